@@ -1,0 +1,57 @@
+#include "base/Thread.h"
+
+#include "platform/WinTime.h"
+
+CThread::~CThread()
+{
+  finishLoop();
+}
+
+int CThread::finishLoop()
+{
+  m_bStop.store(true, std::memory_order_release);
+  while (m_bRunning.load(std::memory_order_acquire))
+    Sleep(10);
+  return isRunning() ? join() : 0;
+}
+
+bool CThread::startRun()
+{
+  if (m_bRunning.load(std::memory_order_acquire))
+    finishLoop();
+  else if (isRunning())
+    join();
+  m_bStop.store(false, std::memory_order_release);
+  // Set before the OS thread exists so that a stop issued right away waits for the loop.
+  m_bRunning.store(true, std::memory_order_release);
+  if (start() == -1)
+  {
+    m_bRunning.store(false, std::memory_order_release);
+    return false;
+  }
+  return true;
+}
+
+int CThread::stopRun()
+{
+  return finishLoop();
+}
+
+void CThread::run()
+{
+  m_bRunning.store(true, std::memory_order_release);
+  onBeginRun();
+  while (!m_bStop.load(std::memory_order_acquire))
+  {
+    if (m_bRunning.load(std::memory_order_relaxed))
+      update();
+    SwitchToThread();
+  }
+  onEndRun();
+  m_bRunning.store(false, std::memory_order_release);
+}
+
+void setThreadName(unsigned, const char* name)
+{
+  SetCurrentThreadName(name);
+}

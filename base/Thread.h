@@ -1,0 +1,42 @@
+#pragma once
+// Long-lived thread: calls update() in a loop until told to stop.
+#include <OpenThreads/Thread>
+
+#include <atomic>
+
+class CThread : public OpenThreads::Thread
+{
+public:
+  CThread() = default;
+  // Derived classes must stop the loop in their own destructor: by the time this one runs,
+  // their update() can no longer be called safely.
+  ~CThread() override;
+
+  CThread(const CThread&) = delete;
+  CThread& operator=(const CThread&) = delete;
+
+  // Restarts the loop if it runs; false when the OS thread could not start.
+  bool startRun();
+  // Stops the loop and joins the OS thread; never cancels a running thread.
+  int stopRun();
+
+  bool isLoopRunning() const { return m_bRunning.load(std::memory_order_acquire); }
+  bool isStopRequested() const { return m_bStop.load(std::memory_order_acquire); }
+
+  void run() override;
+  void cancelCleanup() override {}
+
+protected:
+  virtual bool update() = 0;
+  virtual bool onBeginRun() { return false; }
+  virtual bool onEndRun() { return false; }
+
+private:
+  int finishLoop();
+
+  std::atomic<bool> m_bRunning{false};
+  std::atomic<bool> m_bStop{true};
+};
+
+// Names the calling thread for debuggers and `top` (Linux keeps 15 characters).
+void setThreadName(unsigned threadId, const char* name);

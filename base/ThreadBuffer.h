@@ -1,0 +1,50 @@
+#pragma once
+// A thread's inbox: any thread posts typed records, only the owner reads them.
+#include <OpenThreads/Mutex>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SThreadBufferMessage
+{
+  std::int32_t m_iType = 0;
+  const std::uint8_t* m_pBegin = nullptr;
+  const std::uint8_t* m_pEnd = nullptr;
+
+  std::size_t size() const { return std::size_t(m_pEnd - m_pBegin); }
+};
+
+class CThreadBuffer
+{
+public:
+  explicit CThreadBuffer(std::uint16_t capacity);
+  virtual ~CThreadBuffer() = default;
+
+  CThreadBuffer(const CThreadBuffer&) = delete;
+  CThreadBuffer& operator=(const CThreadBuffer&) = delete;
+
+  // Record: u16 size (payload + 6), i32 type, payload; little-endian, back to back.
+  bool postMessage(std::int32_t type, std::uint32_t length, const void* payload);
+  // The next record, or nullptr after swapping in what was posted meanwhile.
+  const SThreadBufferMessage* getMessage();
+  // A hint for polling loops; taken without the lock.
+  bool isEmpty() const;
+  std::string getLastError() const;
+  std::uint16_t capacity() const { return m_uCapacity; }
+
+  static constexpr std::uint32_t HEADER_SIZE = 6;
+
+private:
+  std::uint16_t m_uCapacity;
+  std::unique_ptr<std::uint8_t[]> m_pWrite;
+  std::unique_ptr<std::uint8_t[]> m_pRead;
+  std::string m_sLastError;
+  SThreadBufferMessage m_Current;
+  mutable OpenThreads::Mutex m_Lock;
+  std::uint16_t m_uWriteOffset = 0;
+  std::uint16_t m_uReadOffset = 0;
+  std::atomic<std::uint16_t> m_uWriteCount{0};
+  std::atomic<std::uint16_t> m_uReadRemaining{0};
+};

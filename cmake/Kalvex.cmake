@@ -1,0 +1,67 @@
+# Build helpers shared by every folder.
+
+function(kalvex_find_dependencies)
+  find_package(Threads REQUIRED)
+  find_package(OpenThreads REQUIRED)
+  if(NOT TARGET OpenThreads::OpenThreads)
+    add_library(OpenThreads::OpenThreads INTERFACE IMPORTED GLOBAL)
+    target_include_directories(OpenThreads::OpenThreads INTERFACE ${OPENTHREADS_INCLUDE_DIR})
+    target_link_libraries(OpenThreads::OpenThreads INTERFACE ${OPENTHREADS_LIBRARY} Threads::Threads)
+  endif()
+  find_package(OpenSSL REQUIRED)
+  find_package(ZLIB REQUIRED)
+  find_package(CURL REQUIRED)
+  if(KALVEX_TESTS)
+    find_package(GTest REQUIRED)
+  endif()
+  if(KALVEX_BENCH)
+    find_package(benchmark REQUIRED)
+  endif()
+endfunction()
+
+# Adds every folder below ROOT that holds a CMakeLists.txt (leaf folders only).
+function(kalvex_add_leaf_folders root)
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${root})
+    return()
+  endif()
+  file(GLOB_RECURSE lists RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${root}/CMakeLists.txt)
+  list(SORT lists)
+  foreach(file IN LISTS lists)
+    get_filename_component(dir ${file} DIRECTORY)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
+  endforeach()
+endfunction()
+
+# kalvex_library(<target> [DEPS <targets>...])
+# A static library of every .cpp in the calling folder; the repository root is the include root,
+# so headers are included as "base/Thread.h", "interfaces/common/CfgReader.h", ...
+function(kalvex_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# kalvex_test(<target> [DEPS <targets>...]): one GoogleTest executable of every .cpp in the folder.
+function(kalvex_test target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "KALVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kalvex_bench(<target> [DEPS <targets>...]): one Google Benchmark executable of the folder.
+function(kalvex_bench target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,6 @@
+#include "app/KalvexMain.h"
+
+int main(int argc, char** argv)
+{
+  return kalvexMain(argc, argv);
+}

@@ -1,0 +1,60 @@
+#include "base/Thread.h"
+
+#include "platform/WinTime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace
+{
+class CCountingThread : public CThread
+{
+public:
+  ~CCountingThread() override { stopRun(); }
+  std::atomic<int> m_iBegins{0};
+  std::atomic<int> m_iEnds{0};
+  std::atomic<int> m_iUpdates{0};
+
+protected:
+  bool update() override
+  {
+    ++m_iUpdates;
+    Sleep(1);
+    return true;
+  }
+  bool onBeginRun() override
+  {
+    ++m_iBegins;
+    return true;
+  }
+  bool onEndRun() override
+  {
+    ++m_iEnds;
+    return true;
+  }
+};
+} // namespace
+
+TEST(Thread, StopWithoutStartReturnsAtOnce)
+{
+  CCountingThread thread;
+  thread.stopRun();
+  EXPECT_TRUE(thread.isStopRequested());
+  EXPECT_FALSE(thread.isLoopRunning());
+}
+
+TEST(Thread, StartStopRestartCallHooksOncePerLoop)
+{
+  CCountingThread thread;
+  ASSERT_TRUE(thread.startRun());
+  while (thread.m_iUpdates == 0)
+    Sleep(1);
+  ASSERT_TRUE(thread.startRun()); // restart passes through a stop
+  EXPECT_EQ(thread.m_iBegins.load() >= 1, true);
+  EXPECT_EQ(thread.m_iEnds, 1);
+  thread.stopRun();
+  EXPECT_FALSE(thread.isLoopRunning());
+  EXPECT_EQ(thread.m_iBegins, 2);
+  EXPECT_EQ(thread.m_iEnds, 2);
+}
