@@ -1,0 +1,304 @@
+#include "interfaces/common/PackageManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace
+{
+bool isRegularFile(const std::string& path)
+{
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isDirectory(const std::string& path)
+{
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool entryExists(const std::string& path)
+{
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+  if (folder.empty())
+    return name;
+  if (folder.back() == '/')
+    return folder + name;
+  return folder + "/" + name;
+}
+
+// The entry of folder whose name equals name without regard to ASCII case; the first in sorted
+// order when several do; empty when none.
+std::string findEntryNoCase(const std::string& folder, const std::string& name)
+{
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir)
+    return {};
+  std::vector<std::string> found;
+  while (dirent* entry = ::readdir(dir))
+  {
+    if (::strcasecmp(entry->d_name, name.c_str()) == 0)
+      found.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  if (found.empty())
+    return {};
+  std::sort(found.begin(), found.end());
+  return found.front();
+}
+
+std::string normaliseSeparators(std::string path)
+{
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+} // namespace
+
+CPackageFile::~CPackageFile() = default;
+
+std::int32_t CPackageFile::read(void* buffer, std::int32_t count)
+{
+  if (!buffer || count <= 0 || m_iPos >= m_iSize)
+    return 0;
+  std::int32_t n = std::min(count, m_iSize - m_iPos);
+  std::memcpy(buffer, m_Data.data() + m_iPos, std::size_t(n));
+  m_iPos += n;
+  return n;
+}
+
+std::int32_t CPackageFile::getString(char* buffer, std::int32_t max)
+{
+  if (!buffer || max <= 0)
+    return -1;
+  if (m_iPos >= m_iSize)
+  {
+    buffer[0] = 0;
+    return -1;
+  }
+  std::int32_t length = 0;
+  while (m_iPos < m_iSize)
+  {
+    char c = m_Data[std::size_t(m_iPos)];
+    if (c == '\n' || c == '\r')
+    {
+      ++m_iPos;
+      if (c == '\r' && m_iPos < m_iSize && m_Data[std::size_t(m_iPos)] == '\n')
+        ++m_iPos;
+      break;
+    }
+    if (length >= max - 1)
+      break;
+    buffer[length++] = c;
+    ++m_iPos;
+  }
+  buffer[length] = 0;
+  return length;
+}
+
+bool CPackageFile::seek(std::int32_t offset, int origin)
+{
+  std::int64_t base = origin == SEEK_CUR ? m_iPos : origin == SEEK_END ? m_iSize : 0;
+  std::int64_t target = base + offset;
+  if (target < 0 || target > m_iSize)
+    return false;
+  m_iPos = std::int32_t(target);
+  return true;
+}
+
+CPackageManager* CPackageManager::inst()
+{
+  static CPackageManager manager;
+  return &manager;
+}
+
+void CPackageManager::setAloneFirst(bool aloneFirst)
+{
+  std::lock_guard lock(m_Lock);
+  m_bAloneFirst = aloneFirst;
+}
+
+bool CPackageManager::getAloneFirst() const
+{
+  std::lock_guard lock(m_Lock);
+  return m_bAloneFirst;
+}
+
+std::string CPackageManager::resolvePath(const std::string& name)
+{
+  if (name.empty())
+    return {};
+  std::string path = normaliseSeparators(name);
+  if (entryExists(path))
+    return path;
+  // Walk the components, matching each without regard to case.
+  std::string resolved;
+  std::size_t start = 0;
+  if (path[0] == '/')
+  {
+    resolved = "/";
+    start = 1;
+  }
+  while (start <= path.size())
+  {
+    std::size_t slash = path.find('/', start);
+    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    start = slash == std::string::npos ? path.size() + 1 : slash + 1;
+    if (part.empty())
+      continue;
+    std::string candidate = resolved.empty() ? part : joinPath(resolved, part);
+    if (part == "." || part == ".." || entryExists(candidate))
+    {
+      resolved = candidate;
+      continue;
+    }
+    std::string entry = findEntryNoCase(resolved, part);
+    if (entry.empty())
+      return {};
+    resolved = resolved.empty() ? entry : joinPath(resolved, entry);
+  }
+  return entryExists(resolved) ? resolved : std::string();
+}
+
+CPackageFile* CPackageManager::open(const char* name)
+{
+  if (!name || !*name)
+    return nullptr;
+  std::string path = resolvePath(name);
+  if (path.empty() || !isRegularFile(path))
+    return nullptr;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return nullptr;
+  std::ostringstream content;
+  content << in.rdbuf();
+  auto* file = new CPackageFile();
+  file->m_sPath = path;
+  file->m_Data = content.str();
+  file->m_iSize = std::int32_t(std::min<std::size_t>(file->m_Data.size(), INT32_MAX));
+  return file;
+}
+
+bool CPackageManager::exists(const char* name)
+{
+  if (!name || !*name)
+    return false;
+  std::string path = resolvePath(name);
+  return !path.empty() && isRegularFile(path);
+}
+
+std::vector<std::string> CPackageManager::find(const char* pattern)
+{
+  std::vector<std::string> result;
+  if (!pattern || !*pattern)
+    return result;
+  std::string text = normaliseSeparators(pattern);
+  std::size_t slash = text.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : text.substr(0, slash);
+  std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
+  std::string diskFolder = folder.empty() ? std::string(".") : resolvePath(folder);
+  if (diskFolder.empty() || !isDirectory(diskFolder))
+    return result;
+  DIR* dir = ::opendir(diskFolder.c_str());
+  if (!dir)
+    return result;
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir))
+  {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+      continue;
+    if (matchWildcard(mask.c_str(), entry->d_name) && isRegularFile(joinPath(diskFolder, entry->d_name)))
+      names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names)
+    result.push_back(folder.empty() ? n : joinPath(folder, n));
+  return result;
+}
+
+std::size_t CPackageManager::getPackageCount() const
+{
+  std::lock_guard lock(m_Lock);
+  return m_Packages.size();
+}
+
+const CPackage* CPackageManager::getPackage(std::size_t index) const
+{
+  std::lock_guard lock(m_Lock);
+  return index < m_Packages.size() ? m_Packages[index].get() : nullptr;
+}
+
+void CPackageManager::addPackage(const CPackage& package)
+{
+  std::lock_guard lock(m_Lock);
+  m_Packages.push_back(std::make_unique<CPackage>(package));
+}
+
+void CPackageManager::clearPackages()
+{
+  std::lock_guard lock(m_Lock);
+  m_Packages.clear();
+}
+
+istream_pack::istream_pack() : std::istream(nullptr)
+{
+  rdbuf(&m_Buffer);
+}
+
+istream_pack::istream_pack(const char* name) : istream_pack()
+{
+  open(name);
+}
+
+void istream_pack::open(const char* name)
+{
+  std::unique_ptr<CPackageFile> file(PACKMAN->open(name));
+  if (!file)
+  {
+    m_bOpen = false;
+    setstate(std::ios::failbit);
+    return;
+  }
+  m_Buffer.str(file->data());
+  m_bOpen = true;
+  clear();
+}
+
+bool matchWildcard(const char* pattern, const char* text)
+{
+  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); };
+  const char* starPattern = nullptr;
+  const char* starText = nullptr;
+  while (*text)
+  {
+    if (*pattern == '*')
+    {
+      starPattern = ++pattern;
+      starText = text;
+    }
+    else if (*pattern == '?' || (*pattern && lower(*pattern) == lower(*text)))
+    {
+      ++pattern;
+      ++text;
+    }
+    else if (starPattern)
+    {
+      pattern = starPattern;
+      text = ++starText;
+    }
+    else
+      return false;
+  }
+  while (*pattern == '*')
+    ++pattern;
+  return *pattern == 0;
+}
