@@ -1,0 +1,66 @@
+#pragma once
+// The sound manager of SoundEngine.dll in its silent variant ("createFake"): every operation
+// does nothing and no sound is ever played. Destroyed through the export "destroy".
+#include <string>
+
+namespace SoundEngine
+{
+using SOUND_TYPES = int;
+using SOUND_VALUES = int;
+
+class ISoundObject
+{
+public:
+  virtual ~ISoundObject() = default;
+  virtual void play(SOUND_TYPES type, bool loud) = 0;
+  virtual void stop(SOUND_TYPES type, bool immediately) = 0;
+  virtual void setLVar(SOUND_VALUES variable, float value) = 0;
+};
+
+class ISoundManager
+{
+public:
+  virtual ~ISoundManager() = default;
+  // Set-up (the controller passes an empty text, 0 and true) and closing.
+  virtual bool setup(const char* path, int device, bool silent) = 0;
+  virtual void close() = 0;
+  virtual void resetCloseObjects() = 0;
+  // The sound object of a sound script (null in the silent manager).
+  virtual ISoundObject* getSoundObject(const char* scriptName) = 0;
+  virtual void releaseSoundObject(ISoundObject* object) = 0;
+  // The sound type of a variable number (0: a plain value).
+  virtual SOUND_TYPES getSoundType(int variable) = 0;
+};
+
+// The silent manager.
+class CFakeSoundManager : public ISoundManager
+{
+public:
+  bool setup(const char*, int, bool) override
+  {
+    m_bSetUp = true;
+    return true;
+  }
+  void close() override { m_bClosed = true; }
+  void resetCloseObjects() override {}
+  ISoundObject* getSoundObject(const char*) override { return nullptr; }
+  void releaseSoundObject(ISoundObject*) override {}
+  SOUND_TYPES getSoundType(int) override { return 0; }
+
+  bool isSetUp() const { return m_bSetUp; }
+  bool isClosed() const { return m_bClosed; }
+
+private:
+  bool m_bSetUp = false;
+  bool m_bClosed = false;
+};
+
+// The instance the controller stored (Part 1.121 step 8).
+extern ISoundManager* g_SoundManager;
+
+// The module's exports.
+using CreateFunction = ISoundManager* (*)();
+using DestroyFunction = void (*)(ISoundManager*);
+ISoundManager* createFakeSoundManager();
+void destroySoundManager(ISoundManager* manager);
+} // namespace SoundEngine
