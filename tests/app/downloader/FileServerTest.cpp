@@ -1,0 +1,386 @@
+#include "app/FileServer.h"
+
+#include "platform/WinTime.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string pattern(std::size_t size, unsigned seed)
+{
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i)
+    data[i] = char((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+  return data;
+}
+
+void writeFile(const fs::path& path, const std::string& data)
+{
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+void putLe32(Bytes& out, std::uint32_t value)
+{
+  for (int i = 0; i < 4; ++i)
+    out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+Bytes request(std::uint32_t type, const std::string& name, std::uint32_t id, std::uint32_t length)
+{
+  Bytes out;
+  putLe32(out, type);
+  putLe32(out, length);
+  putLe32(out, id);
+  putLe32(out, 0xDEADBEEF); // not used by the server
+  out.insert(out.end(), name.begin(), name.end());
+  return out;
+}
+
+Bytes fileRequest(const std::string& name, std::uint32_t id)
+{
+  return request(1, name, id, std::uint32_t(name.size()));
+}
+
+Bytes replyHeader(std::uint32_t size, std::uint32_t id, std::uint32_t status)
+{
+  Bytes out;
+  putLe32(out, 2);
+  putLe32(out, size);
+  putLe32(out, id);
+  putLe32(out, status);
+  return out;
+}
+
+// A test client on loopback; every receive gives up after a few seconds instead of hanging.
+class CClient
+{
+public:
+  explicit CClient(int port)
+  {
+    m_iHandle = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{3, 0};
+    ::setsockopt(m_iHandle, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_bConnected = ::connect(m_iHandle, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  }
+  ~CClient() { ::close(m_iHandle); }
+
+  bool connected() const { return m_bConnected; }
+
+  void send(const Bytes& bytes)
+  {
+    std::size_t at = 0;
+    while (at < bytes.size())
+    {
+      ssize_t sent = ::send(m_iHandle, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      ASSERT_GT(sent, 0);
+      at += std::size_t(sent);
+    }
+  }
+
+  // Exactly n bytes; fewer when the stream ends or the wait times out.
+  Bytes receive(std::size_t n)
+  {
+    Bytes out(n);
+    std::size_t at = 0;
+    while (at < n)
+    {
+      ssize_t got = ::recv(m_iHandle, out.data() + at, n - at, 0);
+      if (got <= 0)
+        break;
+      at += std::size_t(got);
+    }
+    out.resize(at);
+    return out;
+  }
+
+  // The server closed the connection (and sent nothing more); unread request bytes make
+  // that a reset.
+  bool closedByPeer()
+  {
+    std::uint8_t byte;
+    ssize_t got = ::recv(m_iHandle, &byte, 1, 0);
+    return got == 0 || (got < 0 && errno == ECONNRESET);
+  }
+
+  // Nothing arrives within the given time.
+  bool quietFor(int milliseconds)
+  {
+    timeval timeout{0, milliseconds * 1000};
+    ::setsockopt(m_iHandle, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    std::uint8_t byte;
+    bool quiet = ::recv(m_iHandle, &byte, 1, 0) < 0;
+    timeval normal{3, 0};
+    ::setsockopt(m_iHandle, SOL_SOCKET, SO_RCVTIMEO, &normal, sizeof(normal));
+    return quiet;
+  }
+
+  void expectFile(const std::string& name, std::uint32_t id, const std::string& content)
+  {
+    send(fileRequest(name, id));
+    expectReply(id, content);
+  }
+
+  void expectReply(std::uint32_t id, const std::string& content)
+  {
+    EXPECT_EQ(receive(16), replyHeader(std::uint32_t(content.size()), id, 1));
+    Bytes body = receive(content.size());
+    EXPECT_TRUE(std::string(body.begin(), body.end()) == content);
+  }
+
+  void expectRefused(const Bytes& request, std::uint32_t id)
+  {
+    send(request);
+    EXPECT_EQ(receive(16), replyHeader(0, id, 2));
+  }
+
+private:
+  int m_iHandle = -1;
+  bool m_bConnected = false;
+};
+
+class FileServerTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    char folder[] = "/tmp/kalvex_downloader_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ms_Folder = folder;
+    ms_Previous = fs::current_path();
+    writeFile(ms_Folder / "small.bin", pattern(20000, 1));
+    writeFile(ms_Folder / "empty.bin", "");
+    writeFile(ms_Folder / "big.bin", pattern(3 << 20, 2));
+    writeFile(ms_Folder / "sub" / "Nested.txt", "nested file");
+    writeFile(ms_Folder / "startup.cfg", "[KEY = system]\n");
+    writeFile(ms_Folder / "server.sds", "mode = 1\n");
+    writeFile(ms_Folder / "sub" / "other.SDS", "mode = 0\n");
+    fs::current_path(ms_Folder);
+  }
+
+  static void TearDownTestSuite()
+  {
+    fs::current_path(ms_Previous);
+    fs::remove_all(ms_Folder);
+  }
+
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_Server.start(0));
+    m_iPort = m_Server.getPort();
+    ASSERT_GT(m_iPort, 0);
+  }
+
+  static inline fs::path ms_Folder;
+  static inline fs::path ms_Previous;
+  nr_FileServer m_Server;
+  int m_iPort = 0;
+};
+
+TEST_F(FileServerTest, ServesAFileWithTheReplyLayout)
+{
+  CClient client(m_iPort);
+  ASSERT_TRUE(client.connected());
+  client.send(fileRequest("small.bin", 0x01020304));
+  const Bytes header{2, 0, 0, 0, 0x20, 0x4E, 0, 0, 4, 3, 2, 1, 1, 0, 0, 0};
+  EXPECT_EQ(client.receive(16), header);
+  Bytes body = client.receive(20000);
+  EXPECT_TRUE(std::string(body.begin(), body.end()) == pattern(20000, 1));
+}
+
+TEST_F(FileServerTest, NamesGoToThePackageManagerRelativeToTheDataFolder)
+{
+  CClient client(m_iPort);
+  client.expectFile("sub/Nested.txt", 1, "nested file");
+  client.expectFile("SUB\\nested.TXT", 2, "nested file");
+  client.expectFile("./sub//Nested.txt", 3, "nested file");
+  client.expectFile("empty.bin", 4, "");
+  // The empty file's reply is its header alone: the next reply follows at once.
+  client.expectFile("small.bin", 5, pattern(20000, 1));
+}
+
+TEST_F(FileServerTest, ErrorsAnswerTheErrorHeaderAndKeepTheConnection)
+{
+  CClient client(m_iPort);
+  const Bytes missing{2, 0, 0, 0, 0, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 2, 0, 0, 0};
+  client.send(fileRequest("no-such-file.bin", 0x12345678));
+  EXPECT_EQ(client.receive(16), missing);
+  client.expectRefused(fileRequest("", 9), 9);
+  client.expectRefused(fileRequest("sub", 10), 10); // a folder is no file
+  client.expectFile("small.bin", 11, pattern(20000, 1));
+}
+
+TEST_F(FileServerTest, NamesOutsideTheDataFolderOrOfServerFilesAreRefused)
+{
+  CClient client(m_iPort);
+  const char* names[] = {"../startup.cfg", "/etc/passwd", "startup.cfg", "STARTUP.CFG", "startup.cfg/",
+                         "sub/../small.bin", "..\\small.bin", "\\small.bin", "C:\\small.bin", "c:small.bin",
+                         "server.sds", "sub/other.SDS"};
+  std::uint32_t id = 100;
+  for (const char* name : names)
+  {
+    SCOPED_TRACE(name);
+    client.expectRefused(fileRequest(name, id), id);
+    ++id;
+  }
+  client.expectRefused(fileRequest(std::string("small.bin\0.txt", 14), id), id);
+  client.expectFile("small.bin", 1, pattern(20000, 1));
+}
+
+TEST(FileServerNames, ServableNames)
+{
+  const std::pair<std::string, bool> cases[] = {
+    {"small.bin", true},          {"sub/Nested.txt", true},    {"sub\\nested.txt", true},
+    {"./a.bin", true},            {"a..b/..c", true},          {"missions/x.sds.txt", true},
+    {"", false},                  {"..", false},               {"../a", false},
+    {"a/../b", false},            {"a\\..\\b", false},         {"a/..", false},
+    {"/etc/passwd", false},       {"\\\\host\\share", false},  {"C:a", false},
+    {"d:\\a", false},             {"x.sds", false},            {"dir/X.Sds", false},
+    {"startup.cfg", false},       {"data/Startup.Cfg", false}, {"startup.cfg/.", false},
+    {"startup.cfg\\", false},     {"./", false},               {std::string("a\0b", 3), false},
+  };
+  for (const auto& [name, servable] : cases)
+    EXPECT_EQ(isServableFileName(name), servable) << '"' << name << '"';
+}
+
+TEST_F(FileServerTest, LongNamesAreRefusedAndCloseTheConnection)
+{
+  CClient atCap(m_iPort);
+  atCap.expectRefused(fileRequest(std::string(nr_FileServer::MAX_NAME_LENGTH, 'a'), 1), 1);
+  atCap.expectFile("small.bin", 2, pattern(20000, 1));
+
+  CClient overCap(m_iPort);
+  overCap.expectRefused(fileRequest(std::string(nr_FileServer::MAX_NAME_LENGTH + 1, 'a'), 3), 3);
+  EXPECT_TRUE(overCap.closedByPeer());
+
+  // A length alone is enough: the name is never waited for.
+  CClient huge(m_iPort);
+  huge.expectRefused(request(1, "", 4, 0xFFFFFFFF), 4);
+  EXPECT_TRUE(huge.closedByPeer());
+}
+
+TEST_F(FileServerTest, OtherRequestTypesAreConsumedWithoutReply)
+{
+  CClient client(m_iPort);
+  client.send(request(3, "0123456789", 1, 10));
+  // A large ignored request arrives over several passes.
+  client.send(request(0, std::string(300000, 'x'), 2, 300000));
+  client.send(request(7, "", 3, 0));
+  client.expectFile("small.bin", 4, pattern(20000, 1));
+  EXPECT_TRUE(client.quietFor(100));
+}
+
+TEST_F(FileServerTest, RequestsOnOneConnectionAreServedInOrder)
+{
+  CClient client(m_iPort);
+  Bytes both = fileRequest("big.bin", 1);
+  Bytes second = fileRequest("small.bin", 2);
+  both.insert(both.end(), second.begin(), second.end());
+  client.send(both);
+  client.expectReply(1, pattern(3 << 20, 2));
+  client.expectReply(2, pattern(20000, 1));
+}
+
+TEST_F(FileServerTest, ConnectionsAreServedSideBySide)
+{
+  CClient first(m_iPort);
+  CClient second(m_iPort);
+  first.send(fileRequest("big.bin", 1));
+  second.send(fileRequest("big.bin", 2));
+  second.expectReply(2, pattern(3 << 20, 2));
+  first.expectReply(1, pattern(3 << 20, 2));
+}
+
+TEST_F(FileServerTest, APartialRequestHoldsNoOtherClient)
+{
+  CClient stalled(m_iPort);
+  Bytes whole = fileRequest("small.bin", 1);
+  stalled.send(Bytes(whole.begin(), whole.begin() + 10));
+  CClient nameMissing(m_iPort);
+  nameMissing.send(Bytes(whole.begin(), whole.begin() + 20));
+
+  CClient other(m_iPort);
+  other.expectFile("small.bin", 2, pattern(20000, 1));
+
+  stalled.send(Bytes(whole.begin() + 10, whole.end()));
+  stalled.expectReply(1, pattern(20000, 1));
+  nameMissing.send(Bytes(whole.begin() + 20, whole.end()));
+  nameMissing.expectReply(1, pattern(20000, 1));
+}
+
+TEST_F(FileServerTest, ClientsLeavingMidRequestOrMidTransferAreDropped)
+{
+  {
+    CClient halfHeader(m_iPort);
+    halfHeader.send(Bytes(8, 1));
+    CClient leavesDuringTransfer(m_iPort);
+    leavesDuringTransfer.send(fileRequest("big.bin", 1));
+    EXPECT_EQ(leavesDuringTransfer.receive(16), replyHeader(3 << 20, 1, 1));
+  }
+  CClient next(m_iPort);
+  next.expectFile("small.bin", 2, pattern(20000, 1));
+}
+
+TEST_F(FileServerTest, StopReturnsPromptlyAndTheSamePortListensAgain)
+{
+  CClient idle(m_iPort);
+  idle.expectFile("small.bin", 1, pattern(20000, 1));
+  EXPECT_TRUE(m_Server.start(m_iPort)); // already running
+
+  auto begin = std::chrono::steady_clock::now();
+  m_Server.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  EXPECT_FALSE(m_Server.isRunning());
+  EXPECT_FALSE(CClient(m_iPort).connected());
+
+  ASSERT_TRUE(m_Server.start(m_iPort));
+  EXPECT_EQ(m_Server.getPort(), m_iPort);
+  CClient fresh(m_iPort);
+  fresh.expectFile("small.bin", 2, pattern(20000, 1));
+  // A connection of before the stop is served again after the restart.
+  idle.expectFile("sub/Nested.txt", 3, "nested file");
+}
+
+TEST_F(FileServerTest, StartFailsWhenThePortIsTaken)
+{
+  nr_FileServer second;
+  EXPECT_FALSE(second.start(m_iPort));
+  EXPECT_FALSE(second.isRunning());
+  EXPECT_EQ(second.getPort(), 0);
+  ASSERT_TRUE(second.start(0));
+  CClient client(second.getPort());
+  client.expectFile("small.bin", 1, pattern(20000, 1));
+}
+
+TEST_F(FileServerTest, DestroyingAServerWithOpenTransfersClosesThem)
+{
+  auto server = std::make_unique<nr_FileServer>();
+  ASSERT_TRUE(server->start(0));
+  CClient client(server->getPort());
+  client.send(fileRequest("big.bin", 1));
+  EXPECT_EQ(client.receive(16), replyHeader(3 << 20, 1, 1));
+  server.reset();
+  client.receive(3 << 20);
+  EXPECT_TRUE(client.closedByPeer());
+}
+} // namespace
