@@ -1,0 +1,149 @@
+#pragma once
+// Small ordered map: sorted keys and parallel values, N of each in place.
+// Lookups test the first and last key before a binary search, which serves ids added in order.
+#include "base/QuickVector.h"
+
+// E is kept for the type's spelling only; Default points at the value findOrInsert copies
+// for a new key (nullptr: a zero value).
+template <class K, class V, int E, int N, const V* Default>
+class CQuickVectorMap
+{
+public:
+  CQuickVectorMap() { initStorage(); }
+  virtual ~CQuickVectorMap() = default;
+
+  int size() const { return m_iCount; }
+  bool empty() const { return m_iCount == 0; }
+  const K& keyAt(int index) const { return m_Keys[index]; }
+  V& valueAt(int index) { return m_Values[index]; }
+  const V& valueAt(int index) const { return m_Values[index]; }
+  const K& firstKey() const { return m_FirstKey; }
+  const K& lastKey() const { return m_LastKey; }
+  const CQuickVector<K, N>& keys() const { return m_Keys; }
+  const CQuickVector<V, N>& values() const { return m_Values; }
+
+  // Index of key, or -1.
+  int find(const K& key) const
+  {
+    if (m_iCount == 0)
+      return -1;
+    if (key == m_FirstKey)
+      return 0;
+    if (key == m_LastKey)
+      return m_iCount - 1;
+    if (key < m_FirstKey || m_LastKey < key || m_iCount <= 2)
+      return -1;
+    int lo = 0;
+    int hi = m_iCount - 1;
+    int mid = hi / 2;
+    for (;;)
+    {
+      const K& probe = m_Keys[mid];
+      if (probe == key)
+        return mid;
+      if (probe < key)
+        lo = mid;
+      else
+        hi = mid;
+      if (hi - lo < 2)
+        return -1;
+      mid = (lo + hi) / 2;
+    }
+  }
+
+  // Where key would go, or -1 when it is present.
+  virtual int insertPosition(const K& key) const
+  {
+    if (m_iCount == 0 || key < m_FirstKey)
+      return 0;
+    if (m_LastKey < key)
+      return m_iCount;
+    if (key == m_FirstKey || key == m_LastKey)
+      return -1;
+    int lo = 0;
+    int hi = m_iCount - 1;
+    int mid = hi / 2;
+    for (;;)
+    {
+      const K& probe = m_Keys[mid];
+      if (probe == key)
+        return -1;
+      if (probe < key)
+        lo = mid;
+      else
+        hi = mid;
+      if (hi - lo < 2)
+        return hi;
+      mid = (lo + hi) / 2;
+    }
+  }
+
+  // Position of the new pair, or -1 when key was present (nothing changes then).
+  int insert(const K& key, const V& value)
+  {
+    int position = insertPosition(key);
+    if (position < 0)
+      return -1;
+    m_Keys.insert(position, key);
+    m_Values.insert(position, value);
+    if (position == 0)
+      m_FirstKey = key;
+    if (position == m_iCount)
+      m_LastKey = key;
+    ++m_iCount;
+    return position;
+  }
+
+  V& findOrInsert(const K& key)
+  {
+    int index = find(key);
+    if (index < 0)
+      index = insert(key, defaultValue());
+    return m_Values[index];
+  }
+
+  void initStorage()
+  {
+    m_Keys.freeStorage();
+    m_Values.freeStorage();
+    m_iCount = 0;
+    m_FirstKey = K();
+    m_LastKey = K();
+  }
+
+  void freeStorage()
+  {
+    m_Values.freeStorage();
+    m_Keys.clear();
+    m_iCount = 0;
+  }
+
+  void freeAllStorage()
+  {
+    m_Keys.freeStorage();
+    m_Values.freeStorage();
+    m_iCount = 0;
+  }
+
+  void clear()
+  {
+    m_Keys.clear();
+    m_Values.clear();
+    m_iCount = 0;
+  }
+
+private:
+  static V defaultValue()
+  {
+    if constexpr (Default != nullptr)
+      return *Default;
+    else
+      return V{};
+  }
+
+  CQuickVector<K, N> m_Keys;
+  CQuickVector<V, N> m_Values;
+  int m_iCount = 0;
+  K m_FirstKey{};
+  K m_LastKey{};
+};

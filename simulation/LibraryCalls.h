@@ -1,0 +1,29 @@
+#pragma once
+// Calls of the simulation thread into the sound and input libraries.
+// They do nothing until those libraries are wired in; callers must accept null objects.
+
+namespace SoundEngine
+{
+class ISoundManager;
+class ISoundObject;
+} // namespace SoundEngine
+
+namespace inputinterface
+{
+class InputBuffer;
+}
+
+namespace SimulationSystem
+{
+// One sound tick of the given length in seconds.
+void soundManagerTick(SoundEngine::ISoundManager* manager, float step);
+void muteSoundManager(SoundEngine::ISoundManager* manager);
+SoundEngine::ISoundObject* getInterfaceSound(SoundEngine::ISoundManager* manager, const char* configuration);
+void releaseSoundObject(SoundEngine::ISoundObject* object);
+
+inputinterface::InputBuffer* createInputBuffer();
+void deleteInputBuffer(inputinterface::InputBuffer* buffer);
+// The input interface's two sources (player controls, time and tool keys).
+void resumeInputSources();
+void suspendInputSources();
+} // namespace SimulationSystem

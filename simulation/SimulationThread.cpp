@@ -1,0 +1,434 @@
+#include "simulation/SimulationThread.h"
+
+#include "collision/AnimationLibrary.h"
+#include "objects/ViewEffects.h"
+#include "platform/WinTime.h"
+#include "recording/MissionLogs.h"
+#include "recording/RecorderFactory.h"
+#include "script/runtime/ExpressionMan.h"
+#include "simulation/LibraryCalls.h"
+#include "simulation/ParForJob.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace SimulationSystem
+{
+namespace
+{
+// The reciprocal of the 0.02 s step as the single-precision constant gives it.
+constexpr double SOUND_TICKS_PER_SECOND = 50.00000111758712;
+
+// Highest first: an unprivileged process keeps the best nice value it may have.
+void raiseThreadPriority()
+{
+  pid_t thread = pid_t(syscall(SYS_gettid));
+  for (int nice = -20; nice < 0; ++nice)
+  {
+    if (setpriority(PRIO_PROCESS, id_t(thread), nice) == 0)
+      return;
+  }
+}
+} // namespace
+
+CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool dedicated)
+  : CThreadBuffer(INBOX_SIZE)
+  , m_Dedicated(dedicated ? 1 : 0)
+  , m_SoundHandle(soundHandle)
+  , m_FastTimeAllowed(unrestricted ? 1 : 0)
+{
+  std::strcpy(m_MissionRecord.m_sTrackPath, "track.trk");
+  m_MissionRecord.m_iMode = 1;
+  m_MissionRecord.m_iTrackSizeLimit = 500;
+  m_Difficulty.applyPreset(1);
+  m_PlayerInput = createInputBuffer();
+  m_ToolInput = createInputBuffer();
+  m_ScriptMan = new CExpressionMan(!unrestricted);
+}
+
+CSimulationThread::~CSimulationThread()
+{
+  // The thread base would cancel a running thread; end it the orderly way instead.
+  if (m_bStarted)
+    terminate();
+  delete m_ScriptMan;
+  m_NetDelegates.clear();
+  deleteInputBuffer(m_ToolInput);
+  deleteInputBuffer(m_PlayerInput);
+  delete m_MissionLogs;
+  delete m_MissionNameReply;
+  delete m_MissionCrcReply;
+}
+
+bool CSimulationThread::startSimulation(SoundEngine::ISoundManager* soundManager, float aspectFactor)
+{
+  m_SoundManager = soundManager;
+  m_fAspectFactor = aspectFactor;
+  if (!m_TrackRecorder)
+    m_TrackRecorder = new CRecorderFactorySimTac(this);
+  if (!m_CameraRecorder)
+    m_CameraRecorder = new CRecorderFactoryCameras(this);
+  if (!m_CameraPlayer)
+    m_CameraPlayer = new CRecorderFactoryCameras(this);
+  if (!m_ViewEffects)
+    m_ViewEffects = new CViewEffects(this);
+  if (!m_MissionLogs)
+    m_MissionLogs = new CMissionLogs(this);
+  m_Command.store(SCMD_IDLE, std::memory_order_release);
+  // Everything the loop reads is set before the thread exists.
+  m_StepLength = STEP_LENGTH;
+  timeBeginPeriod(1);
+  m_SoundClockStart = now();
+  if (m_SoundManager && !m_InterfaceSound)
+    m_InterfaceSound = getInterfaceSound(m_SoundManager, "LuaScripts\\Sound\\Interface.cfg");
+  if (!m_bStarted)
+  {
+    m_bStarted = true;
+    start();
+  }
+  Sleep(100);
+  // A command written before the loop runs would be overwritten by its first store.
+  while (!m_bLoopStarted.load(std::memory_order_acquire) && isRunning())
+    Sleep(1);
+  return true;
+}
+
+bool CSimulationThread::terminate()
+{
+  clearSizeAndResult();
+  m_Command.store(SCMD_TERMINATE, std::memory_order_release);
+  // Never cancelled: the loop ends by itself and must take the worker pool down.
+  while (isRunning())
+    Sleep(10);
+  if (m_bStarted)
+  {
+    join();
+    m_bStarted = false;
+    timeEndPeriod(1);
+  }
+  delete m_ViewEffects;
+  m_ViewEffects = nullptr;
+  releaseSoundObject(m_InterfaceSound);
+  m_InterfaceSound = nullptr;
+  deleteRecorders();
+  Collision::CAnimationLibrary::instance().clear();
+  return true;
+}
+
+void CSimulationThread::deleteRecorders()
+{
+  delete m_TrackRecorder;
+  m_TrackRecorder = nullptr;
+  delete m_CameraRecorder;
+  m_CameraRecorder = nullptr;
+  delete m_CameraPlayer;
+  m_CameraPlayer = nullptr;
+}
+
+void CSimulationThread::run()
+{
+  raiseThreadPriority();
+  SetCurrentThreadName("SimulationThread");
+  SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
+  m_Command.store(SCMD_IDLE, std::memory_order_release);
+  std::uint32_t id = GetCurrentThreadId();
+  m_OwnThreadId.store(id, std::memory_order_relaxed);
+  m_SimThreadId.store(id, std::memory_order_relaxed);
+  m_Workers = new CParForJob<CPhysicsBody*>();
+  m_Workers->createWorkers(&updateBodyJob, nullptr, nullptr, nullptr, WORKERS_WANTED);
+  m_bLoopStarted.store(true, std::memory_order_release);
+  do
+  {
+    processState();
+    Sleep(1);
+  } while (m_Command.load(std::memory_order_acquire) != SCMD_TERMINATE);
+  SetThreadExecutionState(ES_CONTINUOUS);
+  delete m_Workers;
+  m_Workers = nullptr;
+  m_bLoopStarted.store(false, std::memory_order_release);
+}
+
+void CSimulationThread::processState()
+{
+  processMessages();
+  std::int32_t command = m_Command.load(std::memory_order_acquire);
+  switch (command)
+  {
+  case SCMD_IDLE:
+    soundTick();
+    break;
+  case SCMD_START:
+    startMission();
+    clearSizeAndResult();
+    m_Command.store(SCMD_RUNNING, std::memory_order_release);
+    break;
+  case SCMD_RUNNING:
+    runFrames();
+    break;
+  case SCMD_PAUSE:
+    clearSizeAndResult();
+    m_Command.store(SCMD_IDLE, std::memory_order_release);
+    break;
+  case SCMD_STOP:
+  {
+    std::int32_t parameter = 0;
+    std::memcpy(&parameter, m_Params, sizeof(parameter));
+    if (m_Mission)
+      sendMissionStop(parameter);
+    clearSizeAndResult();
+    m_Command.store(SCMD_IDLE, std::memory_order_release);
+    break;
+  }
+  case SCMD_NOP:
+    finishCommand(1);
+    break;
+  case SCMD_LOAD_MISSION:
+  case SCMD_CLOSE_MISSION:
+  case SCMD_SERVER_START:
+  case SCMD_CLIENT_INIT:
+  case SCMD_SERVER_STOP:
+  case SCMD_CLIENT_UNINIT:
+  case SCMD_CONNECT:
+  case SCMD_DISCONNECT:
+    processPendingCommand(command);
+    break;
+  default:
+    // 6 ends the loop; 10, 15 and unknown words stay as they are.
+    break;
+  }
+}
+
+void CSimulationThread::processMessages()
+{
+  // The first round may only swap in what was posted since the last pass.
+  for (int round = 0; round < 2; ++round)
+  {
+    while (const SThreadBufferMessage* message = getMessage())
+      handleInboxMessage(*message);
+  }
+}
+
+void CSimulationThread::handleInboxMessage(const SThreadBufferMessage&) {}
+
+void CSimulationThread::runFrames() {}
+
+void CSimulationThread::startMission()
+{
+  if (m_NetMode == SNM_SINGLE)
+    muteSoundManager(m_SoundManager);
+  m_FramesSinceStart = 0;
+  m_LastSoundTick = 0;
+  m_FrameClockStart = now();
+  m_FrameClockNow = m_FrameClockStart;
+  if (m_Mission)
+    callMissionStartHook();
+}
+
+void CSimulationThread::soundTick()
+{
+  std::int32_t tick = std::int32_t((now() - m_SoundClockStart) * SOUND_TICKS_PER_SECOND);
+  if (tick == m_LastSoundTick)
+    return;
+  m_LastSoundTick = tick;
+  soundManagerTick(m_SoundManager, float(STEP_LENGTH));
+}
+
+void CSimulationThread::clearSizeAndResult()
+{
+  m_ParamSize.store(0, std::memory_order_relaxed);
+  m_Result.store(0, std::memory_order_relaxed);
+}
+
+void CSimulationThread::finishCommand(std::int32_t result)
+{
+  // The result is visible before the word that releases the requester.
+  m_Result.store(result, std::memory_order_relaxed);
+  m_Command.store(SCMD_IDLE, std::memory_order_release);
+}
+
+int CSimulationThread::requestCommand(int command, const void* block, int size, int waitFor)
+{
+  writeCommand(command, block, size);
+  return waitForCommand(waitFor);
+}
+
+void CSimulationThread::writeCommand(int command, const void* block, int size)
+{
+  if (block && size > 0)
+    std::memcpy(m_Params, block, std::size_t(size < PARAMS_SIZE ? size : PARAMS_SIZE));
+  m_ParamSize.store(size, std::memory_order_relaxed);
+  m_Result.store(0, std::memory_order_relaxed);
+  m_Command.store(command, std::memory_order_release);
+}
+
+int CSimulationThread::waitForCommand(int value)
+{
+  while (m_Command.load(std::memory_order_acquire) != value)
+    Sleep(1);
+  return m_Result.load(std::memory_order_acquire);
+}
+
+bool CSimulationThread::requestLoadMission(const SMissionRecord* record)
+{
+  return requestCommand(SCMD_LOAD_MISSION, record, int(sizeof(SMissionRecord))) == 1;
+}
+
+void CSimulationThread::requestStopMission()
+{
+  requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
+}
+
+void CSimulationThread::requestStartMission()
+{
+  std::int32_t command = m_Command.load(std::memory_order_acquire);
+  if (command == SCMD_START || command == SCMD_RUNNING)
+    return;
+  resumeInputSources();
+  requestCommand(SCMD_START, nullptr, 0, SCMD_RUNNING);
+}
+
+bool CSimulationThread::requestServerStart(const SServerBlock* block)
+{
+  return requestCommand(SCMD_SERVER_START, block, int(sizeof(SServerBlock))) == 1;
+}
+
+bool CSimulationThread::requestClientInit()
+{
+  return requestCommand(SCMD_CLIENT_INIT, nullptr, 0) == 1;
+}
+
+bool CSimulationThread::requestServerStop()
+{
+  return requestCommand(SCMD_SERVER_STOP, nullptr, 0) == 1;
+}
+
+bool CSimulationThread::requestClientUninit()
+{
+  return requestCommand(SCMD_CLIENT_UNINIT, nullptr, 0) == 1;
+}
+
+bool CSimulationThread::requestConnect(const SConnectRecord* record)
+{
+  return requestCommand(SCMD_CONNECT, record, int(sizeof(SConnectRecord))) == 1;
+}
+
+bool CSimulationThread::requestDisconnect()
+{
+  return requestCommand(SCMD_DISCONNECT, nullptr, 0) == 1;
+}
+
+void CSimulationThread::requestHalt()
+{
+  suspendInputSources();
+  beginPause();
+}
+
+void CSimulationThread::leaveMission()
+{
+  int saved = beginPause();
+  if (m_NetMode != SNM_CLIENT)
+    notifyMissionOfLocalQuit();
+  endPause(saved);
+}
+
+int CSimulationThread::beginPause()
+{
+  int saved = m_Command.load(std::memory_order_acquire);
+  clearSizeAndResult();
+  m_Command.store(SCMD_PAUSE, std::memory_order_release);
+  waitForCommand(SCMD_IDLE);
+  return saved;
+}
+
+void CSimulationThread::endPause(int savedCommand)
+{
+  clearSizeAndResult();
+  m_Command.store(savedCommand, std::memory_order_release);
+}
+
+bool CSimulationThread::copyLimited(char* target, std::size_t size, const char* text)
+{
+  std::size_t length = text ? std::strlen(text) : 0;
+  if (length >= size)
+  {
+    target[0] = 0;
+    return false;
+  }
+  std::memcpy(target, text ? text : "", length + 1);
+  return true;
+}
+
+void CSimulationThread::setUserId(const char* text)
+{
+  int saved = beginPause();
+  copyLimited(m_UserId, sizeof(m_UserId), text);
+  endPause(saved);
+}
+
+void CSimulationThread::setPersonageNick(const char* text)
+{
+  int saved = beginPause();
+  copyLimited(m_PersonageNick, sizeof(m_PersonageNick), text);
+  endPause(saved);
+}
+
+void CSimulationThread::setPersonageId(const char* text)
+{
+  int saved = beginPause();
+  copyLimited(m_PersonageId, sizeof(m_PersonageId), text);
+  endPause(saved);
+}
+
+void CSimulationThread::setModsFlag(bool flag)
+{
+  int saved = beginPause();
+  m_ModsFlag = flag ? 1 : 0;
+  endPause(saved);
+}
+
+void CSimulationThread::setServerSettings(const SServerDesc& rules)
+{
+  int saved = beginPause();
+  m_ServerRules = rules;
+  endPause(saved);
+}
+
+void CSimulationThread::setDifficulty(const SDifficultySettings& difficulty)
+{
+  int saved = beginPause();
+  m_Difficulty = difficulty;
+  if (m_FastTimeAllowed)
+    m_Difficulty.m_Switches[SDifficultySettings::DS_SWITCH_AUTOPILOT] = 1;
+  endPause(saved);
+}
+
+void CSimulationThread::updateBodiesInParallel(const CBodyList& bodies)
+{
+  if (bodies.empty() || !m_Workers)
+    return;
+  m_Workers->dispatch(bodies.data(), bodies.size());
+}
+
+void CSimulationThread::updateBodyJob(CPhysicsBody**)
+{
+  // The body's update step of 0.02 s arrives with the physics body.
+}
+
+bool CSimulationThread::isSimulationThread() const
+{
+  return GetCurrentThreadId() == m_SimThreadId.load(std::memory_order_relaxed);
+}
+
+const CSimulationThread::CBodyList& CSimulationThread::getBodies() const
+{
+  return isSimulationThread() ? m_Bodies : m_NoBodies;
+}
+
+double CSimulationThread::now()
+{
+  return double(timeGetTime()) * 0.001;
+}
+} // namespace SimulationSystem

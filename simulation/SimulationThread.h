@@ -1,0 +1,344 @@
+#pragma once
+// The simulation thread: owns one world and the thread that runs it. Other threads steer it
+// through the command word (one requester at a time), its inbox and its out-queue.
+#include "base/Functor.h"
+#include "base/QuickVector.h"
+#include "base/QuickVectorMap.h"
+#include "base/ThreadBuffer.h"
+#include "collision/Outliner.h"
+#include "interfaces/common/AsyncMessageQueue.h"
+#include "simulation/CommandBlocks.h"
+#include "simulation/CraftSetup.h"
+#include "simulation/DifficultySettings.h"
+#include "simulation/ServerDesc.h"
+
+#include <OpenThreads/Mutex>
+#include <OpenThreads/Thread>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+template <class T>
+class CParForJob;
+class CViewEffects;
+class CMissionLogs;
+class CCameraSystem;
+class CServerThread;
+class CClient;
+class CNetPacket;
+struct SNetBuffer;
+
+namespace SoundEngine
+{
+class ISoundManager;
+class ISoundObject;
+} // namespace SoundEngine
+
+namespace inputinterface
+{
+class InputBuffer;
+}
+
+namespace SimulationSystem
+{
+class CGameObject;
+class CPhysicsBody;
+class CGameMission;
+class CGameChat;
+class CBatchFactory;
+class CTerrainArray;
+class CGameObjectFactory;
+class CExpressionMan;
+class CRecorderFactorySimTac;
+class CRecorderFactoryCameras;
+class CGridDB;
+class CContactCache;
+
+// Values of the command word.
+enum
+{
+  SCMD_IDLE = 0,
+  SCMD_LOAD_MISSION = 1,
+  SCMD_CLOSE_MISSION = 2,
+  SCMD_START = 3,
+  SCMD_RUNNING = 4,
+  SCMD_PAUSE = 5,
+  SCMD_TERMINATE = 6,
+  SCMD_STOP = 7,
+  SCMD_SERVER_START = 8,
+  SCMD_CLIENT_INIT = 9,
+  SCMD_NOP = 11,
+  SCMD_SERVER_STOP = 12,
+  SCMD_CLIENT_UNINIT = 13,
+  SCMD_CONNECT = 14,
+  SCMD_DISCONNECT = 16,
+};
+
+// Network mode of the open mission.
+enum
+{
+  SNM_SINGLE = 0,
+  SNM_SERVER = 1,
+  SNM_CLIENT = 2,
+};
+
+struct SViewState
+{
+  std::int32_t m_iCameraKind = 0;
+  std::int32_t m_iObjectId = -1;
+  double m_Position[3] = {};
+  // First row: view direction; last row: the position again.
+  double m_Matrix[16] = {};
+  float m_fFov = 1.0472f;
+  std::uint8_t m_Reserved[4] = {};
+  // Handed to the first input buffer every frame.
+  std::uint8_t m_bAbsoluteSnap = 0;
+  std::uint8_t m_bFlag = 0;
+};
+
+class CSimulationThread : public OpenThreads::Thread,
+                          public CThreadBuffer,
+                          public CAsyncMessageQueue,
+                          public Collision::IOutliner
+{
+public:
+  static constexpr std::uint16_t INBOX_SIZE = 65534;
+  static constexpr int PARAMS_SIZE = 8192;
+  static constexpr int WORKERS_WANTED = 16;
+  static constexpr double STEP_LENGTH = 0.02;
+
+  // Layout left to the collision step.
+  struct SPushInfo
+  {
+    float m_Push[3];
+    std::int32_t m_iCount;
+  };
+  static inline const SPushInfo m_DefPushInfo{};
+
+  using CBodyList = CQuickVector<CPhysicsBody*>;
+  using CObjectList = CQuickVector<CGameObject*>;
+
+  // The controller passes null, false and true.
+  CSimulationThread(void* soundHandle, bool unrestricted, bool dedicated);
+  ~CSimulationThread() override;
+
+  CSimulationThread(const CSimulationThread&) = delete;
+  CSimulationThread& operator=(const CSimulationThread&) = delete;
+
+  // Completes the set-up and starts the thread in state 0; called once.
+  bool startSimulation(SoundEngine::ISoundManager* soundManager, float aspectFactor);
+  // Writes 6, waits until the thread has ended and releases what startSimulation made.
+  bool terminate();
+
+  void run() override;
+  void cancelCleanup() override {}
+
+  // Requests; each returns once the thread has left the command (command 3: reached state 4).
+  bool requestLoadMission(const SMissionRecord* record);
+  void requestStopMission();
+  void requestStartMission();
+  bool requestServerStart(const SServerBlock* block);
+  bool requestClientInit();
+  bool requestServerStop();
+  bool requestClientUninit();
+  bool requestConnect(const SConnectRecord* record);
+  bool requestDisconnect();
+  // Stops the world at the next pass and leaves the thread idle (word 0).
+  void requestHalt();
+  void leaveMission();
+
+  // Publishes the block, its size and a cleared result, then the word; waits for waitFor and
+  // answers the result word.
+  int requestCommand(int command, const void* block, int size, int waitFor = SCMD_IDLE);
+  int waitForCommand(int value);
+
+  // One-step pause: the returned word goes back with endPause once the work is done.
+  int beginPause();
+  void endPause(int savedCommand);
+
+  // Setters run under the one-step pause.
+  void setUserId(const char* text);
+  void setPersonageNick(const char* text);
+  void setPersonageId(const char* text);
+  void setModsFlag(bool flag);
+  void setServerSettings(const SServerDesc& rules);
+  void setDifficulty(const SDifficultySettings& difficulty);
+
+  void sendOutMessage(const SStructMessage& message) { PostOutMessage(message); }
+
+  // Hands one batch of bodies to the worker pool (simulation thread only).
+  void updateBodiesInParallel(const CBodyList& bodies);
+
+  // Collision::IOutliner
+  bool isOutlineEnabled() const override { return m_OutlineFlag != 0; }
+  const double* getOutlineSink() const override { return m_View.m_Position; }
+
+  // GID of the world object made for a mission object; -1 without a mission.
+  std::int32_t resolveGlobalId(std::int32_t missionObjectId) const;
+
+  // The live body list on the simulation thread, an empty one elsewhere.
+  const CBodyList& getBodies() const;
+  bool isSimulationThread() const;
+
+  std::int32_t getCommand() const { return m_Command.load(std::memory_order_acquire); }
+  std::int32_t getResult() const { return m_Result.load(std::memory_order_acquire); }
+  std::int32_t getNetMode() const { return m_NetMode; }
+  SViewState& getViewState() { return m_View; }
+  std::uint8_t* getSpareFlag() { return &m_BotPauseFlag; }
+  CRecorderFactorySimTac* getTrackRecorder() const { return m_TrackRecorder; }
+  CGridDB* getGridDB() const { return m_GridDB; }
+  CGameMission* getMission() const { return m_Mission; }
+  CParForJob<CPhysicsBody*>* getWorkers() const { return m_Workers; }
+  CViewEffects* getViewEffects() const { return m_ViewEffects; }
+  CMissionLogs* getMissionLogs() const { return m_MissionLogs; }
+  CExpressionMan* getScriptMan() const { return m_ScriptMan; }
+  const SMissionRecord& getMissionRecord() const { return m_MissionRecord; }
+  const SConnectRecord& getConnectRecord() const { return m_ConnectRecord; }
+  const SDifficultySettings& getDifficulty() const { return m_Difficulty; }
+  const SServerDesc& getServerRules() const { return m_ServerRules; }
+  const float* getSightSettings() const { return m_SightSettings; }
+  const char* getUserId() const { return m_UserId; }
+  const char* getPersonageId() const { return m_PersonageId; }
+  const char* getPersonageNick() const { return m_PersonageNick; }
+  bool getModsFlag() const { return m_ModsFlag != 0; }
+  std::uint8_t getDebugMode() const { return m_DebugMode; }
+  float getVisibilityFactor() const { return m_fVisibilityFactor; }
+  const float* getViewClip() const { return m_ViewClip; }
+  double getStepLength() const { return m_StepLength; }
+  float getMaxSpeed() const { return m_MaxSpeed; }
+  float getMinSpeed() const { return m_MinSpeed; }
+  std::int32_t getSeekTick() const { return m_SeekTick; }
+  bool isDedicated() const { return m_Dedicated != 0; }
+  bool isFastTimeAllowed() const { return m_FastTimeAllowed != 0; }
+
+protected:
+  // One pass: the inbox, then the command word.
+  void processState();
+  void processMessages();
+  // Inbox records; the ids and their effects arrive with the subsystems that post them.
+  virtual void handleInboxMessage(const SThreadBufferMessage& message);
+  // State 4: the world frames.
+  virtual void runFrames();
+  // The publishing half of a request: block, size and cleared result, then the word.
+  void writeCommand(int command, const void* block, int size);
+  const std::uint8_t* getParams() const { return m_Params; }
+
+private:
+  void startMission();
+  void soundTick();
+  void clearSizeAndResult();
+  void finishCommand(std::int32_t result);
+  // Commands of the network server, the local client and the mission load (see
+  // SimulationThreadPending.cpp).
+  void processPendingCommand(std::int32_t command);
+  void callMissionStartHook();
+  void sendMissionStop(std::int32_t parameter);
+  void notifyMissionOfLocalQuit();
+  void deleteRecorders();
+  static void updateBodyJob(CPhysicsBody** body);
+  static double now();
+  static bool copyLimited(char* target, std::size_t size, const char* text);
+
+  CQuickVectorMap<CPhysicsBody*, SPushInfo, 3, 16, &m_DefPushInfo> m_PushInfo;
+  float m_Timings[4] = {};
+  float m_fVisibilityFactor = 0.5f;
+  std::int32_t m_SeekTick = -1;
+  CRecorderFactorySimTac* m_TrackRecorder = nullptr;
+  CRecorderFactoryCameras* m_CameraRecorder = nullptr;
+  CRecorderFactoryCameras* m_CameraPlayer = nullptr;
+  std::string m_ServerName;
+  std::string m_Password;
+  SMissionRecord m_MissionRecord{};
+  SCraftSetup m_CraftSetup;
+  SDifficultySettings m_Difficulty;
+  SServerDesc m_ServerRules;
+  float m_SightSettings[8] = {1000.0f, 50.0f, 0.0f, 0.0f, 1.57f, 0.0f, 0.0f, 0.0f};
+  CContactCache* m_ContactCache = nullptr;
+  std::uint8_t m_ModsFlag = 0;
+  char m_UserId[37] = {};
+  char m_PersonageId[128] = {};
+  std::uint8_t m_AccountKey[36] = {};
+  char m_PersonageNick[128] = {};
+  char m_AccountText[36] = {};
+  CParForJob<CPhysicsBody*>* m_Workers = nullptr;
+  CBodyList m_UpdateLists[5];
+  std::atomic<std::uint32_t> m_OwnThreadId{0};
+  std::atomic<std::uint32_t> m_SimThreadId{0};
+  double m_ViewMatrix[16] = {};
+  double m_ViewMatrixTime = -1.0;
+  CGridDB* m_GridDB = nullptr;
+  std::uint8_t m_TrackTreesReset = 0;
+  std::uint8_t m_OutlineFlag = 0;
+  std::uint8_t m_BotPauseFlag = 0;
+  float m_ViewClip[3] = {0.1f, 10000.0f, 1.0f};
+  CMissionLogs* m_MissionLogs = nullptr;
+  std::unordered_map<std::int32_t, std::pair<float, double>> m_ControlValues;
+  OpenThreads::Mutex m_WorldMutex;
+  CPhysicsBody* m_LocalBodyParent = nullptr;
+  CGameObject* m_LocalSeat = nullptr;
+  std::uint8_t m_TimeScaleUnlocked = 0;
+  SoundEngine::ISoundObject* m_InterfaceSound = nullptr;
+  CQuickVector<std::int32_t> m_RemovedIdLists[2];
+  CQuickVector<std::int32_t>* m_pRemovedIds = &m_RemovedIdLists[0];
+  CQuickVector<std::int32_t>* m_pOtherRemovedIds = &m_RemovedIdLists[1];
+  std::map<CPhysicsBody*, std::pair<std::int32_t, std::int32_t>> m_PendingAttach;
+  void* m_MissionManager = nullptr;
+  std::list<TCSmart<IFunctor>> m_NetDelegates;
+  CServerThread* m_Server = nullptr;
+  CClient* m_Client = nullptr;
+  TCFunctor0<CSimulationThread, SNetBuffer*>* m_MissionNameReply = nullptr;
+  TCFunctor0<CSimulationThread, SNetBuffer*>* m_MissionCrcReply = nullptr;
+  CGameObjectFactory* m_Factory = nullptr;
+  CExpressionMan* m_ScriptMan = nullptr;
+  CCameraSystem* m_Cameras = nullptr;
+  CViewEffects* m_ViewEffects = nullptr;
+  SViewState m_View;
+  SViewState m_SecondView;
+  SoundEngine::ISoundManager* m_SoundManager = nullptr;
+  float m_fAspectFactor = 1.0f;
+  CTerrainArray* m_TerrainArray = nullptr;
+  CGameMission* m_Mission = nullptr;
+  CBatchFactory* m_BatchFactory = nullptr;
+  std::uint8_t m_ScriptErrors = 0;
+  std::atomic<std::int32_t> m_Command{SCMD_IDLE};
+  std::int32_t m_NetMode = SNM_SINGLE;
+  std::uint8_t m_Params[PARAMS_SIZE] = {};
+  std::atomic<std::int32_t> m_ParamSize{0};
+  std::atomic<std::int32_t> m_Result{0};
+  inputinterface::InputBuffer* m_PlayerInput = nullptr;
+  inputinterface::InputBuffer* m_ToolInput = nullptr;
+  CObjectList m_Simulated;
+  CBodyList m_Bodies;
+  CBodyList m_StaticArrays;
+  CBodyList m_RootBodies;
+  CBodyList m_NoBodies;
+  CObjectList m_Ballistics;
+  CObjectList m_Explosions;
+  CObjectList m_Wires;
+  std::uint8_t m_Dedicated;
+  std::int32_t m_FrameCount = 0;
+  double m_SimTime = 0.0;
+  double m_FrameClockStart = 0.0;
+  double m_FrameClockNow = 0.0;
+  double m_SoundClockStart = 0.0;
+  double m_StepLength = -1.0;
+  std::int32_t m_FramesSinceStart = 0;
+  std::int32_t m_LastSoundTick = 0;
+  std::int16_t m_PauseCounter = 0;
+  std::uint8_t m_DebugMode = 0;
+  void* m_SoundHandle;
+  SConnectRecord m_ConnectRecord{};
+  std::uint8_t m_FastTimeAllowed;
+  float m_MaxSpeed = 16.0f;
+  float m_MinSpeed = 0.03125f;
+  CGameChat* m_GameChat = nullptr;
+  // Set by the thread body once its loop is about to run.
+  std::atomic<bool> m_bLoopStarted{false};
+  bool m_bStarted = false;
+};
+} // namespace SimulationSystem

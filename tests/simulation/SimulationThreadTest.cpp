@@ -1,0 +1,347 @@
+#include "simulation/SimulationThread.h"
+
+#include "objects/ViewEffects.h"
+#include "platform/WinTime.h"
+#include "recording/MissionLogs.h"
+#include "recording/RecorderFactory.h"
+#include "script/runtime/ExpressionMan.h"
+#include "simulation/ParForJob.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace
+{
+using namespace SimulationSystem;
+using namespace std::chrono_literals;
+
+// Exposes the publishing half of a request, counts inbox records and can hold the world frame.
+class CTestThread : public CSimulationThread
+{
+public:
+  explicit CTestThread(bool unrestricted = false) : CSimulationThread(nullptr, unrestricted, true) {}
+
+  using CSimulationThread::getParams;
+  using CSimulationThread::writeCommand;
+
+  std::atomic<int> m_iHandled{0};
+  std::atomic<bool> m_bHold{false};
+  std::atomic<bool> m_bInFrame{false};
+
+  // A record posted now has been handled, and the pass that handled it has ended, once this
+  // returns: the next pass handles the second record.
+  void waitForTwoPasses()
+  {
+    for (int round = 0; round < 2; ++round)
+    {
+      int target = m_iHandled.load() + 1;
+      ASSERT_TRUE(postMessage(2, 0, nullptr));
+      while (m_iHandled.load() < target)
+        Sleep(1);
+    }
+  }
+
+protected:
+  void handleInboxMessage(const SThreadBufferMessage&) override { ++m_iHandled; }
+
+  void runFrames() override
+  {
+    while (m_bHold.load())
+    {
+      m_bInFrame.store(true);
+      Sleep(1);
+    }
+    m_bInFrame.store(false);
+  }
+};
+
+TEST(SimulationThreadTest, ConstructionDefaults)
+{
+  CTestThread thread;
+  const SMissionRecord& record = thread.getMissionRecord();
+  EXPECT_STREQ(record.m_sMissionPath, "");
+  EXPECT_STREQ(record.m_sTrackPath, "track.trk");
+  EXPECT_EQ(record.m_iMode, 1);
+  EXPECT_EQ(record.m_iNetMode, 0);
+  EXPECT_EQ(record.m_uDogfight, 0);
+  EXPECT_EQ(record.m_iTrackSizeLimit, 500);
+  EXPECT_EQ(record.m_uCameraOptions, 0);
+  EXPECT_EQ(record.m_uMissionCrc, 0u);
+
+  SDifficultySettings difficulty = thread.getDifficulty();
+  const std::uint8_t switches[31] = {1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+  for (int i = 0; i < 31; ++i)
+    EXPECT_EQ(difficulty.m_Switches[i], switches[i]) << i;
+  EXPECT_EQ(difficulty.m_uPreset, 1);
+  EXPECT_STREQ(difficulty.m_sText, "");
+  EXPECT_EQ(difficulty.m_uPointsPerRound, 500u);
+  EXPECT_EQ(difficulty.m_iRoundsPerMission, 1);
+  EXPECT_STREQ(difficulty.toText(), "1111110111101001000000011100111");
+
+  EXPECT_EQ(thread.getServerRules().m_sServerName, "Game Server");
+  const float sight[8] = {1000.0f, 50.0f, 0.0f, 0.0f, 1.57f, 0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_FLOAT_EQ(thread.getSightSettings()[i], sight[i]) << i;
+  EXPECT_FLOAT_EQ(thread.getViewClip()[0], 0.1f);
+  EXPECT_FLOAT_EQ(thread.getViewClip()[1], 10000.0f);
+  EXPECT_FLOAT_EQ(thread.getViewClip()[2], 1.0f);
+  EXPECT_FLOAT_EQ(thread.getVisibilityFactor(), 0.5f);
+  EXPECT_EQ(thread.getSeekTick(), -1);
+  EXPECT_EQ(thread.getStepLength(), -1.0);
+  EXPECT_FLOAT_EQ(thread.getMaxSpeed(), 16.0f);
+  EXPECT_FLOAT_EQ(thread.getMinSpeed(), 0.03125f);
+  EXPECT_EQ(thread.getCommand(), SCMD_IDLE);
+  EXPECT_EQ(thread.getNetMode(), SNM_SINGLE);
+  EXPECT_EQ(thread.getDebugMode(), 0);
+  EXPECT_TRUE(thread.isDedicated());
+
+  const SViewState& view = thread.getViewState();
+  EXPECT_EQ(view.m_iCameraKind, 0);
+  EXPECT_EQ(view.m_iObjectId, -1);
+  EXPECT_FLOAT_EQ(view.m_fFov, 1.0472f);
+  EXPECT_EQ(thread.getOutlineSink(), view.m_Position);
+
+  EXPECT_FALSE(thread.isOutlineEnabled());
+  EXPECT_TRUE(thread.getBodies().empty());
+  EXPECT_EQ(thread.getMission(), nullptr);
+  EXPECT_EQ(thread.resolveGlobalId(5), -1);
+  EXPECT_EQ(thread.capacity(), 65534);
+  EXPECT_EQ(thread.getWorkers(), nullptr);
+  EXPECT_EQ(thread.getTrackRecorder(), nullptr);
+  EXPECT_EQ(thread.getViewEffects(), nullptr);
+  ASSERT_NE(thread.getScriptMan(), nullptr);
+  EXPECT_TRUE(thread.getScriptMan()->isRestricted());
+  EXPECT_EQ(*thread.getSpareFlag(), 0);
+  EXPECT_FALSE(thread.getModsFlag());
+}
+
+// Construction, start, a command, the running state, a pause from another thread and the end.
+TEST(SimulationThreadTest, RunsCommandsPausesAndTerminates)
+{
+  CTestThread thread;
+  ASSERT_TRUE(thread.startSimulation(nullptr, 1.0f));
+  EXPECT_TRUE(thread.isRunning());
+  EXPECT_EQ(thread.getStepLength(), 0.02);
+  ASSERT_NE(thread.getTrackRecorder(), nullptr);
+  ASSERT_NE(thread.getViewEffects(), nullptr);
+  EXPECT_EQ(thread.getViewEffects()->getOwner(), &thread);
+  ASSERT_NE(thread.getMissionLogs(), nullptr);
+
+  EXPECT_EQ(thread.requestCommand(SCMD_NOP, nullptr, 0), 1);
+  EXPECT_EQ(thread.getCommand(), SCMD_IDLE);
+
+  unsigned cores = std::thread::hardware_concurrency();
+  ASSERT_NE(thread.getWorkers(), nullptr);
+  EXPECT_EQ(thread.getWorkers()->getWorkerCount(), int(std::min(16u, cores ? cores : 1u)));
+
+  thread.requestStartMission();
+  EXPECT_EQ(thread.getCommand(), SCMD_RUNNING);
+  EXPECT_EQ(thread.getResult(), 0);
+
+  std::atomic<int> seenDuringPause{-1};
+  std::thread other([&] {
+    int saved = thread.beginPause();
+    seenDuringPause = thread.getCommand();
+    thread.endPause(saved);
+    EXPECT_EQ(saved, SCMD_RUNNING);
+  });
+  other.join();
+  EXPECT_EQ(seenDuringPause.load(), SCMD_IDLE);
+  EXPECT_EQ(thread.getCommand(), SCMD_RUNNING);
+
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(thread.terminate());
+  auto elapsed = std::chrono::steady_clock::now() - begin;
+  EXPECT_FALSE(thread.isRunning());
+  EXPECT_EQ(thread.getCommand(), SCMD_TERMINATE);
+  EXPECT_EQ(thread.getWorkers(), nullptr);
+  EXPECT_EQ(thread.getViewEffects(), nullptr);
+  EXPECT_EQ(thread.getTrackRecorder(), nullptr);
+  // Generous: the loop notices the word within a pass; sanitizers slow everything down.
+  EXPECT_LT(elapsed, 2s);
+}
+
+class SimulationThreadCommandTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f)); }
+  void TearDown() override { m_Thread.terminate(); }
+
+  CTestThread m_Thread;
+};
+
+TEST_F(SimulationThreadCommandTest, CommandsThatAnswerAndReturnToIdle)
+{
+  struct SCase
+  {
+    int m_iCommand;
+    int m_iResult;
+  };
+  // Server, client and mission commands answer 0 until their subsystems exist.
+  const SCase cases[] = {{SCMD_NOP, 1},          {SCMD_STOP, 0},         {SCMD_LOAD_MISSION, 0}, {SCMD_CLOSE_MISSION, 0},
+                         {SCMD_SERVER_START, 0}, {SCMD_CLIENT_INIT, 0},  {SCMD_SERVER_STOP, 0},  {SCMD_CLIENT_UNINIT, 0},
+                         {SCMD_CONNECT, 0},      {SCMD_DISCONNECT, 0}};
+  for (const SCase& c : cases)
+  {
+    EXPECT_EQ(m_Thread.requestCommand(c.m_iCommand, nullptr, 0), c.m_iResult) << c.m_iCommand;
+    EXPECT_EQ(m_Thread.getCommand(), SCMD_IDLE) << c.m_iCommand;
+  }
+  EXPECT_FALSE(m_Thread.requestLoadMission(nullptr));
+  EXPECT_FALSE(m_Thread.requestServerStart(nullptr));
+  EXPECT_FALSE(m_Thread.requestClientInit());
+  EXPECT_FALSE(m_Thread.requestConnect(nullptr));
+  EXPECT_FALSE(m_Thread.requestDisconnect());
+  EXPECT_FALSE(m_Thread.requestClientUninit());
+  EXPECT_FALSE(m_Thread.requestServerStop());
+  m_Thread.requestStopMission();
+  EXPECT_EQ(m_Thread.getCommand(), SCMD_IDLE);
+}
+
+TEST_F(SimulationThreadCommandTest, UnknownWordsStayAsWritten)
+{
+  for (int command : {10, 15, 99, -3})
+  {
+    m_Thread.writeCommand(command, nullptr, 0);
+    m_Thread.waitForTwoPasses();
+    EXPECT_EQ(m_Thread.getCommand(), command);
+  }
+  m_Thread.writeCommand(SCMD_IDLE, nullptr, 0);
+}
+
+TEST_F(SimulationThreadCommandTest, RequestsPublishTheirBlocks)
+{
+  SMissionRecord record{};
+  std::strcpy(record.m_sMissionPath, "Multiplayer/Dogfight/test.mission");
+  record.m_iMode = 1;
+  record.m_iNetMode = 1;
+  m_Thread.requestLoadMission(&record);
+  EXPECT_EQ(std::memcmp(m_Thread.getParams(), &record, sizeof(record)), 0);
+
+  SConnectRecord connect{};
+  std::strcpy(connect.m_sServerAddress, "127.0.0.1:28000");
+  m_Thread.requestConnect(&connect);
+  EXPECT_EQ(std::memcmp(m_Thread.getParams(), &connect, sizeof(connect)), 0);
+}
+
+TEST_F(SimulationThreadCommandTest, SecondStartReturnsAtOnce)
+{
+  m_Thread.requestStartMission();
+  ASSERT_EQ(m_Thread.getCommand(), SCMD_RUNNING);
+  // Hold the world inside a frame: a start that wrote 3 now could not be answered.
+  m_Thread.m_bHold = true;
+  while (!m_Thread.m_bInFrame.load())
+    Sleep(1);
+  auto second = std::async(std::launch::async, [&] { m_Thread.requestStartMission(); });
+  EXPECT_EQ(second.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(m_Thread.getCommand(), SCMD_RUNNING);
+  m_Thread.m_bHold = false;
+  second.wait();
+}
+
+TEST_F(SimulationThreadCommandTest, PauseRestoresTheWordItFound)
+{
+  for (int running : {0, 1})
+  {
+    if (running)
+      m_Thread.requestStartMission();
+    int expected = running ? SCMD_RUNNING : SCMD_IDLE;
+    std::atomic<int> during{-1};
+    std::atomic<int> saved{-1};
+    std::thread other([&] {
+      saved = m_Thread.beginPause();
+      during = m_Thread.getCommand();
+      m_Thread.endPause(saved);
+    });
+    other.join();
+    EXPECT_EQ(saved.load(), expected);
+    EXPECT_EQ(during.load(), SCMD_IDLE);
+    EXPECT_EQ(m_Thread.getCommand(), expected);
+  }
+}
+
+TEST_F(SimulationThreadCommandTest, HaltLeavesTheThreadIdle)
+{
+  m_Thread.requestStartMission();
+  m_Thread.requestHalt();
+  EXPECT_EQ(m_Thread.getCommand(), SCMD_IDLE);
+  m_Thread.waitForTwoPasses();
+  EXPECT_EQ(m_Thread.getCommand(), SCMD_IDLE);
+  m_Thread.requestStartMission();
+  m_Thread.leaveMission();
+  EXPECT_EQ(m_Thread.getCommand(), SCMD_RUNNING);
+}
+
+TEST_F(SimulationThreadCommandTest, AccountTextsThatDoNotFitLeaveTheFieldEmpty)
+{
+  const std::string uuid(36, 'a');
+  m_Thread.setUserId(uuid.c_str());
+  EXPECT_EQ(std::string(m_Thread.getUserId()), uuid);
+  m_Thread.setUserId((uuid + "b").c_str());
+  EXPECT_STREQ(m_Thread.getUserId(), "");
+
+  const std::string nick(127, 'n');
+  m_Thread.setPersonageNick(nick.c_str());
+  EXPECT_EQ(std::string(m_Thread.getPersonageNick()), nick);
+  m_Thread.setPersonageNick((nick + "x").c_str());
+  EXPECT_STREQ(m_Thread.getPersonageNick(), "");
+
+  m_Thread.setPersonageId(uuid.c_str());
+  EXPECT_EQ(std::string(m_Thread.getPersonageId()), uuid);
+  m_Thread.setPersonageId(std::string(128, 'p').c_str());
+  EXPECT_STREQ(m_Thread.getPersonageId(), "");
+
+  m_Thread.setModsFlag(true);
+  EXPECT_TRUE(m_Thread.getModsFlag());
+}
+
+TEST_F(SimulationThreadCommandTest, RulesAndDifficultyAreCopied)
+{
+  SServerDesc rules;
+  rules.m_sServerName = "Test server";
+  rules.m_iMaxClients = 12;
+  m_Thread.setServerSettings(rules);
+  EXPECT_EQ(m_Thread.getServerRules().m_sServerName, "Test server");
+  EXPECT_EQ(m_Thread.getServerRules().m_iMaxClients, 12);
+
+  SDifficultySettings expert;
+  expert.applyPreset(2);
+  m_Thread.setDifficulty(expert);
+  EXPECT_EQ(m_Thread.getDifficulty().m_uPreset, 2);
+  EXPECT_EQ(m_Thread.getDifficulty().m_Switches[SDifficultySettings::DS_SWITCH_AUTOPILOT], 0);
+}
+
+TEST(SimulationThreadFastTimeTest, FastTimeForcesTheAutopilotSwitch)
+{
+  CTestThread thread(true);
+  EXPECT_FALSE(thread.getScriptMan()->isRestricted());
+  ASSERT_TRUE(thread.startSimulation(nullptr, 1.0f));
+  SDifficultySettings expert;
+  expert.applyPreset(2);
+  thread.setDifficulty(expert);
+  EXPECT_EQ(thread.getDifficulty().m_Switches[SDifficultySettings::DS_SWITCH_AUTOPILOT], 1);
+  thread.terminate();
+}
+
+TEST_F(SimulationThreadCommandTest, InboxIsDrainedEveryPass)
+{
+  for (int i = 0; i < 10; ++i)
+    ASSERT_TRUE(m_Thread.postMessage(1, 4, &i));
+  while (m_Thread.m_iHandled.load() < 10)
+    Sleep(1);
+  EXPECT_EQ(m_Thread.m_iHandled.load(), 10);
+}
+
+TEST(SimulationThreadLifeTest, DestroyingARunningThreadEndsIt)
+{
+  auto* thread = new CTestThread();
+  ASSERT_TRUE(thread->startSimulation(nullptr, 1.0f));
+  delete thread;
+  SUCCEED();
+}
+} // namespace
