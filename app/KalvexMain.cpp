@@ -1,5 +1,7 @@
 #include "app/KalvexMain.h"
 
+#include "app/KalvexApp.h"
+#include "platform/ExitSignal.h"
 #include "platform/Process.h"
 
 #include <cstdio>
@@ -8,6 +10,8 @@ int kalvexMain(int argc, char** argv)
 {
   SetCommandLineArgs(argc, argv);
   IgnoreBrokenPipes();
-  std::printf("Kalvex dedicated server\n");
+  if (!installExitSignals())
+    std::fprintf(stderr, "!!! ERROR: SIGINT and SIGTERM cannot be caught, they end the server without closing it.\n");
+  theApp.InitInstance();
   return 0;
 }

@@ -1,0 +1,428 @@
+#include "TempRoot.h"
+#include "app/Dedicated.h"
+#include "app/KalvexDlg.h"
+#include "app/NetworkDefaults.h"
+#include "interfaces/common/CfgReader.h"
+#include "platform/MessageBox.h"
+#include "platform/PowerScheme.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+// A controller that runs no thread: it counts uninit and lets the test read its inbox.
+class CFakeController : public CDedicated
+{
+public:
+  explicit CFakeController(int* uninits) : m_pUninits(uninits) { m_sModeName = "Cooperative"; }
+  bool init(const CFGREADER*) override { return true; }
+  void uninit() override { ++*m_pUninits; }
+
+  struct SPosted
+  {
+    std::int32_t m_iType;
+    std::string m_Payload;
+  };
+  std::vector<SPosted> takeInbox()
+  {
+    std::vector<SPosted> posted;
+    getMessage(); // swaps the posted records in
+    while (const SThreadBufferMessage* message = getMessage())
+      posted.push_back({message->m_iType, std::string(message->m_pBegin, message->m_pEnd)});
+    return posted;
+  }
+
+private:
+  int* m_pUninits;
+};
+
+std::string player(std::int32_t cid, std::int8_t state, const char* name, std::int16_t ping = 0, std::int16_t ban = 0)
+{
+  std::string record(PLAYER_RECORD_SIZE, '\0');
+  std::memcpy(&record[0], &cid, 4);
+  record[8] = char(state);
+  std::memcpy(&record[10], &ping, 2);
+  std::memcpy(&record[12], &ban, 2);
+  std::memcpy(&record[63], name, std::strlen(name));
+  return record;
+}
+
+// Whether text begins with shape, where '0' in the shape stands for any digit.
+bool hasShape(const std::string& text, const std::string& shape)
+{
+  if (text.size() < shape.size())
+    return false;
+  for (std::size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+      return false;
+  return true;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+SStructMessage textMessage(std::int32_t type, const std::string& text, std::int32_t param1 = 0)
+{
+  SStructMessage message;
+  message.m_iType = type;
+  message.m_iSize = std::int32_t(text.size() + 1);
+  message.m_pData = reinterpret_cast<std::uint8_t*>(const_cast<char*>(text.c_str()));
+  message.m_iParam1 = param1;
+  return message;
+}
+
+class KalvexDlgTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    setMessageBoxQuiet(true);
+    clearMessageBoxRecords();
+    m_pDialog = std::make_unique<CKalvexDlg>();
+    m_pDialog->m_Log.setEcho(nullptr);
+  }
+  void TearDown() override
+  {
+    m_pDialog.reset();
+    setMessageBoxAnswer(IDOK);
+    setMessageBoxQuiet(false);
+  }
+  CFakeController* attach()
+  {
+    auto* controller = new CFakeController(&m_iUninits);
+    m_pDialog->attachController(controller, nullptr);
+    return controller;
+  }
+  void players(const std::vector<std::string>& records)
+  {
+    std::string run;
+    for (const auto& record : records)
+      run += record;
+    m_pDialog->updatePlayerList(reinterpret_cast<const std::uint8_t*>(run.data()), std::uint16_t(records.size()));
+  }
+  std::string row(int index)
+  {
+    std::string text;
+    for (int column = 0; column < 6; ++column)
+      text += (column ? "|" : "") + m_pDialog->m_PlayerList.getItemText(index, column);
+    return text;
+  }
+
+  CTempRoot m_Root;
+  int m_iUninits = 0;
+  std::unique_ptr<CKalvexDlg> m_pDialog;
+};
+} // namespace
+
+TEST(KalvexDlgRules, SdsPathIsTheLastBlankSeparatedWord)
+{
+  const struct
+  {
+    const char* m_pLine;
+    const char* m_pPath;
+  } cases[] = {
+      {"../../data/example.sds", "../../data/example.sds"}, // no blank: the whole line
+      {"-x ../../data/a.sds", "../../data/a.sds"},
+      {"one two three", "three"},
+      {"ends in a blank ", ""}, // opens nothing
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sdsPathFromCommandLine(c.m_pLine), c.m_pPath) << c.m_pLine;
+}
+
+TEST(KalvexDlgRules, PortsAndLimitsAreClamped)
+{
+  const struct
+  {
+    int m_iPort;
+    int m_iLimit;
+    int m_iExpectedPort;
+    int m_iExpectedLimit;
+  } cases[] = {
+      {1024, 0, 28000, 50000}, {1025, 1, 1025, 1}, {65535, -5, 65535, 50000}, {65536, 70000, 28000, 70000},
+      {0, 50000, 28000, 50000}, {-1, -1, 28000, 50000},
+  };
+  for (const auto& c : cases)
+  {
+    SNetworkDefaults defaults;
+    defaults.m_iTCPPort = c.m_iPort;
+    defaults.m_iUDPPort = c.m_iPort;
+    defaults.m_iDownloaderPort = c.m_iPort;
+    defaults.m_iDownloadLimit = c.m_iLimit;
+    defaults.m_iUploadLimit = c.m_iLimit;
+    clampNetworkDefaults(defaults);
+    EXPECT_EQ(defaults.m_iTCPPort, c.m_iExpectedPort) << c.m_iPort;
+    EXPECT_EQ(defaults.m_iUDPPort, c.m_iExpectedPort) << c.m_iPort;
+    EXPECT_EQ(defaults.m_iDownloaderPort, c.m_iPort == c.m_iExpectedPort ? c.m_iPort : 28100) << c.m_iPort;
+    EXPECT_EQ(defaults.m_iDownloadLimit, c.m_iExpectedLimit) << c.m_iLimit;
+    EXPECT_EQ(defaults.m_iUploadLimit, c.m_iExpectedLimit) << c.m_iLimit;
+  }
+}
+
+TEST(KalvexDlgRules, PowerSchemeWithTheSmallestKeyWinsAndTheFirstAmongEquals)
+{
+  SPowerSchemeChoice choice;
+  SPowerPolicy policy;
+  const struct
+  {
+    UINT m_uIndex;
+    BYTE m_uAc;
+    BYTE m_uDc;
+  } schemes[] = {{0, 3, 0}, {1, 1, 2}, {2, 0, 6}, {3, 1, 3}};
+  for (const auto& scheme : schemes)
+  {
+    policy.m_User.m_uThrottlePolicyAc = scheme.m_uAc;
+    policy.m_User.m_uThrottlePolicyDc = scheme.m_uDc;
+    EXPECT_TRUE(choosePowerSchemeCallback(scheme.m_uIndex, policy, &choice));
+  }
+  EXPECT_TRUE(choice.m_bFound);
+  EXPECT_EQ(choice.m_uIndex, 1u); // keys 12, 6, 6, 7
+  EXPECT_EQ(choice.m_iMinimum, 6);
+}
+
+TEST(KalvexDlgStart, PowerSchemeCallsKeepTheirOrder)
+{
+  CTempRoot root;
+  clearPowerSchemeTrace();
+  {
+    CKalvexDlg dialog;
+    dialog.m_Log.setEcho(nullptr);
+    std::vector<std::string> built = {"GetActivePwrScheme", "EnumPwrSchemes", "SetActivePwrScheme 0",
+                                      "PowerGetActiveScheme?", "PowerSetActiveScheme?"};
+    EXPECT_EQ(powerSchemeTrace(), built);
+    clearPowerSchemeTrace();
+  }
+  std::vector<std::string> restored = {"SetActivePwrScheme 0", "PowerSetActiveScheme?"};
+  EXPECT_EQ(powerSchemeTrace(), restored);
+}
+
+TEST(KalvexDlgStart, StockMissionsAreReadFromTheDataFolder)
+{
+  CTempRoot root;
+  root.write(root.data() / "Multiplayer" / "ds_stock_missions.ini",
+             "// stock missions\r\n"
+             "[Alpha]\r\nFile = \"Multiplayer\\Dogfight\\alpha.msnbin\"\r\nDescription = \"First\"\r\n[end]\r\n"
+             "[NoFile]\r\nDescription = \"skipped\"\r\n[end]\r\n"
+             "[ALPHA]\r\nFile = \"Multiplayer\\Dogfight\\alpha2.msnbin\"\r\nDescription = \"Second\"\r\n[end]\r\n"
+             "[Beta]\r\nFile = \"Multiplayer/Cooperative/beta.msnbin\"\r\n[end]\r\n");
+  CKalvexDlg dialog;
+  const TStockMissionMap& missions = dialog.getStockMissions();
+  ASSERT_EQ(missions.size(), 2u);
+  const SStockMission& alpha = missions.at("alpha");
+  EXPECT_EQ(alpha.m_sName, "ALPHA"); // the later block of the same name wins
+  EXPECT_EQ(alpha.m_sFile, "Multiplayer/Dogfight/alpha2.msnbin");
+  EXPECT_EQ(alpha.m_sDescription, "Second");
+  EXPECT_EQ(missions.at("beta").m_sDescription, "");
+}
+
+TEST_F(KalvexDlgTest, LogLinesGoToTheFileWithTheUtcTimeAndTheViewKeepsTheLastSix)
+{
+  const std::string& name = m_pDialog->getLogFileName();
+  EXPECT_EQ(name.size(), std::strlen("Kalvex_00_00__00_00.log"));
+  EXPECT_TRUE(hasShape(name, "Kalvex_00_00__00_00.log")) << name;
+  ASSERT_TRUE(m_pDialog->hasLogFile());
+  for (int i = 0; i < 8; ++i)
+    m_pDialog->appendLog("line " + std::to_string(i));
+  m_pDialog->appendLog("ends in a break\n");
+  std::istringstream file(readFile(m_Root.game() / name));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 11u); // the power notice, 8 lines, the last one and the empty line after it
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_TRUE(hasShape(lines[i], "00:00:00\t")) << lines[i];
+  EXPECT_EQ(lines[8].substr(9), "line 7");
+  EXPECT_EQ(lines[9].substr(9), "ends in a break");
+  EXPECT_EQ(lines[10], "");
+  EXPECT_EQ(m_pDialog->m_Log.getLineCount(), 12); // power notice, 8 lines, 2 of the last, the empty last
+  EXPECT_EQ(m_pDialog->m_Log.getFirstVisibleLine(), 12 - 6);
+}
+
+TEST_F(KalvexDlgTest, PlayerListFollowsTheRecords)
+{
+  attach();
+  players({player(0, 0, "server"), player(5, 1, "Anna", 40, 1)});
+  ASSERT_EQ(m_pDialog->m_PlayerList.getItemCount(), 2);
+  EXPECT_EQ(row(0), "0|Anna|5|Ready|1|40"); // new players are inserted on top, in record order
+  EXPECT_EQ(row(1), "1|server|0|Spectator|0|0");
+
+  // A CID missing from the next set is removed, a new one goes on top, "#" is renumbered.
+  players({player(5, 1, "Anna", 41), player(9, 2, "Odd")});
+  ASSERT_EQ(m_pDialog->m_PlayerList.getItemCount(), 2);
+  EXPECT_EQ(row(0), "0|Odd|9||0|0");
+  EXPECT_EQ(row(1), "1|Anna|5|Ready|0|41");
+
+  players({});
+  EXPECT_EQ(m_pDialog->m_PlayerList.getItemCount(), 0);
+}
+
+TEST_F(KalvexDlgTest, InGameOnlyWhileTheStateIsExactlyStarted)
+{
+  attach();
+  const struct
+  {
+    const char* m_pState;
+    int m_iCountdown;
+    const char* m_pShown;
+    const char* m_pPlayer;
+  } cases[] = {
+      {"GMS_STARTED", 0, "GMS_STARTED", "In game"},
+      {"GMS_STARTED", 1, "GMS_STARTED (countdown)", "Ready"},
+      {"GMS_STARTED_X", 0, "GMS_STARTED_X", "Ready"},
+      {"GMS_LOADED", 0, "GMS_LOADED", "Ready"},
+  };
+  for (const auto& c : cases)
+  {
+    std::string state = c.m_pState;
+    m_pDialog->processServerMessage(textMessage(SRV_STATE, state, c.m_iCountdown));
+    EXPECT_EQ(m_pDialog->m_State.getText(), c.m_pShown);
+    players({player(3, 1, "Bo")});
+    EXPECT_EQ(m_pDialog->m_PlayerList.getItemText(0, 3), c.m_pPlayer) << c.m_pShown;
+  }
+}
+
+TEST_F(KalvexDlgTest, KickAndBanRefuseTheServerAndPostOtherCids)
+{
+  CFakeController* controller = attach();
+  players({player(0, 0, "server"), player(7, 1, "Cy")}); // rows: Cy (7), server (0)
+  EXPECT_FALSE(m_pDialog->m_Kick.isEnabled());
+
+  m_pDialog->m_PlayerList.setItemSelected(1, true);
+  m_pDialog->OnPlayerListItemChanged();
+  EXPECT_TRUE(m_pDialog->m_Kick.isEnabled());
+  m_pDialog->OnKick();
+  m_pDialog->OnBan();
+  auto boxes = messageBoxRecords();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].m_sText, "Can not kick server");
+  EXPECT_EQ(boxes[1].m_sText, "Can not ban server");
+  EXPECT_EQ(boxes[0].m_uType, MB_OK);
+  EXPECT_TRUE(controller->takeInbox().empty());
+
+  // The selection mark decides, not the selected count.
+  m_pDialog->m_PlayerList.setItemSelected(1, false);
+  m_pDialog->m_PlayerList.setItemSelected(0, true);
+  m_pDialog->m_PlayerList.setItemSelected(0, false);
+  m_pDialog->OnKick();
+  m_pDialog->OnBan();
+  auto posted = controller->takeInbox();
+  ASSERT_EQ(posted.size(), 2u);
+  std::int32_t seven = 7;
+  std::string cid(reinterpret_cast<const char*>(&seven), 4);
+  EXPECT_EQ(posted[0].m_iType, CTRL_KICK);
+  EXPECT_EQ(posted[0].m_Payload, cid);
+  EXPECT_EQ(posted[1].m_iType, CTRL_BAN);
+  EXPECT_EQ(posted[1].m_Payload, cid);
+}
+
+TEST_F(KalvexDlgTest, SkipMissionAsksFirst)
+{
+  CFakeController* controller = attach();
+  setMessageBoxAnswer(IDCANCEL);
+  m_pDialog->OnSkipMission();
+  EXPECT_TRUE(controller->takeInbox().empty());
+  setMessageBoxAnswer(IDOK);
+  m_pDialog->OnSkipMission();
+  auto posted = controller->takeInbox();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].m_iType, CTRL_SKIP_MISSION);
+  EXPECT_EQ(posted[0].m_Payload, "");
+  auto boxes = messageBoxRecords();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].m_sText, "Are sure want to skip mission?");
+  EXPECT_EQ(boxes[0].m_sCaption, "Warning");
+  EXPECT_EQ(boxes[0].m_uType, MB_ICONQUESTION | MB_OKCANCEL);
+}
+
+TEST_F(KalvexDlgTest, ControlsFollowTheController)
+{
+  m_pDialog->updateControls();
+  EXPECT_FALSE(m_pDialog->m_SkipMission.isEnabled());
+  EXPECT_EQ(m_pDialog->m_SkipMission.getText(), "Skip mission");
+  EXPECT_EQ(m_pDialog->m_Kick.getText(), "Kick");
+  EXPECT_EQ(m_pDialog->m_Ban.getText(), "Ban");
+
+  attach();
+  EXPECT_TRUE(m_pDialog->m_SkipMission.isEnabled());
+  EXPECT_EQ(m_pDialog->m_Mode.getText(), "Cooperative");
+  float timing[4] = {49.96f, 0.0123f, 0.01f, 0.02f};
+  SStructMessage message;
+  message.m_iType = SRV_TIMING;
+  message.m_iSize = sizeof(timing);
+  message.m_pData = reinterpret_cast<std::uint8_t*>(timing);
+  m_pDialog->processServerMessage(message);
+  EXPECT_EQ(m_pDialog->m_SPS.getText(), "50.0");
+  EXPECT_EQ(m_pDialog->m_TickDelay.getText(), "12.3");
+  m_pDialog->processServerMessage(textMessage(SRV_MISSION, "Multiplayer/Dogfight/alpha"));
+  EXPECT_EQ(m_pDialog->m_Mission.getText(), "Multiplayer/Dogfight/alpha");
+
+  m_pDialog->closeSDS();
+  EXPECT_EQ(m_pDialog->getController(), nullptr);
+  EXPECT_FALSE(m_pDialog->m_SkipMission.isEnabled());
+  EXPECT_EQ(m_pDialog->m_Mode.getText(), "");
+  EXPECT_EQ(m_pDialog->m_SPS.getText(), "");
+}
+
+TEST_F(KalvexDlgTest, CloseDrainsTheOutQueueIntoTheFileOnceAndEmptiesOnlyTheView)
+{
+  CFakeController* controller = attach();
+  std::string line = "=====\tServer uninit\t=====\n\n";
+  controller->PostOutMessage(SRV_LOG, line.c_str(), std::int32_t(line.size() + 1));
+  controller->PostOutMessage(SRV_CLOSE, nullptr, 0); // a close among the drained records
+  EXPECT_TRUE(m_pDialog->closeSDS());
+  EXPECT_EQ(m_iUninits, 1); // and deleted once (the sanitizer sees a second delete)
+  EXPECT_EQ(m_pDialog->getController(), nullptr);
+  EXPECT_EQ(m_pDialog->m_Log.getText(), "");
+  std::string file = readFile(m_Root.game() / m_pDialog->getLogFileName());
+  EXPECT_NE(file.find("\t=====\tServer uninit\t=====\n\n\n"), std::string::npos) << file;
+}
+
+TEST_F(KalvexDlgTest, ShutdownCountLogsBeforeClosingAndEndsTheDialog)
+{
+  CFakeController* controller = attach();
+  controller->PostOutMessage(SRV_SHUTDOWN, nullptr, 0);
+  m_pDialog->pumpServerMessages();
+  EXPECT_EQ(m_iUninits, 1);
+  EXPECT_EQ(m_pDialog->getController(), nullptr);
+  std::string file = readFile(m_Root.game() / m_pDialog->getLogFileName());
+  EXPECT_NE(file.find("\tShutdown count reached. Server quits automaticly\n\n"), std::string::npos) << file;
+}
+
+TEST_F(KalvexDlgTest, AnSdsWithAnUnknownModeIsRefused)
+{
+  m_Root.write(m_Root.data() / "bad.sds", "mode = 7\n");
+  m_pDialog->openSDS("../../data/bad.sds");
+  auto boxes = messageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].m_sText, "Dedicated server mode implementation not found");
+  EXPECT_EQ(boxes[0].m_sCaption, "Can't start server");
+  EXPECT_EQ(boxes[0].m_uType, MB_ICONWARNING);
+  EXPECT_EQ(m_pDialog->getController(), nullptr);
+  // The box text also reaches the disk log.
+  std::string file = readFile(m_Root.game() / m_pDialog->getLogFileName());
+  EXPECT_NE(file.find("\tCan't start server: Dedicated server mode implementation not found\n"), std::string::npos);
+}
+
+TEST(KalvexDlgStart, BundledStockMissionListLoads)
+{
+  const char* source = std::getenv("KALVEX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  TStockMissionMap missions;
+  std::string path = std::string(source) + "/data/Multiplayer/ds_stock_missions.ini";
+  ASSERT_TRUE(loadStockMissions(path.c_str(), missions));
+  ASSERT_EQ(missions.size(), 4u);
+  EXPECT_EQ(missions.at("dawn_raid").m_sName, "Dawn_Raid");
+  EXPECT_EQ(missions.at("dawn_raid").m_sFile, "Multiplayer/Cooperative/dawn_raid.msnbin");
+}
