@@ -1,0 +1,42 @@
+#include "script/compiler/FileHandler.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+std::uint32_t makeFileStamp(std::time_t modified)
+{
+  std::tm utc{};
+  if (!gmtime_r(&modified, &utc))
+    return 0;
+  return (std::uint32_t(utc.tm_mday) << 24) | (std::uint32_t(utc.tm_hour) << 16) |
+         (std::uint32_t(utc.tm_min) << 8) | std::uint32_t(utc.tm_sec);
+}
+
+std::istream* openDiskSource(const std::string& path)
+{
+  auto* stream = new std::ifstream(path, std::ios::in | std::ios::binary);
+  if (!stream->is_open() || stream->fail())
+  {
+    delete stream;
+    return nullptr;
+  }
+  return stream;
+}
+
+void closeDiskSource(std::istream* stream)
+{
+  delete stream;
+}
+
+std::uint32_t diskSourceStamp(const std::string& path)
+{
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file)
+    return 0;
+  struct stat status{};
+  const bool known = fstat(fileno(file), &status) == 0;
+  std::fclose(file);
+  return known ? makeFileStamp(status.st_mtime) : 0;
+}

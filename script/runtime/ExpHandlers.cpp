@@ -1,0 +1,37 @@
+#include "script/runtime/ExpHandlers.h"
+
+// Zero-initialised before any dynamic initialiser runs; the steps below fill them.
+ExpHandlerRow g_expExecHandlers[EXP_OPCODE_COUNT];
+ExpHandlerRow g_expFoldHandlers[EXP_OPCODE_COUNT];
+bool g_expExecHandlersReady = false;
+bool g_expFoldHandlersReady = false;
+
+void registerExpHandler(ExpHandlerRow* table, bool& ready, int opcode, int column,
+                        ExpHandler handler)
+{
+  if (!ready)
+  {
+    for (int row = 0; row < EXP_OPCODE_COUNT; ++row)
+      for (int col = 0; col < EXP_HANDLER_COLUMNS; ++col)
+        table[row][col] = nullptr;
+  }
+  ready = true;
+  table[opcode][column] = handler;
+}
+
+SExpHandlerStep::SExpHandlerStep(int tables, int opcode, int column, ExpHandler handler)
+{
+  if (tables & EHT_EXEC)
+    registerExpHandler(g_expExecHandlers, g_expExecHandlersReady, opcode, column, handler);
+  if (tables & EHT_FOLD)
+    registerExpHandler(g_expFoldHandlers, g_expFoldHandlersReady, opcode, column, handler);
+}
+
+int countExpHandlers(const ExpHandlerRow* table)
+{
+  int count = 0;
+  for (int row = 0; row < EXP_OPCODE_COUNT; ++row)
+    for (int col = 0; col < EXP_HANDLER_COLUMNS; ++col)
+      count += table[row][col] != nullptr;
+  return count;
+}
