@@ -1,6 +1,7 @@
 #pragma once
 // Blocking TCP sockets of the file service.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
