@@ -1,0 +1,116 @@
+#pragma once
+// The replicated part of a world object.
+//
+// An object is known on every peer by its GID (sequence << 10 | creator net index); the
+// creator owns it and is the only peer whose packets for it the hub accepts. Channels are
+// registered in a fixed order with init(); the order (the slot) travels in the packet header
+// and picks the handler on the receiving side, so every peer must register the same channels
+// in the same order. Typical use by a world object:
+//
+//   SNetPacketHeader h = init(NETMODE_STATE, false, 0, false, handler, nullptr);
+//   CNetPacket* p = getPacket(h);
+//   p->open(); p->add(4, &value); p->close(); send(p, NET_TARGET_ALL, 500);
+//
+// Receiving: the depot hands each packet to receive(), which calls parse(); the default parse
+// calls the handler of the packet's slot.
+#include "base/Functor.h"
+#include "interfaces/net/NetTypes.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CNetPacket;
+class CNetObjectController;
+
+class CNetObject
+{
+public:
+  using THandler = TIFunctor1<bool, CNetPacket*>;
+  using THandlerList = std::list<TCSmart<THandler>>;
+
+  CNetObject(unsigned gid, unsigned typeId);
+  virtual ~CNetObject();
+
+  CNetObject(const CNetObject&) = delete;
+  CNetObject& operator=(const CNetObject&) = delete;
+
+  // Registers the next channel: mode (ENetMode), a flag kept with the channel, two reserved
+  // values, the handler of received packets and an optional second handler (neither owned).
+  // Attaches the object to the current client's controller on first use.
+  // Returns the channel's packet header; an invalid mode or too many channels give a header
+  // whose mode is 0, for which getPacket answers null.
+  SNetPacketHeader init(int mode, bool flag, int reserved, bool reserved2, THandler* handler, THandler* second);
+  // The outgoing packet of the channel of header, or null.
+  CNetPacket* getPacket(const SNetPacketHeader& header);
+  // Releases one channel; its slot stays taken so later slots keep their numbers.
+  bool deinit(const SNetPacketHeader& header);
+  // Leaves the network: detaches from the controller; an owned object tells every other peer
+  // that it is deleted.
+  bool deinit();
+
+  // Queues packet for target (NET_TARGET_ALL or one net index). deliveryMs bounds how long a
+  // loss-tolerant packet may wait in a queue. False when not attached or packet is not ours.
+  bool send(CNetPacket* packet, std::uint16_t target, int deliveryMs);
+
+  // Handles a received packet; the default calls the handler registered at its slot.
+  virtual bool parse(CNetPacket* packet);
+  // Entry used by the depot: drops an older position packet (mode 2), then parse().
+  bool receive(CNetPacket* packet);
+
+  // Position hooks: sendObjPosition reads takePosition and keeps the result.
+  virtual bool takePosition(double& x, double& y, double& z);
+  virtual bool setPosition(double x, double y, double z);
+  void sendObjPosition();
+  void getLastPosition(double& x, double& y, double& z) const;
+
+  void setObjType(unsigned typeId);
+  unsigned getObjType() const { return m_uTypeId; }
+  unsigned getHashCode() const { return m_uTypeId; }
+  void setObjName(const char* name) { m_sName = name ? name : ""; }
+  const std::string& getObjName() const { return m_sName; }
+  unsigned getGid() const { return m_uGid; }
+  // Net index of the creator (owner): the GID's low 10 bits.
+  short getMyIndex() const { return short(m_uGid & NET_INDEX_MASK); }
+  // True when this process created the object.
+  bool isOwned() const;
+  // True once the library attached the object to a client's controller.
+  bool isAttached() const { return m_pController != nullptr; }
+  int getChannelCount() const { return int(m_Channels.size()); }
+  int getChannelMode(int slot) const;
+  bool getChannelFlag(int slot) const;
+
+  // Holders of the handlers, owned by the object; made by the first registration that asks.
+  THandlerList* getHandlerList() const { return m_pHandlers.get(); }
+  THandlerList& makeHandlerList();
+  void releaseHandlerList() { m_pHandlers.reset(); }
+
+  // Called by the controller when it goes away or drops the object.
+  void onDetached() { m_pController = nullptr; }
+
+private:
+  struct SChannel
+  {
+    int m_iMode = 0;
+    bool m_bFlag = false;
+    THandler* m_pHandler = nullptr;
+    THandler* m_pSecond = nullptr;
+    std::unique_ptr<CNetPacket> m_pPacket;
+    std::uint16_t m_uSendSerial = 0;
+    std::uint16_t m_uRecvSerial = 0;
+    bool m_bReceived = false;
+  };
+
+  SChannel* channelOf(const SNetPacketHeader& header);
+  void attachToClient();
+
+  unsigned m_uGid;
+  unsigned m_uTypeId;
+  std::string m_sName = "0";
+  CNetObjectController* m_pController = nullptr;
+  std::vector<SChannel> m_Channels;
+  std::unique_ptr<THandlerList> m_pHandlers;
+  double m_dPosition[3] = {0, 0, 0};
+};

@@ -1,0 +1,769 @@
+#include "interfaces/net/Server.h"
+
+#include "interfaces/net/NetAuth.h"
+#include "interfaces/net/NetRate.h"
+#include "interfaces/net/NetSocket.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+constexpr std::size_t MAX_PEER_QUEUE = 8u << 20;
+constexpr std::size_t MAX_READ_PER_ROUND = 1u << 20;
+constexpr std::size_t MAX_PENDING_JOINS = 64;
+constexpr double JOIN_TIMEOUT_S = 5.0;
+constexpr double IDLE_TIMEOUT_S = 60.0;
+constexpr double PING_PERIOD_S = 1.0;
+
+enum EPeerState
+{
+  PEER_CHALLENGED,
+  PEER_JOINED,
+  PEER_ACTIVE,
+};
+
+std::uint64_t retainKey(std::uint32_t gid, int slot)
+{
+  return (std::uint64_t(gid) << 16) | std::uint64_t(slot);
+}
+} // namespace
+
+struct CServer::SPeer
+{
+  int m_iFd = -1;
+  int m_iState = PEER_CHALLENGED;
+  int m_iIndex = -1;
+  std::uint8_t m_Nonce[NET_NONCE_SIZE] = {};
+  std::uint64_t m_uToken = 0;
+  sockaddr_in m_UdpAddress{};
+  bool m_bUdpBound = false;
+  CNetFrameBuffer m_In;
+  std::vector<std::uint8_t> m_Out;
+  std::size_t m_uOutSent = 0;
+  std::vector<std::vector<std::uint8_t>> m_UdpOut;
+  double m_dLastHeard = 0;
+  double m_dJoinDeadline = 0;
+  std::uint32_t m_uPingSerial = 0;
+  double m_dPingSent = 0;
+  int m_iPingMs = 0;
+  CNetRate m_SendRate;
+  CNetRate m_RecvRate;
+  bool m_bClosed = false;
+  bool m_bCountedRemote = false;
+  std::string m_sName;
+
+  std::size_t queued() const { return m_Out.size() - m_uOutSent; }
+};
+
+CServer::CServer(const SNetInfo& info, const char* password)
+  : CNet(info), m_sPassword(password ? password : ""), m_ByIndex(NET_MAX_INDEX, nullptr)
+{
+}
+
+CServer::~CServer()
+{
+  stop();
+}
+
+bool CServer::start(int port, std::uint16_t maxClients)
+{
+  stop();
+  m_iListen = NetSocket::listenTcp(m_sLocalIP, port, m_iTcpPort);
+  if (m_iListen < 0)
+    return false;
+  int udpPort = m_iUdpPortWanted ? m_iUdpPortWanted : m_iTcpPort;
+  m_iUdp = NetSocket::bindUdp(m_sLocalIP, udpPort, m_iUdpPort);
+  if (m_iUdp < 0 && !m_iUdpPortWanted)
+    m_iUdp = NetSocket::bindUdp(m_sLocalIP, 0, m_iUdpPort);
+  if (m_iUdp < 0)
+  {
+    NetSocket::closeSocket(m_iListen);
+    return false;
+  }
+  m_iMaxClients = std::clamp<int>(maxClients, 1, NET_MAX_INDEX - 1);
+  m_Info.m_iPort = m_iTcpPort;
+  m_dNextPing = m_Timer.getTime() + PING_PERIOD_S;
+  sm_bSrvInit.store(true);
+  return true;
+}
+
+void CServer::stop()
+{
+  for (auto& peer : m_Peers)
+  {
+    if (!peer->m_bClosed)
+      dropPeer(*peer, NETKICK_SHUTDOWN);
+  }
+  removeClosed();
+  NetSocket::closeSocket(m_iListen);
+  NetSocket::closeSocket(m_iUdp);
+  m_Retained.clear();
+  m_Commands.clear();
+  m_PendingQueries.clear();
+}
+
+std::string CServer::getMyIp() const
+{
+  return m_sLocalIP.empty() ? NetSocket::primaryAddress() : m_sLocalIP;
+}
+
+CServer::SPeer* CServer::peerAt(int index) const
+{
+  return index >= 0 && index < NET_MAX_INDEX ? m_ByIndex[std::size_t(index)] : nullptr;
+}
+
+void CServer::pump(int timeoutMs)
+{
+  if (m_iListen < 0)
+    return;
+  std::vector<pollfd> fds;
+  fds.reserve(m_Peers.size() + 2);
+  fds.push_back({m_iListen, POLLIN, 0});
+  fds.push_back({m_iUdp, POLLIN, 0});
+  for (auto& peer : m_Peers)
+    fds.push_back({peer->m_iFd, short(POLLIN | (peer->queued() ? POLLOUT : 0)), 0});
+  if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+    return;
+  if (fds[1].revents & POLLIN)
+    readUdp();
+  std::size_t count = m_Peers.size(); // accepted peers are appended after this round's fds
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    if (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR))
+      readPeer(*m_Peers[i]);
+  }
+  if (fds[0].revents & POLLIN)
+    acceptClients();
+  timers();
+  for (auto& peer : m_Peers)
+    flushPeer(*peer);
+  removeClosed();
+}
+
+void CServer::acceptClients()
+{
+  for (;;)
+  {
+    sockaddr_in from{};
+    socklen_t length = sizeof(from);
+    int fd = accept4(m_iListen, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+      return;
+    std::size_t pending = std::count_if(m_Peers.begin(), m_Peers.end(),
+                                        [](const auto& p) { return p->m_iState == PEER_CHALLENGED; });
+    auto peer = std::make_unique<SPeer>();
+    if (pending >= MAX_PENDING_JOINS || !NetAuth::randomBytes(peer->m_Nonce, NET_NONCE_SIZE))
+    {
+      ++m_Stats.m_uRefused;
+      NetSocket::closeSocket(fd);
+      continue;
+    }
+    NetSocket::setNoDelay(fd);
+    peer->m_iFd = fd;
+    peer->m_dLastHeard = m_Timer.getTime();
+    peer->m_dJoinDeadline = peer->m_dLastHeard + JOIN_TIMEOUT_S;
+    SNetChallenge challenge;
+    challenge.m_uNeedPassword = m_sPassword.empty() ? 0 : 1;
+    std::memcpy(challenge.m_Nonce, peer->m_Nonce, NET_NONCE_SIZE);
+    encodeChallenge(peer->m_Out, challenge);
+    m_Peers.push_back(std::move(peer));
+  }
+}
+
+void CServer::readPeer(SPeer& peer)
+{
+  std::uint8_t buffer[16384];
+  std::size_t total = 0;
+  while (!peer.m_bClosed && total < MAX_READ_PER_ROUND)
+  {
+    ssize_t got = ::recv(peer.m_iFd, buffer, sizeof(buffer), 0);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      break;
+    if (got <= 0)
+    {
+      dropPeer(peer, 0);
+      return;
+    }
+    total += std::size_t(got);
+    peer.m_dLastHeard = m_Timer.getTime();
+    peer.m_In.push(buffer, std::size_t(got));
+    const std::uint8_t* body = nullptr;
+    std::size_t size = 0;
+    while (!peer.m_bClosed && peer.m_In.next(body, size))
+      handleFrame(peer, body, size);
+    if (peer.m_In.failed() && !peer.m_bClosed)
+    {
+      ++m_Stats.m_uMalformed;
+      ++m_Stats.m_uPeersDropped;
+      dropPeer(peer, NETKICK_PROTOCOL);
+    }
+  }
+}
+
+void CServer::handleFrame(SPeer& peer, const std::uint8_t* body, std::size_t size)
+{
+  ENetMessage type = ENetMessage(body[0]);
+  CNetReader in(body + 1, size - 1);
+  if (peer.m_iState == PEER_CHALLENGED)
+  {
+    if (type == NETMSG_JOIN)
+      handleJoin(peer, in);
+    else
+    {
+      ++m_Stats.m_uMalformed;
+      dropPeer(peer, NETKICK_PROTOCOL);
+    }
+    return;
+  }
+  bool ok = true;
+  switch (type)
+  {
+  case NETMSG_ACTIVATE:
+    handleActivate(peer);
+    break;
+  case NETMSG_PACKET:
+  {
+    SNetPacketFrame frame;
+    ok = decodePacketBody(in, frame, true);
+    if (ok)
+      routePacket(peer, frame, false);
+    break;
+  }
+  case NETMSG_DELETE:
+  {
+    std::uint32_t gid = in.u32();
+    ok = in.atEnd();
+    if (ok)
+      handleDelete(peer, gid);
+    break;
+  }
+  case NETMSG_PONG:
+  {
+    std::uint32_t serial = in.u32();
+    ok = in.atEnd();
+    if (ok && serial == peer.m_uPingSerial && peer.m_dPingSent > 0 && m_bPingValid.load())
+    {
+      peer.m_iPingMs = int((m_Timer.getTime() - peer.m_dPingSent) * 1000.0 + 0.5);
+      peer.m_dPingSent = 0;
+    }
+    break;
+  }
+  case NETMSG_CMD_REGISTER:
+  case NETMSG_CMD_REQUEST:
+  case NETMSG_CMD_ANSWER:
+    handleCommand(peer, type, in);
+    ok = !peer.m_bClosed;
+    break;
+  case NETMSG_RECV_LIMIT:
+  {
+    std::uint32_t limit = in.u32();
+    ok = in.atEnd();
+    if (ok)
+      peer.m_SendRate.setLimit(int(std::min<std::uint32_t>(limit, 0x7FFFFFFF)));
+    break;
+  }
+  case NETMSG_BYE:
+    dropPeer(peer, 0);
+    break;
+  default:
+    ok = false;
+    break;
+  }
+  if (!ok && !peer.m_bClosed)
+  {
+    ++m_Stats.m_uMalformed;
+    ++m_Stats.m_uPeersDropped;
+    dropPeer(peer, NETKICK_PROTOCOL);
+  }
+}
+
+int CServer::allocateIndex()
+{
+  for (int tries = 0; tries < NET_MAX_INDEX - 1; ++tries)
+  {
+    int index = m_iNextIndex;
+    m_iNextIndex = m_iNextIndex % (NET_MAX_INDEX - 1) + 1;
+    if (!m_ByIndex[std::size_t(index)])
+      return index;
+  }
+  return -1;
+}
+
+void CServer::handleJoin(SPeer& peer, CNetReader& in)
+{
+  SNetJoin join;
+  std::uint8_t refuse = 0;
+  int index = -1;
+  const std::string& secret = NetAuth::processSecret();
+  if (!decodeJoin(in, join) || join.m_uVersion != NET_PROTOCOL_VERSION)
+    refuse = NETREFUSE_VERSION;
+  else if ((join.m_uFlags & NETJOIN_LOCAL) && !secret.empty() &&
+           NetAuth::checkProof(secret, peer.m_Nonce, NET_NONCE_SIZE, "local", join.m_LocalProof))
+  {
+    if (m_ByIndex[0])
+      refuse = NETREFUSE_LOCAL_TAKEN;
+    else
+      index = 0;
+  }
+  else if (!m_sPassword.empty() &&
+           !((join.m_uFlags & NETJOIN_PASSWORD) &&
+             NetAuth::checkProof(m_sPassword, peer.m_Nonce, NET_NONCE_SIZE, "join", join.m_Proof)))
+    refuse = NETREFUSE_PASSWORD;
+  else if (m_iRemoteCount >= m_iMaxClients || (index = allocateIndex()) < 0)
+    refuse = NETREFUSE_FULL;
+
+  if (refuse)
+  {
+    ++m_Stats.m_uRefused;
+    encodeU8(peer.m_Out, NETMSG_REFUSE, refuse);
+    flushPeer(peer);
+    NetSocket::closeSocket(peer.m_iFd);
+    peer.m_bClosed = true;
+    return;
+  }
+  if (!NetAuth::randomBytes(&peer.m_uToken, sizeof(peer.m_uToken)))
+  {
+    dropPeer(peer, NETKICK_PROTOCOL);
+    return;
+  }
+  peer.m_iIndex = index;
+  peer.m_iState = PEER_JOINED;
+  peer.m_sName = join.m_sName;
+  m_ByIndex[std::size_t(index)] = &peer;
+  if (index != 0)
+  {
+    ++m_iRemoteCount;
+    peer.m_bCountedRemote = true;
+  }
+  SNetWelcome welcome;
+  welcome.m_uIndex = std::uint16_t(index);
+  welcome.m_uToken = peer.m_uToken;
+  welcome.m_uUdpPort = std::uint16_t(m_iUdpPort);
+  encodeWelcome(peer.m_Out, welcome);
+}
+
+void CServer::handleActivate(SPeer& peer)
+{
+  if (peer.m_iState == PEER_ACTIVE)
+    return;
+  peer.m_iState = PEER_ACTIVE;
+  ++m_iActive;
+  for (const auto& [key, frame] : m_Retained)
+    queueFrame(peer, frame);
+}
+
+void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp)
+{
+  int mode = frame.m_Header.getMode();
+  bool lossTolerant = mode == NETMODE_FREQUENT || mode == NETMODE_POSITION;
+  ++m_Stats.m_uPacketsIn;
+  m_Stats.m_uBytesIn += frame.m_uSize;
+  if (from.m_iState != PEER_ACTIVE || (viaUdp && !lossTolerant))
+  {
+    ++m_Stats.m_uMalformed;
+    return;
+  }
+  if (int(frame.m_Header.getIndex()) != from.m_iIndex ||
+      (from.m_iIndex != 0 && m_HostOnlyTypes.count(frame.m_Header.getTypeId())))
+  {
+    ++m_Stats.m_uForeignDropped;
+    return;
+  }
+  if (lossTolerant && !from.m_RecvRate.take(double(frame.m_uSize + SNetPacketHeader::SIZE), m_Timer.getTime()))
+  {
+    ++m_Stats.m_uRateDropped;
+    return;
+  }
+  m_Scratch.clear();
+  encodePacket(m_Scratch, frame, false);
+  if (mode == NETMODE_STATE && frame.m_uTarget == NET_TARGET_ALL)
+    m_Retained[retainKey(frame.m_Header.getGid(), frame.m_Header.getSlot())] = m_Scratch;
+  if (frame.m_uTarget != NET_TARGET_ALL)
+  {
+    SPeer* to = peerAt(frame.m_uTarget);
+    if (to && to != &from && to->m_iState == PEER_ACTIVE && !to->m_bClosed)
+      deliver(*to, m_Scratch, frame, lossTolerant);
+    return;
+  }
+  for (auto& peer : m_Peers)
+  {
+    if (peer.get() != &from && peer->m_iState == PEER_ACTIVE && !peer->m_bClosed)
+      deliver(*peer, m_Scratch, frame, lossTolerant);
+  }
+}
+
+void CServer::deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet,
+                      bool lossTolerant)
+{
+  if (lossTolerant && !to.m_SendRate.take(double(packet.m_uSize + SNetPacketHeader::SIZE), m_Timer.getTime()))
+  {
+    ++m_Stats.m_uRateDropped;
+    return;
+  }
+  ++m_Stats.m_uPacketsOut;
+  m_Stats.m_uBytesOut += packet.m_uSize;
+  // The TCP frame is length(4) + type(1) + body; a UDP record is length(2) + body.
+  std::size_t body = frame.size() - 5;
+  if (lossTolerant && to.m_bUdpBound && NET_UDP_HEADER + 2 + body <= NET_UDP_MAX)
+    sendUdp(to, NETUDP_DATA, frame.data() + 5, body);
+  else
+    queueFrame(to, frame);
+}
+
+void CServer::queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame)
+{
+  peer.m_Out.insert(peer.m_Out.end(), frame.begin(), frame.end());
+  if (peer.queued() > MAX_PEER_QUEUE)
+  {
+    ++m_Stats.m_uPeersDropped;
+    dropPeer(peer, NETKICK_BEHIND);
+  }
+}
+
+void CServer::sendUdp(SPeer& peer, std::uint8_t kind, const std::uint8_t* record, std::size_t size)
+{
+  if (kind != NETUDP_DATA)
+  {
+    std::vector<std::uint8_t> datagram;
+    encodeUdpHeader(datagram, {kind, std::uint16_t(peer.m_iIndex), peer.m_uToken});
+    sendto(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+           reinterpret_cast<const sockaddr*>(&peer.m_UdpAddress), sizeof(peer.m_UdpAddress));
+    return;
+  }
+  if (peer.m_UdpOut.empty() || peer.m_UdpOut.back().size() + 2 + size > NET_UDP_MAX)
+  {
+    peer.m_UdpOut.emplace_back();
+    encodeUdpHeader(peer.m_UdpOut.back(), {NETUDP_DATA, std::uint16_t(peer.m_iIndex), peer.m_uToken});
+  }
+  auto& datagram = peer.m_UdpOut.back();
+  CNetWriter writer(datagram);
+  writer.u16(std::uint16_t(size));
+  writer.bytes(record, size);
+}
+
+void CServer::handleDelete(SPeer& from, std::uint32_t gid)
+{
+  if (from.m_iState != PEER_ACTIVE)
+    return;
+  if (int(gid & NET_INDEX_MASK) != from.m_iIndex)
+  {
+    ++m_Stats.m_uForeignDropped;
+    return;
+  }
+  m_Retained.erase(m_Retained.lower_bound(retainKey(gid, 0)), m_Retained.upper_bound(retainKey(gid, 0xFFFF)));
+  m_Scratch.clear();
+  encodeU32(m_Scratch, NETMSG_DELETE, gid);
+  for (auto& peer : m_Peers)
+  {
+    if (peer.get() != &from && peer->m_iState == PEER_ACTIVE && !peer->m_bClosed)
+      queueFrame(*peer, m_Scratch);
+  }
+}
+
+void CServer::handleCommand(SPeer& from, ENetMessage type, CNetReader& in)
+{
+  SNetCmdFrame msg;
+  if (!decodeCmd(in, type, msg))
+  {
+    ++m_Stats.m_uMalformed;
+    ++m_Stats.m_uPeersDropped;
+    dropPeer(from, NETKICK_PROTOCOL);
+    return;
+  }
+  if (type == NETMSG_CMD_REGISTER)
+  {
+    // The host's commands cannot be taken over; otherwise the first registrant keeps one.
+    SCommand& command = m_Commands[msg.m_uId];
+    if (command.m_iOwner < 0 || from.m_iIndex == 0 || command.m_iOwner == from.m_iIndex)
+    {
+      command.m_iOwner = from.m_iIndex;
+      command.m_sName = msg.m_sName;
+    }
+    return;
+  }
+  if (type == NETMSG_CMD_REQUEST)
+  {
+    auto it = m_Commands.find(msg.m_uId);
+    SPeer* owner = it == m_Commands.end() ? nullptr : peerAt(it->second.m_iOwner);
+    if (!owner || owner->m_bClosed)
+    {
+      SNetCmdFrame result;
+      result.m_uSerial = msg.m_uSerial;
+      result.m_uId = msg.m_uId;
+      m_Scratch.clear();
+      encodeCmd(m_Scratch, NETMSG_CMD_RESULT, result);
+      queueFrame(from, m_Scratch);
+      return;
+    }
+    SNetCmdFrame query = msg;
+    query.m_uPeer = std::uint16_t(from.m_iIndex);
+    std::memcpy(query.m_Nonce, from.m_Nonce, NET_NONCE_SIZE);
+    m_PendingQueries[(std::uint64_t(from.m_iIndex) << 32) | msg.m_uSerial] = {owner->m_iIndex, msg.m_uId};
+    m_Scratch.clear();
+    encodeCmd(m_Scratch, NETMSG_CMD_QUERY, query);
+    queueFrame(*owner, m_Scratch);
+    return;
+  }
+  // An answer: forward only what was asked of this peer.
+  auto it = m_PendingQueries.find((std::uint64_t(msg.m_uPeer) << 32) | msg.m_uSerial);
+  if (it == m_PendingQueries.end() || it->second.first != from.m_iIndex || it->second.second != msg.m_uId)
+    return;
+  m_PendingQueries.erase(it);
+  SPeer* requester = peerAt(msg.m_uPeer);
+  if (!requester || requester->m_bClosed)
+    return;
+  m_Scratch.clear();
+  encodeCmd(m_Scratch, NETMSG_CMD_RESULT, msg);
+  queueFrame(*requester, m_Scratch);
+}
+
+void CServer::readUdp()
+{
+  std::uint8_t buffer[65536];
+  for (int round = 0; round < 4096; ++round)
+  {
+    sockaddr_in from{};
+    socklen_t length = sizeof(from);
+    ssize_t got = recvfrom(m_iUdp, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (got < 0)
+      return;
+    CNetReader in(buffer, std::size_t(got));
+    SNetUdpHeader header;
+    if (!decodeUdpHeader(in, header))
+      continue;
+    SPeer* peer = peerAt(header.m_uIndex);
+    if (!peer || peer->m_bClosed || peer->m_iState == PEER_CHALLENGED ||
+        !NetAuth::equalConstantTime(&peer->m_uToken, &header.m_uToken, sizeof(header.m_uToken)))
+      continue;
+    if (header.m_uKind == NETUDP_BIND)
+    {
+      peer->m_UdpAddress = from;
+      peer->m_bUdpBound = true;
+      sendUdp(*peer, NETUDP_BIND_ACK, nullptr, 0);
+      continue;
+    }
+    if (header.m_uKind != NETUDP_DATA || !peer->m_bUdpBound ||
+        peer->m_UdpAddress.sin_addr.s_addr != from.sin_addr.s_addr || peer->m_UdpAddress.sin_port != from.sin_port)
+      continue;
+    peer->m_dLastHeard = m_Timer.getTime();
+    while (in.remaining() >= 2)
+    {
+      std::size_t size = in.u16();
+      const std::uint8_t* record = in.skip(size);
+      CNetReader recordIn(record, record ? size : 0);
+      SNetPacketFrame frame;
+      if (!record || !decodePacketBody(recordIn, frame, true))
+      {
+        ++m_Stats.m_uMalformed;
+        break;
+      }
+      routePacket(*peer, frame, true);
+    }
+  }
+}
+
+void CServer::flushPeer(SPeer& peer)
+{
+  if (peer.m_iFd < 0)
+    return;
+  while (peer.m_uOutSent < peer.m_Out.size())
+  {
+    ssize_t sent = ::send(peer.m_iFd, peer.m_Out.data() + peer.m_uOutSent, peer.queued(), MSG_NOSIGNAL);
+    if (sent > 0)
+    {
+      peer.m_uOutSent += std::size_t(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR)
+      continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      break;
+    dropPeer(peer, 0);
+    return;
+  }
+  if (peer.m_uOutSent == peer.m_Out.size())
+  {
+    peer.m_Out.clear();
+    peer.m_uOutSent = 0;
+  }
+  else if (peer.m_uOutSent > (1u << 20))
+  {
+    peer.m_Out.erase(peer.m_Out.begin(), peer.m_Out.begin() + std::ptrdiff_t(peer.m_uOutSent));
+    peer.m_uOutSent = 0;
+  }
+  for (auto& datagram : peer.m_UdpOut)
+  {
+    sendto(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+           reinterpret_cast<const sockaddr*>(&peer.m_UdpAddress), sizeof(peer.m_UdpAddress));
+  }
+  peer.m_UdpOut.clear();
+}
+
+void CServer::dropPeer(SPeer& peer, std::uint8_t kickReason)
+{
+  if (peer.m_bClosed)
+    return;
+  if (kickReason && peer.m_iFd >= 0)
+  {
+    // Best effort: tell the client why before closing; a full socket just closes.
+    std::vector<std::uint8_t> frame;
+    encodeU8(frame, NETMSG_KICKED, kickReason);
+    if (peer.queued() == 0 || kickReason == NETKICK_BEHIND)
+      ::send(peer.m_iFd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    else
+    {
+      peer.m_Out.insert(peer.m_Out.end(), frame.begin(), frame.end());
+      peer.m_bClosed = true;
+      flushPeer(peer);
+    }
+  }
+  peer.m_bClosed = true;
+  NetSocket::closeSocket(peer.m_iFd);
+}
+
+void CServer::removeClosed()
+{
+  for (std::size_t i = 0; i < m_Peers.size();)
+  {
+    SPeer& peer = *m_Peers[i];
+    if (!peer.m_bClosed)
+    {
+      ++i;
+      continue;
+    }
+    NetSocket::closeSocket(peer.m_iFd);
+    int index = peer.m_iIndex;
+    if (peer.m_iState == PEER_ACTIVE)
+      --m_iActive;
+    if (peer.m_bCountedRemote)
+      --m_iRemoteCount;
+    if (index >= 0 && m_ByIndex[std::size_t(index)] == &peer)
+      m_ByIndex[std::size_t(index)] = nullptr;
+    m_Peers.erase(m_Peers.begin() + std::ptrdiff_t(i));
+    if (index >= 0)
+      forgetIndex(index);
+  }
+}
+
+void CServer::forgetIndex(int index)
+{
+  for (auto it = m_Retained.begin(); it != m_Retained.end();)
+  {
+    if (int((it->first >> 16) & NET_INDEX_MASK) == index)
+      it = m_Retained.erase(it);
+    else
+      ++it;
+  }
+  for (auto it = m_PendingQueries.begin(); it != m_PendingQueries.end();)
+  {
+    if (int(it->first >> 32) == index || it->second.first == index)
+      it = m_PendingQueries.erase(it);
+    else
+      ++it;
+  }
+  for (auto it = m_Commands.begin(); it != m_Commands.end();)
+  {
+    if (it->second.m_iOwner == index)
+      it = m_Commands.erase(it);
+    else
+      ++it;
+  }
+  m_Scratch.clear();
+  encodeU16(m_Scratch, NETMSG_PEER_LEFT, std::uint16_t(index));
+  for (auto& peer : m_Peers)
+  {
+    if (peer->m_iState == PEER_ACTIVE && !peer->m_bClosed)
+    {
+      queueFrame(*peer, m_Scratch);
+      flushPeer(*peer);
+    }
+  }
+}
+
+void CServer::timers()
+{
+  double now = m_Timer.getTime();
+  for (auto& peer : m_Peers)
+  {
+    if (peer->m_bClosed)
+      continue;
+    if ((peer->m_iState == PEER_CHALLENGED && now > peer->m_dJoinDeadline) ||
+        now - peer->m_dLastHeard > IDLE_TIMEOUT_S)
+      dropPeer(*peer, NETKICK_PROTOCOL);
+  }
+  if (now < m_dNextPing)
+    return;
+  m_dNextPing = now + PING_PERIOD_S;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> table;
+  ++m_uPingSerial;
+  for (auto& peer : m_Peers)
+  {
+    if (peer->m_iState != PEER_ACTIVE || peer->m_bClosed)
+      continue;
+    table.emplace_back(std::uint16_t(peer->m_iIndex), std::uint16_t(std::min(peer->m_iPingMs, 65535)));
+    if (m_bPingValid.load())
+    {
+      peer->m_uPingSerial = m_uPingSerial;
+      peer->m_dPingSent = now;
+      encodeU32(peer->m_Out, NETMSG_PING, m_uPingSerial);
+    }
+  }
+  m_Scratch.clear();
+  encodePingTable(m_Scratch, table);
+  for (auto& peer : m_Peers)
+  {
+    if (peer->m_iState == PEER_ACTIVE && !peer->m_bClosed)
+      queueFrame(*peer, m_Scratch);
+  }
+}
+
+bool CServer::kick(int index)
+{
+  SPeer* peer = peerAt(index);
+  if (!peer || peer->m_bClosed)
+    return false;
+  dropPeer(*peer, NETKICK_ADMIN);
+  return true;
+}
+
+void CServer::setSendLimit(int index, int bytesPerSecond)
+{
+  for (auto& peer : m_Peers)
+  {
+    if (index < 0 || peer->m_iIndex == index)
+      peer->m_SendRate.setLimit(bytesPerSecond);
+  }
+}
+
+void CServer::setRecvLimit(int index, int bytesPerSecond)
+{
+  for (auto& peer : m_Peers)
+  {
+    if (index < 0 || peer->m_iIndex == index)
+      peer->m_RecvRate.setLimit(bytesPerSecond);
+  }
+}
+
+void CServer::resumePing()
+{
+  setNetPingValid(true);
+  for (auto& peer : m_Peers)
+  {
+    peer->m_iPingMs = 0;
+    peer->m_dPingSent = 0;
+  }
+}
+
+int CServer::getPing(int index) const
+{
+  SPeer* peer = peerAt(index);
+  return peer ? peer->m_iPingMs : 0;
+}

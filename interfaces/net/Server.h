@@ -1,0 +1,119 @@
+#pragma once
+// The hub: accepts clients, gives them net indices, routes object packets between them and
+// keeps the latest reliable state of every object for clients that join later. It holds no
+// world. pump() does one round of work; CServerThread runs it on a thread of its own.
+//
+// Rules the hub enforces: object packets and deletions are taken only from the object's owner
+// (GID & 0x3FF equals the sender's index) and only from activated clients; types reserved for
+// the host are taken only from index 0; a join to a hub with a password must prove it; index 0
+// goes only to a client in the hub's own process; a client whose queue outgrows the limit is
+// dropped; a frame that breaks the limits closes that one connection.
+#include "interfaces/net/Net.h"
+#include "interfaces/net/NetProtocol.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct SNetHubStats
+{
+  std::atomic<std::uint64_t> m_uPacketsIn{0};
+  std::atomic<std::uint64_t> m_uPacketsOut{0};
+  std::atomic<std::uint64_t> m_uBytesIn{0};
+  std::atomic<std::uint64_t> m_uBytesOut{0};
+  std::atomic<std::uint64_t> m_uForeignDropped{0}; // packets or deletions for another peer's GID
+  std::atomic<std::uint64_t> m_uRateDropped{0};
+  std::atomic<std::uint64_t> m_uMalformed{0};
+  std::atomic<std::uint64_t> m_uPeersDropped{0}; // closed for protocol faults or falling behind
+  std::atomic<std::uint64_t> m_uRefused{0};
+};
+
+class CServer : public CNet
+{
+public:
+  CServer(const SNetInfo& info, const char* password);
+  ~CServer() override;
+
+  // Opens the TCP port (0: a free one) and the UDP port (setUdpPort; by default the same
+  // number when free) on the local IP (empty: every address). maxClients counts remote
+  // clients; the in-process client is not counted.
+  bool start(int port, std::uint16_t maxClients);
+  // Tells every client and closes all sockets.
+  void stop();
+  // One round: waits up to timeoutMs for traffic, reads, routes and writes.
+  void pump(int timeoutMs);
+
+  void setUdpPort(int port) { m_iUdpPortWanted = port; }
+  int getTcpPort() const { return m_iTcpPort; }
+  int getUdpPort() const { return m_iUdpPort; }
+  bool isStarted() const { return m_iListen >= 0; }
+  std::string getMyIp() const;
+  int getNumActivClients() const { return m_iActive.load(); }
+  // Objects of these type ids may be created only by the host (index 0).
+  void addHostOnlyType(std::uint32_t typeId) { m_HostOnlyTypes.insert(typeId); }
+
+  // Hub operations (call on the thread that pumps).
+  bool kick(int index);
+  // Bytes per second of loss-tolerant traffic to / from index (-1: every client; 0: no limit).
+  void setSendLimit(int index, int bytesPerSecond);
+  void setRecvLimit(int index, int bytesPerSecond);
+  void resumePing();
+  int getPing(int index) const;
+
+  const SNetHubStats& getStats() const { return m_Stats; }
+
+private:
+  struct SPeer;
+
+  void acceptClients();
+  void readUdp();
+  void readPeer(SPeer& peer);
+  void handleFrame(SPeer& peer, const std::uint8_t* body, std::size_t size);
+  void handleJoin(SPeer& peer, CNetReader& in);
+  void handleActivate(SPeer& peer);
+  void routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp);
+  void deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet, bool lossTolerant);
+  void handleDelete(SPeer& from, std::uint32_t gid);
+  void handleCommand(SPeer& from, ENetMessage type, CNetReader& in);
+  void queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame);
+  void sendUdp(SPeer& peer, std::uint8_t kind, const std::uint8_t* record, std::size_t size);
+  void flushPeer(SPeer& peer);
+  void dropPeer(SPeer& peer, std::uint8_t kickReason);
+  void removeClosed();
+  void forgetIndex(int index);
+  void timers();
+  int allocateIndex();
+  SPeer* peerAt(int index) const;
+
+  std::string m_sPassword;
+  int m_iListen = -1;
+  int m_iUdp = -1;
+  int m_iTcpPort = 0;
+  int m_iUdpPort = 0;
+  int m_iUdpPortWanted = 0;
+  int m_iMaxClients = 0;
+  int m_iRemoteCount = 0;
+  int m_iNextIndex = 1;
+  std::atomic<int> m_iActive{0};
+  std::vector<std::unique_ptr<SPeer>> m_Peers;
+  std::vector<SPeer*> m_ByIndex;
+  // Latest reliable state per (GID << 16 | slot), as the frame sent to clients.
+  std::map<std::uint64_t, std::vector<std::uint8_t>> m_Retained;
+  std::set<std::uint32_t> m_HostOnlyTypes;
+  struct SCommand
+  {
+    int m_iOwner = -1;
+    std::string m_sName;
+  };
+  std::map<int, SCommand> m_Commands;
+  // (requester << 32 | serial) -> (registrant, id): answers only for questions asked.
+  std::map<std::uint64_t, std::pair<int, int>> m_PendingQueries;
+  std::vector<std::uint8_t> m_Scratch;
+  double m_dNextPing = 0;
+  std::uint32_t m_uPingSerial = 0;
+  SNetHubStats m_Stats;
+};
