@@ -1,17 +1,23 @@
 #include "simulation/LibraryCalls.h"
 
+#include "interfaces/sound/SoundManager.h"
+
 namespace SimulationSystem
 {
 void soundManagerTick(SoundEngine::ISoundManager*, float) {}
 
 void muteSoundManager(SoundEngine::ISoundManager*) {}
 
-SoundEngine::ISoundObject* getInterfaceSound(SoundEngine::ISoundManager*, const char*)
+SoundEngine::ISoundObject* getInterfaceSound(SoundEngine::ISoundManager* manager, const char* configuration)
 {
-  return nullptr;
+  return manager ? manager->getSoundObject(configuration) : nullptr;
 }
 
-void releaseSoundObject(SoundEngine::ISoundObject*) {}
+void releaseSoundObject(SoundEngine::ISoundManager* manager, SoundEngine::ISoundObject* object)
+{
+  if (manager && object)
+    manager->releaseSoundObject(object);
+}
 
 inputinterface::InputBuffer* createInputBuffer()
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Calls of the simulation thread into the sound and input libraries.
-// They do nothing until those libraries are wired in; callers must accept null objects.
+// Calls of the simulation thread into the sound and input libraries. Those the libraries do not
+// offer yet do nothing; callers must accept null objects.
 
 namespace SoundEngine
 {
@@ -19,7 +19,7 @@ namespace SimulationSystem
 void soundManagerTick(SoundEngine::ISoundManager* manager, float step);
 void muteSoundManager(SoundEngine::ISoundManager* manager);
 SoundEngine::ISoundObject* getInterfaceSound(SoundEngine::ISoundManager* manager, const char* configuration);
-void releaseSoundObject(SoundEngine::ISoundObject* object);
+void releaseSoundObject(SoundEngine::ISoundManager* manager, SoundEngine::ISoundObject* object);
 
 inputinterface::InputBuffer* createInputBuffer();
 void deleteInputBuffer(inputinterface::InputBuffer* buffer);

@@ -111,7 +111,7 @@ bool CSimulationThread::terminate()
   }
   delete m_ViewEffects;
   m_ViewEffects = nullptr;
-  releaseSoundObject(m_InterfaceSound);
+  releaseSoundObject(m_SoundManager, m_InterfaceSound);
   m_InterfaceSound = nullptr;
   deleteRecorders();
   Collision::CAnimationLibrary::instance().clear();

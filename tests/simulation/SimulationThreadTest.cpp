@@ -6,6 +6,7 @@
 #include "recording/RecorderFactory.h"
 #include "script/runtime/ExpressionMan.h"
 #include "simulation/ParForJob.h"
+#include "interfaces/sound/SoundManager.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,40 @@ TEST_F(SimulationThreadCommandTest, InboxIsDrainedEveryPass)
   while (m_Thread.m_iHandled.load() < 10)
     Sleep(1);
   EXPECT_EQ(m_Thread.m_iHandled.load(), 10);
+}
+
+class CRecordingSoundManager : public SoundEngine::CFakeSoundManager
+{
+public:
+  class CObject : public SoundEngine::ISoundObject
+  {
+  public:
+    void play(SoundEngine::SOUND_TYPES, bool) override {}
+    void stop(SoundEngine::SOUND_TYPES, bool) override {}
+    void setLVar(SoundEngine::SOUND_VALUES, float) override {}
+  };
+
+  SoundEngine::ISoundObject* getSoundObject(const char* scriptName) override
+  {
+    m_sRequested = scriptName;
+    return &m_Object;
+  }
+  void releaseSoundObject(SoundEngine::ISoundObject* object) override { m_pReleased = object; }
+
+  std::string m_sRequested;
+  CObject m_Object;
+  SoundEngine::ISoundObject* m_pReleased = nullptr;
+};
+
+TEST(SimulationThreadLifeTest, InterfaceSoundIsTakenAtStartAndReleasedAtTheEnd)
+{
+  CRecordingSoundManager sound;
+  CTestThread thread;
+  ASSERT_TRUE(thread.startSimulation(&sound, 1.0f));
+  EXPECT_EQ(sound.m_sRequested, "LuaScripts\\Sound\\Interface.cfg");
+  EXPECT_EQ(sound.m_pReleased, nullptr);
+  thread.terminate();
+  EXPECT_EQ(sound.m_pReleased, &sound.m_Object);
 }
 
 TEST(SimulationThreadLifeTest, DestroyingARunningThreadEndsIt)
