@@ -3,6 +3,7 @@
 #include "app/Dedicated.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/PowerScheme.h"
 #include "platform/Process.h"
@@ -13,6 +14,7 @@
 
 namespace
 {
+const char* const STARTUP_FILE = "..\\..\\data\\startup.cfg";
 const char* const STOCK_MISSIONS_FILE = "Multiplayer\\ds_stock_missions.ini";
 // The data folder of the game root, two levels above the program's folder.
 const char* const DATA_FOLDER = "..\\..\\data\\";
@@ -100,7 +102,8 @@ CKalvexDlg::CKalvexDlg()
   openLogFile();
   // Box texts reach the disk log from any thread; the view belongs to the window thread.
   setMessageBoxLog([this](const std::string& line) { writeLogFile(line); });
-  // TODO settings store: load ..\..\data\startup.cfg
+  if (g_pCommonSettings)
+    g_pCommonSettings->Load(STARTUP_FILE);
   loadStockMissions();
   m_NetworkDefaults = readNetworkDefaults();
   switchPowerScheme();

@@ -1,5 +1,7 @@
 #include "app/NetworkDefaults.h"
 
+#include "app/CommonRecord.h"
+
 namespace
 {
 constexpr int DEFAULT_DOWNLOADER_PORT = 28100;
@@ -29,7 +31,14 @@ void clampNetworkDefaults(SNetworkDefaults& defaults)
 SNetworkDefaults readNetworkDefaults()
 {
   SNetworkDefaults defaults;
-  // TODO settings records
+  defaults.m_iDownloaderPort =
+      CCommonRecord<int>(SettingsKeys::kDownloaderPort, SettingsKeys::kDownloaderPortDefault).get();
+  defaults.m_iUDPPort = CCommonRecord<int>(SettingsKeys::kUdpPort, SettingsKeys::kUdpPortDefault).get();
+  defaults.m_iTCPPort = CCommonRecord<int>(SettingsKeys::kTcpPort, SettingsKeys::kTcpPortDefault).get();
+  defaults.m_sClientIP =
+      CCommonRecord<std::string>(SettingsKeys::kClientIp, SettingsKeys::kClientIpDefault).get();
+  defaults.m_iDownloadLimit = DEFAULT_LIMIT;
+  defaults.m_iUploadLimit = DEFAULT_LIMIT;
   clampNetworkDefaults(defaults);
   return defaults;
 }

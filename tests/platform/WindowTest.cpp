@@ -167,26 +167,14 @@ TEST(Dialog, TerminationSignalActsAsCancel)
   EXPECT_FALSE(takeExitRequest());
 }
 
-namespace
-{
-BOOL chooseSmallest(UINT index, const SPowerPolicy& policy, void* context)
-{
-  auto* best = static_cast<std::pair<UINT, int>*>(context);
-  int key = 4 * policy.m_User.m_uThrottlePolicyAc + policy.m_User.m_uThrottlePolicyDc;
-  if (key < best->second)
-    *best = {index, key};
-  return TRUE;
-}
-} // namespace
-
 TEST(PowerScheme, FindsNothingChangesNothingAndTracesTheCalls)
 {
   clearPowerSchemeTrace();
-  std::pair<UINT, int> best{99, 100000};
+  int schemes = 0;
   UINT saved = 5;
   EXPECT_FALSE(GetActivePwrScheme(&saved));
-  EXPECT_TRUE(EnumPwrSchemes(chooseSmallest, &best));
-  EXPECT_EQ(best.first, 99u); // no scheme enumerated
+  EXPECT_TRUE(EnumPwrSchemes([](UINT, const SPowerPolicy&, void* count) { return ++*static_cast<int*>(count), TRUE; }, &schemes));
+  EXPECT_EQ(schemes, 0);
   EXPECT_FALSE(SetActivePwrScheme(saved));
   EXPECT_EQ(findPowerGetActiveScheme(), nullptr);
   EXPECT_EQ(findPowerSetActiveScheme(), nullptr);

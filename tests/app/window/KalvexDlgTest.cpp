@@ -2,6 +2,7 @@
 #include "app/Dedicated.h"
 #include "app/KalvexDlg.h"
 #include "app/NetworkDefaults.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "interfaces/common/CfgReader.h"
 #include "platform/MessageBox.h"
 #include "platform/PowerScheme.h"
@@ -425,4 +426,25 @@ TEST(KalvexDlgStart, BundledStockMissionListLoads)
   ASSERT_EQ(missions.size(), 4u);
   EXPECT_EQ(missions.at("dawn_raid").m_sName, "Dawn_Raid");
   EXPECT_EQ(missions.at("dawn_raid").m_sFile, "Multiplayer/Cooperative/dawn_raid.msnbin");
+}
+
+TEST(KalvexDlgStart, NetworkDefaultsComeFromStartupCfgAndAreClamped)
+{
+  CTempRoot root;
+  root.write(root.data() / "startup.cfg", "[network]\r\nclient_ip = \"10.0.0.1\"\r\ntcp_port = 1024\r\n"
+                                          "udp_port = 29000\r\ndownloader_port = 70000\r\n");
+  CCommonSettings store; // a fresh tree: the first reader of a path fixes its value
+  CCommonSettings* saved = g_pCommonSettings;
+  g_pCommonSettings = &store;
+  {
+    CKalvexDlg dialog;
+    const SNetworkDefaults& defaults = dialog.getNetworkDefaults();
+    EXPECT_EQ(defaults.m_sClientIP, "10.0.0.1");
+    EXPECT_EQ(defaults.m_iTCPPort, 28000);
+    EXPECT_EQ(defaults.m_iUDPPort, 29000);
+    EXPECT_EQ(defaults.m_iDownloaderPort, 28100);
+    EXPECT_EQ(defaults.m_iDownloadLimit, 50000);
+    EXPECT_EQ(defaults.m_iUploadLimit, 50000);
+  }
+  g_pCommonSettings = saved;
 }
