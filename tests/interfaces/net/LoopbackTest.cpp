@@ -3,6 +3,7 @@
 #include "interfaces/net/Client.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetPacketDepot.h"
+#include "interfaces/net/NetSocket.h"
 #include "interfaces/net/ServerThread.h"
 #include "peer/TestObject.h"
 
@@ -330,4 +331,54 @@ TEST_F(NetLoopback, BrokenFrameClosesOnlyThatConnection)
   CPeerProcess peer;
   ASSERT_EQ(1, joinPeer(peer));
   EXPECT_EQ("recv " + gidText(5, 0) + " 1 1", waitPeer(peer, "recv "));
+}
+
+TEST_F(NetLoopback, HubVanishingIsConnectionLostAndDropIsDisconnection)
+{
+  // A hand-made hub: challenge, welcome, then it goes away without a word.
+  int boundPort = 0;
+  int listener = NetSocket::listenTcp("127.0.0.1", 0, boundPort);
+  ASSERT_GE(listener, 0);
+  std::thread hub([&] {
+    NetSocket::waitReadable(listener, 3000);
+    int fd = accept(listener, nullptr, nullptr);
+    std::vector<std::uint8_t> out;
+    encodeChallenge(out, SNetChallenge());
+    SNetWelcome welcome;
+    welcome.m_uIndex = 17;
+    encodeWelcome(out, welcome);
+    NetSocket::sendAll(fd, out.data(), out.size(), 1000);
+    NetSocket::waitReadable(fd, 3000); // the join
+    std::uint8_t buffer[512];
+    (void)!read(fd, buffer, sizeof(buffer));
+    close(fd);
+  });
+  int lost = 0, dropped = 0;
+  struct SCount
+  {
+    int* m_pCount;
+    bool hit()
+    {
+      ++*m_pCount;
+      return true;
+    }
+  } onLost{&lost}, onDropped{&dropped};
+  m_pClient->initConnectionLostFunc(new TCFunctor0<SCount, bool>(&onLost, &SCount::hit));
+  m_pClient->initDisconnectionFunc(new TCFunctor0<SCount, bool>(&onDropped, &SCount::hit));
+  ASSERT_TRUE(m_pClient->connect((":" + std::to_string(boundPort)).c_str()));
+  EXPECT_EQ(17, CGNetIndex::sm_p->get());
+  hub.join();
+  close(listener);
+  ASSERT_TRUE(pumpUntil([&] { return !m_pClient->isConnected(); }));
+  EXPECT_EQ(1, lost);
+  EXPECT_EQ(0, dropped);
+  EXPECT_EQ(-1, CGNetIndex::sm_p->get());
+
+  // The real hub shutting down drops its clients: that is a disconnection.
+  startHub(nullptr);
+  connectLocal();
+  m_pHub->stop();
+  ASSERT_TRUE(pumpUntil([&] { return !m_pClient->isConnected(); }));
+  EXPECT_EQ(1, lost);
+  EXPECT_EQ(1, dropped);
 }
