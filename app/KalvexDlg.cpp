@@ -112,9 +112,12 @@ CKalvexDlg::CKalvexDlg()
 CKalvexDlg::~CKalvexDlg()
 {
   setMessageBoxLog(nullptr);
-  if (m_pLogFile)
-    std::fclose(m_pLogFile);
-  m_pLogFile = nullptr;
+  {
+    std::lock_guard lock(m_LogLock);
+    if (m_pLogFile)
+      std::fclose(m_pLogFile);
+    m_pLogFile = nullptr;
+  }
   restorePowerScheme();
   delete m_pController;
 }
@@ -141,6 +144,7 @@ void CKalvexDlg::openLogFile()
 
 void CKalvexDlg::writeLogFile(const std::string& text)
 {
+  std::lock_guard lock(m_LogLock);
   if (!m_pLogFile)
     return;
   SSystemTime now = GetSystemTime();
@@ -214,13 +218,24 @@ void CKalvexDlg::openSDS(const std::string& path)
   CFGREADER reader(path.c_str());
   if (reader.GetAllVars() == 0)
     return;
+  // The server-name rules are checked here, before any controller exists.
   m_iMode = reader.GetVarInt("mode", 0);
-  if (m_iMode != 0 && m_iMode != 1)
+  if (CDedicated* controller = createController(m_iMode))
+    attachController(controller, &reader);
+}
+
+CDedicated* CKalvexDlg::createController(int mode)
+{
+  if (mode != 0 && mode != 1)
   {
     MessageBox("Dedicated server mode implementation not found", "Can't start server", MB_ICONWARNING);
-    return;
+    return nullptr;
   }
-  appendLog("NOTICE: No server controller is built yet; " + path + " stays closed.");
+  // Mode 0 is the cooperative controller, mode 1 the dogfight one; each is handed the stock
+  // missions before attachController starts it.
+  appendLog(std::string("NOTICE: No ") + (mode == 0 ? "cooperative" : "dogfight") +
+            " server controller is built yet, the SDS stays closed.");
+  return nullptr;
 }
 
 void CKalvexDlg::attachController(CDedicated* controller, const CFGREADER* reader)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,12 @@ public:
   // Closes the log, restores the power scheme.
   ~CKalvexDlg() override;
 
-  // Opens a server from an SDS file; nothing when the path is empty.
+  // Opens a server from an SDS file; nothing when the path is empty or the file holds nothing.
   void openSDS(const std::string& path);
-  // Makes controller (already built for the SDS of reader) the window's controller and starts it.
+  // The controller of a game mode (0 cooperative, 1 dogfight); null, after telling why, when
+  // there is none.
+  CDedicated* createController(int mode);
+  // Makes controller (built for the SDS of reader) the window's controller: init, timer 1.
   void attachController(CDedicated* controller, const CFGREADER* reader);
   // Stops and deletes the controller; always true.
   bool closeSDS();
@@ -149,6 +153,7 @@ private:
   UINT m_uSavedPowerScheme = 0;
   SPowerGuid* m_pSavedPowerGuid = nullptr;
   int m_iMode = 0;
+  std::mutex m_LogLock; // box texts reach the log file from any thread
   std::FILE* m_pLogFile = nullptr;
   std::string m_sLogFileName;
   std::string m_sSDSPath;

@@ -6,6 +6,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "platform/MessageBox.h"
 #include "platform/PowerScheme.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -447,4 +448,41 @@ TEST(KalvexDlgStart, NetworkDefaultsComeFromStartupCfgAndAreClamped)
     EXPECT_EQ(defaults.m_iUploadLimit, 50000);
   }
   g_pCommonSettings = saved;
+}
+
+TEST_F(KalvexDlgTest, StartOpensTheCommandLineSdsAndBuildsTheListAndMenus)
+{
+  m_Root.write(m_Root.data() / "bad.sds", "mode = 2\n");
+  char program[] = "kalvex", option[] = "-x", path[] = "../../data/bad.sds";
+  char* argv[] = {program, option, path};
+  SetCommandLineArgs(3, argv);
+  m_pDialog->postCommand(ID_FILE_EXIT);
+  EXPECT_EQ(m_pDialog->doModal(), 0);
+  SetCommandLineArgs(0, nullptr);
+
+  auto boxes = messageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u); // the SDS was read: its mode is refused
+  EXPECT_EQ(boxes[0].m_sText, "Dedicated server mode implementation not found");
+  const CListCtrl& list = m_pDialog->m_PlayerList;
+  ASSERT_EQ(list.getColumnCount(), 6);
+  const char* headings[] = {"#", "Name", "CID", "State", "Ban", "Ping"};
+  const int widths[] = {32, 160, 40, 80, 40, 40};
+  for (int i = 0; i < 6; ++i)
+  {
+    EXPECT_EQ(list.getColumn(i).m_sHeading, headings[i]);
+    EXPECT_EQ(list.getColumn(i).m_iWidth, widths[i]);
+  }
+  EXPECT_TRUE(list.getExtendedStyle() & LVS_EX_FULLROWSELECT);
+  ASSERT_NE(m_pDialog->getMenu().findCommand(ID_FILE_EXIT), nullptr);
+  EXPECT_EQ(m_pDialog->getMenu().findCommand(ID_FILE_EXIT)->m_sText, "Exit");
+  ASSERT_NE(m_pDialog->getSystemMenu().findCommand(IDM_ABOUTBOX), nullptr);
+  EXPECT_EQ(m_pDialog->getSystemMenu().findCommand(IDM_ABOUTBOX)->m_sText, "&About Kalvex...");
+  EXPECT_EQ(m_pDialog->getWindowText(), "Varnak Dedicated Server");
+}
+
+TEST_F(KalvexDlgTest, EnterDoesNothingAndEscapeEnds)
+{
+  m_pDialog->postCommand(IDOK);
+  m_pDialog->postCommand(IDCANCEL);
+  EXPECT_EQ(m_pDialog->doModal(), 0);
 }

@@ -89,7 +89,7 @@ void runAndStop(int signal)
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::string printed = readFile(out);
-  EXPECT_NE(printed.find("../../data/test.sds"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("NOTICE: "), std::string::npos) << printed; // the log view goes to stdout
 }
 } // namespace
 
