@@ -1,6 +1,7 @@
 #include "simulation/SimulationThread.h"
 
 #include "collision/AnimationLibrary.h"
+#include "interfaces/common/CRC.h"
 #include "objects/ViewEffects.h"
 #include "platform/WinTime.h"
 #include "recording/MissionLogs.h"
@@ -415,6 +416,32 @@ void CSimulationThread::updateBodiesInParallel(const CBodyList& bodies)
 void CSimulationThread::updateBodyJob(CPhysicsBody**)
 {
   // The body's update step of 0.02 s arrives with the physics body.
+}
+
+SNetBuffer* CSimulationThread::replyMissionName()
+{
+  // Room for the path, its NUL and the CRC.
+  constexpr std::size_t MAX_PATH_LENGTH = 65520;
+  const char* path = m_MissionRecord.m_sMissionPath;
+  std::size_t length = strnlen(path, sizeof(m_MissionRecord.m_sMissionPath) - 1);
+  if (length > MAX_PATH_LENGTH)
+    length = MAX_PATH_LENGTH;
+  std::string name(path, length);
+  std::uint32_t crc = CCRC::CalcFileCRC(name.c_str());
+  std::memcpy(m_ReplyBuffer.m_Data, name.c_str(), length + 1);
+  for (int i = 0; i < 4; ++i)
+    m_ReplyBuffer.m_Data[length + 1 + std::size_t(i)] = std::uint8_t(crc >> (8 * i));
+  m_ReplyBuffer.m_uLength = std::uint16_t(length + 1 + 4);
+  return &m_ReplyBuffer;
+}
+
+SNetBuffer* CSimulationThread::replyMissionCrc()
+{
+  std::uint32_t crc = m_MissionRecord.m_uMissionCrc;
+  for (int i = 0; i < 4; ++i)
+    m_ReplyBuffer.m_Data[i] = std::uint8_t(crc >> (8 * i));
+  m_ReplyBuffer.m_uLength = 4;
+  return &m_ReplyBuffer;
 }
 
 bool CSimulationThread::isSimulationThread() const

@@ -11,6 +11,7 @@
 #include "simulation/CraftSetup.h"
 #include "simulation/DifficultySettings.h"
 #include "simulation/ServerDesc.h"
+#include "interfaces/net/NetTypes.h"
 
 #include <OpenThreads/Mutex>
 #include <OpenThreads/Thread>
@@ -31,7 +32,6 @@ class CCameraSystem;
 class CServerThread;
 class CClient;
 class CNetPacket;
-struct SNetBuffer;
 
 namespace SoundEngine
 {
@@ -178,6 +178,11 @@ public:
   bool isOutlineEnabled() const override { return m_OutlineFlag != 0; }
   const double* getOutlineSink() const override { return m_View.m_Position; }
 
+  // Answers of the user commands "Mission name" (path, NUL, the file's CRC-32) and
+  // "Mission CRC" (the CRC taken at load), little-endian.
+  SNetBuffer* replyMissionName();
+  SNetBuffer* replyMissionCrc();
+
   // GID of the world object made for a mission object; -1 without a mission.
   std::int32_t resolveGlobalId(std::int32_t missionObjectId) const;
 
@@ -227,6 +232,7 @@ protected:
   // The publishing half of a request: block, size and cleared result, then the word.
   void writeCommand(int command, const void* block, int size);
   const std::uint8_t* getParams() const { return m_Params; }
+  SMissionRecord& editMissionRecord() { return m_MissionRecord; }
 
 private:
   void startMission();
@@ -293,6 +299,7 @@ private:
   CClient* m_Client = nullptr;
   TCFunctor0<CSimulationThread, SNetBuffer*>* m_MissionNameReply = nullptr;
   TCFunctor0<CSimulationThread, SNetBuffer*>* m_MissionCrcReply = nullptr;
+  SNetBuffer m_ReplyBuffer;
   CGameObjectFactory* m_Factory = nullptr;
   CExpressionMan* m_ScriptMan = nullptr;
   CCameraSystem* m_Cameras = nullptr;

@@ -6,11 +6,13 @@
 #include "recording/RecorderFactory.h"
 #include "script/runtime/ExpressionMan.h"
 #include "simulation/ParForJob.h"
+#include "interfaces/common/CRC.h"
 #include "interfaces/sound/SoundManager.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <string>
@@ -27,6 +29,7 @@ class CTestThread : public CSimulationThread
 public:
   explicit CTestThread(bool unrestricted = false) : CSimulationThread(nullptr, unrestricted, true) {}
 
+  using CSimulationThread::editMissionRecord;
   using CSimulationThread::getParams;
   using CSimulationThread::writeCommand;
 
@@ -370,6 +373,34 @@ TEST(SimulationThreadLifeTest, InterfaceSoundIsTakenAtStartAndReleasedAtTheEnd)
   EXPECT_EQ(sound.m_pReleased, nullptr);
   thread.terminate();
   EXPECT_EQ(sound.m_pReleased, &sound.m_Object);
+}
+
+TEST(SimulationThreadReplyTest, MissionNameAndCrcAnswers)
+{
+  const char* name = "reply_test.mission";
+  std::FILE* file = std::fopen(name, "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("mission body", file);
+  std::fclose(file);
+  std::uint32_t crc = CCRC::CalcFileCRC(name);
+  ASSERT_NE(crc, 0u);
+
+  CTestThread thread;
+  std::strcpy(thread.editMissionRecord().m_sMissionPath, name);
+  thread.editMissionRecord().m_uMissionCrc = 0x11223344u;
+
+  SNetBuffer* reply = thread.replyMissionName();
+  std::size_t length = std::strlen(name);
+  ASSERT_EQ(reply->m_uLength, length + 1 + 4);
+  EXPECT_EQ(std::memcmp(reply->m_Data, name, length + 1), 0);
+  const std::uint8_t* crcBytes = reply->m_Data + length + 1;
+  EXPECT_EQ(std::uint32_t(crcBytes[0] | crcBytes[1] << 8 | crcBytes[2] << 16 | std::uint32_t(crcBytes[3]) << 24), crc);
+
+  reply = thread.replyMissionCrc();
+  ASSERT_EQ(reply->m_uLength, 4);
+  EXPECT_EQ(reply->m_Data[0], 0x44);
+  EXPECT_EQ(reply->m_Data[3], 0x11);
+  std::remove(name);
 }
 
 TEST(SimulationThreadLifeTest, DestroyingARunningThreadEndsIt)
