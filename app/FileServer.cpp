@@ -109,6 +109,8 @@ bool nr_Request::sendChunk()
   if (m_uPieceAt == m_Piece.size() && !preparePiece())
   {
     std::printf("[worker] failed to send buffer\n");
+    // The header promised the whole file: the client could not tell the next reply from it.
+    m_pConnection->close();
     finish();
     return false;
   }

@@ -1,5 +1,5 @@
 #pragma once
-// Blocking TCP sockets of the file service.
+// TCP sockets of the file service: blocking, bar the send that feeds file data.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -30,6 +30,21 @@ std::string pattern(std::size_t size, unsigned seed)
   return data;
 }
 
+constexpr std::size_t BIG_SIZE = 1 << 20;
+
+// Contents of the test files, made once per process.
+const std::string& smallData()
+{
+  static const std::string data = pattern(20000, 1);
+  return data;
+}
+
+const std::string& bigData()
+{
+  static const std::string data = pattern(BIG_SIZE, 2);
+  return data;
+}
+
 void writeFile(const fs::path& path, const std::string& data)
 {
   fs::create_directories(path.parent_path());
@@ -168,9 +183,9 @@ protected:
     ASSERT_NE(::mkdtemp(folder), nullptr);
     ms_Folder = folder;
     ms_Previous = fs::current_path();
-    writeFile(ms_Folder / "small.bin", pattern(20000, 1));
+    writeFile(ms_Folder / "small.bin", smallData());
     writeFile(ms_Folder / "empty.bin", "");
-    writeFile(ms_Folder / "big.bin", pattern(3 << 20, 2));
+    writeFile(ms_Folder / "big.bin", bigData());
     writeFile(ms_Folder / "sub" / "Nested.txt", "nested file");
     writeFile(ms_Folder / "startup.cfg", "[KEY = system]\n");
     writeFile(ms_Folder / "server.sds", "mode = 1\n");
@@ -205,7 +220,7 @@ TEST_F(FileServerTest, ServesAFileWithTheReplyLayout)
   const Bytes header{2, 0, 0, 0, 0x20, 0x4E, 0, 0, 4, 3, 2, 1, 1, 0, 0, 0};
   EXPECT_EQ(client.receive(16), header);
   Bytes body = client.receive(20000);
-  EXPECT_TRUE(std::string(body.begin(), body.end()) == pattern(20000, 1));
+  EXPECT_TRUE(std::string(body.begin(), body.end()) == smallData());
 }
 
 TEST_F(FileServerTest, NamesGoToThePackageManagerRelativeToTheDataFolder)
@@ -216,7 +231,7 @@ TEST_F(FileServerTest, NamesGoToThePackageManagerRelativeToTheDataFolder)
   client.expectFile("./sub//Nested.txt", 3, "nested file");
   client.expectFile("empty.bin", 4, "");
   // The empty file's reply is its header alone: the next reply follows at once.
-  client.expectFile("small.bin", 5, pattern(20000, 1));
+  client.expectFile("small.bin", 5, smallData());
 }
 
 TEST_F(FileServerTest, ErrorsAnswerTheErrorHeaderAndKeepTheConnection)
@@ -227,7 +242,7 @@ TEST_F(FileServerTest, ErrorsAnswerTheErrorHeaderAndKeepTheConnection)
   EXPECT_EQ(client.receive(16), missing);
   client.expectRefused(fileRequest("", 9), 9);
   client.expectRefused(fileRequest("sub", 10), 10); // a folder is no file
-  client.expectFile("small.bin", 11, pattern(20000, 1));
+  client.expectFile("small.bin", 11, smallData());
 }
 
 TEST_F(FileServerTest, NamesOutsideTheDataFolderOrOfServerFilesAreRefused)
@@ -244,7 +259,7 @@ TEST_F(FileServerTest, NamesOutsideTheDataFolderOrOfServerFilesAreRefused)
     ++id;
   }
   client.expectRefused(fileRequest(std::string("small.bin\0.txt", 14), id), id);
-  client.expectFile("small.bin", 1, pattern(20000, 1));
+  client.expectFile("small.bin", 1, smallData());
 }
 
 TEST(FileServerNames, ServableNames)
@@ -267,7 +282,7 @@ TEST_F(FileServerTest, LongNamesAreRefusedAndCloseTheConnection)
 {
   CClient atCap(m_iPort);
   atCap.expectRefused(fileRequest(std::string(nr_FileServer::MAX_NAME_LENGTH, 'a'), 1), 1);
-  atCap.expectFile("small.bin", 2, pattern(20000, 1));
+  atCap.expectFile("small.bin", 2, smallData());
 
   CClient overCap(m_iPort);
   overCap.expectRefused(fileRequest(std::string(nr_FileServer::MAX_NAME_LENGTH + 1, 'a'), 3), 3);
@@ -286,7 +301,7 @@ TEST_F(FileServerTest, OtherRequestTypesAreConsumedWithoutReply)
   // A large ignored request arrives over several passes.
   client.send(request(0, std::string(300000, 'x'), 2, 300000));
   client.send(request(7, "", 3, 0));
-  client.expectFile("small.bin", 4, pattern(20000, 1));
+  client.expectFile("small.bin", 4, smallData());
   EXPECT_TRUE(client.quietFor(100));
 }
 
@@ -297,8 +312,8 @@ TEST_F(FileServerTest, RequestsOnOneConnectionAreServedInOrder)
   Bytes second = fileRequest("small.bin", 2);
   both.insert(both.end(), second.begin(), second.end());
   client.send(both);
-  client.expectReply(1, pattern(3 << 20, 2));
-  client.expectReply(2, pattern(20000, 1));
+  client.expectReply(1, bigData());
+  client.expectReply(2, smallData());
 }
 
 TEST_F(FileServerTest, ConnectionsAreServedSideBySide)
@@ -307,8 +322,8 @@ TEST_F(FileServerTest, ConnectionsAreServedSideBySide)
   CClient second(m_iPort);
   first.send(fileRequest("big.bin", 1));
   second.send(fileRequest("big.bin", 2));
-  second.expectReply(2, pattern(3 << 20, 2));
-  first.expectReply(1, pattern(3 << 20, 2));
+  second.expectReply(2, bigData());
+  first.expectReply(1, bigData());
 }
 
 TEST_F(FileServerTest, APartialRequestHoldsNoOtherClient)
@@ -320,12 +335,12 @@ TEST_F(FileServerTest, APartialRequestHoldsNoOtherClient)
   nameMissing.send(Bytes(whole.begin(), whole.begin() + 20));
 
   CClient other(m_iPort);
-  other.expectFile("small.bin", 2, pattern(20000, 1));
+  other.expectFile("small.bin", 2, smallData());
 
   stalled.send(Bytes(whole.begin() + 10, whole.end()));
-  stalled.expectReply(1, pattern(20000, 1));
+  stalled.expectReply(1, smallData());
   nameMissing.send(Bytes(whole.begin() + 20, whole.end()));
-  nameMissing.expectReply(1, pattern(20000, 1));
+  nameMissing.expectReply(1, smallData());
 }
 
 TEST_F(FileServerTest, ClientsLeavingMidRequestOrMidTransferAreDropped)
@@ -335,16 +350,16 @@ TEST_F(FileServerTest, ClientsLeavingMidRequestOrMidTransferAreDropped)
     halfHeader.send(Bytes(8, 1));
     CClient leavesDuringTransfer(m_iPort);
     leavesDuringTransfer.send(fileRequest("big.bin", 1));
-    EXPECT_EQ(leavesDuringTransfer.receive(16), replyHeader(3 << 20, 1, 1));
+    EXPECT_EQ(leavesDuringTransfer.receive(16), replyHeader(BIG_SIZE, 1, 1));
   }
   CClient next(m_iPort);
-  next.expectFile("small.bin", 2, pattern(20000, 1));
+  next.expectFile("small.bin", 2, smallData());
 }
 
 TEST_F(FileServerTest, StopReturnsPromptlyAndTheSamePortListensAgain)
 {
   CClient idle(m_iPort);
-  idle.expectFile("small.bin", 1, pattern(20000, 1));
+  idle.expectFile("small.bin", 1, smallData());
   EXPECT_TRUE(m_Server.start(m_iPort)); // already running
 
   auto begin = std::chrono::steady_clock::now();
@@ -356,7 +371,7 @@ TEST_F(FileServerTest, StopReturnsPromptlyAndTheSamePortListensAgain)
   ASSERT_TRUE(m_Server.start(m_iPort));
   EXPECT_EQ(m_Server.getPort(), m_iPort);
   CClient fresh(m_iPort);
-  fresh.expectFile("small.bin", 2, pattern(20000, 1));
+  fresh.expectFile("small.bin", 2, smallData());
   // A connection of before the stop is served again after the restart.
   idle.expectFile("sub/Nested.txt", 3, "nested file");
 }
@@ -369,7 +384,7 @@ TEST_F(FileServerTest, StartFailsWhenThePortIsTaken)
   EXPECT_EQ(second.getPort(), 0);
   ASSERT_TRUE(second.start(0));
   CClient client(second.getPort());
-  client.expectFile("small.bin", 1, pattern(20000, 1));
+  client.expectFile("small.bin", 1, smallData());
 }
 
 TEST_F(FileServerTest, DestroyingAServerWithOpenTransfersClosesThem)
@@ -378,9 +393,9 @@ TEST_F(FileServerTest, DestroyingAServerWithOpenTransfersClosesThem)
   ASSERT_TRUE(server->start(0));
   CClient client(server->getPort());
   client.send(fileRequest("big.bin", 1));
-  EXPECT_EQ(client.receive(16), replyHeader(3 << 20, 1, 1));
+  EXPECT_EQ(client.receive(16), replyHeader(BIG_SIZE, 1, 1));
   server.reset();
-  client.receive(3 << 20);
+  client.receive(BIG_SIZE);
   EXPECT_TRUE(client.closedByPeer());
 }
 } // namespace
