@@ -1,0 +1,73 @@
+#include "app/RemoteConsole.h"
+#include "app/RemoteConsoleHost.h"
+#include "tests/app/console/ConsoleClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace NetConsoleSpace;
+using ConsoleTest::CClient;
+
+namespace
+{
+class RemoteConsoleHost : public ::testing::Test
+{
+protected:
+  std::atomic<std::uint32_t> m_uNow{1000};
+  std::vector<std::string> m_Log;
+  CRemoteConsoleHost m_Host{[this](const std::string& line) { m_Log.push_back(line); },
+                            [this] { return m_uNow.load(); }};
+};
+} // namespace
+
+TEST_F(RemoteConsoleHost, StartsIgnoresAndRestarts)
+{
+  SRemoteConsoleSettings settings;
+  EXPECT_EQ(m_Host.startFromSettings(settings), RCSTART_DISABLED);
+  EXPECT_EQ(m_Host.console(), nullptr);
+  EXPECT_TRUE(m_Log.empty());
+
+  settings.m_iStart = 1;
+  settings.m_iPort = 0; // the system picks a free one
+  settings.m_sLogin = "admin";
+  settings.m_sPassword = "pw";
+  const std::string port = std::to_string(settings.m_iPort);
+  ASSERT_EQ(m_Host.startFromSettings(settings), RCSTART_STARTED);
+  CRemoteConsole* first = m_Host.console();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(m_Log.back(), "Remote Console service started on 127.0.0.1 port " + port + "\n");
+
+  EXPECT_EQ(m_Host.startFromSettings(settings), RCSTART_IGNORED);
+  EXPECT_EQ(m_Host.console(), first);
+  EXPECT_EQ(m_Log.back(), "NOTICE: Ignoring Remote Console start request, because already started.");
+
+  // Only the password differs: a new console on the same port.
+  settings.m_sPassword = "pw2";
+  ASSERT_EQ(m_Host.startFromSettings(settings), RCSTART_STARTED);
+  ASSERT_GE(m_Log.size(), 2u);
+  EXPECT_EQ(m_Log[m_Log.size() - 2], "NOTICE: Got new settings for Remote Console, restarting.");
+  EXPECT_EQ(m_Log.back(), "Remote Console service started on 127.0.0.1 port " + port + "\n");
+
+  // The credentials are in place from the first connection on.
+  CClient client;
+  ASSERT_TRUE(client.connectTo(m_Host.console()->getListenPort()));
+  EXPECT_EQ(client.command("auth admin pw2"), "STATUS=1");
+}
+
+TEST_F(RemoteConsoleHost, FailureLeavesNoConsole)
+{
+  CRemoteConsole other;
+  other.setCredentials("a", "b");
+  ASSERT_TRUE(other.startService("127.0.0.1", 0));
+  const int taken = other.getListenPort();
+  EXPECT_EQ(m_Host.startRemoteConsole("127.0.0.1", "admin", "pw", taken), RCSTART_FAILED);
+  EXPECT_EQ(m_Host.console(), nullptr);
+  EXPECT_EQ(m_Log.back(), "Failed to start Remote Console service on 127.0.0.1 port " + std::to_string(taken) + "\n");
+  EXPECT_EQ(m_Host.startRemoteConsole("no address", "admin", "pw", 0), RCSTART_FAILED);
+  EXPECT_EQ(m_Log.back(), "Failed to start Remote Console service on no address port 0\n");
+  // A later start with good settings works, even though the remembered ones never ran.
+  EXPECT_EQ(m_Host.startRemoteConsole("127.0.0.1", "admin", "pw", 0), RCSTART_STARTED);
+  EXPECT_NE(m_Host.console(), nullptr);
+}
