@@ -601,8 +601,11 @@ void CServer::flushPeer(SPeer& peer)
   }
   for (auto& datagram : peer.m_UdpOut)
   {
-    sendto(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-           reinterpret_cast<const sockaddr*>(&peer.m_UdpAddress), sizeof(peer.m_UdpAddress));
+    if (sendto(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&peer.m_UdpAddress), sizeof(peer.m_UdpAddress)) < 0)
+      ++m_Stats.m_uDatagramsLost;
+    else
+      ++m_Stats.m_uDatagramsOut;
   }
   peer.m_UdpOut.clear();
 }

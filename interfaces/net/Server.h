@@ -30,6 +30,8 @@ struct SNetHubStats
   std::atomic<std::uint64_t> m_uMalformed{0};
   std::atomic<std::uint64_t> m_uPeersDropped{0}; // closed for protocol faults or falling behind
   std::atomic<std::uint64_t> m_uRefused{0};
+  std::atomic<std::uint64_t> m_uDatagramsOut{0};
+  std::atomic<std::uint64_t> m_uDatagramsLost{0}; // the socket refused them (full buffer)
 };
 
 class CServer : public CNet
