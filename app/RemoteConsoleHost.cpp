@@ -1,11 +1,25 @@
 #include "app/RemoteConsoleHost.h"
 
+#include "app/CommonRecord.h"
 #include "app/RemoteConsole.h"
 
 #include <cstdio>
 
 namespace NetConsoleSpace
 {
+SRemoteConsoleSettings readRemoteConsoleSettings(const CFGREADER* sds)
+{
+  SRemoteConsoleSettings settings;
+  settings.m_iStart = getIntSetting(sds, "RconStart", SettingsKeys::kRconStart, SettingsKeys::kRconStartDefault);
+  settings.m_sAddress = getStringSetting(sds, "RconIP", SettingsKeys::kRconIp, SettingsKeys::kRconIpDefault);
+  settings.m_iPort = getIntSetting(sds, "RconPort", SettingsKeys::kRconPort, SettingsKeys::kRconPortDefault);
+  settings.m_sLogin =
+    getStringSetting(sds, "RconLogin", SettingsKeys::kAccountLogin, SettingsKeys::kAccountLoginDefault);
+  settings.m_sPassword =
+    getStringSetting(sds, "RconPassword", SettingsKeys::kAccountPassword, SettingsKeys::kAccountPasswordDefault);
+  return settings;
+}
+
 CRemoteConsoleHost::CRemoteConsoleHost(TLog log, TTickClock clock)
   : m_Log(std::move(log))
   , m_Clock(std::move(clock))

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+class CFGREADER;
+
 namespace NetConsoleSpace
 {
 class CRemoteConsole;
@@ -19,6 +21,9 @@ struct SRemoteConsoleSettings
   std::string m_sLogin; // "RconLogin" / account\login
   std::string m_sPassword; // "RconPassword" / account\password
 };
+
+// Each value from the SDS reader when it has the key, else from startup.cfg, else the default.
+SRemoteConsoleSettings readRemoteConsoleSettings(const CFGREADER* sds);
 
 enum EConsoleStart
 {

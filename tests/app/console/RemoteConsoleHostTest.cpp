@@ -1,5 +1,6 @@
 #include "app/RemoteConsole.h"
 #include "app/RemoteConsoleHost.h"
+#include "interfaces/common/CfgReader.h"
 #include "tests/app/console/ConsoleClient.h"
 
 #include <gtest/gtest.h>
@@ -70,4 +71,28 @@ TEST_F(RemoteConsoleHost, FailureLeavesNoConsole)
   // A later start with good settings works, even though the remembered ones never ran.
   EXPECT_EQ(m_Host.startRemoteConsole("127.0.0.1", "admin", "pw", 0), RCSTART_STARTED);
   EXPECT_NE(m_Host.console(), nullptr);
+}
+
+TEST(RemoteConsoleSettings, ReadFromTheSdsWithDefaults)
+{
+  SRemoteConsoleSettings none = readRemoteConsoleSettings(nullptr);
+  EXPECT_EQ(none.m_iStart, 0);
+  EXPECT_EQ(none.m_sAddress, "127.0.0.1");
+  EXPECT_EQ(none.m_iPort, 8991);
+
+  char path[] = "/tmp/console_sds_XXXXXX";
+  int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "RconStart = 1\nRconIP = \"127.0.0.1\"\nRconPort = 8992\n"
+                           "RconLogin = \"admin\"\nRconPassword = \"two words\"\n";
+  ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+  ::close(fd);
+  CFGREADER reader(path);
+  SRemoteConsoleSettings sds = readRemoteConsoleSettings(&reader);
+  ::unlink(path);
+  EXPECT_EQ(sds.m_iStart, 1);
+  EXPECT_EQ(sds.m_sAddress, "127.0.0.1");
+  EXPECT_EQ(sds.m_iPort, 8992);
+  EXPECT_EQ(sds.m_sLogin, "admin");
+  EXPECT_EQ(sds.m_sPassword, "two words");
 }
