@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <future>
 #include <string>
@@ -401,6 +403,28 @@ TEST(SimulationThreadReplyTest, MissionNameAndCrcAnswers)
   EXPECT_EQ(reply->m_Data[0], 0x44);
   EXPECT_EQ(reply->m_Data[3], 0x11);
   std::remove(name);
+}
+
+TEST(SimulationThreadLifeTest, ThreadCarriesItsNameCutForLinux)
+{
+  auto countNamed = [] {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      count += name == "SimulationThrea" ? 1 : 0;
+    }
+    return count;
+  };
+  int before = countNamed();
+  CTestThread thread;
+  ASSERT_TRUE(thread.startSimulation(nullptr, 1.0f));
+  // Its workers start from it and carry the same name until they end with it.
+  EXPECT_GT(countNamed(), before);
+  thread.terminate();
+  EXPECT_EQ(countNamed(), before);
 }
 
 TEST(SimulationThreadLifeTest, DestroyingARunningThreadEndsIt)
