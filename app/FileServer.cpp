@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <poll.h>
 #include <strings.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace
@@ -127,14 +129,35 @@ bool nr_Request::sendChunk()
   return true;
 }
 
-nr_FileServer::nr_FileServer() = default;
+nr_FileServer::nr_FileServer()
+  : m_iWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
 
 nr_FileServer::~nr_FileServer()
 {
   stop();
   m_Requests.clear();
-  std::lock_guard lock(m_ConnectionLock);
-  m_Connections.clear();
+  {
+    std::lock_guard lock(m_ConnectionLock);
+    m_Connections.clear();
+  }
+  if (m_iWake != -1)
+    ::close(m_iWake);
+}
+
+void nr_FileServer::wakeWorker()
+{
+  std::uint64_t one = 1;
+  if (m_iWake != -1 && ::write(m_iWake, &one, sizeof(one)) < 0)
+    return; // already signalled
+}
+
+void nr_FileServer::clearWake()
+{
+  std::uint64_t count;
+  if (::read(m_iWake, &count, sizeof(count)) < 0)
+    return; // nothing was signalled
 }
 
 bool nr_FileServer::start(int port)
@@ -170,6 +193,7 @@ void nr_FileServer::stop()
 void nr_FileServer::haltThreads()
 {
   m_bRunning.store(false, std::memory_order_release);
+  wakeWorker();
   // Shut down first: that wakes the blocked accept, and the handle stays valid until the
   // acceptor is gone, so it can never accept on a reused descriptor.
   m_Listen.interrupt();
@@ -198,8 +222,11 @@ void nr_FileServer::acceptPass(nr_ServerSocket& socket)
   }
   auto connection = std::make_unique<nr_ClientSocket>(handle);
   std::printf("[acceptor] accepted connection, socket 0x%016" PRIXPTR "\n", address(connection.get()));
-  std::lock_guard lock(m_ConnectionLock);
-  m_Connections.push_back(std::move(connection));
+  {
+    std::lock_guard lock(m_ConnectionLock);
+    m_Connections.push_back(std::move(connection));
+  }
+  wakeWorker();
 }
 
 void nr_FileServer::workerPass()
@@ -220,7 +247,7 @@ void nr_FileServer::workerPass()
 
   // Busy connections wait to take more bytes; idle ones for a request; those holding part of
   // one only for the peer's end, and are looked at again each pass.
-  std::vector<pollfd> events(connections.size());
+  std::vector<pollfd> events(connections.size() + 1);
   for (std::size_t i = 0; i < connections.size(); ++i)
   {
     events[i].fd = connections[i]->handle();
@@ -229,7 +256,10 @@ void nr_FileServer::workerPass()
     else
       events[i].events = short(connections[i]->m_bPartial ? POLLRDHUP : POLLIN | POLLRDHUP);
   }
+  events.back() = {m_iWake, POLLIN, 0};
   ::poll(events.data(), events.size(), WORKER_WAIT_MS);
+  if (events.back().revents)
+    clearWake();
 
   for (std::size_t i = 0; i < connections.size(); ++i)
   {

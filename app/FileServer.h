@@ -77,6 +77,8 @@ private:
   void acceptPass(nr_ServerSocket& socket);
   void workerPass();
   void haltThreads();
+  void wakeWorker();
+  void clearWake();
 
   // Reads the connection's next request once all of it has arrived.
   void pollRequest(nr_ClientSocket& connection, short events);
@@ -93,6 +95,8 @@ private:
   std::list<nr_Request> m_Requests;
   nr_AcceptThread m_Acceptor;
   nr_WorkerThread m_Worker;
+  // Ends the worker's wait early: a new connection, or a stop.
+  int m_iWake = -1;
 };
 
 // Whether a requested name may be served: a plain relative name below the data folder that

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -75,6 +76,7 @@ struct SFetch
   std::size_t m_uBytes = 0;
   // From the request to the reply header: mostly the package manager's open.
   double m_fFirstByteSeconds = 0;
+  double m_fSeconds = 0;
 };
 
 // Connects and fetches one file.
@@ -114,6 +116,7 @@ SFetch fetch(int port, const std::string& name)
       total += std::size_t(got);
     }
     result.m_uBytes = total >= 16 ? total - 16 : 0;
+    result.m_fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   }
   ::close(handle);
   return result;
@@ -123,21 +126,29 @@ void BM_OneClient64MiB(benchmark::State& state)
 {
   SFixture& f = fixture();
   double firstByte = 0;
+  double total = 0;
   for (auto _ : state)
   {
     SFetch result = fetch(f.m_iPort, "big.bin");
     if (result.m_uBytes != BIG_SIZE)
       state.SkipWithError("short transfer");
     firstByte += result.m_fFirstByteSeconds;
+    total += result.m_fSeconds;
   }
+  double n = double(state.iterations());
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(BIG_SIZE));
-  state.counters["first_byte_ms"] = benchmark::Counter(firstByte * 1000 / double(state.iterations()));
+  state.counters["first_byte_ms"] = benchmark::Counter(firstByte * 1000 / n);
+  // The socket path alone, without the package manager's open.
+  state.counters["transfer_MBps"] = benchmark::Counter(n * double(BIG_SIZE) / (total - firstByte) / 1e6);
 }
 BENCHMARK(BM_OneClient64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SixteenClients1MiB(benchmark::State& state)
 {
   SFixture& f = fixture();
+  // The longest wait for a reply header in a round, on average: the opens are served one
+  // after another.
+  double lastFirstByte = 0;
   for (auto _ : state)
   {
     std::vector<SFetch> received(CLIENTS);
@@ -146,10 +157,16 @@ void BM_SixteenClients1MiB(benchmark::State& state)
       clients.emplace_back([&, i] { received[i] = fetch(f.m_iPort, "small" + std::to_string(i) + ".bin"); });
     for (auto& client : clients)
       client.join();
+    double last = 0;
     for (const SFetch& result : received)
+    {
       if (result.m_uBytes != SMALL_SIZE)
         state.SkipWithError("short transfer");
+      last = std::max(last, result.m_fFirstByteSeconds);
+    }
+    lastFirstByte += last;
   }
+  state.counters["last_first_byte_ms"] = benchmark::Counter(lastFirstByte * 1000 / double(state.iterations()));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * CLIENTS * std::int64_t(SMALL_SIZE));
 }
 BENCHMARK(BM_SixteenClients1MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
