@@ -91,10 +91,10 @@ bool nr_Request::preparePiece()
   if (!m_bHeaderQueued)
   {
     m_Piece.resize(nr_Socket::HEADER_SIZE);
-    writeLe32(m_Piece.data(), REPLY_TYPE);
-    writeLe32(m_Piece.data() + 4, std::uint32_t(m_iFileSize));
-    writeLe32(m_Piece.data() + 8, m_uId);
-    writeLe32(m_Piece.data() + 12, STATUS_FOLLOWS);
+    nr_Socket::writeLe32(m_Piece.data(), REPLY_TYPE);
+    nr_Socket::writeLe32(m_Piece.data() + 4, std::uint32_t(m_iFileSize));
+    nr_Socket::writeLe32(m_Piece.data() + 8, m_uId);
+    nr_Socket::writeLe32(m_Piece.data() + 12, STATUS_FOLLOWS);
     m_bHeaderQueued = true;
   }
   std::int32_t m = std::min(m_iFileSize - m_iBytesSent, CHUNK_SIZE);
@@ -291,8 +291,8 @@ void nr_FileServer::pollRequest(nr_ClientSocket& connection, short events)
   std::uint8_t header[nr_Socket::HEADER_SIZE];
   if (waiting >= needed && connection.peekHeader(header))
   {
-    std::uint32_t length = readLe32(header + 4);
-    if (std::int32_t(readLe32(header)) == REQUEST_FILE && length <= MAX_NAME_LENGTH)
+    std::uint32_t length = nr_Socket::readLe32(header + 4);
+    if (std::int32_t(nr_Socket::readLe32(header)) == REQUEST_FILE && length <= MAX_NAME_LENGTH)
       needed += length;
   }
   if (waiting < needed)
@@ -313,9 +313,9 @@ bool nr_FileServer::readRequest(nr_ClientSocket& connection)
   std::uint8_t header[nr_Socket::HEADER_SIZE];
   if (!connection.readHeader(header))
     return false;
-  std::int32_t type = std::int32_t(readLe32(header));
-  std::uint32_t length = readLe32(header + 4);
-  std::uint32_t id = readLe32(header + 8);
+  std::int32_t type = std::int32_t(nr_Socket::readLe32(header));
+  std::uint32_t length = nr_Socket::readLe32(header + 4);
+  std::uint32_t id = nr_Socket::readLe32(header + 8);
   if (type != REQUEST_FILE)
   {
     connection.m_uDiscardLeft = length;

@@ -8,13 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-std::uint32_t readLe32(const std::uint8_t* at)
+std::uint32_t nr_Socket::readLe32(const std::uint8_t* at)
 {
   return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
          std::uint32_t(at[3]) << 24;
 }
 
-void writeLe32(std::uint8_t* at, std::uint32_t value)
+void nr_Socket::writeLe32(std::uint8_t* at, std::uint32_t value)
 {
   for (int i = 0; i < 4; ++i)
     at[i] = std::uint8_t(value >> (8 * i));
@@ -144,14 +144,14 @@ bool nr_Socket::sendHeader(std::int32_t type, std::int32_t size, std::uint32_t i
 }
 
 nr_ServerSocket::nr_ServerSocket()
-  : nr_Socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP), false)
+  : nr_Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP), false)
 {
 }
 
 bool nr_ServerSocket::listenOn(int port, int backlog)
 {
   if (m_iHandle == -1)
-    m_iHandle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    m_iHandle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (m_iHandle == -1)
     return false;
   // A restart must not wait for the old connections' TIME_WAIT to pass.
@@ -172,7 +172,7 @@ int nr_ServerSocket::acceptConnection()
 {
   int handle;
   do
-    handle = ::accept(m_iHandle, nullptr, nullptr);
+    handle = ::accept4(m_iHandle, nullptr, nullptr, SOCK_CLOEXEC);
   while (handle == -1 && errno == EINTR && isOpen());
   return handle;
 }

@@ -37,6 +37,10 @@ public:
 
   int handle() const { return m_iHandle; }
 
+  // Little-endian fields of the request and reply headers.
+  static std::uint32_t readLe32(const std::uint8_t* at);
+  static void writeLe32(std::uint8_t* at, std::uint32_t value);
+
 protected:
   std::atomic<bool> m_bOpen;
   int m_iHandle;
@@ -77,7 +81,3 @@ public:
   // A request has begun to arrive but is not all there.
   bool m_bPartial = false;
 };
-
-// Little-endian fields of the request and reply headers.
-std::uint32_t readLe32(const std::uint8_t* at);
-void writeLe32(std::uint8_t* at, std::uint32_t value);
