@@ -139,6 +139,7 @@ int connectTcp(const sockaddr_in& to, int timeoutMs, const std::string& bindIp)
     }
   }
   setNoDelay(fd);
+  setKeepAlive(fd);
   return fd;
 }
 
@@ -152,6 +153,15 @@ void setNoDelay(int fd)
 {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
+
+void setKeepAlive(int fd)
+{
+  int on = 1, idle = 30, interval = 5, count = 6;
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on));
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle));
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof(interval));
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof(count));
 }
 
 bool waitReadable(int fd, int timeoutMs)

@@ -18,6 +18,8 @@ int bindUdp(const std::string& ip, int port, int& boundPort);
 int connectTcp(const sockaddr_in& to, int timeoutMs, const std::string& bindIp = "");
 bool setNonBlocking(int fd);
 void setNoDelay(int fd);
+// Lets the kernel notice a peer machine that vanished without closing (about a minute).
+void setKeepAlive(int fd);
 // Waits until fd is readable; false on timeout or error.
 bool waitReadable(int fd, int timeoutMs);
 // Writes all bytes to a blocking or non-blocking socket within timeoutMs.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -18,8 +19,6 @@ constexpr std::size_t MAX_PEER_QUEUE = 8u << 20;
 constexpr std::size_t MAX_READ_PER_ROUND = 1u << 20;
 constexpr std::size_t MAX_PENDING_JOINS = 64;
 constexpr double JOIN_TIMEOUT_S = 5.0;
-constexpr double IDLE_TIMEOUT_S = 60.0;
-constexpr double PING_PERIOD_S = 1.0;
 
 enum EPeerState
 {
@@ -88,7 +87,7 @@ bool CServer::start(int port, std::uint16_t maxClients)
   }
   m_iMaxClients = std::clamp<int>(maxClients, 1, NET_MAX_INDEX - 1);
   m_Info.m_iPort = m_iTcpPort;
-  m_dNextPing = m_Timer.getTime() + PING_PERIOD_S;
+  m_dNextPing = m_Timer.getTime() + m_dPingPeriod;
   sm_bSrvInit.store(true);
   return true;
 }
@@ -165,6 +164,7 @@ void CServer::acceptClients()
       continue;
     }
     NetSocket::setNoDelay(fd);
+    NetSocket::setKeepAlive(fd);
     peer->m_iFd = fd;
     peer->m_dLastHeard = m_Timer.getTime();
     peer->m_dJoinDeadline = peer->m_dLastHeard + JOIN_TIMEOUT_S;
@@ -251,7 +251,8 @@ void CServer::handleFrame(SPeer& peer, const std::uint8_t* body, std::size_t siz
     ok = in.atEnd();
     if (ok && serial == peer.m_uPingSerial && peer.m_dPingSent > 0 && m_bPingValid.load())
     {
-      peer.m_iPingMs = int((m_Timer.getTime() - peer.m_dPingSent) * 1000.0 + 0.5);
+      // Rounded up: a measured round trip never reads as 0, which means "unknown".
+      peer.m_iPingMs = int(std::ceil((m_Timer.getTime() - peer.m_dPingSent) * 1000.0));
       peer.m_dPingSent = 0;
     }
     break;
@@ -336,6 +337,8 @@ void CServer::handleJoin(SPeer& peer, CNetReader& in)
   }
   peer.m_iIndex = index;
   peer.m_iState = PEER_JOINED;
+  peer.m_SendRate.setLimit(m_iDefaultSendLimit);
+  peer.m_RecvRate.setLimit(m_iDefaultRecvLimit);
   peer.m_sName = join.m_sName;
   m_ByIndex[std::size_t(index)] = &peer;
   if (index != 0)
@@ -366,13 +369,13 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
   bool lossTolerant = mode == NETMODE_FREQUENT || mode == NETMODE_POSITION;
   ++m_Stats.m_uPacketsIn;
   m_Stats.m_uBytesIn += frame.m_uSize;
-  if (from.m_iState != PEER_ACTIVE || (viaUdp && !lossTolerant))
+  if (viaUdp && !lossTolerant)
   {
     ++m_Stats.m_uMalformed;
     return;
   }
   if (int(frame.m_Header.getIndex()) != from.m_iIndex ||
-      (from.m_iIndex != 0 && m_HostOnlyTypes.count(frame.m_Header.getTypeId())))
+      (from.m_iIndex != 0 && isHostOnlyType(frame.m_Header.getTypeId())))
   {
     ++m_Stats.m_uForeignDropped;
     return;
@@ -451,8 +454,6 @@ void CServer::sendUdp(SPeer& peer, std::uint8_t kind, const std::uint8_t* record
 
 void CServer::handleDelete(SPeer& from, std::uint32_t gid)
 {
-  if (from.m_iState != PEER_ACTIVE)
-    return;
   if (int(gid & NET_INDEX_MASK) != from.m_iIndex)
   {
     ++m_Stats.m_uForeignDropped;
@@ -698,13 +699,13 @@ void CServer::timers()
   {
     if (peer->m_bClosed)
       continue;
-    if ((peer->m_iState == PEER_CHALLENGED && now > peer->m_dJoinDeadline) ||
-        now - peer->m_dLastHeard > IDLE_TIMEOUT_S)
+    // A joined client may be busy loading for long; keep-alive finds vanished machines.
+    if (peer->m_iState == PEER_CHALLENGED && now > peer->m_dJoinDeadline)
       dropPeer(*peer, NETKICK_PROTOCOL);
   }
   if (now < m_dNextPing)
     return;
-  m_dNextPing = now + PING_PERIOD_S;
+  m_dNextPing = now + m_dPingPeriod;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> table;
   ++m_uPingSerial;
   for (auto& peer : m_Peers)
@@ -728,6 +729,18 @@ void CServer::timers()
   }
 }
 
+void CServer::addHostOnlyType(std::uint32_t typeId)
+{
+  std::lock_guard<std::mutex> lock(m_HostOnlyLock);
+  m_HostOnlyTypes.insert(typeId);
+}
+
+bool CServer::isHostOnlyType(std::uint32_t typeId) const
+{
+  std::lock_guard<std::mutex> lock(m_HostOnlyLock);
+  return !m_HostOnlyTypes.empty() && m_HostOnlyTypes.count(typeId);
+}
+
 bool CServer::kick(int index)
 {
   SPeer* peer = peerAt(index);
@@ -739,6 +752,8 @@ bool CServer::kick(int index)
 
 void CServer::setSendLimit(int index, int bytesPerSecond)
 {
+  if (index < 0)
+    m_iDefaultSendLimit = bytesPerSecond;
   for (auto& peer : m_Peers)
   {
     if (index < 0 || peer->m_iIndex == index)
@@ -748,6 +763,8 @@ void CServer::setSendLimit(int index, int bytesPerSecond)
 
 void CServer::setRecvLimit(int index, int bytesPerSecond)
 {
+  if (index < 0)
+    m_iDefaultRecvLimit = bytesPerSecond;
   for (auto& peer : m_Peers)
   {
     if (index < 0 || peer->m_iIndex == index)

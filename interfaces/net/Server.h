@@ -4,7 +4,7 @@
 // world. pump() does one round of work; CServerThread runs it on a thread of its own.
 //
 // Rules the hub enforces: object packets and deletions are taken only from the object's owner
-// (GID & 0x3FF equals the sender's index) and only from activated clients; types reserved for
+// (GID & 0x3FF equals the sender's index) and only after the join; types reserved for
 // the host are taken only from index 0; a join to a hub with a password must prove it; index 0
 // goes only to a client in the hub's own process; a client whose queue outgrows the limit is
 // dropped; a frame that breaks the limits closes that one connection.
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,15 +56,19 @@ public:
   bool isStarted() const { return m_iListen >= 0; }
   std::string getMyIp() const;
   int getNumActivClients() const { return m_iActive.load(); }
-  // Objects of these type ids may be created only by the host (index 0).
-  void addHostOnlyType(std::uint32_t typeId) { m_HostOnlyTypes.insert(typeId); }
+  // Objects of this type id (the mission object's, say) are taken only from the host (index 0),
+  // so no client can make the host create a second one. Any thread, any time.
+  void addHostOnlyType(std::uint32_t typeId);
 
   // Hub operations (call on the thread that pumps).
   bool kick(int index);
-  // Bytes per second of loss-tolerant traffic to / from index (-1: every client; 0: no limit).
+  // Bytes per second of loss-tolerant traffic to / from index (-1: every client, also those that
+  // join later; 0: no limit).
   void setSendLimit(int index, int bytesPerSecond);
   void setRecvLimit(int index, int bytesPerSecond);
   void resumePing();
+  // Seconds between pings and ping-table broadcasts (1 by default).
+  void setPingPeriod(double seconds) { m_dPingPeriod = seconds > 0.01 ? seconds : 0.01; }
   int getPing(int index) const;
 
   const SNetHubStats& getStats() const { return m_Stats; }
@@ -105,6 +110,9 @@ private:
   std::vector<SPeer*> m_ByIndex;
   // Latest reliable state per (GID << 16 | slot), as the frame sent to clients.
   std::map<std::uint64_t, std::vector<std::uint8_t>> m_Retained;
+  bool isHostOnlyType(std::uint32_t typeId) const;
+
+  mutable std::mutex m_HostOnlyLock;
   std::set<std::uint32_t> m_HostOnlyTypes;
   struct SCommand
   {
@@ -116,6 +124,9 @@ private:
   std::map<std::uint64_t, std::pair<int, int>> m_PendingQueries;
   std::vector<std::uint8_t> m_Scratch;
   double m_dNextPing = 0;
+  double m_dPingPeriod = 1.0;
+  int m_iDefaultSendLimit = 0; // limits set for every client also bind later ones
+  int m_iDefaultRecvLimit = 0;
   std::uint32_t m_uPingSerial = 0;
   SNetHubStats m_Stats;
 };

@@ -382,3 +382,132 @@ TEST_F(NetLoopback, HubVanishingIsConnectionLostAndDropIsDisconnection)
   EXPECT_EQ(1, lost);
   EXPECT_EQ(1, dropped);
 }
+
+namespace
+{
+// Joins the hub with the bare protocol and then never reads: a client that falls behind.
+int joinSilently(int port)
+{
+  sockaddr_in hub{};
+  NetSocket::resolve("127.0.0.1", port, hub);
+  int fd = NetSocket::connectTcp(hub, 3000);
+  CNetFrameBuffer in;
+  auto readFrame = [&](std::uint8_t type) {
+    for (int round = 0; round < 300; ++round)
+    {
+      const std::uint8_t* body = nullptr;
+      std::size_t size = 0;
+      if (in.next(body, size))
+        return body[0] == type;
+      std::uint8_t buffer[512];
+      ssize_t got = NetSocket::waitReadable(fd, 10) ? ::recv(fd, buffer, sizeof(buffer), 0) : 0;
+      if (got > 0)
+        in.push(buffer, std::size_t(got));
+    }
+    return false;
+  };
+  std::vector<std::uint8_t> out;
+  encodeJoin(out, SNetJoin());
+  if (fd < 0 || !readFrame(NETMSG_CHALLENGE) || !NetSocket::sendAll(fd, out.data(), out.size(), 1000) ||
+      !readFrame(NETMSG_WELCOME))
+    return -1;
+  out.clear();
+  encodeSmall(out, NETMSG_ACTIVATE);
+  NetSocket::sendAll(fd, out.data(), out.size(), 1000);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+  return fd;
+}
+} // namespace
+
+TEST_F(NetLoopback, HubLimits)
+{
+  startHub(nullptr);
+  EXPECT_EQ("127.0.0.1", m_pHub->getMyIp());
+  EXPECT_EQ(m_pHub->getTcpPort(), m_pHub->getNetInfo().m_iPort);
+  m_pHub->addHostOnlyType(CTestObject::TYPE_ID);
+  m_pHub->setPingPeriod(0.05);
+  connectLocal();
+  CPeerProcess peer;
+  ASSERT_EQ(1, joinPeer(peer));
+
+  // A type reserved for the host: the host's object goes out, a client's is dropped.
+  CTestObject own(5u << 10, sink());
+  own.sendValue(1, 5);
+  EXPECT_EQ("recv " + gidText(5, 0) + " 1 5", waitPeer(peer, "recv "));
+  std::uint64_t foreign = m_pHub->getStats().m_uForeignDropped.load();
+  peer.send("send 9 1 9");
+  ASSERT_TRUE(pumpUntil([&] { return m_pHub->getStats().m_uForeignDropped.load() > foreign; }));
+  EXPECT_EQ(0, countEvents("missing "));
+
+  // Loss-tolerant traffic over the send limit set through the inbox is dropped; state is not.
+  std::int16_t all = -1;
+  std::uint8_t limit[6];
+  std::int32_t bytesPerSecond = 1;
+  std::memcpy(limit, &all, 2);
+  std::memcpy(limit + 2, &bytesPerSecond, 4);
+  m_pHub->postMessage(SRVMSG_SEND_LIMIT, sizeof(limit), limit);
+  std::uint64_t rateDropped = m_pHub->getStats().m_uRateDropped.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  own.sendValue(0, 6);
+  own.sendValue(1, 7);
+  EXPECT_EQ("recv " + gidText(5, 0) + " 1 7", waitPeer(peer, "recv "));
+  EXPECT_EQ(rateDropped + 1, m_pHub->getStats().m_uRateDropped.load());
+  EXPECT_FALSE(peer.seen("recv " + gidText(5, 0) + " 0 6"));
+
+  // Pings are measured and shared with every client.
+  ASSERT_TRUE(pumpUntil([&] { return m_pClient->getPing(0) > 0 && m_pClient->getPing(1) > 0; }));
+
+  // A client that stops reading is dropped before its queue grows without bound.
+  int silent = joinSilently(m_pHub->getTcpPort());
+  ASSERT_GE(silent, 0);
+  ASSERT_TRUE(pumpUntil([&] { return m_pHub->getNumActivClients() == 3; }));
+  std::vector<std::uint8_t> big(60000, 0x5A);
+  std::uint64_t droppedPeers = m_pHub->getStats().m_uPeersDropped.load();
+  for (int i = 0; i < 400 && m_pHub->getStats().m_uPeersDropped.load() == droppedPeers; ++i)
+  {
+    CNetPacket* packet = own.getPacket(SNetPacketHeader::make(own.getGid(), CTestObject::TYPE_ID, 1, 3));
+    packet->open();
+    packet->add(int(big.size()), big.data());
+    packet->close();
+    own.send(packet, 0xFFFF, 500);
+    m_pClient->recv(0.0f);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return m_pHub->getStats().m_uPeersDropped.load() > droppedPeers; }));
+  close(silent);
+}
+
+TEST_F(NetLoopback, FullHubRefusesAndAddressesParse)
+{
+  m_pHub = std::make_unique<CServerThread>(SNetInfo("localhost", "", 0), nullptr);
+  m_pHub->setLocalIP("127.0.0.1");
+  ASSERT_TRUE(m_pHub->start(0, 1));
+  m_sAddress = ":" + std::to_string(m_pHub->getTcpPort()); // empty host: loopback
+  connectLocal(); // not counted against the limit
+  CPeerProcess first, second;
+  ASSERT_EQ(1, joinPeer(first));
+  ASSERT_TRUE(second.start(NET_TEST_PEER));
+  second.send("connect " + m_sAddress);
+  EXPECT_EQ("refused", waitPeer(second, "refused"));
+
+  struct
+  {
+    const char* text;
+    bool ok;
+    const char* host;
+    int port;
+  } cases[] = {{":28000", true, "", 28000},           {"localhost", true, "localhost", 28000},
+               {"10.1.2.3:28100", true, "10.1.2.3", 28100}, {"host:", false, "", 0},
+               {"host:70000", false, "", 0},           {"host:12a", false, "", 0}};
+  for (const auto& c : cases)
+  {
+    std::string host;
+    int port = 0;
+    EXPECT_EQ(c.ok, NetSocket::parseAddress(c.text, 28000, host, port)) << c.text;
+    if (c.ok)
+    {
+      EXPECT_EQ(c.host, host);
+      EXPECT_EQ(c.port, port);
+    }
+  }
+}
