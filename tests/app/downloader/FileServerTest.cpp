@@ -1,11 +1,13 @@
 #include "app/FileServer.h"
 
+#include "interfaces/common/PackageManager.h"
 #include "platform/WinTime.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -211,6 +213,40 @@ protected:
   nr_FileServer m_Server;
   int m_iPort = 0;
 };
+
+// Bytes the request has put on the connection, taken off again.
+std::size_t drain(int handle)
+{
+  int waiting = 0;
+  ::ioctl(handle, FIONREAD, &waiting);
+  std::vector<char> buffer(std::size_t(waiting) + 1);
+  return waiting > 0 ? std::size_t(::recv(handle, buffer.data(), std::size_t(waiting), 0)) : 0;
+}
+
+TEST_F(FileServerTest, EachPassSendsOnePieceOfAtMost8192Bytes)
+{
+  const std::pair<const char*, std::vector<std::size_t>> cases[] = {
+    {"small.bin", {16 + 8192, 8192, 3616}},
+    {"empty.bin", {16}},
+  };
+  for (const auto& [name, pieces] : cases)
+  {
+    SCOPED_TRACE(name);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    nr_ClientSocket connection(pair[0]);
+    nr_Request request(1, &connection, PACKMAN->open(name), 9);
+    for (std::size_t piece : pieces)
+    {
+      EXPECT_FALSE(request.m_bDone);
+      EXPECT_TRUE(request.sendChunk());
+      EXPECT_EQ(drain(pair[1]), piece);
+    }
+    EXPECT_TRUE(request.m_bDone);
+    EXPECT_EQ(request.m_pFile, nullptr);
+    ::close(pair[1]);
+  }
+}
 
 TEST_F(FileServerTest, ServesAFileWithTheReplyLayout)
 {
