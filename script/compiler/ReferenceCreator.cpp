@@ -1,17 +1,29 @@
 #include "script/compiler/ReferenceCreator.h"
 
+#include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/HashedName.h"
 
 bool callRegistryFunction(SVMContext* context, std::int32_t index, SExpCell* args,
                           std::int32_t count, SExpCell* result)
 {
-  return false;
+  if (!context || !context->m_Registry || !context->m_Natives || index < 0 ||
+      std::size_t(index) >= context->m_Registry->handlers().size())
+    return false;
+  const auto* natives = static_cast<const ExpNativeFunction*>(context->m_Natives);
+  return natives[index] && natives[index](args, count, result, context);
 }
 
 bool registryTypeCell(SVMContext* context, std::int32_t index, SExpCell* out)
 {
-  return false;
+  if (!context || !context->m_Registry || !context->m_Externs || index < 0 ||
+      std::size_t(index) >= context->m_Registry->variables().size() || !context->m_Externs[index])
+    return false;
+  const SExpCell& cell = *context->m_Externs[index];
+  out->value = cell.value;
+  out->kind = cell.kind;
+  out->type = cell.type;
+  return true;
 }
 
 std::size_t CReferenceCreator::SKindHash::operator()(std::int32_t kind) const
@@ -38,6 +50,8 @@ CReferenceCreator::CReferenceCreator()
   : m_Prototypes(8)
 {
   m_Prototypes.max_load_factor(1.0f);
+  m_Registry = new CBuiltinRegistry();
+  m_Registry->mergeFrom(coreRegistry());
   const SHashedName empty = makeHashedName("");
   registerPrototype(new CConstRef(this, empty));
   registerPrototype(new CMemberRef(this, empty));
@@ -52,6 +66,7 @@ CReferenceCreator::CReferenceCreator()
 
 CReferenceCreator::~CReferenceCreator()
 {
+  delete m_Registry;
   clearReferences();
   for (auto& entry : m_Prototypes)
     delete entry.second;
@@ -161,10 +176,10 @@ std::int32_t CReferenceCreator::nextExternVariableIndex()
 
 int CReferenceCreator::registryTypeIndex(const std::string& name) const
 {
-  return -1;
+  return m_Registry->findVariable(makeHashedName(name.c_str()));
 }
 
 int CReferenceCreator::registryFunctionIndex(const std::string& name) const
 {
-  return -1;
+  return m_Registry->findFunction(makeHashedName(name.c_str()));
 }

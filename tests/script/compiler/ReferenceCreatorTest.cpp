@@ -132,3 +132,17 @@ TEST_F(ReferenceCreatorTest, NoModuleNoCachedReference)
   EXPECT_EQ(compiler.getReference(RK_LOCAL, "i"), nullptr);
   EXPECT_EQ(compiler.nextExternFunctionIndex(), -1);
 }
+
+TEST_F(ReferenceCreatorTest, RegistryTypesResolveBeforeExterns)
+{
+  compiler.m_ExternVariables.insert("TINT");
+  CExpReference* tint = compiler.getReference(RK_GLOBAL_FUNC, "TINT");
+  ASSERT_NE(tint, nullptr);
+  EXPECT_EQ(tint->getKind(), RK_GLOBAL_VAR);
+  EXPECT_EQ(compiler.getReference(RK_GLOBAL_VAR, "TINT"), tint); // one reference per name in scope 3
+  EXPECT_TRUE(compiler.isResolvable(RK_GLOBAL_VAR, "TDOUBLE"));
+  EXPECT_FALSE(compiler.isResolvable(RK_GLOBAL_VAR, "TNOTHING"));
+  EXPECT_EQ(compiler.getReference(RK_GLOBAL_VAR, "TNOTHING"), nullptr);
+  SExpCell cell;
+  EXPECT_FALSE(tint->getValue(&cell, nullptr)); // the value comes from a running context
+}
