@@ -15,6 +15,8 @@
 namespace
 {
 const char* const STARTUP_FILE = "..\\..\\data\\startup.cfg";
+// The view holds about this many lines; the log file keeps them all.
+constexpr int LOG_VIEW_LINES = 5000;
 const char* const STOCK_MISSIONS_FILE = "Multiplayer\\ds_stock_missions.ini";
 // The data folder of the game root, two levels above the program's folder.
 const char* const DATA_FOLDER = "..\\..\\data\\";
@@ -92,6 +94,7 @@ CKalvexDlg::CKalvexDlg()
   : CDialog(IDD_KALVEX_DIALOG)
 {
   setWindowText("Varnak Dedicated Server");
+  m_Log.setLineLimit(LOG_VIEW_LINES);
   m_SDSFile.setReadOnly(true);
   m_Mission.setReadOnly(true);
   m_SkipMission.setText("Skip mission");

@@ -104,6 +104,7 @@ std::string CRichEditCtrl::getText() const
 void CRichEditCtrl::appendText(const std::string& text)
 {
   m_sText += text;
+  dropOldLines();
   if (m_pEcho && !text.empty())
   {
     std::fwrite(text.data(), 1, text.size(), m_pEcho);
@@ -120,4 +121,17 @@ int CRichEditCtrl::getLineCount() const
 void CRichEditCtrl::lineScroll(int lines)
 {
   m_iFirstVisible = std::clamp(m_iFirstVisible + lines, 0, getLineCount() - 1);
+}
+
+void CRichEditCtrl::dropOldLines()
+{
+  // Trims in steps of an eighth of the limit so that appending stays cheap.
+  if (m_iLineLimit <= 0 || getLineCount() <= m_iLineLimit + m_iLineLimit / 8)
+    return;
+  int drop = getLineCount() - m_iLineLimit;
+  std::size_t cut = 0;
+  for (int i = 0; i < drop; ++i)
+    cut = m_sText.find('\n', cut) + 1;
+  m_sText.erase(0, cut);
+  m_iFirstVisible = std::max(0, m_iFirstVisible - drop);
 }

@@ -130,8 +130,14 @@ public:
   void lineScroll(int lines);
   // nullptr silences the echo.
   void setEcho(std::FILE* stream) { m_pEcho = stream; }
+  // Keeps about the last lines of the text (0: all); a server left running for weeks must not
+  // hold its whole log in memory.
+  void setLineLimit(int lines) { m_iLineLimit = lines; }
 
 private:
+  void dropOldLines();
+
   std::FILE* m_pEcho = stdout;
+  int m_iLineLimit = 0;
   int m_iFirstVisible = 0;
 };

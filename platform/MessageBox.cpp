@@ -5,6 +5,7 @@
 
 namespace
 {
+constexpr std::size_t MESSAGE_BOX_RECORDS = 256;
 std::mutex g_MessageBoxLock;
 std::vector<SMessageBoxRecord> g_MessageBoxRecords;
 std::function<void(const std::string&)> g_MessageBoxLog;
@@ -19,6 +20,9 @@ int MessageBox(const std::string& text, const std::string& caption, UINT type)
   bool quiet;
   {
     std::lock_guard lock(g_MessageBoxLock);
+    // Only the latest boxes are kept: a long run must not collect them without end.
+    if (g_MessageBoxRecords.size() >= MESSAGE_BOX_RECORDS)
+      g_MessageBoxRecords.erase(g_MessageBoxRecords.begin());
     g_MessageBoxRecords.push_back(SMessageBoxRecord{text, caption, type});
     log = g_MessageBoxLog;
     answer = g_iMessageBoxAnswer;

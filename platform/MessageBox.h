@@ -26,7 +26,7 @@ struct SMessageBoxRecord
 // Shows nothing and never blocks; returns the answer (IDOK unless a test set another).
 int MessageBox(const std::string& text, const std::string& caption = std::string(), UINT type = MB_OK);
 
-// Every box shown since the last clear, oldest first.
+// The boxes shown since the last clear (the latest 256), oldest first.
 std::vector<SMessageBoxRecord> messageBoxRecords();
 void clearMessageBoxRecords();
 // The answer the next boxes give.

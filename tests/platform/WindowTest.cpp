@@ -66,6 +66,22 @@ TEST(RichEditCtrl, EchoesAppendedTextAndCountsLines)
   std::fclose(echo);
 }
 
+TEST(RichEditCtrl, KeepsAboutTheLastLinesOfALongRun)
+{
+  CRichEditCtrl view(1002);
+  view.setEcho(nullptr);
+  view.setLineLimit(8);
+  for (int i = 0; i < 8; ++i)
+    view.appendText(std::to_string(i) + "\n");
+  EXPECT_EQ(view.getLineCount(), 9); // within the limit and its margin of an eighth
+  view.lineScroll(9);
+  EXPECT_EQ(view.getFirstVisibleLine(), 8);
+  view.appendText("8\n");
+  EXPECT_EQ(view.getLineCount(), 8);
+  EXPECT_EQ(view.getText(), "2\n3\n4\n5\n6\n7\n8\n");
+  EXPECT_EQ(view.getFirstVisibleLine(), 6);
+}
+
 TEST(MessageBox, RecordsLogsAndAnswersWithoutBlocking)
 {
   clearMessageBoxRecords();
