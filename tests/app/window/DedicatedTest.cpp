@@ -1,0 +1,64 @@
+#include "TempRoot.h"
+#include "app/Dedicated.h"
+#include "app/KalvexDlg.h"
+#include "interfaces/common/CfgReader.h"
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+class CRecordingController : public CDedicated
+{
+public:
+  ~CRecordingController() override { stopRun(); }
+  void processMessage(std::int32_t id, const std::uint8_t* payload, std::uint32_t length) override
+  {
+    if (id == CTRL_KICK && length == 4)
+      m_iKicked.store(payload[0]);
+  }
+  std::atomic<int> m_iKicked{-1};
+};
+
+bool waitFor(const std::atomic<int>& value, int expected)
+{
+  for (int i = 0; i < 2000 && value.load() != expected; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return value.load() == expected;
+}
+} // namespace
+
+TEST(Dedicated, RunsOnItsOwnReaderAndHandsInboxMessagesToProcessMessage)
+{
+  CTempRoot root;
+  root.write(root.data() / "a.sds", "mode = 0\n");
+  CFGREADER windowReader("../../data/a.sds");
+  auto folder = std::filesystem::current_path();
+  {
+    setMessageBoxQuiet(true);
+    CKalvexDlg dialog;
+    dialog.m_Log.setEcho(nullptr);
+    auto* controller = new CRecordingController;
+    EXPECT_EQ(controller->getModeName(), "unknown mode");
+    dialog.attachController(controller, &windowReader);
+    ASSERT_NE(controller->getSDSReader(), nullptr);
+    EXPECT_NE(controller->getSDSReader(), &windowReader);
+    EXPECT_EQ(controller->getSDSReader()->GetAllVars(), 1);
+    EXPECT_EQ(dialog.m_SDSFile.getText(), "../../data/a.sds");
+    EXPECT_TRUE(dialog.hasTimer(TIMER_SERVER));
+
+    std::int32_t cid = 9;
+    EXPECT_TRUE(controller->postMessage(CTRL_KICK, 4, &cid));
+    EXPECT_TRUE(waitFor(controller->m_iKicked, 9));
+
+    std::filesystem::current_path(root.data()); // the controller's destructor changes back
+    dialog.closeSDS();
+    EXPECT_FALSE(dialog.hasTimer(TIMER_SERVER));
+    setMessageBoxQuiet(false);
+  }
+  EXPECT_EQ(std::filesystem::current_path(), folder);
+}
