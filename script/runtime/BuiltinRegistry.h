@@ -8,9 +8,6 @@
 #include <unordered_map>
 #include <vector>
 
-// A host function that scripts call: (first argument cell, count, result cell, context).
-using ExpNativeFunction = bool (*)(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* ctx);
-
 // Natives, global variables and operator overloads of host types, found by name or operand key.
 class CBuiltinRegistry
 {

@@ -1,5 +1,10 @@
 #include "script/runtime/VMContext.h"
 
+#include "script/compiler/ExpReference.h"
+#include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/ExeInst.h"
+#include "script/runtime/ExpOpcode.h"
+#include "script/runtime/ExpVM.h"
 #include "script/runtime/Typedef.h"
 
 #include <cstring>
@@ -75,4 +80,125 @@ CCBaseType* SVMContext::getArrayType(CCBaseType* element, const std::int32_t* di
   m_ArrayTypes.push_back({typeHash, dimsHash, elementHash, type});
   slot = std::int32_t(m_ArrayTypes.size());
   return type.get();
+}
+
+void SVMContext::reportError(std::uint8_t code, const char* first, const char* second)
+{
+  if (m_VM)
+    m_VM->reportError(this, code, first, second);
+}
+
+bool SVMContext::pushOperand(const SExpCell& cell)
+{
+  if (m_OperandCount >= OPERAND_CELLS)
+  {
+    reportError(VME_STACK_OVERFLOW);
+    return false;
+  }
+  m_Operands[m_OperandCount++] = cell;
+  return true;
+}
+
+bool SVMContext::pushArgument(const SExpCell& cell)
+{
+  if (m_ArgTop < 0)
+  {
+    reportError(VME_STACK_OVERFLOW);
+    return false;
+  }
+  m_Args[m_ArgTop--] = cell;
+  return true;
+}
+
+std::int32_t SVMContext::storeCells(std::int32_t position, const SExpCell* cells, std::int32_t n)
+{
+  if (n < 0 || m_ArgTop + 1 < n)
+  {
+    reportError(VME_STACK_OVERFLOW);
+    return -1;
+  }
+  m_ArgTop -= n;
+  const std::int32_t lo = m_ArgTop + 1;
+  const std::int32_t hi = position - n;
+  for (std::int32_t i = lo; i < hi && i + n < ARG_CELLS; ++i)
+    m_Args[i] = m_Args[i + n];
+  const std::int32_t first = lo > hi ? lo : hi;
+  for (std::int32_t i = 0; i < n && first + i < ARG_CELLS; ++i)
+    m_Args[first + i] = cells[i];
+  return n;
+}
+
+SExpCell* SVMContext::declareVariable(CExpReference* reference, const SExpCell& describing, std::uint64_t flags)
+{
+  const char* name = reference->name().text.c_str();
+  const std::int32_t kind = reference->getKind();
+  if (kind == RK_STATIC)
+  {
+    SExpCell* cell = m_Instance ? m_Instance->allocRecordedStruct(reference->name(), describing, flags, this) : nullptr;
+    if (!cell)
+      return nullptr;
+    if (cell->value == 0)
+    {
+      reportError(VME_CANNOT_CREATE_IDENTIFIER, name);
+      return nullptr;
+    }
+    return cell;
+  }
+  if (kind != RK_LOCAL)
+  {
+    reportError(VME_CANNOT_CREATE_IDENTIFIER, name);
+    return nullptr;
+  }
+  if (CCBaseType* type = getCellType(describing))
+  {
+    type = getConstVariant(type, (flags & 0x100) != 0);
+    const std::uint64_t size = type->getSize();
+    if (m_ArgTop >= 0 && std::uint64_t(m_LocalTop) + size < std::uint64_t(LOCAL_BYTES))
+    {
+      SExpCell* cell = &m_Args[m_ArgTop--];
+      cell->value = addressValue(m_Local + m_LocalTop);
+      cell->kind = CK_OBJECT | CK_BYREF;
+      cell->type = type;
+      // Locals must not show what an earlier run or another object left in the area.
+      std::memset(m_Local + m_LocalTop, 0, std::size_t(size));
+      if (cellValueKind(describing) == CK_NULL && size >= sizeof(SExpCell*))
+      {
+        const std::uint64_t self = addressValue(cell);
+        std::memcpy(m_Local + m_LocalTop, &self, sizeof(self));
+      }
+      m_LocalTop += std::int32_t(size);
+      return cell;
+    }
+    reportError(VME_STACK_OVERFLOW);
+  }
+  if (cellValueKind(describing) == CK_REF)
+  {
+    auto* target = cellAddress<CExpReference>(describing);
+    reportError(VME_IDENTIFIER_NOT_FOUND, target ? target->name().text.c_str() : "");
+  }
+  else
+  {
+    reportError(VME_CANNOT_CREATE_IDENTIFIER, name);
+    reportError(VME_STACK_OVERFLOW);
+  }
+  return nullptr;
+}
+
+bool SVMContext::dispatchOperator(std::int32_t opcode, SExpCell* top, SExpCell* second)
+{
+  if (!m_OpHandlers || !m_OpKeys || !m_Registry || !m_Instr || opcode < 0 || opcode >= OPERATOR_ROWS)
+    return false;
+  CCBaseType* topType = getCellType(*top);
+  CCBaseType* secondType = second ? getCellType(*second) : nullptr;
+  const std::uint64_t key =
+    CBuiltinRegistry::operatorKey(topType ? topType->getTypeHash() : 0, secondType ? secondType->getTypeHash() : 0);
+  const auto cached = std::int32_t((m_Instr->arg >> 2) & 0xF);
+  const std::int32_t row = opcode * OPERATOR_SLOTS;
+  if (cached != 0 && m_OpKeys[row + cached - 1] == key && m_OpHandlers[row + cached - 1])
+    return m_OpHandlers[row + cached - 1](top, second, this);
+  const std::int32_t slot = m_Registry->findOperator(opcode, key);
+  if (slot < 0 || !m_OpHandlers[row + slot])
+    return false;
+  m_Instr->arg = (m_Instr->arg & ~std::uint64_t(0x3C)) | (std::uint64_t(slot + 1) << 2);
+  return m_OpHandlers[row + slot](top, second, this);
 }

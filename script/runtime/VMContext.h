@@ -16,8 +16,43 @@ class CExpReference;
 struct SExpInstruction;
 struct SVMContext;
 
+// Runtime error codes (texts in CExpVM).
+enum EVMError : std::uint8_t
+{
+  VME_IDENTIFIER_NOT_FOUND = 1,
+  VME_CANNOT_CREATE_IDENTIFIER = 2,
+  VME_STACK_OVERFLOW = 3,
+  VME_NO_RVALUE = 4,
+  VME_POINTER_CAST = 5,
+  VME_UNSUPPORTED_OPERATOR = 6,
+  VME_EXPRESSION = 7,
+  VME_CANNOT_ASSIGN = 8,
+  VME_NOT_LVALUE = 9,
+  VME_MEMBER_NEEDS_STRUCT = 10,
+  VME_PTR_MEMBER_NEEDS_STRUCT = 11,
+  VME_CANNOT_ACCESS_MEMBER = 12,
+  VME_CANNOT_ADD_MEMBER = 13,
+  VME_CANNOT_RESOLVE_ARRAY = 14,
+  VME_FAILED_CALL = 15,
+  VME_ADDRESS_NEEDS_LVALUE = 16,
+  VME_CANNOT_DEREFERENCE = 17,
+  VME_CANNOT_CREATE_ARRAY = 18,
+  VME_CANNOT_RETURN_ARRAY = 19,
+  VME_INVALID_REFERENCE = 20,
+  VME_CANNOT_CONVERT = 21,
+  VME_NULL_POINTER = 22,
+  VME_STRUCT_REDEFINITION = 23,
+  VME_TEXT = 24,
+  VME_OBJECT_LACKS = 25,
+  VME_NO_RETURN_VALUE = 26,
+  VME_NULL_FUNCTION_POINTER = 27,
+  VME_ARGUMENT_COUNT = 28,
+};
+
 // An operator overload of host types: (top cell, second cell or null, context).
 using ExpOperatorHandler = bool (*)(SExpCell* top, SExpCell* second, SVMContext* ctx);
+// A host function that scripts call: (first argument cell, count, result cell, context).
+using ExpNativeFunction = bool (*)(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* ctx);
 
 // A frame save record.
 struct SVMSave
@@ -50,6 +85,17 @@ struct SVMContext
 
   void* nextArgument();
   void pushObjectPointer(void* pointer);
+  // Checked pushes: a full stack reports "stack overflow" and gives false; the run must end.
+  bool pushOperand(const SExpCell& cell);
+  bool pushArgument(const SExpCell& cell);
+  SExpCell* topOperand() { return m_OperandCount > 0 ? &m_Operands[m_OperandCount - 1] : nullptr; }
+  // Inserts n cells into the argument stack below position; n, or -1 (reported) on overflow.
+  std::int32_t storeCells(std::int32_t position, const SExpCell* cells, std::int32_t n);
+  // Creates the variable that a declaration names; null (reported) on failure.
+  SExpCell* declareVariable(CExpReference* reference, const SExpCell& describing, std::uint64_t flags);
+  // Runs a registered operator overload of the operands' types.
+  bool dispatchOperator(std::int32_t opcode, SExpCell* top, SExpCell* second);
+  void reportError(std::uint8_t code, const char* first = "", const char* second = "");
   // Cached pointer type over the pointee.
   CCBaseType* getPointerType(CCBaseType* pointee);
   // The type itself, or its cached clone with the other const flag.
@@ -74,10 +120,10 @@ struct SVMContext
   std::vector<SExpInstruction>* m_Code = nullptr;
   SExpInstruction* m_Instr = nullptr;
   CBuiltinRegistry* m_Registry = nullptr;
-  const void* m_Natives = nullptr;
+  const ExpNativeFunction* m_Natives = nullptr;
   ExpOperatorHandler* m_OpHandlers = nullptr;
   std::uint64_t* m_OpKeys = nullptr;
-  SExpCell** m_Externs = nullptr;
+  SExpCell* const* m_Externs = nullptr;
   std::int32_t m_Pos = 0;
   std::int32_t m_IP = 0;
   SExpCell m_Operands[OPERAND_CELLS];

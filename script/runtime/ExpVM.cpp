@@ -1,0 +1,357 @@
+#include "script/runtime/ExpVM.h"
+
+#include "script/compiler/ReferenceCreator.h"
+#include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/CodeModule.h"
+#include "script/runtime/ExeInst.h"
+#include "script/runtime/ExpHandlers.h"
+#include "script/runtime/ExpOpcode.h"
+#include "script/runtime/VMContext.h"
+
+#include <cstdio>
+
+namespace
+{
+const char* const ERROR_TEXTS[] = {
+  "",
+  "identifier not found '%s'",
+  "can not create an identifier: '%s'",
+  "stack overflow",
+  "can not derive rvalue",
+  "can not cast math operands to pointers",
+  "unsupported operator: %s",
+  "error in expression",
+  "can not assign '%s' to '%s'",
+  "left hand is not lvalue",
+  "left '%s' of '.%s' must have struct",
+  "left '%s' of '->%s' must point to struct",
+  "can not access a member '%s'",
+  "can not add member with name '%s'",
+  "can not resolve an array: '%s'",
+  "failed function call '%s'",
+  "operator '&': C lvalue is expected, found '%s'",
+  "operator '*': can not dereference type '%s'",
+  "can not create an array '%s'",
+  "can not return an array",
+  "invalid reference '%s'",
+  "cannot convert from '%s' to '%s'",
+  "NULL pointer access '%s'",
+  "struct redefinition '%s'",
+  "%s",
+  "Object '%s' does not define '%s'",
+  "Function pointer call expects result, but returning function does not returns",
+  "Invalid function pointer call (NULL)",
+  "Pointed function call expects %i arguments, %i provided",
+};
+constexpr int ERROR_CODES = int(sizeof(ERROR_TEXTS) / sizeof(ERROR_TEXTS[0]));
+constexpr int PREFIX_LIMIT = 2048;
+constexpr int MESSAGE_LIMIT = 256;
+
+// Formats one of the table's texts, whose placeholders are all "%s" or all "%i".
+template <class... TArgs>
+std::string formatText(const char* format, TArgs... args)
+{
+  char buffer[MESSAGE_LIMIT];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+  std::snprintf(buffer, sizeof(buffer), format, args...);
+#pragma GCC diagnostic pop
+  return buffer;
+}
+
+std::string positionPrefix(const SVMContext* ctx)
+{
+  const auto& sources = ctx->m_Module->sources;
+  char buffer[PREFIX_LIMIT];
+  if (ctx->m_Pos > 0)
+  {
+    const auto file = std::size_t(std::uint32_t(ctx->m_Pos) >> 24);
+    const char* path = file < sources.size() ? sources[file].path.c_str() : "??";
+    std::snprintf(buffer, sizeof(buffer), "%s (%i): ", path, int(ctx->m_Pos & 0xFFFFFF));
+  }
+  else
+  {
+    std::snprintf(buffer, sizeof(buffer), "%s (%s): ", sources.front().path.c_str(), "");
+  }
+  return buffer;
+}
+
+SExpCell returnRecord(std::uint64_t value)
+{
+  return SExpCell{value, CK_INT, nullptr};
+}
+} // namespace
+
+CExpVM::CExpVM()
+  : m_Context(std::make_unique<SVMContext>(this))
+{
+}
+
+CExpVM::~CExpVM() = default;
+
+const char* CExpVM::errorText(std::uint8_t code)
+{
+  return code < ERROR_CODES ? ERROR_TEXTS[code] : "";
+}
+
+bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start, const SExpCell* args,
+                     std::int32_t count)
+{
+  if (!module)
+    return false;
+  initOpcodeTable();
+  SVMContext& ctx = *m_Context;
+  std::vector<SExpInstruction>& code = module->code;
+  ctx.m_Code = &code;
+  ctx.m_CurrentSave = ctx.m_Saves;
+  ctx.m_Instance = instance;
+  ctx.m_Module = module;
+  ctx.m_IP = start;
+  ctx.m_ArgTop = SVMContext::ARG_CELLS - 1;
+  ctx.m_ArgPtrTop = SVMContext::ARG_CELLS - 1;
+  ctx.m_LocalTop = 0;
+  ctx.m_SaveDepth = 1;
+  ctx.m_LevelCount = 0;
+  ctx.m_Instr = nullptr;
+  ctx.m_Pos = 0;
+  CBuiltinRegistry* registry = module->compiler ? module->compiler->registry() : nullptr;
+  ctx.m_Registry = registry;
+  ctx.m_Natives = registry && !registry->handlers().empty() ? registry->handlers().data() : nullptr;
+  ctx.m_OpHandlers = registry ? registry->operatorHandlers() : nullptr;
+  ctx.m_OpKeys = registry ? registry->operatorKeys() : nullptr;
+  ctx.m_Externs = registry && !registry->variables().empty() ? registry->variables().data() : nullptr;
+
+  for (std::int32_t i = count - 1; args && i >= 0; --i)
+  {
+    if (!ctx.pushArgument(args[i]))
+      return false;
+  }
+  ctx.m_OperandCount = 0;
+  const auto length = std::int32_t(code.size());
+  if (start != 0)
+  {
+    if (start < 0 || start >= length)
+      return false;
+    // The called function's final RET lands on the last instruction and ends the run.
+    if (!ctx.pushArgument(returnRecord(std::uint64_t(length - 1) << 3)))
+      return false;
+  }
+
+  while (true)
+  {
+    if (ctx.m_IP >= length)
+      return true;
+    if (ctx.m_IP < 0)
+      return false;
+    ctx.m_Instr = &code[std::size_t(ctx.m_IP)];
+    const SExpOpcodeDesc* desc = ctx.m_Instr->desc;
+    if (!desc || desc->opcode < 0 || desc->opcode >= EXP_OPCODE_COUNT)
+      return false;
+    ctx.m_Pos = ctx.m_Instr->pos;
+    const std::int32_t opcode = desc->opcode;
+
+    if (!desc->stackOperands)
+    {
+      ExpHandler handler = g_expExecHandlers[opcode][0];
+      if (!handler || !handler(nullptr, nullptr, &ctx))
+        return false;
+    }
+    else
+    {
+      if (ctx.m_OperandCount <= 0)
+        return false;
+      SExpCell* top = &ctx.m_Operands[ctx.m_OperandCount - 1];
+      if (desc->fetchTop && !fetch(&ctx, *top))
+      {
+        reportError(&ctx, VME_NO_RVALUE, "", "");
+        return false;
+      }
+      std::uint8_t kind = top->kind;
+      SExpCell* second = nullptr;
+      if (!desc->unary)
+      {
+        if (ctx.m_OperandCount < 2)
+          return false;
+        second = top - 1;
+        if (desc->fetchSecond && !fetch(&ctx, *second))
+        {
+          reportError(&ctx, VME_NO_RVALUE, "", "");
+          return false;
+        }
+        if (desc->convertOperands)
+        {
+          if (!convertOperands(&ctx, *second, *top, desc, kind))
+            return false;
+        }
+        else
+        {
+          kind = cellValueKind(*top) > cellValueKind(*second) ? top->kind : second->kind;
+        }
+      }
+      const int column = kind & CK_VALUE_MASK;
+      ExpHandler handler = column < EXP_HANDLER_COLUMNS ? g_expExecHandlers[opcode][column] : nullptr;
+      if (!handler)
+      {
+        reportOperatorError(&ctx, top, second, desc);
+        return false;
+      }
+      if (!handler(top, second, &ctx))
+      {
+        if (opcode >= ExpOp::FUNC_CALL && opcode != ExpOp::ASSIGN)
+          reportOperatorError(&ctx, top, second, desc);
+        return false;
+      }
+      ctx.m_OperandCount -= dropCount(ctx.m_Instr->arg);
+      if (ctx.m_OperandCount < 0)
+        ctx.m_OperandCount = 0;
+    }
+    ++ctx.m_IP;
+  }
+}
+
+bool CExpVM::fetch(SVMContext* ctx, SExpCell& cell)
+{
+  switch (cellValueKind(cell))
+  {
+  case CK_OBJECT:
+    return cell.type && cell.type->resolveAccess(ctx, cell);
+  case CK_REF:
+    return false;
+  default:
+    return true;
+  }
+}
+
+bool CExpVM::convertOperands(SVMContext* ctx, SExpCell& second, SExpCell& top, const SExpOpcodeDesc* desc,
+                             std::uint8_t& kind)
+{
+  const std::uint8_t s = second.kind;
+  const std::uint8_t t = top.kind;
+  const std::uint8_t sk = s & CK_VALUE_MASK;
+  const std::uint8_t tk = t & CK_VALUE_MASK;
+  if (s == t && sk >= CK_INT && tk >= CK_INT)
+  {
+    kind = t;
+    return true;
+  }
+  const std::uint8_t k = sk > tk ? sk : tk;
+  std::uint8_t target;
+  if (k < CK_INT)
+    target = CK_INT;
+  else if (k == CK_INT)
+    target = ((sk == CK_INT && (s & CK_UNSIGNED)) || (tk == CK_INT && (t & CK_UNSIGNED))) ? CK_INT | CK_UNSIGNED
+                                                                                         : CK_INT;
+  else
+    target = sk == k ? s : t;
+  const std::uint8_t targetKind = target & CK_VALUE_MASK;
+  if (!(target == s && target == t))
+  {
+    if (targetKind < CK_REF)
+    {
+      convertCellKind(second, target);
+      convertCellKind(top, target);
+    }
+    else if (targetKind == CK_REF)
+    {
+      reportOperatorError(ctx, &top, &second, desc);
+      return false;
+    }
+  }
+  kind = target;
+  return true;
+}
+
+bool CExpVM::evaluate(CCodeModule* module, CExeInst* instance, SExpCell* result)
+{
+  if (!execute(module, instance, 0, nullptr, 0))
+    return false;
+  SVMContext& ctx = *m_Context;
+  if ((result != nullptr) != (ctx.m_OperandCount == 1))
+  {
+    reportError(&ctx, VME_EXPRESSION, "", "");
+    return false;
+  }
+  if (!result)
+    return true;
+  *result = ctx.m_Operands[0];
+  return fetch(&ctx, *result);
+}
+
+bool CExpVM::call(CExeInst* instance, std::int32_t start, SExpCell* result, const SExpCell* args, std::int32_t count)
+{
+  if (!instance || !execute(instance->module(), instance, start, args, count))
+    return false;
+  if (!result)
+    return true;
+  if (m_Context->m_OperandCount != 1)
+    return false;
+  *result = m_Context->m_Operands[0];
+  return true;
+}
+
+void CExpVM::reportError(SVMContext* ctx, std::uint8_t code, const char* first, const char* second)
+{
+  if (!ctx || !ctx->m_Module || ctx->m_Module->sources.empty())
+    return;
+  record(ctx, formatText(errorText(code), first ? first : "", second ? second : ""));
+}
+
+void CExpVM::reportErrorNumbers(SVMContext* ctx, std::uint8_t code, int first, int second)
+{
+  if (!ctx || !ctx->m_Module || ctx->m_Module->sources.empty())
+    return;
+  record(ctx, formatText(errorText(code), first, second));
+}
+
+void CExpVM::record(SVMContext* ctx, const std::string& message)
+{
+  const std::string text = positionPrefix(ctx) + message;
+  const auto key = std::uint32_t(fnv1a64(text.data(), text.size()));
+  if (!m_Reported.insert(key).second)
+    return;
+  m_Messages.push_back(text);
+  if (ctx->m_Instance)
+    ctx->m_Instance->outputText(text);
+  // No debugger output channel on this platform: the log and the instance hook carry the text.
+}
+
+void CExpVM::reportOperatorError(SVMContext* ctx, const SExpCell* top, const SExpCell* second,
+                                 const SExpOpcodeDesc* desc)
+{
+  const char* a = top ? cellKindName(*top) : "";
+  const char* b = second ? cellKindName(*second) : "";
+  const std::string& op = desc->text.empty() ? g_expOpcodeNames[desc->opcode] : desc->text;
+  char buffer[MESSAGE_LIMIT];
+  if (desc->unary == desc->leftFirst)
+    std::snprintf(buffer, sizeof(buffer), "%s %s %s", a, op.c_str(), b);
+  else
+    std::snprintf(buffer, sizeof(buffer), "%s %s %s", b, op.c_str(), a);
+  reportError(ctx, VME_UNSUPPORTED_OPERATOR, buffer, "");
+}
+
+std::int32_t CExpVM::flushErrors(bool truncate, std::string* out)
+{
+  const auto count = std::int32_t(m_Messages.size());
+  if (count == 0)
+    return 0;
+  if (std::FILE* file = std::fopen(m_sLogPath.c_str(), truncate ? "w" : "a"))
+  {
+    std::fputs("Runtime errors...\n", file);
+    for (const std::string& message : m_Messages)
+    {
+      std::fputs(message.c_str(), file);
+      std::fputc('\n', file);
+    }
+    std::fclose(file);
+  }
+  // The caller gets the messages even when the log could not be written.
+  if (out)
+  {
+    for (const std::string& message : m_Messages)
+      *out += message + "\n";
+  }
+  m_Messages.clear();
+  m_Reported.clear();
+  return count;
+}
