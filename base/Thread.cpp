@@ -12,15 +12,15 @@ int CThread::finishLoop()
   m_bStop.store(true, std::memory_order_release);
   while (m_bRunning.load(std::memory_order_acquire))
     Sleep(10);
-  return isRunning() ? join() : 0;
+  if (!m_bJoinable)
+    return 0;
+  m_bJoinable = false;
+  return join();
 }
 
 bool CThread::startRun()
 {
-  if (m_bRunning.load(std::memory_order_acquire))
-    finishLoop();
-  else if (isRunning())
-    join();
+  finishLoop();
   m_bStop.store(false, std::memory_order_release);
   // Set before the OS thread exists so that a stop issued right away waits for the loop.
   m_bRunning.store(true, std::memory_order_release);
@@ -29,6 +29,7 @@ bool CThread::startRun()
     m_bRunning.store(false, std::memory_order_release);
     return false;
   }
+  m_bJoinable = true;
   return true;
 }
 

@@ -36,6 +36,8 @@ private:
 
   std::atomic<bool> m_bRunning{false};
   std::atomic<bool> m_bStop{true};
+  // An OS thread was started and not joined yet (OpenThreads forgets it once the body returns).
+  bool m_bJoinable = false;
 };
 
 // Names the calling thread for debuggers and `top` (Linux keeps 15 characters).
