@@ -1,6 +1,8 @@
 #include "app/KalvexDlg.h"
 
 #include "app/Dedicated.h"
+#include "app/PlaceholderDedicated.h"
+#include "app/ServerName.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/registry/CommonSettings.h"
@@ -211,7 +213,7 @@ BOOL CKalvexDlg::OnInitDialog()
 
 void CKalvexDlg::loadStopWords()
 {
-  // Filled by the server-name rules.
+  loadStopWordList(m_StopWords);
 }
 
 void CKalvexDlg::openSDS(const std::string& path)
@@ -222,6 +224,12 @@ void CKalvexDlg::openSDS(const std::string& path)
   if (reader.GetAllVars() == 0)
     return;
   // The server-name rules are checked here, before any controller exists.
+  std::string refusal = checkServerName(m_StopWords, reader);
+  if (!refusal.empty())
+  {
+    MessageBox(refusal, "Can't start server", MB_ICONWARNING);
+    return;
+  }
   m_iMode = reader.GetVarInt("mode", 0);
   if (CDedicated* controller = createController(m_iMode))
     attachController(controller, &reader);
@@ -235,10 +243,11 @@ CDedicated* CKalvexDlg::createController(int mode)
     return nullptr;
   }
   // Mode 0 is the cooperative controller, mode 1 the dogfight one; each is handed the stock
-  // missions before attachController starts it.
-  appendLog(std::string("NOTICE: No ") + (mode == 0 ? "cooperative" : "dogfight") +
-            " server controller is built yet, the SDS stays closed.");
-  return nullptr;
+  // missions before attachController starts it. Until the game-type controllers exist, a
+  // placeholder of the mode's type stands in for them.
+  CPlaceholderDedicated* controller = createDedicatedController(mode);
+  controller->setStockMissions(&m_StockMissions);
+  return controller;
 }
 
 void CKalvexDlg::attachController(CDedicated* controller, const CFGREADER* reader)

@@ -168,11 +168,39 @@ std::string CPackageManager::resolvePath(const std::string& name)
   return entryExists(resolved) ? resolved : std::string();
 }
 
+std::string CPackageManager::resolveName(const std::string& name) const
+{
+  if (name.empty())
+    return {};
+  std::string text = normaliseSeparators(name);
+  if (text[0] == '/')
+    return resolvePath(text);
+  for (const std::string& folder : getSearchFolders())
+  {
+    std::string path = resolvePath(folder.empty() ? text : joinPath(normaliseSeparators(folder), text));
+    if (!path.empty())
+      return path;
+  }
+  return {};
+}
+
+void CPackageManager::setSearchFolders(const std::vector<std::string>& folders)
+{
+  std::lock_guard lock(m_Lock);
+  m_SearchFolders = folders;
+}
+
+std::vector<std::string> CPackageManager::getSearchFolders() const
+{
+  std::lock_guard lock(m_Lock);
+  return m_SearchFolders;
+}
+
 CPackageFile* CPackageManager::open(const char* name)
 {
   if (!name || !*name)
     return nullptr;
-  std::string path = resolvePath(name);
+  std::string path = resolveName(name);
   if (path.empty() || !isRegularFile(path))
     return nullptr;
   std::ifstream in(path, std::ios::binary);
@@ -191,7 +219,7 @@ bool CPackageManager::exists(const char* name)
 {
   if (!name || !*name)
     return false;
-  std::string path = resolvePath(name);
+  std::string path = resolveName(name);
   return !path.empty() && isRegularFile(path);
 }
 
@@ -204,7 +232,7 @@ std::vector<std::string> CPackageManager::find(const char* pattern)
   std::size_t slash = text.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : text.substr(0, slash);
   std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
-  std::string diskFolder = folder.empty() ? std::string(".") : resolvePath(folder);
+  std::string diskFolder = folder.empty() ? std::string(".") : resolveName(folder);
   if (diskFolder.empty() || !isDirectory(diskFolder))
     return result;
   DIR* dir = ::opendir(diskFolder.c_str());

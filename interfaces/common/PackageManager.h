@@ -1,7 +1,9 @@
 #pragma once
 // Package files over the data folder (stand-in of common.dll's CPackageManager, PACKMAN).
 //
-// Names are relative to the current folder (the controller runs in the data folder) or absolute;
+// Names are absolute, or relative to the search folders: the current folder first (the
+// controller runs in the data folder), then "../.." (the game root while the process runs in its
+// folder two levels below it, so "data/LuaScripts/stopwords.cfg" is found from there).
 // `/` and `\` both separate folders, and each folder or file name is matched without regard to
 // case when the exact spelling does not exist, as on the original platform. There are no package
 // archives: every file is a loose file (CPackageFile::inPack is false) and the package list is
@@ -87,6 +89,11 @@ public:
 
   // The disk path a name resolves to (case-insensitive per component); empty when none exists.
   static std::string resolvePath(const std::string& name);
+  // The same, trying a relative name in each search folder in turn.
+  std::string resolveName(const std::string& name) const;
+  // Replaces the search folders of relative names ("" is the current folder).
+  void setSearchFolders(const std::vector<std::string>& folders);
+  std::vector<std::string> getSearchFolders() const;
 
   // Paths (as "folder/name", folder as given with `/` separators) of the files of the pattern's
   // folder whose names match its last component ("*" and "?" wildcards, case-insensitive),
@@ -104,6 +111,7 @@ private:
 
   mutable std::mutex m_Lock;
   bool m_bAloneFirst = true;
+  std::vector<std::string> m_SearchFolders{"", "../.."};
   std::vector<std::unique_ptr<CPackage>> m_Packages;
 };
 

@@ -404,7 +404,7 @@ TEST_F(KalvexDlgTest, ShutdownCountLogsBeforeClosingAndEndsTheDialog)
 
 TEST_F(KalvexDlgTest, AnSdsWithAnUnknownModeIsRefused)
 {
-  m_Root.write(m_Root.data() / "bad.sds", "mode = 7\n");
+  m_Root.write(m_Root.data() / "bad.sds", "ServerName = \"AB\"\nmode = 7\n");
   m_pDialog->openSDS("../../data/bad.sds");
   auto boxes = messageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
@@ -452,7 +452,7 @@ TEST(KalvexDlgStart, NetworkDefaultsComeFromStartupCfgAndAreClamped)
 
 TEST_F(KalvexDlgTest, StartOpensTheCommandLineSdsAndBuildsTheListAndMenus)
 {
-  m_Root.write(m_Root.data() / "bad.sds", "mode = 2\n");
+  m_Root.write(m_Root.data() / "bad.sds", "ServerName = \"AB\"\nmode = 2\n");
   char program[] = "kalvex", option[] = "-x", path[] = "../../data/bad.sds";
   char* argv[] = {program, option, path};
   SetCommandLineArgs(3, argv);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -249,4 +250,23 @@ TEST(MemStream, WriteSeekReadClose)
   stream.Close(true);
   EXPECT_EQ(stream.GetSize(), 0);
   EXPECT_EQ(stream.GetDataPointer(), nullptr);
+}
+
+TEST(PackageManager, RelativeNamesAlsoFromTheGameRoot)
+{
+  CTempDir dir;
+  dir.write("data/LuaScripts/stopwords.cfg", "xy\n");
+  std::filesystem::create_directories(dir.file("bin/game"));
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.file("bin/game"));
+  std::unique_ptr<CPackageFile> fromRoot(PACKMAN->open("data\\LuaScripts\\stopwords.cfg"));
+  std::unique_ptr<CPackageFile> plain(PACKMAN->open("LuaScripts/stopwords.cfg"));
+  std::vector<std::string> saved = PACKMAN->getSearchFolders();
+  PACKMAN->setSearchFolders({""});
+  std::unique_ptr<CPackageFile> cwdOnly(PACKMAN->open("data/LuaScripts/stopwords.cfg"));
+  PACKMAN->setSearchFolders(saved);
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(fromRoot);
+  EXPECT_FALSE(plain);
+  EXPECT_FALSE(cwdOnly);
 }
