@@ -1,3 +1,4 @@
+#include "script/compiler/ExpReference.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExeInst.h"
@@ -7,6 +8,7 @@
 #include "script/runtime/MethodRef.h"
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/Struct.h"
+#include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
 #include "tests/script/support/ScriptAssembler.h"
 #include "tests/script/support/TestCompiler.h"
@@ -502,6 +504,64 @@ TEST_F(VMFixture, StoreCellsAndDeclarations)
   EXPECT_EQ(m_Ctx->m_ArgTop, 1);
   ASSERT_EQ(m_VM.messages().size(), 1u);
   EXPECT_EQ(m_VM.messages()[0], "main.c (): stack overflow");
+}
+
+TEST_F(VMFixture, DeclaredVariables)
+{
+  ASSERT_TRUE(m_VM.execute(&m_Module, &m_Instance, 0, nullptr, 0));
+  m_Compiler.setModuleReferences(&m_Module);
+  CExpReference* local = m_Compiler.getReference(RK_LOCAL, "v");
+  CExpReference* persistent = m_Compiler.getReference(RK_STATIC, "s");
+  CExpReference* member = m_Compiler.getReference(RK_MEMBER, "m");
+  m_Compiler.setModuleReferences(nullptr);
+  ASSERT_TRUE(local && persistent && member);
+  auto doubleType = makeDoubleType();
+  const SExpCell describing{0, CK_OBJECT | CK_BYREF, doubleType.get()};
+
+  // Locals come from the local area, zero-filled, on the argument stack.
+  std::memset(m_Ctx->m_Local, 0xAB, 16);
+  SExpCell* first = m_Ctx->declareVariable(local, describing, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, &m_Ctx->m_Args[SVMContext::ARG_CELLS - 1]);
+  EXPECT_EQ(first->kind, CK_OBJECT | CK_BYREF);
+  EXPECT_EQ(cellAddress<std::uint8_t>(*first), m_Ctx->m_Local);
+  EXPECT_EQ(*cellAddress<double>(*first), 0.0);
+  SExpCell* constant = m_Ctx->declareVariable(local, describing, 0x100);
+  ASSERT_NE(constant, nullptr);
+  EXPECT_EQ(cellAddress<std::uint8_t>(*constant), m_Ctx->m_Local + 8);
+  EXPECT_EQ(constant->type->getName(), "const double");
+  EXPECT_EQ(m_Ctx->m_LocalTop, 16);
+
+  // A "NULL" local keeps the address of its own cell.
+  SExpCell* pointer = m_Ctx->declareVariable(local, SExpCell{0, CK_NULL, nullptr}, 0);
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(*cellAddress<std::uint64_t>(*pointer), addressValue(pointer));
+
+  // Persistent variables are recorded on the instance.
+  SExpCell* recorded = m_Ctx->declareVariable(persistent, describing, 0);
+  ASSERT_NE(recorded, nullptr);
+  ASSERT_EQ(m_Instance.instances().size(), 1u);
+  EXPECT_EQ(m_Instance.instances()[0].cell, recorded);
+  EXPECT_TRUE(m_VM.messages().empty());
+
+  EXPECT_EQ(m_Ctx->declareVariable(member, describing, 0), nullptr);
+  SExpCell refersTo{addressValue(persistent), CK_REF | CK_BYREF, nullptr};
+  EXPECT_EQ(m_Ctx->declareVariable(local, refersTo, 0), nullptr);
+  auto big = std::make_shared<CCTypedef>(makeCharType(), 70000, false);
+  EXPECT_EQ(m_Ctx->declareVariable(persistent, SExpCell{0, CK_OBJECT | CK_BYREF, big.get()}, 0), nullptr);
+  ASSERT_EQ(m_VM.messages().size(), 3u);
+  EXPECT_EQ(m_VM.messages()[0], "main.c (): can not create an identifier: 'm'");
+  EXPECT_EQ(m_VM.messages()[1], "main.c (): identifier not found 's'");
+  EXPECT_EQ(m_VM.messages()[2], "main.c (): can not create an identifier: 's'");
+
+  // The local area ends at 16384 bytes.
+  auto rest = std::make_shared<CCTypedef>(makeCharType(), SVMContext::LOCAL_BYTES - m_Ctx->m_LocalTop, false);
+  EXPECT_EQ(m_Ctx->declareVariable(local, SExpCell{0, CK_OBJECT | CK_BYREF, rest.get()}, 0), nullptr);
+  ASSERT_EQ(m_VM.messages().size(), 5u); // the second "stack overflow" of the failure is the same text
+  EXPECT_EQ(m_VM.messages()[3], "main.c (): stack overflow");
+  EXPECT_EQ(m_VM.messages()[4], "main.c (): can not create an identifier: 'v'");
+  auto fits = std::make_shared<CCTypedef>(makeCharType(), SVMContext::LOCAL_BYTES - m_Ctx->m_LocalTop - 1, false);
+  EXPECT_NE(m_Ctx->declareVariable(local, SExpCell{0, CK_OBJECT | CK_BYREF, fits.get()}, 0), nullptr);
 }
 
 TEST_F(VMFixture, NativesAndBoundMethodsThroughTheLoop)
