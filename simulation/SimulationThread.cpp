@@ -23,6 +23,11 @@ namespace
 // The reciprocal of the 0.02 s step as the single-precision constant gives it.
 constexpr double SOUND_TICKS_PER_SECOND = 50.00000111758712;
 
+// The normal preset: what the controller's first difficulty record will hold.
+constexpr std::uint8_t DEFAULT_SWITCHES[SDifficultySettings::kSwitchCount] = {
+  1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+constexpr int AUTOPILOT_SWITCH = 11;
+
 // Highest first: an unprivileged process keeps the best nice value it may have.
 void raiseThreadPriority()
 {
@@ -44,7 +49,10 @@ CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool 
   std::strcpy(m_MissionRecord.m_sTrackPath, "track.trk");
   m_MissionRecord.m_iMode = 1;
   m_MissionRecord.m_iTrackSizeLimit = 500;
-  m_Difficulty.applyPreset(1);
+  std::memcpy(m_Difficulty.m_Switches, DEFAULT_SWITCHES, sizeof(DEFAULT_SWITCHES));
+  m_Difficulty.m_Preset = 1;
+  m_Difficulty.m_PointsPerRound = 500;
+  m_Difficulty.m_RoundsPerMission = 1;
   m_PlayerInput = createInputBuffer();
   m_ToolInput = createInputBuffer();
   m_ScriptMan = new CExpressionMan(!unrestricted);
@@ -402,7 +410,7 @@ void CSimulationThread::setDifficulty(const SDifficultySettings& difficulty)
   int saved = beginPause();
   m_Difficulty = difficulty;
   if (m_FastTimeAllowed)
-    m_Difficulty.m_Switches[SDifficultySettings::DS_SWITCH_AUTOPILOT] = 1;
+    m_Difficulty.m_Switches[AUTOPILOT_SWITCH] = 1;
   endPause(saved);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The simulation thread: owns one world and the thread that runs it. Other threads steer it
 // through the command word (one requester at a time), its inbox and its out-queue.
+// The two game records come from the controller side; only their data is used here.
 #include "base/Functor.h"
 #include "base/QuickVector.h"
 #include "base/QuickVectorMap.h"
@@ -9,8 +10,8 @@
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "simulation/CommandBlocks.h"
 #include "simulation/CraftSetup.h"
-#include "simulation/DifficultySettings.h"
-#include "simulation/ServerDesc.h"
+#include "app/DifficultySettings.h"
+#include "app/ServerDesc.h"
 #include "interfaces/net/NetTypes.h"
 
 #include <OpenThreads/Mutex>

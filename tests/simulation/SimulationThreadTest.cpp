@@ -84,11 +84,10 @@ TEST(SimulationThreadTest, ConstructionDefaults)
                                      0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
   for (int i = 0; i < 31; ++i)
     EXPECT_EQ(difficulty.m_Switches[i], switches[i]) << i;
-  EXPECT_EQ(difficulty.m_uPreset, 1);
-  EXPECT_STREQ(difficulty.m_sText, "");
-  EXPECT_EQ(difficulty.m_uPointsPerRound, 500u);
-  EXPECT_EQ(difficulty.m_iRoundsPerMission, 1);
-  EXPECT_STREQ(difficulty.toText(), "1111110111101001000000011100111");
+  EXPECT_EQ(difficulty.m_Preset, 1);
+  EXPECT_STREQ(difficulty.m_Text, "");
+  EXPECT_EQ(difficulty.m_PointsPerRound, 500u);
+  EXPECT_EQ(difficulty.m_RoundsPerMission, 1);
 
   EXPECT_EQ(thread.getServerRules().m_sServerName, "Game Server");
   const float sight[8] = {1000.0f, 50.0f, 0.0f, 0.0f, 1.57f, 0.0f, 0.0f, 0.0f};
@@ -316,10 +315,14 @@ TEST_F(SimulationThreadCommandTest, RulesAndDifficultyAreCopied)
   EXPECT_EQ(m_Thread.getServerRules().m_iMaxClients, 12);
 
   SDifficultySettings expert;
-  expert.applyPreset(2);
+  expert.m_Preset = 2;
+  expert.m_PointsPerRound = 700;
+  std::strcpy(expert.m_Text, "0100");
   m_Thread.setDifficulty(expert);
-  EXPECT_EQ(m_Thread.getDifficulty().m_uPreset, 2);
-  EXPECT_EQ(m_Thread.getDifficulty().m_Switches[SDifficultySettings::DS_SWITCH_AUTOPILOT], 0);
+  EXPECT_EQ(m_Thread.getDifficulty().m_Preset, 2);
+  EXPECT_EQ(m_Thread.getDifficulty().m_PointsPerRound, 700u);
+  EXPECT_STREQ(m_Thread.getDifficulty().m_Text, "0100");
+  EXPECT_EQ(m_Thread.getDifficulty().m_Switches[11], 0);
 }
 
 TEST(SimulationThreadFastTimeTest, FastTimeForcesTheAutopilotSwitch)
@@ -328,9 +331,11 @@ TEST(SimulationThreadFastTimeTest, FastTimeForcesTheAutopilotSwitch)
   EXPECT_FALSE(thread.getScriptMan()->isRestricted());
   ASSERT_TRUE(thread.startSimulation(nullptr, 1.0f));
   SDifficultySettings expert;
-  expert.applyPreset(2);
+  expert.m_Preset = 2;
   thread.setDifficulty(expert);
-  EXPECT_EQ(thread.getDifficulty().m_Switches[SDifficultySettings::DS_SWITCH_AUTOPILOT], 1);
+  // Switch 11 is the autopilot.
+  EXPECT_EQ(thread.getDifficulty().m_Switches[11], 1);
+  EXPECT_EQ(thread.getDifficulty().m_Switches[10], 0);
   thread.terminate();
 }
 
