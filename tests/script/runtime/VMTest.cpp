@@ -299,6 +299,15 @@ TEST_F(VMFixture, CallRunsAFunctionToItsReturn)
   SExpCell result;
   ASSERT_TRUE(m_VM.call(&m_Instance, entry, &result, nullptr, 0));
   EXPECT_EQ(std::int64_t(result.value), 5);
+  EXPECT_FALSE(m_VM.call(&m_Instance, std::int32_t(m_Module.code.size()), &result, nullptr, 0));
+  EXPECT_FALSE(m_VM.call(nullptr, entry, &result, nullptr, 0));
+
+  // Arguments: the first ends nearest the top, under the return record.
+  const SExpCell args[] = {{1, CK_INT, nullptr}, {2, CK_INT, nullptr}, {3, CK_INT, nullptr}};
+  ASSERT_TRUE(m_VM.call(&m_Instance, entry, nullptr, args, 3));
+  EXPECT_EQ(m_Ctx->m_ArgTop, SVMContext::ARG_CELLS - 4);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(m_Ctx->m_Args[m_Ctx->m_ArgTop + 1 + i].value, std::uint64_t(i + 1));
 }
 
 TEST_F(VMFixture, OperandConversion)
