@@ -6,6 +6,13 @@ ExpHandlerRow g_expFoldHandlers[EXP_OPCODE_COUNT];
 bool g_expExecHandlersReady = false;
 bool g_expFoldHandlersReady = false;
 
+// The handler files register from static initialisers. A static library member that nothing
+// references is left out of the link, and its entries with it; every user of the tables pulls
+// in this file, which references one symbol of each handler file.
+extern const int g_expMachineOpsLinked;
+extern const int g_expOperatorsLinked;
+extern const int* const volatile g_expHandlerFiles[] = {&g_expMachineOpsLinked, &g_expOperatorsLinked};
+
 void registerExpHandler(ExpHandlerRow* table, bool& ready, int opcode, int column,
                         ExpHandler handler)
 {

@@ -1,0 +1,50 @@
+-- The programs of bench_script_vm, timed on lua5.4 (best of several runs, CPU time).
+local function best(runs, f)
+  local fastest = math.huge
+  local result
+  for _ = 1, runs do
+    local start = os.clock()
+    result = f()
+    local spent = os.clock() - start
+    if spent < fastest then fastest = spent end
+  end
+  return fastest, result
+end
+
+local function fib(n)
+  if n < 2 then return n end
+  return fib(n - 1) + fib(n - 2)
+end
+
+local function loop()
+  local s = 0
+  for i = 0, 9999999 do s = s + i % 7 end
+  return s
+end
+
+local function array()
+  local a = {}
+  local n = 1000000
+  for i = 1, n do a[i] = i - 1 end
+  local s = 0
+  for i = 1, n do s = s + a[i] end
+  return s
+end
+
+local function h(a, b) return a + b end
+local function handlers()
+  local s = 0
+  for i = 0, 999 do s = h(i, s) end
+  return s
+end
+
+local report = {
+  {"BM_Fib27", 5, function() return fib(27) end, 1e3, "ms"},
+  {"BM_IntegerLoop10M", 5, loop, 1e3, "ms"},
+  {"BM_ArrayFillSum1M", 5, array, 1e3, "ms"},
+  {"BM_HandlerCalls1000", 200, handlers, 1e6, "us"},
+}
+for _, entry in ipairs(report) do
+  local spent, result = best(entry[2], entry[3])
+  print(string.format("lua5.4 %-22s %10.3f %s  (result %s)", entry[1], spent * entry[4], entry[5], tostring(result)))
+end

@@ -1,0 +1,50 @@
+#include "script/runtime/InstructionBudget.h"
+
+#include "script/runtime/ExpOpcode.h"
+#include "script/runtime/VMContext.h"
+
+#include <vector>
+
+std::int64_t g_expInstructionBudget = 10000000;
+
+namespace
+{
+// Runs never overlap on one thread's context, so one record per thread is enough.
+struct SRunBudget
+{
+  const SVMContext* context = nullptr;
+  std::int64_t left = 0;
+};
+
+thread_local SRunBudget t_budget;
+} // namespace
+
+void beginInstructionBudget(SVMContext* context)
+{
+  t_budget.context = context;
+  t_budget.left = g_expInstructionBudget;
+}
+
+void beginInstructionBudgetAtEntry(SVMContext* context)
+{
+  const std::int32_t slot = context->m_ArgTop + 1;
+  if (slot >= SVMContext::ARG_CELLS || !context->m_Code || context->m_Code->empty())
+    return;
+  const std::uint64_t hostReturn = std::uint64_t(context->m_Code->size() - 1) << 3;
+  if (context->m_Args[slot].value == hostReturn)
+    beginInstructionBudget(context);
+}
+
+bool spendInstructionBudget(SVMContext* context, std::int64_t instructions)
+{
+  if (g_expInstructionBudget <= 0)
+    return true;
+  if (t_budget.context != context)
+    beginInstructionBudget(context);
+  t_budget.left -= instructions;
+  if (t_budget.left >= 0)
+    return true;
+  context->reportError(VME_TEXT, "instruction budget exceeded");
+  t_budget.left = g_expInstructionBudget; // a later run starts afresh
+  return false;
+}

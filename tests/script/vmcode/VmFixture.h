@@ -1,0 +1,46 @@
+#pragma once
+
+#include "script/runtime/CodeModule.h"
+#include "script/runtime/ExeInst.h"
+#include "script/runtime/ExpVM.h"
+#include "script/runtime/VMContext.h"
+#include "tests/script/support/ScriptAssembler.h"
+#include "tests/script/support/TestCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// A module assembled from text, an instance of it and a virtual machine to run it.
+class VmFixture : public ::testing::Test
+{
+protected:
+  void load(const std::string& text)
+  {
+    std::string error;
+    ASSERT_TRUE(assembleModule(module, "source test.c\n" + text, &error)) << error;
+  }
+
+  // Runs the top-level code; the single value it leaves goes to result.
+  bool run(SExpCell* result = nullptr) { return vm.evaluate(&module, &instance, result); }
+
+  std::int64_t runInt()
+  {
+    SExpCell result;
+    EXPECT_TRUE(run(&result)) << lastMessage();
+    return std::int64_t(result.value);
+  }
+
+  std::string lastMessage() const
+  {
+    return vm.messages().empty() ? std::string() : vm.messages().back();
+  }
+
+  SVMContext& context() { return *vm.context(); }
+
+  CTestCompiler compiler;
+  CCodeModule module{&compiler};
+  CExeInst instance{&module};
+  CExpVM vm;
+};
