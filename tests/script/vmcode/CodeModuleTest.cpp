@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -59,12 +60,17 @@ bool loadBytes(CCodeModule& module, const std::string& bytes, std::int32_t index
   return module.load(in, &index);
 }
 
+// The file bytes, written to memory: tests run in parallel processes in one folder.
 std::string saveBytes(CCodeModule& module, std::int32_t index = 0)
 {
-  const std::string path = "module_bytes.scb";
-  EXPECT_TRUE(module.saveFile(path, index));
-  std::string bytes = readFile(path);
-  std::remove(path.c_str());
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  EXPECT_NE(memory, nullptr);
+  EXPECT_TRUE(module.save(memory, &index));
+  std::fclose(memory);
+  std::string bytes(buffer, size);
+  std::free(buffer);
   return bytes;
 }
 
