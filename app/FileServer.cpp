@@ -345,7 +345,7 @@ bool nr_FileServer::readRequest(nr_ClientSocket& connection)
     std::printf("[worker] error: refused filename \"%s\"\n", printable(name).c_str());
     return answerError(connection, id);
   }
-  CPackageFile* file = PACKMAN->open(name.c_str());
+  CPackageFile* file = PACKMAN->openInCurrentFolder(name.c_str());
   if (!file)
     return answerError(connection, id);
   m_Requests.emplace_back(type, &connection, file, id);

@@ -26,7 +26,8 @@ std::uint32_t CCRC::CalcFileCRC(const char* path)
   std::unique_ptr<CPackageFile> file(PACKMAN->open(path));
   if (!file)
     return 0;
-  return CalcCRC(file->data().data(), file->data().size());
+  std::string content = file->readAll();
+  return CalcCRC(content.data(), content.size());
 }
 
 std::uint32_t CCRC::CalcFileFastCRC(const char* path)
@@ -34,8 +35,9 @@ std::uint32_t CCRC::CalcFileFastCRC(const char* path)
   std::unique_ptr<CPackageFile> file(PACKMAN->open(path));
   if (!file)
     return 0;
-  std::size_t head = std::min<std::size_t>(file->data().size(), 65536);
-  std::uint32_t crc = CalcCRC(file->data().data(), head);
+  std::string head(std::size_t(std::min<std::int32_t>(file->size(), 65536)), '\0');
+  head.resize(std::size_t(file->read(head.data(), std::int32_t(head.size()))));
+  std::uint32_t crc = CalcCRC(head.data(), head.size());
   std::uint32_t size = std::uint32_t(file->size());
   std::uint8_t sizeBytes[4] = {std::uint8_t(size), std::uint8_t(size >> 8), std::uint8_t(size >> 16),
                                std::uint8_t(size >> 24)};

@@ -317,7 +317,7 @@ bool CFGREADER::Load(const char* path, bool bPackage, bool bReportMissing)
     std::unique_ptr<CPackageFile> file(PACKMAN->open(m_sFileName.c_str()));
     if (file)
     {
-      content = file->data();
+      content = file->readAll();
       ok = true;
     }
   }

@@ -63,16 +63,30 @@ std::string normaliseSeparators(std::string path)
 }
 } // namespace
 
-CPackageFile::~CPackageFile() = default;
+CPackageFile::~CPackageFile()
+{
+  if (m_pFile)
+    std::fclose(m_pFile);
+}
 
 std::int32_t CPackageFile::read(void* buffer, std::int32_t count)
 {
   if (!buffer || count <= 0 || m_iPos >= m_iSize)
     return 0;
   std::int32_t n = std::min(count, m_iSize - m_iPos);
-  std::memcpy(buffer, m_Data.data() + m_iPos, std::size_t(n));
-  m_iPos += n;
-  return n;
+  std::int32_t got = std::int32_t(std::fread(buffer, 1, std::size_t(n), m_pFile));
+  m_iPos += got;
+  return got;
+}
+
+std::string CPackageFile::readAll()
+{
+  std::string content;
+  if (!seek(0))
+    return content;
+  content.resize(std::size_t(m_iSize));
+  content.resize(std::size_t(read(content.data(), m_iSize)));
+  return content;
 }
 
 std::int32_t CPackageFile::getString(char* buffer, std::int32_t max)
@@ -87,18 +101,32 @@ std::int32_t CPackageFile::getString(char* buffer, std::int32_t max)
   std::int32_t length = 0;
   while (m_iPos < m_iSize)
   {
-    char c = m_Data[std::size_t(m_iPos)];
+    int c = std::getc(m_pFile);
+    if (c == EOF)
+    {
+      m_iPos = m_iSize;
+      break;
+    }
+    ++m_iPos;
     if (c == '\n' || c == '\r')
     {
-      ++m_iPos;
-      if (c == '\r' && m_iPos < m_iSize && m_Data[std::size_t(m_iPos)] == '\n')
-        ++m_iPos;
+      if (c == '\r' && m_iPos < m_iSize)
+      {
+        int next = std::getc(m_pFile);
+        if (next == '\n')
+          ++m_iPos;
+        else if (next != EOF)
+          std::ungetc(next, m_pFile);
+      }
       break;
     }
     if (length >= max - 1)
+    {
+      std::ungetc(c, m_pFile);
+      --m_iPos;
       break;
-    buffer[length++] = c;
-    ++m_iPos;
+    }
+    buffer[length++] = char(c);
   }
   buffer[length] = 0;
   return length;
@@ -108,7 +136,7 @@ bool CPackageFile::seek(std::int32_t offset, int origin)
 {
   std::int64_t base = origin == SEEK_CUR ? m_iPos : origin == SEEK_END ? m_iSize : 0;
   std::int64_t target = base + offset;
-  if (target < 0 || target > m_iSize)
+  if (target < 0 || target > m_iSize || std::fseek(m_pFile, long(target), SEEK_SET) != 0)
     return false;
   m_iPos = std::int32_t(target);
   return true;
@@ -196,23 +224,41 @@ std::vector<std::string> CPackageManager::getSearchFolders() const
   return m_SearchFolders;
 }
 
+CPackageFile* CPackageManager::openPath(const std::string& path)
+{
+  if (path.empty() || !isRegularFile(path))
+    return nullptr;
+  std::FILE* handle = std::fopen(path.c_str(), "rb");
+  if (!handle)
+    return nullptr;
+  struct stat info;
+  if (::fstat(fileno(handle), &info) != 0)
+  {
+    std::fclose(handle);
+    return nullptr;
+  }
+  auto* file = new CPackageFile();
+  file->m_pFile = handle;
+  file->m_sPath = path;
+  file->m_iSize = std::int32_t(std::min<std::int64_t>(info.st_size, INT32_MAX));
+  return file;
+}
+
 CPackageFile* CPackageManager::open(const char* name)
 {
   if (!name || !*name)
     return nullptr;
-  std::string path = resolveName(name);
-  if (path.empty() || !isRegularFile(path))
+  return openPath(resolveName(name));
+}
+
+CPackageFile* CPackageManager::openInCurrentFolder(const char* name)
+{
+  if (!name || !*name)
     return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+  std::string text = normaliseSeparators(name);
+  if (text[0] == '/')
     return nullptr;
-  std::ostringstream content;
-  content << in.rdbuf();
-  auto* file = new CPackageFile();
-  file->m_sPath = path;
-  file->m_Data = content.str();
-  file->m_iSize = std::int32_t(std::min<std::size_t>(file->m_Data.size(), INT32_MAX));
-  return file;
+  return openPath(resolvePath(text));
 }
 
 bool CPackageManager::exists(const char* name)
@@ -296,7 +342,7 @@ void istream_pack::open(const char* name)
     setstate(std::ios::failbit);
     return;
   }
-  m_Buffer.str(file->data());
+  m_Buffer.str(file->readAll());
   m_bOpen = true;
   clear();
 }

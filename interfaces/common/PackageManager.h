@@ -41,15 +41,16 @@ public:
   bool inPack() const { return false; }
   // The path on disk the name resolved to.
   const std::string& getPath() const { return m_sPath; }
-  // The whole content (read at open time).
-  const std::string& data() const { return m_Data; }
+  // The whole content, read from the start; the position is left at the end.
+  std::string readAll();
 
 private:
   friend class CPackageManager;
   CPackageFile() = default;
 
+  // Read on demand: large files are streamed, not held in memory.
+  std::FILE* m_pFile = nullptr;
   std::string m_sPath;
-  std::string m_Data;
   std::int32_t m_iSize = 0;
   std::int32_t m_iPos = 0;
 };
@@ -85,6 +86,8 @@ public:
   // The caller deletes the result.
   CPackageFile* open(const char* name);
   CPackageFile* open(const std::string& name) { return open(name.c_str()); }
+  // The same, looking only below the current folder (for names that come from the network).
+  CPackageFile* openInCurrentFolder(const char* name);
   bool exists(const char* name);
 
   // The disk path a name resolves to (case-insensitive per component); empty when none exists.
@@ -108,6 +111,7 @@ public:
 
 private:
   CPackageManager() = default;
+  static CPackageFile* openPath(const std::string& path);
 
   mutable std::mutex m_Lock;
   bool m_bAloneFirst = true;

@@ -286,7 +286,10 @@ TEST_F(FileServerTest, NamesOutsideTheDataFolderOrOfServerFilesAreRefused)
   CClient client(m_iPort);
   const char* names[] = {"../startup.cfg", "/etc/passwd", "startup.cfg", "STARTUP.CFG", "startup.cfg/",
                          "sub/../small.bin", "..\\small.bin", "\\small.bin", "C:\\small.bin", "c:small.bin",
-                         "server.sds", "sub/other.SDS"};
+                         "server.sds", "sub/other.SDS",
+                         // Relative names must not reach the package manager's fallback folders
+                         // (two levels up from this data folder is "/").
+                         "etc/passwd"};
   std::uint32_t id = 100;
   for (const char* name : names)
   {
