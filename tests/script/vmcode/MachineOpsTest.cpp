@@ -397,3 +397,28 @@ end:
   EXPECT_EQ(cellDoubleBits(result), 5.0);
   EXPECT_EQ(context().m_LocalTop, 16); // the copy of the 16-byte struct
 }
+
+TEST_F(VmFixture, AccessErrors)
+{
+  const struct
+  {
+    const char* program;
+    const char* message;
+  } cases[] = {
+    {"REFERENCE evar speed\n", "invalid reference 'speed'"},
+    {"LDI_I 1\nADDRESS\n", "unsupported operator:  & int"},
+    {"REFERENCE gvar TFUNCPTR\nDEREF\n", "can not dereference type"},
+    {"LDI_I 7\nLDI_I 0\nDIV drop=1\n", "unsupported operator: int / int"},
+    {"LDI_I 7\nLDI_I 0\nMOD drop=1\n", "unsupported operator: int % int"},
+  };
+  for (const auto& c : cases)
+  {
+    CExpVM fresh;
+    CCodeModule errors(&compiler);
+    ASSERT_TRUE(assembleModule(errors, std::string("source t.c\n") + c.program));
+    CExeInst inst(&errors);
+    EXPECT_FALSE(fresh.evaluate(&errors, &inst, nullptr)) << c.program;
+    ASSERT_FALSE(fresh.messages().empty()) << c.program;
+    EXPECT_THAT(fresh.messages().front(), HasSubstr(c.message)) << c.program;
+  }
+}
