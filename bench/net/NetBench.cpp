@@ -117,9 +117,19 @@ public:
         encodePacket(tcp, state, true);
       }
     }
-    ::send(m_iUdp, datagram.data(), datagram.size(), 0);
-    if (!tcp.empty())
-      NetSocket::sendAll(m_iTcp, tcp.data(), tcp.size(), 100);
+    ::send(m_iUdp, datagram.data(), datagram.size(), MSG_DONTWAIT);
+    m_TcpOut.insert(m_TcpOut.end(), tcp.begin(), tcp.end());
+    flushTcp();
+  }
+
+  // Never blocks: a driver thread serves several peers.
+  void flushTcp()
+  {
+    if (m_TcpOut.empty())
+      return;
+    ssize_t sent = ::send(m_iTcp, m_TcpOut.data(), m_TcpOut.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent > 0)
+      m_TcpOut.erase(m_TcpOut.begin(), m_TcpOut.begin() + sent);
   }
 
   // Reads what arrived; samples position latency (every 8th packet).
@@ -155,19 +165,17 @@ public:
       m_In.push(buffer, std::size_t(got));
       const std::uint8_t* body = nullptr;
       std::size_t size = 0;
-      std::vector<std::uint8_t> out;
       while (m_In.next(body, size))
       {
         if (body[0] == NETMSG_PING && size == 5)
         {
           std::uint32_t serial = 0;
           std::memcpy(&serial, body + 1, 4);
-          encodeU32(out, NETMSG_PONG, serial);
+          encodeU32(m_TcpOut, NETMSG_PONG, serial);
         }
       }
-      if (!out.empty())
-        NetSocket::sendAll(m_iTcp, out.data(), out.size(), 100);
     }
+    flushTcp();
   }
 
   std::uint64_t received() const { return m_uReceived; }
@@ -201,31 +209,38 @@ private:
   std::uint16_t m_uIndex = 0;
   std::uint64_t m_uToken = 0;
   CNetFrameBuffer m_In;
+  std::vector<std::uint8_t> m_TcpOut;
   std::uint64_t m_uReceived = 0;
 };
 
 void runDriver(std::vector<CBenchPeer*> peers, int ticks, std::atomic<bool>& go, std::vector<float>& latencies)
 {
+  std::vector<pollfd> fds;
+  for (CBenchPeer* peer : peers)
+  {
+    fds.push_back({peer->udpFd(), POLLIN, 0});
+    fds.push_back({peer->tcpFd(), POLLIN, 0});
+  }
   while (!go.load())
     std::this_thread::yield();
   auto next = std::chrono::steady_clock::now();
-  for (int tick = 1; tick <= ticks; ++tick)
+  int tick = 0;
+  while (tick < ticks)
   {
-    for (CBenchPeer* peer : peers)
-      peer->tick(tick);
-    next += std::chrono::milliseconds(TICK_MS);
-    while (std::chrono::steady_clock::now() < next)
+    auto now = std::chrono::steady_clock::now();
+    if (now >= next)
     {
-      std::vector<pollfd> fds;
+      ++tick;
       for (CBenchPeer* peer : peers)
-      {
-        fds.push_back({peer->udpFd(), POLLIN, 0});
-        fds.push_back({peer->tcpFd(), POLLIN, 0});
-      }
-      poll(fds.data(), fds.size(), 1);
-      for (CBenchPeer* peer : peers)
-        peer->drain(latencies);
+        peer->tick(tick);
+      next += std::chrono::milliseconds(TICK_MS);
+      if (next < now)
+        next = now + std::chrono::milliseconds(TICK_MS); // behind: skip rather than burst
     }
+    // Receiving is never starved by sending.
+    poll(fds.data(), fds.size(), 1);
+    for (CBenchPeer* peer : peers)
+      peer->drain(latencies);
   }
 }
 
@@ -243,20 +258,19 @@ void BM_HubFanOut(benchmark::State& state)
       return;
     }
     std::atomic<bool> stop{false};
-    double hubCpu = 0;
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+    std::atomic<double> hubCpu{0};
     std::thread hubThread([&] {
-      double startCpu = 0;
-      bool measuring = false;
+      double startCpu = -1;
       while (!stop.load())
       {
-        if (!measuring && hub.getNumActivClients() == clients)
-        {
-          measuring = true;
+        if (startCpu < 0 && go.load())
           startCpu = threadCpuSeconds();
-        }
+        if (startCpu >= 0 && done.load() && hubCpu.load() == 0)
+          hubCpu = threadCpuSeconds() - startCpu;
         hub.pump(1);
       }
-      hubCpu = threadCpuSeconds() - startCpu;
     });
     std::vector<std::unique_ptr<CBenchPeer>> peers;
     for (int i = 0; i < clients; ++i)
@@ -274,7 +288,6 @@ void BM_HubFanOut(benchmark::State& state)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::uint64_t inBefore = hub.getStats().m_uPacketsIn.load();
     std::uint64_t outBefore = hub.getStats().m_uPacketsOut.load();
-    std::atomic<bool> go{false};
     std::vector<std::vector<float>> latencies(DRIVERS);
     std::vector<std::thread> drivers;
     for (int d = 0; d < DRIVERS; ++d)
@@ -289,6 +302,9 @@ void BM_HubFanOut(benchmark::State& state)
     for (auto& driver : drivers)
       driver.join();
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    done = true;
+    while (hubCpu.load() == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     hubThread.join();
 
@@ -297,7 +313,7 @@ void BM_HubFanOut(benchmark::State& state)
       all.insert(all.end(), part.begin(), part.end());
     std::sort(all.begin(), all.end());
     auto percentile = [&](double p) { return all.empty() ? 0.0 : double(all[std::size_t(p * double(all.size() - 1))]); };
-    state.counters["hub_cpu_per_s"] = hubCpu / elapsed;
+    state.counters["hub_cpu_per_s"] = hubCpu.load() / elapsed;
     state.counters["pkts_in_per_s"] = double(hub.getStats().m_uPacketsIn.load() - inBefore) / elapsed;
     state.counters["pkts_out_per_s"] = double(hub.getStats().m_uPacketsOut.load() - outBefore) / elapsed;
     state.counters["lat_p50_ms"] = percentile(0.50);
@@ -316,4 +332,4 @@ void BM_HubFanOut(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_HubFanOut)->Arg(4)->Arg(16)->Arg(32)->Arg(85)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubFanOut)->Arg(4)->Arg(16)->Arg(32)->Arg(64)->Arg(85)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

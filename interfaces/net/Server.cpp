@@ -142,6 +142,7 @@ void CServer::pump(int timeoutMs)
   timers();
   for (auto& peer : m_Peers)
     flushPeer(*peer);
+  sendDatagrams();
   removeClosed();
 }
 
@@ -528,8 +529,9 @@ void CServer::handleCommand(SPeer& from, ENetMessage type, CNetReader& in)
 
 void CServer::readUdp()
 {
+  // Bounded per round so that reliable traffic and the sends of this round are not starved.
   std::uint8_t buffer[65536];
-  for (int round = 0; round < 4096; ++round)
+  for (int round = 0; round < 256; ++round)
   {
     sockaddr_in from{};
     socklen_t length = sizeof(from);
@@ -600,15 +602,47 @@ void CServer::flushPeer(SPeer& peer)
     peer.m_Out.erase(peer.m_Out.begin(), peer.m_Out.begin() + std::ptrdiff_t(peer.m_uOutSent));
     peer.m_uOutSent = 0;
   }
-  for (auto& datagram : peer.m_UdpOut)
+}
+
+void CServer::sendDatagrams()
+{
+  // One system call for many datagrams: at full load the hub sends tens of thousands a second.
+  constexpr std::size_t BATCH = 256;
+  mmsghdr messages[BATCH];
+  iovec parts[BATCH];
+  std::size_t count = 0;
+  auto sendBatch = [&] {
+    std::size_t done = 0;
+    while (done < count)
+    {
+      int sent = sendmmsg(m_iUdp, messages + done, unsigned(count - done), MSG_NOSIGNAL);
+      if (sent <= 0)
+      {
+        m_Stats.m_uDatagramsLost += count - done; // a full socket loses loss-tolerant traffic
+        break;
+      }
+      m_Stats.m_uDatagramsOut += unsigned(sent);
+      done += std::size_t(sent);
+    }
+    count = 0;
+  };
+  for (auto& peer : m_Peers)
   {
-    if (sendto(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-               reinterpret_cast<const sockaddr*>(&peer.m_UdpAddress), sizeof(peer.m_UdpAddress)) < 0)
-      ++m_Stats.m_uDatagramsLost;
-    else
-      ++m_Stats.m_uDatagramsOut;
+    for (auto& datagram : peer->m_UdpOut)
+    {
+      parts[count] = {datagram.data(), datagram.size()};
+      messages[count] = {};
+      messages[count].msg_hdr.msg_name = &peer->m_UdpAddress;
+      messages[count].msg_hdr.msg_namelen = sizeof(peer->m_UdpAddress);
+      messages[count].msg_hdr.msg_iov = &parts[count];
+      messages[count].msg_hdr.msg_iovlen = 1;
+      if (++count == BATCH)
+        sendBatch();
+    }
   }
-  peer.m_UdpOut.clear();
+  sendBatch();
+  for (auto& peer : m_Peers)
+    peer->m_UdpOut.clear();
 }
 
 void CServer::dropPeer(SPeer& peer, std::uint8_t kickReason)

@@ -89,6 +89,7 @@ private:
   void queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame);
   void sendUdp(SPeer& peer, std::uint8_t kind, const std::uint8_t* record, std::size_t size);
   void flushPeer(SPeer& peer);
+  void sendDatagrams();
   void dropPeer(SPeer& peer, std::uint8_t kickReason);
   void removeClosed();
   void forgetIndex(int index);
