@@ -13,6 +13,8 @@ namespace
 struct SRunBudget
 {
   const SVMContext* context = nullptr;
+  const void* instance = nullptr;
+  const void* module = nullptr;
   std::int64_t left = 0;
 };
 
@@ -22,6 +24,8 @@ thread_local SRunBudget t_budget;
 void beginInstructionBudget(SVMContext* context)
 {
   t_budget.context = context;
+  t_budget.instance = context->m_Instance;
+  t_budget.module = context->m_Module;
   t_budget.left = g_expInstructionBudget;
 }
 
@@ -39,7 +43,9 @@ bool spendInstructionBudget(SVMContext* context, std::int64_t instructions)
 {
   if (g_expInstructionBudget <= 0)
     return true;
-  if (t_budget.context != context)
+  // A run of another instance or module is another run; its budget starts afresh.
+  if (t_budget.context != context || t_budget.instance != context->m_Instance ||
+      t_budget.module != context->m_Module)
     beginInstructionBudget(context);
   t_budget.left -= instructions;
   if (t_budget.left >= 0)

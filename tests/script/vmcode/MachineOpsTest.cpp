@@ -422,3 +422,31 @@ TEST_F(VmFixture, AccessErrors)
     EXPECT_THAT(fresh.messages().front(), HasSubstr(c.message)) << c.program;
   }
 }
+
+TEST_F(VmFixture, EachInstanceRunHasItsOwnBudget)
+{
+  const std::int64_t saved = g_expInstructionBudget;
+  g_expInstructionBudget = 1000;
+  // 100 turns of a 6-instruction loop spend 600 of the 1000.
+  load(R"(
+  SP_STORE
+  LDI_I 0
+  REFERENCE local i
+  ASSIGN drop=2 init
+loop:
+  LDS 1
+  LDI_I 100
+  LESS drop=1
+  BRZ_ER @done
+  LDS 1
+  PRE_INC drop=1
+  JUMP @loop
+done:
+  LDS 1
+)");
+  EXPECT_EQ(runInt(), 100);
+  CExeInst second(&module);
+  SExpCell result;
+  EXPECT_TRUE(vm.evaluate(&module, &second, &result)) << lastMessage();
+  g_expInstructionBudget = saved;
+}
