@@ -1,0 +1,26 @@
+#pragma once
+// Where children hang on a body, and the link from a body to one of its children.
+#include "interfaces/math/Matrix.h"
+#include "interfaces/math/Rotation3.h"
+
+#include <cstdint>
+
+namespace SimulationSystem
+{
+class CPhysicsBody;
+
+struct SAttachSite
+{
+  std::int32_t m_iId = 0;
+  Math::Matrix<4, double> m_SiteMatrix = Math::Matrix<4, double>::identity();
+  // Places attached children relative to the body.
+  Math::Matrix<4, double> m_ChildMatrix = Math::Matrix<4, double>::identity();
+  Math::Rotation3<float> m_Orientation; // of the child matrix
+};
+
+struct SAttachInfo
+{
+  CPhysicsBody* m_pObject = nullptr;
+  std::int32_t m_iAttachSiteID = 0;
+};
+} // namespace SimulationSystem

@@ -1,0 +1,13 @@
+#pragma once
+// Conversions between orientation quaternions and the rotation rows of body matrices.
+#include "interfaces/math/Matrix.h"
+#include "interfaces/math/Rotation3.h"
+
+namespace SimulationSystem
+{
+Math::Rotation3<float> matrixToQuaternion(const Math::Matrix<4, float>& m);
+Math::Rotation3<float> matrixToQuaternion(const Math::Matrix<4, double>& m);
+
+// Writes the 3 × 3 rotation part of m; the other elements are left as they are.
+void quaternionToMatrix(const Math::Rotation3<double>& q, Math::Matrix<4, double>& m);
+} // namespace SimulationSystem
