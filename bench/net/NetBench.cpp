@@ -2,7 +2,9 @@
 // (mode 2) at 50 Hz and a 200-byte state (mode 3) at 1 Hz. The clients speak the wire
 // protocol directly (a CClient is one per process) from a few driver threads.
 // Reported: the hub thread's CPU seconds per second, packets routed per second (in and out),
-// and end-to-end latency of positions from send to receipt (p50, p99).
+// the hub's busy time per round that moved traffic (a packet read in a round leaves by its end),
+// end-to-end latency of positions from send to receipt (p50, p99; includes the drivers, which
+// share the machine) and the share of positions delivered.
 #include "interfaces/net/NetProtocol.h"
 #include "interfaces/net/NetSocket.h"
 #include "interfaces/net/Server.h"
@@ -13,6 +15,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -221,6 +224,8 @@ void runDriver(std::vector<CBenchPeer*> peers, int ticks, std::atomic<bool>& go,
     fds.push_back({peer->udpFd(), POLLIN, 0});
     fds.push_back({peer->tcpFd(), POLLIN, 0});
   }
+  // The drivers stand in for the clients' machines: the hub thread gets the CPU first.
+  setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
   while (!go.load())
     std::this_thread::yield();
   auto next = std::chrono::steady_clock::now();
@@ -261,6 +266,7 @@ void BM_HubFanOut(benchmark::State& state)
     std::atomic<bool> go{false};
     std::atomic<bool> done{false};
     std::atomic<double> hubCpu{0};
+    std::vector<float> rounds; // busy time of rounds that moved traffic, ms
     std::thread hubThread([&] {
       double startCpu = -1;
       while (!stop.load())
@@ -269,7 +275,9 @@ void BM_HubFanOut(benchmark::State& state)
           startCpu = threadCpuSeconds();
         if (startCpu >= 0 && done.load() && hubCpu.load() == 0)
           hubCpu = threadCpuSeconds() - startCpu;
-        hub.pump(1);
+        int busy = hub.pump(1);
+        if (startCpu >= 0 && !done.load() && busy > 20)
+          rounds.push_back(float(busy) * 1e-3f);
       }
     });
     std::vector<std::unique_ptr<CBenchPeer>> peers;
@@ -316,6 +324,10 @@ void BM_HubFanOut(benchmark::State& state)
     state.counters["hub_cpu_per_s"] = hubCpu.load() / elapsed;
     state.counters["pkts_in_per_s"] = double(hub.getStats().m_uPacketsIn.load() - inBefore) / elapsed;
     state.counters["pkts_out_per_s"] = double(hub.getStats().m_uPacketsOut.load() - outBefore) / elapsed;
+    std::sort(rounds.begin(), rounds.end());
+    auto roundAt = [&](double p) { return rounds.empty() ? 0.0 : double(rounds[std::size_t(p * double(rounds.size() - 1))]); };
+    state.counters["round_p50_ms"] = roundAt(0.50);
+    state.counters["round_p99_ms"] = roundAt(0.99);
     state.counters["lat_p50_ms"] = percentile(0.50);
     state.counters["lat_p99_ms"] = percentile(0.99);
     std::uint64_t received = 0;

@@ -46,6 +46,7 @@ struct CServer::SPeer
   std::vector<std::uint8_t> m_Out;
   std::size_t m_uOutSent = 0;
   std::vector<std::vector<std::uint8_t>> m_UdpOut;
+  std::size_t m_uUdpUsed = 0;
   double m_dLastHeard = 0;
   double m_dJoinDeadline = 0;
   std::uint32_t m_uPingSerial = 0;
@@ -117,10 +118,10 @@ CServer::SPeer* CServer::peerAt(int index) const
   return index >= 0 && index < NET_MAX_INDEX ? m_ByIndex[std::size_t(index)] : nullptr;
 }
 
-void CServer::pump(int timeoutMs)
+int CServer::pump(int timeoutMs)
 {
   if (m_iListen < 0)
-    return;
+    return 0;
   std::vector<pollfd> fds;
   fds.reserve(m_Peers.size() + 2);
   fds.push_back({m_iListen, POLLIN, 0});
@@ -128,7 +129,9 @@ void CServer::pump(int timeoutMs)
   for (auto& peer : m_Peers)
     fds.push_back({peer->m_iFd, short(POLLIN | (peer->queued() ? POLLOUT : 0)), 0});
   if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
-    return;
+    return 0;
+  double begin = m_Timer.getTime();
+  m_dNow = begin;
   if (fds[1].revents & POLLIN)
     readUdp();
   std::size_t count = m_Peers.size(); // accepted peers are appended after this round's fds
@@ -144,6 +147,7 @@ void CServer::pump(int timeoutMs)
     flushPeer(*peer);
   sendDatagrams();
   removeClosed();
+  return int((m_Timer.getTime() - begin) * 1e6);
 }
 
 void CServer::acceptClients()
@@ -381,7 +385,7 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
     ++m_Stats.m_uForeignDropped;
     return;
   }
-  if (lossTolerant && !from.m_RecvRate.take(double(frame.m_uSize + SNetPacketHeader::SIZE), m_Timer.getTime()))
+  if (lossTolerant && !from.m_RecvRate.take(double(frame.m_uSize + SNetPacketHeader::SIZE), m_dNow))
   {
     ++m_Stats.m_uRateDropped;
     return;
@@ -407,7 +411,7 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
 void CServer::deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet,
                       bool lossTolerant)
 {
-  if (lossTolerant && !to.m_SendRate.take(double(packet.m_uSize + SNetPacketHeader::SIZE), m_Timer.getTime()))
+  if (lossTolerant && !to.m_SendRate.take(double(packet.m_uSize + SNetPacketHeader::SIZE), m_dNow))
   {
     ++m_Stats.m_uRateDropped;
     return;
@@ -442,12 +446,16 @@ void CServer::sendUdp(SPeer& peer, std::uint8_t kind, const std::uint8_t* record
            reinterpret_cast<const sockaddr*>(&peer.m_UdpAddress), sizeof(peer.m_UdpAddress));
     return;
   }
-  if (peer.m_UdpOut.empty() || peer.m_UdpOut.back().size() + 2 + size > NET_UDP_MAX)
+  // Datagram buffers are kept between rounds; m_uUdpUsed of them hold this round's data.
+  if (!peer.m_uUdpUsed || peer.m_UdpOut[peer.m_uUdpUsed - 1].size() + 2 + size > NET_UDP_MAX)
   {
-    peer.m_UdpOut.emplace_back();
-    encodeUdpHeader(peer.m_UdpOut.back(), {NETUDP_DATA, std::uint16_t(peer.m_iIndex), peer.m_uToken});
+    if (peer.m_uUdpUsed == peer.m_UdpOut.size())
+      peer.m_UdpOut.emplace_back().reserve(NET_UDP_MAX);
+    auto& fresh = peer.m_UdpOut[peer.m_uUdpUsed++];
+    fresh.clear();
+    encodeUdpHeader(fresh, {NETUDP_DATA, std::uint16_t(peer.m_iIndex), peer.m_uToken});
   }
-  auto& datagram = peer.m_UdpOut.back();
+  auto& datagram = peer.m_UdpOut[peer.m_uUdpUsed - 1];
   CNetWriter writer(datagram);
   writer.u16(std::uint16_t(size));
   writer.bytes(record, size);
@@ -628,8 +636,9 @@ void CServer::sendDatagrams()
   };
   for (auto& peer : m_Peers)
   {
-    for (auto& datagram : peer->m_UdpOut)
+    for (std::size_t i = 0; i < peer->m_uUdpUsed; ++i)
     {
+      auto& datagram = peer->m_UdpOut[i];
       parts[count] = {datagram.data(), datagram.size()};
       messages[count] = {};
       messages[count].msg_hdr.msg_name = &peer->m_UdpAddress;
@@ -642,7 +651,7 @@ void CServer::sendDatagrams()
   }
   sendBatch();
   for (auto& peer : m_Peers)
-    peer->m_UdpOut.clear();
+    peer->m_uUdpUsed = 0;
 }
 
 void CServer::dropPeer(SPeer& peer, std::uint8_t kickReason)

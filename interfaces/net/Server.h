@@ -47,8 +47,9 @@ public:
   bool start(int port, std::uint16_t maxClients);
   // Tells every client and closes all sockets.
   void stop();
-  // One round: waits up to timeoutMs for traffic, reads, routes and writes.
-  void pump(int timeoutMs);
+  // One round: waits up to timeoutMs for traffic, reads, routes and writes. Returns the time
+  // spent working (after the wait) in microseconds: a packet read in a round leaves by its end.
+  int pump(int timeoutMs);
 
   void setUdpPort(int port) { m_iUdpPortWanted = port; }
   int getTcpPort() const { return m_iTcpPort; }
@@ -124,6 +125,7 @@ private:
   // (requester << 32 | serial) -> (registrant, id): answers only for questions asked.
   std::map<std::uint64_t, std::pair<int, int>> m_PendingQueries;
   std::vector<std::uint8_t> m_Scratch;
+  double m_dNow = 0; // clock at the start of the current round
   double m_dNextPing = 0;
   double m_dPingPeriod = 1.0;
   int m_iDefaultSendLimit = 0; // limits set for every client also bind later ones
