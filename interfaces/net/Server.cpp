@@ -19,6 +19,8 @@ constexpr std::size_t MAX_PEER_QUEUE = 8u << 20;
 constexpr std::size_t MAX_READ_PER_ROUND = 1u << 20;
 constexpr std::size_t MAX_PENDING_JOINS = 64;
 constexpr double JOIN_TIMEOUT_S = 5.0;
+constexpr std::size_t MAX_RETAINED_PER_PEER = 32u << 20;
+constexpr int MAX_QUERIES_PER_PEER = 4;
 
 enum EPeerState
 {
@@ -47,6 +49,7 @@ struct CServer::SPeer
   std::size_t m_uOutSent = 0;
   std::vector<std::vector<std::uint8_t>> m_UdpOut;
   std::size_t m_uUdpUsed = 0;
+  std::size_t m_uRetained = 0; // bytes of this client's state the hub keeps
   double m_dLastHeard = 0;
   double m_dJoinDeadline = 0;
   std::uint32_t m_uPingSerial = 0;
@@ -393,7 +396,7 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
   m_Scratch.clear();
   encodePacket(m_Scratch, frame, false);
   if (mode == NETMODE_STATE && frame.m_uTarget == NET_TARGET_ALL)
-    m_Retained[retainKey(frame.m_Header.getGid(), frame.m_Header.getSlot())] = m_Scratch;
+    retain(from, retainKey(frame.m_Header.getGid(), frame.m_Header.getSlot()));
   if (frame.m_uTarget != NET_TARGET_ALL)
   {
     SPeer* to = peerAt(frame.m_uTarget);
@@ -406,6 +409,20 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
     if (peer.get() != &from && peer->m_iState == PEER_ACTIVE && !peer->m_bClosed)
       deliver(*peer, m_Scratch, frame, lossTolerant);
   }
+}
+
+void CServer::retain(SPeer& from, std::uint64_t key)
+{
+  // Bounded per client (the host is trusted): a client cannot make the hub hold state without limit.
+  auto it = m_Retained.find(key);
+  std::size_t old = it == m_Retained.end() ? 0 : it->second.size();
+  if (from.m_iIndex != 0 && from.m_uRetained - old + m_Scratch.size() > MAX_RETAINED_PER_PEER)
+  {
+    ++m_Stats.m_uRetainRefused;
+    return;
+  }
+  from.m_uRetained = from.m_uRetained - old + m_Scratch.size();
+  m_Retained[key] = m_Scratch;
 }
 
 void CServer::deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet,
@@ -468,7 +485,11 @@ void CServer::handleDelete(SPeer& from, std::uint32_t gid)
     ++m_Stats.m_uForeignDropped;
     return;
   }
-  m_Retained.erase(m_Retained.lower_bound(retainKey(gid, 0)), m_Retained.upper_bound(retainKey(gid, 0xFFFF)));
+  auto first = m_Retained.lower_bound(retainKey(gid, 0));
+  auto last = m_Retained.upper_bound(retainKey(gid, 0xFFFF));
+  for (auto it = first; it != last; ++it)
+    from.m_uRetained -= it->second.size();
+  m_Retained.erase(first, last);
   m_Scratch.clear();
   encodeU32(m_Scratch, NETMSG_DELETE, gid);
   for (auto& peer : m_Peers)
@@ -501,14 +522,13 @@ void CServer::handleCommand(SPeer& from, ENetMessage type, CNetReader& in)
   }
   if (type == NETMSG_CMD_REQUEST)
   {
-    auto it = m_Commands.find(msg.m_uId);
-    SPeer* owner = it == m_Commands.end() ? nullptr : peerAt(it->second.m_iOwner);
-    if (!owner || owner->m_bClosed)
+    SPeer* owner = commandOwner(from, msg.m_uId);
+    m_Scratch.clear();
+    if (!owner)
     {
       SNetCmdFrame result;
       result.m_uSerial = msg.m_uSerial;
       result.m_uId = msg.m_uId;
-      m_Scratch.clear();
       encodeCmd(m_Scratch, NETMSG_CMD_RESULT, result);
       queueFrame(from, m_Scratch);
       return;
@@ -517,7 +537,6 @@ void CServer::handleCommand(SPeer& from, ENetMessage type, CNetReader& in)
     query.m_uPeer = std::uint16_t(from.m_iIndex);
     std::memcpy(query.m_Nonce, from.m_Nonce, NET_NONCE_SIZE);
     m_PendingQueries[(std::uint64_t(from.m_iIndex) << 32) | msg.m_uSerial] = {owner->m_iIndex, msg.m_uId};
-    m_Scratch.clear();
     encodeCmd(m_Scratch, NETMSG_CMD_QUERY, query);
     queueFrame(*owner, m_Scratch);
     return;
@@ -533,6 +552,20 @@ void CServer::handleCommand(SPeer& from, ENetMessage type, CNetReader& in)
   m_Scratch.clear();
   encodeCmd(m_Scratch, NETMSG_CMD_RESULT, msg);
   queueFrame(*requester, m_Scratch);
+}
+
+CServer::SPeer* CServer::commandOwner(const SPeer& from, int id) const
+{
+  auto it = m_Commands.find(id);
+  SPeer* owner = it == m_Commands.end() ? nullptr : peerAt(it->second.m_iOwner);
+  if (!owner || owner->m_bClosed)
+    return nullptr;
+  // A client that asks too much at once is refused as if the command did not exist.
+  int pending = 0;
+  auto mine = m_PendingQueries.lower_bound(std::uint64_t(from.m_iIndex) << 32);
+  for (; mine != m_PendingQueries.end() && int(mine->first >> 32) == from.m_iIndex; ++mine)
+    ++pending;
+  return pending < MAX_QUERIES_PER_PEER ? owner : nullptr;
 }
 
 void CServer::readUdp()

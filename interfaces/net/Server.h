@@ -31,6 +31,7 @@ struct SNetHubStats
   std::atomic<std::uint64_t> m_uMalformed{0};
   std::atomic<std::uint64_t> m_uPeersDropped{0}; // closed for protocol faults or falling behind
   std::atomic<std::uint64_t> m_uRefused{0};
+  std::atomic<std::uint64_t> m_uRetainRefused{0}; // state over a client's retention budget
   std::atomic<std::uint64_t> m_uDatagramsOut{0};
   std::atomic<std::uint64_t> m_uDatagramsLost{0}; // the socket refused them (full buffer)
 };
@@ -87,6 +88,8 @@ private:
   void deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet, bool lossTolerant);
   void handleDelete(SPeer& from, std::uint32_t gid);
   void handleCommand(SPeer& from, ENetMessage type, CNetReader& in);
+  SPeer* commandOwner(const SPeer& from, int id) const;
+  void retain(SPeer& from, std::uint64_t key);
   void queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame);
   void sendUdp(SPeer& peer, std::uint8_t kind, const std::uint8_t* record, std::size_t size);
   void flushPeer(SPeer& peer);
