@@ -1,6 +1,7 @@
 #include "app/PlaceholderDedicated.h"
 
 #include "interfaces/common/CfgReader.h"
+#include "platform/WinTime.h"
 
 CPlaceholderDedicated::CPlaceholderDedicated(int mode) : m_iMode(mode)
 {
@@ -15,6 +16,13 @@ bool CPlaceholderDedicated::init(const CFGREADER* reader)
                      ": the server controller is not built yet, no mission is served.\n";
   PostOutMessage(0, line.c_str(), std::int32_t(line.size() + 1));
   return CDedicated::init(reader);
+}
+
+bool CPlaceholderDedicated::update()
+{
+  CDedicated::update();
+  Sleep(10);
+  return true;
 }
 
 CPlaceholderDedicated* createDedicatedController(int mode)

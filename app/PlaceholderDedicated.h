@@ -21,6 +21,10 @@ public:
   const TStockMissionMap* getStockMissions() const { return m_pStockMissions; }
   int getInitCount() const { return m_iInitCount; }
 
+protected:
+  // Drains the inbox, then sleeps 10 ms as the controller does, so an idle server idles.
+  bool update() override;
+
 private:
   int m_iMode;
   std::string m_sSDSPath;
