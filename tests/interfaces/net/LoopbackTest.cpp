@@ -448,12 +448,15 @@ TEST_F(NetLoopback, HubLimits)
   std::memcpy(limit + 2, &bytesPerSecond, 4);
   m_pHub->postMessage(SRVMSG_SEND_LIMIT, sizeof(limit), limit);
   std::uint64_t rateDropped = m_pHub->getStats().m_uRateDropped.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  own.sendValue(0, 6);
+  ASSERT_TRUE(pumpUntil([&] {
+    own.sendValue(0, 6); // until the hub has taken the limit in
+    return m_pHub->getStats().m_uRateDropped.load() > rateDropped;
+  }));
+  own.sendValue(0, 66);
   own.sendValue(1, 7);
-  EXPECT_EQ("recv " + gidText(5, 0) + " 1 7", waitPeer(peer, "recv "));
-  EXPECT_EQ(rateDropped + 1, m_pHub->getStats().m_uRateDropped.load());
-  EXPECT_FALSE(peer.seen("recv " + gidText(5, 0) + " 0 6"));
+  EXPECT_EQ("recv " + gidText(5, 0) + " 1 7", waitPeer(peer, "recv " + gidText(5, 0) + " 1"));
+  waitPeer(peer, "never", 50);
+  EXPECT_FALSE(peer.seen("recv " + gidText(5, 0) + " 0 66"));
 
   // Pings are measured and shared with every client.
   ASSERT_TRUE(pumpUntil([&] { return m_pClient->getPing(0) > 0 && m_pClient->getPing(1) > 0; }));
