@@ -13,6 +13,7 @@
 #include "app/DifficultySettings.h"
 #include "app/ServerDesc.h"
 #include "interfaces/net/NetTypes.h"
+#include "script/runtime/ExpHost.h"
 
 #include <OpenThreads/Mutex>
 #include <OpenThreads/Thread>
@@ -59,6 +60,8 @@ class CRecorderFactorySimTac;
 class CRecorderFactoryCameras;
 class CGridDB;
 class CContactCache;
+struct SObjectAttr;
+struct SMissionTime;
 
 // Values of the command word.
 enum
@@ -105,7 +108,8 @@ struct SViewState
 class CSimulationThread : public OpenThreads::Thread,
                           public CThreadBuffer,
                           public CAsyncMessageQueue,
-                          public Collision::IOutliner
+                          public Collision::IOutliner,
+                          public IExpHost
 {
 public:
   static constexpr std::uint16_t INBOX_SIZE = 65534;
@@ -216,10 +220,58 @@ public:
   float getVisibilityFactor() const { return m_fVisibilityFactor; }
   const float* getViewClip() const { return m_ViewClip; }
   double getStepLength() const { return m_StepLength; }
+  // Simulated seconds of the world frame clock.
+  double getSimTime() const { return m_SimTime; }
+  SoundEngine::ISoundManager* getSoundManager() const { return m_SoundManager; }
+  // Seconds of round trip to the hub of the peer of net index (−1: this peer); 0 without a
+  // local client (ClientPing.cpp).
+  float getClientPing(int index) const;
   float getMaxSpeed() const { return m_MaxSpeed; }
   float getMinSpeed() const { return m_MinSpeed; }
   std::int32_t getSeekTick() const { return m_SeekTick; }
   bool isDedicated() const { return m_Dedicated != 0; }
+
+  // IExpHost: the server has no local player, so its scripts always see "IsKalvex".
+  bool isKalvexHost() const override { return true; }
+  // Client-side control indicators; the server's controller ignores them.
+  void postControlValue(std::int32_t controlId, float value, float secondValue) override {}
+  void setControlValue(std::int32_t controlId, float value) override {}
+  // The mission clock for scripts; zero while the world has no mission clock.
+  void fillMissionTime(SMissionTime& time) const;
+  // The mission's season code ("su", "wi", ...); empty until a mission provides one.
+  const char* getSeason() const { return ""; }
+
+  // World registry (WorldRegistry.cpp). addObject and unregisterObject expect the world mutex
+  // held; getObject and createObject may be called from any thread.
+  bool addObject(CGameObject* object, bool addToRoots);
+  CGameObject* getObject(std::int32_t gid);
+  CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr);
+  bool removeObject(CGameObject* object);
+  void removeDeletedObjects();
+  void removeAllObjects();
+  void unregisterObject(CGameObject* object);
+  void resyncWorldLists();
+  void rebuildRootBodies();
+  void queueAttach(CPhysicsBody* body, std::int32_t parentGid, std::int32_t site);
+  void resolveAttachments();
+  void onAttachChanged(CPhysicsBody* parent, CPhysicsBody* child, bool attached) { rebuildRootBodies(); }
+  // Singletons as world objects (typed getters come with their classes).
+  CGameObject* getMissionObject() const { return m_MissionObject; }
+  CGameObject* getChatObject();
+  CGameObject* getBatchFactoryObject() const { return m_BatchFactoryObject; }
+  CGameObject* getTerrainArrayObject() const { return m_TerrainArrayObject; }
+  const CBodyList& getTerrainBodies() const;
+  const CObjectList& getSimulated() const { return m_Simulated; }
+  const CBodyList& getRootBodies() const { return m_RootBodies; }
+  const CObjectList& getBallistics() const { return m_Ballistics; }
+  const CObjectList& getExplosions() const { return m_Explosions; }
+  const CObjectList& getWires() const { return m_Wires; }
+  const CQuickVector<std::int32_t>& getRemovedIds() const { return *m_pRemovedIds; }
+  std::size_t getPendingAttachCount() const { return m_PendingAttach.size(); }
+  OpenThreads::Mutex& getWorldMutex() { return m_WorldMutex; }
+  CGameObjectFactory* getFactory() const { return m_Factory; }
+  // The mission's object factory (owned by the caller); null detaches it.
+  void setFactory(CGameObjectFactory* factory) { m_Factory = factory; }
   bool isFastTimeAllowed() const { return m_FastTimeAllowed != 0; }
 
 protected:
@@ -328,6 +380,13 @@ private:
   CObjectList m_Ballistics;
   CObjectList m_Explosions;
   CObjectList m_Wires;
+  // The bodies of m_Bodies as game objects, index for index.
+  CObjectList m_BodyObjects;
+  std::unordered_map<std::int32_t, CGameObject*> m_GlobalIds;
+  CGameObject* m_MissionObject = nullptr;
+  CGameObject* m_ChatObject = nullptr;
+  CGameObject* m_BatchFactoryObject = nullptr;
+  CGameObject* m_TerrainArrayObject = nullptr;
   std::uint8_t m_Dedicated;
   std::int32_t m_FrameCount = 0;
   double m_SimTime = 0.0;

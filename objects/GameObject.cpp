@@ -1,0 +1,158 @@
+#include "objects/GameObject.h"
+
+#include "interfaces/common/CfgReader.h"
+#include "objects/Link.h"
+#include "simulation/SimulationThread.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace SimulationSystem
+{
+namespace
+{
+std::int32_t scriptGetId(CGameObject* object)
+{
+  return object->getId();
+}
+
+std::int32_t scriptGetType(CGameObject* object)
+{
+  return object->getObjectType();
+}
+
+SObjectAttr* scriptGetAttr(CGameObject* object)
+{
+  return &object->getAttr();
+}
+
+// Bodies update on several workers at once: each thread reads its own record.
+CCGameObject::SMissionTime* scriptGetMissionTime(CGameObject* object)
+{
+  static thread_local CCGameObject::SMissionTime record;
+  record = CCGameObject::SMissionTime{};
+  if (CSimulationThread* world = object->getWorld())
+    world->fillMissionTime(record);
+  return &record;
+}
+
+const char* scriptGetSeasonPrefix(CGameObject* object)
+{
+  CSimulationThread* world = object->getWorld();
+  return world ? world->getSeason() : "";
+}
+
+std::uint32_t hashLowerFnv1(const char* text)
+{
+  char buffer[512];
+  std::size_t n = 0;
+  for (; text[n] && n < sizeof(buffer) - 1; ++n)
+  {
+    const char c = text[n];
+    buffer[n] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  }
+  std::uint32_t hash = 0x811C9DC5u;
+  for (std::size_t i = 0; i < n; ++i)
+    hash = (hash * 16777619u) ^ std::uint8_t(buffer[i]);
+  return hash;
+}
+} // namespace
+
+CGameObject::CGameObject(std::int32_t gid, CSimulationThread* world, std::int32_t objectType)
+  : CExpDataContext(world)
+  , m_pWorld(world)
+  , m_Name(new SHashedName)
+  , m_iObjectType(objectType)
+  , Id(gid)
+{
+  registerScriptBasics();
+}
+
+CGameObject::~CGameObject() = default;
+
+void CGameObject::registerScriptBasics()
+{
+  bindThisPointer(gameObjectPointerType());
+  registerVariable("Id", &Id, intScriptType());
+  registerFunction("GetID", new CDirectFuncStatic<CGameObject, std::int32_t>(this, &scriptGetId));
+  registerFunction("GetType", new CDirectFuncStatic<CGameObject, std::int32_t>(this, &scriptGetType));
+  registerFunction("GetAttr", new CDirectFuncStatic<CGameObject, SObjectAttr*>(this, &scriptGetAttr));
+  registerFunction("GetMissionTime",
+                   new CDirectFuncStatic<CGameObject, CCGameObject::SMissionTime*>(this, &scriptGetMissionTime));
+  registerFunction("GetSeasonPrefix", new CDirectFuncStatic<CGameObject, const char*>(this, &scriptGetSeasonPrefix));
+  registerFunction("GetConfig", new CDirectFunc<CGameObject, CFGREADER*>(this, &CGameObject::getConfig));
+  registerFunction("GetGameObject",
+                   new CDirectFunc<CSimulationThread, CGameObject*, std::int32_t>(m_pWorld, &CSimulationThread::getObject));
+}
+
+bool CGameObject::init(CFGREADER* config, const SObjectAttr* attr)
+{
+  if (!config)
+    return false;
+  m_pConfig = config;
+  m_uTypeId = hashLowerFnv1(config->GetFileName());
+  if (CFGVARIABLE* var = config->GetVarN("class_name", 1))
+    m_sClassName = var->text(0);
+  if (CFGVARIABLE* var = config->GetVarN("object_name", 1))
+    setName(var->text(0));
+  if (attr)
+    m_Attr = *attr;
+  CFGVARIABLE* detail = config->GetVarN("detail_type", 1);
+  m_iDetailType = detail ? detailTypeFromName(detail->text(0)) : DET_NONE;
+  return true;
+}
+
+bool CGameObject::deinit()
+{
+  // The set is emptied first so that a link answering by removing itself finds nothing to change.
+  std::vector<CLink*> listeners;
+  listeners.swap(m_Listeners);
+  for (CLink* link : listeners)
+    link->onObjectReleased(this);
+  m_pConfig = nullptr;
+  return true;
+}
+
+void CGameObject::setName(const char* name)
+{
+  auto* record = new SHashedName;
+  record->assign(name ? name : "");
+  m_Name = CNameHandle(record);
+}
+
+const char* CGameObject::getName() const
+{
+  const SHashedName* name = m_Name.get();
+  return name ? name->text.c_str() : "";
+}
+
+const char* CGameObject::getConfigFileName() const
+{
+  return m_pConfig ? m_pConfig->GetFileName() : "";
+}
+
+void CGameObject::removeListener(CLink* oldLink, CLink* newLink)
+{
+  if (oldLink)
+  {
+    if (!m_Listeners.empty() && oldLink >= m_Listeners.front() && oldLink <= m_Listeners.back())
+    {
+      auto it = std::lower_bound(m_Listeners.begin(), m_Listeners.end(), oldLink);
+      if (it != m_Listeners.end() && *it == oldLink)
+        m_Listeners.erase(it);
+    }
+    oldLink->onObjectReleased(this);
+  }
+  if (newLink)
+  {
+    auto it = std::lower_bound(m_Listeners.begin(), m_Listeners.end(), newLink);
+    if (it == m_Listeners.end() || *it != newLink)
+      m_Listeners.insert(it, newLink);
+  }
+}
+
+CAsyncMessageQueue* CGameObject::gameOutQueue()
+{
+  return m_pWorld;
+}
+} // namespace SimulationSystem

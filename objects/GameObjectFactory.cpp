@@ -1,0 +1,313 @@
+#include "objects/GameObjectFactory.h"
+
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/core/Error.h"
+#include "interfaces/core/Pather.h"
+#include "interfaces/net/NetIndex.h"
+#include "objects/Creator.h"
+#include "objects/GameObject.h"
+#include "objects/NetSimulated.h"
+#include "platform/MessageBox.h"
+#include "platform/WinTime.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr const char* CREATE_PLACE = "SimulationSystem::CGameObjectFactory::create";
+constexpr const char* ERASE_PLACE = "SimulationSystem::CGameObjectFactory::eraseObj";
+
+std::uint32_t systemTick()
+{
+  return std::uint32_t(GetTickCount());
+}
+
+char lowerAscii(char c)
+{
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+std::int32_t netIndex()
+{
+  return CGNetIndex::sm_p ? CGNetIndex::sm_p->get() : -1;
+}
+
+// The creator's network index field of a GID, read as a signed 10-bit number.
+std::int32_t gidNetIndex(std::int32_t gid)
+{
+  const std::int32_t field = gid & 0x3FF;
+  return field >= 0x200 ? field - 0x400 : field;
+}
+} // namespace
+
+std::string normalizeObjectPath(const char* path)
+{
+  if (!path)
+    return std::string();
+  std::string out(path, std::min<std::size_t>(std::strlen(path), 2047));
+  for (char& c : out)
+    c = c == '\\' ? '/' : lowerAscii(c);
+  return out;
+}
+
+std::uint32_t hashStringFnv1(const char* text, bool keepCase, std::uint32_t seed)
+{
+  if (!text)
+    return 0;
+  std::string bytes(text);
+  if (!keepCase)
+  {
+    bytes.resize(std::min<std::size_t>(bytes.size(), 511));
+    for (char& c : bytes)
+      c = lowerAscii(c);
+  }
+  std::uint32_t hash = seed;
+  for (char c : bytes)
+    hash = (hash * 16777619u) ^ std::uint8_t(c);
+  return hash;
+}
+
+CGameObjectFactory::CGameObjectFactory(CSimulationThread* context, const char* folder)
+  : m_Context(context)
+  , m_Tick(&systemTick)
+{
+  registerObjectClasses(*this);
+  if (!folder)
+    return;
+  CPather listing(CPather::correctSeparator(folder), std::string("*.txt"));
+  for (const std::string& path : listing)
+  {
+    const std::uint32_t id = getTypeId(path.c_str());
+    auto it = m_TypePaths.find(id);
+    if (it != m_TypePaths.end())
+    {
+      char text[1100];
+      std::snprintf(text, sizeof(text), "Same hash for configs: '%s' and '%s'\nPlease rename file(s) name",
+                    path.c_str(), it->second.c_str());
+      MessageBox(text, std::string(), MB_ICONERROR | MB_OK);
+    }
+    m_TypePaths[id] = path;
+  }
+}
+
+CGameObjectFactory::~CGameObjectFactory()
+{
+  for (auto& [gid, entry] : m_Objects)
+    if (entry.m_pObject)
+      entry.m_pCreator->destroy(entry.m_pObject);
+  m_Objects.clear();
+  m_ObjectList.clear();
+  m_FreeIds.clear();
+  m_NextSequence = FIRST_SEQUENCE;
+  for (auto& [name, creator] : m_Creators)
+    delete creator;
+  m_Creators.clear();
+}
+
+bool CGameObjectFactory::registerCreator(const char* className, CCreator* creator)
+{
+  if (!className || !creator || !m_Creators.emplace(className, creator).second)
+  {
+    delete creator;
+    return false;
+  }
+  return true;
+}
+
+bool CGameObjectFactory::hasCreator(const char* className) const
+{
+  return className && m_Creators.count(className) != 0;
+}
+
+CCreator* CGameObjectFactory::findCreator(const std::string& className) const
+{
+  auto it = m_Creators.find(className);
+  return it == m_Creators.end() ? nullptr : it->second;
+}
+
+std::string CGameObjectFactory::classNameOf(CFGREADER* config)
+{
+  CFGVARIABLE* var = config ? config->GetVarN("class_name", 1) : nullptr;
+  return var ? std::string(var->text(0)) : std::string();
+}
+
+std::uint32_t CGameObjectFactory::getTypeId(const char* path)
+{
+  const std::string corrected = CPather::correctSeparator(path);
+  return hashStringFnv1(corrected.c_str(), false, 0x811C9DC5u);
+}
+
+const std::string& CGameObjectFactory::getScriptPath(std::uint32_t typeId) const
+{
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  auto it = m_TypePaths.find(typeId);
+  return it == m_TypePaths.end() ? m_EmptyPath : it->second;
+}
+
+CFGREADER* CGameObjectFactory::getConfig(const char* path)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  SSmartPtr<CFGREADER> handle = CCFGPool::inst()->getConfig(path);
+  CFGREADER* config = handle.get();
+  if (!config)
+    return nullptr;
+  m_Configs.emplace(config, handle);
+  if (config->GetAllVars() == 0 && config->GetAllBlocks() == 0)
+    MessageBox(path ? path : "", "Object undefined", MB_OK);
+  return config;
+}
+
+std::int32_t CGameObjectFactory::allocateGid()
+{
+  std::int32_t sequence;
+  if (!m_FreeIds.empty() && std::uint32_t(m_Tick() - m_FreeIds.back().m_uTime) > ID_QUARANTINE_MS)
+  {
+    sequence = m_FreeIds.back().m_iSequence;
+    m_FreeIds.pop_back();
+  }
+  else
+    sequence = m_NextSequence++;
+  return std::int32_t((std::uint32_t(sequence) << 10) | (std::uint32_t(netIndex()) & 0x3FF));
+}
+
+CGameObject* CGameObjectFactory::create(const char* path, const SObjectAttr* attr, CFGREADER** configOut)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  CFGREADER* config = getConfig(path);
+  if (!config || !config->GetVarN("class_name", 1))
+    return nullptr;
+  const std::string className = classNameOf(config);
+  const std::uint32_t typeId = getTypeId(path);
+  if (!m_TypePaths.count(typeId))
+    return nullptr;
+  const std::int32_t gid = allocateGid();
+  CCreator* creator = findCreator(className);
+  if (!creator)
+  {
+    CGlobalError::ms_pErr->message(CREATE_PLACE, "Can`t create undefined object! [class name - \"%s\"]",
+                                   className.c_str());
+    return nullptr;
+  }
+  CGameObject* object = creator->create(className.c_str(), m_Context, gid, typeId);
+  registerObject(object, creator, path, 0);
+  if (object)
+  {
+    if (auto* net = dynamic_cast<CNetObject*>(object))
+      net->setObjType(typeId);
+    if (attr)
+      object->init(config, attr);
+    if (configOut)
+      *configOut = config;
+  }
+  return object;
+}
+
+CGameObject* CGameObjectFactory::create(std::uint32_t typeId, std::int32_t gid, CFGREADER** configOut)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  auto path = m_TypePaths.find(typeId);
+  if (path == m_TypePaths.end())
+    return nullptr;
+  CFGREADER* config = getConfig(path->second.c_str());
+  if (!config || !config->GetVarN("class_name", 1))
+    return nullptr;
+  const std::string className = classNameOf(config);
+  CCreator* creator = findCreator(className);
+  if (!creator)
+  {
+    CGlobalError::ms_pErr->message(CREATE_PLACE, "Can`t create undefined object! [class name - \"%s\"]",
+                                   className.c_str());
+    return nullptr;
+  }
+  CGameObject* object = creator->create(className.c_str(), m_Context, gid, typeId);
+  registerObject(object, creator, config->GetFileName(), 1);
+  if (object)
+  {
+    if (auto* net = dynamic_cast<CNetObject*>(object))
+      net->setObjType(typeId);
+    if (auto* simulated = dynamic_cast<CSimulated*>(object))
+      simulated->setNetworkReplica();
+    if (configOut)
+      *configOut = config;
+  }
+  return object;
+}
+
+void CGameObjectFactory::registerObject(CGameObject* object, CCreator* creator, const char* path,
+                                        std::uint8_t replica)
+{
+  if (!object)
+    return;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  auto it = m_Objects.find(object->getId());
+  if (it == m_Objects.end())
+  {
+    m_ObjectList.push_back(object);
+    m_Objects.emplace(object->getId(), SFactoryEntry{object, creator});
+    return;
+  }
+  CGameObject* taken = it->second.m_pObject;
+  const auto* net = dynamic_cast<const CNetSimulated*>(taken);
+  char text[1024];
+  std::snprintf(text, sizeof(text), "Duplicate GID #%x: '%s' (%i, %i, %i) <= '%s' (%i)", unsigned(object->getId()),
+                taken->getConfigFileName(), net ? int(net->isNetworkReplica()) : 0, int(taken->getStateFlag()),
+                taken->getUpdateCount(), path ? path : "", int(replica));
+  pushError(text);
+}
+
+bool CGameObjectFactory::eraseObj(CGameObject* object)
+{
+  if (!object)
+  {
+    CGlobalError::ms_pErr->message(ERASE_PLACE, "Attemtioon deleting for NULL pointer!");
+    return false;
+  }
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_Objects.empty())
+    return false;
+  auto it = std::find_if(m_Objects.begin(), m_Objects.end(),
+                         [object](const auto& item) { return item.second.m_pObject == object; });
+  if (it == m_Objects.end())
+  {
+    CGlobalError::ms_pErr->message(ERASE_PLACE, "Cannot find object pointer %p!", static_cast<void*>(object));
+    return false;
+  }
+  if (auto* net = dynamic_cast<CNetObject*>(object))
+    net->deinit();
+  const std::int32_t gid = it->first;
+  if (gidNetIndex(gid) == netIndex())
+    m_FreeIds.push_front(SReleasedId{gid >> 10, m_Tick()});
+  CCreator* creator = it->second.m_pCreator;
+  m_Objects.erase(it);
+  auto listed = std::find(m_ObjectList.begin(), m_ObjectList.end(), object);
+  if (listed != m_ObjectList.end())
+    m_ObjectList.erase(listed);
+  else
+    CGlobalError::ms_pErr->message(ERASE_PLACE, "Cannot find object pointer %p!", static_cast<void*>(object));
+  return creator->destroy(object);
+}
+
+void CGameObjectFactory::pushError(const char* text)
+{
+  if (!text || !*text)
+    return;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_Errors.size() < MAX_ERRORS)
+    m_Errors.emplace_back(text);
+}
+
+bool CGameObjectFactory::popError(std::string& out)
+{
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_Errors.empty())
+    return false;
+  out = std::move(m_Errors.back());
+  m_Errors.pop_back();
+  return true;
+}
+} // namespace SimulationSystem

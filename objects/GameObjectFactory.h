@@ -1,0 +1,109 @@
+#pragma once
+// The object factory of a mission: the catalogue of object configuration files (type id = FNV-1
+// of the normalised path), creation of local objects by path and of replicas by (type id, GID),
+// GIDs with delayed reuse of released sequence numbers, and ownership of every created object.
+#include "base/SmartPtr.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CFGREADER;
+
+namespace SimulationSystem
+{
+class CCreator;
+class CGameObject;
+class CSimulationThread;
+struct SObjectAttr;
+
+struct SFactoryEntry
+{
+  CGameObject* m_pObject;
+  CCreator* m_pCreator;
+};
+
+struct SReleasedId
+{
+  std::int32_t m_iSequence;
+  std::uint32_t m_uTime;
+};
+
+class CGameObjectFactory
+{
+public:
+  static constexpr std::int32_t FIRST_SEQUENCE = 5;
+  static constexpr std::uint32_t ID_QUARANTINE_MS = 30000;
+  static constexpr std::size_t MAX_ERRORS = 8;
+
+  using TickSource = std::uint32_t (*)();
+
+  // folder: the object configuration folder to catalogue ("LuaScripts/WorldObjects/"), or null.
+  CGameObjectFactory(CSimulationThread* context, const char* folder);
+  ~CGameObjectFactory();
+
+  CGameObjectFactory(const CGameObjectFactory&) = delete;
+  CGameObjectFactory& operator=(const CGameObjectFactory&) = delete;
+
+  // A local object with a new GID; with attr it is initialised at once.
+  CGameObject* create(const char* path, const SObjectAttr* attr, CFGREADER** configOut);
+  // The replica of another peer's object; the caller initialises it.
+  CGameObject* create(std::uint32_t typeId, std::int32_t gid, CFGREADER** configOut);
+  // Unregisters and deletes an object.
+  bool eraseObj(CGameObject* object);
+
+  // The configuration of a path, kept alive until the factory goes.
+  CFGREADER* getConfig(const char* path);
+  static std::uint32_t getTypeId(const char* path);
+  // The catalogued path of a type id, or an empty text.
+  const std::string& getScriptPath(std::uint32_t typeId) const;
+  const std::vector<CGameObject*>& getObjectList() const { return m_ObjectList; }
+  const std::map<std::uint32_t, std::string>& getTypePaths() const { return m_TypePaths; }
+
+  void pushError(const char* text);
+  // Takes the newest queued text.
+  bool popError(std::string& out);
+
+  void registerObject(CGameObject* object, CCreator* creator, const char* path, std::uint8_t replica);
+  // A row of the class table; false (creator deleted) when the name is taken.
+  bool registerCreator(const char* className, CCreator* creator);
+  bool hasCreator(const char* className) const;
+
+  // GetTickCount unless a test gives another clock.
+  void setTickSource(TickSource source) { m_Tick = source; }
+  std::int32_t getNextSequence() const { return m_NextSequence; }
+  std::size_t getFreeIdCount() const { return m_FreeIds.size(); }
+  std::size_t getErrorCount() const { return m_Errors.size(); }
+
+private:
+  std::int32_t allocateGid();
+  CCreator* findCreator(const std::string& className) const;
+  static std::string classNameOf(CFGREADER* config);
+
+  std::map<CFGREADER*, SSmartPtr<CFGREADER>> m_Configs;
+  std::string m_EmptyPath;
+  std::vector<std::string> m_Errors;
+  CSimulationThread* m_Context;
+  std::map<std::string, CCreator*> m_Creators;
+  std::map<std::uint32_t, std::string> m_TypePaths;
+  std::map<std::int32_t, SFactoryEntry> m_Objects;
+  std::vector<CGameObject*> m_ObjectList;
+  // Newest release first.
+  std::list<SReleasedId> m_FreeIds;
+  std::int32_t m_NextSequence = FIRST_SEQUENCE;
+  TickSource m_Tick;
+  // Local creates may come from any thread, replicas from the simulation thread.
+  mutable std::recursive_mutex m_Lock;
+};
+
+// Lower case with '/' separators, at most 2047 characters; null gives "".
+std::string normalizeObjectPath(const char* path);
+// 32-bit FNV-1 from seed; lower-cased first (at most 511 characters) unless keepCase; null gives 0.
+std::uint32_t hashStringFnv1(const char* text, bool keepCase, std::uint32_t seed);
+
+// The registered classes, in table order (RegisteredClasses.cpp).
+void registerObjectClasses(CGameObjectFactory& factory);
+} // namespace SimulationSystem

@@ -1,0 +1,85 @@
+#include "objects/NetSimulated.h"
+
+#include "interfaces/net/NetPacket.h"
+
+namespace SimulationSystem
+{
+CNetSimulated::CNetSimulated(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world,
+                             std::int32_t objectType)
+  : CSimulated(gid, world, objectType)
+  , CNetObject(unsigned(gid), typeId)
+{
+  setObjName("0");
+}
+
+CNetSimulated::~CNetSimulated()
+{
+  releaseChannels();
+}
+
+bool CNetSimulated::init(CFGREADER* config, const SObjectAttr* attr)
+{
+  if (!CSimulated::init(config, attr))
+    return false;
+  setObjName(m_sClassName.c_str());
+  initNetChannels();
+  m_PrevEnabled = m_Enabled;
+  return true;
+}
+
+bool CNetSimulated::deinit()
+{
+  releaseChannels();
+  return CSimulated::deinit();
+}
+
+void CNetSimulated::update(double dt)
+{
+  CSimulated::update(dt);
+}
+
+bool CNetSimulated::registerChannel(int channel, CNetObject::THandler* functor, int mode, bool flag)
+{
+  THandlerList* handlers = getHandlerList();
+  if (!handlers)
+    handlers = &makeHandlerList();
+  handlers->emplace_back(functor);
+  SChannel& record = m_Channels[channel];
+  record.m_Header = CNetObject::init(mode, flag, 0, false, functor, nullptr);
+  record.m_pPacket = getPacket(record.m_Header);
+  record.m_pHandler = functor;
+  return true;
+}
+
+void CNetSimulated::releaseChannels()
+{
+  for (SChannel& record : m_Channels)
+  {
+    if (record.m_pPacket)
+      CNetObject::deinit(record.m_pPacket->header());
+    record = SChannel{};
+  }
+  if (getHandlerList())
+    releaseHandlerList();
+}
+
+const CNetSimulated::SChannel& CNetSimulated::getChannel(int channel) const
+{
+  static const SChannel empty{};
+  if (!isAttached() || channel < 0 || channel >= CHANNEL_COUNT)
+    return empty;
+  return m_Channels[channel];
+}
+
+bool CNetSimulated::send(const SChannel& channel, std::uint16_t target, int deliveryMs)
+{
+  return channel.m_pPacket && CNetObject::send(channel.m_pPacket, target, deliveryMs);
+}
+
+bool CNetSimulated::checkEnabledChange()
+{
+  const bool previous = m_PrevEnabled != 0;
+  m_PrevEnabled = m_Enabled;
+  return previous || m_Enabled != 0;
+}
+} // namespace SimulationSystem

@@ -1,0 +1,58 @@
+#pragma once
+// A simulated object replicated through the network library: 33 numbered channels, each with
+// its packet handler and outgoing packet. Channel numbers are each class's own; the order in
+// which a class opens them is part of the protocol.
+#include "base/Functor.h"
+#include "interfaces/net/NetObject.h"
+#include "interfaces/net/NetTypes.h"
+#include "objects/Simulated.h"
+
+namespace SimulationSystem
+{
+class CNetSimulated : public CSimulated, public CNetObject
+{
+public:
+  static constexpr int CHANNEL_COUNT = 33;
+
+  struct SChannel
+  {
+    CNetObject::THandler* m_pHandler = nullptr;
+    CNetPacket* m_pPacket = nullptr;
+    SNetPacketHeader m_Header{};
+  };
+
+  CNetSimulated(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world, std::int32_t objectType);
+  ~CNetSimulated() override;
+
+  bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  bool deinit() override;
+  void update(double dt) override;
+
+  virtual void releaseChannels();
+  // Each replicated class opens its channels here.
+  virtual void initNetChannels() {}
+  virtual bool send(const SChannel& channel, std::uint16_t target, int deliveryMs);
+  // True unless the object was disabled at the last check and still is.
+  virtual bool checkEnabledChange();
+
+  // The channel's record; an empty one (no packet) until the library attached the object, so
+  // writers then send nothing.
+  const SChannel& getChannel(int channel) const;
+
+  // Registers channel with a handler member of owner.
+  template <class Owner>
+  bool initNetChannel(int channel, Owner* owner, bool (Owner::*handler)(CNetPacket*), int mode, bool flag)
+  {
+    if (channel < 0 || channel >= CHANNEL_COUNT)
+      return false;
+    auto* functor = new TCFunctor1<Owner, bool, CNetPacket*>(owner, handler, false);
+    return registerChannel(channel, functor, mode, flag);
+  }
+
+private:
+  bool registerChannel(int channel, CNetObject::THandler* functor, int mode, bool flag);
+
+  SChannel m_Channels[CHANNEL_COUNT];
+  std::uint8_t m_PrevEnabled = 0;
+};
+} // namespace SimulationSystem

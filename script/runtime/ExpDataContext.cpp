@@ -1,0 +1,259 @@
+#include "script/runtime/ExpDataContext.h"
+
+#include "script/runtime/ExpHost.h"
+#include "script/runtime/ScalarTypes.h"
+#include "script/runtime/Typedef.h"
+#include "script/runtime/VMContext.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+namespace SimulationSystem
+{
+namespace
+{
+// Runtime error: the object's context does not know an extern function.
+constexpr std::uint8_t ERROR_OBJECT_LACKS = 25;
+
+bool textLess(const std::string& a, const SHashedName& key)
+{
+  return a < key.text;
+}
+
+std::string demangledName(const std::type_info& info)
+{
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(info.name());
+}
+} // namespace
+
+template <class T>
+bool CExpDataContext::TCache<T>::cover(std::int32_t index)
+{
+  if (index < 0)
+    return false;
+  if (index < size)
+    return true;
+  const std::int32_t newSize = index + 1;
+  if (newSize > capacity)
+  {
+    const std::int32_t newCapacity = capacity / 8 + index + 1;
+    T* block = new T[std::size_t(newCapacity)]();
+    std::copy(data(), data() + size, block);
+    delete[] heap;
+    heap = block;
+    capacity = newCapacity;
+  }
+  std::fill(data() + size, data() + newSize, T{});
+  size = newSize;
+  return true;
+}
+
+const PCBaseType& CExpDataContext::nullType()
+{
+  static const PCBaseType type = std::make_shared<CCnullptr>();
+  return type;
+}
+
+void writeExpObjectResult(SExpCell* out, CExpDataContext* object)
+{
+  if (!object)
+  {
+    out->value = 0;
+    out->kind = CK_NULL;
+    out->type = nullptr;
+    return;
+  }
+  out->value = addressValue(object->selfReference().address);
+  out->kind = CK_OBJECT;
+  out->type = object->selfType();
+}
+
+CExpDataContext::CExpDataContext(IExpHost* host) : m_pHost(host), m_Self{this, nullType()}
+{
+  registerCommonFunctions();
+}
+
+CExpDataContext::~CExpDataContext()
+{
+  for (SFuncEntry& entry : m_Functions)
+    delete entry.caller;
+}
+
+void CExpDataContext::registerCommonFunctions()
+{
+  registerFunction("AppendText", new CFuncCallDelegate<CExpDataContext>(this, &CExpDataContext::appendText));
+  registerFunction("IsKalvex", new CDirectFuncStatic<CExpDataContext, bool>(this, &CExpDataContext::isKalvex));
+  registerFunction("SendInGameGUIMessage", new CDirectFuncStatic<CExpDataContext, void, std::int32_t, float, float>(
+                                               this, &CExpDataContext::sendGuiMessage));
+  registerFunction("SendInGameGUIMessageAuto", new CDirectFuncStatic<CExpDataContext, void, std::int32_t, float>(
+                                                   this, &CExpDataContext::sendGuiMessageAuto));
+}
+
+CExpDataContext::SFuncEntry* CExpDataContext::registerFunction(const SHashedName& name, CFuncCaller* caller)
+{
+  auto it = std::lower_bound(m_Functions.begin(), m_Functions.end(), name,
+                             [](const SFuncEntry& e, const SHashedName& key) { return textLess(e.name.text, key); });
+  if (it != m_Functions.end() && it->name == name)
+  {
+    delete caller;
+    return nullptr;
+  }
+  return &*m_Functions.insert(it, SFuncEntry{name, caller});
+}
+
+void CExpDataContext::registerVariable(const SHashedName& name, void* address, PCBaseType type)
+{
+  auto it = std::lower_bound(m_Variables.begin(), m_Variables.end(), name,
+                             [](const SVarEntry& e, const SHashedName& key) { return textLess(e.name.text, key); });
+  if (it != m_Variables.end() && it->name == name)
+  {
+    it->address = address;
+    it->type = std::move(type);
+    return;
+  }
+  m_Variables.insert(it, SVarEntry{name, address, std::move(type)});
+}
+
+void CExpDataContext::bindThisPointer(PCBaseType type)
+{
+  m_Self.address = this;
+  m_Self.type = type;
+  registerVariable("thisptr", &m_Self.address, std::move(type));
+}
+
+const CExpDataContext::SFuncEntry* CExpDataContext::findFunction(const SHashedName& name) const
+{
+  auto it = std::lower_bound(m_Functions.begin(), m_Functions.end(), name,
+                             [](const SFuncEntry& e, const SHashedName& key) { return textLess(e.name.text, key); });
+  return it != m_Functions.end() && it->name == name ? &*it : nullptr;
+}
+
+const CExpDataContext::SVarEntry* CExpDataContext::findVariable(const SHashedName& name) const
+{
+  auto it = std::lower_bound(m_Variables.begin(), m_Variables.end(), name,
+                             [](const SVarEntry& e, const SHashedName& key) { return textLess(e.name.text, key); });
+  return it != m_Variables.end() && it->name == name ? &*it : nullptr;
+}
+
+bool CExpDataContext::callFunction(const SHashedName& name, std::int32_t index, SExpCell* args, std::int32_t count,
+                                   SExpCell* result, SVMContext* vm)
+{
+  if (!m_FuncCache.cover(index))
+    return false;
+  CFuncCaller*& slot = m_FuncCache.data()[index];
+  if (!slot)
+  {
+    const SFuncEntry* entry = findFunction(name);
+    if (!entry)
+    {
+      // A miss is not cached: a later registration is found on the next call.
+      if (vm)
+        vm->reportError(ERROR_OBJECT_LACKS, demangledName(typeid(*this)).c_str(), name.text.c_str());
+      return false;
+    }
+    slot = entry->caller;
+  }
+  return slot->call(args, count, result, vm);
+}
+
+bool CExpDataContext::getVariable(const SHashedName& name, std::int32_t index, SExpCell* result)
+{
+  if (!m_VarCache.cover(index))
+    return false;
+  SVarSlot& slot = m_VarCache.data()[index];
+  if (!slot.type)
+  {
+    const SVarEntry* entry = findVariable(name);
+    if (entry)
+      slot = SVarSlot{entry->address, entry->type.get()};
+  }
+  if (!slot.type)
+    return false;
+  result->value = addressValue(slot.address);
+  result->kind = CK_OBJECT | CK_BYREF;
+  result->type = slot.type;
+  return true;
+}
+
+bool CExpDataContext::appendText(CExpDataContext* self, SExpCell* args, std::int32_t count, SExpCell* result)
+{
+  std::int32_t passed = 0;
+  char buffer[64];
+  for (std::int32_t i = 0; i < count; ++i)
+  {
+    const SExpCell& cell = args[i];
+    const char* text = buffer;
+    switch (cellValueKind(cell))
+    {
+    case CK_NULL:
+      text = "NULL";
+      break;
+    case CK_CHAR:
+      if (cell.kind & CK_UNSIGNED)
+        std::snprintf(buffer, sizeof(buffer), "%i", int(std::uint8_t(cell.value)));
+      else
+      {
+        buffer[0] = char(cell.value);
+        buffer[1] = 0;
+      }
+      break;
+    case CK_SHORT:
+    case CK_INT:
+      std::snprintf(buffer, sizeof(buffer), "%i", int(cellToInt(cell)));
+      break;
+    case CK_FLOAT:
+    case CK_DOUBLE:
+      std::snprintf(buffer, sizeof(buffer), "%f", cellToDouble(cell));
+      break;
+    case CK_OBJECT:
+    {
+      CCTypedef* pointer = asTypedef(cell.type);
+      if (!pointer || !pointer->isPointer())
+        continue;
+      CCBaseType* element = pointer->base().get();
+      if (element && element->getSize() == 1)
+      {
+        const char* pointed = cellAddress<const char>(cell);
+        text = pointed ? pointed : "";
+      }
+      else
+        std::snprintf(buffer, sizeof(buffer), "0x%llx", static_cast<unsigned long long>(cell.value));
+      break;
+    }
+    default:
+      continue;
+    }
+    if (self->m_pHost)
+      self->m_pHost->outputText(text);
+    ++passed;
+  }
+  if (result)
+    setCellInt(*result, passed);
+  return true;
+}
+
+bool CExpDataContext::isKalvex(CExpDataContext* self)
+{
+  return !self->m_pHost || self->m_pHost->isKalvexHost();
+}
+
+void CExpDataContext::sendGuiMessage(CExpDataContext* self, std::int32_t id, float value, float second)
+{
+  if (self->m_pHost)
+    self->m_pHost->postControlValue(id, value, second);
+}
+
+void CExpDataContext::sendGuiMessageAuto(CExpDataContext* self, std::int32_t id, float value)
+{
+  if (self->m_pHost)
+    self->m_pHost->setControlValue(id, value);
+}
+} // namespace SimulationSystem
