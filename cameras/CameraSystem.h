@@ -1,0 +1,58 @@
+#pragma once
+// The world's camera system as the simulation thread drives it: set-up per mission, the field
+// of view from the aspect factor, one update per view tick, the view record it writes, and the
+// current camera's target. The camera models and operators fill it in later.
+#include <cstdint>
+
+namespace SimulationSystem
+{
+class CSimulationThread;
+class CGameObject;
+struct SViewState;
+} // namespace SimulationSystem
+
+class CCameraSystem
+{
+public:
+  explicit CCameraSystem(SimulationSystem::CSimulationThread* world) : m_pWorld(world) {}
+  virtual ~CCameraSystem() = default;
+
+  virtual bool init(std::uint32_t flags, bool playback);
+  // 2 * atan(factor * 0.72654253), clamped to pi/2 .. 5pi/6.
+  void setAspectFactor(float factor);
+  virtual void update(float dt) { ++m_iUpdates; }
+  // Writes the current camera's position and matrix into the view record.
+  virtual void writeView(SimulationSystem::SViewState& view) const;
+  virtual bool isInteriorView() const { return false; }
+  virtual void resetViewState() { ++m_iResets; }
+  virtual void stop() {}
+  virtual void forgetObject(SimulationSystem::CGameObject* object);
+  // The world position of the current camera's target; false when the camera has none.
+  virtual bool getTargetPosition(double position[3]) const;
+  // The target (its object and position) until the camera models track it themselves.
+  void setTarget(SimulationSystem::CGameObject* object, const double position[3]);
+
+  void setCameraFlag(bool on) { m_bCameraFlag = on; }
+  void setHeadShake(float level) { m_fHeadShake = level; }
+  void setViewerCoalition(std::int32_t coalition) { m_iViewerCoalition = coalition; }
+
+  float getFieldOfView() const { return m_fFieldOfView; }
+  std::uint32_t getFlags() const { return m_uFlags; }
+  bool isPlayback() const { return m_bPlayback; }
+  std::int32_t getUpdateCount() const { return m_iUpdates; }
+  std::int32_t getResetCount() const { return m_iResets; }
+  SimulationSystem::CSimulationThread* getWorld() const { return m_pWorld; }
+
+private:
+  SimulationSystem::CSimulationThread* m_pWorld;
+  SimulationSystem::CGameObject* m_pTarget = nullptr;
+  double m_TargetPosition[3] = {};
+  std::uint32_t m_uFlags = 0;
+  bool m_bPlayback = false;
+  bool m_bCameraFlag = false;
+  float m_fHeadShake = 0.0f;
+  std::int32_t m_iViewerCoalition = 0;
+  float m_fFieldOfView = 1.0472f;
+  std::int32_t m_iUpdates = 0;
+  std::int32_t m_iResets = 0;
+};

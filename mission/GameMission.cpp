@@ -1,0 +1,31 @@
+#include "mission/GameMission.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace SimulationSystem
+{
+void CGameMission::setViewPosition(const double position[3])
+{
+  std::memcpy(m_ViewPosition, position, sizeof(m_ViewPosition));
+}
+
+void CGameMission::setViewMatrix(const double matrix[16])
+{
+  std::memcpy(m_ViewMatrix, matrix, sizeof(m_ViewMatrix));
+}
+
+void CGameMission::setSlotCount(int count)
+{
+  m_iSlotCount = std::int16_t(std::clamp(count, 0, MAX_SLOTS));
+}
+
+bool CGameMission::addRefusedPersonage(const char* personageId)
+{
+  std::string id(personageId ? personageId : "", personageId ? strnlen(personageId, PERSONAGE_ID_LENGTH) : 0);
+  if (std::find(m_RefusedPersonages.begin(), m_RefusedPersonages.end(), id) != m_RefusedPersonages.end())
+    return false;
+  m_RefusedPersonages.push_back(id);
+  return true;
+}
+} // namespace SimulationSystem

@@ -1,0 +1,54 @@
+#pragma once
+// The body step of a world frame: every enabled body by its update class. Lists 0 and 1 go to
+// the worker pool in turn, class 2 runs on the calling thread while the workers finish list 1,
+// then lists 3 and 4 go to the pool, and the step ends when the pool is idle. So class-2 updates
+// must not touch class-1 bodies.
+//
+// TBody needs isEnabled(), getUpdateClass() and update(float); TPool needs
+// dispatch(const TBody**, int) (which first joins the batch before it) and join(). The pool's job
+// updates one body by the same step.
+#include "base/QuickVector.h"
+
+namespace SimulationSystem
+{
+constexpr int UPDATE_CLASS_COUNT = 5;
+// The class that runs on the simulation thread; what a body outside 0 to 4 is taken for.
+constexpr int UPDATE_CLASS_LOCAL = 2;
+
+template <class TBody>
+int bodyUpdateClass(const TBody& body)
+{
+  int updateClass = body.getUpdateClass();
+  return updateClass >= 0 && updateClass < UPDATE_CLASS_COUNT ? updateClass : UPDATE_CLASS_LOCAL;
+}
+
+template <class TBody, class TPool>
+void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*> (&lists)[UPDATE_CLASS_COUNT],
+                         TPool& pool, float dt)
+{
+  for (auto& list : lists)
+    list.clear();
+  for (TBody* body : bodies)
+  {
+    if (!body->isEnabled())
+      continue;
+    int updateClass = bodyUpdateClass(*body);
+    if (updateClass != UPDATE_CLASS_LOCAL)
+      lists[updateClass].push_back(body);
+  }
+  auto dispatch = [&pool](const CQuickVector<TBody*>& list) {
+    if (!list.empty())
+      pool.dispatch(list.data(), list.size());
+  };
+  dispatch(lists[0]);
+  dispatch(lists[1]);
+  for (TBody* body : bodies)
+  {
+    if (body->isEnabled() && bodyUpdateClass(*body) == UPDATE_CLASS_LOCAL)
+      body->update(dt);
+  }
+  dispatch(lists[3]);
+  dispatch(lists[4]);
+  pool.join();
+}
+} // namespace SimulationSystem
