@@ -13,6 +13,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -268,6 +269,7 @@ void BM_HubFanOut(benchmark::State& state)
     std::atomic<double> hubCpu{0};
     std::vector<float> rounds; // busy time of rounds that moved traffic, ms
     std::thread hubThread([&] {
+      pthread_setname_np(pthread_self(), "hub");
       double startCpu = -1;
       while (!stop.load())
       {

@@ -397,18 +397,24 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
   encodePacket(m_Scratch, frame, false);
   if (mode == NETMODE_STATE && frame.m_uTarget == NET_TARGET_ALL)
     retain(from, retainKey(frame.m_Header.getGid(), frame.m_Header.getSlot()));
+  // Counted once per packet: the fan-out loop is the hub's hottest path.
+  std::uint64_t delivered = 0;
   if (frame.m_uTarget != NET_TARGET_ALL)
   {
     SPeer* to = peerAt(frame.m_uTarget);
     if (to && to != &from && to->m_iState == PEER_ACTIVE && !to->m_bClosed)
-      deliver(*to, m_Scratch, frame, lossTolerant);
-    return;
+      delivered += deliver(*to, m_Scratch, frame, lossTolerant);
   }
-  for (auto& peer : m_Peers)
+  else
   {
-    if (peer.get() != &from && peer->m_iState == PEER_ACTIVE && !peer->m_bClosed)
-      deliver(*peer, m_Scratch, frame, lossTolerant);
+    for (auto& peer : m_Peers)
+    {
+      if (peer.get() != &from && peer->m_iState == PEER_ACTIVE && !peer->m_bClosed)
+        delivered += deliver(*peer, m_Scratch, frame, lossTolerant);
+    }
   }
+  m_Stats.m_uPacketsOut += delivered;
+  m_Stats.m_uBytesOut += delivered * frame.m_uSize;
 }
 
 void CServer::retain(SPeer& from, std::uint64_t key)
@@ -425,22 +431,21 @@ void CServer::retain(SPeer& from, std::uint64_t key)
   m_Retained[key] = m_Scratch;
 }
 
-void CServer::deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet,
+bool CServer::deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet,
                       bool lossTolerant)
 {
   if (lossTolerant && !to.m_SendRate.take(double(packet.m_uSize + SNetPacketHeader::SIZE), m_dNow))
   {
     ++m_Stats.m_uRateDropped;
-    return;
+    return false;
   }
-  ++m_Stats.m_uPacketsOut;
-  m_Stats.m_uBytesOut += packet.m_uSize;
   // The TCP frame is length(4) + type(1) + body; a UDP record is length(2) + body.
   std::size_t body = frame.size() - 5;
   if (lossTolerant && to.m_bUdpBound && NET_UDP_HEADER + 2 + body <= NET_UDP_MAX)
     sendUdp(to, NETUDP_DATA, frame.data() + 5, body);
   else
     queueFrame(to, frame);
+  return true;
 }
 
 void CServer::queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame)
@@ -809,12 +814,15 @@ void CServer::addHostOnlyType(std::uint32_t typeId)
 {
   std::lock_guard<std::mutex> lock(m_HostOnlyLock);
   m_HostOnlyTypes.insert(typeId);
+  m_bHasHostOnly.store(true, std::memory_order_release);
 }
 
 bool CServer::isHostOnlyType(std::uint32_t typeId) const
 {
+  if (!m_bHasHostOnly.load(std::memory_order_acquire))
+    return false;
   std::lock_guard<std::mutex> lock(m_HostOnlyLock);
-  return !m_HostOnlyTypes.empty() && m_HostOnlyTypes.count(typeId);
+  return m_HostOnlyTypes.count(typeId) != 0;
 }
 
 bool CServer::kick(int index)

@@ -85,7 +85,7 @@ private:
   void handleJoin(SPeer& peer, CNetReader& in);
   void handleActivate(SPeer& peer);
   void routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp);
-  void deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet, bool lossTolerant);
+  bool deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet, bool lossTolerant);
   void handleDelete(SPeer& from, std::uint32_t gid);
   void handleCommand(SPeer& from, ENetMessage type, CNetReader& in);
   SPeer* commandOwner(const SPeer& from, int id) const;
@@ -118,6 +118,7 @@ private:
   bool isHostOnlyType(std::uint32_t typeId) const;
 
   mutable std::mutex m_HostOnlyLock;
+  std::atomic<bool> m_bHasHostOnly{false};
   std::set<std::uint32_t> m_HostOnlyTypes;
   struct SCommand
   {
