@@ -46,6 +46,8 @@ bool CClient::connect(const char* address, const char* password)
 {
   disconnect();
   m_In = CNetFrameBuffer(); // not in closeSockets: a handler may still read the last frame
+  m_bClosed = false;
+  m_bKicked = false;
   std::string host;
   int port = 0;
   if (!NetSocket::parseAddress(address ? address : "", 28000, host, port) ||
@@ -225,7 +227,7 @@ void CClient::flush()
 bool CClient::queuePacket(const SNetPacketHeader& header, const std::uint8_t* payload, std::size_t size,
                           std::uint16_t target, int)
 {
-  if (!isConnected() || size > NET_MAX_PACKET)
+  if (!isConnected() || m_bClosed || size > NET_MAX_PACKET)
     return false;
   int mode = header.getMode();
   bool lossTolerant = mode == NETMODE_FREQUENT || mode == NETMODE_POSITION;
@@ -270,8 +272,6 @@ bool CClient::recv(float)
 {
   if (!isConnected())
     return false;
-  m_bClosed = false;
-  m_bKicked = false;
   flush();
   readTcp();
   if (!m_bClosed && isConnected())

@@ -120,7 +120,7 @@ private:
   std::uint8_t m_Nonce[NET_NONCE_SIZE] = {};
   bool m_bActive = false;
   bool m_bUdpBound = false;
-  bool m_bClosed = false; // the connection ended inside this recv
+  bool m_bClosed = false; // the connection ended; the next recv reports it
   bool m_bKicked = false;
   int m_iBindTries = 0;
   double m_dLastBind = 0;
