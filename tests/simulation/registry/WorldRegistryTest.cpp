@@ -1,0 +1,278 @@
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/core/Error.h"
+#include "interfaces/net/NetIndex.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/NetSimulated.h"
+#include "platform/MessageBox.h"
+#include "simulation/SimulationThread.h"
+
+#include <OpenThreads/ScopedLock>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+namespace
+{
+class CTestObject : public CNetSimulated
+{
+public:
+  CTestObject(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
+    : CNetSimulated(gid, typeId, world, GOT_TRASH)
+  {
+  }
+};
+
+class CTestSimulated : public CSimulated
+{
+public:
+  CTestSimulated(std::int32_t gid, CSimulationThread* world, std::int32_t type) : CSimulated(gid, world, type) {}
+};
+
+// Stands in for a physics body: the registry only keeps its pointer.
+class CTestBody : public CNetSimulated
+{
+public:
+  CTestBody(std::int32_t gid, CSimulationThread* world, std::int32_t type, bool attached = false)
+    : CNetSimulated(gid, 0, world, type)
+    , m_bAttached(attached)
+  {
+  }
+  CPhysicsBody* asPhysicsBody() override { return reinterpret_cast<CPhysicsBody*>(this); }
+  bool hasParentBody() const override { return m_bAttached; }
+  CPhysicsBody* body() { return asPhysicsBody(); }
+
+  bool m_bAttached;
+};
+
+class CWorld : public CSimulationThread
+{
+public:
+  CWorld() : CSimulationThread(nullptr, false, true) {}
+};
+
+constexpr const char* GOOD = "LuaScripts/WorldObjects/Good.txt";
+constexpr const char* UNKNOWN = "LuaScripts/WorldObjects/Sub/Unknown.txt";
+
+class WorldRegistryTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Old = fs::current_path();
+    m_Root = fs::temp_directory_path() / ("kalvex_registry_" + std::to_string(::getpid()));
+    fs::remove_all(m_Root);
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects/Sub");
+    std::ofstream(m_Root / GOOD) << "class_name = CTestObject\n";
+    std::ofstream(m_Root / UNKNOWN) << "class_name = CUnknownThing\n";
+    fs::current_path(m_Root);
+    CCFGPool::inst()->free();
+    setMessageBoxQuiet(true);
+    m_OldIndex = CGNetIndex::sm_p->get();
+    CGNetIndex::sm_p->set(2);
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_Factory->registerCreator("CTestObject", new CNetCreator<CTestObject>);
+    m_World.setFactory(m_Factory.get());
+  }
+  void TearDown() override
+  {
+    m_World.setFactory(nullptr);
+    m_Factory.reset();
+    CGNetIndex::sm_p->set(m_OldIndex);
+    CCFGPool::inst()->free();
+    fs::current_path(m_Old);
+    fs::remove_all(m_Root);
+  }
+
+  // Adds an object that the factory owns from now on.
+  template <class T>
+  T* adopt(T* object, bool addToRoots = true)
+  {
+    m_Factory->registerObject(object, &m_Deleter, "test", 0);
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    EXPECT_TRUE(m_World.addObject(object, addToRoots));
+    return object;
+  }
+
+  bool worldIsEmpty()
+  {
+    return m_World.getSimulated().empty() && m_World.getRootBodies().empty() && m_World.getBallistics().empty() &&
+           m_World.getExplosions().empty() && m_World.getWires().empty() && !m_World.getMissionObject() &&
+           !m_World.getChatObject() && !m_World.getBatchFactoryObject() && !m_World.getTerrainArrayObject();
+  }
+
+  fs::path m_Old;
+  fs::path m_Root;
+  short m_OldIndex = -1;
+  CWorld m_World;
+  CCreator m_Deleter;
+  std::unique_ptr<CGameObjectFactory> m_Factory;
+};
+} // namespace
+
+TEST_F(WorldRegistryTest, CreatesLocalAndReplicaObjectsAndRemovesThem)
+{
+  for (const auto& [id, path] : m_Factory->getTypePaths())
+    std::printf("catalogue %08x -> %s\n", id, path.c_str());
+
+  SObjectAttr attr;
+  attr.m_CountryID = 101;
+  CGameObject* local = m_World.createObject(GOOD, 0, &attr);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->getId(), (5 << 10) | 2);
+  EXPECT_STREQ(local->getName(), "CTestObject_5122");
+  EXPECT_EQ(local->getAttr().m_CountryID, 101);
+  EXPECT_EQ(local->getClassName(), "CTestObject");
+
+  const std::uint32_t typeId = CGameObjectFactory::getTypeId(GOOD);
+  CFGREADER* config = nullptr;
+  CGameObject* replica = m_Factory->create(typeId, (12 << 10) | 7, &config);
+  ASSERT_NE(replica, nullptr);
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    ASSERT_TRUE(m_World.addObject(replica, true));
+  }
+  EXPECT_TRUE(replica->init(config, nullptr));
+  EXPECT_TRUE(dynamic_cast<CSimulated*>(replica)->isNetworkReplica());
+
+  EXPECT_EQ(m_World.createObject(UNKNOWN, 0, &attr), nullptr);
+  EXPECT_EQ(CGlobalError::ms_pErr->lastText(), "Can`t create undefined object! [class name - \"CUnknownThing\"]");
+
+  EXPECT_EQ(m_World.getObject(local->getId()), local);
+  EXPECT_EQ(m_World.getObject(replica->getId()), replica);
+  EXPECT_EQ(m_World.getSimulated().size(), 2);
+
+  EXPECT_TRUE(m_World.removeObject(local));
+  EXPECT_TRUE(m_World.removeObject(replica));
+  EXPECT_TRUE(worldIsEmpty());
+  EXPECT_EQ(m_World.getObject((5 << 10) | 2), nullptr);
+  EXPECT_EQ(m_World.getObject((12 << 10) | 7), nullptr);
+  EXPECT_TRUE(m_Factory->getObjectList().empty());
+  EXPECT_FALSE(m_World.removeObject(nullptr));
+}
+
+TEST_F(WorldRegistryTest, RoutesObjectsByType)
+{
+  auto* ammo = adopt(new CTestSimulated(1024 + 1, &m_World, GOT_AMMO));
+  auto* rocket = adopt(new CTestSimulated(1024 * 2 + 1, &m_World, GOT_ROCKET));
+  auto* explosion = adopt(new CTestSimulated(1024 * 3 + 1, &m_World, GOT_EXPLOSION));
+  auto* chat = adopt(new CTestSimulated(1024 * 4 + 1, &m_World, GOT_GAMECHAT));
+  auto* batches = adopt(new CTestSimulated(1024 * 5 + 1, &m_World, GOT_BATCHFACTORY));
+  auto* wire = adopt(new CTestSimulated(1024 * 6 + 1, &m_World, GOT_WIRE));
+  auto* plain = adopt(new CTestSimulated(1024 * 7 + 1, &m_World, GOT_GROUP));
+  auto* statics = adopt(new CTestBody(1024 * 8 + 1, &m_World, GOT_STATICARRAY));
+  auto* secondStatics = adopt(new CTestBody(1024 * 9 + 1, &m_World, GOT_STATICARRAY));
+  auto* plane = adopt(new CTestBody(1024 * 10 + 1, &m_World, GOT_PLANE));
+  auto* child = adopt(new CTestBody(1024 * 11 + 1, &m_World, GOT_VEHICLE_TURRET, true));
+  auto* late = adopt(new CTestBody(1024 * 12 + 1, &m_World, GOT_TRASH), false);
+
+  EXPECT_EQ(m_World.getBallistics().size(), 2);
+  EXPECT_EQ(m_World.getBallistics()[1], rocket);
+  EXPECT_EQ(m_World.getExplosions().size(), 1);
+  EXPECT_EQ(m_World.getWires()[0], wire);
+  EXPECT_EQ(m_World.getChatObject(), chat);
+  EXPECT_EQ(m_World.getBatchFactoryObject(), batches);
+  EXPECT_EQ(m_World.getTerrainArrayObject(), statics);
+  // Every non-body is a simulated object, the singletons and typed lists included.
+  EXPECT_EQ(m_World.getSimulated().size(), 7);
+  EXPECT_EQ(m_World.getRootBodies().size(), 3);
+  EXPECT_EQ(m_World.getRootBodies()[2], plane->body());
+  // Off the simulation thread the body lists read as empty.
+  EXPECT_TRUE(m_World.getBodies().empty());
+  EXPECT_TRUE(m_World.getTerrainBodies().empty());
+  m_World.rebuildRootBodies();
+  EXPECT_EQ(m_World.getRootBodies().size(), 4);
+  EXPECT_EQ(m_World.getRootBodies()[3], late->body());
+  EXPECT_EQ(m_World.getObject(-1), nullptr);
+
+  EXPECT_TRUE(m_World.removeObject(statics));
+  EXPECT_EQ(m_World.getTerrainArrayObject(), nullptr);
+  EXPECT_EQ(m_World.getRemovedIds().size(), 1);
+  EXPECT_EQ(m_World.getRemovedIds()[0], 1024 * 8 + 1);
+  EXPECT_TRUE(m_World.removeObject(ammo));
+  EXPECT_EQ(m_World.getBallistics().size(), 1);
+  EXPECT_EQ(m_World.getRemovedIds().size(), 1);
+  for (CGameObject* object : {static_cast<CGameObject*>(rocket), static_cast<CGameObject*>(explosion),
+                              static_cast<CGameObject*>(chat), static_cast<CGameObject*>(batches),
+                              static_cast<CGameObject*>(wire), static_cast<CGameObject*>(plain),
+                              static_cast<CGameObject*>(secondStatics), static_cast<CGameObject*>(plane),
+                              static_cast<CGameObject*>(child), static_cast<CGameObject*>(late)})
+    EXPECT_TRUE(m_World.removeObject(object));
+  EXPECT_TRUE(worldIsEmpty());
+}
+
+TEST_F(WorldRegistryTest, MissionObjectIsAnnouncedAndItsRemovalEmptiesTheWorld)
+{
+  SStructMessageList messages;
+  m_World.PeekOutMessages(messages);
+  messages.clear();
+  auto* mission = adopt(new CTestSimulated(1024 + 2, &m_World, GOT_MISSION));
+  EXPECT_EQ(m_World.getMissionObject(), mission);
+  EXPECT_TRUE(m_World.getSimulated().empty());
+  ASSERT_TRUE(m_World.PeekOutMessages(messages));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages.front().m_iType, 71);
+  EXPECT_EQ(messages.front().m_iSize, 0);
+
+  adopt(new CTestSimulated(1024 * 2 + 2, &m_World, GOT_GROUP));
+  adopt(new CTestBody(1024 * 3 + 2, &m_World, GOT_PLANE));
+  EXPECT_TRUE(m_World.removeObject(mission));
+  EXPECT_TRUE(worldIsEmpty());
+  EXPECT_TRUE(m_Factory->getObjectList().empty());
+}
+
+TEST_F(WorldRegistryTest, DuplicateGidIsRefusedAndTheFirstStaysReachable)
+{
+  auto* first = adopt(new CTestSimulated(4097, &m_World, GOT_GROUP));
+  auto second = std::make_unique<CTestSimulated>(4097, &m_World, GOT_GROUP);
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    EXPECT_FALSE(m_World.addObject(second.get(), true));
+  }
+  EXPECT_EQ(m_World.getSimulated().size(), 1);
+  std::string text;
+  ASSERT_TRUE(m_Factory->popError(text));
+  EXPECT_NE(text.find("Duplicate GID #1001"), std::string::npos) << text;
+  // The refused one leaving the world does not take the first one's GID with it.
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    m_World.unregisterObject(second.get());
+  }
+  EXPECT_EQ(m_World.getObject(4097), first);
+  EXPECT_TRUE(m_World.removeObject(first));
+  EXPECT_EQ(m_World.getObject(4097), nullptr);
+}
+
+TEST_F(WorldRegistryTest, MarkedObjectsAreSweptAndPendingAttachmentsWait)
+{
+  auto* kept = adopt(new CTestSimulated(1024 + 3, &m_World, GOT_GROUP));
+  auto* marked = adopt(new CTestSimulated(1024 * 2 + 3, &m_World, GOT_GROUP));
+  auto* body = adopt(new CTestBody(1024 * 3 + 3, &m_World, GOT_PLANE));
+  auto* parent = adopt(new CTestBody(1024 * 4 + 3, &m_World, GOT_PLANE));
+  marked->setStateFlag(1);
+
+  m_World.queueAttach(body->body(), 99999, 2);
+  m_World.queueAttach(parent->body(), kept->getId(), 1);
+  m_World.resolveAttachments();
+  EXPECT_EQ(m_World.getPendingAttachCount(), 1u); // the parent of body never arrived
+
+  m_World.removeDeletedObjects();
+  EXPECT_EQ(m_World.getSimulated().size(), 1);
+  EXPECT_EQ(m_World.getSimulated()[0], kept);
+  EXPECT_EQ(m_World.getObject(1024 * 2 + 3), nullptr);
+
+  body->setStateFlag(1);
+  m_World.removeDeletedObjects();
+  EXPECT_EQ(m_World.getPendingAttachCount(), 0u);
+  EXPECT_EQ(m_World.getRootBodies().size(), 1);
+  m_World.removeAllObjects();
+  EXPECT_TRUE(worldIsEmpty());
+}
