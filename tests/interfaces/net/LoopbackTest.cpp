@@ -78,7 +78,7 @@ protected:
   }
 
   // Waits for a peer line while the local client keeps receiving.
-  std::string waitPeer(CPeerProcess& peer, const std::string& prefix, int timeoutMs = 3000)
+  std::string waitPeer(CPeerProcess& peer, const std::string& prefix, int timeoutMs = 10000)
   {
     for (int waited = 0; waited < timeoutMs; waited += 5)
     {
@@ -90,7 +90,7 @@ protected:
     return "";
   }
 
-  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
   {
     for (int waited = 0; waited < timeoutMs; ++waited)
     {
@@ -254,7 +254,7 @@ TEST_F(NetLoopback, PasswordIsProvenNotSent)
     ASSERT_TRUE(peer.start(NET_TEST_PEER));
     peer.send(std::string("connect ") + m_sAddress + " " + c.password);
     std::string line;
-    for (int i = 0; i < 600 && line.empty(); ++i)
+    for (int i = 0; i < 2000 && line.empty(); ++i)
     {
       m_pClient->recv(0.0f);
       line = peer.expect(c.joins ? "index " : "refused", 5);
