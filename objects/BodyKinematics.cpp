@@ -1,0 +1,292 @@
+// Kinematics of a physics body: state snapshots, world matrices of body trees, velocities,
+// inertia, the rest test, and the replica's motion between received states.
+#include "interfaces/math/3DMath.h"
+#include "objects/PhysicsBody.h"
+#include "objects/RotationHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SimulationSystem
+{
+namespace
+{
+Math::Rotation3<double> widen(const Quatf& q)
+{
+  return {q.x, q.y, q.z, q.w};
+}
+
+Vec3f rotateByWorld(const Vec3f& v, const Math::Matrix<4, double>& world)
+{
+  return Math::convert<float>(Math::transformVector(Math::convert<double>(v), world));
+}
+} // namespace
+
+void CPhysicsBody::rotateWorldStates()
+{
+  if (!isEnabled())
+    return;
+  ++m_StateCounter;
+  SWorldState* written = m_WriteState;
+  m_WriteState = m_PreviousState;
+  m_PreviousState = m_CurrentState;
+  m_CurrentState = written;
+}
+
+void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out)
+{
+  // The body turns about its centre of mass, whose world position the state holds.
+  Mat4d rotation = Mat4d::identity();
+  quaternionToMatrix(widen(state.m_Orientation), rotation);
+  Mat4d shift = Mat4d::identity();
+  shift.setRow3(3, -Math::convert<double>(state.m_CenterOfMass));
+  out = Math::multiply(shift, rotation);
+  out.setRow3(3, out.getRow3(3) + state.m_Position);
+  state.m_PrevPosition = state.m_Position;
+  state.m_PrevOrientation = state.m_Orientation;
+
+  if (!m_Parent)
+    return;
+  SAttachInfo* link = m_Parent->findChildLink(this);
+  if (!link)
+    return;
+  SAttachSite& site = m_Parent->m_AttachSites[link->m_iAttachSiteID];
+  site.m_iId = link->m_iAttachSiteID;
+  out = Math::multiply(out, site.m_ChildMatrix);
+  state.m_PrevPosition = Math::transformPoint(state.m_PrevPosition, site.m_ChildMatrix);
+  state.m_PrevOrientation = state.m_PrevOrientation * site.m_Orientation;
+}
+
+void CPhysicsBody::propagateWorldMatrix(const Mat4d* parentWorld)
+{
+  m_WorldMatrix = parentWorld ? Math::multiply(m_LocalMatrix, *parentWorld) : m_LocalMatrix;
+  for (auto& [child, link] : m_Children)
+    child->propagateWorldMatrix(&m_WorldMatrix);
+}
+
+Vec3f CPhysicsBody::getVelocity() const
+{
+  return isNetworkReplica() ? m_Intake.m_Velocity : getModelVelocity();
+}
+
+Vec3f CPhysicsBody::getAngularVelocity() const
+{
+  return isNetworkReplica() ? m_Intake.m_AngularVelocity : getModelAngularVelocity();
+}
+
+Vec3f CPhysicsBody::getModelVelocity() const
+{
+  return m_CurrentState ? m_CurrentState->m_Velocity : Vec3f{};
+}
+
+Vec3f CPhysicsBody::getModelAngularVelocity() const
+{
+  return m_CurrentState ? m_CurrentState->m_AngularVelocity : Vec3f{};
+}
+
+Vec3f CPhysicsBody::getCenterOfMass() const
+{
+  return m_CurrentState ? m_CurrentState->m_CenterOfMass : Vec3f{};
+}
+
+Vec3f CPhysicsBody::getInertia() const
+{
+  return m_CurrentState ? m_CurrentState->m_Inertia : Vec3f{};
+}
+
+float CPhysicsBody::getMass() const
+{
+  return m_CurrentState ? m_CurrentState->m_fMass : 1.0f;
+}
+
+Vec3f CPhysicsBody::getPointVelocity(const Vec3d* point) const
+{
+  Vec3f spin = getAngularVelocity();
+  Vec3f velocity = getVelocity();
+  if (m_Parent)
+  {
+    spin = rotateByWorld(spin, m_Parent->m_WorldMatrix);
+    velocity = rotateByWorld(velocity, m_Parent->m_WorldMatrix);
+  }
+  if (point && m_CurrentState)
+  {
+    Vec3d centre = Math::transformPoint(Math::convert<double>(m_CurrentState->m_CenterOfMass), m_WorldMatrix);
+    velocity += Math::cross(spin, Math::convert<float>(*point - centre));
+  }
+  if (m_Parent)
+    velocity += m_Parent->getPointVelocity(point);
+  return velocity;
+}
+
+Vec3f CPhysicsBody::getWorldVelocity() const
+{
+  Vec3d position = getWorldPosition();
+  return getPointVelocity(&position);
+}
+
+Vec3f CPhysicsBody::getLocalPointVelocity(const Vec3d* localPoint) const
+{
+  Vec3d point = localPoint ? Math::transformPoint(*localPoint, m_WorldMatrix) : getWorldPosition();
+  return getPointVelocity(&point);
+}
+
+Vec3f CPhysicsBody::getTotalAngularVelocity() const
+{
+  Vec3f spin = getAngularVelocity();
+  if (m_Parent)
+    spin += m_Parent->getTotalAngularVelocity();
+  return spin;
+}
+
+const CPhysicsBody::Mat3f& CPhysicsBody::getWorldInverseInertia()
+{
+  if (m_InertiaStamp == m_UpdateCount)
+    return m_WorldInertia;
+  Vec3f inertia = getInertia();
+  Mat3f diagonal{};
+  for (int i = 0; i < 3; ++i)
+    diagonal.m[i][i] = inertia[i];
+  // A body without inertia (a replica's zeroed state) takes no turn from an impulse.
+  m_BodyInverseInertia = Mat3f{};
+  _3DMath::matrixInverse(diagonal, m_BodyInverseInertia);
+  Mat3f rotation = Math::convert<float>(Math::rotationPart(m_WorldMatrix));
+  m_WorldInertia = Math::multiply(Math::multiply(rotation, m_BodyInverseInertia), Math::transpose(rotation));
+  m_InertiaStamp = m_UpdateCount;
+  return m_WorldInertia;
+}
+
+bool CPhysicsBody::updateSmoothedSpeed()
+{
+  float speed = Math::length(getWorldVelocity());
+  m_SmoothedSpeed += (speed - m_SmoothedSpeed) * 0.5f;
+  m_SmoothedSpin += (getAngularVelocity() - m_SmoothedSpin) * 0.1f;
+  if (m_SmoothedSpeed >= REST_SPEED || Math::length(m_SmoothedSpin) >= REST_SPIN)
+  {
+    m_RestCount = 0;
+    return false;
+  }
+  if (m_RestCount < REST_SAMPLES)
+    ++m_RestCount;
+  return m_RestCount >= REST_SAMPLES;
+}
+
+void CPhysicsBody::initNetState(SWorldState& state)
+{
+  state.m_Position = {};
+  state.m_Velocity = {};
+  state.m_Orientation = Quatf{};
+  state.m_AngularVelocity = {};
+  state.m_CenterOfMass = {};
+  state.m_Inertia = {};
+  state.m_fMass = 0.0f;
+}
+
+void CPhysicsBody::takeNetState()
+{
+  m_Intake.take(getWorldTime(), getStepLength(), m_UpdateCount);
+}
+
+void CPhysicsBody::extrapolateNetState(SWorldState& out)
+{
+  m_Intake.extrapolate(out, getWorldTime(), getNetDelay(), m_RotPredict);
+}
+
+float CPhysicsBody::getNetDelay() const
+{
+  return getClientPing(Id & 0x3FF) + getClientPing(-1);
+}
+
+std::int32_t CPhysicsBody::getEstimatedOwnerTick(bool withDelay) const
+{
+  if (!isNetworkReplica())
+    return m_UpdateCount;
+  double tick = m_UpdateCount + m_Intake.m_fTickOffset + 0.5;
+  if (withDelay)
+    tick += getNetDelay() / getStepLength();
+  return std::int32_t(tick);
+}
+
+void CPhysicsBody::smoothArguments(SWorldState& state)
+{
+  state.m_Animation.clear();
+  int i = 0;
+  for (int k = 0; k < m_ReceivedArgs.size(); ++k)
+  {
+    const SAnimationVal& argument = m_ReceivedArgs.valueAt(k);
+    std::uint16_t flags = argument.m_uFlags;
+    if ((flags & ANIM_NO_SMOOTH) || !(flags & (ANIM_SMOOTH_LINEAR | ANIM_SMOOTH_CYCLIC)))
+    {
+      state.m_Animation.push_back(argument);
+      continue;
+    }
+    if (i >= m_SmoothedArgs.size() || m_SmoothedArgs[i].m_Val.m_iId != argument.m_iId)
+      m_SmoothedArgs.insert(i, SSmoothedArg{argument, 0});
+    SAnimationVal& record = m_SmoothedArgs[i].m_Val;
+    float a = record.getValue();
+    float b = argument.getValue();
+    float c = a + (b - a) * 0.08f;
+    if ((flags & ANIM_SMOOTH_CYCLIC) && !(flags & ANIM_SMOOTH_LINEAR))
+    {
+      // The short way round the wrap at 1.
+      if (b <= a && a - b >= b + 1.0f - a)
+      {
+        c = a + (b + 1.001f - a) * 0.08f;
+        if (c > 1.0f)
+          c -= 1.0f;
+      }
+      else if (b > a && b - a >= a + 1.0f - b)
+      {
+        c = a - (a + 1.001f - b) * 0.08f;
+        if (c < 0.0f)
+          c += 1.0f;
+      }
+    }
+    record.setPrevValue(a);
+    record.setValue(c);
+    state.m_Animation.push_back(record);
+    ++i;
+  }
+}
+
+std::uint32_t CPhysicsBody::packArgument(const SAnimationVal& value)
+{
+  float v = value.getValue();
+  v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+  std::uint32_t word = (std::uint32_t(value.m_iId) << 16) | (std::uint32_t(v * 16383.0f) & 0x3FFF);
+  if (value.m_uFlags & ANIM_SMOOTH_LINEAR)
+    word |= 0x8000;
+  else if (value.m_uFlags & ANIM_SMOOTH_CYCLIC)
+    word |= 0x4000;
+  return word;
+}
+
+const SAnimationVal* CPhysicsBody::findArgument(std::int32_t id)
+{
+  if (!m_CurrentState)
+    return nullptr;
+  CQuickVector<SAnimationVal>& list = m_CurrentState->m_Animation;
+  auto holds = [&list, id](int index) { return index >= 0 && index < list.size() && list[index].m_iId == id; };
+  if (holds(m_LastArgIndex))
+    return &list[m_LastArgIndex];
+
+  int index = -1;
+  int entry = m_ArgIndex.find(id);
+  if (entry >= 0 && holds(m_ArgIndex.valueAt(entry)))
+    index = m_ArgIndex.valueAt(entry);
+  else
+  {
+    for (int k = 0; k < list.size(); ++k)
+      if (list[k].m_iId == id)
+      {
+        index = k;
+        break;
+      }
+    if (entry >= 0)
+      m_ArgIndex.valueAt(entry) = std::int16_t(index);
+    else
+      m_ArgIndex.insert(id, std::int16_t(index));
+  }
+  m_LastArgIndex = index;
+  return index >= 0 ? &list[index] : nullptr;
+}
+} // namespace SimulationSystem

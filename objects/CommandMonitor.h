@@ -1,0 +1,32 @@
+#pragma once
+// The AI command monitor a body may carry: it sees the body's mission commands and object
+// messages. The monitors themselves (subsystem of the AI) derive from it.
+#include "objects/GameObject.h"
+
+#include <cstdint>
+
+namespace SimulationSystem
+{
+class CPhysicsBody;
+
+// A command of the mission to a world object; the second word is the command code.
+struct SMissionCommand
+{
+  std::int32_t m_iTarget = 0;
+  std::int32_t m_iCommand = 0;
+};
+
+class CCommandMonitor : public CGameObject
+{
+public:
+  using CGameObject::CGameObject;
+
+  virtual void setMonitoredBody(CPhysicsBody* body) { m_pBody = body; }
+  virtual void onMissionCommand(std::int32_t code, const SMissionCommand* record) {}
+
+  CPhysicsBody* getMonitoredBody() const { return m_pBody; }
+
+protected:
+  CPhysicsBody* m_pBody = nullptr;
+};
+} // namespace SimulationSystem

@@ -1,0 +1,220 @@
+#include "objects/PhysicsBody.h"
+
+#include "collision/Convex.h"
+#include "objects/CommandMonitor.h"
+#include "script/runtime/ScalarTypes.h"
+#include "simulation/SimulationThread.h"
+
+#include <cstdio>
+
+namespace SimulationSystem
+{
+namespace
+{
+const PCBaseType& constIntType()
+{
+  static const PCBaseType type = std::make_shared<CCint>(true);
+  return type;
+}
+
+const PCBaseType& constByteType()
+{
+  static const PCBaseType type = std::make_shared<CCbyte>(true);
+  return type;
+}
+} // namespace
+
+int formatString128(char (&buffer)[128], const char* format, ...)
+{
+  if (!format)
+  {
+    buffer[0] = 0;
+    return -1;
+  }
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(buffer, sizeof(buffer), format, args);
+  va_end(args);
+  if (length < 0 || length >= int(sizeof(buffer)))
+  {
+    buffer[0] = 0; // a cut text is not returned as if it were whole
+    return -1;
+  }
+  return length;
+}
+
+CPhysicsBody::CPhysicsBody(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world, std::int32_t objectType)
+  : CNetSimulated(gid, typeId, world, objectType)
+  , m_OriginatorId(gid)
+  , m_Convex(new Collision::CConvex)
+{
+  registerVariable("UpdateCount", &m_UpdateCount, constIntType());
+  registerVariable("IsNetwork", &IsNetwork, constByteType());
+}
+
+CPhysicsBody::~CPhysicsBody()
+{
+  delete m_Convex;
+}
+
+bool CPhysicsBody::init(CFGREADER* config, const SObjectAttr* attr)
+{
+  if (!CNetSimulated::init(config, attr))
+    return false;
+  if (!isNetworkReplica())
+    m_NetworkActive = 1;
+  m_SendPeriodNow = m_SendPeriod;
+  m_ArgStatePeriod = m_ArgPeriods[1];
+  m_ArgStateStamp = 0;
+  m_CmdStatePeriod = 1;
+  m_CmdStateStamp = 0;
+  m_Intake.m_fPacketInterval = float(m_SendPeriod * getStepLength());
+  if (m_ObjectKind != m_iObjectType)
+  {
+    m_ObjectKind = m_iObjectType;
+    requestNetUpdate();
+  }
+  m_Initialised = 1;
+  return true;
+}
+
+void CPhysicsBody::setStateFlag(std::uint8_t flag)
+{
+  CNetSimulated::setStateFlag(flag);
+  for (auto& [child, link] : m_Children)
+    if (!child->isNetworkReplica())
+      child->setStateFlag(flag);
+}
+
+void CPhysicsBody::setEnabled(bool enabled)
+{
+  CNetSimulated::setEnabled(enabled);
+  if (!isNetworkReplica())
+  {
+    m_InfoUpdate = 1;
+    for (auto& [child, link] : m_Children)
+      if (!child->isNetworkReplica())
+        child->setEnabled(enabled);
+    if (m_CommandMonitor)
+      m_CommandMonitor->setEnabled(enabled);
+  }
+  else if (!enabled)
+  {
+    m_NetworkActive = 0;
+    m_Intake.m_Received.m_Pending = 0;
+  }
+}
+
+bool CPhysicsBody::takePosition(double& x, double& y, double& z)
+{
+  x = m_LastSentPosition.x;
+  y = m_LastSentPosition.y;
+  z = m_LastSentPosition.z;
+  return true;
+}
+
+void CPhysicsBody::clearParent(CPhysicsBody* parent)
+{
+  if (m_Parent == parent)
+    m_Parent = nullptr;
+}
+
+bool CPhysicsBody::attachChild(CPhysicsBody* child, std::int32_t site)
+{
+  if (!child || m_AttachSites.find(site) == m_AttachSites.end())
+    return false;
+  m_Children.emplace(child, SAttachInfo{child, site}); // an existing link stays
+  child->setParent(this);
+  if (m_pWorld)
+    m_pWorld->onAttachChanged(this, child, true);
+  getRootBody()->onHierarchyChanged();
+  return true;
+}
+
+void CPhysicsBody::detachChild(CPhysicsBody* child)
+{
+  auto it = m_Children.find(child);
+  if (it == m_Children.end())
+    return;
+  child->clearParent(this);
+  m_Children.erase(it);
+  if (m_pWorld)
+    m_pWorld->onAttachChanged(this, child, false);
+  getRootBody()->onHierarchyChanged();
+  child->onHierarchyChanged();
+}
+
+bool CPhysicsBody::insertAttachSite(const SAttachSite& site)
+{
+  return m_AttachSites.emplace(site.m_iId, site).second;
+}
+
+SAttachSite* CPhysicsBody::findAttachSite(std::int32_t id)
+{
+  auto it = m_AttachSites.find(id);
+  return it == m_AttachSites.end() ? nullptr : &it->second;
+}
+
+SAttachInfo* CPhysicsBody::findChildLink(const CPhysicsBody* child)
+{
+  auto it = m_Children.find(const_cast<CPhysicsBody*>(child));
+  return it == m_Children.end() ? nullptr : &it->second;
+}
+
+SAttachSite* CPhysicsBody::getAttachSiteOfChild(const CPhysicsBody* child)
+{
+  SAttachInfo* link = findChildLink(child);
+  return link ? findAttachSite(link->m_iAttachSiteID) : nullptr;
+}
+
+CPhysicsBody* CPhysicsBody::getRootBody()
+{
+  CPhysicsBody* body = this;
+  while (body->m_Parent)
+    body = body->m_Parent;
+  return body;
+}
+
+void CPhysicsBody::requestNetUpdate()
+{
+  if (!isNetworkReplica())
+    m_InfoUpdate = 1;
+}
+
+void CPhysicsBody::getContactCoefficients(float* out) const
+{
+  if (!out)
+    return;
+  out[0] = 0.1f;
+  out[1] = 0.9f;
+}
+
+void CPhysicsBody::getAnimationState(CQuickVector<SAnimationVal>& list) const
+{
+  for (const SAnimationVal& value : m_OwnArgs)
+    list.push_back(value);
+}
+
+double CPhysicsBody::getWorldTime() const
+{
+  return m_pWorld ? m_pWorld->getSimTime() : 0.0;
+}
+
+double CPhysicsBody::getStepLength() const
+{
+  // The world's step is unset (negative) until the simulation starts.
+  if (m_pWorld && m_pWorld->getStepLength() > 0.0)
+    return m_pWorld->getStepLength();
+  return CSimulationThread::STEP_LENGTH;
+}
+
+SoundEngine::ISoundManager* CPhysicsBody::getSoundManager() const
+{
+  return m_pWorld ? m_pWorld->getSoundManager() : nullptr;
+}
+
+float CPhysicsBody::getClientPing(int index) const
+{
+  return m_pWorld ? m_pWorld->getClientPing(index) : 0.0f;
+}
+} // namespace SimulationSystem

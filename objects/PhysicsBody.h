@@ -1,0 +1,277 @@
+#pragma once
+// Base of every physical world object: transform and world matrix, three rotating snapshots of
+// its physical state, a parent with children at attach sites, commands, animation arguments,
+// and for replicas the intake that smooths the owner's states.
+#include "base/QuickVector.h"
+#include "base/QuickVectorMap.h"
+#include "interfaces/math/Matrix.h"
+#include "objects/AnimationVal.h"
+#include "objects/AttachSite.h"
+#include "objects/NetIntake.h"
+#include "objects/NetSimulated.h"
+#include "objects/WorldState.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <map>
+
+namespace Collision
+{
+class CConvex;
+class CAnimatedObject;
+} // namespace Collision
+
+namespace SoundEngine
+{
+class ISoundObject;
+class ISoundManager;
+} // namespace SoundEngine
+
+namespace SimulationSystem
+{
+class CCommandMonitor;
+struct SMissionCommand;
+
+// Per-argument record of m_SmoothedArgs: sent values on an owner, smoothed values on a replica.
+struct SSmoothedArg
+{
+  SAnimationVal m_Val;
+  std::int32_t m_iSendStep = 0;
+};
+
+// Bounded printf into a 128-character buffer: the length, or −1 when it failed or did not fit.
+int formatString128(char (&buffer)[128], const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+class CPhysicsBody : public CNetSimulated
+{
+public:
+  using CCommandMap = CQuickVectorMap<std::int32_t, SAnimationVal, 3, 16, nullptr>;
+  using CArgIndexMap = CQuickVectorMap<std::int32_t, std::int16_t, 3, 16, nullptr>;
+  using CChildMap = std::map<CPhysicsBody*, SAttachInfo>;
+  using Mat4d = Math::Matrix<4, double>;
+  using Mat3f = Math::Matrix<3, float>;
+
+  // dispatchCommandChanges covers ids base .. base + COMMAND_RANGE − 1.
+  static constexpr std::int32_t COMMAND_RANGE = 5000;
+  // Sound variable n is command SOUND_COMMAND_BASE + n, n = 1 .. 4999.
+  static constexpr std::int32_t SOUND_COMMAND_BASE = 5000;
+  static constexpr std::int32_t MISSION_COMMAND_ENABLE = 37;
+  static constexpr std::int32_t MISSION_COMMAND_DISABLE = 38;
+  // Rest test: this many still samples in a row make a body rest.
+  static constexpr std::int16_t REST_SAMPLES = 50;
+  static constexpr float REST_SPEED = 0.5f; // m/s
+  static constexpr float REST_SPIN = 0.3f;  // rad/s
+  static constexpr float SMOOTHED_SPEED_START = 100.0f;
+
+  CPhysicsBody(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world, std::int32_t objectType);
+  ~CPhysicsBody() override;
+
+  CPhysicsBody(const CPhysicsBody&) = delete;
+  CPhysicsBody& operator=(const CPhysicsBody&) = delete;
+
+  // Life cycle.
+  bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  void setStateFlag(std::uint8_t flag) override;
+  void setEnabled(bool enabled) override;
+  bool hasParentBody() const override { return m_Parent != nullptr; }
+  // Which list of the world frame steps the body: 2 is one by one on the simulation thread.
+  virtual int getUpdateClass() const { return 2; }
+  bool isInitialised() const { return m_Initialised != 0; }
+
+  // The replicated position hooks of the network object.
+  bool takePosition(double& x, double& y, double& z) override;
+  bool setPosition(double x, double y, double z) override { return true; }
+
+  // Hierarchy.
+  virtual void setParent(CPhysicsBody* parent) { m_Parent = parent; }
+  virtual void clearParent(CPhysicsBody* parent);
+  // False when the body has no site of that id.
+  virtual bool attachChild(CPhysicsBody* child, std::int32_t site);
+  virtual void detachChild(CPhysicsBody* child);
+  virtual void onHierarchyChanged() {}
+  // Adds a site; false (nothing changes) when the id is taken.
+  bool insertAttachSite(const SAttachSite& site);
+  SAttachSite* findAttachSite(std::int32_t id);
+  SAttachInfo* findChildLink(const CPhysicsBody* child);
+  SAttachSite* getAttachSiteOfChild(const CPhysicsBody* child);
+  CPhysicsBody* getRootBody();
+  CPhysicsBody* getParentBody() const { return m_Parent; }
+  const CChildMap& getChildren() const { return m_Children; }
+
+  // Commands (BodyCommands.cpp).
+  virtual bool getCommandRaw(std::int32_t id, std::int32_t& out) const;
+  // The previous value's bits, or the insert position for a new id.
+  virtual std::uint32_t setCommand(std::int32_t id, float value, std::uint16_t flags);
+  virtual bool getCommand(std::int32_t id, float* out) const;
+  virtual bool isCommandChanged(std::int32_t id) const;
+  virtual void dispatchCommandChanges(std::int32_t base);
+  virtual void onCommandChanged(std::int32_t base, std::int32_t id, float value, float delta);
+  virtual void updateSoundVars(float step);
+  virtual void onMissionCommand(std::int32_t code, const SMissionCommand* record);
+  virtual void removeCommandMonitor(CCommandMonitor* monitor);
+  bool getCommandValue(std::int32_t id, std::int32_t* out) const;
+  std::uint32_t setCommandI(std::int32_t id, std::uint32_t value, std::uint16_t flags);
+  std::uint32_t setCommandBits(std::int32_t id, std::uint32_t setBits, std::uint32_t clearBits, std::uint16_t flags);
+  CCommandMap& getCommands() { return m_Commands; }
+  const CCommandMap& getCommands() const { return m_Commands; }
+  void setCommandMonitor(CCommandMonitor* monitor) { m_CommandMonitor = monitor; }
+  CCommandMonitor* getCommandMonitor() const { return m_CommandMonitor; }
+  void setSound(SoundEngine::ISoundObject* sound) { m_Sound = sound; }
+  SoundEngine::ISoundObject* getSound() const { return m_Sound; }
+
+  // Kinematics (BodyKinematics.cpp).
+  void rotateWorldStates();
+  void buildWorldMatrix(SWorldState& state, Mat4d& out);
+  void propagateWorldMatrix(const Mat4d* parentWorld);
+  virtual Vec3d getWorldPosition() const { return m_WorldMatrix.getRow3(3); }
+  virtual Vec3f getVelocity() const;
+  virtual Vec3f getAngularVelocity() const;
+  virtual Vec3f getModelVelocity() const;
+  virtual Vec3f getModelAngularVelocity() const;
+  virtual Vec3f getCenterOfMass() const;
+  virtual Vec3f getInertia() const;
+  virtual float getMass() const;
+  // Velocity of a world point of the body (its centre of mass when null), world axes.
+  Vec3f getPointVelocity(const Vec3d* point) const;
+  Vec3f getWorldVelocity() const;
+  Vec3f getLocalPointVelocity(const Vec3d* localPoint) const;
+  Vec3f getTotalAngularVelocity() const;
+  const Mat3f& getWorldInverseInertia();
+  virtual bool updateSmoothedSpeed();
+  virtual void getAnimationState(CQuickVector<SAnimationVal>& list) const;
+  virtual void initNetState(SWorldState& state);
+  void takeNetState();
+  void extrapolateNetState(SWorldState& out);
+  void smoothArguments(SWorldState& state);
+  static std::uint32_t packArgument(const SAnimationVal& value);
+  const SAnimationVal* findArgument(std::int32_t id);
+  float getNetDelay() const;
+  std::int32_t getEstimatedOwnerTick(bool withDelay) const;
+
+  // Small accessors.
+  virtual bool isNetworkActive() const { return isNetworkReplica() ? m_NetworkActive != 0 : true; }
+  bool callIsNetworkActive() const { return isNetworkActive(); }
+  void setNetworkActive(bool active) { m_NetworkActive = active ? 1 : 0; }
+  void requestNetUpdate();
+  bool isInfoUpdateDue() const { return m_InfoUpdate != 0; }
+  virtual bool handleContact() { return false; }
+  virtual bool collidesAsReplica() const { return false; }
+  // Friction and restitution.
+  virtual void getContactCoefficients(float* out) const;
+  virtual void setKeyframeGroup(std::int32_t group) { m_KfGroup = group; }
+  virtual std::int32_t getInfoFlags() const { return m_InfoFlags; }
+  virtual std::int32_t getLocalFlags() const { return m_LocalFlags; }
+  SWorldState* getPhysModel(bool previous = false) const { return previous ? m_PreviousState : m_CurrentState; }
+  SWorldState* getWriteState() const { return m_WriteState; }
+  const Mat4d& getWorldMatrix() const { return m_WorldMatrix; }
+  const Mat4d& getLocalMatrix() const { return m_LocalMatrix; }
+  void setLocalMatrix(const Mat4d& matrix) { m_LocalMatrix = matrix; }
+  std::int32_t getCollisionAnimation() const { return m_CollisionAnimId; }
+  std::int32_t getKeyframeGroup() const { return m_KfGroup; }
+  std::int32_t getGameObjectType() const { return m_ObjectKind; }
+  std::int32_t getOriginatorId() const { return m_OriginatorId; }
+  void setOriginatorId(std::int32_t id) { m_OriginatorId = id; }
+  std::int32_t getControlState() const { return m_ControlState; }
+  std::int32_t getContactMask() const { return m_ContactMask; }
+  std::int32_t getCloseSphere() const { return m_CloseSphere; }
+  bool getCollideChildren() const { return m_CollideChildren != 0; }
+  std::int32_t getUpdateCount() const { return m_UpdateCount; }
+  std::int32_t getStateCounter() const { return m_StateCounter; }
+  std::int16_t getRestCount() const { return m_RestCount; }
+  float getSmoothedSpeed() const { return m_SmoothedSpeed; }
+  SNetIntake& getIntake() { return m_Intake; }
+  CCommandMap& getReceivedArgs() { return m_ReceivedArgs; }
+  const CQuickVector<SSmoothedArg>& getSmoothedArgs() const { return m_SmoothedArgs; }
+  Collision::CConvex* getConvex() const { return m_Convex; }
+  float callGetMass() const { return CPhysicsBody::getMass(); }
+  Vec3f callGetInertia() const { return CPhysicsBody::getInertia(); }
+  Vec3f callGetAngularState() const { return CPhysicsBody::getCenterOfMass(); }
+
+protected:
+  // World services: the world's clock, step, sound manager and peer pings (seconds; index −1 is
+  // this peer).
+  virtual double getWorldTime() const;
+  virtual double getStepLength() const;
+  virtual SoundEngine::ISoundManager* getSoundManager() const;
+  virtual float getClientPing(int index) const;
+
+  std::int32_t m_InfoFlags = 0;
+  std::int32_t m_LocalFlags = 0;
+  std::int32_t m_OriginatorId;
+  std::int32_t m_LastArgIndex = -1;
+  float m_RotPredict = 0.0f;
+  float m_VisualRadius = 0.5f;
+  std::int32_t m_CollisionPeriod = 0;
+  std::int32_t m_CollisionPhase = 0;
+  std::int32_t m_CollisionAnimId = DEFAULT_COLLISION_ANIM;
+  std::int32_t m_KfGroup = 0;
+  std::uint16_t m_ImageAttrs = 0;
+  std::int32_t m_ObjectKind = -1;
+  CQuickVector<SAnimationVal> m_OwnArgs;
+  float m_NetSpinSmooth = 0.5f;
+  float m_ConvexAnimThreshold = 0.001f;
+
+  SWorldState m_WorldStates[3];
+  SWorldState* m_WriteState = &m_WorldStates[0];
+  SWorldState* m_CurrentState = &m_WorldStates[1];
+  SWorldState* m_PreviousState = &m_WorldStates[2];
+  std::uint8_t m_InfoUpdate = 1;
+  float m_SmoothedSpeed = SMOOTHED_SPEED_START;
+  Vec3f m_SmoothedSpin{};
+  std::int16_t m_RestCount = 0;
+  std::int32_t m_InertiaStamp = -1;
+  Mat3f m_BodyInverseInertia{};
+  Mat3f m_WorldInertia{};
+  Mat4d m_LocalMatrix = Mat4d::identity();
+  Mat4d m_WorldMatrix = Mat4d::identity();
+  CCommandMonitor* m_CommandMonitor = nullptr;
+
+  CCommandMap m_Commands;
+  CCommandMap m_ReceivedArgs;
+  SNetIntake m_Intake;
+  Vec3d m_LastSentPosition{};
+  Vec3f m_LastSentCenterOfMass{};
+  CQuickVector<std::uint32_t> m_ReceivedArgWords;
+  std::int32_t m_OnSimulate = -1;
+  std::int32_t m_OnNetworkUpdate = -1;
+  std::int32_t m_OnInitSound = -1;
+  CQuickVector<SSmoothedArg> m_SmoothedArgs;
+  CQuickVector<SAnimationVal> m_SentCommands;
+  CArgIndexMap m_ArgIndex;
+
+  std::uint8_t m_NoPhysics = 0;
+  std::uint8_t m_Frozen = 0;
+  std::uint8_t m_InheritedState = 0;
+  std::uint8_t m_Initialised = 0;
+  std::uint8_t m_CarriedInside = 0;
+  std::uint8_t m_CollideChildren = 0;
+  std::uint8_t m_NetworkActive = 0;
+  std::int32_t m_ControlState = -98;
+  std::int32_t m_ContactMask = 16;
+  double m_TimeSum = 0.0;
+  std::int32_t m_UpdateCount = 0;
+  std::int32_t m_StateCounter = 0;
+
+  std::int32_t m_SendPeriod = 10;
+  std::int32_t m_SendPeriodNow = 10;
+  std::int32_t m_AttachedSendPeriod = 25;
+  std::int32_t m_ArgPeriods[4] = {5, 10, 25, 50};
+  std::int32_t m_ArgStatePeriod = 0;
+  std::int32_t m_ArgStateStamp = 0;
+  std::int32_t m_CmdStatePeriod = 0;
+  std::int32_t m_CmdStateStamp = 0;
+
+  Collision::CAnimatedObject* m_MainShape = nullptr;
+  Collision::CAnimatedObject* m_HitShape = nullptr;
+  Collision::CConvex* m_Convex;
+  std::int32_t m_ShapeSyncStamp = -1;
+  float m_BoundingRadius[2] = {-1.0f, -1.0f};
+  std::int32_t m_CloseSphere = 0;
+  std::uint8_t m_ExtrudeCollisions = 0;
+
+  CPhysicsBody* m_Parent = nullptr;
+  CChildMap m_Children;
+  std::map<std::int32_t, SAttachSite> m_AttachSites;
+  SoundEngine::ISoundObject* m_Sound = nullptr;
+};
+} // namespace SimulationSystem

@@ -1,0 +1,77 @@
+#pragma once
+// A physics body with its world services in the test's hands and its fields in view.
+#include "interfaces/sound/SoundManager.h"
+#include "objects/PhysicsBody.h"
+
+#include <string>
+#include <vector>
+
+namespace PhysicsTest
+{
+using namespace SimulationSystem;
+
+class CTestBody : public CPhysicsBody
+{
+public:
+  static constexpr std::int32_t kGid = (5 << 10) | 3;
+
+  explicit CTestBody(std::int32_t gid = kGid) : CPhysicsBody(gid, 0x1234u, nullptr, GOT_PLANE) {}
+
+  using CPhysicsBody::m_CurrentState;
+  using CPhysicsBody::m_InfoUpdate;
+  using CPhysicsBody::m_NetworkActive;
+  using CPhysicsBody::m_ReceivedArgs;
+  using CPhysicsBody::m_RotPredict;
+  using CPhysicsBody::m_UpdateCount;
+
+  struct SChange
+  {
+    std::int32_t base;
+    std::int32_t id;
+    float value;
+    float delta;
+  };
+
+  void onCommandChanged(std::int32_t base, std::int32_t id, float value, float delta) override
+  {
+    m_Changes.push_back({base, id, value, delta});
+    CPhysicsBody::onCommandChanged(base, id, value, delta);
+  }
+
+  double getWorldTime() const override { return m_dTime; }
+  SoundEngine::ISoundManager* getSoundManager() const override { return m_pManager; }
+  float getClientPing(int index) const override { return index == -1 ? m_fOwnPing : m_fPeerPing; }
+
+  std::vector<SChange> m_Changes;
+  double m_dTime = 0.0;
+  float m_fOwnPing = 0.0f;
+  float m_fPeerPing = 0.0f;
+  SoundEngine::ISoundManager* m_pManager = nullptr;
+};
+
+// Sound types by variable number; everything else is a plain value.
+class CTypedSoundManager : public SoundEngine::CFakeSoundManager
+{
+public:
+  SoundEngine::SOUND_TYPES getSoundType(int variable) override { return variable == 1 ? 7 : 0; }
+};
+
+class CRecordingSound : public SoundEngine::ISoundObject
+{
+public:
+  void play(SoundEngine::SOUND_TYPES type, bool loud) override
+  {
+    m_Calls.push_back("play " + std::to_string(type) + (loud ? " true" : " false"));
+  }
+  void stop(SoundEngine::SOUND_TYPES type, bool immediately) override
+  {
+    m_Calls.push_back("stop " + std::to_string(type) + (immediately ? " true" : " false"));
+  }
+  void setLVar(SoundEngine::SOUND_VALUES variable, float value) override
+  {
+    m_Calls.push_back("var " + std::to_string(variable) + " " + std::to_string(value));
+  }
+
+  std::vector<std::string> m_Calls;
+};
+} // namespace PhysicsTest
