@@ -63,6 +63,7 @@ CSimulationThread::~CSimulationThread()
   // The thread base would cancel a running thread; end it the orderly way instead.
   if (m_bStarted)
     terminate();
+  releaseNetwork();
   delete m_ScriptMan;
   m_NetDelegates.clear();
   deleteInputBuffer(m_ToolInput);
@@ -220,7 +221,10 @@ void CSimulationThread::processMessages()
   }
 }
 
-void CSimulationThread::handleInboxMessage(const SThreadBufferMessage&) {}
+void CSimulationThread::handleInboxMessage(const SThreadBufferMessage& message)
+{
+  handleNetworkMessage(message);
+}
 
 void CSimulationThread::runFrames() {}
 

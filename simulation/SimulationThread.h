@@ -191,6 +191,31 @@ public:
   // GID of the world object made for a mission object; -1 without a mission.
   std::int32_t resolveGlobalId(std::int32_t missionObjectId) const;
 
+  // Network server and local client (SimulationNetwork.cpp). A kick drops the client of that
+  // net index from the hub (0, this server, is never kicked); a ban posts the player's id to
+  // the controller, clears the record's ban fields and kicks.
+  void kickClient(std::int16_t index);
+  void banClient(std::int32_t clientId, bool userBan);
+  // A chat line from "#" to every player, also posted as out-queue message 34; nothing for
+  // an empty text.
+  void postSystemChat(const char* text, const char* type);
+  // Delegates of the local client and the packet depot (NetObjectLife.cpp); they run inside
+  // the client's receive step on the simulation thread.
+  bool onNetObjectMissing(CNetPacket* packet);
+  bool onNetObjectDeleted(unsigned gid);
+  bool onQuitClient();
+  bool onConnectionLost();
+  bool onDisconnection();
+  // The address the connect step hands the client: an empty one means localhost port 28000.
+  static std::string makeConnectAddress(const char* serverAddress);
+  // The hub's description: without a listener address it is "localhost" with no address.
+  static SNetInfo describeServer(const char* serverName, const char* listenAddress, int port);
+  // Names of the user commands 8 ("Mission name") and 10 ("Mission CRC") on a hub with or
+  // without a password; empty for other ids.
+  static const char* missionCommandName(int id, bool isProtected);
+  static constexpr int NET_INDEX_WAIT_ROUNDS = 99;
+  static constexpr int NET_INDEX_WAIT_MS = 10;
+
   // The live body list on the simulation thread, an empty one elsewhere.
   const CBodyList& getBodies() const;
   bool isSimulationThread() const;
@@ -286,6 +311,23 @@ protected:
   void writeCommand(int command, const void* block, int size);
   const std::uint8_t* getParams() const { return m_Params; }
   SMissionRecord& editMissionRecord() { return m_MissionRecord; }
+  // Inbox 4 to 7 and 26 to 29; false for other ids.
+  bool handleNetworkMessage(const SThreadBufferMessage& message);
+  // The local client's receive step; false without a connected client.
+  bool receiveClient(float dt);
+  void setNetMode(std::int32_t mode) { m_NetMode = mode; }
+  // Waits for the process's net index: at most NET_INDEX_WAIT_ROUNDS receives and sleeps.
+  void waitForNetIndex();
+  // The mission's side of the network events (SimulationThreadPending.cpp until the mission
+  // object provides them). A player record is the mission's 280-byte entry.
+  virtual bool hasMissionObject() const;
+  // Lobby or started.
+  virtual bool isMissionInPlay() const;
+  virtual std::uint8_t* findPlayerRecord(int netIndex);
+  virtual void tellMissionPlayerQuit(int netIndex);
+  virtual void tellMissionRemoteObject(CGameObject* object);
+  // The chat object's part of a system chat line: take it locally and send it to every player.
+  virtual void sendChatLine(const std::string& line);
 
 private:
   void startMission();
@@ -298,6 +340,20 @@ private:
   void callMissionStartHook();
   void sendMissionStop(std::int32_t parameter);
   void notifyMissionOfLocalQuit();
+  // Commands 8, 9, 14, 16, 13 and 12 (SimulationNetwork.cpp).
+  void startServer();
+  void initClient();
+  void processConnectClientState();
+  void disconnectClient();
+  void uninitClient();
+  void releaseClient();
+  void stopServer();
+  // The mission check of a client of another server; false after reporting the failure.
+  bool checkServerMission();
+  void reportConnectFailure(std::int32_t kind, const char* text);
+  void postServerLimit(std::int32_t serverMessage, const SThreadBufferMessage& message);
+  // Ends the hub and the client still alive when the thread goes.
+  void releaseNetwork();
   void deleteRecorders();
   static void updateBodyJob(CPhysicsBody** body);
   static double now();

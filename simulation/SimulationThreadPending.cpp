@@ -1,19 +1,42 @@
 // =================================================================================================
-// PLACEHOLDERS: the commands and hooks of the simulation thread that need the network server,
-// the local client or the mission object. Until those subsystems land:
-//  - commands 1 (load), 2 (close), 8 (server start), 9 (client init), 12 (server stop),
-//    13 (client uninit), 14 (connect) and 16 (disconnect) answer result 0 and return the word to 0;
-//  - no mission object exists, so the mission hooks are never reached.
+// PLACEHOLDERS: the commands and hooks of the simulation thread that need the mission object or
+// the chat object. Until those subsystems land:
+//  - commands 1 (load) and 2 (close) answer result 0 and return the word to 0;
+//  - no mission object exists, so the mission hooks are never reached; the mission is not told
+//    of quitting players and replicas, and a system chat line only reaches the out-queue.
 // Each function below is replaced by the real one when its subsystem arrives.
 // =================================================================================================
 #include "simulation/SimulationThread.h"
 
 namespace SimulationSystem
 {
-void CSimulationThread::processPendingCommand(std::int32_t)
+void CSimulationThread::processPendingCommand(std::int32_t command)
 {
-  clearSizeAndResult();
-  m_Command.store(SCMD_IDLE, std::memory_order_release);
+  switch (command)
+  {
+  case SCMD_SERVER_START:
+    startServer();
+    return;
+  case SCMD_CLIENT_INIT:
+    initClient();
+    return;
+  case SCMD_CONNECT:
+    processConnectClientState();
+    return;
+  case SCMD_DISCONNECT:
+    disconnectClient();
+    return;
+  case SCMD_CLIENT_UNINIT:
+    uninitClient();
+    return;
+  case SCMD_SERVER_STOP:
+    stopServer();
+    return;
+  default:
+    clearSizeAndResult();
+    m_Command.store(SCMD_IDLE, std::memory_order_release);
+    return;
+  }
 }
 
 void CSimulationThread::callMissionStartHook() {}
@@ -21,6 +44,12 @@ void CSimulationThread::callMissionStartHook() {}
 void CSimulationThread::sendMissionStop(std::int32_t) {}
 
 void CSimulationThread::notifyMissionOfLocalQuit() {}
+
+void CSimulationThread::tellMissionPlayerQuit(int) {}
+
+void CSimulationThread::tellMissionRemoteObject(CGameObject*) {}
+
+void CSimulationThread::sendChatLine(const std::string&) {}
 
 std::int32_t CSimulationThread::resolveGlobalId(std::int32_t) const
 {

@@ -188,20 +188,18 @@ TEST_F(SimulationThreadCommandTest, CommandsThatAnswerAndReturnToIdle)
     int m_iCommand;
     int m_iResult;
   };
-  // Server, client and mission commands answer 0 until their subsystems exist.
+  // Mission commands answer 0 until their subsystem exists; the network commands have tests of
+  // their own, and without a server or client these answer 0.
   const SCase cases[] = {{SCMD_NOP, 1},          {SCMD_STOP, 0},         {SCMD_LOAD_MISSION, 0}, {SCMD_CLOSE_MISSION, 0},
-                         {SCMD_SERVER_START, 0}, {SCMD_CLIENT_INIT, 0},  {SCMD_SERVER_STOP, 0},  {SCMD_CLIENT_UNINIT, 0},
-                         {SCMD_CONNECT, 0},      {SCMD_DISCONNECT, 0}};
+                         {SCMD_SERVER_STOP, 0},  {SCMD_CLIENT_UNINIT, 0}, {SCMD_CONNECT, 0}};
   for (const SCase& c : cases)
   {
     EXPECT_EQ(m_Thread.requestCommand(c.m_iCommand, nullptr, 0), c.m_iResult) << c.m_iCommand;
     EXPECT_EQ(m_Thread.getCommand(), SCMD_IDLE) << c.m_iCommand;
   }
   EXPECT_FALSE(m_Thread.requestLoadMission(nullptr));
-  EXPECT_FALSE(m_Thread.requestServerStart(nullptr));
-  EXPECT_FALSE(m_Thread.requestClientInit());
   EXPECT_FALSE(m_Thread.requestConnect(nullptr));
-  EXPECT_FALSE(m_Thread.requestDisconnect());
+  EXPECT_TRUE(m_Thread.requestDisconnect());
   EXPECT_FALSE(m_Thread.requestClientUninit());
   EXPECT_FALSE(m_Thread.requestServerStop());
   m_Thread.requestStopMission();

@@ -1,0 +1,137 @@
+// Objects of other peers in this world: made on their first packet, removed when their owner
+// deletes them or leaves, and the whole world emptied when the local client's link is gone.
+#include "simulation/SimulationThread.h"
+
+#include "interfaces/net/Client.h"
+#include "interfaces/net/NetIndex.h"
+#include "interfaces/net/NetObject.h"
+#include "interfaces/net/NetPacket.h"
+#include "objects/GameObject.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/ObjectAttr.h"
+
+#include <OpenThreads/ScopedLock>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace SimulationSystem
+{
+namespace
+{
+// Out-queue ids.
+constexpr std::int32_t SOUT_CONNECTION_LOST = 14;
+constexpr std::int32_t SOUT_DISCONNECTED = 15;
+
+constexpr std::size_t PLAYER_NAME = 63;
+constexpr std::size_t PLAYER_NAME_SIZE = 128;
+
+// One of each per world, made by the host; never a replica of a client's packet.
+bool isSingletonType(std::int32_t objectType)
+{
+  return objectType == GOT_MISSION || objectType == GOT_GAMECHAT || objectType == GOT_BATCHFACTORY ||
+         objectType == GOT_STATICARRAY;
+}
+
+// Undoes a replica that did not make it into the world.
+void discardReplica(CGameObjectFactory& factory, CGameObject* object)
+{
+  const auto& owned = factory.getObjectList();
+  if (std::find(owned.begin(), owned.end(), object) != owned.end())
+    factory.eraseObj(object);
+  else
+    delete object;
+}
+} // namespace
+
+bool CSimulationThread::onNetObjectMissing(CNetPacket* packet)
+{
+  if (!m_Factory || !packet)
+    return false;
+  const SNetPacketHeader& header = packet->header();
+  // A host made every object under its own index itself: one it does not hold is not a replica.
+  if (m_NetMode == SNM_SERVER && std::int32_t(header.getIndex()) == CGNetIndex::sm_p->get())
+    return false;
+  CFGREADER* config = nullptr;
+  CGameObject* object = m_Factory->create(header.getTypeId(), std::int32_t(header.getGid()), &config);
+  if (object && m_NetMode == SNM_SERVER && isSingletonType(object->getObjectType()))
+  {
+    discardReplica(*m_Factory, object);
+    object = nullptr;
+  }
+  if (object)
+  {
+    bool added;
+    {
+      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+      added = addObject(object, true);
+    }
+    if (added)
+    {
+      // The real attributes arrive with the object's own packets.
+      SObjectAttr attr;
+      object->init(config, &attr);
+    }
+    else
+    {
+      discardReplica(*m_Factory, object);
+      object = nullptr;
+    }
+  }
+  if (m_NetMode == SNM_SERVER && hasMissionObject())
+    tellMissionRemoteObject(object);
+  auto* net = dynamic_cast<CNetObject*>(object);
+  return net && net->parse(packet);
+}
+
+bool CSimulationThread::onNetObjectDeleted(unsigned gid)
+{
+  if (CGameObject* object = getObject(std::int32_t(gid)))
+    removeObject(object);
+  return true;
+}
+
+bool CSimulationThread::onQuitClient()
+{
+  if (!m_Factory)
+    return false;
+  int index = m_Client ? m_Client->getCurrRemouteIndex() : -1;
+  if (hasMissionObject() && m_NetMode != SNM_CLIENT)
+  {
+    if (const std::uint8_t* record = findPlayerRecord(index))
+    {
+      const char* name = reinterpret_cast<const char*>(record + PLAYER_NAME);
+      char text[1024];
+      std::snprintf(text, sizeof(text), "sysPilotExit;%.*s", int(strnlen(name, PLAYER_NAME_SIZE)), name);
+      postSystemChat(text, "system");
+    }
+    tellMissionPlayerQuit(index);
+  }
+  const std::vector<CGameObject*>& objects = m_Factory->getObjectList();
+  for (std::size_t i = 0; i < objects.size();)
+  {
+    auto* net = dynamic_cast<CNetObject*>(objects[i]);
+    // A removal changes the list: start again from its beginning.
+    if (net && net->getMyIndex() == index && removeObject(objects[i]))
+      i = 0;
+    else
+      ++i;
+  }
+  return true;
+}
+
+bool CSimulationThread::onConnectionLost()
+{
+  removeAllObjects();
+  PostOutMessage(SOUT_CONNECTION_LOST, nullptr, 0);
+  return true;
+}
+
+bool CSimulationThread::onDisconnection()
+{
+  removeAllObjects();
+  PostOutMessage(SOUT_DISCONNECTED, nullptr, 0);
+  return true;
+}
+} // namespace SimulationSystem
