@@ -2,6 +2,8 @@
 
 #include "app/Dedicated.h"
 #include "app/PlaceholderDedicated.h"
+#include "app/RemoteConsole.h"
+#include "app/RemoteConsoleHost.h"
 #include "app/ServerName.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/CfgReader.h"
@@ -105,6 +107,8 @@ CKalvexDlg::CKalvexDlg()
   buildMenu();
 
   openLogFile();
+  m_pConsoleHost = std::make_unique<NetConsoleSpace::CRemoteConsoleHost>(
+    [this](const std::string& line) { appendLog(line); });
   // Box texts reach the disk log from any thread; the view belongs to the window thread.
   setMessageBoxLog([this](const std::string& line) { writeLogFile(line); });
   if (g_pCommonSettings)
@@ -123,6 +127,8 @@ CKalvexDlg::~CKalvexDlg()
       std::fclose(m_pLogFile);
     m_pLogFile = nullptr;
   }
+  if (m_pConsoleHost)
+    m_pConsoleHost->stop();
   restorePowerScheme();
   delete m_pController;
 }
@@ -195,6 +201,7 @@ BOOL CKalvexDlg::OnInitDialog()
   CMenu& system = getSystemMenu();
   system.appendSeparator();
   system.appendItem(IDM_ABOUTBOX, "&About Kalvex...");
+  startRemoteConsoleFromSDS(nullptr);
   loadStopWords();
   openSDS(sdsPathFromCommandLine(GetCommandLineText()));
 
@@ -255,6 +262,8 @@ void CKalvexDlg::attachController(CDedicated* controller, const CFGREADER* reade
   m_pController = controller;
   m_pController->init(reader);
   setTimer(TIMER_SERVER, 500);
+  startRemoteConsoleFromSDS(reader);
+  postSdsStateToConsole(1);
   updateControls();
 }
 
@@ -274,6 +283,7 @@ bool CKalvexDlg::closeSDS()
   m_pController = nullptr;
   updateControls();
   killTimer(TIMER_SERVER);
+  postSdsStateToConsole(0);
   m_Log.setText("");
   updatePlayerList(nullptr, 0);
   m_bClosing = false;
@@ -359,6 +369,7 @@ void CKalvexDlg::updatePlayerList(const std::uint8_t* records, std::uint16_t cou
 void CKalvexDlg::appendLog(const std::string& text)
 {
   writeLogFile(text);
+  postToConsole(NetConsoleSpace::RCI_LOG, text.c_str(), std::uint16_t(text.size() + 1));
   m_Log.appendText(text + "\n");
   int lines = m_Log.getLineCount();
   if (lines > 5)
@@ -391,7 +402,10 @@ void CKalvexDlg::processServerMessage(const SStructMessage& message)
     // Never read past the payload, whatever count came with it.
     std::size_t fits = message.m_pData && message.m_iSize > 0 ? std::size_t(message.m_iSize) / PLAYER_RECORD_SIZE : 0;
     std::uint16_t count = std::uint16_t(message.m_iParam1);
-    updatePlayerList(message.m_pData, std::uint16_t(std::min<std::size_t>(count, fits)));
+    count = std::uint16_t(std::min<std::size_t>(count, fits));
+    updatePlayerList(message.m_pData, count);
+    if (count > 0)
+      postToConsole(NetConsoleSpace::RCI_PLAYER_LIST, message.m_pData, std::uint16_t(count * PLAYER_RECORD_SIZE));
     break;
   }
   case SRV_STATE:
@@ -411,6 +425,7 @@ void CKalvexDlg::processServerMessage(const SStructMessage& message)
       std::memcpy(values, message.m_pData, sizeof(values));
       m_SPS.setText(formatFloat(values[0]));
       m_TickDelay.setText(formatFloat(values[1] * 1000.0f));
+      postToConsole(NetConsoleSpace::RCI_SPS, &values[0], sizeof(float));
     }
     break;
   case SRV_CLOSE:
@@ -418,6 +433,8 @@ void CKalvexDlg::processServerMessage(const SStructMessage& message)
     break;
   case SRV_SHUTDOWN:
     appendLog("Shutdown count reached. Server quits automaticly\n");
+    if (getConsole())
+      killTimer(TIMER_CONSOLE);
     closeSDS();
     endDialog(0);
     break;
@@ -430,6 +447,8 @@ void CKalvexDlg::OnTimer(UINT id)
 {
   if (id == TIMER_SERVER)
     pumpServerMessages();
+  else if (id == TIMER_CONSOLE)
+    pumpConsoleMessages();
 }
 
 bool CKalvexDlg::OnCommand(UINT id)
@@ -515,6 +534,8 @@ void CKalvexDlg::OnPlayerListItemChanged()
 
 void CKalvexDlg::OnCancel()
 {
+  if (getConsole())
+    killTimer(TIMER_CONSOLE);
   closeSDS();
   endDialog(0);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ class CFGREADER;
 struct SPowerGuid;
 struct SPowerPolicy;
 struct SStructMessage;
+
+namespace NetConsoleSpace
+{
+class CRemoteConsoleHost;
+class CRemoteConsole;
+} // namespace NetConsoleSpace
 
 // Control, menu and command ids of the window.
 enum EKalvexDlgId : UINT
@@ -41,6 +48,7 @@ enum EKalvexDlgId : UINT
   ID_MANAGE_SDS = 32774,
   IDM_ABOUTBOX = 16,
   TIMER_SERVER = 1,
+  TIMER_CONSOLE = 2,
 };
 
 // Inbox ids of the controller that the window posts.
@@ -49,6 +57,12 @@ enum EControllerInbox : std::int32_t
   CTRL_SKIP_MISSION = 1,
   CTRL_KICK = 2,
   CTRL_BAN = 3,
+  CTRL_BAN_USER = 4,
+  CTRL_UNBAN_ALL = 5,
+  CTRL_SERVER_INPUT = 6,
+  CTRL_SEND_STAT_NOW = 7,
+  CTRL_CUT_CHAT_LOG = 8,
+  CTRL_CHAT = 9,
 };
 
 // Out-queue record types of the controller that the window handles.
@@ -105,6 +119,12 @@ public:
   // Takes every record of the controller's out-queue.
   void pumpServerMessages();
   void processServerMessage(const SStructMessage& message);
+  // Starts (or keeps, or restarts) the remote console from the SDS keys, else startup.cfg.
+  void startRemoteConsoleFromSDS(const CFGREADER* reader);
+  // Takes every record of the remote console's out-queue.
+  void pumpConsoleMessages();
+  void processConsoleMessage(const SStructMessage& message);
+  NetConsoleSpace::CRemoteConsole* getConsole() const;
 
   void OnFileOpen();
   void OnFileClose();
@@ -149,6 +169,10 @@ private:
   void buildMenu();
   void postToController(std::int32_t id, const void* payload, std::uint32_t length);
   void kickOrBan(std::int32_t id, const char* refusal);
+  void postToConsole(std::int32_t id, const void* payload, std::uint32_t length);
+  void postSdsStateToConsole(std::uint16_t state);
+  void forwardCidToController(std::int32_t id, const SStructMessage& message);
+  void openSDSFromConsole(const SStructMessage& message);
 
   UINT m_uSavedPowerScheme = 0;
   SPowerGuid* m_pSavedPowerGuid = nullptr;
@@ -161,6 +185,7 @@ private:
   TStockMissionMap m_StockMissions;
   SNetworkDefaults m_NetworkDefaults;
   CDedicated* m_pController = nullptr;
+  std::unique_ptr<NetConsoleSpace::CRemoteConsoleHost> m_pConsoleHost;
   std::string m_sStateText;
   std::string m_sMissionText;
   bool m_bClosing = false;
