@@ -19,6 +19,8 @@ constexpr std::size_t MAX_TCP_QUEUE = 16u << 20;
 constexpr std::size_t TCP_FLUSH_AT = 64u << 10;
 constexpr int MAX_BIND_TRIES = 50;
 constexpr double BIND_RETRY_S = 0.1;
+// Object ids are not reused for 30 s, so a few seconds of memory cost nothing.
+constexpr double GONE_HOLD_S = 5.0;
 
 std::string commandPurpose(int id)
 {
@@ -175,6 +177,8 @@ void CClient::closeSockets()
     CGNetIndex::sm_p->set(-1);
   m_iIndex = -1;
   std::fill(m_Pings.begin(), m_Pings.end(), 0);
+  m_Deleted.clear();
+  m_Left.clear();
 }
 
 void CClient::disconnect()
@@ -362,8 +366,34 @@ void CClient::handleUdpRecord(const std::uint8_t* body, std::size_t size)
     dispatchPacket(frame);
 }
 
+bool CClient::isGone(const SNetPacketHeader& header)
+{
+  // Loss-tolerant packets travel apart from deletions and departures and may arrive after
+  // them; they must not bring a removed object back as a replica nobody will delete.
+  double now = m_Timer.getTime();
+  auto left = m_Left.find(header.getIndex());
+  if (left != m_Left.end())
+  {
+    if (now - left->second < GONE_HOLD_S)
+      return true;
+    m_Left.erase(left);
+  }
+  auto deleted = m_Deleted.find(header.getGid());
+  if (deleted != m_Deleted.end())
+  {
+    if (now - deleted->second < GONE_HOLD_S)
+      return true;
+    m_Deleted.erase(deleted);
+  }
+  return false;
+}
+
 void CClient::dispatchPacket(const SNetPacketFrame& frame)
 {
+  int mode = frame.m_Header.getMode();
+  if ((mode == NETMODE_FREQUENT || mode == NETMODE_POSITION) && (!m_Left.empty() || !m_Deleted.empty()) &&
+      isGone(frame.m_Header))
+    return;
   ++m_Stats.m_uPacketsReceived;
   m_Stats.m_uBytesReceived += frame.m_uSize;
   CNetPacket packet(frame.m_Header, frame.m_pPayload, frame.m_uSize);
@@ -386,7 +416,12 @@ void CClient::handleFrame(const std::uint8_t* body, std::size_t size)
   {
     std::uint32_t gid = in.u32();
     if (in.atEnd())
+    {
+      if (m_Deleted.size() > 1024)
+        forgetGone();
+      m_Deleted[gid] = m_Timer.getTime();
       CGNetPacketDepot::sm_p->dispatchDeleted(gid);
+    }
     break;
   }
   case NETMSG_PEER_LEFT:
@@ -395,6 +430,7 @@ void CClient::handleFrame(const std::uint8_t* body, std::size_t size)
     if (in.atEnd() && index < NET_MAX_INDEX)
     {
       m_Pings[index] = 0;
+      m_Left[index] = m_Timer.getTime();
       m_iRemoteIndex = short(index);
       if (m_pRemoteLeft)
         (*m_pRemoteLeft)();
@@ -527,6 +563,16 @@ const SNetUserCommand* CClient::requestUserData(int id, const char* password, in
       NetSocket::waitReadable(m_iTcp, 10);
   }
   return m_pAnswer.get();
+}
+
+void CClient::forgetGone()
+{
+  double now = m_Timer.getTime();
+  for (auto* gone : {&m_Deleted, &m_Left})
+  {
+    for (auto it = gone->begin(); it != gone->end();)
+      it = now - it->second >= GONE_HOLD_S ? gone->erase(it) : std::next(it);
+  }
 }
 
 int CClient::getPing(int index) const

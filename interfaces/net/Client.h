@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct SNetClientStats
@@ -106,6 +107,8 @@ private:
   void handleUdpRecord(const std::uint8_t* body, std::size_t size);
   void handleQuery(const SNetCmdFrame& query);
   void dispatchPacket(const SNetPacketFrame& frame);
+  bool isGone(const SNetPacketHeader& header);
+  void forgetGone();
   void sendRegistration(int id, const SUserCommand& command);
   void sendBind();
   void closeSockets();
@@ -140,5 +143,8 @@ private:
   bool m_bCmdDone = false;
   std::unique_ptr<SNetUserCommand> m_pAnswer;
   std::vector<int> m_Pings;
+  // Recently deleted GIDs and departed indices, with the time they went.
+  std::unordered_map<std::uint32_t, double> m_Deleted;
+  std::unordered_map<std::uint32_t, double> m_Left;
   SNetClientStats m_Stats;
 };

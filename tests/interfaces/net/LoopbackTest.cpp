@@ -188,6 +188,13 @@ TEST_F(NetLoopback, ReplicatesAnObjectBetweenProcesses)
   a.send("delete 5");
   ASSERT_TRUE(pumpUntil([&] { return hasEvent("deleted " + gid); }));
   EXPECT_EQ("deleted " + gid, waitPeer(b, "deleted "));
+  // A position that arrives after the deletion does not bring the object back.
+  std::uint64_t routed = m_pHub->getStats().m_uPacketsOut.load();
+  a.send("send 5 0 77");
+  ASSERT_TRUE(pumpUntil([&] { return m_pHub->getStats().m_uPacketsOut.load() >= routed + 3; }));
+  waitPeer(b, "never", 100);
+  EXPECT_EQ(1, countEvents("missing "));
+  EXPECT_FALSE(b.seen("missing " + gid + " 0"));
   EXPECT_FALSE(b.seen("recv " + gid + " 2"));
 
   b.kill();
