@@ -18,6 +18,14 @@ public:
   bool isOpen() const { return false; }
   bool isWriting() const { return false; }
   int getTick() const { return 0; }
+  // Playback and recording steps of the world frame.
+  bool isReading() const { return false; }
+  int getTickCount() const { return 0; }
+  // One tick; false when the track has no more.
+  bool readTick() { return false; }
+  void writeTick() {}
+  // Bytes written so far.
+  long long getFilePosition() const { return 0; }
   // Tells the recorders that an object left the world while a file is open.
   void onObjectRemoved(int gid) {}
   CSimulationThread* getWorld() const { return m_pWorld; }

@@ -11,6 +11,8 @@ public:
   virtual ~IFrameClock() = default;
   // Milliseconds since an arbitrary start; never decreases.
   virtual std::uint64_t nowMs() const = 0;
+  // Seconds at a finer grain for measuring durations; the milliseconds unless a clock has more.
+  virtual double nowSeconds() const { return double(nowMs()) * 0.001; }
 };
 
 // The monotonic system clock.
@@ -18,6 +20,7 @@ class CMonotonicFrameClock : public IFrameClock
 {
 public:
   std::uint64_t nowMs() const override;
+  double nowSeconds() const override;
   // One shared instance: the clock has no state.
   static CMonotonicFrameClock& instance();
 };

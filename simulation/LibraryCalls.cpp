@@ -19,6 +19,15 @@ void releaseSoundObject(SoundEngine::ISoundManager* manager, SoundEngine::ISound
     manager->releaseSoundObject(object);
 }
 
+void enableSoundManager(SoundEngine::ISoundManager*, bool) {}
+
+bool isSoundManagerEnabled(SoundEngine::ISoundManager*)
+{
+  return false;
+}
+
+void setSoundTimeScale(SoundEngine::ISoundManager*, float) {}
+
 inputinterface::InputBuffer* createInputBuffer()
 {
   return nullptr;
@@ -29,4 +38,18 @@ void deleteInputBuffer(inputinterface::InputBuffer*) {}
 void resumeInputSources() {}
 
 void suspendInputSources() {}
+
+void setInputSpeedFactor(int) {}
+
+void notifyInputPaused() {}
+
+void notifyInputFrameEnd() {}
+
+// A dedicated server's input interface has no sources.
+bool hasToolInputSource()
+{
+  return false;
+}
+
+void setToolInputText(int, const char*) {}
 } // namespace SimulationSystem

@@ -21,9 +21,21 @@ void muteSoundManager(SoundEngine::ISoundManager* manager);
 SoundEngine::ISoundObject* getInterfaceSound(SoundEngine::ISoundManager* manager, const char* configuration);
 void releaseSoundObject(SoundEngine::ISoundManager* manager, SoundEngine::ISoundObject* object);
 
+// The frame's switches of the sound manager: on or off, and the pace of its time.
+void enableSoundManager(SoundEngine::ISoundManager* manager, bool enabled);
+bool isSoundManagerEnabled(SoundEngine::ISoundManager* manager);
+void setSoundTimeScale(SoundEngine::ISoundManager* manager, float scale);
+
 inputinterface::InputBuffer* createInputBuffer();
 void deleteInputBuffer(inputinterface::InputBuffer* buffer);
 // The input interface's two sources (player controls, time and tool keys).
 void resumeInputSources();
 void suspendInputSources();
+// What the frame tells the input sources: the time-compression factor, a pause, a frame's end.
+void setInputSpeedFactor(int factor);
+void notifyInputPaused();
+void notifyInputFrameEnd();
+// The second source (time and tool keys) and the texts it takes by code.
+bool hasToolInputSource();
+void setToolInputText(int code, const char* text);
 } // namespace SimulationSystem

@@ -2,6 +2,7 @@
 
 #include "collision/AnimationLibrary.h"
 #include "interfaces/common/CRC.h"
+#include "objects/PhysicsBody.h"
 #include "objects/ViewEffects.h"
 #include "platform/WinTime.h"
 #include "recording/MissionLogs.h"
@@ -89,7 +90,7 @@ bool CSimulationThread::startSimulation(SoundEngine::ISoundManager* soundManager
     m_MissionLogs = new CMissionLogs(this);
   m_Command.store(SCMD_IDLE, std::memory_order_release);
   // Everything the loop reads is set before the thread exists.
-  m_StepLength = STEP_LENGTH;
+  m_StepLength = FRAME_STEP;
   timeBeginPeriod(1);
   m_SoundClockStart = now();
   if (m_SoundManager && !m_InterfaceSound)
@@ -226,16 +227,11 @@ void CSimulationThread::handleInboxMessage(const SThreadBufferMessage& message)
   handleNetworkMessage(message);
 }
 
-void CSimulationThread::runFrames() {}
-
 void CSimulationThread::startMission()
 {
   if (m_NetMode == SNM_SINGLE)
     muteSoundManager(m_SoundManager);
-  m_FramesSinceStart = 0;
-  m_LastSoundTick = 0;
-  m_FrameClockStart = now();
-  m_FrameClockNow = m_FrameClockStart;
+  resetFrameClock();
   if (m_Mission)
     callMissionStartHook();
 }
@@ -425,9 +421,9 @@ void CSimulationThread::updateBodiesInParallel(const CBodyList& bodies)
   m_Workers->dispatch(bodies.data(), bodies.size());
 }
 
-void CSimulationThread::updateBodyJob(CPhysicsBody**)
+void CSimulationThread::updateBodyJob(CPhysicsBody** body)
 {
-  // The body's update step of 0.02 s arrives with the physics body.
+  (*body)->update(FRAME_STEP);
 }
 
 SNetBuffer* CSimulationThread::replyMissionName()
@@ -466,8 +462,4 @@ const CSimulationThread::CBodyList& CSimulationThread::getBodies() const
   return isSimulationThread() ? m_Bodies : m_NoBodies;
 }
 
-double CSimulationThread::now()
-{
-  return double(timeGetTime()) * 0.001;
-}
 } // namespace SimulationSystem

@@ -10,6 +10,11 @@
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "simulation/CommandBlocks.h"
 #include "simulation/CraftSetup.h"
+#include "simulation/FrameClock.h"
+#include "simulation/FrameStats.h"
+#include "simulation/ServerStatus.h"
+#include "simulation/TimeStep.h"
+#include "simulation/ToolKeys.h"
 #include "app/DifficultySettings.h"
 #include "app/ServerDesc.h"
 #include "interfaces/net/NetTypes.h"
@@ -258,9 +263,11 @@ public:
 
   // IExpHost: the server has no local player, so its scripts always see "IsKalvex".
   bool isKalvexHost() const override { return true; }
-  // Client-side control indicators; the server's controller ignores them.
-  void postControlValue(std::int32_t controlId, float value, float secondValue) override {}
-  void setControlValue(std::int32_t controlId, float value) override {}
+  // Control indicators for the controller (out-queue message 59, WorldFrame.cpp): a set value
+  // is reported on every fourth frame when it changed, and once as 0 when it has not been set
+  // for a simulated second.
+  void postControlValue(std::int32_t controlId, float value, float secondValue) override;
+  void setControlValue(std::int32_t controlId, float value) override;
   // The mission clock for scripts; zero while the world has no mission clock.
   void fillMissionTime(SMissionTime& time) const;
   // The mission's season code ("su", "wi", ...); empty until a mission provides one.
@@ -298,6 +305,59 @@ public:
   // The mission's object factory (owned by the caller); null detaches it.
   void setFactory(CGameObjectFactory* factory) { m_Factory = factory; }
   bool isFastTimeAllowed() const { return m_FastTimeAllowed != 0; }
+
+  // World frame (WorldFrame.cpp). One frame of dt simulated seconds (the frame passes 0.02).
+  void simulateFrame(float dt);
+  // Clamps and applies a wall-clock frame length in seconds; frames stay counted continuously.
+  void setTimeStep(double step, bool force);
+  // A pause request is ignored while pausing is not allowed; resuming always works.
+  void setPause(bool pause);
+  bool isPaused() const { return m_PauseCounter != 0; }
+  void setPauseAllowed(bool allowed) { m_PauseAllowed = allowed ? 1 : 0; }
+  // The frames' wall clock (not owned); tests inject theirs before the thread starts.
+  void setFrameClock(IFrameClock* clock) { m_pFrameClock = clock ? clock : &CMonotonicFrameClock::instance(); }
+  std::int32_t getFrameCount() const { return m_FrameCount; }
+  std::int32_t getFramesSinceStart() const { return m_FramesSinceStart; }
+  std::int16_t getPauseCounter() const { return m_PauseCounter; }
+  std::int32_t getStepChangeCount() const { return m_StepChanges; }
+  const CFrameStats& getFrameStats() const { return m_FrameStats; }
+  const float* getTimings() const { return m_Timings; }
+
+  // Controller snapshots and requests (ControllerSnapshots.cpp); all but getMyIp,
+  // lockTimeScale and getCraftSetup run under the one-step pause and must not be nested.
+  // Without a mission only the defaults come back, without pausing.
+  void getServerStatus(SServerStatus& status);
+  // True in mission states 1 to 4; then the status and the player records are copied (either
+  // may be null). Otherwise both stay untouched.
+  bool copyMissionState(SMissionStatus* status, std::vector<SPlayerRecord>* players);
+  void fillSideCounts(SServerStatus& status);
+  // Name, address, port and flags only.
+  void getServerAddress(SServerStatus& status);
+  void addRefusedPersonage(const char* personageId);
+  void setLobbyTime(std::int32_t milliseconds);
+  std::string getMyIp() const;
+  // false sets the frame length back to real time first.
+  void lockTimeScale(bool unlocked);
+  // The setup of the local craft; a new non-empty path resets it.
+  SCraftSetup& getCraftSetup(const char* craftScriptPath);
+  void pushVoiceAddresses();
+  // The time and tool keys, once per pass of a running world.
+  void processToolKeys();
+  void spawnTestExplosion();
+  // The keys are registered at mission initialisation (null: the key does not exist).
+  void setToolKey(int key, const SCharControl* control);
+  void setToolKeysEnabled(bool enabled) { m_ToolKeysEnabled = enabled ? 1 : 0; }
+  // The landscape's ground height for the test explosion's view ray.
+  void setGroundHeight(GroundHeightFn height, void* context)
+  {
+    m_GroundHeight = height;
+    m_GroundHeightContext = context;
+  }
+  // The mission object, batch factory and camera system until mission initialisation makes them
+  // (owned by the caller).
+  void setMission(CGameMission* mission) { m_Mission = mission; }
+  void setBatchFactory(CBatchFactory* factory) { m_BatchFactory = factory; }
+  void setCameraSystem(CCameraSystem* cameras) { m_Cameras = cameras; }
 
 protected:
   // One pass: the inbox, then the command word.
@@ -356,7 +416,29 @@ private:
   void releaseNetwork();
   void deleteRecorders();
   static void updateBodyJob(CPhysicsBody** body);
-  static double now();
+  // Wall seconds of the frame clock (milliseconds), and a finer reading for durations.
+  double now() const;
+  double preciseNow() const { return m_pFrameClock->nowSeconds(); }
+  // World frame steps (WorldFrame.cpp, WorldFramePending.cpp).
+  void resetFrameClock();
+  bool isPlaybackBehind() const;
+  void runPlaybackBatch();
+  void runClockFrame();
+  void runDueFrame();
+  void updateViewAndSound(float dt);
+  void processLocalInput();
+  void runCollisions(float dt);
+  void updateBodies(float dt);
+  void postStepBodies(float dt);
+  void limitDebris();
+  void endFrameLocked();
+  void rotateBodyStates();
+  void flushBatchRemovals();
+  void expireControlValues();
+  void postFrameErrors();
+  void toggleTrackRecording();
+  void countSides(SServerStatus& status) const;
+  void fillMissionStatus(SMissionStatus& status) const;
   static bool copyLimited(char* target, std::size_t size, const char* text);
 
   CQuickVectorMap<CPhysicsBody*, SPushInfo, 3, 16, &m_DefPushInfo> m_PushInfo;
@@ -460,6 +542,26 @@ private:
   float m_MaxSpeed = 16.0f;
   float m_MinSpeed = 0.03125f;
   CGameChat* m_GameChat = nullptr;
+  // World frame.
+  struct SFrameRecord
+  {
+    std::int32_t m_Counters[9] = {};
+  };
+  IFrameClock* m_pFrameClock = &CMonotonicFrameClock::instance();
+  CFrameStats m_FrameStats;
+  COverloadWatch m_Overload;
+  SFrameRecord m_FrameRecords[2];
+  SFrameRecord* m_pFrameRecord = &m_FrameRecords[0];
+  SFrameRecord* m_pOtherFrameRecord = &m_FrameRecords[1];
+  CBodyList m_RootScratch;
+  double m_FrameStart = 0.0;
+  double m_LastFrameEnd = 0.0;
+  std::int32_t m_StepChanges = 0;
+  std::uint8_t m_PauseAllowed = 1;
+  std::uint8_t m_ToolKeysEnabled = 0;
+  const SCharControl* m_ToolKeys[TK_COUNT] = {};
+  GroundHeightFn m_GroundHeight = nullptr;
+  void* m_GroundHeightContext = nullptr;
   // Set by the thread body once its loop is about to run.
   std::atomic<bool> m_bLoopStarted{false};
   bool m_bStarted = false;

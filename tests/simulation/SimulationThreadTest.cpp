@@ -132,7 +132,7 @@ TEST(SimulationThreadTest, RunsCommandsPausesAndTerminates)
   CTestThread thread;
   ASSERT_TRUE(thread.startSimulation(nullptr, 1.0f));
   EXPECT_TRUE(thread.isRunning());
-  EXPECT_EQ(thread.getStepLength(), 0.02);
+  EXPECT_EQ(thread.getStepLength(), double(0.02f));
   ASSERT_NE(thread.getTrackRecorder(), nullptr);
   ASSERT_NE(thread.getViewEffects(), nullptr);
   EXPECT_EQ(thread.getViewEffects()->getOwner(), &thread);

@@ -1,0 +1,233 @@
+// What the controller reads and sets in the running world under the one-step pause, and the
+// time and tool keys that the frame runs on the simulation thread.
+#include "simulation/SimulationThread.h"
+
+#include "cameras/CameraSystem.h"
+#include "effects/BatchFactory.h"
+#include "interfaces/net/ServerThread.h"
+#include "mission/GameMission.h"
+#include "simulation/LibraryCalls.h"
+
+#include <OpenThreads/ScopedLock>
+
+#include <algorithm>
+#include <cstring>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr const char* TEST_EXPLOSION_SCRIPT = "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt";
+constexpr std::int32_t TEST_EXPLOSION_KIND = 208;
+constexpr double TEST_EXPLOSION_RANGE = 2000.0;
+// The time and pause keys wait until the world has settled after its start.
+constexpr std::int32_t TIME_KEY_FRAMES = 125;
+
+bool isPressed(const SCharControl* control)
+{
+  return control && (readCharControl(*control) & 1) != 0;
+}
+} // namespace
+
+void CSimulationThread::getServerStatus(SServerStatus& status)
+{
+  status = SServerStatus();
+  if (!m_Mission)
+    return;
+  int saved = beginPause();
+  status.m_sServerName = m_ServerName;
+  if (m_Server)
+  {
+    status.m_sAddress = m_Server->getMyIp();
+    status.m_iPort = m_Server->getNetInfo().m_iPort;
+    status.m_iClients = m_Server->getNumActivClients();
+  }
+  std::string mission(m_MissionRecord.m_sMissionPath,
+                      strnlen(m_MissionRecord.m_sMissionPath, sizeof(m_MissionRecord.m_sMissionPath)));
+  std::size_t dot = mission.rfind('.');
+  status.m_sMission = dot == std::string::npos ? mission : mission.substr(0, dot);
+  status.m_iMissionType = m_Mission->getMissionType();
+  status.m_iState = statusStateOf(m_Mission->getState());
+  countSides(status);
+  status.m_bPasswordSet = m_Password.empty() ? 0 : 1;
+  endPause(saved);
+}
+
+bool CSimulationThread::copyMissionState(SMissionStatus* status, std::vector<SPlayerRecord>* players)
+{
+  int saved = beginPause();
+  bool inPlay = m_Mission && m_Mission->isInPlay();
+  if (inPlay)
+  {
+    if (status)
+      fillMissionStatus(*status);
+    if (players)
+      *players = m_Mission->getPlayers();
+  }
+  endPause(saved);
+  return inPlay;
+}
+
+void CSimulationThread::fillSideCounts(SServerStatus& status)
+{
+  status = SServerStatus();
+  int saved = beginPause();
+  countSides(status);
+  endPause(saved);
+}
+
+void CSimulationThread::getServerAddress(SServerStatus& status)
+{
+  int saved = beginPause();
+  status.m_sServerName = m_ServerName;
+  status.m_sAddress = m_Server ? m_Server->getMyIp() : std::string();
+  status.m_iPort = m_Server ? m_Server->getNetInfo().m_iPort : SServerStatus().m_iPort;
+  status.m_Flags[0] = 0;
+  status.m_Flags[1] = 0;
+  endPause(saved);
+}
+
+void CSimulationThread::addRefusedPersonage(const char* personageId)
+{
+  if (!m_Mission)
+    return;
+  int saved = beginPause();
+  if (m_Mission)
+    m_Mission->addRefusedPersonage(personageId);
+  endPause(saved);
+}
+
+void CSimulationThread::setLobbyTime(std::int32_t milliseconds)
+{
+  if (!m_Mission)
+    return;
+  int saved = beginPause();
+  if (m_Mission)
+    m_Mission->setLobbyTime(float(std::max(0, milliseconds)) * 0.001f);
+  endPause(saved);
+}
+
+void CSimulationThread::countSides(SServerStatus& status) const
+{
+  if (!m_Mission || !m_Mission->isInPlay())
+    return;
+  // The coalitions come with the slot objects of the mission library.
+  auto mission = std::make_unique<SMissionStatus>();
+  fillMissionStatus(*mission);
+  for (int i = 0; i < mission->m_iSlotCount; ++i)
+  {
+    std::int32_t side = mission->m_Coalition[i];
+    if (side < 0 || side >= SIDE_COUNT)
+      continue;
+    ++status.m_SlotsPerSide[side];
+    if (mission->m_Slots[i].m_iOccupant >= 0)
+      ++status.m_TakenPerSide[side];
+  }
+}
+
+void CSimulationThread::fillMissionStatus(SMissionStatus& status) const
+{
+  status.m_iSlotCount = 0;
+  if (!m_Mission || !m_Mission->isInPlay())
+    return;
+  status.m_iState = m_Mission->getState();
+  std::memcpy(status.m_Slots, m_Mission->getSlots(), sizeof(status.m_Slots));
+  status.m_iSlotCount = m_Mission->getSlotCount();
+  // The slot objects' scripts, names, countries and coalitions are the mission library's; until
+  // it is loaded they stay empty.
+}
+
+std::string CSimulationThread::getMyIp() const
+{
+  return m_Server ? m_Server->getMyIp() : std::string();
+}
+
+void CSimulationThread::lockTimeScale(bool unlocked)
+{
+  if (unlocked)
+  {
+    m_TimeScaleUnlocked = 1;
+    return;
+  }
+  setTimeStep(FRAME_STEP, true);
+  m_TimeScaleUnlocked = 0;
+}
+
+SCraftSetup& CSimulationThread::getCraftSetup(const char* craftScriptPath)
+{
+  SCraftSetup& setup = m_CraftSetup;
+  if (!craftScriptPath || !craftScriptPath[0] || std::strcmp(craftScriptPath, setup.m_sScriptPath) == 0)
+    return setup;
+  setup.m_iSkinSet.store(0, std::memory_order_release);
+  std::size_t length = strnlen(craftScriptPath, sizeof(setup.m_sScriptPath) - 1);
+  std::memcpy(setup.m_sScriptPath, craftScriptPath, length);
+  setup.m_sScriptPath[length] = 0;
+  setup.m_iAmmunition = 0;
+  setup.m_fFuel = 1.0f;
+  std::fill(std::begin(setup.m_Content), std::end(setup.m_Content), 0);
+  setup.m_Content[4] = -2;
+  setup.m_Content[5] = 1;
+  setup.m_sTacticalCode[0] = 0;
+  setup.m_sTacticalColours[0] = 0;
+  setup.m_iCountry = -1;
+  return setup;
+}
+
+void CSimulationThread::pushVoiceAddresses()
+{
+  if ((m_NetMode != SNM_SERVER && m_NetMode != SNM_CLIENT) || !hasToolInputSource())
+    return;
+  setToolInputText(10, m_ConnectRecord.m_sServerAddress);
+  setToolInputText(11, m_ConnectRecord.m_sServerName);
+  setToolInputText(12, m_ServerRules.m_sVoiceServer.c_str());
+}
+
+void CSimulationThread::setToolKey(int key, const SCharControl* control)
+{
+  if (key >= 0 && key < TK_COUNT)
+    m_ToolKeys[key] = control;
+}
+
+void CSimulationThread::processToolKeys()
+{
+  const bool single = m_NetMode == SNM_SINGLE;
+  const SCharControl* slower = m_ToolKeys[TK_TIME_SLOWER];
+  if (slower && single && m_TimeScaleUnlocked && isPressed(slower) && m_FrameCount > TIME_KEY_FRAMES)
+    setTimeStep(m_StepLength * 2.0, true);
+  const SCharControl* faster = m_ToolKeys[TK_TIME_FASTER];
+  if (faster && single && m_TimeScaleUnlocked && isPressed(faster) && m_FrameCount > TIME_KEY_FRAMES)
+    setTimeStep(m_StepLength * 0.5, true);
+  const SCharControl* pause = m_ToolKeys[TK_TIME_PAUSE];
+  if (pause && single && isPressed(pause) && (m_TimeScaleUnlocked || isPaused()) &&
+      m_FrameCount >= TIME_KEY_FRAMES)
+    setPause(!isPaused());
+  const SCharControl* explosion = m_ToolKeys[TK_EXPLOSION];
+  if (explosion && m_DebugMode && isPressed(explosion))
+    spawnTestExplosion();
+  const SCharControl* record = m_ToolKeys[TK_RECORD];
+  if (record && m_MissionRecord.m_iMode == 1 && m_ToolKeysEnabled && isPressed(record))
+    toggleTrackRecording();
+}
+
+void CSimulationThread::spawnTestExplosion()
+{
+  double point[3] = {};
+  if (!m_Cameras || !m_Cameras->getTargetPosition(point))
+  {
+    const double* start = m_View.m_Position;
+    double end[3];
+    for (int i = 0; i < 3; ++i)
+      end[i] = start[i] + m_View.m_Matrix[i] * TEST_EXPLOSION_RANGE;
+    if (m_GroundHeight)
+      findGroundPoint(start, end, m_GroundHeight, m_GroundHeightContext, point);
+  }
+  if ((point[0] == 0.0 && point[1] == 0.0 && point[2] == 0.0) || !m_BatchFactory)
+    return;
+  OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+  CBatchHandler* handler = m_BatchFactory->findHandlerByScript(TEST_EXPLOSION_SCRIPT, TEST_EXPLOSION_KIND);
+  if (!handler)
+    return;
+  const double up[3] = {0.0, 1.0, 0.0};
+  setupExplosionObject(handler, up, point, 0.0f, nullptr);
+}
+} // namespace SimulationSystem

@@ -1,0 +1,410 @@
+// The world frame: the clock that decides when a frame is due, one frame of 0.02 simulated
+// seconds, the wall-clock frame length, the pause, and the frame's reports to the controller.
+#include "simulation/SimulationThread.h"
+
+#include "cameras/CameraSystem.h"
+#include "effects/BatchFactory.h"
+#include "mission/GameMission.h"
+#include "objects/GameObject.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/PhysicsBody.h"
+#include "objects/ViewEffects.h"
+#include "recording/RecorderFactory.h"
+#include "simulation/BodyDispatch.h"
+#include "simulation/LibraryCalls.h"
+#include "simulation/ParForJob.h"
+#include "interfaces/sound/SoundManager.h"
+
+#include <OpenThreads/ScopedLock>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr int PLAYBACK_READS = 26;
+// Ticks before the seek target that are simulated, not only replayed.
+constexpr int PLAYBACK_SIMULATED_TICKS = 3;
+constexpr std::int16_t PAUSED = 3;
+// A single world pauses itself 2.5 simulated seconds after the start.
+constexpr std::int32_t AUTO_PAUSE_FRAME = 125;
+constexpr int DEBRIS_LIMIT = 60;
+// Reciprocal of the single-precision step.
+constexpr double SOUND_TICKS_PER_SECOND = 50.00000111758712;
+constexpr double CONTROL_VALUE_LIFE = 1.0;
+
+constexpr std::int32_t OUT_TIMINGS = 35;
+constexpr std::int32_t OUT_TRACK_LIMIT = 47;
+constexpr std::int32_t OUT_CONTROL_VALUE = 59;
+constexpr std::int32_t OUT_ERROR = 72;
+
+std::int32_t floatBits(float value)
+{
+  return std::bit_cast<std::int32_t>(value);
+}
+} // namespace
+
+double CSimulationThread::now() const
+{
+  return clockSeconds(*m_pFrameClock);
+}
+
+void CSimulationThread::resetFrameClock()
+{
+  m_FramesSinceStart = 0;
+  m_LastSoundTick = 0;
+  m_FrameClockStart = now();
+  m_FrameClockNow = m_FrameClockStart;
+  m_LastFrameEnd = m_FrameClockStart;
+  m_FrameStats.reset(m_FrameClockStart);
+  m_Overload.reset(m_FrameClockStart);
+}
+
+void CSimulationThread::runFrames()
+{
+  m_FrameClockNow = now();
+  if (m_NetMode <= SNM_CLIENT)
+  {
+    if (isPlaybackBehind())
+      runPlaybackBatch();
+    else
+      runClockFrame();
+  }
+  processToolKeys();
+}
+
+bool CSimulationThread::isPlaybackBehind() const
+{
+  if (!m_TrackRecorder || !m_TrackRecorder->isReading())
+    return false;
+  int tick = m_TrackRecorder->getTick();
+  return tick < m_SeekTick && tick < m_TrackRecorder->getTickCount();
+}
+
+void CSimulationThread::runPlaybackBatch()
+{
+  bool soundEnabled = isSoundManagerEnabled(m_SoundManager);
+  enableSoundManager(m_SoundManager, false);
+  int reads = 0;
+  bool more = true;
+  while (more && reads < PLAYBACK_READS && m_TrackRecorder->getTick() < m_SeekTick)
+  {
+    more = m_TrackRecorder->readTick();
+    ++reads;
+    if (m_CameraPlayer && m_CameraPlayer->isOpen())
+      m_CameraPlayer->readTick();
+    if (m_TrackRecorder->getTick() >= m_SeekTick - PLAYBACK_SIMULATED_TICKS)
+      simulateFrame(float(FRAME_STEP));
+  }
+  if (m_BatchFactory)
+  {
+    m_BatchFactory->update(float(FRAME_STEP));
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+    flushBatchRemovals();
+  }
+  if (reads < PLAYBACK_READS)
+  {
+    m_FramesSinceStart = 0;
+    m_FrameClockStart = m_FrameClockNow;
+    if (m_Cameras)
+      m_Cameras->resetViewState();
+  }
+  enableSoundManager(m_SoundManager, soundEnabled);
+}
+
+void CSimulationThread::runClockFrame()
+{
+  // Compared in double: a long run cannot overflow the frame number.
+  double due = std::floor((m_FrameClockNow - m_FrameClockStart) / m_StepLength);
+  bool ran = false;
+  if (due > double(m_FramesSinceStart))
+  {
+    // One frame per pass however far behind: lost time is caught up, never skipped.
+    ++m_FramesSinceStart;
+    ran = true;
+    if (m_PauseCounter < PAUSED)
+      runDueFrame();
+  }
+  if (m_PauseCounter != 0 || m_StepLength != FRAME_STEP)
+  {
+    std::int32_t tick = std::int32_t((m_FrameClockNow - m_SoundClockStart) * SOUND_TICKS_PER_SECOND);
+    if (tick != m_LastSoundTick)
+    {
+      m_LastSoundTick = tick;
+      updateViewAndSound(float(FRAME_STEP));
+    }
+  }
+  else if (ran)
+  {
+    updateViewAndSound(float(FRAME_STEP));
+  }
+}
+
+void CSimulationThread::runDueFrame()
+{
+  if (m_TrackRecorder && m_TrackRecorder->isReading() && !m_TrackRecorder->readTick())
+    setPause(true);
+  if (m_CameraPlayer && m_CameraPlayer->isOpen())
+    m_CameraPlayer->readTick();
+  simulateFrame(float(FRAME_STEP));
+  if (m_TrackRecorder && m_TrackRecorder->isWriting())
+    m_TrackRecorder->writeTick();
+  if (m_CameraRecorder && m_CameraRecorder->isOpen())
+    m_CameraRecorder->writeTick();
+  if (m_TrackRecorder && m_TrackRecorder->isWriting() &&
+      (m_TrackRecorder->getFilePosition() >> 20) >= m_MissionRecord.m_iTrackSizeLimit)
+  {
+    toggleTrackRecording();
+    PostOutMessage(OUT_TRACK_LIMIT, nullptr, 0, m_MissionRecord.m_iTrackSizeLimit, 0);
+  }
+  if (m_NetMode == SNM_SINGLE && m_FrameCount == AUTO_PAUSE_FRAME)
+    setPause(true);
+}
+
+void CSimulationThread::simulateFrame(float dt)
+{
+  if (m_ViewEffects)
+    m_ViewEffects->setViewEffectLevel(0.0f);
+  if (m_Mission)
+    m_Mission->attachMissionManager(m_MissionManager);
+  m_FrameStart = preciseNow();
+  m_SimTime += dt;
+  *m_pFrameRecord = SFrameRecord();
+  if (m_SoundManager)
+    m_SoundManager->resetCloseObjects();
+
+  double mark = preciseNow();
+  processLocalInput();
+  receiveClient(dt);
+  m_FrameStats.raisePeak(FSP_NETWORK, preciseNow() - mark);
+
+  mark = preciseNow();
+  if (m_Mission)
+  {
+    m_Mission->setViewPosition(m_View.m_Position);
+    m_Mission->setViewMatrix(m_View.m_Matrix);
+    m_Mission->update(dt);
+  }
+  m_FrameStats.raisePeak(FSP_MISSION, preciseNow() - mark);
+
+  mark = preciseNow();
+  runCollisions(dt);
+  resolveAttachments();
+  updateBodies(dt);
+  m_FrameStats.raisePeak(FSP_BODIES, preciseNow() - mark);
+
+  mark = preciseNow();
+  postStepBodies(dt);
+  m_FrameStats.raisePeak(FSP_POST_STEPS, preciseNow() - mark);
+
+  STimingReport report;
+  if (m_FrameStats.countFrame(m_FrameClockNow, report))
+  {
+    std::memcpy(m_Timings, &report, sizeof(report));
+    PostOutMessage(OUT_TIMINGS, &report, std::int32_t(sizeof(report)));
+  }
+  if (m_NetMode == SNM_SERVER && m_Overload.check(m_FrameClockNow, m_FrameClockStart, m_FrameStats.getAverage()))
+    postSystemChat("sysServerOverloaded", "system");
+  limitDebris();
+  removeDeletedObjects();
+  endFrameLocked();
+
+  m_FrameStats.addDuration(preciseNow() - m_FrameStart);
+  if (m_PauseCounter != 0 && m_PauseCounter < std::numeric_limits<std::int16_t>::max())
+    ++m_PauseCounter;
+  if (m_FrameCount % 4 == 0)
+    expireControlValues();
+  notifyInputFrameEnd();
+  postFrameErrors();
+}
+
+void CSimulationThread::endFrameLocked()
+{
+  double mark = preciseNow();
+  OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+  std::swap(m_pFrameRecord, m_pOtherFrameRecord);
+  rotateBodyStates();
+  m_LastFrameEnd = m_FrameClockNow;
+  ++m_FrameCount;
+  if (m_BatchFactory)
+  {
+    flushBatchRemovals();
+    for (std::size_t i = 0; i < m_BatchFactory->getHandlerCount(); ++i)
+    {
+      m_BatchFactory->getHandler(i)->swapBuffers();
+      m_BatchFactory->getHandler(i)->endFrame();
+    }
+  }
+  m_FrameStats.raisePeak(FSP_LOCKED, preciseNow() - mark);
+}
+
+void CSimulationThread::flushBatchRemovals()
+{
+  const auto& removals = m_BatchFactory->getRemovals();
+  if (removals.empty())
+    return;
+  for (const auto& removal : removals)
+    m_pRemovedIds->push_back(removal.first->makeObjectGID(removal.second));
+  m_BatchFactory->removeQueued();
+}
+
+void CSimulationThread::updateBodies(float dt)
+{
+  if (m_Workers)
+  {
+    updateBodiesByClass(m_Bodies, m_UpdateLists, *m_Workers, dt);
+    return;
+  }
+  for (CPhysicsBody* body : m_Bodies)
+  {
+    if (body->isEnabled())
+      body->update(dt);
+  }
+}
+
+void CSimulationThread::postStepBodies(float dt)
+{
+  m_RootScratch.clear();
+  for (CPhysicsBody* body : m_Bodies)
+  {
+    if (body->isEnabled() && !body->getParentBody())
+      m_RootScratch.push_back(body);
+  }
+  for (CPhysicsBody* body : m_RootScratch)
+    body->propagateWorldMatrix(nullptr);
+  // The bounding radii and the network state sends join here with the body's update cycle.
+  for (CGameObject* object : m_Simulated)
+  {
+    // The registry lists only simulated objects here.
+    if (object->isEnabled())
+      static_cast<CSimulated*>(object)->update(dt);
+  }
+}
+
+void CSimulationThread::rotateBodyStates()
+{
+  for (CPhysicsBody* body : m_Bodies)
+    body->rotateWorldStates();
+}
+
+void CSimulationThread::limitDebris()
+{
+  int count = 0;
+  CGameObject* oldest = nullptr;
+  for (CGameObject* object : m_BodyObjects)
+  {
+    if (object->getObjectType() != GOT_DEBRIS)
+      continue;
+    ++count;
+    if (!oldest || object->getUpdateCount() > oldest->getUpdateCount())
+      oldest = object;
+  }
+  if (count > DEBRIS_LIMIT)
+    oldest->setStateFlag(1);
+}
+
+void CSimulationThread::postFrameErrors()
+{
+  std::string text;
+  if (!m_Factory || !m_Factory->popError(text))
+    return;
+  PostOutMessage(OUT_ERROR, text.c_str(), std::int32_t(text.size() + 1));
+}
+
+void CSimulationThread::setTimeStep(double step, bool force)
+{
+  STimeStepLimits limits;
+  limits.m_bFastTimeAllowed = m_FastTimeAllowed != 0;
+  limits.m_bPlayback = m_MissionRecord.m_iMode == 2 || m_MissionRecord.m_iMode == 3;
+  limits.m_bRecording = (m_TrackRecorder && m_TrackRecorder->isWriting()) ||
+                        (m_CameraRecorder && m_CameraRecorder->isOpen() && m_CameraRecorder->isWriting());
+  limits.m_fMaxSpeed = m_MaxSpeed;
+  limits.m_fMinSpeed = m_MinSpeed;
+  step = clampTimeStep(step, limits);
+  if (force || step != m_StepLength)
+  {
+    if (m_PauseCounter < PAUSED)
+      enableSoundManager(m_SoundManager, step >= FRAME_STEP);
+    setSoundTimeScale(m_SoundManager, float(step * 50.0));
+  }
+  if (step != m_StepLength)
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+    // The part of a frame already elapsed carries over into the new length.
+    double elapsed = 0.0;
+    if (m_PauseCounter < PAUSED && m_StepLength > 0.0)
+      elapsed = (m_FrameClockNow - m_LastFrameEnd) / m_StepLength;
+    m_StepLength = step;
+    m_LastFrameEnd = m_FrameClockNow - elapsed * step;
+    m_FrameClockStart = m_FrameClockNow - (double(m_FramesSinceStart) + elapsed) * step;
+    ++m_StepChanges;
+  }
+  setInputSpeedFactor(inputSpeedFactor(step));
+}
+
+void CSimulationThread::setPause(bool pause)
+{
+  if (pause && !m_PauseAllowed)
+    return;
+  m_PauseCounter = pause ? PAUSED : 0;
+  enableSoundManager(m_SoundManager, !pause && m_StepLength >= FRAME_STEP);
+  if (pause)
+    notifyInputPaused();
+}
+
+void CSimulationThread::setControlValue(std::int32_t controlId, float value)
+{
+  if (m_FrameCount % 4 != 0)
+    return;
+  auto found = m_ControlValues.find(controlId);
+  if (found == m_ControlValues.end() || found->second.first != value)
+    PostOutMessage(OUT_CONTROL_VALUE, nullptr, 0, controlId, floatBits(value));
+  if (value != 0.0f)
+    m_ControlValues[controlId] = {value, m_SimTime};
+  else if (found != m_ControlValues.end())
+    m_ControlValues.erase(found);
+}
+
+void CSimulationThread::postControlValue(std::int32_t controlId, float value, float secondValue)
+{
+  if (secondValue != 0.0f)
+    PostOutMessage(OUT_CONTROL_VALUE, &secondValue, std::int32_t(sizeof(secondValue)), controlId, floatBits(value));
+  else
+    PostOutMessage(OUT_CONTROL_VALUE, nullptr, 0, controlId, floatBits(value));
+}
+
+void CSimulationThread::expireControlValues()
+{
+  for (auto entry = m_ControlValues.begin(); entry != m_ControlValues.end();)
+  {
+    if (m_SimTime - entry->second.second > CONTROL_VALUE_LIFE)
+    {
+      PostOutMessage(OUT_CONTROL_VALUE, nullptr, 0, entry->first, floatBits(0.0f));
+      entry = m_ControlValues.erase(entry);
+    }
+    else
+    {
+      ++entry;
+    }
+  }
+}
+
+void CSimulationThread::updateViewAndSound(float dt)
+{
+  if (m_Cameras)
+  {
+    m_Cameras->update(dt);
+    m_Cameras->writeView(m_View);
+  }
+  soundManagerTick(m_SoundManager, dt);
+}
+
+// The local player's controls: a dedicated server has no local player and its input buffers
+// stay empty, so nothing is read.
+void CSimulationThread::processLocalInput() {}
+} // namespace SimulationSystem

@@ -1,0 +1,214 @@
+#include "simulation/SimulationThread.h"
+
+#include "effects/BatchFactory.h"
+#include "mission/GameMission.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
+
+#include <gtest/gtest.h>
+
+#include <OpenThreads/ScopedLock>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+
+class CManualClock : public IFrameClock
+{
+public:
+  std::uint64_t nowMs() const override { return m_uMs; }
+  void advance(std::uint64_t ms) { m_uMs += ms; }
+
+  // Far beyond 2^32 ms: a 32-bit tick count would have wrapped.
+  std::uint64_t m_uMs = 0x100000000ull * 3 + 17;
+};
+
+// A mission whose update may take wall time.
+class CTimedMission : public CGameMission
+{
+public:
+  explicit CTimedMission(CManualClock& clock) : m_Clock(clock) {}
+  void update(float dt) override
+  {
+    CGameMission::update(dt);
+    m_Clock.advance(m_uUpdateMs);
+  }
+
+  CManualClock& m_Clock;
+  std::uint64_t m_uUpdateMs = 0;
+};
+
+// A world driven pass by pass on the test's own thread.
+class CFrameWorld : public CSimulationThread
+{
+public:
+  CFrameWorld() : CSimulationThread(nullptr, false, true) {}
+
+  using CSimulationThread::setNetMode;
+
+  void begin(CManualClock& clock)
+  {
+    setFrameClock(&clock);
+    setTimeStep(FRAME_STEP, true);
+    writeCommand(SCMD_START, nullptr, 0);
+    processState();
+  }
+  void pass() { processState(); }
+
+  // Takes the out-queue's records of one type.
+  std::vector<SStructMessage> take(std::int32_t type)
+  {
+    SStructMessageList all;
+    PeekOutMessages(all);
+    std::vector<SStructMessage> wanted;
+    for (SStructMessage& message : all)
+    {
+      if (message.m_iType == type)
+        wanted.push_back(message);
+      else
+        message.freeData();
+    }
+    return wanted;
+  }
+};
+
+void freeAll(std::vector<SStructMessage>& messages)
+{
+  for (SStructMessage& message : messages)
+    message.freeData();
+}
+
+float paramFloat(std::int32_t bits)
+{
+  return std::bit_cast<float>(bits);
+}
+
+class WorldFrameTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { m_World.begin(m_Clock); }
+
+  // One pass per 20 ms of wall time.
+  void runPasses(int count)
+  {
+    for (int i = 0; i < count; ++i)
+    {
+      m_Clock.advance(20);
+      m_World.pass();
+    }
+  }
+
+  CManualClock m_Clock;
+  CFrameWorld m_World;
+};
+
+TEST_F(WorldFrameTest, StartsRunningAtRealTime)
+{
+  EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
+  EXPECT_EQ(m_World.getStepLength(), 0.019999999552965164);
+  m_World.pass();
+  EXPECT_EQ(m_World.getFrameCount(), 0);
+  runPasses(1);
+  EXPECT_EQ(m_World.getFrameCount(), 1);
+}
+
+TEST_F(WorldFrameTest, AJumpOfTheClockIsCaughtUpOneFramePerPass)
+{
+  m_World.setNetMode(SNM_SERVER);
+  m_Clock.advance(5000);
+  for (int pass = 1; pass <= 250; ++pass)
+  {
+    m_World.pass();
+    ASSERT_EQ(m_World.getFrameCount(), pass);
+  }
+  m_World.pass();
+  EXPECT_EQ(m_World.getFrameCount(), 250);
+  EXPECT_EQ(m_World.getFramesSinceStart(), 250);
+  EXPECT_EQ(m_World.getSimTime(), 250 * FRAME_STEP);
+}
+
+TEST_F(WorldFrameTest, ThePauseCounterStopsFramesButNotTheClock)
+{
+  m_World.setNetMode(SNM_SERVER);
+  runPasses(10);
+  m_World.setPause(true);
+  EXPECT_EQ(m_World.getPauseCounter(), 3);
+  runPasses(10);
+  EXPECT_EQ(m_World.getFrameCount(), 10);
+  EXPECT_EQ(m_World.getFramesSinceStart(), 20);
+  m_World.setPause(false);
+  runPasses(5);
+  EXPECT_EQ(m_World.getFrameCount(), 15);
+  m_World.setPauseAllowed(false);
+  m_World.setPause(true);
+  EXPECT_FALSE(m_World.isPaused());
+}
+
+TEST_F(WorldFrameTest, ASingleWorldPausesItselfAtFrame125)
+{
+  runPasses(140);
+  EXPECT_EQ(m_World.getFrameCount(), 125);
+  EXPECT_GE(m_World.getPauseCounter(), 3);
+
+  CManualClock clock;
+  CFrameWorld server;
+  server.begin(clock);
+  server.setNetMode(SNM_SERVER);
+  for (int i = 0; i < 140; ++i)
+  {
+    clock.advance(20);
+    server.pass();
+  }
+  EXPECT_EQ(server.getFrameCount(), 140);
+}
+
+TEST_F(WorldFrameTest, ChangingTheStepCarriesTheElapsedFractionOver)
+{
+  m_World.setNetMode(SNM_SERVER);
+  runPasses(1);
+  ASSERT_EQ(m_World.getFrameCount(), 1);
+  m_Clock.advance(10);
+  m_World.pass();
+  m_World.setTimeStep(0.04, false);
+  EXPECT_EQ(m_World.getStepLength(), 0.04);
+  EXPECT_EQ(m_World.getStepChangeCount(), 2);
+  // Half of a 0.04 s frame remains: the next frame comes 20 ms later, not when the old step
+  // would have had it (10 ms) nor a whole new step later (40 ms).
+  m_Clock.advance(11);
+  m_World.pass();
+  EXPECT_EQ(m_World.getFrameCount(), 1);
+  m_Clock.advance(8);
+  m_World.pass();
+  EXPECT_EQ(m_World.getFrameCount(), 1);
+  m_Clock.advance(2);
+  m_World.pass();
+  EXPECT_EQ(m_World.getFrameCount(), 2);
+  EXPECT_EQ(m_World.getFramesSinceStart(), 2);
+}
+
+TEST_F(WorldFrameTest, TimingsArePostedOnceASecond)
+{
+  m_World.setNetMode(SNM_SERVER);
+  runPasses(155);
+  std::vector<SStructMessage> reports = m_World.take(35);
+  ASSERT_EQ(reports.size(), 3u);
+  for (const SStructMessage& report : reports)
+  {
+    ASSERT_EQ(report.m_iSize, 16);
+    float values[4];
+    std::memcpy(values, report.m_pData, sizeof(values));
+    EXPECT_GT(values[0], 48.0f);
+    EXPECT_LT(values[0], 51.0f);
+    EXPECT_EQ(report.m_iParam1, 0);
+    EXPECT_EQ(report.m_iParam2, 0);
+  }
+  EXPECT_EQ(m_World.getTimings()[0], m_World.getFrameStats().getFramesPerSecond());
+  freeAll(reports);
+}
+} // namespace
