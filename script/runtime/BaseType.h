@@ -57,6 +57,9 @@ public:
   bool isConst() const { return m_bConst; }
   const std::shared_ptr<CCBaseType>& base() const { return m_pBase; }
   const SHashedName& hashedName() const { return m_Name; }
+  // True for a plain 32-bit signed int whose load, store and increment the interpreter may do
+  // inline; a class deriving from such a type and changing them must clear it.
+  bool isInlineInt() const { return m_bInlineInt; }
 
 protected:
   std::uint8_t m_uKind;
@@ -64,6 +67,7 @@ protected:
   SHashedName m_Name;
   std::string m_sDisplayName;
   bool m_bConst;
+  bool m_bInlineInt = false;
   std::uint64_t m_iCachedSize = 0;
 };
 

@@ -5,10 +5,14 @@
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpHandlers.h"
+#include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOpcode.h"
+#include "script/runtime/InstructionBudget.h"
+#include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -100,7 +104,8 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
 {
   if (!module)
     return false;
-  initOpcodeTable();
+  static const bool s_tablesReady = (initOpcodeTable(), true); // a guard test per call, not a call
+  (void)s_tablesReady;
   SVMContext& ctx = *m_Context;
   std::vector<SExpInstruction>& code = module->code;
   ctx.m_Code = &code;
@@ -121,6 +126,8 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
   ctx.m_OpHandlers = registry ? registry->operatorHandlers() : nullptr;
   ctx.m_OpKeys = registry ? registry->operatorKeys() : nullptr;
   ctx.m_Externs = registry && !registry->variables().empty() ? registry->variables().data() : nullptr;
+  // Every run starts with the whole budget, whatever an earlier run of this context spent.
+  beginInstructionBudget(&ctx);
 
   for (std::int32_t i = count - 1; args && i >= 0; --i)
   {
@@ -137,77 +144,432 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
     if (!ctx.pushArgument(returnRecord(std::uint64_t(length - 1) << 3)))
       return false;
   }
+  return run(ctx, code.data(), length);
+}
+
+namespace
+{
+using U64 = std::uint64_t;
+using I64 = std::int64_t;
+
+// Loads a plain int variable in place as its type's resolveAccess does; false leaves the cell to
+// the general fetch.
+inline bool fetchInlineInt(SExpCell& cell)
+{
+  const std::uint8_t kind = cell.kind;
+  if ((kind & CK_VALUE_MASK) == CK_INT)
+    return true;
+  if (kind != (CK_OBJECT | CK_BYREF) || !cell.type || !cell.type->isInlineInt())
+    return false;
+  std::int32_t v;
+  std::memcpy(&v, cellAddress<void>(cell), sizeof(v));
+  cell.value = U64(I64(v));
+  cell.kind = CK_INT;
+  return true;
+}
+
+inline bool isInlineIntVariable(const SExpCell& cell)
+{
+  return cell.kind == (CK_OBJECT | CK_BYREF) && cell.type && cell.type->isInlineInt();
+}
+
+inline void dropOperands(std::int32_t& n, U64 arg)
+{
+  n -= dropCount(arg);
+  if (n < 0)
+    n = 0;
+}
+
+// A binary operator on two ints of one kind, as the table's integer handler does it.
+template <int OP>
+inline bool inlineIntBinary(SExpCell* ops, std::int32_t& n, const SExpInstruction* instr)
+{
+  if (n < 2 || g_expExecHandlers[OP][CK_INT] != g_expBuiltinIntBinary[OP])
+    return false;
+  SExpCell* top = ops + n - 1;
+  SExpCell* second = top - 1;
+  if (!fetchInlineInt(*top) || !fetchInlineInt(*second) || top->kind != second->kind)
+    return false;
+  if constexpr (OP == ExpOp::DIV || OP == ExpOp::MOD)
+  {
+    // Operands that fit in 32 bits take the much shorter 32-bit division, with the same result.
+    const auto l = I64(second->value);
+    const auto r = I64(top->value);
+    if (l == std::int32_t(l) && r == std::int32_t(r) && r != 0 && r != -1)
+    {
+      const auto a = std::int32_t(l);
+      const auto b = std::int32_t(r);
+      second->value = U64(I64(OP == ExpOp::DIV ? a / b : a % b));
+      dropOperands(n, instr->arg);
+      return true;
+    }
+  }
+  if (!intBinaryOp<OP>(top, second))
+    return false;
+  dropOperands(n, instr->arg);
+  return true;
+}
+} // namespace
+
+bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
+{
+  // The instruction pointer and the operand count live in locals; the context gets them back
+  // before any handler runs and when the run ends.
+  SExpCell* const ops = ctx.m_Operands;
+  SExpCell* const stack = ctx.m_Args;
+  const SExpBuiltinHandlers& builtin = g_expBuiltinMachineOps;
+  std::int32_t ip = ctx.m_IP;
+  std::int32_t n = ctx.m_OperandCount;
+  // The last instruction run inline, whose position the context has not seen yet.
+  SExpInstruction* inlineLast = nullptr;
+
+  const auto leave = [&](bool result) {
+    ctx.m_IP = ip;
+    ctx.m_OperandCount = n;
+    if (inlineLast)
+    {
+      ctx.m_Instr = inlineLast;
+      ctx.m_Pos = inlineLast->pos;
+    }
+    return result;
+  };
+  // Jumps by the instruction's distance; backward jumps spend the budget as the handler does.
+  const auto jumpBy = [&](SExpInstruction* instr) {
+    const int distance = jumpDistance(instr->arg);
+    if (distance < 0 && g_expInstructionBudget > 0)
+    {
+      ctx.m_Instr = instr;
+      ctx.m_Pos = instr->pos;
+      inlineLast = nullptr;
+      if (!spendInstructionBudget(&ctx, -distance))
+        return false;
+    }
+    ip += distance;
+    return true;
+  };
 
   while (true)
   {
-    if (ctx.m_IP >= length)
-      return true;
-    if (ctx.m_IP < 0)
-      return false;
-    ctx.m_Instr = &code[std::size_t(ctx.m_IP)];
-    const SExpOpcodeDesc* desc = ctx.m_Instr->desc;
+    if (ip >= length)
+      return leave(true);
+    if (ip < 0)
+      return leave(false);
+    SExpInstruction* instr = code + ip;
+    const SExpOpcodeDesc* desc = instr->desc;
     if (!desc || desc->opcode < 0 || desc->opcode >= EXP_OPCODE_COUNT)
-      return false;
-    ctx.m_Pos = ctx.m_Instr->pos;
+      return leave(false);
     const std::int32_t opcode = desc->opcode;
 
-    if (!desc->stackOperands)
+    switch (opcode)
     {
-      ExpHandler handler = g_expExecHandlers[opcode][0];
-      if (!handler || !handler(nullptr, nullptr, &ctx))
+    case ExpOp::LDS:
+    case ExpOp::LD_STACK:
+      if (g_expExecHandlers[opcode][0] == builtin.loadStack && n < SVMContext::OPERAND_CELLS)
+      {
+        const I64 slot = I64(ctx.m_ArgTop) + std::int32_t(std::uint32_t(instr->arg));
+        if (slot >= 0 && slot < SVMContext::ARG_CELLS)
+        {
+          ops[n++] = stack[slot];
+          inlineLast = instr;
+          ++ip;
+          continue;
+        }
+      }
+      break;
+    case ExpOp::LDI_I:
+      if (g_expExecHandlers[opcode][0] == builtin.loadInt && n < SVMContext::OPERAND_CELLS)
+      {
+        SExpCell& cell = ops[n++];
+        cell.value = instr->arg;
+        cell.kind = CK_INT;
+        inlineLast = instr;
+        ++ip;
+        continue;
+      }
+      break;
+    case ExpOp::JUMP:
+      if (g_expExecHandlers[opcode][0] == builtin.jump)
+      {
+        inlineLast = instr;
+        if (!jumpBy(instr))
+          return leave(false);
+        ++ip;
+        continue;
+      }
+      break;
+    case ExpOp::BRZ_ER:
+      if (n >= 1 && g_expExecHandlers[opcode][CK_INT] == builtin.branchZeroDrop && fetchInlineInt(ops[n - 1]))
+      {
+        const bool jump = ops[n - 1].value == 0;
+        --n;
+        inlineLast = instr;
+        if (jump && !jumpBy(instr))
+          return leave(false);
+        dropOperands(n, instr->arg);
+        ++ip;
+        continue;
+      }
+      break;
+    case ExpOp::PUSH_ARG:
+      if (n >= 1 && ctx.m_ArgTop >= 0 && g_expExecHandlers[opcode][CK_INT] == builtin.pushArgument &&
+          fetchInlineInt(ops[n - 1]))
+      {
+        stack[ctx.m_ArgTop--] = ops[n - 1];
+        --n;
+        dropOperands(n, instr->arg);
+        inlineLast = instr;
+        ++ip;
+        continue;
+      }
+      break;
+    case ExpOp::CALL:
+      if (ctx.m_ArgTop >= 0 && g_expExecHandlers[opcode][0] == builtin.call)
+      {
+        if (g_expInstructionBudget > 0)
+        {
+          ctx.m_Instr = instr;
+          ctx.m_Pos = instr->pos;
+          inlineLast = nullptr;
+          if (!spendInstructionBudget(&ctx, 1))
+            return leave(false);
+        }
+        SExpCell& record = stack[ctx.m_ArgTop--];
+        record = SExpCell{};
+        record.value = U64(I64(ip)) << 3;
+        ip = std::int32_t(std::uint32_t(instr->arg)) - 1;
+        inlineLast = instr;
+        ++ip;
+        continue;
+      }
+      break;
+    case ExpOp::RET:
+      if (g_expExecHandlers[opcode][0] == builtin.ret && ctx.m_ArgTop + 1 < SVMContext::ARG_CELLS)
+      {
+        const bool returnsValue = instr->arg != 0;
+        if (returnsValue &&
+            (n == 0 || cellValueKind(ops[n - 1]) == CK_OBJECT || (ops[n - 1].kind & CK_BYREF)))
+          break;
+        const auto record = std::int32_t(std::uint32_t(stack[ctx.m_ArgTop + 1].value));
+        if ((record & 7) == 4 && !returnsValue)
+          break; // the caller wants a value: the handler reports it
+        ++ctx.m_ArgTop;
+        ip = record >> 3;
+        if ((record & 4) && (record & 3) && returnsValue)
+          --n;
+        inlineLast = instr;
+        ++ip;
+        continue;
+      }
+      break;
+    case ExpOp::SP_STORE:
+    case ExpOp::SP_STORE_LEVEL:
+      if (ctx.m_SaveDepth < SVMContext::SAVE_RECORDS &&
+          g_expExecHandlers[opcode][0] == (opcode == ExpOp::SP_STORE ? builtin.storeFrame : builtin.storeFrameLevel))
+      {
+        // A function entered from the host starts a run's budget afresh.
+        if (opcode == ExpOp::SP_STORE_LEVEL && ctx.m_SaveDepth == 1)
+          beginInstructionBudgetAtEntry(&ctx);
+        SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
+        ctx.m_CurrentSave = &save;
+        save.argTop = ctx.m_ArgTop;
+        save.localTop = ctx.m_LocalTop;
+        save.argPtrTop = ctx.m_ArgPtrTop;
+        save.level = opcode == ExpOp::SP_STORE ? 0 : 1;
+        inlineLast = instr;
+        ++ip;
+        continue;
+      }
+      break;
+    case ExpOp::SP_RESTORE:
+      if (g_expExecHandlers[opcode][0] == builtin.restoreFrame)
+      {
+        const std::int32_t count = std::int32_t(std::uint32_t(instr->arg));
+        const std::int32_t records = count > 1 ? count : 1;
+        if (ctx.m_SaveDepth - records >= 1)
+        {
+          // Each record restores the tops it saved; the last one restored wins.
+          for (std::int32_t i = 0; i < records; ++i)
+          {
+            const SVMSave& save = *ctx.m_CurrentSave;
+            ctx.m_ArgPtrTop = save.argPtrTop;
+            ctx.m_ArgTop = save.argTop;
+            ctx.m_LocalTop = save.localTop;
+            --ctx.m_SaveDepth;
+            ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];
+          }
+          inlineLast = instr;
+          ++ip;
+          continue;
+        }
+      }
+      break;
+    case ExpOp::ADD_SP:
+      if (g_expExecHandlers[opcode][0] == builtin.addStack)
+      {
+        const I64 top = I64(ctx.m_ArgTop) + std::int32_t(std::uint32_t(instr->arg));
+        if (top >= -1 && top < SVMContext::ARG_CELLS)
+        {
+          ctx.m_ArgTop = std::int32_t(top);
+          inlineLast = instr;
+          ++ip;
+          continue;
+        }
+      }
+      break;
+    case ExpOp::ASSIGN:
+      if (n >= 2 && g_expExecHandlers[opcode][CK_OBJECT] == builtin.assignObject)
+      {
+        SExpCell* top = ops + n - 1;
+        SExpCell* second = top - 1;
+        if (isInlineIntVariable(*top) && (((instr->arg >> 9) & 1) || !top->type->isConst()) &&
+            fetchInlineInt(*second))
+        {
+          const auto v = std::int32_t(std::uint32_t(second->value));
+          std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
+          if (dropCount(instr->arg) < 2)
+          {
+            *second = *top;
+            fetchInlineInt(*second);
+          }
+          dropOperands(n, instr->arg);
+          inlineLast = instr;
+          ++ip;
+          continue;
+        }
+      }
+      break;
+    case ExpOp::PRE_INC:
+      if (n >= 1 && g_expExecHandlers[opcode][CK_OBJECT] == g_expBuiltinPreIncrement)
+      {
+        SExpCell* top = ops + n - 1;
+        if (isInlineIntVariable(*top) && !top->type->isConst())
+        {
+          std::uint32_t v;
+          std::memcpy(&v, cellAddress<void>(*top), sizeof(v));
+          v += 1u;
+          std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
+          if (dropCount(instr->arg) == 0)
+            fetchInlineInt(*top);
+          dropOperands(n, instr->arg);
+          inlineLast = instr;
+          ++ip;
+          continue;
+        }
+      }
+      break;
+    case ExpOp::ARRAYRESOLVE:
+      if (n >= 2 && g_expExecHandlers[opcode][CK_OBJECT] == builtin.arrayResolve && fetchInlineInt(ops[n - 1]))
+      {
+        SExpCell* second = ops + n - 2;
+        CCTypedef* level = cellValueKind(*second) == CK_OBJECT ? asTypedef(second->type) : nullptr;
+        CCBaseType* element = level ? level->base().get() : nullptr;
+        const auto index = std::int32_t(std::uint32_t(ops[n - 1].value));
+        if (element && (level->isArray() ? index >= 0 && index < level->count() && second->value != 0 : true))
+        {
+          if (!level->isArray() && (second->kind & CK_BYREF))
+            std::memcpy(&second->value, cellAddress<void>(*second), sizeof(second->value));
+          second->value += U64(I64(index) * I64(element->getSize()));
+          second->kind |= CK_BYREF;
+          second->type = element;
+          dropOperands(n, instr->arg);
+          inlineLast = instr;
+          ++ip;
+          continue;
+        }
+      }
+      break;
+#define KALVEX_INT_BINARY(OP)                                                                       case OP:                                                                                            if (inlineIntBinary<OP>(ops, n, instr))                                                           {                                                                                                   inlineLast = instr;                                                                               ++ip;                                                                                             continue;                                                                                       }                                                                                                 break;
+      KALVEX_INT_BINARY(ExpOp::MUL)
+      KALVEX_INT_BINARY(ExpOp::DIV)
+      KALVEX_INT_BINARY(ExpOp::MOD)
+      KALVEX_INT_BINARY(ExpOp::ADD)
+      KALVEX_INT_BINARY(ExpOp::SUB)
+      KALVEX_INT_BINARY(ExpOp::EQUAL)
+      KALVEX_INT_BINARY(ExpOp::NOTEQUAL)
+      KALVEX_INT_BINARY(ExpOp::LESS)
+      KALVEX_INT_BINARY(ExpOp::GATE)
+      KALVEX_INT_BINARY(ExpOp::LESSEQ)
+      KALVEX_INT_BINARY(ExpOp::GATEEQ)
+      KALVEX_INT_BINARY(ExpOp::AND)
+      KALVEX_INT_BINARY(ExpOp::OR)
+      KALVEX_INT_BINARY(ExpOp::XOR)
+      KALVEX_INT_BINARY(ExpOp::ASL)
+      KALVEX_INT_BINARY(ExpOp::ASR)
+      KALVEX_INT_BINARY(ExpOp::LOR)
+      KALVEX_INT_BINARY(ExpOp::LAND)
+#undef KALVEX_INT_BINARY
+    default:
+      break;
+    }
+
+    ctx.m_IP = ip;
+    ctx.m_OperandCount = n;
+    ctx.m_Instr = instr;
+    ctx.m_Pos = instr->pos;
+    inlineLast = nullptr;
+    if (!step(&ctx, desc))
+      return false;
+    ip = ctx.m_IP + 1;
+    n = ctx.m_OperandCount;
+  }
+}
+
+// One instruction through the execution table.
+bool CExpVM::step(SVMContext* ctx, const SExpOpcodeDesc* desc)
+{
+  const std::int32_t opcode = desc->opcode;
+  if (!desc->stackOperands)
+  {
+    ExpHandler handler = g_expExecHandlers[opcode][0];
+    return handler && handler(nullptr, nullptr, ctx);
+  }
+  if (ctx->m_OperandCount <= 0)
+    return false;
+  SExpCell* top = &ctx->m_Operands[ctx->m_OperandCount - 1];
+  if (desc->fetchTop && !fetch(ctx, *top))
+  {
+    reportError(ctx, VME_NO_RVALUE, "", "");
+    return false;
+  }
+  std::uint8_t kind = top->kind;
+  SExpCell* second = nullptr;
+  if (!desc->unary)
+  {
+    if (ctx->m_OperandCount < 2)
+      return false;
+    second = top - 1;
+    if (desc->fetchSecond && !fetch(ctx, *second))
+    {
+      reportError(ctx, VME_NO_RVALUE, "", "");
+      return false;
+    }
+    if (desc->convertOperands)
+    {
+      if (!convertOperands(ctx, *second, *top, desc, kind))
         return false;
     }
     else
     {
-      if (ctx.m_OperandCount <= 0)
-        return false;
-      SExpCell* top = &ctx.m_Operands[ctx.m_OperandCount - 1];
-      if (desc->fetchTop && !fetch(&ctx, *top))
-      {
-        reportError(&ctx, VME_NO_RVALUE, "", "");
-        return false;
-      }
-      std::uint8_t kind = top->kind;
-      SExpCell* second = nullptr;
-      if (!desc->unary)
-      {
-        if (ctx.m_OperandCount < 2)
-          return false;
-        second = top - 1;
-        if (desc->fetchSecond && !fetch(&ctx, *second))
-        {
-          reportError(&ctx, VME_NO_RVALUE, "", "");
-          return false;
-        }
-        if (desc->convertOperands)
-        {
-          if (!convertOperands(&ctx, *second, *top, desc, kind))
-            return false;
-        }
-        else
-        {
-          kind = cellValueKind(*top) > cellValueKind(*second) ? top->kind : second->kind;
-        }
-      }
-      const int column = kind & CK_VALUE_MASK;
-      ExpHandler handler = column < EXP_HANDLER_COLUMNS ? g_expExecHandlers[opcode][column] : nullptr;
-      if (!handler)
-      {
-        reportOperatorError(&ctx, top, second, desc);
-        return false;
-      }
-      if (!handler(top, second, &ctx))
-      {
-        if (opcode >= ExpOp::FUNC_CALL && opcode != ExpOp::ASSIGN)
-          reportOperatorError(&ctx, top, second, desc);
-        return false;
-      }
-      ctx.m_OperandCount -= dropCount(ctx.m_Instr->arg);
-      if (ctx.m_OperandCount < 0)
-        ctx.m_OperandCount = 0;
+      kind = cellValueKind(*top) > cellValueKind(*second) ? top->kind : second->kind;
     }
-    ++ctx.m_IP;
   }
+  const int column = kind & CK_VALUE_MASK;
+  ExpHandler handler = column < EXP_HANDLER_COLUMNS ? g_expExecHandlers[opcode][column] : nullptr;
+  if (!handler)
+  {
+    reportOperatorError(ctx, top, second, desc);
+    return false;
+  }
+  if (!handler(top, second, ctx))
+  {
+    if (opcode >= ExpOp::FUNC_CALL && opcode != ExpOp::ASSIGN)
+      reportOperatorError(ctx, top, second, desc);
+    return false;
+  }
+  ctx->m_OperandCount -= dropCount(ctx->m_Instr->arg);
+  if (ctx->m_OperandCount < 0)
+    ctx->m_OperandCount = 0;
+  return true;
 }
 
 bool CExpVM::fetch(SVMContext* ctx, SExpCell& cell)

@@ -10,6 +10,7 @@
 
 class CCodeModule;
 class CExeInst;
+struct SExpInstruction;
 struct SExpOpcodeDesc;
 struct SVMContext;
 
@@ -47,6 +48,8 @@ public:
   static const char* errorText(std::uint8_t code);
 
 private:
+  bool run(SVMContext& ctx, SExpInstruction* code, std::int32_t length);
+  bool step(SVMContext* ctx, const SExpOpcodeDesc* desc);
   bool fetch(SVMContext* ctx, SExpCell& cell);
   bool convertOperands(SVMContext* ctx, SExpCell& second, SExpCell& top, const SExpOpcodeDesc* desc,
                        std::uint8_t& kind);

@@ -1,6 +1,7 @@
 #include "script/compiler/ExpReference.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExeInst.h"
+#include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOps.h"
 #include "script/runtime/ExpVM.h"
 #include "script/runtime/InstructionBudget.h"
@@ -845,6 +846,22 @@ const SStep s_steps[] = {
 };
 #undef KALVEX_SCALARS_AND_OBJECT
 } // namespace
+
+constinit const SExpBuiltinHandlers g_expBuiltinMachineOps = {
+  loadStack,
+  ldiI,
+  opJump,
+  branch<ExpOp::BRZ_ER>,
+  pushArg,
+  call,
+  ret,
+  spStore<0>,
+  spStoreLevel,
+  spRestore,
+  addSp,
+  assignObject,
+  arrayResolve,
+};
 
 CCBaseType* functionPointerType()
 {

@@ -1,7 +1,9 @@
+#include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOps.h"
 #include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -50,43 +52,10 @@ bool dispatch(SVMContext* context, int opcode, SExpCell* top, SExpCell* second)
   return context && context->dispatchOperator(opcode, top, second);
 }
 
-// Integer column: the whole 64-bit words; the kind byte (and its unsigned flag) stays.
 template <int OP>
 bool intBinary(SExpCell* top, SExpCell* second, SVMContext*)
 {
-  const U64 l = second->value;
-  const U64 r = top->value;
-  switch (OP)
-  {
-  case ExpOp::ADD: second->value = l + r; break;
-  case ExpOp::SUB: second->value = l - r; break;
-  case ExpOp::MUL: second->value = l * r; break;
-  case ExpOp::DIV:
-  case ExpOp::MOD:
-    if (r == 0)
-      return false; // the run ends with "unsupported operator", folding leaves it for run time
-    if (I64(l) == INT64_MIN && I64(r) == -1)
-      second->value = OP == ExpOp::DIV ? l : 0; // wraps, remainder 0
-    else
-      second->value = OP == ExpOp::DIV ? U64(I64(l) / I64(r)) : U64(I64(l) % I64(r));
-    break;
-  case ExpOp::EQUAL: second->value = l == r; break;
-  case ExpOp::NOTEQUAL: second->value = l != r; break;
-  case ExpOp::LESS: second->value = I64(l) < I64(r); break;
-  case ExpOp::GATE: second->value = I64(l) > I64(r); break;
-  case ExpOp::LESSEQ: second->value = I64(l) <= I64(r); break;
-  case ExpOp::GATEEQ: second->value = I64(l) >= I64(r); break;
-  case ExpOp::AND: second->value = l & r; break;
-  case ExpOp::OR: second->value = l | r; break;
-  case ExpOp::XOR: second->value = l ^ r; break;
-  case ExpOp::ASL: second->value = l << (r & 63); break;
-  case ExpOp::ASR:
-    second->value = (second->kind & CK_UNSIGNED) ? l >> (r & 63) : U64(I64(l) >> (r & 63));
-    break;
-  case ExpOp::LOR: second->value = l != 0 || r != 0; break;
-  case ExpOp::LAND: second->value = l != 0 && r != 0; break;
-  }
-  return true;
+  return intBinaryOp<OP>(top, second);
 }
 
 // The folding ASR of integers: arithmetic whatever the unsigned flag.
@@ -455,7 +424,35 @@ const SStep s_steps[] = {
   {EXEC, ExpOp::PRE_INC, CK_OBJECT, preStep<1>},
   {EXEC, ExpOp::PRE_DEC, CK_OBJECT, preStep<-1>},
 };
+
+constexpr std::array<ExpHandler, EXP_OPCODE_COUNT> builtinIntBinary()
+{
+  std::array<ExpHandler, EXP_OPCODE_COUNT> table{};
+  table[ExpOp::MUL] = intBinary<ExpOp::MUL>;
+  table[ExpOp::DIV] = intBinary<ExpOp::DIV>;
+  table[ExpOp::MOD] = intBinary<ExpOp::MOD>;
+  table[ExpOp::ADD] = intBinary<ExpOp::ADD>;
+  table[ExpOp::SUB] = intBinary<ExpOp::SUB>;
+  table[ExpOp::EQUAL] = intBinary<ExpOp::EQUAL>;
+  table[ExpOp::NOTEQUAL] = intBinary<ExpOp::NOTEQUAL>;
+  table[ExpOp::LESS] = intBinary<ExpOp::LESS>;
+  table[ExpOp::GATE] = intBinary<ExpOp::GATE>;
+  table[ExpOp::LESSEQ] = intBinary<ExpOp::LESSEQ>;
+  table[ExpOp::GATEEQ] = intBinary<ExpOp::GATEEQ>;
+  table[ExpOp::AND] = intBinary<ExpOp::AND>;
+  table[ExpOp::OR] = intBinary<ExpOp::OR>;
+  table[ExpOp::XOR] = intBinary<ExpOp::XOR>;
+  table[ExpOp::ASL] = intBinary<ExpOp::ASL>;
+  table[ExpOp::ASR] = intBinary<ExpOp::ASR>;
+  table[ExpOp::LOR] = intBinary<ExpOp::LOR>;
+  table[ExpOp::LAND] = intBinary<ExpOp::LAND>;
+  return table;
+}
 } // namespace
+
+// Constant-initialised, so it is ready before any registration step runs.
+constinit const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinIntBinary = builtinIntBinary();
+constinit const ExpHandler g_expBuiltinPreIncrement = preStep<1>;
 
 std::uint8_t convertToCommonKind(SExpCell& second, SExpCell& top)
 {

@@ -94,7 +94,11 @@ public:
 class CCint : public TCIntegerType<CCint, std::int32_t, CK_INT>
 {
 public:
-  explicit CCint(bool isConst = false) : TCIntegerType(TK_INT, "int", isConst) {}
+  explicit CCint(bool isConst = false)
+    : TCIntegerType(TK_INT, "int", isConst)
+  {
+    m_bInlineInt = true;
+  }
 };
 
 class CCfloat : public CCBaseType

@@ -423,6 +423,33 @@ TEST_F(VmFixture, AccessErrors)
   }
 }
 
+TEST_F(VmFixture, EveryRunStartsWithTheWholeBudget)
+{
+  const std::int64_t saved = g_expInstructionBudget;
+  g_expInstructionBudget = 1000;
+  // Each run of the same instance spends 600 of the 1000; two runs together would exceed it.
+  load(R"(
+  SP_STORE
+  LDI_I 0
+  REFERENCE local i
+  ASSIGN drop=2 init
+loop:
+  LDS 1
+  LDI_I 100
+  LESS drop=1
+  BRZ_ER @done
+  LDS 1
+  PRE_INC drop=1
+  JUMP @loop
+done:
+  LDS 1
+)");
+  EXPECT_EQ(runInt(), 100);
+  EXPECT_EQ(runInt(), 100) << lastMessage();
+  EXPECT_EQ(runInt(), 100) << lastMessage();
+  g_expInstructionBudget = saved;
+}
+
 TEST_F(VmFixture, EachInstanceRunHasItsOwnBudget)
 {
   const std::int64_t saved = g_expInstructionBudget;
