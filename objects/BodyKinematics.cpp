@@ -36,12 +36,12 @@ void CPhysicsBody::rotateWorldStates()
 void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out)
 {
   // The body turns about its centre of mass, whose world position the state holds.
-  Mat4d rotation = Mat4d::identity();
-  quaternionToMatrix(widen(state.m_Orientation), rotation);
-  Mat4d shift = Mat4d::identity();
-  shift.setRow3(3, -Math::convert<double>(state.m_CenterOfMass));
-  out = Math::multiply(shift, rotation);
-  out.setRow3(3, out.getRow3(3) + state.m_Position);
+  // out = translation by −(centre of mass) × rotation, written out: rows 0..2 are the rotation,
+  // row 3 the turned offset; then the position is added.
+  out = Mat4d::identity();
+  quaternionToMatrix(widen(state.m_Orientation), out);
+  Vec3d offset = -Math::convert<double>(state.m_CenterOfMass);
+  out.setRow3(3, Math::transformVector(offset, out) + state.m_Position);
   state.m_PrevPosition = state.m_Position;
   state.m_PrevOrientation = state.m_Orientation;
 
