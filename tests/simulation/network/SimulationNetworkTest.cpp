@@ -1,0 +1,702 @@
+#include "simulation/SimulationThread.h"
+
+#include "PeerProcess.h"
+#include "interfaces/common/CRC.h"
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/core/Error.h"
+#include "interfaces/net/Net.h"
+#include "interfaces/net/NetIndex.h"
+#include "interfaces/net/NetPacket.h"
+#include "mission/GameMission.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/NetSimulated.h"
+#include "platform/MessageBox.h"
+#include "platform/WinTime.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace
+{
+constexpr const char* BODY_PATH = "LuaScripts/WorldObjects/TestBody.txt";
+constexpr const char* MISSION_PATH = "LuaScripts/WorldObjects/TestMission.txt";
+constexpr const char* MISSION_FILE = "Missions/Test.mission";
+
+// A replica with one position channel of three floats, as the test peer sends it.
+class CTestBody : public CNetSimulated
+{
+public:
+  CTestBody(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
+    : CNetSimulated(gid, typeId, world, GOT_TRASH)
+  {
+  }
+  void initNetChannels() override { initNetChannel(0, this, &CTestBody::onPosition, NETMODE_POSITION, true); }
+
+  float m_Position[3] = {};
+  int m_iPackets = 0;
+
+private:
+  bool onPosition(CNetPacket* packet)
+  {
+    ++m_iPackets;
+    return packet->take(sizeof(m_Position), m_Position);
+  }
+};
+
+// A singleton of the host.
+class CTestMission : public CNetSimulated
+{
+public:
+  CTestMission(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
+    : CNetSimulated(gid, typeId, world, GOT_MISSION)
+  {
+  }
+};
+
+SPlayerRecord makePlayer(std::int32_t clientId, const char* name, char idFill)
+{
+  SPlayerRecord player;
+  player.m_iClientId = clientId;
+  player.m_iBan = 7;
+  player.m_iBanSecond = 9;
+  std::memset(player.m_sUserId, 'u', 36);
+  player.m_sUserId[0] = idFill;
+  std::memset(player.m_sPersonageId, 'p', 36);
+  player.m_sPersonageId[0] = idFill;
+  std::strncpy(player.m_sName, name, sizeof(player.m_sName) - 1);
+  return player;
+}
+
+// The mission's side is played by the test: its flags, its player records and what it is told.
+class CNetTestThread : public CSimulationThread
+{
+public:
+  CNetTestThread() : CSimulationThread(nullptr, false, true) {}
+
+  using CSimulationThread::editMissionRecord;
+  using CSimulationThread::handleNetworkMessage;
+  using CSimulationThread::setNetMode;
+  using CSimulationThread::waitForNetIndex;
+
+  std::atomic<bool> m_bMission{false};
+  std::atomic<bool> m_bInPlay{false};
+  std::atomic<int> m_iHandled{0};
+  // Changed by the test only under a one-step pause or before the thread starts.
+  std::vector<SPlayerRecord> m_Players;
+  std::mutex m_Lock;
+  std::vector<int> m_Quits;
+  std::vector<CGameObject*> m_Told;
+  std::vector<std::string> m_ChatLines;
+
+  // Both records posted now have been handled once this returns.
+  void waitForTwoPasses()
+  {
+    for (int round = 0; round < 2; ++round)
+    {
+      int target = m_iHandled.load() + 1;
+      ASSERT_TRUE(postMessage(2, 0, nullptr));
+      auto deadline = std::chrono::steady_clock::now() + 5s;
+      while (m_iHandled.load() < target && std::chrono::steady_clock::now() < deadline)
+        Sleep(1);
+    }
+  }
+
+  std::vector<int> quits()
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Quits;
+  }
+  std::vector<CGameObject*> told()
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Told;
+  }
+
+protected:
+  bool hasMissionObject() const override { return m_bMission.load(); }
+  bool isMissionInPlay() const override { return m_bInPlay.load(); }
+  std::uint8_t* findPlayerRecord(int netIndex) override
+  {
+    for (SPlayerRecord& player : m_Players)
+      if ((player.m_iClientId & 0x3FF) == netIndex)
+        return reinterpret_cast<std::uint8_t*>(&player);
+    return nullptr;
+  }
+  void tellMissionPlayerQuit(int netIndex) override
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Quits.push_back(netIndex);
+  }
+  void tellMissionRemoteObject(CGameObject* object) override
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Told.push_back(object);
+  }
+  void sendChatLine(const std::string& line) override
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_ChatLines.push_back(line);
+  }
+  void handleInboxMessage(const SThreadBufferMessage& message) override
+  {
+    CSimulationThread::handleInboxMessage(message);
+    ++m_iHandled;
+  }
+  // The world frame of these tests is the local client's receive step.
+  void runFrames() override { receiveClient(0.02f); }
+};
+
+struct SOutMessage
+{
+  std::int32_t m_iType;
+  std::int32_t m_iParam1;
+  std::string m_Data;
+};
+
+std::vector<SOutMessage> takeOut(CSimulationThread& thread)
+{
+  SStructMessageList list;
+  thread.PeekOutMessages(list);
+  std::vector<SOutMessage> out;
+  for (SStructMessage& message : list)
+  {
+    out.push_back({message.m_iType, message.m_iParam1,
+                   std::string(reinterpret_cast<const char*>(message.m_pData), std::size_t(message.m_iSize))});
+    message.freeData();
+  }
+  return out;
+}
+
+std::string chatLine(const std::string& text)
+{
+  return "playerName=#&chatString=" + text + "&playerSide=0&recipients=0&room=0&target=-1&type=system";
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
+{
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition())
+  {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    Sleep(2);
+  }
+  return true;
+}
+
+int freeTcpPort()
+{
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+CNetPacket* makePacket(std::uint32_t gid, std::uint32_t typeId, const float (&position)[3], CNetPacket& packet)
+{
+  packet.header() = SNetPacketHeader::make(gid, typeId, 0, NETMODE_POSITION);
+  packet.open();
+  packet.add(sizeof(position), position);
+  packet.close();
+  return &packet;
+}
+
+// A temporary data folder (the working folder) with the object catalogue and a mission file.
+class SimulationNetworkTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Old = fs::current_path();
+    m_Root = fs::temp_directory_path() / ("kalvex_simnet_" + std::to_string(::getpid()));
+    fs::remove_all(m_Root);
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects");
+    fs::create_directories(m_Root / "Missions");
+    std::ofstream(m_Root / BODY_PATH) << "class_name = CTestBody\n";
+    std::ofstream(m_Root / MISSION_PATH) << "class_name = CTestMission\n";
+    std::ofstream(m_Root / MISSION_FILE) << "Mission\n{\n}\n";
+    fs::current_path(m_Root);
+    CCFGPool::inst()->free();
+    setMessageBoxQuiet(true);
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_Thread, "LuaScripts/WorldObjects/");
+    m_Factory->registerCreator("CTestBody", new CNetCreator<CTestBody>);
+    m_Factory->registerCreator("CTestMission", new CNetCreator<CTestMission>);
+    m_Thread.setFactory(m_Factory.get());
+    std::strcpy(m_Thread.editMissionRecord().m_sMissionPath, MISSION_FILE);
+    m_Thread.editMissionRecord().m_uMissionCrc = 0x12345678;
+    m_uBodyType = CGameObjectFactory::getTypeId(BODY_PATH);
+  }
+  void TearDown() override
+  {
+    if (m_Thread.isRunning())
+      m_Thread.terminate();
+    m_Thread.removeAllObjects();
+    m_Thread.setFactory(nullptr);
+    m_Factory.reset();
+    CCFGPool::inst()->free();
+    fs::current_path(m_Old);
+    fs::remove_all(m_Root);
+  }
+
+  // Commands 8, 9 and 14 as the controller issues them, on a free loopback port.
+  void startNetwork(const char* password)
+  {
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt)
+    {
+      SServerBlock block{};
+      m_iPort = freeTcpPort();
+      block.m_iTcpPort = m_iPort;
+      block.m_iMaxClients = 8;
+      std::strcpy(block.m_sListenAddress, "127.0.0.1");
+      std::strcpy(block.m_sPassword, password);
+      std::strcpy(block.m_sServerName, "Test server");
+      started = m_Thread.requestServerStart(&block);
+    }
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(m_Thread.requestClientInit());
+    SConnectRecord connect{};
+    std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "%s:%i", "127.0.0.1", m_iPort);
+    std::strcpy(connect.m_sPassword, password);
+    ASSERT_TRUE(m_Thread.requestConnect(&connect));
+    EXPECT_EQ(CGNetIndex::sm_p->get(), 0);
+  }
+
+  // The controller's stop: halt, disconnect, client uninit, server stop (the second of each
+  // finds nothing).
+  void stopNetwork()
+  {
+    m_Thread.requestHalt();
+    EXPECT_TRUE(m_Thread.requestDisconnect());
+    EXPECT_TRUE(m_Thread.requestClientUninit());
+    EXPECT_FALSE(m_Thread.requestClientUninit());
+    EXPECT_TRUE(m_Thread.requestServerStop());
+    EXPECT_FALSE(m_Thread.requestServerStop());
+  }
+
+  int connectPeer(CPeerProcess& peer, const char* password)
+  {
+    peer.send("connect 127.0.0.1:" + std::to_string(m_iPort) + " " + password);
+    std::string line = peer.expect("index ", 5000);
+    EXPECT_FALSE(line.empty());
+    peer.send("activate");
+    EXPECT_FALSE(peer.expect("active", 5000).empty());
+    return line.empty() ? -1 : std::stoi(line.substr(6));
+  }
+
+  // Adds a player record while the world stands still.
+  void addPlayer(const SPlayerRecord& player)
+  {
+    int saved = m_Thread.beginPause();
+    m_Thread.m_Players.push_back(player);
+    m_Thread.endPause(saved);
+  }
+
+  std::vector<std::string> chatTexts()
+  {
+    std::vector<std::string> texts;
+    for (const SOutMessage& message : takeOut(m_Thread))
+      if (message.m_iType == 34)
+        texts.push_back(message.m_Data);
+    return texts;
+  }
+
+  fs::path m_Old;
+  fs::path m_Root;
+  CNetTestThread m_Thread;
+  std::unique_ptr<CGameObjectFactory> m_Factory;
+  std::uint32_t m_uBodyType = 0;
+  int m_iPort = 0;
+};
+} // namespace
+
+TEST(SimulationNetworkNames, ConnectAddressServerDescriptionAndCommandNames)
+{
+  EXPECT_EQ(CSimulationThread::makeConnectAddress(""), "localhost:28000");
+  EXPECT_EQ(CSimulationThread::makeConnectAddress(nullptr), "localhost:28000");
+  EXPECT_EQ(CSimulationThread::makeConnectAddress("127.0.0.1:28123"), "127.0.0.1:28123");
+
+  SNetInfo open = CSimulationThread::describeServer("My server", "", 28000);
+  EXPECT_EQ(open.m_sName, "localhost");
+  EXPECT_EQ(open.m_sAddress, "");
+  EXPECT_EQ(open.m_iPort, 28000);
+  EXPECT_TRUE(open.m_Data.empty());
+  SNetInfo fixed = CSimulationThread::describeServer("My server", "127.0.0.1", 28001);
+  EXPECT_EQ(fixed.m_sName, "My server");
+  EXPECT_EQ(fixed.m_sAddress, "127.0.0.1");
+  EXPECT_EQ(fixed.m_iPort, 28001);
+
+  EXPECT_STREQ(CSimulationThread::missionCommandName(8, false), "Mission name");
+  EXPECT_STREQ(CSimulationThread::missionCommandName(8, true), "Protected Mission name");
+  EXPECT_STREQ(CSimulationThread::missionCommandName(10, false), "Mission CRC");
+  EXPECT_STREQ(CSimulationThread::missionCommandName(10, true), "Protected Mission CRC");
+  EXPECT_STREQ(CSimulationThread::missionCommandName(9, false), "");
+}
+
+TEST(SimulationNetworkWait, NetIndexWaitEndsAfterItsRounds)
+{
+  EXPECT_EQ(CSimulationThread::NET_INDEX_WAIT_ROUNDS, 99);
+  EXPECT_EQ(CSimulationThread::NET_INDEX_WAIT_MS, 10);
+  ASSERT_EQ(CGNetIndex::sm_p->get(), -1);
+  CNetTestThread thread;
+  auto begin = std::chrono::steady_clock::now();
+  thread.waitForNetIndex();
+  auto elapsed = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(elapsed, 980ms);
+  EXPECT_LT(elapsed, 10s);
+}
+
+TEST_F(SimulationNetworkTest, MissingObjectOfUnknownAndKnownType)
+{
+  m_Thread.setNetMode(SNM_SERVER);
+  m_Thread.m_bMission = true;
+  const float position[3] = {1.5f, -2.0f, 300.25f};
+  const std::uint32_t gid = (7u << 10) | 3u;
+  CNetPacket packet;
+  EXPECT_FALSE(m_Thread.onNetObjectMissing(makePacket(gid, 0xDEADBEEF, position, packet)));
+  EXPECT_EQ(m_Thread.getObject(std::int32_t(gid)), nullptr);
+  EXPECT_TRUE(m_Factory->getObjectList().empty());
+  ASSERT_EQ(m_Thread.told().size(), 1u);
+  EXPECT_EQ(m_Thread.told()[0], nullptr);
+
+  EXPECT_TRUE(m_Thread.onNetObjectMissing(makePacket(gid, m_uBodyType, position, packet)));
+  auto* body = dynamic_cast<CTestBody*>(m_Thread.getObject(std::int32_t(gid)));
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->isNetworkReplica());
+  EXPECT_EQ(body->getObjType(), m_uBodyType);
+  EXPECT_EQ(body->getClassName(), "CTestBody");
+  EXPECT_EQ(body->getAttr().m_BelongsToID, -1);
+  EXPECT_EQ(body->m_iPackets, 1);
+  EXPECT_FLOAT_EQ(body->m_Position[0], 1.5f);
+  EXPECT_FLOAT_EQ(body->m_Position[2], 300.25f);
+  ASSERT_EQ(m_Thread.told().size(), 2u);
+  EXPECT_EQ(m_Thread.told()[1], body);
+
+  // The owner deletes it; an unknown GID removes nothing.
+  EXPECT_TRUE(m_Thread.onNetObjectDeleted(gid + 1024));
+  EXPECT_EQ(m_Thread.getObject(std::int32_t(gid)), body);
+  EXPECT_TRUE(m_Thread.onNetObjectDeleted(gid));
+  EXPECT_EQ(m_Thread.getObject(std::int32_t(gid)), nullptr);
+  EXPECT_TRUE(m_Factory->getObjectList().empty());
+}
+
+TEST_F(SimulationNetworkTest, MissingObjectRulesByNetMode)
+{
+  const float position[3] = {};
+  const std::uint32_t missionType = CGameObjectFactory::getTypeId(MISSION_PATH);
+  struct SCase
+  {
+    int m_iMode;
+    std::uint32_t m_uGid;
+    std::uint32_t m_uType;
+    bool m_bCreated;
+    std::size_t m_uTold;
+  };
+  // The host (index 0 here) never takes a singleton or an object under its own index from a
+  // client; the mission hears of replicas in mode 1 only.
+  CGNetIndex::sm_p->set(0);
+  const SCase cases[] = {
+    {SNM_SERVER, (9u << 10) | 2u, missionType, false, 1},  {SNM_SERVER, (9u << 10) | 0u, m_uBodyType, false, 0},
+    {SNM_SERVER, (10u << 10) | 2u, m_uBodyType, true, 1},  {SNM_SINGLE, (11u << 10) | 2u, m_uBodyType, true, 0},
+    {SNM_CLIENT, (12u << 10) | 2u, m_uBodyType, true, 0}, {SNM_CLIENT, (13u << 10) | 0u, m_uBodyType, true, 0},
+  };
+  m_Thread.m_bMission = true;
+  for (const SCase& c : cases)
+  {
+    m_Thread.setNetMode(c.m_iMode);
+    std::size_t before = m_Thread.told().size();
+    CNetPacket packet;
+    EXPECT_EQ(m_Thread.onNetObjectMissing(makePacket(c.m_uGid, c.m_uType, position, packet)), c.m_bCreated)
+      << c.m_iMode << " " << c.m_uGid;
+    EXPECT_EQ(m_Thread.getObject(std::int32_t(c.m_uGid)) != nullptr, c.m_bCreated) << c.m_uGid;
+    EXPECT_EQ(m_Thread.told().size() - before, c.m_uTold) << c.m_uGid;
+  }
+  EXPECT_EQ(m_Thread.getMissionObject(), nullptr);
+  CGNetIndex::sm_p->set(-1);
+}
+
+TEST_F(SimulationNetworkTest, KickOfIndexZeroIsIgnoredAndBansPostTheirRecords)
+{
+  m_Thread.m_bMission = true;
+  m_Thread.m_Players.push_back(makePlayer(0, "Host", 'h'));
+  m_Thread.m_Players.push_back(makePlayer((77 << 10) | 5, "Pilot Five", 'a'));
+  m_Thread.kickClient(0);
+  EXPECT_TRUE(takeOut(m_Thread).empty());
+
+  struct SCase
+  {
+    bool m_bUser;
+    std::int32_t m_iType;
+    std::size_t m_uOffset;
+  };
+  for (const SCase& c : {SCase{true, 30, 26}, SCase{false, 29, 191}})
+  {
+    m_Thread.m_Players[1].m_iBan = 7;
+    m_Thread.m_Players[1].m_iBanSecond = 9;
+    m_Thread.banClient((77 << 10) | 5, c.m_bUser);
+    std::vector<SOutMessage> out = takeOut(m_Thread);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].m_iType, c.m_iType);
+    ASSERT_EQ(out[0].m_Data.size(), 37u);
+    const char* record = reinterpret_cast<const char*>(&m_Thread.m_Players[1]);
+    EXPECT_EQ(out[0].m_Data, std::string(record + c.m_uOffset, 37));
+    EXPECT_EQ(out[0].m_Data[0], 'a');
+    EXPECT_EQ(out[0].m_Data[36], '\0');
+    EXPECT_EQ(m_Thread.m_Players[1].m_iBan, 0);
+    EXPECT_EQ(m_Thread.m_Players[1].m_iBanSecond, 0);
+    EXPECT_EQ(out[1].m_iType, 34);
+    EXPECT_EQ(out[1].m_Data, chatLine("sysPilotBanned;Pilot Five"));
+    EXPECT_EQ(out[2].m_Data, chatLine("sysPilotKicked;Pilot Five"));
+  }
+  EXPECT_EQ(m_Thread.m_ChatLines.size(), 4u);
+
+  // No record: no ban and no chat line; without a mission nothing at all.
+  m_Thread.banClient(6, true);
+  m_Thread.kickClient(6);
+  EXPECT_TRUE(takeOut(m_Thread).empty());
+  m_Thread.m_bMission = false;
+  m_Thread.banClient(5, true);
+  m_Thread.kickClient(5);
+  EXPECT_TRUE(takeOut(m_Thread).empty());
+  m_Thread.postSystemChat("", "system");
+  EXPECT_TRUE(takeOut(m_Thread).empty());
+}
+
+TEST_F(SimulationNetworkTest, UnbanAllOnlyWhileRunningAndInPlay)
+{
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  const std::int32_t cid = 5;
+  m_Thread.m_bMission = true;
+  m_Thread.m_bInPlay = true;
+  ASSERT_TRUE(m_Thread.postMessage(7, 0, nullptr));
+  ASSERT_TRUE(m_Thread.postMessage(4, 4, &cid));
+  m_Thread.waitForTwoPasses();
+  EXPECT_TRUE(takeOut(m_Thread).empty());
+
+  m_Thread.requestStartMission();
+  m_Thread.m_bInPlay = false;
+  ASSERT_TRUE(m_Thread.postMessage(7, 0, nullptr));
+  m_Thread.waitForTwoPasses();
+  EXPECT_TRUE(takeOut(m_Thread).empty());
+
+  m_Thread.m_bInPlay = true;
+  ASSERT_TRUE(m_Thread.postMessage(7, 0, nullptr));
+  m_Thread.waitForTwoPasses();
+  std::vector<SOutMessage> out = takeOut(m_Thread);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].m_iType, 31);
+  EXPECT_TRUE(out[0].m_Data.empty());
+}
+
+class SimulationNetworkModeTest : public SimulationNetworkTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// The controller's sequence, an external client whose body becomes a replica, its removal,
+// its departure, and (mode 1) a kick through the inbox.
+TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
+{
+  const int mode = GetParam();
+  m_Thread.setNetMode(mode);
+  m_Thread.m_bMission = true;
+  m_Thread.m_bInPlay = true;
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_NO_FATAL_FAILURE(startNetwork("secret"));
+  m_Thread.requestStartMission();
+
+  CPeerProcess peer;
+  ASSERT_TRUE(peer.start(SIM_NET_PEER));
+  peer.send("connect 127.0.0.1:" + std::to_string(m_iPort) + " wrong");
+  EXPECT_FALSE(peer.expect("refused", 5000).empty());
+  int index = connectPeer(peer, "secret");
+  ASSERT_GT(index, 0);
+  addPlayer(makePlayer((3 << 10) | index, "Pilot One", 'a'));
+
+  // The user commands of the local client, answered through the hub.
+  peer.send("request 10 secret");
+  EXPECT_EQ(peer.expect("answer", 5000), "answer 1 4 " + std::to_string(0x12345678));
+  peer.send("request 8 secret");
+  std::uint32_t first = 0;
+  std::memcpy(&first, MISSION_FILE, 4);
+  EXPECT_EQ(peer.expect("answer", 5000),
+            "answer 1 " + std::to_string(std::strlen(MISSION_FILE) + 5) + " " + std::to_string(first));
+  peer.send("request 10 wrong");
+  EXPECT_EQ(peer.expect("answer", 5000), "answer 0 0 0");
+
+  auto gidOf = [&](int sequence) { return std::int32_t((sequence << 10) | index); };
+  for (int sequence : {7, 8, 9})
+  {
+    peer.send("position " + std::to_string(sequence) + " " + std::to_string(m_uBodyType) + " 1.5 2.5 " +
+              std::to_string(sequence));
+    EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  }
+  for (int sequence : {7, 8, 9})
+    ASSERT_TRUE(waitFor([&] { return m_Thread.getObject(gidOf(sequence)) != nullptr; })) << sequence;
+  {
+    int saved = m_Thread.beginPause();
+    auto* body = dynamic_cast<CTestBody*>(m_Thread.getObject(gidOf(8)));
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->isNetworkReplica());
+    EXPECT_FLOAT_EQ(body->m_Position[1], 2.5f);
+    EXPECT_FLOAT_EQ(body->m_Position[2], 8.0f);
+    EXPECT_EQ(m_Thread.told().size(), mode == SNM_SERVER ? 3u : 0u);
+    m_Thread.endPause(saved);
+  }
+
+  // Another peer's replica stays when this one leaves.
+  const float elsewhere[3] = {};
+  const std::uint32_t otherGid = (40u << 10) | 9u;
+  {
+    int saved = m_Thread.beginPause();
+    CNetPacket packet;
+    EXPECT_TRUE(m_Thread.onNetObjectMissing(makePacket(otherGid, m_uBodyType, elsewhere, packet)));
+    m_Thread.endPause(saved);
+  }
+
+  peer.send("remove 7");
+  EXPECT_EQ(peer.expect("removed", 5000), "removed");
+  EXPECT_TRUE(waitFor([&] { return m_Thread.getObject(gidOf(7)) == nullptr; }));
+  takeOut(m_Thread);
+
+  peer.send("disconnect");
+  EXPECT_EQ(peer.expect("disconnected", 5000), "disconnected");
+  EXPECT_TRUE(waitFor([&] { return !m_Thread.getObject(gidOf(8)) && !m_Thread.getObject(gidOf(9)); }));
+  EXPECT_TRUE(waitFor([&] { return !m_Thread.quits().empty() || mode != SNM_SERVER; }));
+  EXPECT_NE(m_Thread.getObject(std::int32_t(otherGid)), nullptr);
+  if (mode == SNM_SERVER)
+  {
+    EXPECT_EQ(m_Thread.quits(), std::vector<int>{index});
+    EXPECT_EQ(chatTexts(), std::vector<std::string>{chatLine("sysPilotExit;Pilot One")});
+  }
+  else
+  {
+    m_Thread.waitForTwoPasses();
+    EXPECT_TRUE(m_Thread.quits().empty());
+    EXPECT_TRUE(chatTexts().empty());
+  }
+
+  if (mode == SNM_SERVER)
+  {
+    // A kick: the controller's 4-byte CID, whose low 10 bits are the net index.
+    index = connectPeer(peer, "secret");
+    ASSERT_GT(index, 0);
+    addPlayer(makePlayer((5 << 10) | index, "Pilot Two", 'b'));
+    peer.send("position 7 " + std::to_string(m_uBodyType) + " 0 0 0");
+    ASSERT_TRUE(waitFor([&] { return m_Thread.getObject(gidOf(7)) != nullptr; }));
+    const std::int32_t cid = (0x4D << 10) | index;
+    ASSERT_TRUE(m_Thread.postMessage(4, sizeof(cid), &cid));
+    EXPECT_EQ(peer.expect("kicked", 5000), "kicked");
+    EXPECT_TRUE(waitFor([&] { return m_Thread.getObject(gidOf(7)) == nullptr; }));
+    std::vector<std::string> texts = chatTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], chatLine("sysPilotKicked;Pilot Two"));
+  }
+  stopNetwork();
+  peer.send("quit");
+}
+
+INSTANTIATE_TEST_SUITE_P(NetModes, SimulationNetworkModeTest, ::testing::Values(SNM_SERVER, SNM_CLIENT));
+
+// A client of another server checks the mission there; every failure ends the request with 0.
+TEST_F(SimulationNetworkTest, MissionCheckOfAClientOfAnotherServer)
+{
+  const std::uint32_t crc = CCRC::CalcFileCRC(MISSION_FILE);
+  ASSERT_NE(crc, 0u);
+  struct SCase
+  {
+    const char* m_sName;
+    std::string m_sHost;
+    int m_iResult;
+    int m_iKind;
+    std::string m_sText;
+  };
+  const std::string wrongCrc = std::to_string(std::int32_t(crc ^ 1u));
+  const SCase cases[] = {
+    {"match", "host pw crc " + std::to_string(crc), 1, -1, ""},
+    {"crc", "host pw crc " + std::to_string(crc ^ 1u), 0, 2,
+     "Invalid receaved miccion CRC [" + wrongCrc + "],mission mame \"Missions/Test.mission\"."},
+    {"refused", "host pw crc " + std::to_string(crc) + " other", 0, 0, "Invalid pswword."},
+    {"short", "host pw short " + std::to_string(crc), 0, 1, "Invalid receaved data."},
+    {"open", "host - crc " + std::to_string(crc), 1, -1, ""},
+  };
+  bool wasServer = CNet::sm_bSrvInit.exchange(false);
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  for (const SCase& c : cases)
+  {
+    CPeerProcess host;
+    ASSERT_TRUE(host.start(SIM_NET_PEER));
+    host.send(c.m_sHost);
+    std::string line = host.expect("hosting ", 5000);
+    ASSERT_FALSE(line.empty()) << c.m_sName;
+    ASSERT_TRUE(m_Thread.requestClientInit());
+    SConnectRecord connect{};
+    std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "127.0.0.1:%s", line.c_str() + 8);
+    std::strcpy(connect.m_sPassword, c.m_sHost.find(" pw ") != std::string::npos ? "pw" : "");
+    EXPECT_EQ(m_Thread.requestConnect(&connect), c.m_iResult == 1) << c.m_sName;
+    EXPECT_EQ(m_Thread.getCommand(), SCMD_IDLE);
+    std::vector<SOutMessage> out = takeOut(m_Thread);
+    if (c.m_iKind < 0)
+      EXPECT_TRUE(out.empty()) << c.m_sName;
+    else
+    {
+      ASSERT_EQ(out.size(), 1u) << c.m_sName;
+      EXPECT_EQ(out[0].m_iType, 48);
+      EXPECT_EQ(out[0].m_iParam1, c.m_iKind);
+      EXPECT_EQ(out[0].m_Data, c.m_sText + std::string(1, '\0'));
+      EXPECT_EQ(CGlobalError::ms_pErr->lastText(), c.m_sText);
+      EXPECT_EQ(CGlobalError::ms_pErr->lastPlace(), "SimulationSystem::CSimulationThread::processConnectClientState");
+    }
+    EXPECT_TRUE(m_Thread.requestDisconnect());
+    EXPECT_TRUE(m_Thread.requestClientUninit());
+    host.send("quit");
+  }
+  // A join with the wrong password fails before any check.
+  CPeerProcess host;
+  ASSERT_TRUE(host.start(SIM_NET_PEER));
+  host.send("host pw crc " + std::to_string(crc));
+  std::string line = host.expect("hosting ", 5000);
+  ASSERT_FALSE(line.empty());
+  ASSERT_TRUE(m_Thread.requestClientInit());
+  SConnectRecord connect{};
+  std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "127.0.0.1:%s", line.c_str() + 8);
+  std::strcpy(connect.m_sPassword, "other");
+  EXPECT_FALSE(m_Thread.requestConnect(&connect));
+  EXPECT_TRUE(takeOut(m_Thread).empty());
+  EXPECT_TRUE(m_Thread.requestClientUninit());
+  host.send("quit");
+  CNet::sm_bSrvInit.store(wasServer);
+}
+
+TEST_F(SimulationNetworkTest, ConnectWithoutAClientEndsWithZero)
+{
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  SConnectRecord connect{};
+  EXPECT_FALSE(m_Thread.requestConnect(&connect));
+  EXPECT_EQ(m_Thread.getCommand(), SCMD_IDLE);
+  EXPECT_FALSE(m_Thread.requestClientUninit());
+}
