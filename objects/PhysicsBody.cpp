@@ -78,6 +78,13 @@ bool CPhysicsBody::init(CFGREADER* config, const SObjectAttr* attr)
   return true;
 }
 
+void CPhysicsBody::update(double dt)
+{
+  if (!m_Initialised)
+    return;
+  CNetSimulated::update(dt);
+}
+
 void CPhysicsBody::setStateFlag(std::uint8_t flag)
 {
   CNetSimulated::setStateFlag(flag);

@@ -74,6 +74,15 @@ public:
   void setStateFlag(std::uint8_t flag) override;
   void setEnabled(bool enabled) override;
   bool hasParentBody() const override { return m_Parent != nullptr; }
+  // Does nothing before init succeeded.
+  void update(double dt) override;
+  // Subclasses fill the state of the step; the base leaves it.
+  virtual void getWorldState(SWorldState& state) {}
+  virtual void setInitialVelocity(const Vec3f& velocity) {}
+  // The position of the mission object that placed the body.
+  virtual void setMissionPosition(const float position[3]) {}
+  // Solid bodies shift their position by the vector.
+  virtual void moveBy(const Vec3d& offset) {}
   // Which list of the world frame steps the body: 2 is one by one on the simulation thread.
   virtual int getUpdateClass() const { return 2; }
   bool isInitialised() const { return m_Initialised != 0; }

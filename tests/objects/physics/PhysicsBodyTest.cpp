@@ -21,6 +21,7 @@ TEST(PhysicsBodyTest, Defaults)
   EXPECT_EQ(body.getOriginatorId(), CTestBody::kGid);
   EXPECT_EQ(body.getGameObjectType(), -1);
   EXPECT_FALSE(body.isInitialised());
+  body.update(0.02); // not initialised: nothing happens
   EXPECT_TRUE(body.isInfoUpdateDue());
   EXPECT_TRUE(body.isNetworkActive()); // owners always
   EXPECT_EQ(body.getSmoothedSpeed(), 100.0f);
