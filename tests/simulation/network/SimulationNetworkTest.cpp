@@ -700,3 +700,47 @@ TEST_F(SimulationNetworkTest, ConnectWithoutAClientEndsWithZero)
   EXPECT_EQ(m_Thread.getCommand(), SCMD_IDLE);
   EXPECT_FALSE(m_Thread.requestClientUninit());
 }
+
+namespace
+{
+class CMissionThread : public CSimulationThread
+{
+public:
+  CMissionThread() : CSimulationThread(nullptr, false, true) {}
+  using CSimulationThread::findPlayerRecord;
+  using CSimulationThread::hasMissionObject;
+  using CSimulationThread::isMissionInPlay;
+  using CSimulationThread::setMission;
+};
+} // namespace
+
+// The mission object's records and states as kicks, bans and the inbox read them.
+TEST(SimulationNetworkMission, PlayerRecordsAndPlayStates)
+{
+  CMissionThread thread;
+  EXPECT_FALSE(thread.hasMissionObject());
+  EXPECT_FALSE(thread.isMissionInPlay());
+  EXPECT_EQ(thread.findPlayerRecord(4), nullptr);
+
+  CGameMission mission;
+  mission.getPlayers().push_back(makePlayer((3 << 10) | 4, "Pilot Four", 'z'));
+  thread.setMission(&mission);
+  EXPECT_TRUE(thread.hasMissionObject());
+  EXPECT_EQ(thread.findPlayerRecord(4), reinterpret_cast<std::uint8_t*>(&mission.getPlayers()[0]));
+  EXPECT_EQ(thread.findPlayerRecord(3), nullptr);
+  const bool inPlay[] = {false, true, false, false, true, false, false, false};
+  for (int state = GMS_IDLE; state <= GMS_SHUTDOWN; ++state)
+  {
+    mission.setState(state);
+    EXPECT_EQ(thread.isMissionInPlay(), inPlay[state]) << state;
+  }
+
+  thread.banClient((3 << 10) | 4, false);
+  std::vector<SOutMessage> out = takeOut(thread);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].m_iType, 29);
+  EXPECT_EQ(out[0].m_Data, std::string(mission.getPlayers()[0].m_sPersonageId, 37));
+  EXPECT_EQ(mission.getPlayers()[0].m_iBan, 0);
+  EXPECT_EQ(out[2].m_Data, chatLine("sysPilotKicked;Pilot Four"));
+  thread.setMission(nullptr);
+}
