@@ -35,12 +35,8 @@ int formatString128(char (&buffer)[128], const char* format, ...)
   va_start(args, format);
   int length = std::vsnprintf(buffer, sizeof(buffer), format, args);
   va_end(args);
-  if (length < 0 || length >= int(sizeof(buffer)))
-  {
-    buffer[0] = 0; // a cut text is not returned as if it were whole
-    return -1;
-  }
-  return length;
+  // A text that did not fit stays cut at 127 characters.
+  return length < 0 || length >= int(sizeof(buffer)) ? -1 : length;
 }
 
 CPhysicsBody::CPhysicsBody(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world, std::int32_t objectType)

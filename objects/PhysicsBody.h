@@ -39,7 +39,8 @@ struct SSmoothedArg
   std::int32_t m_iSendStep = 0;
 };
 
-// Bounded printf into a 128-character buffer: the length, or −1 when it failed or did not fit.
+// Bounded printf into a 128-character buffer: the length, or −1 when it failed or did not fit
+// (the buffer then holds the text cut to 127 characters).
 int formatString128(char (&buffer)[128], const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 class CPhysicsBody : public CNetSimulated

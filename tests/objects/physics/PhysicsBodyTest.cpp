@@ -152,7 +152,7 @@ TEST(PhysicsBodyTest, FormatString128)
   EXPECT_STREQ(buffer, "tank;12");
   std::string longText(130, 'x');
   EXPECT_EQ(formatString128(buffer, "%s", longText.c_str()), -1);
-  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(std::string(buffer), std::string(127, 'x'));
   EXPECT_EQ(formatString128(buffer, "%s", std::string(127, 'y').c_str()), 127);
 }
 
