@@ -744,3 +744,50 @@ TEST(SimulationNetworkMission, PlayerRecordsAndPlayStates)
   EXPECT_EQ(out[2].m_Data, chatLine("sysPilotKicked;Pilot Four"));
   thread.setMission(nullptr);
 }
+
+// The hub going away ends the local client's link: a hub that says goodbye disconnects it
+// (message 15), one that vanishes loses it (message 14); either way the world is emptied.
+TEST_F(SimulationNetworkTest, LinkEndsPostTheirMessagesAndEmptyTheWorld)
+{
+  const float position[3] = {};
+  auto addReplica = [&](std::uint32_t gid) {
+    int saved = m_Thread.beginPause();
+    CNetPacket packet;
+    EXPECT_TRUE(m_Thread.onNetObjectMissing(makePacket(gid, m_uBodyType, position, packet)));
+    m_Thread.endPause(saved);
+  };
+  auto linkMessages = [&] {
+    std::vector<int> types;
+    for (const SOutMessage& message : takeOut(m_Thread))
+      if (message.m_iType == 14 || message.m_iType == 15)
+        types.push_back(message.m_iType);
+    return types;
+  };
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_NO_FATAL_FAILURE(startNetwork(""));
+  addReplica((20u << 10) | 9u);
+  m_Thread.requestStartMission();
+  EXPECT_TRUE(m_Thread.requestServerStop());
+  m_Thread.requestStartMission();
+  EXPECT_TRUE(waitFor([&] { return m_Thread.getObject((20 << 10) | 9) == nullptr; }));
+  m_Thread.requestHalt();
+  EXPECT_EQ(linkMessages(), std::vector<int>{15});
+  EXPECT_TRUE(m_Thread.requestClientUninit());
+
+  CPeerProcess host;
+  ASSERT_TRUE(host.start(SIM_NET_PEER));
+  host.send("host - crc 0");
+  std::string line = host.expect("hosting ", 5000);
+  ASSERT_FALSE(line.empty());
+  ASSERT_TRUE(m_Thread.requestClientInit());
+  SConnectRecord connect{};
+  std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "127.0.0.1:%s", line.c_str() + 8);
+  ASSERT_TRUE(m_Thread.requestConnect(&connect));
+  addReplica((21u << 10) | 9u);
+  m_Thread.requestStartMission();
+  host.kill();
+  EXPECT_TRUE(waitFor([&] { return m_Thread.getObject((21 << 10) | 9) == nullptr; }));
+  m_Thread.requestHalt();
+  EXPECT_EQ(linkMessages(), std::vector<int>{14});
+  EXPECT_TRUE(m_Thread.requestClientUninit());
+}
