@@ -5,6 +5,7 @@
 #include "interfaces/core/Error.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjectFactory.h"
+#include "objects/PhysicsBody.h"
 #include "objects/Simulated.h"
 
 #include <OpenThreads/ScopedLock>
@@ -19,10 +20,12 @@ namespace
 // Out-queue message: a mission object joined the world.
 constexpr std::int32_t MISSION_OBJECT_ADDED = 71;
 
-template <class List, class T>
-void removeFrom(List& list, T value)
+// A physics body, or an object that stands in for one.
+CPhysicsBody* bodyOf(CGameObject* object)
 {
-  list.remove(value);
+  if (auto* body = dynamic_cast<CPhysicsBody*>(object))
+    return body;
+  return object->asPhysicsBody();
 }
 } // namespace
 
@@ -48,7 +51,7 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
     }
     return false;
   }
-  CPhysicsBody* body = object->asPhysicsBody();
+  CPhysicsBody* body = bodyOf(object);
   switch (object->getObjectType())
   {
   case GOT_AMMO:
@@ -135,7 +138,7 @@ bool CSimulationThread::removeObject(CGameObject* object)
 {
   if (!object)
     return false;
-  CPhysicsBody* body = object->asPhysicsBody();
+  CPhysicsBody* body = bodyOf(object);
   if (body)
     m_PendingAttach.erase(body);
   if (object == m_MissionObject)
@@ -166,7 +169,7 @@ void CSimulationThread::unregisterObject(CGameObject* object)
     m_TerrainArrayObject = nullptr;
   else if (m_ChatObject == object)
     m_ChatObject = nullptr;
-  CPhysicsBody* body = object->asPhysicsBody();
+  CPhysicsBody* body = bodyOf(object);
   switch (object->getObjectType())
   {
   case GOT_AMMO:

@@ -4,6 +4,7 @@
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/NetSimulated.h"
+#include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
 
@@ -275,4 +276,14 @@ TEST_F(WorldRegistryTest, MarkedObjectsAreSweptAndPendingAttachmentsWait)
   EXPECT_EQ(m_World.getRootBodies().size(), 1);
   m_World.removeAllObjects();
   EXPECT_TRUE(worldIsEmpty());
+}
+
+TEST_F(WorldRegistryTest, PhysicsBodiesGoToTheBodyLists)
+{
+  auto* body = adopt(new CPhysicsBody(1024 + 4, 0, &m_World, GOT_PLANE));
+  EXPECT_TRUE(m_World.getSimulated().empty());
+  ASSERT_EQ(m_World.getRootBodies().size(), 1);
+  EXPECT_EQ(m_World.getRootBodies()[0], body);
+  EXPECT_TRUE(m_World.removeObject(body));
+  EXPECT_TRUE(m_World.getRootBodies().empty());
 }
