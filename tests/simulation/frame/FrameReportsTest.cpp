@@ -1,0 +1,277 @@
+// Control values, the overload notice, the debris limit and the tool keys of a world driven
+// pass by pass.
+#include "simulation/SimulationThread.h"
+
+#include "cameras/CameraSystem.h"
+#include "effects/BatchFactory.h"
+#include "mission/GameMission.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
+
+#include <gtest/gtest.h>
+
+#include <OpenThreads/ScopedLock>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+
+class CManualClock : public IFrameClock
+{
+public:
+  std::uint64_t nowMs() const override { return m_uMs; }
+  void advance(std::uint64_t ms) { m_uMs += ms; }
+
+  std::uint64_t m_uMs = 5000;
+};
+
+// A mission whose update takes wall time.
+class CSlowMission : public CGameMission
+{
+public:
+  explicit CSlowMission(CManualClock& clock) : m_Clock(clock) {}
+  void update(float dt) override
+  {
+    CGameMission::update(dt);
+    m_Clock.advance(m_uUpdateMs);
+  }
+
+  CManualClock& m_Clock;
+  std::uint64_t m_uUpdateMs = 0;
+};
+
+class CReportWorld : public CSimulationThread
+{
+public:
+  CReportWorld() : CSimulationThread(nullptr, false, true) {}
+
+  using CSimulationThread::editMissionRecord;
+  using CSimulationThread::setNetMode;
+
+  void begin(CManualClock& clock)
+  {
+    setFrameClock(&clock);
+    setTimeStep(FRAME_STEP, true);
+    writeCommand(SCMD_START, nullptr, 0);
+    processState();
+  }
+  void pass() { processState(); }
+
+  std::vector<SStructMessage> take(std::int32_t type)
+  {
+    SStructMessageList all;
+    PeekOutMessages(all);
+    std::vector<SStructMessage> wanted;
+    for (SStructMessage& message : all)
+    {
+      if (message.m_iType == type)
+        wanted.push_back(message);
+      else
+        message.freeData();
+    }
+    return wanted;
+  }
+};
+
+void freeAll(std::vector<SStructMessage>& messages)
+{
+  for (SStructMessage& message : messages)
+    message.freeData();
+}
+
+class FrameReportsTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_World.setNetMode(SNM_SERVER);
+    m_World.begin(m_Clock);
+  }
+
+  void runPasses(int count, std::uint64_t ms = 20)
+  {
+    for (int i = 0; i < count; ++i)
+    {
+      m_Clock.advance(ms);
+      m_World.pass();
+    }
+  }
+
+  // Runs until the frame count reaches frame.
+  void runTo(int frame)
+  {
+    while (m_World.getFrameCount() < frame)
+      runPasses(1);
+  }
+
+  CManualClock m_Clock;
+  CReportWorld m_World;
+};
+
+TEST_F(FrameReportsTest, ControlValueIsPostedOnChangeAndOnceAfterASecondUnrefreshed)
+{
+  runTo(3);
+  m_World.take(59);
+  // Frame 3: not a fourth frame, so neither posted nor stored.
+  m_World.setControlValue(7, 0.5f);
+  EXPECT_TRUE(m_World.take(59).empty());
+  runTo(4);
+  m_World.setControlValue(7, 0.5f);
+  m_World.setControlValue(7, 0.5f);
+  std::vector<SStructMessage> posted = m_World.take(59);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].m_iParam1, 7);
+  EXPECT_EQ(std::bit_cast<float>(posted[0].m_iParam2), 0.5f);
+  EXPECT_EQ(posted[0].m_iSize, 0);
+  // Set at 0.08 s: still alive at 1.04 s (frame 52), reported as 0 at frame 56.
+  runTo(55);
+  EXPECT_TRUE(m_World.take(59).empty());
+  runTo(56);
+  posted = m_World.take(59);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].m_iParam1, 7);
+  EXPECT_EQ(posted[0].m_iParam2, 0);
+  runTo(100);
+  EXPECT_TRUE(m_World.take(59).empty());
+}
+
+TEST_F(FrameReportsTest, ControlValueOfZeroIsPostedButNotKept)
+{
+  runTo(4);
+  m_World.take(59);
+  m_World.setControlValue(3, 0.0f);
+  m_World.setControlValue(3, 0.0f);
+  EXPECT_EQ(m_World.take(59).size(), 2u);
+  m_World.postControlValue(9, 1.0f, 2.5f);
+  m_World.postControlValue(9, 1.0f, 0.0f);
+  std::vector<SStructMessage> posted = m_World.take(59);
+  ASSERT_EQ(posted.size(), 2u);
+  ASSERT_EQ(posted[0].m_iSize, 4);
+  float second;
+  std::memcpy(&second, posted[0].m_pData, 4);
+  EXPECT_EQ(second, 2.5f);
+  EXPECT_EQ(posted[1].m_iSize, 0);
+  EXPECT_EQ(std::bit_cast<float>(posted[1].m_iParam2), 1.0f);
+  freeAll(posted);
+}
+
+TEST_F(FrameReportsTest, OverloadNoticeTextAndThrottle)
+{
+  CSlowMission mission(m_Clock);
+  m_World.setMission(&mission);
+  // 30 ms frames on a server: warm-up, then more than 0.5 s of it.
+  mission.m_uUpdateMs = 30;
+  std::vector<std::uint64_t> noticeTimes;
+  const std::uint64_t start = m_Clock.m_uMs;
+  while (m_Clock.m_uMs - start < 27000)
+  {
+    runPasses(1);
+    std::vector<SStructMessage> notices = m_World.take(34);
+    for (SStructMessage& notice : notices)
+    {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(notice.m_pData), std::size_t(notice.m_iSize)),
+                "playerName=#&chatString=sysServerOverloaded&playerSide=0&recipients=0&room=0&target=-1&type=system");
+      noticeTimes.push_back(m_Clock.m_uMs - start);
+    }
+    freeAll(notices);
+  }
+  ASSERT_EQ(noticeTimes.size(), 3u);
+  EXPECT_GT(noticeTimes[0], 5500u);
+  EXPECT_LT(noticeTimes[0], 6200u);
+  EXPECT_GT(noticeTimes[1] - noticeTimes[0], 10000u);
+  EXPECT_GT(noticeTimes[2] - noticeTimes[1], 10000u);
+  m_World.setMission(nullptr);
+}
+
+TEST_F(FrameReportsTest, NoOverloadNoticeOutsideTheServerOrWithQuickFrames)
+{
+  CSlowMission mission(m_Clock);
+  m_World.setMission(&mission);
+  mission.m_uUpdateMs = 5;
+  runPasses(600);
+  EXPECT_TRUE(m_World.take(34).empty());
+  m_World.setNetMode(2);
+  mission.m_uUpdateMs = 40;
+  runPasses(600);
+  EXPECT_TRUE(m_World.take(34).empty());
+  m_World.setMission(nullptr);
+}
+
+TEST_F(FrameReportsTest, MissionIsUpdatedWithTheViewEveryFrame)
+{
+  CSlowMission mission(m_Clock);
+  m_World.setMission(&mission);
+  m_World.getViewState().m_Position[1] = 120.0;
+  runPasses(10);
+  EXPECT_EQ(mission.getUpdateCount(), 10);
+  EXPECT_EQ(mission.getViewPosition()[1], 120.0);
+  m_World.setMission(nullptr);
+}
+
+// A debris body that claims a number of simulated steps.
+class CDebris : public CPhysicsBody
+{
+public:
+  CDebris(std::int32_t gid, CSimulationThread* world, std::int32_t steps)
+    : CPhysicsBody(gid, 0, world, GOT_DEBRIS)
+    , m_iSteps(steps)
+  {
+  }
+  CPhysicsBody* asPhysicsBody() override { return this; }
+  std::int32_t getUpdateCount() const override { return m_iSteps; }
+  void update(double) override { ++m_iUpdates; }
+
+  std::int32_t m_iSteps;
+  int m_iUpdates = 0;
+};
+
+TEST_F(FrameReportsTest, The61stDebrisRemovesTheOldestInTheSameFrame)
+{
+  std::vector<std::unique_ptr<CDebris>> debris;
+  auto add = [&](std::int32_t steps) {
+    debris.push_back(std::make_unique<CDebris>(0x1000 + std::int32_t(debris.size()) * 0x400, &m_World, steps));
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    ASSERT_TRUE(m_World.addObject(debris.back().get(), true));
+  };
+  for (int i = 0; i < 60; ++i)
+    add(100 + i);
+  runPasses(1);
+  EXPECT_EQ(debris[59]->getStateFlag(), 0);
+  add(5);
+  runPasses(1);
+  // The one with the most steps went in the frame that found 61.
+  EXPECT_EQ(debris[59]->getStateFlag(), 1);
+  EXPECT_EQ(m_World.getObject(debris[59]->getId()), nullptr);
+  EXPECT_NE(m_World.getObject(debris[58]->getId()), nullptr);
+  EXPECT_EQ(debris[0]->m_iUpdates, 2);
+  EXPECT_EQ(debris[60]->m_iUpdates, 1);
+  m_World.removeAllObjects();
+}
+
+TEST_F(FrameReportsTest, FactoryErrorsReachTheControllerOnePerFrame)
+{
+  CGameObjectFactory factory(&m_World, "");
+  m_World.setFactory(&factory);
+  factory.pushError("first");
+  factory.pushError("second");
+  runPasses(1);
+  std::vector<SStructMessage> errors = m_World.take(72);
+  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(errors[0].m_iSize, 7);
+  EXPECT_STREQ(reinterpret_cast<const char*>(errors[0].m_pData), "second");
+  freeAll(errors);
+  runPasses(2);
+  errors = m_World.take(72);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(errors[0].m_pData), "first");
+  freeAll(errors);
+  m_World.setFactory(nullptr);
+}
+} // namespace

@@ -1,0 +1,361 @@
+// Controller snapshots under the one-step pause, the craft setup, the tool keys and the test
+// explosion.
+#include "simulation/SimulationThread.h"
+
+#include "cameras/CameraSystem.h"
+#include "effects/BatchFactory.h"
+#include "mission/GameMission.h"
+#include "objects/GameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+
+TEST(ServerStatusTest, StateMapping)
+{
+  const std::int32_t expected[] = {1, 0, 2, 2, 2, 1, 1, 1};
+  for (std::int32_t state = GMS_IDLE; state <= GMS_SHUTDOWN; ++state)
+    EXPECT_EQ(statusStateOf(state), expected[state]) << state;
+}
+
+TEST(ServerStatusTest, WithoutAMissionOnlyDefaultsAndNoPause)
+{
+  // The thread never started: a pause would wait for ever.
+  CSimulationThread world(nullptr, false, true);
+  SServerStatus status;
+  status.m_iPort = 1;
+  status.m_sMission = "old";
+  world.getServerStatus(status);
+  EXPECT_EQ(status.m_iPort, 28000);
+  EXPECT_EQ(status.m_iMissionType, -1);
+  EXPECT_EQ(status.m_iState, 1);
+  EXPECT_TRUE(status.m_sMission.empty());
+  EXPECT_EQ(status.m_iClients, 0);
+  EXPECT_EQ(world.getCommand(), SCMD_IDLE);
+  EXPECT_EQ(world.getMyIp(), "");
+}
+
+class CStatusWorld : public CSimulationThread
+{
+public:
+  CStatusWorld() : CSimulationThread(nullptr, false, true) {}
+  using CSimulationThread::editMissionRecord;
+};
+
+class SnapshotsTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    std::strcpy(m_World.editMissionRecord().m_sMissionPath, "Multiplayer/Dogfight/arena.v2.mission");
+    m_Mission.setMissionType(2);
+    m_Mission.setSlotCount(3);
+    m_Mission.editSlots()[1].m_iOccupant = 4;
+    m_Players.resize(2);
+    m_Players[1].m_iClientId = 0x401;
+    std::strcpy(m_Players[1].m_sName, "pilot");
+    m_Mission.getPlayers() = m_Players;
+    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    m_World.requestStartMission();
+  }
+  void TearDown() override
+  {
+    m_World.terminate();
+    m_World.setMission(nullptr);
+  }
+
+  // The mission goes in under the pause, as mission initialisation would put it.
+  void attach()
+  {
+    int saved = m_World.beginPause();
+    m_World.setMission(&m_Mission);
+    m_World.endPause(saved);
+  }
+
+  CStatusWorld m_World;
+  CGameMission m_Mission;
+  std::vector<SPlayerRecord> m_Players;
+};
+
+TEST_F(SnapshotsTest, ServerStatusOfARunningMission)
+{
+  attach();
+  m_Mission.setState(GMS_LOBBY);
+  SServerStatus status;
+  m_World.getServerStatus(status);
+  EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
+  EXPECT_EQ(status.m_iState, 0);
+  EXPECT_EQ(status.m_sMission, "Multiplayer/Dogfight/arena.v2");
+  EXPECT_EQ(status.m_iMissionType, 2);
+  EXPECT_EQ(status.m_iPort, 28000);
+  EXPECT_EQ(status.m_bPasswordSet, 0);
+  // Without the mission library every slot counts on side 0.
+  EXPECT_EQ(status.m_SlotsPerSide[0], 3);
+  EXPECT_EQ(status.m_TakenPerSide[0], 1);
+  m_Mission.setState(GMS_REPORT);
+  m_World.getServerStatus(status);
+  EXPECT_EQ(status.m_iState, 1);
+  EXPECT_EQ(status.m_SlotsPerSide[0], 0);
+}
+
+TEST_F(SnapshotsTest, MissionStateIsCopiedOnlyInStatesOneToFour)
+{
+  attach();
+  auto status = std::make_unique<SMissionStatus>();
+  std::vector<SPlayerRecord> players(5);
+  for (std::int32_t state : {GMS_IDLE, GMS_REPORT})
+  {
+    m_Mission.setState(state);
+    EXPECT_FALSE(m_World.copyMissionState(status.get(), &players));
+    EXPECT_EQ(players.size(), 5u);
+  }
+  m_Mission.setState(GMS_STARTED);
+  EXPECT_TRUE(m_World.copyMissionState(status.get(), &players));
+  ASSERT_EQ(players.size(), 2u);
+  EXPECT_EQ(players[1].m_iClientId, 0x401);
+  EXPECT_STREQ(players[1].m_sName, "pilot");
+  EXPECT_EQ(status->m_iState, GMS_STARTED);
+  EXPECT_EQ(status->m_iSlotCount, 3);
+  EXPECT_EQ(status->m_Slots[1].m_iOccupant, 4);
+  EXPECT_EQ(status->m_Slots[0].m_iOccupant, -1);
+  EXPECT_TRUE(m_World.copyMissionState(nullptr, &players));
+  EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
+}
+
+TEST_F(SnapshotsTest, SideCountsAddressLobbyTimeAndRefusedPersonages)
+{
+  attach();
+  m_Mission.setState(GMS_STARTED_ASSIGNS);
+  SServerStatus status;
+  m_World.fillSideCounts(status);
+  EXPECT_EQ(status.m_SlotsPerSide[0], 3);
+  EXPECT_EQ(status.m_TakenPerSide[0], 1);
+  m_World.getServerAddress(status);
+  EXPECT_EQ(status.m_iPort, 28000);
+  EXPECT_EQ(status.m_Flags[0], 0);
+  m_World.setLobbyTime(-5);
+  EXPECT_EQ(m_Mission.getLobbyTime(), 0.0f);
+  m_World.setLobbyTime(90000);
+  EXPECT_FLOAT_EQ(m_Mission.getLobbyTime(), 90.0f);
+  const char* longId = "0123456789abcdef0123456789abcdef0123-extra";
+  m_World.addRefusedPersonage(longId);
+  m_World.addRefusedPersonage(longId);
+  ASSERT_EQ(m_Mission.getRefusedPersonages().size(), 1u);
+  EXPECT_EQ(m_Mission.getRefusedPersonages()[0], "0123456789abcdef0123456789abcdef0123");
+  EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
+}
+
+TEST(CraftSetupTest, ANewPathResetsTheSameKeepsEverything)
+{
+  CSimulationThread world(nullptr, false, true);
+  SCraftSetup& setup = world.getCraftSetup("LuaScripts/WorldObjects/Planes/a.txt");
+  EXPECT_STREQ(setup.m_sScriptPath, "LuaScripts/WorldObjects/Planes/a.txt");
+  EXPECT_EQ(setup.m_Content[4], -2);
+  EXPECT_EQ(setup.m_Content[5], 1);
+  EXPECT_EQ(setup.m_iCountry, -1);
+  setup.m_Content[5] = 0x2A000001;
+  setup.m_fFuel = 0.5f;
+  setup.m_fGunParallax = 300.0f;
+  setup.m_iAmmunition = 3;
+  setup.m_iSkinSet.store(7);
+  EXPECT_EQ(&world.getCraftSetup("LuaScripts/WorldObjects/Planes/a.txt"), &setup);
+  EXPECT_EQ(world.getCraftSetup("").m_Content[5], 0x2A000001);
+  EXPECT_EQ(setup.m_fFuel, 0.5f);
+  world.getCraftSetup("LuaScripts/WorldObjects/Planes/b.txt");
+  EXPECT_EQ(setup.m_Content[5], 1);
+  EXPECT_EQ(setup.m_fFuel, 1.0f);
+  EXPECT_EQ(setup.m_iAmmunition, 0);
+  EXPECT_EQ(setup.m_iSkinSet.load(), 0);
+  // The first and third floats keep their values.
+  EXPECT_EQ(setup.m_fGunParallax, 300.0f);
+  EXPECT_EQ(setup.m_fSetting, -1.0f);
+}
+
+class CManualClock : public IFrameClock
+{
+public:
+  std::uint64_t nowMs() const override { return m_uMs; }
+  std::uint64_t m_uMs = 1000;
+};
+
+class CKeyWorld : public CSimulationThread
+{
+public:
+  CKeyWorld() : CSimulationThread(nullptr, false, true) {}
+  using CSimulationThread::setNetMode;
+
+  void begin(CManualClock& clock)
+  {
+    setFrameClock(&clock);
+    setTimeStep(FRAME_STEP, true);
+    writeCommand(SCMD_START, nullptr, 0);
+    processState();
+  }
+  void pass() { processState(); }
+};
+
+class ToolKeysTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_World.begin(m_Clock);
+    m_World.setToolKey(TK_TIME_SLOWER, &m_Slower);
+    m_World.setToolKey(TK_TIME_FASTER, &m_Faster);
+    m_World.setToolKey(TK_TIME_PAUSE, &m_Pause);
+  }
+
+  void runTo(int frame)
+  {
+    while (m_World.getFrameCount() < frame)
+    {
+      m_Clock.m_uMs += 20;
+      m_World.pass();
+    }
+  }
+
+  // One pass without a frame: the keys alone.
+  void press(SCharControl& key)
+  {
+    key.m_uValue = 1;
+    m_World.pass();
+    key.m_uValue = 0;
+  }
+
+  CManualClock m_Clock;
+  CKeyWorld m_World;
+  SCharControl m_Slower;
+  SCharControl m_Faster;
+  SCharControl m_Pause;
+};
+
+TEST_F(ToolKeysTest, TimeKeysNeedASingleUnlockedSettledWorld)
+{
+  m_World.lockTimeScale(true);
+  runTo(124);
+  press(m_Pause);
+  EXPECT_FALSE(m_World.isPaused());
+  // Frame 125 pauses a single world; the pause key may now end it.
+  runTo(125);
+  EXPECT_TRUE(m_World.isPaused());
+  press(m_Faster);
+  EXPECT_EQ(m_World.getStepLength(), FRAME_STEP);
+  press(m_Pause);
+  EXPECT_FALSE(m_World.isPaused());
+  runTo(126);
+  press(m_Faster);
+  EXPECT_EQ(m_World.getStepLength(), FRAME_STEP * 0.5);
+  press(m_Slower);
+  press(m_Slower);
+  EXPECT_EQ(m_World.getStepLength(), FRAME_STEP * 2.0);
+  // Locking goes back to real time.
+  m_World.lockTimeScale(false);
+  EXPECT_EQ(m_World.getStepLength(), FRAME_STEP);
+  press(m_Faster);
+  EXPECT_EQ(m_World.getStepLength(), FRAME_STEP);
+}
+
+TEST_F(ToolKeysTest, TimeKeysDoNothingOnAServer)
+{
+  m_World.setNetMode(SNM_SERVER);
+  m_World.lockTimeScale(true);
+  runTo(200);
+  press(m_Faster);
+  press(m_Pause);
+  EXPECT_EQ(m_World.getStepLength(), FRAME_STEP);
+  EXPECT_FALSE(m_World.isPaused());
+}
+
+TEST(ToolKeyReadTest, LinkedValueWinsOverTheByte)
+{
+  SCharControl control;
+  control.m_uValue = 3;
+  EXPECT_EQ(readCharControl(control), 3);
+  float linked = 2.75f;
+  control.m_pLinked = &linked;
+  EXPECT_EQ(readCharControl(control), 2);
+}
+
+double flatGround(double, double, void* context)
+{
+  return *static_cast<double*>(context);
+}
+
+TEST(GroundPointTest, BisectsToHalfAMetreAboveTheGround)
+{
+  double ground = 10.0;
+  const double start[3] = {0.0, 100.0, 0.0};
+  const double down[3] = {0.0, -1900.0, 700.0};
+  double point[3] = {};
+  ASSERT_TRUE(findGroundPoint(start, down, &flatGround, &ground, point));
+  EXPECT_GE(point[1], 10.0);
+  EXPECT_LE(point[1], 10.5);
+  const double up[3] = {0.0, 2100.0, 0.0};
+  double untouched[3] = {1.0, 2.0, 3.0};
+  EXPECT_FALSE(findGroundPoint(start, up, &flatGround, &ground, untouched));
+  EXPECT_EQ(untouched[1], 2.0);
+}
+
+class TestExplosionTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Handler = m_Factory.addHandler(std::make_unique<CBatchHandler>(
+      3, "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt", 208));
+    m_World.setBatchFactory(&m_Factory);
+    m_World.setGroundHeight(&flatGround, &m_Ground);
+    m_World.getViewState().m_Position[1] = 100.0;
+  }
+  void TearDown() override
+  {
+    m_World.setBatchFactory(nullptr);
+    m_World.setCameraSystem(nullptr);
+  }
+
+  void look(double x, double y, double z)
+  {
+    double* row = m_World.getViewState().m_Matrix;
+    row[0] = x;
+    row[1] = y;
+    row[2] = z;
+  }
+
+  double m_Ground = 0.0;
+  CBatchFactory m_Factory;
+  CBatchHandler* m_Handler = nullptr;
+  CSimulationThread m_World{nullptr, false, true};
+};
+
+TEST_F(TestExplosionTest, LookingAtTheSkySpawnsNothing)
+{
+  look(0.0, 1.0, 0.0);
+  m_World.spawnTestExplosion();
+  EXPECT_EQ(m_Handler->getObjectCount(), 0);
+}
+
+TEST_F(TestExplosionTest, LookingDownSpawnsOneAndACameraTargetWins)
+{
+  look(0.0, -0.5, 0.8);
+  m_World.spawnTestExplosion();
+  EXPECT_EQ(m_Handler->getObjectCount(), 1);
+  CCameraSystem cameras(&m_World);
+  const double target[3] = {5.0, 6.0, 7.0};
+  CGameObject targetObject(0x400, &m_World, 1);
+  cameras.setTarget(&targetObject, target);
+  m_World.setCameraSystem(&cameras);
+  look(0.0, 1.0, 0.0);
+  m_World.spawnTestExplosion();
+  EXPECT_EQ(m_Handler->getObjectCount(), 2);
+  m_World.setBatchFactory(nullptr);
+  m_World.spawnTestExplosion();
+  EXPECT_EQ(m_Handler->getObjectCount(), 2);
+}
+} // namespace
