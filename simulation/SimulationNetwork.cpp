@@ -307,6 +307,16 @@ void CSimulationThread::releaseNetwork()
   }
 }
 
+void CSimulationThread::resumeNetPing()
+{
+  int saved = beginPause();
+  if (m_Server)
+    m_Server->postMessage(SRVMSG_RESUME_PING, 0, nullptr);
+  if (m_Client)
+    m_Client->setNetPingValid(true);
+  endPause(saved);
+}
+
 bool CSimulationThread::receiveClient(float dt)
 {
   return m_Client && m_Client->recv(dt);

@@ -200,6 +200,9 @@ public:
   // net index from the hub (0, this server, is never kicked); a ban posts the player's id to
   // the controller, clears the record's ban fields and kicks.
   void kickClient(std::int16_t index);
+  // Under a one-step pause: the hub measures pings again and the local client counts them;
+  // the controller calls it after each mission load.
+  void resumeNetPing();
   void banClient(std::int32_t clientId, bool userBan);
   // A chat line from "#" to every player, also posted as out-queue message 34; nothing for
   // an empty text.
@@ -378,8 +381,8 @@ protected:
   void setNetMode(std::int32_t mode) { m_NetMode = mode; }
   // Waits for the process's net index: at most NET_INDEX_WAIT_ROUNDS receives and sleeps.
   void waitForNetIndex();
-  // The mission's side of the network events (SimulationThreadPending.cpp until the mission
-  // object provides them). A player record is the mission's 280-byte entry.
+  // The mission's side of the network events (the quit and replica notices are placeholders in
+  // SimulationThreadPending.cpp). A player record is the mission's 280-byte entry.
   virtual bool hasMissionObject() const;
   // Lobby or started.
   virtual bool isMissionInPlay() const;

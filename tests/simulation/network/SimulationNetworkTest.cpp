@@ -528,6 +528,8 @@ TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
   ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
   ASSERT_NO_FATAL_FAILURE(startNetwork("secret"));
   m_Thread.requestStartMission();
+  m_Thread.resumeNetPing();
+  EXPECT_EQ(m_Thread.getCommand(), SCMD_RUNNING);
 
   CPeerProcess peer;
   ASSERT_TRUE(peer.start(SIM_NET_PEER));
