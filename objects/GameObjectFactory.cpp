@@ -270,8 +270,11 @@ bool CGameObjectFactory::eraseObj(CGameObject* object)
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (m_Objects.empty())
     return false;
-  auto it = std::find_if(m_Objects.begin(), m_Objects.end(),
-                         [object](const auto& item) { return item.second.m_pObject == object; });
+  // The object's own GID finds its entry at once; a walk covers an object whose Id changed.
+  auto it = m_Objects.find(object->getId());
+  if (it == m_Objects.end() || it->second.m_pObject != object)
+    it = std::find_if(m_Objects.begin(), m_Objects.end(),
+                      [object](const auto& item) { return item.second.m_pObject == object; });
   if (it == m_Objects.end())
   {
     CGlobalError::ms_pErr->message(ERASE_PLACE, "Cannot find object pointer %p!", static_cast<void*>(object));

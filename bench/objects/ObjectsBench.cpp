@@ -1,0 +1,118 @@
+// World lookups by GID from several threads, and creating and removing objects through the
+// factory and the world registry.
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/net/NetIndex.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/NetSimulated.h"
+#include "platform/MessageBox.h"
+#include "simulation/SimulationThread.h"
+
+#include <OpenThreads/ScopedLock>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int OBJECT_COUNT = 10000;
+
+class CBenchObject : public CNetSimulated
+{
+public:
+  CBenchObject(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
+    : CNetSimulated(gid, typeId, world, GOT_TRASH)
+  {
+  }
+};
+
+class CBenchWorld : public CSimulationThread
+{
+public:
+  CBenchWorld() : CSimulationThread(nullptr, false, true) {}
+};
+
+std::uint32_t frozenTick()
+{
+  return 0;
+}
+
+// A world with its factory over a one-file object tree in a temporary folder.
+struct SWorldSetup
+{
+  SWorldSetup()
+  {
+    setMessageBoxQuiet(true);
+    root = fs::temp_directory_path() / ("kalvex_bench_objects_" + std::to_string(::getpid()));
+    fs::create_directories(root / "LuaScripts/WorldObjects");
+    std::ofstream(root / "LuaScripts/WorldObjects/Bench.txt") << "class_name = CBenchObject\n";
+    fs::current_path(root);
+    CCFGPool::inst()->free();
+    CGNetIndex::sm_p->set(1);
+    factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
+    factory->registerCreator("CBenchObject", new CNetCreator<CBenchObject>);
+    factory->setTickSource(&frozenTick);
+    world.setFactory(factory.get());
+  }
+  ~SWorldSetup()
+  {
+    world.setFactory(nullptr);
+    factory.reset();
+    fs::remove_all(root);
+  }
+
+  fs::path root;
+  CBenchWorld world;
+  std::unique_ptr<CGameObjectFactory> factory;
+};
+
+SWorldSetup& filledWorld()
+{
+  static SWorldSetup setup;
+  static const bool filled = [] {
+    for (int i = 0; i < OBJECT_COUNT; ++i)
+      setup.world.createObject("LuaScripts/WorldObjects/Bench.txt", 0, nullptr);
+    return true;
+  }();
+  (void)filled;
+  return setup;
+}
+
+void BM_GetObject(benchmark::State& state)
+{
+  SWorldSetup& setup = filledWorld();
+  const auto& objects = setup.factory->getObjectList();
+  std::size_t i = std::size_t(state.thread_index()) * 997;
+  for (auto _ : state)
+  {
+    CGameObject* object = setup.world.getObject(objects[i % objects.size()]->getId());
+    benchmark::DoNotOptimize(object);
+    i += 7;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetObject)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
+
+void BM_CreateAndRemove10000(benchmark::State& state)
+{
+  static SWorldSetup setup;
+  std::vector<CGameObject*> created;
+  created.reserve(OBJECT_COUNT);
+  for (auto _ : state)
+  {
+    for (int i = 0; i < OBJECT_COUNT; ++i)
+      created.push_back(setup.world.createObject("LuaScripts/WorldObjects/Bench.txt", 0, nullptr));
+    for (CGameObject* object : created)
+      setup.world.removeObject(object);
+    created.clear();
+  }
+  state.SetItemsProcessed(state.iterations() * OBJECT_COUNT);
+}
+BENCHMARK(BM_CreateAndRemove10000)->Unit(benchmark::kMillisecond);
+} // namespace
