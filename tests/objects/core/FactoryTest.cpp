@@ -214,7 +214,15 @@ TEST_F(FactoryTest, EraseRefusesNullAndUnknownObjects)
 TEST_F(FactoryTest, ReportsCollidingAndEmptyConfigurations)
 {
   write("LuaScripts/WorldObjects/Empty.txt", "");
+  // Names that differ only in case hash alike; the later one in listing order stays.
+  write("LuaScripts/WorldObjects/good.txt", "class_name = CTestObject\n");
   auto factory = makeFactory();
+  auto collisions = messageBoxRecords();
+  ASSERT_EQ(collisions.size(), 1u);
+  EXPECT_EQ(collisions[0].m_sText, "Same hash for configs: 'LuaScripts/WorldObjects/good.txt' and "
+                                   "'LuaScripts/WorldObjects/Good.txt'\nPlease rename file(s) name");
+  EXPECT_EQ(collisions[0].m_uType, MB_ICONERROR | MB_OK);
+  EXPECT_EQ(factory->getScriptPath(CGameObjectFactory::getTypeId(GOOD)), "LuaScripts/WorldObjects/good.txt");
   clearMessageBoxRecords();
   EXPECT_EQ(factory->create("LuaScripts/WorldObjects/Empty.txt", nullptr, nullptr), nullptr);
   auto boxes = messageBoxRecords();

@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace SimulationSystem;
@@ -286,4 +289,31 @@ TEST_F(WorldRegistryTest, PhysicsBodiesGoToTheBodyLists)
   EXPECT_EQ(m_World.getRootBodies()[0], body);
   EXPECT_TRUE(m_World.removeObject(body));
   EXPECT_TRUE(m_World.getRootBodies().empty());
+}
+
+TEST_F(WorldRegistryTest, ObjectsAreCreatedAndFoundFromSeveralThreads)
+{
+  constexpr int THREADS = 4;
+  constexpr int EACH = 40;
+  std::vector<std::vector<CGameObject*>> made(THREADS);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < THREADS; ++t)
+    workers.emplace_back([this, t, &made] {
+      for (int i = 0; i < EACH; ++i)
+      {
+        CGameObject* object = m_World.createObject(GOOD, 0, nullptr);
+        if (object && m_World.getObject(object->getId()) == object)
+          made[std::size_t(t)].push_back(object);
+      }
+    });
+  for (auto& worker : workers)
+    worker.join();
+  std::set<std::int32_t> gids;
+  for (const auto& list : made)
+    for (CGameObject* object : list)
+      gids.insert(object->getId());
+  EXPECT_EQ(gids.size(), std::size_t(THREADS * EACH));
+  EXPECT_EQ(m_World.getSimulated().size(), THREADS * EACH);
+  m_World.removeAllObjects();
+  EXPECT_TRUE(worldIsEmpty());
 }
