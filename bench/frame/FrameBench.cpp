@@ -1,5 +1,6 @@
-// Body step of world frames: N test bodies of update classes 0 to 4 (a fifth each), each doing
-// a fixed amount of work of about 2 microseconds, with 1, 2 and all workers. Reports the frame
+// Body step of world frames: N test bodies of update classes 0 to 4 (a fifth each; mix 0 moves
+// the class-2 fifth onto the pool), each doing a fixed amount of work of about 2 microseconds,
+// with 1, 2, 4, 8 and all (0) workers. Reports the frame
 // time percentiles and the share of the frame the simulation thread spends handing batches to
 // the pool and waiting for it.
 #include "simulation/BodyDispatch.h"
@@ -27,14 +28,19 @@ double spin(long iterations)
   return value;
 }
 
-// Iterations of spin() that take about 2 microseconds on this machine.
+// Iterations of spin() that take about 2 microseconds on this machine: the quickest of several
+// probes, so a busy machine does not shrink the work.
 long calibrate()
 {
-  const long probe = 2000000;
-  auto start = Clock::now();
-  benchmark::DoNotOptimize(spin(probe));
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return std::max(1L, long(double(probe) * 2e-6 / seconds));
+  const long probe = 50000;
+  double best = 1.0;
+  for (int round = 0; round < 40; ++round)
+  {
+    auto start = Clock::now();
+    benchmark::DoNotOptimize(spin(probe));
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return std::max(1L, long(double(probe) * 2e-6 / best));
 }
 
 struct alignas(64) SBenchBody
@@ -113,16 +119,20 @@ void BM_BodyFrame(benchmark::State& state)
   state.counters["p99_ms"] = at(0.99);
   state.counters["max_ms"] = frames.back() * 1e3;
   state.counters["pool_share"] = total > 0.0 ? timed.m_Seconds / total : 0.0;
-  state.counters["work_ns"] = [] {
+  // Quickest of a few runs of 1000 bodies' work.
+  double best = 1.0;
+  for (int round = 0; round < 5; ++round)
+  {
     auto start = Clock::now();
     for (int i = 0; i < 1000; ++i)
       benchmark::DoNotOptimize(spin(g_WorkIterations));
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / 1000.0;
-  }();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  state.counters["work_ns"] = best * 1e6;
 }
 BENCHMARK(BM_BodyFrame)
-  ->ArgNames({"bodies", "workers"})
-  ->ArgsProduct({{1000, 5000, 20000}, {1, 2, 4, 8, 0}})
+  ->ArgNames({"bodies", "workers", "mix"})
+  ->ArgsProduct({{1000, 5000, 20000}, {1, 2, 4, 8, 0}, {1, 0}})
   ->UseManualTime()
   ->Unit(benchmark::kMillisecond);
 } // namespace
