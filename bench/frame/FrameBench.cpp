@@ -96,7 +96,11 @@ void BM_BodyFrame(benchmark::State& state)
   CQuickVector<SBenchBody*> list;
   for (int i = 0; i < bodyCount; ++i)
   {
-    bodies[std::size_t(i)].m_iClass = i % UPDATE_CLASS_COUNT;
+    // With mix 0 the class-2 fifth goes to list 4 instead: every body on the pool.
+    int updateClass = i % UPDATE_CLASS_COUNT;
+    if (state.range(2) == 0 && updateClass == UPDATE_CLASS_LOCAL)
+      updateClass = 4;
+    bodies[std::size_t(i)].m_iClass = updateClass;
     list.push_back(&bodies[std::size_t(i)]);
   }
   CQuickVector<SBenchBody*> lists[UPDATE_CLASS_COUNT];
