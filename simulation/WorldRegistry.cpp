@@ -283,18 +283,33 @@ void CSimulationThread::queueAttach(CPhysicsBody* body, std::int32_t parentGid, 
 
 void CSimulationThread::resolveAttachments()
 {
-  // Attaching and detaching are the physics body's; until bodies carry them, an entry whose
-  // parent is known (or that asks for a detach) is simply settled.
   bool applied = false;
   for (auto it = m_PendingAttach.begin(); it != m_PendingAttach.end();)
   {
-    if (it->second.first == -1 || getObject(it->second.first))
+    CPhysicsBody* body = it->first;
+    const auto [parentGid, site] = it->second;
+    if (parentGid == -1)
     {
-      it = m_PendingAttach.erase(it);
-      applied = true;
+      if (CPhysicsBody* parent = body->getParentBody())
+        parent->detachChild(body);
+    }
+    else if (CGameObject* found = getObject(parentGid))
+    {
+      if (auto* parent = dynamic_cast<CPhysicsBody*>(found))
+      {
+        if (CPhysicsBody* current = body->getParentBody())
+          current->detachChild(body);
+        parent->attachChild(body, site);
+      }
     }
     else
+    {
+      // The parent has not arrived yet: a later frame tries again.
       ++it;
+      continue;
+    }
+    it = m_PendingAttach.erase(it);
+    applied = true;
   }
   if (applied)
   {

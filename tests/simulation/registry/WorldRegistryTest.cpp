@@ -259,14 +259,24 @@ TEST_F(WorldRegistryTest, MarkedObjectsAreSweptAndPendingAttachmentsWait)
 {
   auto* kept = adopt(new CTestSimulated(1024 + 3, &m_World, GOT_GROUP));
   auto* marked = adopt(new CTestSimulated(1024 * 2 + 3, &m_World, GOT_GROUP));
-  auto* body = adopt(new CTestBody(1024 * 3 + 3, &m_World, GOT_PLANE));
-  auto* parent = adopt(new CTestBody(1024 * 4 + 3, &m_World, GOT_PLANE));
+  auto* body = adopt(new CPhysicsBody(1024 * 3 + 3, 0, &m_World, GOT_PLANE));
+  auto* parent = adopt(new CPhysicsBody(1024 * 4 + 3, 0, &m_World, GOT_PLANE));
+  auto* child = adopt(new CPhysicsBody(1024 * 5 + 3, 0, &m_World, GOT_BOT));
+  SAttachSite site;
+  site.m_iId = 1;
+  ASSERT_TRUE(parent->insertAttachSite(site));
   marked->setStateFlag(1);
 
-  m_World.queueAttach(body->body(), 99999, 2);
-  m_World.queueAttach(parent->body(), kept->getId(), 1);
+  m_World.queueAttach(body, 99999, 2);
+  m_World.queueAttach(child, parent->getId(), 1);
   m_World.resolveAttachments();
   EXPECT_EQ(m_World.getPendingAttachCount(), 1u); // the parent of body never arrived
+  EXPECT_EQ(child->getParentBody(), parent);
+  EXPECT_EQ(m_World.getRootBodies().size(), 2);
+  m_World.queueAttach(child, -1, 0);
+  m_World.resolveAttachments();
+  EXPECT_EQ(child->getParentBody(), nullptr);
+  EXPECT_EQ(m_World.getRootBodies().size(), 3);
 
   m_World.removeDeletedObjects();
   EXPECT_EQ(m_World.getSimulated().size(), 1);
@@ -276,7 +286,7 @@ TEST_F(WorldRegistryTest, MarkedObjectsAreSweptAndPendingAttachmentsWait)
   body->setStateFlag(1);
   m_World.removeDeletedObjects();
   EXPECT_EQ(m_World.getPendingAttachCount(), 0u);
-  EXPECT_EQ(m_World.getRootBodies().size(), 1);
+  EXPECT_EQ(m_World.getRootBodies().size(), 2);
   m_World.removeAllObjects();
   EXPECT_TRUE(worldIsEmpty());
 }
