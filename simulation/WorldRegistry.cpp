@@ -2,11 +2,14 @@
 // removal and pending attachments.
 #include "simulation/SimulationThread.h"
 
+#include "cameras/CameraSystem.h"
 #include "interfaces/core/Error.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
 #include "objects/Simulated.h"
+#include "recording/MissionLogs.h"
+#include "recording/RecorderFactory.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -138,9 +141,19 @@ bool CSimulationThread::removeObject(CGameObject* object)
 {
   if (!object)
     return false;
+  const std::int32_t gid = object->getId();
+  for (CRecorderFactory* recorder : {static_cast<CRecorderFactory*>(m_TrackRecorder),
+                                     static_cast<CRecorderFactory*>(m_CameraRecorder),
+                                     static_cast<CRecorderFactory*>(m_CameraPlayer)})
+    if (recorder)
+      recorder->onObjectRemoved(gid);
   CPhysicsBody* body = bodyOf(object);
   if (body)
     m_PendingAttach.erase(body);
+  if (m_Cameras)
+    m_Cameras->forgetObject(object);
+  if (m_MissionLogs)
+    m_MissionLogs->forgetObject(gid);
   if (object == m_MissionObject)
   {
     removeAllObjects();
@@ -149,7 +162,7 @@ bool CSimulationThread::removeObject(CGameObject* object)
   {
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
     if (body)
-      m_pRemovedIds->push_back(object->getId());
+      m_pRemovedIds->push_back(gid);
     unregisterObject(object);
   }
   object->deinit();
