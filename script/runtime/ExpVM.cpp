@@ -180,6 +180,16 @@ inline void dropOperands(std::int32_t& n, U64 arg)
     n = 0;
 }
 
+// A backward jump spends the budget as the handler does; false (reported) when it is spent.
+inline bool spendForJump(SVMContext& ctx, SExpInstruction* jump, int distance)
+{
+  if (distance >= 0 || g_expInstructionBudget <= 0)
+    return true;
+  ctx.m_Instr = jump;
+  ctx.m_Pos = jump->pos;
+  return spendInstructionBudget(&ctx, -distance);
+}
+
 // A binary operator on two ints of one kind, as the table's integer handler does it.
 template <int OP>
 inline bool inlineIntBinary(SExpCell* ops, std::int32_t& n, const SExpInstruction* instr)
@@ -220,298 +230,479 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   const SExpBuiltinHandlers& builtin = g_expBuiltinMachineOps;
   std::int32_t ip = ctx.m_IP;
   std::int32_t n = ctx.m_OperandCount;
-  // The last instruction run inline, whose position the context has not seen yet.
-  SExpInstruction* inlineLast = nullptr;
+  // The instruction being run; the context learns it before a handler runs and when the run ends.
+  SExpInstruction* instr = nullptr;
+  const SExpOpcodeDesc* desc = nullptr;
+  std::int32_t opcode = 0;
 
-  const auto leave = [&](bool result) {
-    ctx.m_IP = ip;
-    ctx.m_OperandCount = n;
-    if (inlineLast)
-    {
-      ctx.m_Instr = inlineLast;
-      ctx.m_Pos = inlineLast->pos;
-    }
-    return result;
-  };
-  // Jumps by the instruction's distance; backward jumps spend the budget as the handler does.
-  const auto jumpBy = [&](SExpInstruction* instr) {
-    const int distance = jumpDistance(instr->arg);
-    if (distance < 0 && g_expInstructionBudget > 0)
-    {
-      ctx.m_Instr = instr;
-      ctx.m_Pos = instr->pos;
-      inlineLast = nullptr;
-      if (!spendInstructionBudget(&ctx, -distance))
-        return false;
-    }
-    ip += distance;
-    return true;
+// Ends the run; the context gets the locals back. (Macros, not lambdas: a captured local would
+// live in memory.)
+#define KALVEX_LEAVE(result)                                                                      \
+  do                                                                                              \
+  {                                                                                               \
+    ctx.m_IP = ip;                                                                                \
+    ctx.m_OperandCount = n;                                                                       \
+    if (instr)                                                                                    \
+    {                                                                                             \
+      ctx.m_Instr = instr;                                                                        \
+      ctx.m_Pos = instr->pos;                                                                     \
+    }                                                                                             \
+    return result;                                                                                \
+  } while (false)
+
+  // Where each opcode runs: inline, or through the table.
+  static void* const s_labels[EXP_OPCODE_COUNT] = {
+    &&generic, &&generic, &&op_JUMP, &&op_SP_STORE,
+    &&op_SP_STORE, &&op_SP_RESTORE, &&generic, &&generic,
+    &&generic, &&op_LDI_I, &&generic, &&generic,
+    &&generic, &&op_LDS, &&generic, &&op_CALL,
+    &&op_RET, &&generic, &&op_LDS, &&op_ADD_SP,
+    &&generic, &&generic, &&generic, &&generic,
+    &&generic, &&generic, &&generic, &&generic,
+    &&op_PUSH_ARG, &&generic, &&generic, &&generic,
+    &&op_BRZ_ER, &&generic, &&generic, &&generic,
+    &&generic, &&generic, &&generic, &&generic,
+    &&op_ARRAYRESOLVE, &&generic, &&generic, &&generic,
+    &&generic, &&op_PRE_INC, &&generic, &&generic,
+    &&generic, &&generic, &&generic, &&generic,
+    &&generic, &&generic, &&op_MUL, &&op_DIV,
+    &&op_MOD, &&op_ADD, &&op_SUB, &&op_EQUAL,
+    &&op_NOTEQUAL, &&op_LESS, &&op_GATE, &&op_LESSEQ,
+    &&op_GATEEQ, &&op_AND, &&op_OR, &&op_XOR,
+    &&op_ASL, &&op_ASR, &&op_LOR, &&op_LAND,
+    &&generic, &&generic, &&op_ASSIGN, &&generic,
+    &&generic, &&generic, &&generic, &&generic,
+    &&generic,
   };
 
-  while (true)
+// Every instruction ends by dispatching the next one itself, which predicts better than one
+// shared dispatch.
+#define KALVEX_NEXT                                                                               \
+  do                                                                                              \
+  {                                                                                               \
+    if (std::uint32_t(ip) >= std::uint32_t(length))                                               \
+      KALVEX_LEAVE(ip >= length);                                                                 \
+    desc = code[ip].desc;                                                                         \
+    if (!desc || std::uint32_t(desc->opcode) >= std::uint32_t(EXP_OPCODE_COUNT))                  \
+      goto refuse;                                                                                \
+    instr = code + ip;                                                                            \
+    opcode = desc->opcode;                                                                        \
+    goto* s_labels[opcode];                                                                       \
+  } while (false)
+
+  KALVEX_NEXT;
+
+  op_LDS:
   {
-    if (ip >= length)
-      return leave(true);
-    if (ip < 0)
-      return leave(false);
-    SExpInstruction* instr = code + ip;
-    const SExpOpcodeDesc* desc = instr->desc;
-    if (!desc || desc->opcode < 0 || desc->opcode >= EXP_OPCODE_COUNT)
-      return leave(false);
-    const std::int32_t opcode = desc->opcode;
-
-    switch (opcode)
+    if (g_expExecHandlers[opcode][0] == builtin.loadStack && n < SVMContext::OPERAND_CELLS)
     {
-    case ExpOp::LDS:
-    case ExpOp::LD_STACK:
-      if (g_expExecHandlers[opcode][0] == builtin.loadStack && n < SVMContext::OPERAND_CELLS)
+      const I64 slot = I64(ctx.m_ArgTop) + std::int32_t(std::uint32_t(instr->arg));
+      if (slot >= 0 && slot < SVMContext::ARG_CELLS)
       {
-        const I64 slot = I64(ctx.m_ArgTop) + std::int32_t(std::uint32_t(instr->arg));
-        if (slot >= 0 && slot < SVMContext::ARG_CELLS)
-        {
-          ops[n++] = stack[slot];
-          inlineLast = instr;
-          ++ip;
-          continue;
-        }
-      }
-      break;
-    case ExpOp::LDI_I:
-      if (g_expExecHandlers[opcode][0] == builtin.loadInt && n < SVMContext::OPERAND_CELLS)
-      {
-        SExpCell& cell = ops[n++];
-        cell.value = instr->arg;
-        cell.kind = CK_INT;
-        inlineLast = instr;
+        ops[n++] = stack[slot];
         ++ip;
-        continue;
+        KALVEX_NEXT;
       }
-      break;
-    case ExpOp::JUMP:
-      if (g_expExecHandlers[opcode][0] == builtin.jump)
-      {
-        inlineLast = instr;
-        if (!jumpBy(instr))
-          return leave(false);
-        ++ip;
-        continue;
-      }
-      break;
-    case ExpOp::BRZ_ER:
-      if (n >= 1 && g_expExecHandlers[opcode][CK_INT] == builtin.branchZeroDrop && fetchInlineInt(ops[n - 1]))
-      {
-        const bool jump = ops[n - 1].value == 0;
-        --n;
-        inlineLast = instr;
-        if (jump && !jumpBy(instr))
-          return leave(false);
-        dropOperands(n, instr->arg);
-        ++ip;
-        continue;
-      }
-      break;
-    case ExpOp::PUSH_ARG:
-      if (n >= 1 && ctx.m_ArgTop >= 0 && g_expExecHandlers[opcode][CK_INT] == builtin.pushArgument &&
-          fetchInlineInt(ops[n - 1]))
-      {
-        stack[ctx.m_ArgTop--] = ops[n - 1];
-        --n;
-        dropOperands(n, instr->arg);
-        inlineLast = instr;
-        ++ip;
-        continue;
-      }
-      break;
-    case ExpOp::CALL:
-      if (ctx.m_ArgTop >= 0 && g_expExecHandlers[opcode][0] == builtin.call)
-      {
-        if (g_expInstructionBudget > 0)
-        {
-          ctx.m_Instr = instr;
-          ctx.m_Pos = instr->pos;
-          inlineLast = nullptr;
-          if (!spendInstructionBudget(&ctx, 1))
-            return leave(false);
-        }
-        SExpCell& record = stack[ctx.m_ArgTop--];
-        record = SExpCell{};
-        record.value = U64(I64(ip)) << 3;
-        ip = std::int32_t(std::uint32_t(instr->arg)) - 1;
-        inlineLast = instr;
-        ++ip;
-        continue;
-      }
-      break;
-    case ExpOp::RET:
-      if (g_expExecHandlers[opcode][0] == builtin.ret && ctx.m_ArgTop + 1 < SVMContext::ARG_CELLS)
-      {
-        const bool returnsValue = instr->arg != 0;
-        if (returnsValue &&
-            (n == 0 || cellValueKind(ops[n - 1]) == CK_OBJECT || (ops[n - 1].kind & CK_BYREF)))
-          break;
-        const auto record = std::int32_t(std::uint32_t(stack[ctx.m_ArgTop + 1].value));
-        if ((record & 7) == 4 && !returnsValue)
-          break; // the caller wants a value: the handler reports it
-        ++ctx.m_ArgTop;
-        ip = record >> 3;
-        if ((record & 4) && (record & 3) && returnsValue)
-          --n;
-        inlineLast = instr;
-        ++ip;
-        continue;
-      }
-      break;
-    case ExpOp::SP_STORE:
-    case ExpOp::SP_STORE_LEVEL:
-      if (ctx.m_SaveDepth < SVMContext::SAVE_RECORDS &&
-          g_expExecHandlers[opcode][0] == (opcode == ExpOp::SP_STORE ? builtin.storeFrame : builtin.storeFrameLevel))
-      {
-        // A function entered from the host starts a run's budget afresh.
-        if (opcode == ExpOp::SP_STORE_LEVEL && ctx.m_SaveDepth == 1)
-          beginInstructionBudgetAtEntry(&ctx);
-        SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
-        ctx.m_CurrentSave = &save;
-        save.argTop = ctx.m_ArgTop;
-        save.localTop = ctx.m_LocalTop;
-        save.argPtrTop = ctx.m_ArgPtrTop;
-        save.level = opcode == ExpOp::SP_STORE ? 0 : 1;
-        inlineLast = instr;
-        ++ip;
-        continue;
-      }
-      break;
-    case ExpOp::SP_RESTORE:
-      if (g_expExecHandlers[opcode][0] == builtin.restoreFrame)
-      {
-        const std::int32_t count = std::int32_t(std::uint32_t(instr->arg));
-        const std::int32_t records = count > 1 ? count : 1;
-        if (ctx.m_SaveDepth - records >= 1)
-        {
-          // Each record restores the tops it saved; the last one restored wins.
-          for (std::int32_t i = 0; i < records; ++i)
-          {
-            const SVMSave& save = *ctx.m_CurrentSave;
-            ctx.m_ArgPtrTop = save.argPtrTop;
-            ctx.m_ArgTop = save.argTop;
-            ctx.m_LocalTop = save.localTop;
-            --ctx.m_SaveDepth;
-            ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];
-          }
-          inlineLast = instr;
-          ++ip;
-          continue;
-        }
-      }
-      break;
-    case ExpOp::ADD_SP:
-      if (g_expExecHandlers[opcode][0] == builtin.addStack)
-      {
-        const I64 top = I64(ctx.m_ArgTop) + std::int32_t(std::uint32_t(instr->arg));
-        if (top >= -1 && top < SVMContext::ARG_CELLS)
-        {
-          ctx.m_ArgTop = std::int32_t(top);
-          inlineLast = instr;
-          ++ip;
-          continue;
-        }
-      }
-      break;
-    case ExpOp::ASSIGN:
-      if (n >= 2 && g_expExecHandlers[opcode][CK_OBJECT] == builtin.assignObject)
-      {
-        SExpCell* top = ops + n - 1;
-        SExpCell* second = top - 1;
-        if (isInlineIntVariable(*top) && (((instr->arg >> 9) & 1) || !top->type->isConst()) &&
-            fetchInlineInt(*second))
-        {
-          const auto v = std::int32_t(std::uint32_t(second->value));
-          std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
-          if (dropCount(instr->arg) < 2)
-          {
-            *second = *top;
-            fetchInlineInt(*second);
-          }
-          dropOperands(n, instr->arg);
-          inlineLast = instr;
-          ++ip;
-          continue;
-        }
-      }
-      break;
-    case ExpOp::PRE_INC:
-      if (n >= 1 && g_expExecHandlers[opcode][CK_OBJECT] == g_expBuiltinPreIncrement)
-      {
-        SExpCell* top = ops + n - 1;
-        if (isInlineIntVariable(*top) && !top->type->isConst())
-        {
-          std::uint32_t v;
-          std::memcpy(&v, cellAddress<void>(*top), sizeof(v));
-          v += 1u;
-          std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
-          if (dropCount(instr->arg) == 0)
-            fetchInlineInt(*top);
-          dropOperands(n, instr->arg);
-          inlineLast = instr;
-          ++ip;
-          continue;
-        }
-      }
-      break;
-    case ExpOp::ARRAYRESOLVE:
-      if (n >= 2 && g_expExecHandlers[opcode][CK_OBJECT] == builtin.arrayResolve && fetchInlineInt(ops[n - 1]))
-      {
-        SExpCell* second = ops + n - 2;
-        CCTypedef* level = cellValueKind(*second) == CK_OBJECT ? asTypedef(second->type) : nullptr;
-        CCBaseType* element = level ? level->base().get() : nullptr;
-        const auto index = std::int32_t(std::uint32_t(ops[n - 1].value));
-        if (element && (level->isArray() ? index >= 0 && index < level->count() && second->value != 0 : true))
-        {
-          if (!level->isArray() && (second->kind & CK_BYREF))
-            std::memcpy(&second->value, cellAddress<void>(*second), sizeof(second->value));
-          second->value += U64(I64(index) * I64(element->getSize()));
-          second->kind |= CK_BYREF;
-          second->type = element;
-          dropOperands(n, instr->arg);
-          inlineLast = instr;
-          ++ip;
-          continue;
-        }
-      }
-      break;
-#define KALVEX_INT_BINARY(OP)                                                                       case OP:                                                                                            if (inlineIntBinary<OP>(ops, n, instr))                                                           {                                                                                                   inlineLast = instr;                                                                               ++ip;                                                                                             continue;                                                                                       }                                                                                                 break;
-      KALVEX_INT_BINARY(ExpOp::MUL)
-      KALVEX_INT_BINARY(ExpOp::DIV)
-      KALVEX_INT_BINARY(ExpOp::MOD)
-      KALVEX_INT_BINARY(ExpOp::ADD)
-      KALVEX_INT_BINARY(ExpOp::SUB)
-      KALVEX_INT_BINARY(ExpOp::EQUAL)
-      KALVEX_INT_BINARY(ExpOp::NOTEQUAL)
-      KALVEX_INT_BINARY(ExpOp::LESS)
-      KALVEX_INT_BINARY(ExpOp::GATE)
-      KALVEX_INT_BINARY(ExpOp::LESSEQ)
-      KALVEX_INT_BINARY(ExpOp::GATEEQ)
-      KALVEX_INT_BINARY(ExpOp::AND)
-      KALVEX_INT_BINARY(ExpOp::OR)
-      KALVEX_INT_BINARY(ExpOp::XOR)
-      KALVEX_INT_BINARY(ExpOp::ASL)
-      KALVEX_INT_BINARY(ExpOp::ASR)
-      KALVEX_INT_BINARY(ExpOp::LOR)
-      KALVEX_INT_BINARY(ExpOp::LAND)
-#undef KALVEX_INT_BINARY
-    default:
-      break;
     }
-
-    ctx.m_IP = ip;
-    ctx.m_OperandCount = n;
-    ctx.m_Instr = instr;
-    ctx.m_Pos = instr->pos;
-    inlineLast = nullptr;
-    if (!step(&ctx, desc))
-      return false;
-    ip = ctx.m_IP + 1;
-    n = ctx.m_OperandCount;
+    goto generic;
   }
+
+  op_LDI_I:
+  {
+    if (g_expExecHandlers[opcode][0] == builtin.loadInt && n < SVMContext::OPERAND_CELLS)
+    {
+      SExpCell& cell = ops[n++];
+      cell.value = instr->arg;
+      cell.kind = CK_INT;
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+  }
+
+  op_JUMP:
+  {
+    if (g_expExecHandlers[opcode][0] == builtin.jump)
+    {
+      const int distance = jumpDistance(instr->arg);
+      if (!spendForJump(ctx, instr, distance))
+        KALVEX_LEAVE(false);
+      ip += distance;
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+  }
+
+  op_BRZ_ER:
+  {
+    if (n >= 1 && g_expExecHandlers[opcode][CK_INT] == builtin.branchZeroDrop && fetchInlineInt(ops[n - 1]))
+    {
+      const bool jump = ops[n - 1].value == 0;
+      --n;
+      if (jump)
+      {
+        const int distance = jumpDistance(instr->arg);
+        if (!spendForJump(ctx, instr, distance))
+          KALVEX_LEAVE(false);
+        ip += distance;
+      }
+      dropOperands(n, instr->arg);
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+  }
+
+  op_PUSH_ARG:
+  {
+    if (n >= 1 && ctx.m_ArgTop >= 0 && g_expExecHandlers[opcode][CK_INT] == builtin.pushArgument &&
+        fetchInlineInt(ops[n - 1]))
+    {
+      stack[ctx.m_ArgTop--] = ops[n - 1];
+      --n;
+      dropOperands(n, instr->arg);
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+  }
+
+  op_CALL:
+  {
+    if (ctx.m_ArgTop >= 0 && g_expExecHandlers[opcode][0] == builtin.call)
+    {
+      if (g_expInstructionBudget > 0)
+      {
+        ctx.m_Instr = instr;
+        ctx.m_Pos = instr->pos;
+        if (!spendInstructionBudget(&ctx, 1))
+          KALVEX_LEAVE(false);
+      }
+      SExpCell& record = stack[ctx.m_ArgTop--];
+      record = SExpCell{};
+      record.value = U64(I64(ip)) << 3;
+      ip = std::int32_t(std::uint32_t(instr->arg)) - 1;
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+  }
+
+  op_RET:
+  {
+    if (g_expExecHandlers[opcode][0] == builtin.ret && ctx.m_ArgTop + 1 < SVMContext::ARG_CELLS)
+    {
+      const bool returnsValue = instr->arg != 0;
+      if (returnsValue &&
+          (n == 0 || cellValueKind(ops[n - 1]) == CK_OBJECT || (ops[n - 1].kind & CK_BYREF)))
+        goto generic;
+      const auto record = std::int32_t(std::uint32_t(stack[ctx.m_ArgTop + 1].value));
+      if ((record & 7) == 4 && !returnsValue)
+        goto generic; // the caller wants a value: the handler reports it
+      ++ctx.m_ArgTop;
+      ip = record >> 3;
+      if ((record & 4) && (record & 3) && returnsValue)
+        --n;
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+  }
+
+  op_SP_STORE:
+  {
+    if (ctx.m_SaveDepth < SVMContext::SAVE_RECORDS &&
+        g_expExecHandlers[opcode][0] == (opcode == ExpOp::SP_STORE ? builtin.storeFrame : builtin.storeFrameLevel))
+    {
+      // A function entered from the host starts a run's budget afresh.
+      if (opcode == ExpOp::SP_STORE_LEVEL && ctx.m_SaveDepth == 1)
+        beginInstructionBudgetAtEntry(&ctx);
+      SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
+      ctx.m_CurrentSave = &save;
+      save.argTop = ctx.m_ArgTop;
+      save.localTop = ctx.m_LocalTop;
+      save.argPtrTop = ctx.m_ArgPtrTop;
+      save.level = opcode == ExpOp::SP_STORE ? 0 : 1;
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+  }
+
+  op_SP_RESTORE:
+  {
+    if (g_expExecHandlers[opcode][0] == builtin.restoreFrame)
+    {
+      const std::int32_t count = std::int32_t(std::uint32_t(instr->arg));
+      const std::int32_t records = count > 1 ? count : 1;
+      if (ctx.m_SaveDepth - records >= 1)
+      {
+        // Each record restores the tops it saved; the last one restored wins.
+        for (std::int32_t i = 0; i < records; ++i)
+        {
+          const SVMSave& save = *ctx.m_CurrentSave;
+          ctx.m_ArgPtrTop = save.argPtrTop;
+          ctx.m_ArgTop = save.argTop;
+          ctx.m_LocalTop = save.localTop;
+          --ctx.m_SaveDepth;
+          ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];
+        }
+        ++ip;
+        KALVEX_NEXT;
+      }
+    }
+    goto generic;
+  }
+
+  op_ADD_SP:
+  {
+    if (g_expExecHandlers[opcode][0] == builtin.addStack)
+    {
+      const I64 top = I64(ctx.m_ArgTop) + std::int32_t(std::uint32_t(instr->arg));
+      if (top >= -1 && top < SVMContext::ARG_CELLS)
+      {
+        ctx.m_ArgTop = std::int32_t(top);
+        ++ip;
+        KALVEX_NEXT;
+      }
+    }
+    goto generic;
+  }
+
+  op_ASSIGN:
+  {
+    if (n >= 2 && g_expExecHandlers[opcode][CK_OBJECT] == builtin.assignObject)
+    {
+      SExpCell* top = ops + n - 1;
+      SExpCell* second = top - 1;
+      if (isInlineIntVariable(*top) && (((instr->arg >> 9) & 1) || !top->type->isConst()) &&
+          fetchInlineInt(*second))
+      {
+        const auto v = std::int32_t(std::uint32_t(second->value));
+        std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
+        if (dropCount(instr->arg) < 2)
+        {
+          *second = *top;
+          fetchInlineInt(*second);
+        }
+        dropOperands(n, instr->arg);
+        ++ip;
+        KALVEX_NEXT;
+      }
+    }
+    goto generic;
+  }
+
+  op_PRE_INC:
+  {
+    if (n >= 1 && g_expExecHandlers[opcode][CK_OBJECT] == g_expBuiltinPreIncrement)
+    {
+      SExpCell* top = ops + n - 1;
+      if (isInlineIntVariable(*top) && !top->type->isConst())
+      {
+        std::uint32_t v;
+        std::memcpy(&v, cellAddress<void>(*top), sizeof(v));
+        v += 1u;
+        std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
+        if (dropCount(instr->arg) == 0)
+          fetchInlineInt(*top);
+        dropOperands(n, instr->arg);
+        ++ip;
+        KALVEX_NEXT;
+      }
+    }
+    goto generic;
+  }
+
+  op_ARRAYRESOLVE:
+  {
+    if (n >= 2 && g_expExecHandlers[opcode][CK_OBJECT] == builtin.arrayResolve && fetchInlineInt(ops[n - 1]))
+    {
+      SExpCell* second = ops + n - 2;
+      CCTypedef* level = cellValueKind(*second) == CK_OBJECT ? asTypedef(second->type) : nullptr;
+      CCBaseType* element = level ? level->base().get() : nullptr;
+      const auto index = std::int32_t(std::uint32_t(ops[n - 1].value));
+      if (element && (level->isArray() ? index >= 0 && index < level->count() && second->value != 0 : true))
+      {
+        if (!level->isArray() && (second->kind & CK_BYREF))
+          std::memcpy(&second->value, cellAddress<void>(*second), sizeof(second->value));
+        second->value += U64(I64(index) * I64(element->getSize()));
+        second->kind |= CK_BYREF;
+        second->type = element;
+        dropOperands(n, instr->arg);
+        ++ip;
+        KALVEX_NEXT;
+      }
+    }
+    goto generic;
+  }
+
+  op_MUL:
+    if (inlineIntBinary<ExpOp::MUL>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_DIV:
+    if (inlineIntBinary<ExpOp::DIV>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_MOD:
+    if (inlineIntBinary<ExpOp::MOD>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_ADD:
+    if (inlineIntBinary<ExpOp::ADD>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_SUB:
+    if (inlineIntBinary<ExpOp::SUB>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_EQUAL:
+    if (inlineIntBinary<ExpOp::EQUAL>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_NOTEQUAL:
+    if (inlineIntBinary<ExpOp::NOTEQUAL>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_LESS:
+    if (inlineIntBinary<ExpOp::LESS>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_GATE:
+    if (inlineIntBinary<ExpOp::GATE>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_LESSEQ:
+    if (inlineIntBinary<ExpOp::LESSEQ>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_GATEEQ:
+    if (inlineIntBinary<ExpOp::GATEEQ>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_AND:
+    if (inlineIntBinary<ExpOp::AND>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_OR:
+    if (inlineIntBinary<ExpOp::OR>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_XOR:
+    if (inlineIntBinary<ExpOp::XOR>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_ASL:
+    if (inlineIntBinary<ExpOp::ASL>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_ASR:
+    if (inlineIntBinary<ExpOp::ASR>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_LOR:
+    if (inlineIntBinary<ExpOp::LOR>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+  op_LAND:
+    if (inlineIntBinary<ExpOp::LAND>(ops, n, instr))
+    {
+      ++ip;
+      KALVEX_NEXT;
+    }
+    goto generic;
+
+generic:
+  ctx.m_IP = ip;
+  ctx.m_OperandCount = n;
+  ctx.m_Instr = instr;
+  ctx.m_Pos = instr->pos;
+  if (!step(&ctx, desc))
+    return false;
+  ip = ctx.m_IP + 1;
+  n = ctx.m_OperandCount;
+  KALVEX_NEXT;
+
+refuse:
+  // An instruction without a known opcode ends the run before it becomes the current one.
+  ctx.m_IP = ip;
+  ctx.m_OperandCount = n;
+  if (instr)
+    ctx.m_Pos = instr->pos;
+  ctx.m_Instr = code + ip;
+  return false;
+#undef KALVEX_NEXT
+#undef KALVEX_LEAVE
 }
 
 // One instruction through the execution table.

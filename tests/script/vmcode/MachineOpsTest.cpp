@@ -423,6 +423,32 @@ TEST_F(VmFixture, AccessErrors)
   }
 }
 
+TEST_F(VmFixture, IntOperationsOnLocalsKeepTheWordAndStoreAtIntWidth)
+{
+  const struct
+  {
+    const char* init;
+    const char* body;
+    std::int64_t result;
+  } cases[] = {
+    {"2147483647", "LDS 1\nLDI_I 1\nADD drop=1\n", 2147483648LL}, // the word does not wrap
+    {"2147483647", "LDS 1\nPRE_INC\n", INT32_MIN},                  // the variable does
+    {"2147483647", "LDS 1\nLDI_I 1\nADD drop=1\nLDS 1\nASSIGN drop=1\n", INT32_MIN},
+    {"-7", "LDS 1\nLDI_I 2\nDIV drop=1\n", -3},
+    {"-7", "LDS 1\nLDI_I 2\nMOD drop=1\n", -1},
+    {"-2147483648", "LDS 1\nLDI_I -1\nDIV drop=1\n", 2147483648LL},
+    {"-2147483648", "LDS 1\nLDI_I -1\nMOD drop=1\n", 0},
+    {"-2147483648", "LDS 1\nLDS 1\nMUL drop=1\n", 4611686018427387904LL},
+    {"5", "LDS 1\nLDI_I 5\nEQUAL drop=1\n", 1},
+  };
+  for (const auto& c : cases)
+  {
+    module.code.clear();
+    load(std::string("SP_STORE\nLDI_I ") + c.init + "\nREFERENCE local x\nASSIGN drop=2 init\n" + c.body);
+    EXPECT_EQ(runInt(), c.result) << c.init << "\n" << c.body;
+  }
+}
+
 TEST_F(VmFixture, EveryRunStartsWithTheWholeBudget)
 {
   const std::int64_t saved = g_expInstructionBudget;
