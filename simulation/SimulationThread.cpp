@@ -224,7 +224,8 @@ void CSimulationThread::processMessages()
 
 void CSimulationThread::handleInboxMessage(const SThreadBufferMessage& message)
 {
-  handleNetworkMessage(message);
+  if (!handleNetworkMessage(message))
+    handleFrameMessage(message);
 }
 
 void CSimulationThread::startMission()

@@ -374,6 +374,9 @@ protected:
   void writeCommand(int command, const void* block, int size);
   const std::uint8_t* getParams() const { return m_Params; }
   SMissionRecord& editMissionRecord() { return m_MissionRecord; }
+  // Inbox 14 (toggle the pause while running) and 50 (time-compression limit); false for other
+  // ids (WorldFrame.cpp).
+  bool handleFrameMessage(const SThreadBufferMessage& message);
   // Inbox 4 to 7 and 26 to 29; false for other ids.
   bool handleNetworkMessage(const SThreadBufferMessage& message);
   // The local client's receive step; false without a connected client.

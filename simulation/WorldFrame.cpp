@@ -38,6 +38,8 @@ constexpr int DEBRIS_LIMIT = 60;
 constexpr double SOUND_TICKS_PER_SECOND = 50.00000111758712;
 constexpr double CONTROL_VALUE_LIFE = 1.0;
 
+constexpr std::int32_t IN_TOGGLE_PAUSE = 14;
+constexpr std::int32_t IN_TIME_LIMIT = 50;
 constexpr std::int32_t OUT_TIMINGS = 35;
 constexpr std::int32_t OUT_TRACK_LIMIT = 47;
 constexpr std::int32_t OUT_CONTROL_VALUE = 59;
@@ -314,6 +316,23 @@ void CSimulationThread::postFrameErrors()
   if (!m_Factory || !m_Factory->popError(text))
     return;
   PostOutMessage(OUT_ERROR, text.c_str(), std::int32_t(text.size() + 1));
+}
+
+bool CSimulationThread::handleFrameMessage(const SThreadBufferMessage& message)
+{
+  switch (message.m_iType)
+  {
+  case IN_TOGGLE_PAUSE:
+    if (m_Command.load(std::memory_order_acquire) == SCMD_RUNNING)
+      setPause(!isPaused());
+    return true;
+  case IN_TIME_LIMIT:
+    m_MaxSpeed = m_FastTimeAllowed ? 16.0f : 8.0f;
+    setTimeStep(m_StepLength, true);
+    return true;
+  default:
+    return false;
+  }
 }
 
 void CSimulationThread::setTimeStep(double step, bool force)

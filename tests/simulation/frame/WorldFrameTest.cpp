@@ -192,6 +192,25 @@ TEST_F(WorldFrameTest, ChangingTheStepCarriesTheElapsedFractionOver)
   EXPECT_EQ(m_World.getFramesSinceStart(), 2);
 }
 
+TEST_F(WorldFrameTest, InboxTogglesThePauseAndLimitsTimeCompression)
+{
+  m_World.setNetMode(SNM_SERVER);
+  ASSERT_TRUE(m_World.postMessage(14, 0, nullptr));
+  m_World.pass();
+  EXPECT_TRUE(m_World.isPaused());
+  ASSERT_TRUE(m_World.postMessage(14, 0, nullptr));
+  m_World.pass();
+  EXPECT_FALSE(m_World.isPaused());
+  std::uint8_t ignored = 1;
+  ASSERT_TRUE(m_World.postMessage(50, 1, &ignored));
+  m_World.pass();
+  EXPECT_EQ(m_World.getMaxSpeed(), 8.0f);
+  m_World.setTimeStep(0.004, false);
+  EXPECT_EQ(m_World.getStepLength(), 0.004);
+  m_World.setTimeStep(0.002, false);
+  EXPECT_EQ(m_World.getStepLength(), STEP_FAST_LIMIT);
+}
+
 TEST_F(WorldFrameTest, TimingsArePostedOnceASecond)
 {
   m_World.setNetMode(SNM_SERVER);
