@@ -129,10 +129,15 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
   // Every run starts with the whole budget, whatever an earlier run of this context spent.
   beginInstructionBudget(&ctx);
 
+  // The arguments go in as pushArgument puts them, without a call per cell.
   for (std::int32_t i = count - 1; args && i >= 0; --i)
   {
-    if (!ctx.pushArgument(args[i]))
+    if (ctx.m_ArgTop < 0)
+    {
+      ctx.reportError(VME_STACK_OVERFLOW);
       return false;
+    }
+    ctx.m_Args[ctx.m_ArgTop--] = args[i];
   }
   ctx.m_OperandCount = 0;
   const auto length = std::int32_t(code.size());
@@ -290,6 +295,20 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto* s_labels[opcode];                                                                       \
   } while (false)
 
+  // A function entered from the host starts with its frame store: the budget that execute() has
+  // just begun needs no second start.
+  if (ip >= 0 && ip < length && code[ip].desc == &g_expOpcodeTable[ExpOp::SP_STORE_LEVEL] &&
+      g_expExecHandlers[ExpOp::SP_STORE_LEVEL][0] == builtin.storeFrameLevel && ctx.m_SaveDepth == 1)
+  {
+    instr = code + ip;
+    SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
+    ctx.m_CurrentSave = &save;
+    save.argTop = ctx.m_ArgTop;
+    save.localTop = ctx.m_LocalTop;
+    save.argPtrTop = ctx.m_ArgPtrTop;
+    save.level = 1;
+    ++ip;
+  }
   KALVEX_NEXT;
 
   op_LDS:
