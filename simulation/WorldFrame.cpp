@@ -13,6 +13,7 @@
 #include "simulation/BodyDispatch.h"
 #include "simulation/LibraryCalls.h"
 #include "simulation/ParForJob.h"
+#include "interfaces/net/Client.h"
 #include "interfaces/sound/SoundManager.h"
 
 #include <OpenThreads/ScopedLock>
@@ -182,7 +183,15 @@ void CSimulationThread::simulateFrame(float dt)
 
   double mark = preciseNow();
   processLocalInput();
-  receiveClient(dt);
+  if (m_Client)
+  {
+    receiveClient(dt);
+    SNetPosition position;
+    position.m_fX = float(m_View.m_Position[0]);
+    position.m_fY = float(m_View.m_Position[1]);
+    position.m_fZ = float(m_View.m_Position[2]);
+    m_Client->sendMyPosition(position);
+  }
   m_FrameStats.raisePeak(FSP_NETWORK, preciseNow() - mark);
 
   mark = preciseNow();
@@ -312,8 +321,16 @@ void CSimulationThread::limitDebris()
 
 void CSimulationThread::postFrameErrors()
 {
+  if (!m_Factory)
+    return;
+  if (m_Client)
+  {
+    std::string netError = m_Client->getObjController()->getError();
+    if (!netError.empty())
+      m_Factory->pushError(netError.c_str());
+  }
   std::string text;
-  if (!m_Factory || !m_Factory->popError(text))
+  if (!m_Factory->popError(text))
     return;
   PostOutMessage(OUT_ERROR, text.c_str(), std::int32_t(text.size() + 1));
 }
