@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -481,6 +482,8 @@ private:
   float m_ViewClip[3] = {0.1f, 10000.0f, 1.0f};
   CMissionLogs* m_MissionLogs = nullptr;
   std::unordered_map<std::int32_t, std::pair<float, double>> m_ControlValues;
+  // Object scripts set control values from the worker threads too.
+  std::mutex m_ControlValueLock;
   OpenThreads::Mutex m_WorldMutex;
   CPhysicsBody* m_LocalBodyParent = nullptr;
   CGameObject* m_LocalSeat = nullptr;

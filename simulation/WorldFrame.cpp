@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 
 namespace SimulationSystem
@@ -397,6 +398,7 @@ void CSimulationThread::setControlValue(std::int32_t controlId, float value)
 {
   if (m_FrameCount % 4 != 0)
     return;
+  std::lock_guard<std::mutex> lock(m_ControlValueLock);
   auto found = m_ControlValues.find(controlId);
   if (found == m_ControlValues.end() || found->second.first != value)
     PostOutMessage(OUT_CONTROL_VALUE, nullptr, 0, controlId, floatBits(value));
@@ -416,6 +418,7 @@ void CSimulationThread::postControlValue(std::int32_t controlId, float value, fl
 
 void CSimulationThread::expireControlValues()
 {
+  std::lock_guard<std::mutex> lock(m_ControlValueLock);
   for (auto entry = m_ControlValues.begin(); entry != m_ControlValues.end();)
   {
     if (m_SimTime - entry->second.second > CONTROL_VALUE_LIFE)
