@@ -239,7 +239,8 @@ void CSimulationThread::startMission()
 
 void CSimulationThread::soundTick()
 {
-  std::int32_t tick = std::int32_t((now() - m_SoundClockStart) * SOUND_TICKS_PER_SECOND);
+  // Through 64 bits: past 497 days of uptime the tick wraps instead of overflowing.
+  std::int32_t tick = std::int32_t(std::int64_t((now() - m_SoundClockStart) * SOUND_TICKS_PER_SECOND));
   if (tick == m_LastSoundTick)
     return;
   m_LastSoundTick = tick;

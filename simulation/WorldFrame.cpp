@@ -136,7 +136,8 @@ void CSimulationThread::runClockFrame()
   }
   if (m_PauseCounter != 0 || m_StepLength != FRAME_STEP)
   {
-    std::int32_t tick = std::int32_t((m_FrameClockNow - m_SoundClockStart) * SOUND_TICKS_PER_SECOND);
+    // Through 64 bits: past 497 days of uptime the tick wraps instead of overflowing.
+    std::int32_t tick = std::int32_t(std::int64_t((m_FrameClockNow - m_SoundClockStart) * SOUND_TICKS_PER_SECOND));
     if (tick != m_LastSoundTick)
     {
       m_LastSoundTick = tick;
