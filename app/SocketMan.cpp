@@ -115,6 +115,12 @@ std::size_t CSocketMan::socketCount() const
   return m_Sockets.size();
 }
 
+bool CSocketMan::ownsSocket(const CBaseSocket* socket) const
+{
+  std::lock_guard lock(m_SetLock);
+  return m_Sockets.count(const_cast<CBaseSocket*>(socket)) != 0;
+}
+
 bool CSocketMan::onEndRun()
 {
   closeAllSockets();

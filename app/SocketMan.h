@@ -44,6 +44,8 @@ public:
   void closeAllSockets();
   std::recursive_mutex& socketLock() { return m_SocketLock; }
   std::size_t socketCount() const;
+  // Whether the socket is one of the manager's (compares the address only).
+  bool ownsSocket(const CBaseSocket* socket) const;
 
 protected:
   bool update() override;

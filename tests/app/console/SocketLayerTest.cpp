@@ -203,10 +203,11 @@ TEST_F(SocketLayer, DestroyedConnectionLeavesItsListener)
   CClient client;
   CBaseSocket* child = acceptOne(client);
   ASSERT_NE(child, nullptr);
-  std::size_t before = m_pManager->socketCount();
+  // The accept thread adds its spare socket at any time, so the count alone cannot tell.
+  ASSERT_TRUE(m_pManager->ownsSocket(child));
   child->close();
   m_pManager->destroySocket(child);
-  EXPECT_EQ(m_pManager->socketCount(), before - 1);
+  EXPECT_FALSE(m_pManager->ownsSocket(child));
   // Destroying twice, or destroying the listener afterwards, must not touch the freed child.
   m_pManager->destroySocket(child);
   EXPECT_TRUE(client.waitClosed());
