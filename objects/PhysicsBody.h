@@ -74,6 +74,7 @@ public:
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   void setStateFlag(std::uint8_t flag) override;
   void setEnabled(bool enabled) override;
+  CPhysicsBody* asPhysicsBody() override { return this; }
   bool hasParentBody() const override { return m_Parent != nullptr; }
   // Does nothing before init succeeded.
   void update(double dt) override;
