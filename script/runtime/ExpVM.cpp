@@ -185,6 +185,24 @@ inline void dropOperands(std::int32_t& n, U64 arg)
     n = 0;
 }
 
+// Whether the table holds the built-in handler of every operation that runs inline.
+bool inlineHandlersInTable()
+{
+  const SExpBuiltinHandlers& b = g_expBuiltinMachineOps;
+  const auto& t = g_expExecHandlers;
+  bool same = t[ExpOp::LDS][0] == b.loadStack && t[ExpOp::LD_STACK][0] == b.loadStack &&
+              t[ExpOp::LDI_I][0] == b.loadInt && t[ExpOp::JUMP][0] == b.jump &&
+              t[ExpOp::BRZ_ER][CK_INT] == b.branchZeroDrop && t[ExpOp::PUSH_ARG][CK_INT] == b.pushArgument &&
+              t[ExpOp::CALL][0] == b.call && t[ExpOp::RET][0] == b.ret && t[ExpOp::SP_STORE][0] == b.storeFrame &&
+              t[ExpOp::SP_STORE_LEVEL][0] == b.storeFrameLevel && t[ExpOp::SP_RESTORE][0] == b.restoreFrame &&
+              t[ExpOp::ADD_SP][0] == b.addStack && t[ExpOp::ASSIGN][CK_OBJECT] == b.assignObject &&
+              t[ExpOp::PRE_INC][CK_OBJECT] == g_expBuiltinPreIncrement &&
+              t[ExpOp::ARRAYRESOLVE][CK_OBJECT] == b.arrayResolve;
+  for (int op = ExpOp::MUL; op <= ExpOp::LAND; ++op)
+    same = same && t[op][CK_INT] == g_expBuiltinIntBinary[std::size_t(op)];
+  return same;
+}
+
 // A backward jump spends the budget as the handler does; false (reported) when it is spent.
 inline bool spendForJump(SVMContext& ctx, SExpInstruction* jump, int distance)
 {
@@ -197,9 +215,9 @@ inline bool spendForJump(SVMContext& ctx, SExpInstruction* jump, int distance)
 
 // A binary operator on two ints of one kind, as the table's integer handler does it.
 template <int OP>
-inline bool inlineIntBinary(SExpCell* ops, std::int32_t& n, const SExpInstruction* instr)
+inline bool inlineIntBinary(SExpCell* ops, std::int32_t& n, const SExpInstruction* instr, bool trusted)
 {
-  if (n < 2 || g_expExecHandlers[OP][CK_INT] != g_expBuiltinIntBinary[OP])
+  if (n < 2 || (!trusted && g_expExecHandlers[OP][CK_INT] != g_expBuiltinIntBinary[OP]))
     return false;
   SExpCell* top = ops + n - 1;
   SExpCell* second = top - 1;
@@ -239,6 +257,9 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   SExpInstruction* instr = nullptr;
   const SExpOpcodeDesc* desc = nullptr;
   std::int32_t opcode = 0;
+  // Set at the first backward jump once the table holds every built-in handler run inline, so a
+  // loop's instructions skip their own checks; the table does not change during a run.
+  bool trusted = false;
 
 // Ends the run; the context gets the locals back. (Macros, not lambdas: a captured local would
 // live in memory.)
@@ -298,7 +319,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   // A function entered from the host starts with its frame store: the budget that execute() has
   // just begun needs no second start.
   if (ip >= 0 && ip < length && code[ip].desc == &g_expOpcodeTable[ExpOp::SP_STORE_LEVEL] &&
-      g_expExecHandlers[ExpOp::SP_STORE_LEVEL][0] == builtin.storeFrameLevel && ctx.m_SaveDepth == 1)
+      (trusted || g_expExecHandlers[ExpOp::SP_STORE_LEVEL][0] == builtin.storeFrameLevel) && ctx.m_SaveDepth == 1)
   {
     instr = code + ip;
     SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
@@ -313,7 +334,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_LDS:
   {
-    if (g_expExecHandlers[opcode][0] == builtin.loadStack && n < SVMContext::OPERAND_CELLS)
+    if ((trusted || g_expExecHandlers[opcode][0] == builtin.loadStack) && n < SVMContext::OPERAND_CELLS)
     {
       const I64 slot = I64(ctx.m_ArgTop) + std::int32_t(std::uint32_t(instr->arg));
       if (slot >= 0 && slot < SVMContext::ARG_CELLS)
@@ -328,7 +349,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_LDI_I:
   {
-    if (g_expExecHandlers[opcode][0] == builtin.loadInt && n < SVMContext::OPERAND_CELLS)
+    if ((trusted || g_expExecHandlers[opcode][0] == builtin.loadInt) && n < SVMContext::OPERAND_CELLS)
     {
       SExpCell& cell = ops[n++];
       cell.value = instr->arg;
@@ -341,11 +362,13 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_JUMP:
   {
-    if (g_expExecHandlers[opcode][0] == builtin.jump)
+    if (trusted || g_expExecHandlers[opcode][0] == builtin.jump)
     {
       const int distance = jumpDistance(instr->arg);
       if (!spendForJump(ctx, instr, distance))
         KALVEX_LEAVE(false);
+      if (distance < 0 && !trusted)
+        trusted = inlineHandlersInTable();
       ip += distance;
       ++ip;
       KALVEX_NEXT;
@@ -355,7 +378,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_BRZ_ER:
   {
-    if (n >= 1 && g_expExecHandlers[opcode][CK_INT] == builtin.branchZeroDrop && fetchInlineInt(ops[n - 1]))
+    if (n >= 1 && (trusted || g_expExecHandlers[opcode][CK_INT] == builtin.branchZeroDrop) && fetchInlineInt(ops[n - 1]))
     {
       const bool jump = ops[n - 1].value == 0;
       --n;
@@ -375,7 +398,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_PUSH_ARG:
   {
-    if (n >= 1 && ctx.m_ArgTop >= 0 && g_expExecHandlers[opcode][CK_INT] == builtin.pushArgument &&
+    if (n >= 1 && ctx.m_ArgTop >= 0 && (trusted || g_expExecHandlers[opcode][CK_INT] == builtin.pushArgument) &&
         fetchInlineInt(ops[n - 1]))
     {
       stack[ctx.m_ArgTop--] = ops[n - 1];
@@ -389,8 +412,10 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_CALL:
   {
-    if (ctx.m_ArgTop >= 0 && g_expExecHandlers[opcode][0] == builtin.call)
+    if (ctx.m_ArgTop >= 0 && (trusted || g_expExecHandlers[opcode][0] == builtin.call))
     {
+      if (!trusted)
+        trusted = inlineHandlersInTable();
       if (g_expInstructionBudget > 0)
       {
         ctx.m_Instr = instr;
@@ -410,7 +435,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_RET:
   {
-    if (g_expExecHandlers[opcode][0] == builtin.ret && ctx.m_ArgTop + 1 < SVMContext::ARG_CELLS)
+    if ((trusted || g_expExecHandlers[opcode][0] == builtin.ret) && ctx.m_ArgTop + 1 < SVMContext::ARG_CELLS)
     {
       const bool returnsValue = instr->arg != 0;
       if (returnsValue &&
@@ -432,7 +457,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   op_SP_STORE:
   {
     if (ctx.m_SaveDepth < SVMContext::SAVE_RECORDS &&
-        g_expExecHandlers[opcode][0] == (opcode == ExpOp::SP_STORE ? builtin.storeFrame : builtin.storeFrameLevel))
+        (trusted || g_expExecHandlers[opcode][0] == (opcode == ExpOp::SP_STORE ? builtin.storeFrame : builtin.storeFrameLevel)))
     {
       // A function entered from the host starts a run's budget afresh.
       if (opcode == ExpOp::SP_STORE_LEVEL && ctx.m_SaveDepth == 1)
@@ -451,7 +476,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_SP_RESTORE:
   {
-    if (g_expExecHandlers[opcode][0] == builtin.restoreFrame)
+    if (trusted || g_expExecHandlers[opcode][0] == builtin.restoreFrame)
     {
       const std::int32_t count = std::int32_t(std::uint32_t(instr->arg));
       const std::int32_t records = count > 1 ? count : 1;
@@ -476,7 +501,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_ADD_SP:
   {
-    if (g_expExecHandlers[opcode][0] == builtin.addStack)
+    if (trusted || g_expExecHandlers[opcode][0] == builtin.addStack)
     {
       const I64 top = I64(ctx.m_ArgTop) + std::int32_t(std::uint32_t(instr->arg));
       if (top >= -1 && top < SVMContext::ARG_CELLS)
@@ -491,7 +516,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_ASSIGN:
   {
-    if (n >= 2 && g_expExecHandlers[opcode][CK_OBJECT] == builtin.assignObject)
+    if (n >= 2 && (trusted || g_expExecHandlers[opcode][CK_OBJECT] == builtin.assignObject))
     {
       SExpCell* top = ops + n - 1;
       SExpCell* second = top - 1;
@@ -515,7 +540,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_PRE_INC:
   {
-    if (n >= 1 && g_expExecHandlers[opcode][CK_OBJECT] == g_expBuiltinPreIncrement)
+    if (n >= 1 && (trusted || g_expExecHandlers[opcode][CK_OBJECT] == g_expBuiltinPreIncrement))
     {
       SExpCell* top = ops + n - 1;
       if (isInlineIntVariable(*top) && !top->type->isConst())
@@ -536,7 +561,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_ARRAYRESOLVE:
   {
-    if (n >= 2 && g_expExecHandlers[opcode][CK_OBJECT] == builtin.arrayResolve && fetchInlineInt(ops[n - 1]))
+    if (n >= 2 && (trusted || g_expExecHandlers[opcode][CK_OBJECT] == builtin.arrayResolve) && fetchInlineInt(ops[n - 1]))
     {
       SExpCell* second = ops + n - 2;
       CCTypedef* level = cellValueKind(*second) == CK_OBJECT ? asTypedef(second->type) : nullptr;
@@ -558,7 +583,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   }
 
   op_MUL:
-    if (inlineIntBinary<ExpOp::MUL>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::MUL>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -566,7 +591,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_DIV:
-    if (inlineIntBinary<ExpOp::DIV>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::DIV>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -574,7 +599,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_MOD:
-    if (inlineIntBinary<ExpOp::MOD>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::MOD>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -582,7 +607,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_ADD:
-    if (inlineIntBinary<ExpOp::ADD>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::ADD>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -590,7 +615,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_SUB:
-    if (inlineIntBinary<ExpOp::SUB>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::SUB>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -598,7 +623,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_EQUAL:
-    if (inlineIntBinary<ExpOp::EQUAL>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::EQUAL>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -606,7 +631,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_NOTEQUAL:
-    if (inlineIntBinary<ExpOp::NOTEQUAL>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::NOTEQUAL>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -614,7 +639,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_LESS:
-    if (inlineIntBinary<ExpOp::LESS>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::LESS>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -622,7 +647,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_GATE:
-    if (inlineIntBinary<ExpOp::GATE>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::GATE>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -630,7 +655,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_LESSEQ:
-    if (inlineIntBinary<ExpOp::LESSEQ>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::LESSEQ>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -638,7 +663,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_GATEEQ:
-    if (inlineIntBinary<ExpOp::GATEEQ>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::GATEEQ>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -646,7 +671,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_AND:
-    if (inlineIntBinary<ExpOp::AND>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::AND>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -654,7 +679,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_OR:
-    if (inlineIntBinary<ExpOp::OR>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::OR>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -662,7 +687,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_XOR:
-    if (inlineIntBinary<ExpOp::XOR>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::XOR>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -670,7 +695,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_ASL:
-    if (inlineIntBinary<ExpOp::ASL>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::ASL>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -678,7 +703,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_ASR:
-    if (inlineIntBinary<ExpOp::ASR>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::ASR>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -686,7 +711,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_LOR:
-    if (inlineIntBinary<ExpOp::LOR>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::LOR>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -694,7 +719,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_LAND:
-    if (inlineIntBinary<ExpOp::LAND>(ops, n, instr))
+    if (inlineIntBinary<ExpOp::LAND>(ops, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;

@@ -19,6 +19,16 @@ func add a b +ret
   RET 1
 end
 )";
+
+int s_timesCalled = 0;
+
+// Subtracts instead of adding, so a run that bypassed it would give another result.
+bool countingAdd(SExpCell* top, SExpCell* second, SVMContext*)
+{
+  ++s_timesCalled;
+  second->value -= top->value;
+  return true;
+}
 } // namespace
 
 TEST(HandlerTables, StartUpFillsEveryListedEntry)
@@ -447,6 +457,48 @@ TEST_F(VmFixture, IntOperationsOnLocalsKeepTheWordAndStoreAtIntWidth)
     load(std::string("SP_STORE\nLDI_I ") + c.init + "\nREFERENCE local x\nASSIGN drop=2 init\n" + c.body);
     EXPECT_EQ(runInt(), c.result) << c.init << "\n" << c.body;
   }
+}
+
+TEST_F(VmFixture, AReplacedTableEntryRunsInLoopsAndCalls)
+{
+  ExpHandler& entry = g_expExecHandlers[ExpOp::ADD][CK_INT];
+  const ExpHandler saved = entry;
+  entry = countingAdd;
+  s_timesCalled = 0;
+  load(std::string(R"(
+  SP_STORE
+  LDI_I 0
+  REFERENCE local s
+  ASSIGN drop=2 init
+  LDI_I 0
+  REFERENCE local i
+  ASSIGN drop=2 init
+loop:
+  LDS 1
+  LDI_I 5
+  LESS drop=1
+  BRZ_ER @done
+  LDS 2
+  LDI_I 3
+  ADD drop=1
+  LDS 2
+  ASSIGN drop=2
+  LDS 1
+  PRE_INC drop=1
+  JUMP @loop
+done:
+  LDI_I 10
+  PUSH_ARG
+  LDS 3
+  PUSH_ARG
+  CALL add
+  ADD_SP 2
+  JUMP @end
+)") + s_add + "end:\n");
+  const std::int64_t result = runInt();
+  entry = saved;
+  EXPECT_EQ(result, -15 - 10); // s = -15 after five turns, then add(s, 10) subtracts too
+  EXPECT_EQ(s_timesCalled, 6);
 }
 
 TEST_F(VmFixture, EveryRunStartsWithTheWholeBudget)
