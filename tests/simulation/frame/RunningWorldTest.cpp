@@ -1,0 +1,96 @@
+// The frame on the simulation thread itself: bodies go through the worker pool by class, the
+// clock is the test's.
+#include "simulation/SimulationThread.h"
+
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
+#include "platform/WinTime.h"
+
+#include <gtest/gtest.h>
+
+#include <OpenThreads/ScopedLock>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+
+class CSharedClock : public IFrameClock
+{
+public:
+  std::uint64_t nowMs() const override { return m_uMs.load(); }
+  std::atomic<std::uint64_t> m_uMs{100000};
+};
+
+class CThreadCheckBody : public CPhysicsBody
+{
+public:
+  CThreadCheckBody(std::int32_t gid, CSimulationThread* world, int updateClass)
+    : CPhysicsBody(gid, 0, world, GOT_TRASH)
+    , m_iClass(updateClass)
+  {
+  }
+  int getUpdateClass() const override { return m_iClass; }
+  void update(double) override
+  {
+    (getWorld()->isSimulationThread() ? m_iOnSimulation : m_iOnWorker).fetch_add(1);
+  }
+
+  int m_iClass;
+  std::atomic<int> m_iOnSimulation{0};
+  std::atomic<int> m_iOnWorker{0};
+};
+
+class CServerWorld : public CSimulationThread
+{
+public:
+  CServerWorld() : CSimulationThread(nullptr, false, true) {}
+  using CSimulationThread::setNetMode;
+};
+
+TEST(RunningWorldTest, ClassTwoRunsOnTheSimulationThreadTheOthersOnWorkers)
+{
+  CSharedClock clock;
+  CServerWorld world;
+  world.setFrameClock(&clock);
+  ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
+  std::vector<std::unique_ptr<CThreadCheckBody>> bodies;
+  int saved = world.beginPause();
+  world.setNetMode(SNM_SERVER);
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
+    for (int i = 0; i < 10; ++i)
+    {
+      bodies.push_back(std::make_unique<CThreadCheckBody>(0x1000 + i * 0x400, &world, i % 5));
+      ASSERT_TRUE(world.addObject(bodies.back().get(), true));
+    }
+    bodies[9]->setEnabled(false);
+  }
+  world.endPause(saved);
+  world.requestStartMission();
+  for (int frame = 1; frame <= 4; ++frame)
+  {
+    clock.m_uMs += 20;
+    // The class-2 body counts the frames on the simulation thread.
+    while (bodies[2]->m_iOnSimulation.load() < frame)
+      Sleep(1);
+  }
+  saved = world.beginPause();
+  EXPECT_EQ(world.getFrameCount(), 4);
+  for (const auto& body : bodies)
+  {
+    int expected = body->isEnabled() ? 4 : 0;
+    if (body->m_iClass == 2)
+      EXPECT_EQ(body->m_iOnSimulation.load(), expected);
+    else
+      EXPECT_EQ(body->m_iOnWorker.load(), expected);
+    EXPECT_EQ(body->m_iOnSimulation.load() + body->m_iOnWorker.load(), expected);
+  }
+  world.removeAllObjects();
+  world.endPause(SCMD_IDLE);
+  world.terminate();
+}
+} // namespace
