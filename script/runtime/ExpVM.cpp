@@ -248,8 +248,6 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 {
   // The instruction pointer and the operand count live in locals; the context gets them back
   // before any handler runs and when the run ends.
-  SExpCell* const ops = ctx.m_Operands;
-  SExpCell* const stack = ctx.m_Args;
   const SExpBuiltinHandlers& builtin = g_expBuiltinMachineOps;
   std::int32_t ip = ctx.m_IP;
   std::int32_t n = ctx.m_OperandCount;
@@ -339,7 +337,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
       const I64 slot = I64(ctx.m_ArgTop) + std::int32_t(std::uint32_t(instr->arg));
       if (slot >= 0 && slot < SVMContext::ARG_CELLS)
       {
-        ops[n++] = stack[slot];
+        ctx.m_Operands[n++] = ctx.m_Args[slot];
         ++ip;
         KALVEX_NEXT;
       }
@@ -351,7 +349,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   {
     if ((trusted || g_expExecHandlers[opcode][0] == builtin.loadInt) && n < SVMContext::OPERAND_CELLS)
     {
-      SExpCell& cell = ops[n++];
+      SExpCell& cell = ctx.m_Operands[n++];
       cell.value = instr->arg;
       cell.kind = CK_INT;
       ++ip;
@@ -378,9 +376,9 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_BRZ_ER:
   {
-    if (n >= 1 && (trusted || g_expExecHandlers[opcode][CK_INT] == builtin.branchZeroDrop) && fetchInlineInt(ops[n - 1]))
+    if (n >= 1 && (trusted || g_expExecHandlers[opcode][CK_INT] == builtin.branchZeroDrop) && fetchInlineInt(ctx.m_Operands[n - 1]))
     {
-      const bool jump = ops[n - 1].value == 0;
+      const bool jump = ctx.m_Operands[n - 1].value == 0;
       --n;
       if (jump)
       {
@@ -399,9 +397,9 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   op_PUSH_ARG:
   {
     if (n >= 1 && ctx.m_ArgTop >= 0 && (trusted || g_expExecHandlers[opcode][CK_INT] == builtin.pushArgument) &&
-        fetchInlineInt(ops[n - 1]))
+        fetchInlineInt(ctx.m_Operands[n - 1]))
     {
-      stack[ctx.m_ArgTop--] = ops[n - 1];
+      ctx.m_Args[ctx.m_ArgTop--] = ctx.m_Operands[n - 1];
       --n;
       dropOperands(n, instr->arg);
       ++ip;
@@ -423,7 +421,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
         if (!spendInstructionBudget(&ctx, 1))
           KALVEX_LEAVE(false);
       }
-      SExpCell& record = stack[ctx.m_ArgTop--];
+      SExpCell& record = ctx.m_Args[ctx.m_ArgTop--];
       record = SExpCell{};
       record.value = U64(I64(ip)) << 3;
       ip = std::int32_t(std::uint32_t(instr->arg)) - 1;
@@ -439,9 +437,9 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     {
       const bool returnsValue = instr->arg != 0;
       if (returnsValue &&
-          (n == 0 || cellValueKind(ops[n - 1]) == CK_OBJECT || (ops[n - 1].kind & CK_BYREF)))
+          (n == 0 || cellValueKind(ctx.m_Operands[n - 1]) == CK_OBJECT || (ctx.m_Operands[n - 1].kind & CK_BYREF)))
         goto generic;
-      const auto record = std::int32_t(std::uint32_t(stack[ctx.m_ArgTop + 1].value));
+      const auto record = std::int32_t(std::uint32_t(ctx.m_Args[ctx.m_ArgTop + 1].value));
       if ((record & 7) == 4 && !returnsValue)
         goto generic; // the caller wants a value: the handler reports it
       ++ctx.m_ArgTop;
@@ -518,7 +516,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   {
     if (n >= 2 && (trusted || g_expExecHandlers[opcode][CK_OBJECT] == builtin.assignObject))
     {
-      SExpCell* top = ops + n - 1;
+      SExpCell* top = ctx.m_Operands + n - 1;
       SExpCell* second = top - 1;
       if (isInlineIntVariable(*top) && (((instr->arg >> 9) & 1) || !top->type->isConst()) &&
           fetchInlineInt(*second))
@@ -542,7 +540,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   {
     if (n >= 1 && (trusted || g_expExecHandlers[opcode][CK_OBJECT] == g_expBuiltinPreIncrement))
     {
-      SExpCell* top = ops + n - 1;
+      SExpCell* top = ctx.m_Operands + n - 1;
       if (isInlineIntVariable(*top) && !top->type->isConst())
       {
         std::uint32_t v;
@@ -561,12 +559,12 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
 
   op_ARRAYRESOLVE:
   {
-    if (n >= 2 && (trusted || g_expExecHandlers[opcode][CK_OBJECT] == builtin.arrayResolve) && fetchInlineInt(ops[n - 1]))
+    if (n >= 2 && (trusted || g_expExecHandlers[opcode][CK_OBJECT] == builtin.arrayResolve) && fetchInlineInt(ctx.m_Operands[n - 1]))
     {
-      SExpCell* second = ops + n - 2;
+      SExpCell* second = ctx.m_Operands + n - 2;
       CCTypedef* level = cellValueKind(*second) == CK_OBJECT ? asTypedef(second->type) : nullptr;
       CCBaseType* element = level ? level->base().get() : nullptr;
-      const auto index = std::int32_t(std::uint32_t(ops[n - 1].value));
+      const auto index = std::int32_t(std::uint32_t(ctx.m_Operands[n - 1].value));
       if (element && (level->isArray() ? index >= 0 && index < level->count() && second->value != 0 : true))
       {
         if (!level->isArray() && (second->kind & CK_BYREF))
@@ -583,7 +581,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   }
 
   op_MUL:
-    if (inlineIntBinary<ExpOp::MUL>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::MUL>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -591,7 +589,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_DIV:
-    if (inlineIntBinary<ExpOp::DIV>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::DIV>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -599,7 +597,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_MOD:
-    if (inlineIntBinary<ExpOp::MOD>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::MOD>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -607,7 +605,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_ADD:
-    if (inlineIntBinary<ExpOp::ADD>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::ADD>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -615,7 +613,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_SUB:
-    if (inlineIntBinary<ExpOp::SUB>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::SUB>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -623,7 +621,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_EQUAL:
-    if (inlineIntBinary<ExpOp::EQUAL>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::EQUAL>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -631,7 +629,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_NOTEQUAL:
-    if (inlineIntBinary<ExpOp::NOTEQUAL>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::NOTEQUAL>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -639,7 +637,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_LESS:
-    if (inlineIntBinary<ExpOp::LESS>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::LESS>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -647,7 +645,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_GATE:
-    if (inlineIntBinary<ExpOp::GATE>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::GATE>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -655,7 +653,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_LESSEQ:
-    if (inlineIntBinary<ExpOp::LESSEQ>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::LESSEQ>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -663,7 +661,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_GATEEQ:
-    if (inlineIntBinary<ExpOp::GATEEQ>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::GATEEQ>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -671,7 +669,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_AND:
-    if (inlineIntBinary<ExpOp::AND>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::AND>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -679,7 +677,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_OR:
-    if (inlineIntBinary<ExpOp::OR>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::OR>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -687,7 +685,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_XOR:
-    if (inlineIntBinary<ExpOp::XOR>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::XOR>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -695,7 +693,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_ASL:
-    if (inlineIntBinary<ExpOp::ASL>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::ASL>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -703,7 +701,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_ASR:
-    if (inlineIntBinary<ExpOp::ASR>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::ASR>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -711,7 +709,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_LOR:
-    if (inlineIntBinary<ExpOp::LOR>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::LOR>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
@@ -719,7 +717,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto generic;
 
   op_LAND:
-    if (inlineIntBinary<ExpOp::LAND>(ops, n, instr, trusted))
+    if (inlineIntBinary<ExpOp::LAND>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
       KALVEX_NEXT;
