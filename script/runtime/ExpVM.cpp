@@ -314,6 +314,16 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     goto* s_labels[opcode];                                                                       \
   } while (false)
 
+// Goes straight on to an expected next instruction, skipping the general dispatch.
+#define KALVEX_EXPECT(OP, LABEL)                                                                  \
+  if (ip < length && code[ip].desc == &g_expOpcodeTable[OP])                                      \
+  {                                                                                               \
+    instr = code + ip;                                                                            \
+    desc = instr->desc;                                                                           \
+    opcode = OP;                                                                                  \
+    goto LABEL;                                                                                   \
+  }
+
   // A function entered from the host starts with its frame store: the budget that execute() has
   // just begun needs no second start.
   if (ip >= 0 && ip < length && code[ip].desc == &g_expOpcodeTable[ExpOp::SP_STORE_LEVEL] &&
@@ -624,6 +634,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     if (inlineIntBinary<ExpOp::EQUAL>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
+      KALVEX_EXPECT(ExpOp::BRZ_ER, op_BRZ_ER)
       KALVEX_NEXT;
     }
     goto generic;
@@ -632,6 +643,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     if (inlineIntBinary<ExpOp::NOTEQUAL>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
+      KALVEX_EXPECT(ExpOp::BRZ_ER, op_BRZ_ER)
       KALVEX_NEXT;
     }
     goto generic;
@@ -640,6 +652,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     if (inlineIntBinary<ExpOp::LESS>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
+      KALVEX_EXPECT(ExpOp::BRZ_ER, op_BRZ_ER)
       KALVEX_NEXT;
     }
     goto generic;
@@ -648,6 +661,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     if (inlineIntBinary<ExpOp::GATE>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
+      KALVEX_EXPECT(ExpOp::BRZ_ER, op_BRZ_ER)
       KALVEX_NEXT;
     }
     goto generic;
@@ -656,6 +670,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     if (inlineIntBinary<ExpOp::LESSEQ>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
+      KALVEX_EXPECT(ExpOp::BRZ_ER, op_BRZ_ER)
       KALVEX_NEXT;
     }
     goto generic;
@@ -664,6 +679,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     if (inlineIntBinary<ExpOp::GATEEQ>(ctx.m_Operands, n, instr, trusted))
     {
       ++ip;
+      KALVEX_EXPECT(ExpOp::BRZ_ER, op_BRZ_ER)
       KALVEX_NEXT;
     }
     goto generic;
@@ -744,6 +760,7 @@ refuse:
   ctx.m_Instr = code + ip;
   return false;
 #undef KALVEX_NEXT
+#undef KALVEX_EXPECT
 #undef KALVEX_LEAVE
 }
 
