@@ -255,8 +255,8 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   SExpInstruction* instr = nullptr;
   const SExpOpcodeDesc* desc = nullptr;
   std::int32_t opcode = 0;
-  // Set at the first backward jump once the table holds every built-in handler run inline, so a
-  // loop's instructions skip their own checks; the table does not change during a run.
+  // Set at the first backward jump or call once the table holds every built-in handler run
+  // inline, so a loop's instructions skip their own checks; the table does not change in a run.
   bool trusted = false;
 
 // Ends the run; the context gets the locals back. (Macros, not lambdas: a captured local would
@@ -299,8 +299,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     &&generic,
   };
 
-// Every instruction ends by dispatching the next one itself, which predicts better than one
-// shared dispatch.
+// Every instruction ends by dispatching the next one itself.
 #define KALVEX_NEXT                                                                               \
   do                                                                                              \
   {                                                                                               \
@@ -327,7 +326,7 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
   // A function entered from the host starts with its frame store: the budget that execute() has
   // just begun needs no second start.
   if (ip >= 0 && ip < length && code[ip].desc == &g_expOpcodeTable[ExpOp::SP_STORE_LEVEL] &&
-      (trusted || g_expExecHandlers[ExpOp::SP_STORE_LEVEL][0] == builtin.storeFrameLevel) && ctx.m_SaveDepth == 1)
+      g_expExecHandlers[ExpOp::SP_STORE_LEVEL][0] == builtin.storeFrameLevel && ctx.m_SaveDepth == 1)
   {
     instr = code + ip;
     SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
