@@ -1,5 +1,5 @@
 #pragma once
-// Settings records and the settings tree (Part 1.103).
+// Settings records and the settings tree.
 //
 // CCommonRecord<T> (T = int, float, double, std::string) is a typed value of startup.cfg
 // addressed by a backslash path such as "network\\tcp_port". On its first get() it is bound to
@@ -54,7 +54,7 @@ CCommonRecord<std::string>* bindStringRecord(CConfigBlock* block, const std::str
 int getIntSetting(const CFGREADER* reader, const char* sdsKey, const char* path, int def);
 std::string getStringSetting(const CFGREADER* reader, const char* sdsKey, const char* path, const char* def = nullptr);
 
-// Keys read by the window and dialogs of subsystem 1 (Part 1.103, step 4), with their defaults.
+// Keys read by the window and dialogs of the server application, with their defaults.
 namespace SettingsKeys
 {
 inline constexpr const char* kDownloaderPort = "network\\downloader_port";

@@ -1,5 +1,5 @@
 #pragma once
-// The difficulty record SDifficultySettings of Part 1.126: 31 switch bytes, the preset, the
+// The difficulty record SDifficultySettings: 31 switch bytes, the preset, the
 // switch text, points per round and rounds per mission.
 #include <cstdint>
 #include <string>
@@ -19,10 +19,10 @@ struct SDifficultySettings
   // Preset byte := p; switches 20 and 30 := 1; points per round 500; rounds per mission 1; for
   // p = 1 or 2 every other switch takes the preset's column, for any other p the rest stays.
   void applyPreset(int p);
-  // The 31-character switch text ('1' for a non-zero switch), in the order of Part 1.126.
+  // The 31-character switch text ('1' for a non-zero switch), in switch order.
   const char* toText();
 
-  // Reading at rotation time (Part 1.126, steps 1 to 4): the preset ("preset", default 1), the
+  // Reading at rotation time: the preset ("preset", default 1), the
   // TacviewRecord switch, the keys of a custom preset, the round values and their clamp.
   void readFromSds(const CFGREADER& reader);
 

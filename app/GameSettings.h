@@ -1,7 +1,7 @@
 #pragma once
-// The game settings record SServerSettings of Part 1.126 (a key-value record built from the SDS
+// The game settings record SServerSettings (a key-value record built from the SDS
 // by CQAVDedicated::readGameSettings; its text form goes to the web services as "serverData"),
-// with the keys the game types add (Part 1.125).
+// with the keys the game types add.
 #include "interfaces/common/UVarValues.h"
 
 #include <string>
@@ -15,18 +15,18 @@ struct SServerSettings : public SUVarValues
 // What readGameSettings takes from the controller rather than from the file.
 struct SGameSettingsInput
 {
-  bool m_bRandomRotation = false;  // the rotation's random flag (Part 1.122)
+  bool m_bRandomRotation = false;  // the rotation's random flag
   SUVarValuesTable m_Rotation;     // one row per rotation entry ("missionName")
   int m_iMaxClients = 16;          // the controller's client limit, already clamped
   bool m_bExternalIp = false;      // the controller's external-address flag
 };
 
-// The controller's client limit (Part 1.121 step 12): SDS "maxClients", default 16, below 4
+// The controller's client limit: SDS "maxClients", default 16, below 4
 // gives 4, above 85 gives 85.
 int readControllerMaxClients(const CFGREADER& reader);
 int clampMaxClients(int value);
 
-// The base keys in their order (Part 1.126 table).
+// The base keys in their order.
 void readBaseGameSettings(const CFGREADER& reader, const SGameSettingsInput& input, SServerSettings& settings);
 // The keys the cooperative and the dogfight controller add or replace after the base keys.
 void addCooperativeGameSettings(const CFGREADER& reader, SServerSettings& settings);

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in of the game-type controllers (CCoopDedicated, CDogfightDedicated of Part 1.125) until
+// Stand-in of the game-type controllers (CCoopDedicated, CDogfightDedicated) until
 // the controller is built: it records what the window gave it and logs that it serves nothing.
 #include "app/Dedicated.h"
 #include "app/StockMission.h"

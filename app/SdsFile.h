@@ -1,6 +1,6 @@
 #pragma once
-// Server description (SDS) files (Part 1.102): the record the settings dialog edits, reading it
-// with the dialog's defaults (Part 1.104 loadSDS) and writing it line by line as Part 1.102 lays
+// Server description (SDS) files: the record the settings dialog edits, reading it
+// with the dialog's defaults and writing it line by line as the format lays
 // the file out.
 //
 // Text values are written in double quotes; a double quote inside a text is written doubled ("")
@@ -15,7 +15,7 @@
 
 class CFGREADER;
 
-// The 27 difficulty switches of the SDS, in the order of the difficulty dialog (Part 1.105).
+// The 27 difficulty switches of the SDS, in the order of the difficulty dialog.
 enum ESdsSwitch : int
 {
   SDS_OBJECT_ICONS,
@@ -58,7 +58,7 @@ struct SSdsSwitchInfo
   bool m_bExpert;  // written with preset "expert"
 };
 
-// The switch table of Part 1.102.
+// The switch table.
 const SSdsSwitchInfo& sdsSwitchInfo(int index);
 
 // The preset names "custom", "normal", "expert" (index = preset value); null outside 0..2.
@@ -76,7 +76,7 @@ struct SSdsNetworkDefaults
 };
 
 // One server description as the settings dialog holds it. The initial values are those the
-// dialog uses for a key that is missing (the "dialog default" column of Part 1.102).
+// dialog uses for a key that is missing (the "dialog default" column).
 struct SSdsDescription
 {
   std::string m_sLogin;
@@ -137,17 +137,17 @@ struct SSdsDescription
   bool operator==(const SSdsDescription& other) const = default;
 };
 
-// Reads an SDS as the settings dialog does (Part 1.104 loadSDS, Part 1.105 loadFromSDS): every
-// key with the dialog's default. Remote-console fields: the SDS key, else startup.cfg (Part 1.103
-// helpers). Rotation: only when the file has a "[rotation]" block (else random stays false and
-// the list empty); while ranked is set and stock is given, only stock missions are kept.
+// Reads an SDS as the settings dialog does: every key with the dialog's default. Remote-console
+// fields: the SDS key, else startup.cfg. Rotation: only when the file has a "[rotation]" block
+// (else random stays false and the list empty); while ranked is set and stock is given, only
+// stock missions are kept.
 void loadSdsDescription(const CFGREADER& reader, SSdsDescription& sds, const SSdsNetworkDefaults& defaults,
                         const TStockMissionMap* stock = nullptr);
 // Opens path with the configuration reader first; false when it holds no variable.
 bool loadSdsFile(const std::string& path, SSdsDescription& sds, const SSdsNetworkDefaults& defaults,
                  const TStockMissionMap* stock = nullptr);
 
-// The settings dialog's save step for a preset other than custom (Part 1.104, step 5.3): the
+// The settings dialog's save step for a preset other than custom: the
 // switches take the preset's column, penalty and coalition-change timeouts 10 or 30, finish
 // mission if landed 0 or 1. Nothing for preset 0.
 void applySavePreset(SSdsDescription& sds);

@@ -1,5 +1,5 @@
 #pragma once
-// The server rules record SServerDesc of Part 1.126, built from the game settings and copied into
+// The server rules record SServerDesc, built from the game settings and copied into
 // the simulation thread. The unnamed fields hold the values the simulation side expects.
 #include <cstdint>
 #include <list>

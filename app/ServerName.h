@@ -1,5 +1,5 @@
 #pragma once
-// Server-name rules of Part 1.102: decodeUpperName, checkServerName and the stop-word list.
+// Server-name rules: decodeUpperName, checkServerName and the stop-word list.
 #include <string>
 #include <vector>
 
@@ -26,7 +26,7 @@ std::string checkServerName(const std::vector<std::u16string>& stopWords, const 
 // The same on a name text.
 std::string checkServerNameText(const std::vector<std::u16string>& stopWords, const std::string& name);
 
-// Part 1.102 step 4 (CKalvexDlg::loadStopWords): reads "LuaScripts/stopwords.cfg" through PACKMAN
+// The stop words (CKalvexDlg::loadStopWords): reads "LuaScripts/stopwords.cfg" through PACKMAN
 // (else "data/LuaScripts/stopwords.cfg"); each line of 1 to 1023 bytes that decodes is appended
 // upper-cased. The list is left as it was when neither file opens. Returns the words appended.
 std::size_t loadStopWordList(std::vector<std::u16string>& words, const char* name = "LuaScripts/stopwords.cfg");

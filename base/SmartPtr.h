@@ -1,6 +1,5 @@
 #pragma once
-// SSmartPtr: the reference-counted shared handle of the system (piece-01 Overview, "Shared types
-// and helpers"). A handle holds an object pointer and a pointer to a heap 32-bit count shared by
+// SSmartPtr: the reference-counted shared handle of the system. A handle holds an object pointer and a pointer to a heap 32-bit count shared by
 // its copies. Copying adds a reference; releasing takes the handle type's own process-wide
 // recursive mutex (one of four, made at start-up), decrements the count and, when it drops to 0
 // or below, frees the count and the object (through the deleter) and clears both pointers.

@@ -1,7 +1,7 @@
 #pragma once
 // Hashes (stand-in of common.dll's CCRC): CRC-32 of files through zlib's crc32 (the standard
 // CRC-32, polynomial 0xEDB88320 reflected, initial and final xor 0xFFFFFFFF: the same value on
-// every machine), and the FNV hashes the Parts use.
+// every machine), and the FNV hashes of names and configuration paths.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +25,7 @@ public:
   static std::uint64_t calcFNV1aHash64(const char* text);
 };
 
-// 32-bit FNV-1 of a text (configuration file names, Part 3.101).
+// 32-bit FNV-1 of a text (configuration file names).
 inline std::uint32_t hashStringFnv1(const char* text)
 {
   return CCRC::calcFNVHash(text);

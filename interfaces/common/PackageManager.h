@@ -55,7 +55,7 @@ private:
   std::int32_t m_iPos = 0;
 };
 
-// A package archive as the Parts name it (alias, file name, size). None exist on disk here.
+// A package archive (alias, file name, size). None exist on disk here.
 class CPackage
 {
 public:

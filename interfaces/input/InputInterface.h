@@ -12,7 +12,7 @@ public:
   InputInterface();
   virtual ~InputInterface();
 
-  // Controller start-up order (Part 1.121): the window handle; 15 and the control-map path;
+  // Controller start-up order: the window handle; 15 and the control-map path;
   // two operations without arguments; closing.
   virtual void setWindow(void* windowHandle);
   virtual void init(int flags, const char* controlMapPath);
@@ -38,7 +38,7 @@ private:
   bool m_bClosed = false;
 };
 
-// The instance the controller stored (Part 1.121 step 7).
+// The instance the controller stored.
 extern InputInterface* g_InputInterface;
 
 // The module's exports.

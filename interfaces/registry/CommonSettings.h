@@ -18,7 +18,7 @@
 //     (CConfigBlock::GetVector splits it; each piece is trimmed and keeps its quotes).
 //
 // Load creates text records with a nonzero loaded flag; CCommonRecord<T> (app/) replaces them by
-// typed records on first use (Part 1.103). Typed records already in the tree are never replaced
+// typed records on first use. Typed records already in the tree are never replaced
 // or deleted by a later Load, so bound pointers stay valid for the whole run.
 #include <memory>
 #include <mutex>

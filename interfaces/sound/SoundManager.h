@@ -55,7 +55,7 @@ private:
   bool m_bClosed = false;
 };
 
-// The instance the controller stored (Part 1.121 step 8).
+// The instance the controller stored.
 extern ISoundManager* g_SoundManager;
 
 // The module's exports.

@@ -1,4 +1,4 @@
-// CKalvexDlg::openSDS with the server-name rules and the controller placeholder (issue 3).
+// CKalvexDlg::openSDS with the server-name rules and the controller placeholder.
 #include "app/KalvexDlg.h"
 #include "app/PlaceholderDedicated.h"
 #include "platform/MessageBox.h"
