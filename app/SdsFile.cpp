@@ -2,6 +2,7 @@
 
 #include "app/CommonRecord.h"
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/common/TextHelpers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -42,14 +43,6 @@ const SSdsSwitchInfo kSwitchTable[SDS_SWITCH_COUNT] = {
 };
 
 const char* kPresetNames[3] = {"custom", "normal", "expert"};
-
-std::string lower(std::string text)
-{
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z')
-      c = char(c - 'A' + 'a');
-  return text;
-}
 
 // A text as written between the quotes of a value.
 std::string quoteText(const std::string& text)
@@ -203,7 +196,7 @@ void loadSdsDescription(const CFGREADER& r, SSdsDescription& sds, const SSdsNetw
       if (rotation->GetVarID(i, "file") != 0)
         continue;
       std::string file = rotation->GetVar(i)->text(0);
-      if (sds.m_bRanked && stock && stock->find(lower(file)) == stock->end())
+      if (sds.m_bRanked && stock && stock->find(lowerAscii(file)) == stock->end())
         continue;
       sds.m_Rotation.push_back(file);
     }

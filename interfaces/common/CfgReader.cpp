@@ -1,6 +1,7 @@
 #include "interfaces/common/CfgReader.h"
 
 #include "interfaces/common/PackageManager.h"
+#include "interfaces/common/TextHelpers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,25 +13,6 @@
 
 namespace
 {
-std::string lowerAscii(std::string text)
-{
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z')
-      c = char(c - 'A' + 'a');
-  return text;
-}
-
-std::string trim(const std::string& text)
-{
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
-    ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-    --end;
-  return text.substr(begin, end - begin);
-}
-
 // Splits "name:N" into name and N (N = -1 when there is no count).
 std::string splitCount(const std::string& text, int& count)
 {
@@ -262,7 +244,7 @@ SCFGList::SCFGList(const char* text)
   {
     std::size_t semicolon = all.find(';', start);
     std::string entry =
-        trim(all.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
+        trimBlanks(all.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
     int count = 0;
     std::string name = splitCount(entry, count);
     if (!name.empty())
@@ -381,14 +363,14 @@ void CFGREADER::parse(const std::string& text)
         ++pos;
     }
     ++lineNumber;
-    line = trim(line);
+    line = trimBlanks(line);
     if (line.empty() || line.compare(0, 2, "//") == 0)
       continue;
     CFGREADER* current = open.back();
     if (line.front() == '[')
     {
       std::size_t close = line.find(']');
-      std::string inside = trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      std::string inside = trimBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       if (::strcasecmp(inside.c_str(), "end") == 0)
       {
         if (open.size() > 1)
@@ -398,7 +380,7 @@ void CFGREADER::parse(const std::string& text)
       std::size_t blank = inside.find_first_of(" \t");
       auto block = std::make_unique<CFGREADER>();
       block->m_sName = inside.substr(0, blank);
-      block->m_sParam = blank == std::string::npos ? std::string() : trim(inside.substr(blank));
+      block->m_sParam = blank == std::string::npos ? std::string() : trimBlanks(inside.substr(blank));
       block->m_pParent = current;
       block->m_bLoaded = true;
       CFGREADER* raw = block.get();
@@ -407,7 +389,7 @@ void CFGREADER::parse(const std::string& text)
       continue;
     }
     std::size_t eq = line.find('=');
-    std::string name = trim(line.substr(0, eq));
+    std::string name = trimBlanks(line.substr(0, eq));
     std::string values = eq == std::string::npos ? std::string() : line.substr(eq + 1);
     if (name.empty())
       continue;

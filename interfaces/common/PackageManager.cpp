@@ -1,5 +1,7 @@
 #include "interfaces/common/PackageManager.h"
 
+#include "interfaces/common/TextHelpers.h"
+
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
@@ -347,32 +349,3 @@ void istream_pack::open(const char* name)
   clear();
 }
 
-bool matchWildcard(const char* pattern, const char* text)
-{
-  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); };
-  const char* starPattern = nullptr;
-  const char* starText = nullptr;
-  while (*text)
-  {
-    if (*pattern == '*')
-    {
-      starPattern = ++pattern;
-      starText = text;
-    }
-    else if (*pattern == '?' || (*pattern && lower(*pattern) == lower(*text)))
-    {
-      ++pattern;
-      ++text;
-    }
-    else if (starPattern)
-    {
-      pattern = starPattern;
-      text = ++starText;
-    }
-    else
-      return false;
-  }
-  while (*pattern == '*')
-    ++pattern;
-  return *pattern == 0;
-}

@@ -135,6 +135,3 @@ private:
   std::stringbuf m_Buffer;
   bool m_bOpen = false;
 };
-
-// Wildcard match ("*" any run, "?" one character), ASCII letters without regard to case.
-bool matchWildcard(const char* pattern, const char* text);

@@ -1,5 +1,7 @@
 #include "interfaces/core/Pather.h"
 
+#include "interfaces/common/TextHelpers.h"
+
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
@@ -90,32 +92,7 @@ char* CPather::correctSeparator(char* path)
 
 bool CPather::matchMask(const char* mask, const char* name)
 {
-  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); };
-  const char* starMask = nullptr;
-  const char* starName = nullptr;
-  while (*name)
-  {
-    if (*mask == '*')
-    {
-      starMask = ++mask;
-      starName = name;
-    }
-    else if (*mask == '?' || (*mask && lower(*mask) == lower(*name)))
-    {
-      ++mask;
-      ++name;
-    }
-    else if (starMask)
-    {
-      mask = starMask;
-      name = ++starName;
-    }
-    else
-      return false;
-  }
-  while (*mask == '*')
-    ++mask;
-  return *mask == 0;
+  return matchWildcard(mask, name);
 }
 
 void CPather::scan(const std::string& diskFolder, const std::string& shownFolder, const std::string& mask,

@@ -1,21 +1,12 @@
 #include "interfaces/registry/CommonSettings.h"
 
+#include "interfaces/common/TextHelpers.h"
+
 #include <fstream>
 #include <sstream>
 
 namespace
 {
-std::string trim(const std::string& text)
-{
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
-    ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-    --end;
-  return text.substr(begin, end - begin);
-}
-
 std::vector<std::string> splitPath(const std::string& path)
 {
   std::vector<std::string> parts;
@@ -24,7 +15,7 @@ std::vector<std::string> splitPath(const std::string& path)
   {
     if (c == '\\' || c == '/')
     {
-      part = trim(part);
+      part = trimBlanks(part);
       if (!part.empty())
         parts.push_back(settingsLower(part));
       part.clear();
@@ -32,7 +23,7 @@ std::vector<std::string> splitPath(const std::string& path)
     else
       part += c;
   }
-  part = trim(part);
+  part = trimBlanks(part);
   if (!part.empty())
     parts.push_back(settingsLower(part));
   return parts;
@@ -49,10 +40,7 @@ CCommonSettings* g_pCommonSettings = makeGlobalSettings();
 
 std::string settingsLower(std::string text)
 {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z')
-      c = char(c - 'A' + 'a');
-  return text;
+  return lowerAscii(std::move(text));
 }
 
 CBaseRecord::~CBaseRecord() = default;
@@ -91,7 +79,7 @@ CBaseRecord* CConfigBlock::setRecord(const std::string& name, std::unique_ptr<CB
 void CConfigBlock::GetVector(const std::string& text, std::vector<std::string>& values)
 {
   values.clear();
-  if (trim(text).empty())
+  if (trimBlanks(text).empty())
     return;
   std::string piece;
   bool quoted = false;
@@ -101,13 +89,13 @@ void CConfigBlock::GetVector(const std::string& text, std::vector<std::string>& 
       quoted = !quoted;
     if (c == ',' && !quoted)
     {
-      values.push_back(trim(piece));
+      values.push_back(trimBlanks(piece));
       piece.clear();
     }
     else
       piece += c;
   }
-  values.push_back(trim(piece));
+  values.push_back(trimBlanks(piece));
 }
 
 std::vector<std::string> CConfigBlock::GetVector(const std::string& text)
@@ -146,7 +134,7 @@ void CCommonSettings::LoadFromText(const std::string& text)
   while (pos <= text.size())
   {
     std::size_t end = text.find_first_of("\r\n", pos);
-    std::string line = trim(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    std::string line = trimBlanks(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
     if (end == std::string::npos)
       pos = text.size() + 1;
     else
@@ -171,7 +159,7 @@ void CCommonSettings::LoadFromText(const std::string& text)
       parts.push_back(std::move(part));
     if (parts.empty())
       continue;
-    std::string value = trim(line.substr(eq + 1));
+    std::string value = trimBlanks(line.substr(eq + 1));
     CConfigBlock* block = &m_Root;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i)
       block = block->getOrAddBlock(parts[i]);

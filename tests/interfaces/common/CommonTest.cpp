@@ -3,6 +3,7 @@
 #include "interfaces/common/MD5.h"
 #include "interfaces/common/MemStream.h"
 #include "interfaces/common/PackageManager.h"
+#include "interfaces/common/TextHelpers.h"
 #include "interfaces/common/UVarValues.h"
 
 #include "TempDir.h"
