@@ -1,31 +1,18 @@
 // The external client of the simulation network tests: reads commands on standard input and
 // reports events on standard output, one line each. It can also host a hub of its own whose
 // in-process client answers the "Mission CRC" user command, as another server would.
-#include "interfaces/net/Client.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetObject.h"
 #include "interfaces/net/NetPacket.h"
-#include "interfaces/net/NetPacketDepot.h"
 #include "interfaces/net/ServerThread.h"
+#include "tests/interfaces/net/peer/PeerBase.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace
 {
-void say(const std::string& line)
-{
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
 // A replicated body with one position channel (slot 0) of three floats.
 class CPeerBody : public CNetObject
 {
@@ -55,43 +42,15 @@ private:
   SNetPacketHeader m_Header;
 };
 
-class CPeer
+class CPeer : public CPeerBase
 {
 public:
-  CPeer() : m_Client(SNetInfo("Sim test peer", "", 0))
-  {
-    CGNetPacketDepot::sm_p->init(&m_Missing);
-    CGNetPacketDepot::sm_p->init(&m_Deleted, m_Client.getObjController());
-    m_Client.initConnectionLostFunc(new TCFunctor0<CPeer, bool>(this, &CPeer::onLost));
-    m_Client.initDisconnectionFunc(new TCFunctor0<CPeer, bool>(this, &CPeer::onKicked));
-  }
-  ~CPeer()
-  {
-    m_Bodies.clear();
-    CGNetPacketDepot::sm_p->init(static_cast<TIFunctor1<bool, CNetPacket*>*>(nullptr));
-    CGNetPacketDepot::sm_p->init(nullptr, nullptr);
-  }
+  CPeer() : CPeerBase("Sim test peer") {}
 
-  bool command(const std::string& line)
+private:
+  void command(const std::string& verb, std::istringstream& in) override
   {
-    std::istringstream in(line);
-    std::string verb;
-    in >> verb;
-    if (verb == "connect")
-    {
-      std::string address, password;
-      in >> address >> password;
-      if (m_Client.connect(address.c_str(), password.empty() ? nullptr : password.c_str()))
-        say("index " + std::to_string(m_Client.getIndex()));
-      else
-        say("refused");
-    }
-    else if (verb == "activate")
-    {
-      m_Client.activate();
-      say("active");
-    }
-    else if (verb == "position")
+    if (verb == "position")
     {
       unsigned sequence = 0, typeId = 0;
       float x = 0, y = 0, z = 0;
@@ -118,13 +77,6 @@ public:
       m_Client.disconnect();
       say("disconnected");
     }
-    else if (verb == "request")
-    {
-      int id = 0;
-      std::string password;
-      in >> id >> password;
-      say(answerLine(m_Client.requestUserData(id, password.empty() ? nullptr : password.c_str())));
-    }
     else if (verb == "host")
     {
       std::string password, reply, commandPassword;
@@ -134,22 +86,9 @@ public:
         password.clear();
       host(password, reply, crc, commandPassword.empty() ? password : commandPassword);
     }
-    else if (verb == "quit")
-      return false;
-    return true;
   }
 
-  void poll() { m_Client.recv(0.02f); }
-
-private:
-  static std::string answerLine(const SNetUserCommand* answer)
-  {
-    std::uint32_t first = 0;
-    if (answer->m_uLength >= 4)
-      std::memcpy(&first, answer->m_Data, 4);
-    return "answer " + std::to_string(answer->m_uAnswered) + " " + std::to_string(answer->m_uLength) + " " +
-           std::to_string(first);
-  }
+  void onActivated() override { say("active"); }
 
   // reply: "crc" answers the 4-byte value, "short" three bytes; the command asks for its own
   // password, which may differ from the hub's.
@@ -180,61 +119,30 @@ private:
   }
 
   SNetBuffer* onReply() { return &m_Reply; }
-  bool onMissing(CNetPacket* packet)
+  bool onMissing(CNetPacket* packet) override
   {
     say("missing " + std::to_string(packet->header().getGid()));
     return false;
   }
-  bool onDeleted(unsigned gid)
+  bool onDeleted(unsigned gid) override
   {
     say("deleted " + std::to_string(gid));
     return true;
   }
-  bool onLost()
-  {
-    say("lost");
-    return true;
-  }
-  bool onKicked()
+  bool onKicked() override
   {
     m_Bodies.clear();
-    say("kicked");
-    return true;
+    return CPeerBase::onKicked();
   }
 
-  CClient m_Client;
   std::unique_ptr<CServerThread> m_Server;
   SNetBuffer m_Reply;
   TCFunctor0<CPeer, SNetBuffer*> m_ReplyFunc{this, &CPeer::onReply};
-  TCFunctor1<CPeer, bool, CNetPacket*> m_Missing{this, &CPeer::onMissing};
-  TCFunctor1<CPeer, bool, unsigned> m_Deleted{this, &CPeer::onDeleted};
   std::map<unsigned, std::unique_ptr<CPeerBody>> m_Bodies;
 };
 } // namespace
 
 int main()
 {
-  auto peer = std::make_unique<CPeer>();
-  std::string pending;
-  for (;;)
-  {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&in, 1, 2) > 0)
-    {
-      char buffer[4096];
-      ssize_t got = read(STDIN_FILENO, buffer, sizeof(buffer));
-      if (got <= 0)
-        return 0;
-      pending.append(buffer, std::size_t(got));
-      std::size_t end;
-      while ((end = pending.find('\n')) != std::string::npos)
-      {
-        std::string line = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        if (!peer->command(line))
-          return 0;
-      }
-    }
-    peer->poll();
-  }
+  return std::make_unique<CPeer>()->run();
 }
