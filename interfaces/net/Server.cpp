@@ -50,6 +50,7 @@ struct CServer::SPeer
   std::vector<std::vector<std::uint8_t>> m_UdpOut;
   std::size_t m_uUdpUsed = 0;
   std::size_t m_uRetained = 0; // bytes of this client's state the hub keeps
+  std::size_t m_uReplayLeft = 0; // bytes of the join replay not yet sent
   double m_dLastHeard = 0;
   double m_dJoinDeadline = 0;
   std::uint32_t m_uPingSerial = 0;
@@ -367,8 +368,11 @@ void CServer::handleActivate(SPeer& peer)
     return;
   peer.m_iState = PEER_ACTIVE;
   ++m_iActive;
+  // The replay may outgrow the queue limit at once; it is not the client falling behind.
+  std::size_t before = peer.m_Out.size();
   for (const auto& [key, frame] : m_Retained)
-    queueFrame(peer, frame);
+    peer.m_Out.insert(peer.m_Out.end(), frame.begin(), frame.end());
+  peer.m_uReplayLeft += peer.m_Out.size() - before;
 }
 
 void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp)
@@ -451,7 +455,7 @@ bool CServer::deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const S
 void CServer::queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame)
 {
   peer.m_Out.insert(peer.m_Out.end(), frame.begin(), frame.end());
-  if (peer.queued() > MAX_PEER_QUEUE)
+  if (peer.queued() > MAX_PEER_QUEUE + peer.m_uReplayLeft)
   {
     ++m_Stats.m_uPeersDropped;
     dropPeer(peer, NETKICK_BEHIND);
@@ -629,6 +633,7 @@ void CServer::flushPeer(SPeer& peer)
     if (sent > 0)
     {
       peer.m_uOutSent += std::size_t(sent);
+      peer.m_uReplayLeft -= std::min(peer.m_uReplayLeft, std::size_t(sent));
       continue;
     }
     if (sent < 0 && errno == EINTR)
