@@ -468,7 +468,8 @@ void CClient::handleFrame(const std::uint8_t* body, std::size_t size)
   case NETMSG_CMD_RESULT:
   {
     SNetCmdFrame result;
-    if (decodeCmd(in, NETMSG_CMD_RESULT, result) && result.m_uSerial == m_uCmdSerial && !m_bCmdDone)
+    // Only an answer to a request of ours: before the first one there is no answer record.
+    if (decodeCmd(in, NETMSG_CMD_RESULT, result) && m_pAnswer && result.m_uSerial == m_uCmdSerial && !m_bCmdDone)
     {
       m_pAnswer->m_uId = result.m_uId;
       m_pAnswer->m_uAnswered = result.m_uFlag;
