@@ -55,7 +55,9 @@ bool CSimulationThread::onNetObjectMissing(CNetPacket* packet)
     return false;
   CFGREADER* config = nullptr;
   CGameObject* object = m_Factory->create(header.getTypeId(), std::int32_t(header.getGid()), &config);
-  if (object && m_NetMode == SNM_SERVER && isSingletonType(object->getObjectType()))
+  // The hub lets any client send packets of any type for its own objects: a singleton is taken
+  // only from the host, index 0.
+  if (object && isSingletonType(object->getObjectType()) && (m_NetMode == SNM_SERVER || header.getIndex() != 0))
   {
     discardReplica(*m_Factory, object);
     object = nullptr;
