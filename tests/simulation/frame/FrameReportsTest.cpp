@@ -1,6 +1,7 @@
 // Control values, the overload notice, the debris limit and the tool keys of a world driven
 // pass by pass.
 #include "simulation/SimulationThread.h"
+#include "tests/simulation/frame/FrameWorld.h"
 
 #include "cameras/CameraSystem.h"
 #include "effects/BatchFactory.h"
@@ -23,15 +24,6 @@ namespace
 {
 using namespace SimulationSystem;
 
-class CManualClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs; }
-  void advance(std::uint64_t ms) { m_uMs += ms; }
-
-  std::uint64_t m_uMs = 5000;
-};
-
 // A mission whose update takes wall time.
 class CSlowMission : public CGameMission
 {
@@ -46,45 +38,6 @@ public:
   CManualClock& m_Clock;
   std::uint64_t m_uUpdateMs = 0;
 };
-
-class CReportWorld : public CSimulationThread
-{
-public:
-  CReportWorld() : CSimulationThread(nullptr, false, true) {}
-
-  using CSimulationThread::editMissionRecord;
-  using CSimulationThread::setNetMode;
-
-  void begin(CManualClock& clock)
-  {
-    setFrameClock(&clock);
-    setTimeStep(FRAME_STEP, true);
-    writeCommand(SCMD_START, nullptr, 0);
-    processState();
-  }
-  void pass() { processState(); }
-
-  std::vector<SStructMessage> take(std::int32_t type)
-  {
-    SStructMessageList all;
-    PeekOutMessages(all);
-    std::vector<SStructMessage> wanted;
-    for (SStructMessage& message : all)
-    {
-      if (message.m_iType == type)
-        wanted.push_back(message);
-      else
-        message.freeData();
-    }
-    return wanted;
-  }
-};
-
-void freeAll(std::vector<SStructMessage>& messages)
-{
-  for (SStructMessage& message : messages)
-    message.freeData();
-}
 
 class FrameReportsTest : public ::testing::Test
 {
@@ -111,8 +64,8 @@ protected:
       runPasses(1);
   }
 
-  CManualClock m_Clock;
-  CReportWorld m_World;
+  CManualClock m_Clock{5000};
+  CFrameWorld m_World;
 };
 
 TEST_F(FrameReportsTest, ControlValueIsPostedOnChangeAndOnceAfterASecondUnrefreshed)

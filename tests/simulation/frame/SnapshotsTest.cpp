@@ -1,6 +1,7 @@
 // Controller snapshots under the one-step pause, the craft setup, the tool keys and the test
 // explosion.
 #include "simulation/SimulationThread.h"
+#include "tests/simulation/frame/FrameWorld.h"
 
 #include "cameras/CameraSystem.h"
 #include "effects/BatchFactory.h"
@@ -178,29 +179,6 @@ TEST(CraftSetupTest, ANewPathResetsTheSameKeepsEverything)
   EXPECT_EQ(setup.m_fSetting, -1.0f);
 }
 
-class CManualClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs; }
-  std::uint64_t m_uMs = 1000;
-};
-
-class CKeyWorld : public CSimulationThread
-{
-public:
-  CKeyWorld() : CSimulationThread(nullptr, false, true) {}
-  using CSimulationThread::setNetMode;
-
-  void begin(CManualClock& clock)
-  {
-    setFrameClock(&clock);
-    setTimeStep(FRAME_STEP, true);
-    writeCommand(SCMD_START, nullptr, 0);
-    processState();
-  }
-  void pass() { processState(); }
-};
-
 class ToolKeysTest : public ::testing::Test
 {
 protected:
@@ -229,8 +207,8 @@ protected:
     key.m_uValue = 0;
   }
 
-  CManualClock m_Clock;
-  CKeyWorld m_World;
+  CManualClock m_Clock{1000};
+  CFrameWorld m_World;
   SCharControl m_Slower;
   SCharControl m_Faster;
   SCharControl m_Pause;

@@ -1,4 +1,5 @@
 #include "simulation/SimulationThread.h"
+#include "tests/simulation/frame/FrameWorld.h"
 
 #include "cameras/CameraSystem.h"
 #include "effects/BatchFactory.h"
@@ -10,7 +11,6 @@
 
 #include <OpenThreads/ScopedLock>
 
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,75 +20,8 @@ namespace
 {
 using namespace SimulationSystem;
 
-class CManualClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs; }
-  void advance(std::uint64_t ms) { m_uMs += ms; }
-
-  // Far beyond 2^32 ms: a 32-bit tick count would have wrapped.
-  std::uint64_t m_uMs = 0x100000000ull * 3 + 17;
-};
-
-// A mission whose update may take wall time.
-class CTimedMission : public CGameMission
-{
-public:
-  explicit CTimedMission(CManualClock& clock) : m_Clock(clock) {}
-  void update(float dt) override
-  {
-    CGameMission::update(dt);
-    m_Clock.advance(m_uUpdateMs);
-  }
-
-  CManualClock& m_Clock;
-  std::uint64_t m_uUpdateMs = 0;
-};
-
-// A world driven pass by pass on the test's own thread.
-class CFrameWorld : public CSimulationThread
-{
-public:
-  CFrameWorld() : CSimulationThread(nullptr, false, true) {}
-
-  using CSimulationThread::setNetMode;
-
-  void begin(CManualClock& clock)
-  {
-    setFrameClock(&clock);
-    setTimeStep(FRAME_STEP, true);
-    writeCommand(SCMD_START, nullptr, 0);
-    processState();
-  }
-  void pass() { processState(); }
-
-  // Takes the out-queue's records of one type.
-  std::vector<SStructMessage> take(std::int32_t type)
-  {
-    SStructMessageList all;
-    PeekOutMessages(all);
-    std::vector<SStructMessage> wanted;
-    for (SStructMessage& message : all)
-    {
-      if (message.m_iType == type)
-        wanted.push_back(message);
-      else
-        message.freeData();
-    }
-    return wanted;
-  }
-};
-
-void freeAll(std::vector<SStructMessage>& messages)
-{
-  for (SStructMessage& message : messages)
-    message.freeData();
-}
-
-float paramFloat(std::int32_t bits)
-{
-  return std::bit_cast<float>(bits);
-}
+// Far beyond 2^32 ms: a 32-bit tick count would have wrapped.
+constexpr std::uint64_t kLateStartMs = 0x100000000ull * 3 + 17;
 
 class WorldFrameTest : public ::testing::Test
 {
@@ -105,7 +38,7 @@ protected:
     }
   }
 
-  CManualClock m_Clock;
+  CManualClock m_Clock{kLateStartMs};
   CFrameWorld m_World;
 };
 
@@ -157,7 +90,7 @@ TEST_F(WorldFrameTest, ASingleWorldPausesItselfAtFrame125)
   EXPECT_EQ(m_World.getFrameCount(), 125);
   EXPECT_GE(m_World.getPauseCounter(), 3);
 
-  CManualClock clock;
+  CManualClock clock{kLateStartMs};
   CFrameWorld server;
   server.begin(clock);
   server.setNetMode(SNM_SERVER);
@@ -214,7 +147,7 @@ TEST_F(WorldFrameTest, InboxTogglesThePauseAndLimitsTimeCompression)
 
 TEST(WorldFrameClockTest, ViewTicksGoOnAfterMoreThan497DaysOfUptime)
 {
-  CManualClock clock;
+  CManualClock clock{kLateStartMs};
   clock.m_uMs = 600ull * 24 * 3600 * 1000;
   CFrameWorld world;
   world.setNetMode(SNM_SERVER);

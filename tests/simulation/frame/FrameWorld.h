@@ -1,0 +1,60 @@
+#pragma once
+// A world driven pass by pass on the test's own thread under a hand-set clock, shared by the
+// frame tests.
+#include "simulation/SimulationThread.h"
+
+#include <cstdint>
+#include <vector>
+
+// A frame clock that moves only when the test moves it.
+class CManualClock : public SimulationSystem::IFrameClock
+{
+public:
+  explicit CManualClock(std::uint64_t startMs) : m_uMs(startMs) {}
+
+  std::uint64_t nowMs() const override { return m_uMs; }
+  void advance(std::uint64_t ms) { m_uMs += ms; }
+
+  std::uint64_t m_uMs;
+};
+
+class CFrameWorld : public SimulationSystem::CSimulationThread
+{
+public:
+  CFrameWorld() : CSimulationThread(nullptr, false, true) {}
+
+  using CSimulationThread::editMissionRecord;
+  using CSimulationThread::setNetMode;
+
+  // Starts running at the real-time step under clock.
+  void begin(CManualClock& clock)
+  {
+    setFrameClock(&clock);
+    setTimeStep(SimulationSystem::FRAME_STEP, true);
+    writeCommand(SimulationSystem::SCMD_START, nullptr, 0);
+    processState();
+  }
+  void pass() { processState(); }
+
+  // Takes the out-queue's records of one type; the others are freed.
+  std::vector<SStructMessage> take(std::int32_t type)
+  {
+    SStructMessageList all;
+    PeekOutMessages(all);
+    std::vector<SStructMessage> wanted;
+    for (SStructMessage& message : all)
+    {
+      if (message.m_iType == type)
+        wanted.push_back(message);
+      else
+        message.freeData();
+    }
+    return wanted;
+  }
+};
+
+inline void freeAll(std::vector<SStructMessage>& messages)
+{
+  for (SStructMessage& message : messages)
+    message.freeData();
+}
