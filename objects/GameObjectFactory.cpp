@@ -185,20 +185,9 @@ CGameObject* CGameObjectFactory::create(const char* path, const SObjectAttr* att
   const std::uint32_t typeId = getTypeId(path);
   if (!m_TypePaths.count(typeId))
     return nullptr;
-  const std::int32_t gid = allocateGid();
-  CCreator* creator = findCreator(className);
-  if (!creator)
-  {
-    CGlobalError::ms_pErr->message(CREATE_PLACE, "Can`t create undefined object! [class name - \"%s\"]",
-                                   className.c_str());
-    return nullptr;
-  }
-  CGameObject* object = creator->create(className.c_str(), m_Context, gid, typeId);
-  registerObject(object, creator, path, 0);
+  CGameObject* object = createRegistered(className, allocateGid(), typeId, path, 0);
   if (object)
   {
-    if (auto* net = dynamic_cast<CNetObject*>(object))
-      net->setObjType(typeId);
     if (attr)
       object->init(config, attr);
     if (configOut)
@@ -216,7 +205,20 @@ CGameObject* CGameObjectFactory::create(std::uint32_t typeId, std::int32_t gid, 
   CFGREADER* config = getConfig(path->second.c_str());
   if (!config || !config->GetVarN("class_name", 1))
     return nullptr;
-  const std::string className = classNameOf(config);
+  CGameObject* object = createRegistered(classNameOf(config), gid, typeId, config->GetFileName(), 1);
+  if (object)
+  {
+    if (auto* simulated = dynamic_cast<CSimulated*>(object))
+      simulated->setNetworkReplica();
+    if (configOut)
+      *configOut = config;
+  }
+  return object;
+}
+
+CGameObject* CGameObjectFactory::createRegistered(const std::string& className, std::int32_t gid,
+                                                 std::uint32_t typeId, const char* path, std::uint8_t replica)
+{
   CCreator* creator = findCreator(className);
   if (!creator)
   {
@@ -225,16 +227,9 @@ CGameObject* CGameObjectFactory::create(std::uint32_t typeId, std::int32_t gid, 
     return nullptr;
   }
   CGameObject* object = creator->create(className.c_str(), m_Context, gid, typeId);
-  registerObject(object, creator, config->GetFileName(), 1);
-  if (object)
-  {
-    if (auto* net = dynamic_cast<CNetObject*>(object))
-      net->setObjType(typeId);
-    if (auto* simulated = dynamic_cast<CSimulated*>(object))
-      simulated->setNetworkReplica();
-    if (configOut)
-      *configOut = config;
-  }
+  registerObject(object, creator, path, replica);
+  if (auto* net = dynamic_cast<CNetObject*>(object))
+    net->setObjType(typeId);
   return object;
 }
 

@@ -81,6 +81,10 @@ public:
 private:
   std::int32_t allocateGid();
   CCreator* findCreator(const std::string& className) const;
+  // The object of className made by its creator and registered, with its network type set; null
+  // (and a report) when no creator has the class.
+  CGameObject* createRegistered(const std::string& className, std::int32_t gid, std::uint32_t typeId,
+                                const char* path, std::uint8_t replica);
   static std::string classNameOf(CFGREADER* config);
 
   std::map<CFGREADER*, SSmartPtr<CFGREADER>> m_Configs;
