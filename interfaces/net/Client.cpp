@@ -8,6 +8,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -179,6 +180,7 @@ void CClient::closeSockets()
   std::fill(m_Pings.begin(), m_Pings.end(), 0);
   m_Deleted.clear();
   m_Left.clear();
+  m_uGoneSweepAt = 1024;
 }
 
 void CClient::disconnect()
@@ -417,8 +419,13 @@ void CClient::handleFrame(const std::uint8_t* body, std::size_t size)
     std::uint32_t gid = in.u32();
     if (in.atEnd())
     {
-      if (m_Deleted.size() > 1024)
+      // A sweep walks the whole map: only once it has doubled, or a peer deleting fast would
+      // make every deletion a full walk.
+      if (m_Deleted.size() >= m_uGoneSweepAt)
+      {
         forgetGone();
+        m_uGoneSweepAt = std::max<std::size_t>(1024, 2 * m_Deleted.size());
+      }
       m_Deleted[gid] = m_Timer.getTime();
       CGNetPacketDepot::sm_p->dispatchDeleted(gid);
     }

@@ -146,5 +146,6 @@ private:
   // Recently deleted GIDs and departed indices, with the time they went.
   std::unordered_map<std::uint32_t, double> m_Deleted;
   std::unordered_map<std::uint32_t, double> m_Left;
+  std::size_t m_uGoneSweepAt = 1024; // size of m_Deleted that starts the next sweep
   SNetClientStats m_Stats;
 };

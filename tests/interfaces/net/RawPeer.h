@@ -1,0 +1,76 @@
+#pragma once
+// A client speaking the bare protocol, for tests that need exact control of the wire.
+#include "interfaces/net/NetAuth.h"
+#include "interfaces/net/NetProtocol.h"
+#include "interfaces/net/NetSocket.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <vector>
+
+class CRawPeer
+{
+public:
+  ~CRawPeer() { NetSocket::closeSocket(m_iFd); }
+
+  // Joins the hub; local: proves it runs in the hub's process (index 0). Returns the index or -1.
+  int join(int port, bool local)
+  {
+    sockaddr_in hub{};
+    NetSocket::resolve("127.0.0.1", port, hub);
+    m_iFd = NetSocket::connectTcp(hub, 3000);
+    std::vector<std::uint8_t> body;
+    SNetChallenge challenge;
+    if (m_iFd < 0 || !readFrame(body, 3000) || body[0] != NETMSG_CHALLENGE)
+      return -1;
+    CNetReader challengeIn(body.data() + 1, body.size() - 1);
+    if (!decodeChallenge(challengeIn, challenge))
+      return -1;
+    SNetJoin join;
+    if (local && NetAuth::makeProof(NetAuth::processSecret(), challenge.m_Nonce, NET_NONCE_SIZE, "local",
+                                    join.m_LocalProof))
+      join.m_uFlags |= NETJOIN_LOCAL;
+    std::vector<std::uint8_t> out;
+    encodeJoin(out, join);
+    if (!send(out) || !readFrame(body, 3000) || body[0] != NETMSG_WELCOME)
+      return -1;
+    SNetWelcome welcome;
+    CNetReader welcomeIn(body.data() + 1, body.size() - 1);
+    return decodeWelcome(welcomeIn, welcome) ? welcome.m_uIndex : -1;
+  }
+
+  bool send(const std::vector<std::uint8_t>& bytes)
+  {
+    return NetSocket::sendAll(m_iFd, bytes.data(), bytes.size(), 3000);
+  }
+
+  // Next frame body; false when the hub closed the connection or timeoutMs passed.
+  bool readFrame(std::vector<std::uint8_t>& body, int timeoutMs)
+  {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+      const std::uint8_t* data = nullptr;
+      std::size_t size = 0;
+      if (m_In.next(data, size))
+      {
+        body.assign(data, data + size);
+        return true;
+      }
+      if (m_In.failed() || std::chrono::steady_clock::now() >= deadline)
+        return false;
+      if (!NetSocket::waitReadable(m_iFd, 50))
+        continue;
+      std::uint8_t buffer[65536];
+      ssize_t got = ::recv(m_iFd, buffer, sizeof(buffer), 0);
+      if (got <= 0)
+        return false;
+      m_In.push(buffer, std::size_t(got));
+    }
+  }
+
+private:
+  int m_iFd = -1;
+  CNetFrameBuffer m_In;
+};
