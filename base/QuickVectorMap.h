@@ -33,22 +33,8 @@ public:
       return m_iCount - 1;
     if (key < m_FirstKey || m_LastKey < key || m_iCount <= 2)
       return -1;
-    int lo = 0;
-    int hi = m_iCount - 1;
-    int mid = hi / 2;
-    for (;;)
-    {
-      const K& probe = m_Keys[mid];
-      if (probe == key)
-        return mid;
-      if (probe < key)
-        lo = mid;
-      else
-        hi = mid;
-      if (hi - lo < 2)
-        return -1;
-      mid = (lo + hi) / 2;
-    }
+    int index;
+    return bisect(key, index) ? index : -1;
   }
 
   // Where key would go, or -1 when it is present.
@@ -60,22 +46,8 @@ public:
       return m_iCount;
     if (key == m_FirstKey || key == m_LastKey)
       return -1;
-    int lo = 0;
-    int hi = m_iCount - 1;
-    int mid = hi / 2;
-    for (;;)
-    {
-      const K& probe = m_Keys[mid];
-      if (probe == key)
-        return -1;
-      if (probe < key)
-        lo = mid;
-      else
-        hi = mid;
-      if (hi - lo < 2)
-        return hi;
-      mid = (lo + hi) / 2;
-    }
+    int index;
+    return bisect(key, index) ? -1 : index;
   }
 
   // Position of the new pair, or -1 when key was present (nothing changes then).
@@ -133,6 +105,34 @@ public:
   }
 
 private:
+  // Binary search for a key between the first and the last key: true with the index of key when
+  // it is present, false with the index where it would go.
+  bool bisect(const K& key, int& index) const
+  {
+    int lo = 0;
+    int hi = m_iCount - 1;
+    int mid = hi / 2;
+    for (;;)
+    {
+      const K& probe = m_Keys[mid];
+      if (probe == key)
+      {
+        index = mid;
+        return true;
+      }
+      if (probe < key)
+        lo = mid;
+      else
+        hi = mid;
+      if (hi - lo < 2)
+      {
+        index = hi;
+        return false;
+      }
+      mid = (lo + hi) / 2;
+    }
+  }
+
   static V defaultValue()
   {
     if constexpr (Default != nullptr)
