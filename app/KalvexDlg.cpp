@@ -130,6 +130,10 @@ CKalvexDlg::~CKalvexDlg()
   if (m_pConsoleHost)
     m_pConsoleHost->stop();
   restorePowerScheme();
+  // A server still open here (one opened by a request after the shutdown) runs its thread:
+  // stop it before its derived parts are destroyed.
+  if (m_pController)
+    m_pController->uninit();
   delete m_pController;
 }
 

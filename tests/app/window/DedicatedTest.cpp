@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -61,4 +62,44 @@ TEST(Dedicated, RunsOnItsOwnReaderAndHandsInboxMessagesToProcessMessage)
     setMessageBoxQuiet(false);
   }
   EXPECT_EQ(std::filesystem::current_path(), folder);
+}
+
+namespace
+{
+// A controller whose thread works on its own members and which, like the placeholder, leaves
+// stopping the thread to the base destructor.
+class CBusyController : public CDedicated
+{
+public:
+  bool init(const CFGREADER*) override { return startRun(); }
+  std::atomic<bool> m_bInUpdate{false};
+
+protected:
+  bool update() override
+  {
+    m_bInUpdate.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_Counts.push_back(1); // freed memory once the derived part is gone
+    return true;
+  }
+
+private:
+  std::vector<int> m_Counts = std::vector<int>(64);
+};
+} // namespace
+
+TEST(Dedicated, WindowDestroyedWithAnOpenServerStopsTheControllerFirst)
+{
+  CTempRoot root;
+  setMessageBoxQuiet(true);
+  {
+    CKalvexDlg dialog;
+    dialog.m_Log.setEcho(nullptr);
+    auto* controller = new CBusyController;
+    dialog.attachController(controller, nullptr);
+    for (int i = 0; i < 2000 && !controller->m_bInUpdate.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(controller->m_bInUpdate.load());
+  } // the sanitizer sees the thread touch a destroyed controller without the fix
+  setMessageBoxQuiet(false);
 }
