@@ -20,6 +20,7 @@ constexpr std::size_t MAX_READ_PER_ROUND = 1u << 20;
 constexpr std::size_t MAX_PENDING_JOINS = 64;
 constexpr double JOIN_TIMEOUT_S = 5.0;
 constexpr std::size_t MAX_RETAINED_PER_PEER = 32u << 20;
+constexpr std::size_t REPLAY_PIECE = 1u << 20;
 constexpr int MAX_QUERIES_PER_PEER = 4;
 
 enum EPeerState
@@ -50,7 +51,8 @@ struct CServer::SPeer
   std::vector<std::vector<std::uint8_t>> m_UdpOut;
   std::size_t m_uUdpUsed = 0;
   std::size_t m_uRetained = 0; // bytes of this client's state the hub keeps
-  std::size_t m_uReplayLeft = 0; // bytes of the join replay not yet sent
+  bool m_bReplaying = false;      // the latest state still goes out to this late joiner
+  std::uint64_t m_uReplayNext = 0; // retained key the replay goes on from
   double m_dLastHeard = 0;
   double m_dJoinDeadline = 0;
   std::uint32_t m_uPingSerial = 0;
@@ -148,7 +150,14 @@ int CServer::pump(int timeoutMs)
     acceptClients();
   timers();
   for (auto& peer : m_Peers)
-    flushPeer(*peer);
+  {
+    // Until something waits in the queue, so that the next poll wakes for the rest of a replay.
+    do
+    {
+      replay(*peer);
+      flushPeer(*peer);
+    } while (peer->m_bReplaying && !peer->m_bClosed && !peer->queued());
+  }
   sendDatagrams();
   removeClosed();
   return int((m_Timer.getTime() - begin) * 1e6);
@@ -368,11 +377,26 @@ void CServer::handleActivate(SPeer& peer)
     return;
   peer.m_iState = PEER_ACTIVE;
   ++m_iActive;
-  // The replay may outgrow the queue limit at once; it is not the client falling behind.
-  std::size_t before = peer.m_Out.size();
-  for (const auto& [key, frame] : m_Retained)
-    peer.m_Out.insert(peer.m_Out.end(), frame.begin(), frame.end());
-  peer.m_uReplayLeft += peer.m_Out.size() - before;
+  peer.m_bReplaying = true;
+  peer.m_uReplayNext = 0;
+  replay(peer);
+}
+
+void CServer::replay(SPeer& peer)
+{
+  // A piece at a time, at the pace the client reads: the whole state at once may outgrow the
+  // queue limit, and a copy of it for every slow joiner would grow without bound.
+  while (peer.m_bReplaying && !peer.m_bClosed && peer.queued() < REPLAY_PIECE)
+  {
+    auto it = m_Retained.lower_bound(peer.m_uReplayNext);
+    if (it == m_Retained.end())
+    {
+      peer.m_bReplaying = false;
+      break;
+    }
+    peer.m_Out.insert(peer.m_Out.end(), it->second.begin(), it->second.end());
+    peer.m_uReplayNext = it->first + 1;
+  }
 }
 
 void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp)
@@ -455,7 +479,7 @@ bool CServer::deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const S
 void CServer::queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame)
 {
   peer.m_Out.insert(peer.m_Out.end(), frame.begin(), frame.end());
-  if (peer.queued() > MAX_PEER_QUEUE + peer.m_uReplayLeft)
+  if (peer.queued() > MAX_PEER_QUEUE)
   {
     ++m_Stats.m_uPeersDropped;
     dropPeer(peer, NETKICK_BEHIND);
@@ -633,7 +657,6 @@ void CServer::flushPeer(SPeer& peer)
     if (sent > 0)
     {
       peer.m_uOutSent += std::size_t(sent);
-      peer.m_uReplayLeft -= std::min(peer.m_uReplayLeft, std::size_t(sent));
       continue;
     }
     if (sent < 0 && errno == EINTR)

@@ -84,6 +84,7 @@ private:
   void handleFrame(SPeer& peer, const std::uint8_t* body, std::size_t size);
   void handleJoin(SPeer& peer, CNetReader& in);
   void handleActivate(SPeer& peer);
+  void replay(SPeer& peer);
   void routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp);
   bool deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet, bool lossTolerant);
   void handleDelete(SPeer& from, std::uint32_t gid);
