@@ -129,63 +129,33 @@ public:
     }
   }
 
-  template <class C, class R, class... A>
-  class CDirectFunc : public CFuncCaller
+  // Calls callable with the object first and the arguments converted from their cells; refuses
+  // another argument count and a null object.
+  template <class O, class F, class R, class... A>
+  class CDirectCaller : public CFuncCaller
   {
   public:
-    using Method = R (C::*)(A...);
-    CDirectFunc(C* object, Method method) : m_pObject(object), m_pMethod(method) {}
+    CDirectCaller(O* object, F callable) : m_pObject(object), m_pCallable(callable) {}
     bool call(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext*) override
     {
       if (count != std::int32_t(sizeof...(A)) || !m_pObject)
         return false;
-      invokeDirect<R, A...>(args, result, std::index_sequence_for<A...>{}, m_pMethod, m_pObject);
+      invokeDirect<R, A...>(args, result, std::index_sequence_for<A...>{}, m_pCallable, m_pObject);
       return true;
     }
 
   private:
-    C* m_pObject;
-    Method m_pMethod;
+    O* m_pObject;
+    F m_pCallable;
   };
 
   template <class C, class R, class... A>
-  class CDirectFuncConst : public CFuncCaller
-  {
-  public:
-    using Method = R (C::*)(A...) const;
-    CDirectFuncConst(const C* object, Method method) : m_pObject(object), m_pMethod(method) {}
-    bool call(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext*) override
-    {
-      if (count != std::int32_t(sizeof...(A)) || !m_pObject)
-        return false;
-      invokeDirect<R, A...>(args, result, std::index_sequence_for<A...>{}, m_pMethod, m_pObject);
-      return true;
-    }
-
-  private:
-    const C* m_pObject;
-    Method m_pMethod;
-  };
-
+  using CDirectFunc = CDirectCaller<C, R (C::*)(A...), R, A...>;
+  template <class C, class R, class... A>
+  using CDirectFuncConst = CDirectCaller<const C, R (C::*)(A...) const, R, A...>;
   // A plain function whose first parameter is the owning object, kept by the caller.
   template <class C, class R, class... A>
-  class CDirectFuncStatic : public CFuncCaller
-  {
-  public:
-    using Function = R (*)(C*, A...);
-    CDirectFuncStatic(C* object, Function function) : m_pObject(object), m_pFunction(function) {}
-    bool call(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext*) override
-    {
-      if (count != std::int32_t(sizeof...(A)) || !m_pObject)
-        return false;
-      invokeDirect<R, A...>(args, result, std::index_sequence_for<A...>{}, m_pFunction, m_pObject);
-      return true;
-    }
-
-  private:
-    C* m_pObject;
-    Function m_pFunction;
-  };
+  using CDirectFuncStatic = CDirectCaller<C, R (*)(C*, A...), R, A...>;
 
   // Any number of arguments, handed over unconverted.
   template <class C>
