@@ -11,6 +11,8 @@ class CPlaceholderDedicated : public CDedicated
 public:
   // mode 0: cooperative ("Cooperative"); 1: dogfight ("DeathMatch").
   explicit CPlaceholderDedicated(int mode);
+  // The loop calls this class's update, so it must end before this class's members go.
+  ~CPlaceholderDedicated() override { stopRun(); }
 
   void setStockMissions(const TStockMissionMap* missions) { m_pStockMissions = missions; }
   // Records the SDS file name, posts a log line to the out-queue and starts the (idle) thread.
