@@ -63,7 +63,10 @@ TEST(ScriptPath, Relative)
   EXPECT_EQ(makeRelativeScriptPath("main.c", "util.h"), "util.h");
 }
 
-TEST(SourceStamp, PacksDayHourMinuteSecondOfUtc)
+namespace
+{
+// 2021-03-05 14:07:09 (UTC when read by timegm).
+std::tm marchFifth2021()
 {
   std::tm date{};
   date.tm_year = 2021 - 1900;
@@ -72,6 +75,13 @@ TEST(SourceStamp, PacksDayHourMinuteSecondOfUtc)
   date.tm_hour = 14;
   date.tm_min = 7;
   date.tm_sec = 9;
+  return date;
+}
+} // namespace
+
+TEST(SourceStamp, PacksDayHourMinuteSecondOfUtc)
+{
+  std::tm date = marchFifth2021();
   const std::time_t march = timegm(&date);
   EXPECT_EQ(makeFileStamp(march), 0x050E0709u);
   date.tm_mon = 6; // same day of another month
@@ -85,13 +95,7 @@ TEST(SourceStamp, DiskFilesOpenAndStamp)
   ASSERT_NE(file, nullptr);
   std::fputs("int x;", file);
   std::fclose(file);
-  std::tm date{};
-  date.tm_year = 2021 - 1900;
-  date.tm_mon = 2;
-  date.tm_mday = 5;
-  date.tm_hour = 14;
-  date.tm_min = 7;
-  date.tm_sec = 9;
+  std::tm date = marchFifth2021();
   utimbuf times{timegm(&date), timegm(&date)};
   ASSERT_EQ(utime(path.c_str(), &times), 0);
 
