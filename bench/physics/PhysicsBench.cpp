@@ -52,6 +52,26 @@ struct SWorld
       depth = depth % 4 + 1;
     }
   }
+
+  // Local matrices from the written states (local is the scratch matrix).
+  void buildLocalMatrices(Math::Matrix<4, double>& local)
+  {
+    for (auto& body : bodies)
+    {
+      body->buildWorldMatrix(*body->getWriteState(), local);
+      body->setLocalMatrix(local);
+    }
+  }
+  void rotateSnapshots()
+  {
+    for (auto& body : bodies)
+      body->rotateWorldStates();
+  }
+  void propagateWorldMatrices()
+  {
+    for (CBenchBody* root : roots)
+      root->propagateWorldMatrix(nullptr);
+  }
 };
 
 SWorld& world()
@@ -65,11 +85,7 @@ void BM_BuildLocalMatrices(benchmark::State& state)
   SWorld& w = world();
   Math::Matrix<4, double> local{};
   for (auto _ : state)
-    for (auto& body : w.bodies)
-    {
-      body->buildWorldMatrix(*body->getWriteState(), local);
-      body->setLocalMatrix(local);
-    }
+    w.buildLocalMatrices(local);
   state.SetItemsProcessed(state.iterations() * BODY_COUNT);
 }
 BENCHMARK(BM_BuildLocalMatrices)->Unit(benchmark::kMicrosecond);
@@ -78,8 +94,7 @@ void BM_RotateSnapshots(benchmark::State& state)
 {
   SWorld& w = world();
   for (auto _ : state)
-    for (auto& body : w.bodies)
-      body->rotateWorldStates();
+    w.rotateSnapshots();
   state.SetItemsProcessed(state.iterations() * BODY_COUNT);
 }
 BENCHMARK(BM_RotateSnapshots)->Unit(benchmark::kMicrosecond);
@@ -88,8 +103,7 @@ void BM_PropagateWorldMatrices(benchmark::State& state)
 {
   SWorld& w = world();
   for (auto _ : state)
-    for (CBenchBody* root : w.roots)
-      root->propagateWorldMatrix(nullptr);
+    w.propagateWorldMatrices();
   benchmark::DoNotOptimize(w.bodies.back()->getWorldMatrix());
   state.SetItemsProcessed(state.iterations() * BODY_COUNT);
 }
@@ -102,15 +116,9 @@ void BM_FrameKinematics(benchmark::State& state)
   Math::Matrix<4, double> local{};
   for (auto _ : state)
   {
-    for (auto& body : w.bodies)
-    {
-      body->buildWorldMatrix(*body->getWriteState(), local);
-      body->setLocalMatrix(local);
-    }
-    for (auto& body : w.bodies)
-      body->rotateWorldStates();
-    for (CBenchBody* root : w.roots)
-      root->propagateWorldMatrix(nullptr);
+    w.buildLocalMatrices(local);
+    w.rotateSnapshots();
+    w.propagateWorldMatrices();
   }
   state.SetItemsProcessed(state.iterations() * BODY_COUNT);
 }
