@@ -350,18 +350,9 @@ void CFGREADER::parse(const std::string& text)
   // Open blocks: the innermost is the one variables go to.
   std::vector<CFGREADER*> open{this};
   unsigned lineNumber = 0;
-  while (pos <= text.size())
+  std::string line;
+  while (nextLine(text, pos, line))
   {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    if (end == std::string::npos)
-      pos = text.size() + 1;
-    else
-    {
-      pos = end + 1;
-      if (text[end] == '\r' && pos < text.size() && text[pos] == '\n')
-        ++pos;
-    }
     ++lineNumber;
     line = trimBlanks(line);
     if (line.empty() || line.compare(0, 2, "//") == 0)

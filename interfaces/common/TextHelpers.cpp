@@ -11,6 +11,23 @@ std::string trimBlanks(const std::string& text)
   return text.substr(begin, end - begin);
 }
 
+bool nextLine(const std::string& text, std::size_t& pos, std::string& line)
+{
+  if (pos > text.size())
+    return false;
+  std::size_t end = text.find_first_of("\r\n", pos);
+  line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+  if (end == std::string::npos)
+    pos = text.size() + 1;
+  else
+  {
+    pos = end + 1;
+    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n')
+      ++pos;
+  }
+  return true;
+}
+
 std::string lowerAscii(std::string text)
 {
   for (char& c : text)

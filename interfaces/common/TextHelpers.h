@@ -5,6 +5,11 @@
 // The text without its leading and trailing blanks (spaces and tabs).
 std::string trimBlanks(const std::string& text);
 
+// Takes the line of text that starts at pos, without its ending ("\r\n", "\r" or "\n"), and moves
+// pos past the ending; false once pos is past the end. A text that ends with a line ending gives
+// an empty last line.
+bool nextLine(const std::string& text, std::size_t& pos, std::string& line);
+
 // Lower-cases ASCII letters; every other byte stays as it is.
 std::string lowerAscii(std::string text);
 

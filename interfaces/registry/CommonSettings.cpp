@@ -131,18 +131,10 @@ void CCommonSettings::LoadFromText(const std::string& text)
   std::lock_guard lock(*getLock());
   std::vector<std::string> section;
   std::size_t pos = 0;
-  while (pos <= text.size())
+  std::string line;
+  while (nextLine(text, pos, line))
   {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    std::string line = trimBlanks(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-    if (end == std::string::npos)
-      pos = text.size() + 1;
-    else
-    {
-      pos = end + 1;
-      if (text[end] == '\r' && pos < text.size() && text[pos] == '\n')
-        ++pos;
-    }
+    line = trimBlanks(line);
     if (line.empty() || line.compare(0, 2, "//") == 0 || line[0] == '#' || line[0] == ';')
       continue;
     if (line[0] == '[')
