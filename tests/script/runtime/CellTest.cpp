@@ -1,6 +1,7 @@
 #include "script/runtime/ExpCell.h"
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/Typedef.h"
+#include "tests/script/support/TestCells.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,6 @@ namespace
 SExpCell cellOf(std::uint64_t value, std::uint8_t kind)
 {
   return SExpCell{value, kind, nullptr};
-}
-
-SExpCell floatCell(float f)
-{
-  SExpCell cell;
-  setCellFloat(cell, f);
-  return cell;
-}
-
-SExpCell doubleCell(double d)
-{
-  SExpCell cell;
-  setCellDouble(cell, d);
-  return cell;
 }
 
 std::uint64_t wide(std::int64_t v)

@@ -3,6 +3,7 @@
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/Struct.h"
 #include "script/runtime/VMContext.h"
+#include "tests/script/support/TestCells.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,6 @@ struct STStruct
 float scaled(void* object, float factor)
 {
   return static_cast<STStruct*>(object)->x * factor;
-}
-
-SExpCell intCell(std::int32_t i)
-{
-  SExpCell cell;
-  setCellInt(cell, i);
-  return cell;
-}
-
-SExpCell floatCell(float f)
-{
-  SExpCell cell;
-  setCellFloat(cell, f);
-  return cell;
 }
 
 class MethodBinding : public ::testing::Test

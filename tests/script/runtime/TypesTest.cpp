@@ -2,6 +2,7 @@
 #include "script/runtime/Struct.h"
 #include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
+#include "tests/script/support/TestCells.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,6 @@ SExpCell refTo(void* address, CCBaseType* type)
   cell.value = addressValue(address);
   cell.kind = CK_OBJECT | CK_BYREF;
   cell.type = type;
-  return cell;
-}
-
-SExpCell floatCell(float f)
-{
-  SExpCell cell;
-  setCellFloat(cell, f);
-  return cell;
-}
-
-SExpCell intCell(std::int32_t i)
-{
-  SExpCell cell;
-  setCellInt(cell, i);
   return cell;
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "script/runtime/Typedef.h"
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/VMContext.h"
+#include "tests/script/support/TestCells.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,6 @@
 
 namespace
 {
-SExpCell intCell(std::int64_t value, std::uint8_t kind = CK_INT)
-{
-  return SExpCell{std::uint64_t(value), kind, nullptr};
-}
-
-SExpCell floatCell(float value)
-{
-  SExpCell cell;
-  setCellFloat(cell, value);
-  return cell;
-}
-
-SExpCell doubleCell(double value)
-{
-  SExpCell cell;
-  setCellDouble(cell, value);
-  return cell;
-}
-
 // Runs the execution (or folding) handler of the column on (left, right); the result is left.
 SExpCell binary(int opcode, int column, SExpCell left, SExpCell right, bool* ok = nullptr,
                 const ExpHandlerRow* table = g_expExecHandlers, SVMContext* context = nullptr)
