@@ -46,14 +46,6 @@ end
 func fire +extern
 )";
 
-std::string readFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 bool loadBytes(CCodeModule& module, const std::string& bytes, std::int32_t index = 0)
 {
   std::istringstream in(bytes, std::ios::in | std::ios::binary);

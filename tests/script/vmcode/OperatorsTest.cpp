@@ -124,7 +124,9 @@ TEST(Operators, FloatAndDoubleColumns)
     EXPECT_EQ(result.kind, CK_INT);
     result = binary(c.opcode, CK_DOUBLE, doubleCell(c.left), doubleCell(c.right));
     if (c.opcode != ExpOp::LAND) // -0.0 as a double is a non-zero word as well
+    {
       EXPECT_EQ(std::int64_t(result.value), c.result) << g_expOpcodeNames[c.opcode] << " double";
+    }
   }
   const SExpCell sum = binary(ExpOp::ADD, CK_FLOAT, floatCell(0.1f), floatCell(0.2f));
   EXPECT_EQ(sum.kind, CK_FLOAT);
