@@ -49,6 +49,7 @@ public:
     void* m_pBuffer = nullptr;
     std::mutex m_Lock;
     std::condition_variable m_Wake;
+    std::condition_variable m_Done;
     std::atomic<int> m_iState{PFJ_FREE};
   };
 
@@ -110,10 +111,7 @@ public:
           runSlice(*worker);
       }
       else
-      {
-        while (worker->m_iState.load(std::memory_order_acquire) > PFJ_IDLE)
-          SwitchToThread();
-      }
+        waitIdle(*worker);
       worker->m_iState.exchange(PFJ_FREE, std::memory_order_acq_rel);
     }
     m_bBusy = false;
@@ -166,6 +164,20 @@ private:
     }
   }
 
+  // A short spin catches short slices; then the joining thread sleeps, so that it does not take
+  // a core from the workers while they finish.
+  static void waitIdle(SThreadDesc& worker)
+  {
+    for (int spin = 0; spin < 64; ++spin)
+    {
+      if (worker.m_iState.load(std::memory_order_acquire) <= PFJ_IDLE)
+        return;
+      SwitchToThread();
+    }
+    std::unique_lock<std::mutex> lock(worker.m_Lock);
+    worker.m_Done.wait(lock, [&] { return worker.m_iState.load(std::memory_order_acquire) <= PFJ_IDLE; });
+  }
+
   static void wake(SThreadDesc& worker)
   {
     if (worker.m_Items.empty())
@@ -185,11 +197,16 @@ private:
       SetThreadIdealProcessor(nullptr, DWORD(worker.m_iProcessor));
     for (;;)
     {
+      // A frame hands out several lists back to back: look for the next one a little before
+      // sleeping, so that each list does not pay a full wake-up.
+      for (int spin = 0; spin < 128 && worker.m_iState.load(std::memory_order_acquire) < PFJ_RUN; ++spin)
+        SwitchToThread();
       std::unique_lock<std::mutex> lock(worker.m_Lock);
       worker.m_Wake.wait(lock, [&] { return worker.m_iState.load(std::memory_order_acquire) >= PFJ_RUN; });
       if (worker.m_iState.load(std::memory_order_acquire) == PFJ_EXIT)
         return;
       runSlice(worker);
+      worker.m_Done.notify_all();
     }
   }
 
