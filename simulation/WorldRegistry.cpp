@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace SimulationSystem
 {
@@ -158,6 +159,17 @@ bool CSimulationThread::removeObject(CGameObject* object)
   {
     removeAllObjects();
     return true;
+  }
+  // The object is freed below: no parent or child may keep a link to it.
+  if (auto* linked = dynamic_cast<CPhysicsBody*>(object))
+  {
+    if (CPhysicsBody* parent = linked->getParentBody())
+      parent->detachChild(linked);
+    std::vector<CPhysicsBody*> children;
+    for (const auto& entry : linked->getChildren())
+      children.push_back(entry.first);
+    for (CPhysicsBody* child : children)
+      linked->detachChild(child);
   }
   {
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);

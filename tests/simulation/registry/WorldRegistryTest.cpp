@@ -327,3 +327,31 @@ TEST_F(WorldRegistryTest, ObjectsAreCreatedAndFoundFromSeveralThreads)
   m_World.removeAllObjects();
   EXPECT_TRUE(worldIsEmpty());
 }
+
+TEST_F(WorldRegistryTest, RemovedBodiesLeaveNoLinksBehind)
+{
+  auto* parent = adopt(new CPhysicsBody(1024 * 6 + 3, 0, &m_World, GOT_PLANE));
+  auto* child = adopt(new CPhysicsBody(1024 * 7 + 3, 0, &m_World, GOT_BOT));
+  auto* grandChild = adopt(new CPhysicsBody(1024 * 8 + 3, 0, &m_World, GOT_BOT));
+  SAttachSite site;
+  site.m_iId = 1;
+  ASSERT_TRUE(parent->insertAttachSite(site));
+  ASSERT_TRUE(child->insertAttachSite(site));
+  ASSERT_TRUE(parent->attachChild(child, 1));
+  ASSERT_TRUE(child->attachChild(grandChild, 1));
+
+  // A child that goes alone must leave its parent's child map.
+  grandChild->setStateFlag(1);
+  m_World.removeDeletedObjects();
+  EXPECT_TRUE(child->getChildren().empty());
+  parent->propagateWorldMatrix(nullptr);
+
+  // A parent that goes alone must leave its children without a parent.
+  EXPECT_TRUE(m_World.removeObject(parent));
+  EXPECT_EQ(child->getParentBody(), nullptr);
+  EXPECT_EQ(child->getRootBody(), child);
+  ASSERT_EQ(m_World.getRootBodies().size(), 1);
+  EXPECT_EQ(m_World.getRootBodies()[0], child);
+  m_World.removeAllObjects();
+  EXPECT_TRUE(worldIsEmpty());
+}
