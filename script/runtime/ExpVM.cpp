@@ -466,9 +466,6 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     if (ctx.m_SaveDepth < SVMContext::SAVE_RECORDS &&
         (trusted || g_expExecHandlers[opcode][0] == (opcode == ExpOp::SP_STORE ? builtin.storeFrame : builtin.storeFrameLevel)))
     {
-      // A function entered from the host starts a run's budget afresh.
-      if (opcode == ExpOp::SP_STORE_LEVEL && ctx.m_SaveDepth == 1)
-        beginInstructionBudgetAtEntry(&ctx);
       SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
       ctx.m_CurrentSave = &save;
       save.argTop = ctx.m_ArgTop;

@@ -29,16 +29,6 @@ void beginInstructionBudget(SVMContext* context)
   t_budget.left = g_expInstructionBudget;
 }
 
-void beginInstructionBudgetAtEntry(SVMContext* context)
-{
-  const std::int32_t slot = context->m_ArgTop + 1;
-  if (slot >= SVMContext::ARG_CELLS || !context->m_Code || context->m_Code->empty())
-    return;
-  const std::uint64_t hostReturn = std::uint64_t(context->m_Code->size() - 1) << 3;
-  if (context->m_Args[slot].value == hostReturn)
-    beginInstructionBudget(context);
-}
-
 bool spendInstructionBudget(SVMContext* context, std::int64_t instructions)
 {
   if (g_expInstructionBudget <= 0)

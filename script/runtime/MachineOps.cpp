@@ -221,11 +221,9 @@ bool spStore(SExpCell*, SExpCell*, SVMContext* c)
   return true;
 }
 
+// A frame store does not restart the budget: the script can forge the host's return record.
 bool spStoreLevel(SExpCell* t, SExpCell* s, SVMContext* c)
 {
-  // A function entered from the host starts a run's budget afresh.
-  if (c->m_SaveDepth == 1)
-    beginInstructionBudgetAtEntry(c);
   return spStore<1>(t, s, c);
 }
 

@@ -555,3 +555,36 @@ done:
   EXPECT_TRUE(vm.evaluate(&module, &second, &result)) << lastMessage();
   g_expInstructionBudget = saved;
 }
+
+TEST_F(VmFixture, AForgedHostReturnRecordDoesNotRestartTheBudget)
+{
+  const std::int64_t saved = g_expInstructionBudget;
+  g_expInstructionBudget = 1000;
+  // Each turn pushes the record a host call leaves ((16 - 1) << 3) and stores a function frame
+  // on it; 500 turns of 12 instructions must still spend the one budget of the run.
+  load(R"(
+  LDI_I 0
+  REFERENCE local i
+  ASSIGN drop=2 init
+loop:
+  LDI_I 120
+  PUSH_ARG
+  SP_STORE_LEVEL
+  SP_RESTORE 1
+  ADD_SP 1
+  LDS 1
+  LDI_I 500
+  LESS drop=1
+  BRZ_ER @done
+  LDS 1
+  PRE_INC drop=1
+  JUMP @loop
+done:
+  LDS 1
+)");
+  ASSERT_EQ(module.code.size(), 16u);
+  SExpCell result;
+  EXPECT_FALSE(run(&result));
+  EXPECT_THAT(lastMessage(), HasSubstr("instruction budget exceeded"));
+  g_expInstructionBudget = saved;
+}
