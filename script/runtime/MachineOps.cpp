@@ -511,6 +511,14 @@ bool createArray(SExpCell*, SExpCell*, SVMContext* c)
       counts[i] = cellToInt(c->m_Operands[c->m_OperandCount - 1 - i]);
       valid = counts[i] >= 0; // a negative count would declare a pointer
     }
+    // Every level's size must fit in 31 bits: a wrapped size would pass the space checks, and
+    // index * element size must not overflow.
+    U64 size = valid ? elementType->getSize() : 0;
+    for (int i = dims - 1; valid && i >= 0; --i)
+    {
+      valid = size <= U64(INT32_MAX) && (counts[i] == 0 || size <= U64(INT32_MAX) / U64(counts[i]));
+      size *= U64(counts[i]);
+    }
     if (!valid)
     {
       if (cellValueKind(name) == CK_REF)

@@ -588,3 +588,19 @@ done:
   EXPECT_THAT(lastMessage(), HasSubstr("instruction budget exceeded"));
   g_expInstructionBudget = saved;
 }
+
+TEST_F(VmFixture, AnArrayWhoseSizeOverflowsIsRefused)
+{
+  // 4 * 2^30 * 2^30 ints are 2^64 bytes: the size would wrap to 0 and pass the local area check.
+  load(R"(
+  SP_STORE
+  REFERENCE gvar TINT
+  REFERENCE local a
+  LDI_I 4
+  LDI_I 0x40000000
+  LDI_I 0x40000000
+  CREATE_ARRAY dims=3
+)");
+  EXPECT_FALSE(run(nullptr));
+  EXPECT_THAT(lastMessage(), HasSubstr("can not create an array 'a'"));
+}
