@@ -32,9 +32,7 @@ void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*
   {
     if (!body->isEnabled())
       continue;
-    int updateClass = bodyUpdateClass(*body);
-    if (updateClass != UPDATE_CLASS_LOCAL)
-      lists[updateClass].push_back(body);
+    lists[bodyUpdateClass(*body)].push_back(body);
   }
   auto dispatch = [&pool](const CQuickVector<TBody*>& list) {
     if (!list.empty())
@@ -42,11 +40,13 @@ void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*
   };
   dispatch(lists[0]);
   dispatch(lists[1]);
-  for (TBody* body : bodies)
+  // Only the class-2 bodies are looked at again: the workers may be changing the others now.
+  for (TBody* body : lists[UPDATE_CLASS_LOCAL])
   {
-    if (body->isEnabled() && bodyUpdateClass(*body) == UPDATE_CLASS_LOCAL)
+    if (body->isEnabled())
       body->update(dt);
   }
+  lists[UPDATE_CLASS_LOCAL].clear();
   dispatch(lists[3]);
   dispatch(lists[4]);
   pool.join();

@@ -130,3 +130,69 @@ TEST_F(BodyDispatchTest, ClassOutsideTheTableRunsOnTheCallingThread)
   EXPECT_EQ(m_Lists[4].size(), 1);
 }
 } // namespace
+
+namespace
+{
+// A pool that runs each list when the next one is handed out or at the join, so that a list
+// stays "in flight" exactly as long as real workers may still be on it.
+struct SProbeBody;
+std::vector<SProbeBody*> g_InFlight;
+int g_TouchedInFlight = 0;
+
+struct SProbeBody
+{
+  int m_iClass = 0;
+  int m_iUpdates = 0;
+
+  void touch() const
+  {
+    if (std::find(g_InFlight.begin(), g_InFlight.end(), this) != g_InFlight.end())
+      ++g_TouchedInFlight;
+  }
+  bool isEnabled() const
+  {
+    touch();
+    return true;
+  }
+  int getUpdateClass() const
+  {
+    touch();
+    return m_iClass;
+  }
+  void update(float) { ++m_iUpdates; }
+};
+
+struct SDeferredPool
+{
+  void dispatch(SProbeBody* const* items, int count)
+  {
+    join();
+    g_InFlight.assign(items, items + count);
+  }
+  void join()
+  {
+    for (SProbeBody* body : g_InFlight)
+      body->update(0.02f);
+    g_InFlight.clear();
+  }
+};
+
+TEST(BodyDispatchProbeTest, BodiesOnTheWorkersAreNotReadDuringTheLocalPass)
+{
+  std::vector<SProbeBody> bodies(10);
+  CQuickVector<SProbeBody*> list;
+  for (int i = 0; i < 10; ++i)
+  {
+    bodies[std::size_t(i)].m_iClass = i % 5;
+    list.push_back(&bodies[std::size_t(i)]);
+  }
+  CQuickVector<SProbeBody*> lists[UPDATE_CLASS_COUNT];
+  SDeferredPool pool;
+  g_TouchedInFlight = 0;
+  updateBodiesByClass(list, lists, pool, 0.02f);
+  EXPECT_EQ(g_TouchedInFlight, 0);
+  for (const SProbeBody& body : bodies)
+    EXPECT_EQ(body.m_iUpdates, 1);
+  EXPECT_EQ(lists[UPDATE_CLASS_LOCAL].size(), 0);
+}
+} // namespace
