@@ -159,6 +159,11 @@ bool copyData(SExpCell*, SExpCell*, SVMContext* c)
   const U64 following = U64(I64(c->m_Code->size()) - c->m_IP - 1);
   if (bytes == 0 || bytes > following * 8 || c->m_OperandCount == 0)
     return false;
+  // The data goes only into an object it fits in; anything else would write outside it.
+  const SExpCell& target = c->m_Operands[c->m_OperandCount - 1];
+  if (cellValueKind(target) != CK_OBJECT || !(target.kind & CK_BYREF) || !target.type || target.value == 0 ||
+      target.type->getSize() < bytes)
+    return false;
   auto* destination = cellAddress<std::uint8_t>(c->m_Operands[--c->m_OperandCount]);
   const SExpInstruction* data = &(*c->m_Code)[std::size_t(c->m_IP) + 1];
   for (U64 done = 0; done < bytes; done += 8)

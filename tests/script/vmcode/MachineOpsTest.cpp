@@ -604,3 +604,21 @@ TEST_F(VmFixture, AnArrayWhoseSizeOverflowsIsRefused)
   EXPECT_FALSE(run(nullptr));
   EXPECT_THAT(lastMessage(), HasSubstr("can not create an array 'a'"));
 }
+
+TEST_F(VmFixture, InlineDataDoesNotRunPastItsTarget)
+{
+  load(R"(
+  SP_STORE
+  REFERENCE gvar TINT
+  REFERENCE local a
+  LDI_I 3
+  CREATE_ARRAY dims=1
+  LDS 1
+  COPY_DATA 16
+  DATA 0x0000000700000005
+  DATA 0x0000000B00000009
+)");
+  EXPECT_FALSE(run(nullptr));
+  load("LDI_I 4096\nCOPY_DATA 8\nDATA 5\n"); // an int is no place to copy to
+  EXPECT_FALSE(run(nullptr));
+}
