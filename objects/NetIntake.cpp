@@ -22,7 +22,8 @@ void SNetIntake::take(double t, double s, std::int32_t ownUpdateCount)
   m_fPacketInterval += float(((t - m_dLastPacketTime) - m_fPacketInterval) * 0.2);
   m_dLastPacketTime = t;
 
-  float d = float(m_Received.m_iUpdateCount - ownUpdateCount);
+  // In 64 bits: the sender's count comes off the network and may be anything.
+  float d = float(std::int64_t(m_Received.m_iUpdateCount) - ownUpdateCount);
   if (m_fTickOffset == 0.0f)
     m_fTickOffset = d;
   else

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace
 {
 using namespace SimulationSystem;
@@ -185,5 +188,17 @@ TEST(NetIntakeTest, SpinTurnsTheOrientationAndPredictionLeadsIt)
   Quatf predicted = yawTurn(-0.32f - 0.05f);
   EXPECT_NEAR(run.out.m_Orientation.y, predicted.y, 1e-5);
   EXPECT_NEAR(run.intake.m_LastOrientation.y, yawTurn(-0.32f).y, 1e-5);
+}
+} // namespace
+
+namespace
+{
+TEST(NetIntakeTest, FarApartUpdateCountsGiveTheirTrueOffset)
+{
+  SNetIntake intake;
+  intake.m_Received.m_iUpdateCount = std::numeric_limits<std::int32_t>::min();
+  intake.m_Received.m_Pending = 1;
+  intake.take(1.0, kStep, 1);
+  EXPECT_LT(intake.m_fTickOffset, -2.0e9f);
 }
 } // namespace
