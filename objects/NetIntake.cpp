@@ -1,6 +1,8 @@
 #include "objects/NetIntake.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace SimulationSystem
 {
@@ -15,10 +17,28 @@ Quatf spinTurn(const Vec3f& spin, float time)
     q.setAngleAxis(-(rate * time), spin / rate);
   return q;
 }
+
+bool isFiniteMotion(const SKinematicState& state)
+{
+  const double values[] = {state.m_Position.x,        state.m_Position.y,        state.m_Position.z,
+                           state.m_Velocity.x,        state.m_Velocity.y,        state.m_Velocity.z,
+                           state.m_Orientation.x,     state.m_Orientation.y,     state.m_Orientation.z,
+                           state.m_Orientation.w,     state.m_AngularVelocity.x, state.m_AngularVelocity.y,
+                           state.m_AngularVelocity.z};
+  return std::all_of(std::begin(values), std::end(values), [](double value) { return std::isfinite(value); });
+}
 } // namespace
 
 void SNetIntake::take(double t, double s, std::int32_t ownUpdateCount)
 {
+  // A NaN or infinity would live on in the blend base until the next reset: the state is dropped
+  // and the last good one stays.
+  if (!isFiniteMotion(m_Received))
+  {
+    m_Received = m_PreviousReceived;
+    m_Received.m_Pending = 0;
+    return;
+  }
   m_fPacketInterval += float(((t - m_dLastPacketTime) - m_fPacketInterval) * 0.2);
   m_dLastPacketTime = t;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -200,5 +201,30 @@ TEST(NetIntakeTest, FarApartUpdateCountsGiveTheirTrueOffset)
   intake.m_Received.m_Pending = 1;
   intake.take(1.0, kStep, 1);
   EXPECT_LT(intake.m_fTickOffset, -2.0e9f);
+}
+} // namespace
+
+namespace
+{
+TEST(NetIntakeTest, AStateWithNaNIsDroppedAndDoesNotPoisonTheBlend)
+{
+  ReplicaRun run;
+  receive(run.intake, movingState(0.0, 10.0f), 0, true, 0.0);
+  for (int tick = 0; tick < 10; ++tick)
+    run.step(tick);
+  SKinematicState bad = movingState(2.0, 10.0f);
+  bad.m_Position.y = std::numeric_limits<double>::quiet_NaN();
+  bad.m_AngularVelocity.x = std::numeric_limits<float>::infinity();
+  receive(run.intake, bad, 10, false, 0.2);
+  for (int tick = 10; tick < 20; ++tick)
+    run.step(tick);
+  EXPECT_TRUE(std::isfinite(run.out.m_Position.y));
+  receive(run.intake, movingState(4.0, 10.0f), 20, false, 0.4);
+  for (int tick = 20; tick < 25; ++tick)
+    run.step(tick);
+  EXPECT_TRUE(std::isfinite(run.out.m_Position.x));
+  EXPECT_TRUE(std::isfinite(run.out.m_Position.y));
+  EXPECT_TRUE(std::isfinite(run.out.m_Orientation.w));
+  EXPECT_NEAR(run.out.m_Position.x, 4.0 + 10.0 * 4 * kStep, 0.5);
 }
 } // namespace
