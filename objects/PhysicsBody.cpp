@@ -126,6 +126,10 @@ bool CPhysicsBody::attachChild(CPhysicsBody* child, std::int32_t site)
 {
   if (!child || m_AttachSites.find(site) == m_AttachSites.end())
     return false;
+  // A body under itself or its own descendant would close a loop that the root walk never leaves.
+  for (const CPhysicsBody* above = this; above; above = above->m_Parent)
+    if (above == child)
+      return false;
   m_Children.emplace(child, SAttachInfo{child, site}); // an existing link stays
   child->setParent(this);
   if (m_pWorld)

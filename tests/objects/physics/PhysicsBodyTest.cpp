@@ -177,3 +177,41 @@ TEST(PhysicsBodyTest, PackArgument)
   }
 }
 } // namespace
+
+namespace
+{
+// Takes no parent that would close a loop, so that a refused attach cannot hang the test.
+class CLoopProbeBody : public PhysicsTest::CTestBody
+{
+public:
+  explicit CLoopProbeBody(std::int32_t gid) : CTestBody(gid) {}
+  void setParent(SimulationSystem::CPhysicsBody* parent) override
+  {
+    for (SimulationSystem::CPhysicsBody* above = parent; above; above = above->getParentBody())
+      if (above == this)
+      {
+        m_bLoopOffered = true;
+        return;
+      }
+    CTestBody::setParent(parent);
+  }
+  bool m_bLoopOffered = false;
+};
+
+TEST(PhysicsBodyTest, AttachRefusesLoops)
+{
+  CLoopProbeBody parent(1 << 10);
+  CLoopProbeBody child(2 << 10);
+  SimulationSystem::SAttachSite site;
+  site.m_iId = 1;
+  ASSERT_TRUE(parent.insertAttachSite(site));
+  ASSERT_TRUE(child.insertAttachSite(site));
+  ASSERT_TRUE(parent.attachChild(&child, 1));
+  EXPECT_FALSE(parent.attachChild(&parent, 1));
+  EXPECT_FALSE(child.attachChild(&parent, 1));
+  EXPECT_FALSE(parent.m_bLoopOffered);
+  EXPECT_TRUE(parent.getChildren().count(&child) == 1 && parent.getChildren().size() == 1u);
+  EXPECT_TRUE(child.getChildren().empty());
+  EXPECT_EQ(child.getRootBody(), &parent);
+}
+} // namespace
