@@ -742,7 +742,11 @@ bool copy(SExpCell* top, SExpCell* second, SVMContext* c)
     return false;
   bool done = top->type->assignFromCell(c, *top, *second);
   CCTypedef* array = asTypedef(top->type);
-  if (!done && array && array->isArray() && array->count() > 0)
+  // The source must be an object in memory at least as large; anything else would be read
+  // outside its bounds.
+  if (!done && array && array->isArray() && array->count() > 0 && cellValueKind(*second) == CK_OBJECT &&
+      (second->kind & CK_BYREF) && second->type && second->value != 0 &&
+      second->type->getSize() >= array->getSize())
   {
     std::memmove(cellAddress<std::uint8_t>(*top), cellAddress<std::uint8_t>(*second),
                  array->getSize());

@@ -622,3 +622,57 @@ TEST_F(VmFixture, InlineDataDoesNotRunPastItsTarget)
   load("LDI_I 4096\nCOPY_DATA 8\nDATA 5\n"); // an int is no place to copy to
   EXPECT_FALSE(run(nullptr));
 }
+
+namespace
+{
+const char* const s_twoArrays = R"(
+  SP_STORE
+  REFERENCE gvar TINT
+  REFERENCE local a
+  LDI_I 3
+  CREATE_ARRAY dims=1
+  REFERENCE gvar TINT
+  REFERENCE local b
+  LDI_I 1
+  CREATE_ARRAY dims=1
+)";
+} // namespace
+
+TEST_F(VmFixture, AnArrayDoesNotCopyFromAnInt)
+{
+  load(std::string(s_twoArrays) + "LDI_I 4096\nLDS 2\nCOPY drop=2\n"); // an int is no address
+  EXPECT_FALSE(run(nullptr));
+}
+
+TEST_F(VmFixture, AnArrayDoesNotCopyFromASmallerArray)
+{
+  load(std::string(s_twoArrays) + "LDS 1\nLDS 2\nCOPY drop=2\n"); // b holds one int, a three
+  EXPECT_FALSE(run(nullptr));
+}
+
+TEST_F(VmFixture, AnArrayCopiesFromALargerArray)
+{
+  load(R"(
+  SP_STORE
+  REFERENCE gvar TINT
+  REFERENCE local a
+  LDI_I 3
+  CREATE_ARRAY dims=1
+  REFERENCE gvar TINT
+  REFERENCE local b
+  LDI_I 1
+  CREATE_ARRAY dims=1
+  LDI_I 7
+  LDS 2
+  LDI_I 0
+  ARRAYRESOLVE drop=1
+  ASSIGN drop=2
+  LDS 2
+  LDS 1
+  COPY drop=2
+  LDS 1
+  LDI_I 0
+  ARRAYRESOLVE drop=1
+)");
+  EXPECT_EQ(runInt(), 7) << lastMessage(); // b = a's first int
+}
