@@ -619,6 +619,10 @@ TEST_F(VmFixture, InlineDataDoesNotRunPastItsTarget)
   DATA 0x0000000B00000009
 )");
   EXPECT_FALSE(run(nullptr));
+}
+
+TEST_F(VmFixture, InlineDataIsNotCopiedToAnInt)
+{
   load("LDI_I 4096\nCOPY_DATA 8\nDATA 5\n"); // an int is no place to copy to
   EXPECT_FALSE(run(nullptr));
 }
