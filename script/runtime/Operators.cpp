@@ -183,7 +183,7 @@ bool objectSub(SExpCell* top, SExpCell* second, SVMContext* context)
     return dispatch(context, ExpOp::SUB, top, second);
   if (cellValueKind(*n) == CK_INT)
   {
-    movePointer(*p, -I64(n->value), context);
+    movePointer(*p, I64(U64(0) - n->value), context); // unsigned: the word may be INT64_MIN
     if (p == top)
       *second = *top;
     return true;

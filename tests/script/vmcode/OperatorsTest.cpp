@@ -192,4 +192,9 @@ TEST(Operators, PointerArithmeticOnArrays)
 
   const SExpCell same = binary(ExpOp::EQUAL, CK_OBJECT, fourth, fourth);
   EXPECT_EQ(same.value, 1u);
+
+  // An int word of INT64_MIN (a product can leave one) moves the pointer without overflow.
+  const SExpCell far = binary(ExpOp::SUB, CK_OBJECT, fourth, intCell(INT64_MIN), nullptr, g_expExecHandlers,
+                              context.get());
+  EXPECT_EQ(far.value, addressValue(&storage[3]) + (std::uint64_t(1) << 63) * 4);
 }
