@@ -544,11 +544,21 @@ bool createArray(SExpCell*, SExpCell*, SVMContext* c)
   return c->declareVariable(referenceOf(name), describing, 0) != nullptr;
 }
 
+// The text a name operand points to; null unless the cell is a char pointer (an int word is no
+// address to read a name from).
+const char* nameText(const SExpCell& cell)
+{
+  CCTypedef* pointer = cellValueKind(cell) == CK_OBJECT && !(cell.kind & CK_BYREF) ? asTypedef(cell.type) : nullptr;
+  if (!pointer || !pointer->isPointer() || !pointer->base() || pointer->base()->getSize() != 1)
+    return nullptr;
+  return cellAddress<const char>(cell);
+}
+
 bool structBegin(SExpCell*, SExpCell*, SVMContext* c)
 {
   if (c->m_OperandCount == 0 || !c->m_Instance)
     return false;
-  const char* name = cellAddress<const char>(c->m_Operands[--c->m_OperandCount]);
+  const char* name = nameText(c->m_Operands[--c->m_OperandCount]);
   if (!name)
     return false;
   if (c->m_Instance->declareStruct(name))
@@ -561,7 +571,7 @@ bool structMember(SExpCell*, SExpCell*, SVMContext* c)
 {
   if (c->m_OperandCount == 0 || !c->m_Instance || !c->m_Instance->currentStruct())
     return false;
-  const char* name = cellAddress<const char>(c->m_Operands[--c->m_OperandCount]);
+  const char* name = nameText(c->m_Operands[--c->m_OperandCount]);
   const I64 slot = I64(c->m_ArgTop) + low32(argOf(c));
   if (!name || slot < 0 || slot >= SVMContext::ARG_CELLS)
     return false;

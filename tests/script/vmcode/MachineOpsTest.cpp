@@ -680,3 +680,22 @@ TEST_F(VmFixture, AnArrayCopiesFromALargerArray)
 )");
   EXPECT_EQ(runInt(), 7) << lastMessage(); // b = a's first int
 }
+
+TEST_F(VmFixture, AStructNameMustBeAText)
+{
+  load("LDI_I 4096\nSTRUCT_BEGIN\n"); // an int is no address of a name
+  EXPECT_FALSE(run(nullptr));
+}
+
+TEST_F(VmFixture, AStructMemberNameMustBeAText)
+{
+  load(R"(
+  REFERENCE const "Point"
+  STRUCT_BEGIN
+  REFERENCE gvar TINT
+  PUSH_ARG
+  LDI_I 4096
+  STRUCT_MEM 1
+)");
+  EXPECT_FALSE(run(nullptr));
+}
