@@ -451,6 +451,14 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
       const auto record = std::int32_t(std::uint32_t(ctx.m_Args[ctx.m_ArgTop + 1].value));
       if ((record & 7) == 4 && !returnsValue)
         goto generic; // the caller wants a value: the handler reports it
+      // A return spends as a call does: a script can push its own record and loop through it.
+      if (g_expInstructionBudget > 0)
+      {
+        ctx.m_Instr = instr;
+        ctx.m_Pos = instr->pos;
+        if (!spendInstructionBudget(&ctx, 1))
+          KALVEX_LEAVE(false);
+      }
       ++ctx.m_ArgTop;
       ip = record >> 3;
       if ((record & 4) && (record & 3) && returnsValue)

@@ -378,6 +378,9 @@ bool ret(SExpCell*, SExpCell*, SVMContext* c)
   }
   if (c->m_ArgTop + 1 >= SVMContext::ARG_CELLS)
     return false; // no return record
+  // A return spends as a call does: a script can push its own record and loop through it.
+  if (!spendInstructionBudget(c, 1))
+    return false;
   const std::int32_t record = low32(c->m_Args[++c->m_ArgTop].value);
   c->m_IP = record >> 3;
   if (!(record & 4))

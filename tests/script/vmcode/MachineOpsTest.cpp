@@ -699,3 +699,30 @@ TEST_F(VmFixture, AStructMemberNameMustBeAText)
 )");
   EXPECT_FALSE(run(nullptr));
 }
+
+TEST_F(VmFixture, AReturnToAForgedRecordSpendsTheBudget)
+{
+  const std::int64_t saved = g_expInstructionBudget;
+  g_expInstructionBudget = 1000;
+  // Each turn returns to a pushed record of instruction 2, so the loop has no backward jump.
+  load(R"(
+  LDI_I 0
+  REFERENCE local i
+  ASSIGN drop=2 init
+  LDS 1
+  PRE_INC drop=1
+  LDS 1
+  LDI_I 2000
+  LESS drop=1
+  BRZ_ER @done
+  LDI_I 16
+  PUSH_ARG
+  RET
+done:
+  LDS 1
+)");
+  SExpCell result;
+  EXPECT_FALSE(run(&result)) << std::int64_t(result.value);
+  EXPECT_THAT(lastMessage(), HasSubstr("instruction budget exceeded"));
+  g_expInstructionBudget = saved;
+}
