@@ -124,6 +124,7 @@ public:
   CTestDialog() : CDialog(102) {}
   std::vector<std::string> m_Events;
   std::atomic<int> m_iTicks{0};
+  std::atomic<bool> m_bPosted{false};
 
 protected:
   BOOL OnInitDialog() override
@@ -138,6 +139,7 @@ protected:
     {
       killTimer(1);
       postCommand(77);
+      m_bPosted = true;
     }
   }
   bool OnCommand(UINT id) override
@@ -159,7 +161,7 @@ TEST(Dialog, TimersAndCommandsRunFromTheLoop)
   CTestDialog dialog;
   std::thread poster([&] {
     // Waits until the timer has posted its command, then closes from another thread.
-    for (int i = 0; i < 2000 && dialog.m_iTicks < 3; ++i)
+    for (int i = 0; i < 10000 && !dialog.m_bPosted; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     dialog.postCommand(IDCANCEL);
   });
