@@ -501,12 +501,8 @@ done:
   EXPECT_EQ(s_timesCalled, 6);
 }
 
-TEST_F(VmFixture, EveryRunStartsWithTheWholeBudget)
-{
-  const std::int64_t saved = g_expInstructionBudget;
-  g_expInstructionBudget = 1000;
-  // Each run of the same instance spends 600 of the 1000; two runs together would exceed it.
-  load(R"(
+// Counts i up to 100 in a 6-instruction loop: 600 instructions of budget per run.
+const char* const s_countTo100 = R"(
   SP_STORE
   LDI_I 0
   REFERENCE local i
@@ -521,7 +517,14 @@ loop:
   JUMP @loop
 done:
   LDS 1
-)");
+)";
+
+TEST_F(VmFixture, EveryRunStartsWithTheWholeBudget)
+{
+  const std::int64_t saved = g_expInstructionBudget;
+  g_expInstructionBudget = 1000;
+  // Each run of the same instance spends 600 of the 1000; two runs together would exceed it.
+  load(s_countTo100);
   EXPECT_EQ(runInt(), 100);
   EXPECT_EQ(runInt(), 100) << lastMessage();
   EXPECT_EQ(runInt(), 100) << lastMessage();
@@ -533,22 +536,7 @@ TEST_F(VmFixture, EachInstanceRunHasItsOwnBudget)
   const std::int64_t saved = g_expInstructionBudget;
   g_expInstructionBudget = 1000;
   // 100 turns of a 6-instruction loop spend 600 of the 1000.
-  load(R"(
-  SP_STORE
-  LDI_I 0
-  REFERENCE local i
-  ASSIGN drop=2 init
-loop:
-  LDS 1
-  LDI_I 100
-  LESS drop=1
-  BRZ_ER @done
-  LDS 1
-  PRE_INC drop=1
-  JUMP @loop
-done:
-  LDS 1
-)");
+  load(s_countTo100);
   EXPECT_EQ(runInt(), 100);
   CExeInst second(&module);
   SExpCell result;
