@@ -1,4 +1,5 @@
 // A client takes user-command results only for requests it made.
+#include "RawPeer.h"
 #include "interfaces/net/Client.h"
 #include "interfaces/net/NetProtocol.h"
 #include "interfaces/net/NetSocket.h"
@@ -19,22 +20,13 @@ TEST(NetClientResult, ResultBeforeAnyRequestIsIgnored)
   int listener = NetSocket::listenTcp("127.0.0.1", 0, boundPort);
   ASSERT_GE(listener, 0);
   std::thread hub([&] {
-    NetSocket::waitReadable(listener, 3000);
-    int fd = accept(listener, nullptr, nullptr);
-    std::vector<std::uint8_t> out;
-    encodeChallenge(out, SNetChallenge());
-    SNetWelcome welcome;
-    welcome.m_uIndex = 5;
-    encodeWelcome(out, welcome);
     SNetCmdFrame result;
     result.m_uSerial = 0;
     result.m_uId = 8;
     result.m_uFlag = 1;
-    encodeCmd(out, NETMSG_CMD_RESULT, result);
-    NetSocket::sendAll(fd, out.data(), out.size(), 1000);
-    NetSocket::waitReadable(fd, 3000); // the join
-    std::uint8_t buffer[512];
-    (void)!read(fd, buffer, sizeof(buffer));
+    std::vector<std::uint8_t> unasked;
+    encodeCmd(unasked, NETMSG_CMD_RESULT, result);
+    int fd = acceptAsHandMadeHub(listener, 5, unasked);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     close(fd);
   });

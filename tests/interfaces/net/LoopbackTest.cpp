@@ -1,5 +1,6 @@
 // Hub, in-process client (index 0) and external client processes over 127.0.0.1.
 #include "PeerProcess.h"
+#include "RawPeer.h"
 #include "interfaces/net/Client.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetPacketDepot.h"
@@ -346,20 +347,7 @@ TEST_F(NetLoopback, HubVanishingIsConnectionLostAndDropIsDisconnection)
   int boundPort = 0;
   int listener = NetSocket::listenTcp("127.0.0.1", 0, boundPort);
   ASSERT_GE(listener, 0);
-  std::thread hub([&] {
-    NetSocket::waitReadable(listener, 3000);
-    int fd = accept(listener, nullptr, nullptr);
-    std::vector<std::uint8_t> out;
-    encodeChallenge(out, SNetChallenge());
-    SNetWelcome welcome;
-    welcome.m_uIndex = 17;
-    encodeWelcome(out, welcome);
-    NetSocket::sendAll(fd, out.data(), out.size(), 1000);
-    NetSocket::waitReadable(fd, 3000); // the join
-    std::uint8_t buffer[512];
-    (void)!read(fd, buffer, sizeof(buffer));
-    close(fd);
-  });
+  std::thread hub([&] { close(acceptAsHandMadeHub(listener, 17)); });
   int lost = 0, dropped = 0;
   struct SCount
   {

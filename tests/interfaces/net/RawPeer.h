@@ -5,6 +5,7 @@
 #include "interfaces/net/NetSocket.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <vector>
@@ -74,3 +75,22 @@ private:
   int m_iFd = -1;
   CNetFrameBuffer m_In;
 };
+
+// A hub by hand: accepts one client, sends the challenge, the welcome with index and then the
+// frames of after, and takes in the client's join. Returns the connection.
+inline int acceptAsHandMadeHub(int listener, std::uint16_t index, const std::vector<std::uint8_t>& after = {})
+{
+  NetSocket::waitReadable(listener, 3000);
+  int fd = accept(listener, nullptr, nullptr);
+  std::vector<std::uint8_t> out;
+  encodeChallenge(out, SNetChallenge());
+  SNetWelcome welcome;
+  welcome.m_uIndex = index;
+  encodeWelcome(out, welcome);
+  out.insert(out.end(), after.begin(), after.end());
+  NetSocket::sendAll(fd, out.data(), out.size(), 1000);
+  NetSocket::waitReadable(fd, 3000); // the join
+  std::uint8_t buffer[512];
+  (void)!read(fd, buffer, sizeof(buffer));
+  return fd;
+}
