@@ -1,4 +1,4 @@
-#include "app/KalvexMain.h"
+#include "app/window/KalvexMain.h"
 
 int main(int argc, char** argv)
 {

@@ -15,8 +15,8 @@
 #include "simulation/ServerStatus.h"
 #include "simulation/TimeStep.h"
 #include "simulation/ToolKeys.h"
-#include "app/DifficultySettings.h"
-#include "app/ServerDesc.h"
+#include "app/settings/DifficultySettings.h"
+#include "app/settings/ServerDesc.h"
 #include "interfaces/net/NetTypes.h"
 #include "script/runtime/ExpHost.h"
 

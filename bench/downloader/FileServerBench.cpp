@@ -1,6 +1,6 @@
 // Throughput of the file service on loopback: one client fetching a large file, and many
 // clients fetching smaller files at once.
-#include "app/FileServer.h"
+#include "app/downloader/FileServer.h"
 
 #include <benchmark/benchmark.h>
 

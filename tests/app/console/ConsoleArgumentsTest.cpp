@@ -1,4 +1,4 @@
-#include "app/ConsoleArguments.h"
+#include "app/console/ConsoleArguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Starts a remote console on a free loopback port with a clock the test moves by hand.
-#include "app/RemoteConsole.h"
+#include "app/console/RemoteConsole.h"
 #include "platform/WinTime.h"
 #include "tests/app/console/ConsoleClient.h"
 

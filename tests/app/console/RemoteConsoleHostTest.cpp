@@ -1,5 +1,5 @@
-#include "app/RemoteConsole.h"
-#include "app/RemoteConsoleHost.h"
+#include "app/console/RemoteConsole.h"
+#include "app/console/RemoteConsoleHost.h"
 #include "interfaces/common/CfgReader.h"
 #include "tests/app/console/ConsoleClient.h"
 

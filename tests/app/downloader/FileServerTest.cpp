@@ -1,4 +1,4 @@
-#include "app/FileServer.h"
+#include "app/downloader/FileServer.h"
 
 #include "interfaces/common/PackageManager.h"
 #include "platform/WinTime.h"

@@ -1,4 +1,4 @@
-#include "app/CommonRecord.h"
+#include "app/settings/CommonRecord.h"
 #include "interfaces/common/CfgReader.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "TempRoot.h"
-#include "app/Dedicated.h"
-#include "app/KalvexDlg.h"
+#include "app/controller/Dedicated.h"
+#include "app/window/KalvexDlg.h"
 #include "interfaces/common/CfgReader.h"
 #include "platform/MessageBox.h"
 

@@ -1,7 +1,7 @@
 // Runs the file service in a folder until standard input ends:
 //   downloader_serve <port, 0 for any free one> <data folder>
 // Prints "port=<n>" once it listens.
-#include "app/FileServer.h"
+#include "app/downloader/FileServer.h"
 
 #include "platform/Process.h"
 

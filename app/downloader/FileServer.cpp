@@ -1,0 +1,401 @@
+#include "app/downloader/FileServer.h"
+
+#include "interfaces/common/PackageManager.h"
+#include "platform/WinTime.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <poll.h>
+#include <strings.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace
+{
+constexpr std::int32_t REQUEST_FILE = 1;
+constexpr std::int32_t REPLY_TYPE = 2;
+constexpr std::int32_t STATUS_FOLLOWS = 1;
+constexpr std::int32_t STATUS_ERROR = 2;
+constexpr DWORD ACCEPT_RETRY_MS = 100;
+
+std::uintptr_t address(const void* object)
+{
+  return reinterpret_cast<std::uintptr_t>(object);
+}
+
+bool endsWithNoCase(const std::string& text, const char* tail)
+{
+  std::size_t n = std::char_traits<char>::length(tail);
+  return text.size() >= n && ::strcasecmp(text.c_str() + text.size() - n, tail) == 0;
+}
+
+// The name as it may be shown in a log line: control bytes replaced, cut to a sane length.
+std::string printable(const std::string& name)
+{
+  std::string text = name.substr(0, 200);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '?';
+  return text;
+}
+} // namespace
+
+bool isServableFileName(const std::string& name)
+{
+  if (name.empty() || name.find('\0') != std::string::npos)
+    return false;
+  if (name[0] == '/' || name[0] == '\\')
+    return false;
+  if (name.size() >= 2 && name[1] == ':')
+    return false;
+  // The file is the last real segment: a trailing separator or "." still names it.
+  std::string last;
+  std::size_t start = 0;
+  while (start <= name.size())
+  {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos)
+      end = name.size();
+    std::string segment = name.substr(start, end - start);
+    if (segment == "..")
+      return false;
+    if (!segment.empty() && segment != ".")
+      last = segment;
+    start = end + 1;
+  }
+  return !last.empty() && !endsWithNoCase(last, ".sds") && ::strcasecmp(last.c_str(), "startup.cfg") != 0;
+}
+
+nr_Request::nr_Request(std::int32_t type, nr_ClientSocket* connection, CPackageFile* file,
+                       std::uint32_t id)
+  : m_iType(type), m_iFileSize(file->size()), m_pConnection(connection), m_pFile(file), m_uId(id)
+{
+}
+
+nr_Request::~nr_Request() = default;
+
+void nr_Request::finish()
+{
+  m_bDone = true;
+  m_pFile.reset();
+  m_Piece = {};
+}
+
+bool nr_Request::preparePiece()
+{
+  m_Piece.clear();
+  m_uPieceAt = 0;
+  if (!m_bHeaderQueued)
+  {
+    m_Piece.resize(nr_Socket::HEADER_SIZE);
+    nr_Socket::writeLe32(m_Piece.data(), REPLY_TYPE);
+    nr_Socket::writeLe32(m_Piece.data() + 4, std::uint32_t(m_iFileSize));
+    nr_Socket::writeLe32(m_Piece.data() + 8, m_uId);
+    nr_Socket::writeLe32(m_Piece.data() + 12, STATUS_FOLLOWS);
+    m_bHeaderQueued = true;
+  }
+  std::int32_t m = std::min(m_iFileSize - m_iBytesSent, CHUNK_SIZE);
+  std::size_t at = m_Piece.size();
+  m_Piece.resize(at + std::size_t(m));
+  if (m > 0 && m_pFile->read(m_Piece.data() + at, m) < m)
+    return false;
+  m_iBytesSent += m;
+  return true;
+}
+
+bool nr_Request::sendChunk()
+{
+  if (m_uPieceAt == m_Piece.size() && !preparePiece())
+  {
+    std::printf("[worker] failed to send buffer\n");
+    // The header promised the whole file: the client could not tell the next reply from it.
+    m_pConnection->close();
+    finish();
+    return false;
+  }
+  int sent = m_pConnection->sendSome(m_Piece.data() + m_uPieceAt, m_Piece.size() - m_uPieceAt);
+  if (sent < 0)
+  {
+    std::printf("[worker] failed to send buffer\n");
+    finish();
+    return false;
+  }
+  m_uPieceAt += std::size_t(sent);
+  if (m_uPieceAt == m_Piece.size() && m_iBytesSent == m_iFileSize)
+    finish();
+  return true;
+}
+
+nr_FileServer::nr_FileServer()
+  : m_iWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
+
+nr_FileServer::~nr_FileServer()
+{
+  stop();
+  m_Requests.clear();
+  {
+    std::lock_guard lock(m_ConnectionLock);
+    m_Connections.clear();
+  }
+  if (m_iWake != -1)
+    ::close(m_iWake);
+}
+
+void nr_FileServer::wakeWorker()
+{
+  std::uint64_t one = 1;
+  if (m_iWake != -1 && ::write(m_iWake, &one, sizeof(one)) < 0)
+    return; // already signalled
+}
+
+void nr_FileServer::clearWake()
+{
+  std::uint64_t count;
+  if (::read(m_iWake, &count, sizeof(count)) < 0)
+    return; // nothing was signalled
+}
+
+bool nr_FileServer::start(int port)
+{
+  if (isRunning())
+    return true;
+  std::printf("[server] start\n");
+  m_Acceptor.attach(this, &m_Listen);
+  m_Worker.attach(this);
+  if (!m_Listen.listenOn(port, BACKLOG))
+  {
+    std::printf("[server] failed to listen on port %d\n", port);
+    m_Listen.close();
+    return false;
+  }
+  m_bRunning.store(true, std::memory_order_release);
+  if (!m_Acceptor.startRun() || !m_Worker.startRun())
+  {
+    haltThreads();
+    return false;
+  }
+  return true;
+}
+
+void nr_FileServer::stop()
+{
+  if (!isRunning())
+    return;
+  std::printf("[server] stop\n");
+  haltThreads();
+}
+
+void nr_FileServer::haltThreads()
+{
+  m_bRunning.store(false, std::memory_order_release);
+  wakeWorker();
+  // Shut down first: that wakes the blocked accept, and the handle stays valid until the
+  // acceptor is gone, so it can never accept on a reused descriptor.
+  m_Listen.interrupt();
+  m_Acceptor.stopRun();
+  m_Listen.close();
+  m_Worker.stopRun();
+}
+
+int nr_FileServer::getPort() const
+{
+  return isRunning() ? m_Listen.port() : 0;
+}
+
+void nr_FileServer::acceptPass(nr_ServerSocket& socket)
+{
+  if (!isRunning())
+    return;
+  int handle = socket.isOpen() ? socket.acceptConnection() : -1;
+  if (handle == -1)
+  {
+    if (!isRunning())
+      return;
+    std::printf("[acceptor] failed to accept connection\n");
+    Sleep(ACCEPT_RETRY_MS);
+    return;
+  }
+  auto connection = std::make_unique<nr_ClientSocket>(handle);
+  std::printf("[acceptor] accepted connection, socket 0x%016" PRIXPTR "\n", address(connection.get()));
+  {
+    std::lock_guard lock(m_ConnectionLock);
+    m_Connections.push_back(std::move(connection));
+  }
+  wakeWorker();
+}
+
+void nr_FileServer::workerPass()
+{
+  if (!isRunning())
+    return;
+  std::vector<nr_ClientSocket*> connections;
+  {
+    std::lock_guard lock(m_ConnectionLock);
+    for (auto& connection : m_Connections)
+      if (connection->isOpen())
+        connections.push_back(connection.get());
+  }
+  std::unordered_map<nr_ClientSocket*, nr_Request*> busy;
+  for (nr_Request& request : m_Requests)
+    if (!request.m_bDone)
+      busy[request.m_pConnection] = &request;
+
+  // Busy connections wait to take more bytes; idle ones for a request; those holding part of
+  // one only for the peer's end, and are looked at again each pass.
+  std::vector<pollfd> events(connections.size() + 1);
+  for (std::size_t i = 0; i < connections.size(); ++i)
+  {
+    events[i].fd = connections[i]->handle();
+    if (busy.count(connections[i]))
+      events[i].events = POLLOUT;
+    else
+      events[i].events = short(connections[i]->m_bPartial ? POLLRDHUP : POLLIN | POLLRDHUP);
+  }
+  events.back() = {m_iWake, POLLIN, 0};
+  ::poll(events.data(), events.size(), WORKER_WAIT_MS);
+  if (events.back().revents)
+    clearWake();
+
+  for (std::size_t i = 0; i < connections.size(); ++i)
+  {
+    auto found = busy.find(connections[i]);
+    if (found != busy.end())
+    {
+      if (events[i].revents && found->second->m_iType == REQUEST_FILE && connections[i]->isOpen())
+        found->second->sendChunk();
+    }
+    else if (events[i].revents || connections[i]->m_bPartial)
+      pollRequest(*connections[i], events[i].revents);
+  }
+  pruneRequests();
+  pruneConnections();
+}
+
+void nr_FileServer::pollRequest(nr_ClientSocket& connection, short events)
+{
+  bool ended = events & (POLLRDHUP | POLLHUP | POLLERR);
+  if (connection.m_uDiscardLeft > 0)
+  {
+    dropIgnored(connection);
+    if (connection.m_uDiscardLeft > 0 && ended)
+      connection.close();
+    return;
+  }
+  std::uint32_t waiting = connection.available();
+  std::uint32_t needed = nr_Socket::HEADER_SIZE;
+  std::uint8_t header[nr_Socket::HEADER_SIZE];
+  if (waiting >= needed && connection.peekHeader(header))
+  {
+    std::uint32_t length = nr_Socket::readLe32(header + 4);
+    if (std::int32_t(nr_Socket::readLe32(header)) == REQUEST_FILE && length <= MAX_NAME_LENGTH)
+      needed += length;
+  }
+  if (waiting < needed)
+  {
+    // Nothing more can come after the peer's end.
+    if (ended || (events & POLLIN && waiting == 0))
+      connection.close();
+    else
+      connection.m_bPartial = waiting > 0;
+    return;
+  }
+  connection.m_bPartial = false;
+  readRequest(connection);
+}
+
+bool nr_FileServer::readRequest(nr_ClientSocket& connection)
+{
+  std::uint8_t header[nr_Socket::HEADER_SIZE];
+  if (!connection.readHeader(header))
+    return false;
+  std::int32_t type = std::int32_t(nr_Socket::readLe32(header));
+  std::uint32_t length = nr_Socket::readLe32(header + 4);
+  std::uint32_t id = nr_Socket::readLe32(header + 8);
+  if (type != REQUEST_FILE)
+  {
+    connection.m_uDiscardLeft = length;
+    dropIgnored(connection);
+    return false;
+  }
+  if (length == 0)
+  {
+    std::printf("[worker] error: filename length is zero\n");
+    return answerError(connection, id);
+  }
+  if (length > MAX_NAME_LENGTH)
+  {
+    std::printf("[worker] error: filename length %u is too long\n", length);
+    answerError(connection, id);
+    connection.close();
+    return false;
+  }
+  std::string name;
+  if (!connection.readText(length, name))
+  {
+    std::printf("[worker] error: failed to get filename\n");
+    return answerError(connection, id);
+  }
+  if (!isServableFileName(name))
+  {
+    std::printf("[worker] error: refused filename \"%s\"\n", printable(name).c_str());
+    return answerError(connection, id);
+  }
+  CPackageFile* file = PACKMAN->openInCurrentFolder(name.c_str());
+  if (!file)
+    return answerError(connection, id);
+  m_Requests.emplace_back(type, &connection, file, id);
+  std::printf("[worker] new request (id: %u, socket: 0x%016" PRIXPTR ", type: %u)\n", id,
+              address(&connection), unsigned(type));
+  return true;
+}
+
+bool nr_FileServer::answerError(nr_ClientSocket& connection, std::uint32_t id)
+{
+  connection.sendHeader(REPLY_TYPE, 0, id, STATUS_ERROR);
+  return false;
+}
+
+void nr_FileServer::dropIgnored(nr_ClientSocket& connection)
+{
+  std::uint32_t n = std::min(connection.available(), connection.m_uDiscardLeft);
+  if (n > 0 && connection.discard(n))
+    connection.m_uDiscardLeft -= n;
+}
+
+void nr_FileServer::pruneRequests()
+{
+  for (auto it = m_Requests.begin(); it != m_Requests.end();)
+  {
+    // A request cannot outlive its connection.
+    if (!it->m_bDone && !it->m_pConnection->isOpen())
+      it->finish();
+    if (!it->m_bDone)
+    {
+      ++it;
+      continue;
+    }
+    std::printf("[worker] request (id: %u, socket: 0x%016" PRIXPTR ", type: %u) processed\n", it->m_uId,
+                address(it->m_pConnection), unsigned(it->m_iType));
+    it = m_Requests.erase(it);
+  }
+}
+
+void nr_FileServer::pruneConnections()
+{
+  std::lock_guard lock(m_ConnectionLock);
+  for (auto it = m_Connections.begin(); it != m_Connections.end();)
+  {
+    if ((*it)->isOpen())
+    {
+      ++it;
+      continue;
+    }
+    std::printf("[worker] closed socket 0x%016" PRIXPTR "\n", address(it->get()));
+    it = m_Connections.erase(it);
+  }
+}

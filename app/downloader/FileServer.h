@@ -1,0 +1,104 @@
+#pragma once
+// The file service of the downloader port: clients ask for files of the data folder by name
+// and get a reply header followed by the file's bytes.
+#include "app/downloader/FileServerSocket.h"
+#include "app/downloader/FileServerThreads.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CPackageFile;
+
+// One file being sent on a connection.
+class nr_Request
+{
+public:
+  // Bytes of the file taken per worker pass.
+  static constexpr std::int32_t CHUNK_SIZE = 8192;
+
+  nr_Request(std::int32_t type, nr_ClientSocket* connection, CPackageFile* file, std::uint32_t id);
+  ~nr_Request();
+
+  // Sends what the connection takes of the current piece, preparing the next piece first when
+  // the last one went out; false when the request failed (it is done then).
+  bool sendChunk();
+  // Ends the request and closes its file.
+  void finish();
+
+  bool m_bDone = false;
+  std::int32_t m_iType;
+  std::int32_t m_iBytesSent = 0;
+  std::int32_t m_iFileSize;
+  nr_ClientSocket* m_pConnection;
+  std::unique_ptr<CPackageFile> m_pFile;
+  std::uint32_t m_uId;
+
+private:
+  bool preparePiece();
+
+  bool m_bHeaderQueued = false;
+  std::vector<std::uint8_t> m_Piece;
+  std::size_t m_uPieceAt = 0;
+};
+
+class nr_FileServer
+{
+public:
+  // Longer names are refused and their connection closed.
+  static constexpr std::uint32_t MAX_NAME_LENGTH = 4096;
+  static constexpr int BACKLOG = 10;
+  // Longest wait of a worker pass with nothing to do.
+  static constexpr int WORKER_WAIT_MS = 50;
+
+  nr_FileServer();
+  ~nr_FileServer();
+
+  nr_FileServer(const nr_FileServer&) = delete;
+  nr_FileServer& operator=(const nr_FileServer&) = delete;
+
+  // Listens on the port (0: any free one) and starts both threads; false when it cannot listen.
+  bool start(int port);
+  // Stops taking connections and serving; connected clients stay connected until a restart
+  // serves them again or the service is destroyed.
+  void stop();
+  bool isRunning() const { return m_bRunning.load(std::memory_order_acquire); }
+  // The listening port; 0 when stopped.
+  int getPort() const;
+
+private:
+  friend class nr_AcceptThread;
+  friend class nr_WorkerThread;
+
+  void acceptPass(nr_ServerSocket& socket);
+  void workerPass();
+  void haltThreads();
+  void wakeWorker();
+  void clearWake();
+
+  // Reads the connection's next request once all of it has arrived.
+  void pollRequest(nr_ClientSocket& connection, short events);
+  bool readRequest(nr_ClientSocket& connection);
+  bool answerError(nr_ClientSocket& connection, std::uint32_t id);
+  void dropIgnored(nr_ClientSocket& connection);
+  void pruneRequests();
+  void pruneConnections();
+
+  nr_ServerSocket m_Listen;
+  std::list<std::unique_ptr<nr_ClientSocket>> m_Connections;
+  std::mutex m_ConnectionLock;
+  std::atomic<bool> m_bRunning{false};
+  std::list<nr_Request> m_Requests;
+  nr_AcceptThread m_Acceptor;
+  nr_WorkerThread m_Worker;
+  // Ends the worker's wait early: a new connection, or a stop.
+  int m_iWake = -1;
+};
+
+// Whether a requested name may be served: a plain relative name below the data folder that
+// is neither a server description file nor the settings file.
+bool isServableFileName(const std::string& name);

@@ -1,0 +1,545 @@
+#include "app/window/KalvexDlg.h"
+
+#include "app/controller/Dedicated.h"
+#include "app/controller/PlaceholderDedicated.h"
+#include "app/console/RemoteConsole.h"
+#include "app/console/RemoteConsoleHost.h"
+#include "app/settings/ServerName.h"
+#include "interfaces/common/AsyncMessageQueue.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/registry/CommonSettings.h"
+#include "platform/MessageBox.h"
+#include "platform/PowerScheme.h"
+#include "platform/Process.h"
+#include "platform/WinTime.h"
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+const char* const STARTUP_FILE = "..\\..\\data\\startup.cfg";
+// The view holds about this many lines; the log file keeps them all.
+constexpr int LOG_VIEW_LINES = 5000;
+const char* const STOCK_MISSIONS_FILE = "Multiplayer\\ds_stock_missions.ini";
+// The data folder of the game root, two levels above the program's folder.
+const char* const DATA_FOLDER = "..\\..\\data\\";
+
+std::int32_t readI32(const std::uint8_t* at)
+{
+  return std::int32_t(std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
+                      std::uint32_t(at[3]) << 24);
+}
+
+std::int16_t readI16(const std::uint8_t* at)
+{
+  return std::int16_t(std::uint16_t(at[0] | at[1] << 8));
+}
+
+// The fields of a player record the window shows.
+struct SPlayerRow
+{
+  std::int32_t m_iCID = 0;
+  std::int8_t m_iState = 0;
+  std::int16_t m_iPing = 0;
+  std::int16_t m_iBan = 0;
+  std::string m_sName;
+};
+
+SPlayerRow readPlayer(const std::uint8_t* record)
+{
+  SPlayerRow row;
+  row.m_iCID = readI32(record);
+  row.m_iState = std::int8_t(record[8]);
+  row.m_iPing = readI16(record + 10);
+  row.m_iBan = readI16(record + 12);
+  const char* name = reinterpret_cast<const char*>(record + 63);
+  row.m_sName.assign(name, strnlen(name, 128));
+  return row;
+}
+
+// A text payload of the out-queue, cut at its zero or at its size.
+std::string payloadText(const SStructMessage& message)
+{
+  if (!message.m_pData || message.m_iSize <= 0)
+    return {};
+  const char* text = reinterpret_cast<const char*>(message.m_pData);
+  return std::string(text, strnlen(text, std::size_t(message.m_iSize)));
+}
+
+std::string formatFloat(float value)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.1f", double(value));
+  return text;
+}
+} // namespace
+
+BOOL choosePowerSchemeCallback(UINT index, const SPowerPolicy& policy, void* context)
+{
+  auto* choice = static_cast<SPowerSchemeChoice*>(context);
+  int key = 4 * policy.m_User.m_uThrottlePolicyAc + policy.m_User.m_uThrottlePolicyDc;
+  if (key < choice->m_iMinimum)
+  {
+    choice->m_iMinimum = key;
+    choice->m_uIndex = index;
+    choice->m_bFound = true;
+  }
+  return TRUE;
+}
+
+std::string sdsPathFromCommandLine(const std::string& commandLine)
+{
+  std::size_t blank = commandLine.rfind(' ');
+  return blank == std::string::npos ? commandLine : commandLine.substr(blank + 1);
+}
+
+CKalvexDlg::CKalvexDlg()
+  : CDialog(IDD_KALVEX_DIALOG)
+{
+  setWindowText("Varnak Dedicated Server");
+  m_Log.setLineLimit(LOG_VIEW_LINES);
+  m_SDSFile.setReadOnly(true);
+  m_Mission.setReadOnly(true);
+  m_SkipMission.setText("Skip mission");
+  m_Kick.setText("Kick");
+  m_Ban.setText("Ban");
+  buildMenu();
+
+  openLogFile();
+  m_pConsoleHost = std::make_unique<NetConsoleSpace::CRemoteConsoleHost>(
+    [this](const std::string& line) { appendLog(line); });
+  // Box texts reach the disk log from any thread; the view belongs to the window thread.
+  setMessageBoxLog([this](const std::string& line) { writeLogFile(line); });
+  if (g_pCommonSettings)
+    g_pCommonSettings->Load(STARTUP_FILE);
+  loadStockMissions();
+  m_NetworkDefaults = readNetworkDefaults();
+  switchPowerScheme();
+}
+
+CKalvexDlg::~CKalvexDlg()
+{
+  setMessageBoxLog(nullptr);
+  {
+    std::lock_guard lock(m_LogLock);
+    if (m_pLogFile)
+      std::fclose(m_pLogFile);
+    m_pLogFile = nullptr;
+  }
+  if (m_pConsoleHost)
+    m_pConsoleHost->stop();
+  restorePowerScheme();
+  // A server still open here (one opened by a request after the shutdown) runs its thread:
+  // stop it before its derived parts are destroyed.
+  if (m_pController)
+    m_pController->uninit();
+  delete m_pController;
+}
+
+void CKalvexDlg::buildMenu()
+{
+  CMenu& file = getMenu().appendPopup("File");
+  file.appendItem(ID_FILE_OPEN, "Open");
+  file.appendItem(ID_FILE_CLOSE, "Close");
+  file.appendItem(ID_MANAGE_SDS, "Manage SDS");
+  file.appendSeparator();
+  file.appendItem(ID_FILE_EXIT, "Exit");
+}
+
+void CKalvexDlg::openLogFile()
+{
+  SSystemTime now = GetLocalTime();
+  char name[64];
+  std::snprintf(name, sizeof(name), "Kalvex_%.2i_%.2i__%.2i_%.2i.log", now.m_iMonth, now.m_iDay, now.m_iHour,
+                now.m_iMinute);
+  m_sLogFileName = name;
+  m_pLogFile = std::fopen(name, "w");
+}
+
+void CKalvexDlg::writeLogFile(const std::string& text)
+{
+  std::lock_guard lock(m_LogLock);
+  if (!m_pLogFile)
+    return;
+  SSystemTime now = GetSystemTime();
+  std::fprintf(m_pLogFile, "%.2i:%.2i:%.2i\t%s\n", now.m_iHour, now.m_iMinute, now.m_iSecond, text.c_str());
+  std::fflush(m_pLogFile);
+}
+
+void CKalvexDlg::loadStockMissions()
+{
+  // The list belongs to the game root's data folder; the program runs two levels below it.
+  if (!::loadStockMissions(STOCK_MISSIONS_FILE, m_StockMissions))
+    ::loadStockMissions((std::string(DATA_FOLDER) + STOCK_MISSIONS_FILE).c_str(), m_StockMissions);
+}
+
+void CKalvexDlg::switchPowerScheme()
+{
+  setPowerSchemeLog([this](const std::string& line) { appendLog(line); });
+  GetActivePwrScheme(&m_uSavedPowerScheme);
+  SPowerSchemeChoice choice;
+  EnumPwrSchemes(choosePowerSchemeCallback, &choice);
+  SetActivePwrScheme(choice.m_bFound ? choice.m_uIndex : m_uSavedPowerScheme);
+  PowerGetActiveSchemeFn getActive = findPowerGetActiveScheme();
+  PowerSetActiveSchemeFn setActive = findPowerSetActiveScheme();
+  if (getActive && setActive)
+  {
+    getActive(nullptr, &m_pSavedPowerGuid);
+    setActive(nullptr, &GUID_HIGH_PERFORMANCE);
+  }
+  setPowerSchemeLog(nullptr);
+}
+
+void CKalvexDlg::restorePowerScheme()
+{
+  SetActivePwrScheme(m_uSavedPowerScheme);
+  PowerSetActiveSchemeFn setActive = findPowerSetActiveScheme();
+  if (setActive)
+    setActive(nullptr, m_pSavedPowerGuid);
+}
+
+BOOL CKalvexDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  CMenu& system = getSystemMenu();
+  system.appendSeparator();
+  system.appendItem(IDM_ABOUTBOX, "&About Kalvex...");
+  startRemoteConsoleFromSDS(nullptr);
+  loadStopWords();
+  openSDS(sdsPathFromCommandLine(GetCommandLineText()));
+
+  static const struct
+  {
+    const char* m_pHeading;
+    int m_iWidth;
+  } columns[] = {{"#", 32}, {"Name", 160}, {"CID", 40}, {"State", 80}, {"Ban", 40}, {"Ping", 40}};
+  int index = 0;
+  for (const auto& column : columns)
+    m_PlayerList.insertColumn(index++, column.m_pHeading, LVCFMT_LEFT, column.m_iWidth);
+  m_PlayerList.setExtendedStyle(m_PlayerList.getExtendedStyle() | LVS_EX_FULLROWSELECT);
+  updateControls();
+  return TRUE;
+}
+
+void CKalvexDlg::loadStopWords()
+{
+  loadStopWordList(m_StopWords);
+}
+
+void CKalvexDlg::openSDS(const std::string& path)
+{
+  if (path.empty())
+    return;
+  CFGREADER reader(path.c_str());
+  if (reader.GetAllVars() == 0)
+    return;
+  // The server-name rules are checked here, before any controller exists.
+  std::string refusal = checkServerName(m_StopWords, reader);
+  if (!refusal.empty())
+  {
+    MessageBox(refusal, "Can't start server", MB_ICONWARNING);
+    return;
+  }
+  m_iMode = reader.GetVarInt("mode", 0);
+  if (CDedicated* controller = createController(m_iMode))
+    attachController(controller, &reader);
+}
+
+CDedicated* CKalvexDlg::createController(int mode)
+{
+  if (mode != 0 && mode != 1)
+  {
+    MessageBox("Dedicated server mode implementation not found", "Can't start server", MB_ICONWARNING);
+    return nullptr;
+  }
+  // Mode 0 is the cooperative controller, mode 1 the dogfight one; each is handed the stock
+  // missions before attachController starts it. Until the game-type controllers exist, a
+  // placeholder of the mode's type stands in for them.
+  CPlaceholderDedicated* controller = createDedicatedController(mode);
+  controller->setStockMissions(&m_StockMissions);
+  return controller;
+}
+
+void CKalvexDlg::attachController(CDedicated* controller, const CFGREADER* reader)
+{
+  m_pController = controller;
+  m_pController->init(reader);
+  setTimer(TIMER_SERVER, 500);
+  startRemoteConsoleFromSDS(reader);
+  postSdsStateToConsole(1);
+  updateControls();
+}
+
+bool CKalvexDlg::closeSDS()
+{
+  // A close request drained below must not close (and delete) the controller a second time.
+  if (m_bClosing)
+    return true;
+  m_bClosing = true;
+  if (m_pController)
+  {
+    m_pController->uninit();
+    pumpServerMessages();
+    delete m_pController;
+  }
+  m_sStateText.clear();
+  m_pController = nullptr;
+  updateControls();
+  killTimer(TIMER_SERVER);
+  postSdsStateToConsole(0);
+  m_Log.setText("");
+  updatePlayerList(nullptr, 0);
+  m_bClosing = false;
+  return true;
+}
+
+void CKalvexDlg::updateControls()
+{
+  if (!m_pController)
+  {
+    for (CWnd* text : {static_cast<CWnd*>(&m_SDSFile), static_cast<CWnd*>(&m_Mode), static_cast<CWnd*>(&m_State),
+                       static_cast<CWnd*>(&m_Mission), static_cast<CWnd*>(&m_SPS), static_cast<CWnd*>(&m_TickDelay)})
+      text->setText("");
+    m_SkipMission.enable(false);
+    m_Kick.enable(false);
+    m_Ban.enable(false);
+    return;
+  }
+  const CFGREADER* reader = m_pController->getSDSReader();
+  m_SDSFile.setText(reader ? reader->GetFileName() : "");
+  m_Mode.setText(m_pController->getModeName());
+  m_State.setText(m_sStateText);
+  m_Mission.setText(m_sMissionText);
+  m_SkipMission.enable(true);
+  bool selected = m_PlayerList.getSelectedCount() > 0;
+  m_Kick.enable(selected);
+  m_Ban.enable(selected);
+}
+
+void CKalvexDlg::updatePlayerList(const std::uint8_t* records, std::uint16_t count)
+{
+  if (count == 0 || !records)
+  {
+    m_PlayerList.deleteAllItems();
+    return;
+  }
+  std::vector<SPlayerRow> players;
+  for (std::uint16_t i = 0; i < count; ++i)
+    players.push_back(readPlayer(records + std::size_t(i) * PLAYER_RECORD_SIZE));
+  std::vector<bool> present(players.size(), false);
+  auto findPlayer = [&](std::intptr_t cid) -> int {
+    for (std::size_t i = 0; i < players.size(); ++i)
+      if (players[i].m_iCID == cid)
+        return int(i);
+    return -1;
+  };
+
+  for (int row = m_PlayerList.getItemCount() - 1; row >= 0; --row)
+  {
+    int player = findPlayer(m_PlayerList.getItemData(row));
+    if (player < 0)
+      m_PlayerList.deleteItem(row);
+    else
+      present[std::size_t(player)] = true;
+  }
+  for (std::size_t i = 0; i < players.size(); ++i)
+  {
+    if (present[i])
+      continue;
+    m_PlayerList.insertItem(0, players[i].m_sName);
+    m_PlayerList.setItemData(0, players[i].m_iCID);
+  }
+  for (int row = 0; row < m_PlayerList.getItemCount(); ++row)
+  {
+    m_PlayerList.setItemText(row, 0, std::to_string(row));
+    int player = findPlayer(m_PlayerList.getItemData(row));
+    if (player < 0)
+      continue;
+    const SPlayerRow& record = players[std::size_t(player)];
+    const char* state = "";
+    if (record.m_iState == 0)
+      state = "Spectator";
+    else if (record.m_iState == 1)
+      state = m_sStateText == "GMS_STARTED" ? "In game" : "Ready";
+    m_PlayerList.setItemText(row, 1, record.m_sName);
+    m_PlayerList.setItemText(row, 2, std::to_string(record.m_iCID));
+    m_PlayerList.setItemText(row, 3, state);
+    m_PlayerList.setItemText(row, 4, std::to_string(record.m_iBan));
+    m_PlayerList.setItemText(row, 5, std::to_string(record.m_iPing));
+  }
+}
+
+void CKalvexDlg::appendLog(const std::string& text)
+{
+  writeLogFile(text);
+  postToConsole(NetConsoleSpace::RCI_LOG, text.c_str(), std::uint16_t(text.size() + 1));
+  m_Log.appendText(text + "\n");
+  int lines = m_Log.getLineCount();
+  if (lines > 5)
+  {
+    m_Log.lineScroll(-m_Log.getFirstVisibleLine());
+    m_Log.lineScroll(lines - 6);
+  }
+}
+
+void CKalvexDlg::pumpServerMessages()
+{
+  if (!m_pController)
+    return;
+  SStructMessageList messages;
+  m_pController->PeekOutMessages(messages);
+  for (const SStructMessage& message : messages)
+    processServerMessage(message);
+  CAsyncMessageQueue::freeMessages(messages);
+}
+
+void CKalvexDlg::processServerMessage(const SStructMessage& message)
+{
+  switch (message.m_iType)
+  {
+  case SRV_LOG:
+    appendLog(payloadText(message));
+    break;
+  case SRV_PLAYERS:
+  {
+    // Never read past the payload, whatever count came with it.
+    std::size_t fits = message.m_pData && message.m_iSize > 0 ? std::size_t(message.m_iSize) / PLAYER_RECORD_SIZE : 0;
+    std::uint16_t count = std::uint16_t(message.m_iParam1);
+    count = std::uint16_t(std::min<std::size_t>(count, fits));
+    updatePlayerList(message.m_pData, count);
+    if (count > 0)
+      postToConsole(NetConsoleSpace::RCI_PLAYER_LIST, message.m_pData, std::uint16_t(count * PLAYER_RECORD_SIZE));
+    break;
+  }
+  case SRV_STATE:
+    m_sStateText = payloadText(message);
+    if (message.m_iParam1 != 0)
+      m_sStateText += " (countdown)";
+    updateControls();
+    break;
+  case SRV_MISSION:
+    m_sMissionText = payloadText(message);
+    updateControls();
+    break;
+  case SRV_TIMING:
+    if (message.m_pData && message.m_iSize >= 16)
+    {
+      float values[4];
+      std::memcpy(values, message.m_pData, sizeof(values));
+      m_SPS.setText(formatFloat(values[0]));
+      m_TickDelay.setText(formatFloat(values[1] * 1000.0f));
+      postToConsole(NetConsoleSpace::RCI_SPS, &values[0], sizeof(float));
+    }
+    break;
+  case SRV_CLOSE:
+    closeSDS();
+    break;
+  case SRV_SHUTDOWN:
+    appendLog("Shutdown count reached. Server quits automaticly\n");
+    if (getConsole())
+      killTimer(TIMER_CONSOLE);
+    closeSDS();
+    endDialog(0);
+    break;
+  default:
+    break;
+  }
+}
+
+void CKalvexDlg::OnTimer(UINT id)
+{
+  if (id == TIMER_SERVER)
+    pumpServerMessages();
+  else if (id == TIMER_CONSOLE)
+    pumpConsoleMessages();
+}
+
+bool CKalvexDlg::OnCommand(UINT id)
+{
+  switch (id)
+  {
+  case ID_FILE_OPEN:
+    OnFileOpen();
+    return true;
+  case ID_FILE_CLOSE:
+    OnFileClose();
+    return true;
+  case ID_FILE_EXIT:
+    OnCancel();
+    return true;
+  case IDC_SKIP_MISSION:
+    OnSkipMission();
+    return true;
+  case IDC_KICK:
+    OnKick();
+    return true;
+  case IDC_BAN:
+    OnBan();
+    return true;
+  default:
+    return CDialog::OnCommand(id);
+  }
+}
+
+void CKalvexDlg::OnFileOpen()
+{
+  // Without a screen there is no file chooser: it counts as cancelled. The command line opens
+  // a server instead.
+}
+
+void CKalvexDlg::OnFileClose()
+{
+  closeSDS();
+}
+
+void CKalvexDlg::OnSkipMission()
+{
+  if (!m_pController)
+    return;
+  if (MessageBox("Are sure want to skip mission?", "Warning", MB_ICONQUESTION | MB_OKCANCEL) == IDOK)
+    postToController(CTRL_SKIP_MISSION, nullptr, 0);
+}
+
+void CKalvexDlg::OnKick()
+{
+  kickOrBan(CTRL_KICK, "Can not kick server");
+}
+
+void CKalvexDlg::OnBan()
+{
+  kickOrBan(CTRL_BAN, "Can not ban server");
+}
+
+void CKalvexDlg::kickOrBan(std::int32_t id, const char* refusal)
+{
+  int mark = m_PlayerList.getSelectionMark();
+  if (!m_pController || mark < 0)
+    return;
+  std::int32_t cid = std::int32_t(m_PlayerList.getItemData(mark));
+  if (cid == 0)
+  {
+    MessageBox(refusal, "", MB_OK);
+    return;
+  }
+  postToController(id, &cid, sizeof(cid));
+}
+
+void CKalvexDlg::postToController(std::int32_t id, const void* payload, std::uint32_t length)
+{
+  // A full inbox loses the message; the window does not retry.
+  m_pController->postMessage(id, length, payload);
+}
+
+void CKalvexDlg::OnPlayerListItemChanged()
+{
+  updateControls();
+}
+
+void CKalvexDlg::OnCancel()
+{
+  if (getConsole())
+    killTimer(TIMER_CONSOLE);
+  closeSDS();
+  endDialog(0);
+}

@@ -1,0 +1,147 @@
+// CKalvexDlg::openSDS with the server-name rules and the controller placeholder.
+#include "app/window/KalvexDlg.h"
+#include "app/controller/PlaceholderDedicated.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace
+{
+std::string readAll(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// <root>/data with the bundled example and word list, <root>/bin/game current.
+class OpenSds : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kalvex_opensds_XXXXXX").string();
+    m_Root = ::mkdtemp(pattern.data());
+    std::filesystem::create_directories(m_Root / "bin" / "game");
+    std::filesystem::create_directories(m_Root / "data" / "LuaScripts");
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::path data = std::filesystem::path(source) / "data";
+    std::filesystem::copy_file(data / "example.sds", m_Root / "data" / "example.sds");
+    std::filesystem::copy_file(data / "LuaScripts" / "stopwords.cfg", m_Root / "data" / "LuaScripts" / "stopwords.cfg");
+    m_Previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_Root / "bin" / "game");
+    setMessageBoxQuiet(true);
+    clearMessageBoxRecords();
+    m_pDialog = std::make_unique<CKalvexDlg>();
+    m_pDialog->m_Log.setEcho(nullptr);
+  }
+  void TearDown() override
+  {
+    m_pDialog.reset();
+    setMessageBoxQuiet(false);
+    std::filesystem::current_path(m_Previous);
+    std::filesystem::remove_all(m_Root);
+  }
+  void write(const char* name, const std::string& text)
+  {
+    std::ofstream(m_Root / "data" / name, std::ios::binary) << text;
+  }
+  // Runs the dialog with the SDS path as the command line, as `kalvex path` does.
+  void runWith(const char* path)
+  {
+    char program[] = "kalvex";
+    std::string sds = path;
+    char* argv[] = {program, sds.data()};
+    SetCommandLineArgs(2, argv);
+    m_pDialog->postCommand(ID_FILE_EXIT);
+    m_pDialog->doModal();
+    SetCommandLineArgs(0, nullptr);
+  }
+
+  std::filesystem::path m_Root;
+  std::filesystem::path m_Previous;
+  std::unique_ptr<CKalvexDlg> m_pDialog;
+};
+} // namespace
+
+TEST_F(OpenSds, BundledExampleCreatesTheControllerOfItsType)
+{
+  m_pDialog->openSDS("../../data/example.sds");
+  EXPECT_TRUE(messageBoxRecords().empty());
+  auto* controller = dynamic_cast<CPlaceholderDedicated*>(m_pDialog->getController());
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->getMode(), 1);
+  EXPECT_EQ(controller->getModeName(), "DeathMatch");
+  EXPECT_EQ(controller->getSDSPath(), "../../data/example.sds");
+  EXPECT_EQ(controller->getStockMissions(), &m_pDialog->getStockMissions());
+  EXPECT_EQ(controller->getInitCount(), 1);
+  m_pDialog->pumpServerMessages();
+  EXPECT_NE(m_pDialog->m_Log.getText().find("DeathMatch server for ../../data/example.sds"), std::string::npos);
+  EXPECT_TRUE(m_pDialog->closeSDS());
+  EXPECT_EQ(m_pDialog->getController(), nullptr);
+}
+
+TEST_F(OpenSds, ModeZeroIsCooperative)
+{
+  write("coop.sds", "ServerName = \"Coop Server\"\nmode = 0\n");
+  m_pDialog->openSDS("../../data/coop.sds");
+  auto* controller = dynamic_cast<CPlaceholderDedicated*>(m_pDialog->getController());
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->getModeName(), "Cooperative");
+  // "mode" missing opens a cooperative server too.
+  m_pDialog->closeSDS();
+  write("nomode.sds", "ServerName = \"Coop Server\"\n");
+  m_pDialog->openSDS("../../data/nomode.sds");
+  controller = dynamic_cast<CPlaceholderDedicated*>(m_pDialog->getController());
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->getMode(), 0);
+}
+
+TEST_F(OpenSds, Rule7NameIsRefusedAndNothingIsCreated)
+{
+  write("rule7.sds", "ServerName = \"AB---C\"\nmode = 1\n");
+  m_pDialog->openSDS("../../data/rule7.sds");
+  auto boxes = messageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].m_sText, "Server name violates rule 7)");
+  EXPECT_EQ(boxes[0].m_sCaption, "Can't start server");
+  EXPECT_EQ(boxes[0].m_uType, MB_ICONWARNING);
+  EXPECT_EQ(m_pDialog->getController(), nullptr);
+  std::string log = readAll(m_Root / "bin" / "game" / m_pDialog->getLogFileName());
+  EXPECT_NE(log.find("Can't start server: Server name violates rule 7)"), std::string::npos) << log;
+}
+
+TEST_F(OpenSds, EmptyFileOpensNothingAndShowsNothing)
+{
+  write("empty.sds", "// nothing\n");
+  m_pDialog->openSDS("../../data/empty.sds");
+  m_pDialog->openSDS("../../data/missing.sds");
+  m_pDialog->openSDS("");
+  EXPECT_TRUE(messageBoxRecords().empty());
+  EXPECT_EQ(m_pDialog->getController(), nullptr);
+}
+
+TEST_F(OpenSds, StopWordsComeFromTheDataTree)
+{
+  write("stop.sds", "ServerName = \"Kalvex Admin Server\"\nmode = 1\n");
+  runWith("../../data/stop.sds");
+  auto boxes = messageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].m_sText, "Server name violates rule 3)");
+  EXPECT_EQ(boxes[0].m_sCaption, "Can't start server");
+}
+
+TEST_F(OpenSds, CommandLineExampleStartsTheServer)
+{
+  runWith("../../data/example.sds");
+  EXPECT_TRUE(messageBoxRecords().empty());
+}
