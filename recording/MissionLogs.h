@@ -1,23 +1,71 @@
 #pragma once
-// Facade of the mission event log owned by the simulation thread.
-// Until the log writers land it writes nothing.
+// Facade of the mission event log owned by the simulation thread: it creates the writers as the
+// settings say, sets the log mode at each mission start, turns waypoint events into per-player
+// tracks, cuts the log into part files and keeps the report that comes back for each part.
+#include "recording/MLogger.h"
+#include "recording/MissionLogHost.h"
 
-namespace SimulationSystem
-{
-class CSimulationThread;
-}
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 class CMissionLogs
 {
 public:
-  explicit CMissionLogs(SimulationSystem::CSimulationThread* owner) : m_pOwner(owner) {}
+  // Out-queue message of a new binary part: the path with its NUL, the part index, and
+  // (final << 24) | (mission type & 0xFFFFFF).
+  static constexpr std::int32_t OUT_LOG_PART = 13;
+
+  // The facade keeps its view of the world for its whole life.
+  explicit CMissionLogs(std::unique_ptr<SimulationSystem::IMissionLogHost> host);
+  ~CMissionLogs();
 
   CMissionLogs(const CMissionLogs&) = delete;
   CMissionLogs& operator=(const CMissionLogs&) = delete;
 
-  void forgetObject(int gid) {}
-  SimulationSystem::CSimulationThread* getOwner() const { return m_pOwner; }
+  // Waypoints (AType 17) become tracks; every other event goes to the writers.
+  void logEvent(const SimulationSystem::SMissionEvent& event);
+  // Empties the previous mission's queues, parts and tracks, sets the log mode of the type and
+  // removes old binary logs, sparing the parts whose report has not arrived.
+  void newMission(std::int32_t missionType);
+  // Flushes the writers into the part files; a repeated index continues its text part and
+  // writes no binary part.
+  void newPart(std::int32_t index, const char* name, bool final);
+  // Index -1 fills every part still without a report.
+  void storePartReport(std::int32_t index, const std::string& text);
+  // Empty when the part is unknown or has no report yet.
+  std::string getPartReport(std::int32_t index) const;
+  // The binary part's path; empty for an index that is not listed.
+  std::string getPartFileName(std::int32_t index) const;
+  void forgetObject(std::int32_t id);
+  // Sets "wayPoints" of every "players" row whose "personageId" has a track.
+  void addWaypoints(std::string& text) const;
+  // Deletes the ".mlg" files of the binary log folder unless system\keep_binary_log is set.
+  void removeOldBinaryLogs(const std::vector<std::string>& spared = {});
+
+  // Mode 0 for types 0, 3, 701-703, 801-803 and 903; 2 for 1, 2 and 4; 1 otherwise.
+  static std::int32_t logModeOf(std::int32_t missionType);
+
+  SimulationSystem::CMTextLogger* getTextLogger() const { return m_pTextLogger.get(); }
+  SimulationSystem::CMBinLogger* getBinLogger() const { return m_pBinLogger.get(); }
+  const std::map<std::string, std::string>& getWaypointTracks() const { return m_Tracks; }
 
 private:
-  SimulationSystem::CSimulationThread* m_pOwner;
+  struct SPart
+  {
+    std::string m_sReport;
+    std::string m_sFileName;
+  };
+
+  void addWaypoint(const SimulationSystem::SMissionEvent& event);
+  std::vector<std::string> getUnreportedParts() const;
+
+  std::unique_ptr<SimulationSystem::IMissionLogHost> m_pHost;
+  std::unique_ptr<SimulationSystem::CMTextLogger> m_pTextLogger;
+  std::unique_ptr<SimulationSystem::CMBinLogger> m_pBinLogger;
+  std::map<std::int32_t, SPart> m_Parts;
+  // Personage id to track text.
+  std::map<std::string, std::string> m_Tracks;
 };

@@ -10,6 +10,7 @@
 #include "script/runtime/ExpressionMan.h"
 #include "simulation/LibraryCalls.h"
 #include "simulation/ParForJob.h"
+#include "simulation/WorldLogHost.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -87,7 +88,7 @@ bool CSimulationThread::startSimulation(SoundEngine::ISoundManager* soundManager
   if (!m_ViewEffects)
     m_ViewEffects = new CViewEffects(this);
   if (!m_MissionLogs)
-    m_MissionLogs = new CMissionLogs(this);
+    m_MissionLogs = new CMissionLogs(std::make_unique<CWorldLogHost>(this));
   m_Command.store(SCMD_IDLE, std::memory_order_release);
   // Everything the loop reads is set before the thread exists.
   m_StepLength = FRAME_STEP;

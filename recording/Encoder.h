@@ -1,0 +1,151 @@
+#pragma once
+// Lossless array coders over the bit coder: a difference coder for slowly changing values and
+// a run-length coder for repeating ones. Elements are 8, 16 or 32 bits wide; the selector U
+// picks the code parameter of the element count (unsigned long: 5, unsigned short: 4).
+#include "interfaces/common/Coder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+template <class T, class U>
+class CEncoder : public CCoder
+{
+public:
+  static_assert(std::is_unsigned_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4),
+                "elements are 8, 16 or 32 bits");
+  static constexpr int WIDTH = int(sizeof(T) * 8);
+  static constexpr int RUN_PARAMETER = 3;
+  static constexpr int MAX_RUN = 255;
+
+  virtual bool encode(const T* array, std::uint32_t count) { return true; }
+  virtual std::uint32_t decode(T* buffer, std::uint32_t maximum) { return 0; }
+  virtual std::uint32_t readCount() { return 0; }
+
+protected:
+  // Elements i.. equal to array[i]; a run stands for r + 1 further copies, r at most 255.
+  static std::uint32_t runEnd(const T* array, std::uint32_t i, std::uint32_t count)
+  {
+    std::uint32_t j = i + 1;
+    while (j < count && array[j] == array[i])
+      ++j;
+    return j;
+  }
+  // The run bit and length of the run starting at i; returns the next element to code.
+  std::uint32_t writeRun(const T* array, std::uint32_t i, std::uint32_t count)
+  {
+    std::uint32_t j = runEnd(array, i, count);
+    if (j - i == 1)
+    {
+      writeBit(false);
+      return i + 1;
+    }
+    std::uint32_t r = std::min<std::uint32_t>(j - i - 2, MAX_RUN);
+    writeBit(true);
+    write(r, RUN_PARAMETER);
+    return i + r + 2;
+  }
+  // Stores value at i and the copies its run bit announces, never at or past n; false when the
+  // coded bytes end first.
+  bool readRun(T* buffer, std::uint32_t& i, std::uint32_t n, T value)
+  {
+    buffer[i++] = value;
+    bool run = readBit();
+    if (isOverrun())
+      return false;
+    if (!run)
+      return true;
+    std::uint32_t r = 0;
+    if (!read(r, RUN_PARAMETER))
+      return false;
+    for (std::uint32_t copies = r + 1; copies > 0 && i < n; --copies)
+      buffer[i++] = value;
+    return true;
+  }
+};
+
+template <class T, class U>
+class CEncoderFELICS : public CEncoder<T, unsigned long>
+{
+  using Base = CEncoder<T, unsigned long>;
+
+public:
+  static constexpr int COUNT_PARAMETER = std::is_same_v<U, unsigned short> ? 4 : 5;
+  static constexpr int MAGNITUDE_PARAMETER = sizeof(T) == 1 ? 3 : sizeof(T) == 2 ? 4 : 5;
+
+  bool encode(const T* array, std::uint32_t count) override
+  {
+    this->write(count, COUNT_PARAMETER);
+    T previous = 0;
+    for (std::uint32_t i = 0; i < count;)
+    {
+      T value = array[i];
+      T up = T(value - previous);
+      T down = T(previous - value);
+      // A tie, v = p included, counts as up.
+      bool isDown = down < up;
+      this->writeBit(isDown);
+      if (!this->write(isDown ? down : up, MAGNITUDE_PARAMETER))
+        return false;
+      i = this->writeRun(array, i, count);
+      previous = value;
+    }
+    return true;
+  }
+
+  std::uint32_t decode(T* buffer, std::uint32_t maximum) override
+  {
+    std::uint32_t n = std::min(readCount(), maximum);
+    T previous = 0;
+    for (std::uint32_t i = 0; i < n;)
+    {
+      bool isDown = this->readBit();
+      std::uint32_t magnitude = 0;
+      if (!this->read(magnitude, MAGNITUDE_PARAMETER))
+        return 0;
+      previous = isDown ? T(previous - T(magnitude)) : T(previous + T(magnitude));
+      if (!this->readRun(buffer, i, n, previous))
+        return 0;
+    }
+    return n;
+  }
+
+  std::uint32_t readCount() override
+  {
+    std::uint32_t count = 0;
+    return this->read(count, COUNT_PARAMETER) ? count : 0;
+  }
+};
+
+template <class T>
+class CEncoderRLE : public CEncoder<T, unsigned long>
+{
+public:
+  static constexpr int COUNT_PARAMETER = 5;
+
+  bool encode(const T* array, std::uint32_t count) override
+  {
+    this->write(count, COUNT_PARAMETER);
+    for (std::uint32_t i = 0; i < count;)
+    {
+      this->writeValue(array[i], this->WIDTH);
+      i = this->writeRun(array, i, count);
+    }
+    return true;
+  }
+
+  std::uint32_t decode(T* buffer, std::uint32_t maximum) override
+  {
+    std::uint32_t count = 0;
+    if (!this->read(count, COUNT_PARAMETER))
+      return 0;
+    std::uint32_t n = std::min(count, maximum);
+    for (std::uint32_t i = 0; i < n;)
+    {
+      T value = T(this->readValue(this->WIDTH));
+      if (this->isOverrun() || !this->readRun(buffer, i, n, value))
+        return 0;
+    }
+    return n;
+  }
+};

@@ -1,0 +1,77 @@
+#include "simulation/WorldLogHost.h"
+
+#include "mission/GameMission.h"
+#include "objects/PhysicsBody.h"
+#include "simulation/SimulationThread.h"
+
+namespace SimulationSystem
+{
+bool CWorldLogHost::hasGameMission() const
+{
+  return m_pWorld->getMission() != nullptr;
+}
+
+// Placeholder: the calendar date and clock wait for the game mission's clock; the tick is its
+// update count.
+bool CWorldLogHost::getMissionStamp(SMissionStamp& stamp) const
+{
+  const CGameMission* mission = m_pWorld->getMission();
+  if (!mission)
+    return false;
+  stamp = SMissionStamp{};
+  stamp.m_iTick = std::int32_t(mission->getUpdateCount());
+  return true;
+}
+
+// Placeholder: country 0 until world objects carry their country.
+bool CWorldLogHost::findObject(std::int32_t id, SLogObjectState& state) const
+{
+  CGameObject* object = id == -1 ? nullptr : m_pWorld->getObject(id);
+  if (!object)
+    return false;
+  state = SLogObjectState{};
+  state.m_bTerrain = object == m_pWorld->getTerrainArrayObject();
+  if (CPhysicsBody* body = object->asPhysicsBody())
+  {
+    state.m_bBody = true;
+    state.m_iInfoFlags = body->getInfoFlags();
+    state.m_iParentId = body->getParentBody() ? body->getParentBody()->getId() : -1;
+  }
+  return true;
+}
+
+// Placeholder: mission-object names and static parts wait for the mission library; the
+// object's own name stands for both.
+void CWorldLogHost::describeObject(std::int32_t id, std::int32_t partKey, std::int16_t subKey,
+                                   SLogObjectNames& names) const
+{
+  CGameObject* object = m_pWorld->getObject(id);
+  if (!object)
+    return;
+  names.m_sType = object->getName();
+  names.m_sName = names.m_sType;
+  if (CPhysicsBody* body = object->asPhysicsBody())
+  {
+    Vec3d position = body->getWorldPosition();
+    for (int i = 0; i < 3; ++i)
+      names.m_Position[i] = position[i];
+  }
+}
+
+// Placeholder: coalitions wait for the mission library; without it every country is neutral.
+std::int32_t CWorldLogHost::getCountryCoalition(std::int32_t country) const
+{
+  return 0;
+}
+
+std::int32_t CWorldLogHost::getMissionType() const
+{
+  const CGameMission* mission = m_pWorld->getMission();
+  return mission && mission->getMissionType() > 0 ? mission->getMissionType() : 0;
+}
+
+void CWorldLogHost::postOutMessage(const SStructMessage& message)
+{
+  m_pWorld->sendOutMessage(message);
+}
+} // namespace SimulationSystem
