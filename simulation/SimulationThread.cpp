@@ -225,8 +225,8 @@ void CSimulationThread::processMessages()
 
 void CSimulationThread::handleInboxMessage(const SThreadBufferMessage& message)
 {
-  if (!handleNetworkMessage(message))
-    handleFrameMessage(message);
+  if (!handleNetworkMessage(message) && !handleFrameMessage(message))
+    handleLogMessage(message);
 }
 
 void CSimulationThread::startMission()

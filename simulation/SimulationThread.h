@@ -68,6 +68,7 @@ class CGridDB;
 class CContactCache;
 struct SObjectAttr;
 struct SMissionTime;
+struct SMissionEvent;
 
 // Values of the command word.
 enum
@@ -181,6 +182,14 @@ public:
   void setDifficulty(const SDifficultySettings& difficulty);
 
   void sendOutMessage(const SStructMessage& message) { PostOutMessage(message); }
+
+  // Mission event log (MissionLogCalls.cpp); nothing without the log facade.
+  void logMissionEvent(const SMissionEvent& event);
+  void beginMissionLogPart(std::int32_t index, const char* name, bool final);
+  void resetMissionLogs(std::int32_t missionType);
+  // Inbox 25: a log part's report (key-value text); answered by out-queue message 12 with the
+  // report stored for that part.
+  void acknowledgeLogPart(const std::string& text);
 
   // Hands one batch of bodies to the worker pool (simulation thread only).
   void updateBodiesInParallel(const CBodyList& bodies);
@@ -380,6 +389,8 @@ protected:
   bool handleFrameMessage(const SThreadBufferMessage& message);
   // Inbox 4 to 7 and 26 to 29; false for other ids.
   bool handleNetworkMessage(const SThreadBufferMessage& message);
+  // Inbox 25; false for other ids (MissionLogCalls.cpp).
+  bool handleLogMessage(const SThreadBufferMessage& message);
   // The local client's receive step; false without a connected client.
   bool receiveClient(float dt);
   void setNetMode(std::int32_t mode) { m_NetMode = mode; }

@@ -219,3 +219,15 @@ TEST_F(MissionLogParts, PartsAwaitingTheirReportOutliveTheNextMissionStart)
   logs.newMission(0);
   EXPECT_FALSE(fs::exists("Logs/waiting.mlg"));
 }
+
+TEST_F(MissionLogParts, BundledSettingsWriteBothLogsIntoTheirFolders)
+{
+  const char* source = std::getenv("KALVEX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(m_Store.Load((std::string(source) + "/data/startup.cfg").c_str()));
+  CMissionLogs& logs = make("");
+  ASSERT_NE(logs.getTextLogger(), nullptr);
+  logs.newPart(0, kPartName, false);
+  EXPECT_TRUE(fs::is_regular_file(std::string("Logs/") + kPartName + ".txt"));
+  EXPECT_TRUE(fs::is_regular_file(std::string("Logs/") + kPartName + ".mlg"));
+}
