@@ -39,7 +39,8 @@ void createFolder(const std::string& folder)
 bool hasMlgExtension(const std::filesystem::path& path)
 {
   std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return extension == ".mlg";
 }
 } // namespace

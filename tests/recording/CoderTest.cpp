@@ -84,14 +84,15 @@ TEST(Coder, BitsValuesAndCodesReadBackAndStopAtTheEnd)
 
 TEST(Coder, EmptyArrayCodesTheCountAlone)
 {
-  std::vector<std::uint8_t> bytes = encodeArray<CEncoderFELICS<std::uint8_t, unsigned long>>(std::vector<std::uint8_t>{});
+  using CByteCoder = CEncoderFELICS<std::uint8_t, unsigned long>;
+  std::vector<std::uint8_t> bytes = encodeArray<CByteCoder>(std::vector<std::uint8_t>{});
   CCoder reader;
   reader.open(bytes.data(), std::int32_t(bytes.size()));
   std::uint32_t count = 99;
   EXPECT_TRUE(reader.read(count, 5));
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(bytes.size(), 1u);
-  EXPECT_TRUE((decodeArray<CEncoderFELICS<std::uint8_t, unsigned long>, std::uint8_t>(bytes, 10).empty()));
+  EXPECT_TRUE((decodeArray<CByteCoder, std::uint8_t>(bytes, 10).empty()));
   std::vector<std::uint8_t> rle = encodeArray<CEncoderRLE<std::uint8_t>>(std::vector<std::uint8_t>{});
   EXPECT_TRUE((decodeArray<CEncoderRLE<std::uint8_t>, std::uint8_t>(rle, 10).empty()));
 }
@@ -188,8 +189,10 @@ void roundTripRandom(std::mt19937& random)
     for (std::size_t i = 0; i < values.size(); ++i)
       values[i] = (i > 0 && random() % 3 == 0) ? values[i - 1] : T(any(random));
     auto count = std::uint32_t(values.size());
-    EXPECT_EQ((decodeArray<CEncoderFELICS<T, unsigned long>, T>(encodeArray<CEncoderFELICS<T, unsigned long>>(values), count)), values);
-    EXPECT_EQ((decodeArray<CEncoderFELICS<T, unsigned short>, T>(encodeArray<CEncoderFELICS<T, unsigned short>>(values), count)), values);
+    using CLongCount = CEncoderFELICS<T, unsigned long>;
+    using CShortCount = CEncoderFELICS<T, unsigned short>;
+    EXPECT_EQ((decodeArray<CLongCount, T>(encodeArray<CLongCount>(values), count)), values);
+    EXPECT_EQ((decodeArray<CShortCount, T>(encodeArray<CShortCount>(values), count)), values);
     EXPECT_EQ((decodeArray<CEncoderRLE<T>, T>(encodeArray<CEncoderRLE<T>>(values), count)), values);
   }
 }

@@ -341,9 +341,8 @@ TEST_F(MissionLog, TextFieldsStayWithinTheirSize)
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(" CNTRS:" + std::string(1024, 'C') + " SETTS:111 "), std::string::npos);
   std::string bytes = binaryBytes();
-  EXPECT_NE(bytes.find(std::string("\x00\x04\x00\x00", 4) + std::string(1024, 'C') + std::string("\x03\x00\x00\x00", 4) +
-                       "111"),
-            std::string::npos);
+  std::string countries = std::string("\x00\x04\x00\x00", 4) + std::string(1024, 'C');
+  EXPECT_NE(bytes.find(countries + std::string("\x03\x00\x00\x00", 4) + "111"), std::string::npos);
 }
 
 TEST_F(MissionLog, ControlCharactersBecomeBlanksInTextOnly)

@@ -67,8 +67,9 @@ protected:
 
 TEST_F(MissionLogParts, LogModeOfMissionTypes)
 {
-  const std::pair<std::int32_t, std::int32_t> cases[] = {{903, 0}, {2, 2}, {5, 1},   {0, 0},   {3, 0},   {701, 0},
-                                                          {703, 0}, {801, 0}, {803, 0}, {1, 2}, {4, 2}, {704, 1}, {-1, 1}};
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{903, 0}, {2, 2},   {5, 1}, {0, 0}, {3, 0},
+                                                          {701, 0}, {703, 0}, {801, 0}, {803, 0}, {1, 2},
+                                                          {4, 2},   {704, 1}, {-1, 1}};
   for (auto [type, mode] : cases)
     EXPECT_EQ(CMissionLogs::logModeOf(type), mode) << type;
   CMissionLogs& logs = make("mission_text_log = 1\n");
