@@ -1,0 +1,87 @@
+// The log over a real world: bodies found by their ids, a player's gunner relevant through its
+// parent's flag, the mission's ticks and type in the lines and in message 13.
+#include "LogFiles.h"
+#include "interfaces/registry/CommonSettings.h"
+#include "mission/GameMission.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/PhysicsBody.h"
+#include "recording/MissionLogs.h"
+#include "simulation/SimulationThread.h"
+#include "simulation/WorldLogHost.h"
+
+#include <OpenThreads/ScopedLock>
+
+#include <gtest/gtest.h>
+
+using namespace SimulationSystem;
+
+namespace
+{
+class CLoggedBody : public CPhysicsBody
+{
+public:
+  CLoggedBody(std::int32_t gid, CSimulationThread* world, std::int32_t flags)
+    : CPhysicsBody(gid, 0, world, GOT_PLANE)
+  {
+    m_InfoFlags = flags;
+  }
+};
+} // namespace
+
+TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
+{
+  CLogFolder folder;
+  CCommonSettings store;
+  CCommonSettings* saved = g_pCommonSettings;
+  g_pCommonSettings = &store;
+  store.LoadFromText("[system]\nmission_text_log = 1\n");
+  CSimulationThread world(nullptr, false, true);
+  CCreator deleter;
+  CGameObjectFactory factory(&world, "LuaScripts/WorldObjects/");
+  CLoggedBody* plane = new CLoggedBody(1024 + 4, &world, 1);
+  CLoggedBody* gunner = new CLoggedBody(1024 + 5, &world, 0);
+  plane->setName("Yak-1");
+  gunner->setName("Gunner");
+  gunner->setParent(plane);
+  for (CGameObject* object : {static_cast<CGameObject*>(plane), static_cast<CGameObject*>(gunner)})
+  {
+    factory.registerObject(object, &deleter, "test", 0);
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
+    ASSERT_TRUE(world.addObject(object, true));
+  }
+  CGameMission mission;
+  mission.setMissionType(2);
+  {
+    CMissionLogs logs(std::make_unique<CWorldLogHost>(&world));
+    SMissionEvent takeoff;
+    takeoff.m_iAType = MLE_TAKEOFF;
+    takeoff.m_Place.m_iObject = gunner->getId();
+    logs.logEvent(takeoff);
+    EXPECT_EQ(logs.getBinLogger()->getQueuedCount(), 0u) << "nothing without a game mission";
+
+    world.setMission(&mission);
+    logs.newMission(0);
+    for (int i = 0; i < 3; ++i)
+      mission.update(0.02f);
+    logs.logEvent(takeoff);
+    logs.newPart(0, "part", true);
+    EXPECT_EQ(readLines("part.txt"),
+              (std::vector<std::string>{"T:0 AType:15 VER:17",
+                                        "T:3 AType:12 ID:1028 TYPE:Yak-1 COUNTRY:0 NAME:Yak-1 PID:-1 "
+                                        "POS(0.0000,0.0000,0.0000)",
+                                        "T:3 AType:12 ID:1029 TYPE:Gunner COUNTRY:0 NAME:Gunner PID:1028 "
+                                        "POS(0.0000,0.0000,0.0000)",
+                                        "T:3 AType:5 PID:1029 POS(0.0000, 0.0000, 0.0000)"}));
+    SStructMessageList messages;
+    world.PeekOutMessages(messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front().m_iType, 13);
+    EXPECT_EQ(messages.front().m_iParam2, (1 << 24) | 2);
+    CAsyncMessageQueue::freeMessages(messages);
+  }
+  world.setMission(nullptr);
+  gunner->setParent(nullptr);
+  world.setFactory(nullptr);
+  g_pCommonSettings = saved;
+}
