@@ -6,6 +6,8 @@
 #include "recording/MissionLogHost.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
