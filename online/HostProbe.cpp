@@ -118,7 +118,7 @@ std::uint32_t resolveHostAddress(const std::string& host)
     return address;
   }
   in_addr parsed{};
-  return ::inet_aton(host.c_str(), &parsed) ? parsed.s_addr : 0;
+  return ::inet_pton(AF_INET, host.c_str(), &parsed) == 1 ? parsed.s_addr : 0;
 }
 
 std::uint16_t internetChecksum(const std::uint8_t* bytes, std::size_t count)
