@@ -1,7 +1,12 @@
 """Loads libkalvex_codec.so as another program would and checks it against Python's own pow."""
 import base64
 import ctypes
+import shutil
+import subprocess
 import sys
+
+EXPORTS = {"cGenKeyPair", "cGetEncodedSize", "cRSAEncodeText", "cRSADecodeText", "cSimpleEncode",
+           "cSimpleDecode"}
 
 
 def limbs_to_int(digits):
@@ -17,6 +22,11 @@ def key_numbers(key):
 
 
 def main():
+    if shutil.which("nm"):
+        listing = subprocess.run(["nm", "-D", "--defined-only", sys.argv[1]], check=True,
+                                 capture_output=True, text=True).stdout
+        names = {line.split()[-1] for line in listing.splitlines() if line.split()[1:2] == ["T"]}
+        assert names == EXPORTS, names
     lib = ctypes.CDLL(sys.argv[1])
     key1 = ctypes.create_string_buffer(80)
     key2 = ctypes.create_string_buffer(80)
