@@ -159,6 +159,8 @@ void CHostPinger::setTimeout(long seconds, long microseconds)
 
 int CHostPinger::echoIcmp()
 {
+  if (m_uAddress == 0)
+    return finish(-1, 0, 0); // the system would take 0.0.0.0 for this host
   bool raw = false;
   int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
   if (fd < 0)
@@ -230,7 +232,8 @@ int CHostPinger::echoRaw()
 
 int CHostPinger::finish(int socket, std::uint32_t sum, int replies)
 {
-  ::close(socket);
+  if (socket >= 0)
+    ::close(socket);
   m_uAverage = replies ? sum / std::uint32_t(replies) : 0;
   m_iReplies = replies;
   return replies;

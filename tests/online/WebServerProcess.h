@@ -12,8 +12,10 @@
 class CWebServerProcess
 {
 public:
-  // `scheme` "https" or "http"; `bodyKey` eight hexadecimal digits.
-  CWebServerProcess(const std::string& scheme, const std::string& bodyKey)
+  // `scheme` "https" or "http"; `bodyKey` eight hexadecimal digits; with a codec library and a
+  // key text it encodes its login answers as the web service does.
+  CWebServerProcess(const std::string& scheme, const std::string& bodyKey, const std::string& codec = "",
+                    const std::string& answerKey = "")
   {
     char folder[] = "/tmp/kalvex_web_XXXXXX";
     if (!::mkdtemp(folder))
@@ -30,8 +32,9 @@ public:
       ::dup2(output[1], 1);
       ::close(input[1]);
       ::close(output[0]);
-      ::execl(KALVEX_PYTHON, KALVEX_PYTHON, script.c_str(), folder, scheme.c_str(), bodyKey.c_str(),
-              static_cast<char*>(nullptr));
+      const char* extra = codec.empty() ? nullptr : codec.c_str();
+      ::execl(KALVEX_PYTHON, KALVEX_PYTHON, script.c_str(), folder, scheme.c_str(), bodyKey.c_str(), extra,
+              answerKey.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(input[0]);

@@ -1,9 +1,16 @@
 """A web front end stand-in for the client tests, on 127.0.0.1 only.
 
-Usage: web_server.py <folder> <scheme> <body key hex>. With https it makes a test CA, a server
-certificate for 127.0.0.1 signed by it and an unrelated CA in <folder> (ca.pem, other-ca.pem).
-Prints "PORT <n>" when it listens; ends when its standard input closes.
+Usage: web_server.py <folder> <scheme> <body key hex> [<codec library> <answer key>]. With https it
+makes a test CA, a server certificate for 127.0.0.1 signed by it and an unrelated CA in <folder>
+(ca.pem, other-ca.pem). Prints "PORT <n>" when it listens; ends when its standard input closes.
+
+Web-service actions: MASTER/GETPROXYLIST answers <folder>/proxylist.txt ("{port}" replaced);
+MASTER/LOGIN answers <folder>/login.txt encoded with the codec library; a body key "answer" is
+answered as it stands, "fail" gets status 500; anything else gets STATUS=1 with the action, the
+body in hexadecimal and the inflated log in hexadecimal.
 """
+import ctypes
+import urllib.parse
 import base64
 import email.parser
 import http.server
@@ -96,6 +103,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         fields = dict(parts)
         action = fields.get("ACTIONNAME", b"").decode()
         base = "%s://127.0.0.1:%d" % (self.server.scheme, self.server.server_address[1])
+        if action.startswith(("MASTER/", "DATA/", "ONLINE/", "SCG/")):
+            return self.web_service(action, fields)
         if action == "SHORT":
             return self.answer(200, b"abc")
         if action == "EMPTY":
@@ -124,12 +133,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(200, self.encode("\n".join(lines)))
 
 
+    def web_service(self, action, fields):
+        body = b""
+        if "ACTIONBODY" in fields:
+            body = unscramble(base64.b64decode(fields["ACTIONBODY"]), self.server.body_key).rstrip(b"\0")
+        values = dict(urllib.parse.parse_qsl(body.decode(), keep_blank_values=True))
+        folder = self.server.folder
+        if action == "MASTER/GETPROXYLIST":
+            with open(os.path.join(folder, "proxylist.txt")) as listing:
+                text = listing.read().replace("{port}", str(self.server.server_address[1]))
+            return self.answer(200, self.encode(text))
+        if "fail" in values:
+            return self.answer(500, self.encode("STATUS=0"))
+        if action == "MASTER/LOGIN" and self.server.codec:
+            with open(os.path.join(folder, "login.txt")) as login:
+                text = login.read().strip().encode()
+            out = ctypes.create_string_buffer(self.server.codec.cGetEncodedSize(self.server.answer_key, text))
+            self.server.codec.cSimpleEncode(self.server.answer_key, text, out, len(out))
+            return self.answer(200, self.encode(out.value.decode()))
+        if "answer" in values:
+            return self.answer(200, self.encode(values["answer"]))
+        text = "STATUS=1&action=%s&bodyhex=%s" % (urllib.parse.quote(action, safe=""), body.hex())
+        if fields.get("MISSIONLOG"):
+            text += "&loghex=" + zlib.decompress(base64.b64decode(fields["MISSIONLOG"])).hex()
+        self.answer(200, self.encode(text))
+
+
 def main():
     folder, scheme, key = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3])
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.scheme = scheme
     server.body_key = key
+    server.folder = folder
+    server.codec = ctypes.CDLL(sys.argv[4]) if len(sys.argv) > 5 else None
+    server.answer_key = sys.argv[5].encode() if len(sys.argv) > 5 else b""
     if scheme == "https":
         make_certificates(folder)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
