@@ -162,7 +162,7 @@ TEST_F(WebServiceClientTest, PostsTheActionOverVerifiedTls)
   std::ofstream(logPath, std::ios::binary) << log;
 
   std::string output;
-  auto reply = quietRequest(*client, {"MASTER/SENDSTAT", "login=pilot\nsessionId=7", logPath}, &output);
+  auto reply = quietRequest(*client, {"ECHO/SENDSTAT", "login=pilot\nsessionId=7", logPath}, &output);
   ASSERT_TRUE(reply);
   EXPECT_STREQ(reply->m_pTag, "REPLY");
   EXPECT_EQ(client->responseCode(), 200);
@@ -177,7 +177,7 @@ TEST_F(WebServiceClientTest, PostsTheActionOverVerifiedTls)
   EXPECT_EQ(answer["log"], hexOf(log));
   EXPECT_EQ(output.find("pilot"), std::string::npos);
 
-  reply = quietRequest(*client, {"MASTER/KEEPALIVE", std::nullopt, std::nullopt});
+  reply = quietRequest(*client, {"ECHO/KEEPALIVE", std::nullopt, std::nullopt});
   ASSERT_TRUE(reply && reply->m_sText);
   EXPECT_EQ(fields(*reply->m_sText)["parts"], "ACTIONNAME");
 }
