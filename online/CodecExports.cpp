@@ -36,6 +36,26 @@ const std::uint8_t* bytesOf(const char* text)
   return reinterpret_cast<const std::uint8_t*>(text);
 }
 
+using SizeFunction = std::size_t (*)(const SRsaKey&, std::size_t);
+using EncodeFunction = std::size_t (*)(const SRsaKey&, const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t);
+
+// Encodes the text with its zero byte and writes the base64 of it, cut to the buffer.
+int encodeText(const char* key, const char* text, char* out, int outSize, SizeFunction size, EncodeFunction encode)
+{
+  SRsaKey parsed;
+  if (!out || outSize < 1)
+    return 0;
+  out[0] = '\0';
+  if (!key || !text || !keyFromText(key, parsed))
+    return 0;
+  std::size_t count = std::strlen(text) + 1;
+  std::vector<std::uint8_t> encoded(size(parsed, count));
+  std::size_t written = encode(parsed, bytesOf(text), count, encoded.data(), encoded.size());
+  if (written == 0)
+    return 0;
+  return copyCut(base64Encode(encoded.data(), written), out, outSize);
+}
+
 } // namespace
 
 extern "C"
@@ -66,18 +86,7 @@ int cGetEncodedSize(const char* key, const char* text)
 
 int cRSAEncodeText(const char* key, const char* text, char* out, int outSize)
 {
-  SRsaKey parsed;
-  if (!out || outSize < 1)
-    return 0;
-  out[0] = '\0';
-  if (!key || !text || !keyFromText(key, parsed))
-    return 0;
-  std::size_t count = std::strlen(text) + 1;
-  std::vector<std::uint8_t> encrypted(rsaOutputSize(parsed, count));
-  std::size_t written = rsaEncrypt(parsed, bytesOf(text), count, encrypted.data(), encrypted.size());
-  if (written == 0)
-    return 0;
-  return copyCut(base64Encode(encrypted.data(), written), out, outSize);
+  return encodeText(key, text, out, outSize, rsaOutputSize, rsaEncrypt);
 }
 
 int cRSADecodeText(const char* key, const char* text, char* out, int outSize)
@@ -95,18 +104,7 @@ int cRSADecodeText(const char* key, const char* text, char* out, int outSize)
 
 int cSimpleEncode(const char* key, const char* text, char* out, int outSize)
 {
-  SRsaKey parsed;
-  if (!out || outSize < 1)
-    return 0;
-  out[0] = '\0';
-  if (!key || !text || !keyFromText(key, parsed))
-    return 0;
-  std::size_t count = std::strlen(text) + 1;
-  std::vector<std::uint8_t> encoded(simpleEncodedSize(parsed, count));
-  std::size_t written = simpleEncrypt(parsed, bytesOf(text), count, encoded.data(), encoded.size());
-  if (written == 0)
-    return 0;
-  return copyCut(base64Encode(encoded.data(), written), out, outSize);
+  return encodeText(key, text, out, outSize, simpleEncodedSize, simpleEncrypt);
 }
 
 int cSimpleDecode(const char* key, const char* text, char* out, int outSize)
