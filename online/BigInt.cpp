@@ -90,14 +90,16 @@ void subtractUnsigned(Limbs& a, const Limbs& b) // same width, a >= b
   }
 }
 
-// Binary long division of unsigned magnitudes of one width.
+// Binary long division of unsigned magnitudes of one width. The running remainder stays below
+// twice the divisor, so it is kept only one limb wider than the divisor's value.
 void divideUnsigned(const Limbs& a, const Limbs& b, Limbs& quotient, Limbs& remainder)
 {
   std::size_t width = a.size();
+  std::size_t span = std::size_t(bitLength(b) + 15) / 16 + 1;
   quotient.assign(width, 0);
-  Limbs rest(width + 1, 0);
-  Limbs divisor = b;
-  divisor.push_back(0);
+  Limbs rest(span, 0);
+  Limbs divisor(b.begin(), b.begin() + std::ptrdiff_t(std::min(span, b.size())));
+  divisor.resize(span, 0);
   for (int bit = bitLength(a) - 1; bit >= 0; --bit)
   {
     std::uint16_t carry = (a[std::size_t(bit / 16)] >> (bit % 16)) & 1;
@@ -113,7 +115,7 @@ void divideUnsigned(const Limbs& a, const Limbs& b, Limbs& quotient, Limbs& rema
       quotient[std::size_t(bit / 16)] |= std::uint16_t(1u << (bit % 16));
     }
   }
-  rest.pop_back();
+  rest.resize(width, 0);
   remainder = std::move(rest);
 }
 

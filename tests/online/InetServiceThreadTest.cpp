@@ -411,3 +411,36 @@ TEST_F(OnlineServiceTest, PreconnectFillsTheRegisteredRecord)
   serve(57, payload);
   EXPECT_FALSE(other.done.load());
 }
+
+TEST(InetServiceThreadTest, WaitingRequestsAreServedBeforeARestartOrAStop)
+{
+  SService service;
+  CInetServiceThread& thread = service.m_Thread;
+  for (int i = 0; i < 3; ++i)
+    post(thread, 7, "crc=" + std::to_string(i));
+  thread.startService(0);
+  EXPECT_EQ(thread.state(), 1);
+  EXPECT_EQ(thread.mode(), 1); // no host: offline whatever the owner asks
+  auto results = collect(thread, 3);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(answerOf(results[2]).getInt("crc"), 2);
+
+  post(thread, 0, "login=pilot&stId=1");
+  post(thread, 7, "crc=7");
+  EXPECT_TRUE(thread.stopService());
+  EXPECT_FALSE(thread.isStarted());
+  EXPECT_EQ(thread.state(), 2);
+  thread.peekResults(&results);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[1].m_iRequest, 6);
+  EXPECT_TRUE(thread.isEmpty());
+  EXPECT_TRUE(thread.stopService()); // a second stop finds nothing to do
+
+  // initService starts it again.
+  thread.initService();
+  thread.startService(2);
+  post(thread, 7, "crc=8");
+  results = collect(thread, 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(answerOf(results[0]).getInt("crc"), 8);
+}
