@@ -2,7 +2,7 @@
 // web-service action and one result record.
 #include "interfaces/common/UVarValues.h"
 #include "online/InetServiceThread.h"
-#include "online/QavProxy.h"
+#include "online/BaseQavProxy.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "online/InetServiceThread.h"
 
-#include "online/QavProxy.h"
+#include "online/BaseQavProxy.h"
 #include "base/Thread.h"
 #include "platform/WinTime.h"
 

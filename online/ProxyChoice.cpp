@@ -3,7 +3,7 @@
 #include "interfaces/common/UVarValues.h"
 #include "online/HostProbe.h"
 #include "online/InetServiceThread.h"
-#include "online/QavProxy.h"
+#include "online/BaseQavProxy.h"
 
 #include <algorithm>
 

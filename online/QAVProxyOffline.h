@@ -1,7 +1,7 @@
 #pragma once
 // The proxy that answers on the local machine: career actions through the career library, mission
 // statistics through the offline log parser, and local answers to a few master actions.
-#include "online/QavProxy.h"
+#include "online/BaseQavProxy.h"
 
 namespace NetConsoleSpace
 {

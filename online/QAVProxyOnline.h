@@ -1,7 +1,7 @@
 #pragma once
 // A proxy on one host of the web front end, over its own HTTP or HTTPS client.
 #include "online/HostProbe.h"
-#include "online/QavProxy.h"
+#include "online/BaseQavProxy.h"
 
 #include <memory>
 

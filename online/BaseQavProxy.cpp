@@ -1,4 +1,4 @@
-#include "online/QavProxy.h"
+#include "online/BaseQavProxy.h"
 
 #include "online/CodecExports.h"
 #include "online/QAVProxyOffline.h"
