@@ -444,3 +444,25 @@ TEST(InetServiceThreadTest, WaitingRequestsAreServedBeforeARestartOrAStop)
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(answerOf(results[0]).getInt("crc"), 8);
 }
+
+TEST_F(OnlineServiceTest, ChoosesAmongCandidates)
+{
+  // An unreachable candidate is passed over for the next one.
+  CWorkFolder::write(s_pServer->file("proxylist.txt"),
+                     "127.0.0.1:" + std::to_string(closedPort()) + ";X\n127.0.0.1:{port};A");
+  SInetResult result = serve(7, "crc=1");
+  EXPECT_EQ(result.m_iResult, MIS_REQUEST_SUCCESS);
+  EXPECT_EQ(answerOf(result).getText("action"), "DATA/CHECKMISSIONCRC");
+
+  // server_debug names the one host to use: none matches.
+  m_pService.reset();
+  m_pService = std::make_unique<SService>("\\iservice\\proxy_name = \"127.0.0.1:" + s_pServer->portText() +
+                                          "\"\n\\iservice\\ca_file = \"" + s_pServer->file("ca.pem") +
+                                          "\"\n\\iservice\\body_key = \"" + BODY_KEY_TEXT +
+                                          "\"\n\\iservice\\server_debug = \"nomatch\"\n");
+  post(thread(), 7, "crc=2");
+  auto results = collect(thread(), 2);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].m_iRequest, 0);
+  EXPECT_EQ(results[1].m_iCode, INET_CODE_NO_PROXY);
+}
