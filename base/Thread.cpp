@@ -41,6 +41,8 @@ int CThread::stopRun()
 void CThread::run()
 {
   m_bRunning.store(true, std::memory_order_release);
+  if (m_pName)
+    SetCurrentThreadName(m_pName);
   onBeginRun();
   while (!m_bStop.load(std::memory_order_acquire))
   {

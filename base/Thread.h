@@ -7,7 +7,8 @@
 class CThread : public OpenThreads::Thread
 {
 public:
-  CThread() = default;
+  // name: what `top -H` and a debugger show for the thread (Linux keeps 15 characters).
+  explicit CThread(const char* name = nullptr) : m_pName(name) {}
   // Derived classes must stop the loop in their own destructor: by the time this one runs,
   // their update() can no longer be called safely.
   ~CThread() override;
@@ -34,6 +35,7 @@ protected:
 private:
   int finishLoop();
 
+  const char* m_pName;
   std::atomic<bool> m_bRunning{false};
   std::atomic<bool> m_bStop{true};
   // An OS thread was started and not joined yet (OpenThreads forgets it once the body returns).

@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT and SIGTERM as the window's exit command. The handler only sets a flag and writes a
+// SIGINT, SIGTERM and SIGHUP as the window's exit command. The handler only sets a flag and writes a
 // byte to a pipe; the dialog loop polls the pipe and acts on the flag on its own thread.
 
 // Installs the handlers (once per process); false when the pipe or a handler failed.

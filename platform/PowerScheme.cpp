@@ -6,7 +6,6 @@ namespace
 {
 std::mutex g_PowerLock;
 std::vector<std::string> g_PowerTrace;
-std::function<void(const std::string&)> g_PowerLog;
 
 void trace(std::string call)
 {
@@ -32,13 +31,6 @@ BOOL EnumPwrSchemes(PowerSchemeEnumProc, void*)
 BOOL SetActivePwrScheme(UINT index)
 {
   trace("SetActivePwrScheme " + std::to_string(index));
-  std::function<void(const std::string&)> log;
-  {
-    std::lock_guard lock(g_PowerLock);
-    log = g_PowerLog;
-  }
-  if (log)
-    log("NOTICE: No power schemes on this system, power settings left unchanged.");
   return FALSE;
 }
 
@@ -64,10 +56,4 @@ void clearPowerSchemeTrace()
 {
   std::lock_guard lock(g_PowerLock);
   g_PowerTrace.clear();
-}
-
-void setPowerSchemeLog(std::function<void(const std::string& line)> log)
-{
-  std::lock_guard lock(g_PowerLock);
-  g_PowerLog = std::move(log);
 }

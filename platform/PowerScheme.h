@@ -1,10 +1,9 @@
 #pragma once
 // Power schemes of the Windows power management in POSIX terms: a Linux server has none, so
-// the enumeration finds no scheme, activation changes nothing, and the newer functions are not
-// found by name. Every call is traced in order so tests can check the sequence.
+// the enumeration finds no scheme, activation quietly changes nothing, and the newer functions
+// are not found by name. Every call is traced in order so tests can check the sequence.
 #include "platform/WinTypes.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,5 +47,3 @@ PowerSetActiveSchemeFn findPowerSetActiveScheme();
 // "SetActivePwrScheme 3", "PowerGetActiveScheme?", "PowerSetActiveScheme?").
 std::vector<std::string> powerSchemeTrace();
 void clearPowerSchemeTrace();
-// Where activation reports that nothing changed; empty: nowhere.
-void setPowerSchemeLog(std::function<void(const std::string& line)> log);

@@ -8,7 +8,7 @@
 namespace
 {
 std::mutex g_commandLineLock;
-std::string g_commandLine;
+std::vector<std::string> g_commandLine;
 } // namespace
 
 std::string ToNativePath(std::string path)
@@ -42,18 +42,14 @@ std::string GetExecutablePath()
 
 void SetCommandLineArgs(int argc, char** argv)
 {
-  std::string text;
+  std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
-  {
-    if (i > 1)
-      text += ' ';
-    text += argv[i];
-  }
+    args.emplace_back(argv[i]);
   std::lock_guard lock(g_commandLineLock);
-  g_commandLine = std::move(text);
+  g_commandLine = std::move(args);
 }
 
-std::string GetCommandLineText()
+std::vector<std::string> GetCommandLineArgs()
 {
   std::lock_guard lock(g_commandLineLock);
   return g_commandLine;

@@ -193,6 +193,7 @@ private:
 
   static void workerLoop(SThreadDesc& worker)
   {
+    SetCurrentThreadName("PhysicsWorker");
     if (worker.m_iProcessor != -1)
       SetThreadIdealProcessor(nullptr, DWORD(worker.m_iProcessor));
     for (;;)

@@ -43,7 +43,8 @@ void debugOutput(const char* format, const std::string& address, int port)
 } // namespace
 
 CRemoteConsole::CRemoteConsole(TTickClock clock)
-  : CThreadBuffer(INBOX_SIZE)
+  : CThread("RemoteConsole")
+  , CThreadBuffer(INBOX_SIZE)
   , m_Clock(std::move(clock))
 {
 }
@@ -69,15 +70,18 @@ bool CRemoteConsole::startService(const char* address, int port)
 {
   if (m_pManager)
     return true;
+  m_sStartError.clear();
   m_pManager = std::make_unique<CFWWinSocketMan>(m_Clock);
   if (!m_pManager->start())
   {
+    m_sStartError = "the socket threads did not start";
     m_pManager.reset();
     return false;
   }
   CBaseSocket* socket = m_pManager->createSocket();
   if (!socket->open(port, SOCKET_TYPE_STREAM, address) || !socket->listen(LISTEN_BACKLOG))
   {
+    m_sStartError = socket->getError();
     socket->close();
     m_pManager->destroySocket(socket);
     // No manager is kept either, so that a later start tries again.

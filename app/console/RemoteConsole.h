@@ -99,6 +99,8 @@ public:
   void stopService();
   // The port listened on, 0 without a service.
   int getListenPort() const;
+  // Why the last startService failed; empty after a good start.
+  const std::string& getStartError() const { return m_sStartError; }
 
   // One pass of the console's thread.
   bool update() override;
@@ -145,6 +147,7 @@ private:
   std::vector<SConsoleConnection> m_Connections;
   std::unique_ptr<CSocketMan> m_pManager;
   CBaseSocket* m_pListener = nullptr;
+  std::string m_sStartError;
   std::vector<SConsolePlayer> m_Players;
   // Address -> tick of its last failed "auth".
   std::map<std::string, std::uint32_t> m_FailedAuth;

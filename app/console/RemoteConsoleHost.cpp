@@ -2,6 +2,7 @@
 
 #include "app/settings/CommonRecord.h"
 #include "app/console/RemoteConsole.h"
+#include "interfaces/common/CfgReader.h"
 
 #include <cstdio>
 
@@ -13,6 +14,8 @@ SRemoteConsoleSettings readRemoteConsoleSettings(const CFGREADER* sds)
   settings.m_iStart = getIntSetting(sds, "RconStart", SettingsKeys::kRconStart, SettingsKeys::kRconStartDefault);
   settings.m_sAddress = getStringSetting(sds, "RconIP", SettingsKeys::kRconIp, SettingsKeys::kRconIpDefault);
   settings.m_iPort = getIntSetting(sds, "RconPort", SettingsKeys::kRconPort, SettingsKeys::kRconPortDefault);
+  if (!sds || !sds->GetVar("RconPort", 1))
+    settings.m_sPortKey = SettingsKeys::kRconPort;
   settings.m_sLogin =
     getStringSetting(sds, "RconLogin", SettingsKeys::kAccountLogin, SettingsKeys::kAccountLoginDefault);
   settings.m_sPassword =
@@ -31,10 +34,10 @@ CRemoteConsoleHost::~CRemoteConsoleHost()
   stop();
 }
 
-void CRemoteConsoleHost::log(const char* format, const std::string& address, int port)
+void CRemoteConsoleHost::log(const char* format, const std::string& address, int port, const std::string& reason)
 {
-  char text[512];
-  std::snprintf(text, sizeof(text), format, address.c_str(), port);
+  char text[768];
+  std::snprintf(text, sizeof(text), format, address.c_str(), port, reason.c_str());
   if (m_Log)
     m_Log(text);
 }
@@ -43,6 +46,13 @@ EConsoleStart CRemoteConsoleHost::startFromSettings(const SRemoteConsoleSettings
 {
   if (settings.m_iStart == 0)
     return RCSTART_DISABLED;
+  if (settings.m_iPort < 0 || settings.m_iPort > 65535)
+  {
+    if (m_Log)
+      m_Log("!!! ERROR: Remote Console not started: " + settings.m_sPortKey + " = " +
+            std::to_string(settings.m_iPort) + " is not a port (1..65535, or 0 for a free one)");
+    return RCSTART_FAILED;
+  }
   return startRemoteConsole(settings.m_sAddress, settings.m_sLogin, settings.m_sPassword, settings.m_iPort);
 }
 
@@ -64,13 +74,19 @@ EConsoleStart CRemoteConsoleHost::startRemoteConsole(const std::string& address,
   auto console = std::make_unique<CRemoteConsole>(m_Clock);
   // The credentials are in place before the first connection can arrive.
   console->setCredentials(login, password);
-  if (!console->startService(address.c_str(), port) || !console->startRun())
+  if (!console->startService(address.c_str(), port))
   {
-    log("Failed to start Remote Console service on %s port %d\n", address, port);
+    log("Failed to start Remote Console service on %s port %d: %s\n", address, port, console->getStartError());
+    return RCSTART_FAILED;
+  }
+  if (!console->startRun())
+  {
+    log("Failed to start Remote Console service on %s port %d: %s\n", address, port, "its thread did not start");
     return RCSTART_FAILED;
   }
   m_pConsole = std::move(console);
-  log("Remote Console service started on %s port %d\n", address, port);
+  // Port 0 asks the system for a free port: the line names the one bound.
+  log("Remote Console service started on %s port %d\n", address, m_pConsole->getListenPort());
   m_sAddress = address;
   m_sLogin = login;
   m_sPassword = password;

@@ -17,7 +17,8 @@ struct SRemoteConsoleSettings
 {
   int m_iStart = 0; // "RconStart" / system\rcon_start
   std::string m_sAddress = "127.0.0.1"; // "RconIP" / system\rcon_ip
-  int m_iPort = 8991; // "RconPort" / system\rcon_port
+  int m_iPort = 8991; // "RconPort" / system\rcon_port; 0: a free port the system picks
+  std::string m_sPortKey = "RconPort"; // where m_iPort came from, for the operator
   std::string m_sLogin; // "RconLogin" / account\login
   std::string m_sPassword; // "RconPassword" / account\password
 };
@@ -53,7 +54,7 @@ public:
   CRemoteConsole* console() const { return m_pConsole.get(); }
 
 private:
-  void log(const char* format, const std::string& address, int port);
+  void log(const char* format, const std::string& address, int port, const std::string& reason = {});
 
   TLog m_Log;
   TTickClock m_Clock;

@@ -4,7 +4,7 @@
 #include "platform/Process.h"
 
 CDedicated::CDedicated()
-  : CThreadBuffer(INBOX_SIZE), m_sWorkingFolder(GetCurrentFolder())
+  : CThread("Controller"), CThreadBuffer(INBOX_SIZE), m_sWorkingFolder(GetCurrentFolder())
 {
 }
 

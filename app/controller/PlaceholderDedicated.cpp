@@ -18,6 +18,13 @@ bool CPlaceholderDedicated::init(const CFGREADER* reader)
   return CDedicated::init(reader);
 }
 
+void CPlaceholderDedicated::uninit()
+{
+  CDedicated::uninit();
+  static const char BANNER[] = "=====\tServer uninit\t=====\n\n";
+  PostOutMessage(0, BANNER, std::int32_t(sizeof(BANNER)));
+}
+
 bool CPlaceholderDedicated::update()
 {
   CDedicated::update();

@@ -17,6 +17,8 @@ public:
   void setStockMissions(const TStockMissionMap* missions) { m_pStockMissions = missions; }
   // Records the SDS file name, posts a log line to the out-queue and starts the (idle) thread.
   bool init(const CFGREADER* reader) override;
+  // Stops the thread and logs the end banner, as the controller's uninit does.
+  void uninit() override;
 
   int getMode() const { return m_iMode; }
   const std::string& getSDSPath() const { return m_sSDSPath; }

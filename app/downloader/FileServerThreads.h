@@ -8,6 +8,7 @@ class nr_ServerSocket;
 class nr_AcceptThread : public CThread
 {
 public:
+  nr_AcceptThread() : CThread("DownloadAccept") {}
   ~nr_AcceptThread() override;
   void attach(nr_FileServer* server, nr_ServerSocket* socket);
 
@@ -22,6 +23,7 @@ private:
 class nr_WorkerThread : public CThread
 {
 public:
+  nr_WorkerThread() : CThread("DownloadWorker") {}
   ~nr_WorkerThread() override;
   void attach(nr_FileServer* server);
 

@@ -170,6 +170,12 @@ int CBaseSocket::getPort() const
   return m_iPort;
 }
 
+std::string CBaseSocket::getError() const
+{
+  std::lock_guard lock(m_pManager->socketLock());
+  return m_sError;
+}
+
 std::size_t CBaseSocket::getInputSize() const
 {
   std::lock_guard lock(m_BufferLock);

@@ -93,6 +93,8 @@ public:
   // Peer address text and port (accepted sockets) or the bound ones; read under the socket lock.
   std::string getAddress() const;
   int getPort() const;
+  // Why the last open, bind or listen failed ("bind: Address already in use"); empty when none did.
+  std::string getError() const;
   std::size_t getInputSize() const;
   std::size_t getOutputSize() const;
   CSocketMan* getManager() const { return m_pManager; }
@@ -114,6 +116,7 @@ protected:
   std::vector<CBaseSocket*> m_Children;
   std::string m_sAddress;
   int m_iPort = 0;
+  std::string m_sError; // under the socket lock
   mutable std::mutex m_BufferLock;
   std::vector<std::uint8_t> m_Input;
   std::vector<std::uint8_t> m_Output;

@@ -8,7 +8,8 @@
 namespace NetConsoleSpace
 {
 CServersThread::CServersThread(CSocketMan* manager)
-  : m_pManager(manager)
+  : CThread("RconAccept")
+  , m_pManager(manager)
 {
 }
 
@@ -64,7 +65,6 @@ bool CServersThread::update()
 bool CServersThread::onBeginRun()
 {
   setSchedulePriority(OpenThreads::Thread::THREAD_PRIORITY_MIN);
-  setThreadName(0, "RconAccept");
   std::lock_guard lock(m_Lock);
   if (!m_pSpare)
     m_pSpare = m_pManager->createSocket();

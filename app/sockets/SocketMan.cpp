@@ -8,7 +8,10 @@
 
 namespace NetConsoleSpace
 {
-CSocketMan::CSocketMan() = default;
+CSocketMan::CSocketMan()
+  : CThread("RconSockets")
+{
+}
 
 CSocketMan::~CSocketMan()
 {

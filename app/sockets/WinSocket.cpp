@@ -22,12 +22,23 @@ bool isTransient(int error)
   return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == EINPROGRESS;
 }
 
-bool makeAddress(const char* address, int port, sockaddr_in& out)
+// Empty when address and port make an IPv4 socket address, else why not.
+std::string makeAddress(const char* address, int port, sockaddr_in& out)
 {
   std::memset(&out, 0, sizeof(out));
   out.sin_family = AF_INET;
+  // A port that does not fit 16 bits would silently become another one.
+  if (port < 0 || port > 65535)
+    return "port " + std::to_string(port) + " is outside 0..65535";
   out.sin_port = htons(std::uint16_t(port));
-  return address && inet_pton(AF_INET, address, &out.sin_addr) == 1;
+  if (!address || inet_pton(AF_INET, address, &out.sin_addr) != 1)
+    return std::string("'") + (address ? address : "") + "' is not an IPv4 address";
+  return {};
+}
+
+std::string callError(const char* call)
+{
+  return std::string(call) + ": " + std::strerror(errno);
 }
 } // namespace
 
@@ -51,7 +62,11 @@ bool CWinSocket::open(int port, int type, const char* address)
   m_iHandle = ::socket(AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC,
                        stream ? IPPROTO_TCP : 0);
   if (m_iHandle < 0)
+  {
+    m_sError = callError("socket");
     return false;
+  }
+  m_sError.clear();
   CBaseSocket::open(port, type, address);
   // A failed bind shows when the socket is made to listen.
   if (address)
@@ -89,7 +104,10 @@ bool CWinSocket::bind(int port, const char* address)
   CBaseSocket::bind(port, address);
   m_bBindFailed = true;
   sockaddr_in where{};
-  if (m_iHandle < 0 || !makeAddress(address, port, where))
+  if (m_iHandle < 0)
+    return false;
+  m_sError = makeAddress(address, port, where);
+  if (!m_sError.empty())
     return false;
   if (m_iType == SOCKET_TYPE_STREAM)
   {
@@ -97,7 +115,10 @@ bool CWinSocket::bind(int port, const char* address)
     ::setsockopt(m_iHandle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
   }
   if (::bind(m_iHandle, reinterpret_cast<const sockaddr*>(&where), sizeof(where)) != 0)
+  {
+    m_sError = callError("bind");
     return false;
+  }
   m_bBindFailed = false;
   // Port 0 asks the system for a free one; keep the one it chose.
   socklen_t length = sizeof(where);
@@ -111,8 +132,13 @@ bool CWinSocket::listen(int backlog)
   {
     std::lock_guard lock(m_pManager->socketLock());
     // Listening unbound would pick any port on every address.
-    if (m_iHandle < 0 || m_bBindFailed || ::listen(m_iHandle, backlog) != 0)
+    if (m_iHandle < 0 || m_bBindFailed)
       return false;
+    if (::listen(m_iHandle, backlog) != 0)
+    {
+      m_sError = callError("listen");
+      return false;
+    }
   }
   // Registered outside the socket lock: the accept thread takes its own lock first.
   return CBaseSocket::listen(backlog);
@@ -122,7 +148,7 @@ bool CWinSocket::connect(const char* address, int port, std::uint32_t timeoutMs)
 {
   std::lock_guard lock(m_pManager->socketLock());
   sockaddr_in where{};
-  if (m_iHandle < 0 || !makeAddress(address, port, where))
+  if (m_iHandle < 0 || !makeAddress(address, port, where).empty())
     return false;
   if (::connect(m_iHandle, reinterpret_cast<const sockaddr*>(&where), sizeof(where)) != 0 &&
       !isTransient(errno))

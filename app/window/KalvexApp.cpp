@@ -10,6 +10,6 @@ BOOL CKalvexApp::InitInstance()
   // Sockets need no start-up on this system, so there is no failure to report here.
   PACKMAN->setAloneFirst(false);
   CKalvexDlg dialog;
-  dialog.doModal();
+  m_iExitCode = dialog.doModal();
   return FALSE;
 }

@@ -1,5 +1,6 @@
 #include "app/window/KalvexDlg.h"
 
+#include "app/window/CommandLine.h"
 #include "app/controller/Dedicated.h"
 #include "app/controller/PlaceholderDedicated.h"
 #include "app/console/RemoteConsole.h"
@@ -13,12 +14,17 @@
 #include "platform/Process.h"
 #include "platform/WinTime.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace
 {
 const char* const STARTUP_FILE = "..\\..\\data\\startup.cfg";
+const char* const NO_MODE = "Dedicated server mode implementation not found";
 // The view holds about this many lines; the log file keeps them all.
 constexpr int LOG_VIEW_LINES = 5000;
 const char* const STOCK_MISSIONS_FILE = "Multiplayer\\ds_stock_missions.ini";
@@ -88,10 +94,9 @@ BOOL choosePowerSchemeCallback(UINT index, const SPowerPolicy& policy, void* con
   return TRUE;
 }
 
-std::string sdsPathFromCommandLine(const std::string& commandLine)
+std::string sdsPathFromArguments(const std::vector<std::string>& args)
 {
-  std::size_t blank = commandLine.rfind(' ');
-  return blank == std::string::npos ? commandLine : commandLine.substr(blank + 1);
+  return parseCommandLine(args).m_sSDSPath;
 }
 
 CKalvexDlg::CKalvexDlg()
@@ -111,8 +116,7 @@ CKalvexDlg::CKalvexDlg()
     [this](const std::string& line) { appendLog(line); });
   // Box texts reach the disk log from any thread; the view belongs to the window thread.
   setMessageBoxLog([this](const std::string& line) { writeLogFile(line); });
-  if (g_pCommonSettings)
-    g_pCommonSettings->Load(STARTUP_FILE);
+  loadStartupSettings();
   loadStockMissions();
   m_NetworkDefaults = readNetworkDefaults();
   switchPowerScheme();
@@ -154,7 +158,36 @@ void CKalvexDlg::openLogFile()
   std::snprintf(name, sizeof(name), "Kalvex_%.2i_%.2i__%.2i_%.2i.log", now.m_iMonth, now.m_iDay, now.m_iHour,
                 now.m_iMinute);
   m_sLogFileName = name;
-  m_pLogFile = std::fopen(name, "w");
+  // A second start in the same minute (a restart after a crash) appends: the first run's log stays.
+  m_pLogFile = std::fopen(name, "a");
+  if (!m_pLogFile)
+  {
+    std::fprintf(stderr, "!!! ERROR: cannot open the log file %s/%s: %s; the log goes to standard output only\n",
+                 GetCurrentFolder().c_str(), name, std::strerror(errno));
+    return;
+  }
+  if (std::ftell(m_pLogFile) > 0)
+  {
+    SSystemTime utc = GetSystemTime();
+    std::fprintf(m_pLogFile, "=====\t%.4i-%.2i-%.2i %.2i:%.2i:%.2i UTC, process %d\t=====\n", utc.m_iYear, utc.m_iMonth,
+                 utc.m_iDay, utc.m_iHour, utc.m_iMinute, utc.m_iSecond, int(getpid()));
+    std::fflush(m_pLogFile);
+  }
+}
+
+void CKalvexDlg::loadStartupSettings()
+{
+  if (!g_pCommonSettings || g_pCommonSettings->Load(STARTUP_FILE))
+    return;
+  // Started from another folder, the server finds neither its settings nor its data.
+  std::filesystem::path file = std::filesystem::absolute(ToNativePath(STARTUP_FILE)).lexically_normal();
+  std::filesystem::path folder = file.parent_path();
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error))
+    appendLog("WARNING: no startup.cfg in " + folder.string() + ", every setting takes its default");
+  else
+    appendLog("WARNING: no data folder " + folder.string() +
+              " (two levels above the current folder): no startup.cfg, stop words or stock missions");
 }
 
 void CKalvexDlg::writeLogFile(const std::string& text)
@@ -176,7 +209,6 @@ void CKalvexDlg::loadStockMissions()
 
 void CKalvexDlg::switchPowerScheme()
 {
-  setPowerSchemeLog([this](const std::string& line) { appendLog(line); });
   GetActivePwrScheme(&m_uSavedPowerScheme);
   SPowerSchemeChoice choice;
   EnumPwrSchemes(choosePowerSchemeCallback, &choice);
@@ -188,7 +220,6 @@ void CKalvexDlg::switchPowerScheme()
     getActive(nullptr, &m_pSavedPowerGuid);
     setActive(nullptr, &GUID_HIGH_PERFORMANCE);
   }
-  setPowerSchemeLog(nullptr);
 }
 
 void CKalvexDlg::restorePowerScheme()
@@ -207,7 +238,7 @@ BOOL CKalvexDlg::OnInitDialog()
   system.appendItem(IDM_ABOUTBOX, "&About Kalvex...");
   startRemoteConsoleFromSDS(nullptr);
   loadStopWords();
-  openSDS(sdsPathFromCommandLine(GetCommandLineText()));
+  std::string failure = openSDS(sdsPathFromArguments(GetCommandLineArgs()));
 
   static const struct
   {
@@ -219,6 +250,14 @@ BOOL CKalvexDlg::OnInitDialog()
     m_PlayerList.insertColumn(index++, column.m_pHeading, LVCFMT_LEFT, column.m_iWidth);
   m_PlayerList.setExtendedStyle(m_PlayerList.getExtendedStyle() | LVS_EX_FULLROWSELECT);
   updateControls();
+  // Headless, nobody would see why the server idles: say it and end with a failure status.
+  if (!failure.empty())
+  {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    if (getConsole())
+      killTimer(TIMER_CONSOLE);
+    endDialog(EXIT_START_FAILED);
+  }
   return TRUE;
 }
 
@@ -227,30 +266,42 @@ void CKalvexDlg::loadStopWords()
   loadStopWordList(m_StopWords);
 }
 
-void CKalvexDlg::openSDS(const std::string& path)
+std::string CKalvexDlg::openSDS(const std::string& path)
 {
   if (path.empty())
-    return;
+    return {};
   CFGREADER reader(path.c_str());
+  if (!reader.IsLoaded())
+    return sdsFailure(path, reader.GetLoadError());
   if (reader.GetAllVars() == 0)
-    return;
+    return sdsFailure(path, "the file holds no settings");
   // The server-name rules are checked here, before any controller exists.
   std::string refusal = checkServerName(m_StopWords, reader);
   if (!refusal.empty())
   {
     MessageBox(refusal, "Can't start server", MB_ICONWARNING);
-    return;
+    return sdsFailure(path, refusal);
   }
   m_iMode = reader.GetVarInt("mode", 0);
-  if (CDedicated* controller = createController(m_iMode))
-    attachController(controller, &reader);
+  CDedicated* controller = createController(m_iMode);
+  if (!controller)
+    return sdsFailure(path, NO_MODE);
+  attachController(controller, &reader);
+  return {};
+}
+
+std::string CKalvexDlg::sdsFailure(const std::string& path, const std::string& reason)
+{
+  std::string line = "!!! ERROR: could not open SDS '" + path + "': " + reason;
+  appendLog(line);
+  return line;
 }
 
 CDedicated* CKalvexDlg::createController(int mode)
 {
   if (mode != 0 && mode != 1)
   {
-    MessageBox("Dedicated server mode implementation not found", "Can't start server", MB_ICONWARNING);
+    MessageBox(NO_MODE, "Can't start server", MB_ICONWARNING);
     return nullptr;
   }
   // Mode 0 is the cooperative controller, mode 1 the dogfight one; each is handed the stock

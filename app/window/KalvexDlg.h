@@ -90,8 +90,16 @@ struct SPowerSchemeChoice
 };
 BOOL choosePowerSchemeCallback(UINT index, const SPowerPolicy& policy, void* context);
 
-// The SDS path of a command line: the text after its last blank, or the whole line without one.
-std::string sdsPathFromCommandLine(const std::string& commandLine);
+// The SDS path of the command line's words: the last word that is not an option.
+std::string sdsPathFromArguments(const std::vector<std::string>& args);
+
+// Exit statuses of the program (the dialog's result).
+enum EKalvexExit : int
+{
+  EXIT_STOPPED = 0,       // an orderly stop
+  EXIT_START_FAILED = 1,  // the SDS of the command line could not be read or its server not started
+  EXIT_BAD_COMMAND = 2,   // a command line the server cannot take
+};
 
 class CKalvexDlg : public CDialog
 {
@@ -102,8 +110,9 @@ public:
   // Closes the log, restores the power scheme.
   ~CKalvexDlg() override;
 
-  // Opens a server from an SDS file; nothing when the path is empty or the file holds nothing.
-  void openSDS(const std::string& path);
+  // Opens a server from an SDS file; nothing when the path is empty. A failure is logged as
+  // "!!! ERROR: could not open SDS '<path>': <reason>" and that line is returned; empty: no failure.
+  std::string openSDS(const std::string& path);
   // The controller of a game mode (0 cooperative, 1 dogfight); null, after telling why, when
   // there is none.
   CDedicated* createController(int mode);
@@ -161,6 +170,8 @@ protected:
 
 private:
   void openLogFile();
+  void loadStartupSettings();
+  std::string sdsFailure(const std::string& path, const std::string& reason);
   void writeLogFile(const std::string& text);
   void loadStockMissions();
   void switchPowerScheme();

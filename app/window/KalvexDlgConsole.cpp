@@ -94,7 +94,7 @@ void CKalvexDlg::openSDSFromConsole(const SStructMessage& message)
   closeSDS();
   if (!isDataFolderName(name))
   {
-    appendLog("!!! ERROR: Remote Console asked to open \"" + name + "\" outside the data folder");
+    sdsFailure(name, "outside the data folder");
     return;
   }
   std::string program = GetExecutablePath();

@@ -1,6 +1,8 @@
 #include "app/window/KalvexMain.h"
 
+#include "app/window/CommandLine.h"
 #include "app/window/KalvexApp.h"
+#include "app/window/KalvexDlg.h"
 #include "platform/ExitSignal.h"
 #include "platform/Process.h"
 
@@ -9,9 +11,21 @@
 int kalvexMain(int argc, char** argv)
 {
   SetCommandLineArgs(argc, argv);
+  SCommandLine line = parseCommandLine(GetCommandLineArgs());
+  std::string program = argc > 0 && argv[0] ? argv[0] : "kalvex";
+  if (!line.m_sError.empty())
+  {
+    std::fprintf(stderr, "%s: %s\n%s", program.c_str(), line.m_sError.c_str(), commandLineUsage(program).c_str());
+    return EXIT_BAD_COMMAND;
+  }
+  if (line.m_bHelp || line.m_bVersion)
+  {
+    std::fputs((line.m_bHelp ? commandLineUsage(program) : versionText() + "\n").c_str(), stdout);
+    return EXIT_STOPPED;
+  }
   IgnoreBrokenPipes();
   if (!installExitSignals())
-    std::fprintf(stderr, "!!! ERROR: SIGINT and SIGTERM cannot be caught, they end the server without closing it.\n");
+    std::fprintf(stderr, "!!! ERROR: SIGINT, SIGTERM and SIGHUP cannot be caught, they end the server without closing it.\n");
   theApp.InitInstance();
-  return 0;
+  return theApp.ExitInstance();
 }

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -210,15 +212,27 @@ std::unique_ptr<CFGVARIABLE> makeVariable(const std::string& name, const std::st
   return variable;
 }
 
-bool readFile(const std::string& path, std::string& content)
+// The whole file; 0, or the errno of the failing call (a folder gives EISDIR).
+int readFile(const std::string& path, std::string& content)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  content = buffer.str();
-  return true;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno;
+  struct stat info = {};
+  int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  char buffer[65536];
+  while (error == 0)
+  {
+    ssize_t got = ::read(fd, buffer, sizeof(buffer));
+    if (got > 0)
+      content.append(buffer, std::size_t(got));
+    else if (got == 0)
+      break;
+    else if (errno != EINTR)
+      error = errno;
+  }
+  ::close(fd);
+  return error;
 }
 } // namespace
 
@@ -284,6 +298,7 @@ void CFGREADER::Clear()
   m_VarIndex.clear();
   m_BlockIndex.clear();
   m_bLoaded = false;
+  m_sLoadError.clear();
 }
 
 bool CFGREADER::Load(const char* path, bool bPackage, bool bReportMissing)
@@ -291,25 +306,27 @@ bool CFGREADER::Load(const char* path, bool bPackage, bool bReportMissing)
   Clear();
   m_sFileName = path ? path : "";
   if (m_sFileName.empty())
+  {
+    m_sLoadError = std::strerror(ENOENT);
     return false;
+  }
   std::string content;
-  bool ok = false;
   if (bPackage)
   {
     std::unique_ptr<CPackageFile> file(PACKMAN->open(m_sFileName.c_str()));
     if (file)
-    {
       content = file->readAll();
-      ok = true;
-    }
+    else
+      m_sLoadError = "not found in the packages";
   }
   else
   {
     std::string diskPath = m_sFileName;
     std::replace(diskPath.begin(), diskPath.end(), '\\', '/');
-    ok = readFile(diskPath, content);
+    if (int error = readFile(diskPath, content))
+      m_sLoadError = std::strerror(error);
   }
-  if (!ok)
+  if (!m_sLoadError.empty())
   {
     if (bReportMissing)
       std::fprintf(stderr, "CFGREADER: cannot read '%s'\n", m_sFileName.c_str());

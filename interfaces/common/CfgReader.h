@@ -125,6 +125,8 @@ public:
   void Clear();
   // Whether the last Load found and read its file.
   bool IsLoaded() const { return m_bLoaded; }
+  // Why the last Load could not read its file (as strerror words it); empty after a good read.
+  const std::string& GetLoadError() const { return m_sLoadError; }
 
   int GetAllVars() const { return int(m_Vars.size()); }
   int GetAllBlocks() const { return int(m_Blocks.size()); }
@@ -182,6 +184,7 @@ private:
   std::string m_sParam;
   CFGREADER* m_pParent = nullptr;
   bool m_bLoaded = false;
+  std::string m_sLoadError;
   std::vector<std::unique_ptr<CFGVARIABLE>> m_Vars;
   std::vector<std::unique_ptr<CFGREADER>> m_Blocks;
   std::unordered_map<std::string, std::vector<int>> m_VarIndex;   // lower-cased name -> indexes

@@ -115,6 +115,8 @@ TEST_F(KalvexDlgConsoleTest, ConsoleStartsFromTheSdsKeysOnceForTheSameSettings)
   ASSERT_NE(m_pDialog->getConsole(), nullptr);
   m_pDialog->startRemoteConsoleFromSDS(&reader);
   std::string log = m_pDialog->m_Log.getText();
-  EXPECT_NE(log.find("Remote Console service started on 127.0.0.1 port 0"), std::string::npos);
+  EXPECT_NE(log.find("Remote Console service started on 127.0.0.1 port " +
+                     std::to_string(m_pDialog->getConsole()->getListenPort()) + "\n"),
+            std::string::npos);
   EXPECT_NE(log.find("NOTICE: Ignoring Remote Console start request, because already started."), std::string::npos);
 }

@@ -127,21 +127,22 @@ protected:
 };
 } // namespace
 
-TEST(KalvexDlgRules, SdsPathIsTheLastBlankSeparatedWord)
+TEST(KalvexDlgRules, SdsPathIsTheLastWordKeptWhole)
 {
   const struct
   {
-    const char* m_pLine;
+    std::vector<std::string> m_Args;
     const char* m_pPath;
   } cases[] = {
-      {"../../data/example.sds", "../../data/example.sds"}, // no blank: the whole line
-      {"-x ../../data/a.sds", "../../data/a.sds"},
-      {"one two three", "three"},
-      {"ends in a blank ", ""}, // opens nothing
-      {"", ""},
+      {{"../../data/example.sds"}, "../../data/example.sds"},
+      {{"extra", "../../data/a.sds"}, "../../data/a.sds"},
+      {{"one", "two", "three"}, "three"},
+      {{"../../data/my server.sds"}, "../../data/my server.sds"}, // one word with a blank stays whole
+      {{"ends in a blank", ""}, ""},                              // an empty last word opens nothing
+      {{}, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(sdsPathFromCommandLine(c.m_pLine), c.m_pPath) << c.m_pLine;
+    EXPECT_EQ(sdsPathFromArguments(c.m_Args), c.m_pPath) << c.m_Args.size();
 }
 
 TEST(KalvexDlgRules, PortsAndLimitsAreClamped)
@@ -242,13 +243,16 @@ TEST_F(KalvexDlgTest, LogLinesGoToTheFileWithTheUtcTimeAndTheViewKeepsTheLastSix
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);)
     lines.push_back(line);
-  ASSERT_EQ(lines.size(), 11u); // the power notice, 8 lines, the last one and the empty line after it
+  // The root has no startup.cfg: its warning, 8 lines, the last one and the empty line after it.
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0].substr(9), "WARNING: no startup.cfg in " + std::filesystem::canonical(m_Root.data()).string() +
+                                  ", every setting takes its default");
   for (std::size_t i = 0; i + 1 < lines.size(); ++i)
     EXPECT_TRUE(hasShape(lines[i], "00:00:00\t")) << lines[i];
   EXPECT_EQ(lines[8].substr(9), "line 7");
   EXPECT_EQ(lines[9].substr(9), "ends in a break");
   EXPECT_EQ(lines[10], "");
-  EXPECT_EQ(m_pDialog->m_Log.getLineCount(), 12); // power notice, 8 lines, 2 of the last, the empty last
+  EXPECT_EQ(m_pDialog->m_Log.getLineCount(), 12); // warning, 8 lines, 2 of the last, the empty last
   EXPECT_EQ(m_pDialog->m_Log.getFirstVisibleLine(), 12 - 6);
 }
 
@@ -453,16 +457,20 @@ TEST(KalvexDlgStart, NetworkDefaultsComeFromStartupCfgAndAreClamped)
 TEST_F(KalvexDlgTest, StartOpensTheCommandLineSdsAndBuildsTheListAndMenus)
 {
   m_Root.write(m_Root.data() / "bad.sds", "ServerName = \"AB\"\nmode = 2\n");
-  char program[] = "kalvex", option[] = "-x", path[] = "../../data/bad.sds";
-  char* argv[] = {program, option, path};
+  char program[] = "kalvex", extra[] = "extra", path[] = "../../data/bad.sds";
+  char* argv[] = {program, extra, path};
   SetCommandLineArgs(3, argv);
   m_pDialog->postCommand(ID_FILE_EXIT);
-  EXPECT_EQ(m_pDialog->doModal(), 0);
+  // The server of the command line cannot start: the window ends at once with the failure status.
+  EXPECT_EQ(m_pDialog->doModal(), EXIT_START_FAILED);
   SetCommandLineArgs(0, nullptr);
 
   auto boxes = messageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u); // the SDS was read: its mode is refused
   EXPECT_EQ(boxes[0].m_sText, "Dedicated server mode implementation not found");
+  EXPECT_NE(m_pDialog->m_Log.getText().find("!!! ERROR: could not open SDS '../../data/bad.sds': Dedicated server mode "
+                                            "implementation not found"),
+            std::string::npos);
   const CListCtrl& list = m_pDialog->m_PlayerList;
   ASSERT_EQ(list.getColumnCount(), 6);
   const char* headings[] = {"#", "Name", "CID", "State", "Ban", "Ping"};

@@ -130,6 +130,33 @@ TEST_F(OpenSds, EmptyFileOpensNothingAndShowsNothing)
   EXPECT_EQ(m_pDialog->getController(), nullptr);
 }
 
+TEST_F(OpenSds, EveryFailureIsLoggedWithItsReason)
+{
+  write("empty.sds", "");
+  write("comments.sds", "// nothing\n");
+  write("mode5.sds", "ServerName = \"Good Name\"\nmode = 5\n");
+  const struct
+  {
+    const char* m_pPath;
+    const char* m_pReason;
+  } cases[] = {
+      {"../../data/missing.sds", "No such file or directory"},
+      {"../../data", "Is a directory"},
+      {"../../data/empty.sds", "the file holds no settings"},
+      {"../../data/comments.sds", "the file holds no settings"},
+      {"../../data/mode5.sds", "Dedicated server mode implementation not found"},
+  };
+  for (const auto& c : cases)
+  {
+    std::string line = std::string("!!! ERROR: could not open SDS '") + c.m_pPath + "': " + c.m_pReason;
+    EXPECT_EQ(m_pDialog->openSDS(c.m_pPath), line);
+    EXPECT_NE(m_pDialog->m_Log.getText().find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(m_pDialog->getController(), nullptr);
+  EXPECT_EQ(m_pDialog->openSDS(""), ""); // nothing asked, nothing failed
+  EXPECT_EQ(m_pDialog->openSDS("../../data/example.sds"), "");
+}
+
 TEST_F(OpenSds, StopWordsComeFromTheDataTree)
 {
   write("stop.sds", "ServerName = \"Kalvex Admin Server\"\nmode = 1\n");
