@@ -238,7 +238,8 @@ BOOL CKalvexDlg::OnInitDialog()
   system.appendItem(IDM_ABOUTBOX, "&About Kalvex...");
   startRemoteConsoleFromSDS(nullptr);
   loadStopWords();
-  std::string failure = openSDS(sdsPathFromArguments(GetCommandLineArgs()));
+  std::string path = sdsPathFromArguments(GetCommandLineArgs());
+  std::string failure = path.empty() ? waitForConsoleOpen() : openSDS(path);
 
   static const struct
   {
@@ -288,6 +289,20 @@ std::string CKalvexDlg::openSDS(const std::string& path)
     return sdsFailure(path, NO_MODE);
   attachController(controller, &reader);
   return {};
+}
+
+std::string CKalvexDlg::waitForConsoleOpen()
+{
+  if (getConsole())
+  {
+    appendLog("NOTICE: no SDS file on the command line: waiting for the Remote Console to open one");
+    return {};
+  }
+  // Without a window or a console nothing could ever open a server.
+  std::string line = "!!! ERROR: no SDS file on the command line and the Remote Console is off: nothing can start "
+                     "(kalvex --help)";
+  appendLog(line);
+  return line;
 }
 
 std::string CKalvexDlg::sdsFailure(const std::string& path, const std::string& reason)

@@ -172,6 +172,8 @@ private:
   void openLogFile();
   void loadStartupSettings();
   std::string sdsFailure(const std::string& path, const std::string& reason);
+  // Start without an SDS: fine while a remote console can open one, else the failure line.
+  std::string waitForConsoleOpen();
   void writeLogFile(const std::string& text);
   void loadStockMissions();
   void switchPowerScheme();

@@ -490,7 +490,12 @@ TEST_F(KalvexDlgTest, StartOpensTheCommandLineSdsAndBuildsTheListAndMenus)
 
 TEST_F(KalvexDlgTest, EnterDoesNothingAndEscapeEnds)
 {
+  m_Root.write(m_Root.data() / "good.sds", "ServerName = \"Good Server\"\nmode = 1\n");
+  char program[] = "kalvex", path[] = "../../data/good.sds";
+  char* argv[] = {program, path};
+  SetCommandLineArgs(2, argv);
   m_pDialog->postCommand(IDOK);
   m_pDialog->postCommand(IDCANCEL);
   EXPECT_EQ(m_pDialog->doModal(), 0);
+  SetCommandLineArgs(0, nullptr);
 }

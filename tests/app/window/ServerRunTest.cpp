@@ -1,4 +1,5 @@
-// Starts the real server in a game-root-like folder and stops it as an administrator would.
+// Runs the real server in a game-root-like folder as an operator would: bad command lines, files
+// it cannot start from, and stops by signal.
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -20,15 +24,16 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-bool hasLogFile(const std::filesystem::path& folder)
+std::vector<std::filesystem::path> logFiles(const std::filesystem::path& folder)
 {
+  std::vector<std::filesystem::path> logs;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
   {
     std::string name = entry.path().filename().string();
     if (name.rfind("Kalvex_", 0) == 0 && entry.path().extension() == ".log")
-      return true;
+      logs.push_back(entry.path());
   }
-  return false;
+  return logs;
 }
 
 std::string readFile(const std::filesystem::path& path)
@@ -37,6 +42,19 @@ std::string readFile(const std::filesystem::path& path)
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string firstLine(const std::string& text)
+{
+  return text.substr(0, text.find('\n'));
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++found;
+  return found;
 }
 
 // Waits for the child to end; false when it still runs after the limit.
@@ -52,44 +70,77 @@ bool waitExit(pid_t pid, int& status, std::chrono::milliseconds limit)
   return false;
 }
 
-void runAndStop(int signal)
+struct SRun
 {
-  CTempRoot root;
-  root.write(root.data() / "startup.cfg", "");
-  root.write(root.data() / "test.sds", "mode = 0\nServerName = \"Test server\"\n");
-  std::filesystem::path out = root.root() / "stdout.txt";
+  bool m_bEnded = false;
+  int m_iStatus = -1; // exit status, -1 when it did not exit normally
+  std::string m_sOut;
+  std::string m_sErr;
+};
 
+// Runs the server in the root's game folder with args. With a signal, sends it once the server
+// has opened its log and reached its loop; without one, the server must end by itself.
+SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal = 0)
+{
+  std::filesystem::path out = root.root() / "stdout.txt";
+  std::filesystem::path err = root.root() / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, root.game().c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  char program[] = KALVEX_EXECUTABLE;
-  char sds[] = "../../data/test.sds";
-  char* argv[] = {program, sds, nullptr};
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string program = KALVEX_EXECUTABLE;
+  std::vector<char*> argv{program.data()};
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+  SRun run;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0);
+  if (spawned != 0)
+    return run;
 
-  auto end = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < end && !hasLogFile(root.game()))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  // Lets the window reach its loop; a signal before that is kept and handled there too.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  kill(pid, signal);
-
+  if (signal)
+  {
+    auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end && readFile(out).find("server for") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Lets the window reach its loop; a signal before that is kept and handled there too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(pid, signal);
+  }
   int status = 0;
-  bool ended = waitExit(pid, status, std::chrono::seconds(5));
-  if (!ended)
+  run.m_bEnded = waitExit(pid, status, std::chrono::seconds(10));
+  if (!run.m_bEnded)
   {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  EXPECT_TRUE(ended) << "the server did not stop";
-  EXPECT_TRUE(hasLogFile(root.game()));
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::string printed = readFile(out);
-  EXPECT_NE(printed.find("NOTICE: "), std::string::npos) << printed; // the log view goes to stdout
+  run.m_iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.m_sOut = readFile(out);
+  run.m_sErr = readFile(err);
+  return run;
+}
+
+const char* const GOOD_SDS = "mode = 0\nServerName = \"Test server\"\n";
+const char* const UNINIT_BANNER = "\t=====\tServer uninit\t=====\n";
+
+void runAndStop(int signal)
+{
+  CTempRoot root;
+  root.write(root.data() / "startup.cfg", "");
+  // A path with a blank, given as one word, stays whole.
+  root.write(root.data() / "my test.sds", GOOD_SDS);
+  SRun run = runServer(root, {"../../data/my test.sds"}, signal);
+  EXPECT_TRUE(run.m_bEnded) << "the server did not stop";
+  EXPECT_EQ(run.m_iStatus, 0) << run.m_sErr;
+  EXPECT_NE(run.m_sOut.find("Cooperative server for ../../data/my test.sds"), std::string::npos) << run.m_sOut;
+  std::vector<std::filesystem::path> logs = logFiles(root.game());
+  ASSERT_EQ(logs.size(), 1u);
+  // The orderly shutdown ran: the controller's end banner reached the log file.
+  EXPECT_EQ(count(readFile(logs[0]), UNINIT_BANNER), 1u) << readFile(logs[0]);
 }
 } // namespace
 
@@ -101,4 +152,104 @@ TEST(ServerRun, EndsCleanlyOnSigterm)
 TEST(ServerRun, EndsCleanlyOnSigint)
 {
   runAndStop(SIGINT);
+}
+
+TEST(ServerRun, EndsCleanlyOnSighup)
+{
+  runAndStop(SIGHUP);
+}
+
+TEST(ServerRun, StartFailuresEndWithAStatusAndTheirReason)
+{
+  CTempRoot root;
+  root.write(root.data() / "startup.cfg", "");
+  root.write(root.data() / "empty.sds", "");
+  root.write(root.data() / "noname.sds", "mode = 1\n");
+  root.write(root.data() / "mode5.sds", "mode = 5\nServerName = \"Test server\"\n");
+  const std::string usage = "Usage: " + std::string(KALVEX_EXECUTABLE) + " [options] [SDS]";
+  const struct
+  {
+    std::vector<std::string> m_Args;
+    int m_iStatus;
+    std::string m_sErr; // first line of standard error
+    std::string m_sOut; // first line of standard output, when checked
+  } cases[] = {
+    {{"../../data/nosuch.sds"}, 1, "!!! ERROR: could not open SDS '../../data/nosuch.sds': No such file or directory", ""},
+    {{"../../data"}, 1, "!!! ERROR: could not open SDS '../../data': Is a directory", ""},
+    {{"../../data/empty.sds"}, 1, "!!! ERROR: could not open SDS '../../data/empty.sds': the file holds no settings", ""},
+    {{"../../data/noname.sds"}, 1, "Can't start server: Empty server name", ""},
+    {{"../../data/mode5.sds"}, 1, "Can't start server: Dedicated server mode implementation not found", ""},
+    {{}, 1,
+     "!!! ERROR: no SDS file on the command line and the Remote Console is off: nothing can start (kalvex --help)", ""},
+    {{"--help"}, 0, "", usage},
+    {{"--version"}, 0, "", "Kalvex dedicated server " KALVEX_VERSION},
+    {{"--bogus", "../../data/mode5.sds"}, 2, std::string(KALVEX_EXECUTABLE) + ": unknown option '--bogus'", ""},
+  };
+  for (const auto& c : cases)
+  {
+    std::string label = c.m_Args.empty() ? "(none)" : c.m_Args[0];
+    SRun run = runServer(root, c.m_Args);
+    EXPECT_TRUE(run.m_bEnded) << label;
+    EXPECT_EQ(run.m_iStatus, c.m_iStatus) << label;
+    EXPECT_EQ(firstLine(run.m_sErr), c.m_sErr) << label;
+    if (!c.m_sOut.empty())
+    {
+      EXPECT_EQ(firstLine(run.m_sOut), c.m_sOut) << label;
+    }
+    // No power-scheme talk on a system without power schemes.
+    EXPECT_EQ(run.m_sOut.find("power"), std::string::npos) << label;
+  }
+}
+
+TEST(ServerRun, TwoStartsInTheSameMinuteShareOneLog)
+{
+  // A minute that turns between the two starts gives two logs: then the pair runs once more.
+  for (int attempt = 0; attempt < 2; ++attempt)
+  {
+    CTempRoot root;
+    root.write(root.data() / "startup.cfg", "");
+    root.write(root.data() / "test.sds", GOOD_SDS);
+    SRun first = runServer(root, {"../../data/test.sds"}, SIGTERM);
+    SRun second = runServer(root, {"../../data/test.sds"}, SIGTERM);
+    EXPECT_EQ(first.m_iStatus, 0);
+    EXPECT_EQ(second.m_iStatus, 0);
+    std::vector<std::filesystem::path> logs = logFiles(root.game());
+    if (logs.size() != 1)
+      continue;
+    std::string log = readFile(logs[0]);
+    EXPECT_EQ(count(log, UNINIT_BANNER), 2u) << log;
+    EXPECT_EQ(count(log, "Cooperative server for ../../data/test.sds"), 2u) << log;
+    // The second run begins with a separator that names the date and its process.
+    std::size_t separator = log.find("=====\t20");
+    ASSERT_NE(separator, std::string::npos) << log;
+    EXPECT_GT(separator, log.find(UNINIT_BANNER));
+    EXPECT_NE(log.find(" UTC, process ", separator), std::string::npos) << log;
+    return;
+  }
+  ADD_FAILURE() << "the two starts never fell into the same minute";
+}
+
+TEST(ServerRun, ALogThatCannotBeOpenedIsReportedAndTheServerRunsOn)
+{
+  CTempRoot root;
+  root.write(root.data() / "startup.cfg", "");
+  root.write(root.data() / "test.sds", GOOD_SDS);
+  // A folder in the log's place fails the open even for root; this minute's and the next.
+  std::time_t now = std::time(nullptr);
+  for (std::time_t at : {now, now + 60})
+  {
+    std::tm local{};
+    localtime_r(&at, &local);
+    char name[64];
+    std::snprintf(name, sizeof(name), "Kalvex_%.2i_%.2i__%.2i_%.2i.log", local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min);
+    std::filesystem::create_directory(root.game() / name);
+  }
+  SRun run = runServer(root, {"../../data/test.sds"}, SIGTERM);
+  EXPECT_EQ(run.m_iStatus, 0);
+  std::string line = firstLine(run.m_sErr);
+  EXPECT_EQ(line.rfind("!!! ERROR: cannot open the log file ", 0), 0u) << line;
+  EXPECT_NE(line.find(": Is a directory; the log goes to standard output only"), std::string::npos) << line;
+  EXPECT_EQ(count(run.m_sErr, "cannot open the log file"), 1u) << run.m_sErr;
+  EXPECT_NE(run.m_sOut.find("=====\tServer uninit\t=====\n"), std::string::npos) << run.m_sOut;
 }
