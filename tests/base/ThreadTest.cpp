@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 
 namespace
@@ -35,6 +37,37 @@ protected:
   }
 };
 } // namespace
+
+TEST(Thread, TheLoopCarriesItsNameCutForLinux)
+{
+  class CNamedThread : public CThread
+  {
+  public:
+    CNamedThread() : CThread("ThreadNameTooLong") {}
+    ~CNamedThread() override { stopRun(); }
+    std::atomic<bool> m_bNamed{false};
+    char m_szName[32] = {};
+
+  protected:
+    bool update() override
+    {
+      if (!m_bNamed)
+      {
+        pthread_getname_np(pthread_self(), m_szName, sizeof(m_szName));
+        m_bNamed = true;
+      }
+      Sleep(1);
+      return true;
+    }
+  };
+  CNamedThread thread;
+  ASSERT_TRUE(thread.startRun());
+  for (int i = 0; i < 5000 && !thread.m_bNamed; ++i)
+    Sleep(1);
+  thread.stopRun();
+  ASSERT_TRUE(thread.m_bNamed);
+  EXPECT_STREQ(thread.m_szName, "ThreadNameTooLo"); // cut to 15 characters
+}
 
 TEST(Thread, StopWithoutStartReturnsAtOnce)
 {

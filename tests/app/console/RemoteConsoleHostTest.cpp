@@ -71,6 +71,10 @@ TEST_F(RemoteConsoleHost, FailureLeavesNoConsole)
                             ": bind: Address already in use\n");
   EXPECT_EQ(m_Host.startRemoteConsole("no address", "admin", "pw", 0), RCSTART_FAILED);
   EXPECT_EQ(m_Log.back(), "Failed to start Remote Console service on no address port 0: 'no address' is not an IPv4 address\n");
+  // A port that does not fit 16 bits is not wrapped into another one.
+  EXPECT_EQ(m_Host.startRemoteConsole("127.0.0.1", "admin", "pw", 70000 + taken), RCSTART_FAILED);
+  EXPECT_EQ(m_Log.back(), "Failed to start Remote Console service on 127.0.0.1 port " + std::to_string(70000 + taken) +
+                            ": port " + std::to_string(70000 + taken) + " is outside 0..65535\n");
   // An address that is not this machine's.
   EXPECT_EQ(m_Host.startRemoteConsole("192.0.2.1", "admin", "pw", 0), RCSTART_FAILED);
   EXPECT_EQ(m_Log.back(), "Failed to start Remote Console service on 192.0.2.1 port 0: bind: Cannot assign requested address\n");

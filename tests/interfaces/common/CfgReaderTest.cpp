@@ -222,10 +222,20 @@ TEST(CfgReader, ReadsFilesAndReportsMissingOnes)
   CFGREADER packed(other.c_str(), true, false);
   EXPECT_TRUE(packed.IsLoaded());
   EXPECT_EQ(packed.GetAllBlocks(), 1);
+  EXPECT_EQ(exact.GetLoadError(), "");
   CFGREADER missing((dir.path() + "/none.sds").c_str());
   EXPECT_FALSE(missing.IsLoaded());
   EXPECT_EQ(missing.GetAllVars(), 0);
   EXPECT_EQ(missing.GetAllBlocks(), 0);
+  // Why a file could not be read, as the operator's error line gives it.
+  EXPECT_EQ(missing.GetLoadError(), "No such file or directory");
+  CFGREADER folder(dir.path().c_str());
+  EXPECT_FALSE(folder.IsLoaded());
+  EXPECT_EQ(folder.GetLoadError(), "Is a directory");
+  CFGREADER empty(dir.write("empty.sds", "").c_str());
+  EXPECT_TRUE(empty.IsLoaded());
+  EXPECT_EQ(empty.GetLoadError(), "");
+  EXPECT_EQ(empty.GetAllVars(), 0);
 }
 
 TEST(CfgReader, BoundedCopy)
