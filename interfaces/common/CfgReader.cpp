@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -134,7 +135,8 @@ std::unique_ptr<SCFGValue> makeValue(const std::string& text, const std::string&
   {
     value->Type = CFGVAL_FLOAT;
     value->D = real;
-    value->I = (real >= 2147483647.0 || real <= -2147483648.0) ? int(0x80000000u) : int(real);
+    // "nan" reads as a float too; it has no integer form, like a value out of range.
+    value->I = (std::isnan(real) || real >= 2147483647.0 || real <= -2147483648.0) ? int(0x80000000u) : int(real);
     value->B = real != 0;
   }
   else

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstddef>
 #include <string>
 
@@ -127,6 +128,10 @@ TEST(CfgReader, QuotedTextsAndNumbers)
   ASSERT_NE(reader.GetVar("flag", 0), nullptr);
   EXPECT_EQ(reader.GetVar("flag", 1), nullptr);
   EXPECT_EQ(reader.GetVarInt("flag", 9), 9);
+  // Floats without an integer form read as the out-of-range integer, never as a wild value.
+  reader.LoadFromText("a = nan\nb = inf\nc = -1e300\n");
+  for (const char* key : {"a", "b", "c"})
+    EXPECT_EQ(reader.GetVarInt(key, 0), INT_MIN) << key;
 }
 
 TEST(CfgReader, CommentsAndBlankLinesAreSkipped)
