@@ -94,11 +94,6 @@ BOOL choosePowerSchemeCallback(UINT index, const SPowerPolicy& policy, void* con
   return TRUE;
 }
 
-std::string sdsPathFromArguments(const std::vector<std::string>& args)
-{
-  return parseCommandLine(args).m_sSDSPath;
-}
-
 CKalvexDlg::CKalvexDlg()
   : CDialog(IDD_KALVEX_DIALOG)
 {
@@ -238,7 +233,7 @@ BOOL CKalvexDlg::OnInitDialog()
   system.appendItem(IDM_ABOUTBOX, "&About Kalvex...");
   startRemoteConsoleFromSDS(nullptr);
   loadStopWords();
-  std::string path = sdsPathFromArguments(GetCommandLineArgs());
+  std::string path = parseCommandLine(GetCommandLineArgs()).m_sSDSPath;
   std::string failure = path.empty() ? waitForConsoleOpen() : openSDS(path);
 
   static const struct

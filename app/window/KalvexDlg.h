@@ -90,9 +90,6 @@ struct SPowerSchemeChoice
 };
 BOOL choosePowerSchemeCallback(UINT index, const SPowerPolicy& policy, void* context);
 
-// The SDS path of the command line's words: the last word that is not an option.
-std::string sdsPathFromArguments(const std::vector<std::string>& args);
-
 // Exit statuses of the program (the dialog's result).
 enum EKalvexExit : int
 {

@@ -1,5 +1,6 @@
 #include "TempRoot.h"
 #include "app/controller/Dedicated.h"
+#include "app/window/CommandLine.h"
 #include "app/window/KalvexDlg.h"
 #include "app/settings/NetworkDefaults.h"
 #include "interfaces/registry/CommonSettings.h"
@@ -142,7 +143,7 @@ TEST(KalvexDlgRules, SdsPathIsTheLastWordKeptWhole)
       {{}, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(sdsPathFromArguments(c.m_Args), c.m_pPath) << c.m_Args.size();
+    EXPECT_EQ(parseCommandLine(c.m_Args).m_sSDSPath, c.m_pPath) << c.m_Args.size();
 }
 
 TEST(KalvexDlgRules, PortsAndLimitsAreClamped)
