@@ -68,6 +68,7 @@ endfunction()
 
 # kalvex_fuzz(<target> SOURCES <files>... DEPS <targets>...): a libFuzzer program of the calling
 # test folder, built only by clang; the folder's corpus is replayed by a normal test in every build.
+# With KALVEX_FUZZ the libraries it reads are instrumented too, so the fuzzer sees their coverage.
 function(kalvex_fuzz target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
