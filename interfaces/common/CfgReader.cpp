@@ -331,7 +331,7 @@ bool CFGREADER::Load(const char* path, bool bPackage, bool bReportMissing)
   if (!m_sLoadError.empty())
   {
     if (bReportMissing)
-      std::fprintf(stderr, "CFGREADER: cannot read '%s'\n", m_sFileName.c_str());
+      std::fprintf(stderr, "CFGREADER: cannot read '%s': %s\n", m_sFileName.c_str(), m_sLoadError.c_str());
     return false;
   }
   parse(content);

@@ -106,6 +106,17 @@ TEST_F(KalvexDlgConsoleTest, OpenRequestsStayInsideTheDataFolder)
   EXPECT_NE(m_pDialog->m_Log.getText().find("outside the data folder"), std::string::npos);
 }
 
+TEST_F(KalvexDlgConsoleTest, AFileTheConsoleCannotOpenIsLoggedWithItsReason)
+{
+  attach();
+  m_pDialog->processConsoleMessage(consoleMessage(RCO_OPEN_SDS, std::string("nosuch.sds\0", 11)));
+  EXPECT_EQ(m_pDialog->getController(), nullptr); // the Part's order: the open server was closed first
+  std::string log = m_pDialog->m_Log.getText();
+  std::size_t line = log.find("!!! ERROR: could not open SDS '");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_NE(log.find("/data/nosuch.sds': No such file or directory", line), std::string::npos) << log;
+}
+
 TEST_F(KalvexDlgConsoleTest, ConsoleStartsFromTheSdsKeysOnceForTheSameSettings)
 {
   m_Root.write(m_Root.game() / "rcon.sds",
