@@ -14,6 +14,7 @@
 #include "platform/Process.h"
 #include "platform/WinTime.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +72,14 @@ std::string payloadText(const SStructMessage& message)
     return {};
   const char* text = reinterpret_cast<const char*>(message.m_pData);
   return std::string(text, strnlen(text, std::size_t(message.m_iSize)));
+}
+
+// Both streams reach the same terminal or file: the log view's echo already showed the line there.
+bool stderrIsStdout()
+{
+  struct stat out = {}, err = {};
+  return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
+         out.st_ino == err.st_ino;
 }
 
 std::string formatFloat(float value)
@@ -249,7 +258,8 @@ BOOL CKalvexDlg::OnInitDialog()
   // Headless, nobody would see why the server idles: say it and end with a failure status.
   if (!failure.empty())
   {
-    std::fprintf(stderr, "%s\n", failure.c_str());
+    if (!stderrIsStdout())
+      std::fprintf(stderr, "%s\n", failure.c_str());
     if (getConsole())
       killTimer(TIMER_CONSOLE);
     endDialog(EXIT_START_FAILED);
