@@ -1,6 +1,6 @@
 #pragma once
 // A headless modal dialog: doModal runs the dialog's loop on the calling thread. The loop fires
-// timers, runs commands posted from any thread, and turns SIGINT and SIGTERM (when installed
+// timers, runs commands posted from any thread, and turns SIGINT, SIGTERM and SIGHUP (when installed
 // with installExitSignals) into OnCancel, as closing the window would.
 #include "platform/Menu.h"
 #include "platform/WinTypes.h"
@@ -45,7 +45,7 @@ protected:
   virtual BOOL OnInitDialog() { return TRUE; }
   // Enter: ends the dialog with IDOK.
   virtual void OnOK();
-  // Escape, closing the window, SIGINT and SIGTERM: ends the dialog with IDCANCEL.
+  // Escape, closing the window, SIGINT, SIGTERM and SIGHUP: ends the dialog with IDCANCEL.
   virtual void OnCancel();
   virtual void OnTimer(UINT id) {}
   virtual void OnDestroy() {}
