@@ -1,5 +1,7 @@
 #include "script/compiler/TokenName.h"
 
+#include "script/compiler/grammar/TokenHandler.h"
+
 STokenNameInfo g_tokenNameTable[TOKEN_KIND_COUNT];
 std::unordered_map<std::string, std::int32_t> g_tokenNameIds;
 
@@ -33,8 +35,6 @@ const char* const s_tokenNames[TOKEN_KIND_COUNT] = {
   "ETN_PREP_MBLOCK_CLOSE", "ETN_PREP_LAST",
 };
 
-std::int32_t s_auxiliaryKinds = 0;
-
 bool kindHasOwnText(std::int32_t kind)
 {
   return kind == ETN_ID || (kind >= ETN_CONST_STRING && kind <= ETN_CONST_DOUBLE_E) ||
@@ -58,7 +58,7 @@ void fillTokenNameTable()
 
 std::int32_t nextAuxiliaryTokenKind()
 {
-  return TOKEN_KIND_COUNT + s_auxiliaryKinds++;
+  return TOKEN_KIND_COUNT + drawTokenIdCounter();
 }
 
 std::int32_t tokenKindOfName(const std::string& name)
