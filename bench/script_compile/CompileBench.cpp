@@ -1,0 +1,189 @@
+// The front end of the script compiler on a generated 10,000-line script: the source token grammar
+// reads the characters, the language rule grammar matches the token kinds.
+#include "script/compiler/TokenName.h"
+#include "script/compiler/grammar/GrammarTexts.h"
+#include "script/compiler/grammar/ParseGrammar.h"
+#include "script/compiler/grammar/TokenGrammar.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::atomic<long> s_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+  s_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size))
+    return block;
+  throw std::bad_alloc();
+}
+
+// The replaced pair is malloc and free; the compiler cannot see that across inlining.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept
+{
+  std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+  std::free(block);
+}
+#pragma GCC diagnostic pop
+
+namespace
+{
+const char* const s_chunk[] = {
+  "// generated function %d",
+  "auto update%d(a, b = 2, ...)",
+  "{",
+  "  values = array<int>[16];",
+  "  table = {1, 2, {3, 4}};",
+  "  for (i = 0; i < 16; i++)",
+  "  {",
+  "    values[i] = (a * i + b) % 7 - 0x1F;",
+  "    if (values[i] >= 3 && b != 0) total += values[i] * 1.5f; else total -= 2;",
+  "  }",
+  "  switch (a)",
+  "  {",
+  "  case 1: b = b << 2; break;",
+  "  case 2: b = \"text\\n\"; break;",
+  "  default: b = sizeof(a);",
+  "  }",
+  "  while (b > 0) { b--; }",
+  "  /* block comment */ return total + 1e5;",
+  "}",
+  "",
+};
+constexpr int CHUNK_LINES = int(sizeof(s_chunk) / sizeof(s_chunk[0]));
+constexpr int SCRIPT_LINES = 10000;
+
+std::string generateScript()
+{
+  std::string script;
+  for (int line = 0; line < SCRIPT_LINES; ++line)
+  {
+    std::string text = s_chunk[line % CHUNK_LINES];
+    if (std::size_t at = text.find("%d"); at != std::string::npos)
+      text.replace(at, 2, std::to_string(line / CHUNK_LINES));
+    script += text + "\n";
+  }
+  return script;
+}
+
+// Keeps the kinds of the language tokens, as the preprocessor would hand them on.
+class CCountingTokens : public CTokenHandler
+{
+public:
+  bool onToken(CTState& token, void*) override
+  {
+    if (token.id() < TOKEN_KIND_COUNT && token.id() != ETN_COMMENT_BLOCK)
+      kinds.push_back(token.id());
+    return true;
+  }
+  void onTokenError(CTState&, void*, unsigned char) override { ++errors; }
+  void message(const std::string&, bool) override { ++errors; }
+  std::int32_t tokenId(const std::string& name) override { return tokenKindOfName(name); }
+
+  std::vector<std::int32_t> kinds;
+  long errors = 0;
+};
+
+class CCountingRules : public CParseHandler
+{
+public:
+  void onElement(CPState&, SRuleFrame*, int, int, int) override { ++events; }
+  void onRuleComplete(CPState&, SRuleFrame*, int, int, int) override { ++events; }
+  bool onRuleFailed(CPState&, SRuleFrame*, int, int, bool) override
+  {
+    ++failures;
+    return false;
+  }
+  void message(const std::string&, bool) override { ++failures; }
+  std::int32_t ruleId(const std::string&) override { return 0; }
+  std::int32_t tokenId(const std::string& name) override { return tokenKindOfName(name); }
+
+  long events = 0;
+  long failures = 0;
+};
+
+void tokenize(CTokenGrammar& grammar, const std::string& script)
+{
+  for (char ch : script)
+    grammar.feedChar(static_cast<unsigned char>(ch), nullptr);
+  grammar.feedChar(0, nullptr);
+}
+
+void BM_TokenizeScript(benchmark::State& state)
+{
+  const std::string script = generateScript();
+  CCountingTokens handler;
+  CTokenGrammar grammar(&handler, builtinGrammarText(GRAMMAR_SOURCE_TOKENS));
+  handler.kinds.reserve(script.size());
+  tokenize(grammar, script);
+  long allocations = 0;
+  for (auto _ : state)
+  {
+    handler.kinds.clear();
+    long before = s_allocations.load();
+    tokenize(grammar, script);
+    allocations = s_allocations.load() - before;
+  }
+  state.counters["tokens"] = double(handler.kinds.size());
+  state.counters["allocs_per_pass"] = double(allocations);
+  state.counters["errors"] = double(handler.errors);
+  state.SetBytesProcessed(std::int64_t(state.iterations() * script.size()));
+}
+BENCHMARK(BM_TokenizeScript)->Unit(benchmark::kMillisecond);
+
+void BM_ParseScript(benchmark::State& state)
+{
+  CCountingTokens tokens;
+  CTokenGrammar tokenGrammar(&tokens, builtinGrammarText(GRAMMAR_SOURCE_TOKENS));
+  tokenize(tokenGrammar, generateScript());
+  tokens.kinds.push_back(ETN_NONE);
+  CCountingRules rules;
+  CParseGrammar grammar(&rules, builtinGrammarText(GRAMMAR_LANGUAGE_RULES));
+  TRuleFrames frames;
+  int matched = 0;
+  for (auto _ : state)
+  {
+    frames.clear();
+    matched = grammar.root()->match(tokens.kinds.data(), tokens.kinds.data(), int(tokens.kinds.size()), frames);
+  }
+  state.counters["tokens"] = double(tokens.kinds.size());
+  state.counters["matched"] = double(matched);
+  state.counters["events"] = double(rules.events / long(state.iterations()));
+}
+BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeAndParseScript(benchmark::State& state)
+{
+  const std::string script = generateScript();
+  CCountingTokens tokens;
+  CTokenGrammar tokenGrammar(&tokens, builtinGrammarText(GRAMMAR_SOURCE_TOKENS));
+  CCountingRules rules;
+  CParseGrammar grammar(&rules, builtinGrammarText(GRAMMAR_LANGUAGE_RULES));
+  TRuleFrames frames;
+  for (auto _ : state)
+  {
+    tokens.kinds.clear();
+    tokenize(tokenGrammar, script);
+    tokens.kinds.push_back(ETN_NONE);
+    frames.clear();
+    benchmark::DoNotOptimize(
+      grammar.root()->match(tokens.kinds.data(), tokens.kinds.data(), int(tokens.kinds.size()), frames));
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * script.size()));
+}
+BENCHMARK(BM_TokenizeAndParseScript)->Unit(benchmark::kMillisecond);
+} // namespace
