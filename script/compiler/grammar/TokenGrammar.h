@@ -40,6 +40,9 @@ public:
   // One of EFeedResult; context is passed to the handler unchanged.
   int feedChar(unsigned char ch, void* context);
 
+  // Whether exactly one token is still running, and it has the given id.
+  bool onlyRunning(std::int32_t id) const { return m_Active.size() == m_iFed + 1 && m_Active.back()->id() == id; }
+
   CTokenHandler& handler() { return *m_pHandler; }
   const std::map<std::string, std::shared_ptr<CTState>>& tokens() const { return m_Tokens; }
   const std::map<std::string, std::shared_ptr<CTState>>& fragments() const { return m_Fragments; }

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace
+{
+// A scratch folder of script files for the compile tool, removed afterwards.
+class CompileTool : public testing::Test
+{
+protected:
+  CompileTool()
+  {
+    char pattern[] = "/tmp/kalvex_scbc_XXXXXX";
+    folder = mkdtemp(pattern);
+  }
+  ~CompileTool() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+  void write(const std::string& name, const std::string& text)
+  {
+    std::ofstream(folder + "/" + name, std::ios::binary) << text;
+  }
+
+  // Runs the tool in the scratch folder; returns its exit status and keeps its standard error.
+  int run(const std::string& arguments)
+  {
+    const std::string errors = folder + "/stderr.txt";
+    int status = std::system(("'" KALVEX_SCBC "' -C '" + folder + "' " + arguments + " 2>'" + errors + "'").c_str());
+    std::ifstream file(errors);
+    stderrText.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string folder;
+  std::string stderrText;
+};
+} // namespace
+
+TEST_F(CompileTool, ReportsMessagesWithFileAndLine)
+{
+  write("a.c", "int a;\n\n#foo\n");
+  EXPECT_EQ(run("a.c"), 1);
+  EXPECT_EQ(stderrText, "a.c (3): invalid preprocessor command 'foo'\n");
+  write("b.c", "x = 1;\n#include \"nothere.h\"\n");
+  EXPECT_EQ(run("b.c"), 1);
+  EXPECT_EQ(stderrText, "b.c (2): file not found: 'nothere.h'\n");
+  write("c.c", "x = 1;\n/* open\n");
+  EXPECT_EQ(run("c.c"), 1);
+  EXPECT_EQ(stderrText, "c.c (2): unexpected end of file found in comment\n");
+}
+
+TEST_F(CompileTool, CleanFilePrintsNothing)
+{
+  write("ok.c", "#define N 2\nauto f(a) { return a * N; }\nx = f(1);\n");
+  EXPECT_EQ(run("ok.c"), 0);
+  EXPECT_EQ(stderrText, "");
+  EXPECT_EQ(run("x.c"), 1);
+  EXPECT_EQ(stderrText, "file not found: 'x.c'\n");
+  EXPECT_EQ(run(""), 2);
+}
