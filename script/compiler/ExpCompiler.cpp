@@ -304,7 +304,7 @@ void CExpCompiler::setPositionFromToken(int tokenIndex)
   m_Position = tokens[index].position;
 }
 
-bool CExpCompiler::isDeadCode(std::int32_t, SRuleFrame* frames, int depth, bool blockOpening)
+bool CExpCompiler::isDeadCode(SRuleFrame* frames, int depth, bool blockOpening)
 {
   for (int i = depth - 2; i >= 0; --i)
   {
@@ -325,7 +325,7 @@ void CExpCompiler::onElement(CPState& rule, SRuleFrame* frames, int depth, int t
   setPositionFromToken(tokenIndex);
   const std::int32_t id = rule.id();
   const int element = frames[depth - 1].element;
-  if (isDeadCode(id, frames, depth, id == RULE_BLOCK && element == 0))
+  if (isDeadCode(frames, depth, id == RULE_BLOCK && element == 0))
     return;
   if (id == RULE_KW_CONST && element == 0)
   {
@@ -350,7 +350,7 @@ void CExpCompiler::onRuleComplete(CPState& rule, SRuleFrame* frames, int depth, 
 {
   setPositionFromToken(firstToken);
   const std::int32_t id = rule.id();
-  if (isDeadCode(id, frames, depth, false))
+  if (isDeadCode(frames, depth, false))
     return;
   if (id == RULE_EXCEPTION_SYMBOLS)
     reportHere(11, &m_Tokens.tokens[std::size_t(firstToken)]);

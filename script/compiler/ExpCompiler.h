@@ -66,7 +66,7 @@ private:
   void tidyConstantLoads();
   void patchFunctionEntries();
   void setPositionFromToken(int tokenIndex);
-  bool isDeadCode(std::int32_t rule, SRuleFrame* frames, int depth, bool blockOpening);
+  bool isDeadCode(SRuleFrame* frames, int depth, bool blockOpening);
   void pushScope(const std::string& name);
 
   // Routing targets of the rule events; the declarations, statements, expressions, arrays and

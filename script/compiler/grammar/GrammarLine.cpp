@@ -115,6 +115,13 @@ std::string unmatchedBracketMessage(const SGrammarLine& line)
   return format + line.text + "\n";
 }
 
+std::string lineMessage(const std::string& format, const std::string& line)
+{
+  std::string text = format;
+  text.replace(text.find("%s"), 2, line);
+  return text;
+}
+
 std::size_t findSyntaxAtDepth0(const SGrammarLine& line, char ch, std::size_t from)
 {
   int depth = 0;
@@ -133,6 +140,8 @@ std::size_t findSyntaxAtDepth0(const SGrammarLine& line, char ch, std::size_t fr
   return std::string::npos;
 }
 
+namespace
+{
 std::size_t findClosingBracket(const SGrammarLine& line, std::size_t open)
 {
   char opening = line.text[open];
@@ -147,7 +156,19 @@ std::size_t findClosingBracket(const SGrammarLine& line, std::size_t open)
     else if (line.text[i] == closing && --depth == 0)
       return i;
   }
-  return std::string::npos;
+  return line.text.size();
+}
+} // namespace
+
+char takeBracketed(const SGrammarLine& body, std::size_t& at, SGrammarLine& inner)
+{
+  char ch = body.text[at];
+  if (!body.isSyntax(at) || (ch != '(' && ch != '[' && ch != '{'))
+    return 0;
+  std::size_t close = findClosingBracket(body, at);
+  inner = subLine(body, at + 1, close);
+  at = close + 1;
+  return ch;
 }
 
 SGrammarLine subLine(const SGrammarLine& line, std::size_t from, std::size_t to)

@@ -35,17 +35,37 @@ struct SGrammarLine
 // Compacts a line; false for a comment line (first character ";").
 bool scanGrammarLine(const std::string& line, SGrammarLine& out);
 
+// A message format with its one "%s" replaced by the compacted line, which is text, not a format.
+std::string lineMessage(const std::string& format, const std::string& line);
+
 // Rewrites \r \n \t \\ and \x.. from start on, each pass restarting at start until none is left.
 void unescapeLiteral(std::string& text, std::size_t start);
 
 // The "unmatched" message for the first bracket kind out of balance, or "" when all balance.
 std::string unmatchedBracketMessage(const SGrammarLine& line);
 
+// Compacts a definition line; false for a comment, a blank line, or unbalanced brackets, which
+// are reported through message.
+template <class FMessage>
+bool scanDefinitionLine(const std::string& raw, SGrammarLine& line, FMessage&& message)
+{
+  if (!scanGrammarLine(raw, line))
+    return false;
+  std::string unmatched = unmatchedBracketMessage(line);
+  if (!unmatched.empty())
+  {
+    message(unmatched);
+    return false;
+  }
+  return !line.text.empty();
+}
+
 // Position of the first syntax ch at parenthesis depth 0 from from on, or npos.
 std::size_t findSyntaxAtDepth0(const SGrammarLine& line, char ch, std::size_t from);
 
-// Position of the syntax bracket that closes the one at open, or npos.
-std::size_t findClosingBracket(const SGrammarLine& line, std::size_t open);
+// The element at at when it is bracketed: its opening character, with its inner text and classes
+// in inner and at moved past the closing bracket; 0 for any other character.
+char takeBracketed(const SGrammarLine& body, std::size_t& at, SGrammarLine& inner);
 
 // The part [from, to) of a line with its classes.
 SGrammarLine subLine(const SGrammarLine& line, std::size_t from, std::size_t to);
@@ -79,6 +99,36 @@ struct TBodyElement
   bool bar = false;
 };
 
+// Walks a body: makeElement makes the element at a position (or null) and moves past it; the
+// suffix after it sets its kind, and a "|" after that marks it.
+template <class TState, class FMake>
+std::vector<TBodyElement<TState>> walkBody(const SGrammarLine& body, char terminator, FMake&& makeElement)
+{
+  std::vector<TBodyElement<TState>> items;
+  for (std::size_t at = 0; at < body.text.size();)
+  {
+    std::shared_ptr<TState> element = makeElement(body, at);
+    int kind = at < body.text.size() && body.isSyntax(at) ? repetitionOfSuffix(body.text[at], terminator) : -1;
+    if (kind >= 0)
+      ++at;
+    bool bar = at < body.text.size() && body.isSyntaxChar(at, '|');
+    if (bar)
+      ++at;
+    if (!element)
+      continue;
+    if (kind >= 0)
+      element->setKind(kind);
+    items.push_back({std::move(element), bar});
+  }
+  return items;
+}
+
+// Compiles a body into a group's elements and returns whether the group is a choice of them; the
+// group makes each element and wraps the alternatives of every choice.
+template <class TGroup, class TState, class TOwner>
+bool compileGroupBody(TGroup& group, TOwner* owner, const SGrammarLine& body, char terminator,
+                      std::vector<std::shared_ptr<TState>>& elements);
+
 // Applies the bars of a walked body: fills elements and returns whether the group is a choice of
 // them. Runs of barred elements inside a sequence become anonymous choices made by makeChoice.
 template <class TState, class FChoice>
@@ -111,4 +161,21 @@ bool groupAlternatives(std::vector<TBodyElement<TState>>& items,
     elements.push_back(makeChoice(std::move(run)));
   }
   return false;
+}
+
+template <class TGroup, class TState, class TOwner>
+bool compileGroupBody(TGroup& group, TOwner* owner, const SGrammarLine& body, char terminator,
+                      std::vector<std::shared_ptr<TState>>& elements)
+{
+  auto items = walkBody<TState>(body, terminator, [&group](const SGrammarLine& text, std::size_t& at) {
+    return group.makeElement(text, at);
+  });
+  bool choice = groupAlternatives(items, elements, [owner](std::vector<std::shared_ptr<TState>> run) {
+    auto made = std::make_shared<TGroup>(owner, REP_ONCE, std::move(run), true);
+    made->wrapAlternatives();
+    return made;
+  });
+  if (choice)
+    group.wrapAlternatives();
+  return choice;
 }

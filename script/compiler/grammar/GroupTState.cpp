@@ -27,45 +27,16 @@ CGroupTState::CGroupTState(CTokenGrammar* owner, std::int32_t kind, std::vector<
 
 void CGroupTState::compileBody(const SGrammarLine& body)
 {
-  std::vector<TBodyElement<CTState>> items;
-  for (std::size_t at = 0; at < body.text.size();)
-  {
-    std::shared_ptr<CTState> element = makeElement(body, at);
-    int kind = at < body.text.size() && body.isSyntax(at) ? repetitionOfSuffix(body.text[at], '^') : -1;
-    if (kind >= 0)
-      ++at;
-    bool bar = at < body.text.size() && body.isSyntaxChar(at, '|');
-    if (bar)
-      ++at;
-    if (!element)
-      continue;
-    if (kind >= 0)
-      element->setKind(kind);
-    items.push_back({std::move(element), bar});
-  }
-  m_bChoice = groupAlternatives(items, m_Elements, [this](std::vector<std::shared_ptr<CTState>> run) {
-    auto choice = std::make_shared<CGroupTState>(m_pOwner, REP_ONCE, std::move(run), true);
-    choice->wrapAlternatives();
-    return choice;
-  });
-  if (m_bChoice)
-    wrapAlternatives();
+  m_bChoice = compileGroupBody(*this, m_pOwner, body, '^', m_Elements);
   m_LiveBits.assign(m_Elements.size(), true);
 }
 
 std::shared_ptr<CTState> CGroupTState::makeElement(const SGrammarLine& body, std::size_t& at)
 {
-  char ch = body.text[at];
-  if (!body.isSyntax(at) || (ch != '(' && ch != '[' && ch != '{'))
-  {
-    ++at;
-    return std::make_shared<CCharTState>(m_pOwner, REP_ONCE, static_cast<unsigned char>(ch));
-  }
-  std::size_t close = findClosingBracket(body, at);
-  if (close == std::string::npos)
-    close = body.text.size();
-  SGrammarLine inner = subLine(body, at + 1, close);
-  at = close + 1;
+  SGrammarLine inner;
+  char ch = takeBracketed(body, at, inner);
+  if (ch == 0)
+    return std::make_shared<CCharTState>(m_pOwner, REP_ONCE, static_cast<unsigned char>(body.text[at++]));
   if (ch == '(')
     return std::make_shared<CGroupTState>(m_pOwner, REP_ONCE, std::string(), inner);
   if (ch == '[')

@@ -25,10 +25,13 @@ public:
   // Text collected by a choice that ended on a terminator: that of the alternative still running.
   const std::string& terminatorValue() const;
 
+  // The element at at, moving at past it; null for a character that makes none.
+  std::shared_ptr<CTState> makeElement(const SGrammarLine& body, std::size_t& at);
+  // Puts every alternative that is not of kind REP_ONCE into a group of its own.
+  void wrapAlternatives();
+
 private:
   void compileBody(const SGrammarLine& body);
-  std::shared_ptr<CTState> makeElement(const SGrammarLine& body, std::size_t& at);
-  void wrapAlternatives();
   bool feedSequence(unsigned char ch);
   bool feedChoice(unsigned char ch);
   bool feedAlternative(CTState& alternative, unsigned char ch);

@@ -82,10 +82,13 @@ public:
   bool isChoice() const { return m_bChoice; }
   const std::vector<std::shared_ptr<CPState>>& elements() const { return m_Elements; }
 
+  // The element at at, moving at past it; null for a character that makes none.
+  std::shared_ptr<CPState> makeElement(const SGrammarLine& body, std::size_t& at);
+  // Puts every alternative that is not of kind REP_ONCE into a group of its own.
+  void wrapAlternatives();
+
 private:
   void compileBody(const SGrammarLine& body);
-  std::shared_ptr<CPState> makeElement(const SGrammarLine& body, std::size_t& at);
-  void wrapAlternatives();
   int matchSequence(const std::int32_t* first, const std::int32_t* cur, int remaining, TRuleFrames& frames);
   int matchChoice(const std::int32_t* first, const std::int32_t* cur, int remaining, TRuleFrames& frames);
   std::size_t pushFrame(TRuleFrames& frames);

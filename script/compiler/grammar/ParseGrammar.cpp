@@ -8,27 +8,17 @@ CParseGrammar::CParseGrammar(CParseHandler* handler, const std::string& text)
   forEachGrammarLine(text, [this](const std::string& line) { compileLine(line); });
 }
 
-void CParseGrammar::message(const char* format, const std::string& line)
+void CParseGrammar::message(const std::string& format, const std::string& line)
 {
-  std::string text = format;
-  text.replace(text.find("%s"), 2, line);
-  m_pHandler->message(text, true);
+  m_pHandler->message(lineMessage(format, line), true);
 }
 
 void CParseGrammar::compileLine(const std::string& raw)
 {
   SGrammarLine line;
-  if (!scanGrammarLine(raw, line))
+  if (!scanDefinitionLine(raw, line, [this](const std::string& text) { m_pHandler->message(text, true); }))
     return;
-  std::string unmatched = unmatchedBracketMessage(line);
-  if (!unmatched.empty())
-  {
-    m_pHandler->message(unmatched, true);
-    return;
-  }
   const std::string& text = line.text;
-  if (text.empty())
-    return;
   std::size_t equals = findSyntaxAtDepth0(line, '=', 0);
   std::string name = text.substr(0, equals);
   if (std::size_t comma = name.find(','); comma != std::string::npos)

@@ -24,7 +24,7 @@ public:
   const std::map<std::string, std::shared_ptr<CPState>>& rules() const { return m_Rules; }
 
 private:
-  void message(const char* format, const std::string& line);
+  void message(const std::string& format, const std::string& line);
 
   CParseHandler m_DefaultHandler;
   CParseHandler* m_pHandler;

@@ -12,24 +12,16 @@ CTokenGrammar::CTokenGrammar(CTokenHandler* handler, const std::string& text)
 
 void CTokenGrammar::message(const std::string& format, const std::string& line)
 {
-  std::string text = format;
-  text.replace(text.find("%s"), 2, line);
-  m_pHandler->message(text, true);
+  m_pHandler->message(lineMessage(format, line), true);
 }
 
 void CTokenGrammar::compileLine(const std::string& raw)
 {
   SGrammarLine line;
-  if (!scanGrammarLine(raw, line))
+  if (!scanDefinitionLine(raw, line, [this](const std::string& text) { m_pHandler->message(text, true); }))
     return;
-  std::string unmatched = unmatchedBracketMessage(line);
-  if (!unmatched.empty())
-  {
-    m_pHandler->message(unmatched, true);
-    return;
-  }
   const std::string& text = line.text;
-  if (text.empty() || (text[0] != '{' && text[0] != '['))
+  if (text[0] != '{' && text[0] != '[')
     return;
   bool fragment = text[0] == '{';
   std::size_t close = findSyntaxAtDepth0(line, fragment ? '}' : ']', 1);
