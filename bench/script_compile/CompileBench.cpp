@@ -1,5 +1,6 @@
 // The front end of the script compiler on a generated 10,000-line script: the source token grammar
 // reads the characters, the language rule grammar matches the token kinds.
+#include "script/compiler/ExpCompiler.h"
 #include "script/compiler/TokenName.h"
 #include "script/compiler/grammar/GrammarTexts.h"
 #include "script/compiler/grammar/ParseGrammar.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,7 @@ const char* const s_chunk[] = {
   "{",
   "  values = array<int>[16];",
   "  table = {1, 2, {3, 4}};",
-  "  for (i = 0; i < 16; i++)",
+  "  for (i = 0; i < LIMIT; i++)",
   "  {",
   "    values[i] = (a * i + b) % 7 - 0x1F;",
   "    if (values[i] >= 3 && b != 0) total += values[i] * 1.5f; else total -= 2;",
@@ -186,4 +188,34 @@ void BM_TokenizeAndParseScript(benchmark::State& state)
   state.SetBytesProcessed(std::int64_t(state.iterations() * script.size()));
 }
 BENCHMARK(BM_TokenizeAndParseScript)->Unit(benchmark::kMillisecond);
+
+// The compiler with its source in memory, as the game's compiler reads package files.
+class CMemoryScriptCompiler : public CExpCompiler
+{
+public:
+  CMemoryScriptCompiler()
+    : CExpCompiler("bench_script_compile.log")
+  {
+  }
+  std::istream* openSource(const std::string&) override { return new std::istringstream(source); }
+  void closeSource(std::istream* stream) override { delete stream; }
+  std::uint32_t sourceStamp(const std::string&) override { return 0; }
+
+  std::string source;
+};
+
+// The whole compile as far as it is built: preprocessor, macros and rule matching.
+void BM_CompileScript(benchmark::State& state)
+{
+  CMemoryScriptCompiler compiler;
+  compiler.source = "#define LIMIT 16\n" + generateScript();
+  for (auto _ : state)
+  {
+    CCodeModule module(&compiler);
+    benchmark::DoNotOptimize(compiler.compile("generated.c", module));
+  }
+  state.counters["messages"] = double(compiler.messageCount());
+  state.SetBytesProcessed(std::int64_t(state.iterations() * compiler.source.size()));
+}
+BENCHMARK(BM_CompileScript)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -295,13 +295,18 @@ void CExpCompiler::patchFunctionEntries()
   }
 }
 
-void CExpCompiler::setPositionFromToken(int tokenIndex)
+const SExpToken* CExpCompiler::tokenAt(int tokenIndex) const
 {
   const auto& tokens = m_Tokens.tokens;
   if (tokens.empty())
-    return;
-  std::size_t index = tokenIndex < 0 ? 0 : std::min(std::size_t(tokenIndex), tokens.size() - 1);
-  m_Position = tokens[index].position;
+    return nullptr;
+  return &tokens[tokenIndex < 0 ? 0 : std::min(std::size_t(tokenIndex), tokens.size() - 1)];
+}
+
+void CExpCompiler::setPositionFromToken(int tokenIndex)
+{
+  if (const SExpToken* token = tokenAt(tokenIndex))
+    m_Position = token->position;
 }
 
 bool CExpCompiler::isDeadCode(SRuleFrame* frames, int depth, bool blockOpening)
@@ -353,7 +358,7 @@ void CExpCompiler::onRuleComplete(CPState& rule, SRuleFrame* frames, int depth, 
   if (isDeadCode(frames, depth, false))
     return;
   if (id == RULE_EXCEPTION_SYMBOLS)
-    reportHere(11, &m_Tokens.tokens[std::size_t(firstToken)]);
+    reportHere(11, tokenAt(firstToken));
   else if (id == RULE_KW_ARRAY)
     reportHere(19);
   else if (id == RULE_KW_EXPRESSION)
@@ -372,8 +377,7 @@ bool CExpCompiler::onRuleFailed(CPState& rule, SRuleFrame* frames, int depth, in
   setPositionFromToken(tokenIndex);
   if (alreadyError)
     return true;
-  const auto& tokens = m_Tokens.tokens;
-  const SExpToken* token = tokens.empty() ? nullptr : &tokens[std::min(std::size_t(tokenIndex), tokens.size() - 1)];
+  const SExpToken* token = tokenAt(tokenIndex);
   const std::int32_t kind = token != nullptr ? token->kind : ETN_NONE;
   const int element = frames[depth - 1].element;
   switch (rule.id())

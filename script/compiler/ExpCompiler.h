@@ -65,6 +65,8 @@ private:
   void parseTokens();
   void tidyConstantLoads();
   void patchFunctionEntries();
+  // The token at an index of the token list, the last one past its end; null when it is empty.
+  const SExpToken* tokenAt(int tokenIndex) const;
   void setPositionFromToken(int tokenIndex);
   bool isDeadCode(SRuleFrame* frames, int depth, bool blockOpening);
   void pushScope(const std::string& name);

@@ -151,3 +151,25 @@ TEST_F(CompilerFrame, IncludedSourcesBecomeRelativeToTheMainFile)
   EXPECT_EQ(module.sources[2].relative, 0);
   EXPECT_EQ(module.definitionsStamp, std::int32_t(0xCEFAAE35u));
 }
+
+TEST_F(CompilerFrame, EventsAfterAReturnInTheBlockAreIgnored)
+{
+  EXPECT_TRUE(compile("a;\n"));
+  CParseGrammar grammar(&compiler, builtinGrammarText(GRAMMAR_LANGUAGE_RULES));
+  auto rule = [&](const char* name) { return grammar.findRule(name).get(); };
+  std::vector<SRuleFrame> frames = {
+    {rule("root"), 0, {}}, {rule("block"), 1, {}}, {rule("any_sentence"), 0, {}}, {rule("exception_symbols"), 0, {}}};
+
+  frames[1].handlerWords[3] = 1;
+  compiler.onRuleComplete(*rule("exception_symbols"), frames.data(), 4, 0, 1);
+  EXPECT_EQ(compiler.takeMessages(), TLines{});
+
+  // A block opened after the return is dead inside as well.
+  std::vector<SRuleFrame> inner = {frames[0], frames[1], frames[2], {rule("block"), 0, {}}};
+  compiler.onElement(*rule("block"), inner.data(), 4, 0, 1);
+  EXPECT_EQ(inner[3].handlerWords[3], 1u);
+
+  frames[1].handlerWords[3] = 0;
+  compiler.onRuleComplete(*rule("exception_symbols"), frames.data(), 4, 0, 1);
+  EXPECT_EQ(compiler.takeMessages(), TLines{"main.c (1): unexpected 'a'"});
+}

@@ -52,6 +52,9 @@ TEST(GrammarCompiler, RuleLineMessagesNameTheCompactedLine)
   EXPECT_EQ(ruleMessages("x=[a]]"), TMessages{"Error: unmatched []: x=[a]]\n"});
   EXPECT_EQ(ruleMessages("x=}{a}{"), TMessages{"Error: unmatched {}, x=}{a}{\n"});
   EXPECT_EQ(ruleMessages("; x=\n\n  \t\nx=[a] ; \"(\""), TMessages{});
+  CParseGrammar commaName(nullptr, "r,ignored=[a]");
+  EXPECT_TRUE(commaName.findRule("r"));
+  EXPECT_FALSE(commaName.findRule("r,ignored"));
   // A "%" in a line is text, never a format.
   EXPECT_EQ(ruleMessages("%s%n="), TMessages{"Error: nothing to define, %s%n=\n"});
 }
