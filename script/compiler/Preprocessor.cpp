@@ -67,7 +67,7 @@ std::int32_t conditionValue(const SExpCell& value)
 // Per-file state of one preprocessFile call.
 struct CPreprocessor::SFileState
 {
-  SFileState(std::istream* stream)
+  explicit SFileState(std::istream* stream)
     : reader(stream)
   {
   }
@@ -236,14 +236,16 @@ std::int32_t CPreprocessor::preprocessFile(const char* name, const char* directo
   while (!(state.reader.atEnd() && state.line.exhausted()) && state.ok && !state.stop)
   {
     std::string text = state.reader.readLine();
-    if (state.line.exhausted())
+    // Only a line read from the source can be a directive, never the rest of an expansion.
+    const bool freshLine = state.line.exhausted();
+    if (freshLine)
     {
       state.line.replace(std::move(text));
       ++state.context.position;
     }
     m_evaluateCondition = false;
     const std::string& current = state.line.text();
-    std::size_t hash = current.find_first_not_of(" \t", state.line.tell());
+    std::size_t hash = freshLine ? current.find_first_not_of(" \t") : std::string::npos;
     if (hash != std::string::npos && current[hash] == '#' && !m_languageTokens->onlyRunning(ETN_COMMENT_BLOCK))
     {
       std::size_t nameEnd = hash + 1;
@@ -266,7 +268,9 @@ std::int32_t CPreprocessor::preprocessFile(const char* name, const char* directo
         CExpTokenBuffer directiveTokens;
         directiveContext.position = state.context.position;
         directiveContext.tokens = &directiveTokens;
-        bool done = readDirectiveTokens(id, directiveContext, &state.reader, state.line) &&
+        // An #if expression never continues onto the next line.
+        CSourceReader* continuation = id == DIRECTIVE_IF ? nullptr : &state.reader;
+        bool done = readDirectiveTokens(id, directiveContext, continuation, state.line) &&
                     executeDirective(id, directiveTokens.tokens, state.line);
         state.context.position = directiveContext.position;
         if (!done)

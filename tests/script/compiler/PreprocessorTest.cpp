@@ -136,6 +136,7 @@ TEST_F(Preprocess, ConditionalRegions)
     {"#if 0.5\na;\n#endif\n", ""},
     {"#define D\n#ifdef D\na;\n#endif\n#ifndef D\nb;\n#endif\n", "a ;"},
     {"#if 0\n#define X\n#if 1\na;\n#endif\nb;\n#endif\n#ifdef X\nc;\n#endif\n", ""},
+    {"#if 1 \\\nb;\n#endif\n", "b ;"},
   };
   for (const auto& item : cases)
   {
