@@ -8,8 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
@@ -218,4 +224,48 @@ void BM_CompileScript(benchmark::State& state)
   state.SetBytesProcessed(std::int64_t(state.iterations() * compiler.source.size()));
 }
 BENCHMARK(BM_CompileScript)->Unit(benchmark::kMillisecond);
+// The reference: the C preprocessor of gcc reading the same text from a file, once with the
+// script and once with an empty file, so that the difference is the reading itself.
+int runPreprocessor(const char* path)
+{
+  const char* argv[] = {"cpp", "-P", path, "-o", "/dev/null", nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, "cpp", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void runReference(benchmark::State& state, const std::string& text)
+{
+  char path[] = "/tmp/kalvex_compile_bench_XXXXXX";
+  int descriptor = mkstemp(path);
+  if (descriptor < 0)
+  {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  close(descriptor);
+  std::ofstream(path, std::ios::binary) << text;
+  for (auto _ : state)
+    if (runPreprocessor(path) != 0)
+    {
+      state.SkipWithError("cpp did not run");
+      break;
+    }
+  std::remove(path);
+}
+
+void BM_GccPreprocessScriptReference(benchmark::State& state)
+{
+  runReference(state, "#define LIMIT 16\n" + generateScript());
+}
+BENCHMARK(BM_GccPreprocessScriptReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+void BM_GccPreprocessEmptyReference(benchmark::State& state)
+{
+  runReference(state, "");
+}
+BENCHMARK(BM_GccPreprocessEmptyReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 } // namespace
