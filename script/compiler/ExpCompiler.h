@@ -2,7 +2,7 @@
 
 #include "script/compiler/CompilerRecords.h"
 #include "script/compiler/Preprocessor.h"
-#include "script/compiler/ReferenceCreator.h"
+#include "script/runtime/ReferenceCreator.h"
 #include "script/compiler/SyntaxMessageTable.h"
 #include "script/compiler/TokenBuffer.h"
 #include "script/compiler/grammar/ParseGrammar.h"

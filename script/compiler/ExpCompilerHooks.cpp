@@ -2,7 +2,7 @@
 // wait for the declarations, statements, expressions, array statements, link and scopes issues.
 #include "script/compiler/ExpCompiler.h"
 
-#include "script/compiler/Literal.h"
+#include "script/runtime/Literal.h"
 
 void CExpCompiler::declarationElement(std::int32_t, int, SRuleFrame*, int)
 {

@@ -1,7 +1,7 @@
 #include "script/compiler/Preprocessor.h"
 
 #include "script/compiler/ExpCompiler.h"
-#include "script/compiler/FileHandler.h"
+#include "script/runtime/FileHandler.h"
 #include "script/compiler/ScriptPath.h"
 #include "script/compiler/grammar/GrammarTexts.h"
 

@@ -1,7 +1,7 @@
 #include "script/runtime/CodeModule.h"
 
-#include "script/compiler/ExpReference.h"
-#include "script/compiler/ReferenceCreator.h"
+#include "script/runtime/ExpReference.h"
+#include "script/runtime/ReferenceCreator.h"
 #include "script/runtime/HashedName.h"
 
 #include <fstream>

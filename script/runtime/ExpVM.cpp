@@ -1,6 +1,6 @@
 #include "script/runtime/ExpVM.h"
 
-#include "script/compiler/ReferenceCreator.h"
+#include "script/runtime/ReferenceCreator.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExeInst.h"

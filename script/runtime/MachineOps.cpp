@@ -1,4 +1,4 @@
-#include "script/compiler/ExpReference.h"
+#include "script/runtime/ExpReference.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpInline.h"

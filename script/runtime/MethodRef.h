@@ -1,6 +1,6 @@
 #pragma once
 
-#include "script/compiler/ExpReference.h"
+#include "script/runtime/ExpReference.h"
 #include "script/runtime/ExpCell.h"
 #include "script/runtime/VMContext.h"
 

@@ -1,6 +1,6 @@
 #include "script/runtime/VMContext.h"
 
-#include "script/compiler/ExpReference.h"
+#include "script/runtime/ExpReference.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpOpcode.h"

@@ -1,4 +1,4 @@
-#include "script/compiler/Literal.h"
+#include "script/runtime/Literal.h"
 #include "script/runtime/ExpCell.h"
 
 #include <gtest/gtest.h>

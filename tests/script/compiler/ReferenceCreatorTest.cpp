@@ -1,4 +1,4 @@
-#include "script/compiler/ReferenceCreator.h"
+#include "script/runtime/ReferenceCreator.h"
 #include "script/runtime/CodeModule.h"
 #include "tests/script/support/TestCompiler.h"
 

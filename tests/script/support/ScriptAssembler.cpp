@@ -1,7 +1,7 @@
 #include "tests/script/support/ScriptAssembler.h"
 
-#include "script/compiler/ExpReference.h"
-#include "script/compiler/ReferenceCreator.h"
+#include "script/runtime/ExpReference.h"
+#include "script/runtime/ReferenceCreator.h"
 
 #include <cstdlib>
 #include <cstring>

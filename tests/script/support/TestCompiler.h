@@ -1,6 +1,6 @@
 #pragma once
 
-#include "script/compiler/ReferenceCreator.h"
+#include "script/runtime/ReferenceCreator.h"
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "script/compiler/ExpReference.h"
+#include "script/runtime/ExpReference.h"
 #include "script/runtime/CodeModule.h"
 #include "tests/script/support/ScriptAssembler.h"
 #include "tests/script/support/TestCompiler.h"

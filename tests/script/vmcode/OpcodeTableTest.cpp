@@ -1,6 +1,6 @@
 #include "script/runtime/ExpHandlers.h"
 #include "script/runtime/ExpOpcode.h"
-#include "script/compiler/TokenName.h"
+#include "script/runtime/TokenKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "script/compiler/ExpReference.h"
-#include "script/compiler/FileHandler.h"
+#include "script/runtime/ExpReference.h"
+#include "script/runtime/FileHandler.h"
 
 #include <cstdint>
 #include <map>

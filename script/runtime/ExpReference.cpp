@@ -1,7 +1,7 @@
-#include "script/compiler/ExpReference.h"
+#include "script/runtime/ExpReference.h"
 
-#include "script/compiler/Literal.h"
-#include "script/compiler/ReferenceCreator.h"
+#include "script/runtime/Literal.h"
+#include "script/runtime/ReferenceCreator.h"
 
 #include <istream>
 

@@ -1,4 +1,4 @@
-#include "script/compiler/FileHandler.h"
+#include "script/runtime/FileHandler.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "script/compiler/ReferenceCreator.h"
+#include "script/runtime/ReferenceCreator.h"
 
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CodeModule.h"
