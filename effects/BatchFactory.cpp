@@ -21,6 +21,11 @@ std::int32_t CBatchHandler::addRecord()
   return m_iObjectCount++;
 }
 
+CBatchFactory::CBatchFactory(std::int32_t gid, IObjectWorld* world)
+  : CSimulated(gid, world, GOT_BATCHFACTORY)
+{
+}
+
 CBatchHandler* CBatchFactory::addHandler(std::unique_ptr<CBatchHandler> handler)
 {
   m_Handlers.push_back(std::move(handler));
@@ -47,10 +52,10 @@ CBatchHandler* CBatchFactory::findHandlerById(std::int32_t handlerId) const
   return nullptr;
 }
 
-void CBatchFactory::update(float dt)
+void CBatchFactory::update(double dt)
 {
   for (const auto& handler : m_Handlers)
-    handler->update(dt);
+    handler->update(float(dt));
 }
 
 std::int32_t setupExplosionObject(CBatchHandler* handler, const double*, const double*, float, void*)

@@ -1,6 +1,8 @@
 #pragma once
 // The world's batched light objects (projectiles, explosions, debris): handlers of pooled
 // records, as the world frame drives them. The handler kinds fill in their records later.
+#include "objects/Simulated.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,10 +42,13 @@ private:
   std::int32_t m_iEndFrames = 0;
 };
 
-class CBatchFactory
+// The world's one batch factory (type GOT_BATCHFACTORY): the world finds it when it registers.
+class CBatchFactory : public CSimulated
 {
 public:
   using CRemoval = std::pair<CBatchHandler*, std::int32_t>;
+
+  CBatchFactory(std::int32_t gid, IObjectWorld* world);
 
   // The factory owns its handlers.
   CBatchHandler* addHandler(std::unique_ptr<CBatchHandler> handler);
@@ -52,7 +57,7 @@ public:
   std::size_t getHandlerCount() const { return m_Handlers.size(); }
   CBatchHandler* getHandler(std::size_t index) const { return m_Handlers[index].get(); }
 
-  void update(float dt);
+  void update(double dt) override;
 
   // Records whose life ended, removed at the end of the frame.
   void queueRemoval(CBatchHandler* handler, std::int32_t index) { m_Removals.emplace_back(handler, index); }

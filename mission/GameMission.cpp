@@ -5,6 +5,19 @@
 
 namespace SimulationSystem
 {
+CGameMission::CGameMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
+  : CNetSimulated(gid, typeId, world, GOT_MISSION)
+{
+}
+
+SPlayerRecord* CGameMission::findPlayer(int netIndex)
+{
+  for (SPlayerRecord& player : m_Players)
+    if ((player.m_iClientId & 0x3FF) == netIndex)
+      return &player;
+  return nullptr;
+}
+
 void CGameMission::setViewPosition(const double position[3])
 {
   std::memcpy(m_ViewPosition, position, sizeof(m_ViewPosition));

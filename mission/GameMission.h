@@ -1,7 +1,9 @@
 #pragma once
 // The mission object as the simulation thread calls it: server state, slot table, player
 // records, lobby time and refused personages, and the per-frame hooks. The rules of the game
-// types build on it.
+// types build on it. It is the world's one replicated mission object (type GOT_MISSION).
+#include "objects/NetSimulated.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,19 +60,26 @@ static_assert(sizeof(SPlayerRecord) == 280 && offsetof(SPlayerRecord, m_iState) 
               offsetof(SPlayerRecord, m_sUserId) == 26 && offsetof(SPlayerRecord, m_sName) == 63 &&
               offsetof(SPlayerRecord, m_sPersonageId) == 191);
 
-class CGameMission
+class CGameMission : public CNetSimulated
 {
 public:
   static constexpr int MAX_SLOTS = 128;
   static constexpr std::size_t PERSONAGE_ID_LENGTH = 36;
 
-  virtual ~CGameMission() = default;
+  CGameMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
 
   // Per-frame hooks: the mission library again, the view, one step.
   virtual void attachMissionManager(void* manager) { m_pMissionManager = manager; }
   virtual void setViewPosition(const double position[3]);
   virtual void setViewMatrix(const double matrix[16]);
-  virtual void update(float dt) { ++m_iUpdates; }
+  void update(double dt) override { ++m_iUpdates; }
+  // World events: a peer's player left, an object arrived with another peer's packet (null when
+  // none could be made), an object left the world.
+  virtual void onPlayerQuit(int netIndex) {}
+  virtual void onRemoteObjectCreated(CGameObject* object) {}
+  virtual void onObjectRemoved(CGameObject* object) {}
+  // The record of a net index (the low 10 bits of the client id), or null.
+  SPlayerRecord* findPlayer(int netIndex);
 
   std::int32_t getState() const { return m_iState; }
   void setState(std::int32_t state) { m_iState = state; }
@@ -98,7 +107,7 @@ public:
   const double* getViewPosition() const { return m_ViewPosition; }
   const double* getViewMatrix() const { return m_ViewMatrix; }
   void* getMissionManager() const { return m_pMissionManager; }
-  std::int64_t getUpdateCount() const { return m_iUpdates; }
+  std::int32_t getUpdateCount() const override { return m_iUpdates; }
 
 private:
   std::int32_t m_iState = GMS_IDLE;
@@ -111,6 +120,6 @@ private:
   double m_ViewPosition[3] = {};
   double m_ViewMatrix[16] = {};
   void* m_pMissionManager = nullptr;
-  std::int64_t m_iUpdates = 0;
+  std::int32_t m_iUpdates = 0;
 };
 } // namespace SimulationSystem

@@ -1,7 +1,7 @@
 #pragma once
 // The AI command monitor a body may carry: it sees the body's mission commands and object
 // messages. The monitors themselves (subsystem of the AI) derive from it.
-#include "objects/GameObject.h"
+#include "objects/Simulated.h"
 
 #include <cstdint>
 
@@ -16,10 +16,11 @@ struct SMissionCommand
   std::int32_t m_iCommand = 0;
 };
 
-class CCommandMonitor : public CGameObject
+// Simulated, so a monitor made by the world's createObject lands in its simulated list.
+class CCommandMonitor : public CSimulated
 {
 public:
-  using CGameObject::CGameObject;
+  using CSimulated::CSimulated;
 
   virtual void setMonitoredBody(CPhysicsBody* body) { m_pBody = body; }
   virtual void onMissionCommand(std::int32_t code, const SMissionCommand* record) {}

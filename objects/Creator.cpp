@@ -4,7 +4,7 @@
 
 namespace SimulationSystem
 {
-bool CCreator::destroy(CGameObject* object)
+bool CCreator::deleteObject(CGameObject* object)
 {
   if (!object)
     return false;

@@ -2,7 +2,6 @@
 
 #include "interfaces/common/CfgReader.h"
 #include "objects/Link.h"
-#include "simulation/SimulationThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,14 +30,14 @@ CCGameObject::SMissionTime* scriptGetMissionTime(CGameObject* object)
 {
   static thread_local CCGameObject::SMissionTime record;
   record = CCGameObject::SMissionTime{};
-  if (CSimulationThread* world = object->getWorld())
+  if (IObjectWorld* world = object->getWorld())
     world->fillMissionTime(record);
   return &record;
 }
 
 const char* scriptGetSeasonPrefix(CGameObject* object)
 {
-  CSimulationThread* world = object->getWorld();
+  IObjectWorld* world = object->getWorld();
   return world ? world->getSeason() : "";
 }
 
@@ -58,7 +57,7 @@ std::uint32_t hashLowerFnv1(const char* text)
 }
 } // namespace
 
-CGameObject::CGameObject(std::int32_t gid, CSimulationThread* world, std::int32_t objectType)
+CGameObject::CGameObject(std::int32_t gid, IObjectWorld* world, std::int32_t objectType)
   : CExpDataContext(world)
   , m_pWorld(world)
   , m_Name(new SHashedName)
@@ -82,7 +81,7 @@ void CGameObject::registerScriptBasics()
   registerFunction("GetSeasonPrefix", new CDirectFuncStatic<CGameObject, const char*>(this, &scriptGetSeasonPrefix));
   registerFunction("GetConfig", new CDirectFunc<CGameObject, CFGREADER*>(this, &CGameObject::getConfig));
   registerFunction("GetGameObject",
-                   new CDirectFunc<CSimulationThread, CGameObject*, std::int32_t>(m_pWorld, &CSimulationThread::getObject));
+                   new CDirectFunc<IObjectWorld, CGameObject*, std::int32_t>(m_pWorld, &IObjectWorld::getObject));
 }
 
 bool CGameObject::init(CFGREADER* config, const SObjectAttr* attr)
@@ -153,6 +152,6 @@ void CGameObject::removeListener(CLink* oldLink, CLink* newLink)
 
 CAsyncMessageQueue* CGameObject::gameOutQueue()
 {
-  return m_pWorld;
+  return m_pWorld ? m_pWorld->getOutQueue() : nullptr;
 }
 } // namespace SimulationSystem

@@ -5,6 +5,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectAttr.h"
 #include "objects/ObjectScriptTypes.h"
+#include "objects/ObjectWorld.h"
 #include "script/runtime/ExpDataContext.h"
 #include "script/runtime/HashedName.h"
 
@@ -16,9 +17,7 @@ class CFGREADER;
 
 namespace SimulationSystem
 {
-class CSimulationThread;
 class CLink;
-class CPhysicsBody;
 
 // Object names are shared with loggers on other threads: their counts change under their own lock.
 struct SNameDeleter
@@ -31,7 +30,7 @@ using CNameHandle = SSmartPtr<SHashedName, SNameDeleter>;
 class CGameObject : public CExpDataContext
 {
 public:
-  CGameObject(std::int32_t gid, CSimulationThread* world, std::int32_t objectType);
+  CGameObject(std::int32_t gid, IObjectWorld* world, std::int32_t objectType);
   ~CGameObject() override;
 
   // Keeps the configuration, reads "class_name", "object_name" and "detail_type" and copies the
@@ -50,15 +49,11 @@ public:
 
   CAsyncMessageQueue* gameOutQueue() override;
 
-  // The world's body lists hold physics bodies; a body answers itself and whether it hangs
-  // on a parent.
-  virtual CPhysicsBody* asPhysicsBody() { return nullptr; }
-  virtual bool hasParentBody() const { return false; }
   // Steps simulated by a body; -1 for other objects.
   virtual std::int32_t getUpdateCount() const { return -1; }
 
   std::int32_t getId() const { return Id; }
-  CSimulationThread* getWorld() const { return m_pWorld; }
+  IObjectWorld* getWorld() const { return m_pWorld; }
   std::int32_t getObjectType() const { return m_iObjectType; }
   std::int32_t getDetailType() const { return m_iDetailType; }
   std::uint32_t getTypeId() const { return m_uTypeId; }
@@ -72,11 +67,15 @@ public:
   // A copy of the name record's handle, safe to keep on another thread.
   CNameHandle getNameHandle() const { return m_Name; }
   const std::vector<CLink*>& getListeners() const { return m_Listeners; }
+  // The object's place in the world's ordered list, kept by the world so that a removal finds
+  // it at once; -1 outside the world.
+  std::int32_t getWorldSlot() const { return m_iWorldSlot; }
+  void setWorldSlot(std::int32_t slot) { m_iWorldSlot = slot; }
 
 protected:
   std::uint8_t m_StateFlag = 0;
   std::uint8_t m_Enabled = 1;
-  CSimulationThread* m_pWorld;
+  IObjectWorld* m_pWorld;
   CNameHandle m_Name;
   std::string m_sClassName;
   CFGREADER* m_pConfig = nullptr;
@@ -91,5 +90,6 @@ private:
 
   // Sorted by address, without duplicates.
   std::vector<CLink*> m_Listeners;
+  std::int32_t m_iWorldSlot = -1;
 };
 } // namespace SimulationSystem

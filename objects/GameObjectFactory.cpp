@@ -72,11 +72,12 @@ std::uint32_t hashStringFnv1(const char* text, bool keepCase, std::uint32_t seed
   return hash;
 }
 
-CGameObjectFactory::CGameObjectFactory(CSimulationThread* context, const char* folder)
+CGameObjectFactory::CGameObjectFactory(IObjectWorld* context, const char* folder)
   : m_Context(context)
   , m_Tick(&systemTick)
 {
-  registerObjectClasses(*this);
+  if (ms_ClassTable)
+    ms_ClassTable(*this);
   if (!folder)
     return;
   CPather listing(CPather::correctSeparator(folder), std::string("*.txt"));

@@ -17,7 +17,7 @@ namespace SimulationSystem
 {
 class CCreator;
 class CGameObject;
-class CSimulationThread;
+class IObjectWorld;
 struct SObjectAttr;
 
 struct SFactoryEntry
@@ -40,9 +40,15 @@ public:
   static constexpr std::size_t MAX_ERRORS = 8;
 
   using TickSource = std::uint32_t (*)();
+  // Fills a new factory with the registered classes.
+  using ClassTable = void (*)(CGameObjectFactory& factory);
+
+  // The program's table of registered classes, which lives at the top of the link so that the
+  // subsystems do not depend on one another; every factory made afterwards registers it first.
+  static void setClassTable(ClassTable table) { ms_ClassTable = table; }
 
   // folder: the object configuration folder to catalogue ("LuaScripts/WorldObjects/"), or null.
-  CGameObjectFactory(CSimulationThread* context, const char* folder);
+  CGameObjectFactory(IObjectWorld* context, const char* folder);
   ~CGameObjectFactory();
 
   CGameObjectFactory(const CGameObjectFactory&) = delete;
@@ -79,6 +85,8 @@ public:
   std::size_t getErrorCount() const { return m_Errors.size(); }
 
 private:
+  static inline ClassTable ms_ClassTable = nullptr;
+
   std::int32_t allocateGid();
   CCreator* findCreator(const std::string& className) const;
   // The object of className made by its creator and registered, with its network type set; null
@@ -90,7 +98,7 @@ private:
   std::map<CFGREADER*, SSmartPtr<CFGREADER>> m_Configs;
   std::string m_EmptyPath;
   std::vector<std::string> m_Errors;
-  CSimulationThread* m_Context;
+  IObjectWorld* m_Context;
   std::map<std::string, CCreator*> m_Creators;
   std::map<std::uint32_t, std::string> m_TypePaths;
   std::map<std::int32_t, SFactoryEntry> m_Objects;
@@ -107,7 +115,4 @@ private:
 std::string normalizeObjectPath(const char* path);
 // 32-bit FNV-1 from seed; lower-cased first (at most 511 characters) unless keepCase; null gives 0.
 std::uint32_t hashStringFnv1(const char* text, bool keepCase, std::uint32_t seed);
-
-// The registered classes, in table order (RegisteredClasses.cpp).
-void registerObjectClasses(CGameObjectFactory& factory);
 } // namespace SimulationSystem

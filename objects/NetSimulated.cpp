@@ -4,7 +4,7 @@
 
 namespace SimulationSystem
 {
-CNetSimulated::CNetSimulated(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world,
+CNetSimulated::CNetSimulated(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world,
                              std::int32_t objectType)
   : CSimulated(gid, world, objectType)
   , CNetObject(unsigned(gid), typeId)

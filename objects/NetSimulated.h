@@ -21,7 +21,7 @@ public:
     SNetPacketHeader m_Header{};
   };
 
-  CNetSimulated(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world, std::int32_t objectType);
+  CNetSimulated(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType);
   ~CNetSimulated() override;
 
   bool init(CFGREADER* config, const SObjectAttr* attr) override;

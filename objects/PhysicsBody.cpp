@@ -3,7 +3,6 @@
 #include "collision/Convex.h"
 #include "objects/CommandMonitor.h"
 #include "script/runtime/ScalarTypes.h"
-#include "simulation/SimulationThread.h"
 
 #include <cstdio>
 
@@ -39,7 +38,7 @@ int formatString128(char (&buffer)[128], const char* format, ...)
   return length < 0 || length >= int(sizeof(buffer)) ? -1 : length;
 }
 
-CPhysicsBody::CPhysicsBody(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world, std::int32_t objectType)
+CPhysicsBody::CPhysicsBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType)
   : CNetSimulated(gid, typeId, world, objectType)
   , m_OriginatorId(gid)
   , m_Convex(new Collision::CConvex)
@@ -79,6 +78,9 @@ void CPhysicsBody::update(double dt)
   if (!m_Initialised)
     return;
   CNetSimulated::update(dt);
+  // Caches keyed by the count (world inverse inertia, shape centres) refresh once per step, and
+  // the debris limit tells the oldest body by it.
+  ++m_UpdateCount;
 }
 
 void CPhysicsBody::setStateFlag(std::uint8_t flag)
@@ -212,7 +214,7 @@ double CPhysicsBody::getStepLength() const
   // The world's step is unset (negative) until the simulation starts.
   if (m_pWorld && m_pWorld->getStepLength() > 0.0)
     return m_pWorld->getStepLength();
-  return CSimulationThread::STEP_LENGTH;
+  return WORLD_STEP_LENGTH;
 }
 
 SoundEngine::ISoundManager* CPhysicsBody::getSoundManager() const

@@ -64,7 +64,7 @@ public:
   static constexpr float REST_SPIN = 0.3f;  // rad/s
   static constexpr float SMOOTHED_SPEED_START = 100.0f;
 
-  CPhysicsBody(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world, std::int32_t objectType);
+  CPhysicsBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType);
   ~CPhysicsBody() override;
 
   CPhysicsBody(const CPhysicsBody&) = delete;
@@ -74,8 +74,6 @@ public:
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   void setStateFlag(std::uint8_t flag) override;
   void setEnabled(bool enabled) override;
-  CPhysicsBody* asPhysicsBody() override { return this; }
-  bool hasParentBody() const override { return m_Parent != nullptr; }
   // Does nothing before init succeeded.
   void update(double dt) override;
   // Subclasses fill the state of the step; the base leaves it.
@@ -129,6 +127,7 @@ public:
   CCommandMonitor* getCommandMonitor() const { return m_CommandMonitor; }
   void setSound(SoundEngine::ISoundObject* sound) { m_Sound = sound; }
   SoundEngine::ISoundObject* getSound() const { return m_Sound; }
+  bool hasInheritedState() const { return m_InheritedState != 0; }
 
   // Kinematics (BodyKinematics.cpp).
   void rotateWorldStates();

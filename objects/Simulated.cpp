@@ -4,11 +4,10 @@
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExpressionMan.h"
 #include "script/runtime/GameObjectExeInst.h"
-#include "simulation/SimulationThread.h"
 
 namespace SimulationSystem
 {
-CSimulated::CSimulated(std::int32_t gid, CSimulationThread* world, std::int32_t objectType)
+CSimulated::CSimulated(std::int32_t gid, IObjectWorld* world, std::int32_t objectType)
   : CGameObject(gid, world, objectType)
 {
 }

@@ -11,7 +11,7 @@ class CExpressionMan;
 class CSimulated : public CGameObject
 {
 public:
-  CSimulated(std::int32_t gid, CSimulationThread* world, std::int32_t objectType);
+  CSimulated(std::int32_t gid, IObjectWorld* world, std::int32_t objectType);
   ~CSimulated() override;
 
   bool init(CFGREADER* config, const SObjectAttr* attr) override;

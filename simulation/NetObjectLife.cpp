@@ -6,6 +6,7 @@
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetObject.h"
 #include "interfaces/net/NetPacket.h"
+#include "mission/GameMission.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectAttr.h"
@@ -81,8 +82,8 @@ bool CSimulationThread::onNetObjectMissing(CNetPacket* packet)
       object = nullptr;
     }
   }
-  if (m_NetMode == SNM_SERVER && hasMissionObject())
-    tellMissionRemoteObject(object);
+  if (m_NetMode == SNM_SERVER && m_Mission)
+    m_Mission->onRemoteObjectCreated(object);
   auto* net = dynamic_cast<CNetObject*>(object);
   return net && net->parse(packet);
 }
@@ -99,7 +100,7 @@ bool CSimulationThread::onQuitClient()
   if (!m_Factory)
     return false;
   int index = m_Client ? m_Client->getCurrRemouteIndex() : -1;
-  if (hasMissionObject() && m_NetMode != SNM_CLIENT)
+  if (m_Mission && m_NetMode != SNM_CLIENT)
   {
     if (const std::uint8_t* record = findPlayerRecord(index))
     {
@@ -108,7 +109,7 @@ bool CSimulationThread::onQuitClient()
       std::snprintf(text, sizeof(text), "sysPilotExit;%.*s", int(strnlen(name, PLAYER_NAME_SIZE)), name);
       postSystemChat(text, "system");
     }
-    tellMissionPlayerQuit(index);
+    m_Mission->onPlayerQuit(index);
   }
   const std::vector<CGameObject*>& objects = m_Factory->getObjectList();
   for (std::size_t i = 0; i < objects.size();)

@@ -322,11 +322,6 @@ bool CSimulationThread::receiveClient(float dt)
   return m_Client && m_Client->recv(dt);
 }
 
-bool CSimulationThread::hasMissionObject() const
-{
-  return m_Mission != nullptr;
-}
-
 bool CSimulationThread::isMissionInPlay() const
 {
   return m_Mission && (m_Mission->getState() == GMS_LOBBY || m_Mission->getState() == GMS_STARTED);
@@ -334,21 +329,15 @@ bool CSimulationThread::isMissionInPlay() const
 
 std::uint8_t* CSimulationThread::findPlayerRecord(int netIndex)
 {
-  if (!m_Mission)
-    return nullptr;
-  for (SPlayerRecord& player : m_Mission->getPlayers())
-  {
-    if (int(std::uint32_t(player.m_iClientId) & NET_INDEX_MASK) == netIndex)
-      return reinterpret_cast<std::uint8_t*>(&player);
-  }
-  return nullptr;
+  SPlayerRecord* player = m_Mission ? m_Mission->findPlayer(netIndex) : nullptr;
+  return reinterpret_cast<std::uint8_t*>(player);
 }
 
 void CSimulationThread::kickClient(std::int16_t index)
 {
   if (index == 0)
     return;
-  if (hasMissionObject())
+  if (m_Mission)
   {
     if (const std::uint8_t* record = findPlayerRecord(index))
     {
@@ -367,7 +356,7 @@ void CSimulationThread::kickClient(std::int16_t index)
 
 void CSimulationThread::banClient(std::int32_t clientId, bool userBan)
 {
-  if (!hasMissionObject())
+  if (!m_Mission)
     return;
   std::uint8_t* record = findPlayerRecord(int(std::uint32_t(clientId) & NET_INDEX_MASK));
   if (!record)

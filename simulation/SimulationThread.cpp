@@ -460,9 +460,12 @@ bool CSimulationThread::isSimulationThread() const
   return GetCurrentThreadId() == m_SimThreadId.load(std::memory_order_relaxed);
 }
 
-const CSimulationThread::CBodyList& CSimulationThread::getBodies() const
+const CSimulationThread::CBodyList& CSimulationThread::getBodies()
 {
-  return isSimulationThread() ? m_Bodies : m_NoBodies;
+  if (!isSimulationThread())
+    return m_NoBodies;
+  compactWorldLists();
+  return m_Bodies;
 }
 
 } // namespace SimulationSystem

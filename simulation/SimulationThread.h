@@ -18,7 +18,7 @@
 #include "app/settings/DifficultySettings.h"
 #include "app/settings/ServerDesc.h"
 #include "interfaces/net/NetTypes.h"
-#include "script/runtime/ExpHost.h"
+#include "objects/ObjectWorld.h"
 
 #include <OpenThreads/Mutex>
 #include <OpenThreads/Thread>
@@ -57,9 +57,7 @@ namespace SimulationSystem
 class CGameObject;
 class CPhysicsBody;
 class CGameMission;
-class CGameChat;
 class CBatchFactory;
-class CTerrainArray;
 class CGameObjectFactory;
 class CExpressionMan;
 class CRecorderFactorySimTac;
@@ -116,13 +114,13 @@ class CSimulationThread : public OpenThreads::Thread,
                           public CThreadBuffer,
                           public CAsyncMessageQueue,
                           public Collision::IOutliner,
-                          public IExpHost
+                          public IObjectWorld
 {
 public:
   static constexpr std::uint16_t INBOX_SIZE = 65534;
   static constexpr int PARAMS_SIZE = 8192;
   static constexpr int WORKERS_WANTED = 16;
-  static constexpr double STEP_LENGTH = 0.02;
+  static constexpr double STEP_LENGTH = WORLD_STEP_LENGTH;
 
   // Layout left to the collision step.
   struct SPushInfo
@@ -235,7 +233,7 @@ public:
   static constexpr int NET_INDEX_WAIT_MS = 10;
 
   // The live body list on the simulation thread, an empty one elsewhere.
-  const CBodyList& getBodies() const;
+  const CBodyList& getBodies();
   bool isSimulationThread() const;
 
   std::int32_t getCommand() const { return m_Command.load(std::memory_order_acquire); }
@@ -245,11 +243,12 @@ public:
   std::uint8_t* getSpareFlag() { return &m_BotPauseFlag; }
   CRecorderFactorySimTac* getTrackRecorder() const { return m_TrackRecorder; }
   CGridDB* getGridDB() const { return m_GridDB; }
+  // Null until a mission object has registered with the world.
   CGameMission* getMission() const { return m_Mission; }
   CParForJob<CPhysicsBody*>* getWorkers() const { return m_Workers; }
   CViewEffects* getViewEffects() const { return m_ViewEffects; }
   CMissionLogs* getMissionLogs() const { return m_MissionLogs; }
-  CExpressionMan* getScriptMan() const { return m_ScriptMan; }
+  CExpressionMan* getScriptMan() const override { return m_ScriptMan; }
   const SMissionRecord& getMissionRecord() const { return m_MissionRecord; }
   const SConnectRecord& getConnectRecord() const { return m_ConnectRecord; }
   const SDifficultySettings& getDifficulty() const { return m_Difficulty; }
@@ -262,13 +261,13 @@ public:
   std::uint8_t getDebugMode() const { return m_DebugMode; }
   float getVisibilityFactor() const { return m_fVisibilityFactor; }
   const float* getViewClip() const { return m_ViewClip; }
-  double getStepLength() const { return m_StepLength; }
+  double getStepLength() const override { return m_StepLength; }
   // Simulated seconds of the world frame clock.
-  double getSimTime() const { return m_SimTime; }
-  SoundEngine::ISoundManager* getSoundManager() const { return m_SoundManager; }
+  double getSimTime() const override { return m_SimTime; }
+  SoundEngine::ISoundManager* getSoundManager() const override { return m_SoundManager; }
   // Seconds of round trip to the hub of the peer of net index (−1: this peer); 0 without a
   // local client (ClientPing.cpp).
-  float getClientPing(int index) const;
+  float getClientPing(int index) const override;
   float getMaxSpeed() const { return m_MaxSpeed; }
   float getMinSpeed() const { return m_MinSpeed; }
   std::int32_t getSeekTick() const { return m_SeekTick; }
@@ -282,14 +281,15 @@ public:
   void postControlValue(std::int32_t controlId, float value, float secondValue) override;
   void setControlValue(std::int32_t controlId, float value) override;
   // The mission clock for scripts; zero while the world has no mission clock.
-  void fillMissionTime(SMissionTime& time) const;
+  void fillMissionTime(SMissionTime& time) const override;
   // The mission's season code ("su", "wi", ...); empty until a mission provides one.
-  const char* getSeason() const { return ""; }
+  const char* getSeason() const override { return ""; }
+  CAsyncMessageQueue* getOutQueue() override { return this; }
 
   // World registry (WorldRegistry.cpp). addObject and unregisterObject expect the world mutex
   // held; getObject and createObject may be called from any thread.
   bool addObject(CGameObject* object, bool addToRoots);
-  CGameObject* getObject(std::int32_t gid);
+  CGameObject* getObject(std::int32_t gid) override;
   CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr);
   bool removeObject(CGameObject* object);
   void removeDeletedObjects();
@@ -297,17 +297,30 @@ public:
   void unregisterObject(CGameObject* object);
   void resyncWorldLists();
   void rebuildRootBodies();
+  // Closes the holes that removals left in the body and simulated lists (order kept) and
+  // rebuilds the root list when a body left it.
+  void compactWorldLists();
   void queueAttach(CPhysicsBody* body, std::int32_t parentGid, std::int32_t site);
   void resolveAttachments();
-  void onAttachChanged(CPhysicsBody* parent, CPhysicsBody* child, bool attached) { rebuildRootBodies(); }
-  // Singletons as world objects (typed getters come with their classes).
-  CGameObject* getMissionObject() const { return m_MissionObject; }
-  CGameObject* getChatObject();
-  CGameObject* getBatchFactoryObject() const { return m_BatchFactoryObject; }
-  CGameObject* getTerrainArrayObject() const { return m_TerrainArrayObject; }
+  // Rebuilds the root list under the world mutex, whatever the arguments.
+  void onAttachChanged(CPhysicsBody* parent, CPhysicsBody* child, bool attached) override;
+  // The world's singletons, each set when its object registers and cleared when it leaves. The
+  // chat and the static-block array are typed when their classes land.
+  CGameObject* getGameChat();
+  CGameObject* getChat() { return getGameChat(); }
+  CBatchFactory* getBatchFactory() const { return m_BatchFactory; }
+  CGameObject* getTerrainArray() const { return m_TerrainArray; }
   const CBodyList& getTerrainBodies() const;
-  const CObjectList& getSimulated() const { return m_Simulated; }
-  const CBodyList& getRootBodies() const { return m_RootBodies; }
+  const CObjectList& getSimulated()
+  {
+    compactWorldLists();
+    return m_Simulated;
+  }
+  const CBodyList& getRootBodies()
+  {
+    compactWorldLists();
+    return m_RootBodies;
+  }
   const CObjectList& getBallistics() const { return m_Ballistics; }
   const CObjectList& getExplosions() const { return m_Explosions; }
   const CObjectList& getWires() const { return m_Wires; }
@@ -366,10 +379,7 @@ public:
     m_GroundHeight = height;
     m_GroundHeightContext = context;
   }
-  // The mission object, batch factory and camera system until mission initialisation makes them
-  // (owned by the caller).
-  void setMission(CGameMission* mission) { m_Mission = mission; }
-  void setBatchFactory(CBatchFactory* factory) { m_BatchFactory = factory; }
+  // The camera system until mission initialisation makes it (owned by the caller).
   void setCameraSystem(CCameraSystem* cameras) { m_Cameras = cameras; }
 
 protected:
@@ -396,16 +406,10 @@ protected:
   void setNetMode(std::int32_t mode) { m_NetMode = mode; }
   // Waits for the process's net index: at most NET_INDEX_WAIT_ROUNDS receives and sleeps.
   void waitForNetIndex();
-  // The mission's side of the network events (the quit and replica notices are placeholders in
-  // SimulationThreadPending.cpp). A player record is the mission's 280-byte entry.
-  virtual bool hasMissionObject() const;
   // Lobby or started.
-  virtual bool isMissionInPlay() const;
-  virtual std::uint8_t* findPlayerRecord(int netIndex);
-  virtual void tellMissionPlayerQuit(int netIndex);
-  virtual void tellMissionRemoteObject(CGameObject* object);
-  // The chat object's part of a system chat line: take it locally and send it to every player.
-  virtual void sendChatLine(const std::string& line);
+  bool isMissionInPlay() const;
+  // The mission's 280-byte player record of a net index, or null.
+  std::uint8_t* findPlayerRecord(int netIndex);
 
 private:
   void startMission();
@@ -418,6 +422,8 @@ private:
   void callMissionStartHook();
   void sendMissionStop(std::int32_t parameter);
   void notifyMissionOfLocalQuit();
+  // The chat object's part of a system chat line: take it locally and send it to every player.
+  void sendChatLine(const std::string& line);
   // Commands 8, 9, 14, 16, 13 and 12 (SimulationNetwork.cpp).
   void startServer();
   void initClient();
@@ -451,6 +457,7 @@ private:
   void limitDebris();
   void endFrameLocked();
   void rotateBodyStates();
+  void registerCloseSounds();
   void flushBatchRemovals();
   void expireControlValues();
   void postFrameErrors();
@@ -519,9 +526,10 @@ private:
   SViewState m_SecondView;
   SoundEngine::ISoundManager* m_SoundManager = nullptr;
   float m_fAspectFactor = 1.0f;
-  CTerrainArray* m_TerrainArray = nullptr;
+  CGameObject* m_TerrainArray = nullptr;
   CGameMission* m_Mission = nullptr;
   CBatchFactory* m_BatchFactory = nullptr;
+  CGameObject* m_GameChat = nullptr;
   std::uint8_t m_ScriptErrors = 0;
   std::atomic<std::int32_t> m_Command{SCMD_IDLE};
   std::int32_t m_NetMode = SNM_SINGLE;
@@ -538,13 +546,9 @@ private:
   CObjectList m_Ballistics;
   CObjectList m_Explosions;
   CObjectList m_Wires;
-  // The bodies of m_Bodies as game objects, index for index.
-  CObjectList m_BodyObjects;
+  bool m_ListHoles = false;
+  bool m_RootsStale = false;
   std::unordered_map<std::int32_t, CGameObject*> m_GlobalIds;
-  CGameObject* m_MissionObject = nullptr;
-  CGameObject* m_ChatObject = nullptr;
-  CGameObject* m_BatchFactoryObject = nullptr;
-  CGameObject* m_TerrainArrayObject = nullptr;
   std::uint8_t m_Dedicated;
   std::int32_t m_FrameCount = 0;
   double m_SimTime = 0.0;
@@ -561,7 +565,6 @@ private:
   std::uint8_t m_FastTimeAllowed;
   float m_MaxSpeed = 16.0f;
   float m_MinSpeed = 0.03125f;
-  CGameChat* m_GameChat = nullptr;
   // World frame.
   struct SFrameRecord
   {

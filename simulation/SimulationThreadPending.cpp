@@ -2,8 +2,8 @@
 // PLACEHOLDERS: the commands and hooks of the simulation thread that need the mission object or
 // the chat object. Until those subsystems land:
 //  - commands 1 (load) and 2 (close) answer result 0 and return the word to 0;
-//  - no mission object exists, so the mission hooks are never reached; the mission is not told
-//    of quitting players and replicas, and a system chat line only reaches the out-queue.
+//  - the mission start and stop hooks wait for the mission rules, and a system chat line only
+//    reaches the out-queue until the chat object lands (sendChatLine).
 // Each function below is replaced by the real one when its subsystem arrives.
 // =================================================================================================
 #include "simulation/SimulationThread.h"
@@ -44,10 +44,6 @@ void CSimulationThread::callMissionStartHook() {}
 void CSimulationThread::sendMissionStop(std::int32_t) {}
 
 void CSimulationThread::notifyMissionOfLocalQuit() {}
-
-void CSimulationThread::tellMissionPlayerQuit(int) {}
-
-void CSimulationThread::tellMissionRemoteObject(CGameObject*) {}
 
 void CSimulationThread::sendChatLine(const std::string&) {}
 

@@ -242,6 +242,7 @@ void CSimulationThread::endFrameLocked()
   OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
   std::swap(m_pFrameRecord, m_pOtherFrameRecord);
   rotateBodyStates();
+  registerCloseSounds();
   m_LastFrameEnd = m_FrameClockNow;
   ++m_FrameCount;
   if (m_BatchFactory)
@@ -253,6 +254,10 @@ void CSimulationThread::endFrameLocked()
       m_BatchFactory->getHandler(i)->endFrame();
     }
   }
+  // The ids that left during this frame stay readable for one more frame; the older list is
+  // emptied for the next one.
+  std::swap(m_pRemovedIds, m_pOtherRemovedIds);
+  m_pRemovedIds->clear();
   m_FrameStats.raisePeak(FSP_LOCKED, preciseNow() - mark);
 }
 
@@ -268,6 +273,7 @@ void CSimulationThread::flushBatchRemovals()
 
 void CSimulationThread::updateBodies(float dt)
 {
+  compactWorldLists();
   if (m_Workers)
   {
     updateBodiesByClass(m_Bodies, m_UpdateLists, *m_Workers, dt);
@@ -282,6 +288,7 @@ void CSimulationThread::updateBodies(float dt)
 
 void CSimulationThread::postStepBodies(float dt)
 {
+  compactWorldLists();
   m_RootScratch.clear();
   for (CPhysicsBody* body : m_Bodies)
   {
@@ -305,11 +312,21 @@ void CSimulationThread::rotateBodyStates()
     body->rotateWorldStates();
 }
 
+void CSimulationThread::registerCloseSounds()
+{
+  if (!m_SoundManager)
+    return;
+  for (CPhysicsBody* body : m_Bodies)
+    if (body->hasInheritedState() && body->getSound())
+      m_SoundManager->setCloseObject(body->getSound());
+}
+
 void CSimulationThread::limitDebris()
 {
   int count = 0;
   CGameObject* oldest = nullptr;
-  for (CGameObject* object : m_BodyObjects)
+  compactWorldLists();
+  for (CGameObject* object : m_Bodies)
   {
     if (object->getObjectType() != GOT_DEBRIS)
       continue;

@@ -3,7 +3,9 @@
 #include "simulation/SimulationThread.h"
 
 #include "cameras/CameraSystem.h"
+#include "effects/BatchFactory.h"
 #include "interfaces/core/Error.h"
+#include "mission/GameMission.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
@@ -24,12 +26,26 @@ namespace
 // Out-queue message: a mission object joined the world.
 constexpr std::int32_t MISSION_OBJECT_ADDED = 71;
 
-// A physics body, or an object that stands in for one.
-CPhysicsBody* bodyOf(CGameObject* object)
+// Appends an object to an ordered world list and remembers its slot in the object.
+template <class T>
+void appendListed(CQuickVector<T*>& list, T* item, CGameObject* object)
 {
-  if (auto* body = dynamic_cast<CPhysicsBody*>(object))
-    return body;
-  return object->asPhysicsBody();
+  object->setWorldSlot(list.size());
+  list.push_back(item);
+}
+
+// Drops the holes that removals left, keeping the order, and renumbers the slots.
+template <class T>
+void closeHoles(CQuickVector<T*>& list)
+{
+  int kept = 0;
+  for (int i = 0; i < list.size(); ++i)
+    if (T* item = list[i])
+    {
+      item->setWorldSlot(kept);
+      list[kept++] = item;
+    }
+  list.resize(kept);
 }
 } // namespace
 
@@ -55,7 +71,7 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
     }
     return false;
   }
-  CPhysicsBody* body = bodyOf(object);
+  auto* body = dynamic_cast<CPhysicsBody*>(object);
   switch (object->getObjectType())
   {
   case GOT_AMMO:
@@ -67,23 +83,23 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
     break;
   case GOT_MISSION:
   {
-    m_MissionObject = object;
+    m_Mission = dynamic_cast<CGameMission*>(object);
     SStructMessage message;
     message.m_iType = MISSION_OBJECT_ADDED;
     sendOutMessage(message);
     return true;
   }
   case GOT_GAMECHAT:
-    m_ChatObject = object;
+    m_GameChat = object;
     break;
   case GOT_STATICARRAY:
     if (body)
       m_StaticArrays.push_back(body);
-    if (!m_TerrainArrayObject)
-      m_TerrainArrayObject = object;
+    if (!m_TerrainArray)
+      m_TerrainArray = object;
     break;
   case GOT_BATCHFACTORY:
-    m_BatchFactoryObject = object;
+    m_BatchFactory = dynamic_cast<CBatchFactory*>(object);
     break;
   case GOT_WIRE:
     m_Wires.push_back(object);
@@ -93,13 +109,12 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
   }
   if (body)
   {
-    m_Bodies.push_back(body);
-    m_BodyObjects.push_back(object);
-    if (addToRoots && !object->hasParentBody())
+    appendListed(m_Bodies, body, object);
+    if (addToRoots && !body->getParentBody() && !m_RootsStale)
       m_RootBodies.push_back(body);
   }
   else if (dynamic_cast<CSimulated*>(object))
-    m_Simulated.push_back(object);
+    appendListed(m_Simulated, object, object);
   return true;
 }
 
@@ -148,33 +163,35 @@ bool CSimulationThread::removeObject(CGameObject* object)
                                      static_cast<CRecorderFactory*>(m_CameraPlayer)})
     if (recorder)
       recorder->onObjectRemoved(gid);
-  CPhysicsBody* body = bodyOf(object);
+  auto* body = dynamic_cast<CPhysicsBody*>(object);
   if (body)
     m_PendingAttach.erase(body);
   if (m_Cameras)
     m_Cameras->forgetObject(object);
   if (m_MissionLogs)
     m_MissionLogs->forgetObject(gid);
-  if (object == m_MissionObject)
+  if (m_Mission && object == m_Mission)
   {
     removeAllObjects();
     return true;
   }
   // The object is freed below: no parent or child may keep a link to it.
-  if (auto* linked = dynamic_cast<CPhysicsBody*>(object))
+  if (body)
   {
-    if (CPhysicsBody* parent = linked->getParentBody())
-      parent->detachChild(linked);
+    if (CPhysicsBody* parent = body->getParentBody())
+      parent->detachChild(body);
     std::vector<CPhysicsBody*> children;
-    for (const auto& entry : linked->getChildren())
+    for (const auto& entry : body->getChildren())
       children.push_back(entry.first);
     for (CPhysicsBody* child : children)
-      linked->detachChild(child);
+      body->detachChild(child);
   }
   {
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
     if (body)
       m_pRemovedIds->push_back(gid);
+    if (m_Mission)
+      m_Mission->onObjectRemoved(object);
     unregisterObject(object);
   }
   object->deinit();
@@ -186,15 +203,15 @@ void CSimulationThread::unregisterObject(CGameObject* object)
   auto it = m_GlobalIds.find(object->getId());
   if (it != m_GlobalIds.end() && it->second == object)
     m_GlobalIds.erase(it);
-  if (m_BatchFactoryObject == object)
-    m_BatchFactoryObject = nullptr;
-  else if (m_MissionObject == object)
-    m_MissionObject = nullptr;
-  else if (m_TerrainArrayObject == object)
-    m_TerrainArrayObject = nullptr;
-  else if (m_ChatObject == object)
-    m_ChatObject = nullptr;
-  CPhysicsBody* body = bodyOf(object);
+  if (m_BatchFactory && object == m_BatchFactory)
+    m_BatchFactory = nullptr;
+  else if (m_Mission && object == m_Mission)
+    m_Mission = nullptr;
+  else if (m_TerrainArray == object)
+    m_TerrainArray = nullptr;
+  else if (m_GameChat == object)
+    m_GameChat = nullptr;
+  auto* body = dynamic_cast<CPhysicsBody*>(object);
   switch (object->getObjectType())
   {
   case GOT_AMMO:
@@ -214,61 +231,63 @@ void CSimulationThread::unregisterObject(CGameObject* object)
   default:
     break;
   }
+  // The slot leaves a hole that the next compaction closes, so a removal costs the same at any
+  // world size and the remaining items keep their order.
+  const int slot = object->getWorldSlot();
   if (body)
   {
-    for (int i = 0; i < m_BodyObjects.size(); ++i)
-      if (m_BodyObjects[i] == object)
-      {
-        m_BodyObjects.removeAt(i);
-        m_Bodies.removeAt(i);
-        break;
-      }
-    m_RootBodies.remove(body);
+    if (slot >= 0 && slot < m_Bodies.size() && m_Bodies[slot] == body)
+    {
+      m_Bodies[slot] = nullptr;
+      m_ListHoles = true;
+      m_RootsStale = true;
+    }
   }
-  else if (dynamic_cast<CSimulated*>(object))
-    m_Simulated.remove(object);
+  else if (slot >= 0 && slot < m_Simulated.size() && m_Simulated[slot] == object)
+  {
+    m_Simulated[slot] = nullptr;
+    m_ListHoles = true;
+  }
+  object->setWorldSlot(-1);
+}
+
+void CSimulationThread::compactWorldLists()
+{
+  if (m_ListHoles)
+  {
+    closeHoles(m_Bodies);
+    closeHoles(m_Simulated);
+    m_ListHoles = false;
+  }
+  if (m_RootsStale)
+    rebuildRootBodies();
 }
 
 void CSimulationThread::removeDeletedObjects()
 {
-  for (int i = 0; i < m_BodyObjects.size();)
-  {
-    CGameObject* object = m_BodyObjects[i];
-    if (object->getStateFlag() == 0)
-    {
-      ++i;
-      continue;
-    }
-    const int before = m_BodyObjects.size();
-    removeObject(object);
-    // The object left the list: the walk goes on at the same index.
-    if (m_BodyObjects.size() == before)
-      ++i;
-  }
-  for (int i = 0; i < m_Simulated.size();)
-  {
-    CGameObject* object = m_Simulated[i];
-    if (object->getStateFlag() == 0)
-    {
-      ++i;
-      continue;
-    }
-    const int before = m_Simulated.size();
-    removeObject(object);
-    if (m_Simulated.size() == before)
-      ++i;
-  }
+  // A removal leaves a hole, so the walk simply goes on; a removal that empties the world (the
+  // mission's) ends it.
+  for (int i = 0; i < m_Bodies.size(); ++i)
+    if (CPhysicsBody* body = m_Bodies[i]; body && body->getStateFlag() != 0)
+      removeObject(body);
+  for (int i = 0; i < m_Simulated.size(); ++i)
+    if (CGameObject* object = m_Simulated[i]; object && object->getStateFlag() != 0)
+      removeObject(object);
+  compactWorldLists();
 }
 
 void CSimulationThread::removeAllObjects()
 {
   resyncWorldLists();
-  while (!m_Simulated.empty())
-    removeObject(m_Simulated[0]);
-  while (!m_BodyObjects.empty())
-    removeObject(m_BodyObjects[0]);
-  CGameObject* mission = m_MissionObject;
-  m_MissionObject = nullptr;
+  for (int i = 0; i < m_Simulated.size(); ++i)
+    if (CGameObject* object = m_Simulated[i])
+      removeObject(object);
+  for (int i = 0; i < m_Bodies.size(); ++i)
+    if (CPhysicsBody* body = m_Bodies[i])
+      removeObject(body);
+  compactWorldLists();
+  CGameMission* mission = m_Mission;
+  m_Mission = nullptr;
   if (mission)
     removeObject(mission);
 }
@@ -278,14 +297,16 @@ void CSimulationThread::resyncWorldLists()
   if (!isSimulationThread() || !m_Factory)
     return;
   OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
-  m_MissionObject = m_ChatObject = m_BatchFactoryObject = m_TerrainArrayObject = nullptr;
+  m_Mission = nullptr;
+  m_BatchFactory = nullptr;
+  m_GameChat = m_TerrainArray = nullptr;
   m_StaticArrays.clear();
   m_Ballistics.clear();
   m_Explosions.clear();
   m_Wires.clear();
   m_Bodies.clear();
-  m_BodyObjects.clear();
   m_Simulated.clear();
+  m_ListHoles = false;
   m_GlobalIds.clear();
   for (CGameObject* object : m_Factory->getObjectList())
     addObject(object, false);
@@ -295,9 +316,16 @@ void CSimulationThread::resyncWorldLists()
 void CSimulationThread::rebuildRootBodies()
 {
   m_RootBodies.clear();
-  for (int i = 0; i < m_BodyObjects.size(); ++i)
-    if (!m_BodyObjects[i]->hasParentBody())
-      m_RootBodies.push_back(m_Bodies[i]);
+  for (CPhysicsBody* body : m_Bodies)
+    if (body && !body->getParentBody())
+      m_RootBodies.push_back(body);
+  m_RootsStale = false;
+}
+
+void CSimulationThread::onAttachChanged(CPhysicsBody*, CPhysicsBody*, bool)
+{
+  OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+  rebuildRootBodies();
 }
 
 void CSimulationThread::queueAttach(CPhysicsBody* body, std::int32_t parentGid, std::int32_t site)
@@ -343,16 +371,16 @@ void CSimulationThread::resolveAttachments()
   }
 }
 
-CGameObject* CSimulationThread::getChatObject()
+CGameObject* CSimulationThread::getGameChat()
 {
-  if (!m_ChatObject)
+  if (!m_GameChat)
     for (CGameObject* object : m_Simulated)
-      if (object->getObjectType() == GOT_GAMECHAT)
+      if (object && object->getObjectType() == GOT_GAMECHAT)
       {
-        m_ChatObject = object;
+        m_GameChat = object;
         break;
       }
-  return m_ChatObject;
+  return m_GameChat;
 }
 
 const CSimulationThread::CBodyList& CSimulationThread::getTerrainBodies() const

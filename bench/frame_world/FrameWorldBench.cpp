@@ -24,12 +24,11 @@ using namespace SimulationSystem;
 class CWorkBody : public CPhysicsBody
 {
 public:
-  CWorkBody(std::int32_t gid, CSimulationThread* world, int updateClass)
+  CWorkBody(std::int32_t gid, IObjectWorld* world, int updateClass)
     : CPhysicsBody(gid, 0, world, GOT_TRASH)
     , m_iClass(updateClass)
   {
   }
-  CPhysicsBody* asPhysicsBody() override { return this; }
   int getUpdateClass() const override { return m_iClass; }
   void update(double dt) override
   {
@@ -62,14 +61,14 @@ void BM_RunningWorldTenSeconds(benchmark::State& state)
     world.getServerStatus(status);
     const bool statusWithoutPause = world.getCommand() == SCMD_IDLE && status.m_iState == 1;
 
-    CGameMission mission;
+    CGameMission mission(0x400 * 3, 0, &world);
     mission.setState(GMS_STARTED);
     std::vector<std::unique_ptr<CWorkBody>> bodies;
     int saved = world.beginPause();
     world.setNetMode(SNM_SERVER);
-    world.setMission(&mission);
     {
       OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
+      world.addObject(&mission, true);
       for (int i = 0; i < 100; ++i)
       {
         bodies.push_back(std::make_unique<CWorkBody>(0x1000 + i * 0x400, &world, i % 5));
@@ -85,8 +84,11 @@ void BM_RunningWorldTenSeconds(benchmark::State& state)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int frames = world.getFrameCount();
     const double simTime = world.getSimTime();
+    {
+      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
+      world.unregisterObject(&mission);
+    }
     world.removeAllObjects();
-    world.setMission(nullptr);
     world.endPause(SCMD_IDLE);
     world.terminate();
 

@@ -26,7 +26,7 @@ constexpr int OBJECT_COUNT = 10000;
 class CBenchObject : public CNetSimulated
 {
 public:
-  CBenchObject(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
+  CBenchObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
     : CNetSimulated(gid, typeId, world, GOT_TRASH)
   {
   }

@@ -24,7 +24,9 @@ public:
   // Set-up (the controller passes an empty text, 0 and true) and closing.
   virtual bool setup(const char* path, int device, bool silent) = 0;
   virtual void close() = 0;
+  // The sound objects heard closely this frame: emptied at the frame start, filled at its end.
   virtual void resetCloseObjects() = 0;
+  virtual void setCloseObject(ISoundObject* object) = 0;
   // The sound object of a sound script (null in the silent manager).
   virtual ISoundObject* getSoundObject(const char* scriptName) = 0;
   virtual void releaseSoundObject(ISoundObject* object) = 0;
@@ -42,17 +44,20 @@ public:
     return true;
   }
   void close() override { m_bClosed = true; }
-  void resetCloseObjects() override {}
+  void resetCloseObjects() override { m_iCloseObjects = 0; }
+  void setCloseObject(ISoundObject*) override { ++m_iCloseObjects; }
   ISoundObject* getSoundObject(const char*) override { return nullptr; }
   void releaseSoundObject(ISoundObject*) override {}
   SOUND_TYPES getSoundType(int) override { return 0; }
 
   bool isSetUp() const { return m_bSetUp; }
   bool isClosed() const { return m_bClosed; }
+  int getCloseObjectCount() const { return m_iCloseObjects; }
 
 private:
   bool m_bSetUp = false;
   bool m_bClosed = false;
+  int m_iCloseObjects = 0;
 };
 
 // The instance the controller stored.

@@ -21,7 +21,7 @@ namespace
 class CTestObject : public CNetSimulated
 {
 public:
-  CTestObject(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
+  CTestObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
     : CNetSimulated(gid, typeId, world, GOT_TRASH)
   {
   }

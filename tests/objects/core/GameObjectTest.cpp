@@ -22,7 +22,7 @@ public:
 class CPlain : public CGameObject
 {
 public:
-  CPlain(std::int32_t gid, CSimulationThread* world) : CGameObject(gid, world, GOT_GROUP) {}
+  CPlain(std::int32_t gid, IObjectWorld* world) : CGameObject(gid, world, GOT_GROUP) {}
 };
 
 // Each extern symbol of a script has its own cache index.

@@ -43,7 +43,7 @@ CFakeScripts* g_Scripts = nullptr;
 class CScripted : public CNetSimulated
 {
 public:
-  CScripted(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
+  CScripted(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
     : CNetSimulated(gid, typeId, world, GOT_GROUP)
   {
   }

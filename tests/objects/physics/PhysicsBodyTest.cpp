@@ -133,7 +133,7 @@ TEST(PhysicsBodyTest, AttachAndDetach)
   ASSERT_TRUE(parent.attachChild(&child, 1));
   ASSERT_TRUE(child.attachChild(&grandChild, 1));
   EXPECT_EQ(grandChild.getRootBody(), &parent);
-  EXPECT_TRUE(child.hasParentBody());
+  EXPECT_EQ(child.getParentBody(), &parent);
   EXPECT_EQ(parent.getAttachSiteOfChild(&child), parent.findAttachSite(1));
   EXPECT_EQ(parent.getAttachSiteOfChild(&grandChild), nullptr);
 

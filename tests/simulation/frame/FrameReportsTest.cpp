@@ -28,8 +28,12 @@ using namespace SimulationSystem;
 class CSlowMission : public CGameMission
 {
 public:
-  explicit CSlowMission(CManualClock& clock) : m_Clock(clock) {}
-  void update(float dt) override
+  CSlowMission(CManualClock& clock, IObjectWorld* world)
+    : CGameMission(0x400 * 3, 0, world)
+    , m_Clock(clock)
+  {
+  }
+  void update(double dt) override
   {
     CGameMission::update(dt);
     m_Clock.advance(m_uUpdateMs);
@@ -117,8 +121,8 @@ TEST_F(FrameReportsTest, ControlValueOfZeroIsPostedButNotKept)
 
 TEST_F(FrameReportsTest, OverloadNoticeTextAndThrottle)
 {
-  CSlowMission mission(m_Clock);
-  m_World.setMission(&mission);
+  CSlowMission mission(m_Clock, &m_World);
+  m_World.join(&mission);
   // 30 ms frames on a server: warm-up, then more than 0.5 s of it.
   mission.m_uUpdateMs = 30;
   std::vector<std::uint64_t> noticeTimes;
@@ -140,13 +144,13 @@ TEST_F(FrameReportsTest, OverloadNoticeTextAndThrottle)
   EXPECT_LT(noticeTimes[0], 6200u);
   EXPECT_GT(noticeTimes[1] - noticeTimes[0], 10000u);
   EXPECT_GT(noticeTimes[2] - noticeTimes[1], 10000u);
-  m_World.setMission(nullptr);
+  m_World.leave(&mission);
 }
 
 TEST_F(FrameReportsTest, NoOverloadNoticeOutsideTheServerOrWithQuickFrames)
 {
-  CSlowMission mission(m_Clock);
-  m_World.setMission(&mission);
+  CSlowMission mission(m_Clock, &m_World);
+  m_World.join(&mission);
   mission.m_uUpdateMs = 5;
   runPasses(600);
   EXPECT_TRUE(m_World.take(34).empty());
@@ -154,30 +158,29 @@ TEST_F(FrameReportsTest, NoOverloadNoticeOutsideTheServerOrWithQuickFrames)
   mission.m_uUpdateMs = 40;
   runPasses(600);
   EXPECT_TRUE(m_World.take(34).empty());
-  m_World.setMission(nullptr);
+  m_World.leave(&mission);
 }
 
 TEST_F(FrameReportsTest, MissionIsUpdatedWithTheViewEveryFrame)
 {
-  CSlowMission mission(m_Clock);
-  m_World.setMission(&mission);
+  CSlowMission mission(m_Clock, &m_World);
+  m_World.join(&mission);
   m_World.getViewState().m_Position[1] = 120.0;
   runPasses(10);
   EXPECT_EQ(mission.getUpdateCount(), 10);
   EXPECT_EQ(mission.getViewPosition()[1], 120.0);
-  m_World.setMission(nullptr);
+  m_World.leave(&mission);
 }
 
 // A debris body that claims a number of simulated steps.
 class CDebris : public CPhysicsBody
 {
 public:
-  CDebris(std::int32_t gid, CSimulationThread* world, std::int32_t steps)
+  CDebris(std::int32_t gid, IObjectWorld* world, std::int32_t steps)
     : CPhysicsBody(gid, 0, world, GOT_DEBRIS)
     , m_iSteps(steps)
   {
   }
-  CPhysicsBody* asPhysicsBody() override { return this; }
   std::int32_t getUpdateCount() const override { return m_iSteps; }
   void update(double) override { ++m_iUpdates; }
 

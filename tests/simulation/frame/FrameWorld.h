@@ -3,6 +3,8 @@
 // frame tests.
 #include "simulation/SimulationThread.h"
 
+#include <OpenThreads/ScopedLock>
+
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +37,19 @@ public:
     processState();
   }
   void pass() { processState(); }
+
+  // An object the test owns enters and leaves the world through the registry, as a factory-made
+  // one does (a mission thereby becomes the world's mission).
+  void join(SimulationSystem::CGameObject* object)
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(getWorldMutex());
+    addObject(object, true);
+  }
+  void leave(SimulationSystem::CGameObject* object)
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(getWorldMutex());
+    unregisterObject(object);
+  }
 
   // Takes the out-queue's records of one type; the others are freed.
   std::vector<SStructMessage> take(std::int32_t type)

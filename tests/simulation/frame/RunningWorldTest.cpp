@@ -30,15 +30,17 @@ class CThreadCheckBody : public CPhysicsBody
 public:
   CThreadCheckBody(std::int32_t gid, CSimulationThread* world, int updateClass)
     : CPhysicsBody(gid, 0, world, GOT_TRASH)
+    , m_pThread(world)
     , m_iClass(updateClass)
   {
   }
   int getUpdateClass() const override { return m_iClass; }
   void update(double) override
   {
-    (getWorld()->isSimulationThread() ? m_iOnSimulation : m_iOnWorker).fetch_add(1);
+    (m_pThread->isSimulationThread() ? m_iOnSimulation : m_iOnWorker).fetch_add(1);
   }
 
+  CSimulationThread* m_pThread;
   int m_iClass;
   std::atomic<int> m_iOnSimulation{0};
   std::atomic<int> m_iOnWorker{0};

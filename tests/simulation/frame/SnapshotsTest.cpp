@@ -8,6 +8,8 @@
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
 
+#include <OpenThreads/ScopedLock>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -69,19 +71,23 @@ protected:
   void TearDown() override
   {
     m_World.terminate();
-    m_World.setMission(nullptr);
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    m_World.unregisterObject(&m_Mission);
   }
 
-  // The mission goes in under the pause, as mission initialisation would put it.
+  // The mission registers under the pause, as mission initialisation would add it.
   void attach()
   {
     int saved = m_World.beginPause();
-    m_World.setMission(&m_Mission);
+    {
+      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+      m_World.addObject(&m_Mission, true);
+    }
     m_World.endPause(saved);
   }
 
   CStatusWorld m_World;
-  CGameMission m_Mission;
+  CGameMission m_Mission{0x400 * 3, 0, &m_World};
   std::vector<SPlayerRecord> m_Players;
 };
 
@@ -288,13 +294,13 @@ protected:
   {
     m_Handler = m_Factory.addHandler(std::make_unique<CBatchHandler>(
       3, "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt", 208));
-    m_World.setBatchFactory(&m_Factory);
+    setFactoryInWorld(true);
     m_World.setGroundHeight(&flatGround, &m_Ground);
     m_World.getViewState().m_Position[1] = 100.0;
   }
   void TearDown() override
   {
-    m_World.setBatchFactory(nullptr);
+    setFactoryInWorld(false);
     m_World.setCameraSystem(nullptr);
   }
 
@@ -306,10 +312,20 @@ protected:
     row[2] = z;
   }
 
+  // The batch factory is found by the world when it registers.
+  void setFactoryInWorld(bool present)
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    if (present)
+      m_World.addObject(&m_Factory, true);
+    else
+      m_World.unregisterObject(&m_Factory);
+  }
+
   double m_Ground = 0.0;
-  CBatchFactory m_Factory;
-  CBatchHandler* m_Handler = nullptr;
   CSimulationThread m_World{nullptr, false, true};
+  CBatchFactory m_Factory{0x400 * 5, &m_World};
+  CBatchHandler* m_Handler = nullptr;
 };
 
 TEST_F(TestExplosionTest, LookingAtTheSkySpawnsNothing)
@@ -332,7 +348,7 @@ TEST_F(TestExplosionTest, LookingDownSpawnsOneAndACameraTargetWins)
   look(0.0, 1.0, 0.0);
   m_World.spawnTestExplosion();
   EXPECT_EQ(m_Handler->getObjectCount(), 2);
-  m_World.setBatchFactory(nullptr);
+  setFactoryInWorld(false);
   m_World.spawnTestExplosion();
   EXPECT_EQ(m_Handler->getObjectCount(), 2);
 }

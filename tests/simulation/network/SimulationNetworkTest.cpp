@@ -44,7 +44,7 @@ constexpr const char* MISSION_FILE = "Missions/Test.mission";
 class CTestBody : public CNetSimulated
 {
 public:
-  CTestBody(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
+  CTestBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
     : CNetSimulated(gid, typeId, world, GOT_TRASH)
   {
   }
@@ -61,14 +61,37 @@ private:
   }
 };
 
-// A singleton of the host.
-class CTestMission : public CNetSimulated
+// The mission of these tests: it keeps what the world tells it.
+class CTestMission : public CGameMission
 {
 public:
-  CTestMission(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
-    : CNetSimulated(gid, typeId, world, GOT_MISSION)
+  using CGameMission::CGameMission;
+
+  void onPlayerQuit(int netIndex) override
   {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Quits.push_back(netIndex);
   }
+  void onRemoteObjectCreated(CGameObject* object) override
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Told.push_back(object);
+  }
+  std::vector<int> quits()
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Quits;
+  }
+  std::vector<CGameObject*> told()
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Told;
+  }
+
+private:
+  std::mutex m_Lock;
+  std::vector<int> m_Quits;
+  std::vector<CGameObject*> m_Told;
 };
 
 SPlayerRecord makePlayer(std::int32_t clientId, const char* name, char idFill)
@@ -85,26 +108,20 @@ SPlayerRecord makePlayer(std::int32_t clientId, const char* name, char idFill)
   return player;
 }
 
-// The mission's side is played by the test: its flags, its player records and what it is told.
+// A thread whose frame is the local client's receive step, and whose inbox passes are counted.
 class CNetTestThread : public CSimulationThread
 {
 public:
   CNetTestThread() : CSimulationThread(nullptr, false, true) {}
 
   using CSimulationThread::editMissionRecord;
+  using CSimulationThread::findPlayerRecord;
   using CSimulationThread::handleNetworkMessage;
+  using CSimulationThread::isMissionInPlay;
   using CSimulationThread::setNetMode;
   using CSimulationThread::waitForNetIndex;
 
-  std::atomic<bool> m_bMission{false};
-  std::atomic<bool> m_bInPlay{false};
   std::atomic<int> m_iHandled{0};
-  // Changed by the test only under a one-step pause or before the thread starts.
-  std::vector<SPlayerRecord> m_Players;
-  std::mutex m_Lock;
-  std::vector<int> m_Quits;
-  std::vector<CGameObject*> m_Told;
-  std::vector<std::string> m_ChatLines;
 
   // Both records posted now have been handled once this returns.
   void waitForTwoPasses()
@@ -119,42 +136,7 @@ public:
     }
   }
 
-  std::vector<int> quits()
-  {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Quits;
-  }
-  std::vector<CGameObject*> told()
-  {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Told;
-  }
-
 protected:
-  bool hasMissionObject() const override { return m_bMission.load(); }
-  bool isMissionInPlay() const override { return m_bInPlay.load(); }
-  std::uint8_t* findPlayerRecord(int netIndex) override
-  {
-    for (SPlayerRecord& player : m_Players)
-      if ((player.m_iClientId & 0x3FF) == netIndex)
-        return reinterpret_cast<std::uint8_t*>(&player);
-    return nullptr;
-  }
-  void tellMissionPlayerQuit(int netIndex) override
-  {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_Quits.push_back(netIndex);
-  }
-  void tellMissionRemoteObject(CGameObject* object) override
-  {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_Told.push_back(object);
-  }
-  void sendChatLine(const std::string& line) override
-  {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_ChatLines.push_back(line);
-  }
   void handleInboxMessage(const SThreadBufferMessage& message) override
   {
     CSimulationThread::handleInboxMessage(message);
@@ -309,12 +291,33 @@ protected:
     return line.empty() ? -1 : std::stoi(line.substr(6));
   }
 
+  // The mission made by the factory and registered with the world, as a mission load makes it;
+  // its announcement (message 71) is taken out.
+  CTestMission* addMission()
+  {
+    m_pMission = dynamic_cast<CTestMission*>(m_Thread.createObject(MISSION_PATH, 0, nullptr));
+    EXPECT_NE(m_pMission, nullptr);
+    EXPECT_EQ(m_Thread.getMission(), m_pMission);
+    takeOut(m_Thread);
+    return m_pMission;
+  }
+
   // Adds a player record while the world stands still.
   void addPlayer(const SPlayerRecord& player)
   {
     int saved = m_Thread.beginPause();
-    m_Thread.m_Players.push_back(player);
+    m_pMission->getPlayers().push_back(player);
     m_Thread.endPause(saved);
+  }
+
+  // Lobby (in play) or idle, changed while the world stands still once it runs.
+  void setInPlay(bool inPlay)
+  {
+    const bool running = m_Thread.isRunning();
+    int saved = running ? m_Thread.beginPause() : 0;
+    m_pMission->setState(inPlay ? GMS_LOBBY : GMS_IDLE);
+    if (running)
+      m_Thread.endPause(saved);
   }
 
   std::vector<std::string> chatTexts()
@@ -329,6 +332,7 @@ protected:
   fs::path m_Old;
   fs::path m_Root;
   CNetTestThread m_Thread;
+  CTestMission* m_pMission = nullptr;
   std::unique_ptr<CGameObjectFactory> m_Factory;
   std::uint32_t m_uBodyType = 0;
   int m_iPort = 0;
@@ -374,15 +378,15 @@ TEST(SimulationNetworkWait, NetIndexWaitEndsAfterItsRounds)
 TEST_F(SimulationNetworkTest, MissingObjectOfUnknownAndKnownType)
 {
   m_Thread.setNetMode(SNM_SERVER);
-  m_Thread.m_bMission = true;
+  addMission();
   const float position[3] = {1.5f, -2.0f, 300.25f};
   const std::uint32_t gid = (7u << 10) | 3u;
   CNetPacket packet;
   EXPECT_FALSE(m_Thread.onNetObjectMissing(makePacket(gid, 0xDEADBEEF, position, packet)));
   EXPECT_EQ(m_Thread.getObject(std::int32_t(gid)), nullptr);
-  EXPECT_TRUE(m_Factory->getObjectList().empty());
-  ASSERT_EQ(m_Thread.told().size(), 1u);
-  EXPECT_EQ(m_Thread.told()[0], nullptr);
+  EXPECT_EQ(m_Factory->getObjectList().size(), 1u); // the mission
+  ASSERT_EQ(m_pMission->told().size(), 1u);
+  EXPECT_EQ(m_pMission->told()[0], nullptr);
 
   EXPECT_TRUE(m_Thread.onNetObjectMissing(makePacket(gid, m_uBodyType, position, packet)));
   auto* body = dynamic_cast<CTestBody*>(m_Thread.getObject(std::int32_t(gid)));
@@ -394,15 +398,15 @@ TEST_F(SimulationNetworkTest, MissingObjectOfUnknownAndKnownType)
   EXPECT_EQ(body->m_iPackets, 1);
   EXPECT_FLOAT_EQ(body->m_Position[0], 1.5f);
   EXPECT_FLOAT_EQ(body->m_Position[2], 300.25f);
-  ASSERT_EQ(m_Thread.told().size(), 2u);
-  EXPECT_EQ(m_Thread.told()[1], body);
+  ASSERT_EQ(m_pMission->told().size(), 2u);
+  EXPECT_EQ(m_pMission->told()[1], body);
 
   // The owner deletes it; an unknown GID removes nothing.
   EXPECT_TRUE(m_Thread.onNetObjectDeleted(gid + 1024));
   EXPECT_EQ(m_Thread.getObject(std::int32_t(gid)), body);
   EXPECT_TRUE(m_Thread.onNetObjectDeleted(gid));
   EXPECT_EQ(m_Thread.getObject(std::int32_t(gid)), nullptr);
-  EXPECT_TRUE(m_Factory->getObjectList().empty());
+  EXPECT_EQ(m_Factory->getObjectList().size(), 1u); // the mission
 }
 
 TEST_F(SimulationNetworkTest, MissingObjectRulesByNetMode)
@@ -425,26 +429,27 @@ TEST_F(SimulationNetworkTest, MissingObjectRulesByNetMode)
     {SNM_SERVER, (10u << 10) | 2u, m_uBodyType, true, 1},  {SNM_SINGLE, (11u << 10) | 2u, m_uBodyType, true, 0},
     {SNM_CLIENT, (12u << 10) | 2u, m_uBodyType, true, 0}, {SNM_CLIENT, (13u << 10) | 0u, m_uBodyType, true, 0},
   };
-  m_Thread.m_bMission = true;
+  addMission();
   for (const SCase& c : cases)
   {
     m_Thread.setNetMode(c.m_iMode);
-    std::size_t before = m_Thread.told().size();
+    std::size_t before = m_pMission->told().size();
     CNetPacket packet;
     EXPECT_EQ(m_Thread.onNetObjectMissing(makePacket(c.m_uGid, c.m_uType, position, packet)), c.m_bCreated)
       << c.m_iMode << " " << c.m_uGid;
     EXPECT_EQ(m_Thread.getObject(std::int32_t(c.m_uGid)) != nullptr, c.m_bCreated) << c.m_uGid;
-    EXPECT_EQ(m_Thread.told().size() - before, c.m_uTold) << c.m_uGid;
+    EXPECT_EQ(m_pMission->told().size() - before, c.m_uTold) << c.m_uGid;
   }
-  EXPECT_EQ(m_Thread.getMissionObject(), nullptr);
+  // A client's mission never replaces the world's own.
+  EXPECT_EQ(m_Thread.getMission(), m_pMission);
   CGNetIndex::sm_p->set(-1);
 }
 
 TEST_F(SimulationNetworkTest, KickOfIndexZeroIsIgnoredAndBansPostTheirRecords)
 {
-  m_Thread.m_bMission = true;
-  m_Thread.m_Players.push_back(makePlayer(0, "Host", 'h'));
-  m_Thread.m_Players.push_back(makePlayer((77 << 10) | 5, "Pilot Five", 'a'));
+  std::vector<SPlayerRecord>& players = addMission()->getPlayers();
+  players.push_back(makePlayer(0, "Host", 'h'));
+  players.push_back(makePlayer((77 << 10) | 5, "Pilot Five", 'a'));
   m_Thread.kickClient(0);
   EXPECT_TRUE(takeOut(m_Thread).empty());
 
@@ -456,30 +461,30 @@ TEST_F(SimulationNetworkTest, KickOfIndexZeroIsIgnoredAndBansPostTheirRecords)
   };
   for (const SCase& c : {SCase{true, 30, 26}, SCase{false, 29, 191}})
   {
-    m_Thread.m_Players[1].m_iBan = 7;
-    m_Thread.m_Players[1].m_iBanSecond = 9;
+    players[1].m_iBan = 7;
+    players[1].m_iBanSecond = 9;
     m_Thread.banClient((77 << 10) | 5, c.m_bUser);
     std::vector<SOutMessage> out = takeOut(m_Thread);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].m_iType, c.m_iType);
     ASSERT_EQ(out[0].m_Data.size(), 37u);
-    const char* record = reinterpret_cast<const char*>(&m_Thread.m_Players[1]);
+    const char* record = reinterpret_cast<const char*>(&players[1]);
     EXPECT_EQ(out[0].m_Data, std::string(record + c.m_uOffset, 37));
     EXPECT_EQ(out[0].m_Data[0], 'a');
     EXPECT_EQ(out[0].m_Data[36], '\0');
-    EXPECT_EQ(m_Thread.m_Players[1].m_iBan, 0);
-    EXPECT_EQ(m_Thread.m_Players[1].m_iBanSecond, 0);
+    EXPECT_EQ(players[1].m_iBan, 0);
+    EXPECT_EQ(players[1].m_iBanSecond, 0);
     EXPECT_EQ(out[1].m_iType, 34);
     EXPECT_EQ(out[1].m_Data, chatLine("sysPilotBanned;Pilot Five"));
     EXPECT_EQ(out[2].m_Data, chatLine("sysPilotKicked;Pilot Five"));
   }
-  EXPECT_EQ(m_Thread.m_ChatLines.size(), 4u);
 
   // No record: no ban and no chat line; without a mission nothing at all.
   m_Thread.banClient(6, true);
   m_Thread.kickClient(6);
   EXPECT_TRUE(takeOut(m_Thread).empty());
-  m_Thread.m_bMission = false;
+  EXPECT_TRUE(m_Thread.removeObject(m_pMission));
+  EXPECT_EQ(m_Thread.getMission(), nullptr);
   m_Thread.banClient(5, true);
   m_Thread.kickClient(5);
   EXPECT_TRUE(takeOut(m_Thread).empty());
@@ -491,20 +496,20 @@ TEST_F(SimulationNetworkTest, UnbanAllOnlyWhileRunningAndInPlay)
 {
   ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
   const std::int32_t cid = 5;
-  m_Thread.m_bMission = true;
-  m_Thread.m_bInPlay = true;
+  addMission();
+  setInPlay(true);
   ASSERT_TRUE(m_Thread.postMessage(7, 0, nullptr));
   ASSERT_TRUE(m_Thread.postMessage(4, 4, &cid));
   m_Thread.waitForTwoPasses();
   EXPECT_TRUE(takeOut(m_Thread).empty());
 
   m_Thread.requestStartMission();
-  m_Thread.m_bInPlay = false;
+  setInPlay(false);
   ASSERT_TRUE(m_Thread.postMessage(7, 0, nullptr));
   m_Thread.waitForTwoPasses();
   EXPECT_TRUE(takeOut(m_Thread).empty());
 
-  m_Thread.m_bInPlay = true;
+  setInPlay(true);
   ASSERT_TRUE(m_Thread.postMessage(7, 0, nullptr));
   m_Thread.waitForTwoPasses();
   std::vector<SOutMessage> out = takeOut(m_Thread);
@@ -523,8 +528,8 @@ TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
 {
   const int mode = GetParam();
   m_Thread.setNetMode(mode);
-  m_Thread.m_bMission = true;
-  m_Thread.m_bInPlay = true;
+  addMission();
+  setInPlay(true);
   ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
   ASSERT_NO_FATAL_FAILURE(startNetwork("secret"));
   m_Thread.requestStartMission();
@@ -566,7 +571,7 @@ TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
     EXPECT_TRUE(body->isNetworkReplica());
     EXPECT_FLOAT_EQ(body->m_Position[1], 2.5f);
     EXPECT_FLOAT_EQ(body->m_Position[2], 8.0f);
-    EXPECT_EQ(m_Thread.told().size(), mode == SNM_SERVER ? 3u : 0u);
+    EXPECT_EQ(m_pMission->told().size(), mode == SNM_SERVER ? 3u : 0u);
     m_Thread.endPause(saved);
   }
 
@@ -588,17 +593,17 @@ TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
   peer.send("disconnect");
   EXPECT_EQ(peer.expect("disconnected", 5000), "disconnected");
   EXPECT_TRUE(waitFor([&] { return !m_Thread.getObject(gidOf(8)) && !m_Thread.getObject(gidOf(9)); }));
-  EXPECT_TRUE(waitFor([&] { return !m_Thread.quits().empty() || mode != SNM_SERVER; }));
+  EXPECT_TRUE(waitFor([&] { return !m_pMission->quits().empty() || mode != SNM_SERVER; }));
   EXPECT_NE(m_Thread.getObject(std::int32_t(otherGid)), nullptr);
   if (mode == SNM_SERVER)
   {
-    EXPECT_EQ(m_Thread.quits(), std::vector<int>{index});
+    EXPECT_EQ(m_pMission->quits(), std::vector<int>{index});
     EXPECT_EQ(chatTexts(), std::vector<std::string>{chatLine("sysPilotExit;Pilot One")});
   }
   else
   {
     m_Thread.waitForTwoPasses();
-    EXPECT_TRUE(m_Thread.quits().empty());
+    EXPECT_TRUE(m_pMission->quits().empty());
     EXPECT_TRUE(chatTexts().empty());
   }
 
@@ -703,48 +708,39 @@ TEST_F(SimulationNetworkTest, ConnectWithoutAClientEndsWithZero)
   EXPECT_FALSE(m_Thread.requestClientUninit());
 }
 
-namespace
+// The world's mission is the mission object that registered: kicks and bans read its records
+// while it is there, and nothing of it once it has left.
+TEST_F(SimulationNetworkTest, MissionOfTheWorldIsTheRegisteredMissionObject)
 {
-class CMissionThread : public CSimulationThread
-{
-public:
-  CMissionThread() : CSimulationThread(nullptr, false, true) {}
-  using CSimulationThread::findPlayerRecord;
-  using CSimulationThread::hasMissionObject;
-  using CSimulationThread::isMissionInPlay;
-  using CSimulationThread::setMission;
-};
-} // namespace
-
-// The mission object's records and states as kicks, bans and the inbox read them.
-TEST(SimulationNetworkMission, PlayerRecordsAndPlayStates)
-{
-  CMissionThread thread;
-  EXPECT_FALSE(thread.hasMissionObject());
-  EXPECT_FALSE(thread.isMissionInPlay());
-  EXPECT_EQ(thread.findPlayerRecord(4), nullptr);
-
-  CGameMission mission;
-  mission.getPlayers().push_back(makePlayer((3 << 10) | 4, "Pilot Four", 'z'));
-  thread.setMission(&mission);
-  EXPECT_TRUE(thread.hasMissionObject());
-  EXPECT_EQ(thread.findPlayerRecord(4), reinterpret_cast<std::uint8_t*>(&mission.getPlayers()[0]));
-  EXPECT_EQ(thread.findPlayerRecord(3), nullptr);
+  EXPECT_EQ(m_Thread.getMission(), nullptr);
+  CTestMission* mission = addMission();
+  ASSERT_NE(mission, nullptr);
+  mission->getPlayers().push_back(makePlayer((3 << 10) | 4, "Pilot Four", 'z'));
   const bool inPlay[] = {false, true, false, false, true, false, false, false};
+  CNetTestThread& thread = m_Thread;
+  EXPECT_EQ(thread.findPlayerRecord(4), reinterpret_cast<std::uint8_t*>(&mission->getPlayers()[0]));
+  EXPECT_EQ(thread.findPlayerRecord(3), nullptr);
   for (int state = GMS_IDLE; state <= GMS_SHUTDOWN; ++state)
   {
-    mission.setState(state);
+    mission->setState(state);
     EXPECT_EQ(thread.isMissionInPlay(), inPlay[state]) << state;
   }
 
-  thread.banClient((3 << 10) | 4, false);
-  std::vector<SOutMessage> out = takeOut(thread);
+  m_Thread.banClient((3 << 10) | 4, false);
+  std::vector<SOutMessage> out = takeOut(m_Thread);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].m_iType, 29);
-  EXPECT_EQ(out[0].m_Data, std::string(mission.getPlayers()[0].m_sPersonageId, 37));
-  EXPECT_EQ(mission.getPlayers()[0].m_iBan, 0);
+  EXPECT_EQ(out[0].m_Data, std::string(mission->getPlayers()[0].m_sPersonageId, 37));
+  EXPECT_EQ(mission->getPlayers()[0].m_iBan, 0);
   EXPECT_EQ(out[2].m_Data, chatLine("sysPilotKicked;Pilot Four"));
-  thread.setMission(nullptr);
+
+  // Leaving empties the world and the mission pointer; a kick then only reaches the hub.
+  EXPECT_TRUE(m_Thread.removeObject(mission));
+  EXPECT_EQ(m_Thread.getMission(), nullptr);
+  EXPECT_TRUE(m_Factory->getObjectList().empty());
+  m_Thread.kickClient(4);
+  EXPECT_TRUE(takeOut(m_Thread).empty());
+  EXPECT_FALSE(thread.isMissionInPlay());
 }
 
 // The hub going away ends the local client's link: a hub that says goodbye disconnects it

@@ -4,6 +4,7 @@
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetPacket.h"
+#include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/NetSimulated.h"
@@ -25,13 +26,10 @@ namespace
 {
 constexpr const char* SINGLETON_MISSION_PATH = "LuaScripts/WorldObjects/SingletonMission.txt";
 
-class CSingletonMission : public CNetSimulated
+class CSingletonMission : public CGameMission
 {
 public:
-  CSingletonMission(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
-    : CNetSimulated(gid, typeId, world, GOT_MISSION)
-  {
-  }
+  using CGameMission::CGameMission;
 };
 
 class CSingletonThread : public CSimulationThread
@@ -40,10 +38,6 @@ public:
   CSingletonThread() : CSimulationThread(nullptr, false, true) {}
 
   using CSimulationThread::setNetMode;
-
-protected:
-  bool hasMissionObject() const override { return false; }
-  bool isMissionInPlay() const override { return false; }
 };
 
 class SimulationSingletonReplica : public ::testing::Test

@@ -1,6 +1,8 @@
+#include "effects/BatchFactory.h"
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/core/Error.h"
 #include "interfaces/net/NetIndex.h"
+#include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/NetSimulated.h"
@@ -29,7 +31,7 @@ namespace
 class CTestObject : public CNetSimulated
 {
 public:
-  CTestObject(std::int32_t gid, std::uint32_t typeId, CSimulationThread* world)
+  CTestObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
     : CNetSimulated(gid, typeId, world, GOT_TRASH)
   {
   }
@@ -38,23 +40,25 @@ public:
 class CTestSimulated : public CSimulated
 {
 public:
-  CTestSimulated(std::int32_t gid, CSimulationThread* world, std::int32_t type) : CSimulated(gid, world, type) {}
+  CTestSimulated(std::int32_t gid, IObjectWorld* world, std::int32_t type) : CSimulated(gid, world, type) {}
 };
 
-// Stands in for a physics body: the registry only keeps its pointer.
-class CTestBody : public CNetSimulated
+// A body of a chosen type.
+class CTestBody : public CPhysicsBody
 {
 public:
-  CTestBody(std::int32_t gid, CSimulationThread* world, std::int32_t type, bool attached = false)
-    : CNetSimulated(gid, 0, world, type)
-    , m_bAttached(attached)
-  {
-  }
-  CPhysicsBody* asPhysicsBody() override { return reinterpret_cast<CPhysicsBody*>(this); }
-  bool hasParentBody() const override { return m_bAttached; }
-  CPhysicsBody* body() { return asPhysicsBody(); }
+  CTestBody(std::int32_t gid, IObjectWorld* world, std::int32_t type) : CPhysicsBody(gid, 0, world, type) {}
+};
 
-  bool m_bAttached;
+// Deletes the objects that a test made itself and handed to the factory.
+class CTestDeleter : public CCreator
+{
+public:
+  bool destroy(CGameObject* object) override
+  {
+    delete object;
+    return object != nullptr;
+  }
 };
 
 class CWorld : public CSimulationThread
@@ -109,15 +113,15 @@ protected:
   bool worldIsEmpty()
   {
     return m_World.getSimulated().empty() && m_World.getRootBodies().empty() && m_World.getBallistics().empty() &&
-           m_World.getExplosions().empty() && m_World.getWires().empty() && !m_World.getMissionObject() &&
-           !m_World.getChatObject() && !m_World.getBatchFactoryObject() && !m_World.getTerrainArrayObject();
+           m_World.getExplosions().empty() && m_World.getWires().empty() && !m_World.getMission() &&
+           !m_World.getGameChat() && !m_World.getBatchFactory() && !m_World.getTerrainArray();
   }
 
   fs::path m_Old;
   fs::path m_Root;
   short m_OldIndex = -1;
   CWorld m_World;
-  CCreator m_Deleter;
+  CTestDeleter m_Deleter;
   std::unique_ptr<CGameObjectFactory> m_Factory;
 };
 } // namespace
@@ -169,36 +173,41 @@ TEST_F(WorldRegistryTest, RoutesObjectsByType)
   auto* rocket = adopt(new CTestSimulated(1024 * 2 + 1, &m_World, GOT_ROCKET));
   auto* explosion = adopt(new CTestSimulated(1024 * 3 + 1, &m_World, GOT_EXPLOSION));
   auto* chat = adopt(new CTestSimulated(1024 * 4 + 1, &m_World, GOT_GAMECHAT));
-  auto* batches = adopt(new CTestSimulated(1024 * 5 + 1, &m_World, GOT_BATCHFACTORY));
+  auto* batches = adopt(new CBatchFactory(1024 * 5 + 1, &m_World));
   auto* wire = adopt(new CTestSimulated(1024 * 6 + 1, &m_World, GOT_WIRE));
   auto* plain = adopt(new CTestSimulated(1024 * 7 + 1, &m_World, GOT_GROUP));
   auto* statics = adopt(new CTestBody(1024 * 8 + 1, &m_World, GOT_STATICARRAY));
   auto* secondStatics = adopt(new CTestBody(1024 * 9 + 1, &m_World, GOT_STATICARRAY));
   auto* plane = adopt(new CTestBody(1024 * 10 + 1, &m_World, GOT_PLANE));
-  auto* child = adopt(new CTestBody(1024 * 11 + 1, &m_World, GOT_VEHICLE_TURRET, true));
+  SAttachSite site;
+  site.m_iId = 1;
+  ASSERT_TRUE(plane->insertAttachSite(site));
+  auto* turret = new CTestBody(1024 * 11 + 1, &m_World, GOT_VEHICLE_TURRET);
+  ASSERT_TRUE(plane->attachChild(turret, 1));
+  auto* child = adopt(turret);
   auto* late = adopt(new CTestBody(1024 * 12 + 1, &m_World, GOT_TRASH), false);
 
   EXPECT_EQ(m_World.getBallistics().size(), 2);
   EXPECT_EQ(m_World.getBallistics()[1], rocket);
   EXPECT_EQ(m_World.getExplosions().size(), 1);
   EXPECT_EQ(m_World.getWires()[0], wire);
-  EXPECT_EQ(m_World.getChatObject(), chat);
-  EXPECT_EQ(m_World.getBatchFactoryObject(), batches);
-  EXPECT_EQ(m_World.getTerrainArrayObject(), statics);
+  EXPECT_EQ(m_World.getGameChat(), chat);
+  EXPECT_EQ(m_World.getBatchFactory(), batches);
+  EXPECT_EQ(m_World.getTerrainArray(), statics);
   // Every non-body is a simulated object, the singletons and typed lists included.
   EXPECT_EQ(m_World.getSimulated().size(), 7);
   EXPECT_EQ(m_World.getRootBodies().size(), 3);
-  EXPECT_EQ(m_World.getRootBodies()[2], plane->body());
+  EXPECT_EQ(m_World.getRootBodies()[2], plane);
   // Off the simulation thread the body lists read as empty.
   EXPECT_TRUE(m_World.getBodies().empty());
   EXPECT_TRUE(m_World.getTerrainBodies().empty());
   m_World.rebuildRootBodies();
   EXPECT_EQ(m_World.getRootBodies().size(), 4);
-  EXPECT_EQ(m_World.getRootBodies()[3], late->body());
+  EXPECT_EQ(m_World.getRootBodies()[3], late);
   EXPECT_EQ(m_World.getObject(-1), nullptr);
 
   EXPECT_TRUE(m_World.removeObject(statics));
-  EXPECT_EQ(m_World.getTerrainArrayObject(), nullptr);
+  EXPECT_EQ(m_World.getTerrainArray(), nullptr);
   EXPECT_EQ(m_World.getRemovedIds().size(), 1);
   EXPECT_EQ(m_World.getRemovedIds()[0], 1024 * 8 + 1);
   EXPECT_TRUE(m_World.removeObject(ammo));
@@ -218,8 +227,8 @@ TEST_F(WorldRegistryTest, MissionObjectIsAnnouncedAndItsRemovalEmptiesTheWorld)
   SStructMessageList messages;
   m_World.PeekOutMessages(messages);
   messages.clear();
-  auto* mission = adopt(new CTestSimulated(1024 + 2, &m_World, GOT_MISSION));
-  EXPECT_EQ(m_World.getMissionObject(), mission);
+  auto* mission = adopt(new CGameMission(1024 + 2, 0, &m_World));
+  EXPECT_EQ(m_World.getMission(), mission);
   EXPECT_TRUE(m_World.getSimulated().empty());
   ASSERT_TRUE(m_World.PeekOutMessages(messages));
   ASSERT_EQ(messages.size(), 1u);

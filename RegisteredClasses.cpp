@@ -1,3 +1,5 @@
+#include "RegisteredClasses.h"
+
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 
@@ -6,6 +8,7 @@ namespace SimulationSystem
 // The classes that configuration files may name in "class_name", in registration order:
 // replicated classes (CNetCreator) first, then the simulated-only ones (CSimCreator). Each
 // subsystem adds its rows here as its classes land; a name without a row is refused by create.
+// Naming every class here, beside main, is also what keeps their code in the link.
 void registerObjectClasses(CGameObjectFactory& factory)
 {
 }

@@ -1,0 +1,49 @@
+#pragma once
+// What world objects need of the world that holds them. The simulation thread implements it; the
+// object core reaches the world only through it, so the object libraries sit below the simulation.
+#include "script/runtime/ExpHost.h"
+
+#include <cstdint>
+
+class CAsyncMessageQueue;
+
+namespace SoundEngine
+{
+class ISoundManager;
+}
+
+namespace SimulationSystem
+{
+class CExpressionMan;
+class CGameObject;
+class CPhysicsBody;
+struct SMissionTime;
+
+// The fixed world step in seconds (50 per simulated second).
+constexpr double WORLD_STEP_LENGTH = 0.02;
+
+class IObjectWorld : public IExpHost
+{
+public:
+  // The registered object of a GID, or null; callable from any thread.
+  virtual CGameObject* getObject(std::int32_t gid) = 0;
+  // Simulated seconds of the world clock.
+  virtual double getSimTime() const = 0;
+  // The step in seconds; negative until the world runs.
+  virtual double getStepLength() const = 0;
+  // The mission clock for scripts, zero without one, and the season code ("su", "wi", ...).
+  virtual void fillMissionTime(SMissionTime& time) const = 0;
+  virtual const char* getSeason() const = 0;
+  // Seconds of round trip to the hub of the peer of net index (−1: this peer).
+  virtual float getClientPing(int index) const = 0;
+  virtual SoundEngine::ISoundManager* getSoundManager() const = 0;
+  virtual CExpressionMan* getScriptMan() const = 0;
+  // The queue that the controller reads.
+  virtual CAsyncMessageQueue* getOutQueue() = 0;
+  // A body gained or lost a child.
+  virtual void onAttachChanged(CPhysicsBody* parent, CPhysicsBody* child, bool attached) = 0;
+
+protected:
+  ~IObjectWorld() = default;
+};
+} // namespace SimulationSystem
