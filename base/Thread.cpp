@@ -24,7 +24,8 @@ bool CThread::startRun()
   m_bStop.store(false, std::memory_order_release);
   // Set before the OS thread exists so that a stop issued right away waits for the loop.
   m_bRunning.store(true, std::memory_order_release);
-  if (start() == -1)
+  // The thread library answers its error code, not -1, when the thread cannot be made.
+  if (start() != 0)
   {
     m_bRunning.store(false, std::memory_order_release);
     return false;

@@ -7,6 +7,13 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstddef>
+#include <future>
 
 namespace
 {
@@ -90,4 +97,28 @@ TEST(Thread, StartStopRestartCallHooksOncePerLoop)
   EXPECT_FALSE(thread.isLoopRunning());
   EXPECT_EQ(thread.m_iBegins, 2);
   EXPECT_EQ(thread.m_iEnds, 2);
+}
+
+// Run in a child process: the address-space limit must not reach the other tests.
+TEST(Thread, FailedStartReportsFalseAndStopReturnsAtOnce)
+{
+  auto failedStart = [] {
+    CCountingThread thread;
+    // A 3 GiB stack does not fit under a limit of 512 MiB above what the process already uses.
+    thread.setStackSize(std::size_t(3) << 30);
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
+    const rlimit space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &space) != 0)
+      std::_Exit(2);
+    if (thread.startRun() || thread.isLoopRunning())
+      std::_Exit(3);
+    auto stop = std::async(std::launch::async, [&thread] { return thread.stopRun(); });
+    if (stop.wait_for(std::chrono::seconds(5)) != std::future_status::ready || stop.get() != 0)
+      std::_Exit(4);
+    std::_Exit(thread.m_iBegins == 0 ? 0 : 5);
+  };
+  EXPECT_EXIT(failedStart(), ::testing::ExitedWithCode(0), "");
 }
