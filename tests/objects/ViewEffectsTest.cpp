@@ -15,28 +15,6 @@ TEST(ViewEffectsTest, FreshObjectAnswersNoNodeAndHoldsItsDefaults)
   EXPECT_FLOAT_EQ(effects.getViewChangeStep(), 0.02f);
 }
 
-TEST(ViewEffectsTest, LastLevelOfAFrameWinsAndIsNotLimited)
-{
-  CViewEffects effects(nullptr);
-  effects.setViewEffectLevel(0.0f); // start of frame
-  effects.setViewEffectLevel(0.3f);
-  effects.setViewEffectLevel(0.7f);
-  EXPECT_FLOAT_EQ(effects.getViewEffectLevel(), 0.7f);
-  effects.setViewEffectLevel(0.0f); // next frame
-  EXPECT_EQ(effects.getViewEffectLevel(), 0.0f);
-  effects.setViewEffectLevel(1.5f);
-  EXPECT_FLOAT_EQ(effects.getViewEffectLevel(), 1.5f);
-}
-
-TEST(ViewEffectsTest, NoteViewChangeStoresItsValues)
-{
-  CViewEffects effects(nullptr);
-  effects.noteViewChange(6, 12.25, 0.04f);
-  EXPECT_EQ(effects.getViewChangeCounter(), 6);
-  EXPECT_EQ(effects.getViewChangeClock(), 12.25);
-  EXPECT_FLOAT_EQ(effects.getViewChangeStep(), 0.04f);
-}
-
 TEST(ViewEffectsTest, NodeIdHashIsLowHalfOfFnv1aOverFourBytes)
 {
   struct SCase

@@ -430,11 +430,31 @@ TEST(SimulationThreadLifeTest, ThreadCarriesItsNameCutForLinux)
   EXPECT_EQ(countNamed(), before);
 }
 
+// Tells the test when its thread body has returned.
+class CEndingThread : public CSimulationThread
+{
+public:
+  explicit CEndingThread(std::atomic<bool>& ended) : CSimulationThread(nullptr, false, true), m_pEnded(&ended) {}
+  void run() override
+  {
+    // Read now: once the destructor has begun, this object is no longer a CEndingThread.
+    std::atomic<bool>* ended = m_pEnded;
+    CSimulationThread::run();
+    ended->store(true);
+  }
+
+private:
+  std::atomic<bool>* m_pEnded;
+};
+
 TEST(SimulationThreadLifeTest, DestroyingARunningThreadEndsIt)
 {
-  auto* thread = new CTestThread();
+  std::atomic<bool> ended{false};
+  auto* thread = new CEndingThread(ended);
   ASSERT_TRUE(thread->startSimulation(nullptr, 1.0f));
+  EXPECT_FALSE(ended.load());
   delete thread;
-  SUCCEED();
+  // The destructor returns only after the thread body has.
+  EXPECT_TRUE(ended.load());
 }
 } // namespace
