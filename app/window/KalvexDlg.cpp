@@ -479,8 +479,9 @@ void CKalvexDlg::processServerMessage(const SStructMessage& message)
     std::uint16_t count = std::uint16_t(message.m_iParam1);
     count = std::uint16_t(std::min<std::size_t>(count, fits));
     updatePlayerList(message.m_pData, count);
-    if (count > 0)
-      postToConsole(NetConsoleSpace::RCI_PLAYER_LIST, message.m_pData, std::uint16_t(count * PLAYER_RECORD_SIZE));
+    // An empty list goes too: the console must forget players who left.
+    postToConsole(NetConsoleSpace::RCI_PLAYER_LIST, count > 0 ? message.m_pData : nullptr,
+                  std::uint16_t(count * PLAYER_RECORD_SIZE));
     break;
   }
   case SRV_STATE:
