@@ -11,6 +11,7 @@
 #include "interfaces/net/NetPacketDepot.h"
 #include "interfaces/net/ServerThread.h"
 #include "mission/GameMission.h"
+#include "objects/GameObjectFactory.h"
 #include "platform/WinTime.h"
 
 #include <cstdio>
@@ -124,6 +125,10 @@ void CSimulationThread::startServer()
                                m_Password.c_str());
   if (!listen.empty())
     m_Server->setLocalIP(listen.c_str());
+  m_Server->setUdpPort(m_iUdpPort);
+  // Only the host makes the mission object: a client's packets of its types are refused.
+  for (const char* path : {GAME_MISSION_PATH, DOGFIGHT_MISSION_PATH})
+    m_Server->addHostOnlyType(CGameObjectFactory::getTypeId(path));
   bool started = m_Server->start(block.m_iTcpPort, std::uint16_t(block.m_iMaxClients));
   clearSizeAndResult();
   finishCommand(started ? 1 : 0);

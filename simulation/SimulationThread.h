@@ -68,6 +68,10 @@ struct SObjectAttr;
 struct SMissionTime;
 struct SMissionEvent;
 
+// Configuration files of the two mission objects.
+constexpr const char* GAME_MISSION_PATH = "LuaScripts/WorldObjects/GameMission.txt";
+constexpr const char* DOGFIGHT_MISSION_PATH = "LuaScripts/WorldObjects/DFMission.txt";
+
 // Values of the command word.
 enum
 {
@@ -153,6 +157,9 @@ public:
   void requestStopMission();
   void requestStartMission();
   bool requestServerStart(const SServerBlock* block);
+  // The hub's UDP port for the next server start (0: the TCP port); the controller sets it from
+  // the SDS "UDPPort" before command 8.
+  void setUdpPort(int port) { m_iUdpPort = port; }
   bool requestClientInit();
   bool requestServerStop();
   bool requestClientUninit();
@@ -514,6 +521,7 @@ private:
   void* m_MissionManager = nullptr;
   std::list<TCSmart<IFunctor>> m_NetDelegates;
   CServerThread* m_Server = nullptr;
+  int m_iUdpPort = 0;
   CClient* m_Client = nullptr;
   TCFunctor0<CSimulationThread, SNetBuffer*>* m_MissionNameReply = nullptr;
   TCFunctor0<CSimulationThread, SNetBuffer*>* m_MissionCrcReply = nullptr;

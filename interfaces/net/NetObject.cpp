@@ -9,6 +9,7 @@
 
 CNetObject::CNetObject(unsigned gid, unsigned typeId) : m_uGid(gid), m_uTypeId(typeId)
 {
+  attachToClient();
 }
 
 CNetObject::~CNetObject()
@@ -99,7 +100,8 @@ bool CNetObject::parse(CNetPacket* packet)
   std::size_t slot = std::size_t(packet->header().getSlot());
   if (slot >= m_Channels.size() || !m_Channels[slot].m_pHandler)
   {
-    if (m_pController)
+    // An object that opened no channels takes no packets: nothing to report.
+    if (m_pController && !m_Channels.empty())
     {
       char text[96];
       std::snprintf(text, sizeof(text), "Network object #%x has no channel %zu", m_uGid, slot);

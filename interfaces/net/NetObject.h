@@ -31,6 +31,8 @@ public:
   using THandler = TIFunctor1<bool, CNetPacket*>;
   using THandlerList = std::list<TCSmart<THandler>>;
 
+  // Attaches to the current client's controller at once, so that the next packet for the GID
+  // finds the object even when it opens no channel.
   CNetObject(unsigned gid, unsigned typeId);
   virtual ~CNetObject();
 

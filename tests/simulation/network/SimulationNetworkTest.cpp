@@ -7,10 +7,12 @@
 #include "interfaces/net/Net.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetPacket.h"
+#include "interfaces/net/NetPacketDepot.h"
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/NetSimulated.h"
+#include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
 
@@ -38,6 +40,7 @@ namespace
 {
 constexpr const char* BODY_PATH = "LuaScripts/WorldObjects/TestBody.txt";
 constexpr const char* MISSION_PATH = "LuaScripts/WorldObjects/TestMission.txt";
+constexpr const char* PLAIN_PATH = "LuaScripts/WorldObjects/PlainBody.txt";
 constexpr const char* MISSION_FILE = "Missions/Test.mission";
 
 // A replica with one position channel of three floats, as the test peer sends it.
@@ -58,6 +61,15 @@ private:
   {
     ++m_iPackets;
     return packet->take(sizeof(m_Position), m_Position);
+  }
+};
+
+// A body that opens no channel of its own.
+class CPlainBody : public CPhysicsBody
+{
+public:
+  CPlainBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, GOT_TRASH)
+  {
   }
 };
 
@@ -184,9 +196,9 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
   return true;
 }
 
-int freeTcpPort()
+int freePort(int type)
 {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int fd = socket(AF_INET, type, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -197,6 +209,24 @@ int freeTcpPort()
     port = ntohs(address.sin_port);
   close(fd);
   return port;
+}
+
+int freeTcpPort()
+{
+  return freePort(SOCK_STREAM);
+}
+
+// Whether a UDP socket can take the loopback port.
+bool udpPortIsFree(int port)
+{
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(std::uint16_t(port));
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return bound;
 }
 
 CNetPacket* makePacket(std::uint32_t gid, std::uint32_t typeId, const float (&position)[3], CNetPacket& packet)
@@ -221,6 +251,7 @@ protected:
     fs::create_directories(m_Root / "Missions");
     std::ofstream(m_Root / BODY_PATH) << "class_name = CTestBody\n";
     std::ofstream(m_Root / MISSION_PATH) << "class_name = CTestMission\n";
+    std::ofstream(m_Root / PLAIN_PATH) << "class_name = CPlainBody\n";
     std::ofstream(m_Root / MISSION_FILE) << "Mission\n{\n}\n";
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
@@ -228,6 +259,7 @@ protected:
     m_Factory = std::make_unique<CGameObjectFactory>(&m_Thread, "LuaScripts/WorldObjects/");
     m_Factory->registerCreator("CTestBody", new CNetCreator<CTestBody>);
     m_Factory->registerCreator("CTestMission", new CNetCreator<CTestMission>);
+    m_Factory->registerCreator("CPlainBody", new CNetCreator<CPlainBody>);
     m_Thread.setFactory(m_Factory.get());
     std::strcpy(m_Thread.editMissionRecord().m_sMissionPath, MISSION_FILE);
     m_Thread.editMissionRecord().m_uMissionCrc = 0x12345678;
@@ -516,6 +548,69 @@ TEST_F(SimulationNetworkTest, UnbanAllOnlyWhileRunningAndInPlay)
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].m_iType, 31);
   EXPECT_TRUE(out[0].m_Data.empty());
+}
+
+// Packets of another peer for a body class that opens no channel: the first makes the replica,
+// which the client holds from then on, so the next ones neither remake it nor report an error.
+TEST_F(SimulationNetworkTest, ReplicaWithoutChannelsIsMadeOnce)
+{
+  m_Thread.setNetMode(SNM_SERVER);
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_NO_FATAL_FAILURE(startNetwork(""));
+  m_Thread.requestStartMission();
+  CPeerProcess peer;
+  ASSERT_TRUE(peer.start(SIM_NET_PEER));
+  const int index = connectPeer(peer, "");
+  ASSERT_GT(index, 0);
+  const std::uint64_t missingBefore = CGNetPacketDepot::sm_p->getMissingCalls();
+  const std::uint32_t plainType = CGameObjectFactory::getTypeId(PLAIN_PATH);
+  for (int packet = 0; packet < 3; ++packet)
+  {
+    peer.send("position 30 " + std::to_string(plainType) + " 1 2 " + std::to_string(packet));
+    EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  }
+  const std::int32_t gid = (30 << 10) | index;
+  ASSERT_TRUE(waitFor([&] { return m_Thread.getObject(gid) != nullptr; }));
+  // A marker on the same link: once it arrived, the three packets before it have been handled.
+  peer.send("position 31 " + std::to_string(m_uBodyType) + " 0 0 0");
+  EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  ASSERT_TRUE(waitFor([&] { return m_Thread.getObject((31 << 10) | index) != nullptr; }));
+  int saved = m_Thread.beginPause();
+  EXPECT_EQ(CGNetPacketDepot::sm_p->getMissingCalls() - missingBefore, 2u);
+  EXPECT_EQ(m_Factory->getObjectList().size(), 2u);
+  EXPECT_EQ(m_Factory->getErrorCount(), 0u);
+  m_Thread.endPause(saved);
+  peer.send("quit");
+  stopNetwork();
+}
+
+// The SDS "UDPPort" reaches the hub: a client's datagrams are taken on that port, not on the
+// TCP port's number.
+TEST_F(SimulationNetworkTest, HubTakesDatagramsOnItsOwnUdpPort)
+{
+  const int udpPort = freePort(SOCK_DGRAM);
+  ASSERT_GT(udpPort, 0);
+  m_Thread.setUdpPort(udpPort);
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_NO_FATAL_FAILURE(startNetwork(""));
+  ASSERT_NE(m_iPort, udpPort);
+  EXPECT_FALSE(udpPortIsFree(udpPort));
+  EXPECT_TRUE(udpPortIsFree(m_iPort));
+  m_Thread.requestStartMission();
+  CPeerProcess peer;
+  ASSERT_TRUE(peer.start(SIM_NET_PEER));
+  ASSERT_GT(connectPeer(peer, ""), 0);
+  bool bound = false;
+  for (int round = 0; round < 200 && !bound; ++round)
+  {
+    peer.send("udp");
+    bound = peer.expect("udp", 5000) == "udp bound";
+    if (!bound)
+      Sleep(10);
+  }
+  EXPECT_TRUE(bound);
+  peer.send("quit");
+  stopNetwork();
 }
 
 class SimulationNetworkModeTest : public SimulationNetworkTest, public ::testing::WithParamInterface<int>

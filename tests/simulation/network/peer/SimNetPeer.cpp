@@ -71,6 +71,10 @@ private:
       m_Client.flush();
       say("removed");
     }
+    else if (verb == "udp")
+    {
+      say(m_Client.isUdpBound() ? "udp bound" : "udp unbound");
+    }
     else if (verb == "disconnect")
     {
       m_Bodies.clear();
