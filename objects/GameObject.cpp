@@ -71,16 +71,25 @@ CGameObject::~CGameObject() = default;
 
 void CGameObject::registerScriptBasics()
 {
+  // The names are hashed once for the process, not once per object.
+  static const SHashedName names[] = {makeHashedName("Id"),
+                                      makeHashedName("GetID"),
+                                      makeHashedName("GetType"),
+                                      makeHashedName("GetAttr"),
+                                      makeHashedName("GetMissionTime"),
+                                      makeHashedName("GetSeasonPrefix"),
+                                      makeHashedName("GetConfig"),
+                                      makeHashedName("GetGameObject")};
   bindThisPointer(gameObjectPointerType());
-  registerVariable("Id", &Id, intScriptType());
-  registerFunction("GetID", new CDirectFuncStatic<CGameObject, std::int32_t>(this, &scriptGetId));
-  registerFunction("GetType", new CDirectFuncStatic<CGameObject, std::int32_t>(this, &scriptGetType));
-  registerFunction("GetAttr", new CDirectFuncStatic<CGameObject, SObjectAttr*>(this, &scriptGetAttr));
-  registerFunction("GetMissionTime",
+  registerVariable(names[0], &Id, intScriptType());
+  registerFunction(names[1], new CDirectFuncStatic<CGameObject, std::int32_t>(this, &scriptGetId));
+  registerFunction(names[2], new CDirectFuncStatic<CGameObject, std::int32_t>(this, &scriptGetType));
+  registerFunction(names[3], new CDirectFuncStatic<CGameObject, SObjectAttr*>(this, &scriptGetAttr));
+  registerFunction(names[4],
                    new CDirectFuncStatic<CGameObject, CCGameObject::SMissionTime*>(this, &scriptGetMissionTime));
-  registerFunction("GetSeasonPrefix", new CDirectFuncStatic<CGameObject, const char*>(this, &scriptGetSeasonPrefix));
-  registerFunction("GetConfig", new CDirectFunc<CGameObject, CFGREADER*>(this, &CGameObject::getConfig));
-  registerFunction("GetGameObject",
+  registerFunction(names[5], new CDirectFuncStatic<CGameObject, const char*>(this, &scriptGetSeasonPrefix));
+  registerFunction(names[6], new CDirectFunc<CGameObject, CFGREADER*>(this, &CGameObject::getConfig));
+  registerFunction(names[7],
                    new CDirectFunc<IObjectWorld, CGameObject*, std::int32_t>(m_pWorld, &IObjectWorld::getObject));
 }
 

@@ -71,6 +71,9 @@ public:
   // it at once; -1 outside the world.
   std::int32_t getWorldSlot() const { return m_iWorldSlot; }
   void setWorldSlot(std::int32_t slot) { m_iWorldSlot = slot; }
+  // The same for the factory's object list.
+  std::int32_t getFactorySlot() const { return m_iFactorySlot; }
+  void setFactorySlot(std::int32_t slot) { m_iFactorySlot = slot; }
 
 protected:
   std::uint8_t m_StateFlag = 0;
@@ -91,5 +94,6 @@ private:
   // Sorted by address, without duplicates.
   std::vector<CLink*> m_Listeners;
   std::int32_t m_iWorldSlot = -1;
+  std::int32_t m_iFactorySlot = -1;
 };
 } // namespace SimulationSystem

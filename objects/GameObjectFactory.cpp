@@ -103,6 +103,7 @@ CGameObjectFactory::~CGameObjectFactory()
       entry.m_pCreator->destroy(entry.m_pObject);
   m_Objects.clear();
   m_ObjectList.clear();
+  m_bListHoles = false;
   m_FreeIds.clear();
   m_NextSequence = FIRST_SEQUENCE;
   for (auto& [name, creator] : m_Creators)
@@ -243,6 +244,7 @@ void CGameObjectFactory::registerObject(CGameObject* object, CCreator* creator, 
   auto it = m_Objects.find(object->getId());
   if (it == m_Objects.end())
   {
+    object->setFactorySlot(std::int32_t(m_ObjectList.size()));
     m_ObjectList.push_back(object);
     m_Objects.emplace(object->getId(), SFactoryEntry{object, creator});
     return;
@@ -283,12 +285,34 @@ bool CGameObjectFactory::eraseObj(CGameObject* object)
     m_FreeIds.push_front(SReleasedId{gid >> 10, m_Tick()});
   CCreator* creator = it->second.m_pCreator;
   m_Objects.erase(it);
-  auto listed = std::find(m_ObjectList.begin(), m_ObjectList.end(), object);
-  if (listed != m_ObjectList.end())
-    m_ObjectList.erase(listed);
+  const std::int32_t slot = object->getFactorySlot();
+  if (slot >= 0 && std::size_t(slot) < m_ObjectList.size() && m_ObjectList[std::size_t(slot)] == object)
+  {
+    m_ObjectList[std::size_t(slot)] = nullptr;
+    m_bListHoles = true;
+  }
   else
     CGlobalError::ms_pErr->message(ERASE_PLACE, "Cannot find object pointer %p!", static_cast<void*>(object));
+  object->setFactorySlot(-1);
   return creator->destroy(object);
+}
+
+const std::vector<CGameObject*>& CGameObjectFactory::getObjectList() const
+{
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (m_bListHoles)
+  {
+    std::size_t kept = 0;
+    for (CGameObject* object : m_ObjectList)
+      if (object)
+      {
+        object->setFactorySlot(std::int32_t(kept));
+        m_ObjectList[kept++] = object;
+      }
+    m_ObjectList.resize(kept);
+    m_bListHoles = false;
+  }
+  return m_ObjectList;
 }
 
 void CGameObjectFactory::pushError(const char* text)

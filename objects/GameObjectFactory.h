@@ -66,7 +66,8 @@ public:
   static std::uint32_t getTypeId(const char* path);
   // The catalogued path of a type id, or an empty text.
   const std::string& getScriptPath(std::uint32_t typeId) const;
-  const std::vector<CGameObject*>& getObjectList() const { return m_ObjectList; }
+  // The live objects in registration order.
+  const std::vector<CGameObject*>& getObjectList() const;
   const std::map<std::uint32_t, std::string>& getTypePaths() const { return m_TypePaths; }
 
   void pushError(const char* text);
@@ -102,7 +103,10 @@ private:
   std::map<std::string, CCreator*> m_Creators;
   std::map<std::uint32_t, std::string> m_TypePaths;
   std::map<std::int32_t, SFactoryEntry> m_Objects;
-  std::vector<CGameObject*> m_ObjectList;
+  // A removal leaves a hole (null) that the next reader's compaction closes, so removing stays
+  // constant in time at any object count; each object keeps its place in the list.
+  mutable std::vector<CGameObject*> m_ObjectList;
+  mutable bool m_bListHoles = false;
   // Newest release first.
   std::list<SReleasedId> m_FreeIds;
   std::int32_t m_NextSequence = FIRST_SEQUENCE;

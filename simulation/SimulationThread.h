@@ -307,6 +307,8 @@ public:
   // Closes the holes that removals left in the body and simulated lists (order kept) and
   // rebuilds the root list when a body left it.
   void compactWorldLists();
+  // The object as a physics body, or null.
+  CPhysicsBody* bodyOf(CGameObject* object) const;
   void queueAttach(CPhysicsBody* body, std::int32_t parentGid, std::int32_t site);
   void resolveAttachments();
   // Rebuilds the root list under the world mutex, whatever the arguments.
@@ -331,7 +333,9 @@ public:
   const CObjectList& getBallistics() const { return m_Ballistics; }
   const CObjectList& getExplosions() const { return m_Explosions; }
   const CObjectList& getWires() const { return m_Wires; }
+  // GIDs of the bodies that left during the running frame, and during the last finished one.
   const CQuickVector<std::int32_t>& getRemovedIds() const { return *m_pRemovedIds; }
+  const CQuickVector<std::int32_t>& getLastFrameRemovedIds() const { return *m_pOtherRemovedIds; }
   std::size_t getPendingAttachCount() const { return m_PendingAttach.size(); }
   OpenThreads::Mutex& getWorldMutex() { return m_WorldMutex; }
   CGameObjectFactory* getFactory() const { return m_Factory; }

@@ -163,7 +163,7 @@ bool CSimulationThread::removeObject(CGameObject* object)
                                      static_cast<CRecorderFactory*>(m_CameraPlayer)})
     if (recorder)
       recorder->onObjectRemoved(gid);
-  auto* body = dynamic_cast<CPhysicsBody*>(object);
+  CPhysicsBody* body = bodyOf(object);
   if (body)
     m_PendingAttach.erase(body);
   if (m_Cameras)
@@ -211,7 +211,7 @@ void CSimulationThread::unregisterObject(CGameObject* object)
     m_TerrainArray = nullptr;
   else if (m_GameChat == object)
     m_GameChat = nullptr;
-  auto* body = dynamic_cast<CPhysicsBody*>(object);
+  CPhysicsBody* body = bodyOf(object);
   switch (object->getObjectType())
   {
   case GOT_AMMO:
@@ -249,6 +249,17 @@ void CSimulationThread::unregisterObject(CGameObject* object)
     m_ListHoles = true;
   }
   object->setWorldSlot(-1);
+}
+
+CPhysicsBody* CSimulationThread::bodyOf(CGameObject* object) const
+{
+  // A listed object is found by its slot, which spares the type check on the removal path.
+  const int slot = object->getWorldSlot();
+  if (slot >= 0 && slot < m_Bodies.size() && m_Bodies[slot] && static_cast<CGameObject*>(m_Bodies[slot]) == object)
+    return m_Bodies[slot];
+  if (slot >= 0 && slot < m_Simulated.size() && m_Simulated[slot] == object)
+    return nullptr;
+  return dynamic_cast<CPhysicsBody*>(object);
 }
 
 void CSimulationThread::compactWorldLists()

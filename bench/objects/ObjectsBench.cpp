@@ -11,10 +11,12 @@
 #include <OpenThreads/ScopedLock>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 using namespace SimulationSystem;
 namespace fs = std::filesystem;
@@ -99,20 +101,60 @@ void BM_GetObject(benchmark::State& state)
 }
 BENCHMARK(BM_GetObject)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
 
-void BM_CreateAndRemove10000(benchmark::State& state)
+constexpr const char* BENCH_PATH = "LuaScripts/WorldObjects/Bench.txt";
+
+// Seconds per object, printed in the report's time units of the counter.
+void perObject(benchmark::State& state, std::int64_t count)
+{
+  state.counters["per_object"] =
+    benchmark::Counter(double(state.iterations() * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Creates state.range(0) objects through the world, timed; their removal is not.
+void BM_Create(benchmark::State& state)
 {
   static SWorldSetup setup;
+  const int count = int(state.range(0));
   std::vector<CGameObject*> created;
-  created.reserve(OBJECT_COUNT);
+  created.reserve(std::size_t(count));
   for (auto _ : state)
   {
-    for (int i = 0; i < OBJECT_COUNT; ++i)
-      created.push_back(setup.world.createObject("LuaScripts/WorldObjects/Bench.txt", 0, nullptr));
+    for (int i = 0; i < count; ++i)
+      created.push_back(setup.world.createObject(BENCH_PATH, 0, nullptr));
+    state.PauseTiming();
+    for (CGameObject* object : created)
+      setup.world.removeObject(object);
+    created.clear();
+    state.ResumeTiming();
+  }
+  perObject(state, count);
+}
+BENCHMARK(BM_Create)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Removes state.range(0) objects, in creation order (range 1 = 0) or in reverse (1), timed.
+void BM_Remove(benchmark::State& state)
+{
+  static SWorldSetup setup;
+  const int count = int(state.range(0));
+  const bool reverse = state.range(1) != 0;
+  std::vector<CGameObject*> created;
+  created.reserve(std::size_t(count));
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    for (int i = 0; i < count; ++i)
+      created.push_back(setup.world.createObject(BENCH_PATH, 0, nullptr));
+    if (reverse)
+      std::reverse(created.begin(), created.end());
+    state.ResumeTiming();
     for (CGameObject* object : created)
       setup.world.removeObject(object);
     created.clear();
   }
-  state.SetItemsProcessed(state.iterations() * OBJECT_COUNT);
+  perObject(state, count);
 }
-BENCHMARK(BM_CreateAndRemove10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Remove)
+  ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+  ->ArgNames({"objects", "reverse"})
+  ->Unit(benchmark::kMillisecond);
 } // namespace

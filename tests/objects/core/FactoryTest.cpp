@@ -230,3 +230,23 @@ TEST_F(FactoryTest, ReportsCollidingAndEmptyConfigurations)
   EXPECT_EQ(boxes[0].m_sText, "LuaScripts/WorldObjects/Empty.txt");
   EXPECT_EQ(boxes[0].m_sCaption, "Object undefined");
 }
+
+TEST_F(FactoryTest, ErasedObjectsLeaveTheListInOrderAndTheBaseCreatorDestroysNothing)
+{
+  auto factory = makeFactory();
+  std::vector<CGameObject*> made;
+  for (int i = 0; i < 5; ++i)
+    made.push_back(factory->create(GOOD, nullptr, nullptr));
+  EXPECT_TRUE(factory->eraseObj(made[1]));
+  EXPECT_TRUE(factory->eraseObj(made[3]));
+  EXPECT_EQ(factory->getObjectList(), (std::vector<CGameObject*>{made[0], made[2], made[4]}));
+  CGameObject* later = factory->create(GOOD, nullptr, nullptr);
+  EXPECT_TRUE(factory->eraseObj(made[0]));
+  EXPECT_EQ(factory->getObjectList(), (std::vector<CGameObject*>{made[2], made[4], later}));
+
+  CCreator base;
+  CTestObject kept((9 << 10) | 3, 0, nullptr);
+  EXPECT_FALSE(base.destroy(&kept));
+  EXPECT_FALSE(base.destroy(nullptr));
+  EXPECT_EQ(base.create("CTestObject", nullptr, 1025, 0), nullptr);
+}

@@ -211,6 +211,35 @@ TEST_F(FrameReportsTest, The61stDebrisRemovesTheOldestInTheSameFrame)
   m_World.removeAllObjects();
 }
 
+// Bodies that come and go over many frames: the two removed-id lists hold one frame's ids each.
+TEST_F(FrameReportsTest, RemovedIdsHoldOnlyTheLastFramesIds)
+{
+  constexpr int FRAMES = 100;
+  constexpr int PER_FRAME = 100;
+  std::vector<std::unique_ptr<CPhysicsBody>> bodies;
+  runPasses(1);
+  for (int frame = 0; frame < FRAMES; ++frame)
+  {
+    const std::size_t first = bodies.size();
+    for (int i = 0; i < PER_FRAME; ++i)
+    {
+      const std::int32_t gid = std::int32_t((bodies.size() + 8) << 10) | 1;
+      bodies.push_back(std::make_unique<CPhysicsBody>(gid, 0, &m_World, GOT_TRASH));
+      m_World.join(bodies.back().get());
+    }
+    for (std::size_t i = first; i < bodies.size(); ++i)
+      bodies[i]->setStateFlag(1);
+    const int before = m_World.getFrameCount();
+    runTo(before + 1);
+    EXPECT_EQ(m_World.getRemovedIds().size(), 0);
+    ASSERT_EQ(m_World.getLastFrameRemovedIds().size(), PER_FRAME) << frame;
+    EXPECT_EQ(m_World.getLastFrameRemovedIds()[0], bodies[first]->getId());
+  }
+  EXPECT_EQ(m_World.getObject(bodies.back()->getId()), nullptr);
+  runPasses(1);
+  EXPECT_EQ(m_World.getLastFrameRemovedIds().size(), 0);
+}
+
 TEST_F(FrameReportsTest, FactoryErrorsReachTheControllerOnePerFrame)
 {
   CGameObjectFactory factory(&m_World, "");
