@@ -149,4 +149,14 @@ void CPhysicsBody::removeCommandMonitor(CCommandMonitor* monitor)
   if (m_CommandMonitor == monitor)
     m_CommandMonitor = nullptr;
 }
+void CPhysicsBody::updateSoundPosition()
+{
+  if (!m_Sound || m_UpdateCount == 0)
+    return;
+  double matrix[16];
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column)
+      matrix[row * 4 + column] = m_WorldMatrix.m[row][column];
+  m_Sound->setTransform(matrix);
+}
 } // namespace SimulationSystem

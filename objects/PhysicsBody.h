@@ -128,6 +128,8 @@ public:
   void setSound(SoundEngine::ISoundObject* sound) { m_Sound = sound; }
   SoundEngine::ISoundObject* getSound() const { return m_Sound; }
   bool hasInheritedState() const { return m_InheritedState != 0; }
+  // Passes the world matrix to the body's sound object once the body has been stepped.
+  virtual void updateSoundPosition();
 
   // Kinematics (BodyKinematics.cpp).
   void rotateWorldStates();

@@ -35,6 +35,8 @@ inputinterface::InputBuffer* createInputBuffer()
 
 void deleteInputBuffer(inputinterface::InputBuffer*) {}
 
+void updateInputBuffer(inputinterface::InputBuffer*, float) {}
+
 void resumeInputSources() {}
 
 void suspendInputSources() {}

@@ -27,6 +27,8 @@ bool isSoundManagerEnabled(SoundEngine::ISoundManager* manager);
 void setSoundTimeScale(SoundEngine::ISoundManager* manager, float scale);
 
 inputinterface::InputBuffer* createInputBuffer();
+// Advances a buffer's controls by step (null: nothing).
+void updateInputBuffer(inputinterface::InputBuffer* buffer, float step);
 void deleteInputBuffer(inputinterface::InputBuffer* buffer);
 // The input interface's two sources (player controls, time and tool keys).
 void resumeInputSources();

@@ -299,6 +299,7 @@ void CSimulationThread::requestStartMission()
   if (command == SCMD_START || command == SCMD_RUNNING)
     return;
   resumeInputSources();
+  pushVoiceAddresses();
   requestCommand(SCMD_START, nullptr, 0, SCMD_RUNNING);
 }
 

@@ -359,6 +359,8 @@ public:
   std::int32_t getStepChangeCount() const { return m_StepChanges; }
   const CFrameStats& getFrameStats() const { return m_FrameStats; }
   const float* getTimings() const { return m_Timings; }
+  // Smoothed wall seconds of the view and sound tick.
+  float getSoundStepAverage() const { return m_fSoundStepAverage; }
 
   // Controller snapshots and requests (ControllerSnapshots.cpp); all but getMyIp,
   // lockTimeScale and getCraftSetup run under the one-step pause and must not be nested.
@@ -456,6 +458,9 @@ private:
   double preciseNow() const { return m_pFrameClock->nowSeconds(); }
   // World frame steps (WorldFrame.cpp, WorldFramePending.cpp).
   void resetFrameClock();
+  // A mission load starts the frame count and the frame statistics again at the real-time step;
+  // a start does not.
+  void resetFrameStatistics();
   bool isPlaybackBehind() const;
   void runPlaybackBatch();
   void runClockFrame();
@@ -589,6 +594,10 @@ private:
   SFrameRecord* m_pFrameRecord = &m_FrameRecords[0];
   SFrameRecord* m_pOtherFrameRecord = &m_FrameRecords[1];
   CBodyList m_RootScratch;
+  double m_PreviousViewPosition[3] = {};
+  std::int32_t m_LastViewKind = 0;
+  std::int32_t m_LastViewObject = -1;
+  float m_fSoundStepAverage = 0.0f;
   double m_FrameStart = 0.0;
   double m_LastFrameEnd = 0.0;
   std::int32_t m_StepChanges = 0;

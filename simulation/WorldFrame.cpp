@@ -39,6 +39,10 @@ constexpr int DEBRIS_LIMIT = 60;
 // Reciprocal of the single-precision step.
 constexpr double SOUND_TICKS_PER_SECOND = 50.00000111758712;
 constexpr double CONTROL_VALUE_LIFE = 1.0;
+constexpr const char* PILOT_BANK = "allsounds/all_no_pilot";
+constexpr const char* COCKPIT_BANK = "allsounds/cockpit_fx";
+// The time-control input buffer advances by one per pass.
+constexpr float TOOL_INPUT_STEP = 1.0f;
 
 constexpr std::int32_t IN_TOGGLE_PAUSE = 14;
 constexpr std::int32_t IN_TIME_LIMIT = 50;
@@ -65,8 +69,14 @@ void CSimulationThread::resetFrameClock()
   m_FrameClockStart = now();
   m_FrameClockNow = m_FrameClockStart;
   m_LastFrameEnd = m_FrameClockStart;
-  m_FrameStats.reset(m_FrameClockStart);
   m_Overload.reset(m_FrameClockStart);
+}
+
+void CSimulationThread::resetFrameStatistics()
+{
+  m_FrameCount = 0;
+  m_FrameStats.reset(now());
+  setTimeStep(FRAME_STEP, true);
 }
 
 void CSimulationThread::runFrames()
@@ -79,6 +89,7 @@ void CSimulationThread::runFrames()
     else
       runClockFrame();
   }
+  updateInputBuffer(m_ToolInput, TOOL_INPUT_STEP);
   processToolKeys();
 }
 
@@ -453,12 +464,32 @@ void CSimulationThread::expireControlValues()
 
 void CSimulationThread::updateViewAndSound(float dt)
 {
+  const double start = preciseNow();
   if (m_Cameras)
   {
     m_Cameras->update(dt);
     m_Cameras->writeView(m_View);
   }
+  // While paused no frame marks a camera change, so the view tick does.
+  if (isPaused() && m_ViewEffects &&
+      (m_View.m_iCameraKind != m_LastViewKind || m_View.m_iObjectId != m_LastViewObject))
+    m_ViewEffects->noteViewChange(m_FrameCount, m_SimTime, dt);
+  m_LastViewKind = m_View.m_iCameraKind;
+  m_LastViewObject = m_View.m_iObjectId;
+  compactWorldLists();
+  for (CPhysicsBody* body : m_Bodies)
+    body->updateSoundPosition();
+  std::memcpy(m_PreviousViewPosition, m_View.m_Position, sizeof(m_PreviousViewPosition));
+  if (m_SoundManager)
+  {
+    m_SoundManager->setListener(m_View.m_Matrix);
+    // The server has no local pilot whose state would muffle the sounds: every factor stays 1,
+    // and the cockpit bank is silent outside a cockpit.
+    m_SoundManager->setBankValues(PILOT_BANK, 1.0f, 1.0f);
+    m_SoundManager->setBankValues(COCKPIT_BANK, 0.0f, 1.0f);
+  }
   soundManagerTick(m_SoundManager, dt);
+  m_fSoundStepAverage += (float(preciseNow() - start) - m_fSoundStepAverage) * 0.1f;
 }
 
 // The local player's controls: a dedicated server has no local player and its input buffers

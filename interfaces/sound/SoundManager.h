@@ -15,6 +15,8 @@ public:
   virtual void play(SOUND_TYPES type, bool loud) = 0;
   virtual void stop(SOUND_TYPES type, bool immediately) = 0;
   virtual void setLVar(SOUND_VALUES variable, float value) = 0;
+  // Places the sound at a world transform (4 x 4, rows; the last row is the position).
+  virtual void setTransform(const double matrix[16]) = 0;
 };
 
 class ISoundManager
@@ -27,6 +29,10 @@ public:
   // The sound objects heard closely this frame: emptied at the frame start, filled at its end.
   virtual void resetCloseObjects() = 0;
   virtual void setCloseObject(ISoundObject* object) = 0;
+  // The listener's transform (4 x 4, rows; the first row is the view direction, the last the
+  // position) and the volume and low-pass values of a bank of sounds.
+  virtual void setListener(const double matrix[16]) = 0;
+  virtual void setBankValues(const char* bank, float volume, float lowPass) = 0;
   // The sound object of a sound script (null in the silent manager).
   virtual ISoundObject* getSoundObject(const char* scriptName) = 0;
   virtual void releaseSoundObject(ISoundObject* object) = 0;
@@ -46,6 +52,8 @@ public:
   void close() override { m_bClosed = true; }
   void resetCloseObjects() override { m_iCloseObjects = 0; }
   void setCloseObject(ISoundObject*) override { ++m_iCloseObjects; }
+  void setListener(const double*) override {}
+  void setBankValues(const char*, float, float) override {}
   ISoundObject* getSoundObject(const char*) override { return nullptr; }
   void releaseSoundObject(ISoundObject*) override {}
   SOUND_TYPES getSoundType(int) override { return 0; }

@@ -1,5 +1,6 @@
 #include "simulation/SimulationThread.h"
 
+#include "objects/PhysicsBody.h"
 #include "objects/ViewEffects.h"
 #include "platform/WinTime.h"
 #include "recording/MissionLogs.h"
@@ -9,14 +10,18 @@
 #include "interfaces/common/CRC.h"
 #include "interfaces/sound/SoundManager.h"
 
+#include <OpenThreads/ScopedLock>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -355,6 +360,7 @@ public:
     void play(SoundEngine::SOUND_TYPES, bool) override {}
     void stop(SoundEngine::SOUND_TYPES, bool) override {}
     void setLVar(SoundEngine::SOUND_VALUES, float) override {}
+    void setTransform(const double*) override {}
   };
 
   SoundEngine::ISoundObject* getSoundObject(const char* scriptName) override
@@ -456,5 +462,115 @@ TEST(SimulationThreadLifeTest, DestroyingARunningThreadEndsIt)
   delete thread;
   // The destructor returns only after the thread body has.
   EXPECT_TRUE(ended.load());
+}
+// The view and sound tick of a running world, as a sound manager sees it.
+class CListeningSoundManager : public SoundEngine::CFakeSoundManager
+{
+public:
+  class CObject : public SoundEngine::ISoundObject
+  {
+  public:
+    void play(SoundEngine::SOUND_TYPES, bool) override {}
+    void stop(SoundEngine::SOUND_TYPES, bool) override {}
+    void setLVar(SoundEngine::SOUND_VALUES, float) override {}
+    void setTransform(const double matrix[16]) override
+    {
+      std::lock_guard<std::mutex> lock(m_Lock);
+      m_Position = {matrix[12], matrix[13], matrix[14]};
+    }
+    std::mutex m_Lock;
+    std::vector<double> m_Position;
+  };
+
+  void setCloseObject(SoundEngine::ISoundObject* object) override
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_bCloseSeen = m_bCloseSeen || object == &m_Object;
+  }
+  void setListener(const double matrix[16]) override
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_ListenerY = matrix[13];
+  }
+  void setBankValues(const char* bank, float volume, float lowPass) override
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Banks[bank] = {volume, lowPass};
+  }
+
+  std::mutex m_Lock;
+  bool m_bCloseSeen = false;
+  double m_ListenerY = 0.0;
+  std::map<std::string, std::pair<float, float>> m_Banks;
+  CObject m_Object;
+};
+
+// A body with a sound object and an inherited state that counts its own steps.
+class CSoundBody : public CPhysicsBody
+{
+public:
+  CSoundBody(IObjectWorld* world, SoundEngine::ISoundObject* sound) : CPhysicsBody(0x1400, 0, world, GOT_TRASH)
+  {
+    m_InheritedState = 1;
+    // A root body: the frame makes its world matrix from this.
+    m_LocalMatrix.m[3][0] = 7.0;
+    m_LocalMatrix.m[3][1] = 8.0;
+    m_LocalMatrix.m[3][2] = 9.0;
+    setSound(sound);
+  }
+  void update(double) override { ++m_UpdateCount; }
+};
+
+TEST(SimulationThreadViewTest, ViewTickPlacesBodySoundsListenerAndBanks)
+{
+  CListeningSoundManager sound;
+  CSimulationThread thread(nullptr, false, true);
+  ASSERT_TRUE(thread.startSimulation(&sound, 1.0f));
+  CSoundBody body(&thread, &sound.m_Object);
+  int saved = thread.beginPause();
+  thread.getViewState().m_Matrix[13] = 120.0;
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(thread.getWorldMutex());
+    thread.addObject(&body, false);
+  }
+  thread.endPause(saved);
+  SMissionRecord record{};
+  thread.requestLoadMission(&record);
+  thread.requestStartMission();
+  auto placed = [&] {
+    std::lock_guard<std::mutex> lock(sound.m_Object.m_Lock);
+    return !sound.m_Object.m_Position.empty();
+  };
+  for (int round = 0; round < 500 && !placed(); ++round)
+    Sleep(5);
+  // Paused, a change of camera is noted by the view tick with the frame count it happened at.
+  saved = thread.beginPause();
+  thread.setPause(true);
+  const std::int32_t frames = thread.getFrameCount();
+  thread.getViewState().m_iCameraKind = 3;
+  thread.endPause(saved);
+  bool noted = false;
+  for (int round = 0; round < 500 && !noted; ++round)
+  {
+    Sleep(5);
+    saved = thread.beginPause();
+    noted = thread.getViewEffects()->getViewChangeCounter() == frames;
+    thread.endPause(saved);
+  }
+  EXPECT_TRUE(noted);
+  EXPECT_GT(frames, 0);
+  saved = thread.beginPause();
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(thread.getWorldMutex());
+    thread.unregisterObject(&body);
+  }
+  thread.endPause(saved);
+  thread.terminate();
+  ASSERT_TRUE(placed());
+  EXPECT_EQ(sound.m_Object.m_Position, (std::vector<double>{7.0, 8.0, 9.0}));
+  EXPECT_TRUE(sound.m_bCloseSeen);
+  EXPECT_EQ(sound.m_ListenerY, 120.0);
+  EXPECT_EQ(sound.m_Banks["allsounds/all_no_pilot"], std::make_pair(1.0f, 1.0f));
+  EXPECT_EQ(sound.m_Banks["allsounds/cockpit_fx"], std::make_pair(0.0f, 1.0f));
 }
 } // namespace

@@ -71,6 +71,11 @@ public:
   {
     m_Calls.push_back("var " + std::to_string(variable) + " " + std::to_string(value));
   }
+  void setTransform(const double matrix[16]) override
+  {
+    m_Calls.push_back("at " + std::to_string(matrix[12]) + " " + std::to_string(matrix[13]) + " " +
+                      std::to_string(matrix[14]));
+  }
 
   std::vector<std::string> m_Calls;
 };

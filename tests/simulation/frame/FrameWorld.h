@@ -33,10 +33,19 @@ public:
   {
     setFrameClock(&clock);
     setTimeStep(SimulationSystem::FRAME_STEP, true);
+    // As the controller does: a load (which starts the frame statistics), then the start.
+    writeCommand(SimulationSystem::SCMD_LOAD_MISSION, nullptr, 0);
+    processState();
     writeCommand(SimulationSystem::SCMD_START, nullptr, 0);
     processState();
   }
   void pass() { processState(); }
+  // Command 3 again after a halt, or a new load, while the world stands.
+  void command(std::int32_t word)
+  {
+    writeCommand(word, nullptr, 0);
+    processState();
+  }
 
   // An object the test owns enters and leaves the world through the registry, as a factory-made
   // one does (a mission thereby becomes the world's mission).

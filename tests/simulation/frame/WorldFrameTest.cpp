@@ -185,3 +185,24 @@ TEST_F(WorldFrameTest, TimingsArePostedOnceASecond)
   freeAll(reports);
 }
 } // namespace
+
+// A second start keeps the frame statistics and the frame count; only a mission load clears them.
+TEST_F(WorldFrameTest, StatisticsLastUntilTheNextMissionLoad)
+{
+  runPasses(60);
+  const std::int32_t frames = m_World.getFrameCount();
+  ASSERT_GT(frames, 50);
+  const float fps = m_World.getFrameStats().getFramesPerSecond();
+  EXPECT_GT(fps, 0.0f);
+  m_World.command(SCMD_IDLE);
+  m_World.command(SCMD_START);
+  EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
+  EXPECT_EQ(m_World.getFrameCount(), frames);
+  EXPECT_EQ(m_World.getFrameStats().getFramesPerSecond(), fps);
+  m_World.command(SCMD_LOAD_MISSION);
+  EXPECT_EQ(m_World.getFrameCount(), 0);
+  EXPECT_EQ(m_World.getFrameStats().getFramesPerSecond(), 0.0f);
+  SStructMessageList all;
+  m_World.PeekOutMessages(all);
+  CAsyncMessageQueue::freeMessages(all);
+}
