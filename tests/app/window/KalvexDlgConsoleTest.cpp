@@ -5,6 +5,8 @@
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/CfgReader.h"
 #include "platform/MessageBox.h"
+#include "platform/WinTime.h"
+#include "tests/app/console/ConsoleClient.h"
 
 #include <gtest/gtest.h>
 
@@ -130,4 +132,37 @@ TEST_F(KalvexDlgConsoleTest, ConsoleStartsFromTheSdsKeysOnceForTheSameSettings)
                      std::to_string(m_pDialog->getConsole()->getListenPort()) + "\n"),
             std::string::npos);
   EXPECT_NE(log.find("NOTICE: Ignoring Remote Console start request, because already started."), std::string::npos);
+}
+
+// The console forgets players once the window's list is empty, so a kick then has no server.
+TEST_F(KalvexDlgConsoleTest, AnEmptyPlayerListReachesTheConsole)
+{
+  m_Root.write(m_Root.game() / "rcon.sds",
+               "RconStart = 1\nRconIP = \"127.0.0.1\"\nRconPort = 0\nRconLogin = \"admin\"\nRconPassword = \"pw\"\n");
+  CFGREADER reader((m_Root.game() / "rcon.sds").c_str());
+  m_pDialog->attachController(new CInboxController(), &reader);
+  ASSERT_NE(m_pDialog->getConsole(), nullptr);
+  std::string record(PLAYER_RECORD_SIZE, '\0');
+  const std::int32_t seven = 7;
+  std::memcpy(&record[0], &seven, 4);
+  std::memcpy(&record[63], "pilot", 5);
+  SStructMessage players = consoleMessage(SRV_PLAYERS, record);
+  players.m_iParam1 = 1;
+  m_pDialog->processServerMessage(players);
+
+  ConsoleTest::CClient client;
+  ASSERT_TRUE(client.connectTo(m_pDialog->getConsole()->getListenPort()));
+  EXPECT_EQ(client.command("auth admin pw"), "STATUS=1");
+  auto kickAnswers = [&](const std::string& status) {
+    for (int round = 0; round < 300; ++round)
+    {
+      if (client.command("kick cid 7") == status)
+        return true;
+      Sleep(10);
+    }
+    return false;
+  };
+  EXPECT_TRUE(kickAnswers("STATUS=1"));
+  m_pDialog->processServerMessage(consoleMessage(SRV_PLAYERS, ""));
+  EXPECT_TRUE(kickAnswers("STATUS=7"));
 }
