@@ -30,8 +30,8 @@ bool CWorldLogHost::findObject(std::int32_t id, SLogObjectState& state) const
   if (!object)
     return false;
   state = SLogObjectState{};
-  state.m_bTerrain = object == m_pWorld->getTerrainArrayObject();
-  if (CPhysicsBody* body = object->asPhysicsBody())
+  state.m_bTerrain = object == m_pWorld->getTerrainArray();
+  if (auto* body = dynamic_cast<CPhysicsBody*>(object))
   {
     state.m_bBody = true;
     state.m_iInfoFlags = body->getInfoFlags();
@@ -50,7 +50,7 @@ void CWorldLogHost::describeObject(std::int32_t id, std::int32_t partKey, std::i
     return;
   names.m_sType = object->getName();
   names.m_sName = names.m_sType;
-  if (CPhysicsBody* body = object->asPhysicsBody())
+  if (auto* body = dynamic_cast<CPhysicsBody*>(object))
   {
     Vec3d position = body->getWorldPosition();
     for (int i = 0; i < 3; ++i)

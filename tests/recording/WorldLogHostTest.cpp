@@ -21,10 +21,21 @@ namespace
 class CLoggedBody : public CPhysicsBody
 {
 public:
-  CLoggedBody(std::int32_t gid, CSimulationThread* world, std::int32_t flags)
+  CLoggedBody(std::int32_t gid, IObjectWorld* world, std::int32_t flags)
     : CPhysicsBody(gid, 0, world, GOT_PLANE)
   {
     m_InfoFlags = flags;
+  }
+};
+
+// Deletes the bodies that the test handed to the factory.
+class CDeleter : public CCreator
+{
+public:
+  bool destroy(CGameObject* object) override
+  {
+    delete object;
+    return object != nullptr;
   }
 };
 } // namespace
@@ -37,7 +48,7 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
   g_pCommonSettings = &store;
   store.LoadFromText("[system]\nmission_text_log = 1\n");
   CSimulationThread world(nullptr, false, true);
-  CCreator deleter;
+  CDeleter deleter;
   CGameObjectFactory factory(&world, "LuaScripts/WorldObjects/");
   CLoggedBody* plane = new CLoggedBody(1024 + 4, &world, 1);
   CLoggedBody* gunner = new CLoggedBody(1024 + 5, &world, 0);
@@ -50,7 +61,7 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
     ASSERT_TRUE(world.addObject(object, true));
   }
-  CGameMission mission;
+  CGameMission mission(1024 * 6 + 4, 0, &world);
   mission.setMissionType(2);
   {
     CMissionLogs logs(std::make_unique<CWorldLogHost>(&world));
@@ -60,7 +71,14 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
     logs.logEvent(takeoff);
     EXPECT_EQ(logs.getBinLogger()->getQueuedCount(), 0u) << "nothing without a game mission";
 
-    world.setMission(&mission);
+    {
+      // The mission registers as a mission load adds it; its announcement is not looked at here.
+      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
+      world.addObject(&mission, true);
+    }
+    SStructMessageList announced;
+    world.PeekOutMessages(announced);
+    CAsyncMessageQueue::freeMessages(announced);
     logs.newMission(0);
     for (int i = 0; i < 3; ++i)
       mission.update(0.02f);
@@ -80,7 +98,10 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
     EXPECT_EQ(messages.front().m_iParam2, (1 << 24) | 2);
     CAsyncMessageQueue::freeMessages(messages);
   }
-  world.setMission(nullptr);
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
+    world.unregisterObject(&mission);
+  }
   gunner->setParent(nullptr);
   world.setFactory(nullptr);
   g_pCommonSettings = saved;
