@@ -3,6 +3,7 @@
 #include "interfaces/core/Error.h"
 #include "interfaces/net/NetIndex.h"
 #include "mission/GameMission.h"
+#include "objects/CommandMonitor.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/NetSimulated.h"
@@ -50,6 +51,13 @@ public:
   CTestBody(std::int32_t gid, IObjectWorld* world, std::int32_t type) : CPhysicsBody(gid, 0, world, type) {}
 };
 
+// A command monitor class as the AI registers them: made by the world from its configuration.
+class CTestMonitor : public CCommandMonitor
+{
+public:
+  CTestMonitor(std::int32_t gid, IObjectWorld* world) : CCommandMonitor(gid, world, GOT_GROUP) {}
+};
+
 // Deletes the objects that a test made itself and handed to the factory.
 class CTestDeleter : public CCreator
 {
@@ -69,6 +77,8 @@ public:
 
 constexpr const char* GOOD = "LuaScripts/WorldObjects/Good.txt";
 constexpr const char* UNKNOWN = "LuaScripts/WorldObjects/Sub/Unknown.txt";
+constexpr const char* MONITOR = "LuaScripts/WorldObjects/Monitor.txt";
+constexpr const char* MISSION = "LuaScripts/WorldObjects/GameMission.txt";
 
 class WorldRegistryTest : public ::testing::Test
 {
@@ -81,6 +91,8 @@ protected:
     fs::create_directories(m_Root / "LuaScripts/WorldObjects/Sub");
     std::ofstream(m_Root / GOOD) << "class_name = CTestObject\n";
     std::ofstream(m_Root / UNKNOWN) << "class_name = CUnknownThing\n";
+    std::ofstream(m_Root / MONITOR) << "class_name = CTestMonitor\n";
+    std::ofstream(m_Root / MISSION) << "class_name = CGameMission\n";
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
     setMessageBoxQuiet(true);
@@ -88,6 +100,8 @@ protected:
     CGNetIndex::sm_p->set(2);
     m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
     m_Factory->registerCreator("CTestObject", new CNetCreator<CTestObject>);
+    m_Factory->registerCreator("CTestMonitor", new CSimCreator<CTestMonitor>);
+    m_Factory->registerCreator("CGameMission", new CNetCreator<CGameMission>);
     m_World.setFactory(m_Factory.get());
   }
   void TearDown() override
@@ -363,4 +377,23 @@ TEST_F(WorldRegistryTest, RemovedBodiesLeaveNoLinksBehind)
   EXPECT_EQ(m_World.getRootBodies()[0], child);
   m_World.removeAllObjects();
   EXPECT_TRUE(worldIsEmpty());
+}
+
+TEST_F(WorldRegistryTest, FactoryMadeMonitorAndMissionJoinTheWorld)
+{
+  CGameObject* monitor = m_World.createObject(MONITOR, 0, nullptr);
+  ASSERT_NE(dynamic_cast<CCommandMonitor*>(monitor), nullptr);
+  ASSERT_EQ(m_World.getSimulated().size(), 1);
+  EXPECT_EQ(m_World.getSimulated()[0], monitor);
+
+  EXPECT_EQ(m_World.getMission(), nullptr);
+  CGameObject* mission = m_World.createObject(MISSION, 0, nullptr);
+  ASSERT_NE(mission, nullptr);
+  EXPECT_EQ(m_World.getMission(), mission);
+  EXPECT_EQ(m_World.getObject(mission->getId()), mission);
+  // The mission leaving takes the whole world with it.
+  EXPECT_TRUE(m_World.removeObject(mission));
+  EXPECT_EQ(m_World.getMission(), nullptr);
+  EXPECT_TRUE(worldIsEmpty());
+  EXPECT_TRUE(m_Factory->getObjectList().empty());
 }
