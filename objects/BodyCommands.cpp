@@ -149,6 +149,7 @@ void CPhysicsBody::removeCommandMonitor(CCommandMonitor* monitor)
   if (m_CommandMonitor == monitor)
     m_CommandMonitor = nullptr;
 }
+
 void CPhysicsBody::updateSoundPosition()
 {
   if (!m_Sound || m_UpdateCount == 0)
