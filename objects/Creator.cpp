@@ -2,6 +2,9 @@
 
 #include "objects/GameObject.h"
 
+#include <charconv>
+#include <string>
+
 namespace SimulationSystem
 {
 bool CCreator::deleteObject(CGameObject* object)
@@ -14,8 +17,12 @@ bool CCreator::deleteObject(CGameObject* object)
 
 void CCreator::nameObject(CGameObject* object, const char* className, std::int32_t gid)
 {
-  char name[160];
-  std::snprintf(name, sizeof(name), "%s_%d", className ? className : "", int(gid));
-  object->setName(name);
+  // "<class>_<gid>", built without a format parse: every create names its object.
+  std::string name(className ? className : "");
+  char digits[12];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), gid);
+  name += '_';
+  name.append(digits, end);
+  object->setName(name.c_str());
 }
 } // namespace SimulationSystem

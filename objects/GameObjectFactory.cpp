@@ -158,7 +158,7 @@ CFGREADER* CGameObjectFactory::getConfig(const char* path)
   CFGREADER* config = handle.get();
   if (!config)
     return nullptr;
-  m_Configs.emplace(config, handle);
+  m_Configs.try_emplace(config, handle);
   if (config->GetAllVars() == 0 && config->GetAllBlocks() == 0)
     MessageBox(path ? path : "", "Object undefined", MB_OK);
   return config;
