@@ -215,3 +215,17 @@ TEST(PhysicsBodyTest, AttachRefusesLoops)
   EXPECT_EQ(child.getRootBody(), &parent);
 }
 } // namespace
+
+// Each step of an initialised body counts, so per-step caches refresh and age can be told.
+TEST(PhysicsBodyTest, UpdateCountsStepsOnlyOnceInitialised)
+{
+  CTestBody body;
+  body.update(0.02);
+  EXPECT_EQ(body.getUpdateCount(), 0);
+  CFGREADER config;
+  config.LoadFromText("class_name = \"CTestBody\"\n", "LuaScripts/WorldObjects/TestBody.txt");
+  ASSERT_TRUE(body.init(&config, nullptr));
+  body.update(0.02);
+  body.update(0.02);
+  EXPECT_EQ(body.getUpdateCount(), 2);
+}
