@@ -305,10 +305,9 @@ public:
   void resyncWorldLists();
   void rebuildRootBodies();
   // Closes the holes that removals left in the body and simulated lists (order kept) and
-  // rebuilds the root list when a body left it.
+  // rebuilds the root list when a body left it; only on the world's own thread, or while no
+  // thread runs the world.
   void compactWorldLists();
-  // The object as a physics body, or null.
-  CPhysicsBody* bodyOf(CGameObject* object) const;
   void queueAttach(CPhysicsBody* body, std::int32_t parentGid, std::int32_t site);
   void resolveAttachments();
   // Rebuilds the root list under the world mutex, whatever the arguments.
@@ -474,6 +473,8 @@ private:
   void endFrameLocked();
   void rotateBodyStates();
   void registerCloseSounds();
+  // The object as a physics body, or null.
+  CPhysicsBody* bodyOf(CGameObject* object) const;
   void flushBatchRemovals();
   void expireControlValues();
   void postFrameErrors();

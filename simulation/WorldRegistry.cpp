@@ -264,6 +264,8 @@ CPhysicsBody* CSimulationThread::bodyOf(CGameObject* object) const
 
 void CSimulationThread::compactWorldLists()
 {
+  if (!isSimulationThread() && m_bLoopStarted.load(std::memory_order_acquire))
+    return;
   if (m_ListHoles)
   {
     closeHoles(m_Bodies);
