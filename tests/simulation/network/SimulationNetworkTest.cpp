@@ -252,6 +252,9 @@ protected:
     std::ofstream(m_Root / BODY_PATH) << "class_name = CTestBody\n";
     std::ofstream(m_Root / MISSION_PATH) << "class_name = CTestMission\n";
     std::ofstream(m_Root / PLAIN_PATH) << "class_name = CPlainBody\n";
+    // A body under the mission's file name: only the hub's filter keeps a client's packets of
+    // that type out.
+    std::ofstream(m_Root / GAME_MISSION_PATH) << "class_name = CTestBody\n";
     std::ofstream(m_Root / MISSION_FILE) << "Mission\n{\n}\n";
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
@@ -580,6 +583,27 @@ TEST_F(SimulationNetworkTest, ReplicaWithoutChannelsIsMadeOnce)
   EXPECT_EQ(m_Factory->getObjectList().size(), 2u);
   EXPECT_EQ(m_Factory->getErrorCount(), 0u);
   m_Thread.endPause(saved);
+  peer.send("quit");
+  stopNetwork();
+}
+
+// The hub takes packets of the mission's type only from the host: a client's never arrive.
+TEST_F(SimulationNetworkTest, HubRefusesTheMissionTypeFromClients)
+{
+  m_Thread.setNetMode(SNM_SERVER);
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_NO_FATAL_FAILURE(startNetwork(""));
+  m_Thread.requestStartMission();
+  CPeerProcess peer;
+  ASSERT_TRUE(peer.start(SIM_NET_PEER));
+  const int index = connectPeer(peer, "");
+  ASSERT_GT(index, 0);
+  peer.send("position 40 " + std::to_string(CGameObjectFactory::getTypeId(GAME_MISSION_PATH)) + " 0 0 0");
+  EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  peer.send("position 41 " + std::to_string(m_uBodyType) + " 0 0 0");
+  EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  ASSERT_TRUE(waitFor([&] { return m_Thread.getObject((41 << 10) | index) != nullptr; }));
+  EXPECT_EQ(m_Thread.getObject((40 << 10) | index), nullptr);
   peer.send("quit");
   stopNetwork();
 }
