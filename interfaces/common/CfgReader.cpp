@@ -392,6 +392,7 @@ void CFGREADER::parse(const std::string& text)
       block->m_sName = inside.substr(0, blank);
       block->m_sParam = blank == std::string::npos ? std::string() : trimBlanks(inside.substr(blank));
       block->m_pParent = current;
+      block->m_uLine = lineNumber;
       block->m_bLoaded = true;
       CFGREADER* raw = block.get();
       current->addBlock(std::move(block));

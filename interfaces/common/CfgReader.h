@@ -172,6 +172,8 @@ public:
   const char* GetParam() const { return m_sParam.c_str(); }
   const char* GetFileName() const;
   CFGREADER* GetParent() const { return m_pParent; }
+  // The 1-based line a block's "[name]" stands on; 0 for the file itself.
+  unsigned GetLine() const { return m_uLine; }
 
 private:
   struct SParseState;
@@ -183,6 +185,7 @@ private:
   std::string m_sName;
   std::string m_sParam;
   CFGREADER* m_pParent = nullptr;
+  unsigned m_uLine = 0;
   bool m_bLoaded = false;
   std::string m_sLoadError;
   std::vector<std::unique_ptr<CFGVARIABLE>> m_Vars;

@@ -171,6 +171,18 @@ TEST(CfgReader, NamedBlocks)
   EXPECT_EQ(reader.GetVarInt("lobbyTimer", 0), 60);
 }
 
+TEST(CfgReader, BlocksKnowTheLineTheyOpenOn)
+{
+  CFGREADER reader;
+  reader.LoadFromText("// head\n\n[outer 1]\r\n  a = 1\n  [inner]\n  [end]\n[end]\n[second]\n");
+  EXPECT_EQ(reader.GetLine(), 0u);
+  ASSERT_EQ(reader.GetAllBlocks(), 2);
+  EXPECT_EQ(reader.GetBlock(0)->GetLine(), 3u);
+  EXPECT_EQ(reader.GetBlock(0)->GetBlock(0)->GetLine(), 5u);
+  EXPECT_EQ(reader.GetBlock(1)->GetLine(), 8u);
+  EXPECT_EQ(reader.GetBlock(0)->GetVar("a")->uSrcLine, 4);
+}
+
 TEST(CfgReader, UnclosedAndStrayEnds)
 {
   CFGREADER reader;

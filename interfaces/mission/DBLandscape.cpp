@@ -1,0 +1,159 @@
+#include "interfaces/mission/DBLandscape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace MissionManagerSpace
+{
+namespace
+{
+void setUp(float* plane)
+{
+  if (plane)
+  {
+    plane[0] = 0;
+    plane[1] = 1;
+    plane[2] = 0;
+    plane[3] = 0;
+  }
+}
+
+double segmentDistance(const SLandscapeDesc::SChannel& c, double x, double z)
+{
+  double dx = c.m_dX2 - c.m_dX1, dz = c.m_dZ2 - c.m_dZ1;
+  double length2 = dx * dx + dz * dz;
+  double t = length2 > 0 ? std::clamp(((x - c.m_dX1) * dx + (z - c.m_dZ1) * dz) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(x - (c.m_dX1 + t * dx), z - (c.m_dZ1 + t * dz));
+}
+} // namespace
+
+double SLandscapeDesc::sample(double x, double z) const
+{
+  double h = m_dBaseHeight + m_dSlopeX * x + m_dSlopeZ * z;
+  for (const SHill& hill : m_Hills)
+  {
+    double d = std::hypot(x - hill.m_dX, z - hill.m_dZ);
+    if (d < hill.m_dRadius)
+      h += hill.m_dHeight * 0.5 * (1.0 + std::cos(M_PI * d / hill.m_dRadius));
+  }
+  for (const SChannel& channel : m_Channels)
+  {
+    double d = segmentDistance(channel, x, z);
+    if (d <= channel.m_dHalfWidth)
+      h -= channel.m_dDepth;
+    else if (d < channel.m_dHalfWidth + channel.m_dBank)
+      h -= channel.m_dDepth * (1.0 - (d - channel.m_dHalfWidth) / channel.m_dBank);
+  }
+  return h;
+}
+
+DBLandscape::DBLandscape(const SLandscapeDesc& desc) : m_Desc(desc), m_dInvPixel(1.0 / desc.m_dPixelSize)
+{
+  m_iWidth = int(std::ceil(desc.m_dSizeX / desc.m_dPixelSize)) + 1;
+  m_iHeight = int(std::ceil(desc.m_dSizeZ / desc.m_dPixelSize)) + 1;
+  m_Grid.resize(std::size_t(m_iWidth) * std::size_t(m_iHeight));
+  for (int zi = 0; zi < m_iHeight; ++zi)
+    for (int xi = 0; xi < m_iWidth; ++xi)
+      m_Grid[std::size_t(zi) * std::size_t(m_iWidth) + std::size_t(xi)] =
+        float(desc.sample(xi * desc.m_dPixelSize, zi * desc.m_dPixelSize));
+}
+
+double DBLandscape::terrain(double x, double z, float* plane) const
+{
+  // Two triangles per cell, split along the diagonal from (xi, zi) to (xi + 1, zi + 1).
+  double gx = std::clamp(x * m_dInvPixel, 0.0, double(m_iWidth - 1));
+  double gz = std::clamp(z * m_dInvPixel, 0.0, double(m_iHeight - 1));
+  int xi = std::min(int(gx), m_iWidth - 2);
+  int zi = std::min(int(gz), m_iHeight - 2);
+  double fx = gx - xi, fz = gz - zi;
+  double h00 = gridAt(xi, zi), h11 = gridAt(xi + 1, zi + 1);
+  double slopeX, slopeZ;
+  if (fx >= fz)
+  {
+    double h10 = gridAt(xi + 1, zi);
+    slopeX = h10 - h00;
+    slopeZ = h11 - h10;
+  }
+  else
+  {
+    double h01 = gridAt(xi, zi + 1);
+    slopeZ = h01 - h00;
+    slopeX = h11 - h01;
+  }
+  if (plane)
+  {
+    double nx = -slopeX * m_dInvPixel, nz = -slopeZ * m_dInvPixel;
+    double length = std::sqrt(nx * nx + 1.0 + nz * nz);
+    plane[0] = float(nx / length);
+    plane[1] = float(1.0 / length);
+    plane[2] = float(nz / length);
+    plane[3] = 0;
+  }
+  return h00 + fx * slopeX + fz * slopeZ;
+}
+
+double DBLandscape::water(double x, double z, double ground) const
+{
+  // The sea fills everything below 0.
+  double surface = ground < 0 ? 0.0 : -std::numeric_limits<double>::infinity();
+  for (const auto& rect : m_Desc.m_Water)
+    if (rect.m_dHeight > ground && rect.contains(x, z))
+      surface = std::max(surface, rect.m_dHeight);
+  return surface;
+}
+
+double DBLandscape::getHeight(double x, double z, float* plane, unsigned mask) const
+{
+  double h = terrain(x, z, plane);
+  bool flat = false;
+  if (mask & LQ_WATER)
+  {
+    double surface = water(x, z, h);
+    if (surface > h)
+      h = surface, flat = true;
+  }
+  if (mask & LQ_DECKS)
+    for (const auto& deck : m_Desc.m_Decks)
+      if (deck.m_dHeight > h && deck.contains(x, z))
+        h = deck.m_dHeight, flat = true;
+  if (flat)
+    setUp(plane);
+  return h;
+}
+
+double DBLandscape::getHeight(double x, double y, double z, float* plane, unsigned mask) const
+{
+  double h = terrain(x, z, plane);
+  bool flat = false;
+  if (mask & LQ_WATER)
+  {
+    double surface = water(x, z, h);
+    if (surface > h && surface <= y)
+      h = surface, flat = true;
+  }
+  if (mask & LQ_DECKS)
+    for (const auto& deck : m_Desc.m_Decks)
+      if (deck.m_dHeight > h && deck.m_dHeight <= y && deck.contains(x, z))
+        h = deck.m_dHeight, flat = true;
+  if (flat)
+    setUp(plane);
+  return h;
+}
+
+bool DBLandscape::getMapLimits(double& minX, double& minZ, double& maxX, double& maxZ) const
+{
+  if (!m_Desc.m_bHasLimits)
+    return false;
+  minX = m_Desc.m_Limits[0];
+  minZ = m_Desc.m_Limits[1];
+  maxX = m_Desc.m_Limits[2];
+  maxZ = m_Desc.m_Limits[3];
+  return true;
+}
+
+void DBLandscape::getMapCorners(float corners[8]) const
+{
+  std::copy(m_Desc.m_Corners, m_Desc.m_Corners + 8, corners);
+}
+} // namespace MissionManagerSpace

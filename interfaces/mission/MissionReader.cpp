@@ -1,0 +1,344 @@
+#include "interfaces/mission/MissionReader.h"
+
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/mission/DBLandscape.h"
+#include "interfaces/mission/MCU.h"
+#include "interfaces/mission/Mission.h"
+#include "interfaces/mission/MissionBlock.h"
+#include "interfaces/mission/MissionCraft.h"
+#include "interfaces/mission/MissionMessages.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace MissionManagerSpace
+{
+namespace
+{
+constexpr double kMaxMapSize = 1e6;
+constexpr double kMaxGridPoints = 4.2e6;
+constexpr double kFar = 1e7;
+
+std::unique_ptr<MissionObject> makeObject(int kind)
+{
+  switch (kind)
+  {
+  case MOT_STATIC:
+  case MOT_BLOCK:
+    return std::make_unique<MDamageableStatic>(kind);
+  case MOT_VEHICLE: return std::make_unique<MVehicle>();
+  case MOT_PLANE: return std::make_unique<MPlane>();
+  case MOT_TRAIN: return std::make_unique<MTrain>();
+  case MOT_AIRFIELD: return std::make_unique<MAirfield>();
+  case MOT_EFFECT: return std::make_unique<MEffect>();
+  case MOT_AEROSTAT: return std::make_unique<MAerostat>();
+  case MOT_SHIP: return std::make_unique<MShip>();
+  case MOT_FLAG: return std::make_unique<MFlag>();
+  default: return nullptr;
+  }
+}
+
+bool isWhole(double value, double min, double max)
+{
+  return value == std::floor(value) && value >= min && value <= max;
+}
+
+} // namespace
+
+// One read of a file into a mission (a friend of Mission).
+class CMissionReadPass
+{
+public:
+  CMissionReadPass(const CFGREADER& file, Mission& mission, SLandscapeDesc& landscape, std::string& error)
+    : m_File(file), m_Mission(mission), m_Landscape(landscape), m_sError(error)
+  {
+  }
+
+  bool run();
+
+private:
+  void fail(unsigned line, const std::string& reason)
+  {
+    if (m_sError.empty())
+      m_sError = missionFault(m_File, line, reason);
+  }
+  bool ok() const { return m_sError.empty(); }
+  // The line of a key in the block of an id, or the block's line.
+  unsigned lineOf(int id, const char* key) const
+  {
+    const CFGREADER* block = m_Blocks.at(id);
+    const CFGVARIABLE* var = block->GetVarN(key, 1);
+    return var ? var->uSrcLine : block->GetLine();
+  }
+  bool takeId(const CFGREADER& block, int& id);
+  void readOptions(CMissionBlock& block);
+  void readWeather(CMissionBlock& block);
+  void readLandscape(CMissionBlock& block);
+  void readObject(const CFGREADER& block);
+  void readNode(const CFGREADER& block);
+  void link();
+  void linkNode(MCUObject& node);
+  MCUObject* node(int id) const { return dynamic_cast<MCUObject*>(m_Mission.getPointerById(id)); }
+
+  const CFGREADER& m_File;
+  Mission& m_Mission;
+  SLandscapeDesc& m_Landscape;
+  std::string& m_sError;
+  std::map<int, const CFGREADER*> m_Blocks;
+};
+
+bool CMissionReadPass::run()
+{
+  CMissionBlock top(m_File, m_sError);
+  auto options = top.blocks("Options");
+  auto landscape = top.blocks("Landscape");
+  auto objects = top.blocks("Object");
+  auto nodes = top.blocks("MCU");
+  if (!top.finish())
+    return false;
+  if (options.size() != 1)
+    fail(options.empty() ? 1 : options[1]->GetLine(), options.empty() ? "missing [Options]" : "[Options] given twice");
+  else if (landscape.size() != 1)
+    fail(landscape.empty() ? 1 : landscape[1]->GetLine(),
+         landscape.empty() ? "missing [Landscape]" : "[Landscape] given twice");
+  if (!ok())
+    return false;
+  CMissionBlock optionBlock(*options[0], m_sError);
+  readOptions(optionBlock);
+  optionBlock.finish();
+  CMissionBlock landBlock(*landscape[0], m_sError);
+  readLandscape(landBlock);
+  landBlock.finish();
+  for (std::size_t i = 0; i < objects.size() && ok(); ++i)
+    readObject(*objects[i]);
+  for (std::size_t i = 0; i < nodes.size() && ok(); ++i)
+    readNode(*nodes[i]);
+  if (ok())
+    link();
+  return ok();
+}
+
+void CMissionReadPass::readOptions(CMissionBlock& block)
+{
+  MissionDesc& desc = m_Mission.m_Desc;
+  block.readText("Name", desc.m_sName);
+  block.readText("Description", desc.m_sDescription);
+  block.readInt("Type", desc.m_iType, 0, 4, true);
+  std::vector<int> date, time;
+  block.readInts("Date", date, 0, 2100);
+  block.readInts("Time", time, 0, 59);
+  if (block.ok() && (date.size() != 3 || date[0] < 1900 || date[1] < 1 || date[1] > 12 || date[2] < 1 || date[2] > 31))
+    block.failKey("Date", "\"Date\" needs a year, month and day");
+  if (block.ok() && (time.size() != 3 || time[0] > 23))
+    block.failKey("Time", "\"Time\" needs an hour, minute and second");
+  if (!block.ok())
+    return;
+  std::copy(date.begin(), date.end(), desc.m_Date);
+  std::copy(time.begin(), time.end(), desc.m_Time);
+  block.readText("Season", m_Mission.m_sSeason);
+  if (m_Mission.m_sSeason != "wi" && m_Mission.m_sSeason != "sp" && m_Mission.m_sSeason != "su" &&
+      m_Mission.m_sSeason != "au")
+    block.failKey("Season", "unknown season \"" + m_Mission.m_sSeason + "\"");
+  block.readText("HeightMap", m_Mission.m_sHeightMap);
+  block.readInt("AqmId", m_Mission.m_iAqmId, 0, 0x7FFFFFFF);
+  int seed = 0;
+  block.readInt("Seed", seed, 0, 0x7FFFFFFF);
+  m_Mission.m_uSeed = std::uint32_t(seed);
+  m_Mission.m_Random.set(m_Mission.m_uSeed);
+  for (const SMissionRow& row : block.readRows("Country", 2))
+  {
+    if (!isWhole(row[0], 1, 9999) || !isWhole(row[1], 0, 4))
+      return block.fail(row.m_uLine, "country or coalition out of range");
+    for (const SMissionCountry& listed : m_Mission.m_Countries)
+      if (listed.m_iCountry == int(row[0]))
+        return block.fail(row.m_uLine, "country " + std::to_string(int(row[0])) + " listed twice");
+    m_Mission.m_Countries.push_back(SMissionCountry{int(row[0]), int(row[1])});
+  }
+  readWeather(block);
+}
+
+void CMissionReadPass::readWeather(CMissionBlock& block)
+{
+  SAtmosphereProperties& weather = m_Mission.m_Atmosphere;
+  block.readInt("WeatherKind", weather.m_iWeatherKind, 0, 1);
+  block.readFloat("Rain", weather.m_fRain, 0, 1);
+  block.readFloat("Temperature", weather.m_fTemperature, -60, 60);
+  block.readFloat("Pressure", weather.m_fPressure, 600, 900);
+  block.readFloat("Turbulence", weather.m_fTurbulence, 0, 10);
+  block.readFloat("CloudLevel", weather.m_fCloudLevel, 0, 20000);
+  for (const SMissionRow& row : block.readRows("Wind", 3))
+  {
+    if (row[0] < 0 || row[0] > 20000 || std::fabs(row[1]) > 360 || row[2] < 0 || row[2] > 100)
+      return block.fail(row.m_uLine, "wind layer out of range");
+    weather.m_Wind.push_back(SAtmosphereProperties::SWindLayer{row[0], row[1], row[2]});
+  }
+}
+
+void CMissionReadPass::readLandscape(CMissionBlock& block)
+{
+  SLandscapeDesc& land = m_Landscape;
+  double size[2] = {land.m_dSizeX, land.m_dSizeZ};
+  block.readDoubles("Size", size, 2, true);
+  block.readDouble("PixelSize", land.m_dPixelSize, 1, 1000);
+  if (!block.ok())
+    return;
+  if (size[0] < 100 || size[1] < 100 || size[0] > kMaxMapSize || size[1] > kMaxMapSize)
+    return block.failKey("Size", "map size out of range");
+  land.m_dSizeX = size[0];
+  land.m_dSizeZ = size[1];
+  if ((size[0] / land.m_dPixelSize + 2) * (size[1] / land.m_dPixelSize + 2) > kMaxGridPoints)
+    return block.failKey("PixelSize", "height field too fine for the map size");
+  block.readDouble("BaseHeight", land.m_dBaseHeight, -11000, 9000);
+  double slope[2] = {};
+  block.readDoubles("Slope", slope, 2);
+  if (std::fabs(slope[0]) > 1 || std::fabs(slope[1]) > 1)
+    block.failKey("Slope", "slope out of range");
+  land.m_dSlopeX = slope[0];
+  land.m_dSlopeZ = slope[1];
+  for (const SMissionRow& row : block.readRows("Hill", 4))
+  {
+    if (row[2] <= 0 || std::fabs(row[3]) > 10000 || std::fabs(row[0]) > kFar || std::fabs(row[1]) > kFar)
+      return block.fail(row.m_uLine, "hill out of range");
+    land.m_Hills.push_back(SLandscapeDesc::SHill{row[0], row[1], row[2], row[3]});
+  }
+  for (const SMissionRow& row : block.readRows("Channel", 7))
+  {
+    if (row[4] < 0 || row[5] < 0 || row[6] < 0 || row[6] > 10000)
+      return block.fail(row.m_uLine, "channel out of range");
+    land.m_Channels.push_back(SLandscapeDesc::SChannel{row[0], row[1], row[2], row[3], row[4], row[5], row[6]});
+  }
+  const struct
+  {
+    const char* key;
+    std::vector<SLandscapeDesc::SRect>* out;
+  } rects[] = {{"Water", &land.m_Water}, {"Deck", &land.m_Decks}};
+  for (const auto& kind : rects)
+    for (const SMissionRow& row : block.readRows(kind.key, 5))
+    {
+      if (row[0] > row[2] || row[1] > row[3] || std::fabs(row[4]) > 10000)
+        return block.fail(row.m_uLine, std::string(kind.key) + " rectangle out of range");
+      kind.out->push_back(SLandscapeDesc::SRect{row[0], row[1], row[2], row[3], row[4]});
+    }
+  if (block.block().HasVar("Limits"))
+  {
+    block.readDoubles("Limits", land.m_Limits, 4);
+    land.m_bHasLimits = true;
+    if (land.m_Limits[0] >= land.m_Limits[2] || land.m_Limits[1] >= land.m_Limits[3])
+      block.failKey("Limits", "empty map limits");
+  }
+  double corners[8] = {};
+  block.readDoubles("Corners", corners, 8);
+  for (int i = 0; i < 8; ++i)
+  {
+    if (std::fabs(corners[i]) > 180)
+      return block.failKey("Corners", "corner out of range");
+    land.m_Corners[i] = float(corners[i]);
+  }
+}
+
+bool CMissionReadPass::takeId(const CFGREADER& block, int& id)
+{
+  const char* param = block.GetParam();
+  char* end = nullptr;
+  long value = std::strtol(param, &end, 10);
+  if (end == param || *end != 0 || value <= 0 || value > 0x7FFFFFFF)
+  {
+    fail(block.GetLine(), std::string("bad id \"") + param + "\"");
+    return false;
+  }
+  id = int(value);
+  if (!m_Blocks.emplace(id, &block).second)
+  {
+    fail(block.GetLine(), "duplicate id " + std::to_string(id));
+    return false;
+  }
+  return true;
+}
+
+void CMissionReadPass::readObject(const CFGREADER& source)
+{
+  int id = 0;
+  if (!takeId(source, id))
+    return;
+  CMissionBlock block(source, m_sError);
+  int kind = 0;
+  block.readInt("Kind", kind, 0, 255, true);
+  std::unique_ptr<MissionObject> object = block.ok() ? makeObject(kind) : nullptr;
+  if (!object)
+    return block.failKey("Kind", "unknown kind " + std::to_string(kind));
+  object->setId(id);
+  object->read(block);
+  if (block.finish())
+    m_Mission.addObject(std::move(object), false);
+}
+
+void CMissionReadPass::readNode(const CFGREADER& source)
+{
+  int id = 0;
+  if (!takeId(source, id))
+    return;
+  CMissionBlock block(source, m_sError);
+  std::string type;
+  block.readText("Type", type, true);
+  std::unique_ptr<MCUObject> node(block.ok() ? createMCU(type) : nullptr);
+  if (!node)
+    return block.failKey("Type", "unknown node type \"" + type + "\"");
+  node->setId(id);
+  node->read(block);
+  if (block.finish())
+    m_Mission.addObject(std::move(node), false);
+}
+
+void CMissionReadPass::link()
+{
+  for (const auto& [id, object] : m_Mission.m_Objects)
+    if (auto* node = dynamic_cast<MCUObject*>(object.get()); node && ok())
+      linkNode(*node);
+}
+
+void CMissionReadPass::linkNode(MCUObject& mcu)
+{
+  int id = mcu.getId();
+  for (int target : mcu.getTargets())
+    if (!node(target))
+      return fail(lineOf(id, "Targets"), "target " + std::to_string(target) + " is not a node");
+  for (int object : mcu.getObjects())
+    if (!m_Mission.getPointerById(object))
+      return fail(lineOf(id, "Objects"), "object " + std::to_string(object) + " does not exist");
+  if (auto* translator = dynamic_cast<MCUTranslatorObject*>(&mcu))
+    for (const auto& link : translator->getEvents())
+    {
+      bool trigger = mcu.getType() == MOT_COMPLEX_TRIGGER;
+      if (!node(link.m_iTarget) || (!trigger && !getMSPMessageName(link.m_iEvent)))
+        return fail(lineOf(id, "OnEvent"), "event link to " + std::to_string(link.m_iTarget) + " is not valid");
+    }
+  if (auto* entity = dynamic_cast<MCU_TR_Entity*>(&mcu))
+  {
+    MissionObject* object = m_Mission.getPointerById(entity->getMissionObjectID());
+    if (!object || dynamic_cast<MCUObject*>(object))
+      return fail(lineOf(id, "Object"), "entity without a mission object");
+    if (object->getLinkedTranslatorId() != 0)
+      return fail(lineOf(id, "Object"), "object " + std::to_string(object->getId()) + " has two entities");
+    entity->setMissionObjectPointer(object);
+    object->setLinkedTranslatorId(id);
+  }
+  if (mcu.getType() == MOT_SPAWNER)
+    for (int object : mcu.getObjects())
+      if (m_Mission.getPointerById(object)->getType() != MOT_ENTITY)
+        return fail(lineOf(id, "Objects"), "a spawner spawns entities only");
+  if (auto* land = dynamic_cast<MCU_CMD_Land*>(&mcu); land && !dynamic_cast<MCU_TR_Entity*>(node(land->getAirfield())))
+    return fail(lineOf(id, "Airfield"), "land command without an airfield entity");
+  if (auto* command = dynamic_cast<MCU_CMD_Command*>(&mcu);
+      command && command->getTarget() != 0 && !m_Mission.getPointerById(command->getTarget()))
+    return fail(lineOf(id, "Target"), "command target does not exist");
+  if (auto* subtitle = dynamic_cast<MCU_TR_Subtitle*>(&mcu))
+    m_Mission.m_Texts.setText(subtitle->getTextId(), subtitle->getText());
+}
+bool CMissionReader::read(const CFGREADER& file, Mission& mission, SLandscapeDesc& landscape, std::string& error)
+{
+  error.clear();
+  return CMissionReadPass(file, mission, landscape, error).run();
+}
+} // namespace MissionManagerSpace
