@@ -1,5 +1,8 @@
 #include "interfaces/mission/DBLandscape.h"
 
+#include "interfaces/mission/DBStatics.h"
+#include "interfaces/mission/MissionObject.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -96,7 +99,7 @@ double DBLandscape::terrain(double x, double z, float* plane) const
 double DBLandscape::water(double x, double z, double ground) const
 {
   // The sea fills everything below 0.
-  double surface = ground < 0 ? 0.0 : -std::numeric_limits<double>::infinity();
+  double surface = ground < 0 && m_Desc.m_Sea.m_bBelowZeroIsSea ? 0.0 : -std::numeric_limits<double>::infinity();
   for (const auto& rect : m_Desc.m_Water)
     if (rect.m_dHeight > ground && rect.contains(x, z))
       surface = std::max(surface, rect.m_dHeight);
@@ -155,5 +158,116 @@ bool DBLandscape::getMapLimits(double& minX, double& minZ, double& maxX, double&
 void DBLandscape::getMapCorners(float corners[8]) const
 {
   std::copy(m_Desc.m_Corners, m_Desc.m_Corners + 8, corners);
+}
+float DBLandscape::getWaterValue(const double& x, const double& z) const
+{
+  double ground = terrain(x, z, nullptr);
+  double depth = water(x, z, ground) - ground;
+  return depth > 0 ? float(std::min(depth / SHORE_DEPTH, 1.0)) : 0.0f;
+}
+
+float DBLandscape::getOpenWaterValue(const double& x, const double& z) const
+{
+  double ground = terrain(x, z, nullptr);
+  double depth = water(x, z, ground) - ground;
+  return depth > 0 ? float(std::min(depth / OPEN_WATER_DEPTH, 1.0)) : 0.0f;
+}
+
+int DBLandscape::getWaterType(double x, double z) const
+{
+  double ground = terrain(x, z, nullptr);
+  for (const auto& rect : m_Desc.m_Water)
+    if (rect.m_dHeight > ground && rect.contains(x, z))
+      return 1;
+  return ground < 0 && m_Desc.m_Sea.m_bBelowZeroIsSea ? 2 : 0;
+}
+
+float DBLandscape::getDistortion(double x, double z, float* slope) const
+{
+  double offset = 0, gx = 0, gz = 0;
+  if (m_pCraters)
+  {
+    std::lock_guard lock(m_pCraters->getMX());
+    int cx = 0, cz = 0;
+    m_pCraters->getCellXZ(x, z, cx, cz);
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dz = -1; dz <= 1; ++dz)
+      {
+        const auto* cell = m_pCraters->getCell(cx + dx, cz + dz);
+        for (std::size_t i = 0; cell && i < cell->size(); ++i)
+        {
+          const double* centre = (*cell)[i]->getPosition();
+          double ox = x - centre[0], oz = z - centre[2];
+          double q = (ox * ox + oz * oz) / (CRATER_RADIUS * CRATER_RADIUS);
+          if (q >= 1)
+            continue;
+          // A paraboloid bowl: -depth at the centre, 0 at the rim.
+          offset -= CRATER_DEPTH * (1 - q);
+          gx += CRATER_DEPTH * 2 * ox / (CRATER_RADIUS * CRATER_RADIUS);
+          gz += CRATER_DEPTH * 2 * oz / (CRATER_RADIUS * CRATER_RADIUS);
+        }
+      }
+  }
+  if (slope)
+  {
+    slope[0] = float(gx);
+    slope[1] = 0;
+    slope[2] = float(gz);
+  }
+  return float(offset);
+}
+
+double DBLandscape::getEvalHeight(int zi, int xi) const
+{
+  return gridAt(std::clamp(xi, 0, m_iWidth - 1), std::clamp(zi, 0, m_iHeight - 1));
+}
+
+bool DBLandscape::isVisible(const double from[3], const double to[3]) const
+{
+  double dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];
+  double length = std::hypot(dx, dz);
+  // Samples half a cell apart along the segment, both ends included.
+  int steps = std::clamp(int(length * m_dInvPixel * 2.0) + 1, 1, 1 << 20);
+  for (int i = 0; i <= steps; ++i)
+  {
+    double t = double(i) / steps;
+    if (from[1] + t * dy < terrain(from[0] + t * dx, from[2] + t * dz, nullptr))
+      return false;
+  }
+  return true;
+}
+
+int SDBGroundMeshDesc::getRotation(int ix, int iz) const
+{
+  std::uint32_t h = std::uint32_t(ix) * 73856093u ^ std::uint32_t(iz) * 19349663u;
+  return int(h >> 7 & 3u);
+}
+
+bool SDBGroundMeshDesc::isMasked(double x, double z, double r) const
+{
+  for (const SArea& area : m_Areas)
+  {
+    double nx = std::clamp(x, area.m_dMinX, area.m_dMaxX), nz = std::clamp(z, area.m_dMinZ, area.m_dMaxZ);
+    if ((x - nx) * (x - nx) + (z - nz) * (z - nz) <= r * r)
+      return true;
+  }
+  return false;
+}
+
+bool SDBGroundMeshDesc::isEmptyBlock(double x, double z) const
+{
+  for (const SArea& area : m_Areas)
+    if (x >= area.m_dMinX && x <= area.m_dMaxX && z >= area.m_dMinZ && z <= area.m_dMaxZ)
+      return false;
+  return true;
+}
+
+float CDBSurface::getSurfaceRoughness(double x, double z, bool) const
+{
+  float roughness = m_Desc.m_fBaseRoughness;
+  for (const auto& region : m_Desc.m_Roughness)
+    if (region.contains(x, z))
+      roughness = float(region.m_dHeight);
+  return roughness;
 }
 } // namespace MissionManagerSpace

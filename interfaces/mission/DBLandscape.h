@@ -2,7 +2,11 @@
 // The landscape of a mission: a height field sampled from the mission's synthetic terrain
 // (base height, slope, hills, carved channels), water surfaces and decks such as bridges.
 // Everything but the time is fixed once the mission is open, so any thread may query it.
+#include "interfaces/mission/DBForest.h"
+
 #include <atomic>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace MissionManagerSpace
@@ -13,6 +17,43 @@ enum ELandscapeQuery : unsigned
 {
   LQ_DECKS = 1u,
   LQ_WATER = 4u | 8u,
+};
+
+class CDBStatics;
+
+// One kind of ground mesh: a model placed in square blocks over the map where its areas lie.
+class SDBGroundMeshDesc
+{
+public:
+  struct SArea
+  {
+    double m_dMinX = 0, m_dMinZ = 0, m_dMaxX = 0, m_dMaxZ = 0;
+  };
+
+  std::string m_sModel;
+  float m_fBlockSize = 100;
+  // Blocks turn by getRotation quarter turns.
+  bool m_bRotate = false;
+  // Shapes lean with the terrain.
+  bool m_bFollowTerrain = false;
+  std::vector<SArea> m_Areas;
+
+  const std::string& getModelName() const { return m_sModel; }
+  float getBlockSize() const { return m_fBlockSize; }
+  bool getRotationSwitch() const { return m_bRotate; }
+  bool getTerrainFollowing() const { return m_bFollowTerrain; }
+  // Quarter turns (0 to 3) of block (ix, iz); the same for every peer.
+  int getRotation(int ix, int iz) const;
+  // Whether a shape of radius r at (x, z) reaches into the mesh's areas.
+  bool isMasked(double x, double z, double r) const;
+  // Whether (x, z) lies outside every area.
+  bool isEmptyBlock(double x, double z) const;
+};
+
+struct SSeaDesc
+{
+  // Heights below 0 are sea.
+  bool m_bBelowZeroIsSea = true;
 };
 
 struct SLandscapeDesc
@@ -47,14 +88,43 @@ struct SLandscapeDesc
   bool m_bHasLimits = false;
   double m_Limits[4] = {};
   float m_Corners[8] = {};
+  SSeaDesc m_Sea;
+  bool m_bRiversIce = false;
+  float m_fBaseRoughness = 0.2f;
+  // Roughness regions; the last one that holds a point wins.
+  std::vector<SRect> m_Roughness;
+  std::vector<SDBGroundMeshDesc> m_GroundMeshes;
+  // Map statics go into cells of this size.
+  double m_dStaticsCellSize = 500;
+  SForestDesc m_Forest;
+  std::vector<CRoadDatabase::SRoad> m_Roads;
 
   // The analytic terrain height the grid samples.
   double sample(double x, double z) const;
 };
 
+// Surface roughness by region, 0 smooth to 1.
+class CDBSurface
+{
+public:
+  explicit CDBSurface(const SLandscapeDesc& desc) : m_Desc(desc) {}
+  float getSurfaceRoughness(double x, double z, bool precise) const;
+
+private:
+  const SLandscapeDesc& m_Desc;
+};
+
 class DBLandscape
 {
 public:
+  // A run-time crater (a kind 7 static of the ground database) sinks the ground by up to
+  // CRATER_DEPTH within CRATER_RADIUS of its centre.
+  static constexpr double CRATER_RADIUS = 4.0;
+  static constexpr double CRATER_DEPTH = 1.0;
+  // Water values ramp up over the last metre of depth at a shore; open water is 5 m deep.
+  static constexpr double SHORE_DEPTH = 1.0;
+  static constexpr double OPEN_WATER_DEPTH = 5.0;
+
   explicit DBLandscape(const SLandscapeDesc& desc);
 
   // Ground height at (x, z) under the query mask; plane receives the unit upward normal of the
@@ -79,6 +149,29 @@ public:
 
   const SLandscapeDesc& getDesc() const { return m_Desc; }
 
+  // 1 in water, 0 on land, a ramp over the last metre of depth; above 0.2 counts as water.
+  float getWaterValue(const double& x, const double& z) const;
+  // Water depth / 5 m, capped at 1; 1 is open water.
+  float getOpenWaterValue(const double& x, const double& z) const;
+  bool isWater(double x, double z) const { return getWaterValue(x, z) > 0.2f; }
+  const SSeaDesc& getSeaDesc() const { return m_Desc.m_Sea; }
+  bool isRiversIce() const { return m_Desc.m_bRiversIce; }
+  // 1 fresh water, 2 sea, 0 land.
+  int getWaterType(double x, double z) const;
+  // The ground offset of run-time craters at (x, z) (0 elsewhere); slope receives its gradient
+  // (x, 0, z) when not null.
+  float getDistortion(double x, double z, float* slope = nullptr) const;
+  // The height-field sample of row zi and column xi; indices outside take the map edge.
+  double getEvalHeight(int zi, int xi) const;
+  // Whether the segment stays above the terrain.
+  bool isVisible(const double from[3], const double to[3]) const;
+  void setSimThreadID(std::uint64_t id) { m_uSimThread.store(id, std::memory_order_relaxed); }
+  std::uint64_t getSimThreadID() const { return m_uSimThread.load(std::memory_order_relaxed); }
+  const std::vector<SDBGroundMeshDesc>& getGroundMeshDesc() const { return m_Desc.m_GroundMeshes; }
+  CDBSurface* getDBSurface() { return &m_Surface; }
+  // The ground database whose craters distort the terrain (set when the mission opens).
+  void setCraters(const CDBStatics* ground) { m_pCraters = ground; }
+
 private:
   double terrain(double x, double z, float* plane) const;
   double water(double x, double z, double ground) const;
@@ -90,5 +183,8 @@ private:
   int m_iHeight = 0;
   std::vector<float> m_Grid;
   std::atomic<double> m_dTime{0.0};
+  std::atomic<std::uint64_t> m_uSimThread{0};
+  CDBSurface m_Surface{m_Desc};
+  const CDBStatics* m_pCraters = nullptr;
 };
 } // namespace MissionManagerSpace

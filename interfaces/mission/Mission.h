@@ -52,6 +52,14 @@ private:
   std::map<int, std::wstring> m_Texts;
 };
 
+// One model of the mission's list; its index is the resource id of the objects that use it.
+struct SModelDesc
+{
+  std::string m_sFile;
+  // 1 buildings, 5 bridges, 7 ground objects, 9 airfield blocks.
+  int m_iKind = 1;
+};
+
 struct MissionDesc
 {
   std::string m_sName;
@@ -90,6 +98,7 @@ public:
   bool areEnemies(int countryA, int countryB) const;
   const SAtmosphereProperties& getAtmosphereProperties() const { return m_Atmosphere; }
   const MultiLanguageLocalizationTable& getLocalizationTable() const { return m_Texts; }
+  const std::vector<SModelDesc>& getModels() const { return m_Models; }
 
   // Callers of the mission manager hold its objects lock around these.
   MissionObject* getPointerById(int id) const;
@@ -99,6 +108,8 @@ public:
   // Takes the object; with assignId true it gets the next free id. Returns the id, 0 when an
   // object of that id exists already.
   int addObject(std::unique_ptr<MissionObject> object, bool assignId);
+  // Deletes the object; false when there is none of that id.
+  bool removeObject(int id) { return m_Objects.erase(id) != 0; }
 
 private:
   friend class CMissionReadPass;
@@ -111,6 +122,7 @@ private:
   std::vector<SMissionCountry> m_Countries;
   SAtmosphereProperties m_Atmosphere;
   MultiLanguageLocalizationTable m_Texts;
+  std::vector<SModelDesc> m_Models;
   std::map<int, std::unique_ptr<MissionObject>> m_Objects;
   CPhysicsRandom m_Random;
 };

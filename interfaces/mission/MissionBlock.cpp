@@ -186,6 +186,18 @@ std::vector<SMissionRow> CMissionBlock::readRows(const char* key, int count)
   return rows;
 }
 
+std::vector<const CFGVARIABLE*> CMissionBlock::readAll(const char* key)
+{
+  std::vector<const CFGVARIABLE*> found;
+  for (int i = 0; i < m_Block.GetAllVars(); ++i)
+    if (::strcasecmp(m_Block.GetVar(i)->name(), key) == 0)
+    {
+      m_VarUsed[std::size_t(i)] = true;
+      found.push_back(m_Block.GetVar(i));
+    }
+  return found;
+}
+
 std::vector<const CFGREADER*> CMissionBlock::blocks(const char* name)
 {
   std::vector<const CFGREADER*> found;

@@ -45,6 +45,8 @@ public:
   void readTexts(const char* key, std::vector<std::string>& out);
   // Every occurrence of a repeatable key, each with exactly count numbers.
   std::vector<SMissionRow> readRows(const char* key, int count);
+  // Every occurrence of a key, marked as read, for keys of mixed values.
+  std::vector<const CFGVARIABLE*> readAll(const char* key);
   // Nested blocks of that name, marked as read.
   std::vector<const CFGREADER*> blocks(const char* name);
 

@@ -17,9 +17,11 @@ bool endsWith(const std::string& text, const char* suffix)
   return text.size() >= length && ::strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 
-// Reads a mission file; error holds "<file>:<line>: <reason>" or "<file>: <reason>".
-std::unique_ptr<Mission> readFile(const std::string& path, std::unique_ptr<DBLandscape>& landscape,
-                                  std::string& place, std::string& error)
+constexpr int kStaticKinds[4] = {MOT_STATIC, MOT_BLOCK, MOT_CRATER, MOT_AIRFIELD};
+
+// Reads a mission file; place and error hold "<file>:<line>" or "<file>" and the reason.
+std::unique_ptr<Mission> readFile(const std::string& path, SLandscapeDesc& desc, std::string& place,
+                                  std::string& error)
 {
   place = path;
   if (endsWith(path, ".msnbin"))
@@ -34,7 +36,6 @@ std::unique_ptr<Mission> readFile(const std::string& path, std::unique_ptr<DBLan
     return nullptr;
   }
   auto mission = std::make_unique<Mission>();
-  SLandscapeDesc desc;
   if (!CMissionReader::read(file, *mission, desc, error))
   {
     // The fault begins with "<file>:<line>: ".
@@ -43,7 +44,6 @@ std::unique_ptr<Mission> readFile(const std::string& path, std::unique_ptr<DBLan
     error = cut == std::string::npos ? std::string() : error.substr(cut + 2);
     return nullptr;
   }
-  landscape = std::make_unique<DBLandscape>(desc);
   return mission;
 }
 } // namespace
@@ -57,8 +57,8 @@ bool MissionManager::openMission(const char* path)
 {
   clearMission();
   std::string place, error;
-  std::unique_ptr<DBLandscape> landscape;
-  std::unique_ptr<Mission> mission = readFile(path ? path : "", landscape, place, error);
+  SLandscapeDesc desc;
+  std::unique_ptr<Mission> mission = readFile(path ? path : "", desc, place, error);
   if (!mission)
   {
     CGlobalError::ms_pErr->message(place.c_str(), "%s", error.c_str());
@@ -67,8 +67,17 @@ bool MissionManager::openMission(const char* path)
   std::lock_guard lock(m_ObjectsMutex);
   m_sFile = path;
   m_pMission = std::move(mission);
-  m_pLandscape = std::move(landscape);
+  m_pLandscape = std::make_unique<DBLandscape>(desc);
   m_pProcessor = std::make_unique<MissionScenarioProcessor>(*m_pMission);
+  m_pForest = std::make_unique<CDBForest>(desc.m_Forest, desc.m_dSizeX, desc.m_dSizeZ);
+  m_pRoads = std::make_unique<CRoadDatabase>(desc.m_Roads);
+  m_pSky = std::make_unique<CDBSky>(m_pMission->getAtmosphereProperties());
+  for (int i = 0; i < 4; ++i)
+    m_Statics[i] = std::make_unique<CDBStatics>(kStaticKinds[i], desc.m_dSizeX, desc.m_dSizeZ, desc.m_dStaticsCellSize);
+  for (const auto& [id, object] : m_pMission->getObjects())
+    if (CDBStatics* statics = object->getResourceID() >= 0 ? getDBStatics(object->getType()) : nullptr)
+      statics->insert(object.get());
+  m_pLandscape->setCraters(getDBGround());
   return true;
 }
 
@@ -77,6 +86,11 @@ void MissionManager::clearMission()
   std::lock_guard lock(m_ObjectsMutex);
   m_pProcessor.reset();
   m_pLandscape.reset();
+  for (auto& statics : m_Statics)
+    statics.reset();
+  m_pForest.reset();
+  m_pRoads.reset();
+  m_pSky.reset();
   m_pMission.reset();
   m_sFile.clear();
 }
@@ -89,8 +103,8 @@ bool MissionManager::getMissionDescription(const char* path, MissionDesc& out) c
     return true;
   }
   std::string place, error;
-  std::unique_ptr<DBLandscape> landscape;
-  std::unique_ptr<Mission> mission = readFile(path ? path : "", landscape, place, error);
+  SLandscapeDesc desc;
+  std::unique_ptr<Mission> mission = readFile(path ? path : "", desc, place, error);
   if (mission)
     out = mission->getDescription();
   return mission != nullptr;
@@ -108,6 +122,41 @@ int MissionManager::addObject(std::unique_ptr<MissionObject> object, Mission* gr
   if (!m_pMission || group != m_pMission.get())
     return 0;
   return m_pMission->addObject(std::move(object), assignId);
+}
+
+CDBStatics* MissionManager::getDBStatics(int type) const
+{
+  for (int i = 0; i < 4; ++i)
+    if (kStaticKinds[i] == type)
+      return m_Statics[i].get();
+  return nullptr;
+}
+
+int MissionManager::getModelCount() const
+{
+  return m_pMission ? int(m_pMission->getModels().size()) : 0;
+}
+
+const SModelDesc* MissionManager::getModelByIndex(int resource) const
+{
+  return resource >= 0 && resource < getModelCount() ? &m_pMission->getModels()[std::size_t(resource)] : nullptr;
+}
+
+MissionObject* MissionManager::createObjectFast(int type, const char* script)
+{
+  std::unique_ptr<MissionObject> object = createMissionObject(type);
+  if (!object || !m_pMission)
+    return nullptr;
+  object->setScript(script ? script : "");
+  MissionObject* made = object.get();
+  std::lock_guard lock(m_ObjectsMutex);
+  return m_pMission->addObject(std::move(object), true) ? made : nullptr;
+}
+
+bool MissionManager::destroyObjectFast(int id)
+{
+  std::lock_guard lock(m_ObjectsMutex);
+  return m_pMission && m_pMission->removeObject(id);
 }
 
 CPhysicsRandom& MissionManager::getPhysicsRandom()

@@ -2,6 +2,8 @@
 // The mission library's front: opens a mission file and holds the mission, its landscape and its
 // scenario processor until the mission is cleared.
 #include "interfaces/mission/DBLandscape.h"
+#include "interfaces/mission/DBSky.h"
+#include "interfaces/mission/DBStatics.h"
 #include "interfaces/mission/Mission.h"
 #include "interfaces/mission/MissionScenarioProcessor.h"
 #include "interfaces/mission/ObjectsCache.h"
@@ -47,12 +49,38 @@ public:
   // The shared physics random state (stepped by any thread).
   CPhysicsRandom& getPhysicsRandom();
 
+  // The databases of the open mission; null while none is open.
+  CDBSurface* getDBSurface() const { return m_pLandscape ? m_pLandscape->getDBSurface() : nullptr; }
+  CDBForest* getDBForest() const { return m_pForest.get(); }
+  CRoadDatabase* getDBRoad() const { return m_pRoads.get(); }
+  CDBSky* getDBSky() const { return m_pSky.get(); }
+  // The statics of kind 1, 5, 7 or 9; null for other kinds.
+  CDBStatics* getDBStatics(int type) const;
+  CDBStatics* getDBBlocks() const { return getDBStatics(MOT_STATIC); }
+  CDBStatics* getDBBridges() const { return getDBStatics(MOT_BLOCK); }
+  CDBStatics* getDBGround() const { return getDBStatics(MOT_CRATER); }
+  CDBStatics* getDBAirfields() const { return getDBStatics(MOT_AIRFIELD); }
+  int getModelCount() const;
+  // The model of a resource id, or null.
+  const SModelDesc* getModelByIndex(int resource) const;
+
+  // A run-time object of a kind (craters are kind 7) with a new id, owned by the mission; null
+  // for an unknown kind or without a mission. The caller places it and inserts it into a database.
+  MissionObject* createObjectFast(int type, const char* script);
+  // Deletes a run-time object; it must be out of every database first.
+  bool destroyObjectFast(int id);
+
 private:
   bool m_bServer;
   std::string m_sFile;
   std::unique_ptr<Mission> m_pMission;
   std::unique_ptr<DBLandscape> m_pLandscape;
   std::unique_ptr<MissionScenarioProcessor> m_pProcessor;
+  std::unique_ptr<CDBForest> m_pForest;
+  std::unique_ptr<CRoadDatabase> m_pRoads;
+  std::unique_ptr<CDBSky> m_pSky;
+  // Kinds 1, 5, 7 and 9 in that order.
+  std::unique_ptr<CDBStatics> m_Statics[4];
   mutable std::recursive_mutex m_ObjectsMutex;
   CPhysicsRandom m_NoMissionRandom;
 };

@@ -82,6 +82,15 @@ bool MDamageableStatic::hasDamagedObjects() const
   return false;
 }
 
+std::vector<int> MDamageableStatic::getAllDamagedIndexes() const
+{
+  std::vector<int> parts;
+  for (std::size_t i = 0; i < m_DamageLevels.size(); ++i)
+    if (m_DamageLevels[i] != 0.0f)
+      parts.push_back(int(i));
+  return parts;
+}
+
 void MDamageableStatic::read(CMissionBlock& block)
 {
   MissionObject::read(block);
@@ -91,6 +100,9 @@ void MDamageableStatic::read(CMissionBlock& block)
   int parts = 1;
   block.readInt("Parts", parts, 1, 256);
   m_DamageLevels.assign(std::size_t(parts), 0.0f);
+  int resource = -1;
+  block.readInt("Resource", resource, -1, 0xFFFF);
+  setResourceID(resource);
 }
 
 bool MAirfield::checkVPP() const

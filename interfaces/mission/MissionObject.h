@@ -75,6 +75,9 @@ public:
   // The entity that speaks for this object in the scenario, 0 for none.
   int getLinkedTranslatorId() const { return m_iLinkedTranslator; }
   void setLinkedTranslatorId(int id) { m_iLinkedTranslator = id; }
+  // Index of the object's model in the mission's model list; -1 for none.
+  int getResourceID() const { return m_iResource; }
+  void setResourceID(int resource) { m_iResource = resource; }
 
   // Reads the object's keys from its block (the reader has read "Kind" or "Type" already).
   virtual void read(CMissionBlock& block);
@@ -89,6 +92,7 @@ private:
   float m_Orientation[3] = {};
   int m_iCountry = 0;
   int m_iLinkedTranslator = 0;
+  int m_iResource = -1;
 };
 
 // Repair, reheal, rearm and refuel service for friendly craft around an airfield or vehicle.
@@ -111,11 +115,15 @@ public:
   // Percent.
   int getDamageReport() const { return m_iDamageReport; }
   int getDurability() const { return m_iDurability; }
+  // Durability of one part.
+  float getAverageDurability() const { return float(m_iDurability); }
   int getPartCount() const { return int(m_DamageLevels.size()); }
   // 0 intact; parts outside the object read 0 and take nothing. Callers hold the objects lock.
   float getDamageLevel(int part) const;
   void setDamageLevel(std::int16_t part, float level);
   bool hasDamagedObjects() const;
+  // Parts whose level is not 0, in order.
+  std::vector<int> getAllDamagedIndexes() const;
 
   void read(CMissionBlock& block) override;
 

@@ -21,12 +21,19 @@ constexpr double kMaxMapSize = 1e6;
 constexpr double kMaxGridPoints = 4.2e6;
 constexpr double kFar = 1e7;
 
-std::unique_ptr<MissionObject> makeObject(int kind)
+bool isWhole(double value, double min, double max)
+{
+  return value == std::floor(value) && value >= min && value <= max;
+}
+} // namespace
+
+std::unique_ptr<MissionObject> createMissionObject(int kind)
 {
   switch (kind)
   {
   case MOT_STATIC:
   case MOT_BLOCK:
+  case MOT_CRATER:
     return std::make_unique<MDamageableStatic>(kind);
   case MOT_VEHICLE: return std::make_unique<MVehicle>();
   case MOT_PLANE: return std::make_unique<MPlane>();
@@ -39,13 +46,6 @@ std::unique_ptr<MissionObject> makeObject(int kind)
   default: return nullptr;
   }
 }
-
-bool isWhole(double value, double min, double max)
-{
-  return value == std::floor(value) && value >= min && value <= max;
-}
-
-} // namespace
 
 // One read of a file into a mission (a friend of Mission).
 class CMissionReadPass
@@ -76,6 +76,12 @@ private:
   void readOptions(CMissionBlock& block);
   void readWeather(CMissionBlock& block);
   void readLandscape(CMissionBlock& block);
+  void readSurface(CMissionBlock& block);
+  void readGroundMesh(CMissionBlock& block);
+  void readModels(CMissionBlock& block);
+  void readForest(CMissionBlock& block);
+  void readDescription(CMissionBlock& block);
+  void readRoad(CMissionBlock& block);
   void readObject(const CFGREADER& block);
   void readNode(const CFGREADER& block);
   void link();
@@ -96,6 +102,9 @@ bool CMissionReadPass::run()
   auto landscape = top.blocks("Landscape");
   auto objects = top.blocks("Object");
   auto nodes = top.blocks("MCU");
+  auto models = top.blocks("Models");
+  auto forest = top.blocks("Forest");
+  auto roads = top.blocks("Road");
   if (!top.finish())
     return false;
   if (options.size() != 1)
@@ -111,6 +120,22 @@ bool CMissionReadPass::run()
   CMissionBlock landBlock(*landscape[0], m_sError);
   readLandscape(landBlock);
   landBlock.finish();
+  if (models.size() > 1 || forest.size() > 1)
+    fail((models.size() > 1 ? models : forest)[1]->GetLine(), "block given twice");
+  const struct
+  {
+    std::vector<const CFGREADER*>& blocks;
+    void (CMissionReadPass::*read)(CMissionBlock&);
+  } optional[] = {{models, &CMissionReadPass::readModels},
+                  {forest, &CMissionReadPass::readForest},
+                  {roads, &CMissionReadPass::readRoad}};
+  for (const auto& part : optional)
+    for (std::size_t i = 0; i < part.blocks.size() && ok(); ++i)
+    {
+      CMissionBlock block(*part.blocks[i], m_sError);
+      (this->*part.read)(block);
+      block.finish();
+    }
   for (std::size_t i = 0; i < objects.size() && ok(); ++i)
     readObject(*objects[i]);
   for (std::size_t i = 0; i < nodes.size() && ok(); ++i)
@@ -236,6 +261,111 @@ void CMissionReadPass::readLandscape(CMissionBlock& block)
       return block.failKey("Corners", "corner out of range");
     land.m_Corners[i] = float(corners[i]);
   }
+  readSurface(block);
+  for (const CFGREADER* mesh : block.blocks("GroundMesh"))
+  {
+    CMissionBlock meshBlock(*mesh, block);
+    readGroundMesh(meshBlock);
+    meshBlock.finish();
+  }
+}
+
+void CMissionReadPass::readSurface(CMissionBlock& block)
+{
+  SLandscapeDesc& land = m_Landscape;
+  block.readBool("Sea", land.m_Sea.m_bBelowZeroIsSea);
+  block.readBool("RiversIce", land.m_bRiversIce);
+  block.readFloat("BaseRoughness", land.m_fBaseRoughness, 0, 1);
+  block.readDouble("StaticsCellSize", land.m_dStaticsCellSize, 10, 10000);
+  for (const SMissionRow& row : block.readRows("Roughness", 5))
+  {
+    if (row[0] > row[2] || row[1] > row[3] || row[4] < 0 || row[4] > 1)
+      return block.fail(row.m_uLine, "roughness region out of range");
+    land.m_Roughness.push_back(SLandscapeDesc::SRect{row[0], row[1], row[2], row[3], row[4]});
+  }
+}
+
+void CMissionReadPass::readGroundMesh(CMissionBlock& block)
+{
+  SDBGroundMeshDesc mesh;
+  block.readText("Model", mesh.m_sModel, true);
+  block.readFloat("BlockSize", mesh.m_fBlockSize, 1, 10000);
+  block.readBool("Rotate", mesh.m_bRotate);
+  block.readBool("FollowTerrain", mesh.m_bFollowTerrain);
+  for (const SMissionRow& row : block.readRows("Area", 4))
+  {
+    if (row[0] > row[2] || row[1] > row[3])
+      return block.fail(row.m_uLine, "ground-mesh area out of range");
+    mesh.m_Areas.push_back(SDBGroundMeshDesc::SArea{row[0], row[1], row[2], row[3]});
+  }
+  m_Landscape.m_GroundMeshes.push_back(std::move(mesh));
+}
+
+void CMissionReadPass::readModels(CMissionBlock& block)
+{
+  std::vector<SModelDesc>& models = m_Mission.m_Models;
+  for (const CFGVARIABLE* var : block.readAll("Model"))
+  {
+    char* end = nullptr;
+    long resource = std::strtol(var->text(0), &end, 10);
+    int kind = var->getInt(2);
+    if (var->valueCount() != 3 || *end != 0 || end == var->text(0) || resource != long(models.size()))
+      return block.fail(var->uSrcLine, "models are numbered 0, 1, 2 ... in order");
+    if (kind != MOT_STATIC && kind != MOT_BLOCK && kind != MOT_CRATER && kind != MOT_AIRFIELD)
+      return block.fail(var->uSrcLine, "model kind out of range");
+    models.push_back(SModelDesc{var->text(1), kind});
+  }
+}
+
+void CMissionReadPass::readForest(CMissionBlock& block)
+{
+  SForestDesc& forest = m_Landscape.m_Forest;
+  block.readFloat("BlockSize", forest.m_fBlockSize, 10, 1000);
+  block.readFloat("PixelSize", forest.m_fPixelSize, 1, 1000);
+  block.readFloat("RoadsCutMul", forest.m_fRoadsCutMul, 0, 10);
+  for (const CFGREADER* description : block.blocks("Description"))
+  {
+    CMissionBlock descriptionBlock(*description, block);
+    readDescription(descriptionBlock);
+    descriptionBlock.finish();
+  }
+  for (const SMissionRow& row : block.readRows("Area", 8))
+  {
+    if (row[0] > row[2] || row[1] > row[3] || row[4] < 0 || row[4] > 1 ||
+        !isWhole(row[5], 0, double(forest.m_Descriptions.size()) - 1) || !isWhole(row[6], 0, 1) ||
+        !isWhole(row[7], 0, 0x7FFFFFFF))
+      return block.fail(row.m_uLine, "forest area out of range");
+    forest.m_Areas.push_back(SForestDesc::SArea{row[0], row[1], row[2], row[3], float(row[4]), int(row[5]),
+                                                row[6] != 0, std::uint32_t(row[7])});
+  }
+}
+
+void CMissionReadPass::readDescription(CMissionBlock& block)
+{
+  SForestDescription description;
+  float size = m_Landscape.m_Forest.m_fBlockSize;
+  for (const SMissionRow& row : block.readRows("Seed", 5))
+  {
+    if (row[0] < 0 || row[0] >= size || row[1] < 0 || row[1] >= size || row[2] <= 0 || row[2] > 100 ||
+        row[3] <= 0 || row[3] > 50 || !isWhole(row[4], 0, 1023))
+      return block.fail(row.m_uLine, "forest seed out of range");
+    description.m_Seeds.push_back(SForestSeed{float(row[0]), float(row[1]), float(row[2]), float(row[3]), int(row[4])});
+  }
+  for (const SForestSeed& seed : description.m_Seeds)
+    if (seed.m_iType >= int(description.m_Seeds.size()))
+      return block.failKey("Seed", "forest seed type names no seed");
+  m_Landscape.m_Forest.m_Descriptions.push_back(std::move(description));
+}
+
+void CMissionReadPass::readRoad(CMissionBlock& block)
+{
+  CRoadDatabase::SRoad road;
+  block.readFloat("Width", road.m_fWidth, 0.5f, 100);
+  for (const SMissionRow& row : block.readRows("Point", 2))
+    road.m_Points.emplace_back(row[0], row[1]);
+  if (block.ok() && road.m_Points.size() < 2)
+    return block.failBlock("a road needs two points");
+  m_Landscape.m_Roads.push_back(std::move(road));
 }
 
 bool CMissionReadPass::takeId(const CFGREADER& block, int& id)
@@ -265,7 +395,7 @@ void CMissionReadPass::readObject(const CFGREADER& source)
   CMissionBlock block(source, m_sError);
   int kind = 0;
   block.readInt("Kind", kind, 0, 255, true);
-  std::unique_ptr<MissionObject> object = block.ok() ? makeObject(kind) : nullptr;
+  std::unique_ptr<MissionObject> object = block.ok() && kind != MOT_CRATER ? createMissionObject(kind) : nullptr;
   if (!object)
     return block.failKey("Kind", "unknown kind " + std::to_string(kind));
   object->setId(id);
@@ -294,8 +424,17 @@ void CMissionReadPass::readNode(const CFGREADER& source)
 void CMissionReadPass::link()
 {
   for (const auto& [id, object] : m_Mission.m_Objects)
+  {
     if (auto* node = dynamic_cast<MCUObject*>(object.get()); node && ok())
       linkNode(*node);
+    int resource = object->getResourceID();
+    if (resource >= int(m_Mission.m_Models.size()) && ok())
+      fail(lineOf(id, "Resource"), "resource " + std::to_string(resource) + " names no model");
+    const double* at = object->getPosition();
+    if (resource >= 0 && ok() &&
+        (at[0] < 0 || at[2] < 0 || at[0] > m_Landscape.m_dSizeX || at[2] > m_Landscape.m_dSizeZ))
+      fail(lineOf(id, "Position"), "a map static lies outside the map");
+  }
 }
 
 void CMissionReadPass::linkNode(MCUObject& mcu)

@@ -23,12 +23,26 @@
 //   Deck = minx minz maxx maxz height        a deck such as a bridge
 //   Limits = minx minz maxx maxz             optional map limits
 //   Corners = lat lon lat lon lat lon lat lon   geographic corners in degrees
+//   Sea = true  RiversIce = false            heights below 0 are sea; the rivers are frozen
+//   BaseRoughness = 0.2  Roughness = minx minz maxx maxz value   surface roughness regions
+//   StaticsCellSize = 500                    cell edge of the statics databases
+//   [GroundMesh] Model = "file" BlockSize = 100 Rotate = true FollowTerrain = false
+//                Area = minx minz maxx maxz (lines) [end]
 // [end]
+// [Models]                       optional: Model = resource "file" kind (1, 5, 7 or 9), resources
+//                                numbered 0, 1, 2 ... in order
+// [end]
+// [Forest]                       optional: BlockSize = 250 PixelSize = 50 RoadsCutMul = 1
+//   Area = minx minz maxx maxz density description seeded seed   forest areas
+//   [Description] Seed = dx dz height crown type (lines, offsets inside a block) [end]
+// [end]
+// [Road] Width = 6  Point = x z (two or more lines) [end]     optional, repeatable
 // [Object id]                    a mission object, id > 0 unique among objects and nodes
 //   Kind = 3                     1, 5 static; 2 vehicle; 3 aircraft; 8 train; 9 airfield;
 //                                10 effect; 11 balloon; 12 ship; 13 flag
 //   Name, Script, Model, Position = x y z, Orientation = a b c (degrees), Country
 //   then the kind's own keys (the getters' names without "get": AILevel, CoopStart, ...);
+//   statics (1, 5, 9) with "Resource = n" are map statics and go into the statics databases;
 //   an airfield nests [Plane] blocks (Set, Stock, Renewable, RenewalTime, StartMode,
 //   StartHeight, FirstSequence, Script, Skin, A..Q) and has "Vpp = x y kind" lines.
 // [end]
@@ -45,12 +59,18 @@
 // Every fault refuses the whole file with one line "<file>:<line>: <reason>".
 #include <string>
 
+#include <memory>
+
 class CFGREADER;
 
 namespace MissionManagerSpace
 {
 class Mission;
+class MissionObject;
 struct SLandscapeDesc;
+
+// A mission object of a kind (1, 2, 3, 5, 7, 8, 9, 10, 11, 12, 13), or null.
+std::unique_ptr<MissionObject> createMissionObject(int kind);
 
 class CMissionReader
 {

@@ -205,7 +205,7 @@ TEST_F(BundledMission, LockedCacheIterators)
     int type;
     std::size_t count;
     int first;
-  } cases[] = {{MOT_ALL, 20 + 20 + 18, 1}, {MOT_ICON, 1, 216}, {MOT_OBJECTIVE, 1, 213}, {MOT_SPAWNER, 1, 215}};
+  } cases[] = {{MOT_ALL, 24 + 20 + 18, 1}, {MOT_ICON, 1, 216}, {MOT_OBJECTIVE, 1, 213}, {MOT_SPAWNER, 1, 215}};
   for (const auto& c : cases)
   {
     MFastObjectIterator iterator;
@@ -273,6 +273,11 @@ TEST(MissionFile, DamagedFilesAreRefusedWithTheirLine)
     {"  Command = 59\n", "  Command = 9\n", "command 9 is not a command message"},
     {"  OnEvent = 9 214\n", "  OnEvent = 80 214\n", "event link to 214 is not valid"},
     {"  Stock = -1\n", "  Stock = many\n", "bad value for \"Stock\""},
+    {"  Area = 5500 2000 7000 3500 0.4 1 0 29\n", "  Area = 5500 2000 7000 3500 0.4 2 0 29\n",
+     "forest area out of range"},
+    {"    Seed = 120 150 11 5 1\n", "    Seed = 320 150 11 5 1\n", "forest seed out of range"},
+    {"  Resource = 2\n", "  Resource = 4\n", "resource 4 names no model"},
+    {"  Point = 8000 8000\n", "  Point = 8000\n", "\"Point\" needs 2 values"},
   };
   CTempDir dir;
   for (const auto& c : cases)

@@ -1,0 +1,27 @@
+#pragma once
+// A statics database: the static mission objects of one kind (buildings 1, bridges 5, ground
+// objects and craters 7, airfield blocks 9) in square cells over the map. Cells change and are
+// read only under the database's recursive mutex (getMX).
+#include "interfaces/common/SpaceDB.h"
+
+namespace MissionManagerSpace
+{
+class MissionObject;
+
+class CDBStatics : public CSpaceDB, public CCells<MissionObject*>
+{
+public:
+  static constexpr int MAX_CELL_OBJECTS = 4096;
+
+  CDBStatics(int type, double sizeX, double sizeZ, double cellSize);
+
+  int getType() const { return m_iType; }
+  // Into the cell of the object's position; false outside the map or in a full cell.
+  bool insert(MissionObject* object);
+  // Takes the first element of the object's cell equal to it out; false when it is not there.
+  bool remove(MissionObject* object);
+
+private:
+  int m_iType;
+};
+} // namespace MissionManagerSpace
