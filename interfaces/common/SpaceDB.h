@@ -6,7 +6,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
+
+// A recursive mutex that many readers can hold at once: a reader takes only the slot of its
+// thread (std::shared_lock), a writer takes every slot (std::lock_guard). Both nest; a reader
+// must not go on to take it exclusively.
+class CSpaceMutex
+{
+public:
+  void lock();
+  void unlock();
+  void lock_shared() { m_Slots[slotOfThread()].m_Mutex.lock(); }
+  void unlock_shared() { m_Slots[slotOfThread()].m_Mutex.unlock(); }
+
+private:
+  static constexpr int SLOTS = 16;
+  struct alignas(64) SSlot
+  {
+    std::recursive_mutex m_Mutex;
+  };
+  static int slotOfThread();
+
+  std::recursive_mutex m_Writer;
+  SSlot m_Slots[SLOTS];
+};
 
 class CSpaceDB
 {
@@ -19,12 +43,12 @@ public:
   void allocData(std::size_t size) { m_Data.resize(size, 0); }
   std::uint8_t* getData() { return m_Data.data(); }
   std::size_t getDataSize() const { return m_Data.size(); }
-  // Readers and writers of the cells hold it.
-  std::recursive_mutex& getMX() const { return m_Mutex; }
+  // Writers of the cells hold it exclusively, readers shared.
+  CSpaceMutex& getMX() const { return m_Mutex; }
 
 private:
   std::vector<std::uint8_t> m_Data;
-  mutable std::recursive_mutex m_Mutex;
+  mutable CSpaceMutex m_Mutex;
 };
 
 template <class T>

@@ -187,7 +187,7 @@ float DBLandscape::getDistortion(double x, double z, float* slope) const
   double offset = 0, gx = 0, gz = 0;
   if (m_pCraters)
   {
-    std::lock_guard lock(m_pCraters->getMX());
+    std::shared_lock lock(m_pCraters->getMX());
     int cx = 0, cz = 0;
     m_pCraters->getCellXZ(x, z, cx, cz);
     for (int dx = -1; dx <= 1; ++dx)

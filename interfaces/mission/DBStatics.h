@@ -1,7 +1,8 @@
 #pragma once
 // A statics database: the static mission objects of one kind (buildings 1, bridges 5, ground
-// objects and craters 7, airfield blocks 9) in square cells over the map. Cells change and are
-// read only under the database's recursive mutex (getMX).
+// objects and craters 7, airfield blocks 9) in square cells over the map. Cells change only
+// under the database's mutex held exclusively (getMX with std::lock_guard) and are read under it
+// held shared (std::shared_lock).
 #include "interfaces/common/SpaceDB.h"
 
 namespace MissionManagerSpace

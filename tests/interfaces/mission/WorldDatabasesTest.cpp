@@ -25,7 +25,7 @@ protected:
   // The objects of the 3 × 3 cells around a point, read under the database's lock.
   static std::vector<int> gather(const CDBStatics& statics, double x, double z)
   {
-    std::lock_guard lock(statics.getMX());
+    std::shared_lock lock(statics.getMX());
     int cx = 0, cz = 0;
     statics.getCellXZ(x, z, cx, cz);
     std::vector<int> ids;
