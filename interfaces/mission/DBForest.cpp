@@ -173,6 +173,13 @@ void CDBForest::resetTreeRotations()
     entry.second->reset();
 }
 
+double segmentDistance(double x1, double z1, double x2, double z2, double x, double z)
+{
+  double dx = x2 - x1, dz = z2 - z1, length2 = dx * dx + dz * dz;
+  double t = length2 > 0 ? std::clamp(((x - x1) * dx + (z - z1) * dz) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(x - (x1 + t * dx), z - (z1 + t * dz));
+}
+
 int CRoadDatabase::isRoadsAt(double x, double z, float cut) const
 {
   for (const SRoad& road : m_Roads)
@@ -180,11 +187,9 @@ int CRoadDatabase::isRoadsAt(double x, double z, float cut) const
     double reach = 0.5 * road.m_fWidth * cut;
     for (std::size_t i = 1; i < road.m_Points.size(); ++i)
     {
-      auto [x1, z1] = road.m_Points[i - 1];
-      auto [x2, z2] = road.m_Points[i];
-      double dx = x2 - x1, dz = z2 - z1, length2 = dx * dx + dz * dz;
-      double t = length2 > 0 ? std::clamp(((x - x1) * dx + (z - z1) * dz) / length2, 0.0, 1.0) : 0.0;
-      if (std::hypot(x - (x1 + t * dx), z - (z1 + t * dz)) <= reach)
+      const auto& a = road.m_Points[i - 1];
+      const auto& b = road.m_Points[i];
+      if (segmentDistance(a.first, a.second, b.first, b.second, x, z) <= reach)
         return 1;
     }
   }

@@ -117,6 +117,9 @@ private:
   std::map<int, std::unique_ptr<SDBTreeRotations>> m_Rotations;
 };
 
+// Distance from (x, z) to the segment from (x1, z1) to (x2, z2).
+double segmentDistance(double x1, double z1, double x2, double z2, double x, double z);
+
 // Roads as polylines with a width.
 class CRoadDatabase
 {

@@ -22,13 +22,6 @@ void setUp(float* plane)
   }
 }
 
-double segmentDistance(const SLandscapeDesc::SChannel& c, double x, double z)
-{
-  double dx = c.m_dX2 - c.m_dX1, dz = c.m_dZ2 - c.m_dZ1;
-  double length2 = dx * dx + dz * dz;
-  double t = length2 > 0 ? std::clamp(((x - c.m_dX1) * dx + (z - c.m_dZ1) * dz) / length2, 0.0, 1.0) : 0.0;
-  return std::hypot(x - (c.m_dX1 + t * dx), z - (c.m_dZ1 + t * dz));
-}
 } // namespace
 
 double SLandscapeDesc::sample(double x, double z) const
@@ -42,7 +35,7 @@ double SLandscapeDesc::sample(double x, double z) const
   }
   for (const SChannel& channel : m_Channels)
   {
-    double d = segmentDistance(channel, x, z);
+    double d = segmentDistance(channel.m_dX1, channel.m_dZ1, channel.m_dX2, channel.m_dZ2, x, z);
     if (d <= channel.m_dHalfWidth)
       h -= channel.m_dDepth;
     else if (d < channel.m_dHalfWidth + channel.m_dBank)

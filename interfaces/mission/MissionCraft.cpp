@@ -36,7 +36,7 @@ void MCraft::read(CMissionBlock& block)
 void MVehicle::read(CMissionBlock& block)
 {
   MCraft::read(block);
-  m_Maintenance.read(block);
+  readMaintenance(block);
 }
 
 void MPlane::read(CMissionBlock& block)

@@ -58,25 +58,12 @@ private:
   int m_iWMMask = 1;
 };
 
-class MVehicle : public MCraft
+class MVehicle : public MCraft, public CMaintenanceService
 {
 public:
   MVehicle() : MCraft(MOT_VEHICLE) {}
 
-  bool getRepairFriendlies() const { return m_Maintenance.m_bService[0]; }
-  bool getRehealFriendlies() const { return m_Maintenance.m_bService[1]; }
-  bool getRearmFriendlies() const { return m_Maintenance.m_bService[2]; }
-  bool getRefuelFriendlies() const { return m_Maintenance.m_bService[3]; }
-  float getRepairTime() const { return m_Maintenance.m_fTime[0]; }
-  float getRehealTime() const { return m_Maintenance.m_fTime[1]; }
-  float getRearmTime() const { return m_Maintenance.m_fTime[2]; }
-  float getRefuelTime() const { return m_Maintenance.m_fTime[3]; }
-  float getMaintenanceRadius() const { return m_Maintenance.m_fRadius; }
-
   void read(CMissionBlock& block) override;
-
-private:
-  SMaintenance m_Maintenance;
 };
 
 class MPlane : public MCraft

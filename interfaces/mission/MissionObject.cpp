@@ -49,7 +49,7 @@ void MissionObject::read(CMissionBlock& block)
   block.readInt("Country", m_iCountry, 0, 9999);
 }
 
-void SMaintenance::read(CMissionBlock& block)
+void CMaintenanceService::readMaintenance(CMissionBlock& block)
 {
   static const char* const kKeys[4][2] = {{"RepairFriendlies", "RepairTime"},
                                           {"RehealFriendlies", "RehealTime"},
@@ -120,7 +120,7 @@ void MAirfield::read(CMissionBlock& block)
   block.readInt("CallNum", m_iCallNum, 0, 255);
   block.readBool("ReturnPlanes", m_bReturnPlanes);
   block.readBool("Hydrodrome", m_bHydrodrome);
-  m_Maintenance.read(block);
+  readMaintenance(block);
   for (const auto& row : block.readRows("Vpp", 3))
   {
     if (row[2] < 0 || row[2] > 16 || row[2] != std::floor(row[2]))

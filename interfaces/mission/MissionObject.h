@@ -96,13 +96,26 @@ private:
 };
 
 // Repair, reheal, rearm and refuel service for friendly craft around an airfield or vehicle.
-struct SMaintenance
+class CMaintenanceService
 {
+public:
+  bool getRepairFriendlies() const { return m_bService[0]; }
+  bool getRehealFriendlies() const { return m_bService[1]; }
+  bool getRearmFriendlies() const { return m_bService[2]; }
+  bool getRefuelFriendlies() const { return m_bService[3]; }
+  float getRepairTime() const { return m_fTime[0]; }
+  float getRehealTime() const { return m_fTime[1]; }
+  float getRearmTime() const { return m_fTime[2]; }
+  float getRefuelTime() const { return m_fTime[3]; }
+  float getMaintenanceRadius() const { return m_fRadius; }
+
+protected:
+  void readMaintenance(CMissionBlock& block);
+
+private:
   bool m_bService[4] = {};
   float m_fTime[4] = {};
   float m_fRadius = 1000;
-
-  void read(CMissionBlock& block);
 };
 
 // Kinds 1, 5 and 9: a static object whose parts can be damaged.
@@ -134,7 +147,7 @@ private:
   std::vector<float> m_DamageLevels = std::vector<float>(1, 0.0f);
 };
 
-class MAirfield : public MDamageableStatic
+class MAirfield : public MDamageableStatic, public CMaintenanceService
 {
 public:
   // A runway chart point in the airfield's frame; kind 2 is a runway point.
@@ -156,15 +169,6 @@ public:
   bool checkVPP() const;
   bool getReturnPlanes() const { return m_bReturnPlanes; }
   bool getHydrodrome() const { return m_bHydrodrome; }
-  bool getRepairFriendlies() const { return m_Maintenance.m_bService[0]; }
-  bool getRehealFriendlies() const { return m_Maintenance.m_bService[1]; }
-  bool getRearmFriendlies() const { return m_Maintenance.m_bService[2]; }
-  bool getRefuelFriendlies() const { return m_Maintenance.m_bService[3]; }
-  float getRepairTime() const { return m_Maintenance.m_fTime[0]; }
-  float getRehealTime() const { return m_Maintenance.m_fTime[1]; }
-  float getRearmTime() const { return m_Maintenance.m_fTime[2]; }
-  float getRefuelTime() const { return m_Maintenance.m_fTime[3]; }
-  float getMaintenanceRadius() const { return m_Maintenance.m_fRadius; }
 
   void read(CMissionBlock& block) override;
 
@@ -177,6 +181,5 @@ private:
   std::vector<VPPPoint> m_Vpp;
   bool m_bReturnPlanes = false;
   bool m_bHydrodrome = false;
-  SMaintenance m_Maintenance;
 };
 } // namespace MissionManagerSpace
