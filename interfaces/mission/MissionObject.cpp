@@ -4,7 +4,6 @@
 #include "interfaces/mission/MissionBlock.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace MissionManagerSpace
 {
@@ -12,7 +11,6 @@ namespace
 {
 constexpr double kDegrees = M_PI / 180.0;
 constexpr double kFar = 1e7;
-
 } // namespace
 
 void MissionObject::setPosition(double x, double y, double z)
@@ -138,7 +136,6 @@ void MAirfield::read(CMissionBlock& block)
 void MAirfield::readPlane(CMissionBlock& entry)
 {
   PlaneDesc desc;
-  int values[4] = {};
   entry.readInt("Set", desc.m_iSet, 0, 255);
   entry.readInt("Stock", desc.m_iStock, -1, 10000);
   entry.readInt("StartMode", desc.m_iStartMode, 0, 16);
@@ -147,22 +144,23 @@ void MAirfield::readPlane(CMissionBlock& entry)
   desc.m_bRenewable = renewable;
   entry.readInt("RenewalTime", desc.m_iRenewalTime, 0, 86400);
   entry.readDouble("StartHeight", desc.m_dStartHeight, 0, 20000);
-  values[0] = 0;
-  entry.readInt("FirstSequence", values[0], 0, 255);
-  desc.m_uFirstSequence = std::uint8_t(values[0]);
   entry.readInt("A", desc.m_iValueA, -0x7FFFFFFF, 0x7FFFFFFF);
   entry.readInt("F", desc.m_iValueF, -0x7FFFFFFF, 0x7FFFFFFF);
   entry.readInt("G", desc.m_iValueG, -0x7FFFFFFF, 0x7FFFFFFF);
   entry.readFloat("H", desc.m_fValueH, -1e9f, 1e9f);
   entry.readInt("I", desc.m_iValueI, -0x7FFFFFFF, 0x7FFFFFFF);
   entry.readInt("K", desc.m_iValueK, -0x7FFFFFFF, 0x7FFFFFFF);
-  std::uint8_t* flags[5] = {&desc.m_uFlagB, &desc.m_uFlagC, &desc.m_uFlagD, &desc.m_uFlagE, &desc.m_uFlagJ};
-  const char* flagKeys[5] = {"B", "C", "D", "E", "J"};
-  for (int i = 0; i < 5; ++i)
+  const struct
   {
-    int flag = 0;
-    entry.readInt(flagKeys[i], flag, 0, 255);
-    *flags[i] = std::uint8_t(flag);
+    const char* key;
+    std::uint8_t* out;
+  } bytes[] = {{"FirstSequence", &desc.m_uFirstSequence}, {"B", &desc.m_uFlagB}, {"C", &desc.m_uFlagC},
+               {"D", &desc.m_uFlagD}, {"E", &desc.m_uFlagE}, {"J", &desc.m_uFlagJ}};
+  for (const auto& byte : bytes)
+  {
+    int value = 0;
+    entry.readInt(byte.key, value, 0, 255);
+    *byte.out = std::uint8_t(value);
   }
   entry.readText("Script", desc.m_sScript, true);
   entry.readText("Skin", desc.m_sSkin);
