@@ -66,6 +66,23 @@ public:
     return position;
   }
 
+  // Removes key and its value, keeping the order; false when absent.
+  bool erase(const K& key)
+  {
+    int index = find(key);
+    if (index < 0)
+      return false;
+    m_Keys.removeAt(index);
+    m_Values.removeAt(index);
+    --m_iCount;
+    if (m_iCount > 0)
+    {
+      m_FirstKey = m_Keys[0];
+      m_LastKey = m_Keys[m_iCount - 1];
+    }
+    return true;
+  }
+
   V& findOrInsert(const K& key)
   {
     int index = find(key);

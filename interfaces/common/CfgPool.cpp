@@ -1,5 +1,7 @@
 #include "interfaces/common/CfgPool.h"
 
+#include "interfaces/common/TextHelpers.h"
+
 #include <algorithm>
 
 CCFGPool* CCFGPool::inst()
@@ -10,15 +12,7 @@ CCFGPool* CCFGPool::inst()
 
 std::string CCFGPool::normalise(const char* path)
 {
-  std::string key = path ? path : "";
-  for (char& c : key)
-  {
-    if (c == '\\')
-      c = '/';
-    else if (c >= 'A' && c <= 'Z')
-      c = char(c - 'A' + 'a');
-  }
-  return key;
+  return correctFileName(path ? path : "");
 }
 
 CFGHandle CCFGPool::getConfig(const char* path)

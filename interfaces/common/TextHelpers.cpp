@@ -65,3 +65,11 @@ bool matchWildcard(const char* pattern, const char* text)
     ++pattern;
   return *pattern == 0;
 }
+
+std::string correctFileName(std::string path)
+{
+  for (char& c : path)
+    if (c == '\\')
+      c = '/';
+  return lowerAscii(std::move(path));
+}

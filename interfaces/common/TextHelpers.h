@@ -15,3 +15,6 @@ std::string lowerAscii(std::string text);
 
 // Wildcard match ("*" any run, "?" one character), ASCII letters without regard to case.
 bool matchWildcard(const char* pattern, const char* text);
+
+// A file name as the pools and keys know it: '\\' as '/', ASCII letters in lower case.
+std::string correctFileName(std::string path);
