@@ -96,6 +96,29 @@ TEST(QuickVectorMapTest, FindUsesFirstAndLastKeyBeforeSearching)
   EXPECT_EQ(map.find(10), -1);
 }
 
+TEST(QuickVectorMapTest, EraseShiftsLaterKeysAndMovesTheEnds)
+{
+  CIntMap map;
+  for (int key : {1, 3, 5, 7})
+    map.insert(key, key * 10);
+  EXPECT_TRUE(map.erase(1));
+  EXPECT_TRUE(map.erase(7));
+  EXPECT_FALSE(map.erase(4));
+  ASSERT_EQ(map.size(), 2);
+  EXPECT_EQ(map.firstKey(), 3);
+  EXPECT_EQ(map.lastKey(), 5);
+  EXPECT_EQ(map.valueAt(map.find(5)), 50);
+  EXPECT_EQ(map.find(1), -1);
+  EXPECT_EQ(map.insert(9, 90), 2);
+  EXPECT_EQ(map.lastKey(), 9);
+  EXPECT_TRUE(map.erase(3));
+  EXPECT_TRUE(map.erase(5));
+  EXPECT_TRUE(map.erase(9));
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(map.insert(2, 20), 0);
+  EXPECT_EQ(map.find(2), 0);
+}
+
 TEST(QuickVectorMapTest, InsertsInOrderAndRefusesDuplicates)
 {
   CIntMap map;

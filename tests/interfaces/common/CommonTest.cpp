@@ -1,5 +1,6 @@
 #include "base/SmartPtr.h"
 #include "interfaces/common/CRC.h"
+#include "interfaces/common/CfgPool.h"
 #include "interfaces/common/MD5.h"
 #include "interfaces/common/MemStream.h"
 #include "interfaces/common/PackageManager.h"
@@ -270,4 +271,11 @@ TEST(PackageManager, RelativeNamesAlsoFromTheGameRoot)
   EXPECT_TRUE(fromRoot);
   EXPECT_FALSE(plain);
   EXPECT_FALSE(cwdOnly);
+}
+
+TEST(TextHelpers, CorrectedFileNamesUseSlashesAndLowerCase)
+{
+  EXPECT_EQ(correctFileName("Graphics\\Blocks\\House.COL"), "graphics/blocks/house.col");
+  EXPECT_EQ(correctFileName(""), "");
+  EXPECT_EQ(CCFGPool::normalise("A\\B.txt"), correctFileName("A\\B.txt"));
 }

@@ -2,6 +2,7 @@
 #include "interfaces/math/Matrix.h"
 #include "interfaces/math/Rotation3.h"
 #include "interfaces/math/Vector.h"
+#include "interfaces/math/VectorMath.h"
 
 #include <gtest/gtest.h>
 
@@ -197,3 +198,30 @@ TEST(MathGeometryTest, SegmentCrossesTriangle)
   EXPECT_EQ(kept, (Vec3d{9, 9, 9}));
 }
 } // namespace
+
+TEST(MathVectorHelpersTest, NormaliseConvertAndTransform)
+{
+  using namespace Math;
+  EXPECT_EQ(normalizedVector3f({0.0f, 3.0f, 4.0f}), (Vector3f{0.0f, 0.6f, 0.8f}));
+  EXPECT_EQ(normalizedVector3f({0.0f, 0.0f, 0.0f}), (Vector3f{0.0f, 0.0f, 0.0f}));
+  Vector3d d{0.0, 0.0, 0.0};
+  normalizeVector3d(d);
+  EXPECT_EQ(d, (Vector3d{0.0, 0.0, 0.0}));
+  Vector3f f{2.0f, 0.0f, 0.0f};
+  normalizeVector3f(f);
+  EXPECT_EQ(f.x, 1.0f);
+  EXPECT_EQ(vectorLength3d({3.0, 4.0, 12.0}), 13.0);
+  EXPECT_EQ(crossProduct3f({1, 0, 0}, {0, 1, 0}), (Vector3f{0, 0, 1}));
+  EXPECT_EQ(subtractVector3d({1, 2, 3}, {1, 1, 1}), (Vector3d{0, 1, 2}));
+  EXPECT_EQ(vector3fToVector3d(vector3dToVector3f({0.5, 1.5, 2.5})), (Vector3d{0.5, 1.5, 2.5}));
+
+  Matrix4d m = Matrix4d::identity().makeRotationY(kPi / 2);
+  m.m[3][0] = 10.0;
+  EXPECT_TRUE(matrix4fToMatrix4d(matrix4dToMatrix4f(m)).m[3][0] == 10.0);
+  Vector3d point = transformPointByMatrix(m, {1.0, 0.0, 0.0}, 1.0);
+  Vector3d direction = transformPointByMatrix(m, {1.0, 0.0, 0.0}, 0.0);
+  EXPECT_NEAR(point.x, 10.0, 1e-12);
+  EXPECT_NEAR(point.z, 1.0, 1e-12);
+  EXPECT_NEAR(direction.x, 0.0, 1e-12);
+  EXPECT_NEAR(direction.z, 1.0, 1e-12);
+}
