@@ -1,0 +1,60 @@
+#pragma once
+// The parsed, shared hierarchy of one collision object file, with its animations.
+#include "base/QuickVectorMap.h"
+#include "collision/Animation.h"
+#include "interfaces/common/CfgReader.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Collision
+{
+class CConvex;
+class IOutliner;
+
+class CAnimatedObjectTemplate
+{
+public:
+  // outliner null: the empty outliner. prototype makes the nodes (its class is theirs).
+  CAnimatedObjectTemplate(IOutliner* outliner, const CConvex& prototype, const std::string& path);
+  ~CAnimatedObjectTemplate();
+  CAnimatedObjectTemplate(const CAnimatedObjectTemplate&) = delete;
+  CAnimatedObjectTemplate& operator=(const CAnimatedObjectTemplate&) = delete;
+
+  const CConvex* findNode(const std::string& name) const;
+  // Never null: the default animation for keys without a keyframes line.
+  const CAnimation* getAnimation(std::uint32_t key);
+
+  const std::vector<CConvex*>& getNodes() const { return m_Nodes; }
+  const std::vector<CConvex*>& getRoots() const { return m_Roots; }
+  int getEmptyNodeCount() const { return int(m_EmptyNodes.size()); }
+  const std::string& getFileName() const { return m_sFileName; }
+  IOutliner* getOutliner() const { return m_pOutliner; }
+  const CAnimation& getDefaultAnimation() const { return m_DefaultAnimation; }
+  float getRadius() const { return m_fRadius; }
+
+  // The companion path: everything from the last "." replaced by ".txt".
+  static std::string companionPath(const std::string& path);
+  // Low 32 bits of the FNV-1a key of a corrected animation name.
+  static std::uint32_t animationKey(const std::string& name);
+
+private:
+  void buildNodes(const CFGREADER& reader, const CConvex& prototype);
+  void readKeyframeNames();
+
+  std::vector<CConvex*> m_Nodes;
+  std::vector<CConvex*> m_EmptyNodes;
+  std::vector<CConvex*> m_Roots;
+  std::unordered_map<std::uint64_t, std::vector<CConvex*>> m_ByName;
+  std::string m_sFileName;
+  IOutliner* m_pOutliner;
+  CAnimation m_DefaultAnimation;
+  float m_fRadius = 0.0f;
+  CQuickVectorMap<std::uint32_t, CAnimation*, 3, 16, nullptr> m_AnimationCache;
+  std::map<std::uint32_t, std::string> m_KeyframeFiles;
+  CFGHandle m_Companion;
+};
+} // namespace Collision
