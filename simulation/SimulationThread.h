@@ -200,8 +200,9 @@ public:
   void updateBodiesInParallel(const CBodyList& bodies);
 
   // Collision::IOutliner
+  void drawLine(const double*, const double*, const float*) override {}
   bool isOutlineEnabled() const override { return m_OutlineFlag != 0; }
-  const double* getOutlineSink() const override { return m_View.m_Position; }
+  const double* getViewPoint() const override { return m_View.m_Position; }
 
   // Answers of the user commands "Mission name" (path, NUL, the file's CRC-32) and
   // "Mission CRC" (the CRC taken at load), little-endian.

@@ -115,7 +115,7 @@ TEST(SimulationThreadTest, ConstructionDefaults)
   EXPECT_EQ(view.m_iCameraKind, 0);
   EXPECT_EQ(view.m_iObjectId, -1);
   EXPECT_FLOAT_EQ(view.m_fFov, 1.0472f);
-  EXPECT_EQ(thread.getOutlineSink(), view.m_Position);
+  EXPECT_EQ(thread.getViewPoint(), view.m_Position);
 
   EXPECT_FALSE(thread.isOutlineEnabled());
   EXPECT_TRUE(thread.getBodies().empty());
