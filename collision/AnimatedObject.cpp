@@ -2,6 +2,7 @@
 
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/ConvexInstance.h"
+#include "collision/PairCache.h"
 
 #include <algorithm>
 
@@ -19,7 +20,8 @@ constexpr float REFERENCE_THRESHOLD = 0.1f;
 } // namespace
 
 CAnimatedObject::CAnimatedObject(const CAnimatedObjectTemplate* objectTemplate)
-  : m_pTemplate(objectTemplate)
+  : m_PairCache(std::make_unique<CPairCache>(this))
+  , m_pTemplate(objectTemplate)
   , m_fBoundingRadius(objectTemplate->getRadius())
 {
   const auto& nodes = objectTemplate->getNodes();

@@ -43,6 +43,8 @@ public:
   const Math::Vector3f& getBoundingCenter();
 
   void resetInstanceCaches();
+  // Unit density: the mass is the volume of the present nodes.
+  void calcMassProperties();
   const SMassProperties& getMassProperties() const { return m_Mass; }
   // colour null: a palette colour per node name.
   void drawDebugShapes(const float* colour) const;
@@ -55,6 +57,7 @@ public:
   const CAnimatedObjectTemplate* getTemplate() const { return m_pTemplate; }
   int getInstanceCount() const { return m_Instances.size(); }
   CConvexInstance* getInstance(int index) const { return m_Instances[index]; }
+  CPairCache& getPairCache() const { return *m_PairCache; }
   float getMotionLength() const { return m_fMotionLength; }
   const Math::Vector3f& getMotionVector() const { return m_MotionVector; }
   std::uint16_t getTransformStamp() const { return m_TransformStamp; }
@@ -65,6 +68,7 @@ private:
 
   std::uint64_t m_OwnerData = 0;
   std::uint32_t m_Flags = 0;
+  std::unique_ptr<CPairCache> m_PairCache;
   const CAnimatedObjectTemplate* m_pTemplate;
   CQuickVector<CConvexInstance*, 16> m_Instances;
   std::uint16_t m_TransformStamp = 0;

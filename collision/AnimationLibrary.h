@@ -1,25 +1,43 @@
 #pragma once
-// Process-wide library of animated collision templates.
-// Holds no templates yet: loading them comes with the collision shapes.
+// The process-wide library of collision templates (one per object file path, as spelled) and
+// of the live objects made from them.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace Collision
 {
+class CAnimatedObject;
+class CAnimatedObjectTemplate;
+class CConvex;
+class IOutliner;
+
 class CAnimationLibrary
 {
 public:
-  static CAnimationLibrary& instance()
-  {
-    static CAnimationLibrary s_Library;
-    return s_Library;
-  }
+  static CAnimationLibrary& instance();
 
-  // Deletes every template.
-  void clear() { m_iTemplateCount = 0; }
-  int getTemplateCount() const { return m_iTemplateCount; }
+  // prototype makes the nodes of a template built now; a template in the library is reused
+  // whatever outliner or prototype later callers pass.
+  CAnimatedObject* createAnimatedObject(IOutliner* outliner, const std::string& path, const CConvex& prototype);
+  CAnimatedObjectTemplate* getTemplate(IOutliner* outliner, const std::string& path, const CConvex& prototype);
+  // false, deleting nothing, when the object is not in the library.
+  bool releaseObject(CAnimatedObject* object);
+  // Live objects first: they refer to their templates.
+  void clear();
+
+  int getTemplateCount() const;
+  int getObjectCount() const;
 
 private:
-  CAnimationLibrary() = default;
+  CAnimationLibrary();
+  ~CAnimationLibrary();
+  CAnimatedObjectTemplate* findOrBuild(IOutliner* outliner, const std::string& path, const CConvex& prototype);
 
-  int m_iTemplateCount = 0;
+  std::map<std::string, std::unique_ptr<CAnimatedObjectTemplate>> m_Templates;
+  std::vector<std::unique_ptr<CAnimatedObject>> m_Objects;
+  mutable std::mutex m_Lock;
 };
 } // namespace Collision

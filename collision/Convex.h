@@ -10,6 +10,7 @@
 #include "interfaces/math/VectorMath.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct SConvexEdge
 };
 
 using Matrix3f = Math::Matrix<3, float>;
+
+// tensor = Rᵀ × tensor × R, R the rotation rows of m.
+void rotateInertiaTensor(Matrix3f& tensor, const Math::Matrix4f& m);
+// Parallel-axis shift by offset for a mass.
+void shiftInertiaTensor(Matrix3f& tensor, float mass, const Math::Vector3f& offset);
 
 class CConvex
 {
@@ -78,6 +84,13 @@ public:
 
   // frame × parent frame × … up to the root.
   void calcTransform(Math::Matrix4f& out) const;
+  // Volume and inertia of the solid at unit density about the centre, in node space.
+  void calcVolumeAndInertia() const;
+  // Mass data of the instance's subtree unless it is valid.
+  void calcMassProperties(CConvexInstance& instance) const;
+  // Computed on first demand.
+  float getVolume() const;
+  const Matrix3f& getInertia() const;
 
   const std::vector<Math::Vector3f>& getVertices() const { return m_Vertices; }
   const std::vector<SConvexFace>& getFaces() const { return m_Faces; }
@@ -116,9 +129,10 @@ private:
   Math::Matrix4f m_Frame = Math::Matrix4f::identity();
   Math::Vector3f m_Centre{0.0f, 0.0f, 0.0f};
   Math::Vector3f m_ObjectCentre{0.0f, 0.0f, 0.0f};
-  Matrix3f m_Inertia{};
+  mutable Matrix3f m_Inertia{};
   float m_fRadius = 0.0f;
-  float m_fVolume = -1.0f;
+  mutable float m_fVolume = -1.0f;
+  mutable std::once_flag m_MassOnce;
   float m_fSurfaceArea = 0.0f;
   std::string m_sName;
   std::uint64_t m_NameKey;

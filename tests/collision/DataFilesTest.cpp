@@ -1,3 +1,4 @@
+#include "DataFolder.h"
 #include "collision/AnimatedObject.h"
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/Convex.h"
@@ -6,33 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 using namespace Collision;
 namespace fs = std::filesystem;
 
-namespace
-{
-// Runs in the data folder, as the server does, so that keyframe paths resolve.
-class CDataFolder : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    const char* source = std::getenv("KALVEX_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    m_Previous = fs::current_path();
-    fs::current_path(fs::path(source) / "data");
-  }
-  void TearDown() override
-  {
-    if (!m_Previous.empty())
-      fs::current_path(m_Previous);
-  }
-  fs::path m_Previous;
-};
-} // namespace
+using CDataFolder = CollisionTest::CDataFolderTest;
 
 TEST_F(CDataFolder, EveryBundledCollisionFileLoads)
 {

@@ -1,0 +1,259 @@
+#include "DataFolder.h"
+#include "collision/AnimatedObject.h"
+#include "collision/AnimationLibrary.h"
+#include "collision/Convex.h"
+#include "collision/ConvexInstance.h"
+#include "collision/GjkSolver.h"
+#include "collision/PairCache.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace Collision;
+using Math::Matrix4d;
+using Math::Vector3d;
+using Math::Vector3f;
+
+namespace
+{
+Matrix4d placedAt(double x, double y, double z)
+{
+  Matrix4d m = Matrix4d::identity();
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
+}
+
+// Unit boxes of the bundled data, made through the library as bodies make them.
+class CBoxes : public CollisionTest::CDataFolderTest
+{
+protected:
+  void TearDown() override
+  {
+    CAnimationLibrary::instance().clear();
+    CDataFolderTest::TearDown();
+  }
+
+  CAnimatedObject* box(double x, double y = 0.0, double z = 0.0)
+  {
+    CAnimatedObject* object = CAnimationLibrary::instance().createAnimatedObject(nullptr, "collision/box.col", m_Prototype);
+    object->updateLocalTransforms();
+    object->applyAnimation(placedAt(x, y, z));
+    return object;
+  }
+
+  static const CConvexInstance& part(const CAnimatedObject* object) { return *object->getInstance(0); }
+
+  static int collide(const CAnimatedObject* a, const CAnimatedObject* b, Vector3d& point, Vector3f& normal,
+                     float& depth)
+  {
+    return part(a).getNode()->collide(part(a), part(b), point, normal, depth);
+  }
+
+  CConvex m_Prototype;
+};
+} // namespace
+
+TEST_F(CBoxes, PairTestsAgainstTheSkin)
+{
+  struct SCase
+  {
+    const char* name;
+    double x;
+    int result;
+    float depth;
+  };
+  // Gap 0.03 and 0.06, touching with 0.1 overlap (EPA), and 1 m apart.
+  const SCase cases[] = {{"0.03 apart", 1.03, 1, 0.02f},
+                         {"0.06 apart", 1.06, 0, 0.0f},
+                         {"overlapping by 0.1", 0.9, 1, 0.15f},
+                         {"1 m apart", 2.0, 0, 0.0f}};
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CAnimatedObject* first = box(0.0);
+    CAnimatedObject* second = box(c.x);
+    Vector3d point{};
+    Vector3f normal{};
+    float depth = 0.0f;
+    ASSERT_EQ(collide(first, second, point, normal, depth), c.result);
+    if (!c.result)
+      continue;
+    EXPECT_NEAR(depth, c.depth, 1e-4f);
+    EXPECT_NEAR(normal.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(normal.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(normal.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(point.x, 0.5, 1e-4); // on the first box's +X face
+    EXPECT_LE(std::fabs(point.y), 0.5 + 1e-6);
+    EXPECT_LE(std::fabs(point.z), 0.5 + 1e-6);
+  }
+}
+
+TEST_F(CBoxes, ReversedPairFindsTheSameCacheEntry)
+{
+  CAnimatedObject* first = box(0.0);
+  CAnimatedObject* second = box(1.03);
+  CAnimatedObject* keeper = std::less<CAnimatedObject*>()(first, second) ? first : second;
+  const CPairCache& cache = keeper->getPairCache();
+  EXPECT_EQ(cache.getEntryAt(0), -1);
+
+  Vector3d point;
+  Vector3f normal;
+  float depth;
+  ASSERT_EQ(collide(first, second, point, normal, depth), 1);
+  int entry = cache.getEntryAt(0);
+  ASSERT_GE(entry, 0);
+  EXPECT_GT(cache.getEntry(entry).m_Simplex.m_Count, 0);
+
+  CAnimatedObject* third = box(-1.03);
+  ASSERT_EQ(collide(first, third, point, normal, depth), 1);
+  EXPECT_NE(cache.getEntryAt(0), entry);
+
+  ASSERT_EQ(collide(second, first, point, normal, depth), 1);
+  EXPECT_EQ(cache.getEntryAt(0), entry);
+  EXPECT_NEAR(depth, 0.02f, 1e-4f);
+  EXPECT_NEAR(normal.x, -1.0f, 1e-5f);
+  EXPECT_NEAR(point.x, 0.53, 1e-4); // on the second box's −X face
+  EXPECT_EQ(cache.getEntry(entry).m_Serials[0], std::min(part(first).getSerial(), part(second).getSerial()));
+}
+
+TEST_F(CBoxes, ThirtyThirdPairRecyclesTheLeastRecentlyUsed)
+{
+  CAnimatedObject* hub = box(0.0);
+  CPairCache& cache = hub->getPairCache();
+  std::vector<CAnimatedObject*> others;
+  Vector3d point;
+  Vector3f normal;
+  for (int i = 0; i < 33; ++i)
+  {
+    others.push_back(box(3.0 + i));
+    cache.distance(part(hub), part(others.back()), point, normal);
+  }
+  auto holds = [&cache](const CConvexInstance& a, const CConvexInstance& b) {
+    for (int i = 0; i < CPairCache::SIZE; ++i)
+    {
+      const SPairCacheEntry& entry = cache.getEntry(cache.getEntryAt(i));
+      if (entry.m_pLow == &a && entry.m_pHigh == &b)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(holds(part(hub), part(others[0])));
+  EXPECT_TRUE(holds(part(hub), part(others[1])));
+  EXPECT_TRUE(holds(part(hub), part(others[32])));
+  EXPECT_EQ(cache.getEntry(cache.getEntryAt(0)).m_pHigh, &part(others[32]));
+
+  // Renewed serials no longer match: the pair takes a fresh entry.
+  others[32]->resetInstanceCaches();
+  cache.distance(part(hub), part(others[32]), point, normal);
+  EXPECT_EQ(cache.getEntry(cache.getEntryAt(0)).m_Serials[1], part(others[32]).getSerial());
+  EXPECT_FALSE(holds(part(hub), part(others[1])));
+}
+
+TEST_F(CBoxes, FastOwnersUseSweptPointsAndTheMotionNormal)
+{
+  CAnimatedObject* still = box(0.0);
+  CAnimatedObject* fast = box(0.0, 1.1);
+  Vector3f down{0.0f, -0.5f, 0.0f};
+  fast->updateReferencePoint(&down, false);
+  Vector3d point;
+  Vector3f normal;
+  float depth;
+  // The sweep reaches 0.4 into the still box; the normal is the negated unit motion of owner 2.
+  ASSERT_EQ(collide(still, fast, point, normal, depth), 1);
+  EXPECT_EQ(normal.y, 1.0f);
+  EXPECT_NEAR(depth, 0.05f + 0.4f, 1e-4f);
+  // Owner 1 moving: its own unit motion.
+  ASSERT_EQ(collide(fast, still, point, normal, depth), 1);
+  EXPECT_EQ(normal.y, -1.0f);
+
+  // A part hidden during the sweep has no swept points once shown: no contact, nothing read.
+  CAnimatedObject* late = box(0.0, 1.1);
+  late->getInstance(0)->setAnimationArgument(3, 1.0f);
+  late->updateReferencePoint(&down, true);
+  late->getInstance(0)->setAnimationArgument(3, 0.0f);
+  late->applyAnimation(placedAt(0.0, 1.1, 0.0));
+  ASSERT_TRUE(part(late).isCollidable());
+  EXPECT_TRUE(part(late).getSweptPoints().empty());
+  EXPECT_EQ(collide(still, late, point, normal, depth), 0);
+}
+
+TEST_F(CBoxes, SegmentCrossings)
+{
+  CAnimatedObject* object = box(0.0);
+  const CConvexInstance& instance = part(object);
+  Vector3d points[2];
+  Vector3d normals[2];
+  struct SCase
+  {
+    Vector3d start, end;
+    std::int8_t side;
+    int count;
+    double firstX;
+  };
+  const SCase cases[] = {
+      {{-2, 0.1, 0.2}, {2, 0.1, 0.2}, 0, 2, -0.5},    // through: entry and exit
+      {{-2, 0.1, 0.2}, {2, 0.1, 0.2}, 1, 1, -0.5},    // entries only
+      {{-2, 0.1, 0.2}, {2, 0.1, 0.2}, -1, 1, 0.5},    // exits only
+      {{0.5, 0.1, 0.2}, {2, 0.1, 0.2}, 0, 0, 0.0},    // starts on a face, pointing out
+      {{0.5, 0.1, 0.2}, {2, 0.1, 0.2}, -1, 0, 0.0},
+      {{0.5, 0.1, 0.2}, {-2, 0.1, 0.2}, 0, 2, -0.5},  // starts on a face, pointing in
+      {{-2, 3, 0}, {2, 3, 0}, 0, 0, 0.0},             // misses
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "side " << int(c.side) << " from " << c.start.x);
+    int count = instance.intersectSegment(c.start, c.end, points, normals, 2, c.side);
+    ASSERT_EQ(count, c.count);
+    if (count)
+    {
+      EXPECT_DOUBLE_EQ(points[0].x, c.firstX);
+      EXPECT_DOUBLE_EQ(std::fabs(normals[0].x), 1.0);
+    }
+  }
+  EXPECT_EQ(instance.intersectSegment({-2, 0.1, 0.2}, {2, 0.1, 0.2}, nullptr, nullptr, 1, 0), 1);
+}
+
+TEST_F(CBoxes, SphereDistances)
+{
+  CAnimatedObject* object = box(0.0);
+  const CConvexInstance& instance = part(object);
+  Vector3d closest;
+  Vector3f normal;
+  EXPECT_NEAR(instance.sphereDistance({2.0, 0.0, 0.0}, 0.5f, closest, normal), 1.0, 1e-5);
+  EXPECT_NEAR(closest.x, 0.5, 1e-5);
+  EXPECT_NEAR(normal.x, 1.0f, 1e-5f);
+
+  // Centre inside, 0.2 below the +X face: minus (penetration + radius), normal out of the box.
+  double inside = instance.sphereDistance({0.3, 0.0, 0.0}, 0.1f, closest, normal);
+  EXPECT_NEAR(inside, -0.3, 1e-4);
+  EXPECT_NEAR(normal.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(closest.x, 0.5, 1e-4);
+}
+
+TEST(GjkHelpers, WeightsSupportAndDeterminant)
+{
+  Vector3d points[3] = {{1, 0, 0}, {0, 2, 0}, {1, 0, 0}};
+  SPointSet set{points, 3};
+  double value = 0;
+  EXPECT_EQ(supportIndex(set, {-1.0f, 0.0f, 0.0f}, &value), 0); // the first of equal minima
+  EXPECT_EQ(value, -1.0);
+  EXPECT_EQ(supportIndex(set, {0.0f, 0.0f, 0.0f}), 0);
+  EXPECT_EQ(determinant3({1, 0, 0}, {0, 1, 0}, {0, 0, 1}), 1.0);
+
+  float weights[4];
+  Vector3f closest;
+  const Vector3f segment[2] = {{-1, 1, 0}, {1, 1, 0}};
+  EXPECT_NEAR(simplexClosestPoint(segment, 2, weights, closest), 1.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(weights[0], 0.5f);
+  const Vector3f beyond[2] = {{1, 1, 0}, {2, 1, 0}};
+  EXPECT_EQ(simplexClosestPoint(beyond, 2, weights, closest), 1e10f); // outside the segment
+  const Vector3f tetra[4] = {{1, 0, -1}, {-1, 1, -1}, {-1, -1, -1}, {0, 0, 1}};
+  EXPECT_TRUE(tetrahedronWeights(tetra, weights));
+  EXPECT_NEAR(weights[0] + weights[1] + weights[2] + weights[3], 1.0f, 1e-6f);
+  const Vector3f flat[4] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
+  EXPECT_FALSE(tetrahedronWeights(flat, weights));
+}
