@@ -59,6 +59,7 @@ CAnimatedObjectTemplate::CAnimatedObjectTemplate(IOutliner* outliner, const CCon
     CGlobalError::ms_pErr->message(PLACE, "Collision object file not found: %s", path.c_str());
     return;
   }
+  m_bLoaded = true;
   m_DefaultAnimation.load(*reader, m_Companion.get());
   buildNodes(*reader, prototype);
   readKeyframeNames();

@@ -24,6 +24,8 @@ public:
   CAnimatedObjectTemplate(const CAnimatedObjectTemplate&) = delete;
   CAnimatedObjectTemplate& operator=(const CAnimatedObjectTemplate&) = delete;
 
+  // Whether the object file was read.
+  bool isLoaded() const { return m_bLoaded; }
   const CConvex* findNode(const std::string& name) const;
   // Never null: the default animation for keys without a keyframes line.
   const CAnimation* getAnimation(std::uint32_t key);
@@ -53,6 +55,7 @@ private:
   IOutliner* m_pOutliner;
   CAnimation m_DefaultAnimation;
   float m_fRadius = 0.0f;
+  bool m_bLoaded = false;
   CQuickVectorMap<std::uint32_t, CAnimation*, 3, 16, nullptr> m_AnimationCache;
   std::map<std::uint32_t, std::string> m_KeyframeFiles;
   CFGHandle m_Companion;

@@ -21,16 +21,22 @@ CAnimatedObjectTemplate* CAnimationLibrary::findOrBuild(IOutliner* outliner, con
                                                         const CConvex& prototype)
 {
   auto found = m_Templates.find(path);
-  if (found == m_Templates.end())
-    found = m_Templates.emplace(path, std::make_unique<CAnimatedObjectTemplate>(outliner, prototype, path)).first;
-  return found->second.get();
+  if (found != m_Templates.end())
+    return found->second.get();
+  auto built = std::make_unique<CAnimatedObjectTemplate>(outliner, prototype, path);
+  if (!built->isLoaded())
+    return nullptr;
+  return m_Templates.emplace(path, std::move(built)).first->second.get();
 }
 
 CAnimatedObject* CAnimationLibrary::createAnimatedObject(IOutliner* outliner, const std::string& path,
                                                          const CConvex& prototype)
 {
   std::lock_guard lock(m_Lock);
-  m_Objects.push_back(std::make_unique<CAnimatedObject>(findOrBuild(outliner, path, prototype)));
+  CAnimatedObjectTemplate* objectTemplate = findOrBuild(outliner, path, prototype);
+  if (!objectTemplate)
+    return nullptr;
+  m_Objects.push_back(std::make_unique<CAnimatedObject>(objectTemplate));
   return m_Objects.back().get();
 }
 

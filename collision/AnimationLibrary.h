@@ -20,7 +20,8 @@ public:
   static CAnimationLibrary& instance();
 
   // prototype makes the nodes of a template built now; a template in the library is reused
-  // whatever outliner or prototype later callers pass.
+  // whatever outliner or prototype later callers pass. An object file that cannot be read
+  // gives null and is tried again by the next call.
   CAnimatedObject* createAnimatedObject(IOutliner* outliner, const std::string& path, const CConvex& prototype);
   CAnimatedObjectTemplate* getTemplate(IOutliner* outliner, const std::string& path, const CConvex& prototype);
   // false, deleting nothing, when the object is not in the library.

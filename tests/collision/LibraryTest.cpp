@@ -111,6 +111,19 @@ TEST_F(CLibrary, BodiesShareATemplateAndReleaseTheirOwnObjects)
   EXPECT_EQ(m_Library.getObjectCount(), 0);
 }
 
+TEST_F(CLibrary, MissingFileGivesNoObject)
+{
+  std::vector<std::string> lines;
+  CGlobalError::ms_pErr->setSink([&lines](const std::string&, const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(m_Library.createAnimatedObject(nullptr, "collision/nothing.col", m_Prototype), nullptr);
+  EXPECT_EQ(m_Library.getTemplate(nullptr, "collision/nothing.col", m_Prototype), nullptr);
+  CGlobalError::ms_pErr->setSink({});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Collision object file not found: collision/nothing.col");
+  EXPECT_EQ(m_Library.getTemplateCount(), 0);
+  EXPECT_EQ(m_Library.getObjectCount(), 0);
+}
+
 TEST_F(CLibrary, KeyframeAnimationsAreCached)
 {
   CAnimatedObject* door = m_Library.createAnimatedObject(nullptr, "collision/door.col", m_Prototype);
