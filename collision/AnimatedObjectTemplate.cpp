@@ -203,6 +203,7 @@ const CConvex* CAnimatedObjectTemplate::findNode(const std::string& name) const
 
 const CAnimation* CAnimatedObjectTemplate::getAnimation(std::uint32_t key)
 {
+  std::lock_guard lock(m_AnimationLock);
   int cached = m_AnimationCache.find(key);
   if (cached >= 0)
     return m_AnimationCache.valueAt(cached);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,8 @@ private:
   float m_fRadius = 0.0f;
   bool m_bLoaded = false;
   CQuickVectorMap<std::uint32_t, CAnimation*, 3, 16, nullptr> m_AnimationCache;
+  // Bodies sharing the template may select animations on different workers.
+  std::mutex m_AnimationLock;
   std::map<std::uint32_t, std::string> m_KeyframeFiles;
   CFGHandle m_Companion;
 };

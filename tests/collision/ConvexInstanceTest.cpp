@@ -11,21 +11,13 @@
 #include <numbers>
 
 using namespace Collision;
+using CollisionTest::placedAt;
 using Math::Matrix4d;
 using Math::Vector3d;
 using Math::Vector3f;
 
 namespace
 {
-Matrix4d placedAt(double x, double y, double z)
-{
-  Matrix4d m = Matrix4d::identity();
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
-}
-
 // A body of three boxes: a base with an arm, the arm with a hand.
 class CInstanceFixture : public ::testing::Test
 {

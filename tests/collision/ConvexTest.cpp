@@ -12,6 +12,7 @@
 
 using namespace Collision;
 using CollisionTest::SBlock;
+using CollisionTest::placedAt;
 using Math::Vector3d;
 using Math::Vector3f;
 
@@ -176,15 +177,6 @@ public:
   double m_Eye[3] = {0, 0, 0};
   mutable int m_iFlags = 0;
 };
-
-Math::Matrix4d placedAt(double x, double y, double z)
-{
-  Math::Matrix4d m = Math::Matrix4d::identity();
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
-}
 } // namespace
 
 TEST(Convex, GroundRootsStandOnTheSlope)

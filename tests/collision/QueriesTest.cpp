@@ -1,4 +1,5 @@
 #include "DataFolder.h"
+#include "Shapes.h"
 #include "collision/AnimatedObject.h"
 #include "collision/AnimationLibrary.h"
 #include "collision/Convex.h"
@@ -12,21 +13,13 @@
 #include <vector>
 
 using namespace Collision;
+using CollisionTest::placedAt;
 using Math::Matrix4d;
 using Math::Vector3d;
 using Math::Vector3f;
 
 namespace
 {
-Matrix4d placedAt(double x, double y, double z)
-{
-  Matrix4d m = Matrix4d::identity();
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
-}
-
 // Unit boxes of the bundled data, made through the library as bodies make them.
 class CBoxes : public CollisionTest::CDataFolderTest
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Collision test shapes in the object file format.
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/math/VectorMath.h"
 
 #include <cstdio>
 #include <memory>
@@ -33,6 +34,16 @@ inline std::string cubeLines(float side)
 {
   float h = side / 2;
   return boxLines(-h, -h, -h, h, h, h);
+}
+
+// A world matrix that only moves.
+inline Math::Matrix4d placedAt(double x, double y, double z)
+{
+  Math::Matrix4d m = Math::Matrix4d::identity();
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
 }
 
 // One object block parsed from text; the reader owns it.
