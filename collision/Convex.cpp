@@ -69,11 +69,11 @@ CConvex::CConvex(CAnimatedObjectTemplate* objectTemplate, const CFGREADER* block
   , m_pAnimation(&CCAnim::empty())
   , m_pTemplate(objectTemplate)
 {
+  if (!block)
+    return;
   m_Vertices.reserve(512);
   m_Faces.reserve(1024);
   m_Edges.reserve(200);
-  if (!block)
-    return;
   readBlock(*block);
   if (objectTemplate)
     m_pAnimation = objectTemplate->getDefaultAnimation().findNodeAnimation(m_sName);
@@ -81,6 +81,10 @@ CConvex::CConvex(CAnimatedObjectTemplate* objectTemplate, const CFGREADER* block
   computeBounds();
   buildEdges();
   computeEdgeNormals();
+  // Ground meshes hold thousands of nodes: the room reserved for loading is given back.
+  m_Vertices.shrink_to_fit();
+  m_Faces.shrink_to_fit();
+  m_Edges.shrink_to_fit();
 }
 
 CConvex::~CConvex() = default;
