@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 using namespace Collision;
@@ -249,4 +252,56 @@ TEST(GjkHelpers, WeightsSupportAndDeterminant)
   EXPECT_NEAR(weights[0] + weights[1] + weights[2] + weights[3], 1.0f, 1e-6f);
   const Vector3f flat[4] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
   EXPECT_FALSE(tetrahedronWeights(flat, weights));
+}
+
+TEST(GjkSolver, AxisAlignedBoxesAgreeWithTheirExactDistanceAndDepth)
+{
+  // Apart: the length of the per-axis gaps; overlapping: the least overlap over the axes.
+  std::mt19937 random(20261213);
+  std::uniform_real_distribution<double> size(0.2, 2.0);
+  std::uniform_real_distribution<double> offset(-3.0, 3.0);
+  SSimplexIds cache;
+  int overlaps = 0;
+  for (int round = 0; round < 300; ++round)
+  {
+    Vector3d half[2], centre[2], points[2][8];
+    for (int s = 0; s < 2; ++s)
+    {
+      half[s] = {size(random), size(random), size(random)};
+      centre[s] = {offset(random), offset(random), offset(random)};
+      for (int i = 0; i < 8; ++i)
+        points[s][i] = centre[s] + Vector3d{i & 1 ? half[s].x : -half[s].x, i & 2 ? half[s].y : -half[s].y,
+                                            i & 4 ? half[s].z : -half[s].z};
+    }
+    double gap2 = 0.0, least = 1e9;
+    bool apart = false;
+    for (int k = 0; k < 3; ++k)
+    {
+      double gap = std::fabs(centre[0][k] - centre[1][k]) - half[0][k] - half[1][k];
+      if (gap > 0.0)
+      {
+        apart = true;
+        gap2 += gap * gap;
+      }
+      least = std::min(least, -gap);
+    }
+    double expected = apart ? std::sqrt(gap2) : -least;
+    overlaps += !apart;
+    Vector3f normal;
+    Vector3d point;
+    Vector3f start = Math::vector3dToVector3f(centre[0] - centre[1]);
+    // Cold, then warm from the simplex the first query left.
+    cache = SSimplexIds();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+      SCOPED_TRACE(::testing::Message() << "round " << round << " pass " << pass);
+      float d = CGjkSolver::local().distance({points[0], 8}, {points[1], 8}, start, &cache, normal, point);
+      EXPECT_NEAR(d, expected, 0.011);
+      EXPECT_NEAR(Math::vectorLength3f(normal), 1.0f, 1e-4f);
+      EXPECT_GE(Math::dot(normal, start), -1e-5f); // from B towards A
+      for (int k = 0; k < 3; ++k)                  // on B
+        EXPECT_LE(std::fabs(point[k] - centre[1][k]), half[1][k] + 1e-4);
+    }
+  }
+  EXPECT_GT(overlaps, 30);
 }
