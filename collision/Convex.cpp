@@ -7,6 +7,7 @@
 #include "collision/Outliner.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/math/3DMath.h"
+#include "interfaces/mission/MissionManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ namespace
 constexpr float PLANE_COSINE = 0.9999f;
 constexpr float PLANE_DISTANCE = 1e-5f;
 constexpr float COPLANAR_EDGE_COSINE = 0.9998f;
-const int GROUND_QUERY_FLAGS = 6;
+const unsigned GROUND_QUERY_FLAGS = 6; // terrain and water
 
 // Angle rotation of the yaw, pitch and roll channels; exactly the identity when all are 0.
 Matrix4f angleRotation(const float channels[3])
@@ -304,17 +305,19 @@ void CConvex::placeRoot(const Matrix4d& parentWorld, CConvexInstance& instance, 
 {
   Matrix4d& world = instance.m_WorldMatrix;
   world = Math::multiply(Math::matrix4fToMatrix4d(m_Frame), parentWorld);
-  const auto* ground = dynamic_cast<const IGroundQuery*>(getOutliner());
-  if (!ground)
+  const auto* terrain = dynamic_cast<const ITerrainWorld*>(getOutliner());
+  const MissionManagerSpace::MissionManager* manager = terrain ? terrain->getMissionManager() : nullptr;
+  const MissionManagerSpace::DBLandscape* landscape = manager ? manager->getDBLandscape() : nullptr;
+  if (!landscape)
     return;
   double x = world.m[3][0];
   double z = world.m[3][2];
-  float n[3] = {0.0f, 1.0f, 0.0f};
-  double height = ground->getGroundHeight(x, z, withNormal ? n : nullptr, GROUND_QUERY_FLAGS);
+  float plane[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+  double height = landscape->getHeight(x, z, withNormal ? plane : nullptr, GROUND_QUERY_FLAGS);
   if (withNormal && CGMeshConvex::terrainAlignment)
   {
     // Y follows the ground normal around the vertical through (x, z); rows are not rescaled.
-    double nx = n[0], ny = n[1], nz = n[2];
+    double nx = plane[0], ny = plane[1], nz = plane[2];
     Matrix4d lean = Matrix4d::identity();
     lean.m[0][0] = ny;
     lean.m[0][1] = -nx;

@@ -110,7 +110,7 @@ public:
   void setIndex(int index) { m_iIndex = index; }
 
 protected:
-  // Puts a root on the ground (blocks and ground meshes); false leaves the plain placement.
+  // A root placed by its frame and, in a world with a landscape, on the ground.
   void placeRoot(const Math::Matrix4d& parentWorld, CConvexInstance& instance, bool withNormal) const;
   // Instance of a child node in the same live object.
   static CConvexInstance* childInstance(const CConvexInstance& instance, const CConvex& child);

@@ -1,6 +1,11 @@
 #pragma once
 // Receiver of debug outlines of collision shapes.
 
+namespace MissionManagerSpace
+{
+class MissionManager;
+} // namespace MissionManagerSpace
+
 namespace Collision
 {
 class IOutliner
@@ -14,14 +19,14 @@ public:
   virtual const double* getViewPoint() const = 0;
 };
 
-// Ground heights for the placement of block and ground-mesh roots. The world's outliner also
-// answers them; shapes loaded with any other outliner are not put on the ground.
-class IGroundQuery
+// The world that landscape blocks and ground meshes stand on: the world's outliner also
+// implements it, and shapes loaded with any other outliner are not put on the ground.
+class ITerrainWorld
 {
 public:
-  virtual ~IGroundQuery() = default;
-  // Ground height at (x, z); normal (three floats, unit) is filled when given.
-  virtual double getGroundHeight(double x, double z, float* normal, int flags) const = 0;
+  virtual ~ITerrainWorld() = default;
+  // The loaded mission's library; null while no mission is loaded.
+  virtual MissionManagerSpace::MissionManager* getMissionManager() const = 0;
 };
 
 // The outliner that draws nothing.

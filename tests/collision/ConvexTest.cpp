@@ -4,6 +4,7 @@
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
 #include "collision/Outliner.h"
+#include "interfaces/mission/MissionManager.h"
 #include "tests/interfaces/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -155,27 +156,24 @@ TEST(Convex, BakingMovesGeometryIntoTheNodeFrame)
 
 namespace
 {
-// A world whose ground rises by 1 m per 4 m of X.
-class CSlopeWorld : public IOutliner, public IGroundQuery
+// A world on a mission whose ground rises by 1 m per 4 m of X from 2 m at x = 0.
+class CSlopeWorld : public IOutliner, public ITerrainWorld
 {
 public:
+  explicit CSlopeWorld(const CTempDir& dir)
+  {
+    std::string path = dir.write("slope.mission", "[Options]\n  Type = 0\n  Date = 1942 8 15\n  Time = 12 0 0\n"
+                                                  "  Country = 101 1\n[end]\n[Landscape]\n  Size = 1000 1000\n"
+                                                  "  PixelSize = 50\n  BaseHeight = 2\n  Slope = 0.25 0\n[end]\n");
+    m_bOpen = m_Manager.openMission(path.c_str());
+  }
   void drawLine(const double*, const double*, const float*) override {}
   bool isOutlineEnabled() const override { return false; }
   const double* getViewPoint() const override { return m_Eye; }
-  double getGroundHeight(double x, double, float* normal, int flags) const override
-  {
-    m_iFlags = flags;
-    if (normal)
-    {
-      Vector3f n = Math::normalizedVector3f({-0.25f, 1.0f, 0.0f});
-      normal[0] = n.x;
-      normal[1] = n.y;
-      normal[2] = n.z;
-    }
-    return 0.25 * x + 2.0;
-  }
+  MissionManagerSpace::MissionManager* getMissionManager() const override { return &m_Manager; }
   double m_Eye[3] = {0, 0, 0};
-  mutable int m_iFlags = 0;
+  mutable MissionManagerSpace::MissionManager m_Manager;
+  bool m_bOpen = false;
 };
 } // namespace
 
@@ -186,7 +184,8 @@ TEST(Convex, GroundRootsStandOnTheSlope)
                                                CollisionTest::boxLines(-5, -1, -5, 5, 0, 5) +
                                                "[end]\n[object 1]\nname = post\npivot = 1 0 0\n" +
                                                CollisionTest::boxLines(0, 0, 0, 1, 3, 1) + "[end]\n");
-  CSlopeWorld world;
+  CSlopeWorld world(dir);
+  ASSERT_TRUE(world.m_bOpen);
   CGMeshConvex meshPrototype;
   CAnimatedObjectTemplate mesh(&world, meshPrototype, path);
   ASSERT_EQ(mesh.getNodes().size(), 2u);
@@ -196,32 +195,36 @@ TEST(Convex, GroundRootsStandOnTheSlope)
   object.applyAnimation(placedAt(4, 0, 3));
   CGMeshConvex::terrainAlignment = false;
   const Math::Matrix4d& w = object.getInstance(0)->getMatrix();
-  EXPECT_EQ(world.m_iFlags, 6);
   Vector3f n = Math::normalizedVector3f({-0.25f, 1.0f, 0.0f});
-  EXPECT_NEAR(w.m[1][0], n.x, 1e-6);
-  EXPECT_NEAR(w.m[1][1], n.y, 1e-6);
-  EXPECT_NEAR(w.m[1][2], n.z, 1e-6);
+  EXPECT_NEAR(w.m[1][0], n.x, 1e-5);
+  EXPECT_NEAR(w.m[1][1], n.y, 1e-5);
+  EXPECT_NEAR(w.m[1][2], n.z, 1e-5);
   EXPECT_NEAR(w.m[3][0], 4.0, 1e-9);
-  EXPECT_NEAR(w.m[3][1], 3.0, 1e-9); // the ground height at x = 4
+  EXPECT_NEAR(w.m[3][1], 3.0, 1e-5); // the ground height at x = 4
   EXPECT_NEAR(w.m[3][2], 3.0, 1e-9);
   // A child is placed under its root as usual.
   const Math::Matrix4d& post = object.getInstance(1)->getMatrix();
-  EXPECT_NEAR(post.m[3][1], 3.0 - n.x, 1e-6);
+  EXPECT_NEAR(post.m[3][1], 3.0 - n.x, 1e-5);
 
   // Without alignment the root keeps its axes; blocks take only the height.
-  object.applyAnimation(placedAt(8, 100, 0));
+  object.applyAnimation(placedAt(8, 100, 10));
   EXPECT_EQ(object.getInstance(0)->getMatrix().m[1][1], 1.0);
-  EXPECT_EQ(object.getInstance(0)->getMatrix().m[3][1], 4.0);
+  EXPECT_NEAR(object.getInstance(0)->getMatrix().m[3][1], 4.0, 1e-5);
 
   CBlockConvex blockPrototype;
   CAnimatedObjectTemplate block(&world, blockPrototype, path);
   CAnimatedObject house(&block);
-  house.applyAnimation(placedAt(-4, 50, 0));
-  EXPECT_EQ(house.getInstance(0)->getMatrix().m[3][1], 1.0);
+  house.applyAnimation(placedAt(40, 50, 10));
+  EXPECT_NEAR(house.getInstance(0)->getMatrix().m[3][1], 12.0, 1e-5);
+
+  // Without a loaded mission there is no ground to stand on.
+  world.m_Manager.clearMission();
+  house.applyAnimation(placedAt(40, 50, 10));
+  EXPECT_EQ(house.getInstance(0)->getMatrix().m[3][1], 50.0);
 
   // Shapes loaded without the world's outliner are not put on the ground.
   CAnimatedObjectTemplate loose(nullptr, blockPrototype, path);
   CAnimatedObject stone(&loose);
-  stone.applyAnimation(placedAt(-4, 50, 0));
+  stone.applyAnimation(placedAt(40, 50, 10));
   EXPECT_EQ(stone.getInstance(0)->getMatrix().m[3][1], 50.0);
 }
