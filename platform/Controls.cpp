@@ -1,6 +1,92 @@
 #include "platform/Controls.h"
 
 #include <algorithm>
+#include <strings.h>
+
+namespace
+{
+bool beginsWithNoCase(const std::string& text, const std::string& prefix)
+{
+  return text.size() >= prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+} // namespace
+
+void CButton::click()
+{
+  if (m_iStyle == BS_AUTOCHECKBOX)
+    m_iCheck = m_iCheck == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+  else if (m_iStyle == BS_AUTORADIOBUTTON)
+    m_iCheck = BST_CHECKED;
+}
+
+int CListBox::addString(const std::string& text)
+{
+  auto at = m_Texts.end();
+  if (m_bSorted)
+    at = std::upper_bound(m_Texts.begin(), m_Texts.end(), text,
+                          [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+  int index = int(at - m_Texts.begin());
+  m_Texts.insert(at, text);
+  if (m_iSelection >= index)
+    ++m_iSelection;
+  return index;
+}
+
+int CListBox::deleteString(int index)
+{
+  if (index < 0 || index >= getCount())
+    return LB_ERR;
+  m_Texts.erase(m_Texts.begin() + index);
+  if (m_iSelection == index)
+    m_iSelection = LB_ERR;
+  else if (m_iSelection > index)
+    --m_iSelection;
+  return getCount();
+}
+
+void CListBox::resetContent()
+{
+  m_Texts.clear();
+  m_iSelection = LB_ERR;
+}
+
+std::string CListBox::getText(int index) const
+{
+  return index >= 0 && index < getCount() ? m_Texts[std::size_t(index)] : std::string();
+}
+
+int CListBox::setCurSel(int index)
+{
+  if (index >= getCount() || index < -1)
+    return LB_ERR;
+  m_iSelection = index < 0 ? LB_ERR : index;
+  return index < 0 ? LB_ERR : index;
+}
+
+int CComboBox::addString(const std::string& text)
+{
+  m_Texts.push_back(text);
+  return getCount() - 1;
+}
+
+int CComboBox::setCurSel(int index)
+{
+  m_iSelection = index >= 0 && index < getCount() ? index : CB_ERR;
+  return m_iSelection;
+}
+
+int CComboBox::selectString(const std::string& text)
+{
+  for (int i = 0; i < getCount(); ++i)
+    if (beginsWithNoCase(m_Texts[std::size_t(i)], text))
+      return m_iSelection = i;
+  return CB_ERR;
+}
+
+std::string CComboBox::getText() const
+{
+  return m_iSelection >= 0 ? m_Texts[std::size_t(m_iSelection)] : std::string();
+}
 
 int CListCtrl::insertColumn(int index, const std::string& heading, int format, int width)
 {

@@ -46,16 +46,73 @@ private:
 constexpr int BST_UNCHECKED = 0;
 constexpr int BST_CHECKED = 1;
 
-// Push button or check box.
+constexpr int BS_PUSHBUTTON = 0;
+constexpr int BS_AUTOCHECKBOX = 3;
+constexpr int BS_AUTORADIOBUTTON = 9;
+
+// Push button, check box or radio button. A click on a check box toggles it and one on a radio
+// button sets it (the dialog clears the other radio buttons of its group).
 class CButton : public CWnd
 {
 public:
-  using CWnd::CWnd;
+  explicit CButton(int id = 0, int style = BS_PUSHBUTTON, int group = 0) : CWnd(id), m_iStyle(style), m_iGroup(group) {}
   void setCheck(int check) { m_iCheck = check; }
   int getCheck() const { return m_iCheck; }
+  int getStyle() const { return m_iStyle; }
+  int getGroup() const { return m_iGroup; }
+  void click();
 
 private:
   int m_iCheck = BST_UNCHECKED;
+  int m_iStyle;
+  int m_iGroup;
+};
+
+constexpr int LB_ERR = -1;
+
+// A list box of texts, kept sorted when built so; one selected entry or none.
+class CListBox : public CWnd
+{
+public:
+  explicit CListBox(int id = 0, bool sorted = false) : CWnd(id), m_bSorted(sorted) {}
+  // Appends (or, sorted, inserts in order, as the case-insensitive comparison places it); returns
+  // the index.
+  int addString(const std::string& text);
+  // Returns the count left, LB_ERR for an index outside the list.
+  int deleteString(int index);
+  void resetContent();
+  int getCount() const { return int(m_Texts.size()); }
+  std::string getText(int index) const;
+  // LB_ERR when nothing is selected.
+  int getCurSel() const { return m_iSelection; }
+  // -1 clears the selection; LB_ERR for an index outside the list.
+  int setCurSel(int index);
+
+private:
+  std::vector<std::string> m_Texts;
+  bool m_bSorted;
+  int m_iSelection = LB_ERR;
+};
+
+constexpr int CB_ERR = -1;
+
+// A drop-down list: the text is that of the selected entry.
+class CComboBox : public CWnd
+{
+public:
+  using CWnd::CWnd;
+  int addString(const std::string& text);
+  int getCount() const { return int(m_Texts.size()); }
+  int getCurSel() const { return m_iSelection; }
+  int setCurSel(int index);
+  // Selects the first entry that begins with text (case-insensitive); CB_ERR when none does.
+  int selectString(const std::string& text);
+  void setText(const std::string& text) override { selectString(text); }
+  std::string getText() const override;
+
+private:
+  std::vector<std::string> m_Texts;
+  int m_iSelection = CB_ERR;
 };
 
 constexpr int LVCFMT_LEFT = 0;

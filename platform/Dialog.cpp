@@ -1,5 +1,7 @@
 #include "platform/Dialog.h"
 
+#include "platform/Controls.h"
+#include "platform/DataExchange.h"
 #include "platform/ExitSignal.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
@@ -10,6 +12,28 @@
 
 #include <algorithm>
 #include <climits>
+
+namespace
+{
+std::mutex g_DriverLock;
+std::map<UINT, TDialogDriver> g_Drivers;
+
+TDialogDriver findDriver(UINT templateId)
+{
+  std::lock_guard lock(g_DriverLock);
+  auto it = g_Drivers.find(templateId);
+  return it == g_Drivers.end() ? TDialogDriver() : it->second;
+}
+} // namespace
+
+void setDialogDriver(UINT templateId, TDialogDriver driver)
+{
+  std::lock_guard lock(g_DriverLock);
+  if (driver)
+    g_Drivers[templateId] = std::move(driver);
+  else
+    g_Drivers.erase(templateId);
+}
 
 CDialog::CDialog(UINT templateId)
   : m_uTemplateId(templateId)
@@ -29,6 +53,8 @@ int CDialog::doModal()
   m_iResult = 0;
   m_bModal = true;
   OnInitDialog();
+  if (TDialogDriver driver = findDriver(m_uTemplateId))
+    driver(*this);
   runLoop();
   OnDestroy();
   m_bModal = false;
@@ -67,9 +93,54 @@ void CDialog::postCommand(UINT id)
   }
 }
 
+BOOL CDialog::OnInitDialog()
+{
+  updateData(false);
+  return TRUE;
+}
+
 void CDialog::OnOK()
 {
-  endDialog(IDOK);
+  if (updateData(true))
+    endDialog(IDOK);
+}
+
+void CDialog::addItem(CWnd& control)
+{
+  m_Items[control.getId()] = &control;
+}
+
+CWnd* CDialog::getDlgItem(int id) const
+{
+  auto it = m_Items.find(id);
+  return it == m_Items.end() ? nullptr : it->second;
+}
+
+bool CDialog::clickButton(int id)
+{
+  CWnd* control = getDlgItem(id);
+  if (!control || !control->isEnabled())
+    return false;
+  if (auto* button = dynamic_cast<CButton*>(control))
+  {
+    button->click();
+    if (button->getStyle() == BS_AUTORADIOBUTTON)
+      for (auto& [otherId, other] : m_Items)
+      {
+        auto* radio = dynamic_cast<CButton*>(other);
+        if (radio && radio != button && radio->getStyle() == BS_AUTORADIOBUTTON && radio->getGroup() == button->getGroup())
+          radio->setCheck(BST_UNCHECKED);
+      }
+  }
+  OnCommand(UINT(id));
+  return true;
+}
+
+bool CDialog::updateData(bool save)
+{
+  CDataExchange dx(*this, save);
+  DoDataExchange(dx);
+  return !dx.m_bFail;
 }
 
 void CDialog::OnCancel()

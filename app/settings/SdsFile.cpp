@@ -179,7 +179,7 @@ void loadSdsDescription(const CFGREADER& r, SSdsDescription& sds, const SSdsNetw
   sds.m_bExternalIP = is1(r, "ExternalIP", 1);
   sds.m_iShutdownLoads = r.GetVarInt("ShutdownLoads", -1);
   // 8. Address, limits and ports.
-  sds.m_sServerIP = r.GetVarString("ServerIP", defaults.m_sServerIP.c_str());
+  sds.m_sServerIP = r.GetVarString("ServerIP", defaults.m_sClientIP.c_str());
   sds.m_iDownloadLimit = r.GetVarInt("DownloadLimit", defaults.m_iDownloadLimit);
   sds.m_iUploadLimit = r.GetVarInt("UploadLimit", defaults.m_iUploadLimit);
   sds.m_iDownloaderPort = r.GetVarInt("DownloaderPort", defaults.m_iDownloaderPort);
@@ -202,8 +202,7 @@ void loadSdsDescription(const CFGREADER& r, SSdsDescription& sds, const SSdsNetw
     }
   }
   // 10. Difficulty switches.
-  for (int i = 0; i < SDS_SWITCH_COUNT; ++i)
-    sds.m_Switches[std::size_t(i)] = r.GetVarBoolean(kSwitchTable[i].m_pKey, kSwitchTable[i].m_bDefault);
+  readSdsSwitches(r, sds.m_Switches);
   // 11. Remote console: the SDS key, else startup.cfg.
   sds.m_bRconStart = getIntSetting(&r, "RconStart", SettingsKeys::kRconStart, SettingsKeys::kRconStartDefault) == 1;
   sds.m_sRconIP = getStringSetting(&r, "RconIP", SettingsKeys::kRconIp, SettingsKeys::kRconIpDefault);
@@ -211,6 +210,12 @@ void loadSdsDescription(const CFGREADER& r, SSdsDescription& sds, const SSdsNetw
   sds.m_sRconLogin = getStringSetting(&r, "RconLogin", SettingsKeys::kAccountLogin, SettingsKeys::kAccountLoginDefault);
   sds.m_sRconPassword =
       getStringSetting(&r, "RconPassword", SettingsKeys::kAccountPassword, SettingsKeys::kAccountPasswordDefault);
+}
+
+void readSdsSwitches(const CFGREADER& reader, std::array<bool, SDS_SWITCH_COUNT>& switches)
+{
+  for (int i = 0; i < SDS_SWITCH_COUNT; ++i)
+    switches[std::size_t(i)] = reader.GetVarBoolean(kSwitchTable[i].m_pKey, kSwitchTable[i].m_bDefault);
 }
 
 bool loadSdsFile(const std::string& path, SSdsDescription& sds, const SSdsNetworkDefaults& defaults,

@@ -6,6 +6,7 @@
 // Text values are written in double quotes; a double quote inside a text is written doubled ("")
 // as the configuration reader reads it (interfaces/common/CfgReader.h), and a line break inside a
 // text is written as a blank, since a value cannot span lines.
+#include "app/settings/NetworkDefaults.h"
 #include "app/settings/StockMission.h"
 
 #include <array>
@@ -64,16 +65,8 @@ const SSdsSwitchInfo& sdsSwitchInfo(int index);
 // The preset names "custom", "normal", "expert" (index = preset value); null outside 0..2.
 const char* sdsPresetName(int index);
 
-// Values of the network fields when the SDS lacks them (the window's network defaults).
-struct SSdsNetworkDefaults
-{
-  std::string m_sServerIP;
-  int m_iDownloadLimit = 50000;
-  int m_iUploadLimit = 50000;
-  int m_iDownloaderPort = 28100;
-  int m_iTCPPort = 28000;
-  int m_iUDPPort = 28000;
-};
+// Values of the network fields when the SDS lacks them: the window's network defaults.
+using SSdsNetworkDefaults = SNetworkDefaults;
 
 // One server description as the settings dialog holds it. The initial values are those the
 // dialog uses for a key that is missing (the "dialog default" column).
@@ -143,6 +136,8 @@ struct SSdsDescription
 // stock missions are kept.
 void loadSdsDescription(const CFGREADER& reader, SSdsDescription& sds, const SSdsNetworkDefaults& defaults,
                         const TStockMissionMap* stock = nullptr);
+// The 27 difficulty switches, each with its default when the key is missing.
+void readSdsSwitches(const CFGREADER& reader, std::array<bool, SDS_SWITCH_COUNT>& switches);
 // Opens path with the configuration reader first; false when it holds no variable.
 bool loadSdsFile(const std::string& path, SSdsDescription& sds, const SSdsNetworkDefaults& defaults,
                  const TStockMissionMap* stock = nullptr);

@@ -23,6 +23,9 @@ struct SOption
 const SOption OPTIONS[] = {
   {"--help", "-h", &SCommandLine::m_bHelp, nullptr, nullptr, "print this text and exit"},
   {"--version", nullptr, &SCommandLine::m_bVersion, nullptr, nullptr, "print the version and exit"},
+  {"--manage-sds", nullptr, nullptr, &SCommandLine::m_sManageSdsPath, "FILE",
+   "load FILE (a missing one: every key's default), save it in full as File > Manage SDS does, print its path and "
+   "exit; fields are edited in the file"},
 };
 
 const SOption* findOption(const std::string& word)
@@ -56,6 +59,8 @@ SCommandLine parseCommandLine(const std::vector<std::string>& args)
     if (!line.m_sError.empty())
       break;
   }
+  if (line.m_sError.empty() && !line.m_sManageSdsPath.empty() && !line.m_sSDSPath.empty())
+    line.m_sError = "option '--manage-sds' opens no server: drop '" + line.m_sSDSPath + "'";
   return line;
 }
 

@@ -9,6 +9,8 @@ struct SCommandLine
   std::string m_sSDSPath; // empty: no server is opened at start
   bool m_bHelp = false;
   bool m_bVersion = false;
+  std::string m_sManageSdsPath; // --manage-sds FILE: write FILE as the settings dialog saves it
+
   std::string m_sError; // a word the server cannot take; empty when the line is good
 };
 

@@ -1,6 +1,9 @@
 #include "app/window/KalvexDlg.h"
 
+#include "app/window/AboutDlg.h"
 #include "app/window/CommandLine.h"
+#include "app/window/GraphWnd.h"
+#include "app/window/SettingsDialog.h"
 #include "app/controller/Dedicated.h"
 #include "app/controller/PlaceholderDedicated.h"
 #include "app/console/RemoteConsole.h"
@@ -17,7 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -88,7 +93,38 @@ std::string formatFloat(float value)
   std::snprintf(text, sizeof(text), "%.1f", double(value));
   return text;
 }
+
+// Whole milliseconds of a timing value in seconds, int(v * 1000 + 0.5); a value that no 16-bit
+// sample can hold (or no number at all) is held at the nearest end instead of overflowing.
+int wholeMilliseconds(float seconds)
+{
+  double ms = double(seconds) * 1000.0 + 0.5;
+  if (std::isnan(ms))
+    return 0;
+  return int(std::clamp(ms, -32768.0, 32767.0));
+}
 } // namespace
+
+std::string loadStartupFile()
+{
+  if (!g_pCommonSettings || g_pCommonSettings->Load(STARTUP_FILE))
+    return {};
+  // Started from another folder, the server finds neither its settings nor its data.
+  std::filesystem::path file = std::filesystem::absolute(ToNativePath(STARTUP_FILE)).lexically_normal();
+  std::filesystem::path folder = file.parent_path();
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error))
+    return "WARNING: no startup.cfg in " + folder.string() + ", every setting takes its default";
+  return "WARNING: no data folder " + folder.string() +
+         " (two levels above the current folder): no startup.cfg, stop words or stock missions";
+}
+
+void loadGameStockMissions(TStockMissionMap& missions)
+{
+  // The list belongs to the game root's data folder; the program runs two levels below it.
+  if (!::loadStockMissions(STOCK_MISSIONS_FILE, missions))
+    ::loadStockMissions((std::string(DATA_FOLDER) + STOCK_MISSIONS_FILE).c_str(), missions);
+}
 
 BOOL choosePowerSchemeCallback(UINT index, const SPowerPolicy& policy, void* context)
 {
@@ -181,17 +217,9 @@ void CKalvexDlg::openLogFile()
 
 void CKalvexDlg::loadStartupSettings()
 {
-  if (!g_pCommonSettings || g_pCommonSettings->Load(STARTUP_FILE))
-    return;
-  // Started from another folder, the server finds neither its settings nor its data.
-  std::filesystem::path file = std::filesystem::absolute(ToNativePath(STARTUP_FILE)).lexically_normal();
-  std::filesystem::path folder = file.parent_path();
-  std::error_code error;
-  if (std::filesystem::is_directory(folder, error))
-    appendLog("WARNING: no startup.cfg in " + folder.string() + ", every setting takes its default");
-  else
-    appendLog("WARNING: no data folder " + folder.string() +
-              " (two levels above the current folder): no startup.cfg, stop words or stock missions");
+  std::string warning = loadStartupFile();
+  if (!warning.empty())
+    appendLog(warning);
 }
 
 void CKalvexDlg::writeLogFile(const std::string& text)
@@ -206,9 +234,7 @@ void CKalvexDlg::writeLogFile(const std::string& text)
 
 void CKalvexDlg::loadStockMissions()
 {
-  // The list belongs to the game root's data folder; the program runs two levels below it.
-  if (!::loadStockMissions(STOCK_MISSIONS_FILE, m_StockMissions))
-    ::loadStockMissions((std::string(DATA_FOLDER) + STOCK_MISSIONS_FILE).c_str(), m_StockMissions);
+  loadGameStockMissions(m_StockMissions);
 }
 
 void CKalvexDlg::switchPowerScheme()
@@ -237,6 +263,7 @@ void CKalvexDlg::restorePowerScheme()
 BOOL CKalvexDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
+  createGraph();
   CMenu& system = getSystemMenu();
   system.appendSeparator();
   system.appendItem(IDM_ABOUTBOX, "&About Kalvex...");
@@ -265,6 +292,37 @@ BOOL CKalvexDlg::OnInitDialog()
     endDialog(EXIT_START_FAILED);
   }
   return TRUE;
+}
+
+void CKalvexDlg::createGraph()
+{
+  m_pGraph = std::make_unique<CGraphWnd>();
+  // Beside the log: the controller changes the current folder while a server runs.
+  std::error_code error;
+  std::filesystem::path file = std::filesystem::absolute(GRAPH_FILE, error);
+  m_pGraph->setSurfaceFile(error ? std::string(GRAPH_FILE) : file.string());
+  m_pGraph->createEx(WS_EX_CLIENTEDGE, WS_CHILD | WS_VISIBLE, CRect{7, 171, 7 + GRAPH_WIDTH, 171 + GRAPH_HEIGHT},
+                     nullptr, 0);
+  repaintGraph();
+}
+
+void CKalvexDlg::repaintGraph()
+{
+  if (!m_pGraph)
+    return;
+  m_pGraph->updateWindow();
+  const std::string& failure = m_pGraph->getSurfaceError();
+  if (!failure.empty() && failure != m_sGraphError)
+    appendLog("!!! ERROR: timing graph: " + failure);
+  m_sGraphError = failure;
+}
+
+void CKalvexDlg::OnDestroy()
+{
+  CDialog::OnDestroy();
+  if (m_pGraph)
+    m_pGraph->destroyWindow();
+  m_pGraph.reset();
 }
 
 void CKalvexDlg::loadStopWords()
@@ -501,6 +559,8 @@ void CKalvexDlg::processServerMessage(const SStructMessage& message)
       std::memcpy(values, message.m_pData, sizeof(values));
       m_SPS.setText(formatFloat(values[0]));
       m_TickDelay.setText(formatFloat(values[1] * 1000.0f));
+      if (m_pGraph)
+        m_pGraph->addSample(wholeMilliseconds(values[1]), wholeMilliseconds(values[2]), wholeMilliseconds(values[3]));
       postToConsole(NetConsoleSpace::RCI_SPS, &values[0], sizeof(float));
     }
     break;
@@ -522,7 +582,10 @@ void CKalvexDlg::processServerMessage(const SStructMessage& message)
 void CKalvexDlg::OnTimer(UINT id)
 {
   if (id == TIMER_SERVER)
+  {
     pumpServerMessages();
+    repaintGraph();
+  }
   else if (id == TIMER_CONSOLE)
     pumpConsoleMessages();
 }
@@ -536,6 +599,9 @@ bool CKalvexDlg::OnCommand(UINT id)
     return true;
   case ID_FILE_CLOSE:
     OnFileClose();
+    return true;
+  case ID_MANAGE_SDS:
+    OnManageSds();
     return true;
   case ID_FILE_EXIT:
     OnCancel();
@@ -563,6 +629,27 @@ void CKalvexDlg::OnFileOpen()
 void CKalvexDlg::OnFileClose()
 {
   closeSDS();
+}
+
+void CKalvexDlg::OnManageSds()
+{
+  CSettingsDialog dialog(&m_StockMissions, &m_NetworkDefaults);
+  // Only a file the dialog wrote is reopened: after a cancelled save chooser or a failed write
+  // the running server stays.
+  if (dialog.doModal() != IDOK || !dialog.getReloadNow() || !dialog.hasWrittenFile())
+    return;
+  closeSDS();
+  m_sSDSPath = dialog.getSDSPath();
+  openSDS(m_sSDSPath);
+}
+
+void CKalvexDlg::OnSysCommand(UINT id)
+{
+  if ((id & 0xFFF0) == IDM_ABOUTBOX)
+  {
+    CAboutDlg about;
+    about.doModal();
+  }
 }
 
 void CKalvexDlg::OnSkipMission()

@@ -15,6 +15,7 @@
 
 class CDedicated;
 class CFGREADER;
+class CGraphWnd;
 struct SPowerGuid;
 struct SPowerPolicy;
 struct SStructMessage;
@@ -77,6 +78,17 @@ enum EControllerOut : std::int32_t
   SRV_SHUTDOWN = 6,
 };
 
+// The headless size of control 1012, where the timing graph lies: 500 samples.
+constexpr int GRAPH_WIDTH = 510;
+constexpr int GRAPH_HEIGHT = 100;
+// The graph's picture, renewed at each repaint beside the per-start log.
+constexpr const char* GRAPH_FILE = "Kalvex_timing.png";
+
+// Loads startup.cfg from the game root's data folder; the warning when it is missing, else empty.
+std::string loadStartupFile();
+// The stock mission list of the game root's data folder.
+void loadGameStockMissions(TStockMissionMap& missions);
+
 // Player records as the controller sends them: 280 bytes each, no header.
 constexpr std::size_t PLAYER_RECORD_SIZE = 280;
 
@@ -134,6 +146,10 @@ public:
 
   void OnFileOpen();
   void OnFileClose();
+  // Runs the settings dialog; reopens the server from the file it wrote when it asks to.
+  void OnManageSds();
+  // Commands 16 to 31 show the about box.
+  void OnSysCommand(UINT id);
   void OnSkipMission();
   void OnKick();
   void OnBan();
@@ -145,6 +161,9 @@ public:
   const SNetworkDefaults& getNetworkDefaults() const { return m_NetworkDefaults; }
   const std::string& getLogFileName() const { return m_sLogFileName; }
   bool hasLogFile() const { return m_pLogFile != nullptr; }
+  const std::string& getSDSPath() const { return m_sSDSPath; }
+  // The timing graph; null before OnInitDialog and after OnDestroy.
+  CGraphWnd* getGraph() const { return m_pGraph.get(); }
 
   CEdit m_SDSFile{IDC_SDS_FILE};
   CStatic m_Mode{IDC_MODE};
@@ -164,9 +183,13 @@ protected:
   void OnOK() override {}
   void OnTimer(UINT id) override;
   bool OnCommand(UINT id) override;
+  void OnDestroy() override;
 
 private:
   void openLogFile();
+  void createGraph();
+  // Paints the graph when a sample made it invalid; a failed write is logged once.
+  void repaintGraph();
   void loadStartupSettings();
   std::string sdsFailure(const std::string& path, const std::string& reason);
   // Start without an SDS: fine while a remote console can open one, else the failure line.
@@ -190,6 +213,8 @@ private:
   std::mutex m_LogLock; // box texts reach the log file from any thread
   std::FILE* m_pLogFile = nullptr;
   std::string m_sLogFileName;
+  std::unique_ptr<CGraphWnd> m_pGraph;
+  std::string m_sGraphError;
   std::string m_sSDSPath;
   std::vector<std::u16string> m_StopWords;
   TStockMissionMap m_StockMissions;

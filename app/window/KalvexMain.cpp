@@ -3,6 +3,7 @@
 #include "app/window/CommandLine.h"
 #include "app/window/KalvexApp.h"
 #include "app/window/KalvexDlg.h"
+#include "app/window/ManageSds.h"
 #include "platform/ExitSignal.h"
 #include "platform/Process.h"
 
@@ -23,6 +24,8 @@ int kalvexMain(int argc, char** argv)
     std::fputs((line.m_bHelp ? commandLineUsage(program) : versionText() + "\n").c_str(), stdout);
     return EXIT_STOPPED;
   }
+  if (!line.m_sManageSdsPath.empty())
+    return manageSds(line.m_sManageSdsPath);
   IgnoreBrokenPipes();
   if (!installExitSignals())
     std::fprintf(stderr, "!!! ERROR: SIGINT, SIGTERM and SIGHUP cannot be caught, they end the server without closing it.\n");

@@ -199,7 +199,7 @@ TEST_F(SdsFiles, DialogDefaultsForMissingKeys)
   CFGREADER reader;
   reader.LoadFromText("preset = 7\nmaxClients = -4\nranked = 2\n");
   SSdsNetworkDefaults defaults;
-  defaults.m_sServerIP = "192.0.2.99";
+  defaults.m_sClientIP = "192.0.2.99";
   defaults.m_iTCPPort = 29000;
   SSdsDescription s;
   loadSdsDescription(reader, s, defaults);
