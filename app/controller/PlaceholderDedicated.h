@@ -1,6 +1,8 @@
 #pragma once
 // Stand-in of the game-type controllers (CCoopDedicated, CDogfightDedicated) until
 // the controller is built: it records what the window gave it and logs that it serves nothing.
+// Nor does it post timing records (out-queue type 4), so the window's timing graph stays flat
+// until the controller forwards the simulation's.
 #include "app/controller/Dedicated.h"
 #include "app/settings/StockMission.h"
 
