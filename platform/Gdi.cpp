@@ -116,7 +116,10 @@ void CDC::thinLine(int x0, int y0, int x1, int y1)
 void CDC::wideLine(int x0, int y0, int x1, int y1)
 {
   // Every pixel whose centre lies within half the width of the segment: a stroke with round ends.
+  // An odd width is centred on the pixels of the points, an even one on their corner, so a
+  // stroke covers exactly its width in rows or columns.
   double half = m_pPen->width() / 2.0;
+  double centre = m_pPen->width() % 2 ? 0.5 : 0.0;
   int reach = int(std::ceil(half));
   int left = std::min(x0, x1) - reach, right = std::max(x0, x1) + reach;
   int top = std::min(y0, y1) - reach, bottom = std::max(y0, y1) + reach;
@@ -132,7 +135,7 @@ void CDC::wideLine(int x0, int y0, int x1, int y1)
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x)
     {
-      double px = x + 0.5 - (x0 + 0.5), py = y + 0.5 - (y0 + 0.5);
+      double px = x + 0.5 - (x0 + centre), py = y + 0.5 - (y0 + centre);
       double t = length2 > 0 ? std::clamp((px * vx + py * vy) / length2, 0.0, 1.0) : 0.0;
       double ex = px - t * vx, ey = py - t * vy;
       if (ex * ex + ey * ey <= half * half)

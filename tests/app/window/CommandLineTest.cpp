@@ -23,6 +23,8 @@ TEST(CommandLine, OptionsAndTheSdsWord)
     {{"-"}, "-", false, false, ""},                                // a lone dash is a file name
     {{"--bogus", "a.sds"}, "", false, false, "unknown option '--bogus'"},
     {{"a.sds", "-x"}, "", false, false, "unknown option '-x'"},
+    {{"--manage-sds"}, "", false, false, "option '--manage-sds' needs a FILE"},
+    {{"--manage-sds", "a.sds", "b.sds"}, "b.sds", false, false, "option '--manage-sds' opens no server: drop 'b.sds'"},
   };
   for (const auto& c : cases)
   {
@@ -39,8 +41,16 @@ TEST(CommandLine, UsageNamesEveryOptionAndTheExitStatuses)
 {
   std::string usage = commandLineUsage("kalvex");
   EXPECT_EQ(usage.rfind("Usage: kalvex [options] [SDS]\n", 0), 0u);
-  for (const char* part : {"--help, -h", "--version", "0 after an orderly stop", "1 when the server could not start",
+  for (const char* part : {"--help, -h", "--version", "--manage-sds FILE", "0 after an orderly stop", "1 when the server could not start",
                            "2 for a bad command line"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   EXPECT_EQ(versionText(), "Kalvex dedicated server " KALVEX_VERSION);
+}
+
+TEST(CommandLine, ManageSdsTakesTheNextWordAndOpensNoServer)
+{
+  SCommandLine line = parseCommandLine({"--manage-sds", "my server.sds"});
+  EXPECT_EQ(line.m_sManageSdsPath, "my server.sds");
+  EXPECT_EQ(line.m_sSDSPath, "");
+  EXPECT_EQ(line.m_sError, "");
 }

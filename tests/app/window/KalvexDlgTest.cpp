@@ -1,6 +1,9 @@
 #include "TempRoot.h"
 #include "app/controller/Dedicated.h"
 #include "app/window/CommandLine.h"
+#include "app/window/GraphWnd.h"
+#include "app/window/SettingsDialog.h"
+#include "platform/FileDialog.h"
 #include "app/window/KalvexDlg.h"
 #include "app/settings/NetworkDefaults.h"
 #include "interfaces/registry/CommonSettings.h"
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -499,4 +504,107 @@ TEST_F(KalvexDlgTest, EnterDoesNothingAndEscapeEnds)
   m_pDialog->postCommand(IDCANCEL);
   EXPECT_EQ(m_pDialog->doModal(), 0);
   SetCommandLineArgs(0, nullptr);
+}
+
+// The window running modally on the command line's SDS; user plays once it is initialised.
+void runWindow(CKalvexDlg& dialog, CTempRoot& root, const std::function<void(CKalvexDlg&)>& user)
+{
+  root.write(root.data() / "good.sds", "ServerName = \"Good Server\"\nmode = 1\n");
+  char program[] = "kalvex", path[] = "../../data/good.sds";
+  char* argv[] = {program, path};
+  SetCommandLineArgs(2, argv);
+  setDialogDriver(IDD_KALVEX_DIALOG, [&](CDialog& d) {
+    user(static_cast<CKalvexDlg&>(d));
+    d.postCommand(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.doModal(), 0);
+  setDialogDriver(IDD_KALVEX_DIALOG, nullptr);
+  SetCommandLineArgs(0, nullptr);
+}
+
+TEST_F(KalvexDlgTest, ATimingRecordShowsItsTextsAndFeedsTheGraphInWholeMilliseconds)
+{
+  runWindow(*m_pDialog, m_Root, [](CKalvexDlg& window) {
+    CGraphWnd* graph = window.getGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->size(), std::size_t(GRAPH_WIDTH - 10));
+    const float record[4] = {50.0f, 0.0234375f, 0.00390625f, 0.03125f};
+    SStructMessage message;
+    message.m_iType = SRV_TIMING;
+    message.m_iSize = sizeof(record);
+    message.m_pData = reinterpret_cast<std::uint8_t*>(const_cast<float*>(record));
+    window.processServerMessage(message);
+    EXPECT_EQ(window.m_SPS.getText(), "50.0");
+    EXPECT_EQ(window.m_TickDelay.getText(), "23.4");
+    EXPECT_EQ(graph->tickDelayAt(0), 23);
+    EXPECT_EQ(graph->shortestAt(0), 4);
+    EXPECT_EQ(graph->longestAt(0), 31);
+    // Values no 16-bit sample holds are held at its ends; a short record feeds nothing.
+    const float wild[4] = {1.0f, 1e30f, -1e30f, std::nanf("")};
+    message.m_pData = reinterpret_cast<std::uint8_t*>(const_cast<float*>(wild));
+    window.processServerMessage(message);
+    EXPECT_EQ(graph->tickDelayAt(0), 32767);
+    EXPECT_EQ(graph->shortestAt(0), -32768);
+    EXPECT_EQ(graph->longestAt(0), 0);
+    message.m_iSize = 12;
+    window.processServerMessage(message);
+    EXPECT_EQ(graph->tickDelayAt(1), 23);
+  });
+  EXPECT_EQ(m_pDialog->getGraph(), nullptr); // destroyed with the window
+  // Painted at start, beside the per-start log.
+  EXPECT_TRUE(std::filesystem::exists(m_Root.game() / GRAPH_FILE));
+  EXPECT_TRUE(std::filesystem::exists(m_Root.game() / m_pDialog->getLogFileName()));
+}
+
+TEST_F(KalvexDlgTest, ManageSdsReopensTheServerOnlyFromAFileItWrote)
+{
+  std::string saved = (m_Root.data() / "managed.sds").string();
+  const struct
+  {
+    std::string m_sAnswer; // empty: the save chooser is cancelled
+    bool m_bReload;
+    bool m_bReopened;
+  } cases[] = {
+      {"", true, false},
+      {(m_Root.data() / "missing" / "x.sds").string(), true, false}, // the write fails
+      {saved, false, false},
+      {saved, true, true},
+  };
+  for (const auto& c : cases)
+  {
+    auto dialog = std::make_unique<CKalvexDlg>();
+    dialog->m_Log.setEcho(nullptr);
+    setDialogDriver(IDD_SETTINGS, [&](CDialog& d) {
+      d.getDlgItem(IDC_SERVER_NAME)->setText("Managed Server");
+      if (c.m_bReload)
+        d.clickButton(IDC_RELOAD_NOW);
+      if (!c.m_sAnswer.empty())
+        queueFileDialogAnswer(c.m_sAnswer);
+      d.clickButton(IDOK);
+    });
+    runWindow(*dialog, m_Root, [&](CKalvexDlg& window) {
+      CDedicated* before = window.getController();
+      ASSERT_NE(before, nullptr);
+      window.sendCommand(ID_MANAGE_SDS);
+      ASSERT_NE(window.getController(), nullptr) << c.m_sAnswer;
+      const CFGREADER* reader = window.getController()->getSDSReader();
+      ASSERT_NE(reader, nullptr);
+      EXPECT_EQ(std::string(reader->GetFileName()) == saved, c.m_bReopened) << c.m_sAnswer;
+      EXPECT_EQ(window.getSDSPath() == saved, c.m_bReopened) << c.m_sAnswer;
+    });
+    setDialogDriver(IDD_SETTINGS, nullptr);
+    clearFileDialogAnswers();
+  }
+  EXPECT_NE(readFile(saved).find("ServerName = \"Managed Server\"\n"), std::string::npos);
+}
+
+TEST_F(KalvexDlgTest, SystemCommandsSixteenToThirtyOneShowTheAboutBox)
+{
+  testing::internal::CaptureStdout();
+  m_pDialog->OnSysCommand(IDM_ABOUTBOX);
+  m_pDialog->OnSysCommand(31);
+  m_pDialog->OnSysCommand(32);
+  std::string shown = testing::internal::GetCapturedStdout();
+  std::string about = versionText() + "\n";
+  EXPECT_EQ(shown, about + about);
 }
