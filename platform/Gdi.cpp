@@ -73,11 +73,12 @@ void CDC::moveTo(int x, int y)
 
 void CDC::plot(int x, int y, COLORREF color)
 {
-  if (!m_pBitmap)
+  if (!m_pBitmap || x < 0 || y < 0 || x >= m_pBitmap->width() || y >= m_pBitmap->height())
     return;
-  if (m_iRop == R2_MERGENOTPEN)
-    color = m_pBitmap->getPixel(x, y) | (~color & 0xFFFFFF);
-  m_pBitmap->setPixel(x, y, color);
+  std::uint8_t* p = m_pBitmap->bits() + (std::size_t(y) * std::size_t(m_pBitmap->width()) + std::size_t(x)) * 3;
+  std::uint8_t rgb[3] = {GetRValue(color), GetGValue(color), GetBValue(color)};
+  for (int i = 0; i < 3; ++i)
+    p[i] = m_iRop == R2_MERGENOTPEN ? std::uint8_t(p[i] | ~rgb[i]) : rgb[i];
 }
 
 void CDC::lineTo(int x, int y)
@@ -149,9 +150,23 @@ void CDC::rectangle(int left, int top, int right, int bottom)
     return;
   int x0 = std::max(left + 1, 0), x1 = std::min(right - 1, m_pBitmap->width());
   int y0 = std::max(top + 1, 0), y1 = std::min(bottom - 1, m_pBitmap->height());
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      plot(x, y, m_pBrush->color());
+  COLORREF colour = m_pBrush->color();
+  if (m_iRop != R2_COPYPEN)
+  {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        plot(x, y, colour);
+  }
+  else if (x0 < x1)
+  {
+    // Copied whole: one row of the brush, then that row into each row of the inside.
+    std::vector<std::uint8_t> span(std::size_t(x1 - x0) * 3);
+    for (std::size_t i = 0; i < span.size(); i += 3)
+      span[i] = GetRValue(colour), span[i + 1] = GetGValue(colour), span[i + 2] = GetBValue(colour);
+    for (int y = y0; y < y1; ++y)
+      std::copy(span.begin(), span.end(),
+                m_pBitmap->bits() + (std::size_t(y) * std::size_t(m_pBitmap->width()) + std::size_t(x0)) * 3);
+  }
   moveTo(left, top);
   lineTo(right - 1, top);
   lineTo(right - 1, bottom - 1);

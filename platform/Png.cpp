@@ -45,14 +45,76 @@ bool writeAll(int fd, const std::string& data)
 }
 } // namespace
 
+namespace
+{
+// The colours of an image as palette indexes, when it has at most 256 of them: a third of the
+// bytes to compress, which is most of a write's cost.
+class CPalette
+{
+public:
+  // False when the image holds more than 256 colours.
+  bool index(const std::uint8_t* rgb, std::size_t pixels, std::vector<std::uint8_t>& indexes)
+  {
+    indexes.resize(pixels);
+    std::uint32_t last = 0xFFFFFFFF;
+    std::uint8_t lastIndex = 0;
+    for (std::size_t i = 0; i < pixels; ++i, rgb += 3)
+    {
+      std::uint32_t colour = std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
+      if (colour != last)
+      {
+        int found = find(colour);
+        if (found < 0)
+          return false;
+        last = colour;
+        lastIndex = std::uint8_t(found);
+      }
+      indexes[i] = lastIndex;
+    }
+    return true;
+  }
+  const std::vector<std::uint8_t>& entries() const { return m_Entries; }
+
+private:
+  static constexpr std::size_t SLOTS = 1024;
+  int find(std::uint32_t colour)
+  {
+    std::size_t slot = (colour * 2654435761u) % SLOTS;
+    while (m_Slots[slot].m_bUsed && m_Slots[slot].m_uColour != colour)
+      slot = (slot + 1) % SLOTS;
+    if (m_Slots[slot].m_bUsed)
+      return m_Slots[slot].m_uIndex;
+    if (m_Entries.size() == 256 * 3)
+      return -1;
+    m_Slots[slot] = {colour, std::uint8_t(m_Entries.size() / 3), true};
+    m_Entries.insert(m_Entries.end(), {std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour)});
+    return m_Slots[slot].m_uIndex;
+  }
+
+  struct SSlot
+  {
+    std::uint32_t m_uColour = 0;
+    std::uint8_t m_uIndex = 0;
+    bool m_bUsed = false;
+  };
+  SSlot m_Slots[SLOTS];
+  std::vector<std::uint8_t> m_Entries;
+};
+} // namespace
+
 std::string encodePng(int width, int height, const std::uint8_t* rgb)
 {
-  std::size_t row = std::size_t(width) * 3;
+  std::size_t pixels = std::size_t(width) * std::size_t(height);
+  CPalette palette;
+  std::vector<std::uint8_t> indexes;
+  bool indexed = palette.index(rgb, pixels, indexes);
+  const std::uint8_t* samples = indexed ? indexes.data() : rgb;
+  std::size_t row = std::size_t(width) * (indexed ? 1 : 3);
   std::vector<std::uint8_t> raw((row + 1) * std::size_t(height));
   for (int y = 0; y < height; ++y)
   {
     raw[std::size_t(y) * (row + 1)] = 0; // filter: none
-    std::memcpy(&raw[std::size_t(y) * (row + 1) + 1], rgb + std::size_t(y) * row, row);
+    std::memcpy(&raw[std::size_t(y) * (row + 1) + 1], samples + std::size_t(y) * row, row);
   }
   // The fastest level: the picture is mostly flat colour, and a repaint must stay cheap.
   uLongf packedSize = compressBound(uLong(raw.size()));
@@ -66,9 +128,11 @@ std::string encodePng(int width, int height, const std::uint8_t* rgb)
     header[i] = std::uint8_t(std::uint32_t(width) >> (24 - 8 * i));
     header[4 + i] = std::uint8_t(std::uint32_t(height) >> (24 - 8 * i));
   }
-  header[8] = 8; // bits per sample
-  header[9] = 2; // RGB
+  header[8] = 8;               // bits per sample
+  header[9] = indexed ? 3 : 2; // palette or RGB
   putChunk(out, "IHDR", header, sizeof(header));
+  if (indexed)
+    putChunk(out, "PLTE", palette.entries().data(), palette.entries().size());
   putChunk(out, "IDAT", packed.data(), packedSize);
   putChunk(out, "IEND", nullptr, 0);
   return out;

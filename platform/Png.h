@@ -1,5 +1,6 @@
 #pragma once
-// PNG images of 8-bit RGB pixels (rows top first, no filter, one compressed data chunk).
+// PNG images of 8-bit RGB pixels (rows top first, no filter, one compressed data chunk); an
+// image of at most 256 colours is written with a palette.
 #include <cstdint>
 #include <string>
 

@@ -97,29 +97,68 @@ TEST(Drawing, MergeNotPenOrsTheInversePenAndWidePensAreRoundStrokes)
     EXPECT_EQ(canvas.row(y), rows[y - 2]) << y;
 }
 
-TEST(Drawing, PngHoldsTheRowsBehindItsSignatureWithCheckedChunks)
+namespace
 {
-  const std::uint8_t pixels[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3};
-  std::string png = encodePng(2, 2, pixels);
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at)
+{
+  return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+         std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+}
+
+// The chunks of a PNG after its signature: type and body, each CRC checked.
+std::vector<std::pair<std::string, std::string>> chunks(const std::string& png)
+{
+  std::vector<std::pair<std::string, std::string>> found;
+  for (std::size_t at = 8; at + 12 <= png.size();)
+  {
+    std::uint32_t length = bigEndian(png, at);
+    std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), length + 4);
+    EXPECT_EQ(bigEndian(png, at + 8 + length), crc) << png.substr(at + 4, 4);
+    found.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+    at += 12 + length;
+  }
+  return found;
+}
+
+std::string inflate(const std::string& packed, std::size_t size)
+{
+  std::string raw(size, '\0');
+  uLongf rawSize = uLongf(size);
+  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(packed.data()),
+                       uLong(packed.size())),
+            Z_OK);
+  EXPECT_EQ(rawSize, size);
+  return raw;
+}
+} // namespace
+
+TEST(Drawing, PngOfFewColoursHasAPaletteAndOfManyTheirRgb)
+{
+  const std::uint8_t few[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 255, 0, 0, 1, 2, 3};
+  std::string png = encodePng(2, 2, few);
   ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  EXPECT_EQ(png.substr(12, 4), "IHDR");
-  EXPECT_EQ(png.substr(16, 13), std::string("\0\0\0\x02\0\0\0\x02\x08\x02\0\0\0", 13));
-  std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
-  EXPECT_EQ(std::uint8_t(png[29]), std::uint8_t(crc >> 24));
-  EXPECT_EQ(std::uint8_t(png[32]), std::uint8_t(crc));
-  std::uint32_t length = std::uint32_t(std::uint8_t(png[33])) << 24 | std::uint32_t(std::uint8_t(png[34])) << 16 |
-                         std::uint32_t(std::uint8_t(png[35])) << 8 | std::uint8_t(png[36]);
-  EXPECT_EQ(png.substr(37, 4), "IDAT");
-  std::uint8_t raw[14] = {};
-  uLongf rawSize = sizeof(raw);
-  ASSERT_EQ(uncompress(raw, &rawSize, reinterpret_cast<const Bytef*>(png.data() + 41), length), Z_OK);
-  const std::uint8_t expected[14] = {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 1, 2, 3};
-  EXPECT_EQ(rawSize, sizeof(expected));
-  EXPECT_EQ(std::memcmp(raw, expected, sizeof(expected)), 0);
-  EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+  auto parts = chunks(png);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].first, "IHDR");
+  EXPECT_EQ(parts[0].second, std::string("\0\0\0\x02\0\0\0\x02\x08\x03\0\0\0", 13));
+  EXPECT_EQ(parts[1].first, "PLTE");
+  EXPECT_EQ(parts[1].second, std::string("\xff\0\0\0\xff\0\x01\x02\x03", 9));
+  EXPECT_EQ(parts[2].first, "IDAT");
+  EXPECT_EQ(inflate(parts[2].second, 6), std::string("\0\0\x01\0\0\x02", 6));
+  EXPECT_EQ(parts[3].first, "IEND");
+
+  std::vector<std::uint8_t> many(300 * 3);
+  for (std::size_t i = 0; i < 300; ++i)
+    many[i * 3] = std::uint8_t(i), many[i * 3 + 1] = std::uint8_t(i >> 8);
+  parts = chunks(encodePng(300, 1, many.data()));
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0].second[9], '\x02'); // RGB
+  std::string raw = inflate(parts[1].second, 901);
+  EXPECT_EQ(raw[0], '\0');
+  EXPECT_EQ(raw.substr(1), std::string(many.begin(), many.end()));
 
   std::string error;
-  EXPECT_FALSE(writePngFile("/nonexistent-folder/x.png", 2, 2, pixels, &error));
+  EXPECT_FALSE(writePngFile("/nonexistent-folder/x.png", 2, 2, few, &error));
   EXPECT_EQ(error, "cannot write /nonexistent-folder/x.png: No such file or directory");
 }
 

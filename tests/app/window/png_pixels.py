@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Reads an 8-bit RGB PNG with the standard library alone (chunks, CRCs, inflate, the five row
-filters) and writes its pixels as a binary PPM, so a test can check them."""
+"""Reads an 8-bit RGB or palette PNG with the standard library alone (chunks, CRCs, inflate, the
+five row filters, the palette) and writes its pixels as a binary PPM, so a test can check them."""
 import struct
 import sys
 import zlib
@@ -22,7 +22,7 @@ def paeth(a, b, c):
 def read_png(data):
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         fail("no PNG signature")
-    at, header, packed, ended = 8, None, b"", False
+    at, header, packed, ended, palette = 8, None, b"", False, None
     while at < len(data) and not ended:
         if at + 8 > len(data):
             fail("chunk header cut short")
@@ -35,6 +35,10 @@ def read_png(data):
             fail("bad CRC in chunk %r" % kind)
         if kind == b"IHDR":
             header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            if length % 3 or length > 768:
+                fail("palette of %d bytes" % length)
+            palette = body
         elif kind == b"IDAT":
             packed += body
         elif kind == b"IEND":
@@ -43,10 +47,13 @@ def read_png(data):
     if not header or not ended:
         fail("no IHDR or no IEND")
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour != 2 or interlace != 0:
-        fail("only 8-bit RGB without interlace is read")
+    if depth != 8 or colour not in (2, 3) or interlace != 0:
+        fail("only 8-bit RGB or palette images without interlace are read")
+    if colour == 3 and palette is None:
+        fail("a palette image without PLTE")
+    channels = 3 if colour == 2 else 1
     raw = zlib.decompress(packed)
-    stride = width * 3
+    stride = width * channels
     if len(raw) != (stride + 1) * height:
         fail("image data of %d bytes, %d expected" % (len(raw), (stride + 1) * height))
     pixels, previous = bytearray(), bytearray(stride)
@@ -54,9 +61,9 @@ def read_png(data):
         kind = raw[y * (stride + 1)]
         row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = row[i - 3] if i >= 3 else 0
+            left = row[i - channels] if i >= channels else 0
             up = previous[i]
-            corner = previous[i - 3] if i >= 3 else 0
+            corner = previous[i - channels] if i >= channels else 0
             if kind == 1:
                 row[i] = (row[i] + left) & 255
             elif kind == 2:
@@ -67,8 +74,14 @@ def read_png(data):
                 row[i] = (row[i] + paeth(left, up, corner)) & 255
             elif kind != 0:
                 fail("unknown filter %d" % kind)
-        pixels += row
         previous = row
+        if colour == 3:
+            for index in row:
+                if 3 * index + 3 > len(palette):
+                    fail("index %d outside the palette" % index)
+                pixels += palette[3 * index:3 * index + 3]
+        else:
+            pixels += row
     return width, height, bytes(pixels)
 
 
