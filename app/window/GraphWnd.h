@@ -18,10 +18,11 @@ public:
   std::size_t size() const { return m_LineRing.size(); }
   std::size_t cursor() const { return m_uCursor; }
   std::uint16_t phase() const { return m_uPhase; }
-  // Samples by age: 0 is the newest. Shortest and longest are the bar's halves.
-  std::int16_t tickDelayAt(std::size_t age) const { return m_LineRing[slot(age)]; }
-  std::int16_t shortestAt(std::size_t age) const { return std::int16_t(m_BarRing[slot(age)] & 0xFFFF); }
-  std::int16_t longestAt(std::size_t age) const { return std::int16_t(m_BarRing[slot(age)] >> 16); }
+  // Samples by age: 0 is the newest (0 while the rings are empty). Shortest and longest are the
+  // bar's halves.
+  std::int16_t tickDelayAt(std::size_t age) const { return size() ? m_LineRing[slot(age)] : 0; }
+  std::int16_t shortestAt(std::size_t age) const { return size() ? std::int16_t(m_BarRing[slot(age)] & 0xFFFF) : 0; }
+  std::int16_t longestAt(std::size_t age) const { return size() ? std::int16_t(m_BarRing[slot(age)] >> 16) : 0; }
 
 protected:
   void OnPaint() override;
