@@ -5,7 +5,7 @@
 #include "interfaces/net/NetSocket.h"
 
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -22,6 +22,11 @@ constexpr double JOIN_TIMEOUT_S = 5.0;
 constexpr std::size_t MAX_RETAINED_PER_PEER = 32u << 20;
 constexpr std::size_t REPLAY_PIECE = 1u << 20;
 constexpr int MAX_QUERIES_PER_PEER = 4;
+constexpr int MAX_EVENTS = 512;
+constexpr std::size_t MAX_DATAGRAMS_PER_ROUND = 256;
+constexpr std::size_t READ_BATCH = 16;
+constexpr std::size_t READ_SIZE = 65536;
+constexpr std::uint32_t NO_RECORD = ~0u;
 
 enum EPeerState
 {
@@ -33,6 +38,17 @@ enum EPeerState
 std::uint64_t retainKey(std::uint32_t gid, int slot)
 {
   return (std::uint64_t(gid) << 16) | std::uint64_t(slot);
+}
+
+std::uint64_t newestKey(const SNetPacketFrame& frame)
+{
+  return (std::uint64_t(frame.m_Header.getGid()) << 32) | (std::uint64_t(frame.m_Header.getSlot() & 0xFFFF) << 16) |
+         frame.m_uTarget;
+}
+
+bool fitsDatagram(const SNetPacketFrame& frame)
+{
+  return NET_UDP_HEADER + 2 + SNetPacketHeader::SIZE + frame.m_uSize <= NET_UDP_MAX;
 }
 } // namespace
 
@@ -48,8 +64,9 @@ struct CServer::SPeer
   CNetFrameBuffer m_In;
   std::vector<std::uint8_t> m_Out;
   std::size_t m_uOutSent = 0;
-  std::vector<std::vector<std::uint8_t>> m_UdpOut;
-  std::size_t m_uUdpUsed = 0;
+  std::uint8_t m_UdpHeader[NET_UDP_HEADER] = {};
+  std::vector<std::uint32_t> m_Records; // this round's loss-tolerant records for this client
+  bool m_bWatchWrite = false;           // the poll set wakes when the socket can take more
   std::size_t m_uRetained = 0; // bytes of this client's state the hub keeps
   bool m_bReplaying = false;      // the latest state still goes out to this late joiner
   std::uint64_t m_uReplayNext = 0; // retained key the replay goes on from
@@ -92,6 +109,18 @@ bool CServer::start(int port, std::uint16_t maxClients)
     NetSocket::closeSocket(m_iListen);
     return false;
   }
+  m_iPoll = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event listenEvent{EPOLLIN, {.ptr = &m_iListen}};
+  epoll_event udpEvent{EPOLLIN, {.ptr = &m_iUdp}};
+  if (m_iPoll < 0 || epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iListen, &listenEvent) != 0 ||
+      epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iUdp, &udpEvent) != 0)
+  {
+    NetSocket::closeSocket(m_iPoll);
+    NetSocket::closeSocket(m_iListen);
+    NetSocket::closeSocket(m_iUdp);
+    return false;
+  }
+  m_ReadBuffers.resize(READ_BATCH * READ_SIZE);
   m_iMaxClients = std::clamp<int>(maxClients, 1, NET_MAX_INDEX - 1);
   m_Info.m_iPort = m_iTcpPort;
   m_dNextPing = m_Timer.getTime() + m_dPingPeriod;
@@ -109,6 +138,8 @@ void CServer::stop()
   removeClosed();
   NetSocket::closeSocket(m_iListen);
   NetSocket::closeSocket(m_iUdp);
+  NetSocket::closeSocket(m_iPoll);
+  m_ReadBuffers = {};
   m_Retained.clear();
   m_Commands.clear();
   m_PendingQueries.clear();
@@ -128,25 +159,33 @@ int CServer::pump(int timeoutMs)
 {
   if (m_iListen < 0)
     return 0;
-  std::vector<pollfd> fds;
-  fds.reserve(m_Peers.size() + 2);
-  fds.push_back({m_iListen, POLLIN, 0});
-  fds.push_back({m_iUdp, POLLIN, 0});
-  for (auto& peer : m_Peers)
-    fds.push_back({peer->m_iFd, short(POLLIN | (peer->queued() ? POLLOUT : 0)), 0});
-  if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
-    return 0;
+  epoll_event events[MAX_EVENTS];
+  int count = epoll_wait(m_iPoll, events, MAX_EVENTS, timeoutMs);
+  if (count < 0)
+  {
+    if (errno != EINTR)
+      return 0;
+    count = 0;
+  }
   double begin = m_Timer.getTime();
   m_dNow = begin;
-  if (fds[1].revents & POLLIN)
-    readUdp();
-  std::size_t count = m_Peers.size(); // accepted peers are appended after this round's fds
-  for (std::size_t i = 0; i < count; ++i)
+  bool listenReady = false;
+  for (int i = 0; i < count; ++i)
   {
-    if (fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR))
-      readPeer(*m_Peers[i]);
+    if (events[i].data.ptr == &m_iUdp)
+      readUdp();
+    else if (events[i].data.ptr == &m_iListen)
+      listenReady = true;
   }
-  if (fds[0].revents & POLLIN)
+  for (int i = 0; i < count; ++i)
+  {
+    void* key = events[i].data.ptr;
+    auto* peer = static_cast<SPeer*>(key);
+    if (key != &m_iUdp && key != &m_iListen && !peer->m_bClosed &&
+        (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
+      readPeer(*peer);
+  }
+  if (listenReady)
     acceptClients();
   timers();
   for (auto& peer : m_Peers)
@@ -159,6 +198,16 @@ int CServer::pump(int timeoutMs)
     } while (peer->m_bReplaying && !peer->m_bClosed && !peer->queued());
   }
   sendDatagrams();
+  for (auto& peer : m_Peers)
+  {
+    bool wantWrite = peer->queued() != 0;
+    if (!peer->m_bClosed && wantWrite != peer->m_bWatchWrite)
+    {
+      peer->m_bWatchWrite = wantWrite;
+      epoll_event event{EPOLLIN | (wantWrite ? EPOLLOUT : 0u), {.ptr = peer.get()}};
+      epoll_ctl(m_iPoll, EPOLL_CTL_MOD, peer->m_iFd, &event);
+    }
+  }
   removeClosed();
   return int((m_Timer.getTime() - begin) * 1e6);
 }
@@ -176,6 +225,13 @@ void CServer::acceptClients()
                                         [](const auto& p) { return p->m_iState == PEER_CHALLENGED; });
     auto peer = std::make_unique<SPeer>();
     if (pending >= MAX_PENDING_JOINS || !NetAuth::randomBytes(peer->m_Nonce, NET_NONCE_SIZE))
+    {
+      ++m_Stats.m_uRefused;
+      NetSocket::closeSocket(fd);
+      continue;
+    }
+    epoll_event event{EPOLLIN, {.ptr = peer.get()}};
+    if (epoll_ctl(m_iPoll, EPOLL_CTL_ADD, fd, &event) != 0)
     {
       ++m_Stats.m_uRefused;
       NetSocket::closeSocket(fd);
@@ -355,6 +411,9 @@ void CServer::handleJoin(SPeer& peer, CNetReader& in)
   }
   peer.m_iIndex = index;
   peer.m_iState = PEER_JOINED;
+  std::vector<std::uint8_t> header;
+  encodeUdpHeader(header, {NETUDP_DATA, std::uint16_t(index), peer.m_uToken});
+  std::memcpy(peer.m_UdpHeader, header.data(), NET_UDP_HEADER);
   peer.m_SendRate.setLimit(m_iDefaultSendLimit);
   peer.m_RecvRate.setLimit(m_iDefaultRecvLimit);
   peer.m_sName = join.m_sName;
@@ -421,58 +480,111 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
     ++m_Stats.m_uRateDropped;
     return;
   }
-  m_Scratch.clear();
-  encodePacket(m_Scratch, frame, false);
+  m_bScratchValid = false;
+  m_uRecordOfPacket = NO_RECORD;
+  bool replaced = false;
+  if (mode == NETMODE_POSITION && fitsDatagram(frame))
+  {
+    auto newest = m_RoundNewest.find(newestKey(frame));
+    if (newest != m_RoundNewest.end() && !coalesce(frame, newest->second))
+      return;
+    replaced = newest != m_RoundNewest.end();
+  }
   if (mode == NETMODE_STATE && frame.m_uTarget == NET_TARGET_ALL)
-    retain(from, retainKey(frame.m_Header.getGid(), frame.m_Header.getSlot()));
+    retain(from, retainKey(frame.m_Header.getGid(), frame.m_Header.getSlot()), tcpFrame(frame));
   // Counted once per packet: the fan-out loop is the hub's hottest path.
   std::uint64_t delivered = 0;
   if (frame.m_uTarget != NET_TARGET_ALL)
   {
     SPeer* to = peerAt(frame.m_uTarget);
     if (to && to != &from && to->m_iState == PEER_ACTIVE && !to->m_bClosed)
-      delivered += deliver(*to, m_Scratch, frame, lossTolerant);
+      delivered += deliver(*to, frame, lossTolerant, replaced);
   }
   else
   {
     for (auto& peer : m_Peers)
     {
       if (peer.get() != &from && peer->m_iState == PEER_ACTIVE && !peer->m_bClosed)
-        delivered += deliver(*peer, m_Scratch, frame, lossTolerant);
+        delivered += deliver(*peer, frame, lossTolerant, replaced);
     }
   }
   m_Stats.m_uPacketsOut += delivered;
   m_Stats.m_uBytesOut += delivered * frame.m_uSize;
 }
 
-void CServer::retain(SPeer& from, std::uint64_t key)
+bool CServer::coalesce(const SNetPacketFrame& frame, std::uint32_t record)
+{
+  // A second position of the same object and channel in one round: the newest (by its send
+  // serial) takes the place of the one already in the clients' datagrams.
+  SNetSpan& span = m_RoundRecords[record];
+  std::uint16_t oldSerial = 0;
+  std::memcpy(&oldSerial, &m_RoundBytes[span.m_uOffset + 2 + 12], sizeof(oldSerial));
+  if (std::int16_t(std::uint16_t(frame.m_Header.getSerial() - oldSerial)) <= 0)
+    return false;
+  span = appendRecord(frame);
+  return true;
+}
+
+SNetSpan CServer::appendRecord(const SNetPacketFrame& frame)
+{
+  SNetSpan span{std::uint32_t(m_RoundBytes.size()), 0};
+  CNetWriter(m_RoundBytes).u16(std::uint16_t(SNetPacketHeader::SIZE + frame.m_uSize));
+  encodePacketBody(m_RoundBytes, frame, false);
+  span.m_uSize = std::uint32_t(m_RoundBytes.size() - span.m_uOffset);
+  return span;
+}
+
+std::uint32_t CServer::roundRecord(const SNetPacketFrame& frame)
+{
+  if (m_uRecordOfPacket == NO_RECORD)
+  {
+    m_uRecordOfPacket = std::uint32_t(m_RoundRecords.size());
+    m_RoundRecords.push_back(appendRecord(frame));
+    if (frame.m_Header.getMode() == NETMODE_POSITION)
+      m_RoundNewest[newestKey(frame)] = m_uRecordOfPacket;
+  }
+  return m_uRecordOfPacket;
+}
+
+const std::vector<std::uint8_t>& CServer::tcpFrame(const SNetPacketFrame& frame)
+{
+  if (!m_bScratchValid)
+  {
+    m_Scratch.clear();
+    encodePacket(m_Scratch, frame, false);
+    m_bScratchValid = true;
+  }
+  return m_Scratch;
+}
+
+void CServer::retain(SPeer& from, std::uint64_t key, const std::vector<std::uint8_t>& frame)
 {
   // Bounded per client (the host is trusted): a client cannot make the hub hold state without limit.
   auto it = m_Retained.find(key);
   std::size_t old = it == m_Retained.end() ? 0 : it->second.size();
-  if (from.m_iIndex != 0 && from.m_uRetained - old + m_Scratch.size() > MAX_RETAINED_PER_PEER)
+  if (from.m_iIndex != 0 && from.m_uRetained - old + frame.size() > MAX_RETAINED_PER_PEER)
   {
     ++m_Stats.m_uRetainRefused;
     return;
   }
-  from.m_uRetained = from.m_uRetained - old + m_Scratch.size();
-  m_Retained[key] = m_Scratch;
+  from.m_uRetained = from.m_uRetained - old + frame.size();
+  m_Retained[key] = frame;
 }
 
-bool CServer::deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet,
-                      bool lossTolerant)
+bool CServer::deliver(SPeer& to, const SNetPacketFrame& packet, bool lossTolerant, bool replaced)
 {
+  bool datagram = lossTolerant && to.m_bUdpBound && fitsDatagram(packet);
+  if (replaced && datagram)
+    return false; // its datagram already carries the record, now the newest
   if (lossTolerant && !to.m_SendRate.take(double(packet.m_uSize + SNetPacketHeader::SIZE), m_dNow))
   {
     ++m_Stats.m_uRateDropped;
     return false;
   }
-  // The TCP frame is length(4) + type(1) + body; a UDP record is length(2) + body.
-  std::size_t body = frame.size() - 5;
-  if (lossTolerant && to.m_bUdpBound && NET_UDP_HEADER + 2 + body <= NET_UDP_MAX)
-    sendUdp(to, NETUDP_DATA, frame.data() + 5, body);
+  if (datagram)
+    to.m_Records.push_back(roundRecord(packet));
   else
-    queueFrame(to, frame);
+    queueFrame(to, tcpFrame(packet));
   return true;
 }
 
@@ -486,29 +598,12 @@ void CServer::queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame)
   }
 }
 
-void CServer::sendUdp(SPeer& peer, std::uint8_t kind, const std::uint8_t* record, std::size_t size)
+void CServer::sendUdp(SPeer& peer, std::uint8_t kind)
 {
-  if (kind != NETUDP_DATA)
-  {
-    std::vector<std::uint8_t> datagram;
-    encodeUdpHeader(datagram, {kind, std::uint16_t(peer.m_iIndex), peer.m_uToken});
-    sendto(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-           reinterpret_cast<const sockaddr*>(&peer.m_UdpAddress), sizeof(peer.m_UdpAddress));
-    return;
-  }
-  // Datagram buffers are kept between rounds; m_uUdpUsed of them hold this round's data.
-  if (!peer.m_uUdpUsed || peer.m_UdpOut[peer.m_uUdpUsed - 1].size() + 2 + size > NET_UDP_MAX)
-  {
-    if (peer.m_uUdpUsed == peer.m_UdpOut.size())
-      peer.m_UdpOut.emplace_back().reserve(NET_UDP_MAX);
-    auto& fresh = peer.m_UdpOut[peer.m_uUdpUsed++];
-    fresh.clear();
-    encodeUdpHeader(fresh, {NETUDP_DATA, std::uint16_t(peer.m_iIndex), peer.m_uToken});
-  }
-  auto& datagram = peer.m_UdpOut[peer.m_uUdpUsed - 1];
-  CNetWriter writer(datagram);
-  writer.u16(std::uint16_t(size));
-  writer.bytes(record, size);
+  std::vector<std::uint8_t> datagram;
+  encodeUdpHeader(datagram, {kind, std::uint16_t(peer.m_iIndex), peer.m_uToken});
+  sendto(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer.m_UdpAddress),
+         sizeof(peer.m_UdpAddress));
 }
 
 void CServer::handleDelete(SPeer& from, std::uint32_t gid)
@@ -604,46 +699,64 @@ CServer::SPeer* CServer::commandOwner(const SPeer& from, int id) const
 void CServer::readUdp()
 {
   // Bounded per round so that reliable traffic and the sends of this round are not starved.
-  std::uint8_t buffer[65536];
-  for (int round = 0; round < 256; ++round)
+  mmsghdr messages[READ_BATCH];
+  iovec parts[READ_BATCH];
+  sockaddr_in from[READ_BATCH];
+  for (std::size_t read = 0; read < MAX_DATAGRAMS_PER_ROUND;)
   {
-    sockaddr_in from{};
-    socklen_t length = sizeof(from);
-    ssize_t got = recvfrom(m_iUdp, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (got < 0)
+    for (std::size_t i = 0; i < READ_BATCH; ++i)
+    {
+      parts[i] = {&m_ReadBuffers[i * READ_SIZE], READ_SIZE};
+      messages[i] = {};
+      messages[i].msg_hdr.msg_name = &from[i];
+      messages[i].msg_hdr.msg_namelen = sizeof(from[i]);
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int got = recvmmsg(m_iUdp, messages, unsigned(READ_BATCH), MSG_DONTWAIT, nullptr);
+    if (got <= 0)
       return;
-    CNetReader in(buffer, std::size_t(got));
-    SNetUdpHeader header;
-    if (!decodeUdpHeader(in, header))
-      continue;
-    SPeer* peer = peerAt(header.m_uIndex);
-    if (!peer || peer->m_bClosed || peer->m_iState == PEER_CHALLENGED ||
-        !NetAuth::equalConstantTime(&peer->m_uToken, &header.m_uToken, sizeof(header.m_uToken)))
-      continue;
-    if (header.m_uKind == NETUDP_BIND)
+    for (int i = 0; i < got; ++i)
+      readDatagram(&m_ReadBuffers[std::size_t(i) * READ_SIZE], messages[i].msg_len, from[i]);
+    if (std::size_t(got) < READ_BATCH)
+      return;
+    read += std::size_t(got);
+  }
+}
+
+void CServer::readDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from)
+{
+  CNetReader in(data, size);
+  SNetUdpHeader header;
+  if (!decodeUdpHeader(in, header))
+    return;
+  SPeer* peer = peerAt(header.m_uIndex);
+  if (!peer || peer->m_bClosed || peer->m_iState == PEER_CHALLENGED ||
+      !NetAuth::equalConstantTime(&peer->m_uToken, &header.m_uToken, sizeof(header.m_uToken)))
+    return;
+  if (header.m_uKind == NETUDP_BIND)
+  {
+    peer->m_UdpAddress = from;
+    peer->m_bUdpBound = true;
+    sendUdp(*peer, NETUDP_BIND_ACK);
+    return;
+  }
+  if (header.m_uKind != NETUDP_DATA || !peer->m_bUdpBound ||
+      peer->m_UdpAddress.sin_addr.s_addr != from.sin_addr.s_addr || peer->m_UdpAddress.sin_port != from.sin_port)
+    return;
+  peer->m_dLastHeard = m_Timer.getTime();
+  while (in.remaining() >= 2)
+  {
+    std::size_t length = in.u16();
+    const std::uint8_t* record = in.skip(length);
+    CNetReader recordIn(record, record ? length : 0);
+    SNetPacketFrame frame;
+    if (!record || !decodePacketBody(recordIn, frame, true))
     {
-      peer->m_UdpAddress = from;
-      peer->m_bUdpBound = true;
-      sendUdp(*peer, NETUDP_BIND_ACK, nullptr, 0);
-      continue;
+      ++m_Stats.m_uMalformed;
+      break;
     }
-    if (header.m_uKind != NETUDP_DATA || !peer->m_bUdpBound ||
-        peer->m_UdpAddress.sin_addr.s_addr != from.sin_addr.s_addr || peer->m_UdpAddress.sin_port != from.sin_port)
-      continue;
-    peer->m_dLastHeard = m_Timer.getTime();
-    while (in.remaining() >= 2)
-    {
-      std::size_t size = in.u16();
-      const std::uint8_t* record = in.skip(size);
-      CNetReader recordIn(record, record ? size : 0);
-      SNetPacketFrame frame;
-      if (!record || !decodePacketBody(recordIn, frame, true))
-      {
-        ++m_Stats.m_uMalformed;
-        break;
-      }
-      routePacket(*peer, frame, true);
-    }
+    routePacket(*peer, frame, true);
   }
 }
 
@@ -680,44 +793,22 @@ void CServer::flushPeer(SPeer& peer)
 
 void CServer::sendDatagrams()
 {
-  // One system call for many datagrams: at full load the hub sends tens of thousands a second.
-  constexpr std::size_t BATCH = 256;
-  mmsghdr messages[BATCH];
-  iovec parts[BATCH];
-  std::size_t count = 0;
-  auto sendBatch = [&] {
-    std::size_t done = 0;
-    while (done < count)
-    {
-      int sent = sendmmsg(m_iUdp, messages + done, unsigned(count - done), MSG_NOSIGNAL);
-      if (sent <= 0)
-      {
-        m_Stats.m_uDatagramsLost += count - done; // a full socket loses loss-tolerant traffic
-        break;
-      }
-      m_Stats.m_uDatagramsOut += unsigned(sent);
-      done += std::size_t(sent);
-    }
-    count = 0;
-  };
+  std::uint64_t sent = m_Batch.getDatagramsSent();
+  std::uint64_t lost = m_Batch.getDatagramsLost();
   for (auto& peer : m_Peers)
   {
-    for (std::size_t i = 0; i < peer->m_uUdpUsed; ++i)
-    {
-      auto& datagram = peer->m_UdpOut[i];
-      parts[count] = {datagram.data(), datagram.size()};
-      messages[count] = {};
-      messages[count].msg_hdr.msg_name = &peer->m_UdpAddress;
-      messages[count].msg_hdr.msg_namelen = sizeof(peer->m_UdpAddress);
-      messages[count].msg_hdr.msg_iov = &parts[count];
-      messages[count].msg_hdr.msg_iovlen = 1;
-      if (++count == BATCH)
-        sendBatch();
-    }
+    if (!peer->m_Records.empty() && !peer->m_bClosed)
+      m_Batch.add(m_iUdp, peer->m_UdpAddress, peer->m_UdpHeader, NET_UDP_HEADER, m_RoundBytes.data(), m_RoundRecords,
+                  peer->m_Records);
   }
-  sendBatch();
+  m_Batch.send(m_iUdp);
+  m_Stats.m_uDatagramsOut += m_Batch.getDatagramsSent() - sent;
+  m_Stats.m_uDatagramsLost += m_Batch.getDatagramsLost() - lost; // a full socket loses loss-tolerant traffic
   for (auto& peer : m_Peers)
-    peer->m_uUdpUsed = 0;
+    peer->m_Records.clear();
+  m_RoundBytes.clear();
+  m_RoundRecords.clear();
+  m_RoundNewest.clear();
 }
 
 void CServer::dropPeer(SPeer& peer, std::uint8_t kickReason)

@@ -9,6 +9,7 @@
 // goes only to a client in the hub's own process; a client whose queue outgrows the limit is
 // dropped; a frame that breaks the limits closes that one connection.
 #include "interfaces/net/Net.h"
+#include "interfaces/net/NetDatagramBatch.h"
 #include "interfaces/net/NetProtocol.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct SNetHubStats
@@ -53,6 +55,9 @@ public:
   int pump(int timeoutMs);
 
   void setUdpPort(int port) { m_iUdpPortWanted = port; }
+  // Several datagrams to one client leave as one message the kernel splits (on by default;
+  // turned off by itself where the path refuses it).
+  void setUdpSegmentOffload(bool on) { m_Batch.setSegmentOffload(on); }
   int getTcpPort() const { return m_iTcpPort; }
   int getUdpPort() const { return m_iUdpPort; }
   bool isStarted() const { return m_iListen >= 0; }
@@ -79,20 +84,26 @@ private:
   struct SPeer;
 
   void acceptClients();
+  void watch(SPeer& peer);
   void readUdp();
+  void readDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from);
   void readPeer(SPeer& peer);
   void handleFrame(SPeer& peer, const std::uint8_t* body, std::size_t size);
   void handleJoin(SPeer& peer, CNetReader& in);
   void handleActivate(SPeer& peer);
   void replay(SPeer& peer);
   void routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp);
-  bool deliver(SPeer& to, const std::vector<std::uint8_t>& frame, const SNetPacketFrame& packet, bool lossTolerant);
+  bool deliver(SPeer& to, const SNetPacketFrame& packet, bool lossTolerant, bool replaced);
+  bool coalesce(const SNetPacketFrame& frame, std::uint32_t record);
+  SNetSpan appendRecord(const SNetPacketFrame& frame);
+  std::uint32_t roundRecord(const SNetPacketFrame& frame);
+  const std::vector<std::uint8_t>& tcpFrame(const SNetPacketFrame& frame);
   void handleDelete(SPeer& from, std::uint32_t gid);
   void handleCommand(SPeer& from, ENetMessage type, CNetReader& in);
   SPeer* commandOwner(const SPeer& from, int id) const;
-  void retain(SPeer& from, std::uint64_t key);
+  void retain(SPeer& from, std::uint64_t key, const std::vector<std::uint8_t>& frame);
   void queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame);
-  void sendUdp(SPeer& peer, std::uint8_t kind, const std::uint8_t* record, std::size_t size);
+  void sendUdp(SPeer& peer, std::uint8_t kind); // control datagrams
   void flushPeer(SPeer& peer);
   void sendDatagrams();
   void dropPeer(SPeer& peer, std::uint8_t kickReason);
@@ -105,6 +116,7 @@ private:
   std::string m_sPassword;
   int m_iListen = -1;
   int m_iUdp = -1;
+  int m_iPoll = -1; // epoll set: the listener, the datagram socket and every connection
   int m_iTcpPort = 0;
   int m_iUdpPort = 0;
   int m_iUdpPortWanted = 0;
@@ -130,6 +142,16 @@ private:
   // (requester << 32 | serial) -> (registrant, id): answers only for questions asked.
   std::map<std::uint64_t, std::pair<int, int>> m_PendingQueries;
   std::vector<std::uint8_t> m_Scratch;
+  bool m_bScratchValid = false; // m_Scratch holds the TCP frame of the packet being routed
+  // Loss-tolerant records of this round in the hub's form (u16 length + body), written once and
+  // gathered from here into every client's datagrams.
+  std::vector<std::uint8_t> m_RoundBytes;
+  std::vector<SNetSpan> m_RoundRecords;
+  std::uint32_t m_uRecordOfPacket = 0; // record of the packet being routed (~0: none yet)
+  // Newest position per (GID, slot, target) in this round -> its record.
+  std::unordered_map<std::uint64_t, std::uint32_t> m_RoundNewest;
+  std::vector<std::uint8_t> m_ReadBuffers;
+  CNetDatagramBatch m_Batch;
   double m_dNow = 0; // clock at the start of the current round
   double m_dNextPing = 0;
   double m_dPingPeriod = 1.0;
