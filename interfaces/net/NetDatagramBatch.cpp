@@ -80,10 +80,18 @@ void CNetDatagramBatch::add(int fd, const sockaddr_in& to, const std::uint8_t* h
     {
       const SSegment& segment = m_Plan[s];
       parts[used++] = {const_cast<std::uint8_t*>(header), headerSize};
+      std::size_t firstRecord = used;
       for (std::size_t r = segment.m_uFirst; r < segment.m_uFirst + segment.m_uCount; ++r)
       {
+        // Records that lie one after the other in the arena (one sender's) go as one piece:
+        // the kernel copies a few long pieces much faster than many short ones.
         const SNetSpan& span = spans[records[r]];
-        parts[used++] = {const_cast<std::uint8_t*>(arena + span.m_uOffset), span.m_uSize};
+        const std::uint8_t* at = arena + span.m_uOffset;
+        iovec& last = parts[used - 1];
+        if (used > firstRecord && static_cast<const std::uint8_t*>(last.iov_base) + last.iov_len == at)
+          last.iov_len += span.m_uSize;
+        else
+          parts[used++] = {const_cast<std::uint8_t*>(at), span.m_uSize};
       }
       if (s + 1 < m_Plan.size() && segment.m_uBytes < width)
         parts[used++] = {const_cast<std::uint8_t*>(g_Padding), width - segment.m_uBytes};

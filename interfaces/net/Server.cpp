@@ -27,6 +27,9 @@ constexpr std::size_t MAX_DATAGRAMS_PER_ROUND = 256;
 constexpr std::size_t READ_BATCH = 16;
 constexpr std::size_t READ_SIZE = 65536;
 constexpr std::uint32_t NO_RECORD = ~0u;
+// Positions wait this long for others bound for the same clients: datagrams to one client then
+// leave as one message, which costs the kernel far less than one message each.
+constexpr double GATHER_S = 0.001;
 
 enum EPeerState
 {
@@ -160,7 +163,11 @@ int CServer::pump(int timeoutMs)
   if (m_iListen < 0)
     return 0;
   epoll_event events[MAX_EVENTS];
-  int count = epoll_wait(m_iPoll, events, MAX_EVENTS, timeoutMs);
+  double wait = timeoutMs * 1e-3;
+  if (m_dSendDue > 0)
+    wait = std::clamp(m_dSendDue - m_Timer.getTime(), 0.0, wait);
+  timespec timeout{time_t(wait), long((wait - std::floor(wait)) * 1e9)};
+  int count = epoll_pwait2(m_iPoll, events, MAX_EVENTS, &timeout, nullptr);
   if (count < 0)
   {
     if (errno != EINTR)
@@ -197,7 +204,10 @@ int CServer::pump(int timeoutMs)
       flushPeer(*peer);
     } while (peer->m_bReplaying && !peer->m_bClosed && !peer->queued());
   }
-  sendDatagrams();
+  if (m_dSendDue == 0 && !m_RoundRecords.empty())
+    m_dSendDue = begin + GATHER_S;
+  if (m_dSendDue > 0 && m_Timer.getTime() >= m_dSendDue)
+    sendDatagrams();
   for (auto& peer : m_Peers)
   {
     bool wantWrite = peer->queued() != 0;
@@ -514,8 +524,9 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
 
 bool CServer::coalesce(const SNetPacketFrame& frame, std::uint32_t record)
 {
-  // A second position of the same object and channel in one round: the newest (by its send
-  // serial) takes the place of the one already in the clients' datagrams.
+  // A second position of the same object and channel before the gathered ones left: the newest
+  // (by its send serial) takes the place of the one already in the clients' datagrams.
+  ++m_Stats.m_uPositionsReplaced;
   SNetSpan& span = m_RoundRecords[record];
   std::uint16_t oldSerial = 0;
   std::memcpy(&oldSerial, &m_RoundBytes[span.m_uOffset + 2 + 12], sizeof(oldSerial));
@@ -809,6 +820,7 @@ void CServer::sendDatagrams()
   m_RoundBytes.clear();
   m_RoundRecords.clear();
   m_RoundNewest.clear();
+  m_dSendDue = 0;
 }
 
 void CServer::dropPeer(SPeer& peer, std::uint8_t kickReason)

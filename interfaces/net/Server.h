@@ -36,6 +36,7 @@ struct SNetHubStats
   std::atomic<std::uint64_t> m_uRetainRefused{0}; // state over a client's retention budget
   std::atomic<std::uint64_t> m_uDatagramsOut{0};
   std::atomic<std::uint64_t> m_uDatagramsLost{0}; // the socket refused them (full buffer)
+  std::atomic<std::uint64_t> m_uPositionsReplaced{0}; // a newer one of the object and channel left instead
 };
 
 class CServer : public CNet
@@ -150,6 +151,7 @@ private:
   std::uint32_t m_uRecordOfPacket = 0; // record of the packet being routed (~0: none yet)
   // Newest position per (GID, slot, target) in this round -> its record.
   std::unordered_map<std::uint64_t, std::uint32_t> m_RoundNewest;
+  double m_dSendDue = 0; // when the gathered records leave (0: none gathered)
   std::vector<std::uint8_t> m_ReadBuffers;
   CNetDatagramBatch m_Batch;
   double m_dNow = 0; // clock at the start of the current round

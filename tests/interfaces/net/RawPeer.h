@@ -36,10 +36,12 @@ public:
     encodeJoin(out, join);
     if (!send(out) || !readFrame(body, 3000) || body[0] != NETMSG_WELCOME)
       return -1;
-    SNetWelcome welcome;
     CNetReader welcomeIn(body.data() + 1, body.size() - 1);
-    return decodeWelcome(welcomeIn, welcome) ? welcome.m_uIndex : -1;
+    return decodeWelcome(welcomeIn, m_Welcome) ? m_Welcome.m_uIndex : -1;
   }
+
+  // Index, token and datagram port the hub gave at the join.
+  const SNetWelcome& welcome() const { return m_Welcome; }
 
   bool send(const std::vector<std::uint8_t>& bytes)
   {
@@ -74,6 +76,7 @@ public:
 private:
   int m_iFd = -1;
   CNetFrameBuffer m_In;
+  SNetWelcome m_Welcome;
 };
 
 // A hub by hand: accepts one client, sends the challenge, the welcome with index and then the
