@@ -2,10 +2,10 @@
 // their own, pinned away from the hub's core where the machine has more than one. Arguments:
 // clients, UDP segmentation offload (1 on, 0 off).
 // Reported: the hub thread's CPU seconds per second and per delivered packet, packets routed per
-// second (in and out), the hub's busy time per round that moved traffic (a packet read in a round
-// leaves by its end), end-to-end latency of positions from the sender's stamp to receipt
-// (p50, p99, p99.9; the client processes share the machine) and the share of sent positions
-// delivered to every other client.
+// second (in and out), the hub's busy time per round that moved traffic, the times the hub thread
+// was preempted (others on its core), end-to-end latency of positions from the sender's stamp to
+// receipt (p50, p99, p99.9; the client processes share the machine) and the share of sent
+// positions delivered to every other client.
 #include "bench/net/NetBenchLoad.h"
 #include "interfaces/net/Server.h"
 
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -34,12 +35,14 @@ namespace
 constexpr int SECONDS = 3;
 constexpr int HUB_CPU = 0;
 
-double threadCpuSeconds()
+// CPU seconds of the calling thread and the times it was preempted.
+std::pair<double, long> threadUsage()
 {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6,
+          usage.ru_nivcsw};
 }
 
 int usableCpus()
@@ -162,6 +165,7 @@ void BM_HubFanOut(benchmark::State& state)
     std::atomic<bool> stop{false};
     std::atomic<bool> measuring{false};
     std::atomic<double> hubCpu{0};
+    std::atomic<long> hubPreempted{0};
     std::vector<float> rounds; // busy time of rounds that moved traffic, ms
     std::thread hubThread([&] {
       pthread_setname_np(pthread_self(), "hub");
@@ -172,14 +176,18 @@ void BM_HubFanOut(benchmark::State& state)
         CPU_SET(HUB_CPU, &set);
         pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
       }
-      double startCpu = -1;
+      std::pair<double, long> startUsage{-1, 0};
       while (!stop.load())
       {
         bool on = measuring.load();
-        if (on && startCpu < 0)
-          startCpu = threadCpuSeconds();
-        if (!on && startCpu >= 0 && hubCpu.load() == 0)
-          hubCpu = threadCpuSeconds() - startCpu;
+        if (on && startUsage.first < 0)
+          startUsage = threadUsage();
+        if (!on && startUsage.first >= 0 && hubCpu.load() == 0)
+        {
+          auto usage = threadUsage();
+          hubPreempted = usage.second - startUsage.second;
+          hubCpu = usage.first - startUsage.first;
+        }
         int busy = hub.pump(1);
         if (on && busy > 20)
           rounds.push_back(float(busy) * 1e-3f);
@@ -208,6 +216,7 @@ void BM_HubFanOut(benchmark::State& state)
     std::uint64_t inBefore = hub.getStats().m_uPacketsIn.load();
     std::uint64_t outBefore = hub.getStats().m_uPacketsOut.load();
     std::uint64_t datagramsBefore = hub.getStats().m_uDatagramsOut.load();
+    std::uint64_t replacedBefore = hub.getStats().m_uPositionsReplaced.load();
     auto start = std::chrono::steady_clock::now();
     measuring = true;
     for (auto& child : children)
@@ -218,6 +227,7 @@ void BM_HubFanOut(benchmark::State& state)
     std::uint64_t packetsIn = hub.getStats().m_uPacketsIn.load() - inBefore;
     std::uint64_t packetsOut = hub.getStats().m_uPacketsOut.load() - outBefore;
     std::uint64_t datagrams = hub.getStats().m_uDatagramsOut.load() - datagramsBefore;
+    std::uint64_t replaced = hub.getStats().m_uPositionsReplaced.load() - replacedBefore;
     auto total = std::make_unique<SReport>();
     auto part = std::make_unique<SReport>();
     for (auto& child : children)
@@ -250,6 +260,8 @@ void BM_HubFanOut(benchmark::State& state)
     state.counters["delivered_ratio"] = expected > 0 ? double(total->m_uPositionsReceived) / expected : 0.0;
     state.counters["sent_ratio"] = double(total->m_uPositionsSent) / (double(clients) * OBJECTS * SECONDS * 1000 / TICK_MS);
     state.counters["dgrams_lost"] = double(hub.getStats().m_uDatagramsLost.load());
+    state.counters["replaced"] = double(replaced); // a newer position of the object left instead
+    state.counters["hub_preempted"] = double(hubPreempted.load());
     state.counters["peers_dropped"] = double(hub.getStats().m_uPeersDropped.load());
     state.SetIterationTime(elapsed);
   }

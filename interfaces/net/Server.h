@@ -52,7 +52,8 @@ public:
   // Tells every client and closes all sockets.
   void stop();
   // One round: waits up to timeoutMs for traffic, reads, routes and writes. Returns the time
-  // spent working (after the wait) in microseconds: a packet read in a round leaves by its end.
+  // spent working (after the wait) in microseconds. Reliable traffic read in a round leaves by
+  // its end; positions wait up to a millisecond for others bound for the same clients.
   int pump(int timeoutMs);
 
   void setUdpPort(int port) { m_iUdpPortWanted = port; }
