@@ -1,5 +1,5 @@
 #pragma once
-// The datagrams of one hub round for many clients, sent with few system calls: each client's
+// The datagrams the hub gathered for many clients, sent with few system calls: each client's
 // records are packed into datagrams of at most NET_UDP_MAX bytes, several datagrams leave in one
 // message through UDP segmentation offload where the kernel has it, and the messages of many
 // clients leave in one sendmmsg. Records are gathered from where they lie, never copied.

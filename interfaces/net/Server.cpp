@@ -68,7 +68,7 @@ struct CServer::SPeer
   std::vector<std::uint8_t> m_Out;
   std::size_t m_uOutSent = 0;
   std::uint8_t m_UdpHeader[NET_UDP_HEADER] = {};
-  std::vector<std::uint32_t> m_Records; // this round's loss-tolerant records for this client
+  std::vector<std::uint32_t> m_Records; // gathered loss-tolerant records for this client
   bool m_bWatchWrite = false;           // the poll set wakes when the socket can take more
   std::size_t m_uRetained = 0; // bytes of this client's state the hub keeps
   bool m_bReplaying = false;      // the latest state still goes out to this late joiner
@@ -139,6 +139,7 @@ void CServer::stop()
       dropPeer(*peer, NETKICK_SHUTDOWN);
   }
   removeClosed();
+  clearGathered();
   NetSocket::closeSocket(m_iListen);
   NetSocket::closeSocket(m_iUdp);
   NetSocket::closeSocket(m_iPoll);
@@ -168,6 +169,8 @@ int CServer::pump(int timeoutMs)
     wait = std::clamp(m_dSendDue - m_Timer.getTime(), 0.0, wait);
   timespec timeout{time_t(wait), long((wait - std::floor(wait)) * 1e9)};
   int count = epoll_pwait2(m_iPoll, events, MAX_EVENTS, &timeout, nullptr);
+  if (count < 0 && errno == ENOSYS) // kernels before 5.11 wait in whole milliseconds
+    count = epoll_wait(m_iPoll, events, MAX_EVENTS, int(std::ceil(wait * 1e3)));
   if (count < 0)
   {
     if (errno != EINTR)
@@ -204,7 +207,7 @@ int CServer::pump(int timeoutMs)
       flushPeer(*peer);
     } while (peer->m_bReplaying && !peer->m_bClosed && !peer->queued());
   }
-  if (m_dSendDue == 0 && !m_RoundRecords.empty())
+  if (m_dSendDue == 0 && !m_GatheredRecords.empty())
     m_dSendDue = begin + GATHER_S;
   if (m_dSendDue > 0 && m_Timer.getTime() >= m_dSendDue)
     sendDatagrams();
@@ -495,10 +498,10 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
   bool replaced = false;
   if (mode == NETMODE_POSITION && fitsDatagram(frame))
   {
-    auto newest = m_RoundNewest.find(newestKey(frame));
-    if (newest != m_RoundNewest.end() && !coalesce(frame, newest->second))
+    auto newest = m_GatheredNewest.find(newestKey(frame));
+    if (newest != m_GatheredNewest.end() && !coalesce(frame, newest->second))
       return;
-    replaced = newest != m_RoundNewest.end();
+    replaced = newest != m_GatheredNewest.end();
   }
   if (mode == NETMODE_STATE && frame.m_uTarget == NET_TARGET_ALL)
     retain(from, retainKey(frame.m_Header.getGid(), frame.m_Header.getSlot()), tcpFrame(frame));
@@ -527,9 +530,9 @@ bool CServer::coalesce(const SNetPacketFrame& frame, std::uint32_t record)
   // A second position of the same object and channel before the gathered ones left: the newest
   // (by its send serial) takes the place of the one already in the clients' datagrams.
   ++m_Stats.m_uPositionsReplaced;
-  SNetSpan& span = m_RoundRecords[record];
+  SNetSpan& span = m_GatheredRecords[record];
   std::uint16_t oldSerial = 0;
-  std::memcpy(&oldSerial, &m_RoundBytes[span.m_uOffset + 2 + 12], sizeof(oldSerial));
+  std::memcpy(&oldSerial, &m_GatheredBytes[span.m_uOffset + 2 + 12], sizeof(oldSerial));
   if (std::int16_t(std::uint16_t(frame.m_Header.getSerial() - oldSerial)) <= 0)
     return false;
   span = appendRecord(frame);
@@ -538,21 +541,21 @@ bool CServer::coalesce(const SNetPacketFrame& frame, std::uint32_t record)
 
 SNetSpan CServer::appendRecord(const SNetPacketFrame& frame)
 {
-  SNetSpan span{std::uint32_t(m_RoundBytes.size()), 0};
-  CNetWriter(m_RoundBytes).u16(std::uint16_t(SNetPacketHeader::SIZE + frame.m_uSize));
-  encodePacketBody(m_RoundBytes, frame, false);
-  span.m_uSize = std::uint32_t(m_RoundBytes.size() - span.m_uOffset);
+  SNetSpan span{std::uint32_t(m_GatheredBytes.size()), 0};
+  CNetWriter(m_GatheredBytes).u16(std::uint16_t(SNetPacketHeader::SIZE + frame.m_uSize));
+  encodePacketBody(m_GatheredBytes, frame, false);
+  span.m_uSize = std::uint32_t(m_GatheredBytes.size() - span.m_uOffset);
   return span;
 }
 
-std::uint32_t CServer::roundRecord(const SNetPacketFrame& frame)
+std::uint32_t CServer::gatheredRecord(const SNetPacketFrame& frame)
 {
   if (m_uRecordOfPacket == NO_RECORD)
   {
-    m_uRecordOfPacket = std::uint32_t(m_RoundRecords.size());
-    m_RoundRecords.push_back(appendRecord(frame));
+    m_uRecordOfPacket = std::uint32_t(m_GatheredRecords.size());
+    m_GatheredRecords.push_back(appendRecord(frame));
     if (frame.m_Header.getMode() == NETMODE_POSITION)
-      m_RoundNewest[newestKey(frame)] = m_uRecordOfPacket;
+      m_GatheredNewest[newestKey(frame)] = m_uRecordOfPacket;
   }
   return m_uRecordOfPacket;
 }
@@ -593,7 +596,7 @@ bool CServer::deliver(SPeer& to, const SNetPacketFrame& packet, bool lossToleran
     return false;
   }
   if (datagram)
-    to.m_Records.push_back(roundRecord(packet));
+    to.m_Records.push_back(gatheredRecord(packet));
   else
     queueFrame(to, tcpFrame(packet));
   return true;
@@ -809,17 +812,22 @@ void CServer::sendDatagrams()
   for (auto& peer : m_Peers)
   {
     if (!peer->m_Records.empty() && !peer->m_bClosed)
-      m_Batch.add(m_iUdp, peer->m_UdpAddress, peer->m_UdpHeader, NET_UDP_HEADER, m_RoundBytes.data(), m_RoundRecords,
+      m_Batch.add(m_iUdp, peer->m_UdpAddress, peer->m_UdpHeader, NET_UDP_HEADER, m_GatheredBytes.data(), m_GatheredRecords,
                   peer->m_Records);
   }
   m_Batch.send(m_iUdp);
   m_Stats.m_uDatagramsOut += m_Batch.getDatagramsSent() - sent;
   m_Stats.m_uDatagramsLost += m_Batch.getDatagramsLost() - lost; // a full socket loses loss-tolerant traffic
+  clearGathered();
+}
+
+void CServer::clearGathered()
+{
   for (auto& peer : m_Peers)
     peer->m_Records.clear();
-  m_RoundBytes.clear();
-  m_RoundRecords.clear();
-  m_RoundNewest.clear();
+  m_GatheredBytes.clear();
+  m_GatheredRecords.clear();
+  m_GatheredNewest.clear();
   m_dSendDue = 0;
 }
 

@@ -98,7 +98,7 @@ private:
   bool deliver(SPeer& to, const SNetPacketFrame& packet, bool lossTolerant, bool replaced);
   bool coalesce(const SNetPacketFrame& frame, std::uint32_t record);
   SNetSpan appendRecord(const SNetPacketFrame& frame);
-  std::uint32_t roundRecord(const SNetPacketFrame& frame);
+  std::uint32_t gatheredRecord(const SNetPacketFrame& frame);
   const std::vector<std::uint8_t>& tcpFrame(const SNetPacketFrame& frame);
   void handleDelete(SPeer& from, std::uint32_t gid);
   void handleCommand(SPeer& from, ENetMessage type, CNetReader& in);
@@ -108,6 +108,7 @@ private:
   void sendUdp(SPeer& peer, std::uint8_t kind); // control datagrams
   void flushPeer(SPeer& peer);
   void sendDatagrams();
+  void clearGathered();
   void dropPeer(SPeer& peer, std::uint8_t kickReason);
   void removeClosed();
   void forgetIndex(int index);
@@ -145,13 +146,13 @@ private:
   std::map<std::uint64_t, std::pair<int, int>> m_PendingQueries;
   std::vector<std::uint8_t> m_Scratch;
   bool m_bScratchValid = false; // m_Scratch holds the TCP frame of the packet being routed
-  // Loss-tolerant records of this round in the hub's form (u16 length + body), written once and
-  // gathered from here into every client's datagrams.
-  std::vector<std::uint8_t> m_RoundBytes;
-  std::vector<SNetSpan> m_RoundRecords;
+  // Loss-tolerant records gathered until m_dSendDue, in the hub's form (u16 length + body),
+  // written once and sent from here in every client's datagrams.
+  std::vector<std::uint8_t> m_GatheredBytes;
+  std::vector<SNetSpan> m_GatheredRecords;
   std::uint32_t m_uRecordOfPacket = 0; // record of the packet being routed (~0: none yet)
-  // Newest position per (GID, slot, target) in this round -> its record.
-  std::unordered_map<std::uint64_t, std::uint32_t> m_RoundNewest;
+  // Newest gathered position per (GID, slot, target) -> its record.
+  std::unordered_map<std::uint64_t, std::uint32_t> m_GatheredNewest;
   double m_dSendDue = 0; // when the gathered records leave (0: none gathered)
   std::vector<std::uint8_t> m_ReadBuffers;
   CNetDatagramBatch m_Batch;
