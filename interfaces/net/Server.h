@@ -58,7 +58,7 @@ public:
 
   void setUdpPort(int port) { m_iUdpPortWanted = port; }
   // Several datagrams to one client leave as one message the kernel splits (on by default;
-  // turned off by itself where the path refuses it).
+  // turned off by itself where the path refuses it). Set before start.
   void setUdpSegmentOffload(bool on) { m_Batch.setSegmentOffload(on); }
   int getTcpPort() const { return m_iTcpPort; }
   int getUdpPort() const { return m_iUdpPort; }
