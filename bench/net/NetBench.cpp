@@ -152,6 +152,7 @@ void BM_HubFanOut(benchmark::State& state)
   const int clients = int(state.range(0));
   const bool pinned = usableCpus() > 1;
   const int processes = std::min(clients, std::max(1, usableCpus() - 1));
+  signal(SIGPIPE, SIG_IGN); // a client process that died is reported, not fatal
   for (auto _ : state)
   {
     CServer hub(SNetInfo("bench", "127.0.0.1", 0), nullptr);
