@@ -86,7 +86,6 @@ private:
   struct SPeer;
 
   void acceptClients();
-  void watch(SPeer& peer);
   void readUdp();
   void readDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from);
   void readPeer(SPeer& peer);
@@ -150,7 +149,7 @@ private:
   // written once and sent from here in every client's datagrams.
   std::vector<std::uint8_t> m_GatheredBytes;
   std::vector<SNetSpan> m_GatheredRecords;
-  std::uint32_t m_uRecordOfPacket = 0; // record of the packet being routed (~0: none yet)
+  std::uint32_t m_uRecordOfPacket = ~0u; // record of the packet being routed (~0: none yet)
   // Newest gathered position per (GID, slot, target) -> its record.
   std::unordered_map<std::uint64_t, std::uint32_t> m_GatheredNewest;
   double m_dSendDue = 0; // when the gathered records leave (0: none gathered)
