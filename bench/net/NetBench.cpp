@@ -1,7 +1,7 @@
 // One hub on 127.0.0.1 and N clients of NetBenchLoad, run by bench_net_clients in processes of
 // their own, pinned away from the hub's core where the machine has more than one. Arguments:
 // clients, UDP segmentation offload (1 on, 0 off).
-// Reported: the hub thread's CPU seconds per second and per delivered packet, packets routed per
+// Reported: the hub thread's CPU seconds per second and per position delivered, packets routed per
 // second (in and out), the hub's busy time per round that moved traffic, the times the hub thread
 // was preempted (others on its core), end-to-end latency of positions from the sender's stamp to
 // receipt (p50, p99, p99.9; the client processes share the machine) and the share of sent
@@ -249,7 +249,8 @@ void BM_HubFanOut(benchmark::State& state)
     auto roundAt = [&](double p) { return rounds.empty() ? 0.0 : double(rounds[std::size_t(p * double(rounds.size() - 1))]); };
     double expected = double(total->m_uPositionsSent) * double(clients - 1);
     state.counters["hub_cpu_per_s"] = hubCpu.load() / elapsed;
-    state.counters["hub_ns_per_pkt_out"] = packetsOut ? hubCpu.load() * 1e9 / double(packetsOut) : 0.0;
+    double received = double(total->m_uPositionsReceived);
+    state.counters["hub_ns_per_delivered"] = received > 0 ? hubCpu.load() * 1e9 / received : 0.0;
     state.counters["pkts_in_per_s"] = double(packetsIn) / elapsed;
     state.counters["pkts_out_per_s"] = double(packetsOut) / elapsed;
     state.counters["dgrams_out_per_s"] = double(datagrams) / elapsed;
@@ -258,7 +259,7 @@ void BM_HubFanOut(benchmark::State& state)
     state.counters["lat_p50_ms"] = percentile(*total, 0.50);
     state.counters["lat_p99_ms"] = percentile(*total, 0.99);
     state.counters["lat_p999_ms"] = percentile(*total, 0.999);
-    state.counters["delivered_ratio"] = expected > 0 ? double(total->m_uPositionsReceived) / expected : 0.0;
+    state.counters["delivered_ratio"] = expected > 0 ? received / expected : 0.0;
     state.counters["sent_ratio"] = double(total->m_uPositionsSent) / (double(clients) * OBJECTS * SECONDS * 1000 / TICK_MS);
     state.counters["dgrams_lost"] = double(hub.getStats().m_uDatagramsLost.load());
     state.counters["replaced"] = double(replaced); // a newer position of the object left instead
