@@ -37,16 +37,19 @@ std::size_t CNetDatagramBatch::planMessage(std::size_t first, const std::vector<
   {
     SSegment segment{next, 0, headerSize};
     std::size_t segmentParts = 2; // header and fill
+    std::uint32_t lastEnd = ~0u;  // a record that starts here joins the piece before it
     while (next < records.size())
     {
-      std::size_t size = spans[records[next]].m_uSize;
-      if (segment.m_uCount && segment.m_uBytes + size > NET_UDP_MAX)
+      const SNetSpan& span = spans[records[next]];
+      if (segment.m_uCount && segment.m_uBytes + span.m_uSize > NET_UDP_MAX)
         break;
-      if (parts + segmentParts + 1 > MAX_PARTS_PER_MESSAGE)
+      bool newPart = span.m_uOffset != lastEnd;
+      if (newPart && parts + segmentParts + 1 > MAX_PARTS_PER_MESSAGE)
         break;
-      segment.m_uBytes += size;
+      segment.m_uBytes += span.m_uSize;
       ++segment.m_uCount;
-      ++segmentParts;
+      segmentParts += newPart;
+      lastEnd = span.m_uOffset + span.m_uSize;
       ++next;
     }
     std::size_t wider = std::max(widest, segment.m_uBytes);
