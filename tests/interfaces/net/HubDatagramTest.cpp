@@ -10,6 +10,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace
@@ -145,6 +146,10 @@ TEST_P(NetHubDatagrams, ManyPositionsArriveWholeInDatagramsOfTheLimit)
     gids.insert(gid);
   EXPECT_EQ(std::size_t(DATAGRAMS * PER_DATAGRAM), gids.size());
   EXPECT_EQ(std::size_t(DATAGRAMS * PER_DATAGRAM), seen.size());
+  // Counted once the send returns, which may be after the receiver has them.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (m_Hub.getStats().m_uDatagramsOut.load() < 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_GE(m_Hub.getStats().m_uDatagramsOut.load(), 4u); // 120 records of 40 to 56 bytes need four
   EXPECT_EQ(0u, m_Hub.getStats().m_uDatagramsLost.load());
 }
