@@ -1,17 +1,97 @@
 #pragma once
 
-// Placeholder: scope, loop, switch and array-item records wait for the scopes, statements and
-// array statements issues, which give them their fields.
+#include "script/runtime/ExpOpcode.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+// A tag of a scope; enumerations are the tags with constants.
+class CExpTag
+{
+public:
+  explicit CExpTag(std::string name)
+    : m_Name(std::move(name))
+  {
+  }
+  virtual ~CExpTag() = default;
+  // The value of a constant of this tag; null when it has none of that name.
+  virtual std::int32_t* findConstant(const std::string& name) { return nullptr; }
+
+  std::string m_Name;
+};
+
+class CExpEnum : public CExpTag
+{
+public:
+  using CExpTag::CExpTag;
+  std::int32_t* findConstant(const std::string& name) override
+  {
+    auto found = m_Constants.find(name);
+    return found == m_Constants.end() ? nullptr : &found->second;
+  }
+
+  std::unordered_map<std::string, std::int32_t> m_Constants;
+  std::int32_t m_NextValue = 0;
+};
 
 struct SScopeRecord
 {
   std::string name;
+  std::unordered_map<std::string, std::int32_t> variables = std::unordered_map<std::string, std::int32_t>(8);
+  // In declaration order; enumeration constants are searched in it.
+  std::vector<std::pair<std::string, std::shared_ptr<CExpTag>>> tags;
+  std::int32_t savedLocalOffset = 0;
 };
 
+// What the code of a subtree leaves: its class, whether it can be assigned, whether it calls.
+struct SOperandInfo
+{
+  enum EValueClass : std::int32_t
+  {
+    VC_VOID,
+    VC_VALUE,
+    VC_FUNCTION,
+    VC_MEMBER,
+  };
+
+  std::int32_t valueClass = VC_VOID;
+  std::uint8_t isLvalue = 0;
+  std::uint8_t hasCall = 0;
+  std::int32_t sub = 0;
+};
+
+// Code compiled aside (default arguments), spliced in where it is used.
+struct SCodeBlock
+{
+  std::vector<SExpInstruction> code;
+  std::map<std::string, std::vector<std::int32_t>> callSites; // relative to the block's start
+  SOperandInfo info;
+};
+
+// Operator tree entries: a leaf stands for one item; a node for an operator and its operands.
+struct SExpLeaf
+{
+  std::uint8_t isLeaf = 1;
+  std::uint32_t priority = 0;
+  SExpInstruction* item = nullptr;
+  const SCodeBlock* block = nullptr;
+};
+
+struct SExpNode : SExpLeaf
+{
+  const SExpOpcodeDesc* desc = nullptr;
+  // With leftFirst the left operand, otherwise the right one (an assignment's value).
+  SExpLeaf* first = nullptr;
+  SExpLeaf* second = nullptr;
+};
+
+// Placeholder: loop, switch and array-item records wait for the statements and array
+// statements issues, which give them their fields.
 struct SLoopContext
 {
   std::int32_t start = 0;

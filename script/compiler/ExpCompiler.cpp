@@ -1,5 +1,6 @@
 #include "script/compiler/ExpCompiler.h"
 
+#include "script/compiler/ExpressionTables.h"
 #include "script/compiler/RuleIds.h"
 #include "script/compiler/ScriptPath.h"
 #include "script/compiler/grammar/GrammarTexts.h"
@@ -108,6 +109,7 @@ CExpCompiler::CExpCompiler(const char* logFileName)
   , m_ArrayItems(std::make_shared<SArrayItems>())
   , m_LogFileName(logFileName != nullptr ? logFileName : "exp.log")
 {
+  fillExpressionTables();
   scriptRuleId("root");
   m_Preprocessor = std::make_unique<CPreprocessor>(this);
   m_Grammar = std::make_unique<CParseGrammar>(this, builtinGrammarText(GRAMMAR_LANGUAGE_RULES));
@@ -170,6 +172,7 @@ void CExpCompiler::resetForCompile()
   m_Switches.clear();
   m_Scopes.clear();
   pushScope("Global");
+  m_FoldedConstants.clear();
 }
 
 bool CExpCompiler::compile(const char* path, CCodeModule& module)

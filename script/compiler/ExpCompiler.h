@@ -9,6 +9,7 @@
 #include "script/runtime/CodeModule.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,8 +51,28 @@ public:
   std::int32_t ruleId(const std::string& name) override;
   std::int32_t tokenId(const std::string& name) override;
 
-  // The value of a constant expression of tokens; false when it cannot be reduced.
-  bool evaluateConstant(const SExpToken* tokens, std::int32_t count, SExpCell& value);
+  // The value of a constant expression of tokens, folded but not emitted; false when it cannot
+  // be reduced to one numeric constant.
+  bool evaluateConstant(const SExpToken* tokens, std::int32_t count, SExpCell& value,
+                        CConstRef** constant = nullptr);
+  // Compiles an expression and appends its code to the module; discard: the value is not used;
+  // mayDeclare: an assignment may declare a new variable.
+  bool compileExpression(const SExpToken* tokens, std::int32_t count, bool discard, bool mayDeclare,
+                         SOperandInfo* info = nullptr);
+  // An expression compiled into a block kept aside, and that block copied into the module.
+  bool compileDetached(SCodeBlock& block, const SExpToken* tokens, std::int32_t count);
+  void spliceDetached(const SCodeBlock& block);
+
+  // Scopes: an empty name makes "_N"; slots of the outermost scope come out negated, -10001
+  // when no open scope has the name.
+  void pushScope(const std::string& name);
+  void declareVariable(const std::string& name);
+  std::int32_t findVariableSlot(const std::string& name) const;
+  std::int32_t* findEnumConstant(const std::string& name, bool innermostOnly);
+  const std::vector<SScopeRecord>& scopes() const { return m_Scopes; }
+  // Sets a jump's displacement to land on target; a displacement beyond 16 bits gives message 14
+  // with what names the jump.
+  bool patchJump(std::int32_t jumpIndex, std::int32_t target, const char* what);
 
   std::int32_t messageCount() const { return m_MessageCount; }
   CSyntaxMessageTable& messageFormatter() { return *m_MessageFormatter; }
@@ -69,7 +90,40 @@ private:
   const SExpToken* tokenAt(int tokenIndex) const;
   void setPositionFromToken(int tokenIndex);
   bool isDeadCode(SRuleFrame* frames, int depth, bool blockOpening);
-  void pushScope(const std::string& name);
+
+  struct SExpTree
+  {
+    std::vector<SExpToken> tokens;
+    std::vector<SExpInstruction> items; // item i belongs to token i
+    std::deque<SExpInstruction> extraItems; // folded results and joins of added arguments
+    std::vector<SExpNode> leaves;
+    std::vector<SExpNode> nodes;
+    std::size_t leafCount = 0;
+    std::size_t nodeCount = 0;
+    SExpLeaf* root = nullptr;
+  };
+
+  // Expression passes, in the order in which they run.
+  CExpReference* resolveIdentifier(const char* name, bool member);
+  bool prepareExpression(const SExpToken* tokens, std::int32_t count, SExpTree& tree);
+  bool markCalls(SExpTree& tree);
+  bool rewriteSubscripts(SExpTree& tree, std::int32_t count);
+  bool rewriteConditionals(SExpTree& tree);
+  bool bindOperators(SExpTree& tree, bool unaryPass, bool& bound);
+  bool buildTree(SExpTree& tree);
+  bool foldConstants(SExpTree& tree, SExpLeaf* entry);
+  bool foldOperator(SExpTree& tree, SExpNode* node, std::int32_t constants);
+  void addDefaultArguments(SExpTree& tree, SExpLeaf* entry);
+  void orderCallArguments(SExpLeaf* entry);
+  bool dropUselessOperands(SExpLeaf** slot, bool valueUsed);
+  bool emitNode(std::int32_t parentOp, SExpLeaf* entry, SOperandInfo& info, std::int32_t argIndex,
+                std::int32_t mode, std::int32_t* jumpSlot);
+  bool emitLeaf(std::int32_t parentOp, SExpLeaf* leaf, SOperandInfo& info, std::int32_t mode);
+  bool emitVariable(SExpInstruction& item, CExpReference* reference, std::int32_t mode);
+  bool finishCall(SExpNode* node, SOperandInfo& info);
+  bool checkOperands(std::int32_t op, const SOperandInfo& first, const SOperandInfo& second, bool unaryCheck);
+  SExpNode* newEntry(SExpTree& tree, bool leaf);
+  void appendCode(std::int32_t opcode, std::uint64_t arg, std::int32_t position);
 
   // Routing targets of the rule events; the declarations, statements, expressions, arrays and
   // link steps fill them.
@@ -97,7 +151,7 @@ private:
   std::string m_PendingFunction;
   SFunctionRecord m_Signature;
   SFunctionRecord* m_CurrentFunction = nullptr;
-  std::unordered_map<std::string, std::vector<std::vector<SExpInstruction>>> m_DefaultArguments;
+  std::unordered_map<std::string, std::vector<SCodeBlock>> m_DefaultArguments;
   std::uint8_t m_ReportEnabled = 1;
   std::int32_t m_MessageCount = 0;
   std::unordered_set<std::uint64_t> m_MessageHashes;
@@ -111,6 +165,11 @@ private:
   std::uint8_t m_InStruct = 0;
   std::uint8_t m_WrapStackLevel = 0;
   std::int32_t m_ExpressionValue = 0;
+  // Folded results, each with its own constant: equal texts need not mean equal values.
+  std::vector<std::unique_ptr<CConstRef>> m_FoldedConstants;
+  // Set while evaluateConstant folds: results beyond 32 bits are kept, as no code holds them.
+  std::uint8_t m_KeepWideFolds = 0;
+  std::unique_ptr<CCodeModule> m_ScratchModule;
   std::string m_EnumName;
   std::string m_LogFileName;
   std::vector<std::int32_t> m_TokenIds;

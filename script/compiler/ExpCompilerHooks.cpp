@@ -1,8 +1,8 @@
-// Placeholder: the rule-event targets, the constant evaluation, the link step and the scope stack
-// wait for the declarations, statements, expressions, array statements, link and scopes issues.
+// Placeholder: the rule-event targets other than the expression statement, and the link step,
+// wait for the declarations, statements, array statements and link issues.
 #include "script/compiler/ExpCompiler.h"
 
-#include "script/runtime/Literal.h"
+#include "script/compiler/RuleIds.h"
 
 void CExpCompiler::declarationElement(std::int32_t, int, SRuleFrame*, int)
 {
@@ -24,8 +24,13 @@ void CExpCompiler::declarationComplete(std::int32_t, SRuleFrame*, int, int, int)
 {
 }
 
-void CExpCompiler::statementComplete(std::int32_t, SRuleFrame*, int, int, int)
+void CExpCompiler::statementComplete(std::int32_t rule, SRuleFrame* frames, int depth, int firstToken,
+                                     int tokenCount)
 {
+  // An expression statement without its ";"; a statement of a block or of the file may declare.
+  if (rule == RULE_SINGLE_EXPRESSION_NO_ARRAY && tokenCount > 1)
+    compileExpression(&m_Tokens.tokens[std::size_t(firstToken)], tokenCount - 1, true,
+                      isDeclarationContext(frames, depth));
 }
 
 void CExpCompiler::arrayComplete(std::int32_t, SRuleFrame*, int, int, int)
@@ -34,20 +39,4 @@ void CExpCompiler::arrayComplete(std::int32_t, SRuleFrame*, int, int, int)
 
 void CExpCompiler::link()
 {
-}
-
-void CExpCompiler::pushScope(const std::string& name)
-{
-  m_Scopes.push_back({name});
-}
-
-// Reduces only a single numeric constant until expressions are compiled.
-bool CExpCompiler::evaluateConstant(const SExpToken* tokens, std::int32_t count, SExpCell& value)
-{
-  if (count != 1 || tokens[0].text == nullptr || tokens[0].kind < ETN_CONST_CHAR ||
-      tokens[0].kind > ETN_CONST_DOUBLE_E)
-    return false;
-  std::string decoded;
-  parseLiteral(tokens[0].text, value, decoded);
-  return true;
 }

@@ -55,10 +55,25 @@ TEST_F(CompileTool, ReportsMessagesWithFileAndLine)
 
 TEST_F(CompileTool, CleanFilePrintsNothing)
 {
-  write("ok.c", "#define N 2\nauto f(a) { return a * N; }\nx = f(1);\n");
+  write("ok.c", "#define N 2\nx = 1 * N;\ny = x + 1;\n");
   EXPECT_EQ(run("ok.c"), 0);
   EXPECT_EQ(stderrText, "");
   EXPECT_EQ(run("x.c"), 1);
   EXPECT_EQ(stderrText, "file not found: 'x.c'\n");
   EXPECT_EQ(run(""), 2);
+}
+
+TEST_F(CompileTool, ReportsExpressionErrors)
+{
+  const std::pair<const char*, const char*> cases[] = {
+    {"a b;\n", "a.c (1): ';' is expected\n"},
+    {"y = z;\n", "a.c (1): identifier not found 'z'\n"},
+    {"x = 1;\n5 = x;\n", "a.c (2): lefthand is not lvalue\n"},
+  };
+  for (const auto& [source, expected] : cases)
+  {
+    write("a.c", source);
+    EXPECT_EQ(run("a.c"), 1) << source;
+    EXPECT_EQ(stderrText, expected) << source;
+  }
 }

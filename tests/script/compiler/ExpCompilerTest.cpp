@@ -93,7 +93,7 @@ TEST_F(CompilerFrame, SyntaxMessagesOfTheRules)
     TLines messages;
   };
   const SCase cases[] = {
-    {"a = 1;\nvoid f() { }\nif (a) b(); else c();\n", {}},
+    {"a = 1;\nvoid f() { }\nif (a) a++; else a--;\n", {}},
     {"void f() x;\n", {"main.c (1): '{' is expected, found 'x'"}},
     {"a;\nif (a\n", {"main.c (2): unexpected end of file"}},
     {"}\n", {"main.c (1): unexpected '}'"}},
