@@ -90,19 +90,41 @@ struct SExpNode : SExpLeaf
   SExpLeaf* second = nullptr;
 };
 
-// Placeholder: loop, switch and array-item records wait for the statements and array
-// statements issues, which give them their fields.
+class CConstRef;
+struct SExpToken;
+
+// One open loop or switch.
 struct SLoopContext
 {
-  std::int32_t start = 0;
+  std::int32_t kind = 0; // the keyword's token kind
+  std::vector<SExpInstruction> stepCode; // a for's step, held back until the body is compiled
+  std::map<std::string, std::vector<std::int32_t>> stepCalls; // relative to the step's start
+  std::int32_t blockDepth = 0;
+  std::vector<std::int32_t> breaks;
+  std::vector<std::int32_t> continues;
+  // An unbraced body compiled as a block of its own, so its temporaries go every turn.
+  std::uint8_t implicitBlock = 0;
 };
 
 struct SSwitchContext
 {
+  std::map<std::int32_t, std::int32_t> cases; // value to the code index of its statements
+  std::int32_t defaultIndex = -1;
   std::int32_t start = 0;
+};
+
+struct SArrayItems;
+
+// One item of an initialiser list: a nested list, or tokens that may fold to a constant.
+struct SArrayItem
+{
+  std::shared_ptr<SArrayItems> children;
+  CConstRef* constant = nullptr;
+  const SExpToken* tokens = nullptr;
+  std::int32_t tokenCount = 0;
 };
 
 struct SArrayItems
 {
-  std::vector<std::int32_t> items;
+  std::vector<SArrayItem> items;
 };

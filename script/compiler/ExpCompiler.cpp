@@ -328,7 +328,7 @@ bool CExpCompiler::isDeadCode(SRuleFrame* frames, int depth, bool blockOpening)
   return false;
 }
 
-void CExpCompiler::onElement(CPState& rule, SRuleFrame* frames, int depth, int tokenIndex, int)
+void CExpCompiler::onElement(CPState& rule, SRuleFrame* frames, int depth, int tokenIndex, int tokenCount)
 {
   setPositionFromToken(tokenIndex);
   const std::int32_t id = rule.id();
@@ -345,11 +345,11 @@ void CExpCompiler::onElement(CPState& rule, SRuleFrame* frames, int depth, int t
     if (route.rule != id || element >= 32 || (route.elements & (1u << element)) == 0)
       continue;
     if (route.target == ROUTE_STATEMENT)
-      statementElement(id, element, frames, depth);
+      statementElement(id, element, frames, depth, tokenIndex, tokenCount);
     else if (route.target == ROUTE_ARRAY)
       arrayElement(id, element, frames, depth);
     else
-      declarationElement(id, element, frames, depth);
+      declarationElement(id, element, frames, depth, tokenIndex);
     return;
   }
 }

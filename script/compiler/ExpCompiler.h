@@ -127,8 +127,9 @@ private:
 
   // Routing targets of the rule events; the declarations, statements, expressions, arrays and
   // link steps fill them.
-  void declarationElement(std::int32_t rule, int element, SRuleFrame* frames, int depth);
-  void statementElement(std::int32_t rule, int element, SRuleFrame* frames, int depth);
+  void declarationElement(std::int32_t rule, int element, SRuleFrame* frames, int depth, int tokenIndex);
+  void statementElement(std::int32_t rule, int element, SRuleFrame* frames, int depth, int tokenIndex,
+                        int tokenCount);
   void arrayElement(std::int32_t rule, int element, SRuleFrame* frames, int depth);
   void expressionComplete(std::int32_t rule, SRuleFrame* frames, int depth, int firstToken, int tokenCount);
   void declarationComplete(std::int32_t rule, SRuleFrame* frames, int depth, int firstToken, int tokenCount);
@@ -136,6 +137,38 @@ private:
   void arrayComplete(std::int32_t rule, SRuleFrame* frames, int depth, int firstToken, int tokenCount);
   void link();
 
+  // Statements.
+  void enterBlock(SRuleFrame* frames, int depth, std::int32_t position);
+  void leaveBlock(SRuleFrame* frames, int depth, std::int32_t position);
+  void markReturned(SRuleFrame* frames, int frameIndex);
+  void openLoop(std::int32_t kind, const SExpToken* bodyStart);
+  void closeImplicitBlock();
+  void closeLoop(std::int32_t breakTarget, std::int32_t continueTarget);
+  void compileReturn(SRuleFrame* frames, int depth, int firstToken, int tokenCount);
+  void compileBreak(bool isContinue);
+  void compileCase(SRuleFrame* frames, int depth, int firstToken, int tokenCount, bool isDefault);
+  void emitSwitchDispatch(SSwitchContext& choice, SLoopContext& loop);
+  void buildSwitchTree(std::vector<SExpInstruction>& out, std::map<std::int32_t, std::int32_t>& caseJumps,
+                       std::vector<std::int32_t>& defaultJumps, const std::int32_t* values, int count,
+                       std::int32_t base);
+  void moveCallSites(std::int32_t from, std::int32_t shift);
+
+  // Declarations.
+  std::uint8_t finishFunctionHeader(bool definition);
+  void declareParameter(const SExpToken* tokens, std::int32_t count);
+  void enterFunctionBody(std::int32_t position);
+  void leaveFunctionBody(SRuleFrame* frames, int depth, std::uint64_t returnCounter);
+  bool registerTag(const std::shared_ptr<CExpTag>& tag);
+  bool declareEnumConstant(const SExpToken* tokens, std::int32_t count);
+  void declareExternVariable(const char* name);
+  void defineStruct(const SExpToken* tokens, std::int32_t count);
+
+  // Array statements.
+  CExpReference* createArray(const SExpToken* first, const std::int32_t* dims, std::int32_t count);
+  bool initArray(const std::shared_ptr<SArrayItems>& root, const SExpToken* first);
+  void loadArray(CExpReference* array, std::int32_t position);
+  bool initArrayElements(const SArrayItem& item, std::int32_t depth, std::vector<std::int32_t>& path,
+                         CExpReference* array, const SArrayItem* firstVariable, CExpReference* firstValue);
   std::vector<SScopeRecord> m_Scopes;
   std::int32_t m_AnonymousScopes = 0;
   std::int32_t m_LocalOffset = 0;
@@ -171,6 +204,7 @@ private:
   std::uint8_t m_KeepWideFolds = 0;
   std::unique_ptr<CCodeModule> m_ScratchModule;
   std::string m_EnumName;
+  std::int32_t m_HiddenVariables = 0;
   std::string m_LogFileName;
   std::vector<std::int32_t> m_TokenIds;
   TRuleFrames m_Frames;

@@ -392,6 +392,8 @@ bool CExpCompiler::emitLeaf(std::int32_t parentOp, SExpLeaf* leaf, SOperandInfo&
   return emitVariable(*leaf->item, reference, mode);
 }
 
+// PUSH_ARG takes operand 0: the push itself moves the cell, and a drop count on top
+// of it would take a second cell off the operand stack.
 bool CExpCompiler::emitNode(std::int32_t parentOp, SExpLeaf* entry, SOperandInfo& info, std::int32_t argIndex,
                             std::int32_t mode, std::int32_t* jumpSlot)
 {
@@ -409,7 +411,7 @@ bool CExpCompiler::emitNode(std::int32_t parentOp, SExpLeaf* entry, SOperandInfo
     return false;
   if (op == ExpOp::FNCOMMA && argIndex - 1 == 0)
   {
-    appendCode(ExpOp::PUSH_ARG, 1, m_Position);
+    appendCode(ExpOp::PUSH_ARG, 0, m_Position);
     --m_LocalOffset;
   }
   std::int32_t jump = -1;
@@ -445,7 +447,7 @@ bool CExpCompiler::emitNode(std::int32_t parentOp, SExpLeaf* entry, SOperandInfo
       return false;
     if ((op == ExpOp::FNCOMMA && argIndex > 0) || (op == ExpOp::FUNC_CALL && node->item->arg == 1))
     {
-      appendCode(ExpOp::PUSH_ARG, 1, m_Position);
+      appendCode(ExpOp::PUSH_ARG, 0, m_Position);
       --m_LocalOffset;
     }
   }

@@ -58,6 +58,9 @@ TEST_F(CompileTool, CleanFilePrintsNothing)
   write("ok.c", "#define N 2\nx = 1 * N;\ny = x + 1;\n");
   EXPECT_EQ(run("ok.c"), 0);
   EXPECT_EQ(stderrText, "");
+  write("ok.c", "#define N 2\nauto f(a) { return a * N; }\nx = f(1);\n");
+  EXPECT_EQ(run("ok.c"), 0);
+  EXPECT_EQ(stderrText, "");
   EXPECT_EQ(run("x.c"), 1);
   EXPECT_EQ(stderrText, "file not found: 'x.c'\n");
   EXPECT_EQ(run(""), 2);

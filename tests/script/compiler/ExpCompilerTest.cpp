@@ -95,7 +95,7 @@ TEST_F(CompilerFrame, SyntaxMessagesOfTheRules)
   const SCase cases[] = {
     {"a = 1;\nvoid f() { }\nif (a) a++; else a--;\n", {}},
     {"void f() x;\n", {"main.c (1): '{' is expected, found 'x'"}},
-    {"a;\nif (a\n", {"main.c (2): unexpected end of file"}},
+    {"a = 1;\nif (a\n", {"main.c (2): unexpected end of file"}},
     {"}\n", {"main.c (1): unexpected '}'"}},
     {"array;\n", {"main.c (1): invalid array definition"}},
     {"case;\n", {"main.c (1): unexpected ';'"}},

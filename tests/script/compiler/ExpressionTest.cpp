@@ -152,7 +152,7 @@ TEST_F(Expressions, StatementShapes)
   const std::pair<const char*, const char*> cases[] = {
     {"x = 2 * 3 + 1;", "LDI_I 7\nREFERENCE x\nASSIGN 2\n"},
     {"y = 0.5 ? 1 : 2;", "LDI_I 1\nREFERENCE y\nASSIGN 2\n"},
-    {"5, print(1);", "REFERENCE print\nLDI_I 1\nPUSH_ARG 1\nFUNC_CALL 5\nADD_SP 1\n"},
+    {"5, print(1);", "REFERENCE print\nLDI_I 1\nPUSH_ARG\nFUNC_CALL 5\nADD_SP 1\n"},
     {"1 + 2;", ""},
     {"i = 0; i++;", "LDI_I 0\nREFERENCE i\nASSIGN 2\nLD_INST 0\nPRE_INC 1\n"},
     {"s = 0; e = 1; s = s + e;", "LDI_I 0\nREFERENCE s\nASSIGN 2\nLDI_I 1\nREFERENCE e\nASSIGN 2\n"
