@@ -48,3 +48,105 @@ TEST_F(Statements, ControlFlowRuns)
   for (const auto& [source, expected] : cases)
     EXPECT_EQ(run(source), expected) << source;
 }
+
+TEST_F(Statements, Messages)
+{
+  const std::pair<const char*, const char*> cases[] = {
+    {"auto f(a) { if (a) return 1; }", "main.c (1): 'f': not all control paths return a value\n"},
+    {"break;", "main.c (1): illegal break\n"},
+    {"else x = 1;", "main.c (1): else without if\n"},
+    {"x = 1; switch (x) { case 1: case 1: x = 2; }", "main.c (1): case value '1' already used\n"},
+    {"x = 1; while (x) { switch (x) { case 1: continue; } }", "main.c (1): illegal continue\n"},
+    {"x = 1; switch (x) { case 1: { case 2: x = 3; } }", "main.c (1): illegal case\n"},
+    {"x = 1; switch (x) { default: default: x = 3; }", "main.c (1): more than one default\n"},
+    {"x = 1; switch (x) { case 1.5: x = 3; }", "main.c (1): expression is not integral\n"},
+    {"return;", "main.c (1): unexpected 'return'\n"},
+    {"void f() { return 1; }", "main.c (1): 'void' function returning a value\n"},
+    {"auto f() { return; }", "main.c (1): function must return a value\n"},
+    {"void f(a, a) { }", "main.c (1): duplicate argument 'a'\n"},
+    {"void f(a, b = 1, c) { }", "main.c (1): 'f': missing default parameter for argument 3\n"},
+    {"enum E { A = 1.5 };", "main.c (1): expression is not integral\n"},
+    {"enum E { A }; enum E { B };", "main.c (1): redefinition of 'E'\n"},
+    {"void voidf() { } x = voidf();", "main.c (1): '=': illegal operator usage: righthand 'void'; lefthand 'value'\n"},
+    {"auto f(a, b, c) { return a; } f(1, 2);", "main.c (1): 'f': function does not take 2 arguments\n"},
+    {"auto f(); f();", "main.c (1): undefined identifier 'f'\n"},
+    {"void f() { extern v; }", "main.c (1): nested extern identifiers are not alloweded 'v'\n"},
+    {"void f() { void g() { } }", "main.c (1): nested functions are not alloweded\n"},
+    {"x = 1; if (x) y = 2;", "main.c (1): identifier not found 'y'\n"},
+    {"x = 1; if (x) a = {1};", "main.c (1): can not create an array 'a'\n"},
+    // Without an accepted dimension the statement cannot create the array either.
+    {"a = array<TINT>[0];", "main.c (1): invalid array subscript\nmain.c (1): can not create an array 'a'\n"},
+    {"a = array<TINT>[1.5];", "main.c (1): expression is not integral\nmain.c (1): can not create an array 'a'\n"},
+    {"n = 2; a = array<TINT>[n];", "main.c (1): const value is expected\nmain.c (1): can not create an array 'a'\n"},
+    {"a = array<TINT>[1][1][1][1][1][1][1][1][1];", "main.c (1): can not create an array 'a'\n"},
+    {"x = 1; { x = {1, 2}; }", "main.c (1): redefinition of 'x'\n"},
+  };
+  for (const auto& [source, expected] : cases)
+  {
+    EXPECT_FALSE(runner.compile(source)) << source;
+    EXPECT_EQ(runner.messages, expected) << source;
+  }
+  // A parameter list of more than 31 names does not fit the frame's operand byte.
+  std::string parameters = "p0";
+  for (int i = 1; i < 32; ++i)
+    parameters += ", p" + std::to_string(i);
+  EXPECT_FALSE(runner.compile("void wide(" + parameters + ") { }"));
+  EXPECT_EQ(runner.messages, "main.c (1): syntax error 'wide'\n");
+  // Declared with a default and then defined, the definition misses the default of its first
+  // parameter: kept as it is.
+  EXPECT_FALSE(runner.compile("void f(a, b = 1);\nvoid f(a, b = 1) { }"));
+  EXPECT_EQ(runner.messages, "main.c (2): 'f': missing default parameter for argument 1\n");
+}
+
+// The code before the tidy step: a syntax error at the end keeps the constant references.
+TEST_F(Statements, Shapes)
+{
+  auto listing = [this](const std::string& source) {
+    runner.compile(source + "\n}");
+    std::string text;
+    for (const SExpInstruction& instruction : runner.module.code)
+    {
+      const std::int32_t op = instruction.opcode();
+      text += g_expOpcodeNames[op];
+      if (op == ExpOp::REFERENCE)
+        text += " " + reinterpret_cast<CExpReference*>(std::uintptr_t(instruction.arg))->name().text;
+      else if (op == ExpOp::DATA)
+      {
+        char word[32];
+        std::snprintf(word, sizeof(word), " %016llx", static_cast<unsigned long long>(instruction.arg));
+        text += word;
+      }
+      else if (instruction.arg != 0)
+        text += " " + std::to_string(std::int64_t(instruction.arg));
+      text += "\n";
+    }
+    return text;
+  };
+  const std::pair<const char*, const char*> cases[] = {
+    {"void f() { a = {1, 2.5f, 3.0}; }",
+     "JUMP 786432\nSP_STORE_LEVEL\nREFERENCE 3.0\nREFERENCE a\nLDI_I 3\nCREATE_ARRAY 1\nLDS 1\nCOPY_DATA 24\n"
+     "DATA 3ff0000000000000\nDATA 4004000000000000\nDATA 4008000000000000\nSP_RESTORE\nRET\n"},
+    {"const a = array<TINT>[2][3];", "REFERENCE TINT\nREFERENCE a\nLDI_I 3\nLDI_I 2\nCREATE_ARRAY 258\n"},
+    {"a = {{1, 2}, {3}};", "REFERENCE 1\nREFERENCE a\nLDI_I 2\nLDI_I 2\nCREATE_ARRAY 2\nLD_INST\n"
+                           "COPY_DATA 12\nDATA 0000000200000001\nDATA 0000000000000003\n"},
+    {"a = {1, {2, 3}};", "REFERENCE 1\nREFERENCE a\nLDI_I 2\nLDI_I 2\nCREATE_ARRAY 2\nLD_INST\n"
+                         "COPY_DATA 16\nDATA 0000000000000001\nDATA 0000000300000002\n"},
+    {"a = {0x10, 1.5};", "REFERENCE 1.5\nREFERENCE a\nLDI_I 2\nCREATE_ARRAY 1\nLD_INST\nCOPY_DATA 16\n"
+                         "DATA 4030000000000000\nDATA 3ff8000000000000\n"},
+    {"x = 1; a = {x, 2};", "REFERENCE 1\nREFERENCE x\nASSIGN 2\nLD_INST\nREFERENCE a\nLDI_I 2\nCREATE_ARRAY 1\n"
+                           "LD_INST\nLD_INST 1\nLDI_I\nARRAYRESOLVE 1\nASSIGN 514\n"
+                           "REFERENCE 2\nLD_INST 1\nLDI_I 1\nARRAYRESOLVE 1\nASSIGN 514\n"},
+    {"struct { a = 1; b = 2; } s;",
+     "SP_STORE\nREFERENCE 1\nREFERENCE a\nASSIGN 2\nREFERENCE 2\nREFERENCE b\nASSIGN 2\nREFERENCE \"s\"\n"
+     "STRUCT_BEGIN 2\nREFERENCE \"b\"\nSTRUCT_MEM 1\nREFERENCE \"a\"\nSTRUCT_MEM 2\nSTRUCT_END\n"
+     "LDS 1\nLD_INST\nREFERENCE b\nMEMBER_ACCESS 1\nCOPY 2\nLDS 2\nLD_INST\nREFERENCE a\nMEMBER_ACCESS 1\nCOPY 2\n"
+     "SP_RESTORE\n"},
+    {"x = 1; while (x) { { break; } }", "REFERENCE 1\nREFERENCE x\nASSIGN 2\nLD_INST\nBRZ_ER 458752\nSP_STORE\n"
+                                        "SP_STORE\nSP_RESTORE 2\nJUMP 196608\nSP_RESTORE\nSP_RESTORE\nJUMP 4294377472\n"},
+    // An unbraced loop body is a block of its own, so its temporaries go every turn.
+    {"x = 1; while (x) x--;", "REFERENCE 1\nREFERENCE x\nASSIGN 2\nLD_INST\nBRZ_ER 327680\nSP_STORE\nLD_INST\n"
+                              "PRE_DEC 1\nSP_RESTORE\nJUMP 4294508544\n"},
+  };
+  for (const auto& [source, expected] : cases)
+    EXPECT_EQ(listing(source), expected) << source;
+}
