@@ -431,7 +431,8 @@ void CExpCompiler::buildSwitchTree(std::vector<SExpInstruction>& out, std::map<s
     return std::int32_t(out.size() - 1);
   };
   auto test = [&](std::int32_t value, std::int32_t from) {
-    emit(ExpOp::LDI_I, std::uint64_t(std::uint32_t(value - from)));
+    // Sign-extended, as a loaded compiled file holds it.
+    emit(ExpOp::LDI_I, std::uint64_t(std::int64_t(value - from)));
     emit(ExpOp::SUB, 1);
     caseJumps[value] = emit(ExpOp::BRZ_ERJ, 0);
   };

@@ -34,6 +34,8 @@ TEST_F(Statements, ControlFlowRuns)
      "2\n3\n"},
     {"x = 7; switch (x) { case 1: printi(1); break; default: printi(9); }", "9\n"},
     {"x = 5; switch (x) { case 1: case 2: case 3: printi(1); } printi(0);", "0\n"},
+    {"x = -3; switch (x) { case -9: printi(9); case -3: printi(3); break; case 4: printi(4); } printi(0);",
+     "3\n0\n"},
     {"auto f(n) { if (n < 2) return n; return f(n - 1) + f(n - 2); } printi(f(10));", "55\n"},
     {"g = 1; void bump() { g = g + 1; } bump(); bump(); printi(g);", "3\n"},
     {"auto add(a, b = 10) { return a + b; } printi(add(1)); printi(add(1, 2));", "11\n3\n"},
