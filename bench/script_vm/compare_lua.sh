@@ -3,7 +3,7 @@
 # Usage: bench/script_vm/compare_lua.sh [path to bench_script_vm of a Release build]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-bench="${1:-$here/../../build/scriptcode-rel/bench/script_vm/bench_script_vm}"
+bench="${1:-$here/../../build/release/bench/script_vm/bench_script_vm}"
 echo "== ours: $bench"
 "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   | grep -E '_mean' || "$bench"

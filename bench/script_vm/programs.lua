@@ -22,6 +22,24 @@ local function loop()
   return s
 end
 
+-- File-level state of an object script lives in globals here, as it lives in instance
+-- variables there.
+function fileLoop()
+  s = 0
+  for i = 0, 9999999 do s = s + i % 7 end
+  return s
+end
+
+function fileArray()
+  a = {}
+  s = 0
+  for _ = 1, 100 do
+    for i = 1, 10000 do a[i] = i - 1 end
+    for i = 1, 10000 do s = s + a[i] end
+  end
+  return s
+end
+
 local function array()
   local a = {}
   local n = 1000000
@@ -41,7 +59,9 @@ end
 local report = {
   {"BM_Fib27", 5, function() return fib(27) end, 1e3, "ms"},
   {"BM_IntegerLoop10M", 5, loop, 1e3, "ms"},
+  {"BM_FileLevelLoop10M", 5, fileLoop, 1e3, "ms"},
   {"BM_ArrayFillSum1M", 5, array, 1e3, "ms"},
+  {"BM_FileLevelArray100x10K", 5, fileArray, 1e3, "ms"},
   {"BM_HandlerCalls1000", 200, handlers, 1e6, "us"},
 }
 for _, entry in ipairs(report) do

@@ -80,3 +80,25 @@ TEST_F(CompileTool, ReportsExpressionErrors)
     EXPECT_EQ(stderrText, expected) << source;
   }
 }
+
+TEST_F(CompileTool, ReportsStatementErrors)
+{
+  write("full.c", "enum Mode { IDLE, RUN = 4 };\nconst LIMIT = 3;\nauto twice(v, by = 2) { return v * by; }\n"
+                  "void tick() { n = 0; while (n < LIMIT) { n++; if (n == RUN) break; } }\n"
+                  "total = twice(4);\nlist = {1, 2.5, total};\nswitch (total) { case 8: tick(); break; default: "
+                  "total = 0; }\n");
+  EXPECT_EQ(run("full.c"), 0);
+  EXPECT_EQ(stderrText, "");
+  const std::pair<const char*, const char*> cases[] = {
+    {"auto f(a) { if (a) return 1; }\n", "a.c (1): 'f': not all control paths return a value\n"},
+    {"break;\n", "a.c (1): illegal break\n"},
+    {"x = 1;\nelse x = 2;\n", "a.c (2): else without if\n"},
+    {"x = 1;\nswitch (x) {\ncase 1: x = 2;\ncase 1: x = 3;\n}\n", "a.c (4): case value '1' already used\n"},
+  };
+  for (const auto& [source, expected] : cases)
+  {
+    write("a.c", source);
+    EXPECT_EQ(run("a.c"), 1) << source;
+    EXPECT_EQ(stderrText, expected) << source;
+  }
+}
