@@ -159,3 +159,27 @@ TEST_F(Statements, Shapes)
   for (const auto& [source, expected] : cases)
     EXPECT_EQ(listing(source), expected) << source;
 }
+
+// COPY_DATA's count reads back as a signed 16-bit number: more constant data than 32767 bytes
+// is initialised element by element.
+TEST_F(Statements, LargeConstantListsGoElementByElement)
+{
+  auto source = [](int count) {
+    std::string list = "0.5";
+    for (int i = 1; i < count; ++i)
+      list += ", " + std::to_string(i) + ".5";
+    return "a = {" + list + "}; s = 0.0; i = 0; for (i = 0; i < " + std::to_string(count) +
+           "; i++) s += a[i]; printd(s);";
+  };
+  auto countOf = [this](std::int32_t opcode) {
+    int found = 0;
+    for (const SExpInstruction& instruction : runner.module.code)
+      found += instruction.opcode() == opcode ? 1 : 0;
+    return found;
+  };
+  EXPECT_EQ(run(source(4095)), "8384512.500000\n");
+  EXPECT_EQ(countOf(ExpOp::COPY_DATA), 1);
+  EXPECT_EQ(run(source(4100)), "8405000.000000\n");
+  EXPECT_EQ(countOf(ExpOp::COPY_DATA), 0);
+  EXPECT_EQ(countOf(ExpOp::DATA), 0);
+}
