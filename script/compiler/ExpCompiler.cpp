@@ -196,7 +196,7 @@ bool CExpCompiler::compile(const char* path, CCodeModule& module)
     if (m_MessageCount == 0)
       tidyConstantLoads();
     if (m_MessageCount == 0)
-      link();
+      linkFunctions();
     if (m_MessageCount == 0)
       patchFunctionEntries();
   }

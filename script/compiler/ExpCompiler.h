@@ -135,7 +135,9 @@ private:
   void declarationComplete(std::int32_t rule, SRuleFrame* frames, int depth, int firstToken, int tokenCount);
   void statementComplete(std::int32_t rule, SRuleFrame* frames, int depth, int firstToken, int tokenCount);
   void arrayComplete(std::int32_t rule, SRuleFrame* frames, int depth, int firstToken, int tokenCount);
-  void link();
+  using TFunctionIterator = std::unordered_map<std::string, SFunctionRecord, SFunctionNameHash>::iterator;
+  void linkFunctions();
+  TFunctionIterator eraseFunction(TFunctionIterator record);
 
   // Statements.
   void enterBlock(SRuleFrame* frames, int depth, std::int32_t position);

@@ -183,3 +183,40 @@ TEST_F(Statements, LargeConstantListsGoElementByElement)
   EXPECT_EQ(countOf(ExpOp::COPY_DATA), 0);
   EXPECT_EQ(countOf(ExpOp::DATA), 0);
 }
+
+TEST_F(Statements, LinkRemovesFunctionsNothingReaches)
+{
+  auto functions = [this] {
+    std::string names;
+    std::vector<std::string> sorted;
+    for (const auto& entry : runner.module.functions)
+      sorted.push_back(entry.first);
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::string& name : sorted)
+      names += name + " ";
+    return names;
+  };
+  // c is never called: its jump and body go, and everything after it moves down.
+  EXPECT_EQ(run("auto b() { return 2; } auto c() { return 3; } auto a() { return b() + 1; } printi(a());"), "3\n");
+  EXPECT_EQ(functions(), "a b ");
+  const std::int32_t entryOfA = runner.module.functions.at("a").entry;
+  EXPECT_EQ(runner.module.code[std::size_t(entryOfA)].opcode(), ExpOp::SP_STORE_LEVEL);
+  // Nothing unreached: a pair that only calls each other stays.
+  EXPECT_EQ(run("auto p(n) { return n > 0 ? q(n - 1) : 0; } auto q(n) { return p(n); } printi(1);"), "compile error: "
+            "main.c (1): identifier not found 'q'\n");
+  EXPECT_EQ(run("auto q(n); auto p(n) { return n > 0 ? q(n - 1) : 0; } auto q(n) { return p(n); } printi(1);"),
+            "1\n");
+  EXPECT_EQ(functions(), "p q ");
+  EXPECT_EQ(run("auto q(n); auto p(n) { return n > 0 ? q(n - 1) : 0; } auto q(n) { return p(n); } void u() { }"
+                " printi(1);"),
+            "1\n");
+  EXPECT_EQ(functions(), "");
+  // Exported functions, functions taken as values and called externs stay; an uncalled extern goes.
+  EXPECT_EQ(run("extern void e(); extern void f(); export void x() { } auto v() { return 1; } void g() { f(); }"
+                " w = &v; void u() { } printi(2);"),
+            "2\n");
+  EXPECT_EQ(functions(), "f v x ");
+  // Once the step runs, a function called only from its own body goes too.
+  EXPECT_EQ(run("auto self(n) { return n > 0 ? self(n - 1) : 0; } void u() { } printi(4);"), "4\n");
+  EXPECT_EQ(functions(), "");
+}
