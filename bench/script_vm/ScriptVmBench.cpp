@@ -50,9 +50,10 @@ for (i = 0; i < 10000000; i++)
 r = s;
 )";
 
-// arr(p, n): p[i] = i for every i, then the sum of p[0 .. n-1]
+// arr(p, n): p[i] = i for every i, then the sum of p[0 .. n-1]. Functions that only the host
+// calls are exported, or the link step removes them.
 const char* const s_array = R"(
-auto arr(p, n)
+export auto arr(p, n)
 {
   i = 0;
   s = 0;
@@ -82,7 +83,7 @@ r = s;
 
 // A small handler as the game calls them: h(a, b) returns a + b.
 const char* const s_handler = R"(
-auto h(a, b)
+export auto h(a, b)
 {
   return a + b;
 }
