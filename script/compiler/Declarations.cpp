@@ -57,10 +57,7 @@ void CExpCompiler::declarationElement(std::int32_t rule, int element, SRuleFrame
     if (m_Scopes.size() > 1)
       reportHere(21);
     m_InStruct = 1;
-    pushScope("");
-    appendCode(ExpOp::SP_STORE, 0, m_Position);
-    if (!m_Loops.empty())
-      ++m_Loops.back().blockDepth;
+    openBlockScope(m_Position);
     break;
   default:
     break;

@@ -154,6 +154,12 @@ private:
                        std::vector<std::int32_t>& defaultJumps, const std::int32_t* values, int count,
                        std::int32_t base);
   void moveCallSites(std::int32_t from, std::int32_t shift);
+  // Call sites at or after from leave the module's records, relative to from; and come back at base.
+  std::map<std::string, std::vector<std::int32_t>> takeCallSites(std::int32_t from);
+  void giveCallSites(const std::map<std::string, std::vector<std::int32_t>>& sites, std::int32_t base);
+  // An anonymous scope with its SP_STORE, and its closing: SP_RESTORE, or nothing for an empty one.
+  void openBlockScope(std::int32_t position);
+  void closeBlockScope(bool returned, std::int32_t position);
 
   // Declarations.
   std::uint8_t finishFunctionHeader(bool definition);

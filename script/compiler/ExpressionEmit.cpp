@@ -597,9 +597,7 @@ bool CExpCompiler::compileExpression(const SExpToken* tokens, std::int32_t count
       discardValue(m_Module->code, tokens[0].position);
     if (ok && m_WrapStackLevel != 0)
     {
-      for (auto& entry : m_Module->functions)
-        for (std::int32_t& site : entry.second.callSites)
-          site += site >= start ? 1 : 0;
+      moveCallSites(start, 1);
       SExpInstruction store;
       store.desc = opcodeDesc(ExpOp::SP_STORE);
       m_Module->code.insert(m_Module->code.begin() + start, store);
@@ -660,20 +658,7 @@ bool CExpCompiler::compileDetached(SCodeBlock& block, const SExpToken* tokens, s
   }
   block.code.assign(code.begin() + start, code.end());
   code.resize(std::size_t(start));
-  for (auto& [name, function] : m_Module->functions)
-  {
-    auto& sites = function.callSites;
-    for (auto site = sites.begin(); site != sites.end();)
-    {
-      if (*site < start)
-      {
-        ++site;
-        continue;
-      }
-      block.callSites[name].push_back(*site - start);
-      site = sites.erase(site);
-    }
-  }
+  block.callSites = takeCallSites(start);
   return true;
 }
 
@@ -681,12 +666,5 @@ void CExpCompiler::spliceDetached(const SCodeBlock& block)
 {
   const auto at = std::int32_t(m_Module->code.size());
   m_Module->code.insert(m_Module->code.end(), block.code.begin(), block.code.end());
-  for (const auto& [name, sites] : block.callSites)
-  {
-    SFunctionRecord& function = m_Module->functions[name];
-    if (function.name.empty())
-      function.name = name;
-    for (std::int32_t site : sites)
-      function.callSites.push_back(at + site);
-  }
+  giveCallSites(block.callSites, at);
 }

@@ -2,6 +2,8 @@
 
 #include "script/compiler/RuleIds.h"
 
+#include <algorithm>
+
 namespace
 {
 // Handler words of the statement frames.
@@ -24,17 +26,60 @@ void CExpCompiler::moveCallSites(std::int32_t from, std::int32_t shift)
         site += shift;
 }
 
-void CExpCompiler::enterBlock(SRuleFrame* frames, int depth, std::int32_t position)
+std::map<std::string, std::vector<std::int32_t>> CExpCompiler::takeCallSites(std::int32_t from)
 {
-  if (!m_PendingFunction.empty())
+  std::map<std::string, std::vector<std::int32_t>> taken;
+  for (auto& [name, function] : m_Module->functions)
   {
-    enterFunctionBody(position);
-    return;
+    auto& sites = function.callSites;
+    for (std::int32_t site : sites)
+      if (site >= from)
+        taken[name].push_back(site - from);
+    sites.erase(std::remove_if(sites.begin(), sites.end(), [from](std::int32_t site) { return site >= from; }),
+                sites.end());
   }
+  return taken;
+}
+
+void CExpCompiler::giveCallSites(const std::map<std::string, std::vector<std::int32_t>>& sites, std::int32_t base)
+{
+  for (const auto& [name, relative] : sites)
+  {
+    SFunctionRecord& function = m_Module->functions[name];
+    if (function.name.empty())
+      function.name = name;
+    for (std::int32_t site : relative)
+      function.callSites.push_back(base + site);
+  }
+}
+
+void CExpCompiler::openBlockScope(std::int32_t position)
+{
   pushScope("");
   appendCode(ExpOp::SP_STORE, 0, position);
   if (!m_Loops.empty())
     ++m_Loops.back().blockDepth;
+}
+
+void CExpCompiler::closeBlockScope(bool returned, std::int32_t position)
+{
+  m_LocalOffset = m_Scopes.back().savedLocalOffset;
+  m_Scopes.pop_back();
+  auto& code = m_Module->code;
+  if (returned)
+    return;
+  if (!code.empty() && code.back().opcode() == ExpOp::SP_STORE)
+    code.pop_back();
+  else
+    appendCode(ExpOp::SP_RESTORE, 0, position);
+}
+
+void CExpCompiler::enterBlock(SRuleFrame* frames, int depth, std::int32_t position)
+{
+  if (!m_PendingFunction.empty())
+    enterFunctionBody(position);
+  else
+    openBlockScope(position);
 }
 
 void CExpCompiler::leaveBlock(SRuleFrame* frames, int depth, std::int32_t position)
@@ -44,17 +89,8 @@ void CExpCompiler::leaveBlock(SRuleFrame* frames, int depth, std::int32_t positi
     reportHere(10, '}');
     return;
   }
-  m_LocalOffset = m_Scopes.back().savedLocalOffset;
-  m_Scopes.pop_back();
   const std::uint64_t returns = frames[depth - 1].handlerWords[WORD_RETURNS];
-  auto& code = m_Module->code;
-  if (returns == 0)
-  {
-    if (!code.empty() && code.back().opcode() == ExpOp::SP_STORE)
-      code.pop_back();
-    else
-      appendCode(ExpOp::SP_RESTORE, 0, position);
-  }
+  closeBlockScope(returns != 0, position);
   if (m_Scopes.size() == 1 && m_FunctionJump >= 0)
   {
     leaveFunctionBody(frames, depth, returns);
@@ -89,14 +125,11 @@ void CExpCompiler::markReturned(SRuleFrame* frames, int frameIndex)
 void CExpCompiler::openLoop(std::int32_t kind, const SExpToken* bodyStart)
 {
   m_Loops.emplace_back();
-  SLoopContext& loop = m_Loops.back();
-  loop.kind = kind;
+  m_Loops.back().kind = kind;
   if (kind == ETN_KW_SWITCH || bodyStart == nullptr || bodyStart->kind == ETN_BLOCK_OPEN)
     return;
-  pushScope("");
-  appendCode(ExpOp::SP_STORE, 0, bodyStart->position);
-  loop.implicitBlock = 1;
-  loop.blockDepth = 1;
+  openBlockScope(bodyStart->position);
+  m_Loops.back().implicitBlock = 1;
 }
 
 void CExpCompiler::closeImplicitBlock()
@@ -106,13 +139,7 @@ void CExpCompiler::closeImplicitBlock()
     return;
   loop.implicitBlock = 0;
   loop.blockDepth = 0;
-  m_LocalOffset = m_Scopes.back().savedLocalOffset;
-  m_Scopes.pop_back();
-  auto& code = m_Module->code;
-  if (!code.empty() && code.back().opcode() == ExpOp::SP_STORE)
-    code.pop_back();
-  else
-    appendCode(ExpOp::SP_RESTORE, 0, 0);
+  closeBlockScope(false, 0);
 }
 
 void CExpCompiler::closeLoop(std::int32_t breakTarget, std::int32_t continueTarget)
@@ -164,23 +191,12 @@ void CExpCompiler::statementElement(std::int32_t rule, int element, SRuleFrame* 
     {
       // The step code waits behind the body; its call sites travel with it.
       const std::int32_t stepStart = word(frame, WORD_JUMP) + 1;
-      SLoopContext step;
-      step.stepCode.assign(m_Module->code.begin() + stepStart, m_Module->code.end());
+      std::vector<SExpInstruction> stepCode(m_Module->code.begin() + stepStart, m_Module->code.end());
       m_Module->code.resize(std::size_t(stepStart));
-      for (auto& [name, function] : m_Module->functions)
-        for (auto site = function.callSites.begin(); site != function.callSites.end();)
-        {
-          if (*site < stepStart)
-          {
-            ++site;
-            continue;
-          }
-          step.stepCalls[name].push_back(*site - stepStart);
-          site = function.callSites.erase(site);
-        }
+      auto stepCalls = takeCallSites(stepStart);
       openLoop(ETN_KW_FOR, next);
-      m_Loops.back().stepCode = std::move(step.stepCode);
-      m_Loops.back().stepCalls = std::move(step.stepCalls);
+      m_Loops.back().stepCode = std::move(stepCode);
+      m_Loops.back().stepCalls = std::move(stepCalls);
     }
     break;
   case RULE_KW_DO:
@@ -275,9 +291,7 @@ void CExpCompiler::statementComplete(std::int32_t rule, SRuleFrame* frames, int 
     closeImplicitBlock();
     SLoopContext& loop = m_Loops.back();
     const auto continueTarget = std::int32_t(m_Module->code.size());
-    for (const auto& [name, sites] : loop.stepCalls)
-      for (std::int32_t site : sites)
-        m_Module->functions[name].callSites.push_back(continueTarget + site);
+    giveCallSites(loop.stepCalls, continueTarget);
     m_Module->code.insert(m_Module->code.end(), loop.stepCode.begin(), loop.stepCode.end());
     const std::int32_t jump = std::int32_t(m_Module->code.size());
     appendCode(ExpOp::JUMP, 0, 0);
