@@ -125,8 +125,7 @@ private:
   SExpNode* newEntry(SExpTree& tree, bool leaf);
   void appendCode(std::int32_t opcode, std::uint64_t arg, std::int32_t position);
 
-  // Routing targets of the rule events; the declarations, statements, expressions, arrays and
-  // link steps fill them.
+  // Routing targets of the rule events.
   void declarationElement(std::int32_t rule, int element, SRuleFrame* frames, int depth, int tokenIndex);
   void statementElement(std::int32_t rule, int element, SRuleFrame* frames, int depth, int tokenIndex,
                         int tokenCount);
@@ -177,6 +176,7 @@ private:
   void loadArray(CExpReference* array, std::int32_t position);
   bool initArrayElements(const SArrayItem& item, std::int32_t depth, std::vector<std::int32_t>& path,
                          CExpReference* array, const SArrayItem* firstVariable, CExpReference* firstValue);
+
   std::vector<SScopeRecord> m_Scopes;
   std::int32_t m_AnonymousScopes = 0;
   std::int32_t m_LocalOffset = 0;
