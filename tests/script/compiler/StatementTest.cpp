@@ -79,6 +79,7 @@ TEST_F(Statements, Messages)
     {"void voidf() { } x = voidf();", "main.c (1): '=': illegal operator usage: righthand 'void'; lefthand 'value'\n"},
     {"auto f(a, b, c) { return a; } f(1, 2);", "main.c (1): 'f': function does not take 2 arguments\n"},
     {"auto f(); f();", "main.c (1): undefined identifier 'f'\n"},
+    {"void v() { } x = 0; if (v()) x = 1;", "main.c (1): conditional expression of type 'void' is illegal\n"},
     {"void f() { extern v; }", "main.c (1): nested extern identifiers are not alloweded 'v'\n"},
     {"void f() { void g() { } }", "main.c (1): nested functions are not alloweded\n"},
     {"x = 1; if (x) y = 2;", "main.c (1): identifier not found 'y'\n"},
