@@ -42,6 +42,9 @@ TEST_F(Statements, ControlFlowRuns)
     {"enum E { A, B = 5, C, }; printi(A); printi(B); printi(C);", "0\n5\n6\n"},
     {"struct { a = 1; b = 2.5; } s; s.a = 4; printi(s.a); printd(s.b);", "4\n2.500000\n"},
     {"const k = 3; printi(k * 2);", "6\n"},
+    // Both branches return: the rest of the block is not compiled, and nothing is missing a return.
+    {"auto f(a) { if (a) return 1; else return 2; zz = nowhere; } printi(f(0));", "2\n"},
+    {"extern v, v; printi(1);", "1\n"},
     {"x = 0; while (x < 5) x++; do x--; while (x > 2); printi(x);", "2\n"},
     {"{ a = {1, 2, 3}; printi(a[0] + a[1] + a[2]); }", "6\n"},
     {"a = {{1, 2}, {3, 4}}; printi(a[1][0]);", "3\n"},
@@ -73,6 +76,8 @@ TEST_F(Statements, Messages)
     {"void f() { return 1; }", "main.c (1): 'void' function returning a value\n"},
     {"auto f() { return; }", "main.c (1): function must return a value\n"},
     {"void f(a, a) { }", "main.c (1): duplicate argument 'a'\n"},
+    {"void f() { }\nvoid f() { }", "main.c (2): redefinition of 'f'\n"},
+    {"void f(a) { }\nvoid f(b);", "main.c (2): redefinition of 'f'\n"},
     {"void f(a, b = 1, c) { }", "main.c (1): 'f': missing default parameter for argument 3\n"},
     {"enum E { A = 1.5 };", "main.c (1): expression is not integral\n"},
     {"enum E { A }; enum E { B };", "main.c (1): redefinition of 'E'\n"},
