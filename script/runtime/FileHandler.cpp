@@ -1,5 +1,7 @@
 #include "script/runtime/FileHandler.h"
 
+#include "interfaces/common/PackageManager.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -14,9 +16,22 @@ std::uint32_t makeFileStamp(std::time_t modified)
          (std::uint32_t(utc.tm_min) << 8) | std::uint32_t(utc.tm_sec);
 }
 
+namespace
+{
+// Script paths are backslash-separated and often lower-cased: the file on disk is found as the
+// package manager finds one, separator by separator and without regard to case.
+std::string diskPath(const std::string& path)
+{
+  return CPackageManager::resolvePath(path);
+}
+} // namespace
+
 std::istream* openDiskSource(const std::string& path)
 {
-  auto* stream = new std::ifstream(path, std::ios::in | std::ios::binary);
+  const std::string found = diskPath(path);
+  if (found.empty())
+    return nullptr;
+  auto* stream = new std::ifstream(found, std::ios::in | std::ios::binary);
   if (!stream->is_open() || stream->fail())
   {
     delete stream;
@@ -32,7 +47,8 @@ void closeDiskSource(std::istream* stream)
 
 std::uint32_t diskSourceStamp(const std::string& path)
 {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const std::string found = diskPath(path);
+  std::FILE* file = found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
   if (!file)
     return 0;
   struct stat status{};

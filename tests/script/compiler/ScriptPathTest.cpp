@@ -111,3 +111,28 @@ TEST(SourceStamp, DiskFilesOpenAndStamp)
   closeDiskSource(nullptr);
   std::remove(path.c_str());
 }
+
+TEST(SourceStamp, ScriptPathsFindFilesOfAnyCase)
+{
+  // Script paths arrive backslash-separated and lower-cased; the disk keeps its own spelling.
+  mkdir("Probe_Dir", 0755);
+  std::FILE* file = std::fopen("Probe_Dir/A.c", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("int y;", file);
+  std::fclose(file);
+
+  for (const char* path : {"probe_dir\\a.c", "Probe_Dir/A.c", "probe_dir/a.c"})
+  {
+    SCOPED_TRACE(path);
+    std::istream* stream = openDiskSource(path);
+    ASSERT_NE(stream, nullptr);
+    std::string text;
+    std::getline(*stream, text);
+    EXPECT_EQ(text, "int y;");
+    closeDiskSource(stream);
+    EXPECT_NE(diskSourceStamp(path), 0u);
+  }
+  EXPECT_EQ(openDiskSource("probe_dir\\b.c"), nullptr);
+  std::remove("Probe_Dir/A.c");
+  rmdir("Probe_Dir");
+}
