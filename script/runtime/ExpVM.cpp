@@ -7,6 +7,7 @@
 #include "script/runtime/ExpHandlers.h"
 #include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOpcode.h"
+#include "script/runtime/ExpOps.h"
 #include "script/runtime/InstructionBudget.h"
 #include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
@@ -126,8 +127,9 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
   ctx.m_OpHandlers = registry ? registry->operatorHandlers() : nullptr;
   ctx.m_OpKeys = registry ? registry->operatorKeys() : nullptr;
   ctx.m_Externs = registry && !registry->variables().empty() ? registry->variables().data() : nullptr;
-  // Every run starts with the whole budget, whatever an earlier run of this context spent.
-  beginInstructionBudget(&ctx);
+  // Every run starts with the whole budget, whatever an earlier run of this context spent; the
+  // countdown lives in the context, so a run on another VM cannot touch it.
+  ctx.m_BudgetLeft = g_expInstructionBudget > 0 ? g_expInstructionBudget : INT64_MAX;
 
   // The arguments go in as pushArgument puts them, without a call per cell.
   for (std::int32_t i = count - 1; args && i >= 0; --i)
@@ -203,14 +205,21 @@ bool inlineHandlersInTable()
   return same;
 }
 
-// A backward jump spends the budget as the handler does; false (reported) when it is spent.
+// Spends one unit for a backward jump, a call or a return, as the handlers do; false (reported at
+// the instruction) when the budget is spent.
+inline bool spendAt(SVMContext& ctx, SExpInstruction* instr)
+{
+  if (--ctx.m_BudgetLeft >= 0)
+    return true;
+  ++ctx.m_BudgetLeft;
+  ctx.m_Instr = instr;
+  ctx.m_Pos = instr->pos;
+  return ctx.spendBudget();
+}
+
 inline bool spendForJump(SVMContext& ctx, SExpInstruction* jump, int distance)
 {
-  if (distance >= 0 || g_expInstructionBudget <= 0)
-    return true;
-  ctx.m_Instr = jump;
-  ctx.m_Pos = jump->pos;
-  return spendInstructionBudget(&ctx, -distance);
+  return distance >= 0 || spendAt(ctx, jump);
 }
 
 // A binary operator on two ints of one kind, as the table's integer handler does it.
@@ -423,13 +432,8 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
     {
       if (!trusted)
         trusted = inlineHandlersInTable();
-      if (g_expInstructionBudget > 0)
-      {
-        ctx.m_Instr = instr;
-        ctx.m_Pos = instr->pos;
-        if (!spendInstructionBudget(&ctx, 1))
-          KALVEX_LEAVE(false);
-      }
+      if (!spendAt(ctx, instr))
+        KALVEX_LEAVE(false);
       SExpCell& record = ctx.m_Args[ctx.m_ArgTop--];
       record = SExpCell{};
       record.value = U64(I64(ip)) << 3;
@@ -452,13 +456,8 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
       if ((record & 7) == 4 && !returnsValue)
         goto generic; // the caller wants a value: the handler reports it
       // A return spends as a call does: a script can push its own record and loop through it.
-      if (g_expInstructionBudget > 0)
-      {
-        ctx.m_Instr = instr;
-        ctx.m_Pos = instr->pos;
-        if (!spendInstructionBudget(&ctx, 1))
-          KALVEX_LEAVE(false);
-      }
+      if (!spendAt(ctx, instr))
+        KALVEX_LEAVE(false);
       ++ctx.m_ArgTop;
       ip = record >> 3;
       if ((record & 4) && (record & 3) && returnsValue)
@@ -579,10 +578,13 @@ bool CExpVM::run(SVMContext& ctx, SExpInstruction* code, std::int32_t length)
       CCTypedef* level = cellValueKind(*second) == CK_OBJECT ? asTypedef(second->type) : nullptr;
       CCBaseType* element = level ? level->base().get() : nullptr;
       const auto index = std::int32_t(std::uint32_t(ctx.m_Operands[n - 1].value));
-      if (element && (level->isArray() ? index >= 0 && index < level->count() && second->value != 0 : true))
+      U64 address = second->value;
+      if (level && !level->isArray() && (second->kind & CK_BYREF) && address != 0)
+        std::memcpy(&address, cellAddress<void>(*second), sizeof(address));
+      // A null pointer and an index outside an array go to the handler, which reports them.
+      if (element && address != 0 && (!level->isArray() || (index >= 0 && index < level->count())))
       {
-        if (!level->isArray() && (second->kind & CK_BYREF))
-          std::memcpy(&second->value, cellAddress<void>(*second), sizeof(second->value));
+        second->value = address;
         second->value += U64(I64(index) * I64(element->getSize()));
         second->kind |= CK_BYREF;
         second->type = element;
@@ -780,7 +782,7 @@ bool CExpVM::step(SVMContext* ctx, const SExpOpcodeDesc* desc)
   if (ctx->m_OperandCount <= 0)
     return false;
   SExpCell* top = &ctx->m_Operands[ctx->m_OperandCount - 1];
-  if (desc->fetchTop && !fetch(ctx, *top))
+  if (desc->fetchTop && !fetchCell(ctx, *top))
   {
     reportError(ctx, VME_NO_RVALUE, "", "");
     return false;
@@ -792,15 +794,19 @@ bool CExpVM::step(SVMContext* ctx, const SExpOpcodeDesc* desc)
     if (ctx->m_OperandCount < 2)
       return false;
     second = top - 1;
-    if (desc->fetchSecond && !fetch(ctx, *second))
+    if (desc->fetchSecond && !fetchCell(ctx, *second))
     {
       reportError(ctx, VME_NO_RVALUE, "", "");
       return false;
     }
     if (desc->convertOperands)
     {
-      if (!convertOperands(ctx, *second, *top, desc, kind))
+      kind = convertToCommonKind(*second, *top);
+      if ((kind & CK_VALUE_MASK) == CK_REF)
+      {
+        reportOperatorError(ctx, top, second, desc);
         return false;
+      }
     }
     else
     {
@@ -826,58 +832,6 @@ bool CExpVM::step(SVMContext* ctx, const SExpOpcodeDesc* desc)
   return true;
 }
 
-bool CExpVM::fetch(SVMContext* ctx, SExpCell& cell)
-{
-  switch (cellValueKind(cell))
-  {
-  case CK_OBJECT:
-    return cell.type && cell.type->resolveAccess(ctx, cell);
-  case CK_REF:
-    return false;
-  default:
-    return true;
-  }
-}
-
-bool CExpVM::convertOperands(SVMContext* ctx, SExpCell& second, SExpCell& top, const SExpOpcodeDesc* desc,
-                             std::uint8_t& kind)
-{
-  const std::uint8_t s = second.kind;
-  const std::uint8_t t = top.kind;
-  const std::uint8_t sk = s & CK_VALUE_MASK;
-  const std::uint8_t tk = t & CK_VALUE_MASK;
-  if (s == t && sk >= CK_INT && tk >= CK_INT)
-  {
-    kind = t;
-    return true;
-  }
-  const std::uint8_t k = sk > tk ? sk : tk;
-  std::uint8_t target;
-  if (k < CK_INT)
-    target = CK_INT;
-  else if (k == CK_INT)
-    target = ((sk == CK_INT && (s & CK_UNSIGNED)) || (tk == CK_INT && (t & CK_UNSIGNED))) ? CK_INT | CK_UNSIGNED
-                                                                                         : CK_INT;
-  else
-    target = sk == k ? s : t;
-  const std::uint8_t targetKind = target & CK_VALUE_MASK;
-  if (!(target == s && target == t))
-  {
-    if (targetKind < CK_REF)
-    {
-      convertCellKind(second, target);
-      convertCellKind(top, target);
-    }
-    else if (targetKind == CK_REF)
-    {
-      reportOperatorError(ctx, &top, &second, desc);
-      return false;
-    }
-  }
-  kind = target;
-  return true;
-}
-
 bool CExpVM::evaluate(CCodeModule* module, CExeInst* instance, SExpCell* result)
 {
   if (!execute(module, instance, 0, nullptr, 0))
@@ -891,7 +845,7 @@ bool CExpVM::evaluate(CCodeModule* module, CExeInst* instance, SExpCell* result)
   if (!result)
     return true;
   *result = ctx.m_Operands[0];
-  return fetch(&ctx, *result);
+  return fetchCell(&ctx, *result);
 }
 
 bool CExpVM::call(CExeInst* instance, std::int32_t start, SExpCell* result, const SExpCell* args, std::int32_t count)

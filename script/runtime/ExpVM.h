@@ -50,9 +50,6 @@ public:
 private:
   bool run(SVMContext& ctx, SExpInstruction* code, std::int32_t length);
   bool step(SVMContext* ctx, const SExpOpcodeDesc* desc);
-  bool fetch(SVMContext* ctx, SExpCell& cell);
-  bool convertOperands(SVMContext* ctx, SExpCell& second, SExpCell& top, const SExpOpcodeDesc* desc,
-                       std::uint8_t& kind);
   void record(SVMContext* ctx, const std::string& message);
 
   std::set<std::uint32_t> m_Reported;

@@ -2,14 +2,7 @@
 
 #include <cstdint>
 
-struct SVMContext;
-
-// A run may execute at most this many instructions before it is ended with a runtime message,
-// so a runaway script cannot hang the simulation thread. 0 means no limit.
+// Units a run may spend before it is ended with a runtime message, so a runaway script cannot hang
+// the simulation thread: one unit per backward jump, call and return. Each run keeps its own
+// countdown in its context, starting from this value; 0 means no limit.
 extern std::int64_t g_expInstructionBudget;
-
-// Starts a run's budget; the interpreter calls it when a run starts.
-void beginInstructionBudget(SVMContext* context);
-
-// Counts instructions at backward jumps and calls; false (reported) once the budget is spent.
-bool spendInstructionBudget(SVMContext* context, std::int64_t instructions);

@@ -4,7 +4,6 @@
 #include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOps.h"
 #include "script/runtime/ExpVM.h"
-#include "script/runtime/InstructionBudget.h"
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/Struct.h"
 #include "script/runtime/Typedef.h"
@@ -80,7 +79,7 @@ bool opFail(SExpCell*, SExpCell*, SVMContext*)
 bool opJump(SExpCell*, SExpCell*, SVMContext* c)
 {
   const int distance = jumpDistance(argOf(c));
-  if (distance < 0 && !spendInstructionBudget(c, -distance))
+  if (distance < 0 && !c->spendBudget())
     return false;
   c->m_IP += distance;
   return true;
@@ -330,7 +329,7 @@ SExpCell returnRecord(U64 value)
 
 bool call(SExpCell*, SExpCell*, SVMContext* c)
 {
-  if (!spendInstructionBudget(c, 1) || !c->pushArgument(returnRecord(U64(I64(c->m_IP)) << 3)))
+  if (!c->spendBudget() || !c->pushArgument(returnRecord(U64(I64(c->m_IP)) << 3)))
     return false;
   c->m_IP = low32(argOf(c)) - 1;
   return true;
@@ -342,19 +341,18 @@ bool isArrayType(CCBaseType* type)
   return typedefType && typedefType->isArray();
 }
 
-// A value held by address outlives the callee's frame as a copy in the caller's local area.
+// A value held by address outlives the callee's frame as a copy in the caller's local area, at
+// its type's alignment.
 bool keepReturnedValue(SVMContext* c, SExpCell& value)
 {
   const U64 size = value.type ? value.type->getSize() : 0;
-  const U64 start = (U64(c->m_LocalTop) + 3) & ~U64(3);
-  if (start + size >= U64(SVMContext::LOCAL_BYTES))
-  {
-    c->reportError(VME_STACK_OVERFLOW);
+  const void* source = cellAddress<const void>(value);
+  void* copy = c->allocLocal(size, value.type ? value.type->getAlignment() : 8);
+  if (!copy)
     return false;
-  }
-  std::memmove(c->m_Local + start, cellAddress<std::uint8_t>(value), size);
-  value.value = addressValue(c->m_Local + start);
-  c->m_LocalTop = std::int32_t(start + size);
+  if (size)
+    std::memmove(copy, source, size);
+  value.value = addressValue(copy);
   return true;
 }
 
@@ -373,13 +371,14 @@ bool ret(SExpCell*, SExpCell*, SVMContext* c)
       c->reportError(VME_CANNOT_RETURN_ARRAY);
       return false;
     }
-    if ((value.kind & CK_BYREF) && !keepReturnedValue(c, value))
+    // Only an object is a value held by address; a reference to a function stays what it is.
+    if (cellValueKind(value) == CK_OBJECT && (value.kind & CK_BYREF) && !keepReturnedValue(c, value))
       return false;
   }
   if (c->m_ArgTop + 1 >= SVMContext::ARG_CELLS)
     return false; // no return record
   // A return spends as a call does: a script can push its own record and loop through it.
-  if (!spendInstructionBudget(c, 1))
+  if (!c->spendBudget())
     return false;
   const std::int32_t record = low32(c->m_Args[++c->m_ArgTop].value);
   c->m_IP = record >> 3;
@@ -447,7 +446,7 @@ bool callPointer(SExpCell* top, SExpCell*, SVMContext* c)
   if (declared == U64(count) || (declared < U64(count) && (header & 1)))
   {
     const U64 record = (U64(I64(c->m_IP)) << 3) | 4 | (arg & 3);
-    if (!spendInstructionBudget(c, 1) || !c->pushArgument(returnRecord(record)))
+    if (!c->spendBudget() || !c->pushArgument(returnRecord(record)))
       return false;
     c->m_IP = entry - 1;
     c->m_OperandCount += std::int32_t(arg & 3);
@@ -474,15 +473,16 @@ bool addressOfReference(SExpCell* top, SExpCell*, SVMContext* c)
 
 bool addressOfObject(SExpCell* top, SExpCell*, SVMContext* c)
 {
-  if (!(top->kind & CK_BYREF) || !top->type)
+  CCBaseType* pointee = top->type;
+  if (pointee && isArrayType(pointee) && pointee->base())
+    pointee = pointee->base().get();
+  CCBaseType* pointer = (top->kind & CK_BYREF) && pointee ? c->getPointerType(pointee) : nullptr;
+  if (!pointer)
   {
     c->reportError(VME_ADDRESS_NEEDS_LVALUE, cellKindName(*top));
     return false;
   }
-  CCBaseType* pointee = top->type;
-  if (isArrayType(pointee) && pointee->base())
-    pointee = pointee->base().get();
-  top->type = c->getPointerType(pointee);
+  top->type = pointer;
   top->kind = std::uint8_t(top->kind & ~CK_BYREF);
   return true;
 }
@@ -536,6 +536,12 @@ bool createArray(SExpCell*, SExpCell*, SVMContext* c)
     std::int32_t newSlot = 0;
     CCBaseType* elementVariant = c->getConstVariant(elementType, (arg >> 8) & 1);
     element.type = c->getArrayType(elementVariant, counts, dims, std::int32_t(hash), newSlot);
+    if (!element.type)
+    {
+      if (cellValueKind(name) == CK_REF)
+        c->reportError(VME_CANNOT_CREATE_ARRAY, nameOf(name));
+      return false;
+    }
     arg = (arg & 0xFFFF) | (U64(std::uint32_t(newSlot) & 0xFFFF) << 16) | (U64(hash) << 32);
   }
   element.value = 0;
@@ -579,7 +585,8 @@ bool structMember(SExpCell*, SExpCell*, SVMContext* c)
   if (!name || slot < 0 || slot >= SVMContext::ARG_CELLS)
     return false;
   CCBaseType* type = getCellType(c->m_Args[slot]);
-  if (type && c->m_Instance->currentStruct()->addField(type->shared_from_this(), makeHashedName(name)))
+  PCBaseType owned = type ? type->weak_from_this().lock() : nullptr;
+  if (owned && c->m_Instance->currentStruct()->addField(std::move(owned), makeHashedName(name)))
     return true;
   c->reportError(VME_CANNOT_ADD_MEMBER, name);
   return false;
@@ -604,13 +611,14 @@ std::string memberName(const SExpCell& top)
   return cellValueKind(top) == CK_REF ? nameOf(top) : cellKindName(top);
 }
 
+// The member is found by the name's stored hash; texts are made only for a message.
 bool findMember(SVMContext* c, SExpCell& top, SExpCell& object, std::uint8_t error)
 {
-  const std::string objectText = cellKindName(object);
+  const SExpCell before = object;
   if (cellValueKind(top) == CK_REF && object.type &&
       object.type->findMember(c, object, referenceOf(top)->name()))
     return true;
-  c->reportError(error, objectText.c_str(), memberName(top).c_str());
+  c->reportError(error, cellKindName(before), memberName(top).c_str());
   return false;
 }
 
@@ -645,12 +653,21 @@ bool pointerAccess(SExpCell* top, SExpCell* second, SVMContext* c)
   return false;
 }
 
+// The pointer a pointer-typed cell holds (read from its variable when it is one).
+U64 pointerValue(const SExpCell& cell)
+{
+  U64 value = cell.value;
+  if ((cell.kind & CK_BYREF) && value != 0)
+    std::memcpy(&value, cellAddress<const void>(cell), sizeof(value));
+  return value;
+}
+
 bool arrayResolve(SExpCell* top, SExpCell* second, SVMContext* c)
 {
-  const std::string before = cellKindName(*second);
+  const SExpCell before = *second;
   if (cellValueKind(*second) != CK_OBJECT || !second->type)
   {
-    c->reportError(VME_CANNOT_RESOLVE_ARRAY, before.c_str());
+    c->reportError(VME_CANNOT_RESOLVE_ARRAY, cellKindName(before));
     return false;
   }
   const std::int32_t index = cellToInt(*top);
@@ -658,7 +675,12 @@ bool arrayResolve(SExpCell* top, SExpCell* second, SVMContext* c)
   CCTypedef* array = asTypedef(second->type);
   if (array && array->isArray() && (index < 0 || index >= array->count()))
   {
-    c->reportError(VME_CANNOT_RESOLVE_ARRAY, before.c_str());
+    c->reportError(VME_CANNOT_RESOLVE_ARRAY, cellKindName(before));
+    return false;
+  }
+  if (array && array->isPointer() && pointerValue(*second) == 0)
+  {
+    c->reportError(VME_NULL_POINTER, cellKindName(before));
     return false;
   }
   CCBaseType* element = second->type->getElement(*second, index);
@@ -666,7 +688,7 @@ bool arrayResolve(SExpCell* top, SExpCell* second, SVMContext* c)
   second->type = element;
   if (element)
     return true;
-  c->reportError(VME_CANNOT_RESOLVE_ARRAY, before.c_str());
+  c->reportError(VME_CANNOT_RESOLVE_ARRAY, cellKindName(before));
   return false;
 }
 
@@ -778,7 +800,9 @@ template <int OP>
 bool compoundAssign(SExpCell* top, SExpCell* second, SVMContext* c)
 {
   const int arithmetic = OP == ExpOp::ASSIGN_ADD ? ExpOp::ADD : ExpOp::SUB;
-  if (!(second->kind & CK_BYREF) && top->type && !top->type->isConst() && (top->kind & CK_BYREF))
+  // The target's type pointer counts only for an object: scalar cells keep a stale one.
+  if (!(second->kind & CK_BYREF) && cellValueKind(*top) == CK_OBJECT && top->type && !top->type->isConst() &&
+      (top->kind & CK_BYREF))
   {
     SExpCell current = *top;
     fetchCell(c, current);

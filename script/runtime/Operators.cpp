@@ -160,12 +160,18 @@ void movePointer(SExpCell& pointer, I64 n, SVMContext* context)
   pointer.value += elementSize * U64(n);
 }
 
+// A cell's pointer or array type; a scalar cell's type pointer is stale and never counts.
+CCTypedef* typedefOf(const SExpCell& cell)
+{
+  return asTypedef(getCellType(cell));
+}
+
 bool objectAdd(SExpCell* top, SExpCell* second, SVMContext* context)
 {
   const bool topIsInt = cellValueKind(*top) == CK_INT;
   SExpCell* p = topIsInt ? second : top;
   SExpCell* n = topIsInt ? top : second;
-  if (!asTypedef(p->type) || cellValueKind(*n) != CK_INT)
+  if (!typedefOf(*p) || cellValueKind(*n) != CK_INT)
     return dispatch(context, ExpOp::ADD, top, second);
   movePointer(*p, I64(n->value), context);
   if (p == top)
@@ -178,7 +184,7 @@ bool objectSub(SExpCell* top, SExpCell* second, SVMContext* context)
   const bool topIsInt = cellValueKind(*top) == CK_INT;
   SExpCell* p = topIsInt ? second : top;
   SExpCell* n = topIsInt ? top : second;
-  CCTypedef* pointerType = asTypedef(p->type);
+  CCTypedef* pointerType = typedefOf(*p);
   if (!pointerType)
     return dispatch(context, ExpOp::SUB, top, second);
   if (cellValueKind(*n) == CK_INT)

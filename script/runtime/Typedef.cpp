@@ -80,6 +80,8 @@ CCBaseType* CCTypedef::getElement(SExpCell& cell, std::int32_t index)
   {
     cell.value = loadPointer(cell.value);
   }
+  if (!m_bArray && cell.value == 0)
+    return nullptr; // no element behind a null pointer
   cell.value += std::uint64_t(std::int64_t(index) * std::int64_t(m_pBase->getSize()));
   return m_pBase.get();
 }

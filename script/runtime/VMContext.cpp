@@ -36,7 +36,10 @@ CCBaseType* SVMContext::getPointerType(CCBaseType* pointee)
   auto found = m_PointerTypes.find(key);
   if (found != m_PointerTypes.end())
     return found->second.get();
-  auto type = std::make_shared<CCTypedef>(pointee->shared_from_this(), -1, false);
+  PCBaseType owned = pointee->weak_from_this().lock();
+  if (!owned)
+    return nullptr;
+  auto type = std::make_shared<CCTypedef>(std::move(owned), -1, false);
   m_PointerTypes.emplace(key, type);
   return type.get();
 }
@@ -72,9 +75,10 @@ CCBaseType* SVMContext::getArrayType(CCBaseType* element, const std::int32_t* di
       return m_ArrayTypes[i].type.get();
     }
   }
-  if (dimCount < 1)
+  PCBaseType owned = element->weak_from_this().lock();
+  if (dimCount < 1 || !owned)
     return nullptr;
-  std::shared_ptr<CCBaseType> type = std::make_shared<CCTypedef>(element->shared_from_this(), dims[dimCount - 1], false);
+  PCBaseType type = std::make_shared<CCTypedef>(std::move(owned), dims[dimCount - 1], false);
   for (std::int32_t i = dimCount - 2; i >= 0; --i)
     type = std::make_shared<CCTypedef>(type, dims[i], false);
   m_ArrayTypes.push_back({typeHash, dimsHash, elementHash, type});
@@ -86,6 +90,27 @@ void SVMContext::reportError(std::uint8_t code, const char* first, const char* s
 {
   if (m_VM)
     m_VM->reportError(this, code, first, second);
+}
+
+void* SVMContext::allocLocal(std::uint64_t size, std::uint64_t alignment)
+{
+  const std::uint64_t align = alignment > 16 ? 16 : (alignment < 8 ? 8 : alignment);
+  const std::uint64_t start = (std::uint64_t(m_LocalTop) + align - 1) & ~(align - 1);
+  if (size >= std::uint64_t(LOCAL_BYTES) || start + size >= std::uint64_t(LOCAL_BYTES))
+  {
+    reportError(VME_STACK_OVERFLOW);
+    return nullptr;
+  }
+  m_LocalTop = std::int32_t(start + size);
+  return m_Local + start;
+}
+
+bool SVMContext::spendBudget()
+{
+  if (--m_BudgetLeft >= 0)
+    return true;
+  reportError(VME_TEXT, "instruction budget exceeded");
+  return false;
 }
 
 bool SVMContext::pushOperand(const SExpCell& cell)
@@ -153,23 +178,26 @@ SExpCell* SVMContext::declareVariable(CExpReference* reference, const SExpCell& 
   {
     type = getConstVariant(type, (flags & 0x100) != 0);
     const std::uint64_t size = type->getSize();
-    if (m_ArgTop >= 0 && std::uint64_t(m_LocalTop) + size < std::uint64_t(LOCAL_BYTES))
+    void* storage = nullptr;
+    if (m_ArgTop < 0)
+      reportError(VME_STACK_OVERFLOW);
+    else
+      storage = allocLocal(size, type->getAlignment());
+    if (storage)
     {
       SExpCell* cell = &m_Args[m_ArgTop--];
-      cell->value = addressValue(m_Local + m_LocalTop);
+      cell->value = addressValue(storage);
       cell->kind = CK_OBJECT | CK_BYREF;
       cell->type = type;
       // Locals must not show what an earlier run or another object left in the area.
-      std::memset(m_Local + m_LocalTop, 0, std::size_t(size));
+      std::memset(storage, 0, std::size_t(size));
       if (cellValueKind(describing) == CK_NULL && size >= sizeof(SExpCell*))
       {
         const std::uint64_t self = addressValue(cell);
-        std::memcpy(m_Local + m_LocalTop, &self, sizeof(self));
+        std::memcpy(storage, &self, sizeof(self));
       }
-      m_LocalTop += std::int32_t(size);
       return cell;
     }
-    reportError(VME_STACK_OVERFLOW);
   }
   if (cellValueKind(describing) == CK_REF)
   {

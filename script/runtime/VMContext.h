@@ -89,6 +89,13 @@ struct SVMContext
   bool pushOperand(const SExpCell& cell);
   bool pushArgument(const SExpCell& cell);
   SExpCell* topOperand() { return m_OperandCount > 0 ? &m_Operands[m_OperandCount - 1] : nullptr; }
+  // Room for size bytes in the local area at the alignment (at least 8, at most 16); null, with
+  // "stack overflow" reported, when the area would be full. Released when the frame that was
+  // current at the time ends.
+  void* allocLocal(std::uint64_t size, std::uint64_t alignment);
+  // Spends one unit of the run's instruction budget (a backward jump, a call or a return); false,
+  // reported, once it is spent.
+  bool spendBudget();
   // Inserts n cells into the argument stack below position; n, or -1 (reported) on overflow.
   std::int32_t storeCells(std::int32_t position, const SExpCell* cells, std::int32_t n);
   // Creates the variable that a declaration names; null (reported) on failure.
@@ -132,4 +139,6 @@ struct SVMContext
   void* m_ArgPtrs[ARG_CELLS] = {};
   std::int32_t m_ArgTop = ARG_CELLS - 1;
   std::int32_t m_ArgPtrTop = ARG_CELLS - 1;
+  // Units of the instruction budget the current run has left; set when a run starts.
+  std::int64_t m_BudgetLeft = 0;
 };

@@ -1,5 +1,4 @@
 #include "script/runtime/ExpHandlers.h"
-#include "script/runtime/InstructionBudget.h"
 #include "tests/script/vmcode/VmFixture.h"
 
 #include <gmock/gmock.h>
@@ -336,8 +335,7 @@ TEST_F(VmFixture, CastsAndIncrements)
 
 TEST_F(VmFixture, InstructionBudgetEndsARunawayLoop)
 {
-  const std::int64_t saved = g_expInstructionBudget;
-  g_expInstructionBudget = 1000;
+  const CBudgetScope budget(1000);
   load(R"(
   JUMP @end
 func spin
@@ -348,7 +346,6 @@ end:
 )");
   EXPECT_FALSE(vm.call(&instance, module.findFunction("spin", 0), nullptr, nullptr, 0));
   EXPECT_THAT(lastMessage(), HasSubstr("instruction budget exceeded"));
-  g_expInstructionBudget = saved;
 }
 
 TEST_F(VmFixture, InlineDataCopiesIntoAnArray)
@@ -521,35 +518,30 @@ done:
 
 TEST_F(VmFixture, EveryRunStartsWithTheWholeBudget)
 {
-  const std::int64_t saved = g_expInstructionBudget;
-  g_expInstructionBudget = 1000;
-  // Each run of the same instance spends 600 of the 1000; two runs together would exceed it.
+  // Each run of the same instance spends 100 of the 250 units; three runs together would exceed it.
+  const CBudgetScope budget(250);
   load(s_countTo100);
   EXPECT_EQ(runInt(), 100);
   EXPECT_EQ(runInt(), 100) << lastMessage();
   EXPECT_EQ(runInt(), 100) << lastMessage();
-  g_expInstructionBudget = saved;
 }
 
 TEST_F(VmFixture, EachInstanceRunHasItsOwnBudget)
 {
-  const std::int64_t saved = g_expInstructionBudget;
-  g_expInstructionBudget = 1000;
-  // 100 turns of a 6-instruction loop spend 600 of the 1000.
+  // 100 turns spend 100 of the 150 units; the second instance's run needs its own.
+  const CBudgetScope budget(150);
   load(s_countTo100);
   EXPECT_EQ(runInt(), 100);
   CExeInst second(&module);
   SExpCell result;
   EXPECT_TRUE(vm.evaluate(&module, &second, &result)) << lastMessage();
-  g_expInstructionBudget = saved;
 }
 
 TEST_F(VmFixture, AForgedHostReturnRecordDoesNotRestartTheBudget)
 {
-  const std::int64_t saved = g_expInstructionBudget;
-  g_expInstructionBudget = 1000;
+  const CBudgetScope budget(1000);
   // Each turn pushes the record a host call leaves ((16 - 1) << 3) and stores a function frame
-  // on it; 500 turns of 12 instructions must still spend the one budget of the run.
+  // on it; 2000 turns, one unit each, must still spend the one budget of the run.
   load(R"(
   LDI_I 0
   REFERENCE local i
@@ -561,7 +553,7 @@ loop:
   SP_RESTORE 1
   ADD_SP 1
   LDS 1
-  LDI_I 500
+  LDI_I 2000
   LESS drop=1
   BRZ_ER @done
   LDS 1
@@ -574,7 +566,6 @@ done:
   SExpCell result;
   EXPECT_FALSE(run(&result));
   EXPECT_THAT(lastMessage(), HasSubstr("instruction budget exceeded"));
-  g_expInstructionBudget = saved;
 }
 
 TEST_F(VmFixture, AnArrayWhoseSizeOverflowsIsRefused)
@@ -690,8 +681,7 @@ TEST_F(VmFixture, AStructMemberNameMustBeAText)
 
 TEST_F(VmFixture, AReturnToAForgedRecordSpendsTheBudget)
 {
-  const std::int64_t saved = g_expInstructionBudget;
-  g_expInstructionBudget = 1000;
+  const CBudgetScope budget(1000);
   // Each turn returns to a pushed record of instruction 2, so the loop has no backward jump.
   load(R"(
   LDI_I 0
@@ -712,5 +702,4 @@ done:
   SExpCell result;
   EXPECT_FALSE(run(&result)) << std::int64_t(result.value);
   EXPECT_THAT(lastMessage(), HasSubstr("instruction budget exceeded"));
-  g_expInstructionBudget = saved;
 }

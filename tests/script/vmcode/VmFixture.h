@@ -3,6 +3,7 @@
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpVM.h"
+#include "script/runtime/InstructionBudget.h"
 #include "script/runtime/VMContext.h"
 #include "tests/script/support/ScriptAssembler.h"
 #include "tests/script/support/TestCompiler.h"
@@ -11,6 +12,19 @@
 
 #include <memory>
 #include <string>
+
+// Sets the instruction budget for a test and restores it however the test ends.
+class CBudgetScope
+{
+public:
+  explicit CBudgetScope(std::int64_t units) : m_iSaved(g_expInstructionBudget) { g_expInstructionBudget = units; }
+  ~CBudgetScope() { g_expInstructionBudget = m_iSaved; }
+  CBudgetScope(const CBudgetScope&) = delete;
+  CBudgetScope& operator=(const CBudgetScope&) = delete;
+
+private:
+  std::int64_t m_iSaved;
+};
 
 // A module assembled from text, an instance of it and a virtual machine to run it.
 class VmFixture : public ::testing::Test
