@@ -62,20 +62,6 @@ const PCBaseType& CExpDataContext::nullType()
   return type;
 }
 
-void writeExpObjectResult(SExpCell* out, CExpDataContext* object)
-{
-  if (!object)
-  {
-    out->value = 0;
-    out->kind = CK_NULL;
-    out->type = nullptr;
-    return;
-  }
-  out->value = addressValue(object->selfReference().address);
-  out->kind = CK_OBJECT;
-  out->type = object->selfType();
-}
-
 CExpDataContext::CExpDataContext(IExpHost* host) : m_pHost(host), m_Self{this, nullType()}
 {
   registerCommonFunctions();

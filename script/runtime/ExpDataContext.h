@@ -4,6 +4,7 @@
 // and object; later accesses are one array index into the context's caches.
 #include "script/runtime/BaseType.h"
 #include "script/runtime/ExpCell.h"
+#include "script/runtime/ExpValue.h"
 #include "script/runtime/HashedName.h"
 
 #include <cstdint>
@@ -19,85 +20,6 @@ struct SVMContext;
 namespace SimulationSystem
 {
 class IExpHost;
-class CExpDataContext;
-
-// Script type of a native record pointer handed to scripts; null until a record type binds one.
-template <class T>
-struct SExpPointerType
-{
-  static CCBaseType* get() { return nullptr; }
-};
-
-// Argument conversion of the direct callers.
-template <class A>
-A readExpArg(const SExpCell& cell)
-{
-  using T = std::remove_cv_t<std::remove_reference_t<A>>;
-  if constexpr (std::is_same_v<T, bool>)
-    return cellToBool(cell);
-  else if constexpr (std::is_integral_v<T>)
-    return T(cellToInt(cell));
-  else if constexpr (std::is_same_v<T, float>)
-    return cellToFloat(cell);
-  else if constexpr (std::is_same_v<T, double>)
-    return cellToDouble(cell);
-  else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>)
-  {
-    char* text = nullptr;
-    cellToCharPtr(cell, &text);
-    return text;
-  }
-  else
-  {
-    static_assert(std::is_pointer_v<T>, "unsupported script argument type");
-    return cellAddress<std::remove_pointer_t<T>>(cell);
-  }
-}
-
-void writeExpObjectResult(SExpCell* out, CExpDataContext* object);
-
-// Result conversion of the direct callers.
-template <class R>
-void writeExpResult(SExpCell* out, R value)
-{
-  using T = std::remove_cv_t<R>;
-  if constexpr (std::is_same_v<T, bool>)
-  {
-    out->value = value ? 1 : 0;
-    out->kind = CK_CHAR | CK_UNSIGNED;
-    out->type = nullptr;
-  }
-  else if constexpr (std::is_integral_v<T>)
-  {
-    setCellInt(*out, std::int32_t(value));
-    out->type = nullptr;
-  }
-  else if constexpr (std::is_same_v<T, float>)
-  {
-    setCellFloat(*out, value);
-    out->type = nullptr;
-  }
-  else if constexpr (std::is_same_v<T, double>)
-  {
-    setCellDouble(*out, value);
-    out->type = nullptr;
-  }
-  else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>)
-    makeConstCharPtrCell(value, out);
-  else
-  {
-    static_assert(std::is_pointer_v<T>, "unsupported script result type");
-    using P = std::remove_cv_t<std::remove_pointer_t<T>>;
-    if constexpr (std::is_base_of_v<CExpDataContext, P>)
-      writeExpObjectResult(out, value);
-    else
-    {
-      out->value = addressValue(value);
-      out->kind = CK_OBJECT;
-      out->type = SExpPointerType<P>::get();
-    }
-  }
-}
 
 class CExpDataContext
 {
@@ -110,25 +32,6 @@ public:
     virtual bool call(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* vm) = 0;
   };
 
-  // Invokes fn (with the leading bound values) on the converted cells and writes its result;
-  // void gives the int 1.
-  template <class R, class... A, std::size_t... I, class F, class... Bound>
-  static void invokeDirect(SExpCell* args, SExpCell* result, std::index_sequence<I...>, F fn, Bound... bound)
-  {
-    if constexpr (std::is_void_v<R>)
-    {
-      std::invoke(fn, bound..., readExpArg<A>(args[I])...);
-      if (result)
-        setCellInt(*result, 1);
-    }
-    else
-    {
-      R value = std::invoke(fn, bound..., readExpArg<A>(args[I])...);
-      if (result)
-        writeExpResult<R>(result, value);
-    }
-  }
-
   // Calls callable with the object first and the arguments converted from their cells; refuses
   // another argument count and a null object.
   template <class O, class F, class R, class... A>
@@ -136,12 +39,11 @@ public:
   {
   public:
     CDirectCaller(O* object, F callable) : m_pObject(object), m_pCallable(callable) {}
-    bool call(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext*) override
+    bool call(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* vm) override
     {
       if (count != std::int32_t(sizeof...(A)) || !m_pObject)
         return false;
-      invokeDirect<R, A...>(args, result, std::index_sequence_for<A...>{}, m_pCallable, m_pObject);
-      return true;
+      return invokeWithCells<R, A...>(args, result, vm, m_pCallable, m_pObject);
     }
 
   private:
