@@ -1,0 +1,65 @@
+#include "fuzz/ScbRun.h"
+
+#include "script/runtime/CodeModule.h"
+#include "script/runtime/ExeInst.h"
+#include "script/runtime/ExpVM.h"
+#include "script/runtime/InstructionBudget.h"
+#include "tests/script/support/TestCompiler.h"
+
+#include <sstream>
+#include <string>
+
+namespace
+{
+// Scripts may make raw pointers as C does (address-of, casts, typed texts, indexing through
+// pointers); what such code reads or writes is its author's, so modules using these operations
+// are loaded but not run.
+bool makesRawPointers(const CCodeModule& module)
+{
+  for (const SExpInstruction& instruction : module.code)
+  {
+    switch (instruction.desc->opcode)
+    {
+    case ExpOp::ADDRESS:
+    case ExpOp::RCAST:
+    case ExpOp::SCAST:
+    case ExpOp::TYPENAME:
+    case ExpOp::DEREF:
+    case ExpOp::PTR_ACCESS:
+    case ExpOp::ARRAYRESOLVE:
+      return true;
+    default:
+      break;
+    }
+  }
+  return false;
+}
+} // namespace
+
+int scbLoadAndRun(const std::uint8_t* data, std::size_t size)
+{
+  CTestCompiler compiler;
+  CCodeModule module(&compiler);
+  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
+  std::int32_t scramble = 0;
+  if (!module.load(stream, &scramble))
+    return 0;
+  if (module.sources.empty() || makesRawPointers(module))
+    return 1;
+  const std::int64_t saved = g_expInstructionBudget;
+  g_expInstructionBudget = 10000;
+  CExpVM vm;
+  vm.setLogPath("/dev/null");
+  {
+    CExeInst instance(&module);
+    vm.execute(&module, &instance, 0, nullptr, 0);
+    for (const auto& entry : module.functions)
+    {
+      if (entry.second.entry > 0)
+        vm.call(&instance, entry.second.entry, nullptr, nullptr, 0);
+    }
+  }
+  vm.flushErrors(false, nullptr);
+  g_expInstructionBudget = saved;
+  return 2;
+}
