@@ -94,12 +94,15 @@ TEST(ExeInst, SizeClassesAndChunkReuse)
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.size);
-    const std::size_t before = inst.pool(c.sizeClass).size();
     SExpCell* cell = inst.allocStruct(describing(bytesType(c.size)), false, &ctx);
     ASSERT_NE(cell->value, 0u);
+    // The storage lies in the newest chunk of the expected class: 256, 1024, 4096, 16384 or
+    // 65536 bytes (a 100-byte struct needs 4 * 100 > 256, so the 1024-byte class).
     ASSERT_GT(inst.pool(c.sizeClass).size(), 0u);
-    EXPECT_EQ(address(cell) - chunkStart(inst, c.sizeClass, inst.pool(c.sizeClass).size() - 1),
-              before == inst.pool(c.sizeClass).size() ? address(cell) - chunkStart(inst, c.sizeClass, before - 1) : 0u);
+    const std::uintptr_t start = chunkStart(inst, c.sizeClass, inst.pool(c.sizeClass).size() - 1);
+    const std::uintptr_t chunkBytes = std::uintptr_t(256) << (2 * c.sizeClass);
+    EXPECT_GE(address(cell), start);
+    EXPECT_LE(address(cell) + std::uintptr_t(c.size), start + chunkBytes);
   }
   SExpCell* huge = inst.allocStruct(describing(bytesType(70000)), false, &ctx);
   ASSERT_NE(huge, nullptr);

@@ -576,8 +576,7 @@ TEST_F(VMFixture, DeclaredVariables)
 TEST_F(VMFixture, NativesAndBoundMethodsThroughTheLoop)
 {
   CBuiltinRegistry* registry = m_Compiler.registry();
-  if (!registry)
-    GTEST_SKIP() << "the reference creator has no registry";
+  ASSERT_NE(registry, nullptr);
   const std::int32_t twice = registry->registerFunction("test_twice", nativeTwice, "n");
   ASSERT_GE(twice, 0);
 
@@ -610,8 +609,7 @@ TEST_F(VMFixture, NativesAndBoundMethodsThroughTheLoop)
 TEST_F(VMFixture, OperatorOverloadsAreDispatchedAndCached)
 {
   CBuiltinRegistry* registry = m_Compiler.registry();
-  if (!registry)
-    GTEST_SKIP() << "the reference creator has no registry";
+  ASSERT_NE(registry, nullptr);
   auto type = std::make_shared<CCStruct>("tstruct");
   type->addField(makeFloatType(), makeHashedName("x"));
   const std::uint64_t key = CBuiltinRegistry::operatorKey(type->getTypeHash(), type->getTypeHash());

@@ -260,6 +260,31 @@ TEST_F(CodeModuleTest, FindFunction)
   EXPECT_EQ(module.findFunction("fire", 0), -1); // declared only
 }
 
+TEST(CodeModuleFunctions, TheFirstOfTwoSameNamedRecordsStays)
+{
+  // An empty name has no scrambled bytes, so a record can be repeated byte for byte.
+  CTestCompiler compiler;
+  CCodeModule module(&compiler);
+  std::string error;
+  ASSERT_TRUE(assembleModule(module, "source a.c\nLDI_I 1\nLDI_I 2\nLDI_I 3\n", &error)) << error;
+  SFunctionRecord record;
+  record.entry = 1;
+  module.functions.emplace("", record);
+  std::string bytes = saveBytes(module);
+  constexpr std::size_t RECORD_BYTES = 16; // name length, counts, flags, entry, length, variadic
+  ASSERT_GT(bytes.size(), RECORD_BYTES + 4);
+  const std::string first = bytes.substr(bytes.size() - RECORD_BYTES);
+  std::string second = first;
+  second[7] = 2; // entry, little-endian after the name, counts and three flags
+  bytes.resize(bytes.size() - RECORD_BYTES - 4);
+  bytes += std::string("\x02\x00\x00\x00", 4) + first + second;
+
+  CCodeModule loaded(&compiler);
+  ASSERT_TRUE(loadBytes(loaded, bytes)) << loaded.loadError();
+  ASSERT_EQ(loaded.functions.size(), 1u);
+  EXPECT_EQ(loaded.functions[""].entry, 1);
+}
+
 TEST_F(CodeModuleTest, FailedSavesReportAndLeaveNoFile)
 {
   std::string error;
