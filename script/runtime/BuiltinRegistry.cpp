@@ -1,5 +1,7 @@
 #include "script/runtime/BuiltinRegistry.h"
 
+#include "script/runtime/ExpRegistration.h"
+
 #include <map>
 
 std::size_t CBuiltinRegistry::SKeyHash::operator()(std::uint64_t key) const
@@ -16,6 +18,7 @@ CBuiltinRegistry::CBuiltinRegistry()
 {
   m_FunctionIndex.max_load_factor(1.0f);
   m_VariableIndex.max_load_factor(1.0f);
+  (void)g_expRegistrationFiles[0]; // a registry's user links every registration file
 }
 
 std::int32_t CBuiltinRegistry::findFunction(const SHashedName& name) const

@@ -1,7 +1,10 @@
 #include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/ExpRegistration.h"
 #include "script/runtime/ScalarTypes.h"
 
 #include <cstring>
+
+KALVEX_EXP_REGISTRATION_FILE(CoreRegistry);
 
 CBuiltinRegistry& coreRegistry()
 {

@@ -1,17 +1,20 @@
 #include "script/runtime/ExpHandlers.h"
 
+#include "script/runtime/ExpRegistration.h"
+
 // Zero-initialised before any dynamic initialiser runs; the steps below fill them.
 ExpHandlerRow g_expExecHandlers[EXP_OPCODE_COUNT];
 ExpHandlerRow g_expFoldHandlers[EXP_OPCODE_COUNT];
 bool g_expExecHandlersReady = false;
 bool g_expFoldHandlersReady = false;
 
-// The handler files register from static initialisers. A static library member that nothing
-// references is left out of the link, and its entries with it; every user of the tables pulls
-// in this file, which references one symbol of each handler file.
-extern const int g_expMachineOpsLinked;
-extern const int g_expOperatorsLinked;
-extern const int* const volatile g_expHandlerFiles[] = {&g_expMachineOpsLinked, &g_expOperatorsLinked};
+// Every user of the tables links this file, and with it every registration file.
+#define KALVEX_DECLARE_FILE(name) extern const int g_expRegistrationFile##name;
+KALVEX_EXP_REGISTRATION_FILES(KALVEX_DECLARE_FILE)
+#undef KALVEX_DECLARE_FILE
+#define KALVEX_FILE_ADDRESS(name) &g_expRegistrationFile##name,
+extern const int* const volatile g_expRegistrationFiles[] = {KALVEX_EXP_REGISTRATION_FILES(KALVEX_FILE_ADDRESS)};
+#undef KALVEX_FILE_ADDRESS
 
 void registerExpHandler(ExpHandlerRow* table, bool& ready, int opcode, int column,
                         ExpHandler handler)

@@ -3,6 +3,7 @@
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOps.h"
+#include "script/runtime/ExpRegistration.h"
 #include "script/runtime/ExpVM.h"
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/Struct.h"
@@ -13,8 +14,7 @@
 #include <memory>
 #include <string>
 
-// Referenced by ExpHandlers.cpp so that the linker keeps this file and its registrations.
-extern const int g_expMachineOpsLinked = 1;
+KALVEX_EXP_REGISTRATION_FILE(MachineOps);
 
 namespace
 {

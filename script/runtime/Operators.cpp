@@ -1,5 +1,6 @@
 #include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOps.h"
+#include "script/runtime/ExpRegistration.h"
 #include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
 
@@ -7,8 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-// Referenced by ExpHandlers.cpp so that the linker keeps this file and its registrations.
-extern const int g_expOperatorsLinked = 1;
+KALVEX_EXP_REGISTRATION_FILE(Operators);
 
 namespace
 {
