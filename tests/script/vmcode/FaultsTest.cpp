@@ -2,6 +2,7 @@
 // operations the other tests leave out.
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/ScalarTypes.h"
+#include "script/runtime/Struct.h"
 #include "script/runtime/Typedef.h"
 #include "tests/script/vmcode/VmFixture.h"
 
@@ -285,4 +286,33 @@ TEST_F(VmFixture, TwoDimensionalArraysAndTheirCache)
   load(nine + "CREATE_ARRAY dims=9\n");
   EXPECT_FALSE(run(nullptr));
   EXPECT_THAT(vm.messages(), Contains(HasSubstr("can not create an array 'b'")));
+}
+
+TEST_F(VmFixture, AHostTypeWithoutSharedOwnerFailsInsteadOfThrowing)
+{
+  // A type made on the stack cannot be shared by derived pointer or array types.
+  CCStruct onStack("onstack");
+  onStack.addField(makeIntType(), makeHashedName("x"));
+  std::int32_t storage = 0;
+  SExpCell cell{addressValue(&storage), CK_OBJECT | CK_BYREF, &onStack};
+  instance.addInstanceRecord(1, &cell);
+  struct SCase
+  {
+    const char* text;
+    const char* message;
+  };
+  const SCase cases[] = {
+    {"LD_INST 0\nADDRESS\n", "C lvalue is expected"},
+    {"SP_STORE\nLD_INST 0\nREFERENCE local a\nLDI_I 2\nCREATE_ARRAY dims=1\n", "can not create an array 'a'"},
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    module.code.clear();
+    load(c.text);
+    bool ok = true;
+    EXPECT_NO_THROW(ok = run(nullptr));
+    EXPECT_FALSE(ok);
+    EXPECT_THAT(vm.messages(), Contains(HasSubstr(c.message)));
+  }
 }
