@@ -121,7 +121,7 @@ struct SProgram
   std::string error;
 };
 
-// Long loops would spend the default budget; the comparison runs without one, as Lua does.
+// The comparison runs without a budget, as Lua does.
 struct SNoBudget
 {
   SNoBudget()
@@ -251,8 +251,38 @@ void BM_HandlerCalls1000(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
   }
 }
+// How long a runaway script runs before the default budget (10,000,000 units) stops it.
+void runUntilStopped(benchmark::State& state, const std::string& text)
+{
+  SProgram program(text.c_str());
+  program.vm.setLogPath("/dev/null");
+  for (auto _ : state)
+  {
+    if (program.vm.evaluate(&program.module, &program.instance, nullptr))
+    {
+      state.SkipWithError("the runaway script was not stopped");
+      return;
+    }
+    program.vm.flushErrors(false, nullptr);
+  }
+}
+
+void BM_RunawayEmptyLoopStopped(benchmark::State& state)
+{
+  runUntilStopped(state, "source bench.c\nloop:\nJUMP @loop\n");
+}
+
+// The loop of BM_IntegerLoop10M without its end: 14 instructions per unit.
+void BM_RunawayBodyLoopStopped(benchmark::State& state)
+{
+  std::string text = s_loop;
+  text.replace(text.find("LDI_I 10000000"), 14, "LDI_I 2000000000");
+  runUntilStopped(state, text);
+}
 } // namespace
 
+BENCHMARK(BM_RunawayEmptyLoopStopped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunawayBodyLoopStopped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegerLoop10M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileLevelLoop10M)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 #include "script/runtime/InstructionBudget.h"
 
-// A loop of a few instructions spends its 10,000,000 units in well under a second.
+// A runaway script is stopped after about 40 ms when its loop is empty and about 320 ms when the
+// loop body has 14 instructions (Release build); a longer body runs longer in proportion.
 std::int64_t g_expInstructionBudget = 10000000;
