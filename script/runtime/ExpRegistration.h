@@ -7,7 +7,8 @@
 #define KALVEX_EXP_REGISTRATION_FILES(X)                                                           \
   X(MachineOps)                                                                                    \
   X(Operators)                                                                                     \
-  X(CoreRegistry)
+  X(CoreRegistry)                                                                                  \
+  X(MathRegistry)
 
 #define KALVEX_EXP_REGISTRATION_FILE(name) extern const int g_expRegistrationFile##name = 1
 

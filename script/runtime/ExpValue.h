@@ -20,7 +20,7 @@
 //   const char*                    const char pointer
 //   pointer to a typed object      the object typed with its script type; null gives a NULL cell
 //   other pointers                 typed by TExpPointerType, untyped when it has none
-//   reference to a host struct     1, unsigned char
+//   reference to a host struct     1, unsigned char (also SExpReceiver)
 //   host struct by value           a copy in the aligned local area
 #include "script/runtime/BaseType.h"
 #include "script/runtime/ExpCell.h"
@@ -182,6 +182,25 @@ template <class T>
 struct TExpValue<T&>
 {
   static bool write(SExpCell* cell, const T&, SVMContext*)
+  {
+    cell->value = 1;
+    cell->kind = CK_CHAR | CK_UNSIGNED;
+    cell->type = nullptr;
+    return true;
+  }
+};
+
+// What a method that returns its own receiver hands back; the script sees 1, as for a reference
+// result. Host values that may lie misaligned are worked on as copies, so no reference to the
+// receiver is formed.
+struct SExpReceiver
+{
+};
+
+template <>
+struct TExpValue<SExpReceiver>
+{
+  static bool write(SExpCell* cell, const SExpReceiver&, SVMContext*)
   {
     cell->value = 1;
     cell->kind = CK_CHAR | CK_UNSIGNED;
