@@ -5,14 +5,44 @@
 #include "script/runtime/ExpVM.h"
 #include "script/runtime/HashedName.h"
 #include "script/runtime/InstructionBudget.h"
+#include "script/runtime/MathRegistry.h"
 #include "script/runtime/ScalarTypes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Counts heap allocations, so a benchmark can show that its loop makes none. (GCC does not see
+// that the replaced operators pair malloc with free.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace
+{
+std::atomic<std::int64_t> g_allocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size ? size : 1))
+    return block;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+  std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+  std::free(block);
+}
 
 // The same programs run on lua5.4 by compare_lua.sh; ours are compiled from script source.
 
@@ -89,6 +119,43 @@ export auto h(a, b)
 }
 )";
 
+// a = a + b * 0.5; d = a * b; for 1,000,000 turns on Vec3d values.
+const char* const s_vectors = R"(
+auto vectors()
+{
+  a = Vec3d(1, 2, 3);
+  b = Vec3d(0.5, 0.25, 0.125);
+  d = 0.0;
+  i = 0;
+  for (i = 0; i < 1000000; i++)
+  {
+    a = a + b * 0.5;
+    d = a * b;
+  }
+  return d;
+}
+r = vectors();
+)";
+
+// Runaway scripts: an empty endless loop, and the loop of BM_IntegerLoop10M without its end.
+const char* const s_runawayEmpty = R"(
+while (1)
+{
+}
+)";
+
+const char* const s_runawayBody = R"(
+auto spin()
+{
+  s = 0;
+  i = 0;
+  for (i = 0; i >= 0; i++)
+    s = s + i % 7;
+  return s;
+}
+r = spin();
+)";
+
 // A compiler that takes its one source from memory.
 class CSourceCompiler : public CExpCompiler
 {
@@ -108,9 +175,12 @@ private:
 
 struct SProgram
 {
-  explicit SProgram(const char* text)
+  // A library's natives are merged into the compiler's registry before the source names them.
+  explicit SProgram(const char* text, const CBuiltinRegistry* library = nullptr)
     : compiler(text)
   {
+    if (library)
+      compiler.registry()->mergeFrom(*library);
     if (!compiler.compile("bench.c", module))
       compiler.flushMessages(&error);
   }
@@ -121,7 +191,7 @@ struct SProgram
   std::string error;
 };
 
-// The comparison runs without a budget, as Lua does.
+// Long loops would spend the default budget; the comparison runs without one, as Lua does.
 struct SNoBudget
 {
   SNoBudget()
@@ -133,23 +203,30 @@ struct SNoBudget
   std::int64_t saved;
 };
 
-// The value of the file-level variable r after the top-level code ran.
-bool runTopLevel(SProgram& program, CExeInst& instance, std::int32_t& value)
+// The file-level variable r of an instance whose top-level code ran.
+bool readResult(const CExeInst& instance, SExpCell& value)
 {
-  if (!program.vm.evaluate(&program.module, &instance, nullptr))
-    return false;
   const auto key = std::uint32_t(makeHashedName("r").hash);
   for (const CExeInst::SInstanceRecord& record : instance.instances())
   {
     if (record.key != key || record.cell == nullptr)
       continue;
-    SExpCell cell = *record.cell;
-    if (cell.type != nullptr)
-      cell.type->resolveAccess(nullptr, cell);
-    value = cellToInt(cell);
+    value = *record.cell;
+    if (value.type != nullptr)
+      value.type->resolveAccess(nullptr, value);
     return true;
   }
   return false;
+}
+
+// The value of the file-level variable r after the top-level code ran.
+bool runTopLevel(SProgram& program, CExeInst& instance, std::int32_t& value)
+{
+  SExpCell cell;
+  if (!program.vm.evaluate(&program.module, &instance, nullptr) || !readResult(instance, cell))
+    return false;
+  value = cellToInt(cell);
+  return true;
 }
 
 // Every run takes a fresh instance, as a new object would; its variables and arrays go with it.
@@ -251,14 +328,64 @@ void BM_HandlerCalls1000(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
   }
 }
-// How long a runaway script runs before the default budget (10,000,000 units) stops it.
-void runUntilStopped(benchmark::State& state, const std::string& text)
+// The same arithmetic in C++, for the expected result.
+double vectorLoopResult()
 {
-  SProgram program(text.c_str());
+  double a[3] = {1, 2, 3};
+  const double b[3] = {0.5, 0.25, 0.125};
+  double d = 0;
+  for (int turn = 0; turn < 1000000; ++turn)
+  {
+    for (int i = 0; i < 3; ++i)
+      a[i] = a[i] + b[i] * 0.5;
+    d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  }
+  return d;
+}
+
+void BM_Vec3dLoop1M(benchmark::State& state)
+{
+  SNoBudget unlimited;
+  SProgram program(s_vectors, &mathRegistry());
+  if (!program.error.empty())
+  {
+    state.SkipWithError(program.error.c_str());
+    return;
+  }
+  const double expected = vectorLoopResult();
+  std::int64_t allocations = 0;
+  for (auto _ : state)
+  {
+    CExeInst instance(&program.module);
+    SExpCell value;
+    const std::int64_t before = g_allocations.load();
+    const bool ok = program.vm.evaluate(&program.module, &instance, nullptr);
+    allocations += g_allocations.load() - before;
+    if (!ok || !readResult(instance, value) || cellValueKind(value) != CK_DOUBLE ||
+        cellDoubleBits(value) != expected)
+    {
+      state.SkipWithError("wrong result");
+      return;
+    }
+  }
+  // The instance's own records and storage are made once per run, outside the loop.
+  state.counters["heap_allocations_per_run"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+}
+
+// How long a runaway script runs before the default budget (10,000,000 units) stops it.
+void runUntilStopped(benchmark::State& state, const char* text)
+{
+  SProgram program(text);
+  if (!program.error.empty())
+  {
+    state.SkipWithError(program.error.c_str());
+    return;
+  }
   program.vm.setLogPath("/dev/null");
   for (auto _ : state)
   {
-    if (program.vm.evaluate(&program.module, &program.instance, nullptr))
+    CExeInst instance(&program.module);
+    if (program.vm.evaluate(&program.module, &instance, nullptr))
     {
       state.SkipWithError("the runaway script was not stopped");
       return;
@@ -269,20 +396,18 @@ void runUntilStopped(benchmark::State& state, const std::string& text)
 
 void BM_RunawayEmptyLoopStopped(benchmark::State& state)
 {
-  runUntilStopped(state, "source bench.c\nloop:\nJUMP @loop\n");
+  runUntilStopped(state, s_runawayEmpty);
 }
 
-// The loop of BM_IntegerLoop10M without its end: 14 instructions per unit.
 void BM_RunawayBodyLoopStopped(benchmark::State& state)
 {
-  std::string text = s_loop;
-  text.replace(text.find("LDI_I 10000000"), 14, "LDI_I 2000000000");
-  runUntilStopped(state, text);
+  runUntilStopped(state, s_runawayBody);
 }
 } // namespace
 
 BENCHMARK(BM_RunawayEmptyLoopStopped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunawayBodyLoopStopped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vec3dLoop1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegerLoop10M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileLevelLoop10M)->Unit(benchmark::kMillisecond);

@@ -56,7 +56,21 @@ local function handlers()
   return s
 end
 
+-- a = a + b * 0.5; d = a * b, with a new table per vector result
+local function vectors()
+  local a = {x = 1, y = 2, z = 3}
+  local b = {x = 0.5, y = 0.25, z = 0.125}
+  local d = 0.0
+  for _ = 1, 1000000 do
+    local s = {x = b.x * 0.5, y = b.y * 0.5, z = b.z * 0.5}
+    a = {x = a.x + s.x, y = a.y + s.y, z = a.z + s.z}
+    d = a.x * b.x + a.y * b.y + a.z * b.z
+  end
+  return d
+end
+
 local report = {
+  {"BM_Vec3dLoop1M", 5, vectors, 1e3, "ms"},
   {"BM_Fib27", 5, function() return fib(27) end, 1e3, "ms"},
   {"BM_IntegerLoop10M", 5, loop, 1e3, "ms"},
   {"BM_FileLevelLoop10M", 5, fileLoop, 1e3, "ms"},
