@@ -70,5 +70,14 @@ private:
   std::string m_sDeclarations;
 };
 
+// One start-up registration of a native function, for tables filled by static initialisers.
+struct SExpNativeStep
+{
+  SExpNativeStep(CBuiltinRegistry& registry, const char* name, ExpNativeFunction handler, const char* arguments)
+  {
+    registry.registerFunction(name, handler, arguments);
+  }
+};
+
 // The core library registry (built-in functions and the type variables TBYTE .. TFUNCPTR).
 CBuiltinRegistry& coreRegistry();

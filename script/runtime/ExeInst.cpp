@@ -46,8 +46,8 @@ CExeInst::~CExeInst()
   for (auto& pool : m_Pools)
     pool.clear();
   m_CellBlocks.clear();
-  for (void* block : m_Allocations)
-    std::free(block);
+  for (const auto& block : m_Allocations)
+    std::free(block.first);
   m_Allocations.clear();
   m_StructTypes.clear();
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,8 +55,8 @@ public:
   void addInstanceRecord(std::uint32_t key, SExpCell* cell);
   const std::vector<SInstanceRecord>& instances() const { return m_Instances; }
 
-  // Blocks of the script's malloc/realloc not freed yet; freed with the instance.
-  std::set<void*>& allocations() { return m_Allocations; }
+  // Blocks of the script's malloc/realloc not freed yet, with their sizes; freed with the instance.
+  std::map<void*, std::size_t>& allocations() { return m_Allocations; }
 
   CCodeModule* module() const { return m_Module; }
   void setModule(CCodeModule* module) { m_Module = module; }
@@ -72,7 +72,7 @@ private:
   CCodeModule* m_Module;
   std::vector<std::unique_ptr<SCellBlock>> m_CellBlocks;
   std::vector<SInstanceRecord> m_Instances;
-  std::set<void*> m_Allocations;
+  std::map<void*, std::size_t> m_Allocations;
   std::vector<SPoolChunk> m_Pools[POOL_CLASSES];
   std::unordered_map<std::string, std::shared_ptr<CCStruct>> m_StructTypes;
   CCStruct* m_CurrentStruct = nullptr;

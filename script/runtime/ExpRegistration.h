@@ -8,7 +8,8 @@
   X(MachineOps)                                                                                    \
   X(Operators)                                                                                     \
   X(CoreRegistry)                                                                                  \
-  X(MathRegistry)
+  X(MathRegistry)                                                                                  \
+  X(BuiltinFunctions)
 
 #define KALVEX_EXP_REGISTRATION_FILE(name) extern const int g_expRegistrationFile##name = 1
 

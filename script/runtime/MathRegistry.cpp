@@ -189,14 +189,6 @@ std::uint32_t doubleHash()
 }
 
 // One start-up step per registration, in the library's order.
-struct SFunctionStep
-{
-  SFunctionStep(const char* name, ExpNativeFunction handler, const char* arguments)
-  {
-    mathRegistry().registerFunction(name, handler, arguments);
-  }
-};
-
 struct SOperatorStep
 {
   SOperatorStep(std::int32_t opcode, std::uint32_t first, std::uint32_t second, ExpOperatorHandler handler)
@@ -205,15 +197,15 @@ struct SOperatorStep
   }
 };
 
-const SFunctionStep s_functions[] = {
-  {"Vec3f", constructVector<3, float>, "x,y,z"},
-  {"Vec3d", constructVector<3, double>, "x,y,z"},
-  {"Vec4f", constructVector<4, float>, "x,y,z,w"},
-  {"Vec4d", constructVector<4, double>, "x,y,z,w"},
-  {"Matrix3f", constructMatrix<3, float>, "m[3][3]"},
-  {"Matrix3d", constructMatrix<3, double>, "m[3][3]"},
-  {"Matrix4f", constructMatrix<4, float>, "m[4][4]"},
-  {"Matrix4d", constructMatrix<4, double>, "m[4][4]"},
+const SExpNativeStep s_functions[] = {
+  {mathRegistry(), "Vec3f", constructVector<3, float>, "x,y,z"},
+  {mathRegistry(), "Vec3d", constructVector<3, double>, "x,y,z"},
+  {mathRegistry(), "Vec4f", constructVector<4, float>, "x,y,z,w"},
+  {mathRegistry(), "Vec4d", constructVector<4, double>, "x,y,z,w"},
+  {mathRegistry(), "Matrix3f", constructMatrix<3, float>, "m[3][3]"},
+  {mathRegistry(), "Matrix3d", constructMatrix<3, double>, "m[3][3]"},
+  {mathRegistry(), "Matrix4f", constructMatrix<4, float>, "m[4][4]"},
+  {mathRegistry(), "Matrix4d", constructMatrix<4, double>, "m[4][4]"},
 };
 
 const SOperatorStep s_operators[] = {

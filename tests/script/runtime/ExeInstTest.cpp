@@ -187,8 +187,8 @@ TEST(ExeInst, StructDeclarationsArePerInstance)
 TEST(ExeInst, ScriptAllocationsAreFreedWithTheInstance)
 {
   auto* inst = new CExeInst;
-  inst->allocations().insert(std::malloc(64));
-  inst->allocations().insert(std::malloc(16));
+  inst->allocations().emplace(std::malloc(64), 64);
+  inst->allocations().emplace(std::malloc(16), 16);
   delete inst; // the sanitizer's leak check sees the blocks freed
 }
 

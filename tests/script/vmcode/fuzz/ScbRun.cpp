@@ -1,25 +1,39 @@
 #include "fuzz/ScbRun.h"
 
+#include "script/compiler/ExpReference.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpVM.h"
 #include "script/runtime/InstructionBudget.h"
 #include "tests/script/support/TestCompiler.h"
 
+#include <set>
 #include <sstream>
 #include <string>
 
 namespace
 {
+// Natives that write through, or hand out writable, raw pointers as C's do.
+bool isRawPointerNative(CExpReference* reference)
+{
+  static const std::set<std::string> s_names = {"sprintf", "strcpy", "strcpy_t", "strcat", "strlwr",
+                                                "strstr",  "strchr", "memset",   "memcmp"};
+  return reference && reference->getKind() == RK_GLOBAL_FUNC && s_names.count(reference->name().text);
+}
+
 // Scripts may make raw pointers as C does (address-of, casts, typed texts, indexing through
-// pointers); what such code reads or writes is its author's, so modules using these operations
-// are loaded but not run.
+// pointers, the C string functions); what such code reads or writes is its author's, so modules
+// using these operations are loaded but not run.
 bool makesRawPointers(const CCodeModule& module)
 {
   for (const SExpInstruction& instruction : module.code)
   {
     switch (instruction.desc->opcode)
     {
+    case ExpOp::REFERENCE:
+      if (isRawPointerNative(reinterpret_cast<CExpReference*>(std::uintptr_t(instruction.arg))))
+        return true;
+      break;
     case ExpOp::ADDRESS:
     case ExpOp::RCAST:
     case ExpOp::SCAST:
