@@ -151,24 +151,6 @@ bool nativeIf(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext*)
 }
 
 template <class T>
-void setReal(SExpCell* result, T value)
-{
-  if constexpr (sizeof(T) == 4)
-    setCellFloat(*result, value);
-  else
-    setCellDouble(*result, value);
-}
-
-template <class T>
-T realOf(const SExpCell& cell)
-{
-  if constexpr (sizeof(T) == 4)
-    return cellToFloat(cell);
-  else
-    return cellToDouble(cell);
-}
-
-template <class T>
 T clamped(T v, T low, T high)
 {
   const T t = high < v ? high : v;
@@ -180,9 +162,9 @@ bool nativeClamp(SExpCell* args, std::int32_t count, SExpCell* result, SVMContex
   if (count != 3)
     return false;
   if (args[0].kind == CK_FLOAT)
-    setReal(result, clamped(realOf<float>(args[0]), realOf<float>(args[1]), realOf<float>(args[2])));
+    setCellReal(*result, clamped(cellToReal<float>(args[0]), cellToReal<float>(args[1]), cellToReal<float>(args[2])));
   else if (args[0].kind == CK_DOUBLE)
-    setReal(result, clamped(realOf<double>(args[0]), realOf<double>(args[1]), realOf<double>(args[2])));
+    setCellReal(*result, clamped(cellToReal<double>(args[0]), cellToReal<double>(args[1]), cellToReal<double>(args[2])));
   else
     setIntResult(result, clamped(cellToInt(args[0]), cellToInt(args[1]), cellToInt(args[2])));
   return true;
@@ -200,9 +182,9 @@ bool nativeSaturate(SExpCell* args, std::int32_t count, SExpCell* result, SVMCon
   if (count != 1)
     return false;
   if (isFloat(args[0]))
-    setReal(result, saturated(cellFloatBits(args[0])));
+    setCellReal(*result, saturated(cellFloatBits(args[0])));
   else
-    setReal(result, saturated(cellToDouble(args[0])));
+    setCellReal(*result, saturated(cellToDouble(args[0])));
   return true;
 }
 
@@ -215,9 +197,9 @@ bool nativeMinMax(SExpCell* args, std::int32_t count, SExpCell* result, SVMConte
   const std::uint8_t kind = args[0].kind > args[1].kind ? args[0].kind : args[1].kind;
   const auto pick = [](auto a, auto b) { return MAX ? (b > a ? b : a) : (b < a ? b : a); };
   if (kind == CK_FLOAT)
-    setReal(result, pick(realOf<float>(args[0]), realOf<float>(args[1])));
+    setCellReal(*result, pick(cellToReal<float>(args[0]), cellToReal<float>(args[1])));
   else if (kind == CK_DOUBLE)
-    setReal(result, pick(realOf<double>(args[0]), realOf<double>(args[1])));
+    setCellReal(*result, pick(cellToReal<double>(args[0]), cellToReal<double>(args[1])));
   else
     setIntResult(result, pick(cellToInt(args[0]), cellToInt(args[1])));
   return true;
@@ -252,48 +234,28 @@ bool nativeAbs(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext*
 bool printText(SVMContext* ctx, const SExpCell& cell, std::string& text, bool& failed)
 {
   char buffer[64];
-  switch (cellValueKind(cell))
+  if (const char* scalar = cellScalarText(cell, buffer))
   {
-  case CK_NULL:
-    text = "NULL";
+    text = scalar;
     return true;
-  case CK_CHAR:
-    if (cell.kind & CK_UNSIGNED)
-      std::snprintf(buffer, sizeof(buffer), "%i", int(std::uint8_t(cell.value)));
-    else
-      std::snprintf(buffer, sizeof(buffer), "%c", char(cell.value));
-    break;
-  case CK_SHORT:
-  case CK_INT:
-    std::snprintf(buffer, sizeof(buffer), "%i", int(cellToInt(cell)));
-    break;
-  case CK_FLOAT:
-  case CK_DOUBLE:
-    std::snprintf(buffer, sizeof(buffer), "%f", cellToDouble(cell));
-    break;
-  case CK_OBJECT:
-  {
-    if (cell.type && cell.type->kind() == TK_FUNCPTR)
-    {
-      std::snprintf(buffer, sizeof(buffer), "0x%.4x", unsigned(cell.value));
-      break;
-    }
-    CCTypedef* type = asTypedef(cell.type);
-    if (!type || !type->base() || type->base()->getSize() != 1 || cell.value == 0)
-      return false;
-    const char* characters = cellAddress<const char>(cell);
-    const std::int64_t extent = knownExtent(ctx, cell);
-    const std::size_t length =
-      extent >= 0 ? strnlen(characters, std::size_t(extent)) : std::strlen(characters);
-    failed = extent >= 0 && length == std::size_t(extent);
-    text.assign(characters, length);
-    return !failed;
   }
-  default:
+  if (cellValueKind(cell) != CK_OBJECT)
     return false;
+  if (cell.type && cell.type->kind() == TK_FUNCPTR)
+  {
+    std::snprintf(buffer, sizeof(buffer), "0x%.4x", unsigned(cell.value));
+    text = buffer;
+    return true;
   }
-  text = buffer;
-  return true;
+  CCTypedef* type = asTypedef(cell.type);
+  if (!type || !type->base() || type->base()->getSize() != 1 || cell.value == 0)
+    return false;
+  const char* characters = cellAddress<const char>(cell);
+  const std::int64_t extent = knownExtent(ctx, cell);
+  const std::size_t length = extent >= 0 ? strnlen(characters, std::size_t(extent)) : std::strlen(characters);
+  failed = extent >= 0 && length == std::size_t(extent);
+  text.assign(characters, length);
+  return !failed;
 }
 
 // Each argument's text goes to standard output, without separators; there is no debugger

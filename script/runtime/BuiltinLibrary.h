@@ -9,8 +9,6 @@
 
 namespace ExpBuiltins
 {
-CCBaseType* charPointerType();
-CCBaseType* constCharPointerType();
 CCBaseType* intType();
 CCBaseType* voidPointerType();
 

@@ -55,18 +55,6 @@ const char* formatArgumentText(const SExpCell& cell, void* context)
 }
 } // namespace
 
-CCBaseType* charPointerType()
-{
-  static const PCBaseType s_type = makePointerType(makeCharType());
-  return s_type.get();
-}
-
-CCBaseType* constCharPointerType()
-{
-  static const PCBaseType s_type = makePointerType(makeCharTypeConst(true));
-  return s_type.get();
-}
-
 CCBaseType* intType()
 {
   static const PCBaseType s_type = makeIntType();

@@ -3,6 +3,8 @@
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/Typedef.h"
 
+#include <cstdio>
+
 namespace
 {
 struct SScalarTypes
@@ -24,24 +26,52 @@ const SScalarTypes& scalarTypes()
   return types;
 }
 
-CCBaseType* charPtrType()
-{
-  static const PCBaseType type = makePointerType(makeCharType());
-  return type.get();
-}
-
-CCBaseType* constCharPtrType()
-{
-  static const PCBaseType type = makePointerType(makeCharTypeConst(true));
-  return type.get();
-}
-
 // The converted value of a cell as a 32-bit integer, before narrowing.
 std::uint32_t integerBits(const SExpCell& cell)
 {
   return std::uint32_t(cellToInt(cell));
 }
 } // namespace
+
+CCBaseType* charPointerType()
+{
+  static const PCBaseType type = makePointerType(makeCharType());
+  return type.get();
+}
+
+CCBaseType* constCharPointerType()
+{
+  static const PCBaseType type = makePointerType(makeCharTypeConst(true));
+  return type.get();
+}
+
+const char* cellScalarText(const SExpCell& cell, char (&buffer)[64])
+{
+  switch (cellValueKind(cell))
+  {
+  case CK_NULL:
+    return "NULL";
+  case CK_CHAR:
+    if (cell.kind & CK_UNSIGNED)
+      std::snprintf(buffer, sizeof(buffer), "%i", int(std::uint8_t(cell.value)));
+    else
+    {
+      buffer[0] = char(cell.value);
+      buffer[1] = 0;
+    }
+    return buffer;
+  case CK_SHORT:
+  case CK_INT:
+    std::snprintf(buffer, sizeof(buffer), "%i", int(cellToInt(cell)));
+    return buffer;
+  case CK_FLOAT:
+  case CK_DOUBLE:
+    std::snprintf(buffer, sizeof(buffer), "%f", cellToDouble(cell));
+    return buffer;
+  default:
+    return nullptr;
+  }
+}
 
 std::int32_t truncToInt32(double d)
 {
@@ -102,7 +132,7 @@ double cellToDouble(const SExpCell& cell)
 bool cellToCharPtr(const SExpCell& cell, char** out)
 {
   *out = nullptr;
-  if (!charPtrType()->isSameType(getCellType(cell)))
+  if (!charPointerType()->isSameType(getCellType(cell)))
     return false;
   *out = cellAddress<char>(cell);
   return true;
@@ -112,7 +142,7 @@ void makeConstCharPtrCell(const char* text, SExpCell* out)
 {
   out->value = addressValue(text);
   out->kind = CK_OBJECT;
-  out->type = constCharPtrType();
+  out->type = constCharPointerType();
 }
 
 void convertCellKind(SExpCell& cell, std::uint8_t target)

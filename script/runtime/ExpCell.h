@@ -70,6 +70,16 @@ inline void setCellInt(SExpCell& cell, std::int32_t i)
   cell.kind = CK_INT;
 }
 
+// Float or double by the size of T.
+template <class T>
+void setCellReal(SExpCell& cell, T value)
+{
+  if constexpr (sizeof(T) == 4)
+    setCellFloat(cell, value);
+  else
+    setCellDouble(cell, value);
+}
+
 template <class T>
 T* cellAddress(const SExpCell& cell)
 {
@@ -93,4 +103,19 @@ bool cellToCharPtr(const SExpCell& cell, char** out);
 void makeConstCharPtrCell(const char* text, SExpCell* out);
 void convertCellKind(SExpCell& cell, std::uint8_t target);
 const char* cellKindName(const SExpCell& cell);
+// A cell's value as a float (T = float) or double, converted by its kind.
+template <class T>
+T cellToReal(const SExpCell& cell)
+{
+  if constexpr (sizeof(T) == 4)
+    return cellToFloat(cell);
+  else
+    return cellToDouble(cell);
+}
+// The text of a scalar cell as the script text functions write it: "NULL", a char itself (an
+// unsigned char as its number), integers with "%i", reals with "%f"; null for other kinds.
+const char* cellScalarText(const SExpCell& cell, char (&buffer)[64]);
+// The shared types pointer to char and pointer to const char.
+CCBaseType* charPointerType();
+CCBaseType* constCharPointerType();
 CCBaseType* getCellType(const SExpCell& cell);

@@ -176,47 +176,22 @@ bool CExpDataContext::appendText(CExpDataContext* self, SExpCell* args, std::int
   for (std::int32_t i = 0; i < count; ++i)
   {
     const SExpCell& cell = args[i];
-    const char* text = buffer;
-    switch (cellValueKind(cell))
+    const char* text = cellScalarText(cell, buffer);
+    if (!text && cellValueKind(cell) == CK_OBJECT)
     {
-    case CK_NULL:
-      text = "NULL";
-      break;
-    case CK_CHAR:
-      if (cell.kind & CK_UNSIGNED)
-        std::snprintf(buffer, sizeof(buffer), "%i", int(std::uint8_t(cell.value)));
-      else
-      {
-        buffer[0] = char(cell.value);
-        buffer[1] = 0;
-      }
-      break;
-    case CK_SHORT:
-    case CK_INT:
-      std::snprintf(buffer, sizeof(buffer), "%i", int(cellToInt(cell)));
-      break;
-    case CK_FLOAT:
-    case CK_DOUBLE:
-      std::snprintf(buffer, sizeof(buffer), "%f", cellToDouble(cell));
-      break;
-    case CK_OBJECT:
-    {
+      // Pointers only: one-byte elements give their text, others the address.
       CCTypedef* pointer = asTypedef(cell.type);
-      if (!pointer || !pointer->isPointer())
-        continue;
-      CCBaseType* element = pointer->base().get();
+      CCBaseType* element = pointer && pointer->isPointer() ? pointer->base().get() : nullptr;
       if (element && element->getSize() == 1)
+        text = cell.value ? cellAddress<const char>(cell) : "";
+      else if (pointer && pointer->isPointer())
       {
-        const char* pointed = cellAddress<const char>(cell);
-        text = pointed ? pointed : "";
-      }
-      else
         std::snprintf(buffer, sizeof(buffer), "0x%llx", static_cast<unsigned long long>(cell.value));
-      break;
+        text = buffer;
+      }
     }
-    default:
+    if (!text)
       continue;
-    }
     if (self->m_pHost)
       self->m_pHost->outputText(text);
     ++passed;

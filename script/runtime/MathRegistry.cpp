@@ -20,15 +20,6 @@ namespace
 template <class T>
 using TOther = std::conditional_t<sizeof(T) == 4, double, float>;
 
-template <class T>
-T scalarOf(const SExpCell& cell)
-{
-  if constexpr (sizeof(T) == 4)
-    return cellToFloat(cell);
-  else
-    return cellToDouble(cell);
-}
-
 std::uint32_t typeHashOf(const SExpCell& cell)
 {
   CCBaseType* type = getCellType(cell);
@@ -75,7 +66,7 @@ bool constructVector(SExpCell* args, std::int32_t count, SExpCell* result, SVMCo
     {
       if ((args[i].kind & CK_BYREF) || cellValueKind(args[i]) == CK_REF)
         return false;
-      value[i] = scalarOf<T>(args[i]);
+      value[i] = cellToReal<T>(args[i]);
     }
   }
   std::memcpy(storage, static_cast<const void*>(&value), sizeof(value));
@@ -137,7 +128,7 @@ bool scale(SExpCell* scalar, SExpCell* vector, SVMContext* ctx)
   TVec3<T> a;
   if (!readHostValue(*vector, a))
     return false;
-  const T s = scalarOf<T>(*scalar);
+  const T s = cellToReal<T>(*scalar);
   for (int i = 0; i < 3; ++i)
     a[i] = DIVIDE ? a[i] / s : a[i] * s;
   return placeResult(vector, a, ctx);

@@ -74,14 +74,6 @@ T realOf(const SExpCell& cell)
     return doubleOf(cell);
 }
 
-template <class T>
-void setReal(SExpCell& cell, T value)
-{
-  if constexpr (sizeof(T) == 4)
-    setCellFloat(cell, value);
-  else
-    setCellDouble(cell, value);
-}
 
 // Float (T = float) and double (T = double) columns.
 template <int OP, class T>
@@ -91,10 +83,10 @@ bool realBinary(SExpCell* top, SExpCell* second, SVMContext*)
   const T r = realOf<T>(*top);
   switch (OP)
   {
-  case ExpOp::ADD: setReal<T>(*second, l + r); break;
-  case ExpOp::SUB: setReal<T>(*second, l - r); break;
-  case ExpOp::MUL: setReal<T>(*second, l * r); break;
-  case ExpOp::DIV: setReal<T>(*second, l / r); break;
+  case ExpOp::ADD: setCellReal<T>(*second, l + r); break;
+  case ExpOp::SUB: setCellReal<T>(*second, l - r); break;
+  case ExpOp::MUL: setCellReal<T>(*second, l * r); break;
+  case ExpOp::DIV: setCellReal<T>(*second, l / r); break;
   case ExpOp::MOD:
   {
     const std::int32_t a = int32Of(*second);

@@ -40,7 +40,7 @@ ExpNativeFunction native(const char* name)
 
 SExpCell charPointer(char* text)
 {
-  return SExpCell{addressValue(text), CK_OBJECT, ExpBuiltins::charPointerType()};
+  return SExpCell{addressValue(text), CK_OBJECT, charPointerType()};
 }
 
 SExpCell constText(const char* text)
@@ -136,7 +136,7 @@ TEST_F(BuiltinFunctions, DirListsTheCompilersRegistry)
 {
   SExpCell result;
   ASSERT_TRUE(call("dir", {}, result));
-  EXPECT_EQ(result.type, ExpBuiltins::constCharPointerType());
+  EXPECT_EQ(result.type, constCharPointerType());
   EXPECT_THAT(std::string(cellAddress<const char>(result)),
               StartsWith("GetTickCount()\nIF(cond, ValTrue, ValFalse)\n__error(str)\nabs(val)\n"));
   EXPECT_EQ(coreRegistry().handlers().size(), 44u);
@@ -262,7 +262,7 @@ TEST_F(BuiltinFunctions, KnownStorageBoundsTheStringFunctions)
   SExpCell block;
   ASSERT_TRUE(direct("malloc", {intCell(8)}, block));
   SExpCell text = block;
-  text.type = ExpBuiltins::charPointerType();
+  text.type = charPointerType();
   EXPECT_FALSE(direct("sprintf", {text, constText("%s"), constText("0123456789")}, result));
   EXPECT_TRUE(direct("sprintf", {text, constText("%d"), intCell(1234567)}, result));
   EXPECT_STREQ(cellAddress<const char>(text), "1234567");

@@ -5,6 +5,7 @@
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpVM.h"
 #include "script/runtime/InstructionBudget.h"
+#include "script/runtime/MathRegistry.h"
 #include "tests/script/support/TestCompiler.h"
 
 #include <set>
@@ -53,6 +54,7 @@ bool makesRawPointers(const CCodeModule& module)
 int scbLoadAndRun(const std::uint8_t* data, std::size_t size)
 {
   CTestCompiler compiler;
+  compiler.registry()->mergeFrom(mathRegistry());
   CCodeModule module(&compiler);
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
   std::int32_t scramble = 0;
