@@ -97,29 +97,15 @@ TEST_F(VmFixture, DerefReadsThroughAPointer)
 TEST_F(VmFixture, AScalarsStaleTypeDoesNotMakeItAPointer)
 {
   // The float is pushed into the slot a pointer left; it must not count as a second pointer.
-  load(R"(
-  REFERENCE gvar TINT
-  ADDRESS
-  REFERENCE gvar TINT
-  ADDRESS
-  REDUCE_EP
-  LDI_F 1.5
-  SUB drop=1
-)");
-  EXPECT_FALSE(run(nullptr));
-  EXPECT_THAT(vm.messages(), Contains(HasSubstr("unsupported operator")));
-  module.code.clear();
-  load(R"(
-  REFERENCE gvar TINT
-  ADDRESS
-  REFERENCE gvar TINT
-  ADDRESS
-  REDUCE_EP
-  LDI_F 1.5
-  ADD drop=1
-)");
-  EXPECT_FALSE(run(nullptr));
-  EXPECT_THAT(vm.messages(), Contains(HasSubstr("unsupported operator")));
+  for (const char* op : {"SUB", "ADD"})
+  {
+    SCOPED_TRACE(op);
+    module.code.clear();
+    load(std::string("REFERENCE gvar TINT\nADDRESS\nREFERENCE gvar TINT\nADDRESS\nREDUCE_EP\nLDI_F 1.5\n") + op +
+         " drop=1\n");
+    EXPECT_FALSE(run(nullptr));
+    EXPECT_THAT(vm.messages(), Contains(HasSubstr("unsupported operator")));
+  }
 }
 
 TEST_F(VmFixture, LocalsAreAlignedToTheirType)
@@ -162,22 +148,7 @@ TEST_F(VmFixture, LocalAreaAllocationsAreAlignedAndBounded)
 
 TEST_F(VmFixture, AMillionTurnLoopRunsUnderTheDefaultBudget)
 {
-  load(R"(
-  SP_STORE
-  LDI_I 0
-  REFERENCE local i
-  ASSIGN drop=2 init
-loop:
-  LDS 1
-  LDI_I 1000000
-  LESS drop=1
-  BRZ_ER @done
-  LDS 1
-  PRE_INC drop=1
-  JUMP @loop
-done:
-  LDS 1
-)");
+  load(countingLoop(1000000));
   EXPECT_EQ(runInt(), 1000000) << lastMessage();
 }
 
@@ -196,9 +167,7 @@ CTestCompiler* s_nestedCompiler = nullptr;
 bool runNestedVm(SExpCell*, std::int32_t, SExpCell* result, SVMContext*)
 {
   CCodeModule nested(s_nestedCompiler);
-  if (!assembleModule(nested, "source nested.c\nSP_STORE\nLDI_I 0\nREFERENCE local i\nASSIGN drop=2 init\n"
-                              "loop:\nLDS 1\nLDI_I 10\nLESS drop=1\nBRZ_ER @done\nLDS 1\nPRE_INC drop=1\n"
-                              "JUMP @loop\ndone:\n"))
+  if (!assembleModule(nested, "source nested.c\n" + countingLoop(10)))
     return false;
   CExeInst instance(&nested);
   CExpVM vm;
@@ -213,24 +182,7 @@ TEST_F(VmFixture, ANestedVmDoesNotRestartItsCallersBudget)
   s_nestedCompiler = &compiler;
   ASSERT_GE(compiler.registry()->registerFunction("test_nested", runNestedVm, ""), 0);
   // 20,000 turns spend 20,000 units: the run must end although every turn runs another VM.
-  load(R"(
-  SP_STORE
-  LDI_I 0
-  REFERENCE local i
-  ASSIGN drop=2 init
-loop:
-  LDS 1
-  LDI_I 20000
-  LESS drop=1
-  BRZ_ER @done
-  REFERENCE gfunc test_nested
-  FUNC_CALL argc=0 drop=1
-  LDS 1
-  PRE_INC drop=1
-  JUMP @loop
-done:
-  LDS 1
-)");
+  load(countingLoop(20000, "REFERENCE gfunc test_nested\nFUNC_CALL argc=0 drop=1\n"));
   SExpCell result;
   EXPECT_FALSE(run(&result));
   EXPECT_THAT(vm.messages(), Contains(HasSubstr("instruction budget exceeded")));

@@ -498,23 +498,8 @@ done:
   EXPECT_EQ(s_timesCalled, 6);
 }
 
-// Counts i up to 100 in a 6-instruction loop: 600 instructions of budget per run.
-const char* const s_countTo100 = R"(
-  SP_STORE
-  LDI_I 0
-  REFERENCE local i
-  ASSIGN drop=2 init
-loop:
-  LDS 1
-  LDI_I 100
-  LESS drop=1
-  BRZ_ER @done
-  LDS 1
-  PRE_INC drop=1
-  JUMP @loop
-done:
-  LDS 1
-)";
+// Counts i up to 100: 100 units of budget per run.
+const std::string s_countTo100 = countingLoop(100);
 
 TEST_F(VmFixture, EveryRunStartsWithTheWholeBudget)
 {

@@ -13,6 +13,14 @@
 #include <memory>
 #include <string>
 
+// A loop that counts a local i from 0 to turns, one budget unit per turn, and leaves i; the
+// extra lines run in every turn.
+inline std::string countingLoop(std::int64_t turns, const std::string& extra = "")
+{
+  return "SP_STORE\nLDI_I 0\nREFERENCE local i\nASSIGN drop=2 init\nloop:\nLDS 1\nLDI_I " + std::to_string(turns) +
+         "\nLESS drop=1\nBRZ_ER @done\n" + extra + "LDS 1\nPRE_INC drop=1\nJUMP @loop\ndone:\nLDS 1\n";
+}
+
 // Sets the instruction budget for a test and restores it however the test ends.
 class CBudgetScope
 {
