@@ -268,3 +268,28 @@ TEST_F(VmFixture, AHostTypeWithoutSharedOwnerFailsInsteadOfThrowing)
     EXPECT_THAT(vm.messages(), Contains(HasSubstr(c.message)));
   }
 }
+
+TEST_F(VmFixture, PtrAccessReachesAMemberThroughAPointer)
+{
+  // struct Point { int x; } p; (&p)->x = 5;
+  load(R"(
+  REFERENCE const "Point"
+  STRUCT_BEGIN
+  REFERENCE gvar TINT
+  PUSH_ARG
+  REFERENCE const "x"
+  STRUCT_MEM 1
+  ADD_SP 1
+  STRUCT_END
+  LDI_I 5
+  LD_INST 0
+  ADDRESS
+  REFERENCE member x
+  PTR_ACCESS drop=1
+  ASSIGN drop=1
+)");
+  EXPECT_EQ(runInt(), 5);
+  std::int32_t stored = 0;
+  std::memcpy(&stored, cellAddress<const void>(*instance.instances().at(0).cell), sizeof(stored));
+  EXPECT_EQ(stored, 5);
+}
