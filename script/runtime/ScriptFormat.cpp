@@ -8,7 +8,7 @@ namespace
 constexpr int FIELD_LIMIT = 4096;
 
 // One conversion's flags, width and precision, rebuilt from checked parts only.
-struct SSpec
+struct SConversionFields
 {
   char flags[6] = {};
   int width = -1;
@@ -28,17 +28,17 @@ bool readNumber(const char*& p, int& out)
 }
 
 // Parses what follows '%' up to the conversion letter, which is left in conversion.
-bool parseSpec(const char*& p, SSpec& spec, char& conversion)
+bool parseConversion(const char*& p, SConversionFields& fields, char& conversion)
 {
   int flags = 0;
   while (*p && std::strchr("-+ #0", *p) && flags < 5)
-    spec.flags[flags++] = *p++;
-  if (*p >= '1' && *p <= '9' && !readNumber(p, spec.width))
+    fields.flags[flags++] = *p++;
+  if (*p >= '1' && *p <= '9' && !readNumber(p, fields.width))
     return false;
   if (*p == '.')
   {
     ++p;
-    if (!readNumber(p, spec.precision))
+    if (!readNumber(p, fields.precision))
       return false;
   }
   while (*p == 'h' || *p == 'l')
@@ -50,14 +50,14 @@ bool parseSpec(const char*& p, SSpec& spec, char& conversion)
   return true;
 }
 
-std::string specText(const SSpec& spec, const char* length, char conversion)
+std::string conversionFormat(const SConversionFields& fields, const char* length, char conversion)
 {
   std::string text = "%";
-  text += spec.flags;
-  if (spec.width >= 0)
-    text += std::to_string(spec.width);
-  if (spec.precision >= 0)
-    text += "." + std::to_string(spec.precision);
+  text += fields.flags;
+  if (fields.width >= 0)
+    text += std::to_string(fields.width);
+  if (fields.precision >= 0)
+    text += "." + std::to_string(fields.precision);
   return text + length + conversion;
 }
 
@@ -76,7 +76,7 @@ void append(std::string& out, const std::string& format, T value)
   out.resize(at + std::size_t(size));
 }
 
-bool convert(std::string& out, const SSpec& spec, char conversion, const SExpCell& cell, ScriptTextReader readText,
+bool convert(std::string& out, const SConversionFields& fields, char conversion, const SExpCell& cell, ScriptTextReader readText,
              void* context)
 {
   const bool object = cellValueKind(cell) == CK_OBJECT;
@@ -85,32 +85,32 @@ bool convert(std::string& out, const SSpec& spec, char conversion, const SExpCel
   case 'd':
   case 'i':
     if (object)
-      append(out, specText(spec, "ll", conversion), static_cast<long long>(cell.value));
+      append(out, conversionFormat(fields, "ll", conversion), static_cast<long long>(cell.value));
     else
-      append(out, specText(spec, "", conversion), int(cellToInt(cell)));
+      append(out, conversionFormat(fields, "", conversion), int(cellToInt(cell)));
     return true;
   case 'u':
   case 'x':
   case 'X':
     if (object)
-      append(out, specText(spec, "ll", conversion), static_cast<unsigned long long>(cell.value));
+      append(out, conversionFormat(fields, "ll", conversion), static_cast<unsigned long long>(cell.value));
     else
-      append(out, specText(spec, "", conversion), unsigned(cellToInt(cell)));
+      append(out, conversionFormat(fields, "", conversion), unsigned(cellToInt(cell)));
     return true;
   case 'c':
-    append(out, specText(spec, "", 'c'), int(std::uint8_t(cellToInt(cell))));
+    append(out, conversionFormat(fields, "", 'c'), int(std::uint8_t(cellToInt(cell))));
     return true;
   case 'f':
   case 'e':
   case 'g':
-    append(out, specText(spec, "", conversion), cellToDouble(cell));
+    append(out, conversionFormat(fields, "", conversion), cellToDouble(cell));
     return true;
   case 's':
   {
     const char* text = readText(cell, context);
     if (!text)
       return false;
-    append(out, specText(spec, "", 's'), text);
+    append(out, conversionFormat(fields, "", 's'), text);
     return true;
   }
   default:
@@ -137,10 +137,10 @@ bool formatScriptText(const char* format, const SExpCell* args, std::int32_t cou
       out += *p++;
       continue;
     }
-    SSpec spec;
+    SConversionFields fields;
     char conversion = 0;
-    if (!parseSpec(p, spec, conversion) || next >= count ||
-        !convert(out, spec, conversion, args[next++], readText, context))
+    if (!parseConversion(p, fields, conversion) || next >= count ||
+        !convert(out, fields, conversion, args[next++], readText, context))
       return false;
   }
   text = std::move(out);
