@@ -76,8 +76,8 @@ void append(std::string& out, const std::string& format, T value)
   out.resize(at + std::size_t(size));
 }
 
-bool convert(std::string& out, const SConversionFields& fields, char conversion, const SExpCell& cell, ScriptTextReader readText,
-             void* context)
+bool convert(std::string& out, const SConversionFields& fields, char conversion, const SExpCell& cell,
+             ScriptTextReader readText, void* context)
 {
   const bool object = cellValueKind(cell) == CK_OBJECT;
   switch (conversion)
