@@ -1,6 +1,6 @@
 #include "fuzz/ScbRun.h"
 
-#include "script/compiler/ExpReference.h"
+#include "script/runtime/ExpReference.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpVM.h"
