@@ -80,3 +80,18 @@ function(kalvex_fuzz target)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
 endfunction()
+
+# kalvex_find_python(<var>): the python3 interpreter itself (not a version-manager wrapper, which is
+# slow to start), or an empty value when there is none.
+function(kalvex_find_python var)
+  find_package(Python3 COMPONENTS Interpreter)
+  set(path "")
+  if(Python3_Interpreter_FOUND)
+    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT path)
+      set(path ${Python3_EXECUTABLE})
+    endif()
+  endif()
+  set(${var} "${path}" PARENT_SCOPE)
+endfunction()
