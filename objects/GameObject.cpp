@@ -41,6 +41,18 @@ const char* scriptGetSeasonPrefix(CGameObject* object)
   return world ? world->getSeason() : "";
 }
 
+// Without a world there is nothing to look in: the call fails.
+bool scriptGetGameObject(CGameObject* object, SExpCell* args, std::int32_t count, SExpCell* result)
+{
+  IObjectWorld* world = object->getWorld();
+  if (count != 1 || !world)
+    return false;
+  CGameObject* found = world->getObject(cellToInt(args[0]));
+  if (result)
+    TExpValue<CGameObject*>::write(result, found, nullptr);
+  return true;
+}
+
 std::uint32_t hashLowerFnv1(const char* text)
 {
   char buffer[512];
@@ -64,33 +76,30 @@ CGameObject::CGameObject(std::int32_t gid, IObjectWorld* world, std::int32_t obj
   , m_iObjectType(objectType)
   , Id(gid)
 {
-  registerScriptBasics();
+  useClassTable(scriptTable());
 }
 
 CGameObject::~CGameObject() = default;
 
-void CGameObject::registerScriptBasics()
+const CExpDataContext::CClassTable& CGameObject::scriptTable()
 {
-  // The names are hashed once for the process, not once per object.
-  static const SHashedName names[] = {makeHashedName("Id"),
-                                      makeHashedName("GetID"),
-                                      makeHashedName("GetType"),
-                                      makeHashedName("GetAttr"),
-                                      makeHashedName("GetMissionTime"),
-                                      makeHashedName("GetSeasonPrefix"),
-                                      makeHashedName("GetConfig"),
-                                      makeHashedName("GetGameObject")};
-  bindThisPointer(gameObjectPointerType());
-  registerVariable(names[0], &Id, intScriptType());
-  registerFunction(names[1], new CDirectFuncStatic<CGameObject, std::int32_t>(this, &scriptGetId));
-  registerFunction(names[2], new CDirectFuncStatic<CGameObject, std::int32_t>(this, &scriptGetType));
-  registerFunction(names[3], new CDirectFuncStatic<CGameObject, SObjectAttr*>(this, &scriptGetAttr));
-  registerFunction(names[4],
-                   new CDirectFuncStatic<CGameObject, CCGameObject::SMissionTime*>(this, &scriptGetMissionTime));
-  registerFunction(names[5], new CDirectFuncStatic<CGameObject, const char*>(this, &scriptGetSeasonPrefix));
-  registerFunction(names[6], new CDirectFunc<CGameObject, CFGREADER*>(this, &CGameObject::getConfig));
-  registerFunction(names[7],
-                   new CDirectFunc<IObjectWorld, CGameObject*, std::int32_t>(m_pWorld, &IObjectWorld::getObject));
+  static CClassTable table(&commonTable());
+  static const bool filled = [] {
+    table.bindThisPointer(gameObjectPointerType());
+    table.addVariable(
+      "Id", [](CExpDataContext* self) -> void* { return &static_cast<CGameObject*>(self)->Id; }, intScriptType());
+    table.addFunction("GetID", new CClassFuncStatic<CGameObject, std::int32_t>(&scriptGetId));
+    table.addFunction("GetType", new CClassFuncStatic<CGameObject, std::int32_t>(&scriptGetType));
+    table.addFunction("GetAttr", new CClassFuncStatic<CGameObject, SObjectAttr*>(&scriptGetAttr));
+    table.addFunction("GetMissionTime",
+                      new CClassFuncStatic<CGameObject, CCGameObject::SMissionTime*>(&scriptGetMissionTime));
+    table.addFunction("GetSeasonPrefix", new CClassFuncStatic<CGameObject, const char*>(&scriptGetSeasonPrefix));
+    table.addFunction("GetConfig", new CClassFunc<CGameObject, CFGREADER*>(&CGameObject::getConfig));
+    table.addFunction("GetGameObject", new CClassDelegate<CGameObject>(&scriptGetGameObject));
+    return true;
+  }();
+  (void)filled;
+  return table;
 }
 
 bool CGameObject::init(CFGREADER* config, const SObjectAttr* attr)

@@ -88,9 +88,10 @@ protected:
   SObjectAttr m_Attr;
   std::int32_t Id;
 
-private:
-  void registerScriptBasics();
+  // What scripts reach of every game object: "thisptr", "Id" and the Get functions.
+  static const CClassTable& scriptTable();
 
+private:
   // Sorted by address, without duplicates.
   std::vector<CLink*> m_Listeners;
   std::int32_t m_iWorldSlot = -1;

@@ -62,9 +62,95 @@ const PCBaseType& CExpDataContext::nullType()
   return type;
 }
 
-CExpDataContext::CExpDataContext(IExpHost* host) : m_pHost(host), m_Self{this, nullType()}
+namespace
 {
-  registerCommonFunctions();
+// Entries are sorted by name text.
+template <class Entries>
+auto lowerByText(Entries& entries, const SHashedName& key)
+{
+  return std::lower_bound(entries.begin(), entries.end(), key,
+                          [](const auto& e, const SHashedName& k) { return textLess(e.name.text, k); });
+}
+
+template <class Entry>
+const Entry* findByText(const std::vector<Entry>& entries, const SHashedName& key)
+{
+  auto it = lowerByText(entries, key);
+  return it != entries.end() && it->name == key ? &*it : nullptr;
+}
+} // namespace
+
+CExpDataContext::CClassTable::~CClassTable()
+{
+  for (SFuncEntry& entry : m_Functions)
+    delete entry.caller;
+}
+
+void CExpDataContext::CClassTable::addFunction(const char* text, CFuncCaller* caller)
+{
+  const SHashedName name = makeHashedName(text);
+  auto it = lowerByText(m_Functions, name);
+  if ((it != m_Functions.end() && it->name == name) || (m_pParent && m_pParent->findFunction(name)))
+  {
+    delete caller;
+    return;
+  }
+  m_Functions.insert(it, SFuncEntry{name, caller});
+}
+
+void CExpDataContext::CClassTable::addVariable(const char* text, void* (*address)(CExpDataContext*), PCBaseType type)
+{
+  const SHashedName name = makeHashedName(text);
+  auto it = lowerByText(m_Variables, name);
+  if (it != m_Variables.end() && it->name == name)
+  {
+    it->address = address;
+    it->type = std::move(type);
+    return;
+  }
+  m_Variables.insert(it, SClassVar{name, address, std::move(type)});
+}
+
+void CExpDataContext::CClassTable::bindThisPointer(PCBaseType type)
+{
+  m_SelfType = type;
+  addVariable("thisptr", &CExpDataContext::selfAddressSlot, std::move(type));
+}
+
+const CExpDataContext::SFuncEntry* CExpDataContext::CClassTable::findFunction(const SHashedName& name) const
+{
+  for (const CClassTable* table = this; table; table = table->m_pParent)
+    if (const SFuncEntry* entry = findByText(table->m_Functions, name))
+      return entry;
+  return nullptr;
+}
+
+const CExpDataContext::SClassVar* CExpDataContext::CClassTable::findVariable(const SHashedName& name) const
+{
+  for (const CClassTable* table = this; table; table = table->m_pParent)
+    if (const SClassVar* entry = findByText(table->m_Variables, name))
+      return entry;
+  return nullptr;
+}
+
+const CExpDataContext::CClassTable& CExpDataContext::commonTable()
+{
+  static CClassTable table(nullptr);
+  static const bool filled = [] {
+    table.addFunction("AppendText", new CClassDelegate<CExpDataContext>(&CExpDataContext::appendText));
+    table.addFunction("IsKalvex", new CClassFuncStatic<CExpDataContext, bool>(&CExpDataContext::isKalvex));
+    table.addFunction("SendInGameGUIMessage", new CClassFuncStatic<CExpDataContext, void, std::int32_t, float, float>(
+                                                &CExpDataContext::sendGuiMessage));
+    table.addFunction("SendInGameGUIMessageAuto", new CClassFuncStatic<CExpDataContext, void, std::int32_t, float>(
+                                                    &CExpDataContext::sendGuiMessageAuto));
+    return true;
+  }();
+  (void)filled;
+  return table;
+}
+
+CExpDataContext::CExpDataContext(IExpHost* host) : m_pHost(host), m_pClass(&commonTable()), m_Self{this, nullType()}
+{
 }
 
 CExpDataContext::~CExpDataContext()
@@ -73,21 +159,17 @@ CExpDataContext::~CExpDataContext()
     delete entry.caller;
 }
 
-void CExpDataContext::registerCommonFunctions()
+void CExpDataContext::useClassTable(const CClassTable& table)
 {
-  registerFunction("AppendText", new CFuncCallDelegate<CExpDataContext>(this, &CExpDataContext::appendText));
-  registerFunction("IsKalvex", new CDirectFuncStatic<CExpDataContext, bool>(this, &CExpDataContext::isKalvex));
-  registerFunction("SendInGameGUIMessage", new CDirectFuncStatic<CExpDataContext, void, std::int32_t, float, float>(
-                                               this, &CExpDataContext::sendGuiMessage));
-  registerFunction("SendInGameGUIMessageAuto", new CDirectFuncStatic<CExpDataContext, void, std::int32_t, float>(
-                                                   this, &CExpDataContext::sendGuiMessageAuto));
+  m_pClass = &table;
+  if (table.selfType())
+    m_Self.type = table.selfType();
 }
 
 CExpDataContext::SFuncEntry* CExpDataContext::registerFunction(const SHashedName& name, CFuncCaller* caller)
 {
-  auto it = std::lower_bound(m_Functions.begin(), m_Functions.end(), name,
-                             [](const SFuncEntry& e, const SHashedName& key) { return textLess(e.name.text, key); });
-  if (it != m_Functions.end() && it->name == name)
+  auto it = lowerByText(m_Functions, name);
+  if ((it != m_Functions.end() && it->name == name) || m_pClass->findFunction(name))
   {
     delete caller;
     return nullptr;
@@ -97,8 +179,7 @@ CExpDataContext::SFuncEntry* CExpDataContext::registerFunction(const SHashedName
 
 void CExpDataContext::registerVariable(const SHashedName& name, void* address, PCBaseType type)
 {
-  auto it = std::lower_bound(m_Variables.begin(), m_Variables.end(), name,
-                             [](const SVarEntry& e, const SHashedName& key) { return textLess(e.name.text, key); });
+  auto it = lowerByText(m_Variables, name);
   if (it != m_Variables.end() && it->name == name)
   {
     it->address = address;
@@ -117,16 +198,14 @@ void CExpDataContext::bindThisPointer(PCBaseType type)
 
 const CExpDataContext::SFuncEntry* CExpDataContext::findFunction(const SHashedName& name) const
 {
-  auto it = std::lower_bound(m_Functions.begin(), m_Functions.end(), name,
-                             [](const SFuncEntry& e, const SHashedName& key) { return textLess(e.name.text, key); });
-  return it != m_Functions.end() && it->name == name ? &*it : nullptr;
+  if (const SFuncEntry* own = findByText(m_Functions, name))
+    return own;
+  return m_pClass->findFunction(name);
 }
 
 const CExpDataContext::SVarEntry* CExpDataContext::findVariable(const SHashedName& name) const
 {
-  auto it = std::lower_bound(m_Variables.begin(), m_Variables.end(), name,
-                             [](const SVarEntry& e, const SHashedName& key) { return textLess(e.name.text, key); });
-  return it != m_Variables.end() && it->name == name ? &*it : nullptr;
+  return findByText(m_Variables, name);
 }
 
 bool CExpDataContext::callFunction(const SHashedName& name, std::int32_t index, SExpCell* args, std::int32_t count,
@@ -147,7 +226,7 @@ bool CExpDataContext::callFunction(const SHashedName& name, std::int32_t index, 
     }
     slot = entry->caller;
   }
-  return slot->call(args, count, result, vm);
+  return slot->call(this, args, count, result, vm);
 }
 
 bool CExpDataContext::getVariable(const SHashedName& name, std::int32_t index, SExpCell* result)
@@ -157,9 +236,10 @@ bool CExpDataContext::getVariable(const SHashedName& name, std::int32_t index, S
   SVarSlot& slot = m_VarCache.data()[index];
   if (!slot.type)
   {
-    const SVarEntry* entry = findVariable(name);
-    if (entry)
+    if (const SVarEntry* entry = findVariable(name))
       slot = SVarSlot{entry->address, entry->type.get()};
+    else if (const SClassVar* shared = m_pClass->findVariable(name))
+      slot = SVarSlot{shared->address(this), shared->type.get()};
   }
   if (!slot.type)
     return false;

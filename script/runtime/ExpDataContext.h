@@ -24,12 +24,14 @@ class IExpHost;
 class CExpDataContext
 {
 public:
-  // A function that scripts call by name.
+  // A function that scripts call by name. self is the context that the call reaches; callers
+  // bound to one object ignore it, those of a class table take their object from it.
   class CFuncCaller
   {
   public:
     virtual ~CFuncCaller() = default;
-    virtual bool call(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* vm) = 0;
+    virtual bool call(CExpDataContext* self, SExpCell* args, std::int32_t count, SExpCell* result,
+                      SVMContext* vm) = 0;
   };
 
   // Calls callable with the object first and the arguments converted from their cells; refuses
@@ -39,7 +41,7 @@ public:
   {
   public:
     CDirectCaller(O* object, F callable) : m_pObject(object), m_pCallable(callable) {}
-    bool call(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* vm) override
+    bool call(CExpDataContext*, SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* vm) override
     {
       if (count != std::int32_t(sizeof...(A)) || !m_pObject)
         return false;
@@ -66,13 +68,51 @@ public:
   public:
     using Function = bool (*)(C* object, SExpCell* args, std::int32_t count, SExpCell* result);
     CFuncCallDelegate(C* object, Function function) : m_pObject(object), m_pFunction(function) {}
-    bool call(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext*) override
+    bool call(CExpDataContext*, SExpCell* args, std::int32_t count, SExpCell* result, SVMContext*) override
     {
       return m_pFunction(m_pObject, args, count, result);
     }
 
   private:
     C* m_pObject;
+    Function m_pFunction;
+  };
+
+  // The callers of a class table: one serves every object of class C (a context type), which it
+  // takes from the call; another argument count is refused.
+  template <class C, class F, class R, class... A>
+  class CClassCaller : public CFuncCaller
+  {
+  public:
+    explicit CClassCaller(F callable) : m_pCallable(callable) {}
+    bool call(CExpDataContext* self, SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* vm) override
+    {
+      if (count != std::int32_t(sizeof...(A)) || !self)
+        return false;
+      return invokeWithCells<R, A...>(args, result, vm, m_pCallable, static_cast<C*>(self));
+    }
+
+  private:
+    F m_pCallable;
+  };
+  template <class C, class R, class... A>
+  using CClassFunc = CClassCaller<C, R (C::*)(A...), R, A...>;
+  template <class C, class R, class... A>
+  using CClassFuncStatic = CClassCaller<C, R (*)(C*, A...), R, A...>;
+
+  // A class's callable with its own argument handling (any count, cells unconverted).
+  template <class C>
+  class CClassDelegate : public CFuncCaller
+  {
+  public:
+    using Function = bool (*)(C* object, SExpCell* args, std::int32_t count, SExpCell* result);
+    explicit CClassDelegate(Function function) : m_pFunction(function) {}
+    bool call(CExpDataContext* self, SExpCell* args, std::int32_t count, SExpCell* result, SVMContext*) override
+    {
+      return self && m_pFunction(static_cast<C*>(self), args, count, result);
+    }
+
+  private:
     Function m_pFunction;
   };
 
@@ -97,6 +137,43 @@ public:
     void* address;
     PCBaseType type;
   };
+  // A variable of a class table: where it lies in an object of the class.
+  struct SClassVar
+  {
+    SHashedName name;
+    void* (*address)(CExpDataContext* self);
+    PCBaseType type;
+  };
+
+  // The script functions and variables that every object of a class has, built once per class and
+  // chained to the table of the class it derives from. The table owns its callers.
+  class CClassTable
+  {
+  public:
+    explicit CClassTable(const CClassTable* parent) : m_pParent(parent) {}
+    ~CClassTable();
+    CClassTable(const CClassTable&) = delete;
+    CClassTable& operator=(const CClassTable&) = delete;
+
+    // The first registration of a name in the chain wins: a later caller is destroyed.
+    void addFunction(const char* name, CFuncCaller* caller);
+    void addVariable(const char* name, void* (*address)(CExpDataContext*), PCBaseType type);
+    // "thisptr" of the class: the object seen through type.
+    void bindThisPointer(PCBaseType type);
+
+    const SFuncEntry* findFunction(const SHashedName& name) const;
+    const SClassVar* findVariable(const SHashedName& name) const;
+    const std::vector<SFuncEntry>& functions() const { return m_Functions; }
+    const std::vector<SClassVar>& variables() const { return m_Variables; }
+    const CClassTable* parent() const { return m_pParent; }
+    const PCBaseType& selfType() const { return m_SelfType; }
+
+  private:
+    const CClassTable* m_pParent;
+    std::vector<SFuncEntry> m_Functions;
+    std::vector<SClassVar> m_Variables;
+    PCBaseType m_SelfType;
+  };
 
   static constexpr std::int32_t CACHE_INLINE = 16;
 
@@ -106,13 +183,14 @@ public:
   CExpDataContext(const CExpDataContext&) = delete;
   CExpDataContext& operator=(const CExpDataContext&) = delete;
 
-  // The first registration of a name wins: a later caller is destroyed and null returned.
+  // Registrations of this object alone, beside its class table. The first registration of a
+  // function name (class table included) wins: a later caller is destroyed and null returned.
   SFuncEntry* registerFunction(const SHashedName& name, CFuncCaller* caller);
   SFuncEntry* registerFunction(const char* name, CFuncCaller* caller)
   {
     return registerFunction(makeHashedName(name), caller);
   }
-  // The last registration of a name wins.
+  // The last registration of a variable name wins over earlier ones and the class table.
   void registerVariable(const SHashedName& name, void* address, PCBaseType type);
   void registerVariable(const char* name, void* address, PCBaseType type)
   {
@@ -143,8 +221,10 @@ public:
   IExpHost* expHost() const { return m_pHost; }
   const SSelfRef& selfReference() const { return m_Self; }
   CCBaseType* selfType() const { return m_Self.type.get(); }
+  // This object's own registrations; the class's are in its table.
   const std::vector<SFuncEntry>& functions() const { return m_Functions; }
   const std::vector<SVarEntry>& variables() const { return m_Variables; }
+  const CClassTable* classTable() const { return m_pClass; }
   std::int32_t functionCacheSize() const { return m_FuncCache.size; }
   std::int32_t functionCacheCapacity() const { return m_FuncCache.capacity; }
   bool functionCacheOnHeap() const { return m_FuncCache.heap != nullptr; }
@@ -154,6 +234,13 @@ public:
 
   // The process-wide "NULL" type of a fresh self reference.
   static const PCBaseType& nullType();
+  // The table of the context's own functions: "AppendText", "IsKalvex" and the GUI messages.
+  static const CClassTable& commonTable();
+
+protected:
+  // A constructor of a derived class hands its class's table over, chained to its base's.
+  void useClassTable(const CClassTable& table);
+  static void* selfAddressSlot(CExpDataContext* self) { return &self->m_Self.address; }
 
 private:
   // Cache of resolved symbols: 16 entries in place, then on the heap.
@@ -173,7 +260,6 @@ private:
 
   const SFuncEntry* findFunction(const SHashedName& name) const;
   const SVarEntry* findVariable(const SHashedName& name) const;
-  void registerCommonFunctions();
 
   static bool appendText(CExpDataContext* self, SExpCell* args, std::int32_t count, SExpCell* result);
   static bool isKalvex(CExpDataContext* self);
@@ -185,6 +271,7 @@ private:
   TCache<CFuncCaller*> m_FuncCache;
   TCache<SVarSlot> m_VarCache;
   IExpHost* m_pHost;
+  const CClassTable* m_pClass;
   SSelfRef m_Self;
 };
 } // namespace SimulationSystem

@@ -62,15 +62,20 @@ TEST(ExpDataContext, NameKeysCarryTheirFnv1aHash)
 TEST(ExpDataContext, CommonFunctionsComeFirstAndTheFirstRegistrationWins)
 {
   CSample context;
-  ASSERT_EQ(context.functions().size(), 4u);
-  EXPECT_EQ(context.functions()[0].name.text, "AppendText");
-  EXPECT_EQ(context.functions()[1].name.text, "IsKalvex");
-  CExpDataContext::CFuncCaller* first = context.functions()[0].caller;
+  const CExpDataContext::CClassTable* table = context.classTable();
+  ASSERT_EQ(table, &CExpDataContext::commonTable());
+  ASSERT_EQ(table->functions().size(), 4u);
+  EXPECT_EQ(table->functions()[0].name.text, "AppendText");
+  EXPECT_EQ(table->functions()[1].name.text, "IsKalvex");
+  CExpDataContext::CFuncCaller* first = table->functions()[0].caller;
   EXPECT_EQ(context.registerFunction("AppendText", new CExpDataContext::CDirectFunc<CSample, std::int32_t, std::int32_t>(
                                                        &context, &CSample::twice)),
             nullptr);
-  EXPECT_EQ(context.functions()[0].caller, first);
-  EXPECT_EQ(context.functions().size(), 4u);
+  EXPECT_EQ(table->functions()[0].caller, first);
+  EXPECT_TRUE(context.functions().empty());
+  SExpCell result;
+  ASSERT_TRUE(call(context, "AppendText", 0, {}, result));
+  EXPECT_EQ(cellToInt(result), 0);
 }
 
 TEST(ExpDataContext, AppendTextFormatsEachKindAndCountsWhatItPasses)
