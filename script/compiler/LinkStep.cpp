@@ -7,13 +7,13 @@ namespace
 {
 using TFunctionList = std::vector<std::pair<std::int32_t, SFunctionRecord*>>;
 
-void markReachable(std::size_t index, const TFunctionList& functions, const std::vector<std::set<std::uint16_t>>& callees)
+void markReachable(std::size_t index, const TFunctionList& functions, const std::vector<std::set<std::uint32_t>>& callees)
 {
   SFunctionRecord* function = functions[index].second;
   if (function->linkMark != 0)
     return;
   function->linkMark = 1;
-  for (std::uint16_t callee : callees[index])
+  for (std::uint32_t callee : callees[index])
     markReachable(callee, functions, callees);
 }
 
@@ -40,13 +40,13 @@ void CExpCompiler::linkFunctions()
     functions.emplace_back(record.entry, &record);
     unreached += record.callSites.empty() && record.exported == 0 ? 1 : 0;
   }
-  // Callee sets hold 16-bit indices.
-  if (unreached == 0 || functions.size() > 32767)
+  // Callee sets hold 32-bit indices, so no module is too large to link.
+  if (unreached == 0)
     return;
   std::sort(functions.begin(), functions.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   const std::size_t count = functions.size();
-  std::vector<std::set<std::uint16_t>> callees(count + 1);
+  std::vector<std::set<std::uint32_t>> callees(count + 1);
   for (std::size_t j = 0; j < count; ++j)
   {
     for (std::int32_t site : functions[j].second->callSites)
@@ -60,19 +60,19 @@ void CExpCompiler::linkFunctions()
         if (inside(site, *functions[k].second))
           caller = k;
       }
-      callees[caller].insert(std::uint16_t(j));
+      callees[caller].insert(std::uint32_t(j));
     }
     if (functions[j].second->exported != 0)
-      callees[count].insert(std::uint16_t(j));
+      callees[count].insert(std::uint32_t(j));
   }
-  for (std::uint16_t root : callees[count])
+  for (std::uint32_t root : callees[count])
     markReachable(root, functions, callees);
   for (std::size_t d = 0; d < count; ++d)
   {
     const SFunctionRecord& dead = *functions[d].second;
     if (dead.linkMark != 0)
       continue;
-    for (std::uint16_t c : callees[d])
+    for (std::uint32_t c : callees[d])
     {
       auto& sites = functions[c].second->callSites;
       if (functions[c].second->linkMark != 0)
