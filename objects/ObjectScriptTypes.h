@@ -1,6 +1,6 @@
 #pragma once
-// Script types of the object core that the chain itself needs: the game object's struct type
-// (its const pointer type is every game object's "thisptr") and the mission time record.
+// Script types of the object core: the game object's struct type (its const pointer type is every
+// game object's "thisptr"), the physics body's, the attach record and the mission time record.
 #include "script/runtime/Struct.h"
 
 #include <cstdint>
@@ -31,6 +31,19 @@ public:
 };
 static_assert(sizeof(CCGameObject::SMissionTime) == 10);
 
+// Script type of "CPhysicsBody": a game object type, so bodies pass where game objects are asked.
+class CCPhysicsBody : public CCGameObject
+{
+public:
+  CCPhysicsBody() : CCGameObject("CPhysicsBody") {}
+  std::shared_ptr<CCBaseType> clone() const override;
+  bool isSameType(CCBaseType* other) override;
+};
+
+// The "CPhysicsBody" type, made once.
+const PCBaseType& makeSharedCCPhysicsBody();
+// Struct "SAttachInfo": m_pObject (const pointer to "CPhysicsBody") and m_iAttachSiteID (int).
+const PCBaseType& attachInfoScriptType();
 // Const pointer to "CGameObject", made once.
 const PCBaseType& gameObjectPointerType();
 // The script "int" type of registered int members, made once.

@@ -14,7 +14,7 @@ class ISoundManager;
 
 namespace SimulationSystem
 {
-class CExpressionMan;
+class IExpressionMan;
 class CGameObject;
 class CPhysicsBody;
 struct SMissionTime;
@@ -37,7 +37,7 @@ public:
   // Seconds of round trip to the hub of the peer of net index (−1: this peer).
   virtual float getClientPing(int index) const = 0;
   virtual SoundEngine::ISoundManager* getSoundManager() const = 0;
-  virtual CExpressionMan* getScriptMan() const = 0;
+  virtual IExpressionMan* getScriptMan() const = 0;
   // The queue that the controller reads.
   virtual CAsyncMessageQueue* getOutQueue() = 0;
   // A body gained or lost a child.

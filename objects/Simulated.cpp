@@ -17,7 +17,7 @@ CSimulated::~CSimulated()
   releaseScript();
 }
 
-CExpressionMan* CSimulated::scriptManager() const
+IExpressionMan* CSimulated::scriptManager() const
 {
   return m_pWorld ? m_pWorld->getScriptMan() : nullptr;
 }
@@ -31,8 +31,8 @@ bool CSimulated::init(CFGREADER* config, const SObjectAttr* attr)
   const char* path = config->GetVarString("script", "");
   if (!path || !*path)
     return true;
-  CExpressionMan* scripts = scriptManager();
-  CCodeModule* module = scripts ? scripts->getModule(path, 2) : nullptr;
+  IExpressionMan* scripts = scriptManager();
+  CCodeModule* module = scripts ? scripts->getModule(path, CMF_LOAD) : nullptr;
   if (!module)
     return true;
   releaseScript();
@@ -64,7 +64,7 @@ bool CSimulated::runScriptFunction(std::int32_t index, SExpCell* result, SExpCel
 {
   if (!m_pScript)
     return false;
-  CExpressionMan* scripts = scriptManager();
+  IExpressionMan* scripts = scriptManager();
   return scripts && scripts->callFunction(m_pScript, index, result, args, count);
 }
 

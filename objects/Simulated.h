@@ -6,7 +6,7 @@
 namespace SimulationSystem
 {
 class CGameObjectExeInst;
-class CExpressionMan;
+class IExpressionMan;
 
 class CSimulated : public CGameObject
 {
@@ -30,7 +30,7 @@ public:
 
 protected:
   // The world's script manager (tests give their own).
-  virtual CExpressionMan* scriptManager() const;
+  virtual IExpressionMan* scriptManager() const;
 
   std::uint8_t IsNetwork = 0;
   CGameObjectExeInst* m_pScript = nullptr;

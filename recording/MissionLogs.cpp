@@ -1,6 +1,6 @@
 #include "recording/MissionLogs.h"
 
-#include "app/settings/CommonRecord.h"
+#include "interfaces/registry/CommonRecord.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/UVarValues.h"
 #include "recording/MissionLogHost.h"

@@ -2,12 +2,13 @@
 
 #include "collision/AnimationLibrary.h"
 #include "interfaces/common/CRC.h"
+#include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
 #include "objects/ViewEffects.h"
 #include "platform/WinTime.h"
 #include "recording/MissionLogs.h"
 #include "recording/RecorderFactory.h"
-#include "script/runtime/ExpressionMan.h"
+#include "script/game/ExpressionMan.h"
 #include "simulation/LibraryCalls.h"
 #include "simulation/ParForJob.h"
 #include "simulation/WorldLogHost.h"
@@ -58,6 +59,39 @@ CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool 
   m_PlayerInput = createInputBuffer();
   m_ToolInput = createInputBuffer();
   m_ScriptMan = new CExpressionMan(!unrestricted);
+}
+
+IExpressionMan* CSimulationThread::getScriptMan() const
+{
+  return m_ScriptMan;
+}
+
+void CSimulationThread::loadScripts()
+{
+  m_ScriptBuildErrors = 0;
+  if (!m_ScriptMan)
+    return;
+  // A server that compiles starts every mission from the sources.
+  if (isFastTimeAllowed())
+    m_ScriptMan->clearModules();
+  std::vector<std::string> paths;
+  if (m_Factory)
+    for (const auto& [typeId, path] : m_Factory->getTypePaths())
+      paths.push_back(path);
+  m_ScriptMan->preloadScripts(paths);
+  std::string messages;
+  if (!m_ScriptMan->flushBuildMessages(&messages))
+    return;
+  m_ScriptBuildErrors = 1;
+  const std::string text = "Errors during scripts build (exp.log)..\n" + messages;
+  PostOutMessage(SCRIPT_TEXT_MESSAGE, text.c_str(), std::int32_t(text.size() + 1));
+}
+
+void CSimulationThread::closeMissionScripts()
+{
+  // The message box of the game has no place on the dedicated server; exp.log holds the errors.
+  if (m_ScriptMan)
+    m_ScriptMan->flushErrors(m_ScriptBuildErrors == 0);
 }
 
 CSimulationThread::~CSimulationThread()

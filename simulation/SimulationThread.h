@@ -256,7 +256,10 @@ public:
   CParForJob<CPhysicsBody*>* getWorkers() const { return m_Workers; }
   CViewEffects* getViewEffects() const { return m_ViewEffects; }
   CMissionLogs* getMissionLogs() const { return m_MissionLogs; }
-  CExpressionMan* getScriptMan() const override { return m_ScriptMan; }
+  IExpressionMan* getScriptMan() const override;
+  CExpressionMan* getExpressionMan() const { return m_ScriptMan; }
+  // Whether the last mission's script build reported errors.
+  bool hadScriptBuildErrors() const { return m_ScriptBuildErrors != 0; }
   const SMissionRecord& getMissionRecord() const { return m_MissionRecord; }
   const SConnectRecord& getConnectRecord() const { return m_ConnectRecord; }
   const SDifficultySettings& getDifficulty() const { return m_Difficulty; }
@@ -461,6 +464,10 @@ private:
   // A mission load starts the frame count and the frame statistics again at the real-time step;
   // a start does not.
   void resetFrameStatistics();
+  // Mission load: the scripts that the factory's configurations name are built, and their
+  // messages posted as one error text; mission close: compiler and run-time messages go to exp.log.
+  void loadScripts();
+  void closeMissionScripts();
   bool isPlaybackBehind() const;
   void runPlaybackBatch();
   void runClockFrame();
@@ -539,6 +546,7 @@ private:
   SNetBuffer m_ReplyBuffer;
   CGameObjectFactory* m_Factory = nullptr;
   CExpressionMan* m_ScriptMan = nullptr;
+  std::uint8_t m_ScriptBuildErrors = 0;
   CCameraSystem* m_Cameras = nullptr;
   CViewEffects* m_ViewEffects = nullptr;
   SViewState m_View;

@@ -1,8 +1,8 @@
 // =================================================================================================
 // PLACEHOLDERS: the commands and hooks of the simulation thread that need the mission object or
 // the chat object. Until those subsystems land:
-//  - commands 1 (load) and 2 (close) answer result 0 and return the word to 0 (a load only
-//    starts the frame count and statistics again);
+//  - commands 1 (load) and 2 (close) answer result 0 and return the word to 0 (a load starts
+//    the frame count and statistics again and builds the scripts, a close flushes their messages);
 //  - the mission start and stop hooks wait for the mission rules, and a system chat line only
 //    reaches the out-queue until the chat object lands (sendChatLine).
 // Each function below is replaced by the real one when its subsystem arrives.
@@ -35,6 +35,12 @@ void CSimulationThread::processPendingCommand(std::int32_t command)
     return;
   case SCMD_LOAD_MISSION:
     resetFrameStatistics();
+    loadScripts();
+    clearSizeAndResult();
+    m_Command.store(SCMD_IDLE, std::memory_order_release);
+    return;
+  case SCMD_CLOSE_MISSION:
+    closeMissionScripts();
     clearSizeAndResult();
     m_Command.store(SCMD_IDLE, std::memory_order_release);
     return;

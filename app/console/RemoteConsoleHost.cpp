@@ -1,6 +1,6 @@
 #include "app/console/RemoteConsoleHost.h"
 
-#include "app/settings/CommonRecord.h"
+#include "interfaces/registry/CommonRecord.h"
 #include "app/console/RemoteConsole.h"
 #include "interfaces/common/CfgReader.h"
 

@@ -1,6 +1,6 @@
 #include "app/settings/NetworkDefaults.h"
 
-#include "app/settings/CommonRecord.h"
+#include "interfaces/registry/CommonRecord.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "app/settings/SdsFile.h"
 
-#include "app/settings/CommonRecord.h"
+#include "interfaces/registry/CommonRecord.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/common/TextHelpers.h"
 

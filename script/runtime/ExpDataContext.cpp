@@ -213,8 +213,8 @@ bool CExpDataContext::callFunction(const SHashedName& name, std::int32_t index, 
 {
   if (!m_FuncCache.cover(index))
     return false;
-  CFuncCaller*& slot = m_FuncCache.data()[index];
-  if (!slot)
+  SFuncSlot& slot = m_FuncCache.data()[index];
+  if (!slot.caller || slot.hash != name.hash)
   {
     const SFuncEntry* entry = findFunction(name);
     if (!entry)
@@ -224,9 +224,9 @@ bool CExpDataContext::callFunction(const SHashedName& name, std::int32_t index, 
         vm->reportError(ERROR_OBJECT_LACKS, demangledName(typeid(*this)).c_str(), name.text.c_str());
       return false;
     }
-    slot = entry->caller;
+    slot = SFuncSlot{entry->caller, name.hash};
   }
-  return slot->call(this, args, count, result, vm);
+  return slot.caller->call(this, args, count, result, vm);
 }
 
 bool CExpDataContext::getVariable(const SHashedName& name, std::int32_t index, SExpCell* result)
@@ -234,12 +234,13 @@ bool CExpDataContext::getVariable(const SHashedName& name, std::int32_t index, S
   if (!m_VarCache.cover(index))
     return false;
   SVarSlot& slot = m_VarCache.data()[index];
-  if (!slot.type)
+  if (!slot.type || slot.hash != name.hash)
   {
+    slot = SVarSlot{};
     if (const SVarEntry* entry = findVariable(name))
-      slot = SVarSlot{entry->address, entry->type.get()};
+      slot = SVarSlot{entry->address, entry->type.get(), name.hash};
     else if (const SClassVar* shared = m_pClass->findVariable(name))
-      slot = SVarSlot{shared->address(this), shared->type.get()};
+      slot = SVarSlot{shared->address(this), shared->type.get(), name.hash};
   }
   if (!slot.type)
     return false;

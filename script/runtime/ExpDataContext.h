@@ -127,10 +127,18 @@ public:
     void* address;
     PCBaseType type;
   };
+  // Resolved symbols keep the hash of their name: another module run on the same context (an
+  // evaluated expression) may use the same extern index for another name.
+  struct SFuncSlot
+  {
+    CFuncCaller* caller;
+    std::uint64_t hash;
+  };
   struct SVarSlot
   {
     void* address;
     CCBaseType* type;
+    std::uint64_t hash;
   };
   struct SSelfRef
   {
@@ -228,7 +236,7 @@ public:
   std::int32_t functionCacheSize() const { return m_FuncCache.size; }
   std::int32_t functionCacheCapacity() const { return m_FuncCache.capacity; }
   bool functionCacheOnHeap() const { return m_FuncCache.heap != nullptr; }
-  CFuncCaller* functionCacheEntry(std::int32_t index) const { return m_FuncCache.data()[index]; }
+  CFuncCaller* functionCacheEntry(std::int32_t index) const { return m_FuncCache.data()[index].caller; }
   std::int32_t variableCacheSize() const { return m_VarCache.size; }
   bool variableCacheOnHeap() const { return m_VarCache.heap != nullptr; }
 
@@ -268,7 +276,7 @@ private:
 
   std::vector<SFuncEntry> m_Functions;
   std::vector<SVarEntry> m_Variables;
-  TCache<CFuncCaller*> m_FuncCache;
+  TCache<SFuncSlot> m_FuncCache;
   TCache<SVarSlot> m_VarCache;
   IExpHost* m_pHost;
   const CClassTable* m_pClass;

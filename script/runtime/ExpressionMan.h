@@ -1,36 +1,34 @@
 #pragma once
-// Script manager of the simulation: builds and releases the object scripts of a mission.
-// Until the script runtime is wired in, it only remembers how it was made and knows no module.
+// What world objects and drivetrain devices ask of the simulation's script manager: the module of
+// a script and the calls of its functions. The manager itself (which compiles and loads) sits
+// above the objects; they reach it through this interface.
 #include <cstdint>
+#include <string>
 
 class CCodeModule;
 class CExeInst;
 struct SExpCell;
 
+enum ECodeManFlags : std::uint32_t
+{
+  CMF_COMPILE = 1, // a missing or invalid module may be compiled; loaded files are checked against their sources
+  CMF_LOAD = 2,    // a module new to the cache is first read from its compiled file
+  CMF_SAVE = 4,    // a compiled module is written to its compiled file
+};
+
 namespace SimulationSystem
 {
-class CExpressionMan
+class IExpressionMan
 {
 public:
-  // restricted: the simulation passes the negation of its fast-time flag.
-  explicit CExpressionMan(bool restricted) : m_bRestricted(restricted) {}
-  virtual ~CExpressionMan() = default;
+  // The valid module of a script path, or null; flags beyond the manager's own have no effect.
+  virtual CCodeModule* getModule(const std::string& path, std::uint32_t flags) = 0;
+  // Runs an entry of the instance's module (0: its top-level code); false for a null instance
+  // or a failed run. With a result cell, exactly one value must be left.
+  virtual bool callFunction(CExeInst* instance, std::int32_t entry, SExpCell* result, SExpCell* args,
+                            std::int32_t count) = 0;
 
-  CExpressionMan(const CExpressionMan&) = delete;
-  CExpressionMan& operator=(const CExpressionMan&) = delete;
-
-  bool isRestricted() const { return m_bRestricted; }
-
-  // The compiled module of a script path (mode 2: the object scripts), or null.
-  virtual CCodeModule* getModule(const char* path, std::int32_t mode) { return nullptr; }
-  // Runs function index of instance; false when it fails.
-  virtual bool callFunction(CExeInst* instance, std::int32_t index, SExpCell* result, SExpCell* args,
-                            std::int32_t count)
-  {
-    return false;
-  }
-
-private:
-  bool m_bRestricted;
+protected:
+  ~IExpressionMan() = default;
 };
 } // namespace SimulationSystem

@@ -5,7 +5,7 @@
 #include "platform/WinTime.h"
 #include "recording/MissionLogs.h"
 #include "recording/RecorderFactory.h"
-#include "script/runtime/ExpressionMan.h"
+#include "script/game/ExpressionMan.h"
 #include "simulation/ParForJob.h"
 #include "interfaces/common/CRC.h"
 #include "interfaces/sound/SoundManager.h"
@@ -126,7 +126,7 @@ TEST(SimulationThreadTest, ConstructionDefaults)
   EXPECT_EQ(thread.getTrackRecorder(), nullptr);
   EXPECT_EQ(thread.getViewEffects(), nullptr);
   ASSERT_NE(thread.getScriptMan(), nullptr);
-  EXPECT_TRUE(thread.getScriptMan()->isRestricted());
+  EXPECT_EQ(thread.getExpressionMan()->allowedFlags(), std::uint32_t(CMF_LOAD));
   EXPECT_EQ(*thread.getSpareFlag(), 0);
   EXPECT_FALSE(thread.getModsFlag());
 }
@@ -331,7 +331,7 @@ TEST_F(SimulationThreadCommandTest, RulesAndDifficultyAreCopied)
 TEST(SimulationThreadFastTimeTest, FastTimeForcesTheAutopilotSwitch)
 {
   CTestThread thread(true);
-  EXPECT_FALSE(thread.getScriptMan()->isRestricted());
+  EXPECT_EQ(thread.getExpressionMan()->allowedFlags(), std::uint32_t(CMF_COMPILE | CMF_LOAD | CMF_SAVE));
   ASSERT_TRUE(thread.startSimulation(nullptr, 1.0f));
   SDifficultySettings expert;
   expert.m_Preset = 2;

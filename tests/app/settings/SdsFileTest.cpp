@@ -1,4 +1,4 @@
-#include "app/settings/CommonRecord.h"
+#include "interfaces/registry/CommonRecord.h"
 #include "app/settings/SdsFile.h"
 #include "interfaces/common/CfgReader.h"
 

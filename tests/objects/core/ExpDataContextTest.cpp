@@ -155,6 +155,34 @@ TEST(ExpDataContext, CacheGrowsToTheHeapAndKeepsEarlierEntries)
   EXPECT_EQ(context.functionCacheEntry(4), nullptr);
 }
 
+TEST(ExpDataContext, AnIndexReusedForAnotherNameResolvesThatName)
+{
+  // An evaluated expression runs another module on the same context: its extern 0 is not the
+  // object script's extern 0.
+  CSample context;
+  context.registerFunction("Twice", new CExpDataContext::CDirectFunc<CSample, std::int32_t, std::int32_t>(
+                                        &context, &CSample::twice));
+  std::int32_t value = 7;
+  std::int32_t other = 8;
+  auto intType = std::make_shared<CCint>();
+  context.registerVariable("Value", &value, intType);
+  context.registerVariable("Other", &other, intType);
+  SExpCell result;
+  ASSERT_TRUE(call(context, "Twice", 0, {intCell(4)}, result));
+  EXPECT_EQ(cellToInt(result), 8);
+  ASSERT_TRUE(call(context, "IsKalvex", 0, {}, result));
+  EXPECT_TRUE(cellToBool(result));
+  EXPECT_FALSE(call(context, "Nowhere", 0, {}, result));
+  ASSERT_TRUE(call(context, "Twice", 0, {intCell(5)}, result));
+  EXPECT_EQ(cellToInt(result), 10);
+
+  ASSERT_TRUE(context.getVariable(makeHashedName("Value"), 0, &result));
+  EXPECT_EQ(cellAddress<std::int32_t>(result), &value);
+  ASSERT_TRUE(context.getVariable(makeHashedName("Other"), 0, &result));
+  EXPECT_EQ(cellAddress<std::int32_t>(result), &other);
+  EXPECT_FALSE(context.getVariable(makeHashedName("Missing"), 0, &result));
+}
+
 TEST(ExpDataContext, UnknownFunctionsAreReportedOnEveryCall)
 {
   CExpVM vm;

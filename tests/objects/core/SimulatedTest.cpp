@@ -16,15 +16,14 @@ using namespace SimulationSystem;
 namespace
 {
 // Knows one module and records the functions it runs.
-class CFakeScripts : public CExpressionMan
+class CFakeScripts : public IExpressionMan
 {
 public:
-  CFakeScripts() : CExpressionMan(true) {}
-  CCodeModule* getModule(const char* path, std::int32_t mode) override
+  CCodeModule* getModule(const std::string& path, std::uint32_t mode) override
   {
     m_Requests.emplace_back(path);
-    EXPECT_EQ(mode, 2);
-    return std::string(path) == "known.scr" ? &m_Module : nullptr;
+    EXPECT_EQ(mode, CMF_LOAD);
+    return path == "known.scr" ? &m_Module : nullptr;
   }
   bool callFunction(CExeInst* instance, std::int32_t index, SExpCell*, SExpCell*, std::int32_t) override
   {
@@ -51,7 +50,7 @@ public:
   bool onPacket(CNetPacket*) { return true; }
 
 protected:
-  CExpressionMan* scriptManager() const override { return g_Scripts; }
+  IExpressionMan* scriptManager() const override { return g_Scripts; }
 };
 
 void addFunction(CCodeModule& module, const char* name, std::int32_t entry, int parameters = 0)

@@ -1,4 +1,4 @@
-#include "app/settings/CommonRecord.h"
+#include "interfaces/registry/CommonRecord.h"
 
 #include "interfaces/common/CfgReader.h"
 

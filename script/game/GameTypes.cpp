@@ -1,0 +1,51 @@
+#include "script/game/GameTypes.h"
+
+#include "objects/ObjectScriptTypes.h"
+#include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/ExpCell.h"
+#include "script/runtime/Typedef.h"
+
+#include <array>
+#include <cstdint>
+
+namespace SimulationSystem
+{
+namespace
+{
+struct SGameVariable
+{
+  const char* name;
+  PCBaseType type;
+  alignas(8) std::array<std::uint8_t, 32> storage{};
+  SExpCell cell{};
+};
+
+PCBaseType constPointerTo(PCBaseType type)
+{
+  return std::make_shared<CCTypedef>(std::move(type), -1, true);
+}
+} // namespace
+
+CBuiltinRegistry& gameTypesRegistry()
+{
+  static CBuiltinRegistry registry;
+  static std::array<SGameVariable, 4> variables = {{
+    {"SAttachInfo", attachInfoScriptType()},
+    {"PPhysicsBody", constPointerTo(makeSharedCCPhysicsBody())},
+    {"PGameObject", gameObjectPointerType()},
+    {"PBot", constPointerTo(std::make_shared<CCBot>())},
+  }};
+  static const bool registered = [] {
+    for (SGameVariable& variable : variables)
+    {
+      variable.cell.value = addressValue(variable.storage.data());
+      variable.cell.kind = CK_OBJECT | CK_BYREF;
+      variable.cell.type = variable.type.get();
+      registry.registerVariable(variable.name, &variable.cell);
+    }
+    return true;
+  }();
+  (void)registered;
+  return registry;
+}
+} // namespace SimulationSystem
