@@ -1,19 +1,86 @@
 // Compiles the script sources named on the command line, relative to the working folder, and
 // prints the compiler's messages to standard error; the exit status is 1 when there were any.
+// With --build it compiles, in a data folder, every script of LuaScripts into LuaScripts/scb/
+// with the game's compiler, as the server will load them.
+#include "interfaces/common/CfgPool.h"
 #include "script/compiler/ExpCompiler.h"
+#include "script/game/ExpressionMan.h"
+#include "script/game/ScriptCompiler.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
+namespace fs = std::filesystem;
+
 const char* const s_usage = "usage: kalvex-scbc [-C folder] script...\n"
-                            "  -C folder  folder the script paths are relative to (default: the current one)\n";
+                            "       kalvex-scbc [-C folder] --build\n"
+                            "  -C folder  folder the script paths are relative to (default: the current one)\n"
+                            "  --build    compile every script under LuaScripts into LuaScripts/scb/\n";
+
+constexpr const char* SCRIPT_ROOT = "LuaScripts";
+
+// Every file below the script root with one of the extensions, outside the compiled files, in
+// name order so that two builds of one tree do the same.
+std::vector<std::string> filesOf(std::initializer_list<const char*> extensions)
+{
+  std::vector<std::string> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(SCRIPT_ROOT, error), end; !error && it != end; it.increment(error))
+  {
+    if (it->is_directory() && it->path().filename() == "scb")
+    {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const std::string extension = it->path().extension().string();
+    if (it->is_regular_file() && std::find_if(extensions.begin(), extensions.end(), [&](const char* e) {
+                                   return extension == e;
+                                 }) != extensions.end())
+      files.push_back(it->path().generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void buildConfigScripts(SimulationSystem::CExpressionMan& manager, CFGREADER* block)
+{
+  const char* script = block->GetVarString("script", "");
+  if (script && *script)
+    manager.getModule(script, CMF_COMPILE | CMF_SAVE);
+  for (int i = 0; i < block->GetAllBlocks(); ++i)
+    if (block->GetBlockID(i, "device") == 0)
+      buildConfigScripts(manager, block->GetBlock(i));
+}
+
+// Always from source, so that a compiled file never outlives a change of the compiler.
+int buildDataFolder()
+{
+  std::error_code error;
+  fs::create_directories(fs::path(SCRIPT_ROOT) / "scb", error);
+  SimulationSystem::CExpressionMan manager(false);
+  for (const std::string& path : filesOf({".txt", ".cfg"}))
+  {
+    CFGHandle config = CCFGPool::inst()->getConfig(path);
+    if (config.get())
+      buildConfigScripts(manager, config.get());
+  }
+  for (const std::string& path : filesOf({".c"}))
+    manager.getModule(path, CMF_COMPILE | CMF_SAVE);
+  std::string text;
+  if (!manager.flushBuildMessages(&text))
+    return 0;
+  std::fputs(text.c_str(), stderr);
+  return 1;
+}
 
 int usageError(const char* problem)
 {
@@ -25,6 +92,7 @@ int usageError(const char* problem)
 int main(int argc, char** argv)
 {
   std::vector<const char*> scripts;
+  bool build = false;
   for (int i = 1; i < argc; ++i)
   {
     const std::string argument = argv[i];
@@ -44,10 +112,17 @@ int main(int argc, char** argv)
       }
       continue;
     }
+    if (argument == "--build")
+    {
+      build = true;
+      continue;
+    }
     if (argument.size() > 1 && argument[0] == '-')
       return usageError(("unknown option " + argument).c_str());
     scripts.push_back(argv[i]);
   }
+  if (build)
+    return scripts.empty() ? buildDataFolder() : usageError("--build takes no script");
   if (scripts.empty())
     return usageError("no script named");
 

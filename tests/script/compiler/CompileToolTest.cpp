@@ -102,3 +102,33 @@ TEST_F(CompileTool, ReportsStatementErrors)
     EXPECT_EQ(stderrText, expected) << source;
   }
 }
+
+TEST_F(CompileTool, BuildCompilesTheDataFolderScriptsIntoTheirCompiledFiles)
+{
+  std::system(("mkdir -p '" + folder + "/LuaScripts/WorldObjects' '" + folder + "/LuaScripts/scommon'").c_str());
+  write("LuaScripts/scommon/shared.h", "#define TWO 2\n");
+  write("LuaScripts/WorldObjects/Tank.txt", "script = \"LuaScripts/WorldObjects/tank.c\"\n"
+                                            "[device]\nscript = \"LuaScripts/WorldObjects/Engine.c\"\n[end]\n");
+  write("LuaScripts/WorldObjects/tank.c", "#include <shared.h>\nextern void Fire();\n"
+                                          "export void OnUpdate() { if (TWO > 1) Fire(); }\n");
+  write("LuaScripts/WorldObjects/Engine.c", "extern Rpm;\nexport auto Read() { return Rpm; }\n");
+  write("LuaScripts/loose.c", "x = 1;\n");
+  EXPECT_EQ(run("--build"), 0) << stderrText;
+  EXPECT_EQ(stderrText, "");
+  auto content = [this](const char* name) {
+    std::ifstream file(folder + "/LuaScripts/scb/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  const std::string tank = content("tank.scb");
+  EXPECT_FALSE(tank.empty());
+  EXPECT_FALSE(content("engine.scb").empty());
+  EXPECT_FALSE(content("loose.scb").empty());
+  // Always from source: a second build writes the same bytes.
+  EXPECT_EQ(run("--build"), 0);
+  EXPECT_EQ(content("tank.scb"), tank);
+
+  write("LuaScripts/WorldObjects/tank.c", "auto f( {\n");
+  EXPECT_EQ(run("--build"), 1);
+  EXPECT_NE(stderrText.find("tank.c (1): unexpected '{'"), std::string::npos) << stderrText;
+  EXPECT_EQ(run("--build x.c"), 2);
+}
