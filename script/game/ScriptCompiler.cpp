@@ -4,6 +4,7 @@
 #include "script/game/GameObjExtern.h"
 #include "script/game/GameTypes.h"
 #include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/MathRegistry.h"
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@ namespace SimulationSystem
 {
 CScriptCompiler::CScriptCompiler() : CExpCompiler("exp.log")
 {
+  registry()->mergeFrom(mathRegistry());
   registry()->mergeFrom(gameTypesRegistry());
   delete replacePrototype(new CGameObjExternFunc(this, SHashedName{}, -1));
   delete replacePrototype(new CGameObjExternVar(this, SHashedName{}, -1));

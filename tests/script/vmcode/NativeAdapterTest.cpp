@@ -194,7 +194,7 @@ TEST(BindingRules, MethodsAndObjectFunctionsShareThem)
   EXPECT_EQ(result.value, 0xFFFFFFFFu);
 
   SimulationSystem::CExpDataContext::CDirectFunc<SCounter, std::uint32_t> objectMask(&counter, &SCounter::mask);
-  ASSERT_TRUE(objectMask.call(nullptr, 0, &result, ctx));
+  ASSERT_TRUE(objectMask.call(nullptr, nullptr, 0, &result, ctx));
   EXPECT_EQ(result.kind, CK_INT | CK_UNSIGNED);
   EXPECT_EQ(result.value, 0xFFFFFFFFu);
 }
