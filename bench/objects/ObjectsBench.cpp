@@ -6,6 +6,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/NetSimulated.h"
 #include "platform/MessageBox.h"
+#include "script/game/ExpressionMan.h"
 #include "simulation/SimulationThread.h"
 
 #include <OpenThreads/ScopedLock>
@@ -157,4 +158,83 @@ BENCHMARK(BM_Remove)
   ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
   ->ArgNames({"objects", "reverse"})
   ->Unit(benchmark::kMillisecond);
+
+// A scripted object class: its script functions come from one table for the class.
+class CScriptBenchObject : public CNetSimulated
+{
+public:
+  CScriptBenchObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
+    : CNetSimulated(gid, typeId, world, GOT_TRASH)
+  {
+    useClassTable(table());
+  }
+  float speed() { return m_fSpeed; }
+  void push(float value) { m_fPushed += value; }
+
+  float m_fSpeed = 3.5f;
+  float m_fPushed = 0;
+
+private:
+  static const CClassTable& table()
+  {
+    static CClassTable classTable(&scriptTable());
+    static const bool filled = [] {
+      classTable.addFunction("Speed", new CClassFunc<CScriptBenchObject, float>(&CScriptBenchObject::speed));
+      classTable.addFunction("Push", new CClassFunc<CScriptBenchObject, void, float>(&CScriptBenchObject::push));
+      return true;
+    }();
+    (void)filled;
+    return classTable;
+  }
+};
+
+// 20 statements with three extern calls.
+constexpr const char* UPDATE_SCRIPT = "extern auto GetID();\nextern auto Speed();\nextern void Push(v);\ntotal = 0;\n"
+                                      "export void OnUpdate()\n{\n  id = GetID();\n  s = Speed();\n  a = s * 2.0;\n"
+                                      "  b = a + id;\n  c = b - 1;\n  d = c * c;\n  e = d / 3.0;\n  f = e + a;\n"
+                                      "  g = f - b;\n  h = g * 0.5;\n  i = h + 1;\n  j = i * 2;\n  k = j - c;\n"
+                                      "  l = k + d;\n  m = l * 0.25;\n  n = m + e;\n  o = n - f;\n"
+                                      "  total = total + o;\n  Push(o);\n}\n";
+
+// One step of 1,000 objects, each running its compiled "OnUpdate".
+void BM_ObjectScriptsStep(benchmark::State& state)
+{
+  setMessageBoxQuiet(true);
+  const fs::path root = fs::temp_directory_path() / ("kalvex_bench_scripts_" + std::to_string(::getpid()));
+  fs::create_directories(root / "LuaScripts/WorldObjects");
+  fs::create_directories(root / "LuaScripts/scb");
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  std::ofstream("LuaScripts/WorldObjects/Scripted.txt")
+    << "class_name = CScriptBenchObject\nscript = \"LuaScripts/WorldObjects/update.c\"\n";
+  std::ofstream("LuaScripts/WorldObjects/update.c") << UPDATE_SCRIPT;
+  CCFGPool::inst()->free();
+  CGNetIndex::sm_p->set(1);
+  {
+    CSimulationThread world(nullptr, true, true);
+    CGameObjectFactory factory(&world, "LuaScripts/WorldObjects/");
+    factory.registerCreator("CScriptBenchObject", new CNetCreator<CScriptBenchObject>);
+    world.setFactory(&factory);
+    world.getExpressionMan()->preloadScripts({"LuaScripts/WorldObjects/Scripted.txt"});
+    std::string messages;
+    if (world.getExpressionMan()->flushBuildMessages(&messages))
+      state.SkipWithError(messages.c_str());
+    std::vector<CScriptBenchObject*> objects;
+    for (int i = 0; i < 1000; ++i)
+      objects.push_back(static_cast<CScriptBenchObject*>(world.createObject("LuaScripts/WorldObjects/Scripted.txt", 0, nullptr)));
+    if (!objects.front()->getScriptInstance() || objects.front()->getUpdateHandler() <= 0)
+      state.SkipWithError("the script did not load");
+    for (auto _ : state)
+      for (CScriptBenchObject* object : objects)
+        object->update(0.02);
+    if (objects.front()->m_fPushed == 0)
+      state.SkipWithError("OnUpdate did not run");
+    for (CScriptBenchObject* object : objects)
+      world.removeObject(object);
+    world.setFactory(nullptr);
+  }
+  fs::current_path(previous);
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ObjectScriptsStep)->Unit(benchmark::kMillisecond);
 } // namespace
