@@ -3,7 +3,6 @@
 #include "script/compiler/ExpCompiler.h"
 #include "script/compiler/ScriptPath.h"
 #include "script/runtime/CodeModule.h"
-#include "script/runtime/HashedName.h"
 
 #include <istream>
 
@@ -24,16 +23,6 @@ std::string withoutExtension(const std::string& path)
 {
   const std::size_t dot = path.rfind('.');
   return dot == std::string::npos ? path : path.substr(0, dot);
-}
-
-// Compiled files are scrambled from an index that their own name gives.
-std::int32_t scrambleStart(const std::string& scbPath)
-{
-  const std::size_t slash = scbPath.rfind('\\');
-  if (slash == std::string::npos)
-    return 0;
-  const std::string name = scbPath.substr(slash + 1);
-  return std::int32_t(fnv1a64(name.data(), name.size()) & 0x3F);
 }
 } // namespace
 
@@ -115,7 +104,7 @@ bool CECodeMan::readCompiled(const std::string& scbPath, CCodeModule& module)
   bool read = !stream->fail() && !stream->bad();
   if (read)
   {
-    std::int32_t scramble = scrambleStart(scbPath);
+    std::int32_t scramble = scbScrambleStart(scbPath);
     read = module.load(*stream, &scramble);
   }
   m_Compiler->closeSource(stream);
@@ -133,7 +122,7 @@ void CECodeMan::compileInto(const std::string& key, CCodeModule& module, std::ui
   for (char& c : diskPath)
     c = c == '\\' ? '/' : c;
   // A failed write is not a saved file: the partial file goes and the failure is reported.
-  if (!module.saveFile(diskPath, scrambleStart(scbPath)))
+  if (!module.saveFile(diskPath, scbScrambleStart(scbPath)))
     m_Compiler->report(-1, MSG_CANNOT_SAVE, scbPath);
 }
 

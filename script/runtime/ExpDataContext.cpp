@@ -78,6 +78,17 @@ const Entry* findByText(const std::vector<Entry>& entries, const SHashedName& ke
   auto it = lowerByText(entries, key);
   return it != entries.end() && it->name == key ? &*it : nullptr;
 }
+
+// Variables: the last registration of a name wins.
+template <class Entry>
+void assignByText(std::vector<Entry>& entries, Entry entry)
+{
+  auto it = lowerByText(entries, entry.name);
+  if (it != entries.end() && it->name == entry.name)
+    *it = std::move(entry);
+  else
+    entries.insert(it, std::move(entry));
+}
 } // namespace
 
 CExpDataContext::CClassTable::~CClassTable()
@@ -100,15 +111,7 @@ void CExpDataContext::CClassTable::addFunction(const char* text, CFuncCaller* ca
 
 void CExpDataContext::CClassTable::addVariable(const char* text, void* (*address)(CExpDataContext*), PCBaseType type)
 {
-  const SHashedName name = makeHashedName(text);
-  auto it = lowerByText(m_Variables, name);
-  if (it != m_Variables.end() && it->name == name)
-  {
-    it->address = address;
-    it->type = std::move(type);
-    return;
-  }
-  m_Variables.insert(it, SClassVar{name, address, std::move(type)});
+  assignByText(m_Variables, SClassVar{makeHashedName(text), address, std::move(type)});
 }
 
 void CExpDataContext::CClassTable::bindThisPointer(PCBaseType type)
@@ -179,14 +182,7 @@ CExpDataContext::SFuncEntry* CExpDataContext::registerFunction(const SHashedName
 
 void CExpDataContext::registerVariable(const SHashedName& name, void* address, PCBaseType type)
 {
-  auto it = lowerByText(m_Variables, name);
-  if (it != m_Variables.end() && it->name == name)
-  {
-    it->address = address;
-    it->type = std::move(type);
-    return;
-  }
-  m_Variables.insert(it, SVarEntry{name, address, std::move(type)});
+  assignByText(m_Variables, SVarEntry{name, address, std::move(type)});
 }
 
 void CExpDataContext::bindThisPointer(PCBaseType type)
