@@ -5,6 +5,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
 #include "objects/ViewEffects.h"
+#include "platform/MessageBox.h"
 #include "platform/WinTime.h"
 #include "recording/MissionLogs.h"
 #include "recording/RecorderFactory.h"
@@ -89,9 +90,9 @@ void CSimulationThread::loadScripts()
 
 void CSimulationThread::closeMissionScripts()
 {
-  // The message box of the game has no place on the dedicated server; exp.log holds the errors.
-  if (m_ScriptMan)
-    m_ScriptMan->flushErrors(m_ScriptBuildErrors == 0);
+  // The log is rewritten unless it already holds this mission's build errors.
+  if (m_ScriptMan && m_ScriptMan->flushErrors(m_ScriptBuildErrors == 0) && !isDedicated())
+    MessageBox("Errors found in expressions\nSee exp.log", std::string(), MB_OK);
 }
 
 CSimulationThread::~CSimulationThread()

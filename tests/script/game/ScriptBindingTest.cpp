@@ -183,6 +183,13 @@ TEST_F(ScriptBinding, AFailingTopLevelLeavesNoScriptAndReportsOnce)
     naming += text.find("does not define 'Foo'") != std::string::npos ? 1 : 0;
   EXPECT_EQ(naming, 1) << ::testing::PrintToString(texts);
   world.removeObject(thing);
+  // A build without errors: the close rewrites the log with the run-time errors alone.
+  write("exp.log", "an older text\n");
+  ASSERT_EQ(world.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0), 0);
+  std::ifstream log("exp.log");
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(logged.find("an older text"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("does not define 'Foo'"), std::string::npos) << logged;
 }
 
 TEST_F(ScriptBinding, ExternVariablesAreReferencesIntoTheObject)
