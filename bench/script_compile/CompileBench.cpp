@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -268,4 +270,137 @@ void BM_GccPreprocessEmptyReference(benchmark::State& state)
   runReference(state, "");
 }
 BENCHMARK(BM_GccPreprocessEmptyReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+// The whole compile beside gcc and luac on the same program: a script in the shared form of the
+// differential tests (one text that gcc reads as C and our compiler as a script) and its Lua twin.
+const char* const s_sharedPrelude = "#ifdef __GNUC__\n#define INT int\n#define FUNC int\n#define PARAM int\n"
+                                    "#define MAIN int main(void)\n#define END return 0;\n#else\n#define INT\n"
+                                    "#define FUNC auto\n#define PARAM\n#define MAIN\n#define END\n#endif\n"
+                                    "const INT LIMIT = 16;\n";
+const char* const s_sharedFunction[] = {
+  "FUNC step%d(PARAM a, PARAM b)",
+  "{",
+  "  INT total = 0;",
+  "  INT i = 0;",
+  "  for (i = 0; i < LIMIT; i++)",
+  "  {",
+  "    if ((a * i + b) % 7 >= 3 && b != 0)",
+  "      total += (a * i + b) % 7;",
+  "    else",
+  "      total -= 2;",
+  "  }",
+  "  while (b > 0) { b--; }",
+  "  return total + a;",
+  "}",
+  "",
+};
+const char* const s_luaFunction[] = {
+  "function step%d(a, b)",
+  "  local total = 0",
+  "  for i = 0, LIMIT - 1 do",
+  "    if (a * i + b) % 7 >= 3 and b ~= 0 then",
+  "      total = total + (a * i + b) % 7",
+  "    else",
+  "      total = total - 2",
+  "    end",
+  "  end",
+  "  while b > 0 do b = b - 1 end",
+  "  return total + a",
+  "end",
+  "",
+};
+
+template <std::size_t N>
+std::string repeatFunction(const char* const (&lines)[N], std::string text, int lineCount)
+{
+  for (int line = 0; line < lineCount; ++line)
+  {
+    std::string piece = lines[std::size_t(line) % N];
+    if (std::size_t at = piece.find("%d"); at != std::string::npos)
+      piece.replace(at, 2, std::to_string(std::size_t(line) / N));
+    text += piece + "\n";
+  }
+  return text;
+}
+
+// Whole functions for about lineCount lines.
+int functionCount(int lineCount)
+{
+  return (lineCount + int(std::size(s_sharedFunction)) - 1) / int(std::size(s_sharedFunction));
+}
+
+// The functions, then a main that calls the first.
+std::string sharedScript(int lineCount)
+{
+  return repeatFunction(s_sharedFunction, s_sharedPrelude, functionCount(lineCount) * int(std::size(s_sharedFunction))) +
+         "MAIN\n{\n  INT r = step0(1, 2);\n  END\n}\n";
+}
+
+// The same functions in Lua.
+std::string luaTwin(int lineCount)
+{
+  const int functions = functionCount(lineCount);
+  return repeatFunction(s_luaFunction, "local LIMIT = 16\n", functions * int(std::size(s_luaFunction))) +
+         "local r = step0(1, 2)\n";
+}
+
+void BM_CompileSharedScript(benchmark::State& state)
+{
+  CMemoryScriptCompiler compiler;
+  compiler.source = sharedScript(int(state.range(0)));
+  for (auto _ : state)
+  {
+    CCodeModule module(&compiler);
+    if (!compiler.compile("generated.c", module))
+    {
+      std::string text;
+      compiler.flushMessages(&text);
+      state.SkipWithError(text.substr(0, 200).c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * compiler.source.size()));
+}
+BENCHMARK(BM_CompileSharedScript)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Runs a tool on the text written to a temporary file with the extension, timed per run.
+void runTool(benchmark::State& state, std::vector<const char*> argv, const std::string& text, const char* extension)
+{
+  std::string path = "/tmp/kalvex_compile_bench_XXXXXX";
+  path += extension;
+  int descriptor = mkstemps(path.data(), int(std::strlen(extension)));
+  if (descriptor < 0)
+  {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  close(descriptor);
+  std::ofstream(path, std::ios::binary) << text;
+  argv.push_back(path.c_str());
+  argv.push_back(nullptr);
+  for (auto _ : state)
+  {
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+      state.SkipWithError((std::string(argv[0]) + " refused the program").c_str());
+      break;
+    }
+  }
+  std::remove(path.c_str());
+}
+
+void BM_GccSyntaxOnlyReference(benchmark::State& state)
+{
+  runTool(state, {"gcc", "-fsyntax-only", "-x", "c"}, sharedScript(int(state.range(0))), ".c");
+}
+BENCHMARK(BM_GccSyntaxOnlyReference)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LuacParseReference(benchmark::State& state)
+{
+  runTool(state, {"luac5.4", "-p"}, luaTwin(int(state.range(0))), ".lua");
+}
+BENCHMARK(BM_LuacParseReference)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
