@@ -167,10 +167,10 @@ CFGREADER* CGameObjectFactory::getConfig(const char* path)
 std::int32_t CGameObjectFactory::allocateGid()
 {
   std::int32_t sequence;
-  if (!m_FreeIds.empty() && std::uint32_t(m_Tick() - m_FreeIds.back().m_uTime) > ID_QUARANTINE_MS)
+  if (!m_FreeIds.empty() && std::uint32_t(m_Tick() - m_FreeIds.front().m_uTime) > ID_QUARANTINE_MS)
   {
-    sequence = m_FreeIds.back().m_iSequence;
-    m_FreeIds.pop_back();
+    sequence = m_FreeIds.front().m_iSequence;
+    m_FreeIds.pop_front();
   }
   else
     sequence = m_NextSequence++;
@@ -246,7 +246,7 @@ void CGameObjectFactory::registerObject(CGameObject* object, CCreator* creator, 
   {
     object->setFactorySlot(std::int32_t(m_ObjectList.size()));
     m_ObjectList.push_back(object);
-    m_Objects.emplace(object->getId(), SFactoryEntry{object, creator});
+    m_Objects.emplace(object->getId(), SFactoryEntry{object, creator, dynamic_cast<CNetObject*>(object)});
     return;
   }
   CGameObject* taken = it->second.m_pObject;
@@ -278,11 +278,11 @@ bool CGameObjectFactory::eraseObj(CGameObject* object)
     CGlobalError::ms_pErr->message(ERASE_PLACE, "Cannot find object pointer %p!", static_cast<void*>(object));
     return false;
   }
-  if (auto* net = dynamic_cast<CNetObject*>(object))
+  if (CNetObject* net = it->second.m_pNet)
     net->deinit();
   const std::int32_t gid = it->first;
   if (gidNetIndex(gid) == netIndex())
-    m_FreeIds.push_front(SReleasedId{gid >> 10, m_Tick()});
+    m_FreeIds.push_back(SReleasedId{gid >> 10, m_Tick()});
   CCreator* creator = it->second.m_pCreator;
   m_Objects.erase(it);
   const std::int32_t slot = object->getFactorySlot();

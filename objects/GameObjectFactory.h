@@ -5,13 +5,14 @@
 #include "base/SmartPtr.h"
 
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class CFGREADER;
+class CNetObject;
 
 namespace SimulationSystem
 {
@@ -24,6 +25,8 @@ struct SFactoryEntry
 {
   CGameObject* m_pObject;
   CCreator* m_pCreator;
+  // The object's network side, found once when it registers; null for other objects.
+  CNetObject* m_pNet;
 };
 
 struct SReleasedId
@@ -108,7 +111,8 @@ private:
   mutable std::vector<CGameObject*> m_ObjectList;
   mutable bool m_bListHoles = false;
   // Newest release first.
-  std::list<SReleasedId> m_FreeIds;
+  // Oldest first: a removal appends without an allocation of its own.
+  std::deque<SReleasedId> m_FreeIds;
   std::int32_t m_NextSequence = FIRST_SEQUENCE;
   TickSource m_Tick;
   // Local creates may come from any thread, replicas from the simulation thread.
