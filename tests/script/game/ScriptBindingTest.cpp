@@ -238,15 +238,23 @@ TEST_F(ScriptBinding, ALoadingServerReportsAMissingCompiledFile)
 
 TEST_F(ScriptBinding, DebugSettingDefinesDebugAndMakesCompiledFilesStale)
 {
-  write("LuaScripts/WorldObjects/debug.c", "#ifdef _DEBUG\nextern void Bump();\nBump();\n#endif\n");
+  write("LuaScripts/WorldObjects/debug.c", "#ifdef _DEBUG\nexport void OnDebug() { }\n#endif\n");
   const std::string path = addClass("Debugged", "debug.c");
-  CCommonSettings settings;
-  settings.LoadFromText("[system]\nsdebug = 1\n");
   CCommonSettings* saved = g_pCommonSettings;
-  g_pCommonSettings = &settings;
-  loadMission();
-  CScriptedThing* thing = create(path);
-  g_pCommonSettings = saved;
-  EXPECT_EQ(thing->m_Bumps, 1);
-  world.removeObject(thing);
+  // Each manager reads the setting of the store in place at its first preload.
+  auto build = [&](const char* settingsText, bool precompiledOnly) {
+    CCommonSettings settings;
+    settings.LoadFromText(settingsText);
+    g_pCommonSettings = &settings;
+    CExpressionMan manager(precompiledOnly);
+    manager.preloadScripts({path});
+    g_pCommonSettings = saved;
+    CCodeModule* module = manager.getModule("LuaScripts/WorldObjects/debug.c", CMF_LOAD);
+    return module ? module->findFunction("OnDebug", 0) : -2;
+  };
+  EXPECT_EQ(build("[system]\nsdebug = 0\n", false), -1);
+  // A loading server keeps the compiled file; a compiling one finds it stale and compiles again.
+  EXPECT_EQ(build("[system]\nsdebug = 1\n", true), -1);
+  EXPECT_GT(build("[system]\nsdebug = 1\n", false), 0);
+  EXPECT_GT(build("[system]\nsdebug = 1\n", true), 0);
 }
