@@ -1,5 +1,6 @@
 #include "RegisteredClasses.h"
 
+#include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 
@@ -11,5 +12,6 @@ namespace SimulationSystem
 // Naming every class here, beside main, is also what keeps their code in the link.
 void registerObjectClasses(CGameObjectFactory& factory)
 {
+  factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
 }
 } // namespace SimulationSystem

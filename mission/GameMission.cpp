@@ -1,21 +1,225 @@
 #include "mission/GameMission.h"
 
+#include "interfaces/core/Printf.h"
+#include "interfaces/net/NetIndex.h"
+#include "interfaces/net/NetPacket.h"
+#include "mission/MissionHost.h"
+#include "objects/ObjectAttr.h"
+#include "objects/ObjectWorld.h"
+#include "recording/MissionEvent.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace SimulationSystem
 {
-CGameMission::CGameMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CNetSimulated(gid, typeId, world, GOT_MISSION)
+namespace
 {
+constexpr const char* CLOUD_SKY_PATH = "LuaScripts/WorldObjects/CloudSky.txt";
+constexpr std::int32_t OUT_ERROR_TEXT = 72;
+// Channels of the mission object.
+constexpr int CH_OBJECT_STATES = 13;
+constexpr int CH_MAP_ICONS = 14;
+constexpr int CH_PLAYER_STATE = 15;
+constexpr int CH_MESSAGES = 16;
+constexpr int CH_VIEW = 17;
+constexpr int CH_RADAR = 32;
+constexpr int DELIVERY_MS = 500;
+constexpr std::size_t MESSAGE_HEADER = 24;
+
+const char* const STATE_NAMES[] = {"GMS_IDLE",   "GMS_LOBBY",  "GMS_STARTED_ASSIGNS", "GMS_STARTED_GROUPSINIT",
+                                   "GMS_STARTED", "GMS_REPORT", "GMS_END",             "GMS_SHUTDOWN"};
+static_assert(std::size(STATE_NAMES) == GMS_SHUTDOWN + 1);
+
+// Types that only the mission's owner sends.
+bool isOwnerMessage(std::int32_t type)
+{
+  switch (type)
+  {
+  case 2: case 5: case 6: case 17: case 18: case 19: case 21: case 22:
+  case 42: case 43: case 44: case 48: case 50:
+    return true;
+  default:
+    return false;
+  }
 }
 
-SPlayerRecord* CGameMission::findPlayer(int netIndex)
+// Smallest payload of the types that read fixed fields.
+std::int32_t minimumPayload(std::int32_t type)
 {
-  for (SPlayerRecord& player : m_Players)
-    if ((player.m_iClientId & 0x3FF) == netIndex)
-      return &player;
-  return nullptr;
+  switch (type)
+  {
+  case 15:
+    return std::int32_t(SMissionEvent::SIZE);
+  case GMM_JOIN:
+    return std::int32_t(sizeof(SPlayerRecord));
+  case 25:
+    return 48;
+  case 48:
+    return 12;
+  default:
+    return 0;
+  }
+}
+
+// Copies a text into a field of size bytes (cut, zero-terminated); strip removes control
+// characters and ';', which would split a notice's arguments.
+void copyField(char* field, std::size_t size, const char* text, bool strip)
+{
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < size && text[i] && out + 1 < size; ++i)
+  {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (strip && (c < 0x20 || c == 0x7F || c == ';'))
+      continue;
+    field[out++] = char(c);
+  }
+  std::memset(field + out, 0, size - out);
+}
+
+SStructMessage makeMessage(std::int32_t type, std::int32_t p1, std::int32_t p2, const void* data, std::int32_t size)
+{
+  SStructMessage message;
+  message.m_iType = type;
+  message.m_iParam1 = p1;
+  message.m_iParam2 = p2;
+  if (data && size > 0)
+  {
+    message.m_pData = new std::uint8_t[std::size_t(size)];
+    std::memcpy(message.m_pData, data, std::size_t(size));
+    message.m_iSize = size;
+  }
+  return message;
+}
+
+// Owns a message's payload for the length of a call.
+struct SMessageHolder
+{
+  SStructMessage m_Message;
+  ~SMessageHolder() { m_Message.freeData(); }
+};
+} // namespace
+
+CGameMission::CGameMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
+  : CNetSimulated(gid, typeId, world, GOT_MISSION)
+  , m_pHost(dynamic_cast<IMissionHost*>(world))
+{
+  setObjName("CGameMission");
+}
+
+CGameMission::~CGameMission()
+{
+  SStructMessageList queued;
+  PeekOutMessages(queued);
+  freeMessages(queued);
+}
+
+const char* CGameMission::stateName(std::int32_t state)
+{
+  return state >= 0 && state <= GMS_SHUTDOWN ? STATE_NAMES[state] : nullptr;
+}
+
+double CGameMission::dateSeconds(int day, int month, int year)
+{
+  const int m = month >= 3 ? month : month + 12;
+  const int y = month >= 3 ? year : year - 1;
+  // Single-precision products truncated toward zero, as the calendar arithmetic always did.
+  const std::int32_t days = std::int32_t(float(m) * 30.6f + 0.7f) + day - std::int32_t(float(y) * -365.25f);
+  return double(days) * 86400.0;
+}
+
+std::int32_t CGameMission::netMode() const
+{
+  return m_pHost ? m_pHost->getNetMode() : 0;
+}
+
+std::int32_t CGameMission::ownIndex() const
+{
+  return std::int32_t(CGNetIndex::sm_p->get()) & 0x3FF;
+}
+
+std::uint32_t CGameMission::tickCount() const
+{
+  return m_pHost ? m_pHost->getTickCount() : 0;
+}
+
+void CGameMission::logError(const char* text) const
+{
+  if (CAsyncMessageQueue* queue = m_pWorld ? m_pWorld->getOutQueue() : nullptr)
+    queue->PostOutMessage(OUT_ERROR_TEXT, text, std::int32_t(std::strlen(text) + 1));
+}
+
+bool CGameMission::init(CFGREADER* config, const SObjectAttr* attr)
+{
+  if (!CNetSimulated::init(config, attr))
+    return false;
+  if (m_pHost && isOwner())
+  {
+    SObjectAttr skyAttr;
+    m_pHost->createObject(CLOUD_SKY_PATH, 0, &skyAttr);
+  }
+  m_dDateSeconds = dateSeconds(m_Date[0], m_Date[1], m_Date[2]);
+  return true;
+}
+
+bool CGameMission::deinit()
+{
+  trace("CGameMission uninit()");
+  return CNetSimulated::deinit();
+}
+
+void CGameMission::initNetChannels()
+{
+  initNetChannel(CH_PLAYER_STATE, this, &CGameMission::readPlayerState, NETMODE_STATE, true);
+  initNetChannel(CH_MESSAGES, this, &CGameMission::readMissionMessage, NETMODE_MESSAGE, false);
+  initNetChannel(CH_MAP_ICONS, this, &CGameMission::ignorePacket, NETMODE_STATE, false);
+  initNetChannel(CH_RADAR, this, &CGameMission::ignorePacket, NETMODE_FREQUENT, false);
+  initNetChannel(CH_OBJECT_STATES, this, &CGameMission::ignorePacket, NETMODE_STATE, false);
+  initNetChannel(CH_VIEW, this, &CGameMission::ignorePacket, NETMODE_FREQUENT_ALIAS, false);
+}
+
+void CGameMission::attachMissionManager(void* manager)
+{
+  if (m_pMissionManager || !manager)
+    return;
+  m_pMissionManager = manager;
+  if (isOwner() && m_iMissionType < 0)
+    m_iMissionType = 0;
+  postStructMessage(MOUT_LOCAL_COALITION, nullptr, 0, m_iLocalCoalition);
+  if (m_pHost)
+    m_pHost->setLocalCoalition(m_iLocalCoalition);
+  // The local player's join record goes to the owner (a local delivery on the host).
+  SPlayerRecord join;
+  join.m_iClientId = ownIndex();
+  join.m_iCoalition = m_iLocalCoalition;
+  join.m_bMayBan = join.m_bMayKick = 1;
+  if (m_pHost)
+  {
+    copyField(join.m_sUserId, sizeof(join.m_sUserId), m_pHost->getUserId(), false);
+    copyField(join.m_sName, sizeof(join.m_sName), m_pHost->getPersonageNick(), false);
+    copyField(join.m_sPersonageId, sizeof(join.m_sPersonageId), m_pHost->getPersonageId(), false);
+  }
+  SMessageHolder holder{makeMessage(GMM_JOIN, 0, 0, &join, sizeof(join))};
+  sendMissionMessage(ownerIndex(), holder.m_Message);
+  handleControlCommand(netMode());
+}
+
+void CGameMission::handleControlCommand(std::int32_t command)
+{
+  // The world setup of the mission (crafts, slots, services) arrives with the mission library.
+  if (command == 1)
+    setServerState(GMS_LOBBY);
+}
+
+void CGameMission::onStandaloneStart()
+{
+  if (netMode() != 0)
+    return;
+  if (m_iSlotCount > 0)
+    sendCreateRequest(ownIndex(), m_Slots[0].m_iObjectId, 0);
+  setServerState(GMS_STARTED_ASSIGNS);
 }
 
 void CGameMission::setViewPosition(const double position[3])
@@ -40,5 +244,498 @@ bool CGameMission::addRefusedPersonage(const char* personageId)
     return false;
   m_RefusedPersonages.push_back(id);
   return true;
+}
+
+// ---- per-step update ----------------------------------------------------------------------
+
+void CGameMission::update(double dt)
+{
+  CNetSimulated::update(dt);
+  if (!m_pMissionManager)
+  {
+    m_bForce = 0;
+    return;
+  }
+  const float step = float(dt);
+  ++m_uSteps;
+  m_fStep = step;
+  runServerState(m_iState, step);
+  watchLocalPlayer();
+  if (isOwner())
+  {
+    requestLogPart(false, false);
+    updateInGamePlayers(step);
+  }
+  if (netMode() == 1 && m_uSteps % 200 == 0)
+    refreshPings();
+  m_fMissionTime += step;
+  if (m_fMissionTime != m_fClockTime)
+    m_fClockTime = m_fMissionTime;
+  if ((m_uSteps - 1) % 10 == 0 || m_bForce)
+    postDate();
+  m_bForce = 0;
+}
+
+void CGameMission::postDate()
+{
+  const float date[6] = {float(m_Date[2]), float(m_Date[1]), float(m_Date[0]),
+                         float(m_iHour),   float(m_iMinute), m_fSecond};
+  postStructMessage(MOUT_DATE, date, sizeof(date));
+}
+
+void CGameMission::requestLogPart(bool force, bool final)
+{
+  if (final)
+    m_bLogPartFinal = 1;
+  if (!force && (m_uSteps - m_uLastPartCut) % 1500 != 0)
+    return;
+  m_bLogPartRequested = 1;
+  if (m_uLogPartCountdown == 0)
+    m_uLogPartCountdown = 150;
+}
+
+// ---- server states ------------------------------------------------------------------------
+
+void CGameMission::setServerState(std::int32_t state)
+{
+  if (!isOwner())
+    return;
+  m_iState = state;
+  const char* name = stateName(state);
+  trace(name ? "Server state changed: %s" : "Server state changed: wrong state!!!", name);
+  sendPlayerState();
+}
+
+void CGameMission::runServerState(std::int32_t state, float dt)
+{
+  switch (state)
+  {
+  case GMS_LOBBY:
+    lobbyStep();
+    break;
+  case GMS_STARTED_ASSIGNS:
+    assignStep();
+    break;
+  case GMS_STARTED_GROUPSINIT:
+    groupsInitStep();
+    break;
+  case GMS_STARTED:
+    runningStep(dt);
+    break;
+  case GMS_REPORT:
+    endMission();
+    break;
+  case GMS_END:
+    if (isOwner())
+    {
+      const bool written = !m_LogParts.empty() && m_LogParts.back().m_bFinal && !m_LogParts.back().m_sText.empty();
+      // Without a mission log service (offline) the final report never comes: the end goes on.
+      if (!written && ++m_uEndSteps >= END_REPORT_STEPS)
+        logError("!!! ERROR: The final mission report was not written in time; the mission ends without it\n");
+      if (written || m_uEndSteps >= END_REPORT_STEPS)
+        setServerState(GMS_SHUTDOWN);
+    }
+    break;
+  case GMS_SHUTDOWN:
+    shutdownStep();
+    break;
+  default:
+    break;
+  }
+}
+
+void CGameMission::postLists()
+{
+  if (m_uSteps % 50 != 0)
+    return;
+  postPlayerRecords();
+  broadcastPlayerList();
+}
+
+void CGameMission::lobbyStep()
+{
+  syncLocalCoalition();
+  postLists();
+  if (!isOwner())
+    return;
+  const double elapsed = double(std::uint32_t(tickCount() - m_uStateStart)) * 0.001;
+  const double remaining = std::max(0.0, double(m_fLobbyTime) - elapsed);
+  if (!((m_bReady && remaining <= 0.1) || m_iSlotCount == 0))
+    return;
+  m_CreatedObjects.clear();
+  for (int i = 0; i < m_iSlotCount; ++i)
+  {
+    SMissionSlot& slot = m_Slots[i];
+    if (slot.m_iOccupant >= 0 && std::size_t(slot.m_iOccupant) < m_Players.size() &&
+        m_Players[std::size_t(slot.m_iOccupant)].m_iState == 1)
+    {
+      const SPlayerRecord& player = m_Players[std::size_t(slot.m_iOccupant)];
+      sendCreateRequest(player.m_iClientId & 0x3FF, slot.m_iObjectId, 0);
+      trace("Server: sent create object request for #%i client. Mission ObjID is %i", player.m_iClientId,
+            slot.m_iObjectId);
+      ++m_uCreateRequests;
+    }
+    else
+    {
+      slot.m_iOccupant = -1;
+      sendCreateRequest(ownerIndex(), slot.m_iObjectId, 1);
+    }
+  }
+  setServerState(GMS_STARTED_ASSIGNS);
+  m_uStateStart = tickCount();
+}
+
+void CGameMission::sendCreateRequest(std::int32_t target, std::int32_t objectId, std::int32_t aiFlag)
+{
+  SMessageHolder holder{makeMessage(GMM_CREATE_OBJECT, objectId, aiFlag, nullptr, 0)};
+  sendMissionMessage(target, holder.m_Message);
+}
+
+void CGameMission::assignStep()
+{
+  if (!isOwner())
+    return;
+  bool complete = true;
+  for (int i = 0; i < m_iSlotCount && complete; ++i)
+  {
+    if (m_Slots[i].m_iOccupant < 0)
+      continue;
+    auto made = m_CreatedObjects.find(m_Slots[i].m_iObjectId);
+    complete = made != m_CreatedObjects.end() && m_pWorld && m_pWorld->getObject(made->second);
+  }
+  if (!complete && std::uint32_t(tickCount() - m_uStateStart) <= START_WAIT_MS)
+    return;
+  // Slots are walked before anybody goes: a quit renumbers the holders of later slots.
+  std::vector<std::int32_t> failed;
+  for (int i = 0; i < m_iSlotCount; ++i)
+  {
+    if (m_CreatedObjects.count(m_Slots[i].m_iObjectId))
+      continue;
+    const int holder = m_Slots[i].m_iOccupant;
+    char text[256];
+    if (holder > 0 && std::size_t(holder) < m_Players.size())
+    {
+      std::snprintf(text, sizeof(text), "!!! ERROR: Mission assign reply failed for player '%s'\n",
+                    m_Players[std::size_t(holder)].m_sName);
+      failed.push_back(m_Players[std::size_t(holder)].m_iClientId);
+    }
+    else
+      std::snprintf(text, sizeof(text), "!!! ERROR: Mission assign reply failed for unknown player\n");
+    logError(text);
+  }
+  for (std::int32_t clientId : failed)
+  {
+    onPlayerQuit(clientId);
+    if (m_pHost)
+      m_pHost->kickClient(std::int16_t(clientId & 0x3FF));
+  }
+  setServerState(GMS_STARTED_GROUPSINIT);
+  m_uStateStart = tickCount();
+}
+
+void CGameMission::groupsInitStep()
+{
+  if (!isOwner())
+    return;
+  // Craft groups arrive with the mission's world setup; until then no member waits for one.
+  requestLogPart(true, false);
+  setServerState(GMS_STARTED);
+}
+
+void CGameMission::runningStep(float)
+{
+  postLists();
+  if (!m_bRunningOnce)
+    m_bRunningOnce = 1;
+  if ((m_uSteps - 1) % 100 == 0)
+  {
+    const float view[4] = {float(m_ViewPosition[0]), float(m_ViewPosition[1]), float(m_ViewPosition[2]), 10000.0f};
+    const SChannel& channel = getChannel(CH_VIEW);
+    if ((view[0] != 0 || view[1] != 0 || view[2] != 0) && channel.m_pPacket)
+    {
+      channel.m_pPacket->open();
+      channel.m_pPacket->add(sizeof(view), view);
+      channel.m_pPacket->close();
+      send(channel, NET_TARGET_ALL, DELIVERY_MS);
+    }
+  }
+  if (!isOwner())
+    return;
+  m_bFirstRunningStep = 1;
+}
+
+void CGameMission::endMission()
+{
+  if (m_uEndStage == 0)
+    m_uEndStage = 1;
+  if (!isOwner() || m_uEndStage >= 2)
+    return;
+  for (int i = 0; i < m_iSlotCount; ++i)
+    if (m_Slots[i].m_iOccupant != -1)
+      return;
+  requestLogPart(true, true);
+  m_uEndStage = 2;
+  setServerState(GMS_END);
+}
+
+void CGameMission::finishMission()
+{
+  setServerState(GMS_REPORT);
+}
+
+void CGameMission::shutdownStep()
+{
+  if (m_bEndPosted)
+    return;
+  if (!isOwner())
+  {
+    if (!m_LogParts.empty() && m_LogParts.back().m_bFinal &&
+        m_LogParts.back().m_iChunk == m_LogParts.back().m_iFinalChunk)
+    {
+      postStructMessage(MOUT_MISSION_END, nullptr, 0);
+      m_bEndPosted = 1;
+    }
+    return;
+  }
+  if (m_Players.size() <= 1 || m_uShutdownSteps == SHUTDOWN_STEPS)
+  {
+    postStructMessage(MOUT_MISSION_END, nullptr, 0);
+    m_bEndPosted = 1;
+  }
+  ++m_uShutdownSteps;
+}
+
+// ---- out-queue ----------------------------------------------------------------------------
+
+void CGameMission::postStructMessage(const SStructMessage& message)
+{
+  if (m_pHost && m_pHost->isTrackRecording())
+  {
+    SStructMessage copy = makeMessage(message.m_iType, message.m_iParam1, message.m_iParam2, message.m_pData,
+                                      message.m_iSize);
+    PostOutMessage(copy);
+  }
+  if (CAsyncMessageQueue* queue = m_pWorld ? m_pWorld->getOutQueue() : nullptr)
+    queue->PostOutMessage(message);
+  else
+  {
+    SStructMessage unused = message;
+    unused.freeData();
+  }
+}
+
+void CGameMission::postStructMessage(std::int32_t type, const void* data, std::int32_t size, std::int32_t param1,
+                                     std::int32_t param2)
+{
+  postStructMessage(makeMessage(type, param1, param2, data, size));
+}
+
+void CGameMission::drainTrackQueue()
+{
+  SStructMessageList queued;
+  PeekOutMessages(queued);
+  freeMessages(queued);
+  m_bForce = 1;
+}
+
+// ---- mission messages ---------------------------------------------------------------------
+
+void CGameMission::sendMissionMessage(std::int32_t target, const SStructMessage& message)
+{
+  const std::int32_t own = ownIndex();
+  if (target == own)
+  {
+    receiveMissionMessage(own, message);
+    return;
+  }
+  const SChannel& channel = getChannel(CH_MESSAGES);
+  if (!channel.m_pPacket)
+    return;
+  const std::int32_t head[6] = {target, own, message.m_iType, message.m_iParam1, message.m_iParam2,
+                                message.m_pData ? message.m_iSize : 0};
+  CNetPacket* packet = channel.m_pPacket;
+  packet->open();
+  packet->add(sizeof(head), head);
+  if (head[5] > 0)
+    packet->add(head[5], message.m_pData);
+  packet->close();
+  send(channel, target < 0 ? NET_TARGET_ALL : std::uint16_t(target), DELIVERY_MS);
+  postPlayerNames();
+}
+
+bool CGameMission::readMissionMessage(CNetPacket* packet)
+{
+  std::int32_t head[6];
+  if (!packet->take(sizeof(head), head))
+    return true;
+  // The sender is the connection the hub saw; a packet that names another one is forged.
+  const std::int32_t sender = packet->sender();
+  if (head[1] != sender || (head[0] != ownIndex() && head[0] != -1))
+    return true;
+  if (head[5] < 0 || head[5] != packet->remaining())
+    return true;
+  SMessageHolder holder{makeMessage(head[2], head[3], head[4], packet->data() + MESSAGE_HEADER, head[5])};
+  receiveMissionMessage(sender, holder.m_Message);
+  return true;
+}
+
+void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessage& message)
+{
+  const std::int32_t type = message.m_iType;
+  const std::int32_t size = message.m_pData ? message.m_iSize : 0;
+  if (isOwnerMessage(type) && sender != ownerIndex())
+    return;
+  if (size < minimumPayload(type))
+    return;
+  switch (type)
+  {
+  case GMM_RESERVE_SLOT:
+    reserveCraftSlot(sender, message);
+    break;
+  case GMM_CREATE_OBJECT:
+    // The craft itself is made by the craft creation of the mission's world setup.
+    trace("Client received request for object creation. Mission ObjID is %i", message.m_iParam1);
+    break;
+  case 3:
+    if (isOwner())
+    {
+      requestLogPart(true, false);
+      sendPlayerState();
+    }
+    break;
+  case GMM_OBJECT_CREATED:
+    if (isOwner())
+      m_CreatedObjects[message.m_iParam2] = message.m_iParam1;
+    break;
+  case 9:
+  {
+    // At most p1 bytes, and never past the payload.
+    const int length = std::clamp(message.m_iParam1, 0, size);
+    std::string text(reinterpret_cast<const char*>(message.m_pData), std::size_t(length));
+    text.resize(strnlen(text.c_str(), text.size()));
+    CPrintf::print("Message from #%i: %s\n", sender, text.c_str());
+    break;
+  }
+  case 10:
+    postStructMessage(MOUT_BYTES, message.m_pData, size);
+    break;
+  case 15:
+    if (isOwner() && m_pHost)
+    {
+      SMissionEvent event;
+      std::memcpy(static_cast<void*>(&event), message.m_pData, SMissionEvent::SIZE);
+      m_pHost->logMissionEvent(event);
+    }
+    break;
+  case 16:
+    requestLogPart(true, false);
+    break;
+  case 18:
+    postStructMessage(2, nullptr, 0, message.m_iParam1, message.m_iParam2);
+    break;
+  case 19:
+    postStructMessage(3, nullptr, 0);
+    break;
+  case 25:
+    if (SPlayerRecord* player = findPlayer(sender))
+      player->m_iCoalition = 0;
+    requestLogPart(true, false);
+    break;
+  case GMM_SET_SPECTATOR:
+    onSetSpectator(sender);
+    break;
+  case GMM_OUT_OF_CRAFT:
+    if (isOwner())
+      if (SPlayerRecord* player = findPlayer(sender); player && player->m_iState == 1)
+      {
+        player->m_bOutOfCraft = 1;
+        sendPlayerState();
+      }
+    break;
+  case GMM_JOIN:
+  {
+    // The host writes the record itself: only the identity texts come from the joining peer.
+    const auto* sent = reinterpret_cast<const SPlayerRecord*>(message.m_pData);
+    SPlayerRecord record;
+    record.m_iClientId = sender;
+    record.m_bMayBan = record.m_bMayKick = 1;
+    copyField(record.m_sUserId, sizeof(record.m_sUserId), sent->m_sUserId, true);
+    copyField(record.m_sName, sizeof(record.m_sName), sent->m_sName, true);
+    copyField(record.m_sPersonageId, sizeof(record.m_sPersonageId), sent->m_sPersonageId, true);
+    copyField(record.m_sFourthId, sizeof(record.m_sFourthId), sent->m_sFourthId, true);
+    if (!findPlayer(sender))
+      onPlayerJoin(record);
+    break;
+  }
+  case 32:
+    if (m_pWorld && m_pWorld->getOutQueue())
+      m_pWorld->getOutQueue()->PostOutMessage(MOUT_NOTICE, nullptr, 0);
+    break;
+  case 39:
+    if (SPlayerRecord* player = findPlayer(sender);
+        isOwner() && player && message.m_iParam1 >= 0 && message.m_iParam1 <= 4 &&
+        player->m_iCoalition != message.m_iParam1)
+    {
+      player->m_iCoalition = std::int8_t(message.m_iParam1);
+      sendPlayerState();
+    }
+    break;
+  case 48:
+    if (isNetworkReplica())
+      receiveLogChunk(message);
+    break;
+  case GMM_RELAY:
+    if (findPlayer(sender))
+      relayMessage(sender, message);
+    break;
+  case GMM_RELAYED:
+    if (m_pWorld && m_pWorld->getOutQueue())
+      m_pWorld->getOutQueue()->PostOutMessage(MOUT_RELAY_STORE, message.m_pData, size, message.m_iParam1,
+                                              message.m_iParam2);
+    break;
+  case 56:
+    if (m_pWorld && m_pWorld->getOutQueue())
+      m_pWorld->getOutQueue()->PostOutMessage(MOUT_RELAY_READ, nullptr, 0, message.m_iParam1, message.m_iParam2);
+    break;
+  default:
+    break;
+  }
+}
+
+void CGameMission::relayMessage(std::int32_t, const SStructMessage& message)
+{
+  const std::int32_t size = message.m_pData ? message.m_iSize : 0;
+  std::int32_t target = -1;
+  if (size >= 12)
+    std::memcpy(&target, message.m_pData + 8, 4);
+  SMessageHolder holder{makeMessage(GMM_RELAYED, message.m_iParam1, message.m_iParam2, message.m_pData, size)};
+  if (target != -1)
+  {
+    sendMissionMessage(target, holder.m_Message);
+    return;
+  }
+  sendMissionMessage(-1, holder.m_Message);
+  receiveMissionMessage(ownIndex(), holder.m_Message);
+}
+
+void CGameMission::receiveLogChunk(const SStructMessage& message)
+{
+  if (message.m_iParam1 < 0 || message.m_iParam1 >= 4096)
+    return;
+  const std::size_t r = std::size_t(message.m_iParam1);
+  if (m_LogParts.size() < r + 1)
+    m_LogParts.resize(r + 1);
+  std::int32_t fields[3];
+  std::memcpy(fields, message.m_pData, sizeof(fields));
+  SLogPartRecord& part = m_LogParts[r];
+  const char* text = reinterpret_cast<const char*>(message.m_pData + 12);
+  part.m_sText.append(text, strnlen(text, std::size_t(message.m_iSize - 12)));
+  part.m_bFinal = message.m_iParam2 != 0;
+  part.m_iChunk = fields[1];
+  part.m_iFinalChunk = fields[2];
+  if (part.m_iChunk == part.m_iFinalChunk && std::int64_t(part.m_sText.size()) == fields[0] && m_pWorld &&
+      m_pWorld->getOutQueue())
+    m_pWorld->getOutQueue()->PostOutMessage(MOUT_LOG_PART_TEXT, part.m_sText.c_str(),
+                                            std::int32_t(part.m_sText.size() + 1));
 }
 } // namespace SimulationSystem

@@ -1,18 +1,23 @@
 #pragma once
-// The mission object as the simulation thread calls it: server state, slot table, player
-// records, lobby time and refused personages, and the per-frame hooks. The rules of the game
-// types build on it. It is the world's one replicated mission object (type GOT_MISSION).
+// The world's one replicated mission object (type GOT_MISSION). On the host it owns the player
+// list and the craft slots and drives the server states; every peer holds a replica that reads
+// them from the host's player-state packet. Mission objects talk through game-mission messages
+// on their channel 16.
+#include "interfaces/common/AsyncMessageQueue.h"
 #include "objects/NetSimulated.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace SimulationSystem
 {
+class IMissionHost;
+
 // Mission server states.
-enum
+enum EGameMissionState
 {
   GMS_IDLE = 0,
   GMS_LOBBY = 1,
@@ -24,15 +29,48 @@ enum
   GMS_SHUTDOWN = 7,
 };
 
-// One entry of the slot table, 12 bytes.
+// Game-mission messages that this object names.
+enum EGMMessage
+{
+  GMM_RESERVE_SLOT = 1,
+  GMM_CREATE_OBJECT = 2,
+  GMM_OBJECT_CREATED = 4,
+  GMM_SET_GROUP = 5,
+  GMM_SET_SPECTATOR = 26,
+  GMM_OUT_OF_CRAFT = 27,
+  GMM_JOIN = 28,
+  GMM_RELAY = 54,
+  GMM_RELAYED = 55,
+  GMM_CREATE_CRAFT_SITE = 44,
+};
+
+// Messages that the mission posts to the simulation's out-queue.
+enum EMissionOutMessage
+{
+  MOUT_DATE = 8,
+  MOUT_MISSION_END = 11,
+  MOUT_LOG_PART_TEXT = 12,
+  MOUT_HEIGHT_MAP = 21,
+  MOUT_BYTES = 26,
+  MOUT_NOTICE = 25,
+  MOUT_PLAYER_NAMES = 28,
+  MOUT_PERSONAGE_REQUEST = 32,
+  MOUT_PLAYER_SUMMARIES = 42,
+  MOUT_PLAYER_RECORDS = 43,
+  MOUT_LOCAL_COALITION = 44,
+  MOUT_RELAY_STORE = 69,
+  MOUT_RELAY_READ = 70,
+};
+
+// One entry of the craft slot table, 12 bytes.
 struct SMissionSlot
 {
-  // -1 while the slot is free.
+  // Index in the player list; -1 while the slot is free.
   std::int16_t m_iOccupant = -1;
   std::uint8_t m_Reserved[2] = {};
   // The slot's object in the mission library.
   std::int32_t m_iObjectId = 0;
-  std::uint8_t m_Extra[4] = {};
+  std::int32_t m_iEntityId = 0;
 };
 static_assert(sizeof(SMissionSlot) == 12);
 
@@ -42,46 +80,130 @@ struct SPlayerRecord
   // 0 is the server's own client; the low 10 bits are the client's net index.
   std::int32_t m_iClientId = 0;
   std::uint8_t m_Reserved1[4] = {};
-  // 0 spectator, 1 ready or in the game.
+  // 0 no craft, 1 holds a slot and is ready, 3 in a craft, 4 flying from a craft site.
   std::int8_t m_iState = 0;
-  std::uint8_t m_Reserved2 = 0;
+  std::uint8_t m_uPingStrikes = 0;
   std::int16_t m_iPing = 0;
-  // A ban zeroes both.
+  // Ban votes, all and from the player's own coalition; a ban zeroes both.
   std::int16_t m_iBan = 0;
   std::int16_t m_iBanSecond = 0;
-  std::uint8_t m_Reserved3[10] = {};
+  std::uint8_t m_bMayBan = 0;
+  std::uint8_t m_bMayKick = 0;
+  std::int16_t m_iKick = 0;
+  std::int16_t m_iKickSecond = 0;
+  std::uint8_t m_Reserved2[3] = {};
+  std::int8_t m_iCoalition = 0;
   char m_sUserId[37] = {};
   char m_sName[128] = {};
   char m_sPersonageId[37] = {};
-  std::uint8_t m_Reserved4[52] = {};
+  char m_sFourthId[37] = {};
+  std::uint8_t m_Reserved3[7] = {};
+  float m_fRating = -1.0f;
+  std::uint8_t m_bOutOfCraft = 0;
+  std::uint8_t m_Reserved4[3] = {};
 };
 static_assert(sizeof(SPlayerRecord) == 280 && offsetof(SPlayerRecord, m_iState) == 8 &&
               offsetof(SPlayerRecord, m_iPing) == 10 && offsetof(SPlayerRecord, m_iBan) == 12 &&
+              offsetof(SPlayerRecord, m_iKick) == 18 && offsetof(SPlayerRecord, m_iCoalition) == 25 &&
               offsetof(SPlayerRecord, m_sUserId) == 26 && offsetof(SPlayerRecord, m_sName) == 63 &&
-              offsetof(SPlayerRecord, m_sPersonageId) == 191);
+              offsetof(SPlayerRecord, m_sPersonageId) == 191 && offsetof(SPlayerRecord, m_sFourthId) == 228 &&
+              offsetof(SPlayerRecord, m_fRating) == 272 && offsetof(SPlayerRecord, m_bOutOfCraft) == 276);
 
-class CGameMission : public CNetSimulated
+// The player summary of out-queue message 42, 220 bytes.
+struct SPlayerSummary
+{
+  std::int32_t m_iClientId = 0;
+  std::int32_t m_iSpawnTag = -1;
+  std::int8_t m_iCoalition = 0;
+  char m_sUserId[37] = {};
+  char m_sName[128] = {};
+  char m_sPersonageId[37] = {};
+  std::uint8_t m_Reserved1 = 0;
+  float m_fRating = -1.0f;
+  std::uint8_t m_bOwner = 0;
+  std::uint8_t m_bSelf = 0;
+  std::uint8_t m_Reserved2[2] = {};
+};
+static_assert(sizeof(SPlayerSummary) == 220 && offsetof(SPlayerSummary, m_sUserId) == 9 &&
+              offsetof(SPlayerSummary, m_sName) == 46 && offsetof(SPlayerSummary, m_sPersonageId) == 174 &&
+              offsetof(SPlayerSummary, m_fRating) == 212 && offsetof(SPlayerSummary, m_bOwner) == 216);
+
+// One mission-log part as the host announces it.
+struct SLogPartRecord
+{
+  std::uint8_t m_bFinal = 0;
+  std::string m_sText;
+  std::int32_t m_iChunk = 0;
+  std::int32_t m_iFinalChunk = 0;
+};
+
+class CGameMission : public CNetSimulated, public CAsyncMessageQueue
 {
 public:
   static constexpr int MAX_SLOTS = 128;
   static constexpr std::size_t PERSONAGE_ID_LENGTH = 36;
+  // Start-up waits for crafts and groups, milliseconds.
+  static constexpr std::uint32_t START_WAIT_MS = 10000;
+  // Steps that GMS_END waits for the final log part before it goes on without it.
+  static constexpr std::uint32_t END_REPORT_STEPS = 3000;
+  static constexpr std::uint32_t SHUTDOWN_STEPS = 500;
 
   CGameMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
+  ~CGameMission() override;
 
-  // Per-frame hooks: the mission library again, the view, one step.
-  virtual void attachMissionManager(void* manager) { m_pMissionManager = manager; }
+  bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  bool deinit() override;
+  void initNetChannels() override;
+  void update(double dt) override;
+
+  // The mission library; the first call sets the mission up for this peer's network role.
+  virtual void attachMissionManager(void* manager);
   virtual void setViewPosition(const double position[3]);
   virtual void setViewMatrix(const double matrix[16]);
-  void update(double dt) override { ++m_iUpdates; }
-  // World events: a peer's player left, an object arrived with another peer's packet (null when
-  // none could be made), an object left the world.
-  virtual void onPlayerQuit(int netIndex) {}
+  // 0 standalone world, 1 network server (then the lobby opens), 2 mouse camera only.
+  virtual void handleControlCommand(std::int32_t command);
+  // Network mode 0 only: the first slot's craft is requested and the assignment starts.
+  void onStandaloneStart();
+
+  virtual void setServerState(std::int32_t state);
+  virtual void runServerState(std::int32_t state, float dt);
+  virtual void endMission();
+  // Ends the running mission: the end is reported and the players leave their crafts.
+  virtual void finishMission();
+
+  // Players (owner only unless said).
+  virtual void onPlayerJoin(const SPlayerRecord& record);
+  virtual void onPlayerQuit(int clientId);
+  virtual void onSetSpectator(int clientId);
   virtual void onRemoteObjectCreated(CGameObject* object) {}
-  virtual void onObjectRemoved(CGameObject* object) {}
-  // The record of a net index (the low 10 bits of the client id), or null.
+  virtual void onObjectRemoved(CGameObject* object);
+  virtual void updateInGamePlayers(float dt);
+  virtual void syncLocalCoalition();
+  virtual void broadcastPlayerList();
+  void updateReadyFlag();
+  void reserveCraftSlot(int sender, const SStructMessage& message);
+  void sendPlayerState();
+  void postPlayerRecords();
+  void postPlayerNames();
+  void refreshPings();
+
+  // Game-mission messages: to one client id (-1 all); a message to the own index is taken here.
+  virtual void sendMissionMessage(std::int32_t target, const SStructMessage& message);
+  virtual void receiveMissionMessage(std::int32_t sender, const SStructMessage& message);
+  // Posts to the simulation's out-queue and, while a track is written, to the track queue.
+  void postStructMessage(const SStructMessage& message);
+  void postStructMessage(std::int32_t type, const void* data, std::int32_t size, std::int32_t param1 = 0,
+                         std::int32_t param2 = 0);
+  // Empties the track queue after a new track file opened; the next step posts the date again.
+  void drainTrackQueue();
+  void requestLogPart(bool force, bool final);
+
+  // The record of a client id's net index, or null; its index, or -1.
   SPlayerRecord* findPlayer(int netIndex);
+  std::int16_t findPlayerIndex(int clientId) const;
 
   std::int32_t getState() const { return m_iState; }
+  // Tests and the controller's snapshots set the state of a replica-less mission directly.
   void setState(std::int32_t state) { m_iState = state; }
   // States 1 to 4: lobby and in play.
   bool isInPlay() const { return m_iState >= GMS_LOBBY && m_iState <= GMS_STARTED; }
@@ -93,6 +215,7 @@ public:
   std::int16_t getSlotCount() const { return m_iSlotCount; }
   // Clamped to 0..128.
   void setSlotCount(int count);
+  bool isReady() const { return m_bReady != 0; }
 
   std::vector<SPlayerRecord>& getPlayers() { return m_Players; }
   const std::vector<SPlayerRecord>& getPlayers() const { return m_Players; }
@@ -107,19 +230,91 @@ public:
   const double* getViewPosition() const { return m_ViewPosition; }
   const double* getViewMatrix() const { return m_ViewMatrix; }
   void* getMissionManager() const { return m_pMissionManager; }
-  std::int32_t getUpdateCount() const override { return m_iUpdates; }
+  std::int32_t getUpdateCount() const override { return std::int32_t(m_uSteps); }
+  std::uint32_t getStateTicks() const { return m_uSteps; }
+  float getMissionTime() const { return m_fMissionTime; }
+  std::uint32_t getPlayerStateSequence() const { return m_uStateSequence; }
+  const std::vector<SLogPartRecord>& getLogParts() const { return m_LogParts; }
+  // The created craft of a slot's mission object id, from the replies of message 4.
+  const std::map<std::int32_t, std::int32_t>& getCreatedObjects() const { return m_CreatedObjects; }
+
+  // Days since the calendar's origin of a Gregorian date, times 86400.
+  static double dateSeconds(int day, int month, int year);
+  // The state's name, or null outside 0..7.
+  static const char* stateName(std::int32_t state);
+
+protected:
+  bool isOwner() const { return !isNetworkReplica(); }
+  std::int32_t netMode() const;
+  std::int32_t ownIndex() const;
+  std::int32_t ownerIndex() const { return std::int32_t(getId() & 0x3FF); }
+  std::uint32_t tickCount() const;
+  // Trace texts go to the simulation's text output, which the server leaves empty.
+  void trace(const char*, ...) const {}
+  void logError(const char* text) const;
+
+  void lobbyStep();
+  void assignStep();
+  void groupsInitStep();
+  void runningStep(float dt);
+  void shutdownStep();
+  void postLists();
+  void watchLocalPlayer();
+  void postDate();
+
+  // Channel handlers.
+  bool readPlayerState(CNetPacket* packet);
+  bool readMissionMessage(CNetPacket* packet);
+  bool ignorePacket(CNetPacket*) { return true; }
+
+  IMissionHost* m_pHost = nullptr;
 
 private:
+  void receiveLogChunk(const SStructMessage& message);
+  void relayMessage(std::int32_t sender, const SStructMessage& message);
+  void freeSlotsOf(int index);
+  void sendCreateRequest(std::int32_t target, std::int32_t objectId, std::int32_t aiFlag);
+
   std::int32_t m_iState = GMS_IDLE;
   std::int32_t m_iMissionType = -1;
   SMissionSlot m_Slots[MAX_SLOTS];
   std::int16_t m_iSlotCount = 0;
+  std::uint8_t m_bReady = 0;
   std::vector<SPlayerRecord> m_Players;
-  float m_fLobbyTime = 0.0f;
+  float m_fLobbyTime = 30.0f;
   std::vector<std::string> m_RefusedPersonages;
   double m_ViewPosition[3] = {};
   double m_ViewMatrix[16] = {};
   void* m_pMissionManager = nullptr;
-  std::int32_t m_iUpdates = 0;
+  std::uint32_t m_uSteps = 0;
+  float m_fStep = 0.02f;
+  std::uint32_t m_uStateStart = 0;
+  float m_fMissionTime = 0.0f;
+  float m_fClockTime = 0.0f;
+  std::uint32_t m_uStateSequence = 0;
+  std::uint32_t m_uCreateRequests = 0;
+  std::int8_t m_iLocalCoalition = 0;
+  std::int32_t m_iLocalCountry = -1;
+  std::int32_t m_iLastLocalState = 0;
+  float m_fStandaloneEnd = 5.0f;
+  std::uint8_t m_uEndStage = 0;
+  std::uint32_t m_uShutdownSteps = 0;
+  std::uint32_t m_uEndSteps = 0;
+  std::uint8_t m_bEndPosted = 0;
+  std::uint8_t m_bLogPartRequested = 0;
+  std::uint8_t m_bLogPartFinal = 0;
+  std::uint32_t m_uLogPartCountdown = 0;
+  std::uint32_t m_uLastPartCut = 0;
+  std::vector<SLogPartRecord> m_LogParts;
+  std::uint8_t m_bForce = 1;
+  std::uint8_t m_bFirstRunningStep = 0;
+  std::uint8_t m_bRunningOnce = 0;
+  std::int32_t m_Date[3] = {1, 1, 1942};
+  std::int32_t m_iHour = 12;
+  std::int32_t m_iMinute = 0;
+  float m_fSecond = 0.0f;
+  double m_dDateSeconds = 0.0;
+  // Mission object id of a slot -> GID of the craft made for it.
+  std::map<std::int32_t, std::int32_t> m_CreatedObjects;
 };
 } // namespace SimulationSystem

@@ -7,6 +7,8 @@
 #include "objects/ViewEffects.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
+#include "cameras/CameraSystem.h"
+#include "interfaces/mission/Mission.h"
 #include "recording/MissionLogs.h"
 #include "recording/RecorderFactory.h"
 #include "script/game/ExpressionMan.h"
@@ -100,6 +102,8 @@ CSimulationThread::~CSimulationThread()
   // The thread base would cancel a running thread; end it the orderly way instead.
   if (m_bStarted)
     terminate();
+  if (m_MissionManager)
+    closeMission();
   releaseNetwork();
   delete m_ScriptMan;
   m_NetDelegates.clear();

@@ -18,15 +18,19 @@
 #include "app/settings/DifficultySettings.h"
 #include "app/settings/ServerDesc.h"
 #include "interfaces/net/NetTypes.h"
+#include "interfaces/mission/MissionScenarioProcessor.h"
+#include "mission/MissionHost.h"
 #include "objects/ObjectWorld.h"
 
 #include <OpenThreads/Mutex>
 #include <OpenThreads/Thread>
 
 #include <atomic>
+#include <ctime>
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -51,6 +55,14 @@ namespace inputinterface
 {
 class InputBuffer;
 }
+
+namespace MissionManagerSpace
+{
+class MissionManager;
+class IGlobalIDResolver;
+struct MissionDesc;
+struct SAtmosphereProperties;
+} // namespace MissionManagerSpace
 
 namespace SimulationSystem
 {
@@ -118,7 +130,9 @@ class CSimulationThread : public OpenThreads::Thread,
                           public CThreadBuffer,
                           public CAsyncMessageQueue,
                           public Collision::IOutliner,
-                          public IObjectWorld
+                          public IObjectWorld,
+                          public IMissionHost,
+                          public MissionManagerSpace::IGlobalIDResolver
 {
 public:
   static constexpr std::uint16_t INBOX_SIZE = 65534;
@@ -189,7 +203,7 @@ public:
   void sendOutMessage(const SStructMessage& message) { PostOutMessage(message); }
 
   // Mission event log (MissionLogCalls.cpp); nothing without the log facade.
-  void logMissionEvent(const SMissionEvent& event);
+  void logMissionEvent(const SMissionEvent& event) override;
   void beginMissionLogPart(std::int32_t index, const char* name, bool final);
   void resetMissionLogs(std::int32_t missionType);
   // Inbox 25: a log part's report (key-value text); answered by out-queue message 12 with the
@@ -210,19 +224,36 @@ public:
   SNetBuffer* replyMissionCrc();
 
   // GID of the world object made for a mission object; -1 without a mission.
-  std::int32_t resolveGlobalId(std::int32_t missionObjectId) const;
+  int resolveGlobalId(int missionObjectId) override;
+
+  // Mission load and close (MissionLoad.cpp): commands 1 and 2 and their steps.
+  void initMission();
+  void closeMission();
+  void loadCollisionAnimations();
+  // n < 0 stops every interface sound, n > 0 plays click n, 0 restarts the music.
+  void playInterfaceSound(std::int32_t n, float volume);
+  void applyMissionWeather(const MissionManagerSpace::SAtmosphereProperties& properties);
+  MissionManagerSpace::MissionManager* getMissionManager() const { return m_MissionManager; }
+  const MissionManagerSpace::MissionDesc* getMissionDescription() const { return m_MissionDesc.get(); }
+  std::int32_t getPlaybackError() const { return m_PlaybackError; }
+  const std::string& getChatLogPath() const { return m_ChatLogPath; }
+  // The collision file of a model: its path up to the last "." and ".col".
+  static std::string collisionPathOf(const std::string& modelFile);
+  // folder (a separator added when it lacks one) + the mission file's base name + the local
+  // time "(%d-%02d-%02d_%02d-%02d-%02d)" + ".chatlog".
+  static std::string makeChatLogPath(const std::string& folder, const char* missionPath, const std::tm& local);
 
   // Network server and local client (SimulationNetwork.cpp). A kick drops the client of that
   // net index from the hub (0, this server, is never kicked); a ban posts the player's id to
   // the controller, clears the record's ban fields and kicks.
-  void kickClient(std::int16_t index);
+  void kickClient(std::int16_t index) override;
   // Under a one-step pause: the hub measures pings again and the local client counts them;
   // the controller calls it after each mission load.
   void resumeNetPing();
   void banClient(std::int32_t clientId, bool userBan);
   // A chat line from "#" to every player, also posted as out-queue message 34; nothing for
   // an empty text.
-  void postSystemChat(const char* text, const char* type);
+  void postSystemChat(const char* text, const char* type) override;
   // Delegates of the local client and the packet depot (NetObjectLife.cpp); they run inside
   // the client's receive step on the simulation thread.
   bool onNetObjectMissing(CNetPacket* packet);
@@ -246,7 +277,13 @@ public:
 
   std::int32_t getCommand() const { return m_Command.load(std::memory_order_acquire); }
   std::int32_t getResult() const { return m_Result.load(std::memory_order_acquire); }
-  std::int32_t getNetMode() const { return m_NetMode; }
+  std::int32_t getNetMode() const override { return m_NetMode; }
+  // IMissionHost
+  std::uint32_t getTickCount() const override { return std::uint32_t(m_pFrameClock->nowMs()); }
+  void setLocalCoalition(std::int32_t coalition) override { m_LocalCoalition = coalition; }
+  std::int32_t getLocalCoalition() const { return m_LocalCoalition; }
+  std::int32_t getCoopQuorum() const override { return m_ServerRules.m_iCoopQuorum; }
+  bool isTrackRecording() const override;
   SViewState& getViewState() { return m_View; }
   std::uint8_t* getSpareFlag() { return &m_BotPauseFlag; }
   CRecorderFactorySimTac* getTrackRecorder() const { return m_TrackRecorder; }
@@ -265,9 +302,9 @@ public:
   const SDifficultySettings& getDifficulty() const { return m_Difficulty; }
   const SServerDesc& getServerRules() const { return m_ServerRules; }
   const float* getSightSettings() const { return m_SightSettings; }
-  const char* getUserId() const { return m_UserId; }
-  const char* getPersonageId() const { return m_PersonageId; }
-  const char* getPersonageNick() const { return m_PersonageNick; }
+  const char* getUserId() const override { return m_UserId; }
+  const char* getPersonageId() const override { return m_PersonageId; }
+  const char* getPersonageNick() const override { return m_PersonageNick; }
   bool getModsFlag() const { return m_ModsFlag != 0; }
   std::uint8_t getDebugMode() const { return m_DebugMode; }
   float getVisibilityFactor() const { return m_fVisibilityFactor; }
@@ -301,7 +338,7 @@ public:
   // held; getObject and createObject may be called from any thread.
   bool addObject(CGameObject* object, bool addToRoots);
   CGameObject* getObject(std::int32_t gid) override;
-  CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr);
+  CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr) override;
   bool removeObject(CGameObject* object);
   void removeDeletedObjects();
   void removeAllObjects();
@@ -438,6 +475,8 @@ private:
   void callMissionStartHook();
   void sendMissionStop(std::int32_t parameter);
   void notifyMissionOfLocalQuit();
+  // One collision template of a static-block kind into the animation library.
+  void loadCollisionTemplate(const std::string& path, int kind);
   // The chat object's part of a system chat line: take it locally and send it to every player.
   void sendChatLine(const std::string& line);
   // Commands 8, 9, 14, 16, 13 and 12 (SimulationNetwork.cpp).
@@ -536,7 +575,17 @@ private:
   CQuickVector<std::int32_t>* m_pRemovedIds = &m_RemovedIdLists[0];
   CQuickVector<std::int32_t>* m_pOtherRemovedIds = &m_RemovedIdLists[1];
   std::map<CPhysicsBody*, std::pair<std::int32_t, std::int32_t>> m_PendingAttach;
-  void* m_MissionManager = nullptr;
+  MissionManagerSpace::MissionManager* m_MissionManager = nullptr;
+  std::unique_ptr<MissionManagerSpace::MissionDesc> m_MissionDesc;
+  // 1 the mission file of a track is missing, 2 a dogfight server refuses the track's mission type.
+  std::int32_t m_PlaybackError = 0;
+  // The chat log of the open mission, empty when none is written.
+  std::string m_ChatLogPath;
+  // The camera system that mission initialisation made (one given by setCameraSystem stays the caller's).
+  std::unique_ptr<CCameraSystem> m_OwnCameras;
+  std::uint8_t m_RecordingAllowed = 1;
+  std::int16_t m_RecordingCount = 0;
+  std::int32_t m_LastFriendlyFireFrame = 0;
   std::list<TCSmart<IFunctor>> m_NetDelegates;
   CServerThread* m_Server = nullptr;
   int m_iUdpPort = 0;
@@ -560,6 +609,7 @@ private:
   std::uint8_t m_ScriptErrors = 0;
   std::atomic<std::int32_t> m_Command{SCMD_IDLE};
   std::int32_t m_NetMode = SNM_SINGLE;
+  std::int32_t m_LocalCoalition = 0;
   std::uint8_t m_Params[PARAMS_SIZE] = {};
   std::atomic<std::int32_t> m_ParamSize{0};
   std::atomic<std::int32_t> m_Result{0};

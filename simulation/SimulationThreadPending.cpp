@@ -1,13 +1,14 @@
 // =================================================================================================
-// PLACEHOLDERS: the commands and hooks of the simulation thread that need the mission object or
-// the chat object. Until those subsystems land:
-//  - commands 1 (load) and 2 (close) answer result 0 and return the word to 0 (a load starts
-//    the frame count and statistics again and builds the scripts, a close flushes their messages);
-//  - the mission start and stop hooks wait for the mission rules, and a system chat line only
-//    reaches the out-queue until the chat object lands (sendChatLine).
-// Each function below is replaced by the real one when its subsystem arrives.
+// PLACEHOLDERS: the steps of the simulation thread that wait for other subsystems:
+//  - a system chat line only reaches the out-queue until the chat object lands (sendChatLine);
+//  - mission objects resolve to no world object until the mission's world setup lands;
+//  - collision templates are not loaded until the collision shapes land (loadCollisionTemplate).
+// The command dispatch and the mission hooks below are real.
 // =================================================================================================
 #include "simulation/SimulationThread.h"
+
+#include "interfaces/net/NetIndex.h"
+#include "mission/GameMission.h"
 
 namespace SimulationSystem
 {
@@ -34,15 +35,10 @@ void CSimulationThread::processPendingCommand(std::int32_t command)
     stopServer();
     return;
   case SCMD_LOAD_MISSION:
-    resetFrameStatistics();
-    loadScripts();
-    clearSizeAndResult();
-    m_Command.store(SCMD_IDLE, std::memory_order_release);
+    initMission();
     return;
   case SCMD_CLOSE_MISSION:
-    closeMissionScripts();
-    clearSizeAndResult();
-    m_Command.store(SCMD_IDLE, std::memory_order_release);
+    closeMission();
     return;
   default:
     clearSizeAndResult();
@@ -51,15 +47,31 @@ void CSimulationThread::processPendingCommand(std::int32_t command)
   }
 }
 
-void CSimulationThread::callMissionStartHook() {}
+void CSimulationThread::callMissionStartHook()
+{
+  if (m_NetMode == SNM_SINGLE)
+    m_Mission->onStandaloneStart();
+}
 
-void CSimulationThread::sendMissionStop(std::int32_t) {}
+void CSimulationThread::sendMissionStop(std::int32_t parameter)
+{
+  SStructMessage message;
+  message.m_iType = 20;
+  message.m_iParam1 = parameter;
+  m_Mission->receiveMissionMessage(CGNetIndex::sm_p->get(), message);
+}
 
-void CSimulationThread::notifyMissionOfLocalQuit() {}
+void CSimulationThread::notifyMissionOfLocalQuit()
+{
+  if (m_Mission)
+    m_Mission->onPlayerQuit(CGNetIndex::sm_p->get());
+}
+
+void CSimulationThread::loadCollisionTemplate(const std::string&, int) {}
 
 void CSimulationThread::sendChatLine(const std::string&) {}
 
-std::int32_t CSimulationThread::resolveGlobalId(std::int32_t) const
+int CSimulationThread::resolveGlobalId(int)
 {
   return -1;
 }

@@ -29,6 +29,9 @@ void CNetObject::attachToClient()
 
 SNetPacketHeader CNetObject::init(int mode, bool flag, int, bool, THandler* handler, THandler* second)
 {
+  // 8 is the world's name for a frequent, loss-tolerant channel.
+  if (mode == NETMODE_FREQUENT_ALIAS)
+    mode = NETMODE_FREQUENT;
   if (mode < NETMODE_FREQUENT || mode > NETMODE_MESSAGE || m_Channels.size() >= std::size_t(NET_MAX_CHANNELS))
     return SNetPacketHeader::make(m_uGid, m_uTypeId, int(m_Channels.size()), 0);
   int slot = int(m_Channels.size());

@@ -44,3 +44,10 @@ bool CNetPacket::take(int size, void* out)
   m_uRead += std::size_t(size);
   return true;
 }
+
+int CNetPacket::sender() const
+{
+  if (m_Header.getMode() == NETMODE_MESSAGE)
+    return int(m_Header.getSerial() & NET_INDEX_MASK);
+  return int(m_Header.getIndex());
+}

@@ -33,6 +33,10 @@ public:
   int remaining() const { return int(m_uSize - m_uRead); }
   void rewind() { m_uRead = 0; }
 
+  // The net index of the peer that sent a received packet: as the hub stamped it on an addressed
+  // message, else the owner's.
+  int sender() const;
+
   const std::uint8_t* data() const { return m_pData; }
   int size() const { return int(m_uSize); }
   const SNetPacketHeader& header() const { return m_Header; }

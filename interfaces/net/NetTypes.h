@@ -23,7 +23,8 @@ enum ENetMode
   NETMODE_FREQUENT = 1, // loss-tolerant, frequent (UDP)
   NETMODE_POSITION = 2, // loss-tolerant, the newest wins (UDP)
   NETMODE_STATE = 3,    // reliable, sent on change; the hub replays the latest to late joiners
-  NETMODE_MESSAGE = 4,  // reliable addressed message
+  NETMODE_MESSAGE = 4,  // reliable message from any peer to one peer or all, sender stamped
+  NETMODE_FREQUENT_ALIAS = 8, // accepted by CNetObject::init as NETMODE_FREQUENT
 };
 
 // Description of a hub or client: name, address text, port and opaque extra bytes.
@@ -81,7 +82,8 @@ static_assert(offsetof(SNetUserCommand, m_uLength) == 2 && offsetof(SNetUserComm
 //   bytes 2-5   bits 16-37 (of the first 8 bytes) creator sequence, bits 38-47 channel slot
 //   bytes 6-9   object type id
 //   bytes 10-11 payload length
-//   bytes 12-13 per-channel send serial (newest-wins ordering)
+//   bytes 12-13 per-channel send serial (newest-wins ordering); on an addressed message (mode
+//               4) the hub writes the sender's net index there
 // The GID of the object is sequence << 10 | index; slot is the channel's registration order.
 struct SNetPacketHeader
 {

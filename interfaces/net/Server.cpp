@@ -471,9 +471,14 @@ void CServer::replay(SPeer& peer)
   }
 }
 
-void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp)
+void CServer::routePacket(SPeer& from, const SNetPacketFrame& incoming, bool viaUdp)
 {
+  // An addressed message may come from any peer; its serial field carries the sender's index,
+  // written here, so a receiver never takes a peer's word for who sent it.
+  SNetPacketFrame frame = incoming;
   int mode = frame.m_Header.getMode();
+  if (mode == NETMODE_MESSAGE)
+    frame.m_Header.setSerial(std::uint16_t(from.m_iIndex));
   bool lossTolerant = mode == NETMODE_FREQUENT || mode == NETMODE_POSITION;
   ++m_Stats.m_uPacketsIn;
   m_Stats.m_uBytesIn += frame.m_uSize;
@@ -482,8 +487,8 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp
     ++m_Stats.m_uMalformed;
     return;
   }
-  if (int(frame.m_Header.getIndex()) != from.m_iIndex ||
-      (from.m_iIndex != 0 && isHostOnlyType(frame.m_Header.getTypeId())))
+  if (mode != NETMODE_MESSAGE && (int(frame.m_Header.getIndex()) != from.m_iIndex ||
+                                  (from.m_iIndex != 0 && isHostOnlyType(frame.m_Header.getTypeId()))))
   {
     ++m_Stats.m_uForeignDropped;
     return;

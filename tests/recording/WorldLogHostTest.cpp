@@ -2,6 +2,7 @@
 // parent's flag, the mission's ticks and type in the lines and in message 13.
 #include "LogFiles.h"
 #include "interfaces/registry/CommonSettings.h"
+#include "interfaces/mission/MissionManager.h"
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
@@ -62,6 +63,8 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
     ASSERT_TRUE(world.addObject(object, true));
   }
   CGameMission mission(1024 * 6 + 4, 0, &world);
+  MissionManagerSpace::MissionManager manager;
+  mission.attachMissionManager(&manager);
   mission.setMissionType(2);
   {
     CMissionLogs logs(std::make_unique<CWorldLogHost>(&world));
@@ -82,6 +85,9 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
     logs.newMission(0);
     for (int i = 0; i < 3; ++i)
       mission.update(0.02f);
+    // The mission's own posts (date, lists) are not looked at here.
+    world.PeekOutMessages(announced);
+    CAsyncMessageQueue::freeMessages(announced);
     logs.logEvent(takeoff);
     logs.newPart(0, "part", true);
     EXPECT_EQ(readLines("part.txt"),

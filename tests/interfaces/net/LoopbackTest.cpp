@@ -509,3 +509,41 @@ TEST_F(NetLoopback, FullHubRefusesAndAddressesParse)
     }
   }
 }
+
+TEST_F(NetLoopback, AddressedMessagesCarryTheSenderTheHubSaw)
+{
+  startHub(nullptr);
+  m_pHub->addHostOnlyType(CTestObject::TYPE_ID);
+  connectLocal();
+  CTestObject own(5u << 10, sink());
+  CRawPeer raw;
+  ASSERT_EQ(1, raw.join(m_pHub->getTcpPort(), false));
+  std::vector<std::uint8_t> out;
+  encodeSmall(out, NETMSG_ACTIVATE);
+  ASSERT_TRUE(raw.send(out));
+  ASSERT_TRUE(pumpUntil([&] { return m_pHub->getNumActivClients() == 2; }));
+
+  // A client writes to the host's object of a host-only type: an addressed message passes, with
+  // the serial it forged replaced by its own index; a state packet of the same object does not.
+  auto forge = [&](int slot, int mode, std::uint32_t value) {
+    SNetPacketHeader header = SNetPacketHeader::make(own.getGid(), CTestObject::TYPE_ID, slot, mode);
+    header.setSerial(0x3FF);
+    SNetPacketFrame frame{0, header, reinterpret_cast<const std::uint8_t*>(&value), 4};
+    out.clear();
+    encodePacket(out, frame, true);
+    return raw.send(out);
+  };
+  std::uint64_t foreign = m_pHub->getStats().m_uForeignDropped.load();
+  ASSERT_TRUE(forge(1, NETMODE_STATE, 41));
+  ASSERT_TRUE(pumpUntil([&] { return m_pHub->getStats().m_uForeignDropped.load() > foreign; }));
+  ASSERT_TRUE(forge(2, NETMODE_MESSAGE, 42));
+  ASSERT_TRUE(pumpUntil([&] { return hasEvent("recv " + gidText(5, 0) + " 2 42"); }));
+  EXPECT_EQ(1, own.lastSender());
+  EXPECT_FALSE(hasEvent("recv " + gidText(5, 0) + " 1 41"));
+
+  // The world's value 8 opens a frequent channel.
+  CNetObject other(6u << 10, 1);
+  SNetPacketHeader header = other.init(NETMODE_FREQUENT_ALIAS, false, 0, false, nullptr, nullptr);
+  EXPECT_EQ(NETMODE_FREQUENT, header.getMode());
+  EXPECT_EQ(NETMODE_FREQUENT, other.getChannelMode(0));
+}

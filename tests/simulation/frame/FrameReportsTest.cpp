@@ -5,6 +5,7 @@
 
 #include "cameras/CameraSystem.h"
 #include "effects/BatchFactory.h"
+#include "interfaces/mission/MissionManager.h"
 #include "mission/GameMission.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/GameObjectTypes.h"
@@ -32,6 +33,8 @@ public:
     : CGameMission(0x400 * 3, 0, world)
     , m_Clock(clock)
   {
+    // Only a mission with its mission library counts its steps.
+    attachMissionManager(&m_Manager);
   }
   void update(double dt) override
   {
@@ -39,6 +42,7 @@ public:
     m_Clock.advance(m_uUpdateMs);
   }
 
+  MissionManagerSpace::MissionManager m_Manager;
   CManualClock& m_Clock;
   std::uint64_t m_uUpdateMs = 0;
 };

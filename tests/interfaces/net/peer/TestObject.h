@@ -39,12 +39,16 @@ public:
     return send(packet, target, 500);
   }
 
+  // The net index that sent the last packet taken.
+  int lastSender() const { return m_iLastSender; }
+
 private:
   bool report(int slot, CNetPacket* packet)
   {
     std::uint32_t value = 0;
     if (!packet->take(4, &value))
       return false;
+    m_iLastSender = packet->sender();
     m_Sink(getGid(), slot, value);
     return true;
   }
@@ -53,5 +57,6 @@ private:
   bool onSlot2(CNetPacket* packet) { return report(2, packet); }
 
   Sink m_Sink;
+  int m_iLastSender = -1;
   SNetPacketHeader m_Headers[3];
 };

@@ -1,0 +1,40 @@
+#pragma once
+// What the mission object needs of the simulation that runs it, beyond what every world object
+// has. The simulation thread implements it; the mission library sits below the simulation.
+#include <cstdint>
+
+namespace SimulationSystem
+{
+class CGameObject;
+struct SObjectAttr;
+struct SMissionEvent;
+
+class IMissionHost
+{
+public:
+  // 0 standalone, 1 network server, 2 network client.
+  virtual std::int32_t getNetMode() const = 0;
+  // Milliseconds of the world's wall clock; the lobby and start-up waits measure with it.
+  virtual std::uint32_t getTickCount() const = 0;
+  // A chat line from "#" to every player.
+  virtual void postSystemChat(const char* text, const char* type) = 0;
+  // Drops the peer of a net index (never 0, this server).
+  virtual void kickClient(std::int16_t index) = 0;
+  // A local object of a configuration path, added to the world and initialised; null on failure.
+  virtual CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr) = 0;
+  virtual void setLocalCoalition(std::int32_t coalition) = 0;
+  // Identity texts of the local account.
+  virtual const char* getUserId() const = 0;
+  virtual const char* getPersonageNick() const = 0;
+  virtual const char* getPersonageId() const = 0;
+  // The SDS "coopQuorum".
+  virtual std::int32_t getCoopQuorum() const = 0;
+  // True while a track file is being written.
+  virtual bool isTrackRecording() const = 0;
+  // Hands a mission event record to the mission log.
+  virtual void logMissionEvent(const SMissionEvent& event) = 0;
+
+protected:
+  ~IMissionHost() = default;
+};
+} // namespace SimulationSystem
