@@ -1,0 +1,347 @@
+// The mission object of a loaded example mission on a network server (net index 0), driven step
+// by step under a hand-set clock.
+#include "MissionWorld.h"
+
+#include "app/settings/ServerDesc.h"
+#include "interfaces/net/NetPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace SimulationSystem;
+
+namespace
+{
+SStructMessage message(std::int32_t type, std::int32_t p1 = 0, std::int32_t p2 = 0, const void* data = nullptr,
+                       std::int32_t size = 0)
+{
+  SStructMessage m;
+  m.m_iType = type;
+  m.m_iParam1 = p1;
+  m.m_iParam2 = p2;
+  m.m_pData = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(data));
+  m.m_iSize = size;
+  return m;
+}
+
+class GameMissionTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_World.setFrameClock(&m_Clock);
+    m_World.command(SCMD_CLIENT_INIT);
+    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
+    m_pMission = m_World.getMission();
+    ASSERT_NE(m_pMission, nullptr);
+    drain();
+  }
+  void TearDown() override
+  {
+    m_World.close();
+    m_World.command(SCMD_CLIENT_UNINIT);
+    drain();
+  }
+  void drain()
+  {
+    SStructMessageList all;
+    m_World.PeekOutMessages(all);
+    CAsyncMessageQueue::freeMessages(all);
+  }
+  // The SDS rules reach the world under the one-step pause, as the controller sends them.
+  void setQuorum(int quorum)
+  {
+    SServerDesc rules;
+    rules.m_iCoopQuorum = quorum;
+    std::atomic<bool> done{false};
+    std::thread controller([&] {
+      m_World.setServerSettings(rules);
+      done = true;
+    });
+    while (!done)
+      m_World.pass();
+    controller.join();
+  }
+  void join(int clientId, const char* name)
+  {
+    SPlayerRecord record;
+    std::strncpy(record.m_sName, name, sizeof(record.m_sName) - 1);
+    m_pMission->receiveMissionMessage(clientId, message(GMM_JOIN, 0, 0, &record, sizeof(record)));
+  }
+  void reserve(int clientId, std::int8_t slot)
+  {
+    std::uint8_t payload[8] = {std::uint8_t(slot)};
+    m_pMission->receiveMissionMessage(clientId, message(GMM_RESERVE_SLOT, 0, 0, payload, sizeof(payload)));
+  }
+  void setSlots(int count)
+  {
+    m_pMission->setSlotCount(count);
+    for (int i = 0; i < count; ++i)
+    {
+      m_pMission->editSlots()[i].m_iOccupant = -1;
+      m_pMission->editSlots()[i].m_iObjectId = 100 + i;
+    }
+  }
+  void step(std::uint64_t ms = 20)
+  {
+    m_Clock.advance(ms);
+    m_pMission->update(0.02);
+  }
+  const CNetPacket* playerStatePacket() const { return m_pMission->getChannel(15).m_pPacket; }
+
+  CDataFolderScope m_Folder;
+  CManualClock m_Clock{1000000};
+  CMissionWorld m_World;
+  CGameMission* m_pMission = nullptr;
+};
+} // namespace
+
+TEST(GameMissionDate, DateSecondsFollowTheCalendarArithmetic)
+{
+  EXPECT_EQ(CGameMission::dateSeconds(15, 5, 1942), 61299331200.0);
+  EXPECT_EQ(CGameMission::dateSeconds(10, 1, 1943), 61320067200.0);
+  EXPECT_STREQ(CGameMission::stateName(GMS_STARTED), "GMS_STARTED");
+  EXPECT_EQ(CGameMission::stateName(8), nullptr);
+}
+
+TEST_F(GameMissionTest, DateGoesOutOnSteps1And11And21)
+{
+  std::vector<int> posted;
+  for (int i = 1; i <= 25; ++i)
+  {
+    step();
+    std::vector<SStructMessage> dates = m_World.take(MOUT_DATE);
+    if (!dates.empty())
+    {
+      EXPECT_EQ(dates.size(), 1u);
+      EXPECT_EQ(dates[0].m_iSize, 24);
+      posted.push_back(i);
+    }
+    freeAll(dates);
+  }
+  EXPECT_EQ(posted, (std::vector<int>{1, 11, 21}));
+}
+
+TEST_F(GameMissionTest, WithoutSlotsTheLobbyEndsOnTheFirstStep)
+{
+  ASSERT_EQ(m_pMission->getState(), GMS_LOBBY);
+  step();
+  EXPECT_EQ(m_pMission->getState(), GMS_STARTED_ASSIGNS);
+  step();
+  EXPECT_EQ(m_pMission->getState(), GMS_STARTED_GROUPSINIT);
+  step();
+  EXPECT_EQ(m_pMission->getState(), GMS_STARTED);
+}
+
+TEST_F(GameMissionTest, AReadyLobbyOf30SecondsEndsAt29Point9)
+{
+  setSlots(2);
+  join(3, "Pilot");
+  reserve(3, 1);
+  EXPECT_EQ(m_pMission->getSlots()[1].m_iOccupant, 1);
+  EXPECT_FALSE(m_pMission->isReady());
+  reserve(3, 1);
+  ASSERT_TRUE(m_pMission->isReady());
+  m_Clock.advance(29800 - 20);
+  step();
+  EXPECT_EQ(m_pMission->getState(), GMS_LOBBY);
+  step(100);
+  EXPECT_EQ(m_pMission->getState(), GMS_STARTED_ASSIGNS);
+  // The free slot went to AI; the held one waits for its player's craft.
+  EXPECT_EQ(m_pMission->getSlots()[0].m_iOccupant, -1);
+  EXPECT_EQ(m_pMission->getSlots()[1].m_iOccupant, 1);
+}
+
+TEST_F(GameMissionTest, ReadyFlagFollowsTheQuorumLimitedToTheSlots)
+{
+  const struct
+  {
+    int m_iQuorum;
+    int m_iSlots;
+    int m_iReady;
+    int m_iHeldNotReady;
+    bool m_bReady;
+  } cases[] = {
+    {5, 3, 3, 0, true},   // the quorum is limited to the number of slots
+    {5, 10, 3, 0, false}, // three ready of ten slots do not reach 5
+    {0, 1, 1, 0, true},   // a quorum of 0 counts as 1
+    {0, 2, 1, 1, false},  // a held slot without a ready player clears it
+  };
+  for (const auto& c : cases)
+  {
+    setQuorum(c.m_iQuorum);
+    while (m_pMission->getPlayers().size() > 1)
+      m_pMission->onPlayerQuit(m_pMission->getPlayers().back().m_iClientId);
+    setSlots(c.m_iSlots);
+    for (int p = 0; p < c.m_iReady + c.m_iHeldNotReady; ++p)
+    {
+      join(10 + p, "P");
+      reserve(10 + p, std::int8_t(p));
+      if (p < c.m_iReady)
+        reserve(10 + p, std::int8_t(p));
+    }
+    EXPECT_EQ(m_pMission->isReady(), c.m_bReady) << c.m_iQuorum << " " << c.m_iSlots;
+  }
+}
+
+TEST_F(GameMissionTest, JoinRecordIsTheHostsOwn)
+{
+  SPlayerRecord sent;
+  sent.m_iClientId = 9;
+  sent.m_iState = 1;
+  sent.m_iBan = 5;
+  sent.m_iCoalition = 2;
+  sent.m_fRating = 99.0f;
+  sent.m_bOutOfCraft = 1;
+  std::strcpy(sent.m_sName, "Bad;\x01Name");
+  std::memset(sent.m_sUserId, 'u', sizeof(sent.m_sUserId)); // no terminator
+  m_pMission->receiveMissionMessage(4, message(GMM_JOIN, 0, 0, &sent, sizeof(sent)));
+  ASSERT_EQ(m_pMission->getPlayers().size(), 2u);
+  const SPlayerRecord& joined = m_pMission->getPlayers()[1];
+  EXPECT_EQ(joined.m_iClientId, 4);
+  EXPECT_EQ(joined.m_iState, 0);
+  EXPECT_EQ(joined.m_iBan, 0);
+  EXPECT_EQ(joined.m_iCoalition, 0);
+  EXPECT_EQ(joined.m_fRating, -1.0f);
+  EXPECT_EQ(joined.m_bOutOfCraft, 0);
+  EXPECT_EQ(joined.m_bMayBan, 1);
+  EXPECT_STREQ(joined.m_sName, "BadName");
+  EXPECT_EQ(std::strlen(joined.m_sUserId), 36u);
+  std::vector<SStructMessage> notices = m_World.take(34);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(notices[0].m_pData), std::size_t(notices[0].m_iSize))
+              .find("sysPilotConnected;BadName"),
+            std::string::npos);
+  freeAll(notices);
+
+  // A second join of the same connection, and a short one, change nothing.
+  std::strcpy(sent.m_sName, "Other");
+  m_pMission->receiveMissionMessage(4, message(GMM_JOIN, 0, 0, &sent, sizeof(sent)));
+  m_pMission->receiveMissionMessage(6, message(GMM_JOIN, 0, 0, &sent, sizeof(sent) - 1));
+  ASSERT_EQ(m_pMission->getPlayers().size(), 2u);
+  EXPECT_STREQ(m_pMission->getPlayers()[1].m_sName, "BadName");
+}
+
+TEST_F(GameMissionTest, MessagesAreCheckedAgainstTheirSender)
+{
+  join(3, "Pilot");
+  // 18 only from the mission's owner.
+  m_pMission->receiveMissionMessage(3, message(18, 7, 8));
+  m_pMission->receiveMissionMessage(0, message(18, 7, 8));
+  std::vector<SStructMessage> posted = m_World.take(2);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].m_iParam1, 7);
+  freeAll(posted);
+  // 39 only for coalitions 0 to 4.
+  m_pMission->receiveMissionMessage(3, message(39, 5));
+  EXPECT_EQ(m_pMission->getPlayers()[1].m_iCoalition, 0);
+  m_pMission->receiveMissionMessage(3, message(39, 2));
+  EXPECT_EQ(m_pMission->getPlayers()[1].m_iCoalition, 2);
+  // 25 resets the sender's coalition.
+  std::uint8_t status[48] = {};
+  m_pMission->receiveMissionMessage(3, message(25, 0, 0, status, sizeof(status)));
+  EXPECT_EQ(m_pMission->getPlayers()[1].m_iCoalition, 0);
+  // 54 only from a player: to all, the others get it over the network and this peer as 55.
+  const std::int32_t relay[4] = {1, 2, -1, 77};
+  m_pMission->receiveMissionMessage(8, message(GMM_RELAY, 5, 6, relay, sizeof(relay)));
+  EXPECT_TRUE(m_World.take(MOUT_RELAY_STORE).empty());
+  m_pMission->receiveMissionMessage(3, message(GMM_RELAY, 5, 6, relay, sizeof(relay)));
+  std::vector<SStructMessage> stored = m_World.take(MOUT_RELAY_STORE);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].m_iParam1, 5);
+  EXPECT_EQ(stored[0].m_iParam2, 6);
+  ASSERT_EQ(stored[0].m_iSize, int(sizeof(relay)));
+  EXPECT_EQ(std::memcmp(stored[0].m_pData, relay, sizeof(relay)), 0);
+  freeAll(stored);
+}
+
+TEST_F(GameMissionTest, AQuitDuringTheAssignmentRenumbersTheLaterHolders)
+{
+  setSlots(3);
+  join(3, "A");
+  join(5, "B");
+  reserve(3, 0);
+  reserve(5, 2);
+  m_pMission->setState(GMS_STARTED_ASSIGNS);
+  m_pMission->onPlayerQuit(3);
+  ASSERT_EQ(m_pMission->getPlayers().size(), 2u);
+  EXPECT_EQ(m_pMission->getSlots()[0].m_iOccupant, -1);
+  EXPECT_EQ(m_pMission->getSlots()[2].m_iOccupant, 1);
+  EXPECT_EQ(m_pMission->getPlayers()[1].m_iClientId, 5);
+}
+
+TEST_F(GameMissionTest, ShutdownPostsTheEndAtOnceWithOnlyTheHostElseAfter500Steps)
+{
+  m_pMission->setState(GMS_SHUTDOWN);
+  step();
+  std::vector<SStructMessage> ends = m_World.take(MOUT_MISSION_END);
+  EXPECT_EQ(ends.size(), 1u);
+  freeAll(ends);
+}
+
+TEST_F(GameMissionTest, ShutdownWithTwoRecordsPostsOnThe501stStep)
+{
+  join(3, "A");
+  m_pMission->setState(GMS_SHUTDOWN);
+  int postedAt = 0;
+  for (int i = 1; i <= 510 && !postedAt; ++i)
+  {
+    step();
+    std::vector<SStructMessage> ends = m_World.take(MOUT_MISSION_END);
+    if (!ends.empty())
+      postedAt = i;
+    freeAll(ends);
+  }
+  EXPECT_EQ(postedAt, 501);
+}
+
+TEST_F(GameMissionTest, EndGoesOnWithoutTheFinalReportAfter3000Steps)
+{
+  m_pMission->setState(GMS_END);
+  for (int i = 1; i < 3000; ++i)
+    step();
+  EXPECT_EQ(m_pMission->getState(), GMS_END);
+  drain();
+  step();
+  EXPECT_EQ(m_pMission->getState(), GMS_SHUTDOWN);
+  std::vector<SStructMessage> errors = m_World.take(72);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(errors[0].m_pData)).rfind("!!! ERROR: ", 0), 0u);
+  freeAll(errors);
+}
+
+TEST_F(GameMissionTest, PlayerStatePacketLayoutAndItsReader)
+{
+  // Only the host: one record, no slots.
+  m_pMission->sendPlayerState();
+  const CNetPacket* packet = playerStatePacket();
+  ASSERT_NE(packet, nullptr);
+  EXPECT_EQ(packet->size(), 22 + 280);
+  m_pMission->getPlayers().clear();
+  m_pMission->sendPlayerState();
+  EXPECT_EQ(playerStatePacket()->size(), 22);
+
+  join(3, "Pilot");
+  setSlots(2);
+  reserve(3, 1);
+  m_pMission->sendPlayerState();
+  packet = playerStatePacket();
+  EXPECT_EQ(packet->size(), 22 + 280 + 24);
+  EXPECT_EQ(packet->data()[0], GMS_LOBBY);
+
+  // A replica of the mission takes the host's packet: players, slots and state.
+  CGameMission replica(m_pMission->getId(), m_pMission->getObjType(), &m_World);
+  replica.setNetworkReplica();
+  replica.initNetChannels();
+  CNetPacket received(packet->header(), packet->data(), std::size_t(packet->size()));
+  EXPECT_TRUE(replica.parse(&received));
+  EXPECT_EQ(replica.getState(), GMS_LOBBY);
+  ASSERT_EQ(replica.getPlayers().size(), 1u);
+  EXPECT_STREQ(replica.getPlayers()[0].m_sName, "Pilot");
+  ASSERT_EQ(replica.getSlotCount(), 2);
+  EXPECT_EQ(replica.getSlots()[1].m_iOccupant, 0);
+  drain();
+}
