@@ -193,8 +193,8 @@ void CSimulationThread::closeMission()
   {
     if (MissionManagerSpace::MissionScenarioProcessor* processor = m_MissionManager->getMSP())
       processor->stopProcess();
+    // The track recorders open no file until track recording lands: there is nothing to close.
     removeAllObjects();
-    deleteRecorders();
     m_MissionManager->clearMission();
     delete m_MissionManager;
     m_MissionManager = nullptr;

@@ -1,12 +1,13 @@
 #include "interfaces/mission/MissionMessages.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace MissionManagerSpace
 {
 namespace
 {
-const char* const kNames[MSPM_SIZEOF] = {
+const char* const kNames[] = {
   "MSPM_CMD_IDLE", "MSPM_CMD_TAKEOFF", "MSPM_CMD_LAND", "MSPM_CMD_MOVETO", "MSPM_TR_MISSIONBEGIN",
   "MSPM_TR_MISSIONEND", "MSPM_EVENT_TAKEOF", "MSPM_EVENT_LAND", "MSPM_EVENT_MOVETO", "MSPM_EVENT_KILLED",
   "MSPM_RESERVED_______", "MSPM_CMD_WAYTO", "MSPM_TR_DELEGATE", "MSPM_CMD_SET_FORMATION", "MSPM_CMD_ATTACK",
@@ -29,6 +30,8 @@ const char* const kNames[MSPM_SIZEOF] = {
   "MSPM_EVENT_COMPLEX_TRIGGER", "MSPM_TR_SERVERINPUT", "MSPM_EVENT_SPOTTING_STARTED",
   "MSPM_EVENT_PLANE_BINGO_CARGO", "MSPM_CMD_STOP_FOR_FIRE", "MSPM_CMD_BEHAVIOUR_REHEAL_FRIENDLIES",
   "MSPM_EVENT_MOORED"};
+// Every id has its name: a missing or extra one fails the build.
+static_assert(std::size(kNames) == MSPM_SIZEOF);
 } // namespace
 
 const char* getMSPMessageName(int id)

@@ -1,0 +1,141 @@
+// A server runs the example cooperative mission as the controller starts it (8, 9, 14, 1, 3);
+// a game client in a process of its own joins, takes a slot, readies and leaves.
+#include "MissionWorld.h"
+#include "PeerProcess.h"
+
+#include "interfaces/net/NetIndex.h"
+#include "platform/WinTime.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace SimulationSystem;
+
+namespace
+{
+int freeTcpPort()
+{
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t size = sizeof(address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class MissionNetworkTest : public ::testing::Test
+{
+protected:
+  void TearDown() override
+  {
+    m_World.requestHalt();
+    m_World.requestStopMission();
+    m_World.requestDisconnect();
+    m_World.requestClientUninit();
+    m_World.requestServerStop();
+    m_World.terminate();
+    SStructMessageList all;
+    m_World.PeekOutMessages(all);
+    CAsyncMessageQueue::freeMessages(all);
+  }
+
+  void startServer()
+  {
+    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt)
+    {
+      SServerBlock block{};
+      m_iPort = freeTcpPort();
+      block.m_iTcpPort = m_iPort;
+      block.m_iMaxClients = 8;
+      std::strcpy(block.m_sListenAddress, "127.0.0.1");
+      std::strcpy(block.m_sServerName, "Mission test server");
+      started = m_World.requestServerStart(&block);
+    }
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(m_World.requestClientInit());
+    SConnectRecord connect{};
+    std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "127.0.0.1:%i", m_iPort);
+    ASSERT_TRUE(m_World.requestConnect(&connect));
+    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    ASSERT_TRUE(m_World.requestLoadMission(&record));
+    // The craft slots come with the mission's world setup; until then the test gives two.
+    int saved = m_World.beginPause();
+    CGameMission* mission = m_World.getMission();
+    mission->setSlotCount(2);
+    mission->editSlots()[0].m_iObjectId = 501;
+    mission->editSlots()[1].m_iObjectId = 502;
+    m_World.endPause(saved);
+    m_World.setLobbyTime(300);
+    m_World.requestStartMission();
+  }
+
+  std::vector<SPlayerRecord> players()
+  {
+    std::vector<SPlayerRecord> list;
+    m_World.copyMissionState(nullptr, &list);
+    return list;
+  }
+  bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+  {
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+      if (done())
+        return true;
+      Sleep(10);
+    }
+    return false;
+  }
+
+  CDataFolderScope m_Folder;
+  CMissionWorld m_World;
+  int m_iPort = 0;
+};
+} // namespace
+
+TEST_F(MissionNetworkTest, AClientJoinsTakesASlotReadiesAndLeaves)
+{
+  startServer();
+  ASSERT_EQ(m_World.getMission()->getState(), GMS_LOBBY);
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(MISSION_CLIENT));
+  client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
+  const std::string connected = client.expect("connected ", 15000);
+  ASSERT_FALSE(connected.empty());
+  const int index = std::stoi(connected.substr(10));
+  EXPECT_GT(index, 0);
+  ASSERT_FALSE(client.expect("mission", 10000).empty());
+
+  // The join reaches the host's list with the connection's id.
+  ASSERT_TRUE(waitFor([&] { return players().size() == 2; }));
+  EXPECT_EQ(players()[1].m_iClientId, index);
+  EXPECT_EQ(players()[1].m_fRating, -1.0f);
+
+  // Slot 1, then ready: the lobby time runs out and the host asks the client for its craft.
+  client.send("slot 1");
+  ASSERT_FALSE(client.expect("sent").empty());
+  client.send("slot 1");
+  ASSERT_FALSE(client.expect("sent").empty());
+  EXPECT_EQ(client.expect("message 2 502 0", 10000), "message 2 502 0");
+  ASSERT_TRUE(waitFor([&] { return m_World.getMission()->getState() != GMS_LOBBY; }));
+
+  // The client leaves: its record goes and its slot is free again.
+  client.send("quit");
+  ASSERT_TRUE(waitFor([&] {
+    int saved = m_World.beginPause();
+    const bool gone = m_World.getMission()->getPlayers().size() == 1 && m_World.getMission()->getSlots()[1].m_iOccupant == -1;
+    m_World.endPause(saved);
+    return gone;
+  }));
+}

@@ -1,0 +1,130 @@
+// A game client for the mission tests: a simulation in network mode 2 that loads the example
+// cooperative mission, connects to a server and holds the server's mission object as a replica.
+// Commands on standard input, one a line:
+//   connect <address:port>   load the mission, connect and start ("connected" or "failed")
+//   slot <n>                 message 1 for craft slot n to the mission's owner
+//   quit                     disconnect and end
+// Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
+// each game-mission message it receives.
+#include "interfaces/net/NetIndex.h"
+#include "mission/GameMission.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "platform/MessageBox.h"
+#include "simulation/SimulationThread.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+using namespace SimulationSystem;
+
+namespace
+{
+void say(const std::string& line)
+{
+  std::cout << line << std::endl;
+}
+
+// The mission replica, reporting what it receives.
+class CClientMission : public CGameMission
+{
+public:
+  CClientMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CGameMission(gid, typeId, world) {}
+
+  void attachMissionManager(void* manager) override
+  {
+    if (!getMissionManager() && manager)
+      say("mission");
+    CGameMission::attachMissionManager(manager);
+  }
+  void receiveMissionMessage(std::int32_t sender, const SStructMessage& message) override
+  {
+    say("message " + std::to_string(message.m_iType) + " " + std::to_string(message.m_iParam1) + " " +
+        std::to_string(message.m_iParam2));
+    CGameMission::receiveMissionMessage(sender, message);
+  }
+};
+
+void registerClasses(CGameObjectFactory& factory)
+{
+  factory.registerCreator("CGameMission", new CNetCreator<CClientMission>);
+}
+
+bool connect(CSimulationThread& world, const std::string& address)
+{
+  SMissionRecord record{};
+  std::strcpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission");
+  std::strcpy(record.m_sTrackPath, "track.trk");
+  record.m_iMode = 1;
+  record.m_iNetMode = SNM_CLIENT;
+  record.m_iTrackSizeLimit = 500;
+  if (!world.requestLoadMission(&record) || !world.requestClientInit())
+    return false;
+  SConnectRecord connect{};
+  std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "%s", address.c_str());
+  if (!world.requestConnect(&connect))
+    return false;
+  world.requestStartMission();
+  return true;
+}
+
+void sendSlot(CSimulationThread& world, int slot)
+{
+  int saved = world.beginPause();
+  if (CGameMission* mission = world.getMission())
+  {
+    std::uint8_t payload[8] = {std::uint8_t(std::int8_t(slot))};
+    SStructMessage message;
+    message.m_iType = GMM_RESERVE_SLOT;
+    message.m_pData = payload;
+    message.m_iSize = sizeof(payload);
+    mission->sendMissionMessage(std::int32_t(mission->getId() & 0x3FF), message);
+  }
+  world.endPause(saved);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const char* source = std::getenv("KALVEX_SOURCE_DIR");
+  std::filesystem::current_path(std::filesystem::path(argc > 1 ? argv[1] : source ? source : ".") / "data");
+  setMessageBoxQuiet(true);
+  CGameObjectFactory::setClassTable(&registerClasses);
+  CSimulationThread world(nullptr, false, false);
+  if (!world.startSimulation(nullptr, 1.0f))
+    return 1;
+  std::string line;
+  while (std::getline(std::cin, line))
+  {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb == "connect")
+    {
+      std::string address;
+      in >> address;
+      say(connect(world, address) ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
+    }
+    else if (verb == "slot")
+    {
+      int slot = -1;
+      in >> slot;
+      sendSlot(world, slot);
+      say("sent");
+    }
+    else if (verb == "quit")
+      break;
+  }
+  world.requestHalt();
+  world.requestDisconnect();
+  world.requestClientUninit();
+  world.terminate();
+  return 0;
+}
