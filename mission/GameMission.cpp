@@ -1,6 +1,9 @@
 #include "mission/GameMission.h"
 
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/common/CfgReader.h"
 #include "interfaces/core/Printf.h"
+#include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetPacket.h"
 #include "mission/MissionHost.h"
@@ -180,16 +183,20 @@ void CGameMission::initNetChannels()
   initNetChannel(CH_VIEW, this, &CGameMission::ignorePacket, NETMODE_FREQUENT_ALIAS, false);
 }
 
-void CGameMission::attachMissionManager(void* manager)
+void CGameMission::attachMissionManager(MissionManagerSpace::MissionManager* manager)
 {
   if (m_pMissionManager || !manager)
     return;
   m_pMissionManager = manager;
-  if (isOwner() && m_iMissionType < 0)
-    m_iMissionType = 0;
+  const MissionManagerSpace::Mission* mission = manager->getMission();
+  const int type = mission ? mission->getMissionType() : 0;
+  if (isOwner())
+    m_iMissionType = type;
   postStructMessage(MOUT_LOCAL_COALITION, nullptr, 0, m_iLocalCoalition);
   if (m_pHost)
     m_pHost->setLocalCoalition(m_iLocalCoalition);
+  if (type != 1 && type != 2 && type != 4)
+    postHeightMap(mission);
   // The local player's join record goes to the owner (a local delivery on the host).
   SPlayerRecord join;
   join.m_iClientId = ownIndex();
@@ -204,6 +211,15 @@ void CGameMission::attachMissionManager(void* manager)
   SMessageHolder holder{makeMessage(GMM_JOIN, 0, 0, &join, sizeof(join))};
   sendMissionMessage(ownerIndex(), holder.m_Message);
   handleControlCommand(netMode());
+}
+
+void CGameMission::postHeightMap(const MissionManagerSpace::Mission* mission)
+{
+  std::string name;
+  if (mission && !mission->getHeightMapFile().empty())
+    if (CFGHandle config = CCFGPool::inst()->getConfig(mission->getHeightMapFile()); config.get())
+      name = config->GetVarString("height_map", "");
+  postStructMessage(MOUT_HEIGHT_MAP, name.data(), std::int32_t(name.size()));
 }
 
 void CGameMission::handleControlCommand(std::int32_t command)

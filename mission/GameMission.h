@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+namespace MissionManagerSpace
+{
+class Mission;
+class MissionManager;
+} // namespace MissionManagerSpace
+
 namespace SimulationSystem
 {
 class IMissionHost;
@@ -157,7 +163,7 @@ public:
   void update(double dt) override;
 
   // The mission library; the first call sets the mission up for this peer's network role.
-  virtual void attachMissionManager(void* manager);
+  virtual void attachMissionManager(MissionManagerSpace::MissionManager* manager);
   virtual void setViewPosition(const double position[3]);
   virtual void setViewMatrix(const double matrix[16]);
   // 0 standalone world, 1 network server (then the lobby opens), 2 mouse camera only.
@@ -229,7 +235,7 @@ public:
 
   const double* getViewPosition() const { return m_ViewPosition; }
   const double* getViewMatrix() const { return m_ViewMatrix; }
-  void* getMissionManager() const { return m_pMissionManager; }
+  MissionManagerSpace::MissionManager* getMissionManager() const { return m_pMissionManager; }
   std::int32_t getUpdateCount() const override { return std::int32_t(m_uSteps); }
   std::uint32_t getStateTicks() const { return m_uSteps; }
   float getMissionTime() const { return m_fMissionTime; }
@@ -261,6 +267,8 @@ protected:
   void postLists();
   void watchLocalPlayer();
   void postDate();
+  // Message 21: the height map named by the mission's height-map file, without a terminator.
+  void postHeightMap(const MissionManagerSpace::Mission* mission);
 
   // Channel handlers.
   bool readPlayerState(CNetPacket* packet);
@@ -285,7 +293,7 @@ private:
   std::vector<std::string> m_RefusedPersonages;
   double m_ViewPosition[3] = {};
   double m_ViewMatrix[16] = {};
-  void* m_pMissionManager = nullptr;
+  MissionManagerSpace::MissionManager* m_pMissionManager = nullptr;
   std::uint32_t m_uSteps = 0;
   float m_fStep = 0.02f;
   std::uint32_t m_uStateStart = 0;

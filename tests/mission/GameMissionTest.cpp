@@ -107,6 +107,23 @@ TEST(GameMissionDate, DateSecondsFollowTheCalendarArithmetic)
   EXPECT_EQ(CGameMission::stateName(8), nullptr);
 }
 
+TEST(GameMissionAttach, TheMissionsHeightMapIsPostedWithoutATerminator)
+{
+  CDataFolderScope folder;
+  CMissionWorld world;
+  const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+  std::vector<std::uint8_t> block(sizeof(record));
+  std::memcpy(block.data(), &record, sizeof(record));
+  // The load attaches the mission library to the new mission object.
+  ASSERT_EQ(world.load(block.data(), int(block.size())), 1);
+  std::vector<SStructMessage> names = world.take(MOUT_HEIGHT_MAP);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(names[0].m_pData), std::size_t(names[0].m_iSize)),
+            "example_valley");
+  freeAll(names);
+  world.close();
+}
+
 TEST_F(GameMissionTest, DateGoesOutOnSteps1And11And21)
 {
   std::vector<int> posted;

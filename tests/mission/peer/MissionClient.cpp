@@ -38,7 +38,7 @@ class CClientMission : public CGameMission
 public:
   CClientMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CGameMission(gid, typeId, world) {}
 
-  void attachMissionManager(void* manager) override
+  void attachMissionManager(MissionManagerSpace::MissionManager* manager) override
   {
     if (!getMissionManager() && manager)
       say("mission");
