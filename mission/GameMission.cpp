@@ -156,6 +156,7 @@ void CGameMission::logError(const char* text) const
 
 bool CGameMission::init(CFGREADER* config, const SObjectAttr* attr)
 {
+  registerSoundArguments();
   if (!CNetSimulated::init(config, attr))
     return false;
   if (m_pHost && isOwner())
@@ -163,7 +164,7 @@ bool CGameMission::init(CFGREADER* config, const SObjectAttr* attr)
     SObjectAttr skyAttr;
     m_pHost->createObject(CLOUD_SKY_PATH, 0, &skyAttr);
   }
-  m_dDateSeconds = dateSeconds(m_Date[0], m_Date[1], m_Date[2]);
+  m_dDateSeconds = dateSeconds(m_Date.GetDay(), m_Date.GetMonth(), m_Date.GetYear());
   return true;
 }
 
@@ -188,6 +189,7 @@ void CGameMission::attachMissionManager(MissionManagerSpace::MissionManager* man
   if (m_pMissionManager || !manager)
     return;
   m_pMissionManager = manager;
+  loadDaytimeTable("daytime.cfg");
   const MissionManagerSpace::Mission* mission = manager->getMission();
   const int type = mission ? mission->getMissionType() : 0;
   if (isOwner())
@@ -210,6 +212,7 @@ void CGameMission::attachMissionManager(MissionManagerSpace::MissionManager* man
   }
   SMessageHolder holder{makeMessage(GMM_JOIN, 0, 0, &join, sizeof(join))};
   sendMissionMessage(ownerIndex(), holder.m_Message);
+  readMissionDateAndWeather();
   handleControlCommand(netMode());
 }
 
@@ -275,6 +278,7 @@ void CGameMission::update(double dt)
   const float step = float(dt);
   ++m_uSteps;
   m_fStep = step;
+  pushSoundArguments(step, m_SoundArguments);
   runServerState(m_iState, step);
   watchLocalPlayer();
   if (isOwner())
@@ -286,16 +290,23 @@ void CGameMission::update(double dt)
     refreshPings();
   m_fMissionTime += step;
   if (m_fMissionTime != m_fClockTime)
+  {
+    if (MissionManagerSpace::DBLandscape* landscape = m_pMissionManager->getDBLandscape())
+      landscape->setTime(m_fMissionTime);
+    advanceClock(m_fMissionTime - m_fClockTime);
     m_fClockTime = m_fMissionTime;
+  }
   if ((m_uSteps - 1) % 10 == 0 || m_bForce)
     postDate();
+  if ((m_uSteps - 1) % 50 == 0 || m_bForce)
+    updateDaylightFactor();
   m_bForce = 0;
 }
 
 void CGameMission::postDate()
 {
-  const float date[6] = {float(m_Date[2]), float(m_Date[1]), float(m_Date[0]),
-                         float(m_iHour),   float(m_iMinute), m_fSecond};
+  const float date[6] = {float(m_Date.GetYear()), float(m_Date.GetMonth()), float(m_Date.GetDay()),
+                         float(m_iHour),             float(m_iMinute),            m_fSecond};
   postStructMessage(MOUT_DATE, date, sizeof(date));
 }
 

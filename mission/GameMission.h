@@ -3,7 +3,10 @@
 // list and the craft slots and drives the server states; every peer holds a replica that reads
 // them from the host's player-state packet. Mission objects talk through game-mission messages
 // on their channel 16.
+#include "base/QuickVectorMap.h"
 #include "interfaces/common/AsyncMessageQueue.h"
+#include "interfaces/common/DmsDate.h"
+#include "objects/AnimationVal.h"
 #include "objects/NetSimulated.h"
 
 #include <cstddef>
@@ -17,6 +20,11 @@ namespace MissionManagerSpace
 class Mission;
 class MissionManager;
 } // namespace MissionManagerSpace
+
+namespace SoundEngine
+{
+class ISoundObject;
+}
 
 namespace SimulationSystem
 {
@@ -143,6 +151,18 @@ struct SLogPartRecord
   std::int32_t m_iFinalChunk = 0;
 };
 
+// One row of the daytime table: a period of the year (month + day / 100) and its sunrise and
+// sunset in minutes after midnight.
+struct SDaytimeRow
+{
+  float m_fStart = 0;
+  float m_fEnd = 0;
+  std::int16_t m_iSunrise = 480;
+  std::int16_t m_iSunset = 1200;
+};
+
+using CSoundArguments = CQuickVectorMap<int, SAnimationVal, 3, 16, nullptr>;
+
 class CGameMission : public CNetSimulated, public CAsyncMessageQueue
 {
 public:
@@ -244,6 +264,32 @@ public:
   // The created craft of a slot's mission object id, from the replies of message 4.
   const std::map<std::int32_t, std::int32_t>& getCreatedObjects() const { return m_CreatedObjects; }
 
+  // Mission clock, daylight and season.
+  virtual void readMissionDateAndWeather();
+  void loadDaytimeTable(const char* path);
+  virtual void advanceClock(float seconds);
+  void setMissionDate(int day, int month, int year) { m_Date = dmsdate::CdmsDate(day, month, year); }
+  void setTimeOfDay(int hour, int minute, float second);
+  // Recomputes the daylight factor from the date, the time of day and the daytime table.
+  void updateDaylightFactor();
+  float getDaylightFactor() const { return m_fDaylight; }
+  // 0 winter, 0.33 spring, 0.66 summer, 1 autumn; 0 without a mission.
+  float getSeasonFactor() const;
+  // The mission's season code ("su", "wi", ...), empty without a mission.
+  const char* getSeasonPrefix() const;
+  std::int32_t getPrecipitation() const { return m_iPrecipitation; }
+  const dmsdate::CdmsDate& getDate() const { return m_Date; }
+  std::int32_t getHour() const { return m_iHour; }
+  std::int32_t getMinute() const { return m_iMinute; }
+  float getSecond() const { return m_fSecond; }
+  const std::vector<SDaytimeRow>& getDaytimeTable() const { return m_Daytime; }
+  // Ambient sound arguments of the mission's sound object.
+  virtual void registerSoundArguments();
+  virtual void pushSoundArguments(float dt, CSoundArguments& arguments);
+  const CSoundArguments& getSoundArguments() const { return m_SoundArguments; }
+  // "08.00" as a float: hours, and the two digits after the point as minutes.
+  static std::int16_t clockMinutes(float value);
+
   // Days since the calendar's origin of a Gregorian date, times 86400.
   static double dateSeconds(int day, int month, int year);
   // The state's name, or null outside 0..7.
@@ -317,11 +363,16 @@ private:
   std::uint8_t m_bForce = 1;
   std::uint8_t m_bFirstRunningStep = 0;
   std::uint8_t m_bRunningOnce = 0;
-  std::int32_t m_Date[3] = {1, 1, 1942};
+  dmsdate::CdmsDate m_Date{1, 1, 1942};
   std::int32_t m_iHour = 12;
   std::int32_t m_iMinute = 0;
   float m_fSecond = 0.0f;
   double m_dDateSeconds = 0.0;
+  std::int32_t m_iPrecipitation = 0;
+  float m_fDaylight = 0.0f;
+  std::vector<SDaytimeRow> m_Daytime;
+  CSoundArguments m_SoundArguments;
+  SoundEngine::ISoundObject* m_pSoundObject = nullptr;
   // Mission object id of a slot -> GID of the craft made for it.
   std::map<std::int32_t, std::int32_t> m_CreatedObjects;
 };

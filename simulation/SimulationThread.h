@@ -331,7 +331,7 @@ public:
   // The mission clock for scripts; zero while the world has no mission clock.
   void fillMissionTime(SMissionTime& time) const override;
   // The mission's season code ("su", "wi", ...); empty until a mission provides one.
-  const char* getSeason() const override { return ""; }
+  const char* getSeason() const override;
   CAsyncMessageQueue* getOutQueue() override { return this; }
 
   // World registry (WorldRegistry.cpp). addObject and unregisterObject expect the world mutex

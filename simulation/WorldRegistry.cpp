@@ -8,6 +8,7 @@
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjectFactory.h"
+#include "objects/ObjectScriptTypes.h"
 #include "objects/PhysicsBody.h"
 #include "objects/Simulated.h"
 #include "recording/MissionLogs.h"
@@ -49,7 +50,24 @@ void closeHoles(CQuickVector<T*>& list)
 }
 } // namespace
 
-void CSimulationThread::fillMissionTime(SMissionTime&) const {}
+void CSimulationThread::fillMissionTime(SMissionTime& time) const
+{
+  time = SMissionTime{};
+  if (!m_Mission)
+    return;
+  const dmsdate::CdmsDate& date = m_Mission->getDate();
+  time.uYear = std::uint16_t(date.GetYear());
+  time.uMonth = std::uint16_t(date.GetMonth());
+  time.uDay = std::uint16_t(date.GetDay());
+  time.uHour = std::uint8_t(m_Mission->getHour());
+  time.uMin = std::uint8_t(m_Mission->getMinute());
+  time.uSec = std::uint8_t(m_Mission->getSecond());
+}
+
+const char* CSimulationThread::getSeason() const
+{
+  return m_Mission ? m_Mission->getSeasonPrefix() : "";
+}
 
 bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
 {
