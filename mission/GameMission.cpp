@@ -256,15 +256,6 @@ void CGameMission::setSlotCount(int count)
   m_iSlotCount = std::int16_t(std::clamp(count, 0, MAX_SLOTS));
 }
 
-bool CGameMission::addRefusedPersonage(const char* personageId)
-{
-  std::string id(personageId ? personageId : "", personageId ? strnlen(personageId, PERSONAGE_ID_LENGTH) : 0);
-  if (std::find(m_RefusedPersonages.begin(), m_RefusedPersonages.end(), id) != m_RefusedPersonages.end())
-    return false;
-  m_RefusedPersonages.push_back(id);
-  return true;
-}
-
 // ---- per-step update ----------------------------------------------------------------------
 
 void CGameMission::update(double dt)
@@ -283,8 +274,13 @@ void CGameMission::update(double dt)
   watchLocalPlayer();
   if (isOwner())
   {
+    if (netMode() == 1 && m_uSteps % 50 == 0)
+      checkIdlePlayers();
+    if (netMode() == 1 && m_uSteps % 5 == 0)
+      checkBanList();
     requestLogPart(false, false);
     updateInGamePlayers(step);
+    checkPingLimit();
   }
   if (netMode() == 1 && m_uSteps % 200 == 0)
     refreshPings();

@@ -163,6 +163,14 @@ struct SDaytimeRow
 
 using CSoundArguments = CQuickVectorMap<int, SAnimationVal, 3, 16, nullptr>;
 
+// The speaker of a radio phrase as the phrase queue hands it over.
+struct SRadioSpeakerInfo
+{
+  char m_szName[128] = {};
+  std::int32_t m_iID = -1;
+  std::int32_t m_iCoalition = 0;
+};
+
 class CGameMission : public CNetSimulated, public CAsyncMessageQueue
 {
 public:
@@ -249,9 +257,20 @@ public:
   // Seconds.
   float getLobbyTime() const { return m_fLobbyTime; }
   void setLobbyTime(float seconds) { m_fLobbyTime = seconds; }
-  // At most 36 characters are kept; false when the id was there already.
-  bool addRefusedPersonage(const char* personageId);
+  // The ban list: at most 36 characters of an id are kept; false when the id was there already.
+  bool addBannedId(const char* personageId);
+  bool addRefusedPersonage(const char* personageId) { return addBannedId(personageId); }
+  bool isBannedId(const char* personageId) const;
   const std::vector<std::string>& getRefusedPersonages() const { return m_RefusedPersonages; }
+
+  // Kicks of the host (network mode 1): ping limit, idle players, the ban list.
+  virtual void checkPingLimit();
+  void checkIdlePlayers();
+  void checkBanList();
+  // "%s: %s (%s)" on the chat: prefix, the owning player's name ("???" without one), object name.
+  void postTechChat(const char* prefix, const CGameObject* object);
+  // A radio phrase that starts, as a chat record for the host application (out-queue 34).
+  void showPhraseText(const SRadioSpeakerInfo& speaker, const char* text);
 
   const double* getViewPosition() const { return m_ViewPosition; }
   const double* getViewMatrix() const { return m_ViewMatrix; }
@@ -373,6 +392,8 @@ private:
   std::vector<SDaytimeRow> m_Daytime;
   CSoundArguments m_SoundArguments;
   SoundEngine::ISoundObject* m_pSoundObject = nullptr;
+  // Client id -> simulated time at which its aircraft last moved.
+  std::map<std::int32_t, double> m_IdleSince;
   // Mission object id of a slot -> GID of the craft made for it.
   std::map<std::int32_t, std::int32_t> m_CreatedObjects;
 };

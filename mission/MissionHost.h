@@ -1,11 +1,14 @@
 #pragma once
 // What the mission object needs of the simulation that runs it, beyond what every world object
 // has. The simulation thread implements it; the mission library sits below the simulation.
+#include "base/QuickVector.h"
+
 #include <cstdint>
 
 namespace SimulationSystem
 {
 class CGameObject;
+class CPhysicsBody;
 struct SObjectAttr;
 struct SMissionEvent;
 
@@ -27,8 +30,12 @@ public:
   virtual const char* getUserId() const = 0;
   virtual const char* getPersonageNick() const = 0;
   virtual const char* getPersonageId() const = 0;
-  // The SDS "coopQuorum".
+  // The SDS "coopQuorum", "maxClientPing" (milliseconds) and "idleKickTimeout" (seconds).
   virtual std::int32_t getCoopQuorum() const = 0;
+  virtual std::int32_t getMaxClientPing() const = 0;
+  virtual std::int32_t getIdleKickTimeout() const = 0;
+  // Every physics body of the world, in world order (the simulation thread only).
+  virtual const CQuickVector<CPhysicsBody*>& getBodies() = 0;
   // True while a track file is being written.
   virtual bool isTrackRecording() const = 0;
   // Hands a mission event record to the mission log.

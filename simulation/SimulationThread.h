@@ -272,7 +272,7 @@ public:
   static constexpr int NET_INDEX_WAIT_MS = 10;
 
   // The live body list on the simulation thread, an empty one elsewhere.
-  const CBodyList& getBodies();
+  const CBodyList& getBodies() override;
   bool isSimulationThread() const;
 
   std::int32_t getCommand() const { return m_Command.load(std::memory_order_acquire); }
@@ -283,6 +283,8 @@ public:
   void setLocalCoalition(std::int32_t coalition) override { m_LocalCoalition = coalition; }
   std::int32_t getLocalCoalition() const { return m_LocalCoalition; }
   std::int32_t getCoopQuorum() const override { return m_ServerRules.m_iCoopQuorum; }
+  std::int32_t getMaxClientPing() const override { return m_ServerRules.m_iMaxClientPing; }
+  std::int32_t getIdleKickTimeout() const override { return m_ServerRules.m_iIdleKickTimeout; }
   bool isTrackRecording() const override;
   SViewState& getViewState() { return m_View; }
   std::uint8_t* getSpareFlag() { return &m_BotPauseFlag; }

@@ -3,6 +3,9 @@
 #include "MissionWorld.h"
 
 #include "app/settings/ServerDesc.h"
+#include "interfaces/common/UVarValues.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
 #include "interfaces/net/NetPacket.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,17 @@ using namespace SimulationSystem;
 
 namespace
 {
+// An aircraft flown by a player (info flags 1 and 8), at the speed the test gives it.
+class CTestPlane : public CPhysicsBody
+{
+public:
+  CTestPlane(std::int32_t gid, IObjectWorld* world) : CPhysicsBody(gid, 0, world, GOT_PLANE) {}
+  std::int32_t getInfoFlags() const override { return 9; }
+  Vec3f getVelocity() const override { return m_Velocity; }
+
+  Vec3f m_Velocity{0, 0, 0};
+};
+
 SStructMessage message(std::int32_t type, std::int32_t p1 = 0, std::int32_t p2 = 0, const void* data = nullptr,
                        std::int32_t size = 0)
 {
@@ -51,11 +65,26 @@ protected:
     m_World.PeekOutMessages(all);
     CAsyncMessageQueue::freeMessages(all);
   }
-  // The SDS rules reach the world under the one-step pause, as the controller sends them.
   void setQuorum(int quorum)
   {
     SServerDesc rules;
     rules.m_iCoopQuorum = quorum;
+    setRules(rules);
+  }
+  // The chat texts of the system notices posted since the last call.
+  std::vector<std::string> notices()
+  {
+    std::vector<std::string> texts;
+    std::vector<SStructMessage> posted = m_World.take(34);
+    for (const SStructMessage& m : posted)
+      texts.push_back(SUVarValues(std::string(reinterpret_cast<const char*>(m.m_pData), std::size_t(m.m_iSize)).c_str())
+                        .getText("chatString"));
+    freeAll(posted);
+    return texts;
+  }
+  // The SDS rules reach the world under the one-step pause, as the controller sends them.
+  void setRules(const SServerDesc& rules)
+  {
     std::atomic<bool> done{false};
     std::thread controller([&] {
       m_World.setServerSettings(rules);
@@ -361,4 +390,71 @@ TEST_F(GameMissionTest, PlayerStatePacketLayoutAndItsReader)
   ASSERT_EQ(replica.getSlotCount(), 2);
   EXPECT_EQ(replica.getSlots()[1].m_iOccupant, 0);
   drain();
+}
+
+TEST_F(GameMissionTest, PingStrikesWarnOnceKickAtTheFifthAndAreForgiven)
+{
+  SServerDesc rules;
+  rules.m_iMaxClientPing = 200;
+  setRules(rules);
+  join(3, "Slow");
+  join(5, "Fast");
+  drain();
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 825; ++i)
+  {
+    m_pMission->getPlayers()[0].m_iPing = 999; // the host never counts
+    m_pMission->getPlayers()[1].m_iPing = 500;
+    m_pMission->getPlayers()[2].m_iPing = -1;
+    step();
+    for (const std::string& text : notices())
+      texts.push_back(std::to_string(i) + " " + text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"525 sysPlayerPingLimit;Slow", "825 sysPlayerPingLimitKick;Slow",
+                                             "825 sysPilotKicked;Slow"}));
+  EXPECT_EQ(m_pMission->getPlayers()[1].m_uPingStrikes, 4);
+  EXPECT_EQ(m_pMission->getPlayers()[0].m_uPingStrikes, 0);
+  EXPECT_EQ(m_pMission->getPlayers()[2].m_uPingStrikes, 0);
+  // Below the limit one strike goes at each multiple of 3000 steps.
+  for (int i = 826; i <= 3000; ++i)
+  {
+    m_pMission->getPlayers()[1].m_iPing = 100;
+    step();
+    if (i == 2999)
+      EXPECT_EQ(m_pMission->getPlayers()[1].m_uPingStrikes, 4);
+  }
+  EXPECT_EQ(m_pMission->getPlayers()[1].m_uPingStrikes, 3);
+
+  // Without a limit nothing counts.
+  rules.m_iMaxClientPing = -1;
+  setRules(rules);
+  for (int i = 0; i < 600; ++i)
+  {
+    m_pMission->getPlayers()[2].m_iPing = 5000;
+    step();
+  }
+  EXPECT_EQ(m_pMission->getPlayers()[2].m_uPingStrikes, 0);
+  drain();
+}
+
+TEST_F(GameMissionTest, BanListKicksAndTechChatNamesTheOwner)
+{
+  join(3, "Banned");
+  std::strcpy(m_pMission->getPlayers()[1].m_sPersonageId, "0123456789abcdef0123456789abcdef0123");
+  EXPECT_TRUE(m_pMission->addBannedId("0123456789abcdef0123456789abcdef0123-and-more"));
+  EXPECT_FALSE(m_pMission->addBannedId("0123456789abcdef0123456789abcdef0123"));
+  EXPECT_EQ(m_pMission->getRefusedPersonages().size(), 1u);
+  drain();
+  for (int i = 0; i < 5; ++i)
+    step();
+  EXPECT_EQ(notices(), (std::vector<std::string>{"sysPilotKicked;Banned"}));
+
+  CTestPlane owned((7 << 10) | 3, &m_World);
+  owned.setName("Yak-1");
+  CTestPlane unowned((8 << 10) | 9, &m_World);
+  unowned.setName("Bf-109");
+  m_pMission->postTechChat("No position data on server from user", &owned);
+  m_pMission->postTechChat("No position data on server from user", &unowned);
+  EXPECT_EQ(notices(), (std::vector<std::string>{"No position data on server from user: Banned (Yak-1)",
+                                                 "No position data on server from user: ??? (Bf-109)"}));
 }

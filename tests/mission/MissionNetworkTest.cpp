@@ -3,7 +3,11 @@
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 
+#include "app/settings/ServerDesc.h"
+#include "interfaces/common/UVarValues.h"
 #include "interfaces/net/NetIndex.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
 #include "platform/WinTime.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,17 @@ using namespace SimulationSystem;
 
 namespace
 {
+// An aircraft flown by a player (info flags 1 and 8), at the speed the test gives it.
+class CTestPlane : public CPhysicsBody
+{
+public:
+  CTestPlane(std::int32_t gid, IObjectWorld* world) : CPhysicsBody(gid, 0, world, GOT_PLANE) {}
+  std::int32_t getInfoFlags() const override { return 9; }
+  Vec3f getVelocity() const override { return m_Velocity; }
+
+  Vec3f m_Velocity{0, 0, 0};
+};
+
 int freeTcpPort()
 {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -49,7 +64,7 @@ protected:
     CAsyncMessageQueue::freeMessages(all);
   }
 
-  void startServer()
+  void startServer(int slots = 2)
   {
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     bool started = false;
@@ -73,7 +88,7 @@ protected:
     // The craft slots come with the mission's world setup; until then the test gives two.
     int saved = m_World.beginPause();
     CGameMission* mission = m_World.getMission();
-    mission->setSlotCount(2);
+    mission->setSlotCount(slots);
     mission->editSlots()[0].m_iObjectId = 501;
     mission->editSlots()[1].m_iObjectId = 502;
     m_World.endPause(saved);
@@ -96,6 +111,18 @@ protected:
       Sleep(10);
     }
     return false;
+  }
+
+  // The chat texts of the system notices posted since the last call.
+  std::vector<std::string> notices()
+  {
+    std::vector<std::string> texts;
+    std::vector<SStructMessage> posted = m_World.take(34);
+    for (const SStructMessage& m : posted)
+      texts.push_back(SUVarValues(std::string(reinterpret_cast<const char*>(m.m_pData), std::size_t(m.m_iSize)).c_str())
+                        .getText("chatString"));
+    freeAll(posted);
+    return texts;
   }
 
   CDataFolderScope m_Folder;
@@ -138,4 +165,51 @@ TEST_F(MissionNetworkTest, AClientJoinsTakesASlotReadiesAndLeaves)
     m_World.endPause(saved);
     return gone;
   }));
+}
+
+TEST_F(MissionNetworkTest, IdlePlayersAreWarnedAndKickedAfterTheTimeout)
+{
+  CManualClock clock(1000000);
+  m_World.setFrameClock(&clock);
+  startServer(0);
+  SServerDesc rules;
+  rules.m_iIdleKickTimeout = 40;
+  m_World.setServerSettings(rules);
+  CTestPlane idle((7 << 10) | 3, &m_World);
+  CTestPlane moving((8 << 10) | 5, &m_World);
+  moving.m_Velocity = Vec3f{2, 0, 0};
+  CTestPlane host(9 << 10, &m_World);
+  int saved = m_World.beginPause();
+  for (auto [client, name] : {std::pair{3, "Idle"}, std::pair{5, "Moving"}})
+  {
+    SPlayerRecord record;
+    std::strcpy(record.m_sName, name);
+    SStructMessage join;
+    join.m_iType = GMM_JOIN;
+    join.m_pData = reinterpret_cast<std::uint8_t*>(&record);
+    join.m_iSize = sizeof(record);
+    m_World.getMission()->receiveMissionMessage(client, join);
+  }
+  m_World.join(&idle);
+  m_World.join(&moving);
+  m_World.join(&host);
+  m_World.endPause(saved);
+  notices();
+  // Simulated time runs with the injected clock, a second at a time.
+  std::vector<std::string> texts;
+  for (int second = 0; second < 60 && texts.size() < 4; ++second)
+  {
+    const std::uint32_t ticks = m_World.getMission()->getStateTicks();
+    clock.advance(1000);
+    waitFor([&] { return m_World.getMission()->getStateTicks() >= ticks + 50; });
+    for (const std::string& text : notices())
+      texts.push_back(text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"sysIdlePlayerWarning;Idle;30", "sysIdlePlayerWarning;Idle;20",
+                                             "sysIdlePlayerWarning;Idle;10", "sysPilotKicked;Idle"}));
+  saved = m_World.beginPause();
+  m_World.leave(&host);
+  m_World.leave(&moving);
+  m_World.leave(&idle);
+  m_World.endPause(saved);
 }
