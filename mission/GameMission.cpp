@@ -373,6 +373,7 @@ void CGameMission::postLists()
     return;
   postPlayerRecords();
   broadcastPlayerList();
+  postVoteLists();
 }
 
 void CGameMission::lobbyStep()
@@ -462,6 +463,7 @@ void CGameMission::groupsInitStep()
     return;
   // Craft groups arrive with the mission's world setup; until then no member waits for one.
   requestLogPart(true, false);
+  refreshVoteEligibility();
   setServerState(GMS_STARTED);
 }
 
@@ -469,7 +471,14 @@ void CGameMission::runningStep(float)
 {
   postLists();
   if (!m_bRunningOnce)
+  {
     m_bRunningOnce = 1;
+    for (int kind = 0; kind < 2; ++kind)
+    {
+      m_LocalVotes[kind].clear();
+      m_VoteMaps[kind].clear();
+    }
+  }
   if ((m_uSteps - 1) % 100 == 0)
   {
     const float view[4] = {float(m_ViewPosition[0]), float(m_ViewPosition[1]), float(m_ViewPosition[2]), 10000.0f};
@@ -584,6 +593,8 @@ void CGameMission::sendMissionMessage(std::int32_t target, const SStructMessage&
   packet->close();
   send(channel, target < 0 ? NET_TARGET_ALL : std::uint16_t(target), DELIVERY_MS);
   postPlayerNames();
+  evaluateBanVotes();
+  evaluateKickVotes();
 }
 
 bool CGameMission::readMissionMessage(CNetPacket* packet)
@@ -690,6 +701,22 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
       onPlayerJoin(record);
     break;
   }
+  case 30:
+  case 31:
+  {
+    // The voter is the connection; the target is named by its user id.
+    const std::string userId(reinterpret_cast<const char*>(message.m_pData), std::size_t(size));
+    if (type == 30)
+      castBanVote(sender, userId, message.m_iParam1 != 0);
+    else
+      castKickVote(sender, userId, message.m_iParam1 != 0);
+    break;
+  }
+  case 40:
+    // On the host only its own request removes its bots.
+    if (!isOwner() || sender == ownIndex())
+      removeLocalBots();
+    break;
   case 32:
     if (m_pWorld && m_pWorld->getOutQueue())
       m_pWorld->getOutQueue()->PostOutMessage(MOUT_NOTICE, nullptr, 0);

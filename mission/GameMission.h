@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,39 @@ public:
   bool isBannedId(const char* personageId) const;
   const std::vector<std::string>& getRefusedPersonages() const { return m_RefusedPersonages; }
 
+  // Kick and ban votes (owner): a vote or withdrawal of voter against every record of the user id.
+  void castBanVote(std::int32_t voter, const std::string& userId, bool vote);
+  void castKickVote(std::int32_t voter, const std::string& userId, bool vote);
+  void evaluateBanVotes();
+  void evaluateKickVotes();
+  void refreshVoteEligibility();
+  // Before a voter's new coalition is stored: the coalition tallies of its targets follow it.
+  void recountVotesOnCoalitionChange(std::int32_t voter, std::int32_t oldCoalition, std::int32_t newCoalition);
+  // The local player's vote lists: a toggle sends message 30 or 31 to the owner.
+  void toggleBanVote(const char* userId);
+  void toggleKickVote(const char* userId);
+  void pruneBanVotes();
+  void pruneKickVotes();
+  const std::set<std::string>& getLocalBanVotes() const { return m_LocalVotes[0]; }
+  const std::set<std::string>& getLocalKickVotes() const { return m_LocalVotes[1]; }
+  // Out-queue 50 and 51: the local vote lists as key-value tables of "playerId".
+  void postVoteLists();
+  void setPlayerRating(const char* personageId, float rating);
+  // Message 39 to the owner, unless the local player sits in a craft.
+  void requestCoalition(std::int32_t coalition);
+  // Marks the local player's crew bots for removal; the crew subsystem brings the bots.
+  void removeLocalBots();
+  // A packed hit: the offset in 0.05 m and the direction in 1/127, normalised (zero stays zero).
+  static void unpackHitOffset(const std::int16_t packed[3], float offset[3]);
+  static void unpackHitDirection(const std::int8_t packed[3], float direction[3]);
+  // Out-queue 32: a key-value record of "personageId".
+  void requestPersonage(const char* personageId);
+  std::int32_t getLocalNetIndex() const { return ownIndex(); }
+  CGameObject* findObject(std::int32_t id) const;
+  std::int32_t getLocalCountry() const { return m_iLocalCountry; }
+  // The world's colour class of an object's coalition for a viewer (negative: the local coalition).
+  virtual std::int32_t getCoalitionColorClass(std::int32_t objectCoalition, std::int16_t viewerCoalition) const;
+
   // Kicks of the host (network mode 1): ping limit, idle players, the ban list.
   virtual void checkPingLimit();
   void checkIdlePlayers();
@@ -344,6 +378,11 @@ protected:
 
 private:
   void receiveLogChunk(const SStructMessage& message);
+  void castVote(int kind, std::int32_t voter, const std::string& userId, bool vote);
+  void evaluateVotes(int kind);
+  void withdrawVotesOf(std::int32_t client, std::int8_t coalition);
+  void toggleVote(int kind, const char* userId);
+  void pruneVotes(int kind);
   void relayMessage(std::int32_t sender, const SStructMessage& message);
   void freeSlotsOf(int index);
   void sendCreateRequest(std::int32_t target, std::int32_t objectId, std::int32_t aiFlag);
@@ -392,6 +431,10 @@ private:
   std::vector<SDaytimeRow> m_Daytime;
   CSoundArguments m_SoundArguments;
   SoundEngine::ISoundObject* m_pSoundObject = nullptr;
+  // Per vote kind (0 ban, 1 kick): target client id -> the client ids that voted against it.
+  std::map<std::int32_t, std::set<std::int32_t>> m_VoteMaps[2];
+  // Per vote kind: the user ids the local player votes against.
+  std::set<std::string> m_LocalVotes[2];
   // Client id -> simulated time at which its aircraft last moved.
   std::map<std::int32_t, double> m_IdleSince;
   // Mission object id of a slot -> GID of the craft made for it.

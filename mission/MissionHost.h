@@ -23,6 +23,8 @@ public:
   virtual void postSystemChat(const char* text, const char* type) = 0;
   // Drops the peer of a net index (never 0, this server).
   virtual void kickClient(std::int16_t index) = 0;
+  // Bans the player's personage (userBan false) or user id, clears its ban tallies and kicks it.
+  virtual void banClient(std::int32_t clientId, bool userBan) = 0;
   // A local object of a configuration path, added to the world and initialised; null on failure.
   virtual CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr) = 0;
   virtual void setLocalCoalition(std::int32_t coalition) = 0;
@@ -36,6 +38,9 @@ public:
   virtual std::int32_t getIdleKickTimeout() const = 0;
   // Every physics body of the world, in world order (the simulation thread only).
   virtual const CQuickVector<CPhysicsBody*>& getBodies() = 0;
+  // The colour class (0, 1, 2) of an object's coalition for a viewer's, by
+  // "interface\forces_color_mode".
+  virtual std::int32_t getForcesColor(std::int32_t objectCoalition, std::int32_t viewerCoalition) const = 0;
   // True while a track file is being written.
   virtual bool isTrackRecording() const = 0;
   // Hands a mission event record to the mission log.

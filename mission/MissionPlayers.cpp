@@ -41,11 +41,8 @@ void CGameMission::onPlayerJoin(const SPlayerRecord& record)
     return;
   m_Players.push_back(record);
   if (netMode() == 1)
-  {
-    // The host application looks the personage up (streak, bans).
-    std::string id(record.m_sPersonageId, strnlen(record.m_sPersonageId, sizeof(record.m_sPersonageId)));
-    postStructMessage(MOUT_PERSONAGE_REQUEST, id.c_str(), std::int32_t(id.size() + 1));
-  }
+    requestPersonage(std::string(record.m_sPersonageId, strnlen(record.m_sPersonageId, sizeof(record.m_sPersonageId)))
+                       .c_str());
   sendPlayerState();
   if (m_pHost)
   {
@@ -68,8 +65,13 @@ void CGameMission::onPlayerQuit(int clientId)
   if (!isOwner())
     return;
   const std::int16_t index = findPlayerIndex(clientId);
+  withdrawVotesOf(clientId & 0x3FF, index < 0 ? std::int8_t(-1) : m_Players[std::size_t(index)].m_iCoalition);
   if (index < 0)
+  {
+    evaluateBanVotes();
+    evaluateKickVotes();
     return;
+  }
   if (m_iState == GMS_STARTED_ASSIGNS)
     for (int i = 0; i < m_iSlotCount; ++i)
       if (m_Slots[i].m_iOccupant == index)
@@ -90,6 +92,8 @@ void CGameMission::onPlayerQuit(int clientId)
   updateReadyFlag();
   if (netMode() != 0 && (clientId & 0x3FF) != 0)
     sendPlayerState();
+  evaluateBanVotes();
+  evaluateKickVotes();
 }
 
 void CGameMission::onSetSpectator(int clientId)
@@ -144,6 +148,7 @@ void CGameMission::reserveCraftSlot(int sender, const SStructMessage& message)
     return;
   trace("Server recieved 'Reserve Site %i' from player '%s'. New state: %s", slot, player.m_sName,
         player.m_iState != 0 ? "Not Spectator" : "Spectator");
+  refreshVoteEligibility();
   updateReadyFlag();
   sendPlayerState();
 }
@@ -291,6 +296,8 @@ bool CGameMission::readPlayerState(CNetPacket* packet)
   m_iSlotCount = slots;
   if (m_bReady && !wasReady)
     m_uStateStart = tickCount();
+  pruneBanVotes();
+  pruneKickVotes();
   postPlayerNames();
   return true;
 }

@@ -76,6 +76,28 @@ std::string CSimulationThread::makeChatLogPath(const std::string& folder, const 
   return path + name + stamp + ".chatlog";
 }
 
+std::int32_t CSimulationThread::getForcesColor(std::int32_t objectCoalition, std::int32_t viewerCoalition) const
+{
+  if (viewerCoalition == 0)
+    return 0;
+  CCommonRecord<int> mode("interface\\forces_color_mode", 0);
+  switch (mode.get())
+  {
+  case 0:
+    return objectCoalition == viewerCoalition ? 2 : 1;
+  case 1:
+    return objectCoalition == viewerCoalition ? 1 : 2;
+  case 2:
+    if (viewerCoalition == 1)
+      return objectCoalition == viewerCoalition ? 1 : 2;
+    if (viewerCoalition == 2)
+      return objectCoalition == viewerCoalition ? 2 : 1;
+    return 0;
+  default:
+    return 0;
+  }
+}
+
 bool CSimulationThread::isTrackRecording() const
 {
   return m_TrackRecorder && m_TrackRecorder->isOpen();

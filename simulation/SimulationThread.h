@@ -250,7 +250,7 @@ public:
   // Under a one-step pause: the hub measures pings again and the local client counts them;
   // the controller calls it after each mission load.
   void resumeNetPing();
-  void banClient(std::int32_t clientId, bool userBan);
+  void banClient(std::int32_t clientId, bool userBan) override;
   // A chat line from "#" to every player, also posted as out-queue message 34; nothing for
   // an empty text.
   void postSystemChat(const char* text, const char* type) override;
@@ -286,6 +286,7 @@ public:
   std::int32_t getMaxClientPing() const override { return m_ServerRules.m_iMaxClientPing; }
   std::int32_t getIdleKickTimeout() const override { return m_ServerRules.m_iIdleKickTimeout; }
   bool isTrackRecording() const override;
+  std::int32_t getForcesColor(std::int32_t objectCoalition, std::int32_t viewerCoalition) const override;
   SViewState& getViewState() { return m_View; }
   std::uint8_t* getSpareFlag() { return &m_BotPauseFlag; }
   CRecorderFactorySimTac* getTrackRecorder() const { return m_TrackRecorder; }

@@ -4,6 +4,7 @@
 
 #include "app/settings/ServerDesc.h"
 #include "interfaces/common/UVarValues.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "interfaces/net/NetPacket.h"
@@ -457,4 +458,225 @@ TEST_F(GameMissionTest, BanListKicksAndTechChatNamesTheOwner)
   m_pMission->postTechChat("No position data on server from user", &unowned);
   EXPECT_EQ(notices(), (std::vector<std::string>{"No position data on server from user: Banned (Yak-1)",
                                                  "No position data on server from user: ??? (Bf-109)"}));
+}
+
+namespace
+{
+// Players 10, 11, ... joined with user ids "u10", "u11", ...; coalitions as given.
+class GameMissionVoteTest : public GameMissionTest
+{
+protected:
+  void joinPlayers(int count, int coalition = 1, int first = 10)
+  {
+    for (int i = 0; i < count; ++i)
+    {
+      SPlayerRecord record;
+      std::snprintf(record.m_sName, sizeof(record.m_sName), "P%d", first + i);
+      std::snprintf(record.m_sUserId, sizeof(record.m_sUserId), "u%d", first + i);
+      m_pMission->receiveMissionMessage(first + i, message(GMM_JOIN, 0, 0, &record, sizeof(record)));
+      m_pMission->findPlayer(first + i)->m_iCoalition = std::int8_t(coalition);
+    }
+    drain();
+  }
+  void vote(int type, int voter, const std::string& userId, int flag = 1)
+  {
+    m_pMission->receiveMissionMessage(voter, message(type, flag, 0, userId.data(), std::int32_t(userId.size())));
+  }
+  int kicked() { return countNotices("sysPilotKicked;"); }
+  int countNotices(const std::string& prefix)
+  {
+    int count = 0;
+    for (const std::string& text : notices())
+      count += text.rfind(prefix, 0) == 0;
+    return count;
+  }
+};
+} // namespace
+
+TEST_F(GameMissionVoteTest, ThresholdsFollowTheEligiblePlayersAndTheCoalition)
+{
+  // e = 3 (the host and two players): three votes do nothing.
+  joinPlayers(2);
+  vote(31, 0, "u11");
+  vote(31, 10, "u11");
+  vote(31, 11, "u11");
+  EXPECT_EQ(m_pMission->findPlayer(11)->m_iKick, 3);
+  EXPECT_EQ(kicked(), 0);
+
+}
+
+TEST_F(GameMissionVoteTest, EightEligibleNeedThreeVotes)
+{
+  joinPlayers(7);
+  vote(31, 10, "u12");
+  vote(31, 11, "u12");
+  EXPECT_EQ(kicked(), 0);
+  vote(31, 13, "u12");
+  EXPECT_EQ(notices(), (std::vector<std::string>{"sysKickVote;P13;P12", "sysPilotKicked;P12"}));
+}
+
+TEST_F(GameMissionVoteTest, SixteenEligibleNeedFiveAndACoalitionOfTwelveFour)
+{
+  joinPlayers(12, 1, 10);
+  joinPlayers(3, 2, 30);
+  // e = 16: four votes from the other coalition are not enough, the fifth is.
+  for (int voter : {10, 11, 12, 13})
+    vote(30, voter, "u30");
+  EXPECT_EQ(countNotices("sysPilotBanned;"), 0);
+  vote(30, 14, "u30");
+  EXPECT_EQ(countNotices("sysPilotBanned;P30"), 1);
+  // A coalition of 12 (n = 12): four votes of its own coalition kick.
+  for (int voter : {10, 11, 12})
+    vote(31, voter, "u20" /* nobody */);
+  for (int voter : {11, 12, 13})
+    vote(31, voter, "u10");
+  EXPECT_EQ(kicked(), 0);
+  vote(31, 14, "u10");
+  EXPECT_EQ(m_pMission->findPlayer(10)->m_iKickSecond, 4);
+  EXPECT_EQ(kicked(), 1);
+}
+
+TEST_F(GameMissionVoteTest, RepeatedVotesCountOnceAndEveryChangeIsAnnounced)
+{
+  joinPlayers(2);
+  vote(30, 10, "u11");
+  vote(30, 10, "u11");
+  EXPECT_EQ(m_pMission->findPlayer(11)->m_iBan, 1);
+  vote(30, 10, "u11", 0);
+  vote(30, 10, "u11");
+  EXPECT_EQ(m_pMission->findPlayer(11)->m_iBan, 1);
+  EXPECT_EQ(notices(), (std::vector<std::string>{"sysBanVote;P10;P11", "sysBanDeVote;P10;P11", "sysBanVote;P10;P11"}));
+  // Withdrawing a vote never cast, or voting from a client without a record, changes nothing.
+  vote(30, 11, "u10", 0);
+  vote(30, 77, "u10");
+  EXPECT_EQ(m_pMission->findPlayer(10)->m_iBan, 0);
+  EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(GameMissionVoteTest, TheServersOwnRecordIsNeverVotedOut)
+{
+  joinPlayers(7);
+  std::strcpy(m_pMission->getPlayers()[0].m_sUserId, "host");
+  for (int voter = 10; voter < 17; ++voter)
+  {
+    vote(31, voter, "host");
+    vote(30, voter, "host");
+  }
+  EXPECT_EQ(m_pMission->getPlayers()[0].m_iKick, 7);
+  EXPECT_EQ(kicked(), 0);
+  EXPECT_EQ(m_pMission->getPlayers().size(), 8u);
+}
+
+TEST_F(GameMissionVoteTest, CoalitionTalliesFollowAMovingVoter)
+{
+  joinPlayers(1, 1, 10);
+  joinPlayers(1, 2, 20);
+  vote(30, 10, "u20");
+  SPlayerRecord* target = m_pMission->findPlayer(20);
+  EXPECT_EQ(target->m_iBan, 1);
+  EXPECT_EQ(target->m_iBanSecond, 0);
+  m_pMission->recountVotesOnCoalitionChange(10, 1, 2);
+  EXPECT_EQ(target->m_iBanSecond, 1);
+  m_pMission->recountVotesOnCoalitionChange(10, 2, 1);
+  EXPECT_EQ(target->m_iBanSecond, 0);
+  EXPECT_EQ(target->m_iBan, 1);
+}
+
+TEST_F(GameMissionVoteTest, AQuitWithdrawsTheVotesAndForgetsTheTarget)
+{
+  joinPlayers(3);
+  vote(31, 10, "u11");
+  vote(31, 12, "u11");
+  vote(31, 11, "u12");
+  m_pMission->onPlayerQuit(12);
+  EXPECT_EQ(m_pMission->findPlayer(11)->m_iKick, 1);
+  // A newcomer under the same client id starts without the leaver's voters.
+  joinPlayers(1, 1, 12);
+  std::strcpy(m_pMission->findPlayer(12)->m_sUserId, "u12");
+  vote(31, 11, "u12");
+  EXPECT_EQ(m_pMission->findPlayer(12)->m_iKick, 1);
+  EXPECT_EQ(countNotices("sysKickVote;P11;P12"), 1);
+}
+
+TEST_F(GameMissionVoteTest, LocalListsToggleAndArePruned)
+{
+  joinPlayers(1);
+  // The host's own toggles reach its own mission directly: a vote, then its withdrawal.
+  m_pMission->toggleBanVote("u10");
+  EXPECT_EQ(m_pMission->getLocalBanVotes().count("u10"), 1u);
+  m_pMission->toggleBanVote("u10");
+  EXPECT_TRUE(m_pMission->getLocalBanVotes().empty());
+  // (The host's account has no nickname in this test.)
+  EXPECT_EQ(notices(), (std::vector<std::string>{"sysBanVote;;P10", "sysBanDeVote;;P10"}));
+  m_pMission->toggleKickVote("u10");
+  m_pMission->toggleKickVote("gone");
+  m_pMission->pruneKickVotes();
+  EXPECT_EQ(m_pMission->getLocalKickVotes(), (std::set<std::string>{"u10"}));
+  drain();
+  m_pMission->postVoteLists();
+  std::vector<SStructMessage> lists = m_World.take(51);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(lists[0].m_pData)).find("playerId"), std::string::npos);
+  EXPECT_EQ(lists[0].m_pData[lists[0].m_iSize - 1], 0);
+  freeAll(lists);
+}
+
+TEST_F(GameMissionVoteTest, RequestsOfTheLocalPlayer)
+{
+  // The coalition request goes out only while the local player is out of a craft.
+  m_pMission->getPlayers()[0].m_iState = 1;
+  m_pMission->requestCoalition(2);
+  EXPECT_EQ(m_pMission->getPlayers()[0].m_iCoalition, 0);
+  m_pMission->getPlayers()[0].m_iState = 0;
+  m_pMission->requestCoalition(2);
+  EXPECT_EQ(m_pMission->getPlayers()[0].m_iCoalition, 2);
+
+  std::strcpy(m_pMission->getPlayers()[0].m_sPersonageId, "p-0");
+  m_pMission->setPlayerRating("p-0", 4.5f);
+  EXPECT_EQ(m_pMission->getPlayers()[0].m_fRating, 4.5f);
+
+  drain();
+  m_pMission->requestPersonage("p-1");
+  std::vector<SStructMessage> requests = m_World.take(MOUT_PERSONAGE_REQUEST);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(SUVarValues(reinterpret_cast<const char*>(requests[0].m_pData)).getText("personageId"), "p-1");
+  freeAll(requests);
+
+  const std::int16_t offset[3] = {20, -40, 0};
+  const std::int8_t direction[3] = {127, 0, 0};
+  const std::int8_t none[3] = {0, 0, 0};
+  float out[3];
+  CGameMission::unpackHitOffset(offset, out);
+  EXPECT_FLOAT_EQ(out[0], 1.0f);
+  EXPECT_FLOAT_EQ(out[1], -2.0f);
+  CGameMission::unpackHitDirection(direction, out);
+  EXPECT_FLOAT_EQ(out[0], 1.0f);
+  CGameMission::unpackHitDirection(none, out);
+  EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST(GameMissionColors, ColourClassByForcesColorMode)
+{
+  const int table[3][3][2] = {
+    // viewer 1 (own 1, other 2), viewer 2 (own 2, other 1), viewer 3 (own 3, other 1)
+    {{2, 1}, {2, 1}, {2, 1}}, // mode 0
+    {{1, 2}, {1, 2}, {1, 2}}, // mode 1
+    {{1, 2}, {2, 1}, {0, 0}}, // mode 2
+  };
+  for (int mode = 0; mode < 4; ++mode)
+  {
+    CCommonSettings store;
+    store.LoadFromText("[interface]\nforces_color_mode = " + std::to_string(mode) + "\n");
+    CCommonSettings* saved = g_pCommonSettings;
+    g_pCommonSettings = &store;
+    CMissionWorld world;
+    for (int viewer = 1; viewer <= 3; ++viewer)
+    {
+      const int other = viewer == 1 ? 2 : 1;
+      EXPECT_EQ(world.getForcesColor(viewer, viewer), mode < 3 ? table[mode][viewer - 1][0] : 0) << mode;
+      EXPECT_EQ(world.getForcesColor(other, viewer), mode < 3 ? table[mode][viewer - 1][1] : 0) << mode;
+    }
+    EXPECT_EQ(world.getForcesColor(1, 0), 0);
+    g_pCommonSettings = saved;
+  }
 }

@@ -163,6 +163,26 @@ TEST(Coder, RunLengthWritesValuesRaw)
   EXPECT_EQ(rle.readCount(), 0u);
 }
 
+TEST(Coder, RunLengthCutsLongRunsAt257)
+{
+  std::vector<std::uint8_t> values(300, 7);
+  std::vector<std::uint8_t> bytes = encodeArray<CEncoderRLE<std::uint8_t>>(values);
+  CCoder reader;
+  reader.open(bytes.data(), std::int32_t(bytes.size()));
+  std::uint32_t count = 0;
+  reader.read(count, 5);
+  EXPECT_EQ(count, 300u);
+  for (std::uint32_t run : {255u, 41u})
+  {
+    EXPECT_EQ(reader.readValue(8), 7u);
+    EXPECT_TRUE(reader.readBit());
+    std::uint32_t c = 0;
+    reader.read(c, 3);
+    EXPECT_EQ(c, run);
+  }
+  EXPECT_EQ((decodeArray<CEncoderRLE<std::uint8_t>, std::uint8_t>(bytes, 300)), values);
+}
+
 TEST(Coder, ShortBufferStopsAtItsEnd)
 {
   std::vector<std::uint16_t> values{1, 2, 3, 3, 3, 3, 4};
