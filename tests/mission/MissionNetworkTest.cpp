@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,9 +65,10 @@ protected:
     CAsyncMessageQueue::freeMessages(all);
   }
 
-  void startServer(int slots = 2)
+  void startServer(int slots = 2, const char* userId = "")
   {
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    m_World.setUserId(userId);
     bool started = false;
     for (int attempt = 0; attempt < 5 && !started; ++attempt)
     {
@@ -92,8 +94,22 @@ protected:
     mission->editSlots()[0].m_iObjectId = 501;
     mission->editSlots()[1].m_iObjectId = 502;
     m_World.endPause(saved);
-    m_World.setLobbyTime(300);
+    m_World.setLobbyTime(m_iLobbyMs);
     m_World.requestStartMission();
+  }
+
+  // Starts a client that joins as user id u<n> named Pilot<n>; its net index, or -1.
+  int startClient(CPeerProcess& client, int n)
+  {
+    if (!client.start(MISSION_CLIENT))
+      return -1;
+    client.send("user u" + std::to_string(n) + " Pilot" + std::to_string(n));
+    client.expect("user");
+    client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
+    const std::string connected = client.expect("connected ", 15000);
+    if (connected.empty() || client.expect("mission", 10000).empty())
+      return -1;
+    return std::stoi(connected.substr(10));
   }
 
   std::vector<SPlayerRecord> players()
@@ -128,6 +144,7 @@ protected:
   CDataFolderScope m_Folder;
   CMissionWorld m_World;
   int m_iPort = 0;
+  int m_iLobbyMs = 300;
 };
 } // namespace
 
@@ -212,4 +229,53 @@ TEST_F(MissionNetworkTest, IdlePlayersAreWarnedAndKickedAfterTheTimeout)
   m_World.leave(&moving);
   m_World.leave(&idle);
   m_World.endPause(saved);
+}
+
+TEST_F(MissionNetworkTest, ThreeOfFiveClientsVoteTheFifthOut)
+{
+  m_iLobbyMs = 600000; // the votes happen in the lobby
+  startServer(5, "host-account");
+  CPeerProcess clients[5];
+  for (int n = 0; n < 5; ++n)
+  {
+    ASSERT_GT(startClient(clients[n], n + 1), 0) << n;
+    clients[n].send("slot " + std::to_string(n));
+    ASSERT_FALSE(clients[n].expect("sent").empty());
+    clients[n].send("slot " + std::to_string(n));
+    ASSERT_FALSE(clients[n].expect("sent").empty());
+  }
+  ASSERT_TRUE(waitFor([&] {
+    std::vector<SPlayerRecord> list = players();
+    return list.size() == 6 && m_World.getMission()->isReady();
+  }));
+  notices();
+
+  // Votes against the server's own record change nothing.
+  for (int n = 0; n < 4; ++n)
+  {
+    clients[n].send("kickvote host-account");
+    ASSERT_FALSE(clients[n].expect("sent").empty());
+  }
+  // Three of the five ready players (e = 5) vote the fifth out.
+  for (int n = 0; n < 3; ++n)
+  {
+    clients[n].send("kickvote u5");
+    ASSERT_FALSE(clients[n].expect("sent").empty());
+  }
+  std::vector<std::string> texts;
+  ASSERT_TRUE(waitFor([&] {
+    for (const std::string& text : notices())
+      texts.push_back(text);
+    return std::count(texts.begin(), texts.end(), "sysPilotKicked;Pilot5") > 0;
+  }));
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "sysKickVote;Pilot" + std::to_string(n) + ";Pilot5"), 1) << n;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "sysPilotKicked;Pilot5"), 1);
+  ASSERT_TRUE(waitFor([&] { return players().size() == 5; }));
+  const std::vector<SPlayerRecord> left = players();
+  EXPECT_EQ(left[0].m_iClientId, 0);
+  for (const SPlayerRecord& player : left)
+    EXPECT_STRNE(player.m_sName, "Pilot5");
+  for (CPeerProcess& client : clients)
+    client.send("quit");
 }

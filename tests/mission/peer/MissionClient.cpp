@@ -2,7 +2,9 @@
 // cooperative mission, connects to a server and holds the server's mission object as a replica.
 // Commands on standard input, one a line:
 //   connect <address:port>   load the mission, connect and start ("connected" or "failed")
+//   user <id> <name>         the account's user id and nickname (before connect)
 //   slot <n>                 message 1 for craft slot n to the mission's owner
+//   kickvote <user id>       toggles a kick vote against the player of that user id
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives.
@@ -75,6 +77,14 @@ bool connect(CSimulationThread& world, const std::string& address)
   return true;
 }
 
+void toggleKickVote(CSimulationThread& world, const std::string& userId)
+{
+  int saved = world.beginPause();
+  if (CGameMission* mission = world.getMission())
+    mission->toggleKickVote(userId.c_str());
+  world.endPause(saved);
+}
+
 void sendSlot(CSimulationThread& world, int slot)
 {
   int saved = world.beginPause();
@@ -111,6 +121,21 @@ int main(int argc, char** argv)
       std::string address;
       in >> address;
       say(connect(world, address) ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
+    }
+    else if (verb == "user")
+    {
+      std::string id, name;
+      in >> id >> name;
+      world.setUserId(id.c_str());
+      world.setPersonageNick(name.c_str());
+      say("user");
+    }
+    else if (verb == "kickvote")
+    {
+      std::string id;
+      in >> id;
+      toggleKickVote(world, id);
+      say("sent");
     }
     else if (verb == "slot")
     {
