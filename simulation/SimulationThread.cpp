@@ -264,7 +264,7 @@ void CSimulationThread::processMessages()
 
 void CSimulationThread::handleInboxMessage(const SThreadBufferMessage& message)
 {
-  if (!handleNetworkMessage(message) && !handleFrameMessage(message))
+  if (!handleNetworkMessage(message) && !handleFrameMessage(message) && !handleMissionMessage(message))
     handleLogMessage(message);
 }
 

@@ -455,6 +455,8 @@ protected:
   bool handleFrameMessage(const SThreadBufferMessage& message);
   // Inbox 4 to 7 and 26 to 29; false for other ids.
   bool handleNetworkMessage(const SThreadBufferMessage& message);
+  // Inbox 8, 9, 10 and 15, the mission's; false for other ids (MissionInbox.cpp).
+  bool handleMissionMessage(const SThreadBufferMessage& message);
   // Inbox 25; false for other ids (MissionLogCalls.cpp).
   bool handleLogMessage(const SThreadBufferMessage& message);
   // The local client's receive step; false without a connected client.

@@ -680,3 +680,18 @@ TEST(GameMissionColors, ColourClassByForcesColorMode)
     g_pCommonSettings = saved;
   }
 }
+
+TEST_F(GameMissionVoteTest, TheControllersInboxReachesTheMission)
+{
+  joinPlayers(1);
+  std::strcpy(m_pMission->findPlayer(10)->m_sPersonageId, "p-10");
+  ASSERT_TRUE(m_World.postMessage(9, 3, "u10"));
+  std::uint8_t streak[64] = "p-10";
+  const float value = 7.5f;
+  std::memcpy(streak + 5, &value, sizeof(value));
+  ASSERT_TRUE(m_World.postMessage(10, sizeof(streak), streak));
+  m_World.pass();
+  EXPECT_EQ(m_pMission->getLocalBanVotes().count("u10"), 1u);
+  EXPECT_EQ(notices(), (std::vector<std::string>{"sysBanVote;;P10"}));
+  EXPECT_EQ(m_pMission->findPlayer(10)->m_fRating, 7.5f);
+}
