@@ -118,6 +118,7 @@ void CSimulationThread::initMission()
   m_RemovedIdLists[0].clear();
   m_RemovedIdLists[1].clear();
   m_RecordingCount = 0;
+  m_PlaybackError = 0;
 
   SMissionRecord record{};
   const bool sized = m_ParamSize.load(std::memory_order_acquire) == int(sizeof(SMissionRecord));
@@ -233,6 +234,7 @@ void CSimulationThread::closeMission()
     m_MissionRecord.m_iMode = 1;
     m_MissionRecord.m_iTrackSizeLimit = 500;
     m_ChatLogPath.clear();
+    m_MissionDesc.reset();
     TVK::CEarth_DBLandscapeFacade::closeInstance();
     TVK::CAtmosphere::closeInstance();
     TVK::CRandomizer::closeInstance();

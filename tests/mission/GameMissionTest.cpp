@@ -18,17 +18,6 @@ using namespace SimulationSystem;
 
 namespace
 {
-// An aircraft flown by a player (info flags 1 and 8), at the speed the test gives it.
-class CTestPlane : public CPhysicsBody
-{
-public:
-  CTestPlane(std::int32_t gid, IObjectWorld* world) : CPhysicsBody(gid, 0, world, GOT_PLANE) {}
-  std::int32_t getInfoFlags() const override { return 9; }
-  Vec3f getVelocity() const override { return m_Velocity; }
-
-  Vec3f m_Velocity{0, 0, 0};
-};
-
 SStructMessage message(std::int32_t type, std::int32_t p1 = 0, std::int32_t p2 = 0, const void* data = nullptr,
                        std::int32_t size = 0)
 {
@@ -71,17 +60,6 @@ protected:
     SServerDesc rules;
     rules.m_iCoopQuorum = quorum;
     setRules(rules);
-  }
-  // The chat texts of the system notices posted since the last call.
-  std::vector<std::string> notices()
-  {
-    std::vector<std::string> texts;
-    std::vector<SStructMessage> posted = m_World.take(34);
-    for (const SStructMessage& m : posted)
-      texts.push_back(SUVarValues(std::string(reinterpret_cast<const char*>(m.m_pData), std::size_t(m.m_iSize)).c_str())
-                        .getText("chatString"));
-    freeAll(posted);
-    return texts;
   }
   // The SDS rules reach the world under the one-step pause, as the controller sends them.
   void setRules(const SServerDesc& rules)
@@ -408,7 +386,7 @@ TEST_F(GameMissionTest, PingStrikesWarnOnceKickAtTheFifthAndAreForgiven)
     m_pMission->getPlayers()[1].m_iPing = 500;
     m_pMission->getPlayers()[2].m_iPing = -1;
     step();
-    for (const std::string& text : notices())
+    for (const std::string& text : systemNotices(m_World))
       texts.push_back(std::to_string(i) + " " + text);
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"525 sysPlayerPingLimit;Slow", "825 sysPlayerPingLimitKick;Slow",
@@ -448,7 +426,7 @@ TEST_F(GameMissionTest, BanListKicksAndTechChatNamesTheOwner)
   drain();
   for (int i = 0; i < 5; ++i)
     step();
-  EXPECT_EQ(notices(), (std::vector<std::string>{"sysPilotKicked;Banned"}));
+  EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"sysPilotKicked;Banned"}));
 
   CTestPlane owned((7 << 10) | 3, &m_World);
   owned.setName("Yak-1");
@@ -456,7 +434,7 @@ TEST_F(GameMissionTest, BanListKicksAndTechChatNamesTheOwner)
   unowned.setName("Bf-109");
   m_pMission->postTechChat("No position data on server from user", &owned);
   m_pMission->postTechChat("No position data on server from user", &unowned);
-  EXPECT_EQ(notices(), (std::vector<std::string>{"No position data on server from user: Banned (Yak-1)",
+  EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"No position data on server from user: Banned (Yak-1)",
                                                  "No position data on server from user: ??? (Bf-109)"}));
 }
 
@@ -486,7 +464,7 @@ protected:
   int countNotices(const std::string& prefix)
   {
     int count = 0;
-    for (const std::string& text : notices())
+    for (const std::string& text : systemNotices(m_World))
       count += text.rfind(prefix, 0) == 0;
     return count;
   }
@@ -512,7 +490,7 @@ TEST_F(GameMissionVoteTest, EightEligibleNeedThreeVotes)
   vote(31, 11, "u12");
   EXPECT_EQ(kicked(), 0);
   vote(31, 13, "u12");
-  EXPECT_EQ(notices(), (std::vector<std::string>{"sysKickVote;P13;P12", "sysPilotKicked;P12"}));
+  EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"sysKickVote;P13;P12", "sysPilotKicked;P12"}));
 }
 
 TEST_F(GameMissionVoteTest, SixteenEligibleNeedFiveAndACoalitionOfTwelveFour)
@@ -545,12 +523,12 @@ TEST_F(GameMissionVoteTest, RepeatedVotesCountOnceAndEveryChangeIsAnnounced)
   vote(30, 10, "u11", 0);
   vote(30, 10, "u11");
   EXPECT_EQ(m_pMission->findPlayer(11)->m_iBan, 1);
-  EXPECT_EQ(notices(), (std::vector<std::string>{"sysBanVote;P10;P11", "sysBanDeVote;P10;P11", "sysBanVote;P10;P11"}));
+  EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"sysBanVote;P10;P11", "sysBanDeVote;P10;P11", "sysBanVote;P10;P11"}));
   // Withdrawing a vote never cast, or voting from a client without a record, changes nothing.
   vote(30, 11, "u10", 0);
   vote(30, 77, "u10");
   EXPECT_EQ(m_pMission->findPlayer(10)->m_iBan, 0);
-  EXPECT_TRUE(notices().empty());
+  EXPECT_TRUE(systemNotices(m_World).empty());
 }
 
 TEST_F(GameMissionVoteTest, TheServersOwnRecordIsNeverVotedOut)
@@ -607,7 +585,7 @@ TEST_F(GameMissionVoteTest, LocalListsToggleAndArePruned)
   m_pMission->toggleBanVote("u10");
   EXPECT_TRUE(m_pMission->getLocalBanVotes().empty());
   // (The host's account has no nickname in this test.)
-  EXPECT_EQ(notices(), (std::vector<std::string>{"sysBanVote;;P10", "sysBanDeVote;;P10"}));
+  EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"sysBanVote;;P10", "sysBanDeVote;;P10"}));
   m_pMission->toggleKickVote("u10");
   m_pMission->toggleKickVote("gone");
   m_pMission->pruneKickVotes();
@@ -692,6 +670,6 @@ TEST_F(GameMissionVoteTest, TheControllersInboxReachesTheMission)
   ASSERT_TRUE(m_World.postMessage(10, sizeof(streak), streak));
   m_World.pass();
   EXPECT_EQ(m_pMission->getLocalBanVotes().count("u10"), 1u);
-  EXPECT_EQ(notices(), (std::vector<std::string>{"sysBanVote;;P10"}));
+  EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"sysBanVote;;P10"}));
   EXPECT_EQ(m_pMission->findPlayer(10)->m_fRating, 7.5f);
 }

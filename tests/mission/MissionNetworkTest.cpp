@@ -25,17 +25,6 @@ using namespace SimulationSystem;
 
 namespace
 {
-// An aircraft flown by a player (info flags 1 and 8), at the speed the test gives it.
-class CTestPlane : public CPhysicsBody
-{
-public:
-  CTestPlane(std::int32_t gid, IObjectWorld* world) : CPhysicsBody(gid, 0, world, GOT_PLANE) {}
-  std::int32_t getInfoFlags() const override { return 9; }
-  Vec3f getVelocity() const override { return m_Velocity; }
-
-  Vec3f m_Velocity{0, 0, 0};
-};
-
 int freeTcpPort()
 {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -129,17 +118,6 @@ protected:
     return false;
   }
 
-  // The chat texts of the system notices posted since the last call.
-  std::vector<std::string> notices()
-  {
-    std::vector<std::string> texts;
-    std::vector<SStructMessage> posted = m_World.take(34);
-    for (const SStructMessage& m : posted)
-      texts.push_back(SUVarValues(std::string(reinterpret_cast<const char*>(m.m_pData), std::size_t(m.m_iSize)).c_str())
-                        .getText("chatString"));
-    freeAll(posted);
-    return texts;
-  }
 
   CDataFolderScope m_Folder;
   CMissionWorld m_World;
@@ -211,7 +189,7 @@ TEST_F(MissionNetworkTest, IdlePlayersAreWarnedAndKickedAfterTheTimeout)
   m_World.join(&moving);
   m_World.join(&host);
   m_World.endPause(saved);
-  notices();
+  systemNotices(m_World);
   // Simulated time runs with the injected clock, a second at a time.
   std::vector<std::string> texts;
   for (int second = 0; second < 60 && texts.size() < 4; ++second)
@@ -219,7 +197,7 @@ TEST_F(MissionNetworkTest, IdlePlayersAreWarnedAndKickedAfterTheTimeout)
     const std::uint32_t ticks = m_World.getMission()->getStateTicks();
     clock.advance(1000);
     waitFor([&] { return m_World.getMission()->getStateTicks() >= ticks + 50; });
-    for (const std::string& text : notices())
+    for (const std::string& text : systemNotices(m_World))
       texts.push_back(text);
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"sysIdlePlayerWarning;Idle;30", "sysIdlePlayerWarning;Idle;20",
@@ -248,7 +226,7 @@ TEST_F(MissionNetworkTest, ThreeOfFiveClientsVoteTheFifthOut)
     std::vector<SPlayerRecord> list = players();
     return list.size() == 6 && m_World.getMission()->isReady();
   }));
-  notices();
+  systemNotices(m_World);
 
   // Votes against the server's own record change nothing.
   for (int n = 0; n < 4; ++n)
@@ -264,7 +242,7 @@ TEST_F(MissionNetworkTest, ThreeOfFiveClientsVoteTheFifthOut)
   }
   std::vector<std::string> texts;
   ASSERT_TRUE(waitFor([&] {
-    for (const std::string& text : notices())
+    for (const std::string& text : systemNotices(m_World))
       texts.push_back(text);
     return std::count(texts.begin(), texts.end(), "sysPilotKicked;Pilot5") > 0;
   }));

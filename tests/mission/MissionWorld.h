@@ -4,10 +4,13 @@
 #include "tests/simulation/frame/FrameWorld.h"
 
 #include "interfaces/common/CfgPool.h"
+#include "interfaces/common/UVarValues.h"
 #include "interfaces/net/NetIndex.h"
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
 
 #include <unistd.h>
@@ -38,6 +41,32 @@ public:
     writeCommand(SimulationSystem::SCMD_CLOSE_MISSION, nullptr, 0);
     processState();
   }
+};
+
+// The chat texts of the system notices that the world posted since the last call.
+inline std::vector<std::string> systemNotices(CMissionWorld& world)
+{
+  std::vector<std::string> texts;
+  std::vector<SStructMessage> posted = world.take(34);
+  for (const SStructMessage& m : posted)
+    texts.push_back(SUVarValues(std::string(reinterpret_cast<const char*>(m.m_pData), std::size_t(m.m_iSize)).c_str())
+                      .getText("chatString"));
+  freeAll(posted);
+  return texts;
+}
+
+// An aircraft flown by a player (info flags 1 and 8), at the speed the test gives it.
+class CTestPlane : public SimulationSystem::CPhysicsBody
+{
+public:
+  CTestPlane(std::int32_t gid, SimulationSystem::IObjectWorld* world)
+    : CPhysicsBody(gid, 0, world, SimulationSystem::GOT_PLANE)
+  {
+  }
+  std::int32_t getInfoFlags() const override { return 9; }
+  SimulationSystem::Vec3f getVelocity() const override { return m_Velocity; }
+
+  SimulationSystem::Vec3f m_Velocity{0, 0, 0};
 };
 
 inline SimulationSystem::SMissionRecord makeRecord(const char* path, std::int32_t netMode, bool dogfight = false)

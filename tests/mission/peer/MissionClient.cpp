@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -29,8 +30,11 @@ using namespace SimulationSystem;
 
 namespace
 {
+// Lines come from the command loop and from the simulation thread.
 void say(const std::string& line)
 {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
   std::cout << line << std::endl;
 }
 
