@@ -4,6 +4,7 @@
 
 #include "interfaces/net/NetPacket.h"
 #include "mission/MissionHost.h"
+#include "mission/MissionRecords.h"
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
@@ -13,11 +14,7 @@
 
 namespace SimulationSystem
 {
-namespace
-{
-constexpr int CH_PLAYER_STATE = 15;
-constexpr int DELIVERY_MS = 500;
-} // namespace
+using namespace MissionRecords;
 
 SPlayerRecord* CGameMission::findPlayer(int netIndex)
 {

@@ -1,0 +1,272 @@
+// Game-mission messages: channel 16 between the mission objects of all peers, and what each
+// type does on its receiver.
+#include "mission/GameMission.h"
+
+#include "interfaces/core/Printf.h"
+#include "interfaces/net/NetPacket.h"
+#include "mission/MissionHost.h"
+#include "mission/MissionRecords.h"
+#include "objects/ObjectWorld.h"
+#include "recording/MissionEvent.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace SimulationSystem
+{
+using namespace MissionRecords;
+
+namespace
+{
+constexpr std::size_t MESSAGE_HEADER = 24;
+
+// Types that only the mission's owner sends.
+bool isOwnerMessage(std::int32_t type)
+{
+  switch (type)
+  {
+  case 2: case 5: case 6: case 17: case 18: case 19: case 21: case 22:
+  case 42: case 43: case 44: case 48: case 50:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Smallest payload of the types that read fixed fields.
+std::int32_t minimumPayload(std::int32_t type)
+{
+  switch (type)
+  {
+  case 15:
+    return std::int32_t(SMissionEvent::SIZE);
+  case GMM_JOIN:
+    return std::int32_t(sizeof(SPlayerRecord));
+  case 25:
+    return 48;
+  case 48:
+    return 12;
+  default:
+    return 0;
+  }
+}
+} // namespace
+
+void CGameMission::sendMissionMessage(std::int32_t target, const SStructMessage& message)
+{
+  const std::int32_t own = ownIndex();
+  if (target == own)
+  {
+    receiveMissionMessage(own, message);
+    return;
+  }
+  const SChannel& channel = getChannel(CH_MESSAGES);
+  if (!channel.m_pPacket)
+    return;
+  const std::int32_t head[6] = {target, own, message.m_iType, message.m_iParam1, message.m_iParam2,
+                                message.m_pData ? message.m_iSize : 0};
+  CNetPacket* packet = channel.m_pPacket;
+  packet->open();
+  packet->add(sizeof(head), head);
+  if (head[5] > 0)
+    packet->add(head[5], message.m_pData);
+  packet->close();
+  send(channel, target < 0 ? NET_TARGET_ALL : std::uint16_t(target), DELIVERY_MS);
+  postPlayerNames();
+  evaluateBanVotes();
+  evaluateKickVotes();
+}
+
+bool CGameMission::readMissionMessage(CNetPacket* packet)
+{
+  std::int32_t head[6];
+  if (!packet->take(sizeof(head), head))
+    return true;
+  // The sender is the connection the hub saw; a packet that names another one is forged.
+  const std::int32_t sender = packet->sender();
+  if (head[1] != sender || (head[0] != ownIndex() && head[0] != -1))
+    return true;
+  if (head[5] < 0 || head[5] != packet->remaining())
+    return true;
+  SMessageHolder holder{makeMessage(head[2], head[3], head[4], packet->data() + MESSAGE_HEADER, head[5])};
+  receiveMissionMessage(sender, holder.m_Message);
+  return true;
+}
+
+void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessage& message)
+{
+  const std::int32_t type = message.m_iType;
+  const std::int32_t size = message.m_pData ? message.m_iSize : 0;
+  if (isOwnerMessage(type) && sender != ownerIndex())
+    return;
+  if (size < minimumPayload(type))
+    return;
+  switch (type)
+  {
+  case GMM_RESERVE_SLOT:
+    reserveCraftSlot(sender, message);
+    break;
+  case GMM_CREATE_OBJECT:
+    // The craft itself is made by the craft creation of the mission's world setup.
+    trace("Client received request for object creation. Mission ObjID is %i", message.m_iParam1);
+    break;
+  case 3:
+    if (isOwner())
+    {
+      requestLogPart(true, false);
+      sendPlayerState();
+    }
+    break;
+  case GMM_OBJECT_CREATED:
+    if (isOwner())
+      m_CreatedObjects[message.m_iParam2] = message.m_iParam1;
+    break;
+  case 9:
+  {
+    // At most p1 bytes, and never past the payload.
+    const int length = std::clamp(message.m_iParam1, 0, size);
+    std::string text(reinterpret_cast<const char*>(message.m_pData), std::size_t(length));
+    text.resize(strnlen(text.c_str(), text.size()));
+    CPrintf::print("Message from #%i: %s\n", sender, text.c_str());
+    break;
+  }
+  case 10:
+    postStructMessage(MOUT_BYTES, message.m_pData, size);
+    break;
+  case 15:
+    if (isOwner() && m_pHost)
+    {
+      SMissionEvent event;
+      std::memcpy(static_cast<void*>(&event), message.m_pData, SMissionEvent::SIZE);
+      m_pHost->logMissionEvent(event);
+    }
+    break;
+  case 16:
+    requestLogPart(true, false);
+    break;
+  case 18:
+    postStructMessage(2, nullptr, 0, message.m_iParam1, message.m_iParam2);
+    break;
+  case 19:
+    postStructMessage(3, nullptr, 0);
+    break;
+  case 25:
+    if (SPlayerRecord* player = findPlayer(sender))
+      player->m_iCoalition = 0;
+    requestLogPart(true, false);
+    break;
+  case GMM_SET_SPECTATOR:
+    onSetSpectator(sender);
+    break;
+  case GMM_OUT_OF_CRAFT:
+    if (isOwner())
+      if (SPlayerRecord* player = findPlayer(sender); player && player->m_iState == 1)
+      {
+        player->m_bOutOfCraft = 1;
+        sendPlayerState();
+      }
+    break;
+  case GMM_JOIN:
+  {
+    // The host writes the record itself: only the identity texts come from the joining peer.
+    const auto* sent = reinterpret_cast<const SPlayerRecord*>(message.m_pData);
+    SPlayerRecord record;
+    record.m_iClientId = sender;
+    record.m_bMayBan = record.m_bMayKick = 1;
+    copyField(record.m_sUserId, sizeof(record.m_sUserId), sent->m_sUserId, true);
+    copyField(record.m_sName, sizeof(record.m_sName), sent->m_sName, true);
+    copyField(record.m_sPersonageId, sizeof(record.m_sPersonageId), sent->m_sPersonageId, true);
+    copyField(record.m_sFourthId, sizeof(record.m_sFourthId), sent->m_sFourthId, true);
+    if (!findPlayer(sender))
+      onPlayerJoin(record);
+    break;
+  }
+  case 30:
+  case 31:
+  {
+    // The voter is the connection; the target is named by its user id.
+    const std::string userId(reinterpret_cast<const char*>(message.m_pData), std::size_t(size));
+    if (type == 30)
+      castBanVote(sender, userId, message.m_iParam1 != 0);
+    else
+      castKickVote(sender, userId, message.m_iParam1 != 0);
+    break;
+  }
+  case 40:
+    // On the host only its own request removes its bots.
+    if (!isOwner() || sender == ownIndex())
+      removeLocalBots();
+    break;
+  case 32:
+    if (m_pWorld && m_pWorld->getOutQueue())
+      m_pWorld->getOutQueue()->PostOutMessage(MOUT_NOTICE, nullptr, 0);
+    break;
+  case 39:
+    if (SPlayerRecord* player = findPlayer(sender);
+        isOwner() && player && message.m_iParam1 >= 0 && message.m_iParam1 <= 4 &&
+        player->m_iCoalition != message.m_iParam1)
+    {
+      player->m_iCoalition = std::int8_t(message.m_iParam1);
+      sendPlayerState();
+    }
+    break;
+  case 48:
+    if (isNetworkReplica())
+      receiveLogChunk(message);
+    break;
+  case GMM_RELAY:
+    if (findPlayer(sender))
+      relayMessage(sender, message);
+    break;
+  case GMM_RELAYED:
+    if (m_pWorld && m_pWorld->getOutQueue())
+      m_pWorld->getOutQueue()->PostOutMessage(MOUT_RELAY_STORE, message.m_pData, size, message.m_iParam1,
+                                              message.m_iParam2);
+    break;
+  case 56:
+    if (m_pWorld && m_pWorld->getOutQueue())
+      m_pWorld->getOutQueue()->PostOutMessage(MOUT_RELAY_READ, nullptr, 0, message.m_iParam1, message.m_iParam2);
+    break;
+  default:
+    break;
+  }
+}
+
+void CGameMission::relayMessage(std::int32_t, const SStructMessage& message)
+{
+  const std::int32_t size = message.m_pData ? message.m_iSize : 0;
+  std::int32_t target = -1;
+  if (size >= 12)
+    std::memcpy(&target, message.m_pData + 8, 4);
+  SMessageHolder holder{makeMessage(GMM_RELAYED, message.m_iParam1, message.m_iParam2, message.m_pData, size)};
+  if (target != -1)
+  {
+    sendMissionMessage(target, holder.m_Message);
+    return;
+  }
+  sendMissionMessage(-1, holder.m_Message);
+  receiveMissionMessage(ownIndex(), holder.m_Message);
+}
+
+void CGameMission::receiveLogChunk(const SStructMessage& message)
+{
+  if (message.m_iParam1 < 0 || message.m_iParam1 >= 4096)
+    return;
+  const std::size_t r = std::size_t(message.m_iParam1);
+  if (m_LogParts.size() < r + 1)
+    m_LogParts.resize(r + 1);
+  std::int32_t fields[3];
+  std::memcpy(fields, message.m_pData, sizeof(fields));
+  SLogPartRecord& part = m_LogParts[r];
+  const char* text = reinterpret_cast<const char*>(message.m_pData + 12);
+  part.m_sText.append(text, strnlen(text, std::size_t(message.m_iSize - 12)));
+  part.m_bFinal = message.m_iParam2 != 0;
+  part.m_iChunk = fields[1];
+  part.m_iFinalChunk = fields[2];
+  if (part.m_iChunk == part.m_iFinalChunk && std::int64_t(part.m_sText.size()) == fields[0] && m_pWorld &&
+      m_pWorld->getOutQueue())
+    m_pWorld->getOutQueue()->PostOutMessage(MOUT_LOG_PART_TEXT, part.m_sText.c_str(),
+                                            std::int32_t(part.m_sText.size() + 1));
+}
+} // namespace SimulationSystem
