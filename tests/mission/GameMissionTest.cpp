@@ -673,3 +673,45 @@ TEST_F(GameMissionVoteTest, TheControllersInboxReachesTheMission)
   EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"sysBanVote;;P10"}));
   EXPECT_EQ(m_pMission->findPlayer(10)->m_fRating, 7.5f);
 }
+
+TEST_F(GameMissionVoteTest, RadioPhrasesReachTheHostApplicationAsChatRecords)
+{
+  joinPlayers(1);
+  SRadioSpeakerInfo speaker;
+  std::strcpy(speaker.m_szName, "Radio");
+  speaker.m_iID = 10;
+  speaker.m_iCoalition = 0x1FE; // the low byte, signed: -2
+  m_pMission->showPhraseText(speaker, "Tally ho");
+  m_pMission->showPhraseText(speaker, "");
+  std::vector<SStructMessage> records = m_World.take(34);
+  ASSERT_EQ(records.size(), 1u);
+  const std::string text(reinterpret_cast<const char*>(records[0].m_pData), std::size_t(records[0].m_iSize));
+  EXPECT_NE(text.back(), '\0');
+  SUVarValues record(text.c_str());
+  EXPECT_EQ(record.getText("playerName"), "P10");
+  EXPECT_EQ(record.getText("chatString"), "Tally ho");
+  EXPECT_EQ(record.getText("playerSide"), "-2");
+  EXPECT_EQ(record.getText("type"), "radio");
+  EXPECT_EQ(record.getText("target"), "-1");
+  freeAll(records);
+}
+
+TEST_F(GameMissionTest, AmbientSoundArgumentsAreRegisteredWithTheirFlags)
+{
+  const struct
+  {
+    int m_iId;
+    float m_fValue;
+    std::uint16_t m_uFlags;
+  } expected[] = {{5001, 0, 256}, {5004, 1, 0},   {5012, 0, 260}, {5013, 0, 4},   {5014, 0, 260}, {5015, 0, 4},
+                  {5016, 0, 4},   {5017, 0, 4},   {5018, 0, 4},   {5020, 0, 256}, {5021, 0, 0},   {5311, 0, 256},
+                  {5312, 1, 0},   {5313, 0, 0},   {5314, 0, 0},   {5315, 0, 0},   {5316, 0, 0}};
+  const CSoundArguments& arguments = m_pMission->getSoundArguments();
+  ASSERT_EQ(arguments.size(), int(std::size(expected)));
+  for (int i = 0; i < arguments.size(); ++i)
+  {
+    EXPECT_EQ(arguments.keyAt(i), expected[i].m_iId);
+    EXPECT_EQ(arguments.valueAt(i).getValue(), expected[i].m_fValue) << expected[i].m_iId;
+    EXPECT_EQ(arguments.valueAt(i).m_uFlags, expected[i].m_uFlags) << expected[i].m_iId;
+  }
+}
