@@ -413,7 +413,7 @@ void CServer::handleJoin(SPeer& peer, CNetReader& in)
     ++m_Stats.m_uRefused;
     encodeU8(peer.m_Out, NETMSG_REFUSE, refuse);
     flushPeer(peer);
-    NetSocket::closeSocket(peer.m_iFd);
+    closePeerSocket(peer);
     peer.m_bClosed = true;
     return;
   }
@@ -855,6 +855,15 @@ void CServer::dropPeer(SPeer& peer, std::uint8_t kickReason)
     }
   }
   peer.m_bClosed = true;
+  closePeerSocket(peer);
+}
+
+void CServer::closePeerSocket(SPeer& peer)
+{
+  // Closing alone is not enough: a process forked meanwhile may still hold the socket, and epoll
+  // would go on reporting it for a peer that is deleted.
+  if (peer.m_iFd >= 0)
+    epoll_ctl(m_iPoll, EPOLL_CTL_DEL, peer.m_iFd, nullptr);
   NetSocket::closeSocket(peer.m_iFd);
 }
 
@@ -868,7 +877,7 @@ void CServer::removeClosed()
       ++i;
       continue;
     }
-    NetSocket::closeSocket(peer.m_iFd);
+    closePeerSocket(peer);
     int index = peer.m_iIndex;
     if (peer.m_iState == PEER_ACTIVE)
       --m_iActive;

@@ -94,6 +94,8 @@ private:
   void handleActivate(SPeer& peer);
   void replay(SPeer& peer);
   void routePacket(SPeer& from, const SNetPacketFrame& frame, bool viaUdp);
+  // Leaves the poll set, then closes.
+  void closePeerSocket(SPeer& peer);
   bool deliver(SPeer& to, const SNetPacketFrame& packet, bool lossTolerant, bool replaced);
   bool coalesce(const SNetPacketFrame& frame, std::uint32_t record);
   SNetSpan appendRecord(const SNetPacketFrame& frame);
