@@ -230,6 +230,9 @@ void CGameMission::postDate()
   const float date[6] = {float(m_Date.GetYear()), float(m_Date.GetMonth()), float(m_Date.GetDay()),
                          float(m_iHour),             float(m_iMinute),            m_fSecond};
   postStructMessage(MOUT_DATE, date, sizeof(date));
+  if (MissionManagerSpace::MissionScenarioProcessor* processor = m_pMissionManager->getMSP())
+    processor->setCurrentDateTime(m_Date.GetYear(), m_Date.GetMonth(), m_Date.GetDay(), m_iHour, m_iMinute,
+                                  int(m_fSecond));
 }
 
 void CGameMission::requestLogPart(bool force, bool final)
@@ -388,6 +391,8 @@ void CGameMission::groupsInitStep()
   if (!isOwner())
     return;
   // Craft groups arrive with the mission's world setup; until then no member waits for one.
+  if (MissionManagerSpace::MissionScenarioProcessor* processor = m_pMissionManager->getMSP())
+    processor->startProcess();
   requestLogPart(true, false);
   refreshVoteEligibility();
   setServerState(GMS_STARTED);
