@@ -587,6 +587,31 @@ TEST_F(SimulationNetworkTest, ReplicaWithoutChannelsIsMadeOnce)
   stopNetwork();
 }
 
+// An addressed message passes the hub from any client, under any GID: it never makes an object.
+TEST_F(SimulationNetworkTest, AddressedMessagesMakeNoObjects)
+{
+  m_Thread.setNetMode(SNM_SERVER);
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_NO_FATAL_FAILURE(startNetwork(""));
+  m_Thread.requestStartMission();
+  CPeerProcess peer;
+  ASSERT_TRUE(peer.start(SIM_NET_PEER));
+  const int index = connectPeer(peer, "");
+  ASSERT_GT(index, 0);
+  peer.send("message " + std::to_string((42 << 10) | 7) + " " + std::to_string(m_uBodyType));
+  EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  peer.send("message " + std::to_string((43 << 10) | index) + " " + std::to_string(m_uBodyType));
+  EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  // A position after them shows that they had arrived.
+  peer.send("position 44 " + std::to_string(m_uBodyType) + " 0 0 0");
+  EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  ASSERT_TRUE(waitFor([&] { return m_Thread.getObject((44 << 10) | index) != nullptr; }));
+  EXPECT_EQ(m_Thread.getObject((42 << 10) | 7), nullptr);
+  EXPECT_EQ(m_Thread.getObject((43 << 10) | index), nullptr);
+  peer.send("quit");
+  stopNetwork();
+}
+
 // The hub takes packets of the mission's type only from the host: a client's never arrive.
 TEST_F(SimulationNetworkTest, HubRefusesTheMissionTypeFromClients)
 {

@@ -71,6 +71,22 @@ private:
       m_Client.flush();
       say("removed");
     }
+    else if (verb == "message")
+    {
+      // An addressed message under any GID, as a client may send one.
+      unsigned gid = 0, typeId = 0;
+      in >> gid >> typeId;
+      CNetObject object(gid, typeId);
+      SNetPacketHeader header = object.init(NETMODE_MESSAGE, false, 0, false, nullptr, nullptr);
+      CNetPacket* packet = object.getPacket(header);
+      const std::uint32_t value = 1;
+      packet->open();
+      packet->add(sizeof(value), &value);
+      packet->close();
+      bool sent = object.send(packet, NET_TARGET_ALL, 500);
+      m_Client.flush();
+      say(sent ? "sent" : "unsent");
+    }
     else if (verb == "udp")
     {
       say(m_Client.isUdpBound() ? "udp bound" : "udp unbound");
