@@ -1,7 +1,7 @@
 // Commands 1 and 2: a mission's world is built from its file and torn down again.
 #include "simulation/SimulationThread.h"
 
-#include "app/settings/CommonRecord.h"
+#include "interfaces/registry/CommonRecord.h"
 #include "cameras/CameraSystem.h"
 #include "collision/AnimationLibrary.h"
 #include "interfaces/common/CRC.h"

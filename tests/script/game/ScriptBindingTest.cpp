@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -60,19 +62,28 @@ protected:
   ~ScriptBinding() override
   {
     world.terminate();
-    world.setFactory(nullptr);
-    factory.reset();
+    CGameObjectFactory::setClassTable(nullptr);
     CCFGPool::inst()->free();
     fs::current_path(previous);
     fs::remove_all(root);
   }
-  // The factory knows the classes written so far; the load builds their scripts.
+  static void registerClasses(CGameObjectFactory& factory)
+  {
+    factory.registerCreator("CScriptedThing", new CNetCreator<CScriptedThing>);
+  }
+  // The example mission, loaded as a client loads it (no mission objects of its own): the load's
+  // factory knows the classes written so far, and the load builds their scripts.
   void loadMission()
   {
-    factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
-    factory->registerCreator("CScriptedThing", new CNetCreator<CScriptedThing>);
-    world.setFactory(factory.get());
-    ASSERT_EQ(world.requestCommand(SCMD_LOAD_MISSION, nullptr, 0), 0);
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    fs::copy_file(fs::path(source ? source : "") / "data/Multiplayer/Cooperative/example.mission", "Test.mission",
+                  fs::copy_options::overwrite_existing);
+    CGameObjectFactory::setClassTable(&registerClasses);
+    SMissionRecord record{};
+    std::strcpy(record.m_sMissionPath, "Test.mission");
+    record.m_iMode = 1;
+    record.m_iNetMode = SNM_CLIENT;
+    ASSERT_EQ(world.requestCommand(SCMD_LOAD_MISSION, &record, sizeof(record)), 1);
   }
   static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
   // An object class of the factory whose configuration names script (and the extra lines).
@@ -102,7 +113,6 @@ protected:
   fs::path root;
   fs::path previous;
   CSimulationThread world;
-  std::unique_ptr<CGameObjectFactory> factory;
 };
 
 constexpr const char* BUMPING = "extern void Bump();\nBump();\nexport void OnUpdate() { Bump(); }\n";
