@@ -3,6 +3,7 @@
 #include "script/runtime/ExpReference.h"
 #include "script/runtime/ReferenceCreator.h"
 #include "script/runtime/HashedName.h"
+#include "script/runtime/ThreadedCode.h"
 
 #include <fstream>
 #include <istream>
@@ -164,6 +165,13 @@ CCodeModule::CCodeModule(CReferenceCreator* moduleCompiler)
   , functions(8)
 {
   functions.max_load_factor(1.0f);
+}
+
+CThreadedCode& CCodeModule::threadedCode()
+{
+  if (!m_pThreaded)
+    m_pThreaded = std::make_unique<CThreadedCode>();
+  return *m_pThreaded;
 }
 
 CCodeModule::~CCodeModule()

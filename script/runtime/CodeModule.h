@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class CExpReference;
 class CReferenceCreator;
+class CThreadedCode;
 
 struct SSourceFile
 {
@@ -77,6 +79,10 @@ public:
   // Deletes every reference object of the table.
   void clearReferences();
 
+  // The machine's private threaded form of the code; it checks the form against the code at
+  // every run.
+  CThreadedCode& threadedCode();
+
   CReferenceCreator* compiler = nullptr;
   std::uint8_t fileVersion = 0;
   std::map<std::int32_t, std::map<std::string, SModuleReference>> references;
@@ -95,6 +101,7 @@ private:
   bool checkTargets();
 
   std::string m_sLoadError;
+  std::unique_ptr<CThreadedCode> m_pThreaded;
 };
 
 // Start of the scramble index for a compiled file: the low 6 bits of the FNV-1a hash of the

@@ -23,6 +23,7 @@ struct SExpBuiltinHandlers
   ExpHandler addStack;
   ExpHandler assignObject;
   ExpHandler arrayResolve;
+  ExpHandler loadInstance;
 };
 
 extern const SExpBuiltinHandlers g_expBuiltinMachineOps;

@@ -151,7 +151,7 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
     if (!ctx.pushArgument(returnRecord(std::uint64_t(length - 1) << 3)))
       return false;
   }
-  return run(ctx, code.data(), length);
+  return runThreaded(ctx, *module);
 }
 
 namespace

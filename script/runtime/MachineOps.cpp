@@ -913,6 +913,7 @@ constinit const SExpBuiltinHandlers g_expBuiltinMachineOps = {
   addSp,
   assignObject,
   arrayResolve,
+  loadInstance,
 };
 
 CCBaseType* functionPointerType()

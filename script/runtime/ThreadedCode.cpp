@@ -1,0 +1,318 @@
+#include "script/runtime/ThreadedCode.h"
+
+#include "script/runtime/ExpCell.h"
+#include "script/runtime/ExpInline.h"
+#include "script/runtime/ExpOpcode.h"
+
+#include <iterator>
+
+const SInlinedEntry g_expInlinedEntries[] = {
+  {ExpOp::LDS, 0},           {ExpOp::LD_STACK, 0},         {ExpOp::LDI_I, 0},          {ExpOp::LD_INST, 0},
+  {ExpOp::JUMP, 0},          {ExpOp::CALL, 0},             {ExpOp::RET, 0},            {ExpOp::SP_STORE, 0},
+  {ExpOp::SP_STORE_LEVEL, 0}, {ExpOp::SP_RESTORE, 0},      {ExpOp::ADD_SP, 0},         {ExpOp::BRZ_ER, CK_INT},
+  {ExpOp::PUSH_ARG, CK_INT}, {ExpOp::ASSIGN, CK_OBJECT},   {ExpOp::PRE_INC, CK_OBJECT}, {ExpOp::ARRAYRESOLVE, CK_OBJECT},
+  {ExpOp::MUL, CK_INT},      {ExpOp::DIV, CK_INT},         {ExpOp::MOD, CK_INT},       {ExpOp::ADD, CK_INT},
+  {ExpOp::SUB, CK_INT},      {ExpOp::EQUAL, CK_INT},       {ExpOp::NOTEQUAL, CK_INT},  {ExpOp::LESS, CK_INT},
+  {ExpOp::GATE, CK_INT},     {ExpOp::LESSEQ, CK_INT},      {ExpOp::GATEEQ, CK_INT},    {ExpOp::AND, CK_INT},
+  {ExpOp::OR, CK_INT},       {ExpOp::XOR, CK_INT},         {ExpOp::ASL, CK_INT},       {ExpOp::ASR, CK_INT},
+  {ExpOp::LOR, CK_INT},      {ExpOp::LAND, CK_INT},
+};
+const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
+
+namespace
+{
+ExpHandler builtinHandler(int opcode)
+{
+  const SExpBuiltinHandlers& b = g_expBuiltinMachineOps;
+  switch (opcode)
+  {
+  case ExpOp::LDS:
+  case ExpOp::LD_STACK: return b.loadStack;
+  case ExpOp::LDI_I: return b.loadInt;
+  case ExpOp::LD_INST: return b.loadInstance;
+  case ExpOp::JUMP: return b.jump;
+  case ExpOp::CALL: return b.call;
+  case ExpOp::RET: return b.ret;
+  case ExpOp::SP_STORE: return b.storeFrame;
+  case ExpOp::SP_STORE_LEVEL: return b.storeFrameLevel;
+  case ExpOp::SP_RESTORE: return b.restoreFrame;
+  case ExpOp::ADD_SP: return b.addStack;
+  case ExpOp::BRZ_ER: return b.branchZeroDrop;
+  case ExpOp::PUSH_ARG: return b.pushArgument;
+  case ExpOp::ASSIGN: return b.assignObject;
+  case ExpOp::PRE_INC: return g_expBuiltinPreIncrement;
+  case ExpOp::ARRAYRESOLVE: return b.arrayResolve;
+  default: return g_expBuiltinIntBinary[std::size_t(opcode)];
+  }
+}
+
+// The operand bits that the machine writes into operator instructions (the overload cache) do
+// not change what the form decoded.
+std::uint64_t decodedBits(std::int32_t opcode)
+{
+  return opcode >= ExpOp::FUNC_CALL ? ~std::uint64_t(0x3C) : ~std::uint64_t(0);
+}
+
+bool isCompare(std::int32_t opcode)
+{
+  return opcode >= ExpOp::EQUAL && opcode <= ExpOp::GATEEQ;
+}
+
+bool isIntOperator(std::int32_t opcode)
+{
+  return opcode >= ExpOp::MUL && opcode <= ExpOp::LAND;
+}
+
+class CTranslation
+{
+public:
+  CTranslation(const std::vector<SExpInstruction>& code, std::vector<SThreadedOp>& ops, const void* const* labels)
+    : m_Code(code)
+    , m_Ops(ops)
+    , m_Labels(labels)
+    , m_Length(std::int32_t(code.size()))
+    , m_Entry(code.size() + 1, false)
+    , m_Inline(EXP_OPCODE_COUNT, false)
+  {
+    for (int i = 0; i < g_expInlinedEntryCount; ++i)
+    {
+      const SInlinedEntry& e = g_expInlinedEntries[i];
+      if (g_expExecHandlers[e.opcode][e.column] == builtinHandler(e.opcode))
+        m_Inline[std::size_t(e.opcode)] = true;
+    }
+    markEntries();
+  }
+
+  void run()
+  {
+    m_Ops.assign(std::size_t(m_Length) + 1, SThreadedOp{});
+    for (std::int32_t i = 0; i <= m_Length; ++i)
+    {
+      SThreadedOp& op = m_Ops[std::size_t(i)];
+      op.index = i;
+      op.last = i;
+      const EThreadedKind kind = i == m_Length ? ETK_END : plain(i, op);
+      op.label = m_Labels[kind];
+      op.plain = m_Labels[ETK_GENERIC];
+      if (kind == ETK_GENERIC || kind == ETK_END || kind == ETK_REFUSE)
+        continue;
+      fuse(i, op);
+      if (op.label != m_Labels[kind])
+        op.plain = m_Labels[kind];
+    }
+    if (m_Length > 0)
+      m_Ops[std::size_t(m_Length)].last = m_Length - 1;
+  }
+
+private:
+  std::int32_t opcodeAt(std::int32_t i) const
+  {
+    if (i < 0 || i >= m_Length)
+      return -1;
+    const SExpOpcodeDesc* desc = m_Code[std::size_t(i)].desc;
+    return desc && desc->opcode >= 0 && desc->opcode < EXP_OPCODE_COUNT ? desc->opcode : -1;
+  }
+
+  std::uint64_t argAt(std::int32_t i) const { return m_Code[std::size_t(i)].arg; }
+
+  bool inlined(std::int32_t i) const
+  {
+    const std::int32_t op = opcodeAt(i);
+    return op >= 0 && m_Inline[std::size_t(op)];
+  }
+
+  std::int32_t jumpTarget(std::int32_t i) const { return i + jumpDistance(argAt(i)) + 1; }
+
+  bool inCode(std::int32_t target) const { return target >= 0 && target <= m_Length; }
+
+  // Jump targets, return addresses and function entries start a group; none lies inside one.
+  void markEntries()
+  {
+    for (std::int32_t i = 0; i < m_Length; ++i)
+    {
+      const std::int32_t op = opcodeAt(i);
+      if (op == ExpOp::JUMP || (op >= ExpOp::BRZ_E && op <= ExpOp::BRZ_ERJ))
+        mark(jumpTarget(i));
+      else if (op == ExpOp::CALL)
+        mark(std::int32_t(std::uint32_t(argAt(i))));
+      if (op == ExpOp::CALL || op == ExpOp::FUNC_CALL)
+        mark(i + 1);
+      if (op == ExpOp::SP_STORE_LEVEL)
+        mark(i);
+    }
+  }
+
+  void mark(std::int32_t i)
+  {
+    if (inCode(i))
+      m_Entry[std::size_t(i)] = true;
+  }
+
+  // The instructions i+1 .. i+count-1 exist, run inline and are entered only from i.
+  bool group(std::int32_t i, std::int32_t count) const
+  {
+    for (std::int32_t j = i + 1; j < i + count; ++j)
+    {
+      if (j >= m_Length || m_Entry[std::size_t(j)] || !inlined(j))
+        return false;
+    }
+    return true;
+  }
+
+  EThreadedKind plain(std::int32_t i, SThreadedOp& op)
+  {
+    const std::int32_t opcode = opcodeAt(i);
+    if (opcode < 0)
+      return ETK_REFUSE;
+    if (!m_Inline[std::size_t(opcode)])
+      return ETK_GENERIC;
+    const std::uint64_t arg = argAt(i);
+    op.k = std::int64_t(arg);
+    op.a = std::int32_t(std::uint32_t(arg));
+    switch (opcode)
+    {
+    case ExpOp::LDS:
+    case ExpOp::LD_STACK: return ETK_LDS;
+    case ExpOp::LDI_I: return ETK_LDI_I;
+    case ExpOp::LD_INST: return ETK_LD_INST;
+    case ExpOp::JUMP:
+    case ExpOp::BRZ_ER:
+      if (!inCode(jumpTarget(i)))
+        return ETK_GENERIC;
+      op.target = &m_Ops[std::size_t(jumpTarget(i))];
+      op.a = jumpDistance(arg);
+      return opcode == ExpOp::JUMP ? ETK_JUMP : ETK_BRZ_ER;
+    case ExpOp::CALL:
+      if (!inCode(op.a))
+        return ETK_GENERIC;
+      op.target = &m_Ops[std::size_t(op.a)];
+      return ETK_CALL;
+    case ExpOp::RET: return ETK_RET;
+    case ExpOp::SP_STORE:
+    case ExpOp::SP_STORE_LEVEL:
+      op.a = opcode == ExpOp::SP_STORE_LEVEL ? 1 : 0;
+      return ETK_SP_STORE;
+    case ExpOp::SP_RESTORE: return ETK_SP_RESTORE;
+    case ExpOp::ADD_SP: return ETK_ADD_SP;
+    case ExpOp::PUSH_ARG: return ETK_PUSH_ARG;
+    case ExpOp::ASSIGN: return ETK_ASSIGN;
+    case ExpOp::PRE_INC: return ETK_PRE_INC;
+    case ExpOp::ARRAYRESOLVE: return ETK_ARRAYRESOLVE;
+    default: return EThreadedKind(ETK_BINARY + (opcode - ExpOp::MUL));
+    }
+  }
+
+  void fuse(std::int32_t i, SThreadedOp& op)
+  {
+    const std::int32_t first = opcodeAt(i);
+    const std::int32_t second = opcodeAt(i + 1);
+    const std::int32_t third = opcodeAt(i + 2);
+    // Instance records are reached by a 32-bit index in a fused record.
+    const bool load = first == ExpOp::LDS || first == ExpOp::LD_STACK ||
+                      (first == ExpOp::LD_INST && argAt(i) <= std::uint64_t(INT32_MAX));
+    const bool local = first != ExpOp::LD_INST;
+    // LDS a; LDI_I k (or LDS b); operator; and, for a comparison, BRZ_ER.
+    if (load && (second == ExpOp::LDI_I || (local && second == ExpOp::LDS)) && isIntOperator(third) &&
+        dropCount(argAt(i + 2)) == 1 && group(i, 3))
+    {
+      const bool constant = second == ExpOp::LDI_I;
+      op.k = std::int64_t(argAt(i + 1));
+      op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+      const int row = third - ExpOp::MUL;
+      if (isCompare(third) && opcodeAt(i + 3) == ExpOp::BRZ_ER && dropCount(argAt(i + 3)) == 0 &&
+          inCode(jumpTarget(i + 3)) && group(i, 4))
+      {
+        op.target = &m_Ops[std::size_t(jumpTarget(i + 3))];
+        op.last = i + 3;
+        op.label = m_Labels[(local ? (constant ? ETK_BRANCH_LOCAL_CONST : ETK_BRANCH_LOCAL_LOCAL) : ETK_BRANCH_INST_CONST) + row];
+        return;
+      }
+      if (local || constant)
+      {
+        op.last = i + 2;
+        op.label = m_Labels[(local ? (constant ? ETK_LOCAL_CONST : ETK_LOCAL_LOCAL) : ETK_INST_CONST) + row];
+        return;
+      }
+    }
+    // LDS x; ASSIGN whose value is not used.
+    if (load && second == ExpOp::ASSIGN && dropCount(argAt(i + 1)) == 2 && group(i, 2))
+    {
+      op.k = std::int64_t(argAt(i + 1));
+      op.last = i + 1;
+      op.label = m_Labels[local ? ETK_STORE_LOCAL : ETK_STORE_INST];
+      return;
+    }
+    // LDS x; PRE_INC whose value is not used; JUMP.
+    if (load && second == ExpOp::PRE_INC && dropCount(argAt(i + 1)) == 1 && third == ExpOp::JUMP &&
+        inCode(jumpTarget(i + 2)) && group(i, 3))
+    {
+      op.target = &m_Ops[std::size_t(jumpTarget(i + 2))];
+      op.b = jumpDistance(argAt(i + 2));
+      op.last = i + 2;
+      op.label = m_Labels[local ? ETK_INC_LOCAL_JUMP : ETK_INC_INST_JUMP];
+      return;
+    }
+    // A call straight into its callee's frame store.
+    if (first == ExpOp::CALL && op.a < m_Length && opcodeAt(op.a) == ExpOp::SP_STORE_LEVEL && inlined(op.a))
+    {
+      op.label = m_Labels[ETK_CALL_ENTER];
+      return;
+    }
+    // SP_RESTORE; RET, and the same after loading the local that is returned.
+    if (first == ExpOp::SP_RESTORE && second == ExpOp::RET && group(i, 2))
+    {
+      op.b = op.a;
+      op.k = std::int64_t(argAt(i + 1));
+      op.last = i + 1;
+      op.label = m_Labels[ETK_RESTORE_RET];
+      return;
+    }
+    if (local && load && second == ExpOp::SP_RESTORE && third == ExpOp::RET && argAt(i + 2) != 0 && group(i, 3))
+    {
+      op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+      op.last = i + 2;
+      op.label = m_Labels[ETK_LOCAL_RESTORE_RET];
+    }
+  }
+
+  const std::vector<SExpInstruction>& m_Code;
+  std::vector<SThreadedOp>& m_Ops;
+  const void* const* m_Labels;
+  std::int32_t m_Length;
+  std::vector<bool> m_Entry;
+  std::vector<bool> m_Inline;
+};
+} // namespace
+
+bool CThreadedCode::current(const std::vector<SExpInstruction>& code) const
+{
+  if (code.data() != m_pCode || code.size() != m_Seen.size() || m_Ops.empty())
+    return false;
+  for (int i = 0; i < g_expInlinedEntryCount; ++i)
+  {
+    const SInlinedEntry& e = g_expInlinedEntries[i];
+    if (g_expExecHandlers[e.opcode][e.column] != m_Table[std::size_t(i)])
+      return false;
+  }
+  const SExpInstruction* instruction = code.data();
+  for (const SSeen& seen : m_Seen)
+  {
+    if (instruction->desc != seen.desc || (instruction->arg & decodedBits(instruction->opcode())) != seen.arg)
+      return false;
+    ++instruction;
+  }
+  return true;
+}
+
+void CThreadedCode::build(const std::vector<SExpInstruction>& code, const void* const* labels)
+{
+  CTranslation(code, m_Ops, labels).run();
+  m_pCode = code.data();
+  m_Seen.clear();
+  m_Seen.reserve(code.size());
+  for (const SExpInstruction& instruction : code)
+    m_Seen.push_back({instruction.desc, instruction.arg & decodedBits(instruction.opcode())});
+  m_Table.clear();
+  for (int i = 0; i < g_expInlinedEntryCount; ++i)
+    m_Table.push_back(g_expExecHandlers[g_expInlinedEntries[i].opcode][g_expInlinedEntries[i].column]);
+}

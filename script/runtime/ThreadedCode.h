@@ -1,0 +1,99 @@
+#pragma once
+
+#include "script/runtime/ExpHandlers.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SExpInstruction;
+
+// What a threaded record does: one instruction inline, a group of instructions fused into one,
+// or one instruction through the execution table.
+enum EThreadedKind : std::uint16_t
+{
+  ETK_GENERIC,
+  ETK_END,
+  ETK_REFUSE,
+  ETK_LDS,
+  ETK_LDI_I,
+  ETK_LD_INST,
+  ETK_JUMP,
+  ETK_BRZ_ER,
+  ETK_PUSH_ARG,
+  ETK_CALL,
+  ETK_RET,
+  ETK_SP_STORE,
+  ETK_SP_RESTORE,
+  ETK_ADD_SP,
+  ETK_ASSIGN,
+  ETK_PRE_INC,
+  ETK_ARRAYRESOLVE,
+  ETK_BINARY,       // + the operator's offset from MUL: the integer column inline
+  ETK_LOCAL_CONST = ETK_BINARY + 18,  // LDS a; LDI_I k; OP
+  ETK_LOCAL_LOCAL = ETK_LOCAL_CONST + 18, // LDS a; LDS b; OP
+  ETK_INST_CONST = ETK_LOCAL_LOCAL + 18,  // LD_INST a; LDI_I k; OP
+  ETK_BRANCH_LOCAL_CONST = ETK_INST_CONST + 18, // LDS a; LDI_I k; compare; BRZ_ER
+  ETK_BRANCH_LOCAL_LOCAL = ETK_BRANCH_LOCAL_CONST + 18, // LDS a; LDS b; compare; BRZ_ER
+  ETK_BRANCH_INST_CONST = ETK_BRANCH_LOCAL_LOCAL + 18, // LD_INST a; LDI_I k; compare; BRZ_ER
+  ETK_STORE_LOCAL = ETK_BRANCH_INST_CONST + 18, // LDS x; ASSIGN (value unused)
+  ETK_STORE_INST,       // LD_INST x; ASSIGN (value unused)
+  ETK_INC_LOCAL_JUMP,   // LDS x; PRE_INC (value unused); JUMP
+  ETK_INC_INST_JUMP,    // LD_INST x; PRE_INC (value unused); JUMP
+  ETK_CALL_ENTER,       // CALL f, where f starts with SP_STORE_LEVEL
+  ETK_RESTORE_RET,      // SP_RESTORE; RET
+  ETK_LOCAL_RESTORE_RET, // LDS x; SP_RESTORE; RET (returns a local's value)
+  ETK_PARAMETER,        // LD_STACK o; REFERENCE local; ASSIGN (declaring initialisation)
+  ETK_COUNT
+};
+
+// Binary operators MUL .. LAND have an integer form of their own.
+constexpr int ETK_OPERATORS = 18;
+
+// One record per instruction of the public code, at the same index, plus an end record; a fused
+// record covers the instructions after it, which keep records of their own for jumps into them.
+struct SThreadedOp
+{
+  const void* label = nullptr;      // where the run loop carries the record out
+  const void* plain = nullptr;      // the first instruction alone: where a failed guard goes
+  std::int64_t k = 0;               // constant operand
+  SThreadedOp* target = nullptr;    // jump target, or the callee's first record
+  std::int32_t a = 0;               // first slot or record index, or argument-stack move
+  std::int32_t b = 0;               // second slot, or records to restore
+  std::int32_t index = 0;           // index of the first public instruction
+  std::int32_t last = 0;            // index of the last public instruction it covers
+};
+
+// The private threaded form of a module's code, built at its first run and rebuilt whenever the
+// public code or an execution-table entry that it runs inline has changed.
+class CThreadedCode
+{
+public:
+  // Whether the form still matches the code and the table.
+  bool current(const std::vector<SExpInstruction>& code) const;
+  // Translates the code; labels are the run loop's addresses by EThreadedKind.
+  void build(const std::vector<SExpInstruction>& code, const void* const* labels);
+
+  SThreadedOp* at(std::int32_t index) { return m_Ops.data() + index; }
+  SThreadedOp* base() { return m_Ops.data(); }
+
+private:
+  struct SSeen
+  {
+    const void* desc;
+    std::uint64_t arg;
+  };
+
+  std::vector<SThreadedOp> m_Ops;
+  std::vector<SSeen> m_Seen;
+  const SExpInstruction* m_pCode = nullptr;
+  std::vector<ExpHandler> m_Table;
+};
+
+// The table entries that the threaded form runs inline.
+struct SInlinedEntry
+{
+  int opcode;
+  int column;
+};
+extern const SInlinedEntry g_expInlinedEntries[];
+extern const int g_expInlinedEntryCount;

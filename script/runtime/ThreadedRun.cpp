@@ -1,0 +1,644 @@
+// The run loop over a module's threaded form: each record jumps straight to the next record's
+// label. Inline records check only what the threaded form could not prove when it was built;
+// a fused record tests every guard before its first effect and otherwise runs its first
+// instruction alone, so messages, positions and m_IP are those of the instruction-by-instruction run.
+#include "script/runtime/CodeModule.h"
+#include "script/runtime/ExeInst.h"
+#include "script/runtime/ExpInline.h"
+#include "script/runtime/ExpOpcode.h"
+#include "script/runtime/ExpVM.h"
+#include "script/runtime/InstructionBudget.h"
+#include "script/runtime/ThreadedCode.h"
+#include "script/runtime/Typedef.h"
+#include "script/runtime/VMContext.h"
+
+#include <cstring>
+
+namespace
+{
+using U64 = std::uint64_t;
+using I64 = std::int64_t;
+
+constexpr std::uint8_t INT_VARIABLE = CK_OBJECT | CK_BYREF;
+
+// Loads a plain int variable in place as its type's resolveAccess does; false leaves the cell to
+// the general fetch.
+inline bool fetchInlineInt(SExpCell& cell)
+{
+  const std::uint8_t kind = cell.kind;
+  if ((kind & CK_VALUE_MASK) == CK_INT)
+    return true;
+  if (kind != INT_VARIABLE || !cell.type || !cell.type->isInlineInt())
+    return false;
+  std::int32_t v;
+  std::memcpy(&v, cellAddress<void>(cell), sizeof(v));
+  cell.value = U64(I64(v));
+  cell.kind = CK_INT;
+  return true;
+}
+
+inline bool isInlineIntVariable(const SExpCell& cell)
+{
+  return cell.kind == INT_VARIABLE && cell.type && cell.type->isInlineInt();
+}
+
+inline void dropOperands(std::int32_t& n, U64 arg)
+{
+  n -= dropCount(arg);
+  if (n < 0)
+    n = 0;
+}
+
+// The int variable described by the argument-stack cell at offset from the top, or null.
+inline const SExpCell* localInt(SVMContext& ctx, std::int32_t offset)
+{
+  const I64 slot = I64(ctx.m_ArgTop) + offset;
+  if (U64(slot) >= U64(SVMContext::ARG_CELLS))
+    return nullptr;
+  const SExpCell* cell = &ctx.m_Args[slot];
+  return isInlineIntVariable(*cell) ? cell : nullptr;
+}
+
+// The int variable of instance record index, or null.
+inline const SExpCell* instanceInt(SVMContext& ctx, std::int32_t index)
+{
+  if (!ctx.m_Instance)
+    return nullptr;
+  const auto& records = ctx.m_Instance->instances();
+  if (U64(std::uint32_t(index)) >= records.size())
+    return nullptr;
+  const SExpCell* cell = records[std::size_t(std::uint32_t(index))].cell;
+  return cell && isInlineIntVariable(*cell) ? cell : nullptr;
+}
+
+inline I64 intValue(const SExpCell* variable)
+{
+  std::int32_t v;
+  std::memcpy(&v, cellAddress<void>(*variable), sizeof(v));
+  return I64(v);
+}
+
+// The integer column of an operator on two int values; false (nothing written) when the plain
+// path must report it.
+template <int OP>
+inline bool intResult(I64 l, I64 r, U64& out)
+{
+  SExpCell top{U64(r), CK_INT, nullptr};
+  SExpCell second{U64(l), CK_INT, nullptr};
+  if (!intBinaryOp<OP>(&top, &second))
+    return false;
+  out = second.value;
+  return true;
+}
+
+// A binary operator on two ints of one kind on the operand stack, as the table's handler does it.
+template <int OP>
+inline bool stackIntBinary(SExpCell* ops, std::int32_t& n, U64 arg)
+{
+  if (n < 2)
+    return false;
+  SExpCell* top = ops + n - 1;
+  SExpCell* second = top - 1;
+  if (!fetchInlineInt(*top) || !fetchInlineInt(*second) || top->kind != second->kind)
+    return false;
+  if constexpr (OP == ExpOp::DIV || OP == ExpOp::MOD)
+  {
+    // Operands that fit in 32 bits take the much shorter 32-bit division, with the same result.
+    const auto l = I64(second->value);
+    const auto r = I64(top->value);
+    if (l == std::int32_t(l) && r == std::int32_t(r) && r != 0 && r != -1)
+    {
+      const auto a = std::int32_t(l);
+      const auto b = std::int32_t(r);
+      second->value = U64(I64(OP == ExpOp::DIV ? a / b : a % b));
+      dropOperands(n, arg);
+      return true;
+    }
+  }
+  if (!intBinaryOp<OP>(top, second))
+    return false;
+  dropOperands(n, arg);
+  return true;
+}
+} // namespace
+
+bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
+{
+#define KALVEX_OPERATORS(X)                                                                       \
+  X(MUL) X(DIV) X(MOD) X(ADD) X(SUB) X(EQUAL) X(NOTEQUAL) X(LESS) X(GATE) X(LESSEQ) X(GATEEQ)     \
+  X(AND) X(OR) X(XOR) X(ASL) X(ASR) X(LOR) X(LAND)
+#define KALVEX_LABEL(PREFIX, OP) &&PREFIX##_##OP,
+#define KALVEX_FAMILY(PREFIX)                                                                     \
+  &&PREFIX##_MUL, &&PREFIX##_DIV, &&PREFIX##_MOD, &&PREFIX##_ADD, &&PREFIX##_SUB, &&PREFIX##_EQUAL, \
+    &&PREFIX##_NOTEQUAL, &&PREFIX##_LESS, &&PREFIX##_GATE, &&PREFIX##_LESSEQ, &&PREFIX##_GATEEQ,  \
+    &&PREFIX##_AND, &&PREFIX##_OR, &&PREFIX##_XOR, &&PREFIX##_ASL, &&PREFIX##_ASR, &&PREFIX##_LOR, \
+    &&PREFIX##_LAND
+// Only comparisons branch; the other rows are never chosen.
+#define KALVEX_BRANCH_FAMILY(PREFIX)                                                              \
+  &&generic, &&generic, &&generic, &&generic, &&generic, &&PREFIX##_EQUAL, &&PREFIX##_NOTEQUAL,   \
+    &&PREFIX##_LESS, &&PREFIX##_GATE, &&PREFIX##_LESSEQ, &&PREFIX##_GATEEQ, &&generic, &&generic, \
+    &&generic, &&generic, &&generic, &&generic, &&generic
+
+  static const void* const s_labels[ETK_COUNT] = {
+    &&generic, &&end, &&refuse, &&op_LDS, &&op_LDI_I, &&op_LD_INST, &&op_JUMP, &&op_BRZ_ER,
+    &&op_PUSH_ARG, &&op_CALL, &&op_RET, &&op_SP_STORE, &&op_SP_RESTORE, &&op_ADD_SP, &&op_ASSIGN,
+    &&op_PRE_INC, &&op_ARRAYRESOLVE,
+    KALVEX_FAMILY(bin),
+    KALVEX_FAMILY(lc),
+    KALVEX_FAMILY(ll),
+    KALVEX_FAMILY(ic),
+    KALVEX_BRANCH_FAMILY(blc),
+    KALVEX_BRANCH_FAMILY(bll),
+    KALVEX_BRANCH_FAMILY(bic),
+    &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&call_enter, &&restore_ret,
+    &&local_restore_ret,
+    &&generic, // the parameter prologue: not fused yet
+  };
+
+  CThreadedCode& form = module.threadedCode();
+  if (!form.current(module.code))
+    form.build(module.code, s_labels);
+  SExpInstruction* const code = module.code.data();
+  const auto length = std::int32_t(module.code.size());
+  SThreadedOp* const base = form.base();
+  SThreadedOp* ip = base + ctx.m_IP;
+  // The record being carried out; at the end its last instruction is the context's current one.
+  const SThreadedOp* cur = nullptr;
+  std::int32_t n = ctx.m_OperandCount;
+  SExpCell* const operands = ctx.m_Operands;
+
+// Goes on to a record; the one left behind is the last one carried out.
+#define KALVEX_JUMP_TO(RECORD)                                                                    \
+  do                                                                                              \
+  {                                                                                               \
+    cur = ip;                                                                                     \
+    ip = (RECORD);                                                                                \
+    goto* ip->label;                                                                              \
+  } while (false)
+#define KALVEX_NEXT(COUNT) KALVEX_JUMP_TO(ip + (COUNT))
+// Ends the run at a public instruction, which becomes the context's current one.
+#define KALVEX_LEAVE_AT(INDEX, RESULT)                                                            \
+  do                                                                                              \
+  {                                                                                               \
+    ctx.m_IP = (INDEX);                                                                           \
+    ctx.m_OperandCount = n;                                                                       \
+    ctx.m_Instr = code + (INDEX);                                                                 \
+    ctx.m_Pos = ctx.m_Instr->pos;                                                                 \
+    return (RESULT);                                                                              \
+  } while (false)
+// Spends budget units at a public instruction; a spent budget ends the run there.
+#define KALVEX_SPEND(INDEX, UNITS)                                                                \
+  do                                                                                              \
+  {                                                                                               \
+    if (g_expInstructionBudget > 0)                                                               \
+    {                                                                                             \
+      ctx.m_Instr = code + (INDEX);                                                               \
+      ctx.m_Pos = ctx.m_Instr->pos;                                                               \
+      if (!spendInstructionBudget(&ctx, (UNITS)))                                                 \
+        KALVEX_LEAVE_AT((INDEX), false);                                                          \
+    }                                                                                             \
+  } while (false)
+// Goes to a public index that a return or a handler chose: the end record, or out of the code.
+#define KALVEX_GOTO_INDEX(NEXT)                                                                   \
+  do                                                                                              \
+  {                                                                                               \
+    const std::int32_t next_ = (NEXT);                                                            \
+    if (std::uint32_t(next_) > std::uint32_t(length))                                             \
+    {                                                                                             \
+      ctx.m_IP = next_;                                                                           \
+      ctx.m_OperandCount = n;                                                                     \
+      return next_ >= length;                                                                     \
+    }                                                                                             \
+    KALVEX_JUMP_TO(base + next_);                                                                 \
+  } while (false)
+
+  goto* ip->label;
+
+end:
+  ctx.m_IP = std::int32_t(ip - base);
+  ctx.m_OperandCount = n;
+  if (cur)
+  {
+    ctx.m_Instr = code + cur->last;
+    ctx.m_Pos = ctx.m_Instr->pos;
+  }
+  return true;
+
+refuse:
+  // An instruction without a known opcode ends the run before it becomes the current one.
+  ctx.m_IP = ip->index;
+  ctx.m_OperandCount = n;
+  if (cur)
+    ctx.m_Pos = code[cur->last].pos;
+  ctx.m_Instr = code + ip->index;
+  return false;
+
+generic:
+  ctx.m_IP = ip->index;
+  ctx.m_OperandCount = n;
+  ctx.m_Instr = code + ip->index;
+  ctx.m_Pos = ctx.m_Instr->pos;
+  if (!step(&ctx, ctx.m_Instr->desc))
+    return false;
+  n = ctx.m_OperandCount;
+  {
+    // The handler's instruction stays the current one when the run ends here.
+    const std::int32_t next = ctx.m_IP + 1;
+    if (std::uint32_t(next) >= std::uint32_t(length))
+    {
+      ctx.m_IP = next;
+      return next >= length;
+    }
+    KALVEX_JUMP_TO(base + next);
+  }
+
+op_LDS:
+  if (n < SVMContext::OPERAND_CELLS)
+  {
+    const I64 slot = I64(ctx.m_ArgTop) + ip->a;
+    if (U64(slot) < U64(SVMContext::ARG_CELLS))
+    {
+      operands[n++] = ctx.m_Args[slot];
+      KALVEX_NEXT(1);
+    }
+  }
+  goto generic;
+
+op_LDI_I:
+  if (n < SVMContext::OPERAND_CELLS)
+  {
+    SExpCell& cell = operands[n++];
+    cell.value = U64(ip->k);
+    cell.kind = CK_INT;
+    KALVEX_NEXT(1);
+  }
+  goto generic;
+
+op_LD_INST:
+  if (n < SVMContext::OPERAND_CELLS && ctx.m_Instance)
+  {
+    const auto& records = ctx.m_Instance->instances();
+    const U64 index = U64(ip->k);
+    if (index < records.size() && records[index].cell)
+    {
+      operands[n++] = *records[index].cell;
+      KALVEX_NEXT(1);
+    }
+  }
+  goto generic;
+
+op_JUMP:
+  if (ip->a < 0)
+    KALVEX_SPEND(ip->index, -ip->a);
+  KALVEX_JUMP_TO(ip->target);
+
+op_BRZ_ER:
+  if (n >= 1 && fetchInlineInt(operands[n - 1]))
+  {
+    const bool jump = operands[n - 1].value == 0;
+    --n;
+    dropOperands(n, code[ip->index].arg);
+    if (jump)
+    {
+      if (ip->a < 0)
+        KALVEX_SPEND(ip->index, -ip->a);
+      KALVEX_JUMP_TO(ip->target);
+    }
+    KALVEX_NEXT(1);
+  }
+  goto generic;
+
+op_PUSH_ARG:
+  if (n >= 1 && ctx.m_ArgTop >= 0 && fetchInlineInt(operands[n - 1]))
+  {
+    ctx.m_Args[ctx.m_ArgTop--] = operands[n - 1];
+    --n;
+    dropOperands(n, code[ip->index].arg);
+    KALVEX_NEXT(1);
+  }
+  goto generic;
+
+op_CALL:
+  if (ctx.m_ArgTop >= 0)
+  {
+    KALVEX_SPEND(ip->index, 1);
+    SExpCell& record = ctx.m_Args[ctx.m_ArgTop--];
+    record = SExpCell{};
+    record.value = U64(I64(ip->index)) << 3;
+    KALVEX_JUMP_TO(ip->target);
+  }
+  goto generic;
+
+op_RET:
+  if (ctx.m_ArgTop + 1 < SVMContext::ARG_CELLS)
+  {
+    const bool returnsValue = ip->k != 0;
+    if (returnsValue &&
+        (n == 0 || cellValueKind(operands[n - 1]) == CK_OBJECT || (operands[n - 1].kind & CK_BYREF)))
+      goto generic;
+    const auto record = std::int32_t(std::uint32_t(ctx.m_Args[ctx.m_ArgTop + 1].value));
+    if ((record & 7) == 4 && !returnsValue)
+      goto generic; // the caller wants a value: the handler reports it
+    KALVEX_SPEND(ip->index, 1);
+    ++ctx.m_ArgTop;
+    if ((record & 4) && (record & 3) && returnsValue)
+      --n;
+    KALVEX_GOTO_INDEX((record >> 3) + 1);
+  }
+  goto generic;
+
+op_SP_STORE:
+  if (ctx.m_SaveDepth < SVMContext::SAVE_RECORDS)
+  {
+    SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
+    ctx.m_CurrentSave = &save;
+    save.argTop = ctx.m_ArgTop;
+    save.localTop = ctx.m_LocalTop;
+    save.argPtrTop = ctx.m_ArgPtrTop;
+    save.level = std::uint8_t(ip->a);
+    KALVEX_NEXT(1);
+  }
+  goto generic;
+
+op_SP_RESTORE:
+{
+  const std::int32_t records = ip->a > 1 ? ip->a : 1;
+  if (ctx.m_SaveDepth - records >= 1)
+  {
+    // Each record restores the tops it saved; the last one restored wins.
+    const SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth - records];
+    ctx.m_ArgPtrTop = save.argPtrTop;
+    ctx.m_ArgTop = save.argTop;
+    ctx.m_LocalTop = save.localTop;
+    ctx.m_SaveDepth -= records;
+    ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];
+    KALVEX_NEXT(1);
+  }
+  goto generic;
+}
+
+op_ADD_SP:
+{
+  const I64 top = I64(ctx.m_ArgTop) + ip->a;
+  if (top >= -1 && top < SVMContext::ARG_CELLS)
+  {
+    ctx.m_ArgTop = std::int32_t(top);
+    KALVEX_NEXT(1);
+  }
+  goto generic;
+}
+
+op_ASSIGN:
+  if (n >= 2)
+  {
+    SExpCell* top = operands + n - 1;
+    SExpCell* second = top - 1;
+    const U64 arg = code[ip->index].arg;
+    if (isInlineIntVariable(*top) && (((arg >> 9) & 1) || !top->type->isConst()) && fetchInlineInt(*second))
+    {
+      const auto v = std::int32_t(std::uint32_t(second->value));
+      std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
+      if (dropCount(arg) < 2)
+      {
+        *second = *top;
+        fetchInlineInt(*second);
+      }
+      dropOperands(n, arg);
+      KALVEX_NEXT(1);
+    }
+  }
+  goto generic;
+
+op_PRE_INC:
+  if (n >= 1)
+  {
+    SExpCell* top = operands + n - 1;
+    if (isInlineIntVariable(*top) && !top->type->isConst())
+    {
+      std::uint32_t v;
+      std::memcpy(&v, cellAddress<void>(*top), sizeof(v));
+      v += 1u;
+      std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
+      const U64 arg = code[ip->index].arg;
+      if (dropCount(arg) == 0)
+        fetchInlineInt(*top);
+      dropOperands(n, arg);
+      KALVEX_NEXT(1);
+    }
+  }
+  goto generic;
+
+op_ARRAYRESOLVE:
+  if (n >= 2 && fetchInlineInt(operands[n - 1]))
+  {
+    SExpCell* second = operands + n - 2;
+    CCTypedef* level = cellValueKind(*second) == CK_OBJECT ? asTypedef(second->type) : nullptr;
+    CCBaseType* element = level ? level->base().get() : nullptr;
+    const auto index = std::int32_t(std::uint32_t(operands[n - 1].value));
+    if (element && (level->isArray() ? index >= 0 && index < level->count() && second->value != 0 : true))
+    {
+      if (!level->isArray() && (second->kind & CK_BYREF))
+        std::memcpy(&second->value, cellAddress<void>(*second), sizeof(second->value));
+      second->value += U64(I64(index) * I64(element->getSize()));
+      second->kind |= CK_BYREF;
+      second->type = element;
+      dropOperands(n, code[ip->index].arg);
+      KALVEX_NEXT(1);
+    }
+  }
+  goto generic;
+
+  // One operator on the operand stack.
+#define KALVEX_BINARY(OP)                                                                         \
+  bin_##OP:                                                                                       \
+  if (stackIntBinary<ExpOp::OP>(operands, n, code[ip->index].arg))                                \
+    KALVEX_NEXT(1);                                                                               \
+  goto generic;
+  KALVEX_OPERATORS(KALVEX_BINARY)
+#undef KALVEX_BINARY
+
+  // LDS a; LDI_I k (or LDS b); operator: pushes the result.
+#define KALVEX_LOCAL_FORMS(OP)                                                                    \
+  lc_##OP:                                                                                        \
+  {                                                                                               \
+    const SExpCell* left = localInt(ctx, ip->a);                                                  \
+    U64 result;                                                                                   \
+    if (!left || n >= SVMContext::OPERAND_CELLS - 1 || !intResult<ExpOp::OP>(intValue(left), ip->k, result)) \
+      goto* ip->plain;                                                                            \
+    operands[n++] = SExpCell{result, CK_INT, left->type};                                         \
+    KALVEX_NEXT(3);                                                                               \
+  }                                                                                               \
+  ll_##OP:                                                                                        \
+  {                                                                                               \
+    const SExpCell* left = localInt(ctx, ip->a);                                                  \
+    const SExpCell* right = localInt(ctx, ip->b);                                                 \
+    U64 result;                                                                                   \
+    if (!left || !right || n >= SVMContext::OPERAND_CELLS - 1 ||                                  \
+        !intResult<ExpOp::OP>(intValue(left), intValue(right), result))                           \
+      goto* ip->plain;                                                                            \
+    operands[n++] = SExpCell{result, CK_INT, left->type};                                         \
+    KALVEX_NEXT(3);                                                                               \
+  }                                                                                               \
+  ic_##OP:                                                                                        \
+  {                                                                                               \
+    const SExpCell* left = instanceInt(ctx, ip->a);                                               \
+    U64 result;                                                                                   \
+    if (!left || n >= SVMContext::OPERAND_CELLS - 1 || !intResult<ExpOp::OP>(intValue(left), ip->k, result)) \
+      goto* ip->plain;                                                                            \
+    operands[n++] = SExpCell{result, CK_INT, left->type};                                         \
+    KALVEX_NEXT(3);                                                                               \
+  }
+  KALVEX_OPERATORS(KALVEX_LOCAL_FORMS)
+#undef KALVEX_LOCAL_FORMS
+
+  // The same with a comparison and BRZ_ER: nothing stays on the operand stack.
+
+#define KALVEX_BRANCH_TAIL(CONDITION)                                                             \
+  if (CONDITION)                                                                                  \
+  {                                                                                               \
+    KALVEX_NEXT(4);                                                                               \
+  }                                                                                               \
+  {                                                                                               \
+    SThreadedOp* target = ip->target;                                                             \
+    if (target <= ip + 3)                                                                         \
+      KALVEX_SPEND(ip->last, ip->last + 1 - target->index);                                       \
+    KALVEX_JUMP_TO(target);                                                                       \
+  }
+
+#define KALVEX_COMPARE_FORMS(OP, SIGN)                                                            \
+  blc_##OP:                                                                                       \
+  {                                                                                               \
+    const SExpCell* left = localInt(ctx, ip->a);                                                  \
+    if (!left || n >= SVMContext::OPERAND_CELLS - 1)                                              \
+      goto* ip->plain;                                                                            \
+    KALVEX_BRANCH_TAIL(intValue(left) SIGN ip->k)                                                 \
+  }                                                                                               \
+  bll_##OP:                                                                                       \
+  {                                                                                               \
+    const SExpCell* left = localInt(ctx, ip->a);                                                  \
+    const SExpCell* right = localInt(ctx, ip->b);                                                 \
+    if (!left || !right || n >= SVMContext::OPERAND_CELLS - 1)                                    \
+      goto* ip->plain;                                                                            \
+    KALVEX_BRANCH_TAIL(intValue(left) SIGN intValue(right))                                       \
+  }                                                                                               \
+  bic_##OP:                                                                                       \
+  {                                                                                               \
+    const SExpCell* left = instanceInt(ctx, ip->a);                                               \
+    if (!left || n >= SVMContext::OPERAND_CELLS - 1)                                              \
+      goto* ip->plain;                                                                            \
+    KALVEX_BRANCH_TAIL(intValue(left) SIGN ip->k)                                                 \
+  }
+  KALVEX_COMPARE_FORMS(EQUAL, ==)
+  KALVEX_COMPARE_FORMS(NOTEQUAL, !=)
+  KALVEX_COMPARE_FORMS(LESS, <)
+  KALVEX_COMPARE_FORMS(GATE, >)
+  KALVEX_COMPARE_FORMS(LESSEQ, <=)
+  KALVEX_COMPARE_FORMS(GATEEQ, >=)
+#undef KALVEX_COMPARE_FORMS
+#undef KALVEX_BRANCH_TAIL
+
+  // LDS x; ASSIGN (value unused): the value on the stack goes into an int variable.
+#define KALVEX_STORE(LABEL, VARIABLE)                                                             \
+  LABEL:                                                                                          \
+  {                                                                                               \
+    const SExpCell* target = VARIABLE;                                                            \
+    if (!target || n < 1 || n >= SVMContext::OPERAND_CELLS || (!((ip->k >> 9) & 1) && target->type->isConst()) || \
+        !fetchInlineInt(operands[n - 1]))                                                         \
+      goto* ip->plain;                                                                            \
+    const auto v = std::int32_t(std::uint32_t(operands[n - 1].value));                            \
+    std::memcpy(cellAddress<void>(*target), &v, sizeof(v));                                       \
+    --n;                                                                                          \
+    KALVEX_NEXT(2);                                                                               \
+  }
+  KALVEX_STORE(store_local, localInt(ctx, ip->a))
+  KALVEX_STORE(store_inst, instanceInt(ctx, ip->a))
+#undef KALVEX_STORE
+
+  // LDS x; PRE_INC (value unused); JUMP.
+#define KALVEX_INCREMENT(LABEL, VARIABLE)                                                         \
+  LABEL:                                                                                          \
+  {                                                                                               \
+    const SExpCell* target = VARIABLE;                                                            \
+    if (!target || n >= SVMContext::OPERAND_CELLS || target->type->isConst())                     \
+      goto* ip->plain;                                                                            \
+    std::uint32_t v;                                                                              \
+    std::memcpy(&v, cellAddress<void>(*target), sizeof(v));                                      \
+    v += 1u;                                                                                      \
+    std::memcpy(cellAddress<void>(*target), &v, sizeof(v));                                       \
+    if (ip->b < 0)                                                                                \
+      KALVEX_SPEND(ip->last, -ip->b);                                                             \
+    KALVEX_JUMP_TO(ip->target);                                                                   \
+  }
+  KALVEX_INCREMENT(inc_local_jump, localInt(ctx, ip->a))
+  KALVEX_INCREMENT(inc_inst_jump, instanceInt(ctx, ip->a))
+#undef KALVEX_INCREMENT
+
+call_enter:
+  if (ctx.m_ArgTop >= 0)
+  {
+    KALVEX_SPEND(ip->index, 1);
+    SExpCell& record = ctx.m_Args[ctx.m_ArgTop--];
+    record = SExpCell{};
+    record.value = U64(I64(ip->index)) << 3;
+    SThreadedOp* const callee = ip->target;
+    if (ctx.m_SaveDepth < SVMContext::SAVE_RECORDS)
+    {
+      SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
+      ctx.m_CurrentSave = &save;
+      save.argTop = ctx.m_ArgTop;
+      save.localTop = ctx.m_LocalTop;
+      save.argPtrTop = ctx.m_ArgPtrTop;
+      save.level = 1;
+    }
+    // The callee's frame store is the last instruction carried out.
+    ip = callee;
+    KALVEX_NEXT(1);
+  }
+  goto* ip->plain;
+
+  // SP_RESTORE; RET, with LDS x before it for a returned local: every check before the restore.
+#define KALVEX_RESTORE_RET(LABEL, LOADS_LOCAL)                                                    \
+  LABEL:                                                                                          \
+  {                                                                                               \
+    constexpr bool loadsLocal = LOADS_LOCAL;                                                      \
+    const SExpCell* local = loadsLocal ? localInt(ctx, ip->a) : nullptr;                          \
+    const std::int32_t records = ip->b > 1 ? ip->b : 1;                                           \
+    const bool returnsValue = loadsLocal || ip->k != 0;                                           \
+    if ((loadsLocal && (!local || n >= SVMContext::OPERAND_CELLS)) || ctx.m_SaveDepth - records < 1) \
+      goto* ip->plain;                                                                            \
+    const SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth - records];                                 \
+    if (save.argTop + 1 >= SVMContext::ARG_CELLS || save.argTop + 1 < 0)                          \
+      goto* ip->plain;                                                                            \
+    if (!loadsLocal && returnsValue &&                                                            \
+        (n == 0 || cellValueKind(operands[n - 1]) == CK_OBJECT || (operands[n - 1].kind & CK_BYREF))) \
+      goto* ip->plain;                                                                            \
+    const auto record = std::int32_t(std::uint32_t(ctx.m_Args[save.argTop + 1].value));          \
+    if ((record & 7) == 4 && !returnsValue)                                                       \
+      goto* ip->plain;                                                                            \
+    if (loadsLocal)                                                                               \
+      operands[n++] = SExpCell{U64(intValue(local)), CK_INT, local->type};                        \
+    ctx.m_ArgPtrTop = save.argPtrTop;                                                             \
+    ctx.m_ArgTop = save.argTop;                                                                   \
+    ctx.m_LocalTop = save.localTop;                                                               \
+    ctx.m_SaveDepth -= records;                                                                   \
+    ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];                                        \
+    KALVEX_SPEND(ip->last, 1);                                                                    \
+    ++ctx.m_ArgTop;                                                                               \
+    if ((record & 4) && (record & 3) && returnsValue)                                             \
+      --n;                                                                                        \
+    KALVEX_GOTO_INDEX((record >> 3) + 1);                                                         \
+  }
+  KALVEX_RESTORE_RET(restore_ret, false)
+  KALVEX_RESTORE_RET(local_restore_ret, true)
+#undef KALVEX_RESTORE_RET
+
+#undef KALVEX_JUMP_TO
+#undef KALVEX_NEXT
+#undef KALVEX_LEAVE_AT
+#undef KALVEX_SPEND
+#undef KALVEX_GOTO_INDEX
+#undef KALVEX_FAMILY
+#undef KALVEX_BRANCH_FAMILY
+#undef KALVEX_LABEL
+#undef KALVEX_OPERATORS
+}
