@@ -24,6 +24,8 @@ struct SExpBuiltinHandlers
   ExpHandler assignObject;
   ExpHandler arrayResolve;
   ExpHandler loadInstance;
+  ExpHandler reference;
+  ExpHandler assignDeclared;
 };
 
 extern const SExpBuiltinHandlers g_expBuiltinMachineOps;

@@ -914,6 +914,8 @@ constinit const SExpBuiltinHandlers g_expBuiltinMachineOps = {
   assignObject,
   arrayResolve,
   loadInstance,
+  reference,
+  assignDeclared,
 };
 
 CCBaseType* functionPointerType()

@@ -3,6 +3,7 @@
 #include "script/runtime/ExpCell.h"
 #include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOpcode.h"
+#include "script/runtime/ExpReference.h"
 
 #include <iterator>
 
@@ -15,13 +16,13 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::SUB, CK_INT},      {ExpOp::EQUAL, CK_INT},       {ExpOp::NOTEQUAL, CK_INT},  {ExpOp::LESS, CK_INT},
   {ExpOp::GATE, CK_INT},     {ExpOp::LESSEQ, CK_INT},      {ExpOp::GATEEQ, CK_INT},    {ExpOp::AND, CK_INT},
   {ExpOp::OR, CK_INT},       {ExpOp::XOR, CK_INT},         {ExpOp::ASL, CK_INT},       {ExpOp::ASR, CK_INT},
-  {ExpOp::LOR, CK_INT},      {ExpOp::LAND, CK_INT},
+  {ExpOp::LOR, CK_INT},      {ExpOp::LAND, CK_INT},        {ExpOp::REFERENCE, 0},      {ExpOp::ASSIGN, CK_REF},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
 namespace
 {
-ExpHandler builtinHandler(int opcode)
+ExpHandler builtinHandler(int opcode, int column)
 {
   const SExpBuiltinHandlers& b = g_expBuiltinMachineOps;
   switch (opcode)
@@ -39,7 +40,8 @@ ExpHandler builtinHandler(int opcode)
   case ExpOp::ADD_SP: return b.addStack;
   case ExpOp::BRZ_ER: return b.branchZeroDrop;
   case ExpOp::PUSH_ARG: return b.pushArgument;
-  case ExpOp::ASSIGN: return b.assignObject;
+  case ExpOp::ASSIGN: return column == CK_REF ? b.assignDeclared : b.assignObject;
+  case ExpOp::REFERENCE: return b.reference;
   case ExpOp::PRE_INC: return g_expBuiltinPreIncrement;
   case ExpOp::ARRAYRESOLVE: return b.arrayResolve;
   default: return g_expBuiltinIntBinary[std::size_t(opcode)];
@@ -75,10 +77,17 @@ public:
     , m_Inline(EXP_OPCODE_COUNT, false)
   {
     for (int i = 0; i < g_expInlinedEntryCount; ++i)
+      m_Inline[std::size_t(g_expInlinedEntries[i].opcode)] = true;
+    for (int i = 0; i < g_expInlinedEntryCount; ++i)
     {
       const SInlinedEntry& e = g_expInlinedEntries[i];
-      if (g_expExecHandlers[e.opcode][e.column] == builtinHandler(e.opcode))
-        m_Inline[std::size_t(e.opcode)] = true;
+      if (g_expExecHandlers[e.opcode][e.column] == builtinHandler(e.opcode, e.column))
+        continue;
+      // Only a declaration's group runs the declaring handler.
+      if (e.opcode == ExpOp::ASSIGN && e.column == CK_REF)
+        m_bDeclare = false;
+      else
+        m_Inline[std::size_t(e.opcode)] = false;
     }
     markEntries();
   }
@@ -169,6 +178,8 @@ private:
     const std::uint64_t arg = argAt(i);
     op.k = std::int64_t(arg);
     op.a = std::int32_t(std::uint32_t(arg));
+    if (opcode == ExpOp::REFERENCE)
+      return declaration(i, op) ? ETK_DECLARE_LOCAL : ETK_GENERIC;
     switch (opcode)
     {
     case ExpOp::LDS:
@@ -200,6 +211,14 @@ private:
     case ExpOp::ARRAYRESOLVE: return ETK_ARRAYRESOLVE;
     default: return EThreadedKind(ETK_BINARY + (opcode - ExpOp::MUL));
     }
+  }
+
+  // REFERENCE of a local; ASSIGN whose value is not used: the declaration of a local.
+  bool declaration(std::int32_t i, const SThreadedOp& op) const
+  {
+    auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(op.k));
+    return m_bDeclare && reference && opcodeAt(i + 1) == ExpOp::ASSIGN && inlined(i + 1) &&
+           dropCount(argAt(i + 1)) == 2 && group(i, 2) && reference->getKind() == RK_LOCAL;
   }
 
   void fuse(std::int32_t i, SThreadedOp& op)
@@ -281,6 +300,7 @@ private:
   std::int32_t m_Length;
   std::vector<bool> m_Entry;
   std::vector<bool> m_Inline;
+  bool m_bDeclare = true;
 };
 } // namespace
 

@@ -42,7 +42,7 @@ enum EThreadedKind : std::uint16_t
   ETK_CALL_ENTER,       // CALL f, where f starts with SP_STORE_LEVEL
   ETK_RESTORE_RET,      // SP_RESTORE; RET
   ETK_LOCAL_RESTORE_RET, // LDS x; SP_RESTORE; RET (returns a local's value)
-  ETK_PARAMETER,        // LD_STACK o; REFERENCE local; ASSIGN (declaring initialisation)
+  ETK_DECLARE_LOCAL,    // REFERENCE local; ASSIGN (value unused) of an int value: a declaration
   ETK_COUNT
 };
 

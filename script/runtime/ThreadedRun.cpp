@@ -6,6 +6,7 @@
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOpcode.h"
+#include "script/runtime/ExpReference.h"
 #include "script/runtime/ExpVM.h"
 #include "script/runtime/InstructionBudget.h"
 #include "script/runtime/ThreadedCode.h"
@@ -151,8 +152,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_BRANCH_FAMILY(bll),
     KALVEX_BRANCH_FAMILY(bic),
     &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&call_enter, &&restore_ret,
-    &&local_restore_ret,
-    &&generic, // the parameter prologue: not fused yet
+    &&local_restore_ret, &&declare_local,
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -631,6 +631,28 @@ call_enter:
   KALVEX_RESTORE_RET(restore_ret, false)
   KALVEX_RESTORE_RET(local_restore_ret, true)
 #undef KALVEX_RESTORE_RET
+
+  // REFERENCE local; ASSIGN of an int value: the reference's cell goes on the stack and the
+  // declaring handler runs at once, as the table would run it.
+declare_local:
+  if (n >= 1 && n < SVMContext::OPERAND_CELLS && operands[n - 1].kind == CK_INT)
+  {
+    auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(ip->k));
+    SExpCell* top = operands + n;
+    if (!reference->getValue(top, &ctx) || cellValueKind(*top) != CK_REF)
+      goto generic;
+    ++n;
+    const std::int32_t assign = ip->index + 1;
+    ctx.m_IP = assign;
+    ctx.m_OperandCount = n;
+    ctx.m_Instr = code + assign;
+    ctx.m_Pos = ctx.m_Instr->pos;
+    if (!g_expBuiltinMachineOps.assignDeclared(top, top - 1, &ctx))
+      return false;
+    n = ctx.m_OperandCount - 2;
+    KALVEX_NEXT(2);
+  }
+  goto generic;
 
 #undef KALVEX_JUMP_TO
 #undef KALVEX_NEXT
