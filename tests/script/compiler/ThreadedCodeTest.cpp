@@ -1,0 +1,208 @@
+// The machine runs a threaded form of each module, with groups of instructions fused into one
+// record. Compiled programs must give the same outputs, messages, positions and stacks through it
+// as through the execution table one instruction at a time.
+#include "ScriptRunner.h"
+#include "script/runtime/ExpHandlers.h"
+#include "script/runtime/InstructionBudget.h"
+#include "script/runtime/ThreadedCode.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr std::size_t MAX_FORWARDED = 64;
+ExpHandler s_builtin[MAX_FORWARDED];
+int s_forwarded = 0;
+
+// Calls a built-in handler from another address, so the threaded form runs it through the table.
+template <std::size_t I>
+bool forward(SExpCell* top, SExpCell* second, SVMContext* context)
+{
+  ++s_forwarded;
+  return s_builtin[I](top, second, context);
+}
+
+template <std::size_t... I>
+constexpr std::array<ExpHandler, MAX_FORWARDED> makeForwarders(std::index_sequence<I...>)
+{
+  return {forward<I>...};
+}
+
+constexpr std::array<ExpHandler, MAX_FORWARDED> s_forwarders = makeForwarders(std::make_index_sequence<MAX_FORWARDED>());
+
+// Every entry that the threaded form runs inline goes through a forwarder while it lives.
+class CTablePath
+{
+public:
+  CTablePath()
+  {
+    for (int i = 0; i < g_expInlinedEntryCount; ++i)
+    {
+      ExpHandler& entry = g_expExecHandlers[g_expInlinedEntries[i].opcode][g_expInlinedEntries[i].column];
+      s_builtin[i] = entry;
+      entry = s_forwarders[std::size_t(i)];
+    }
+  }
+  ~CTablePath()
+  {
+    for (int i = 0; i < g_expInlinedEntryCount; ++i)
+      g_expExecHandlers[g_expInlinedEntries[i].opcode][g_expInlinedEntries[i].column] = s_builtin[i];
+  }
+  CTablePath(const CTablePath&) = delete;
+  CTablePath& operator=(const CTablePath&) = delete;
+};
+
+// What a run leaves; local-area addresses as offsets so that two machines compare, other
+// addresses left out.
+struct SOutcome
+{
+  bool ok = false;
+  std::string output;
+  std::vector<std::string> messages;
+  std::int32_t ip = 0;
+  std::int32_t pos = 0;
+  std::int32_t argTop = 0;
+  std::int32_t localTop = 0;
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> operands;
+
+  bool operator==(const SOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SOutcome& o)
+{
+  out << "ok " << o.ok << " ip " << o.ip << " pos " << o.pos << " argTop " << o.argTop << " localTop " << o.localTop
+      << " operands " << o.operands.size() << "\n"
+      << o.output;
+  for (const std::string& message : o.messages)
+    out << "message: " << message << "\n";
+  return out;
+}
+
+SOutcome runOnce(CScriptRunner& runner)
+{
+  CScriptRunner::output().clear();
+  CExeInst instance(&runner.module);
+  CExpVM vm;
+  SOutcome outcome;
+  outcome.ok = vm.evaluate(&runner.module, &instance, nullptr);
+  outcome.output = CScriptRunner::output();
+  outcome.messages = vm.messages();
+  const SVMContext& ctx = *vm.context();
+  outcome.ip = ctx.m_IP;
+  outcome.pos = ctx.m_Pos;
+  outcome.argTop = ctx.m_ArgTop;
+  outcome.localTop = ctx.m_LocalTop;
+  const auto local = std::uint64_t(reinterpret_cast<std::uintptr_t>(ctx.m_Local));
+  for (std::int32_t i = 0; i < ctx.m_OperandCount; ++i)
+  {
+    std::uint64_t value = ctx.m_Operands[i].value;
+    if (value >= local && value < local + SVMContext::LOCAL_BYTES)
+      value -= local;
+    else if (cellValueKind(ctx.m_Operands[i]) >= CK_REF)
+      value = 0; // an instance's storage lies elsewhere in every run
+    outcome.operands.emplace_back(value, ctx.m_Operands[i].kind);
+  }
+  return outcome;
+}
+
+std::string readText(const std::string& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class ThreadedCode : public testing::Test
+{
+protected:
+  ~ThreadedCode() override { std::remove("script_runner.log"); }
+
+  // Runs the compiled program through the threaded form, then through the table, then once more
+  // through the threaded form, which must have been rebuilt.
+  void expectSameBothWays(const std::string& source, const std::string& what)
+  {
+    CScriptRunner runner;
+    const std::string folder = KALVEX_SCRIPT_PROGRAMS;
+    runner.compiler.sources.files["differential.h"] = readText(folder + "/differential.h");
+    ASSERT_TRUE(runner.compile(source)) << what << "\n" << runner.messages;
+    const SOutcome threaded = runOnce(runner);
+    SOutcome table;
+    s_forwarded = 0;
+    {
+      CTablePath path;
+      table = runOnce(runner);
+    }
+    EXPECT_GT(s_forwarded, 0) << what;
+    EXPECT_EQ(threaded, table) << what;
+    EXPECT_EQ(runOnce(runner), threaded) << what;
+  }
+};
+} // namespace
+
+TEST_F(ThreadedCode, ProgramsRunAlikeThroughTheTable)
+{
+  const std::string folder = KALVEX_SCRIPT_PROGRAMS;
+  for (const char* name : {"arithmetic.c", "control.c", "functions.c", "arrays.c"})
+    expectSameBothWays(readText(folder + "/" + name), name);
+}
+
+// Runtime errors inside fused groups: the group's first instruction runs alone and the table's
+// handler reports at its own position.
+TEST_F(ThreadedCode, ErrorsAndPositionsAlikeThroughTheTable)
+{
+  const char* const sources[] = {
+    "auto f(d) { s = 0; i = 0; for (i = 0; i < 5; i++)\n s = s + 10 / (d - i); return s; }\nprinti(f(3));",
+    "auto f(d) { s = 0; i = 0; for (i = 0; i < 5; i++)\n s = s + i % d; return s; }\nprinti(f(0));",
+    "a = array<TINT>[4]; i = 0;\nfor (i = 0; i < 6; i++)\n  a[i] = i;\nprinti(a[3]);",
+    "i = 0; s = 0;\nfor (i = 0; i < 4; i++)\n s = s + i;\nprinti(s); printi(i);",
+    "auto g(n) { return n + 1; }\nauto f(n) { if (n < 2) return n; return f(n - 1) + g(n - 2); }\nprinti(f(12));",
+    "x = 1.5; i = 0;\nfor (i = 0; i < 3; i++)\n x = x + i;\nprintd(x);",
+    "auto f(a, b) { c = a; d = b; if (c == d) return 1; return c < d; }\nprinti(f(2, 2)); printi(f(1, 3));",
+  };
+  for (const char* source : sources)
+    expectSameBothWays(source, source);
+}
+
+// A spent budget ends the run at the backward jump of the fused increment, as it would there.
+TEST_F(ThreadedCode, BudgetEndsAlikeThroughTheTable)
+{
+  const std::int64_t saved = g_expInstructionBudget;
+  g_expInstructionBudget = 40;
+  expectSameBothWays("i = 0; s = 0;\nfor (i = 0; i < 100; i++)\n  s = s + i;\nprinti(s);", "budget");
+  expectSameBothWays("auto f(n) { if (n < 2) return n; return f(n - 1) + f(n - 2); }\nprinti(f(15));", "budget");
+  g_expInstructionBudget = saved;
+}
+
+// A table entry replaced after the first run is called from then on, and the built-in one runs
+// inline again once it is back; a changed instruction is honoured as well.
+TEST_F(ThreadedCode, ChangesAfterTheFirstRunAreHonoured)
+{
+  CScriptRunner runner;
+  ASSERT_TRUE(runner.compile("s = 0; i = 0; for (i = 0; i < 10; i++) s = s + i * 2; printi(s);"));
+  EXPECT_EQ(runOnce(runner).output, "90\n");
+
+  ExpHandler& entry = g_expExecHandlers[ExpOp::MUL][CK_INT];
+  s_builtin[0] = entry;
+  s_forwarded = 0;
+  entry = s_forwarders[0];
+  EXPECT_EQ(runOnce(runner).output, "90\n");
+  EXPECT_EQ(s_forwarded, 10);
+  entry = s_builtin[0];
+  s_forwarded = 0;
+  EXPECT_EQ(runOnce(runner).output, "90\n");
+  EXPECT_EQ(s_forwarded, 0);
+
+  for (SExpInstruction& instruction : runner.module.code)
+  {
+    if (instruction.opcode() == ExpOp::LDI_I && instruction.arg == 2)
+      instruction.arg = 3;
+  }
+  EXPECT_EQ(runOnce(runner).output, "135\n");
+}
