@@ -48,7 +48,6 @@ public:
   static const char* errorText(std::uint8_t code);
 
 private:
-  bool run(SVMContext& ctx, SExpInstruction* code, std::int32_t length);
   // Runs the module's threaded form from the context's m_IP (ThreadedRun.cpp).
   bool runThreaded(SVMContext& ctx, CCodeModule& module);
   bool step(SVMContext* ctx, const SExpOpcodeDesc* desc);

@@ -8,7 +8,6 @@
 #include "script/runtime/ExpOpcode.h"
 #include "script/runtime/ExpReference.h"
 #include "script/runtime/ExpVM.h"
-#include "script/runtime/InstructionBudget.h"
 #include "script/runtime/ThreadedCode.h"
 #include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
@@ -165,6 +164,8 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
   // The record being carried out; at the end its last instruction is the context's current one.
   const SThreadedOp* cur = nullptr;
   std::int32_t n = ctx.m_OperandCount;
+  // The budget's countdown; the context holds it only while a handler runs.
+  I64 budget = ctx.m_BudgetLeft;
   SExpCell* const operands = ctx.m_Operands;
 
 // Goes on to a record; the one left behind is the last one carried out.
@@ -186,16 +187,18 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     ctx.m_Pos = ctx.m_Instr->pos;                                                                 \
     return (RESULT);                                                                              \
   } while (false)
-// Spends budget units at a public instruction; a spent budget ends the run there.
-#define KALVEX_SPEND(INDEX, UNITS)                                                                \
+// Spends one budget unit at a public instruction (a backward jump, a call or a return); a spent
+// budget ends the run there with the context's message.
+#define KALVEX_SPEND(INDEX)                                                                       \
   do                                                                                              \
   {                                                                                               \
-    if (g_expInstructionBudget > 0)                                                               \
+    if (--budget < 0)                                                                             \
     {                                                                                             \
+      ctx.m_BudgetLeft = 0;                                                                       \
       ctx.m_Instr = code + (INDEX);                                                               \
       ctx.m_Pos = ctx.m_Instr->pos;                                                               \
-      if (!spendInstructionBudget(&ctx, (UNITS)))                                                 \
-        KALVEX_LEAVE_AT((INDEX), false);                                                          \
+      ctx.spendBudget();                                                                          \
+      KALVEX_LEAVE_AT((INDEX), false);                                                            \
     }                                                                                             \
   } while (false)
 // Goes to a public index that a return or a handler chose: the end record, or out of the code.
@@ -207,6 +210,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     {                                                                                             \
       ctx.m_IP = next_;                                                                           \
       ctx.m_OperandCount = n;                                                                     \
+      ctx.m_BudgetLeft = budget;                                                                  \
       return next_ >= length;                                                                     \
     }                                                                                             \
     KALVEX_JUMP_TO(base + next_);                                                                 \
@@ -217,6 +221,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
 end:
   ctx.m_IP = std::int32_t(ip - base);
   ctx.m_OperandCount = n;
+  ctx.m_BudgetLeft = budget;
   if (cur)
   {
     ctx.m_Instr = code + cur->last;
@@ -238,9 +243,11 @@ generic:
   ctx.m_OperandCount = n;
   ctx.m_Instr = code + ip->index;
   ctx.m_Pos = ctx.m_Instr->pos;
+  ctx.m_BudgetLeft = budget;
   if (!step(&ctx, ctx.m_Instr->desc))
     return false;
   n = ctx.m_OperandCount;
+  budget = ctx.m_BudgetLeft;
   {
     // The handler's instruction stays the current one when the run ends here.
     const std::int32_t next = ctx.m_IP + 1;
@@ -289,7 +296,7 @@ op_LD_INST:
 
 op_JUMP:
   if (ip->a < 0)
-    KALVEX_SPEND(ip->index, -ip->a);
+    KALVEX_SPEND(ip->index);
   KALVEX_JUMP_TO(ip->target);
 
 op_BRZ_ER:
@@ -301,7 +308,7 @@ op_BRZ_ER:
     if (jump)
     {
       if (ip->a < 0)
-        KALVEX_SPEND(ip->index, -ip->a);
+        KALVEX_SPEND(ip->index);
       KALVEX_JUMP_TO(ip->target);
     }
     KALVEX_NEXT(1);
@@ -321,7 +328,7 @@ op_PUSH_ARG:
 op_CALL:
   if (ctx.m_ArgTop >= 0)
   {
-    KALVEX_SPEND(ip->index, 1);
+    KALVEX_SPEND(ip->index);
     SExpCell& record = ctx.m_Args[ctx.m_ArgTop--];
     record = SExpCell{};
     record.value = U64(I64(ip->index)) << 3;
@@ -339,7 +346,7 @@ op_RET:
     const auto record = std::int32_t(std::uint32_t(ctx.m_Args[ctx.m_ArgTop + 1].value));
     if ((record & 7) == 4 && !returnsValue)
       goto generic; // the caller wants a value: the handler reports it
-    KALVEX_SPEND(ip->index, 1);
+    KALVEX_SPEND(ip->index);
     ++ctx.m_ArgTop;
     if ((record & 4) && (record & 3) && returnsValue)
       --n;
@@ -435,11 +442,13 @@ op_ARRAYRESOLVE:
     CCTypedef* level = cellValueKind(*second) == CK_OBJECT ? asTypedef(second->type) : nullptr;
     CCBaseType* element = level ? level->base().get() : nullptr;
     const auto index = std::int32_t(std::uint32_t(operands[n - 1].value));
-    if (element && (level->isArray() ? index >= 0 && index < level->count() && second->value != 0 : true))
+    U64 address = second->value;
+    if (level && !level->isArray() && (second->kind & CK_BYREF) && address != 0)
+      std::memcpy(&address, cellAddress<void>(*second), sizeof(address));
+    // A null pointer and an index outside an array go to the handler, which reports them.
+    if (element && address != 0 && (!level->isArray() || (index >= 0 && index < level->count())))
     {
-      if (!level->isArray() && (second->kind & CK_BYREF))
-        std::memcpy(&second->value, cellAddress<void>(*second), sizeof(second->value));
-      second->value += U64(I64(index) * I64(element->getSize()));
+      second->value = address + U64(I64(index) * I64(element->getSize()));
       second->kind |= CK_BYREF;
       second->type = element;
       dropOperands(n, code[ip->index].arg);
@@ -501,7 +510,7 @@ op_ARRAYRESOLVE:
   {                                                                                               \
     SThreadedOp* target = ip->target;                                                             \
     if (target <= ip + 3)                                                                         \
-      KALVEX_SPEND(ip->last, ip->last + 1 - target->index);                                       \
+      KALVEX_SPEND(ip->last);                                       \
     KALVEX_JUMP_TO(target);                                                                       \
   }
 
@@ -566,7 +575,7 @@ op_ARRAYRESOLVE:
     v += 1u;                                                                                      \
     std::memcpy(cellAddress<void>(*target), &v, sizeof(v));                                       \
     if (ip->b < 0)                                                                                \
-      KALVEX_SPEND(ip->last, -ip->b);                                                             \
+      KALVEX_SPEND(ip->last);                                                             \
     KALVEX_JUMP_TO(ip->target);                                                                   \
   }
   KALVEX_INCREMENT(inc_local_jump, localInt(ctx, ip->a))
@@ -576,7 +585,7 @@ op_ARRAYRESOLVE:
 call_enter:
   if (ctx.m_ArgTop >= 0)
   {
-    KALVEX_SPEND(ip->index, 1);
+    KALVEX_SPEND(ip->index);
     SExpCell& record = ctx.m_Args[ctx.m_ArgTop--];
     record = SExpCell{};
     record.value = U64(I64(ip->index)) << 3;
@@ -622,7 +631,7 @@ call_enter:
     ctx.m_LocalTop = save.localTop;                                                               \
     ctx.m_SaveDepth -= records;                                                                   \
     ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];                                        \
-    KALVEX_SPEND(ip->last, 1);                                                                    \
+    KALVEX_SPEND(ip->last);                                                                    \
     ++ctx.m_ArgTop;                                                                               \
     if ((record & 4) && (record & 3) && returnsValue)                                             \
       --n;                                                                                        \
