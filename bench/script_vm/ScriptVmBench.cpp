@@ -8,6 +8,8 @@
 #include "script/runtime/MathRegistry.h"
 #include "script/runtime/ScalarTypes.h"
 
+#include "MinStatistic.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -44,7 +46,7 @@ void operator delete(void* block, std::size_t) noexcept
   std::free(block);
 }
 
-// The same programs run on lua5.4 by compare_lua.sh; ours are compiled from script source.
+// The same programs run on lua5.4 in LuaBench.cpp; ours are compiled from script source.
 
 namespace
 {
@@ -405,12 +407,12 @@ void BM_RunawayBodyLoopStopped(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_RunawayEmptyLoopStopped)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunawayBodyLoopStopped)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Vec3dLoop1M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IntegerLoop10M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FileLevelLoop10M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrayFillSum1M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FileLevelArray100x10K)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HandlerCalls1000)->Unit(benchmark::kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_RunawayEmptyLoopStopped, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_RunawayBodyLoopStopped, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_Vec3dLoop1M, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_Fib27, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_IntegerLoop10M, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_FileLevelLoop10M, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_ArrayFillSum1M, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_FileLevelArray100x10K, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_HandlerCalls1000, kMicrosecond);

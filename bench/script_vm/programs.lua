@@ -1,4 +1,6 @@
--- The programs of bench_script_vm, timed on lua5.4 (best of several runs, CPU time).
+-- The programs of bench_script_vm on Lua. bench_script_vm loads this file through the Lua C API and
+-- runs the functions it returns beside ours; run by lua5.4 itself, it times them alone (best of
+-- several runs, CPU time).
 local function best(runs, f)
   local fastest = math.huge
   local result
@@ -49,6 +51,14 @@ local function array()
   return s
 end
 
+-- The same into a table of n elements that the caller made, as our host passes its buffer.
+local function arrayInto(a, n)
+  for i = 1, n do a[i] = i - 1 end
+  local s = 0
+  for i = 1, n do s = s + a[i] end
+  return s
+end
+
 local function h(a, b) return a + b end
 local function handlers()
   local s = 0
@@ -67,6 +77,14 @@ local function vectors()
     d = a.x * b.x + a.y * b.y + a.z * b.z
   end
   return d
+end
+
+local programs = {
+  fib = function() return fib(27) end, loop = loop, fileLoop = fileLoop, array = array,
+  arrayInto = arrayInto, fileArray = fileArray, h = h, handlers = handlers, vectors = vectors,
+}
+if not arg then
+  return programs
 end
 
 local report = {

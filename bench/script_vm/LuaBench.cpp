@@ -1,0 +1,174 @@
+// The programs of programs.lua run on lua5.4 through its C API in the same process as ours: the
+// in-script programs with one call each, and the host calls as 1,000 lua_pcall calls from C.
+#include "MinStatistic.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+namespace
+{
+// One Lua state with the table of programs.lua at the top of its stack.
+class CLuaPrograms
+{
+public:
+  CLuaPrograms()
+    : m_pState(luaL_newstate())
+  {
+    luaL_openlibs(m_pState);
+    if (luaL_dofile(m_pState, KALVEX_LUA_PROGRAMS) != LUA_OK)
+    {
+      m_sError = lua_tostring(m_pState, -1);
+      lua_pop(m_pState, 1);
+    }
+    else if (!lua_istable(m_pState, -1))
+    {
+      m_sError = "programs.lua returned no table";
+    }
+  }
+  ~CLuaPrograms() { lua_close(m_pState); }
+  CLuaPrograms(const CLuaPrograms&) = delete;
+  CLuaPrograms& operator=(const CLuaPrograms&) = delete;
+
+  lua_State* state() const { return m_pState; }
+  const std::string& error() const { return m_sError; }
+
+  // Pushes the program of that name.
+  bool push(const char* name)
+  {
+    lua_getfield(m_pState, -1, name);
+    if (lua_isfunction(m_pState, -1))
+      return true;
+    lua_pop(m_pState, 1);
+    m_sError = std::string("no program ") + name;
+    return false;
+  }
+
+private:
+  lua_State* m_pState;
+  std::string m_sError;
+};
+
+// Calls the program without arguments once per iteration and checks its integer result.
+void runLua(benchmark::State& state, const char* name, lua_Integer expected)
+{
+  CLuaPrograms lua;
+  lua_State* L = lua.state();
+  for (auto _ : state)
+  {
+    if (!lua.error().empty() || !lua.push(name) || lua_pcall(L, 0, 1, 0) != LUA_OK)
+    {
+      state.SkipWithError(lua.error().empty() ? lua_tostring(L, -1) : lua.error().c_str());
+      return;
+    }
+    const lua_Integer result = lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    if (result != expected)
+    {
+      state.SkipWithError("wrong result");
+      return;
+    }
+  }
+}
+
+void BM_Lua_Fib27(benchmark::State& state)
+{
+  runLua(state, "fib", 196418);
+}
+
+void BM_Lua_IntegerLoop10M(benchmark::State& state)
+{
+  runLua(state, "loop", 29999994);
+}
+
+void BM_Lua_FileLevelLoop10M(benchmark::State& state)
+{
+  runLua(state, "fileLoop", 29999994);
+}
+
+// Lua's integers do not wrap at 32 bits as the script's int does.
+constexpr lua_Integer ARRAY_COUNT = 1000000;
+
+void BM_Lua_ArrayFillSum1MGrowing(benchmark::State& state)
+{
+  runLua(state, "array", ARRAY_COUNT * (ARRAY_COUNT - 1) / 2);
+}
+
+// A table of a million slots made once by the host and filled by every run, as ours fills the
+// host's buffer.
+void BM_Lua_ArrayFillSum1M(benchmark::State& state)
+{
+  CLuaPrograms lua;
+  lua_State* L = lua.state();
+  lua_createtable(L, int(ARRAY_COUNT), 0);
+  const int table = lua_gettop(L);
+  lua_pushvalue(L, table - 1); // the programs back on top
+  for (auto _ : state)
+  {
+    if (!lua.error().empty() || !lua.push("arrayInto"))
+    {
+      state.SkipWithError(lua.error().c_str());
+      return;
+    }
+    lua_pushvalue(L, table);
+    lua_pushinteger(L, ARRAY_COUNT);
+    if (lua_pcall(L, 2, 1, 0) != LUA_OK || lua_tointeger(L, -1) != ARRAY_COUNT * (ARRAY_COUNT - 1) / 2)
+    {
+      state.SkipWithError("wrong result");
+      return;
+    }
+    lua_pop(L, 1);
+  }
+}
+
+void BM_Lua_FileLevelArray100x10K(benchmark::State& state)
+{
+  runLua(state, "fileArray", lua_Integer(100) * 10000 * 9999 / 2);
+}
+
+// h(a, b) called from the inside of a Lua loop.
+void BM_Lua_HandlerCalls1000InScript(benchmark::State& state)
+{
+  runLua(state, "handlers", 499500);
+}
+
+// h(i, sum) called 1,000 times from C, as the game calls its handlers.
+void BM_Lua_HandlerCalls1000(benchmark::State& state)
+{
+  CLuaPrograms lua;
+  lua_State* L = lua.state();
+  if (!lua.error().empty() || !lua.push("h"))
+  {
+    state.SkipWithError(lua.error().c_str());
+    return;
+  }
+  const int h = lua_gettop(L);
+  for (auto _ : state)
+  {
+    lua_Integer sum = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+      lua_pushvalue(L, h);
+      lua_pushinteger(L, i);
+      lua_pushinteger(L, sum);
+      if (lua_pcall(L, 2, 1, 0) != LUA_OK)
+      {
+        state.SkipWithError("call failed");
+        return;
+      }
+      sum = lua_tointeger(L, -1);
+      lua_pop(L, 1);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+} // namespace
+
+KALVEX_VM_BENCHMARK(BM_Lua_Fib27, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_Lua_IntegerLoop10M, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_Lua_FileLevelLoop10M, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_Lua_ArrayFillSum1M, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_Lua_ArrayFillSum1MGrowing, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_Lua_FileLevelArray100x10K, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000InScript, kMicrosecond);
