@@ -1,5 +1,6 @@
 #include "script/runtime/ThreadedCode.h"
 
+#include "script/runtime/BaseType.h"
 #include "script/runtime/ExpCell.h"
 #include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOpcode.h"
@@ -179,7 +180,24 @@ private:
     op.k = std::int64_t(arg);
     op.a = std::int32_t(std::uint32_t(arg));
     if (opcode == ExpOp::REFERENCE)
-      return declaration(i, op) ? ETK_DECLARE_LOCAL : ETK_GENERIC;
+    {
+      if (!declaration(i, op))
+        return ETK_GENERIC;
+      // What the declaration of an int gives, unless it asks for a const variable.
+      SExpCell probe{0, CK_INT, nullptr};
+      op.type = getCellType(probe);
+      if (op.type && op.type->isInlineInt() && op.type->getSize() == 4 && !(argAt(i + 1) & 0x100))
+      {
+        op.a = std::int32_t(op.type->getSize());
+        const std::uint64_t alignment = op.type->getAlignment();
+        op.b = std::int32_t(alignment > 16 ? 16 : (alignment < 8 ? 8 : alignment));
+      }
+      else
+      {
+        op.type = nullptr;
+      }
+      return ETK_DECLARE_LOCAL;
+    }
     switch (opcode)
     {
     case ExpOp::LDS:
@@ -308,16 +326,15 @@ bool CThreadedCode::current(const std::vector<SExpInstruction>& code) const
 {
   if (code.data() != m_pCode || code.size() != m_Seen.size() || m_Ops.empty())
     return false;
-  for (int i = 0; i < g_expInlinedEntryCount; ++i)
+  for (const SEntrySeen& entry : m_Table)
   {
-    const SInlinedEntry& e = g_expInlinedEntries[i];
-    if (g_expExecHandlers[e.opcode][e.column] != m_Table[std::size_t(i)])
+    if (*entry.slot != entry.handler)
       return false;
   }
   const SExpInstruction* instruction = code.data();
   for (const SSeen& seen : m_Seen)
   {
-    if (instruction->desc != seen.desc || (instruction->arg & decodedBits(instruction->opcode())) != seen.arg)
+    if (instruction->desc != seen.desc || (instruction->arg & seen.mask) != seen.arg)
       return false;
     ++instruction;
   }
@@ -330,9 +347,20 @@ void CThreadedCode::build(const std::vector<SExpInstruction>& code, const void* 
   m_pCode = code.data();
   m_Seen.clear();
   m_Seen.reserve(code.size());
+  bool held[EXP_OPCODE_COUNT] = {};
   for (const SExpInstruction& instruction : code)
-    m_Seen.push_back({instruction.desc, instruction.arg & decodedBits(instruction.opcode())});
+  {
+    const std::uint64_t mask = decodedBits(instruction.opcode());
+    m_Seen.push_back({instruction.desc, instruction.arg & mask, mask});
+    if (instruction.opcode() >= 0 && instruction.opcode() < EXP_OPCODE_COUNT)
+      held[instruction.opcode()] = true;
+  }
   m_Table.clear();
   for (int i = 0; i < g_expInlinedEntryCount; ++i)
-    m_Table.push_back(g_expExecHandlers[g_expInlinedEntries[i].opcode][g_expInlinedEntries[i].column]);
+  {
+    const SInlinedEntry& e = g_expInlinedEntries[i];
+    // LD_STACK runs as LDS does.
+    if (held[e.opcode] || (e.opcode == ExpOp::LDS && held[ExpOp::LD_STACK]))
+      m_Table.push_back({&g_expExecHandlers[e.opcode][e.column], g_expExecHandlers[e.opcode][e.column]});
+  }
 }

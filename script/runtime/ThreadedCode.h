@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class CCBaseType;
 struct SExpInstruction;
 
 // What a threaded record does: one instruction inline, a group of instructions fused into one,
@@ -57,6 +58,7 @@ struct SThreadedOp
   const void* plain = nullptr;      // the first instruction alone: where a failed guard goes
   std::int64_t k = 0;               // constant operand
   SThreadedOp* target = nullptr;    // jump target, or the callee's first record
+  CCBaseType* type = nullptr;       // a declared local's type
   std::int32_t a = 0;               // first slot or record index, or argument-stack move
   std::int32_t b = 0;               // second slot, or records to restore
   std::int32_t index = 0;           // index of the first public instruction
@@ -81,12 +83,19 @@ private:
   {
     const void* desc;
     std::uint64_t arg;
+    std::uint64_t mask;
+  };
+  struct SEntrySeen
+  {
+    const ExpHandler* slot;
+    ExpHandler handler;
   };
 
   std::vector<SThreadedOp> m_Ops;
   std::vector<SSeen> m_Seen;
   const SExpInstruction* m_pCode = nullptr;
-  std::vector<ExpHandler> m_Table;
+  // The table entries of the opcodes that the code holds and that the form runs inline.
+  std::vector<SEntrySeen> m_Table;
 };
 
 // The table entries that the threaded form runs inline.

@@ -641,11 +641,30 @@ call_enter:
   KALVEX_RESTORE_RET(local_restore_ret, true)
 #undef KALVEX_RESTORE_RET
 
-  // REFERENCE local; ASSIGN of an int value: the reference's cell goes on the stack and the
-  // declaring handler runs at once, as the table would run it.
+  // REFERENCE local; ASSIGN of an int value. A plain int local is made here as the declaring
+  // handler makes it; otherwise the reference's cell goes on the stack and the handler runs at once.
 declare_local:
   if (n >= 1 && n < SVMContext::OPERAND_CELLS && operands[n - 1].kind == CK_INT)
   {
+    if (ip->type && ctx.m_ArgTop >= 0)
+    {
+      const U64 align = U64(ip->b);
+      const U64 start = (U64(ctx.m_LocalTop) + align - 1) & ~(align - 1);
+      if (start + U64(ip->a) < U64(SVMContext::LOCAL_BYTES))
+      {
+        std::uint8_t* storage = ctx.m_Local + start;
+        SExpCell& cell = ctx.m_Args[ctx.m_ArgTop--];
+        cell.value = addressValue(storage);
+        cell.kind = INT_VARIABLE;
+        cell.type = ip->type;
+        // An inline int is its four bytes: nothing of the area's old content stays.
+        const auto v = std::int32_t(std::uint32_t(operands[n - 1].value));
+        std::memcpy(storage, &v, sizeof(v));
+        ctx.m_LocalTop = std::int32_t(start + U64(ip->a));
+        --n;
+        KALVEX_NEXT(2);
+      }
+    }
     auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(ip->k));
     SExpCell* top = operands + n;
     if (!reference->getValue(top, &ctx) || cellValueKind(*top) != CK_REF)
