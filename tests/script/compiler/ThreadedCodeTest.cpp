@@ -5,10 +5,10 @@
 #include "script/runtime/ExpHandlers.h"
 #include "script/runtime/InstructionBudget.h"
 #include "script/runtime/ThreadedCode.h"
+#include "tests/script/support/TablePath.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -16,48 +16,6 @@
 
 namespace
 {
-constexpr std::size_t MAX_FORWARDED = 64;
-ExpHandler s_builtin[MAX_FORWARDED];
-int s_forwarded = 0;
-
-// Calls a built-in handler from another address, so the threaded form runs it through the table.
-template <std::size_t I>
-bool forward(SExpCell* top, SExpCell* second, SVMContext* context)
-{
-  ++s_forwarded;
-  return s_builtin[I](top, second, context);
-}
-
-template <std::size_t... I>
-constexpr std::array<ExpHandler, MAX_FORWARDED> makeForwarders(std::index_sequence<I...>)
-{
-  return {forward<I>...};
-}
-
-constexpr std::array<ExpHandler, MAX_FORWARDED> s_forwarders = makeForwarders(std::make_index_sequence<MAX_FORWARDED>());
-
-// Every entry that the threaded form runs inline goes through a forwarder while it lives.
-class CTablePath
-{
-public:
-  CTablePath()
-  {
-    for (int i = 0; i < g_expInlinedEntryCount; ++i)
-    {
-      ExpHandler& entry = g_expExecHandlers[g_expInlinedEntries[i].opcode][g_expInlinedEntries[i].column];
-      s_builtin[i] = entry;
-      entry = s_forwarders[std::size_t(i)];
-    }
-  }
-  ~CTablePath()
-  {
-    for (int i = 0; i < g_expInlinedEntryCount; ++i)
-      g_expExecHandlers[g_expInlinedEntries[i].opcode][g_expInlinedEntries[i].column] = s_builtin[i];
-  }
-  CTablePath(const CTablePath&) = delete;
-  CTablePath& operator=(const CTablePath&) = delete;
-};
-
 // What a run leaves; local-area addresses as offsets so that two machines compare, other
 // addresses left out.
 struct SOutcome
@@ -134,12 +92,12 @@ protected:
     ASSERT_TRUE(runner.compile(source)) << what << "\n" << runner.messages;
     const SOutcome threaded = runOnce(runner);
     SOutcome table;
-    s_forwarded = 0;
+    CTablePath::forwarded() = 0;
     {
-      CTablePath path;
+      const CTablePath path(g_expInlinedEntries, std::size_t(g_expInlinedEntryCount));
       table = runOnce(runner);
     }
-    EXPECT_GT(s_forwarded, 0) << what;
+    EXPECT_GT(CTablePath::forwarded(), 0) << what;
     EXPECT_EQ(threaded, table) << what;
     EXPECT_EQ(runOnce(runner), threaded) << what;
   }
@@ -188,16 +146,16 @@ TEST_F(ThreadedCode, ChangesAfterTheFirstRunAreHonoured)
   ASSERT_TRUE(runner.compile("s = 0; i = 0; for (i = 0; i < 10; i++) s = s + i * 2; printi(s);"));
   EXPECT_EQ(runOnce(runner).output, "90\n");
 
-  ExpHandler& entry = g_expExecHandlers[ExpOp::MUL][CK_INT];
-  s_builtin[0] = entry;
-  s_forwarded = 0;
-  entry = s_forwarders[0];
+  static constexpr SInlinedEntry multiply[] = {{ExpOp::MUL, CK_INT}};
+  CTablePath::forwarded() = 0;
+  {
+    const CTablePath path(multiply, 1);
+    EXPECT_EQ(runOnce(runner).output, "90\n");
+  }
+  EXPECT_EQ(CTablePath::forwarded(), 10);
+  CTablePath::forwarded() = 0;
   EXPECT_EQ(runOnce(runner).output, "90\n");
-  EXPECT_EQ(s_forwarded, 10);
-  entry = s_builtin[0];
-  s_forwarded = 0;
-  EXPECT_EQ(runOnce(runner).output, "90\n");
-  EXPECT_EQ(s_forwarded, 0);
+  EXPECT_EQ(CTablePath::forwarded(), 0);
 
   for (SExpInstruction& instruction : runner.module.code)
   {

@@ -1,6 +1,7 @@
 // Every instruction that the interpreter runs inline is also run through its table entry: the two
 // paths must leave the same results, stacks and messages.
 #include "script/runtime/ExpHandlers.h"
+#include "tests/script/support/TablePath.h"
 #include "tests/script/vmcode/VmFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,8 @@
 
 namespace
 {
-struct SEntry
-{
-  int opcode;
-  int column;
-};
-
 // The table entry each inline path checks before it runs.
-constexpr SEntry s_inlined[] = {
+constexpr SInlinedEntry s_inlined[] = {
   {ExpOp::LDS, 0},          {ExpOp::LD_STACK, 0},        {ExpOp::LDI_I, 0},
   {ExpOp::JUMP, 0},         {ExpOp::CALL, 0},            {ExpOp::RET, 0},
   {ExpOp::SP_STORE, 0},     {ExpOp::SP_STORE_LEVEL, 0},  {ExpOp::SP_RESTORE, 0},
@@ -34,47 +29,6 @@ constexpr SEntry s_inlined[] = {
   {ExpOp::ASR, CK_INT},     {ExpOp::LOR, CK_INT},        {ExpOp::LAND, CK_INT},
 };
 constexpr std::size_t INLINED = std::size(s_inlined);
-
-ExpHandler s_builtin[INLINED];
-int s_forwarded = 0;
-
-// Calls the built-in handler from another address, so the interpreter no longer runs it inline.
-template <std::size_t I>
-bool forward(SExpCell* top, SExpCell* second, SVMContext* context)
-{
-  ++s_forwarded;
-  return s_builtin[I](top, second, context);
-}
-
-template <std::size_t... I>
-constexpr std::array<ExpHandler, INLINED> makeForwarders(std::index_sequence<I...>)
-{
-  return {forward<I>...};
-}
-
-constexpr std::array<ExpHandler, INLINED> s_forwarders = makeForwarders(std::make_index_sequence<INLINED>());
-
-// Puts the forwarders into the table for its lifetime.
-class CTablePath
-{
-public:
-  CTablePath()
-  {
-    for (std::size_t i = 0; i < INLINED; ++i)
-    {
-      ExpHandler& entry = g_expExecHandlers[s_inlined[i].opcode][s_inlined[i].column];
-      s_builtin[i] = entry;
-      entry = s_forwarders[i];
-    }
-  }
-  ~CTablePath()
-  {
-    for (std::size_t i = 0; i < INLINED; ++i)
-      g_expExecHandlers[s_inlined[i].opcode][s_inlined[i].column] = s_builtin[i];
-  }
-  CTablePath(const CTablePath&) = delete;
-  CTablePath& operator=(const CTablePath&) = delete;
-};
 
 // What a run leaves, with local-area addresses as offsets so two contexts compare.
 struct SOutcome
@@ -211,7 +165,7 @@ end:
 TEST(InlineDifferential, InlineAndTablePathsAgree)
 {
   const CBudgetScope budget(500);
-  s_forwarded = 0;
+  CTablePath::forwarded() = 0;
   for (const SProgram& program : s_programs)
   {
     SCOPED_TRACE(program.name);
@@ -226,7 +180,7 @@ TEST(InlineDifferential, InlineAndTablePathsAgree)
     const SOutcome inlined = runOnce(module, start, args);
     SOutcome table;
     {
-      const CTablePath path;
+      const CTablePath path(s_inlined, INLINED);
       table = runOnce(module, start, args);
     }
     EXPECT_EQ(inlined.ok, table.ok);
@@ -236,5 +190,5 @@ TEST(InlineDifferential, InlineAndTablePathsAgree)
     EXPECT_EQ(inlined.operands, table.operands);
     EXPECT_EQ(inlined.messages, table.messages);
   }
-  EXPECT_GT(s_forwarded, 500); // the second runs went through the table
+  EXPECT_GT(CTablePath::forwarded(), 500); // the second runs went through the table
 }
