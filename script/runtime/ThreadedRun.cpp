@@ -78,6 +78,35 @@ inline I64 intValue(const SExpCell* variable)
   return I64(v);
 }
 
+// The value of the int variable at offset from the argument-stack top; false when it is none.
+inline bool localValue(SVMContext& ctx, std::int32_t offset, I64& value)
+{
+  const SExpCell* variable = localInt(ctx, offset);
+  if (!variable)
+    return false;
+  value = intValue(variable);
+  return true;
+}
+
+// A call's return record: the calling instruction's index; the caller checked for room.
+inline void pushReturnRecord(SVMContext& ctx, std::int32_t index)
+{
+  SExpCell& record = ctx.m_Args[ctx.m_ArgTop--];
+  record = SExpCell{};
+  record.value = U64(I64(index)) << 3;
+}
+
+// A frame save record, as SP_STORE and SP_STORE_LEVEL push it; the caller checked for room.
+inline void storeFrame(SVMContext& ctx, std::uint8_t level)
+{
+  SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
+  ctx.m_CurrentSave = &save;
+  save.argTop = ctx.m_ArgTop;
+  save.localTop = ctx.m_LocalTop;
+  save.argPtrTop = ctx.m_ArgPtrTop;
+  save.level = level;
+}
+
 // The integer column of an operator on two int values; false (nothing written) when the plain
 // path must report it.
 template <int OP>
@@ -329,9 +358,7 @@ op_CALL:
   if (ctx.m_ArgTop >= 0)
   {
     KALVEX_SPEND(ip->index);
-    SExpCell& record = ctx.m_Args[ctx.m_ArgTop--];
-    record = SExpCell{};
-    record.value = U64(I64(ip->index)) << 3;
+    pushReturnRecord(ctx, ip->index);
     KALVEX_JUMP_TO(ip->target);
   }
   goto generic;
@@ -357,12 +384,7 @@ op_RET:
 op_SP_STORE:
   if (ctx.m_SaveDepth < SVMContext::SAVE_RECORDS)
   {
-    SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
-    ctx.m_CurrentSave = &save;
-    save.argTop = ctx.m_ArgTop;
-    save.localTop = ctx.m_LocalTop;
-    save.argPtrTop = ctx.m_ArgPtrTop;
-    save.level = std::uint8_t(ip->a);
+    storeFrame(ctx, std::uint8_t(ip->a));
     KALVEX_NEXT(1);
   }
   goto generic;
@@ -467,38 +489,26 @@ op_ARRAYRESOLVE:
 #undef KALVEX_BINARY
 
   // LDS a; LDI_I k (or LDS b); operator: pushes the result.
-#define KALVEX_LOCAL_FORMS(OP)                                                                    \
-  lc_##OP:                                                                                        \
+// One form: LEFT gives the left variable, RIGHT the right int value or false.
+#define KALVEX_OPERATE(LABEL, OP, LEFT, RIGHT)                                                    \
+  LABEL:                                                                                          \
   {                                                                                               \
-    const SExpCell* left = localInt(ctx, ip->a);                                                  \
+    const SExpCell* left = LEFT;                                                                  \
+    I64 right;                                                                                    \
     U64 result;                                                                                   \
-    if (!left || n >= SVMContext::OPERAND_CELLS - 1 || !intResult<ExpOp::OP>(intValue(left), ip->k, result)) \
-      goto* ip->plain;                                                                            \
-    operands[n++] = SExpCell{result, CK_INT, left->type};                                         \
-    KALVEX_NEXT(3);                                                                               \
-  }                                                                                               \
-  ll_##OP:                                                                                        \
-  {                                                                                               \
-    const SExpCell* left = localInt(ctx, ip->a);                                                  \
-    const SExpCell* right = localInt(ctx, ip->b);                                                 \
-    U64 result;                                                                                   \
-    if (!left || !right || n >= SVMContext::OPERAND_CELLS - 1 ||                                  \
-        !intResult<ExpOp::OP>(intValue(left), intValue(right), result))                           \
-      goto* ip->plain;                                                                            \
-    operands[n++] = SExpCell{result, CK_INT, left->type};                                         \
-    KALVEX_NEXT(3);                                                                               \
-  }                                                                                               \
-  ic_##OP:                                                                                        \
-  {                                                                                               \
-    const SExpCell* left = instanceInt(ctx, ip->a);                                               \
-    U64 result;                                                                                   \
-    if (!left || n >= SVMContext::OPERAND_CELLS - 1 || !intResult<ExpOp::OP>(intValue(left), ip->k, result)) \
+    if (!left || n >= SVMContext::OPERAND_CELLS - 1 || !(RIGHT) ||                                \
+        !intResult<ExpOp::OP>(intValue(left), right, result))                                     \
       goto* ip->plain;                                                                            \
     operands[n++] = SExpCell{result, CK_INT, left->type};                                         \
     KALVEX_NEXT(3);                                                                               \
   }
+#define KALVEX_LOCAL_FORMS(OP)                                                                    \
+  KALVEX_OPERATE(lc_##OP, OP, localInt(ctx, ip->a), (right = ip->k, true))                        \
+  KALVEX_OPERATE(ll_##OP, OP, localInt(ctx, ip->a), localValue(ctx, ip->b, right))                \
+  KALVEX_OPERATE(ic_##OP, OP, instanceInt(ctx, ip->a), (right = ip->k, true))
   KALVEX_OPERATORS(KALVEX_LOCAL_FORMS)
 #undef KALVEX_LOCAL_FORMS
+#undef KALVEX_OPERATE
 
   // The same with a comparison and BRZ_ER: nothing stays on the operand stack.
 
@@ -583,22 +593,12 @@ op_ARRAYRESOLVE:
 #undef KALVEX_INCREMENT
 
 call_enter:
-  if (ctx.m_ArgTop >= 0)
+  if (ctx.m_ArgTop >= 0 && ctx.m_SaveDepth < SVMContext::SAVE_RECORDS)
   {
     KALVEX_SPEND(ip->index);
-    SExpCell& record = ctx.m_Args[ctx.m_ArgTop--];
-    record = SExpCell{};
-    record.value = U64(I64(ip->index)) << 3;
+    pushReturnRecord(ctx, ip->index);
     SThreadedOp* const callee = ip->target;
-    if (ctx.m_SaveDepth < SVMContext::SAVE_RECORDS)
-    {
-      SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth++];
-      ctx.m_CurrentSave = &save;
-      save.argTop = ctx.m_ArgTop;
-      save.localTop = ctx.m_LocalTop;
-      save.argPtrTop = ctx.m_ArgPtrTop;
-      save.level = 1;
-    }
+    storeFrame(ctx, 1);
     // The callee's frame store is the last instruction carried out.
     ip = callee;
     KALVEX_NEXT(1);
