@@ -271,6 +271,25 @@ private:
         return;
       }
     }
+    // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN whose value is not used, and the element alone.
+    if (local && load && second == ExpOp::LDS && third == ExpOp::LDS && opcodeAt(i + 3) == ExpOp::ARRAYRESOLVE &&
+        dropCount(argAt(i + 3)) == 1 && opcodeAt(i + 4) == ExpOp::ASSIGN && dropCount(argAt(i + 4)) == 2 &&
+        group(i, 5))
+    {
+      op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+      op.k = std::int64_t(std::int32_t(std::uint32_t(argAt(i + 2))));
+      op.last = i + 4;
+      op.label = m_Labels[ETK_STORE_ELEMENT];
+      return;
+    }
+    if (local && load && second == ExpOp::LDS && third == ExpOp::ARRAYRESOLVE && dropCount(argAt(i + 2)) == 1 &&
+        group(i, 3))
+    {
+      op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+      op.last = i + 2;
+      op.label = m_Labels[ETK_ELEMENT];
+      return;
+    }
     // LDS x; ASSIGN whose value is not used.
     if (load && second == ExpOp::ASSIGN && dropCount(argAt(i + 1)) == 2 && group(i, 2))
     {

@@ -88,6 +88,23 @@ inline bool localValue(SVMContext& ctx, std::int32_t offset, I64& value)
   return true;
 }
 
+// The address of element index of the array or pointer that cell describes, as ARRAYRESOLVE finds
+// it, with the element's type; null when the handler must report.
+inline CCBaseType* elementOf(const SExpCell& cell, std::int32_t index, U64& address)
+{
+  CCTypedef* level = cellValueKind(cell) == CK_OBJECT ? asTypedef(cell.type) : nullptr;
+  CCBaseType* element = level ? level->base().get() : nullptr;
+  if (!element)
+    return nullptr;
+  address = cell.value;
+  if (!level->isArray() && (cell.kind & CK_BYREF) && address != 0)
+    std::memcpy(&address, cellAddress<void>(cell), sizeof(address));
+  if (address == 0 || (level->isArray() && (index < 0 || index >= level->count())))
+    return nullptr;
+  address += U64(I64(index) * I64(element->getSize()));
+  return element;
+}
+
 // A call's return record: the calling instruction's index; the caller checked for room.
 inline void pushReturnRecord(SVMContext& ctx, std::int32_t index)
 {
@@ -180,7 +197,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_BRANCH_FAMILY(bll),
     KALVEX_BRANCH_FAMILY(bic),
     &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&call_enter, &&restore_ret,
-    &&local_restore_ret, &&declare_local,
+    &&local_restore_ret, &&declare_local, &&element, &&store_element,
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -461,16 +478,11 @@ op_ARRAYRESOLVE:
   if (n >= 2 && fetchInlineInt(operands[n - 1]))
   {
     SExpCell* second = operands + n - 2;
-    CCTypedef* level = cellValueKind(*second) == CK_OBJECT ? asTypedef(second->type) : nullptr;
-    CCBaseType* element = level ? level->base().get() : nullptr;
-    const auto index = std::int32_t(std::uint32_t(operands[n - 1].value));
-    U64 address = second->value;
-    if (level && !level->isArray() && (second->kind & CK_BYREF) && address != 0)
-      std::memcpy(&address, cellAddress<void>(*second), sizeof(address));
+    U64 address;
     // A null pointer and an index outside an array go to the handler, which reports them.
-    if (element && address != 0 && (!level->isArray() || (index >= 0 && index < level->count())))
+    if (CCBaseType* element = elementOf(*second, std::int32_t(std::uint32_t(operands[n - 1].value)), address))
     {
-      second->value = address + U64(I64(index) * I64(element->getSize()));
+      second->value = address;
       second->kind |= CK_BYREF;
       second->type = element;
       dropOperands(n, code[ip->index].arg);
@@ -681,6 +693,42 @@ declare_local:
     KALVEX_NEXT(2);
   }
   goto generic;
+
+  // LDS p; LDS i; ARRAYRESOLVE: the element's reference goes on the stack.
+element:
+{
+  const I64 slot = I64(ctx.m_ArgTop) + ip->a;
+  I64 index;
+  U64 address;
+  if (n >= SVMContext::OPERAND_CELLS - 1 || U64(slot) >= U64(SVMContext::ARG_CELLS) || !localValue(ctx, ip->b, index))
+    goto* ip->plain;
+  const SExpCell& array = ctx.m_Args[slot];
+  CCBaseType* type = elementOf(array, std::int32_t(index), address);
+  if (!type)
+    goto* ip->plain;
+  operands[n++] = SExpCell{address, std::uint8_t(array.kind | CK_BYREF), type};
+  KALVEX_NEXT(3);
+}
+
+  // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN: an int local stored into an int element.
+store_element:
+{
+  const I64 slot = I64(ctx.m_ArgTop) + ip->b;
+  I64 value;
+  I64 index;
+  U64 address;
+  if (n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) || !localValue(ctx, ip->a, value) ||
+      !localValue(ctx, std::int32_t(ip->k), index))
+    goto* ip->plain;
+  CCBaseType* type = elementOf(ctx.m_Args[slot], std::int32_t(index), address);
+  const bool initialises = (code[ip->last].arg >> 9) & 1;
+  if (!type || !type->isInlineInt() || (!initialises && type->isConst()) ||
+      (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
+    goto* ip->plain;
+  const auto v = std::int32_t(value);
+  std::memcpy(reinterpret_cast<void*>(std::uintptr_t(address)), &v, sizeof(v));
+  KALVEX_NEXT(5);
+}
 
 #undef KALVEX_JUMP_TO
 #undef KALVEX_NEXT

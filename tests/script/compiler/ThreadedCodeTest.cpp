@@ -123,6 +123,10 @@ TEST_F(ThreadedCode, ErrorsAndPositionsAlikeThroughTheTable)
     "auto g(n) { return n + 1; }\nauto f(n) { if (n < 2) return n; return f(n - 1) + g(n - 2); }\nprinti(f(12));",
     "x = 1.5; i = 0;\nfor (i = 0; i < 3; i++)\n x = x + i;\nprintd(x);",
     "auto f(a, b) { c = a; d = b; if (c == d) return 1; return c < d; }\nprinti(f(2, 2)); printi(f(1, 3));",
+    // Elements of a local array and of an array passed as a pointer, in and out of bounds.
+    "auto g(p, n) { s = 0; i = 0; for (i = 0; i < n; i++)\n s = s + p[i]; return s; }\n"
+    "auto f(n) { a = array<TINT>[4]; i = 0; v = 0; for (i = 0; i < n; i++) { v = i * 3;\n a[i] = v; }\n"
+    "  return g(a, 4); }\nprinti(f(4));\nprinti(f(6));",
     // Deeper than the frame save records: the call into the frame store ends as the table ends it.
     "auto d(n) { if (n == 0) return 0; return 1 + d(n - 1); }\nprinti(d(100));\nprinti(d(300));",
   };
