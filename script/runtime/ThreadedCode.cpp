@@ -183,19 +183,7 @@ private:
     {
       if (!declaration(i, op))
         return ETK_GENERIC;
-      // What the declaration of an int gives, unless it asks for a const variable.
-      SExpCell probe{0, CK_INT, nullptr};
-      op.type = getCellType(probe);
-      if (op.type && op.type->isInlineInt() && op.type->getSize() == 4 && !(argAt(i + 1) & 0x100))
-      {
-        op.a = std::int32_t(op.type->getSize());
-        const std::uint64_t alignment = op.type->getAlignment();
-        op.b = std::int32_t(alignment > 16 ? 16 : (alignment < 8 ? 8 : alignment));
-      }
-      else
-      {
-        op.type = nullptr;
-      }
+      op.type = declaredInt(i, op.a, op.b);
       return ETK_DECLARE_LOCAL;
     }
     switch (opcode)
@@ -237,6 +225,20 @@ private:
     auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(op.k));
     return m_bDeclare && reference && opcodeAt(i + 1) == ExpOp::ASSIGN && inlined(i + 1) &&
            dropCount(argAt(i + 1)) == 2 && group(i, 2) && reference->getKind() == RK_LOCAL;
+  }
+
+  // The type of the int local that the declaration at i makes, with its size and alignment in the
+  // local area; null when it asks for a const variable or the type is not a plain int.
+  CCBaseType* declaredInt(std::int32_t i, std::int32_t& size, std::int32_t& alignment) const
+  {
+    SExpCell probe{0, CK_INT, nullptr};
+    CCBaseType* type = getCellType(probe);
+    if (!type || !type->isInlineInt() || type->getSize() != 4 || (argAt(i + 1) & 0x100))
+      return nullptr;
+    size = std::int32_t(type->getSize());
+    const std::uint64_t align = type->getAlignment();
+    alignment = std::int32_t(align > 16 ? 16 : (align < 8 ? 8 : align));
+    return type;
   }
 
   void fuse(std::int32_t i, SThreadedOp& op)
@@ -289,6 +291,24 @@ private:
       op.last = i + 2;
       op.label = m_Labels[ETK_ELEMENT];
       return;
+    }
+    // A parameter's copy into its local: LD_STACK o; REFERENCE local; ASSIGN.
+    if (local && load && second == ExpOp::REFERENCE && m_Inline[ExpOp::REFERENCE] && group(i, 2))
+    {
+      SThreadedOp probe;
+      probe.k = std::int64_t(argAt(i + 1));
+      std::int32_t size = 0;
+      std::int32_t alignment = 0;
+      CCBaseType* type = declaration(i + 1, probe) ? declaredInt(i + 1, size, alignment) : nullptr;
+      if (type)
+      {
+        op.type = type;
+        op.b = size;
+        op.k = alignment;
+        op.last = i + 2;
+        op.label = m_Labels[ETK_DECLARE_PARAMETER];
+        return;
+      }
     }
     // LDS x; ASSIGN whose value is not used.
     if (load && second == ExpOp::ASSIGN && dropCount(argAt(i + 1)) == 2 && group(i, 2))

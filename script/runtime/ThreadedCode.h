@@ -44,6 +44,7 @@ enum EThreadedKind : std::uint16_t
   ETK_RESTORE_RET,      // SP_RESTORE; RET
   ETK_LOCAL_RESTORE_RET, // LDS x; SP_RESTORE; RET (returns a local's value)
   ETK_DECLARE_LOCAL,    // REFERENCE local; ASSIGN (value unused) of an int value: a declaration
+  ETK_DECLARE_PARAMETER, // LD_STACK o; REFERENCE local; ASSIGN (value unused) of an int argument
   ETK_ELEMENT,          // LDS p; LDS i; ARRAYRESOLVE: the element's reference
   ETK_STORE_ELEMENT,    // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN (value unused): p[i] = v
   ETK_COUNT

@@ -105,6 +105,26 @@ inline CCBaseType* elementOf(const SExpCell& cell, std::int32_t index, U64& addr
   return element;
 }
 
+// Makes an int local holding value as the declaring handler makes it; false (nothing done) when the
+// argument stack or the local area is full.
+inline bool declareInt(SVMContext& ctx, CCBaseType* type, std::int32_t size, std::int32_t alignment, U64 value)
+{
+  const U64 align = U64(alignment);
+  const U64 start = (U64(ctx.m_LocalTop) + align - 1) & ~(align - 1);
+  if (ctx.m_ArgTop < 0 || start + U64(size) >= U64(SVMContext::LOCAL_BYTES))
+    return false;
+  std::uint8_t* storage = ctx.m_Local + start;
+  SExpCell& cell = ctx.m_Args[ctx.m_ArgTop--];
+  cell.value = addressValue(storage);
+  cell.kind = INT_VARIABLE;
+  cell.type = type;
+  // An inline int is its four bytes: nothing of the area's old content stays.
+  const auto v = std::int32_t(std::uint32_t(value));
+  std::memcpy(storage, &v, sizeof(v));
+  ctx.m_LocalTop = std::int32_t(start + U64(size));
+  return true;
+}
+
 // A call's return record: the calling instruction's index; the caller checked for room.
 inline void pushReturnRecord(SVMContext& ctx, std::int32_t index)
 {
@@ -197,7 +217,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_BRANCH_FAMILY(bll),
     KALVEX_BRANCH_FAMILY(bic),
     &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&call_enter, &&restore_ret,
-    &&local_restore_ret, &&declare_local, &&element, &&store_element,
+    &&local_restore_ret, &&declare_local, &&declare_parameter, &&element, &&store_element,
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -658,24 +678,10 @@ call_enter:
 declare_local:
   if (n >= 1 && n < SVMContext::OPERAND_CELLS && operands[n - 1].kind == CK_INT)
   {
-    if (ip->type && ctx.m_ArgTop >= 0)
+    if (ip->type && declareInt(ctx, ip->type, ip->a, ip->b, operands[n - 1].value))
     {
-      const U64 align = U64(ip->b);
-      const U64 start = (U64(ctx.m_LocalTop) + align - 1) & ~(align - 1);
-      if (start + U64(ip->a) < U64(SVMContext::LOCAL_BYTES))
-      {
-        std::uint8_t* storage = ctx.m_Local + start;
-        SExpCell& cell = ctx.m_Args[ctx.m_ArgTop--];
-        cell.value = addressValue(storage);
-        cell.kind = INT_VARIABLE;
-        cell.type = ip->type;
-        // An inline int is its four bytes: nothing of the area's old content stays.
-        const auto v = std::int32_t(std::uint32_t(operands[n - 1].value));
-        std::memcpy(storage, &v, sizeof(v));
-        ctx.m_LocalTop = std::int32_t(start + U64(ip->a));
-        --n;
-        KALVEX_NEXT(2);
-      }
+      --n;
+      KALVEX_NEXT(2);
     }
     auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(ip->k));
     SExpCell* top = operands + n;
@@ -693,6 +699,16 @@ declare_local:
     KALVEX_NEXT(2);
   }
   goto generic;
+
+  // LD_STACK o; REFERENCE local; ASSIGN: an int argument copied into its local.
+declare_parameter:
+{
+  const I64 slot = I64(ctx.m_ArgTop) + ip->a;
+  if (n >= SVMContext::OPERAND_CELLS - 1 || U64(slot) >= U64(SVMContext::ARG_CELLS) || ctx.m_Args[slot].kind != CK_INT ||
+      !declareInt(ctx, ip->type, ip->b, std::int32_t(ip->k), ctx.m_Args[slot].value))
+    goto* ip->plain;
+  KALVEX_NEXT(3);
+}
 
   // LDS p; LDS i; ARRAYRESOLVE: the element's reference goes on the stack.
 element:
