@@ -328,6 +328,17 @@ private:
       op.label = m_Labels[local ? ETK_INC_LOCAL_JUMP : ETK_INC_INST_JUMP];
       return;
     }
+    // SP_RESTORE closing a loop's body, then the step: LDS x; PRE_INC; JUMP.
+    if (first == ExpOp::SP_RESTORE && second == ExpOp::LDS && third == ExpOp::PRE_INC &&
+        dropCount(argAt(i + 2)) == 1 && opcodeAt(i + 3) == ExpOp::JUMP && inCode(jumpTarget(i + 3)) && group(i, 4))
+    {
+      op.k = std::int64_t(std::int32_t(std::uint32_t(argAt(i + 1))));
+      op.b = jumpDistance(argAt(i + 3));
+      op.target = &m_Ops[std::size_t(jumpTarget(i + 3))];
+      op.last = i + 3;
+      op.label = m_Labels[ETK_RESTORE_INC_JUMP];
+      return;
+    }
     // A call straight into its callee's frame store.
     if (first == ExpOp::CALL && op.a < m_Length && opcodeAt(op.a) == ExpOp::SP_STORE_LEVEL && inlined(op.a))
     {

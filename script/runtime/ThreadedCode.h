@@ -40,6 +40,7 @@ enum EThreadedKind : std::uint16_t
   ETK_STORE_INST,       // LD_INST x; ASSIGN (value unused)
   ETK_INC_LOCAL_JUMP,   // LDS x; PRE_INC (value unused); JUMP
   ETK_INC_INST_JUMP,    // LD_INST x; PRE_INC (value unused); JUMP
+  ETK_RESTORE_INC_JUMP, // SP_RESTORE; LDS x; PRE_INC (value unused); JUMP: a loop's step
   ETK_CALL_ENTER,       // CALL f, where f starts with SP_STORE_LEVEL
   ETK_RESTORE_RET,      // SP_RESTORE; RET
   ETK_LOCAL_RESTORE_RET, // LDS x; SP_RESTORE; RET (returns a local's value)

@@ -216,7 +216,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_BRANCH_FAMILY(blc),
     KALVEX_BRANCH_FAMILY(bll),
     KALVEX_BRANCH_FAMILY(bic),
-    &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&call_enter, &&restore_ret,
+    &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&restore_inc_jump, &&call_enter, &&restore_ret,
     &&local_restore_ret, &&declare_local, &&declare_parameter, &&element, &&store_element,
   };
 
@@ -623,6 +623,32 @@ op_ARRAYRESOLVE:
   KALVEX_INCREMENT(inc_local_jump, localInt(ctx, ip->a))
   KALVEX_INCREMENT(inc_inst_jump, instanceInt(ctx, ip->a))
 #undef KALVEX_INCREMENT
+
+  // SP_RESTORE; LDS x; PRE_INC; JUMP: the local is found from the restored argument-stack top.
+restore_inc_jump:
+{
+  const std::int32_t records = ip->a > 1 ? ip->a : 1;
+  if (ctx.m_SaveDepth - records < 1 || n >= SVMContext::OPERAND_CELLS)
+    goto* ip->plain;
+  const SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth - records];
+  const I64 slot = I64(save.argTop) + ip->k;
+  if (U64(slot) >= U64(SVMContext::ARG_CELLS) || !isInlineIntVariable(ctx.m_Args[slot]) ||
+      ctx.m_Args[slot].type->isConst())
+    goto* ip->plain;
+  ctx.m_ArgPtrTop = save.argPtrTop;
+  ctx.m_ArgTop = save.argTop;
+  ctx.m_LocalTop = save.localTop;
+  ctx.m_SaveDepth -= records;
+  ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];
+  std::uint32_t v;
+  void* address = cellAddress<void>(ctx.m_Args[slot]);
+  std::memcpy(&v, address, sizeof(v));
+  v += 1u;
+  std::memcpy(address, &v, sizeof(v));
+  if (ip->b < 0)
+    KALVEX_SPEND(ip->last);
+  KALVEX_JUMP_TO(ip->target);
+}
 
 call_enter:
   if (ctx.m_ArgTop >= 0 && ctx.m_SaveDepth < SVMContext::SAVE_RECORDS)
