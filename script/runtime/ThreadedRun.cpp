@@ -147,10 +147,21 @@ inline void storeFrame(SVMContext& ctx, std::uint8_t level)
 // The integer column of an operator on two int values; false (nothing written) when the plain
 // path must report it.
 template <int OP>
-inline bool intResult(I64 l, I64 r, U64& out)
+inline bool intResult(I64 l, I64 r, U64& out, std::uint8_t kind = CK_INT)
 {
-  SExpCell top{U64(r), CK_INT, nullptr};
-  SExpCell second{U64(l), CK_INT, nullptr};
+  if constexpr (OP == ExpOp::DIV || OP == ExpOp::MOD)
+  {
+    // Operands that fit in 32 bits take the much shorter 32-bit division, with the same result.
+    if (l == std::int32_t(l) && r == std::int32_t(r) && r != 0 && r != -1)
+    {
+      const auto a = std::int32_t(l);
+      const auto b = std::int32_t(r);
+      out = U64(I64(OP == ExpOp::DIV ? a / b : a % b));
+      return true;
+    }
+  }
+  SExpCell top{U64(r), kind, nullptr};
+  SExpCell second{U64(l), kind, nullptr};
   if (!intBinaryOp<OP>(&top, &second))
     return false;
   out = second.value;
@@ -165,24 +176,11 @@ inline bool stackIntBinary(SExpCell* ops, std::int32_t& n, U64 arg)
     return false;
   SExpCell* top = ops + n - 1;
   SExpCell* second = top - 1;
-  if (!fetchInlineInt(*top) || !fetchInlineInt(*second) || top->kind != second->kind)
+  U64 result;
+  if (!fetchInlineInt(*top) || !fetchInlineInt(*second) || top->kind != second->kind ||
+      !intResult<OP>(I64(second->value), I64(top->value), result, second->kind))
     return false;
-  if constexpr (OP == ExpOp::DIV || OP == ExpOp::MOD)
-  {
-    // Operands that fit in 32 bits take the much shorter 32-bit division, with the same result.
-    const auto l = I64(second->value);
-    const auto r = I64(top->value);
-    if (l == std::int32_t(l) && r == std::int32_t(r) && r != 0 && r != -1)
-    {
-      const auto a = std::int32_t(l);
-      const auto b = std::int32_t(r);
-      second->value = U64(I64(OP == ExpOp::DIV ? a / b : a % b));
-      dropOperands(n, arg);
-      return true;
-    }
-  }
-  if (!intBinaryOp<OP>(top, second))
-    return false;
+  second->value = result;
   dropOperands(n, arg);
   return true;
 }
