@@ -49,10 +49,12 @@ ExpHandler builtinHandler(int opcode, int column)
   }
 }
 
-// The operand bits that the machine writes into operator instructions (the overload cache) do
-// not change what the form decoded.
+// The operand bits that the machine writes into running code (the overload cache of operators, the
+// array-type cache of CREATE_ARRAY) do not change what the form decoded, so they do not make it stale.
 std::uint64_t decodedBits(std::int32_t opcode)
 {
+  if (opcode == ExpOp::CREATE_ARRAY)
+    return 0xFFFF;
   return opcode >= ExpOp::FUNC_CALL ? ~std::uint64_t(0x3C) : ~std::uint64_t(0);
 }
 

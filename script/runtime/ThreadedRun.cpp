@@ -191,7 +191,6 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
 #define KALVEX_OPERATORS(X)                                                                       \
   X(MUL) X(DIV) X(MOD) X(ADD) X(SUB) X(EQUAL) X(NOTEQUAL) X(LESS) X(GATE) X(LESSEQ) X(GATEEQ)     \
   X(AND) X(OR) X(XOR) X(ASL) X(ASR) X(LOR) X(LAND)
-#define KALVEX_LABEL(PREFIX, OP) &&PREFIX##_##OP,
 #define KALVEX_FAMILY(PREFIX)                                                                     \
   &&PREFIX##_MUL, &&PREFIX##_DIV, &&PREFIX##_MOD, &&PREFIX##_ADD, &&PREFIX##_SUB, &&PREFIX##_EQUAL, \
     &&PREFIX##_NOTEQUAL, &&PREFIX##_LESS, &&PREFIX##_GATE, &&PREFIX##_LESSEQ, &&PREFIX##_GATEEQ,  \
@@ -777,6 +776,5 @@ store_element:
 #undef KALVEX_GOTO_INDEX
 #undef KALVEX_FAMILY
 #undef KALVEX_BRANCH_FAMILY
-#undef KALVEX_LABEL
 #undef KALVEX_OPERATORS
 }
