@@ -395,6 +395,8 @@ bool CThreadedCode::current(const std::vector<SExpInstruction>& code) const
 
 void CThreadedCode::build(const std::vector<SExpInstruction>& code, const void* const* labels)
 {
+  // A run of another machine that is under way on this module keeps the records it stands on.
+  m_Retired.swap(m_Ops);
   CTranslation(code, m_Ops, labels).run();
   m_pCode = code.data();
   m_Seen.clear();

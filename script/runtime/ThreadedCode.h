@@ -96,6 +96,7 @@ private:
   };
 
   std::vector<SThreadedOp> m_Ops;
+  std::vector<SThreadedOp> m_Retired;
   std::vector<SSeen> m_Seen;
   const SExpInstruction* m_pCode = nullptr;
   // The table entries of the opcodes that the code holds and that the form runs inline.
