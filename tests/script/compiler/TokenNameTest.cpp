@@ -28,10 +28,12 @@ TEST(TokenName, KindsOfListedNamesAndMarkers)
 
 TEST(TokenName, UnlistedNamesDrawConsecutiveAuxiliaryKinds)
 {
-  // Nothing else in this program draws from the counter.
-  EXPECT_EQ(tokenKindOfName("NEWLINE"), 98);
-  EXPECT_EQ(tokenKindOfName("BLANK"), 99);
-  EXPECT_EQ(tokenKindOfName("NEWLINE"), 100);
+  // Other tests of this program draw from the same process-wide counter, so only the first
+  // auxiliary kind (98) is a bound; every draw then takes the next one.
+  int first = tokenKindOfName("NEWLINE");
+  EXPECT_GE(first, 98);
+  EXPECT_EQ(tokenKindOfName("BLANK"), first + 1);
+  EXPECT_EQ(tokenKindOfName("NEWLINE"), first + 2);
 }
 
 TEST(TokenName, ExactlyFifteenKindsCarryText)
