@@ -62,6 +62,7 @@ class MissionManager;
 class IGlobalIDResolver;
 struct MissionDesc;
 struct SAtmosphereProperties;
+class MissionObject;
 } // namespace MissionManagerSpace
 
 namespace SimulationSystem
@@ -385,6 +386,12 @@ public:
   // The mission's object factory (owned by the caller); null detaches it.
   void setFactory(CGameObjectFactory* factory) { m_Factory = factory; }
   bool isFastTimeAllowed() const { return m_FastTimeAllowed != 0; }
+  // Run-time statics of the mission library (WorldStatics.cpp): made and filed in their kind's
+  // database, or taken out and destroyed; lockMissionObjects is held until the frame unlocks it.
+  MissionManagerSpace::MissionObject* createStaticObject(std::int32_t type, const char* path, double x, double y,
+                                                         double z, float a, float b, float c);
+  bool unregisterStatic(MissionManagerSpace::MissionObject* object);
+  void lockMissionObjects();
 
   // World frame (WorldFrame.cpp). One frame of dt simulated seconds (the frame passes 0.02).
   void simulateFrame(float dt);
@@ -534,6 +541,11 @@ private:
   void countSides(SServerStatus& status) const;
   void fillMissionStatus(SMissionStatus& status) const;
   static bool copyLimited(char* target, std::size_t size, const char* text);
+  // The loaded mission's library, or null.
+  MissionManagerSpace::MissionManager* missionLibrary() const
+  {
+    return static_cast<MissionManagerSpace::MissionManager*>(m_MissionManager);
+  }
 
   CQuickVectorMap<CPhysicsBody*, SPushInfo, 3, 16, &m_DefPushInfo> m_PushInfo;
   float m_Timings[4] = {};
