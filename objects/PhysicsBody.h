@@ -7,6 +7,7 @@
 #include "interfaces/math/Matrix.h"
 #include "objects/AnimationVal.h"
 #include "objects/AttachSite.h"
+#include "objects/GridBlock.h"
 #include "objects/NetIntake.h"
 #include "objects/NetSimulated.h"
 #include "objects/WorldState.h"
@@ -69,6 +70,11 @@ public:
 
   CPhysicsBody(const CPhysicsBody&) = delete;
   CPhysicsBody& operator=(const CPhysicsBody&) = delete;
+
+  // What the world's grid and contact cache read of a body.
+  SGridBlock& getStateBlock() { return m_GridEntry; }
+  bool hasNoPhysics() const { return m_NoPhysics != 0; }
+  Collision::CAnimatedObject* getMainShape() const { return m_MainShape; }
 
   // Life cycle.
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
@@ -280,6 +286,7 @@ protected:
   float m_BoundingRadius[2] = {-1.0f, -1.0f};
   std::int32_t m_CloseSphere = 0;
   std::uint8_t m_ExtrudeCollisions = 0;
+  SGridBlock m_GridEntry;
 
   CPhysicsBody* m_Parent = nullptr;
   CChildMap m_Children;

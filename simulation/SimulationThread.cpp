@@ -12,6 +12,8 @@
 #include "recording/MissionLogs.h"
 #include "recording/RecorderFactory.h"
 #include "script/game/ExpressionMan.h"
+#include "simulation/ContactCache.h"
+#include "simulation/GridDB.h"
 #include "simulation/LibraryCalls.h"
 #include "simulation/ParForJob.h"
 #include "simulation/WorldLogHost.h"
@@ -33,6 +35,12 @@ constexpr double SOUND_TICKS_PER_SECOND = 50.00000111758712;
 constexpr std::uint8_t DEFAULT_SWITCHES[SDifficultySettings::kSwitchCount] = {
   1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
 constexpr int AUTOPILOT_SWITCH = 11;
+
+// The world's grid: 500 m cells over 0 to 600,500 m in x and z.
+constexpr double GRID_CELL_SIZE = 500.0;
+constexpr int GRID_CAPACITY = 8000;
+constexpr float GRID_ORIGIN = 500.0f;
+constexpr float GRID_CORNER = 600000.0f;
 
 // Highest first: an unprivileged process keeps the best nice value it may have.
 void raiseThreadPriority()
@@ -62,6 +70,9 @@ CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool 
   m_PlayerInput = createInputBuffer();
   m_ToolInput = createInputBuffer();
   m_ScriptMan = new CExpressionMan(!unrestricted);
+  m_GridDB = new CGridDB;
+  m_GridDB->build(GRID_CELL_SIZE, GRID_CAPACITY, GRID_ORIGIN, GRID_ORIGIN, GRID_CORNER, GRID_CORNER);
+  m_ContactCache = new ContactCache;
 }
 
 IExpressionMan* CSimulationThread::getScriptMan() const
@@ -106,6 +117,8 @@ CSimulationThread::~CSimulationThread()
     closeMission();
   releaseNetwork();
   delete m_ScriptMan;
+  delete m_ContactCache;
+  delete m_GridDB;
   m_NetDelegates.clear();
   deleteInputBuffer(m_ToolInput);
   deleteInputBuffer(m_PlayerInput);

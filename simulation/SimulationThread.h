@@ -76,7 +76,7 @@ class CExpressionMan;
 class CRecorderFactorySimTac;
 class CRecorderFactoryCameras;
 class CGridDB;
-class CContactCache;
+class ContactCache;
 struct SObjectAttr;
 struct SMissionTime;
 struct SMissionEvent;
@@ -292,6 +292,7 @@ public:
   std::uint8_t* getSpareFlag() { return &m_BotPauseFlag; }
   CRecorderFactorySimTac* getTrackRecorder() const { return m_TrackRecorder; }
   CGridDB* getGridDB() const { return m_GridDB; }
+  ContactCache* getContactCache() const { return m_ContactCache; }
   // Null until a mission object has registered with the world.
   CGameMission* getMission() const { return m_Mission; }
   CParForJob<CPhysicsBody*>* getWorkers() const { return m_Workers; }
@@ -561,7 +562,7 @@ private:
   SDifficultySettings m_Difficulty;
   SServerDesc m_ServerRules;
   float m_SightSettings[8] = {1000.0f, 50.0f, 0.0f, 0.0f, 1.57f, 0.0f, 0.0f, 0.0f};
-  CContactCache* m_ContactCache = nullptr;
+  ContactCache* m_ContactCache = nullptr;
   std::uint8_t m_ModsFlag = 0;
   char m_UserId[37] = {};
   char m_PersonageId[128] = {};

@@ -13,6 +13,8 @@
 #include "objects/Simulated.h"
 #include "recording/MissionLogs.h"
 #include "recording/RecorderFactory.h"
+#include "simulation/ContactCache.h"
+#include "simulation/GridDB.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -176,6 +178,8 @@ bool CSimulationThread::removeObject(CGameObject* object)
   if (!object)
     return false;
   const std::int32_t gid = object->getId();
+  if (m_ContactCache)
+    m_ContactCache->removeBody(object);
   for (CRecorderFactory* recorder : {static_cast<CRecorderFactory*>(m_TrackRecorder),
                                      static_cast<CRecorderFactory*>(m_CameraRecorder),
                                      static_cast<CRecorderFactory*>(m_CameraPlayer)})
@@ -183,7 +187,11 @@ bool CSimulationThread::removeObject(CGameObject* object)
       recorder->onObjectRemoved(gid);
   CPhysicsBody* body = bodyOf(object);
   if (body)
+  {
     m_PendingAttach.erase(body);
+    if (m_GridDB)
+      m_GridDB->removeBody(gid, body->getStateBlock());
+  }
   if (m_Cameras)
     m_Cameras->forgetObject(object);
   if (m_MissionLogs)

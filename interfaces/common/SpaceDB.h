@@ -42,6 +42,7 @@ public:
   // Grows or shrinks the data area; new bytes are zero.
   void allocData(std::size_t size) { m_Data.resize(size, 0); }
   std::uint8_t* getData() { return m_Data.data(); }
+  const std::uint8_t* getData() const { return m_Data.data(); }
   std::size_t getDataSize() const { return m_Data.size(); }
   // Writers of the cells hold it exclusively, readers shared.
   CSpaceMutex& getMX() const { return m_Mutex; }

@@ -1,0 +1,57 @@
+#pragma once
+// The world's spatial grid: square cells over the ground plane, each listing the GIDs of the
+// bodies standing in it; bodies off the grid go to one outside list (cell −1). Cells change
+// under the database's mutex; the outside list only on the simulation thread.
+#include "base/QuickVector.h"
+#include "interfaces/common/SpaceCellsDB.h"
+#include "objects/GridBlock.h"
+
+#include <cstdint>
+
+namespace SimulationSystem
+{
+class CPhysicsBody;
+
+class CGridDB : public CSpaceCellsDB
+{
+public:
+  static constexpr double UNBUILT_ORIGIN = 99999999.0;
+  static constexpr int OUTSIDE = -1;
+
+  void close() override;
+  // Cells of size metres covering origin to corner, with one more cell before the origin;
+  // false when there is nothing to cover.
+  bool build(double size, int capacity, float originX, float originZ, float cornerX, float cornerZ);
+  // −1: the length of the outside list; −1 for a cell out of range.
+  int getCount(int cell) const;
+  // The n-th GID of a cell or of the outside list; false when there is none.
+  bool getElement(int cell, int n, std::int32_t& gid) const;
+  // iz + ix × nz, or −1 off the grid.
+  int cellIndex(int ix, int iz) const;
+  int cellIndexAt(double x, double z) const;
+  // Cell coordinates of a world x or z; far or invalid values give a coordinate off the grid.
+  int cellX(double x) const { return toCell((x - m_dOriginX) / m_dCellSize); }
+  int cellZ(double z) const { return toCell((z - m_dOriginZ) / m_dCellSize); }
+
+  // Files the body in the cell of its position and records the cell and its bounds. A full cell
+  // files it in the outside list, where it still collides and is still found.
+  void insertBody(const CPhysicsBody* body, SGridBlock& block);
+  void removeBody(std::int32_t gid, SGridBlock& block);
+
+  double getOriginX() const { return m_dOriginX; }
+  double getOriginZ() const { return m_dOriginZ; }
+  double getCellSize() const { return m_dCellSize; }
+  int getCellsX() const { return m_iNX; }
+  int getCellsZ() const { return m_iNZ; }
+
+private:
+  static int toCell(double value);
+
+  double m_dOriginX = UNBUILT_ORIGIN;
+  double m_dOriginZ = UNBUILT_ORIGIN;
+  double m_dCellSize = 1.0;
+  int m_iNX = 0;
+  int m_iNZ = 0;
+  CQuickVector<std::int32_t> m_Outside;
+};
+} // namespace SimulationSystem

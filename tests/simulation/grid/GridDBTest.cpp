@@ -1,0 +1,129 @@
+// The world's spatial grid: cells, bounds, the outside list and the packed cells beneath.
+#include "WorldBodies.h"
+#include "simulation/GridDB.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SimulationSystem;
+using GridTest::CPlacedBody;
+
+namespace
+{
+class GridDB : public ::testing::Test
+{
+protected:
+  std::vector<std::int32_t> elements(const CGridDB& grid, int cell)
+  {
+    std::vector<std::int32_t> out;
+    std::int32_t gid = 0;
+    for (int n = 0; grid.getElement(cell, n, gid); ++n)
+      out.push_back(gid);
+    return out;
+  }
+
+  CSimulationThread m_World{nullptr, false, true};
+  CGridDB& m_Grid = *m_World.getGridDB();
+};
+} // namespace
+
+TEST_F(GridDB, TheWorldsGridCoversItsMapFromZero)
+{
+  EXPECT_EQ(m_Grid.getOriginX(), 0.0);
+  EXPECT_EQ(m_Grid.getOriginZ(), 0.0);
+  EXPECT_EQ(m_Grid.getCellsX(), 1201);
+  EXPECT_EQ(m_Grid.getCellsZ(), 1201);
+  EXPECT_EQ(m_Grid.getCellCount(), 1201 * 1201);
+  EXPECT_EQ(m_Grid.cellIndex(1201, 0), -1);
+  EXPECT_EQ(m_Grid.cellIndex(0, -1), -1);
+  EXPECT_EQ(m_Grid.cellIndex(1200, 1200), 1442400);
+  EXPECT_EQ(m_Grid.cellIndexAt(250, 1200), 2);
+  EXPECT_EQ(m_Grid.cellIndexAt(std::nan(""), 0), -1);
+  EXPECT_EQ(m_Grid.cellIndexAt(1e300, 0), -1);
+  EXPECT_EQ(m_Grid.getCount(1201 * 1201), -1);
+}
+
+TEST_F(GridDB, BodiesGoToTheirCellOrTheOutsideList)
+{
+  CPlacedBody inside(11, &m_World, 250, 1200), outside(12, &m_World, -10, 1200);
+  SGridBlock in, out;
+  m_Grid.insertBody(&inside, in);
+  EXPECT_EQ(in.m_Cells[0], 2);
+  EXPECT_EQ(in.m_iCellCount, 1);
+  EXPECT_EQ(std::vector<float>(in.m_Bounds, in.m_Bounds + 4), (std::vector<float>{0, 1000, 500, 1500}));
+  EXPECT_EQ(elements(m_Grid, 2), (std::vector<std::int32_t>{11}));
+
+  m_Grid.insertBody(&outside, out);
+  EXPECT_EQ(out.m_Cells[0], -1);
+  EXPECT_EQ(m_Grid.getCount(-1), 1);
+  EXPECT_EQ(elements(m_Grid, -1), (std::vector<std::int32_t>{12}));
+
+  m_Grid.removeBody(11, in);
+  m_Grid.removeBody(12, out);
+  EXPECT_EQ(in.m_iCellCount, 0);
+  EXPECT_EQ(m_Grid.getCount(2), 0);
+  EXPECT_EQ(m_Grid.getCount(-1), 0);
+  // An empty block removes nothing.
+  m_Grid.removeBody(11, in);
+}
+
+// Refused by a full cell, a body once vanished from collisions and searches.
+TEST_F(GridDB, TheBodyAfterAFullCellIsFoundInTheOutsideList)
+{
+  int cell = m_Grid.cellIndexAt(750, 750);
+  for (int i = 0; i < 255; ++i)
+    ASSERT_TRUE(m_Grid.add(cell, 1000 + i));
+  EXPECT_FALSE(m_Grid.add(cell, 2000));
+  CPlacedBody late(256, &m_World, 750, 750);
+  SGridBlock block;
+  m_Grid.insertBody(&late, block);
+  EXPECT_EQ(block.m_Cells[0], -1);
+  EXPECT_EQ(block.m_Bounds[0], 500.0f);
+  EXPECT_EQ(m_Grid.getCount(cell), 255);
+  EXPECT_EQ(elements(m_Grid, -1), (std::vector<std::int32_t>{256}));
+}
+
+TEST(GridDBCells, PackedCellsGrowAndKeepTheirNeighbours)
+{
+  CGridDB grid;
+  EXPECT_EQ(grid.getOriginX(), CGridDB::UNBUILT_ORIGIN);
+  EXPECT_FALSE(grid.build(0, 1, 0, 0, 10, 10));
+  ASSERT_TRUE(grid.build(10, 1, 10, 10, 20, 20));
+  EXPECT_EQ(grid.getOriginX(), 0.0);
+  EXPECT_EQ(grid.getCellsX(), 3);
+  EXPECT_EQ(grid.getUsedBytes(), 9);
+  // Past the one element of room the area grows; every cell keeps its own.
+  for (int i = 0; i < 9; ++i)
+    for (int n = 0; n <= i % 3; ++n)
+      ASSERT_TRUE(grid.add(8 - i, 100 * i + n));
+  EXPECT_EQ(grid.getUsedBytes(), 9 + 4 * 18);
+  for (int i = 0; i < 9; ++i)
+    ASSERT_EQ(grid.getCount(8 - i), i % 3 + 1);
+  std::int32_t gid = 0;
+  ASSERT_TRUE(grid.getElement(6, 2, gid));
+  EXPECT_EQ(gid, 202);
+  EXPECT_FALSE(grid.remove(6, 3));
+  EXPECT_FALSE(grid.remove(6, -1));
+  ASSERT_TRUE(grid.remove(6, 1));
+  ASSERT_TRUE(grid.getElement(6, 1, gid));
+  EXPECT_EQ(gid, 202);
+  ASSERT_TRUE(grid.getElement(5, 0, gid));
+  EXPECT_EQ(gid, 300);
+  EXPECT_FALSE(grid.getElement(6, 2, gid));
+  grid.close();
+  EXPECT_EQ(grid.getCellCount(), 0);
+  EXPECT_EQ(grid.getOriginZ(), CGridDB::UNBUILT_ORIGIN);
+}
+
+TEST_F(GridDB, RemovalTakesTheLastEqualGidOfTheCell)
+{
+  CPlacedBody body(7, &m_World, 250, 250);
+  SGridBlock block;
+  m_Grid.insertBody(&body, block);
+  m_Grid.add(block.m_Cells[0], 8);
+  m_Grid.add(block.m_Cells[0], 7);
+  m_Grid.removeBody(7, block);
+  EXPECT_EQ(elements(m_Grid, block.m_Cells[0]), (std::vector<std::int32_t>{7, 8}));
+}
