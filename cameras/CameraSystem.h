@@ -35,6 +35,7 @@ public:
   void setCameraFlag(bool on) { m_bCameraFlag = on; }
   void setHeadShake(float level) { m_fHeadShake = level; }
   void setViewerCoalition(std::int32_t coalition) { m_iViewerCoalition = coalition; }
+  std::int32_t getViewerCoalition() const { return m_iViewerCoalition; }
 
   float getFieldOfView() const { return m_fFieldOfView; }
   std::uint32_t getFlags() const { return m_uFlags; }

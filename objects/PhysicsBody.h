@@ -7,6 +7,7 @@
 #include "interfaces/math/Matrix.h"
 #include "objects/AnimationVal.h"
 #include "objects/AttachSite.h"
+#include "objects/BodyContact.h"
 #include "objects/GridBlock.h"
 #include "objects/NetIntake.h"
 #include "objects/NetSimulated.h"
@@ -75,6 +76,12 @@ public:
   SGridBlock& getStateBlock() { return m_GridEntry; }
   bool hasNoPhysics() const { return m_NoPhysics != 0; }
   Collision::CAnimatedObject* getMainShape() const { return m_MainShape; }
+  bool isCarriedInside() const { return m_CarriedInside != 0; }
+  // 0: the main shape, 1: the hit shape (the main one without it); 0.5 without a main shape.
+  float getShapeRadius(int index);
+  // Hits of the segment on the body's shapes, at most capacity; side is passed to the part tests.
+  virtual std::uint16_t intersectRay(const double start[3], const double end[3], SBodyContact* hits,
+                                     std::int16_t capacity, std::uint8_t side);
 
   // Life cycle.
   bool init(CFGREADER* config, const SObjectAttr* attr) override;

@@ -21,6 +21,7 @@
 #include "interfaces/mission/MissionScenarioProcessor.h"
 #include "mission/MissionHost.h"
 #include "objects/ObjectWorld.h"
+#include "objects/WorldState.h"
 
 #include <OpenThreads/Mutex>
 #include <OpenThreads/Thread>
@@ -44,6 +45,7 @@ class CCameraSystem;
 class CServerThread;
 class CClient;
 class CNetPacket;
+class CFGREADER;
 
 namespace SoundEngine
 {
@@ -393,6 +395,42 @@ public:
                                                          double z, float a, float b, float c);
   bool unregisterStatic(MissionManagerSpace::MissionObject* object);
   void lockMissionObjects();
+
+  // World queries (WorldQueries.cpp); simulation thread only, reading the lists unlocked.
+  // Relations against the viewer's coalition: 1 other, 0 same, −2 any, −1 the own body.
+  // Filters meet a body's contact mask; a negative maximum distance is unlimited.
+  CPhysicsBody* intersectSegment(const double start[3], const double end[3], double* outPoint, float* outNormal,
+                                 std::uint32_t filter, std::int32_t excludedGid);
+  void collectBodiesNear(double x, double z, CBodyList& out, std::uint32_t filter);
+  void collectBodiesInCells(int cellX, int cellZ, CBodyList& out, std::uint32_t filter);
+  CPhysicsBody* findNearestBody(CPhysicsBody* body, const std::int32_t* types, int count, int relation,
+                                float maxDistance, bool sight, const double* position);
+  CPhysicsBody* findViewTarget(std::int32_t startGid, std::int32_t type, int relation, float maxDistance, bool sight,
+                               const double* position);
+  CPhysicsBody* findNextTarget(std::int32_t startGid, const std::int32_t* types, int count, int relation,
+                               float maxDistance, bool sight, const double* position);
+  CPhysicsBody* findNextTargetFrom(CPhysicsBody* reference, const double* position, std::int32_t startGid,
+                                   std::int32_t type, int relation, float maxDistance, bool sight);
+  CPhysicsBody* findTargetNearLine(const double a[3], const double b[3], CPhysicsBody* reference,
+                                   const double* position, std::int32_t type, int relation, float maxDistance,
+                                   bool sight);
+  CPhysicsBody* findBestTarget(CPhysicsBody* reference, std::int32_t type, int relation, float maxDistance,
+                               bool sight);
+  CPhysicsBody* findBodyByType(std::int32_t type, CPhysicsBody* current);
+  // 1 within 100 m; 0 when the sky hides the target; else its night visibility.
+  float getTargetVisibility(CPhysicsBody* observer, CPhysicsBody* target, double time);
+  bool isSkyOccluded(CPhysicsBody* observer, CPhysicsBody* target, double time);
+  float getNightVisibility(CPhysicsBody* target);
+  Vec3f getAirRelativeVelocity(CPhysicsBody* body, const Vec3d* point);
+  // The mission description's type is 1, 2 or 4.
+  bool checkMissionType() const;
+  void createAttachedCameras(CPhysicsBody* vehicle, CFGREADER* config);
+  bool isInsideMapLimits(CPhysicsBody* body) const;
+  // The camera system's coalition, 0 without one.
+  std::int32_t getViewerCoalition() const;
+  float getSightDivisor() const { return 0.001f - (m_fVisibilityFactor - 0.5f) * 0.001f; }
+  std::string getLogPartFileName(std::int32_t index) const;
+  static constexpr double getStepTime() { return WORLD_STEP_LENGTH; }
 
   // World frame (WorldFrame.cpp). One frame of dt simulated seconds (the frame passes 0.02).
   void simulateFrame(float dt);

@@ -9,15 +9,50 @@ namespace GridTest
 class CPlacedBody : public SimulationSystem::CPhysicsBody
 {
 public:
-  CPlacedBody(std::int32_t gid, SimulationSystem::IObjectWorld* world, double x = 0, double z = 0)
-    : CPhysicsBody(gid, 0, world, SimulationSystem::GOT_TRASH)
+  CPlacedBody(std::int32_t gid, SimulationSystem::IObjectWorld* world, double x = 0, double z = 0,
+              std::int32_t type = SimulationSystem::GOT_TRASH)
+    : CPhysicsBody(gid, 0, world, type)
   {
     moveTo(x, z);
   }
-  void moveTo(double x, double z)
+  void moveTo(double x, double z, double y = 0)
   {
     m_WorldMatrix.m[3][0] = x;
+    m_WorldMatrix.m[3][1] = y;
     m_WorldMatrix.m[3][2] = z;
   }
+  // The forward axis, the first row of the world matrix.
+  void face(double x, double y, double z)
+  {
+    m_WorldMatrix.m[0][0] = x;
+    m_WorldMatrix.m[0][1] = y;
+    m_WorldMatrix.m[0][2] = z;
+  }
+  void setFlags(std::int32_t info, std::int32_t local)
+  {
+    m_InfoFlags = info;
+    m_LocalFlags = local;
+  }
+  void setContactMask(std::int32_t mask) { m_ContactMask = mask; }
+  // A ball of 1 m: one hit where the segment first comes within it (start-side point).
+  std::uint16_t intersectRay(const double start[3], const double end[3], SimulationSystem::SBodyContact* hits,
+                             std::int16_t capacity, std::uint8_t) override
+  {
+    ++m_iRayTests;
+    SimulationSystem::Vec3d a{start[0], start[1], start[2]}, b{end[0], end[1], end[2]}, c = getWorldPosition();
+    SimulationSystem::Vec3d d = b - a;
+    double t = Math::dot(c - a, d) / Math::dot(d, d);
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    SimulationSystem::Vec3d p = a + d * t;
+    if (capacity < 1 || Math::length(p - c) > 1.0)
+      return 0;
+    hits[0] = SimulationSystem::SBodyContact{};
+    for (int i = 0; i < 3; ++i)
+      hits[0].m_Point[i] = p[i];
+    hits[0].m_Normal[1] = 1.0f;
+    hits[0].m_pBody = this;
+    return 1;
+  }
+  int m_iRayTests = 0;
 };
 } // namespace GridTest

@@ -1,0 +1,247 @@
+// The world's queries, run on the world's own thread against bodies the test places.
+#include "WorldBodies.h"
+#include "platform/WinTime.h"
+#include "simulation/GridDB.h"
+
+#include <OpenThreads/ScopedLock>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace SimulationSystem;
+using GridTest::CPlacedBody;
+
+namespace
+{
+constexpr std::int32_t RUN_WORK = 9000;
+
+// A started world that runs the test's work on its own thread.
+class CQueryWorld : public CSimulationThread
+{
+public:
+  CQueryWorld() : CSimulationThread(nullptr, false, true) {}
+
+  void onThread(const std::function<void()>& work)
+  {
+    m_Work = work;
+    m_bDone = false;
+    ASSERT_TRUE(postMessage(RUN_WORK, 0, nullptr));
+    for (int i = 0; i < 5000 && !m_bDone.load(); ++i)
+      Sleep(1);
+    ASSERT_TRUE(m_bDone.load());
+  }
+
+protected:
+  void handleInboxMessage(const SThreadBufferMessage& message) override
+  {
+    if (message.m_iType != RUN_WORK)
+      return CSimulationThread::handleInboxMessage(message);
+    m_Work();
+    m_bDone = true;
+  }
+
+private:
+  std::function<void()> m_Work;
+  std::atomic<bool> m_bDone{false};
+};
+
+class WorldQueries : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f)); }
+  void TearDown() override
+  {
+    {
+      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+      for (auto& body : m_Bodies)
+        m_World.unregisterObject(body.get());
+    }
+    m_World.terminate();
+  }
+
+  // A body registered with the world and filed in the grid.
+  CPlacedBody* place(double x, double z, std::int32_t type = GOT_TRASH)
+  {
+    m_Bodies.push_back(std::make_unique<CPlacedBody>(0x100 + int(m_Bodies.size()), &m_World, x, z, type));
+    CPlacedBody* body = m_Bodies.back().get();
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    m_World.addObject(body, true);
+    m_World.getGridDB()->insertBody(body, body->getStateBlock());
+    return body;
+  }
+
+  CQueryWorld m_World;
+  std::vector<std::unique_ptr<CPlacedBody>> m_Bodies;
+};
+} // namespace
+
+TEST_F(WorldQueries, ASegmentWalksAtMostElevenCellsAndAMarginFromItsSmallerEnd)
+{
+  // Cells of 500 m: the segment runs from cell 1 to cell 20 in x along z = 250 (cell 0).
+  CPlacedBody* edge = place(12 * 500 + 250, 250);
+  CPlacedBody* beyond = place(13 * 500 + 250, 250);
+  CPlacedBody* before = place(0 * 500 + 250, 250);
+  const double start[3] = {750, 0, 250}, end[3] = {10250, 0, 250};
+  // The bodies stand on the segment; the one at the cut is the nearest tested.
+  m_World.onThread([&] { EXPECT_EQ(m_World.intersectSegment(start, end, nullptr, nullptr, 0x10, -1), edge); });
+  EXPECT_EQ(before->m_iRayTests, 1);
+  EXPECT_EQ(edge->m_iRayTests, 1);
+  EXPECT_EQ(beyond->m_iRayTests, 0);
+}
+
+TEST_F(WorldQueries, ABodyInTwoCellsGivesItsNearestHitOnce)
+{
+  CPlacedBody* near = place(800, 250);
+  CPlacedBody* far = place(900, 250);
+  // Also filed in the next cell, as a body on a cell edge may be.
+  m_World.getGridDB()->add(m_World.getGridDB()->cellIndexAt(1250, 250), near->getId());
+  CPlacedBody* excluded = place(600, 250);
+  CPlacedBody* masked = place(700, 250);
+  masked->setContactMask(0x20);
+  const double start[3] = {100, 0, 250}, end[3] = {1400, 0, 250};
+  double point[3] = {};
+  float normal[3] = {};
+  CPhysicsBody* hit = nullptr;
+  m_World.onThread([&] { hit = m_World.intersectSegment(start, end, point, normal, 0x10, excluded->getId()); });
+  EXPECT_EQ(hit, near);
+  EXPECT_EQ(near->m_iRayTests, 2);
+  EXPECT_EQ(far->m_iRayTests, 1);
+  EXPECT_EQ(excluded->m_iRayTests, 0);
+  EXPECT_EQ(masked->m_iRayTests, 0);
+  EXPECT_DOUBLE_EQ(point[0], 800.0);
+  EXPECT_EQ(normal[1], 1.0f);
+  // Without 0x10 or 0x20 the grid is not read.
+  m_World.onThread([&] { EXPECT_EQ(m_World.intersectSegment(start, end, nullptr, nullptr, 0x1, -1), nullptr); });
+  EXPECT_EQ(near->m_iRayTests, 2);
+}
+
+TEST_F(WorldQueries, BodiesInTheCellsAroundAPointAndTheOutsideListOnce)
+{
+  CPlacedBody* centre = place(1250, 1250);
+  CPlacedBody* corner = place(750, 1750);
+  place(2750, 1250);
+  CPlacedBody* outside = place(-5, 1250);
+  CSimulationThread::CBodyList found;
+  m_World.onThread([&] { m_World.collectBodiesNear(1300, 1300, found, 0x10); });
+  ASSERT_EQ(found.size(), 2);
+  EXPECT_TRUE((found[0] == centre && found[1] == corner) || (found[0] == corner && found[1] == centre));
+  m_World.onThread([&] { m_World.collectBodiesInCells(0, 2, found, 0x10); });
+  // Cells −1 of x stand for the outside list, read once.
+  ASSERT_EQ(found.size(), 2);
+  EXPECT_EQ(found[0], outside);
+  EXPECT_EQ(found[1], corner);
+}
+
+TEST_F(WorldQueries, NextTargetOfTheOwnBodyWithRelationMinusOne)
+{
+  CPlacedBody* own = place(100, 100, GOT_PLANE);
+  own->setFlags(0, 1);
+  CPlacedBody* bot = place(100, 100, GOT_BOT);
+  const std::int32_t bots[] = {GOT_BOT}, planes[] = {GOT_PLANE};
+  m_World.onThread([&] {
+    // Without children or parent: the own body itself.
+    EXPECT_EQ(m_World.findNextTarget(-1, bots, 1, -1, -1.0f, false, nullptr), own);
+    EXPECT_EQ(m_World.findNextTarget(-1, planes, 1, -1, -1.0f, false, nullptr), own);
+  });
+  SAttachSite site{};
+  site.m_iId = 1;
+  own->insertAttachSite(site);
+  ASSERT_TRUE(own->attachChild(bot, 1));
+  m_World.onThread([&] {
+    EXPECT_EQ(m_World.findNextTarget(-1, bots, 1, -1, -1.0f, false, nullptr), bot);
+    // Other types: the own body's parent, else the body.
+    EXPECT_EQ(m_World.findNextTargetFrom(nullptr, own->getWorldMatrix().m[3], -1, GOT_PLANE, -1, -1.0f, false), own);
+    EXPECT_EQ(m_World.findNextTargetFrom(nullptr, own->getWorldMatrix().m[3], -1, GOT_BOT, -1, -1.0f, false), nullptr);
+    EXPECT_EQ(m_World.findViewTarget(-1, 0, -2, -1.0f, false, nullptr), nullptr);
+  });
+  own->detachChild(bot);
+}
+
+TEST_F(WorldQueries, NextTargetWalksOnFromTheStartAndByTypeWraps)
+{
+  CPlacedBody* a = place(100, 100, GOT_TANK);
+  CPlacedBody* b = place(200, 100, GOT_VEHICLE);
+  CPlacedBody* c = place(300, 100, GOT_SHIP);
+  place(400, 100, GOT_PLANE);
+  const double from[3] = {0, 0, 0};
+  m_World.onThread([&] {
+    EXPECT_EQ(m_World.findViewTarget(-1, GOT_VEHICLE, -2, -1.0f, false, from), a);
+    EXPECT_EQ(m_World.findViewTarget(a->getId(), GOT_VEHICLE, -2, -1.0f, false, from), b);
+    EXPECT_EQ(m_World.findViewTarget(c->getId(), GOT_VEHICLE, -2, -1.0f, false, from), a);
+    EXPECT_EQ(m_World.findViewTarget(-1, GOT_VEHICLE, -2, 150.0f, false, from), a);
+    EXPECT_EQ(m_World.findViewTarget(a->getId(), GOT_VEHICLE, -2, 150.0f, false, from), a);
+    // Relation −1 meets no candidate without an own body.
+    EXPECT_EQ(m_World.findViewTarget(-1, GOT_VEHICLE, -1, -1.0f, false, from), nullptr);
+    // Sight: 1000 times the 0.5 m radius of a body without a shape.
+    EXPECT_EQ(m_World.findViewTarget(-1, GOT_PLANE, -2, -1.0f, true, from), m_Bodies[3].get());
+
+    EXPECT_EQ(m_World.findBodyByType(GOT_VEHICLE, nullptr), b);
+    EXPECT_EQ(m_World.findBodyByType(GOT_VEHICLE, b), b);
+    EXPECT_EQ(m_World.findBodyByType(GOT_TANK, a), a);
+    EXPECT_EQ(m_World.findBodyByType(GOT_BOT, nullptr), nullptr);
+    const std::int32_t types[] = {GOT_SHIP};
+    EXPECT_EQ(m_World.findNearestBody(nullptr, types, 1, -2, -1.0f, false, c->getWorldMatrix().m[3]), b);
+  });
+  CPlacedBody* d = place(500, 100, GOT_VEHICLE);
+  m_Bodies[3]->moveTo(600, 0);
+  m_World.onThread([&] {
+    EXPECT_EQ(m_World.findViewTarget(-1, GOT_PLANE, -2, -1.0f, true, from), nullptr);
+    EXPECT_EQ(m_World.findBodyByType(GOT_VEHICLE, b), d);
+    EXPECT_EQ(m_World.findBodyByType(GOT_VEHICLE, d), b);
+  });
+}
+
+TEST_F(WorldQueries, BestTargetScoresAngleAndDistance)
+{
+  CPlacedBody* reference = place(0, 0, GOT_PLANE);
+  // Near but facing away; farther and facing the reference; far and side-on.
+  CPlacedBody* away = place(100, 0, GOT_PLANE);
+  away->face(1, 0, 0);
+  CPlacedBody* facing = place(250, 0, GOT_PLANE);
+  facing->face(-1, 0, 0);
+  CPlacedBody* side = place(0, 400, GOT_PLANE);
+  side->face(1, 0, 0);
+  for (CPlacedBody* body : {away, facing, side})
+    body->setFlags(1, 0);
+  // Angles 180, 0, 90; distances 100, 250, 400: the facing one scores highest.
+  CPhysicsBody* best = nullptr;
+  m_World.onThread([&] { best = m_World.findBestTarget(reference, GOT_PLANE, -2, -1.0f, false); });
+  EXPECT_EQ(best, facing);
+  m_World.onThread([&] { best = m_World.findBestTarget(reference, GOT_PLANE, -2, 200.0f, false); });
+  EXPECT_EQ(best, away);
+  // An aircraft without info flag 1 or 8 cannot be selected.
+  for (CPlacedBody* body : {away, facing, side})
+    body->setFlags(0, 0);
+  m_World.onThread([&] { best = m_World.findBestTarget(reference, GOT_PLANE, -2, -1.0f, false); });
+  EXPECT_EQ(best, nullptr);
+
+  facing->setFlags(8, 0);
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+  m_World.onThread([&] { best = m_World.findTargetNearLine(a, b, reference, nullptr, GOT_PLANE, -2, -1.0f, false); });
+  // On the line itself the distance is 0, which does not count.
+  EXPECT_EQ(best, nullptr);
+  facing->moveTo(250, 3);
+  m_World.onThread([&] { best = m_World.findTargetNearLine(a, b, reference, nullptr, GOT_PLANE, -2, -1.0f, false); });
+  EXPECT_EQ(best, facing);
+}
+
+TEST_F(WorldQueries, VisibilityServicesAndCameras)
+{
+  CPlacedBody* observer = place(0, 0);
+  CPlacedBody* target = place(99, 0);
+  CPlacedBody* far = place(5000, 0);
+  m_World.onThread([&] {
+    EXPECT_EQ(m_World.getTargetVisibility(observer, target, 0.0), 1.0f);
+    EXPECT_FALSE(m_World.isSkyOccluded(observer, far, 0.0));
+    EXPECT_EQ(m_World.getTargetVisibility(observer, far, 0.0), 1.0f);
+    EXPECT_FALSE(m_World.checkMissionType());
+    EXPECT_TRUE(m_World.isInsideMapLimits(far));
+    EXPECT_EQ(m_World.getLogPartFileName(0), "");
+  });
+  EXPECT_FLOAT_EQ(m_World.getSightDivisor(), 0.001f);
+  EXPECT_EQ(CSimulationThread::getStepTime(), 0.02);
+}
