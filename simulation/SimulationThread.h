@@ -426,6 +426,9 @@ public:
   bool checkMissionType() const;
   void createAttachedCameras(CPhysicsBody* vehicle, CFGREADER* config);
   bool isInsideMapLimits(CPhysicsBody* body) const;
+  // Files again every root body with a collision shape whose position left its cell's bounds and
+  // takes attached ones out of the grid; once per frame before the pair tests.
+  void refileBodiesInGrid();
   // The camera system's coalition, 0 without one.
   std::int32_t getViewerCoalition() const;
   float getSightDivisor() const { return 0.001f - (m_fVisibilityFactor - 0.5f) * 0.001f; }

@@ -34,6 +34,8 @@ public:
     m_LocalFlags = local;
   }
   void setContactMask(std::int32_t mask) { m_ContactMask = mask; }
+  // The body's shape is the test's.
+  void setMainShape(Collision::CAnimatedObject* shape) { m_MainShape = shape; }
   // A ball of 1 m: one hit where the segment first comes within it (start-side point).
   std::uint16_t intersectRay(const double start[3], const double end[3], SimulationSystem::SBodyContact* hits,
                              std::int16_t capacity, std::uint8_t) override

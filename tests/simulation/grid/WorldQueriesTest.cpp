@@ -1,7 +1,12 @@
 // The world's queries, run on the world's own thread against bodies the test places.
 #include "WorldBodies.h"
+#include "collision/AnimatedObject.h"
+#include "collision/AnimatedObjectTemplate.h"
+#include "collision/Convex.h"
 #include "platform/WinTime.h"
 #include "simulation/GridDB.h"
+#include "tests/collision/Shapes.h"
+#include "tests/interfaces/common/TempDir.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -244,4 +249,43 @@ TEST_F(WorldQueries, VisibilityServicesAndCameras)
   });
   EXPECT_FLOAT_EQ(m_World.getSightDivisor(), 0.001f);
   EXPECT_EQ(CSimulationThread::getStepTime(), 0.02);
+}
+
+TEST_F(WorldQueries, TheFrameFilesBodiesWithShapesAgainWhenTheyLeaveTheirCell)
+{
+  CTempDir dir;
+  Collision::CConvex prototype;
+  Collision::CAnimatedObjectTemplate shapes(
+    nullptr, prototype, dir.write("cube.col", "allobjects = 1\n[object 0]\nname = cube\n" + CollisionTest::cubeLines(1) + "[end]\n"));
+  Collision::CAnimatedObject shape(&shapes);
+  m_Bodies.push_back(std::make_unique<CPlacedBody>(0x900, &m_World, 250, 250));
+  CPlacedBody* mover = m_Bodies.back().get();
+  mover->setMainShape(&shape);
+  CPlacedBody* shapeless = place(250, 250);
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    m_World.addObject(mover, true);
+  }
+  CGridDB& grid = *m_World.getGridDB();
+  int first = grid.cellIndexAt(250, 250), second = grid.cellIndexAt(750, 250);
+  m_World.onThread([&] { m_World.refileBodiesInGrid(); });
+  EXPECT_EQ(grid.getCount(first), 2);
+  mover->moveTo(400, 250);
+  m_World.onThread([&] { m_World.refileBodiesInGrid(); });
+  EXPECT_EQ(grid.getCount(first), 2);
+  mover->moveTo(750, 250);
+  m_World.onThread([&] { m_World.refileBodiesInGrid(); });
+  EXPECT_EQ(grid.getCount(first), 1);
+  EXPECT_EQ(grid.getCount(second), 1);
+  EXPECT_EQ(mover->getStateBlock().m_Cells[0], second);
+  // Attached, it leaves the grid.
+  SAttachSite site{};
+  site.m_iId = 1;
+  shapeless->insertAttachSite(site);
+  ASSERT_TRUE(shapeless->attachChild(mover, 1));
+  m_World.onThread([&] { m_World.refileBodiesInGrid(); });
+  EXPECT_EQ(grid.getCount(second), 0);
+  EXPECT_EQ(mover->getStateBlock().m_iCellCount, 0);
+  shapeless->detachChild(mover);
+  mover->setMainShape(nullptr);
 }
