@@ -429,6 +429,8 @@ public:
   // Files again every root body with a collision shape whose position left its cell's bounds and
   // takes attached ones out of the grid; once per frame before the pair tests.
   void refileBodiesInGrid();
+  // The loaded mission's coalition of a country; 0 without a mission.
+  std::int32_t getCountryCoalition(std::int32_t country) const;
   // The camera system's coalition, 0 without one.
   std::int32_t getViewerCoalition() const;
   float getSightDivisor() const { return 0.001f - (m_fVisibilityFactor - 0.5f) * 0.001f; }

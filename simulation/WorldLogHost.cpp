@@ -61,7 +61,7 @@ void CWorldLogHost::describeObject(std::int32_t id, std::int32_t partKey, std::i
 // Placeholder: coalitions wait for the mission library; without it every country is neutral.
 std::int32_t CWorldLogHost::getCountryCoalition(std::int32_t country) const
 {
-  return 0;
+  return m_pWorld->getCountryCoalition(country);
 }
 
 std::int32_t CWorldLogHost::getMissionType() const

@@ -110,6 +110,13 @@ void CSimulationThread::refileBodiesInGrid()
   }
 }
 
+std::int32_t CSimulationThread::getCountryCoalition(std::int32_t country) const
+{
+  MissionManagerSpace::MissionManager* manager = missionLibrary();
+  MissionManagerSpace::Mission* mission = manager ? manager->getMission() : nullptr;
+  return mission ? mission->getMissionCountryCoalition(country) : 0;
+}
+
 bool CSimulationThread::isInsideMapLimits(CPhysicsBody* body) const
 {
   MissionManagerSpace::MissionManager* manager = missionLibrary();
@@ -121,23 +128,15 @@ bool CSimulationThread::isInsideMapLimits(CPhysicsBody* body) const
   return p[0] > minX && p[0] < maxX && p[2] > minZ && p[2] < maxZ;
 }
 
-// PLACEHOLDER: the coalition of a body's country joins with the body's country field; until then
-// every body is of coalition 0.
-static std::int32_t coalitionOf(const CPhysicsBody*)
-{
-  return 0;
-}
-
 // Relation against the viewer's coalition; −1 (the own body) is met by no candidate.
-static bool relationMet(const CPhysicsBody* body, int relation, std::int32_t viewer)
+static bool relationMet(const CSimulationThread& world, const CPhysicsBody* body, int relation, std::int32_t viewer)
 {
-  switch (relation)
-  {
-  case -2: return true;
-  case 0: return coalitionOf(body) == viewer;
-  case 1: return coalitionOf(body) != viewer;
-  default: return false;
-  }
+  if (relation == -2)
+    return true;
+  if (relation != 0 && relation != 1)
+    return false;
+  bool same = world.getCountryCoalition(body->getAttr().m_CountryID) == viewer;
+  return relation == 0 ? same : !same;
 }
 
 CPhysicsBody* CSimulationThread::intersectSegment(const double start[3], const double end[3], double* outPoint,
@@ -265,7 +264,7 @@ static CPhysicsBody* walkTargets(CSimulationThread& world, const Vec3d& from, st
     CPhysicsBody* candidate = bodies[(first + k) % size];
     if (!isSearchable(world, candidate) || !matchesAny(candidate, types, count) || candidate->getId() == excluded ||
         !isInReach(world, candidate, distance(candidate->getWorldPosition(), from), rangeOf(maxDistance), sight) ||
-        !relationMet(candidate, relation, viewer) || (types[0] == GOT_AMMO && !isAmmoTarget(candidate)))
+        !relationMet(world, candidate, relation, viewer) || (types[0] == GOT_AMMO && !isAmmoTarget(candidate)))
       continue;
     return candidate;
   }
@@ -289,7 +288,7 @@ CPhysicsBody* CSimulationThread::findNearestBody(CPhysicsBody* body, const std::
   for (CPhysicsBody* candidate : getBodies())
   {
     if (!isSearchable(*this, candidate) || !matchesAny(candidate, types, count) ||
-        !relationMet(candidate, relation, viewer))
+        !relationMet(*this, candidate, relation, viewer))
       continue;
     double d = distance(candidate->getWorldPosition(), from);
     if (d > 0 && isInReach(*this, candidate, d, best, sight))
@@ -371,7 +370,7 @@ static bool isLineCandidate(CSimulationThread& world, CPhysicsBody* body, const 
                             std::int32_t type, int relation, std::int32_t viewer)
 {
   return body && body != reference && sameTargetClass(body->getObjectType(), type) && !body->getParentBody() &&
-         isSelectableBody(body) && world.isInsideMapLimits(body) && relationMet(body, relation, viewer);
+         isSelectableBody(body) && world.isInsideMapLimits(body) && relationMet(world, body, relation, viewer);
 }
 
 CPhysicsBody* CSimulationThread::findTargetNearLine(const double a[3], const double b[3], CPhysicsBody* reference,

@@ -179,6 +179,9 @@ TEST_F(WorldQueries, NextTargetWalksOnFromTheStartAndByTypeWraps)
     EXPECT_EQ(m_World.findViewTarget(c->getId(), GOT_VEHICLE, -2, -1.0f, false, from), a);
     EXPECT_EQ(m_World.findViewTarget(-1, GOT_VEHICLE, -2, 150.0f, false, from), a);
     EXPECT_EQ(m_World.findViewTarget(a->getId(), GOT_VEHICLE, -2, 150.0f, false, from), a);
+    // Without a mission every body is of coalition 0, the viewer's.
+    EXPECT_EQ(m_World.findViewTarget(-1, GOT_VEHICLE, 0, -1.0f, false, from), a);
+    EXPECT_EQ(m_World.findViewTarget(-1, GOT_VEHICLE, 1, -1.0f, false, from), nullptr);
     // Relation −1 meets no candidate without an own body.
     EXPECT_EQ(m_World.findViewTarget(-1, GOT_VEHICLE, -1, -1.0f, false, from), nullptr);
     // Sight: 1000 times the 0.5 m radius of a body without a shape.
