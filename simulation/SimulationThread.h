@@ -29,6 +29,7 @@
 #include <atomic>
 #include <ctime>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <map>
 #include <memory>
@@ -312,6 +313,15 @@ public:
   const char* getUserId() const override { return m_UserId; }
   const char* getPersonageId() const override { return m_PersonageId; }
   const char* getPersonageNick() const override { return m_PersonageNick; }
+  std::string getAccountText() const { return std::string(m_AccountText, strnlen(m_AccountText, sizeof(m_AccountText))); }
+  std::string getAccountKeyText() const
+  {
+    const char* key = reinterpret_cast<const char*>(m_AccountKey);
+    return std::string(key, strnlen(key, sizeof(m_AccountKey)));
+  }
+  // The body and seat the local view sits in; null until a cockpit view is set.
+  CPhysicsBody* getCockpitBody() const { return m_LocalBodyParent; }
+  CGameObject* getCockpitSeat() const { return m_LocalSeat; }
   bool getModsFlag() const { return m_ModsFlag != 0; }
   std::uint8_t getDebugMode() const { return m_DebugMode; }
   float getVisibilityFactor() const { return m_fVisibilityFactor; }

@@ -185,3 +185,20 @@ TEST_F(ContactCacheFixture, AnUntestedPairStartsEmptyAndARemovedBodyLeavesNoPair
   EXPECT_EQ(m_Cache.getPairCount(), 0u);
   EXPECT_EQ(cached(), -1);
 }
+
+// Keyed by its root alone, the pair of an attached body kept a freed address.
+TEST_F(ContactCacheFixture, AnAttachedBodyLeavesNoPairEither)
+{
+  CPlacedBody carrier(3, &m_World);
+  SAttachSite site{};
+  site.m_iId = 1;
+  carrier.insertAttachSite(site);
+  ASSERT_TRUE(carrier.attachChild(&m_B, 1));
+  ASSERT_EQ(m_B.getRootBody(), &carrier);
+  test({hit(0.0)});
+  test({hit(0.0)});
+  ASSERT_EQ(m_Cache.getPairCount(), 1u);
+  m_Cache.removeBody(&m_B);
+  EXPECT_EQ(m_Cache.getPairCount(), 0u);
+  carrier.detachChild(&m_B);
+}
