@@ -39,12 +39,6 @@ bool isSimulated(const CPhysicsBody* body)
 }
 } // namespace
 
-ContactCache::~ContactCache()
-{
-  for (auto& [key, pair] : m_Pairs)
-    clearContacts(pair.m_Contacts);
-}
-
 int ContactCache::update(CPhysicsBody* a, CPhysicsBody* b, SBodyContact* hits, int count, int capacity)
 {
   int chosen = int((std::int64_t(count) * crtRand()) / 32768);

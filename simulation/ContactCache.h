@@ -42,7 +42,8 @@ public:
   using CContacts = CQuickVector<SCachedContact, MAX_CONTACTS>;
 
   ContactCache() = default;
-  ~ContactCache();
+  // Leaves the anchors alone: the shapes may be gone before the world.
+  ~ContactCache() = default;
   ContactCache(const ContactCache&) = delete;
   ContactCache& operator=(const ContactCache&) = delete;
 
