@@ -313,7 +313,10 @@ public:
   const char* getUserId() const override { return m_UserId; }
   const char* getPersonageId() const override { return m_PersonageId; }
   const char* getPersonageNick() const override { return m_PersonageNick; }
-  std::string getAccountText() const { return std::string(m_AccountText, strnlen(m_AccountText, sizeof(m_AccountText))); }
+  std::string getAccountText() const
+  {
+    return std::string(m_AccountText, strnlen(m_AccountText, sizeof(m_AccountText)));
+  }
   std::string getAccountKeyText() const
   {
     const char* key = reinterpret_cast<const char*>(m_AccountKey);

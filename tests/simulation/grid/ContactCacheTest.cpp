@@ -33,6 +33,7 @@ protected:
     , m_ShapeA(&m_Template)
     , m_ShapeB(&m_Template)
   {
+    g_iRand = 0;
     crtSetRandSource([] { return g_iRand; });
     m_ShapeA.applyAnimation(placedAt(0, 0, 0));
     m_ShapeB.applyAnimation(placedAt(0, 1, 0));
@@ -107,7 +108,8 @@ TEST_F(ContactCacheFixture, AFreshHitNearACachedContactIsReplacedByIt)
   EXPECT_EQ(m_Hits[0].m_pShape, m_ShapeA.getInstance(0));
 
   // 0.03 m away: the fresh hit goes, the cached one at x = 0 comes back; one 0.3 m away stays.
-  ASSERT_EQ(test({hit(0.03, 0.1f, SBodyContact::FLAG_NOT_CACHEABLE), hit(0.3, 0.1f, SBodyContact::FLAG_NOT_CACHEABLE)}), 2);
+  const std::int32_t fixed = SBodyContact::FLAG_NOT_CACHEABLE;
+  ASSERT_EQ(test({hit(0.03, 0.1f, fixed), hit(0.3, 0.1f, fixed)}), 2);
   EXPECT_EQ(m_Hits[0].m_Point[0], 0.3);
   EXPECT_EQ(m_Hits[1].m_iFlags, SBodyContact::FLAG_CACHED);
   EXPECT_NEAR(m_Hits[1].m_Point[0], 0.0, 1e-6);
@@ -115,13 +117,14 @@ TEST_F(ContactCacheFixture, AFreshHitNearACachedContactIsReplacedByIt)
 
 TEST_F(ContactCacheFixture, TheHitIsPickedByTheFifteenBitRandom)
 {
+  // (count × rand()) / 32768: the last of three, then the middle one.
   g_iRand = 32767;
-  test({hit(0.0, 0.1f, 0), hit(0.2), hit(0.4)});
+  test({hit(0.0), hit(0.2), hit(0.4)});
   EXPECT_NEAR((*m_Cache.findPair(&m_A, &m_B))[0].m_Halves[0].m_StoredPoint[0], 0.4, 1e-9);
   g_iRand = 16384;
-  test({hit(0.0, 0.1f, SBodyContact::FLAG_NOT_CACHEABLE), hit(-0.3), hit(0.2, 0.1f, SBodyContact::FLAG_NOT_CACHEABLE)});
-  EXPECT_EQ(cached(), 2);
-  g_iRand = 0;
+  test({hit(0.0), hit(-0.3), hit(0.2)});
+  ASSERT_EQ(cached(), 2);
+  EXPECT_NEAR((*m_Cache.findPair(&m_A, &m_B))[1].m_Halves[0].m_StoredPoint[0], -0.3, 1e-9);
 }
 
 TEST_F(ContactCacheFixture, ContactsThatNoLongerHoldAreDropped)

@@ -258,8 +258,8 @@ TEST_F(WorldQueries, TheFrameFilesBodiesWithShapesAgainWhenTheyLeaveTheirCell)
 {
   CTempDir dir;
   Collision::CConvex prototype;
-  Collision::CAnimatedObjectTemplate shapes(
-    nullptr, prototype, dir.write("cube.col", "allobjects = 1\n[object 0]\nname = cube\n" + CollisionTest::cubeLines(1) + "[end]\n"));
+  const std::string cube = "allobjects = 1\n[object 0]\nname = cube\n" + CollisionTest::cubeLines(1) + "[end]\n";
+  Collision::CAnimatedObjectTemplate shapes(nullptr, prototype, dir.write("cube.col", cube));
   Collision::CAnimatedObject shape(&shapes);
   m_Bodies.push_back(std::make_unique<CPlacedBody>(0x900, &m_World, 250, 250));
   CPlacedBody* mover = m_Bodies.back().get();
