@@ -598,11 +598,6 @@ private:
   void countSides(SServerStatus& status) const;
   void fillMissionStatus(SMissionStatus& status) const;
   static bool copyLimited(char* target, std::size_t size, const char* text);
-  // The loaded mission's library, or null.
-  MissionManagerSpace::MissionManager* missionLibrary() const
-  {
-    return static_cast<MissionManagerSpace::MissionManager*>(m_MissionManager);
-  }
 
   CQuickVectorMap<CPhysicsBody*, SPushInfo, 3, 16, &m_DefPushInfo> m_PushInfo;
   float m_Timings[4] = {};

@@ -58,7 +58,7 @@ void CWorldLogHost::describeObject(std::int32_t id, std::int32_t partKey, std::i
   }
 }
 
-// Placeholder: coalitions wait for the mission library; without it every country is neutral.
+// The loaded mission's coalition of the country; neutral without a mission.
 std::int32_t CWorldLogHost::getCountryCoalition(std::int32_t country) const
 {
   return m_pWorld->getCountryCoalition(country);

@@ -112,14 +112,14 @@ void CSimulationThread::refileBodiesInGrid()
 
 std::int32_t CSimulationThread::getCountryCoalition(std::int32_t country) const
 {
-  MissionManagerSpace::MissionManager* manager = missionLibrary();
+  MissionManagerSpace::MissionManager* manager = getMissionManager();
   MissionManagerSpace::Mission* mission = manager ? manager->getMission() : nullptr;
   return mission ? mission->getMissionCountryCoalition(country) : 0;
 }
 
 bool CSimulationThread::isInsideMapLimits(CPhysicsBody* body) const
 {
-  MissionManagerSpace::MissionManager* manager = missionLibrary();
+  MissionManagerSpace::MissionManager* manager = getMissionManager();
   MissionManagerSpace::DBLandscape* land = manager ? manager->getDBLandscape() : nullptr;
   double minX = 0, minZ = 0, maxX = 0, maxZ = 0;
   if (!land || !land->getMapLimits(minX, minZ, maxX, maxZ))
@@ -474,7 +474,7 @@ float CSimulationThread::getTargetVisibility(CPhysicsBody* observer, CPhysicsBod
 
 bool CSimulationThread::isSkyOccluded(CPhysicsBody* observer, CPhysicsBody* target, double time)
 {
-  MissionManagerSpace::MissionManager* manager = missionLibrary();
+  MissionManagerSpace::MissionManager* manager = getMissionManager();
   MissionManagerSpace::CDBSky* sky = manager ? manager->getDBSky() : nullptr;
   if (!sky || !observer || !target)
     return false;
@@ -499,7 +499,7 @@ Vec3f CSimulationThread::getAirRelativeVelocity(CPhysicsBody* body, const Vec3d*
 
 bool CSimulationThread::checkMissionType() const
 {
-  MissionManagerSpace::MissionManager* manager = missionLibrary();
+  MissionManagerSpace::MissionManager* manager = getMissionManager();
   MissionManagerSpace::Mission* mission = manager ? manager->getMission() : nullptr;
   int type = mission ? mission->getMissionType() : -1;
   return type == 1 || type == 2 || type == 4;

@@ -39,17 +39,17 @@ MissionObject* CSimulationThread::createStaticObject(std::int32_t type, const ch
 {
   const double position[3] = {x, y, z};
   const float orientation[3] = {a, b, c};
-  return SimulationSystem::createStaticObject(missionLibrary(), type, path, position, orientation);
+  return SimulationSystem::createStaticObject(getMissionManager(), type, path, position, orientation);
 }
 
 bool CSimulationThread::unregisterStatic(MissionObject* object)
 {
-  return SimulationSystem::unregisterStatic(missionLibrary(), object);
+  return SimulationSystem::unregisterStatic(getMissionManager(), object);
 }
 
 void CSimulationThread::lockMissionObjects()
 {
-  if (MissionManager* manager = missionLibrary())
+  if (MissionManager* manager = getMissionManager())
     manager->lockObjects();
 }
 } // namespace SimulationSystem
