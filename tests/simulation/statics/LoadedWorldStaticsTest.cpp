@@ -1,0 +1,49 @@
+// The world's run-time statics and mission checks on a mission the world loaded itself.
+#include "interfaces/mission/MissionManager.h"
+#include "interfaces/mission/MissionObject.h"
+#include "tests/mission/MissionWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <shared_mutex>
+
+using namespace SimulationSystem;
+using namespace MissionManagerSpace;
+
+TEST(LoadedWorldStatics, CratersAreFiledInTheLoadedMissionAndTakenOutAgain)
+{
+  CDataFolderScope folder;
+  CManualClock clock{1000000};
+  CMissionWorld world;
+  world.setFrameClock(&clock);
+  // Without a mission nothing is made.
+  EXPECT_EQ(world.createStaticObject(MOT_CRATER, "crater", 3000, 20, 3000, 0, 0, 0), nullptr);
+  const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+  ASSERT_EQ(world.load(&record, sizeof(record)), 1);
+  MissionManager* manager = world.getMissionManager();
+  ASSERT_NE(manager, nullptr);
+
+  MissionObject* crater = world.createStaticObject(MOT_CRATER, "crater", 3000, 20, 3000, 0, 1, 0);
+  ASSERT_NE(crater, nullptr);
+  EXPECT_EQ(world.createStaticObject(MOT_CRATER, "crater", -100, 20, 3000, 0, 1, 0), nullptr);
+  CDBStatics& ground = *manager->getDBGround();
+  auto cell = [&] {
+    std::shared_lock lock(ground.getMX());
+    int cx = 0, cz = 0;
+    ground.getCellXZ(3000, 3000, cx, cz);
+    return *ground.getCell(cx, cz);
+  };
+  EXPECT_EQ(cell(), std::vector<MissionObject*>{crater});
+  int id = crater->getId();
+  EXPECT_TRUE(world.unregisterStatic(crater));
+  EXPECT_TRUE(cell().empty());
+  EXPECT_EQ(manager->getObjectByID(id), nullptr);
+
+  // The library's objects lock, which the frame releases.
+  world.lockMissionObjects();
+  manager->unlockObjects();
+  // The example cooperative mission is of type 0.
+  EXPECT_FALSE(world.checkMissionType());
+  world.close();
+}
