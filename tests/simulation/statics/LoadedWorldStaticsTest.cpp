@@ -2,6 +2,7 @@
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionObject.h"
 #include "tests/mission/MissionWorld.h"
+#include "tests/simulation/grid/WorldBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ TEST(LoadedWorldStatics, CratersAreFiledInTheLoadedMissionAndTakenOutAgain)
   // The library's objects lock, which the frame releases.
   world.lockMissionObjects();
   manager->unlockObjects();
+  double minX = 0, minZ = 0, maxX = 0, maxZ = 0;
+  ASSERT_TRUE(manager->getDBLandscape()->getMapLimits(minX, minZ, maxX, maxZ));
+  GridTest::CPlacedBody inside(0x501, &world, (minX + maxX) / 2, (minZ + maxZ) / 2), edge(0x502, &world, minX, maxZ / 2);
+  EXPECT_TRUE(world.isInsideMapLimits(&inside));
+  EXPECT_FALSE(world.isInsideMapLimits(&edge));
   // The example cooperative mission is of type 0.
   EXPECT_FALSE(world.checkMissionType());
   world.close();
