@@ -1,5 +1,6 @@
 #include "objects/PhysicsBody.h"
 
+#include "collision/AnimationLibrary.h"
 #include "collision/Convex.h"
 #include "objects/CommandMonitor.h"
 #include "script/runtime/ScalarTypes.h"
@@ -49,28 +50,13 @@ CPhysicsBody::CPhysicsBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld*
 
 CPhysicsBody::~CPhysicsBody()
 {
+  // The library keeps the shapes; one it no longer holds (cleared at a mission load) is not freed twice.
+  Collision::CAnimationLibrary& library = Collision::CAnimationLibrary::instance();
+  if (m_MainShape)
+    library.releaseObject(m_MainShape);
+  if (m_HitShape)
+    library.releaseObject(m_HitShape);
   delete m_Convex;
-}
-
-bool CPhysicsBody::init(CFGREADER* config, const SObjectAttr* attr)
-{
-  if (!CNetSimulated::init(config, attr))
-    return false;
-  if (!isNetworkReplica())
-    m_NetworkActive = 1;
-  m_SendPeriodNow = m_SendPeriod;
-  m_ArgStatePeriod = m_ArgPeriods[1];
-  m_ArgStateStamp = 0;
-  m_CmdStatePeriod = 1;
-  m_CmdStateStamp = 0;
-  m_Intake.m_fPacketInterval = float(m_SendPeriod * getStepLength());
-  if (m_ObjectKind != m_iObjectType)
-  {
-    m_ObjectKind = m_iObjectType;
-    requestNetUpdate();
-  }
-  m_Initialised = 1;
-  return true;
 }
 
 void CPhysicsBody::update(double dt)

@@ -9,11 +9,13 @@
 #include "objects/AttachSite.h"
 #include "objects/NetIntake.h"
 #include "objects/NetSimulated.h"
+#include "objects/VisualImage.h"
 #include "objects/WorldState.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <map>
+#include <string>
 
 namespace Collision
 {
@@ -70,8 +72,20 @@ public:
   CPhysicsBody(const CPhysicsBody&) = delete;
   CPhysicsBody& operator=(const CPhysicsBody&) = delete;
 
-  // Life cycle.
+  // Attach objects whose configurations attach further objects stop at this depth.
+  static constexpr int MAX_ATTACH_DEPTH = 16;
+  static constexpr std::size_t HANDLER_TEXT = 256;
+
+  // Life cycle. init reads the body's configuration (BodyConfig.cpp).
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  // False when the id is taken.
+  bool addVisualImage(std::int32_t id, const char* fileName, std::uint8_t parameter, std::uint8_t option);
+  // The site of an "attach" block and the object created at it, or null.
+  CPhysicsBody* loadAttachSite(CFGREADER* block, const SObjectAttr* attr);
+  void initSound();
+  // The first "%s" becomes the running mission's season code ("wi" or "su"; "su" for any other).
+  void substituteSeason(char* fileName) const;
+  static std::uint16_t imageAttrBits(const char* name);
   void setStateFlag(std::uint8_t flag) override;
   void setEnabled(bool enabled) override;
   // Does nothing before init succeeded.
@@ -195,11 +209,37 @@ public:
   CCommandMap& getReceivedArgs() { return m_ReceivedArgs; }
   const CQuickVector<SSmoothedArg>& getSmoothedArgs() const { return m_SmoothedArgs; }
   Collision::CConvex* getConvex() const { return m_Convex; }
+  Collision::CAnimatedObject* getMainShape() const { return m_MainShape; }
+  Collision::CAnimatedObject* getHitShape() const { return m_HitShape; }
+  const std::map<std::int32_t, SVisualImage>& getVisualImages() const { return m_VisualImages; }
+  const std::map<std::int32_t, SAttachSite>& getAttachSites() const { return m_AttachSites; }
+  const std::string& getSoundScript() const { return m_SoundScript; }
+  std::uint16_t getImageAttrs() const { return m_ImageAttrs; }
+  bool getExtrudeCollisions() const { return m_ExtrudeCollisions != 0; }
+  float getVisualRadius() const { return m_VisualRadius; }
+  float getRotPredict() const { return m_RotPredict; }
+  float getNetSpinSmooth() const { return m_NetSpinSmooth; }
+  float getConvexAnimThreshold() const { return m_ConvexAnimThreshold; }
+  std::int32_t getCollisionPeriod() const { return m_CollisionPeriod; }
+  std::int32_t getCollisionPhase() const { return m_CollisionPhase; }
+  std::int32_t getSendPeriod() const { return m_SendPeriod; }
+  std::int32_t getSendPeriodNow() const { return m_SendPeriodNow; }
+  std::int32_t getAttachedSendPeriod() const { return m_AttachedSendPeriod; }
   float callGetMass() const { return CPhysicsBody::getMass(); }
   Vec3f callGetInertia() const { return CPhysicsBody::getInertia(); }
   Vec3f callGetAngularState() const { return CPhysicsBody::getCenterOfMass(); }
 
 protected:
+  // Index of a function of the object script, −1 without one.
+  std::int32_t findScriptHandler(const char* name, std::int32_t parameters) const;
+  // Calls a handler (id, text of HANDLER_TEXT characters) that may rewrite the text; false when
+  // the script has no such handler or the call failed.
+  bool callTextHandler(const char* handler, std::int32_t id, char (&text)[HANDLER_TEXT]);
+  void readCollisionShapes(CFGREADER* config);
+  void readNetworkKeys(CFGREADER* config);
+  void createCommandMonitor(CFGREADER* config);
+  CPhysicsBody* createAttachObject(std::int32_t site, CFGREADER* block, const SObjectAttr* attr);
+
   // World services: the world's clock, step, sound manager and peer pings (seconds; index −1 is
   // this peer).
   virtual double getWorldTime() const;
@@ -285,5 +325,7 @@ protected:
   CChildMap m_Children;
   std::map<std::int32_t, SAttachSite> m_AttachSites;
   SoundEngine::ISoundObject* m_Sound = nullptr;
+  std::map<std::int32_t, SVisualImage> m_VisualImages;
+  std::string m_SoundScript;
 };
 } // namespace SimulationSystem
