@@ -9,20 +9,6 @@
 
 namespace SimulationSystem
 {
-namespace
-{
-const PCBaseType& constIntType()
-{
-  static const PCBaseType type = std::make_shared<CCint>(true);
-  return type;
-}
-
-const PCBaseType& constByteType()
-{
-  static const PCBaseType type = std::make_shared<CCbyte>(true);
-  return type;
-}
-} // namespace
 
 int formatString128(char (&buffer)[128], const char* format, ...)
 {
@@ -44,8 +30,7 @@ CPhysicsBody::CPhysicsBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld*
   , m_OriginatorId(gid)
   , m_Convex(new Collision::CConvex)
 {
-  registerVariable("UpdateCount", &m_UpdateCount, constIntType());
-  registerVariable("IsNetwork", &IsNetwork, constByteType());
+  useClassTable(scriptTable());
 }
 
 CPhysicsBody::~CPhysicsBody()
@@ -67,6 +52,13 @@ void CPhysicsBody::update(double dt)
   // Caches keyed by the count (world inverse inertia, shape centres) refresh once per step, and
   // the debris limit tells the oldest body by it.
   ++m_UpdateCount;
+}
+
+void CPhysicsBody::unfreeze()
+{
+  m_Frozen = 0;
+  m_SmoothedSpeed = SMOOTHED_SPEED_START;
+  m_RestCount = 0;
 }
 
 void CPhysicsBody::setStateFlag(std::uint8_t flag)

@@ -7,6 +7,7 @@
 #include "interfaces/math/Matrix.h"
 #include "objects/AnimationVal.h"
 #include "objects/AttachSite.h"
+#include "objects/BodyScriptTypes.h"
 #include "objects/NetIntake.h"
 #include "objects/NetSimulated.h"
 #include "objects/VisualImage.h"
@@ -86,6 +87,12 @@ public:
   // The first "%s" becomes the running mission's season code ("wi" or "su"; "su" for any other).
   void substituteSeason(char* fileName) const;
   static std::uint16_t imageAttrBits(const char* name);
+  // Wakes the body. The frozen links of the update cycle (issue 43) also wake the bodies resting on it.
+  virtual void unfreeze();
+  // Appends an animation argument that goes out with this step's animation state.
+  void addOwnArgument(std::int32_t id, float value, std::uint16_t flags);
+  const CQuickVector<SAnimationVal>& getOwnArgs() const { return m_OwnArgs; }
+  bool isFrozen() const { return m_Frozen != 0; }
   void setStateFlag(std::uint8_t flag) override;
   void setEnabled(bool enabled) override;
   // Does nothing before init succeeded.
@@ -230,6 +237,8 @@ public:
   Vec3f callGetAngularState() const { return CPhysicsBody::getCenterOfMass(); }
 
 protected:
+  // What scripts reach of every body in its own context (BodyScript.cpp).
+  static const CClassTable& scriptTable();
   // Index of a function of the object script, −1 without one.
   std::int32_t findScriptHandler(const char* name, std::int32_t parameters) const;
   // Calls a handler (id, text of HANDLER_TEXT characters) that may rewrite the text; false when
