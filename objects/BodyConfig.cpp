@@ -312,12 +312,12 @@ CPhysicsBody* CPhysicsBody::loadAttachSite(CFGREADER* block, const SObjectAttr* 
 CPhysicsBody* CPhysicsBody::createAttachObject(std::int32_t site, CFGREADER* block, const SObjectAttr* attr)
 {
   const CFGVARIABLE* object = block->GetVar("object");
-  if ((m_Attr.m_Flags0 & 1) || !object || isNetworkReplica() || !m_pWorld)
+  if ((m_Attr.m_Flags0 & 1) || !object || isNetworkReplica())
     return nullptr;
   char name[HANDLER_TEXT];
   strcpy_t(name, object->text(0), sizeof(name));
   callTextHandler("OnObjectAttach", site, name);
-  if (!*name)
+  if (!*name || !m_pWorld)
     return nullptr;
   if (t_AttachDepth >= MAX_ATTACH_DEPTH)
   {

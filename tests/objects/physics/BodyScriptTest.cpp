@@ -4,7 +4,9 @@
 #include "interfaces/common/CfgReader.h"
 #include "objects/BodyScriptTypes.h"
 #include "objects/ObjectScriptTypes.h"
+#include "script/runtime/CodeModule.h"
 #include "script/runtime/ExpVM.h"
+#include "script/runtime/ExpressionMan.h"
 #include "script/runtime/MethodRef.h"
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/Typedef.h"
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <string>
 #include <initializer_list>
 #include <thread>
 #include <vector>
@@ -407,4 +411,84 @@ TEST_F(BodyScriptTest, ConfigurationReaderMethods)
   ASSERT_TRUE(callMethod(type, &reader, "GetVar", &result, {intCell(0)}));
   EXPECT_STREQ(cellAddress<CFGVARIABLE>(result)->Name, "speed");
   EXPECT_FALSE(callMethod(type, nullptr, "GetAllVars", &result));
+}
+
+namespace
+{
+// Stands in for the object script: handler records with their parameter counts, and calls that
+// answer as a script would.
+class CHandlerScripts : public CExpressionMan
+{
+public:
+  CHandlerScripts() : CExpressionMan(true)
+  {
+    const std::pair<const char*, int> handlers[] = {{"OnSimulate", 1},       {"OnNetworkUpdate", 1},
+                                                    {"OnInitSound", 0},      {"OnAddVisualImage", 2},
+                                                    {"OnObjectAttach", 2}};
+    std::int32_t entry = 10;
+    for (const auto& [name, parameters] : handlers)
+    {
+      SFunctionRecord record;
+      record.name = name;
+      record.entry = entry++;
+      record.parameterNames.resize(std::size_t(parameters));
+      m_Module.functions[name] = record;
+    }
+  }
+  CCodeModule* getModule(const char*, std::int32_t) override { return &m_Module; }
+  bool callFunction(CExeInst*, std::int32_t index, SExpCell*, SExpCell* args, std::int32_t count) override
+  {
+    m_Calls.push_back(index);
+    if (count != 2)
+      return true;
+    m_TextTypes.push_back(asTypedef(args[1].type));
+    char* text = cellAddress<char>(args[1]);
+    const std::int32_t id = cellToInt(args[0]);
+    if (id == 7)
+      std::memset(text, 'x', CPhysicsBody::HANDLER_TEXT); // no terminator left
+    else if (id == 8)
+      return false;
+    else
+      std::strcpy(text, index == 13 ? "renamed.epl" : "");
+    return true;
+  }
+
+  CCodeModule m_Module;
+  std::vector<std::int32_t> m_Calls;
+  std::vector<CCTypedef*> m_TextTypes;
+};
+
+class CScriptedBody : public CTestBody
+{
+public:
+  CExpressionMan* scriptManager() const override { return &m_Scripts; }
+  mutable CHandlerScripts m_Scripts;
+};
+} // namespace
+
+TEST(BodyHandlers, ScriptHandlersSeeATypedTextAndMayRewriteIt)
+{
+  CScriptedBody body;
+  CFGREADER config;
+  ASSERT_TRUE(config.LoadFromText("script = body.scr\nsoundscript = engine\n"
+                                  "visualimage = 5 models/hull.epl 0\nvisualimage = 7 models/long.epl 0\n"
+                                  "visualimage = 8 models/kept.epl 0\n[attach 3]\nobject = Gun.txt\n[end]\n",
+                                  "LuaScripts/WorldObjects/Body.txt"));
+  ASSERT_TRUE(body.init(&config, nullptr));
+  // The initialisation, the sound handler, three images and one attach object.
+  EXPECT_EQ(body.m_Scripts.m_Calls, (std::vector<std::int32_t>{0, 13, 13, 13, 14, 12}));
+  ASSERT_EQ(body.m_Scripts.m_TextTypes.size(), 4u);
+  for (CCTypedef* type : body.m_Scripts.m_TextTypes)
+  {
+    ASSERT_NE(type, nullptr);
+    EXPECT_TRUE(type->isArray());
+    EXPECT_EQ(type->count(), 256);
+    EXPECT_EQ(type->base()->kind(), TK_CHAR);
+  }
+  const auto& images = body.getVisualImages();
+  EXPECT_STREQ(images.at(5).m_FileName, "renamed.epl");
+  EXPECT_EQ(std::string(images.at(7).m_FileName), std::string(79, 'x'));
+  EXPECT_STREQ(images.at(8).m_FileName, "models/kept.epl"); // the call failed
+  EXPECT_TRUE(body.getChildren().empty());
+  body.deinit();
 }
