@@ -4,6 +4,8 @@
 #include "interfaces/common/CfgReader.h"
 #include "objects/BodyScriptTypes.h"
 #include "objects/ObjectScriptTypes.h"
+#include "tests/script/support/MethodCall.h"
+#include "tests/script/support/TestCells.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExpVM.h"
 #include "script/runtime/ExpressionMan.h"
@@ -31,20 +33,6 @@ namespace
 using Vec3f = Math::Vector<3, float>;
 using Vec3d = Math::Vector<3, double>;
 using Mat4d = Math::Matrix<4, double>;
-
-SExpCell intCell(std::int32_t v)
-{
-  SExpCell c;
-  setCellInt(c, v);
-  return c;
-}
-
-SExpCell floatCell(float v)
-{
-  SExpCell c;
-  setCellFloat(c, v);
-  return c;
-}
 
 SExpCell textCell(const char* text)
 {
@@ -75,16 +63,7 @@ protected:
   bool callMethod(CCBaseType* type, void* address, const char* name, SExpCell* result,
                   std::initializer_list<SExpCell> args = {})
   {
-    SVMContext& ctx = *m_VM.context();
-    SExpCell object{addressValue(address), CK_OBJECT | CK_BYREF, type};
-    if (!type->findMember(&ctx, object, makeHashedName(name)))
-      return false;
-    for (auto it = std::rbegin(args); it != std::rend(args); ++it)
-      ctx.pushArgument(*it);
-    const bool called =
-      cellAddress<CMethodRef>(object)->call(&ctx.m_Args[ctx.m_ArgTop + 1], std::int32_t(args.size()), result, &ctx);
-    ctx.m_ArgTop += std::int32_t(args.size());
-    return called;
+    return callHostMethod(*m_VM.context(), type, address, name, result, args);
   }
   bool callBodyMethod(CPhysicsBody& body, const char* name, SExpCell* result, std::initializer_list<SExpCell> args = {})
   {
