@@ -7,6 +7,7 @@
 #include "interfaces/math/Matrix.h"
 #include "objects/AnimationVal.h"
 #include "objects/AttachSite.h"
+#include "objects/BodyContact.h"
 #include "objects/BodyScriptTypes.h"
 #include "objects/NetIntake.h"
 #include "objects/NetSimulated.h"
@@ -151,6 +152,36 @@ public:
   bool hasInheritedState() const { return m_InheritedState != 0; }
   // Passes the world matrix to the body's sound object once the body has been stepped.
   virtual void updateSoundPosition();
+
+  // Collision queries (BodyQueries.cpp). Index 0 is the main shape, 1 the hit shape.
+  // The push of an extruding body that closes on this one at 30 m/s or more: a hundredth of the
+  // relative velocity.
+  static constexpr float PUSH_SPEED_SQUARED = 900.0f;
+  static constexpr float PUSH_SCALE = 0.01f;
+  static constexpr int PAIR_CONTACTS = 8;
+
+  float getShapeRadius(int index) const;
+  Vec3f getShapeCenter(int index) const;
+  float getCollisionRadius() const;
+  Collision::CAnimatedObject* getMainCollisionBounds() const { return m_MainShape; }
+  Collision::CAnimatedObject* getActiveCollisionBounds() const { return m_HitShape ? m_HitShape : m_MainShape; }
+  // World position of getShapeCenter, computed once per step.
+  const Vec3d& getWorldPointCached(int index);
+  Vec3f getPushAway(const CPhysicsBody& other) const;
+  std::uint16_t intersectRay(const Vec3d& start, const Vec3d& end, SBodyContact* results, std::int16_t capacity,
+                             std::int8_t side);
+  std::uint16_t collideWithBody(CPhysicsBody* other, SBodyContact* results, std::uint16_t capacity);
+  std::int16_t intersectSphere(const Vec3d& centre, float radius, SBodyContact* results, std::int16_t capacity);
+  // Moves the shapes to the world matrix once per state; reference: the extrusion of the main shape.
+  virtual void syncCollisionShapes(const Vec3d* point, float radius, const Vec3f* reference);
+  void setCarriedInside(bool inside) { m_CarriedInside = inside ? 1 : 0; }
+  // Radius of a shape with the attached children in it; a body without parent only on its
+  // collision steps.
+  virtual void updateBoundingRadius(int shape);
+  bool isCollisionStep() const
+  {
+    return m_CollisionPeriod >= 1 && (m_CollisionPhase + m_UpdateCount) % m_CollisionPeriod == 0;
+  }
 
   // Kinematics (BodyKinematics.cpp).
   void rotateWorldStates();
@@ -335,6 +366,8 @@ protected:
   std::map<std::int32_t, SAttachSite> m_AttachSites;
   SoundEngine::ISoundObject* m_Sound = nullptr;
   std::map<std::int32_t, SVisualImage> m_VisualImages;
+  Vec3d m_ShapeCentres[2] = {};
+  std::int32_t m_ShapeCentreStamps[2] = {-1, -1};
   std::string m_SoundScript;
 };
 } // namespace SimulationSystem
