@@ -35,6 +35,7 @@ CPhysicsBody::CPhysicsBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld*
 
 CPhysicsBody::~CPhysicsBody()
 {
+  releaseFrozenLinks();
   // The library keeps the shapes; one it no longer holds (cleared at a mission load) is not freed twice.
   Collision::CAnimationLibrary& library = Collision::CAnimationLibrary::instance();
   if (m_MainShape)
@@ -42,23 +43,6 @@ CPhysicsBody::~CPhysicsBody()
   if (m_HitShape)
     library.releaseObject(m_HitShape);
   delete m_Convex;
-}
-
-void CPhysicsBody::update(double dt)
-{
-  if (!m_Initialised)
-    return;
-  CNetSimulated::update(dt);
-  // Caches keyed by the count (world inverse inertia, shape centres) refresh once per step, and
-  // the debris limit tells the oldest body by it.
-  ++m_UpdateCount;
-}
-
-void CPhysicsBody::unfreeze()
-{
-  m_Frozen = 0;
-  m_SmoothedSpeed = SMOOTHED_SPEED_START;
-  m_RestCount = 0;
 }
 
 void CPhysicsBody::setStateFlag(std::uint8_t flag)

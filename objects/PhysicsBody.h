@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace Collision
@@ -88,8 +89,33 @@ public:
   // The first "%s" becomes the running mission's season code ("wi" or "su"; "su" for any other).
   void substituteSeason(char* fileName) const;
   static std::uint16_t imageAttrBits(const char* name);
-  // Wakes the body. The frozen links of the update cycle (issue 43) also wake the bodies resting on it.
+  // Wakes the body and the bodies resting on it (BodyUpdate.cpp).
   virtual void unfreeze();
+  // A contact of the world's contact pass with another body, for the rest test.
+  virtual void recordCollisionWith(const SBodyContact& contact);
+  // Owner step hook: the "OnSimulate" handler and the ageing of the contact records.
+  virtual void simulate(float step);
+  // Replica step hooks: before the received state is taken, and after it.
+  virtual void preProcessNetworkData(float step);
+  virtual void simulateNetImage(float step) {}
+  virtual void prepareSoundArguments(float step) {}
+  // The received position and arguments of a replica; filled by the replication of bodies.
+  virtual void processNetPosition(SWorldState& state) {}
+  virtual void receiveNetArguments(CCommandMap& arguments) {}
+
+  // Contact seen lately with another body: bit 0 from below (normal y < 0), bit 1 otherwise,
+  // each held for CONTACT_STEPS simulate calls.
+  struct SContactRecord
+  {
+    std::uint8_t m_Flags = 0;
+    std::uint8_t m_Countdown[2] = {0, 0};
+  };
+  static constexpr std::uint8_t CONTACT_STEPS = 10;
+  static constexpr int FREEZE_CHECK_STEPS = 5;
+  static constexpr std::int16_t BLOCKED_REST_COUNT = 25;
+  const std::map<std::int32_t, SContactRecord>& getContacts() const { return m_Contacts; }
+  const std::set<CPhysicsBody*>& getFrozenAgainst() const { return m_FrozenAgainst; }
+  const std::set<CPhysicsBody*>& getFrozenBy() const { return m_FrozenBy; }
   // Appends an animation argument that goes out with this step's animation state.
   void addOwnArgument(std::int32_t id, float value, std::uint16_t flags);
   const CQuickVector<SAnimationVal>& getOwnArgs() const { return m_OwnArgs; }
@@ -268,6 +294,13 @@ public:
   Vec3f callGetAngularState() const { return CPhysicsBody::getCenterOfMass(); }
 
 protected:
+  void decideFreezing();
+  void freezeAgainstContacts();
+  // Leaves the frozen links both ways, waking the bodies that rest on this one.
+  void releaseFrozenLinks();
+  // Runs a handler with the step as its one argument.
+  void runStepHandler(std::int32_t handler, float step);
+
   // What scripts reach of every body in its own context (BodyScript.cpp).
   static const CClassTable& scriptTable();
   // Index of a function of the object script, −1 without one.
@@ -366,6 +399,9 @@ protected:
   std::map<std::int32_t, SAttachSite> m_AttachSites;
   SoundEngine::ISoundObject* m_Sound = nullptr;
   std::map<std::int32_t, SVisualImage> m_VisualImages;
+  std::map<std::int32_t, SContactRecord> m_Contacts;
+  std::set<CPhysicsBody*> m_FrozenAgainst;
+  std::set<CPhysicsBody*> m_FrozenBy;
   Vec3d m_ShapeCentres[2] = {};
   std::int32_t m_ShapeCentreStamps[2] = {-1, -1};
   std::string m_SoundScript;

@@ -376,3 +376,97 @@ TEST_F(BodyConfigTest, SelfAttachingObjectStopsAtSixteenLevelsWithOneError)
   ASSERT_NE(m_World.createObject("LuaScripts/WorldObjects/Loop.txt", 0, nullptr), nullptr);
   EXPECT_EQ(m_Factory->getErrorCount(), 1u);
 }
+
+namespace
+{
+SBodyContact contactWith(CPhysicsBody* other, float normalY)
+{
+  SBodyContact contact;
+  contact.m_pOther = other;
+  contact.m_Normal = {0.0f, normalY, 0.0f};
+  return contact;
+}
+
+// Steps a still body until it rests (its smoothed speed settles, then fifty rest samples), the
+// contact, when given, renewed before every step as the world's contact pass would.
+void stepUntilRest(CPhysicsBody& body, std::vector<SBodyContact> contacts = {})
+{
+  for (int i = 0; i < 400; ++i)
+  {
+    for (const SBodyContact& contact : contacts)
+      body.recordCollisionWith(contact);
+    body.update(WORLD_STEP_LENGTH);
+  }
+}
+} // namespace
+
+TEST_F(BodyConfigTest, ContactRecordsAgeOutAndBlockOrLinkFreezing)
+{
+  const std::string path = body("");
+  start();
+  CConfigBody* ground = make(path);
+  CConfigBody* crate = make(path);
+  CConfigBody* other = make(path);
+  ASSERT_TRUE(ground && crate && other);
+
+  crate->recordCollisionWith(contactWith(ground, -1.0f));
+  crate->recordCollisionWith(contactWith(other, 0.5f));
+  ASSERT_EQ(crate->getContacts().size(), 2u);
+  EXPECT_EQ(crate->getContacts().at(ground->getId()).m_Flags, 1);
+  EXPECT_EQ(crate->getContacts().at(other->getId()).m_Flags, 2);
+  for (int i = 0; i < 9; ++i)
+    crate->simulate(0.02f);
+  EXPECT_EQ(crate->getContacts().size(), 2u);
+  crate->simulate(0.02f);
+  EXPECT_TRUE(crate->getContacts().empty());
+
+  // Resting on an awake body blocks freezing.
+  const SBodyContact onGround = contactWith(ground, -1.0f);
+  stepUntilRest(*crate, {onGround});
+  EXPECT_FALSE(crate->isFrozen());
+  EXPECT_LE(crate->getRestCount(), CPhysicsBody::REST_SAMPLES);
+  // So does a body touched from both sides.
+  stepUntilRest(*other);
+  ASSERT_TRUE(other->isFrozen());
+  stepUntilRest(*crate, {contactWith(other, 1.0f), contactWith(other, -1.0f)});
+  EXPECT_FALSE(crate->isFrozen());
+  EXPECT_EQ(crate->getContacts().at(other->getId()).m_Flags, 3);
+
+  // On a frozen body it freezes and links to it; pushing the lower body wakes both.
+  stepUntilRest(*ground);
+  ASSERT_TRUE(ground->isFrozen());
+  CConfigBody* top = make(path);
+  stepUntilRest(*top, {onGround});
+  ASSERT_TRUE(top->isFrozen());
+  EXPECT_EQ(top->getFrozenAgainst().count(ground), 1u);
+  EXPECT_EQ(ground->getFrozenBy().count(top), 1u);
+  ground->unfreeze();
+  EXPECT_FALSE(ground->isFrozen());
+  EXPECT_FALSE(top->isFrozen());
+  EXPECT_TRUE(top->getFrozenAgainst().empty());
+  EXPECT_TRUE(ground->getFrozenBy().empty());
+}
+
+TEST_F(BodyConfigTest, WriteStateNamesTheParentAndItsSite)
+{
+  const std::string path = body("[attach 4]\nobject = LuaScripts/WorldObjects/Child.txt\n[end]\n");
+  start();
+  CConfigBody* parent = make(path);
+  ASSERT_EQ(parent->getChildren().size(), 1u);
+  CPhysicsBody* child = parent->getChildren().begin()->first;
+  child->update(WORLD_STEP_LENGTH);
+  EXPECT_EQ(child->getWriteState()->m_iParentId, parent->getId());
+  EXPECT_EQ(child->getWriteState()->m_iAttachSite, 4);
+  parent->update(WORLD_STEP_LENGTH);
+  EXPECT_EQ(parent->getWriteState()->m_iParentId, -1);
+  EXPECT_EQ(parent->getWriteState()->m_iAttachSite, 255);
+  // A parent that keeps no link to the body.
+  CConfigBody* stray = make(body(""));
+  EXPECT_EQ(stray, nullptr); // written after the factory catalogued its folder
+  CPhysicsBody* loose = make(path);
+  loose->setParent(parent);
+  loose->update(WORLD_STEP_LENGTH);
+  EXPECT_EQ(loose->getWriteState()->m_iParentId, parent->getId());
+  EXPECT_EQ(loose->getWriteState()->m_iAttachSite, 255);
+  loose->clearParent(parent);
+}
