@@ -1,5 +1,9 @@
 // The per-step update of a physics body: owner and replica branches, the step hooks, contact
 // records, and resting (freezing) with the links between resting bodies.
+#include "collision/AnimatedObject.h"
+#include "collision/AnimatedObjectTemplate.h"
+#include "collision/AnimationLibrary.h"
+#include "interfaces/sound/SoundManager.h"
 #include "objects/PhysicsBody.h"
 
 #include <mutex>
@@ -171,5 +175,85 @@ void CPhysicsBody::releaseFrozenLinks()
   for (CPhysicsBody* below : m_FrozenAgainst)
     below->m_FrozenBy.erase(this);
   m_FrozenAgainst.clear();
+}
+} // namespace SimulationSystem
+
+namespace SimulationSystem
+{
+bool CPhysicsBody::deinit()
+{
+  releaseFrozenLinks();
+  Collision::CAnimationLibrary& library = Collision::CAnimationLibrary::instance();
+  if (m_MainShape)
+    library.releaseObject(m_MainShape);
+  if (m_HitShape)
+    library.releaseObject(m_HitShape);
+  m_MainShape = nullptr;
+  m_HitShape = nullptr;
+  if (m_Parent)
+    m_Parent->detachChild(this);
+  if (m_Sound)
+  {
+    if (SoundEngine::ISoundManager* sounds = getSoundManager())
+      sounds->releaseSoundObject(m_Sound);
+    m_Sound = nullptr;
+  }
+  while (!m_Children.empty())
+    detachChild(m_Children.begin()->first);
+  return CNetSimulated::deinit();
+}
+
+void CPhysicsBody::setName(const char* name)
+{
+  CNetSimulated::setName(name);
+  m_FullName = std::string(getName()) + ";" + m_MissionName;
+}
+
+void CPhysicsBody::setMissionObjectName(const char* name)
+{
+  m_MissionName = name ? name : "";
+  m_FullName = std::string(getName()) + ";" + m_MissionName;
+  requestNetUpdate();
+}
+
+void CPhysicsBody::setCollisionAnimation(std::int32_t id)
+{
+  if (id == 0)
+    id = DEFAULT_COLLISION_ANIM;
+  if (id == m_CollisionAnimId)
+    return;
+  m_CollisionAnimId = id;
+  if (!m_MainShape)
+    return;
+  // The template fills its animation cache under its own lock.
+  auto* shapeTemplate = const_cast<Collision::CAnimatedObjectTemplate*>(m_MainShape->getTemplate());
+  m_MainShape->setAnimation(shapeTemplate->getAnimation(std::uint32_t(id)));
+}
+
+void CPhysicsBody::setParent(CPhysicsBody* parent)
+{
+  m_Parent = parent;
+  if (parent && parent->m_InheritedState)
+    setInheritedState(1);
+}
+
+void CPhysicsBody::setInheritedState(std::uint8_t state)
+{
+  m_InheritedState = state;
+  for (auto& [child, link] : m_Children)
+    child->setInheritedState(state);
+  if (auto it = m_VisualImages.find(1); it != m_VisualImages.end())
+    it->second.m_Shown = state;
+  if (auto it = m_VisualImages.find(2); it != m_VisualImages.end())
+    it->second.m_Shown = state ? 0 : 1;
+}
+
+std::int32_t CPhysicsBody::setInfoFlags(std::int32_t flags)
+{
+  const std::int32_t old = m_InfoFlags;
+  m_InfoFlags = flags;
+  if (flags != old)
+    requestNetUpdate();
+  return old;
 }
 } // namespace SimulationSystem

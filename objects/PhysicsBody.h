@@ -89,7 +89,20 @@ public:
   // The first "%s" becomes the running mission's season code ("wi" or "su"; "su" for any other).
   void substituteSeason(char* fileName) const;
   static std::uint16_t imageAttrBits(const char* name);
-  // Wakes the body and the bodies resting on it (BodyUpdate.cpp).
+  // Releases links, shapes, parent, sound and children (BodyUpdate.cpp).
+  bool deinit() override;
+  void setName(const char* name) override;
+  void setMissionObjectName(const char* name);
+  const std::string& getFullName() const { return m_FullName; }
+  // 0 selects the default pose.
+  virtual void setCollisionAnimation(std::int32_t id);
+  // Passed to every child; shows image 2 instead of image 1 while set.
+  virtual void setInheritedState(std::uint8_t state);
+  void applyStateAtRoot(std::uint8_t state) { getRootBody()->setInheritedState(state); }
+  // The old flags; a change goes out in the next info packet.
+  virtual std::int32_t setInfoFlags(std::int32_t flags);
+  virtual void setLocalFlags(std::int32_t flags) { m_LocalFlags = flags; }
+  // Wakes the body and the bodies resting on it.
   virtual void unfreeze();
   // A contact of the world's contact pass with another body, for the rest test.
   virtual void recordCollisionWith(const SBodyContact& contact);
@@ -140,7 +153,8 @@ public:
   bool setPosition(double x, double y, double z) override { return true; }
 
   // Hierarchy.
-  virtual void setParent(CPhysicsBody* parent) { m_Parent = parent; }
+  // A parent in the inherited state passes it on.
+  virtual void setParent(CPhysicsBody* parent);
   virtual void clearParent(CPhysicsBody* parent);
   // False when the body has no site of that id.
   virtual bool attachChild(CPhysicsBody* child, std::int32_t site);
@@ -399,6 +413,8 @@ protected:
   std::map<std::int32_t, SAttachSite> m_AttachSites;
   SoundEngine::ISoundObject* m_Sound = nullptr;
   std::map<std::int32_t, SVisualImage> m_VisualImages;
+  std::string m_MissionName;
+  std::string m_FullName;
   std::map<std::int32_t, SContactRecord> m_Contacts;
   std::set<CPhysicsBody*> m_FrozenAgainst;
   std::set<CPhysicsBody*> m_FrozenBy;

@@ -217,3 +217,44 @@ TEST_F(BodyQueriesTest, BodiesCollideAndChildrenAnswerForTheirParents)
   EXPECT_EQ(records[0].m_pPart, nullptr);
   EXPECT_EQ(records[0].m_pOther, a);
 }
+
+TEST_F(BodyQueriesTest, InfoSettersPoseImagesAndNames)
+{
+  CQueryBody* body = box(0.0, "visualimage = 1 a.epl 0\nvisualimage = 2 b.epl 0\n");
+  body->m_InfoUpdate = 0;
+  EXPECT_EQ(body->setInfoFlags(0), 0);
+  EXPECT_EQ(body->m_InfoUpdate, 0);
+  EXPECT_EQ(body->setInfoFlags(6), 0);
+  EXPECT_EQ(body->m_InfoUpdate, 1);
+  EXPECT_EQ(body->getInfoFlags(), 6);
+  body->setLocalFlags(9);
+  EXPECT_EQ(body->getLocalFlags(), 9);
+
+  const Collision::CAnimatedObject* shape = body->getMainShape();
+  const auto* own = shape->getInstance(0)->getNodeAnimation();
+  body->setCollisionAnimation(0);
+  EXPECT_EQ(body->getCollisionAnimation(), std::int32_t(0x84222325u));
+  EXPECT_EQ(shape->getInstance(0)->getNodeAnimation(), own);
+  body->setCollisionAnimation(1234);
+  EXPECT_EQ(body->getCollisionAnimation(), 1234);
+
+  CQueryBody* child = box(0.0);
+  hang(*body, *child, 1.0);
+  child->applyStateAtRoot(1);
+  EXPECT_TRUE(body->hasInheritedState());
+  EXPECT_TRUE(child->hasInheritedState());
+  EXPECT_EQ(body->getVisualImages().at(1).m_Shown, 1);
+  EXPECT_EQ(body->getVisualImages().at(2).m_Shown, 0);
+  CQueryBody* late = box(0.0);
+  late->setParent(body);
+  EXPECT_TRUE(late->hasInheritedState());
+  late->clearParent(body);
+
+  body->setName("tank");
+  body->setMissionObjectName("Tank 1");
+  EXPECT_EQ(body->getFullName(), "tank;Tank 1");
+  body->deinit();
+  EXPECT_EQ(body->getMainShape(), nullptr);
+  EXPECT_TRUE(body->getChildren().empty());
+  EXPECT_EQ(child->getParentBody(), nullptr);
+}
