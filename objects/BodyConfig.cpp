@@ -292,6 +292,7 @@ CPhysicsBody* CPhysicsBody::loadAttachSite(CFGREADER* block, const SObjectAttr* 
     convex && m_MainShape ? m_MainShape->getTemplate()->findNode(convex->text(0)) : nullptr;
   if (part)
   {
+    site.m_iPart = part->getIndex();
     const Math::Matrix4d& partMatrix = m_MainShape->getInstance(part->getIndex())->getMatrix();
     if (convex->valueCount() >= 2 && !convex->getBool(1))
     {

@@ -114,10 +114,14 @@ void CPhysicsBody::syncCollisionShapes(const Vec3d*, float, const Vec3f* referen
   bool moved = false;
   if (m_MainShape && m_StateCounter != m_ShapeSyncStamp)
   {
+    applyCollisionAnimation(m_MainAnimCache, m_MainShape, m_CurrentState->m_Animation, false);
     m_MainShape->applyAnimation(m_WorldMatrix);
     m_MainShape->setFlags(std::uint32_t(m_UpdateCount));
     if (m_HitShape)
+    {
+      applyCollisionAnimation(m_HitAnimCache, m_HitShape, m_CurrentState->m_Animation, false);
       m_HitShape->applyAnimation(m_WorldMatrix);
+    }
     m_ShapeSyncStamp = m_StateCounter;
     moved = true;
   }

@@ -32,12 +32,14 @@ void CPhysicsBody::update(double dt)
   const auto step = float(dt);
   ++m_UpdateCount;
   m_TimeSum += dt;
+  const bool collisionStep = isCollisionStep();
   if (isNetworkReplica())
   {
     preProcessNetworkData(step);
     processNetPosition(*m_WriteState);
     receiveNetArguments(m_ReceivedArgs);
     smoothArguments(*m_WriteState);
+    applyCollisionStep(collisionStep);
     simulateNetImage(step);
     updateSoundVars(step);
     dispatchCommandChanges(0);
@@ -53,6 +55,7 @@ void CPhysicsBody::update(double dt)
     dispatchCommandChanges(0);
     m_WriteState->m_Animation.clear();
     getAnimationState(m_WriteState->m_Animation);
+    applyCollisionStep(collisionStep);
     if (!m_Parent)
       getWorldState(*m_WriteState);
     else
@@ -64,6 +67,20 @@ void CPhysicsBody::update(double dt)
   const SAttachInfo* link = m_Parent ? m_Parent->findChildLink(this) : nullptr;
   m_WriteState->m_iAttachSite = link ? link->m_iAttachSiteID : NO_PARENT_SITE;
   m_OwnArgs.clear();
+}
+
+void CPhysicsBody::applyCollisionStep(bool collisionStep)
+{
+  if (applyCollisionAnimation(m_MainAnimCache, m_MainShape, m_WriteState->m_Animation, !collisionStep))
+    updateAttachSiteTransforms();
+  if (!collisionStep || !m_MainShape)
+    return;
+  m_MainShape->invalidateBounds();
+  if (m_HitShape)
+  {
+    applyCollisionAnimation(m_HitAnimCache, m_HitShape, m_CurrentState->m_Animation, false);
+    m_HitShape->invalidateBounds();
+  }
 }
 
 void CPhysicsBody::runStepHandler(std::int32_t handler, float step)

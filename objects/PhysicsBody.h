@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Collision
 {
@@ -102,6 +103,31 @@ public:
   // The old flags; a change goes out in the next info packet.
   virtual std::int32_t setInfoFlags(std::int32_t flags);
   virtual void setLocalFlags(std::int32_t flags) { m_LocalFlags = flags; }
+  // Collision animation (BodyAnimation.cpp): per argument of the list, the convexes it drives.
+  struct SAnimCacheEntry
+  {
+    std::int16_t m_iConvex = 0;
+    std::uint8_t m_AttachSite = 0;
+    std::uint8_t m_SubIndex = 0;
+    float m_fLast = -1000000.0f; // the first application always happens
+  };
+  struct SAnimCacheRecord
+  {
+    std::uint16_t m_Id = 0;
+    std::uint8_t m_AnyAttachSite = 0;
+    std::vector<SAnimCacheEntry> m_Entries; // at most MAX_ANIM_CONVEXES
+  };
+  using CAnimCache = std::vector<SAnimCacheRecord>;
+  static constexpr int MAX_ANIM_CONVEXES = 32;
+  // Whether anything moved.
+  virtual bool applyCollisionAnimation(CAnimCache& cache, Collision::CAnimatedObject* shape,
+                                       const CQuickVector<SAnimationVal>& list, bool onlyAttachSites);
+  bool applyCollisionAnimationList(const CQuickVector<SAnimationVal>& list, bool onlyAttachSites)
+  {
+    return applyCollisionAnimation(m_MainAnimCache, m_MainShape, list, onlyAttachSites);
+  }
+  void updateAttachSiteTransforms();
+  bool hasAttachSiteBelow(const Collision::CConvex* node) const;
   // Wakes the body and the bodies resting on it.
   virtual void unfreeze();
   // A contact of the world's contact pass with another body, for the rest test.
@@ -308,6 +334,8 @@ public:
   Vec3f callGetAngularState() const { return CPhysicsBody::getCenterOfMass(); }
 
 protected:
+  // The collision animation of a step; on collision steps the hit shape too.
+  void applyCollisionStep(bool collisionStep);
   void decideFreezing();
   void freezeAgainstContacts();
   // Leaves the frozen links both ways, waking the bodies that rest on this one.
@@ -413,6 +441,8 @@ protected:
   std::map<std::int32_t, SAttachSite> m_AttachSites;
   SoundEngine::ISoundObject* m_Sound = nullptr;
   std::map<std::int32_t, SVisualImage> m_VisualImages;
+  CAnimCache m_MainAnimCache;
+  CAnimCache m_HitAnimCache;
   std::string m_MissionName;
   std::string m_FullName;
   std::map<std::int32_t, SContactRecord> m_Contacts;

@@ -258,3 +258,36 @@ TEST_F(BodyQueriesTest, InfoSettersPoseImagesAndNames)
   EXPECT_TRUE(body->getChildren().empty());
   EXPECT_EQ(child->getParentBody(), nullptr);
 }
+
+TEST_F(BodyQueriesTest, AnimationArgumentsMoveConvexesBeyondTheThreshold)
+{
+  auto config = std::make_unique<CFGREADER>();
+  ASSERT_TRUE(config->LoadFromText("collisionbody = collision/door.col\n"
+                                   "[attach 1]\nposition = 0.5 0 0\nconvex = leaf\n[end]\n[attach 2]\n[end]\n",
+                                   "Door.txt"));
+  CQueryBody door;
+  ASSERT_TRUE(door.init(config.get(), nullptr));
+  CPhysicsBody::CAnimCache cache;
+  CQuickVector<SAnimationVal> list;
+  SAnimationVal swing;
+  swing.m_iId = 0;
+  swing.setValue(0.5f);
+  list.push_back(swing);
+  EXPECT_FALSE(door.applyCollisionAnimation(cache, door.getMainShape(), {}, false));
+  EXPECT_TRUE(door.applyCollisionAnimation(cache, door.getMainShape(), list, false));
+  ASSERT_EQ(cache.size(), 1u);
+  ASSERT_EQ(cache[0].m_Entries.size(), 1u);
+  EXPECT_EQ(cache[0].m_AnyAttachSite, 1); // the leaf carries site 1
+  list[0].setValue(0.5005f);
+  EXPECT_FALSE(door.applyCollisionAnimation(cache, door.getMainShape(), list, false));
+  list[0].setValue(0.6f);
+  EXPECT_TRUE(door.applyCollisionAnimation(cache, door.getMainShape(), list, true));
+  EXPECT_FLOAT_EQ(cache[0].m_Entries[0].m_fLast, 0.6f);
+
+  // The site on the leaf turns with it; the plain site stays.
+  const Math::Matrix4d before = door.getAttachSites().at(1).m_ChildMatrix;
+  door.updateAttachSiteTransforms();
+  const Math::Matrix4d after = door.getAttachSites().at(1).m_ChildMatrix;
+  EXPECT_GT(std::fabs(after.m[0][0] - before.m[0][0]) + std::fabs(after.m[3][2] - before.m[3][2]), 1e-3);
+  EXPECT_EQ(door.getAttachSites().at(2).m_ChildMatrix, Math::Matrix4d::identity());
+}
