@@ -2,7 +2,6 @@
 // records, and resting (freezing) with the links between resting bodies.
 #include "collision/AnimatedObject.h"
 #include "collision/AnimatedObjectTemplate.h"
-#include "collision/AnimationLibrary.h"
 #include "interfaces/sound/SoundManager.h"
 #include "objects/PhysicsBody.h"
 
@@ -200,13 +199,7 @@ namespace SimulationSystem
 bool CPhysicsBody::deinit()
 {
   releaseFrozenLinks();
-  Collision::CAnimationLibrary& library = Collision::CAnimationLibrary::instance();
-  if (m_MainShape)
-    library.releaseObject(m_MainShape);
-  if (m_HitShape)
-    library.releaseObject(m_HitShape);
-  m_MainShape = nullptr;
-  m_HitShape = nullptr;
+  releaseShapes();
   if (m_Parent)
     m_Parent->detachChild(this);
   if (m_Sound)

@@ -36,13 +36,20 @@ CPhysicsBody::CPhysicsBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld*
 CPhysicsBody::~CPhysicsBody()
 {
   releaseFrozenLinks();
+  releaseShapes();
+  delete m_Convex;
+}
+
+void CPhysicsBody::releaseShapes()
+{
   // The library keeps the shapes; one it no longer holds (cleared at a mission load) is not freed twice.
   Collision::CAnimationLibrary& library = Collision::CAnimationLibrary::instance();
-  if (m_MainShape)
-    library.releaseObject(m_MainShape);
-  if (m_HitShape)
-    library.releaseObject(m_HitShape);
-  delete m_Convex;
+  for (Collision::CAnimatedObject** shape : {&m_MainShape, &m_HitShape})
+  {
+    if (*shape)
+      library.releaseObject(*shape);
+    *shape = nullptr;
+  }
 }
 
 void CPhysicsBody::setStateFlag(std::uint8_t flag)

@@ -340,6 +340,7 @@ protected:
   void freezeAgainstContacts();
   // Leaves the frozen links both ways, waking the bodies that rest on this one.
   void releaseFrozenLinks();
+  void releaseShapes();
   // Runs a handler with the step as its one argument.
   void runStepHandler(std::int32_t handler, float step);
 
