@@ -116,15 +116,18 @@ TEST_F(BodyScriptTest, BodyContextHoldsItsSeventeenFunctions)
                          "GetChildren",    "GetAbsVelocity", "GetVelocity", "GetPosition",   "GetWorldMatrix",
                          "IsEnabled",      "GetParentBody", "GetInfoFlags", "GetLocalFlags", "GetArgVal",
                          "GetCommand",     "GetCommandI"};
-  // Beside the four common functions and the game object's seven.
-  EXPECT_EQ(m_Parent.functions().size(), 4u + 7u + std::size(names));
+  // In the body class's table, chained to the game object's.
+  const CExpDataContext::CClassTable* table = m_Parent.classTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->functions().size(), std::size(names));
   for (const char* name : names)
   {
-    const auto& functions = m_Parent.functions();
-    EXPECT_TRUE(std::any_of(functions.begin(), functions.end(),
-                            [name](const auto& entry) { return entry.name.text == name && entry.caller; }))
-      << name;
+    const auto* entry = table->findFunction(makeHashedName(name));
+    EXPECT_TRUE(entry && entry->caller) << name;
   }
+  EXPECT_NE(table->findVariable(makeHashedName("UpdateCount")), nullptr);
+  EXPECT_NE(table->findVariable(makeHashedName("IsNetwork")), nullptr);
+  EXPECT_NE(table->parent(), nullptr);
   EXPECT_EQ(m_Parent.selfType(), physicsBodyPointerType().get());
 }
 
@@ -396,10 +399,10 @@ namespace
 {
 // Stands in for the object script: handler records with their parameter counts, and calls that
 // answer as a script would.
-class CHandlerScripts : public CExpressionMan
+class CHandlerScripts : public IExpressionMan
 {
 public:
-  CHandlerScripts() : CExpressionMan(true)
+  CHandlerScripts()
   {
     const std::pair<const char*, int> handlers[] = {{"OnSimulate", 1},       {"OnNetworkUpdate", 1},
                                                     {"OnInitSound", 0},      {"OnAddVisualImage", 2},
@@ -414,7 +417,7 @@ public:
       m_Module.functions[name] = record;
     }
   }
-  CCodeModule* getModule(const char*, std::int32_t) override { return &m_Module; }
+  CCodeModule* getModule(const std::string&, std::uint32_t) override { return &m_Module; }
   bool callFunction(CExeInst*, std::int32_t index, SExpCell*, SExpCell* args, std::int32_t count) override
   {
     m_Calls.push_back(index);
@@ -440,7 +443,7 @@ public:
 class CScriptedBody : public CTestBody
 {
 public:
-  CExpressionMan* scriptManager() const override { return &m_Scripts; }
+  IExpressionMan* scriptManager() const override { return &m_Scripts; }
   mutable CHandlerScripts m_Scripts;
 };
 } // namespace
