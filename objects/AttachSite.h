@@ -16,6 +16,8 @@ struct SAttachSite
   // Places attached children relative to the body.
   Math::Matrix<4, double> m_ChildMatrix = Math::Matrix<4, double>::identity();
   Math::Rotation3<float> m_Orientation; // of the child matrix
+  // The part of the main shape the site hangs on ("convex"), −1 for none.
+  std::int32_t m_iPart = -1;
 };
 
 struct SAttachInfo

@@ -1,6 +1,7 @@
 #pragma once
-// The contact record of the collision tests: the bodies' tests, the world's pair tests and its
-// ray and segment queries fill arrays of it; the world's contact cache adds its own.
+// The contact record that the collision queries of bodies fill in arrays their callers supply.
+#include "objects/WorldState.h"
+
 #include <cstdint>
 
 namespace Collision
@@ -18,20 +19,23 @@ struct SBodyContact
   static constexpr std::int32_t FLAG_CACHED = 1;
   static constexpr std::int32_t FLAG_NOT_CACHEABLE = 2;
 
-  double m_Point[3];
-  float m_Normal[3];
-  // 0 for ray hits.
-  float m_fDepth;
-  std::int32_t m_iFlags;
-  // Of the testing body at the point, and of the other body at the point moved back by the depth.
-  float m_Velocity[3];
-  float m_OtherVelocity[3];
-  // Null for contacts found through a body's children.
-  Collision::CConvexInstance* m_pShape;
-  Collision::CConvexInstance* m_pOtherShape;
-  // The other body, or the body a ray hit.
-  CPhysicsBody* m_pBody;
-  float m_Impulse[3];
-  float m_Second[3];
+  Vec3d m_Point{};
+  Vec3f m_Normal{};
+  float m_fDepth = 0.0f; // 0 for ray hits
+  std::int32_t m_iFlags = 0;
+  Vec3f m_Velocity{};      // of the testing body at the point
+  Vec3f m_OtherVelocity{}; // of the other body, moved back by the depth
+  // Null for contacts found through the testing body's children.
+  Collision::CConvexInstance* m_pPart = nullptr;
+  // The part of the other body or the part a ray hit; null for contacts through its children.
+  Collision::CConvexInstance* m_pOtherPart = nullptr;
+  CPhysicsBody* m_pOther = nullptr;
+  Vec3f m_Impulse{};
+  Vec3f m_Second{};
 };
+static_assert(sizeof(Vec3d) == 24 && sizeof(Vec3f) == 12, "the record's layout");
+
+// Whether the segment a–b touches the sphere (centre c, radius r): an end inside it, or the closest
+// point of the segment within it.
+bool segmentTouchesSphere(const Vec3d& a, const Vec3d& b, const Vec3d& c, double r);
 } // namespace SimulationSystem

@@ -7,6 +7,11 @@
 
 class CAsyncMessageQueue;
 
+namespace Collision
+{
+class IOutliner;
+}
+
 namespace SoundEngine
 {
 class ISoundManager;
@@ -18,6 +23,7 @@ class IExpressionMan;
 class CGameObject;
 class CPhysicsBody;
 struct SMissionTime;
+struct SObjectAttr;
 
 // The fixed world step in seconds (50 per simulated second).
 constexpr double WORLD_STEP_LENGTH = 0.02;
@@ -27,6 +33,13 @@ class IObjectWorld : public IExpHost
 public:
   // The registered object of a GID, or null; callable from any thread.
   virtual CGameObject* getObject(std::int32_t gid) = 0;
+  // A local object made from the configuration at path, registered and initialised with attr;
+  // null when it cannot be made. Callable from any thread.
+  virtual CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr) = 0;
+  // A fault found while objects are made or stepped, for the frame's error queue.
+  virtual void reportObjectError(const char* text) = 0;
+  // The receiver of the collision shapes' outlines.
+  virtual Collision::IOutliner* getOutliner() = 0;
   // Simulated seconds of the world clock.
   virtual double getSimTime() const = 0;
   // The step in seconds; negative until the world runs.

@@ -1,5 +1,6 @@
 #include "objects/PhysicsBody.h"
 
+#include "collision/AnimationLibrary.h"
 #include "collision/Convex.h"
 #include "objects/CommandMonitor.h"
 #include "script/runtime/ScalarTypes.h"
@@ -8,20 +9,6 @@
 
 namespace SimulationSystem
 {
-namespace
-{
-const PCBaseType& constIntType()
-{
-  static const PCBaseType type = std::make_shared<CCint>(true);
-  return type;
-}
-
-const PCBaseType& constByteType()
-{
-  static const PCBaseType type = std::make_shared<CCbyte>(true);
-  return type;
-}
-} // namespace
 
 int formatString128(char (&buffer)[128], const char* format, ...)
 {
@@ -43,44 +30,26 @@ CPhysicsBody::CPhysicsBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld*
   , m_OriginatorId(gid)
   , m_Convex(new Collision::CConvex)
 {
-  registerVariable("UpdateCount", &m_UpdateCount, constIntType());
-  registerVariable("IsNetwork", &IsNetwork, constByteType());
+  useClassTable(scriptTable());
 }
 
 CPhysicsBody::~CPhysicsBody()
 {
+  releaseFrozenLinks();
+  releaseShapes();
   delete m_Convex;
 }
 
-bool CPhysicsBody::init(CFGREADER* config, const SObjectAttr* attr)
+void CPhysicsBody::releaseShapes()
 {
-  if (!CNetSimulated::init(config, attr))
-    return false;
-  if (!isNetworkReplica())
-    m_NetworkActive = 1;
-  m_SendPeriodNow = m_SendPeriod;
-  m_ArgStatePeriod = m_ArgPeriods[1];
-  m_ArgStateStamp = 0;
-  m_CmdStatePeriod = 1;
-  m_CmdStateStamp = 0;
-  m_Intake.m_fPacketInterval = float(m_SendPeriod * getStepLength());
-  if (m_ObjectKind != m_iObjectType)
+  // The library keeps the shapes; one it no longer holds (cleared at a mission load) is not freed twice.
+  Collision::CAnimationLibrary& library = Collision::CAnimationLibrary::instance();
+  for (Collision::CAnimatedObject** shape : {&m_MainShape, &m_HitShape})
   {
-    m_ObjectKind = m_iObjectType;
-    requestNetUpdate();
+    if (*shape)
+      library.releaseObject(*shape);
+    *shape = nullptr;
   }
-  m_Initialised = 1;
-  return true;
-}
-
-void CPhysicsBody::update(double dt)
-{
-  if (!m_Initialised)
-    return;
-  CNetSimulated::update(dt);
-  // Caches keyed by the count (world inverse inertia, shape centres) refresh once per step, and
-  // the debris limit tells the oldest body by it.
-  ++m_UpdateCount;
 }
 
 void CPhysicsBody::setStateFlag(std::uint8_t flag)

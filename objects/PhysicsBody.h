@@ -8,14 +8,19 @@
 #include "objects/AnimationVal.h"
 #include "objects/AttachSite.h"
 #include "objects/BodyContact.h"
+#include "objects/BodyScriptTypes.h"
 #include "objects/GridBlock.h"
 #include "objects/NetIntake.h"
 #include "objects/NetSimulated.h"
+#include "objects/VisualImage.h"
 #include "objects/WorldState.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace Collision
 {
@@ -75,16 +80,91 @@ public:
   // What the world's grid and contact cache read of a body.
   SGridBlock& getStateBlock() { return m_GridEntry; }
   bool hasNoPhysics() const { return m_NoPhysics != 0; }
-  Collision::CAnimatedObject* getMainShape() const { return m_MainShape; }
   bool isCarriedInside() const { return m_CarriedInside != 0; }
-  // 0: the main shape, 1: the hit shape (the main one without it); 0.5 without a main shape.
-  float getShapeRadius(int index);
-  // Hits of the segment on the body's shapes, at most capacity; side is passed to the part tests.
-  virtual std::uint16_t intersectRay(const double start[3], const double end[3], SBodyContact* hits,
-                                     std::int16_t capacity, std::uint8_t side);
 
-  // Life cycle.
+  // Attach objects whose configurations attach further objects stop at this depth.
+  static constexpr int MAX_ATTACH_DEPTH = 16;
+  static constexpr std::size_t HANDLER_TEXT = 256;
+
+  // Life cycle. init reads the body's configuration (BodyConfig.cpp).
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  // False when the id is taken.
+  bool addVisualImage(std::int32_t id, const char* fileName, std::uint8_t parameter, std::uint8_t option);
+  // The site of an "attach" block and the object created at it, or null.
+  CPhysicsBody* loadAttachSite(CFGREADER* block, const SObjectAttr* attr);
+  void initSound();
+  // The first "%s" becomes the running mission's season code ("wi" or "su"; "su" for any other).
+  void substituteSeason(char* fileName) const;
+  static std::uint16_t imageAttrBits(const char* name);
+  // Releases links, shapes, parent, sound and children (BodyUpdate.cpp).
+  bool deinit() override;
+  void setName(const char* name) override;
+  void setMissionObjectName(const char* name);
+  const std::string& getFullName() const { return m_FullName; }
+  // 0 selects the default pose.
+  virtual void setCollisionAnimation(std::int32_t id);
+  // Passed to every child; shows image 2 instead of image 1 while set.
+  virtual void setInheritedState(std::uint8_t state);
+  void applyStateAtRoot(std::uint8_t state) { getRootBody()->setInheritedState(state); }
+  // The old flags; a change goes out in the next info packet.
+  virtual std::int32_t setInfoFlags(std::int32_t flags);
+  virtual void setLocalFlags(std::int32_t flags) { m_LocalFlags = flags; }
+  // Collision animation (BodyAnimation.cpp): per argument of the list, the convexes it drives.
+  struct SAnimCacheEntry
+  {
+    std::int16_t m_iConvex = 0;
+    std::uint8_t m_AttachSite = 0;
+    std::uint8_t m_SubIndex = 0;
+    float m_fLast = -1000000.0f; // the first application always happens
+  };
+  struct SAnimCacheRecord
+  {
+    std::uint16_t m_Id = 0;
+    std::uint8_t m_AnyAttachSite = 0;
+    std::vector<SAnimCacheEntry> m_Entries; // at most MAX_ANIM_CONVEXES
+  };
+  using CAnimCache = std::vector<SAnimCacheRecord>;
+  static constexpr int MAX_ANIM_CONVEXES = 32;
+  // Whether anything moved.
+  virtual bool applyCollisionAnimation(CAnimCache& cache, Collision::CAnimatedObject* shape,
+                                       const CQuickVector<SAnimationVal>& list, bool onlyAttachSites);
+  bool applyCollisionAnimationList(const CQuickVector<SAnimationVal>& list, bool onlyAttachSites)
+  {
+    return applyCollisionAnimation(m_MainAnimCache, m_MainShape, list, onlyAttachSites);
+  }
+  void updateAttachSiteTransforms();
+  bool hasAttachSiteBelow(const Collision::CConvex* node) const;
+  // Wakes the body and the bodies resting on it.
+  virtual void unfreeze();
+  // A contact of the world's contact pass with another body, for the rest test.
+  virtual void recordCollisionWith(const SBodyContact& contact);
+  // Owner step hook: the "OnSimulate" handler and the ageing of the contact records.
+  virtual void simulate(float step);
+  // Replica step hooks: before the received state is taken, and after it.
+  virtual void preProcessNetworkData(float step);
+  virtual void simulateNetImage(float step) {}
+  virtual void prepareSoundArguments(float step) {}
+  // The received position and arguments of a replica; filled by the replication of bodies.
+  virtual void processNetPosition(SWorldState& state) {}
+  virtual void receiveNetArguments(CCommandMap& arguments) {}
+
+  // Contact seen lately with another body: bit 0 from below (normal y < 0), bit 1 otherwise,
+  // each held for CONTACT_STEPS simulate calls.
+  struct SContactRecord
+  {
+    std::uint8_t m_Flags = 0;
+    std::uint8_t m_Countdown[2] = {0, 0};
+  };
+  static constexpr std::uint8_t CONTACT_STEPS = 10;
+  static constexpr int FREEZE_CHECK_STEPS = 5;
+  static constexpr std::int16_t BLOCKED_REST_COUNT = 25;
+  const std::map<std::int32_t, SContactRecord>& getContacts() const { return m_Contacts; }
+  const std::set<CPhysicsBody*>& getFrozenAgainst() const { return m_FrozenAgainst; }
+  const std::set<CPhysicsBody*>& getFrozenBy() const { return m_FrozenBy; }
+  // Appends an animation argument that goes out with this step's animation state.
+  void addOwnArgument(std::int32_t id, float value, std::uint16_t flags);
+  const CQuickVector<SAnimationVal>& getOwnArgs() const { return m_OwnArgs; }
+  bool isFrozen() const { return m_Frozen != 0; }
   void setStateFlag(std::uint8_t flag) override;
   void setEnabled(bool enabled) override;
   // Does nothing before init succeeded.
@@ -105,7 +185,8 @@ public:
   bool setPosition(double x, double y, double z) override { return true; }
 
   // Hierarchy.
-  virtual void setParent(CPhysicsBody* parent) { m_Parent = parent; }
+  // A parent in the inherited state passes it on.
+  virtual void setParent(CPhysicsBody* parent);
   virtual void clearParent(CPhysicsBody* parent);
   // False when the body has no site of that id.
   virtual bool attachChild(CPhysicsBody* child, std::int32_t site);
@@ -143,6 +224,36 @@ public:
   bool hasInheritedState() const { return m_InheritedState != 0; }
   // Passes the world matrix to the body's sound object once the body has been stepped.
   virtual void updateSoundPosition();
+
+  // Collision queries (BodyQueries.cpp). Index 0 is the main shape, 1 the hit shape.
+  // The push of an extruding body that closes on this one at 30 m/s or more: a hundredth of the
+  // relative velocity.
+  static constexpr float PUSH_SPEED_SQUARED = 900.0f;
+  static constexpr float PUSH_SCALE = 0.01f;
+  static constexpr int PAIR_CONTACTS = 8;
+
+  float getShapeRadius(int index) const;
+  Vec3f getShapeCenter(int index) const;
+  float getCollisionRadius() const;
+  Collision::CAnimatedObject* getMainCollisionBounds() const { return m_MainShape; }
+  Collision::CAnimatedObject* getActiveCollisionBounds() const { return m_HitShape ? m_HitShape : m_MainShape; }
+  // World position of getShapeCenter, computed once per step.
+  const Vec3d& getWorldPointCached(int index);
+  Vec3f getPushAway(const CPhysicsBody& other) const;
+  virtual std::uint16_t intersectRay(const Vec3d& start, const Vec3d& end, SBodyContact* results,
+                                     std::int16_t capacity, std::int8_t side);
+  std::uint16_t collideWithBody(CPhysicsBody* other, SBodyContact* results, std::uint16_t capacity);
+  std::int16_t intersectSphere(const Vec3d& centre, float radius, SBodyContact* results, std::int16_t capacity);
+  // Moves the shapes to the world matrix once per state; reference: the extrusion of the main shape.
+  virtual void syncCollisionShapes(const Vec3d* point, float radius, const Vec3f* reference);
+  void setCarriedInside(bool inside) { m_CarriedInside = inside ? 1 : 0; }
+  // Radius of a shape with the attached children in it; a body without parent only on its
+  // collision steps.
+  virtual void updateBoundingRadius(int shape);
+  bool isCollisionStep() const
+  {
+    return m_CollisionPeriod >= 1 && (m_CollisionPhase + m_UpdateCount) % m_CollisionPeriod == 0;
+  }
 
   // Kinematics (BodyKinematics.cpp).
   void rotateWorldStates();
@@ -208,11 +319,49 @@ public:
   CCommandMap& getReceivedArgs() { return m_ReceivedArgs; }
   const CQuickVector<SSmoothedArg>& getSmoothedArgs() const { return m_SmoothedArgs; }
   Collision::CConvex* getConvex() const { return m_Convex; }
+  Collision::CAnimatedObject* getMainShape() const { return m_MainShape; }
+  Collision::CAnimatedObject* getHitShape() const { return m_HitShape; }
+  const std::map<std::int32_t, SVisualImage>& getVisualImages() const { return m_VisualImages; }
+  const std::map<std::int32_t, SAttachSite>& getAttachSites() const { return m_AttachSites; }
+  const std::string& getSoundScript() const { return m_SoundScript; }
+  std::uint16_t getImageAttrs() const { return m_ImageAttrs; }
+  bool getExtrudeCollisions() const { return m_ExtrudeCollisions != 0; }
+  float getVisualRadius() const { return m_VisualRadius; }
+  float getRotPredict() const { return m_RotPredict; }
+  float getNetSpinSmooth() const { return m_NetSpinSmooth; }
+  float getConvexAnimThreshold() const { return m_ConvexAnimThreshold; }
+  std::int32_t getCollisionPeriod() const { return m_CollisionPeriod; }
+  std::int32_t getCollisionPhase() const { return m_CollisionPhase; }
+  std::int32_t getSendPeriod() const { return m_SendPeriod; }
+  std::int32_t getSendPeriodNow() const { return m_SendPeriodNow; }
+  std::int32_t getAttachedSendPeriod() const { return m_AttachedSendPeriod; }
   float callGetMass() const { return CPhysicsBody::getMass(); }
   Vec3f callGetInertia() const { return CPhysicsBody::getInertia(); }
   Vec3f callGetAngularState() const { return CPhysicsBody::getCenterOfMass(); }
 
 protected:
+  // The collision animation of a step; on collision steps the hit shape too.
+  void applyCollisionStep(bool collisionStep);
+  void decideFreezing();
+  void freezeAgainstContacts();
+  // Leaves the frozen links both ways, waking the bodies that rest on this one.
+  void releaseFrozenLinks();
+  void releaseShapes();
+  // Runs a handler with the step as its one argument.
+  void runStepHandler(std::int32_t handler, float step);
+
+  // What scripts reach of every body in its own context (BodyScript.cpp).
+  static const CClassTable& scriptTable();
+  // Index of a function of the object script, −1 without one.
+  std::int32_t findScriptHandler(const char* name, std::int32_t parameters) const;
+  // Calls a handler (id, text of HANDLER_TEXT characters) that may rewrite the text; false when
+  // the script has no such handler or the call failed.
+  bool callTextHandler(const char* handler, std::int32_t id, char (&text)[HANDLER_TEXT]);
+  void readCollisionShapes(CFGREADER* config);
+  void readNetworkKeys(CFGREADER* config);
+  void createCommandMonitor(CFGREADER* config);
+  CPhysicsBody* createAttachObject(std::int32_t site, CFGREADER* block, const SObjectAttr* attr);
+
   // World services: the world's clock, step, sound manager and peer pings (seconds; index −1 is
   // this peer).
   virtual double getWorldTime() const;
@@ -299,5 +448,16 @@ protected:
   CChildMap m_Children;
   std::map<std::int32_t, SAttachSite> m_AttachSites;
   SoundEngine::ISoundObject* m_Sound = nullptr;
+  std::map<std::int32_t, SVisualImage> m_VisualImages;
+  CAnimCache m_MainAnimCache;
+  CAnimCache m_HitAnimCache;
+  std::string m_MissionName;
+  std::string m_FullName;
+  std::map<std::int32_t, SContactRecord> m_Contacts;
+  std::set<CPhysicsBody*> m_FrozenAgainst;
+  std::set<CPhysicsBody*> m_FrozenBy;
+  Vec3d m_ShapeCentres[2] = {};
+  std::int32_t m_ShapeCentreStamps[2] = {-1, -1};
+  std::string m_SoundScript;
 };
 } // namespace SimulationSystem

@@ -26,8 +26,21 @@ Vector3f toVector(const float (&v)[3])
   return {v[0], v[1], v[2]};
 }
 
+template <class T>
+const Math::Vector<3, T>& toVector(const Math::Vector<3, T>& v)
+{
+  return v;
+}
+
 template <class T, class V>
 void store(T (&out)[3], const V& v)
+{
+  for (int i = 0; i < 3; ++i)
+    out[i] = T(v[i]);
+}
+
+template <class T, class V>
+void store(Math::Vector<3, T>& out, const V& v)
 {
   for (int i = 0; i < 3; ++i)
     out[i] = T(v[i]);
@@ -105,7 +118,7 @@ void ContactCache::addContact(CContacts& contacts, CPhysicsBody* a, CPhysicsBody
   Vector3d points[2] = {point, point - Math::convert<double>(normal) * double(hit.m_fDepth)};
   Vector3f normals[2] = {normal, -normal};
   CPhysicsBody* bodies[2] = {a, b};
-  Collision::CConvexInstance* shapes[2] = {hit.m_pShape, hit.m_pOtherShape};
+  Collision::CConvexInstance* shapes[2] = {hit.m_pPart, hit.m_pOtherPart};
   for (int i = 0; i < 2; ++i)
   {
     SCachedContact::SHalf& half = contact.m_Halves[i];
@@ -146,9 +159,9 @@ void ContactCache::fillHit(SBodyContact& hit, const SCachedContact& contact, CPh
   store(hit.m_Normal, length > 0.0 ? apart / length : apart);
   hit.m_fDepth = float(length);
   hit.m_iFlags = SBodyContact::FLAG_CACHED;
-  hit.m_pShape = halfA.m_pShape;
-  hit.m_pOtherShape = halfB.m_pShape;
-  hit.m_pBody = halfB.m_pBody;
+  hit.m_pPart = halfA.m_pShape;
+  hit.m_pOtherPart = halfB.m_pShape;
+  hit.m_pOther = halfB.m_pBody;
   if (isSimulated(a))
     store(hit.m_Velocity, a->getPointVelocity(&pointA));
   if (isSimulated(b))

@@ -359,6 +359,9 @@ public:
   bool addObject(CGameObject* object, bool addToRoots);
   CGameObject* getObject(std::int32_t gid) override;
   CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr) override;
+  // Into the factory's error queue; to the error reporter while the world has no factory.
+  void reportObjectError(const char* text) override;
+  Collision::IOutliner* getOutliner() override { return this; }
   bool removeObject(CGameObject* object);
   void removeDeletedObjects();
   void removeAllObjects();

@@ -308,7 +308,11 @@ void CSimulationThread::postStepBodies(float dt)
   }
   for (CPhysicsBody* body : m_RootScratch)
     body->propagateWorldMatrix(nullptr);
-  // The bounding radii and the network state sends join here with the body's update cycle.
+  // Hit-shape radii with the children in them; replicas whatever their parent.
+  for (CPhysicsBody* body : m_Bodies)
+    if (body->isNetworkReplica() ? body->isNetworkActive() : body->isEnabled() && !body->getParentBody())
+      body->updateBoundingRadius(1);
+  // The network state sends join here with the body's update cycle.
   for (CGameObject* object : m_Simulated)
   {
     // The registry lists only simulated objects here.

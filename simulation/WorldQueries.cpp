@@ -148,10 +148,11 @@ CPhysicsBody* CSimulationThread::intersectSegment(const double start[3], const d
     float m_fDistance;
   };
   std::vector<SHit> hits;
+  const Vec3d from = toVector(start), to = toVector(end);
   auto test = [&](CPhysicsBody* body) {
-    std::uint16_t count = body->intersectRay(start, end, g_CollisionHits, COLLISION_HIT_CAPACITY, 0);
+    std::uint16_t count = body->intersectRay(from, to, g_CollisionHits, COLLISION_HIT_CAPACITY, 0);
     for (int i = 0; i < count && i < COLLISION_HIT_CAPACITY; ++i)
-      hits.push_back({g_CollisionHits[i], float(distance(toVector(g_CollisionHits[i].m_Point), toVector(start)))});
+      hits.push_back({g_CollisionHits[i], float(distance(g_CollisionHits[i].m_Point, from))});
   };
   if (filter & 0x30)
   {
@@ -203,7 +204,7 @@ CPhysicsBody* CSimulationThread::intersectSegment(const double start[3], const d
     if (outNormal)
       outNormal[i] = nearest->m_Contact.m_Normal[i];
   }
-  return nearest->m_Contact.m_pBody;
+  return nearest->m_Contact.m_pOther;
 }
 
 void CSimulationThread::collectBodiesNear(double x, double z, CBodyList& out, std::uint32_t filter)

@@ -84,10 +84,7 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
       char text[1024];
       std::snprintf(text, sizeof(text), "Duplicate GID #%x refused: '%s' stays, '%s' is not added",
                     unsigned(object->getId()), slot->second->getName(), object->getName());
-      if (m_Factory)
-        m_Factory->pushError(text);
-      else
-        CGlobalError::ms_pErr->message("SimulationSystem::CSimulationThread::addObject", "%s", text);
+      reportObjectError(text);
     }
     return false;
   }
@@ -171,6 +168,14 @@ CGameObject* CSimulationThread::createObject(const char* path, std::int32_t, con
   }
   object->init(config, attr);
   return object;
+}
+
+void CSimulationThread::reportObjectError(const char* text)
+{
+  if (m_Factory)
+    m_Factory->pushError(text);
+  else
+    CGlobalError::ms_pErr->message("SimulationSystem::CSimulationThread::reportObjectError", "%s", text);
 }
 
 bool CSimulationThread::removeObject(CGameObject* object)

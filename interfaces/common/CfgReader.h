@@ -56,7 +56,7 @@ struct SCFGValue
   const char* Source = ""; // the value as written (with quotes)
   int I = 0;
   float F = 0;
-  bool B = false;
+  std::uint8_t B = 0; // non-zero is true: a script may store any byte in it
   char Type = CFGVAL_TEXT;
 
   double D = 0; // double form
@@ -86,7 +86,7 @@ struct CFGVARIABLE
   int getInt(int i = 0) const { auto* v = value(i); return v ? v->I : 0; }
   float getFloat(int i = 0) const { auto* v = value(i); return v ? v->F : 0.0f; }
   double getDouble(int i = 0) const { auto* v = value(i); return v ? v->D : 0.0; }
-  bool getBool(int i = 0) const { auto* v = value(i); return v ? v->B : false; }
+  bool getBool(int i = 0) const { auto* v = value(i); return v && v->B != 0; }
 };
 
 // A list of names built from "a;b:4;c" (entries separated by ';', each optionally with ":N").

@@ -1,6 +1,6 @@
 #include "script/game/GameTypes.h"
 
-#include "objects/ObjectScriptTypes.h"
+#include "objects/BodyScriptTypes.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/ExpCell.h"
 #include "script/runtime/Typedef.h"
@@ -24,14 +24,20 @@ PCBaseType constPointerTo(PCBaseType type)
 {
   return std::make_shared<CCTypedef>(std::move(type), -1, true);
 }
+
+// The struct behind one of the object core's pointer types.
+PCBaseType pointee(const PCBaseType& pointer)
+{
+  return asTypedef(pointer.get())->base();
+}
 } // namespace
 
 CBuiltinRegistry& gameTypesRegistry()
 {
   static CBuiltinRegistry registry;
   static std::array<SGameVariable, 4> variables = {{
-    {"SAttachInfo", attachInfoScriptType()},
-    {"PPhysicsBody", constPointerTo(makeSharedCCPhysicsBody())},
+    {"SAttachInfo", pointee(attachInfoPointerType())},
+    {"PPhysicsBody", physicsBodyPointerType()},
     {"PGameObject", gameObjectPointerType()},
     {"PBot", constPointerTo(std::make_shared<CCBot>())},
   }};

@@ -6,6 +6,7 @@
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/Typedef.h"
 #include "script/runtime/VectorTypes.h"
+#include "tests/script/support/MethodCall.h"
 #include "tests/script/support/TestCells.h"
 #include "tests/script/vmcode/VmFixture.h"
 
@@ -34,16 +35,7 @@ protected:
   bool callMethod(CCBaseType* type, void* address, const char* name, SExpCell* result,
                   std::initializer_list<SExpCell> args = {})
   {
-    SVMContext& ctx = context();
-    SExpCell object{addressValue(address), CK_OBJECT | CK_BYREF, type};
-    if (!type->findMember(&ctx, object, makeHashedName(name)))
-      return false;
-    for (auto it = std::rbegin(args); it != std::rend(args); ++it)
-      ctx.pushArgument(*it);
-    const bool called =
-      cellAddress<CMethodRef>(object)->call(&ctx.m_Args[ctx.m_ArgTop + 1], std::int32_t(args.size()), result, &ctx);
-    ctx.m_ArgTop += std::int32_t(args.size());
-    return called;
+    return callHostMethod(context(), type, address, name, result, args);
   }
 
   template <class TValue>

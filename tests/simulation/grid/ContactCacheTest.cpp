@@ -50,9 +50,9 @@ protected:
     h.m_fDepth = depth;
     h.m_iFlags = flags;
     h.m_OtherVelocity[0] = slip;
-    h.m_pShape = m_ShapeA.getInstance(0);
-    h.m_pOtherShape = m_ShapeB.getInstance(0);
-    h.m_pBody = &m_B;
+    h.m_pPart = m_ShapeA.getInstance(0);
+    h.m_pOtherPart = m_ShapeB.getInstance(0);
+    h.m_pOther = &m_B;
     return h;
   }
 
@@ -104,8 +104,8 @@ TEST_F(ContactCacheFixture, AFreshHitNearACachedContactIsReplacedByIt)
   EXPECT_EQ(m_Hits[0].m_iFlags, SBodyContact::FLAG_CACHED);
   EXPECT_FLOAT_EQ(m_Hits[0].m_fDepth, 0.1f);
   EXPECT_FLOAT_EQ(m_Hits[0].m_Normal[1], 1.0f);
-  EXPECT_EQ(m_Hits[0].m_pBody, &m_B);
-  EXPECT_EQ(m_Hits[0].m_pShape, m_ShapeA.getInstance(0));
+  EXPECT_EQ(m_Hits[0].m_pOther, &m_B);
+  EXPECT_EQ(m_Hits[0].m_pPart, m_ShapeA.getInstance(0));
 
   // 0.03 m away: the fresh hit goes, the cached one at x = 0 comes back; one 0.3 m away stays.
   const std::int32_t fixed = SBodyContact::FLAG_NOT_CACHEABLE;

@@ -37,11 +37,11 @@ public:
   // The body's shape is the test's.
   void setMainShape(Collision::CAnimatedObject* shape) { m_MainShape = shape; }
   // A ball of 1 m: one hit where the segment first comes within it (start-side point).
-  std::uint16_t intersectRay(const double start[3], const double end[3], SimulationSystem::SBodyContact* hits,
-                             std::int16_t capacity, std::uint8_t) override
+  std::uint16_t intersectRay(const SimulationSystem::Vec3d& a, const SimulationSystem::Vec3d& b,
+                             SimulationSystem::SBodyContact* hits, std::int16_t capacity, std::int8_t) override
   {
     ++m_iRayTests;
-    SimulationSystem::Vec3d a{start[0], start[1], start[2]}, b{end[0], end[1], end[2]}, c = getWorldPosition();
+    SimulationSystem::Vec3d c = getWorldPosition();
     SimulationSystem::Vec3d d = b - a;
     double t = Math::dot(c - a, d) / Math::dot(d, d);
     t = t < 0 ? 0 : t > 1 ? 1 : t;
@@ -49,10 +49,9 @@ public:
     if (capacity < 1 || Math::length(p - c) > 1.0)
       return 0;
     hits[0] = SimulationSystem::SBodyContact{};
-    for (int i = 0; i < 3; ++i)
-      hits[0].m_Point[i] = p[i];
+    hits[0].m_Point = p;
     hits[0].m_Normal[1] = 1.0f;
-    hits[0].m_pBody = this;
+    hits[0].m_pOther = this;
     return 1;
   }
   int m_iRayTests = 0;

@@ -1,0 +1,121 @@
+// The body update of 5,000 bodies (4,000 free owners, 500 attached, 500 replicas), each with the
+// unit box, 4 commands and 8 animation arguments per step, beside the landed kinematics pass
+// (snapshot rotation, matrix build, propagation) on the same bodies.
+#include "collision/AnimationLibrary.h"
+#include "interfaces/common/CfgReader.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+
+constexpr int FREE = 4000;
+constexpr int ATTACHED = 500;
+constexpr int REPLICAS = 500;
+constexpr int ARGUMENTS = 8;
+
+class CBenchBody : public CPhysicsBody
+{
+public:
+  explicit CBenchBody(std::int32_t gid) : CPhysicsBody(gid, 1u, nullptr, GOT_TRASH) {}
+};
+
+struct SWorld
+{
+  CFGREADER config;
+  std::vector<std::unique_ptr<CBenchBody>> bodies;
+  std::vector<CBenchBody*> roots;
+
+  SWorld()
+  {
+    std::filesystem::current_path(KALVEX_DATA_DIR);
+    config.LoadFromText("collisionbody = collision/box.col\n[attach 1]\nposition = 0 1 0\n[end]\n", "Box.txt");
+    for (int i = 0; i < FREE + ATTACHED + REPLICAS; ++i)
+    {
+      auto body = std::make_unique<CBenchBody>(std::int32_t(i + 5) << 10);
+      if (i >= FREE + ATTACHED)
+        body->setNetworkReplica();
+      body->init(&config, nullptr);
+      for (int c = 0; c < 4; ++c)
+        body->setCommand(100 + c, float(c), 0);
+      SWorldState& state = *body->getWriteState();
+      state.m_Position = {double(i), 10.0, -double(i)};
+      if (i >= FREE && i < FREE + ATTACHED)
+        bodies[std::size_t(i - FREE)]->attachChild(body.get(), 1);
+      else
+        roots.push_back(body.get());
+      bodies.push_back(std::move(body));
+    }
+  }
+  ~SWorld()
+  {
+    bodies.clear();
+    Collision::CAnimationLibrary::instance().clear();
+  }
+
+  void step()
+  {
+    for (auto& body : bodies)
+    {
+      if (!body->isNetworkReplica())
+        for (int a = 0; a < ARGUMENTS; ++a)
+          body->addOwnArgument(a, 0.1f * float(a), 0);
+      body->update(0.02);
+    }
+  }
+
+  void kinematics()
+  {
+    for (auto& body : bodies)
+    {
+      body->rotateWorldStates();
+      Math::Matrix<4, double> local;
+      body->buildWorldMatrix(*body->getWriteState(), local);
+      body->setLocalMatrix(local);
+    }
+    for (CBenchBody* root : roots)
+      root->propagateWorldMatrix(nullptr);
+  }
+};
+
+// Per-body times of each pass; p50 and p99 over the passes as counters.
+template <class F>
+void timePasses(benchmark::State& state, F&& pass)
+{
+  std::vector<double> perBody;
+  for (auto _ : state)
+  {
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    perBody.push_back(spent.count() / (FREE + ATTACHED + REPLICAS));
+  }
+  std::sort(perBody.begin(), perBody.end());
+  state.counters["p50_ns_per_body"] = perBody[perBody.size() / 2];
+  state.counters["p99_ns_per_body"] = perBody[std::min(perBody.size() - 1, perBody.size() * 99 / 100)];
+  state.SetItemsProcessed(state.iterations() * (FREE + ATTACHED + REPLICAS));
+}
+
+void BM_BodyUpdate(benchmark::State& state)
+{
+  SWorld world;
+  timePasses(state, [&] { world.step(); });
+}
+BENCHMARK(BM_BodyUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_KinematicsReference(benchmark::State& state)
+{
+  SWorld world;
+  timePasses(state, [&] { world.kinematics(); });
+}
+BENCHMARK(BM_KinematicsReference)->Unit(benchmark::kMillisecond);
+} // namespace
