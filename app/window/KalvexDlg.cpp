@@ -5,7 +5,7 @@
 #include "app/window/GraphWnd.h"
 #include "app/window/SettingsDialog.h"
 #include "app/controller/Dedicated.h"
-#include "app/controller/PlaceholderDedicated.h"
+#include "app/controller/CoopDedicated.h"
 #include "app/console/RemoteConsole.h"
 #include "app/console/RemoteConsoleHost.h"
 #include "app/settings/ServerName.h"
@@ -383,9 +383,8 @@ CDedicated* CKalvexDlg::createController(int mode)
     return nullptr;
   }
   // Mode 0 is the cooperative controller, mode 1 the dogfight one; each is handed the stock
-  // missions before attachController starts it. Until the game-type controllers exist, a
-  // placeholder of the mode's type stands in for them.
-  CPlaceholderDedicated* controller = createDedicatedController(mode);
+  // missions before attachController starts it.
+  CCoopDedicated* controller = createDedicatedController(mode);
   controller->setStockMissions(&m_StockMissions);
   return controller;
 }

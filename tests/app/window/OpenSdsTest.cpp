@@ -1,6 +1,7 @@
 // CKalvexDlg::openSDS with the server-name rules and the controller placeholder.
 #include "app/window/KalvexDlg.h"
-#include "app/controller/PlaceholderDedicated.h"
+#include "app/controller/CoopDedicated.h"
+#include "interfaces/common/CfgReader.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 
@@ -77,15 +78,13 @@ TEST_F(OpenSds, BundledExampleCreatesTheControllerOfItsType)
 {
   m_pDialog->openSDS("../../data/example.sds");
   EXPECT_TRUE(messageBoxRecords().empty());
-  auto* controller = dynamic_cast<CPlaceholderDedicated*>(m_pDialog->getController());
+  auto* controller = dynamic_cast<CDogfightDedicated*>(m_pDialog->getController());
   ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(controller->getMode(), 1);
   EXPECT_EQ(controller->getModeName(), "DeathMatch");
-  EXPECT_EQ(controller->getSDSPath(), "../../data/example.sds");
-  EXPECT_EQ(controller->getStockMissions(), &m_pDialog->getStockMissions());
-  EXPECT_EQ(controller->getInitCount(), 1);
+  ASSERT_NE(controller->getSDSReader(), nullptr);
+  EXPECT_STREQ(controller->getSDSReader()->GetFileName(), "../../data/example.sds");
   m_pDialog->pumpServerMessages();
-  EXPECT_NE(m_pDialog->m_Log.getText().find("DeathMatch server for ../../data/example.sds"), std::string::npos);
+  EXPECT_NE(m_pDialog->m_Log.getText().find("=====\tDeathMatch mode\t====="), std::string::npos);
   EXPECT_TRUE(m_pDialog->closeSDS());
   EXPECT_EQ(m_pDialog->getController(), nullptr);
 }
@@ -94,16 +93,16 @@ TEST_F(OpenSds, ModeZeroIsCooperative)
 {
   write("coop.sds", "ServerName = \"Coop Server\"\nmode = 0\n");
   m_pDialog->openSDS("../../data/coop.sds");
-  auto* controller = dynamic_cast<CPlaceholderDedicated*>(m_pDialog->getController());
+  auto* controller = dynamic_cast<CCoopDedicated*>(m_pDialog->getController());
   ASSERT_NE(controller, nullptr);
   EXPECT_EQ(controller->getModeName(), "Cooperative");
   // "mode" missing opens a cooperative server too.
   m_pDialog->closeSDS();
   write("nomode.sds", "ServerName = \"Coop Server\"\n");
   m_pDialog->openSDS("../../data/nomode.sds");
-  controller = dynamic_cast<CPlaceholderDedicated*>(m_pDialog->getController());
+  controller = dynamic_cast<CCoopDedicated*>(m_pDialog->getController());
   ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(controller->getMode(), 0);
+  EXPECT_EQ(dynamic_cast<CDogfightDedicated*>(controller), nullptr);
 }
 
 TEST_F(OpenSds, Rule7NameIsRefusedAndNothingIsCreated)
