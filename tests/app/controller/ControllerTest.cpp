@@ -1,0 +1,268 @@
+// The game-type controllers on the real simulation thread with the offline web services: the
+// example dogfight loads, ends on out-queue 11 and loads again after the rotation wait; the
+// message tables, the rotation choice and the login password.
+#include "app/controller/CoopDedicated.h"
+#include "interfaces/common/AsyncMessageQueue.h"
+#include "interfaces/common/CfgReader.h"
+#include "platform/WinTime.h"
+#include "simulation/SimulationThread.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace
+{
+int freeTcpPort()
+{
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t size = sizeof(address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Runs with <source>/app/controller current, so the controller's "../../data" is the bundled
+// data folder; the SDS files live in a temporary folder.
+class ControllerTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    m_Previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(source) / "app" / "controller");
+    std::string pattern = (std::filesystem::temp_directory_path() / "kalvex_controller_XXXXXX").string();
+    m_Temp = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override
+  {
+    if (m_pController)
+      m_pController->uninit();
+    m_pController.reset();
+    std::filesystem::current_path(m_Previous);
+    std::filesystem::remove_all(m_Temp);
+  }
+
+  std::string writeSds(const std::string& extra, int tcpPort, int downloaderPort)
+  {
+    const std::filesystem::path path = m_Temp / "server.sds";
+    std::ofstream(path) << "mode = 1\nServerName = \"Controller Test\"\nServerIP = \"127.0.0.1\"\n"
+                        << "TCPPort = " << tcpPort << "\nUDPPort = " << tcpPort
+                        << "\nDownloaderPort = " << downloaderPort << "\n"
+                        << extra << "[rotation]\nfile = \"Dogfight/example\"\n[end]\n";
+    return path.string();
+  }
+
+  bool start(const std::string& sdsPath)
+  {
+    m_pController = std::make_unique<CDogfightDedicated>();
+    CFGREADER reader(sdsPath.c_str());
+    return m_pController->init(&reader);
+  }
+
+  // Takes the controller's out-queue: log lines into m_sLog, other records counted by type.
+  void drain()
+  {
+    SStructMessageList records;
+    m_pController->PeekOutMessages(records);
+    for (const SStructMessage& record : records)
+    {
+      if (record.m_iType == CR_LOG && record.m_pData)
+        m_sLog += std::string(reinterpret_cast<const char*>(record.m_pData)) + "\n";
+      else if (record.m_iType == CR_STATE_TEXT && record.m_pData)
+        m_sStateText = reinterpret_cast<const char*>(record.m_pData);
+      ++m_Counts[record.m_iType];
+    }
+    CAsyncMessageQueue::freeMessages(records);
+  }
+  std::size_t countOf(const std::string& text) const
+  {
+    std::size_t count = 0;
+    for (std::size_t at = m_sLog.find(text); at != std::string::npos; at = m_sLog.find(text, at + 1))
+      ++count;
+    return count;
+  }
+  bool waitForLog(const std::string& text, std::size_t count = 1, int timeoutMs = 30000)
+  {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until)
+    {
+      drain();
+      if (countOf(text) >= count)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void postSim(std::int32_t type, const void* data, std::int32_t size, std::int32_t p1 = 0, std::int32_t p2 = 0)
+  {
+    m_pController->getSimulation()->PostOutMessage(type, data, size, p1, p2);
+  }
+
+  std::filesystem::path m_Previous;
+  std::filesystem::path m_Temp;
+  std::unique_ptr<CDogfightDedicated> m_pController;
+  std::string m_sLog;
+  std::string m_sStateText;
+  std::map<int, int> m_Counts;
+};
+} // namespace
+
+TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
+{
+  const int tcp = freeTcpPort();
+  const int downloader = freeTcpPort();
+  ASSERT_TRUE(start(writeSds("ShutdownLoads = 2\n", tcp, downloader)));
+  ASSERT_TRUE(waitForLog("... Mission loaded successfully")) << m_sLog;
+  for (const char* line : {"=====\tDeathMatch mode\t=====\n=====\tDedicated server\t=====\n",
+                           "NOTICE: no web service configured in master.cfg, working offline\n",
+                           "Brief info:\n\tMax clients = 16\n", "\tShutdown load counter = 2\n",
+                           "\tLogin with UserName ''\n", "... Login success\n", "\tServer is being created\n",
+                           "... Server name 'Controller Test'\n"})
+    EXPECT_NE(m_sLog.find(line), std::string::npos) << line << "\n" << m_sLog;
+  EXPECT_LT(m_sLog.find("DeathMatch mode"), m_sLog.find("Dedicated server"));
+  EXPECT_EQ(m_sLog.find("Cooperative mode"), std::string::npos);
+  EXPECT_EQ(m_pController->getServerState(), SS_RUNNING);
+  EXPECT_EQ(m_pController->getSimulation()->getNetMode(), 1);
+  EXPECT_EQ(m_pController->getRegistrations(), 1);
+
+  // The message tables while the mission runs.
+  const std::int32_t cid = 5;
+  m_pController->postMessage(2, 4, &cid);
+  EXPECT_TRUE(waitForLog("... CID #5 kicked\n"));
+  postSim(72, "broken script", 14);
+  postSim(5, nullptr, 0);
+  std::uint8_t relay[16 + 2000] = {};
+  const std::int32_t header[2] = {2000, 3};
+  std::memcpy(relay, header, 8);
+  postSim(69, relay, sizeof(relay), 1, 3);
+  const std::uint8_t timing[16] = {1, 2, 3, 4};
+  postSim(35, timing, 16, 7, 8);
+  EXPECT_TRUE(waitForLog("!!! ERROR:\nbroken script\n")) << m_sLog;
+  EXPECT_TRUE(waitForLog("Unhandled SIM thread message: 5\n"));
+  // Stored before the line above was posted; the next load clears it.
+  EXPECT_EQ(m_pController->getRelaySlots().m_Length[3], 1024);
+  EXPECT_GE(m_Counts[CR_TIMINGS], 1);
+  EXPECT_GE(m_Counts[CR_PLAYERS], 1);
+  EXPECT_GE(m_Counts[CR_MISSION_TEXT], 1);
+
+  // The mission ends: the wait banner, then the same row again after 2 seconds.
+  postSim(11, nullptr, 0);
+  ASSERT_TRUE(waitForLog("\n=====\tRotation is in progress (2 seconds to wait before loading)\t=====\n"));
+  const std::uint32_t waitStart = GetTickCount();
+  ASSERT_TRUE(waitForLog("... Mission loaded successfully", 2)) << m_sLog;
+  EXPECT_GE(GetTickCount() - waitStart, 1900u);
+  EXPECT_EQ(m_pController->getRegistrations(), 2);
+  EXPECT_EQ(m_Counts[CR_SHUTDOWN], 0);
+  // The second end reaches the shutdown count: window record 6 once.
+  postSim(11, nullptr, 0);
+  ASSERT_TRUE(waitForLog("Rotation is in progress", 2));
+  drain();
+  EXPECT_EQ(m_Counts[CR_SHUTDOWN], 1);
+
+  m_pController->uninit();
+  drain();
+  EXPECT_EQ(m_sLog.substr(m_sLog.size() - std::strlen("=====\tServer uninit\t=====\n\n\n")),
+            "=====\tServer uninit\t=====\n\n\n");
+  m_pController.reset();
+}
+
+TEST_F(ControllerTest, OccupiedTcpPortFailsTheLoadAndUndoesTheServer)
+{
+  int blocker = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  socklen_t size = sizeof(address);
+  getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size);
+  listen(blocker, 1);
+  ASSERT_TRUE(start(writeSds("maxClients = 2\n", ntohs(address.sin_port), freeTcpPort())));
+  EXPECT_EQ(m_pController->getMaxClients(), 4);
+  ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example", 2)) << m_sLog;
+  EXPECT_NE(m_sLog.find("!!! ERROR: Could not connect to created server\n"), std::string::npos) << m_sLog;
+  EXPECT_EQ(m_sLog.find("... Mission loaded successfully"), std::string::npos);
+  EXPECT_EQ(m_pController->getServerState(), SS_IDLE);
+  EXPECT_EQ(m_pController->getRegistrations(), 0);
+  m_pController->uninit();
+  m_pController.reset();
+  close(blocker);
+}
+
+TEST(ControllerRotation, SequentialRowsAndSwitchRequests)
+{
+  CCoopDedicated controller;
+  for (const char* file : {"a", "b", "c"})
+    controller.addRotationEntry(file);
+  EXPECT_EQ(controller.getNextMission(), "Multiplayer/a");
+  EXPECT_EQ(controller.getNextMission(), "Multiplayer/b");
+  EXPECT_EQ(controller.getNextMission(), "Multiplayer/c");
+  EXPECT_EQ(controller.getNextMission(), "Multiplayer/a");
+  SStructMessage request;
+  const char name[] = "MULTIPLAYER\\C";
+  request.m_iType = 55;
+  request.m_pData = reinterpret_cast<std::uint8_t*>(const_cast<char*>(name));
+  request.m_iSize = sizeof(name);
+  EXPECT_TRUE(controller.processSimMessage(request));
+  EXPECT_EQ(controller.getNextMission(), "Multiplayer/c");
+  // A request that matches nothing is dropped: the next row follows.
+  const char other[] = "Multiplayer/none";
+  request.m_pData = reinterpret_cast<std::uint8_t*>(const_cast<char*>(other));
+  request.m_iSize = sizeof(other);
+  controller.processSimMessage(request);
+  EXPECT_EQ(controller.getNextMission(), "Multiplayer/a");
+  EXPECT_EQ(controller.getNextMission(), "Multiplayer/b");
+}
+
+TEST(ControllerRotation, PlayersTableFollowsMessage42)
+{
+  CCoopDedicated controller;
+  std::uint8_t rows[2 * CCoopDedicated::PLAYER_ROW_SIZE] = {};
+  SStructMessage table;
+  table.m_iType = 42;
+  table.m_pData = rows;
+  table.m_iSize = sizeof(rows);
+  table.m_iParam1 = 2;
+  EXPECT_TRUE(controller.processSimMessage(table));
+  EXPECT_EQ(controller.getPlayersTable().size(), 2u);
+  // A count beyond the payload takes only whole rows inside it.
+  table.m_iParam1 = 9;
+  controller.processSimMessage(table);
+  EXPECT_EQ(controller.getPlayersTable().size(), 2u);
+  table.m_iParam1 = 0;
+  controller.processSimMessage(table);
+  EXPECT_TRUE(controller.getPlayersTable().empty());
+}
+
+TEST(ControllerTexts, LoginPasswordStateNamesAndMissionPaths)
+{
+  EXPECT_EQ(CQAVDedicated::loginPassword("secret"), "5ebe2294ecd0e0f08eab7690d2a6ee69");
+  const std::string stored = ":0123456789abcdef0123456789abcdef";
+  EXPECT_EQ(CQAVDedicated::loginPassword(stored), stored.substr(1));
+  EXPECT_EQ(CQAVDedicated::loginPassword(stored.substr(1)).size(), 32u);
+  EXPECT_NE(CQAVDedicated::loginPassword(stored.substr(1)), stored.substr(1));
+  EXPECT_EQ(CQAVDedicated::loginPassword(""), "");
+  EXPECT_EQ(CQAVDedicated::normalizeMissionPath("Multiplayer\\Dogfight\\M1.mission"), "multiplayer/dogfight/m1.mission");
+  EXPECT_STREQ(CCoopDedicated::stateName(4), "GMS_STARTED");
+  EXPECT_STREQ(CCoopDedicated::stateName(7), "GMS_SHUTDOWN");
+  EXPECT_STREQ(CCoopDedicated::stateName(8), "");
+  EXPECT_STREQ(CCoopDedicated::stateName(-1), "");
+}
