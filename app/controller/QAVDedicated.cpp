@@ -1036,7 +1036,7 @@ void CQAVDedicated::fillServerStatus(SUVarValues& record)
 {
   SimulationSystem::SServerStatus status;
   m_pSimulation->getServerStatus(status);
-  std::string missionName = status.m_sMission;
+  std::string missionName = normalizeMissionPath(status.m_sMission);
   for (char separator : {'\\', '/'})
   {
     const std::size_t cut = missionName.rfind(separator);

@@ -266,3 +266,35 @@ TEST(ControllerTexts, LoginPasswordStateNamesAndMissionPaths)
   EXPECT_STREQ(CCoopDedicated::stateName(8), "");
   EXPECT_STREQ(CCoopDedicated::stateName(-1), "");
 }
+
+TEST_F(ControllerTest, DownloaderThatCannotListenStopsTheStartedMission)
+{
+  int blocker = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  socklen_t size = sizeof(address);
+  getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size);
+  listen(blocker, 1);
+  const int tcp = freeTcpPort();
+  ASSERT_TRUE(start(writeSds("", tcp, ntohs(address.sin_port))));
+  ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example", 2)) << m_sLog;
+  EXPECT_EQ(countOf("!!! ERROR: loadServer failed to start rserver.\n"), 2u);
+  EXPECT_EQ(m_sLog.find("... Mission loaded successfully"), std::string::npos);
+  EXPECT_EQ(m_pController->getServerState(), SS_IDLE);
+  EXPECT_EQ(m_pController->getRegistrations(), 0);
+  // The stop closed the game server: its port binds again.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  int yes = 1;
+  setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  sockaddr_in game{};
+  game.sin_family = AF_INET;
+  game.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  game.sin_port = htons(std::uint16_t(tcp));
+  EXPECT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&game), sizeof(game)), 0);
+  close(probe);
+  m_pController->uninit();
+  m_pController.reset();
+  close(blocker);
+}
