@@ -97,7 +97,7 @@ void CCoopDedicated::postServerStateText()
   std::string text = m_pSimulation->copyMissionState(&status, nullptr) ? stateName(status.m_iState) : "";
   if (m_iServerState == SS_ROTATION)
     text = "Rotation; " + text;
-  PostOutMessage(CR_STATE_TEXT, text.c_str(), std::int32_t(text.size() + 1), 0);
+  PostOutMessage(SRV_STATE, text.c_str(), std::int32_t(text.size() + 1), 0);
 }
 
 void CCoopDedicated::addStatusTables(SUVarValues& record)

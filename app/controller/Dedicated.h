@@ -10,6 +10,32 @@
 
 class CFGREADER;
 
+// Inbox ids of the controller that the window posts.
+enum EControllerInbox : std::int32_t
+{
+  CTRL_SKIP_MISSION = 1,
+  CTRL_KICK = 2,
+  CTRL_BAN = 3,
+  CTRL_BAN_USER = 4,
+  CTRL_UNBAN_ALL = 5,
+  CTRL_SERVER_INPUT = 6,
+  CTRL_SEND_STAT_NOW = 7,
+  CTRL_CUT_CHAT_LOG = 8,
+  CTRL_CHAT = 9,
+};
+
+// Out-queue record types of the controller that the window handles.
+enum EControllerOut : std::int32_t
+{
+  SRV_LOG = 0,
+  SRV_PLAYERS = 1,
+  SRV_STATE = 2,
+  SRV_MISSION = 3,
+  SRV_TIMING = 4,
+  SRV_CLOSE = 5,
+  SRV_SHUTDOWN = 6,
+};
+
 class CDedicated : public CThread, public CThreadBuffer, public CAsyncMessageQueue
 {
 public:

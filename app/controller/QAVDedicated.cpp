@@ -97,7 +97,7 @@ CQAVDedicated::~CQAVDedicated()
 
 void CQAVDedicated::log(const std::string& line)
 {
-  PostOutMessage(CR_LOG, line.c_str(), std::int32_t(line.size() + 1));
+  PostOutMessage(SRV_LOG, line.c_str(), std::int32_t(line.size() + 1));
 }
 
 void CQAVDedicated::logf(const char* format, ...)
@@ -601,7 +601,7 @@ void CQAVDedicated::processMessage(std::int32_t id, const std::uint8_t* payload,
     const char* m_sLog;
   };
   static const SCidRow CID_ROWS[] = {
-    {2, 4, "... CID #%i kicked"}, {3, 5, "... CID #%i profile banned"}, {4, 6, "... CID #%i user banned"}};
+    {CTRL_KICK, 4, "... CID #%i kicked"}, {CTRL_BAN, 5, "... CID #%i profile banned"}, {CTRL_BAN_USER, 6, "... CID #%i user banned"}};
   for (const SCidRow& row : CID_ROWS)
     if (row.m_iInbox == id)
     {
@@ -611,30 +611,30 @@ void CQAVDedicated::processMessage(std::int32_t id, const std::uint8_t* payload,
     }
   switch (id)
   {
-  case 1:
+  case CTRL_SKIP_MISSION:
     if (postToSimulation(3, nullptr, 0))
       log("... Mission skipped");
     break;
-  case 5:
+  case CTRL_UNBAN_ALL:
     if (postToSimulation(7, nullptr, 0))
       log("... all users unbanned");
     break;
-  case 6:
+  case CTRL_SERVER_INPUT:
   {
     const std::string text = payloadText(payload, length);
     if (postToSimulation(40, text.c_str(), std::uint16_t(text.size() + 1)))
       log("... serverinput command");
     break;
   }
-  case 7:
+  case CTRL_SEND_STAT_NOW:
     if (postToSimulation(41, nullptr, 0))
       log("... request for log send issued");
     break;
-  case 8:
+  case CTRL_CUT_CHAT_LOG:
     if (postToSimulation(42, nullptr, 0))
       log("... chat log reopened");
     break;
-  case 9:
+  case CTRL_CHAT:
     handleChatRecord(payload, length);
     break;
   default:
@@ -682,7 +682,7 @@ void CQAVDedicated::onMissionEnd()
   if (m_iShutdownCount >= 1 && m_iRegistrations >= m_iShutdownCount)
   {
     m_iShutdownCount = -1;
-    PostOutMessage(CR_SHUTDOWN, nullptr, 0);
+    PostOutMessage(SRV_SHUTDOWN, nullptr, 0);
   }
 }
 
@@ -755,9 +755,9 @@ bool CQAVDedicated::processSimMessage(const SStructMessage& record)
     return true;
   case 35:
     if (record.m_iSize > 0 && record.m_pData)
-      PostOutMessage(CR_TIMINGS, record.m_pData, record.m_iSize, record.m_iParam1, record.m_iParam2);
+      PostOutMessage(SRV_TIMING, record.m_pData, record.m_iSize, record.m_iParam1, record.m_iParam2);
     else
-      PostOutMessage(CR_TIMINGS, nullptr, 0, record.m_iParam1, record.m_iParam2);
+      PostOutMessage(SRV_TIMING, nullptr, 0, record.m_iParam1, record.m_iParam2);
     return true;
   case 69:
     storeRelaySlot(record);
@@ -828,7 +828,7 @@ bool CQAVDedicated::processInetMessage(const InetService::SInetResult& result)
     if (!m_bAccountConflictShown)
     {
       log("!!! ERROR: Current user account used more than one time");
-      PostOutMessage(CR_CLOSE_SDS, nullptr, 0);
+      PostOutMessage(SRV_CLOSE, nullptr, 0);
       m_bAccountConflictShown = true;
     }
     return true;
@@ -843,10 +843,10 @@ void CQAVDedicated::postPlayerList()
     return;
   std::vector<SimulationSystem::SPlayerRecord> players;
   m_pSimulation->copyMissionState(nullptr, &players);
-  PostOutMessage(CR_PLAYERS, players.empty() ? nullptr : players.data(),
+  PostOutMessage(SRV_PLAYERS, players.empty() ? nullptr : players.data(),
                  std::int32_t(players.size() * sizeof(SimulationSystem::SPlayerRecord)), std::int32_t(players.size()));
   const std::string mission = m_ServerBlock.m_sMissionFile;
-  PostOutMessage(CR_MISSION_TEXT, mission.c_str(), std::int32_t(mission.size() + 1));
+  PostOutMessage(SRV_MISSION, mission.c_str(), std::int32_t(mission.size() + 1));
 }
 
 // ---- web services

@@ -54,18 +54,6 @@ enum EServerState : std::int32_t
   SS_ROTATION = 2,
 };
 
-// Window out-queue record types.
-enum EControllerRecord : std::int32_t
-{
-  CR_LOG = 0,
-  CR_PLAYERS = 1,
-  CR_STATE_TEXT = 2,
-  CR_MISSION_TEXT = 3,
-  CR_TIMINGS = 4,
-  CR_CLOSE_SDS = 5,
-  CR_SHUTDOWN = 6,
-};
-
 class CQAVDedicated : public CDedicated
 {
 public:

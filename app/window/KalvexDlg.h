@@ -1,6 +1,7 @@
 #pragma once
 // The main window: log view, server state texts, player list and the File menu. It owns the
 // controller of the open SDS and reads the controller's out-queue on timer 1.
+#include "app/controller/Dedicated.h"
 #include "app/settings/NetworkDefaults.h"
 #include "app/settings/StockMission.h"
 #include "platform/Controls.h"
@@ -50,32 +51,6 @@ enum EKalvexDlgId : UINT
   IDM_ABOUTBOX = 16,
   TIMER_SERVER = 1,
   TIMER_CONSOLE = 2,
-};
-
-// Inbox ids of the controller that the window posts.
-enum EControllerInbox : std::int32_t
-{
-  CTRL_SKIP_MISSION = 1,
-  CTRL_KICK = 2,
-  CTRL_BAN = 3,
-  CTRL_BAN_USER = 4,
-  CTRL_UNBAN_ALL = 5,
-  CTRL_SERVER_INPUT = 6,
-  CTRL_SEND_STAT_NOW = 7,
-  CTRL_CUT_CHAT_LOG = 8,
-  CTRL_CHAT = 9,
-};
-
-// Out-queue record types of the controller that the window handles.
-enum EControllerOut : std::int32_t
-{
-  SRV_LOG = 0,
-  SRV_PLAYERS = 1,
-  SRV_STATE = 2,
-  SRV_MISSION = 3,
-  SRV_TIMING = 4,
-  SRV_CLOSE = 5,
-  SRV_SHUTDOWN = 6,
 };
 
 // The headless size of control 1012, where the timing graph lies: 500 samples.

@@ -4,6 +4,7 @@
 #include "app/controller/CoopDedicated.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/CfgReader.h"
+#include "online/InetServiceThread.h"
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
 
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -85,9 +87,9 @@ protected:
     m_pController->PeekOutMessages(records);
     for (const SStructMessage& record : records)
     {
-      if (record.m_iType == CR_LOG && record.m_pData)
+      if (record.m_iType == SRV_LOG && record.m_pData)
         m_sLog += std::string(reinterpret_cast<const char*>(record.m_pData)) + "\n";
-      else if (record.m_iType == CR_STATE_TEXT && record.m_pData)
+      else if (record.m_iType == SRV_STATE && record.m_pData)
         m_sStateText = reinterpret_cast<const char*>(record.m_pData);
       ++m_Counts[record.m_iType];
     }
@@ -160,9 +162,9 @@ TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
   EXPECT_TRUE(waitForLog("Unhandled SIM thread message: 5\n"));
   // Stored before the line above was posted; the next load clears it.
   EXPECT_EQ(m_pController->getRelaySlots().m_Length[3], 1024);
-  EXPECT_GE(m_Counts[CR_TIMINGS], 1);
-  EXPECT_GE(m_Counts[CR_PLAYERS], 1);
-  EXPECT_GE(m_Counts[CR_MISSION_TEXT], 1);
+  EXPECT_GE(m_Counts[SRV_TIMING], 1);
+  EXPECT_GE(m_Counts[SRV_PLAYERS], 1);
+  EXPECT_GE(m_Counts[SRV_MISSION], 1);
 
   // The mission ends: the wait banner, then the same row again after 2 seconds.
   postSim(11, nullptr, 0);
@@ -171,12 +173,12 @@ TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
   ASSERT_TRUE(waitForLog("... Mission loaded successfully", 2)) << m_sLog;
   EXPECT_GE(GetTickCount() - waitStart, 1900u);
   EXPECT_EQ(m_pController->getRegistrations(), 2);
-  EXPECT_EQ(m_Counts[CR_SHUTDOWN], 0);
+  EXPECT_EQ(m_Counts[SRV_SHUTDOWN], 0);
   // The second end reaches the shutdown count: window record 6 once.
   postSim(11, nullptr, 0);
   ASSERT_TRUE(waitForLog("Rotation is in progress", 2));
   drain();
-  EXPECT_EQ(m_Counts[CR_SHUTDOWN], 1);
+  EXPECT_EQ(m_Counts[SRV_SHUTDOWN], 1);
 
   m_pController->uninit();
   drain();
@@ -297,4 +299,33 @@ TEST_F(ControllerTest, DownloaderThatCannotListenStopsTheStartedMission)
   m_pController->uninit();
   m_pController.reset();
   close(blocker);
+}
+
+TEST(ControllerInet, LoginExpiredClosesTheSdsOnceAndUnknownResultsAreRefused)
+{
+  CCoopDedicated controller;
+  InetService::SInetResult expired;
+  expired.m_iResult = InetService::MIS_LOGIN_EXPIRED;
+  InetService::SInetResult registered;
+  registered.m_iRequest = 45;
+  InetService::SInetResult crcLate;
+  crcLate.m_iRequest = 6;
+  EXPECT_TRUE(controller.processInetMessage(expired));
+  EXPECT_TRUE(controller.processInetMessage(expired));
+  EXPECT_TRUE(controller.processInetMessage(registered));
+  EXPECT_FALSE(controller.processInetMessage(crcLate));
+  // Inbox messages before the login are dropped without a line.
+  const std::int32_t cid = 5;
+  controller.processMessage(2, reinterpret_cast<const std::uint8_t*>(&cid), 4);
+  SStructMessageList records;
+  controller.PeekOutMessages(records);
+  std::vector<std::pair<int, std::string>> seen;
+  for (const SStructMessage& record : records)
+    seen.emplace_back(record.m_iType, record.m_pData ? reinterpret_cast<const char*>(record.m_pData) : "");
+  CAsyncMessageQueue::freeMessages(records);
+  const std::vector<std::pair<int, std::string>> expected = {
+    {SRV_LOG, "!!! ERROR: Current user account used more than one time"},
+    {SRV_CLOSE, ""},
+    {SRV_LOG, "Server succesfully registered on master server"}};
+  EXPECT_EQ(seen, expected);
 }

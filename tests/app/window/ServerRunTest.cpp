@@ -107,7 +107,7 @@ SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal 
   if (signal)
   {
     auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end && readFile(out).find("server for") == std::string::npos)
+    while (Clock::now() < end && readFile(out).find("Cooperative mode") == std::string::npos)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Lets the window reach its loop; a signal before that is kept and handled there too.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -138,7 +138,7 @@ void runAndStop(int signal)
   SRun run = runServer(root, {"../../data/my test.sds"}, signal);
   EXPECT_TRUE(run.m_bEnded) << "the server did not stop";
   EXPECT_EQ(run.m_iStatus, 0) << run.m_sErr;
-  EXPECT_NE(run.m_sOut.find("Cooperative server for ../../data/my test.sds"), std::string::npos) << run.m_sOut;
+  EXPECT_NE(run.m_sOut.find("=====\tCooperative mode\t====="), std::string::npos) << run.m_sOut;
   std::vector<std::filesystem::path> logs = logFiles(root.game());
   ASSERT_EQ(logs.size(), 1u);
   // The orderly shutdown ran: the controller's end banner reached the log file.
@@ -220,7 +220,7 @@ TEST(ServerRun, TwoStartsInTheSameMinuteShareOneLog)
       continue;
     std::string log = readFile(logs[0]);
     EXPECT_EQ(count(log, UNINIT_BANNER), 2u) << log;
-    EXPECT_EQ(count(log, "Cooperative server for ../../data/test.sds"), 2u) << log;
+    EXPECT_EQ(count(log, "=====\tCooperative mode\t====="), 2u) << log;
     // The second run begins with a separator that names the date and its process.
     std::size_t separator = log.find("=====\t20");
     ASSERT_NE(separator, std::string::npos) << log;
