@@ -594,31 +594,35 @@ void CQAVDedicated::processMessage(std::int32_t id, const std::uint8_t* payload,
 {
   if (!m_pSimulation || !m_bLoggedIn)
     return;
-  struct SCidRow
+  // Rows with a CID pass its 4 bytes on; the others post no payload.
+  struct SInboxRow
   {
     std::int32_t m_iInbox;
     std::int32_t m_iSim;
+    bool m_bCid;
     const char* m_sLog;
   };
-  static const SCidRow CID_ROWS[] = {
-    {CTRL_KICK, 4, "... CID #%i kicked"}, {CTRL_BAN, 5, "... CID #%i profile banned"}, {CTRL_BAN_USER, 6, "... CID #%i user banned"}};
-  for (const SCidRow& row : CID_ROWS)
+  static const SInboxRow ROWS[] = {{CTRL_SKIP_MISSION, 3, false, "... Mission skipped"},
+                                   {CTRL_KICK, 4, true, "... CID #%i kicked"},
+                                   {CTRL_BAN, 5, true, "... CID #%i profile banned"},
+                                   {CTRL_BAN_USER, 6, true, "... CID #%i user banned"},
+                                   {CTRL_UNBAN_ALL, 7, false, "... all users unbanned"},
+                                   {CTRL_SEND_STAT_NOW, 41, false, "... request for log send issued"},
+                                   {CTRL_CUT_CHAT_LOG, 42, false, "... chat log reopened"}};
+  for (const SInboxRow& row : ROWS)
     if (row.m_iInbox == id)
     {
-      if (length >= 4 && postToSimulation(row.m_iSim, payload, 4))
+      if (!row.m_bCid)
+      {
+        if (postToSimulation(row.m_iSim, nullptr, 0))
+          log(row.m_sLog);
+      }
+      else if (length >= 4 && postToSimulation(row.m_iSim, payload, 4))
         logf(row.m_sLog, readI32(payload));
       return;
     }
   switch (id)
   {
-  case CTRL_SKIP_MISSION:
-    if (postToSimulation(3, nullptr, 0))
-      log("... Mission skipped");
-    break;
-  case CTRL_UNBAN_ALL:
-    if (postToSimulation(7, nullptr, 0))
-      log("... all users unbanned");
-    break;
   case CTRL_SERVER_INPUT:
   {
     const std::string text = payloadText(payload, length);
@@ -626,14 +630,6 @@ void CQAVDedicated::processMessage(std::int32_t id, const std::uint8_t* payload,
       log("... serverinput command");
     break;
   }
-  case CTRL_SEND_STAT_NOW:
-    if (postToSimulation(41, nullptr, 0))
-      log("... request for log send issued");
-    break;
-  case CTRL_CUT_CHAT_LOG:
-    if (postToSimulation(42, nullptr, 0))
-      log("... chat log reopened");
-    break;
   case CTRL_CHAT:
     handleChatRecord(payload, length);
     break;

@@ -40,6 +40,21 @@ int freeTcpPort()
   return ntohs(address.sin_port);
 }
 
+// A socket listening on a free port of address; the port through port.
+int listenOnFreePort(std::uint32_t address, int& port)
+{
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = htonl(address);
+  bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof(bound));
+  socklen_t size = sizeof(bound);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+  listen(fd, 1);
+  port = ntohs(bound.sin_port);
+  return fd;
+}
+
 // Runs with <source>/app/controller current, so the controller's "../../data" is the bundled
 // data folder; the SDS files live in a temporary folder.
 class ControllerTest : public ::testing::Test
@@ -189,15 +204,9 @@ TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
 
 TEST_F(ControllerTest, OccupiedTcpPortFailsTheLoadAndUndoesTheServer)
 {
-  int blocker = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  socklen_t size = sizeof(address);
-  getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size);
-  listen(blocker, 1);
-  ASSERT_TRUE(start(writeSds("maxClients = 2\n", ntohs(address.sin_port), freeTcpPort())));
+  int port = 0;
+  const int blocker = listenOnFreePort(INADDR_LOOPBACK, port);
+  ASSERT_TRUE(start(writeSds("maxClients = 2\n", port, freeTcpPort())));
   EXPECT_EQ(m_pController->getMaxClients(), 4);
   ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example", 2)) << m_sLog;
   EXPECT_NE(m_sLog.find("!!! ERROR: Could not connect to created server\n"), std::string::npos) << m_sLog;
@@ -271,16 +280,10 @@ TEST(ControllerTexts, LoginPasswordStateNamesAndMissionPaths)
 
 TEST_F(ControllerTest, DownloaderThatCannotListenStopsTheStartedMission)
 {
-  int blocker = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  socklen_t size = sizeof(address);
-  getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size);
-  listen(blocker, 1);
+  int port = 0;
+  const int blocker = listenOnFreePort(INADDR_ANY, port);
   const int tcp = freeTcpPort();
-  ASSERT_TRUE(start(writeSds("", tcp, ntohs(address.sin_port))));
+  ASSERT_TRUE(start(writeSds("", tcp, port)));
   ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example", 2)) << m_sLog;
   EXPECT_EQ(countOf("!!! ERROR: loadServer failed to start rserver.\n"), 2u);
   EXPECT_EQ(m_sLog.find("... Mission loaded successfully"), std::string::npos);
