@@ -1,5 +1,6 @@
 #include "RegisteredClasses.h"
 
+#include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
@@ -13,5 +14,6 @@ namespace SimulationSystem
 void registerObjectClasses(CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
+  factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
 }
 } // namespace SimulationSystem

@@ -3,11 +3,16 @@
 // has. The simulation thread implements it; the mission library sits below the simulation.
 #include "base/QuickVector.h"
 
+#include <array>
 #include <cstdint>
+
+struct SUVarValues;
+struct SUVarValuesTable;
 
 namespace SimulationSystem
 {
 class CGameObject;
+class CGameMission;
 class CPhysicsBody;
 struct SObjectAttr;
 struct SMissionEvent;
@@ -45,6 +50,13 @@ public:
   virtual bool isTrackRecording() const = 0;
   // Hands a mission event record to the mission log.
   virtual void logMissionEvent(const SMissionEvent& event) = 0;
+  // Null until a mission object has registered with the world.
+  virtual CGameMission* getMission() const = 0;
+  // A radio message by room (0 all, 1 coalition key, 2 group key, 3 player key, 4 the owners of
+  // the speaker's craft); deferred ones leave 0.2 s later through the chat object.
+  virtual void sendRadioMessage(const char* name, std::int32_t speaker, std::int32_t recipient,
+                                const std::array<double, 4>* vector, std::int32_t room, std::int32_t key,
+                                const SUVarValues* variables, bool deferred) = 0;
 
 protected:
   ~IMissionHost() = default;

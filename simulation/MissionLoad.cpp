@@ -8,6 +8,7 @@
 #include "interfaces/flightmodel/FlightModel.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/sound/SoundManager.h"
+#include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectAttr.h"
@@ -175,15 +176,15 @@ void CSimulationThread::initMission()
       mission->attachMissionManager(m_MissionManager);
     createObject(GAME_CHAT_PATH, 0, &attr);
     CCommonRecord<int> chatLog("system\\chatlog", 0);
-    if (m_NetMode == SNM_SERVER && getGameChat() && chatLog.get() != 0)
+    if (m_NetMode == SNM_SERVER && getChatObject() && chatLog.get() != 0)
     {
       CCommonRecord<std::string> folder("system\\chatlog_folder", "ChatLogs");
       makeFolders(folder.get());
       std::time_t now = std::time(nullptr);
       std::tm local{};
       localtime_r(&now, &local);
-      // The chat object opens it when it lands (CGameChat::openChatLog).
       m_ChatLogPath = makeChatLogPath(folder.get(), m_MissionRecord.m_sMissionPath, local);
+      getChatObject()->openChatLog(m_ChatLogPath.c_str());
     }
     m_BatchFactory = nullptr;
     createObject(BATCH_FACTORY_PATH, 0, &attr);

@@ -277,7 +277,8 @@ void CSimulationThread::processMessages()
 
 void CSimulationThread::handleInboxMessage(const SThreadBufferMessage& message)
 {
-  if (!handleNetworkMessage(message) && !handleFrameMessage(message) && !handleMissionMessage(message))
+  if (!handleNetworkMessage(message) && !handleFrameMessage(message) && !handleMissionMessage(message) &&
+      !handleChatMessage(message))
     handleLogMessage(message);
 }
 

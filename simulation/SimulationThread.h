@@ -73,6 +73,7 @@ namespace SimulationSystem
 class CGameObject;
 class CPhysicsBody;
 class CGameMission;
+class CGameChat;
 class CBatchFactory;
 class CGameObjectFactory;
 class CExpressionMan;
@@ -214,6 +215,27 @@ public:
   // report stored for that part.
   void acknowledgeLogPart(const std::string& text);
 
+  // Chat and radio through the chat object (ChatCalls.cpp).
+  // The controller's chat line (key-value record with "room", optional "target" and "uuid").
+  void injectChatMessage(const SUVarValues& record);
+  // Room 0 everybody, 1 a coalition, 2 a group, 3 one player id; a local line too.
+  void sendChatToRoom(const std::string& text, std::int32_t room, std::int32_t target);
+  void sendRadioMessage(const char* name, std::int32_t speaker, std::int32_t recipient,
+                        const std::array<double, 4>* vector, std::int32_t room, std::int32_t key,
+                        const SUVarValues* variables, bool deferred) override;
+  // View tests (ViewTests.cpp): whether a sphere at a world point is worth drawing from the view,
+  // and whether it meets the frustum of a transposed view matrix (point relative to the view;
+  // far 0: the thread's far distance). Nine default craft options.
+  bool isVisibleFromView(const double point[3], float radius, bool skipFrustum);
+  int isInViewFrustum(const double matrix[16], float tanHalfFov, const double point[3], float radius,
+                      float farDistance) const;
+  static void fillDefaultCraftOptionValues(std::int32_t values[9]);
+  static void fillDefaultCraftOptions(SUVarValuesTable& table);
+  // Out-queue 65: "defaultsnapmode" = text.
+  void postSnapMode(const char* text);
+  // The chat object, or null.
+  CGameChat* getChatObject();
+
   // Hands one batch of bodies to the worker pool (simulation thread only).
   void updateBodiesInParallel(const CBodyList& bodies);
 
@@ -297,7 +319,7 @@ public:
   CGridDB* getGridDB() const { return m_GridDB; }
   ContactCache* getContactCache() const { return m_ContactCache; }
   // Null until a mission object has registered with the world.
-  CGameMission* getMission() const { return m_Mission; }
+  CGameMission* getMission() const override { return m_Mission; }
   CParForJob<CPhysicsBody*>* getWorkers() const { return m_Workers; }
   CViewEffects* getViewEffects() const { return m_ViewEffects; }
   CMissionLogs* getMissionLogs() const { return m_MissionLogs; }
@@ -551,6 +573,9 @@ private:
   void loadCollisionTemplate(const std::string& path, int kind);
   // The chat object's part of a system chat line: take it locally and send it to every player.
   void sendChatLine(const std::string& line);
+  bool handleChatMessage(const SThreadBufferMessage& message);
+  // Inbox 36, 53 and 54: a game-mission message to the mission's owner.
+  void sendToMissionHost(const SThreadBufferMessage& message);
   // Commands 8, 9, 14, 16, 13 and 12 (SimulationNetwork.cpp).
   void startServer();
   void initClient();
@@ -634,6 +659,9 @@ private:
   std::uint8_t m_OutlineFlag = 0;
   std::uint8_t m_BotPauseFlag = 0;
   float m_ViewClip[3] = {0.1f, 10000.0f, 1.0f};
+  // The view matrix transposed, refreshed when the simulated time moves.
+  double m_ViewTransposed[16] = {};
+  double m_ViewTransposedTime = -1.0;
   CMissionLogs* m_MissionLogs = nullptr;
   std::unordered_map<std::int32_t, std::pair<float, double>> m_ControlValues;
   // Object scripts set control values from the worker threads too.

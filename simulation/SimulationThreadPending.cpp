@@ -1,6 +1,5 @@
 // =================================================================================================
 // PLACEHOLDERS: the steps of the simulation thread that wait for other subsystems:
-//  - a system chat line only reaches the out-queue until the chat object lands (sendChatLine);
 //  - mission objects resolve to no world object until the mission's world setup lands;
 //  - collision templates are not loaded until the collision shapes land (loadCollisionTemplate).
 // The command dispatch and the mission hooks below are real.
@@ -68,8 +67,6 @@ void CSimulationThread::notifyMissionOfLocalQuit()
 }
 
 void CSimulationThread::loadCollisionTemplate(const std::string&, int) {}
-
-void CSimulationThread::sendChatLine(const std::string&) {}
 
 int CSimulationThread::resolveGlobalId(int)
 {

@@ -6,6 +6,7 @@
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/net/NetIndex.h"
+#include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
@@ -24,6 +25,7 @@
 inline void registerMissionClasses(SimulationSystem::CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new SimulationSystem::CNetCreator<SimulationSystem::CGameMission>);
+  factory.registerCreator("CGameChat", new SimulationSystem::CNetCreator<SimulationSystem::CGameChat>);
 }
 
 class CMissionWorld : public CFrameWorld

@@ -1,0 +1,315 @@
+#include "mission/GameChat.h"
+
+#include "interfaces/common/AsyncMessageQueue.h"
+#include "interfaces/core/Error.h"
+#include "interfaces/net/NetIndex.h"
+#include "interfaces/net/NetPacket.h"
+#include "interfaces/registry/CommonRecord.h"
+#include "mission/GameMission.h"
+#include "mission/MissionHost.h"
+#include "mission/MissionRecords.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/ObjectWorld.h"
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr std::int32_t OUT_CHAT_TEXT = 34;
+constexpr char CREATE_PACKET[] = "GccPack";
+constexpr std::uint32_t MAX_TEMPLATE_NAME = 128;
+constexpr std::size_t MAX_VARIABLES = 255;
+constexpr std::int32_t SERVER_MODE = 1;
+
+// A text of a log line stays on one line.
+std::string oneLine(const std::string& text)
+{
+  std::string out;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+      out += c;
+  return out;
+}
+
+template <class T>
+void putLe(std::vector<std::uint8_t>& out, T value)
+{
+  std::uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+} // namespace
+
+CGameChat::CGameChat(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
+  : CNetSimulated(gid, typeId, world, GOT_GAMECHAT)
+  , m_pHost(dynamic_cast<IMissionHost*>(world))
+{
+  setObjName("CGameChat");
+  CCommonRecord<int> debugRadio("sound\\debug_radio", 0);
+  m_bRadioDebug = debugRadio.get() != 0;
+}
+
+CGameChat::~CGameChat()
+{
+  if (m_pChatLog)
+    std::fclose(m_pChatLog);
+}
+
+void CGameChat::initNetChannels()
+{
+  initNetChannel(CH_TEXT, this, &CGameChat::onTextPacket, NETMODE_MESSAGE, false);
+  initNetChannel(CH_RADIO, this, &CGameChat::onRadioPacket, NETMODE_MESSAGE, false);
+  initNetChannel(CH_LOG, this, &CGameChat::onLogPacket, NETMODE_MESSAGE, false);
+  initNetChannel(CH_CREATE, this, &CGameChat::onCreatePacket, NETMODE_STATE, true);
+}
+
+void CGameChat::update(double dt)
+{
+  CNetSimulated::update(dt);
+  processDeferredRadio();
+  if (!m_bCreateSent)
+    sendCreate();
+  m_fElapsed += float(dt);
+}
+
+void CGameChat::sendCreate()
+{
+  if (!sendPayload(CH_CREATE, CREATE_PACKET, int(sizeof(CREATE_PACKET) - 1), -1))
+    CGlobalError::ms_pErr->message("SimulationSystem::CGameChat::sendCreate", "Can`t send packet creator!");
+  m_bCreateSent = true;
+}
+
+bool CGameChat::sendPayload(int channel, const void* data, int size, std::int16_t recipient)
+{
+  const SChannel& record = getChannel(channel);
+  if (!record.m_pPacket)
+    return false;
+  record.m_pPacket->open();
+  record.m_pPacket->insert(size, data);
+  record.m_pPacket->close();
+  return send(record, recipient < 0 ? NET_TARGET_ALL : std::uint16_t(recipient), MissionRecords::DELIVERY_MS);
+}
+
+bool CGameChat::sendText(const std::string& text, std::int16_t recipient)
+{
+  return sendPayload(CH_TEXT, text.data(), int(text.size()), recipient);
+}
+
+bool CGameChat::logLine(const std::string& text)
+{
+  if ((CGNetIndex::sm_p->get() & 0x3FF) == 0)
+  {
+    formatLogLine(text);
+    return true;
+  }
+  return sendPayload(CH_LOG, text.data(), int(text.size()), 0);
+}
+
+std::string CGameChat::makeLogLine(const SUVarValues& record, const std::tm& local)
+{
+  char stamp[64];
+  std::snprintf(stamp, sizeof(stamp), "%02d/%02d/%02d %02d:%02d:%02d [", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::string line = stamp;
+  line += "\"" + oneLine(record.getText("playerName")) + "\"";
+  if (record.has("playerSide"))
+    line += " COALITION " + oneLine(record.getText("playerSide"));
+  line += " TO ";
+  line += record.getInt("recipients") != 0 ? "COALITION " + oneLine(record.getText("recipients")) : "ALL";
+  line += "]: " + oneLine(record.getText("chatString")) + "\n";
+  return line;
+}
+
+void CGameChat::formatLogLine(const std::string& text)
+{
+  if (!m_pChatLog)
+    return;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string line = makeLogLine(SUVarValues(text), local);
+  std::fwrite(line.data(), 1, line.size(), m_pChatLog);
+}
+
+std::string CGameChat::makePartPath(const std::string& base, std::int32_t part)
+{
+  const std::string suffix = "." + std::to_string(part);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string::npos)
+    return base + suffix;
+  return base.substr(0, dot) + suffix + base.substr(dot);
+}
+
+void CGameChat::openChatLog(const char* path)
+{
+  if (path)
+    m_sChatLogBase = path;
+  if (m_pChatLog)
+  {
+    std::fclose(m_pChatLog);
+    m_pChatLog = nullptr;
+    ++m_iChatLogPart;
+  }
+  if (m_sChatLogBase.empty())
+    return;
+  const std::string name = makePartPath(m_sChatLogBase, m_iChatLogPart);
+  m_pChatLog = std::fopen(name.c_str(), "w");
+  // Reported once, so a server whose log folder is gone does not flood its own log.
+  if (!m_pChatLog && !m_bChatLogFailed)
+  {
+    m_bChatLogFailed = true;
+    CGlobalError::ms_pErr->message("SimulationSystem::CGameChat::openChatLog", "Can`t open chat log %s", name.c_str());
+  }
+}
+
+std::string CGameChat::fromSender(const CNetPacket& packet, std::string text) const
+{
+  const int sender = packet.sender();
+  if (!m_pHost || m_pHost->getNetMode() != SERVER_MODE || sender == 0)
+    return text;
+  CGameMission* mission = m_pHost->getMission();
+  const SPlayerRecord* player = mission ? mission->findPlayer(sender) : nullptr;
+  if (!player)
+    return std::string();
+  SUVarValues record(text);
+  record.set("playerName", std::string(player->m_sName, strnlen(player->m_sName, sizeof(player->m_sName))));
+  record.set("playerSide", int(player->m_iCoalition));
+  return record.getString();
+}
+
+bool CGameChat::receiveLine(CNetPacket* packet, std::string& text) const
+{
+  if (!m_pWorld || !packet || packet->size() == 0)
+    return false;
+  text = fromSender(*packet, std::string(reinterpret_cast<const char*>(packet->data()), std::size_t(packet->size())));
+  return true;
+}
+
+bool CGameChat::onTextPacket(CNetPacket* packet)
+{
+  std::string text;
+  if (!receiveLine(packet, text))
+    return false;
+  if (!text.empty())
+    if (CAsyncMessageQueue* queue = m_pWorld->getOutQueue())
+      queue->PostOutMessage(OUT_CHAT_TEXT, text.data(), std::int32_t(text.size()));
+  return true;
+}
+
+bool CGameChat::onLogPacket(CNetPacket* packet)
+{
+  std::string text;
+  if (!receiveLine(packet, text))
+    return false;
+  if (!text.empty())
+    formatLogLine(text);
+  return true;
+}
+
+bool CGameChat::onCreatePacket(CNetPacket* packet)
+{
+  return m_pWorld && packet && packet->size() != 0;
+}
+
+std::vector<std::uint8_t> CGameChat::makeRadioPayload(const char* name, std::int32_t speaker, std::int32_t recipient,
+                                                      const TRadioVector* vector, const SUVarValues* variables)
+{
+  std::vector<std::uint8_t> out;
+  putLe(out, speaker);
+  putLe(out, recipient);
+  const TRadioVector zero{};
+  for (double value : vector ? *vector : zero)
+    putLe(out, value);
+  std::string text = variables ? variables->getString(0) : std::string();
+  if (text.size() > MAX_VARIABLES)
+    text.resize(MAX_VARIABLES);
+  out.push_back(std::uint8_t(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+  const std::string templateName = name ? name : "";
+  putLe(out, std::int32_t(templateName.size() + 1));
+  out.insert(out.end(), templateName.c_str(), templateName.c_str() + templateName.size() + 1);
+  return out;
+}
+
+bool CGameChat::readRadioPayload(CNetPacket& packet, SRadioPacket& out)
+{
+  std::uint8_t length = 0;
+  if (!packet.take(4, &out.m_iSpeaker) || !packet.take(4, &out.m_iRecipient) ||
+      !packet.take(int(sizeof(out.m_Vector)), out.m_Vector.data()) || !packet.take(1, &length))
+    return false;
+  out.m_sVariables.assign(length, '\0');
+  if (length > 0 && !packet.take(length, out.m_sVariables.data()))
+    return false;
+  std::uint32_t nameLength = 0;
+  if (!packet.take(4, &nameLength))
+    return false;
+  out.m_sTemplate.clear();
+  if (nameLength >= MAX_TEMPLATE_NAME)
+    return true;
+  char name[MAX_TEMPLATE_NAME] = {};
+  if (!packet.take(int(nameLength), name))
+    return false;
+  out.m_sTemplate.assign(name, strnlen(name, sizeof(name)));
+  return true;
+}
+
+bool CGameChat::sendRadio(const char* name, std::int32_t speaker, std::int32_t recipient, const TRadioVector* vector,
+                          const SUVarValues* variables, std::int16_t recipientIndex)
+{
+  const SChannel& record = getChannel(CH_RADIO);
+  if (!record.m_pPacket)
+    return false;
+  const std::vector<std::uint8_t> payload = makeRadioPayload(name, speaker, recipient, vector, variables);
+  record.m_pPacket->open();
+  record.m_pPacket->add(int(payload.size()), payload.data());
+  record.m_pPacket->close();
+  return send(record, recipientIndex < 0 ? NET_TARGET_ALL : std::uint16_t(recipientIndex), MissionRecords::DELIVERY_MS);
+}
+
+bool CGameChat::onRadioPacket(CNetPacket* packet)
+{
+  if (!m_pWorld || !packet || packet->size() == 0)
+    return false;
+  // The phrase composer builds nothing yet, so a received radio message is read and not heard.
+  SRadioPacket radio;
+  readRadioPayload(*packet, radio);
+  return true;
+}
+
+float CGameChat::radioRangeFraction(double distance, double altitude)
+{
+  float fraction = float(distance) * 6.6666666e-6f;
+  if (altitude < 2000.0)
+    fraction *= float((2000.0 - altitude) * 0.0005 + 1.0);
+  return fraction;
+}
+
+void CGameChat::queueDeferredRadio(SDeferredRadio radio, float delay)
+{
+  radio.m_fDue = m_fElapsed + delay;
+  m_Deferred.push_back(std::move(radio));
+}
+
+void CGameChat::processDeferredRadio()
+{
+  // Sending may queue more; only records already due leave, in list order.
+  for (std::size_t i = 0; i < m_Deferred.size();)
+  {
+    if (m_Deferred[i].m_fDue > m_fElapsed)
+    {
+      ++i;
+      continue;
+    }
+    SDeferredRadio radio = std::move(m_Deferred[i]);
+    m_Deferred.erase(m_Deferred.begin() + std::ptrdiff_t(i));
+    if (m_pHost)
+      m_pHost->sendRadioMessage(radio.m_sTemplate.c_str(), radio.m_iSpeaker, radio.m_iRecipient,
+                                radio.m_bHasVector ? &radio.m_Vector : nullptr, radio.m_iRoom, radio.m_iKey,
+                                radio.m_bHasVariables ? &radio.m_Variables : nullptr, false);
+  }
+}
+} // namespace SimulationSystem

@@ -1,0 +1,119 @@
+#pragma once
+// The world's one replicated chat object (type GOT_GAMECHAT): players' text chat, system notices,
+// chat-log lines and radio packets, and the server's chat log file written in parts.
+#include "interfaces/common/UVarValues.h"
+#include "objects/NetSimulated.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace SimulationSystem
+{
+class IMissionHost;
+
+// Four doubles a sender attaches to a radio message: a world point or a relative vector.
+using TRadioVector = std::array<double, 4>;
+
+// A radio request held back until its due time.
+struct SDeferredRadio
+{
+  std::string m_sTemplate;
+  std::int32_t m_iSpeaker = -1;
+  std::int32_t m_iRecipient = -1;
+  std::int32_t m_iRoom = 0;
+  std::int32_t m_iKey = 0;
+  float m_fDue = 0.0f;
+  TRadioVector m_Vector{};
+  bool m_bHasVector = false;
+  SUVarValues m_Variables;
+  bool m_bHasVariables = false;
+};
+
+// The fields of a radio packet as read back.
+struct SRadioPacket
+{
+  std::int32_t m_iSpeaker = -1;
+  std::int32_t m_iRecipient = -1;
+  TRadioVector m_Vector{};
+  std::string m_sVariables;
+  std::string m_sTemplate;
+};
+
+class CGameChat : public CNetSimulated
+{
+public:
+  static constexpr int CH_TEXT = 9;
+  static constexpr int CH_RADIO = 10;
+  static constexpr int CH_LOG = 11;
+  static constexpr int CH_CREATE = 12;
+  static constexpr float DEFERRED_RADIO_DELAY = 0.2f;
+
+  CGameChat(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
+  ~CGameChat() override;
+
+  void update(double dt) override;
+  void initNetChannels() override;
+
+  bool sendText(const std::string& text, std::int16_t recipient);
+  bool logLine(const std::string& text);
+  void formatLogLine(const std::string& text);
+  void openChatLog(const char* path);
+  bool sendRadio(const char* name, std::int32_t speaker, std::int32_t recipient, const TRadioVector* vector,
+                 const SUVarValues* variables, std::int16_t recipientIndex);
+  void queueDeferredRadio(SDeferredRadio radio, float delay);
+  void setLocalCoalition(std::int32_t coalition) { m_iListenerCoalition = coalition; }
+  std::int32_t getLocalCoalition() const { return m_iListenerCoalition; }
+
+  // The chat-log line of a chat record at a local time, with its line end.
+  static std::string makeLogLine(const SUVarValues& record, const std::tm& local);
+  // The file name of a chat-log part: ".<part>" before the base path's last '.', else appended.
+  static std::string makePartPath(const std::string& base, std::int32_t part);
+  // The radio packet's payload, and its fields read back (false when it ends early).
+  static std::vector<std::uint8_t> makeRadioPayload(const char* name, std::int32_t speaker, std::int32_t recipient,
+                                                    const TRadioVector* vector, const SUVarValues* variables);
+  static bool readRadioPayload(CNetPacket& packet, SRadioPacket& out);
+  // The range fraction of a radio heard at a distance by a listener at altitude y: 1 or more is
+  // out of range (150 km at or above 2000 m, 75 km at sea level).
+  static float radioRangeFraction(double distance, double altitude);
+
+  std::FILE* getChatLogFile() const { return m_pChatLog; }
+  std::int32_t getChatLogPart() const { return m_iChatLogPart; }
+  const std::string& getChatLogPath() const { return m_sChatLogBase; }
+  std::string getOpenPartPath() const { return m_pChatLog ? makePartPath(m_sChatLogBase, m_iChatLogPart) : ""; }
+  const std::vector<SDeferredRadio>& getDeferredRadio() const { return m_Deferred; }
+  bool isCreateSent() const { return m_bCreateSent; }
+  bool isRadioDebug() const { return m_bRadioDebug; }
+  float getElapsed() const { return m_fElapsed; }
+
+  bool m_bRadioOn = true;
+
+private:
+  bool onTextPacket(CNetPacket* packet);
+  bool onRadioPacket(CNetPacket* packet);
+  bool onLogPacket(CNetPacket* packet);
+  bool onCreatePacket(CNetPacket* packet);
+  bool sendPayload(int channel, const void* data, int size, std::int16_t recipient);
+  void sendCreate();
+  void processDeferredRadio();
+  // A line from another peer, as this server files it: its name and side from the sender's
+  // player record, never from the line.
+  std::string fromSender(const CNetPacket& packet, std::string text) const;
+  // A received text or chat-log line; false for an empty packet or without a world.
+  bool receiveLine(CNetPacket* packet, std::string& text) const;
+
+  IMissionHost* m_pHost = nullptr;
+  bool m_bCreateSent = false;
+  std::FILE* m_pChatLog = nullptr;
+  std::int32_t m_iChatLogPart = 0;
+  std::string m_sChatLogBase;
+  bool m_bChatLogFailed = false;
+  std::vector<SDeferredRadio> m_Deferred;
+  std::int32_t m_iListenerCoalition = 0;
+  bool m_bRadioDebug = false;
+  float m_fElapsed = 0.0f;
+};
+} // namespace SimulationSystem
