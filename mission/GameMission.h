@@ -345,6 +345,8 @@ public:
 
   // Days since the calendar's origin of a Gregorian date, times 86400.
   static double dateSeconds(int day, int month, int year);
+  // The net index of the peer that owns the mission (0, the host).
+  std::int32_t ownerIndex() const { return std::int32_t(getId() & 0x3FF); }
   // The state's name, or null outside 0..7.
   static const char* stateName(std::int32_t state);
 
@@ -352,7 +354,6 @@ protected:
   bool isOwner() const { return !isNetworkReplica(); }
   std::int32_t netMode() const;
   std::int32_t ownIndex() const;
-  std::int32_t ownerIndex() const { return std::int32_t(getId() & 0x3FF); }
   std::uint32_t tickCount() const;
   // Trace texts go to the simulation's text output, which the server leaves empty.
   void trace(const char*, ...) const {}

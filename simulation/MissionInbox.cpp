@@ -1,6 +1,7 @@
 // Inbox records that the controller addresses to the mission object.
 #include "simulation/SimulationThread.h"
 
+#include "interfaces/net/NetIndex.h"
 #include "mission/GameMission.h"
 
 #include <algorithm>
@@ -16,8 +17,35 @@ enum
   SIM_KICK_VOTE_TOGGLE = 8,
   SIM_BAN_VOTE_TOGGLE = 9,
   SIM_PLAYER_STREAK = 10,
+  STREAK_TEXT_LIMIT = 64,
   SIM_REQUEST_COALITION = 15,
+  SIM_SELECTION_FIRST = 20,
+  SIM_SELECTION_LAST = 24,
+  SIM_SIGHT_SETTINGS = 35,
+  SIM_VALUE_TO_HOST = 36,
+  SIM_RELAY_TO_HOST = 53,
+  SIM_FLOAT_TO_HOST = 54,
+  GMM_VALUE = 49,
+  GMM_FLOAT = 56,
+  SOUT_SELECTION_FIRST = 37,
 };
+
+// The int32 and the float of a payload's first 8 bytes.
+bool readIntFloat(const SThreadBufferMessage& message, std::int32_t& value, float& number)
+{
+  if (message.size() < sizeof(value) + sizeof(number))
+    return false;
+  std::memcpy(&value, message.m_pBegin, sizeof(value));
+  std::memcpy(&number, message.m_pBegin + sizeof(value), sizeof(number));
+  return true;
+}
+
+std::int32_t floatBits(float value)
+{
+  std::int32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits;
+}
 
 std::string payloadText(const SThreadBufferMessage& message, std::size_t limit)
 {
@@ -43,10 +71,10 @@ bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message
     return true;
   case SIM_PLAYER_STREAK:
   {
-    // The personage id, its NUL, then the 4-byte streak.
-    const std::string id = payloadText(message, message.size());
+    // The personage id, its NUL, then the 4-byte streak; the id ends within the first 64 bytes.
+    const std::string id = payloadText(message, STREAK_TEXT_LIMIT);
     float streak = 0.0f;
-    if (m_Mission && id.size() + 1 + sizeof(streak) <= message.size())
+    if (m_Mission && id.size() < STREAK_TEXT_LIMIT && id.size() + 1 + sizeof(streak) <= message.size())
     {
       std::memcpy(&streak, message.m_pBegin + id.size() + 1, sizeof(streak));
       m_Mission->setPlayerRating(id.c_str(), streak);
@@ -64,8 +92,58 @@ bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message
     }
     return true;
   }
+  case SIM_SELECTION_FIRST:
+  case SIM_SELECTION_FIRST + 1:
+  case SIM_SELECTION_FIRST + 2:
+  case SIM_SELECTION_FIRST + 3:
+  case SIM_SELECTION_LAST:
+    // The selection lists are a dogfight mission's; without one the controller gets them empty.
+    PostOutMessage(SOUT_SELECTION_FIRST + (message.m_iType - SIM_SELECTION_FIRST), nullptr, 0);
+    return true;
+  case SIM_SIGHT_SETTINGS:
+    if (message.size() >= sizeof(m_SightSettings))
+      std::memcpy(m_SightSettings, message.m_pBegin, sizeof(m_SightSettings));
+    return true;
+  case SIM_VALUE_TO_HOST:
+  case SIM_RELAY_TO_HOST:
+  case SIM_FLOAT_TO_HOST:
+    sendToMissionHost(message);
+    return true;
   default:
     return false;
   }
+}
+
+void CSimulationThread::sendToMissionHost(const SThreadBufferMessage& message)
+{
+  std::int32_t value = 0;
+  float number = 0.0f;
+  if (!m_Mission)
+    return;
+  SStructMessage out;
+  if (message.m_iType == SIM_FLOAT_TO_HOST)
+  {
+    if (message.size() < sizeof(number))
+      return;
+    std::memcpy(&number, message.m_pBegin, sizeof(number));
+    out.m_iType = GMM_FLOAT;
+    out.m_iParam1 = std::int32_t(CGNetIndex::sm_p->get() & 0x3FF);
+    out.m_iParam2 = floatBits(number);
+  }
+  else
+  {
+    if (!readIntFloat(message, value, number))
+      return;
+    out.m_iType = message.m_iType == SIM_VALUE_TO_HOST ? GMM_VALUE : GMM_RELAY;
+    out.m_iParam1 = value;
+    out.m_iParam2 = floatBits(number);
+    // The relay carries the whole payload; the record stays the inbox's for this call.
+    if (message.m_iType == SIM_RELAY_TO_HOST)
+    {
+      out.m_pData = const_cast<std::uint8_t*>(message.m_pBegin);
+      out.m_iSize = std::int32_t(message.size());
+    }
+  }
+  m_Mission->sendMissionMessage(m_Mission->ownerIndex(), out);
 }
 } // namespace SimulationSystem
