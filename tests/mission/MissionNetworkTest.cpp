@@ -6,6 +6,7 @@
 #include "app/settings/ServerDesc.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/net/NetIndex.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "platform/WinTime.h"
@@ -17,6 +18,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -265,4 +268,40 @@ TEST_F(MissionNetworkTest, ThreeOfFiveClientsVoteTheFifthOut)
     EXPECT_STRNE(player.m_sName, "Pilot5");
   for (CPeerProcess& client : clients)
     client.send("quit");
+}
+
+TEST_F(MissionNetworkTest, ChatLinesAreFiledUnderTheSendersPlayerName)
+{
+  const std::filesystem::path folder =
+    std::filesystem::temp_directory_path() / ("kalvex_chatnet_" + std::to_string(::getpid()));
+  CCommonSettings settings;
+  settings.LoadFromText("[system]\nchatlog = 1\nchatlog_folder = \"" + folder.string() + "/\"\n");
+  CCommonSettings* saved = g_pCommonSettings;
+  g_pCommonSettings = &settings;
+  startServer();
+  CPeerProcess client;
+  ASSERT_GT(startClient(client, 1), 0);
+  EXPECT_EQ(client.expect("chat sysPilotConnected;Pilot1", 10000), "chat sysPilotConnected;Pilot1");
+  client.send("chat admin hello there");
+  ASSERT_FALSE(client.expect("sent").empty());
+
+  // Each cut closes a part, which brings its lines to the disk.
+  std::string filed;
+  const bool found = waitFor([&] {
+    m_World.postMessage(42, 0, nullptr);
+    Sleep(50);
+    filed.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+      std::ifstream in(entry.path());
+      filed += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return filed.find("]: hello there") != std::string::npos;
+  });
+  g_pCommonSettings = saved;
+  EXPECT_TRUE(found) << filed;
+  EXPECT_NE(filed.find("[\"Pilot1\" COALITION 0 TO ALL]: hello there\n"), std::string::npos) << filed;
+  EXPECT_EQ(filed.find("admin"), std::string::npos) << filed;
+  client.send("quit");
+  std::filesystem::remove_all(folder);
 }

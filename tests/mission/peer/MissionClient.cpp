@@ -5,10 +5,14 @@
 //   user <id> <name>         the account's user id and nickname (before connect)
 //   slot <n>                 message 1 for craft slot n to the mission's owner
 //   kickvote <user id>       toggles a kick vote against the player of that user id
+//   chat <name> <text>       a chat line to everybody that claims to come from name
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
-// each game-mission message it receives.
+// each game-mission message it receives, "chat <chatString>" for each chat line shown.
 #include "interfaces/net/NetIndex.h"
+#include "interfaces/common/UVarValues.h"
+#include "interfaces/net/NetPacket.h"
+#include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
@@ -58,9 +62,25 @@ public:
   }
 };
 
+// The chat replica, reporting the chat lines it is sent (its first channel).
+class CClientChat : public CGameChat
+{
+public:
+  CClientChat(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CGameChat(gid, typeId, world) {}
+
+  bool parse(CNetPacket* packet) override
+  {
+    if (packet && packet->header().getSlot() == 0)
+      say("chat " + SUVarValues(std::string(reinterpret_cast<const char*>(packet->data()), std::size_t(packet->size())))
+                      .getText("chatString"));
+    return CGameChat::parse(packet);
+  }
+};
+
 void registerClasses(CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new CNetCreator<CClientMission>);
+  factory.registerCreator("CGameChat", new CNetCreator<CClientChat>);
 }
 
 bool connect(CSimulationThread& world, const std::string& address)
@@ -146,6 +166,18 @@ int main(int argc, char** argv)
       int slot = -1;
       in >> slot;
       sendSlot(world, slot);
+      say("sent");
+    }
+    else if (verb == "chat")
+    {
+      std::string name, text;
+      in >> name;
+      std::getline(in >> std::ws, text);
+      SUVarValues record;
+      record.set("playerName", name);
+      record.set("recipients", 0);
+      record.set("chatString", text);
+      world.sendChatToRoom(record.getString(), 0, -1);
       say("sent");
     }
     else if (verb == "quit")
