@@ -14,11 +14,13 @@ namespace
 {
 enum
 {
+  SIM_END_MISSION = 3,
   SIM_KICK_VOTE_TOGGLE = 8,
   SIM_BAN_VOTE_TOGGLE = 9,
   SIM_PLAYER_STREAK = 10,
   STREAK_TEXT_LIMIT = 64,
   SIM_REQUEST_COALITION = 15,
+  SIM_LOBBY_SLOT = 16,
   SIM_SELECTION_FIRST = 20,
   SIM_SELECTION_LAST = 24,
   SIM_SIGHT_SETTINGS = 35,
@@ -92,6 +94,24 @@ bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message
     }
     return true;
   }
+  case SIM_END_MISSION:
+    if (getCommand() == SCMD_RUNNING && isMissionInPlay())
+      m_Mission->finishMission();
+    return true;
+  case SIM_LOBBY_SLOT:
+    if (m_Mission && m_Mission->getState() == GMS_LOBBY && message.size() >= sizeof(std::int32_t))
+    {
+      // The slot byte, three reserved bytes, this peer's net index.
+      std::uint8_t payload[8] = {message.m_pBegin[0]};
+      const std::int32_t own = std::int32_t(CGNetIndex::sm_p->get() & 0x3FF);
+      std::memcpy(payload + 4, &own, sizeof(own));
+      SStructMessage out;
+      out.m_iType = GMM_RESERVE_SLOT;
+      out.m_pData = payload;
+      out.m_iSize = sizeof(payload);
+      m_Mission->sendMissionMessage(m_Mission->ownerIndex(), out);
+    }
+    return true;
   case SIM_SELECTION_FIRST:
   case SIM_SELECTION_FIRST + 1:
   case SIM_SELECTION_FIRST + 2:

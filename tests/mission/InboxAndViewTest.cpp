@@ -83,3 +83,37 @@ TEST(SimulationInbox, SelectionListsSightSettingsAndSnapMode)
   EXPECT_EQ(snap[0].m_pData[snap[0].m_iSize - 1], 0);
   freeAll(snap);
 }
+
+TEST(SimulationInbox, LobbySlotRequestAndEndOnlyWhileRunning)
+{
+  CDataFolderScope folder;
+  CManualClock clock{1000000};
+  CMissionWorld world;
+  world.setFrameClock(&clock);
+  world.command(SCMD_CLIENT_INIT);
+  const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+  ASSERT_EQ(world.load(&record, sizeof(record)), 1);
+  CGameMission* mission = world.getMission();
+  ASSERT_EQ(mission->getState(), GMS_LOBBY);
+  mission->setSlotCount(2);
+  for (int i = 0; i < 2; ++i)
+  {
+    mission->editSlots()[i].m_iOccupant = -1;
+    mission->editSlots()[i].m_iObjectId = 100 + i;
+  }
+  const std::int32_t slot = 1;
+  ASSERT_TRUE(world.postMessage(16, 2, &slot));
+  world.pass();
+  EXPECT_EQ(mission->getSlots()[1].m_iOccupant, -1);
+  ASSERT_TRUE(world.postMessage(16, sizeof(slot), &slot));
+  // The end of the mission is refused while the world does not run.
+  ASSERT_TRUE(world.postMessage(3, 0, nullptr));
+  world.pass();
+  EXPECT_EQ(mission->getSlots()[1].m_iOccupant, 0);
+  EXPECT_EQ(mission->getState(), GMS_LOBBY);
+  world.close();
+  world.command(SCMD_CLIENT_UNINIT);
+  SStructMessageList all;
+  world.PeekOutMessages(all);
+  CAsyncMessageQueue::freeMessages(all);
+}
