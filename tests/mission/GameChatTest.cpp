@@ -36,10 +36,7 @@ protected:
     m_Settings.LoadFromText("[system]\nchatlog = 1\nchatlog_folder = \"" + m_LogFolder.string() + "/ChatLogs/\"\n");
     m_pSaved = g_pCommonSettings;
     g_pCommonSettings = &m_Settings;
-    m_World.setFrameClock(&m_Clock);
-    m_World.command(SCMD_CLIENT_INIT);
-    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
-    ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
+    ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
     m_pChat = m_World.getChatObject();
     ASSERT_NE(m_pChat, nullptr);
     std::vector<SStructMessage> loaded = m_World.take(34);
@@ -47,11 +44,7 @@ protected:
   }
   void TearDown() override
   {
-    m_World.close();
-    m_World.command(SCMD_CLIENT_UNINIT);
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
+    closeServerMission(m_World);
     g_pCommonSettings = m_pSaved;
     std::filesystem::remove_all(m_LogFolder);
   }

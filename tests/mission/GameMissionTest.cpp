@@ -35,10 +35,7 @@ class GameMissionTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_World.setFrameClock(&m_Clock);
-    m_World.command(SCMD_CLIENT_INIT);
-    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
-    ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
+    ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
     drain();

@@ -89,10 +89,7 @@ TEST(SimulationInbox, LobbySlotRequestAndEndOnlyWhileRunning)
   CDataFolderScope folder;
   CManualClock clock{1000000};
   CMissionWorld world;
-  world.setFrameClock(&clock);
-  world.command(SCMD_CLIENT_INIT);
-  const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
-  ASSERT_EQ(world.load(&record, sizeof(record)), 1);
+  ASSERT_EQ(loadServerMission(world, clock), 1);
   CGameMission* mission = world.getMission();
   ASSERT_EQ(mission->getState(), GMS_LOBBY);
   mission->setSlotCount(2);
@@ -111,9 +108,5 @@ TEST(SimulationInbox, LobbySlotRequestAndEndOnlyWhileRunning)
   world.pass();
   EXPECT_EQ(mission->getSlots()[1].m_iOccupant, 0);
   EXPECT_EQ(mission->getState(), GMS_LOBBY);
-  world.close();
-  world.command(SCMD_CLIENT_UNINIT);
-  SStructMessageList all;
-  world.PeekOutMessages(all);
-  CAsyncMessageQueue::freeMessages(all);
+  closeServerMission(world);
 }

@@ -112,3 +112,22 @@ private:
 };
 
 constexpr const char* COOP_MISSION = "Multiplayer/Cooperative/example.mission";
+
+// The coop example loaded on a network server (net index 0) under a hand-set clock; 1 on success.
+inline int loadServerMission(CMissionWorld& world, CManualClock& clock)
+{
+  world.setFrameClock(&clock);
+  world.command(SimulationSystem::SCMD_CLIENT_INIT);
+  const SimulationSystem::SMissionRecord record = makeRecord(COOP_MISSION, SimulationSystem::SNM_SERVER);
+  return world.load(&record, sizeof(record));
+}
+
+// Closes the mission, ends the network role and frees what the out-queue still holds.
+inline void closeServerMission(CMissionWorld& world)
+{
+  world.close();
+  world.command(SimulationSystem::SCMD_CLIENT_UNINIT);
+  SStructMessageList all;
+  world.PeekOutMessages(all);
+  CAsyncMessageQueue::freeMessages(all);
+}
