@@ -105,8 +105,8 @@ void CQAVDedicated::handleChatRecord(const std::uint8_t* payload, std::uint32_t 
   }
   else
     return;
-  // PLACEHOLDER: the chat line waits for the simulation's injectChatMessage (chat object).
-  (void)line;
+  if (m_pSimulation)
+    m_pSimulation->injectChatMessage(line);
 }
 
 void CQAVDedicated::onMissionEnd()
