@@ -6,6 +6,7 @@
 #include "script/runtime/ExpOpcode.h"
 #include "script/runtime/ExpReference.h"
 
+#include <cstring>
 #include <iterator>
 
 const SInlinedEntry g_expInlinedEntries[] = {
@@ -374,7 +375,7 @@ private:
 };
 } // namespace
 
-bool CThreadedCode::current(const std::vector<SExpInstruction>& code) const
+bool CThreadedCode::current(const std::vector<SExpInstruction>& code)
 {
   if (code.data() != m_pCode || code.size() != m_Seen.size() || m_Ops.empty())
     return false;
@@ -383,6 +384,9 @@ bool CThreadedCode::current(const std::vector<SExpInstruction>& code) const
     if (*entry.slot != entry.handler)
       return false;
   }
+  const std::size_t bytes = code.size() * sizeof(SExpInstruction);
+  if (bytes == 0 || std::memcmp(code.data(), m_Copy.data(), bytes) == 0)
+    return true;
   const SExpInstruction* instruction = code.data();
   for (const SSeen& seen : m_Seen)
   {
@@ -390,6 +394,8 @@ bool CThreadedCode::current(const std::vector<SExpInstruction>& code) const
       return false;
     ++instruction;
   }
+  // Only bits the form does not decode (a cache the machine wrote, a position) changed.
+  std::memcpy(static_cast<void*>(m_Copy.data()), code.data(), bytes);
   return true;
 }
 
@@ -399,6 +405,7 @@ void CThreadedCode::build(const std::vector<SExpInstruction>& code, const void* 
   m_Retired.swap(m_Ops);
   CTranslation(code, m_Ops, labels).run();
   m_pCode = code.data();
+  m_Copy = code;
   m_Seen.clear();
   m_Seen.reserve(code.size());
   bool held[EXP_OPCODE_COUNT] = {};

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "script/runtime/ExpHandlers.h"
+#include "script/runtime/ExpOpcode.h"
 
 #include <cstdint>
 #include <vector>
 
 class CCBaseType;
-struct SExpInstruction;
 
 // What a threaded record does: one instruction inline, a group of instructions fused into one,
 // or one instruction through the execution table.
@@ -74,8 +74,9 @@ struct SThreadedOp
 class CThreadedCode
 {
 public:
-  // Whether the form still matches the code and the table.
-  bool current(const std::vector<SExpInstruction>& code) const;
+  // Whether the form still matches the code and the table. The code is first compared byte for
+  // byte with a copy taken when it last matched; only a difference walks the decoded bits.
+  bool current(const std::vector<SExpInstruction>& code);
   // Translates the code; labels are the run loop's addresses by EThreadedKind.
   void build(const std::vector<SExpInstruction>& code, const void* const* labels);
 
@@ -98,6 +99,7 @@ private:
   std::vector<SThreadedOp> m_Ops;
   std::vector<SThreadedOp> m_Retired;
   std::vector<SSeen> m_Seen;
+  std::vector<SExpInstruction> m_Copy;
   const SExpInstruction* m_pCode = nullptr;
   // The table entries of the opcodes that the code holds and that the form runs inline.
   std::vector<SEntrySeen> m_Table;
