@@ -244,6 +244,16 @@ private:
     return type;
   }
 
+  // LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN whose value is not used: x = x + (y OP k).
+  bool accumulates(std::int32_t i) const
+  {
+    return opcodeAt(i) == ExpOp::LDS && opcodeAt(i + 1) == ExpOp::LDS && opcodeAt(i + 2) == ExpOp::LDI_I &&
+           isIntOperator(opcodeAt(i + 3)) && dropCount(argAt(i + 3)) == 1 && opcodeAt(i + 4) == ExpOp::ADD &&
+           dropCount(argAt(i + 4)) == 1 && opcodeAt(i + 5) == ExpOp::LDS &&
+           std::uint32_t(argAt(i + 5)) == std::uint32_t(argAt(i)) && opcodeAt(i + 6) == ExpOp::ASSIGN &&
+           dropCount(argAt(i + 6)) == 2 && !(argAt(i + 6) & 0x200) && group(i, 7);
+  }
+
   void fuse(std::int32_t i, SThreadedOp& op)
   {
     const std::int32_t first = opcodeAt(i);
@@ -253,6 +263,14 @@ private:
     const bool load = first == ExpOp::LDS || first == ExpOp::LD_STACK ||
                       (first == ExpOp::LD_INST && argAt(i) <= std::uint64_t(INT32_MAX));
     const bool local = first != ExpOp::LD_INST;
+    if (accumulates(i))
+    {
+      op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+      op.k = std::int64_t(argAt(i + 2));
+      op.last = i + 6;
+      op.label = m_Labels[ETK_ACCUMULATE + (opcodeAt(i + 3) - ExpOp::MUL)];
+      return;
+    }
     // LDS a; LDI_I k (or LDS b); operator; and, for a comparison, BRZ_ER.
     if (load && (second == ExpOp::LDI_I || (local && second == ExpOp::LDS)) && isIntOperator(third) &&
         dropCount(argAt(i + 2)) == 1 && group(i, 3))

@@ -48,7 +48,8 @@ enum EThreadedKind : std::uint16_t
   ETK_DECLARE_PARAMETER, // LD_STACK o; REFERENCE local; ASSIGN (value unused) of an int argument
   ETK_ELEMENT,          // LDS p; LDS i; ARRAYRESOLVE: the element's reference
   ETK_STORE_ELEMENT,    // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN (value unused): p[i] = v
-  ETK_COUNT
+  ETK_ACCUMULATE,       // + the operator's offset: LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN: x = x + (y OP k)
+  ETK_COUNT = ETK_ACCUMULATE + 18
 };
 
 // Binary operators MUL .. LAND have an integer form of their own.

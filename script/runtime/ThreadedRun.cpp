@@ -215,6 +215,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_BRANCH_FAMILY(bic),
     &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&restore_inc_jump, &&call_enter, &&restore_ret,
     &&local_restore_ret, &&declare_local, &&declare_parameter, &&element, &&store_element,
+    KALVEX_FAMILY(acc),
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -601,6 +602,26 @@ op_ARRAYRESOLVE:
   KALVEX_STORE(store_local, localInt(ctx, ip->a))
   KALVEX_STORE(store_inst, instanceInt(ctx, ip->a))
 #undef KALVEX_STORE
+
+  // LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN: x = x + (y OP k), both operators as the stack
+  // forms work them out, and nothing is written unless both succeed.
+#define KALVEX_ACCUMULATE(OP)                                                                     \
+  acc_##OP:                                                                                       \
+  {                                                                                               \
+    const SExpCell* target = localInt(ctx, ip->a);                                                \
+    const SExpCell* right = localInt(ctx, ip->b);                                                 \
+    U64 term;                                                                                     \
+    U64 sum;                                                                                      \
+    if (!target || !right || n >= SVMContext::OPERAND_CELLS - 2 || target->type->isConst() ||     \
+        !intResult<ExpOp::OP>(intValue(right), ip->k, term) ||                                    \
+        !intResult<ExpOp::ADD>(intValue(target), I64(term), sum))                                 \
+      goto* ip->plain;                                                                            \
+    const auto v = std::int32_t(std::uint32_t(sum));                                              \
+    std::memcpy(cellAddress<void>(*target), &v, sizeof(v));                                       \
+    KALVEX_NEXT(7);                                                                               \
+  }
+  KALVEX_OPERATORS(KALVEX_ACCUMULATE)
+#undef KALVEX_ACCUMULATE
 
   // LDS x; PRE_INC (value unused); JUMP.
 #define KALVEX_INCREMENT(LABEL, VARIABLE)                                                         \

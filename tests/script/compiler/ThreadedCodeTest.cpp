@@ -122,6 +122,11 @@ TEST_F(ThreadedCode, ErrorsAndPositionsAlikeThroughTheTable)
     "i = 0; s = 0;\nfor (i = 0; i < 4; i++)\n s = s + i;\nprinti(s); printi(i);",
     "auto g(n) { return n + 1; }\nauto f(n) { if (n < 2) return n; return f(n - 1) + g(n - 2); }\nprinti(f(12));",
     "x = 1.5; i = 0;\nfor (i = 0; i < 3; i++)\n x = x + i;\nprintd(x);",
+    // x = x + (y OP k): a fault of either operator, and an accumulator that is not an int.
+    "auto f(d) { s = 0; i = 0; for (i = 0; i < 9; i++)\n s = s + i % 7; s = s + (i < d); return s; }\nprinti(f(20));",
+    "auto f(d) { s = d; i = 0; for (i = 0; i < 5; i++)\n s = s + i / 0; return s; }\nprinti(f(1));",
+    "s = 2147483647; i = 3;\ns = s + i * 1;\nprinti(s);",
+    "x = 1.5; i = 0;\nfor (i = 0; i < 3; i++)\n x = x + i * 2;\nprintd(x);",
     "auto f(a, b) { c = a; d = b; if (c == d) return 1; return c < d; }\nprinti(f(2, 2)); printi(f(1, 3));",
     // Elements of a local array and of an array passed as a pointer, in and out of bounds.
     "auto g(p, n) { s = 0; i = 0; for (i = 0; i < n; i++)\n s = s + p[i]; return s; }\n"
