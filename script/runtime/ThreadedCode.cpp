@@ -244,12 +244,14 @@ private:
     return type;
   }
 
-  // LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN whose value is not used: x = x + (y OP k).
+  // LDS x; LDS y; (LDI_I k; OP, or LDS i; ARRAYRESOLVE); ADD; LDS x; ASSIGN whose value is not used:
+  // x = x + (y OP k), or x = x + y[i].
   bool accumulates(std::int32_t i) const
   {
-    return opcodeAt(i) == ExpOp::LDS && opcodeAt(i + 1) == ExpOp::LDS && opcodeAt(i + 2) == ExpOp::LDI_I &&
-           isIntOperator(opcodeAt(i + 3)) && dropCount(argAt(i + 3)) == 1 && opcodeAt(i + 4) == ExpOp::ADD &&
-           dropCount(argAt(i + 4)) == 1 && opcodeAt(i + 5) == ExpOp::LDS &&
+    const bool term = (opcodeAt(i + 2) == ExpOp::LDI_I && isIntOperator(opcodeAt(i + 3))) ||
+                      (opcodeAt(i + 2) == ExpOp::LDS && opcodeAt(i + 3) == ExpOp::ARRAYRESOLVE);
+    return opcodeAt(i) == ExpOp::LDS && opcodeAt(i + 1) == ExpOp::LDS && term && dropCount(argAt(i + 3)) == 1 &&
+           opcodeAt(i + 4) == ExpOp::ADD && dropCount(argAt(i + 4)) == 1 && opcodeAt(i + 5) == ExpOp::LDS &&
            std::uint32_t(argAt(i + 5)) == std::uint32_t(argAt(i)) && opcodeAt(i + 6) == ExpOp::ASSIGN &&
            dropCount(argAt(i + 6)) == 2 && !(argAt(i + 6) & 0x200) && group(i, 7);
   }
@@ -268,7 +270,8 @@ private:
       op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
       op.k = std::int64_t(argAt(i + 2));
       op.last = i + 6;
-      op.label = m_Labels[ETK_ACCUMULATE + (opcodeAt(i + 3) - ExpOp::MUL)];
+      const bool element = opcodeAt(i + 3) == ExpOp::ARRAYRESOLVE;
+      op.label = m_Labels[element ? ETK_ACCUMULATE_ELEMENT : ETK_ACCUMULATE + (opcodeAt(i + 3) - ExpOp::MUL)];
       return;
     }
     // LDS a; LDI_I k (or LDS b); operator; and, for a comparison, BRZ_ER.

@@ -48,6 +48,7 @@ enum EThreadedKind : std::uint16_t
   ETK_DECLARE_PARAMETER, // LD_STACK o; REFERENCE local; ASSIGN (value unused) of an int argument
   ETK_ELEMENT,          // LDS p; LDS i; ARRAYRESOLVE: the element's reference
   ETK_STORE_ELEMENT,    // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN (value unused): p[i] = v
+  ETK_ACCUMULATE_ELEMENT, // LDS x; LDS p; LDS i; ARRAYRESOLVE; ADD; LDS x; ASSIGN: x = x + p[i]
   ETK_ACCUMULATE,       // + the operator's offset: LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN: x = x + (y OP k)
   ETK_COUNT = ETK_ACCUMULATE + 18
 };

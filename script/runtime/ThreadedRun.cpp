@@ -215,7 +215,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_BRANCH_FAMILY(bic),
     &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&restore_inc_jump, &&call_enter, &&restore_ret,
     &&local_restore_ret, &&declare_local, &&declare_parameter, &&element, &&store_element,
-    KALVEX_FAMILY(acc),
+    &&accumulate_element, KALVEX_FAMILY(acc),
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -788,6 +788,29 @@ store_element:
   const auto v = std::int32_t(value);
   std::memcpy(reinterpret_cast<void*>(std::uintptr_t(address)), &v, sizeof(v));
   KALVEX_NEXT(5);
+}
+
+  // LDS x; LDS p; LDS i; ARRAYRESOLVE; ADD; LDS x; ASSIGN: an int element added into an int local.
+accumulate_element:
+{
+  const SExpCell* target = localInt(ctx, ip->a);
+  const I64 slot = I64(ctx.m_ArgTop) + ip->b;
+  I64 index;
+  U64 address;
+  if (!target || n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) ||
+      target->type->isConst() || !localValue(ctx, std::int32_t(ip->k), index))
+    goto* ip->plain;
+  CCBaseType* type = elementOf(ctx.m_Args[slot], std::int32_t(index), address);
+  if (!type || !type->isInlineInt() || (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
+    goto* ip->plain;
+  std::int32_t element;
+  std::memcpy(&element, reinterpret_cast<const void*>(std::uintptr_t(address)), sizeof(element));
+  U64 sum;
+  if (!intResult<ExpOp::ADD>(intValue(target), I64(element), sum))
+    goto* ip->plain;
+  const auto v = std::int32_t(std::uint32_t(sum));
+  std::memcpy(cellAddress<void>(*target), &v, sizeof(v));
+  KALVEX_NEXT(7);
 }
 
 #undef KALVEX_JUMP_TO

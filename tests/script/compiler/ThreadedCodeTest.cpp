@@ -127,6 +127,8 @@ TEST_F(ThreadedCode, ErrorsAndPositionsAlikeThroughTheTable)
     "auto f(d) { s = d; i = 0; for (i = 0; i < 5; i++)\n s = s + i / 0; return s; }\nprinti(f(1));",
     "s = 2147483647; i = 3;\ns = s + i * 1;\nprinti(s);",
     "x = 1.5; i = 0;\nfor (i = 0; i < 3; i++)\n x = x + i * 2;\nprintd(x);",
+    "auto f(n) { a = array<TINT>[4]; i = 0; s = 0; for (i = 0; i < 4; i++) a[i] = i + 5;\n"
+    "  for (i = 0; i < n; i++)\n s = s + a[i]; return s; }\nprinti(f(4));\nprinti(f(6));",
     "auto f(a, b) { c = a; d = b; if (c == d) return 1; return c < d; }\nprinti(f(2, 2)); printi(f(1, 3));",
     // Elements of a local array and of an array passed as a pointer, in and out of bounds.
     "auto g(p, n) { s = 0; i = 0; for (i = 0; i < n; i++)\n s = s + p[i]; return s; }\n"
