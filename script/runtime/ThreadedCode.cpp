@@ -115,6 +115,8 @@ public:
     }
     if (m_Length > 0)
       m_Ops[std::size_t(m_Length)].last = m_Length - 1;
+    for (std::int32_t i = 0; i < m_Length; ++i)
+      fuseLoop(i);
   }
 
 private:
@@ -254,6 +256,48 @@ private:
            opcodeAt(i + 4) == ExpOp::ADD && dropCount(argAt(i + 4)) == 1 && opcodeAt(i + 5) == ExpOp::LDS &&
            std::uint32_t(argAt(i + 5)) == std::uint32_t(argAt(i)) && opcodeAt(i + 6) == ExpOp::ASSIGN &&
            dropCount(argAt(i + 6)) == 2 && !(argAt(i + 6) & 0x200) && group(i, 7);
+  }
+
+  // The loop kind of a fused body record, or ETK_GENERIC.
+  EThreadedKind loopKind(const SThreadedOp& body) const
+  {
+    if (body.label == m_Labels[ETK_STORE_ELEMENT])
+      return (argAt(body.last) & 0x200) ? ETK_GENERIC : ETK_LOOP_STORE_ELEMENT;
+    if (body.label == m_Labels[ETK_ACCUMULATE_ELEMENT])
+      return ETK_LOOP_ACCUMULATE_ELEMENT;
+    for (int row = 0; row < ETK_OPERATORS; ++row)
+    {
+      if (body.label == m_Labels[ETK_ACCUMULATE + row])
+        return EThreadedKind(ETK_LOOP_ACCUMULATE + row);
+    }
+    return ETK_GENERIC;
+  }
+
+  // SP_STORE; body; SP_RESTORE; LDS x; PRE_INC; JUMP back, where the body is one fused statement
+  // that neither declares, calls nor reads the frame record.
+  void fuseLoop(std::int32_t i)
+  {
+    SThreadedOp& op = m_Ops[std::size_t(i)];
+    if (opcodeAt(i) != ExpOp::SP_STORE || op.label != m_Labels[ETK_SP_STORE] || i + 1 >= m_Length)
+      return;
+    const SThreadedOp& body = m_Ops[std::size_t(i + 1)];
+    const EThreadedKind kind = loopKind(body);
+    const std::int32_t step = body.last + 1;
+    if (kind == ETK_GENERIC || step >= m_Length)
+      return;
+    const SThreadedOp& restore = m_Ops[std::size_t(step)];
+    if (restore.label != m_Labels[ETK_RESTORE_INC_JUMP] || restore.a > 1 || restore.b >= 0 ||
+        !group(i, step + 4 - i))
+      return;
+    op.a = body.a;
+    op.b = body.b;
+    op.k = body.k;
+    op.c = std::int32_t(restore.k);
+    op.target = restore.target;
+    op.last = restore.last;
+    // The operands now belong to the body, so a failed check runs SP_STORE through the table.
+    op.plain = m_Labels[ETK_GENERIC];
+    op.label = m_Labels[kind];
   }
 
   void fuse(std::int32_t i, SThreadedOp& op)

@@ -50,7 +50,12 @@ enum EThreadedKind : std::uint16_t
   ETK_STORE_ELEMENT,    // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN (value unused): p[i] = v
   ETK_ACCUMULATE_ELEMENT, // LDS x; LDS p; LDS i; ARRAYRESOLVE; ADD; LDS x; ASSIGN: x = x + p[i]
   ETK_ACCUMULATE,       // + the operator's offset: LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN: x = x + (y OP k)
-  ETK_COUNT = ETK_ACCUMULATE + 18
+  // SP_STORE; a body of one of the three kinds above; SP_RESTORE; LDS x; PRE_INC; JUMP back: a
+  // loop turn without the frame record, which its body never needs.
+  ETK_LOOP_STORE_ELEMENT = ETK_ACCUMULATE + 18,
+  ETK_LOOP_ACCUMULATE_ELEMENT,
+  ETK_LOOP_ACCUMULATE,  // + the operator's offset
+  ETK_COUNT = ETK_LOOP_ACCUMULATE + 18
 };
 
 // Binary operators MUL .. LAND have an integer form of their own.
@@ -69,6 +74,7 @@ struct SThreadedOp
   std::int32_t b = 0;               // second slot, or records to restore
   std::int32_t index = 0;           // index of the first public instruction
   std::int32_t last = 0;            // index of the last public instruction it covers
+  std::int32_t c = 0;               // a loop's counter slot
 };
 
 // The private threaded form of a module's code, built at its first run and rebuilt whenever the

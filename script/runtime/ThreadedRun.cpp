@@ -184,6 +184,71 @@ inline bool stackIntBinary(SExpCell* ops, std::int32_t& n, U64 arg)
   dropOperands(n, arg);
   return true;
 }
+// Writes an int variable's value.
+inline void storeInt(const SExpCell* variable, U64 value)
+{
+  const auto v = std::int32_t(std::uint32_t(value));
+  std::memcpy(cellAddress<void>(*variable), &v, sizeof(v));
+}
+
+// The fused statements on int locals and elements: each returns false, having written nothing,
+// when the plain path must run the statement.
+
+// x = x + (y OP k), both operators worked out as the stack forms work them out.
+template <int OP>
+inline bool accumulate(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
+{
+  const SExpCell* target = localInt(ctx, op.a);
+  const SExpCell* right = localInt(ctx, op.b);
+  U64 term;
+  U64 sum;
+  if (!target || !right || n >= SVMContext::OPERAND_CELLS - 2 || target->type->isConst() ||
+      !intResult<OP>(intValue(right), op.k, term) || !intResult<ExpOp::ADD>(intValue(target), I64(term), sum))
+    return false;
+  storeInt(target, sum);
+  return true;
+}
+
+// x = x + p[i] for an int element.
+inline bool accumulateElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
+{
+  const SExpCell* target = localInt(ctx, op.a);
+  const I64 slot = I64(ctx.m_ArgTop) + op.b;
+  I64 index;
+  U64 address;
+  if (!target || n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) ||
+      target->type->isConst() || !localValue(ctx, std::int32_t(op.k), index))
+    return false;
+  CCBaseType* type = elementOf(ctx.m_Args[slot], std::int32_t(index), address);
+  if (!type || !type->isInlineInt() || (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
+    return false;
+  std::int32_t element;
+  std::memcpy(&element, reinterpret_cast<const void*>(std::uintptr_t(address)), sizeof(element));
+  U64 sum;
+  if (!intResult<ExpOp::ADD>(intValue(target), I64(element), sum))
+    return false;
+  storeInt(target, sum);
+  return true;
+}
+
+// p[i] = v for an int local into an int element; an initialisation may write a const element.
+inline bool storeElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n, bool initialises)
+{
+  const I64 slot = I64(ctx.m_ArgTop) + op.b;
+  I64 value;
+  I64 index;
+  U64 address;
+  if (n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) || !localValue(ctx, op.a, value) ||
+      !localValue(ctx, std::int32_t(op.k), index))
+    return false;
+  CCBaseType* type = elementOf(ctx.m_Args[slot], std::int32_t(index), address);
+  if (!type || !type->isInlineInt() || (!initialises && type->isConst()) ||
+      (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
+    return false;
+  const auto v = std::int32_t(value);
+  std::memcpy(reinterpret_cast<void*>(std::uintptr_t(address)), &v, sizeof(v));
+  return true;
+}
 } // namespace
 
 bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
@@ -215,7 +280,8 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_BRANCH_FAMILY(bic),
     &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&restore_inc_jump, &&call_enter, &&restore_ret,
     &&local_restore_ret, &&declare_local, &&declare_parameter, &&element, &&store_element,
-    &&accumulate_element, KALVEX_FAMILY(acc),
+    &&accumulate_element, KALVEX_FAMILY(acc), &&loop_store_element, &&loop_accumulate_element,
+    KALVEX_FAMILY(loop_acc),
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -603,23 +669,12 @@ op_ARRAYRESOLVE:
   KALVEX_STORE(store_inst, instanceInt(ctx, ip->a))
 #undef KALVEX_STORE
 
-  // LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN: x = x + (y OP k), both operators as the stack
-  // forms work them out, and nothing is written unless both succeed.
+  // LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN: x = x + (y OP k).
 #define KALVEX_ACCUMULATE(OP)                                                                     \
   acc_##OP:                                                                                       \
-  {                                                                                               \
-    const SExpCell* target = localInt(ctx, ip->a);                                                \
-    const SExpCell* right = localInt(ctx, ip->b);                                                 \
-    U64 term;                                                                                     \
-    U64 sum;                                                                                      \
-    if (!target || !right || n >= SVMContext::OPERAND_CELLS - 2 || target->type->isConst() ||     \
-        !intResult<ExpOp::OP>(intValue(right), ip->k, term) ||                                    \
-        !intResult<ExpOp::ADD>(intValue(target), I64(term), sum))                                 \
-      goto* ip->plain;                                                                            \
-    const auto v = std::int32_t(std::uint32_t(sum));                                              \
-    std::memcpy(cellAddress<void>(*target), &v, sizeof(v));                                       \
-    KALVEX_NEXT(7);                                                                               \
-  }
+  if (!accumulate<ExpOp::OP>(ctx, *ip, n))                                                        \
+    goto* ip->plain;                                                                              \
+  KALVEX_NEXT(7);
   KALVEX_OPERATORS(KALVEX_ACCUMULATE)
 #undef KALVEX_ACCUMULATE
 
@@ -772,46 +827,39 @@ element:
 
   // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN: an int local stored into an int element.
 store_element:
-{
-  const I64 slot = I64(ctx.m_ArgTop) + ip->b;
-  I64 value;
-  I64 index;
-  U64 address;
-  if (n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) || !localValue(ctx, ip->a, value) ||
-      !localValue(ctx, std::int32_t(ip->k), index))
+  if (!storeElement(ctx, *ip, n, (code[ip->last].arg >> 9) & 1))
     goto* ip->plain;
-  CCBaseType* type = elementOf(ctx.m_Args[slot], std::int32_t(index), address);
-  const bool initialises = (code[ip->last].arg >> 9) & 1;
-  if (!type || !type->isInlineInt() || (!initialises && type->isConst()) ||
-      (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
-    goto* ip->plain;
-  const auto v = std::int32_t(value);
-  std::memcpy(reinterpret_cast<void*>(std::uintptr_t(address)), &v, sizeof(v));
   KALVEX_NEXT(5);
-}
 
   // LDS x; LDS p; LDS i; ARRAYRESOLVE; ADD; LDS x; ASSIGN: an int element added into an int local.
 accumulate_element:
-{
-  const SExpCell* target = localInt(ctx, ip->a);
-  const I64 slot = I64(ctx.m_ArgTop) + ip->b;
-  I64 index;
-  U64 address;
-  if (!target || n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) ||
-      target->type->isConst() || !localValue(ctx, std::int32_t(ip->k), index))
+  if (!accumulateElement(ctx, *ip, n))
     goto* ip->plain;
-  CCBaseType* type = elementOf(ctx.m_Args[slot], std::int32_t(index), address);
-  if (!type || !type->isInlineInt() || (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
-    goto* ip->plain;
-  std::int32_t element;
-  std::memcpy(&element, reinterpret_cast<const void*>(std::uintptr_t(address)), sizeof(element));
-  U64 sum;
-  if (!intResult<ExpOp::ADD>(intValue(target), I64(element), sum))
-    goto* ip->plain;
-  const auto v = std::int32_t(std::uint32_t(sum));
-  std::memcpy(cellAddress<void>(*target), &v, sizeof(v));
   KALVEX_NEXT(7);
-}
+
+  // SP_STORE; one of the bodies above; SP_RESTORE; LDS x; PRE_INC; JUMP back: a loop turn whose
+  // body declares nothing keeps no frame record. Every check comes before the body writes.
+#define KALVEX_LOOP(LABEL, BODY)                                                                  \
+  LABEL:                                                                                          \
+  {                                                                                               \
+    const SExpCell* counter = localInt(ctx, ip->c);                                               \
+    if (ctx.m_SaveDepth >= SVMContext::SAVE_RECORDS || n >= SVMContext::OPERAND_CELLS || !counter || \
+        counter->type->isConst() || !(BODY))                                                      \
+      goto* ip->plain;                                                                            \
+    std::uint32_t v;                                                                              \
+    void* address = cellAddress<void>(*counter);                                                  \
+    std::memcpy(&v, address, sizeof(v));                                                          \
+    v += 1u;                                                                                      \
+    std::memcpy(address, &v, sizeof(v));                                                          \
+    KALVEX_SPEND(ip->last);                                                                       \
+    KALVEX_JUMP_TO(ip->target);                                                                   \
+  }
+  KALVEX_LOOP(loop_store_element, storeElement(ctx, *ip, n, false))
+  KALVEX_LOOP(loop_accumulate_element, accumulateElement(ctx, *ip, n))
+#define KALVEX_LOOP_ACCUMULATE(OP) KALVEX_LOOP(loop_acc_##OP, accumulate<ExpOp::OP>(ctx, *ip, n))
+  KALVEX_OPERATORS(KALVEX_LOOP_ACCUMULATE)
+#undef KALVEX_LOOP_ACCUMULATE
+#undef KALVEX_LOOP
 
 #undef KALVEX_JUMP_TO
 #undef KALVEX_NEXT

@@ -148,6 +148,8 @@ TEST_F(ThreadedCode, BudgetEndsAlikeThroughTheTable)
   g_expInstructionBudget = 40;
   expectSameBothWays("i = 0; s = 0;\nfor (i = 0; i < 100; i++)\n  s = s + i;\nprinti(s);", "budget");
   expectSameBothWays("auto f(n) { if (n < 2) return n; return f(n - 1) + f(n - 2); }\nprinti(f(15));", "budget");
+  expectSameBothWays("auto f() { s = 0; i = 0; for (i = 0; i < 100; i++)\n s = s + i % 7; return s; }\nprinti(f());",
+                     "budget");
   g_expInstructionBudget = saved;
 }
 
