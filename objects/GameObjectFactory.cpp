@@ -98,13 +98,24 @@ CGameObjectFactory::CGameObjectFactory(IObjectWorld* context, const char* folder
 
 CGameObjectFactory::~CGameObjectFactory()
 {
-  for (auto& [gid, entry] : m_Objects)
+  // In GID order, as objects have always gone.
+  std::vector<SFactoryEntry> entries;
+  entries.reserve(m_Entries.size());
+  for (const SFactoryEntry& entry : m_Entries)
     if (entry.m_pObject)
-      entry.m_pCreator->destroy(entry.m_pObject);
-  m_Objects.clear();
+      entries.push_back(entry);
+  std::sort(entries.begin(), entries.end(),
+            [](const SFactoryEntry& a, const SFactoryEntry& b) { return a.m_iGid < b.m_iGid; });
+  for (const SFactoryEntry& entry : entries)
+    entry.m_pCreator->destroy(entry.m_pObject);
+  m_LocalIds.clear();
+  m_OtherIds.clear();
+  m_Entries.clear();
+  m_LiveCount = 0;
   m_ObjectList.clear();
   m_bListHoles = false;
   m_FreeIds.clear();
+  m_FreeHead = 0;
   m_NextSequence = FIRST_SEQUENCE;
   for (auto& [name, creator] : m_Creators)
     delete creator;
@@ -167,10 +178,14 @@ CFGREADER* CGameObjectFactory::getConfig(const char* path)
 std::int32_t CGameObjectFactory::allocateGid()
 {
   std::int32_t sequence;
-  if (!m_FreeIds.empty() && std::uint32_t(m_Tick() - m_FreeIds.front().m_uTime) > ID_QUARANTINE_MS)
+  if (m_FreeHead < m_FreeIds.size() && std::uint32_t(m_Tick() - m_FreeIds[m_FreeHead].m_uTime) > ID_QUARANTINE_MS)
   {
-    sequence = m_FreeIds.front().m_iSequence;
-    m_FreeIds.pop_front();
+    sequence = m_FreeIds[m_FreeHead++].m_iSequence;
+    if (m_FreeHead == m_FreeIds.size() || m_FreeHead * 2 > m_FreeIds.capacity())
+    {
+      m_FreeIds.erase(m_FreeIds.begin(), m_FreeIds.begin() + std::ptrdiff_t(m_FreeHead));
+      m_FreeHead = 0;
+    }
   }
   else
     sequence = m_NextSequence++;
@@ -235,27 +250,73 @@ CGameObject* CGameObjectFactory::createRegistered(const std::string& className, 
   return object;
 }
 
+CGameObject* CGameObjectFactory::findGid(std::int32_t gid) const
+{
+  const std::size_t sequence = std::uint32_t(gid) >> 10;
+  if (sequence < m_LocalIds.size() && m_LocalIds[sequence].m_pObject && m_LocalIds[sequence].m_iGid == gid)
+    return m_LocalIds[sequence].m_pObject;
+  auto it = m_OtherIds.find(gid);
+  return it == m_OtherIds.end() ? nullptr : it->second;
+}
+
+void CGameObjectFactory::indexGid(std::int32_t gid, CGameObject* object)
+{
+  const std::int32_t sequence = std::int32_t(std::uint32_t(gid) >> 10);
+  if (gidNetIndex(gid) == netIndex() && sequence < m_NextSequence)
+  {
+    if (std::size_t(sequence) >= m_LocalIds.size())
+      m_LocalIds.resize(std::size_t(m_NextSequence), SLocalId{nullptr, 0});
+    SLocalId& local = m_LocalIds[std::size_t(sequence)];
+    if (!local.m_pObject)
+    {
+      local = SLocalId{object, gid};
+      return;
+    }
+  }
+  m_OtherIds.emplace(gid, object);
+}
+
+void CGameObjectFactory::unindexGid(std::int32_t gid, CGameObject* object)
+{
+  const std::size_t sequence = std::uint32_t(gid) >> 10;
+  if (sequence < m_LocalIds.size() && m_LocalIds[sequence].m_pObject == object)
+    m_LocalIds[sequence] = SLocalId{nullptr, 0};
+  else
+    m_OtherIds.erase(gid);
+}
+
 void CGameObjectFactory::registerObject(CGameObject* object, CCreator* creator, const char* path,
                                         std::uint8_t replica)
 {
   if (!object)
     return;
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  auto it = m_Objects.find(object->getId());
-  if (it == m_Objects.end())
+  const std::int32_t gid = object->getId();
+  CGameObject* taken = findGid(gid);
+  if (!taken)
   {
     object->setFactorySlot(std::int32_t(m_ObjectList.size()));
     m_ObjectList.push_back(object);
-    m_Objects.emplace(object->getId(), SFactoryEntry{object, creator, dynamic_cast<CNetObject*>(object)});
+    m_Entries.push_back(SFactoryEntry{object, creator, dynamic_cast<CNetObject*>(object), gid});
+    indexGid(gid, object);
+    ++m_LiveCount;
     return;
   }
-  CGameObject* taken = it->second.m_pObject;
   const auto* net = dynamic_cast<const CNetSimulated*>(taken);
   char text[1024];
-  std::snprintf(text, sizeof(text), "Duplicate GID #%x: '%s' (%i, %i, %i) <= '%s' (%i)", unsigned(object->getId()),
+  std::snprintf(text, sizeof(text), "Duplicate GID #%x: '%s' (%i, %i, %i) <= '%s' (%i)", unsigned(gid),
                 taken->getConfigFileName(), net ? int(net->isNetworkReplica()) : 0, int(taken->getStateFlag()),
                 taken->getUpdateCount(), path ? path : "", int(replica));
   pushError(text);
+}
+
+std::int32_t CGameObjectFactory::slotOf(CGameObject* object) const
+{
+  const std::int32_t slot = object->getFactorySlot();
+  if (slot >= 0 && std::size_t(slot) < m_ObjectList.size() && m_ObjectList[std::size_t(slot)] == object)
+    return slot;
+  auto it = std::find(m_ObjectList.begin(), m_ObjectList.end(), object);
+  return it == m_ObjectList.end() ? -1 : std::int32_t(it - m_ObjectList.begin());
 }
 
 bool CGameObjectFactory::eraseObj(CGameObject* object)
@@ -266,35 +327,26 @@ bool CGameObjectFactory::eraseObj(CGameObject* object)
     return false;
   }
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  if (m_Objects.empty())
-    return false;
-  // The object's own GID finds its entry at once; a walk covers an object whose Id changed.
-  auto it = m_Objects.find(object->getId());
-  if (it == m_Objects.end() || it->second.m_pObject != object)
-    it = std::find_if(m_Objects.begin(), m_Objects.end(),
-                      [object](const auto& item) { return item.second.m_pObject == object; });
-  if (it == m_Objects.end())
+  // The object's slot finds its entry at once; a walk covers an object whose slot is stale.
+  const std::int32_t slot = slotOf(object);
+  if (slot < 0)
   {
-    CGlobalError::ms_pErr->message(ERASE_PLACE, "Cannot find object pointer %p!", static_cast<void*>(object));
+    if (m_LiveCount != 0)
+      CGlobalError::ms_pErr->message(ERASE_PLACE, "Cannot find object pointer %p!", static_cast<void*>(object));
     return false;
   }
-  if (CNetObject* net = it->second.m_pNet)
-    net->deinit();
-  const std::int32_t gid = it->first;
-  if (gidNetIndex(gid) == netIndex())
-    m_FreeIds.push_back(SReleasedId{gid >> 10, m_Tick()});
-  CCreator* creator = it->second.m_pCreator;
-  m_Objects.erase(it);
-  const std::int32_t slot = object->getFactorySlot();
-  if (slot >= 0 && std::size_t(slot) < m_ObjectList.size() && m_ObjectList[std::size_t(slot)] == object)
-  {
-    m_ObjectList[std::size_t(slot)] = nullptr;
-    m_bListHoles = true;
-  }
-  else
-    CGlobalError::ms_pErr->message(ERASE_PLACE, "Cannot find object pointer %p!", static_cast<void*>(object));
+  const SFactoryEntry entry = m_Entries[std::size_t(slot)];
+  if (entry.m_pNet)
+    entry.m_pNet->deinit();
+  if (gidNetIndex(entry.m_iGid) == netIndex())
+    m_FreeIds.push_back(SReleasedId{entry.m_iGid >> 10, m_Tick()});
+  unindexGid(entry.m_iGid, object);
+  m_ObjectList[std::size_t(slot)] = nullptr;
+  m_Entries[std::size_t(slot)] = SFactoryEntry{};
+  m_bListHoles = true;
+  --m_LiveCount;
   object->setFactorySlot(-1);
-  return creator->destroy(object);
+  return entry.m_pCreator->destroy(object);
 }
 
 const std::vector<CGameObject*>& CGameObjectFactory::getObjectList() const
@@ -303,13 +355,15 @@ const std::vector<CGameObject*>& CGameObjectFactory::getObjectList() const
   if (m_bListHoles)
   {
     std::size_t kept = 0;
-    for (CGameObject* object : m_ObjectList)
-      if (object)
+    for (std::size_t i = 0; i < m_ObjectList.size(); ++i)
+      if (CGameObject* object = m_ObjectList[i])
       {
         object->setFactorySlot(std::int32_t(kept));
+        m_Entries[kept] = m_Entries[i];
         m_ObjectList[kept++] = object;
       }
     m_ObjectList.resize(kept);
+    m_Entries.resize(kept);
     m_bListHoles = false;
   }
   return m_ObjectList;

@@ -5,10 +5,10 @@
 #include "base/SmartPtr.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CFGREADER;
@@ -27,6 +27,14 @@ struct SFactoryEntry
   CCreator* m_pCreator;
   // The object's network side, found once when it registers; null for other objects.
   CNetObject* m_pNet;
+  // The GID it was registered under.
+  std::int32_t m_iGid;
+};
+
+struct SLocalId
+{
+  CGameObject* m_pObject;
+  std::int32_t m_iGid;
 };
 
 struct SReleasedId
@@ -85,7 +93,7 @@ public:
   // GetTickCount unless a test gives another clock.
   void setTickSource(TickSource source) { m_Tick = source; }
   std::int32_t getNextSequence() const { return m_NextSequence; }
-  std::size_t getFreeIdCount() const { return m_FreeIds.size(); }
+  std::size_t getFreeIdCount() const { return m_FreeIds.size() - m_FreeHead; }
   std::size_t getErrorCount() const { return m_Errors.size(); }
 
 private:
@@ -98,6 +106,11 @@ private:
   CGameObject* createRegistered(const std::string& className, std::int32_t gid, std::uint32_t typeId,
                                 const char* path, std::uint8_t replica);
   static std::string classNameOf(CFGREADER* config);
+  CGameObject* findGid(std::int32_t gid) const;
+  void indexGid(std::int32_t gid, CGameObject* object);
+  void unindexGid(std::int32_t gid, CGameObject* object);
+  // The slot of a registered object, or -1.
+  std::int32_t slotOf(CGameObject* object) const;
 
   std::map<CFGREADER*, SSmartPtr<CFGREADER>> m_Configs;
   std::string m_EmptyPath;
@@ -105,14 +118,20 @@ private:
   IObjectWorld* m_Context;
   std::map<std::string, CCreator*> m_Creators;
   std::map<std::uint32_t, std::string> m_TypePaths;
-  std::map<std::int32_t, SFactoryEntry> m_Objects;
+  // Our own GIDs by sequence number: they are dense, so a flat table finds and frees them
+  // without a node of their own; other peers' GIDs (and any clash) go by GID.
+  std::vector<SLocalId> m_LocalIds;
+  std::unordered_map<std::int32_t, CGameObject*> m_OtherIds;
   // A removal leaves a hole (null) that the next reader's compaction closes, so removing stays
-  // constant in time at any object count; each object keeps its place in the list.
+  // constant in time at any object count; each object keeps its place in the list. The entries
+  // share the list's slots.
   mutable std::vector<CGameObject*> m_ObjectList;
+  mutable std::vector<SFactoryEntry> m_Entries;
   mutable bool m_bListHoles = false;
-  // Newest release first.
-  // Oldest first: a removal appends without an allocation of its own.
-  std::deque<SReleasedId> m_FreeIds;
+  std::size_t m_LiveCount = 0;
+  // Oldest first from m_FreeHead: a removal appends, and the taken front is dropped in bulk.
+  std::vector<SReleasedId> m_FreeIds;
+  std::size_t m_FreeHead = 0;
   std::int32_t m_NextSequence = FIRST_SEQUENCE;
   TickSource m_Tick;
   // Local creates may come from any thread, replicas from the simulation thread.
