@@ -37,12 +37,6 @@ std::int32_t netIndex()
   return CGNetIndex::sm_p ? CGNetIndex::sm_p->get() : -1;
 }
 
-// The creator's network index field of a GID, read as a signed 10-bit number.
-std::int32_t gidNetIndex(std::int32_t gid)
-{
-  const std::int32_t field = gid & 0x3FF;
-  return field >= 0x200 ? field - 0x400 : field;
-}
 } // namespace
 
 std::string normalizeObjectPath(const char* path)
@@ -108,8 +102,7 @@ CGameObjectFactory::~CGameObjectFactory()
             [](const SFactoryEntry& a, const SFactoryEntry& b) { return a.m_iGid < b.m_iGid; });
   for (const SFactoryEntry& entry : entries)
     entry.m_pCreator->destroy(entry.m_pObject);
-  m_LocalIds.clear();
-  m_OtherIds.clear();
+  m_Gids.clear();
   m_Entries.clear();
   m_LiveCount = 0;
   m_ObjectList.clear();
@@ -250,41 +243,6 @@ CGameObject* CGameObjectFactory::createRegistered(const std::string& className, 
   return object;
 }
 
-CGameObject* CGameObjectFactory::findGid(std::int32_t gid) const
-{
-  const std::size_t sequence = std::uint32_t(gid) >> 10;
-  if (sequence < m_LocalIds.size() && m_LocalIds[sequence].m_pObject && m_LocalIds[sequence].m_iGid == gid)
-    return m_LocalIds[sequence].m_pObject;
-  auto it = m_OtherIds.find(gid);
-  return it == m_OtherIds.end() ? nullptr : it->second;
-}
-
-void CGameObjectFactory::indexGid(std::int32_t gid, CGameObject* object)
-{
-  const std::int32_t sequence = std::int32_t(std::uint32_t(gid) >> 10);
-  if (gidNetIndex(gid) == netIndex() && sequence < m_NextSequence)
-  {
-    if (std::size_t(sequence) >= m_LocalIds.size())
-      m_LocalIds.resize(std::size_t(m_NextSequence), SLocalId{nullptr, 0});
-    SLocalId& local = m_LocalIds[std::size_t(sequence)];
-    if (!local.m_pObject)
-    {
-      local = SLocalId{object, gid};
-      return;
-    }
-  }
-  m_OtherIds.emplace(gid, object);
-}
-
-void CGameObjectFactory::unindexGid(std::int32_t gid, CGameObject* object)
-{
-  const std::size_t sequence = std::uint32_t(gid) >> 10;
-  if (sequence < m_LocalIds.size() && m_LocalIds[sequence].m_pObject == object)
-    m_LocalIds[sequence] = SLocalId{nullptr, 0};
-  else
-    m_OtherIds.erase(gid);
-}
-
 void CGameObjectFactory::registerObject(CGameObject* object, CCreator* creator, const char* path,
                                         std::uint8_t replica)
 {
@@ -292,13 +250,12 @@ void CGameObjectFactory::registerObject(CGameObject* object, CCreator* creator, 
     return;
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const std::int32_t gid = object->getId();
-  CGameObject* taken = findGid(gid);
+  CGameObject* taken = m_Gids.insert(gid, object);
   if (!taken)
   {
     object->setFactorySlot(std::int32_t(m_ObjectList.size()));
     m_ObjectList.push_back(object);
     m_Entries.push_back(SFactoryEntry{object, creator, dynamic_cast<CNetObject*>(object), gid});
-    indexGid(gid, object);
     ++m_LiveCount;
     return;
   }
@@ -338,9 +295,9 @@ bool CGameObjectFactory::eraseObj(CGameObject* object)
   const SFactoryEntry entry = m_Entries[std::size_t(slot)];
   if (entry.m_pNet)
     entry.m_pNet->deinit();
-  if (gidNetIndex(entry.m_iGid) == netIndex())
+  if (CGidIndex::isOwnGid(entry.m_iGid))
     m_FreeIds.push_back(SReleasedId{entry.m_iGid >> 10, m_Tick()});
-  unindexGid(entry.m_iGid, object);
+  m_Gids.erase(entry.m_iGid, object);
   m_ObjectList[std::size_t(slot)] = nullptr;
   m_Entries[std::size_t(slot)] = SFactoryEntry{};
   m_bListHoles = true;

@@ -3,12 +3,12 @@
 // of the normalised path), creation of local objects by path and of replicas by (type id, GID),
 // GIDs with delayed reuse of released sequence numbers, and ownership of every created object.
 #include "base/SmartPtr.h"
+#include "objects/GidIndex.h"
 
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CFGREADER;
@@ -31,11 +31,6 @@ struct SFactoryEntry
   std::int32_t m_iGid;
 };
 
-struct SLocalId
-{
-  CGameObject* m_pObject;
-  std::int32_t m_iGid;
-};
 
 struct SReleasedId
 {
@@ -106,9 +101,6 @@ private:
   CGameObject* createRegistered(const std::string& className, std::int32_t gid, std::uint32_t typeId,
                                 const char* path, std::uint8_t replica);
   static std::string classNameOf(CFGREADER* config);
-  CGameObject* findGid(std::int32_t gid) const;
-  void indexGid(std::int32_t gid, CGameObject* object);
-  void unindexGid(std::int32_t gid, CGameObject* object);
   // The slot of a registered object, or -1.
   std::int32_t slotOf(CGameObject* object) const;
 
@@ -118,10 +110,7 @@ private:
   IObjectWorld* m_Context;
   std::map<std::string, CCreator*> m_Creators;
   std::map<std::uint32_t, std::string> m_TypePaths;
-  // Our own GIDs by sequence number: they are dense, so a flat table finds and frees them
-  // without a node of their own; other peers' GIDs (and any clash) go by GID.
-  std::vector<SLocalId> m_LocalIds;
-  std::unordered_map<std::int32_t, CGameObject*> m_OtherIds;
+  CGidIndex m_Gids;
   // A removal leaves a hole (null) that the next reader's compaction closes, so removing stays
   // constant in time at any object count; each object keeps its place in the list. The entries
   // share the list's slots.

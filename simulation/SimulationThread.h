@@ -20,6 +20,7 @@
 #include "interfaces/net/NetTypes.h"
 #include "interfaces/mission/MissionScenarioProcessor.h"
 #include "mission/MissionHost.h"
+#include "objects/GidIndex.h"
 #include "objects/ObjectWorld.h"
 #include "objects/WorldState.h"
 
@@ -725,7 +726,7 @@ private:
   CObjectList m_Wires;
   bool m_ListHoles = false;
   bool m_RootsStale = false;
-  std::unordered_map<std::int32_t, CGameObject*> m_GlobalIds;
+  CGidIndex m_GlobalIds;
   std::uint8_t m_Dedicated;
   std::int32_t m_FrameCount = 0;
   double m_SimTime = 0.0;

@@ -75,15 +75,14 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
 {
   if (!object)
     return false;
-  auto [slot, inserted] = m_GlobalIds.emplace(object->getId(), object);
-  if (!inserted)
+  if (CGameObject* taken = m_GlobalIds.insert(object->getId(), object))
   {
     // The first object keeps its GID; the second would make it unreachable when it leaves.
-    if (slot->second != object)
+    if (taken != object)
     {
       char text[1024];
       std::snprintf(text, sizeof(text), "Duplicate GID #%x refused: '%s' stays, '%s' is not added",
-                    unsigned(object->getId()), slot->second->getName(), object->getName());
+                    unsigned(object->getId()), taken->getName(), object->getName());
       reportObjectError(text);
     }
     return false;
@@ -140,8 +139,7 @@ CGameObject* CSimulationThread::getObject(std::int32_t gid)
   if (gid == -1)
     return nullptr;
   OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
-  auto it = m_GlobalIds.find(gid);
-  return it == m_GlobalIds.end() ? nullptr : it->second;
+  return m_GlobalIds.find(gid);
 }
 
 CGameObject* CSimulationThread::createObject(const char* path, std::int32_t, const SObjectAttr* attr)
@@ -231,9 +229,7 @@ bool CSimulationThread::removeObject(CGameObject* object)
 
 void CSimulationThread::unregisterObject(CGameObject* object)
 {
-  auto it = m_GlobalIds.find(object->getId());
-  if (it != m_GlobalIds.end() && it->second == object)
-    m_GlobalIds.erase(it);
+  m_GlobalIds.erase(object->getId(), object);
   if (m_BatchFactory && object == m_BatchFactory)
     m_BatchFactory = nullptr;
   else if (m_Mission && object == m_Mission)

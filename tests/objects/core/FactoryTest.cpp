@@ -250,3 +250,48 @@ TEST_F(FactoryTest, ErasedObjectsLeaveTheListInOrderAndTheBaseCreatorDestroysNot
   EXPECT_FALSE(base.destroy(nullptr));
   EXPECT_EQ(base.create("CTestObject", nullptr, 1025, 0), nullptr);
 }
+
+TEST_F(FactoryTest, GidsSharingASequenceNumberOrFarOffStayApart)
+{
+  auto factory = makeFactory();
+  const std::uint32_t goodId = CGameObjectFactory::getTypeId(GOOD);
+  CGameObject* own = factory->create(GOOD, nullptr, nullptr); // 5, index 3
+  ASSERT_EQ(own->getId(), (5 << 10) | 3);
+  struct SCase
+  {
+    std::int32_t m_iGid;
+    bool m_bTaken;
+  };
+  // Another index on the same sequence; this index far beyond what was handed out; the negative
+  // index field; and each again.
+  const SCase cases[] = {{(5 << 10) | 7, false}, {(300000 << 10) | 3, false}, {(5 << 10) | 0x3FF, false},
+                         {(5 << 10) | 3, true},  {(5 << 10) | 7, true},       {(300000 << 10) | 3, true}};
+  std::vector<CGameObject*> kept;
+  for (const SCase& c : cases)
+  {
+    CGameObject* made = factory->create(goodId, c.m_iGid, nullptr);
+    ASSERT_NE(made, nullptr);
+    const bool registered = factory->getObjectList().back() == made;
+    EXPECT_EQ(registered, !c.m_bTaken) << std::hex << c.m_iGid;
+    if (registered)
+      kept.push_back(made);
+    else
+      delete made;
+  }
+  EXPECT_EQ(factory->getErrorCount(), 3u);
+  // A new index: its first object takes sequence 6, beside the object of index 3 on sequence 5.
+  CGNetIndex::sm_p->set(4);
+  CGameObject* later = factory->create(GOOD, nullptr, nullptr);
+  EXPECT_EQ(later->getId(), (6 << 10) | 4);
+  CGameObject* other = factory->create(goodId, (6 << 10) | 3, nullptr);
+  EXPECT_EQ(factory->getObjectList().back(), other);
+
+  // Each goes by itself; only this index's own sequence numbers come back for reuse.
+  EXPECT_TRUE(factory->eraseObj(kept[0]));
+  EXPECT_TRUE(factory->eraseObj(own));
+  CGameObject* again = factory->create(goodId, (5 << 10) | 3, nullptr);
+  EXPECT_EQ(factory->getObjectList().back(), again);
+  EXPECT_TRUE(factory->eraseObj(later));
+  EXPECT_EQ(factory->getFreeIdCount(), 1u);
+  EXPECT_EQ(factory->getObjectList().size(), 4u);
+}

@@ -397,3 +397,26 @@ TEST_F(WorldRegistryTest, FactoryMadeMonitorAndMissionJoinTheWorld)
   EXPECT_TRUE(worldIsEmpty());
   EXPECT_TRUE(m_Factory->getObjectList().empty());
 }
+
+TEST_F(WorldRegistryTest, GidsSharingASequenceNumberOrFarOffAreFoundAndRemovedAlone)
+{
+  // This index (2) and others on one sequence number, and this index far beyond any handed out.
+  const std::int32_t gids[] = {(7 << 10) | 2, (7 << 10) | 9, (7 << 10) | 0x3FF, (400000 << 10) | 2};
+  std::vector<CGameObject*> objects;
+  for (std::int32_t gid : gids)
+    objects.push_back(adopt(new CTestSimulated(gid, &m_World, GOT_GROUP)));
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    EXPECT_EQ(m_World.getObject(gids[i]), objects[i]) << std::hex << gids[i];
+  EXPECT_EQ(m_World.getObject((7 << 10) | 3), nullptr);
+  EXPECT_EQ(m_World.getObject((400000 << 10) | 9), nullptr);
+
+  EXPECT_TRUE(m_World.removeObject(objects[0]));
+  EXPECT_TRUE(m_World.removeObject(objects[3]));
+  EXPECT_EQ(m_World.getObject(gids[0]), nullptr);
+  EXPECT_EQ(m_World.getObject(gids[3]), nullptr);
+  EXPECT_EQ(m_World.getObject(gids[1]), objects[1]);
+  EXPECT_EQ(m_World.getObject(gids[2]), objects[2]);
+  EXPECT_TRUE(m_World.removeObject(objects[1]));
+  EXPECT_TRUE(m_World.removeObject(objects[2]));
+  EXPECT_TRUE(worldIsEmpty());
+}
