@@ -181,14 +181,15 @@ bool CSimulationThread::removeObject(CGameObject* object)
   if (!object)
     return false;
   const std::int32_t gid = object->getId();
-  if (m_ContactCache)
+  // Only bodies have contacts; the slot spares the cache its type check for other objects.
+  CPhysicsBody* body = bodyOf(object);
+  if (body && m_ContactCache)
     m_ContactCache->removeBody(object);
   for (CRecorderFactory* recorder : {static_cast<CRecorderFactory*>(m_TrackRecorder),
                                      static_cast<CRecorderFactory*>(m_CameraRecorder),
                                      static_cast<CRecorderFactory*>(m_CameraPlayer)})
     if (recorder)
       recorder->onObjectRemoved(gid);
-  CPhysicsBody* body = bodyOf(object);
   if (body)
   {
     m_PendingAttach.erase(body);
