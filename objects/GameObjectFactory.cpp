@@ -36,7 +36,6 @@ std::int32_t netIndex()
 {
   return CGNetIndex::sm_p ? CGNetIndex::sm_p->get() : -1;
 }
-
 } // namespace
 
 std::string normalizeObjectPath(const char* path)
@@ -92,7 +91,7 @@ CGameObjectFactory::CGameObjectFactory(IObjectWorld* context, const char* folder
 
 CGameObjectFactory::~CGameObjectFactory()
 {
-  // In GID order, as objects have always gone.
+  // Objects go in GID order.
   std::vector<SFactoryEntry> entries;
   entries.reserve(m_Entries.size());
   for (const SFactoryEntry& entry : m_Entries)
