@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -20,6 +22,24 @@ constexpr std::int32_t REPLY_TYPE = 2;
 constexpr std::int32_t STATUS_FOLLOWS = 1;
 constexpr std::int32_t STATUS_ERROR = 2;
 constexpr DWORD ACCEPT_RETRY_MS = 100;
+
+// A connection stalled past its deadline: a request that does not arrive whole in time, or no
+// byte moved either way for too long (an idle client, or one that stopped reading its file).
+bool expired(const nr_ClientSocket& connection, bool busy, std::uint32_t now)
+{
+  if (!busy && connection.awaitsRequestBytes() &&
+      now - connection.partialSince() >= nr_FileServer::PARTIAL_TIMEOUT_MS)
+    return true;
+  return now - connection.lastActive() >= nr_FileServer::IDLE_TIMEOUT_MS;
+}
+
+std::size_t descriptorLimit()
+{
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return SIZE_MAX;
+  return std::size_t(limit.rlim_cur);
+}
 
 std::uintptr_t address(const void* object)
 {
@@ -129,8 +149,10 @@ bool nr_Request::sendChunk()
   return true;
 }
 
-nr_FileServer::nr_FileServer()
-  : m_iWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+nr_FileServer::nr_FileServer(std::string folder)
+  : m_sFolder(std::move(folder))
+  , m_iWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+  , m_iReserve(::open("/dev/null", O_RDONLY | O_CLOEXEC))
 {
 }
 
@@ -144,6 +166,8 @@ nr_FileServer::~nr_FileServer()
   }
   if (m_iWake != -1)
     ::close(m_iWake);
+  if (m_iReserve != -1)
+    ::close(m_iReserve);
 }
 
 void nr_FileServer::wakeWorker()
@@ -165,6 +189,7 @@ bool nr_FileServer::start(int port)
   if (isRunning())
     return true;
   std::printf("[server] start\n");
+  m_uMaxConnections = std::min(MAX_CONNECTIONS, descriptorLimit() / 2);
   m_Acceptor.attach(this, &m_Listen);
   m_Worker.attach(this);
   if (!m_Listen.listenOn(port, BACKLOG))
@@ -211,22 +236,70 @@ void nr_FileServer::acceptPass(nr_ServerSocket& socket)
 {
   if (!isRunning())
     return;
-  int handle = socket.isOpen() ? socket.acceptConnection() : -1;
+  std::uint32_t peer = 0;
+  int handle = socket.isOpen() ? socket.acceptConnection(peer) : -1;
   if (handle == -1)
   {
     if (!isRunning())
       return;
+    if (errno == EMFILE || errno == ENFILE)
+    {
+      refuseWithoutDescriptors(socket);
+      return;
+    }
     std::printf("[acceptor] failed to accept connection\n");
     Sleep(ACCEPT_RETRY_MS);
     return;
   }
-  auto connection = std::make_unique<nr_ClientSocket>(handle);
-  std::printf("[acceptor] accepted connection, socket 0x%016" PRIXPTR "\n", address(connection.get()));
+  auto connection = std::make_unique<nr_ClientSocket>(handle, peer);
   {
     std::lock_guard lock(m_ConnectionLock);
+    if (!admits(peer))
+    {
+      std::printf("[acceptor] refused connection from %s: too many connections\n", connection->peerText().c_str());
+      return;
+    }
+    std::printf("[acceptor] accepted connection, socket 0x%016" PRIXPTR "\n", address(connection.get()));
     m_Connections.push_back(std::move(connection));
   }
   wakeWorker();
+}
+
+void nr_FileServer::refuseWithoutDescriptors(nr_ServerSocket& socket)
+{
+  if (m_iReserve == -1)
+    m_iReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (m_iReserve == -1)
+  {
+    Sleep(ACCEPT_RETRY_MS);
+    return;
+  }
+  // Without a descriptor accept fails at once, pending connection or not: wait for one.
+  if (!socket.waitPending(int(ACCEPT_RETRY_MS)) || !isRunning())
+    return;
+  ::close(m_iReserve);
+  std::uint32_t peer = 0;
+  int handle = socket.acceptConnection(peer);
+  if (handle != -1)
+  {
+    ::close(handle);
+    std::printf("[acceptor] refused connection: no descriptor left\n");
+  }
+  // Another thread may take the freed descriptor first: the next refusal tries again.
+  m_iReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+bool nr_FileServer::admits(std::uint32_t peer) const
+{
+  std::size_t open = 0;
+  std::size_t fromPeer = 0;
+  for (const auto& connection : m_Connections)
+    if (connection->isOpen())
+    {
+      ++open;
+      fromPeer += connection->peer() == peer;
+    }
+  return open < m_uMaxConnections && fromPeer < MAX_CONNECTIONS_PER_ADDRESS;
 }
 
 void nr_FileServer::workerPass()
@@ -244,6 +317,14 @@ void nr_FileServer::workerPass()
   for (nr_Request& request : m_Requests)
     if (!request.m_bDone)
       busy[request.m_pConnection] = &request;
+  std::uint32_t now = GetTickCount();
+  std::erase_if(connections, [&](nr_ClientSocket* connection) {
+    if (!expired(*connection, busy.count(connection) > 0, now))
+      return false;
+    std::printf("[worker] timed out socket 0x%016" PRIXPTR "\n", address(connection));
+    connection->close();
+    return true;
+  });
 
   // Busy connections wait to take more bytes; idle ones for a request; those holding part of
   // one only for the peer's end, and are looked at again each pass.
@@ -301,10 +382,10 @@ void nr_FileServer::pollRequest(nr_ClientSocket& connection, short events)
     if (ended || (events & POLLIN && waiting == 0))
       connection.close();
     else
-      connection.m_bPartial = waiting > 0;
+      connection.setPartial(waiting > 0, GetTickCount());
     return;
   }
-  connection.m_bPartial = false;
+  connection.setPartial(false, 0);
   readRequest(connection);
 }
 
@@ -318,7 +399,7 @@ bool nr_FileServer::readRequest(nr_ClientSocket& connection)
   std::uint32_t id = nr_Socket::readLe32(header + 8);
   if (type != REQUEST_FILE)
   {
-    connection.m_uDiscardLeft = length;
+    connection.startDiscard(length, GetTickCount());
     dropIgnored(connection);
     return false;
   }
@@ -345,7 +426,7 @@ bool nr_FileServer::readRequest(nr_ClientSocket& connection)
     std::printf("[worker] error: refused filename \"%s\"\n", printable(name).c_str());
     return answerError(connection, id);
   }
-  CPackageFile* file = PACKMAN->openInCurrentFolder(name.c_str());
+  CPackageFile* file = PACKMAN->openBeneath(m_sFolder, name.c_str());
   if (!file)
     return answerError(connection, id);
   m_Requests.emplace_back(type, &connection, file, id);

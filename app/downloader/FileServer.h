@@ -54,8 +54,17 @@ public:
   static constexpr int BACKLOG = 10;
   // Longest wait of a worker pass with nothing to do.
   static constexpr int WORKER_WAIT_MS = 50;
+  // A connection that moves no byte for this long is closed, busy or not.
+  static constexpr std::uint32_t IDLE_TIMEOUT_MS = 30000;
+  // A request must arrive whole within this time of its first byte.
+  static constexpr std::uint32_t PARTIAL_TIMEOUT_MS = 5000;
+  // Connections held at once, overall and from one address; overall also never more than half
+  // the descriptors, since each connection can hold a file open beside its socket.
+  static constexpr std::size_t MAX_CONNECTIONS = 256;
+  static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 8;
 
-  nr_FileServer();
+  // Serves the files below folder, whatever the current folder.
+  explicit nr_FileServer(std::string folder);
   ~nr_FileServer();
 
   nr_FileServer(const nr_FileServer&) = delete;
@@ -75,6 +84,9 @@ private:
   friend class nr_WorkerThread;
 
   void acceptPass(nr_ServerSocket& socket);
+  // With no descriptor left: takes the waiting connection on the reserve one and closes it.
+  void refuseWithoutDescriptors(nr_ServerSocket& socket);
+  bool admits(std::uint32_t peer) const;
   void workerPass();
   void haltThreads();
   void wakeWorker();
@@ -88,6 +100,7 @@ private:
   void pruneRequests();
   void pruneConnections();
 
+  std::string m_sFolder;
   nr_ServerSocket m_Listen;
   std::list<std::unique_ptr<nr_ClientSocket>> m_Connections;
   std::mutex m_ConnectionLock;
@@ -97,6 +110,10 @@ private:
   nr_WorkerThread m_Worker;
   // Ends the worker's wait early: a new connection, or a stop.
   int m_iWake = -1;
+  // Kept open so that the acceptor can still take and refuse a connection when the process has
+  // no descriptor left; otherwise the pending connection would make every accept fail at once.
+  int m_iReserve = -1;
+  std::size_t m_uMaxConnections = MAX_CONNECTIONS;
 };
 
 // Whether a requested name may be served: a plain relative name below the data folder that

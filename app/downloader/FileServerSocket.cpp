@@ -1,9 +1,13 @@
 #include "app/downloader/FileServerSocket.h"
 
+#include "platform/WinTime.h"
+
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,8 +25,13 @@ void nr_Socket::writeLe32(std::uint8_t* at, std::uint32_t value)
 }
 
 nr_Socket::nr_Socket(int handle, bool open)
-  : m_bOpen(open), m_iHandle(handle)
+  : m_bOpen(open), m_iHandle(handle), m_uLastActive(GetTickCount())
 {
+}
+
+void nr_Socket::touch()
+{
+  m_uLastActive.store(GetTickCount(), std::memory_order_relaxed);
 }
 
 nr_Socket::~nr_Socket()
@@ -44,6 +53,7 @@ bool nr_Socket::sendAll(const void* bytes, std::uint32_t n)
       close();
       return false;
     }
+    touch();
     at += sent;
     n -= std::uint32_t(sent);
   }
@@ -58,6 +68,8 @@ int nr_Socket::sendSome(const void* bytes, std::size_t n)
   do
     sent = ::send(m_iHandle, bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
   while (sent < 0 && errno == EINTR);
+  if (sent > 0)
+    touch();
   if (sent >= 0)
     return int(sent);
   if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -81,6 +93,7 @@ bool nr_Socket::receiveAll(void* buffer, std::uint32_t n, bool closeAtEnd)
     }
     if (got == 0)
       return false;
+    touch();
     at += got;
     n -= std::uint32_t(got);
   }
@@ -168,13 +181,23 @@ bool nr_ServerSocket::listenOn(int port, int backlog)
   return true;
 }
 
-int nr_ServerSocket::acceptConnection()
+int nr_ServerSocket::acceptConnection(std::uint32_t& peer)
 {
   int handle;
+  sockaddr_in address{};
   do
-    handle = ::accept4(m_iHandle, nullptr, nullptr, SOCK_CLOEXEC);
-  while (handle == -1 && errno == EINTR && isOpen());
+  {
+    socklen_t length = sizeof(address);
+    handle = ::accept4(m_iHandle, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+  } while (handle == -1 && errno == EINTR && isOpen());
+  peer = address.sin_addr.s_addr;
   return handle;
+}
+
+bool nr_ServerSocket::waitPending(int milliseconds) const
+{
+  pollfd pending{m_iHandle, POLLIN, 0};
+  return ::poll(&pending, 1, milliseconds) > 0;
 }
 
 void nr_ServerSocket::interrupt()
@@ -193,8 +216,8 @@ int nr_ServerSocket::port() const
   return ntohs(address.sin_port);
 }
 
-nr_ClientSocket::nr_ClientSocket(int handle)
-  : nr_Socket(handle, true)
+nr_ClientSocket::nr_ClientSocket(int handle, std::uint32_t peer)
+  : nr_Socket(handle, true), m_uPeer(peer)
 {
   timeval timeout{TIMEOUT_MS / 1000, (TIMEOUT_MS % 1000) * 1000};
   ::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -202,6 +225,27 @@ nr_ClientSocket::nr_ClientSocket(int handle)
   // Pieces are far below the loopback segment size: Nagle would hold each one for an ack.
   int noDelay = 1;
   ::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
+}
+
+std::string nr_ClientSocket::peerText() const
+{
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr address{m_uPeer};
+  ::inet_ntop(AF_INET, &address, text, sizeof(text));
+  return text;
+}
+
+void nr_ClientSocket::setPartial(bool partial, std::uint32_t now)
+{
+  if (partial && !m_bPartial)
+    m_uPartialSince = now;
+  m_bPartial = partial;
+}
+
+void nr_ClientSocket::startDiscard(std::uint32_t n, std::uint32_t now)
+{
+  m_uDiscardLeft = n;
+  m_uPartialSince = now;
 }
 
 std::uint32_t nr_ClientSocket::available() const

@@ -36,14 +36,19 @@ public:
   bool sendHeader(std::int32_t type, std::int32_t size, std::uint32_t id, std::int32_t status);
 
   int handle() const { return m_iHandle; }
+  // Tick of the last byte moved either way (of the creation before any).
+  std::uint32_t lastActive() const { return m_uLastActive.load(std::memory_order_relaxed); }
 
   // Little-endian fields of the request and reply headers.
   static std::uint32_t readLe32(const std::uint8_t* at);
   static void writeLe32(std::uint8_t* at, std::uint32_t value);
 
 protected:
+  void touch();
+
   std::atomic<bool> m_bOpen;
   int m_iHandle;
+  std::atomic<std::uint32_t> m_uLastActive;
 };
 
 // The listening socket: an IPv4 TCP socket, not open until it listens.
@@ -54,8 +59,10 @@ public:
 
   // Binds to any local address (a new socket when the last one was closed) and listens.
   bool listenOn(int port, int backlog);
-  // The accepted handle, or -1.
-  int acceptConnection();
+  // The accepted handle and its IPv4 peer address (network order), or -1 with errno set.
+  int acceptConnection(std::uint32_t& peer);
+  // Whether a connection waits to be accepted within the time.
+  bool waitPending(int milliseconds) const;
   // Wakes a thread blocked in acceptConnection; the handle stays valid until close.
   void interrupt();
   // The bound port (0 when not listening).
@@ -69,7 +76,18 @@ public:
   // Bounds every blocking call, so that a stalled peer cannot hold the worker for long.
   static constexpr int TIMEOUT_MS = 5000;
 
-  explicit nr_ClientSocket(int handle);
+  nr_ClientSocket(int handle, std::uint32_t peer);
+
+  // IPv4 peer address in network order, and as text.
+  std::uint32_t peer() const { return m_uPeer; }
+  std::string peerText() const;
+  // Marks whether part of a request is waiting; the deadline of a part runs from its first byte.
+  void setPartial(bool partial, std::uint32_t now);
+  // Drops the next n bytes as they arrive; they too must all come within a request's deadline.
+  void startDiscard(std::uint32_t n, std::uint32_t now);
+  // Part of a request, or of bytes to drop, is still awaited: since when.
+  bool awaitsRequestBytes() const { return m_bPartial || m_uDiscardLeft > 0; }
+  std::uint32_t partialSince() const { return m_uPartialSince; }
 
   // Bytes waiting to be received.
   std::uint32_t available() const;
@@ -80,4 +98,8 @@ public:
   std::uint32_t m_uDiscardLeft = 0;
   // A request has begun to arrive but is not all there.
   bool m_bPartial = false;
+
+private:
+  std::uint32_t m_uPeer;
+  std::uint32_t m_uPartialSince = 0;
 };

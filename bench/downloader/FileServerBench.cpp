@@ -31,15 +31,11 @@ constexpr int CLIENTS = 16;
 struct SFixture
 {
   SFixture()
+    : m_Folder(makeFolder()), m_Server(m_Folder.string())
   {
-    char folder[] = "/tmp/kalvex_bench_downloader_XXXXXX";
-    if (!::mkdtemp(folder))
-      std::abort();
-    m_Folder = folder;
     writeFile("big.bin", BIG_SIZE);
     for (int i = 0; i < CLIENTS; ++i)
       writeFile("small" + std::to_string(i) + ".bin", SMALL_SIZE);
-    fs::current_path(m_Folder);
     // The service logs every request to the standard output: filter the figures from it.
     if (!m_Server.start(0))
       std::abort();
@@ -50,6 +46,14 @@ struct SFixture
   {
     m_Server.stop();
     fs::remove_all(m_Folder);
+  }
+
+  static fs::path makeFolder()
+  {
+    char folder[] = "/tmp/kalvex_bench_downloader_XXXXXX";
+    if (!::mkdtemp(folder))
+      std::abort();
+    return folder;
   }
 
   void writeFile(const std::string& name, std::size_t size)

@@ -3,11 +3,13 @@
 #include "interfaces/common/TextHelpers.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -56,6 +58,18 @@ std::string findEntryNoCase(const std::string& folder, const std::string& name)
     return {};
   std::sort(found.begin(), found.end());
   return found.front();
+}
+
+// The path of what a stream really has open, so that a link swapped in after the lookup cannot
+// slip through; the looked-up path where /proc is not mounted.
+std::string openedPath(std::FILE* file, const std::string& path)
+{
+  std::string link = "/proc/self/fd/" + std::to_string(fileno(file));
+  char target[4096];
+  ssize_t length = ::readlink(link.c_str(), target, sizeof(target) - 1);
+  if (length <= 0)
+    return path;
+  return std::string(target, std::size_t(length));
 }
 
 std::string normaliseSeparators(std::string path)
@@ -234,7 +248,8 @@ CPackageFile* CPackageManager::openPath(const std::string& path)
   if (!handle)
     return nullptr;
   struct stat info;
-  if (::fstat(fileno(handle), &info) != 0)
+  // What was opened may differ from what was looked at.
+  if (::fstat(fileno(handle), &info) != 0 || !S_ISREG(info.st_mode))
   {
     std::fclose(handle);
     return nullptr;
@@ -253,14 +268,37 @@ CPackageFile* CPackageManager::open(const char* name)
   return openPath(resolveName(name));
 }
 
-CPackageFile* CPackageManager::openInCurrentFolder(const char* name)
+CPackageFile* CPackageManager::openBeneath(const std::string& folder, const char* name)
 {
   if (!name || !*name)
     return nullptr;
   std::string text = normaliseSeparators(name);
   if (text[0] == '/')
     return nullptr;
-  return openPath(resolvePath(text));
+  CPackageFile* file = openPath(resolvePath(joinPath(normaliseSeparators(folder), text)));
+  if (file && !liesBeneath(folder, openedPath(file->m_pFile, file->m_sPath)))
+  {
+    delete file;
+    return nullptr;
+  }
+  return file;
+}
+
+bool CPackageManager::liesBeneath(const std::string& folder, const std::string& path)
+{
+  char* realFolder = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  char* realFile = ::realpath(path.c_str(), nullptr);
+  bool inside = false;
+  if (realFolder && realFile)
+  {
+    std::string root = realFolder;
+    if (root.back() != '/')
+      root += '/';
+    inside = std::strncmp(realFile, root.c_str(), root.size()) == 0;
+  }
+  std::free(realFolder);
+  std::free(realFile);
+  return inside;
 }
 
 bool CPackageManager::exists(const char* name)

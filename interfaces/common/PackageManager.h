@@ -86,14 +86,17 @@ public:
   // The caller deletes the result.
   CPackageFile* open(const char* name);
   CPackageFile* open(const std::string& name) { return open(name.c_str()); }
-  // The same, looking only below the current folder (for names that come from the network).
-  CPackageFile* openInCurrentFolder(const char* name);
+  // A relative name looked up only below folder ("" the current one), for names that come from
+  // outside: null when the file opened, symbolic links followed, lies outside the folder.
+  CPackageFile* openBeneath(const std::string& folder, const char* name);
   bool exists(const char* name);
 
   // The disk path a name resolves to (case-insensitive per component); empty when none exists.
   static std::string resolvePath(const std::string& name);
   // The same, trying a relative name in each search folder in turn.
   std::string resolveName(const std::string& name) const;
+  // Whether the file behind path (links followed) lies inside folder; false when either is missing.
+  static bool liesBeneath(const std::string& folder, const std::string& path);
   // Replaces the search folders of relative names ("" is the current folder).
   void setSearchFolders(const std::vector<std::string>& folders);
   std::vector<std::string> getSearchFolders() const;

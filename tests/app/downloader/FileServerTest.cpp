@@ -89,11 +89,19 @@ Bytes replyHeader(std::uint32_t size, std::uint32_t id, std::uint32_t status)
 class CClient
 {
 public:
-  explicit CClient(int port)
+  // source: the loopback address to connect from (the whole of 127/8 is loopback).
+  explicit CClient(int port, const char* source = nullptr)
   {
     m_iHandle = ::socket(AF_INET, SOCK_STREAM, 0);
     timeval timeout{3, 0};
     ::setsockopt(m_iHandle, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    if (source)
+    {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, source, &local.sin_addr);
+      ::bind(m_iHandle, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(std::uint16_t(port));
@@ -137,6 +145,14 @@ public:
   {
     std::uint8_t byte;
     ssize_t got = ::recv(m_iHandle, &byte, 1, 0);
+    return got == 0 || (got < 0 && errno == ECONNRESET);
+  }
+
+  // Whether the server has closed the connection by now, without waiting.
+  bool closedYet()
+  {
+    std::uint8_t byte;
+    ssize_t got = ::recv(m_iHandle, &byte, 1, MSG_DONTWAIT);
     return got == 0 || (got < 0 && errno == ECONNRESET);
   }
 
@@ -192,13 +208,19 @@ protected:
     writeFile(ms_Folder / "startup.cfg", "[KEY = system]\n");
     writeFile(ms_Folder / "server.sds", "mode = 1\n");
     writeFile(ms_Folder / "sub" / "other.SDS", "mode = 0\n");
-    fs::current_path(ms_Folder);
+    // The service serves its own folder, not the working one.
+    char elsewhere[] = "/tmp/kalvex_downloader_cwd_XXXXXX";
+    ASSERT_NE(::mkdtemp(elsewhere), nullptr);
+    ms_Elsewhere = elsewhere;
+    writeFile(ms_Elsewhere / "outside.bin", "outside the data folder");
+    fs::current_path(ms_Elsewhere);
   }
 
   static void TearDownTestSuite()
   {
     fs::current_path(ms_Previous);
     fs::remove_all(ms_Folder);
+    fs::remove_all(ms_Elsewhere);
   }
 
   void SetUp() override
@@ -209,8 +231,9 @@ protected:
   }
 
   static inline fs::path ms_Folder;
+  static inline fs::path ms_Elsewhere;
   static inline fs::path ms_Previous;
-  nr_FileServer m_Server;
+  nr_FileServer m_Server{ms_Folder.string()};
   int m_iPort = 0;
 };
 
@@ -234,8 +257,8 @@ TEST_F(FileServerTest, EachPassSendsOnePieceOfAtMost8192Bytes)
     SCOPED_TRACE(name);
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    nr_ClientSocket connection(pair[0]);
-    nr_Request request(1, &connection, PACKMAN->open(name), 9);
+    nr_ClientSocket connection(pair[0], 0);
+    nr_Request request(1, &connection, PACKMAN->open((ms_Folder / name).string()), 9);
     for (std::size_t piece : pieces)
     {
       EXPECT_FALSE(request.m_bDone);
@@ -417,7 +440,7 @@ TEST_F(FileServerTest, StopReturnsPromptlyAndTheSamePortListensAgain)
 
 TEST_F(FileServerTest, StartFailsWhenThePortIsTaken)
 {
-  nr_FileServer second;
+  nr_FileServer second(ms_Folder.string());
   EXPECT_FALSE(second.start(m_iPort));
   EXPECT_FALSE(second.isRunning());
   EXPECT_EQ(second.getPort(), 0);
@@ -428,7 +451,7 @@ TEST_F(FileServerTest, StartFailsWhenThePortIsTaken)
 
 TEST_F(FileServerTest, DestroyingAServerWithOpenTransfersClosesThem)
 {
-  auto server = std::make_unique<nr_FileServer>();
+  auto server = std::make_unique<nr_FileServer>(ms_Folder.string());
   ASSERT_TRUE(server->start(0));
   CClient client(server->getPort());
   client.send(fileRequest("big.bin", 1));
@@ -437,4 +460,104 @@ TEST_F(FileServerTest, DestroyingAServerWithOpenTransfersClosesThem)
   client.receive(BIG_SIZE);
   EXPECT_TRUE(client.closedByPeer());
 }
+
+TEST_F(FileServerTest, ServesItsOwnFolderWhateverTheWorkingFolder)
+{
+  ASSERT_EQ(fs::current_path(), ms_Elsewhere);
+  CClient client(m_iPort);
+  client.expectRefused(fileRequest("outside.bin", 1), 1);
+  client.expectFile("small.bin", 2, smallData());
+}
+
+TEST_F(FileServerTest, LinksOutOfTheDataFolderAreRefusedLinksInsideServed)
+{
+  std::error_code ignored;
+  fs::create_directory_symlink("/", ms_Folder / "rootlink", ignored);
+  fs::create_symlink(ms_Elsewhere / "outside.bin", ms_Folder / "outlink.bin", ignored);
+  fs::create_directory_symlink(ms_Elsewhere, ms_Folder / "outdir", ignored);
+  fs::create_directory_symlink(ms_Folder / "sub", ms_Folder / "alias", ignored);
+  fs::create_symlink("small.bin", ms_Folder / "samefile.bin", ignored);
+
+  CClient client(m_iPort);
+  std::uint32_t id = 1;
+  for (const char* name : {"rootlink/etc/passwd", "ROOTLINK/etc/hostname", "outlink.bin", "outdir/outside.bin"})
+  {
+    SCOPED_TRACE(name);
+    client.expectRefused(fileRequest(name, id), id);
+    ++id;
+  }
+  client.expectFile("alias/Nested.txt", id++, "nested file");
+  client.expectFile("samefile.bin", id++, smallData());
+  for (const char* link : {"rootlink", "outlink.bin", "outdir", "alias", "samefile.bin"})
+    fs::remove(ms_Folder / link, ignored);
+}
+
+TEST_F(FileServerTest, OneAddressHoldsAFewConnectionsOthersAreStillServed)
+{
+  std::vector<std::unique_ptr<CClient>> held;
+  for (std::size_t i = 0; i < nr_FileServer::MAX_CONNECTIONS_PER_ADDRESS; ++i)
+  {
+    held.push_back(std::make_unique<CClient>(m_iPort, "127.0.0.2"));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  held.front()->expectFile("small.bin", 1, smallData()); // all of them are taken
+  CClient refused(m_iPort, "127.0.0.2");
+  EXPECT_TRUE(refused.closedByPeer());
+
+  CClient other(m_iPort);
+  other.expectFile("small.bin", 2, smallData());
+
+  // A place freed is a place taken again.
+  held.pop_back();
+  bool served = false;
+  for (int attempt = 0; attempt < 50 && !served; ++attempt)
+  {
+    CClient again(m_iPort, "127.0.0.2");
+    again.send(fileRequest("empty.bin", 3));
+    served = again.receive(16) == replyHeader(0, 3, 1);
+    if (!served)
+      Sleep(20);
+  }
+  EXPECT_TRUE(served);
+}
+
+// Deadlines: a request must arrive whole within 5 s of its first byte, and a connection that
+// moves nothing for 30 s is closed; a client that keeps fetching is kept.
+TEST_F(FileServerTest, StalledConnectionsAreClosedActiveOnesKept)
+{
+  CClient idle(m_iPort);
+  CClient partial(m_iPort);
+  CClient trickle(m_iPort);
+  CClient active(m_iPort);
+  Bytes whole = fileRequest(std::string(100, 'a'), 1);
+  partial.send(Bytes(whole.begin(), whole.begin() + 10));
+  auto begin = std::chrono::steady_clock::now();
+  auto elapsed = [&] { return std::chrono::steady_clock::now() - begin; };
+  std::size_t sent = 0;
+  bool partialClosed = false;
+  bool trickleClosed = false;
+  while (elapsed() < std::chrono::seconds(8) && !(partialClosed && trickleClosed))
+  {
+    if (!trickleClosed && sent < whole.size())
+      trickle.send(Bytes(1, whole[sent++]));
+    Sleep(250);
+    partialClosed = partialClosed || partial.closedYet();
+    trickleClosed = trickleClosed || trickle.closedYet();
+  }
+  EXPECT_TRUE(partialClosed);
+  EXPECT_TRUE(trickleClosed);
+  EXPECT_GE(elapsed(), std::chrono::milliseconds(nr_FileServer::PARTIAL_TIMEOUT_MS));
+  EXPECT_FALSE(idle.closedYet());
+
+  std::uint32_t id = 10;
+  while (elapsed() < std::chrono::milliseconds(nr_FileServer::IDLE_TIMEOUT_MS + 3000) && !idle.closedYet())
+  {
+    active.expectFile("empty.bin", id++, "");
+    Sleep(500);
+  }
+  EXPECT_TRUE(idle.closedYet());
+  EXPECT_GE(elapsed(), std::chrono::milliseconds(nr_FileServer::IDLE_TIMEOUT_MS));
+  active.expectFile("small.bin", id, smallData());
+}
+
 } // namespace

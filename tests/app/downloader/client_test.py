@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 SERVE = None
@@ -59,8 +60,27 @@ class FileServiceTest(unittest.TestCase):
         if cls.port is None:
             raise RuntimeError("the service did not start")
         # Keep reading the service's log so that it never blocks on a full pipe.
-        cls.log = threading.Thread(target=lambda: sys.stdout.writelines(cls.server.stdout))
+        cls.lines = []
+        cls.log = threading.Thread(target=cls.read_log)
         cls.log.start()
+
+    @classmethod
+    def read_log(cls):
+        for line in cls.server.stdout:
+            sys.stdout.write(line)
+            cls.lines.append(line)
+
+    def wait_for_line(self, text):
+        for _ in range(500):
+            if text in self.lines:
+                return True
+            time.sleep(0.01)
+        return False
+
+    def command(self, text, answer):
+        self.server.stdin.write(text + "\n")
+        self.server.stdin.flush()
+        self.assertTrue(self.wait_for_line(answer + "\n"))
 
     @classmethod
     def tearDownClass(cls):
@@ -111,6 +131,22 @@ class FileServiceTest(unittest.TestCase):
         self.assertEqual(receive(sock, 20000), self.content)
         self.assertEqual(receive(sock, 16), struct.pack("<iiIi", 2, 12, 2, 1))
         self.assertEqual(receive(sock, 12), b"second file\n")
+
+    def test_without_descriptors_connections_are_refused_cleanly(self):
+        self.test_fetches_a_file_of_20000_bytes()
+        self.command("hold", "held")
+        # The acceptor's blocked accept took its descriptor before the hold.
+        self.connect()
+        refused = self.connect()
+        try:
+            self.assertEqual(refused.recv(1), b"")
+        except ConnectionResetError:
+            pass
+        time.sleep(0.3)
+        self.command("release", "released")
+        self.assertIn("[acceptor] refused connection: no descriptor left\n", self.lines)
+        self.assertFalse(any("failed to accept" in line for line in self.lines))
+        self.test_fetches_a_file_of_20000_bytes()
 
 
 if __name__ == "__main__":

@@ -161,6 +161,29 @@ TEST(PackageManager, OpensNamesWithoutCaseAndEitherSeparator)
   EXPECT_EQ(PACKMAN->open(dir.path() + "/LuaScripts"), nullptr); // a folder is no file
 }
 
+TEST(PackageManager, OpenBeneathFollowsOnlyLinksThatStayInside)
+{
+  CTempDir data;
+  CTempDir outside;
+  data.write("Missions/a.txt", "inside");
+  outside.write("secret.txt", "outside");
+  std::filesystem::create_directory_symlink(outside.path(), data.file("away"));
+  std::filesystem::create_symlink(outside.file("secret.txt"), data.file("secret.txt"));
+  std::filesystem::create_directory_symlink(data.file("Missions"), data.file("same"));
+  const std::pair<const char*, bool> cases[] = {
+    {"missions\\A.TXT", true}, {"same/a.txt", true},  {"away/secret.txt", false},
+    {"secret.txt", false},     {"../secret.txt", false}, {"/etc/hostname", false},
+  };
+  for (const auto& [name, opens] : cases)
+  {
+    std::unique_ptr<CPackageFile> file(PACKMAN->openBeneath(data.path(), name));
+    EXPECT_EQ(file != nullptr, opens) << name;
+  }
+  EXPECT_TRUE(CPackageManager::liesBeneath(data.path(), data.file("same/a.txt")));
+  EXPECT_FALSE(CPackageManager::liesBeneath(data.path(), data.file("away/secret.txt")));
+  EXPECT_FALSE(CPackageManager::liesBeneath(data.path(), data.file("none.txt")));
+}
+
 TEST(PackageManager, ReadSeekAndLongLines)
 {
   CTempDir dir;
