@@ -249,8 +249,12 @@ bool CRemoteConsole::serviceConnection(std::size_t index)
   {
     if (connection.m_bPeerClosed)
       beginClose(connection);
+    else
+      checkStalled(connection);
     return true;
   }
+  connection.m_uLastCommand = now();
+  connection.m_bPartial = false;
   if (length > RECEIVE_SIZE || area[length - 1] != '\0')
   {
     connection.m_sReply = "STATUS=" + std::to_string(RCS_MALFORMED);
@@ -262,6 +266,18 @@ bool CRemoteConsole::serviceConnection(std::size_t index)
   connection.m_sInput.clear();
   sendReply(connection, status);
   return true;
+}
+
+void CRemoteConsole::checkStalled(SConsoleConnection& connection)
+{
+  std::uint32_t tick = now();
+  bool partial = connection.m_pSocket->getInputSize() > 0;
+  if (partial && !connection.m_bPartial)
+    connection.m_uPartialSince = tick;
+  connection.m_bPartial = partial;
+  if ((partial && tick - connection.m_uPartialSince >= PARTIAL_FRAME_MS) ||
+      tick - connection.m_uLastCommand >= IDLE_TIMEOUT_MS)
+    beginClose(connection);
 }
 
 void CRemoteConsole::sendReply(SConsoleConnection& connection, int status)
@@ -285,6 +301,7 @@ void CRemoteConsole::onNewConnection(CBaseSocket* socket)
 {
   SConsoleConnection connection;
   connection.m_pSocket = socket;
+  connection.m_uLastCommand = now();
   {
     std::lock_guard lock(m_pManager->socketLock());
     connection.m_sAddress = socket->getAddress();

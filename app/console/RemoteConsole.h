@@ -75,6 +75,11 @@ struct SConsoleConnection
   std::uint32_t m_uCloseDeadline = 0;
   // The peer stopped sending: what it sent before is still answered.
   bool m_bPeerClosed = false;
+  // Tick of the last command taken (of the accept before any).
+  std::uint32_t m_uLastCommand = 0;
+  // Part of a frame is waiting: since when (valid while m_bPartial).
+  bool m_bPartial = false;
+  std::uint32_t m_uPartialSince = 0;
 };
 
 class CRemoteConsole : public CAsyncMessageQueue, public CThread, public CThreadBuffer
@@ -87,6 +92,10 @@ public:
   static constexpr int LISTEN_BACKLOG = 16;
   static constexpr std::uint32_t AUTH_RETRY_MS = 1000;
   static constexpr std::uint32_t CLOSE_WAIT_MS = 2000;
+  // A connection that sends no command for this long is closed.
+  static constexpr std::uint32_t IDLE_TIMEOUT_MS = 10 * 60 * 1000;
+  // A frame must arrive whole within this time of its first byte.
+  static constexpr std::uint32_t PARTIAL_FRAME_MS = 10000;
 
   explicit CRemoteConsole(TTickClock clock = {});
   ~CRemoteConsole() override;
@@ -113,6 +122,8 @@ private:
   void processClientInput();
   // False when the connection's record was removed.
   bool serviceConnection(std::size_t index);
+  // Closes a connection that sends nothing, or only part of a frame, for too long.
+  void checkStalled(SConsoleConnection& connection);
   void sendReply(SConsoleConnection& connection, int status);
   void beginClose(SConsoleConnection& connection);
   void onNewConnection(CBaseSocket* socket);

@@ -392,6 +392,38 @@ TEST_F(RemoteConsole, PeerThatStopsSendingStillGetsItsReply)
   EXPECT_TRUE(client->waitClosed());
 }
 
+TEST_F(RemoteConsole, ConnectionsWithoutCommandsAreClosedAfterTenMinutes)
+{
+  auto idle = openClient();
+  auto busy = openClient();
+  m_uNow += CRemoteConsole::IDLE_TIMEOUT_MS - 60000;
+  EXPECT_EQ(busy->command("mystatus"), "authed=0&STATUS=1");
+  EXPECT_EQ(countLogs("Disconnected"), 0u);
+  m_uNow += 60000;
+  EXPECT_TRUE(waitFor([&] { return countLogs("Disconnected [0]") == 1; }));
+  EXPECT_TRUE(idle->waitClosed());
+  EXPECT_EQ(busy->command("mystatus"), "authed=0&STATUS=1");
+}
+
+TEST_F(RemoteConsole, APartialFrameIsClosedAfterTenSeconds)
+{
+  auto stalled = openClient();
+  auto slow = openClient();
+  std::string whole = CClient::frame(std::string("mystatus", 9));
+  ASSERT_TRUE(stalled->sendRaw(whole.substr(0, 3)));
+  ASSERT_TRUE(slow->sendRaw(whole.substr(0, 3)));
+  Sleep(50); // both parts are in
+  m_uNow += CRemoteConsole::PARTIAL_FRAME_MS - 1000;
+  Sleep(50);
+  ASSERT_TRUE(slow->sendRaw(whole.substr(3)));
+  EXPECT_EQ(slow->readReply(), "authed=0&STATUS=1");
+  EXPECT_EQ(countLogs("Disconnected"), 0u);
+  m_uNow += 1000;
+  EXPECT_TRUE(waitFor([&] { return countLogs("Disconnected [0]") == 1; }));
+  EXPECT_TRUE(stalled->waitClosed());
+  EXPECT_EQ(slow->command("mystatus"), "authed=0&STATUS=1");
+}
+
 TEST_F(RemoteConsole, StopsWithLiveConnections)
 {
   auto a = openAuthorised();
