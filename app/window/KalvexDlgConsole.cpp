@@ -6,6 +6,7 @@
 #include "app/console/RemoteConsole.h"
 #include "app/console/RemoteConsoleHost.h"
 #include "interfaces/common/AsyncMessageQueue.h"
+#include "interfaces/common/PackageManager.h"
 #include "platform/Process.h"
 
 #include <algorithm>
@@ -90,16 +91,25 @@ void CKalvexDlg::forwardCidToController(std::int32_t id, const SStructMessage& m
 
 void CKalvexDlg::openSDSFromConsole(const SStructMessage& message)
 {
+  // A refused name leaves the running server alone.
   std::string name = consoleText(message);
-  closeSDS();
   if (!isDataFolderName(name))
   {
     sdsFailure(name, "outside the data folder");
     return;
   }
   std::string program = GetExecutablePath();
-  std::string folder = program.substr(0, program.find_last_of('/') + 1);
-  openSDS(ToNativePath(folder + "../../data/" + name));
+  std::string data = program.substr(0, program.find_last_of('/') + 1) + "../../data";
+  std::string path = ToNativePath(data + "/" + name);
+  // A link may still lead out; a missing file is left to the reader, which says why.
+  std::string found = CPackageManager::resolvePath(path);
+  if (!found.empty() && !CPackageManager::liesBeneath(data, found))
+  {
+    sdsFailure(name, "outside the data folder");
+    return;
+  }
+  closeSDS();
+  openSDS(path);
 }
 
 void CKalvexDlg::processConsoleMessage(const SStructMessage& message)

@@ -5,12 +5,14 @@
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/CfgReader.h"
 #include "platform/MessageBox.h"
+#include "platform/Process.h"
 #include "platform/WinTime.h"
 #include "tests/app/console/ConsoleClient.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 using namespace NetConsoleSpace;
 
@@ -102,10 +104,30 @@ TEST_F(KalvexDlgConsoleTest, RequestsBecomeControllerMessages)
 
 TEST_F(KalvexDlgConsoleTest, OpenRequestsStayInsideTheDataFolder)
 {
-  attach();
+  CInboxController* controller = attach();
   m_pDialog->processConsoleMessage(consoleMessage(RCO_OPEN_SDS, std::string("../secret.sds\0", 14)));
-  EXPECT_EQ(m_pDialog->getController(), nullptr); // the open server was closed first
+  EXPECT_EQ(m_pDialog->getController(), controller); // a refused name leaves the server running
   EXPECT_NE(m_pDialog->m_Log.getText().find("outside the data folder"), std::string::npos);
+
+  // A link in the data folder that leads out of it is refused as well; one that stays is opened.
+  std::string program = GetExecutablePath();
+  std::filesystem::path data = program.substr(0, program.find_last_of('/') + 1) + "../../data";
+  std::filesystem::create_directories(data);
+  m_Root.write(m_Root.root() / "outside.sds", "mode = 0\n");
+  std::filesystem::path out = data / "kalvex_link_out.sds";
+  std::filesystem::path in = data / "kalvex_link_in.sds";
+  std::filesystem::remove(out);
+  std::filesystem::remove(in);
+  std::filesystem::create_symlink(m_Root.root() / "outside.sds", out);
+  std::filesystem::create_symlink(out, in); // inside the folder, but on to the outside file
+  for (const char* name : {"kalvex_link_out.sds", "kalvex_link_in.sds"})
+  {
+    m_pDialog->processConsoleMessage(consoleMessage(RCO_OPEN_SDS, std::string(name) + '\0'));
+    EXPECT_EQ(m_pDialog->getController(), controller) << name;
+  }
+  EXPECT_NE(m_pDialog->m_Log.getText().find("'kalvex_link_in.sds': outside the data folder"), std::string::npos);
+  std::filesystem::remove(out);
+  std::filesystem::remove(in);
 }
 
 TEST_F(KalvexDlgConsoleTest, AFileTheConsoleCannotOpenIsLoggedWithItsReason)
