@@ -51,6 +51,7 @@ bool CClient::connect(const char* address, const char* password)
   m_In = CNetFrameBuffer(); // not in closeSockets: a handler may still read the last frame
   m_bClosed = false;
   m_bKicked = false;
+  m_iRefusal = 0;
   std::string host;
   int port = 0;
   if (!NetSocket::parseAddress(address ? address : "", 28000, host, port) ||
@@ -104,7 +105,7 @@ bool CClient::handshake(const std::string& password)
 {
   std::vector<std::uint8_t> body;
   SNetChallenge challenge;
-  if (!readFrameBlocking(body, CONNECT_TIMEOUT_MS) || body[0] != NETMSG_CHALLENGE)
+  if (!readFrameBlocking(body, CONNECT_TIMEOUT_MS) || !noteRefusal(body) || body[0] != NETMSG_CHALLENGE)
     return false;
   CNetReader challengeIn(body.data() + 1, body.size() - 1);
   if (!decodeChallenge(challengeIn, challenge) || challenge.m_uVersion != NET_PROTOCOL_VERSION)
@@ -124,7 +125,7 @@ bool CClient::handshake(const std::string& password)
   if (!NetSocket::sendAll(m_iTcp, out.data(), out.size(), CONNECT_TIMEOUT_MS))
     return false;
 
-  if (!readFrameBlocking(body, CONNECT_TIMEOUT_MS) || body[0] != NETMSG_WELCOME)
+  if (!readFrameBlocking(body, CONNECT_TIMEOUT_MS) || !noteRefusal(body) || body[0] != NETMSG_WELCOME)
     return false;
   SNetWelcome welcome;
   CNetReader welcomeIn(body.data() + 1, body.size() - 1);
@@ -142,6 +143,14 @@ bool CClient::handshake(const std::string& password)
   if (m_iUdp >= 0 && ::connect(m_iUdp, reinterpret_cast<const sockaddr*>(&udp), sizeof(udp)) != 0)
     NetSocket::closeSocket(m_iUdp); // stays on TCP only
   return true;
+}
+
+bool CClient::noteRefusal(const std::vector<std::uint8_t>& body)
+{
+  if (body[0] != NETMSG_REFUSE)
+    return true;
+  m_iRefusal = body.size() == 2 ? body[1] : -1;
+  return false;
 }
 
 void CClient::sendBind()
@@ -174,6 +183,8 @@ void CClient::closeSockets()
   m_bActive = false;
   m_bUdpBound = false;
   m_iBindTries = 0;
+  m_uUdpSent = 0;
+  m_uUdpTaken = 0;
   if (m_iIndex >= 0)
     CGNetIndex::sm_p->set(-1);
   m_iIndex = -1;
@@ -251,7 +262,7 @@ bool CClient::queuePacket(const SNetPacketHeader& header, const std::uint8_t* pa
     if (m_UdpOut.empty() || m_UdpOut.back().size() + record > NET_UDP_MAX)
     {
       m_UdpOut.emplace_back();
-      encodeUdpHeader(m_UdpOut.back(), {NETUDP_DATA, std::uint16_t(m_iIndex), m_uToken});
+      encodeUdpHeader(m_UdpOut.back(), {NETUDP_DATA, std::uint16_t(m_iIndex), m_uToken, ++m_uUdpSent});
     }
     auto& datagram = m_UdpOut.back();
     CNetWriter(datagram).u16(std::uint16_t(record - 2));
@@ -344,10 +355,13 @@ void CClient::readUdp()
     SNetUdpHeader header;
     if (!decodeUdpHeader(in, header) || header.m_uToken != m_uToken || header.m_uIndex != std::uint16_t(m_iIndex))
       continue;
-    if (header.m_uKind == NETUDP_BIND_ACK)
+    if (header.m_uKind == NETUDP_BIND_COOKIE && in.remaining() == 8)
+      echoCookie(in.u64());
+    else if (header.m_uKind == NETUDP_BIND_ACK)
       m_bUdpBound = true;
-    else if (header.m_uKind == NETUDP_DATA)
+    else if (header.m_uKind == NETUDP_DATA && isNewerSequence(header.m_uSequence, m_uUdpTaken))
     {
+      m_uUdpTaken = header.m_uSequence;
       while (in.remaining() >= 2)
       {
         std::size_t size = in.u16();
@@ -358,6 +372,14 @@ void CClient::readUdp()
       }
     }
   }
+}
+
+void CClient::echoCookie(std::uint64_t cookie)
+{
+  std::vector<std::uint8_t> datagram;
+  encodeUdpHeader(datagram, {NETUDP_BIND_ECHO, std::uint16_t(m_iIndex), m_uToken});
+  CNetWriter(datagram).u64(cookie);
+  ::send(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL);
 }
 
 void CClient::handleUdpRecord(const std::uint8_t* body, std::size_t size)

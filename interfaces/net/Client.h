@@ -50,6 +50,8 @@ public:
   bool isConnected() const { return m_iTcp >= 0; }
   bool isActive() const { return m_bActive; }
   bool isUdpBound() const { return m_bUdpBound; }
+  // Why the hub refused the last connect (ENetRefuse), 0 when it did not.
+  int getRefusal() const { return m_iRefusal; }
 
   // Sends what is queued, reads both sockets and dispatches on the calling thread.
   // False when not connected (also right after the connection ended in this call).
@@ -110,7 +112,10 @@ private:
   bool isGone(const SNetPacketHeader& header);
   void forgetGone();
   void sendRegistration(int id, const SUserCommand& command);
+  // False for a refusal, whose reason it keeps.
+  bool noteRefusal(const std::vector<std::uint8_t>& body);
   void sendBind();
+  void echoCookie(std::uint64_t cookie);
   void closeSockets();
   void finishLost();
 
@@ -127,6 +132,10 @@ private:
   bool m_bKicked = false;
   int m_iBindTries = 0;
   double m_dLastBind = 0;
+  int m_iRefusal = 0;
+  // Sequence numbers of datagrams: the last sent, and the newest taken from the hub.
+  std::uint32_t m_uUdpSent = 0;
+  std::uint32_t m_uUdpTaken = 0;
   CNetFrameBuffer m_In;
   std::vector<std::uint8_t> m_TcpOut;
   std::size_t m_uTcpSent = 0;

@@ -387,6 +387,7 @@ void encodeUdpHeader(std::vector<std::uint8_t>& out, const SNetUdpHeader& header
   w.u8(0);
   w.u16(header.m_uIndex);
   w.u64(header.m_uToken);
+  w.u32(header.m_uSequence);
 }
 
 bool decodeUdpHeader(CNetReader& in, SNetUdpHeader& header)
@@ -395,6 +396,7 @@ bool decodeUdpHeader(CNetReader& in, SNetUdpHeader& header)
   in.u8();
   header.m_uIndex = in.u16();
   header.m_uToken = in.u64();
+  header.m_uSequence = in.u32();
   return in.ok() && header.m_uIndex < NET_MAX_INDEX && header.m_uKind >= NETUDP_BIND &&
-         header.m_uKind <= NETUDP_DATA;
+         header.m_uKind <= NETUDP_BIND_ECHO;
 }

@@ -2,8 +2,10 @@
 // Wire format of the hub protocol.
 //
 // TCP frame: u32 body length (1..NET_MAX_FRAME), body = u8 message type + fields.
-// UDP datagram: u8 kind, u8 0, u16 net index, u64 session token, then for data datagrams
-// records of u16 length + packet body (the PACKET fields without the type byte).
+// UDP datagram: u8 kind, u8 0, u16 net index, u64 session token, u32 sequence number (data
+// datagrams: counted per sender from 1, an old one is dropped), then for data datagrams records
+// of u16 length + packet body (the PACKET fields without the type byte), for the bind cookie and
+// its echo the u64 cookie. An address is bound only after it has echoed the cookie sent to it.
 // All values little-endian. Decoders check every length; a frame that breaks the limits
 // closes that one connection.
 #include "interfaces/net/NetTypes.h"
@@ -17,7 +19,7 @@ constexpr std::uint32_t NET_MAX_FRAME = 70000;
 constexpr std::uint16_t NET_PROTOCOL_VERSION = 1;
 constexpr std::size_t NET_NONCE_SIZE = 32;
 constexpr std::size_t NET_PROOF_SIZE = 32;
-constexpr std::size_t NET_UDP_HEADER = 12;
+constexpr std::size_t NET_UDP_HEADER = 16;
 constexpr std::size_t NET_UDP_MAX = 1400;
 constexpr std::size_t NET_MAX_NAME = 255;
 
@@ -50,6 +52,8 @@ enum ENetUdpKind : std::uint8_t
   NETUDP_BIND = 1,
   NETUDP_BIND_ACK,
   NETUDP_DATA,
+  NETUDP_BIND_COOKIE, // hub: the cookie the address must echo
+  NETUDP_BIND_ECHO,   // client: the cookie, from the address to bind
 };
 
 enum ENetRefuse : std::uint8_t
@@ -58,6 +62,7 @@ enum ENetRefuse : std::uint8_t
   NETREFUSE_PASSWORD,
   NETREFUSE_FULL,
   NETREFUSE_LOCAL_TAKEN,
+  NETREFUSE_BUSY, // too many joins under way, from the address or overall
 };
 
 enum ENetKick : std::uint8_t
@@ -66,6 +71,7 @@ enum ENetKick : std::uint8_t
   NETKICK_BEHIND,
   NETKICK_PROTOCOL,
   NETKICK_SHUTDOWN,
+  NETKICK_FLOOD, // reliable traffic over the sender's budget
 };
 
 // Appends little-endian fields to a byte vector.
@@ -188,7 +194,14 @@ struct SNetUdpHeader
   std::uint8_t m_uKind = 0;
   std::uint16_t m_uIndex = 0;
   std::uint64_t m_uToken = 0;
+  std::uint32_t m_uSequence = 0;
 };
+
+// Whether sequence number a comes after b (serial number arithmetic: the counter may wrap).
+inline bool isNewerSequence(std::uint32_t a, std::uint32_t b)
+{
+  return std::int32_t(a - b) > 0;
+}
 
 // Encoders append one whole frame; decoders take a frame body without its type byte.
 void encodeChallenge(std::vector<std::uint8_t>& out, const SNetChallenge& msg);

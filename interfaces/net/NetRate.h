@@ -3,10 +3,12 @@
 class CNetRate
 {
 public:
-  void setLimit(int bytesPerSecond)
+  // burstSeconds: how many seconds of the limit may go at once after a quiet time.
+  void setLimit(int bytesPerSecond, double burstSeconds = 1.0)
   {
     m_iLimit = bytesPerSecond > 0 ? bytesPerSecond : 0;
-    m_dTokens = m_iLimit;
+    m_dBurst = m_iLimit * burstSeconds;
+    m_dTokens = m_dBurst;
   }
   int getLimit() const { return m_iLimit; }
 
@@ -17,8 +19,8 @@ public:
       return true;
     m_dTokens += (now - m_dLast) * m_iLimit;
     m_dLast = now;
-    if (m_dTokens > m_iLimit)
-      m_dTokens = m_iLimit;
+    if (m_dTokens > m_dBurst)
+      m_dTokens = m_dBurst;
     if (m_dTokens < size)
       return false;
     m_dTokens -= size;
@@ -27,6 +29,7 @@ public:
 
 private:
   int m_iLimit = 0;
+  double m_dBurst = 0;
   double m_dTokens = 0;
   double m_dLast = 0;
 };

@@ -15,11 +15,33 @@
 
 namespace
 {
+bool sameAddress(const sockaddr_in& a, const sockaddr_in& b)
+{
+  return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+// The sequence number is the last field of a datagram header.
+void stampSequence(std::uint8_t* header, std::uint32_t sequence)
+{
+  for (int i = 0; i < 4; ++i)
+    header[NET_UDP_HEADER - 4 + i] = std::uint8_t(sequence >> (8 * i));
+}
+
 constexpr std::size_t MAX_PEER_QUEUE = 8u << 20;
 constexpr std::size_t MAX_READ_PER_ROUND = 1u << 20;
 constexpr std::size_t MAX_PENDING_JOINS = 64;
+// Joins under way from one address: one machine cannot hold the door shut for the others.
+constexpr std::size_t MAX_PENDING_JOINS_PER_ADDRESS = 4;
 constexpr double JOIN_TIMEOUT_S = 5.0;
 constexpr std::size_t MAX_RETAINED_PER_PEER = 32u << 20;
+// What an entry of the retained state costs beside its frame: map node, key and vector header
+// with their allocations.
+constexpr std::size_t RETAINED_ENTRY_COST = 96;
+constexpr std::size_t MAX_RETAINED_ENTRIES_PER_PEER = 16384;
+// Reliable traffic a client may send, in bytes per second, when no upload limit is set; its
+// burst covers a client sending the state of all its objects at once.
+constexpr int DEFAULT_RELIABLE_LIMIT = 1 << 20;
+constexpr double RELIABLE_BURST_S = 4.0;
 constexpr std::size_t REPLAY_PIECE = 1u << 20;
 constexpr int MAX_QUERIES_PER_PEER = 4;
 constexpr int MAX_EVENTS = 512;
@@ -62,15 +84,19 @@ struct CServer::SPeer
   int m_iIndex = -1;
   std::uint8_t m_Nonce[NET_NONCE_SIZE] = {};
   std::uint64_t m_uToken = 0;
+  std::uint32_t m_uAddress = 0; // of the connection, network order
   sockaddr_in m_UdpAddress{};
   bool m_bUdpBound = false;
+  std::uint32_t m_uUdpTaken = 0; // newest datagram sequence number taken
+  std::uint32_t m_uUdpRound = 0; // sequence number of the hub's datagrams of the last round
   CNetFrameBuffer m_In;
   std::vector<std::uint8_t> m_Out;
   std::size_t m_uOutSent = 0;
   std::uint8_t m_UdpHeader[NET_UDP_HEADER] = {};
   std::vector<std::uint32_t> m_Records; // gathered loss-tolerant records for this client
   bool m_bWatchWrite = false;           // the poll set wakes when the socket can take more
-  std::size_t m_uRetained = 0; // bytes of this client's state the hub keeps
+  std::size_t m_uRetained = 0; // cost of this client's state the hub keeps
+  std::size_t m_uRetainedEntries = 0;
   bool m_bReplaying = false;      // the latest state still goes out to this late joiner
   std::uint64_t m_uReplayNext = 0; // retained key the replay goes on from
   double m_dLastHeard = 0;
@@ -80,6 +106,7 @@ struct CServer::SPeer
   int m_iPingMs = 0;
   CNetRate m_SendRate;
   CNetRate m_RecvRate;
+  CNetRate m_ReliableRate;
   bool m_bClosed = false;
   bool m_bCountedRemote = false;
   std::string m_sName;
@@ -125,6 +152,13 @@ bool CServer::start(int port, std::uint16_t maxClients)
   }
   m_ReadBuffers.resize(READ_BATCH * READ_SIZE);
   m_iMaxClients = std::clamp<int>(maxClients, 1, NET_MAX_INDEX - 1);
+  std::uint8_t secret[32];
+  if (!NetAuth::randomBytes(secret, sizeof(secret)))
+  {
+    stop();
+    return false;
+  }
+  m_sBindSecret.assign(reinterpret_cast<const char*>(secret), sizeof(secret));
   m_Info.m_iPort = m_iTcpPort;
   m_dNextPing = m_Timer.getTime() + m_dPingPeriod;
   sm_bSrvInit.store(true);
@@ -234,11 +268,14 @@ void CServer::acceptClients()
     int fd = accept4(m_iListen, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
       return;
-    std::size_t pending = std::count_if(m_Peers.begin(), m_Peers.end(),
-                                        [](const auto& p) { return p->m_iState == PEER_CHALLENGED; });
     auto peer = std::make_unique<SPeer>();
-    if (pending >= MAX_PENDING_JOINS || !NetAuth::randomBytes(peer->m_Nonce, NET_NONCE_SIZE))
+    peer->m_uAddress = from.sin_addr.s_addr;
+    if (!admitsJoin(peer->m_uAddress) || !NetAuth::randomBytes(peer->m_Nonce, NET_NONCE_SIZE))
     {
+      // Told why, so that the client can report it rather than a silent close.
+      std::vector<std::uint8_t> refusal;
+      encodeU8(refusal, NETMSG_REFUSE, NETREFUSE_BUSY);
+      ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       ++m_Stats.m_uRefused;
       NetSocket::closeSocket(fd);
       continue;
@@ -261,6 +298,19 @@ void CServer::acceptClients()
     encodeChallenge(peer->m_Out, challenge);
     m_Peers.push_back(std::move(peer));
   }
+}
+
+bool CServer::admitsJoin(std::uint32_t address) const
+{
+  std::size_t pending = 0;
+  std::size_t fromAddress = 0;
+  for (const auto& peer : m_Peers)
+    if (peer->m_iState == PEER_CHALLENGED && !peer->m_bClosed)
+    {
+      ++pending;
+      fromAddress += peer->m_uAddress == address;
+    }
+  return pending < MAX_PENDING_JOINS && fromAddress < MAX_PENDING_JOINS_PER_ADDRESS;
 }
 
 void CServer::readPeer(SPeer& peer)
@@ -428,7 +478,7 @@ void CServer::handleJoin(SPeer& peer, CNetReader& in)
   encodeUdpHeader(header, {NETUDP_DATA, std::uint16_t(index), peer.m_uToken});
   std::memcpy(peer.m_UdpHeader, header.data(), NET_UDP_HEADER);
   peer.m_SendRate.setLimit(m_iDefaultSendLimit);
-  peer.m_RecvRate.setLimit(m_iDefaultRecvLimit);
+  setRecvRates(peer, m_iDefaultRecvLimit);
   peer.m_sName = join.m_sName;
   m_ByIndex[std::size_t(index)] = &peer;
   if (index != 0)
@@ -493,11 +543,14 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& incoming, bool via
     ++m_Stats.m_uForeignDropped;
     return;
   }
-  if (lossTolerant && !from.m_RecvRate.take(double(frame.m_uSize + SNetPacketHeader::SIZE), m_dNow))
+  double cost = double(frame.m_uSize + SNetPacketHeader::SIZE);
+  if (lossTolerant && !from.m_RecvRate.take(cost, m_dNow))
   {
     ++m_Stats.m_uRateDropped;
     return;
   }
+  if (!lossTolerant && !chargeReliable(from, cost))
+    return;
   m_bScratchValid = false;
   m_uRecordOfPacket = NO_RECORD;
   bool replaced = false;
@@ -576,17 +629,40 @@ const std::vector<std::uint8_t>& CServer::tcpFrame(const SNetPacketFrame& frame)
   return m_Scratch;
 }
 
+bool CServer::chargeReliable(SPeer& from, double bytes)
+{
+  // Reliable traffic cannot be dropped, and every peer must take it: a sender over its budget
+  // is dropped itself, before the flood reaches the others. The host is trusted.
+  if (from.m_iIndex == 0 || from.m_ReliableRate.take(bytes, m_dNow))
+    return true;
+  ++m_Stats.m_uReliableOverBudget;
+  ++m_Stats.m_uPeersDropped;
+  dropPeer(from, NETKICK_FLOOD);
+  return false;
+}
+
+void CServer::setRecvRates(SPeer& peer, int bytesPerSecond)
+{
+  peer.m_RecvRate.setLimit(bytesPerSecond);
+  peer.m_ReliableRate.setLimit(bytesPerSecond > 0 ? bytesPerSecond : DEFAULT_RELIABLE_LIMIT, RELIABLE_BURST_S);
+}
+
 void CServer::retain(SPeer& from, std::uint64_t key, const std::vector<std::uint8_t>& frame)
 {
-  // Bounded per client (the host is trusted): a client cannot make the hub hold state without limit.
+  // Bounded per client (the host is trusted): a client cannot make the hub hold state without
+  // limit, counted at what an entry really costs, empty frames included.
   auto it = m_Retained.find(key);
-  std::size_t old = it == m_Retained.end() ? 0 : it->second.size();
-  if (from.m_iIndex != 0 && from.m_uRetained - old + frame.size() > MAX_RETAINED_PER_PEER)
+  bool fresh = it == m_Retained.end();
+  std::size_t old = fresh ? 0 : it->second.size() + RETAINED_ENTRY_COST;
+  std::size_t cost = frame.size() + RETAINED_ENTRY_COST;
+  if (from.m_iIndex != 0 && (from.m_uRetained - old + cost > MAX_RETAINED_PER_PEER ||
+                             (fresh && from.m_uRetainedEntries >= MAX_RETAINED_ENTRIES_PER_PEER)))
   {
     ++m_Stats.m_uRetainRefused;
     return;
   }
-  from.m_uRetained = from.m_uRetained - old + frame.size();
+  from.m_uRetained = from.m_uRetained - old + cost;
+  from.m_uRetainedEntries += fresh;
   m_Retained[key] = frame;
 }
 
@@ -617,12 +693,13 @@ void CServer::queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame)
   }
 }
 
-void CServer::sendUdp(SPeer& peer, std::uint8_t kind)
+void CServer::sendUdpTo(SPeer& peer, std::uint8_t kind, const sockaddr_in& to, std::uint64_t cookie)
 {
   std::vector<std::uint8_t> datagram;
   encodeUdpHeader(datagram, {kind, std::uint16_t(peer.m_iIndex), peer.m_uToken});
-  sendto(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer.m_UdpAddress),
-         sizeof(peer.m_UdpAddress));
+  if (kind == NETUDP_BIND_COOKIE)
+    CNetWriter(datagram).u64(cookie);
+  sendto(m_iUdp, datagram.data(), datagram.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
 }
 
 void CServer::handleDelete(SPeer& from, std::uint32_t gid)
@@ -632,10 +709,15 @@ void CServer::handleDelete(SPeer& from, std::uint32_t gid)
     ++m_Stats.m_uForeignDropped;
     return;
   }
+  if (!chargeReliable(from, 4))
+    return;
   auto first = m_Retained.lower_bound(retainKey(gid, 0));
   auto last = m_Retained.upper_bound(retainKey(gid, 0xFFFF));
   for (auto it = first; it != last; ++it)
-    from.m_uRetained -= it->second.size();
+  {
+    from.m_uRetained -= it->second.size() + RETAINED_ENTRY_COST;
+    --from.m_uRetainedEntries;
+  }
   m_Retained.erase(first, last);
   m_Scratch.clear();
   encodeU32(m_Scratch, NETMSG_DELETE, gid);
@@ -753,16 +835,16 @@ void CServer::readDatagram(const std::uint8_t* data, std::size_t size, const soc
   if (!peer || peer->m_bClosed || peer->m_iState == PEER_CHALLENGED ||
       !NetAuth::equalConstantTime(&peer->m_uToken, &header.m_uToken, sizeof(header.m_uToken)))
     return;
-  if (header.m_uKind == NETUDP_BIND)
+  if (header.m_uKind == NETUDP_BIND || header.m_uKind == NETUDP_BIND_ECHO)
   {
-    peer->m_UdpAddress = from;
-    peer->m_bUdpBound = true;
-    sendUdp(*peer, NETUDP_BIND_ACK);
+    bindUdp(*peer, header.m_uKind, in, from);
     return;
   }
-  if (header.m_uKind != NETUDP_DATA || !peer->m_bUdpBound ||
-      peer->m_UdpAddress.sin_addr.s_addr != from.sin_addr.s_addr || peer->m_UdpAddress.sin_port != from.sin_port)
+  // An old sequence number is a datagram replayed (or overtaken): never taken twice.
+  if (header.m_uKind != NETUDP_DATA || !peer->m_bUdpBound || !sameAddress(peer->m_UdpAddress, from) ||
+      !isNewerSequence(header.m_uSequence, peer->m_uUdpTaken))
     return;
+  peer->m_uUdpTaken = header.m_uSequence;
   peer->m_dLastHeard = m_Timer.getTime();
   while (in.remaining() >= 2)
   {
@@ -777,6 +859,42 @@ void CServer::readDatagram(const std::uint8_t* data, std::size_t size, const soc
     }
     routePacket(*peer, frame, true);
   }
+}
+
+void CServer::bindUdp(SPeer& peer, std::uint8_t kind, CNetReader& in, const sockaddr_in& from)
+{
+  // The address bound so far is confirmed at once.
+  if (peer.m_bUdpBound && sameAddress(peer.m_UdpAddress, from))
+  {
+    if (kind == NETUDP_BIND)
+      sendUdpTo(peer, NETUDP_BIND_ACK, from, 0);
+    return;
+  }
+  // Any other address first proves it receives what is sent to it: a BIND with a stolen token
+  // and a forged source can neither steer the client's traffic elsewhere nor take its place.
+  std::uint64_t cookie = bindCookie(peer, from);
+  if (kind == NETUDP_BIND)
+  {
+    sendUdpTo(peer, NETUDP_BIND_COOKIE, from, cookie);
+    return;
+  }
+  std::uint64_t echoed = in.u64();
+  if (!in.ok() || !in.atEnd() || !NetAuth::equalConstantTime(&echoed, &cookie, sizeof(cookie)))
+    return;
+  peer.m_UdpAddress = from;
+  peer.m_bUdpBound = true;
+  sendUdpTo(peer, NETUDP_BIND_ACK, from, 0);
+}
+
+std::uint64_t CServer::bindCookie(const SPeer& peer, const sockaddr_in& from) const
+{
+  // Keyed by the hub's secret, the session's nonce and the address: nothing to keep per attempt.
+  std::string purpose = "bind " + std::to_string(from.sin_addr.s_addr) + ":" + std::to_string(from.sin_port);
+  std::uint8_t proof[NetAuth::PROOF_SIZE] = {};
+  NetAuth::makeProof(m_sBindSecret, peer.m_Nonce, NET_NONCE_SIZE, purpose, proof);
+  std::uint64_t cookie;
+  std::memcpy(&cookie, proof, sizeof(cookie));
+  return cookie;
 }
 
 void CServer::flushPeer(SPeer& peer)
@@ -817,8 +935,12 @@ void CServer::sendDatagrams()
   for (auto& peer : m_Peers)
   {
     if (!peer->m_Records.empty() && !peer->m_bClosed)
+    {
+      // One sequence number per round: every datagram of the round shares the header.
+      stampSequence(peer->m_UdpHeader, ++peer->m_uUdpRound);
       m_Batch.add(m_iUdp, peer->m_UdpAddress, peer->m_UdpHeader, NET_UDP_HEADER, m_GatheredBytes.data(), m_GatheredRecords,
                   peer->m_Records);
+    }
   }
   m_Batch.send(m_iUdp);
   m_Stats.m_uDatagramsOut += m_Batch.getDatagramsSent() - sent;
@@ -1005,7 +1127,7 @@ void CServer::setRecvLimit(int index, int bytesPerSecond)
   for (auto& peer : m_Peers)
   {
     if (index < 0 || peer->m_iIndex == index)
-      peer->m_RecvRate.setLimit(bytesPerSecond);
+      setRecvRates(*peer, bytesPerSecond);
   }
 }
 

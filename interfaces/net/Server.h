@@ -12,6 +12,8 @@
 #include "interfaces/net/NetDatagramBatch.h"
 #include "interfaces/net/NetProtocol.h"
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -34,6 +36,7 @@ struct SNetHubStats
   std::atomic<std::uint64_t> m_uPeersDropped{0}; // closed for protocol faults or falling behind
   std::atomic<std::uint64_t> m_uRefused{0};
   std::atomic<std::uint64_t> m_uRetainRefused{0}; // state over a client's retention budget
+  std::atomic<std::uint64_t> m_uReliableOverBudget{0}; // senders dropped for reliable floods
   std::atomic<std::uint64_t> m_uDatagramsOut{0};
   std::atomic<std::uint64_t> m_uDatagramsLost{0}; // the socket refused them (full buffer)
   std::atomic<std::uint64_t> m_uPositionsReplaced{0}; // a newer one of the object and channel left instead
@@ -86,6 +89,7 @@ private:
   struct SPeer;
 
   void acceptClients();
+  bool admitsJoin(std::uint32_t address) const;
   void readUdp();
   void readDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from);
   void readPeer(SPeer& peer);
@@ -104,9 +108,15 @@ private:
   void handleDelete(SPeer& from, std::uint32_t gid);
   void handleCommand(SPeer& from, ENetMessage type, CNetReader& in);
   SPeer* commandOwner(const SPeer& from, int id) const;
+  // False when the sender went over its reliable budget and was dropped.
+  bool chargeReliable(SPeer& from, double bytes);
+  void setRecvRates(SPeer& peer, int bytesPerSecond);
   void retain(SPeer& from, std::uint64_t key, const std::vector<std::uint8_t>& frame);
   void queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame);
-  void sendUdp(SPeer& peer, std::uint8_t kind); // control datagrams
+  void bindUdp(SPeer& peer, std::uint8_t kind, CNetReader& in, const sockaddr_in& from);
+  std::uint64_t bindCookie(const SPeer& peer, const sockaddr_in& from) const;
+  // Control datagrams, to the address given.
+  void sendUdpTo(SPeer& peer, std::uint8_t kind, const sockaddr_in& to, std::uint64_t cookie);
   void flushPeer(SPeer& peer);
   void sendDatagrams();
   void clearGathered();
@@ -118,6 +128,7 @@ private:
   SPeer* peerAt(int index) const;
 
   std::string m_sPassword;
+  std::string m_sBindSecret; // keys the cookies of datagram addresses
   int m_iListen = -1;
   int m_iUdp = -1;
   int m_iPoll = -1; // epoll set: the listener, the datagram socket and every connection

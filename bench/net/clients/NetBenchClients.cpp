@@ -73,15 +73,22 @@ public:
     m_iUdp = NetSocket::bindUdp("127.0.0.1", 0, bound);
     hub.sin_port = htons(welcome.m_uUdpPort);
     ::connect(m_iUdp, reinterpret_cast<sockaddr*>(&hub), sizeof(hub));
+    // The hub answers a bind with a cookie that binds this address once echoed.
     bool acknowledged = false;
+    std::vector<std::uint8_t> bind;
+    encodeUdpHeader(bind, {NETUDP_BIND, m_uIndex, m_uToken});
     for (int tries = 0; tries < 100 && !acknowledged; ++tries)
     {
-      std::vector<std::uint8_t> bind;
-      encodeUdpHeader(bind, {NETUDP_BIND, m_uIndex, m_uToken});
       ::send(m_iUdp, bind.data(), bind.size(), 0);
-      std::uint8_t ack[64];
-      acknowledged = NetSocket::waitReadable(m_iUdp, 20) && ::recv(m_iUdp, ack, sizeof(ack), 0) >= 12 &&
-                     ack[0] == NETUDP_BIND_ACK;
+      std::uint8_t reply[64];
+      ssize_t got = NetSocket::waitReadable(m_iUdp, 20) ? ::recv(m_iUdp, reply, sizeof(reply), 0) : 0;
+      acknowledged = got == ssize_t(NET_UDP_HEADER) && reply[0] == NETUDP_BIND_ACK;
+      if (got == ssize_t(NET_UDP_HEADER + 8) && reply[0] == NETUDP_BIND_COOKIE)
+      {
+        bind.clear();
+        encodeUdpHeader(bind, {NETUDP_BIND_ECHO, m_uIndex, m_uToken});
+        bind.insert(bind.end(), reply + NET_UDP_HEADER, reply + got);
+      }
     }
     out.clear();
     encodeSmall(out, NETMSG_ACTIVATE);
@@ -91,7 +98,7 @@ public:
   void tick(int tickNumber)
   {
     std::vector<std::uint8_t> datagram;
-    encodeUdpHeader(datagram, {NETUDP_DATA, m_uIndex, m_uToken});
+    encodeUdpHeader(datagram, {NETUDP_DATA, m_uIndex, m_uToken, ++m_uSequence});
     std::uint8_t payload[STATE_BYTES] = {};
     std::int64_t stamp = nowNs();
     std::memcpy(payload, &stamp, sizeof(stamp));
@@ -220,6 +227,7 @@ private:
   int m_iUdp = -1;
   std::uint16_t m_uIndex = 0;
   std::uint64_t m_uToken = 0;
+  std::uint32_t m_uSequence = 0;
   CNetFrameBuffer m_In;
   std::vector<std::uint8_t> m_TcpOut;
   std::uint64_t m_uSent = 0;

@@ -31,26 +31,16 @@ public:
     m_iUdp = NetSocket::bindUdp("127.0.0.1", 0, bound);
     if (m_iUdp < 0 || ::connect(m_iUdp, reinterpret_cast<sockaddr*>(&hub), sizeof(hub)) != 0)
       return false;
-    bool acknowledged = false;
-    for (int tries = 0; tries < 100 && !acknowledged; ++tries)
-    {
-      std::vector<std::uint8_t> bind;
-      encodeUdpHeader(bind, {NETUDP_BIND, welcome().m_uIndex, welcome().m_uToken});
-      ::send(m_iUdp, bind.data(), bind.size(), 0);
-      std::uint8_t ack[64];
-      acknowledged = NetSocket::waitReadable(m_iUdp, 20) && ::recv(m_iUdp, ack, sizeof(ack), 0) == 12 &&
-                     ack[0] == NETUDP_BIND_ACK;
-    }
     std::vector<std::uint8_t> out;
     encodeSmall(out, NETMSG_ACTIVATE);
-    return acknowledged && send(out);
+    return bindDatagrams(m_iUdp, welcome()) && send(out);
   }
 
   // One datagram of positions: (object sequence, serial, first payload byte) each.
   void sendPositions(const std::vector<std::array<int, 3>>& positions)
   {
     std::vector<std::uint8_t> datagram;
-    encodeUdpHeader(datagram, {NETUDP_DATA, welcome().m_uIndex, welcome().m_uToken});
+    encodeUdpHeader(datagram, {NETUDP_DATA, welcome().m_uIndex, welcome().m_uToken, ++m_uSequence});
     for (const auto& [sequence, serial, value] : positions)
     {
       // Sizes differ, so the hub's datagrams differ and offloaded ones are filled to one size.
@@ -102,6 +92,7 @@ public:
 
 private:
   int m_iUdp = -1;
+  std::uint32_t m_uSequence = 0;
 };
 
 class NetHubDatagrams : public ::testing::TestWithParam<bool>

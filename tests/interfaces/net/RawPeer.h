@@ -79,6 +79,29 @@ private:
   SNetWelcome m_Welcome;
 };
 
+// Binds a datagram socket connected to the hub's port to the client of welcome: the bind, the
+// cookie the hub answers echoed, then its acknowledgement.
+inline bool bindDatagrams(int udp, const SNetWelcome& welcome)
+{
+  std::vector<std::uint8_t> bind;
+  encodeUdpHeader(bind, {NETUDP_BIND, welcome.m_uIndex, welcome.m_uToken});
+  for (int tries = 0; tries < 100; ++tries)
+  {
+    ::send(udp, bind.data(), bind.size(), 0);
+    std::uint8_t reply[64];
+    ssize_t got = NetSocket::waitReadable(udp, 20) ? ::recv(udp, reply, sizeof(reply), 0) : 0;
+    if (got == ssize_t(NET_UDP_HEADER) && reply[0] == NETUDP_BIND_ACK)
+      return true;
+    if (got == ssize_t(NET_UDP_HEADER + 8) && reply[0] == NETUDP_BIND_COOKIE)
+    {
+      bind.clear();
+      encodeUdpHeader(bind, {NETUDP_BIND_ECHO, welcome.m_uIndex, welcome.m_uToken});
+      bind.insert(bind.end(), reply + NET_UDP_HEADER, reply + got);
+    }
+  }
+  return false;
+}
+
 // A hub by hand: accepts one client, sends the challenge, the welcome with index and then the
 // frames of after, and takes in the client's join. Returns the connection.
 inline int acceptAsHandMadeHub(int listener, std::uint16_t index, const std::vector<std::uint8_t>& after = {})
