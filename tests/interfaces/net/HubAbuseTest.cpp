@@ -291,3 +291,52 @@ TEST_F(NetHubAbuse, DatagramAddressesProveThemselvesAndOldSequencesAreDropped)
   NetSocket::closeSocket(own);
   NetSocket::closeSocket(other);
 }
+
+// A full server: 84 players and one that tries all of the above keep being served.
+TEST_F(NetHubAbuse, AFullServerKeepsServingItsPlayersThroughOneAbuser)
+{
+  start(50000);
+  constexpr int PLAYERS = 84;
+  std::vector<std::unique_ptr<CRawPeer>> players;
+  for (int i = 1; i <= PLAYERS; ++i)
+  {
+    players.push_back(std::make_unique<CRawPeer>());
+    ASSERT_EQ(players.back()->join(m_pHub->getTcpPort(), false), i);
+    ASSERT_TRUE(players.back()->send(small(NETMSG_ACTIVATE)));
+  }
+  CRawPeer abuser;
+  ASSERT_EQ(abuser.join(m_pHub->getTcpPort(), false), PLAYERS + 1);
+  ASSERT_TRUE(abuser.send(small(NETMSG_ACTIVATE)));
+  std::vector<int> silent;
+  for (int i = 0; i < 16; ++i)
+    silent.push_back(NetSocket::connectTcp(m_Tcp, 3000, "127.0.0.2"));
+  for (std::uint32_t i = 1; i <= 2000 && abuser.send(packet(PLAYERS + 1, i, 0, NETMODE_STATE, 0)); ++i)
+  {
+  }
+  for (std::uint32_t i = 1; i <= 200 && abuser.send(packet(PLAYERS + 1, i, 1, NETMODE_MESSAGE, 40000)); ++i)
+  {
+  }
+  ASSERT_TRUE(waitUntil([&] { return stats().m_uReliableOverBudget.load() == 1; }));
+
+  // Every player gets the next state of the first one, and nobody else was dropped.
+  ASSERT_TRUE(players[0]->send(packet(1, 4242, 0, NETMODE_STATE, 100)));
+  for (int i = 1; i < PLAYERS; ++i)
+  {
+    bool got = false;
+    Bytes body;
+    while (!got && players[std::size_t(i)]->readFrame(body, 5000))
+    {
+      ASSERT_NE(body[0], NETMSG_KICKED) << "player " << i + 1;
+      SNetPacketFrame frame;
+      CNetReader in(body.data() + 1, body.size() - 1);
+      got = body[0] == NETMSG_PACKET && decodePacketBody(in, frame, false) &&
+            frame.m_Header.getGid() == ((4242u << 10) | 1u);
+    }
+    EXPECT_TRUE(got) << "player " << i + 1;
+  }
+  EXPECT_EQ(stats().m_uPeersDropped.load(), 1u);
+  CRawPeer late; // takes the abuser's place
+  EXPECT_GT(late.join(m_pHub->getTcpPort(), false), 0);
+  for (int fd : silent)
+    NetSocket::closeSocket(fd);
+}
