@@ -57,6 +57,8 @@ bool CSimulationThread::onNetObjectMissing(CNetPacket* packet)
   // A host made every object under its own index itself: one it does not hold is not a replica.
   if (m_NetMode == SNM_SERVER && std::int32_t(header.getIndex()) == CGNetIndex::sm_p->get())
     return false;
+  if (overReplicaCap(header.getIndex()))
+    return false;
   CFGREADER* config = nullptr;
   CGameObject* object = m_Factory->create(header.getTypeId(), std::int32_t(header.getGid()), &config);
   // The hub lets any client send packets of any type for its own objects: a singleton is taken
@@ -91,6 +93,22 @@ bool CSimulationThread::onNetObjectMissing(CNetPacket* packet)
   return net && net->parse(packet);
 }
 
+bool CSimulationThread::overReplicaCap(std::uint32_t index)
+{
+  // The host's objects are the world: only clients are held to the cap.
+  if (index == 0 || m_ObjectsPerIndex[index & NET_INDEX_MASK] < m_iMaxClientObjects)
+    return false;
+  if (m_uRefusedReplicas++ == 0 || m_iCappedIndex != std::int32_t(index))
+  {
+    char text[256];
+    std::snprintf(text, sizeof(text), "Client %u holds %d objects: the objects it names beyond them are refused",
+                  unsigned(index), int(m_iMaxClientObjects));
+    m_Factory->pushError(text);
+    m_iCappedIndex = std::int32_t(index);
+  }
+  return true;
+}
+
 bool CSimulationThread::onNetObjectDeleted(unsigned gid)
 {
   if (CGameObject* object = getObject(std::int32_t(gid)))
@@ -114,16 +132,15 @@ bool CSimulationThread::onQuitClient()
     }
     m_Mission->onPlayerQuit(index);
   }
-  const std::vector<CGameObject*>& objects = m_Factory->getObjectList();
-  for (std::size_t i = 0; i < objects.size();)
-  {
-    auto* net = dynamic_cast<CNetObject*>(objects[i]);
-    // A removal changes the list: start again from its beginning.
-    if (net && net->getMyIndex() == index && removeObject(objects[i]))
-      i = 0;
-    else
-      ++i;
-  }
+  // One pass: the leaving client's objects by GID, then each removed if a removal before it has
+  // not taken it along already.
+  std::vector<std::int32_t> leaving;
+  for (CGameObject* object : m_Factory->getObjectList())
+    if (auto* net = dynamic_cast<CNetObject*>(object); net && net->getMyIndex() == index)
+      leaving.push_back(object->getId());
+  for (std::int32_t gid : leaving)
+    if (CGameObject* object = getObject(gid))
+      removeObject(object);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // another server, kicks and bans, system chat lines and the network rows of the inbox.
 #include "simulation/SimulationThread.h"
 
+#include "app/settings/CommonRecord.h"
 #include "interfaces/common/CRC.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/core/Error.h"
@@ -14,6 +15,7 @@
 #include "objects/GameObjectFactory.h"
 #include "platform/WinTime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -146,6 +148,7 @@ void CSimulationThread::initClient()
   if (m_Client)
     releaseClient();
   m_Client = new CClient(info);
+  m_iMaxClientObjects = std::max(1, CCommonRecord<int>("network\\max_client_objects", DEFAULT_MAX_CLIENT_OBJECTS).get());
   m_Client->initConnectionLostFunc(new TCFunctor0<CSimulationThread, bool>(this, &CSimulationThread::onConnectionLost));
   m_Client->initDisconnectionFunc(new TCFunctor0<CSimulationThread, bool>(this, &CSimulationThread::onDisconnection));
   m_Client->initRemoteDisconnectionFunc(new TCFunctor0<CSimulationThread, bool>(this, &CSimulationThread::onQuitClient));

@@ -38,6 +38,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 template <class T>
 class CParForJob;
@@ -286,6 +287,11 @@ public:
   bool onNetObjectMissing(CNetPacket* packet);
   bool onNetObjectDeleted(unsigned gid);
   bool onQuitClient();
+  // Live objects one client may have in this world (setting network\max_client_objects, read
+  // at client initialisation); the host's are not counted against it.
+  static constexpr std::int32_t DEFAULT_MAX_CLIENT_OBJECTS = 1024;
+  // Objects a client named beyond its cap, refused since the world was made.
+  std::uint64_t getRefusedReplicas() const { return m_uRefusedReplicas; }
   bool onConnectionLost();
   bool onDisconnection();
   // The address the connect step hands the client: an empty one means localhost port 28000.
@@ -560,6 +566,8 @@ protected:
   std::uint8_t* findPlayerRecord(int netIndex);
 
 private:
+  // True (and counted) when the client of index may not have one more object here.
+  bool overReplicaCap(std::uint32_t index);
   void startMission();
   void soundTick();
   void clearSizeAndResult();
@@ -727,6 +735,11 @@ private:
   bool m_ListHoles = false;
   bool m_RootsStale = false;
   CGidIndex m_GlobalIds;
+  // Registered objects per net index of their GID (NET_MAX_INDEX entries).
+  std::vector<std::int32_t> m_ObjectsPerIndex = std::vector<std::int32_t>(NET_MAX_INDEX, 0);
+  std::int32_t m_iMaxClientObjects = DEFAULT_MAX_CLIENT_OBJECTS;
+  std::uint64_t m_uRefusedReplicas = 0;
+  std::int32_t m_iCappedIndex = -1; // the client last reported over its cap
   std::uint8_t m_Dedicated;
   std::int32_t m_FrameCount = 0;
   double m_SimTime = 0.0;

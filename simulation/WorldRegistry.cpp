@@ -87,6 +87,7 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
     }
     return false;
   }
+  ++m_ObjectsPerIndex[std::uint32_t(object->getId()) & NET_INDEX_MASK];
   auto* body = dynamic_cast<CPhysicsBody*>(object);
   switch (object->getObjectType())
   {
@@ -230,7 +231,11 @@ bool CSimulationThread::removeObject(CGameObject* object)
 
 void CSimulationThread::unregisterObject(CGameObject* object)
 {
-  m_GlobalIds.erase(object->getId(), object);
+  if (m_GlobalIds.find(object->getId()) == object)
+  {
+    m_GlobalIds.erase(object->getId(), object);
+    --m_ObjectsPerIndex[std::uint32_t(object->getId()) & NET_INDEX_MASK];
+  }
   if (m_BatchFactory && object == m_BatchFactory)
     m_BatchFactory = nullptr;
   else if (m_Mission && object == m_Mission)
@@ -349,6 +354,7 @@ void CSimulationThread::resyncWorldLists()
   m_Simulated.clear();
   m_ListHoles = false;
   m_GlobalIds.clear();
+  std::fill(m_ObjectsPerIndex.begin(), m_ObjectsPerIndex.end(), 0);
   for (CGameObject* object : m_Factory->getObjectList())
     addObject(object, false);
   rebuildRootBodies();

@@ -444,6 +444,44 @@ TEST_F(SimulationNetworkTest, MissingObjectOfUnknownAndKnownType)
   EXPECT_EQ(m_Factory->getObjectList().size(), 1u); // the mission
 }
 
+// One client cannot fill the world: its objects beyond the cap are refused and counted; the
+// host's never are, and a place freed is a place taken again.
+TEST_F(SimulationNetworkTest, ReplicasOfAClientAreCapped)
+{
+  constexpr std::uint32_t CAP = CSimulationThread::DEFAULT_MAX_CLIENT_OBJECTS;
+  const float position[3] = {};
+  CGNetIndex::sm_p->set(0);
+  m_Thread.setNetMode(SNM_SERVER);
+  auto offer = [&](std::uint32_t sequence, std::uint32_t index) {
+    CNetPacket packet;
+    return m_Thread.onNetObjectMissing(makePacket((sequence << 10) | index, m_uBodyType, position, packet));
+  };
+  for (std::uint32_t sequence = 1; sequence <= CAP; ++sequence)
+    ASSERT_TRUE(offer(sequence, 3)) << sequence;
+  EXPECT_FALSE(offer(CAP + 1, 3));
+  EXPECT_FALSE(offer(CAP + 2, 3));
+  EXPECT_EQ(m_Thread.getObject(std::int32_t(((CAP + 1) << 10) | 3)), nullptr);
+  EXPECT_EQ(m_Thread.getRefusedReplicas(), 2u);
+  std::string error;
+  ASSERT_TRUE(m_Factory->popError(error));
+  EXPECT_EQ(error, "Client 3 holds 1024 objects: the objects it names beyond them are refused");
+  EXPECT_FALSE(m_Factory->popError(error)); // reported once, counted always
+
+  EXPECT_TRUE(offer(1, 4)); // another client
+  EXPECT_TRUE(m_Thread.onNetObjectDeleted((5u << 10) | 3u));
+  EXPECT_TRUE(offer(CAP + 3, 3));
+  EXPECT_EQ(m_Factory->getObjectList().size(), CAP + 1);
+
+  // A client of another server takes the whole world from its host.
+  m_Thread.removeAllObjects();
+  CGNetIndex::sm_p->set(3);
+  m_Thread.setNetMode(SNM_CLIENT);
+  for (std::uint32_t sequence = 1; sequence <= CAP + 10; ++sequence)
+    ASSERT_TRUE(offer(sequence, 0)) << sequence;
+  EXPECT_EQ(m_Thread.getRefusedReplicas(), 2u);
+  CGNetIndex::sm_p->set(-1);
+}
+
 TEST_F(SimulationNetworkTest, MissingObjectRulesByNetMode)
 {
   const float position[3] = {};
