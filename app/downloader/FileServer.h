@@ -58,10 +58,11 @@ public:
   static constexpr std::uint32_t IDLE_TIMEOUT_MS = 30000;
   // A request must arrive whole within this time of its first byte.
   static constexpr std::uint32_t PARTIAL_TIMEOUT_MS = 5000;
-  // Connections held at once, overall and from one address; overall also never more than half
-  // the descriptors, since each connection can hold a file open beside its socket.
+  // Connections held at once, overall and from one address (room for the players behind one
+  // router); overall also never more than half the descriptors, since each connection can
+  // hold a file open beside its socket.
   static constexpr std::size_t MAX_CONNECTIONS = 256;
-  static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 8;
+  static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 32;
 
   // Serves the files below folder, whatever the current folder.
   explicit nr_FileServer(std::string folder);
