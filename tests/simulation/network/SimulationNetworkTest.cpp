@@ -809,6 +809,48 @@ TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
   peer.send("quit");
 }
 
+// Over the network: a client naming more objects than it may hold gets the cap, the others are
+// refused, and its leaving takes all of them along in one pass.
+TEST_F(SimulationNetworkTest, AClientNamingTooManyObjectsIsCappedAndCleanedUp)
+{
+  m_Thread.setNetMode(SNM_SERVER);
+  addMission();
+  setInPlay(true);
+  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_NO_FATAL_FAILURE(startNetwork(""));
+  m_Thread.requestStartMission();
+  CPeerProcess peer;
+  ASSERT_TRUE(peer.start(SIM_NET_PEER));
+  int index = connectPeer(peer, "");
+  ASSERT_GT(index, 0);
+  peer.send("udp");
+  peer.expect("udp", 5000);
+  constexpr int CAP = CSimulationThread::DEFAULT_MAX_CLIENT_OBJECTS;
+  auto held = [&] {
+    int saved = m_Thread.beginPause();
+    int count = 0;
+    for (CGameObject* object : m_Factory->getObjectList())
+      count += object && (object->getId() & 0x3FF) == index;
+    m_Thread.endPause(saved);
+    return count;
+  };
+  // Sent twice: a datagram lost on the way is sent again.
+  for (int round = 0; round < 2; ++round)
+  {
+    peer.send("positions 1 " + std::to_string(CAP + 200) + " " + std::to_string(m_uBodyType));
+    EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  }
+  EXPECT_TRUE(waitFor([&] { return held() == CAP && m_Thread.getRefusedReplicas() > 0; }));
+  EXPECT_EQ(held(), CAP);
+
+  peer.send("disconnect");
+  EXPECT_EQ(peer.expect("disconnected", 5000), "disconnected");
+  EXPECT_TRUE(waitFor([&] { return held() == 0; }));
+  EXPECT_EQ(m_Thread.getMission(), m_pMission);
+  stopNetwork();
+  peer.send("quit");
+}
+
 INSTANTIATE_TEST_SUITE_P(NetModes, SimulationNetworkModeTest, ::testing::Values(SNM_SERVER, SNM_CLIENT));
 
 // A client of another server checks the mission there; every failure ends the request with 0.

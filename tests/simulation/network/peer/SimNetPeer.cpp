@@ -63,6 +63,24 @@ private:
       m_Client.flush();
       say(sent ? "sent" : "unsent");
     }
+    else if (verb == "positions")
+    {
+      // count objects at once, sequences first.. (a client naming more than it may hold)
+      unsigned first = 0, count = 0, typeId = 0;
+      in >> first >> count >> typeId;
+      for (unsigned sequence = first; sequence < first + count; ++sequence)
+      {
+        unsigned gid = (sequence << 10) | unsigned(CGNetIndex::sm_p->get());
+        auto& body = m_Bodies[gid];
+        if (!body)
+          body = std::make_unique<CPeerBody>(gid, typeId);
+        body->sendPosition(0, 0, float(sequence));
+        if (sequence % 64 == 0)
+          m_Client.flush();
+      }
+      m_Client.flush();
+      say("sent");
+    }
     else if (verb == "remove")
     {
       unsigned sequence = 0;
