@@ -359,7 +359,8 @@ void CClient::readUdp()
       echoCookie(in.u64());
     else if (header.m_uKind == NETUDP_BIND_ACK)
       m_bUdpBound = true;
-    else if (header.m_uKind == NETUDP_DATA && isNewerSequence(header.m_uSequence, m_uUdpTaken))
+    // The hub numbers its datagrams per round: one older than the newest taken is a replay.
+    else if (header.m_uKind == NETUDP_DATA && !isNewerSequence(m_uUdpTaken, header.m_uSequence))
     {
       m_uUdpTaken = header.m_uSequence;
       while (in.remaining() >= 2)

@@ -3,7 +3,8 @@
 //
 // TCP frame: u32 body length (1..NET_MAX_FRAME), body = u8 message type + fields.
 // UDP datagram: u8 kind, u8 0, u16 net index, u64 session token, u32 sequence number (data
-// datagrams: counted per sender from 1, an old one is dropped), then for data datagrams records
+// datagrams: a client counts each from 1 and the hub drops any not newer than the last it took;
+// the hub counts per round, and a client drops any older than the last it took), then for data datagrams records
 // of u16 length + packet body (the PACKET fields without the type byte), for the bind cookie and
 // its echo the u64 cookie. An address is bound only after it has echoed the cookie sent to it.
 // All values little-endian. Decoders check every length; a frame that breaks the limits
