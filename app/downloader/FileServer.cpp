@@ -238,15 +238,13 @@ void nr_FileServer::acceptPass(nr_ServerSocket& socket)
     return;
   std::uint32_t peer = 0;
   int handle = socket.isOpen() ? socket.acceptConnection(peer) : -1;
+  bool outOfDescriptors = handle == -1 && (errno == EMFILE || errno == ENFILE);
+  if (outOfDescriptors && isRunning())
+    handle = acceptWithoutDescriptors(socket, peer);
   if (handle == -1)
   {
-    if (!isRunning())
+    if (!isRunning() || outOfDescriptors)
       return;
-    if (errno == EMFILE || errno == ENFILE)
-    {
-      refuseWithoutDescriptors(socket);
-      return;
-    }
     std::printf("[acceptor] failed to accept connection\n");
     Sleep(ACCEPT_RETRY_MS);
     return;
@@ -265,21 +263,24 @@ void nr_FileServer::acceptPass(nr_ServerSocket& socket)
   wakeWorker();
 }
 
-void nr_FileServer::refuseWithoutDescriptors(nr_ServerSocket& socket)
+int nr_FileServer::acceptWithoutDescriptors(nr_ServerSocket& socket, std::uint32_t& peer)
 {
+  // Without a descriptor accept fails at once, pending connection or not: wait for one, which
+  // the descriptors that came back meanwhile may take after all.
+  if (!socket.waitPending(int(ACCEPT_RETRY_MS)) || !isRunning())
+    return -1;
+  int handle = socket.acceptConnection(peer);
+  if (handle != -1 || (errno != EMFILE && errno != ENFILE))
+    return handle;
   if (m_iReserve == -1)
     m_iReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (m_iReserve == -1)
   {
     Sleep(ACCEPT_RETRY_MS);
-    return;
+    return -1;
   }
-  // Without a descriptor accept fails at once, pending connection or not: wait for one.
-  if (!socket.waitPending(int(ACCEPT_RETRY_MS)) || !isRunning())
-    return;
   ::close(m_iReserve);
-  std::uint32_t peer = 0;
-  int handle = socket.acceptConnection(peer);
+  handle = socket.acceptConnection(peer);
   if (handle != -1)
   {
     ::close(handle);
@@ -287,6 +288,7 @@ void nr_FileServer::refuseWithoutDescriptors(nr_ServerSocket& socket)
   }
   // Another thread may take the freed descriptor first: the next refusal tries again.
   m_iReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return -1;
 }
 
 bool nr_FileServer::admits(std::uint32_t peer) const

@@ -85,8 +85,9 @@ private:
   friend class nr_WorkerThread;
 
   void acceptPass(nr_ServerSocket& socket);
-  // With no descriptor left: takes the waiting connection on the reserve one and closes it.
-  void refuseWithoutDescriptors(nr_ServerSocket& socket);
+  // With no descriptor left: the waiting connection when descriptors came back, else -1 after
+  // taking it on the reserve descriptor and closing it.
+  int acceptWithoutDescriptors(nr_ServerSocket& socket, std::uint32_t& peer);
   bool admits(std::uint32_t peer) const;
   void workerPass();
   void haltThreads();
