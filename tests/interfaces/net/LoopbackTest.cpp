@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -226,11 +227,15 @@ TEST_F(NetLoopback, LateJoinerGetsNoStateOfDeletedObjects)
 
   // Both ends bind their datagram endpoint; positions then travel by UDP.
   ASSERT_TRUE(pumpUntil([&] { return m_pClient->isUdpBound(); }));
+  // A bind takes two round trips (the hub's cookie, then its acknowledgement): ask for a while.
   std::string bound;
-  for (int i = 0; i < 100 && bound != "udp 1"; ++i)
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (bound != "udp 1" && std::chrono::steady_clock::now() < deadline)
   {
     peer.send("udp");
     bound = waitPeer(peer, "udp ");
+    if (bound != "udp 1")
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ("udp 1", bound);
   std::uint64_t datagrams = m_pClient->getStats().m_uDatagramsSent;
