@@ -3,7 +3,6 @@
 // another server, kicks and bans, system chat lines and the network rows of the inbox.
 #include "simulation/SimulationThread.h"
 
-#include "app/settings/CommonRecord.h"
 #include "interfaces/common/CRC.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/core/Error.h"
@@ -11,6 +10,7 @@
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetPacketDepot.h"
 #include "interfaces/net/ServerThread.h"
+#include "interfaces/registry/CommonRecord.h"
 #include "mission/GameMission.h"
 #include "objects/GameObjectFactory.h"
 #include "platform/WinTime.h"
