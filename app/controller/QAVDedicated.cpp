@@ -124,7 +124,8 @@ void CQAVDedicated::startWorkers()
   if (m_pInetService->isOffline())
     log("NOTICE: no web service configured in master.cfg, working offline");
 
-  m_pDownloader = std::make_unique<nr_FileServer>();
+  // init has made the data folder current: the downloader serves it and nothing above it.
+  m_pDownloader = std::make_unique<nr_FileServer>(GetCurrentFolder());
   m_pKeepAlive = std::make_unique<InetService::CServerKeepAlive>(m_pInetService.get());
 }
 
