@@ -10,6 +10,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "platform/WinTime.h"
+#include "tests/support/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-int freeTcpPort()
-{
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t size = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using TestSupport::freeTcpPort;
 
 class MissionNetworkTest : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include "online/InetServiceThread.h"
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,7 @@
 
 namespace
 {
-int freeTcpPort()
-{
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t size = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using TestSupport::freeTcpPort;
 
 // A socket listening on a free port of address; the port through port.
 int listenOnFreePort(std::uint32_t address, int& port)

@@ -15,6 +15,7 @@
 #include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
+#include "tests/support/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -196,25 +197,8 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
   return true;
 }
 
-int freePort(int type)
-{
-  int fd = socket(AF_INET, type, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
-int freeTcpPort()
-{
-  return freePort(SOCK_STREAM);
-}
+using TestSupport::freePort;
+using TestSupport::freeTcpPort;
 
 // Whether a UDP socket can take the loopback port.
 bool udpPortIsFree(int port)
