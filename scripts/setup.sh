@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the server and the tests need (only what is missing).
 set -euo pipefail
-packages=(cmake g++ ninja-build ccache pkg-config python3 socat lua5.4 liblua5.4-dev luajit
+packages=(cmake g++ ninja-build ccache pkg-config python3 socat lua5.4 liblua5.4-dev
   libopenthreads-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev)
 missing=()
