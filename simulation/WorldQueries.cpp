@@ -4,6 +4,7 @@
 
 #include "cameras/CameraSystem.h"
 #include "interfaces/mission/MissionManager.h"
+#include "mission/GameMission.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "recording/MissionLogs.h"
@@ -23,6 +24,7 @@ constexpr double RAD_TO_DEG = 57.29577791868204;
 // Below this sky visibility a target is hidden.
 constexpr float SKY_HIDDEN = 0.25f;
 constexpr double NEAR_SIGHT_SQ = 10000.0;
+constexpr float DUSK_LIGHT = 0.1f;
 
 int targetClass(std::int32_t type)
 {
@@ -485,11 +487,14 @@ bool CSimulationThread::isSkyOccluded(CPhysicsBody* observer, CPhysicsBody* targ
          SKY_HIDDEN;
 }
 
-// PLACEHOLDER: the mission's light level joins with the mission object's weather, a target's own
-// light with its damage part and the searchlights with their class; until then it is daylight.
+// The mission's light level; in the dark a target's own light or a searchlight on it can replace it.
 float CSimulationThread::getNightVisibility(CPhysicsBody*)
 {
-  return 1.0f;
+  const float light = m_Mission ? m_Mission->getDaylightFactor() : 1.0f;
+  if (light > DUSK_LIGHT)
+    return light;
+  // PLACEHOLDER: the target's CDamage light and the GOT_SPOTLIGHT beams on it wait for "Damage I…" and the searchlight class.
+  return light;
 }
 
 // Without the flight model's atmosphere (no wind, no density change) the point's own velocity.

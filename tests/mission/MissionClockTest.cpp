@@ -2,6 +2,7 @@
 #include "MissionWorld.h"
 
 #include "interfaces/common/DmsDate.h"
+#include "tests/simulation/grid/WorldBodies.h"
 #include "objects/ObjectScriptTypes.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,17 @@ protected:
     mission.replace(mission.find("Season = su"), 11, "Season = " + season);
     mission.replace(mission.find("WeatherKind = 0"), 15, "WeatherKind = " + std::to_string(weatherKind));
     return writeFile(season + ".mission", mission);
+  }
+  // The example mission starting at another time of day.
+  std::string missionAt(int hour, int minute)
+  {
+    std::ifstream in(COOP_MISSION);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string mission = text.str();
+    mission.replace(mission.find("Time = 12 0 0"), 13,
+                    "Time = " + std::to_string(hour) + " " + std::to_string(minute) + " 0");
+    return writeFile("at" + std::to_string(hour * 60 + minute) + ".mission", mission);
   }
   CGameMission* load(const std::string& path)
   {
@@ -165,4 +177,31 @@ TEST_F(MissionClockTest, TheDateMessageCarriesTheMissionsDateAndTime)
   m_World.fillMissionTime(time);
   EXPECT_EQ(time.uYear, 1942);
   EXPECT_EQ(time.uHour, 12);
+}
+
+// Beyond 100 m a target is as visible as the mission's light (15 August: sunrise 05.00, full light at 05.30);
+// the dark below 0.1 keeps the mission's level while nothing else lights the target.
+TEST_F(MissionClockTest, FarTargetsAreSeenByTheMissionsLight)
+{
+  const struct
+  {
+    int m_iHour, m_iMinute;
+    float m_fLight;
+  } cases[] = {{12, 0, 1.0f}, {5, 27, 0.95f}, {4, 45, 0.25f}, {4, 33, 0.05f}, {1, 0, 0.0f}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.m_iHour) + ":" + std::to_string(c.m_iMinute));
+    CGameMission* mission = load(missionAt(c.m_iHour, c.m_iMinute));
+    ASSERT_NE(mission, nullptr);
+    mission->update(0.02);
+    EXPECT_FLOAT_EQ(mission->getDaylightFactor(), c.m_fLight);
+    GridTest::CPlacedBody observer(0x100, &m_World, 0, 0), near(0x101, &m_World, 99, 0), far(0x102, &m_World, 101, 0);
+    EXPECT_EQ(m_World.getTargetVisibility(&observer, &near, 0.0), 1.0f);
+    EXPECT_FLOAT_EQ(m_World.getTargetVisibility(&observer, &far, 0.0), c.m_fLight);
+    EXPECT_FLOAT_EQ(m_World.getNightVisibility(&far), c.m_fLight);
+    m_World.close();
+  }
+  // Without a mission it is day.
+  GridTest::CPlacedBody target(0x103, &m_World, 500, 0);
+  EXPECT_EQ(m_World.getNightVisibility(&target), 1.0f);
 }

@@ -29,6 +29,7 @@ class CQueryWorld : public CSimulationThread
 {
 public:
   CQueryWorld() : CSimulationThread(nullptr, false, true) {}
+  using CSimulationThread::setNetMode;
 
   void onThread(const std::function<void()>& work)
   {
@@ -249,6 +250,15 @@ TEST_F(WorldQueries, VisibilityServicesAndCameras)
     EXPECT_FALSE(m_World.checkMissionType());
     EXPECT_TRUE(m_World.isInsideMapLimits(far));
     EXPECT_EQ(m_World.getLogPartFileName(0), "");
+  });
+  // The dedicated server in network mode 1 attaches no cameras: the world and the vehicle stay as they were.
+  m_World.setNetMode(SNM_SERVER);
+  m_World.onThread([&] {
+    ASSERT_TRUE(m_World.isDedicated());
+    const std::size_t bodies = m_World.getBodies().size();
+    m_World.createAttachedCameras(observer, nullptr);
+    EXPECT_EQ(m_World.getBodies().size(), bodies);
+    EXPECT_TRUE(observer->getChildren().empty());
   });
   EXPECT_FLOAT_EQ(m_World.getSightDivisor(), 0.001f);
   EXPECT_EQ(CSimulationThread::getStepTime(), 0.02);
