@@ -35,13 +35,17 @@ protected:
     m_Files.push_back(path);
     return path.string();
   }
-  // The example mission with another season and weather kind.
-  std::string missionWith(const std::string& season, int weatherKind)
+  static std::string exampleMission()
   {
     std::ifstream in(COOP_MISSION);
     std::stringstream text;
     text << in.rdbuf();
-    std::string mission = text.str();
+    return text.str();
+  }
+  // The example mission with another season and weather kind.
+  std::string missionWith(const std::string& season, int weatherKind)
+  {
+    std::string mission = exampleMission();
     mission.replace(mission.find("Season = su"), 11, "Season = " + season);
     mission.replace(mission.find("WeatherKind = 0"), 15, "WeatherKind = " + std::to_string(weatherKind));
     return writeFile(season + ".mission", mission);
@@ -49,10 +53,7 @@ protected:
   // The example mission starting at another time of day.
   std::string missionAt(int hour, int minute)
   {
-    std::ifstream in(COOP_MISSION);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string mission = text.str();
+    std::string mission = exampleMission();
     mission.replace(mission.find("Time = 12 0 0"), 13,
                     "Time = " + std::to_string(hour) + " " + std::to_string(minute) + " 0");
     return writeFile("at" + std::to_string(hour * 60 + minute) + ".mission", mission);
