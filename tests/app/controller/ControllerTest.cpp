@@ -5,6 +5,7 @@
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/CfgReader.h"
 #include "online/InetServiceThread.h"
+#include "platform/CrtRandom.h"
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
 #include "tests/support/FreePort.h"
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 #include <thread>
 
@@ -78,9 +81,10 @@ protected:
     return path.string();
   }
 
-  bool start(const std::string& sdsPath)
+  bool start(const std::string& sdsPath, const TStockMissionMap* stock = nullptr)
   {
     m_pController = std::make_unique<CDogfightDedicated>();
+    m_pController->setStockMissions(stock);
     CFGREADER reader(sdsPath.c_str());
     return m_pController->init(&reader);
   }
@@ -122,6 +126,19 @@ protected:
   void postSim(std::int32_t type, const void* data, std::int32_t size, std::int32_t p1 = 0, std::int32_t p2 = 0)
   {
     m_pController->getSimulation()->PostOutMessage(type, data, size, p1, p2);
+  }
+
+  // The missions named in the load failures of the log, in order.
+  std::vector<std::string> failedLoads() const
+  {
+    static const std::string prefix = "!!! ERROR: COULDN'T LOAD MISSION ";
+    std::vector<std::string> names;
+    for (std::size_t at = m_sLog.find(prefix); at != std::string::npos; at = m_sLog.find(prefix, at + 1))
+    {
+      const std::size_t begin = at + prefix.size();
+      names.push_back(m_sLog.substr(begin, m_sLog.find('\n', begin) - begin));
+    }
+    return names;
   }
 
   std::filesystem::path m_Previous;
@@ -321,4 +338,43 @@ TEST(ControllerInet, LoginExpiredClosesTheSdsOnceAndUnknownResultsAreRefused)
     {SRV_CLOSE, ""},
     {SRV_LOG, "Server succesfully registered on master server"}};
   EXPECT_EQ(seen, expected);
+}
+
+// Rows that cannot load are tried once each in the shuffled order: the first n failures name
+// every row once, whatever the generator gives.
+TEST_F(ControllerTest, RandomRotationShufflesEveryRowOnce)
+{
+  const std::vector<std::string> rows = {"Multiplayer/r0", "Multiplayer/r1", "Multiplayer/r2",
+                                         "Multiplayer/r3", "Multiplayer/r4", "Multiplayer/r5"};
+  for (CrtRandSource source : std::vector<CrtRandSource>{nullptr, [] { return CRT_RAND_MAX; }, [] { return 0; }})
+  {
+    m_sLog.clear();
+    crtSetRandSource(source);
+    std::string rotation = "[rotation]\nrandom = 1\n";
+    for (const std::string& row : rows)
+      rotation += "file = \"" + row.substr(std::strlen("Multiplayer/")) + "\"\n";
+    ASSERT_TRUE(start(writeSds(rotation + "[end]\n", freeTcpPort(), freeTcpPort())));
+    ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION", rows.size() + 1)) << m_sLog;
+    m_pController->uninit();
+    m_pController.reset();
+    crtSetRandSource(nullptr);
+    const std::vector<std::string> failed = failedLoads();
+    const std::set<std::string> firstRound(failed.begin(), failed.begin() + std::ptrdiff_t(rows.size()));
+    EXPECT_EQ(firstRound, std::set<std::string>(rows.begin(), rows.end())) << m_sLog;
+  }
+}
+
+TEST_F(ControllerTest, RankedRotationKeepsOnlyStockMissions)
+{
+  TStockMissionMap stock;
+  stock["dogfight/example"] = SStockMission{"Example", "Dogfight/example", "Dogfight/Example"};
+  const std::string rotation = "ranked = 1\n[rotation]\nfile = \"Dogfight/Other\"\nfile = \"DOGFIGHT/EXAMPLE\"\n[end]\n";
+  ASSERT_TRUE(start(writeSds(rotation, freeTcpPort(), freeTcpPort()), &stock));
+  ASSERT_TRUE(waitForLog("\tMission Dogfight/Other is ignored.\n")) << m_sLog;
+  ASSERT_TRUE(waitForLog("\tLoading mission")) << m_sLog;
+  m_pController->uninit();
+  const SUVarValuesTable& rows = m_pController->getRotation();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].getText("missionName"), "Multiplayer/Dogfight/example");
+  m_pController.reset();
 }
