@@ -13,6 +13,7 @@
 #include "script/runtime/ExpCell.h"
 #include "script/runtime/GameObjectExeInst.h"
 #include "simulation/SimulationThread.h"
+#include "tests/script/game/CompilingWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -52,70 +53,25 @@ constexpr const char* BODY_SCRIPT = "extern thisptr;\n"
                                     "export auto PositionX() { return GetPosition()->x; }\n"
                                     "export auto PositionZ() { return thisptr->GetPosition()->z; }\n";
 
-class BodyScriptWorld : public ::testing::Test
+class BodyScriptWorld : public ScriptGameTest::CCompilingWorld
 {
 protected:
-  BodyScriptWorld() : world(nullptr, true, true)
+  BodyScriptWorld() : CCompilingWorld("kalvex_body_script_world", &registerClasses)
   {
-    setMessageBoxQuiet(true);
-    root = fs::temp_directory_path() / ("kalvex_body_script_world_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "LuaScripts/WorldObjects");
-    fs::create_directories(root / "LuaScripts/scb");
     fs::create_directories(root / "collision");
-    source = std::getenv("KALVEX_SOURCE_DIR") ? std::getenv("KALVEX_SOURCE_DIR") : "";
     fs::copy_file(source / "data/collision/box.col", root / "collision/box.col");
-    previous = fs::current_path();
-    fs::current_path(root);
-    CCFGPool::inst()->free();
-    CGNetIndex::sm_p->set(1);
-  }
-  void SetUp() override { ASSERT_TRUE(world.startSimulation(nullptr, 1.0f)); }
-  ~BodyScriptWorld() override
-  {
-    world.terminate();
-    CGameObjectFactory::setClassTable(nullptr);
-    Collision::CAnimationLibrary::instance().clear();
-    CCFGPool::inst()->free();
-    fs::current_path(previous);
-    fs::remove_all(root);
   }
   static void registerClasses(CGameObjectFactory& factory)
   {
     factory.registerCreator("CBody", new CNetCreator<CScriptBody>);
   }
-  // The example mission, loaded as a client loads it: its factory catalogues the files written so far.
-  void loadMission()
-  {
-    fs::copy_file(source / "data/Multiplayer/Cooperative/example.mission", "Test.mission",
-                  fs::copy_options::overwrite_existing);
-    CGameObjectFactory::setClassTable(&registerClasses);
-    SMissionRecord record{};
-    std::strcpy(record.m_sMissionPath, "Test.mission");
-    record.m_iMode = 1;
-    record.m_iNetMode = SNM_CLIENT;
-    ASSERT_EQ(world.requestCommand(SCMD_LOAD_MISSION, &record, sizeof(record)), 1);
-  }
-  // The texts the simulation queued for the console (build and run-time errors).
-  std::string scriptTexts()
-  {
-    SStructMessageList messages;
-    world.PeekOutMessages(messages);
-    std::string texts;
-    for (const SStructMessage& message : messages)
-      if (message.m_iType == SCRIPT_TEXT_MESSAGE)
-        texts += reinterpret_cast<const char*>(message.m_pData);
-    CAsyncMessageQueue::freeMessages(messages);
-    return texts;
-  }
-  static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
   // Runs one of the body's exported functions.
   SExpCell run(CPhysicsBody* body, const char* name, std::vector<SExpCell> args = {})
   {
     SExpCell result{};
     const std::int32_t entry = body->getScriptInstance()->module()->findFunction(name, std::int32_t(args.size()));
     EXPECT_GT(entry, 0) << name;
-    EXPECT_TRUE(body->runScriptFunction(entry, &result, args.data(), std::int32_t(args.size()))) << name << scriptTexts();
+    EXPECT_TRUE(body->runScriptFunction(entry, &result, args.data(), std::int32_t(args.size()))) << name << ::testing::PrintToString(scriptTexts());
     return result;
   }
   static SExpCell intArg(std::int32_t value)
@@ -130,11 +86,6 @@ protected:
     setCellFloat(cell, value);
     return cell;
   }
-
-  fs::path source;
-  fs::path root;
-  fs::path previous;
-  CSimulationThread world;
 };
 } // namespace
 
@@ -157,7 +108,7 @@ TEST_F(BodyScriptWorld, ConfiguredBodyStandsWithItsChildrenAndItsScriptReadsThem
   auto* body = dynamic_cast<CScriptBody*>(world.createObject("LuaScripts/WorldObjects/Parent.txt", 0, nullptr));
   ASSERT_NE(body, nullptr);
   ASSERT_TRUE(body->isInitialised());
-  ASSERT_NE(body->getScriptInstance(), nullptr) << scriptTexts();
+  ASSERT_NE(body->getScriptInstance(), nullptr) << ::testing::PrintToString(scriptTexts());
   ASSERT_NE(body->getMainShape(), nullptr);
   ASSERT_NE(body->getHitShape(), nullptr);
   EXPECT_EQ(body->getSendPeriod(), 10);

@@ -14,6 +14,7 @@
 #include "script/runtime/ExpCell.h"
 #include "script/runtime/GameObjectExeInst.h"
 #include "simulation/SimulationThread.h"
+#include "tests/script/game/CompilingWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -42,50 +43,14 @@ public:
   int m_Bumps = 0;
 };
 
-// A compiling world (scripts are built from their sources) over a temporary data folder.
-class ScriptBinding : public ::testing::Test
+class ScriptBinding : public ScriptGameTest::CCompilingWorld
 {
 protected:
-  ScriptBinding() : world(nullptr, true, true)
-  {
-    setMessageBoxQuiet(true);
-    root = fs::temp_directory_path() / ("kalvex_script_binding_" + std::to_string(::getpid()));
-    fs::create_directories(root / "LuaScripts/WorldObjects");
-    fs::create_directories(root / "LuaScripts/scb");
-    previous = fs::current_path();
-    fs::current_path(root);
-    CCFGPool::inst()->free();
-    CGNetIndex::sm_p->set(1);
-  }
-  // The commands run on the simulation's own thread; the objects are made here while it idles.
-  void SetUp() override { ASSERT_TRUE(world.startSimulation(nullptr, 1.0f)); }
-  ~ScriptBinding() override
-  {
-    world.terminate();
-    CGameObjectFactory::setClassTable(nullptr);
-    CCFGPool::inst()->free();
-    fs::current_path(previous);
-    fs::remove_all(root);
-  }
+  ScriptBinding() : CCompilingWorld("kalvex_script_binding", &registerClasses) {}
   static void registerClasses(CGameObjectFactory& factory)
   {
     factory.registerCreator("CScriptedThing", new CNetCreator<CScriptedThing>);
   }
-  // The example mission, loaded as a client loads it (no mission objects of its own): the load's
-  // factory knows the classes written so far, and the load builds their scripts.
-  void loadMission()
-  {
-    const char* source = std::getenv("KALVEX_SOURCE_DIR");
-    fs::copy_file(fs::path(source ? source : "") / "data/Multiplayer/Cooperative/example.mission", "Test.mission",
-                  fs::copy_options::overwrite_existing);
-    CGameObjectFactory::setClassTable(&registerClasses);
-    SMissionRecord record{};
-    std::strcpy(record.m_sMissionPath, "Test.mission");
-    record.m_iMode = 1;
-    record.m_iNetMode = SNM_CLIENT;
-    ASSERT_EQ(world.requestCommand(SCMD_LOAD_MISSION, &record, sizeof(record)), 1);
-  }
-  static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
   // An object class of the factory whose configuration names script (and the extra lines).
   std::string addClass(const std::string& name, const std::string& script, const std::string& extra = "")
   {
@@ -97,22 +62,7 @@ protected:
   {
     return static_cast<CScriptedThing*>(world.createObject(path.c_str(), 0, nullptr));
   }
-  std::vector<std::string> scriptTexts()
-  {
-    SStructMessageList messages;
-    world.PeekOutMessages(messages);
-    std::vector<std::string> texts;
-    for (const SStructMessage& message : messages)
-      if (message.m_iType == SCRIPT_TEXT_MESSAGE)
-        texts.emplace_back(reinterpret_cast<const char*>(message.m_pData));
-    CAsyncMessageQueue::freeMessages(messages);
-    return texts;
-  }
   CExpressionMan& scripts() { return *world.getExpressionMan(); }
-
-  fs::path root;
-  fs::path previous;
-  CSimulationThread world;
 };
 
 constexpr const char* BUMPING = "extern void Bump();\nBump();\nexport void OnUpdate() { Bump(); }\n";
