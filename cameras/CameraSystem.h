@@ -33,7 +33,9 @@ public:
   void setTarget(SimulationSystem::CGameObject* object, const double position[3]);
 
   void setCameraFlag(bool on) { m_bCameraFlag = on; }
+  bool getCameraFlag() const { return m_bCameraFlag; }
   void setHeadShake(float level) { m_fHeadShake = level; }
+  float getHeadShake() const { return m_fHeadShake; }
   void setViewerCoalition(std::int32_t coalition) { m_iViewerCoalition = coalition; }
   std::int32_t getViewerCoalition() const { return m_iViewerCoalition; }
 

@@ -23,6 +23,8 @@ public:
   int getTickCount() const { return 0; }
   // One tick; false when the track has no more.
   bool readTick() { return false; }
+  // Back to the track's first tick.
+  void rewind() {}
   void writeTick() {}
   // Bytes written so far.
   long long getFilePosition() const { return 0; }

@@ -5,7 +5,9 @@
 #include "interfaces/net/NetIndex.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
+#include "objects/PhysicsBody.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,11 +19,16 @@ namespace
 enum
 {
   SIM_CUT_CHAT_LOG = 42,
+  SIM_RADIO_REQUEST = 47,
+  // Inbox 47: the room byte, the int32 key, then the text.
+  RADIO_REQUEST_HEADER = 5,
   SOUT_SNAP_MODE = 65,
-  CHAT_EVERYBODY = 0,
-  CHAT_COALITION = 1,
-  CHAT_PLAYER = 3,
+  ROOM_EVERYBODY = 0,
+  ROOM_COALITION = 1,
+  ROOM_PLAYER = 3,
+  ROOM_CRAFT_OWNERS = 4,
   USER_ID_LENGTH = 36,
+  NET_INDEX_BITS = 0x3FF,
 };
 
 bool isChatState(std::int32_t state)
@@ -29,21 +36,9 @@ bool isChatState(std::int32_t state)
   return state >= GMS_LOBBY && state <= GMS_STARTED;
 }
 
-// The net indices of the other players that a room addresses: a coalition, or one player id.
-// Group rooms address nobody until the player records carry their group number.
-std::vector<std::int16_t> roomRecipients(const CGameMission& mission, std::int32_t room, std::int32_t target)
+int ownNetIndex()
 {
-  std::vector<std::int16_t> indices;
-  const int own = int(CGNetIndex::sm_p->get() & 0x3FF);
-  for (const SPlayerRecord& player : mission.getPlayers())
-  {
-    const int index = player.m_iClientId & 0x3FF;
-    if (index == own)
-      continue;
-    if ((room == CHAT_COALITION && player.m_iCoalition == target) || (room == CHAT_PLAYER && player.m_iClientId == target))
-      indices.push_back(std::int16_t(index));
-  }
-  return indices;
+  return int(CGNetIndex::sm_p->get() & NET_INDEX_BITS);
 }
 } // namespace
 
@@ -63,6 +58,38 @@ void CSimulationThread::sendChatLine(const std::string& line)
       chat->sendText(line, std::int16_t(player.m_iClientId & 0x3FF));
 }
 
+std::vector<std::int16_t> CSimulationThread::getRoomRecipients(std::int32_t room, std::int32_t key,
+                                                               std::int32_t speaker)
+{
+  std::vector<std::int16_t> indices;
+  const int own = ownNetIndex();
+  auto add = [&](std::int32_t id) {
+    const std::int16_t index = std::int16_t(id & NET_INDEX_BITS);
+    if (index != own && std::find(indices.begin(), indices.end(), index) == indices.end())
+      indices.push_back(index);
+  };
+  if (room == ROOM_EVERYBODY)
+    indices.push_back(-1);
+  else if ((room == ROOM_COALITION || room == ROOM_PLAYER) && m_Mission)
+  {
+    // Group rooms (2) reach nobody: the player records carry no group number.
+    for (const SPlayerRecord& player : m_Mission->getPlayers())
+      if ((room == ROOM_COALITION && player.m_iCoalition == key) || (room == ROOM_PLAYER && player.m_iClientId == key))
+        add(player.m_iClientId);
+  }
+  else if (room == ROOM_CRAFT_OWNERS)
+  {
+    if (CPhysicsBody* body = bodyOf(getObject(speaker)))
+    {
+      CPhysicsBody* root = body->getRootBody();
+      add(root->getId());
+      for (const auto& child : root->getChildren())
+        add(child.first->getId());
+    }
+  }
+  return indices;
+}
+
 void CSimulationThread::injectChatMessage(const SUVarValues& record)
 {
   const std::string text = record.getString();
@@ -72,18 +99,18 @@ void CSimulationThread::injectChatMessage(const SUVarValues& record)
     sendChatToRoom(text, room, record.getInt("target"));
     return;
   }
-  if (room != CHAT_PLAYER || !record.has("uuid"))
+  if (room != ROOM_PLAYER || !record.has("uuid"))
     return;
   const std::string uuid = record.getText("uuid");
   int saved = beginPause();
   CGameChat* chat = getChatObject();
   if (chat && m_Mission && isChatState(m_Mission->getState()))
   {
-    const int own = int(CGNetIndex::sm_p->get() & 0x3FF);
+    const int own = ownNetIndex();
     for (const SPlayerRecord& player : m_Mission->getPlayers())
-      if ((player.m_iClientId & 0x3FF) != own && std::strncmp(player.m_sUserId, uuid.c_str(), USER_ID_LENGTH) == 0)
+      if ((player.m_iClientId & NET_INDEX_BITS) != own && std::strncmp(player.m_sUserId, uuid.c_str(), USER_ID_LENGTH) == 0)
       {
-        chat->sendText(text, std::int16_t(player.m_iClientId & 0x3FF));
+        chat->sendText(text, std::int16_t(player.m_iClientId & NET_INDEX_BITS));
         break;
       }
   }
@@ -98,13 +125,9 @@ void CSimulationThread::sendChatToRoom(const std::string& text, std::int32_t roo
   CGameChat* chat = getChatObject();
   if (chat)
     chat->logLine(text);
-  if (chat && m_Mission && isChatState(m_Mission->getState()))
-  {
-    if (room == CHAT_EVERYBODY)
-      chat->sendText(text, -1);
-    for (std::int16_t index : roomRecipients(*m_Mission, room, target))
+  if (chat && m_Mission && isChatState(m_Mission->getState()) && room != ROOM_CRAFT_OWNERS)
+    for (std::int16_t index : getRoomRecipients(room, target, -1))
       chat->sendText(text, index);
-  }
   endPause(saved);
 }
 
@@ -132,15 +155,29 @@ void CSimulationThread::sendRadioMessage(const char* name, std::int32_t speaker,
     chat->queueDeferredRadio(std::move(radio), CGameChat::DEFERRED_RADIO_DELAY);
     return;
   }
-  if (!name)
+  if (!name || CGNetIndex::sm_p->get() < 0)
     return;
-  if (room == CHAT_EVERYBODY)
+  for (std::int16_t index : getRoomRecipients(room, key, speaker))
+    chat->sendRadio(name, speaker, recipient, vector, variables, index);
+}
+
+void CSimulationThread::relayRadioRequest(const std::string& text, std::int32_t room, std::int32_t key)
+{
+  const SUVarValues outer(text);
+  const SUVarValues carrier("mas=" + outer.getText("chatString"));
+  const SUVarValues phrase(carrier.getText("mas"));
+  if (phrase.getBool("debug"))
   {
-    chat->sendRadio(name, speaker, recipient, vector, variables, -1);
+    playRadioDebugPhrase(phrase);
     return;
   }
-  for (std::int16_t index : roomRecipients(*m_Mission, room, key))
-    chat->sendRadio(name, speaker, recipient, vector, variables, index);
+  CPhysicsBody* craft = findLocalCraft();
+  if (!craft)
+    return;
+  const std::array<double, 4> position{phrase.getDouble("x"), phrase.getDouble("y"), phrase.getDouble("z"),
+                                       phrase.getDouble("w")};
+  const std::string type = phrase.getText("type");
+  sendRadioMessage(type.c_str(), craft->getId(), outer.getInt("targetId", -1), &position, room, key, nullptr, false);
 }
 
 void CSimulationThread::postSnapMode(const char* text)
@@ -154,6 +191,16 @@ void CSimulationThread::postSnapMode(const char* text)
 
 bool CSimulationThread::handleChatMessage(const SThreadBufferMessage& message)
 {
+  if (message.m_iType == SIM_RADIO_REQUEST)
+  {
+    if (message.size() < RADIO_REQUEST_HEADER)
+      return true;
+    std::int32_t key = 0;
+    std::memcpy(&key, message.m_pBegin + 1, sizeof(key));
+    const char* text = reinterpret_cast<const char*>(message.m_pBegin + RADIO_REQUEST_HEADER);
+    relayRadioRequest(std::string(text, strnlen(text, message.size() - RADIO_REQUEST_HEADER)), message.m_pBegin[0], key);
+    return true;
+  }
   if (message.m_iType != SIM_CUT_CHAT_LOG)
     return false;
   if (CGameChat* chat = getChatObject())

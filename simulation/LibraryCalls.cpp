@@ -28,12 +28,20 @@ bool isSoundManagerEnabled(SoundEngine::ISoundManager*)
 
 void setSoundTimeScale(SoundEngine::ISoundManager*, float) {}
 
+void setNamedSoundControl(SoundEngine::ISoundManager*, const char*, unsigned) {}
+
+void setSecondSoundControl(SoundEngine::ISoundManager*, const char*) {}
+
+void setSoundParameters(SoundEngine::ISoundManager*, unsigned, unsigned) {}
+
 inputinterface::InputBuffer* createInputBuffer()
 {
   return nullptr;
 }
 
 void deleteInputBuffer(inputinterface::InputBuffer*) {}
+
+void reloadBotSnaps(inputinterface::InputBuffer*) {}
 
 void updateInputBuffer(inputinterface::InputBuffer*, float) {}
 

@@ -25,11 +25,18 @@ void releaseSoundObject(SoundEngine::ISoundManager* manager, SoundEngine::ISound
 void enableSoundManager(SoundEngine::ISoundManager* manager, bool enabled);
 bool isSoundManagerEnabled(SoundEngine::ISoundManager* manager);
 void setSoundTimeScale(SoundEngine::ISoundManager* manager, float scale);
+// The host application's sound controls: a named control with a value, a second named control,
+// and a pair of sound parameters.
+void setNamedSoundControl(SoundEngine::ISoundManager* manager, const char* name, unsigned value);
+void setSecondSoundControl(SoundEngine::ISoundManager* manager, const char* name);
+void setSoundParameters(SoundEngine::ISoundManager* manager, unsigned first, unsigned second);
 
 inputinterface::InputBuffer* createInputBuffer();
 // Advances a buffer's controls by step (null: nothing).
 void updateInputBuffer(inputinterface::InputBuffer* buffer, float step);
 void deleteInputBuffer(inputinterface::InputBuffer* buffer);
+// The buffer takes the crew bots' view snapshots again (null: nothing).
+void reloadBotSnaps(inputinterface::InputBuffer* buffer);
 // The input interface's two sources (player controls, time and tool keys).
 void resumeInputSources();
 void suspendInputSources();

@@ -3,6 +3,8 @@
 
 #include "interfaces/net/NetIndex.h"
 #include "mission/GameMission.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,10 +29,34 @@ enum
   SIM_VALUE_TO_HOST = 36,
   SIM_RELAY_TO_HOST = 53,
   SIM_FLOAT_TO_HOST = 54,
+  SIM_SPAWN_REQUEST = 17,
+  SIM_SPAWN_STATUS = 18,
+  SIM_SPAWN_CANCEL = 19,
+  SIM_LEAVE_CRAFT = 30,
+  SIM_CRAFT_SEAT = 31,
+  SIM_CRAFT_STATIONS = 32,
+  SIM_CREW_REMOVAL = 33,
+  SIM_CRAFT_OPTION = 34,
+  SIM_SERVER_INPUT = 40,
+  SIM_STATISTICS_NOW = 41,
+  SERVER_INPUT_LIMIT = 128,
+  // Inbox 53: int32 length n, int32 slot, int32 the request's parameter, 4 reserved bytes, n bytes.
+  RELAY_HEADER_SIZE = 16,
   GMM_VALUE = 49,
   GMM_FLOAT = 56,
+  GMM_SEAT_REQUEST = 41,
   SOUT_SELECTION_FIRST = 37,
+  // Play states of a player record that sit in a craft.
+  PLAYER_IN_CRAFT = 3,
+  PLAYER_AT_CRAFT_SITE = 4,
 };
+
+std::int32_t readInt(const std::uint8_t* data)
+{
+  std::int32_t value = 0;
+  std::memcpy(&value, data, sizeof(value));
+  return value;
+}
 
 // The int32 and the float of a payload's first 8 bytes.
 bool readIntFloat(const SThreadBufferMessage& message, std::int32_t& value, float& number)
@@ -130,8 +156,103 @@ bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message
     sendToMissionHost(message);
     return true;
   default:
+    return handleMissionRequest(message);
+  }
+}
+
+bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message)
+{
+  const std::size_t size = message.size();
+  const bool started = m_Mission && getCommand() == SCMD_RUNNING && m_Mission->getState() == GMS_STARTED;
+  switch (message.m_iType)
+  {
+  case SIM_SPAWN_REQUEST:
+    if (started && size >= 4 * sizeof(std::int32_t))
+    {
+      std::int32_t values[4];
+      std::memcpy(values, message.m_pBegin, sizeof(values));
+      passToDogfightMission(message.m_iType, values);
+    }
+    return true;
+  case SIM_SPAWN_STATUS:
+    if (m_Mission)
+      passToDogfightMission(message.m_iType, nullptr);
+    return true;
+  case SIM_SPAWN_CANCEL:
+    if (started)
+      passToDogfightMission(message.m_iType, nullptr);
+    return true;
+  case SIM_LEAVE_CRAFT:
+    if (m_Mission)
+    {
+      sendLocalCraftStatus();
+      m_Mission->removeLocalBots();
+    }
+    setPauseAllowed(false);
+    return true;
+  case SIM_CRAFT_SEAT:
+    if (size >= sizeof(std::int32_t) + sizeof(std::int16_t))
+    {
+      std::int16_t seat = 0;
+      std::memcpy(&seat, message.m_pBegin + sizeof(std::int32_t), sizeof(seat));
+      requestCraftSeat(readInt(message.m_pBegin), seat);
+    }
+    return true;
+  case SIM_CRAFT_STATIONS:
+  case SIM_CREW_REMOVAL:
+    if (m_Mission && size >= sizeof(std::int32_t))
+      passToMissionCrafts(message.m_iType, readInt(message.m_pBegin));
+    return true;
+  case SIM_CRAFT_OPTION:
+    if (m_Mission && size >= 1)
+      passToMissionCrafts(message.m_iType, message.m_pBegin[0]);
+    return true;
+  case SIM_SERVER_INPUT:
+    if (started)
+      relayServerInput(payloadText(message, SERVER_INPUT_LIMIT));
+    return true;
+  case SIM_STATISTICS_NOW:
+    if (started)
+      m_Mission->requestLogPart(true, false);
+    return true;
+  default:
     return false;
   }
+}
+
+void CSimulationThread::requestCraftSeat(std::int32_t craftId, std::int16_t seat)
+{
+  if (!m_Mission || m_Mission->getState() != GMS_STARTED)
+    return;
+  const SPlayerRecord* local = m_Mission->findPlayer(m_Mission->getLocalNetIndex());
+  if (!local || local->m_iState == PLAYER_IN_CRAFT || local->m_iState == PLAYER_AT_CRAFT_SITE)
+    return;
+  if (craftId == -1)
+  {
+    double best = 0.0;
+    const Vec3d view{m_View.m_Position[0], m_View.m_Position[1], m_View.m_Position[2]};
+    for (CPhysicsBody* body : getBodies())
+    {
+      std::int16_t free = 0;
+      if (!body || body->getGameObjectType() != GOT_PLANE || !body->isEnabled() || body->isCarriedInside() ||
+          !offersFreeSeat(body, free))
+        continue;
+      const double distance = Math::length(body->getWorldPosition() - view);
+      if (craftId != -1 && distance >= best)
+        continue;
+      best = distance;
+      craftId = body->getId();
+      seat = free;
+    }
+    // No plane offers a seat: there is nothing to ask for.
+    if (craftId == -1)
+      return;
+  }
+  SStructMessage out;
+  out.m_iType = GMM_SEAT_REQUEST;
+  out.m_iParam1 = craftId;
+  out.m_iParam2 = seat;
+  m_Mission->sendMissionMessage(m_Mission->ownerIndex(), out);
 }
 
 void CSimulationThread::sendToMissionHost(const SThreadBufferMessage& message)
@@ -154,12 +275,15 @@ void CSimulationThread::sendToMissionHost(const SThreadBufferMessage& message)
   {
     if (!readIntFloat(message, value, number))
       return;
-    out.m_iType = message.m_iType == SIM_VALUE_TO_HOST ? GMM_VALUE : GMM_RELAY;
+    out.m_iType = message.m_iType == SIM_VALUE_TO_HOST ? std::int32_t(GMM_VALUE) : std::int32_t(GMM_RELAY);
     out.m_iParam1 = value;
     out.m_iParam2 = floatBits(number);
     // The relay carries the whole payload; the record stays the inbox's for this call.
     if (message.m_iType == SIM_RELAY_TO_HOST)
     {
+      // The data its length announces must lie within the payload.
+      if (message.size() < RELAY_HEADER_SIZE || value < 0 || std::size_t(value) > message.size() - RELAY_HEADER_SIZE)
+        return;
       out.m_pData = const_cast<std::uint8_t*>(message.m_pBegin);
       out.m_iSize = std::int32_t(message.size());
     }

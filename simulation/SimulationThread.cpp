@@ -278,7 +278,7 @@ void CSimulationThread::processMessages()
 void CSimulationThread::handleInboxMessage(const SThreadBufferMessage& message)
 {
   if (!handleNetworkMessage(message) && !handleFrameMessage(message) && !handleMissionMessage(message) &&
-      !handleChatMessage(message))
+      !handleChatMessage(message) && !handleLocalMessage(message))
     handleLogMessage(message);
 }
 

@@ -20,6 +20,7 @@
 #include "interfaces/net/NetTypes.h"
 #include "interfaces/mission/MissionScenarioProcessor.h"
 #include "mission/MissionHost.h"
+#include "objects/BodyContact.h"
 #include "objects/GidIndex.h"
 #include "objects/ObjectWorld.h"
 #include "objects/WorldState.h"
@@ -27,6 +28,7 @@
 #include <OpenThreads/Mutex>
 #include <OpenThreads/Thread>
 
+#include <array>
 #include <atomic>
 #include <ctime>
 #include <cstdint>
@@ -225,6 +227,16 @@ public:
   void sendRadioMessage(const char* name, std::int32_t speaker, std::int32_t recipient,
                         const std::array<double, 4>* vector, std::int32_t room, std::int32_t key,
                         const SUVarValues* variables, bool deferred) override;
+  // Inbox 47: a key-value record whose "chatString" carries, escaped once more, the record of a
+  // radio phrase ("type", "actorId", "targetId", "x" to "w", "debug"), said by the local player's craft.
+  void relayRadioRequest(const std::string& text, std::int32_t room, std::int32_t key);
+  // The net indices, other than this peer's, that a chat or radio room reaches: 0 everybody (-1),
+  // 1 the players of coalition key, 2 of group key, 3 the player id key, 4 the owners of the
+  // speaker's root body and of the bodies attached to it, each once.
+  std::vector<std::int16_t> getRoomRecipients(std::int32_t room, std::int32_t key, std::int32_t speaker);
+  // Inbox 31: asks the mission's owner for a seat of a craft; craft -1 takes the nearest plane to
+  // the view that offers a free seat.
+  void requestCraftSeat(std::int32_t craftId, std::int16_t seat);
   // View tests (ViewTests.cpp): whether a sphere at a world point is worth drawing from the view,
   // and whether it meets the frustum of a transposed view matrix (point relative to the view;
   // far 0: the thread's far distance). Nine default craft options.
@@ -233,6 +245,19 @@ public:
                       float farDistance) const;
   static void fillDefaultCraftOptionValues(std::int32_t values[9]);
   static void fillDefaultCraftOptions(SUVarValuesTable& table);
+  // Small operations (ThreadOperations.cpp). The local player's seat change: -1 leaves the gun
+  // position, n takes the n-th gun position of the craft the local crew member sits in.
+  void switchSeat(std::int32_t index);
+  // The cockpit camera's crew member (the parent of the viewed body) and its seat object.
+  void setCockpitView(CPhysicsBody* body, CGameObject* seat);
+  // Appends the ray hits of one body between two points, each with its distance from start.
+  struct SSegmentHit
+  {
+    SBodyContact m_Contact;
+    float m_fDistance;
+  };
+  void collectSegmentHits(const Vec3d& start, const Vec3d& end, CPhysicsBody* body, std::vector<SSegmentHit>& hits);
+  bool isRecordingAllowed() const { return m_RecordingAllowed != 0; }
   // Out-queue 65: "defaultsnapmode" = text.
   void postSnapMode(const char* text);
   // The chat object, or null.
@@ -313,7 +338,8 @@ public:
   std::int32_t getNetMode() const override { return m_NetMode; }
   // IMissionHost
   std::uint32_t getTickCount() const override { return std::uint32_t(m_pFrameClock->nowMs()); }
-  void setLocalCoalition(std::int32_t coalition) override { m_LocalCoalition = coalition; }
+  // Kept here and handed to the camera system, which chooses view targets by it.
+  void setLocalCoalition(std::int32_t coalition) override;
   std::int32_t getLocalCoalition() const { return m_LocalCoalition; }
   std::int32_t getCoopQuorum() const override { return m_ServerRules.m_iCoopQuorum; }
   std::int32_t getMaxClientPing() const override { return m_ServerRules.m_iMaxClientPing; }
@@ -435,11 +461,12 @@ public:
   void setFactory(CGameObjectFactory* factory) { m_Factory = factory; }
   bool isFastTimeAllowed() const { return m_FastTimeAllowed != 0; }
   // Run-time statics of the mission library (WorldStatics.cpp): made and filed in their kind's
-  // database, or taken out and destroyed; lockMissionObjects is held until the frame unlocks it.
+  // database, or taken out and destroyed; lockMissionObjects holds the objects until unlockMissionObjects.
   MissionManagerSpace::MissionObject* createStaticObject(std::int32_t type, const char* path, double x, double y,
                                                          double z, float a, float b, float c);
   bool unregisterStatic(MissionManagerSpace::MissionObject* object);
   void lockMissionObjects();
+  void unlockMissionObjects();
 
   // World queries (WorldQueries.cpp); simulation thread only, reading the lists unlocked.
   // Relations against the viewer's coalition: 1 other, 0 same, −2 any, −1 the own body.
@@ -533,6 +560,7 @@ public:
   }
   // The camera system until mission initialisation makes it (owned by the caller).
   void setCameraSystem(CCameraSystem* cameras) { m_Cameras = cameras; }
+  CCameraSystem* getCameraSystem() const { return m_Cameras; }
 
 protected:
   // One pass: the inbox, then the command word.
@@ -555,6 +583,9 @@ protected:
   bool handleMissionMessage(const SThreadBufferMessage& message);
   // Inbox 25; false for other ids (MissionLogCalls.cpp).
   bool handleLogMessage(const SThreadBufferMessage& message);
+  // Inbox records of this peer's own sound, view, crew and track: 1, 2, 11 to 13, 37 to 39, 43 to
+  // 46, 48, 49, 51, 52, 55; false for other ids (LocalInbox.cpp).
+  bool handleLocalMessage(const SThreadBufferMessage& message);
   // The local client's receive step; false without a connected client.
   bool receiveClient(float dt);
   void setNetMode(std::int32_t mode) { m_NetMode = mode; }
@@ -585,6 +616,27 @@ private:
   bool handleChatMessage(const SThreadBufferMessage& message);
   // Inbox 36, 53 and 54: a game-mission message to the mission's owner.
   void sendToMissionHost(const SThreadBufferMessage& message);
+  // Inbox 17 to 19 and 30 to 34, 40 and 41, the mission's requests of this peer (MissionInbox.cpp).
+  bool handleMissionRequest(const SThreadBufferMessage& message);
+  void seekTrack(std::int32_t tick);
+  // The first crew member (a bot with a parent) that the local player controls, or null.
+  CPhysicsBody* findLocalCrewMember();
+  // The craft of the local human player: the root of the first body with the local pilot flag.
+  CPhysicsBody* findLocalCraft();
+  // Calls that wait for the classes of later subsystems (InboxPending.cpp).
+  void passToDogfightMission(std::int32_t request, const std::int32_t* values);
+  void passToMissionCrafts(std::int32_t request, std::int32_t value);
+  void relayServerInput(const std::string& text);
+  void sendLocalCraftStatus();
+  void refreshBotHeadView(CPhysicsBody* bot);
+  void setBotSetting(CPhysicsBody* bot, float value);
+  void setPlaneHeadShake(CPhysicsBody* plane, float level);
+  void passToCommander(CPhysicsBody* bot, const SUVarValues& record, bool confirmation);
+  void playRadioDebugPhrase(const SUVarValues& phrase);
+  bool offersFreeSeat(CPhysicsBody* plane, std::int16_t& seat);
+  bool isControlledBody(CPhysicsBody* body) const;
+  void leaveGunPosition(CPhysicsBody* craft);
+  bool takeGunPosition(CPhysicsBody* craft, std::int32_t index);
   // Commands 8, 9, 14, 16, 13 and 12 (SimulationNetwork.cpp).
   void startServer();
   void initClient();

@@ -144,18 +144,9 @@ static bool relationMet(const CSimulationThread& world, const CPhysicsBody* body
 CPhysicsBody* CSimulationThread::intersectSegment(const double start[3], const double end[3], double* outPoint,
                                                   float* outNormal, std::uint32_t filter, std::int32_t excludedGid)
 {
-  struct SHit
-  {
-    SBodyContact m_Contact;
-    float m_fDistance;
-  };
-  std::vector<SHit> hits;
+  std::vector<SSegmentHit> hits;
   const Vec3d from = toVector(start), to = toVector(end);
-  auto test = [&](CPhysicsBody* body) {
-    std::uint16_t count = body->intersectRay(from, to, g_CollisionHits, COLLISION_HIT_CAPACITY, 0);
-    for (int i = 0; i < count && i < COLLISION_HIT_CAPACITY; ++i)
-      hits.push_back({g_CollisionHits[i], float(distance(g_CollisionHits[i].m_Point, from))});
-  };
+  auto test = [&](CPhysicsBody* body) { collectSegmentHits(from, to, body, hits); };
   if (filter & 0x30)
   {
     CGridDB& grid = *m_GridDB;
@@ -189,9 +180,9 @@ CPhysicsBody* CSimulationThread::intersectSegment(const double start[3], const d
   for (CPhysicsBody* body : m_StaticArrays)
     if (body && (std::uint32_t(body->getContactMask()) & filter))
       test(body);
-  const SHit* nearest = nullptr;
+  const SSegmentHit* nearest = nullptr;
   float best = 9999999.0f;
-  for (const SHit& hit : hits)
+  for (const SSegmentHit& hit : hits)
     if (hit.m_fDistance < best)
     {
       best = hit.m_fDistance;

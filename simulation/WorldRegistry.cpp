@@ -244,6 +244,11 @@ void CSimulationThread::unregisterObject(CGameObject* object)
     m_TerrainArray = nullptr;
   else if (m_GameChat == object)
     m_GameChat = nullptr;
+  // The cockpit view never points at an object that left.
+  if (object == m_LocalBodyParent)
+    m_LocalBodyParent = nullptr;
+  if (object == m_LocalSeat)
+    m_LocalSeat = nullptr;
   CPhysicsBody* body = bodyOf(object);
   switch (object->getObjectType())
   {

@@ -52,4 +52,10 @@ void CSimulationThread::lockMissionObjects()
   if (MissionManager* manager = getMissionManager())
     manager->lockObjects();
 }
+
+void CSimulationThread::unlockMissionObjects()
+{
+  if (MissionManager* manager = getMissionManager())
+    manager->unlockObjects();
+}
 } // namespace SimulationSystem

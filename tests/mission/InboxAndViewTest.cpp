@@ -2,9 +2,12 @@
 // tests and the craft option defaults.
 #include "MissionWorld.h"
 
+#include "cameras/CameraSystem.h"
 #include "interfaces/common/UVarValues.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace SimulationSystem;
 
@@ -109,4 +112,137 @@ TEST(SimulationInbox, LobbySlotRequestAndEndOnlyWhileRunning)
   EXPECT_EQ(mission->getSlots()[1].m_iOccupant, 0);
   EXPECT_EQ(mission->getState(), GMS_LOBBY);
   closeServerMission(world);
+}
+
+TEST(SimulationInbox, RecordingSwitchesCameraValuesAndTheEndOfPausing)
+{
+  CDataFolderScope folder;
+  CManualClock clock{1000000};
+  CMissionWorld world;
+  ASSERT_EQ(loadServerMission(world, clock), 1);
+  ASSERT_TRUE(world.postMessage(12, 0, nullptr));
+  world.pass();
+  EXPECT_FALSE(world.isRecordingAllowed());
+  ASSERT_TRUE(world.postMessage(11, 0, nullptr));
+  world.pass();
+  EXPECT_TRUE(world.isRecordingAllowed());
+  // A seek needs a track being played back.
+  const std::int32_t tick = 50;
+  ASSERT_TRUE(world.postMessage(13, sizeof(tick), &tick));
+  world.pass();
+  EXPECT_EQ(world.getSeekTick(), -1);
+
+  const float shake[2] = {0.25f, 0.75f};
+  ASSERT_TRUE(world.postMessage(45, sizeof(float), &shake[0]));
+  ASSERT_TRUE(world.postMessage(45, 3, &shake[1]));
+  const std::int32_t on = 7;
+  ASSERT_TRUE(world.postMessage(49, sizeof(on), &on));
+  world.pass();
+  ASSERT_NE(world.getCameraSystem(), nullptr);
+  EXPECT_EQ(world.getCameraSystem()->getHeadShake(), 0.25f);
+  EXPECT_TRUE(world.getCameraSystem()->getCameraFlag());
+  EXPECT_EQ(world.getViewState().m_bFlag, 1);
+
+  // While running the pause toggles, until the local player leaves his craft.
+  world.command(SCMD_START);
+  ASSERT_TRUE(world.postMessage(14, 0, nullptr));
+  world.pass();
+  EXPECT_TRUE(world.isPaused());
+  ASSERT_TRUE(world.postMessage(14, 0, nullptr));
+  ASSERT_TRUE(world.postMessage(30, 0, nullptr));
+  ASSERT_TRUE(world.postMessage(14, 0, nullptr));
+  world.pass();
+  EXPECT_FALSE(world.isPaused());
+  closeServerMission(world);
+}
+
+TEST(SimulationInbox, RecordsShorterThanTheirLayoutAreDropped)
+{
+  CDataFolderScope folder;
+  CManualClock clock{1000000};
+  CMissionWorld world;
+  ASSERT_EQ(loadServerMission(world, clock), 1);
+  world.getMission()->setState(GMS_STARTED);
+  world.command(SCMD_START);
+  SStructMessageList before;
+  world.PeekOutMessages(before);
+  CAsyncMessageQueue::freeMessages(before);
+  const std::uint8_t filler[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  // Id and size one byte short of the layout; 53 announces one byte more than it carries.
+  const std::pair<std::int32_t, std::uint16_t> shortRecords[] = {{1, 7},  {13, 3}, {17, 15}, {31, 5}, {32, 3},
+                                                                 {33, 3}, {36, 7}, {37, 3},  {39, 7}, {44, 3},
+                                                                 {45, 3}, {47, 4}, {49, 3},  {54, 3}, {53, 15}};
+  for (const auto& [id, size] : shortRecords)
+    ASSERT_TRUE(world.postMessage(id, size, filler)) << id;
+  std::uint8_t relay[20] = {5};
+  ASSERT_TRUE(world.postMessage(53, sizeof(relay), relay));
+  world.pass();
+  SStructMessageList after;
+  world.PeekOutMessages(after);
+  std::vector<std::int32_t> types;
+  for (SStructMessage& message : after)
+    if (message.m_iType != 35)
+      types.push_back(message.m_iType);
+  CAsyncMessageQueue::freeMessages(after);
+  EXPECT_TRUE(types.empty()) << types.front();
+  EXPECT_EQ(world.getCameraSystem()->getHeadShake(), 0.0f);
+  EXPECT_FALSE(world.getCameraSystem()->getCameraFlag());
+  closeServerMission(world);
+}
+
+namespace
+{
+// A body whose ray test gives two hits, a quarter and half way along, and keeps the side byte.
+class CRayBody : public CPhysicsBody
+{
+public:
+  CRayBody(std::int32_t gid, IObjectWorld* world) : CPhysicsBody(gid, 0, world, GOT_TRASH) {}
+  std::uint16_t intersectRay(const Vec3d& a, const Vec3d& b, SBodyContact* hits, std::int16_t capacity,
+                             std::int8_t side) override
+  {
+    m_iSide = side;
+    hits[0] = SBodyContact{};
+    hits[0].m_Point = a + (b - a) * 0.25;
+    hits[1] = SBodyContact{};
+    hits[1].m_Point = a + (b - a) * 0.5;
+    return capacity >= 2 ? 2 : 0;
+  }
+  int m_iSide = 0;
+};
+} // namespace
+
+TEST(SimulationView, SegmentHitsOfOneBodyWithTheirDistances)
+{
+  CMissionWorld world;
+  CRayBody body(0x401, &world);
+  std::vector<CSimulationThread::SSegmentHit> hits(1);
+  world.collectSegmentHits({10, 0, 0}, {10, 0, 100}, &body, hits);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[1].m_fDistance, 25.0f);
+  EXPECT_EQ(hits[2].m_fDistance, 50.0f);
+  EXPECT_EQ(hits[2].m_Contact.m_Point[2], 50.0);
+  EXPECT_EQ(body.m_iSide, std::int8_t(0xC0));
+}
+
+TEST(SimulationView, TheCockpitViewForgetsObjectsThatLeave)
+{
+  CMissionWorld world;
+  CTestPlane craft(0x401, &world), crew(0x801, &world);
+  SAttachSite site;
+  site.m_iId = 1;
+  ASSERT_TRUE(craft.insertAttachSite(site));
+  ASSERT_TRUE(craft.attachChild(&crew, 1));
+  world.join(&craft);
+  world.join(&crew);
+  world.setCockpitView(&crew, &crew);
+  EXPECT_EQ(world.getCockpitBody(), &craft);
+  EXPECT_EQ(world.getCockpitSeat(), &crew);
+  world.leave(&crew);
+  EXPECT_EQ(world.getCockpitSeat(), nullptr);
+  EXPECT_EQ(world.getCockpitBody(), &craft);
+  world.leave(&craft);
+  EXPECT_EQ(world.getCockpitBody(), nullptr);
+  craft.detachChild(&crew);
+  world.setCockpitView(&craft, nullptr);
+  EXPECT_EQ(world.getCockpitBody(), nullptr);
 }

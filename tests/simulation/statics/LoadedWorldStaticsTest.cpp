@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <shared_mutex>
 
@@ -41,9 +43,11 @@ TEST(LoadedWorldStatics, CratersAreFiledInTheLoadedMissionAndTakenOutAgain)
   EXPECT_TRUE(cell().empty());
   EXPECT_EQ(manager->getObjectByID(id), nullptr);
 
-  // The library's objects lock, which the frame releases.
+  // The library's objects lock; once released, another thread takes the objects.
   world.lockMissionObjects();
-  manager->unlockObjects();
+  world.unlockMissionObjects();
+  std::future<void> other = std::async(std::launch::async, [manager] { manager->getObjectsCacheLocked(); });
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   double minX = 0, minZ = 0, maxX = 0, maxZ = 0;
   ASSERT_TRUE(manager->getDBLandscape()->getMapLimits(minX, minZ, maxX, maxZ));
   GridTest::CPlacedBody inside(0x501, &world, (minX + maxX) / 2, (minZ + maxZ) / 2), edge(0x502, &world, minX, maxZ / 2);
