@@ -2,8 +2,10 @@
 // A thread's inbox: any thread posts typed records, only the owner reads them.
 #include <OpenThreads/Mutex>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,23 @@ struct SThreadBufferMessage
   const std::uint8_t* m_pEnd = nullptr;
 
   std::size_t size() const { return std::size_t(m_pEnd - m_pBegin); }
+  // The value at offset, copied bytewise; false (value untouched) when the payload ends before it.
+  template <class T>
+  bool read(std::size_t offset, T& value) const
+  {
+    if (size() < offset || size() - offset < sizeof(T))
+      return false;
+    std::memcpy(&value, m_pBegin + offset, sizeof(T));
+    return true;
+  }
+  // The text from offset on, ended by its NUL, after limit characters or by the payload's end.
+  std::string text(std::size_t offset, std::size_t limit = std::string::npos) const
+  {
+    if (size() <= offset)
+      return std::string();
+    const char* begin = reinterpret_cast<const char*>(m_pBegin + offset);
+    return std::string(begin, strnlen(begin, std::min(limit, size() - offset)));
+  }
 };
 
 class CThreadBuffer

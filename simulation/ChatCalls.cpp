@@ -20,8 +20,6 @@ enum
 {
   SIM_CUT_CHAT_LOG = 42,
   SIM_RADIO_REQUEST = 47,
-  // Inbox 47: the room byte, the int32 key, then the text.
-  RADIO_REQUEST_HEADER = 5,
   SOUT_SNAP_MODE = 65,
   ROOM_EVERYBODY = 0,
   ROOM_COALITION = 1,
@@ -108,7 +106,8 @@ void CSimulationThread::injectChatMessage(const SUVarValues& record)
   {
     const int own = ownNetIndex();
     for (const SPlayerRecord& player : m_Mission->getPlayers())
-      if ((player.m_iClientId & NET_INDEX_BITS) != own && std::strncmp(player.m_sUserId, uuid.c_str(), USER_ID_LENGTH) == 0)
+      if ((player.m_iClientId & NET_INDEX_BITS) != own &&
+          std::strncmp(player.m_sUserId, uuid.c_str(), USER_ID_LENGTH) == 0)
       {
         chat->sendText(text, std::int16_t(player.m_iClientId & NET_INDEX_BITS));
         break;
@@ -193,12 +192,11 @@ bool CSimulationThread::handleChatMessage(const SThreadBufferMessage& message)
 {
   if (message.m_iType == SIM_RADIO_REQUEST)
   {
-    if (message.size() < RADIO_REQUEST_HEADER)
-      return true;
+    // The room byte, the int32 key, then the text.
+    std::uint8_t room = 0;
     std::int32_t key = 0;
-    std::memcpy(&key, message.m_pBegin + 1, sizeof(key));
-    const char* text = reinterpret_cast<const char*>(message.m_pBegin + RADIO_REQUEST_HEADER);
-    relayRadioRequest(std::string(text, strnlen(text, message.size() - RADIO_REQUEST_HEADER)), message.m_pBegin[0], key);
+    if (message.read(0, room) && message.read(sizeof(room), key))
+      relayRadioRequest(message.text(sizeof(room) + sizeof(key)), room, key);
     return true;
   }
   if (message.m_iType != SIM_CUT_CHAT_LOG)

@@ -12,7 +12,6 @@
 #include "simulation/LibraryCalls.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace SimulationSystem
@@ -46,23 +45,6 @@ enum
   LOCAL_CONTROL = 4,
 };
 
-template <class T>
-T readValue(const std::uint8_t* data)
-{
-  T value{};
-  std::memcpy(&value, data, sizeof(T));
-  return value;
-}
-
-// The text from offset on, ended by its NUL or by the record's end.
-std::string textAt(const SThreadBufferMessage& message, std::size_t offset)
-{
-  if (message.size() <= offset)
-    return std::string();
-  const char* text = reinterpret_cast<const char*>(message.m_pBegin + offset);
-  return std::string(text, strnlen(text, message.size() - offset));
-}
-
 bool isLocalBody(const CPhysicsBody* body, std::int32_t type)
 {
   return body && body->getGameObjectType() == type && !body->isNetworkReplica();
@@ -71,13 +53,14 @@ bool isLocalBody(const CPhysicsBody* body, std::int32_t type)
 
 bool CSimulationThread::handleLocalMessage(const SThreadBufferMessage& message)
 {
-  const std::size_t size = message.size();
-  const std::uint8_t* data = message.m_pBegin;
+  std::int32_t value = 0;
+  std::uint32_t second = 0;
+  float number = 0.0f;
   switch (message.m_iType)
   {
   case SIM_INTERFACE_SOUND:
-    if (size >= 8)
-      playInterfaceSound(readValue<std::int32_t>(data), readValue<float>(data + 4));
+    if (message.read(0, value) && message.read(4, number))
+      playInterfaceSound(value, number);
     return true;
   case SIM_ALLOW_RECORDING:
     m_RecordingAllowed = 1;
@@ -88,19 +71,19 @@ bool CSimulationThread::handleLocalMessage(const SThreadBufferMessage& message)
       toggleTrackRecording();
     return true;
   case SIM_SEEK_TRACK:
-    if (size >= 4)
-      seekTrack(readValue<std::int32_t>(data));
+    if (message.read(0, value))
+      seekTrack(value);
     return true;
   case SIM_SOUND_CONTROL:
-    if (size >= 4)
-      setNamedSoundControl(m_SoundManager, textAt(message, 4).c_str(), readValue<std::uint32_t>(data));
+    if (message.read(0, second))
+      setNamedSoundControl(m_SoundManager, message.text(4).c_str(), second);
     return true;
   case SIM_SECOND_SOUND_CONTROL:
-    setSecondSoundControl(m_SoundManager, textAt(message, 0).c_str());
+    setSecondSoundControl(m_SoundManager, message.text(0).c_str());
     return true;
   case SIM_SOUND_PARAMETERS:
-    if (size >= 8)
-      setSoundParameters(m_SoundManager, readValue<std::uint32_t>(data), readValue<std::uint32_t>(data + 4));
+    if (message.read(0, value) && message.read(4, second))
+      setSoundParameters(m_SoundManager, std::uint32_t(value), second);
     return true;
   case SIM_BOT_VIEW:
   {
@@ -114,34 +97,32 @@ bool CSimulationThread::handleLocalMessage(const SThreadBufferMessage& message)
     return true;
   }
   case SIM_BOT_SETTING:
-    if (size >= 4)
+    if (message.read(0, number))
       for (CPhysicsBody* body : getBodies())
         if (isLocalBody(body, GOT_BOT))
-          setBotSetting(body, readValue<float>(data));
+          setBotSetting(body, number);
     return true;
   case SIM_HEAD_SHAKE:
-    if (m_Cameras && size >= 4)
+    if (m_Cameras && message.read(0, number))
     {
-      const float level = readValue<float>(data);
-      m_Cameras->setHeadShake(level);
+      m_Cameras->setHeadShake(number);
       for (CPhysicsBody* body : getBodies())
         if (isLocalBody(body, GOT_PLANE))
-          setPlaneHeadShake(body, level);
+          setPlaneHeadShake(body, number);
     }
     return true;
   case SIM_CAMERA_FLAG:
-    if (size >= 4)
+    if (message.read(0, value))
     {
-      const bool on = readValue<std::int32_t>(data) != 0;
-      m_View.m_bFlag = on ? 1 : 0;
+      m_View.m_bFlag = value != 0 ? 1 : 0;
       if (m_Cameras)
-        m_Cameras->setCameraFlag(on);
+        m_Cameras->setCameraFlag(value != 0);
     }
     return true;
   case SIM_COMMANDER:
   case SIM_COMMANDER_CONFIRM:
   {
-    const SUVarValues record(textAt(message, 0));
+    const SUVarValues record(message.text(0));
     CPhysicsBody* bot = record.has("commanderGID") ? bodyOf(getObject(record.getInt("commanderGID"))) : nullptr;
     if (bot && bot->getGameObjectType() == GOT_BOT)
       passToCommander(bot, record, message.m_iType == SIM_COMMANDER_CONFIRM);
@@ -168,7 +149,8 @@ void CSimulationThread::seekTrack(std::int32_t tick)
   // A seek under way reads on to its target first.
   if (m_SeekTick >= current)
     return;
-  const std::int32_t target = std::min(std::max(tick, std::int32_t(FIRST_SEEK_TICK)), m_TrackRecorder->getTickCount() - 1);
+  const std::int32_t last = m_TrackRecorder->getTickCount() - 1;
+  const std::int32_t target = std::min(std::max(tick, std::int32_t(FIRST_SEEK_TICK)), last);
   if (target < current)
   {
     m_TrackRecorder->rewind();

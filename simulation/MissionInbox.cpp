@@ -6,7 +6,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -50,36 +50,6 @@ enum
   PLAYER_IN_CRAFT = 3,
   PLAYER_AT_CRAFT_SITE = 4,
 };
-
-std::int32_t readInt(const std::uint8_t* data)
-{
-  std::int32_t value = 0;
-  std::memcpy(&value, data, sizeof(value));
-  return value;
-}
-
-// The int32 and the float of a payload's first 8 bytes.
-bool readIntFloat(const SThreadBufferMessage& message, std::int32_t& value, float& number)
-{
-  if (message.size() < sizeof(value) + sizeof(number))
-    return false;
-  std::memcpy(&value, message.m_pBegin, sizeof(value));
-  std::memcpy(&number, message.m_pBegin + sizeof(value), sizeof(number));
-  return true;
-}
-
-std::int32_t floatBits(float value)
-{
-  std::int32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof(bits));
-  return bits;
-}
-
-std::string payloadText(const SThreadBufferMessage& message, std::size_t limit)
-{
-  const char* text = reinterpret_cast<const char*>(message.m_pBegin);
-  return std::string(text, strnlen(text, std::min(limit, message.size())));
-}
 } // namespace
 
 bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message)
@@ -90,7 +60,7 @@ bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message
   case SIM_BAN_VOTE_TOGGLE:
     if (m_Mission)
     {
-      const std::string userId = payloadText(message, sizeof(SPlayerRecord::m_sUserId) - 1);
+      const std::string userId = message.text(0, sizeof(SPlayerRecord::m_sUserId) - 1);
       if (message.m_iType == SIM_KICK_VOTE_TOGGLE)
         m_Mission->toggleKickVote(userId.c_str());
       else
@@ -100,24 +70,18 @@ bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message
   case SIM_PLAYER_STREAK:
   {
     // The personage id, its NUL, then the 4-byte streak; the id ends within the first 64 bytes.
-    const std::string id = payloadText(message, STREAK_TEXT_LIMIT);
+    const std::string id = message.text(0, STREAK_TEXT_LIMIT);
     float streak = 0.0f;
-    if (m_Mission && id.size() < STREAK_TEXT_LIMIT && id.size() + 1 + sizeof(streak) <= message.size())
-    {
-      std::memcpy(&streak, message.m_pBegin + id.size() + 1, sizeof(streak));
+    if (m_Mission && id.size() < STREAK_TEXT_LIMIT && message.read(id.size() + 1, streak))
       m_Mission->setPlayerRating(id.c_str(), streak);
-    }
     return true;
   }
   case SIM_REQUEST_COALITION:
   {
     std::int32_t coalition = 0;
-    if (m_Mission && message.size() >= sizeof(coalition) && getCommand() == SCMD_RUNNING &&
+    if (m_Mission && message.read(0, coalition) && getCommand() == SCMD_RUNNING &&
         m_Mission->getState() == GMS_STARTED)
-    {
-      std::memcpy(&coalition, message.m_pBegin, sizeof(coalition));
       m_Mission->requestCoalition(coalition);
-    }
     return true;
   }
   case SIM_END_MISSION:
@@ -147,8 +111,7 @@ bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message
     PostOutMessage(SOUT_SELECTION_FIRST + (message.m_iType - SIM_SELECTION_FIRST), nullptr, 0);
     return true;
   case SIM_SIGHT_SETTINGS:
-    if (message.size() >= sizeof(m_SightSettings))
-      std::memcpy(m_SightSettings, message.m_pBegin, sizeof(m_SightSettings));
+    message.read(0, m_SightSettings);
     return true;
   case SIM_VALUE_TO_HOST:
   case SIM_RELAY_TO_HOST:
@@ -162,17 +125,16 @@ bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message
 
 bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message)
 {
-  const std::size_t size = message.size();
+  std::array<std::int32_t, 4> request{};
+  std::int32_t value = 0;
+  std::int16_t seat = 0;
+  std::uint8_t option = 0;
   const bool started = m_Mission && getCommand() == SCMD_RUNNING && m_Mission->getState() == GMS_STARTED;
   switch (message.m_iType)
   {
   case SIM_SPAWN_REQUEST:
-    if (started && size >= 4 * sizeof(std::int32_t))
-    {
-      std::int32_t values[4];
-      std::memcpy(values, message.m_pBegin, sizeof(values));
-      passToDogfightMission(message.m_iType, values);
-    }
+    if (started && message.read(0, request))
+      passToDogfightMission(message.m_iType, request.data());
     return true;
   case SIM_SPAWN_STATUS:
     if (m_Mission)
@@ -191,25 +153,21 @@ bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message
     setPauseAllowed(false);
     return true;
   case SIM_CRAFT_SEAT:
-    if (size >= sizeof(std::int32_t) + sizeof(std::int16_t))
-    {
-      std::int16_t seat = 0;
-      std::memcpy(&seat, message.m_pBegin + sizeof(std::int32_t), sizeof(seat));
-      requestCraftSeat(readInt(message.m_pBegin), seat);
-    }
+    if (message.read(0, value) && message.read(sizeof(value), seat))
+      requestCraftSeat(value, seat);
     return true;
   case SIM_CRAFT_STATIONS:
   case SIM_CREW_REMOVAL:
-    if (m_Mission && size >= sizeof(std::int32_t))
-      passToMissionCrafts(message.m_iType, readInt(message.m_pBegin));
+    if (m_Mission && message.read(0, value))
+      passToMissionCrafts(message.m_iType, value);
     return true;
   case SIM_CRAFT_OPTION:
-    if (m_Mission && size >= 1)
-      passToMissionCrafts(message.m_iType, message.m_pBegin[0]);
+    if (m_Mission && message.read(0, option))
+      passToMissionCrafts(message.m_iType, option);
     return true;
   case SIM_SERVER_INPUT:
     if (started)
-      relayServerInput(payloadText(message, SERVER_INPUT_LIMIT));
+      relayServerInput(message.text(0, SERVER_INPUT_LIMIT));
     return true;
   case SIM_STATISTICS_NOW:
     if (started)
@@ -257,27 +215,27 @@ void CSimulationThread::requestCraftSeat(std::int32_t craftId, std::int16_t seat
 
 void CSimulationThread::sendToMissionHost(const SThreadBufferMessage& message)
 {
+  // The float parameters travel as their bits.
   std::int32_t value = 0;
-  float number = 0.0f;
+  std::int32_t floatBits = 0;
   if (!m_Mission)
     return;
   SStructMessage out;
   if (message.m_iType == SIM_FLOAT_TO_HOST)
   {
-    if (message.size() < sizeof(number))
+    if (!message.read(0, floatBits))
       return;
-    std::memcpy(&number, message.m_pBegin, sizeof(number));
     out.m_iType = GMM_FLOAT;
     out.m_iParam1 = std::int32_t(CGNetIndex::sm_p->get() & 0x3FF);
-    out.m_iParam2 = floatBits(number);
+    out.m_iParam2 = floatBits;
   }
   else
   {
-    if (!readIntFloat(message, value, number))
+    if (!message.read(0, value) || !message.read(sizeof(value), floatBits))
       return;
     out.m_iType = message.m_iType == SIM_VALUE_TO_HOST ? std::int32_t(GMM_VALUE) : std::int32_t(GMM_RELAY);
     out.m_iParam1 = value;
-    out.m_iParam2 = floatBits(number);
+    out.m_iParam2 = floatBits;
     // The relay carries the whole payload; the record stays the inbox's for this call.
     if (message.m_iType == SIM_RELAY_TO_HOST)
     {

@@ -60,7 +60,8 @@ void CSimulationThread::setCockpitView(CPhysicsBody* body, CGameObject* seat)
 void CSimulationThread::collectSegmentHits(const Vec3d& start, const Vec3d& end, CPhysicsBody* body,
                                            std::vector<SSegmentHit>& hits)
 {
-  const std::uint16_t count = body->intersectRay(start, end, g_CollisionHits, COLLISION_HIT_CAPACITY, SEGMENT_HIT_FLAGS);
+  const std::uint16_t count =
+    body->intersectRay(start, end, g_CollisionHits, COLLISION_HIT_CAPACITY, SEGMENT_HIT_FLAGS);
   for (int i = 0; i < count && i < COLLISION_HIT_CAPACITY; ++i)
     hits.push_back({g_CollisionHits[i], float(Math::length(g_CollisionHits[i].m_Point - start))});
 }

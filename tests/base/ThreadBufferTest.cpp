@@ -58,3 +58,20 @@ TEST(ThreadBuffer, DrainsInOrderAndKeepsPostsMadeDuringADrain)
   EXPECT_EQ(inbox.getMessage(), nullptr);
   EXPECT_TRUE(inbox.isEmpty());
 }
+
+TEST(ThreadBuffer, ValuesAndTextsAreReadWithinThePayload)
+{
+  const std::uint8_t payload[] = {1, 0, 0, 0, 'a', 'b', 0, 'c', 'd', 'e'};
+  SThreadBufferMessage message{5, payload, payload + sizeof(payload)};
+  std::int32_t value = -1;
+  ASSERT_TRUE(message.read(0, value));
+  EXPECT_EQ(value, 1);
+  EXPECT_FALSE(message.read(7, value));
+  EXPECT_FALSE(message.read(11, value));
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(message.text(4), "ab");
+  EXPECT_EQ(message.text(4, 1), "a");
+  // A text without its NUL ends with the payload.
+  EXPECT_EQ(message.text(7), "cde");
+  EXPECT_EQ(message.text(10), "");
+}

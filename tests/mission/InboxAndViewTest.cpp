@@ -142,6 +142,9 @@ TEST(SimulationInbox, RecordingSwitchesCameraValuesAndTheEndOfPausing)
   EXPECT_EQ(world.getCameraSystem()->getHeadShake(), 0.25f);
   EXPECT_TRUE(world.getCameraSystem()->getCameraFlag());
   EXPECT_EQ(world.getViewState().m_bFlag, 1);
+  // The local coalition chooses the camera system's view targets.
+  world.setLocalCoalition(2);
+  EXPECT_EQ(world.getViewerCoalition(), 2);
 
   // While running the pause toggles, until the local player leaves his craft.
   world.command(SCMD_START);
