@@ -21,7 +21,7 @@ namespace
 enum
 {
   SIM_INTERFACE_SOUND = 1,
-  SIM_NOTHING = 2,
+  SIM_IGNORED_2 = 2,
   SIM_ALLOW_RECORDING = 11,
   SIM_FORBID_RECORDING = 12,
   SIM_SEEK_TRACK = 13,
@@ -31,8 +31,8 @@ enum
   SIM_BOT_VIEW = 43,
   SIM_BOT_SETTING = 44,
   SIM_HEAD_SHAKE = 45,
-  SIM_LOCALE = 46,
-  SIM_NOTHING_TOO = 48,
+  SIM_IGNORED_TEXT = 46,
+  SIM_IGNORED_48 = 48,
   SIM_CAMERA_FLAG = 49,
   SIM_COMMANDER = 51,
   SIM_COMMANDER_CONFIRM = 52,
@@ -131,9 +131,9 @@ bool CSimulationThread::handleLocalMessage(const SThreadBufferMessage& message)
   case SIM_VOICE_ADDRESSES:
     pushVoiceAddresses();
     return true;
-  case SIM_NOTHING:
-  case SIM_LOCALE:
-  case SIM_NOTHING_TOO:
+  case SIM_IGNORED_2:
+  case SIM_IGNORED_TEXT:
+  case SIM_IGNORED_48:
     return true;
   default:
     return false;
