@@ -39,6 +39,8 @@ struct SMissionStatus
   static constexpr int TEXT_SIZE = 128;
 
   std::int32_t m_iState = 0;
+  // The lobby time runs down: every held slot's player is ready.
+  std::uint8_t m_bCountdown = 0;
   SMissionSlot m_Slots[CGameMission::MAX_SLOTS];
   std::int16_t m_iSlotCount = 0;
   std::int32_t m_Country[CGameMission::MAX_SLOTS] = {};

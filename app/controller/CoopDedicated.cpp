@@ -5,6 +5,7 @@
 #include "simulation/SimulationThread.h"
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -92,12 +93,14 @@ void CCoopDedicated::postServerStateText()
 {
   if ((m_iUpdateCount - 1) % 525 != 0)
     return;
-  SimulationSystem::SMissionStatus status;
-  // An unfilled status names no state.
-  std::string text = m_pSimulation->copyMissionState(&status, nullptr) ? stateName(status.m_iState) : "";
+  auto status = std::make_unique<SimulationSystem::SMissionStatus>();
+  // An unfilled status names no state and runs no countdown.
+  const bool filled = m_pSimulation->copyMissionState(status.get(), nullptr);
+  std::string text = filled ? stateName(status->m_iState) : "";
   if (m_iServerState == SS_ROTATION)
     text = "Rotation; " + text;
-  PostOutMessage(SRV_STATE, text.c_str(), std::int32_t(text.size() + 1), 0);
+  const std::int32_t countdown = filled && status->m_bCountdown && status->m_iState == 1 ? 1 : 0;
+  PostOutMessage(SRV_STATE, text.c_str(), std::int32_t(text.size() + 1), countdown);
 }
 
 void CCoopDedicated::addStatusTables(SUVarValues& record)

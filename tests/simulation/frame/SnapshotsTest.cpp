@@ -136,6 +136,29 @@ TEST_F(SnapshotsTest, MissionStateIsCopiedOnlyInStatesOneToFour)
   EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
 }
 
+// The countdown flag is the lobby's ready flag: every held slot's player is ready.
+TEST_F(SnapshotsTest, CountdownFlagFollowsTheLobbyReadyFlag)
+{
+  attach();
+  m_Mission.setState(GMS_LOBBY);
+  auto status = std::make_unique<SMissionStatus>();
+  ASSERT_TRUE(m_World.copyMissionState(status.get(), nullptr));
+  EXPECT_EQ(status->m_bCountdown, 0);
+
+  int saved = m_World.beginPause();
+  m_Mission.editSlots()[1].m_iOccupant = 1;
+  m_Mission.getPlayers()[1].m_iState = 1;
+  SPlayerRecord leaving;
+  leaving.m_iClientId = 0x402;
+  m_Mission.getPlayers().push_back(leaving);
+  m_Mission.onPlayerQuit(0x402); // recounts the ready players
+  m_World.endPause(saved);
+  ASSERT_TRUE(m_Mission.isReady());
+  ASSERT_TRUE(m_World.copyMissionState(status.get(), nullptr));
+  EXPECT_EQ(status->m_iState, GMS_LOBBY);
+  EXPECT_EQ(status->m_bCountdown, 1);
+}
+
 TEST_F(SnapshotsTest, SideCountsAddressLobbyTimeAndRefusedPersonages)
 {
   attach();
