@@ -5,7 +5,9 @@ makes a test CA, a server certificate for 127.0.0.1 signed by it and an unrelate
 (ca.pem, other-ca.pem). Prints "PORT <n>" when it listens; ends when its standard input closes.
 
 Web-service actions: MASTER/GETPROXYLIST answers <folder>/proxylist.txt ("{port}" replaced);
-MASTER/LOGIN answers <folder>/login.txt encoded with the codec library; a body key "answer" is
+MASTER/LOGIN answers <folder>/login.txt and MASTER/GETPERSONAGES <folder>/personages.txt (when
+there), encoded with the codec library; each web-service action is appended as a line to
+<folder>/actions.txt; a body key "answer" is
 answered as it stands, "fail" gets status 500; anything else gets STATUS=1 with the action, the
 body in hexadecimal and the inflated log in hexadecimal.
 """
@@ -139,14 +141,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = unscramble(base64.b64decode(fields["ACTIONBODY"]), self.server.body_key).rstrip(b"\0")
         values = dict(urllib.parse.parse_qsl(body.decode(), keep_blank_values=True))
         folder = self.server.folder
+        with self.server.actions_lock, open(os.path.join(folder, "actions.txt"), "a") as actions:
+            actions.write(action + "\n")
         if action == "MASTER/GETPROXYLIST":
             with open(os.path.join(folder, "proxylist.txt")) as listing:
                 text = listing.read().replace("{port}", str(self.server.server_address[1]))
             return self.answer(200, self.encode(text))
         if "fail" in values:
             return self.answer(500, self.encode("STATUS=0"))
-        if action == "MASTER/LOGIN" and self.server.codec:
-            with open(os.path.join(folder, "login.txt")) as login:
+        answers = {"MASTER/LOGIN": "login.txt", "MASTER/GETPERSONAGES": "personages.txt"}
+        answer_file = os.path.join(folder, answers.get(action, "-"))
+        if self.server.codec and os.path.isfile(answer_file):
+            with open(answer_file) as login:
                 text = login.read().strip().encode()
             out = ctypes.create_string_buffer(self.server.codec.cGetEncodedSize(self.server.answer_key, text))
             self.server.codec.cSimpleEncode(self.server.answer_key, text, out, len(out))
@@ -166,6 +172,7 @@ def main():
     server.scheme = scheme
     server.body_key = key
     server.folder = folder
+    server.actions_lock = threading.Lock()
     server.codec = ctypes.CDLL(sys.argv[4]) if len(sys.argv) > 5 else None
     server.answer_key = sys.argv[5].encode() if len(sys.argv) > 5 else b""
     if scheme == "https":

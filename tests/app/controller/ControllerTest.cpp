@@ -9,6 +9,10 @@
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
 #include "tests/support/FreePort.h"
+#ifdef KALVEX_PYTHON
+#include "online/CodecExports.h"
+#include "tests/online/WebServerProcess.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -378,3 +383,114 @@ TEST_F(ControllerTest, RankedRotationKeepsOnlyStockMissions)
   EXPECT_EQ(rows[0].getText("missionName"), "Multiplayer/Dogfight/example");
   m_pController.reset();
 }
+
+#ifdef KALVEX_PYTHON
+namespace
+{
+// The controller against the local web front end of tests/online: a data folder of links to the
+// bundled one with its own master.cfg, so every web-service action the controller asks for reaches
+// the front end as an HTTP request, listed in its actions.txt.
+class OnlineControllerTest : public ControllerTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    char key1[80], key2[80];
+    cGenKeyPair(128, key1, sizeof(key1), key2, sizeof(key2));
+    s_sReplyKey = key1;
+    s_pServer = new CWebServerProcess("http", BODY_KEY, KALVEX_CODEC_LIBRARY, key2);
+  }
+  static void TearDownTestSuite() { delete s_pServer; }
+
+  void SetUp() override
+  {
+    ControllerTest::SetUp();
+    ASSERT_NE(s_pServer->port(), 0);
+    std::ofstream(s_pServer->file("proxylist.txt")) << "127.0.0.1:{port};A";
+    std::ofstream(s_pServer->file("login.txt")) << "STATUS=1&userId=pilot&sessionId=S-1&list=one";
+    std::ofstream(s_pServer->file("personages.txt"))
+      << "STATUS=1&personageCount=1&currentPersonageId=P-1&currentPersonageNick=Ace";
+    std::filesystem::remove(s_pServer->file("actions.txt"));
+
+    const std::filesystem::path source = std::filesystem::path(std::getenv("KALVEX_SOURCE_DIR")) / "data";
+    const std::filesystem::path data = m_Temp / "root" / "data";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(m_Temp / "root" / "bin" / "game");
+    for (const auto& entry : std::filesystem::directory_iterator(source))
+      if (entry.path().filename() != "master.cfg")
+        std::filesystem::create_directory_symlink(entry.path(), data / entry.path().filename());
+    std::ofstream(data / "master.cfg") << "\\iservice\\proxy_name = \"127.0.0.1:" << s_pServer->port()
+                                       << "\"\n\\iservice\\use_https = 0\n\\iservice\\reply_key = \""
+                                       << s_sReplyKey << "\"\n\\iservice\\body_key = \"" << BODY_KEY << "\"\n";
+    std::filesystem::current_path(m_Temp / "root" / "bin" / "game");
+  }
+
+  // The web-service actions served so far, in order, without the proxy list.
+  static std::vector<std::string> actions()
+  {
+    std::ifstream file(s_pServer->file("actions.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+      if (line != "MASTER/GETPROXYLIST")
+        lines.push_back(line);
+    return lines;
+  }
+  static bool waitForAction(const std::string& action, std::size_t count = 1)
+  {
+    for (int i = 0; i < 1500; ++i)
+    {
+      const std::vector<std::string> served = actions();
+      if (std::size_t(std::count(served.begin(), served.end(), action)) >= count)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  static constexpr const char* BODY_KEY = "5a3c9621";
+  static inline std::string s_sReplyKey;
+  static inline CWebServerProcess* s_pServer = nullptr;
+};
+} // namespace
+
+// The first load registers (request 44) and notifies (45), as does the first update; the end of
+// the mission notifies while the mission is still there, the second load only notifies, and the
+// stop notifies and unregisters (47).
+TEST_F(OnlineControllerTest, FirstLoadRegistersOnceLaterLoadsOnlyNotify)
+{
+  ASSERT_TRUE(start(writeSds("login = \"pilot\"\npassword = \"secret\"\n", freeTcpPort(), freeTcpPort())));
+  ASSERT_TRUE(waitForLog("... Mission loaded successfully")) << m_sLog;
+  EXPECT_EQ(m_sLog.find("NOTICE: no web service"), std::string::npos);
+  EXPECT_EQ(m_sLog.find("!!! ERROR"), std::string::npos) << m_sLog;
+  ASSERT_TRUE(waitForAction("ONLINE/NOTIFYSERVER"));
+  postSim(11, nullptr, 0);
+  ASSERT_TRUE(waitForLog("... Mission loaded successfully", 2)) << m_sLog;
+  ASSERT_TRUE(waitForAction("ONLINE/NOTIFYSERVER", 4));
+  m_pController->uninit();
+  drain();
+  EXPECT_EQ(countOf("Server succesfully registered on master server"), 1u) << m_sLog;
+  const std::vector<std::string> expected = {
+    "MASTER/LOGIN",        "MASTER/GETPERSONAGES", "ONLINE/REGISTERONPROXY", "ONLINE/NOTIFYSERVER",
+    "ONLINE/NOTIFYSERVER", "ONLINE/NOTIFYSERVER",  "ONLINE/NOTIFYSERVER",    "ONLINE/NOTIFYSERVER",
+    "ONLINE/UNREGISTERONPROXY"};
+  EXPECT_EQ(actions(), expected);
+  m_pController.reset();
+}
+
+// Before a mission has loaded the simulation is not a network server: a notification request of
+// the simulation (27) sends nothing, while a later request (31, unban all) reaches the service.
+TEST_F(OnlineControllerTest, NoNotificationBeforeAMissionLoaded)
+{
+  const std::string rotation = "[rotation]\nfile = \"Dogfight/missing\"\n[end]\n";
+  ASSERT_TRUE(start(writeSds(rotation, freeTcpPort(), freeTcpPort())));
+  ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/missing")) << m_sLog;
+  EXPECT_EQ(m_pController->getSimulation()->getNetMode(), 0);
+  postSim(27, nullptr, 0);
+  postSim(31, nullptr, 0);
+  ASSERT_TRUE(waitForAction("ONLINE/UNBANALL"));
+  m_pController->uninit();
+  const std::vector<std::string> expected = {"MASTER/LOGIN", "MASTER/GETPERSONAGES", "ONLINE/UNBANALL"};
+  EXPECT_EQ(actions(), expected);
+  m_pController.reset();
+}
+#endif
