@@ -4,6 +4,9 @@
 #include "app/controller/CoopDedicated.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/registry/CommonSettings.h"
+#include "objects/GameObjectFactory.h"
+#include "RegisteredClasses.h"
 #include "online/InetServiceThread.h"
 #include "platform/CrtRandom.h"
 #include "platform/WinTime.h"
@@ -66,29 +69,32 @@ protected:
     std::filesystem::current_path(std::filesystem::path(source) / "app" / "controller");
     std::string pattern = (std::filesystem::temp_directory_path() / "kalvex_controller_XXXXXX").string();
     m_Temp = ::mkdtemp(pattern.data());
+    SimulationSystem::CGameObjectFactory::setClassTable(&SimulationSystem::registerObjectClasses);
   }
   void TearDown() override
   {
     if (m_pController)
       m_pController->uninit();
     m_pController.reset();
+    SimulationSystem::CGameObjectFactory::setClassTable(nullptr);
+    g_pCommonSettings = m_pPreviousSettings;
     std::filesystem::current_path(m_Previous);
     std::filesystem::remove_all(m_Temp);
   }
 
-  std::string writeSds(const std::string& extra, int tcpPort, int downloaderPort)
+  std::string writeSds(const std::string& extra, int tcpPort, int downloaderPort, int mode = 1)
   {
     const std::filesystem::path path = m_Temp / "server.sds";
-    std::ofstream(path) << "mode = 1\nServerName = \"Controller Test\"\nServerIP = \"127.0.0.1\"\n"
+    std::ofstream(path) << "mode = " << mode << "\nServerName = \"Controller Test\"\nServerIP = \"127.0.0.1\"\n"
                         << "TCPPort = " << tcpPort << "\nUDPPort = " << tcpPort
                         << "\nDownloaderPort = " << downloaderPort << "\n"
                         << extra << "[rotation]\nfile = \"Dogfight/example\"\n[end]\n";
     return path.string();
   }
 
-  bool start(const std::string& sdsPath, const TStockMissionMap* stock = nullptr)
+  bool start(const std::string& sdsPath, const TStockMissionMap* stock = nullptr, int mode = 1)
   {
-    m_pController = std::make_unique<CDogfightDedicated>();
+    m_pController.reset(createDedicatedController(mode));
     m_pController->setStockMissions(stock);
     CFGREADER reader(sdsPath.c_str());
     return m_pController->init(&reader);
@@ -104,7 +110,10 @@ protected:
       if (record.m_iType == SRV_LOG && record.m_pData)
         m_sLog += std::string(reinterpret_cast<const char*>(record.m_pData)) + "\n";
       else if (record.m_iType == SRV_STATE && record.m_pData)
+      {
         m_sStateText = reinterpret_cast<const char*>(record.m_pData);
+        m_iCountdown = record.m_iParam1;
+      }
       ++m_Counts[record.m_iType];
     }
     CAsyncMessageQueue::freeMessages(records);
@@ -148,9 +157,11 @@ protected:
 
   std::filesystem::path m_Previous;
   std::filesystem::path m_Temp;
-  std::unique_ptr<CDogfightDedicated> m_pController;
+  std::unique_ptr<CCoopDedicated> m_pController;
   std::string m_sLog;
   std::string m_sStateText;
+  std::int32_t m_iCountdown = -1;
+  CCommonSettings* m_pPreviousSettings = g_pCommonSettings;
   std::map<int, int> m_Counts;
 };
 } // namespace
@@ -211,6 +222,57 @@ TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
   drain();
   EXPECT_EQ(m_sLog.substr(m_sLog.size() - std::strlen("=====\tServer uninit\t=====\n\n\n")),
             "=====\tServer uninit\t=====\n\n\n");
+  m_pController.reset();
+}
+
+// Both bundled missions in one cooperative rotation, each ended by the simulation's mission-end
+// record (until the mission-script relay and the dogfight rules end them by themselves); the
+// rotation wraps. The chat log of each mission holds the console's line and no overload notice.
+TEST_F(ControllerTest, BundledMissionsRotateThroughTheirEnds)
+{
+  static CCommonSettings settings;
+  const std::filesystem::path chat = m_Temp / "chat";
+  settings.LoadFromText("[system]\nchatlog = 1\nchatlog_folder = \"" + chat.string() + "/\"\n");
+  g_pCommonSettings = &settings;
+  const std::string rotation =
+    "[rotation]\ndelay = 100\nfile = \"Cooperative/example\"\nfile = \"Dogfight/example\"\n[end]\n";
+  ASSERT_TRUE(start(writeSds(rotation, freeTcpPort(), freeTcpPort(), 0), nullptr, 0));
+  for (std::size_t load = 1; load <= 3; ++load)
+  {
+    ASSERT_TRUE(waitForLog("... Mission loaded successfully", load)) << m_sLog;
+    // A chat line as the remote console sends it, then a few seconds of world frames.
+    std::uint8_t line[16 + 7] = {'i', 'i', 's', 0};
+    std::memcpy(line + 16, "marker", 7);
+    m_pController->postMessage(9, sizeof(line), line);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (load == 1)
+    {
+      // The first update's state text: the lobby, no player ready, so no countdown.
+      drain();
+      EXPECT_EQ(m_sStateText, "GMS_LOBBY");
+      EXPECT_EQ(m_iCountdown, 0);
+    }
+    if (load < 3)
+      postSim(11, nullptr, 0);
+  }
+  m_pController->uninit();
+  drain();
+  const std::string coop = "\tLoading mission 'Multiplayer/Cooperative/example.mission'";
+  const std::string dogfight = "\tLoading mission 'Multiplayer/Dogfight/example.mission'";
+  EXPECT_EQ(countOf(coop), 2u);
+  EXPECT_EQ(countOf(dogfight), 1u);
+  EXPECT_LT(m_sLog.find(coop), m_sLog.find(dogfight));
+  EXPECT_EQ(countOf("!!! ERROR"), 0u) << m_sLog;
+  std::size_t logs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(chat))
+  {
+    ++logs;
+    std::ifstream file(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("]: marker\n"), std::string::npos) << entry.path();
+    EXPECT_EQ(text.find("sysServerOverloaded"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(logs, 3u);
   m_pController.reset();
 }
 
