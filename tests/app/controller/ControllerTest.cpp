@@ -531,11 +531,14 @@ TEST_F(OnlineControllerTest, FirstLoadRegistersOnceLaterLoadsOnlyNotify)
   m_pController->uninit();
   drain();
   EXPECT_EQ(countOf("Server succesfully registered on master server"), 1u) << m_sLog;
+  // The server's own player asks for its ban state on each join (request 53) in between.
+  std::vector<std::string> served = actions();
+  served.erase(std::remove(served.begin(), served.end(), "ONLINE/GETCLIENTBANSTATE"), served.end());
   const std::vector<std::string> expected = {
     "MASTER/LOGIN",        "MASTER/GETPERSONAGES", "ONLINE/REGISTERONPROXY", "ONLINE/NOTIFYSERVER",
     "ONLINE/NOTIFYSERVER", "ONLINE/NOTIFYSERVER",  "ONLINE/NOTIFYSERVER",    "ONLINE/NOTIFYSERVER",
     "ONLINE/UNREGISTERONPROXY"};
-  EXPECT_EQ(actions(), expected);
+  EXPECT_EQ(served, expected);
   m_pController.reset();
 }
 

@@ -1,6 +1,6 @@
-// The real server on the bundled cooperative example, steered over its remote console: with a
-// mission running, the server's own client is the player list's first row, so chat and kick
-// commands are taken (the kick of the server itself is refused as such).
+// The real server on the bundled example (README's dogfight server), steered over its remote
+// console: with a mission running, the server's own client is the player list's first row, so chat
+// and kick commands are taken (the kick of the server itself is refused as such).
 #include "TempRoot.h"
 #include "tests/app/console/ConsoleClient.h"
 #include "tests/support/FreePort.h"
@@ -43,7 +43,7 @@ protected:
     for (const auto& entry : std::filesystem::directory_iterator(source))
       std::filesystem::create_symlink(entry.path(), m_Root.data() / entry.path().filename());
     m_iConsolePort = TestSupport::freeTcpPort();
-    std::string sds = readFile(source / "example_coop.sds");
+    std::string sds = readFile(source / "example.sds");
     const int game = TestSupport::freeTcpPort();
     for (const auto& [pattern, value] :
          std::vector<std::pair<std::string, std::string>>{{"RconStart = 0", "RconStart = 1"},
