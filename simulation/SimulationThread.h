@@ -489,6 +489,8 @@ public:
   CPhysicsBody* findBestTarget(CPhysicsBody* reference, std::int32_t type, int relation, float maxDistance,
                                bool sight);
   CPhysicsBody* findBodyByType(std::int32_t type, CPhysicsBody* current);
+  // The bomb-sight head of a key on a craft whose bomb sight is in use (its local flag 2).
+  CPhysicsBody* findBombAim(std::uint8_t key);
   // 1 within 100 m; 0 when the sky hides the target; else its night visibility.
   float getTargetVisibility(CPhysicsBody* observer, CPhysicsBody* target, double time);
   bool isSkyOccluded(CPhysicsBody* observer, CPhysicsBody* target, double time);

@@ -26,6 +26,13 @@ constexpr float SKY_HIDDEN = 0.25f;
 constexpr double NEAR_SIGHT_SQ = 10000.0;
 constexpr float DUSK_LIGHT = 0.1f;
 
+// PLACEHOLDER: the key byte of a bomb-sight head waits for the bomb-sight class of the cameras
+// (CBombSiteAim); until it comes no body carries a key.
+std::int32_t bombAimKey(const CPhysicsBody*)
+{
+  return -1;
+}
+
 int targetClass(std::int32_t type)
 {
   switch (type)
@@ -455,6 +462,19 @@ CPhysicsBody* CSimulationThread::findBodyByType(std::int32_t type, CPhysicsBody*
     passed = body == current;
   }
   return first;
+}
+
+CPhysicsBody* CSimulationThread::findBombAim(std::uint8_t key)
+{
+  for (CPhysicsBody* body : getBodies())
+  {
+    if (!body || body->getObjectType() != GOT_BOMBAIM)
+      continue;
+    const CPhysicsBody* parent = body->getParentBody();
+    if (parent && (parent->getLocalFlags() & 2) != 0 && bombAimKey(body) == key)
+      return body;
+  }
+  return nullptr;
 }
 
 float CSimulationThread::getTargetVisibility(CPhysicsBody* observer, CPhysicsBody* target, double time)

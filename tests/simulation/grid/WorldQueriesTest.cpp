@@ -167,6 +167,24 @@ TEST_F(WorldQueries, NextTargetOfTheOwnBodyWithRelationMinusOne)
   own->detachChild(bot);
 }
 
+// A bomb-sight head on a craft with its sight in use is found only by its key, which the
+// bomb-sight class brings: until then none is found.
+TEST_F(WorldQueries, BombAimNeedsTheKeyOfItsClass)
+{
+  CPlacedBody* craft = place(100, 100, GOT_PLANE);
+  craft->setFlags(0, 2);
+  CPlacedBody* aim = place(100, 100, GOT_BOMBAIM);
+  SAttachSite site{};
+  site.m_iId = 1;
+  craft->insertAttachSite(site);
+  ASSERT_TRUE(craft->attachChild(aim, 1));
+  m_World.onThread([&] {
+    for (int key : {0, 1, 255})
+      EXPECT_EQ(m_World.findBombAim(std::uint8_t(key)), nullptr) << key;
+  });
+  craft->detachChild(aim);
+}
+
 TEST_F(WorldQueries, NextTargetWalksOnFromTheStartAndByTypeWraps)
 {
   CPlacedBody* a = place(100, 100, GOT_TANK);
