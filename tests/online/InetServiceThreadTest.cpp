@@ -291,13 +291,7 @@ TEST(InetServiceThreadTest, KeepAliveEveryFifteenSecondsAcrossTheTickWrap)
 class OnlineServiceTest : public testing::Test
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    char key1[80], key2[80];
-    cGenKeyPair(128, key1, sizeof(key1), key2, sizeof(key2));
-    s_sReplyKey = key1;
-    s_pServer = new CWebServerProcess("https", BODY_KEY_TEXT, KALVEX_CODEC_LIBRARY, key2);
-  }
+  static void SetUpTestSuite() { s_pServer = startEncodingWebServer("https", BODY_KEY_TEXT, s_sReplyKey); }
   static void TearDownTestSuite() { delete s_pServer; }
 
   void SetUp() override

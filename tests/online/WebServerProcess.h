@@ -1,5 +1,7 @@
 #pragma once
 // Runs tests/online/web_server.py on 127.0.0.1 for the length of a test.
+#include "online/CodecExports.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -84,3 +86,16 @@ private:
   int m_iPort = 0;
   std::string m_sFolder;
 };
+
+#ifdef KALVEX_CODEC_LIBRARY
+// A front end that encodes its login answers with a fresh key pair; replyKey takes the key with
+// which the client decodes them.
+inline CWebServerProcess* startEncodingWebServer(const std::string& scheme, const std::string& bodyKey,
+                                                 std::string& replyKey)
+{
+  char key1[80], key2[80];
+  cGenKeyPair(128, key1, sizeof(key1), key2, sizeof(key2));
+  replyKey = key1;
+  return new CWebServerProcess(scheme, bodyKey, KALVEX_CODEC_LIBRARY, key2);
+}
+#endif

@@ -13,7 +13,6 @@
 #include "simulation/SimulationThread.h"
 #include "tests/support/FreePort.h"
 #ifdef KALVEX_PYTHON
-#include "online/CodecExports.h"
 #include "tests/online/WebServerProcess.h"
 #endif
 
@@ -455,13 +454,7 @@ namespace
 class OnlineControllerTest : public ControllerTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    char key1[80], key2[80];
-    cGenKeyPair(128, key1, sizeof(key1), key2, sizeof(key2));
-    s_sReplyKey = key1;
-    s_pServer = new CWebServerProcess("http", BODY_KEY, KALVEX_CODEC_LIBRARY, key2);
-  }
+  static void SetUpTestSuite() { s_pServer = startEncodingWebServer("http", BODY_KEY, s_sReplyKey); }
   static void TearDownTestSuite() { delete s_pServer; }
 
   void SetUp() override
