@@ -149,11 +149,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(200, self.encode(text))
         if "fail" in values:
             return self.answer(500, self.encode("STATUS=0"))
-        answers = {"MASTER/LOGIN": "login.txt", "MASTER/GETPERSONAGES": "personages.txt"}
-        answer_file = os.path.join(folder, answers.get(action, "-"))
-        if self.server.codec and os.path.isfile(answer_file):
-            with open(answer_file) as login:
-                text = login.read().strip().encode()
+        answer_name = {"MASTER/LOGIN": "login.txt", "MASTER/GETPERSONAGES": "personages.txt"}.get(action)
+        answer_file = os.path.join(folder, answer_name) if answer_name else None
+        if self.server.codec and answer_file and os.path.isfile(answer_file):
+            with open(answer_file) as answer:
+                text = answer.read().strip().encode()
             out = ctypes.create_string_buffer(self.server.codec.cGetEncodedSize(self.server.answer_key, text))
             self.server.codec.cSimpleEncode(self.server.answer_key, text, out, len(out))
             return self.answer(200, self.encode(out.value.decode()))

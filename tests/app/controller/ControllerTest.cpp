@@ -160,6 +160,8 @@ protected:
   std::string m_sLog;
   std::string m_sStateText;
   std::int32_t m_iCountdown = -1;
+  // A test's own settings store; TearDown puts the process's back.
+  CCommonSettings m_Settings;
   CCommonSettings* m_pPreviousSettings = g_pCommonSettings;
   std::map<int, int> m_Counts;
 };
@@ -229,10 +231,9 @@ TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
 // rotation wraps. The chat log of each mission holds the console's line and no overload notice.
 TEST_F(ControllerTest, BundledMissionsRotateThroughTheirEnds)
 {
-  static CCommonSettings settings;
   const std::filesystem::path chat = m_Temp / "chat";
-  settings.LoadFromText("[system]\nchatlog = 1\nchatlog_folder = \"" + chat.string() + "/\"\n");
-  g_pCommonSettings = &settings;
+  m_Settings.LoadFromText("[system]\nchatlog = 1\nchatlog_folder = \"" + chat.string() + "/\"\n");
+  g_pCommonSettings = &m_Settings;
   const std::string rotation =
     "[rotation]\ndelay = 100\nfile = \"Cooperative/example\"\nfile = \"Dogfight/example\"\n[end]\n";
   ASSERT_TRUE(start(writeSds(rotation, freeTcpPort(), freeTcpPort(), 0), nullptr, 0));
