@@ -273,6 +273,26 @@ private:
     return ETK_GENERIC;
   }
 
+  // The jump back goes to the loop's test, LDS x; LDI_I k (or LDS y); compare; BRZ_ER, of the
+  // counter x, which leaves the loop right after the jump or falls into this record: the turn may
+  // test the counter itself.
+  std::int32_t loopTest(std::int32_t i, const SThreadedOp& loop) const
+  {
+    const SThreadedOp& test = *loop.target;
+    const std::int32_t at = test.index;
+    if (test.last != at + 3 || test.last + 1 != i || test.target != &m_Ops[std::size_t(loop.last + 1)] ||
+        opcodeAt(at) != ExpOp::LDS || std::int32_t(std::uint32_t(argAt(at))) != loop.c)
+      return 0;
+    const std::int32_t row = opcodeAt(at + 2) - ExpOp::MUL;
+    if (!isCompare(opcodeAt(at + 2)))
+      return 0;
+    if (test.label == m_Labels[ETK_BRANCH_LOCAL_CONST + row])
+      return opcodeAt(at + 2) - ExpOp::EQUAL + 1;
+    if (test.label == m_Labels[ETK_BRANCH_LOCAL_LOCAL + row])
+      return (opcodeAt(at + 2) - ExpOp::EQUAL + 1) | LOOP_TEST_LOCAL;
+    return 0;
+  }
+
   // SP_STORE; body; SP_RESTORE; LDS x; PRE_INC; JUMP back, where the body is one fused statement
   // that neither declares, calls nor reads the frame record.
   void fuseLoop(std::int32_t i)
@@ -295,6 +315,7 @@ private:
     op.c = std::int32_t(restore.k);
     op.target = restore.target;
     op.last = restore.last;
+    op.test = loopTest(i, op);
     // The operands now belong to the body, so a failed check runs SP_STORE through the table.
     op.plain = m_Labels[ETK_GENERIC];
     op.label = m_Labels[kind];

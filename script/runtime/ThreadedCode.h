@@ -75,7 +75,12 @@ struct SThreadedOp
   std::int32_t index = 0;           // index of the first public instruction
   std::int32_t last = 0;            // index of the last public instruction it covers
   std::int32_t c = 0;               // a loop's counter slot
+  // A loop turn's own test of its counter, run in place of a jump to the test's record: 0 for
+  // none, else the comparison's offset from EQUAL + 1, with LOOP_TEST_LOCAL for a local bound.
+  std::int32_t test = 0;
 };
+
+constexpr std::int32_t LOOP_TEST_LOCAL = 8;
 
 // The private threaded form of a module's code, built at its first run and rebuilt whenever the
 // public code or an execution-table entry that it runs inline has changed.

@@ -89,19 +89,21 @@ inline bool localValue(SVMContext& ctx, std::int32_t offset, I64& value)
 }
 
 // The address of element index of the array or pointer that cell describes, as ARRAYRESOLVE finds
-// it, with the element's type; null when the handler must report.
+// it, with the element's type; null when the handler must report. INT_ONLY also gives null for an
+// element that is not a plain int, whose size it then knows.
+template <bool INT_ONLY = false>
 inline CCBaseType* elementOf(const SExpCell& cell, std::int32_t index, U64& address)
 {
   CCTypedef* level = cellValueKind(cell) == CK_OBJECT ? asTypedef(cell.type) : nullptr;
   CCBaseType* element = level ? level->base().get() : nullptr;
-  if (!element)
+  if (!element || (INT_ONLY && !element->isInlineInt()))
     return nullptr;
   address = cell.value;
   if (!level->isArray() && (cell.kind & CK_BYREF) && address != 0)
     std::memcpy(&address, cellAddress<void>(cell), sizeof(address));
   if (address == 0 || (level->isArray() && (index < 0 || index >= level->count())))
     return nullptr;
-  address += U64(I64(index) * I64(element->getSize()));
+  address += U64(I64(index) * (INT_ONLY ? I64(sizeof(std::int32_t)) : I64(element->getSize())));
   return element;
 }
 
@@ -219,8 +221,8 @@ inline bool accumulateElement(SVMContext& ctx, const SThreadedOp& op, std::int32
   if (!target || n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) ||
       target->type->isConst() || !localValue(ctx, std::int32_t(op.k), index))
     return false;
-  CCBaseType* type = elementOf(ctx.m_Args[slot], std::int32_t(index), address);
-  if (!type || !type->isInlineInt() || (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
+  CCBaseType* type = elementOf<true>(ctx.m_Args[slot], std::int32_t(index), address);
+  if (!type || (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
     return false;
   std::int32_t element;
   std::memcpy(&element, reinterpret_cast<const void*>(std::uintptr_t(address)), sizeof(element));
@@ -241,13 +243,26 @@ inline bool storeElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n,
   if (n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) || !localValue(ctx, op.a, value) ||
       !localValue(ctx, std::int32_t(op.k), index))
     return false;
-  CCBaseType* type = elementOf(ctx.m_Args[slot], std::int32_t(index), address);
-  if (!type || !type->isInlineInt() || (!initialises && type->isConst()) ||
+  CCBaseType* type = elementOf<true>(ctx.m_Args[slot], std::int32_t(index), address);
+  if (!type || (!initialises && type->isConst()) ||
       (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
     return false;
   const auto v = std::int32_t(value);
   std::memcpy(reinterpret_cast<void*>(std::uintptr_t(address)), &v, sizeof(v));
   return true;
+}
+// A fused loop's test of its counter against its bound.
+inline bool loopContinues(std::int32_t test, I64 counter, I64 bound)
+{
+  switch (test & (LOOP_TEST_LOCAL - 1))
+  {
+  case ExpOp::EQUAL - ExpOp::EQUAL + 1: return counter == bound;
+  case ExpOp::NOTEQUAL - ExpOp::EQUAL + 1: return counter != bound;
+  case ExpOp::LESS - ExpOp::EQUAL + 1: return counter < bound;
+  case ExpOp::GATE - ExpOp::EQUAL + 1: return counter > bound;
+  case ExpOp::LESSEQ - ExpOp::EQUAL + 1: return counter <= bound;
+  default: return counter >= bound;
+  }
 }
 } // namespace
 
@@ -837,6 +852,22 @@ accumulate_element:
     goto* ip->plain;
   KALVEX_NEXT(7);
 
+  // The test the jump back goes to, run here when its bound is an int: on to the next turn, or
+  // out of the loop with the test's branch as the last instruction carried out.
+#define KALVEX_LOOP_TEST(COUNTER)                                                                 \
+  if (ip->test && n < SVMContext::OPERAND_CELLS - 1)                                              \
+  {                                                                                               \
+    const SThreadedOp* test = ip->target;                                                         \
+    I64 bound = test->k;                                                                          \
+    if (!(ip->test & LOOP_TEST_LOCAL) || localValue(ctx, test->b, bound))                         \
+    {                                                                                             \
+      cur = test;                                                                                 \
+      if (!loopContinues(ip->test, (COUNTER), bound))                                             \
+        ip = test->target;                                                                        \
+      goto* ip->label;                                                                            \
+    }                                                                                             \
+  }
+
   // SP_STORE; one of the bodies above; SP_RESTORE; LDS x; PRE_INC; JUMP back: a loop turn whose
   // body declares nothing keeps no frame record. Every check comes before the body writes.
 #define KALVEX_LOOP(LABEL, BODY)                                                                  \
@@ -852,6 +883,7 @@ accumulate_element:
     v += 1u;                                                                                      \
     std::memcpy(address, &v, sizeof(v));                                                          \
     KALVEX_SPEND(ip->last);                                                                       \
+    KALVEX_LOOP_TEST(I64(std::int32_t(v)));                                                       \
     KALVEX_JUMP_TO(ip->target);                                                                   \
   }
   KALVEX_LOOP(loop_store_element, storeElement(ctx, *ip, n, false))
@@ -860,6 +892,7 @@ accumulate_element:
   KALVEX_OPERATORS(KALVEX_LOOP_ACCUMULATE)
 #undef KALVEX_LOOP_ACCUMULATE
 #undef KALVEX_LOOP
+#undef KALVEX_LOOP_TEST
 
 #undef KALVEX_JUMP_TO
 #undef KALVEX_NEXT

@@ -136,6 +136,16 @@ TEST_F(ThreadedCode, ErrorsAndPositionsAlikeThroughTheTable)
     "  return g(a, 4); }\nprinti(f(4));\nprinti(f(6));",
     // Deeper than the frame save records: the call into the frame store ends as the table ends it.
     "auto d(n) { if (n == 0) return 0; return 1 + d(n - 1); }\nprinti(d(100));\nprinti(d(300));",
+    // A loop turn that tests its own counter: each comparison, a bound that is a constant, an int
+    // local or a double, and an element out of bounds on the last turn.
+    "auto f(n) { a = array<TINT>[8]; i = 0; for (i = 0; i <= n; i++)\n a[i] = i; return a[n]; }\n"
+    "printi(f(7));\nprinti(f(8));",
+    "auto f(p, n) { s = 0; i = 0; for (i = 0; i != n; i++)\n s = s + p[i]; return s; }\n"
+    "auto g() { a = array<TINT>[4]; i = 0; for (i = 3; i >= 0; i--) a[i] = i * 5; return f(a, 4) + f(a, 5); }\n"
+    "printi(g());",
+    "auto f(n) { s = 0; i = 0; for (i = 0; i < n; i++)\n s = s + i % 3; return s; }\nprinti(f(5));\nprinti(f(4.5));",
+    "auto f(n) { s = 0; i = 0; for (i = n; i > 2; i++)\n s = s + i * 2; for (i = 0; i == 0; i++)\n s = s + i;\n"
+    "  for (i = 0; i < 6; i++)\n s = s + i; return s; }\nprinti(f(1));",
   };
   for (const char* source : sources)
     expectSameBothWays(source, source);
@@ -149,6 +159,9 @@ TEST_F(ThreadedCode, BudgetEndsAlikeThroughTheTable)
   expectSameBothWays("i = 0; s = 0;\nfor (i = 0; i < 100; i++)\n  s = s + i;\nprinti(s);", "budget");
   expectSameBothWays("auto f(n) { if (n < 2) return n; return f(n - 1) + f(n - 2); }\nprinti(f(15));", "budget");
   expectSameBothWays("auto f() { s = 0; i = 0; for (i = 0; i < 100; i++)\n s = s + i % 7; return s; }\nprinti(f());",
+                     "budget");
+  expectSameBothWays("auto f(n) { a = array<TINT>[100]; i = 0; for (i = 0; i < n; i++)\n a[i] = i; return a[5]; }\n"
+                     "printi(f(100));",
                      "budget");
   g_expInstructionBudget = saved;
 }
