@@ -461,18 +461,8 @@ private:
 };
 } // namespace
 
-bool CThreadedCode::current(const std::vector<SExpInstruction>& code)
+bool CThreadedCode::onlyCachesChanged(const std::vector<SExpInstruction>& code)
 {
-  if (code.data() != m_pCode || code.size() != m_Seen.size() || m_Ops.empty())
-    return false;
-  for (const SEntrySeen& entry : m_Table)
-  {
-    if (*entry.slot != entry.handler)
-      return false;
-  }
-  const std::size_t bytes = code.size() * sizeof(SExpInstruction);
-  if (bytes == 0 || std::memcmp(code.data(), m_Copy.data(), bytes) == 0)
-    return true;
   const SExpInstruction* instruction = code.data();
   for (const SSeen& seen : m_Seen)
   {
@@ -481,7 +471,7 @@ bool CThreadedCode::current(const std::vector<SExpInstruction>& code)
     ++instruction;
   }
   // Only bits the form does not decode (a cache the machine wrote, a position) changed.
-  std::memcpy(static_cast<void*>(m_Copy.data()), code.data(), bytes);
+  std::memcpy(static_cast<void*>(m_Copy.data()), code.data(), code.size() * sizeof(SExpInstruction));
   return true;
 }
 

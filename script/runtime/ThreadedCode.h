@@ -4,6 +4,7 @@
 #include "script/runtime/ExpOpcode.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class CCBaseType;
@@ -89,7 +90,13 @@ class CThreadedCode
 public:
   // Whether the form still matches the code and the table. The code is first compared byte for
   // byte with a copy taken when it last matched; only a difference walks the decoded bits.
-  bool current(const std::vector<SExpInstruction>& code);
+  bool current(const std::vector<SExpInstruction>& code)
+  {
+    // Inline, as every host call asks it.
+    return code.data() == m_pCode && code.size() == m_Copy.size() && !m_Ops.empty() && tableUnchanged() &&
+           (code.empty() || std::memcmp(code.data(), m_Copy.data(), code.size() * sizeof(SExpInstruction)) == 0 ||
+            onlyCachesChanged(code));
+  }
   // Translates the code; labels are the run loop's addresses by EThreadedKind.
   void build(const std::vector<SExpInstruction>& code, const void* const* labels);
 
@@ -97,6 +104,18 @@ public:
   SThreadedOp* base() { return m_Ops.data(); }
 
 private:
+  bool tableUnchanged() const
+  {
+    for (const SEntrySeen& entry : m_Table)
+    {
+      if (*entry.slot != entry.handler)
+        return false;
+    }
+    return true;
+  }
+  // The code differs from the copy only in bits the form does not decode; the copy is then renewed.
+  bool onlyCachesChanged(const std::vector<SExpInstruction>& code);
+
   struct SSeen
   {
     const void* desc;
