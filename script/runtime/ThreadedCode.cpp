@@ -286,10 +286,16 @@ private:
     const std::int32_t row = opcodeAt(at + 2) - ExpOp::MUL;
     if (!isCompare(opcodeAt(at + 2)))
       return 0;
+    // EQUAL .. GATEEQ: the outcomes for which the comparison holds and the loop goes on.
+    static constexpr std::int32_t s_goesOn[] = {
+      LOOP_GO_EQUAL, LOOP_GO_BELOW | LOOP_GO_ABOVE, LOOP_GO_BELOW, LOOP_GO_ABOVE,
+      LOOP_GO_BELOW | LOOP_GO_EQUAL, LOOP_GO_EQUAL | LOOP_GO_ABOVE,
+    };
+    const std::int32_t goesOn = s_goesOn[opcodeAt(at + 2) - ExpOp::EQUAL];
     if (test.label == m_Labels[ETK_BRANCH_LOCAL_CONST + row])
-      return opcodeAt(at + 2) - ExpOp::EQUAL + 1;
+      return goesOn;
     if (test.label == m_Labels[ETK_BRANCH_LOCAL_LOCAL + row])
-      return (opcodeAt(at + 2) - ExpOp::EQUAL + 1) | LOOP_TEST_LOCAL;
+      return goesOn | LOOP_TEST_LOCAL;
     return 0;
   }
 

@@ -77,10 +77,14 @@ struct SThreadedOp
   std::int32_t last = 0;            // index of the last public instruction it covers
   std::int32_t c = 0;               // a loop's counter slot
   // A loop turn's own test of its counter, run in place of a jump to the test's record: 0 for
-  // none, else the comparison's offset from EQUAL + 1, with LOOP_TEST_LOCAL for a local bound.
+  // none, else the LOOP_GO_* outcomes that go on, with LOOP_TEST_LOCAL for a local bound.
   std::int32_t test = 0;
 };
 
+// Outcomes of comparing a loop's counter with its bound: below, equal, above.
+constexpr std::int32_t LOOP_GO_BELOW = 1;
+constexpr std::int32_t LOOP_GO_EQUAL = 2;
+constexpr std::int32_t LOOP_GO_ABOVE = 4;
 constexpr std::int32_t LOOP_TEST_LOCAL = 8;
 
 // The private threaded form of a module's code, built at its first run and rebuilt whenever the

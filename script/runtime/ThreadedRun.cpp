@@ -251,18 +251,11 @@ inline bool storeElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n,
   std::memcpy(reinterpret_cast<void*>(std::uintptr_t(address)), &v, sizeof(v));
   return true;
 }
-// A fused loop's test of its counter against its bound.
+// A fused loop's test of its counter against its bound, without a branch on the comparison.
 inline bool loopContinues(std::int32_t test, I64 counter, I64 bound)
 {
-  switch (test & (LOOP_TEST_LOCAL - 1))
-  {
-  case ExpOp::EQUAL - ExpOp::EQUAL + 1: return counter == bound;
-  case ExpOp::NOTEQUAL - ExpOp::EQUAL + 1: return counter != bound;
-  case ExpOp::LESS - ExpOp::EQUAL + 1: return counter < bound;
-  case ExpOp::GATE - ExpOp::EQUAL + 1: return counter > bound;
-  case ExpOp::LESSEQ - ExpOp::EQUAL + 1: return counter <= bound;
-  default: return counter >= bound;
-  }
+  const int outcome = (counter > bound) - (counter < bound) + 1; // 0 below, 1 equal, 2 above
+  return (test >> outcome) & 1;
 }
 } // namespace
 
