@@ -303,9 +303,23 @@ void BM_FileLevelArray100x10K(benchmark::State& state)
   runProgram(state, s_fileArray, std::int32_t(std::uint32_t(std::int64_t(100) * 10000 * 9999 / 2)));
 }
 
-void BM_HandlerCalls1000(benchmark::State& state)
+// The handler of s_handler in a module that holds 40 more functions, as an object script holds
+// its other handlers beside the one called.
+std::string largeModule()
 {
-  SProgram program(s_handler);
+  std::string text = s_handler;
+  for (int f = 0; f < 40; ++f)
+  {
+    text += "export auto other" + std::to_string(f) + "(p, n)\n{\n  s = 0;\n  i = 0;\n"
+            "  for (i = 0; i < n; i++)\n    s = s + p[i] * " + std::to_string(f + 2) + ";\n"
+            "  if (s > 100)\n    s = s - n;\n  return s;\n}\n";
+  }
+  return text;
+}
+
+void handlerCalls(benchmark::State& state, const char* text)
+{
+  SProgram program(text);
   if (!program.error.empty())
   {
     state.SkipWithError(program.error.c_str());
@@ -329,7 +343,20 @@ void BM_HandlerCalls1000(benchmark::State& state)
     }
     benchmark::DoNotOptimize(sum);
   }
+  state.counters["instructions_in_module"] = double(program.module.code.size());
 }
+
+void BM_HandlerCalls1000(benchmark::State& state)
+{
+  handlerCalls(state, s_handler);
+}
+
+void BM_HandlerCalls1000LargeModule(benchmark::State& state)
+{
+  const std::string text = largeModule();
+  handlerCalls(state, text.c_str());
+}
+
 // The same arithmetic in C++, for the expected result.
 double vectorLoopResult()
 {
@@ -416,3 +443,4 @@ KALVEX_VM_BENCHMARK(BM_FileLevelLoop10M, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_ArrayFillSum1M, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_FileLevelArray100x10K, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_HandlerCalls1000, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_HandlerCalls1000LargeModule, kMicrosecond);

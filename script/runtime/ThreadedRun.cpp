@@ -293,11 +293,13 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
   };
 
   CThreadedCode& form = module.threadedCode();
-  if (!form.current(module.code))
-    form.build(module.code, s_labels);
+  const std::uint64_t run = form.beginRun();
+  if (!form.builtFor(module.code) || !form.entered(ctx.m_IP, run))
+    form.build(module.code, s_labels, run);
   SExpInstruction* const code = module.code.data();
   const auto length = std::int32_t(module.code.size());
-  SThreadedOp* const base = form.base();
+  SThreadedOp* base = form.base();
+  const std::uint64_t* checked = form.checkedRuns();
   SThreadedOp* ip = base + ctx.m_IP;
   // The record being carried out; at the end its last instruction is the context's current one.
   const SThreadedOp* cur = nullptr;
@@ -354,6 +356,18 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_JUMP_TO(base + next_);                                                                 \
   } while (false)
 
+// Before a call goes into its callee's part of the code: a part first entered in this run is
+// checked, and a stale one has the form built again, in which the call starts over.
+#define KALVEX_ENTER(PART)                                                                        \
+  if (checked[PART] != run && !form.enteredPart((PART), run))                                     \
+  {                                                                                               \
+    form.build(module.code, s_labels, run);                                                       \
+    base = form.base();                                                                           \
+    checked = form.checkedRuns();                                                                 \
+    ip = base + ip->index;                                                                        \
+    goto* ip->label;                                                                              \
+  }
+
   goto* ip->label;
 
 end:
@@ -394,6 +408,12 @@ generic:
       ctx.m_IP = next;
       return next >= length;
     }
+    // A handler may have called into another part, or run another machine that built the form
+    // again.
+    if (!form.entered(next, run))
+      form.build(module.code, s_labels, run);
+    base = form.base();
+    checked = form.checkedRuns();
     KALVEX_JUMP_TO(base + next);
   }
 
@@ -464,6 +484,7 @@ op_PUSH_ARG:
   goto generic;
 
 op_CALL:
+  KALVEX_ENTER(ip->b);
   if (ctx.m_ArgTop >= 0)
   {
     KALVEX_SPEND(ip->index);
@@ -732,6 +753,7 @@ restore_inc_jump:
 }
 
 call_enter:
+  KALVEX_ENTER(ip->b);
   if (ctx.m_ArgTop >= 0 && ctx.m_SaveDepth < SVMContext::SAVE_RECORDS)
   {
     KALVEX_SPEND(ip->index);
@@ -892,6 +914,7 @@ accumulate_element:
 #undef KALVEX_LEAVE_AT
 #undef KALVEX_SPEND
 #undef KALVEX_GOTO_INDEX
+#undef KALVEX_ENTER
 #undef KALVEX_FAMILY
 #undef KALVEX_BRANCH_FAMILY
 #undef KALVEX_OPERATORS

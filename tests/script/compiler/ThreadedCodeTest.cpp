@@ -192,3 +192,51 @@ TEST_F(ThreadedCode, ChangesAfterTheFirstRunAreHonoured)
   }
   EXPECT_EQ(runOnce(runner).output, "135\n");
 }
+
+// The form is checked part by part as a run enters it: a change inside a function that a host
+// call or a call from the script enters after the first run is honoured there too.
+TEST_F(ThreadedCode, ChangesInsideFunctionsAreHonouredWhenEntered)
+{
+  CScriptRunner runner;
+  ASSERT_TRUE(runner.compile("auto twice(n) { return n * 2; }\nexport auto g(a) { return twice(a) + 1; }\n"
+                             "printi(twice(5));"));
+  CExeInst instance(&runner.module);
+  CExpVM vm;
+  const std::int32_t entry = runner.module.findFunction("g", 1);
+  ASSERT_GE(entry, 0);
+  const SExpCell argument{4, CK_INT, nullptr};
+  auto callG = [&]() {
+    SExpCell result;
+    EXPECT_TRUE(vm.call(&instance, entry, &result, &argument, 1));
+    return std::int32_t(result.value);
+  };
+  EXPECT_EQ(runOnce(runner).output, "10\n");
+  EXPECT_EQ(callG(), 9);
+
+  // An entry that only the called function runs inline.
+  static constexpr SInlinedEntry multiply[] = {{ExpOp::MUL, CK_INT}};
+  CTablePath::forwarded() = 0;
+  {
+    const CTablePath path(multiply, 1);
+    EXPECT_EQ(callG(), 9);
+    EXPECT_EQ(runOnce(runner).output, "10\n");
+  }
+  EXPECT_EQ(CTablePath::forwarded(), 2);
+  CTablePath::forwarded() = 0;
+  EXPECT_EQ(callG(), 9);
+  EXPECT_EQ(CTablePath::forwarded(), 0);
+
+  // Constants changed in the callee, then in the function the host calls.
+  auto setConstant = [&](std::int64_t from, std::int64_t to) {
+    for (SExpInstruction& instruction : runner.module.code)
+    {
+      if (instruction.opcode() == ExpOp::LDI_I && std::int64_t(instruction.arg) == from)
+        instruction.arg = std::uint64_t(to);
+    }
+  };
+  setConstant(2, 3);
+  EXPECT_EQ(callG(), 13);
+  EXPECT_EQ(runOnce(runner).output, "15\n");
+  setConstant(1, 7);
+  EXPECT_EQ(callG(), 19);
+}
