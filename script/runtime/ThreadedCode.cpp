@@ -556,8 +556,7 @@ void CThreadedCode::findParts(const std::vector<SExpInstruction>& code, const vo
     for (int i = 0; i < g_expInlinedEntryCount; ++i)
     {
       const SInlinedEntry& e = g_expInlinedEntries[i];
-      // LD_STACK runs as LDS does.
-      if (held[id][std::size_t(e.opcode)] || (e.opcode == ExpOp::LDS && held[id][ExpOp::LD_STACK]))
+      if (held[id][std::size_t(e.opcode)])
         m_Parts[id].table.push_back({&g_expExecHandlers[e.opcode][e.column], g_expExecHandlers[e.opcode][e.column]});
     }
   }
