@@ -251,6 +251,7 @@ inline bool storeElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n,
   std::memcpy(reinterpret_cast<void*>(std::uintptr_t(address)), &v, sizeof(v));
   return true;
 }
+
 // A fused loop's test of its counter against its bound, without a branch on the comparison.
 inline bool loopContinues(std::int32_t test, I64 counter, I64 bound)
 {
