@@ -3,6 +3,7 @@
 #include "collision/AnimatedObject.h"
 #include "collision/AnimatedObjectTemplate.h"
 #include "interfaces/sound/SoundManager.h"
+#include "objects/CommandMonitor.h"
 #include "objects/PhysicsBody.h"
 
 #include <mutex>
@@ -210,6 +211,12 @@ bool CPhysicsBody::deinit()
   }
   while (!m_Children.empty())
     detachChild(m_Children.begin()->first);
+  if (CCommandMonitor* monitor = m_CommandMonitor)
+  {
+    m_CommandMonitor = nullptr;
+    if (m_pWorld)
+      m_pWorld->removeObject(monitor);
+  }
   return CNetSimulated::deinit();
 }
 
@@ -224,6 +231,23 @@ void CPhysicsBody::setMissionObjectName(const char* name)
   m_MissionName = name ? name : "";
   m_FullName = std::string(getName()) + ";" + m_MissionName;
   requestNetUpdate();
+}
+
+void CPhysicsBody::setSkin(const char* name)
+{
+  const char* skin = name ? name : "";
+  if (m_Skin == skin)
+    return;
+  m_Skin = skin;
+  requestNetUpdate();
+}
+
+void CPhysicsBody::notifyChildren(const SBodyNotification* notification)
+{
+  if (!notification)
+    return;
+  for (auto& [child, link] : m_Children)
+    child->notifyChildren(notification);
 }
 
 void CPhysicsBody::setCollisionAnimation(std::int32_t id)

@@ -24,6 +24,8 @@ public:
 
   virtual void setMonitoredBody(CPhysicsBody* body) { m_pBody = body; }
   virtual void onMissionCommand(std::int32_t code, const SMissionCommand* record) {}
+  // A monitor that leaves the world before its body leaves the body without it.
+  bool deinit() override;
 
   CPhysicsBody* getMonitoredBody() const { return m_pBody; }
 

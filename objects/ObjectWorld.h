@@ -12,6 +12,11 @@ namespace Collision
 class IOutliner;
 }
 
+namespace MissionManagerSpace
+{
+class MissionManager;
+}
+
 namespace SoundEngine
 {
 class ISoundManager;
@@ -53,6 +58,10 @@ public:
   virtual IExpressionMan* getScriptMan() const = 0;
   // The queue that the controller reads.
   virtual CAsyncMessageQueue* getOutQueue() = 0;
+  // The loaded mission's library (landscape and surface databases); null without a mission.
+  virtual MissionManagerSpace::MissionManager* getMissionManager() const = 0;
+  // Takes a local object out of the world and destroys it; false when it was not in it.
+  virtual bool removeObject(CGameObject* object) = 0;
   // A body gained or lost a child.
   virtual void onAttachChanged(CPhysicsBody* parent, CPhysicsBody* child, bool attached) = 0;
 

@@ -38,6 +38,8 @@ namespace SimulationSystem
 {
 class CCommandMonitor;
 struct SMissionCommand;
+// What a body passes down to its attached children; the classes that send one define it.
+struct SBodyNotification;
 
 // Per-argument record of m_SmoothedArgs: sent values on an owner, smoothed values on a replica.
 struct SSmoothedArg
@@ -101,6 +103,11 @@ public:
   void setName(const char* name) override;
   void setMissionObjectName(const char* name);
   const std::string& getFullName() const { return m_FullName; }
+  // A change goes out in the next info packet.
+  virtual void setSkin(const char* name);
+  const std::string& getSkin() const { return m_Skin; }
+  // Passes a notification down to every attached child.
+  virtual void notifyChildren(const SBodyNotification* notification);
   // 0 selects the default pose.
   virtual void setCollisionAnimation(std::int32_t id);
   // Passed to every child; shows image 2 instead of image 1 while set.
@@ -452,6 +459,7 @@ protected:
   CAnimCache m_MainAnimCache;
   CAnimCache m_HitAnimCache;
   std::string m_MissionName;
+  std::string m_Skin;
   std::string m_FullName;
   std::map<std::int32_t, SContactRecord> m_Contacts;
   std::set<CPhysicsBody*> m_FrozenAgainst;

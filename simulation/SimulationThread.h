@@ -286,7 +286,7 @@ public:
   // n < 0 stops every interface sound, n > 0 plays click n, 0 restarts the music.
   void playInterfaceSound(std::int32_t n, float volume);
   void applyMissionWeather(const MissionManagerSpace::SAtmosphereProperties& properties);
-  MissionManagerSpace::MissionManager* getMissionManager() const { return m_MissionManager; }
+  MissionManagerSpace::MissionManager* getMissionManager() const override { return m_MissionManager; }
   const MissionManagerSpace::MissionDesc* getMissionDescription() const { return m_MissionDesc.get(); }
   std::int32_t getPlaybackError() const { return m_PlaybackError; }
   const std::string& getChatLogPath() const { return m_ChatLogPath; }
@@ -417,7 +417,7 @@ public:
   // Into the factory's error queue; to the error reporter while the world has no factory.
   void reportObjectError(const char* text) override;
   Collision::IOutliner* getOutliner() override { return this; }
-  bool removeObject(CGameObject* object);
+  bool removeObject(CGameObject* object) override;
   void removeDeletedObjects();
   void removeAllObjects();
   void unregisterObject(CGameObject* object);

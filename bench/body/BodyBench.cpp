@@ -1,10 +1,14 @@
 // The body update of 5,000 bodies (4,000 free owners, 500 attached, 500 replicas), each with the
 // unit box, 4 commands and 8 animation arguments per step, beside the landed kinematics pass
-// (snapshot rotation, matrix build, propagation) on the same bodies.
+// (snapshot rotation, matrix build, propagation) on the same bodies; and 5,000 solid unit boxes
+// resting on the flat ground of the example mission, four corner contacts each.
 #include "collision/AnimationLibrary.h"
 #include "interfaces/common/CfgReader.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
+#include "platform/MessageBox.h"
+#include "tests/mission/MissionWorld.h"
+#include "tests/objects/physics/SolidBox.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,4 +122,73 @@ void BM_KinematicsReference(benchmark::State& state)
   timePasses(state, [&] { world.kinematics(); });
 }
 BENCHMARK(BM_KinematicsReference)->Unit(benchmark::kMillisecond);
+
+// Boxes a little in the ground, in rows 3 m apart, settled before the timing.
+struct SSolidGround
+{
+  static constexpr int ROW = 100;
+  CManualClock clock{1000000};
+  CMissionWorld world;
+  CFGREADER config;
+  std::vector<std::unique_ptr<PhysicsTest::CSolidBox>> boxes;
+
+  SSolidGround()
+  {
+    std::filesystem::current_path(KALVEX_DATA_DIR);
+    setMessageBoxQuiet(true);
+    CGameObjectFactory::setClassTable(&registerMissionClasses);
+    if (loadServerMission(world, clock) != 1)
+      return;
+    // Frozen boxes would skip their contacts.
+    config.LoadFromText("collisionbody = collision/box.col\nmass = 1000\nEnableFreeze = false\n", "SolidBox.txt");
+    MissionManagerSpace::DBLandscape* land = world.getMissionManager()->getDBLandscape();
+    for (int i = 0; i < FREE + ATTACHED + REPLICAS; ++i)
+    {
+      auto box = std::make_unique<PhysicsTest::CSolidBox>(std::int32_t(i + 5) << 10, &world);
+      box->init(&config, nullptr);
+      const double x = 5000.0 + 3.0 * (i % ROW), z = 2000.0 + 3.0 * (i / ROW);
+      Math::Matrix<4, double> at = Math::Matrix<4, double>::identity();
+      at.setRow3(3, {x, land->getHeight(x, z) + 0.49, z});
+      box->setTransform(at);
+      boxes.push_back(std::move(box));
+    }
+    for (int i = 0; i < 100; ++i)
+      step();
+  }
+  ~SSolidGround()
+  {
+    for (auto& box : boxes)
+      box->deinit();
+    boxes.clear();
+    closeServerMission(world);
+    CGameObjectFactory::setClassTable(nullptr);
+    Collision::CAnimationLibrary::instance().clear();
+  }
+
+  void step()
+  {
+    for (auto& box : boxes)
+      box->step();
+  }
+  double contactsPerBox() const
+  {
+    std::size_t contacts = 0;
+    for (const auto& box : boxes)
+      contacts += box->getContactList().size();
+    return boxes.empty() ? 0.0 : double(contacts) / double(boxes.size());
+  }
+};
+
+void BM_SolidBoxesOnTheGround(benchmark::State& state)
+{
+  SSolidGround ground;
+  if (ground.boxes.empty())
+  {
+    state.SkipWithError("the example mission did not load");
+    return;
+  }
+  timePasses(state, [&] { ground.step(); });
+  state.counters["contacts_per_box"] = ground.contactsPerBox();
+}
+BENCHMARK(BM_SolidBoxesOnTheGround)->Unit(benchmark::kMillisecond);
 } // namespace

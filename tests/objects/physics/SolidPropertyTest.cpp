@@ -1,0 +1,284 @@
+// Solid bodies: their keys, contact forces, the integration step, and a box on the ground of a
+// mission the world has loaded.
+#include "collision/AnimationLibrary.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/mission/MissionManager.h"
+#include "interfaces/mission/MissionObject.h"
+#include "tests/mission/MissionWorld.h"
+#include "tests/objects/physics/SolidBox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace PhysicsTest;
+
+constexpr float PI = 3.14159265f;
+
+class SolidPropertyTest : public ::testing::Test
+{
+protected:
+  void TearDown() override
+  {
+    for (auto& box : m_Boxes)
+      box->deinit();
+    m_Boxes.clear();
+    Collision::CAnimationLibrary::instance().clear();
+  }
+
+  // A unit box with the given keys.
+  CSolidBox* make(const std::string& keys, IObjectWorld* world = nullptr)
+  {
+    auto config = std::make_unique<CFGREADER>();
+    config->LoadFromText("collisionbody = collision/box.col\n" + keys, "Box.txt");
+    auto box = std::make_unique<CSolidBox>((5 << 10) | std::int32_t(m_Boxes.size() + 1), world);
+    EXPECT_TRUE(box->init(config.get(), nullptr));
+    m_Configs.push_back(std::move(config));
+    m_Boxes.push_back(std::move(box));
+    return m_Boxes.back().get();
+  }
+
+  // A contact half a metre under the centre (its arm along the normal), pressing down.
+  static SSolidContact below(const CSolidBox& box, float depth, const Vec3f& velocity)
+  {
+    SSolidContact contact;
+    contact.m_Point = box.getCogPosition() + Vec3d{0.0, -0.5, 0.0};
+    contact.m_Normal = {0.0f, -1.0f, 0.0f};
+    contact.m_fDepth = depth;
+    contact.m_Velocity = velocity;
+    return contact;
+  }
+
+  CDataFolderScope m_Folder;
+  std::vector<std::unique_ptr<CFGREADER>> m_Configs;
+  std::vector<std::unique_ptr<CSolidBox>> m_Boxes;
+};
+} // namespace
+
+TEST_F(SolidPropertyTest, KeysAndTheirDefaults)
+{
+  const CSolidBox* plain = make("");
+  EXPECT_FLOAT_EQ(plain->getRebound(), 0.1f);
+  EXPECT_FLOAT_EQ(plain->getFriction(), 0.5f);
+  EXPECT_FLOAT_EQ(plain->getMaxDeep(), 0.2f);
+  EXPECT_FLOAT_EQ(plain->getConfiguredMass(), 50000.0f);
+  EXPECT_FLOAT_EQ(plain->getTotalMass(), 50000.0f);
+  EXPECT_TRUE(plain->isFreezeEnabled());
+  EXPECT_FALSE(plain->hasDynamicCog());
+  EXPECT_FLOAT_EQ(plain->getInertiaScale(), 1.0f);
+  EXPECT_FLOAT_EQ(plain->getGravityK(), 1.0f);
+  EXPECT_FLOAT_EQ(plain->getStabSpin(), 0.0f);
+  EXPECT_FLOAT_EQ(plain->getTLimit(), 200.0f);
+  EXPECT_FLOAT_EQ(plain->getSpinLimit(), 0.0f);
+  EXPECT_EQ(plain->getCogOffset(), (Vec3f{0.0f, 0.0f, 0.0f}));
+  EXPECT_GE(plain->getUpdatePhase(), 0);
+  EXPECT_LT(plain->getUpdatePhase(), 64);
+
+  const CSolidBox* set = make("Rebound = 0.3\nFriction = 0.7\nMaxDeep = 0.1\nmass = 1000\nEnableFreeze = false\n"
+                              "dynamiccog = true\nik = 2\nGravityK = 0.5\nStabSpin = 1\ntlimit = 0\nSpinLimit = 90\n"
+                              "cog = 0 1 0\n");
+  EXPECT_FLOAT_EQ(set->getRebound(), 0.3f);
+  EXPECT_FLOAT_EQ(set->getFriction(), 0.7f);
+  EXPECT_FLOAT_EQ(set->getMaxDeep(), 0.1f);
+  EXPECT_FLOAT_EQ(set->getTotalMass(), 1000.0f);
+  EXPECT_FALSE(set->isFreezeEnabled());
+  EXPECT_TRUE(set->hasDynamicCog());
+  EXPECT_FLOAT_EQ(set->getInertiaScale(), 2.0f);
+  EXPECT_FLOAT_EQ(set->getGravityK(), 0.5f);
+  EXPECT_FLOAT_EQ(set->getStabSpin(), 1.0f);
+  EXPECT_FLOAT_EQ(set->getTLimit(), 0.0f);
+  EXPECT_FLOAT_EQ(set->getSpinLimit(), PI / 2.0f);
+  EXPECT_EQ(set->getCogOffset(), (Vec3f{0.0f, 1.0f, 0.0f}));
+}
+
+TEST_F(SolidPropertyTest, PenaltyAtMaxDeepIsEightWeightsAlongMinusTheNormal)
+{
+  CSolidBox* box = make("mass = 1000\nGravityK = 2\nMaxDeep = 0.25\n");
+  SSolidContact contact = below(*box, 0.25f, {});
+  contact.m_Flags = SSolidContact::FULL_WEIGHT;
+  const Vec3f force = box->computePenaltyForce(contact, false);
+  EXPECT_FLOAT_EQ(force.y, 8.0f * 2.0f * 9.8f * 1000.0f);
+  EXPECT_EQ(force.x, 0.0f);
+  EXPECT_EQ(force.z, 0.0f);
+  // Deeper than 2 m counts as 2 m.
+  contact.m_fDepth = 5.0f;
+  EXPECT_FLOAT_EQ(box->computePenaltyForce(contact, false).y, 8.0f * 2.0f * 9.8f * 1000.0f * 8.0f);
+}
+
+TEST_F(SolidPropertyTest, ALeavingContactIsPulledBackOnlyWhenSlowerThanAFifthOfTheRadius)
+{
+  CSolidBox* box = make("mass = 1000\n");
+  const float radius = box->getShapeRadius(0);
+  // Closing speed −R/10: caught up by half, halved again, no restitution.
+  const Vec3f slow = box->computeImpulse(below(*box, 0.1f, {0.0f, radius / 10.0f, 0.0f}), true);
+  EXPECT_NEAR(slow.y, -radius / 40.0f * 1000.0f, 1e-3f);
+  EXPECT_EQ(slow.x, 0.0f);
+  const Vec3f fast = box->computeImpulse(below(*box, 0.1f, {0.0f, radius / 5.0f * 1.01f, 0.0f}), true);
+  EXPECT_EQ(fast, (Vec3f{0.0f, 0.0f, 0.0f}));
+  // Pressing in at 1 m/s: (1 + e) × the momentum along the normal, outwards.
+  const Vec3f in = box->computeImpulse(below(*box, 0.1f, {0.0f, -1.0f, 0.0f}), true);
+  EXPECT_NEAR(in.y, 1.1f * 1000.0f, 1e-2f);
+}
+
+TEST_F(SolidPropertyTest, TorqueIsCutToTLimitTimesMassUnlessTheLimitIsOff)
+{
+  struct SCase
+  {
+    const char* keys;
+    float torque;
+  } cases[] = {{"mass = 1000\ntlimit = 2\n", 2000.0f}, {"mass = 1000\ntlimit = 0\n", 10000.0f}};
+  for (const SCase& c : cases)
+  {
+    CSolidBox* box = make(c.keys);
+    const Vec3d arm = box->getCogPosition() + Vec3d{10.0, 0.0, 0.0};
+    box->addForceAtPoint({0.0f, 0.0f, 1000.0f}, &arm);
+    // Forces under a hundredth of a newton are dropped.
+    box->addForceAtPoint({0.001f, 0.0f, 0.0f}, &arm);
+    EXPECT_EQ(box->getForceSum(), (Vec3f{0.0f, 0.0f, 1000.0f})) << c.keys;
+    EXPECT_FLOAT_EQ(box->getTorqueSum().y, c.torque) << c.keys;
+    EXPECT_EQ(box->getTorqueSum().x, 0.0f) << c.keys;
+  }
+}
+
+TEST_F(SolidPropertyTest, SpinLimitAndTheDampingOfSlowBodies)
+{
+  // Fast: the spin stops at 90 degrees per second and nothing is damped.
+  CSolidBox* fast = make("mass = 1000\ntlimit = 0\nSpinLimit = 90\n");
+  const Vec3d arm = fast->getCogPosition() + Vec3d{10.0, 0.0, 0.0};
+  fast->addForceAtPoint({0.0f, 0.0f, 1000.0f}, &arm);
+  fast->addForceAtPoint({100000.0f, 0.0f, 0.0f}, nullptr);
+  fast->integrate(0.02f);
+  EXPECT_FLOAT_EQ(Math::length(fast->getSpin()), PI / 2.0f);
+  EXPECT_FLOAT_EQ(fast->getLinearVelocity().x, 2.0f);
+  EXPECT_EQ(fast->getForceSum(), (Vec3f{0.0f, 0.0f, 0.0f}));
+
+  // Under 1.5 m/s both speeds lose 0.2 % per step.
+  CSolidBox* slow = make("mass = 1000\ntlimit = 0\n");
+  slow->setLinearVelocity({1.0f, 0.0f, 0.0f});
+  slow->addForceAtPoint({0.0f, 0.0f, 1000.0f}, &arm);
+  slow->integrate(0.02f);
+  EXPECT_FLOAT_EQ(slow->getLinearVelocity().x, 0.998f);
+  EXPECT_FLOAT_EQ(slow->getLinearVelocity().z, 0.02f * 0.998f);
+  EXPECT_FLOAT_EQ(slow->getSpin().y, 200.0f * 0.998f);
+}
+
+TEST_F(SolidPropertyTest, TransformPlacesTheOriginAwayFromTheCentreOfGravity)
+{
+  CSolidBox* box = make("cog = 0 1 0\n");
+  Math::Matrix<4, double> placed = Math::Matrix<4, double>::identity();
+  placed.setRow3(0, {0.0, 1.0, 0.0});
+  placed.setRow3(1, {-1.0, 0.0, 0.0});
+  placed.setRow3(3, {10.0, 5.0, 3.0});
+  box->setTransform(placed);
+  EXPECT_EQ(box->getCogPosition(), (Vec3d{10.0, 5.0, 3.0}));
+  const Math::Matrix<4, double> transform = box->getTransform();
+  EXPECT_EQ(transform.getRow3(0), (Vec3d{0.0, 1.0, 0.0}));
+  EXPECT_EQ(transform.getRow3(1), (Vec3d{-1.0, 0.0, 0.0}));
+  EXPECT_EQ(transform.getRow3(3), (Vec3d{11.0, 5.0, 3.0}));
+  EXPECT_EQ(transform.m[3][3], 1.0);
+}
+
+TEST_F(SolidPropertyTest, RoughnessCommandOnSteps1And9And17)
+{
+  CSolidBox* box = make("");
+  for (int i = 0; i < 17; ++i)
+    box->step();
+  EXPECT_EQ(box->m_RoughnessSteps, (std::vector<std::int32_t>{1, 9, 17}));
+}
+
+TEST_F(SolidPropertyTest, MassOfAttachedChildrenMovesADynamicCentreOfGravity)
+{
+  CSolidBox* box = make("mass = 3\ndynamiccog = true\n[attach 1]\n[end]\n");
+  // A child of mass 1 whose state stands 4 m up (its inertia still the constructed identity).
+  CSolidBox* child = make("mass = 1\n");
+  Math::Matrix<4, double> up = Math::Matrix<4, double>::identity();
+  up.setRow3(3, {0.0, 4.0, 0.0});
+  child->setTransform(up);
+  child->step();
+  ASSERT_TRUE(box->attachChild(child, 1));
+  box->step();
+  box->step();
+  EXPECT_FLOAT_EQ(box->getTotalMass(), 4.0f);
+  EXPECT_FLOAT_EQ(box->getCogOffset().y, 1.0f);
+  // The box's own 1/6 moved 1 m and scaled by 3/1, plus the child's 1 and its 3 m arm.
+  EXPECT_FLOAT_EQ(box->getInertiaTensor().m[0][0], (1.0f / 6.0f + 1.0f) * 3.0f + 1.0f + 9.0f);
+  EXPECT_FLOAT_EQ(box->getInertiaTensor().m[1][1], 0.5f + 1.0f);
+  EXPECT_FLOAT_EQ(box->getInertiaTensor().m[2][2], box->getInertiaTensor().m[0][0]);
+}
+
+namespace
+{
+class SolidWorldTest : public SolidPropertyTest
+{
+protected:
+  void SetUp() override { ASSERT_EQ(loadServerMission(m_World, m_Clock), 1); }
+  void TearDown() override
+  {
+    SolidPropertyTest::TearDown();
+    closeServerMission(m_World);
+  }
+  MissionManagerSpace::DBLandscape& landscape() { return *m_World.getMissionManager()->getDBLandscape(); }
+
+  CManualClock m_Clock{1000000};
+  CMissionWorld m_World;
+};
+} // namespace
+
+TEST_F(SolidWorldTest, AUnitBoxDroppedFromOneMetreComesToRestOnItsFourBottomCorners)
+{
+  // Open flat ground of the example mission, away from its hills and river.
+  const double x = 5000.0, z = 2000.0;
+  const double ground = landscape().getHeight(x, z);
+  CSolidBox* box = make("mass = 1000\n", &m_World);
+  Math::Matrix<4, double> start = Math::Matrix<4, double>::identity();
+  start.setRow3(3, {x, ground + 1.5, z});
+  box->setTransform(start);
+
+  box->step();
+  // The first step samples the ground's roughness and publishes 5 % of it.
+  EXPECT_FLOAT_EQ(box->getTargetRoughness(), 0.2f);
+  float published = 0.0f;
+  ASSERT_TRUE(box->getCommand(COMMAND_GROUND_ROUGHNESS, &published));
+  EXPECT_FLOAT_EQ(published, 0.2f * 0.05f);
+
+  int steps = 1;
+  for (; steps < 1500 && !box->isFrozen(); ++steps)
+    box->step();
+  ASSERT_TRUE(box->isFrozen()) << "still moving after " << steps << " steps";
+  EXPECT_GT(steps, 50); // a fall of 1 m takes 0.45 s
+  EXPECT_EQ(box->getContactList().size(), 4u);
+  const Math::Matrix<4, double> rest = box->getTransform();
+  // Weighted by their share, the four corners carry the weight as one would: its penalty
+  // 8 g / (K MaxDeep) per metre, K = (1 + 3 for the corner's turn) / mass, holds it 0.1 m deep.
+  EXPECT_NEAR(rest.m[3][1] - 0.5, ground - 0.1, 0.005);
+  EXPECT_NEAR(rest.m[3][0], x, 0.01);
+  EXPECT_NEAR(rest.m[3][2], z, 0.01);
+  EXPECT_GT(rest.m[1][1], 0.999);
+  // Frozen, it stays put.
+  box->step();
+  EXPECT_EQ(box->getLinearVelocity(), (Vec3f{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(box->getSpin(), (Vec3f{0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(SolidWorldTest, DistortedGroundHeightAddsTheCratersScaledByTheFactor)
+{
+  float normal[4] = {};
+  const double flat = getDistortedGroundHeight(&m_World, 1.0f, 3000.0, 3000.0, normal, 0x300);
+  EXPECT_DOUBLE_EQ(flat, landscape().getHeight(3000.0, 3000.0, nullptr, 0x300));
+  EXPECT_FLOAT_EQ(normal[1], 1.0f);
+  EXPECT_EQ(getDistortedGroundHeight(nullptr, 1.0f, 3000.0, 3000.0, nullptr, 0x300), 0.0);
+
+  ASSERT_NE(m_World.createStaticObject(MissionManagerSpace::MOT_CRATER, "crater", 3000, 20, 3000, 0, 1, 0), nullptr);
+  // A crater sinks its centre by 1 m.
+  EXPECT_DOUBLE_EQ(getDistortedGroundHeight(&m_World, 0.5f, 3000.0, 3000.0, nullptr, 0x300), flat - 0.5);
+  EXPECT_DOUBLE_EQ(getDistortedGroundHeight(&m_World, 0.0f, 3000.0, 3000.0, nullptr, 0x300), flat);
+  // On its east slope the normal leans west.
+  getDistortedGroundHeight(&m_World, 0.5f, 3002.0, 3000.0, normal, 0x300);
+  EXPECT_LT(normal[0], 0.0f);
+  EXPECT_NEAR(std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]), 1.0f, 1e-5f);
+}
