@@ -4,6 +4,7 @@
 // resting on the flat ground of the example mission, four corner contacts each.
 #include "collision/AnimationLibrary.h"
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/mission/MissionManager.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"

@@ -447,6 +447,22 @@ TEST_F(BodyConfigTest, ContactRecordsAgeOutAndBlockOrLinkFreezing)
   EXPECT_TRUE(ground->getFrozenBy().empty());
 }
 
+TEST_F(BodyConfigTest, ABodyLeavingTheWorldTakesItsMonitorAlong)
+{
+  const std::string path = body("commandmonitor = LuaScripts/WorldObjects/Monitor.txt\n");
+  start();
+  CConfigBody* leaving = make(path);
+  CConfigBody* staying = make(path);
+  ASSERT_TRUE(leaving && staying && leaving->getCommandMonitor() && staying->getCommandMonitor());
+  const std::int32_t monitorId = leaving->getCommandMonitor()->getId();
+  EXPECT_TRUE(m_World.removeObject(leaving));
+  EXPECT_EQ(m_World.getObject(monitorId), nullptr);
+  // A monitor that leaves first leaves its body without it.
+  EXPECT_TRUE(m_World.removeObject(staying->getCommandMonitor()));
+  EXPECT_EQ(staying->getCommandMonitor(), nullptr);
+  EXPECT_TRUE(m_World.removeObject(staying));
+}
+
 TEST_F(BodyConfigTest, WriteStateNamesTheParentAndItsSite)
 {
   const std::string path = body("[attach 4]\nobject = LuaScripts/WorldObjects/Child.txt\n[end]\n");

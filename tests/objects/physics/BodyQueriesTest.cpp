@@ -23,6 +23,14 @@ class CQueryBody : public CTestBody
 public:
   using CTestBody::CTestBody;
   using CPhysicsBody::m_StateCounter;
+
+  void notifyChildren(const SBodyNotification* notification) override
+  {
+    m_Notified.push_back(notification);
+    CTestBody::notifyChildren(notification);
+  }
+
+  std::vector<const SBodyNotification*> m_Notified;
 };
 
 class BodyQueriesTest : public CollisionTest::CDataFolderTest
@@ -229,6 +237,13 @@ TEST_F(BodyQueriesTest, InfoSettersPoseImagesAndNames)
   EXPECT_EQ(body->getInfoFlags(), 6);
   body->setLocalFlags(9);
   EXPECT_EQ(body->getLocalFlags(), 9);
+  body->m_InfoUpdate = 0;
+  body->setSkin("winter");
+  EXPECT_EQ(body->getSkin(), "winter");
+  EXPECT_EQ(body->m_InfoUpdate, 1);
+  body->m_InfoUpdate = 0;
+  body->setSkin("winter");
+  EXPECT_EQ(body->m_InfoUpdate, 0);
 
   const Collision::CAnimatedObject* shape = body->getMainShape();
   const auto* own = shape->getInstance(0)->getNodeAnimation();
@@ -249,6 +264,13 @@ TEST_F(BodyQueriesTest, InfoSettersPoseImagesAndNames)
   late->setParent(body);
   EXPECT_TRUE(late->hasInheritedState());
   late->clearParent(body);
+
+  // A notification reaches every attached child; none goes nowhere.
+  const int marker = 0;
+  const auto* notification = reinterpret_cast<const SBodyNotification*>(&marker);
+  body->notifyChildren(notification);
+  body->notifyChildren(nullptr);
+  EXPECT_EQ(child->m_Notified, (std::vector<const SBodyNotification*>{notification}));
 
   body->setName("tank");
   body->setMissionObjectName("Tank 1");

@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -110,6 +114,41 @@ TEST_F(SolidPropertyTest, PenaltyAtMaxDeepIsEightWeightsAlongMinusTheNormal)
   EXPECT_FLOAT_EQ(box->computePenaltyForce(contact, false).y, 8.0f * 2.0f * 9.8f * 1000.0f * 8.0f);
 }
 
+TEST_F(SolidPropertyTest, FrictionAlongTheSlideAndASoftReboundUnderZero)
+{
+  CSolidBox* box = make("mass = 1000\n");
+  // Sliding at 0.5 m/s: friction 0.5 × the load × the speed, against the slide.
+  SSolidContact contact = below(*box, 0.2f, {0.5f, 0.0f, 0.0f});
+  contact.m_Flags = SSolidContact::FULL_WEIGHT;
+  const float load = 8.0f * 9.8f * 1000.0f;
+  const Vec3f force = box->computePenaltyForce(contact, true);
+  EXPECT_FLOAT_EQ(force.y, load);
+  EXPECT_FLOAT_EQ(force.x, -0.5f * load * 0.5f);
+  // A rebound of −0.5 softens the penalty to (1 − 0.5)².
+  CSolidBox* soft = make("mass = 1000\nRebound = -0.5\n");
+  EXPECT_FLOAT_EQ(soft->computePenaltyForce(below(*soft, 0.2f, {}), false).y, load * 0.25f);
+}
+
+TEST_F(SolidPropertyTest, AResolvedContactIsHardOverThirtyG)
+{
+  CSolidBox* box = make("mass = 1000\n");
+  SSolidContact deep = below(*box, 2.0f, {});
+  EXPECT_TRUE(box->resolveContact(deep));
+  EXPECT_FLOAT_EQ(deep.m_Force.y, 8.0f * 9.8f * 1000.0f * 10.0f);
+  SSolidContact shallow = below(*box, 0.01f, {});
+  EXPECT_FALSE(box->resolveContact(shallow));
+  // Pressing in at 1 m/s adds the impulse that stops it within a step, with its rebound.
+  SSolidContact moving = below(*box, 0.01f, {0.0f, -1.0f, 0.0f});
+  box->resolveContact(moving);
+  EXPECT_NEAR(moving.m_Force.y, 8.0f * 9.8f * 1000.0f * 0.05f * (1.0f - 0.5f / box->getShapeRadius(0)) + 50.0f * 1100.0f,
+              0.5f);
+  // A force the generator set stays.
+  SSolidContact given = below(*box, 2.0f, {});
+  given.m_Force = {0.0f, 10.0f, 0.0f};
+  EXPECT_FALSE(box->resolveContact(given));
+  EXPECT_EQ(given.m_Force, (Vec3f{0.0f, 10.0f, 0.0f}));
+}
+
 TEST_F(SolidPropertyTest, ALeavingContactIsPulledBackOnlyWhenSlowerThanAFifthOfTheRadius)
 {
   CSolidBox* box = make("mass = 1000\n");
@@ -181,6 +220,35 @@ TEST_F(SolidPropertyTest, TransformPlacesTheOriginAwayFromTheCentreOfGravity)
   EXPECT_EQ(transform.getRow3(1), (Vec3d{-1.0, 0.0, 0.0}));
   EXPECT_EQ(transform.getRow3(3), (Vec3d{11.0, 5.0, 3.0}));
   EXPECT_EQ(transform.m[3][3], 1.0);
+}
+
+TEST_F(SolidPropertyTest, AModelWithoutVolumeLeavesTheInertiaUnscaled)
+{
+  // A flat square: a collision model of mass 0.
+  const std::filesystem::path folder =
+    std::filesystem::temp_directory_path() / ("kalvex_solid_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "collision");
+  std::ofstream(folder / "collision/flat.col")
+    << "allobjects = 1\n[object 0]\nname = flat\nvertex = 0 -0.5 0 -0.5\nvertex = 1 0.5 0 -0.5\n"
+       "vertex = 2 -0.5 0 0.5\nvertex = 3 0.5 0 0.5\nface = 0 0 2 3\nface = 1 0 3 1\n[end]\n";
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  CFGREADER config;
+  config.LoadFromText("collisionbody = collision/flat.col\nmass = 1000\n", "Flat.txt");
+  CSolidBox flat((5 << 10) | 99, nullptr);
+  EXPECT_TRUE(flat.init(&config, nullptr));
+  std::filesystem::current_path(old);
+  for (int i = 0; i < 3; ++i)
+    flat.step();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+    {
+      EXPECT_TRUE(std::isfinite(flat.getInertiaTensor().m[i][j]));
+      // The singular tensor keeps the inverse it was built with.
+      EXPECT_EQ(flat.getWorldInverseInertiaTensor().m[i][j], i == j ? 1.0f : 0.0f);
+    }
+  flat.deinit();
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(SolidPropertyTest, RoughnessCommandOnSteps1And9And17)
@@ -281,4 +349,23 @@ TEST_F(SolidWorldTest, DistortedGroundHeightAddsTheCratersScaledByTheFactor)
   getDistortedGroundHeight(&m_World, 0.5f, 3002.0, 3000.0, normal, 0x300);
   EXPECT_LT(normal[0], 0.0f);
   EXPECT_NEAR(std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]), 1.0f, 1e-5f);
+}
+
+TEST_F(SolidWorldTest, HeightUnderABodyTakesTheCraterByItsRoughnessUnlessInfoFlagBit0IsSet)
+{
+  const double plain = landscape().getHeight(3000.0, 3000.0, nullptr, 0x301);
+  ASSERT_NE(m_World.createStaticObject(MissionManagerSpace::MOT_CRATER, "crater", 3000, 20, 3000, 0, 1, 0), nullptr);
+  CSolidBox* box = make("mass = 1000\n", &m_World);
+  Math::Matrix<4, double> start = Math::Matrix<4, double>::identity();
+  start.setRow3(3, {3000.0, plain + 0.4, 3000.0});
+  box->setTransform(start);
+  box->step();
+  // One step smooths 5 % of the ground's 0.2 in.
+  ASSERT_FLOAT_EQ(box->getRoughness(), 0.01f);
+  EXPECT_NEAR(box->getHeight(3000.0, 3000.0, 0.0, nullptr, 0x301), plain - 0.01, 1e-6);
+  float normal[4] = {};
+  box->getHeight(3002.0, 3000.0, 0.0, normal, 0x301);
+  EXPECT_LT(normal[0], 0.0f);
+  box->setInfoFlags(1);
+  EXPECT_DOUBLE_EQ(box->getHeight(3000.0, 3000.0, 0.0, nullptr, 0x301), plain);
 }
