@@ -27,11 +27,6 @@ constexpr float MAX_PENALTY_DEPTH = 2.0f;
 using Mat3f = Math::Matrix<3, float>;
 using Mat4d = Math::Matrix<4, double>;
 
-Vec3f toFloat(const Vec3d& v)
-{
-  return {float(v.x), float(v.y), float(v.z)};
-}
-
 // Kept apart for each worker thread, which steps solid bodies in parallel.
 struct SMassChild
 {
@@ -50,7 +45,7 @@ void collectMassChildren(CPhysicsBody& body, const Math::Matrix<4, double>& owne
     {
       const Math::Matrix<4, double> relative = Math::multiply(child->getWorldMatrix(), ownerInverse);
       const Vec3d centre = Math::transformPoint(Math::convert<double>(child->getCenterOfMass()), relative);
-      out.push_back({child, mass, toFloat(centre), Math::convert<float>(Math::rotationPart(relative))});
+      out.push_back({child, mass, Math::convert<float>(centre), Math::convert<float>(Math::rotationPart(relative))});
     }
     collectMassChildren(*child, ownerInverse, out);
   }
@@ -97,8 +92,6 @@ struct CSolidProperty::STerms
   // Share of the relative velocity (b − a) that slides.
   float slideShare() const { return std::fabs(Math::dot(Math::normalizedVector3f(b - a), tangent)); }
 };
-
-CSolidProperty::CSolidProperty() = default;
 
 bool CSolidProperty::init()
 {
@@ -160,7 +153,7 @@ void CSolidProperty::addForceAtPoint(const Vec3f& force, const Vec3d* point)
   m_ForceSum += force;
   if (!point)
     return;
-  Vec3f torque = Math::cross(force, toFloat(*point - m_Position));
+  Vec3f torque = Math::cross(force, Math::convert<float>(*point - m_Position));
   const float limit = m_fTLimit * m_fTotalMass;
   const float length = Math::length(torque);
   if (m_fTLimit > 0.0f && length > limit)
@@ -217,7 +210,7 @@ bool CSolidProperty::resolveContact(SSolidContact& contact)
 
 float CSolidProperty::effectiveInverseMass(const SSolidContact& contact, const Vec3f& direction) const
 {
-  const Vec3f r = toFloat(contact.m_Point - m_Position);
+  const Vec3f r = Math::convert<float>(contact.m_Point - m_Position);
   float k = 1.0f / m_fTotalMass + inverseMassTerm(m_WorldInverseInertia, r, direction);
   CPhysicsBody* other = contact.m_pOther;
   if (!other || other->getObjectType() == GOT_STATIC)
@@ -229,7 +222,7 @@ float CSolidProperty::effectiveInverseMass(const SSolidContact& contact, const V
     k += 1.0f / mass;
   const Vec3d centre = Math::transformPoint(Math::convert<double>(other->getCenterOfMass()), other->getWorldMatrix());
   const Math::Matrix<3, float>& inverse = solid ? solid->m_WorldInverseInertia : other->getWorldInverseInertia();
-  return k + inverseMassTerm(inverse, toFloat(contact.m_Point - centre), direction);
+  return k + inverseMassTerm(inverse, Math::convert<float>(contact.m_Point - centre), direction);
 }
 
 CSolidProperty::STerms CSolidProperty::contactTerms(const SSolidContact& contact) const
@@ -238,7 +231,7 @@ CSolidProperty::STerms CSolidProperty::contactTerms(const SSolidContact& contact
   t.n = contact.m_Normal;
   t.a = contact.m_Velocity;
   t.b = contact.m_OtherVelocity;
-  t.r = toFloat(contact.m_Point - m_Position);
+  t.r = Math::convert<float>(contact.m_Point - m_Position);
   t.vn = Math::dot(t.a - t.b, t.n);
   const Vec3f tangential = (t.b - t.a) + t.n * t.vn;
   t.slide = Math::length(tangential);
@@ -415,6 +408,6 @@ Mat4d CSolidProperty::getTransform() const
 
 Vec3f CSolidProperty::getVelocityAt(const Vec3d& point) const
 {
-  return m_LinearVelocity + Math::cross(toFloat(point - m_Position), m_AngularVelocity);
+  return m_LinearVelocity + Math::cross(Math::convert<float>(point - m_Position), m_AngularVelocity);
 }
 } // namespace SimulationSystem

@@ -43,8 +43,7 @@ public:
   static constexpr float SLOW_DAMPING = 0.998f;
   static constexpr unsigned GROUND_QUERY = 0x301;
 
-  CSolidProperty();
-
+  // CPhysicsBody has simulate, init and deinit too: owners call these by their qualified names.
   // Reads the keys of the owner's configuration; the owner calls it after its own init.
   virtual bool init();
   virtual bool deinit() { return true; }
