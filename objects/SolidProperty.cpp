@@ -198,8 +198,8 @@ bool CSolidProperty::resolveContact(SSolidContact& contact)
 {
   if (Math::length(contact.m_Force) < MIN_RESOLVED_FORCE)
   {
-    contact.m_Force = computePenaltyForce(contact, true);
-    contact.m_Force += computeImpulse(contact, true) * IMPULSE_RATE;
+    const STerms terms = contactTerms(contact);
+    contact.m_Force = penaltyForce(terms, contact, true) + impulse(terms, contact, true) * IMPULSE_RATE;
   }
   const float force = Math::length(contact.m_Force);
   const float closing = Math::dot(contact.m_OtherVelocity - contact.m_Velocity, contact.m_Normal);
@@ -257,7 +257,16 @@ CSolidProperty::STerms CSolidProperty::contactTerms(const SSolidContact& contact
 
 Vec3f CSolidProperty::computePenaltyForce(const SSolidContact& contact, bool friction) const
 {
-  const STerms t = contactTerms(contact);
+  return penaltyForce(contactTerms(contact), contact, friction);
+}
+
+Vec3f CSolidProperty::computeImpulse(const SSolidContact& contact, bool friction) const
+{
+  return impulse(contactTerms(contact), contact, friction);
+}
+
+Vec3f CSolidProperty::penaltyForce(const STerms& t, const SSolidContact& contact, bool friction) const
+{
   float weight = std::max(0.0f, 1.0f - std::fabs(t.vn) * 0.5f / t.radius);
   if (contact.m_Flags & SSolidContact::FULL_WEIGHT)
     weight = 1.0f;
@@ -279,9 +288,8 @@ Vec3f CSolidProperty::computePenaltyForce(const SSolidContact& contact, bool fri
   return force;
 }
 
-Vec3f CSolidProperty::computeImpulse(const SSolidContact& contact, bool friction) const
+Vec3f CSolidProperty::impulse(const STerms& t, const SSolidContact& contact, bool friction) const
 {
-  const STerms t = contactTerms(contact);
   const float catchUp = std::clamp(1.0f - std::fabs(t.vn) * 5.0f / t.radius, 0.0f, 1.0f);
   float rebound = t.rebound;
   float vn = t.vn;

@@ -104,6 +104,8 @@ public:
 private:
   struct STerms;
   STerms contactTerms(const SSolidContact& contact) const;
+  Vec3f penaltyForce(const STerms& terms, const SSolidContact& contact, bool friction) const;
+  Vec3f impulse(const STerms& terms, const SSolidContact& contact, bool friction) const;
   // Inverse mass of the contact along a unit direction, of both bodies.
   float effectiveInverseMass(const SSolidContact& contact, const Vec3f& direction) const;
 
