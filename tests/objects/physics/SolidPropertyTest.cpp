@@ -204,6 +204,19 @@ TEST_F(SolidPropertyTest, SpinLimitAndTheDampingOfSlowBodies)
   EXPECT_FLOAT_EQ(slow->getLinearVelocity().x, 0.998f);
   EXPECT_FLOAT_EQ(slow->getLinearVelocity().z, 0.02f * 0.998f);
   EXPECT_FLOAT_EQ(slow->getSpin().y, 200.0f * 0.998f);
+
+  // A slow spin that swings back past zero stops under StabSpin.
+  for (const char* keys : {"mass = 1000\ntlimit = 0\nStabSpin = 1\n", "mass = 1000\ntlimit = 0\n"})
+  {
+    CSolidBox* swinging = make(keys);
+    const Vec3d side = swinging->getCogPosition() + Vec3d{10.0, 0.0, 0.0};
+    swinging->addForceAtPoint({0.0f, 0.0f, 1.0f}, &side);
+    swinging->integrate(0.02f);
+    swinging->addForceAtPoint({0.0f, 0.0f, -1.5f}, &side);
+    swinging->integrate(0.02f);
+    const float expected = swinging->getStabSpin() > 0.0f ? 0.0f : (0.2f * 0.998f - 0.3f) * 0.998f;
+    EXPECT_NEAR(swinging->getSpin().y, expected, 1e-6f) << keys;
+  }
 }
 
 TEST_F(SolidPropertyTest, TransformPlacesTheOriginAwayFromTheCentreOfGravity)
