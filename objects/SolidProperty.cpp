@@ -27,23 +27,23 @@ constexpr float MAX_PENALTY_DEPTH = 2.0f;
 using Mat3f = Math::Matrix<3, float>;
 using Mat4d = Math::Matrix<4, double>;
 
-// Kept apart for each worker thread, which steps solid bodies in parallel.
+// An attached child that adds its mass to the owner's.
 struct SMassChild
 {
   CPhysicsBody* m_pBody;
   float m_fMass;
-  Vec3f m_Centre;           // in the owner's body frame
-  Math::Matrix<3, float> m_Rotation; // child axes in the owner's frame
+  Vec3f m_Centre;   // in the owner's body frame
+  Mat3f m_Rotation; // child axes in the owner's frame
 };
 
-void collectMassChildren(CPhysicsBody& body, const Math::Matrix<4, double>& ownerInverse, std::vector<SMassChild>& out)
+void collectMassChildren(CPhysicsBody& body, const Mat4d& ownerInverse, std::vector<SMassChild>& out)
 {
   for (const auto& [child, link] : body.getChildren())
   {
     const float mass = child->getMass();
     if (child->getMainShape() && mass > 0.0f)
     {
-      const Math::Matrix<4, double> relative = Math::multiply(child->getWorldMatrix(), ownerInverse);
+      const Mat4d relative = Math::multiply(child->getWorldMatrix(), ownerInverse);
       const Vec3d centre = Math::transformPoint(Math::convert<double>(child->getCenterOfMass()), relative);
       out.push_back({child, mass, Math::convert<float>(centre), Math::convert<float>(Math::rotationPart(relative))});
     }
@@ -51,28 +51,28 @@ void collectMassChildren(CPhysicsBody& body, const Math::Matrix<4, double>& owne
   }
 }
 
-Math::Matrix<3, float> diagonal(const Vec3f& v)
+Mat3f diagonal(const Vec3f& v)
 {
-  Math::Matrix<3, float> m{};
+  Mat3f m{};
   m.m[0][0] = v.x, m.m[1][1] = v.y, m.m[2][2] = v.z;
   return m;
 }
 
 // Rotation by angle |spin| × dt about spin, rows as the turn formula writes them.
-Math::Matrix<3, float> turn(const Vec3f& spin, float dt)
+Mat3f turn(const Vec3f& spin, float dt)
 {
   const float rate = Math::length(spin);
   const Vec3f axis = rate > 0.0f ? spin / rate : spin;
   const float c = std::cos(rate * dt), s = std::sin(rate * dt), k = 1.0f - c;
   const float x = axis.x, y = axis.y, z = axis.z;
-  Math::Matrix<3, float> r;
+  Mat3f r;
   r.m[0][0] = k * x * x + c, r.m[0][1] = k * x * y - z * s, r.m[0][2] = k * x * z + y * s;
   r.m[1][0] = k * x * y + z * s, r.m[1][1] = k * y * y + c, r.m[1][2] = k * y * z - x * s;
   r.m[2][0] = k * x * z - y * s, r.m[2][1] = k * y * z + x * s, r.m[2][2] = k * z * z + c;
   return r;
 }
 
-float inverseMassTerm(const Math::Matrix<3, float>& inverseInertia, const Vec3f& r, const Vec3f& d)
+float inverseMassTerm(const Mat3f& inverseInertia, const Vec3f& r, const Vec3f& d)
 {
   return Math::dot(d, Math::cross(Math::multiply(Math::cross(r, d), inverseInertia), r));
 }
@@ -82,12 +82,12 @@ float inverseMassTerm(const Math::Matrix<3, float>& inverseInertia, const Vec3f&
 struct CSolidProperty::STerms
 {
   Vec3f n, a, b, r;
-  float vn;          // closing speed along n
-  Vec3f tangent;     // unit tangential relative velocity (zero when there is none)
-  float slide;       // its speed
+  float vn;      // closing speed along n
+  Vec3f tangent; // unit tangential relative velocity (zero when there is none)
+  float slide;   // its speed
   float radius;
   float rebound, friction;
-  float alongN;      // inverse mass along n
+  float alongN; // inverse mass along n
 
   // Share of the relative velocity (b − a) that slides.
   float slideShare() const { return std::fabs(Math::dot(Math::normalizedVector3f(b - a), tangent)); }
@@ -221,7 +221,7 @@ float CSolidProperty::effectiveInverseMass(const SSolidContact& contact, const V
   if (mass > 0.0f)
     k += 1.0f / mass;
   const Vec3d centre = Math::transformPoint(Math::convert<double>(other->getCenterOfMass()), other->getWorldMatrix());
-  const Math::Matrix<3, float>& inverse = solid ? solid->m_WorldInverseInertia : other->getWorldInverseInertia();
+  const Mat3f& inverse = solid ? solid->m_WorldInverseInertia : other->getWorldInverseInertia();
   return k + inverseMassTerm(inverse, Math::convert<float>(contact.m_Point - centre), direction);
 }
 
@@ -322,9 +322,10 @@ void CSolidProperty::updateMassProperties()
   model->calcMassProperties();
   const Collision::SMassProperties& own = model->getMassProperties();
 
+  // Workers step solid bodies in parallel: each thread reuses a list of its own.
   thread_local std::vector<SMassChild> t_Children;
   t_Children.clear();
-  Math::Matrix<4, double> ownerInverse = Math::Matrix<4, double>::identity();
+  Mat4d ownerInverse = Mat4d::identity();
   _3DMath::matrixInverse(m_pOwner->getWorldMatrix(), ownerInverse);
   collectMassChildren(*m_pOwner, ownerInverse, t_Children);
 
