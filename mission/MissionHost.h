@@ -16,6 +16,7 @@ class CGameMission;
 class CPhysicsBody;
 struct SObjectAttr;
 struct SMissionEvent;
+struct SPackedHit;
 
 class IMissionHost
 {
@@ -57,6 +58,11 @@ public:
   virtual void sendRadioMessage(const char* name, std::int32_t speaker, std::int32_t recipient,
                                 const std::array<double, 4>* vector, std::int32_t room, std::int32_t key,
                                 const SUVarValues* variables, bool deferred) = 0;
+  // Hits that a peer (net index sender) found on bodies this machine owns: one record of
+  // message 12, and the stream of message 51 with its explosion count.
+  virtual void applyPackedHit(std::int32_t sender, const SPackedHit& record) = 0;
+  virtual void applyExplosionHits(std::int32_t sender, std::int32_t count, const std::uint8_t* data,
+                                  std::int32_t size) = 0;
 
 protected:
   ~IMissionHost() = default;

@@ -6,6 +6,7 @@
 #include "interfaces/net/NetPacket.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
+#include "mission/PackedHit.h"
 #include "objects/ObjectWorld.h"
 #include "recording/MissionEvent.h"
 
@@ -144,6 +145,19 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     break;
   case 16:
     requestLogPart(true, false);
+    break;
+  case GMM_HIT_REPORT:
+    // Whole records only; a trailing part is no hit.
+    for (std::int32_t at = 0; m_pHost && at + std::int32_t(sizeof(SPackedHit)) <= size; at += sizeof(SPackedHit))
+    {
+      SPackedHit record;
+      std::memcpy(&record, message.m_pData + at, sizeof(record));
+      m_pHost->applyPackedHit(sender, record);
+    }
+    break;
+  case GMM_EXPLOSION_HITS:
+    if (m_pHost)
+      m_pHost->applyExplosionHits(sender, message.m_iParam1, message.m_pData, size);
     break;
   case 18:
     postStructMessage(2, nullptr, 0, message.m_iParam1, message.m_iParam2);

@@ -297,7 +297,8 @@ public:
   void setNetworkActive(bool active) { m_NetworkActive = active ? 1 : 0; }
   void requestNetUpdate();
   bool isInfoUpdateDue() const { return m_InfoUpdate != 0; }
-  virtual bool handleContact() { return false; }
+  // A contact of the world's pair test (count of the pair's contacts); true wakes the body.
+  virtual bool handleContact(const SBodyContact& contact, int count) { return false; }
   virtual bool collidesAsReplica() const { return false; }
   // Friction and restitution.
   virtual void getContactCoefficients(float* out) const;

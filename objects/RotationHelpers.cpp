@@ -45,4 +45,25 @@ void quaternionToMatrix(const Math::Rotation3<double>& q, Math::Matrix<4, double
 {
   q.getBasis(m);
 }
+
+Math::Matrix<4, double> invertOrthogonalMatrix(const Math::Matrix<4, double>& m)
+{
+  Math::Matrix<4, double> s = m;
+  for (int r = 0; r < 3; ++r)
+  {
+    // The squared length is taken over all four elements of the row.
+    const double squared = s.m[r][0] * s.m[r][0] + s.m[r][1] * s.m[r][1] + s.m[r][2] * s.m[r][2] + s.m[r][3] * s.m[r][3];
+    if (squared != 0.0)
+      for (int c = 0; c < 4; ++c)
+        s.m[r][c] /= squared;
+  }
+  Math::Matrix<4, double> out{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      out.m[r][c] = r < 3 && c < 3 ? s.m[c][r] : 0.0;
+  out.m[3][3] = 1.0;
+  for (int i = 0; i < 3; ++i)
+    out.m[3][i] = -(m.m[3][0] * s.m[i][0] + m.m[3][1] * s.m[i][1] + m.m[3][2] * s.m[i][2]);
+  return out;
+}
 } // namespace SimulationSystem

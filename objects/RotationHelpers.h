@@ -10,4 +10,8 @@ Math::Rotation3<float> matrixToQuaternion(const Math::Matrix<4, double>& m);
 
 // Writes the 3 × 3 rotation part of m; the other elements are left as they are.
 void quaternionToMatrix(const Math::Rotation3<double>& q, Math::Matrix<4, double>& m);
+
+// The inverse of a transform whose axis rows are mutually orthogonal (rotated, scaled, translated);
+// an axis row of length 0 stays as it is.
+Math::Matrix<4, double> invertOrthogonalMatrix(const Math::Matrix<4, double>& m);
 } // namespace SimulationSystem

@@ -72,6 +72,11 @@ struct SAtmosphereProperties;
 class MissionObject;
 } // namespace MissionManagerSpace
 
+namespace Collision
+{
+class CConvexInstance;
+}
+
 namespace SimulationSystem
 {
 class CGameObject;
@@ -85,6 +90,13 @@ class CRecorderFactorySimTac;
 class CRecorderFactoryCameras;
 class CGridDB;
 class ContactCache;
+class CPhysicsLink;
+class CBatchHandler;
+class CBatchBallistics;
+class CBatchExplosion;
+struct SBatchProjectile;
+struct SPackedHit;
+struct SExplosionHits;
 struct SObjectAttr;
 struct SMissionTime;
 struct SMissionEvent;
@@ -507,6 +519,46 @@ public:
   std::int32_t getCountryCoalition(std::int32_t country) const;
   // The camera system's coalition, 0 without one.
   std::int32_t getViewerCoalition() const;
+  // Collision and hit passes (CollisionPass.cpp, HitReports.cpp); simulation thread only.
+  using CLinkList = std::vector<CPhysicsLink*>;
+  // Smaller GID in the low 32 bits, larger in the high.
+  static std::uint64_t pairKey(std::int32_t a, std::int32_t b);
+  // Contacts of a pair and their response; true once contacts existed.
+  bool collideBodies(CPhysicsBody* a, CPhysicsBody* b, const CLinkList& links);
+  // Message 12 per target body to its owner; report adds the damage report of each target's first hit.
+  void sendHitReports(std::uint32_t typeId, std::uint16_t sequence, const SBodyContact* hits, int count,
+                      std::int32_t shooterId, bool report);
+  // Records of messages 12 and 51 from the peer of net index sender.
+  void applyPackedHit(std::int32_t sender, const SPackedHit& record) override;
+  void applyExplosionHits(std::int32_t sender, std::int32_t count, const std::uint8_t* data,
+                          std::int32_t size) override;
+  // Message 51 to the owner of net index owner.
+  void sendExplosionHits(std::int32_t owner, const std::vector<SExplosionHits>& explosions);
+  // One explosion's hits on bodies (all of this machine): message 34 and a damage report per body
+  // hit, the damage per hit.
+  void applyExplosionDamage(CBatchHandler* explosion, const SBodyContact* hits, int count, std::int32_t source);
+  bool checkFriendlyFire(std::int32_t targetId, std::int32_t shooterId, bool throttled);
+  // Message 15 (2080 bytes) about a hit of source on target.
+  void sendDamageReport(std::int32_t targetId, std::int32_t sourceId, const SPackedHit& hit, std::int32_t block,
+                        std::int16_t value);
+  // The record rebuilt in world coordinates on the body, through the part given by index (−1 none);
+  // false when the index lies outside the body's shapes.
+  static bool unpackHit(const SPackedHit& record, CPhysicsBody* body, Vec3d& position, Vec3f& direction,
+                        Collision::CConvexInstance** part);
+  // A hit of a batch projectile with its distance from the projectile.
+  struct SBatchHit
+  {
+    SBodyContact m_Contact;
+    float m_fDistance;
+  };
+  using CBatchHits = std::vector<SBatchHit>;
+  // Appends the hits of one projectile's sweep through the body this frame.
+  void testBatchHit(const SBatchProjectile& record, CPhysicsBody* body, CBatchHits& out);
+  // Energy walk through the hits of this frame; state, ricochet and hits of the projectile.
+  void penetrateProjectile(CBatchBallistics& handler, SBatchProjectile& record, CBatchHits& hits);
+  void applyBatchHits(CBatchBallistics& handler, SBatchProjectile& record, CBatchHits& hits, int count, bool replay,
+                      bool final);
+  std::int32_t getLastFriendlyFireFrame() const { return m_LastFriendlyFireFrame; }
   float getSightDivisor() const { return 0.001f - (m_fVisibilityFactor - 0.5f) * 0.001f; }
   std::string getLogPartFileName(std::int32_t index) const;
   static constexpr double getStepTime() { return WORLD_STEP_LENGTH; }
@@ -674,6 +726,11 @@ private:
   void updateViewAndSound(float dt);
   void processLocalInput();
   void runCollisions(float dt);
+  void buildLinkMap();
+  void collideCell(int cell);
+  void collideProjectiles();
+  void collideBallistics(float dt);
+  void collideExplosions();
   void updateBodies(float dt);
   void postStepBodies(float dt);
   void limitDebris();
@@ -749,6 +806,9 @@ private:
   std::uint8_t m_RecordingAllowed = 1;
   std::int16_t m_RecordingCount = 0;
   std::int32_t m_LastFriendlyFireFrame = 0;
+  // Collision pass scratch: links by pair key and the cells visited this frame, sorted.
+  std::map<std::uint64_t, CLinkList> m_LinkMap;
+  std::vector<std::int32_t> m_ContactKeys;
   std::list<TCSmart<IFunctor>> m_NetDelegates;
   CServerThread* m_Server = nullptr;
   int m_iUdpPort = 0;

@@ -96,29 +96,6 @@ Vec3d toVector(const double* p)
 }
 } // namespace
 
-void CSimulationThread::refileBodiesInGrid()
-{
-  for (CPhysicsBody* body : getBodies())
-  {
-    if (!body || !body->getMainShape() || body->getContactMask() == 0)
-      continue;
-    SGridBlock& block = body->getStateBlock();
-    if (body->getParentBody())
-    {
-      if (block.m_iCellCount)
-        m_GridDB->removeBody(body->getId(), block);
-      continue;
-    }
-    Vec3d p = body->getWorldPosition();
-    // A new body's block is empty with zero bounds, so it is filed in its first frame.
-    if (block.m_iCellCount && p[0] >= block.m_Bounds[0] && p[0] <= block.m_Bounds[2] && p[2] >= block.m_Bounds[1] &&
-        p[2] <= block.m_Bounds[3])
-      continue;
-    m_GridDB->removeBody(body->getId(), block);
-    m_GridDB->insertBody(body, block);
-  }
-}
-
 std::int32_t CSimulationThread::getCountryCoalition(std::int32_t country) const
 {
   MissionManagerSpace::MissionManager* manager = getMissionManager();

@@ -1,0 +1,245 @@
+// The collision step of the frame: which pairs of bodies are tested, once each, and the contact
+// response of a pair.
+#include "simulation/SimulationThread.h"
+
+#include "objects/PhysicsBody.h"
+#include "objects/PhysicsLink.h"
+#include "simulation/ContactCache.h"
+#include "simulation/GridDB.h"
+#include "simulation/WorldGlobals.h"
+
+#include <algorithm>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr float IMPULSE_SUM_MIN = 0.0001f;
+
+// Ids gathered for one cell and its neighbours, reused every frame.
+CQuickVector<std::int32_t> g_GatheredIds;
+
+bool outOfPlay(const CPhysicsBody* body)
+{
+  return body->hasNoPhysics() || body->isFrozen() || !body->isEnabled();
+}
+
+bool masksMeet(const CPhysicsBody* a, const CPhysicsBody* b)
+{
+  return (b->getContactMask() & a->getControlState()) != 0 || (b->getControlState() & a->getContactMask()) != 0;
+}
+
+// A replica answers for its contacts only when it collides as one.
+bool takesContacts(const CPhysicsBody* body)
+{
+  return !body->isNetworkReplica() || body->collidesAsReplica();
+}
+
+float impulseSum(const SBodyContact* contacts, int count)
+{
+  float sum = 0.0f;
+  for (int i = 0; i < count; ++i)
+    sum += Math::length(contacts[i].m_Impulse);
+  return sum;
+}
+
+void respond(CPhysicsBody* body, const SBodyContact* contacts, int count)
+{
+  for (int i = 0; i < count; ++i)
+    if (body->handleContact(contacts[i], count))
+      body->unfreeze();
+  if (impulseSum(contacts, count) > IMPULSE_SUM_MIN)
+    for (int i = 0; i < count; ++i)
+      body->recordCollisionWith(contacts[i]);
+}
+
+// The contact as the second body sees it.
+void mirror(SBodyContact& contact, CPhysicsBody* first)
+{
+  const Vec3d normal{contact.m_Normal.x, contact.m_Normal.y, contact.m_Normal.z};
+  contact.m_Point = contact.m_Point - normal * double(contact.m_fDepth);
+  contact.m_Normal = -contact.m_Normal;
+  std::swap(contact.m_Velocity, contact.m_OtherVelocity);
+  std::swap(contact.m_pPart, contact.m_pOtherPart);
+  contact.m_pOther = first;
+  contact.m_Impulse = -contact.m_Impulse;
+  contact.m_Second = -contact.m_Second;
+}
+
+bool skippedInGrid(std::int32_t type)
+{
+  switch (type)
+  {
+  case GOT_AMMO:
+  case GOT_EXPLOSION:
+  case GOT_ROCKET:
+  case GOT_STATICARRAY:
+  case GOT_WIRE: return true;
+  default: return false;
+  }
+}
+} // namespace
+
+std::uint64_t CSimulationThread::pairKey(std::int32_t a, std::int32_t b)
+{
+  const std::uint32_t low = std::uint32_t(std::min(a, b)), high = std::uint32_t(std::max(a, b));
+  return std::uint64_t(high) << 32 | low;
+}
+
+void CSimulationThread::runCollisions(float dt)
+{
+  buildLinkMap();
+  refileBodiesInGrid();
+  m_ContactCache->nextFrame();
+  m_PushInfo.clear();
+  m_ContactKeys.clear();
+  for (CPhysicsBody* root : getRootBodies())
+    if (root && root->getStateBlock().m_iCellCount)
+      collideCell(root->getStateBlock().m_Cells[0]);
+  for (auto& [key, links] : m_LinkMap)
+  {
+    CPhysicsBody* a = bodyOf(getObject(std::int32_t(key & 0xFFFFFFFFu)));
+    CPhysicsBody* b = bodyOf(getObject(std::int32_t(key >> 32)));
+    if (a && b && a->isNetworkActive() && b->isNetworkActive())
+      collideBodies(a, b, links);
+  }
+  m_LinkMap.clear();
+  collideProjectiles();
+  collideBallistics(dt);
+  collideExplosions();
+  m_ContactCache->purgeStale();
+}
+
+void CSimulationThread::buildLinkMap()
+{
+  m_LinkMap.clear();
+  auto live = [](const CPhysicsBody* body) { return body && body->isEnabled() && body->isNetworkActive(); };
+  for (CPhysicsBody* root : getRootBodies())
+  {
+    if (!root)
+      continue;
+    for (CLink* listener : root->getListeners())
+    {
+      auto* link = dynamic_cast<CPhysicsLink*>(listener);
+      CPhysicsBody* a = link ? bodyOf(getObject(link->getEndId(0))) : nullptr;
+      CPhysicsBody* b = link ? bodyOf(getObject(link->getEndId(1))) : nullptr;
+      if (!live(a) || !live(b) || (a->isNetworkReplica() && b->isNetworkReplica()))
+        continue;
+      // A link listens to both of its ends, so it is met twice.
+      CLinkList& links = m_LinkMap[pairKey(a->getId(), b->getId())];
+      if (std::find(links.begin(), links.end(), link) == links.end())
+        links.push_back(link);
+    }
+  }
+}
+
+void CSimulationThread::collideCell(int cell)
+{
+  auto visited = std::lower_bound(m_ContactKeys.begin(), m_ContactKeys.end(), cell);
+  if (visited != m_ContactKeys.end() && *visited == cell)
+    return;
+  m_ContactKeys.insert(visited, cell);
+  CGridDB& grid = *m_GridDB;
+  g_GatheredIds.clear();
+  auto gather = [&](int from) {
+    std::int32_t gid = 0;
+    for (int n = 0; grid.getElement(from, n, gid); ++n)
+      g_GatheredIds.push_back(gid);
+  };
+  gather(cell);
+  const int own = g_GatheredIds.size();
+  if (cell >= 0)
+  {
+    const int ix = cell / grid.getCellsZ(), iz = cell % grid.getCellsZ();
+    for (int next : {grid.cellIndex(ix + 1, iz), grid.cellIndex(ix, iz + 1), grid.cellIndex(ix + 1, iz + 1)})
+      if (next >= 0)
+        gather(next);
+  }
+  static const CLinkList noLinks;
+  const int gathered = g_GatheredIds.size();
+  for (int i = 0; i < own; ++i)
+  {
+    CPhysicsBody* a = bodyOf(getObject(g_GatheredIds[i]));
+    if (!a || !a->isNetworkActive())
+      continue;
+    for (int j = i + 1; j < gathered; ++j)
+    {
+      CPhysicsBody* b = bodyOf(getObject(g_GatheredIds[j]));
+      if (!b || b == a || !b->isNetworkActive())
+        continue;
+      auto linked = m_LinkMap.find(pairKey(a->getId(), b->getId()));
+      if (linked == m_LinkMap.end())
+        collideBodies(a, b, noLinks);
+      else
+      {
+        collideBodies(a, b, linked->second);
+        m_LinkMap.erase(linked);
+      }
+    }
+    if (cell < 0)
+      continue;
+    for (CPhysicsBody* statics : m_StaticArrays)
+      if (statics && statics != a)
+        collideBodies(a, statics, noLinks);
+    for (CGameObject* wire : m_Wires)
+      if (CPhysicsBody* body = bodyOf(wire); body && body != a)
+        collideBodies(a, body, noLinks);
+  }
+}
+
+bool CSimulationThread::collideBodies(CPhysicsBody* a, CPhysicsBody* b, const CLinkList& links)
+{
+  if (outOfPlay(a) && outOfPlay(b))
+    return false;
+  if (a->isNetworkReplica() && b->isNetworkReplica() && !a->collidesAsReplica() && !b->collidesAsReplica())
+    return false;
+  if (a->getOriginatorId() == b->getId() || b->getOriginatorId() == a->getId())
+    return false;
+  const bool meet = masksMeet(a, b);
+  if (links.empty() && !meet)
+    return false;
+  CPhysicsBody* first = b->hasNoPhysics() ? b : a;
+  CPhysicsBody* second = first == a ? b : a;
+  int count = 0;
+  for (CPhysicsLink* link : links)
+    count += link->addLinkContacts(first, second, g_CollisionHits + count, COLLISION_HIT_CAPACITY - count);
+  if (meet && count < COLLISION_HIT_CAPACITY)
+    count += first->collideWithBody(second, g_CollisionHits + count, std::uint16_t(COLLISION_HIT_CAPACITY - count));
+  if (count == 0)
+    return false;
+  count = m_ContactCache->update(first, second, g_CollisionHits, count, COLLISION_HIT_CAPACITY);
+  if (takesContacts(first))
+    respond(first, g_CollisionHits, count);
+  if (!second->hasNoPhysics() && takesContacts(second))
+  {
+    for (int i = 0; i < count; ++i)
+      mirror(g_CollisionHits[i], first);
+    respond(second, g_CollisionHits, count);
+  }
+  return true;
+}
+
+void CSimulationThread::refileBodiesInGrid()
+{
+  for (CPhysicsBody* body : getBodies())
+  {
+    if (!body || !body->isEnabled() || !body->isNetworkActive() || !body->getMainShape() ||
+        body->getUpdateCount() == 0 || skippedInGrid(body->getObjectType()))
+      continue;
+    SGridBlock& block = body->getStateBlock();
+    if (body->getParentBody())
+    {
+      if (block.m_iCellCount)
+        m_GridDB->removeBody(body->getId(), block);
+      continue;
+    }
+    Vec3d p = body->getWorldPosition();
+    // A new body's block is empty with zero bounds, so it is filed in its first frame.
+    if (block.m_iCellCount && p[0] >= block.m_Bounds[0] && p[0] <= block.m_Bounds[2] && p[2] >= block.m_Bounds[1] &&
+        p[2] <= block.m_Bounds[3])
+      continue;
+    m_GridDB->removeBody(body->getId(), block);
+    m_GridDB->insertBody(body, block);
+  }
+}
+} // namespace SimulationSystem

@@ -1,0 +1,395 @@
+// The weapon passes of the collision step: batch projectiles with their penetration, and
+// explosions grouped by the owners of the bodies they reach.
+#include "simulation/SimulationThread.h"
+
+#include "collision/AnimatedObject.h"
+#include "collision/Convex.h"
+#include "collision/ConvexInstance.h"
+#include "effects/BatchWeapons.h"
+#include "mission/GameMission.h"
+#include "objects/PhysicsBody.h"
+#include "simulation/DamageCalls.h"
+#include "simulation/ExplosionHits.h"
+#include "simulation/GridDB.h"
+#include "simulation/WorldGlobals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr float ENERGY_FLOOR = 0.002f;     // J: below it a projectile stops
+constexpr float NEAR_SURFACES = 0.01f;     // m: a closer next surface allows no ricochet test
+constexpr float REPLICA_OFFSET = 0.005f;   // m: a ricochet off a replica starts clear of its surface
+constexpr float SLOWEST = 1.0f;            // m/s: slower counts as stopped
+constexpr float FIRST_RICOCHET = 1.0f;
+constexpr float EXIT_RICOCHET = 1.5f;
+constexpr float NEGLIGIBLE_VELOCITY = 0.0001f;
+constexpr float EXPLOSION_MIN_RADIUS = 0.001f;
+
+// Hits handed on per projectile, and the copies that go to the hit report.
+CQuickVector<SBodyContact> g_ReportedHits;
+CSimulationThread::CBodyList g_Gathered;
+
+bool isFinite(float depth)
+{
+  return depth != SBatchProjectile::NOT_INSIDE;
+}
+
+// The part index of a hit, bit 15 set when the direction points into the surface.
+std::uint16_t surfaceId(const SBodyContact& hit, const Vec3f& direction)
+{
+  const Collision::CAnimatedObject* shape = hit.m_pOther ? hit.m_pOther->getActiveCollisionBounds() : nullptr;
+  std::uint16_t index = 0x7FFF;
+  for (int i = 0; shape && i < shape->getInstanceCount(); ++i)
+    if (shape->getInstance(i) == hit.m_pOtherPart)
+      index = std::uint16_t(i);
+  return std::uint16_t(index | (Math::dot(direction, hit.m_Normal) < 0.0f ? SBatchProjectile::RING_LEFT : 0));
+}
+
+// The hit part's index in its body's active shape, −1 when it is none of them.
+std::int16_t partIndex(const SBodyContact& hit)
+{
+  const std::uint16_t index = surfaceId(hit, {}) & 0x7FFF;
+  return index == 0x7FFF ? std::int16_t(-1) : std::int16_t(index);
+}
+
+// Materials that a material filter keeps out unless the part's name begins with "#".
+bool penetrable(const CBatchBallistics& handler, std::int32_t material, const SBodyContact& hit)
+{
+  if (!handler.hasMaterialFilter())
+    return true;
+  if (material != 5 && material != 6 && material != 8 && material != 9)
+    return true;
+  const Collision::CConvex* node = hit.m_pOtherPart ? hit.m_pOtherPart->getNode() : nullptr;
+  return node && !node->getName().empty() && node->getName()[0] == '#';
+}
+
+void dropReentries(SBatchProjectile& record, const Vec3f& direction, CSimulationThread::CBatchHits& hits)
+{
+  for (int slot = 0; slot < 4; ++slot)
+  {
+    if (record.m_RingGids[slot] == 0)
+      continue;
+    auto again = std::find_if(hits.begin(), hits.end(), [&](const CSimulationThread::SBatchHit& hit) {
+      return hit.m_Contact.m_pOther && hit.m_Contact.m_pOther->getId() == record.m_RingGids[slot] &&
+             surfaceId(hit.m_Contact, direction) == record.m_RingParts[slot];
+    });
+    if (again != hits.end())
+      hits.erase(again);
+  }
+}
+
+float speedOf(float energy, float mass)
+{
+  return std::sqrt(2.0f * energy / mass);
+}
+} // namespace
+
+void CSimulationThread::testBatchHit(const SBatchProjectile& record, CPhysicsBody* body, CBatchHits& out)
+{
+  if (Math::lengthSquared(record.m_Velocity) == 0.0f)
+    return;
+  const Vec3f relative = record.m_Velocity - body->getVelocity();
+  const float v = Math::length(relative);
+  if (v == 0.0f)
+    return;
+  const float sweep = std::min(v * record.m_fStepTime, record.m_fRange);
+  const Vec3f unit = relative * (1.0f / v);
+  const Vec3d end = record.m_Position + Vec3d{unit.x, unit.y, unit.z} * double(sweep);
+  const int count = body->intersectRay(record.m_Position, end, g_CollisionHits, COLLISION_HIT_CAPACITY, 0);
+  for (int i = 0; i < count && i < COLLISION_HIT_CAPACITY; ++i)
+    out.push_back({g_CollisionHits[i], float(Math::length(g_CollisionHits[i].m_Point - record.m_Position))});
+}
+
+void CSimulationThread::collideProjectiles()
+{
+  if (!m_BatchFactory)
+    return;
+  // A dedicated server never tests what only bit 1 marks.
+  const std::uint32_t mask = m_Dedicated ? ~2u : ~0u;
+  CBatchHits hits;
+  for (std::size_t h = 0; h < m_BatchFactory->getHandlerCount(); ++h)
+  {
+    auto* handler = dynamic_cast<CBatchBallistics*>(m_BatchFactory->getHandler(h));
+    if (!handler)
+      continue;
+    int previousCell = -2;
+    for (std::int32_t i = 0; i < handler->getObjectCount(); ++i)
+    {
+      if (!handler->isLive(i))
+        continue;
+      SBatchProjectile& record = handler->getRecord(i);
+      const int cell = m_GridDB->cellIndexAt(record.m_Position[0], record.m_Position[2]);
+      if (cell != previousCell)
+        collectBodiesNear(record.m_Position[0], record.m_Position[2], g_Gathered, mask);
+      previousCell = cell;
+      hits.clear();
+      for (CPhysicsBody* body : g_Gathered)
+        if (body->isEnabled() && body->isNetworkActive() && body->getOriginatorId() != record.m_iOwner)
+          testBatchHit(record, body, hits);
+      for (CPhysicsBody* statics : m_StaticArrays)
+        if (statics && (std::uint32_t(statics->getContactMask()) & mask))
+          testBatchHit(record, statics, hits);
+      penetrateProjectile(*handler, record, hits);
+    }
+  }
+}
+
+void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchProjectile& record, CBatchHits& hits)
+{
+  const float mass = record.m_fMass;
+  const float speed = Math::length(record.m_Velocity);
+  if (hits.empty() || speed == 0.0f || mass <= 0.0f)
+    return;
+  float energy = 0.5f * mass * speed * speed;
+  const Vec3f direction = record.m_Velocity * (1.0f / speed);
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const SBatchHit& a, const SBatchHit& b) { return a.m_fDistance < b.m_fDistance; });
+  dropReentries(record, direction, hits);
+  if (hits.empty())
+    return;
+  const int count = int(hits.size());
+  const float normalEnergy = std::pow(Math::dot(hits[0].m_Contact.m_Normal, record.m_Velocity), 2.0f) * mass;
+  bool firstRicochet = false;
+  if (record.m_iInside <= 0 && handler.allowsRicochet() &&
+      (count == 1 || hits[1].m_fDistance - hits[0].m_fDistance > NEAR_SURFACES))
+    firstRicochet = handler.testRicochet(record, hits[0].m_Contact, FIRST_RICOCHET);
+  const int limit = firstRicochet ? 1 : count;
+  bool exitRicochet = false;
+  int walked = 0;
+  for (; walked < limit && !exitRicochet && energy > ENERGY_FLOOR && record.m_fDepth > 0.0f; ++walked)
+  {
+    SBatchHit& entry = hits[std::size_t(walked)];
+    SBodyContact& hit = entry.m_Contact;
+    const float step = walked == 0 ? entry.m_fDistance : entry.m_fDistance - hits[std::size_t(walked - 1)].m_fDistance;
+    const float g = Math::dot(direction, hit.m_Normal);
+    const bool leaving = g >= 0.0f;
+    CPhysicsBody* target = hit.m_pOther;
+    hit.m_Velocity = {};
+    if (target && DamageCalls::hasDamage(target))
+    {
+      const DamageCalls::SArmor armor = DamageCalls::getArmorFor(target, hit);
+      const float resistanceBefore = record.m_fResistance;
+      if (!firstRicochet)
+      {
+        const std::int32_t material = DamageCalls::getHitMaterial(target, hit.m_pOtherPart, hit);
+        if (leaving || penetrable(handler, material, hit) || isFinite(record.m_fDepth))
+        {
+          if (isFinite(record.m_fDepth))
+          {
+            record.m_fDepth -= step;
+            record.m_Flags |= SBatchProjectile::FLAG_DEPTH_CHANGED;
+          }
+        }
+        else
+          record.m_fDepth = handler.getPenetrationDepth();
+      }
+      if (leaving)
+      {
+        const bool wasLast = record.m_iInside == 1;
+        --record.m_iInside;
+        record.m_fResistance -= armor.m_fResistance;
+        const bool nextFar = walked + 1 >= count || hits[std::size_t(walked + 1)].m_fDistance - entry.m_fDistance > NEAR_SURFACES;
+        if (wasLast && !isFinite(record.m_fDepth) && nextFar)
+          exitRicochet = handler.testRicochet(record, hit, EXIT_RICOCHET);
+      }
+      else
+      {
+        ++record.m_iInside;
+        record.m_fResistance += armor.m_fResistance;
+      }
+      if (record.m_iInside == 0 && isFinite(record.m_fDepth) &&
+          !(handler.getDepthThreshold() > handler.getPenetrationDepth() - record.m_fDepth))
+        record.m_fDepth = SBatchProjectile::NOT_INSIDE;
+      energy = std::max(0.0f, energy - step * resistanceBefore);
+      record.m_fResistance = std::max(0.0f, record.m_fResistance);
+      if (energy > ENERGY_FLOOR && record.m_fDepth > 0.0f)
+      {
+        if (!leaving)
+          hit.m_Velocity = direction * speedOf(energy, mass);
+        if (!firstRicochet)
+        {
+          const bool loses = armor.m_bArmor || !leaving;
+          const float loss = loses ? handler.getEnergyLoss(armor.m_fThickness / std::max(std::fabs(g), 0.01f),
+                                                           speedOf(energy, mass))
+                                   : 0.0f;
+          energy = std::max(0.0f, energy - loss);
+        }
+        else
+        {
+          float coefficients[2] = {};
+          target->getContactCoefficients(coefficients);
+          energy = std::max(0.0f, (coefficients[1] + 1.0f) * energy * 0.5f - normalEnergy * 0.35f);
+        }
+      }
+    }
+    else if (record.m_fDepth > 0.0f && !leaving)
+      hit.m_Velocity = direction * speedOf(energy, mass);
+    if (speedOf(energy, mass) < SLOWEST)
+      energy = 0.0f;
+  }
+  if (walked == 0)
+  {
+    handler.impactFirst(record, hits[0].m_Contact);
+    return;
+  }
+  const bool ricochet = firstRicochet || exitRicochet;
+  const float lastDistance = hits[std::size_t(walked - 1)].m_fDistance;
+  const float travel = speed * record.m_fStepTime;
+  if (walked == count && !ricochet && record.m_fDepth > 0.0f && record.m_iInside > 0)
+    energy = std::max(0.0f, energy - (travel - lastDistance) * record.m_fResistance);
+  if (isFinite(record.m_fDepth))
+  {
+    record.m_fDepth -= travel - lastDistance;
+    record.m_Flags |= SBatchProjectile::FLAG_DEPTH_CHANGED;
+    if (record.m_fDepth <= 0.0f)
+      record.m_fTravelAtExhaustion = travel;
+  }
+  int counted = walked;
+  const bool stopped = energy <= ENERGY_FLOOR;
+  if (!stopped && record.m_fDepth <= 0.0f)
+    --counted;
+  if (stopped)
+    record.m_fDepth = SBatchProjectile::NOT_INSIDE;
+  applyBatchHits(handler, record, hits, counted, ricochet, stopped);
+  const SBodyContact& last = hits[std::size_t(walked - 1)].m_Contact;
+  if (stopped)
+  {
+    handler.setState(record, {}, last.m_Point, true);
+    return;
+  }
+  const float newSpeed = speedOf(energy, mass);
+  if (!ricochet)
+  {
+    record.m_Flags |= SBatchProjectile::FLAG_SPEED_CHANGED;
+    record.m_fNewSpeed = newSpeed;
+    return;
+  }
+  const Vec3f normal = last.m_Normal;
+  const Vec3f velocity = (direction - normal * (2.0f * Math::dot(direction, normal))) * newSpeed;
+  Vec3d position = last.m_Point;
+  const bool replica = last.m_pOther && last.m_pOther->isNetworkReplica();
+  if (replica)
+  {
+    const double side = Math::dot(velocity, normal) >= 0.0f ? REPLICA_OFFSET : -REPLICA_OFFSET;
+    position = position + Vec3d{normal.x, normal.y, normal.z} * side;
+  }
+  handler.setState(record, velocity, position, false);
+  if (!replica && last.m_pOther && partIndex(last) >= 0)
+  {
+    record.m_RingGids[record.m_iRingPos] = last.m_pOther->getId();
+    record.m_RingParts[record.m_iRingPos] = surfaceId(last, velocity);
+    record.m_iRingPos = std::uint8_t((record.m_iRingPos + 1) & 3);
+    handler.recordHitMark(record, last);
+  }
+}
+
+void CSimulationThread::applyBatchHits(CBatchBallistics& handler, SBatchProjectile& record, CBatchHits& hits,
+                                       int count, bool replay, bool final)
+{
+  g_ReportedHits.clear();
+  const bool firstHit = record.m_iHits == 0;
+  const bool reported = (record.m_Flags & SBatchProjectile::FLAG_REPORTED) != 0;
+  count = std::min({count, int(hits.size()), COLLISION_HIT_CAPACITY});
+  for (int i = 0; i < count; ++i)
+  {
+    SBodyContact& hit = hits[std::size_t(i)].m_Contact;
+    CPhysicsBody* body = hit.m_pOther;
+    if (!body || !DamageCalls::hasDamage(body))
+      continue;
+    if (!reported && (Math::lengthSquared(hit.m_Velocity) > NEGLIGIBLE_VELOCITY || (final && i == count - 1)))
+      g_ReportedHits.push_back(hit);
+    const std::int32_t material = DamageCalls::getHitMaterial(body, hit.m_pOtherPart, hit);
+    bool done = false;
+    if (!replay && (!handler.hasContinuation() || final))
+      done = handler.decideHit(record, material, hit, body, 0) && !handler.hasContinuation();
+    if (record.m_iHits == 0)
+      DamageCalls::spawnHitEffect(body, hit, material, &handler, record.m_Velocity, replay, true);
+    ++record.m_iHits;
+    if (done)
+      break;
+  }
+  if (!reported && !replay && g_ReportedHits.size() > 0)
+    sendHitReports(std::uint32_t(handler.getHandlerId()), std::uint16_t(record.m_iNetId), g_ReportedHits.data(),
+                   g_ReportedHits.size(), record.m_iOwner, firstHit);
+}
+
+void CSimulationThread::collideExplosions()
+{
+  if (!m_BatchFactory || !m_Mission)
+    return;
+  const std::int32_t own = m_Mission->getLocalNetIndex();
+  // Per owner of the bodies reached, the explosions that reached them.
+  std::map<std::int32_t, std::vector<SExplosionHits>> byOwner;
+  for (std::size_t h = 0; h < m_BatchFactory->getHandlerCount(); ++h)
+  {
+    auto* handler = dynamic_cast<CBatchExplosion*>(m_BatchFactory->getHandler(h));
+    if (!handler || handler->getRadius() <= EXPLOSION_MIN_RADIUS)
+      continue;
+    int previousCell = -2;
+    for (std::int32_t i = 0; i < handler->getObjectCount(); ++i)
+    {
+      SBatchExplosion& record = handler->getRecord(i);
+      if (record.m_bProcessed || record.m_fAge > record.m_fDuration)
+        continue;
+      record.m_bProcessed = true;
+      if (record.m_Flags & SBatchExplosion::FLAG_EFFECT_ONLY)
+        continue;
+      const int cell = m_GridDB->cellIndexAt(record.m_Position[0], record.m_Position[2]);
+      if (cell != previousCell)
+      {
+        collectBodiesNear(record.m_Position[0], record.m_Position[2], g_Gathered, ~0u);
+        for (CPhysicsBody* statics : m_StaticArrays)
+          if (statics)
+            g_Gathered.push_back(statics);
+      }
+      previousCell = cell;
+      // This explosion's place in each owner's list.
+      std::map<std::int32_t, std::size_t> entries;
+      for (CPhysicsBody* tested : g_Gathered)
+      {
+        const std::int32_t type = tested->getObjectType();
+        if (!tested->isNetworkActive() || (type >= GOT_AMMO && type <= GOT_ROCKET))
+          continue;
+        const int found = tested->intersectSphere(record.m_Position, handler->getRadius(), g_CollisionHits,
+                                                  COLLISION_HIT_CAPACITY);
+        SExplosionBody* entry = nullptr;
+        for (int k = 0; k < found; ++k)
+        {
+          const SBodyContact& hit = g_CollisionHits[k];
+          CPhysicsBody* body = hit.m_pOther;
+          const std::int32_t owner = body ? body->getId() & 0x3FF : -1;
+          if (!body || !(body == body->getRootBody() || owner != (tested->getId() & 0x3FF) || owner == own))
+            continue;
+          std::vector<SExplosionHits>& list = byOwner[owner];
+          auto [place, added] = entries.try_emplace(owner, list.size());
+          if (added)
+            list.push_back({std::uint32_t(handler->getHandlerId()), std::uint32_t(record.m_iOwner), {}});
+          SExplosionHits* explosion = &list[place->second];
+          if (!entry || entry->m_iGid != body->getId())
+          {
+            const Vec3d centre = record.m_Position - body->getWorldPosition();
+            explosion->m_Bodies.push_back({body->getId(), {float(centre.x), float(centre.y), float(centre.z)}, {}});
+            entry = &explosion->m_Bodies.back();
+          }
+          if (owner == own)
+          {
+            const Vec3d at = hit.m_Point - body->getWorldPosition();
+            entry->m_Hits.push_back({{float(at.x), float(at.y), float(at.z)}, hit.m_Normal, partIndex(hit)});
+          }
+        }
+      }
+    }
+  }
+  for (const auto& [owner, explosions] : byOwner)
+    sendExplosionHits(owner, explosions);
+}
+
+// PLACEHOLDER: full-body ammunition and rockets (CBallistics) arrive with the ordnance code; until
+// then the world's ballistic list holds none that this pass could test.
+void CSimulationThread::collideBallistics(float) {}
+} // namespace SimulationSystem

@@ -1,0 +1,318 @@
+// Hits across machines: message 12 out and back in, the damage report, friendly fire, and the
+// explosion stream of message 51.
+#include "HitWorld.h"
+
+#include "interfaces/common/UVarValues.h"
+#include "mission/PackedHit.h"
+#include "objects/GameObjectFactory.h"
+#include "simulation/ExplosionHits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+using namespace HitTest;
+
+namespace
+{
+std::string textAt(const std::vector<std::uint8_t>& data, std::size_t offset)
+{
+  return std::string(reinterpret_cast<const char*>(data.data() + offset));
+}
+
+template <class T>
+T valueAt(const std::vector<std::uint8_t>& data, std::size_t offset)
+{
+  T value;
+  std::memcpy(&value, data.data() + offset, sizeof(value));
+  return value;
+}
+
+class HitReports : public ::testing::Test
+{
+protected:
+  HitReports()
+  {
+    std::ofstream(m_Dir.path() + "/Bullet.txt") << "object_name = \"MG 17 bullet\"\n";
+    std::ofstream(m_Dir.path() + "/Target.txt") << "object_name = \"Target box\"\n";
+    std::ofstream(m_Dir.path() + "/Plane.txt") << "object_name = \"Bf 109\"\n";
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, (m_Dir.path() + "/").c_str());
+    m_World.setFactory(m_Factory.get());
+    for (const auto& [id, path] : m_Factory->getTypePaths())
+      if (path.find("Bullet") != std::string::npos)
+        m_BulletType = id;
+  }
+  ~HitReports() override { m_World.setFactory(nullptr); }
+
+  CHitBody* configured(std::int32_t gid, const char* file, double x = 1000)
+  {
+    CHitBody* body = m_World.body(gid, x, 0, 1000);
+    body->init(m_Factory->getConfig((m_Dir.path() + "/" + file).c_str()), nullptr);
+    return body;
+  }
+
+  std::vector<std::string> notices()
+  {
+    std::vector<std::string> texts;
+    std::vector<SStructMessage> posted = m_World.take(34);
+    for (const SStructMessage& m : posted)
+      texts.push_back(
+        SUVarValues(std::string(reinterpret_cast<const char*>(m.m_pData), std::size_t(m.m_iSize)).c_str())
+          .getText("chatString"));
+    freeAll(posted);
+    return texts;
+  }
+
+  CTempDir m_Dir;
+  CHitWorld m_World;
+  std::unique_ptr<CGameObjectFactory> m_Factory;
+  std::uint32_t m_BulletType = 0;
+};
+} // namespace
+
+TEST(PackedHit, GoldenBytes)
+{
+  SPackedHit hit;
+  Math::Vector<3, float> velocity{1.0f, -2.0f, 0.0f};
+  hit.setOffset(velocity);
+  hit.setNormal({0.0f, 1.0f, 0.0f});
+  hit.m_Sequence = std::uint16_t(0x12345 >> 10);
+  hit.m_ShooterId = 0x2C07;
+  std::uint8_t bytes[40];
+  std::memcpy(bytes, &hit, sizeof(bytes));
+  const std::uint8_t head[16] = {20, 0, 0xD8, 0xFF, 0, 0, 0, 127, 0, 0, 0x48, 0, 0xFF, 0xFF, 0, 0};
+  EXPECT_EQ(std::memcmp(bytes, head, sizeof(head)), 0);
+  EXPECT_EQ(hit.getProjectileGid(), std::int32_t((0x48u << 10) | 7u));
+
+  // A velocity of 0.01 along x is lengthened to 0.05 (the caller's vector too); zero stays zero.
+  Math::Vector<3, float> slow{0.01f, 0.0f, 0.0f};
+  hit.setOffset(slow);
+  EXPECT_EQ(hit.m_Velocity[0], 1);
+  EXPECT_FLOAT_EQ(slow[0], 0.05f);
+  Math::Vector<3, float> zero{};
+  hit.setOffset(zero);
+  EXPECT_EQ(hit.m_Velocity[0], 0);
+  // Clamped to ±32767 and ±127.
+  Math::Vector<3, float> fast{5000.0f, -5000.0f, 0.0f};
+  hit.setOffset(fast);
+  hit.setNormal({1.0f, 0.0f, -2.0f});
+  EXPECT_EQ(hit.m_Velocity[0], 32767);
+  EXPECT_EQ(hit.m_Velocity[1], -32767);
+  EXPECT_EQ(hit.m_Normal[0], 127);
+  EXPECT_EQ(hit.m_Normal[2], -127);
+}
+
+TEST(ExplosionStream, RoundTripAndTruncation)
+{
+  std::vector<SExplosionHits> explosions(2);
+  explosions[0] = {0x11223344u, 7u, {{0x805, {1.0f, 2.0f, 3.0f}, {}}, {0xC05, {0.0f, -1.0f, 0.0f}, {}}}};
+  explosions[0].m_Bodies[1].m_Hits = {{{0.5f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 2}, {{0, 0, 0}, {0, 1, 0}, -1}};
+  explosions[1] = {0x55u, 0x405u, {}};
+  const std::vector<std::uint8_t> stream = writeExplosionHits(explosions);
+  // 10 per explosion, 18 per body, 26 per hit.
+  ASSERT_EQ(stream.size(), 2u * 10 + 2u * 18 + 2u * 26);
+  // Hits go last first.
+  EXPECT_EQ(valueAt<std::int16_t>(stream, 10 + 18 + 18 + 24), -1);
+
+  std::vector<SExplosionHits> read;
+  ASSERT_TRUE(readExplosionHits(2, stream.data(), std::int32_t(stream.size()), read));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].m_HandlerTypeId, 0x11223344u);
+  EXPECT_EQ(read[0].m_Owner, 7u);
+  ASSERT_EQ(read[0].m_Bodies.size(), 2u);
+  EXPECT_EQ(read[0].m_Bodies[1].m_iGid, 0xC05);
+  EXPECT_EQ(read[0].m_Bodies[1].m_Centre, (Vec3f{0.0f, -1.0f, 0.0f}));
+  ASSERT_EQ(read[0].m_Bodies[1].m_Hits.size(), 2u);
+  EXPECT_EQ(read[0].m_Bodies[1].m_Hits[0].m_iPart, -1);
+  EXPECT_EQ(read[0].m_Bodies[1].m_Hits[1].m_iPart, 2);
+  EXPECT_EQ(read[1].m_Owner, 0x405u);
+
+  // Every cut, a count beyond the stream, bytes beyond the count and a negative count are refused.
+  for (std::size_t cut = 0; cut < stream.size(); ++cut)
+  {
+    read.clear();
+    EXPECT_FALSE(readExplosionHits(2, stream.data(), std::int32_t(cut), read)) << cut;
+  }
+  EXPECT_FALSE(readExplosionHits(3, stream.data(), std::int32_t(stream.size()), read));
+  EXPECT_FALSE(readExplosionHits(1, stream.data(), std::int32_t(stream.size()), read));
+  EXPECT_FALSE(readExplosionHits(-1, stream.data(), std::int32_t(stream.size()), read));
+  // A body count far beyond the bytes is refused before anything is made for it.
+  std::vector<std::uint8_t> lying(stream.begin(), stream.begin() + 10);
+  lying[8] = lying[9] = 0xFF;
+  EXPECT_FALSE(readExplosionHits(1, lying.data(), std::int32_t(lying.size()), read));
+}
+
+TEST_F(HitReports, AHitReachesTheOwnerAsMessage12AndIsAppliedThere)
+{
+  CHitBody* shooter = configured(0x801, "Plane.txt");
+  CHitBody* target = configured(0xC00, "Target.txt", 1200);
+  SBodyContact hit;
+  hit.m_Point = {1200.25, 1.5, 999.75};
+  hit.m_Normal = {0.0f, 1.0f, 0.0f};
+  hit.m_Velocity = {-300.0f, 0.0f, 0.0f};
+  hit.m_iFlags = SPackedHit::FLAG_HIT_MARK;
+  hit.m_pOther = target;
+  m_World.sendHitReports(m_BulletType, 0x21, &hit, 1, shooter->getId(), true);
+
+  const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].m_iTarget, 0);
+  EXPECT_EQ(reports[0].m_iParam1, target->getId());
+  EXPECT_EQ(reports[0].m_iParam2, -1);
+  ASSERT_EQ(reports[0].m_Data.size(), sizeof(SPackedHit));
+  SPackedHit record;
+  std::memcpy(&record, reports[0].m_Data.data(), sizeof(record));
+  EXPECT_EQ(record.m_Velocity[0], -6000);
+  EXPECT_EQ(record.m_Normal[1], 127);
+  EXPECT_EQ(record.m_Flags, SPackedHit::FLAG_HIT_MARK);
+  EXPECT_EQ(record.m_Sequence, 0x21);
+  EXPECT_EQ(record.m_iPart, -1);
+  EXPECT_EQ(record.m_TypeId, m_BulletType);
+  EXPECT_EQ(record.m_TargetGid, std::uint32_t(target->getId()));
+  EXPECT_EQ(record.m_ShooterId, std::uint32_t(shooter->getId()));
+
+  // Without a part the position is in world coordinates; the receiver puts it back within 1 mm.
+  Vec3d position;
+  Vec3f direction;
+  Collision::CConvexInstance* part = nullptr;
+  ASSERT_TRUE(CSimulationThread::unpackHit(record, target, position, direction, &part));
+  EXPECT_LT(Math::length(position - hit.m_Point), 0.001);
+  EXPECT_EQ(part, nullptr);
+
+  // The report's damage record: the bullet's name, the shooter, the target.
+  const std::vector<SSent> damage = m_World.m_Mission.of(GMM_DAMAGE_REPORT);
+  ASSERT_EQ(damage.size(), 1u);
+  ASSERT_EQ(damage[0].m_Data.size(), 2080u);
+  EXPECT_EQ(valueAt<std::int32_t>(damage[0].m_Data, 0), 1);
+  EXPECT_EQ(textAt(damage[0].m_Data, 32), "MG 17 bullet");
+  EXPECT_EQ(valueAt<std::int32_t>(damage[0].m_Data, 160), shooter->getId());
+  EXPECT_EQ(textAt(damage[0].m_Data, 164), "Bf 109");
+  EXPECT_EQ(textAt(damage[0].m_Data, 292), "0");
+  EXPECT_EQ(valueAt<std::int32_t>(damage[0].m_Data, 420), target->getId());
+  EXPECT_EQ(valueAt<std::int32_t>(damage[0].m_Data, 424), -1);
+  EXPECT_EQ(valueAt<std::int16_t>(damage[0].m_Data, 428), -1);
+  EXPECT_EQ(textAt(damage[0].m_Data, 430), "Target box");
+  EXPECT_EQ(textAt(damage[0].m_Data, 558), "0");
+}
+
+TEST_F(HitReports, HitsOnTwoBodiesGoOutAsOneMessagePerBody)
+{
+  CHitBody* shooter = configured(0x801, "Plane.txt");
+  CHitBody* first = configured(0xC00, "Target.txt");
+  CHitBody* second = configured(0x1003, "Target.txt");
+  SBodyContact hits[3];
+  hits[0].m_pOther = first;
+  hits[1].m_pOther = second;
+  hits[2].m_pOther = first;
+  m_World.sendHitReports(m_BulletType, 1, hits, 3, shooter->getId(), false);
+  const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].m_iParam1, first->getId());
+  EXPECT_EQ(reports[0].m_Data.size(), 2 * sizeof(SPackedHit));
+  // The second body belongs to net index 3.
+  EXPECT_EQ(reports[1].m_iTarget, 3);
+  EXPECT_EQ(reports[1].m_Data.size(), sizeof(SPackedHit));
+  EXPECT_TRUE(m_World.m_Mission.of(GMM_DAMAGE_REPORT).empty());
+}
+
+TEST_F(HitReports, AppliedRecordsMustCarryTheirSendersIndexAKnownTypeAndAPartOfTheBody)
+{
+  CHitBody* target = configured(0xC00, "Target.txt");
+  target->setFlags(false, true, false);
+  SPackedHit record;
+  record.m_TypeId = m_BulletType;
+  record.m_TargetGid = std::uint32_t(target->getId());
+  record.m_Sequence = 9;
+  record.m_ShooterId = 0x802;
+  struct
+  {
+    const char* m_Name;
+    std::int32_t m_iSender;
+    std::uint32_t m_TypeId;
+    std::int16_t m_iPart;
+    bool m_bApplied;
+  } cases[] = {
+    {"another peer's shooter", 3, m_BulletType, -1, false},
+    {"an unknown type", 2, 0x1234, -1, false},
+    {"a part beyond the shapes", 2, m_BulletType, 0, false},
+    {"its own", 2, m_BulletType, -1, true},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_Name);
+    target->setFlags(false, true, false);
+    record.m_TypeId = c.m_TypeId;
+    record.m_iPart = c.m_iPart;
+    m_World.applyPackedHit(c.m_iSender, record);
+    // An applied hit wakes the body.
+    EXPECT_EQ(!target->isFrozen(), c.m_bApplied);
+  }
+}
+
+TEST_F(HitReports, Message12FromAPeerReachesTheWorldPerWholeRecord)
+{
+  CHitBody* target = configured(0xC00, "Target.txt");
+  SPackedHit records[2];
+  for (SPackedHit& record : records)
+  {
+    record.m_TypeId = m_BulletType;
+    record.m_TargetGid = std::uint32_t(target->getId());
+    record.m_ShooterId = 0x805;
+  }
+  std::uint8_t payload[2 * sizeof(SPackedHit) + 7] = {};
+  std::memcpy(payload, records, sizeof(records));
+  SStructMessage message;
+  message.m_iType = GMM_HIT_REPORT;
+  message.m_iParam1 = target->getId();
+  message.m_iParam2 = -1;
+  message.m_pData = payload;
+  message.m_iSize = std::int32_t(sizeof(payload));
+  // Forged by peer 4 for a shooter of peer 5: nothing; from peer 5: applied.
+  target->setFlags(false, true, false);
+  m_World.m_Mission.receiveMissionMessage(4, message);
+  EXPECT_TRUE(target->isFrozen());
+  m_World.m_Mission.receiveMissionMessage(5, message);
+  EXPECT_FALSE(target->isFrozen());
+  EXPECT_EQ(target->m_iWakes, 2);
+}
+
+TEST_F(HitReports, FriendlyFireNoticesAreThrottledAndGiveTheDamageBack)
+{
+  CHitBody* shooter = configured(0x802, "Plane.txt");
+  CHitBody* target = configured(0xC00, "Target.txt");
+  CHitBody* own = configured(0x1002, "Target.txt");
+  shooter->setInfo(1);
+  // Attached to the shooter: the same root body.
+  ASSERT_TRUE(shooter->insertAttachSite(SAttachSite{}));
+  ASSERT_TRUE(shooter->attachChild(own, 0));
+  SPlayerRecord player;
+  player.m_iClientId = 2;
+  std::strcpy(player.m_sName, "Rookie");
+  SStructMessage join;
+  join.m_iType = GMM_JOIN;
+  join.m_pData = reinterpret_cast<std::uint8_t*>(&player);
+  join.m_iSize = sizeof(player);
+  m_World.m_Mission.receiveMissionMessage(2, join);
+  m_World.setNetMode(SNM_SERVER);
+  notices();
+
+  EXPECT_FALSE(m_World.checkFriendlyFire(own->getId(), shooter->getId(), false));
+  EXPECT_FALSE(m_World.checkFriendlyFire(target->getId(), -1, false));
+  ASSERT_TRUE(m_World.checkFriendlyFire(target->getId(), shooter->getId(), false));
+  EXPECT_EQ(notices(), std::vector<std::string>{"sysReturnFriendlyFireNote;Rookie"});
+  const std::vector<SSent> requests = m_World.m_Mission.of(GMM_DAMAGE_REQUEST);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].m_iTarget, 2);
+  EXPECT_EQ(requests[0].m_iParam1, shooter->getId());
+  EXPECT_EQ(requests[0].m_iParam2, -1);
+  std::vector<std::uint8_t> expected(152, 0);
+  expected[4] = 42;
+  expected[8] = 1;
+  expected[21] = 1;
+  EXPECT_EQ(requests[0].m_Data, expected);
+  // Throttled: nothing until 250 frames have passed since the notice.
+  EXPECT_FALSE(m_World.checkFriendlyFire(target->getId(), shooter->getId(), true));
+  EXPECT_EQ(m_World.getLastFriendlyFireFrame(), m_World.getFrameCount());
+  shooter->detachChild(own);
+}
