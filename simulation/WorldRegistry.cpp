@@ -291,6 +291,8 @@ void CSimulationThread::unregisterObject(CGameObject* object)
 
 CPhysicsBody* CSimulationThread::bodyOf(CGameObject* object) const
 {
+  if (!object)
+    return nullptr;
   // A listed object is found by its slot, which spares the type check on the removal path.
   const int slot = object->getWorldSlot();
   if (slot >= 0 && slot < m_Bodies.size() && m_Bodies[slot] && static_cast<CGameObject*>(m_Bodies[slot]) == object)

@@ -127,15 +127,23 @@ public:
   int m_iCalls = 0;
 };
 
-// A unit cube collision shape, one per body.
+// Collision shapes of one template, one per body: a unit cube, or three unit cubes along x.
 class CCubes
 {
 public:
-  CCubes()
-    : m_Path(m_Dir.write("cube.col", "allobjects = 1\n[object 0]\nname = cube\n" + CollisionTest::cubeLines(1) +
-                                         "[end]\n"))
+  explicit CCubes(bool three = false)
+    : m_Path(m_Dir.write("cube.col", three ? threeCubes() : "allobjects = 1\n[object 0]\nname = cube\n" +
+                                                                CollisionTest::cubeLines(1) + "[end]\n"))
     , m_Template(nullptr, m_Prototype, m_Path)
   {
+  }
+  static std::string threeCubes()
+  {
+    std::string text = "allobjects = 3\n";
+    for (int i = 0; i < 3; ++i)
+      text += "[object " + std::to_string(i) + "]\nname = part" + std::to_string(i) + "\n" +
+              CollisionTest::boxLines(2.0f * i - 2.5f, -0.5f, -0.5f, 2.0f * i - 1.5f, 0.5f, 0.5f) + "[end]\n";
+    return text;
   }
   Collision::CAnimatedObject* make()
   {

@@ -1,0 +1,254 @@
+// The weapon passes: batch projectiles through plates, and explosions to the owners of the
+// bodies they reach.
+#include "HitWorld.h"
+
+#include "effects/BatchWeapons.h"
+#include "mission/PackedHit.h"
+#include "objects/GameObjectFactory.h"
+#include "simulation/ExplosionHits.h"
+#include "tests/simulation/grid/WorldBodies.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace HitTest;
+
+namespace
+{
+// A projectile handler whose ricochet answers and energy losses the test sets.
+class CTestBallistics : public CBatchBallistics
+{
+public:
+  using CBatchBallistics::CBatchBallistics;
+
+  bool allowsRicochet() const override { return m_bRicochets; }
+  bool testRicochet(SBatchProjectile&, const SBodyContact&, float strength) override
+  {
+    m_Strengths.push_back(strength);
+    return m_bRicochet;
+  }
+  float getEnergyLoss(float, float) const override
+  {
+    ++m_iLosses;
+    return m_Losses.empty() ? 0.0f : m_Losses[std::min(m_iLosses, int(m_Losses.size())) - 1];
+  }
+  void setState(SBatchProjectile& record, const Vec3f& velocity, const Vec3d& position, bool stopped) override
+  {
+    m_bStopped = stopped;
+    CBatchBallistics::setState(record, velocity, position, stopped);
+  }
+  void impactFirst(SBatchProjectile&, const SBodyContact&) override { ++m_iImpacts; }
+
+  bool m_bRicochets = false;
+  bool m_bRicochet = false;
+  std::vector<float> m_Strengths;
+  std::vector<float> m_Losses;
+  mutable int m_iLosses = 0;
+  bool m_bStopped = false;
+  int m_iImpacts = 0;
+};
+
+class WeaponPasses : public ::testing::Test
+{
+protected:
+  WeaponPasses()
+  {
+    std::ofstream(m_Dir.path() + "/Bullet.txt") << "object_name = bullet\n";
+    std::ofstream(m_Dir.path() + "/Blast.txt") << "object_name = blast\n";
+    std::ofstream(m_Dir.path() + "/Tiny.txt") << "object_name = tiny\n";
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, (m_Dir.path() + "/").c_str());
+    m_World.setFactory(m_Factory.get());
+    m_Batches = m_World.add(std::make_unique<CBatchFactory>(0x1C00, &m_World));
+  }
+  ~WeaponPasses() override { m_World.setFactory(nullptr); }
+
+  // The catalogued path of a file and its type id.
+  std::string path(const char* file) const
+  {
+    for (const auto& [id, catalogued] : m_Factory->getTypePaths())
+      if (catalogued.find(file) != std::string::npos)
+        return catalogued;
+    return {};
+  }
+  std::int32_t typeOf(const char* file) const { return std::int32_t(CGameObjectFactory::getTypeId(path(file).c_str())); }
+
+  // A projectile of 10 g along +x at the speed, from x = 0.
+  static SBatchProjectile projectile(float speed)
+  {
+    SBatchProjectile record;
+    record.m_fMass = 0.01f;
+    record.m_Velocity = {speed, 0.0f, 0.0f};
+    record.m_iOwner = 0x805;
+    record.m_iNetId = 3;
+    return record;
+  }
+  // A plate of the body from x to x + thickness: its entry and exit along +x.
+  static void plate(CSimulationThread::CBatchHits& hits, CHitBody* body, float x, float thickness)
+  {
+    for (int side = 0; side < 2; ++side)
+    {
+      SBodyContact hit;
+      hit.m_Point = {x + side * thickness, 0.0, 0.0};
+      hit.m_Normal = {side ? 1.0f : -1.0f, 0.0f, 0.0f};
+      hit.m_pOther = body;
+      hit.m_pOtherPart = body->getMainShape() ? body->getMainShape()->getInstance(0) : nullptr;
+      hits.push_back({hit, x + side * thickness});
+    }
+  }
+
+  CTempDir m_Dir;
+  CHitWorld m_World;
+  std::unique_ptr<CGameObjectFactory> m_Factory;
+  CBatchFactory* m_Batches = nullptr;
+  CCubes m_Cubes;
+};
+} // namespace
+
+TEST_F(WeaponPasses, EntriesCloserThanOneCentimetreSkipTheFirstSurfaceTest)
+{
+  CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
+  handler.m_bRicochets = true;
+  CHitBody* target = m_World.body(0x800);
+  for (float thickness : {0.005f, 0.02f})
+  {
+    SCOPED_TRACE(thickness);
+    handler.m_Strengths.clear();
+    SBatchProjectile record = projectile(800.0f);
+    CSimulationThread::CBatchHits hits;
+    plate(hits, target, 1.0f, thickness);
+    m_World.penetrateProjectile(handler, record, hits);
+    // The thick plate: the first surface, then its back as the projectile leaves it (1.5).
+    const std::vector<float> expected = thickness < 0.01f ? std::vector<float>{1.5f} : std::vector<float>{1.0f, 1.5f};
+    EXPECT_EQ(handler.m_Strengths, expected);
+    EXPECT_EQ(record.m_iInside, 0);
+    EXPECT_EQ(record.m_fDepth, SBatchProjectile::NOT_INSIDE);
+  }
+}
+
+TEST_F(WeaponPasses, AProjectileWithoutEnergyStopsAtThePlateItReached)
+{
+  CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
+  CHitBody* first = m_World.body(0x800);
+  CHitBody* second = m_World.body(0xC00);
+  // 50 J at 100 m/s: the first plate takes 20 J, the second all but 1 mJ.
+  handler.m_Losses = {20.0f, 29.999f};
+  SBatchProjectile record = projectile(100.0f);
+  CSimulationThread::CBatchHits hits;
+  plate(hits, second, 3.0f, 0.02f);
+  plate(hits, first, 1.0f, 0.01f);
+  m_World.penetrateProjectile(handler, record, hits);
+  EXPECT_TRUE(handler.m_bStopped);
+  EXPECT_EQ(record.m_Velocity, (Vec3f{}));
+  EXPECT_EQ(record.m_Position, (Vec3d{3.0, 0.0, 0.0}));
+  // The hits walked go to their owners: entries with their velocity, the last one as final.
+  const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].m_iParam1, first->getId());
+  EXPECT_EQ(reports[1].m_iParam1, second->getId());
+  ASSERT_EQ(reports[0].m_Data.size(), sizeof(SPackedHit));
+  SPackedHit entry;
+  std::memcpy(&entry, reports[0].m_Data.data(), sizeof(entry));
+  EXPECT_EQ(entry.m_Velocity[0], 2000); // 100 m/s
+  EXPECT_EQ(entry.m_Sequence, 3);
+  EXPECT_EQ(entry.m_ShooterId, 0x805u);
+  EXPECT_EQ(record.m_iHits, 3);
+}
+
+TEST_F(WeaponPasses, ARicochetRemembersItsSurfaceAndTheNextFrameIgnoresIt)
+{
+  CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
+  handler.m_bRicochets = handler.m_bRicochet = true;
+  CHitBody* target = m_World.body(0x800);
+  target->setShape(m_Cubes.make());
+  SBatchProjectile record = projectile(800.0f);
+  CSimulationThread::CBatchHits hits;
+  plate(hits, target, 1.0f, 0.02f);
+  m_World.penetrateProjectile(handler, record, hits);
+  ASSERT_EQ(handler.m_Strengths, std::vector<float>{1.0f});
+  EXPECT_LT(record.m_Velocity[0], 0.0f);
+  EXPECT_EQ(record.m_RingGids[0], target->getId());
+  EXPECT_EQ(record.m_iRingPos, 1);
+
+  // Going back out through the surface it bounced off: that crossing is dropped.
+  handler.m_Strengths.clear();
+  hits.clear();
+  SBodyContact again;
+  again.m_Point = {1.0, 0.0, 0.0};
+  again.m_Normal = {-1.0f, 0.0f, 0.0f};
+  again.m_pOther = target;
+  again.m_pOtherPart = target->getMainShape()->getInstance(0);
+  hits.push_back({again, 0.0f});
+  m_World.penetrateProjectile(handler, record, hits);
+  EXPECT_TRUE(hits.empty());
+  EXPECT_TRUE(handler.m_Strengths.empty());
+  EXPECT_EQ(handler.m_iImpacts, 0);
+  EXPECT_EQ(record.m_Velocity[0], -400.0f);
+}
+
+TEST_F(WeaponPasses, OnTheDedicatedServerProjectilesPassBodiesMarkedOnlyForBitOne)
+{
+  auto* handler = static_cast<CTestBallistics*>(
+    m_Batches->addHandler(std::make_unique<CTestBallistics>(typeOf("Bullet.txt"), path("Bullet.txt"))));
+  auto* body = m_World.add(std::make_unique<GridTest::CPlacedBody>(0x800, &m_World, 1010, 1000));
+  body->setLocalMatrix(body->getWorldMatrix());
+  m_World.getGridDB()->insertBody(body, body->getStateBlock());
+  SBatchProjectile record = projectile(800.0f);
+  record.m_Position = {1000.0, 0.0, 1000.0};
+  for (std::int32_t mask : {2, 3})
+  {
+    body->setContactMask(mask);
+    body->m_iRayTests = 0;
+    const std::int32_t index = handler->addProjectile(record);
+    m_World.simulateFrame(0.02f);
+    EXPECT_EQ(body->m_iRayTests, mask == 2 ? 0 : 1) << mask;
+    // The ball stops nothing: it has no damage answers beyond the base ones, so the shot goes on.
+    EXPECT_EQ(handler->getRecord(index).m_iHits, mask == 2 ? 0 : 1);
+    handler->getRecord(index).m_Flags |= SBatchProjectile::FLAG_REMOVED;
+  }
+}
+
+TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
+{
+  CCubes three(true);
+  m_World.body(0x805);
+  CHitBody* body = m_World.body(0x800, 1000, 0, 1000);
+  body->setShape(three.make());
+  m_World.file(body);
+  auto* blast = static_cast<CBatchExplosion*>(
+    m_Batches->addHandler(std::make_unique<CBatchExplosion>(typeOf("Blast.txt"), path("Blast.txt"), 3.0f, 1.0f)));
+  auto* tiny = static_cast<CBatchExplosion*>(
+    m_Batches->addHandler(std::make_unique<CBatchExplosion>(typeOf("Tiny.txt"), path("Tiny.txt"), 0.001f, 1.0f)));
+  SBatchExplosion record;
+  record.m_Position = {1000.0, 0.0, 1000.0};
+  record.m_iOwner = 0x805;
+  tiny->addExplosion(record);
+  record.m_Flags = SBatchExplosion::FLAG_EFFECT_ONLY;
+  blast->addExplosion(record);
+  m_World.simulateFrame(0.02f);
+  EXPECT_TRUE(m_World.m_Mission.of(GMM_EXPLOSION_HITS).empty());
+
+  record.m_Flags = 0;
+  blast->addExplosion(record);
+  m_World.simulateFrame(0.02f);
+  const std::vector<SSent> streams = m_World.m_Mission.of(GMM_EXPLOSION_HITS);
+  ASSERT_EQ(streams.size(), 1u);
+  EXPECT_EQ(streams[0].m_iTarget, 0);
+  EXPECT_EQ(streams[0].m_iParam1, 1);
+  std::vector<SExplosionHits> read;
+  ASSERT_TRUE(readExplosionHits(1, streams[0].m_Data.data(), std::int32_t(streams[0].m_Data.size()), read));
+  ASSERT_EQ(read[0].m_Bodies.size(), 1u);
+  EXPECT_EQ(read[0].m_Bodies[0].m_Hits.size(), 3u);
+  EXPECT_EQ(read[0].m_Owner, 0x805u);
+  // Taken in here: one object-hit notice to the explosion's owner and one damage report.
+  const std::vector<SSent> notices = m_World.m_Mission.of(GMM_OBJECT_HIT);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].m_iTarget, 5);
+  EXPECT_EQ(notices[0].m_iParam1, body->getId());
+  const std::vector<SSent> reports = m_World.m_Mission.of(GMM_DAMAGE_REPORT);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(reports[0].m_Data.data() + 32), "explosion");
+  // Processed once.
+  m_World.simulateFrame(0.02f);
+  EXPECT_EQ(m_World.m_Mission.of(GMM_EXPLOSION_HITS).size(), 1u);
+}
