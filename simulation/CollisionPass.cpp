@@ -8,6 +8,8 @@
 #include "simulation/GridDB.h"
 #include "simulation/WorldGlobals.h"
 
+#include <OpenThreads/ScopedLock>
+
 #include <algorithm>
 
 namespace SimulationSystem
@@ -16,8 +18,8 @@ namespace
 {
 constexpr float IMPULSE_SUM_MIN = 0.0001f;
 
-// Ids gathered for one cell and its neighbours, reused every frame.
-CQuickVector<std::int32_t> g_GatheredIds;
+// Network-active bodies gathered for one cell and its neighbours, reused every frame.
+CQuickVector<CPhysicsBody*> g_GatheredBodies;
 
 bool outOfPlay(const CPhysicsBody* body)
 {
@@ -92,6 +94,9 @@ void CSimulationThread::runCollisions(float dt)
   refileBodiesInGrid();
   m_ContactCache->nextFrame();
   m_PushInfo.clear();
+  m_VisitedCells.resize(std::size_t(m_GridDB->getCellCount()) + 1);
+  for (std::int32_t cell : m_ContactKeys)
+    m_VisitedCells[std::size_t(cell + 1)] = false;
   m_ContactKeys.clear();
   for (CPhysicsBody* root : getRootBodies())
     if (root && root->getStateBlock().m_iCellCount)
@@ -135,39 +140,45 @@ void CSimulationThread::buildLinkMap()
 
 void CSimulationThread::collideCell(int cell)
 {
-  auto visited = std::lower_bound(m_ContactKeys.begin(), m_ContactKeys.end(), cell);
-  if (visited != m_ContactKeys.end() && *visited == cell)
+  // The outside list (−1) has the first flag.
+  auto visited = m_VisitedCells[std::size_t(cell + 1)];
+  if (visited)
     return;
-  m_ContactKeys.insert(visited, cell);
+  visited = true;
+  m_ContactKeys.push_back(cell);
   CGridDB& grid = *m_GridDB;
-  g_GatheredIds.clear();
+  g_GatheredBodies.clear();
   auto gather = [&](int from) {
     std::int32_t gid = 0;
     for (int n = 0; grid.getElement(from, n, gid); ++n)
-      g_GatheredIds.push_back(gid);
+      if (CPhysicsBody* body = bodyOf(m_GlobalIds.find(gid)); body && body->isNetworkActive())
+        g_GatheredBodies.push_back(body);
   };
-  gather(cell);
-  const int own = g_GatheredIds.size();
-  if (cell >= 0)
+  int own = 0;
   {
-    const int ix = cell / grid.getCellsZ(), iz = cell % grid.getCellsZ();
-    for (int next : {grid.cellIndex(ix + 1, iz), grid.cellIndex(ix, iz + 1), grid.cellIndex(ix + 1, iz + 1)})
-      if (next >= 0)
-        gather(next);
+    // One lock for the lookups of the cell and its neighbours.
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+    gather(cell);
+    own = g_GatheredBodies.size();
+    if (cell >= 0)
+    {
+      const int ix = cell / grid.getCellsZ(), iz = cell % grid.getCellsZ();
+      for (int next : {grid.cellIndex(ix + 1, iz), grid.cellIndex(ix, iz + 1), grid.cellIndex(ix + 1, iz + 1)})
+        if (next >= 0)
+          gather(next);
+    }
   }
   static const CLinkList noLinks;
-  const int gathered = g_GatheredIds.size();
+  const int gathered = g_GatheredBodies.size();
   for (int i = 0; i < own; ++i)
   {
-    CPhysicsBody* a = bodyOf(getObject(g_GatheredIds[i]));
-    if (!a || !a->isNetworkActive())
-      continue;
+    CPhysicsBody* a = g_GatheredBodies[i];
     for (int j = i + 1; j < gathered; ++j)
     {
-      CPhysicsBody* b = bodyOf(getObject(g_GatheredIds[j]));
-      if (!b || b == a || !b->isNetworkActive())
+      CPhysicsBody* b = g_GatheredBodies[j];
+      if (b == a)
         continue;
-      auto linked = m_LinkMap.find(pairKey(a->getId(), b->getId()));
+      auto linked = m_LinkMap.empty() ? m_LinkMap.end() : m_LinkMap.find(pairKey(a->getId(), b->getId()));
       if (linked == m_LinkMap.end())
         collideBodies(a, b, noLinks);
       else

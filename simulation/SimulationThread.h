@@ -519,7 +519,9 @@ public:
   std::int32_t getCountryCoalition(std::int32_t country) const;
   // The camera system's coalition, 0 without one.
   std::int32_t getViewerCoalition() const;
-  // Collision and hit passes (CollisionPass.cpp, HitReports.cpp); simulation thread only.
+  // Collision and hit passes (CollisionPass.cpp, HitReports.cpp, WeaponPasses.cpp); simulation
+  // thread only. The frame's collision step: pair tests, then the weapon passes.
+  void runCollisions(float dt);
   using CLinkList = std::vector<CPhysicsLink*>;
   // Smaller GID in the low 32 bits, larger in the high.
   static std::uint64_t pairKey(std::int32_t a, std::int32_t b);
@@ -725,7 +727,6 @@ private:
   void runDueFrame();
   void updateViewAndSound(float dt);
   void processLocalInput();
-  void runCollisions(float dt);
   void buildLinkMap();
   void collideCell(int cell);
   void collideProjectiles();
@@ -806,9 +807,11 @@ private:
   std::uint8_t m_RecordingAllowed = 1;
   std::int16_t m_RecordingCount = 0;
   std::int32_t m_LastFriendlyFireFrame = 0;
-  // Collision pass scratch: links by pair key and the cells visited this frame, sorted.
+  // Collision pass scratch: links by pair key, and the cells visited this frame as a list and
+  // as one flag per grid cell (the last for the outside list).
   std::map<std::uint64_t, CLinkList> m_LinkMap;
   std::vector<std::int32_t> m_ContactKeys;
+  std::vector<bool> m_VisitedCells;
   std::list<TCSmart<IFunctor>> m_NetDelegates;
   CServerThread* m_Server = nullptr;
   int m_iUdpPort = 0;

@@ -26,11 +26,22 @@ public:
 protected:
   bool isCell(int cell) const { return cell >= 0 && cell < m_iCells; }
   // The count and the n-th element of a valid cell (elements are unaligned, so they are copied).
-  int cellSize(int cell) const { return getData()[m_Offsets[std::size_t(cell)]]; }
+  int cellSize(int cell) const { return getData()[offsetOf(cell)]; }
   std::int32_t cellElement(int cell, int n) const;
 
 private:
+  // Offsets are kept per block of cells relative to the block's base, so a change moves the
+  // offsets of one block and the bases after it instead of every later cell's.
+  static constexpr int BLOCK_SHIFT = 10;
+  std::int32_t offsetOf(int cell) const
+  {
+    return m_BlockBases[std::size_t(cell >> BLOCK_SHIFT)] + m_Offsets[std::size_t(cell)];
+  }
+  // Every cell after cell moves by delta bytes.
+  void shiftAfter(int cell, std::int32_t delta);
+
   std::vector<std::int32_t> m_Offsets;
+  std::vector<std::int32_t> m_BlockBases;
   int m_iCells = 0;
   int m_iUsed = 0;
 };

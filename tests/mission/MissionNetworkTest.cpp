@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -294,4 +295,54 @@ TEST_F(MissionNetworkTest, ChatLinesAreFiledUnderTheSendersPlayerName)
   EXPECT_EQ(filed.find("admin"), std::string::npos) << filed;
   client.send("quit");
   std::filesystem::remove_all(folder);
+}
+
+namespace
+{
+// A vehicle of the server, resting until a hit wakes it.
+class CRestingTarget : public CPhysicsBody
+{
+public:
+  explicit CRestingTarget(IObjectWorld* world) : CPhysicsBody(0x7C00, 0, world, GOT_VEHICLE) { m_Frozen = 1; }
+  void unfreeze() override
+  {
+    ++m_iWakes;
+    CPhysicsBody::unfreeze();
+  }
+  std::atomic<int> m_iWakes{0};
+};
+} // namespace
+
+TEST_F(MissionNetworkTest, AClientsHitReachesTheServerAsMessage12AndAForgedShooterChangesNothing)
+{
+  startServer();
+  CPeerProcess client;
+  const int index = startClient(client, 1);
+  ASSERT_GT(index, 0);
+  CRestingTarget target(&m_World);
+  int saved = m_World.beginPause();
+  const std::uint32_t type = m_World.getFactory()->getTypePaths().begin()->first;
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    m_World.addObject(&target, true);
+  }
+  m_World.endPause(saved);
+
+  // Shooter object ids carry their owner's net index in the low 10 bits.
+  const std::string where = " " + std::to_string(type) + " 1200.25 1.5 999.75 ";
+  client.send("hit " + std::to_string(target.getId()) + where + std::to_string((0x40 << 10) | (index + 1)));
+  ASSERT_FALSE(client.expect("sent").empty());
+  client.send("hit " + std::to_string(target.getId()) + where + std::to_string((0x40 << 10) | index));
+  ASSERT_FALSE(client.expect("sent").empty());
+  EXPECT_TRUE(waitFor([&] { return target.m_iWakes.load() > 0; }));
+  Sleep(100);
+  EXPECT_EQ(target.m_iWakes.load(), 1);
+
+  saved = m_World.beginPause();
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    m_World.unregisterObject(&target);
+  }
+  m_World.endPause(saved);
+  client.send("quit");
 }

@@ -6,6 +6,9 @@
 //   slot <n>                 message 1 for craft slot n to the mission's owner
 //   kickvote <user id>       toggles a kick vote against the player of that user id
 //   chat <name> <text>       a chat line to everybody that claims to come from name
+//   hit <target> <type> <x> <y> <z> <shooter>
+//                            message 12 to the mission's owner: one hit of a projectile (type id)
+//                            of the shooter's object id on the target GID at a world point
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives, "chat <chatString>" for each chat line shown.
@@ -14,6 +17,7 @@
 #include "interfaces/net/NetPacket.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
+#include "mission/PackedHit.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "platform/MessageBox.h"
@@ -123,6 +127,35 @@ void sendSlot(CSimulationThread& world, int slot)
   }
   world.endPause(saved);
 }
+void sendHit(CSimulationThread& world, std::istringstream& in)
+{
+  std::uint32_t target = 0, type = 0, shooter = 0;
+  float x = 0, y = 0, z = 0;
+  in >> target >> type >> x >> y >> z >> shooter;
+  SPackedHit hit;
+  Math::Vector<3, float> velocity{-300.0f, 0.0f, 0.0f};
+  hit.setOffset(velocity);
+  hit.setNormal({0.0f, 1.0f, 0.0f});
+  hit.m_Sequence = 7;
+  hit.m_TypeId = type;
+  hit.m_TargetGid = target;
+  hit.m_ShooterId = shooter;
+  hit.m_Position[0] = x;
+  hit.m_Position[1] = y;
+  hit.m_Position[2] = z;
+  int saved = world.beginPause();
+  if (CGameMission* mission = world.getMission())
+  {
+    SStructMessage message;
+    message.m_iType = GMM_HIT_REPORT;
+    message.m_iParam1 = std::int32_t(target);
+    message.m_iParam2 = -1;
+    message.m_pData = reinterpret_cast<std::uint8_t*>(&hit);
+    message.m_iSize = sizeof(hit);
+    mission->sendMissionMessage(std::int32_t(mission->getId() & 0x3FF), message);
+  }
+  world.endPause(saved);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,6 +211,11 @@ int main(int argc, char** argv)
       record.set("recipients", 0);
       record.set("chatString", text);
       world.sendChatToRoom(record.getString(), 0, -1);
+      say("sent");
+    }
+    else if (verb == "hit")
+    {
+      sendHit(world, in);
       say("sent");
     }
     else if (verb == "quit")

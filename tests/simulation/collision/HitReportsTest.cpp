@@ -4,13 +4,11 @@
 
 #include "interfaces/common/UVarValues.h"
 #include "mission/PackedHit.h"
-#include "objects/GameObjectFactory.h"
 #include "simulation/ExplosionHits.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 
 using namespace HitTest;
 
@@ -32,23 +30,10 @@ T valueAt(const std::vector<std::uint8_t>& data, std::size_t offset)
 class HitReports : public ::testing::Test
 {
 protected:
-  HitReports()
-  {
-    std::ofstream(m_Dir.path() + "/Bullet.txt") << "object_name = \"MG 17 bullet\"\n";
-    std::ofstream(m_Dir.path() + "/Target.txt") << "object_name = \"Target box\"\n";
-    std::ofstream(m_Dir.path() + "/Plane.txt") << "object_name = \"Bf 109\"\n";
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, (m_Dir.path() + "/").c_str());
-    m_World.setFactory(m_Factory.get());
-    for (const auto& [id, path] : m_Factory->getTypePaths())
-      if (path.find("Bullet") != std::string::npos)
-        m_BulletType = id;
-  }
-  ~HitReports() override { m_World.setFactory(nullptr); }
-
   CHitBody* configured(std::int32_t gid, const char* file, double x = 1000)
   {
     CHitBody* body = m_World.body(gid, x, 0, 1000);
-    body->init(m_Factory->getConfig((m_Dir.path() + "/" + file).c_str()), nullptr);
+    body->init(m_Files.config(file), nullptr);
     return body;
   }
 
@@ -64,10 +49,9 @@ protected:
     return texts;
   }
 
-  CTempDir m_Dir;
   CHitWorld m_World;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
-  std::uint32_t m_BulletType = 0;
+  CCatalogue m_Files{m_World, {{"Bullet.txt", "MG 17 bullet"}, {"Target.txt", "Target box"}, {"Plane.txt", "Bf 109"}}};
+  const std::uint32_t m_BulletType = m_Files.typeOf("Bullet.txt");
 };
 } // namespace
 

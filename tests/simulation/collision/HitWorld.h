@@ -8,12 +8,16 @@
 #include "collision/Convex.h"
 #include "interfaces/net/NetIndex.h"
 #include "mission/GameMission.h"
+#include "objects/GameObjectFactory.h"
 #include "objects/PhysicsLink.h"
 #include "simulation/GridDB.h"
 #include "tests/collision/Shapes.h"
 #include "tests/interfaces/common/TempDir.h"
 
 #include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,5 +206,35 @@ private:
   std::vector<std::unique_ptr<CGameObject>> m_Owned;
   std::vector<CGameObject*> m_Joined;
   short m_iOldIndex = -1;
+};
+
+// The world's factory over configuration files the test writes (name, object name).
+class CCatalogue
+{
+public:
+  CCatalogue(CHitWorld& world, std::initializer_list<std::pair<const char*, const char*>> files) : m_World(world)
+  {
+    for (const auto& [name, objectName] : files)
+      std::ofstream(m_Dir.path() + "/" + name) << "object_name = \"" << objectName << "\"\n";
+    m_Factory = std::make_unique<CGameObjectFactory>(&world, (m_Dir.path() + "/").c_str());
+    world.setFactory(m_Factory.get());
+  }
+  ~CCatalogue() { m_World.setFactory(nullptr); }
+
+  // The catalogued path of a file, and its type id.
+  std::string path(const char* name) const
+  {
+    for (const auto& [id, catalogued] : m_Factory->getTypePaths())
+      if (catalogued.find(name) != std::string::npos)
+        return catalogued;
+    return {};
+  }
+  std::uint32_t typeOf(const char* name) const { return CGameObjectFactory::getTypeId(path(name).c_str()); }
+  CFGREADER* config(const char* name) { return m_Factory->getConfig(path(name).c_str()); }
+
+private:
+  CHitWorld& m_World;
+  CTempDir m_Dir;
+  std::unique_ptr<CGameObjectFactory> m_Factory;
 };
 } // namespace HitTest

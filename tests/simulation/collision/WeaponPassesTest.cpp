@@ -4,13 +4,11 @@
 
 #include "effects/BatchWeapons.h"
 #include "mission/PackedHit.h"
-#include "objects/GameObjectFactory.h"
 #include "simulation/ExplosionHits.h"
 #include "tests/simulation/grid/WorldBodies.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 using namespace HitTest;
 
@@ -52,26 +50,10 @@ public:
 class WeaponPasses : public ::testing::Test
 {
 protected:
-  WeaponPasses()
-  {
-    std::ofstream(m_Dir.path() + "/Bullet.txt") << "object_name = bullet\n";
-    std::ofstream(m_Dir.path() + "/Blast.txt") << "object_name = blast\n";
-    std::ofstream(m_Dir.path() + "/Tiny.txt") << "object_name = tiny\n";
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, (m_Dir.path() + "/").c_str());
-    m_World.setFactory(m_Factory.get());
-    m_Batches = m_World.add(std::make_unique<CBatchFactory>(0x1C00, &m_World));
-  }
-  ~WeaponPasses() override { m_World.setFactory(nullptr); }
+  WeaponPasses() { m_Batches = m_World.add(std::make_unique<CBatchFactory>(0x1C00, &m_World)); }
 
-  // The catalogued path of a file and its type id.
-  std::string path(const char* file) const
-  {
-    for (const auto& [id, catalogued] : m_Factory->getTypePaths())
-      if (catalogued.find(file) != std::string::npos)
-        return catalogued;
-    return {};
-  }
-  std::int32_t typeOf(const char* file) const { return std::int32_t(CGameObjectFactory::getTypeId(path(file).c_str())); }
+  std::string path(const char* file) const { return m_Files.path(file); }
+  std::int32_t typeOf(const char* file) const { return std::int32_t(m_Files.typeOf(file)); }
 
   // A projectile of 10 g along +x at the speed, from x = 0.
   static SBatchProjectile projectile(float speed)
@@ -97,9 +79,8 @@ protected:
     }
   }
 
-  CTempDir m_Dir;
   CHitWorld m_World;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
+  CCatalogue m_Files{m_World, {{"Bullet.txt", "bullet"}, {"Blast.txt", "blast"}, {"Tiny.txt", "tiny"}}};
   CBatchFactory* m_Batches = nullptr;
   CCubes m_Cubes;
 };

@@ -34,6 +34,8 @@ public:
     m_LocalFlags = local;
   }
   void setContactMask(std::int32_t mask) { m_ContactMask = mask; }
+  // One step simulated, as the world's grid refresh asks of a body.
+  void countStep() { ++m_UpdateCount; }
   // The body's shape is the test's.
   void setMainShape(Collision::CAnimatedObject* shape) { m_MainShape = shape; }
   // A ball of 1 m: one hit where the segment first comes within it (start-side point).

@@ -299,6 +299,10 @@ TEST_F(WorldQueries, TheFrameFilesBodiesWithShapesAgainWhenTheyLeaveTheirCell)
   }
   CGridDB& grid = *m_World.getGridDB();
   int first = grid.cellIndexAt(250, 250), second = grid.cellIndexAt(750, 250);
+  // Not before its first step.
+  m_World.onThread([&] { m_World.refileBodiesInGrid(); });
+  EXPECT_EQ(grid.getCount(first), 1);
+  mover->countStep();
   m_World.onThread([&] { m_World.refileBodiesInGrid(); });
   EXPECT_EQ(grid.getCount(first), 2);
   mover->moveTo(400, 250);

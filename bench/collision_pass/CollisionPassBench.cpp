@@ -1,0 +1,224 @@
+// The world's collision step over 5,000 moving unit boxes (4,000 aircraft at 50–150 m/s over
+// 100 km × 100 km, 1,000 ground vehicles in 20 groups of 50 within 300 m at 5–20 m/s, a fifth of
+// them in touching pairs), grid refresh and contact cache included, beside Bullet's dynamic-tree
+// broadphase with its discrete collision detection on the same boxes and motion.
+#include "collision/AnimationLibrary.h"
+#include "interfaces/common/CfgReader.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
+#include "simulation/SimulationThread.h"
+
+#include <OpenThreads/ScopedLock>
+#include <btBulletCollisionCommon.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+
+constexpr int AIRCRAFT = 4000;
+constexpr int GROUPS = 20;
+constexpr int PER_GROUP = 50;
+constexpr int BODIES = AIRCRAFT + GROUPS * PER_GROUP;
+constexpr double MAP = 100000.0;
+constexpr double ORIGIN = 1000.0;
+constexpr double STEP = 0.02;
+constexpr int WARM_FRAMES = 50;
+
+// The shared motion: positions advance by their velocities and wrap around the map.
+struct SMotion
+{
+  std::vector<Vec3d> m_Positions;
+  std::vector<Vec3d> m_Velocities;
+
+  SMotion()
+  {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> where(ORIGIN, ORIGIN + MAP), unit(0.0, 1.0);
+    for (int i = 0; i < AIRCRAFT; ++i)
+    {
+      const double heading = unit(random) * 6.283185307, speed = 50.0 + 100.0 * unit(random);
+      m_Positions.push_back({where(random), 500.0 + 4500.0 * unit(random), where(random)});
+      m_Velocities.push_back({speed * std::cos(heading), 0.0, speed * std::sin(heading)});
+    }
+    for (int g = 0; g < GROUPS; ++g)
+    {
+      const Vec3d centre{where(random), 0.5, where(random)};
+      const double heading = unit(random) * 6.283185307, speed = 5.0 + 15.0 * unit(random);
+      const Vec3d velocity{speed * std::cos(heading), 0.0, speed * std::sin(heading)};
+      for (int i = 0; i < PER_GROUP; ++i)
+      {
+        Vec3d at{centre.x + 300.0 * (unit(random) - 0.5), 0.5, centre.z + 300.0 * (unit(random) - 0.5)};
+        // Every fifth vehicle presses against the one before it.
+        if (i % 5 == 4)
+          at = m_Positions.back() + Vec3d{0.95, 0.0, 0.0};
+        m_Positions.push_back(at);
+        m_Velocities.push_back(velocity);
+      }
+    }
+  }
+  void advance()
+  {
+    for (std::size_t i = 0; i < m_Positions.size(); ++i)
+    {
+      Vec3d& p = m_Positions[i];
+      p = p + m_Velocities[i] * STEP;
+      for (double* c : {&p.x, &p.z})
+        if (*c < ORIGIN)
+          *c += MAP;
+        else if (*c > ORIGIN + MAP)
+          *c -= MAP;
+    }
+  }
+};
+
+class CBoxBody : public CPhysicsBody
+{
+public:
+  CBoxBody(std::int32_t gid, IObjectWorld* world, std::int32_t type) : CPhysicsBody(gid, 0, world, type) {}
+  // One step of the body as its update leaves it: a new state at the position.
+  void place(const Vec3d& position)
+  {
+    for (int c = 0; c < 3; ++c)
+      m_LocalMatrix.m[3][c] = m_WorldMatrix.m[3][c] = position[c];
+    ++m_UpdateCount;
+    ++m_StateCounter;
+  }
+};
+
+// A world whose thread runs one collision step per request and times it.
+class CBenchWorld : public CSimulationThread
+{
+public:
+  static constexpr std::int32_t RUN_STEP = 9001;
+
+  CBenchWorld() : CSimulationThread(nullptr, false, true) {}
+
+  double step()
+  {
+    m_bDone = false;
+    postMessage(RUN_STEP, 0, nullptr);
+    while (!m_bDone.load())
+      std::this_thread::yield();
+    return m_dSpent;
+  }
+
+  SMotion m_Motion;
+  std::vector<CBoxBody*> m_Boxes;
+
+protected:
+  void handleInboxMessage(const SThreadBufferMessage& message) override
+  {
+    if (message.m_iType != RUN_STEP)
+      return CSimulationThread::handleInboxMessage(message);
+    m_Motion.advance();
+    for (std::size_t i = 0; i < m_Boxes.size(); ++i)
+      m_Boxes[i]->place(m_Motion.m_Positions[i]);
+    const auto start = std::chrono::steady_clock::now();
+    runCollisions(float(STEP));
+    m_dSpent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_bDone = true;
+  }
+
+private:
+  std::atomic<bool> m_bDone{false};
+  double m_dSpent = 0.0;
+};
+
+void report(benchmark::State& state, std::vector<double>& spent)
+{
+  std::sort(spent.begin(), spent.end());
+  state.counters["p50_ms"] = spent[spent.size() / 2];
+  state.counters["p99_ms"] = spent[std::min(spent.size() - 1, spent.size() * 99 / 100)];
+}
+
+void BM_CollisionPass(benchmark::State& state)
+{
+  std::filesystem::current_path(KALVEX_DATA_DIR);
+  CFGREADER config;
+  config.LoadFromText("collisionbody = collision/box.col\n", "Box.txt");
+  CBenchWorld world;
+  std::vector<std::unique_ptr<CBoxBody>> boxes;
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
+    for (int i = 0; i < BODIES; ++i)
+    {
+      boxes.push_back(std::make_unique<CBoxBody>((i + 5) << 10, &world, i < AIRCRAFT ? GOT_PLANE : GOT_TANK));
+      boxes.back()->init(&config, nullptr);
+      world.addObject(boxes.back().get(), true);
+      world.m_Boxes.push_back(boxes.back().get());
+    }
+  }
+  world.startSimulation(nullptr, 1.0f);
+  for (int i = 0; i < WARM_FRAMES; ++i)
+    world.step();
+  std::vector<double> spent;
+  for (auto _ : state)
+  {
+    spent.push_back(world.step());
+    state.SetIterationTime(spent.back() / 1000.0);
+  }
+  report(state, spent);
+  world.terminate();
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
+    for (auto& box : boxes)
+      world.unregisterObject(box.get());
+  }
+  boxes.clear();
+  Collision::CAnimationLibrary::instance().clear();
+}
+BENCHMARK(BM_CollisionPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+
+void BM_BulletReference(benchmark::State& state)
+{
+  SMotion motion;
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher(&configuration);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+  btBoxShape box(btVector3(0.5, 0.5, 0.5));
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  for (const Vec3d& p : motion.m_Positions)
+  {
+    objects.push_back(std::make_unique<btCollisionObject>());
+    objects.back()->setCollisionShape(&box);
+    objects.back()->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
+    world.addCollisionObject(objects.back().get());
+  }
+  auto frame = [&] {
+    motion.advance();
+    for (std::size_t i = 0; i < objects.size(); ++i)
+    {
+      const Vec3d& p = motion.m_Positions[i];
+      objects[i]->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    world.performDiscreteCollisionDetection();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (int i = 0; i < WARM_FRAMES; ++i)
+    frame();
+  std::vector<double> spent;
+  for (auto _ : state)
+  {
+    spent.push_back(frame());
+    state.SetIterationTime(spent.back() / 1000.0);
+  }
+  state.counters["contact_manifolds"] = double(dispatcher.getNumManifolds());
+  report(state, spent);
+  for (auto& object : objects)
+    world.removeCollisionObject(object.get());
+}
+BENCHMARK(BM_BulletReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+} // namespace
