@@ -140,7 +140,9 @@ void CSimulationThread::buildLinkMap()
 
 void CSimulationThread::collideCell(int cell)
 {
-  // The outside list (−1) has the first flag.
+  // The outside list (−1) has the first flag; a cell of a grid since closed has none.
+  if (cell < -1 || std::size_t(cell + 1) >= m_VisitedCells.size())
+    return;
   auto visited = m_VisitedCells[std::size_t(cell + 1)];
   if (visited)
     return;
