@@ -4,6 +4,7 @@
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
+#include "objects/SharedGroup.h"
 
 namespace SimulationSystem
 {
@@ -15,5 +16,6 @@ void registerObjectClasses(CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
+  factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
 }
 } // namespace SimulationSystem

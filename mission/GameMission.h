@@ -390,6 +390,8 @@ private:
   void toggleVote(int kind, const char* userId);
   void pruneVotes(int kind);
   void relayMessage(std::int32_t sender, const SStructMessage& message);
+  // Message 8: a peer asks this owner's group to exclude a member.
+  void excludeGroupMember(std::int32_t sender, std::int32_t groupId, std::int32_t member);
   void freeSlotsOf(int index);
   void sendCreateRequest(std::int32_t target, std::int32_t objectId, std::int32_t aiFlag);
 

@@ -8,6 +8,7 @@
 #include "mission/MissionRecords.h"
 #include "mission/PackedHit.h"
 #include "objects/ObjectWorld.h"
+#include "objects/SharedGroup.h"
 #include "recording/MissionEvent.h"
 
 #include <algorithm>
@@ -122,6 +123,9 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
   case GMM_OBJECT_CREATED:
     if (isOwner())
       m_CreatedObjects[message.m_iParam2] = message.m_iParam1;
+    break;
+  case CSharedGroup::GMM_EXCLUDE_MEMBER:
+    excludeGroupMember(sender, message.m_iParam1, message.m_iParam2);
     break;
   case 9:
   {
@@ -245,6 +249,18 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
   default:
     break;
   }
+}
+
+void CGameMission::excludeGroupMember(std::int32_t sender, std::int32_t groupId, std::int32_t member)
+{
+  auto* group = m_pWorld ? dynamic_cast<CSharedGroup*>(m_pWorld->getObject(groupId)) : nullptr;
+  if (!group || group->isNetworkReplica())
+    return;
+  // Only the member's own peer takes it out, or anyone once it left the world: else any client
+  // could drop any craft from its group.
+  if (sender != (member & 0x3FF) && m_pWorld->getObject(member))
+    return;
+  group->excludeMember(member);
 }
 
 void CGameMission::relayMessage(std::int32_t, const SStructMessage& message)

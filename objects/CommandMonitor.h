@@ -16,6 +16,16 @@ struct SMissionCommand
   std::int32_t m_iCommand = 0;
 };
 
+// A message from one body to another; the data is the message's own.
+struct SObjectMessage
+{
+  std::int32_t m_iSize = 0;
+  std::uint8_t* m_pData = nullptr;
+  std::int32_t m_iCode = 0;
+  std::int32_t m_iParam1 = 0;
+  std::int32_t m_iParam2 = 0;
+};
+
 // Simulated, so a monitor made by the world's createObject lands in its simulated list.
 class CCommandMonitor : public CSimulated
 {
@@ -26,6 +36,8 @@ public:
   virtual void onMissionCommand(std::int32_t code, const SMissionCommand* record) {}
   // A monitor that leaves the world before its body leaves the body without it.
   bool deinit() override;
+  // An object message to the monitored body; sender is the sending body's Id.
+  virtual void onObjectMessage(std::int32_t sender, const SObjectMessage& message) {}
 
   CPhysicsBody* getMonitoredBody() const { return m_pBody; }
 

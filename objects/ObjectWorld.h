@@ -30,6 +30,9 @@ class CPhysicsBody;
 struct SMissionTime;
 struct SObjectAttr;
 
+// The target of sendMissionMessage that stands for the mission object's own peer.
+constexpr std::int32_t MISSION_OWNER_TARGET = -2;
+
 // The fixed world step in seconds (50 per simulated second).
 constexpr double WORLD_STEP_LENGTH = 0.02;
 
@@ -64,6 +67,16 @@ public:
   virtual bool removeObject(CGameObject* object) = 0;
   // A body gained or lost a child.
   virtual void onAttachChanged(CPhysicsBody* parent, CPhysicsBody* child, bool attached) = 0;
+  // 0 single world, 1 network server, 2 network client.
+  virtual std::int32_t getNetMode() const = 0;
+  // Attaches body at site of the body parentGid during the next frame; −1 detaches it.
+  virtual void queueAttach(CPhysicsBody* body, std::int32_t parentGid, std::int32_t site) = 0;
+  // "text: player (object)" on the mission's chat; false without a mission.
+  virtual bool postBodyNotice(const char* text, const CGameObject* body) = 0;
+  // A game-mission message without data to the peer of net index target (−1 all peers,
+  // MISSION_OWNER_TARGET the mission object's own); false without a mission.
+  virtual bool sendMissionMessage(std::int32_t target, std::int32_t type, std::int32_t param1,
+                                  std::int32_t param2) = 0;
 
 protected:
   ~IObjectWorld() = default;

@@ -9,6 +9,7 @@
 #include "objects/AttachSite.h"
 #include "objects/BodyContact.h"
 #include "objects/BodyScriptTypes.h"
+#include "objects/CommandMonitor.h"
 #include "objects/GridBlock.h"
 #include "objects/NetIntake.h"
 #include "objects/NetSimulated.h"
@@ -33,6 +34,8 @@ namespace SoundEngine
 class ISoundObject;
 class ISoundManager;
 } // namespace SoundEngine
+
+class CNetPacket;
 
 namespace SimulationSystem
 {
@@ -72,6 +75,8 @@ public:
   static constexpr float REST_SPEED = 0.5f; // m/s
   static constexpr float REST_SPIN = 0.3f;  // rad/s
   static constexpr float SMOOTHED_SPEED_START = 100.0f;
+  // The settle counter of an argument id a replica has not seen yet: apply whatever comes.
+  static constexpr std::uint8_t m_uDefaultStateCnt = 255;
 
   CPhysicsBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType);
   ~CPhysicsBody() override;
@@ -151,9 +156,47 @@ public:
   virtual void preProcessNetworkData(float step);
   virtual void simulateNetImage(float step) {}
   virtual void prepareSoundArguments(float step) {}
-  // The received position and arguments of a replica; filled by the replication of bodies.
-  virtual void processNetPosition(SWorldState& state) {}
-  virtual void receiveNetArguments(CCommandMap& arguments) {}
+  // The replica's intake of the received position, and of the received arguments, each step.
+  virtual void processNetPosition(SWorldState& state);
+  virtual void receiveNetArguments(CCommandMap& arguments);
+
+  // Replication (BodyReplication.cpp; arguments and commands in BodyArgReplication.cpp). The
+  // channel numbers; the order initNetChannels opens them in is the protocol.
+  enum EBodyChannel
+  {
+    CH_OBJECT_MESSAGE = 16,
+    CH_ARGUMENTS = 19,
+    CH_POSITION = 20,
+    CH_ARGUMENT_STATES = 21,
+    CH_COMMANDS = 22,
+    CH_COMMAND_STATES = 23,
+    CH_INFO = 24,
+  };
+  // A replica that heard nothing for longer than this many seconds is inactive.
+  static constexpr double NET_SILENCE_LIMIT = 8.0;
+  void initNetChannels() override;
+  // The owner's packets of the frame; nothing in a single world.
+  virtual void sendNetworkState(float dt);
+  virtual void writePositionPacket(SWorldState& state);
+  virtual void writeInfoPacket();
+  virtual void writeAnimationPacket(const CQuickVector<SAnimationVal>& list);
+  virtual void writeCommandPacket(const CCommandMap& commands);
+  // Bytes of a subclass after the info packet's own.
+  virtual void writeExtraState(CNetPacket* packet) {}
+  virtual void readExtraState(CNetPacket* packet) {}
+  bool onPositionPacket(CNetPacket* packet);
+  bool onInfoPacket(CNetPacket* packet);
+  bool onAnimationPacket(CNetPacket* packet);
+  bool onAnimationStatesPacket(CNetPacket* packet);
+  bool onCommandPacket(CNetPacket* packet);
+  bool onCommandStatesPacket(CNetPacket* packet);
+  // Channel 16, on the sender's replica: a message for a body owned here.
+  virtual bool onPacket(CNetPacket* packet);
+  // To target at once when it is owned here, else to its owner's peer.
+  void sendObjectMessage(CPhysicsBody* target, const SObjectMessage& message);
+  // The base hands the message to the command monitor.
+  virtual void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message);
+  const std::string& getMissionObjectName() const { return m_MissionName; }
 
   // Contact seen lately with another body: bit 0 from below (normal y < 0), bit 1 otherwise,
   // each held for CONTACT_STEPS simulate calls.
@@ -468,5 +511,12 @@ protected:
   Vec3d m_ShapeCentres[2] = {};
   std::int32_t m_ShapeCentreStamps[2] = {-1, -1};
   std::string m_SoundScript;
+
+  // Replication state: what a replica received of the owner's info, and the last settle
+  // counter applied per argument id.
+  Vec3f m_ReceivedCenterOfMass{};
+  Vec3f m_ReceivedInertia{};
+  float m_fReceivedMass = 0.0f;
+  CQuickVectorMap<std::uint16_t, std::uint8_t, 3, 16, nullptr> m_StateCounters;
 };
 } // namespace SimulationSystem

@@ -439,7 +439,9 @@ public:
   // rebuilds the root list when a body left it; only on the world's own thread, or while no
   // thread runs the world.
   void compactWorldLists();
-  void queueAttach(CPhysicsBody* body, std::int32_t parentGid, std::int32_t site);
+  void queueAttach(CPhysicsBody* body, std::int32_t parentGid, std::int32_t site) override;
+  bool postBodyNotice(const char* text, const CGameObject* body) override;
+  bool sendMissionMessage(std::int32_t target, std::int32_t type, std::int32_t param1, std::int32_t param2) override;
   void resolveAttachments();
   // Rebuilds the root list under the world mutex, whatever the arguments.
   void onAttachChanged(CPhysicsBody* parent, CPhysicsBody* child, bool attached) override;

@@ -312,7 +312,9 @@ void CSimulationThread::postStepBodies(float dt)
   for (CPhysicsBody* body : m_Bodies)
     if (body->isNetworkReplica() ? body->isNetworkActive() : body->isEnabled() && !body->getParentBody())
       body->updateBoundingRadius(1);
-  // The network state sends join here with the body's update cycle.
+  for (CPhysicsBody* body : m_Bodies)
+    if (!body->isNetworkReplica() && body->checkEnabledChange())
+      body->sendNetworkState(dt);
   for (CGameObject* object : m_Simulated)
   {
     // The registry lists only simulated objects here.

@@ -388,6 +388,27 @@ void CSimulationThread::queueAttach(CPhysicsBody* body, std::int32_t parentGid, 
     m_PendingAttach[body] = {parentGid, site};
 }
 
+bool CSimulationThread::postBodyNotice(const char* text, const CGameObject* body)
+{
+  if (!m_Mission)
+    return false;
+  m_Mission->postTechChat(text, body);
+  return true;
+}
+
+bool CSimulationThread::sendMissionMessage(std::int32_t target, std::int32_t type, std::int32_t param1,
+                                           std::int32_t param2)
+{
+  if (!m_Mission)
+    return false;
+  SStructMessage message;
+  message.m_iType = type;
+  message.m_iParam1 = param1;
+  message.m_iParam2 = param2;
+  m_Mission->sendMissionMessage(target == MISSION_OWNER_TARGET ? m_Mission->ownerIndex() : target, message);
+  return true;
+}
+
 void CSimulationThread::resolveAttachments()
 {
   bool applied = false;

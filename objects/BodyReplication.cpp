@@ -1,0 +1,408 @@
+// Replication of a physics body: its channels, the owner's position and info packets, the
+// replica's intake of them and its network-active state, and object messages between bodies.
+#include "collision/AnimatedObject.h"
+#include "collision/Outliner.h"
+#include "interfaces/net/NetIndex.h"
+#include "objects/ObjectWorld.h"
+#include "objects/PacketFields.h"
+#include "objects/PhysicsBody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr int DELIVERY_MS = 500;
+constexpr double WIDE_COORDINATE = 10000.0;
+constexpr float VELOCITY_SCALE = 100.0f;
+constexpr float SPIN_SCALE = 1000.0f;
+constexpr float QUATERNION_SCALE = 32767.0f;
+constexpr float SCALED_LIMIT = 32767.0f;
+constexpr float INFO_MASS_SHIFT = 0.05f;
+constexpr std::int32_t NO_SITE = 255;
+constexpr std::int32_t NOTICE_MAX_PERIOD = 50;
+constexpr std::size_t MAX_NAME = 255;
+constexpr const char* NO_POSITION_NOTICE = "No position data on server from user";
+
+enum EPositionFlags : std::uint16_t
+{
+  PF_PARENT = 0x0001,
+  PF_ORIGINATOR = 0x0002,
+  PF_BELONGS = 0x0004,
+  PF_WIDE_X = 0x0008,      // then y, z
+  PF_WIDE_VELOCITY = 0x0040, // then 0x0080 ... 0x8000 for the ten scaled values
+};
+
+// v × scale limited to ±32767, towards zero.
+std::int32_t scaleValue(float v, float scale)
+{
+  if (std::isnan(v))
+    return 0;
+  float s = v * scale;
+  s = v > 0.0f ? std::min(s, SCALED_LIMIT) : std::max(s, -SCALED_LIMIT);
+  return std::int32_t(s);
+}
+
+// The fields of a position packet, whole or not at all.
+struct SPositionFields
+{
+  std::int32_t m_iUpdateCount = 0;
+  std::int16_t m_iCountry = 0;
+  std::uint8_t m_Flags0 = 0;
+  std::uint8_t m_CustomData = 0;
+  std::int32_t m_iParent = -1;
+  std::uint8_t m_Site = 0;
+  std::int32_t m_iOriginator = -1;
+  std::int32_t m_iBelongsTo = -1;
+  double m_Position[3] = {};
+  float m_Scaled[10] = {}; // velocity, angular velocity, quaternion
+};
+
+const float SCALES[10] = {VELOCITY_SCALE, VELOCITY_SCALE, VELOCITY_SCALE, SPIN_SCALE,       SPIN_SCALE,
+                          SPIN_SCALE,     QUATERNION_SCALE, QUATERNION_SCALE, QUATERNION_SCALE, QUATERNION_SCALE};
+
+bool readPositionFields(CNetPacket* packet, SPositionFields& f)
+{
+  std::uint16_t flags = 0;
+  if (!takeField(packet, f.m_iUpdateCount) || !takeField(packet, f.m_iCountry) || !takeField(packet, f.m_Flags0) ||
+      !takeField(packet, f.m_CustomData) || !takeField(packet, flags))
+    return false;
+  if ((flags & PF_PARENT) && (!takeField(packet, f.m_iParent) || !takeField(packet, f.m_Site)))
+    return false;
+  if ((flags & PF_ORIGINATOR) && !takeField(packet, f.m_iOriginator))
+    return false;
+  if ((flags & PF_BELONGS) && !takeField(packet, f.m_iBelongsTo))
+    return false;
+  for (int i = 0; i < 3; ++i)
+  {
+    float narrow = 0.0f;
+    const bool wide = flags & (PF_WIDE_X << i);
+    if (wide ? !takeField(packet, f.m_Position[i]) : !takeField(packet, narrow))
+      return false;
+    if (!wide)
+      f.m_Position[i] = narrow;
+  }
+  for (int i = 0; i < 10; ++i)
+  {
+    std::int16_t value = 0;
+    std::int8_t low = 0;
+    const bool wide = flags & (PF_WIDE_VELOCITY << i);
+    if (wide ? !takeField(packet, value) : !takeField(packet, low))
+      return false;
+    f.m_Scaled[i] = float(wide ? value : low) / SCALES[i];
+  }
+  return true;
+}
+
+// Copies a text of at most MAX_NAME bytes and the length byte before it.
+void addShortText(CNetPacket* packet, const std::string& text, bool terminated)
+{
+  const std::uint8_t n = std::uint8_t(std::min(text.size(), MAX_NAME));
+  addField(packet, n);
+  packet->add(n, text.data());
+  if (terminated)
+    addField(packet, std::uint8_t(0));
+}
+
+bool takeShortText(CNetPacket* packet, std::string& text, bool terminated)
+{
+  std::uint8_t n = 0;
+  if (!takeField(packet, n))
+    return false;
+  char bytes[MAX_NAME + 1];
+  const int size = n + (terminated ? 1 : 0);
+  if (!packet->take(size, bytes))
+    return false;
+  text.assign(bytes, strnlen(bytes, std::size_t(n)));
+  return true;
+}
+} // namespace
+
+void CPhysicsBody::initNetChannels()
+{
+  initNetChannel(CH_POSITION, this, &CPhysicsBody::onPositionPacket, NETMODE_POSITION, true);
+  initNetChannel(CH_ARGUMENTS, this, &CPhysicsBody::onAnimationPacket, NETMODE_FREQUENT, false);
+  initNetChannel(CH_OBJECT_MESSAGE, this, &CPhysicsBody::onPacket, NETMODE_MESSAGE, false);
+  initNetChannel(CH_COMMANDS, this, &CPhysicsBody::onCommandPacket, NETMODE_FREQUENT, false);
+  initNetChannel(CH_COMMAND_STATES, this, &CPhysicsBody::onCommandStatesPacket, NETMODE_STATE, false);
+  initNetChannel(CH_ARGUMENT_STATES, this, &CPhysicsBody::onAnimationStatesPacket, NETMODE_STATE, false);
+  initNetChannel(CH_INFO, this, &CPhysicsBody::onInfoPacket, NETMODE_STATE, false);
+}
+
+void CPhysicsBody::sendNetworkState(float)
+{
+  if (!m_pWorld || m_pWorld->getNetMode() == 0)
+    return;
+  writePositionPacket(*m_WriteState);
+  writeAnimationPacket(m_WriteState->m_Animation);
+  writeInfoPacket();
+  writeCommandPacket(m_Commands);
+}
+
+void CPhysicsBody::writePositionPacket(SWorldState& state)
+{
+  m_LastSentPosition = m_WorldMatrix.getRow3(3);
+  // The smoothed motion is what goes out, and it is smoothed on every step.
+  m_Intake.m_AngularVelocity += (state.m_AngularVelocity - m_Intake.m_AngularVelocity) * m_NetSpinSmooth;
+  m_Intake.m_Velocity += (state.m_Velocity - m_Intake.m_Velocity) * 0.5f;
+  const std::int32_t period = m_Parent ? m_AttachedSendPeriod : m_SendPeriod;
+  if (period <= 0 || (m_UpdateCount - 1) % period != 0)
+    return;
+  const SChannel& channel = getChannel(CH_POSITION);
+  CNetPacket* packet = channel.m_pPacket;
+  if (!packet)
+    return;
+
+  Quatf& q = state.m_Orientation;
+  for (float* component : {&q.x, &q.y, &q.z, &q.w})
+    *component = std::clamp(*component, -1.0f, 1.0f);
+  const float values[10] = {m_Intake.m_Velocity.x,        m_Intake.m_Velocity.y,        m_Intake.m_Velocity.z,
+                            m_Intake.m_AngularVelocity.x, m_Intake.m_AngularVelocity.y, m_Intake.m_AngularVelocity.z,
+                            q.x,                          q.y,                          q.z,
+                            q.w};
+  std::int32_t scaled[10];
+  std::uint16_t flags = 0;
+  if (state.m_iParentId != -1)
+    flags |= PF_PARENT;
+  if (m_OriginatorId != -1)
+    flags |= PF_ORIGINATOR;
+  if (m_Attr.m_BelongsToID != -1)
+    flags |= PF_BELONGS;
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(state.m_Position[i]) > WIDE_COORDINATE)
+      flags |= std::uint16_t(PF_WIDE_X << i);
+  for (int i = 0; i < 10; ++i)
+  {
+    scaled[i] = scaleValue(values[i], SCALES[i]);
+    if (std::abs(scaled[i]) > 127)
+      flags |= std::uint16_t(PF_WIDE_VELOCITY << i);
+  }
+
+  packet->open();
+  addField(packet, m_UpdateCount);
+  addField(packet, m_Attr.m_CountryID);
+  addField(packet, m_Attr.m_Flags0);
+  addField(packet, m_Attr.m_CustomData);
+  addField(packet, flags);
+  if (flags & PF_PARENT)
+  {
+    addField(packet, state.m_iParentId);
+    addField(packet, std::uint8_t(state.m_iAttachSite == NO_SITE ? 0 : state.m_iAttachSite));
+  }
+  if (flags & PF_ORIGINATOR)
+    addField(packet, m_OriginatorId);
+  if (flags & PF_BELONGS)
+    addField(packet, m_Attr.m_BelongsToID);
+  for (int i = 0; i < 3; ++i)
+  {
+    if (flags & (PF_WIDE_X << i))
+      addField(packet, state.m_Position[i]);
+    else
+      addField(packet, float(state.m_Position[i]));
+  }
+  for (int i = 0; i < 10; ++i)
+  {
+    if (flags & (PF_WIDE_VELOCITY << i))
+      addField(packet, std::int16_t(scaled[i]));
+    else
+      addField(packet, std::int8_t(scaled[i]));
+  }
+  if (Math::length(state.m_CenterOfMass - m_LastSentCenterOfMass) > INFO_MASS_SHIFT)
+  {
+    requestNetUpdate();
+    m_LastSentCenterOfMass = state.m_CenterOfMass;
+  }
+  packet->close();
+  sendObjPosition();
+  send(channel, NET_TARGET_ALL, DELIVERY_MS);
+}
+
+bool CPhysicsBody::onPositionPacket(CNetPacket* packet)
+{
+  SPositionFields f;
+  if (!packet || !readPositionFields(packet, f))
+    return true;
+  m_Intake.m_PreviousReceived = m_Intake.m_Received;
+  m_Attr.m_CountryID = f.m_iCountry;
+  m_Attr.m_Flags0 = f.m_Flags0;
+  m_Attr.m_CustomData = f.m_CustomData;
+  m_OriginatorId = f.m_iOriginator;
+  m_Attr.m_BelongsToID = f.m_iBelongsTo;
+
+  SReceivedState& received = m_Intake.m_Received;
+  received.m_iUpdateCount = f.m_iUpdateCount;
+  received.m_Position = {f.m_Position[0], f.m_Position[1], f.m_Position[2]};
+  received.m_Velocity = {f.m_Scaled[0], f.m_Scaled[1], f.m_Scaled[2]};
+  received.m_AngularVelocity = {f.m_Scaled[3], f.m_Scaled[4], f.m_Scaled[5]};
+  received.m_Orientation = Quatf{f.m_Scaled[6], f.m_Scaled[7], f.m_Scaled[8], f.m_Scaled[9]};
+
+  const std::int32_t parent = m_Parent ? m_Parent->getId() : -1;
+  if (f.m_iParent != parent)
+  {
+    if (m_pWorld)
+      m_pWorld->queueAttach(this, f.m_iParent, f.m_Site);
+    received.m_SameParent = 0;
+  }
+  else
+    received.m_SameParent = received.m_Reset ? 0 : 1;
+  if (received.m_Reset)
+  {
+    // After a silence the history starts again from this packet.
+    m_Intake.m_PreviousReceived = received;
+    m_Intake.m_Velocity = received.m_Velocity;
+    m_Intake.m_AngularVelocity = received.m_AngularVelocity;
+    m_Intake.m_dLastPacketTime = getWorldTime() - m_Intake.m_fPacketInterval;
+  }
+  received.m_Pending = m_Enabled;
+  received.m_Reset = 0;
+  return true;
+}
+
+void CPhysicsBody::processNetPosition(SWorldState& state)
+{
+  SReceivedState& received = m_Intake.m_Received;
+  if (received.m_Pending)
+  {
+    // Coming back to life, the shapes move to the body again.
+    if (!m_NetworkActive)
+      m_StateCounter = 0;
+    takeNetState();
+    m_NetworkActive = 1;
+  }
+  else if (getWorldTime() - m_Intake.m_dLastPacketTime > NET_SILENCE_LIMIT)
+  {
+    if (!m_Parent && !m_Children.empty() && m_pWorld && m_pWorld->getNetMode() == 1 && m_NetworkActive &&
+        m_SendPeriod <= NOTICE_MAX_PERIOD && m_AttachedSendPeriod <= NOTICE_MAX_PERIOD)
+      m_pWorld->postBodyNotice(NO_POSITION_NOTICE, this);
+    m_NetworkActive = 0;
+    received.m_Reset = 1;
+  }
+  if (m_NetworkActive)
+  {
+    extrapolateNetState(state);
+    state.m_CenterOfMass = m_ReceivedCenterOfMass;
+    state.m_Inertia = m_ReceivedInertia;
+    state.m_fMass = m_fReceivedMass;
+  }
+  Collision::IOutliner* outliner = m_pWorld ? m_pWorld->getOutliner() : nullptr;
+  if (outliner && outliner->isOutlineEnabled() && m_MainShape)
+  {
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    m_MainShape->drawDebugShapes(white);
+    if (m_HitShape)
+      m_HitShape->drawDebugShapes(red);
+  }
+}
+
+void CPhysicsBody::writeInfoPacket()
+{
+  if (!m_InfoUpdate || m_UpdateCount <= 1)
+    return;
+  m_InfoUpdate = 0;
+  const SChannel& channel = getChannel(CH_INFO);
+  CNetPacket* packet = channel.m_pPacket;
+  if (!packet || isNetworkReplica())
+    return;
+  packet->open();
+  addField(packet, m_Enabled);
+  addField(packet, m_ControlState);
+  addField(packet, m_InfoFlags);
+  // The length travels in one byte: a longer name is cut rather than shifting every later field.
+  addShortText(packet, m_MissionName, true);
+  addShortText(packet, m_Skin, false);
+  addField(packet, m_ObjectKind);
+  const SWorldState& state = *m_WriteState;
+  const float mass[7] = {state.m_CenterOfMass.x, state.m_CenterOfMass.y, state.m_CenterOfMass.z, state.m_Inertia.x,
+                         state.m_Inertia.y,      state.m_Inertia.z,      state.m_fMass};
+  addField(packet, mass);
+  writeExtraState(packet);
+  packet->close();
+  send(channel, NET_TARGET_ALL, DELIVERY_MS);
+}
+
+bool CPhysicsBody::onInfoPacket(CNetPacket* packet)
+{
+  std::uint8_t enabled = 0;
+  std::int32_t controlState = 0, infoFlags = 0, kind = 0;
+  std::string name, skin;
+  float mass[7];
+  if (!packet || !takeField(packet, enabled) || !takeField(packet, controlState) || !takeField(packet, infoFlags) ||
+      !takeShortText(packet, name, true) || !takeShortText(packet, skin, false) || !takeField(packet, kind) ||
+      !takeField(packet, mass))
+    return true;
+  m_ControlState = controlState;
+  m_InfoFlags = infoFlags;
+  setMissionObjectName(name.c_str());
+  if (skin != m_Skin)
+    m_Skin = skin;
+  m_ObjectKind = kind;
+  m_ReceivedCenterOfMass = {mass[0], mass[1], mass[2]};
+  m_ReceivedInertia = {mass[3], mass[4], mass[5]};
+  m_fReceivedMass = mass[6];
+  readExtraState(packet);
+  if (enabled != m_Enabled)
+    setEnabled(enabled != 0);
+  return true;
+}
+
+void CPhysicsBody::sendObjectMessage(CPhysicsBody* target, const SObjectMessage& message)
+{
+  if (!target)
+    return;
+  if (!target->isNetworkReplica())
+  {
+    target->receiveObjectMessage(Id, message);
+    return;
+  }
+  const SChannel& channel = getChannel(CH_OBJECT_MESSAGE);
+  CNetPacket* packet = channel.m_pPacket;
+  if (!packet)
+    return;
+  const std::int32_t size = message.m_pData ? std::max(message.m_iSize, 0) : 0;
+  const std::int32_t head[5] = {target->getId(), message.m_iCode, message.m_iParam1, message.m_iParam2, size};
+  packet->open();
+  addField(packet, head);
+  if (size > 0)
+    packet->add(size, message.m_pData);
+  packet->close();
+  send(channel, std::uint16_t(target->getId() & NET_INDEX_MASK), DELIVERY_MS);
+}
+
+bool CPhysicsBody::onPacket(CNetPacket* packet)
+{
+  std::int32_t head[5];
+  if (!packet || !takeField(packet, head[0]))
+    return true;
+  if ((std::uint32_t(head[0]) & NET_INDEX_MASK) != (std::uint32_t(CGNetIndex::sm_p->get()) & NET_INDEX_MASK))
+    return true;
+  auto* target = m_pWorld ? dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(head[0])) : nullptr;
+  if (!target || !packet->take(int(sizeof(std::int32_t)) * 4, &head[1]))
+    return true;
+  // A size from the wire below 0 or beyond what the packet holds drops the message.
+  const std::int32_t size = head[4];
+  if (size < 0 || size > packet->remaining())
+    return true;
+  std::vector<std::uint8_t> data(std::size_t(size), 0);
+  if (size > 0)
+    packet->take(size, data.data());
+  SObjectMessage message;
+  message.m_iSize = size;
+  message.m_pData = size > 0 ? data.data() : nullptr;
+  message.m_iCode = head[1];
+  message.m_iParam1 = head[2];
+  message.m_iParam2 = head[3];
+  target->receiveObjectMessage(Id, message);
+  return true;
+}
+
+void CPhysicsBody::receiveObjectMessage(std::int32_t sender, const SObjectMessage& message)
+{
+  if (m_CommandMonitor)
+    m_CommandMonitor->onObjectMessage(sender, message);
+}
+} // namespace SimulationSystem
