@@ -109,7 +109,8 @@ public:
   }
   int settleCounter(int record) const { return m_SmoothedArgs[record].m_Val.m_iExtra; }
 
-  double getWorldTime() const override { return m_pWorld ? CPhysicsBody::getWorldTime() : m_dTime; }
+  // The test's clock; the world's with a negative one.
+  double getWorldTime() const override { return m_dTime >= 0.0 ? m_dTime : CPhysicsBody::getWorldTime(); }
 
   using CPhysicsBody::m_CmdStatePeriod;
   using CPhysicsBody::m_ControlState;
