@@ -1,0 +1,195 @@
+// A server world and, in a process of its own, a game client's simulation (network mode 2) on
+// 127.0.0.1: a circling server body, its arguments, commands and health, a shared group and an
+// object message from the client's body reach the other side.
+#include "CircleBody.h"
+#include "PeerProcess.h"
+#include "tests/mission/MissionWorld.h"
+
+#include "objects/SharedGroup.h"
+#include "platform/WinTime.h"
+#include "tests/support/FreePort.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+using namespace SimulationSystem;
+using ReplicationTest::CCircleBody;
+using ReplicationTest::CMessageLog;
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* CIRCLE_PATH = "LuaScripts/WorldObjects/CircleBody.txt";
+
+void registerClasses(CGameObjectFactory& factory)
+{
+  factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
+  factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
+  factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
+  factory.registerCreator("CCircleBody", new CNetCreator<CCircleBody>);
+}
+
+// A copy of the repository's data tree with the test body's configuration in it, the working
+// folder of the server while it lives; the client runs in the same copy.
+class CGameRootCopy
+{
+public:
+  CGameRootCopy()
+  {
+    m_Old = fs::current_path();
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    m_Root = fs::temp_directory_path() / ("kalvex_replication_" + std::to_string(::getpid()));
+    fs::remove_all(m_Root);
+    fs::create_directories(m_Root);
+    fs::copy(fs::path(source ? source : ".") / "data", m_Root / "data", fs::copy_options::recursive);
+    std::ofstream(m_Root / "data" / CIRCLE_PATH) << "class_name = CCircleBody\n";
+    fs::current_path(m_Root / "data");
+    CCFGPool::inst()->free();
+    setMessageBoxQuiet(true);
+    m_iOldIndex = CGNetIndex::sm_p->get();
+    CGNetIndex::sm_p->set(0);
+    CGameObjectFactory::setClassTable(&registerClasses);
+  }
+  ~CGameRootCopy()
+  {
+    CGameObjectFactory::setClassTable(nullptr);
+    CGNetIndex::sm_p->set(m_iOldIndex);
+    CCFGPool::inst()->free();
+    fs::current_path(m_Old);
+    fs::remove_all(m_Root);
+  }
+  const fs::path& root() const { return m_Root; }
+
+private:
+  fs::path m_Old;
+  fs::path m_Root;
+  short m_iOldIndex = -1;
+};
+
+class TwoProcessTest : public ::testing::Test
+{
+protected:
+  void TearDown() override
+  {
+    m_World.requestHalt();
+    m_World.requestStopMission();
+    m_World.requestDisconnect();
+    m_World.requestClientUninit();
+    m_World.requestServerStop();
+    m_World.terminate();
+    SStructMessageList all;
+    m_World.PeekOutMessages(all);
+    CAsyncMessageQueue::freeMessages(all);
+  }
+
+  void startServer()
+  {
+    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt)
+    {
+      SServerBlock block{};
+      m_iPort = TestSupport::freeTcpPort();
+      block.m_iTcpPort = m_iPort;
+      block.m_iMaxClients = 8;
+      std::strcpy(block.m_sListenAddress, "127.0.0.1");
+      std::strcpy(block.m_sServerName, "Replication test server");
+      started = m_World.requestServerStart(&block);
+    }
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(m_World.requestClientInit());
+    SConnectRecord connect{};
+    std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "127.0.0.1:%i", m_iPort);
+    ASSERT_TRUE(m_World.requestConnect(&connect));
+    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    ASSERT_TRUE(m_World.requestLoadMission(&record));
+    m_World.requestStartMission();
+  }
+
+  bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+  {
+    for (int waited = 0; waited < timeoutMs; waited += 10, Sleep(10))
+      if (done())
+        return true;
+    return false;
+  }
+
+  CGameRootCopy m_Root;
+  CMissionWorld m_World;
+  int m_iPort = 0;
+};
+} // namespace
+
+TEST_F(TwoProcessTest, ServerBodyGroupAndClientMessageReachTheOtherSide)
+{
+  startServer();
+  auto* body = dynamic_cast<CCircleBody*>(m_World.createObject(CIRCLE_PATH, 0, nullptr));
+  ASSERT_NE(body, nullptr);
+  CMessageLog monitor;
+  int saved = m_World.beginPause();
+  body->setCommandMonitor(&monitor);
+  m_World.endPause(saved);
+  auto* group = dynamic_cast<CSharedGroup*>(m_World.createObject("LuaScripts/WorldObjects/SharedGroup.txt", 0, nullptr));
+  ASSERT_NE(group, nullptr);
+  SGroupTable table;
+  table.m_Members[0] = {body->getId(), 1};
+  table.m_Members[1] = {(90 << 10) | 0, 0};
+  table.m_Members[2] = {(91 << 10) | 0, 2};
+  table.m_iCount = 3;
+  saved = m_World.beginPause();
+  group->setMembers(table);
+  m_World.endPause(saved);
+
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(REPLICATION_CLIENT));
+  client.send("root " + m_Root.root().string());
+  client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
+  ASSERT_FALSE(client.expect("connected ", 15000).empty());
+
+  // The arguments and commands are set once the client is there.
+  body->m_bSetValues = true;
+  ASSERT_TRUE(waitFor([&] { return body->m_iSetTick >= 0; }));
+  client.send("body " + std::to_string(body->getId()));
+  const std::string report = client.expect("body ", 20000);
+  ASSERT_FALSE(report.empty()) << "no replica of the server body";
+  SCOPED_TRACE(report + ", set on owner step " + std::to_string(body->m_iSetTick));
+  std::istringstream fields(report.substr(5));
+  double maxError = -1;
+  int argumentTick = -1, commandTick = -1;
+  unsigned health = 0;
+  fields >> maxError >> argumentTick >> commandTick >> health;
+  EXPECT_LT(maxError, 0.5);
+  EXPECT_GE(maxError, 0.0);
+  EXPECT_LE(argumentTick - body->m_iSetTick, 10);
+  EXPECT_LE(commandTick - body->m_iSetTick, 10);
+  EXPECT_EQ(health, CCircleBody::HALF_HEALTH);
+
+  client.send("group " + std::to_string(group->getId()));
+  EXPECT_EQ(client.expect("group ", 10000), "group 3 " + std::to_string((90 << 10) | 0));
+
+  // The client's own body reaches the server first; then its message goes to the owner.
+  client.send("own");
+  const std::string own = client.expect("own ", 5000);
+  ASSERT_FALSE(own.empty());
+  const std::int32_t ownGid = std::stoi(own.substr(4));
+  ASSERT_TRUE(waitFor([&] { return m_World.getObject(ownGid) != nullptr; }));
+  bool received = false;
+  for (int attempt = 0; attempt < 5 && !received; ++attempt)
+  {
+    client.send("message " + std::to_string(ownGid) + " " + std::to_string(body->getId()));
+    ASSERT_EQ(client.expect("sent", 5000), "sent");
+    received = waitFor([&] { return !monitor.messages().empty(); }, 2000);
+  }
+  ASSERT_TRUE(received);
+  EXPECT_EQ(monitor.messages()[0], (std::pair<int, int>{ownGid, 77}));
+
+  client.send("quit");
+  saved = m_World.beginPause();
+  body->setCommandMonitor(nullptr);
+  m_World.endPause(saved);
+}

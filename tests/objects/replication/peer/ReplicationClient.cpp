@@ -1,0 +1,182 @@
+// A game client of the replication test: a simulation in network mode 2 in a process of its own.
+// Commands on standard input, one a line:
+//   root <folder>            the game root whose data folder it runs in (first line)
+//   connect <address:port>   load the example mission, connect and start ("connected" or "failed")
+//   body <gid>               waits for the replica's measured steps: "body <max error> <argument
+//                            owner tick> <command owner tick> <health>", or "nobody"
+//   group <gid>              "group <count> <leader gid>", or "nogroup"
+//   own                      makes a body of its own: "own <gid>"
+//   message <from> <to>      an object message (code 77) from its body to the replica "sent"
+//   quit                     disconnect and end
+#include "tests/objects/replication/CircleBody.h"
+
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/net/NetIndex.h"
+#include "mission/GameChat.h"
+#include "mission/GameMission.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/SharedGroup.h"
+#include "platform/MessageBox.h"
+#include "platform/WinTime.h"
+#include "simulation/SimulationThread.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+using namespace SimulationSystem;
+using ReplicationTest::CCircleBody;
+
+namespace
+{
+void say(const std::string& line)
+{
+  std::cout << line << std::endl;
+}
+
+void registerClasses(CGameObjectFactory& factory)
+{
+  factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
+  factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
+  factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
+  factory.registerCreator("CCircleBody", new CNetCreator<CCircleBody>);
+}
+
+bool connect(CSimulationThread& world, const std::string& address)
+{
+  SMissionRecord record{};
+  std::strcpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission");
+  std::strcpy(record.m_sTrackPath, "track.trk");
+  record.m_iMode = 1;
+  record.m_iNetMode = SNM_CLIENT;
+  record.m_iTrackSizeLimit = 500;
+  if (!world.requestLoadMission(&record) || !world.requestClientInit())
+    return false;
+  SConnectRecord connect{};
+  std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "%s", address.c_str());
+  if (!world.requestConnect(&connect))
+    return false;
+  world.requestStartMission();
+  return true;
+}
+
+// The object of gid as T, looked up while the world stands still; null when it is not there.
+template <class T>
+T* find(CSimulationThread& world, std::int32_t gid)
+{
+  int saved = world.beginPause();
+  T* object = dynamic_cast<T*>(world.getObject(gid));
+  world.endPause(saved);
+  return object;
+}
+
+void reportBody(CSimulationThread& world, std::int32_t gid)
+{
+  CCircleBody* body = nullptr;
+  for (int waited = 0; waited < 15000; waited += 10, Sleep(10))
+  {
+    body = find<CCircleBody>(world, gid);
+    if (body && body->m_iActiveSteps > CCircleBody::MEASURE_TO && body->m_iCommandTick >= 0 &&
+        body->m_iArgumentTick >= 0)
+      break;
+  }
+  if (!body)
+  {
+    say("nobody");
+    return;
+  }
+  char line[160];
+  std::snprintf(line, sizeof(line), "body %.3f %d %d %u", body->m_fMaxError.load(), body->m_iArgumentTick.load(),
+                body->m_iCommandTick.load(), unsigned(body->m_uHealth.load()));
+  say(line);
+}
+
+void reportGroup(CSimulationThread& world, std::int32_t gid)
+{
+  for (int waited = 0; waited < 10000; waited += 10, Sleep(10))
+  {
+    int saved = world.beginPause();
+    auto* group = dynamic_cast<CSharedGroup*>(world.getObject(gid));
+    const int count = group ? group->getTable().m_iCount : 0;
+    const int leader = group ? group->getLeader() : -1;
+    world.endPause(saved);
+    if (count > 0)
+    {
+      say("group " + std::to_string(count) + " " + std::to_string(leader));
+      return;
+    }
+  }
+  say("nogroup");
+}
+
+void sendMessage(CSimulationThread& world, std::int32_t from, std::int32_t to)
+{
+  int saved = world.beginPause();
+  auto* sender = dynamic_cast<CPhysicsBody*>(world.getObject(from));
+  auto* target = dynamic_cast<CPhysicsBody*>(world.getObject(to));
+  if (sender && target)
+  {
+    SObjectMessage message;
+    message.m_iCode = 77;
+    sender->sendObjectMessage(target, message);
+  }
+  world.endPause(saved);
+  say(sender && target ? "sent" : "nosend");
+}
+} // namespace
+
+int main()
+{
+  std::string line;
+  if (!std::getline(std::cin, line) || line.rfind("root ", 0) != 0)
+    return 2;
+  std::filesystem::current_path(std::filesystem::path(line.substr(5)) / "data");
+  setMessageBoxQuiet(true);
+  CGameObjectFactory::setClassTable(&registerClasses);
+  CSimulationThread world(nullptr, false, false);
+  if (!world.startSimulation(nullptr, 1.0f))
+    return 1;
+  while (std::getline(std::cin, line))
+  {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb == "connect")
+    {
+      std::string address;
+      in >> address;
+      say(connect(world, address) ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
+    }
+    else if (verb == "body" || verb == "group")
+    {
+      std::int32_t gid = -1;
+      in >> gid;
+      if (verb == "body")
+        reportBody(world, gid);
+      else
+        reportGroup(world, gid);
+    }
+    else if (verb == "own")
+    {
+      CGameObject* body = world.createObject("LuaScripts/WorldObjects/CircleBody.txt", 0, nullptr);
+      say(body ? "own " + std::to_string(body->getId()) : "noown");
+    }
+    else if (verb == "message")
+    {
+      std::int32_t from = -1, to = -1;
+      in >> from >> to;
+      sendMessage(world, from, to);
+    }
+    else if (verb == "quit")
+      break;
+  }
+  world.requestHalt();
+  world.requestDisconnect();
+  world.requestClientUninit();
+  world.terminate();
+  return 0;
+}
