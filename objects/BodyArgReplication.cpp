@@ -14,7 +14,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr int DELIVERY_MS = 500;
 constexpr std::uint16_t REPLICATED = 0x3E;
 constexpr float ARG_THRESHOLD = 0.005f;
 constexpr float NEW_RECORD_OFFSET = 1000.0f;
@@ -100,7 +99,7 @@ void flushWhenFull(CPhysicsBody& body, const CNetSimulated::SChannel& channel, i
   if (packet->size() < limit)
     return;
   packet->close();
-  body.send(channel, NET_TARGET_ALL, DELIVERY_MS);
+  body.send(channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
   packet->open();
 }
 
@@ -108,7 +107,7 @@ void closeAndSend(CPhysicsBody& body, const CNetSimulated::SChannel& channel)
 {
   channel.m_pPacket->close();
   if (channel.m_pPacket->size() > 0)
-    body.send(channel, NET_TARGET_ALL, DELIVERY_MS);
+    body.send(channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
 }
 
 template <class T, class Coder>

@@ -16,7 +16,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr int DELIVERY_MS = 500;
 constexpr double WIDE_COORDINATE = 10000.0;
 constexpr float VELOCITY_SCALE = 100.0f;
 constexpr float SPIN_SCALE = 1000.0f;

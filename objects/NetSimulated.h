@@ -13,6 +13,8 @@ class CNetSimulated : public CSimulated, public CNetObject
 {
 public:
   static constexpr int CHANNEL_COUNT = 33;
+  // What every send of the world's objects passes as the delivery value.
+  static constexpr int DELIVERY_MS = 500;
 
   struct SChannel
   {

@@ -8,11 +8,6 @@
 
 namespace SimulationSystem
 {
-namespace
-{
-constexpr int DELIVERY_MS = 500;
-}
-
 CSharedGroup::CSharedGroup(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
   : CNetSimulated(gid, typeId, world, GOT_GROUP)
 {

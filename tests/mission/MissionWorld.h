@@ -13,6 +13,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
+#include "tests/support/FreePort.h"
 
 #include <unistd.h>
 
@@ -120,6 +121,30 @@ inline int loadServerMission(CMissionWorld& world, CManualClock& clock)
   world.command(SimulationSystem::SCMD_CLIENT_INIT);
   const SimulationSystem::SMissionRecord record = makeRecord(COOP_MISSION, SimulationSystem::SNM_SERVER);
   return world.load(&record, sizeof(record));
+}
+
+// Commands 8, 9 and 14 as the controller issues them, on a free loopback port: the running
+// simulation serves, and joins its own server. The port, or 0 when no server started.
+inline int startLoopbackServer(SimulationSystem::CSimulationThread& world, const char* serverName)
+{
+  using namespace SimulationSystem;
+  int port = 0;
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt)
+  {
+    SServerBlock block{};
+    port = TestSupport::freeTcpPort();
+    block.m_iTcpPort = port;
+    block.m_iMaxClients = 8;
+    std::strcpy(block.m_sListenAddress, "127.0.0.1");
+    std::snprintf(block.m_sServerName, sizeof(block.m_sServerName), "%s", serverName);
+    started = world.requestServerStart(&block);
+  }
+  if (!started || !world.requestClientInit())
+    return 0;
+  SConnectRecord connect{};
+  std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "127.0.0.1:%i", port);
+  return world.requestConnect(&connect) ? port : 0;
 }
 
 // Closes the mission, ends the network role and frees what the out-queue still holds.

@@ -22,6 +22,7 @@
 #include "objects/GameObjectFactory.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/mission/peer/ClientConnect.h"
 
 #include <unistd.h>
 
@@ -85,24 +86,6 @@ void registerClasses(CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new CNetCreator<CClientMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CClientChat>);
-}
-
-bool connect(CSimulationThread& world, const std::string& address)
-{
-  SMissionRecord record{};
-  std::strcpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission");
-  std::strcpy(record.m_sTrackPath, "track.trk");
-  record.m_iMode = 1;
-  record.m_iNetMode = SNM_CLIENT;
-  record.m_iTrackSizeLimit = 500;
-  if (!world.requestLoadMission(&record) || !world.requestClientInit())
-    return false;
-  SConnectRecord connect{};
-  std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "%s", address.c_str());
-  if (!world.requestConnect(&connect))
-    return false;
-  world.requestStartMission();
-  return true;
 }
 
 void toggleKickVote(CSimulationThread& world, const std::string& userId)
@@ -177,7 +160,7 @@ int main(int argc, char** argv)
     {
       std::string address;
       in >> address;
-      say(connect(world, address) ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
+      say(connectClientWorld(world, address) ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
     }
     else if (verb == "user")
     {

@@ -7,7 +7,6 @@
 
 #include "objects/SharedGroup.h"
 #include "platform/WinTime.h"
-#include "tests/support/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -90,22 +89,8 @@ protected:
   void startServer()
   {
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
-    bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt)
-    {
-      SServerBlock block{};
-      m_iPort = TestSupport::freeTcpPort();
-      block.m_iTcpPort = m_iPort;
-      block.m_iMaxClients = 8;
-      std::strcpy(block.m_sListenAddress, "127.0.0.1");
-      std::strcpy(block.m_sServerName, "Replication test server");
-      started = m_World.requestServerStart(&block);
-    }
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(m_World.requestClientInit());
-    SConnectRecord connect{};
-    std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "127.0.0.1:%i", m_iPort);
-    ASSERT_TRUE(m_World.requestConnect(&connect));
+    m_iPort = startLoopbackServer(m_World, "Replication test server");
+    ASSERT_NE(m_iPort, 0);
     const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     m_World.requestStartMission();

@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
+#include "tests/mission/peer/ClientConnect.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,24 +45,6 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CCircleBody", new CNetCreator<CCircleBody>);
-}
-
-bool connect(CSimulationThread& world, const std::string& address)
-{
-  SMissionRecord record{};
-  std::strcpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission");
-  std::strcpy(record.m_sTrackPath, "track.trk");
-  record.m_iMode = 1;
-  record.m_iNetMode = SNM_CLIENT;
-  record.m_iTrackSizeLimit = 500;
-  if (!world.requestLoadMission(&record) || !world.requestClientInit())
-    return false;
-  SConnectRecord connect{};
-  std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "%s", address.c_str());
-  if (!world.requestConnect(&connect))
-    return false;
-  world.requestStartMission();
-  return true;
 }
 
 // The object of gid as T, looked up while the world stands still; null when it is not there.
@@ -149,7 +132,7 @@ int main()
     {
       std::string address;
       in >> address;
-      say(connect(world, address) ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
+      say(connectClientWorld(world, address) ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
     }
     else if (verb == "body" || verb == "group")
     {

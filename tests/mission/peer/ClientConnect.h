@@ -1,0 +1,27 @@
+#pragma once
+// The test clients' road into a server: the example cooperative mission loaded in network mode 2,
+// the client's network role, the connection to address ("host:port") and the start.
+#include "simulation/SimulationThread.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+inline bool connectClientWorld(SimulationSystem::CSimulationThread& world, const std::string& address)
+{
+  using namespace SimulationSystem;
+  SMissionRecord record{};
+  std::strcpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission");
+  std::strcpy(record.m_sTrackPath, "track.trk");
+  record.m_iMode = 1;
+  record.m_iNetMode = SNM_CLIENT;
+  record.m_iTrackSizeLimit = 500;
+  if (!world.requestLoadMission(&record) || !world.requestClientInit())
+    return false;
+  SConnectRecord connect{};
+  std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "%s", address.c_str());
+  if (!world.requestConnect(&connect))
+    return false;
+  world.requestStartMission();
+  return true;
+}
