@@ -357,8 +357,10 @@ void CPhysicsBody::writeCommandPacket(const CCommandMap& commands)
         continue;
       record.m_uPrevValue = record.m_uValue;
       record.m_uValue = entry.m_uValue;
-      addField(packet, std::uint16_t(id));
-      addField(packet, entry.m_uValue);
+      TFieldBuffer<6> pair;
+      pair.put(std::uint16_t(id));
+      pair.put(entry.m_uValue);
+      pair.addTo(packet);
       flushWhenFull(*this, channel, COMMAND_PACKET_BYTES);
     }
     closeAndSend(*this, channel);

@@ -25,6 +25,10 @@ constexpr float INFO_MASS_SHIFT = 0.05f;
 constexpr std::int32_t NO_SITE = 255;
 constexpr std::int32_t NOTICE_MAX_PERIOD = 50;
 constexpr std::size_t MAX_NAME = 255;
+// The longest position packet: every optional field, every value wide.
+constexpr std::size_t POSITION_BYTES = 4 + 2 + 1 + 1 + 2 + 5 + 4 + 4 + 3 * 8 + 10 * 2;
+// The longest info packet before the bytes of a subclass.
+constexpr std::size_t INFO_BYTES = 1 + 4 + 4 + 1 + MAX_NAME + 1 + 1 + MAX_NAME + 4 + 7 * 4;
 constexpr const char* NO_POSITION_NOTICE = "No position data on server from user";
 
 enum EPositionFlags : std::uint16_t
@@ -97,14 +101,15 @@ bool readPositionFields(CNetPacket* packet, SPositionFields& f)
   return true;
 }
 
-// Copies a text of at most MAX_NAME bytes and the length byte before it.
-void addShortText(CNetPacket* packet, const std::string& text, bool terminated)
+// A text of at most MAX_NAME bytes after its length byte.
+template <class Buffer>
+void putShortText(Buffer& fields, const std::string& text, bool terminated)
 {
   const std::uint8_t n = std::uint8_t(std::min(text.size(), MAX_NAME));
-  addField(packet, n);
-  packet->add(n, text.data());
+  fields.put(n);
+  fields.putBytes(text.data(), n);
   if (terminated)
-    addField(packet, std::uint8_t(0));
+    fields.put(std::uint8_t(0));
 }
 
 bool takeShortText(CNetPacket* packet, std::string& text, bool terminated)
@@ -181,35 +186,37 @@ void CPhysicsBody::writePositionPacket(SWorldState& state)
       flags |= std::uint16_t(PF_WIDE_VELOCITY << i);
   }
 
-  packet->open();
-  addField(packet, m_UpdateCount);
-  addField(packet, m_Attr.m_CountryID);
-  addField(packet, m_Attr.m_Flags0);
-  addField(packet, m_Attr.m_CustomData);
-  addField(packet, flags);
+  TFieldBuffer<POSITION_BYTES> fields;
+  fields.put(m_UpdateCount);
+  fields.put(m_Attr.m_CountryID);
+  fields.put(m_Attr.m_Flags0);
+  fields.put(m_Attr.m_CustomData);
+  fields.put(flags);
   if (flags & PF_PARENT)
   {
-    addField(packet, state.m_iParentId);
-    addField(packet, std::uint8_t(state.m_iAttachSite == NO_SITE ? 0 : state.m_iAttachSite));
+    fields.put(state.m_iParentId);
+    fields.put(std::uint8_t(state.m_iAttachSite == NO_SITE ? 0 : state.m_iAttachSite));
   }
   if (flags & PF_ORIGINATOR)
-    addField(packet, m_OriginatorId);
+    fields.put(m_OriginatorId);
   if (flags & PF_BELONGS)
-    addField(packet, m_Attr.m_BelongsToID);
+    fields.put(m_Attr.m_BelongsToID);
   for (int i = 0; i < 3; ++i)
   {
     if (flags & (PF_WIDE_X << i))
-      addField(packet, state.m_Position[i]);
+      fields.put(state.m_Position[i]);
     else
-      addField(packet, float(state.m_Position[i]));
+      fields.put(float(state.m_Position[i]));
   }
   for (int i = 0; i < 10; ++i)
   {
     if (flags & (PF_WIDE_VELOCITY << i))
-      addField(packet, std::int16_t(scaled[i]));
+      fields.put(std::int16_t(scaled[i]));
     else
-      addField(packet, std::int8_t(scaled[i]));
+      fields.put(std::int8_t(scaled[i]));
   }
+  packet->open();
+  fields.addTo(packet);
   if (Math::length(state.m_CenterOfMass - m_LastSentCenterOfMass) > INFO_MASS_SHIFT)
   {
     requestNetUpdate();
@@ -307,18 +314,20 @@ void CPhysicsBody::writeInfoPacket()
   CNetPacket* packet = channel.m_pPacket;
   if (!packet || isNetworkReplica())
     return;
-  packet->open();
-  addField(packet, m_Enabled);
-  addField(packet, m_ControlState);
-  addField(packet, m_InfoFlags);
+  TFieldBuffer<INFO_BYTES> fields;
+  fields.put(m_Enabled);
+  fields.put(m_ControlState);
+  fields.put(m_InfoFlags);
   // The length travels in one byte: a longer name is cut rather than shifting every later field.
-  addShortText(packet, m_MissionName, true);
-  addShortText(packet, m_Skin, false);
-  addField(packet, m_ObjectKind);
+  putShortText(fields, m_MissionName, true);
+  putShortText(fields, m_Skin, false);
+  fields.put(m_ObjectKind);
   const SWorldState& state = *m_WriteState;
   const float mass[7] = {state.m_CenterOfMass.x, state.m_CenterOfMass.y, state.m_CenterOfMass.z, state.m_Inertia.x,
                          state.m_Inertia.y,      state.m_Inertia.z,      state.m_fMass};
-  addField(packet, mass);
+  fields.put(mass);
+  packet->open();
+  fields.addTo(packet);
   writeExtraState(packet);
   packet->close();
   send(channel, NET_TARGET_ALL, DELIVERY_MS);

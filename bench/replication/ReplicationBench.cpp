@@ -45,7 +45,7 @@ public:
 
   bool initBody(CFGREADER& config) { return init(&config, nullptr); }
   // This step's values: every argument and command moved on.
-  void change(int round)
+  void change(int round, bool info)
   {
     SWorldState& state = *m_WriteState;
     state.m_Position = {1000.0 + round, 50.0, 20000.0 - round};
@@ -63,7 +63,8 @@ public:
     for (int k = 0; k < COMMANDS; ++k)
       setCommandI(500 + k, std::uint32_t(round * 3 + k), k == 0 ? 0x0002 : 0x0010);
     m_UpdateCount = SEND_STEP;
-    requestNetUpdate();
+    if (info)
+      requestNetUpdate();
   }
   void writeAll()
   {
@@ -114,16 +115,18 @@ struct SBodies
   std::vector<std::unique_ptr<CBenchBody>> m_Bodies;
 };
 
+// Argument 1: every body also sends its info packet (a changed name, flag or centre of mass).
 void writers(benchmark::State& state)
 {
   SBodies bodies;
+  const bool info = state.range(0) != 0;
   int round = 0;
   for (auto _ : state)
   {
     state.PauseTiming();
     ++round;
     for (auto& body : bodies.m_Bodies)
-      body->change(round);
+      body->change(round, info);
     state.ResumeTiming();
     for (auto& body : bodies.m_Bodies)
       body->writeAll();
@@ -131,7 +134,7 @@ void writers(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * BODIES);
   state.counters["bytes_per_body"] = double(bodies.m_Sender.m_uBytes) / double(state.iterations() * BODIES);
 }
-BENCHMARK(writers)->Unit(benchmark::kMillisecond);
+BENCHMARK(writers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void memcpyReference(benchmark::State& state)
 {
@@ -143,7 +146,7 @@ void memcpyReference(benchmark::State& state)
     state.PauseTiming();
     ++round;
     for (auto& body : bodies.m_Bodies)
-      body->change(round);
+      body->change(round, false);
     state.ResumeTiming();
     std::size_t at = 0;
     for (auto& body : bodies.m_Bodies)
