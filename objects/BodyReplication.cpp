@@ -3,6 +3,7 @@
 #include "collision/AnimatedObject.h"
 #include "collision/Outliner.h"
 #include "interfaces/net/NetIndex.h"
+#include "objects/CommandMonitor.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PacketFields.h"
 #include "objects/PhysicsBody.h"

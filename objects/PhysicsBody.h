@@ -9,7 +9,6 @@
 #include "objects/AttachSite.h"
 #include "objects/BodyContact.h"
 #include "objects/BodyScriptTypes.h"
-#include "objects/CommandMonitor.h"
 #include "objects/GridBlock.h"
 #include "objects/NetIntake.h"
 #include "objects/NetSimulated.h"
@@ -41,6 +40,7 @@ namespace SimulationSystem
 {
 class CCommandMonitor;
 struct SMissionCommand;
+struct SObjectMessage;
 // What a body passes down to its attached children; the classes that send one define it.
 struct SBodyNotification;
 
