@@ -1,6 +1,7 @@
 // A server world and, in a process of its own, a game client's simulation (network mode 2) on
 // 127.0.0.1: a circling server body, its arguments, commands and health, a shared group and an
-// object message from the client's body reach the other side.
+// object message from the client's body reach the other side, and the client's replica of the
+// group asks the owner to exclude a member.
 #include "CircleBody.h"
 #include "PeerProcess.h"
 #include "tests/mission/MissionWorld.h"
@@ -154,8 +155,20 @@ TEST_F(TwoProcessTest, ServerBodyGroupAndClientMessageReachTheOtherSide)
   EXPECT_LE(commandTick - body->m_iSetTick, 10);
   EXPECT_EQ(health, CCircleBody::HALF_HEALTH);
 
-  client.send("group " + std::to_string(group->getId()));
+  client.send("group " + std::to_string(group->getId()) + " 3");
   EXPECT_EQ(client.expect("group ", 10000), "group 3 " + std::to_string((90 << 10) | 0));
+  // The client's replica asks the owner (message 8) for a member no longer in the world: the
+  // owner's table shrinks and travels back.
+  client.send("exclude " + std::to_string(group->getId()) + " " + std::to_string((90 << 10) | 0));
+  ASSERT_EQ(client.expect("asked"), "asked");
+  EXPECT_TRUE(waitFor([&] {
+    int paused = m_World.beginPause();
+    const int count = group->getTable().m_iCount;
+    m_World.endPause(paused);
+    return count == 2;
+  }));
+  client.send("group " + std::to_string(group->getId()) + " 2");
+  EXPECT_EQ(client.expect("group ", 10000), "group 2 " + std::to_string(body->getId()));
 
   // The client's own body reaches the server first; then its message goes to the owner.
   client.send("own");

@@ -4,9 +4,11 @@
 //   connect <address:port>   load the example mission, connect and start ("connected" or "failed")
 //   body <gid>               waits for the replica's measured steps: "body <max error> <argument
 //                            owner tick> <command owner tick> <health>", or "nobody"
-//   group <gid>              "group <count> <leader gid>", or "nogroup"
+//   group <gid> <count>      waits for the group to hold count members: "group <count> <leader
+//                            gid>", or "nogroup"
 //   own                      makes a body of its own: "own <gid>"
 //   message <from> <to>      an object message (code 77) from its body to the replica "sent"
+//   exclude <group> <member> asks the group's owner to exclude the member: "asked"
 //   quit                     disconnect and end
 #include "tests/objects/replication/CircleBody.h"
 
@@ -78,7 +80,7 @@ void reportBody(CSimulationThread& world, std::int32_t gid)
   say(line);
 }
 
-void reportGroup(CSimulationThread& world, std::int32_t gid)
+void reportGroup(CSimulationThread& world, std::int32_t gid, int wanted)
 {
   for (int waited = 0; waited < 10000; waited += 10, Sleep(10))
   {
@@ -87,7 +89,7 @@ void reportGroup(CSimulationThread& world, std::int32_t gid)
     const int count = group ? group->getTable().m_iCount : 0;
     const int leader = group ? group->getLeader() : -1;
     world.endPause(saved);
-    if (count > 0)
+    if (count == wanted)
     {
       say("group " + std::to_string(count) + " " + std::to_string(leader));
       return;
@@ -134,14 +136,18 @@ int main()
       in >> address;
       say(connectClientWorld(world, address) ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
     }
-    else if (verb == "body" || verb == "group")
+    else if (verb == "body")
     {
       std::int32_t gid = -1;
       in >> gid;
-      if (verb == "body")
-        reportBody(world, gid);
-      else
-        reportGroup(world, gid);
+      reportBody(world, gid);
+    }
+    else if (verb == "group")
+    {
+      std::int32_t gid = -1;
+      int wanted = 0;
+      in >> gid >> wanted;
+      reportGroup(world, gid, wanted);
     }
     else if (verb == "own")
     {
@@ -153,6 +159,16 @@ int main()
       std::int32_t from = -1, to = -1;
       in >> from >> to;
       sendMessage(world, from, to);
+    }
+    else if (verb == "exclude")
+    {
+      std::int32_t gid = -1, member = -1;
+      in >> gid >> member;
+      int saved = world.beginPause();
+      if (auto* group = dynamic_cast<CSharedGroup*>(world.getObject(gid)))
+        group->excludeMember(member);
+      world.endPause(saved);
+      say("asked");
     }
     else if (verb == "quit")
       break;
