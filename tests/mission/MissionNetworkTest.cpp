@@ -33,18 +33,7 @@ namespace
 class MissionNetworkTest : public ::testing::Test
 {
 protected:
-  void TearDown() override
-  {
-    m_World.requestHalt();
-    m_World.requestStopMission();
-    m_World.requestDisconnect();
-    m_World.requestClientUninit();
-    m_World.requestServerStop();
-    m_World.terminate();
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
-  }
+  void TearDown() override { stopLoopbackServer(m_World); }
 
   void startServer(int slots = 2, const char* userId = "")
   {

@@ -147,6 +147,21 @@ inline int startLoopbackServer(SimulationSystem::CSimulationThread& world, const
   return world.requestConnect(&connect) ? port : 0;
 }
 
+// The controller's stop of a server that startLoopbackServer started, then the thread's end; the
+// out-queue's records are freed.
+inline void stopLoopbackServer(SimulationSystem::CSimulationThread& world)
+{
+  world.requestHalt();
+  world.requestStopMission();
+  world.requestDisconnect();
+  world.requestClientUninit();
+  world.requestServerStop();
+  world.terminate();
+  SStructMessageList all;
+  world.PeekOutMessages(all);
+  CAsyncMessageQueue::freeMessages(all);
+}
+
 // Closes the mission, ends the network role and frees what the out-queue still holds.
 inline void closeServerMission(CMissionWorld& world)
 {

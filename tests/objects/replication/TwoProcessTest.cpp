@@ -74,18 +74,7 @@ private:
 class TwoProcessTest : public ::testing::Test
 {
 protected:
-  void TearDown() override
-  {
-    m_World.requestHalt();
-    m_World.requestStopMission();
-    m_World.requestDisconnect();
-    m_World.requestClientUninit();
-    m_World.requestServerStop();
-    m_World.terminate();
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
-  }
+  void TearDown() override { stopLoopbackServer(m_World); }
 
   void startServer()
   {
