@@ -5,6 +5,8 @@
 #include "objects/PhysicsBody.h"
 #include "platform/CrtRandom.h"
 
+#include <algorithm>
+
 namespace SimulationSystem
 {
 namespace
@@ -49,6 +51,7 @@ double CDistortedHeightProperty::getHeight(double x, double z, double offset, fl
   {
     m_ReferencePoint = Math::transformPoint(Math::convert<double>(m_pOwner->getCenterOfMass()), world);
     m_iReferenceCount = m_pOwner->getUpdateCount();
+    m_iQueries = 0;
   }
   // The point on the plane through the reference point across the owner's up axis.
   const Vec3d up = world.getRow3(1);
@@ -56,21 +59,56 @@ double CDistortedHeightProperty::getHeight(double x, double z, double offset, fl
   if (up.y != 0.0)
     rise /= up.y;
   const double y = m_ReferencePoint.y + offset + rise;
-  if (m_pOwner->getInfoFlags() & 1)
-    return m_pLandscape->getHeight(x, y, z, normal, flags | PLAIN_HEIGHT);
+  const bool plain = (m_pOwner->getInfoFlags() & 1) != 0;
+  const SQuery key{x, y, z, plain ? 0.0f : getRoughness(), plain ? flags | PLAIN_HEIGHT : flags,
+                   plain, normal != nullptr, 0.0, {}};
+  if (const SQuery* known = findQuery(key))
+  {
+    if (normal)
+      std::copy(known->m_Normal, known->m_Normal + 4, normal);
+    return known->m_dHeight;
+  }
+  SQuery& answer = m_Queries[m_iQueries++ % QUERIES];
+  answer = key;
+  float* out = nullptr;
+  if (normal)
+    out = std::copy(normal, normal + 4, answer.m_Normal) - 4;
+  answer.m_dHeight = plain ? m_pLandscape->getHeight(x, y, z, out, key.m_uFlags) : distortedHeight(x, y, z, out, flags, key.m_fFactor);
+  if (normal)
+    std::copy(answer.m_Normal, answer.m_Normal + 4, normal);
+  return answer.m_dHeight;
+}
 
-  const float k = getRoughness();
+const CDistortedHeightProperty::SQuery* CDistortedHeightProperty::findQuery(const SQuery& key) const
+{
+  for (int i = 0; i < std::min(m_iQueries, QUERIES); ++i)
+  {
+    const SQuery& q = m_Queries[i];
+    if (q.m_dX == key.m_dX && q.m_dZ == key.m_dZ && q.m_dY == key.m_dY && q.m_fFactor == key.m_fFactor &&
+        q.m_uFlags == key.m_uFlags && q.m_bPlain == key.m_bPlain && (q.m_bNormal || !key.m_bNormal))
+      return &q;
+  }
+  return nullptr;
+}
+
+double CDistortedHeightProperty::distortedHeight(double x, double y, double z, float* normal, unsigned flags, float k) const
+{
   const double base = m_pLandscape->getHeight(x, y, z, normal, flags);
   float gradient[3] = {};
   const float distortion = m_pLandscape->getDistortion(x, z, normal ? gradient : nullptr);
   if (normal && k > 0.0f && normal[1] != 0.0f)
   {
-    Vec3f g = distortionNormal(gradient);
-    if (k < 1.0f)
+    // A level distortion (no crater here) has the unit normal (−0, 1, −0) whatever k scales.
+    Vec3f g{-gradient[0], 1.0f, -gradient[2]};
+    if (gradient[0] != 0.0f || gradient[2] != 0.0f)
     {
-      g.x *= k;
-      g.z *= k;
-      Math::normalizeVector3f(g);
+      g = distortionNormal(gradient);
+      if (k < 1.0f)
+      {
+        g.x *= k;
+        g.z *= k;
+        Math::normalizeVector3f(g);
+      }
     }
     Math::Vector<4, float> tilted{normal[0] / normal[1] + g.x / g.y, 1.0f, normal[2] / normal[1] + g.z / g.y,
                                   normal[3]};

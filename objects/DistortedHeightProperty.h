@@ -49,11 +49,30 @@ protected:
   MissionManagerSpace::DBLandscape* m_pLandscape = nullptr;
 
 private:
+  // A contact generator asks for the same ground point more than once a step (the corners
+  // above each other of an upright box): the last answers of this step, by query.
+  struct SQuery
+  {
+    double m_dX, m_dY, m_dZ;
+    float m_fFactor; // roughness, 0 for the plain height
+    unsigned m_uFlags;
+    bool m_bPlain;
+    bool m_bNormal;
+    double m_dHeight;
+    float m_Normal[4];
+  };
+  static constexpr int QUERIES = 4;
+  const SQuery* findQuery(const SQuery& key) const;
+  // The landscape height at (x, y, z) plus its distortion × k, the normal tilted by it.
+  double distortedHeight(double x, double y, double z, float* normal, unsigned flags, float k) const;
+
   float m_fRoughness = 0.0f;
   float m_fTargetRoughness = 0.0f;
   std::int32_t m_iUpdatePhase;
   std::int32_t m_iReferenceCount = -1;
   Vec3d m_ReferencePoint{};
+  SQuery m_Queries[QUERIES];
+  std::int32_t m_iQueries = 0; // answers kept this step
 };
 
 // The landscape of the mission the world has loaded; null without one.

@@ -178,7 +178,8 @@ int DBLandscape::getWaterType(double x, double z) const
 float DBLandscape::getDistortion(double x, double z, float* slope) const
 {
   double offset = 0, gx = 0, gz = 0;
-  if (m_pCraters)
+  // Most of the time no crater exists: no need to wait for the writers' mutex.
+  if (m_pCraters && m_pCraters->getObjectCount() > 0)
   {
     std::shared_lock lock(m_pCraters->getMX());
     int cx = 0, cz = 0;

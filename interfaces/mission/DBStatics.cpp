@@ -22,6 +22,7 @@ bool CDBStatics::insert(MissionObject* object)
   if (!cell || cell->size() >= MAX_CELL_OBJECTS)
     return false;
   cell->push_back(object);
+  m_iObjects.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -35,6 +36,7 @@ bool CDBStatics::remove(MissionObject* object)
   if (!cell || found == cell->end())
     return false;
   cell->erase(found);
+  m_iObjects.fetch_sub(1, std::memory_order_release);
   return true;
 }
 } // namespace MissionManagerSpace

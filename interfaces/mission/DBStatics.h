@@ -5,6 +5,8 @@
 // held shared (std::shared_lock).
 #include "interfaces/common/SpaceDB.h"
 
+#include <atomic>
+
 namespace MissionManagerSpace
 {
 class MissionObject;
@@ -21,8 +23,12 @@ public:
   bool insert(MissionObject* object);
   // Takes the first element of the object's cell equal to it out; false when it is not there.
   bool remove(MissionObject* object);
+  // Objects inserted and not yet removed; readers may test it without the mutex to skip an
+  // empty database.
+  int getObjectCount() const { return m_iObjects.load(std::memory_order_acquire); }
 
 private:
   int m_iType;
+  std::atomic<int> m_iObjects{0};
 };
 } // namespace MissionManagerSpace

@@ -173,6 +173,12 @@ TEST(WorldDatabasesCells, AnObjectOnACellBorderIsInExactlyOneCell)
   statics.insert(&twice);
   EXPECT_TRUE(statics.remove(&twice));
   EXPECT_EQ(statics.getCell(0, 0)->size(), 1u);
+  // Only what went in and came out counts.
+  EXPECT_EQ(statics.getObjectCount(), 2);
+  EXPECT_FALSE(statics.remove(&outside));
+  EXPECT_TRUE(statics.remove(&twice));
+  EXPECT_TRUE(statics.remove(&onBorder));
+  EXPECT_EQ(statics.getObjectCount(), 0);
 }
 
 TEST_F(WorldDatabases, MapStaticsAndModels)

@@ -382,3 +382,27 @@ TEST_F(SolidWorldTest, HeightUnderABodyTakesTheCraterByItsRoughnessUnlessInfoFla
   box->setInfoFlags(1);
   EXPECT_DOUBLE_EQ(box->getHeight(3000.0, 3000.0, 0.0, nullptr, 0x301), plain);
 }
+
+TEST_F(SolidWorldTest, APointAskedAgainInOneStepAnswersAsBeforeAndACraterCountsFromTheNextStep)
+{
+  const double plain = landscape().getHeight(3002.0, 3000.0, nullptr, 0x301);
+  CSolidBox* box = make("mass = 1000\n", &m_World);
+  Math::Matrix<4, double> start = Math::Matrix<4, double>::identity();
+  start.setRow3(3, {3000.0, plain + 0.4, 3000.0});
+  box->setTransform(start);
+  box->step();
+  EXPECT_DOUBLE_EQ(box->getHeight(3002.0, 3000.0, 0.0, nullptr, 0x301), plain);
+  // Asked again with a normal, and again into a record holding other values: the same answers.
+  float first[4] = {}, again[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+  EXPECT_DOUBLE_EQ(box->getHeight(3002.0, 3000.0, 0.0, first, 0x301), plain);
+  EXPECT_DOUBLE_EQ(box->getHeight(3002.0, 3000.0, 0.0, again, 0x301), plain);
+  EXPECT_FLOAT_EQ(first[1], 1.0f);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(first[i], again[i]) << i;
+
+  ASSERT_NE(m_World.createStaticObject(MissionManagerSpace::MOT_CRATER, "crater", 3000, 20, 3000, 0, 1, 0), nullptr);
+  box->step();
+  // 2 m from the centre the bowl is 0.75 m deep, scaled by the roughness.
+  EXPECT_NEAR(box->getHeight(3002.0, 3000.0, 0.0, again, 0x301), plain - 0.75 * box->getRoughness(), 1e-6);
+  EXPECT_LT(again[0], 0.0f);
+}
