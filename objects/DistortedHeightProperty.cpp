@@ -70,10 +70,10 @@ double CDistortedHeightProperty::getHeight(double x, double z, double offset, fl
   }
   SQuery& answer = m_Queries[m_iQueries++ % QUERIES];
   answer = key;
-  float* out = nullptr;
-  if (normal)
-    out = std::copy(normal, normal + 4, answer.m_Normal) - 4;
-  answer.m_dHeight = plain ? m_pLandscape->getHeight(x, y, z, out, key.m_uFlags) : distortedHeight(x, y, z, out, flags, key.m_fFactor);
+  // The landscape fills the normal whenever one is asked for.
+  float* out = normal ? answer.m_Normal : nullptr;
+  answer.m_dHeight = plain ? m_pLandscape->getHeight(x, y, z, out, key.m_uFlags)
+                           : distortedHeight(x, y, z, out, flags, key.m_fFactor);
   if (normal)
     std::copy(answer.m_Normal, answer.m_Normal + 4, normal);
   return answer.m_dHeight;
