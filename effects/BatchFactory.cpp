@@ -21,6 +21,16 @@ std::int32_t CBatchHandler::addRecord()
   return m_iObjectCount++;
 }
 
+SBatchObject* CBatchHandler::spawnObject()
+{
+  addRecord();
+  SBatchObject& object = m_Pool[m_uNextPooled];
+  m_uNextPooled = (m_uNextPooled + 1) % POOL_SIZE;
+  object = SBatchObject();
+  object.m_pHandlerClass = getClassName();
+  return &object;
+}
+
 CBatchFactory::CBatchFactory(std::int32_t gid, IObjectWorld* world)
   : CSimulated(gid, world, GOT_BATCHFACTORY)
 {

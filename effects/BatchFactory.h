@@ -1,7 +1,10 @@
 #pragma once
 // The world's batched light objects (projectiles, explosions, debris): handlers of pooled
 // records, as the world frame drives them. The handler kinds fill in their records later.
+#include "objects/BatchObject.h"
 #include "objects/Simulated.h"
+
+#include <array>
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +28,10 @@ public:
   std::int32_t getObjectCount() const { return m_iObjectCount; }
   // Adds one record; its index.
   std::int32_t addRecord();
+  // The handler's class name, which hit effects act on.
+  virtual const char* getClassName() const { return "CBatchHandler"; }
+  // A cleared record of the pool (the oldest one when all are taken), carrying the class name.
+  SBatchObject* spawnObject();
 
   virtual void update(float dt) {}
   virtual void swapBuffers() { ++m_iSwaps; }
@@ -40,6 +47,31 @@ private:
   std::int32_t m_iObjectCount = 0;
   std::int32_t m_iSwaps = 0;
   std::int32_t m_iEndFrames = 0;
+  static constexpr std::size_t POOL_SIZE = 64;
+  std::array<SBatchObject, POOL_SIZE> m_Pool{};
+  std::size_t m_uNextPooled = 0;
+};
+
+// The handler classes that hit effects place; they fill in their flight and life later.
+class CBatchExplosion : public CBatchHandler
+{
+public:
+  using CBatchHandler::CBatchHandler;
+  const char* getClassName() const override { return "CBatchExplosion"; }
+};
+
+class CBatchTrash : public CBatchHandler
+{
+public:
+  using CBatchHandler::CBatchHandler;
+  const char* getClassName() const override { return "CBatchTrash"; }
+};
+
+class CBatchTrashAnimated : public CBatchHandler
+{
+public:
+  using CBatchHandler::CBatchHandler;
+  const char* getClassName() const override { return "CBatchTrashAnimated"; }
 };
 
 // The world's one batch factory (type GOT_BATCHFACTORY): the world finds it when it registers.

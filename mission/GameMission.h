@@ -30,6 +30,8 @@ class ISoundObject;
 namespace SimulationSystem
 {
 class IMissionHost;
+class CPhysicsBody;
+struct SScriptEvent;
 
 // Mission server states.
 enum EGameMissionState
@@ -230,6 +232,9 @@ public:
   // Game-mission messages: to one client id (-1 all); a message to the own index is taken here.
   virtual void sendMissionMessage(std::int32_t target, const SStructMessage& message);
   virtual void receiveMissionMessage(std::int32_t sender, const SStructMessage& message);
+  // A body's mission-script event for the mission script.
+  virtual void transferScriptMessage(std::int32_t sender, CPhysicsBody* body, std::int32_t code,
+                                     const SScriptEvent& event);
   // Posts to the simulation's out-queue and, while a track is written, to the track queue.
   void postStructMessage(const SStructMessage& message);
   void postStructMessage(std::int32_t type, const void* data, std::int32_t size, std::int32_t param1 = 0,

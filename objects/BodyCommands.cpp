@@ -161,3 +161,18 @@ void CPhysicsBody::updateSoundPosition()
   m_Sound->setTransform(matrix);
 }
 } // namespace SimulationSystem
+
+namespace SimulationSystem
+{
+bool CPhysicsBody::testCommand25001() const
+{
+  std::int32_t value = 0;
+  return getCommandRaw(25001, value) && value != 0;
+}
+
+void CPhysicsBody::reportToMission(std::int32_t sender, const SScriptEvent& event)
+{
+  if (!m_Parent && m_pWorld)
+    m_pWorld->queueScriptEvent(sender, this, event);
+}
+} // namespace SimulationSystem

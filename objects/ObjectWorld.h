@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CAsyncMessageQueue;
+class CFGREADER;
 
 namespace Collision
 {
@@ -29,6 +30,8 @@ class CGameObject;
 class CPhysicsBody;
 struct SMissionTime;
 struct SObjectAttr;
+struct SScriptEvent;
+struct SBatchObject;
 
 // The target of sendMissionMessage that stands for the mission object's own peer.
 constexpr std::int32_t MISSION_OWNER_TARGET = -2;
@@ -77,6 +80,26 @@ public:
   // MISSION_OWNER_TARGET the mission object's own); false without a mission.
   virtual bool sendMissionMessage(std::int32_t target, std::int32_t type, std::int32_t param1,
                                   std::int32_t param2) = 0;
+
+  // Services of the damage family. Body steps run on workers, while the mission and its sends
+  // belong to the simulation thread: the three queue calls keep what they are given, under a
+  // lock, until the simulation thread hands it on after the bodies' step.
+  // 0 standalone, 1 network server, 2 network client.
+  virtual std::int32_t getNetMode() const = 0;
+  // The world's cached configuration of a script path, or null.
+  virtual CFGREADER* getObjectConfig(const char* path) = 0;
+  // A game-mission message (type, payload) to the mission object's owner.
+  virtual void queueMissionMessage(std::int32_t type, const void* data, std::int32_t size) = 0;
+  // A system chat line from "#" to every player.
+  virtual void queueSystemChat(const char* text, const char* type) = 0;
+  // A mission-script event of an unattached body, for the mission's script relay.
+  virtual void queueScriptEvent(std::int32_t sender, CPhysicsBody* body, const SScriptEvent& event) = 0;
+  // The server rules' "killNotification".
+  virtual bool getKillNotification() const = 0;
+  // The server account's personage nickname.
+  virtual const char* getPersonageNick() const = 0;
+  // A new pooled object of the batch handler of a script path (kind 0: any handler), or null.
+  virtual SBatchObject* findBatchHandler(const char* path, std::int32_t kind) = 0;
 
 protected:
   ~IObjectWorld() = default;

@@ -39,8 +39,11 @@ class CNetPacket;
 namespace SimulationSystem
 {
 class CCommandMonitor;
+class CDamage;
+class CDecalsContainer;
 struct SMissionCommand;
 struct SObjectMessage;
+struct SScriptEvent;
 // What a body passes down to its attached children; the classes that send one define it.
 struct SBodyNotification;
 
@@ -333,6 +336,19 @@ public:
   const SAnimationVal* findArgument(std::int32_t id);
   float getNetDelay() const;
   std::int32_t getEstimatedOwnerTick(bool withDelay) const;
+
+  // Damage family hooks. The damage component and the decal container of the classes that carry
+  // them (null without). Controlled bodies answer the canopy opening 0..1 (negative: not a
+  // controlled body), whether the local input device drives them, and pass it feedback.
+  virtual CDamage* getDamage() { return nullptr; }
+  virtual CDecalsContainer* getDecals() { return nullptr; }
+  virtual float getCanopyOpening() const { return -1.0f; }
+  virtual bool getInputOwner() const { return false; }
+  virtual void sendInputFeedback(std::int32_t event, const void* data, std::int32_t size) {}
+  // An unattached body hands a script event to the mission; an attached one drops it.
+  void reportToMission(std::int32_t sender, const SScriptEvent& event);
+  // Whether command 25001 (burning) is set and not 0.
+  bool testCommand25001() const;
 
   // Small accessors.
   virtual bool isNetworkActive() const { return isNetworkReplica() ? m_NetworkActive != 0 : true; }

@@ -21,6 +21,7 @@
 #include "interfaces/mission/MissionScenarioProcessor.h"
 #include "mission/MissionHost.h"
 #include "objects/BodyContact.h"
+#include "objects/BodyEvents.h"
 #include "objects/GidIndex.h"
 #include "objects/ObjectWorld.h"
 #include "objects/WorldState.h"
@@ -230,6 +231,16 @@ public:
   // Inbox 25: a log part's report (key-value text); answered by out-queue message 12 with the
   // report stored for that part.
   void acknowledgeLogPart(const std::string& text);
+
+  // Reports of body steps (BodyReports.cpp): kept under a lock by the queue calls, which workers
+  // make, and handed to the mission object and the chat by deliverBodyReports on this thread.
+  CFGREADER* getObjectConfig(const char* path) override;
+  void queueMissionMessage(std::int32_t type, const void* data, std::int32_t size) override;
+  void queueSystemChat(const char* text, const char* type) override;
+  void queueScriptEvent(std::int32_t sender, CPhysicsBody* body, const SScriptEvent& event) override;
+  bool getKillNotification() const override { return m_ServerRules.m_bKillNotification; }
+  SBatchObject* findBatchHandler(const char* path, std::int32_t kind) override;
+  void deliverBodyReports();
 
   // Chat and radio through the chat object (ChatCalls.cpp).
   // The controller's chat line (key-value record with "room", optional "target" and "uuid").
@@ -833,6 +844,20 @@ private:
   CGameObject* m_TerrainArray = nullptr;
   CGameMission* m_Mission = nullptr;
   CBatchFactory* m_BatchFactory = nullptr;
+  struct SBodyReport
+  {
+    std::int32_t m_iKind = 0;
+    std::int32_t m_iType = 0;
+    std::vector<std::uint8_t> m_Data;
+    std::string m_sText;
+    std::string m_sChatType;
+    std::int32_t m_iSender = -1;
+    std::int32_t m_iBody = -1;
+    SScriptEvent m_Event;
+  };
+  std::mutex m_BodyReportLock;
+  std::vector<SBodyReport> m_BodyReports;
+  std::vector<SBodyReport> m_DeliveredReports;
   CGameObject* m_GameChat = nullptr;
   std::uint8_t m_ScriptErrors = 0;
   std::atomic<std::int32_t> m_Command{SCMD_IDLE};

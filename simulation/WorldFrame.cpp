@@ -220,6 +220,7 @@ void CSimulationThread::simulateFrame(float dt)
   runCollisions(dt);
   resolveAttachments();
   updateBodies(dt);
+  deliverBodyReports();
   m_FrameStats.raisePeak(FSP_BODIES, preciseNow() - mark);
 
   mark = preciseNow();

@@ -5,6 +5,7 @@
 #include "cameras/CameraSystem.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/GameMission.h"
+#include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "recording/MissionLogs.h"
@@ -476,12 +477,14 @@ bool CSimulationThread::isSkyOccluded(CPhysicsBody* observer, CPhysicsBody* targ
 }
 
 // The mission's light level; in the dark a target's own light or a searchlight on it can replace it.
-float CSimulationThread::getNightVisibility(CPhysicsBody*)
+float CSimulationThread::getNightVisibility(CPhysicsBody* target)
 {
-  const float light = m_Mission ? m_Mission->getDaylightFactor() : 1.0f;
+  float light = m_Mission ? m_Mission->getDaylightFactor() : 1.0f;
   if (light > DUSK_LIGHT)
     return light;
-  // PLACEHOLDER: the target's CDamage light and the GOT_SPOTLIGHT beams on it wait for "Damage I…" and the searchlight class.
+  if (CDamage* damage = target ? target->getDamage() : nullptr)
+    light = damage->getLightLevel();
+  // PLACEHOLDER: the GOT_SPOTLIGHT beams on the target wait for the searchlight class.
   return light;
 }
 

@@ -21,4 +21,15 @@ void CAtmosphere::setSwitch(int index, bool on)
   if (index >= 0 && index < SWITCH_COUNT)
     m_Switches[index] = on;
 }
+
+float CRandomizer::random()
+{
+  m_uState = m_uState * 1664525u + 1013904223u;
+  return float(m_uState >> 8) / 16777216.0f;
+}
+
+bool CRandomizer::isEvent(float p)
+{
+  return random() < p;
+}
 } // namespace TVK

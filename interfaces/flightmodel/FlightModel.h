@@ -2,6 +2,7 @@
 // The flight model's process-wide singletons as the simulation opens and closes them with a
 // mission: the landscape facade, the atmosphere, the randomizer and the test modifications.
 // The aircraft code adds what it reads of them.
+#include <cstdint>
 #include <vector>
 
 namespace TVK
@@ -99,8 +100,19 @@ private:
   bool m_Switches[SWITCH_COUNT] = {};
 };
 
+// The engine's random events: a seedable linear congruential generator, so a run can be
+// repeated from its seed.
 class CRandomizer : public TSingleton<CRandomizer>
 {
+public:
+  void seed(std::uint32_t value) { m_uState = value; }
+  // Uniform in [0, 1).
+  float random();
+  // True with the probability p (never for p <= 0, always for p >= 1).
+  bool isEvent(float p);
+
+private:
+  std::uint32_t m_uState = 1;
 };
 
 class CTestModifications : public TSingleton<CTestModifications>

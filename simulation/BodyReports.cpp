@@ -1,0 +1,102 @@
+// What body steps report to the mission and the players. Bodies step on the workers, while the
+// mission object and its sends belong to this thread: the reports wait in a locked queue until
+// the frame hands them on after the bodies' step.
+#include "effects/BatchFactory.h"
+#include "mission/GameMission.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/PhysicsBody.h"
+#include "simulation/SimulationThread.h"
+
+namespace SimulationSystem
+{
+namespace
+{
+enum : std::int32_t
+{
+  REPORT_MISSION_MESSAGE = 0,
+  REPORT_SYSTEM_CHAT = 1,
+  REPORT_SCRIPT_EVENT = 2,
+};
+} // namespace
+
+CFGREADER* CSimulationThread::getObjectConfig(const char* path)
+{
+  return m_Factory && path ? m_Factory->getConfig(path) : nullptr;
+}
+
+void CSimulationThread::queueMissionMessage(std::int32_t type, const void* data, std::int32_t size)
+{
+  SBodyReport report;
+  report.m_iKind = REPORT_MISSION_MESSAGE;
+  report.m_iType = type;
+  if (data && size > 0)
+    report.m_Data.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+  std::lock_guard lock(m_BodyReportLock);
+  m_BodyReports.push_back(std::move(report));
+}
+
+void CSimulationThread::queueSystemChat(const char* text, const char* type)
+{
+  SBodyReport report;
+  report.m_iKind = REPORT_SYSTEM_CHAT;
+  report.m_sText = text ? text : "";
+  report.m_sChatType = type ? type : "";
+  std::lock_guard lock(m_BodyReportLock);
+  m_BodyReports.push_back(std::move(report));
+}
+
+void CSimulationThread::queueScriptEvent(std::int32_t sender, CPhysicsBody* body, const SScriptEvent& event)
+{
+  SBodyReport report;
+  report.m_iKind = REPORT_SCRIPT_EVENT;
+  report.m_iSender = sender;
+  report.m_iBody = body ? body->getId() : -1;
+  report.m_Event = event;
+  std::lock_guard lock(m_BodyReportLock);
+  m_BodyReports.push_back(std::move(report));
+}
+
+void CSimulationThread::deliverBodyReports()
+{
+  {
+    std::lock_guard lock(m_BodyReportLock);
+    m_DeliveredReports.swap(m_BodyReports);
+  }
+  for (SBodyReport& report : m_DeliveredReports)
+  {
+    if (report.m_iKind == REPORT_SYSTEM_CHAT)
+    {
+      postSystemChat(report.m_sText.c_str(), report.m_sChatType.c_str());
+      continue;
+    }
+    if (!m_Mission)
+      continue;
+    if (report.m_iKind == REPORT_SCRIPT_EVENT)
+    {
+      auto* body = dynamic_cast<CPhysicsBody*>(getObject(report.m_iBody));
+      if (body)
+        m_Mission->transferScriptMessage(report.m_iSender, body, report.m_Event.m_iCode, report.m_Event);
+      continue;
+    }
+    SStructMessage message;
+    message.m_iType = report.m_iType;
+    message.m_iSize = std::int32_t(report.m_Data.size());
+    message.m_pData = report.m_Data.empty() ? nullptr : report.m_Data.data();
+    m_Mission->sendMissionMessage(std::int32_t(m_Mission->getId() & 0x3FF), message);
+  }
+  m_DeliveredReports.clear();
+}
+
+SBatchObject* CSimulationThread::findBatchHandler(const char* path, std::int32_t kind)
+{
+  if (!m_BatchFactory || !path)
+    return nullptr;
+  for (std::size_t i = 0; i < m_BatchFactory->getHandlerCount(); ++i)
+  {
+    CBatchHandler* handler = m_BatchFactory->getHandler(i);
+    if ((kind == 0 || handler->getKind() == kind) && handler->getScriptPath() == path)
+      return handler->spawnObject();
+  }
+  return nullptr;
+}
+} // namespace SimulationSystem
