@@ -490,18 +490,21 @@ float CDamage::getDetectionLevel() const
 
 std::uint32_t CDamage::getMaintenanceRequest() const
 {
-  if (!m_pOwner || !m_pOwner->isNetworkReplica())
-    return m_uRequestMask;
-  std::int32_t value = 0;
-  return m_pOwner->getCommandRaw(DCMD_MAINTENANCE_REQUEST, value) ? std::uint32_t(value) : 0;
+  return publishedMask(DCMD_MAINTENANCE_REQUEST, m_uRequestMask);
 }
 
 std::uint32_t CDamage::getMaintenanceLevel() const
 {
+  return publishedMask(DCMD_MAINTENANCE_LEVEL, m_uLevelMask);
+}
+
+std::uint32_t CDamage::publishedMask(std::int32_t command, std::uint32_t stored) const
+{
+  // A replica has no masks of its own: it reads what the owner published.
   if (!m_pOwner || !m_pOwner->isNetworkReplica())
-    return m_uLevelMask;
+    return stored;
   std::int32_t value = 0;
-  return m_pOwner->getCommandRaw(DCMD_MAINTENANCE_LEVEL, value) ? std::uint32_t(value) : 0;
+  return m_pOwner->getCommandRaw(command, value) ? std::uint32_t(value) : 0;
 }
 
 bool CDamage::sumHealthWeights(float* weighted, float* weights)

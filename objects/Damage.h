@@ -233,6 +233,7 @@ protected:
   // The owner's update count, 0 without an owner.
   std::int32_t ownerStep() const;
   void writeCommand(std::int32_t id, std::uint32_t value);
+  std::uint32_t publishedMask(std::int32_t command, std::uint32_t stored) const;
 
   CPhysicsBody* m_pOwner = nullptr;
   std::uint32_t m_uRequestMask = 0;

@@ -8,6 +8,7 @@
 #include "objects/Damage.h"
 #include "objects/HitDecals.h"
 #include "objects/PhysicsBody.h"
+#include "objects/RotationHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,24 +38,12 @@ constexpr float PI = 3.14159265358979f;
 
 Vec3f toBodyVector(const CPhysicsBody& body, const float v[3])
 {
-  const auto& m = body.getWorldMatrix();
-  Vec3f out;
-  for (int axis = 0; axis < 3; ++axis)
-  {
-    const Vec3d row = m.getRow3(axis);
-    out[axis] = float(v[0] * row.x + v[1] * row.y + v[2] * row.z);
-  }
-  return out;
+  return worldVectorToBody(body.getWorldMatrix(), v);
 }
 
 Vec3f toBodyPoint(const CPhysicsBody& body, const double p[3])
 {
-  const auto& m = body.getWorldMatrix();
-  const Vec3d offset = Vec3d{p[0], p[1], p[2]} - m.getRow3(3);
-  Vec3f out;
-  for (int axis = 0; axis < 3; ++axis)
-    out[axis] = float(Math::dot(offset, m.getRow3(axis)));
-  return out;
+  return worldPointToBody(body.getWorldMatrix(), p);
 }
 
 void store(float* out, const Vec3f& v)

@@ -5,6 +5,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/PhysicsBody.h"
+#include "objects/RotationHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,19 +215,16 @@ void CDecalsContainer::addDecalWorld(const double position[3], const float secon
   if (!m_pOwner)
     return;
   const auto& m = m_pOwner->getWorldMatrix();
-  const Vec3d offset = Vec3d{position[0], position[1], position[2]} - m.getRow3(3);
-  float local[3], a[3], b[3], c[3];
-  for (int axis = 0; axis < 3; ++axis)
-  {
-    const Vec3d row = m.getRow3(axis);
-    local[axis] = float(Math::dot(offset, row));
-    const auto rotate = [&](const float* v) {
-      return float(v[0] * row.x + v[1] * row.y + v[2] * row.z);
-    };
-    a[axis] = rotate(second);
-    b[axis] = rotate(third);
-    c[axis] = fourth ? rotate(fourth) : 0.0f;
-  }
+  float local[3], a[3], b[3], c[3] = {};
+  const auto copy = [](float* to, const Vec3f& from) {
+    for (int i = 0; i < 3; ++i)
+      to[i] = from[i];
+  };
+  copy(local, worldPointToBody(m, position));
+  copy(a, worldVectorToBody(m, second));
+  copy(b, worldVectorToBody(m, third));
+  if (fourth)
+    copy(c, worldVectorToBody(m, fourth));
   addDecal(local, a, b, fourth ? c : nullptr, id, size, material);
 }
 

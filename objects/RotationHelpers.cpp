@@ -66,4 +66,24 @@ Math::Matrix<4, double> invertOrthogonalMatrix(const Math::Matrix<4, double>& m)
     out.m[3][i] = -(m.m[3][0] * s.m[i][0] + m.m[3][1] * s.m[i][1] + m.m[3][2] * s.m[i][2]);
   return out;
 }
+
+Math::Vector<3, float> worldPointToBody(const Math::Matrix<4, double>& m, const double p[3])
+{
+  const Math::Vector<3, double> offset = Math::Vector<3, double>{p[0], p[1], p[2]} - m.getRow3(3);
+  Math::Vector<3, float> out;
+  for (int axis = 0; axis < 3; ++axis)
+    out[axis] = float(Math::dot(offset, m.getRow3(axis)));
+  return out;
+}
+
+Math::Vector<3, float> worldVectorToBody(const Math::Matrix<4, double>& m, const float v[3])
+{
+  Math::Vector<3, float> out;
+  for (int axis = 0; axis < 3; ++axis)
+  {
+    const Math::Vector<3, double> row = m.getRow3(axis);
+    out[axis] = float(v[0] * row.x + v[1] * row.y + v[2] * row.z);
+  }
+  return out;
+}
 } // namespace SimulationSystem

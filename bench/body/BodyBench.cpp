@@ -1,10 +1,12 @@
 // The body update of 5,000 bodies (4,000 free owners, 500 attached, 500 replicas), each with the
 // unit box, 4 commands and 8 animation arguments per step, beside the landed kinematics pass
-// (snapshot rotation, matrix build, propagation) on the same bodies; and 5,000 solid unit boxes
-// resting on the flat ground of the example mission, four corner contacts each.
+// (snapshot rotation, matrix build, propagation) on the same bodies; 5,000 solid unit boxes
+// resting on the flat ground of the example mission, four corner contacts each; and the update
+// of 5,000 idle damage components (full health, nobody hitting them).
 #include "collision/AnimationLibrary.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
+#include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
@@ -192,4 +194,40 @@ void BM_SolidBoxesOnTheGround(benchmark::State& state)
   state.counters["contacts_per_box"] = ground.contactsPerBox();
 }
 BENCHMARK(BM_SolidBoxesOnTheGround)->Unit(benchmark::kMillisecond);
+
+class CDamagedBenchBody : public CPhysicsBody, public CDamage
+{
+public:
+  explicit CDamagedBenchBody(std::int32_t gid) : CPhysicsBody(gid, 1u, nullptr, GOT_STATIC) {}
+  CDamage* getDamage() override { return this; }
+  // The owner's step as far as the component sees it.
+  void tick()
+  {
+    ++m_UpdateCount;
+    CDamage::update();
+  }
+};
+
+void BM_IdleDamageUpdate(benchmark::State& state)
+{
+  std::filesystem::current_path(KALVEX_DATA_DIR);
+  CFGREADER config;
+  config.LoadFromText("collisionbody = collision/box.col\n", "Box.txt");
+  std::vector<std::unique_ptr<CDamagedBenchBody>> bodies;
+  for (int i = 0; i < FREE + ATTACHED + REPLICAS; ++i)
+  {
+    bodies.push_back(std::make_unique<CDamagedBenchBody>(std::int32_t(i + 5) << 10));
+    bodies.back()->init(&config, nullptr);
+    bodies.back()->initFromConfig(&config, bodies.back().get());
+  }
+  timePasses(state, [&] {
+    for (auto& body : bodies)
+      body->tick();
+  });
+  for (auto& body : bodies)
+    body->CDamage::deinit();
+  bodies.clear();
+  Collision::CAnimationLibrary::instance().clear();
+}
+BENCHMARK(BM_IdleDamageUpdate)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -53,6 +53,12 @@ public:
     m_Feedback.push_back({event, std::vector<float>(static_cast<const float*>(data),
                                                     static_cast<const float*>(data) + size / 4)});
   }
+  // The owner's step runs the component.
+  void simulate(float step) override
+  {
+    CPhysicsBody::simulate(step);
+    CDamage::update();
+  }
   float evaluateHealth() override { return m_fHealth; }
   void applyDamage(float amount) override { m_fHealth -= amount; }
 
