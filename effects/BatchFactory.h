@@ -5,7 +5,6 @@
 #include "objects/Simulated.h"
 
 #include <array>
-
 #include <cstdint>
 #include <memory>
 #include <string>

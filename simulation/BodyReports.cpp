@@ -87,6 +87,12 @@ void CSimulationThread::deliverBodyReports()
   m_DeliveredReports.clear();
 }
 
+void CSimulationThread::dropBodyReports()
+{
+  std::lock_guard lock(m_BodyReportLock);
+  m_BodyReports.clear();
+}
+
 SBatchObject* CSimulationThread::findBatchHandler(const char* path, std::int32_t kind)
 {
   if (!m_BatchFactory || !path)

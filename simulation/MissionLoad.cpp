@@ -219,6 +219,7 @@ void CSimulationThread::closeMission()
       processor->stopProcess();
     // The track recorders open no file until track recording lands: there is nothing to close.
     removeAllObjects();
+    dropBodyReports();
     m_MissionManager->clearMission();
     delete m_MissionManager;
     m_MissionManager = nullptr;

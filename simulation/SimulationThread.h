@@ -241,6 +241,8 @@ public:
   bool getKillNotification() const override { return m_ServerRules.m_bKillNotification; }
   SBatchObject* findBatchHandler(const char* path, std::int32_t kind) override;
   void deliverBodyReports();
+  // What the bodies of a closed mission still had to say goes with them.
+  void dropBodyReports();
 
   // Chat and radio through the chat object (ChatCalls.cpp).
   // The controller's chat line (key-value record with "room", optional "target" and "uuid").
