@@ -2,6 +2,8 @@
 // they become, input feedback, fragment hits, hit effects and the armour lookup.
 #include "DamageWorld.h"
 
+#include "collision/AnimatedObject.h"
+#include "collision/AnimatedObjectTemplate.h"
 #include "collision/ConvexInstance.h"
 #include "effects/BatchFactory.h"
 #include "interfaces/flightmodel/FlightModel.h"
@@ -349,4 +351,25 @@ TEST_F(DamageHitsTest, ArmourByNodeThenNameThenDefault)
   auto other = makePart("Tail");
   hit.m_pPart = other.get();
   EXPECT_EQ(body->getArmorFor(hit), &body->getDefaultEnergyLoss());
+}
+
+TEST_F(DamageHitsTest, ModelNodesPointAtTheirArmourByIndex)
+{
+  std::filesystem::create_directories("collision");
+  std::filesystem::copy_file(std::filesystem::path(std::getenv("KALVEX_SOURCE_DIR")) / "data/collision/box.col",
+                             "collision/box.col");
+  CDamagedBody* body =
+    makeBody(1, GOT_PLANE, "collisionbody = collision/box.col\nenergyloss = box, 1, 9, 10\nenergyloss = Fin, 1, 3, 4\n");
+  ASSERT_NE(body->getMainShape(), nullptr);
+  const Collision::CConvex* box = body->getMainShape()->getTemplate()->findNode("box");
+  ASSERT_NE(box, nullptr);
+  // Another node of the same index is answered through the index, whatever its name.
+  auto stranger = makePart("Stranger", box->getIndex());
+  SDamageHit hit;
+  hit.m_pPart = stranger.get();
+  ASSERT_EQ(body->getArmorFor(hit), body->getEnergyLoss("box"));
+  EXPECT_EQ(body->getArmorFor(hit)->m_fArmor, 9.0f);
+  auto fin = makePart("Fin", box->getIndex() + 1);
+  hit.m_pPart = fin.get();
+  EXPECT_EQ(body->getArmorFor(hit)->m_fArmor, 3.0f) << "a name that is no node of the model: by name";
 }
