@@ -51,14 +51,7 @@ private:
   std::size_t m_uNextPooled = 0;
 };
 
-// The handler classes that hit effects place; they fill in their flight and life later.
-class CBatchExplosion : public CBatchHandler
-{
-public:
-  using CBatchHandler::CBatchHandler;
-  const char* getClassName() const override { return "CBatchExplosion"; }
-};
-
+// The debris handler classes that hit effects place; they fill in their flight and life later.
 class CBatchTrash : public CBatchHandler
 {
 public:

@@ -97,6 +97,7 @@ class CBatchExplosion : public CBatchHandler
 {
 public:
   CBatchExplosion(std::int32_t handlerId, std::string scriptPath, float radius, float tntEquivalent);
+  const char* getClassName() const override { return "CBatchExplosion"; }
 
   std::int32_t addExplosion(const SBatchExplosion& record);
   SBatchExplosion& getRecord(std::int32_t index) { return m_Records[std::size_t(index)]; }

@@ -87,7 +87,7 @@ struct SDamageHit
 };
 
 // The batch explosion that reaches a body: what the damage variants read of it.
-struct SBatchExplosion
+struct SExplosionInfo
 {
   float m_fRadius = 0.0f;
   float m_fShrapnelQuantity = 0.0f;
@@ -155,7 +155,7 @@ public:
                                 std::int32_t key);
   virtual void addHitMark(std::int32_t attacker, const char* path, const Collision::CConvex* part,
                           const double point[3], const float normal[3], std::int32_t key);
-  virtual void applyExplosion(const SBatchExplosion* explosion, const double point[3], std::int32_t attacker,
+  virtual void applyExplosion(const SExplosionInfo* explosion, const double point[3], std::int32_t attacker,
                               const Collision::CConvexInstance* convex, const double bodyPoint[3],
                               const float normal[3]);
   virtual void sendHitEvent(std::int32_t attacker, std::int32_t target, float damage, const double position[3]);
@@ -204,7 +204,7 @@ public:
   void setLastHitter(std::int32_t id) { m_iLastHitter = id; }
   // What the night visibility sees of the body: 1 while it burns, else 0.
   float getLightLevel() const;
-  std::int32_t countShrapnelHits(const SBatchExplosion* explosion, const SExplosionExposure& exposure,
+  std::int32_t countShrapnelHits(const SExplosionInfo* explosion, const SExplosionExposure& exposure,
                                  const Collision::CConvexInstance* convex, const float direction[3]) const;
 
   CPhysicsBody* getOwner() const { return m_pOwner; }

@@ -227,7 +227,7 @@ void CDamage::addHitMark(std::int32_t, const char*, const Collision::CConvex* pa
   }
 }
 
-void CDamage::applyExplosion(const SBatchExplosion* explosion, const double point[3], std::int32_t attacker,
+void CDamage::applyExplosion(const SExplosionInfo* explosion, const double point[3], std::int32_t attacker,
                              const Collision::CConvexInstance*, const double*, const float*)
 {
   attributeTo(attacker);
@@ -251,7 +251,7 @@ void CDamage::processCollision(const SBodyContact& contact)
   m_pOwner->sendInputFeedback(FEEDBACK_COLLISION, data, std::int32_t(sizeof(data)));
 }
 
-std::int32_t CDamage::countShrapnelHits(const SBatchExplosion* explosion, const SExplosionExposure& exposure,
+std::int32_t CDamage::countShrapnelHits(const SExplosionInfo* explosion, const SExplosionExposure& exposure,
                                         const Collision::CConvexInstance* convex, const float direction[3]) const
 {
   const auto n = std::int32_t((explosion ? explosion->m_fShrapnelQuantity : 0.0f) + 0.5f);

@@ -6,6 +6,7 @@
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/ConvexInstance.h"
 #include "effects/BatchFactory.h"
+#include "effects/BatchWeapons.h"
 #include "interfaces/flightmodel/FlightModel.h"
 #include "objects/BatchObject.h"
 
@@ -108,7 +109,7 @@ TEST_F(DamageHitsTest, ANewAttackerRestartsTheAccumulation)
   EXPECT_NEAR(m_Body->getAccumulatedDamage(), 0.3f, 1e-6f);
   m_Body->processHit(1, BULLET, nullptr, AT_ORIGIN, UP, DOWN_FAST, 1);
   EXPECT_NEAR(m_Body->getAccumulatedDamage(), 0.3f, 1e-6f);
-  const SBatchExplosion blast{5.0f, 20.0f};
+  const SExplosionInfo blast{5.0f, 20.0f};
   m_Body->applyExplosion(&blast, AT_ORIGIN, 2, nullptr, AT_ORIGIN, UP);
   EXPECT_EQ(m_Body->getAccumulatedDamage(), 0.0f);
   EXPECT_EQ(m_Body->getLastHitter(), 2);
@@ -200,7 +201,7 @@ TEST_F(DamageHitsTest, TheLocalInputDeviceFeelsHitsExplosionsAndCollisions)
   m_Body->m_bInput = true;
   const double point[3] = {1.0, 2.0, 3.0};
   m_Body->processHit(1, BULLET, m_Part.get(), point, UP, DOWN_FAST, 2);
-  const SBatchExplosion blast{7.5f, 0.0f};
+  const SExplosionInfo blast{7.5f, 0.0f};
   m_Body->applyExplosion(&blast, point, 1, nullptr, point, UP);
   SBodyContact contact;
   contact.m_Point = Vec3d{1.0, 2.0, 3.0};
@@ -230,11 +231,11 @@ TEST(DamageExplosion, ExposureAndFragmentHits)
   EXPECT_EQ(exposure.m_fDistance, 0.0f);
 
   CDamage damage;
-  const SBatchExplosion twenty{5.0f, 20.0f};
+  const SExplosionInfo twenty{5.0f, 20.0f};
   EXPECT_EQ(damage.countShrapnelHits(&twenty, exposure, nullptr, facing), 20) << "inside: every fragment";
   clearHitResult(exposure);
   EXPECT_EQ(damage.countShrapnelHits(&twenty, exposure, nullptr, facing), 10) << "no distance: c = 0.5";
-  const SBatchExplosion none{5.0f, 0.4f};
+  const SExplosionInfo none{5.0f, 0.4f};
   EXPECT_EQ(damage.countShrapnelHits(&none, exposure, nullptr, facing), 0);
 }
 
@@ -257,7 +258,7 @@ TEST(DamageExplosion, TwentyFragmentsAtTenMetresOnATwoPiSquareMetreShapeHitOneTi
 
   TVK::CRandomizer::createInstance()->seed(12345);
   CDamage damage;
-  const SBatchExplosion twenty{5.0f, 20.0f};
+  const SExplosionInfo twenty{5.0f, 20.0f};
   SExplosionExposure exposure;
   exposure.m_fDistance = 10.0f;
   int hits = 0;
@@ -308,7 +309,7 @@ TEST_F(DamageHitsTest, EffectClassesActOnTheirObject)
   writeConfig("LuaScripts/WorldObjects/Shell.txt",
               "HitMiscEffect = \"Boom.txt\"\nHitArmorEffect = \"Trash.txt\"\nHitMetalEffect = \"Anim.txt\"\n");
   CBatchFactory batches(1024 * 51 + 1, &m_World);
-  batches.addHandler(std::make_unique<CBatchExplosion>(1, "Boom.txt", 1));
+  batches.addHandler(std::make_unique<CBatchExplosion>(1, "Boom.txt", 5.0f, 1.0f));
   batches.addHandler(std::make_unique<CBatchTrash>(2, "Trash.txt", 1));
   batches.addHandler(std::make_unique<CBatchTrashAnimated>(3, "Anim.txt", 1));
   add(&batches);
