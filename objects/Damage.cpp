@@ -180,11 +180,11 @@ const CDamage::energyLossRecord* CDamage::getEnergyLoss(const std::string& part)
   return it == m_EnergyLoss.end() ? nullptr : &it->second;
 }
 
-std::int32_t CDamage::deinit()
+bool CDamage::deinit()
 {
   m_pReflectBox = nullptr; // owned once the armour boxes create it
   m_pOwner = nullptr;
-  return 1;
+  return true;
 }
 
 std::int32_t CDamage::ownerStep() const

@@ -177,7 +177,9 @@ public:
   virtual ~CDamage();
   // Binds the owner and reads its configuration; always true.
   virtual bool initFromConfig(CFGREADER* config, CPhysicsBody* owner);
-  virtual std::int32_t deinit();
+  // Deletes the reflect armour box and unbinds; true. Bool like the body's, so a body class that
+  // carries the component overrides both with one operation.
+  virtual bool deinit();
   virtual void update();
   virtual bool sumHealthWeights(float* weighted, float* weights);
   virtual void setDamageMode(std::uint8_t mode);

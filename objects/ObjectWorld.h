@@ -84,8 +84,6 @@ public:
   // Services of the damage family. Body steps run on workers, while the mission and its sends
   // belong to the simulation thread: the three queue calls keep what they are given, under a
   // lock, until the simulation thread hands it on after the bodies' step.
-  // 0 standalone, 1 network server, 2 network client.
-  virtual std::int32_t getNetMode() const = 0;
   // The world's cached configuration of a script path, or null.
   virtual CFGREADER* getObjectConfig(const char* path) = 0;
   // A game-mission message (type, payload) to the mission object's owner.

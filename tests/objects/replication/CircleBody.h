@@ -3,6 +3,7 @@
 // at 30 m/s and, once asked, sets argument 11, command 500 and the health command; its replica
 // measures how far it is from where the owner is, and when the values arrived, in owner steps.
 #include "objects/CommandMonitor.h"
+#include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 
@@ -90,6 +91,59 @@ public:
   std::atomic<int> m_iArgumentTick{-1};
   std::atomic<int> m_iCommandTick{-1};
   std::atomic<std::uint32_t> m_uHealth{0};
+};
+
+// The circling body with a damage component: each hit on the owner costs 0.4 of its health; the
+// replica notes the owner step at which it first read a health below full.
+class CDamagedCircle : public CCircleBody, public CDamage
+{
+public:
+  static constexpr float HIT_DAMAGE = 0.4f;
+
+  using CCircleBody::CCircleBody;
+  CDamage* getDamage() override { return this; }
+  bool init(CFGREADER* config, const SObjectAttr* attr) override
+  {
+    if (!CCircleBody::init(config, attr))
+      return false;
+    return initFromConfig(config, this);
+  }
+  bool deinit() override
+  {
+    CDamage::deinit();
+    return CCircleBody::deinit();
+  }
+  float evaluateHealth() override { return m_fHealth; }
+  SHitResult processHit(std::int32_t attacker, const char* path, const Collision::CConvex* part,
+                        const double point[3], const float normal[3], const float velocity[3],
+                        std::int32_t key) override
+  {
+    const SHitResult result = CDamage::processHit(attacker, path, part, point, normal, velocity, key);
+    m_fHealth -= HIT_DAMAGE;
+    m_iHitTick = m_UpdateCount;
+    return result;
+  }
+  void simulate(float step) override
+  {
+    CCircleBody::simulate(step);
+    CDamage::update();
+  }
+  void simulateNetImage(float step) override
+  {
+    CCircleBody::simulateNetImage(step);
+    std::int32_t value = 0;
+    if (m_iLowHealthTick < 0 && isNetworkActive() && getCommandRaw(DCMD_HEALTH, value) &&
+        (std::uint32_t(value) & 0xFFFFFF) < 0xFFFFFF)
+    {
+      m_uLowHealth = std::uint32_t(value);
+      m_iLowHealthTick = getEstimatedOwnerTick(false);
+    }
+  }
+
+  float m_fHealth = 1.0f;
+  std::atomic<int> m_iHitTick{-1};
+  std::atomic<int> m_iLowHealthTick{-1};
+  std::atomic<std::uint32_t> m_uLowHealth{0};
 };
 
 // A command monitor that keeps the object messages its body receives.

@@ -19,12 +19,14 @@
 
 using namespace SimulationSystem;
 using ReplicationTest::CCircleBody;
+using ReplicationTest::CDamagedCircle;
 using ReplicationTest::CMessageLog;
 namespace fs = std::filesystem;
 
 namespace
 {
 constexpr const char* CIRCLE_PATH = "LuaScripts/WorldObjects/CircleBody.txt";
+constexpr const char* DAMAGED_PATH = "LuaScripts/WorldObjects/DamagedCircle.txt";
 
 void registerClasses(CGameObjectFactory& factory)
 {
@@ -32,6 +34,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CCircleBody", new CNetCreator<CCircleBody>);
+  factory.registerCreator("CDamagedCircle", new CNetCreator<CDamagedCircle>);
 }
 
 // A copy of the repository's data tree with the test body's configuration in it, the working
@@ -48,6 +51,7 @@ public:
     fs::create_directories(m_Root);
     fs::copy(fs::path(source ? source : ".") / "data", m_Root / "data", fs::copy_options::recursive);
     std::ofstream(m_Root / "data" / CIRCLE_PATH) << "class_name = CCircleBody\n";
+    std::ofstream(m_Root / "data" / DAMAGED_PATH) << "class_name = CDamagedCircle\n";
     fs::current_path(m_Root / "data");
     CCFGPool::inst()->free();
     setMessageBoxQuiet(true);
@@ -179,4 +183,37 @@ TEST_F(TwoProcessTest, ServerBodyGroupAndClientMessageReachTheOtherSide)
   saved = m_World.beginPause();
   body->setCommandMonitor(nullptr);
   m_World.endPause(saved);
+}
+
+TEST_F(TwoProcessTest, AHitOnAServerBodyReachesTheClientsHealthWithinTenSteps)
+{
+  startServer();
+  auto* body = dynamic_cast<CDamagedCircle*>(m_World.createObject(DAMAGED_PATH, 0, nullptr));
+  ASSERT_NE(body, nullptr);
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(REPLICATION_CLIENT));
+  client.send("root " + m_Root.root().string());
+  client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
+  ASSERT_FALSE(client.expect("connected ", 15000).empty());
+  // The replica is measured once it has followed the owner for a while and taken its values.
+  body->m_bSetValues = true;
+  client.send("body " + std::to_string(body->getId()));
+  ASSERT_FALSE(client.expect("body ", 20000).empty()) << "no replica of the server body";
+
+  const double point[3] = {1000.0, 50.0, 2000.0};
+  const float normal[3] = {0.0f, 1.0f, 0.0f}, velocity[3] = {0.0f, -300.0f, 0.0f};
+  const int saved = m_World.beginPause();
+  body->processHit(-1, "LuaScripts/WorldObjects/CircleBody.txt", nullptr, point, normal, velocity, 1);
+  m_World.endPause(saved);
+  client.send("health " + std::to_string(body->getId()));
+  const std::string health = client.expect("health ", 20000);
+  ASSERT_FALSE(health.empty()) << "the client never read a lower health";
+  std::istringstream fields(health.substr(7));
+  int tick = -1;
+  unsigned value = 0;
+  fields >> tick >> value;
+  SCOPED_TRACE(health + ", hit on owner step " + std::to_string(body->m_iHitTick));
+  EXPECT_LE(tick - body->m_iHitTick, 10);
+  EXPECT_EQ(value, encodeHealth(1.0f - CDamagedCircle::HIT_DAMAGE, 0));
+  client.send("quit");
 }

@@ -9,6 +9,8 @@
 //   own                      makes a body of its own: "own <gid>"
 //   message <from> <to>      an object message (code 77) from its body to the replica "sent"
 //   exclude <group> <member> asks the group's owner to exclude the member: "asked"
+//   health <gid>             waits for the damaged body's replica to read a lower health: "health
+//                            <owner tick> <command 15000>", or "nohealth"
 //   quit                     disconnect and end
 #include "tests/objects/replication/CircleBody.h"
 
@@ -33,6 +35,7 @@
 
 using namespace SimulationSystem;
 using ReplicationTest::CCircleBody;
+using ReplicationTest::CDamagedCircle;
 
 namespace
 {
@@ -47,6 +50,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CCircleBody", new CNetCreator<CCircleBody>);
+  factory.registerCreator("CDamagedCircle", new CNetCreator<CDamagedCircle>);
 }
 
 // The object of gid as T, looked up while the world stands still; null when it is not there.
@@ -169,6 +173,21 @@ int main()
         group->excludeMember(member);
       world.endPause(saved);
       say("asked");
+    }
+    else if (verb == "health")
+    {
+      std::int32_t gid = -1;
+      in >> gid;
+      CDamagedCircle* body = nullptr;
+      for (int waited = 0; waited < 15000; waited += 10, Sleep(10))
+      {
+        body = find<CDamagedCircle>(world, gid);
+        if (body && body->m_iLowHealthTick >= 0)
+          break;
+      }
+      say(body && body->m_iLowHealthTick >= 0
+            ? "health " + std::to_string(body->m_iLowHealthTick.load()) + " " + std::to_string(body->m_uLowHealth.load())
+            : "nohealth");
     }
     else if (verb == "quit")
       break;
