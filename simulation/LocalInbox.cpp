@@ -8,7 +8,7 @@
 #include "interfaces/mission/MissionManager.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
-#include "recording/RecorderFactory.h"
+#include "recording/tracks/RecorderFactory.h"
 #include "simulation/LibraryCalls.h"
 
 #include <algorithm>
@@ -149,7 +149,7 @@ void CSimulationThread::seekTrack(std::int32_t tick)
   // A seek under way reads on to its target first.
   if (m_SeekTick >= current)
     return;
-  const std::int32_t last = m_TrackRecorder->getTickCount() - 1;
+  const std::int32_t last = m_TrackRecorder->getRecordedTicks() - 1;
   const std::int32_t target = std::min(std::max(tick, std::int32_t(FIRST_SEEK_TICK)), last);
   if (target < current)
   {

@@ -12,7 +12,7 @@
 #include "mission/GameMission.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectAttr.h"
-#include "recording/RecorderFactory.h"
+#include "recording/tracks/RecorderFactory.h"
 
 #include <sys/stat.h>
 
@@ -217,7 +217,7 @@ void CSimulationThread::closeMission()
   {
     if (MissionManagerSpace::MissionScenarioProcessor* processor = m_MissionManager->getMSP())
       processor->stopProcess();
-    // The track recorders open no file until track recording lands: there is nothing to close.
+    closeTracks();
     removeAllObjects();
     dropBodyReports();
     m_MissionManager->clearMission();

@@ -10,7 +10,7 @@
 #include "cameras/CameraSystem.h"
 #include "interfaces/mission/Mission.h"
 #include "recording/MissionLogs.h"
-#include "recording/RecorderFactory.h"
+#include "recording/tracks/RecorderFactory.h"
 #include "script/game/ExpressionMan.h"
 #include "simulation/ContactCache.h"
 #include "simulation/GridDB.h"

@@ -25,6 +25,7 @@
 #include "objects/GidIndex.h"
 #include "objects/ObjectWorld.h"
 #include "objects/WorldState.h"
+#include "recording/tracks/TrackWorld.h"
 
 #include <OpenThreads/Mutex>
 #include <OpenThreads/Thread>
@@ -154,6 +155,7 @@ class CSimulationThread : public OpenThreads::Thread,
                           public Collision::IOutliner,
                           public IObjectWorld,
                           public IMissionHost,
+                          public ITrackWorld,
                           public MissionManagerSpace::IGlobalIDResolver
 {
 public:
@@ -443,6 +445,7 @@ public:
   void reportObjectError(const char* text) override;
   Collision::IOutliner* getOutliner() override { return this; }
   bool removeObject(CGameObject* object) override;
+  bool isTurretCameraCurrent() const override;
   void removeDeletedObjects();
   void removeAllObjects();
   void unregisterObject(CGameObject* object);
@@ -759,6 +762,12 @@ private:
   void expireControlValues();
   void postFrameErrors();
   void toggleTrackRecording();
+  // The headless "Record" button, once per press.
+  void takeRecordButton();
+  // Closes the world track and both camera tracks.
+  void closeTracks();
+  // The world track's name for the recording count, moved past names that exist.
+  std::string nextTrackPath();
   void countSides(SServerStatus& status) const;
   void fillMissionStatus(SMissionStatus& status) const;
   static bool copyLimited(char* target, std::size_t size, const char* text);

@@ -9,7 +9,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
 #include "objects/ViewEffects.h"
-#include "recording/RecorderFactory.h"
+#include "recording/tracks/RecorderFactory.h"
 #include "simulation/BodyDispatch.h"
 #include "simulation/LibraryCalls.h"
 #include "simulation/ParForJob.h"
@@ -91,6 +91,7 @@ void CSimulationThread::runFrames()
   }
   updateInputBuffer(m_ToolInput, TOOL_INPUT_STEP);
   processToolKeys();
+  takeRecordButton();
 }
 
 bool CSimulationThread::isPlaybackBehind() const
@@ -98,7 +99,7 @@ bool CSimulationThread::isPlaybackBehind() const
   if (!m_TrackRecorder || !m_TrackRecorder->isReading())
     return false;
   int tick = m_TrackRecorder->getTick();
-  return tick < m_SeekTick && tick < m_TrackRecorder->getTickCount();
+  return tick < m_SeekTick && tick < m_TrackRecorder->getRecordedTicks();
 }
 
 void CSimulationThread::runPlaybackBatch()
@@ -109,10 +110,10 @@ void CSimulationThread::runPlaybackBatch()
   bool more = true;
   while (more && reads < PLAYBACK_READS && m_TrackRecorder->getTick() < m_SeekTick)
   {
-    more = m_TrackRecorder->readTick();
+    more = m_TrackRecorder->tick();
     ++reads;
     if (m_CameraPlayer && m_CameraPlayer->isOpen())
-      m_CameraPlayer->readTick();
+      m_CameraPlayer->tick();
     if (m_TrackRecorder->getTick() >= m_SeekTick - PLAYBACK_SIMULATED_TICKS)
       simulateFrame(float(FRAME_STEP));
   }
@@ -163,17 +164,17 @@ void CSimulationThread::runClockFrame()
 
 void CSimulationThread::runDueFrame()
 {
-  if (m_TrackRecorder && m_TrackRecorder->isReading() && !m_TrackRecorder->readTick())
+  if (m_TrackRecorder && m_TrackRecorder->isReading() && !m_TrackRecorder->tick())
     setPause(true);
   if (m_CameraPlayer && m_CameraPlayer->isOpen())
-    m_CameraPlayer->readTick();
+    m_CameraPlayer->tick();
   simulateFrame(float(FRAME_STEP));
   if (m_TrackRecorder && m_TrackRecorder->isWriting())
-    m_TrackRecorder->writeTick();
+    m_TrackRecorder->tick();
   if (m_CameraRecorder && m_CameraRecorder->isOpen())
-    m_CameraRecorder->writeTick();
+    m_CameraRecorder->tick();
   if (m_TrackRecorder && m_TrackRecorder->isWriting() &&
-      (m_TrackRecorder->getFilePosition() >> 20) >= m_MissionRecord.m_iTrackSizeLimit)
+      (m_TrackRecorder->getWrittenSize() >> 20) >= m_MissionRecord.m_iTrackSizeLimit)
   {
     toggleTrackRecording();
     PostOutMessage(OUT_TRACK_LIMIT, nullptr, 0, m_MissionRecord.m_iTrackSizeLimit, 0);

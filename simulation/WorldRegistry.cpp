@@ -12,7 +12,7 @@
 #include "objects/PhysicsBody.h"
 #include "objects/Simulated.h"
 #include "recording/MissionLogs.h"
-#include "recording/RecorderFactory.h"
+#include "recording/tracks/RecorderFactory.h"
 #include "simulation/ContactCache.h"
 #include "simulation/GridDB.h"
 

@@ -4,6 +4,7 @@
 #include "app/window/KalvexApp.h"
 #include "app/window/KalvexDlg.h"
 #include "app/window/ManageSds.h"
+#include "interfaces/input/RecordKey.h"
 #include "platform/ExitSignal.h"
 #include "platform/Process.h"
 
@@ -29,6 +30,8 @@ int kalvexMain(int argc, char** argv)
   IgnoreBrokenPipes();
   if (!installExitSignals())
     std::fprintf(stderr, "!!! ERROR: SIGINT, SIGTERM and SIGHUP cannot be caught, they end the server without closing it.\n");
+  if (!inputinterface::installRecordSignal())
+    std::fprintf(stderr, "!!! ERROR: SIGUSR1 cannot be caught, the Record key is not available.\n");
   theApp.InitInstance();
   return theApp.ExitInstance();
 }

@@ -4,7 +4,7 @@
 #include "objects/ViewEffects.h"
 #include "platform/WinTime.h"
 #include "recording/MissionLogs.h"
-#include "recording/RecorderFactory.h"
+#include "recording/tracks/RecorderFactory.h"
 #include "script/game/ExpressionMan.h"
 #include "simulation/ParForJob.h"
 #include "interfaces/common/CRC.h"

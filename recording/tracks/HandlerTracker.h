@@ -1,0 +1,91 @@
+#pragma once
+// The tracker of one batch handler: the pooled light objects it owns (projectiles, explosions,
+// debris), their creation, removal, position, orientation and state fields.
+#include "interfaces/common/AsyncMessageQueue.h"
+#include "recording/tracks/ObjectTracker.h"
+
+#include <string>
+
+namespace SimulationSystem
+{
+class CBatchHandler;
+
+struct SHandlerInit : STrackerInit
+{
+  std::uint32_t m_uImageAttrs = 0;
+  std::uint32_t m_uKind = 0;
+  float m_fVisualRadius = 1.0f;
+  std::string m_sVisualImage;
+  std::string m_sSoundScript;
+
+  void write(CMemStream& stream) const override;
+  bool read(CTrackReader& stream) override;
+};
+
+struct SHandlerKnownObject
+{
+  std::int32_t m_iSlot = 0;
+  std::int32_t m_iGid = 0;
+  std::uint8_t m_uNew = 0;
+};
+
+struct SHandlerPlaybackItem
+{
+  std::int32_t m_iSlot = 0;
+  double m_Position[3] = {};
+  float m_Orientation[4] = {};
+  std::uint8_t m_uState = 0;
+  std::uint16_t m_Words[3] = {};
+  std::uint8_t m_Bytes[3] = {};
+};
+
+class CHandlerTracker : public CObjectTracker, public CAsyncMessageQueue
+{
+public:
+  enum : std::uint8_t
+  {
+    HANDLER_REMOVED = 0x01,
+    HANDLER_ADDED = 0x02,
+    HANDLER_ITEMS = 0x04,
+  };
+  enum : std::uint8_t
+  {
+    ITEM_POSITION = 0x01,
+    ITEM_DELTA = 0x02,
+    ITEM_ORIENTATION = 0x04,
+    ITEM_STATE = 0x08,
+    ITEM_WORDS = 0x10,
+    ITEM_BYTES = 0x20,
+  };
+  static constexpr double DELTA_UNITS = 1024.0;
+
+  CHandlerTracker(CRecorder* recorder, std::int32_t index) : CObjectTracker(recorder, index) {}
+
+  std::int32_t writeState(CMemStream& stream) override;
+  bool readState(CTrackReader& stream) override;
+  void captureInit() override;
+  bool init(CTrackReader* stream) override;
+  STrackerInit* getInitRecord() override { return &m_Init; }
+  std::uint32_t getTypeId() const override { return 0; }
+
+  virtual void writeItem(CMemStream& stream, int index) {}
+  virtual bool readItem(CTrackReader& stream, int index);
+  virtual void onItemRemoved(int index) {}
+
+  // Four signed bytes of a quaternion (x, y, z, w) at 1/127, x in the low byte.
+  static std::uint32_t packOrientation(const float q[4]);
+  int findItem(std::int32_t slot) const;
+  const SHandlerPlaybackItem* getItem(int index) const;
+  int getItemCount() const { return m_Items.size(); }
+  void forgetHandler(CBatchHandler* handler);
+  const SHandlerInit& getInit() const { return m_Init; }
+
+private:
+  CBatchHandler* lookUpHandler() const;
+
+  SHandlerInit m_Init;
+  CQuickVector<SHandlerKnownObject> m_Known;
+  CQuickVector<SHandlerPlaybackItem> m_Items;
+  CBatchHandler* m_pHandler = nullptr;
+};
+} // namespace SimulationSystem

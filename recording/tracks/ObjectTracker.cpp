@@ -1,0 +1,253 @@
+#include "recording/tracks/ObjectTracker.h"
+
+#include "objects/GameObject.h"
+#include "objects/GameObjectFactory.h"
+#include "recording/Encoder.h"
+#include "recording/tracks/Recorder.h"
+#include "recording/tracks/RecorderFactory.h"
+#include "recording/tracks/TrackWorld.h"
+
+#include <algorithm>
+#include <bitset>
+#include <vector>
+
+namespace SimulationSystem
+{
+namespace
+{
+template <class T>
+bool encodeAs(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream)
+{
+  static thread_local std::vector<T> differences;
+  differences.resize(std::size_t(current.m_Values.size()));
+  for (int i = 0; i < current.m_Values.size(); ++i)
+  {
+    std::uint32_t base = i < previous.m_Values.size() ? std::uint32_t(previous.m_Values[i]) : 0u;
+    differences[std::size_t(i)] = T(std::uint32_t(current.m_Values[i]) - base);
+  }
+  CEncoderFELICS<T, unsigned short> coder;
+  coder.open();
+  coder.encode(differences.data(), std::uint32_t(differences.size()));
+  if (coder.getDataSize() > CObjectTracker::MAX_CODED)
+    return false;
+  putField(stream, current.m_iKey);
+  putField(stream, std::uint16_t(coder.getDataSize()));
+  stream.Write(coder.getData(), coder.getDataSize());
+  return true;
+}
+
+template <class T>
+bool decodeAs(const std::uint8_t* data, std::int32_t size, const STrackChannel& previous, STrackChannel& current)
+{
+  static thread_local std::vector<T> decoded;
+  decoded.resize(std::size_t(CObjectTracker::MAX_CODED / sizeof(T)));
+  CEncoderFELICS<T, unsigned short> coder;
+  std::uint32_t n = 0;
+  if (size > 0 && coder.open(data, size))
+    n = coder.decode(decoded.data(), std::uint32_t(decoded.size()));
+  current.m_Values.resize(int(n), false);
+  for (int i = 0; i < int(n); ++i)
+  {
+    T base = i < previous.m_Values.size() ? T(std::uint32_t(previous.m_Values[i])) : T(0);
+    current.m_Values[i] = std::int32_t(std::uint32_t(T(base + decoded[std::size_t(i)])));
+  }
+  return true;
+}
+} // namespace
+
+CMemStream& trackScratchStream()
+{
+  static CMemStream stream;
+  return stream;
+}
+
+CRecorderFactory* CObjectTracker::getFactory() const
+{
+  return m_pRecorder ? m_pRecorder->getFactory() : nullptr;
+}
+
+ITrackWorld* CObjectTracker::getWorld() const
+{
+  CRecorderFactory* factory = getFactory();
+  return factory ? factory->getWorld() : nullptr;
+}
+
+std::int32_t CObjectTracker::getTick() const
+{
+  CRecorderFactory* factory = getFactory();
+  return factory ? factory->getTick() : 0;
+}
+
+std::int32_t CObjectTracker::getRecordedId() const
+{
+  return m_pRecorder ? m_pRecorder->getRecordedId(m_iId) : -1;
+}
+
+bool CObjectTracker::init(CTrackReader* stream)
+{
+  addChannels();
+  ITrackWorld* world = getWorld();
+  m_pObject = world && m_iId != -1 ? world->getObject(m_iId) : nullptr;
+  bool read = true;
+  if (stream)
+  {
+    if (STrackerInit* record = getInitRecord())
+      read = record->read(*stream);
+  }
+  else
+  {
+    captureInit();
+  }
+  m_sTypeName = getTypeName(getTypeId());
+  return read;
+}
+
+std::uint32_t CObjectTracker::getTypeId() const
+{
+  ITrackWorld* world = getWorld();
+  CGameObject* object = world && m_iId != -1 ? world->getObject(m_iId) : nullptr;
+  return object ? CGameObjectFactory::getTypeId(object->getConfigFileName()) : 0u;
+}
+
+std::string CObjectTracker::getTypeName(std::uint32_t typeId) const
+{
+  ITrackWorld* world = getWorld();
+  CGameObjectFactory* factory = world ? world->getFactory() : nullptr;
+  return factory ? factory->getScriptPath(typeId) : std::string();
+}
+
+bool CObjectTracker::addChannel(std::int8_t key, std::uint8_t width, std::uint8_t period)
+{
+  if (m_Channels[m_iCurrent].count(key))
+    return false;
+  STrackChannel channel;
+  channel.m_iKey = key;
+  channel.m_uWidth = width == 1 || width == 2 ? width : 4;
+  channel.m_uPeriod = std::max<std::uint8_t>(period, 1);
+  m_Channels[0][key] = channel;
+  m_Channels[1][key] = channel;
+  return true;
+}
+
+const STrackChannel* CObjectTracker::findChannel(std::int8_t key) const
+{
+  auto found = m_Channels[m_iCurrent].find(key);
+  return found == m_Channels[m_iCurrent].end() ? nullptr : &found->second;
+}
+
+bool CObjectTracker::isDue(const STrackChannel& channel) const
+{
+  return (getTick() - 1) % channel.m_uPeriod == 0;
+}
+
+bool CObjectTracker::encodeChannel(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream)
+{
+  switch (current.m_uWidth)
+  {
+  case 1:
+    return encodeAs<std::uint8_t>(current, previous, stream);
+  case 2:
+    return encodeAs<std::uint16_t>(current, previous, stream);
+  default:
+    return encodeAs<std::uint32_t>(current, previous, stream);
+  }
+}
+
+bool CObjectTracker::decodeChannel(const std::uint8_t* data, std::int32_t size, const STrackChannel& previous,
+                                   STrackChannel& current)
+{
+  switch (current.m_uWidth)
+  {
+  case 1:
+    return decodeAs<std::uint8_t>(data, size, previous, current);
+  case 2:
+    return decodeAs<std::uint16_t>(data, size, previous, current);
+  default:
+    return decodeAs<std::uint32_t>(data, size, previous, current);
+  }
+}
+
+std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
+{
+  m_iCurrent ^= 1;
+  CChannelMap& current = m_Channels[m_iCurrent];
+  const CChannelMap& previous = m_Channels[m_iCurrent ^ 1];
+  CMemStream& scratch = trackScratchStream();
+  scratch.Close();
+  std::int32_t state = writeState(scratch);
+  putField(stream, std::uint32_t(scratch.GetSize()));
+  stream.Write(scratch.GetDataPointer(), scratch.GetSize());
+  scratch.Close();
+  const std::int32_t countAt = stream.GetPosition();
+  putField(stream, std::uint8_t(0));
+  std::uint8_t count = 0;
+  for (auto& [key, channel] : current)
+  {
+    const STrackChannel& before = previous.at(key);
+    if (!isDue(channel))
+    {
+      channel.m_Values = before.m_Values;
+      continue;
+    }
+    channel.m_Values.clear();
+    sampleChannel(key, channel.m_Values);
+    if (channel.m_Values.empty())
+      continue;
+    // A list too long for its record is dropped on both sides: the reader sees a due channel
+    // without a record and empties it too.
+    if (encodeChannel(channel, before, stream))
+      ++count;
+    else
+      channel.m_Values.clear();
+  }
+  const std::int32_t end = stream.GetPosition();
+  stream.Seek(countAt);
+  putField(stream, count);
+  stream.Seek(end);
+  return state == 0 && count == 0 ? 0 : stream.GetSize();
+}
+
+bool CObjectTracker::readUpdate(CTrackReader& stream)
+{
+  m_iCurrent ^= 1;
+  CChannelMap& current = m_Channels[m_iCurrent];
+  const CChannelMap& previous = m_Channels[m_iCurrent ^ 1];
+  std::uint32_t size = 0;
+  if (!stream.get(size) || size > std::uint32_t(stream.left()))
+    return stream.fail();
+  CTrackReader state(stream.here(), std::int32_t(size));
+  if (!readState(state) || state.failed())
+    return stream.fail();
+  stream.skip(std::int32_t(size));
+  std::uint8_t count = 0;
+  if (!stream.get(count))
+    return false;
+  std::bitset<256> seen;
+  for (int i = 0; i < count; ++i)
+  {
+    std::uint8_t key = 0;
+    std::uint16_t length = 0;
+    if (!stream.get(key) || !stream.get(length) || length > stream.left())
+      return stream.fail();
+    const std::uint8_t* coded = stream.here();
+    stream.skip(length);
+    seen.set(key);
+    auto channel = current.find(std::int8_t(key));
+    if (channel == current.end())
+      continue;
+    decodeChannel(coded, length, previous.at(channel->first), channel->second);
+    applyChannel(channel->first, channel->second.m_Values);
+  }
+  for (auto& [key, channel] : current)
+  {
+    if (!isDue(channel))
+      channel.m_Values = previous.at(key).m_Values;
+    else if (!seen.test(std::uint8_t(key)))
+    {
+      channel.m_Values.clear();
+      applyChannel(key, channel.m_Values);
+    }
+  }
+  return true;
+}
+} // namespace SimulationSystem

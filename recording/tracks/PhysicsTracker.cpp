@@ -1,0 +1,478 @@
+#include "recording/tracks/PhysicsTracker.h"
+
+#include "interfaces/common/CfgReader.h"
+#include "objects/PhysicsBody.h"
+#include "recording/tracks/RecorderFactory.h"
+#include "recording/tracks/TrackRecorders.h"
+#include "recording/tracks/TrackWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr std::int32_t SOUND_FIRST = 5000;
+constexpr std::int32_t SOUND_LAST = 9999;
+constexpr std::uint16_t BODY_KNOWN_BITS = 0x01FF;
+
+template <std::size_t N>
+void putFixed(CMemStream& stream, const char (&field)[N])
+{
+  putText(stream, field, strnlen(field, N - 1), true);
+}
+
+template <std::size_t N>
+void copyField(char (&field)[N], const std::string& text)
+{
+  strcpy_t(field, text.c_str(), N);
+  field[N - 1] = 0;
+}
+
+std::int32_t packUnit(float value, float scale, float limit)
+{
+  return std::int32_t(std::clamp(value * scale, -limit, limit));
+}
+} // namespace
+
+void SPhysicsInit::write(CMemStream& stream) const
+{
+  putField(stream, m_uTypeId);
+  putField(stream, m_uCloseSphere);
+  putField(stream, m_uKeyframeGroup);
+  putField(stream, m_uCollisionAnim);
+  putField(stream, m_uImageAttrs);
+  putField(stream, m_uCountry);
+  putField(stream, m_uCockpitArg);
+  putField(stream, m_uStatic);
+  putFixed(stream, m_sObjectName);
+  putFixed(stream, m_sMissionObjectName);
+  putFixed(stream, m_sSkin);
+  putFixed(stream, m_sSoundFile);
+  putFixed(stream, m_sGameObjectType);
+  putText(stream, m_sConfigFile.c_str(), m_sConfigFile.size(), true);
+  putField(stream, std::uint8_t(m_Images.size()));
+  std::size_t written = 0;
+  for (const auto& [id, image] : m_Images)
+  {
+    if (written++ == 255)
+      break;
+    putField(stream, id);
+    putField(stream, image.m_uSecondary);
+    putField(stream, image.m_uConfigured);
+    putField(stream, image.m_uState);
+    putField(stream, image.m_uEffect);
+    putFixed(stream, image.m_sFileName);
+  }
+}
+
+bool SPhysicsInit::read(CTrackReader& stream)
+{
+  char config[256] = {};
+  std::uint8_t images = 0;
+  bool ok = stream.get(m_uTypeId) && stream.get(m_uCloseSphere) && stream.get(m_uKeyframeGroup) &&
+            stream.get(m_uCollisionAnim) && stream.get(m_uImageAttrs) && stream.get(m_uCountry) &&
+            stream.get(m_uCockpitArg) && stream.get(m_uStatic) &&
+            stream.text(m_sObjectName, sizeof(m_sObjectName), true) &&
+            stream.text(m_sMissionObjectName, sizeof(m_sMissionObjectName), true) &&
+            stream.text(m_sSkin, sizeof(m_sSkin), true) && stream.text(m_sSoundFile, sizeof(m_sSoundFile), true) &&
+            stream.text(m_sGameObjectType, sizeof(m_sGameObjectType), true) &&
+            stream.text(config, sizeof(config), true) && stream.get(images);
+  if (!ok)
+    return false;
+  m_sConfigFile = config;
+  m_Images.clear();
+  for (int i = 0; i < images; ++i)
+  {
+    SPhysicsImage image;
+    if (!stream.get(image.m_iId) || !stream.get(image.m_uSecondary) || !stream.get(image.m_uConfigured) ||
+        !stream.get(image.m_uState) || !stream.get(image.m_uEffect) ||
+        !stream.text(image.m_sFileName, sizeof(image.m_sFileName), true))
+      return false;
+    m_Images[image.m_iId] = image;
+  }
+  return true;
+}
+
+void CPhysicsTracker::packOrientation(const float q[4], std::uint32_t out[2])
+{
+  std::uint32_t words[4];
+  for (int i = 0; i < 4; ++i)
+    words[i] = std::uint32_t(packUnit(q[i], 32767.0f, 32767.0f)) & 0xFFFFu;
+  out[0] = words[1] << 16 | words[0];
+  out[1] = words[3] << 16 | words[2];
+}
+
+std::uint8_t CPhysicsTracker::headerFlag() const
+{
+  auto* sim = dynamic_cast<CRecorderFactorySim*>(getFactory());
+  return sim ? sim->getSimHeader().m_uFlag : 0;
+}
+
+void CPhysicsTracker::addChannels()
+{
+  addChannel(0, 4, 2);
+  addChannel(1, 2, 2);
+  const std::uint8_t flag = headerFlag();
+  if (flag == 0)
+    return;
+  addChannel(2, 2, 5);
+  addChannel(3, 2, flag <= 1 ? 2 : 1);
+}
+
+bool CPhysicsTracker::init(CTrackReader* stream)
+{
+  bool read = CObjectTracker::init(stream);
+  m_pBody = dynamic_cast<CPhysicsBody*>(m_pObject);
+  return read;
+}
+
+void CPhysicsTracker::forgetObject()
+{
+  CObjectTracker::forgetObject();
+  m_pBody = nullptr;
+}
+
+void CPhysicsTracker::captureInit()
+{
+  auto* body = dynamic_cast<CPhysicsBody*>(m_pObject);
+  if (!body)
+    return;
+  m_Init.m_uCloseSphere = std::uint32_t(body->getCloseSphere());
+  m_Init.m_uKeyframeGroup = std::uint32_t(body->getKeyframeGroup());
+  m_Init.m_uCollisionAnim = std::uint32_t(body->getCollisionAnimation());
+  m_Init.m_uCountry = std::uint16_t(body->getAttr().m_CountryID);
+  m_Init.m_uTypeId = getTypeId();
+  m_Init.m_Images.clear();
+  for (const auto& [id, image] : body->getVisualImages())
+  {
+    SPhysicsImage copy;
+    copy.m_iId = id;
+    std::memcpy(copy.m_sFileName, image.m_FileName, sizeof(copy.m_sFileName));
+    copy.m_sFileName[sizeof(copy.m_sFileName) - 1] = 0;
+    copy.m_uSecondary = id != 1 ? 1 : 0;
+    copy.m_uState = image.m_State;
+    copy.m_uEffect = image.m_MeshFlag;
+    copy.m_uConfigured = image.m_Parameter;
+    m_Init.m_Images[id] = copy;
+  }
+  m_Init.m_uImageAttrs = body->getImageAttrs();
+  CFGREADER* config = body->getConfig();
+  m_Init.m_uCockpitArg = std::uint16_t(config ? config->GetVarInt("rec_cockpit_arg", -1) : -1);
+  m_Init.m_uStatic = 0;
+  copyField(m_Init.m_sObjectName, body->getName() ? body->getName() : "");
+  copyField(m_Init.m_sGameObjectType, std::to_string(body->getGameObjectType()));
+  copyField(m_Init.m_sSoundFile, body->getSound() ? body->getSoundScript() : std::string());
+  const char* configFile = body->getConfigFileName();
+  m_Init.m_sConfigFile = configFile ? std::string(configFile).substr(0, 255) : std::string();
+}
+
+std::uint16_t CPhysicsTracker::positionBits(const double position[3], std::int16_t delta[3]) const
+{
+  bool moved = false;
+  bool far = false;
+  for (int axis = 0; axis < 3; ++axis)
+  {
+    float scaled = std::roundf(float((position[axis] - m_Position[axis]) * DELTA_UNITS));
+    double d = std::trunc(double(scaled));
+    moved = moved || d != 0.0;
+    far = far || std::fabs(d) > 32767.0;
+    delta[axis] = far ? 0 : std::int16_t(d);
+  }
+  if (!moved)
+    return 0;
+  const bool turretView = !m_pBody->getParentBody() && m_pBody->hasInheritedState() && getWorld() &&
+                          getWorld()->isTurretCameraCurrent();
+  const bool forced = m_pBody->getUpdateCount() % ABSOLUTE_PERIOD == 0 || turretView;
+  return forced || far ? BODY_POSITION : BODY_DELTA;
+}
+
+bool CPhysicsTracker::namesDiffer() const
+{
+  // Bodies carry no skin or mission object name of their own yet: both stay empty.
+  return m_Init.m_sSkin[0] != 0 || m_Init.m_sMissionObjectName[0] != 0 ||
+         m_Init.m_uCollisionAnim != std::uint32_t(m_pBody->getCollisionAnimation()) ||
+         m_Init.m_uImageAttrs != m_pBody->getImageAttrs();
+}
+
+std::int32_t CPhysicsTracker::writeState(CMemStream& stream)
+{
+  if (!m_pBody)
+    return 0;
+  const SWorldState& state = *m_pBody->getPhysModel(false);
+  const double position[3] = {state.m_Position[0], state.m_Position[1], state.m_Position[2]};
+  std::int16_t delta[3] = {};
+  std::uint16_t flags = positionBits(position, delta);
+  const float orientation[4] = {state.m_Orientation.x, state.m_Orientation.y, state.m_Orientation.z,
+                                state.m_Orientation.w};
+  std::uint32_t packed[2];
+  packOrientation(orientation, packed);
+  if (packed[0] != m_Packed[0] || packed[1] != m_Packed[1])
+    flags |= BODY_ORIENTATION;
+  const float radius = m_pBody->getShapeRadius(0);
+  const std::uint8_t out = !m_pBody->isEnabled() || !m_pBody->isNetworkActive() ? 1 : 0;
+  if (out != m_uOutOfAction || radius != m_fShapeRadius)
+    flags |= BODY_OUT;
+  if (m_pBody->getInfoFlags() != m_iInfoFlags || m_pBody->getLocalFlags() != m_iLocalFlags)
+    flags |= BODY_FLAGS;
+  if (namesDiffer())
+    flags |= BODY_NAMES;
+  const float aux[3] = {state.m_CenterOfMass[0], state.m_CenterOfMass[1], state.m_CenterOfMass[2]};
+  if (std::memcmp(aux, m_Auxiliary, sizeof(aux)) != 0)
+    flags |= BODY_AUX;
+  if (state.m_iParentId != m_iParentId)
+    flags |= BODY_PARENT;
+
+  putField(stream, flags);
+  if (flags & BODY_PARENT)
+  {
+    putField(stream, state.m_iParentId);
+    putField(stream, std::uint8_t(state.m_iParentId == -1 ? 255 : state.m_iAttachSite));
+  }
+  if (flags & BODY_POSITION)
+    for (double value : position)
+      putField(stream, value);
+  if (flags & BODY_ORIENTATION)
+  {
+    putField(stream, packed[0]);
+    putField(stream, packed[1]);
+  }
+  if (flags & BODY_AUX)
+    for (float value : aux)
+      putField(stream, value);
+  if (flags & BODY_DELTA)
+    for (std::int16_t value : delta)
+      putField(stream, value);
+  if (flags & BODY_FLAGS)
+  {
+    m_iInfoFlags = m_pBody->getInfoFlags();
+    m_iLocalFlags = m_pBody->getLocalFlags();
+    putField(stream, m_iInfoFlags);
+    putField(stream, m_iLocalFlags);
+  }
+  if (flags & BODY_OUT)
+  {
+    m_uOutOfAction = out;
+    m_fShapeRadius = radius;
+    putField(stream, out);
+    putField(stream, std::int16_t(packUnit(radius, 100.0f, 32767.0f)));
+  }
+  if (flags & BODY_NAMES)
+  {
+    putText(stream, "", 0, false);
+    putText(stream, "", 0, false);
+    m_Init.m_uCollisionAnim = std::uint32_t(m_pBody->getCollisionAnimation());
+    m_Init.m_uImageAttrs = m_pBody->getImageAttrs();
+    m_Init.m_sSkin[0] = 0;
+    m_Init.m_sMissionObjectName[0] = 0;
+    putField(stream, m_Init.m_uCollisionAnim);
+    putField(stream, m_Init.m_uImageAttrs);
+  }
+  // The reference is the position the reader rebuilds, so slow bodies still move in playback
+  // and rounding does not add up.
+  if (flags & BODY_POSITION)
+    std::copy(position, position + 3, m_Position);
+  else if (flags & BODY_DELTA)
+    for (int axis = 0; axis < 3; ++axis)
+      m_Position[axis] += delta[axis] * (1.0 / DELTA_UNITS);
+  m_Packed[0] = packed[0];
+  m_Packed[1] = packed[1];
+  std::copy(aux, aux + 3, m_Auxiliary);
+  m_iParentId = state.m_iParentId;
+  return flags != 0 ? stream.GetSize() : 0;
+}
+
+bool CPhysicsTracker::readState(CTrackReader& stream)
+{
+  if (!m_pBody || stream.atEnd())
+    return true;
+  std::uint16_t flags = 0;
+  if (!stream.get(flags) || (flags & ~BODY_KNOWN_BITS) != 0)
+    return stream.fail();
+  std::int32_t parent = m_iParentId;
+  std::uint8_t site = m_uAttachSite;
+  if ((flags & BODY_PARENT) && (!stream.get(parent) || !stream.get(site)))
+    return false;
+  if (flags & BODY_POSITION)
+    for (double& value : m_Position)
+      if (!stream.get(value))
+        return false;
+  if (flags & BODY_ORIENTATION)
+  {
+    std::int16_t words[4];
+    if (!stream.get(words))
+      return false;
+    for (int i = 0; i < 4; ++i)
+      m_Orientation[i] = float(words[i]) * (1.0f / 32767.0f);
+  }
+  if ((flags & BODY_AUX) && !stream.get(m_Auxiliary))
+    return false;
+  if ((flags & BODY_PARENT) && parent != m_iParentId)
+  {
+    if (auto* recorder = dynamic_cast<CPhysicsRecorder*>(m_pRecorder))
+      recorder->queueAttach(m_pBody, parent, site);
+    m_iParentId = parent;
+    m_uAttachSite = site;
+  }
+  if (flags & BODY_DELTA)
+  {
+    std::int16_t delta[3];
+    if (!stream.get(delta))
+      return false;
+    for (int axis = 0; axis < 3; ++axis)
+      m_Position[axis] += delta[axis] * (1.0 / DELTA_UNITS);
+  }
+  if ((flags & BODY_FLAGS) && (!stream.get(m_iInfoFlags) || !stream.get(m_iLocalFlags)))
+    return false;
+  if (flags & BODY_OUT)
+  {
+    std::int16_t radius = 0;
+    if (!stream.get(m_uOutOfAction) || !stream.get(radius))
+      return false;
+    m_fShapeRadius = radius * 0.01f;
+  }
+  if ((flags & BODY_NAMES) &&
+      (!stream.text(m_Init.m_sSkin, sizeof(m_Init.m_sSkin), false) ||
+       !stream.text(m_Init.m_sMissionObjectName, sizeof(m_Init.m_sMissionObjectName), false) ||
+       !stream.get(m_Init.m_uCollisionAnim) || !stream.get(m_Init.m_uImageAttrs)))
+    return false;
+  return !(flags & BODY_DECALS) || readDecals(stream);
+}
+
+bool CPhysicsTracker::readDecals(CTrackReader& stream)
+{
+  std::uint8_t kind = 0;
+  std::uint16_t length = 0;
+  if (!stream.get(kind) || !stream.get(length) || length > stream.left())
+    return stream.fail();
+  CTrackReader block(stream.here(), length);
+  stream.skip(length);
+  if (kind != DECAL_KIND)
+    return true;
+  if (!m_Decals)
+  {
+    m_Decals = std::make_shared<CDecalSet>();
+    m_Decals->fill(0);
+    for (int i = 0; i < DECAL_ENTRIES; ++i)
+      std::memset(m_Decals->data() + 4 + i * DECAL_ENTRY_SIZE, 0xFF, 2);
+  }
+  if (!block.bytes(m_Decals->data(), 2))
+    return stream.fail();
+  for (int read = 0; read < DECAL_ENTRIES && !block.atEnd(); ++read)
+  {
+    std::uint8_t index = 0;
+    if (!block.get(index) || index >= DECAL_ENTRIES ||
+        !block.bytes(m_Decals->data() + 4 + index * DECAL_ENTRY_SIZE, DECAL_ENTRY_SIZE))
+      return stream.fail();
+  }
+  return true;
+}
+
+void CPhysicsTracker::sampleCommands(bool dispatched, CQuickVector<std::int32_t>& values) const
+{
+  values.clear();
+  values.push_back(0);
+  const auto& commands = m_pBody->getCommands();
+  std::int32_t count = 0;
+  for (int i = 0; i < commands.size(); ++i)
+  {
+    const std::int32_t id = commands.keyAt(i);
+    const SAnimationVal& command = commands.valueAt(i);
+    if (id < SOUND_FIRST || id > SOUND_LAST || ((command.m_uFlags & ANIM_REPORT_CHANGE) != 0) != dispatched)
+      continue;
+    values.push_back(id);
+    values.push_back(command.m_uFlags);
+    ++count;
+  }
+  for (int i = 0; i < commands.size() && count > 0; ++i)
+  {
+    const std::int32_t id = commands.keyAt(i);
+    const SAnimationVal& command = commands.valueAt(i);
+    if (id < SOUND_FIRST || id > SOUND_LAST || ((command.m_uFlags & ANIM_REPORT_CHANGE) != 0) != dispatched)
+      continue;
+    values.push_back(std::clamp(std::int32_t(command.getValue() * 20.0f), 0, 65535));
+  }
+  if (count == 0)
+    values.clear();
+  else
+    values[0] = count;
+}
+
+void CPhysicsTracker::sampleChannel(std::int8_t key, CQuickVector<std::int32_t>& values)
+{
+  values.clear();
+  if (!m_pBody)
+    return;
+  const CQuickVector<SAnimationVal>& arguments = m_pBody->getPhysModel(false)->m_Animation;
+  switch (key)
+  {
+  case 0:
+    for (const SAnimationVal& argument : arguments)
+    {
+      const std::int32_t code = (argument.m_uFlags & 0x01) ? 1 : (argument.m_uFlags & 0x80) ? 2 : 0;
+      values.push_back(std::int32_t(std::uint32_t(argument.m_iId) << 2) | code);
+    }
+    break;
+  case 1:
+    for (const SAnimationVal& argument : arguments)
+      values.push_back(std::int32_t(std::clamp(argument.getValue(), 0.0f, 1.0f) * 65535.0f + 0.5f));
+    break;
+  case 2:
+  case 3:
+    sampleCommands(key == 3, values);
+    break;
+  default:
+    break;
+  }
+}
+
+void CPhysicsTracker::applyChannel(std::int8_t key, const CQuickVector<std::int32_t>& values)
+{
+  if (key == 0)
+  {
+    m_Animation.clear();
+    for (std::int32_t value : values)
+    {
+      STrackArgument argument;
+      argument.m_iId = std::int32_t(std::uint32_t(value) >> 2);
+      argument.m_uFlags = (value & 1) ? 0x01 : (value & 2) ? 0x80 : 0;
+      m_Animation.push_back(argument);
+    }
+    return;
+  }
+  if (key == 1)
+  {
+    for (int i = 0; i < m_Animation.size() && i < values.size(); ++i)
+    {
+      m_Animation[i].m_fPrevValue = m_Animation[i].m_fValue;
+      m_Animation[i].m_fValue = float(values[i]) * (1.0f / 65535.0f);
+    }
+    return;
+  }
+  if (key != 2 && key != 3)
+    return;
+  readCommandSample(values, key == 2 ? m_CommandsA : m_CommandsB);
+}
+
+void readCommandSample(const CQuickVector<std::int32_t>& values, CQuickVector<STrackArgument>& list)
+{
+  list.clear();
+  if (values.empty())
+    return;
+  const std::int32_t n = values[0];
+  // A count the list cannot hold is read as no commands.
+  if (n < 0 || 1 + 2 * std::int64_t(n) + n > values.size())
+    return;
+  for (std::int32_t i = 0; i < n; ++i)
+  {
+    STrackArgument command;
+    command.m_iId = values[1 + 2 * i];
+    command.m_uFlags = std::uint16_t(values[2 + 2 * i]);
+    command.m_fValue = float(values[1 + 2 * n + i]) * 0.05f;
+    list.push_back(command);
+  }
+}
+} // namespace SimulationSystem

@@ -1,0 +1,43 @@
+#pragma once
+// What track recording needs of the world it records or replays. The simulation thread implements
+// it; the recorders reach the world only through it, so they sit below the simulation.
+#include "base/QuickVector.h"
+
+#include <cstdint>
+
+namespace MissionManagerSpace
+{
+class MissionManager;
+}
+
+namespace SimulationSystem
+{
+class CGameObject;
+class CGameMission;
+class CPhysicsBody;
+class CBatchFactory;
+class CGameObjectFactory;
+struct SObjectAttr;
+
+class ITrackWorld
+{
+public:
+  // Every physics body of the world, in world order.
+  virtual const CQuickVector<CPhysicsBody*>& getBodies() = 0;
+  virtual CGameObject* getObject(std::int32_t gid) = 0;
+  // A local object of a configuration path, added to the world and initialised; null on failure.
+  virtual CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr) = 0;
+  virtual bool removeObject(CGameObject* object) = 0;
+  // Null until a mission object has registered with the world.
+  virtual CGameMission* getMission() const = 0;
+  virtual CBatchFactory* getBatchFactory() const = 0;
+  virtual CGameObjectFactory* getFactory() const = 0;
+  // Null while no mission is loaded.
+  virtual MissionManagerSpace::MissionManager* getMissionManager() const = 0;
+  // Whether the current camera is a turret camera; such a view forces absolute positions.
+  virtual bool isTurretCameraCurrent() const = 0;
+
+protected:
+  ~ITrackWorld() = default;
+};
+} // namespace SimulationSystem

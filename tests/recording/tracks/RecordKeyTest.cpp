@@ -1,0 +1,146 @@
+// The "Record" key on the bundled cooperative mission: SIGUSR1 starts and stops recordings,
+// which never overwrite earlier ones, also after the mission is loaded again.
+#include "TrackWorld.h"
+
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/input/RecordKey.h"
+#include "interfaces/net/NetIndex.h"
+#include "mission/GameChat.h"
+#include "mission/GameMission.h"
+#include "platform/MessageBox.h"
+#include "recording/tracks/RecorderFactory.h"
+#include "tests/interfaces/common/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace SimulationSystem;
+using namespace TrackTest;
+
+namespace
+{
+void registerMission(CGameObjectFactory& factory)
+{
+  factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
+  factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
+}
+
+template <class Condition>
+bool waitFor(Condition condition)
+{
+  for (int i = 0; i < 5000; ++i)
+  {
+    if (condition())
+      return true;
+    Sleep(1);
+  }
+  return condition();
+}
+
+class RecordKey : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Old = std::filesystem::current_path();
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    std::filesystem::current_path(std::filesystem::path(source ? source : ".") / "data");
+    CCFGPool::inst()->free();
+    setMessageBoxQuiet(true);
+    m_iOldIndex = CGNetIndex::sm_p->get();
+    CGNetIndex::sm_p->set(0);
+    CGameObjectFactory::setClassTable(&registerMission);
+    ASSERT_TRUE(inputinterface::installRecordSignal());
+    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    m_World.requestCommand(SCMD_CLIENT_INIT, nullptr, 0);
+  }
+  void TearDown() override
+  {
+    m_World.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
+    m_World.requestCommand(SCMD_CLIENT_UNINIT, nullptr, 0);
+    m_World.terminate();
+    SStructMessageList all;
+    m_World.PeekOutMessages(all);
+    CAsyncMessageQueue::freeMessages(all);
+    CGameObjectFactory::setClassTable(nullptr);
+    CGNetIndex::sm_p->set(m_iOldIndex);
+    CCFGPool::inst()->free();
+    std::filesystem::current_path(m_Old);
+  }
+  void loadAndStart()
+  {
+    SMissionRecord record{};
+    std::strcpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission");
+    std::strncpy(record.m_sTrackPath, m_Dir.file("track.trk").c_str(), sizeof(record.m_sTrackPath) - 1);
+    record.m_iMode = 1;
+    record.m_iNetMode = SNM_SERVER;
+    record.m_iTrackSizeLimit = 500;
+    ASSERT_EQ(m_World.requestCommand(SCMD_LOAD_MISSION, &record, sizeof(record)), 1);
+    m_World.requestStartMission();
+    ASSERT_EQ(m_World.getCommand(), SCMD_RUNNING);
+  }
+  // SIGUSR1, then the world track in the state wanted.
+  bool press(bool recording)
+  {
+    std::raise(SIGUSR1);
+    return waitFor([&] { return m_World.getTrackRecorder()->isOpen() == recording; });
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(m_Dir.file(name)); }
+
+  std::filesystem::path m_Old;
+  short m_iOldIndex = -1;
+  CTempDir m_Dir;
+  CTrackTestWorld m_World;
+};
+} // namespace
+
+TEST_F(RecordKey, SigusrOneStartsAndStopsRecordingsUnderNewNames)
+{
+  loadAndStart();
+  ASSERT_TRUE(press(true));
+  EXPECT_TRUE(exists("track00.trk"));
+  EXPECT_TRUE(waitFor([&] { return exists("track00/camera.tc"); }));
+  EXPECT_TRUE(exists("track00/example.mission"));
+  ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= 3; }));
+  ASSERT_TRUE(press(false));
+
+  const std::vector<std::uint8_t> bytes = readAll(m_Dir.file("track00.trk"));
+  ASSERT_GT(bytes.size(), 168u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 4), 12u);
+  EXPECT_GE(fieldAt<std::uint32_t>(bytes, 8), 3u);
+  EXPECT_EQ(fieldAt<std::uint8_t>(bytes, 12), 3u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 16), 168u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + 21), "example.mission");
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, 164), 1942u) << "the mission's year";
+  const std::vector<std::uint8_t> camera = readAll(m_Dir.file("track00/camera.tc"));
+  ASSERT_EQ(camera.size() >= 20, true);
+  EXPECT_EQ(fieldAt<std::uint32_t>(camera, 8), fieldAt<std::uint32_t>(bytes, 8));
+
+  ASSERT_TRUE(press(true));
+  EXPECT_TRUE(exists("track01.trk"));
+  EXPECT_TRUE(waitFor([&] { return exists("track01/camera.tc"); }));
+  ASSERT_TRUE(press(false));
+
+  m_World.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
+  loadAndStart();
+  ASSERT_TRUE(press(true));
+  EXPECT_TRUE(exists("track02.trk"));
+  ASSERT_TRUE(press(false));
+  EXPECT_EQ(readAll(m_Dir.file("track00.trk")), bytes) << "an earlier track is never overwritten";
+}
+
+TEST_F(RecordKey, ForbiddenRecordingIgnoresTheKeyAndStopsARunningOne)
+{
+  loadAndStart();
+  ASSERT_TRUE(press(true));
+  ASSERT_TRUE(m_World.postMessage(12, 0, nullptr));
+  ASSERT_TRUE(waitFor([&] { return !m_World.getTrackRecorder()->isOpen(); }));
+  std::raise(SIGUSR1);
+  // Time for several frames: the press is taken and refused.
+  Sleep(200);
+  EXPECT_FALSE(m_World.getTrackRecorder()->isOpen());
+  EXPECT_FALSE(exists("track01.trk"));
+}

@@ -1,0 +1,270 @@
+// The track file: headers, the tick records and their chunks, playback bounds, and the names
+// and size limit of recordings.
+#include "TrackWorld.h"
+
+#include "effects/BatchFactory.h"
+#include "recording/tracks/ObjectTracker.h"
+#include "recording/tracks/Recorder.h"
+#include "recording/tracks/RecorderFactory.h"
+#include "recording/tracks/TrackRecorders.h"
+#include "tests/interfaces/common/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace SimulationSystem;
+using namespace TrackTest;
+
+namespace
+{
+constexpr std::size_t DATA = 168;
+
+class TrackFile : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f)); }
+  void TearDown() override
+  {
+    m_World.onThread([&] {
+      m_Factory.close();
+      m_Cameras.close();
+    });
+    for (auto& body : m_Bodies)
+      if (m_World.getObject(body->getId()))
+        m_World.leave(body.get());
+    if (m_Batch)
+      m_World.leave(m_Batch.get());
+    m_World.terminate();
+  }
+
+  CTestBody* addBody(std::int32_t gid)
+  {
+    m_Bodies.push_back(std::make_unique<CTestBody>(gid, &m_World));
+    m_World.join(m_Bodies.back().get());
+    return m_Bodies.back().get();
+  }
+  // Opens a recording, runs ticks and closes it; the file's bytes and the tick starts.
+  std::vector<std::uint8_t> record(int ticks, std::vector<std::int32_t>* starts = nullptr,
+                                   const std::function<void(int)>& between = nullptr)
+  {
+    const std::string path = m_Dir.file("t.trk");
+    m_World.onThread([&] {
+      ASSERT_TRUE(m_Factory.open(path.c_str(), false));
+      for (int t = 1; t <= ticks; ++t)
+      {
+        if (between)
+          between(t);
+        if (starts)
+          starts->push_back(m_Factory.tell());
+        EXPECT_TRUE(m_Factory.tick());
+      }
+      m_Factory.close();
+    });
+    return readAll(path);
+  }
+  bool openForReading(const std::vector<std::uint8_t>& bytes)
+  {
+    writeAll(m_Dir.file("r.trk"), bytes);
+    bool opened = false;
+    m_World.onThread([&] { opened = m_Factory.open(m_Dir.file("r.trk").c_str(), true); });
+    return opened;
+  }
+
+  CTempDir m_Dir;
+  CTrackTestWorld m_World;
+  CRecorderFactorySim m_Factory{&m_World};
+  CRecorderFactoryCameras m_Cameras{&m_World};
+  std::vector<std::unique_ptr<CTestBody>> m_Bodies;
+  std::unique_ptr<CBatchFactory> m_Batch;
+};
+} // namespace
+
+TEST_F(TrackFile, ARecordingWithoutTicksClosesIntoItsHeader)
+{
+  const std::vector<std::uint8_t> bytes = record(0);
+  ASSERT_EQ(bytes.size(), DATA);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 0), 164u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 4), 12u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 8), 0u);
+  EXPECT_EQ(fieldAt<std::uint8_t>(bytes, 12), 3u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 16), 168u);
+  EXPECT_EQ(fieldAt<std::uint8_t>(bytes, 20), 1u);
+  // Without a mission object the rest of the header stays zero.
+  for (std::size_t i = 21; i < DATA; ++i)
+    ASSERT_EQ(bytes[i], 0) << i;
+}
+
+TEST_F(TrackFile, HeadersThatAreNotWorldTracksAreRefused)
+{
+  std::vector<std::uint8_t> good = record(0);
+  struct
+  {
+    const char* m_sCase;
+    std::function<void(std::vector<std::uint8_t>&)> m_Change;
+    bool m_bOpens;
+  } cases[] = {
+    {"as written", [](auto&) {}, true},
+    {"size 165", [](auto& b) { b[0] = 165; }, false},
+    {"negative size", [](auto& b) { std::memset(b.data(), 0xFF, 4); }, false},
+    {"size 16, version 12", [](auto& b) { b[0] = 16; }, true},
+    {"size 16, version 11", [](auto& b) { b[0] = 16, b[4] = 11; }, false},
+    {"more recorders", [](auto& b) { b[12] = 4; }, false},
+    {"short header", [](auto& b) { b.resize(100); }, false},
+    {"mission in a folder", [](auto& b) { std::memcpy(b.data() + 21, "a/b.mission", 11); }, false},
+    {"mission above", [](auto& b) { std::memcpy(b.data() + 21, "..mission", 9); }, false},
+    {"mission backslash", [](auto& b) { std::memcpy(b.data() + 21, "a\\b", 3); }, false},
+    {"name without end", [](auto& b) { std::memset(b.data() + 21, 'a', 128); }, false},
+    {"plain name", [](auto& b) { std::memcpy(b.data() + 21, "x.mission", 9); }, true},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<std::uint8_t> bytes = good;
+    c.m_Change(bytes);
+    EXPECT_EQ(openForReading(bytes), c.m_bOpens) << c.m_sCase;
+    EXPECT_EQ(m_Factory.isOpen(), c.m_bOpens) << c.m_sCase;
+  }
+}
+
+TEST_F(TrackFile, PlaybackStopsAtTheTickCountAndRewindsToTickOne)
+{
+  addBody(0x101)->place(1, 2, 3);
+  const std::vector<std::uint8_t> bytes = record(3);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 8), 3u);
+  ASSERT_TRUE(openForReading(bytes));
+  m_World.onThread([&] {
+    for (int t = 1; t <= 3; ++t)
+      EXPECT_TRUE(m_Factory.tick()) << t;
+    const std::int32_t end = m_Factory.tell();
+    EXPECT_FALSE(m_Factory.tick());
+    EXPECT_EQ(m_Factory.tell(), end);
+    EXPECT_EQ(m_Factory.getTick(), 3);
+    CRecorder* bodies = m_Factory.getRecorders()[0];
+    EXPECT_EQ(bodies->getReplayTrackers().size(), 1u);
+    m_Factory.rewind();
+    EXPECT_EQ(m_Factory.getTick(), 0);
+    EXPECT_EQ(m_Factory.getRecordedTicks(), 3);
+    EXPECT_TRUE(bodies->getReplayTrackers().empty());
+    EXPECT_TRUE(m_Factory.tick());
+    EXPECT_EQ(bodies->getReplayTrackers().count(0x101), 1u);
+  });
+}
+
+TEST_F(TrackFile, ClosedAndWritingFactoriesNeitherTickNorRewind)
+{
+  m_World.onThread([&] {
+    EXPECT_FALSE(m_Factory.tick());
+    m_Factory.rewind();
+    EXPECT_EQ(m_Factory.getTick(), 0);
+    ASSERT_TRUE(m_Factory.open(m_Dir.file("w.trk").c_str(), false));
+    EXPECT_TRUE(m_Factory.tick());
+    m_Factory.rewind();
+    EXPECT_EQ(m_Factory.getTick(), 1);
+    EXPECT_GT(m_Factory.getWrittenSize(), std::int64_t(DATA));
+  });
+  CRecorderFactorySim worldless(nullptr);
+  ASSERT_TRUE(worldless.open(m_Dir.file("n.trk").c_str(), false));
+  EXPECT_FALSE(worldless.tick());
+}
+
+TEST_F(TrackFile, TheCameraTrackPlaysOneTickAhead)
+{
+  const std::string path = m_Dir.file("camera.tc");
+  m_World.onThread([&] {
+    ASSERT_TRUE(m_Cameras.open(path.c_str(), false));
+    for (int t = 0; t < 3; ++t)
+      EXPECT_TRUE(m_Cameras.tick());
+    m_Cameras.close();
+  });
+  const std::vector<std::uint8_t> bytes = readAll(path);
+  ASSERT_EQ(bytes.size(), 20u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 0), 16u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 4), 0u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 8), 3u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 16), 20u);
+  m_World.onThread([&] {
+    ASSERT_TRUE(m_Cameras.open(path.c_str(), true));
+    EXPECT_TRUE(m_Cameras.tick());
+    EXPECT_EQ(m_Cameras.getTick(), 2);
+    EXPECT_TRUE(m_Cameras.tick());
+    EXPECT_EQ(m_Cameras.getTick(), 3);
+    EXPECT_FALSE(m_Cameras.tick());
+  });
+}
+
+TEST_F(TrackFile, AnEmptyWorldWritesAMarkerAndNoFlagsPerRecorder)
+{
+  const std::vector<std::uint8_t> bytes = record(1);
+  ASSERT_EQ(bytes.size(), DATA + 6);
+  for (std::size_t i = DATA; i < bytes.size(); ++i)
+    EXPECT_EQ(bytes[i], 0) << i;
+}
+
+TEST_F(TrackFile, ChunksNameRemovalsCreationsAndOnlyTheUpdatesWritten)
+{
+  CTestBody* first = addBody(0x101);
+  CTestBody* second = nullptr;
+  std::vector<std::int32_t> starts;
+  const std::vector<std::uint8_t> bytes = record(4, &starts, [&](int tick) {
+    if (tick == 4)
+    {
+      // One body leaves and another comes in the same tick.
+      m_Factory.onObjectRemoved(first->getId());
+      m_World.leave(first);
+      second = addBody(0x102);
+    }
+  });
+  ASSERT_EQ(starts.size(), 4u);
+  // Tick 1: created and updated sections.
+  std::size_t at = std::size_t(starts[0]);
+  EXPECT_EQ(bytes[at], 0);
+  EXPECT_EQ(bytes[at + 1], CRecorder::CHUNK_CREATED | CRecorder::CHUNK_UPDATED);
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, at + 2), 1);
+  EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 4), 0x101);
+  // Tick 3: the body rests and its channels are due but empty: the section counts no entry.
+  at = std::size_t(starts[2]);
+  EXPECT_EQ(bytes[at + 1], CRecorder::CHUNK_UPDATED);
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, at + 2), 0);
+  // Tick 4: the removal, the new body only, and its update.
+  at = std::size_t(starts[3]);
+  EXPECT_EQ(bytes[at + 1], 7);
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, at + 2), 1);
+  EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 4), 0x101);
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, at + 8), 1);
+  EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 10), 0x102);
+  const std::size_t record = fieldAt<std::uint16_t>(bytes, at + 14);
+  const std::size_t updated = at + 16 + record;
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, updated), 1);
+  EXPECT_EQ(fieldAt<std::int32_t>(bytes, updated + 2), 0x102);
+  ASSERT_NE(second, nullptr);
+}
+
+TEST_F(TrackFile, HandlersAreNamedByTheirSlot)
+{
+  m_Batch = std::make_unique<CBatchFactory>(0x180, &m_World);
+  m_Batch->addHandler(std::make_unique<CBatchHandler>(1, "a", 0));
+  m_Batch->addHandler(std::make_unique<CBatchHandler>(2, "b", 0));
+  m_World.join(m_Batch.get());
+  std::vector<std::int32_t> starts;
+  const std::vector<std::uint8_t> bytes = record(1, &starts);
+  // The physics and the mission chunks are empty: a marker and a zero flag each.
+  const std::size_t at = std::size_t(starts[0]) + 4;
+  EXPECT_EQ(bytes[at + 1], CRecorder::CHUNK_CREATED | CRecorder::CHUNK_UPDATED);
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, at + 2), 2);
+  EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 4), 40000 << 10);
+  const std::size_t next = at + 10 + fieldAt<std::uint16_t>(bytes, at + 8);
+  EXPECT_EQ(fieldAt<std::int32_t>(bytes, next), 40001 << 10);
+}
+
+TEST(TrackNames, CountsAreTwoDigitsAndLimitsFollowTheFreeSpace)
+{
+  EXPECT_EQ(trackFileName("track", 0), "track00.trk");
+  EXPECT_EQ(trackFileName("track", 9), "track09.trk");
+  EXPECT_EQ(trackFileName("track", 10), "track10.trk");
+  EXPECT_EQ(trackFolderOf("dir.x/track00.trk"), "dir.x/track00");
+  EXPECT_EQ(trackFolderOf("track"), "track");
+  EXPECT_EQ(trackSizeLimit(500, 10000), 500);
+  EXPECT_EQ(trackSizeLimit(0, 10000), 2000);
+  EXPECT_EQ(trackSizeLimit(500, 1000), 300);
+  EXPECT_EQ(trackSizeLimit(3000, 100000), 2000);
+}
