@@ -25,7 +25,8 @@ bool encodeAs(const STrackChannel& current, const STrackChannel& previous, CMemS
     std::uint32_t base = i < previous.m_Values.size() ? std::uint32_t(previous.m_Values[i]) : 0u;
     differences[std::size_t(i)] = T(std::uint32_t(current.m_Values[i]) - base);
   }
-  CEncoderFELICS<T, unsigned short> coder;
+  // One coder per width, its buffer reused from channel to channel.
+  static thread_local CEncoderFELICS<T, unsigned short> coder;
   coder.open();
   coder.encode(differences.data(), std::uint32_t(differences.size()));
   if (coder.getDataSize() > CObjectTracker::MAX_CODED)
@@ -135,9 +136,9 @@ const STrackChannel* CObjectTracker::findChannel(std::int8_t key) const
   return found == m_Channels[m_iCurrent].end() ? nullptr : &found->second;
 }
 
-bool CObjectTracker::isDue(const STrackChannel& channel) const
+bool CObjectTracker::isDue(const STrackChannel& channel, std::int32_t tick)
 {
-  return (getTick() - 1) % channel.m_uPeriod == 0;
+  return (tick - 1) % channel.m_uPeriod == 0;
 }
 
 bool CObjectTracker::encodeChannel(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream)
@@ -181,21 +182,24 @@ std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
   const std::int32_t countAt = stream.GetPosition();
   putField(stream, std::uint8_t(0));
   std::uint8_t count = 0;
-  for (auto& [key, channel] : current)
+  // Both maps hold the same keys: they are walked side by side.
+  const std::int32_t tick = getTick();
+  auto before = previous.begin();
+  for (auto entry = current.begin(); entry != current.end(); ++entry, ++before)
   {
-    const STrackChannel& before = previous.at(key);
-    if (!isDue(channel))
+    STrackChannel& channel = entry->second;
+    if (!isDue(channel, tick))
     {
-      channel.m_Values = before.m_Values;
+      channel.m_Values = before->second.m_Values;
       continue;
     }
     channel.m_Values.clear();
-    sampleChannel(key, channel.m_Values);
+    sampleChannel(entry->first, channel.m_Values);
     if (channel.m_Values.empty())
       continue;
     // A list too long for its record is dropped on both sides: the reader sees a due channel
     // without a record and empties it too.
-    if (encodeChannel(channel, before, stream))
+    if (encodeChannel(channel, before->second, stream))
       ++count;
     else
       channel.m_Values.clear();
@@ -238,9 +242,10 @@ bool CObjectTracker::readUpdate(CTrackReader& stream)
     decodeChannel(coded, length, previous.at(channel->first), channel->second);
     applyChannel(channel->first, channel->second.m_Values);
   }
+  const std::int32_t tick = getTick();
   for (auto& [key, channel] : current)
   {
-    if (!isDue(channel))
+    if (!isDue(channel, tick))
       channel.m_Values = previous.at(key).m_Values;
     else if (!seen.test(std::uint8_t(key)))
     {

@@ -98,7 +98,7 @@ protected:
 
 private:
   using CChannelMap = std::map<std::int8_t, STrackChannel>;
-  bool isDue(const STrackChannel& channel) const;
+  static bool isDue(const STrackChannel& channel, std::int32_t tick);
   static bool encodeChannel(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream);
   static bool decodeChannel(const std::uint8_t* data, std::int32_t size, const STrackChannel& previous,
                             STrackChannel& current);

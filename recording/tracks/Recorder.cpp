@@ -40,8 +40,8 @@ bool readField(CRecorderFactory* factory, T& value)
 CRecorder::~CRecorder()
 {
   // clear() is the owner's task; whatever it left is freed here.
-  for (auto& entry : m_Recorded)
-    delete entry.second;
+  for (CObjectTracker* tracker : m_Recorded.values())
+    delete tracker;
   for (auto& entry : m_Replay)
     delete entry.second;
 }
@@ -57,7 +57,7 @@ bool CRecorder::writeTick()
   std::uint8_t flags = 0;
   if (!m_Removed.empty())
     flags |= CHUNK_REMOVED;
-  if (count > std::int32_t(m_Recorded.size()) - std::int32_t(m_Removed.size()))
+  if (count > m_Recorded.size() - std::int32_t(m_Removed.size()))
     flags |= CHUNK_CREATED;
   if (count != 0)
     flags |= CHUNK_UPDATED;
@@ -69,12 +69,12 @@ bool CRecorder::writeTick()
       writeField(m_pFactory, id);
     for (auto id = m_Removed.rbegin(); id != m_Removed.rend(); ++id)
     {
-      auto found = m_Recorded.find(*id);
-      if (found == m_Recorded.end())
+      CObjectTracker* tracker = findRecorded(*id);
+      if (!tracker)
         continue;
-      found->second->release();
-      destroyTracker(found->second);
-      m_Recorded.erase(found);
+      tracker->release();
+      destroyTracker(tracker);
+      m_Recorded.erase(*id);
     }
     m_Removed.clear();
   }
@@ -94,20 +94,20 @@ void CRecorder::writeCreated()
   for (std::int32_t i = 0; i < count; ++i, next())
   {
     std::int32_t id = currentId();
-    if (m_Recorded.count(id))
+    if (findRecorded(id))
       continue;
     CObjectTracker* tracker = createTracker(id);
     if (!tracker)
       continue;
     tracker->init(nullptr);
-    m_Recorded[id] = tracker;
+    m_Recorded.insert(id, tracker);
     created.push_back(id);
   }
   writeField(m_pFactory, std::uint16_t(created.size()));
   for (std::int32_t id : created)
   {
     writeField(m_pFactory, id);
-    if (STrackerInit* record = m_Recorded[id]->getInitRecord())
+    if (STrackerInit* record = findRecorded(id)->getInitRecord())
       record->write(m_Scratch);
     writeField(m_pFactory, std::uint16_t(m_Scratch.GetSize()));
     m_pFactory->writeBytes(m_Scratch.GetDataPointer(), m_Scratch.GetSize());
@@ -124,11 +124,11 @@ void CRecorder::writeUpdated(std::int32_t count)
   for (std::int32_t i = 0; i < count; ++i, next())
   {
     const std::int32_t id = currentId();
-    auto found = m_Recorded.find(id);
-    if (found == m_Recorded.end())
+    CObjectTracker* tracker = findRecorded(id);
+    if (!tracker)
       continue;
-    found->second->beginWrite();
-    if (found->second->writeUpdate(m_Scratch) != 0)
+    tracker->beginWrite();
+    if (tracker->writeUpdate(m_Scratch) != 0)
     {
       writeField(m_pFactory, id);
       writeField(m_pFactory, std::uint32_t(m_Scratch.GetSize()));
@@ -234,7 +234,7 @@ bool CRecorder::readUpdated()
 
 void CRecorder::clear()
 {
-  for (auto& [id, tracker] : m_Recorded)
+  for (CObjectTracker* tracker : m_Recorded.values())
   {
     tracker->release();
     destroyTracker(tracker);
@@ -264,10 +264,10 @@ void CRecorder::resetPlayback()
 
 void CRecorder::onObjectRemoved(std::int32_t id)
 {
-  auto found = m_Recorded.find(id);
-  if (found == m_Recorded.end())
+  CObjectTracker* tracker = findRecorded(id);
+  if (!tracker)
     return;
-  found->second->forgetObject();
+  tracker->forgetObject();
   if (std::find(m_Removed.begin(), m_Removed.end(), id) == m_Removed.end())
     m_Removed.push_back(id);
 }

@@ -5,6 +5,7 @@
 //   flags u8 (bit 0 removed, bit 1 created, bit 2 updated section follows);
 //   removed: u16 n, n u32 ids; created: u16 n, n × (u32 id, u16 length, record bytes);
 //   updated: u16 n, n × (u32 id, u32 length, update bytes).
+#include "base/QuickVectorMap.h"
 #include "interfaces/common/MemStream.h"
 
 #include <cstdint>
@@ -58,14 +59,22 @@ public:
   // Removes every replay object (the factory's rewind).
   void resetPlayback();
   CRecorderFactory* getFactory() const { return m_pFactory; }
-  const std::map<std::int32_t, CObjectTracker*>& getRecordedTrackers() const { return m_Recorded; }
+  // Sorted ids beside their trackers: every tick looks each recorded object up.
+  using CTrackerTable = CQuickVectorMap<std::int32_t, CObjectTracker*, 3, 16, nullptr>;
+  const CTrackerTable& getRecordedTrackers() const { return m_Recorded; }
   const std::map<std::int32_t, CObjectTracker*>& getReplayTrackers() const { return m_Replay; }
 
 protected:
   CRecorderFactory* m_pFactory;
   CMemStream m_Scratch;
   std::vector<std::int32_t> m_Removed;
-  std::map<std::int32_t, CObjectTracker*> m_Recorded;
+  CTrackerTable m_Recorded;
+  // The recorded tracker of an id, or null.
+  CObjectTracker* findRecorded(std::int32_t id) const
+  {
+    const int index = m_Recorded.find(id);
+    return index < 0 ? nullptr : m_Recorded.valueAt(index);
+  }
   std::map<std::int32_t, CObjectTracker*> m_Replay;
 
 private:

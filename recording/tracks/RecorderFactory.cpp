@@ -273,7 +273,8 @@ std::int32_t CRecorderFactory::writeBytes(const void* data, std::int32_t n)
 {
   if (!m_pWrite || n <= 0)
     return 0;
-  return std::int32_t(std::fwrite(data, 1, std::size_t(n), m_pWrite));
+  // Only the simulation thread writes a track: the stream's lock is not needed.
+  return std::int32_t(fwrite_unlocked(data, 1, std::size_t(n), m_pWrite));
 }
 
 std::int32_t CRecorderFactory::tell() const
