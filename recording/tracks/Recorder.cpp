@@ -240,6 +240,11 @@ void CRecorder::clear()
     destroyTracker(tracker);
   }
   m_Recorded.clear();
+  dropReplays();
+}
+
+void CRecorder::dropReplays()
+{
   for (auto& [id, tracker] : m_Replay)
   {
     tracker->release();
@@ -252,12 +257,7 @@ void CRecorder::resetPlayback()
 {
   if (!m_pFactory->isOpen() || m_pFactory->isWriting())
     return;
-  for (auto& [id, tracker] : m_Replay)
-  {
-    tracker->release();
-    removeReplayObject(tracker);
-  }
-  m_Replay.clear();
+  dropReplays();
   m_Removed.clear();
   m_Scratch.Close(false);
 }

@@ -78,6 +78,8 @@ protected:
   std::map<std::int32_t, CObjectTracker*> m_Replay;
 
 private:
+  // Removes every replay object and its tracker.
+  void dropReplays();
   bool readRemoved();
   bool readCreated();
   bool readUpdated();

@@ -2,19 +2,14 @@
 // which never overwrite earlier ones, also after the mission is loaded again.
 #include "TrackWorld.h"
 
-#include "interfaces/common/CfgPool.h"
 #include "interfaces/input/RecordKey.h"
-#include "interfaces/net/NetIndex.h"
-#include "mission/GameChat.h"
-#include "mission/GameMission.h"
-#include "platform/MessageBox.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "tests/interfaces/common/TempDir.h"
+#include "tests/mission/MissionWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 
 using namespace SimulationSystem;
@@ -22,12 +17,6 @@ using namespace TrackTest;
 
 namespace
 {
-void registerMission(CGameObjectFactory& factory)
-{
-  factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
-  factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
-}
-
 template <class Condition>
 bool waitFor(Condition condition)
 {
@@ -45,14 +34,6 @@ class RecordKey : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_Old = std::filesystem::current_path();
-    const char* source = std::getenv("KALVEX_SOURCE_DIR");
-    std::filesystem::current_path(std::filesystem::path(source ? source : ".") / "data");
-    CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
-    m_iOldIndex = CGNetIndex::sm_p->get();
-    CGNetIndex::sm_p->set(0);
-    CGameObjectFactory::setClassTable(&registerMission);
     ASSERT_TRUE(inputinterface::installRecordSignal());
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     m_World.requestCommand(SCMD_CLIENT_INIT, nullptr, 0);
@@ -65,10 +46,6 @@ protected:
     SStructMessageList all;
     m_World.PeekOutMessages(all);
     CAsyncMessageQueue::freeMessages(all);
-    CGameObjectFactory::setClassTable(nullptr);
-    CGNetIndex::sm_p->set(m_iOldIndex);
-    CCFGPool::inst()->free();
-    std::filesystem::current_path(m_Old);
   }
   void loadAndStart()
   {
@@ -90,8 +67,7 @@ protected:
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(m_Dir.file(name)); }
 
-  std::filesystem::path m_Old;
-  short m_iOldIndex = -1;
+  CDataFolderScope m_Folder;
   CTempDir m_Dir;
   CTrackTestWorld m_World;
 };

@@ -2,18 +2,15 @@
 // quantisation of the track.
 #include "TrackWorld.h"
 
-#include "interfaces/common/CfgPool.h"
-#include "interfaces/net/NetIndex.h"
 #include "recording/tracks/PhysicsTracker.h"
 #include "recording/tracks/Recorder.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "tests/interfaces/common/TempDir.h"
+#include "tests/mission/MissionWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 using namespace SimulationSystem;
@@ -48,11 +45,6 @@ class RoundTrip : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_Old = std::filesystem::current_path();
-    const char* source = std::getenv("KALVEX_SOURCE_DIR");
-    std::filesystem::current_path(std::filesystem::path(source ? source : ".") / "data");
-    m_iOldIndex = CGNetIndex::sm_p->get();
-    CGNetIndex::sm_p->set(0);
     CGameObjectFactory::setClassTable(&registerReplay);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     m_World.setFactory(new CGameObjectFactory(&m_World, "LuaScripts/WorldObjects/"));
@@ -68,14 +60,9 @@ protected:
     m_World.terminate();
     delete m_World.getFactory();
     m_World.setFactory(nullptr);
-    CGameObjectFactory::setClassTable(nullptr);
-    CGNetIndex::sm_p->set(m_iOldIndex);
-    CCFGPool::inst()->free();
-    std::filesystem::current_path(m_Old);
   }
 
-  std::filesystem::path m_Old;
-  short m_iOldIndex = -1;
+  CDataFolderScope m_Folder;
   CTempDir m_Dir;
   CTrackTestWorld m_World;
   CRecorderFactorySim m_Factory{&m_World};

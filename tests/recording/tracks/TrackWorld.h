@@ -7,6 +7,7 @@
 #include "objects/PhysicsBody.h"
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
+#include "tests/simulation/frame/FrameWorld.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -24,11 +25,10 @@ namespace TrackTest
 {
 constexpr std::int32_t RUN_WORK = 9001;
 
-class CTrackTestWorld : public SimulationSystem::CSimulationThread
+// Started, it runs the test's work on its own thread, where the world's lists are read.
+class CTrackTestWorld : public CFrameWorld
 {
 public:
-  CTrackTestWorld() : CSimulationThread(nullptr, false, true) {}
-
   void onThread(const std::function<void()>& work)
   {
     m_Work = work;
@@ -37,16 +37,6 @@ public:
     for (int i = 0; i < 10000 && !m_bDone.load(); ++i)
       Sleep(1);
     ASSERT_TRUE(m_bDone.load());
-  }
-  void join(SimulationSystem::CGameObject* object)
-  {
-    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(getWorldMutex());
-    addObject(object, true);
-  }
-  void leave(SimulationSystem::CGameObject* object)
-  {
-    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(getWorldMutex());
-    unregisterObject(object);
   }
 
 protected:
