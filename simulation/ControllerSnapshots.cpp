@@ -207,7 +207,7 @@ void CSimulationThread::processToolKeys()
   if (explosion && m_DebugMode && isPressed(explosion))
     spawnTestExplosion();
   const SCharControl* record = m_ToolKeys[TK_RECORD];
-  if (record && m_MissionRecord.m_iMode == 1 && m_ToolKeysEnabled && isPressed(record))
+  if (record && m_MissionRecord.m_iMode == 1 && m_ToolKeysEnabled && m_RecordingAllowed && isPressed(record))
     toggleTrackRecording();
 }
 

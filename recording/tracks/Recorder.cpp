@@ -213,7 +213,8 @@ bool CRecorder::readUpdated()
   {
     std::int32_t id = 0;
     std::uint32_t length = 0;
-    if (!readField(m_pFactory, id) || !readField(m_pFactory, length) || length > 0x7FFFFFFFu)
+    // A length beyond the file's end is refused before anything is sized for it.
+    if (!readField(m_pFactory, id) || !readField(m_pFactory, length) || length > m_pFactory->getBytesLeft())
       return false;
     m_Scratch.Close(false);
     m_Scratch.Seek(std::int32_t(length), true);

@@ -136,6 +136,9 @@ bool CRecorderFactory::openForReading(const char* path)
   m_pRead = std::fopen(path, "rb");
   if (!m_pRead)
     return false;
+  std::fseek(m_pRead, 0, SEEK_END);
+  m_iReadSize = std::ftell(m_pRead);
+  std::fseek(m_pRead, 0, SEEK_SET);
   std::int32_t size = 0;
   // A negative or oversized header, a short one, another version or more recorders than this
   // class makes: not a track of this kind.
@@ -287,6 +290,11 @@ void CRecorderFactory::seek(std::int32_t offset)
 {
   if (std::FILE* file = m_pWrite ? m_pWrite : m_pRead)
     std::fseek(file, offset, SEEK_SET);
+}
+
+std::int64_t CRecorderFactory::getBytesLeft() const
+{
+  return m_pRead ? std::max<std::int64_t>(m_iReadSize - std::ftell(m_pRead), 0) : 0;
 }
 
 std::int64_t CRecorderFactory::getWrittenSize() const

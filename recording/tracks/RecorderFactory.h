@@ -78,6 +78,8 @@ public:
   std::int32_t readBytes(void* buffer, std::int32_t n);
   std::int32_t writeBytes(const void* data, std::int32_t n);
   std::int32_t tell() const;
+  // Bytes of the read file after its position; 0 when not reading.
+  std::int64_t getBytesLeft() const;
   void seek(std::int32_t offset);
 
   std::int32_t getTick() const { return m_iTick; }
@@ -102,6 +104,7 @@ protected:
   std::int32_t m_iTick = 0;
   std::int32_t m_iRecordedTicks = 0;
   std::int32_t m_iHeaderSize = 0;
+  std::int64_t m_iReadSize = 0;
   std::string m_sPath;
   std::vector<CRecorder*> m_Recorders;
   bool m_bBroken = false;

@@ -150,6 +150,41 @@ TEST_F(TrackFile, PlaybackStopsAtTheTickCountAndRewindsToTickOne)
   });
 }
 
+TEST_F(TrackFile, ABrokenOrCutChunkEndsThePlayback)
+{
+  CTestBody* body = addBody(0x101);
+  body->place(1, 2, 3);
+  std::vector<std::int32_t> starts;
+  // The body moves on tick 2, which gives that tick an update.
+  const std::vector<std::uint8_t> bytes = record(3, &starts, [&](int tick) { body->place(1, 2, 3.0 + tick); });
+  struct
+  {
+    const char* m_sCase;
+    std::function<void(std::vector<std::uint8_t>&)> m_Change;
+  } cases[] = {
+    {"unknown chunk flag", [&](auto& b) { b[std::size_t(starts[1]) + 1] |= 0x08; }},
+    {"cut inside tick 2", [&](auto& b) { b.resize(std::size_t(starts[1]) + 3); }},
+    {"update longer than the file", [&](auto& b) {
+       // Tick 2's updated section of the body: count 1, id, then the length.
+       std::memset(b.data() + starts[1] + 8, 0x7F, 4);
+     }},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<std::uint8_t> broken = bytes;
+    c.m_Change(broken);
+    ASSERT_TRUE(openForReading(broken)) << c.m_sCase;
+    m_World.onThread([&] {
+      EXPECT_TRUE(m_Factory.tick()) << c.m_sCase;
+      EXPECT_FALSE(m_Factory.tick()) << c.m_sCase;
+      EXPECT_FALSE(m_Factory.tick()) << c.m_sCase;
+      // A rewind plays the sound first tick again.
+      m_Factory.rewind();
+      EXPECT_TRUE(m_Factory.tick()) << c.m_sCase;
+    });
+  }
+}
+
 TEST_F(TrackFile, ClosedAndWritingFactoriesNeitherTickNorRewind)
 {
   m_World.onThread([&] {
