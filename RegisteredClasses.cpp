@@ -1,5 +1,6 @@
 #include "RegisteredClasses.h"
 
+#include "collision/terrain/TerrainArray.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
@@ -17,5 +18,6 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
+  factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
 }
 } // namespace SimulationSystem

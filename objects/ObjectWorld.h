@@ -16,6 +16,7 @@ class IOutliner;
 namespace MissionManagerSpace
 {
 class MissionManager;
+class MissionObject;
 }
 
 namespace SoundEngine
@@ -80,6 +81,11 @@ public:
   // MISSION_OWNER_TARGET the mission object's own); false without a mission.
   virtual bool sendMissionMessage(std::int32_t target, std::int32_t type, std::int32_t param1,
                                   std::int32_t param2) = 0;
+  // A run-time static of the mission library (kind, model, position, orientation) filed in its
+  // kind's database, or null; and its removal again.
+  virtual MissionManagerSpace::MissionObject* createStaticObject(std::int32_t type, const char* path, double x,
+                                                                 double y, double z, float a, float b, float c) = 0;
+  virtual bool unregisterStatic(MissionManagerSpace::MissionObject* object) = 0;
 
   // Services of the damage family. Body steps run on workers, while the mission and its sends
   // belong to the simulation thread: the three queue calls keep what they are given, under a

@@ -295,7 +295,7 @@ public:
   Vec3f getPushAway(const CPhysicsBody& other) const;
   virtual std::uint16_t intersectRay(const Vec3d& start, const Vec3d& end, SBodyContact* results,
                                      std::int16_t capacity, std::int8_t side);
-  std::uint16_t collideWithBody(CPhysicsBody* other, SBodyContact* results, std::uint16_t capacity);
+  virtual std::uint16_t collideWithBody(CPhysicsBody* other, SBodyContact* results, std::uint16_t capacity);
   std::int16_t intersectSphere(const Vec3d& centre, float radius, SBodyContact* results, std::int16_t capacity);
   // Moves the shapes to the world matrix once per state; reference: the extrusion of the main shape.
   virtual void syncCollisionShapes(const Vec3d* point, float radius, const Vec3f* reference);

@@ -86,6 +86,7 @@ class CPhysicsBody;
 class CGameMission;
 class CGameChat;
 class CBatchFactory;
+class CTerrainArray;
 class CGameObjectFactory;
 class CExpressionMan;
 class CRecorderFactorySimTac;
@@ -153,6 +154,7 @@ class CSimulationThread : public OpenThreads::Thread,
                           public CThreadBuffer,
                           public CAsyncMessageQueue,
                           public Collision::IOutliner,
+                          public Collision::ITerrainWorld,
                           public IObjectWorld,
                           public IMissionHost,
                           public ITrackWorld,
@@ -466,7 +468,8 @@ public:
   CGameObject* getGameChat();
   CGameObject* getChat() { return getGameChat(); }
   CBatchFactory* getBatchFactory() const { return m_BatchFactory; }
-  CGameObject* getTerrainArray() const { return m_TerrainArray; }
+  // The first type-26 object that is the terrain: blocks arrays share the type and come first.
+  CTerrainArray* getTerrainArray() const { return m_TerrainArray; }
   const CBodyList& getTerrainBodies() const;
   const CObjectList& getSimulated()
   {
@@ -493,8 +496,8 @@ public:
   // Run-time statics of the mission library (WorldStatics.cpp): made and filed in their kind's
   // database, or taken out and destroyed; lockMissionObjects holds the objects until unlockMissionObjects.
   MissionManagerSpace::MissionObject* createStaticObject(std::int32_t type, const char* path, double x, double y,
-                                                         double z, float a, float b, float c);
-  bool unregisterStatic(MissionManagerSpace::MissionObject* object);
+                                                         double z, float a, float b, float c) override;
+  bool unregisterStatic(MissionManagerSpace::MissionObject* object) override;
   void lockMissionObjects();
   void unlockMissionObjects();
 
@@ -852,7 +855,7 @@ private:
   SViewState m_SecondView;
   SoundEngine::ISoundManager* m_SoundManager = nullptr;
   float m_fAspectFactor = 1.0f;
-  CGameObject* m_TerrainArray = nullptr;
+  CTerrainArray* m_TerrainArray = nullptr;
   CGameMission* m_Mission = nullptr;
   CBatchFactory* m_BatchFactory = nullptr;
   struct SBodyReport

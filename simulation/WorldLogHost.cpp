@@ -1,5 +1,6 @@
 #include "simulation/WorldLogHost.h"
 
+#include "collision/terrain/TerrainArray.h"
 #include "mission/GameMission.h"
 #include "objects/PhysicsBody.h"
 #include "simulation/SimulationThread.h"

@@ -3,6 +3,7 @@
 #include "simulation/SimulationThread.h"
 
 #include "cameras/CameraSystem.h"
+#include "collision/terrain/TerrainArray.h"
 #include "effects/BatchFactory.h"
 #include "interfaces/core/Error.h"
 #include "mission/GameMission.h"
@@ -113,7 +114,7 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
     if (body)
       m_StaticArrays.push_back(body);
     if (!m_TerrainArray)
-      m_TerrainArray = object;
+      m_TerrainArray = dynamic_cast<CTerrainArray*>(object);
     break;
   case GOT_BATCHFACTORY:
     m_BatchFactory = dynamic_cast<CBatchFactory*>(object);
@@ -240,7 +241,7 @@ void CSimulationThread::unregisterObject(CGameObject* object)
     m_BatchFactory = nullptr;
   else if (m_Mission && object == m_Mission)
     m_Mission = nullptr;
-  else if (m_TerrainArray == object)
+  else if (m_TerrainArray && m_TerrainArray == dynamic_cast<CTerrainArray*>(object))
     m_TerrainArray = nullptr;
   else if (m_GameChat == object)
     m_GameChat = nullptr;
@@ -352,7 +353,8 @@ void CSimulationThread::resyncWorldLists()
   OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
   m_Mission = nullptr;
   m_BatchFactory = nullptr;
-  m_GameChat = m_TerrainArray = nullptr;
+  m_GameChat = nullptr;
+  m_TerrainArray = nullptr;
   m_StaticArrays.clear();
   m_Ballistics.clear();
   m_Explosions.clear();

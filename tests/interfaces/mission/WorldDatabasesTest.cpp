@@ -224,7 +224,7 @@ TEST_F(WorldDatabases, GroundMeshSurfaceAndSky)
 {
   ASSERT_EQ(m_pLand->getGroundMeshDesc().size(), 1u);
   const SDBGroundMeshDesc& mesh = m_pLand->getGroundMeshDesc()[0];
-  EXPECT_EQ(mesh.getModelName(), "graphics/ground/ground_tile.mgm");
+  EXPECT_EQ(mesh.getModelName(), "collision/groundtile.col");
   EXPECT_EQ(mesh.getBlockSize(), 100);
   EXPECT_TRUE(mesh.getRotationSwitch());
   EXPECT_TRUE(mesh.getTerrainFollowing());

@@ -207,7 +207,8 @@ TEST_F(WorldRegistryTest, RoutesObjectsByType)
   EXPECT_EQ(m_World.getWires()[0], wire);
   EXPECT_EQ(m_World.getGameChat(), chat);
   EXPECT_EQ(m_World.getBatchFactory(), batches);
-  EXPECT_EQ(m_World.getTerrainArray(), statics);
+  // Type-26 bodies that are not the terrain (blocks arrays) never become the world's terrain.
+  EXPECT_EQ(m_World.getTerrainArray(), nullptr);
   // Every non-body is a simulated object, the singletons and typed lists included.
   EXPECT_EQ(m_World.getSimulated().size(), 7);
   EXPECT_EQ(m_World.getRootBodies().size(), 3);

@@ -1,0 +1,97 @@
+#pragma once
+// The cooperative example loaded in a world that made its terrain through the factory, as the
+// program does, and bodies of the bundled unit box to touch it.
+#include "collision/AnimationLibrary.h"
+#include "collision/terrain/TerrainArray.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/mission/MissionManager.h"
+#include "tests/mission/MissionWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace TerrainTest
+{
+using namespace SimulationSystem;
+
+inline void registerTerrainClasses(CGameObjectFactory& factory)
+{
+  registerMissionClasses(factory);
+  factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
+}
+
+// A body whose place and step count the test sets.
+class CProbeBody : public CPhysicsBody
+{
+public:
+  CProbeBody(std::int32_t gid, std::int32_t updateCount) : CPhysicsBody(gid, 0, nullptr, GOT_VEHICLE)
+  {
+    m_UpdateCount = updateCount;
+  }
+  void place(const Vec3d& at)
+  {
+    Math::Matrix<4, double> matrix = Math::Matrix<4, double>::identity();
+    matrix.m[3][0] = at.x;
+    matrix.m[3][1] = at.y;
+    matrix.m[3][2] = at.z;
+    setLocalMatrix(matrix);
+    propagateWorldMatrix(nullptr);
+    ++m_StateCounter;
+    ++m_UpdateCount;
+  }
+  void setUpdateCount(std::int32_t count) { m_UpdateCount = count; }
+};
+
+class TerrainWorldTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    CGameObjectFactory::setClassTable(&registerTerrainClasses);
+    m_World.setFrameClock(&m_Clock);
+    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
+    m_pTerrain =
+      dynamic_cast<CTerrainArray*>(m_World.createObject("LuaScripts/WorldObjects/Terrain.txt", 0, nullptr));
+    ASSERT_NE(m_pTerrain, nullptr);
+    ASSERT_NE(m_pTerrain->getLandscape(), nullptr);
+  }
+  void TearDown() override
+  {
+    m_Bodies.clear();
+    m_World.close();
+    // The library keeps templates with the outliner of the world that loaded them first.
+    Collision::CAnimationLibrary::instance().clear();
+  }
+
+  double ground(double x, double z) const { return m_pTerrain->getLandscape()->getHeight(x, z, nullptr, 768); }
+
+  // The unit box (half size 0.5) with its centre at the point.
+  CProbeBody* box(const Vec3d& at, std::int32_t updateCount = 0)
+  {
+    auto config = std::make_unique<CFGREADER>();
+    EXPECT_TRUE(config->LoadFromText("collisionbody = collision/box.col\n", "Box.txt"));
+    auto body = std::make_unique<CProbeBody>(0x400 * (10 + int(m_Bodies.size())) + 1, updateCount);
+    EXPECT_TRUE(body->init(config.get(), nullptr));
+    body->place(at);
+    m_Configs.push_back(std::move(config));
+    m_Bodies.push_back(std::move(body));
+    return m_Bodies.back().get();
+  }
+
+  void steps(int count)
+  {
+    for (int i = 0; i < count; ++i)
+      m_pTerrain->update(0.02);
+  }
+
+  CDataFolderScope m_Folder;
+  CManualClock m_Clock{1000000};
+  CMissionWorld m_World;
+  CTerrainArray* m_pTerrain = nullptr;
+  std::vector<std::unique_ptr<CFGREADER>> m_Configs;
+  std::vector<std::unique_ptr<CProbeBody>> m_Bodies;
+};
+} // namespace TerrainTest
