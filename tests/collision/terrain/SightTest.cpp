@@ -32,9 +32,9 @@ TEST_F(SightTest, AcrossTheHillBlockedOnOneSlopeClear)
   EXPECT_EQ(m_pTerrain->queryVisibility(west, east, a, b, &hit, TERRAIN), CTerrainArray::LOS_UNDECIDED);
   m_pTerrain->runOcclusionPass();
   EXPECT_EQ(m_pTerrain->queryVisibility(west, east, a, b, &hit, TERRAIN), CTerrainArray::LOS_BLOCKED);
-  // The hit lies on the hill's near side, on the ground.
-  EXPECT_GT(hit.x, 1500.0);
-  EXPECT_LT(hit.x, 3000.0);
+  // The walk runs from the lower id's end, the eastern one: the hit is on the eastern slope.
+  EXPECT_GT(hit.x, 3000.0);
+  EXPECT_LT(hit.x, 4500.0);
   EXPECT_NEAR(hit.y, ground(hit.x, hit.z), 2.0);
 
   // Two on the northern slope, the upper one higher up: clear, as the landscape's own test says.
