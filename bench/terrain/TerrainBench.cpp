@@ -5,6 +5,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "tests/collision/Shapes.h"
+#include "tests/collision/terrain/ProbeBody.h"
 #include "tests/mission/MissionWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -20,27 +21,13 @@
 namespace
 {
 using namespace SimulationSystem;
+using TerrainTest::CProbeBody;
 
 void registerTerrain(CGameObjectFactory& factory)
 {
   registerMissionClasses(factory);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
 }
-
-class CProbe : public CPhysicsBody
-{
-public:
-  CProbe(std::int32_t gid) : CPhysicsBody(gid, 0, nullptr, GOT_VEHICLE) { m_UpdateCount = 1; }
-  void place(const Vec3d& at)
-  {
-    Math::Matrix<4, double> matrix = Math::Matrix<4, double>::identity();
-    matrix.m[3][0] = at.x;
-    matrix.m[3][1] = at.y;
-    matrix.m[3][2] = at.z;
-    setLocalMatrix(matrix);
-    propagateWorldMatrix(nullptr);
-  }
-};
 
 // The loaded example and its terrain for the length of one benchmark.
 struct STerrainWorld
@@ -84,7 +71,7 @@ void BM_SightPassThousandLines(benchmark::State& state)
   std::uniform_real_distribution<double> place(500.0, 9500.0), turn(0.0, 6.283185307);
   struct SLine
   {
-    std::unique_ptr<CProbe> a, b;
+    std::unique_ptr<CProbeBody> a, b;
     Vec3d pa, pb;
   };
   std::vector<SLine> lines;
@@ -95,7 +82,7 @@ void BM_SightPassThousandLines(benchmark::State& state)
     if (x2 < 0.0 || z2 < 0.0 || x2 > 10000.0 || z2 > 10000.0)
       continue;
     const std::int32_t gid = std::int32_t(lines.size() + 1) << 10;
-    lines.push_back({std::make_unique<CProbe>(gid | 1), std::make_unique<CProbe>(gid | 2),
+    lines.push_back({std::make_unique<CProbeBody>(gid | 1, 1), std::make_unique<CProbeBody>(gid | 2, 1),
                      Vec3d{x, land.getHeight(x, z) + 3.0, z}, Vec3d{x2, land.getHeight(x2, z2) + 3.0, z2}});
   }
   std::int64_t jobs = 0;
@@ -140,7 +127,7 @@ void BM_RestingBodyContacts(benchmark::State& state)
   }
   CFGREADER config;
   config.LoadFromText("collisionbody = " + slabFile() + "\n", "Slab.txt");
-  CProbe body(0x4001);
+  CProbeBody body(0x4001, 0);
   if (!body.init(&config, nullptr) || !body.getMainShape())
   {
     state.SkipWithError("the slab did not load");

@@ -54,37 +54,50 @@ bool walkCells(const Vec3d& a, const Vec3d& b, double size, double sizeX, double
   const double length = Math::length(b - a);
   const Vec3d d = length > 0.0 ? (b - a) * (1.0 / length) : b - a;
   int budget = 2 * int(length / size + 0.5);
+  // Cells are stepped from edge to edge by the distances along the line at which they are left.
+  const int stepX = d.x > 0.0 ? 1 : d.x < 0.0 ? -1 : 0;
+  const int stepZ = d.z > 0.0 ? 1 : d.z < 0.0 ? -1 : 0;
+  const double inverseX = stepX ? 1.0 / d.x : 0.0, inverseZ = stepZ ? 1.0 / d.z : 0.0;
+  SCell cell, previous;
+  cell.m_iX = cellIndex(a.x, d.x, size);
+  cell.m_iZ = cellIndex(a.z, d.z, size);
+  previous.m_iX = previous.m_iZ = -2; // shares no corner with any cell
+  double walked = 0.0;
   Vec3d p = a;
   for (;;)
   {
-    SCell cell;
-    cell.m_iX = cellIndex(p.x, d.x, size);
-    cell.m_iZ = cellIndex(p.z, d.z, size);
     if (cell.m_iX < 0 || cell.m_iZ < 0 || cell.m_iX * size >= sizeX || cell.m_iZ * size >= sizeZ)
       return false;
     const double x0 = cell.m_iX * size, z0 = cell.m_iZ * size, x1 = x0 + size, z1 = z0 + size;
-    cell.m_Corners[0] = {x0, height(cell.m_iZ, cell.m_iX, x0, z0), z0};
-    cell.m_Corners[1] = {x0, height(cell.m_iZ + 1, cell.m_iX, x0, z1), z1};
-    cell.m_Corners[2] = {x1, height(cell.m_iZ + 1, cell.m_iX + 1, x1, z1), z1};
-    cell.m_Corners[3] = {x1, height(cell.m_iZ, cell.m_iX + 1, x1, z0), z0};
+    static constexpr int CORNER_X[4] = {0, 0, 1, 1}, CORNER_Z[4] = {0, 1, 1, 0};
+    for (int k = 0; k < 4; ++k)
+    {
+      // Neighbouring cells share two corners: those are taken from the cell before.
+      const int gx = cell.m_iX + CORNER_X[k], gz = cell.m_iZ + CORNER_Z[k];
+      int from = 0;
+      while (from < 4 && !(previous.m_iX + CORNER_X[from] == gx && previous.m_iZ + CORNER_Z[from] == gz))
+        ++from;
+      const double x = CORNER_X[k] ? x1 : x0, z = CORNER_Z[k] ? z1 : z0;
+      cell.m_Corners[k] = {x, from < 4 ? previous.m_Corners[from].y : height(gz, gx, x, z), z};
+    }
     cell.m_dTop = std::max({cell.m_Corners[0].y, cell.m_Corners[1].y, cell.m_Corners[2].y, cell.m_Corners[3].y});
 
-    double step = Math::length(b - p);
-    if (d.x > 0.0)
-      step = std::min(step, (x1 - p.x) / d.x);
-    else if (d.x < 0.0)
-      step = std::min(step, (x0 - p.x) / d.x);
-    if (d.z > 0.0)
-      step = std::min(step, (z1 - p.z) / d.z);
-    else if (d.z < 0.0)
-      step = std::min(step, (z0 - p.z) / d.z);
-    const Vec3d q = p + d * std::max(step, 0.0);
+    const double exitX = stepX > 0 ? (x1 - a.x) * inverseX : stepX < 0 ? (x0 - a.x) * inverseX : length;
+    const double exitZ = stepZ > 0 ? (z1 - a.z) * inverseZ : stepZ < 0 ? (z0 - a.z) * inverseZ : length;
+    const double exit = std::max(walked, std::min({length, exitX, exitZ}));
+    const Vec3d q = exit >= length ? b : a + d * exit;
     if (visit(cell, p, q))
       return true;
     p = q;
-    if (Math::length(b - p) < END_REACHED || budget <= 0)
+    walked = exit;
+    if (length - walked < END_REACHED || budget <= 0)
       return false;
     --budget;
+    previous = cell;
+    if (exitX <= exit)
+      cell.m_iX += stepX;
+    if (exitZ <= exit)
+      cell.m_iZ += stepZ;
   }
 }
 
@@ -281,7 +294,15 @@ bool CTerrainArray::rayHitsTerrain(const Vec3d& a, const Vec3d& b, Vec3d* hit) c
 double CTerrainArray::getForestTop(double x, double z) const
 {
   const double density = m_pForest ? m_pForest->getGlobalForest(x, z) : 0.0;
-  const double ground = m_pLandscape ? m_pLandscape->getHeight(x, z, nullptr, 0) : 0.0;
+  double ground = 0.0;
+  if (m_pLandscape)
+  {
+    // On a height-field node the bare ground is the node's sample.
+    const double gx = x / m_pLandscape->getPixelSize(), gz = z / m_pLandscape->getPixelSize();
+    ground = gx == std::floor(gx) && gz == std::floor(gz) && gx >= 0.0 && gz >= 0.0
+               ? m_pLandscape->getEvalHeight(int(gz), int(gx))
+               : m_pLandscape->getHeight(x, z, nullptr, 0);
+  }
   return ground + FOREST_HEIGHT * std::clamp(10.0 * (density - 0.5) + 0.5, -5.0, 1.0);
 }
 

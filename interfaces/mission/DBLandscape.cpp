@@ -211,11 +211,6 @@ float DBLandscape::getDistortion(double x, double z, float* slope) const
   return float(offset);
 }
 
-double DBLandscape::getEvalHeight(int zi, int xi) const
-{
-  return gridAt(std::clamp(xi, 0, m_iWidth - 1), std::clamp(zi, 0, m_iHeight - 1));
-}
-
 bool DBLandscape::isVisible(const double from[3], const double to[3]) const
 {
   double dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];

@@ -4,6 +4,7 @@
 // Everything but the time is fixed once the mission is open, so any thread may query it.
 #include "interfaces/mission/DBForest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -162,7 +163,10 @@ public:
   // (x, 0, z) when not null.
   float getDistortion(double x, double z, float* slope = nullptr) const;
   // The height-field sample of row zi and column xi; indices outside take the map edge.
-  double getEvalHeight(int zi, int xi) const;
+  double getEvalHeight(int zi, int xi) const
+  {
+    return gridAt(std::clamp(xi, 0, m_iWidth - 1), std::clamp(zi, 0, m_iHeight - 1));
+  }
   // Whether the segment stays above the terrain.
   bool isVisible(const double from[3], const double to[3]) const;
   void setSimThreadID(std::uint64_t id) { m_uSimThread.store(id, std::memory_order_relaxed); }

@@ -3,6 +3,7 @@
 // program does, and bodies of the bundled unit box to touch it.
 #include "collision/AnimationLibrary.h"
 #include "collision/terrain/TerrainArray.h"
+#include "tests/collision/terrain/ProbeBody.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
 #include "tests/mission/MissionWorld.h"
@@ -21,28 +22,6 @@ inline void registerTerrainClasses(CGameObjectFactory& factory)
   registerMissionClasses(factory);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
 }
-
-// A body whose place and step count the test sets.
-class CProbeBody : public CPhysicsBody
-{
-public:
-  CProbeBody(std::int32_t gid, std::int32_t updateCount) : CPhysicsBody(gid, 0, nullptr, GOT_VEHICLE)
-  {
-    m_UpdateCount = updateCount;
-  }
-  void place(const Vec3d& at)
-  {
-    Math::Matrix<4, double> matrix = Math::Matrix<4, double>::identity();
-    matrix.m[3][0] = at.x;
-    matrix.m[3][1] = at.y;
-    matrix.m[3][2] = at.z;
-    setLocalMatrix(matrix);
-    propagateWorldMatrix(nullptr);
-    ++m_StateCounter;
-    ++m_UpdateCount;
-  }
-  void setUpdateCount(std::int32_t count) { m_UpdateCount = count; }
-};
 
 class TerrainWorldTest : public ::testing::Test
 {
