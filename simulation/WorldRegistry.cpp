@@ -241,7 +241,7 @@ void CSimulationThread::unregisterObject(CGameObject* object)
     m_BatchFactory = nullptr;
   else if (m_Mission && object == m_Mission)
     m_Mission = nullptr;
-  else if (m_TerrainArray && m_TerrainArray == dynamic_cast<CTerrainArray*>(object))
+  else if (m_TerrainArray && static_cast<CGameObject*>(m_TerrainArray) == object)
     m_TerrainArray = nullptr;
   else if (m_GameChat == object)
     m_GameChat = nullptr;

@@ -3,7 +3,6 @@
 // shapes placed on demand in the cells near a query, contacts and rays against both, and the
 // line-of-sight service whose worker thread answers sight-line questions in the background.
 #include "base/QuickVector.h"
-#include "collision/Convex.h"
 #include "objects/PhysicsBody.h"
 
 #include <condition_variable>

@@ -21,7 +21,7 @@ constexpr double SURFACE_BAND = 0.01;
 // Cell index of p along one axis; a point on an edge belongs to the cell it moves into.
 int cellIndex(double p, double direction, double size)
 {
-  int index = int(p / size);
+  int index = int(std::floor(p / size));
   if (p - index * size < EDGE_SNAP && direction < 0.0)
     --index;
   else if ((index + 1) * size - p < EDGE_SNAP && direction > 0.0)
@@ -318,7 +318,7 @@ bool CTerrainArray::rayHitsForest(const Vec3d& a, const Vec3d& b, Vec3d* hit) co
   // Inside or outside the canopy at a, from the plane of the canopy triangle under it.
   bool inside = false;
   {
-    const int ix = int(a.x / size), iz = int(a.z / size);
+    const int ix = int(std::floor(a.x / size)), iz = int(std::floor(a.z / size));
     const double x0 = ix * size, z0 = iz * size;
     const double u = (a.x - x0) / size, v = (a.z - z0) / size;
     const Vec3d c00{x0, getForestTop(x0, z0), z0}, c01{x0, getForestTop(x0, z0 + size), z0 + size};
