@@ -22,12 +22,26 @@ std::uint64_t cell(int ix, int iz)
 
 TEST_F(TerrainWorldTest, IsTheWorldsTerrainWhereABlocksArrayCameFirst)
 {
-  // The factory made it and the world took it as its terrain; a second one is not taken.
   EXPECT_EQ(m_World.getTerrainArray(), m_pTerrain);
   EXPECT_EQ(m_pTerrain->getObjectType(), GOT_STATICARRAY);
   EXPECT_EQ(m_pTerrain->getMeshEntries().size(), 1u);
   EXPECT_TRUE(m_World.removeObject(m_pTerrain));
   EXPECT_EQ(m_World.getTerrainArray(), nullptr);
+
+  // A blocks array shares type 26 and the mission makes it first: it is not the terrain.
+  CPhysicsBody blocks(0x400 * 40 + 1, 0, &m_World, GOT_STATICARRAY);
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    ASSERT_TRUE(m_World.addObject(&blocks, true));
+  }
+  EXPECT_EQ(m_World.getTerrainArray(), nullptr);
+  auto* terrain =
+    dynamic_cast<CTerrainArray*>(m_World.createObject("LuaScripts/WorldObjects/Terrain.txt", 0, nullptr));
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_EQ(m_World.getTerrainArray(), terrain);
+  // Not the factory's: the world lets it go and the test keeps it.
+  m_World.removeObject(&blocks);
+  EXPECT_EQ(m_World.getTerrainArray(), terrain);
 }
 
 TEST_F(TerrainWorldTest, MeshBlocksAreFoundRecycledAfter250StepsOrMade)
@@ -181,7 +195,8 @@ TEST_F(TerrainWorldTest, MeshPhaseRunsWithinRadiusPlusFiveMetres)
   body->place({1450.0, h + 0.3, 1950.0});
   const int count = m_pTerrain->collideWithBody(body, contacts, 8);
   ASSERT_GT(count, 0);
-  EXPECT_GT(contacts[0].m_fDepth, 0.1f);
+  // 0.2 m into the tile and the pair test's 0.05 m skin.
+  EXPECT_NEAR(contacts[0].m_fDepth, 0.25f, 1e-4f);
   EXPECT_EQ(contacts[0].m_pOther, body);
   EXPECT_EQ(contacts[0].m_pOtherPart, body->getMainShape()->getInstance(0));
 }
