@@ -92,6 +92,7 @@ void walkBlocks(const CQuickVector<CTerrainArray::SMeshBlock*, 16>& blocks, std:
 CTerrainArray::CTerrainArray(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
   : CPhysicsBody(gid, typeId, world, GOT_STATICARRAY)
 {
+  // Ground-mesh models are loaded with the body's prototype: their roots stand on the ground.
   delete m_Convex;
   m_Convex = new Collision::CGMeshConvex;
   m_pManager = world ? world->getMissionManager() : nullptr;
@@ -379,9 +380,8 @@ int CTerrainArray::getHitMaterial(const Vec3d& point) const
     return MATERIAL_SOFT;
   if (m_pLandscape->isWater(point.x, point.z))
     return MATERIAL_WATER;
-  auto* landscape = const_cast<MissionManagerSpace::DBLandscape*>(m_pLandscape);
-  return landscape->getDBSurface()->getSurfaceRoughness(point.x, point.z, true) > 0.1f ? MATERIAL_ROUGH
-                                                                                        : MATERIAL_SOFT;
+  return m_pLandscape->getDBSurface()->getSurfaceRoughness(point.x, point.z, true) > 0.1f ? MATERIAL_ROUGH
+                                                                                          : MATERIAL_SOFT;
 }
 
 void CTerrainArray::addGroundImage(const char* name, const Vec3d& point)

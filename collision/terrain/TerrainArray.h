@@ -168,7 +168,7 @@ public:
   bool rayHitsTerrain(const Vec3d& a, const Vec3d& b, Vec3d* hit) const;
   bool rayHitsForest(const Vec3d& a, const Vec3d& b, Vec3d* hit) const;
   double getForestTop(double x, double z) const;
-  // One worker pass over the pending requests; the count of answers stored.
+  // One worker pass over the pending requests; the count of requests it took.
   int runOcclusionPass();
 
   const CQuickVector<Collision::CConvexInstance*, 16>& getActiveConvexes() const { return m_ActiveConvexes; }
@@ -179,7 +179,6 @@ public:
   const MissionManagerSpace::DBLandscape* getLandscape() const { return m_pLandscape; }
 
 private:
-
   void placeBlock(SMeshBlock& block, std::uint64_t key, const SGroundMeshEntry& entry);
   // Gathers the cells within reach of the coverage into the active-block list.
   void gatherBlocks(CQuickVector<SMeshBlock*, 16>& list, const Vec3d& centre, double reach);
@@ -202,7 +201,6 @@ private:
   CQuickVector<Collision::CConvexInstance*, 16> m_ActiveConvexes;
   SCoverage m_SphereCoverage;
   SCoverage m_SegmentCoverage;
-  // The ground meshes' shapes are made with the body's own prototype, a CGMeshConvex.
   std::vector<std::int32_t> m_GroundImages;
   std::thread::id m_QueryThread;
   SOcclusionContext m_Occlusion;

@@ -173,6 +173,7 @@ public:
   std::uint64_t getSimThreadID() const { return m_uSimThread.load(std::memory_order_relaxed); }
   const std::vector<SDBGroundMeshDesc>& getGroundMeshDesc() const { return m_Desc.m_GroundMeshes; }
   CDBSurface* getDBSurface() { return &m_Surface; }
+  const CDBSurface* getDBSurface() const { return &m_Surface; }
   // The ground database whose craters distort the terrain (set when the mission opens).
   void setCraters(const CDBStatics* ground) { m_pCraters = ground; }
 

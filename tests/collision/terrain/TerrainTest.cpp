@@ -6,8 +6,12 @@
 #include "collision/ConvexInstance.h"
 #include "interfaces/mission/MissionObject.h"
 
+#include <unistd.h>
+
 #include <cmath>
-#include <set>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using namespace TerrainTest;
 
@@ -231,6 +235,38 @@ TEST_F(TerrainWorldTest, HitMaterials)
   EXPECT_EQ(m_pTerrain->getHitMaterial({5000, 18, 5000}), CTerrainArray::MATERIAL_WATER); // river, rough 0.2
   EXPECT_EQ(m_pTerrain->getHitMaterial({5000, 20, 3000}), CTerrainArray::MATERIAL_ROUGH); // 0.2
   EXPECT_EQ(m_pTerrain->getHitMaterial({1500, 20, 2000}), CTerrainArray::MATERIAL_SOFT);  // airfield, 0.05
+}
+
+// The example with a field of roughness exactly 0.1 east of the hill.
+class RoughFieldTest : public TerrainWorldTest
+{
+protected:
+  std::string missionPath() override
+  {
+    std::ifstream in{std::string(COOP_MISSION)};
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string mission = text.str();
+    const std::string anchor = "  StaticsCellSize = 500\n";
+    mission.insert(mission.find(anchor), "  Roughness = 6000 6000 6500 6500 0.1\n");
+    std::ofstream(m_Path) << mission;
+    return m_Path.string();
+  }
+  void TearDown() override
+  {
+    TerrainWorldTest::TearDown();
+    std::filesystem::remove(m_Path);
+  }
+
+  std::filesystem::path m_Path =
+    std::filesystem::temp_directory_path() / ("kalvex_rough_" + std::to_string(getpid()) + ".mission");
+};
+
+TEST_F(RoughFieldTest, RoughnessOfExactlyOneTenthIsSoft)
+{
+  ASSERT_FLOAT_EQ(m_pTerrain->getLandscape()->getDBSurface()->getSurfaceRoughness(6200, 6200, true), 0.1f);
+  EXPECT_EQ(m_pTerrain->getHitMaterial({6200, 20, 6200}), CTerrainArray::MATERIAL_SOFT);
+  EXPECT_EQ(m_pTerrain->getHitMaterial({6600, 20, 6200}), CTerrainArray::MATERIAL_ROUGH);
 }
 
 TEST_F(TerrainWorldTest, GroundImagesKeepTheLastFourApart)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace TerrainTest
@@ -30,7 +31,7 @@ protected:
   {
     CGameObjectFactory::setClassTable(&registerTerrainClasses);
     m_World.setFrameClock(&m_Clock);
-    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    const SMissionRecord record = makeRecord(missionPath().c_str(), SNM_SERVER);
     ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
     m_pTerrain =
       dynamic_cast<CTerrainArray*>(m_World.createObject("LuaScripts/WorldObjects/Terrain.txt", 0, nullptr));
@@ -44,6 +45,8 @@ protected:
     // The library keeps templates with the outliner of the world that loaded them first.
     Collision::CAnimationLibrary::instance().clear();
   }
+
+  virtual std::string missionPath() { return COOP_MISSION; }
 
   double ground(double x, double z) const { return m_pTerrain->getLandscape()->getHeight(x, z, nullptr, 768); }
 
