@@ -101,6 +101,8 @@ CTerrainArray::CTerrainArray(std::int32_t gid, std::uint32_t typeId, IObjectWorl
     m_pLandscape = m_pManager->getDBLandscape();
     m_pForest = m_pManager->getDBForest();
   }
+  if (m_pLandscape)
+    buildCoarseTops();
   m_Occlusion.m_pOwner = this;
   m_Occlusion.m_Worker = std::thread(&CTerrainArray::occlusionWorkerLoop, &m_Occlusion);
 }

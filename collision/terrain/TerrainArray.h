@@ -108,6 +108,7 @@ public:
   static constexpr std::uint8_t LOS_UNDECIDED = 255;
   static constexpr double FOREST_DEPTH = 50.0;
   static constexpr double FOREST_HEIGHT = 15.0;
+  static constexpr int COARSE_CELLS = 8;
 
   struct SOcclusionRequest
   {
@@ -189,6 +190,8 @@ private:
   std::uint16_t collideOne(CPhysicsBody& body, SBodyContact* results, int capacity);
   void releaseBlocks();
   void stopWorker();
+  // The highest height-field sample of each block of COARSE_CELLS × COARSE_CELLS cells.
+  void buildCoarseTops();
 
   MissionManagerSpace::MissionManager* m_pManager = nullptr;
   const MissionManagerSpace::DBLandscape* m_pLandscape = nullptr;
@@ -203,6 +206,9 @@ private:
   SCoverage m_SegmentCoverage;
   std::vector<std::int32_t> m_GroundImages;
   std::thread::id m_QueryThread;
+  std::vector<float> m_CoarseTops;
+  int m_iCoarseWidth = 0;
+  int m_iCoarseHeight = 0;
   SOcclusionContext m_Occlusion;
 };
 } // namespace SimulationSystem

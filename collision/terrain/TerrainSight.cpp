@@ -266,28 +266,58 @@ int CTerrainArray::runOcclusionPass()
   return int(jobs.size());
 }
 
+void CTerrainArray::buildCoarseTops()
+{
+  const auto& land = *m_pLandscape;
+  m_iCoarseWidth = (land.getGridWidth() + COARSE_CELLS - 1) / COARSE_CELLS;
+  m_iCoarseHeight = (land.getGridHeight() + COARSE_CELLS - 1) / COARSE_CELLS;
+  m_CoarseTops.assign(std::size_t(m_iCoarseWidth) * std::size_t(m_iCoarseHeight), 0.0f);
+  for (int bz = 0; bz < m_iCoarseHeight; ++bz)
+    for (int bx = 0; bx < m_iCoarseWidth; ++bx)
+    {
+      // The block's cells and their far corners.
+      double top = land.getEvalHeight(bz * COARSE_CELLS, bx * COARSE_CELLS);
+      for (int zi = bz * COARSE_CELLS; zi <= (bz + 1) * COARSE_CELLS; ++zi)
+        for (int xi = bx * COARSE_CELLS; xi <= (bx + 1) * COARSE_CELLS; ++xi)
+          top = std::max(top, land.getEvalHeight(zi, xi));
+      m_CoarseTops[std::size_t(bz) * std::size_t(m_iCoarseWidth) + std::size_t(bx)] = float(top);
+    }
+}
+
 bool CTerrainArray::rayHitsTerrain(const Vec3d& a, const Vec3d& b, Vec3d* hit) const
 {
   if (!m_pLandscape)
     return false;
   const auto& land = *m_pLandscape;
+  const double size = land.getPixelSize(), sizeX = land.getMapSizeXMetric(), sizeZ = land.getMapSizeYMetric();
   auto height = [&](int zi, int xi, double, double) { return land.getEvalHeight(zi, xi); };
-  return walkCells(a, b, land.getPixelSize(), land.getMapSizeXMetric(), land.getMapSizeYMetric(), height,
-                   [&](const SCell& cell, const Vec3d& p, const Vec3d& q) {
-                     if (!(std::min(p.y, q.y) < cell.m_dTop))
+  auto visitCell = [&](const SCell& cell, const Vec3d& p, const Vec3d& q) {
+    if (!(std::min(p.y, q.y) < cell.m_dTop))
+      return false;
+    for (int which = 0; which < 2; ++which)
+    {
+      Vec3d t0, t1, t2, crossing;
+      cell.triangle(which, t0, t1, t2);
+      if (_3DMath::LineCrossFace(t0, t1, t2, p, q, crossing))
+      {
+        if (hit)
+          *hit = crossing;
+        return true;
+      }
+    }
+    return false;
+  };
+  // Blocks of cells whose highest sample lies below the piece are passed over whole.
+  auto noHeight = [](int, int, double, double) { return 0.0; };
+  return walkCells(a, b, size * COARSE_CELLS, sizeX, sizeZ, noHeight,
+                   [&](const SCell& block, const Vec3d& p, const Vec3d& q) {
+                     const bool inside = block.m_iX < m_iCoarseWidth && block.m_iZ < m_iCoarseHeight;
+                     const float top = inside ? m_CoarseTops[std::size_t(block.m_iZ) * std::size_t(m_iCoarseWidth) +
+                                                             std::size_t(block.m_iX)]
+                                              : 0.0f;
+                     if (inside && !(std::min(p.y, q.y) < double(top)))
                        return false;
-                     for (int which = 0; which < 2; ++which)
-                     {
-                       Vec3d t0, t1, t2, crossing;
-                       cell.triangle(which, t0, t1, t2);
-                       if (_3DMath::LineCrossFace(t0, t1, t2, p, q, crossing))
-                       {
-                         if (hit)
-                           *hit = crossing;
-                         return true;
-                       }
-                     }
-                     return false;
+                     return walkCells(p, q, size, sizeX, sizeZ, height, visitCell);
                    });
 }
 
