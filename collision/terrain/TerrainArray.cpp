@@ -6,7 +6,6 @@
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/AnimationLibrary.h"
 #include "collision/ConvexInstance.h"
-#include "collision/Outliner.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionObject.h"
 #include "objects/GameObjectTypes.h"
@@ -92,6 +91,8 @@ void walkBlocks(const CQuickVector<CTerrainArray::SMeshBlock*, 16>& blocks, std:
 CTerrainArray::CTerrainArray(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
   : CPhysicsBody(gid, typeId, world, GOT_STATICARRAY)
 {
+  // A static body: the collision step asks it, not the other body, for the pair's contacts.
+  m_NoPhysics = 1;
   // Ground-mesh models are loaded with the body's prototype: their roots stand on the ground.
   delete m_Convex;
   m_Convex = new Collision::CGMeshConvex;

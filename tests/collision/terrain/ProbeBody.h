@@ -3,6 +3,8 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 
+#include <vector>
+
 namespace TerrainTest
 {
 using namespace SimulationSystem;
@@ -11,7 +13,8 @@ using namespace SimulationSystem;
 class CProbeBody : public CPhysicsBody
 {
 public:
-  CProbeBody(std::int32_t gid, std::int32_t updateCount) : CPhysicsBody(gid, 0, nullptr, GOT_VEHICLE)
+  CProbeBody(std::int32_t gid, std::int32_t updateCount, IObjectWorld* world = nullptr)
+    : CPhysicsBody(gid, 0, world, GOT_VEHICLE)
   {
     m_UpdateCount = updateCount;
   }
@@ -27,5 +30,13 @@ public:
     ++m_UpdateCount;
   }
   void setUpdateCount(std::int32_t count) { m_UpdateCount = count; }
+  // The contacts the world's collision step hands the body.
+  bool handleContact(const SBodyContact& contact, int) override
+  {
+    m_Handled.push_back(contact);
+    return false;
+  }
+
+  std::vector<SBodyContact> m_Handled;
 };
 } // namespace TerrainTest

@@ -5,6 +5,7 @@
 #include "collision/AnimatedObject.h"
 #include "collision/ConvexInstance.h"
 #include "interfaces/mission/MissionObject.h"
+#include "simulation/GridDB.h"
 
 #include <unistd.h>
 
@@ -159,6 +160,32 @@ TEST_F(TerrainWorldTest, ABodyThreeCentimetresAboveTheGroundTouchesWithDepth002)
   body->place({5000.0, h + 0.53, 3000.0});
   body->setUpdateCount(0);
   EXPECT_EQ(m_pTerrain->collideWithBody(body, contacts, 8), 0);
+}
+
+TEST_F(TerrainWorldTest, TheFramesCollisionStepGivesABodyThreeCentimetresUpItsGroundContacts)
+{
+  const double h = ground(5000, 3000);
+  auto config = std::make_unique<CFGREADER>();
+  ASSERT_TRUE(config->LoadFromText("collisionbody = collision/box.col\n", "Box.txt"));
+  CProbeBody body(0x400 * 50 + 1, 0, &m_World);
+  ASSERT_TRUE(body.init(config.get(), nullptr));
+  body.place({5000.0, h + 0.53, 3000.0});
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    ASSERT_TRUE(m_World.addObject(&body, true));
+  }
+  ASSERT_NE(m_World.getGridDB(), nullptr);
+  m_World.getGridDB()->insertBody(&body, body.getStateBlock());
+  m_World.runCollisions(0.02f);
+  // Seen from the body: pointing down into the ground, the terrain as the other body.
+  ASSERT_EQ(body.m_Handled.size(), 5u);
+  for (const SBodyContact& c : body.m_Handled)
+  {
+    EXPECT_NEAR(c.m_fDepth, 0.02f, 1e-4f);
+    EXPECT_NEAR(c.m_Normal.y, -1.0f, 1e-4f);
+    EXPECT_EQ(c.m_pOther, m_pTerrain);
+  }
+  m_World.removeObject(&body);
 }
 
 TEST_F(TerrainWorldTest, ChildContactsNameTheParent)
