@@ -11,6 +11,7 @@
 #include <OpenThreads/ScopedLock>
 
 #include <algorithm>
+#include <cmath>
 
 namespace SimulationSystem
 {
@@ -20,6 +21,39 @@ constexpr float IMPULSE_SUM_MIN = 0.0001f;
 
 // Network-active bodies gathered for one cell and its neighbours, reused every frame.
 CQuickVector<CPhysicsBody*> g_GatheredBodies;
+
+// The sphere beyond which a gathered body's shape test finds nothing: its main shape's bounding
+// sphere; infinite for a body the test does not measure that way, and for an extruding body,
+// whose push grows with speeds that contacts may change.
+struct SReach
+{
+  Vec3d m_Centre;
+  double m_dRadius;
+};
+CQuickVector<SReach> g_GatheredReach;
+
+SReach reachOf(CPhysicsBody* body)
+{
+  if (!body->getMainShape() || body->getUpdateCount() <= 0 || body->getExtrudeCollisions())
+    return {Vec3d{}, HUGE_VAL};
+  return {body->getWorldPointCached(0), double(body->getShapeRadius(0))};
+}
+
+// True only when the two spheres are clearly apart, so the pair's shape test can find no contact
+// (the margin covers the test's single-precision sum).
+bool apart(const SReach& a, const SReach& b)
+{
+  const double reach = (a.m_dRadius + b.m_dRadius) * 1.0001 + 0.001;
+  return Math::lengthSquared(a.m_Centre - b.m_Centre) > reach * reach;
+}
+
+// A full test moves the two bodies' shapes to their current state, which may change their radii.
+void refreshReach(const CPhysicsBody* a, const CPhysicsBody* b)
+{
+  for (int k = 0; k < g_GatheredReach.size(); ++k)
+    if (g_GatheredBodies[k] == a || g_GatheredBodies[k] == b)
+      g_GatheredReach[k] = reachOf(g_GatheredBodies[k]);
+}
 
 bool outOfPlay(const CPhysicsBody* body)
 {
@@ -148,30 +182,13 @@ void CSimulationThread::collideCell(int cell)
     return;
   visited = true;
   m_ContactKeys.push_back(cell);
-  CGridDB& grid = *m_GridDB;
-  g_GatheredBodies.clear();
-  auto gather = [&](int from) {
-    std::int32_t gid = 0;
-    for (int n = 0; grid.getElement(from, n, gid); ++n)
-      if (CPhysicsBody* body = bodyOf(m_GlobalIds.find(gid)); body && body->isNetworkActive())
-        g_GatheredBodies.push_back(body);
-  };
-  int own = 0;
-  {
-    // One lock for the lookups of the cell and its neighbours.
-    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
-    gather(cell);
-    own = g_GatheredBodies.size();
-    if (cell >= 0)
-    {
-      const int ix = cell / grid.getCellsZ(), iz = cell % grid.getCellsZ();
-      for (int next : {grid.cellIndex(ix + 1, iz), grid.cellIndex(ix, iz + 1), grid.cellIndex(ix + 1, iz + 1)})
-        if (next >= 0)
-          gather(next);
-    }
-  }
+  const int own = gatherCellBodies(cell);
   static const CLinkList noLinks;
   const int gathered = g_GatheredBodies.size();
+  g_GatheredReach.clear();
+  if (own > 0 && gathered > 1)
+    for (int i = 0; i < gathered; ++i)
+      g_GatheredReach.push_back(reachOf(g_GatheredBodies[i]));
   for (int i = 0; i < own; ++i)
   {
     CPhysicsBody* a = g_GatheredBodies[i];
@@ -182,22 +199,70 @@ void CSimulationThread::collideCell(int cell)
         continue;
       auto linked = m_LinkMap.empty() ? m_LinkMap.end() : m_LinkMap.find(pairKey(a->getId(), b->getId()));
       if (linked == m_LinkMap.end())
+      {
+        // Without links only the shape test could make contacts.
+        if (apart(g_GatheredReach[i], g_GatheredReach[j]))
+          continue;
         collideBodies(a, b, noLinks);
+      }
       else
       {
         collideBodies(a, b, linked->second);
         m_LinkMap.erase(linked);
       }
+      refreshReach(a, b);
     }
     if (cell < 0)
       continue;
     for (CPhysicsBody* statics : m_StaticArrays)
       if (statics && statics != a)
+      {
         collideBodies(a, statics, noLinks);
+        refreshReach(a, statics);
+      }
     for (CGameObject* wire : m_Wires)
       if (CPhysicsBody* body = bodyOf(wire); body && body != a)
+      {
         collideBodies(a, body, noLinks);
+        refreshReach(a, body);
+      }
   }
+}
+
+int CSimulationThread::gatherCellBodies(int cell)
+{
+  CGridDB& grid = *m_GridDB;
+  int cells[4] = {cell, CGridDB::OUTSIDE, CGridDB::OUTSIDE, CGridDB::OUTSIDE};
+  if (cell >= 0)
+  {
+    const int ix = cell / grid.getCellsZ(), iz = cell % grid.getCellsZ();
+    cells[1] = grid.cellIndex(ix + 1, iz);
+    cells[2] = grid.cellIndex(ix, iz + 1);
+    cells[3] = grid.cellIndex(ix + 1, iz + 1);
+  }
+  g_GatheredBodies.clear();
+  // One lock for the lookups of the cell and its neighbours.
+  OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+  int listed = std::max(grid.getCount(cell), 0);
+  for (int i = 1; i < 4; ++i)
+    if (cells[i] >= 0)
+      listed += grid.getCount(cells[i]);
+  // A body alone has no partner to look up unless static arrays or wires stand in for one.
+  if (listed == 0 || (listed == 1 && (cell < 0 || (m_StaticArrays.empty() && m_Wires.empty()))))
+    return 0;
+  int own = 0;
+  for (int i = 0; i < 4; ++i)
+  {
+    if (i > 0 && cells[i] < 0)
+      continue;
+    std::int32_t gid = 0;
+    for (int n = 0; grid.getElement(cells[i], n, gid); ++n)
+      if (CPhysicsBody* body = bodyOf(m_GlobalIds.find(gid)); body && body->isNetworkActive())
+        g_GatheredBodies.push_back(body);
+    if (i == 0)
+      own = g_GatheredBodies.size();
+  }
+  return own;
 }
 
 bool CSimulationThread::collideBodies(CPhysicsBody* a, CPhysicsBody* b, const CLinkList& links)

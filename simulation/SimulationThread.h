@@ -750,6 +750,9 @@ private:
   void processLocalInput();
   void buildLinkMap();
   void collideCell(int cell);
+  // Gathers the network-active bodies of a cell, then of its next cells along x, z and the
+  // diagonal; the number of the cell's own, 0 when no pair can come of them.
+  int gatherCellBodies(int cell);
   void collideProjectiles();
   void collideBallistics(float dt);
   void collideExplosions();

@@ -20,6 +20,8 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <time.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -82,6 +84,13 @@ struct SMotion
   }
 };
 
+double threadCpuMs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 class CBoxBody : public CPhysicsBody
 {
 public:
@@ -104,13 +113,14 @@ public:
 
   CBenchWorld() : CSimulationThread(nullptr, false, true) {}
 
-  double step()
+  // Wall and thread CPU milliseconds of one collision step.
+  std::pair<double, double> step()
   {
     m_bDone = false;
     postMessage(RUN_STEP, 0, nullptr);
     while (!m_bDone.load())
       std::this_thread::yield();
-    return m_dSpent;
+    return {m_dSpent, m_dCpu};
   }
 
   SMotion m_Motion;
@@ -124,22 +134,31 @@ protected:
     m_Motion.advance();
     for (std::size_t i = 0; i < m_Boxes.size(); ++i)
       m_Boxes[i]->place(m_Motion.m_Positions[i]);
+    const double cpu = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     runCollisions(float(STEP));
     m_dSpent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_dCpu = threadCpuMs() - cpu;
     m_bDone = true;
   }
 
 private:
   std::atomic<bool> m_bDone{false};
   double m_dSpent = 0.0;
+  double m_dCpu = 0.0;
 };
 
-void report(benchmark::State& state, std::vector<double>& spent)
+// On a shared machine the wall time includes waits for a core; the thread's CPU time does not.
+void report(benchmark::State& state, std::vector<double>& spent, std::vector<double>& cpu)
 {
-  std::sort(spent.begin(), spent.end());
-  state.counters["p50_ms"] = spent[spent.size() / 2];
-  state.counters["p99_ms"] = spent[std::min(spent.size() - 1, spent.size() * 99 / 100)];
+  auto percentile = [](std::vector<double>& times, std::size_t percent) {
+    std::sort(times.begin(), times.end());
+    return times[std::min(times.size() - 1, times.size() * percent / 100)];
+  };
+  state.counters["p50_ms"] = percentile(spent, 50);
+  state.counters["p99_ms"] = percentile(spent, 99);
+  state.counters["cpu_p50_ms"] = percentile(cpu, 50);
+  state.counters["cpu_p99_ms"] = percentile(cpu, 99);
 }
 
 void BM_CollisionPass(benchmark::State& state)
@@ -162,13 +181,15 @@ void BM_CollisionPass(benchmark::State& state)
   world.startSimulation(nullptr, 1.0f);
   for (int i = 0; i < WARM_FRAMES; ++i)
     world.step();
-  std::vector<double> spent;
+  std::vector<double> spent, cpu;
   for (auto _ : state)
   {
-    spent.push_back(world.step());
-    state.SetIterationTime(spent.back() / 1000.0);
+    const auto [wall, thread] = world.step();
+    spent.push_back(wall);
+    cpu.push_back(thread);
+    state.SetIterationTime(wall / 1000.0);
   }
-  report(state, spent);
+  report(state, spent, cpu);
   world.terminate();
   {
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
@@ -203,20 +224,24 @@ void BM_BulletReference(benchmark::State& state)
       const Vec3d& p = motion.m_Positions[i];
       objects[i]->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
     }
+    const double cpu = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     world.performDiscreteCollisionDetection();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::pair{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                     threadCpuMs() - cpu};
   };
   for (int i = 0; i < WARM_FRAMES; ++i)
     frame();
-  std::vector<double> spent;
+  std::vector<double> spent, cpu;
   for (auto _ : state)
   {
-    spent.push_back(frame());
-    state.SetIterationTime(spent.back() / 1000.0);
+    const auto [wall, thread] = frame();
+    spent.push_back(wall);
+    cpu.push_back(thread);
+    state.SetIterationTime(wall / 1000.0);
   }
   state.counters["contact_manifolds"] = double(dispatcher.getNumManifolds());
-  report(state, spent);
+  report(state, spent, cpu);
   for (auto& object : objects)
     world.removeCollisionObject(object.get());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Packed cells over a CSpaceDB data area: each cell is a count byte (0 to 255) followed by that
-// many 32-bit elements, the cells lying one after the other in index order. Adding or removing an
-// element moves the data of every later cell, so it suits sets that change seldom.
+// many 32-bit elements, the cells lying one after the other in index order. The cells come in
+// blocks of 1024, each block with spare room at its end, so adding or removing an element moves
+// only the later cells of its block; a block out of room borrows from the next block with some.
 #include "interfaces/common/SpaceDB.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ public:
   virtual bool remove(int cell, int n);
 
   int getCellCount() const { return m_iCells; }
+  // Count bytes and elements held, without the spare room.
   int getUsedBytes() const { return m_iUsed; }
 
 protected:
@@ -30,18 +32,22 @@ protected:
   std::int32_t cellElement(int cell, int n) const;
 
 private:
-  // Offsets are kept per block of cells relative to the block's base, so a change moves the
-  // offsets of one block and the bases after it instead of every later cell's.
   static constexpr int BLOCK_SHIFT = 10;
+  static constexpr int BLOCK_CELLS = 1 << BLOCK_SHIFT;
+  // Offsets are kept relative to the base of the cell's block.
   std::int32_t offsetOf(int cell) const
   {
     return m_BlockBases[std::size_t(cell >> BLOCK_SHIFT)] + m_Offsets[std::size_t(cell)];
   }
-  // Every cell after cell moves by delta bytes.
-  void shiftAfter(int cell, std::int32_t delta);
+  std::int32_t blockRoom(std::size_t block) const { return m_BlockBases[block + 1] - m_BlockBases[block]; }
+  // Makes at least bytes of spare room at the end of block, moving the blocks after it up.
+  void widenBlock(std::size_t block, std::int32_t bytes);
+  void shiftInBlock(int cell, std::int32_t delta);
 
   std::vector<std::int32_t> m_Offsets;
+  // One base per block and the end of the last block's room after them.
   std::vector<std::int32_t> m_BlockBases;
+  std::vector<std::int32_t> m_BlockUsed;
   int m_iCells = 0;
   int m_iUsed = 0;
 };

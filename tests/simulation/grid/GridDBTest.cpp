@@ -127,3 +127,46 @@ TEST_F(GridDB, RemovalTakesTheLastEqualGidOfTheCell)
   m_Grid.removeBody(7, block);
   EXPECT_EQ(elements(m_Grid, block.m_Cells[0]), (std::vector<std::int32_t>{7, 8}));
 }
+
+// Cells over three blocks with no spare room at first: every block borrows room from a later one or
+// grows the area, and no cell loses or mixes up its elements.
+TEST(GridDBCells, CellsOfEveryBlockKeepTheirElementsWhileBlocksWiden)
+{
+  CGridDB grid;
+  ASSERT_TRUE(grid.build(10, 0, 10, 10, 500, 500));
+  ASSERT_EQ(grid.getCellCount(), 51 * 51);
+  std::vector<std::vector<std::int32_t>> model(std::size_t(grid.getCellCount()));
+  const int cells[] = {0, 1023, 1024, 1500, 2047, 2048, 2600};
+  unsigned seed = 7;
+  int used = grid.getCellCount();
+  for (int step = 0; step < 3000; ++step)
+  {
+    seed = seed * 1103515245u + 12345u;
+    const int cell = cells[(seed >> 8) % 7];
+    auto& held = model[std::size_t(cell)];
+    if (held.empty() || (seed >> 20) % 3 != 0)
+    {
+      ASSERT_EQ(grid.add(cell, step), held.size() < 255);
+      if (held.size() < 255)
+        held.push_back(step), used += 4;
+    }
+    else
+    {
+      const int n = int((seed >> 4) % held.size());
+      ASSERT_TRUE(grid.remove(cell, n));
+      held.erase(held.begin() + n);
+      used -= 4;
+    }
+  }
+  EXPECT_EQ(grid.getUsedBytes(), used);
+  for (int cell : cells)
+  {
+    std::vector<std::int32_t> found;
+    std::int32_t gid = 0;
+    for (int n = 0; grid.getElement(cell, n, gid); ++n)
+      found.push_back(gid);
+    EXPECT_EQ(found, model[std::size_t(cell)]) << "cell " << cell;
+  }
+  EXPECT_EQ(grid.getCount(1), 0);
+  EXPECT_EQ(grid.getCount(2599), 0);
+}
