@@ -21,6 +21,7 @@ constexpr float IMPULSE_SUM_MIN = 0.0001f;
 
 // Network-active bodies gathered for one cell and its neighbours, reused every frame.
 CQuickVector<CPhysicsBody*> g_GatheredBodies;
+CQuickVector<CGameObject*> g_GatheredObjects;
 
 // The sphere beyond which a gathered body's shape test finds nothing: its main shape's bounding
 // sphere; infinite for a body the test does not measure that way, and for an extruding body,
@@ -250,16 +251,25 @@ int CSimulationThread::gatherCellBodies(int cell)
   // A body alone has no partner to look up unless static arrays or wires stand in for one.
   if (listed == 0 || (listed == 1 && (cell < 0 || (m_StaticArrays.empty() && m_Wires.empty()))))
     return 0;
-  int own = 0;
+  // All GIDs are looked up before any object is read, so that their lookups overlap.
+  g_GatheredObjects.clear();
+  int ownObjects = 0;
   for (int i = 0; i < 4; ++i)
   {
     if (i > 0 && cells[i] < 0)
       continue;
     std::int32_t gid = 0;
     for (int n = 0; grid.getElement(cells[i], n, gid); ++n)
-      if (CPhysicsBody* body = bodyOf(m_GlobalIds.find(gid)); body && body->isNetworkActive())
-        g_GatheredBodies.push_back(body);
+      g_GatheredObjects.push_back(m_GlobalIds.find(gid));
     if (i == 0)
+      ownObjects = g_GatheredObjects.size();
+  }
+  int own = 0;
+  for (int k = 0; k < g_GatheredObjects.size(); ++k)
+  {
+    if (CPhysicsBody* body = bodyOf(g_GatheredObjects[k]); body && body->isNetworkActive())
+      g_GatheredBodies.push_back(body);
+    if (k + 1 == ownObjects)
       own = g_GatheredBodies.size();
   }
   return own;

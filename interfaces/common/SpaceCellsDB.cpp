@@ -11,6 +11,7 @@ void CSpaceCellsDB::close()
   m_Offsets.clear();
   m_BlockBases.clear();
   m_BlockUsed.clear();
+  m_Filled.clear();
   m_iCells = m_iUsed = 0;
 }
 
@@ -33,6 +34,7 @@ void CSpaceCellsDB::initCells(int cells, int capacity)
   }
   m_BlockBases[blocks] = std::int32_t(getDataSize());
   m_Offsets.resize(std::size_t(m_iCells));
+  m_Filled.assign((std::size_t(m_iCells) + 63) / 64, 0);
   for (int i = 0; i < m_iCells; ++i)
     m_Offsets[std::size_t(i)] = i & (BLOCK_CELLS - 1);
   m_iUsed = m_iCells;
@@ -57,6 +59,7 @@ bool CSpaceCellsDB::add(int cell, std::int32_t element)
   std::memcpy(data + at, &element, 4);
   shiftInBlock(cell, 4);
   ++data[offsetOf(cell)];
+  markFilled(cell, true);
   m_BlockUsed[block] += 4;
   m_iUsed += 4;
   return true;
@@ -73,7 +76,7 @@ bool CSpaceCellsDB::remove(int cell, int n)
   const std::int32_t end = m_BlockBases[block] + m_BlockUsed[block];
   std::memmove(data + at, data + at + 4, std::size_t(end - at - 4));
   shiftInBlock(cell, -4);
-  --data[offsetOf(cell)];
+  markFilled(cell, --data[offsetOf(cell)] != 0);
   m_BlockUsed[block] -= 4;
   m_iUsed -= 4;
   return true;
@@ -112,4 +115,11 @@ void CSpaceCellsDB::shiftInBlock(int cell, std::int32_t delta)
   const int blockEnd = std::min(m_iCells, ((cell >> BLOCK_SHIFT) + 1) << BLOCK_SHIFT);
   for (int i = cell + 1; i < blockEnd; ++i)
     m_Offsets[std::size_t(i)] += delta;
+}
+
+void CSpaceCellsDB::markFilled(int cell, bool filled)
+{
+  const std::uint64_t bit = std::uint64_t(1) << (cell & 63);
+  std::uint64_t& word = m_Filled[std::size_t(cell >> 6)];
+  word = filled ? word | bit : word & ~bit;
 }

@@ -28,7 +28,7 @@ public:
 protected:
   bool isCell(int cell) const { return cell >= 0 && cell < m_iCells; }
   // The count and the n-th element of a valid cell (elements are unaligned, so they are copied).
-  int cellSize(int cell) const { return getData()[offsetOf(cell)]; }
+  int cellSize(int cell) const { return isFilled(cell) ? getData()[offsetOf(cell)] : 0; }
   std::int32_t cellElement(int cell, int n) const;
 
 private:
@@ -43,11 +43,15 @@ private:
   // Makes at least bytes of spare room at the end of block, moving the blocks after it up.
   void widenBlock(std::size_t block, std::int32_t bytes);
   void shiftInBlock(int cell, std::int32_t delta);
+  // Most cells are empty: one bit per cell answers for them without reaching into the area.
+  bool isFilled(int cell) const { return (m_Filled[std::size_t(cell >> 6)] >> (cell & 63) & 1) != 0; }
+  void markFilled(int cell, bool filled);
 
   std::vector<std::int32_t> m_Offsets;
   // One base per block and the end of the last block's room after them.
   std::vector<std::int32_t> m_BlockBases;
   std::vector<std::int32_t> m_BlockUsed;
+  std::vector<std::uint64_t> m_Filled;
   int m_iCells = 0;
   int m_iUsed = 0;
 };

@@ -171,3 +171,44 @@ TEST(InvertOrthogonalMatrix, TimesTheMatrixIsTheIdentity)
       }
   }
 }
+
+namespace
+{
+// A body with a set velocity that extrudes its collisions.
+class CExtrudingBody : public CHitBody
+{
+public:
+  CExtrudingBody(std::int32_t gid, IObjectWorld* world, const Vec3f& velocity) : CHitBody(gid, world), m_Speed(velocity)
+  {
+    m_ExtrudeCollisions = 1;
+  }
+  Vec3f getVelocity() const override { return m_Speed; }
+
+private:
+  Vec3f m_Speed;
+};
+} // namespace
+
+// Cubes 1.8 m apart, beyond their bounding spheres: the pair still meets when one closes at
+// 100 m/s, whose push reaches the other; at rest it does not.
+TEST_F(CollisionPass, AFastExtrudingPairMeetsBeyondItsBoundingSpheres)
+{
+  for (float speed : {-100.0f, 0.0f})
+  {
+    SCOPED_TRACE(speed);
+    CHitWorld world;
+    CHitBody* a = world.add(std::make_unique<CExtrudingBody>(0x800, &world, Vec3f{}));
+    CHitBody* b = world.add(std::make_unique<CExtrudingBody>(0xC00, &world, Vec3f{0.0f, speed, 0.0f}));
+    a->moveTo(750, 0, 750);
+    b->moveTo(750, 1.8, 750);
+    for (CHitBody* body : {a, b})
+    {
+      body->setFlags(false, false, false);
+      body->setShape(m_Cubes.make());
+      world.file(body);
+    }
+    world.simulateFrame(0.02f);
+    EXPECT_EQ(a->m_Handled.empty(), speed == 0.0f);
+    EXPECT_EQ(b->m_Handled.empty(), speed == 0.0f);
+  }
+}
