@@ -12,7 +12,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
 #include "objects/RotationHelpers.h"
-#include "simulation/DamageCalls.h"
+#include "simulation/DamageArgs.h"
 #include "simulation/ExplosionHits.h"
 #include "simulation/WorldGlobals.h"
 
@@ -181,25 +181,25 @@ void CSimulationThread::applyPackedHit(std::int32_t sender, const SPackedHit& re
     return;
   const std::string& projectilePath = m_Factory->getScriptPath(record.m_TypeId);
   CPhysicsBody* body = bodyOf(getObject(std::int32_t(record.m_TargetGid)));
-  if (projectilePath.empty() || !body || body->isNetworkReplica() || !DamageCalls::hasDamage(body))
+  // A replica's owner applies its own hits.
+  CDamage* damage = body && !body->isNetworkReplica() ? body->getDamage() : nullptr;
+  if (projectilePath.empty() || !damage)
     return;
   Vec3d position;
   Vec3f direction;
   Collision::CConvexInstance* part = nullptr;
   if (!unpackHit(record, body, position, direction, &part))
     return;
-  SBodyContact hit;
-  hit.m_Point = position;
-  hit.m_Normal = direction;
-  hit.m_iFlags = record.m_Flags;
-  hit.m_pOtherPart = part;
-  hit.m_pOther = body;
+  const SPoint3 point = point3(position);
+  const SVector3 normal = vector3(direction);
   const Vec3f velocity = record.getOffset();
   const std::int32_t shooter = std::int32_t(record.m_ShooterId);
   if (Math::lengthSquared(velocity) != 0.0f)
-    DamageCalls::processHit(body, hit, shooter, projectilePath.c_str(), part, position, direction, velocity);
+    damage->processHit(shooter, projectilePath.c_str(), modelPart(part), point.m, normal.m, vector3(velocity).m,
+                       record.getProjectileGid());
   if (record.m_Flags & SPackedHit::FLAG_HIT_MARK)
-    DamageCalls::addHitMark(body, shooter, projectilePath.c_str(), part, position, direction);
+    damage->addHitMark(shooter, projectilePath.c_str(), modelPart(part), point.m, normal.m,
+                       record.getProjectileGid());
   body->unfreeze();
 }
 
@@ -242,7 +242,7 @@ void CSimulationThread::sendDamageReport(std::int32_t targetId, std::int32_t sou
 {
   CPhysicsBody* target = bodyOf(getObject(targetId));
   CPhysicsBody* source = bodyOf(getObject(sourceId));
-  if (!target || !source || !DamageCalls::hasDamage(target))
+  if (!target || !source || !target->getDamage())
     return;
   const char* targetName = "noname";
   if (target->getConfig() && !objectName(target->getConfig(), targetName))
@@ -271,9 +271,13 @@ void CSimulationThread::sendDamageReport(std::int32_t targetId, std::int32_t sou
   m_Mission->sendMissionMessage(m_Mission->getLocalNetIndex(), holder.m_Message);
 }
 
-void CSimulationThread::applyExplosionDamage(CBatchHandler* explosion, const SBodyContact* hits, int count,
-                                             std::int32_t source)
+void CSimulationThread::applyExplosionDamage(const CBatchExplosion& explosion, const SBatchExplosion& parameters,
+                                             const SBodyContact* hits, int count, std::int32_t source)
 {
+  // The explosion as the damage variants read it; the handler carries no fragment or armour data.
+  SExplosionInfo info;
+  info.m_fRadius = explosion.getRadius();
+  const SPoint3 centre = point3(parameters.m_Position);
   const CPhysicsBody* previous = nullptr;
   for (int i = 0; i < count; ++i)
   {
@@ -289,8 +293,9 @@ void CSimulationThread::applyExplosionDamage(CBatchHandler* explosion, const SBo
       body->unfreeze();
     }
     previous = body;
-    if (DamageCalls::hasDamage(body))
-      DamageCalls::applyExplosion(body, explosion, source, hit.m_pOtherPart, hit, hit.m_Normal);
+    if (CDamage* damage = body->getDamage())
+      damage->applyExplosion(&info, centre.m, source, hit.m_pOtherPart, point3(hit.m_Point).m,
+                             vector3(hit.m_Normal).m);
   }
 }
 
@@ -318,21 +323,24 @@ void CSimulationThread::applyExplosionHits(std::int32_t, std::int32_t count, con
       path.empty() ? nullptr : m_BatchFactory->findHandlerByScript(path.c_str(), BATCH_EXPLOSIONS));
     if (!handler)
       continue;
-    hits.clear();
     for (const SExplosionBody& entry : explosion.m_Bodies)
     {
       CPhysicsBody* body = bodyOf(getObject(entry.m_iGid));
       if (!body)
         continue;
+      // Each body's hits with the explosion's centre as its owner saw it from that body.
       const Vec3d origin = body->getWorldPosition();
+      SBatchExplosion parameters;
+      parameters.m_Position = origin + toDouble(entry.m_Centre);
+      parameters.m_iOwner = std::int32_t(explosion.m_Owner);
+      hits.clear();
       if (entry.m_Hits.empty())
       {
-        const int found = body->intersectSphere(origin + toDouble(entry.m_Centre), handler->getRadius(),
-                                                g_CollisionHits, COLLISION_HIT_CAPACITY);
+        const int found = body->intersectSphere(parameters.m_Position, handler->getRadius(), g_CollisionHits,
+                                                COLLISION_HIT_CAPACITY);
         for (int i = 0; i < found; ++i)
           if (g_CollisionHits[i].m_pOther && !g_CollisionHits[i].m_pOther->isNetworkReplica())
             hits.push_back(g_CollisionHits[i]);
-        continue;
       }
       for (const SExplosionHit& received : entry.m_Hits)
       {
@@ -343,8 +351,8 @@ void CSimulationThread::applyExplosionHits(std::int32_t, std::int32_t count, con
         hit.m_pOther = body;
         hits.push_back(hit);
       }
+      applyExplosionDamage(*handler, parameters, hits.data(), int(hits.size()), parameters.m_iOwner);
     }
-    applyExplosionDamage(handler, hits.data(), int(hits.size()), std::int32_t(explosion.m_Owner));
   }
 }
 } // namespace SimulationSystem

@@ -97,6 +97,7 @@ class CPhysicsLink;
 class CBatchHandler;
 class CBatchBallistics;
 class CBatchExplosion;
+struct SBatchExplosion;
 struct SBatchProjectile;
 struct SPackedHit;
 struct SExplosionHits;
@@ -557,9 +558,10 @@ public:
                           std::int32_t size) override;
   // Message 51 to the owner of net index owner.
   void sendExplosionHits(std::int32_t owner, const std::vector<SExplosionHits>& explosions);
-  // One explosion's hits on bodies (all of this machine): message 34 and a damage report per body
-  // hit, the damage per hit.
-  void applyExplosionDamage(CBatchHandler* explosion, const SBodyContact* hits, int count, std::int32_t source);
+  // One explosion's hits on bodies (all of this machine), its centre in parameters: message 34 and a
+  // damage report per body hit, the damage per hit.
+  void applyExplosionDamage(const CBatchExplosion& explosion, const SBatchExplosion& parameters,
+                            const SBodyContact* hits, int count, std::int32_t source);
   bool checkFriendlyFire(std::int32_t targetId, std::int32_t shooterId, bool throttled);
   // Message 15 (2080 bytes) about a hit of source on target.
   void sendDamageReport(std::int32_t targetId, std::int32_t sourceId, const SPackedHit& hit, std::int32_t block,

@@ -8,7 +8,7 @@
 #include "effects/BatchWeapons.h"
 #include "mission/GameMission.h"
 #include "objects/PhysicsBody.h"
-#include "simulation/DamageCalls.h"
+#include "simulation/DamageArgs.h"
 #include "simulation/ExplosionHits.h"
 #include "simulation/GridDB.h"
 #include "simulation/WorldGlobals.h"
@@ -170,13 +170,16 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
     const bool leaving = g >= 0.0f;
     CPhysicsBody* target = hit.m_pOther;
     hit.m_Velocity = {};
-    if (target && DamageCalls::hasDamage(target))
+    if (CDamage* damage = target ? target->getDamage() : nullptr)
     {
-      const DamageCalls::SArmor armor = DamageCalls::getArmorFor(target, hit);
+      // The part's armour record: armour value the thickness, loss value the resistance inside.
+      const SDamageHit probe = damageHit(hit, direction);
+      const CDamage::energyLossRecord* found = damage->getArmorFor(probe);
+      const CDamage::energyLossRecord& armor = found ? *found : damage->getDefaultEnergyLoss();
       const float resistanceBefore = record.m_fResistance;
       if (!firstRicochet)
       {
-        const std::int32_t material = DamageCalls::getHitMaterial(target, hit.m_pOtherPart, hit);
+        const std::int32_t material = damage->getHitMaterial(probe.m_pPart, probe.m_Point);
         if (leaving || penetrable(handler, material, hit) || isFinite(record.m_fDepth))
         {
           if (isFinite(record.m_fDepth))
@@ -192,7 +195,7 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
       {
         const bool wasLast = record.m_iInside == 1;
         --record.m_iInside;
-        record.m_fResistance -= armor.m_fResistance;
+        record.m_fResistance -= armor.m_fLoss;
         const bool nextFar = walked + 1 >= count || hits[std::size_t(walked + 1)].m_fDistance - entry.m_fDistance > NEAR_SURFACES;
         if (wasLast && !isFinite(record.m_fDepth) && nextFar)
           exitRicochet = handler.testRicochet(record, hit, EXIT_RICOCHET);
@@ -200,7 +203,7 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
       else
       {
         ++record.m_iInside;
-        record.m_fResistance += armor.m_fResistance;
+        record.m_fResistance += armor.m_fLoss;
       }
       if (record.m_iInside == 0 && isFinite(record.m_fDepth) &&
           !(handler.getDepthThreshold() > handler.getPenetrationDepth() - record.m_fDepth))
@@ -213,8 +216,8 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
           hit.m_Velocity = direction * speedOf(energy, mass);
         if (!firstRicochet)
         {
-          const bool loses = armor.m_bArmor || !leaving;
-          const float loss = loses ? handler.getEnergyLoss(armor.m_fThickness / std::max(std::fabs(g), 0.01f),
+          const bool loses = armor.m_bFlag || !leaving;
+          const float loss = loses ? handler.getEnergyLoss(armor.m_fArmor / std::max(std::fabs(g), 0.01f),
                                                            speedOf(energy, mass))
                                    : 0.0f;
           energy = std::max(0.0f, energy - loss);
@@ -299,16 +302,21 @@ void CSimulationThread::applyBatchHits(CBatchBallistics& handler, SBatchProjecti
   {
     SBodyContact& hit = hits[std::size_t(i)].m_Contact;
     CPhysicsBody* body = hit.m_pOther;
-    if (!body || !DamageCalls::hasDamage(body))
+    CDamage* damage = body ? body->getDamage() : nullptr;
+    if (!damage)
       continue;
     if (!reported && (Math::lengthSquared(hit.m_Velocity) > NEGLIGIBLE_VELOCITY || (final && i == count - 1)))
       g_ReportedHits.push_back(hit);
-    const std::int32_t material = DamageCalls::getHitMaterial(body, hit.m_pOtherPart, hit);
+    const Vec3f relative = record.m_Velocity - body->getPointVelocity(&hit.m_Point);
+    const SDamageHit probe = damageHit(hit, Math::normalized(relative));
+    const std::int32_t material = damage->getHitMaterial(probe.m_pPart, probe.m_Point);
     bool done = false;
     if (!replay && (!handler.hasContinuation() || final))
       done = handler.decideHit(record, material, hit, body, 0) && !handler.hasContinuation();
+    // A replayed hit's effect is an effect only; the first hit shows its effect and decal.
     if (record.m_iHits == 0)
-      DamageCalls::spawnHitEffect(body, hit, material, &handler, record.m_Velocity, replay, true);
+      damage->spawnHitEffect(probe, material, handler.getScriptPath().c_str(), vector3(hit.m_Normal).m, replay,
+                             true, false);
     ++record.m_iHits;
     if (done)
       break;

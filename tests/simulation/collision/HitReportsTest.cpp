@@ -30,9 +30,9 @@ T valueAt(const std::vector<std::uint8_t>& data, std::size_t offset)
 class HitReports : public ::testing::Test
 {
 protected:
-  CHitBody* configured(std::int32_t gid, const char* file, double x = 1000)
+  CDamagedHitBody* configured(std::int32_t gid, const char* file, double x = 1000)
   {
-    CHitBody* body = m_World.body(gid, x, 0, 1000);
+    CDamagedHitBody* body = m_World.damaged(gid, m_Files.config(file), x, 0, 1000);
     body->init(m_Files.config(file), nullptr);
     return body;
   }
@@ -129,8 +129,8 @@ TEST(ExplosionStream, RoundTripAndTruncation)
 
 TEST_F(HitReports, AHitReachesTheOwnerAsMessage12AndIsAppliedThere)
 {
-  CHitBody* shooter = configured(0x801, "Plane.txt");
-  CHitBody* target = configured(0xC00, "Target.txt", 1200);
+  CDamagedHitBody* shooter = configured(0x801, "Plane.txt");
+  CDamagedHitBody* target = configured(0xC00, "Target.txt", 1200);
   SBodyContact hit;
   hit.m_Point = {1200.25, 1.5, 999.75};
   hit.m_Normal = {0.0f, 1.0f, 0.0f};
@@ -163,6 +163,14 @@ TEST_F(HitReports, AHitReachesTheOwnerAsMessage12AndIsAppliedThere)
   ASSERT_TRUE(CSimulationThread::unpackHit(record, target, position, direction, &part));
   EXPECT_LT(Math::length(position - hit.m_Point), 0.001);
   EXPECT_EQ(part, nullptr);
+  // Taken in from the shooter's peer: the target's damage takes the hit at that point, from the shooter.
+  m_World.applyPackedHit(1, record);
+  EXPECT_EQ(target->getLastHitter(), shooter->getId());
+  ASSERT_EQ(target->feedbackEvents(), std::vector<std::int32_t>{7});
+  const std::vector<float>& feedback = target->m_Feedback[0].m_Data;
+  EXPECT_NEAR(feedback[0], 0.25f, 0.001f);
+  EXPECT_NEAR(feedback[1], 1.5f, 0.001f);
+  EXPECT_NEAR(feedback[2], -0.25f, 0.001f);
 
   // The report's damage record: the bullet's name, the shooter, the target.
   const std::vector<SSent> damage = m_World.m_Mission.of(GMM_DAMAGE_REPORT);
@@ -202,36 +210,43 @@ TEST_F(HitReports, HitsOnTwoBodiesGoOutAsOneMessagePerBody)
 
 TEST_F(HitReports, AppliedRecordsMustCarryTheirSendersIndexAKnownTypeAndAPartOfTheBody)
 {
-  CHitBody* target = configured(0xC00, "Target.txt");
-  target->setFlags(false, true, false);
+  CDamagedHitBody* target = configured(0xC00, "Target.txt");
+  CHitBody* plain = m_World.body(0x1000);
+  plain->init(m_Files.config("Target.txt"), nullptr);
   SPackedHit record;
   record.m_TypeId = m_BulletType;
   record.m_TargetGid = std::uint32_t(target->getId());
   record.m_Sequence = 9;
   record.m_ShooterId = 0x802;
+  Vec3f velocity{-300.0f, 0.0f, 0.0f};
+  record.setOffset(velocity);
   struct
   {
     const char* m_Name;
     std::int32_t m_iSender;
     std::uint32_t m_TypeId;
     std::int16_t m_iPart;
+    CHitBody* m_pTarget;
     bool m_bApplied;
   } cases[] = {
-    {"another peer's shooter", 3, m_BulletType, -1, false},
-    {"an unknown type", 2, 0x1234, -1, false},
-    {"a part beyond the shapes", 2, m_BulletType, 0, false},
-    {"its own", 2, m_BulletType, -1, true},
+    {"another peer's shooter", 3, m_BulletType, -1, target, false},
+    {"an unknown type", 2, 0x1234, -1, target, false},
+    {"a part beyond the shapes", 2, m_BulletType, 0, target, false},
+    {"a body without damage", 2, m_BulletType, -1, plain, false},
+    {"its own", 2, m_BulletType, -1, target, true},
   };
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.m_Name);
-    target->setFlags(false, true, false);
+    c.m_pTarget->setFlags(false, true, false);
     record.m_TypeId = c.m_TypeId;
+    record.m_TargetGid = std::uint32_t(c.m_pTarget->getId());
     record.m_iPart = c.m_iPart;
     m_World.applyPackedHit(c.m_iSender, record);
-    // An applied hit wakes the body.
-    EXPECT_EQ(!target->isFrozen(), c.m_bApplied);
+    // An applied hit wakes the body, and its damage takes it from the shooter.
+    EXPECT_EQ(!c.m_pTarget->isFrozen(), c.m_bApplied);
   }
+  EXPECT_EQ(target->getLastHitter(), 0x802);
 }
 
 TEST_F(HitReports, Message12FromAPeerReachesTheWorldPerWholeRecord)

@@ -8,6 +8,7 @@
 #include "collision/Convex.h"
 #include "interfaces/net/NetIndex.h"
 #include "mission/GameMission.h"
+#include "objects/Damage.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsLink.h"
 #include "simulation/GridDB.h"
@@ -113,6 +114,46 @@ public:
   int m_iOrder = 0;
 };
 
+// A body of the test with a damage component bound from its configuration. It answers as driven by
+// the local input device, so the component's feedback events show each hit and explosion it took.
+template <class TBody>
+class TDamaged : public TBody, public CDamage
+{
+public:
+  using TBody::TBody;
+  CDamage* getDamage() override { return this; }
+  bool init(CFGREADER* config, const SObjectAttr* attr) override
+  {
+    return TBody::init(config, attr) && initFromConfig(config, this);
+  }
+  bool deinit() override
+  {
+    CDamage::deinit();
+    return TBody::deinit();
+  }
+  bool getInputOwner() const override { return true; }
+  void sendInputFeedback(std::int32_t event, const void* data, std::int32_t size) override
+  {
+    const auto* values = static_cast<const float*>(data);
+    m_Feedback.push_back({event, std::vector<float>(values, values + size / 4)});
+  }
+  std::vector<std::int32_t> feedbackEvents() const
+  {
+    std::vector<std::int32_t> events;
+    for (const SFeedback& feedback : m_Feedback)
+      events.push_back(feedback.m_iEvent);
+    return events;
+  }
+
+  struct SFeedback
+  {
+    std::int32_t m_iEvent;
+    std::vector<float> m_Data;
+  };
+  std::vector<SFeedback> m_Feedback;
+};
+using CDamagedHitBody = TDamaged<CHitBody>;
+
 // A link whose one contact the test writes.
 class CContactLink : public CPhysicsLink
 {
@@ -197,6 +238,16 @@ public:
     made->setFlags(false, false, false);
     return made;
   }
+  // A body whose damage component is bound and configured from the file; the body itself stays
+  // uninitialised, so the frame leaves it where the test put it.
+  CDamagedHitBody* damaged(std::int32_t gid, CFGREADER* config, double x = 1000, double y = 0, double z = 1000)
+  {
+    CDamagedHitBody* made = add(std::make_unique<CDamagedHitBody>(gid, this));
+    made->initFromConfig(config, made);
+    made->moveTo(x, y, z);
+    made->setFlags(false, false, false);
+    return made;
+  }
   // Files a body in the grid cell of its position, as the frame's refresh does.
   void file(CHitBody* body) { getGridDB()->insertBody(body, body->getStateBlock()); }
 
@@ -208,14 +259,23 @@ private:
   short m_iOldIndex = -1;
 };
 
-// The world's factory over configuration files the test writes (name, object name).
+// A configuration file of the test: its name, object name and further lines.
+struct SFile
+{
+  const char* m_Name;
+  const char* m_ObjectName;
+  const char* m_Lines = "";
+};
+
+// The world's factory over configuration files the test writes.
 class CCatalogue
 {
 public:
-  CCatalogue(CHitWorld& world, std::initializer_list<std::pair<const char*, const char*>> files) : m_World(world)
+  CCatalogue(CHitWorld& world, std::initializer_list<SFile> files) : m_World(world)
   {
-    for (const auto& [name, objectName] : files)
-      std::ofstream(m_Dir.path() + "/" + name) << "object_name = \"" << objectName << "\"\n";
+    for (const SFile& file : files)
+      std::ofstream(m_Dir.path() + "/" + file.m_Name)
+        << "object_name = \"" << file.m_ObjectName << "\"\n" << file.m_Lines;
     m_Factory = std::make_unique<CGameObjectFactory>(&world, (m_Dir.path() + "/").c_str());
     world.setFactory(m_Factory.get());
   }

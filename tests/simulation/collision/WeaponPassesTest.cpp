@@ -26,8 +26,9 @@ public:
     m_Strengths.push_back(strength);
     return m_bRicochet;
   }
-  float getEnergyLoss(float, float) const override
+  float getEnergyLoss(float thickness, float) const override
   {
+    m_Thicknesses.push_back(thickness);
     ++m_iLosses;
     return m_Losses.empty() ? 0.0f : m_Losses[std::min(m_iLosses, int(m_Losses.size())) - 1];
   }
@@ -43,6 +44,7 @@ public:
   std::vector<float> m_Strengths;
   std::vector<float> m_Losses;
   mutable int m_iLosses = 0;
+  mutable std::vector<float> m_Thicknesses;
   bool m_bStopped = false;
   int m_iImpacts = 0;
 };
@@ -80,7 +82,16 @@ protected:
   }
 
   CHitWorld m_World;
-  CCatalogue m_Files{m_World, {{"Bullet.txt", "bullet"}, {"Blast.txt", "blast"}, {"Tiny.txt", "tiny"}}};
+  // A body with damage whose parts neither slow nor armour a projectile.
+  CDamagedHitBody* target(std::int32_t gid) { return m_World.damaged(gid, m_Files.config("Plate.txt")); }
+
+  CCatalogue m_Files{m_World,
+                     {{"Bullet.txt", "bullet"},
+                      {"Blast.txt", "blast"},
+                      {"Tiny.txt", "tiny"},
+                      {"Plate.txt", "plate", "energyloss = \"\", 0, 0, 0\n"},
+                      {"Armour.txt", "armour", "energyloss = \"\", 1, 0.004, 500\n"},
+                      {"Soft.txt", "soft", "energyloss = \"\", 0, 0.004, 500\n"}}};
   CBatchFactory* m_Batches = nullptr;
   CCubes m_Cubes;
 };
@@ -90,7 +101,7 @@ TEST_F(WeaponPasses, EntriesCloserThanOneCentimetreSkipTheFirstSurfaceTest)
 {
   CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
   handler.m_bRicochets = true;
-  CHitBody* target = m_World.body(0x800);
+  CHitBody* target = this->target(0x800);
   for (float thickness : {0.005f, 0.02f})
   {
     SCOPED_TRACE(thickness);
@@ -110,8 +121,8 @@ TEST_F(WeaponPasses, EntriesCloserThanOneCentimetreSkipTheFirstSurfaceTest)
 TEST_F(WeaponPasses, AProjectileWithoutEnergyStopsAtThePlateItReached)
 {
   CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
-  CHitBody* first = m_World.body(0x800);
-  CHitBody* second = m_World.body(0xC00);
+  CHitBody* first = target(0x800);
+  CHitBody* second = target(0xC00);
   // 50 J at 100 m/s: the first plate takes 20 J, the second all but 1 mJ.
   handler.m_Losses = {20.0f, 29.999f};
   SBatchProjectile record = projectile(100.0f);
@@ -140,7 +151,7 @@ TEST_F(WeaponPasses, ARicochetRemembersItsSurfaceAndTheNextFrameIgnoresIt)
 {
   CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
   handler.m_bRicochets = handler.m_bRicochet = true;
-  CHitBody* target = m_World.body(0x800);
+  CHitBody* target = this->target(0x800);
   target->setShape(m_Cubes.make());
   SBatchProjectile record = projectile(800.0f);
   CSimulationThread::CBatchHits hits;
@@ -171,7 +182,8 @@ TEST_F(WeaponPasses, OnTheDedicatedServerProjectilesPassBodiesMarkedOnlyForBitOn
 {
   auto* handler = static_cast<CTestBallistics*>(
     m_Batches->addHandler(std::make_unique<CTestBallistics>(typeOf("Bullet.txt"), path("Bullet.txt"))));
-  auto* body = m_World.add(std::make_unique<GridTest::CPlacedBody>(0x800, &m_World, 1010, 1000));
+  auto* body = m_World.add(std::make_unique<TDamaged<GridTest::CPlacedBody>>(0x800, &m_World, 1010, 1000));
+  body->initFromConfig(m_Files.config("Plate.txt"), body);
   body->setLocalMatrix(body->getWorldMatrix());
   m_World.getGridDB()->insertBody(body, body->getStateBlock());
   SBatchProjectile record = projectile(800.0f);
@@ -193,7 +205,7 @@ TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
 {
   CCubes three(true);
   m_World.body(0x805);
-  CHitBody* body = m_World.body(0x800, 1000, 0, 1000);
+  CDamagedHitBody* body = target(0x800);
   body->setShape(three.make());
   m_World.file(body);
   auto* blast = static_cast<CBatchExplosion*>(
@@ -201,7 +213,7 @@ TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
   auto* tiny = static_cast<CBatchExplosion*>(
     m_Batches->addHandler(std::make_unique<CBatchExplosion>(typeOf("Tiny.txt"), path("Tiny.txt"), 0.001f, 1.0f)));
   SBatchExplosion record;
-  record.m_Position = {1000.0, 0.0, 1000.0};
+  record.m_Position = {1000.5, 0.0, 1000.0};
   record.m_iOwner = 0x805;
   tiny->addExplosion(record);
   record.m_Flags = SBatchExplosion::FLAG_EFFECT_ONLY;
@@ -229,7 +241,42 @@ TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
   const std::vector<SSent> reports = m_World.m_Mission.of(GMM_DAMAGE_REPORT);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_STREQ(reinterpret_cast<const char*>(reports[0].m_Data.data() + 32), "explosion");
+  // The body's damage takes the explosion three times, from its owner, centred where it went off.
+  ASSERT_EQ(body->feedbackEvents(), (std::vector<std::int32_t>{8, 8, 8}));
+  for (const auto& feedback : body->m_Feedback)
+    EXPECT_EQ(feedback.m_Data, (std::vector<float>{0.5f, 0.0f, 0.0f, 3.0f}));
+  EXPECT_EQ(body->getLastHitter(), 0x805);
   // Processed once.
   m_World.simulateFrame(0.02f);
   EXPECT_EQ(m_World.m_Mission.of(GMM_EXPLOSION_HITS).size(), 1u);
+}
+
+TEST_F(WeaponPasses, APartsArmourSlowsTheProjectileAndABodyWithoutDamageIsPassed)
+{
+  // 50 J at 100 m/s through a plain body, then a plate of 2 cm losing 500 J/m inside: 10 J are
+  // lost inside; the armour value 0.004 m is the thickness the handler is asked about on the way
+  // in, and on the way out only with the armour flag.
+  std::int32_t gid = 0x1400;
+  for (const char* file : {"Armour.txt", "Soft.txt"})
+  {
+    SCOPED_TRACE(file);
+    CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
+    CHitBody* plain = m_World.body(gid += 0x400);
+    CHitBody* plate = m_World.damaged(gid += 0x400, m_Files.config(file));
+    const std::size_t before = m_World.m_Mission.of(GMM_HIT_REPORT).size();
+    SBatchProjectile record = projectile(100.0f);
+    CSimulationThread::CBatchHits hits;
+    WeaponPasses::plate(hits, plain, 0.5f, 0.1f);
+    WeaponPasses::plate(hits, plate, 1.0f, 0.02f);
+    m_World.penetrateProjectile(handler, record, hits);
+    const std::vector<float> expected =
+      file[0] == 'A' ? std::vector<float>{0.004f, 0.004f} : std::vector<float>{0.004f};
+    EXPECT_EQ(handler.m_Thicknesses, expected);
+    EXPECT_NEAR(record.m_fNewSpeed, std::sqrt(2.0f * 40.0f / 0.01f), 0.01f);
+    EXPECT_EQ(record.m_fResistance, 0.0f);
+    // Only the body with damage hears of the hits.
+    const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);
+    ASSERT_EQ(reports.size(), before + 1);
+    EXPECT_EQ(reports.back().m_iParam1, plate->getId());
+  }
 }
