@@ -34,10 +34,9 @@ inline const Collision::CConvex* modelPart(const Collision::CConvexInstance* par
 inline SDamageHit damageHit(const SBodyContact& hit, const Vec3f& direction)
 {
   SDamageHit damage;
-  const SPoint3 point = point3(hit.m_Point);
   for (int i = 0; i < 3; ++i)
   {
-    damage.m_Point[i] = point.m[i];
+    damage.m_Point[i] = hit.m_Point[i];
     damage.m_Direction[i] = direction[i];
   }
   damage.m_pPart = modelPart(hit.m_pOtherPart);

@@ -120,6 +120,9 @@ public:
   {
     const SHitResult result = CDamage::processHit(attacker, path, part, point, normal, velocity, key);
     m_fHealth -= HIT_DAMAGE;
+    for (int i = 0; point && i < 3; ++i)
+      m_HitPoint[i] = point[i];
+    ++m_iHits;
     m_iHitTick = m_UpdateCount;
     return result;
   }
@@ -141,6 +144,9 @@ public:
   }
 
   float m_fHealth = 1.0f;
+  // The world point of the last hit; read once m_iHitTick is set.
+  double m_HitPoint[3] = {};
+  std::atomic<int> m_iHits{0};
   std::atomic<int> m_iHitTick{-1};
   std::atomic<int> m_iLowHealthTick{-1};
   std::atomic<std::uint32_t> m_uLowHealth{0};

@@ -1,7 +1,7 @@
 // A server world and, in a process of its own, a game client's simulation (network mode 2) on
 // 127.0.0.1: a circling server body, its arguments, commands and health, a shared group and an
 // object message from the client's body reach the other side, and the client's replica of the
-// group asks the owner to exclude a member.
+// group asks the owner to exclude a member; a client's hit on a server body is applied there.
 #include "CircleBody.h"
 #include "PeerProcess.h"
 #include "tests/mission/MissionWorld.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -88,6 +89,23 @@ protected:
     const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     m_World.requestStartMission();
+  }
+
+  // The server with a damaged circling body, and a client whose replica of it has followed the
+  // owner for a while and taken its values; null when any of it fails.
+  CDamagedCircle* startWithReplica(CPeerProcess& client)
+  {
+    startServer();
+    auto* body = dynamic_cast<CDamagedCircle*>(m_World.createObject(DAMAGED_PATH, 0, nullptr));
+    if (!body || !client.start(REPLICATION_CLIENT))
+      return nullptr;
+    client.send("root " + m_Root.root().string());
+    client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
+    if (client.expect("connected ", 15000).empty())
+      return nullptr;
+    body->m_bSetValues = true;
+    client.send("body " + std::to_string(body->getId()));
+    return client.expect("body ", 20000).empty() ? nullptr : body;
   }
 
   bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
@@ -187,18 +205,9 @@ TEST_F(TwoProcessTest, ServerBodyGroupAndClientMessageReachTheOtherSide)
 
 TEST_F(TwoProcessTest, AHitOnAServerBodyReachesTheClientsHealthWithinTenSteps)
 {
-  startServer();
-  auto* body = dynamic_cast<CDamagedCircle*>(m_World.createObject(DAMAGED_PATH, 0, nullptr));
-  ASSERT_NE(body, nullptr);
   CPeerProcess client;
-  ASSERT_TRUE(client.start(REPLICATION_CLIENT));
-  client.send("root " + m_Root.root().string());
-  client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
-  ASSERT_FALSE(client.expect("connected ", 15000).empty());
-  // The replica is measured once it has followed the owner for a while and taken its values.
-  body->m_bSetValues = true;
-  client.send("body " + std::to_string(body->getId()));
-  ASSERT_FALSE(client.expect("body ", 20000).empty()) << "no replica of the server body";
+  CDamagedCircle* body = startWithReplica(client);
+  ASSERT_NE(body, nullptr) << "no replica of the server body";
 
   const double point[3] = {1000.0, 50.0, 2000.0};
   const float normal[3] = {0.0f, 1.0f, 0.0f}, velocity[3] = {0.0f, -300.0f, 0.0f};
@@ -215,5 +224,36 @@ TEST_F(TwoProcessTest, AHitOnAServerBodyReachesTheClientsHealthWithinTenSteps)
   SCOPED_TRACE(health + ", hit on owner step " + std::to_string(body->m_iHitTick));
   EXPECT_LE(tick - body->m_iHitTick, 10);
   EXPECT_EQ(value, encodeHealth(1.0f - CDamagedCircle::HIT_DAMAGE, 0));
+  client.send("quit");
+}
+
+TEST_F(TwoProcessTest, AClientsHitOnAServerBodyIsAppliedThereAtItsPoint)
+{
+  CPeerProcess client;
+  CDamagedCircle* body = startWithReplica(client);
+  ASSERT_NE(body, nullptr) << "no replica of the server body";
+  client.send("own");
+  const std::string own = client.expect("own ", 5000);
+  ASSERT_FALSE(own.empty());
+  const std::int32_t shooter = std::stoi(own.substr(4));
+
+  // Forged first, with a shooter of another peer: dropped. Then the client's own, on the same road.
+  const std::int32_t forged = (shooter & ~0x3FF) | (((shooter & 0x3FF) + 1) & 0x3FF);
+  client.send("shoot " + std::to_string(body->getId()) + " " + std::to_string(forged));
+  ASSERT_FALSE(client.expect("shot ", 5000).empty());
+  client.send("shoot " + std::to_string(body->getId()) + " " + std::to_string(shooter));
+  const std::string shot = client.expect("shot ", 5000);
+  ASSERT_FALSE(shot.empty());
+  ASSERT_TRUE(waitFor([&] { return body->m_iHitTick >= 0; })) << "the hit never reached the server body";
+  std::istringstream fields(shot.substr(5));
+  double sent[3] = {};
+  fields >> sent[0] >> sent[1] >> sent[2];
+  const int saved = m_World.beginPause();
+  const double d[3] = {body->m_HitPoint[0] - sent[0], body->m_HitPoint[1] - sent[1], body->m_HitPoint[2] - sent[2]};
+  const std::int32_t attacker = body->getLastHitter();
+  m_World.endPause(saved);
+  EXPECT_LT(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 0.001) << shot;
+  EXPECT_EQ(attacker, shooter);
+  EXPECT_EQ(body->m_iHits, 1);
   client.send("quit");
 }

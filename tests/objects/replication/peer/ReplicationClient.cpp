@@ -11,6 +11,9 @@
 //   exclude <group> <member> asks the group's owner to exclude the member: "asked"
 //   health <gid>             waits for the damaged body's replica to read a lower health: "health
 //                            <owner tick> <command 15000>", or "nohealth"
+//   shoot <target> <shooter> a projectile of the shooter's type hits the target's replica 0.25 m
+//                            east, 1.5 m up, 0.75 m south of its position: "shot <x> <y> <z>"
+//                            (the world hit point), or "noshot"
 //   quit                     disconnect and end
 #include "tests/objects/replication/CircleBody.h"
 
@@ -116,6 +119,26 @@ void sendMessage(CSimulationThread& world, std::int32_t from, std::int32_t to)
   world.endPause(saved);
   say(sender && target ? "sent" : "nosend");
 }
+// The hit goes to the target's owner as message 12, as the world's weapon passes report it.
+void shoot(CSimulationThread& world, std::int32_t targetGid, std::int32_t shooterGid)
+{
+  int saved = world.beginPause();
+  auto* target = dynamic_cast<CPhysicsBody*>(world.getObject(targetGid));
+  SBodyContact hit;
+  if (target)
+  {
+    hit.m_Point = target->getWorldPosition() + Vec3d{0.25, 1.5, -0.75};
+    hit.m_Normal = {0.0f, 1.0f, 0.0f};
+    hit.m_Velocity = {0.0f, -300.0f, 0.0f};
+    hit.m_pOther = target;
+    world.sendHitReports(CGameObjectFactory::getTypeId("LuaScripts/WorldObjects/CircleBody.txt"), 7, &hit, 1,
+                         shooterGid, false);
+  }
+  world.endPause(saved);
+  char line[160];
+  std::snprintf(line, sizeof(line), "shot %.4f %.4f %.4f", hit.m_Point.x, hit.m_Point.y, hit.m_Point.z);
+  say(target ? line : "noshot");
+}
 } // namespace
 
 int main()
@@ -188,6 +211,12 @@ int main()
       say(body && body->m_iLowHealthTick >= 0
             ? "health " + std::to_string(body->m_iLowHealthTick.load()) + " " + std::to_string(body->m_uLowHealth.load())
             : "nohealth");
+    }
+    else if (verb == "shoot")
+    {
+      std::int32_t target = -1, shooter = -1;
+      in >> target >> shooter;
+      shoot(world, target, shooter);
     }
     else if (verb == "quit")
       break;
