@@ -7,6 +7,7 @@
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/registry/CommonSettings.h"
+#include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "platform/WinTime.h"
@@ -272,11 +273,16 @@ TEST_F(MissionNetworkTest, ChatLinesAreFiledUnderTheSendersPlayerName)
 
 namespace
 {
-// A vehicle of the server, resting until a hit wakes it.
-class CRestingTarget : public CPhysicsBody
+// A vehicle of the server with a damage component, resting until a hit wakes it.
+class CRestingTarget : public CPhysicsBody, public CDamage
 {
 public:
-  explicit CRestingTarget(IObjectWorld* world) : CPhysicsBody(0x7C00, 0, world, GOT_VEHICLE) { m_Frozen = 1; }
+  explicit CRestingTarget(IObjectWorld* world) : CPhysicsBody(0x7C00, 0, world, GOT_VEHICLE)
+  {
+    m_Frozen = 1;
+    initFromConfig(nullptr, this);
+  }
+  CDamage* getDamage() override { return this; }
   void unfreeze() override
   {
     ++m_iWakes;
@@ -312,6 +318,7 @@ TEST_F(MissionNetworkTest, AClientsHitReachesTheServerAsMessage12AndAForgedShoot
   EXPECT_EQ(target.m_iWakes.load(), 1);
 
   saved = m_World.beginPause();
+  EXPECT_EQ(target.getLastHitter(), (0x40 << 10) | index);
   {
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
     m_World.unregisterObject(&target);
