@@ -6,6 +6,7 @@
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/SharedGroup.h"
+#include "objects/StaticBody.h"
 
 namespace SimulationSystem
 {
@@ -18,6 +19,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
+  factory.registerCreator("CStaticBody", new CNetCreator<CStaticBody>);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
 }
 } // namespace SimulationSystem

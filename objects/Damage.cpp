@@ -6,6 +6,7 @@
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/Convex.h"
 #include "interfaces/common/CfgReader.h"
+#include "objects/ArmorBox.h"
 #include "objects/BodyEvents.h"
 #include "objects/HitDecals.h"
 #include "objects/PhysicsBody.h"
@@ -38,15 +39,20 @@ std::uint32_t levelMask(std::int32_t kind)
   return 0xFu << (4 * kind);
 }
 
-// A logged name: the object's name cut to 126 characters, "unknown" without one.
-void copyLoggedName(char (&out)[128], IObjectWorld* world, std::int32_t id)
+// A logged text cut to 126 characters, "unknown" when empty.
+void copyLoggedText(char (&out)[128], const char* name)
 {
-  CGameObject* object = world ? world->getObject(id) : nullptr;
-  const char* name = object ? object->getName() : "";
-  if (!dynamic_cast<CPhysicsBody*>(object) || !*name)
+  if (!name || !*name)
     name = "unknown";
   std::memset(out, 0, sizeof(out));
   std::memcpy(out, name, std::min(std::strlen(name), LOGGED_NAME));
+}
+
+// A logged name: the body's name, "unknown" when the id is no physics body.
+void copyLoggedName(char (&out)[128], IObjectWorld* world, std::int32_t id)
+{
+  CGameObject* object = world ? world->getObject(id) : nullptr;
+  copyLoggedText(out, dynamic_cast<CPhysicsBody*>(object) ? object->getName() : "");
 }
 } // namespace
 
@@ -98,7 +104,10 @@ CDamage::CDamage() : m_iUpdatePhase(crtRand() * 50 / CRT_RAND_MAX)
 {
 }
 
-CDamage::~CDamage() = default;
+CDamage::~CDamage()
+{
+  delete m_pReflectBox;
+}
 
 bool CDamage::initFromConfig(CFGREADER* config, CPhysicsBody* owner)
 {
@@ -111,7 +120,8 @@ bool CDamage::initFromConfig(CFGREADER* config, CPhysicsBody* owner)
     return true;
   readConfig(config);
   readEnergyLoss(config);
-  // PLACEHOLDER: the "ReflectArmorBox" block becomes a CArmorBox with the armour boxes of the damage variants.
+  delete m_pReflectBox;
+  m_pReflectBox = CArmorBox::fromBlock(config, "ReflectArmorBox");
   return true;
 }
 
@@ -182,7 +192,8 @@ const CDamage::energyLossRecord* CDamage::getEnergyLoss(const std::string& part)
 
 bool CDamage::deinit()
 {
-  m_pReflectBox = nullptr; // owned once the armour boxes create it
+  delete m_pReflectBox;
+  m_pReflectBox = nullptr;
   m_pOwner = nullptr;
   return true;
 }
@@ -364,6 +375,12 @@ bool CDamage::isJustDead(float health)
 
 void CDamage::sendHitEvent(std::int32_t attacker, std::int32_t target, float damage, const double position[3])
 {
+  queueDamageRecord(attacker, target, damage, position, -1, -1);
+}
+
+void CDamage::queueDamageRecord(std::int32_t attacker, std::int32_t target, float damage, const double position[3],
+                                std::int32_t partKey, std::int16_t subKey)
+{
   IObjectWorld* world = m_pOwner ? m_pOwner->getWorld() : nullptr;
   if (!world)
     return;
@@ -371,8 +388,8 @@ void CDamage::sendHitEvent(std::int32_t attacker, std::int32_t target, float dam
   event.m_iAType = MLE_DAMAGE;
   event.m_Damage.m_iAttacker = attacker;
   event.m_Damage.m_iTarget = target;
-  event.m_Damage.m_iPartKey = -1;
-  event.m_Damage.m_iSubKey = -1;
+  event.m_Damage.m_iPartKey = partKey;
+  event.m_Damage.m_iSubKey = subKey;
   event.m_Damage.m_fDamage = damage;
   std::memcpy(event.m_Damage.m_Position, position, sizeof(event.m_Damage.m_Position));
   world->queueMissionMessage(GMM_EVENT_RECORD, &event, std::int32_t(sizeof(event)));
@@ -389,6 +406,12 @@ void CDamage::reportDamage()
 
 void CDamage::logDamageEvent(std::int32_t attacker, std::int32_t target, const double position[3])
 {
+  queueKillRecord(attacker, target, nullptr, position, -1, -1);
+}
+
+void CDamage::queueKillRecord(std::int32_t attacker, std::int32_t target, const char* targetName,
+                              const double position[3], std::int32_t partKey, std::int16_t subKey)
+{
   IObjectWorld* world = m_pOwner ? m_pOwner->getWorld() : nullptr;
   if (!world)
     return;
@@ -397,9 +420,13 @@ void CDamage::logDamageEvent(std::int32_t attacker, std::int32_t target, const d
   event.m_Kill.m_iAttacker = attacker;
   copyLoggedName(reinterpret_cast<char(&)[128]>(event.m_Kill.m_Reserved1), world, attacker);
   event.m_Kill.m_iTarget = target;
-  copyLoggedName(reinterpret_cast<char(&)[128]>(event.m_Kill.m_Reserved2), world, target);
-  event.m_Kill.m_iPartKey = -1;
-  event.m_Kill.m_iSubKey = -1;
+  auto& name = reinterpret_cast<char(&)[128]>(event.m_Kill.m_Reserved2);
+  if (targetName)
+    copyLoggedText(name, targetName);
+  else
+    copyLoggedName(name, world, target);
+  event.m_Kill.m_iPartKey = partKey;
+  event.m_Kill.m_iSubKey = subKey;
   std::memcpy(event.m_Kill.m_Position, position, sizeof(event.m_Kill.m_Position));
   world->queueMissionMessage(GMM_EVENT_RECORD, &event, std::int32_t(sizeof(event)));
 }

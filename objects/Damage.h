@@ -208,6 +208,13 @@ public:
   float getLightLevel() const;
   std::int32_t countShrapnelHits(const SExplosionInfo* explosion, const SExplosionExposure& exposure,
                                  const Collision::CConvexInstance* convex, const float direction[3]) const;
+  // What the damage variants take of a projectile (its configuration at path) through armour at
+  // the normal's incidence, and of an explosion's blast and fragments, each divided by its rate
+  // (a rate of 0 or less takes none of its kind). Rates and armour are the variants' own.
+  float projectileDamage(const char* path, float armor, const float normal[3], const float velocity[3]) const;
+  float explosionDamage(const SExplosionInfo* explosion, const SExplosionExposure& exposure,
+                        const Collision::CConvexInstance* convex, const float normal[3], float armor,
+                        float lifeRate, float fragmentRate) const;
 
   CPhysicsBody* getOwner() const { return m_pOwner; }
   std::int32_t getLastHitter() const { return m_iLastHitter; }
@@ -226,6 +233,11 @@ public:
 
 protected:
   void readConfig(CFGREADER* config);
+  // Damage (2) and kill (3) event records to the mission; a null target name is the target's own.
+  void queueDamageRecord(std::int32_t attacker, std::int32_t target, float damage, const double position[3],
+                         std::int32_t partKey, std::int16_t subKey);
+  void queueKillRecord(std::int32_t attacker, std::int32_t target, const char* targetName, const double position[3],
+                       std::int32_t partKey, std::int16_t subKey);
   void readEnergyLoss(CFGREADER* config);
   void reportDeath();
   void runMaintenance();

@@ -3,7 +3,9 @@
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/flightmodel/Bullet.h"
 #include "interfaces/flightmodel/FlightModel.h"
+#include "objects/ArmorBox.h"
 #include "objects/BatchObject.h"
 #include "objects/Damage.h"
 #include "objects/HitDecals.h"
@@ -266,6 +268,37 @@ std::int32_t CDamage::countShrapnelHits(const SExplosionInfo* explosion, const S
     return std::int32_t(x + 0.5f);
   TVK::CRandomizer* random = TVK::CRandomizer::createInstance();
   return random->isEvent(x) ? 1 : 0;
+}
+
+float CDamage::projectileDamage(const char* path, float armor, const float normal[3], const float velocity[3]) const
+{
+  IObjectWorld* world = m_pOwner ? m_pOwner->getWorld() : nullptr;
+  if (!world || !path || !normal || !velocity)
+    return 0.0f;
+  TVK::ArmorParameters parameters[TVK::CBullet::ARMOR_PARAMETERS];
+  if (!TVK::CBullet::readArmorParameters(world->getObjectConfig(path), true, 0, parameters, true))
+    return 0.0f;
+  return TVK::CBullet::getDamageBySpeed(parameters, std::sqrt(dot3(velocity, velocity)),
+                                        incidenceArmor(armor, normal, velocity));
+}
+
+float CDamage::explosionDamage(const SExplosionInfo* explosion, const SExplosionExposure& exposure,
+                               const Collision::CConvexInstance* convex, const float normal[3], float armor,
+                               float lifeRate, float fragmentRate) const
+{
+  if (!explosion)
+    return 0.0f;
+  float damage = 0.0f;
+  if (explosion->m_pBlastArmor && lifeRate > 0.0f)
+    damage += TVK::CBullet::getDamageByDistance(explosion->m_pBlastArmor, exposure.m_fDistance, armor) / lifeRate;
+  if (explosion->m_pShrapnelArmor && fragmentRate > 0.0f)
+  {
+    const std::int32_t hits = countShrapnelHits(explosion, exposure, convex, normal);
+    if (hits > 0)
+      damage += float(hits) * TVK::CBullet::getDamageByDistance(explosion->m_pShrapnelArmor, exposure.m_fDistance, armor) /
+                fragmentRate;
+  }
+  return damage;
 }
 
 void CDamage::spawnHitEffect(const SDamageHit& hit, std::int32_t type, const char* path, const float normal[3],

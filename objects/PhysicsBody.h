@@ -227,6 +227,9 @@ public:
   virtual void setInitialVelocity(const Vec3f& velocity) {}
   // The position of the mission object that placed the body.
   virtual void setMissionPosition(const float position[3]) {}
+  // The placing mission object's orientation angles (the second the heading); bodies that place
+  // themselves from it keep them.
+  virtual void setOrientation(float a, float b, float c, float d) {}
   // Solid bodies shift their position by the vector.
   virtual void moveBy(const Vec3d& offset) {}
   // Which list of the world frame steps the body: 2 is one by one on the simulation thread.

@@ -125,6 +125,12 @@ class CRecordingWorld : public CSimulationThread
 public:
   CRecordingWorld() : CSimulationThread(nullptr, false, true) {}
   void logMissionEvent(const SMissionEvent& event) override { m_Events.push_back(event); }
+  // A mission library the test opened itself stands for the loaded mission's.
+  MissionManagerSpace::MissionManager* getMissionManager() const override
+  {
+    return m_pManager ? m_pManager : CSimulationThread::getMissionManager();
+  }
+  MissionManagerSpace::MissionManager* m_pManager = nullptr;
   void postSystemChat(const char* text, const char* type) override
   {
     m_Chat.push_back(std::string(type) + ":" + text);

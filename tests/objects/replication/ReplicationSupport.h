@@ -38,6 +38,8 @@ public:
     int m_iChannel = -1;
     std::uint16_t m_uTarget = 0;
     std::vector<std::uint8_t> m_Bytes;
+    // The registration slot of the sender's channel.
+    int m_iSlot = -1;
   };
 
   CNetRecorder() { CGNetPacketDepot::sm_p->init(nullptr, &m_Controller); }
@@ -46,7 +48,8 @@ public:
   bool queuePacket(const SNetPacketHeader& header, const std::uint8_t* payload, std::size_t size,
                    std::uint16_t target, int) override
   {
-    m_Packets.push_back({channelOfSlot(header.getSlot()), target, std::vector<std::uint8_t>(payload, payload + size)});
+    m_Packets.push_back({channelOfSlot(header.getSlot()), target, std::vector<std::uint8_t>(payload, payload + size),
+                         int(header.getSlot())});
     return true;
   }
   bool queueDelete(std::uint32_t) override { return true; }
