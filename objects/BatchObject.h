@@ -21,6 +21,8 @@ struct SBatchObject
   const char* m_pHandlerClass = "";
   float m_Direction[3] = {};
   float m_fScale = 1.0f;
+  // The body credited with what the object destroys, −1 for none.
+  std::int32_t m_iOwner = -1;
 
   void setMotion(const double position[3], const float velocity[3]);
 };
