@@ -89,4 +89,11 @@ float incidenceArmor(float armor, const float normal[3], const float velocity[3]
     cosine = std::fabs(normal[0] * velocity[0] + normal[1] * velocity[1] + normal[2] * velocity[2]) / speed;
   return armor / std::max(cosine, MIN_INCIDENCE);
 }
+
+void unitVector(const float v[3], float out[3])
+{
+  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  for (int c = 0; c < 3; ++c)
+    out[c] = length > 0.0f ? v[c] / length : v[c];
+}
 } // namespace SimulationSystem

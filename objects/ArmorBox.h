@@ -57,4 +57,6 @@ float armorFromBox(const CPhysicsBody* body, const CArmorBox* box, const float d
 // The armour a projectile meets at an incidence: armor / max(|n · u|, 0.01), the direction u
 // normalised here (the normal as given).
 float incidenceArmor(float armor, const float normal[3], const float velocity[3]);
+// v scaled to length 1; a zero vector stays zero.
+void unitVector(const float v[3], float out[3]);
 } // namespace SimulationSystem

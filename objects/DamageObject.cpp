@@ -101,11 +101,8 @@ CDamage::SHitResult CDamageCommObj::processHit(std::int32_t attacker, const char
     armor = 0.0f;
   else if (m_pArmorBox)
     armor = armorFromBox(m_pOwner, m_pArmorBox, normal);
-  const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-  float unit[3] = {normal[0], normal[1], normal[2]};
-  if (length > 0.0f)
-    for (float& c : unit)
-      c /= length;
+  float unit[3];
+  unitVector(normal, unit);
   loseHealth(projectileDamage(path, armor, unit, velocity) / m_fLifeRate);
   return SHitResult();
 }

@@ -147,11 +147,8 @@ CDamage::SHitResult CDamageVehicleObj::processHit(std::int32_t attacker, const c
     armor = 0.0f;
   else if (element->getArmorBox())
     armor = armorFromBox(m_pOwner, element->getArmorBox(), normal);
-  const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-  float unit[3] = {normal[0], normal[1], normal[2]};
-  if (length > 0.0f)
-    for (float& c : unit)
-      c /= length;
+  float unit[3];
+  unitVector(normal, unit);
   const float damage = projectileDamage(path, armor, unit, velocity);
   if (damage > 0.0f && element->getLifeRate() > 0.0f)
     element->setValue(element->getValue() - damage / element->getLifeRate());

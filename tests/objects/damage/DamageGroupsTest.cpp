@@ -4,6 +4,10 @@
 
 #include "effects/BatchFactory.h"
 #include "effects/BatchWeapons.h"
+#include "collision/AnimatedObject.h"
+#include "collision/AnimatedObjectTemplate.h"
+#include "collision/ConvexInstance.h"
+#include "interfaces/flightmodel/Bullet.h"
 #include "objects/DamageGroups.h"
 
 namespace DamageTest
@@ -190,5 +194,46 @@ TEST_F(DamageGroupsTest, WeightedHealthCriticalGroupsAndBodyDamage)
   EXPECT_TRUE(body->killWithChildren());
   EXPECT_EQ(body->getGroup(0)->getLife(), 0.0f);
   EXPECT_EQ(getBodyHealth(body), 0.0f);
+}
+
+TEST_F(DamageGroupsTest, NodeArmourAgainstProjectilesAndTheBodysOwnExplosions)
+{
+  std::filesystem::create_directories("collision");
+  std::filesystem::copy_file(std::filesystem::path(std::getenv("KALVEX_SOURCE_DIR")) / "data/collision/box.col",
+                             "collision/box.col");
+  writeConfig("LuaScripts/WorldObjects/Shell.txt", "ArmorParameters = 0.5, 20, 800\n");
+  writeConfig("LuaScripts/WorldObjects/Blast.txt", "ArmorParameters = 0.4, 40\n");
+  CGroupsBody* body = make("collisionbody = collision/box.col\n"
+                           "[dgroup Hull]\nconvex = box, 10, 2, MT_METAL\nconvex = nothing, 1, 1\n"
+                           "SphereHitProtection = 30\n[end]\n");
+  ASSERT_NE(body->getMainShape(), nullptr);
+  const Collision::CConvex* box = body->getMainShape()->getTemplate()->findNode("box");
+  ASSERT_NE(box, nullptr);
+  SDamageGroup* hull = body->getGroup(0);
+  EXPECT_EQ(body->findGroupForHit(box), hull);
+  EXPECT_EQ(body->findGroupByNode(box->getIndex()), hull);
+  EXPECT_EQ(body->getHitMaterial(box, nullptr), MT_METAL);
+  auto stranger = makePart("box");
+  EXPECT_EQ(body->findGroupForHit(stranger.get()), nullptr) << "a node of another model";
+  EXPECT_EQ(body->getHitMaterial(stranger.get(), nullptr), MT_ARMOR);
+
+  // Head-on: 0.5 through armour 10 of 20, over the node's life rate 2.
+  const double point[3] = {0, 0, 0};
+  const float up[3] = {0, 1, 0}, down[3] = {0, -800, 0};
+  body->processHit(5, "LuaScripts/WorldObjects/Shell.txt", box, point, up, down, 0);
+  EXPECT_FLOAT_EQ(hull->getLife(), 1.0f - 0.125f);
+
+  TVK::ArmorParameters blast[TVK::CBullet::ARMOR_PARAMETERS];
+  ASSERT_TRUE(TVK::CBullet::readArmorParameters(m_Factory->getConfig("LuaScripts/WorldObjects/Blast.txt"), false, 0,
+                                                blast, true));
+  SExplosionInfo explosion;
+  explosion.m_pBlastArmor = blast;
+  const double at[3] = {0, 5, 0};
+  const Collision::CConvexInstance* instance = body->getMainShape()->getInstance(box->getIndex());
+  // Another's explosion meets the sphere-hit protection 30, the body's own the node armour 10.
+  body->applyExplosion(&explosion, at, 5, instance, point, up);
+  EXPECT_FLOAT_EQ(hull->getLife(), 0.875f - 0.05f);
+  body->applyExplosion(&explosion, at, body->getId(), instance, point, up);
+  EXPECT_FLOAT_EQ(hull->getLife(), 0.825f - 0.15f);
 }
 } // namespace DamageTest

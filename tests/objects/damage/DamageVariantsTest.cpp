@@ -214,7 +214,9 @@ TEST_F(DamageVariantsTest, CommonObjectHitsWithArmourPartsAndRates)
     EXPECT_FLOAT_EQ(body->evaluateHealth(), c.m_fHealth) << c.m_sConfig;
   }
 
-  auto* body = makeVariant<CVariantBody<CDamageCommObj>>("");
+  auto* body = makeVariant<CVariantBody<CDamageCommObj>>("[ReflectArmorBox]\nArmorFront = 7\n[end]\n");
+  ASSERT_NE(body->getReflectArmorBox(), nullptr);
+  EXPECT_EQ(body->getReflectArmorBox()->getSideArmor(BOX_FRONT), 7.0f);
   body->applyDamage(0.25f);
   EXPECT_FLOAT_EQ(body->evaluateHealth(), 0.75f);
   body->applyDamage(-1.0f);

@@ -6,6 +6,7 @@
 #include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
+#include "objects/StaticBody.h"
 
 #include <atomic>
 #include <cmath>
@@ -150,6 +151,19 @@ public:
   std::atomic<int> m_iHitTick{-1};
   std::atomic<int> m_iLowHealthTick{-1};
   std::atomic<std::uint32_t> m_uLowHealth{0};
+};
+
+// A static body that counts the placements it takes.
+class CCountedStatic : public CStaticBody
+{
+public:
+  CCountedStatic(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CStaticBody(gid, typeId, world) {}
+  void readPlacement(CNetPacket* packet) override
+  {
+    CStaticBody::readPlacement(packet);
+    ++m_iPlacements;
+  }
+  std::atomic<int> m_iPlacements{0};
 };
 
 // A command monitor that keeps the object messages its body receives.

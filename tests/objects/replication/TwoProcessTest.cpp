@@ -6,7 +6,10 @@
 #include "PeerProcess.h"
 #include "tests/mission/MissionWorld.h"
 
+#include "interfaces/mission/DBLandscape.h"
+#include "interfaces/mission/MissionManager.h"
 #include "objects/SharedGroup.h"
+#include "objects/StaticBody.h"
 #include "platform/WinTime.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -28,6 +32,7 @@ namespace
 {
 constexpr const char* CIRCLE_PATH = "LuaScripts/WorldObjects/CircleBody.txt";
 constexpr const char* DAMAGED_PATH = "LuaScripts/WorldObjects/DamagedCircle.txt";
+constexpr const char* STATIC_PATH = "LuaScripts/WorldObjects/CountedStatic.txt";
 
 void registerClasses(CGameObjectFactory& factory)
 {
@@ -36,6 +41,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CCircleBody", new CNetCreator<CCircleBody>);
   factory.registerCreator("CDamagedCircle", new CNetCreator<CDamagedCircle>);
+  factory.registerCreator("CCountedStatic", new CNetCreator<ReplicationTest::CCountedStatic>);
 }
 
 // A copy of the repository's data tree with the test body's configuration in it, the working
@@ -53,6 +59,7 @@ public:
     fs::copy(fs::path(source ? source : ".") / "data", m_Root / "data", fs::copy_options::recursive);
     std::ofstream(m_Root / "data" / CIRCLE_PATH) << "class_name = CCircleBody\n";
     std::ofstream(m_Root / "data" / DAMAGED_PATH) << "class_name = CDamagedCircle\n";
+    std::ofstream(m_Root / "data" / STATIC_PATH) << "class_name = CCountedStatic\n";
     fs::current_path(m_Root / "data");
     CCFGPool::inst()->free();
     setMessageBoxQuiet(true);
@@ -255,5 +262,36 @@ TEST_F(TwoProcessTest, AClientsHitOnAServerBodyIsAppliedThereAtItsPoint)
   EXPECT_LT(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 0.001) << shot;
   EXPECT_EQ(attacker, shooter);
   EXPECT_EQ(body->m_iHits, 1);
+  client.send("quit");
+}
+
+TEST_F(TwoProcessTest, AStaticBodysPlacementReachesTheClientOnceAndAgainWhenDisabled)
+{
+  startServer();
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(REPLICATION_CLIENT));
+  client.send("root " + m_Root.root().string());
+  client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
+  ASSERT_FALSE(client.expect("connected ", 15000).empty());
+
+  int saved = m_World.beginPause();
+  auto* body = dynamic_cast<CStaticBody*>(m_World.createObject(STATIC_PATH, 0, nullptr));
+  ASSERT_NE(body, nullptr);
+  body->setOrientation(0.0f, float(std::numbers::pi / 2), 0.0f, 0.0f);
+  body->setPosition(3000.0, 0.0, 7000.0);
+  const double ground = m_World.getMissionManager()->getDBLandscape()->getHeight(3000.0, 7000.0, nullptr, 6);
+  m_World.endPause(saved);
+
+  char expected[160];
+  std::snprintf(expected, sizeof(expected), "static 1 1 3000.000 %.3f 7000.000 0.7071", ground);
+  client.send("static " + std::to_string(body->getId()) + " 1");
+  EXPECT_EQ(client.expect("static ", 20000), expected);
+
+  saved = m_World.beginPause();
+  body->setEnabled(false);
+  m_World.endPause(saved);
+  std::snprintf(expected, sizeof(expected), "static 2 0 3000.000 %.3f 7000.000 0.7071", ground);
+  client.send("static " + std::to_string(body->getId()) + " 2");
+  EXPECT_EQ(client.expect("static ", 20000), expected);
   client.send("quit");
 }

@@ -54,6 +54,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CCircleBody", new CNetCreator<CCircleBody>);
   factory.registerCreator("CDamagedCircle", new CNetCreator<CDamagedCircle>);
+  factory.registerCreator("CCountedStatic", new CNetCreator<ReplicationTest::CCountedStatic>);
 }
 
 // The object of gid as T, looked up while the world stands still; null when it is not there.
@@ -217,6 +218,30 @@ int main()
       std::int32_t target = -1, shooter = -1;
       in >> target >> shooter;
       shoot(world, target, shooter);
+    }
+    else if (verb == "static")
+    {
+      // Waits for the count of placements, then a while longer for any extra one.
+      std::int32_t gid = -1;
+      int wanted = 0;
+      in >> gid >> wanted;
+      ReplicationTest::CCountedStatic* body = nullptr;
+      for (int waited = 0; waited < 15000; waited += 10, Sleep(10))
+      {
+        body = find<ReplicationTest::CCountedStatic>(world, gid);
+        if (body && body->m_iPlacements >= wanted)
+          break;
+      }
+      Sleep(500);
+      const int saved = world.beginPause();
+      body = find<ReplicationTest::CCountedStatic>(world, gid);
+      char text[160] = "nostatic";
+      if (body)
+        std::snprintf(text, sizeof(text), "static %d %d %.3f %.3f %.3f %.4f", body->m_iPlacements.load(),
+                      body->isEnabled() ? 1 : 0, body->getPlacement().m_Matrix[12], body->getPlacement().m_Matrix[13],
+                      body->getPlacement().m_Matrix[14], body->getPlacement().m_Quaternion[1]);
+      world.endPause(saved);
+      say(text);
     }
     else if (verb == "quit")
       break;
