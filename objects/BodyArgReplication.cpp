@@ -61,22 +61,36 @@ std::int32_t argumentPeriod(std::uint16_t flags, const std::int32_t (&periods)[4
   }
 }
 
-std::int32_t commandPeriod(std::uint16_t flags)
-{
-  switch (flags & ANIM_RATE_MASK)
-  {
-  case 0x04: return 50;
-  case 0x08: return 25;
-  case 0x10: return 10;
-  case 0x20: return 50;
-  default: return 2;
-  }
-}
+// Commands' periods in the order of the arguments' table.
+constexpr std::int32_t COMMAND_PERIODS[4] = {10, 25, 50, 50};
 
 bool isSendStep(std::int32_t updateCount, std::int32_t period)
 {
   return period > 0 && (updateCount - 1) % period == 0;
 }
+
+// Whether this step is a send step of a value's rate class, worked out once per class a body
+// uses rather than once per value.
+class CRateSteps
+{
+public:
+  CRateSteps(std::int32_t updateCount, const std::int32_t (&periods)[4])
+    : m_iUpdateCount(updateCount), m_Periods(periods)
+  {
+  }
+  bool isDue(std::uint16_t flags)
+  {
+    std::int8_t& due = m_Due[(flags & ANIM_RATE_MASK) >> 2];
+    if (due < 0)
+      due = isSendStep(m_iUpdateCount, argumentPeriod(flags, m_Periods)) ? 1 : 0;
+    return due != 0;
+  }
+
+private:
+  std::int32_t m_iUpdateCount;
+  const std::int32_t (&m_Periods)[4];
+  std::int8_t m_Due[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
 
 float limitUnit(float value)
 {
@@ -150,6 +164,7 @@ void CPhysicsBody::writeAnimationPacket(const CQuickVector<SAnimationVal>& list)
   {
     channel.m_pPacket->open();
     const bool stateStep = isSendStep(m_UpdateCount, m_ArgStatePeriod);
+    CRateSteps rates(m_UpdateCount, m_ArgPeriods);
     int i = 0;
     for (const SAnimationVal& entry : list)
     {
@@ -168,7 +183,7 @@ void CPhysicsBody::writeAnimationPacket(const CQuickVector<SAnimationVal>& list)
       }
       SSmoothedArg& record = m_SmoothedArgs[i++];
       const bool rated = entry.m_uFlags & ANIM_RATE_MASK;
-      if (rated && isSendStep(m_UpdateCount, argumentPeriod(entry.m_uFlags, m_ArgPeriods)))
+      if (rated && rates.isDue(entry.m_uFlags))
       {
         const float v = limitUnit(entry.getValue());
         if (std::abs(v - record.m_Val.getValue()) > ARG_THRESHOLD)
@@ -321,6 +336,7 @@ void CPhysicsBody::writeCommandPacket(const CCommandMap& commands)
     CNetPacket* packet = channel.m_pPacket;
     packet->open();
     const bool stateStep = m_UpdateCount - m_CmdStateStamp >= m_CmdStatePeriod;
+    CRateSteps rates(m_UpdateCount, COMMAND_PERIODS);
     int j = 0;
     for (int k = 0; k < commands.size(); ++k)
     {
@@ -353,14 +369,13 @@ void CPhysicsBody::writeCommandPacket(const CCommandMap& commands)
         }
         continue;
       }
-      if (!changed || !isSendStep(m_UpdateCount, commandPeriod(entry.m_uFlags)))
+      if (!changed || !rates.isDue(entry.m_uFlags))
         continue;
       record.m_uPrevValue = record.m_uValue;
       record.m_uValue = entry.m_uValue;
-      TFieldBuffer<6> pair;
-      pair.put(std::uint16_t(id));
-      pair.put(entry.m_uValue);
-      pair.addTo(packet);
+      // Id and value as one word: two stores read back as one would stall the copy.
+      const std::uint64_t pair = std::uint64_t(std::uint16_t(id)) | std::uint64_t(entry.m_uValue) << 16;
+      packet->add(6, &pair);
       flushWhenFull(*this, channel, COMMAND_PACKET_BYTES);
     }
     closeAndSend(*this, channel);

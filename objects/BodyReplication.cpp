@@ -102,6 +102,12 @@ bool readPositionFields(CNetPacket* packet, SPositionFields& f)
   return true;
 }
 
+// Asks for the cache line of p; the writer goes on without waiting for it.
+void prefetch(const void* p)
+{
+  __builtin_prefetch(p, 1, 3);
+}
+
 // A text of at most MAX_NAME bytes after its length byte.
 template <class Buffer>
 void putShortText(Buffer& fields, const std::string& text, bool terminated)
@@ -161,6 +167,7 @@ void CPhysicsBody::writePositionPacket(SWorldState& state)
   CNetPacket* packet = channel.m_pPacket;
   if (!packet)
     return;
+  prefetchSendStep(state);
 
   Quatf& q = state.m_Orientation;
   for (float* component : {&q.x, &q.y, &q.z, &q.w})
@@ -226,6 +233,30 @@ void CPhysicsBody::writePositionPacket(SWorldState& state)
   packet->close();
   sendObjPosition();
   send(channel, NET_TARGET_ALL, DELIVERY_MS);
+}
+
+void CPhysicsBody::prefetchSendStep(const SWorldState& state) const
+{
+  // A send step reads some thirty cache lines of a body, kilobytes apart and several behind
+  // pointers; asked for together here, their misses overlap instead of queuing writer by writer.
+  const char* net = reinterpret_cast<const char*>(static_cast<const CNetObject*>(this));
+  prefetch(net);
+  prefetch(net + 64);
+  prefetch(net + 128);
+  for (int slot : {CH_ARGUMENTS, CH_COMMANDS})
+    if (const CNetPacket* packet = getChannel(slot).m_pPacket)
+    {
+      prefetch(packet);
+      prefetch(reinterpret_cast<const char*>(packet) + 64);
+    }
+  prefetch(&m_InfoUpdate);
+  prefetch(&m_Parent);
+  prefetch(&m_UpdateCount);
+  prefetch(state.m_Animation.data());
+  prefetch(m_SmoothedArgs.data());
+  prefetch(m_Commands.keys().data());
+  prefetch(m_Commands.values().data());
+  prefetch(m_SentCommands.data());
 }
 
 bool CPhysicsBody::onPositionPacket(CNetPacket* packet)

@@ -2,12 +2,15 @@
 // Fixed-size little-endian fields of object packets, written and read in place.
 #include "interfaces/net/NetPacket.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
 namespace SimulationSystem
 {
+static_assert(std::endian::native == std::endian::little, "fields are copied as they lie in memory");
+
 template <class T>
 bool addField(CNetPacket* packet, const T& value)
 {

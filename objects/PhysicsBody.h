@@ -417,6 +417,8 @@ protected:
   // Leaves the frozen links both ways, waking the bodies that rest on this one.
   void releaseFrozenLinks();
   void releaseShapes();
+  // Starts loading what the writers of a send step read.
+  void prefetchSendStep(const SWorldState& state) const;
   // Runs a handler with the step as its one argument.
   void runStepHandler(std::int32_t handler, float step);
 

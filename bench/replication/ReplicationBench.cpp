@@ -94,11 +94,11 @@ public:
 
 struct SBodies
 {
-  SBodies()
+  explicit SBodies(int count = BODIES)
   {
     CGNetPacketDepot::sm_p->init(nullptr, &m_Controller);
     m_Config.LoadFromText("class_name = \"CBenchBody\"\n", "LuaScripts/WorldObjects/BenchBody.txt");
-    for (int i = 0; i < BODIES; ++i)
+    for (int i = 0; i < count; ++i)
     {
       m_Bodies.push_back(std::make_unique<CBenchBody>(((i + 5) << 10) | 0));
       m_Bodies.back()->initBody(m_Config);
@@ -115,10 +115,18 @@ struct SBodies
   std::vector<std::unique_ptr<CBenchBody>> m_Bodies;
 };
 
-// Argument 1: every body also sends its info packet (a changed name, flag or centre of mass).
+void perBody(benchmark::State& state, double bodies)
+{
+  state.SetItemsProcessed(std::int64_t(bodies));
+  state.counters["ns_per_body"] =
+    benchmark::Counter(bodies, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Arguments: 1 when every body also sends its info packet (a changed name, flag or centre of
+// mass); the number of bodies (100 stay in the cache).
 void writers(benchmark::State& state)
 {
-  SBodies bodies;
+  SBodies bodies(int(state.range(1)));
   const bool info = state.range(0) != 0;
   int round = 0;
   for (auto _ : state)
@@ -131,10 +139,11 @@ void writers(benchmark::State& state)
     for (auto& body : bodies.m_Bodies)
       body->writeAll();
   }
-  state.SetItemsProcessed(state.iterations() * BODIES);
-  state.counters["bytes_per_body"] = double(bodies.m_Sender.m_uBytes) / double(state.iterations() * BODIES);
+  const double items = double(state.iterations()) * double(bodies.m_Bodies.size());
+  perBody(state, items);
+  state.counters["bytes_per_body"] = double(bodies.m_Sender.m_uBytes) / items;
 }
-BENCHMARK(writers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(writers)->Args({0, BODIES})->Args({1, BODIES})->Args({0, 100})->Unit(benchmark::kMicrosecond);
 
 void memcpyReference(benchmark::State& state)
 {
@@ -154,9 +163,9 @@ void memcpyReference(benchmark::State& state)
     benchmark::DoNotOptimize(buffer.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * BODIES);
+  perBody(state, double(state.iterations()) * BODIES);
 }
-BENCHMARK(memcpyReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(memcpyReference)->Unit(benchmark::kMicrosecond);
 
 // A channel-21 snapshot of 64 arguments: ascending ids, values that repeat, two flag values,
 // counters 255 and one settle counter.

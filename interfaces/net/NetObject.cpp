@@ -32,16 +32,20 @@ SNetPacketHeader CNetObject::init(int mode, bool flag, int, bool, THandler* hand
   // 8 is the world's name for a frequent, loss-tolerant channel.
   if (mode == NETMODE_FREQUENT_ALIAS)
     mode = NETMODE_FREQUENT;
-  if (mode < NETMODE_FREQUENT || mode > NETMODE_MESSAGE || m_Channels.size() >= std::size_t(NET_MAX_CHANNELS))
-    return SNetPacketHeader::make(m_uGid, m_uTypeId, int(m_Channels.size()), 0);
-  int slot = int(m_Channels.size());
-  SChannel& channel = m_Channels.emplace_back();
+  if (mode < NETMODE_FREQUENT || mode > NETMODE_MESSAGE || m_iChannels >= NET_MAX_CHANNELS)
+    return SNetPacketHeader::make(m_uGid, m_uTypeId, m_iChannels, 0);
+  const int slot = m_iChannels++;
+  std::unique_ptr<SChannel[]>& block = m_Blocks[slot / CHANNEL_BLOCK];
+  if (!block)
+    block = std::make_unique<SChannel[]>(CHANNEL_BLOCK);
+  SChannel& channel = channelAt(std::size_t(slot));
   channel.m_iMode = mode;
   channel.m_bFlag = flag;
+  channel.m_bLive = true;
   channel.m_pHandler = handler;
   channel.m_pSecond = second;
   SNetPacketHeader header = SNetPacketHeader::make(m_uGid, m_uTypeId, slot, mode);
-  channel.m_pPacket = std::make_unique<CNetPacket>(header);
+  channel.m_Packet.header() = header;
   attachToClient();
   return header;
 }
@@ -51,21 +55,22 @@ CNetObject::SChannel* CNetObject::channelOf(const SNetPacketHeader& header)
   if (header.getGid() != m_uGid || header.getMode() == 0)
     return nullptr;
   std::size_t slot = std::size_t(header.getSlot());
-  return slot < m_Channels.size() ? &m_Channels[slot] : nullptr;
+  return slot < std::size_t(m_iChannels) ? &channelAt(slot) : nullptr;
 }
 
 CNetPacket* CNetObject::getPacket(const SNetPacketHeader& header)
 {
   SChannel* channel = channelOf(header);
-  return channel ? channel->m_pPacket.get() : nullptr;
+  return channel && channel->m_bLive ? &channel->m_Packet : nullptr;
 }
 
 bool CNetObject::deinit(const SNetPacketHeader& header)
 {
   SChannel* channel = channelOf(header);
-  if (!channel || !channel->m_pPacket)
+  if (!channel || !channel->m_bLive)
     return false;
-  channel->m_pPacket.reset();
+  channel->m_bLive = false;
+  channel->m_Packet.header() = SNetPacketHeader::make(m_uGid, m_uTypeId, header.getSlot(), 0);
   channel->m_pHandler = nullptr;
   channel->m_pSecond = nullptr;
   return true;
@@ -86,25 +91,27 @@ bool CNetObject::send(CNetPacket* packet, std::uint16_t target, int deliveryMs)
 {
   if (!packet)
     return false;
-  attachToClient();
+  if (!m_pController)
+    attachToClient();
   if (!m_pController)
     return false;
-  SChannel* channel = channelOf(packet->header());
-  if (!channel || channel->m_pPacket.get() != packet)
+  SNetPacketHeader& header = packet->header();
+  SChannel* channel = channelOf(header);
+  if (!channel || &channel->m_Packet != packet)
     return false;
-  packet->header().setSerial(++channel->m_uSendSerial);
-  packet->header().setLength(std::uint16_t(packet->size()));
-  return m_pController->getSender()->queuePacket(packet->header(), packet->data(), std::size_t(packet->size()),
-                                                 target, deliveryMs);
+  header.setSerial(std::uint16_t(header.getSerial() + 1));
+  header.setLength(std::uint16_t(packet->size()));
+  return m_pController->getSender()->queuePacket(header, packet->data(), std::size_t(packet->size()), target,
+                                                 deliveryMs);
 }
 
 bool CNetObject::parse(CNetPacket* packet)
 {
   std::size_t slot = std::size_t(packet->header().getSlot());
-  if (slot >= m_Channels.size() || !m_Channels[slot].m_pHandler)
+  if (slot >= std::size_t(m_iChannels) || !channelAt(slot).m_pHandler)
   {
     // An object that opened no channels takes no packets: nothing to report.
-    if (m_pController && !m_Channels.empty())
+    if (m_pController && m_iChannels > 0)
     {
       char text[96];
       std::snprintf(text, sizeof(text), "Network object #%x has no channel %zu", m_uGid, slot);
@@ -112,15 +119,15 @@ bool CNetObject::parse(CNetPacket* packet)
     }
     return false;
   }
-  return (*m_Channels[slot].m_pHandler)(packet);
+  return (*channelAt(slot).m_pHandler)(packet);
 }
 
 bool CNetObject::receive(CNetPacket* packet)
 {
   std::size_t slot = std::size_t(packet->header().getSlot());
-  if (packet->header().getMode() == NETMODE_POSITION && slot < m_Channels.size())
+  if (packet->header().getMode() == NETMODE_POSITION && slot < std::size_t(m_iChannels))
   {
-    SChannel& channel = m_Channels[slot];
+    SChannel& channel = channelAt(slot);
     std::uint16_t serial = packet->header().getSerial();
     if (channel.m_bReceived && std::int16_t(serial - channel.m_uRecvSerial) <= 0)
       return true; // an older position than the one already applied
@@ -167,11 +174,15 @@ void CNetObject::getLastPosition(double& x, double& y, double& z) const
 void CNetObject::setObjType(unsigned typeId)
 {
   m_uTypeId = typeId;
-  for (std::size_t slot = 0; slot < m_Channels.size(); ++slot)
+  for (std::size_t slot = 0; slot < std::size_t(m_iChannels); ++slot)
   {
-    if (m_Channels[slot].m_pPacket)
-      m_Channels[slot].m_pPacket->header() =
-        SNetPacketHeader::make(m_uGid, typeId, int(slot), m_Channels[slot].m_iMode);
+    SChannel& channel = channelAt(slot);
+    if (!channel.m_bLive)
+      continue;
+    SNetPacketHeader& header = channel.m_Packet.header();
+    const std::uint16_t serial = header.getSerial();
+    header = SNetPacketHeader::make(m_uGid, typeId, int(slot), channel.m_iMode);
+    header.setSerial(serial);
   }
 }
 
@@ -183,12 +194,12 @@ bool CNetObject::isOwned() const
 
 int CNetObject::getChannelMode(int slot) const
 {
-  return slot >= 0 && std::size_t(slot) < m_Channels.size() ? m_Channels[std::size_t(slot)].m_iMode : 0;
+  return slot >= 0 && slot < m_iChannels ? channelAt(std::size_t(slot)).m_iMode : 0;
 }
 
 bool CNetObject::getChannelFlag(int slot) const
 {
-  return slot >= 0 && std::size_t(slot) < m_Channels.size() && m_Channels[std::size_t(slot)].m_bFlag;
+  return slot >= 0 && slot < m_iChannels && channelAt(std::size_t(slot)).m_bFlag;
 }
 
 CNetObject::THandlerList& CNetObject::makeHandlerList()

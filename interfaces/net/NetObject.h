@@ -14,15 +14,14 @@
 // Receiving: the depot hands each packet to receive(), which calls parse(); the default parse
 // calls the handler of the packet's slot.
 #include "base/Functor.h"
+#include "interfaces/net/NetPacket.h"
 #include "interfaces/net/NetTypes.h"
 
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
-#include <vector>
 
-class CNetPacket;
 class CNetObjectController;
 
 class CNetObject
@@ -80,7 +79,7 @@ public:
   bool isOwned() const;
   // True once the library attached the object to a client's controller.
   bool isAttached() const { return m_pController != nullptr; }
-  int getChannelCount() const { return int(m_Channels.size()); }
+  int getChannelCount() const { return m_iChannels; }
   int getChannelMode(int slot) const;
   bool getChannelFlag(int slot) const;
 
@@ -93,26 +92,34 @@ public:
   void onDetached() { m_pController = nullptr; }
 
 private:
+  // A channel's record holds its outgoing packet, whose bytes are in place: writing and sending
+  // a packet touches the packet alone instead of three separate allocations. The packet's header
+  // keeps the channel's send serial; a released channel's packet has mode 0.
   struct SChannel
   {
     int m_iMode = 0;
     bool m_bFlag = false;
+    bool m_bLive = false; // registered and not released
+    bool m_bReceived = false;
+    std::uint16_t m_uRecvSerial = 0;
     THandler* m_pHandler = nullptr;
     THandler* m_pSecond = nullptr;
-    std::unique_ptr<CNetPacket> m_pPacket;
-    std::uint16_t m_uSendSerial = 0;
-    std::uint16_t m_uRecvSerial = 0;
-    bool m_bReceived = false;
+    CNetPacket m_Packet;
   };
+  // Records come in blocks that never move, as the packets' users keep pointers to them; one
+  // block holds all channels of most objects.
+  static constexpr int CHANNEL_BLOCK = 8;
 
   SChannel* channelOf(const SNetPacketHeader& header);
+  SChannel& channelAt(std::size_t slot) const { return m_Blocks[slot / CHANNEL_BLOCK][slot % CHANNEL_BLOCK]; }
   void attachToClient();
 
   unsigned m_uGid;
   unsigned m_uTypeId;
   std::string m_sName = "0";
   CNetObjectController* m_pController = nullptr;
-  std::vector<SChannel> m_Channels;
+  std::unique_ptr<SChannel[]> m_Blocks[NET_MAX_CHANNELS / CHANNEL_BLOCK];
+  int m_iChannels = 0;
   std::unique_ptr<THandlerList> m_pHandlers;
   double m_dPosition[3] = {0, 0, 0};
 };

@@ -3,36 +3,22 @@
 #include <cstring>
 
 CNetPacket::CNetPacket(const SNetPacketHeader& header, const std::uint8_t* payload, std::size_t size)
-  : m_Header(header), m_pData(payload), m_uSize(size)
+  : m_Header(header), m_pData(payload), m_uSize(std::uint32_t(size))
 {
 }
 
-void CNetPacket::open(const char*)
+bool CNetPacket::addToHeap(std::size_t size, const void* bytes)
 {
-  m_Buffer.clear();
-  m_pData = nullptr;
-  m_uSize = 0;
-  m_uRead = 0;
-  m_bOpen = true;
-}
-
-bool CNetPacket::add(int size, const void* bytes)
-{
-  if (!m_bOpen || size < 0 || m_Buffer.size() + std::size_t(size) > NET_MAX_PACKET || (size && !bytes))
+  if (m_uSize + size > NET_MAX_PACKET)
     return false;
+  // The first spill takes the bytes held in place along.
+  if (m_pData != m_Heap.data())
+    m_Heap.assign(m_pData, m_pData + m_uSize);
   auto* p = static_cast<const std::uint8_t*>(bytes);
-  m_Buffer.insert(m_Buffer.end(), p, p + size);
-  m_pData = m_Buffer.data();
-  m_uSize = m_Buffer.size();
+  m_Heap.insert(m_Heap.end(), p, p + size);
+  m_pData = m_Heap.data();
+  m_uSize = std::uint32_t(m_Heap.size());
   return true;
-}
-
-void CNetPacket::close()
-{
-  m_bOpen = false;
-  m_pData = m_Buffer.data();
-  m_uSize = m_Buffer.size();
-  m_Header.setLength(std::uint16_t(m_uSize));
 }
 
 bool CNetPacket::take(int size, void* out)
@@ -41,7 +27,7 @@ bool CNetPacket::take(int size, void* out)
     return false;
   if (size)
     std::memcpy(out, m_pData + m_uRead, std::size_t(size));
-  m_uRead += std::size_t(size);
+  m_uRead += std::uint32_t(size);
   return true;
 }
 

@@ -4,11 +4,16 @@
 #include "interfaces/net/NetTypes.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class CNetPacket
 {
 public:
+  // Bytes an outgoing packet holds in place; a longer content moves to the heap. Most object
+  // packets fit, so writing one touches no memory beyond the packet.
+  static constexpr std::size_t INLINE_BYTES = 128;
+
   CNetPacket() = default;
   // A channel's outgoing packet.
   explicit CNetPacket(const SNetPacketHeader& header) : m_Header(header) {}
@@ -19,13 +24,33 @@ public:
   CNetPacket& operator=(const CNetPacket&) = delete;
 
   // Starts a new content; the name is accepted for callers and not used.
-  void open(const char* name = nullptr);
+  void open(const char* = nullptr)
+  {
+    m_pData = m_Inline;
+    m_uSize = 0;
+    m_uRead = 0;
+    m_bOpen = true;
+  }
   // Appends size bytes; false (nothing added) past NET_MAX_PACKET or while not open.
-  bool add(int size, const void* bytes);
+  bool add(int size, const void* bytes)
+  {
+    if (!m_bOpen || size < 0 || (size && !bytes))
+      return false;
+    if (m_pData != m_Inline || m_uSize + std::size_t(size) > INLINE_BYTES)
+      return addToHeap(std::size_t(size), bytes);
+    if (size)
+      std::memcpy(m_Inline + m_uSize, bytes, std::size_t(size));
+    m_uSize += std::uint32_t(size);
+    return true;
+  }
   // Appends a whole payload in one call, as add.
   bool insert(int size, const void* bytes) { return add(size, bytes); }
   // Ends writing; the content stays until the next open.
-  void close();
+  void close()
+  {
+    m_bOpen = false;
+    m_Header.setLength(std::uint16_t(m_uSize));
+  }
   bool isOpen() const { return m_bOpen; }
 
   // Reads the next size bytes; false and nothing read when fewer remain.
@@ -43,10 +68,14 @@ public:
   SNetPacketHeader& header() { return m_Header; }
 
 private:
+  bool addToHeap(std::size_t size, const void* bytes);
+
+  // What open, add and send use lies in the first 32 bytes.
   SNetPacketHeader m_Header;
-  std::vector<std::uint8_t> m_Buffer;
-  const std::uint8_t* m_pData = nullptr;
-  std::size_t m_uSize = 0;
-  std::size_t m_uRead = 0;
   bool m_bOpen = false;
+  const std::uint8_t* m_pData = nullptr;
+  std::uint32_t m_uSize = 0;
+  std::uint32_t m_uRead = 0;
+  std::uint8_t m_Inline[INLINE_BYTES];
+  std::vector<std::uint8_t> m_Heap;
 };

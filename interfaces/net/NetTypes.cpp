@@ -29,47 +29,8 @@ SNetPacketHeader SNetPacketHeader::make(std::uint32_t gid, std::uint32_t typeId,
   return header;
 }
 
-std::uint32_t SNetPacketHeader::getIndex() const
-{
-  return std::uint32_t(readBits(m_Bytes) & NET_INDEX_MASK);
-}
-
-std::uint32_t SNetPacketHeader::getSequence() const
-{
-  return std::uint32_t((readBits(m_Bytes) >> 16) & 0x3FFFFF);
-}
-
 std::uint32_t SNetPacketHeader::getTypeId() const
 {
   return std::uint32_t(readBits(m_Bytes + 6) & 0xFFFFFFFFu);
 }
 
-int SNetPacketHeader::getSlot() const
-{
-  return int((readBits(m_Bytes) >> 38) & 0x3FF);
-}
-
-int SNetPacketHeader::getMode() const
-{
-  return int((readBits(m_Bytes) >> 10) & 7);
-}
-
-std::uint16_t SNetPacketHeader::getLength() const
-{
-  return std::uint16_t(m_Bytes[10] | (m_Bytes[11] << 8));
-}
-
-std::uint16_t SNetPacketHeader::getSerial() const
-{
-  return std::uint16_t(m_Bytes[12] | (m_Bytes[13] << 8));
-}
-
-void SNetPacketHeader::setLength(std::uint16_t length)
-{
-  writeBits(m_Bytes + 10, length, 2);
-}
-
-void SNetPacketHeader::setSerial(std::uint16_t serial)
-{
-  writeBits(m_Bytes + 12, serial, 2);
-}

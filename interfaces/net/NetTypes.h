@@ -1,5 +1,6 @@
 #pragma once
 // Records and limits shared by the network library and its users.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -93,19 +94,41 @@ struct SNetPacketHeader
 
   static SNetPacketHeader make(std::uint32_t gid, std::uint32_t typeId, int slot, int mode);
 
-  std::uint32_t getIndex() const;
-  std::uint32_t getSequence() const;
+  // Inline: every send and every received packet reads them.
+  std::uint32_t getIndex() const { return std::uint32_t(bits() & NET_INDEX_MASK); }
+  std::uint32_t getSequence() const { return std::uint32_t((bits() >> 16) & 0x3FFFFF); }
   std::uint32_t getGid() const { return (getSequence() << 10) | getIndex(); }
   std::uint32_t getTypeId() const;
-  int getSlot() const;
-  int getMode() const;
-  std::uint16_t getLength() const;
-  std::uint16_t getSerial() const;
-  void setLength(std::uint16_t length);
-  void setSerial(std::uint16_t serial);
+  int getSlot() const { return int((bits() >> 38) & 0x3FF); }
+  int getMode() const { return int((bits() >> 10) & 7); }
+  std::uint16_t getLength() const { return std::uint16_t(m_Bytes[10] | (m_Bytes[11] << 8)); }
+  std::uint16_t getSerial() const { return std::uint16_t(m_Bytes[12] | (m_Bytes[13] << 8)); }
+  void setLength(std::uint16_t length)
+  {
+    m_Bytes[10] = std::uint8_t(length);
+    m_Bytes[11] = std::uint8_t(length >> 8);
+  }
+  void setSerial(std::uint16_t serial)
+  {
+    m_Bytes[12] = std::uint8_t(serial);
+    m_Bytes[13] = std::uint8_t(serial >> 8);
+  }
   bool operator==(const SNetPacketHeader& other) const
   {
     return std::memcmp(m_Bytes, other.m_Bytes, SIZE) == 0;
+  }
+
+private:
+  // The first 8 bytes, little-endian.
+  std::uint64_t bits() const
+  {
+    std::uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(&value, m_Bytes, sizeof(value));
+    else
+      for (int i = 0; i < 8; ++i)
+        value |= std::uint64_t(m_Bytes[i]) << (8 * i);
+    return value;
   }
 };
 static_assert(sizeof(SNetPacketHeader) == 14);
