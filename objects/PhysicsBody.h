@@ -368,6 +368,17 @@ public:
   virtual std::int32_t getInfoFlags() const { return m_InfoFlags; }
   virtual std::int32_t getLocalFlags() const { return m_LocalFlags; }
   SWorldState* getPhysModel(bool previous = false) const { return previous ? m_PreviousState : m_CurrentState; }
+  // A hint that a track recorder reads the body soon: the lines of the fields it reads, the
+  // state pointer among them (the state itself needs that pointer first).
+  void prefetchRecorded() const
+  {
+    for (const void* field : {static_cast<const void*>(this), static_cast<const void*>(&m_InfoFlags),
+                              static_cast<const void*>(&m_CollisionAnimId), static_cast<const void*>(&m_CurrentState),
+                              static_cast<const void*>(&m_Commands), static_cast<const void*>(&m_NetworkActive),
+                              static_cast<const void*>(&m_UpdateCount), static_cast<const void*>(&m_BoundingRadius),
+                              static_cast<const void*>(&m_Parent)})
+      __builtin_prefetch(field);
+  }
   SWorldState* getWriteState() const { return m_WriteState; }
   const Mat4d& getWorldMatrix() const { return m_WorldMatrix; }
   const Mat4d& getLocalMatrix() const { return m_LocalMatrix; }

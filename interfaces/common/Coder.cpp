@@ -1,5 +1,19 @@
 #include "interfaces/common/Coder.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "the coder ORs bits into little-endian words");
+
+namespace
+{
+std::uint64_t lowMask(int width)
+{
+  return (std::uint64_t(1) << width) - 1;
+}
+} // namespace
+
 bool CCoder::open(const void* data, std::int32_t size)
 {
   close();
@@ -25,15 +39,25 @@ void CCoder::close()
   m_bOverrun = false;
 }
 
+// The low width bits of bits (width at most 56, higher bits zero) ORed in as one word at the
+// bit position; the buffer keeps at least 8 zero bytes past it for that word.
+void CCoder::appendBits(std::uint64_t bits, int width)
+{
+  const std::size_t first = std::size_t(m_iBitPos >> 3);
+  if (first + sizeof(bits) > m_Buffer.size())
+    m_Buffer.resize(std::max<std::size_t>(2 * m_Buffer.size(), MIN_BUFFER));
+  std::uint64_t word;
+  std::memcpy(&word, m_Buffer.data() + first, sizeof(word));
+  word |= bits << (m_iBitPos & 7);
+  std::memcpy(m_Buffer.data() + first, &word, sizeof(word));
+  m_iBitPos += width;
+}
+
 bool CCoder::writeBit(bool bit)
 {
   if (!m_bWriting)
     return false;
-  if ((m_iBitPos & 7) == 0)
-    m_Buffer.push_back(0);
-  if (bit)
-    m_Buffer.back() |= std::uint8_t(1u << (m_iBitPos & 7));
-  ++m_iBitPos;
+  appendBits(bit, 1);
   return true;
 }
 
@@ -51,11 +75,9 @@ bool CCoder::readBit()
 
 bool CCoder::writeValue(std::uint32_t value, int width)
 {
-  if (width < 0 || width > 32)
+  if (width < 0 || width > 32 || !m_bWriting)
     return false;
-  for (int i = 0; i < width; ++i)
-    if (!writeBit((value >> i) & 1))
-      return false;
+  appendBits(value & lowMask(width), width);
   return true;
 }
 
@@ -77,16 +99,12 @@ bool CCoder::write(std::uint32_t value, int k)
   if (k < 0 || k > 31 || !m_bWriting)
     return false;
   std::uint32_t quotient = value >> k;
+  // The ones, the ending zero and the low bits as one run (at most 24 + 32 bits).
   if (quotient >= std::uint32_t(ESCAPE_ONES))
-  {
-    for (int i = 0; i < ESCAPE_ONES; ++i)
-      writeBit(true);
-    return writeValue(value, 32);
-  }
-  for (std::uint32_t i = 0; i < quotient; ++i)
-    writeBit(true);
-  writeBit(false);
-  return writeValue(value, k);
+    appendBits(lowMask(ESCAPE_ONES) | (std::uint64_t(value) << ESCAPE_ONES), ESCAPE_ONES + 32);
+  else
+    appendBits(lowMask(int(quotient)) | ((value & lowMask(k)) << (quotient + 1)), int(quotient) + 1 + k);
+  return true;
 }
 
 bool CCoder::read(std::uint32_t& value, int k)

@@ -41,12 +41,16 @@ public:
 
   // The coded bytes written so far (the last byte padded with zero bits).
   const std::uint8_t* getData() const { return m_Buffer.data(); }
-  std::int32_t getDataSize() const { return std::int32_t(m_Buffer.size()); }
+  std::int32_t getDataSize() const { return m_bWriting ? std::int32_t((m_iBitPos + 7) >> 3) : 0; }
   bool isWriting() const { return m_bWriting; }
   // True after a read ran past the end of the bytes.
   bool isOverrun() const { return m_bOverrun; }
 
 private:
+  static constexpr std::size_t MIN_BUFFER = 64;
+
+  void appendBits(std::uint64_t bits, int width);
+
   std::vector<std::uint8_t> m_Buffer;
   const std::uint8_t* m_pRead = nullptr;
   std::int64_t m_iReadBits = 0;

@@ -168,6 +168,24 @@ bool CObjectTracker::decodeChannel(const std::uint8_t* data, std::int32_t size, 
   }
 }
 
+void CObjectTracker::prefetch(bool deep) const
+{
+  for (const CChannelMap& channels : m_Channels)
+  {
+    if (channels.empty())
+      continue;
+    // The nodes of both maps were allocated together when the channels were added: the lines
+    // after the first node hold the others.
+    const auto* node = reinterpret_cast<const char*>(&*channels.begin());
+    if (!deep)
+      for (int line = 0; line < PREFETCH_NODE_LINES; ++line)
+        __builtin_prefetch(node + line * 64);
+    else
+      for (const auto& entry : channels)
+        __builtin_prefetch(entry.second.m_Values.data());
+  }
+}
+
 std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
 {
   m_iCurrent ^= 1;

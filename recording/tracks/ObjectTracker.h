@@ -68,6 +68,9 @@ public:
   virtual std::string getTypeName(std::uint32_t typeId) const;
   virtual void beginRead() {}
   virtual void beginWrite() {}
+  // A hint that writeUpdate follows soon: first the object itself, then (deep, once the object
+  // is near) what it points at.
+  virtual void prefetch(bool deep) const;
   // The object left the world.
   virtual void forgetObject() { m_pObject = nullptr; }
 
@@ -97,6 +100,8 @@ protected:
   CRecorder* m_pRecorder;
 
 private:
+  static constexpr int PREFETCH_NODE_LINES = 8;
+
   using CChannelMap = std::map<std::int8_t, STrackChannel>;
   static bool isDue(const STrackChannel& channel, std::int32_t tick);
   static bool encodeChannel(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream);

@@ -123,6 +123,26 @@ void CPhysicsTracker::addChannels()
   addChannel(3, 2, flag <= 1 ? 2 : 1);
 }
 
+void CPhysicsTracker::prefetch(bool deep) const
+{
+  CObjectTracker::prefetch(deep);
+  if (!m_pBody)
+    return;
+  if (!deep)
+  {
+    m_pBody->prefetchRecorded();
+    return;
+  }
+  const SWorldState* state = m_pBody->getPhysModel(false);
+  __builtin_prefetch(&state->m_Position);
+  __builtin_prefetch(&state->m_CenterOfMass);
+  __builtin_prefetch(&state->m_Animation);
+  __builtin_prefetch(&state->m_iParentId);
+  __builtin_prefetch(state->m_Animation.data());
+  __builtin_prefetch(m_pBody->getCommands().keys().data());
+  __builtin_prefetch(m_pBody->getCommands().values().data());
+}
+
 bool CPhysicsTracker::init(CTrackReader* stream)
 {
   bool read = CObjectTracker::init(stream);

@@ -120,13 +120,26 @@ void CRecorder::writeUpdated(std::int32_t count)
   const std::int32_t countAt = m_pFactory->tell();
   writeField(m_pFactory, std::uint16_t(count));
   std::uint16_t written = 0;
+  // The trackers first, so the memory of the ones a few places ahead can be fetched while
+  // one is written: a tick touches every object once, mostly out of cache.
+  m_Updates.clear();
   first();
   for (std::int32_t i = 0; i < count; ++i, next())
   {
     const std::int32_t id = currentId();
-    CObjectTracker* tracker = findRecorded(id);
-    if (!tracker)
-      continue;
+    if (CObjectTracker* tracker = findRecorded(id))
+      m_Updates.emplace_back(id, tracker);
+  }
+  const std::size_t updates = m_Updates.size();
+  for (std::size_t i = 0; i < std::min(updates, 2 * PREFETCH_AHEAD); ++i)
+    m_Updates[i].second->prefetch(i < PREFETCH_AHEAD);
+  for (std::size_t i = 0; i < updates; ++i)
+  {
+    const auto [id, tracker] = m_Updates[i];
+    if (i + PREFETCH_AHEAD < updates)
+      m_Updates[i + PREFETCH_AHEAD].second->prefetch(true);
+    if (i + 2 * PREFETCH_AHEAD < updates)
+      m_Updates[i + 2 * PREFETCH_AHEAD].second->prefetch(false);
     tracker->beginWrite();
     if (tracker->writeUpdate(m_Scratch) != 0)
     {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace SimulationSystem
@@ -85,5 +86,9 @@ private:
   bool readUpdated();
   void writeCreated();
   void writeUpdated(std::int32_t count);
+
+  // Objects between fetching a tracker's memory and writing it.
+  static constexpr std::size_t PREFETCH_AHEAD = 4;
+  std::vector<std::pair<std::int32_t, CObjectTracker*>> m_Updates;
 };
 } // namespace SimulationSystem
