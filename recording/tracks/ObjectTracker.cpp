@@ -168,21 +168,21 @@ bool CObjectTracker::decodeChannel(const std::uint8_t* data, std::int32_t size, 
   }
 }
 
-void CObjectTracker::prefetch(bool deep) const
+void CObjectTracker::prefetch(EPrefetch stage) const
 {
-  for (const CChannelMap& channels : m_Channels)
+  if (stage == PREFETCH_TRACKER)
   {
-    if (channels.empty())
-      continue;
-    // The nodes of both maps were allocated together when the channels were added: the lines
-    // after the first node hold the others.
-    const auto* node = reinterpret_cast<const char*>(&*channels.begin());
-    if (!deep)
-      for (int line = 0; line < PREFETCH_NODE_LINES; ++line)
-        __builtin_prefetch(node + line * 64);
-    else
-      for (const auto& entry : channels)
-        __builtin_prefetch(entry.second.m_Values.data());
+    __builtin_prefetch(this);
+    __builtin_prefetch(&m_Channels);
+  }
+  else if (stage == PREFETCH_OBJECT && !m_Channels[0].empty() && !m_Channels[1].empty())
+  {
+    // The nodes of both maps, their values in place, were allocated one after the other when
+    // the channels were added: they follow the lower first node.
+    const auto* node = std::min(reinterpret_cast<const char*>(&*m_Channels[0].begin()),
+                                reinterpret_cast<const char*>(&*m_Channels[1].begin()));
+    for (int line = 0; line < PREFETCH_NODE_LINES; ++line)
+      __builtin_prefetch(node + line * 64);
   }
 }
 

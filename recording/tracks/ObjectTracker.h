@@ -68,9 +68,16 @@ public:
   virtual std::string getTypeName(std::uint32_t typeId) const;
   virtual void beginRead() {}
   virtual void beginWrite() {}
-  // A hint that writeUpdate follows soon: first the object itself, then (deep, once the object
-  // is near) what it points at.
-  virtual void prefetch(bool deep) const;
+  // A hint that writeUpdate follows soon, in stages a few objects apart, each reading only what
+  // the stage before brought near: the tracker, then what it points at, then what that points at.
+  enum EPrefetch
+  {
+    PREFETCH_TRACKER,
+    PREFETCH_OBJECT,
+    PREFETCH_DATA,
+    PREFETCH_STAGES
+  };
+  virtual void prefetch(EPrefetch stage) const;
   // The object left the world.
   virtual void forgetObject() { m_pObject = nullptr; }
 
@@ -100,7 +107,7 @@ protected:
   CRecorder* m_pRecorder;
 
 private:
-  static constexpr int PREFETCH_NODE_LINES = 8;
+  static constexpr int PREFETCH_NODE_LINES = 20;
 
   using CChannelMap = std::map<std::int8_t, STrackChannel>;
   static bool isDue(const STrackChannel& channel, std::int32_t tick);

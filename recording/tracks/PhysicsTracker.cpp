@@ -123,12 +123,19 @@ void CPhysicsTracker::addChannels()
   addChannel(3, 2, flag <= 1 ? 2 : 1);
 }
 
-void CPhysicsTracker::prefetch(bool deep) const
+void CPhysicsTracker::prefetch(EPrefetch stage) const
 {
-  CObjectTracker::prefetch(deep);
+  CObjectTracker::prefetch(stage);
+  if (stage == PREFETCH_TRACKER)
+  {
+    __builtin_prefetch(&m_pBody);
+    __builtin_prefetch(&m_Position);
+    __builtin_prefetch(&m_Init.m_sSkin);
+    return;
+  }
   if (!m_pBody)
     return;
-  if (!deep)
+  if (stage == PREFETCH_OBJECT)
   {
     m_pBody->prefetchRecorded();
     return;

@@ -112,7 +112,7 @@ public:
   const std::shared_ptr<CDecalSet>& getDecals() const { return m_Decals; }
   const SPhysicsInit& getInit() const { return m_Init; }
   CPhysicsBody* getBody() const { return m_pBody; }
-  void prefetch(bool deep) const override;
+  void prefetch(EPrefetch stage) const override;
 
 private:
   std::uint16_t positionBits(const double position[3], std::int16_t delta[3]) const;

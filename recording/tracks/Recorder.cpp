@@ -130,16 +130,17 @@ void CRecorder::writeUpdated(std::int32_t count)
     if (CObjectTracker* tracker = findRecorded(id))
       m_Updates.emplace_back(id, tracker);
   }
-  const std::size_t updates = m_Updates.size();
-  for (std::size_t i = 0; i < std::min(updates, 2 * PREFETCH_AHEAD); ++i)
-    m_Updates[i].second->prefetch(i < PREFETCH_AHEAD);
-  for (std::size_t i = 0; i < updates; ++i)
+  const auto updates = std::ptrdiff_t(m_Updates.size());
+  constexpr std::ptrdiff_t stages = CObjectTracker::PREFETCH_STAGES;
+  // Tracker i + k * PREFETCH_AHEAD takes stage stages - k; the loop starts early to fill the pipe.
+  for (std::ptrdiff_t i = -stages * PREFETCH_AHEAD; i < updates; ++i)
   {
-    const auto [id, tracker] = m_Updates[i];
-    if (i + PREFETCH_AHEAD < updates)
-      m_Updates[i + PREFETCH_AHEAD].second->prefetch(true);
-    if (i + 2 * PREFETCH_AHEAD < updates)
-      m_Updates[i + 2 * PREFETCH_AHEAD].second->prefetch(false);
+    for (std::ptrdiff_t k = 1; k <= stages; ++k)
+      if (const std::ptrdiff_t ahead = i + k * PREFETCH_AHEAD; ahead >= 0 && ahead < updates)
+        m_Updates[std::size_t(ahead)].second->prefetch(CObjectTracker::EPrefetch(stages - k));
+    if (i < 0)
+      continue;
+    const auto [id, tracker] = m_Updates[std::size_t(i)];
     tracker->beginWrite();
     if (tracker->writeUpdate(m_Scratch) != 0)
     {

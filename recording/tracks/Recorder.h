@@ -8,6 +8,7 @@
 #include "base/QuickVectorMap.h"
 #include "interfaces/common/MemStream.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -88,7 +89,7 @@ private:
   void writeUpdated(std::int32_t count);
 
   // Objects between fetching a tracker's memory and writing it.
-  static constexpr std::size_t PREFETCH_AHEAD = 4;
+  static constexpr std::ptrdiff_t PREFETCH_AHEAD = 4;
   std::vector<std::pair<std::int32_t, CObjectTracker*>> m_Updates;
 };
 } // namespace SimulationSystem
