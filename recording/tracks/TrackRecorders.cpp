@@ -51,7 +51,8 @@ std::int32_t CPhysicsRecorder::countObjects()
   if (!world)
     return 0;
   const auto& bodies = world->getBodies();
-  if (recordsEveryBody(m_pFactory))
+  m_bEveryBody = recordsEveryBody(m_pFactory);
+  if (m_bEveryBody)
     return bodies.size();
   std::int32_t count = 0;
   for (const CPhysicsBody* body : bodies)
@@ -61,11 +62,12 @@ std::int32_t CPhysicsRecorder::countObjects()
 
 bool CPhysicsRecorder::skipsBody(const CPhysicsBody* body) const
 {
-  return !recordsEveryBody(m_pFactory) && isVehicleType(body->getGameObjectType());
+  return !m_bEveryBody && isVehicleType(body->getGameObjectType());
 }
 
 void CPhysicsRecorder::first()
 {
+  m_bEveryBody = recordsEveryBody(m_pFactory);
   m_iIndex = -1;
   next();
 }
@@ -75,6 +77,8 @@ void CPhysicsRecorder::next()
   ITrackWorld* world = m_pFactory->getWorld();
   const std::int32_t count = world ? world->getBodies().size() : 0;
   std::int32_t index = m_iIndex + 1;
+  if (index + PREFETCH_AHEAD < count)
+    __builtin_prefetch(world->getBodies()[index + PREFETCH_AHEAD]);
   while (index < count && skipsBody(world->getBodies()[index]))
     ++index;
   // Past the end the iteration stays on the last body.

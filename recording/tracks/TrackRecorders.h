@@ -36,7 +36,12 @@ private:
   bool skipsBody(const CPhysicsBody* body) const;
   void resolveAttachments();
 
+  // Bodies whose id is read this far ahead of the iteration are fetched first.
+  static constexpr std::int32_t PREFETCH_AHEAD = 16;
+
   std::int32_t m_iIndex = -1;
+  // Taken from the factory when an iteration starts.
+  bool m_bEveryBody = true;
   std::map<CPhysicsBody*, std::pair<std::int32_t, std::int32_t>> m_Pending;
 };
 

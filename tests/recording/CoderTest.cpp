@@ -242,3 +242,70 @@ TEST(Coder, TruncatedArrayDecodesToNothingWithinItsBytes)
     EXPECT_EQ((decodeArray<CEncoderRLE<std::uint32_t>, std::uint32_t>(cut, 7)).size(), 0u) << keep;
   }
 }
+
+// Runs of bits go in as whole words: every run, at every bit position and across word and
+// buffer growth boundaries, lays down the same bytes as its bits written one at a time.
+TEST(Coder, RunsOfBitsMatchTheBitAtATimeStream)
+{
+  std::mt19937 random(54);
+  CCoder coder;
+  std::vector<std::uint8_t> bits;
+  for (int round = 0; round < 2; ++round)
+  {
+    // The second round reuses the coder: a reopened buffer starts from zero bytes again.
+    coder.open();
+    bits.clear();
+    std::int64_t position = 0;
+    auto writeBits = [&bits, &position](std::uint64_t value, int width) {
+      for (int i = 0; i < width; ++i, ++position)
+      {
+        if ((position & 7) == 0)
+          bits.push_back(0);
+        bits.back() |= std::uint8_t(((value >> i) & 1) << (position & 7));
+      }
+    };
+    for (int i = 0; i < (round == 0 ? 3000 : 40); ++i)
+    {
+      const std::uint32_t value = random() >> (random() % 32);
+      switch (random() % 3)
+      {
+      case 0:
+      {
+        const int width = int(random() % 33);
+        ASSERT_TRUE(coder.writeValue(value, width));
+        writeBits(value, width);
+        break;
+      }
+      case 1:
+      {
+        const int k = int(random() % 32);
+        ASSERT_TRUE(coder.write(value, k));
+        const std::uint32_t quotient = value >> k;
+        if (quotient >= std::uint32_t(CCoder::ESCAPE_ONES))
+        {
+          writeBits(~0ull, CCoder::ESCAPE_ONES);
+          writeBits(value, 32);
+        }
+        else
+        {
+          writeBits(~0ull, int(quotient));
+          writeBits(0, 1);
+          writeBits(value, k);
+        }
+        break;
+      }
+      default:
+        ASSERT_TRUE(coder.writeBit(value & 1));
+        writeBits(value & 1, 1);
+        break;
+      }
+      ASSERT_EQ(coder.getDataSize(), std::int32_t(bits.size()));
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(coder.getData(), coder.getData() + coder.getDataSize()), bits);
+  }
+  // A reading coder writes nothing.
+  ASSERT_TRUE(coder.open(bits.data(), std::int32_t(bits.size())));
+  EXPECT_FALSE(coder.writeValue(1, 1));
+  EXPECT_FALSE(coder.write(1, 1));
+  EXPECT_EQ(coder.getDataSize(), 0);
+}
