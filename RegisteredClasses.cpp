@@ -1,6 +1,7 @@
 #include "RegisteredClasses.h"
 
 #include "collision/terrain/TerrainArray.h"
+#include "mission/ComplexTrigger.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
@@ -21,5 +22,6 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CStaticBody", new CNetCreator<CStaticBody>);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
+  factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);
 }
 } // namespace SimulationSystem

@@ -6,6 +6,7 @@
 #include "base/QuickVectorMap.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/DmsDate.h"
+#include "interfaces/mission/MissionMessages.h"
 #include "objects/AnimationVal.h"
 #include "objects/NetSimulated.h"
 
@@ -54,6 +55,7 @@ enum EGMMessage
   GMM_OBJECT_CREATED = 4,
   GMM_SET_GROUP = 5,
   GMM_DAMAGE_REQUEST = 6,
+  GMM_SCRIPT_MESSAGE = 7,
   GMM_HIT_REPORT = 12,
   GMM_DAMAGE_REPORT = 15,
   GMM_OBJECT_HIT = 34,
@@ -243,6 +245,23 @@ public:
   void drainTrackQueue();
   void requestLogPart(bool force, bool final);
 
+  // Mission-script messages for the processor (MissionScript.cpp). A tag ≥ 0 names an event
+  // that may be reported twice; the translator is the reporting object, or null for the mission.
+  static constexpr int SCRIPT_MESSAGES = 128;
+  static constexpr int RECENT_TAGS = 16;
+  static constexpr std::size_t SCRIPT_MESSAGE_DATA = 4 + sizeof(MissionManagerSpace::SWorldMessage);
+  virtual void transferScriptMessage(std::int32_t tag, CGameObject* translator, std::int32_t id,
+                                     const MissionManagerSpace::SWorldMessage* message);
+  // The messages waiting for the processor's next step.
+  int getScriptMessageCount() const { return m_iScriptCount; }
+  const MissionManagerSpace::SWorldMessage* getScriptMessages() const { return m_ScriptOut; }
+  // Messages past the step's 128 that were dropped, since the mission began.
+  std::uint32_t getDroppedScriptMessages() const { return m_uDroppedScript; }
+  // The remote console's "serverinput" for the mission script (message 74), cut to 127 characters.
+  void relayServerInput(const char* text);
+  // The mission entity a world object stands for; 0 for none.
+  std::int32_t findObjectEntity(const CGameObject* object) const;
+
   // The record of a client id's net index, or null; its index, or -1.
   SPlayerRecord* findPlayer(int netIndex);
   std::int16_t findPlayerIndex(int clientId) const;
@@ -395,6 +414,8 @@ private:
   void toggleVote(int kind, const char* userId);
   void pruneVotes(int kind);
   void relayMessage(std::int32_t sender, const SStructMessage& message);
+  // Message 7: a client's object reports a script event.
+  void receiveScriptMessage(std::int32_t sender, const SStructMessage& message);
   // Message 8: a peer asks this owner's group to exclude a member.
   void excludeGroupMember(std::int32_t sender, std::int32_t groupId, std::int32_t member);
   void freeSlotsOf(int index);
@@ -452,5 +473,9 @@ private:
   std::map<std::int32_t, double> m_IdleSince;
   // Mission object id of a slot -> GID of the craft made for it.
   std::map<std::int32_t, std::int32_t> m_CreatedObjects;
+  std::int32_t m_RecentTags[RECENT_TAGS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  MissionManagerSpace::SWorldMessage m_ScriptOut[SCRIPT_MESSAGES];
+  std::int32_t m_iScriptCount = 0;
+  std::uint32_t m_uDroppedScript = 0;
 };
 } // namespace SimulationSystem

@@ -45,6 +45,8 @@ std::int32_t minimumPayload(std::int32_t type)
     return std::int32_t(SMissionEvent::SIZE);
   case GMM_JOIN:
     return std::int32_t(sizeof(SPlayerRecord));
+  case GMM_SCRIPT_MESSAGE:
+    return std::int32_t(CGameMission::SCRIPT_MESSAGE_DATA);
   case 25:
     return 48;
   case 48:
@@ -131,6 +133,9 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     break;
   case CSharedGroup::GMM_EXCLUDE_MEMBER:
     excludeGroupMember(sender, message.m_iParam1, message.m_iParam2);
+    break;
+  case GMM_SCRIPT_MESSAGE:
+    receiveScriptMessage(sender, message);
     break;
   case 9:
   {

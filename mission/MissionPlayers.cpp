@@ -3,6 +3,7 @@
 #include "mission/GameMission.h"
 
 #include "interfaces/net/NetPacket.h"
+#include "mission/ComplexTrigger.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
 #include "objects/ObjectWorld.h"
@@ -216,7 +217,16 @@ void CGameMission::watchLocalPlayer()
     m_iLastLocalState = own->m_iState;
 }
 
-void CGameMission::onObjectRemoved(CGameObject*) {}
+void CGameMission::onObjectRemoved(CGameObject* object)
+{
+  if (!object || !m_pHost)
+    return;
+  // Complex triggers keep their records until the next step; the body goes now.
+  for (CPhysicsBody* body : m_pHost->getBodies())
+    if (body->getObjectType() == GOT_COMPLEXTRIGGER)
+      if (auto* trigger = dynamic_cast<CComplexTrigger*>(body))
+        trigger->forgetObject(object->getId());
+}
 
 void CGameMission::syncLocalCoalition()
 {

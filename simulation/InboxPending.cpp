@@ -5,8 +5,6 @@
 //    which go to the dogfight mission object (CDFMission); a base mission ignores them.
 //  - passToMissionCrafts: inbox 32 (craft-station query of the craft-site reservation), 33 (crew
 //    removal from a place) and 34 (craft option bit): mission operations on controllable bodies.
-//  - relayServerInput: inbox 40, the server input to the mission script (message 74), with the
-//    mission-script relay.
 //  - sendLocalCraftStatus: inbox 30's craft report (48 bytes, mission message 25), with the map
 //    icons and craft status of the mission.
 //  - refreshBotHeadView, setBotSetting, passToCommander: inbox 43, 44, 51 and 52 on crew bots and
@@ -26,8 +24,6 @@ namespace SimulationSystem
 void CSimulationThread::passToDogfightMission(std::int32_t, const std::int32_t*) {}
 
 void CSimulationThread::passToMissionCrafts(std::int32_t, std::int32_t) {}
-
-void CSimulationThread::relayServerInput(const std::string&) {}
 
 void CSimulationThread::sendLocalCraftStatus() {}
 

@@ -167,7 +167,7 @@ bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message
     return true;
   case SIM_SERVER_INPUT:
     if (started)
-      relayServerInput(message.text(0, SERVER_INPUT_LIMIT));
+      m_Mission->relayServerInput(message.text(0, SERVER_INPUT_LIMIT).c_str());
     return true;
   case SIM_STATISTICS_NOW:
     if (started)

@@ -6,6 +6,7 @@
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/net/NetIndex.h"
+#include "mission/ComplexTrigger.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "objects/Creator.h"
@@ -27,6 +28,7 @@ inline void registerMissionClasses(SimulationSystem::CGameObjectFactory& factory
 {
   factory.registerCreator("CGameMission", new SimulationSystem::CNetCreator<SimulationSystem::CGameMission>);
   factory.registerCreator("CGameChat", new SimulationSystem::CNetCreator<SimulationSystem::CGameChat>);
+  factory.registerCreator("CComplexTrigger", new SimulationSystem::CNetCreator<SimulationSystem::CComplexTrigger>);
 }
 
 class CMissionWorld : public CFrameWorld
