@@ -4,8 +4,8 @@
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionMessages.h"
-#include "mission/GameMission.h"
 #include "mission/MissionHost.h"
+#include "objects/BodyEvents.h"
 
 #include <algorithm>
 #include <cctype>
@@ -444,14 +444,9 @@ void CComplexTrigger::raiseGathered(const std::int32_t* codes, const std::vector
 
 void CComplexTrigger::raiseEvent(std::int32_t code)
 {
-  CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr;
-  if (!mission || getParentBody())
-    return;
-  MissionManagerSpace::SWorldMessage message;
-  message.m_iEntityId = -1;
-  message.m_iMessageId = MissionManagerSpace::MSPM_EVENT_COMPLEX_TRIGGER;
-  message.m_uFromWorld = 1;
-  message.m_iArg1 = code;
-  mission->transferScriptMessage(-1, this, MissionManagerSpace::MSPM_EVENT_COMPLEX_TRIGGER, &message);
+  SScriptEvent event;
+  event.m_iCode = MissionManagerSpace::MSPM_EVENT_COMPLEX_TRIGGER;
+  event.m_iParam1 = code;
+  reportToMission(-1, event);
 }
 } // namespace SimulationSystem

@@ -234,7 +234,7 @@ public:
   // Game-mission messages: to one client id (-1 all); a message to the own index is taken here.
   virtual void sendMissionMessage(std::int32_t target, const SStructMessage& message);
   virtual void receiveMissionMessage(std::int32_t sender, const SStructMessage& message);
-  // A body's mission-script event for the mission script.
+  // A body's mission-script event (CPhysicsBody::reportToMission); the sender is its source tag.
   virtual void transferScriptMessage(std::int32_t sender, CPhysicsBody* body, std::int32_t code,
                                      const SScriptEvent& event);
   // Posts to the simulation's out-queue and, while a track is written, to the track queue.

@@ -57,11 +57,6 @@ std::int32_t minimumPayload(std::int32_t type)
 }
 } // namespace
 
-// PLACEHOLDER: the relay of body events to the mission script waits for "Mission-script relay…"; until then they are dropped.
-void CGameMission::transferScriptMessage(std::int32_t, CPhysicsBody*, std::int32_t, const SScriptEvent&)
-{
-}
-
 void CGameMission::sendMissionMessage(std::int32_t target, const SStructMessage& message)
 {
   const std::int32_t own = ownIndex();

@@ -2,6 +2,7 @@
 // host report here directly, those of the clients through message 7.
 #include "mission/GameMission.h"
 
+#include "objects/BodyEvents.h"
 #include "objects/PhysicsBody.h"
 
 #include <cstring>
@@ -80,6 +81,19 @@ void CGameMission::transferScriptMessage(std::int32_t tag, CGameObject* translat
           translator->getId() & 0x3FF, name);
   else
     trace("\n< Sending message from server to MSP: %s", name);
+}
+
+void CGameMission::transferScriptMessage(std::int32_t sender, CPhysicsBody* body, std::int32_t code,
+                                         const SScriptEvent& event)
+{
+  SWorldMessage message;
+  message.m_iEntityId = event.m_iReserved;
+  message.m_iMessageId = event.m_iCode;
+  message.m_uFromWorld = event.m_bFromBody;
+  message.m_iArg1 = event.m_iParam1;
+  message.m_iArg2 = event.m_iParam2;
+  message.m_Reserved2 = event.m_bFlag;
+  transferScriptMessage(sender, body, code, &message);
 }
 
 void CGameMission::relayServerInput(const char* text)

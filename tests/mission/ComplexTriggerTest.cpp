@@ -1,17 +1,16 @@
 // Complex triggers in a loaded server world: which objects they watch, the events of appearing,
 // entering, leaving, vanishing, damage and releases, and the script messages that carry them.
-// The zone cases are disabled: the world lists its bodies only to its own running thread, and
-// this fixture steps the trigger from the test's thread; they wait for a fixture that steps it
-// inside the running world's frame.
 #include "MissionWorld.h"
 
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionBlock.h"
 #include "objects/CommandMonitor.h"
+#include "platform/WinTime.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -49,27 +48,57 @@ private:
   CFGREADER m_Config;
 };
 
+// The clock that the running world's frames follow; the test moves it a step at a time.
+class CStepClock : public IFrameClock
+{
+public:
+  std::uint64_t nowMs() const override { return m_uMs.load(); }
+  std::atomic<std::uint64_t> m_uMs{1000000};
+};
+
+// The coop example on a running server thread; the test moves bodies between frames.
 class ComplexTriggerTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
+    m_World.setFrameClock(&m_Clock);
+    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    ASSERT_TRUE(m_World.requestClientInit());
+    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    ASSERT_TRUE(m_World.requestLoadMission(&record));
+    m_World.requestStartMission();
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
-    SObjectAttr attr;
-    m_pTrigger = dynamic_cast<CComplexTrigger*>(
-      m_World.createObject("LuaScripts/WorldObjects/ComplexTrigger.txt", 0, &attr));
+    paused([&] {
+      SObjectAttr attr;
+      m_pTrigger = dynamic_cast<CComplexTrigger*>(
+        m_World.createObject("LuaScripts/WorldObjects/ComplexTrigger.txt", 0, &attr));
+    });
     ASSERT_NE(m_pTrigger, nullptr);
     ASSERT_TRUE(m_pTrigger->isEnabled());
-    m_pTrigger->setPosition(1000.0, 0.0, 1000.0);
+    paused([&] { m_pTrigger->setPosition(1000.0, 0.0, 1000.0); });
   }
   void TearDown() override
   {
-    for (auto& body : m_Bodies)
-      if (body->getWorldSlot() >= 0)
-        m_World.leave(body.get());
-    closeServerMission(m_World);
+    paused([&] {
+      for (auto& body : m_Bodies)
+        if (body->getWorldSlot() >= 0)
+          m_World.leave(body.get());
+    });
+    m_World.requestStopMission();
+    m_World.requestClientUninit();
+    m_World.terminate();
+    SStructMessageList all;
+    m_World.PeekOutMessages(all);
+    CAsyncMessageQueue::freeMessages(all);
+  }
+  template <class F>
+  void paused(F work)
+  {
+    const int saved = m_World.beginPause();
+    work();
+    m_World.endPause(saved);
   }
   // The trigger's settings as a mission file writes them.
   void configure(const std::string& keys)
@@ -81,30 +110,45 @@ protected:
     MissionManagerSpace::MCU_TR_ComplexTrigger settings;
     settings.read(reader);
     ASSERT_TRUE(error.empty()) << error;
-    m_pTrigger->loadSettings(&settings);
+    paused([&] { m_pTrigger->loadSettings(&settings); });
   }
   CZoneBody* add(std::int32_t type, double x, double y, double z, const char* config = nullptr)
   {
     m_Bodies.push_back(std::make_unique<CZoneBody>((1 << 10) | std::int32_t(m_Bodies.size() + 1), &m_World, type, config));
     CZoneBody* body = m_Bodies.back().get();
     body->m_Position = Vec3d{1000.0 + x, y, 1000.0 + z};
-    m_World.join(body);
+    paused([&] { m_World.join(body); });
     return body;
   }
-  // The trigger events (first arguments) of one step.
+  // The trigger events (first arguments) of one frame.
   std::vector<std::int32_t> step()
   {
-    const int before = m_pMission->getScriptMessageCount();
-    m_pTrigger->update(WORLD_STEP_LENGTH);
+    std::int32_t steps = 0;
+    int before = 0;
+    paused([&] {
+      steps = m_pTrigger->getUpdateCount();
+      before = m_pMission->getScriptMessageCount();
+    });
+    m_Clock.m_uMs += 20;
+    bool stepped = false;
+    for (int wait = 0; wait < 5000 && !stepped; ++wait)
+    {
+      paused([&] { stepped = m_pTrigger->getUpdateCount() > steps; });
+      if (!stepped)
+        Sleep(1);
+    }
+    EXPECT_TRUE(stepped);
     std::vector<std::int32_t> codes;
-    for (int i = before; i < m_pMission->getScriptMessageCount(); ++i)
-      codes.push_back(m_pMission->getScriptMessages()[i].m_iArg1);
+    paused([&] {
+      for (int i = before; i < m_pMission->getScriptMessageCount(); ++i)
+        codes.push_back(m_pMission->getScriptMessages()[i].m_iArg1);
+    });
     return codes;
   }
   using Codes = std::vector<std::int32_t>;
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000};
+  CStepClock m_Clock;
   CMissionWorld m_World;
   CGameMission* m_pMission = nullptr;
   CComplexTrigger* m_pTrigger = nullptr;
@@ -134,7 +178,7 @@ TEST_F(ComplexTriggerTest, SettingsAndFilters)
   EXPECT_EQ(m_pTrigger->getRadius(), 250.0);
 }
 
-TEST_F(ComplexTriggerTest, DISABLED_EventsOfAppearingEnteringLeavingAndVanishing)
+TEST_F(ComplexTriggerTest, EventsOfAppearingEnteringLeavingAndVanishing)
 {
   configure("Radius = 100\nEventsFilter = 127\nCheckPlanes = true\nCountries = 0\n");
   CZoneBody* flier = add(GOT_PLANE, 700, 0, 0);
@@ -155,7 +199,7 @@ TEST_F(ComplexTriggerTest, DISABLED_EventsOfAppearingEnteringLeavingAndVanishing
   EXPECT_EQ(step(), Codes{62});
   created->m_Position[0] = 1000;
   EXPECT_EQ(step(), Codes{57});
-  m_World.leave(created);
+  paused([&] { m_World.leave(created); });
   EXPECT_EQ(step(), Codes{62});
 
   // Vehicles are not watched unless asked for, nor other countries.
@@ -163,28 +207,29 @@ TEST_F(ComplexTriggerTest, DISABLED_EventsOfAppearingEnteringLeavingAndVanishing
   CZoneBody* foreign = add(GOT_PLANE, 10, 0, 10);
   foreign->getAttr().m_CountryID = 201;
   EXPECT_EQ(step(), Codes{});
-  EXPECT_EQ(m_pTrigger->getInside().size(), 0);
+  paused([&] { EXPECT_EQ(m_pTrigger->getInside().size(), 0); });
   (void)tank;
 }
 
-TEST_F(ComplexTriggerTest, DISABLED_CylinderIgnoresHeightAndTheMessageCarriesTheCode)
+TEST_F(ComplexTriggerTest, CylinderIgnoresHeightAndTheMessageCarriesTheCode)
 {
   configure("Radius = 100\nCylinder = true\nEventsFilter = 1\nCheckPlanes = true\n");
   add(GOT_PLANE, 60, 5000, 60);
-  const int before = m_pMission->getScriptMessageCount();
   EXPECT_EQ(step(), Codes{57});
-  const SWorldMessage& message = m_pMission->getScriptMessages()[before];
-  EXPECT_EQ(message.m_iMessageId, MissionManagerSpace::MSPM_EVENT_COMPLEX_TRIGGER);
-  EXPECT_EQ(message.m_uFromWorld, 1);
-  EXPECT_EQ(message.m_iArg2, 0);
-  EXPECT_EQ(message.m_iEntityId, m_pMission->findObjectEntity(m_pTrigger));
+  paused([&] {
+    const SWorldMessage& message = m_pMission->getScriptMessages()[m_pMission->getScriptMessageCount() - 1];
+    EXPECT_EQ(message.m_iMessageId, MissionManagerSpace::MSPM_EVENT_COMPLEX_TRIGGER);
+    EXPECT_EQ(message.m_uFromWorld, 1);
+    EXPECT_EQ(message.m_iArg2, 0);
+    EXPECT_EQ(message.m_iEntityId, m_pMission->findObjectEntity(m_pTrigger));
+  });
 
   configure("Radius = 100\nCylinder = false\nEventsFilter = 1\nCheckPlanes = true\n");
   add(GOT_PLANE, 0, 5000, 0);
   EXPECT_EQ(step(), Codes{});
 }
 
-TEST_F(ComplexTriggerTest, DISABLED_DamageEvents)
+TEST_F(ComplexTriggerTest, DamageEvents)
 {
   configure("Radius = 100\nEventsFilter = 15360\nDamageReport = 25\nDamageThreshold = false\nCheckVehicles = true\n");
   CZoneBody* tank = add(GOT_TANK, 0, 0, 0);
@@ -210,7 +255,7 @@ TEST_F(ComplexTriggerTest, DISABLED_DamageEvents)
   }
 }
 
-TEST_F(ComplexTriggerTest, DISABLED_RestAndFiring)
+TEST_F(ComplexTriggerTest, RestAndFiring)
 {
   configure("Radius = 100\nEventsFilter = 65664\nCheckVehicles = true\n");
   CZoneBody* tank = add(GOT_TANK, 0, 0, 0);
@@ -230,7 +275,7 @@ TEST_F(ComplexTriggerTest, DISABLED_RestAndFiring)
   EXPECT_EQ(step(), Codes{});
 }
 
-TEST_F(ComplexTriggerTest, DISABLED_Releases)
+TEST_F(ComplexTriggerTest, Releases)
 {
   configure("Radius = 100\nEventsFilter = 704512\nCheckPlanes = true\n");
   CZoneBody* plane = add(GOT_PLANE, 0, 0, 0);
@@ -245,27 +290,39 @@ TEST_F(ComplexTriggerTest, DISABLED_Releases)
   EXPECT_EQ(step(), Codes{}) << "a release is new once";
 }
 
-TEST_F(ComplexTriggerTest, DISABLED_RemovedObjectLosesItsBody)
+TEST_F(ComplexTriggerTest, RemovedObjectLosesItsBody)
 {
   configure("Radius = 100\nEventsFilter = 1\nCheckPlanes = true\n");
   CZoneBody* plane = add(GOT_PLANE, 0, 0, 0);
-  step();
-  ASSERT_EQ(m_pTrigger->getInside().size(), 1);
-  m_pMission->onObjectRemoved(plane);
-  EXPECT_EQ(m_pTrigger->getInside()[0].m_pBody, nullptr);
-  EXPECT_EQ(m_pTrigger->getNear()[0].m_pBody, nullptr);
+  EXPECT_EQ(step(), Codes{57});
+  // The world's removal pass at the end of the next frame tells the mission, which tells the trigger.
+  paused([&] { plane->setStateFlag(1); });
+  EXPECT_EQ(step(), Codes{});
+  paused([&] {
+    ASSERT_EQ(m_pTrigger->getInside().size(), 1);
+    EXPECT_EQ(m_pTrigger->getInside()[0].m_pBody, nullptr);
+    EXPECT_EQ(m_pTrigger->getNear()[0].m_pBody, nullptr);
+  });
 }
 
-TEST_F(ComplexTriggerTest, DISABLED_DisabledByMissionCommand)
+TEST_F(ComplexTriggerTest, DisabledByMissionCommand)
 {
   configure("Radius = 100\nEventsFilter = 1\nCheckPlanes = true\n");
   SMissionCommand command{};
   command.m_iCommand = MissionManagerSpace::MSPM_CMD_DISABLE;
-  m_pTrigger->onMissionCommand(0, &command);
+  paused([&] { m_pTrigger->onMissionCommand(0, &command); });
   add(GOT_PLANE, 0, 0, 0);
-  EXPECT_EQ(step(), Codes{});
-  command.m_iCommand = MissionManagerSpace::MSPM_CMD_ENABLE;
-  m_pTrigger->onMissionCommand(0, &command);
+  // A disabled trigger is not stepped: the frame runs without it.
+  int frames = 0;
+  paused([&] { frames = m_World.getFrameCount(); });
+  m_Clock.m_uMs += 20;
+  for (int wait = 0; wait < 5000 && frames == m_World.getFrameCount(); ++wait)
+    Sleep(1);
+  paused([&] {
+    EXPECT_EQ(m_pMission->getScriptMessageCount(), 0);
+    command.m_iCommand = MissionManagerSpace::MSPM_CMD_ENABLE;
+    m_pTrigger->onMissionCommand(0, &command);
+  });
   EXPECT_EQ(step(), Codes{57});
 }
 
@@ -284,77 +341,81 @@ SWorldMessage eventMessage(std::int32_t value)
 
 TEST_F(ScriptMessageTest, RecentTagsAndTheStepLimit)
 {
-  const SWorldMessage message = eventMessage(1);
-  const int start = m_pMission->getScriptMessageCount();
-  m_pMission->transferScriptMessage(5, nullptr, 73, &message);
-  m_pMission->transferScriptMessage(5, nullptr, 73, &message);
-  EXPECT_EQ(m_pMission->getScriptMessageCount(), start + 1) << "the same event reported twice";
-  for (int tag = 100; tag < 115; ++tag)
-    m_pMission->transferScriptMessage(tag, nullptr, 73, &message);
-  m_pMission->transferScriptMessage(5, nullptr, 73, &message);
-  EXPECT_EQ(m_pMission->getScriptMessageCount(), start + 16) << "5 is still among the 16 recent tags";
-  m_pMission->transferScriptMessage(115, nullptr, 73, &message);
-  m_pMission->transferScriptMessage(5, nullptr, 73, &message);
-  EXPECT_EQ(m_pMission->getScriptMessageCount(), start + 18) << "the 17th new tag pushed 5 out";
-  for (int i = 0; i < 3; ++i)
-    m_pMission->transferScriptMessage(-1, nullptr, 73, &message);
-  EXPECT_EQ(m_pMission->getScriptMessageCount(), start + 21);
+  paused([&] {
+    const SWorldMessage message = eventMessage(1);
+    const int start = m_pMission->getScriptMessageCount();
+    m_pMission->transferScriptMessage(5, nullptr, 73, &message);
+    m_pMission->transferScriptMessage(5, nullptr, 73, &message);
+    EXPECT_EQ(m_pMission->getScriptMessageCount(), start + 1) << "the same event reported twice";
+    for (int tag = 100; tag < 115; ++tag)
+      m_pMission->transferScriptMessage(tag, nullptr, 73, &message);
+    m_pMission->transferScriptMessage(5, nullptr, 73, &message);
+    EXPECT_EQ(m_pMission->getScriptMessageCount(), start + 16) << "5 is still among the 16 recent tags";
+    m_pMission->transferScriptMessage(115, nullptr, 73, &message);
+    m_pMission->transferScriptMessage(5, nullptr, 73, &message);
+    EXPECT_EQ(m_pMission->getScriptMessageCount(), start + 18) << "the 17th new tag pushed 5 out";
+    for (int i = 0; i < 3; ++i)
+      m_pMission->transferScriptMessage(-1, nullptr, 73, &message);
+    EXPECT_EQ(m_pMission->getScriptMessageCount(), start + 21);
 
-  // A null message is an empty one with the id; no translator stands for entity 0.
-  m_pMission->transferScriptMessage(-1, nullptr, 36, nullptr);
-  const SWorldMessage& empty = m_pMission->getScriptMessages()[start + 21];
-  EXPECT_EQ(empty.m_iMessageId, 36);
-  EXPECT_EQ(empty.m_iEntityId, 0);
-  EXPECT_EQ(empty.m_iArg1, 0);
-  EXPECT_EQ(empty.m_uFromWorld, 0);
+    // A null message is an empty one with the id; no translator stands for entity 0.
+    m_pMission->transferScriptMessage(-1, nullptr, 36, nullptr);
+    const SWorldMessage& empty = m_pMission->getScriptMessages()[start + 21];
+    EXPECT_EQ(empty.m_iMessageId, 36);
+    EXPECT_EQ(empty.m_iEntityId, 0);
+    EXPECT_EQ(empty.m_iArg1, 0);
+    EXPECT_EQ(empty.m_uFromWorld, 0);
 
-  while (m_pMission->getScriptMessageCount() < CGameMission::SCRIPT_MESSAGES)
+    while (m_pMission->getScriptMessageCount() < CGameMission::SCRIPT_MESSAGES)
+      m_pMission->transferScriptMessage(-1, nullptr, 73, &message);
+    EXPECT_EQ(m_pMission->getDroppedScriptMessages(), 0u);
     m_pMission->transferScriptMessage(-1, nullptr, 73, &message);
-  EXPECT_EQ(m_pMission->getDroppedScriptMessages(), 0u);
-  m_pMission->transferScriptMessage(-1, nullptr, 73, &message);
-  EXPECT_EQ(m_pMission->getScriptMessageCount(), CGameMission::SCRIPT_MESSAGES);
-  EXPECT_EQ(m_pMission->getDroppedScriptMessages(), 1u);
+    EXPECT_EQ(m_pMission->getScriptMessageCount(), CGameMission::SCRIPT_MESSAGES);
+    EXPECT_EQ(m_pMission->getDroppedScriptMessages(), 1u);
+  });
 }
 
 TEST_F(ScriptMessageTest, ClientReportsOnlyEventsOfItsOwnObjects)
 {
-  m_Bodies.push_back(std::make_unique<CZoneBody>((9 << 10) | 3, &m_World, GOT_PLANE));
-  CZoneBody* own = m_Bodies.back().get();
-  m_World.join(own);
-  std::uint8_t data[CGameMission::SCRIPT_MESSAGE_DATA] = {};
-  const std::int32_t tag = -1;
-  const SWorldMessage message = eventMessage(58);
-  std::memcpy(data, &tag, 4);
-  std::memcpy(data + 4, &message, sizeof(message));
-  const auto report = [&](std::int32_t sender, std::int32_t gid, std::int32_t id, std::int32_t size) {
-    SStructMessage m;
-    m.m_iType = GMM_SCRIPT_MESSAGE;
-    m.m_iParam1 = gid;
-    m.m_iParam2 = id;
-    m.m_pData = data;
-    m.m_iSize = size;
-    const int before = m_pMission->getScriptMessageCount();
-    m_pMission->receiveMissionMessage(sender, m);
-    return m_pMission->getScriptMessageCount() - before;
-  };
-  const std::int32_t full = std::int32_t(sizeof(data));
-  EXPECT_EQ(report(3, own->getId(), 73, full), 1);
-  const SWorldMessage& taken = m_pMission->getScriptMessages()[m_pMission->getScriptMessageCount() - 1];
-  EXPECT_EQ(taken.m_iMessageId, 73);
-  EXPECT_EQ(taken.m_iArg1, 58);
-  EXPECT_EQ(taken.m_iEntityId, m_pMission->findObjectEntity(own));
-  const struct
-  {
-    std::int32_t sender, gid, id, size;
-    const char* why;
-  } refused[] = {
-    {4, own->getId(), 73, full, "another client's object"},
-    {3, (10 << 10) | 3, 73, full, "no such object"},
-    {3, own->getId(), MissionManagerSpace::MSPM_TR_SERVERINPUT, full, "the console's server input"},
-    {3, own->getId(), MissionManagerSpace::MSPM_CMD_ENABLE, full, "a command"},
-    {3, own->getId(), MissionManagerSpace::MSPM_TR_MISSIONEND, full, "a translator message"},
-    {3, own->getId(), 73, full - 1, "a short record"},
-  };
-  for (const auto& c : refused)
-    EXPECT_EQ(report(c.sender, c.gid, c.id, c.size), 0) << c.why;
+  paused([&] {
+    m_Bodies.push_back(std::make_unique<CZoneBody>((9 << 10) | 3, &m_World, GOT_PLANE));
+    CZoneBody* own = m_Bodies.back().get();
+    m_World.join(own);
+    std::uint8_t data[CGameMission::SCRIPT_MESSAGE_DATA] = {};
+    const std::int32_t tag = -1;
+    const SWorldMessage message = eventMessage(58);
+    std::memcpy(data, &tag, 4);
+    std::memcpy(data + 4, &message, sizeof(message));
+    const auto report = [&](std::int32_t sender, std::int32_t gid, std::int32_t id, std::int32_t size) {
+      SStructMessage m;
+      m.m_iType = GMM_SCRIPT_MESSAGE;
+      m.m_iParam1 = gid;
+      m.m_iParam2 = id;
+      m.m_pData = data;
+      m.m_iSize = size;
+      const int before = m_pMission->getScriptMessageCount();
+      m_pMission->receiveMissionMessage(sender, m);
+      return m_pMission->getScriptMessageCount() - before;
+    };
+    const std::int32_t full = std::int32_t(sizeof(data));
+    EXPECT_EQ(report(3, own->getId(), 73, full), 1);
+    const SWorldMessage& taken = m_pMission->getScriptMessages()[m_pMission->getScriptMessageCount() - 1];
+    EXPECT_EQ(taken.m_iMessageId, 73);
+    EXPECT_EQ(taken.m_iArg1, 58);
+    EXPECT_EQ(taken.m_iEntityId, m_pMission->findObjectEntity(own));
+    const struct
+    {
+      std::int32_t sender, gid, id, size;
+      const char* why;
+    } refused[] = {
+      {4, own->getId(), 73, full, "another client's object"},
+      {3, (10 << 10) | 3, 73, full, "no such object"},
+      {3, own->getId(), MissionManagerSpace::MSPM_TR_SERVERINPUT, full, "the console's server input"},
+      {3, own->getId(), MissionManagerSpace::MSPM_CMD_ENABLE, full, "a command"},
+      {3, own->getId(), MissionManagerSpace::MSPM_TR_MISSIONEND, full, "a translator message"},
+      {3, own->getId(), 73, full - 1, "a short record"},
+    };
+    for (const auto& c : refused)
+      EXPECT_EQ(report(c.sender, c.gid, c.id, c.size), 0) << c.why;
+  });
 }
