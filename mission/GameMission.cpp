@@ -10,6 +10,7 @@
 #include "mission/MissionRecords.h"
 #include "objects/ObjectAttr.h"
 #include "objects/ObjectWorld.h"
+#include "objects/PhysicsBody.h"
 #include "recording/MissionEvent.h"
 
 #include <algorithm>
@@ -31,11 +32,15 @@ const char* const STATE_NAMES[] = {"GMS_IDLE",   "GMS_LOBBY",  "GMS_STARTED_ASSI
 static_assert(std::size(STATE_NAMES) == GMS_SHUTDOWN + 1);
 } // namespace
 
+// The single-player-craft check of the craft creation starts again with every mission object.
+void clearPlayerCraftFlag();
+
 CGameMission::CGameMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
   : CNetSimulated(gid, typeId, world, GOT_MISSION)
   , m_pHost(dynamic_cast<IMissionHost*>(world))
 {
   setObjName("CGameMission");
+  clearPlayerCraftFlag();
 }
 
 CGameMission::~CGameMission()
@@ -153,9 +158,21 @@ void CGameMission::postHeightMap(const MissionManagerSpace::Mission* mission)
 
 void CGameMission::handleControlCommand(std::int32_t command)
 {
-  // The world setup of the mission (crafts, slots, services) arrives with the mission library.
-  if (command == 1)
+  switch (command)
+  {
+  case 0:
+    setupWorld(false);
+    break;
+  case 1:
+    setupWorld(true);
     setServerState(GMS_LOBBY);
+    break;
+  case 2:
+    createMouseControlCameraOperator();
+    break;
+  default:
+    break;
+  }
 }
 
 void CGameMission::onStandaloneStart()
@@ -376,12 +393,17 @@ void CGameMission::assignStep()
       std::snprintf(text, sizeof(text), "!!! ERROR: Mission assign reply failed for unknown player\n");
     logError(text);
   }
+  for (int i = 0; i < m_iSlotCount; ++i)
+    if (auto made = m_CreatedObjects.find(m_Slots[i].m_iObjectId); made != m_CreatedObjects.end() && m_pWorld)
+      if (auto* body = dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(made->second)))
+        addEntityObject(m_Slots[i].m_iEntityId, body);
   for (std::int32_t clientId : failed)
   {
     onPlayerQuit(clientId);
     if (m_pHost)
       m_pHost->kickClient(std::int16_t(clientId & 0x3FF));
   }
+  buildCraftGroups();
   setServerState(GMS_STARTED_GROUPSINIT);
   m_uStateStart = tickCount();
 }

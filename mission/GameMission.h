@@ -10,6 +10,7 @@
 #include "objects/AnimationVal.h"
 #include "objects/NetSimulated.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -21,6 +22,13 @@ namespace MissionManagerSpace
 {
 class Mission;
 class MissionManager;
+class MissionObject;
+class MAerostat;
+class MDamageableStatic;
+class MPlane;
+class MShip;
+class MTrain;
+class MVehicle;
 } // namespace MissionManagerSpace
 
 namespace SoundEngine
@@ -33,6 +41,30 @@ namespace SimulationSystem
 class IMissionHost;
 class CPhysicsBody;
 struct SScriptEvent;
+struct SCraftSetup;
+
+// The craft group record that a shared group takes: at most 30 members with their formation
+// numbers (a byte, negative from 128 up).
+struct SCraftGroupRecord
+{
+  static constexpr int MAX_MEMBERS = 30;
+  struct SMember
+  {
+    std::int32_t m_iObjectId = 0;
+    std::int8_t m_iNumber = 0;
+  };
+  SMember m_Members[MAX_MEMBERS];
+  std::int8_t m_iCount = 0;
+};
+
+// Crew description for a craft's bot: character 255 and the gun masks.
+struct SCrewMasks
+{
+  std::uint16_t m_uGuns = 0;
+  std::uint16_t m_uUnlimitedGuns = 0;
+  // Crew animation 0's variant; 0 leaves it.
+  std::int32_t m_iAnimationVariant = 0;
+};
 
 // Mission server states.
 enum EGameMissionState
@@ -191,6 +223,17 @@ public:
   // Steps that GMS_END waits for the final log part before it goes on without it.
   static constexpr std::uint32_t END_REPORT_STEPS = 3000;
   static constexpr std::uint32_t SHUTDOWN_STEPS = 500;
+  // Info flag of a craft whose mission name begins with "NOICON": no map icon.
+  static constexpr std::int32_t INFO_NO_ICON = 0x10;
+  static constexpr std::int32_t CMD_SPOTTER = 30000;
+  static constexpr std::int32_t CMD_WEAPON_MODS = 20013;
+  // Out-queue messages of a player craft: content values and name, model and skin, the craft list.
+  static constexpr std::int32_t MOUT_CRAFT_CONTENT = 20;
+  static constexpr std::int32_t MOUT_CRAFT_MODEL = 22;
+  static constexpr std::int32_t MOUT_CRAFT_LIST = 23;
+  static constexpr const char* SHARED_GROUP_PATH = "LuaScripts/WorldObjects/SharedGroup.txt";
+  // Entity id -> the ids of the entities that follow it.
+  using CFollowerTree = std::map<std::int32_t, std::vector<std::int32_t>>;
 
   CGameMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
   ~CGameMission() override;
@@ -206,6 +249,64 @@ public:
   virtual void setViewMatrix(const double matrix[16]);
   // 0 standalone world, 1 network server (then the lobby opens), 2 mouse camera only.
   virtual void handleControlCommand(std::int32_t command);
+  // World setup (MissionWorld.cpp): the service objects, one world object per mission entity not
+  // held back for a spawner, and the craft slots of the player crafts.
+  virtual void setupWorld(bool networkGame);
+  virtual CGameObject* createMouseControlCameraOperator();
+  // Null for a null mission object or when nothing could be made; a negative country is the
+  // mission object's own.
+  CGameObject* createDamageableStatic(MissionManagerSpace::MDamageableStatic* source);
+  CGameObject* createAerostat(MissionManagerSpace::MAerostat* balloon);
+  CGameObject* createShip(MissionManagerSpace::MShip* ship, int country);
+  CGameObject* createTrain(MissionManagerSpace::MTrain* train, int country);
+  // A run-time static of a kind on the ground under (x, z); null when y is limit or more above it.
+  MissionManagerSpace::MissionObject* placeObjectOnGround(int kind, const char* script, double x, double y, double z,
+                                                         float heightOffset, float yaw, float limit);
+  // rand() of 15 bits × 2π / 32767: the yaw the terrain gives a crater.
+  static float randomCraterYaw();
+  // Null, or 0, when absent.
+  CGameObject* findEntityObject(std::int32_t entityId) const;
+  std::int32_t findObjectEntity(const CGameObject* object) const;
+  // The GID of the world object of an entity, or of the object an entity speaks for; -1 for none.
+  std::int32_t resolveGlobalId(std::int32_t id) const;
+  const std::map<std::int32_t, CGameObject*>& getEntityObjects() const { return m_EntityObjects; }
+
+  // Craft creation (CraftCreation.cpp). Plane: AI with control bit 0x80 and an AI level, or a low
+  // byte of 0. Vehicle: AI with a negative control and an AI level, or 0.
+  static bool isPlaneAIControlled(std::int32_t control, std::int32_t aiLevel);
+  static bool isVehicleAIControlled(std::int32_t control, std::int32_t aiLevel);
+  // The AI level a land object drives at: 1..3.
+  static std::int32_t landObjectAILevel(std::int32_t aiLevel) { return std::clamp(aiLevel, 1, 3); }
+  // Gun masks from the content values of a setup with n default guns.
+  static SCrewMasks makeCrewMasks(const std::int32_t content[9], int defaultGuns, bool unlimitedAmmo);
+  CGameObject* createPlane(MissionManagerSpace::MPlane* plane, std::int32_t control, std::int32_t country);
+  CGameObject* createVehicle(MissionManagerSpace::MVehicle* vehicle, std::int32_t control, std::int32_t country);
+  // The crew masks and weapon modifications of a setup on a player's aircraft; an invalid mask
+  // or payload becomes mask 1 and payload 0 in the record itself.
+  void applyPlaneSetup(CPhysicsBody* aircraft, SCraftSetup& setup);
+  // The weapon-modification correction alone: false when the record was corrected.
+  static bool checkWeaponMods(const CFGREADER* craftConfig, std::int32_t& mask, std::int16_t& payload);
+  // A turret modification of a platform's turret id, attached there; null when not made.
+  CGameObject* setVehicleTurretMod(CPhysicsBody* platform, std::int32_t turretId, const char* name,
+                                   bool unlimitedAmmo);
+  // Message 2: the craft of a slot's mission object, placed as the mission object; null for
+  // other kinds or when nothing was made.
+  CGameObject* createCraftForRequest(const SStructMessage& request, double* positionOut);
+  // Out-queue 20, 22 (aircraft only, model given) and 23 for the local player's craft.
+  void postPlayerCraft(const SCraftSetup& setup, const char* objectName, const char* modelName, const char* skin,
+                       std::int32_t country, const char* missionTCode, const char* missionTColors);
+  // The text of message 23's key-value record; model null leaves out the craft's three keys.
+  std::string makeCraftListText(const SCraftSetup& setup, const char* modelName, const char* skin,
+                                std::int32_t country, const char* missionTCode, const char* missionTColors) const;
+
+  // Craft groups (CraftGroups.cpp), at the end of the assignment step.
+  void buildCraftGroups();
+  void collectGroupMembers(SCraftGroupRecord& record, const CFollowerTree& tree, std::int32_t entityId,
+                           std::int32_t& counter) const;
+  // The member with the smallest formation number of 0 or more; 0 without one.
+  static std::int32_t findGroupLeader(const SCraftGroupRecord& record);
+  const std::vector<CGameObject*>& getGroups() const { return m_Groups; }
+
   // Network mode 0 only: the first slot's craft is requested and the assignment starts.
   void onStandaloneStart();
 
@@ -420,6 +521,18 @@ private:
   void excludeGroupMember(std::int32_t sender, std::int32_t groupId, std::int32_t member);
   void freeSlotsOf(int index);
   void sendCreateRequest(std::int32_t target, std::int32_t objectId, std::int32_t aiFlag);
+  // World setup steps.
+  CGameObject* createServiceObject(const char* path, std::int16_t country = 0);
+  void addCraftSlot(std::int16_t player, const MissionManagerSpace::MissionObject& craft, std::int32_t entityId);
+  CGameObject* createEntityObject(MissionManagerSpace::MissionObject& source, std::int32_t entityId,
+                                  bool networkGame, bool& placed);
+  void addEntityObject(std::int32_t entityId, CGameObject* object);
+  void markNoIcon(CGameObject* object, const std::string& name) const;
+  // Orientation then position of a body, from a mission object.
+  static void placeAs(CGameObject* object, const MissionManagerSpace::MissionObject& source);
+  // The group object takes its record (CraftGroupsPending.cpp).
+  void setGroupMembers(CGameObject* group, const SCraftGroupRecord& record);
+  bool firstTargetOf(std::int32_t entityId, std::int32_t& target) const;
 
   std::int32_t m_iState = GMS_IDLE;
   std::int32_t m_iMissionType = -1;
@@ -477,5 +590,10 @@ private:
   MissionManagerSpace::SWorldMessage m_ScriptOut[SCRIPT_MESSAGES];
   std::int32_t m_iScriptCount = 0;
   std::uint32_t m_uDroppedScript = 0;
+  // Entity id <-> the world object made for it.
+  std::map<std::int32_t, CGameObject*> m_EntityObjects;
+  std::map<const CGameObject*, std::int32_t> m_ObjectEntities;
+  // The shared groups made, in creation order.
+  std::vector<CGameObject*> m_Groups;
 };
 } // namespace SimulationSystem

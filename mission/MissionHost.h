@@ -14,6 +14,7 @@ namespace SimulationSystem
 class CGameObject;
 class CGameMission;
 class CPhysicsBody;
+struct SCraftSetup;
 struct SObjectAttr;
 struct SMissionEvent;
 struct SPackedHit;
@@ -51,6 +52,10 @@ public:
   virtual bool isTrackRecording() const = 0;
   // Hands a mission event record to the mission log.
   virtual void logMissionEvent(const SMissionEvent& event) = 0;
+  // The local craft-setup record of a craft script (a new non-empty path resets it).
+  virtual SCraftSetup& getCraftSetup(const char* craftScriptPath) = 0;
+  // A difficulty switch of the running server by its SDS key ("unlimitAmmo", ...); false when unknown.
+  virtual bool getDifficultySwitch(const char* key) const = 0;
   // Null until a mission object has registered with the world.
   virtual CGameMission* getMission() const = 0;
   // A radio message by room (0 all, 1 coalition key, 2 group key, 3 player key, 4 the owners of

@@ -112,8 +112,19 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     reserveCraftSlot(sender, message);
     break;
   case GMM_CREATE_OBJECT:
-    // The craft itself is made by the craft creation of the mission's world setup.
+  {
     trace("Client received request for object creation. Mission ObjID is %i", message.m_iParam1);
+    // Without a craft no reply goes: the assignment's time-out frees the slot.
+    if (CGameObject* craft = createCraftForRequest(message, nullptr))
+    {
+      SMessageHolder reply{makeMessage(GMM_OBJECT_CREATED, craft->getId(), message.m_iParam1, nullptr, 0)};
+      sendMissionMessage(ownerIndex(), reply.m_Message);
+    }
+    break;
+  }
+  case GMM_SET_GROUP:
+    // The craft's command monitor takes the group when the command monitors land.
+    trace("Client has received GMM_SET_GROUP (%i) for object %i", message.m_iParam2, message.m_iParam1);
     break;
   case 3:
     if (isOwner())

@@ -219,7 +219,17 @@ void CGameMission::watchLocalPlayer()
 
 void CGameMission::onObjectRemoved(CGameObject* object)
 {
-  if (!object || !m_pHost)
+  if (!object)
+    return;
+  // The entity maps and the group list never keep an object the world has let go.
+  if (auto it = m_ObjectEntities.find(object); it != m_ObjectEntities.end())
+  {
+    if (auto entity = m_EntityObjects.find(it->second); entity != m_EntityObjects.end() && entity->second == object)
+      m_EntityObjects.erase(entity);
+    m_ObjectEntities.erase(it);
+  }
+  m_Groups.erase(std::remove(m_Groups.begin(), m_Groups.end(), object), m_Groups.end());
+  if (!m_pHost)
     return;
   // Complex triggers keep their records until the next step; the body goes now.
   for (CPhysicsBody* body : m_pHost->getBodies())

@@ -22,6 +22,22 @@ Vec3f rotateByWorld(const Vec3f& v, const Math::Matrix<4, double>& world)
 }
 } // namespace
 
+bool CPhysicsBody::setPosition(double x, double y, double z)
+{
+  for (SWorldState& state : m_WorldStates)
+    state.m_Position = {x, y, z};
+  buildWorldMatrix(*m_CurrentState, m_WorldMatrix);
+  return true;
+}
+
+void CPhysicsBody::setOrientation(float a, float b, float c)
+{
+  const Quatf orientation = anglesToQuaternion(a, b, c);
+  for (SWorldState& state : m_WorldStates)
+    state.m_Orientation = orientation;
+  buildWorldMatrix(*m_CurrentState, m_WorldMatrix);
+}
+
 void CPhysicsBody::rotateWorldStates()
 {
   if (!isEnabled())

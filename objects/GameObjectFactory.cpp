@@ -233,6 +233,7 @@ CGameObject* CGameObjectFactory::createRegistered(const std::string& className, 
   {
     CGlobalError::ms_pErr->message(CREATE_PLACE, "Can`t create undefined object! [class name - \"%s\"]",
                                    className.c_str());
+    reportMissingClass(className, path);
     return nullptr;
   }
   CGameObject* object = creator->create(className.c_str(), m_Context, gid, typeId);
@@ -264,6 +265,13 @@ void CGameObjectFactory::registerObject(CGameObject* object, CCreator* creator, 
                 taken->getConfigFileName(), net ? int(net->isNetworkReplica()) : 0, int(taken->getStateFlag()),
                 taken->getUpdateCount(), path ? path : "", int(replica));
   pushError(text);
+}
+
+void CGameObjectFactory::reportMissingClass(const std::string& className, const char* path)
+{
+  // Once per class and factory (one mission load), as a missing configuration is reported.
+  if (m_MissingClasses.insert(className).second)
+    MessageBox(className + " (" + (path ? path : "") + ")", "Object class undefined", MB_OK);
 }
 
 std::int32_t CGameObjectFactory::slotOf(CGameObject* object) const

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,12 +102,15 @@ private:
   CGameObject* createRegistered(const std::string& className, std::int32_t gid, std::uint32_t typeId,
                                 const char* path, std::uint8_t replica);
   static std::string classNameOf(CFGREADER* config);
+  // A message box, logged, for the first miss of a class.
+  void reportMissingClass(const std::string& className, const char* path);
   // The slot of a registered object, or -1.
   std::int32_t slotOf(CGameObject* object) const;
 
   std::map<CFGREADER*, SSmartPtr<CFGREADER>> m_Configs;
   std::string m_EmptyPath;
   std::vector<std::string> m_Errors;
+  std::set<std::string> m_MissingClasses;
   IObjectWorld* m_Context;
   std::map<std::string, CCreator*> m_Creators;
   std::map<std::uint32_t, std::string> m_TypePaths;

@@ -238,7 +238,9 @@ public:
 
   // The replicated position hooks of the network object.
   bool takePosition(double& x, double& y, double& z) override;
-  bool setPosition(double x, double y, double z) override { return true; }
+  // Placement of an unattached body: every state and the world matrix take it.
+  bool setPosition(double x, double y, double z) override;
+  virtual void setOrientation(float a, float b, float c);
 
   // Hierarchy.
   // A parent in the inherited state passes it on.

@@ -4,6 +4,15 @@
 
 namespace SimulationSystem
 {
+Math::Rotation3<float> anglesToQuaternion(float a, float b, float c)
+{
+  Math::Rotation3<float> x, y, z;
+  x.setAngleAxis(a, {1.0f, 0.0f, 0.0f});
+  y.setAngleAxis(b, {0.0f, 1.0f, 0.0f});
+  z.setAngleAxis(c, {0.0f, 0.0f, 1.0f});
+  return z * x * y;
+}
+
 Math::Rotation3<float> matrixToQuaternion(const Math::Matrix<4, float>& matrix)
 {
   const auto& m = matrix.m;

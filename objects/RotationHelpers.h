@@ -9,6 +9,10 @@ namespace SimulationSystem
 Math::Rotation3<float> matrixToQuaternion(const Math::Matrix<4, float>& m);
 Math::Rotation3<float> matrixToQuaternion(const Math::Matrix<4, double>& m);
 
+// The orientation of three placement angles (radians): the third about z, then the first about
+// x, then the second (the yaw) about y.
+Math::Rotation3<float> anglesToQuaternion(float a, float b, float c);
+
 // Writes the 3 × 3 rotation part of m; the other elements are left as they are.
 void quaternionToMatrix(const Math::Rotation3<double>& q, Math::Matrix<4, double>& m);
 

@@ -155,6 +155,14 @@ void CSimulationThread::lockTimeScale(bool unlocked)
   m_TimeScaleUnlocked = 0;
 }
 
+bool CSimulationThread::getDifficultySwitch(const char* key) const
+{
+  for (int i = 0; key && i < SDifficultySettings::kSwitchCount; ++i)
+    if (std::strcmp(SDifficultySettings::keyOf(i), key) == 0)
+      return m_Difficulty.m_Switches[i] != 0;
+  return false;
+}
+
 SCraftSetup& CSimulationThread::getCraftSetup(const char* craftScriptPath)
 {
   SCraftSetup& setup = m_CraftSetup;

@@ -9,7 +9,7 @@
 #include "collision/Outliner.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "simulation/CommandBlocks.h"
-#include "simulation/CraftSetup.h"
+#include "mission/CraftSetup.h"
 #include "simulation/FrameClock.h"
 #include "simulation/FrameStats.h"
 #include "simulation/ServerStatus.h"
@@ -623,7 +623,8 @@ public:
   // false sets the frame length back to real time first.
   void lockTimeScale(bool unlocked);
   // The setup of the local craft; a new non-empty path resets it.
-  SCraftSetup& getCraftSetup(const char* craftScriptPath);
+  SCraftSetup& getCraftSetup(const char* craftScriptPath) override;
+  bool getDifficultySwitch(const char* key) const override;
   void pushVoiceAddresses();
   // The time and tool keys, once per pass of a running world.
   void processToolKeys();

@@ -1,6 +1,5 @@
 // =================================================================================================
 // PLACEHOLDERS: the steps of the simulation thread that wait for other subsystems:
-//  - mission objects resolve to no world object until the mission's world setup lands;
 //  - collision templates are not loaded until the collision shapes land (loadCollisionTemplate).
 // The command dispatch and the mission hooks below are real.
 // =================================================================================================
@@ -67,9 +66,4 @@ void CSimulationThread::notifyMissionOfLocalQuit()
 }
 
 void CSimulationThread::loadCollisionTemplate(const std::string&, int) {}
-
-int CSimulationThread::resolveGlobalId(int)
-{
-  return -1;
-}
 } // namespace SimulationSystem

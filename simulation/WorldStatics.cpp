@@ -2,6 +2,7 @@
 
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionObject.h"
+#include "mission/GameMission.h"
 #include "simulation/SimulationThread.h"
 
 namespace SimulationSystem
@@ -45,6 +46,11 @@ MissionObject* CSimulationThread::createStaticObject(std::int32_t type, const ch
 bool CSimulationThread::unregisterStatic(MissionObject* object)
 {
   return SimulationSystem::unregisterStatic(getMissionManager(), object);
+}
+
+int CSimulationThread::resolveGlobalId(int missionObjectId)
+{
+  return m_Mission ? m_Mission->resolveGlobalId(missionObjectId) : -1;
 }
 
 void CSimulationThread::lockMissionObjects()

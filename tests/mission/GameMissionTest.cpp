@@ -38,6 +38,10 @@ protected:
     ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
+    // These tests set the slots they need; the example's own craft slots are the world setup's,
+    // whose eligibility pass left the host, still without a craft, out of the votes.
+    m_pMission->setSlotCount(0);
+    m_pMission->getPlayers()[0].m_bMayBan = m_pMission->getPlayers()[0].m_bMayKick = 1;
     drain();
   }
   void TearDown() override

@@ -36,7 +36,8 @@ class MissionNetworkTest : public ::testing::Test
 protected:
   void TearDown() override { stopLoopbackServer(m_World); }
 
-  void startServer(int slots = 2, const char* userId = "")
+  // slots: the craft slots the test gives in place of the example's own (negative: keep those).
+  void startServer(int slots = -1, const char* userId = "")
   {
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     m_World.setUserId(userId);
@@ -44,13 +45,15 @@ protected:
     ASSERT_NE(m_iPort, 0);
     const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
-    // The craft slots come with the mission's world setup; until then the test gives two.
-    int saved = m_World.beginPause();
-    CGameMission* mission = m_World.getMission();
-    mission->setSlotCount(slots);
-    mission->editSlots()[0].m_iObjectId = 501;
-    mission->editSlots()[1].m_iObjectId = 502;
-    m_World.endPause(saved);
+    if (slots >= 0)
+    {
+      int saved = m_World.beginPause();
+      CGameMission* mission = m_World.getMission();
+      mission->setSlotCount(slots);
+      mission->editSlots()[0].m_iObjectId = 501;
+      mission->editSlots()[1].m_iObjectId = 502;
+      m_World.endPause(saved);
+    }
     m_World.setLobbyTime(m_iLobbyMs);
     m_World.requestStartMission();
   }
@@ -114,12 +117,19 @@ TEST_F(MissionNetworkTest, AClientJoinsTakesASlotReadiesAndLeaves)
   EXPECT_EQ(players()[1].m_iClientId, index);
   EXPECT_EQ(players()[1].m_fRating, -1.0f);
 
+  // The player-state packets carry the example's six player crafts as free slots.
+  const std::string slots = "slots 6 -1:3:103 -1:4:104 -1:5:105 -1:6:106 -1:7:107 -1:8:108";
+  EXPECT_TRUE(waitFor([&] {
+    client.send("slots");
+    return client.expect("slots ") == slots;
+  }));
+
   // Slot 1, then ready: the lobby time runs out and the host asks the client for its craft.
   client.send("slot 1");
   ASSERT_FALSE(client.expect("sent").empty());
   client.send("slot 1");
   ASSERT_FALSE(client.expect("sent").empty());
-  EXPECT_EQ(client.expect("message 2 502 0", 10000), "message 2 502 0");
+  EXPECT_EQ(client.expect("message 2 4 0", 10000), "message 2 4 0");
   ASSERT_TRUE(waitFor([&] { return m_World.getMission()->getState() != GMS_LOBBY; }));
 
   // The client leaves: its record goes and its slot is free again.

@@ -4,6 +4,7 @@
 //   connect <address:port>   load the mission, connect and start ("connected" or "failed")
 //   user <id> <name>         the account's user id and nickname (before connect)
 //   slot <n>                 message 1 for craft slot n to the mission's owner
+//   slots                    "slots <count>" and "<player>:<object>:<entity>" for each craft slot
 //   kickvote <user id>       toggles a kick vote against the player of that user id
 //   chat <name> <text>       a chat line to everybody that claims to come from name
 //   hit <target> <type> <x> <y> <z> <shooter>
@@ -96,6 +97,25 @@ void toggleKickVote(CSimulationThread& world, const std::string& userId)
   world.endPause(saved);
 }
 
+// The craft slots as the replica has them from the host's player-state packet.
+std::string describeSlots(CSimulationThread& world)
+{
+  int saved = world.beginPause();
+  std::string text = "slots";
+  if (const CGameMission* mission = world.getMission())
+  {
+    text += " " + std::to_string(mission->getSlotCount());
+    for (int i = 0; i < mission->getSlotCount(); ++i)
+    {
+      const SMissionSlot& slot = mission->getSlots()[i];
+      text += " " + std::to_string(slot.m_iOccupant) + ":" + std::to_string(slot.m_iObjectId) + ":" +
+              std::to_string(slot.m_iEntityId);
+    }
+  }
+  world.endPause(saved);
+  return text;
+}
+
 void sendSlot(CSimulationThread& world, int slot)
 {
   int saved = world.beginPause();
@@ -184,6 +204,8 @@ int main(int argc, char** argv)
       sendSlot(world, slot);
       say("sent");
     }
+    else if (verb == "slots")
+      say(describeSlots(world));
     else if (verb == "chat")
     {
       std::string name, text;

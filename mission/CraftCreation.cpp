@@ -1,0 +1,258 @@
+// Craft creation: the aircraft and vehicles of the mission, flown or driven by the AI or by the
+// local player, and what a player's craft reports to the controller.
+#include "mission/GameMission.h"
+
+#include "interfaces/common/UVarValues.h"
+#include "interfaces/mission/MissionCraft.h"
+#include "interfaces/mission/MissionManager.h"
+#include "interfaces/mission/PlaneWeaponMod.h"
+#include "mission/CraftSetup.h"
+#include "mission/MissionHost.h"
+#include "mission/MissionRecords.h"
+#include "objects/ObjectAttr.h"
+#include "objects/ObjectWorld.h"
+#include "objects/PhysicsBody.h"
+#include "platform/MessageBox.h"
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace SimulationSystem
+{
+using namespace MissionManagerSpace;
+using namespace MissionRecords;
+
+namespace
+{
+constexpr std::uint16_t COMMAND_FLAGS = 2;
+
+// Set by the first player craft since a mission object was made; a second one is reported.
+std::atomic<bool> g_PlayerCraftMade{false};
+
+std::uint8_t topByte(std::int32_t value)
+{
+  return std::uint8_t(std::uint32_t(value) >> 24);
+}
+
+std::uint16_t buildGunMask(const std::int32_t content[9], int n)
+{
+  std::uint32_t mask = 0;
+  auto bit = [](int index) { return index >= 0 && index < 16 ? 1u << index : 0u; };
+  if (content[2])
+    mask |= bit(n) - 1u;
+  if (content[3])
+    mask |= bit(n);
+  if (content[6])
+  {
+    mask &= ~bit(n + 1);
+    mask |= bit(n + content[6]);
+  }
+  return std::uint16_t(mask);
+}
+
+std::string modelNameOf(const CPhysicsBody* body)
+{
+  if (!body)
+    return {};
+  auto image = body->getVisualImages().find(0);
+  return image == body->getVisualImages().end() ? std::string() : std::string(image->second.m_FileName);
+}
+} // namespace
+
+void clearPlayerCraftFlag()
+{
+  g_PlayerCraftMade = false;
+}
+
+bool CGameMission::isPlaneAIControlled(std::int32_t control, std::int32_t aiLevel)
+{
+  const std::int32_t low = control & 0xFF;
+  return ((low & 0x80) && aiLevel != 0) || low == 0;
+}
+
+bool CGameMission::isVehicleAIControlled(std::int32_t control, std::int32_t aiLevel)
+{
+  return (control < 0 && aiLevel != 0) || control == 0;
+}
+
+SCrewMasks CGameMission::makeCrewMasks(const std::int32_t content[9], int defaultGuns, bool unlimitedAmmo)
+{
+  SCrewMasks masks;
+  masks.m_iAnimationVariant = content[1] ? content[1] + 1 : (content[0] ? 1 : 0);
+  masks.m_uGuns = buildGunMask(content, defaultGuns);
+  masks.m_uUnlimitedGuns = unlimitedAmmo ? masks.m_uGuns : 0;
+  return masks;
+}
+
+bool CGameMission::checkWeaponMods(const CFGREADER* craftConfig, std::int32_t& mask, std::int16_t& payload)
+{
+  const MPlaneWeaponMod mods(craftConfig);
+  if (mods.checkWMMask(mask) && mods.isValidAmmunition(payload, mods.getMaskByInt(mask).c_str()))
+    return true;
+  mask = 1;
+  payload = 0;
+  return false;
+}
+
+CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std::int32_t country)
+{
+  if (!plane || !m_pHost)
+    return nullptr;
+  const bool ai = isPlaneAIControlled(control, plane->getAILevel());
+  SCraftSetup* setup = ai ? nullptr : &m_pHost->getCraftSetup(plane->getScript().c_str());
+  SObjectAttr attr;
+  attr.m_CountryID = std::int16_t(country < 0 ? plane->getCountry() : country);
+  attr.m_CustomData = topByte(ai ? plane->getWMMask() : setup->m_Content[5]);
+  CGameObject* made = m_pHost->createObject(plane->getScript().c_str(), 0, &attr);
+  if (!made)
+    return nullptr;
+  auto* body = dynamic_cast<CPhysicsBody*>(made);
+  if (body)
+    body->setCommand(CMD_SPOTTER, float(plane->getSpotter()), COMMAND_FLAGS);
+  markNoIcon(made, plane->getName());
+  // The damage part, the aircraft's flight model, bot, turrets and mission settings are set
+  // here by their classes as they land.
+  if (!ai && body)
+  {
+    applyPlaneSetup(body, *setup);
+    const std::string skin = setup->m_iSkinSet.load() ? setup->m_sSkinName : plane->getSkin();
+    postPlayerCraft(*setup, made->getName(), modelNameOf(body).c_str(), skin.c_str(), attr.m_CountryID,
+                    plane->getTCode().c_str(), plane->getTCodeColor().c_str());
+  }
+  else if (body)
+  {
+    std::int32_t mask = plane->getWMMask();
+    std::int16_t payload = std::int16_t(plane->getPayloadId());
+    if (CFGREADER* config = made->getConfig())
+    {
+      checkWeaponMods(config, mask, payload);
+      body->setCommandI(CMD_WEAPON_MODS, std::uint32_t(mask), COMMAND_FLAGS);
+    }
+  }
+  return made;
+}
+
+CGameObject* CGameMission::createVehicle(MVehicle* vehicle, std::int32_t control, std::int32_t country)
+{
+  if (!vehicle || !m_pHost)
+    return nullptr;
+  const bool ai = isVehicleAIControlled(control, vehicle->getAILevel());
+  SCraftSetup* setup = ai ? nullptr : &m_pHost->getCraftSetup(vehicle->getScript().c_str());
+  SObjectAttr attr;
+  attr.m_CountryID = std::int16_t(country < 0 ? vehicle->getCountry() : country);
+  attr.m_CustomData = topByte(ai ? vehicle->getWMMask() : setup->m_Content[5]);
+  CGameObject* made = m_pHost->createObject(vehicle->getScript().c_str(), 0, &attr);
+  if (!made)
+    return nullptr;
+  auto* body = dynamic_cast<CPhysicsBody*>(made);
+  if (body)
+    body->setCommand(CMD_SPOTTER, float(vehicle->getSpotter()), COMMAND_FLAGS);
+  markNoIcon(made, vehicle->getName());
+  // Skin, damage part, maintenance, crew escape, tactical code, the land object's AI (at
+  // landObjectAILevel), the crew and turrets and the platform's setup come with their classes.
+  if (!ai)
+  {
+    // A vehicle that is no physics platform names itself; the craft keys need a platform.
+    postPlayerCraft(*setup, made->getName(), nullptr, nullptr, attr.m_CountryID, vehicle->getTCode().c_str(),
+                    vehicle->getTCodeColor().c_str());
+  }
+  return made;
+}
+
+void CGameMission::applyPlaneSetup(CPhysicsBody* aircraft, SCraftSetup& setup)
+{
+  if (!aircraft)
+    return;
+  // The bot takes makeCrewMasks (with its "numDefaultGuns", default 4, and the server's
+  // "unlimitAmmo") when its class lands, as the aircraft takes the rest of the record.
+  checkWeaponMods(aircraft->getConfig(), setup.m_Content[5], setup.m_iAmmunition);
+  aircraft->setCommandI(CMD_WEAPON_MODS, std::uint32_t(setup.m_Content[5]), COMMAND_FLAGS);
+}
+
+CGameObject* CGameMission::setVehicleTurretMod(CPhysicsBody* platform, std::int32_t turretId, const char* name,
+                                               bool)
+{
+  if (!platform || !m_pHost || !name || !*name)
+    return nullptr;
+  SObjectAttr attr = platform->getAttr();
+  CGameObject* made = m_pHost->createObject(name, 0, &attr);
+  // A turret takes its limited-ammunition setting when its class lands.
+  if (auto* body = dynamic_cast<CPhysicsBody*>(made))
+    platform->attachChild(body, turretId);
+  return made;
+}
+
+CGameObject* CGameMission::createCraftForRequest(const SStructMessage& request, double* positionOut)
+{
+  MissionObject* source = m_pMissionManager ? m_pMissionManager->getObjectByID(request.m_iParam1) : nullptr;
+  if (!source)
+    return nullptr;
+  const std::int32_t control = 1 - request.m_iParam2;
+  CGameObject* made = nullptr;
+  if (source->getType() == MOT_VEHICLE)
+    made = createVehicle(static_cast<MVehicle*>(source), control, -1);
+  else if (source->getType() == MOT_PLANE)
+    made = createPlane(static_cast<MPlane*>(source), control, -1);
+  if (!made)
+    return nullptr;
+  if (auto* body = dynamic_cast<CPhysicsBody*>(made))
+    body->setMissionObjectName(source->getName().c_str());
+  placeAs(made, *source);
+  if (positionOut)
+    std::memcpy(positionOut, source->getPosition(), 3 * sizeof(double));
+  return made;
+}
+
+void CGameMission::postPlayerCraft(const SCraftSetup& setup, const char* objectName, const char* modelName,
+                                   const char* skin, std::int32_t country, const char* missionTCode,
+                                   const char* missionTColors)
+{
+  if (g_PlayerCraftMade.exchange(true))
+    MessageBox("Double human plane created", "!!! AHTUNG !!!", MB_OK);
+  CAsyncMessageQueue* queue = m_pWorld ? m_pWorld->getOutQueue() : nullptr;
+  if (!queue)
+    return;
+  const std::size_t nameLength = std::strlen(objectName ? objectName : "");
+  std::vector<std::uint8_t> content(sizeof(setup.m_Content) + nameLength + 1, 0);
+  std::memcpy(content.data(), setup.m_Content, sizeof(setup.m_Content));
+  if (nameLength)
+    std::memcpy(content.data() + sizeof(setup.m_Content), objectName, nameLength);
+  queue->PostOutMessage(MOUT_CRAFT_CONTENT, content.data(), std::int32_t(content.size()), setup.m_iAmmunition);
+  if (modelName)
+  {
+    std::string names = std::string(modelName) + '\0' + (skin ? skin : "") + '\0';
+    queue->PostOutMessage(MOUT_CRAFT_MODEL, names.data(), std::int32_t(names.size()));
+  }
+  const std::string list = makeCraftListText(setup, modelName, skin, country, missionTCode, missionTColors);
+  queue->PostOutMessage(MOUT_CRAFT_LIST, list.c_str(), std::int32_t(list.size() + 1));
+}
+
+std::string CGameMission::makeCraftListText(const SCraftSetup& setup, const char* modelName, const char* skin,
+                                            std::int32_t country, const char* missionTCode,
+                                            const char* missionTColors) const
+{
+  SUVarValues record;
+  if (modelName)
+  {
+    record.set("planeSkin", skin ? skin : "");
+    record.set("planeMgm", modelName);
+    record.set("planeAmmunition", int(setup.m_iAmmunition));
+  }
+  const std::string code(setup.m_sTacticalCode, strnlen(setup.m_sTacticalCode, sizeof(setup.m_sTacticalCode)));
+  const std::string colours(setup.m_sTacticalColours,
+                            strnlen(setup.m_sTacticalColours, sizeof(setup.m_sTacticalColours)));
+  const bool fromSetup = !code.empty() || !colours.empty();
+  record.set("tcode", fromSetup ? code : std::string(missionTCode ? missionTCode : ""));
+  record.set("tcolors", fromSetup ? colours : std::string(missionTColors ? missionTColors : ""));
+  record.set("country", int(country));
+  record.set("season", getSeasonPrefix());
+  SUVarValuesTable contents;
+  for (std::int32_t value : setup.m_Content)
+    contents.addRow().set("value", int(value));
+  record.set("contentList", contents.getString());
+  SUVarValues outer;
+  outer.set("list", record.getString());
+  return outer.getString();
+}
+} // namespace SimulationSystem
