@@ -8,6 +8,7 @@
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
 #include "objects/ObjectAttr.h"
+#include "objects/SharedGroup.h"
 #include "recording/MissionEvent.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace SimulationSystem
 using namespace MissionManagerSpace;
 using namespace MissionRecords;
 
-static_assert(SCraftGroupRecord::MAX_MEMBERS == SGroupBody::MAX_MEMBERS);
+static_assert(SGroupTable::MAX_MEMBERS == SGroupBody::MAX_MEMBERS);
 
 bool CGameMission::firstTargetOf(std::int32_t entityId, std::int32_t& target) const
 {
@@ -60,7 +61,7 @@ void CGameMission::buildCraftGroups()
 
   for (std::int32_t root : roots)
   {
-    SCraftGroupRecord record;
+    SGroupTable record;
     std::int32_t counter = 100;
     collectGroupMembers(record, tree, root, counter);
     if (record.m_iCount < 2)
@@ -83,25 +84,26 @@ void CGameMission::buildCraftGroups()
       event.m_iAType = MLE_GROUP;
       event.m_Group.m_iGroup = group->getId();
       for (int i = 0; i < record.m_iCount; ++i)
-        event.m_Group.m_Members[i] = record.m_Members[i].m_iObjectId;
+        event.m_Group.m_Members[i] = record.m_Members[i].m_iGid;
       event.m_Group.m_iLeader = findGroupLeader(record);
       event.m_Group.m_iCount = record.m_iCount;
       m_pHost->logMissionEvent(event);
     }
-    setGroupMembers(group, record);
+    if (auto* shared = dynamic_cast<CSharedGroup*>(group))
+      shared->setMembers(record);
     for (int i = 0; i < record.m_iCount; ++i)
     {
-      const std::int32_t member = record.m_Members[i].m_iObjectId;
+      const std::int32_t member = record.m_Members[i].m_iGid;
       SMessageHolder holder{makeMessage(GMM_SET_GROUP, member, group->getId(), nullptr, 0)};
       sendMissionMessage(member & 0x3FF, holder.m_Message);
     }
   }
 }
 
-void CGameMission::collectGroupMembers(SCraftGroupRecord& record, const CFollowerTree& tree, std::int32_t entityId,
+void CGameMission::collectGroupMembers(SGroupTable& record, const CFollowerTree& tree, std::int32_t entityId,
                                        std::int32_t& counter) const
 {
-  if (record.m_iCount >= SCraftGroupRecord::MAX_MEMBERS)
+  if (record.m_iCount >= SGroupTable::MAX_MEMBERS)
     return;
   if (CGameObject* object = findEntityObject(entityId))
   {
@@ -112,8 +114,8 @@ void CGameMission::collectGroupMembers(SCraftGroupRecord& record, const CFollowe
     if (source && (source->getType() == MOT_VEHICLE || source->getType() == MOT_PLANE))
       number = static_cast<const MCraft*>(source)->getNumberInFormation();
     ++counter;
-    SCraftGroupRecord::SMember& member = record.m_Members[record.m_iCount++];
-    member.m_iObjectId = object->getId();
+    SGroupMember& member = record.m_Members[record.m_iCount++];
+    member.m_iGid = object->getId();
     member.m_iNumber = std::int8_t(number >= 0 ? number : counter);
   }
   if (auto followers = tree.find(entityId); followers != tree.end())
@@ -121,7 +123,7 @@ void CGameMission::collectGroupMembers(SCraftGroupRecord& record, const CFollowe
       collectGroupMembers(record, tree, follower, counter);
 }
 
-std::int32_t CGameMission::findGroupLeader(const SCraftGroupRecord& record)
+std::int32_t CGameMission::findGroupLeader(const SGroupTable& record)
 {
   int leader = -1;
   for (int i = 0; i < record.m_iCount; ++i)
@@ -130,6 +132,6 @@ std::int32_t CGameMission::findGroupLeader(const SCraftGroupRecord& record)
     if (number >= 0 && (leader < 0 || number < record.m_Members[leader].m_iNumber))
       leader = i;
   }
-  return leader < 0 ? 0 : record.m_Members[leader].m_iObjectId;
+  return leader < 0 ? 0 : record.m_Members[leader].m_iGid;
 }
 } // namespace SimulationSystem

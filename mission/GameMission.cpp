@@ -412,7 +412,8 @@ void CGameMission::groupsInitStep()
 {
   if (!isOwner())
     return;
-  // Craft groups arrive with the mission's world setup; until then no member waits for one.
+  // A member reports its group through its command monitor (command 10000); until the command
+  // monitors land no member could, so none is waited for.
   if (MissionManagerSpace::MissionScenarioProcessor* processor = m_pMissionManager->getMSP())
     processor->startProcess();
   requestLogPart(true, false);

@@ -42,20 +42,7 @@ class IMissionHost;
 class CPhysicsBody;
 struct SScriptEvent;
 struct SCraftSetup;
-
-// The craft group record that a shared group takes: at most 30 members with their formation
-// numbers (a byte, negative from 128 up).
-struct SCraftGroupRecord
-{
-  static constexpr int MAX_MEMBERS = 30;
-  struct SMember
-  {
-    std::int32_t m_iObjectId = 0;
-    std::int8_t m_iNumber = 0;
-  };
-  SMember m_Members[MAX_MEMBERS];
-  std::int8_t m_iCount = 0;
-};
+struct SGroupTable;
 
 // Crew description for a craft's bot: character 255 and the gun masks.
 struct SCrewMasks
@@ -301,10 +288,11 @@ public:
 
   // Craft groups (CraftGroups.cpp), at the end of the assignment step.
   void buildCraftGroups();
-  void collectGroupMembers(SCraftGroupRecord& record, const CFollowerTree& tree, std::int32_t entityId,
+  void collectGroupMembers(SGroupTable& record, const CFollowerTree& tree, std::int32_t entityId,
                            std::int32_t& counter) const;
-  // The member with the smallest formation number of 0 or more; 0 without one.
-  static std::int32_t findGroupLeader(const SCraftGroupRecord& record);
+  // The member with the smallest formation number of 0 or more (a byte of 128 or more is
+  // negative); 0 without one.
+  static std::int32_t findGroupLeader(const SGroupTable& record);
   const std::vector<CGameObject*>& getGroups() const { return m_Groups; }
 
   // Network mode 0 only: the first slot's craft is requested and the assignment starts.
@@ -530,8 +518,6 @@ private:
   void markNoIcon(CGameObject* object, const std::string& name) const;
   // Orientation then position of a body, from a mission object.
   static void placeAs(CGameObject* object, const MissionManagerSpace::MissionObject& source);
-  // The group object takes its record (CraftGroupsPending.cpp).
-  void setGroupMembers(CGameObject* group, const SCraftGroupRecord& record);
   bool firstTargetOf(std::int32_t entityId, std::int32_t& target) const;
 
   std::int32_t m_iState = GMS_IDLE;

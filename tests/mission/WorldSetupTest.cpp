@@ -6,6 +6,7 @@
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/CraftSetup.h"
+#include "objects/SharedGroup.h"
 #include "recording/MissionEvent.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ void registerSetupClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameMission", new CNetCreator<CTestMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CTestCraft", new CNetCreator<CTestCraft>);
+  factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& text)
@@ -101,7 +103,7 @@ protected:
     const std::filesystem::path objects = m_Root / "LuaScripts/WorldObjects";
     writeFile(objects / "GameMission.txt", "class_name = CGameMission\n");
     writeFile(objects / "GameChat.txt", "class_name = CGameChat\n");
-    writeFile(objects / "SharedGroup.txt", "class_name = CTestCraft\n");
+    writeFile(objects / "SharedGroup.txt", "class_name = CSharedGroup\n");
     writeFile(objects / "Craft.txt", "class_name = CTestCraft\n");
     writeFile(objects / "Modded.txt", "class_name = CTestCraft\n[weaponmode 1]\n  payloads = 2\n[end]\n");
     writeFile(objects / "Unbuilt.txt", "class_name = CNotBuilt\n");
@@ -216,7 +218,7 @@ TEST(CraftRules, CrewMasksFromTheContentValues)
 TEST(CraftGroupRules, TheSmallestNumberOfZeroOrMoreLeads)
 {
   auto leader = [](std::initializer_list<int> numbers) {
-    SCraftGroupRecord record;
+    SGroupTable record;
     for (int number : numbers)
       record.m_Members[record.m_iCount++] = {1000 + record.m_iCount, std::int8_t(number)};
     return CGameMission::findGroupLeader(record);
@@ -372,6 +374,15 @@ TEST_F(WorldSetupTest, CraftsFollowingEachOtherFormGroups)
   EXPECT_EQ(field(followers, 40), h);
   EXPECT_EQ(field(followers, 156), h);
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&followers)[160], 2);
+
+  // The group objects hold the members with their numbers.
+  const SGroupTable& table = dynamic_cast<CSharedGroup*>(mission->getGroups()[0])->getTable();
+  ASSERT_EQ(table.m_iCount, 3);
+  EXPECT_EQ(table.m_Members[0].m_iGid, a);
+  EXPECT_EQ(table.m_Members[0].m_iNumber, 101);
+  EXPECT_EQ(table.m_Members[1].m_iNumber, 102);
+  EXPECT_EQ(table.m_Members[2].m_iNumber, -56);
+  EXPECT_EQ(dynamic_cast<CSharedGroup*>(mission->getGroups()[1])->getTable().m_iCount, 2);
 
   std::vector<std::vector<std::int32_t>> sent;
   for (const SSentMessage& m : mission->m_Sent)
