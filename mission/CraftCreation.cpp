@@ -95,40 +95,46 @@ bool CGameMission::checkWeaponMods(const CFGREADER* craftConfig, std::int32_t& m
   return false;
 }
 
+CGameObject* CGameMission::createCraftObject(const MCraft& craft, bool ai, std::int32_t country, SCraftSetup*& setup)
+{
+  setup = ai ? nullptr : &m_pHost->getCraftSetup(craft.getScript().c_str());
+  SObjectAttr attr;
+  attr.m_CountryID = std::int16_t(country < 0 ? craft.getCountry() : country);
+  attr.m_CustomData = topByte(ai ? craft.getWMMask() : setup->m_Content[5]);
+  CGameObject* made = m_pHost->createObject(craft.getScript().c_str(), 0, &attr);
+  if (!made)
+    return nullptr;
+  if (auto* body = dynamic_cast<CPhysicsBody*>(made))
+    body->setCommand(CMD_SPOTTER, float(craft.getSpotter()), COMMAND_FLAGS);
+  markNoIcon(made, craft.getName());
+  return made;
+}
+
 CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std::int32_t country)
 {
   if (!plane || !m_pHost)
     return nullptr;
   const bool ai = isPlaneAIControlled(control, plane->getAILevel());
-  SCraftSetup* setup = ai ? nullptr : &m_pHost->getCraftSetup(plane->getScript().c_str());
-  SObjectAttr attr;
-  attr.m_CountryID = std::int16_t(country < 0 ? plane->getCountry() : country);
-  attr.m_CustomData = topByte(ai ? plane->getWMMask() : setup->m_Content[5]);
-  CGameObject* made = m_pHost->createObject(plane->getScript().c_str(), 0, &attr);
-  if (!made)
-    return nullptr;
+  SCraftSetup* setup = nullptr;
+  CGameObject* made = createCraftObject(*plane, ai, country, setup);
   auto* body = dynamic_cast<CPhysicsBody*>(made);
-  if (body)
-    body->setCommand(CMD_SPOTTER, float(plane->getSpotter()), COMMAND_FLAGS);
-  markNoIcon(made, plane->getName());
+  if (!body)
+    return made;
   // The damage part, the aircraft's flight model, bot, turrets and mission settings are set
   // here by their classes as they land.
-  if (!ai && body)
+  if (!ai)
   {
     applyPlaneSetup(body, *setup);
     const std::string skin = setup->m_iSkinSet.load() ? setup->m_sSkinName : plane->getSkin();
-    postPlayerCraft(*setup, made->getName(), modelNameOf(body).c_str(), skin.c_str(), attr.m_CountryID,
+    postPlayerCraft(*setup, made->getName(), modelNameOf(body).c_str(), skin.c_str(), made->getAttr().m_CountryID,
                     plane->getTCode().c_str(), plane->getTCodeColor().c_str());
   }
-  else if (body)
+  else if (CFGREADER* config = made->getConfig())
   {
     std::int32_t mask = plane->getWMMask();
     std::int16_t payload = std::int16_t(plane->getPayloadId());
-    if (CFGREADER* config = made->getConfig())
-    {
-      checkWeaponMods(config, mask, payload);
-      body->setCommandI(CMD_WEAPON_MODS, std::uint32_t(mask), COMMAND_FLAGS);
-    }
+    checkWeaponMods(config, mask, payload);
+    body->setCommandI(CMD_WEAPON_MODS, std::uint32_t(mask), COMMAND_FLAGS);
   }
   return made;
 }
@@ -138,25 +144,14 @@ CGameObject* CGameMission::createVehicle(MVehicle* vehicle, std::int32_t control
   if (!vehicle || !m_pHost)
     return nullptr;
   const bool ai = isVehicleAIControlled(control, vehicle->getAILevel());
-  SCraftSetup* setup = ai ? nullptr : &m_pHost->getCraftSetup(vehicle->getScript().c_str());
-  SObjectAttr attr;
-  attr.m_CountryID = std::int16_t(country < 0 ? vehicle->getCountry() : country);
-  attr.m_CustomData = topByte(ai ? vehicle->getWMMask() : setup->m_Content[5]);
-  CGameObject* made = m_pHost->createObject(vehicle->getScript().c_str(), 0, &attr);
-  if (!made)
-    return nullptr;
-  auto* body = dynamic_cast<CPhysicsBody*>(made);
-  if (body)
-    body->setCommand(CMD_SPOTTER, float(vehicle->getSpotter()), COMMAND_FLAGS);
-  markNoIcon(made, vehicle->getName());
+  SCraftSetup* setup = nullptr;
+  CGameObject* made = createCraftObject(*vehicle, ai, country, setup);
   // Skin, damage part, maintenance, crew escape, tactical code, the land object's AI (at
   // landObjectAILevel), the crew and turrets and the platform's setup come with their classes.
-  if (!ai)
-  {
-    // A vehicle that is no physics platform names itself; the craft keys need a platform.
-    postPlayerCraft(*setup, made->getName(), nullptr, nullptr, attr.m_CountryID, vehicle->getTCode().c_str(),
-                    vehicle->getTCodeColor().c_str());
-  }
+  // A player's vehicle that is no physics platform names itself; the craft keys need a platform.
+  if (made && !ai)
+    postPlayerCraft(*setup, made->getName(), nullptr, nullptr, made->getAttr().m_CountryID,
+                    vehicle->getTCode().c_str(), vehicle->getTCodeColor().c_str());
   return made;
 }
 

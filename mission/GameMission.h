@@ -24,6 +24,7 @@ class Mission;
 class MissionManager;
 class MissionObject;
 class MAerostat;
+class MCraft;
 class MDamageableStatic;
 class MPlane;
 class MShip;
@@ -509,6 +510,10 @@ private:
   void excludeGroupMember(std::int32_t sender, std::int32_t groupId, std::int32_t member);
   void freeSlotsOf(int index);
   void sendCreateRequest(std::int32_t target, std::int32_t objectId, std::int32_t aiFlag);
+  // The object of a craft with its attributes, spotter and no-icon mark; the setup record of
+  // the craft's script for a player's craft.
+  CGameObject* createCraftObject(const MissionManagerSpace::MCraft& craft, bool ai, std::int32_t country,
+                                 SCraftSetup*& setup);
   // World setup steps.
   CGameObject* createServiceObject(const char* path, std::int16_t country = 0);
   void addCraftSlot(std::int16_t player, const MissionManagerSpace::MissionObject& craft, std::int32_t entityId);

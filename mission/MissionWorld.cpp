@@ -237,8 +237,8 @@ CGameObject* CGameMission::createDamageableStatic(MDamageableStatic* source)
 {
   if (!source)
     return nullptr;
-  // Only a static block (threshold, report, placement, link and name) answers for the static;
-  // until its class lands nothing made here does.
+  // PLACEHOLDER: waits for the static block class (CStaticBlock: threshold, report, placement,
+  // link and name), the only object that answers for a static; until then the result is null.
   createServiceObject(source->getScript().c_str(), std::int16_t(source->getCountry()));
   return nullptr;
 }

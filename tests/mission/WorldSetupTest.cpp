@@ -144,6 +144,20 @@ protected:
   {
     return dynamic_cast<CPhysicsBody*>(mission->findEntityObject(entityId));
   }
+  // Out-queue 20, 22 and 23 in their order; the rest is freed.
+  std::vector<SStructMessage> takeCraftReports()
+  {
+    SStructMessageList posted;
+    m_World.PeekOutMessages(posted);
+    std::vector<SStructMessage> reports;
+    for (SStructMessage& m : posted)
+      if (m.m_iType == CGameMission::MOUT_CRAFT_CONTENT || m.m_iType == CGameMission::MOUT_CRAFT_MODEL ||
+          m.m_iType == CGameMission::MOUT_CRAFT_LIST)
+        reports.push_back(m);
+      else
+        m.freeData();
+    return reports;
+  }
   std::vector<std::string> errorTexts()
   {
     std::vector<std::string> texts;
@@ -459,15 +473,7 @@ TEST_F(WorldSetupTest, APlayersCraftReportsItsSetupCorrected)
   EXPECT_EQ(mask, 1);
 
   // Messages 20, 22 and 23, in that order.
-  SStructMessageList posted;
-  m_World.PeekOutMessages(posted);
-  std::vector<SStructMessage> crafts;
-  for (SStructMessage& m : posted)
-    if (m.m_iType == CGameMission::MOUT_CRAFT_CONTENT || m.m_iType == CGameMission::MOUT_CRAFT_MODEL ||
-        m.m_iType == CGameMission::MOUT_CRAFT_LIST)
-      crafts.push_back(m);
-    else
-      m.freeData();
+  std::vector<SStructMessage> crafts = takeCraftReports();
   ASSERT_EQ(crafts.size(), 3u);
   const SStructMessage& content = crafts[0];
   EXPECT_EQ(content.m_iType, CGameMission::MOUT_CRAFT_CONTENT);
@@ -561,15 +567,7 @@ TEST_F(WorldSetupTest, APlayersVehicleNamesItselfWithoutTheCraftKeys)
   mission->receiveMissionMessage(0, request);
   ASSERT_EQ(mission->getCreatedObjects().count(5), 1u);
   const std::string name = m_World.getObject(mission->getCreatedObjects().at(5))->getName();
-  SStructMessageList posted;
-  m_World.PeekOutMessages(posted);
-  std::vector<SStructMessage> crafts;
-  for (SStructMessage& m : posted)
-    if (m.m_iType == CGameMission::MOUT_CRAFT_CONTENT || m.m_iType == CGameMission::MOUT_CRAFT_MODEL ||
-        m.m_iType == CGameMission::MOUT_CRAFT_LIST)
-      crafts.push_back(m);
-    else
-      m.freeData();
+  std::vector<SStructMessage> crafts = takeCraftReports();
   ASSERT_EQ(crafts.size(), 2u);
   EXPECT_EQ(crafts[0].m_iType, CGameMission::MOUT_CRAFT_CONTENT);
   EXPECT_STREQ(reinterpret_cast<const char*>(crafts[0].m_pData + 36), name.c_str());
