@@ -578,3 +578,20 @@ TEST_F(WorldSetupTest, APlayersVehicleNamesItselfWithoutTheCraftKeys)
   EXPECT_FALSE(list.has("planeSkin"));
   EXPECT_TRUE(list.has("contentList"));
 }
+
+TEST_F(WorldSetupTest, ATurretModificationHangsOnItsPlatformsSite)
+{
+  CTestMission* mission = load(CRAFTS, SNM_SERVER);
+  ASSERT_NE(mission, nullptr);
+  CPhysicsBody* platform = bodyOf(mission, 106);
+  ASSERT_NE(platform, nullptr);
+  SAttachSite site;
+  site.m_iId = 2;
+  ASSERT_TRUE(platform->insertAttachSite(site));
+  auto* turret = dynamic_cast<CPhysicsBody*>(mission->setVehicleTurretMod(platform, 2, CRAFT, false));
+  ASSERT_NE(turret, nullptr);
+  EXPECT_EQ(turret->getParentBody(), platform);
+  // The platform's own attributes: its country.
+  EXPECT_EQ(turret->getAttr().m_CountryID, 101);
+  EXPECT_EQ(mission->setVehicleTurretMod(platform, 2, "", false), nullptr);
+}
