@@ -515,7 +515,7 @@ private:
   CGameObject* createCraftObject(const MissionManagerSpace::MCraft& craft, bool ai, std::int32_t country,
                                  SCraftSetup*& setup);
   // World setup steps.
-  CGameObject* createServiceObject(const char* path, std::int16_t country = 0);
+  CGameObject* createWorldObject(const char* path, std::int16_t country = 0);
   void addCraftSlot(std::int16_t player, const MissionManagerSpace::MissionObject& craft, std::int32_t entityId);
   CGameObject* createEntityObject(MissionManagerSpace::MissionObject& source, std::int32_t entityId,
                                   bool networkGame, bool& placed);

@@ -45,7 +45,7 @@ std::int16_t countryOf(const MissionObject& object, int country)
 }
 } // namespace
 
-CGameObject* CGameMission::createServiceObject(const char* path, std::int16_t country)
+CGameObject* CGameMission::createWorldObject(const char* path, std::int16_t country)
 {
   if (!m_pHost)
     return nullptr;
@@ -56,7 +56,7 @@ CGameObject* CGameMission::createServiceObject(const char* path, std::int16_t co
 
 CGameObject* CGameMission::createMouseControlCameraOperator()
 {
-  return createServiceObject(MOUSE_CAMERA_PATH);
+  return createWorldObject(MOUSE_CAMERA_PATH);
 }
 
 void CGameMission::setupWorld(bool networkGame)
@@ -72,7 +72,7 @@ void CGameMission::setupWorld(bool networkGame)
   // The block arrays leave out each static the mission makes as its own object when their class
   // lands; until then they are only made.
   for (const char* path : SERVICE_PATHS)
-    createServiceObject(path);
+    createWorldObject(path);
 
   std::set<std::int32_t> spawnedLater;
   cache->setupObjectIterator(objects, MOT_ALL);
@@ -109,7 +109,7 @@ void CGameMission::setupWorld(bool networkGame)
     case MOT_ANIMATION_OPERATOR:
       // The field of view and coalitions, and the animation configuration, are the operators'
       // own settings when their classes land.
-      if (CGameObject* made = createServiceObject(object->getType() == MOT_CAMERA_OPERATOR ? CAMERA_OPERATOR_PATH
+      if (CGameObject* made = createWorldObject(object->getType() == MOT_CAMERA_OPERATOR ? CAMERA_OPERATOR_PATH
                                                                                              : ANIMATION_OPERATOR_PATH))
       {
         placeAs(made, *object);
@@ -125,7 +125,7 @@ void CGameMission::setupWorld(bool networkGame)
                          : object->getType() == MOT_INFLUENCE_AREA ? INFLUENCE_AREA_PATH
                                                                    : AI_POI_PATH;
       const std::int16_t country = object->getType() == MOT_COMPLEX_TRIGGER ? 0 : std::int16_t(object->getCountry());
-      CGameObject* made = createServiceObject(path, country);
+      CGameObject* made = createWorldObject(path, country);
       if (!made)
         break;
       if (auto* body = dynamic_cast<CPhysicsBody*>(made))
@@ -174,14 +174,14 @@ CGameObject* CGameMission::createEntityObject(MissionObject& source, std::int32_
     return createTrain(static_cast<MTrain*>(&source), -1);
   case MOT_EFFECT:
     // An emitter is switched off at creation by its class.
-    return createServiceObject(source.getScript().c_str());
+    return createWorldObject(source.getScript().c_str());
   case MOT_AEROSTAT:
     return createAerostat(static_cast<MAerostat*>(&source));
   case MOT_SHIP:
     return createShip(static_cast<MShip*>(&source), -1);
   case MOT_FLAG:
     // A capture flag reads its settings from the mission object id when its class lands.
-    return createServiceObject(source.getScript().c_str(), std::int16_t(source.getCountry()));
+    return createWorldObject(source.getScript().c_str(), std::int16_t(source.getCountry()));
   default:
     return nullptr;
   }
@@ -239,7 +239,7 @@ CGameObject* CGameMission::createDamageableStatic(MDamageableStatic* source)
     return nullptr;
   // PLACEHOLDER: waits for the static block class (CStaticBlock: threshold, report, placement,
   // link and name), the only object that answers for a static; until then the result is null.
-  createServiceObject(source->getScript().c_str(), std::int16_t(source->getCountry()));
+  createWorldObject(source->getScript().c_str(), std::int16_t(source->getCountry()));
   return nullptr;
 }
 
@@ -247,7 +247,7 @@ CGameObject* CGameMission::createAerostat(MAerostat* balloon)
 {
   if (!balloon)
     return nullptr;
-  CGameObject* made = createServiceObject(balloon->getScript().c_str(), std::int16_t(balloon->getCountry()));
+  CGameObject* made = createWorldObject(balloon->getScript().c_str(), std::int16_t(balloon->getCountry()));
   // Damage part, balloon settings and its bot's AI level come with their classes.
   markNoIcon(made, balloon->getName());
   return made;
@@ -257,7 +257,7 @@ CGameObject* CGameMission::createShip(MShip* ship, int country)
 {
   if (!ship)
     return nullptr;
-  CGameObject* made = createServiceObject(ship->getScript().c_str(), countryOf(*ship, country));
+  CGameObject* made = createWorldObject(ship->getScript().c_str(), countryOf(*ship, country));
   // Damage part, the ship's AI and crews, and its tactical code come with their classes.
   markNoIcon(made, ship->getName());
   return made;
@@ -268,13 +268,13 @@ CGameObject* CGameMission::createTrain(MTrain* train, int country)
   if (!train)
     return nullptr;
   const std::int16_t side = countryOf(*train, country);
-  CGameObject* head = createServiceObject(train->getScript().c_str(), side);
+  CGameObject* head = createWorldObject(train->getScript().c_str(), side);
   if (!head)
     return nullptr;
   // Locomotive carriages leave at once and wagons couple behind the head when their classes
   // land; until then each carriage is made as its configuration says.
   for (const std::string& carriage : train->getCarriages())
-    createServiceObject(carriage.c_str(), side);
+    createWorldObject(carriage.c_str(), side);
   markNoIcon(head, train->getName());
   return head;
 }
