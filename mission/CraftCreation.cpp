@@ -107,6 +107,7 @@ CGameObject* CGameMission::createCraftObject(const MCraft& craft, bool ai, std::
   if (auto* body = dynamic_cast<CPhysicsBody*>(made))
     body->setCommand(CMD_SPOTTER, float(craft.getSpotter()), COMMAND_FLAGS);
   markNoIcon(made, craft.getName());
+  setDamageReporting(made, craft.getDamageThreshold(), craft.getDamageReport());
   return made;
 }
 
@@ -120,7 +121,7 @@ CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std:
   auto* body = dynamic_cast<CPhysicsBody*>(made);
   if (!body)
     return made;
-  // The damage part, the aircraft's flight model, bot, turrets and mission settings are set
+  // The aircraft's flight model, bot, turrets and mission settings are set
   // here by their classes as they land.
   if (!ai)
   {
@@ -146,7 +147,7 @@ CGameObject* CGameMission::createVehicle(MVehicle* vehicle, std::int32_t control
   const bool ai = isVehicleAIControlled(control, vehicle->getAILevel());
   SCraftSetup* setup = nullptr;
   CGameObject* made = createCraftObject(*vehicle, ai, country, setup);
-  // Skin, damage part, maintenance, crew escape, tactical code, the land object's AI (at
+  // Skin, vulnerability, maintenance, crew escape, tactical code, the land object's AI (at
   // landObjectAILevel), the crew and turrets and the platform's setup come with their classes.
   // A player's vehicle that is no physics platform names itself; the craft keys need a platform.
   if (made && !ai)

@@ -521,6 +521,8 @@ private:
                                   bool networkGame, bool& placed);
   void addEntityObject(std::int32_t entityId, CGameObject* object);
   void markNoIcon(CGameObject* object, const std::string& name) const;
+  // A damage part's threshold flag and report fraction (the mission gives percent).
+  static void setDamageReporting(CGameObject* object, bool threshold, int reportPercent);
   // Orientation then position of a body, from a mission object.
   static void placeAs(CGameObject* object, const MissionManagerSpace::MissionObject& source);
   bool firstTargetOf(std::int32_t entityId, std::int32_t& target) const;

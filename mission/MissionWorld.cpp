@@ -7,6 +7,7 @@
 #include "interfaces/mission/MissionCraft.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/MissionHost.h"
+#include "objects/Damage.h"
 #include "objects/ObjectAttr.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
@@ -226,6 +227,16 @@ void CGameMission::placeAs(CGameObject* object, const MissionObject& source)
   body->setPosition(position[0], position[1], position[2]);
 }
 
+void CGameMission::setDamageReporting(CGameObject* object, bool threshold, int reportPercent)
+{
+  auto* body = dynamic_cast<CPhysicsBody*>(object);
+  if (CDamage* damage = body ? body->getDamage() : nullptr)
+  {
+    damage->setDamageThreshold(threshold ? 1 : 0);
+    damage->setDamageReport(float(reportPercent) * 0.01f);
+  }
+}
+
 void CGameMission::markNoIcon(CGameObject* object, const std::string& name) const
 {
   auto* body = dynamic_cast<CPhysicsBody*>(object);
@@ -248,7 +259,8 @@ CGameObject* CGameMission::createAerostat(MAerostat* balloon)
   if (!balloon)
     return nullptr;
   CGameObject* made = createWorldObject(balloon->getScript().c_str(), std::int16_t(balloon->getCountry()));
-  // Damage part, balloon settings and its bot's AI level come with their classes.
+  // The balloon's settings and its bot's AI level come with their classes.
+  setDamageReporting(made, balloon->getDamageThreshold(), balloon->getDamageReport());
   markNoIcon(made, balloon->getName());
   return made;
 }
@@ -258,7 +270,10 @@ CGameObject* CGameMission::createShip(MShip* ship, int country)
   if (!ship)
     return nullptr;
   CGameObject* made = createWorldObject(ship->getScript().c_str(), countryOf(*ship, country));
-  // Damage part, the ship's AI and crews, and its tactical code come with their classes.
+  if (!made)
+    return nullptr;
+  // The ship's AI and crews and its tactical code come with their classes.
+  setDamageReporting(made, ship->getDamageThreshold(), ship->getDamageReport());
   markNoIcon(made, ship->getName());
   return made;
 }
@@ -271,6 +286,7 @@ CGameObject* CGameMission::createTrain(MTrain* train, int country)
   CGameObject* head = createWorldObject(train->getScript().c_str(), side);
   if (!head)
     return nullptr;
+  setDamageReporting(head, train->getDamageThreshold(), train->getDamageReport());
   // Locomotive carriages leave at once and wagons couple behind the head when their classes
   // land; until then each carriage is made as its configuration says.
   for (const std::string& carriage : train->getCarriages())
