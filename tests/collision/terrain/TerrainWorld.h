@@ -33,8 +33,8 @@ protected:
     m_World.setFrameClock(&m_Clock);
     const SMissionRecord record = makeRecord(missionPath().c_str(), SNM_SERVER);
     ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
-    m_pTerrain =
-      dynamic_cast<CTerrainArray*>(m_World.createObject("LuaScripts/WorldObjects/Terrain.txt", 0, nullptr));
+    // The mission's world setup made the terrain.
+    m_pTerrain = dynamic_cast<CTerrainArray*>(m_World.getTerrainArray());
     ASSERT_NE(m_pTerrain, nullptr);
     ASSERT_NE(m_pTerrain->getLandscape(), nullptr);
   }
