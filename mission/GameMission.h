@@ -349,8 +349,6 @@ public:
   std::uint32_t getDroppedScriptMessages() const { return m_uDroppedScript; }
   // The remote console's "serverinput" for the mission script (message 74), cut to 127 characters.
   void relayServerInput(const char* text);
-  // The mission entity a world object stands for; 0 for none.
-  std::int32_t findObjectEntity(const CGameObject* object) const;
 
   // The record of a client id's net index, or null; its index, or -1.
   SPlayerRecord* findPlayer(int netIndex);

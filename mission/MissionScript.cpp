@@ -20,12 +20,6 @@ bool isScriptEvent(std::int32_t id)
 }
 } // namespace
 
-// Waits for the world setup's reverse entity map; until then an object stands for itself (its GID).
-std::int32_t CGameMission::findObjectEntity(const CGameObject* object) const
-{
-  return object ? object->getId() : 0;
-}
-
 void CGameMission::transferScriptMessage(std::int32_t tag, CGameObject* translator, std::int32_t id,
                                          const SWorldMessage* message)
 {

@@ -70,11 +70,8 @@ protected:
     m_World.requestStartMission();
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
-    paused([&] {
-      SObjectAttr attr;
-      m_pTrigger = dynamic_cast<CComplexTrigger*>(
-        m_World.createObject("LuaScripts/WorldObjects/ComplexTrigger.txt", 0, &attr));
-    });
+    // The mission's own trigger (entity 217): only objects of the entity map speak to the script.
+    paused([&] { m_pTrigger = dynamic_cast<CComplexTrigger*>(m_pMission->findEntityObject(217)); });
     ASSERT_NE(m_pTrigger, nullptr);
     ASSERT_TRUE(m_pTrigger->isEnabled());
     paused([&] { m_pTrigger->setPosition(1000.0, 0.0, 1000.0); });
@@ -378,9 +375,9 @@ TEST_F(ScriptMessageTest, RecentTagsAndTheStepLimit)
 TEST_F(ScriptMessageTest, ClientReportsOnlyEventsOfItsOwnObjects)
 {
   paused([&] {
-    m_Bodies.push_back(std::make_unique<CZoneBody>((9 << 10) | 3, &m_World, GOT_PLANE));
-    CZoneBody* own = m_Bodies.back().get();
-    m_World.join(own);
+    // The reporting object must be a mission entity's; the sender is its owner.
+    CComplexTrigger* own = m_pTrigger;
+    const std::int32_t owner = own->getId() & 0x3FF;
     std::uint8_t data[CGameMission::SCRIPT_MESSAGE_DATA] = {};
     const std::int32_t tag = -1;
     const SWorldMessage message = eventMessage(58);
@@ -398,7 +395,7 @@ TEST_F(ScriptMessageTest, ClientReportsOnlyEventsOfItsOwnObjects)
       return m_pMission->getScriptMessageCount() - before;
     };
     const std::int32_t full = std::int32_t(sizeof(data));
-    EXPECT_EQ(report(3, own->getId(), 73, full), 1);
+    EXPECT_EQ(report(owner, own->getId(), 73, full), 1);
     const SWorldMessage& taken = m_pMission->getScriptMessages()[m_pMission->getScriptMessageCount() - 1];
     EXPECT_EQ(taken.m_iMessageId, 73);
     EXPECT_EQ(taken.m_iArg1, 58);
@@ -408,12 +405,12 @@ TEST_F(ScriptMessageTest, ClientReportsOnlyEventsOfItsOwnObjects)
       std::int32_t sender, gid, id, size;
       const char* why;
     } refused[] = {
-      {4, own->getId(), 73, full, "another client's object"},
+      {owner + 1, own->getId(), 73, full, "another client's object"},
       {3, (10 << 10) | 3, 73, full, "no such object"},
-      {3, own->getId(), MissionManagerSpace::MSPM_TR_SERVERINPUT, full, "the console's server input"},
-      {3, own->getId(), MissionManagerSpace::MSPM_CMD_ENABLE, full, "a command"},
-      {3, own->getId(), MissionManagerSpace::MSPM_TR_MISSIONEND, full, "a translator message"},
-      {3, own->getId(), 73, full - 1, "a short record"},
+      {owner, own->getId(), MissionManagerSpace::MSPM_TR_SERVERINPUT, full, "the console's server input"},
+      {owner, own->getId(), MissionManagerSpace::MSPM_CMD_ENABLE, full, "a command"},
+      {owner, own->getId(), MissionManagerSpace::MSPM_TR_MISSIONEND, full, "a translator message"},
+      {owner, own->getId(), 73, full - 1, "a short record"},
     };
     for (const auto& c : refused)
       EXPECT_EQ(report(c.sender, c.gid, c.id, c.size), 0) << c.why;
