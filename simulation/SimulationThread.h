@@ -449,6 +449,8 @@ public:
   Collision::IOutliner* getOutliner() override { return this; }
   bool removeObject(CGameObject* object) override;
   bool isTurretCameraCurrent() const override;
+  bool isFlightDataExportAllowed() const override;
+  STrackView getTrackView() const override;
   void removeDeletedObjects();
   void removeAllObjects();
   void unregisterObject(CGameObject* object);

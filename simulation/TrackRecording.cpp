@@ -2,6 +2,7 @@
 // stopped by the "Record" key (SIGUSR1 on a server without a keyboard) and inbox 11 and 12.
 #include "simulation/SimulationThread.h"
 
+#include "cameras/CameraSystem.h"
 #include "interfaces/common/DiskSpace.h"
 #include "interfaces/input/RecordKey.h"
 #include "mission/GameMission.h"
@@ -79,5 +80,22 @@ bool CSimulationThread::isTurretCameraCurrent() const
 {
   // A dedicated server attaches no cameras, so no turret camera is ever current.
   return false;
+}
+
+STrackView CSimulationThread::getTrackView() const
+{
+  STrackView view;
+  std::copy(m_View.m_Position, m_View.m_Position + 3, view.m_Position);
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      view.m_Rotation[row * 3 + column] = m_View.m_Matrix[row * 4 + column];
+  view.m_fFov = m_View.m_fFov;
+  view.m_bInside = m_Cameras && m_Cameras->isInteriorView();
+  return view;
+}
+
+bool CSimulationThread::isFlightDataExportAllowed() const
+{
+  return m_Difficulty.m_Switches[SDifficultySettings::kTacviewSwitch] != 0;
 }
 } // namespace SimulationSystem

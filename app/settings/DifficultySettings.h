@@ -9,6 +9,8 @@ class CFGREADER;
 struct SDifficultySettings
 {
   static constexpr int kSwitchCount = 31;
+  // The TacviewRecord switch: recordings may export flight data.
+  static constexpr int kTacviewSwitch = 30;
 
   std::uint8_t m_Switches[kSwitchCount] = {};
   std::uint8_t m_Preset = 0; // 0 custom, 1 normal, 2 expert

@@ -50,6 +50,14 @@ int Mission::getMissionCountryCoalition(int country) const
   return 0;
 }
 
+std::string Mission::getCoalitionName(int coalition)
+{
+  static const char* const names[] = {"Neutral", "Allies", "Axis"};
+  if (coalition >= 0 && coalition < int(std::size(names)))
+    return names[coalition];
+  return "Coalition " + std::to_string(coalition);
+}
+
 bool Mission::areEnemies(int countryA, int countryB) const
 {
   int a = getMissionCountryCoalition(countryA), b = getMissionCountryCoalition(countryB);

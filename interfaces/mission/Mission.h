@@ -94,6 +94,8 @@ public:
   const std::vector<SMissionCountry>& getMissionCountries() const { return m_Countries; }
   // 0 for a country the mission does not list.
   int getMissionCountryCoalition(int country) const;
+  // "Neutral", "Allies", "Axis"; "Coalition N" for any other number.
+  static std::string getCoalitionName(int coalition);
   // Countries of two different coalitions, neither of them neutral.
   bool areEnemies(int countryA, int countryB) const;
   const SAtmosphereProperties& getAtmosphereProperties() const { return m_Atmosphere; }

@@ -3,8 +3,12 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/common/PackageManager.h"
 #include "interfaces/mission/MissionManager.h"
+#include "interfaces/registry/CommonRecord.h"
 #include "mission/GameMission.h"
+#include "recording/tracks/AcmiText.h"
+#include "recording/tracks/CameraTracker.h"
 #include "recording/tracks/Recorder.h"
+#include "recording/tracks/TacviewTrackers.h"
 #include "recording/tracks/TrackRecorders.h"
 #include "recording/tracks/TrackWorld.h"
 
@@ -359,10 +363,99 @@ void CRecorderFactorySim::copyMissionFiles(const std::string& folder, const std:
   }
 }
 
+CRecorderFactorySimTac::CRecorderFactorySimTac(ITrackWorld* world) : CRecorderFactorySim(world) {}
+
+CRecorderFactorySimTac::~CRecorderFactorySimTac()
+{
+  if (m_pAcmi)
+    std::fclose(m_pAcmi);
+}
+
+void CRecorderFactorySimTac::createRecorders()
+{
+  addRecorder(new CPhysicsRecorderTac(this));
+  addRecorder(new CMissionRecorder(this));
+  // PLACEHOLDER: the handler lines (shells, explosions) wait for the batch handlers' object
+  // pools; until then the plain handler recorder records the handlers.
+  addRecorder(new CHandlerRecorder(this));
+}
+
+void CRecorderFactorySimTac::deleteRecorders()
+{
+  CRecorderFactorySim::deleteRecorders();
+  if (m_pAcmi)
+    std::fclose(m_pAcmi);
+  m_pAcmi = nullptr;
+}
+
+void CRecorderFactorySimTac::writeHeader(const void* header, std::int32_t size)
+{
+  CRecorderFactorySim::writeHeader(header, size);
+  openAcmi();
+}
+
+void CRecorderFactorySimTac::openAcmi()
+{
+  m_iLastFrameTick = -1;
+  m_bFrameDue = false;
+  if (!m_pSetting)
+    m_pSetting = std::make_unique<CCommonRecord<int>>(SETTING, 0);
+  if (!m_pWrite || m_pSetting->get() == 0 || !m_pWorld || !m_pWorld->isFlightDataExportAllowed())
+    return;
+  m_pAcmi = std::fopen(acmiPathOf(m_sPath).c_str(), "w");
+  if (m_pAcmi)
+    writeAcmiHeader();
+}
+
+void CRecorderFactorySimTac::writeAcmiHeader()
+{
+  const SSimTrackHeader& h = getSimHeader();
+  std::fputs("FileType=text/acmi/tacview\nFileVersion=2.1\n", m_pAcmi);
+  // The recording's start in UTC, as the "Z" says.
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char opened[32];
+  std::snprintf(opened, sizeof(opened), "%i-%.2i-%.2iT%.2i:%.2i:%.2iZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  // A track without a mission date takes its own start as the reference: a year 0 is no date.
+  if (h.m_uMissionYear == 0 || h.m_uMissionMonth == 0 || h.m_uMissionDay == 0)
+    std::fprintf(m_pAcmi, "0,ReferenceTime=%s\n", opened);
+  else
+    std::fprintf(m_pAcmi, "0,ReferenceTime=%i-%.2i-%.2iT%.2i:%.2i:%.2iZ\n", int(h.m_uMissionYear),
+                 int(h.m_uMissionMonth), int(h.m_uMissionDay), int(h.m_uMissionTime >> 16),
+                 int(h.m_uMissionTime >> 8 & 0xFFu), int(h.m_uMissionTime & 0xFFu));
+  std::fprintf(m_pAcmi, "0,RecordingTime=%s\n", opened);
+  std::fputs("0,DataRecorder=Varnak Oskelen\n0,DataSource=Varnak Oskelen\n", m_pAcmi);
+  CGameMission* mission = m_pWorld->getMission();
+  const SPlayerRecord* player = mission ? mission->findPlayer(mission->getLocalNetIndex()) : nullptr;
+  const std::string name = player ? std::string(player->m_sName, strnlen(player->m_sName, sizeof(player->m_sName))) : "";
+  if (!name.empty())
+    std::fprintf(m_pAcmi, "0,Author=%s\n", acmiEscape(name).c_str());
+}
+
+bool CRecorderFactorySimTac::tick()
+{
+  m_bFrameDue = m_iTick % FRAME_TICKS == 0;
+  return CRecorderFactorySim::tick();
+}
+
+std::FILE* CRecorderFactorySimTac::getFrameFile(bool force)
+{
+  if (!force && !m_bFrameDue)
+    return nullptr;
+  if (m_iLastFrameTick != m_iTick)
+  {
+    if (m_pAcmi)
+      std::fprintf(m_pAcmi, "#%.2f\n", double(float(m_iTick - 1) * 0.02f));
+    m_iLastFrameTick = m_iTick;
+  }
+  return m_pAcmi;
+}
+
 void CRecorderFactoryCameras::createRecorders()
 {
-  // PLACEHOLDER: the camera recorder waits for the camera tracks; until then a camera track
-  // holds its header and no recorder.
+  addRecorder(new CCameraRecorder(this));
 }
 
 bool CRecorderFactoryCameras::tick()

@@ -6,8 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+template <class T>
+class CCommonRecord;
 
 namespace SimulationSystem
 {
@@ -145,12 +149,36 @@ private:
   SSimTrackHeader m_Header;
 };
 
-// PLACEHOLDER: the Tacview export waits for its own issue; until then the world track writes
-// no Tacview file.
+// The world track with its ACMI flight-data export: when the startup setting
+// track_record\TacviewRecord and the server's TacviewRecord switch allow it, an ACMI text file
+// beside the track receives the bodies' lines, in frames every 10 ticks or forced by a line
+// that must not wait.
 class CRecorderFactorySimTac : public CRecorderFactorySim
 {
 public:
-  using CRecorderFactorySim::CRecorderFactorySim;
+  static constexpr const char* SETTING = "track_record\\TacviewRecord";
+  static constexpr std::int32_t FRAME_TICKS = 10;
+
+  explicit CRecorderFactorySimTac(ITrackWorld* world);
+  ~CRecorderFactorySimTac() override;
+
+  void createRecorders() override;
+  void deleteRecorders() override;
+  void writeHeader(const void* header, std::int32_t size) override;
+  bool tick() override;
+  // The open ACMI file after the frame line of this tick, or null: without force only on a tick
+  // with a due frame.
+  std::FILE* getFrameFile(bool force);
+  bool hasAcmiFile() const { return m_pAcmi != nullptr; }
+
+private:
+  void openAcmi();
+  void writeAcmiHeader();
+
+  std::unique_ptr<CCommonRecord<int>> m_pSetting;
+  std::FILE* m_pAcmi = nullptr;
+  std::int32_t m_iLastFrameTick = -1;
+  bool m_bFrameDue = false;
 };
 
 // The camera track, one tick ahead of the world track in playback.

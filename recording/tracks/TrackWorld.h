@@ -19,6 +19,18 @@ class CBatchFactory;
 class CGameObjectFactory;
 struct SObjectAttr;
 
+// The viewpoint a camera track records.
+struct STrackView
+{
+  double m_Position[3] = {};
+  // Row-major rotation.
+  double m_Rotation[9] = {};
+  // Radians.
+  float m_fFov = 0.0f;
+  // Whether the active camera is an inside view.
+  bool m_bInside = false;
+};
+
 class ITrackWorld
 {
 public:
@@ -36,6 +48,10 @@ public:
   virtual MissionManagerSpace::MissionManager* getMissionManager() const = 0;
   // Whether the current camera is a turret camera; such a view forces absolute positions.
   virtual bool isTurretCameraCurrent() const = 0;
+  // The running server's TacviewRecord switch: whether recordings may export flight data.
+  virtual bool isFlightDataExportAllowed() const = 0;
+  // The simulation's view record as it stands after the world frame.
+  virtual STrackView getTrackView() const = 0;
 
 protected:
   ~ITrackWorld() = default;

@@ -143,7 +143,7 @@ TEST_F(SettingsRecords, BundledStartupCfgHoldsTheKeysOfTheParts)
   EXPECT_EQ(CCommonRecord<std::string>(SettingsKeys::kRconIp, "").get(), "127.0.0.1");
   EXPECT_EQ(CCommonRecord<int>(SettingsKeys::kRconPort, 1).get(), 8991);
   EXPECT_EQ(CCommonRecord<std::string>(SettingsKeys::kAccountLogin, "x").get(), "");
-  EXPECT_EQ(CCommonRecord<int>("track_record\\TacviewRecord", 1).get(), 0);
+  EXPECT_EQ(CCommonRecord<int>("track_record\\TacviewRecord", 0).get(), 1);
   EXPECT_EQ(CCommonRecord<std::string>("input\\input_map", "").get(), "input.map");
   EXPECT_FLOAT_EQ(CCommonRecord<float>("camera\\vr_zoom_speed", 0).get(), 0.3f);
   EXPECT_DOUBLE_EQ(CCommonRecord<double>("force_feedback\\update_freq", 0).get(), 10.0);

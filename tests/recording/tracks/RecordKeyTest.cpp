@@ -2,7 +2,10 @@
 // which never overwrite earlier ones, also after the mission is loaded again.
 #include "TrackWorld.h"
 
+#include "app/settings/DifficultySettings.h"
+#include "interfaces/common/CfgReader.h"
 #include "interfaces/input/RecordKey.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "tests/interfaces/common/TempDir.h"
 #include "tests/mission/MissionWorld.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace SimulationSystem;
@@ -119,4 +123,32 @@ TEST_F(RecordKey, ForbiddenRecordingIgnoresTheKeyAndStopsARunningOne)
   Sleep(200);
   EXPECT_FALSE(m_World.getTrackRecorder()->isOpen());
   EXPECT_FALSE(exists("track01.trk"));
+}
+
+TEST_F(RecordKey, TacviewSwitchAlsoWritesAnAcmiFileTheCheckerAccepts)
+{
+  // As the server starts: the bundled startup.cfg, then the SDS with its TacviewRecord switch.
+  CCommonSettings store;
+  ASSERT_TRUE(store.Load("startup.cfg"));
+  CCommonSettings* saved = g_pCommonSettings;
+  g_pCommonSettings = &store;
+  CFGREADER sds;
+  sds.LoadFromText("TacviewRecord = true\n");
+  SDifficultySettings difficulty;
+  difficulty.applyPreset(1);
+  difficulty.readFromSds(sds);
+  m_World.setDifficulty(difficulty);
+  loadAndStart();
+  ASSERT_TRUE(press(true));
+  ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= 25; }));
+  ASSERT_TRUE(press(false));
+  g_pCommonSettings = saved;
+
+  const std::string acmi = m_Dir.file("track00.acmi");
+  const std::vector<std::uint8_t> bytes = readAll(acmi);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.rfind("FileType=text/acmi/tacview\nFileVersion=2.1\n0,ReferenceTime=1942-", 0), 0u) << text;
+  EXPECT_NE(text.find("Z\n0,RecordingTime="), std::string::npos);
+  const std::string command = std::string("python3 ") + ACMI_CHECKER + " " + acmi;
+  EXPECT_EQ(std::system(command.c_str()), 0) << text;
 }

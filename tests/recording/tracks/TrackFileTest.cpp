@@ -212,8 +212,9 @@ TEST_F(TrackFile, TheCameraTrackPlaysOneTickAhead)
     m_Cameras.close();
   });
   const std::vector<std::uint8_t> bytes = readAll(path);
-  ASSERT_EQ(bytes.size(), 20u);
+  ASSERT_GT(bytes.size(), 20u);
   EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 0), 16u);
+  EXPECT_EQ(fieldAt<std::uint8_t>(bytes, 12), 1u) << "the camera recorder";
   EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 4), 0u);
   EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 8), 3u);
   EXPECT_EQ(fieldAt<std::uint32_t>(bytes, 16), 20u);

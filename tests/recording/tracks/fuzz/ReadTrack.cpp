@@ -39,6 +39,8 @@ public:
   CGameObjectFactory* getFactory() const override { return nullptr; }
   MissionManagerSpace::MissionManager* getMissionManager() const override { return nullptr; }
   bool isTurretCameraCurrent() const override { return false; }
+  bool isFlightDataExportAllowed() const override { return false; }
+  STrackView getTrackView() const override { return {}; }
 
 private:
   CQuickVector<CPhysicsBody*> m_NoBodies;
