@@ -8,6 +8,7 @@
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
 #include "tests/simulation/frame/FrameWorld.h"
+#include "tests/support/OnThreadWorld.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -23,35 +24,7 @@
 
 namespace TrackTest
 {
-constexpr std::int32_t RUN_WORK = 9001;
-
-// Started, it runs the test's work on its own thread, where the world's lists are read.
-class CTrackTestWorld : public CFrameWorld
-{
-public:
-  void onThread(const std::function<void()>& work)
-  {
-    m_Work = work;
-    m_bDone = false;
-    ASSERT_TRUE(postMessage(RUN_WORK, 0, nullptr));
-    for (int i = 0; i < 10000 && !m_bDone.load(); ++i)
-      Sleep(1);
-    ASSERT_TRUE(m_bDone.load());
-  }
-
-protected:
-  void handleInboxMessage(const SThreadBufferMessage& message) override
-  {
-    if (message.m_iType != RUN_WORK)
-      return CSimulationThread::handleInboxMessage(message);
-    m_Work();
-    m_bDone = true;
-  }
-
-private:
-  std::function<void()> m_Work;
-  std::atomic<bool> m_bDone{false};
-};
+using CTrackTestWorld = TOnThreadWorld<CFrameWorld>;
 
 // A body whose published state the test sets.
 class CTestBody : public SimulationSystem::CPhysicsBody

@@ -7,6 +7,7 @@
 #include "simulation/GridDB.h"
 #include "tests/collision/Shapes.h"
 #include "tests/interfaces/common/TempDir.h"
+#include "tests/support/OnThreadWorld.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -22,37 +23,12 @@ using GridTest::CPlacedBody;
 
 namespace
 {
-constexpr std::int32_t RUN_WORK = 9000;
-
-// A started world that runs the test's work on its own thread.
-class CQueryWorld : public CSimulationThread
+// A world of its own, on a thread of its own, with the net mode the test sets.
+class CQueryWorld : public TOnThreadWorld<CSimulationThread>
 {
 public:
-  CQueryWorld() : CSimulationThread(nullptr, false, true) {}
+  CQueryWorld() : TOnThreadWorld(nullptr, false, true) {}
   using CSimulationThread::setNetMode;
-
-  void onThread(const std::function<void()>& work)
-  {
-    m_Work = work;
-    m_bDone = false;
-    ASSERT_TRUE(postMessage(RUN_WORK, 0, nullptr));
-    for (int i = 0; i < 5000 && !m_bDone.load(); ++i)
-      Sleep(1);
-    ASSERT_TRUE(m_bDone.load());
-  }
-
-protected:
-  void handleInboxMessage(const SThreadBufferMessage& message) override
-  {
-    if (message.m_iType != RUN_WORK)
-      return CSimulationThread::handleInboxMessage(message);
-    m_Work();
-    m_bDone = true;
-  }
-
-private:
-  std::function<void()> m_Work;
-  std::atomic<bool> m_bDone{false};
 };
 
 class WorldQueries : public ::testing::Test
