@@ -41,6 +41,7 @@ namespace SimulationSystem
 class CCommandMonitor;
 class CDamage;
 class CDecalsContainer;
+class CTacticalCodeAnimator;
 struct SMissionCommand;
 struct SObjectMessage;
 struct SScriptEvent;
@@ -347,6 +348,8 @@ public:
   // controlled body), whether the local input device drives them, and pass it feedback.
   virtual CDamage* getDamage() { return nullptr; }
   virtual CDecalsContainer* getDecals() { return nullptr; }
+  // The animator of a body that shows a tactical code (controlled bodies), or null.
+  virtual CTacticalCodeAnimator* getTacticalCodeAnimator() { return nullptr; }
   virtual float getCanopyOpening() const { return -1.0f; }
   virtual bool getInputOwner() const { return false; }
   virtual void sendInputFeedback(std::int32_t event, const void* data, std::int32_t size) {}

@@ -1,0 +1,65 @@
+#include "objects/Deviator.h"
+
+#include "interfaces/common/CfgReader.h"
+#include "platform/CrtRandom.h"
+
+#include <cmath>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr float TWO_PI = 6.28f;
+constexpr float SMOOTHING = 0.1f;
+constexpr float JITTER_SMOOTHING = 0.2f;
+// New jitter targets every this many steps.
+constexpr std::int32_t JITTER_PERIOD = 16;
+
+// 1 .. 1.2: the second period of a pair runs a little slower than the first.
+float stretch()
+{
+  return 1.0f + float(crtRand()) * 0.2f / float(CRT_RAND_MAX);
+}
+} // namespace
+
+void SDeviator::init(const CFGREADER* config)
+{
+  *this = SDeviator{};
+  if (config)
+  {
+    m_fMaxDeviation = config->GetVarFloat("MaxDeviation", 0.0f);
+    if (const CFGVARIABLE* periods = config->GetVar("Periods", 2))
+    {
+      m_Periods[0] = periods->getFloat(0);
+      m_Periods[1] = periods->getFloat(0) * stretch();
+      m_Periods[2] = periods->getFloat(1);
+      m_Periods[3] = periods->getFloat(1) * stretch();
+    }
+  }
+  for (float& phase : m_Phases)
+    phase = float(crtRand()) * TWO_PI / float(CRT_RAND_MAX);
+}
+
+void SDeviator::update(float step)
+{
+  ++m_iCounter;
+  m_fAmplitude += (m_fAmplitudeTarget - m_fAmplitude) * SMOOTHING;
+  m_fFrequency += (m_fFrequencyTarget - m_fFrequency) * SMOOTHING;
+
+  const float a = m_fMaxDeviation * m_fAmplitude;
+  m_Offset.x = (std::sin(m_Phases[0]) + 0.5f * std::cos(m_Phases[2])) * a;
+  m_Offset.y = (std::cos(m_Phases[1]) + 0.5f * std::sin(m_Phases[3])) * a;
+  m_Offset.z = (std::cos(m_Phases[0]) + 0.5f * std::sin(m_Phases[3])) * a;
+
+  const bool newTargets = m_iCounter % JITTER_PERIOD == 0;
+  for (int i = 0; i < TERMS; ++i)
+  {
+    // Without "Periods" the division would poison the phase: such a term stands still.
+    if (m_Periods[i] != 0.0f)
+      m_Phases[i] += step * TWO_PI / m_Periods[i] * (m_Jitters[i] + 1.0f) * m_fFrequency;
+    m_Jitters[i] += (m_JitterTargets[i] - m_Jitters[i]) * JITTER_SMOOTHING;
+    if (newTargets)
+      m_JitterTargets[i] = float(crtRand()) / 65534.0f;
+  }
+}
+} // namespace SimulationSystem

@@ -1,0 +1,34 @@
+#pragma once
+// A quasi-random oscillator that shakes a view: four phase terms with slowly jittering speeds,
+// scaled by a smoothed amplitude; its owner sets the amplitude and frequency targets.
+#include "interfaces/math/Vector.h"
+
+#include <cstdint>
+
+class CFGREADER;
+
+namespace SimulationSystem
+{
+struct SDeviator
+{
+  static constexpr int TERMS = 4;
+
+  // "MaxDeviation" and "Periods" (two or more values); the phases start at random.
+  void init(const CFGREADER* config);
+  // Step in seconds.
+  void update(float step);
+  const Math::Vector<3, float>& getOffset() const { return m_Offset; }
+
+  float m_Phases[TERMS] = {};
+  float m_Periods[TERMS] = {}; // seconds; a term of period 0 stands still
+  float m_JitterTargets[TERMS] = {};
+  float m_Jitters[TERMS] = {};
+  Math::Vector<3, float> m_Offset{};
+  float m_fMaxDeviation = 0.0f;
+  float m_fAmplitudeTarget = 0.0f;
+  float m_fFrequencyTarget = 0.0f;
+  float m_fAmplitude = 0.0f;
+  float m_fFrequency = 0.0f;
+  std::int32_t m_iCounter = 0;
+};
+} // namespace SimulationSystem
