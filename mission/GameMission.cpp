@@ -111,7 +111,7 @@ void CGameMission::initNetChannels()
   initNetChannel(CH_MESSAGES, this, &CGameMission::readMissionMessage, NETMODE_MESSAGE, false);
   initNetChannel(CH_MAP_ICONS, this, &CGameMission::ignorePacket, NETMODE_STATE, false);
   initNetChannel(CH_RADAR, this, &CGameMission::ignorePacket, NETMODE_FREQUENT, false);
-  initNetChannel(CH_OBJECT_STATES, this, &CGameMission::ignorePacket, NETMODE_STATE, false);
+  initNetChannel(CH_OBJECT_STATES, this, &CGameMission::readObjectStates, NETMODE_STATE, false);
   initNetChannel(CH_VIEW, this, &CGameMission::ignorePacket, NETMODE_FREQUENT_ALIAS, false);
 }
 
@@ -217,6 +217,7 @@ void CGameMission::update(double dt)
   watchLocalPlayer();
   if (isOwner())
   {
+    checkMediaWait();
     if (netMode() == 1 && m_uSteps % 50 == 0)
       checkIdlePlayers();
     if (netMode() == 1 && m_uSteps % 5 == 0)
@@ -416,12 +417,13 @@ void CGameMission::groupsInitStep()
   // monitors land no member could, so none is waited for.
   if (MissionManagerSpace::MissionScenarioProcessor* processor = m_pMissionManager->getMSP())
     processor->startProcess();
+  transferScriptMessage(-1, nullptr, MissionManagerSpace::MSPM_TR_MISSIONBEGIN, nullptr);
   requestLogPart(true, false);
   refreshVoteEligibility();
   setServerState(GMS_STARTED);
 }
 
-void CGameMission::runningStep(float)
+void CGameMission::runningStep(float dt)
 {
   postLists();
   if (!m_bRunningOnce)
@@ -448,6 +450,7 @@ void CGameMission::runningStep(float)
   if (!isOwner())
     return;
   m_bFirstRunningStep = 1;
+  runScriptStep(dt);
 }
 
 void CGameMission::endMission()

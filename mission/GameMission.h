@@ -193,6 +193,23 @@ struct SDaytimeRow
 
 using CSoundArguments = CQuickVectorMap<int, SAnimationVal, 3, 16, nullptr>;
 
+// The enabled state of a mission icon or objective, as channel 13 carries it (8 bytes).
+struct SObjectState
+{
+  std::int32_t m_iObjectId = 0;
+  std::uint8_t m_bEnabled = 0;
+  std::uint8_t m_Padding[3] = {};
+};
+static_assert(sizeof(SObjectState) == 8);
+
+// Media that the craft slot holders play: its kind and, per craft slot, whether its holder has
+// still to answer.
+struct SMediaWait
+{
+  std::int32_t m_iKind = 0;
+  std::uint8_t m_Waiting[128] = {};
+};
+
 // The speaker of a radio phrase as the phrase queue hands it over.
 struct SRadioSpeakerInfo
 {
@@ -350,6 +367,24 @@ public:
   // The remote console's "serverinput" for the mission script (message 74), cut to 127 characters.
   void relayServerInput(const char* text);
 
+  // The processor's messages to the world (ScriptDispatch.cpp), owner only: the running step's
+  // last work dispatches them; the rest go to the world objects of their entities (message 6).
+  void pumpScriptMessages();
+  void deliverScriptMessage(const MissionManagerSpace::SWorldMessage& message);
+  // A spawner's entity e gets the world object of mission object o; the processor hears event
+  // 32 with the value. False when nothing was made.
+  bool spawnMissionObject(std::int32_t objectId, std::int32_t entityId, std::int32_t value);
+  std::uint32_t getDeliverySerial() const { return m_uDeliverySerial; }
+  // The media kind of MSPM_CMD_SET_MEDIA_DATA that stops every media.
+  static constexpr std::uint16_t MEDIA_STOP_ALL = 4;
+  // Icon and objective states on channel 13 (ScriptMedia.cpp).
+  void broadcastObjectStates();
+  const std::vector<SObjectState>& getObjectStates() const { return m_ObjectStates; }
+  // Media that every craft slot holder plays before the mission goes on; the host's own media
+  // ended (message 20 to the own index).
+  void sendMediaDone(std::int32_t mediaId);
+  const std::map<std::int32_t, SMediaWait>& getMediaWaits() const { return m_MediaWaits; }
+
   // The record of a client id's net index, or null; its index, or -1.
   SPlayerRecord* findPlayer(int netIndex);
   std::int16_t findPlayerIndex(int clientId) const;
@@ -504,6 +539,23 @@ private:
   void relayMessage(std::int32_t sender, const SStructMessage& message);
   // Message 7: a client's object reports a script event.
   void receiveScriptMessage(std::int32_t sender, const SStructMessage& message);
+  // Processor messages (ScriptDispatch.cpp, ScriptMedia.cpp): the processor's step with the
+  // entities' positions and countries; the messages of the script relay as their peers take them.
+  void runScriptStep(float dt);
+  void receiveScriptCommand(const SStructMessage& message);
+  void swapScriptIds(std::int32_t sender, std::int32_t member, std::int32_t leader);
+  void sendToPlayers(const SStructMessage& message);
+  void sendToSlotHolders(const SStructMessage& message);
+  // Message 43: the slot holders hear of it, the log gets event 8 and a part is requested.
+  void reachObjective(const MissionManagerSpace::SWorldMessage& message);
+  void startMedia(const MissionManagerSpace::SWorldMessage& message);
+  void stopAllMedia();
+  void endMediaWait(std::int32_t mediaId, std::int32_t kind);
+  void receiveMediaDone(std::int32_t sender, std::int32_t mediaId);
+  void postMediaStart(const SStructMessage& message);
+  void postSubtitle(std::int32_t subtitleId);
+  void checkMediaWait();
+  bool readObjectStates(CNetPacket* packet);
   // Message 8: a peer asks this owner's group to exclude a member.
   void excludeGroupMember(std::int32_t sender, std::int32_t groupId, std::int32_t member);
   void freeSlotsOf(int index);
@@ -581,6 +633,11 @@ private:
   MissionManagerSpace::SWorldMessage m_ScriptOut[SCRIPT_MESSAGES];
   std::int32_t m_iScriptCount = 0;
   std::uint32_t m_uDroppedScript = 0;
+  std::uint32_t m_uDeliverySerial = 0;
+  std::uint8_t m_bObjectStatesChanged = 0;
+  std::vector<SObjectState> m_ObjectStates;
+  std::string m_sMediaFile;
+  std::map<std::int32_t, SMediaWait> m_MediaWaits;
   // Entity id <-> the world object made for it.
   std::map<std::int32_t, CGameObject*> m_EntityObjects;
   std::map<const CGameObject*, std::int32_t> m_ObjectEntities;

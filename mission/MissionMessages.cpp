@@ -47,6 +47,10 @@ std::int32_t minimumPayload(std::int32_t type)
     return std::int32_t(sizeof(SPlayerRecord));
   case GMM_SCRIPT_MESSAGE:
     return std::int32_t(CGameMission::SCRIPT_MESSAGE_DATA);
+  case 6:
+    return std::int32_t(sizeof(MissionManagerSpace::SWorldMessage));
+  case 17:
+    return 160;
   case 25:
     return 48;
   case 48:
@@ -142,6 +146,37 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     break;
   case GMM_SCRIPT_MESSAGE:
     receiveScriptMessage(sender, message);
+    break;
+  case 6:
+    receiveScriptCommand(message);
+    break;
+  case CSharedGroup::GMM_MEMBER_EXCLUDED:
+    swapScriptIds(sender, message.m_iParam1, message.m_iParam2);
+    break;
+  case 17:
+    postMediaStart(message);
+    break;
+  case 20:
+    receiveMediaDone(sender, message.m_iParam1);
+    break;
+  case 21:
+    postSubtitle(message.m_iParam1);
+    break;
+  case 49:
+    if (isOwner() && findPlayer(sender))
+    {
+      // A client's dialog answer reaches the script as a flash dialog action.
+      MissionManagerSpace::SWorldMessage action;
+      action.m_iMessageId = MissionManagerSpace::MSPM_EVENT_FLASH_DIALOG_ACTION;
+      action.m_uFromWorld = 1;
+      action.m_iArg1 = message.m_iParam1;
+      action.m_iArg2 = message.m_iParam2;
+      transferScriptMessage(-1, nullptr, action.m_iMessageId, &action);
+    }
+    break;
+  case 50:
+    if (CGameObject* object = findObject(message.m_iParam1))
+      object->setStateFlag(1);
     break;
   case 9:
   {

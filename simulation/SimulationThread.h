@@ -623,7 +623,7 @@ public:
   void setLobbyTime(std::int32_t milliseconds);
   std::string getMyIp() const;
   // false sets the frame length back to real time first.
-  void lockTimeScale(bool unlocked);
+  void lockTimeScale(bool unlocked) override;
   // The setup of the local craft; a new non-empty path resets it.
   SCraftSetup& getCraftSetup(const char* craftScriptPath) override;
   bool getDifficultySwitch(const char* key) const override;

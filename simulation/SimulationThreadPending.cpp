@@ -53,10 +53,7 @@ void CSimulationThread::callMissionStartHook()
 
 void CSimulationThread::sendMissionStop(std::int32_t parameter)
 {
-  SStructMessage message;
-  message.m_iType = 20;
-  message.m_iParam1 = parameter;
-  m_Mission->receiveMissionMessage(CGNetIndex::sm_p->get(), message);
+  m_Mission->sendMediaDone(parameter);
 }
 
 void CSimulationThread::notifyMissionOfLocalQuit()

@@ -10,11 +10,15 @@
 //   hit <target> <type> <x> <y> <z> <shooter>
 //                            message 12 to the mission's owner: one hit of a projectile (type id)
 //                            of the shooter's object id on the target GID at a world point
+//   states                   "states <count> <id>:<enabled> ..." as the replica read them (channel 13),
+//                            then "node <id>:<enabled>" of each script node they name
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives, "chat <chatString>" for each chat line shown.
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
+#include "interfaces/mission/MCU.h"
+#include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetPacket.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
@@ -116,6 +120,26 @@ std::string describeSlots(CSimulationThread& world)
   return text;
 }
 
+std::string describeObjectStates(CSimulationThread& world)
+{
+  int saved = world.beginPause();
+  std::string text = "states";
+  std::string nodes;
+  if (const CGameMission* mission = world.getMission())
+  {
+    text += " " + std::to_string(mission->getObjectStates().size());
+    for (const SObjectState& state : mission->getObjectStates())
+    {
+      text += " " + std::to_string(state.m_iObjectId) + ":" + std::to_string(state.m_bEnabled);
+      const auto* node = dynamic_cast<const MissionManagerSpace::MCUObject*>(
+        mission->getMissionManager()->getObjectByID(state.m_iObjectId));
+      nodes += " node " + std::to_string(state.m_iObjectId) + ":" + (node ? std::to_string(node->getEnabled()) : "-");
+    }
+  }
+  world.endPause(saved);
+  return text + nodes;
+}
+
 void sendSlot(CSimulationThread& world, int slot)
 {
   int saved = world.beginPause();
@@ -206,6 +230,8 @@ int main(int argc, char** argv)
     }
     else if (verb == "slots")
       say(describeSlots(world));
+    else if (verb == "states")
+      say(describeObjectStates(world));
     else if (verb == "chat")
     {
       std::string name, text;
