@@ -48,8 +48,9 @@ public:
   // The colour class (0, 1, 2) of an object's coalition for a viewer's, by
   // "interface\forces_color_mode".
   virtual std::int32_t getForcesColor(std::int32_t objectCoalition, std::int32_t viewerCoalition) const = 0;
-  // Set while media hold the players; clearing it puts the frame back on real time.
-  virtual void lockTimeScale(bool locked) = 0;
+  // True lets the time scale change again; false puts the frame back on real time, as media
+  // play in it.
+  virtual void lockTimeScale(bool unlocked) = 0;
   // True while a track file is being written.
   virtual bool isTrackRecording() const = 0;
   // Hands a mission event record to the mission log.
