@@ -408,3 +408,39 @@ TEST_F(ObjectStatesNetworkTest, IconAndObjectiveStatesReachTheClientOverLoopback
   freeAll(posted);
   client.send("quit");
 }
+
+TEST(ScriptRelayConsole, TheExamplesBeginShowsItsSubtitleAndTheConsolesEndEndsIt)
+{
+  CDataFolderScope folder;
+  CManualClock clock{1000000};
+  CMissionWorld world;
+  ASSERT_EQ(loadServerMission(world, clock), 1);
+  CGameMission* mission = world.getMission();
+  mission->setSlotCount(0);
+  world.command(SCMD_START);
+  for (int i = 0; i < 10 && mission->getState() != GMS_STARTED; ++i)
+  {
+    clock.advance(20);
+    world.pass();
+  }
+  ASSERT_EQ(mission->getState(), GMS_STARTED);
+  // The mission begin reaches the script in the first running step; its subtitle comes back.
+  clock.advance(20);
+  world.pass();
+  std::vector<SStructMessage> subtitles = world.take(0);
+  ASSERT_EQ(subtitles.size(), 1u);
+  const std::string text(reinterpret_cast<const char*>(subtitles[0].m_pData) + 33);
+  EXPECT_EQ(text, "Hold the bridge and bring the train home.");
+  freeAll(subtitles);
+
+  // The remote console's "serverinput end" (inbox 40) runs the mission end node.
+  const char end[] = "end";
+  ASSERT_TRUE(world.postMessage(40, sizeof(end), end));
+  for (int i = 0; i < 3 && mission->getState() == GMS_STARTED; ++i)
+  {
+    clock.advance(20);
+    world.pass();
+  }
+  EXPECT_GE(mission->getState(), GMS_REPORT);
+  closeServerMission(world);
+}
