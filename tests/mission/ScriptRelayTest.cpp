@@ -290,6 +290,27 @@ TEST_F(ScriptRelayTest, MediaWaitForEverySlotHolder)
   EXPECT_TRUE(m_pMission->getMediaWaits().empty());
 }
 
+TEST_F(ScriptRelayTest, WithoutCraftSlotsTheHostsOwnMediaEndEndsTheWait)
+{
+  m_pMission->setSlotCount(0);
+  say("media");
+  m_pMission->m_Sent.clear();
+  // The simulation's command 7: the host's media ended.
+  m_pMission->sendMediaDone(308);
+  const std::vector<SSentMessage> ends = sent(18);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].m_iTarget, 0) << "the host itself";
+  EXPECT_EQ(ends[0].m_iParam1, 308);
+  std::int32_t ended = 0;
+  posted(2, &ended);
+  EXPECT_EQ(ended, 308) << "the host's media end for the host application";
+  ASSERT_EQ(m_pMission->getScriptMessageCount(), 1);
+  EXPECT_EQ(m_pMission->getScriptMessages()[0].m_iMessageId, MissionManagerSpace::MSPM_EVENT_MEDIA_STOP);
+  // A media id nobody waits for ends nothing.
+  m_pMission->sendMediaDone(999);
+  EXPECT_EQ(m_pMission->getScriptMessageCount(), 1);
+}
+
 TEST_F(ScriptRelayTest, ObjectiveIsLoggedAndIconStatesGoOut)
 {
   say("objective");
