@@ -1,5 +1,6 @@
 #include "simulation/LibraryCalls.h"
 
+#include "interfaces/input/InputBuffer.h"
 #include "interfaces/sound/SoundManager.h"
 
 namespace SimulationSystem
@@ -36,14 +37,21 @@ void setSoundParameters(SoundEngine::ISoundManager*, unsigned, unsigned) {}
 
 inputinterface::InputBuffer* createInputBuffer()
 {
-  return nullptr;
+  return new inputinterface::InputBuffer();
 }
 
-void deleteInputBuffer(inputinterface::InputBuffer*) {}
+void deleteInputBuffer(inputinterface::InputBuffer* buffer)
+{
+  delete buffer;
+}
 
 void reloadBotSnaps(inputinterface::InputBuffer*) {}
 
-void updateInputBuffer(inputinterface::InputBuffer*, float) {}
+void updateInputBuffer(inputinterface::InputBuffer* buffer, float step)
+{
+  if (buffer)
+    buffer->update(step);
+}
 
 void resumeInputSources() {}
 

@@ -196,6 +196,7 @@ void CSimulationThread::simulateFrame(float dt)
     m_SoundManager->resetCloseObjects();
 
   double mark = preciseNow();
+  updateInputBuffer(m_PlayerInput, dt);
   processLocalInput();
   if (m_Client)
   {

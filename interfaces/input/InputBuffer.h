@@ -1,0 +1,72 @@
+#pragma once
+// An input buffer of named controls. There are no devices on a server: a control rests (button
+// up, axis 0) until something writes its value object: a test, an AI source, or a caller that
+// has a real source. update() closes a step: button state bytes are made from the step's
+// presses and releases, and relative axes return to 0.
+#include "interfaces/input/ControlValue.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace inputinterface
+{
+// Kinds of regControl.
+enum
+{
+  ICK_AXIS = 1,           // absolute axis, -1..1
+  ICK_BUTTON = 3,         // push button
+  ICK_RELATIVE_AXIS = 4,  // a motion, -1..1, back to 0 at each update
+  ICK_UNIPOLAR_AXIS = 7,  // absolute axis, 0..1
+};
+
+// A registered control.
+class IControl
+{
+public:
+  virtual ~IControl() = default;
+  // The value object a controller keeps in its slot: ControlValue<char> for a button,
+  // ControlValue<double> for an axis; its linked source is this control.
+  virtual IControlValue* getValue() = 0;
+  virtual const std::string& getName() const = 0;
+  virtual int getKind() const = 0;
+};
+
+class InputBuffer
+{
+public:
+  InputBuffer();
+  ~InputBuffer();
+  InputBuffer(const InputBuffer&) = delete;
+  InputBuffer& operator=(const InputBuffer&) = delete;
+
+  // Names match without regard to case. A name already registered with the same kind and curve
+  // gives the same control and counts one registration more. Null (the reason in getLastError)
+  // for an empty name, an unknown kind, another kind or curve than the first registration, or a
+  // curve file that is missing or malformed.
+  IControl* regControl(int kind, const char* name, const char* curveFile);
+  // Takes back one registration; the control goes with the last. False for an unknown name.
+  bool unRegControl(const char* name);
+  IControl* findControl(const char* name) const;
+  int getRegistrationCount(const char* name) const;
+  std::size_t getControlCount() const { return m_Controls.size(); }
+
+  // A numbered parameter for the buffer's own use (0 when never set).
+  void setParam(int param, int value);
+  int getParam(int param) const;
+
+  void update(float step);
+
+  const std::string& getLastError() const { return m_sLastError; }
+
+private:
+  class Control;
+  void fail(std::string error);
+
+  std::map<std::string, std::unique_ptr<Control>> m_Controls;
+  std::map<int, int> m_Params;
+  std::string m_sLastError;
+  std::set<std::string> m_Reported;
+};
+} // namespace inputinterface
