@@ -24,6 +24,11 @@ namespace SoundEngine
 class ISoundManager;
 }
 
+namespace inputinterface
+{
+class InputBuffer;
+}
+
 namespace SimulationSystem
 {
 class IExpressionMan;
@@ -62,6 +67,8 @@ public:
   // Seconds of round trip to the hub of the peer of net index (−1: this peer).
   virtual float getClientPing(int index) const = 0;
   virtual SoundEngine::ISoundManager* getSoundManager() const = 0;
+  // The buffer of named player controls that controllers register with; null when there is none.
+  virtual inputinterface::InputBuffer* getInputBuffer() const = 0;
   virtual IExpressionMan* getScriptMan() const = 0;
   // The queue that the controller reads.
   virtual CAsyncMessageQueue* getOutQueue() = 0;

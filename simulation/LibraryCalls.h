@@ -31,6 +31,7 @@ void setNamedSoundControl(SoundEngine::ISoundManager* manager, const char* name,
 void setSecondSoundControl(SoundEngine::ISoundManager* manager, const char* name);
 void setSoundParameters(SoundEngine::ISoundManager* manager, unsigned first, unsigned second);
 
+// An empty buffer of named controls, never null.
 inputinterface::InputBuffer* createInputBuffer();
 // Advances a buffer's controls by step (null: nothing).
 void updateInputBuffer(inputinterface::InputBuffer* buffer, float step);

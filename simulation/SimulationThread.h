@@ -418,9 +418,8 @@ public:
   // Simulated seconds of the world frame clock.
   double getSimTime() const override { return m_SimTime; }
   SoundEngine::ISoundManager* getSoundManager() const override { return m_SoundManager; }
-  // The input buffers made at construction: player controls, which the world's controllers
-  // register with, and the time and tool keys.
-  inputinterface::InputBuffer* getPlayerInput() const { return m_PlayerInput; }
+  // The input buffers made at construction: player controls and the time and tool keys.
+  inputinterface::InputBuffer* getInputBuffer() const override { return m_PlayerInput; }
   inputinterface::InputBuffer* getToolInput() const { return m_ToolInput; }
   // Seconds of round trip to the hub of the peer of net index (−1: this peer); 0 without a
   // local client (ClientPing.cpp).

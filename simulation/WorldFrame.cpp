@@ -501,7 +501,6 @@ void CSimulationThread::updateViewAndSound(float dt)
   m_fSoundStepAverage += (float(preciseNow() - start) - m_fSoundStepAverage) * 0.1f;
 }
 
-// The local player's controls: a dedicated server has no local player and its input buffers
-// stay empty, so nothing is read.
+// The local player's controls: a dedicated server has no local player, so nothing is read.
 void CSimulationThread::processLocalInput() {}
 } // namespace SimulationSystem

@@ -123,6 +123,9 @@ IControl* InputBuffer::regControl(int kind, const char* name, const char* curveF
     fail("Input control \"" + std::string(name) + "\" of unknown kind " + std::to_string(kind) + " refused");
     return nullptr;
   }
+  // An empty curve name is no curve.
+  if (curveFile && !*curveFile)
+    curveFile = nullptr;
   std::string key = lowered(name);
   std::string curve = curveFile ? curveKey(curveFile) : std::string();
   auto found = m_Controls.find(key);

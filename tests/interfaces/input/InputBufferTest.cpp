@@ -73,6 +73,8 @@ TEST_F(InputBufferTest, KindsGiveButtonsAndAxesWithTheirRanges)
   }
   IControl* button = m_Buffer.regControl(ICK_BUTTON, "TC_FIRE", nullptr);
   ASSERT_NE(button, nullptr);
+  // An empty curve name is no curve.
+  EXPECT_EQ(m_Buffer.regControl(ICK_BUTTON, "TC_FIRE", ""), button);
   EXPECT_NE(dynamic_cast<ControlValue<char>*>(button->getValue()), nullptr);
   EXPECT_EQ(getCurvedAxisValue(button->getValue()), 0.0);
 }

@@ -13,7 +13,8 @@ TEST(InputFrameTest, TheWorldMakesTwoBuffersAndClosesAPlayerStepEachFrame)
 {
   CManualClock clock(1000);
   CFrameWorld world;
-  InputBuffer* player = world.getPlayerInput();
+  // Controllers take the player buffer from the world their objects live in.
+  InputBuffer* player = static_cast<SimulationSystem::IObjectWorld&>(world).getInputBuffer();
   ASSERT_NE(player, nullptr);
   ASSERT_NE(world.getToolInput(), nullptr);
   EXPECT_NE(player, world.getToolInput());
