@@ -21,12 +21,12 @@ std::string lowered(const char* text)
   return result;
 }
 
-// Two spellings of one curve file give one key.
-std::string curveKey(const char* path)
+// Configuration texts may write paths with '\\'.
+std::string slashed(const char* path)
 {
-  std::string key = lowered(path);
-  std::replace(key.begin(), key.end(), '\\', '/');
-  return key;
+  std::string result = path;
+  std::replace(result.begin(), result.end(), '\\', '/');
+  return result;
 }
 
 bool isKnownKind(int kind)
@@ -123,11 +123,11 @@ IControl* InputBuffer::regControl(int kind, const char* name, const char* curveF
     fail("Input control \"" + std::string(name) + "\" of unknown kind " + std::to_string(kind) + " refused");
     return nullptr;
   }
-  // An empty curve name is no curve.
-  if (curveFile && !*curveFile)
-    curveFile = nullptr;
   std::string key = lowered(name);
-  std::string curve = curveFile ? curveKey(curveFile) : std::string();
+  // Null and empty both mean no curve.
+  std::string file = curveFile ? slashed(curveFile) : std::string();
+  // Two spellings of one curve file give one key.
+  std::string curve = lowered(file.c_str());
   auto found = m_Controls.find(key);
   if (found != m_Controls.end())
   {
@@ -141,11 +141,11 @@ IControl* InputBuffer::regControl(int kind, const char* name, const char* curveF
     return &control;
   }
   std::unique_ptr<ResponseCurve> response;
-  if (curveFile)
+  if (!file.empty())
   {
     response = std::make_unique<ResponseCurve>();
     std::string error;
-    if (!response->load(curveFile, error))
+    if (!response->load(file, error))
     {
       fail(error);
       return nullptr;

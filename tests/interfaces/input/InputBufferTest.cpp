@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -253,6 +254,10 @@ TEST_F(InputBufferTest, AxesReadThroughTheirCurve)
   std::string spelled = path;
   spelled.replace(spelled.find("PCCurves/"), 9, "pccurves\\");
   EXPECT_EQ(m_Buffer.regControl(ICK_AXIS, "bc_head_yaw", spelled.c_str()), control);
+  // A path written with '\\' loads as well.
+  std::string windows = path;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  EXPECT_NE(m_Buffer.regControl(ICK_AXIS, "BC_HEAD_PITCH", windows.c_str()), nullptr) << m_Buffer.getLastError();
 }
 
 TEST_F(InputBufferTest, MissingCurveFileIsRefusedAndReportedOnce)
