@@ -29,7 +29,8 @@ double plainOf(double value)
 
 void store(char& target, double value)
 {
-  target = char(std::uint8_t(std::clamp(value, 0.0, 255.0)));
+  // NaN and negatives give 0.
+  target = char(std::uint8_t(value > 0.0 ? std::min(value, 255.0) : 0.0));
 }
 
 void store(double& target, double value)

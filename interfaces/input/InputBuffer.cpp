@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace inputinterface
 {
@@ -80,6 +81,9 @@ private:
   // A button is held while the value is not 0; an axis takes the value within its range.
   void write(double value)
   {
+    // A NaN from a faulty source must not reach the readers: it rests.
+    if (std::isnan(value))
+      value = 0.0;
     m_Data.m_dValue = value;
     if (m_iKind != ICK_BUTTON)
     {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ TEST_F(InputBufferTest, KindsGiveButtonsAndAxesWithTheirRanges)
     {ICK_RELATIVE_AXIS, 7.0, 1.0, 0.0},
     {ICK_UNIPOLAR_AXIS, -0.5, 0.0, 0.0},
     {ICK_UNIPOLAR_AXIS, 1.5, 1.0, 1.0},
+    {ICK_AXIS, std::nan(""), 0.0, 0.0},
   };
   int index = 0;
   for (const SCase& c : cases)
@@ -183,6 +185,10 @@ TEST_F(InputBufferTest, ZeroValueReleasesAHeldButton)
   EXPECT_TRUE(isUp(control->getValue()));
   EXPECT_FALSE(isPressed(control->getValue()));
   EXPECT_EQ(getCurvedAxisValue(axis->getValue()), 0.0);
+  // A NaN holds no button.
+  write(control, std::nan(""));
+  m_Buffer.update(0.02f);
+  EXPECT_EQ(getButtonState(control->getValue()), 0);
 }
 
 TEST_F(InputBufferTest, ValueObjectsWithoutSourceKeepTheirOwnValue)
@@ -197,6 +203,10 @@ TEST_F(InputBufferTest, ValueObjectsWithoutSourceKeepTheirOwnValue)
   EXPECT_TRUE(isDown(&eject));
   EXPECT_TRUE(isPressed(&eject));
   EXPECT_FALSE(isUp(&eject));
+  eject.setValue(std::nan(""));
+  EXPECT_EQ(eject.getStored(), 0);
+  eject.setValue(1000.0);
+  EXPECT_EQ(std::uint8_t(eject.getStored()), 255);
   eject.setStored(char(0xC0));
   EXPECT_FALSE(isDown(&eject));
   EXPECT_TRUE(isPressed(&eject));
