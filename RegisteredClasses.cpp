@@ -1,6 +1,7 @@
 #include "RegisteredClasses.h"
 
 #include "collision/terrain/TerrainArray.h"
+#include "crew/Bot.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
@@ -23,5 +24,6 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CStaticBody", new CNetCreator<CStaticBody>);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
   factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);
+  factory.registerCreator("CBot", new CNetCreator<CBot>);
 }
 } // namespace SimulationSystem

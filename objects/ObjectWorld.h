@@ -99,8 +99,11 @@ public:
   // lock, until the simulation thread hands it on after the bodies' step.
   // The world's cached configuration of a script path, or null.
   virtual CFGREADER* getObjectConfig(const char* path) = 0;
-  // A game-mission message (type, payload) to the mission object's owner.
-  virtual void queueMissionMessage(std::int32_t type, const void* data, std::int32_t size) = 0;
+  // A game-mission message (type, payload, first parameter) to the mission object's owner.
+  virtual void queueMissionMessage(std::int32_t type, const void* data, std::int32_t size,
+                                   std::int32_t param1 = 0) = 0;
+  // The mission's daylight, 0 (night) to 1 (day); 1 without a mission.
+  virtual float getDaylightFactor() const = 0;
   // A system chat line from "#" to every player.
   virtual void queueSystemChat(const char* text, const char* type) = 0;
   // A mission-script event of an unattached body, for the mission's script relay.

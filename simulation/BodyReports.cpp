@@ -24,11 +24,13 @@ CFGREADER* CSimulationThread::getObjectConfig(const char* path)
   return m_Factory && path ? m_Factory->getConfig(path) : nullptr;
 }
 
-void CSimulationThread::queueMissionMessage(std::int32_t type, const void* data, std::int32_t size)
+void CSimulationThread::queueMissionMessage(std::int32_t type, const void* data, std::int32_t size,
+                                            std::int32_t param1)
 {
   SBodyReport report;
   report.m_iKind = REPORT_MISSION_MESSAGE;
   report.m_iType = type;
+  report.m_iParam1 = param1;
   if (data && size > 0)
     report.m_Data.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
   std::lock_guard lock(m_BodyReportLock);
@@ -80,6 +82,7 @@ void CSimulationThread::deliverBodyReports()
     }
     SStructMessage message;
     message.m_iType = report.m_iType;
+    message.m_iParam1 = report.m_iParam1;
     message.m_iSize = std::int32_t(report.m_Data.size());
     message.m_pData = report.m_Data.empty() ? nullptr : report.m_Data.data();
     m_Mission->sendMissionMessage(std::int32_t(m_Mission->getId() & 0x3FF), message);
@@ -91,6 +94,11 @@ void CSimulationThread::dropBodyReports()
 {
   std::lock_guard lock(m_BodyReportLock);
   m_BodyReports.clear();
+}
+
+float CSimulationThread::getDaylightFactor() const
+{
+  return m_Mission ? m_Mission->getDaylightFactor() : 1.0f;
 }
 
 SBatchObject* CSimulationThread::findBatchHandler(const char* path, std::int32_t kind)

@@ -240,7 +240,8 @@ public:
   // Reports of body steps (BodyReports.cpp): kept under a lock by the queue calls, which workers
   // make, and handed to the mission object and the chat by deliverBodyReports on this thread.
   CFGREADER* getObjectConfig(const char* path) override;
-  void queueMissionMessage(std::int32_t type, const void* data, std::int32_t size) override;
+  void queueMissionMessage(std::int32_t type, const void* data, std::int32_t size, std::int32_t param1 = 0) override;
+  float getDaylightFactor() const override;
   void queueSystemChat(const char* text, const char* type) override;
   void queueScriptEvent(std::int32_t sender, CPhysicsBody* body, const SScriptEvent& event) override;
   bool getKillNotification() const override { return m_ServerRules.m_bKillNotification; }
@@ -872,6 +873,7 @@ private:
   {
     std::int32_t m_iKind = 0;
     std::int32_t m_iType = 0;
+    std::int32_t m_iParam1 = 0;
     std::vector<std::uint8_t> m_Data;
     std::string m_sText;
     std::string m_sChatType;

@@ -19,6 +19,9 @@ public:
   virtual void start();
   virtual void activate();
   virtual void close();
+  // Bytes for the output device (identity, telemetry, feedback) under a code; a dedicated
+  // server has no device and drops them.
+  virtual void output(int code, const void* data, int size) {}
 
   // What the calls left, for tests.
   void* getWindow() const { return m_pWindow; }

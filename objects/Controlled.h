@@ -1,0 +1,274 @@
+#pragma once
+// A physics body that a crew member can occupy and drive (aircraft, vehicles, ships, turrets and
+// the crew places inside them): seats held by attached crew places, crew accelerations, control
+// focus, cockpit arguments carried in commands 28000 + n, canopy and window states, cockpit
+// effects and the crew-state stream of channel 7.
+#include "interfaces/common/MemStream.h"
+#include "objects/CrewMember.h"
+#include "objects/HitDecals.h"
+#include "objects/OxygenProvider.h"
+#include "objects/PhysicsBody.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace inputinterface
+{
+class InputInterface;
+}
+
+namespace SimulationSystem
+{
+class CArmorBox;
+
+class CControlled : public CPhysicsBody, public CDecalsContainer, public virtual COxygenProvider
+{
+public:
+  // Commands of the cockpit arguments: id n is COCKPIT_COMMAND_BASE + n, n = 0 .. 1999.
+  static constexpr std::int32_t COCKPIT_COMMAND_BASE = 28000;
+  static constexpr std::int32_t COCKPIT_ARG_LIMIT = 2000;
+  static constexpr std::int32_t CH_CREW_STATE = 7;
+  static constexpr std::int32_t MSG_CREW_STATE = 2000;
+  static constexpr std::int32_t MSG_CREW_ACCELERATION = 4000;
+  // Mission message of a seat reply and its codes.
+  static constexpr std::int32_t GMM_SEAT_REPLY = 46;
+  enum ESeatReply : std::int32_t
+  {
+    SEAT_RESERVED = 0,
+    SEAT_NOT_AVAILABLE = 3,
+    SEAT_NO_PLACE = 4,
+  };
+  static constexpr std::int32_t SEAT_UPKEEP_STEPS = 10;
+  static constexpr std::int32_t SEAT_RESERVATION_STEPS = 1000;
+  static constexpr std::int32_t CREW_STATE_STEPS = 100;
+  static constexpr std::int32_t CREW_ACCELERATION_START = 100;
+  static constexpr int MAX_SEATS = 32;
+
+  struct TCockpitArg
+  {
+    std::int16_t m_iId = 0;
+    std::uint8_t m_Part = 0;
+    std::uint8_t m_Applied = 0;
+    std::int16_t m_iSource = -1;
+    std::uint16_t m_uFlags = 0;
+    float m_fValue = 0.0f;
+    float m_fSpeed = 0.0f;
+  };
+  static_assert(sizeof(TCockpitArg) == 16);
+
+  struct SSeat
+  {
+    std::int32_t m_iStamp = 0;
+    std::int32_t m_iOccupant = -1;
+  };
+
+  // The reply record of a seat request (mission message 46, the code as its first parameter).
+  struct SSeatReply
+  {
+    std::int32_t m_iPlaceHash = 0;
+    std::int32_t m_iCountry = 0;
+    std::int32_t m_iRequester = 0;
+    std::int32_t m_iBody = 0;
+    std::uint8_t m_Seat = 0;
+  };
+  // Four words and the seat byte, without the padding.
+  static constexpr std::int32_t SEAT_REPLY_BYTES = 17;
+
+  struct SEntrance
+  {
+    Mat3f m_Rotation = Mat3f::identity();
+    Vec3f m_Position{};
+    Vec3f m_JumpDir{};
+    Vec3f m_SelectorDir{};
+    std::uint8_t m_GroundAligned = 0;
+    std::uint8_t m_FallOutPlace = 0;
+  };
+
+  CControlled(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType);
+  ~CControlled() override;
+
+  // The body's enabled byte, not the decals' switch.
+  using CPhysicsBody::isEnabled;
+  bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  bool deinit() override;
+  void initNetChannels() override;
+  void setParent(CPhysicsBody* parent) override;
+  void clearParent(CPhysicsBody* parent) override;
+  void simulate(float step) override;
+  void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
+  void initNetState(SWorldState& state) override;
+  void preProcessNetworkData(float step) override;
+  void processNetPosition(SWorldState& state) override;
+  void receiveNetArguments(CCommandMap& arguments) override;
+  bool applyCollisionAnimation(CAnimCache& cache, Collision::CAnimatedObject* shape,
+                               const CQuickVector<SAnimationVal>& list, bool onlyAttachSites) override;
+  void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override;
+  void writeExtraState(CNetPacket* packet) override;
+  void readExtraState(CNetPacket* packet) override;
+  void onHierarchyChanged() override;
+  bool attachChild(CPhysicsBody* child, std::int32_t site) override;
+  void detachChild(CPhysicsBody* child) override;
+  CDecalsContainer* getDecals() override { return this; }
+  float getCanopyOpening() const override { return m_fCanopyState; }
+  bool getInputOwner() const override { return m_InputOwner != 0; }
+  void sendInputFeedback(std::int32_t code, const void* data, std::int32_t size) override;
+
+  // Added operations, in table order.
+  virtual const SCrewControl* getInputControl(std::int32_t control) const;
+  virtual void sendControlToCrew(std::int32_t kind, std::int32_t control, const void* value16);
+  virtual void queryCrewControl(std::int32_t kind, std::int32_t id);
+  virtual void writeCrewState(CMemStream& stream);
+  virtual void readCrewState(CMemStream& stream);
+  virtual void setupTelemetry(inputinterface::InputInterface* device);
+  virtual void outputTelemetry() {}
+  virtual void bindInputDevice(inputinterface::InputInterface* device);
+  virtual void setDriveInput(std::int32_t input, float value) {}
+  virtual bool switchCrewFocus(ICrewMember* target);
+  // Seat ids into seats, at most capacity; the count.
+  virtual int getAvailableSeats(std::int16_t* seats, int capacity) const;
+  virtual bool activateController(std::int32_t kind) { return true; }
+  virtual bool hasTransparentCockpit() const;
+  virtual std::uint8_t getDLODNibbles() const;
+  virtual CPhysicsBody* getControlledObject() { return nullptr; }
+
+  // Seats (ControlledSeats.cpp).
+  void rebuildPlaceTable();
+  // The mission's request of requester for a seat; the reply goes to the mission as message 46.
+  bool takeSeat(std::int32_t requester, std::int16_t seat);
+  void setSeatsLocked(bool locked);
+  void sendSeatCrewState(std::int16_t seat, CPhysicsBody* body);
+  bool findCrewInTree(CPhysicsBody* body);
+  // Index of the entrance for a direction in world axes, −1 when none fits.
+  int findEntrance(const Vec3f& direction, std::uint8_t fallOut) const;
+  const SEntrance& getEntrance(int index) const;
+  float protectionAt(const Vec3d& point) const;
+  const float* getClosedCockpitMin() const { return m_CockpitLimits[0]; }
+  const float* getClosedCockpitMax() const { return m_CockpitLimits[1]; }
+  const float* getOpenCockpitMin() const { return m_CockpitLimits[2]; }
+  const float* getOpenCockpitMax() const { return m_CockpitLimits[3]; }
+  void getCockpitBounds(float min[3], float max[3]) const;
+  void collectCrew(std::vector<ICrewMember*>& crew, bool requireActive);
+
+  // Cockpit arguments and crew state (CockpitArgs.cpp).
+  void setCockpitArg(std::int32_t id, std::int32_t part, float value);
+  bool setCommandByte(std::int32_t command, std::int32_t byte, float value, std::uint16_t flags);
+  bool getCommandByte(std::int32_t command, std::int32_t byte, float* out) const;
+  void setCommand25001(std::uint8_t value);
+  bool isCommand25001Set() const;
+  void setCanopyState(float value);
+  void setWindowState(float value);
+  float getCanopyState() const { return m_fCanopyState; }
+  float getWindowState() const { return m_fWindowState; }
+  void sendCrewState();
+  void updateCockpitEffects();
+  void refreshCockpitArgs(bool withChildren);
+
+  ICrewMember* getCrewMember() const { return m_pCrew; }
+  bool isCrewPlace() const { return m_CrewPlace != 0; }
+  bool areSeatsLocked() const { return (m_SeatFlags & 1) != 0; }
+  const std::map<std::int16_t, SSeat>& getSeats() const { return m_Seats; }
+  const std::vector<SEntrance>& getEntrances() const { return m_Entrances; }
+  const CQuickVectorMap<ICrewMember*, Vec3f, 3, 16, nullptr>& getCrewList() const { return m_CrewList; }
+  const CQuickVectorMap<std::int32_t, TCockpitArg, 3, 16, nullptr>& getCockpitArgs() const { return m_CockpitArgs; }
+  const std::vector<std::uint8_t>& getCockpitFlagTable(int thousand) const { return m_CommandFlags[thousand]; }
+  bool isCanopyChanged() const { return m_CanopyChanged != 0; }
+  bool isWindowChanged() const { return m_WindowChanged != 0; }
+  float getDropsLevel() const { return m_fDrops; }
+  float getHumidityLevel() const { return m_fHumidity; }
+  float getFireLevel() const { return m_fFire; }
+  const Vec3f& getCockpitFocusDirection() const { return m_FocusDirection; }
+  float getCockpitFocusAngle() const { return m_fFocusAngle; }
+  const CMemStream& getCrewStateStream() const { return m_CrewState; }
+  bool isCrewStateValid() const { return m_CrewStateValid != 0; }
+  float getCockpitSafetyRate() const { return m_fCockpitSafetyRate; }
+
+private:
+  void readConfiguration(CFGREADER* config);
+  void readEntrances(CFGREADER* config);
+  void readCockpitArgs(CFGREADER* config);
+  void readEffectArgs(CFGREADER* config);
+  void readBlockedControls(CFGREADER* config);
+  void upkeepSeats();
+  void refreshSeatCrewStates();
+  void updateCrewAccelerations(float step);
+  void resendCrewState();
+  void applyCopyRule(SWorldState& state);
+  CControlled* findPlaceAt(std::int32_t site, bool enabledOnly, const CPhysicsBody* except) const;
+  std::int32_t siteOf(const CPhysicsBody* child) const;
+  bool onCrewStatePacket(CNetPacket* packet);
+  bool hasSiteSources() const;
+  void appendLightArg(CQuickVector<SAnimationVal>& list, std::int32_t id, const float factors[3], float state,
+                      float daylight) const;
+  void registerScriptFunctions();
+  bool scriptHasObserver() { return findCrewInTree(nullptr); }
+  CGameObject* scriptGetBot();
+  bool scriptCtrlDown(std::int32_t control);
+  bool scriptCtrlPressed(std::int32_t control);
+  float scriptCtrlAxis(std::int32_t control);
+
+  std::vector<std::uint8_t> m_CommandFlags[2];
+  std::vector<std::int32_t> m_BlockedControls;
+  struct SCockpitCacheEntry
+  {
+    std::int32_t m_iArgId = -1;
+    std::int32_t m_iEntry = -1;
+  };
+  std::vector<SCockpitCacheEntry> m_CockpitCache;
+  std::unique_ptr<CArmorBox> m_OpenBox;
+  std::unique_ptr<CArmorBox> m_ClosedBox;
+  std::int32_t m_iDecalCountdown = -1;
+  std::vector<std::uint8_t> m_LastCrewState;
+  std::int32_t m_iCockpitLightArg = 0;
+  std::int32_t m_iWindowLightArg = 0;
+  std::int32_t m_iOpenCockpitArg = 0;
+  std::int32_t m_iOpenWindowArg = 0;
+  // Closed, half-open, open.
+  float m_CockpitLight[3] = {0.6f, 0.5f, 0.6f};
+  float m_WindowLight[3] = {0.6f, 0.5f, 0.6f};
+  std::uint8_t m_CrewStateValid = 0;
+  CMemStream m_CrewState;
+  std::map<std::int16_t, CMemStream> m_SeatCrewStates;
+  CControlled* m_pControlledParent = nullptr;
+  std::vector<CControlled*> m_ControlledChildren;
+  std::uint8_t m_CrewPlace = 0;
+  std::uint8_t m_WindowChanged = 0;
+  std::uint8_t m_CanopyChanged = 0;
+  std::uint8_t m_ToggleUserAI = 0;
+  std::uint8_t m_SetCockpitArgs = 0;
+  std::uint8_t m_TransparentCockpit = 1;
+  std::uint8_t m_CockpitArgsHaveSources = 0;
+  std::uint8_t m_WindowOpenByDefault = 0;
+  float m_fCanopyState = 1.0f;
+  float m_fWindowState = 0.0f;
+  float m_fSphereHitProtection = 0.0f;
+  float m_fCameraRestrict = 1.0f;
+  std::map<std::int16_t, SSeat> m_Seats;
+  std::uint8_t m_SeatFlags = 0;
+  // Closed minimum, closed maximum, open minimum, open maximum.
+  float m_CockpitLimits[4][3] = {{-1, -1, -1}, {1, 1, 1}, {-1, -1, -1}, {1, 1, 1}};
+  std::uint8_t m_InputOwner = 0;
+  std::uint8_t m_RiverDrops = 1;
+  std::int32_t m_iDropsArg = 0;
+  std::int32_t m_iHumidityArg = 0;
+  std::int32_t m_iFireArg = 0;
+  float m_fDrops = 0.0f;
+  float m_fHumidity = 0.0f;
+  float m_fFire = 0.0f;
+  float m_fCockpitSafetyRate = 1.0f;
+  CQuickVectorMap<ICrewMember*, Vec3f, 3, 16, nullptr> m_CrewList;
+  Vec3f m_LastVelocity{};
+  Vec3f m_LastAngularVelocity{};
+  ICrewMember* m_pCrew = nullptr;
+  std::vector<SEntrance> m_Entrances;
+  Vec3f m_FocusDirection{};
+  float m_fFocusAngle = 0.0f;
+  float m_fFocusFifth = 0.4f;
+  std::uint8_t m_EjectOnlyAfterPreviousGunner = 1;
+  std::int32_t m_DLODArgs[2] = {0, 0};
+  // Refreshed inside the const animation-state pass.
+  mutable CQuickVectorMap<std::int32_t, TCockpitArg, 3, 16, nullptr> m_CockpitArgs;
+  std::int32_t m_iCopyPosAttachId = -1;
+};
+} // namespace SimulationSystem

@@ -1,0 +1,45 @@
+#pragma once
+// What a controlled body needs of the crew bot that sits in it. The crew library's CBot answers
+// it; the object core sits below the crew and reaches the bot only through this interface.
+#include <cstdint>
+
+namespace SimulationSystem
+{
+class CControlled;
+
+// A control of the bot's input buffer: a button (down now, down the step before) or an axis.
+struct SCrewControl
+{
+  std::int8_t m_Down = 0;
+  std::int8_t m_WasDown = 0;
+  double m_dAxis = 0.0;
+};
+
+class ICrewMember
+{
+public:
+  // Info flag of an active crew member, local flag of the member that holds the control focus.
+  static constexpr std::int32_t INFO_ACTIVE_CREW = 0x8;
+  static constexpr std::int32_t LOCAL_CONTROL_FOCUS = 0x4;
+
+  // The bot as a body (its position, flags, steps and controller switch).
+  virtual CControlled* getCrewBody() = 0;
+  // 0..1.
+  virtual float getHealth() const = 0;
+  // Not below 0.
+  virtual void reduceHealth(float amount) = 0;
+  virtual bool isHumanControlled() const = 0;
+  // Whether one of the bot's controllers of kind 0 accepts the object kind.
+  virtual bool hasControllerFor(std::int32_t objectKind) const = 0;
+  virtual void controlInput(std::int32_t kind, std::int32_t control, const void* value16) = 0;
+  virtual void controlQuery(std::int32_t kind, std::int32_t id, CControlled* body) = 0;
+  // Null when the bot has no such control.
+  virtual const SCrewControl* getControlValue(std::int32_t control) const = 0;
+  virtual bool hasHead() const = 0;
+  // "Acceleration_safe", at least 385.
+  virtual float getSafeAcceleration() const = 0;
+
+protected:
+  ~ICrewMember() = default;
+};
+} // namespace SimulationSystem
