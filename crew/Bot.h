@@ -32,6 +32,8 @@ public:
   void controlInput(std::int32_t kind, std::int32_t control, const void* value16) override;
   void controlQuery(std::int32_t kind, std::int32_t id, CControlled* body) override {}
   const SCrewControl* getControlValue(std::int32_t control) const override;
+  // PLACEHOLDER: always inside until the crew issue brings the bot's hatch states.
+  bool isOutside() const override { return false; }
   // The head is the body attached to the bot.
   bool hasHead() const override { return !m_Children.empty(); }
   float getSafeAcceleration() const override { return m_fSafeAcceleration; }

@@ -438,8 +438,7 @@ const SCrewControl* CControlled::getInputControl(std::int32_t control) const
 {
   if (!m_pCrew)
     return nullptr;
-  const bool outside = m_pCrew->getCrewBody()->getParentBody() != this;
-  if (outside && std::binary_search(m_BlockedControls.begin(), m_BlockedControls.end(), control))
+  if (m_pCrew->isOutside() && std::binary_search(m_BlockedControls.begin(), m_BlockedControls.end(), control))
     return nullptr;
   return m_pCrew->getControlValue(control);
 }

@@ -5,6 +5,7 @@
 // effects and the crew-state stream of channel 7.
 #include "interfaces/common/MemStream.h"
 #include "objects/CrewMember.h"
+#include "objects/GameObjectTypes.h"
 #include "objects/HitDecals.h"
 #include "objects/OxygenProvider.h"
 #include "objects/PhysicsBody.h"
@@ -86,7 +87,7 @@ public:
     std::uint8_t m_FallOutPlace = 0;
   };
 
-  CControlled(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType);
+  CControlled(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType = GOT_NONE);
   ~CControlled() override;
 
   // The body's enabled byte, not the decals' switch.

@@ -106,21 +106,27 @@ bool CControlled::attachChild(CPhysicsBody* child, std::int32_t site)
     if (auto it = m_Seats.find(std::int16_t(site)); it != m_Seats.end() && it->second.m_iStamp != 0)
       if ((previous = findPlaceAt(site, true, child)))
       {
-        sendSeatCrewState(std::int16_t(site), child);
         it->second.m_iOccupant = child->getId();
         requestNetUpdate();
       }
   if (auto* bot = dynamic_cast<ICrewMember*>(child))
     m_pCrew = bot;
+  // Listed before the attach: the root's crew collection it triggers walks the list.
+  const bool listed = !place || std::find(m_ControlledChildren.begin(), m_ControlledChildren.end(), place) !=
+                                 m_ControlledChildren.end();
+  if (!listed)
+    m_ControlledChildren.push_back(place);
   if (!CPhysicsBody::attachChild(child, site))
   {
     m_pCrew = nullptr;
+    if (!listed)
+      m_ControlledChildren.pop_back();
     return false;
   }
-  if (place && std::find(m_ControlledChildren.begin(), m_ControlledChildren.end(), place) == m_ControlledChildren.end())
-    m_ControlledChildren.push_back(place);
   if (!previous)
     return true;
+  // Once attached: a place takes crew state only from the body it hangs on.
+  sendSeatCrewState(std::int16_t(site), child);
   bool hadFocus = false;
   if (ICrewMember* crew = previous->m_pCrew)
   {
@@ -167,9 +173,9 @@ void CControlled::detachChild(CPhysicsBody* child)
   }
   if (m_pCrew && m_pCrew->getCrewBody() == child)
     m_pCrew = nullptr;
-  CPhysicsBody::detachChild(child);
   m_ControlledChildren.erase(std::remove(m_ControlledChildren.begin(), m_ControlledChildren.end(), place),
                              m_ControlledChildren.end());
+  CPhysicsBody::detachChild(child);
 }
 
 void CControlled::writeExtraState(CNetPacket* packet)

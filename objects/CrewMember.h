@@ -33,6 +33,8 @@ public:
   virtual bool hasControllerFor(std::int32_t objectKind) const = 0;
   virtual void controlInput(std::int32_t kind, std::int32_t control, const void* value16) = 0;
   virtual void controlQuery(std::int32_t kind, std::int32_t id, CControlled* body) = 0;
+  // Whether the bot is out of its place (through a hatch), where some controls are kept from it.
+  virtual bool isOutside() const = 0;
   // Null when the bot has no such control.
   virtual const SCrewControl* getControlValue(std::int32_t control) const = 0;
   virtual bool hasHead() const = 0;

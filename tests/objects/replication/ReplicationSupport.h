@@ -14,16 +14,16 @@ namespace ReplicationTest
 {
 using namespace SimulationSystem;
 
-// The body channel of each registration slot.
+// The body channel of each registration slot; a controlled body adds channel 7.
 inline int channelOfSlot(int slot)
 {
-  static const int channels[7] = {20, 19, 16, 22, 23, 21, 24};
-  return slot >= 0 && slot < 7 ? channels[slot] : -1;
+  static const int channels[8] = {20, 19, 16, 22, 23, 21, 24, 7};
+  return slot >= 0 && slot < 8 ? channels[slot] : -1;
 }
 
 inline int slotOfChannel(int channel)
 {
-  for (int slot = 0; slot < 7; ++slot)
+  for (int slot = 0; slot < 8; ++slot)
     if (channelOfSlot(slot) == channel)
       return slot;
   return -1;

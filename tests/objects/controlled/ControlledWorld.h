@@ -1,0 +1,195 @@
+#pragma once
+// A world on a temporary data tree that makes controlled bodies, crew places and crew bots from
+// their configuration texts, with a mission (net index 0, its owner) that keeps the messages it is
+// handed and the bundled cooperative mission's landscape. Packets go to a recorder.
+#include "tests/objects/replication/CircleBody.h"
+#include "tests/objects/replication/ReplicationSupport.h"
+
+#include "crew/Bot.h"
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/mission/MissionManager.h"
+#include "interfaces/net/NetIndex.h"
+#include "mission/GameMission.h"
+#include "objects/Controlled.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "platform/MessageBox.h"
+#include "simulation/SimulationThread.h"
+
+#include <OpenThreads/ScopedLock>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ControlledTest
+{
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+// A vehicle whose motion the test sets, as the drive classes would.
+class CMovingVehicle : public CControlled
+{
+public:
+  CMovingVehicle(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CControlled(gid, typeId, world, GOT_TANK) {}
+  Vec3f getVelocity() const override { return m_Velocity; }
+  Vec3f m_Velocity{};
+};
+
+class CRecordingMission : public CGameMission
+{
+public:
+  CRecordingMission(std::int32_t gid, IObjectWorld* world) : CGameMission(gid, 0, world) {}
+  struct SReceived
+  {
+    std::int32_t m_iType;
+    std::int32_t m_iParam1;
+    std::vector<std::uint8_t> m_Data;
+  };
+  void receiveMissionMessage(std::int32_t sender, const SStructMessage& message) override
+  {
+    const std::uint8_t* data = message.m_pData;
+    m_Received.push_back({message.m_iType, message.m_iParam1,
+                          std::vector<std::uint8_t>(data, data ? data + message.m_iSize : data)});
+    CGameMission::receiveMissionMessage(sender, message);
+  }
+  std::vector<SReceived> m_Received;
+};
+
+class CControlledWorld : public CSimulationThread
+{
+public:
+  CControlledWorld() : CSimulationThread(nullptr, false, true) {}
+  float getDaylightFactor() const override { return m_fDaylight; }
+  MissionManagerSpace::MissionManager* getMissionManager() const override { return m_pManager; }
+  float m_fDaylight = 1.0f;
+  MissionManagerSpace::MissionManager* m_pManager = nullptr;
+};
+
+// Deletes nothing: the fixture owns the mission.
+class CKeeper : public CCreator
+{
+public:
+  bool destroy(CGameObject* object) override { return object != nullptr; }
+};
+
+class ControlledWorldTest : public ::testing::Test
+{
+protected:
+  static constexpr std::int32_t MISSION_GID = 1024 * 900;
+
+  void SetUp() override
+  {
+    m_Old = fs::current_path();
+    m_Root = fs::temp_directory_path() / ("kalvex_controlled_" + std::to_string(::getpid()));
+    fs::remove_all(m_Root);
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects");
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    ASSERT_TRUE(m_Manager.openMission(
+      (fs::path(source ? source : ".") / "data/Multiplayer/Cooperative/example.mission").string().c_str()));
+    write("Bot.txt", "class_name = CBot\nAcceleration_safe = 100\n");
+    write("Place.txt", "class_name = CControlled\nmp_site = 1\n[attach 0]\n[end]\n");
+    write("NoSeat.txt", "class_name = CControlled\nmp_site = 0\n[attach 0]\n[end]\n");
+    write("Vehicle.txt", vehicleText(""));
+    fs::current_path(m_Root);
+    CCFGPool::inst()->free();
+    setMessageBoxQuiet(true);
+    m_iOldIndex = CGNetIndex::sm_p->get();
+    CGNetIndex::sm_p->set(0);
+  }
+
+  // The factory catalogues the configuration files written so far.
+  void start()
+  {
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_Factory->registerCreator("CControlled", new CNetCreator<CControlled>);
+    m_Factory->registerCreator("CMovingVehicle", new CNetCreator<CMovingVehicle>);
+    m_Factory->registerCreator("CBot", new CNetCreator<CBot>);
+    m_World.setFactory(m_Factory.get());
+    m_World.m_pManager = &m_Manager;
+    m_Mission = std::make_unique<CRecordingMission>(MISSION_GID, &m_World);
+    m_Factory->registerObject(m_Mission.get(), &m_Keeper, "mission", 0);
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    ASSERT_TRUE(m_World.addObject(m_Mission.get(), true));
+  }
+
+  void TearDown() override
+  {
+    if (m_Factory)
+      m_World.removeAllObjects();
+    m_Mission.reset();
+    m_World.setFactory(nullptr);
+    m_Factory.reset();
+    CGNetIndex::sm_p->set(m_iOldIndex);
+    CCFGPool::inst()->free();
+    fs::current_path(m_Old);
+    fs::remove_all(m_Root);
+  }
+
+  void write(const std::string& name, const std::string& text)
+  {
+    std::ofstream(m_Root / "LuaScripts/WorldObjects" / name) << text;
+  }
+
+  // Made from a configuration file written before the first object.
+  template <class T = CControlled>
+  T* make(const std::string& name)
+  {
+    if (!m_Factory)
+      start();
+    return dynamic_cast<T*>(m_World.createObject(("LuaScripts/WorldObjects/" + name).c_str(), 0, nullptr));
+  }
+
+  static std::string vehicleText(const std::string& lines)
+  {
+    return "class_name = CMovingVehicle\n" + lines + "\n[attach 0]\n[end]\n[attach 1]\n[end]\n[attach 2]\n[end]\n";
+  }
+  // The file name of a vehicle of the given configuration lines with sites 0 to 2.
+  std::string vehicleConfig(const std::string& lines)
+  {
+    const std::string name = "Vehicle" + std::to_string(m_iFiles++) + ".txt";
+    write(name, vehicleText(lines));
+    return name;
+  }
+  CMovingVehicle* vehicle(const std::string& name = "Vehicle.txt") { return make<CMovingVehicle>(name); }
+
+  // A crew bot of that health, active crew (info flag 0x8).
+  CBot* bot(float health = 1.0f)
+  {
+    CBot* made = make<CBot>("Bot.txt");
+    made->setInfoFlags(ICrewMember::INFO_ACTIVE_CREW);
+    made->reduceHealth(1.0f - health);
+    return made;
+  }
+
+  // A place of the given file with a bot of that health in it.
+  CControlled* place(float health, const std::string& file = "Place.txt")
+  {
+    CControlled* made = make(file);
+    made->attachChild(bot(health), 0);
+    return made;
+  }
+
+  static void step(CPhysicsBody* body, int count = 1)
+  {
+    for (int i = 0; i < count; ++i)
+      body->update(WORLD_STEP_LENGTH);
+  }
+
+  fs::path m_Old, m_Root;
+  short m_iOldIndex = -1;
+  int m_iFiles = 0;
+  ReplicationTest::CNetRecorder m_Sender;
+  MissionManagerSpace::MissionManager m_Manager;
+  CControlledWorld m_World;
+  CKeeper m_Keeper;
+  std::unique_ptr<CGameObjectFactory> m_Factory;
+  std::unique_ptr<CRecordingMission> m_Mission;
+};
+} // namespace ControlledTest
