@@ -88,6 +88,7 @@ bool CControlled::init(CFGREADER* config, const SObjectAttr* attr)
   if (!isNetworkReplica())
     rebuildPlaceTable();
   CDecalsContainer::init(config, this);
+  // PLACEHOLDER: the tactical code animator is made and initialised here, and deinitialised and deleted in deinit, once CTacticalCodeAnimator lands.
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "PeerProcess.h"
 #include "tests/mission/MissionWorld.h"
 
+#include "crew/Bot.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
 #include "objects/SharedGroup.h"
@@ -15,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -33,15 +36,44 @@ namespace
 constexpr const char* CIRCLE_PATH = "LuaScripts/WorldObjects/CircleBody.txt";
 constexpr const char* DAMAGED_PATH = "LuaScripts/WorldObjects/DamagedCircle.txt";
 constexpr const char* STATIC_PATH = "LuaScripts/WorldObjects/CountedStatic.txt";
+constexpr const char* VEHICLE_PATH = "LuaScripts/WorldObjects/SeatVehicle.txt";
+constexpr const char* PLACE_PATH = "LuaScripts/WorldObjects/SeatPlace.txt";
+
+// The mission as the owner, keeping the seat replies (message 46) it is handed.
+class CSeatMission : public CGameMission
+{
+public:
+  CSeatMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CGameMission(gid, typeId, world) {}
+  void receiveMissionMessage(std::int32_t sender, const SStructMessage& message) override
+  {
+    if (message.m_iType == CControlled::GMM_SEAT_REPLY && message.m_pData)
+    {
+      std::lock_guard lock(m_Lock);
+      m_Replies.push_back({message.m_iParam1, std::vector<std::uint8_t>(message.m_pData, message.m_pData + message.m_iSize)});
+    }
+    CGameMission::receiveMissionMessage(sender, message);
+  }
+  std::vector<std::pair<int, std::vector<std::uint8_t>>> replies()
+  {
+    std::lock_guard lock(m_Lock);
+    return m_Replies;
+  }
+
+private:
+  std::mutex m_Lock;
+  std::vector<std::pair<int, std::vector<std::uint8_t>>> m_Replies;
+};
 
 void registerClasses(CGameObjectFactory& factory)
 {
-  factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
+  factory.registerCreator("CGameMission", new CNetCreator<CSeatMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CCircleBody", new CNetCreator<CCircleBody>);
   factory.registerCreator("CDamagedCircle", new CNetCreator<CDamagedCircle>);
   factory.registerCreator("CCountedStatic", new CNetCreator<ReplicationTest::CCountedStatic>);
+  factory.registerCreator("CControlled", new CNetCreator<CControlled>);
+  factory.registerCreator("CBot", new CNetCreator<CBot>);
 }
 
 // A copy of the repository's data tree with the test body's configuration in it, the working
@@ -60,6 +92,13 @@ public:
     std::ofstream(m_Root / "data" / CIRCLE_PATH) << "class_name = CCircleBody\n";
     std::ofstream(m_Root / "data" / DAMAGED_PATH) << "class_name = CDamagedCircle\n";
     std::ofstream(m_Root / "data" / STATIC_PATH) << "class_name = CCountedStatic\n";
+    // A vehicle with its driver on site 0 and crew places with their bots on sites 1 and 2.
+    std::ofstream(m_Root / "data" / "LuaScripts/WorldObjects/SeatBot.txt") << "class_name = CBot\n";
+    std::ofstream(m_Root / "data" / PLACE_PATH)
+      << "class_name = CControlled\nmp_site = 1\n[attach 0]\nobject = LuaScripts/WorldObjects/SeatBot.txt\n[end]\n";
+    std::ofstream(m_Root / "data" / VEHICLE_PATH)
+      << "class_name = CControlled\n[attach 0]\nobject = LuaScripts/WorldObjects/SeatBot.txt\n[end]\n"
+         "[attach 1]\nobject = " << PLACE_PATH << "\n[end]\n[attach 2]\nobject = " << PLACE_PATH << "\n[end]\n";
     fs::current_path(m_Root / "data");
     CCFGPool::inst()->free();
     setMessageBoxQuiet(true);
@@ -293,5 +332,71 @@ TEST_F(TwoProcessTest, AStaticBodysPlacementReachesTheClientOnceAndAgainWhenDisa
   std::snprintf(expected, sizeof(expected), "static 2 0 3000.000 %.3f 7000.000 0.7071", ground);
   client.send("static " + std::to_string(body->getId()) + " 2");
   EXPECT_EQ(client.expect("static ", 20000), expected);
+  client.send("quit");
+}
+
+TEST_F(TwoProcessTest, ASeatRequestIsReservedTakenByTheNewPlaceAndSeenByTheClient)
+{
+  startServer();
+  int saved = m_World.beginPause();
+  auto* vehicle = dynamic_cast<CControlled*>(m_World.createObject(VEHICLE_PATH, 0, nullptr));
+  ASSERT_NE(vehicle, nullptr);
+  vehicle->getAttr().m_CountryID = 201;
+  ASSERT_EQ(vehicle->getSeats().size(), 2u);
+  m_World.endPause(saved);
+
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(REPLICATION_CLIENT));
+  client.send("root " + m_Root.root().string());
+  client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
+  const std::string connected = client.expect("connected ", 15000);
+  ASSERT_FALSE(connected.empty());
+  const std::int32_t requester = std::stoi(connected.substr(10));
+
+  saved = m_World.beginPause();
+  // Seat 2 is asked for and never taken: its reservation runs out while the rest goes on.
+  ASSERT_GT(vehicle->getUpdateCount(), 0);
+  ASSERT_TRUE(vehicle->takeSeat(5, 2));
+  CControlled* old = nullptr;
+  for (const auto& [child, link] : vehicle->getChildren())
+    if (link.m_iAttachSiteID == 1)
+      old = dynamic_cast<CControlled*>(child);
+  ASSERT_NE(old, nullptr);
+  const std::uint32_t placeHash = old->getTypeId();
+  ASSERT_TRUE(vehicle->takeSeat(requester, 1));
+  const std::int32_t stamp = vehicle->getSeats().at(1).m_iStamp;
+  m_World.endPause(saved);
+  auto* mission = dynamic_cast<CSeatMission*>(m_World.getMission());
+  ASSERT_NE(mission, nullptr);
+  ASSERT_TRUE(waitFor([&] { return mission->replies().size() == 2; }));
+  const auto reply = mission->replies()[1];
+  EXPECT_EQ(reply.first, 0);
+  ASSERT_EQ(reply.second.size(), 17u);
+  std::int32_t fields[4];
+  std::memcpy(fields, reply.second.data(), sizeof(fields));
+  EXPECT_EQ(std::uint32_t(fields[0]), placeHash);
+  EXPECT_EQ(fields[1], 201);
+  EXPECT_EQ(fields[2], requester);
+  EXPECT_EQ(fields[3], vehicle->getId());
+  EXPECT_EQ(reply.second[16], 1);
+  client.send("seat " + std::to_string(vehicle->getId()) + " 1 reserved 20000");
+  EXPECT_EQ(client.expect("seat ", 25000), "seat " + std::to_string(stamp) + " -1");
+
+  // The new place on site 1 occupies the seat; the old one steps aside.
+  saved = m_World.beginPause();
+  auto* taken = dynamic_cast<CControlled*>(m_World.createObject(PLACE_PATH, 0, nullptr));
+  ASSERT_NE(taken, nullptr);
+  ASSERT_TRUE(vehicle->attachChild(taken, 1));
+  EXPECT_EQ(vehicle->getSeats().at(1).m_iOccupant, taken->getId());
+  EXPECT_FALSE(old->isEnabled());
+  m_World.endPause(saved);
+  client.send("seat " + std::to_string(vehicle->getId()) + " 1 occupied 20000");
+  EXPECT_EQ(client.expect("seat ", 25000), "seat " + std::to_string(stamp) + " " + std::to_string(taken->getId()));
+
+  client.send("seat " + std::to_string(vehicle->getId()) + " 2 free 40000");
+  EXPECT_EQ(client.expect("seat ", 45000), "seat 0 -1");
+  saved = m_World.beginPause();
+  EXPECT_GT(vehicle->getUpdateCount(), 1000);
+  m_World.endPause(saved);
   client.send("quit");
 }

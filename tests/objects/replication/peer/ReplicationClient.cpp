@@ -14,8 +14,13 @@
 //   shoot <target> <shooter> a projectile of the shooter's type hits the target's replica 0.25 m
 //                            east, 1.5 m up, 0.75 m south of its position: "shot <x> <y> <z>"
 //                            (the world hit point), or "noshot"
+//   seat <gid> <seat> <state> <ms> waits up to ms for the controlled body's replica to show the seat
+//                            "free" (stamp 0), "reserved" (no occupant) or "occupied": "seat <stamp>
+//                            <occupant>", or "noseat"
 //   quit                     disconnect and end
 #include "tests/objects/replication/CircleBody.h"
+
+#include "crew/Bot.h"
 
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/net/NetIndex.h"
@@ -55,6 +60,8 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CCircleBody", new CNetCreator<CCircleBody>);
   factory.registerCreator("CDamagedCircle", new CNetCreator<CDamagedCircle>);
   factory.registerCreator("CCountedStatic", new CNetCreator<ReplicationTest::CCountedStatic>);
+  factory.registerCreator("CControlled", new CNetCreator<CControlled>);
+  factory.registerCreator("CBot", new CNetCreator<CBot>);
 }
 
 // The object of gid as T, looked up while the world stands still; null when it is not there.
@@ -104,6 +111,27 @@ void reportGroup(CSimulationThread& world, std::int32_t gid, int wanted)
     }
   }
   say("nogroup");
+}
+
+void reportSeat(CSimulationThread& world, std::int32_t gid, std::int16_t seat, const std::string& wanted, int timeoutMs)
+{
+  for (int waited = 0; waited < timeoutMs; waited += 10, Sleep(10))
+  {
+    int saved = world.beginPause();
+    auto* body = dynamic_cast<CControlled*>(world.getObject(gid));
+    CControlled::SSeat found{-1, -1};
+    if (body && body->getSeats().count(seat))
+      found = body->getSeats().at(seat);
+    world.endPause(saved);
+    const std::string state = found.m_iStamp < 0 ? "none" : found.m_iStamp == 0 ? "free"
+                              : found.m_iOccupant == -1 ? "reserved" : "occupied";
+    if (state == wanted)
+    {
+      say("seat " + std::to_string(found.m_iStamp) + " " + std::to_string(found.m_iOccupant));
+      return;
+    }
+  }
+  say("noseat");
 }
 
 void sendMessage(CSimulationThread& world, std::int32_t from, std::int32_t to)
@@ -242,6 +270,13 @@ int main()
                       body->getPlacement().m_Matrix[14], body->getPlacement().m_Quaternion[1]);
       world.endPause(saved);
       say(text);
+    }
+    else if (verb == "seat")
+    {
+      std::int32_t gid = -1, seat = -1, timeoutMs = 0;
+      std::string wanted;
+      in >> gid >> seat >> wanted >> timeoutMs;
+      reportSeat(world, gid, std::int16_t(seat), wanted, timeoutMs);
     }
     else if (verb == "quit")
       break;
