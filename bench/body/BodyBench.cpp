@@ -2,10 +2,12 @@
 // unit box, 4 commands and 8 animation arguments per step, beside the landed kinematics pass
 // (snapshot rotation, matrix build, propagation) on the same bodies; 5,000 solid unit boxes
 // resting on the flat ground of the example mission, four corner contacts each; and the update
-// of 5,000 idle damage components (full health, nobody hitting them).
+// of 5,000 idle damage components (full health, nobody hitting them); and 1,000 controllable bodies
+// with 20 cockpit arguments each, their needles moved every step.
 #include "collision/AnimationLibrary.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
+#include "objects/Controlled.h"
 #include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -96,7 +99,7 @@ struct SWorld
 
 // Per-body times of each pass; p50 and p99 over the passes as counters.
 template <class F>
-void timePasses(benchmark::State& state, F&& pass)
+void timePasses(benchmark::State& state, F&& pass, int count = FREE + ATTACHED + REPLICAS)
 {
   std::vector<double> perBody;
   for (auto _ : state)
@@ -104,12 +107,12 @@ void timePasses(benchmark::State& state, F&& pass)
     const auto start = std::chrono::steady_clock::now();
     pass();
     const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-    perBody.push_back(spent.count() / (FREE + ATTACHED + REPLICAS));
+    perBody.push_back(spent.count() / count);
   }
   std::sort(perBody.begin(), perBody.end());
   state.counters["p50_ns_per_body"] = perBody[perBody.size() / 2];
   state.counters["p99_ns_per_body"] = perBody[std::min(perBody.size() - 1, perBody.size() * 99 / 100)];
-  state.SetItemsProcessed(state.iterations() * (FREE + ATTACHED + REPLICAS));
+  state.SetItemsProcessed(state.iterations() * count);
 }
 
 void BM_BodyUpdate(benchmark::State& state)
@@ -230,4 +233,47 @@ void BM_IdleDamageUpdate(benchmark::State& state)
   Collision::CAnimationLibrary::instance().clear();
 }
 BENCHMARK(BM_IdleDamageUpdate)->Unit(benchmark::kMillisecond);
+
+constexpr int CONTROLLED = 1000;
+constexpr int COCKPIT_ARGS = 20;
+
+void BM_ControlledUpdate(benchmark::State& state)
+{
+  std::filesystem::current_path(KALVEX_DATA_DIR);
+  // Half byte-sized (ids below 1000), half 16-bit; every fourth smoothed.
+  std::string text = "collisionbody = collision/box.col\nCockpitLightArg = 900, 0.6, 0.5, 0.6\nOpenCockpitArg = 901\n";
+  for (int i = 0; i < COCKPIT_ARGS; ++i)
+  {
+    const int id = i % 2 ? 1000 + i : i;
+    text += "CockpitArg = -2, " + std::to_string(id) + ", " + std::to_string(i % 2) + ", " + std::to_string(500 + i) +
+            ", 0, " + (i % 4 == 0 ? "smooth_clamp, 0.2" : "none, 0") + ", med_freq\n";
+  }
+  CFGREADER config;
+  config.LoadFromText(text, "Controlled.txt");
+  std::vector<std::unique_ptr<CControlled>> bodies;
+  for (int i = 0; i < CONTROLLED; ++i)
+  {
+    bodies.push_back(std::make_unique<CControlled>(std::int32_t(i + 5) << 10, 1u, nullptr, GOT_TANK));
+    bodies.back()->init(&config, nullptr);
+  }
+  float needle = 0.0f;
+  timePasses(
+    state,
+    [&] {
+      needle = needle > 0.99f ? 0.0f : needle + 0.01f;
+      for (auto& body : bodies)
+      {
+        for (int i = 0; i < COCKPIT_ARGS; ++i)
+          body->setCockpitArg(i % 2 ? 1000 + i : i, i % 2, needle);
+        body->update(0.02);
+      }
+    },
+    CONTROLLED);
+  state.counters["arguments_per_body"] = double(bodies.front()->getWriteState()->m_Animation.size());
+  for (auto& body : bodies)
+    body->deinit();
+  bodies.clear();
+  Collision::CAnimationLibrary::instance().clear();
+}
+BENCHMARK(BM_ControlledUpdate)->Unit(benchmark::kMillisecond);
 } // namespace

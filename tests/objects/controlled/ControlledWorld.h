@@ -39,6 +39,8 @@ class CMovingVehicle : public CControlled
 public:
   CMovingVehicle(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CControlled(gid, typeId, world, GOT_TANK) {}
   Vec3f getVelocity() const override { return m_Velocity; }
+  // A vehicle with its own air supply, as aircraft and platforms answer.
+  float getOxygenSupply() override { return 0.7f; }
   Vec3f m_Velocity{};
 };
 

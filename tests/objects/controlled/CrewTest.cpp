@@ -204,3 +204,17 @@ TEST_F(CrewTest, ConfigurationEntrancesFocusLimitsAndBlockedControls)
   EXPECT_EQ(configured->getInputControl(331)->m_Down, 1);
   EXPECT_EQ(configured->getInputControl(332), nullptr);
 }
+
+TEST_F(CrewTest, APlaceBreathesTheAirOfItsRootBody)
+{
+  CMovingVehicle* vehicle = this->vehicle();
+  CControlled* seat = place(1.0f);
+  EXPECT_EQ(seat->getOxygenSupply(), 0.0f);
+  ASSERT_TRUE(vehicle->attachChild(seat, 1));
+  EXPECT_EQ(seat->getOxygenSupply(), 0.7f);
+  EXPECT_EQ(seat->getCrewMember()->getCrewBody()->getOxygenSupply(), 0.7f);
+  EXPECT_EQ(seat->getLinkedObject(), seat);
+  EXPECT_EQ(seat->getPoisoningLevel(), 0.0f);
+  EXPECT_EQ(seat->getVentilation(), 1.0f);
+  EXPECT_EQ(seat->addGunGas(nullptr, 5.0f), 0);
+}
