@@ -123,6 +123,9 @@ protected:
 
   void TearDown() override
   {
+    for (auto& made : m_Replicas)
+      made->deinit();
+    m_Replicas.clear();
     if (m_Factory)
       m_World.removeAllObjects();
     m_Mission.reset();
@@ -178,6 +181,18 @@ protected:
     return made;
   }
 
+  // A replica of another peer's controlled body (GID sequence 40 + n of peer 1) of the lines given.
+  CControlled* replica(const std::string& lines)
+  {
+    auto made = std::make_unique<CControlled>(((40 + int(m_Replicas.size())) << 10) | 1, 0, &m_World, GOT_TANK);
+    made->setNetworkReplica();
+    m_ReplicaConfigs.push_back(std::make_unique<CFGREADER>());
+    m_ReplicaConfigs.back()->LoadFromText("class_name = CControlled\n" + lines, "LuaScripts/WorldObjects/Replica.txt");
+    EXPECT_TRUE(made->init(m_ReplicaConfigs.back().get(), nullptr));
+    m_Replicas.push_back(std::move(made));
+    return m_Replicas.back().get();
+  }
+
   static void step(CPhysicsBody* body, int count = 1)
   {
     for (int i = 0; i < count; ++i)
@@ -193,5 +208,7 @@ protected:
   CKeeper m_Keeper;
   std::unique_ptr<CGameObjectFactory> m_Factory;
   std::unique_ptr<CRecordingMission> m_Mission;
+  std::vector<std::unique_ptr<CFGREADER>> m_ReplicaConfigs;
+  std::vector<std::unique_ptr<CControlled>> m_Replicas;
 };
 } // namespace ControlledTest

@@ -3,10 +3,12 @@
 // entrances.
 #include "ControlledWorld.h"
 
+#include "interfaces/input/InputInterface.h"
 #include "objects/CommandMonitor.h"
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 using namespace ControlledTest;
 using ReplicationTest::CNetRecorder;
@@ -27,6 +29,18 @@ public:
     std::int32_t m_iSender, m_iCode, m_iParam1;
   };
   std::vector<SMessage> m_Messages;
+};
+
+// The local input device: what a body in focus hands it, by code.
+class CRecordingDevice : public inputinterface::InputInterface
+{
+public:
+  void output(int code, const void* data, int size) override
+  {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    m_Output.push_back({code, std::vector<std::uint8_t>(bytes, bytes + size)});
+  }
+  std::vector<std::pair<int, std::vector<std::uint8_t>>> m_Output;
 };
 
 class CrewTest : public ControlledWorldTest
@@ -117,11 +131,7 @@ TEST_F(CrewTest, CrewStateIsOneHealthByteSentOnChannelSevenByAPlaceOfItsOwn)
   step(seat, 100); // step 101: unchanged, not sent again
   EXPECT_EQ(m_Sender.onChannel(CControlled::CH_CREW_STATE).size(), 1u);
 
-  auto* replica = new CControlled((41 << 10) | 1, 0, &m_World, GOT_TANK);
-  replica->setNetworkReplica();
-  CFGREADER config;
-  config.LoadFromText("class_name = CControlled\nmp_site = 1\n", "LuaScripts/WorldObjects/Replica.txt");
-  ASSERT_TRUE(replica->init(&config, nullptr));
+  CControlled* replica = this->replica("mp_site = 1\n");
   CNetRecorder::SSent longer = sent[0];
   longer.m_Bytes[1] = 2; // two bytes announced, one there: dropped
   ASSERT_TRUE(ReplicationTest::deliver(*replica, longer));
@@ -129,8 +139,6 @@ TEST_F(CrewTest, CrewStateIsOneHealthByteSentOnChannelSevenByAPlaceOfItsOwn)
   ASSERT_TRUE(ReplicationTest::deliver(*replica, sent[0]));
   ASSERT_EQ(replica->getCrewStateStream().GetSize(), 1);
   EXPECT_EQ(replica->getCrewStateStream().GetDataPointer()[0], 225);
-  replica->deinit();
-  delete replica;
 }
 
 TEST_F(CrewTest, AReceivedCrewStateOnlyLowersHealthAndOnlyFromTheBodyThePlaceHangsOn)
@@ -217,4 +225,40 @@ TEST_F(CrewTest, APlaceBreathesTheAirOfItsRootBody)
   EXPECT_EQ(seat->getPoisoningLevel(), 0.0f);
   EXPECT_EQ(seat->getVentilation(), 1.0f);
   EXPECT_EQ(seat->addGunGas(nullptr, 5.0f), 0);
+}
+
+TEST_F(CrewTest, TheBodyInFocusNamesItselfToTheInputDeviceAndBindsItWithItsCoalition)
+{
+  CMovingVehicle* vehicle = this->vehicle();
+  CBot* driver = bot();
+  ASSERT_TRUE(vehicle->attachChild(driver, 0));
+  vehicle->getAttr().m_CountryID = 201;
+  vehicle->setName("Tank of a rather long name, longer than 32");
+  CRecordingDevice device;
+  step(vehicle);
+  EXPECT_TRUE(device.m_Output.empty());
+  ASSERT_TRUE(vehicle->switchCrewFocus(nullptr));
+  step(vehicle, 2);
+  ASSERT_TRUE(vehicle->getInputOwner());
+  ASSERT_EQ(device.m_Output.size(), 2u);
+  EXPECT_EQ(device.m_Output[0].first, 0);
+  std::vector<std::uint8_t> named{33};
+  named.insert(named.end(), vehicle->getName(), vehicle->getName() + 32);
+  named.push_back(0);
+  EXPECT_EQ(device.m_Output[0].second, named);
+  EXPECT_EQ(device.m_Output[1].first, 14);
+  const std::int32_t parent = -1;
+  const std::int16_t coalition =
+    std::int16_t(m_Manager.getMission()->getMissionCountryCoalition(201));
+  std::vector<std::uint8_t> bound(6);
+  std::memcpy(bound.data(), &parent, 4);
+  std::memcpy(bound.data() + 4, &coalition, 2);
+  EXPECT_EQ(device.m_Output[1].second, bound);
+  vehicle->sendInputFeedback(3, "ab", 2);
+  EXPECT_EQ(device.m_Output.back().first, 3);
+
+  ASSERT_TRUE(vehicle->switchCrewFocus(nullptr)); // the one crew member keeps it
+  driver->setLocalFlags(0);
+  step(vehicle);
+  EXPECT_FALSE(vehicle->getInputOwner());
 }

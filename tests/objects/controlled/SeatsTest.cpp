@@ -152,11 +152,7 @@ TEST_F(SeatsTest, TheSeatTableTravelsInTheInfoPacketAndOnlyAWholeTailIsApplied)
   EXPECT_EQ(fieldAt<float>(bytes, tail + 11), 0.25f);
   EXPECT_EQ(bytes.back(), 0);
 
-  auto* replica = new CControlled((40 << 10) | 1, 0, &m_World, GOT_TANK);
-  replica->setNetworkReplica();
-  CFGREADER config;
-  config.LoadFromText("class_name = CControlled\n", "LuaScripts/WorldObjects/Replica.txt");
-  ASSERT_TRUE(replica->init(&config, nullptr));
+  CControlled* replica = this->replica("");
   CNetRecorder::SSent cut = sent[0];
   cut.m_Bytes.pop_back();
   ASSERT_TRUE(ReplicationTest::deliver(*replica, cut));
@@ -168,6 +164,4 @@ TEST_F(SeatsTest, TheSeatTableTravelsInTheInfoPacketAndOnlyAWholeTailIsApplied)
   EXPECT_TRUE(replica->areSeatsLocked());
   EXPECT_EQ(replica->getCanopyState(), 0.25f);
   EXPECT_FALSE(replica->isCanopyChanged());
-  replica->deinit();
-  delete replica;
 }
