@@ -8,6 +8,7 @@
 #include "interfaces/net/NetPacket.h"
 #include "objects/CommandMonitor.h"
 #include "objects/Controlled.h"
+#include "objects/TacticalCodeAnimator.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PacketFields.h"
 
@@ -293,6 +294,8 @@ void CControlled::getAnimationState(CQuickVector<SAnimationVal>& list) const
       if (const TCockpitArg& arg = m_CockpitArgs.valueAt(i); arg.m_Applied)
         push(m_CockpitArgs.keyAt(i), arg.m_fValue, arg.m_uFlags);
   }
+  if (m_pTacticalCodes)
+    m_pTacticalCodes->getAnimationState(list);
   push(m_iDropsArg, m_fDrops, 0);
   push(m_iHumidityArg, m_fHumidity, 0);
   const float daylight = m_pWorld ? m_pWorld->getDaylightFactor() : 1.0f;

@@ -1,6 +1,7 @@
 // Controlled body: configuration, entrances, protection, control focus, crew accelerations,
 // the copy-position rule and the step.
 #include "objects/Controlled.h"
+#include "objects/TacticalCodeAnimator.h"
 
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/input/InputInterface.h"
@@ -88,7 +89,8 @@ bool CControlled::init(CFGREADER* config, const SObjectAttr* attr)
   if (!isNetworkReplica())
     rebuildPlaceTable();
   CDecalsContainer::init(config, this);
-  // PLACEHOLDER: the tactical code animator is made and initialised here, and deinitialised and deleted in deinit, once CTacticalCodeAnimator lands.
+  m_pTacticalCodes = std::make_unique<CTacticalCodeAnimator>();
+  m_pTacticalCodes->init(config, this);
   return true;
 }
 
@@ -170,6 +172,9 @@ bool CControlled::deinit()
 {
   m_OpenBox.reset();
   m_ClosedBox.reset();
+  if (m_pTacticalCodes)
+    m_pTacticalCodes->deinit();
+  m_pTacticalCodes.reset();
   CDecalsContainer::deinit();
   return CPhysicsBody::deinit();
 }
@@ -362,6 +367,8 @@ void CControlled::updateCrewAccelerations(float step)
 void CControlled::simulate(float step)
 {
   CPhysicsBody::simulate(step);
+  if (m_pTacticalCodes)
+    m_pTacticalCodes->updateFromCommands(m_CodeArgs);
   updateCockpitEffects();
   if (!m_Parent)
     updateCrewAccelerations(step);

@@ -23,6 +23,7 @@ class InputInterface;
 namespace SimulationSystem
 {
 class CArmorBox;
+class CTacticalCodeAnimator;
 
 class CControlled : public CPhysicsBody, public CDecalsContainer, public virtual COxygenProvider
 {
@@ -112,6 +113,7 @@ public:
   bool attachChild(CPhysicsBody* child, std::int32_t site) override;
   void detachChild(CPhysicsBody* child) override;
   CDecalsContainer* getDecals() override { return this; }
+  CTacticalCodeAnimator* getTacticalCodeAnimator() override { return m_pTacticalCodes.get(); }
   float getCanopyOpening() const override { return m_fCanopyState; }
   bool getInputOwner() const override { return m_InputOwner != 0; }
   void sendInputFeedback(std::int32_t code, const void* data, std::int32_t size) override;
@@ -219,6 +221,9 @@ private:
   std::vector<SCockpitCacheEntry> m_CockpitCache;
   std::unique_ptr<CArmorBox> m_OpenBox;
   std::unique_ptr<CArmorBox> m_ClosedBox;
+  std::unique_ptr<CTacticalCodeAnimator> m_pTacticalCodes;
+  // The code's argument records, refreshed from the root's commands every step.
+  CCommandMap m_CodeArgs;
   std::int32_t m_iDecalCountdown = -1;
   std::vector<std::uint8_t> m_LastCrewState;
   std::int32_t m_iCockpitLightArg = 0;

@@ -3,6 +3,7 @@
 #include "ControlledWorld.h"
 
 #include "interfaces/mission/DBLandscape.h"
+#include "objects/TacticalCodeAnimator.h"
 
 using namespace ControlledTest;
 
@@ -165,4 +166,20 @@ TEST_F(CockpitTest, DropsAtHundredMetresASecondTwoMetresOverTheRiverAreLimitedTo
   body->setPosition(x, land->getHeight(x, z) + 12.0, z);
   step(body, 4);
   EXPECT_EQ(body->getDropsLevel(), 0.0f);
+}
+
+TEST_F(CockpitTest, TheBodysTacticalCodeShowsInItsAnimationState)
+{
+  fs::create_directories(m_Root / "graphics/Planes");
+  fs::copy_file(fs::path(std::getenv("KALVEX_SOURCE_DIR")) / "data/graphics/Planes/fighter_b.txt",
+                m_Root / "graphics/Planes/fighter_b.txt");
+  CMovingVehicle* body = vehicle(vehicleConfig("visualimage = 0 \"graphics/Planes/fighter_b.mgm\" 0"));
+  ASSERT_NE(body->getTacticalCodeAnimator(), nullptr);
+  const std::uint8_t colours[] = {1, 2, 0};
+  body->getTacticalCodeAnimator()->setCode("AB", colours);
+  step(body);
+  EXPECT_EQ(command(body, 20016), 0x01120109u);
+  // 'A' in colour 1 is code 265; this country's texture has digits only.
+  EXPECT_FLOAT_EQ(argument(body, 110), 265.0f / 1024.0f + 1.0f / 2048.0f);
+  EXPECT_FLOAT_EQ(argument(body, 112), 1.0f / 2048.0f);
 }
