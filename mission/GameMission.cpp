@@ -124,7 +124,11 @@ void CGameMission::attachMissionManager(MissionManagerSpace::MissionManager* man
   const MissionManagerSpace::Mission* mission = manager->getMission();
   const int type = mission ? mission->getMissionType() : 0;
   if (isOwner())
+  {
     m_iMissionType = type;
+    if (m_pHost)
+      m_pHost->setMissionType(type);
+  }
   postStructMessage(MOUT_LOCAL_COALITION, nullptr, 0, m_iLocalCoalition);
   if (m_pHost)
     m_pHost->setLocalCoalition(m_iLocalCoalition);
@@ -144,6 +148,8 @@ void CGameMission::attachMissionManager(MissionManagerSpace::MissionManager* man
   SMessageHolder holder{makeMessage(GMM_JOIN, 0, 0, &join, sizeof(join))};
   sendMissionMessage(ownerIndex(), holder.m_Message);
   readMissionDateAndWeather();
+  if (isOwner())
+    logMissionStart();
   handleControlCommand(netMode());
 }
 
@@ -211,6 +217,13 @@ void CGameMission::update(double dt)
   }
   const float step = float(dt);
   ++m_uSteps;
+  if (isOwner())
+    refreshAirfields();
+  if (m_uSteps % 10 == 0 && m_uSteps > 20)
+  {
+    checkLandings();
+    checkTakeoffs();
+  }
   m_fStep = step;
   pushSoundArguments(step, m_SoundArguments);
   runServerState(m_iState, step);
@@ -223,6 +236,9 @@ void CGameMission::update(double dt)
     if (netMode() == 1 && m_uSteps % 5 == 0)
       checkBanList();
     requestLogPart(false, false);
+    updateLogParts();
+    relayServerMessages();
+    sendLogPartChunks();
     updateInGamePlayers(step);
     checkPingLimit();
   }
@@ -251,17 +267,6 @@ void CGameMission::postDate()
   if (MissionManagerSpace::MissionScenarioProcessor* processor = m_pMissionManager->getMSP())
     processor->setCurrentDateTime(m_Date.GetYear(), m_Date.GetMonth(), m_Date.GetDay(), m_iHour, m_iMinute,
                                   int(m_fSecond));
-}
-
-void CGameMission::requestLogPart(bool force, bool final)
-{
-  if (final)
-    m_bLogPartFinal = 1;
-  if (!force && (m_uSteps - m_uLastPartCut) % 1500 != 0)
-    return;
-  m_bLogPartRequested = 1;
-  if (m_uLogPartCountdown == 0)
-    m_uLogPartCountdown = 150;
 }
 
 // ---- server states ------------------------------------------------------------------------
@@ -465,11 +470,6 @@ void CGameMission::endMission()
   requestLogPart(true, true);
   m_uEndStage = 2;
   setServerState(GMS_END);
-}
-
-void CGameMission::finishMission()
-{
-  setServerState(GMS_REPORT);
 }
 
 void CGameMission::shutdownStep()

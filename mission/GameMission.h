@@ -42,6 +42,8 @@ namespace SimulationSystem
 class IMissionHost;
 class CPhysicsBody;
 struct SScriptEvent;
+struct SMissionEvent;
+struct SCraftStatus;
 struct SCraftSetup;
 struct SGroupTable;
 
@@ -350,7 +352,42 @@ public:
                          std::int32_t param2 = 0);
   // Empties the track queue after a new track file opened; the next step posts the date again.
   void drainTrackQueue();
+  // Mission event reports (MissionEvents.cpp); the owner logs, a replica only keeps its state.
+  void logMissionStart();
+  void checkLandings();
+  void checkTakeoffs();
+  // Event 4 of a craft's status: its crew bot, ammunition and position.
+  void logCraftAmmo(const SCraftStatus& status);
+  // Event 9 of an airfield body (the landing targets of one that answers them).
+  void logAirfield(CPhysicsBody* airfield);
+  void refreshAirfields();
+  // Event 18 and 17 go to the owner as message 15.
+  void logBotExit(CPhysicsBody* bot);
+  void logBotRemoved(CPhysicsBody* bot);
+  // Events 20 and 21 of a client id's player record; nothing without one.
+  void logPlayerJoined(std::int32_t clientId);
+  void logPlayerLeft(std::int32_t clientId);
+  void sendObjectEvent(std::int32_t objectId, const double position[3]);
+  // Craft and turret reports (CraftReports.cpp): 368 bytes and the texts, appended to buffer;
+  // nothing for an id without a craft or turret.
+  static constexpr std::size_t CRAFT_REPORT_SIZE = 368;
+  void writeCraftReport(std::int32_t craftId, std::vector<std::uint8_t>& buffer, const double position[3]);
+  void writeTurretReport(std::int32_t turretId, std::vector<std::uint8_t>& buffer);
+  // Event 10 of a report of message 3 or 47; sender is the reporting peer's net index, whose
+  // objects alone it may report and whose player record gives the identity texts.
+  void logCraftReport(std::int32_t sender, const std::uint8_t* report, std::int32_t size);
+  void logTurretReport(std::int32_t sender, const std::uint8_t* report, std::int32_t size);
+
+  // Log parts (LogParts.cpp).
+  static constexpr std::uint32_t LOG_PART_PERIOD = 1500;
+  static constexpr std::uint32_t LOG_PART_COUNTDOWN = 150;
+  static constexpr std::uint32_t LOG_PART_WAIT = 3000;
+  static constexpr std::size_t LOG_CHUNK = 512;
   void requestLogPart(bool force, bool final);
+  void updateLogParts();
+  void relayServerMessages();
+  void sendLogPartChunks();
+  bool isLogPartPending() const { return m_bLogPartRequested != 0; }
 
   // Mission-script messages for the processor (MissionScript.cpp). A tag ≥ 0 names an event
   // that may be reported twice; the translator is the reporting object, or null for the mission.
@@ -531,6 +568,15 @@ protected:
 
 private:
   void receiveLogChunk(const SStructMessage& message);
+  // Owner only: to the mission log; elsewhere as message 15 to the owner.
+  void logEvent(const SMissionEvent& event);
+  void reportToOwner(const SMissionEvent& event);
+  void logPlayerEvent(std::int32_t type, const SPlayerRecord* player);
+  void logReport(std::int32_t sender, const std::uint8_t* data, std::int32_t size, bool turret);
+  // A craft report's country: decimal, or "nocountry" without a mission.
+  std::string countryText(const CPhysicsBody* body) const;
+  // Message 15 from a peer: the kinds that peers report, about objects of their own.
+  void receiveEventReport(std::int32_t sender, const SMissionEvent& event);
   void castVote(int kind, std::int32_t voter, const std::string& userId, bool vote);
   void evaluateVotes(int kind);
   void withdrawVotesOf(std::int32_t client, std::int8_t coalition);
@@ -608,6 +654,7 @@ private:
   std::uint32_t m_uLogPartCountdown = 0;
   std::uint32_t m_uLastPartCut = 0;
   std::vector<SLogPartRecord> m_LogParts;
+  std::string m_sReportBase;
   std::uint8_t m_bForce = 1;
   std::uint8_t m_bFirstRunningStep = 0;
   std::uint8_t m_bRunningOnce = 0;

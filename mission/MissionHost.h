@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 struct SUVarValues;
 struct SUVarValuesTable;
@@ -18,6 +19,17 @@ struct SCraftSetup;
 struct SObjectAttr;
 struct SMissionEvent;
 struct SPackedHit;
+
+// What the mission-start event reads of the running server.
+struct SMissionStartInfo
+{
+  bool m_bMods = false;
+  // 36 characters at most; empty while the server has none.
+  std::string m_sMissionId;
+  std::int32_t m_iPreset = 0;
+  std::int32_t m_iPointsPerRound = 0;
+  std::int32_t m_iRoundsPerMission = 0;
+};
 
 class IMissionHost
 {
@@ -55,6 +67,12 @@ public:
   virtual bool isTrackRecording() const = 0;
   // Hands a mission event record to the mission log.
   virtual void logMissionEvent(const SMissionEvent& event) = 0;
+  // The owner's mission type, which sets the mission log's mode.
+  virtual void setMissionType(std::int32_t type) = 0;
+  virtual SMissionStartInfo getMissionStartInfo() const = 0;
+  // The mission log's new part files, and the report text of a part (empty while none came).
+  virtual void startLogPart(std::int32_t index, const char* name, bool final) = 0;
+  virtual std::string getLogPartText(std::int32_t index) const = 0;
   // The local craft-setup record of a craft script (a new non-empty path resets it).
   virtual SCraftSetup& getCraftSetup(const char* craftScriptPath) = 0;
   // A difficulty switch of the running server by its SDS key ("unlimitAmmo", ...); false when unknown.

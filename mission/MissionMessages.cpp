@@ -52,7 +52,10 @@ std::int32_t minimumPayload(std::int32_t type)
   case 17:
     return 160;
   case 25:
-    return 48;
+    return std::int32_t(sizeof(SCraftStatus));
+  case 3:
+  case 47:
+    return std::int32_t(CGameMission::CRAFT_REPORT_SIZE);
   case 48:
     return 12;
   default:
@@ -133,9 +136,14 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
   case 3:
     if (isOwner())
     {
+      logCraftReport(sender, message.m_pData, size);
       requestLogPart(true, false);
       sendPlayerState();
     }
+    break;
+  case 47:
+    if (isOwner())
+      logTurretReport(sender, message.m_pData, size);
     break;
   case GMM_OBJECT_CREATED:
     if (isOwner())
@@ -191,11 +199,11 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     postStructMessage(MOUT_BYTES, message.m_pData, size);
     break;
   case 15:
-    if (isOwner() && m_pHost)
+    if (isOwner())
     {
       SMissionEvent event;
       std::memcpy(static_cast<void*>(&event), message.m_pData, SMissionEvent::SIZE);
-      m_pHost->logMissionEvent(event);
+      receiveEventReport(sender, event);
     }
     break;
   case 16:
@@ -221,10 +229,17 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     postStructMessage(3, nullptr, 0);
     break;
   case 25:
+  {
     if (SPlayerRecord* player = findPlayer(sender))
       player->m_iCoalition = 0;
+    SCraftStatus status;
+    std::memcpy(&status, message.m_pData, sizeof(status));
+    // A peer tells only of its own craft.
+    if (sender == ownIndex() || (status.m_iCraftId & 0x3FF) == sender)
+      logCraftAmmo(status);
     requestLogPart(true, false);
     break;
+  }
   case GMM_SET_SPECTATOR:
     onSetSpectator(sender);
     break;

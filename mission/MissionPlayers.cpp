@@ -48,6 +48,7 @@ void CGameMission::onPlayerJoin(const SPlayerRecord& record)
     std::snprintf(text, sizeof(text), "sysPilotConnected;%s", record.m_sName);
     m_pHost->postSystemChat(text, "system");
   }
+  logPlayerJoined(record.m_iClientId);
   trace("Server: JOIN new player (Client ID #%i), name is '%s'", record.m_iClientId, record.m_sName);
 }
 
@@ -62,6 +63,7 @@ void CGameMission::onPlayerQuit(int clientId)
 {
   if (!isOwner())
     return;
+  logPlayerLeft(clientId);
   const std::int16_t index = findPlayerIndex(clientId);
   withdrawVotesOf(clientId & 0x3FF, index < 0 ? std::int8_t(-1) : m_Players[std::size_t(index)].m_iCoalition);
   if (index < 0)

@@ -17,6 +17,25 @@ constexpr int CH_VIEW = 17;
 constexpr int CH_RADAR = 32;
 constexpr int DELIVERY_MS = 500;
 
+}
+
+namespace SimulationSystem
+{
+// A craft's status when its flight ends (message 25), 48 bytes.
+struct SCraftStatus
+{
+  std::int32_t m_iCraftId = 0;
+  std::int32_t m_iBotId = 0;
+  // Bullets (with the rounds of the craft's turrets), bombs, rockets.
+  std::int32_t m_Ammo[3] = {};
+  std::int32_t m_iZero = 0;
+  double m_Position[3] = {};
+};
+static_assert(sizeof(SCraftStatus) == 48 && offsetof(SCraftStatus, m_Position) == 24);
+}
+
+namespace SimulationSystem::MissionRecords
+{
 // Copies a text into a field of size bytes (cut, zero-terminated); strip removes control
 // characters and ';', which would split a notice's arguments.
 inline void copyField(char* field, std::size_t size, const char* text, bool strip)

@@ -18,16 +18,31 @@ void CSimulationThread::logMissionEvent(const SMissionEvent& event)
     m_MissionLogs->logEvent(event);
 }
 
-void CSimulationThread::beginMissionLogPart(std::int32_t index, const char* name, bool final)
+void CSimulationThread::startLogPart(std::int32_t index, const char* name, bool final)
 {
   if (m_MissionLogs)
     m_MissionLogs->newPart(index, name, final);
 }
 
-void CSimulationThread::resetMissionLogs(std::int32_t missionType)
+std::string CSimulationThread::getLogPartText(std::int32_t index) const
+{
+  return m_MissionLogs ? m_MissionLogs->getPartReport(index) : std::string();
+}
+
+void CSimulationThread::setMissionType(std::int32_t missionType)
 {
   if (m_MissionLogs)
     m_MissionLogs->newMission(missionType);
+}
+
+SMissionStartInfo CSimulationThread::getMissionStartInfo() const
+{
+  SMissionStartInfo info;
+  info.m_bMods = getModsFlag();
+  info.m_iPreset = m_Difficulty.m_Preset;
+  info.m_iPointsPerRound = std::int32_t(m_Difficulty.m_PointsPerRound);
+  info.m_iRoundsPerMission = m_Difficulty.m_RoundsPerMission;
+  return info;
 }
 
 void CSimulationThread::acknowledgeLogPart(const std::string& text)

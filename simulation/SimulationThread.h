@@ -231,8 +231,11 @@ public:
 
   // Mission event log (MissionLogCalls.cpp); nothing without the log facade.
   void logMissionEvent(const SMissionEvent& event) override;
-  void beginMissionLogPart(std::int32_t index, const char* name, bool final);
-  void resetMissionLogs(std::int32_t missionType);
+  void startLogPart(std::int32_t index, const char* name, bool final) override;
+  std::string getLogPartText(std::int32_t index) const override;
+  // A new mission's type: the log empties its queues and takes the type's mode.
+  void setMissionType(std::int32_t missionType) override;
+  SMissionStartInfo getMissionStartInfo() const override;
   // Inbox 25: a log part's report (key-value text); answered by out-queue message 12 with the
   // report stored for that part.
   void acknowledgeLogPart(const std::string& text);

@@ -58,8 +58,8 @@ TEST(WorldLog, SimulationStartCleansAndPartsReachTheController)
     EXPECT_FALSE(fs::exists("Logs/left.mlg"));
 
     // The thread idles: nothing else touches the log meanwhile.
-    thread.resetMissionLogs(5);
-    thread.beginMissionLogPart(2, "missionReport(2026-12-13_11-40-05)[2]", true);
+    thread.setMissionType(5);
+    thread.startLogPart(2, "missionReport(2026-12-13_11-40-05)[2]", true);
     SStructMessage part;
     ASSERT_TRUE(takeOutMessage(thread, 13, part));
     EXPECT_EQ(textOf(part), std::string("Logs/missionReport(2026-12-13_11-40-05)[2].mlg", 47));

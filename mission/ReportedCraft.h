@@ -1,0 +1,88 @@
+#pragma once
+// What the mission's event reports read of the crafts, platforms, turrets and airfields of the
+// world. The classes of those objects sit above the mission and answer these interfaces; a body
+// that answers none of them is not reported.
+#include <cstdint>
+#include <string>
+
+namespace SimulationSystem
+{
+// A craft's own values for the craft report and the ammunition event.
+struct SCraftReading
+{
+  // The crew bot; 0 without one.
+  std::int32_t m_iBotId = 0;
+  bool m_bBotIsPlayer = false;
+  std::string m_sBotName;
+  // Instrument readings of an aircraft; a turret's rounds in the bullets.
+  std::int32_t m_iBullets = 0;
+  std::int32_t m_iBombs = 0;
+  std::int32_t m_iRockets = 0;
+  // Place in the command group, negative without one.
+  std::int32_t m_iGroupPlace = -1;
+  bool m_bStartInAir = false;
+  float m_fFuel = 0.0f;
+  // An aircraft's payload, a platform's ammunition variant.
+  std::int16_t m_iPayload = 0;
+  std::int32_t m_iWeaponMods = 0;
+};
+
+class ICraftReports
+{
+public:
+  virtual void readCraft(SCraftReading& reading) const = 0;
+
+protected:
+  ~ICraftReports() = default;
+};
+
+// An aircraft: the take-off and landing checks keep its airborne flag.
+class IAircraftReports : public ICraftReports
+{
+public:
+  virtual bool isAirborne() const = 0;
+  virtual void setAirborne(bool airborne) = 0;
+  // Metres above the ground under it.
+  virtual float getTrueAltitude() const = 0;
+
+protected:
+  ~IAircraftReports() = default;
+};
+
+// A physics platform's start: it counts the checks on which it moves while ready.
+struct SPlatformStart
+{
+  std::uint8_t m_bStarted = 0;
+  std::uint8_t m_bReady = 0;
+  std::int32_t m_iMovingChecks = 0;
+};
+
+class IPlatformReports : public ICraftReports
+{
+public:
+  virtual SPlatformStart& editPlatformStart() = 0;
+
+protected:
+  ~IPlatformReports() = default;
+};
+
+// A turret on a craft or emplacement.
+class ITurretReports : public ICraftReports
+{
+public:
+  virtual std::int32_t countRemainingRounds() const = 0;
+
+protected:
+  ~ITurretReports() = default;
+};
+
+class IAirfieldReports
+{
+public:
+  // The ids of the objects bound to land here, at most max of them; their number.
+  virtual int collectLandingTargets(std::int32_t* ids, int max) const = 0;
+
+protected:
+  ~IAirfieldReports() = default;
+};
+} // namespace SimulationSystem

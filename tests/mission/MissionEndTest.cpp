@@ -1,0 +1,157 @@
+// A whole mission end on a running server thread with the mission log on: the controller's end
+// request (inbox 3) takes the coop example through GMS_REPORT, GMS_END and GMS_SHUTDOWN to the
+// mission-end message, and the log folder holds part [0] with the start and part [1] with the end.
+#include "MissionWorld.h"
+
+#include "interfaces/registry/CommonSettings.h"
+#include "platform/WinTime.h"
+#include "tests/recording/LogFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+namespace
+{
+class CStepClock : public IFrameClock
+{
+public:
+  std::uint64_t nowMs() const override { return m_uMs.load(); }
+  std::atomic<std::uint64_t> m_uMs{1000000};
+};
+
+// The log folder and the settings that turn the text log on, for the test's length.
+class CLogSettings
+{
+public:
+  CLogSettings()
+  {
+    std::string pattern = (fs::temp_directory_path() / "kalvex_end_XXXXXX").string();
+    m_Folder = ::mkdtemp(pattern.data());
+    const std::string folder = m_Folder.string() + "/";
+    m_Store.LoadFromText("[system]\nmission_text_log = 1\ntext_log_folder = \"" + folder + "\"\nbin_log_folder = \"" +
+                         folder + "\"\n");
+    m_pSaved = g_pCommonSettings;
+    g_pCommonSettings = &m_Store;
+  }
+  ~CLogSettings()
+  {
+    g_pCommonSettings = m_pSaved;
+    std::error_code ignored;
+    fs::remove_all(m_Folder, ignored);
+  }
+  // The part's text log: one file whose name ends in the part's suffix.
+  std::vector<std::string> partLines(const std::string& suffix) const
+  {
+    for (const auto& entry : fs::directory_iterator(m_Folder))
+    {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("missionReport(", 0) == 0 && name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return readLines(entry.path().string());
+    }
+    return {};
+  }
+
+private:
+  fs::path m_Folder;
+  CCommonSettings m_Store;
+  CCommonSettings* m_pSaved = nullptr;
+};
+
+bool hasEvent(const std::vector<std::string>& lines, int type)
+{
+  const std::string tag = " AType:" + std::to_string(type) + " ";
+  for (const std::string& line : lines)
+    if (line.find(tag) != std::string::npos)
+      return true;
+  return false;
+}
+} // namespace
+
+TEST(MissionEnd, EndRequestReportsEndsAndShutsDownWithTheFinalLogPart)
+{
+  CLogSettings logs;
+  CDataFolderScope data;
+  CStepClock clock;
+  CMissionWorld world;
+  world.setFrameClock(&clock);
+  ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(world.requestClientInit());
+  const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+  ASSERT_TRUE(world.requestLoadMission(&record));
+  world.requestStartMission();
+  CGameMission* mission = world.getMission();
+  ASSERT_NE(mission, nullptr);
+  // A coop lobby waits for players to fill its slots; without them it starts at once.
+  int saved = world.beginPause();
+  mission->setSlotCount(0);
+  world.endPause(saved);
+
+  std::set<std::int32_t> states;
+  std::set<std::int32_t> answered;
+  bool endRequested = false;
+  bool ended = false;
+  auto sample = [&] {
+    const int pause = world.beginPause();
+    const std::uint32_t ticks = mission->getStateTicks();
+    const std::int32_t state = mission->getState();
+    const bool started = state == GMS_STARTED && !mission->getLogParts().empty();
+    world.endPause(pause);
+    states.insert(state);
+    return std::make_pair(ticks, started);
+  };
+  for (int second = 0; second < 600 && !ended; ++second)
+  {
+    // A second of frames; the world then waits for the clock again.
+    const std::uint32_t before = sample().first;
+    clock.m_uMs += 1000;
+    for (int wait = 0; wait < 5000 && sample().first < before + 50; ++wait)
+      Sleep(1);
+    if (sample().second && !endRequested)
+    {
+      // The request is taken between frames: the state it leaves stays until the clock moves.
+      endRequested = world.postMessage(3, 0, nullptr);
+      for (int wait = 0; wait < 2000 && states.count(GMS_REPORT) == 0; ++wait)
+      {
+        Sleep(1);
+        sample();
+      }
+    }
+    // As the web service does: every part that reaches the controller is answered.
+    SStructMessageList out;
+    world.PeekOutMessages(out);
+    for (SStructMessage& message : out)
+    {
+      if (message.m_iType == 13 && answered.insert(message.m_iParam1).second)
+      {
+        const std::string report = "STATUS=1&logPartId=" + std::to_string(message.m_iParam1);
+        world.postMessage(25, std::uint32_t(report.size()), report.data());
+      }
+      ended = ended || message.m_iType == MOUT_MISSION_END;
+      message.freeData();
+    }
+  }
+  EXPECT_TRUE(endRequested);
+  EXPECT_TRUE(ended);
+  for (std::int32_t state : {GMS_STARTED, GMS_REPORT, GMS_END, GMS_SHUTDOWN})
+    EXPECT_TRUE(states.count(state)) << CGameMission::stateName(state);
+  world.requestStopMission();
+  world.requestClientUninit();
+  world.terminate();
+  SStructMessageList all;
+  world.PeekOutMessages(all);
+  CAsyncMessageQueue::freeMessages(all);
+
+  const std::vector<std::string> first = logs.partLines(")[0].txt");
+  const std::vector<std::string> last = logs.partLines(")[1].txt");
+  EXPECT_TRUE(hasEvent(first, 0));
+  EXPECT_TRUE(hasEvent(last, 7));
+  EXPECT_FALSE(hasEvent(last, 0));
+  EXPECT_TRUE(logs.partLines(")[2].txt").empty());
+}
