@@ -55,6 +55,16 @@ float speedSquared(const CPhysicsBody* body)
   return float(Math::lengthSquared(velocity));
 }
 
+// Take-off, landing, platform start and bot removal: the object and where it is.
+SMissionEvent placeEvent(std::int32_t type, const CPhysicsBody* body)
+{
+  SMissionEvent event;
+  event.m_iAType = type;
+  event.m_Place.m_iObject = body->getId();
+  copyPosition(event.m_Place.m_Position, body->getWorldPosition());
+  return event;
+}
+
 bool isSettledActive(const CPhysicsBody* body, std::int32_t kind)
 {
   return body && body->getGameObjectType() == kind && body->isNetworkActive() &&
@@ -155,11 +165,7 @@ void CGameMission::checkLandings()
         aircraft->getTrueAltitude() >= LANDED_HEIGHT || speedSquared(body) >= LANDED_SPEED2)
       continue;
     aircraft->setAirborne(false);
-    SMissionEvent event;
-    event.m_iAType = MLE_LANDING;
-    event.m_Place.m_iObject = body->getId();
-    copyPosition(event.m_Place.m_Position, body->getWorldPosition());
-    logEvent(event);
+    logEvent(placeEvent(MLE_LANDING, body));
   }
 }
 
@@ -169,13 +175,12 @@ void CGameMission::checkTakeoffs()
     return;
   for (CPhysicsBody* body : m_pHost->getBodies())
   {
-    SMissionEvent event;
+    std::int32_t type = MLE_TAKEOFF;
     if (auto* aircraft = dynamic_cast<IAircraftReports*>(body))
     {
       if (!isSettledActive(body, GOT_PLANE) || aircraft->isAirborne() || aircraft->getTrueAltitude() <= AIRBORNE_HEIGHT)
         continue;
       aircraft->setAirborne(true);
-      event.m_iAType = MLE_TAKEOFF;
     }
     else if (auto* platform = dynamic_cast<IPlatformReports*>(body))
     {
@@ -184,13 +189,11 @@ void CGameMission::checkTakeoffs()
           !start.m_bReady || speedSquared(body) <= PLATFORM_SPEED2 || ++start.m_iMovingChecks <= PLATFORM_CHECKS)
         continue;
       start.m_bStarted = 1;
-      event.m_iAType = MLE_PLATFORM_MOVES;
+      type = MLE_PLATFORM_MOVES;
     }
     else
       continue;
-    event.m_Place.m_iObject = body->getId();
-    copyPosition(event.m_Place.m_Position, body->getWorldPosition());
-    logEvent(event);
+    logEvent(placeEvent(type, body));
   }
 }
 
@@ -242,11 +245,7 @@ void CGameMission::logBotRemoved(CPhysicsBody* bot)
 {
   if (!bot)
     return;
-  SMissionEvent event;
-  event.m_iAType = MLE_BOT_LEAVES;
-  event.m_Place.m_iObject = bot->getId();
-  copyPosition(event.m_Place.m_Position, bot->getWorldPosition());
-  logEvent(event);
+  logEvent(placeEvent(MLE_BOT_LEAVES, bot));
 }
 
 void CGameMission::sendObjectEvent(std::int32_t objectId, const double position[3])
@@ -285,9 +284,13 @@ void CGameMission::logPlayerEvent(std::int32_t type, const SPlayerRecord* player
 
 void CGameMission::receiveEventReport(std::int32_t sender, const SMissionEvent& event)
 {
-  // The owner's own reports are its own; a peer reports only on objects of its own.
-  const bool local = sender == ownIndex();
-  auto owns = [&](std::int32_t id) { return local || (id & 0x3FF) == sender; };
+  // The owner's own reports go as they are; a peer reports only these kinds, of its own objects.
+  if (sender == ownIndex())
+  {
+    logEvent(event);
+    return;
+  }
+  auto owns = [&](std::int32_t id) { return (id & 0x3FF) == sender; };
   SMissionEvent record = event;
   switch (record.m_iAType)
   {

@@ -141,12 +141,7 @@ TEST(MissionEnd, EndRequestReportsEndsAndShutsDownWithTheFinalLogPart)
   EXPECT_TRUE(ended);
   for (std::int32_t state : {GMS_STARTED, GMS_REPORT, GMS_END, GMS_SHUTDOWN})
     EXPECT_TRUE(states.count(state)) << CGameMission::stateName(state);
-  world.requestStopMission();
-  world.requestClientUninit();
-  world.terminate();
-  SStructMessageList all;
-  world.PeekOutMessages(all);
-  CAsyncMessageQueue::freeMessages(all);
+  stopMissionThread(world);
 
   const std::vector<std::string> first = logs.partLines(")[0].txt");
   const std::vector<std::string> last = logs.partLines(")[1].txt");

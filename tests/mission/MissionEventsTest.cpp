@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <regex>
@@ -84,11 +85,11 @@ void registerChunkClasses(CGameObjectFactory& factory)
   factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);
 }
 
-// An aircraft as the reports see it: the values the test gives.
-class CReportPlane : public CPhysicsBody, public IAircraftReports
+// A body at the place, speed and age the test gives it.
+class CReportBody : public CPhysicsBody
 {
 public:
-  CReportPlane(std::int32_t gid, IObjectWorld* world, std::int32_t type = GOT_PLANE) : CPhysicsBody(gid, 0, world, type)
+  CReportBody(std::int32_t gid, IObjectWorld* world, std::int32_t type) : CPhysicsBody(gid, 0, world, type)
   {
     m_Config.LoadFromText("object_name = \"Fokker D.VII\"\n", "LuaScripts/WorldObjects/ReportPlane.txt");
   }
@@ -97,20 +98,62 @@ public:
   Vec3d getWorldPosition() const override { return m_Position; }
   Vec3f getVelocity() const override { return m_Velocity; }
   std::int32_t getUpdateCount() const override { return m_iSteps; }
+
+  Vec3d m_Position{0, 0, 0};
+  Vec3f m_Velocity{0, 0, 0};
+  std::int32_t m_iSteps = 16;
+
+private:
+  CFGREADER m_Config;
+};
+
+// An aircraft as the reports see it: the values the test gives.
+class CReportPlane : public CReportBody, public IAircraftReports
+{
+public:
+  CReportPlane(std::int32_t gid, IObjectWorld* world, std::int32_t type = GOT_PLANE) : CReportBody(gid, world, type) {}
   void readCraft(SCraftReading& reading) const override { reading = m_Reading; }
   bool isAirborne() const override { return m_bAirborne; }
   void setAirborne(bool airborne) override { m_bAirborne = airborne; }
   float getTrueAltitude() const override { return m_fAltitude; }
 
-  Vec3d m_Position{0, 0, 0};
-  Vec3f m_Velocity{0, 0, 0};
-  std::int32_t m_iSteps = 16;
   SCraftReading m_Reading;
   bool m_bAirborne = false;
   float m_fAltitude = 0.0f;
+};
 
-private:
-  CFGREADER m_Config;
+class CReportPlatform : public CReportBody, public IPlatformReports
+{
+public:
+  CReportPlatform(std::int32_t gid, IObjectWorld* world) : CReportBody(gid, world, GOT_PHYS_PLATFORM) {}
+  void readCraft(SCraftReading&) const override {}
+  SPlatformStart& editPlatformStart() override { return m_Start; }
+
+  SPlatformStart m_Start;
+};
+
+class CReportTurret : public CReportBody, public ITurretReports
+{
+public:
+  CReportTurret(std::int32_t gid, IObjectWorld* world) : CReportBody(gid, world, GOT_VEHICLE_TURRET) {}
+  void readCraft(SCraftReading& reading) const override { reading = m_Reading; }
+  std::int32_t countRemainingRounds() const override { return 321; }
+
+  SCraftReading m_Reading;
+};
+
+class CReportAirfield : public CReportBody, public IAirfieldReports
+{
+public:
+  CReportAirfield(std::int32_t gid, IObjectWorld* world) : CReportBody(gid, world, GOT_AIRFIELD) {}
+  int collectLandingTargets(std::int32_t* ids, int max) const override
+  {
+    const int count = std::min<int>(max, int(m_Targets.size()));
+    std::copy_n(m_Targets.begin(), count, ids);
+    return count;
+  }
+
+  std::vector<std::int32_t> m_Targets;
 };
 
 template <class T>
@@ -158,12 +201,7 @@ protected:
       for (auto& body : m_Bodies)
         m_World.leave(body.get());
     });
-    m_World.requestStopMission();
-    m_World.requestClientUninit();
-    m_World.terminate();
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
+    stopMissionThread(m_World);
   }
   void step(int count = 1)
   {
@@ -172,17 +210,20 @@ protected:
         m_pMission->update(0.02);
     });
   }
-  CReportPlane* addPlane(std::int32_t gid, std::int32_t type = GOT_PLANE)
+  template <class T = CReportPlane>
+  T* addBody(std::int32_t gid)
   {
-    m_Bodies.push_back(std::make_unique<CReportPlane>(gid, &m_World, type));
-    CReportPlane* plane = m_Bodies.back().get();
+    auto body = std::make_unique<T>(gid, &m_World);
+    T* added = body.get();
+    m_Bodies.push_back(std::move(body));
     m_World.onThread([&] {
-      EXPECT_TRUE(plane->init());
-      m_World.join(plane);
-      EXPECT_GE(plane->getWorldSlot(), 0) << "GID taken: " << plane->getId();
+      EXPECT_TRUE(added->init());
+      m_World.join(added);
+      EXPECT_GE(added->getWorldSlot(), 0) << "GID taken: " << added->getId();
     });
-    return plane;
+    return added;
   }
+  CReportPlane* addPlane(std::int32_t gid) { return addBody<CReportPlane>(gid); }
   void join(std::int32_t clientId, const char* userId, const char* personageId, const char* name)
   {
     SPlayerRecord record;
@@ -231,7 +272,7 @@ protected:
   CFrozenClock m_Clock;
   TOnThreadWorld<CEventWorld> m_World;
   CChunkMission* m_pMission = nullptr;
-  std::vector<std::unique_ptr<CReportPlane>> m_Bodies;
+  std::vector<std::unique_ptr<CReportBody>> m_Bodies;
 };
 } // namespace
 
@@ -290,7 +331,7 @@ TEST_F(MissionEventsTest, CraftReportBecomesEvent10WithTheSendersIdentity)
 {
   join(3, "user-3", "pers-3", "Pilot Three");
   CReportPlane* plane = addPlane((42 << 10) | 3);
-  CReportPlane* airfield = addPlane(50 << 10, GOT_AIRFIELD);
+  CReportAirfield* airfield = addBody<CReportAirfield>(50 << 10);
   airfield->m_Position = Vec3d{300.0, 0.0, 0.0};
   plane->m_Reading.m_iBotId = (43 << 10) | 3;
   plane->m_Reading.m_bBotIsPlayer = true;
@@ -463,4 +504,106 @@ TEST_F(MissionEventsTest, AnswersGoToTheClientsIn512ByteChunksAndTheirMessagesTo
   EXPECT_EQ(rebuilt, text);
   step(30);
   EXPECT_EQ(m_pMission->m_Chunks.size(), 3u);
+}
+
+TEST_F(MissionEventsTest, AirfieldsOnStep10WithTheirLandingTargetsAsWholeIds)
+{
+  CReportAirfield* airfield = addBody<CReportAirfield>(910 << 10);
+  airfield->m_Position = Vec3d{1.0, 2.0, 3.0};
+  airfield->getAttr().m_CountryID = 101;
+  for (std::int32_t i = 0; i < 130; ++i)
+    airfield->m_Targets.push_back((1000 + i) << 10 | 7);
+  step(20);
+  const std::vector<SMissionEvent> airfields = m_World.eventsOf(MLE_AIRFIELD);
+  ASSERT_EQ(airfields.size(), 1u);
+  const SMissionEvent& e = airfields[0];
+  EXPECT_EQ(fieldAt<std::int32_t>(e, 32), airfield->getId());
+  EXPECT_EQ(textAt(&e, 36), "101");
+  EXPECT_EQ(fieldAt<double>(e, 176), 2.0);
+  EXPECT_EQ(fieldAt<std::int32_t>(e, 192), 128);
+  EXPECT_EQ(fieldAt<std::int32_t>(e, 196), (1000 << 10) | 7);
+  EXPECT_EQ(fieldAt<std::int32_t>(e, 196 + 127 * 4), (1127 << 10) | 7);
+}
+
+TEST_F(MissionEventsTest, APlatformStartsOnItsEleventhMovingCheck)
+{
+  CReportPlatform* platform = addBody<CReportPlatform>(911 << 10);
+  platform->m_Start.m_bReady = 1;
+  platform->m_Velocity = Vec3f{1.1f, 0.0f, 0.0f};
+  // Checks on steps 30 to 120: ten moving ones, then a pause that keeps the count.
+  step(120);
+  EXPECT_EQ(platform->m_Start.m_iMovingChecks, 10);
+  platform->m_Velocity = Vec3f{1.0f, 0.0f, 0.0f};
+  step(10);
+  EXPECT_TRUE(m_World.eventsOf(MLE_PLATFORM_MOVES).empty());
+  platform->m_Velocity = Vec3f{0.0f, 2.0f, 0.0f};
+  step(10);
+  const std::vector<SMissionEvent> starts = m_World.eventsOf(MLE_PLATFORM_MOVES);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(fieldAt<std::int32_t>(starts[0], 32), platform->getId());
+  EXPECT_EQ(platform->m_Start.m_bStarted, 1);
+  step(50);
+  EXPECT_EQ(m_World.eventsOf(MLE_PLATFORM_MOVES).size(), 1u);
+}
+
+TEST_F(MissionEventsTest, TheEndReportsTheAmmunitionOfLocalCrewedAircraft)
+{
+  CReportPlane* crewed = addPlane(912 << 10);
+  crewed->m_Reading.m_iBotId = 913 << 10;
+  crewed->m_Reading.m_iBullets = 250;
+  crewed->m_Reading.m_iRockets = 6;
+  crewed->m_Position = Vec3d{5.0, 6.0, 7.0};
+  CReportPlane* empty = addPlane(914 << 10);
+  CReportPlane* remote = addPlane((915 << 10) | 3);
+  remote->m_Reading.m_iBotId = (916 << 10) | 3;
+  CReportPlane* left = addPlane(917 << 10);
+  left->m_Reading.m_iBotId = 918 << 10;
+  m_World.onThread([&] {
+    left->setLocalFlags(2);
+    m_pMission->setState(GMS_STARTED);
+    m_pMission->finishMission();
+  });
+  EXPECT_EQ(m_pMission->getState(), GMS_REPORT);
+  std::vector<std::int32_t> logged;
+  for (const SMissionEvent& event : m_World.m_Events)
+    if (event.m_iAType == MLE_MISSION_END || event.m_iAType == MLE_FLIGHT_REPORT)
+      logged.push_back(event.m_iAType);
+  EXPECT_EQ(logged, (std::vector<std::int32_t>{MLE_MISSION_END, MLE_FLIGHT_REPORT}));
+  const SMissionEvent ammo = m_World.eventsOf(MLE_FLIGHT_REPORT).at(0);
+  EXPECT_EQ(fieldAt<std::int32_t>(ammo, 32), crewed->getId());
+  EXPECT_EQ(fieldAt<std::int32_t>(ammo, 36), 913 << 10);
+  EXPECT_EQ(fieldAt<std::int32_t>(ammo, 40), 250);
+  EXPECT_EQ(fieldAt<std::int32_t>(ammo, 52), 6);
+  EXPECT_EQ(fieldAt<double>(ammo, 72), 7.0);
+  EXPECT_EQ(empty->m_Reading.m_iBotId, 0);
+}
+
+TEST_F(MissionEventsTest, ATurretReportCountsOnlyForAPlayersTurret)
+{
+  join(3, "user-3", "pers-3", "Gunner");
+  CReportTurret* turret = addBody<CReportTurret>((920 << 10) | 3);
+  turret->m_Position = Vec3d{4.0, 5.0, 6.0};
+  turret->m_Reading.m_iBotId = (921 << 10) | 3;
+  std::vector<std::uint8_t> report;
+  m_World.onThread([&] { m_pMission->writeTurretReport(turret->getId(), report); });
+  const std::string texts = "Fokker D.VII0user-3";
+  ASSERT_EQ(report.size(), CGameMission::CRAFT_REPORT_SIZE + texts.size());
+  EXPECT_EQ(std::string(report.begin() + 368, report.end()), texts);
+  EXPECT_EQ(report[349], 0);
+  receive(3, 47, report);
+  EXPECT_TRUE(m_World.eventsOf(MLE_PLAYER_CRAFT).empty());
+
+  turret->m_Reading.m_bBotIsPlayer = true;
+  report.clear();
+  m_World.onThread([&] { m_pMission->writeTurretReport(turret->getId(), report); });
+  receive(3, 47, report);
+  const std::vector<SMissionEvent> crafts = m_World.eventsOf(MLE_PLAYER_CRAFT);
+  ASSERT_EQ(crafts.size(), 1u);
+  EXPECT_EQ(fieldAt<std::int32_t>(crafts[0], 32), turret->getId());
+  EXPECT_EQ(fieldAt<std::int32_t>(crafts[0], 44), 321);
+  EXPECT_EQ(textAt(&crafts[0], 72), "user-3");
+  EXPECT_EQ(textAt(&crafts[0], 330), "Gunner");
+  EXPECT_EQ(fieldAt<std::int16_t>(crafts[0], 976), 1);
+  EXPECT_EQ(fieldAt<double>(crafts[0], 992), 5.0);
+  EXPECT_EQ(fieldAt<std::int32_t>(crafts[0], 1008), 0);
 }

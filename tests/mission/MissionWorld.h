@@ -173,3 +173,15 @@ inline void closeServerMission(CMissionWorld& world)
   world.PeekOutMessages(all);
   CAsyncMessageQueue::freeMessages(all);
 }
+
+// Stops the mission of a running world thread, ends its network role and the thread, and frees
+// what the out-queue still holds.
+inline void stopMissionThread(SimulationSystem::CSimulationThread& world)
+{
+  world.requestStopMission();
+  world.requestClientUninit();
+  world.terminate();
+  SStructMessageList all;
+  world.PeekOutMessages(all);
+  CAsyncMessageQueue::freeMessages(all);
+}

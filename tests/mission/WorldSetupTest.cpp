@@ -256,6 +256,8 @@ TEST_F(WorldSetupTest, AGroupWhoseObjectCannotBeMadeIsSkipped)
   ASSERT_NE(mission, nullptr);
   errorTexts();
   mission->m_Sent.clear();
+  // The load's own events (the mission start, the host joining) are not the groups'.
+  m_World.m_Events.clear();
   mission->buildCraftGroups();
   EXPECT_TRUE(mission->getGroups().empty());
   EXPECT_TRUE(m_World.m_Events.empty());
