@@ -1,5 +1,5 @@
-// A whole mission end on a running server thread with the mission log on: the controller's end
-// request (inbox 3) takes the coop example through GMS_REPORT, GMS_END and GMS_SHUTDOWN to the
+// A whole mission end on a running server thread with the mission log on: the remote console's
+// "serverinput end" takes the coop example through GMS_REPORT, GMS_END and GMS_SHUTDOWN to the
 // mission-end message, and the log folder holds part [0] with the start and part [1] with the end.
 #include "MissionWorld.h"
 
@@ -74,7 +74,7 @@ bool hasEvent(const std::vector<std::string>& lines, int type)
 }
 } // namespace
 
-TEST(MissionEnd, EndRequestReportsEndsAndShutsDownWithTheFinalLogPart)
+TEST(MissionEnd, TheConsolesEndReportsEndsAndShutsDownWithTheFinalLogPart)
 {
   CLogSettings logs;
   CDataFolderScope data;
@@ -115,12 +115,21 @@ TEST(MissionEnd, EndRequestReportsEndsAndShutsDownWithTheFinalLogPart)
       Sleep(1);
     if (sample().second && !endRequested)
     {
-      // The request is taken between frames: the state it leaves stays until the clock moves.
-      endRequested = world.postMessage(3, 0, nullptr);
-      for (int wait = 0; wait < 2000 && states.count(GMS_REPORT) == 0; ++wait)
+      // The remote console's "serverinput end" (inbox 40) runs the script's mission end node; the
+      // world then goes a step at a time, so that each state it passes is seen. The thread drops
+      // the input while a pause holds it, so an input the mission did not take goes again.
+      const char end[] = "end";
+      for (int attempt = 0; attempt < 5 && states.count(GMS_REPORT) == 0; ++attempt)
       {
-        Sleep(1);
-        sample();
+        endRequested = world.postMessage(40, sizeof(end), end);
+        Sleep(50);
+        for (int frame = 0; frame < 5 && states.count(GMS_END) == 0; ++frame)
+        {
+          const std::uint32_t at = sample().first;
+          clock.m_uMs += 20;
+          for (int wait = 0; wait < 5000 && sample().first < at + 1; ++wait)
+            Sleep(1);
+        }
       }
     }
     // As the web service does: every part that reaches the controller is answered.
