@@ -126,7 +126,7 @@ void CGameMission::writeCraftReport(std::int32_t craftId, std::vector<std::uint8
 {
   auto* body = m_pWorld ? dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(craftId)) : nullptr;
   const auto* craft = dynamic_cast<const ICraftReports*>(body);
-  if (!craft)
+  if (!craft || !m_pHost)
     return;
   SCraftReading reading;
   craft->readCraft(reading);
@@ -151,7 +151,7 @@ void CGameMission::writeCraftReport(std::int32_t craftId, std::vector<std::uint8
     report.m_iFormation = std::uint8_t(reading.m_iGroupPlace < 0 ? 0 : reading.m_iGroupPlace + 1);
     double nearest = AIRFIELD_RANGE2;
     const Vec3d at{position[0], position[1], position[2]};
-    for (CPhysicsBody* airfield : m_pHost ? m_pHost->getBodies() : CQuickVector<CPhysicsBody*>())
+    for (CPhysicsBody* airfield : m_pHost->getBodies())
       if (airfield->getGameObjectType() == GOT_AIRFIELD)
         if (const double distance = Math::lengthSquared(airfield->getWorldPosition() - at); distance < nearest)
         {
