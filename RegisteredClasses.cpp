@@ -9,6 +9,9 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/SharedGroup.h"
 #include "objects/StaticBody.h"
+#include "recording/tracks/TrackBody.h"
+#include "recording/tracks/TrackCamera.h"
+#include "recording/tracks/TrackMission.h"
 
 namespace SimulationSystem
 {
@@ -25,5 +28,8 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
   factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);
   factory.registerCreator("CBot", new CNetCreator<CBot>);
+  factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);
+  factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
+  factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
 }
 } // namespace SimulationSystem

@@ -159,6 +159,14 @@ void CPhysicsBody::requestNetUpdate()
     m_InfoUpdate = 1;
 }
 
+void CPhysicsBody::setControlState(std::int32_t state)
+{
+  if (state == m_ControlState)
+    return;
+  m_ControlState = state;
+  requestNetUpdate();
+}
+
 void CPhysicsBody::getContactCoefficients(float* out) const
 {
   if (!out)

@@ -394,6 +394,8 @@ public:
   std::int32_t getOriginatorId() const { return m_OriginatorId; }
   void setOriginatorId(std::int32_t id) { m_OriginatorId = id; }
   std::int32_t getControlState() const { return m_ControlState; }
+  // A change goes out in the next info packet.
+  void setControlState(std::int32_t state);
   std::int32_t getContactMask() const { return m_ContactMask; }
   std::int32_t getCloseSphere() const { return m_CloseSphere; }
   bool getCollideChildren() const { return m_CollideChildren != 0; }

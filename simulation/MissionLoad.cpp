@@ -126,8 +126,8 @@ void CSimulationThread::initMission()
   if (sized)
     std::memcpy(&record, m_Params, sizeof(record));
   record.m_sMissionPath[sizeof(record.m_sMissionPath) - 1] = 0;
-  // Track playback waits for the track readers: a playback record is refused like a bad one.
-  if (!sized || record.m_sMissionPath[0] == 0 || isPlayback(record))
+  const bool playback = sized && isPlayback(record);
+  if (!sized || (playback ? !openPlayback(record) : record.m_sMissionPath[0] == 0))
   {
     clearSizeAndResult();
     finishCommand(0);
@@ -148,6 +148,7 @@ void CSimulationThread::initMission()
   }
   if (!opened)
   {
+    closeTracks();
     m_MissionRecord.m_uMissionCrc = 0;
     clearSizeAndResult();
     finishCommand(0);
@@ -172,9 +173,13 @@ void CSimulationThread::initMission()
   {
     SObjectAttr attr;
     const char* missionPath = m_MissionRecord.m_uDogfight ? DOGFIGHT_MISSION_PATH : GAME_MISSION_PATH;
-    if (auto* mission = dynamic_cast<CGameMission*>(createObject(missionPath, 0, &attr)))
-      mission->attachMissionManager(m_MissionManager);
-    createObject(GAME_CHAT_PATH, 0, &attr);
+    // A played-back track brings its own mission object and bodies.
+    if (!playback)
+    {
+      if (auto* mission = dynamic_cast<CGameMission*>(createObject(missionPath, 0, &attr)))
+        mission->attachMissionManager(m_MissionManager);
+      createObject(GAME_CHAT_PATH, 0, &attr);
+    }
     CCommonRecord<int> chatLog("system\\chatlog", 0);
     if (m_NetMode == SNM_SERVER && getChatObject() && chatLog.get() != 0)
     {
@@ -209,6 +214,29 @@ void CSimulationThread::initMission()
   m_PauseAllowed = 1;
   clearSizeAndResult();
   finishCommand(1);
+}
+
+bool CSimulationThread::openPlayback(SMissionRecord& record)
+{
+  record.m_sTrackPath[sizeof(record.m_sTrackPath) - 1] = 0;
+  if (!m_TrackRecorder || !m_TrackRecorder->open(record.m_sTrackPath, true))
+    return false;
+  const std::string folder = trackFolderOf(record.m_sTrackPath);
+  const SSimTrackHeader& header = m_TrackRecorder->getSimHeader();
+  const std::string mission =
+    folder + "/" + std::string(header.m_sMissionName, strnlen(header.m_sMissionName, sizeof(header.m_sMissionName)));
+  if (mission.size() >= sizeof(record.m_sMissionPath))
+  {
+    m_TrackRecorder->close();
+    return false;
+  }
+  std::strcpy(record.m_sMissionPath, mission.c_str());
+  // Without a camera track the playback runs without a replayed camera.
+  if (m_CameraPlayer)
+    m_CameraPlayer->open((folder + "/camera.tc").c_str(), true);
+  if (record.m_iMode == 3 && m_CameraRecorder)
+    m_CameraRecorder->open((folder + "/camera.tmp").c_str(), false);
+  return true;
 }
 
 void CSimulationThread::closeMission()

@@ -541,7 +541,10 @@ public:
   Vec3f getAirRelativeVelocity(CPhysicsBody* body, const Vec3d* point);
   // The mission description's type is 1, 2 or 4.
   bool checkMissionType() const;
-  void createAttachedCameras(CPhysicsBody* vehicle, CFGREADER* config);
+  // Modes 2 and 3: opens the world track of the record for reading and its camera tracks, and
+  // points the record at the mission copy beside the track; false when the track cannot be read.
+  bool openPlayback(SMissionRecord& record);
+  void createAttachedCameras(CPhysicsBody* vehicle, CFGREADER* config) override;
   bool isInsideMapLimits(CPhysicsBody* body) const;
   // Files again every root body with a collision shape whose position left its cell's bounds and
   // takes attached ones out of the grid; once per frame before the pair tests.

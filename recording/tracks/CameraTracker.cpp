@@ -2,6 +2,8 @@
 
 #include "recording/tracks/PhysicsTracker.h"
 #include "recording/tracks/RecorderFactory.h"
+#include "recording/tracks/TrackCamera.h"
+#include "objects/ObjectAttr.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,9 +31,13 @@ CObjectTracker* CCameraRecorder::createTracker(std::int32_t id)
 
 CObjectTracker* CCameraRecorder::createReplayObject()
 {
-  // PLACEHOLDER: the replay camera (CTrackCamera) waits for the track playback objects; until
-  // then the camera track is read into a tracker that drives no object.
-  return new CCameraTracker(this, CAMERA_ID);
+  ITrackWorld* world = m_pFactory->getWorld();
+  SObjectAttr attr;
+  auto* camera = dynamic_cast<CTrackCamera*>(world ? world->createObject(REPLAY_SCRIPT, 0, &attr) : nullptr);
+  auto* tracker = new CCameraTracker(this, camera ? camera->getId() : CAMERA_ID);
+  if (camera)
+    camera->setTracker(tracker);
+  return tracker;
 }
 
 void CCameraRecorder::removeReplayObject(CObjectTracker* tracker)

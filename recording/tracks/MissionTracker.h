@@ -83,7 +83,8 @@ private:
   SMissionInit m_Init;
   CGameMission* m_pMission = nullptr;
   std::int32_t m_iStates = 0;
-  float m_fLandscapeTime = 0.0f;
+  // -1 while no time of day is pending.
+  float m_fLandscapeTime = -1.0f;
   CQuickVector<STreeRotationChange> m_TreeChanges;
   std::map<std::uint32_t, std::vector<std::uint32_t>> m_TreeCopies;
   CQuickVector<STrackArgument> m_Commands;

@@ -3,6 +3,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "objects/PhysicsBody.h"
 #include "recording/tracks/RecorderFactory.h"
+#include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackRecorders.h"
 #include "recording/tracks/TrackWorld.h"
 
@@ -154,6 +155,8 @@ bool CPhysicsTracker::init(CTrackReader* stream)
 {
   bool read = CObjectTracker::init(stream);
   m_pBody = dynamic_cast<CPhysicsBody*>(m_pObject);
+  if (auto* replay = dynamic_cast<CTrackBody*>(m_pBody); replay && stream && read)
+    replay->applyInitRecord();
   return read;
 }
 

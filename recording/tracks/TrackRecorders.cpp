@@ -9,6 +9,8 @@
 #include "recording/tracks/MissionTracker.h"
 #include "recording/tracks/PhysicsTracker.h"
 #include "recording/tracks/RecorderFactory.h"
+#include "recording/tracks/TrackBody.h"
+#include "recording/tracks/TrackMission.h"
 #include "recording/tracks/TrackWorld.h"
 
 #include <atomic>
@@ -30,8 +32,6 @@ bool recordsEveryBody(CRecorderFactory* factory)
   return !sim || sim->recordsEveryBody();
 }
 
-// PLACEHOLDER: the replay classes (CTrackBody, CTrackMission, CTrackHandler) wait for the track
-// playback objects; until then any object the replay script makes carries the tracker's id.
 CGameObject* createReplay(ITrackWorld* world, const char* script)
 {
   SObjectAttr attr;
@@ -102,7 +102,11 @@ CObjectTracker* CPhysicsRecorder::createReplayObject()
 {
   CGameObject* object = createReplay(m_pFactory->getWorld(), REPLAY_SCRIPT);
   auto* body = dynamic_cast<CPhysicsBody*>(object);
-  return new CPhysicsTracker(this, body ? body->getId() : -1);
+  auto* tracker = new CPhysicsTracker(this, body ? body->getId() : -1);
+  // An object of another class is left alone: the tracker then drives nothing.
+  if (auto* replay = dynamic_cast<CTrackBody*>(object))
+    replay->setTracker(tracker);
+  return tracker;
 }
 
 void CPhysicsRecorder::removeReplayObject(CObjectTracker* tracker)
@@ -174,7 +178,10 @@ CObjectTracker* CMissionRecorder::createTracker(std::int32_t id)
 CObjectTracker* CMissionRecorder::createReplayObject()
 {
   CGameObject* object = createReplay(m_pFactory->getWorld(), REPLAY_SCRIPT);
-  return new CMissionTracker(this, object ? object->getId() : -1);
+  auto* tracker = new CMissionTracker(this, object ? object->getId() : -1);
+  if (auto* replay = dynamic_cast<CTrackMission*>(object))
+    replay->setTracker(tracker);
+  return tracker;
 }
 
 void CMissionRecorder::removeReplayObject(CObjectTracker* tracker)
@@ -198,6 +205,8 @@ CObjectTracker* CHandlerRecorder::createTracker(std::int32_t id)
 
 CObjectTracker* CHandlerRecorder::createReplayObject()
 {
+  // PLACEHOLDER: the replay handler CTrackHandler waits for the batch handlers' per-object step
+  // and record set-up; until then a recorded handler replays into whatever the key finds.
   // Every replay handler is a handler of its own: the script key carries a counter.
   static std::atomic<std::int32_t> counter{0};
   ITrackWorld* world = m_pFactory->getWorld();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class CFGREADER;
+
 namespace MissionManagerSpace
 {
 class MissionManager;
@@ -52,6 +54,10 @@ public:
   virtual bool isFlightDataExportAllowed() const = 0;
   // The simulation's view record as it stands after the world frame.
   virtual STrackView getTrackView() const = 0;
+  // The coalition the cameras show as the local one.
+  virtual void setLocalCoalition(std::int32_t coalition) {}
+  // The camera objects a vehicle configuration attaches to the body.
+  virtual void createAttachedCameras(CPhysicsBody* body, CFGREADER* config) {}
 
 protected:
   ~ITrackWorld() = default;
