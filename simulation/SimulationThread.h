@@ -383,6 +383,7 @@ public:
   SViewState& getViewState() { return m_View; }
   std::uint8_t* getSpareFlag() { return &m_BotPauseFlag; }
   CRecorderFactorySimTac* getTrackRecorder() const { return m_TrackRecorder; }
+  CRecorderFactoryCameras* getCameraPlayer() const { return m_CameraPlayer; }
   CGridDB* getGridDB() const { return m_GridDB; }
   ContactCache* getContactCache() const { return m_ContactCache; }
   // Null until a mission object has registered with the world.

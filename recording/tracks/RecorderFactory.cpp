@@ -97,12 +97,15 @@ CRecorderFactory::~CRecorderFactory()
 
 void CRecorderFactory::deleteRecorders()
 {
-  for (CRecorder* recorder : m_Recorders)
+  // Clearing removes replay objects, whose removal the world reports back to this factory: the
+  // list is emptied first, so no report reaches a recorder being deleted.
+  std::vector<CRecorder*> recorders;
+  recorders.swap(m_Recorders);
+  for (CRecorder* recorder : recorders)
   {
     recorder->clear();
     delete recorder;
   }
-  m_Recorders.clear();
 }
 
 void CRecorderFactory::fillHeader(STrackHeader& header)
