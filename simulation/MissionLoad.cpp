@@ -37,6 +37,11 @@ bool isPlayback(const SMissionRecord& record)
   return record.m_iMode == 2 || record.m_iMode == 3;
 }
 
+bool isPlainFileName(const std::string& name)
+{
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
 // Creates every missing folder of path.
 void makeFolders(const std::string& path)
 {
@@ -223,9 +228,10 @@ bool CSimulationThread::openPlayback(SMissionRecord& record)
     return false;
   const std::string folder = trackFolderOf(record.m_sTrackPath);
   const SSimTrackHeader& header = m_TrackRecorder->getSimHeader();
-  const std::string mission =
-    folder + "/" + std::string(header.m_sMissionName, strnlen(header.m_sMissionName, sizeof(header.m_sMissionName)));
-  if (mission.size() >= sizeof(record.m_sMissionPath))
+  const std::string name(header.m_sMissionName, strnlen(header.m_sMissionName, sizeof(header.m_sMissionName)));
+  const std::string mission = folder + "/" + name;
+  // The header names a file of the companion folder: a name that leads elsewhere is refused.
+  if (!isPlainFileName(name) || mission.size() >= sizeof(record.m_sMissionPath))
   {
     m_TrackRecorder->close();
     return false;

@@ -1,10 +1,9 @@
 // Track playback objects made through the program's class table: the replay body's smoothed
 // motion and animation, the replay camera's jump flags, the replay mission's time of day, and a
 // recording of the bundled mission played back in a world of playback mode 2.
-#include "TrackWorld.h"
+#include "BundledMission.h"
 
 #include "RegisteredClasses.h"
-#include "interfaces/input/RecordKey.h"
 #include "interfaces/mission/MissionManager.h"
 #include "recording/tracks/CameraTracker.h"
 #include "recording/tracks/MissionTracker.h"
@@ -14,13 +13,10 @@
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
-#include "tests/interfaces/common/TempDir.h"
-#include "tests/mission/MissionWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
 #include <map>
 
@@ -30,14 +26,6 @@ using namespace TrackTest;
 namespace
 {
 constexpr float STEP = 0.02f;
-
-template <class Condition>
-bool waitFor(Condition condition)
-{
-  for (int i = 0; i < 5000 && !condition(); ++i)
-    Sleep(1);
-  return condition();
-}
 
 // A world with the program's object factory, in which the tests record and replay.
 class Playback : public ::testing::Test
@@ -198,13 +186,22 @@ TEST_F(Playback, ReplayCameraFlagsAJumpOfSixMetresForThatStep)
     ASSERT_NE(camera, nullptr) << "TrackCamera.txt names CTrackCamera";
     EXPECT_EQ(camera->getGameObjectType(), GOT_CAMERATRACKER);
     EXPECT_EQ(camera->getFlagWord(), 9);
+    // A crew head beside where the view lands after the jump.
+    CTestBody head(0x201, &m_World, GOT_BOTHEAD);
+    head.setKind(GOT_BOTHEAD);
+    head.setPosition(8.2, 0.4, -0.4);
+    m_World.join(&head);
+    camera->setInheritedState(1);
+    EXPECT_EQ(camera->getMarkedViewpoint(), -1) << "nothing near the start";
     const std::uint16_t jumpFlags[] = {0, 0x24, 0, 0};
+    const std::int32_t marked[] = {-1, -1, head.getId(), head.getId()};
     for (int step = 0; step < 4; ++step)
     {
       if (step > 0)
         ASSERT_TRUE(m_Cameras.tick());
       camera->update(STEP);
       EXPECT_EQ(camera->getFlagWord() & 0x24, jumpFlags[step]) << "step " << step;
+      EXPECT_EQ(camera->getMarkedViewpoint(), marked[step]) << "the mark follows on the step after the jump";
       EXPECT_DOUBLE_EQ(camera->getPosition()[0], recorded[step + 1]);
       EXPECT_FLOAT_EQ(camera->getFieldOfView(), CCameraTracker::unpackFov(CCameraTracker::packFov(1.0f)));
     }
@@ -214,47 +211,21 @@ TEST_F(Playback, ReplayCameraFlagsAJumpOfSixMetresForThatStep)
     EXPECT_DOUBLE_EQ(state.m_Position[0], 10.0);
     EXPECT_FLOAT_EQ(state.m_Velocity[0], 0.0f) << "the record is cleared";
     EXPECT_FLOAT_EQ(state.m_Orientation.w, 1.0f);
+    EXPECT_EQ(head.getControlState(), 1);
+    m_World.leave(&head);
   });
 }
 
 namespace
 {
-// The bundled cooperative mission, recorded with the "Record" key and played back.
-class BundledPlayback : public ::testing::Test
+// The bundled cooperative mission made through the program's class table.
+class BundledPlayback : public CBundledMission
 {
 protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerObjectClasses);
-    ASSERT_TRUE(inputinterface::installRecordSignal());
-    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
-    m_World.requestCommand(SCMD_CLIENT_INIT, nullptr, 0);
-  }
-  void TearDown() override
-  {
-    m_World.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
-    m_World.requestCommand(SCMD_CLIENT_UNINIT, nullptr, 0);
-    m_World.terminate();
-    drain();
-  }
-  bool load(std::int32_t mode, std::int32_t netMode)
-  {
-    SMissionRecord record{};
-    std::strcpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission");
-    const std::string track = m_Dir.file(mode == 1 ? "track.trk" : "track00.trk");
-    std::strncpy(record.m_sTrackPath, track.c_str(), sizeof(record.m_sTrackPath) - 1);
-    record.m_iMode = mode;
-    record.m_iNetMode = netMode;
-    record.m_iTrackSizeLimit = 500;
-    if (m_World.requestCommand(SCMD_LOAD_MISSION, &record, sizeof(record)) != 1)
-      return false;
-    m_World.requestStartMission();
-    return m_World.getCommand() == SCMD_RUNNING;
-  }
-  bool press(bool recording)
-  {
-    std::raise(SIGUSR1);
-    return waitFor([&] { return m_World.getTrackRecorder()->isOpen() == recording; });
+    CBundledMission::SetUp();
   }
   std::vector<SStructMessage> drain()
   {
@@ -264,16 +235,12 @@ protected:
     CAsyncMessageQueue::freeMessages(all);
     return copies;
   }
-
-  CDataFolderScope m_Folder;
-  CTempDir m_Dir;
-  CTrackTestWorld m_World;
 };
 } // namespace
 
 TEST_F(BundledPlayback, ModeTwoReplaysTheRecordedBodiesMissionAndCamera)
 {
-  ASSERT_TRUE(load(1, SNM_SERVER));
+  ASSERT_TRUE(loadAndStart());
   ASSERT_TRUE(press(true));
   ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= 20; }));
   std::map<std::int32_t, Vec3d> recorded;
@@ -289,7 +256,7 @@ TEST_F(BundledPlayback, ModeTwoReplaysTheRecordedBodiesMissionAndCamera)
   m_World.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
   drain();
 
-  ASSERT_TRUE(load(2, SNM_SINGLE));
+  ASSERT_TRUE(loadAndStart(2, SNM_SINGLE, "track00.trk"));
   ASSERT_TRUE(m_World.getTrackRecorder()->isReading());
   ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= 10; }));
   m_World.onThread([&] {
@@ -339,7 +306,7 @@ TEST_F(BundledPlayback, ModeTwoReplaysTheRecordedBodiesMissionAndCamera)
 
 TEST_F(BundledPlayback, ReplayMissionTakesAPendingTimeOfDayOfZeroButNotMinusOne)
 {
-  ASSERT_TRUE(load(1, SNM_SERVER));
+  ASSERT_TRUE(loadAndStart());
   m_World.onThread([&] {
     MissionManagerSpace::DBLandscape* landscape = m_World.getMissionManager()->getDBLandscape();
     ASSERT_NE(landscape, nullptr);
@@ -369,4 +336,25 @@ TEST_F(BundledPlayback, ReplayMissionTakesAPendingTimeOfDayOfZeroButNotMinusOne)
     EXPECT_TRUE(mission->getCommand(CTrackMission::COMMAND_WATER, water));
     factory.close();
   });
+}
+
+TEST_F(BundledPlayback, TrackWhoseMissionNameLeavesItsFolderIsRefused)
+{
+  ASSERT_TRUE(loadAndStart());
+  ASSERT_TRUE(press(true));
+  ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= 2; }));
+  ASSERT_TRUE(press(false));
+  m_World.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
+  std::vector<std::uint8_t> bytes = readAll(m_Dir.file("track00.trk"));
+  const std::size_t nameAt = 21;
+  ASSERT_STREQ(reinterpret_cast<const char*>(bytes.data() + nameAt), "example.mission");
+  for (const char* name : {"../track00/example.mission", "", ".."})
+  {
+    std::fill(bytes.begin() + nameAt, bytes.begin() + nameAt + 128, 0);
+    std::memcpy(bytes.data() + nameAt, name, std::strlen(name));
+    writeAll(m_Dir.file("track00.trk"), bytes);
+    EXPECT_FALSE(loadAndStart(2, SNM_SINGLE, "track00.trk")) << name;
+    EXPECT_FALSE(m_World.getTrackRecorder()->isOpen()) << name;
+    EXPECT_FALSE(m_World.getCameraPlayer()->isOpen()) << name;
+  }
 }

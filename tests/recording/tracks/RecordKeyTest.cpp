@@ -1,85 +1,27 @@
 // The "Record" key on the bundled cooperative mission: SIGUSR1 starts and stops recordings,
 // which never overwrite earlier ones, also after the mission is loaded again.
-#include "TrackWorld.h"
+#include "BundledMission.h"
 
 #include "app/settings/DifficultySettings.h"
 #include "interfaces/common/CfgReader.h"
-#include "interfaces/input/RecordKey.h"
 #include "interfaces/registry/CommonSettings.h"
 #include "recording/tracks/RecorderFactory.h"
-#include "tests/interfaces/common/TempDir.h"
-#include "tests/mission/MissionWorld.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <filesystem>
 
 using namespace SimulationSystem;
 using namespace TrackTest;
 
 namespace
 {
-template <class Condition>
-bool waitFor(Condition condition)
-{
-  for (int i = 0; i < 5000; ++i)
-  {
-    if (condition())
-      return true;
-    Sleep(1);
-  }
-  return condition();
-}
-
-class RecordKey : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(inputinterface::installRecordSignal());
-    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
-    m_World.requestCommand(SCMD_CLIENT_INIT, nullptr, 0);
-  }
-  void TearDown() override
-  {
-    m_World.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
-    m_World.requestCommand(SCMD_CLIENT_UNINIT, nullptr, 0);
-    m_World.terminate();
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
-  }
-  void loadAndStart()
-  {
-    SMissionRecord record{};
-    std::strcpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission");
-    std::strncpy(record.m_sTrackPath, m_Dir.file("track.trk").c_str(), sizeof(record.m_sTrackPath) - 1);
-    record.m_iMode = 1;
-    record.m_iNetMode = SNM_SERVER;
-    record.m_iTrackSizeLimit = 500;
-    ASSERT_EQ(m_World.requestCommand(SCMD_LOAD_MISSION, &record, sizeof(record)), 1);
-    m_World.requestStartMission();
-    ASSERT_EQ(m_World.getCommand(), SCMD_RUNNING);
-  }
-  // SIGUSR1, then the world track in the state wanted.
-  bool press(bool recording)
-  {
-    std::raise(SIGUSR1);
-    return waitFor([&] { return m_World.getTrackRecorder()->isOpen() == recording; });
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(m_Dir.file(name)); }
-
-  CDataFolderScope m_Folder;
-  CTempDir m_Dir;
-  CTrackTestWorld m_World;
-};
+using RecordKey = CBundledMission;
 } // namespace
 
 TEST_F(RecordKey, SigusrOneStartsAndStopsRecordingsUnderNewNames)
 {
-  loadAndStart();
+  ASSERT_TRUE(loadAndStart());
   ASSERT_TRUE(press(true));
   EXPECT_TRUE(exists("track00.trk"));
   EXPECT_TRUE(waitFor([&] { return exists("track00/camera.tc"); }));
@@ -105,7 +47,7 @@ TEST_F(RecordKey, SigusrOneStartsAndStopsRecordingsUnderNewNames)
   ASSERT_TRUE(press(false));
 
   m_World.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
-  loadAndStart();
+  ASSERT_TRUE(loadAndStart());
   ASSERT_TRUE(press(true));
   EXPECT_TRUE(exists("track02.trk"));
   ASSERT_TRUE(press(false));
@@ -114,7 +56,7 @@ TEST_F(RecordKey, SigusrOneStartsAndStopsRecordingsUnderNewNames)
 
 TEST_F(RecordKey, ForbiddenRecordingIgnoresTheKeyAndStopsARunningOne)
 {
-  loadAndStart();
+  ASSERT_TRUE(loadAndStart());
   ASSERT_TRUE(press(true));
   ASSERT_TRUE(m_World.postMessage(12, 0, nullptr));
   ASSERT_TRUE(waitFor([&] { return !m_World.getTrackRecorder()->isOpen(); }));
@@ -138,7 +80,7 @@ TEST_F(RecordKey, TacviewSwitchAlsoWritesAnAcmiFileTheCheckerAccepts)
   difficulty.applyPreset(1);
   difficulty.readFromSds(sds);
   m_World.setDifficulty(difficulty);
-  loadAndStart();
+  ASSERT_TRUE(loadAndStart());
   ASSERT_TRUE(press(true));
   ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= 25; }));
   ASSERT_TRUE(press(false));

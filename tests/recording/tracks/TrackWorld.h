@@ -44,6 +44,8 @@ public:
     state().m_Position[2] = z;
   }
   void setUpdateCount(std::int32_t count) { m_UpdateCount = count; }
+  // The game object type an initialised body of the class would report.
+  void setKind(std::int32_t kind) { m_ObjectKind = kind; }
   void setFlags(std::int32_t info, std::int32_t local)
   {
     m_InfoFlags = info;
