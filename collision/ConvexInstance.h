@@ -80,6 +80,11 @@ public:
   const Math::Vector3f& getCentreOfMass() const { return m_CentreOfMass; }
   bool isMassValid() const { return m_bMassValid; }
 
+protected:
+  // For owners that place the world geometry themselves.
+  std::vector<Math::Vector3d>& worldVertices() { return m_WorldVertices; }
+  std::vector<Math::Vector3f>& worldFaceNormals() { return m_WorldFaceNormals; }
+
 private:
   friend class CConvex;
   using CAnchorMap = CQuickVectorMap<std::int32_t, TAnchorPoint, 3, 16, nullptr>;
@@ -115,6 +120,9 @@ public:
   using CConvexInstance::CConvexInstance;
   float getBoundingRadius(bool withMotion) const override;
   void setRadiusOverride(float radius) { m_fRadiusOverride = radius; }
+  // The forest writes a tree's scaled and bent geometry here.
+  std::vector<Math::Vector3d>& treeVertices() { return worldVertices(); }
+  std::vector<Math::Vector3f>& treeFaceNormals() { return worldFaceNormals(); }
 
 private:
   float m_fRadiusOverride = -1.0f;

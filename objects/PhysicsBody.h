@@ -302,7 +302,8 @@ public:
   virtual std::uint16_t intersectRay(const Vec3d& start, const Vec3d& end, SBodyContact* results,
                                      std::int16_t capacity, std::int8_t side);
   virtual std::uint16_t collideWithBody(CPhysicsBody* other, SBodyContact* results, std::uint16_t capacity);
-  std::int16_t intersectSphere(const Vec3d& centre, float radius, SBodyContact* results, std::int16_t capacity);
+  virtual std::int16_t intersectSphere(const Vec3d& centre, float radius, SBodyContact* results,
+                                       std::int16_t capacity);
   // Moves the shapes to the world matrix once per state; reference: the extrusion of the main shape.
   virtual void syncCollisionShapes(const Vec3d* point, float radius, const Vec3f* reference);
   void setCarriedInside(bool inside) { m_CarriedInside = inside ? 1 : 0; }
@@ -369,6 +370,12 @@ public:
   virtual bool collidesAsReplica() const { return false; }
   // Friction and restitution.
   virtual void getContactCoefficients(float* out) const;
+  // The pair of a contact on one of the body's parts; the plain pair unless a class says otherwise.
+  virtual void getContactCoefficients(const Collision::CConvexInstance* part, const SBodyContact& contact,
+                                      float* out) const
+  {
+    getContactCoefficients(out);
+  }
   virtual void setKeyframeGroup(std::int32_t group) { m_KfGroup = group; }
   virtual std::int32_t getInfoFlags() const { return m_InfoFlags; }
   virtual std::int32_t getLocalFlags() const { return m_LocalFlags; }

@@ -1,0 +1,416 @@
+// The forest body on the cooperative example with a forest of its own: 1000 m blocks, a stand of
+// 15 m trees with 12 m crowns and one of 20 m trees as wide as they are high.
+#include "collision/AnimationLibrary.h"
+#include "collision/ConvexInstance.h"
+#include "collision/forest/ForestBody.h"
+#include "collision/terrain/TerrainArray.h"
+#include "interfaces/mission/DBForest.h"
+#include "interfaces/mission/DBLandscape.h"
+#include "interfaces/mission/MissionManager.h"
+#include "interfaces/net/NetPacket.h"
+#include "tests/collision/terrain/ProbeBody.h"
+#include "tests/mission/MissionWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace SimulationSystem;
+using MissionManagerSpace::SDBTreeRotations;
+
+namespace
+{
+constexpr const char* FOREST = "[Forest]\n"
+                               "  BlockSize = 1000\n"
+                               "  [Description]\n"
+                               "    Seed = 100 100 15 12 0\n"
+                               "    Seed = 300 300 20 20 1\n"
+                               "  [end]\n"
+                               "  Area = 0 0 1000 1000 1 0 0 1\n"
+                               "[end]\n";
+
+void registerForestClasses(CGameObjectFactory& factory)
+{
+  registerMissionClasses(factory);
+  factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
+  factory.registerCreator("CForestBody", new CNetCreator<CForestBody>);
+}
+
+// The example with its [Forest] block replaced.
+std::string forestMission()
+{
+  std::ifstream in{std::string(COOP_MISSION)};
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string mission = text.str();
+  const std::size_t begin = mission.find("[Forest]");
+  std::size_t at = begin;
+  int depth = 0;
+  do
+  {
+    const std::size_t open = mission.find('[', at + 1);
+    depth += mission.compare(open, 5, "[end]") == 0 ? -1 : 1;
+    at = open;
+  } while (depth >= 0 && at != std::string::npos);
+  mission.replace(begin, mission.find('\n', at) + 1 - begin, FOREST);
+  return mission;
+}
+
+SForestTree tree(float x, float z)
+{
+  return SForestTree{std::int16_t(x * 32), std::int16_t(z * 32), 480, 384, -1};
+}
+
+class ForestTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    CGameObjectFactory::setClassTable(&registerForestClasses);
+    std::ofstream(m_Path) << forestMission();
+    m_World.setFrameClock(&m_Clock);
+    const SMissionRecord record = makeRecord(m_Path.c_str(), SNM_SERVER);
+    ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
+    for (CPhysicsBody* body : m_World.getRootBodies())
+      if (auto* forest = dynamic_cast<CForestBody*>(body))
+        m_pForest = forest;
+    ASSERT_NE(m_pForest, nullptr);
+    m_pDatabase = m_World.getMissionManager()->getDBForest();
+    m_pBlock = m_pForest->findBlockAt(0, 0);
+    ASSERT_NE(m_pBlock, nullptr);
+    // Density 1: both seeds of the description as movable trees, in slot order.
+    ASSERT_EQ(m_pBlock->m_Trees.size(), 2u);
+    ASSERT_EQ(m_pBlock->m_iFirstRotatable, 0);
+    // The cached positions are the database's; the tests take each tree alone.
+    ASSERT_GT(std::hypot(foot(0).x - foot(1).x, foot(0).z - foot(1).z), 60.0);
+  }
+  void TearDown() override
+  {
+    m_Bodies.clear();
+    m_World.close();
+    Collision::CAnimationLibrary::instance().clear();
+    std::filesystem::remove(m_Path);
+  }
+
+  double ground(double x, double z) const
+  {
+    return m_World.getMissionManager()->getDBLandscape()->getHeight(x, z, nullptr, 6);
+  }
+  // The world foot of the block's tree of a slot.
+  Vec3d foot(int slot) const
+  {
+    const SForestTree& t = m_pBlock->m_Trees[std::size_t(slot)];
+    const double x = t.m_iX / 32.0, z = t.m_iZ / 32.0;
+    return {x, ground(x, z), z};
+  }
+  // Gathers around the tree; its instance is the first.
+  Collision::CConvexInstance* instanceAt(int slot)
+  {
+    const Vec3d at = foot(slot);
+    m_pForest->syncCollisionShapes(&at, 0.0f, nullptr);
+    return m_pForest->getGathered().empty() ? nullptr : m_pForest->getGathered()[0];
+  }
+  SBodyContact contactOn(Collision::CConvexInstance* part, const Vec3d& point)
+  {
+    SBodyContact contact;
+    contact.m_Point = point;
+    contact.m_Normal = {1, 0, 0};
+    contact.m_pPart = part;
+    return contact;
+  }
+  SDBTreeRotations* rotations() { return m_pDatabase->getBlockTreeRot(0, m_pDatabase->getRenderHeight() - 1, true); }
+  TerrainTest::CProbeBody* box(const Vec3d& at)
+  {
+    auto config = std::make_unique<CFGREADER>();
+    EXPECT_TRUE(config->LoadFromText("collisionbody = collision/box.col\n", "Box.txt"));
+    auto body = std::make_unique<TerrainTest::CProbeBody>(0x400 * (10 + int(m_Bodies.size())) + 1, 1);
+    EXPECT_TRUE(body->init(config.get(), nullptr));
+    body->place(at);
+    m_Configs.push_back(std::move(config));
+    m_Bodies.push_back(std::move(body));
+    return m_Bodies.back().get();
+  }
+
+  CDataFolderScope m_Folder;
+  CManualClock m_Clock{1000000};
+  CMissionWorld m_World;
+  std::string m_Path =
+    (std::filesystem::temp_directory_path() / ("kalvex_forest_" + std::to_string(getpid()) + ".mission")).string();
+  CForestBody* m_pForest = nullptr;
+  MissionManagerSpace::CDBForest* m_pDatabase = nullptr;
+  CForestBody::SBlock* m_pBlock = nullptr;
+  std::vector<std::unique_ptr<CFGREADER>> m_Configs;
+  std::vector<std::unique_ptr<TerrainTest::CProbeBody>> m_Bodies;
+};
+} // namespace
+
+TEST(ForestQuadTree, FiveTreesSplitFourMakeALeaf)
+{
+  const SForestTree trees[5] = {tree(10, 10), tree(10, 900), tree(900, 900), tree(900, 10), tree(400, 400)};
+  CForestQuadTree nodes;
+  buildForestQuadTree(trees, 4, 1000, nodes);
+  ASSERT_EQ(nodes.size(), 1);
+  EXPECT_EQ(nodes[0].m_LeafCount, 4);
+
+  buildForestQuadTree(trees, 5, 1000, nodes);
+  ASSERT_EQ(nodes.size(), 5);
+  const SForestQuadNode& root = nodes[nodes.size() - 1];
+  EXPECT_EQ(root.m_LeafCount, 0);
+  ASSERT_EQ(root.m_ChildCount, 4);
+  // Quadrants (low x, low z), (low x, high z), (high x, high z), (high x, low z); children first.
+  EXPECT_EQ(nodes[root.m_Children[0]].m_LeafCount, 2);
+  EXPECT_EQ(nodes[root.m_Children[1]].m_Trees[0], 1);
+  EXPECT_EQ(nodes[root.m_Children[2]].m_Trees[0], 2);
+  EXPECT_EQ(nodes[root.m_Children[3]].m_Trees[0], 3);
+
+  CForestLeafList leaves;
+  queryForestQuadTree(nodes, 880, 880, 920, 920, leaves);
+  ASSERT_EQ(leaves.size(), 1);
+  EXPECT_EQ(nodes[leaves[0]].m_Trees[0], 2);
+}
+
+TEST(ForestQuadTree, TreesAtOnePositionStopAtTheSmallestSquare)
+{
+  std::vector<SForestTree> trees(7, tree(123.5f, 77.25f));
+  CForestQuadTree nodes;
+  buildForestQuadTree(trees.data(), int(trees.size()), 250, nodes);
+  ASSERT_FALSE(nodes.empty());
+  int leaves = 0;
+  for (const SForestQuadNode& node : nodes)
+    if (node.m_LeafCount)
+    {
+      ++leaves;
+      EXPECT_EQ(node.m_LeafCount, SForestQuadNode::MAX_LEAF);
+      EXPECT_LE(node.m_fMaxX - node.m_fMinX, FOREST_MIN_SQUARE);
+    }
+  EXPECT_EQ(leaves, 1);
+}
+
+TEST(ForestTrees, StrengthAndBend)
+{
+  EXPECT_NEAR(forestTreeStrength(15 * 32, 12 * 32), 0.1296f, 1e-6f);
+  EXPECT_EQ(forestTreeStrength(12 * 32, 12 * 32), 0.0f);
+  EXPECT_EQ(forestTreeStrength(20 * 32, 10 * 32), 0.0f);
+  EXPECT_FLOAT_EQ(forestTreeStrength(20 * 32, 20 * 32), 1.0f);
+  const float theta = 0.7f, phi = 0.3f;
+  const Vec3f up = forestBendMatrix(theta, phi).getRow3(1);
+  EXPECT_NEAR(up.x, std::cos(theta) * std::sin(phi), 1e-6f);
+  EXPECT_NEAR(up.y, std::cos(phi), 1e-6f);
+  EXPECT_NEAR(up.z, std::sin(theta) * std::sin(phi), 1e-6f);
+}
+
+TEST_F(ForestTest, BlocksTruncateTowardZero)
+{
+  CForestBody::SBlock* block = m_pForest->findBlock(-0.5, 10);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->m_iX, 0);
+  EXPECT_EQ(block->m_iZ, 0);
+  EXPECT_EQ(m_pForest->findBlock(-1500, 10), nullptr);
+  // A cell outside the forest is an empty block.
+  ASSERT_NE(m_pForest->findBlockAt(5, 5), nullptr);
+  EXPECT_TRUE(m_pForest->findBlockAt(5, 5)->m_Trees.empty());
+  EXPECT_TRUE(m_pForest->findBlockAt(5, 5)->m_QuadTree.empty());
+}
+
+TEST_F(ForestTest, InstancesStandOnTheNearestTreesScaled)
+{
+  Collision::CConvexInstance* part = instanceAt(0);
+  ASSERT_NE(part, nullptr);
+  // The block's one leaf holds both trees: the far one takes the second instance.
+  EXPECT_EQ(m_pForest->getGathered().size(), 2);
+  const Vec3d at = foot(0);
+  // Centre half the 15 m height above the foot; the radius is that half height.
+  EXPECT_NEAR(part->getWorldCentre().y - at.y, 7.5, 1e-4);
+  EXPECT_NEAR(part->getWorldCentre().x, at.x, 1e-4);
+  EXPECT_FLOAT_EQ(part->getBoundingRadius(false), 7.5f);
+  double top = -1e9;
+  for (const Vec3d& v : part->getWorldVertices())
+    top = std::max(top, v.y);
+  EXPECT_NEAR(top - at.y, 15.0, 1e-4);
+  ASSERT_EQ(m_pBlock->m_iBindingCount, int(m_pForest->getGathered().size()));
+  EXPECT_EQ(m_pBlock->m_Bindings[0].m_iSlot, 0);
+  EXPECT_EQ(m_pBlock->m_Bindings[1].m_iSlot, 1);
+}
+
+TEST_F(ForestTest, ContactCoefficientsFollowHeightAndStrength)
+{
+  Collision::CConvexInstance* part = instanceAt(0);
+  ASSERT_NE(part, nullptr);
+  const Vec3d at = foot(0);
+  float pair[2] = {};
+  m_pForest->getContactCoefficients(part, contactOn(part, at + Vec3d{0, 1, 0}), pair);
+  EXPECT_NEAR(pair[0], -0.8704f, 1e-5f);
+  EXPECT_EQ(pair[1], 0.0f);
+  // The wide crown at its top: 0.1 − 1.099.
+  m_pForest->getContactCoefficients(part, contactOn(part, at + Vec3d{0, 15, 0}), pair);
+  EXPECT_NEAR(pair[0], -0.999f, 1e-5f);
+  m_pForest->getContactCoefficients(part, contactOn(part, at + Vec3d{0, 7.5, 0}), pair);
+  EXPECT_NEAR(pair[0], 0.1f, 1e-6f);
+  m_pForest->getContactCoefficients(nullptr, contactOn(nullptr, at), pair);
+  EXPECT_EQ(pair[0], 0.1f);
+  EXPECT_EQ(pair[1], 0.9f);
+
+  // The strongest tree yields nothing and is not pushed.
+  Collision::CConvexInstance* strong = instanceAt(1);
+  ASSERT_NE(strong, nullptr);
+  m_pForest->getContactCoefficients(strong, contactOn(strong, foot(1) + Vec3d{0, 1, 0}), pair);
+  EXPECT_EQ(pair[0], 0.0f);
+  EXPECT_TRUE(m_pForest->handleContact(contactOn(strong, foot(1) + Vec3d{0, 1, 0}), 1));
+  EXPECT_TRUE(m_pForest->getMovingTrees().empty());
+  // The weaker one is.
+  part = instanceAt(0);
+  EXPECT_TRUE(m_pForest->handleContact(contactOn(part, at + Vec3d{0, 1, 0}), 1));
+  ASSERT_EQ(m_pForest->getMovingTrees().size(), 1u);
+  EXPECT_EQ(m_pForest->getMovingTrees().begin()->first.m_iSlot, 0);
+  EXPECT_NEAR(m_pForest->getMovingTrees().begin()->second.m_fInertia, (0.1296f + 1) * 0.2f, 1e-6f);
+}
+
+TEST_F(ForestTest, ATreePastThirtyFiveDegreesBreaksAndLeavesTheGathering)
+{
+  rotations()->setAngle(0, SDBTreeRotations::pack(1.0f, 36.0f * float(M_PI) / 180.0f, 0.0f, false));
+  Collision::CConvexInstance* part = instanceAt(0);
+  ASSERT_NE(part, nullptr);
+  ASSERT_EQ(m_pBlock->m_Bindings[0].m_iSlot, 0);
+  m_pForest->handleContact(contactOn(part, foot(0) + Vec3d{0, 1, 0}), 1);
+  m_pForest->update(0.02);
+
+  ASSERT_EQ(m_pForest->getBrokenTrees().size(), 1u);
+  const auto& [key, broken] = *m_pForest->getBrokenTrees().begin();
+  EXPECT_EQ(key, (CForestBody::STreeKey{0, 0, 0}));
+  EXPECT_EQ(broken.m_iCode, 163) << "a direction of 1 rad is code 163";
+  EXPECT_FLOAT_EQ(broken.m_fTime, float(m_World.getSimTime()));
+  float direction = 0, tilt = 0, sway = 0;
+  EXPECT_TRUE(SDBTreeRotations::unpack(rotations()->getAngle(0), direction, tilt, sway));
+
+  instanceAt(0);
+  ASSERT_EQ(m_pBlock->m_iBindingCount, 1);
+  EXPECT_EQ(m_pBlock->m_Bindings[0].m_iSlot, 1);
+  EXPECT_EQ(m_pForest->getGathered().size(), 1);
+}
+
+TEST_F(ForestTest, ABodyNearTheGroundMeetsTreesAndAboveTwentyFiveMetresNone)
+{
+  const Vec3d at = foot(0);
+  TerrainTest::CProbeBody* low = box(at + Vec3d{0.5, 1.0, 0.0});
+  SBodyContact contacts[16];
+  const int count = m_pForest->collideWithBody(low, contacts, 16);
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; ++i)
+  {
+    EXPECT_EQ(contacts[i].m_iFlags & CForestBody::FLAG_FOREST, CForestBody::FLAG_FOREST);
+    EXPECT_EQ(contacts[i].m_pOther, low);
+  }
+  TerrainTest::CProbeBody* high = box(at + Vec3d{0.0, 25.5, 0.0});
+  EXPECT_EQ(m_pForest->collideWithBody(high, contacts, 16), 0);
+}
+
+TEST_F(ForestTest, RaysMeetTrunksNearTheGround)
+{
+  const Vec3d at = foot(0);
+  SBodyContact hits[8];
+  const int count = m_pForest->intersectRay(at + Vec3d{-60, 2, 0}, at + Vec3d{60, 2, 0}, hits, 8, 0);
+  ASSERT_GT(count, 0);
+  EXPECT_EQ(hits[0].m_pOther, m_pForest);
+  EXPECT_NEAR(hits[0].m_Point.z, at.z, 1.0);
+  EXPECT_EQ(m_pForest->intersectRay(at + Vec3d{-60, 200, 0}, at + Vec3d{60, 200, 0}, hits, 8, 0), 0);
+  EXPECT_EQ(m_pForest->intersectSphere(at, 5.0f, hits, 8), 0);
+}
+
+TEST_F(ForestTest, ArmourFadesAboveTheEnergyLossHeight)
+{
+  const CDamage::energyLossRecord own = m_pForest->getDefaultEnergyLoss();
+  const Vec3d at = foot(0);
+  SDamageHit hit;
+  hit.m_Point[0] = at.x;
+  hit.m_Point[1] = at.y + 2.0;
+  hit.m_Point[2] = at.z;
+  EXPECT_FLOAT_EQ(m_pForest->getArmorFor(hit)->m_fArmor, own.m_fArmor + 0.1f);
+  hit.m_Point[1] = at.y + 4.5;
+  EXPECT_FLOAT_EQ(m_pForest->getArmorFor(hit)->m_fArmor, 0.5f * own.m_fArmor + 0.1f);
+  EXPECT_FLOAT_EQ(m_pForest->getArmorFor(hit)->m_fLoss, 0.5f * own.m_fLoss);
+  hit.m_Point[1] = at.y + 60.0;
+  EXPECT_FLOAT_EQ(m_pForest->getArmorFor(hit)->m_fArmor, 0.1f);
+}
+
+namespace
+{
+struct SEntry
+{
+  std::uint16_t m_Word;
+  std::int16_t m_iBlockX, m_iBlockZ;
+  std::int16_t m_iCode;
+  float m_fTime;
+};
+
+void addEntries(CNetPacket& packet, std::int16_t count, const std::vector<SEntry>& entries)
+{
+  packet.open();
+  packet.add(2, &count);
+  for (const SEntry& e : entries)
+  {
+    packet.add(2, &e.m_Word);
+    if (e.m_Word & CForestBody::BLOCK_CHANGE)
+    {
+      packet.add(2, &e.m_iBlockX);
+      packet.add(2, &e.m_iBlockZ);
+    }
+    packet.add(2, &e.m_iCode);
+    packet.add(4, &e.m_fTime);
+  }
+  packet.close();
+}
+} // namespace
+
+TEST_F(ForestTest, OldReplicatedBreaksAreFallenAtOnceAndWrittenBackAlike)
+{
+  const float old = float(m_World.getSimTime()) - 10.0f;
+  CNetPacket packet(SNetPacketHeader{});
+  addEntries(packet, 3,
+             {{0x4000 | 1, 0, 0, 100, old}, {5, 0, 0, 300, old}, {0x4000 | 2, 1, 0, 7, old}});
+  m_pForest->readPlacement(&packet);
+  ASSERT_EQ(m_pForest->getBrokenTrees().size(), 3u);
+  EXPECT_TRUE(m_pForest->getMovingTrees().empty());
+  float direction = 0, tilt = 0, sway = 0;
+  EXPECT_TRUE(SDBTreeRotations::unpack(rotations()->getAngle(1), direction, tilt, sway));
+  EXPECT_NEAR(tilt, CForestBody::FALLEN_TILT, 2e-3f);
+  EXPECT_NEAR(direction, 100 * 2 * M_PI / 1023, 2e-3);
+
+  CNetPacket written(SNetPacketHeader{});
+  written.open();
+  m_pForest->writePlacement(&written);
+  written.close();
+  ASSERT_EQ(written.size(), packet.size());
+  EXPECT_EQ(std::memcmp(written.data(), packet.data(), std::size_t(packet.size())), 0);
+  EXPECT_EQ(packet.size(), 2 + (2 + 4 + 2 + 4) + (2 + 2 + 4) + (2 + 4 + 2 + 4));
+}
+
+TEST_F(ForestTest, ARecentReplicatedBreakFallsThroughTheStep)
+{
+  CFGREADER config;
+  ASSERT_TRUE(config.LoadFromText("collisionbody = collision/forest_tree.col\n", "Forest.txt"));
+  CForestBody replica(0x400 * 60 + 3, 0, &m_World);
+  replica.setNetworkReplica();
+  ASSERT_TRUE(replica.init(&config, nullptr));
+  CNetPacket packet(SNetPacketHeader{});
+  // The count says three; the packet ends after two, and slot 600 lies past the rotation words.
+  addEntries(packet, 3, {{0x4000 | 0, 0, 0, 200, float(m_World.getSimTime())}, {600, 0, 0, 1, 0.0f}});
+  replica.readPlacement(&packet);
+  EXPECT_TRUE(replica.getBrokenTrees().empty()) << "the owner keeps the broken trees";
+  ASSERT_EQ(replica.getMovingTrees().size(), 1u);
+  EXPECT_TRUE(replica.getMovingTrees().begin()->second.m_bBroken);
+  float direction = 0, tilt = 0, sway = 0;
+  SDBTreeRotations::unpack(rotations()->getAngle(0), direction, tilt, sway);
+  EXPECT_EQ(tilt, 0.0f);
+  for (int i = 0; i < 100; ++i)
+    replica.update(0.02);
+  EXPECT_TRUE(SDBTreeRotations::unpack(rotations()->getAngle(0), direction, tilt, sway));
+  EXPECT_GT(tilt, 0.5f);
+  EXPECT_NEAR(direction, 200 * 2 * M_PI / 1023, 2e-2);
+  replica.deinit();
+}
