@@ -4,6 +4,7 @@
 #include "collision/ConvexInstance.h"
 #include "collision/forest/ForestBody.h"
 #include "collision/terrain/TerrainArray.h"
+#include "effects/BatchFactory.h"
 #include "interfaces/mission/DBForest.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
@@ -413,4 +414,71 @@ TEST_F(ForestTest, ARecentReplicatedBreakFallsThroughTheStep)
   EXPECT_GT(tilt, 0.5f);
   EXPECT_NEAR(direction, 200 * 2 * M_PI / 1023, 2e-2);
   replica.deinit();
+}
+
+TEST_F(ForestTest, APushedTreeBendsSpringsBackAndIsForgotten)
+{
+  Collision::CConvexInstance* part = instanceAt(0);
+  ASSERT_NE(part, nullptr);
+  SBodyContact push = contactOn(part, foot(0) + Vec3d{0, 3, 0});
+  push.m_fDepth = 0.5f;
+  float direction = 0, tilt = 0, sway = 0;
+  for (int i = 0; i < 10; ++i)
+  {
+    ASSERT_TRUE(m_pForest->handleContact(push, 1));
+    m_pForest->update(0.02);
+  }
+  EXPECT_FALSE(SDBTreeRotations::unpack(rotations()->getAngle(0), direction, tilt, sway));
+  const float bent = tilt;
+  EXPECT_GT(bent, 0.01f);
+  EXPECT_LT(bent, CForestBody::BREAK_TILT);
+  // The spin stays within 2 rad/s.
+  EXPECT_LE(Math::length(m_pForest->getMovingTrees().begin()->second.m_Spin), CForestBody::MAX_SPIN + 1e-5f);
+  // It swings on, then springs back.
+  for (int i = 0; i < 200; ++i)
+    m_pForest->update(0.02);
+  SDBTreeRotations::unpack(rotations()->getAngle(0), direction, tilt, sway);
+  EXPECT_LT(tilt, bent);
+  EXPECT_TRUE(m_pForest->getBrokenTrees().empty());
+  for (int i = 0; i < CForestBody::TREE_LIFETIME; ++i)
+    m_pForest->update(0.02);
+  EXPECT_TRUE(m_pForest->getMovingTrees().empty()) << "300 updates after the last contact";
+}
+
+TEST_F(ForestTest, FastBodiesThroughTreeTopsMakeDebrisAndATearingSound)
+{
+  auto factory = std::make_unique<CBatchFactory>(0x400 * 61 + 1, &m_World);
+  CBatchHandler* debris = factory->addHandler(std::make_unique<CBatchTrash>(1, "Trash.txt", CForestBody::BATCH_KIND));
+  CBatchHandler* tearing = factory->addHandler(std::make_unique<CBatchTrash>(2, "Tear.txt", CForestBody::BATCH_KIND));
+  m_World.join(factory.get());
+  CFGREADER config;
+  ASSERT_TRUE(config.LoadFromText("collisionbody = collision/forest_tree.col\nBatchTrash = Trash.txt\n"
+                                  "SoundBatchTrash = Tear.txt\n",
+                                  "Forest.txt"));
+  CForestBody forest(0x400 * 62 + 1, 0, &m_World);
+  ASSERT_TRUE(forest.init(&config, nullptr));
+  const Vec3d at = foot(0);
+  forest.syncCollisionShapes(&at, 0.0f, nullptr);
+  ASSERT_FALSE(forest.getGathered().empty());
+  TerrainTest::CProbeBody* body = box(at + Vec3d{0, 14, 0});
+  SBodyContact top = contactOn(forest.getGathered()[0], at + Vec3d{0, 14, 0});
+  top.m_pOther = body;
+  top.m_OtherVelocity = {15.0f, 0.0f, 0.0f};
+  forest.handleContact(top, 1);
+  EXPECT_EQ(debris->getObjectCount(), 0) << "15 m/s is not above the limit";
+  top.m_OtherVelocity = {20.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 10; ++i)
+    forest.handleContact(top, 1);
+  EXPECT_EQ(debris->getObjectCount(), CForestBody::MAX_DEBRIS);
+  EXPECT_EQ(tearing->getObjectCount(), 1);
+  for (int i = 0; i < CForestBody::SOUND_REARM - 1; ++i)
+    forest.update(0.02);
+  forest.handleContact(top, 1);
+  EXPECT_EQ(debris->getObjectCount(), CForestBody::MAX_DEBRIS + 1);
+  EXPECT_EQ(tearing->getObjectCount(), 1);
+  forest.update(0.02);
+  forest.handleContact(top, 1);
+  EXPECT_EQ(tearing->getObjectCount(), 2) << "re-armed 26 updates after the entry";
+  forest.deinit();
+  m_World.leave(factory.get());
 }
