@@ -209,6 +209,27 @@ std::int16_t CPhysicsBody::intersectSphere(const Vec3d& centre, float radius, SB
   return std::int16_t(filled);
 }
 
+bool CPhysicsBody::pairContact(CConvexInstance& mine, CConvexInstance& theirs, const CPhysicsBody& other,
+                               SBodyContact& record)
+{
+  // The collision library finds one deepest contact per pair.
+  Vec3d point;
+  Vec3f normal;
+  float depth = 0.0f;
+  if (mine.getNode()->collide(mine, theirs, point, normal, depth) <= 0)
+    return false;
+  record = SBodyContact{};
+  record.m_Point = point;
+  record.m_Normal = normal;
+  record.m_fDepth = depth;
+  const Vec3d back = point - Vec3d{normal.x, normal.y, normal.z} * double(depth);
+  record.m_OtherVelocity = other.getPointVelocity(&back);
+  record.m_pPart = &mine;
+  record.m_pOtherPart = &theirs;
+  record.m_pOther = const_cast<CPhysicsBody*>(&other);
+  return true;
+}
+
 std::uint16_t CPhysicsBody::collideWithBody(CPhysicsBody* other, SBodyContact* results, std::uint16_t capacity)
 {
   if (!other || !results || capacity == 0 || !m_MainShape || !other->m_MainShape || m_UpdateCount <= 0 ||
@@ -239,23 +260,10 @@ std::uint16_t CPhysicsBody::collideWithBody(CPhysicsBody* other, SBodyContact* r
       if (!theirs.isCollidable() ||
           !(distance(theirs.getWorldCentre(), mine.getWorldCentre()) < outerRadius(mine) + outerRadius(theirs)))
         continue;
-      // The collision library finds one deepest contact per pair.
-      Vec3d point;
-      Vec3f normal;
-      float depth = 0.0f;
-      if (mine.getNode()->collide(mine, theirs, point, normal, depth) <= 0)
+      if (!pairContact(mine, theirs, *other, results[filled]))
         continue;
-      SBodyContact& record = results[filled++];
-      record = SBodyContact{};
-      record.m_Point = point;
-      record.m_Normal = normal;
-      record.m_fDepth = depth;
-      record.m_Velocity = getPointVelocity(&point);
-      const Vec3d back = point - Vec3d{normal.x, normal.y, normal.z} * double(depth);
-      record.m_OtherVelocity = other->getPointVelocity(&back);
-      record.m_pPart = &mine;
-      record.m_pOtherPart = &theirs;
-      record.m_pOther = other;
+      results[filled].m_Velocity = getPointVelocity(&results[filled].m_Point);
+      ++filled;
     }
   }
   const std::uint8_t collideChildren = m_CollideChildren;

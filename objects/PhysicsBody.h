@@ -302,6 +302,10 @@ public:
   virtual std::uint16_t intersectRay(const Vec3d& start, const Vec3d& end, SBodyContact* results,
                                      std::int16_t capacity, std::int8_t side);
   virtual std::uint16_t collideWithBody(CPhysicsBody* other, SBodyContact* results, std::uint16_t capacity);
+  // The deepest contact of one of this body's instances with one of other's, seen from this body
+  // (its own point velocity left zero); false when they do not meet.
+  static bool pairContact(Collision::CConvexInstance& mine, Collision::CConvexInstance& theirs,
+                          const CPhysicsBody& other, SBodyContact& record);
   virtual std::int16_t intersectSphere(const Vec3d& centre, float radius, SBodyContact* results,
                                        std::int16_t capacity);
   // Moves the shapes to the world matrix once per state; reference: the extrusion of the main shape.

@@ -333,12 +333,18 @@ void CSimulationThread::removeDeletedObjects()
 void CSimulationThread::removeAllObjects()
 {
   resyncWorldLists();
-  for (int i = 0; i < m_Simulated.size(); ++i)
-    if (CGameObject* object = m_Simulated[i])
-      removeObject(object);
-  for (int i = 0; i < m_Bodies.size(); ++i)
-    if (CPhysicsBody* body = m_Bodies[i])
-      removeObject(body);
+  // A removal may compact the lists under the walk (a camera looking for the local craft asks for
+  // the bodies), moving objects behind it: passes go on while they remove anything.
+  for (int removed = 1; removed > 0;)
+  {
+    removed = 0;
+    for (int i = 0; i < m_Simulated.size(); ++i)
+      if (CGameObject* object = m_Simulated[i])
+        removed += removeObject(object) ? 1 : 0;
+    for (int i = 0; i < m_Bodies.size(); ++i)
+      if (CPhysicsBody* body = m_Bodies[i])
+        removed += removeObject(body) ? 1 : 0;
+  }
   compactWorldLists();
   CGameMission* mission = m_Mission;
   m_Mission = nullptr;

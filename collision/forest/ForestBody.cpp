@@ -28,14 +28,14 @@ std::int16_t toSixteenths(double metres)
   return std::int16_t(metres * 32.0 + 0.5);
 }
 
-// Candidates of one gathering, nearest first; process-wide like the collision scratch.
+// Candidates of one gathering, nearest first; per thread, so that no two gatherings share them.
 struct SCandidate
 {
   double m_dDistance;
   std::int16_t m_iTree;
 };
-std::vector<SCandidate> g_Candidates;
-CForestLeafList g_Leaves;
+thread_local std::vector<SCandidate> g_Candidates;
+thread_local CForestLeafList g_Leaves;
 } // namespace
 
 CForestBody::CForestBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
@@ -61,6 +61,7 @@ CForestBody::~CForestBody()
 
 bool CForestBody::init(CFGREADER* config, const SObjectAttr* attr)
 {
+  releaseInstances();
   m_Blocks.clear();
   m_Blocks.resize(BLOCK_COUNT);
   m_Order.resize(BLOCK_COUNT);
@@ -127,13 +128,16 @@ CForestBody::SBlock* CForestBody::findBlock(double x, double z)
   if (!m_pForest)
     return nullptr;
   const double size = m_pForest->getBlockSize();
-  // Truncation toward zero: −0.5 still lies in block 0.
-  return findBlockAt(int(x / size), int(z / size));
+  const double blockX = x / size, blockZ = z / size;
+  // Truncation toward zero: −0.5 still lies in block 0. Indices are kept in 16 bits.
+  if (!(blockX > -1.0 && blockZ > -1.0 && blockX < 32767.0 && blockZ < 32767.0))
+    return nullptr;
+  return findBlockAt(int(blockX), int(blockZ));
 }
 
 CForestBody::SBlock* CForestBody::findBlockAt(int blockX, int blockZ)
 {
-  if (blockX < 0 || blockZ < 0 || !m_pForest || m_Order.empty())
+  if (blockX < 0 || blockZ < 0 || blockX > 32767 || blockZ > 32767 || !m_pForest || m_Order.empty())
     return nullptr;
   auto found = std::find_if(m_Order.begin(), m_Order.end(), [&](std::int16_t index) {
     const SBlock& block = m_Blocks[std::size_t(index)];
@@ -165,7 +169,6 @@ void CForestBody::buildBlock(SBlock& block, int blockX, int blockZ)
   const int renderer = m_pForest->getRendererID(block.m_iColumn, block.m_iRow);
   if (renderer < 0)
     return;
-  m_pForest->getCachedBlock(block.m_iColumn, block.m_iRow, true);
   const std::vector<SForestSeed>* seeds = m_pForest->getDescSeeds(renderer);
   if (seeds && (m_pForest->getBlockFlags(block.m_iColumn, block.m_iRow) & 1))
     addSeededTrees(block, *seeds);
@@ -334,22 +337,9 @@ std::uint16_t CForestBody::collideWithBody(CPhysicsBody* other, SBodyContact* re
       if (!part.isCollidable() ||
           !(Math::length(part.getWorldCentre() - tree->getWorldCentre()) < double(treeRadius + part.getBoundingRadius(true))))
         continue;
-      Vec3d point;
-      Vec3f normal;
-      float depth = 0.0f;
-      if (tree->getNode()->collide(*tree, part, point, normal, depth) <= 0)
+      if (!pairContact(*tree, part, *other, results[filled]))
         continue;
-      SBodyContact& record = results[filled++];
-      record = SBodyContact{};
-      record.m_Point = point;
-      record.m_Normal = normal;
-      record.m_fDepth = depth;
-      record.m_iFlags = FLAG_FOREST;
-      const Vec3d back = point - Math::convert<double>(normal) * double(depth);
-      record.m_OtherVelocity = other->getPointVelocity(&back);
-      record.m_pPart = tree;
-      record.m_pOtherPart = &part;
-      record.m_pOther = other;
+      results[filled++].m_iFlags = FLAG_FOREST;
     }
   }
   return std::uint16_t(filled);

@@ -93,6 +93,7 @@ public:
   static constexpr float TEAR_SPEED_SQUARED = 225.0f;
   static constexpr std::int32_t BATCH_KIND = 112;
   static constexpr std::uint16_t BLOCK_CHANGE = 0x4000;
+  static constexpr std::uint16_t SLOT_BITS = 0x3FFF;
   static constexpr float DIRECTION_CODES = 162.8155f; // 1023 codes per turn
   static constexpr double SHOWN_FALLEN_AGE = 3.0;
 

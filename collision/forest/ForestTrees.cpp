@@ -223,7 +223,7 @@ void CForestBody::writePlacement(CNetPacket* packet)
   for (const auto& [key, broken] : m_BrokenTrees)
   {
     const bool changed = !previous || previous->m_iBlockX != key.m_iBlockX || previous->m_iBlockZ != key.m_iBlockZ;
-    const std::uint16_t word = std::uint16_t(key.m_iSlot & 0x3FFF) | (changed ? BLOCK_CHANGE : 0);
+    const std::uint16_t word = std::uint16_t(key.m_iSlot & SLOT_BITS) | (changed ? BLOCK_CHANGE : 0);
     packet->add(2, &word);
     if (changed)
     {
@@ -254,7 +254,7 @@ void CForestBody::readPlacement(CNetPacket* packet)
         ((word & BLOCK_CHANGE) && !(takeField(packet, blockX) && takeField(packet, blockZ))) ||
         !takeField(packet, broken.m_iCode) || !takeField(packet, broken.m_fTime))
       break;
-    const STreeKey key{blockX, blockZ, std::int16_t(word & ~BLOCK_CHANGE)};
+    const STreeKey key{blockX, blockZ, std::int16_t(word & SLOT_BITS)};
     // A slot past the block's rotation words names no tree.
     if (key.m_iSlot >= SDBTreeRotations::SIZE)
       continue;

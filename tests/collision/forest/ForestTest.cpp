@@ -9,6 +9,7 @@
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetPacket.h"
+#include "simulation/GridDB.h"
 #include "tests/collision/terrain/ProbeBody.h"
 #include "tests/mission/MissionWorld.h"
 
@@ -309,6 +310,31 @@ TEST_F(ForestTest, ABodyNearTheGroundMeetsTreesAndAboveTwentyFiveMetresNone)
   }
   TerrainTest::CProbeBody* high = box(at + Vec3d{0.0, 25.5, 0.0});
   EXPECT_EQ(m_pForest->collideWithBody(high, contacts, 16), 0);
+}
+
+TEST_F(ForestTest, TheFramesCollisionStepPushesATreeABodyLeansOn)
+{
+  const Vec3d at = foot(0);
+  auto config = std::make_unique<CFGREADER>();
+  ASSERT_TRUE(config->LoadFromText("collisionbody = collision/box.col\n", "Box.txt"));
+  TerrainTest::CProbeBody body(0x400 * 63 + 1, 0, &m_World);
+  ASSERT_TRUE(body.init(config.get(), nullptr));
+  body.place(at + Vec3d{0.5, 3.0, 0.0});
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    ASSERT_TRUE(m_World.addObject(&body, true));
+  }
+  m_World.getGridDB()->insertBody(&body, body.getStateBlock());
+  m_World.runCollisions(0.02f);
+  ASSERT_FALSE(body.m_Handled.empty());
+  for (const SBodyContact& c : body.m_Handled)
+  {
+    EXPECT_EQ(c.m_pOther, m_pForest);
+    EXPECT_EQ(c.m_iFlags & CForestBody::FLAG_FOREST, CForestBody::FLAG_FOREST);
+  }
+  ASSERT_EQ(m_pForest->getMovingTrees().size(), 1u);
+  EXPECT_EQ(m_pForest->getMovingTrees().begin()->first.m_iSlot, 0);
+  m_World.removeObject(&body);
 }
 
 TEST_F(ForestTest, RaysMeetTrunksNearTheGround)
