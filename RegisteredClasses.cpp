@@ -1,5 +1,6 @@
 #include "RegisteredClasses.h"
 
+#include "collision/blocks/StaticBlock.h"
 #include "collision/forest/ForestBody.h"
 #include "collision/terrain/TerrainArray.h"
 #include "crew/Bot.h"
@@ -26,6 +27,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CStaticBody", new CNetCreator<CStaticBody>);
+  factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
   factory.registerCreator("CForestBody", new CNetCreator<CForestBody>);
   factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);

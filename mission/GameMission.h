@@ -482,6 +482,11 @@ public:
   void requestPersonage(const char* personageId);
   std::int32_t getLocalNetIndex() const { return ownIndex(); }
   CGameObject* findObject(std::int32_t id) const;
+  // The level of a damageable static's part in the mission library (under its objects lock) and
+  // in the static-damage map.
+  void setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level);
+  using CStaticDamageMap = std::map<std::pair<std::int32_t, std::int16_t>, float>;
+  const CStaticDamageMap& getStaticDamage() const { return m_StaticDamage; }
   std::int32_t getLocalCountry() const { return m_iLocalCountry; }
   // The world's colour class of an object's coalition for a viewer (negative: the local coalition).
   virtual std::int32_t getCoalitionColorClass(std::int32_t objectCoalition, std::int16_t viewerCoalition) const;
@@ -634,6 +639,7 @@ private:
   double m_ViewPosition[3] = {};
   double m_ViewMatrix[16] = {};
   MissionManagerSpace::MissionManager* m_pMissionManager = nullptr;
+  CStaticDamageMap m_StaticDamage;
   std::uint32_t m_uSteps = 0;
   float m_fStep = 0.02f;
   std::uint32_t m_uStateStart = 0;

@@ -2,6 +2,7 @@
 // slots of the player crafts, and the operations that turn one mission object into a world object.
 #include "mission/GameMission.h"
 
+#include "collision/blocks/StaticBlock.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionCraft.h"
@@ -248,10 +249,28 @@ CGameObject* CGameMission::createDamageableStatic(MDamageableStatic* source)
 {
   if (!source)
     return nullptr;
-  // PLACEHOLDER: waits for the static block class (CStaticBlock: threshold, report, placement,
-  // link and name), the only object that answers for a static; until then the result is null.
-  createWorldObject(source->getScript().c_str(), std::int16_t(source->getCountry()));
-  return nullptr;
+  CGameObject* made = createWorldObject(source->getScript().c_str(), std::int16_t(source->getCountry()));
+  // The airfield classes, which also answer for statics, come with their subsystem.
+  auto* block = dynamic_cast<CStaticBlock*>(made);
+  if (!block)
+    return nullptr;
+  setDamageReporting(block, source->getDamageThreshold(), source->getDamageReport());
+  placeAs(block, *source);
+  block->linkDamageableStatic(source->getId());
+  block->setName(source->getName().c_str());
+  return block;
+}
+
+void CGameMission::setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level)
+{
+  if (m_pMissionManager)
+  {
+    m_pMissionManager->lockObjects();
+    if (auto* object = dynamic_cast<MDamageableStatic*>(m_pMissionManager->getObjectByID(missionObject)))
+      object->setDamageLevel(part, level);
+    m_pMissionManager->unlockObjects();
+  }
+  m_StaticDamage[{missionObject, part}] = level;
 }
 
 CGameObject* CGameMission::createAerostat(MAerostat* balloon)

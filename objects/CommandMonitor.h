@@ -9,11 +9,14 @@ namespace SimulationSystem
 {
 class CPhysicsBody;
 
-// A command of the mission to a world object; the second word is the command code.
+// A command of the mission to a world object; the second word is the command code, then its
+// integer parameter and flag byte.
 struct SMissionCommand
 {
   std::int32_t m_iTarget = 0;
   std::int32_t m_iCommand = 0;
+  std::int32_t m_iParam = 0;
+  std::uint8_t m_bFlag = 0;
 };
 
 // A message from one body to another; the data is the message's own.

@@ -64,4 +64,12 @@ void CSimulationThread::unlockMissionObjects()
   if (MissionManager* manager = getMissionManager())
     manager->unlockObjects();
 }
+
+bool CSimulationThread::setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level)
+{
+  if (!m_Mission)
+    return false;
+  m_Mission->setStaticDamageLevel(missionObject, part, level);
+  return true;
+}
 } // namespace SimulationSystem

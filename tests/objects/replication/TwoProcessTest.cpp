@@ -1,7 +1,8 @@
 // A server world and, in a process of its own, a game client's simulation (network mode 2) on
 // 127.0.0.1: a circling server body, its arguments, commands and health, a shared group and an
 // object message from the client's body reach the other side, and the client's replica of the
-// group asks the owner to exclude a member; a client's hit on a server body is applied there.
+// group asks the owner to exclude a member; a client's hit on a server body is applied there; a
+// static block's destroyed part reaches the client on channel 27.
 #include "CircleBody.h"
 #include "PeerProcess.h"
 #include "tests/mission/MissionWorld.h"
