@@ -138,17 +138,23 @@ protected:
     m_World.requestStartMission();
   }
 
+  // A client process in the game root, connected to the server.
+  bool connectClient(CPeerProcess& client)
+  {
+    if (!client.start(REPLICATION_CLIENT))
+      return false;
+    client.send("root " + m_Root.root().string());
+    client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
+    return !client.expect("connected ", 15000).empty();
+  }
+
   // The server with a damaged circling body, and a client whose replica of it has followed the
   // owner for a while and taken its values; null when any of it fails.
   CDamagedCircle* startWithReplica(CPeerProcess& client)
   {
     startServer();
     auto* body = dynamic_cast<CDamagedCircle*>(m_World.createObject(DAMAGED_PATH, 0, nullptr));
-    if (!body || !client.start(REPLICATION_CLIENT))
-      return nullptr;
-    client.send("root " + m_Root.root().string());
-    client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
-    if (client.expect("connected ", 15000).empty())
+    if (!body || !connectClient(client))
       return nullptr;
     body->m_bSetValues = true;
     client.send("body " + std::to_string(body->getId()));
@@ -190,10 +196,7 @@ TEST_F(TwoProcessTest, ServerBodyGroupAndClientMessageReachTheOtherSide)
   m_World.endPause(saved);
 
   CPeerProcess client;
-  ASSERT_TRUE(client.start(REPLICATION_CLIENT));
-  client.send("root " + m_Root.root().string());
-  client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
-  ASSERT_FALSE(client.expect("connected ", 15000).empty());
+  ASSERT_TRUE(connectClient(client));
 
   // The arguments and commands are set once the client is there.
   body->m_bSetValues = true;
@@ -309,10 +312,7 @@ TEST_F(TwoProcessTest, AStaticBodysPlacementReachesTheClientOnceAndAgainWhenDisa
 {
   startServer();
   CPeerProcess client;
-  ASSERT_TRUE(client.start(REPLICATION_CLIENT));
-  client.send("root " + m_Root.root().string());
-  client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
-  ASSERT_FALSE(client.expect("connected ", 15000).empty());
+  ASSERT_TRUE(connectClient(client));
 
   int saved = m_World.beginPause();
   auto* body = dynamic_cast<CStaticBody*>(m_World.createObject(STATIC_PATH, 0, nullptr));
