@@ -55,7 +55,8 @@ public:
   virtual std::int32_t getCoopQuorum() const = 0;
   virtual std::int32_t getMaxClientPing() const = 0;
   virtual std::int32_t getIdleKickTimeout() const = 0;
-  // Every physics body of the world, in world order (the simulation thread only).
+  // Every physics body of the world, in world order (the simulation thread only); null entries
+  // while the world walks its lists to remove objects.
   virtual const CQuickVector<CPhysicsBody*>& getBodies() = 0;
   // The colour class (0, 1, 2) of an object's coalition for a viewer's, by
   // "interface\forces_color_mode".

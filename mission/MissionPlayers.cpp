@@ -233,9 +233,10 @@ void CGameMission::onObjectRemoved(CGameObject* object)
   m_Groups.erase(std::remove(m_Groups.begin(), m_Groups.end(), object), m_Groups.end());
   if (!m_pHost)
     return;
-  // Complex triggers keep their records until the next step; the body goes now.
+  // Complex triggers keep their records until the next step; the body goes now. Inside the
+  // world's removal walk the list keeps the holes of the bodies removed so far.
   for (CPhysicsBody* body : m_pHost->getBodies())
-    if (body->getObjectType() == GOT_COMPLEXTRIGGER)
+    if (body && body->getObjectType() == GOT_COMPLEXTRIGGER)
       if (auto* trigger = dynamic_cast<CComplexTrigger*>(body))
         trigger->forgetObject(object->getId());
 }

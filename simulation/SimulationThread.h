@@ -467,7 +467,7 @@ public:
   void rebuildRootBodies();
   // Closes the holes that removals left in the body and simulated lists (order kept) and
   // rebuilds the root list when a body left it; only on the world's own thread, or while no
-  // thread runs the world.
+  // thread runs the world, and never inside a removal walk over those lists.
   void compactWorldLists();
   void queueAttach(CPhysicsBody* body, std::int32_t parentGid, std::int32_t site) override;
   bool postBodyNotice(const char* text, const CGameObject* body) override;
@@ -911,6 +911,8 @@ private:
   CObjectList m_Explosions;
   CObjectList m_Wires;
   bool m_ListHoles = false;
+  // Removal walks under way: a compaction would move the entries not yet visited behind them.
+  int m_iRemovalWalks = 0;
   bool m_RootsStale = false;
   CGidIndex m_GlobalIds;
   // Registered objects per net index of their GID (NET_MAX_INDEX entries).

@@ -305,7 +305,7 @@ CPhysicsBody* CSimulationThread::bodyOf(CGameObject* object) const
 
 void CSimulationThread::compactWorldLists()
 {
-  if (!isSimulationThread() && m_bLoopStarted.load(std::memory_order_acquire))
+  if (m_iRemovalWalks > 0 || (!isSimulationThread() && m_bLoopStarted.load(std::memory_order_acquire)))
     return;
   if (m_ListHoles)
   {
@@ -321,30 +321,28 @@ void CSimulationThread::removeDeletedObjects()
 {
   // A removal leaves a hole, so the walk simply goes on; a removal that empties the world (the
   // mission's) ends it.
+  ++m_iRemovalWalks;
   for (int i = 0; i < m_Bodies.size(); ++i)
     if (CPhysicsBody* body = m_Bodies[i]; body && body->getStateFlag() != 0)
       removeObject(body);
   for (int i = 0; i < m_Simulated.size(); ++i)
     if (CGameObject* object = m_Simulated[i]; object && object->getStateFlag() != 0)
       removeObject(object);
+  --m_iRemovalWalks;
   compactWorldLists();
 }
 
 void CSimulationThread::removeAllObjects()
 {
   resyncWorldLists();
-  // A removal may compact the lists under the walk (a camera looking for the local craft asks for
-  // the bodies), moving objects behind it: passes go on while they remove anything.
-  for (int removed = 1; removed > 0;)
-  {
-    removed = 0;
-    for (int i = 0; i < m_Simulated.size(); ++i)
-      if (CGameObject* object = m_Simulated[i])
-        removed += removeObject(object) ? 1 : 0;
-    for (int i = 0; i < m_Bodies.size(); ++i)
-      if (CPhysicsBody* body = m_Bodies[i])
-        removed += removeObject(body) ? 1 : 0;
-  }
+  ++m_iRemovalWalks;
+  for (int i = 0; i < m_Simulated.size(); ++i)
+    if (CGameObject* object = m_Simulated[i])
+      removeObject(object);
+  for (int i = 0; i < m_Bodies.size(); ++i)
+    if (CPhysicsBody* body = m_Bodies[i])
+      removeObject(body);
+  --m_iRemovalWalks;
   compactWorldLists();
   CGameMission* mission = m_Mission;
   m_Mission = nullptr;
