@@ -13,6 +13,7 @@
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -298,7 +299,8 @@ void CStaticBlock::readPlacement(CNetPacket* packet)
     std::uint8_t level = 0;
     if (!packet->take(4, &part) || !packet->take(1, &level))
       break;
-    if (part >= 0 && part <= MAX_DAMAGED_PART)
+    // The mission takes 16-bit part ids.
+    if (part >= 0 && part <= INT16_MAX)
       m_Levels[part] = level;
   }
   if (count != 0 && m_pWorld)

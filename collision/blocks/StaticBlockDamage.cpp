@@ -203,9 +203,9 @@ void CStaticBlock::applyExplosion(const SExplosionInfo* explosion, const double 
                                   const Collision::CConvexInstance* convex, const double bodyPoint[3],
                                   const float normal[3])
 {
-  const MissionManagerSpace::MDamageableStatic* damageable = findDamageable();
-  if (!explosion || !point || !convex || !bodyPoint || !normal || !damageable)
+  if (!explosion || !point || !convex || !bodyPoint || !normal || m_iMissionObject <= 0)
     return;
+  const MissionManagerSpace::MDamageableStatic* damageable = findDamageable();
   const SBlockPartName* found = partNameOf(convex);
   const std::int32_t part = found ? found->m_iId : -1;
   if (getPartLevel(part) < 1.0f)
@@ -215,7 +215,7 @@ void CStaticBlock::applyExplosion(const SExplosionInfo* explosion, const double 
     SExplosionExposure exposure;
     clearHitResult(exposure);
     testExplosionExposure(point, target, normal, exposure);
-    const float durability = damageable->getAverageDurability();
+    const float durability = damageable ? damageable->getAverageDurability() : 0.0f;
     float amount = NO_DURABILITY_DAMAGE;
     if (durability > 0.0f)
       amount = explosion->m_pBlastArmor
