@@ -7,6 +7,7 @@
 #include "PeerProcess.h"
 #include "tests/mission/MissionWorld.h"
 
+#include "collision/blocks/StaticBlock.h"
 #include "crew/Bot.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
@@ -75,6 +76,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CCountedStatic", new CNetCreator<ReplicationTest::CCountedStatic>);
   factory.registerCreator("CControlled", new CNetCreator<CControlled>);
   factory.registerCreator("CBot", new CNetCreator<CBot>);
+  factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
 }
 
 // A copy of the repository's data tree with the test body's configuration in it, the working
@@ -399,5 +401,35 @@ TEST_F(TwoProcessTest, ASeatRequestIsReservedTakenByTheNewPlaceAndSeenByTheClien
   saved = m_World.beginPause();
   EXPECT_GT(vehicle->getUpdateCount(), 1000);
   m_World.endPause(saved);
+  client.send("quit");
+}
+
+TEST_F(TwoProcessTest, ADestroyedPartOfTheFarmHouseReachesTheClientOnChannel27)
+{
+  startServer();
+  CPeerProcess client;
+  ASSERT_TRUE(connectClient(client));
+
+  // The mission's world setup made the farm house (entity 115) a static block; command 42 with
+  // b = 0 destroys one part after the crash delay.
+  const int saved = m_World.beginPause();
+  CGameMission* mission = m_World.getMission();
+  auto* house = dynamic_cast<CStaticBlock*>(mission ? mission->findEntityObject(115) : nullptr);
+  std::int32_t part = -1;
+  if (house)
+  {
+    SMissionCommand command;
+    command.m_iCommand = CStaticBlock::MISSION_COMMAND_DAMAGE;
+    command.m_bFlag = 1;
+    house->onMissionCommand(0, &command);
+    if (!house->getPendingDamage().empty())
+      part = house->getPendingDamage().begin()->first;
+  }
+  m_World.endPause(saved);
+  ASSERT_NE(house, nullptr);
+  ASSERT_GE(part, 0);
+  client.send("block " + std::to_string(house->getId()));
+  EXPECT_EQ(client.expect("block ", 20000), "block " + std::to_string(part) + " 255 255")
+    << client.expect("noblock ", 1000);
   client.send("quit");
 }

@@ -17,12 +17,18 @@
 //   seat <gid> <seat> <state> <ms> waits up to ms for the controlled body's replica to show the seat
 //                            "free" (stamp 0), "reserved" (no occupant) or "occupied": "seat <stamp>
 //                            <occupant>", or "noseat"
+//   block <gid>              waits for the static block's replica to hold a destroyed part (level
+//                            byte 128 or more): "block <part> <byte> <the client mission's level
+//                            × 255>", or "noblock <class> <entries> <mission object id>"
 //   quit                     disconnect and end
 #include "tests/objects/replication/CircleBody.h"
 
+#include "collision/blocks/StaticBlock.h"
 #include "crew/Bot.h"
 
 #include "interfaces/common/CfgPool.h"
+#include "interfaces/mission/MissionManager.h"
+#include "interfaces/mission/MissionObject.h"
 #include "interfaces/net/NetIndex.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
@@ -62,6 +68,27 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CCountedStatic", new CNetCreator<ReplicationTest::CCountedStatic>);
   factory.registerCreator("CControlled", new CNetCreator<CControlled>);
   factory.registerCreator("CBot", new CNetCreator<CBot>);
+  factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
+}
+
+// The first destroyed part of a block's replica as the "block" verb reports it; empty while none.
+std::string destroyedPart(CSimulationThread& world, std::int32_t gid)
+{
+  const int saved = world.beginPause();
+  std::string text;
+  auto* block = dynamic_cast<CStaticBlock*>(world.getObject(gid));
+  MissionManagerSpace::MissionManager* manager = world.getMissionManager();
+  for (const auto& [part, level] : block ? block->getLevelCopy() : std::map<std::int32_t, std::uint8_t>{})
+    if (level >= CStaticBlock::DESTROYED_BYTE && manager && text.empty())
+    {
+      auto* object = dynamic_cast<MissionManagerSpace::MDamageableStatic*>(
+        manager->getObjectByID(block->getMissionObjectId()));
+      const float library = object ? object->getDamageLevel(part) : 0.0f;
+      text = "block " + std::to_string(part) + " " + std::to_string(level) + " " +
+             std::to_string(int(library * 255.0f));
+    }
+  world.endPause(saved);
+  return text;
 }
 
 // The object of gid as T, looked up while the world stands still; null when it is not there.
@@ -277,6 +304,25 @@ int main()
       std::string wanted;
       in >> gid >> seat >> wanted >> timeoutMs;
       reportSeat(world, gid, std::int16_t(seat), wanted, timeoutMs);
+    }
+    else if (verb == "block")
+    {
+      std::int32_t gid = -1;
+      in >> gid;
+      std::string text;
+      for (int waited = 0; waited < 15000 && text.empty(); waited += 10, Sleep(10))
+        text = destroyedPart(world, gid);
+      if (text.empty())
+      {
+        const int saved = world.beginPause();
+        CGameObject* object = world.getObject(gid);
+        auto* block = dynamic_cast<CStaticBlock*>(object);
+        text = "noblock " + std::string(object ? object->getClassName() : "none") + " " +
+               std::to_string(block ? int(block->getLevelCopy().size()) : -1) + " " +
+               std::to_string(block ? block->getMissionObjectId() : -2);
+        world.endPause(saved);
+      }
+      say(text);
     }
     else if (verb == "quit")
       break;
