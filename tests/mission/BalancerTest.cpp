@@ -40,6 +40,15 @@ private:
   bool m_bPlayer;
 };
 
+// A folder of this process's own for configuration files that the tests write.
+std::string scratch(const char* name = "written")
+{
+  const std::string folder =
+    ::testing::TempDir() + "kalvex_balancer_" + std::to_string(getpid()) + "/" + name + "/";
+  std::filesystem::create_directories(folder + "Luascripts");
+  return folder;
+}
+
 // The dogfight example with two more coalitions, in a file of its own.
 std::string fourCoalitionMission()
 {
@@ -52,15 +61,6 @@ std::string fourCoalitionMission()
   const std::string path = scratch() + "four.mission";
   std::ofstream(path) << mission;
   return path;
-}
-
-// A folder of this process's own for configuration files that the tests write.
-std::string scratch(const char* name = "written")
-{
-  const std::string folder =
-    ::testing::TempDir() + "kalvex_balancer_" + std::to_string(getpid()) + "/" + name + "/";
-  std::filesystem::create_directories(folder + "Luascripts");
-  return folder;
 }
 
 class BalancerTest : public ::testing::Test
