@@ -109,12 +109,14 @@ template <class TInside, class TIgnore>
 bool CRunwayControl::hasTraffic(const CBodyList& bodies, std::int32_t selfId, std::int32_t ownId, TInside inside,
                                 TIgnore ignore) const
 {
+  // Distance first: the far bodies, nearly all of them, cost no more than their position.
   for (CPhysicsBody* body : bodies)
   {
-    if (!isTrafficType(body->getObjectType()) || body->getId() == selfId || body->getId() == ownId)
-      continue;
     const Vec3d at = body->getWorldPosition();
-    if (isNearAirfield(at) && !ignore(*body, at) && inside(toRunwayFrame(at)))
+    if (!isNearAirfield(at) || !isTrafficType(body->getObjectType()) || body->getId() == selfId ||
+        body->getId() == ownId)
+      continue;
+    if (!ignore(*body, at) && inside(toRunwayFrame(at)))
       return true;
   }
   return false;
