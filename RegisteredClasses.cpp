@@ -4,6 +4,7 @@
 #include "collision/forest/ForestBody.h"
 #include "collision/terrain/TerrainArray.h"
 #include "crew/Bot.h"
+#include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
@@ -28,6 +29,8 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CStaticBody", new CNetCreator<CStaticBody>);
   factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
+  factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
+  factory.registerCreator("CBotField", new CNetCreator<CBotField>);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
   factory.registerCreator("CForestBody", new CNetCreator<CForestBody>);
   factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);

@@ -34,6 +34,8 @@ public:
   const std::vector<CConvex*>& getNodes() const { return m_Nodes; }
   const std::vector<CConvex*>& getRoots() const { return m_Roots; }
   int getEmptyNodeCount() const { return int(m_EmptyNodes.size()); }
+  // Marker nodes without vertices, in file order, each in its own frame.
+  const std::vector<CConvex*>& getEmptyNodes() const { return m_EmptyNodes; }
   const std::string& getFileName() const { return m_sFileName; }
   IOutliner* getOutliner() const { return m_pOutliner; }
   const CAnimation& getDefaultAnimation() const { return m_DefaultAnimation; }

@@ -3,6 +3,7 @@
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/TextHelpers.h"
 #include "interfaces/mission/MissionManager.h"
+#include "mission/Airfield.h"
 #include "mission/GameMission.h"
 #include "mission/MissionHost.h"
 #include "objects/GameObjectFactory.h"
@@ -94,7 +95,7 @@ void CBalancer::weighCoalitions()
   m_Powers.fill(0.0f);
   for (CPhysicsBody* body : m_pHost->getBodies())
   {
-    if (!watchesBody(body->getObjectType()) || (body->getInfoFlags() & PLAYER_INFO_FLAG) == 0)
+    if (!body || !watchesBody(body->getObjectType()) || (body->getInfoFlags() & PLAYER_INFO_FLAG) == 0)
       continue;
     const std::size_t c = std::size_t(coalitionOf(body->getAttr().m_CountryID));
     ++m_Counts[c];
@@ -111,9 +112,22 @@ void CBalancer::judgeCoalitions()
                      (m_Powers[c] - pmin > m_fPowerDiff || m_Powers[c] / (pmin + 1.0f) > m_fPowerRatio);
 }
 
-// Waits for the airfield class: the spawn airfields of the watched kind.
-void CBalancer::collectAirfields() {}
+void CBalancer::collectAirfields()
+{
+  for (CPhysicsBody* body : m_pHost->getBodies())
+    if (body && body->getObjectType() == GOT_AIRFIELD)
+      if (auto* airfield = dynamic_cast<CAirfield*>(body); airfield && watchesSpawnKind(airfield->getSpawnKind()))
+        m_Airfields.push_back(airfield);
+}
 
-// Waits for the airfield class: each listed airfield closed while its coalition is too strong.
-void CBalancer::closeAirfields() {}
+void CBalancer::closeAirfields()
+{
+  SAirfieldSnapshot snapshot;
+  for (CAirfield* airfield : m_Airfields)
+  {
+    const std::int32_t c = coalitionOf(airfield->getAttr().m_CountryID);
+    if (watchesSpawnKind(airfield->fillSnapshot(snapshot).m_iSpawnKind))
+      airfield->setClosed(m_TooStrong[std::size_t(c)]);
+  }
+}
 } // namespace SimulationSystem

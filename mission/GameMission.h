@@ -330,6 +330,9 @@ public:
   virtual void onSetSpectator(int clientId);
   virtual void onRemoteObjectCreated(CGameObject* object) {}
   virtual void onObjectRemoved(CGameObject* object);
+  // A player's aircraft that stopped and left the world goes back to the nearest airfield of its
+  // coalition that takes craft back and whose service area it stands in.
+  void returnCraftToAirfield(CPhysicsBody& craft);
   virtual void updateInGamePlayers(float dt);
   virtual void syncLocalCoalition();
   virtual void broadcastPlayerList();

@@ -2,7 +2,10 @@
 // packet and the lists posted to the host application.
 #include "mission/GameMission.h"
 
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetPacket.h"
+#include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
@@ -233,12 +236,40 @@ void CGameMission::onObjectRemoved(CGameObject* object)
   m_Groups.erase(std::remove(m_Groups.begin(), m_Groups.end(), object), m_Groups.end());
   if (!m_pHost)
     return;
+  if (auto* craft = dynamic_cast<CPhysicsBody*>(object); craft && !isNetworkReplica())
+    returnCraftToAirfield(*craft);
   // Complex triggers keep their records until the next step; the body goes now. Inside the
   // world's removal walk the list keeps the holes of the bodies removed so far.
   for (CPhysicsBody* body : m_pHost->getBodies())
     if (body && body->getObjectType() == GOT_COMPLEXTRIGGER)
       if (auto* trigger = dynamic_cast<CComplexTrigger*>(body))
         trigger->forgetObject(object->getId());
+}
+
+void CGameMission::returnCraftToAirfield(CPhysicsBody& craft)
+{
+  constexpr std::int32_t PILOTED_BY_PLAYER = 8;
+  if (craft.getObjectType() != GOT_PLANE || (craft.getInfoFlags() & PILOTED_BY_PLAYER) == 0 ||
+      Math::length(craft.getWorldVelocity()) >= 1.0f || !craft.getConfig())
+    return;
+  const Vec3d at = craft.getWorldPosition();
+  const MissionManagerSpace::Mission* mission = m_pMissionManager ? m_pMissionManager->getMission() : nullptr;
+  const std::int32_t coalition = mission ? mission->getMissionCountryCoalition(craft.getAttr().m_CountryID) : 0;
+  std::vector<std::pair<double, CAirfield*>> fields;
+  for (CPhysicsBody* body : m_pHost->getBodies())
+  {
+    auto* field = body && body->getObjectType() == GOT_AIRFIELD ? dynamic_cast<CAirfield*>(body) : nullptr;
+    if (!field || !field->getReturnCraft() || field->getCoalition() != coalition)
+      continue;
+    const double distance = Math::length(field->getFieldPosition() - at);
+    if (double(field->getMaintenanceRadius()) > distance)
+      fields.emplace_back(distance, field);
+  }
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [distance, field] : fields)
+    if (field->returnCraft(craft.getConfig()->GetFileName()))
+      return;
 }
 
 void CGameMission::syncLocalCoalition()

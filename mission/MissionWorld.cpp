@@ -3,6 +3,7 @@
 #include "mission/GameMission.h"
 
 #include "collision/blocks/StaticBlock.h"
+#include "mission/Airfield.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionCraft.h"
@@ -250,13 +251,21 @@ CGameObject* CGameMission::createDamageableStatic(MDamageableStatic* source)
   if (!source)
     return nullptr;
   CGameObject* made = createWorldObject(source->getScript().c_str(), std::int16_t(source->getCountry()));
-  // The airfield classes, which also answer for statics, come with their subsystem.
   auto* block = dynamic_cast<CStaticBlock*>(made);
   if (!block)
     return nullptr;
   setDamageReporting(block, source->getDamageThreshold(), source->getDamageReport());
   placeAs(block, *source);
-  block->linkDamageableStatic(source->getId());
+  auto* airfield = dynamic_cast<CAirfield*>(block);
+  auto* missionAirfield = dynamic_cast<MAirfield*>(source);
+  if (airfield && missionAirfield)
+  {
+    airfield->linkMissionObject(source->getId());
+    airfield->loadCraftList(source->getId());
+    airfield->setCallSign(std::uint16_t(missionAirfield->getCallSign()), std::uint16_t(missionAirfield->getCallNum()));
+  }
+  else
+    block->linkDamageableStatic(source->getId());
   block->setName(source->getName().c_str());
   return block;
 }

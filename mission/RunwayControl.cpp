@@ -112,6 +112,8 @@ bool CRunwayControl::hasTraffic(const CBodyList& bodies, std::int32_t selfId, st
   // Distance first: the far bodies, nearly all of them, cost no more than their position.
   for (CPhysicsBody* body : bodies)
   {
+    if (!body)
+      continue;
     const Vec3d at = body->getWorldPosition();
     if (!isNearAirfield(at) || !isTrafficType(body->getObjectType()) || body->getId() == selfId ||
         body->getId() == ownId)

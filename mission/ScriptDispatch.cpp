@@ -205,7 +205,7 @@ void CGameMission::receiveScriptCommand(const SStructMessage& message)
   std::memcpy(&script, message.m_pData, sizeof(script));
   if (const char* name = getMSPMessageName(script.m_iMessageId))
     trace("> \t... delivered MSP message %s to this client", name);
-  const SMissionCommand command{script.m_iEntityId, script.m_iMessageId};
+  const SMissionCommand command{script.m_iEntityId, script.m_iMessageId, script.m_iArg2};
   body->onMissionCommand(message.m_iParam2, &command);
 }
 

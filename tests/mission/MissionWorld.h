@@ -6,6 +6,7 @@
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/net/NetIndex.h"
+#include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
@@ -29,6 +30,8 @@ inline void registerMissionClasses(SimulationSystem::CGameObjectFactory& factory
   factory.registerCreator("CGameMission", new SimulationSystem::CNetCreator<SimulationSystem::CGameMission>);
   factory.registerCreator("CGameChat", new SimulationSystem::CNetCreator<SimulationSystem::CGameChat>);
   factory.registerCreator("CComplexTrigger", new SimulationSystem::CNetCreator<SimulationSystem::CComplexTrigger>);
+  factory.registerCreator("CAirfield", new SimulationSystem::CNetCreator<SimulationSystem::CAirfield>);
+  factory.registerCreator("CBotField", new SimulationSystem::CNetCreator<SimulationSystem::CBotField>);
 }
 
 class CMissionWorld : public CFrameWorld
