@@ -3,6 +3,8 @@
 #include "MissionWorld.h"
 
 #include "mission/Balancer.h"
+#include "interfaces/mission/MissionMessages.h"
+#include "objects/CommandMonitor.h"
 #include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
@@ -179,10 +181,29 @@ TEST_F(BalancerTest, EvenPowersCloseNobodyUntilASixthCraft)
   // 5 − 3 is not above 2 and 5 / 4 is not above 1.25.
   for (std::int32_t c = 0; c < CBalancer::COALITIONS; ++c)
     EXPECT_FALSE(balancer.isTooStrong(c)) << c;
+  CAirfield* red = nullptr;
+  CAirfield* blue = nullptr;
+  m_World.onThread([&] {
+    red = dynamic_cast<CAirfield*>(m_pMission->findEntityObject(101));
+    blue = dynamic_cast<CAirfield*>(m_pMission->findEntityObject(102));
+  });
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(blue, nullptr);
+  const std::int32_t changes = red->getChangeCounter();
+  EXPECT_FALSE(red->isClosed());
   add(101);
   second(balancer);
   EXPECT_TRUE(balancer.isTooStrong(1));
   EXPECT_FALSE(balancer.isTooStrong(2));
+  EXPECT_EQ(balancer.getAirfields().size(), 2u);
+  EXPECT_TRUE(red->isClosed());
+  EXPECT_EQ(red->getChangeCounter(), changes + 1);
+  EXPECT_FALSE(blue->isClosed());
+  // A vehicle balancer leaves aircraft fields alone.
+  CBalancer tanks(m_pMission);
+  tanks.readConfig(false, true);
+  second(tanks);
+  EXPECT_TRUE(tanks.getAirfields().empty());
 }
 
 TEST_F(BalancerTest, CountsWhatItWatches)
@@ -215,7 +236,15 @@ TEST_F(BalancerTest, NeutralsAreNeverTooStrongAndTwoSidesCanCloseAtOnce)
   addMany(0, 10);
   addMany(101, 3);
   addMany(201, 3);
+  // The blue field turned neutral is never closed.
+  CAirfield* blue = nullptr;
+  m_World.onThread([&] {
+    blue = dynamic_cast<CAirfield*>(m_pMission->findEntityObject(102));
+    SMissionCommand neutral{0, MissionManagerSpace::MSPM_CMD_BEHAVIOUR_COUNTRY, 0};
+    blue->onMissionCommand(0, &neutral);
+  });
   second(balancer);
+  EXPECT_FALSE(blue->isClosed());
   // Coalitions 3 and 4 are empty, so the weakest power is 0.
   EXPECT_FALSE(balancer.isTooStrong(0));
   EXPECT_TRUE(balancer.isTooStrong(1));
