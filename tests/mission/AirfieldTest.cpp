@@ -520,3 +520,57 @@ TEST_F(AirfieldTest, ChartReplyInWorldCoordinates)
   EXPECT_EQ(kind, 2);
   EXPECT_EQ(pilot->m_Data[60], 0);
 }
+
+TEST(AirfieldConsole, ServerInputSet1SwitchesTheRedFieldToSetOne)
+{
+  CDataFolderScope folder;
+  CManualClock clock{1000000};
+  CMissionWorld world;
+  world.setFrameClock(&clock);
+  world.command(SCMD_CLIENT_INIT);
+  const SMissionRecord record = makeRecord(DOGFIGHT_MISSION, SNM_SERVER);
+  ASSERT_EQ(world.load(&record, sizeof(record)), 1);
+  CGameMission* mission = world.getMission();
+  mission->setSlotCount(0);
+  world.command(SCMD_START);
+  for (int i = 0; i < 10 && mission->getState() != GMS_STARTED; ++i)
+  {
+    clock.advance(20);
+    world.pass();
+  }
+  ASSERT_EQ(mission->getState(), GMS_STARTED);
+  auto* red = dynamic_cast<CAirfield*>(mission->findEntityObject(RED_FIELD_ENTITY));
+  auto* blue = dynamic_cast<CAirfield*>(mission->findEntityObject(BLUE_FIELD_ENTITY));
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(blue, nullptr);
+  const std::int32_t changes = red->getChangeCounter();
+  const char text[] = "set1";
+  ASSERT_TRUE(world.postMessage(40, sizeof(text), text));
+  for (int i = 0; i < 3 && red->getActiveSet() == 0; ++i)
+  {
+    clock.advance(20);
+    world.pass();
+  }
+  EXPECT_EQ(red->getActiveSet(), 1);
+  EXPECT_EQ(red->getCraftSlots()[2].m_iAvailable, 4);
+  EXPECT_EQ(red->getChangeCounter(), changes + 1);
+  EXPECT_EQ(blue->getActiveSet(), 0);
+
+  // The new state as a peer reads it from channel 27.
+  CNetPacket packet;
+  packet.open();
+  red->writePlacement(&packet);
+  packet.close();
+  CAirfield replica(red->getId(), 0, &world);
+  replica.readPlacement(&packet);
+  EXPECT_EQ(replica.getActiveSet(), 1);
+  EXPECT_EQ(replica.getChangeCounter(), changes + 1);
+  EXPECT_EQ(replica.getCallSign(), 3);
+  EXPECT_TRUE(replica.getReturnCraft());
+  EXPECT_EQ(replica.getMaintenanceRadius(), 800);
+  ASSERT_EQ(replica.getCraftSlots().size(), 3u);
+  EXPECT_EQ(replica.getCraftSlots()[0].m_iAvailable, 2);
+  EXPECT_EQ(replica.getCraftSlots()[2].m_iAvailable, 4);
+  EXPECT_EQ(replica.getCraftList().size(), 3u);
+  closeServerMission(world);
+}
