@@ -2,6 +2,7 @@
 
 #include "collision/blocks/StaticBlock.h"
 #include "collision/forest/ForestBody.h"
+#include "collision/blocksarray/BlocksArray.h"
 #include "collision/terrain/TerrainArray.h"
 #include "crew/Bot.h"
 #include "mission/Airfield.h"
@@ -33,6 +34,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotField", new CNetCreator<CBotField>);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
   factory.registerCreator("CForestBody", new CNetCreator<CForestBody>);
+  factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
   factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);
   factory.registerCreator("CBot", new CNetCreator<CBot>);
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);

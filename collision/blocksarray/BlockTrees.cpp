@@ -1,0 +1,87 @@
+// The sphere trees of the blocks array in world space: copied per slot from the model's tree and
+// walked by the queries.
+#include "collision/AnimatedObject.h"
+#include "collision/ConvexInstance.h"
+#include "collision/blocksarray/BlocksArray.h"
+
+#include <cmath>
+
+namespace SimulationSystem
+{
+namespace
+{
+CBlocksArray::SSphere worldSphere(CBlocksArray::SSlot& slot, int index)
+{
+  const CBlocksArray::STreeNode& node = slot.m_pModel->m_Nodes[index];
+  CBlocksArray::SSphere& out = slot.m_Spheres[index];
+  if (node.m_iPart >= 0)
+  {
+    const Collision::CConvexInstance& part = *slot.m_pObject->getInstance(node.m_iPart);
+    const Vec3d& c = part.getWorldCentre();
+    out = {float(c.x), float(c.y), float(c.z), part.isCollidable() ? node.m_fRadius : 0.0f};
+    return out;
+  }
+  const CBlocksArray::SSphere left = worldSphere(slot, node.m_iLeft);
+  const CBlocksArray::SSphere right = worldSphere(slot, node.m_iRight);
+  if (left.r <= 0.0f && right.r <= 0.0f)
+    out = {};
+  else if (left.r <= 0.0f || right.r <= 0.0f)
+    out = left.r <= 0.0f ? right : left;
+  else
+    out = CBlocksArray::mergeSpheres(left, right);
+  return out;
+}
+} // namespace
+
+void CBlocksArray::refreshSlotSpheres(SSlot& slot)
+{
+  const std::int32_t stamp = std::int32_t(slot.m_pObject->getFlags());
+  if (slot.m_iStamp == stamp || !slot.m_pModel->m_TreeReady.load(std::memory_order_acquire))
+    return;
+  slot.m_iStamp = stamp;
+  const int count = slot.m_pModel->m_Nodes.size();
+  while (slot.m_Spheres.size() < count)
+    slot.m_Spheres.push_back({});
+  if (count > 0)
+    worldSphere(slot, count - 1);
+}
+
+const CQuickVector<Collision::CConvexInstance*, 16>& CBlocksArray::queryTree(const SSlot& slot, const Vec3d& centre,
+                                                                              float radius)
+{
+  m_PartList.clear();
+  Collision::CAnimatedObject& object = *slot.m_pObject;
+  if (slot.m_iStamp != std::int32_t(object.getFlags()))
+  {
+    for (int i = 0; i < object.getInstanceCount(); ++i)
+      m_PartList.push_back(object.getInstance(i));
+    return m_PartList;
+  }
+  const int count = slot.m_pModel->m_Nodes.size();
+  if (count == 0)
+    return m_PartList;
+  CQuickVector<int, 64> stack;
+  stack.push_back(count - 1);
+  while (!stack.empty())
+  {
+    const int index = stack.back();
+    stack.removeAt(stack.size() - 1);
+    const SSphere& sphere = slot.m_Spheres[index];
+    if (sphere.r <= 0.0f)
+      continue;
+    const STreeNode& node = slot.m_pModel->m_Nodes[index];
+    if (node.m_iPart >= 0)
+    {
+      m_PartList.push_back(object.getInstance(node.m_iPart));
+      continue;
+    }
+    const double dx = centre.x - sphere.x, dy = centre.y - sphere.y, dz = centre.z - sphere.z;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) >= double(sphere.r) + radius)
+      continue;
+    // Left first: pushed last.
+    stack.push_back(node.m_iRight);
+    stack.push_back(node.m_iLeft);
+  }
+  return m_PartList;
+}
+} // namespace SimulationSystem

@@ -1,0 +1,191 @@
+#pragma once
+// A mission of its own (the example's options and landscape) with blocks of box-part models,
+// loaded in a world whose class table makes the blocks arrays.
+#include "collision/AnimationLibrary.h"
+#include "collision/blocksarray/BlocksArray.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/mission/MissionManager.h"
+#include "interfaces/mission/MissionObject.h"
+#include "tests/collision/terrain/ProbeBody.h"
+#include "tests/mission/MissionWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace BlocksTest
+{
+using namespace SimulationSystem;
+using TerrainTest::CProbeBody;
+
+struct SBox
+{
+  std::string m_sName;
+  double m_Low[3];
+  double m_High[3];
+};
+
+// A collision file of boxes, one root part each.
+inline std::string boxesFile(const std::vector<SBox>& boxes)
+{
+  std::ostringstream out;
+  out << "allobjects = " << boxes.size() << "\n";
+  static const int FACES[12][3] = {{0, 6, 2}, {0, 4, 6}, {1, 7, 5}, {1, 3, 7}, {0, 5, 4}, {0, 1, 5},
+                                   {2, 7, 3}, {2, 6, 7}, {0, 3, 1}, {0, 2, 3}, {4, 7, 6}, {4, 5, 7}};
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+  {
+    const SBox& box = boxes[i];
+    out << "[object " << i << "]\nname = " << box.m_sName << "\n";
+    for (int v = 0; v < 8; ++v)
+      out << "vertex = " << v << " " << (v & 1 ? box.m_High : box.m_Low)[0] << " " << (v & 2 ? box.m_High : box.m_Low)[1]
+          << " " << (v & 4 ? box.m_High : box.m_Low)[2] << "\n";
+    for (int f = 0; f < 12; ++f)
+      out << "face = " << f << " " << FACES[f][0] << " " << FACES[f][1] << " " << FACES[f][2] << "\n";
+    out << "[end]\n";
+  }
+  return out.str();
+}
+
+// count unit cubes spacing apart along x, named "~cube_<i>".
+inline std::vector<SBox> cubeRow(int count, double spacing = 2.0)
+{
+  std::vector<SBox> boxes;
+  for (int i = 0; i < count; ++i)
+    boxes.push_back({"~cube_" + std::to_string(i), {i * spacing - 0.5, 0, -0.5}, {i * spacing + 0.5, 1, 0.5}});
+  return boxes;
+}
+
+inline void registerBlocksClasses(CGameObjectFactory& factory)
+{
+  registerMissionClasses(factory);
+  factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
+}
+
+// Models of the test mission.
+enum EModel
+{
+  MODEL_HOUSE, // walls (destructible, part 0), weak roof (part 1), chimney without id
+  MODEL_TOWER, // no "." in its name: one cube
+  MODEL_ROW,   // five cubes in one place
+  MODEL_MANY,  // 50 cubes
+};
+constexpr int HOUSE = 100, TOWER = 101, ROW = 102, MANY = 103;
+// Towers for the slot recycling, ids TOWERS.. along z = 3000.
+constexpr int TOWERS = 200, TOWER_COUNT = 50;
+constexpr double VILLAGE_X = 4000, VILLAGE_Z = 2000;
+
+class BlocksWorldTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Dir = std::filesystem::temp_directory_path() / ("kalvex_blocks_" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_Dir);
+    write("house.col", boxesFile({{"~walls_0", {-5, 0, -4}, {5, 6, 4}},
+                                  {"r#roof_1", {-5.5, 6, -4.5}, {5.5, 7, 4.5}},
+                                  {"chimney", {3, 7, 2}, {4, 9, 3}}}));
+    write("tower.col", boxesFile({{"~tower_0", {-1, 0, -1}, {1, 10, 1}}}));
+    write("row.col", boxesFile(cubeRow(5, 0.0)));
+    write("many.col", boxesFile(cubeRow(50)));
+    writeMission();
+    CGameObjectFactory::setClassTable(&registerBlocksClasses);
+    m_World.setFrameClock(&m_Clock);
+    const SMissionRecord record = makeRecord(m_sMission.c_str(), SNM_SERVER);
+    ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
+    // The mission made its own arrays too; the test's is made as they are, by the factory.
+    m_pArray = dynamic_cast<CBlocksArray*>(m_World.createObject("LuaScripts/WorldObjects/BlocksArray.txt", 0, nullptr));
+    ASSERT_NE(m_pArray, nullptr);
+  }
+  void TearDown() override
+  {
+    m_Bodies.clear();
+    m_World.close();
+    Collision::CAnimationLibrary::instance().clear();
+    std::filesystem::remove_all(m_Dir);
+  }
+
+  void write(const std::string& name, const std::string& text)
+  {
+    std::ofstream((m_Dir / name).string()) << text;
+  }
+
+  void writeMission()
+  {
+    // The example's options and landscape.
+    std::ifstream example(COOP_MISSION);
+    std::ostringstream out;
+    for (std::string line; std::getline(example, line) && line.rfind("[Models]", 0) != 0;)
+      out << line << "\n";
+    const std::string dir = m_Dir.string();
+    out << "[Models]\n  Model = 0 \"" << dir << "/house.mgm\" 1\n  Model = 1 \"" << dir << "/tower\" 1\n"
+        << "  Model = 2 \"" << dir << "/row.mgm\" 1\n  Model = 3 \"" << dir << "/many.mgm\" 1\n[end]\n";
+    object(out, HOUSE, MODEL_HOUSE, VILLAGE_X, VILLAGE_Z, 0, 3);
+    object(out, TOWER, MODEL_TOWER, VILLAGE_X + 100, VILLAGE_Z, 0, 1);
+    object(out, ROW, MODEL_ROW, VILLAGE_X + 200, VILLAGE_Z, 0, 5);
+    object(out, MANY, MODEL_MANY, VILLAGE_X + 300, VILLAGE_Z, 0, 50);
+    for (int i = 0; i < TOWER_COUNT; ++i)
+      object(out, TOWERS + i, MODEL_TOWER, VILLAGE_X + 5 * i, 3000, 0, 1);
+    m_sMission = (m_Dir / "blocks.mission").string();
+    write("blocks.mission", out.str());
+  }
+
+  static void object(std::ostream& out, int id, int model, double x, double z, double yaw, int parts)
+  {
+    out << "[Object " << id << "]\n  Kind = 1\n  Name = \"Block " << id << "\"\n  Position = " << x << " 20 " << z
+        << "\n  Orientation = 0 " << yaw << " 0\n  Parts = " << parts << "\n  Resource = " << model << "\n[end]\n";
+  }
+
+  MissionManagerSpace::MissionManager& manager() { return *m_World.getMissionManager(); }
+  MissionManagerSpace::MDamageableStatic& block(int id)
+  {
+    return dynamic_cast<MissionManagerSpace::MDamageableStatic&>(*manager().getObjectByID(id));
+  }
+  double ground(double x, double z) { return manager().getDBLandscape()->getHeight(x, z, nullptr, 6); }
+
+  // The unit box (half size 0.5) with its centre at the point, updated once.
+  CProbeBody* box(const Vec3d& at, const std::string& extra = "")
+  {
+    auto config = std::make_unique<CFGREADER>();
+    EXPECT_TRUE(config->LoadFromText("collisionbody = collision/box.col\n" + extra, "Box.txt"));
+    auto body = std::make_unique<CProbeBody>(0x400 * (10 + int(m_Bodies.size())) + 1, 0);
+    EXPECT_TRUE(body->init(config.get(), nullptr));
+    body->place(at);
+    m_Configs.push_back(std::move(config));
+    m_Bodies.push_back(std::move(body));
+    return m_Bodies.back().get();
+  }
+
+  // Waits (bounded) until the builder has no job left.
+  bool treesBuilt()
+  {
+    for (int i = 0; i < 5000 && m_pArray->getBuilder().getActiveCount() > 0; ++i)
+      usleep(1000);
+    return m_pArray->getBuilder().getActiveCount() == 0;
+  }
+
+  // Gathered slot of an object, or null.
+  CBlocksArray::SSlot* gathered(int id)
+  {
+    for (CBlocksArray::SSlot* slot : m_pArray->getGathered())
+      if (slot->m_iObject == id)
+        return slot;
+    return nullptr;
+  }
+
+  std::filesystem::path m_Dir;
+  std::string m_sMission;
+  CDataFolderScope m_Folder;
+  CManualClock m_Clock{1000000};
+  CMissionWorld m_World;
+  CBlocksArray* m_pArray = nullptr;
+  std::vector<std::unique_ptr<CFGREADER>> m_Configs;
+  std::vector<std::unique_ptr<CProbeBody>> m_Bodies;
+};
+} // namespace BlocksTest

@@ -1,0 +1,173 @@
+// Blocks array queries: bodies, segments and spheres against the blocks, and the part a packed
+// hit names.
+#include "BlocksWorld.h"
+
+#include "collision/AnimatedObject.h"
+#include "collision/Convex.h"
+#include "collision/ConvexInstance.h"
+#include "mission/PackedHit.h"
+#include "objects/AttachSite.h"
+
+using namespace BlocksTest;
+
+namespace
+{
+class BlocksQueriesTest : public BlocksWorldTest
+{
+protected:
+  void SetUp() override
+  {
+    BlocksWorldTest::SetUp();
+    m_pArray->update(0.02);
+    m_dGround = ground(VILLAGE_X, VILLAGE_Z);
+  }
+
+  Vec3d house(double dx, double y, double dz = 0) const { return {VILLAGE_X + dx, m_dGround + y, VILLAGE_Z + dz}; }
+
+  static int withFlag(const SBodyContact* records, int count, std::int32_t flag)
+  {
+    int found = 0;
+    for (int i = 0; i < count; ++i)
+      found += records[i].m_iFlags == flag ? 1 : 0;
+    return found;
+  }
+
+  double m_dGround = 0;
+  SBodyContact m_Records[16];
+};
+} // namespace
+
+TEST_F(BlocksQueriesTest, NothingIsGatheredForAPointSegmentOrABodyHighUp)
+{
+  EXPECT_EQ(m_pArray->intersectRay(house(0, 3), house(0, 3), m_Records, 16, 0), 0);
+  EXPECT_EQ(m_pArray->intersectRay(house(0, 300), house(0, 400), m_Records, 16, 0), 0);
+  CProbeBody* high = box(house(0, 300));
+  EXPECT_EQ(m_pArray->collideWithBody(high, m_Records, 16), 0);
+  EXPECT_EQ(m_pArray->intersectSphere(house(0, 3), 0.0005f, m_Records, 16), 0);
+  EXPECT_TRUE(m_pArray->getGathered().empty());
+  // A segment from high up that ends at the ground still counts.
+  EXPECT_EQ(m_pArray->intersectRay(house(1, 300, 2), house(1, 3, 2), m_Records, 16, 0), 3);
+}
+
+TEST_F(BlocksQueriesTest, RaysGiveTwoHitsPerPartAndFlagWeakParts)
+{
+  // Straight down through the roof (weak) into the walls, off the faces' diagonals; the chimney
+  // stands aside.
+  const int count = m_pArray->intersectRay(house(1, 20, 2), house(1, 3, 2), m_Records, 16, 0);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(withFlag(m_Records, count, CBlocksArray::FLAG_WEAK), 2);
+  for (int i = 0; i < count; ++i)
+  {
+    EXPECT_EQ(m_Records[i].m_pOther, m_pArray);
+    EXPECT_EQ(m_Records[i].m_fDepth, 0.0f);
+    const bool roof = m_Records[i].m_pOtherPart->getNode()->getName() == "r#roof_1";
+    EXPECT_EQ(m_Records[i].m_iFlags, roof ? CBlocksArray::FLAG_WEAK : 0);
+  }
+  EXPECT_EQ(m_pArray->getLastTestedClass(), 0);
+  // Room for one record.
+  EXPECT_EQ(m_pArray->intersectRay(house(1, 20, 2), house(1, 3, 2), m_Records, 1, 0), 1);
+}
+
+TEST_F(BlocksQueriesTest, BodyContactsStopAtTheCallersRoom)
+{
+  // A unit box in the five cubes of one place: five contacts, three fit.
+  CProbeBody* body = box({VILLAGE_X + 200, ground(VILLAGE_X + 200, VILLAGE_Z) + 0.8, VILLAGE_Z});
+  EXPECT_EQ(m_pArray->collideWithBody(body, m_Records, 3), 3);
+  ASSERT_EQ(m_pArray->collideWithBody(body, m_Records, 16), 5);
+  for (int i = 0; i < 5; ++i)
+  {
+    EXPECT_EQ(m_Records[i].m_pOther, body);
+    EXPECT_EQ(m_Records[i].m_pOtherPart, body->getMainShape()->getInstance(0));
+    EXPECT_EQ(m_Records[i].m_pPart->getOwner()->getOwnerData(), std::uint64_t(ROW));
+    EXPECT_GT(m_Records[i].m_fDepth, 0.0f);
+  }
+  EXPECT_EQ(m_pArray->getLastTestedClass(), body->getContactMask());
+  // Neither an array nor a body that has not been updated collides.
+  body->setUpdateCount(0);
+  EXPECT_EQ(m_pArray->collideWithBody(body, m_Records, 16), 0);
+}
+
+TEST_F(BlocksQueriesTest, ChildrensContactsNameTheirParent)
+{
+  // The carrier stands beside the walls, close enough to be tested; its load is inside them.
+  CProbeBody* carrier = box(house(5.6, 3), "collidechildren = true\n");
+  CProbeBody* load = box(house(0, 3));
+  SAttachSite site;
+  site.m_iId = 1;
+  carrier->insertAttachSite(site);
+  ASSERT_TRUE(carrier->attachChild(load, 1));
+  Math::Matrix<4, double> offset = Math::Matrix<4, double>::identity();
+  offset.m[3][0] = -5.6;
+  load->setLocalMatrix(offset);
+  carrier->propagateWorldMatrix(nullptr);
+
+  const int count = m_pArray->collideWithBody(carrier, m_Records, 16);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(m_Records[0].m_pOther, carrier);
+  EXPECT_EQ(m_Records[0].m_pOtherPart, nullptr);
+  EXPECT_EQ(m_Records[0].m_pPart->getNode()->getName(), "~walls_0");
+  EXPECT_EQ(m_pArray->getLastTestedClass(), carrier->getContactMask());
+  carrier->detachChild(load);
+}
+
+TEST_F(BlocksQueriesTest, SpheresTouchPartsWithANegativeValue)
+{
+  const int count = m_pArray->intersectSphere(house(3.5, 8, 2.5), 0.3f, m_Records, 16);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(m_Records[0].m_pOtherPart->getNode()->getName(), "chimney");
+  EXPECT_LT(m_Records[0].m_fDepth, 0.0f);
+  EXPECT_NEAR(m_Records[0].m_Point.x, VILLAGE_X + 3.5, 1e-9);
+  EXPECT_NEAR(m_Records[0].m_Point.y, m_dGround + 8, 1e-9);
+  EXPECT_NEAR(m_Records[0].m_Point.z, VILLAGE_Z + 2.5, 1e-9);
+  EXPECT_EQ(m_Records[0].m_pOther, m_pArray);
+  EXPECT_EQ(m_pArray->intersectSphere(house(3.5, 12, 2.5), 0.3f, m_Records, 16), 0);
+}
+
+TEST_F(BlocksQueriesTest, ADestroyedHiddenPartGivesNoContactRayOrSphereHit)
+{
+  CProbeBody* body = box(house(0, 3));
+  const auto all = [&] {
+    return m_pArray->collideWithBody(body, m_Records, 16) +
+           m_pArray->intersectRay(house(-8, 3, 1), house(8, 3, 1), m_Records, 16, 0) +
+           m_pArray->intersectSphere(house(0, 3), 1.0f, m_Records, 16);
+  };
+  EXPECT_EQ(all(), 1 + 2 + 1);
+  block(HOUSE).setDamageLevel(0, 0.5f);
+  m_pArray->forgetSlot(HOUSE);
+  EXPECT_EQ(all(), 0);
+}
+
+TEST_F(BlocksQueriesTest, HitPartsOfPackedHits)
+{
+  SPackedHit hit;
+  const Vec3d walls = house(-5, 3);
+  for (int k = 0; k < 3; ++k)
+    hit.m_Position[k] = float(walls[k]);
+  std::int32_t part = 77;
+  // No offset, no direction: nothing, the part untouched.
+  EXPECT_EQ(m_pArray->findHitPart(hit, part), -1);
+  EXPECT_EQ(part, 77);
+  hit.m_Velocity[0] = 200;
+  EXPECT_EQ(m_pArray->findHitPart(hit, part), HOUSE);
+  EXPECT_EQ(part, 0);
+  const Vec3d roof = house(0, 7);
+  for (int k = 0; k < 3; ++k)
+    hit.m_Position[k] = float(roof[k]);
+  hit.m_Velocity[0] = 0;
+  hit.m_Velocity[1] = -1;
+  EXPECT_EQ(m_pArray->findHitPart(hit, part), HOUSE);
+  EXPECT_EQ(part, 1);
+  // The chimney has no id.
+  const Vec3d chimney = house(3.5, 9, 2.5);
+  for (int k = 0; k < 3; ++k)
+    hit.m_Position[k] = float(chimney[k]);
+  EXPECT_EQ(m_pArray->findHitPart(hit, part), HOUSE);
+  EXPECT_EQ(part, -1);
+  // Open air.
+  const Vec3d air = house(20, 3);
+  for (int k = 0; k < 3; ++k)
+    hit.m_Position[k] = float(air[k]);
+  part = 5;
+  EXPECT_EQ(m_pArray->findHitPart(hit, part), -1);
+  EXPECT_EQ(part, 5);
+}
