@@ -145,6 +145,9 @@ public:
   // The mission object a packed hit struck, −1 for none; its part id goes to part.
   std::int32_t findHitPart(const SPackedHit& hit, std::int32_t& part);
   void markObjectRemoved(std::int32_t object);
+  // Channel 27: the removed ids, then per object its parts' level bytes.
+  void writePlacement(CNetPacket* packet) override;
+  void readPlacement(CNetPacket* packet) override;
 
   void gatherSlots(const Vec3d& centre, float radius);
   SSlot* acquireSlot(std::int32_t resource, std::int32_t object);
@@ -167,6 +170,9 @@ public:
   float getShield() const { return m_fShield; }
   float getThreshold() const { return m_fThreshold; }
   const std::set<std::int32_t>& getRemoved() const { return m_Removed; }
+  // The replicated copy: object id → part id → level byte.
+  using CLevelCopy = std::map<std::int32_t, std::map<std::int16_t, std::uint8_t>>;
+  const CLevelCopy& getLevelCopy() const { return m_Levels; }
   const CQuickVector<SSlot*, 16>& getGathered() const { return m_Gathered; }
   std::int32_t getLastTestedClass() const { return m_iLastClass; }
   CTreeBuilder& getBuilder() { return *m_pBuilder; }
@@ -176,6 +182,8 @@ private:
   SSlot& acquireSlot(SModelRecord& model, const MissionManagerSpace::MissionObject& object);
   void positionSlot(SSlot& slot, const MissionManagerSpace::MissionObject& object);
   float pendingDamage(std::int32_t object, std::int32_t part) const;
+  void receiveLevel(std::int32_t object, std::int16_t part, std::uint8_t level);
+  void storeStaticLevel(std::int32_t object, std::int16_t part, float level);
   MissionManagerSpace::CDBStatics* database() const;
   void settleOnGround(MissionManagerSpace::CDBStatics& statics);
   void gatherCell(const std::vector<MissionManagerSpace::MissionObject*>& cell, const Vec3d& centre, double reach);
@@ -195,6 +203,7 @@ private:
   float m_fShield = 10.0f;
   std::unordered_map<std::int32_t, std::unique_ptr<SModelRecord>> m_Models;
   std::set<std::int32_t> m_Removed;
+  CLevelCopy m_Levels;
   bool m_bSettled = false;
   Vec3d m_GatherCentre{};
   float m_fGatherRadius = 0.0f;

@@ -6,6 +6,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionObject.h"
+#include "tests/collision/blocksarray/BoxModels.h"
 #include "tests/collision/terrain/ProbeBody.h"
 #include "tests/mission/MissionWorld.h"
 
@@ -24,43 +25,6 @@ namespace BlocksTest
 {
 using namespace SimulationSystem;
 using TerrainTest::CProbeBody;
-
-struct SBox
-{
-  std::string m_sName;
-  double m_Low[3];
-  double m_High[3];
-};
-
-// A collision file of boxes, one root part each.
-inline std::string boxesFile(const std::vector<SBox>& boxes)
-{
-  std::ostringstream out;
-  out << "allobjects = " << boxes.size() << "\n";
-  static const int FACES[12][3] = {{0, 6, 2}, {0, 4, 6}, {1, 7, 5}, {1, 3, 7}, {0, 5, 4}, {0, 1, 5},
-                                   {2, 7, 3}, {2, 6, 7}, {0, 3, 1}, {0, 2, 3}, {4, 7, 6}, {4, 5, 7}};
-  for (std::size_t i = 0; i < boxes.size(); ++i)
-  {
-    const SBox& box = boxes[i];
-    out << "[object " << i << "]\nname = " << box.m_sName << "\n";
-    for (int v = 0; v < 8; ++v)
-      out << "vertex = " << v << " " << (v & 1 ? box.m_High : box.m_Low)[0] << " " << (v & 2 ? box.m_High : box.m_Low)[1]
-          << " " << (v & 4 ? box.m_High : box.m_Low)[2] << "\n";
-    for (int f = 0; f < 12; ++f)
-      out << "face = " << f << " " << FACES[f][0] << " " << FACES[f][1] << " " << FACES[f][2] << "\n";
-    out << "[end]\n";
-  }
-  return out.str();
-}
-
-// count unit cubes spacing apart along x, named "~cube_<i>".
-inline std::vector<SBox> cubeRow(int count, double spacing = 2.0)
-{
-  std::vector<SBox> boxes;
-  for (int i = 0; i < count; ++i)
-    boxes.push_back({"~cube_" + std::to_string(i), {i * spacing - 0.5, 0, -0.5}, {i * spacing + 0.5, 1, 0.5}});
-  return boxes;
-}
 
 inline void registerBlocksClasses(CGameObjectFactory& factory)
 {
@@ -118,28 +82,16 @@ protected:
 
   void writeMission()
   {
-    // The example's options and landscape.
-    std::ifstream example(COOP_MISSION);
-    std::ostringstream out;
-    for (std::string line; std::getline(example, line) && line.rfind("[Models]", 0) != 0;)
-      out << line << "\n";
     const std::string dir = m_Dir.string();
-    out << "[Models]\n  Model = 0 \"" << dir << "/house.mgm\" 1\n  Model = 1 \"" << dir << "/tower\" 1\n"
-        << "  Model = 2 \"" << dir << "/row.mgm\" 1\n  Model = 3 \"" << dir << "/many.mgm\" 1\n[end]\n";
-    object(out, HOUSE, MODEL_HOUSE, VILLAGE_X, VILLAGE_Z, 0, 3);
-    object(out, TOWER, MODEL_TOWER, VILLAGE_X + 100, VILLAGE_Z, 0, 1);
-    object(out, ROW, MODEL_ROW, VILLAGE_X + 200, VILLAGE_Z, 0, 5);
-    object(out, MANY, MODEL_MANY, VILLAGE_X + 300, VILLAGE_Z, 0, 50);
+    std::vector<SBlockLine> blocks = {{HOUSE, MODEL_HOUSE, VILLAGE_X, VILLAGE_Z, 3},
+                                      {TOWER, MODEL_TOWER, VILLAGE_X + 100, VILLAGE_Z, 1},
+                                      {ROW, MODEL_ROW, VILLAGE_X + 200, VILLAGE_Z, 5},
+                                      {MANY, MODEL_MANY, VILLAGE_X + 300, VILLAGE_Z, 50}};
     for (int i = 0; i < TOWER_COUNT; ++i)
-      object(out, TOWERS + i, MODEL_TOWER, VILLAGE_X + 5 * i, 3000, 0, 1);
+      blocks.push_back({TOWERS + i, MODEL_TOWER, VILLAGE_X + 5 * i, 3000, 1});
     m_sMission = (m_Dir / "blocks.mission").string();
-    write("blocks.mission", out.str());
-  }
-
-  static void object(std::ostream& out, int id, int model, double x, double z, double yaw, int parts)
-  {
-    out << "[Object " << id << "]\n  Kind = 1\n  Name = \"Block " << id << "\"\n  Position = " << x << " 20 " << z
-        << "\n  Orientation = 0 " << yaw << " 0\n  Parts = " << parts << "\n  Resource = " << model << "\n[end]\n";
+    write("blocks.mission",
+          blocksMission({dir + "/house.mgm", dir + "/tower", dir + "/row.mgm", dir + "/many.mgm"}, blocks));
   }
 
   MissionManagerSpace::MissionManager& manager() { return *m_World.getMissionManager(); }
