@@ -131,7 +131,7 @@ struct SVillage
   std::vector<std::unique_ptr<CProbeBody>> m_Bodies;
 };
 
-void runSteps(benchmark::State& state, bool trees)
+void runSteps(benchmark::State& state, bool trees, int rays)
 {
   SVillage village;
   CBlocksArray* array = village.m_bLoaded ? village.makeArray() : nullptr;
@@ -162,7 +162,7 @@ void runSteps(benchmark::State& state, bool trees)
     {
       contacts += array->collideWithBody(body.get(), records, 64);
       const Vec3d at = body->getWorldPosition();
-      for (int r = 0; r < RAYS; ++r)
+      for (int r = 0; r < rays; ++r)
       {
         const double a = (r + step * 0.37) * 0.6283185307;
         const Vec3d to = at + Vec3d{16.0 * std::cos(a), 1.0 - 0.2 * r, 16.0 * std::sin(a)};
@@ -179,14 +179,27 @@ void runSteps(benchmark::State& state, bool trees)
 
 void BM_VillageStepWithTrees(benchmark::State& state)
 {
-  runSteps(state, true);
+  runSteps(state, true, RAYS);
 }
 
 void BM_VillageStepTreesNeverReady(benchmark::State& state)
 {
-  runSteps(state, false);
+  runSteps(state, false, RAYS);
+}
+
+// The body contact tests alone, where the tree query's sphere is the body's.
+void BM_VillageContactsWithTrees(benchmark::State& state)
+{
+  runSteps(state, true, 0);
+}
+
+void BM_VillageContactsTreesNeverReady(benchmark::State& state)
+{
+  runSteps(state, false, 0);
 }
 } // namespace
 
 BENCHMARK(BM_VillageStepWithTrees)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_VillageStepTreesNeverReady)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VillageContactsWithTrees)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VillageContactsTreesNeverReady)->Unit(benchmark::kMillisecond)->MinTime(2.0);

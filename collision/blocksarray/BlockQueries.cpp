@@ -145,7 +145,10 @@ std::uint16_t CBlocksArray::intersectRay(const Vec3d& start, const Vec3d& end, S
   {
     if (filled >= capacity)
       break;
-    if (!segmentTouchesSphere(start, end, slot->m_WorldCentre, slot->m_fRadius))
+    // Spheres apart first: most gathered blocks are far from a short segment.
+    const double reach = double(slot->m_fRadius) + half;
+    if (Math::lengthSquared(slot->m_WorldCentre - middle) > reach * reach ||
+        !segmentTouchesSphere(start, end, slot->m_WorldCentre, slot->m_fRadius))
       continue;
     const CQuickVector<CConvexInstance*, 16>& parts = queryTree(*slot, middle, half);
     for (int p = 0; p < parts.size() && filled < capacity; ++p)

@@ -94,8 +94,9 @@ void CBlocksArray::releaseModels()
   m_Gathered.clear();
   m_fGatherRadius = 0.0f;
   for (auto& [resource, model] : m_Models)
-    for (SSlot& slot : model->m_Slots)
-      Collision::CAnimationLibrary::instance().releaseObject(slot.m_pObject);
+    if (model)
+      for (SSlot& slot : model->m_Slots)
+        Collision::CAnimationLibrary::instance().releaseObject(slot.m_pObject);
   m_Models.clear();
   m_Models.rehash(8);
 }
@@ -140,7 +141,13 @@ std::uint32_t CBlocksArray::partIdWord(const std::string& name)
 CBlocksArray::SModelRecord* CBlocksArray::findModel(std::int32_t resource)
 {
   auto found = m_Models.find(resource);
-  return found != m_Models.end() ? found->second.get() : createModel(resource);
+  if (found != m_Models.end())
+    return found->second.get();
+  // A model that cannot be made is not tried again at every gathering.
+  SModelRecord* model = createModel(resource);
+  if (!model)
+    m_Models.emplace(resource, nullptr);
+  return model;
 }
 
 CBlocksArray::SModelRecord* CBlocksArray::createModel(std::int32_t resource)
@@ -246,9 +253,10 @@ void CBlocksArray::forgetSlot(std::int32_t object)
     if (slot->m_iObject == object)
       m_fGatherRadius = 0.0f;
   for (auto& [resource, model] : m_Models)
-    for (SSlot& slot : model->m_Slots)
-      if (slot.m_iObject == object)
-        slot.m_iObject = -1;
+    if (model)
+      for (SSlot& slot : model->m_Slots)
+        if (slot.m_iObject == object)
+          slot.m_iObject = -1;
 }
 
 void CBlocksArray::markObjectRemoved(std::int32_t object)

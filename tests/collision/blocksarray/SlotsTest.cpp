@@ -136,3 +136,52 @@ TEST_F(BlocksWorldTest, GatheringIsKeptWhileTheSphereLiesInsideTheLastOne)
   ASSERT_NE(gathered(TOWER), nullptr);
   EXPECT_EQ(gathered(TOWER)->m_iObject, TOWER);
 }
+
+namespace
+{
+// The example mission's own statics: the two-part farm house and the hangars.
+class BundledBlocksTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    CGameObjectFactory::setClassTable(&registerBlocksClasses);
+    m_World.setFrameClock(&m_Clock);
+    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
+  }
+  void TearDown() override
+  {
+    m_World.close();
+    Collision::CAnimationLibrary::instance().clear();
+  }
+
+  // The names of the parts of the block gathered at (x, z).
+  std::vector<std::string> partsAt(const char* path, int id, double x, double z)
+  {
+    auto* array = dynamic_cast<CBlocksArray*>(m_World.createObject(path, 0, nullptr));
+    std::vector<std::string> names;
+    if (!array)
+      return names;
+    array->gatherSlots({x, 20, z}, 1.0f);
+    for (const CBlocksArray::SSlot* slot : array->getGathered())
+      if (slot->m_iObject == id)
+        for (int i = 0; i < slot->m_pObject->getInstanceCount(); ++i)
+          names.push_back(slot->m_pObject->getInstance(i)->getNode()->getName());
+    return names;
+  }
+
+  CDataFolderScope m_Folder;
+  CManualClock m_Clock{1000000};
+  CMissionWorld m_World;
+};
+} // namespace
+
+TEST_F(BundledBlocksTest, MapStaticsLoadTheirCollisionFiles)
+{
+  EXPECT_EQ(partsAt("LuaScripts/WorldObjects/BlocksArray.txt", 15, 1700, 2400),
+            (std::vector<std::string>{"~walls_0", "_#roof_1"}));
+  EXPECT_EQ(partsAt("LuaScripts/WorldObjects/AirfieldsArray.txt", 23, 1400, 1900),
+            (std::vector<std::string>{"~hall_0", "d#doors_1"}));
+  EXPECT_EQ(partsAt("LuaScripts/WorldObjects/BridgesArray.txt", 22, 2000, 5000).size(), 3u);
+}

@@ -185,7 +185,7 @@ TEST_F(WorldDatabases, MapStaticsAndModels)
 {
   EXPECT_EQ(m_Manager.getModelCount(), 4);
   ASSERT_NE(m_Manager.getModelByIndex(1), nullptr);
-  EXPECT_EQ(m_Manager.getModelByIndex(1)->m_sFile, "graphics/bridges/bridge_three_part.mgm");
+  EXPECT_EQ(m_Manager.getModelByIndex(1)->m_sFile, "collision/bridge.mgm");
   EXPECT_EQ(m_Manager.getModelByIndex(1)->m_iKind, MOT_BLOCK);
   EXPECT_EQ(m_Manager.getModelByIndex(4), nullptr);
   EXPECT_EQ(m_Manager.getModelByIndex(-1), nullptr);
