@@ -89,7 +89,8 @@ struct SVillage
 
   CBlocksArray* makeArray()
   {
-    auto* array = dynamic_cast<CBlocksArray*>(m_World.createObject("LuaScripts/WorldObjects/BlocksArray.txt", 0, nullptr));
+    auto* array =
+      dynamic_cast<CBlocksArray*>(m_World.createObject("LuaScripts/WorldObjects/BlocksArray.txt", 0, nullptr));
     if (array)
       array->update(0.02);
     return array;

@@ -68,8 +68,10 @@ bool CBlocksArray::init(CFGREADER* config, const SObjectAttr* attr)
   if (!config)
     return true;
   const std::string kind = config->GetVarString("object", "");
-  m_iKind = kind == "OT_BRIDGE" ? KIND_BRIDGE : kind == "OT_AIRFIELD" ? KIND_AIRFIELD : kind == "OT_GROUND" ? KIND_GROUND
-                                                                                                           : KIND_BLOCKS;
+  m_iKind = kind == "OT_BRIDGE"     ? KIND_BRIDGE
+            : kind == "OT_AIRFIELD" ? KIND_AIRFIELD
+            : kind == "OT_GROUND"   ? KIND_GROUND
+                                    : KIND_BLOCKS;
   m_fThreshold = config->GetVarFloat("DebrisSpawnDamage", 0.5f);
   m_fMaxDurability = config->GetVarFloat("BallisticsMaxDurability", 1000.0f);
   m_fDurabilityK = std::max(0.0f, config->GetVarFloat("BallisticsDurabilityK", 1.0f));
@@ -101,11 +103,6 @@ void CBlocksArray::releaseModels()
   m_Models.rehash(8);
 }
 
-void CBlocksArray::simulate(float step)
-{
-  CStaticBody::simulate(step);
-}
-
 void CBlocksArray::getWorldState(SWorldState& state)
 {
   CStaticBody::getWorldState(state);
@@ -132,7 +129,12 @@ std::uint32_t CBlocksArray::partIdWord(const std::string& name)
   const std::size_t underscore = name.find('_');
   if (underscore != std::string::npos && underscore + 1 < name.size() &&
       std::isdigit(static_cast<unsigned char>(name[underscore + 1])))
-    word = std::uint32_t(std::atoi(name.c_str() + underscore + 1)) & PART_NONE;
+  {
+    // The low 16 bits of the number, however long its run of digits.
+    word = 0;
+    for (std::size_t i = underscore + 1; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i)
+      word = (word * 10 + std::uint32_t(name[i] - '0')) & PART_NONE;
+  }
   if (!name.empty() && name[0] == '~')
     word |= PART_DESTRUCTIBLE;
   return word;

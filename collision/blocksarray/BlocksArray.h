@@ -132,7 +132,6 @@ public:
 
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   bool deinit() override;
-  void simulate(float step) override;
   void getWorldState(SWorldState& state) override;
   void processNetPosition(SWorldState& state) override { getWorldState(state); }
   // The gathering.

@@ -1,6 +1,7 @@
 #pragma once
 // Collision files of box parts and missions of blocks standing on the example's landscape, for
 // the blocks array's tests and bench. Run in the data folder.
+#include "tests/collision/Shapes.h"
 #include "tests/mission/MissionWorld.h"
 
 #include <fstream>
@@ -22,17 +23,12 @@ inline std::string boxesFile(const std::vector<SBox>& boxes)
 {
   std::ostringstream out;
   out << "allobjects = " << boxes.size() << "\n";
-  static const int FACES[12][3] = {{0, 6, 2}, {0, 4, 6}, {1, 7, 5}, {1, 3, 7}, {0, 5, 4}, {0, 1, 5},
-                                   {2, 7, 3}, {2, 6, 7}, {0, 3, 1}, {0, 2, 3}, {4, 7, 6}, {4, 5, 7}};
   for (std::size_t i = 0; i < boxes.size(); ++i)
   {
-    const SBox& box = boxes[i];
-    out << "[object " << i << "]\nname = " << box.m_sName << "\n";
-    for (int v = 0; v < 8; ++v)
-      out << "vertex = " << v << " " << (v & 1 ? box.m_High : box.m_Low)[0] << " " << (v & 2 ? box.m_High : box.m_Low)[1]
-          << " " << (v & 4 ? box.m_High : box.m_Low)[2] << "\n";
-    for (int f = 0; f < 12; ++f)
-      out << "face = " << f << " " << FACES[f][0] << " " << FACES[f][1] << " " << FACES[f][2] << "\n";
+    const SBox& b = boxes[i];
+    out << "[object " << i << "]\nname = " << b.m_sName << "\n"
+        << CollisionTest::boxLines(float(b.m_Low[0]), float(b.m_Low[1]), float(b.m_Low[2]), float(b.m_High[0]),
+                                   float(b.m_High[1]), float(b.m_High[2]));
     out << "[end]\n";
   }
   return out.str();
