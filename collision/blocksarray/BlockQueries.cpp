@@ -102,23 +102,8 @@ int CBlocksArray::collideParts(CPhysicsBody& body, const Vec3d& centre, float re
                                          double(block.getBoundingRadius(true) + theirs.getBoundingRadius(true))))
           continue;
         tested = true;
-        // The convex test finds one deepest point per pair.
-        Vec3d point;
-        Vec3f normal;
-        float depth = 0.0f;
-        if (block.getNode()->collide(block, theirs, point, normal, depth) <= 0)
-          continue;
-        SBodyContact& record = results[filled++];
-        record = SBodyContact{};
-        record.m_Point = point;
-        record.m_Normal = normal;
-        record.m_fDepth = depth;
-        record.m_Velocity = getPointVelocity(&point);
-        const Vec3d back = point - Vec3d{normal.x, normal.y, normal.z} * double(depth);
-        record.m_OtherVelocity = body.getPointVelocity(&back);
-        record.m_pPart = &block;
-        record.m_pOtherPart = &theirs;
-        record.m_pOther = &body;
+        if (pairContact(block, theirs, body, results[filled]))
+          ++filled;
       }
     }
   }
@@ -232,6 +217,15 @@ CConvexInstance* CBlocksArray::firstPartOnSegment(const Vec3d& point, const Vec3
       }
     }
   return nullptr;
+}
+
+const CDamage::energyLossRecord* CBlocksArray::getArmorFor(const SDamageHit& hit)
+{
+  const std::string* name = hit.m_pPart ? &hit.m_pPart->getName() : nullptr;
+  if (name && name->size() > 1 && (*name)[1] == '#')
+    if (const energyLossRecord* weak = getEnergyLoss("#"))
+      return weak;
+  return CDamage::getArmorFor(hit);
 }
 
 std::int32_t CBlocksArray::findHitPart(const SPackedHit& hit, std::int32_t& part)

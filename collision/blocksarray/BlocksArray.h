@@ -47,7 +47,6 @@ public:
   static constexpr double GATHER_TOLERANCE = 0.1;
   // Bodies and segments this far above the ground skip the blocks.
   static constexpr double SKIP_HEIGHT = 200.0;
-  static constexpr int PAIR_POINTS = 8;
   static constexpr int RAY_HITS = 2;
   // Part id word: the id in the low 16 bits (0xFFFF none), this bit for a destructible part.
   static constexpr std::uint32_t PART_DESTRUCTIBLE = 0x10000;
@@ -141,6 +140,8 @@ public:
                              std::int8_t side) override;
   std::int16_t intersectSphere(const Vec3d& centre, float radius, SBodyContact* results,
                                std::int16_t capacity) override;
+  // A weak part's hit (flag 8 of its ray hit, "#" second in its name) takes the armour named "#".
+  const energyLossRecord* getArmorFor(const SDamageHit& hit) override;
   // The mission object a packed hit struck, −1 for none; its part id goes to part.
   std::int32_t findHitPart(const SPackedHit& hit, std::int32_t& part);
   void markObjectRemoved(std::int32_t object);

@@ -64,6 +64,17 @@ TEST_F(BlocksQueriesTest, RaysGiveTwoHitsPerPartAndFlagWeakParts)
     EXPECT_EQ(m_Records[i].m_iFlags, roof ? CBlocksArray::FLAG_WEAK : 0);
   }
   EXPECT_EQ(m_pArray->getLastTestedClass(), 0);
+  // The damage component gives a weak part the armour named "#", the others theirs.
+  CBlocksArray armoured(0x400 * 61 + 1, 0, &m_World);
+  CFGREADER config;
+  ASSERT_TRUE(config.LoadFromText("energyloss = # 1 5 100 1\nenergyloss = \"\" 1 40 300 1\n"));
+  ASSERT_TRUE(armoured.init(&config, nullptr));
+  for (int i = 0; i < count; ++i)
+  {
+    SDamageHit hit;
+    hit.m_pPart = m_Records[i].m_pOtherPart->getNode();
+    EXPECT_FLOAT_EQ(armoured.getArmorFor(hit)->m_fArmor, m_Records[i].m_iFlags == CBlocksArray::FLAG_WEAK ? 5.0f : 40.0f);
+  }
   // Room for one record.
   EXPECT_EQ(m_pArray->intersectRay(house(1, 20, 2), house(1, 3, 2), m_Records, 1, 0), 1);
 }
