@@ -243,12 +243,6 @@ void CBlocksArray::positionSlot(SSlot& slot, const MissionObject& object)
   shape.setOwnerData(std::uint64_t(std::int64_t(object.getId())));
 }
 
-float CBlocksArray::pendingDamage(std::int32_t, std::int32_t) const
-{
-  // Placeholder: no pending damage until the block damage rules of the array are wired.
-  return 0.0f;
-}
-
 void CBlocksArray::forgetSlot(std::int32_t object)
 {
   for (SSlot* slot : m_Gathered)

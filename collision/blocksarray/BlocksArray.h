@@ -181,6 +181,7 @@ private:
   SModelRecord* createModel(std::int32_t resource);
   SSlot& acquireSlot(SModelRecord& model, const MissionManagerSpace::MissionObject& object);
   void positionSlot(SSlot& slot, const MissionManagerSpace::MissionObject& object);
+  // BlocksDamage.cpp, until the block damage rules land.
   float pendingDamage(std::int32_t object, std::int32_t part) const;
   void receiveLevel(std::int32_t object, std::int16_t part, std::uint8_t level);
   void storeStaticLevel(std::int32_t object, std::int16_t part, float level);

@@ -2,10 +2,7 @@
 // level bytes of every damaged part, as full state.
 #include "collision/blocksarray/BlocksArray.h"
 
-#include "interfaces/mission/MissionManager.h"
-#include "interfaces/mission/MissionObject.h"
 #include "interfaces/net/NetPacket.h"
-#include "objects/ObjectWorld.h"
 
 namespace SimulationSystem
 {
@@ -78,16 +75,5 @@ void CBlocksArray::receiveLevel(std::int32_t object, std::int16_t part, std::uin
   // A part that crosses the threshold or stands below it is shown again as it is.
   if ((before >= m_fThreshold) != (after >= m_fThreshold) || after < m_fThreshold)
     forgetSlot(object);
-}
-
-void CBlocksArray::storeStaticLevel(std::int32_t object, std::int16_t part, float level)
-{
-  // Placeholder: the mission's setStaticDamageLevel takes this over once the static blocks land.
-  MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
-  if (!manager)
-    return;
-  auto lock = manager->getObjectsCacheLocked();
-  if (auto* damageable = dynamic_cast<MissionManagerSpace::MDamageableStatic*>(manager->getObjectByID(object)))
-    damageable->setDamageLevel(part, level);
 }
 } // namespace SimulationSystem
