@@ -180,7 +180,7 @@ protected:
 TEST_F(BundledBlocksTest, MapStaticsLoadTheirCollisionFiles)
 {
   EXPECT_EQ(partsAt("LuaScripts/WorldObjects/BlocksArray.txt", 15, 1700, 2400),
-            (std::vector<std::string>{"~walls_0", "_#roof_1"}));
+            (std::vector<std::string>{"~walls_0", "~#roof_1"}));
   EXPECT_EQ(partsAt("LuaScripts/WorldObjects/AirfieldsArray.txt", 23, 1400, 1900),
             (std::vector<std::string>{"~hall_0", "d#doors_1"}));
   EXPECT_EQ(partsAt("LuaScripts/WorldObjects/BridgesArray.txt", 22, 2000, 5000).size(), 3u);
