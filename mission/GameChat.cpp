@@ -5,11 +5,14 @@
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetPacket.h"
 #include "interfaces/registry/CommonRecord.h"
+#include "interfaces/sound/SoundManager.h"
 #include "mission/GameMission.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
+#include "mission/PhraseChunkTable.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
+#include "objects/PhysicsBody.h"
 
 #include <cmath>
 #include <cstring>
@@ -51,6 +54,17 @@ CGameChat::CGameChat(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world
   setObjName("CGameChat");
   CCommonRecord<int> debugRadio("sound\\debug_radio", 0);
   m_bRadioDebug = debugRadio.get() != 0;
+  SoundEngine::ISoundManager* sounds = world ? world->getSoundManager() : nullptr;
+  CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr;
+  m_Queue.setPlayer(mission);
+  if (sounds)
+    m_Queue.setCapacity(sounds->getPhraseQueueCapacity());
+  m_Composer = std::make_unique<CPhraseChunkTable>(sounds, mission, this);
+}
+
+const char* CGameChat::getLocaleName() const
+{
+  return m_pHost ? m_pHost->getLocaleName() : "";
 }
 
 CGameChat::~CGameChat()
@@ -73,6 +87,9 @@ void CGameChat::update(double dt)
   processDeferredRadio();
   if (!m_bCreateSent)
     sendCreate();
+  if (!m_bRadioOn)
+    m_Queue.purgeOthers();
+  m_Queue.update(float(dt));
   m_fElapsed += float(dt);
 }
 
@@ -146,6 +163,7 @@ std::string CGameChat::makePartPath(const std::string& base, std::int32_t part)
 
 void CGameChat::openChatLog(const char* path)
 {
+  m_Queue.setPlayer(m_pHost ? m_pHost->getMission() : nullptr);
   if (path)
     m_sChatLogBase = path;
   if (m_pChatLog)
@@ -311,5 +329,34 @@ void CGameChat::processDeferredRadio()
                                 radio.m_bHasVector ? &radio.m_Vector : nullptr, radio.m_iRoom, radio.m_iKey,
                                 radio.m_bHasVariables ? &radio.m_Variables : nullptr, false);
   }
+}
+} // namespace SimulationSystem
+
+namespace SimulationSystem
+{
+void CGameChat::getReceptionParams(const SRadioSpeakerInfo& speaker, float& range, std::int32_t& seed,
+                                   float& floatSeed)
+{
+  if (!m_pHost || !m_pHost->getMission())
+    return;
+  range = 0.0f;
+  seed = 0;
+  floatSeed = 0.0f;
+  const CPhysicsBody* listener = nullptr;
+  for (const CPhysicsBody* body : m_pHost->getBodies())
+    if (body && (body->getLocalFlags() & 2))
+    {
+      listener = body;
+      break;
+    }
+  if (!listener)
+    return;
+  const Vec3d position = listener->getWorldPosition();
+  const double dx = position.x - speaker.m_vPos[0];
+  const double dy = position.y - speaker.m_vPos[1];
+  const double dz = position.z - speaker.m_vPos[2];
+  range = radioRangeFraction(std::sqrt(dx * dx + dy * dy + dz * dz), position.y);
+  seed = std::int32_t((speaker.m_vPos[0] + speaker.m_vPos[2]) / 23000.0);
+  floatSeed = float((speaker.m_vPos[0] + speaker.m_vPos[2]) / 27000.0);
 }
 } // namespace SimulationSystem

@@ -2,18 +2,21 @@
 // The world's one replicated chat object (type GOT_GAMECHAT): players' text chat, system notices,
 // chat-log lines and radio packets, and the server's chat log file written in parts.
 #include "interfaces/common/UVarValues.h"
+#include "mission/PhraseQueue.h"
 #include "objects/NetSimulated.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace SimulationSystem
 {
 class IMissionHost;
+class CPhraseChunkTable;
 
 // Four doubles a sender attaches to a radio message: a world point or a relative vector.
 using TRadioVector = std::array<double, 4>;
@@ -87,6 +90,15 @@ public:
   const std::vector<SDeferredRadio>& getDeferredRadio() const { return m_Deferred; }
   bool isCreateSent() const { return m_bCreateSent; }
   bool isRadioDebug() const { return m_bRadioDebug; }
+  // The world's locale for radio texts ("" without a host).
+  const char* getLocaleName() const;
+  CPhraseChunkTable* getComposer() const { return m_Composer.get(); }
+  CPhraseQueue& getPhraseQueue() { return m_Queue; }
+  // Range fraction of a speaker for the local listener body, and the two seeds of its position;
+  // all 0 without a listener, untouched without a mission.
+  void getReceptionParams(const SRadioSpeakerInfo& speaker, float& range, std::int32_t& seed, float& floatSeed);
+  // The sound system ended the radio sample that plays.
+  void onSampleFinished() { m_Queue.onSampleFinished(); }
   float getElapsed() const { return m_fElapsed; }
 
   bool m_bRadioOn = true;
@@ -115,5 +127,7 @@ private:
   std::int32_t m_iListenerCoalition = 0;
   bool m_bRadioDebug = false;
   float m_fElapsed = 0.0f;
+  std::unique_ptr<CPhraseChunkTable> m_Composer;
+  CPhraseQueue m_Queue;
 };
 } // namespace SimulationSystem

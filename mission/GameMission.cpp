@@ -225,6 +225,7 @@ void CGameMission::update(double dt)
     checkTakeoffs();
   }
   m_fStep = step;
+  updateAmbientSoundArguments(step, m_SoundArguments);
   pushSoundArguments(step, m_SoundArguments);
   runServerState(m_iState, step);
   watchLocalPlayer();

@@ -7,6 +7,8 @@
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/DmsDate.h"
 #include "interfaces/mission/MissionMessages.h"
+#include "mission/PhraseQueue.h"
+#include "mission/RadioSpeaker.h"
 #include "objects/AnimationVal.h"
 #include "objects/NetSimulated.h"
 
@@ -212,15 +214,7 @@ struct SMediaWait
   std::uint8_t m_Waiting[128] = {};
 };
 
-// The speaker of a radio phrase as the phrase queue hands it over.
-struct SRadioSpeakerInfo
-{
-  char m_szName[128] = {};
-  std::int32_t m_iID = -1;
-  std::int32_t m_iCoalition = 0;
-};
-
-class CGameMission : public CNetSimulated, public CAsyncMessageQueue
+class CGameMission : public CNetSimulated, public CAsyncMessageQueue, public CPhrasePlayer
 {
 public:
   static constexpr int MAX_SLOTS = 128;
@@ -501,7 +495,11 @@ public:
   // "%s: %s (%s)" on the chat: prefix, the owning player's name ("???" without one), object name.
   void postTechChat(const char* prefix, const CGameObject* object);
   // A radio phrase that starts, as a chat record for the host application (out-queue 34).
-  void showPhraseText(const SRadioSpeakerInfo& speaker, const char* text);
+  void showPhraseText(const SRadioSpeakerInfo& speaker, const char* text) override;
+  // Radio phrase playback through the sound arguments (MissionSounds.cpp).
+  void playPhraseSample(std::uint16_t sample, std::int32_t kind, const SRadioSpeakerInfo& speaker) override;
+  void beginPhrase(std::int32_t kind, const SRadioSpeakerInfo& speaker) override;
+  void endPhrase() override;
 
   const double* getViewPosition() const { return m_ViewPosition; }
   const double* getViewMatrix() const { return m_ViewMatrix; }
@@ -536,6 +534,16 @@ public:
   // Ambient sound arguments of the mission's sound object.
   virtual void registerSoundArguments();
   virtual void pushSoundArguments(float dt, CSoundArguments& arguments);
+  virtual void updateAmbientSoundArguments(float dt, CSoundArguments& arguments);
+  // Plays or stops the sounds of the event arguments in base..base + 4999 that changed.
+  virtual void playSoundEvents(std::int32_t base);
+  // A changed value keeps the previous one; a new id is entered with flags.
+  void setSoundArgument(std::int32_t id, float value, std::uint16_t flags = 0);
+  // The local craft's argument 5004, clamped to 0..1.
+  void setLocalCraftArgument(float value);
+  void setCrewSoundArguments(float pulsePhase, float second, float third, float hearingCubed);
+  // The mission's sound object reported an event (kind 3: the radio sample ended).
+  void onSoundEvent(std::int32_t kind);
   const CSoundArguments& getSoundArguments() const { return m_SoundArguments; }
   // "08.00" as a float: hours, and the two digits after the point as minutes.
   static std::int16_t clockMinutes(float value);

@@ -161,5 +161,6 @@ void CGameMission::pushSoundArguments(float, CSoundArguments& arguments)
     if (argument.m_iId > 5000 && manager->getSoundType(argument.m_iId - 5000) == 0)
       m_pSoundObject->setLVar(argument.m_iId - 5000, argument.getValue());
   }
+  playSoundEvents(5000);
 }
 } // namespace SimulationSystem

@@ -14,6 +14,7 @@ namespace SimulationSystem
 {
 class CGameObject;
 class CGameMission;
+class CGameChat;
 class CPhysicsBody;
 struct SCraftSetup;
 struct SObjectAttr;
@@ -80,6 +81,10 @@ public:
   virtual bool getDifficultySwitch(const char* key) const = 0;
   // Null until a mission object has registered with the world.
   virtual CGameMission* getMission() const = 0;
+  // The world's chat object, or null.
+  virtual CGameChat* getChatObject() = 0;
+  // The locale of the radio texts ("" until the host application names one).
+  virtual const char* getLocaleName() const = 0;
   // A radio message by room (0 all, 1 coalition key, 2 group key, 3 player key, 4 the owners of
   // the speaker's craft); deferred ones leave 0.2 s later through the chat object.
   virtual void sendRadioMessage(const char* name, std::int32_t speaker, std::int32_t recipient,

@@ -31,7 +31,7 @@ enum
   SIM_BOT_VIEW = 43,
   SIM_BOT_SETTING = 44,
   SIM_HEAD_SHAKE = 45,
-  SIM_IGNORED_TEXT = 46,
+  SIM_LOCALE_NAME = 46,
   SIM_IGNORED_48 = 48,
   SIM_CAMERA_FLAG = 49,
   SIM_COMMANDER = 51,
@@ -131,8 +131,10 @@ bool CSimulationThread::handleLocalMessage(const SThreadBufferMessage& message)
   case SIM_VOICE_ADDRESSES:
     pushVoiceAddresses();
     return true;
+  case SIM_LOCALE_NAME:
+    m_sLocaleName = message.text(0);
+    return true;
   case SIM_IGNORED_2:
-  case SIM_IGNORED_TEXT:
   case SIM_IGNORED_48:
     return true;
   default:

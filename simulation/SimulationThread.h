@@ -296,7 +296,7 @@ public:
   // Out-queue 65: "defaultsnapmode" = text.
   void postSnapMode(const char* text);
   // The chat object, or null.
-  CGameChat* getChatObject();
+  CGameChat* getChatObject() override;
 
   // Hands one batch of bodies to the worker pool (simulation thread only).
   void updateBodiesInParallel(const CBodyList& bodies);
@@ -389,6 +389,7 @@ public:
   ContactCache* getContactCache() const { return m_ContactCache; }
   // Null until a mission object has registered with the world.
   CGameMission* getMission() const override { return m_Mission; }
+  const char* getLocaleName() const override { return m_sLocaleName.c_str(); }
   CParForJob<CPhysicsBody*>* getWorkers() const { return m_Workers; }
   CViewEffects* getViewEffects() const { return m_ViewEffects; }
   CMissionLogs* getMissionLogs() const { return m_MissionLogs; }
@@ -814,6 +815,7 @@ private:
   char m_PersonageId[128] = {};
   std::uint8_t m_AccountKey[36] = {};
   char m_PersonageNick[128] = {};
+  std::string m_sLocaleName;
   char m_AccountText[36] = {};
   CParForJob<CPhysicsBody*>* m_Workers = nullptr;
   CBodyList m_UpdateLists[5];
