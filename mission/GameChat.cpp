@@ -5,11 +5,15 @@
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetPacket.h"
 #include "interfaces/registry/CommonRecord.h"
+#include "interfaces/math/3DMath.h"
+#include "interfaces/mission/Mission.h"
+#include "interfaces/mission/MissionManager.h"
 #include "interfaces/sound/SoundManager.h"
 #include "mission/GameMission.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
 #include "mission/PhraseChunkTable.h"
+#include "objects/GameObjectFactory.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
@@ -292,9 +296,18 @@ bool CGameChat::onRadioPacket(CNetPacket* packet)
 {
   if (!m_pWorld || !packet || packet->size() == 0)
     return false;
-  // The phrase composer builds nothing yet, so a received radio message is read and not heard.
   SRadioPacket radio;
   readRadioPayload(*packet, radio);
+  std::unique_ptr<SUVarValues> variables;
+  if (!radio.m_sVariables.empty())
+    variables = std::make_unique<SUVarValues>(radio.m_sVariables.c_str());
+  std::uint8_t samples[128];
+  std::int32_t bytes = 0, priority = 0;
+  std::string text;
+  generateRadio(radio.m_sTemplate.c_str(), radio.m_iSpeaker, radio.m_iRecipient, &radio.m_Vector, variables.get(),
+                samples, bytes, priority, text);
+  if (bytes != 0 && !text.empty())
+    receiveRadio(samples, bytes, text, radio.m_iSpeaker, priority, radio.m_sTemplate.c_str());
   return true;
 }
 
@@ -358,5 +371,111 @@ void CGameChat::getReceptionParams(const SRadioSpeakerInfo& speaker, float& rang
   range = radioRangeFraction(std::sqrt(dx * dx + dy * dy + dz * dz), position.y);
   seed = std::int32_t((speaker.m_vPos[0] + speaker.m_vPos[2]) / 23000.0);
   floatSeed = float((speaker.m_vPos[0] + speaker.m_vPos[2]) / 27000.0);
+}
+} // namespace SimulationSystem
+
+namespace SimulationSystem
+{
+SRadioSpeakerInfo CGameChat::getSpeakerInfo(std::int32_t id) const
+{
+  SRadioSpeakerInfo info;
+  const CPhysicsBody* body = m_pWorld ? dynamic_cast<const CPhysicsBody*>(m_pWorld->getObject(id)) : nullptr;
+  // PLACEHOLDER: a speaker known only by its map icon waits for the mission's map-icon records.
+  if (!body)
+    return info;
+  info.m_iID = id;
+  info.m_iObjectID = id;
+  info.m_iCountry = body->getAttr().m_CountryID;
+  info.m_bAltVoice = body->getAttr().m_CustomData & 1;
+  // PLACEHOLDER: call signs and call numbers by class wait for the aircraft, airfield, platform
+  // and turret classes; until then every speaker has call sign 0 and call number 0.
+  const Vec3d axis = body->getWorldMatrix().getRow3(0);
+  info.m_fHeading = _3DMath::Get2DAngle(float(axis.z), float(axis.x));
+  const Vec3d position = body->getWorldPosition();
+  info.m_vPos[0] = position.x;
+  info.m_vPos[1] = position.y;
+  info.m_vPos[2] = position.z;
+  const std::string& name = body->getMissionObjectName();
+  info.m_uNameHash = CGameObjectFactory::getTypeId(name.c_str());
+  std::snprintf(info.m_szName, sizeof(info.m_szName), "%s", name.c_str());
+  info.m_iInfoFlags = body->getInfoFlags();
+  info.m_iLocalFlags = body->getLocalFlags();
+  info.m_iCoalition = coalitionOf(info.m_iCountry);
+  return info;
+}
+
+std::int32_t CGameChat::coalitionOf(std::int32_t country) const
+{
+  const CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr;
+  const MissionManagerSpace::MissionManager* manager = mission ? mission->getMissionManager() : nullptr;
+  const MissionManagerSpace::Mission* loaded = manager ? manager->getMission() : nullptr;
+  return loaded ? loaded->getMissionCountryCoalition(country) : 0;
+}
+
+void CGameChat::generateRadio(const char* name, std::int32_t speaker, std::int32_t recipient,
+                              const TRadioVector* vector, const SUVarValues* variables,
+                              std::uint8_t (&samples)[128], std::int32_t& byteCount, std::int32_t& priority,
+                              std::string& text)
+{
+  samples[0] = 0;
+  byteCount = 0;
+  text.clear();
+  const SRadioSpeakerInfo speakerInfo = getSpeakerInfo(speaker);
+  if (speakerInfo.m_iID < 0 || !m_Composer || !name)
+    return;
+  const SRadioSpeakerInfo recipientInfo = getSpeakerInfo(recipient);
+  // PLACEHOLDER: a recipient known only by its map icon waits for the map-icon records.
+  if (recipient >= 0 && recipientInfo.m_iID < 0)
+    return;
+  m_Composer->generateText(samples, sizeof(samples), byteCount, priority, name, speakerInfo, recipientInfo, vector,
+                           variables);
+  m_Composer->generateText(text, name, speakerInfo, recipientInfo, vector, variables);
+}
+
+const CPhysicsBody* CGameChat::findListener() const
+{
+  if (!m_pHost)
+    return nullptr;
+  for (const CPhysicsBody* body : m_pHost->getBodies())
+    if (body && (body->getLocalFlags() & 2))
+      return body;
+  return nullptr;
+}
+
+bool CGameChat::viewAllowsRadio() const
+{
+  // PLACEHOLDER: kind 2 allows while the camera system's mode word is set; waits for the cameras.
+  const std::int32_t kind = m_pHost ? m_pHost->getViewCameraKind() : 0;
+  return kind == 1 || kind == 12 || kind == 14 || kind == 16;
+}
+
+void CGameChat::receiveRadio(const std::uint8_t* samples, std::int32_t byteCount, const std::string& text,
+                             std::int32_t speaker, std::int32_t priority, const char* name)
+{
+  CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr;
+  if (!mission)
+    return;
+  const SRadioSpeakerInfo info = getSpeakerInfo(speaker);
+  if (info.m_iID < 0)
+    return;
+  const std::int32_t coalition = info.m_iCoalition;
+  const CPhysicsBody* listener = findListener();
+  CPhysicsBody* body = dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(speaker));
+  std::int32_t kind = 3;
+  if (body && listener)
+    kind = body == listener ? 1 : (body->getRootBody() == listener ? 2 : 3);
+  if (!((coalition == m_iListenerCoalition && listener && viewAllowsRadio()) || kind == 2))
+    return;
+  if (kind == 3 && listener)
+  {
+    const Vec3d at = listener->getWorldPosition();
+    const double dx = at.x - info.m_vPos[0], dy = at.y - info.m_vPos[1], dz = at.z - info.m_vPos[2];
+    if (radioRangeFraction(std::sqrt(dx * dx + dy * dy + dz * dz), at.y) >= 1.0f)
+      return;
+  }
+  std::uint16_t ids[64];
+  const std::size_t bytes = std::min<std::size_t>(std::size_t(byteCount), sizeof(ids));
+  std::memcpy(ids, samples, bytes);
+  m_Queue.addPhrase(kind, ids, std::uint16_t(bytes), text.c_str(), info, std::int8_t(priority), name);
 }
 } // namespace SimulationSystem

@@ -17,6 +17,7 @@ namespace SimulationSystem
 {
 class IMissionHost;
 class CPhraseChunkTable;
+class CPhysicsBody;
 
 // Four doubles a sender attaches to a radio message: a world point or a relative vector.
 using TRadioVector = std::array<double, 4>;
@@ -97,6 +98,15 @@ public:
   // Range fraction of a speaker for the local listener body, and the two seeds of its position;
   // all 0 without a listener, untouched without a mission.
   void getReceptionParams(const SRadioSpeakerInfo& speaker, float& range, std::int32_t& seed, float& floatSeed);
+  // The radio record of an object id: a physics body of the world, else cleared (id -1).
+  SRadioSpeakerInfo getSpeakerInfo(std::int32_t id) const;
+  // Composes a phrase in both forms; byteCount 0 when there is nothing to hear.
+  void generateRadio(const char* name, std::int32_t speaker, std::int32_t recipient, const TRadioVector* vector,
+                     const SUVarValues* variables, std::uint8_t (&samples)[128], std::int32_t& byteCount,
+                     std::int32_t& priority, std::string& text);
+  // Queues a composed phrase when this peer's listener hears the speaker.
+  void receiveRadio(const std::uint8_t* samples, std::int32_t byteCount, const std::string& text,
+                    std::int32_t speaker, std::int32_t priority, const char* name);
   // The sound system ended the radio sample that plays.
   void onSampleFinished() { m_Queue.onSampleFinished(); }
   float getElapsed() const { return m_fElapsed; }
@@ -116,6 +126,10 @@ private:
   std::string fromSender(const CNetPacket& packet, std::string text) const;
   // A received text or chat-log line; false for an empty packet or without a world.
   bool receiveLine(CNetPacket* packet, std::string& text) const;
+  const CPhysicsBody* findListener() const;
+  std::int32_t coalitionOf(std::int32_t country) const;
+  // Whether the first view lets this peer hear its own coalition's radio.
+  bool viewAllowsRadio() const;
 
   IMissionHost* m_pHost = nullptr;
   bool m_bCreateSent = false;

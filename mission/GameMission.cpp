@@ -90,6 +90,7 @@ bool CGameMission::init(CFGREADER* config, const SObjectAttr* attr)
   registerSoundArguments();
   if (!CNetSimulated::init(config, attr))
     return false;
+  acquireSoundObject(config);
   if (m_pHost && isOwner())
   {
     SObjectAttr skyAttr;
@@ -102,6 +103,7 @@ bool CGameMission::init(CFGREADER* config, const SObjectAttr* attr)
 bool CGameMission::deinit()
 {
   trace("CGameMission uninit()");
+  releaseSoundObject();
   return CNetSimulated::deinit();
 }
 
@@ -225,6 +227,11 @@ void CGameMission::update(double dt)
     checkTakeoffs();
   }
   m_fStep = step;
+  if (m_pSoundObject)
+  {
+    static constexpr double IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m_pSoundObject->setTransform(IDENTITY);
+  }
   updateAmbientSoundArguments(step, m_SoundArguments);
   pushSoundArguments(step, m_SoundArguments);
   runServerState(m_iState, step);

@@ -7,6 +7,7 @@
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/DmsDate.h"
 #include "interfaces/mission/MissionMessages.h"
+#include "interfaces/sound/SoundManager.h"
 #include "mission/PhraseQueue.h"
 #include "mission/RadioSpeaker.h"
 #include "objects/AnimationVal.h"
@@ -34,10 +35,6 @@ class MTrain;
 class MVehicle;
 } // namespace MissionManagerSpace
 
-namespace SoundEngine
-{
-class ISoundObject;
-}
 
 namespace SimulationSystem
 {
@@ -214,7 +211,10 @@ struct SMediaWait
   std::uint8_t m_Waiting[128] = {};
 };
 
-class CGameMission : public CNetSimulated, public CAsyncMessageQueue, public CPhrasePlayer
+class CGameMission : public CNetSimulated,
+                     public CAsyncMessageQueue,
+                     public CPhrasePlayer,
+                     public SoundEngine::ISoundEventListener
 {
 public:
   static constexpr int MAX_SLOTS = 128;
@@ -543,7 +543,8 @@ public:
   void setLocalCraftArgument(float value);
   void setCrewSoundArguments(float pulsePhase, float second, float third, float hearingCubed);
   // The mission's sound object reported an event (kind 3: the radio sample ended).
-  void onSoundEvent(std::int32_t kind);
+  void onSoundEvent(int kind) override;
+  SoundEngine::ISoundObject* getSoundObject() const { return m_pSoundObject; }
   const CSoundArguments& getSoundArguments() const { return m_SoundArguments; }
   // "08.00" as a float: hours, and the two digits after the point as minutes.
   static std::int16_t clockMinutes(float value);
@@ -571,6 +572,9 @@ protected:
   void shutdownStep();
   void postLists();
   void watchLocalPlayer();
+  // The configuration's "sound_script" object, with this mission as its event listener.
+  void acquireSoundObject(const CFGREADER* config);
+  void releaseSoundObject();
   void postDate();
   // Message 21: the height map named by the mission's height-map file, without a terminator.
   void postHeightMap(const MissionManagerSpace::Mission* mission);

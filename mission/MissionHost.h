@@ -83,6 +83,8 @@ public:
   virtual CGameMission* getMission() const = 0;
   // The world's chat object, or null.
   virtual CGameChat* getChatObject() = 0;
+  // The camera kind of the first view record.
+  virtual std::int32_t getViewCameraKind() const = 0;
   // The locale of the radio texts ("" until the host application names one).
   virtual const char* getLocaleName() const = 0;
   // A radio message by room (0 all, 1 coalition key, 2 group key, 3 player key, 4 the owners of

@@ -1,5 +1,6 @@
 // The mission's sound arguments: ambient values each step, event arguments that start and stop
 // sounds, and the arguments of radio phrase playback and of the local crew.
+#include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/DBSky.h"
 #include "interfaces/mission/Mission.h"
@@ -134,7 +135,7 @@ void CGameMission::endPhrase()
     setSoundArgument(id, 0.0f, EVENT);
 }
 
-void CGameMission::onSoundEvent(std::int32_t kind)
+void CGameMission::onSoundEvent(int kind)
 {
   CGameChat* chat = m_pHost ? m_pHost->getChatObject() : nullptr;
   if (kind == 3 && chat && m_pWorld && m_pWorld->getSoundManager())
@@ -164,5 +165,29 @@ void CGameMission::setCrewSoundArguments(float pulsePhase, float second, float t
   setSoundArgument(5020, third > 0.02f ? 1.0f : 0.0f);
   setSoundArgument(5021, third * 0.2f);
   setSoundArgument(5312, hearingCubed);
+}
+} // namespace SimulationSystem
+
+namespace SimulationSystem
+{
+void CGameMission::acquireSoundObject(const CFGREADER* config)
+{
+  SoundEngine::ISoundManager* manager = m_pWorld ? m_pWorld->getSoundManager() : nullptr;
+  if (!config || !manager || m_pSoundObject || !config->HasVar("sound_script"))
+    return;
+  m_pSoundObject = manager->getSoundObject(config->GetVarString("sound_script"));
+  if (m_pSoundObject)
+    m_pSoundObject->setEventListener(this);
+}
+
+void CGameMission::releaseSoundObject()
+{
+  SoundEngine::ISoundManager* manager = m_pWorld ? m_pWorld->getSoundManager() : nullptr;
+  if (m_pSoundObject && manager)
+  {
+    m_pSoundObject->setEventListener(nullptr);
+    manager->releaseSoundObject(m_pSoundObject);
+  }
+  m_pSoundObject = nullptr;
 }
 } // namespace SimulationSystem

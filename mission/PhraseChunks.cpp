@@ -10,6 +10,7 @@
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 

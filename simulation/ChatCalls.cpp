@@ -158,6 +158,12 @@ void CSimulationThread::sendRadioMessage(const char* name, std::int32_t speaker,
     return;
   for (std::int16_t index : getRoomRecipients(room, key, speaker))
     chat->sendRadio(name, speaker, recipient, vector, variables, index);
+  // The sending peer hears its own radio too.
+  std::uint8_t samples[128];
+  std::int32_t bytes = 0, priority = 0;
+  std::string text;
+  chat->generateRadio(name, speaker, recipient, vector, variables, samples, bytes, priority, text);
+  chat->receiveRadio(samples, bytes, text, speaker, priority, name);
 }
 
 void CSimulationThread::relayRadioRequest(const std::string& text, std::int32_t room, std::int32_t key)

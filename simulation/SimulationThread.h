@@ -390,6 +390,7 @@ public:
   // Null until a mission object has registered with the world.
   CGameMission* getMission() const override { return m_Mission; }
   const char* getLocaleName() const override { return m_sLocaleName.c_str(); }
+  std::int32_t getViewCameraKind() const override { return m_View.m_iCameraKind; }
   CParForJob<CPhysicsBody*>* getWorkers() const { return m_Workers; }
   CViewEffects* getViewEffects() const { return m_ViewEffects; }
   CMissionLogs* getMissionLogs() const { return m_MissionLogs; }

@@ -34,6 +34,14 @@ static_assert(offsetof(SRadioSample, m_uId) == 32);
 using SOUND_TYPES = int;
 using SOUND_VALUES = int;
 
+// Told of a sound object's events (kind 3: a speech sample ended).
+class ISoundEventListener
+{
+public:
+  virtual ~ISoundEventListener() = default;
+  virtual void onSoundEvent(int kind) = 0;
+};
+
 class ISoundObject
 {
 public:
@@ -43,6 +51,8 @@ public:
   virtual void setLVar(SOUND_VALUES variable, float value) = 0;
   // Places the sound at a world transform (4 x 4, rows; the last row is the position).
   virtual void setTransform(const double matrix[16]) = 0;
+  // Who hears the object's events; null for nobody.
+  virtual void setEventListener(ISoundEventListener*) {}
 };
 
 class ISoundManager

@@ -1,0 +1,197 @@
+// The mission's sound arguments on a running server thread with a sound manager of tables: event
+// arguments start and stop sounds, radio phrases play through the chat object's queue.
+#include "MissionWorld.h"
+#include "TableSoundManager.h"
+
+#include "interfaces/net/NetPacket.h"
+#include "mission/PhraseQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace SimulationSystem;
+
+namespace
+{
+class CRecordingSound : public SoundEngine::ISoundObject
+{
+public:
+  void play(SoundEngine::SOUND_TYPES type, bool loud) override
+  {
+    m_Calls.push_back("play " + std::to_string(type) + (loud ? " true" : " false"));
+  }
+  void stop(SoundEngine::SOUND_TYPES type, bool immediately) override
+  {
+    m_Calls.push_back("stop " + std::to_string(type) + (immediately ? " true" : " false"));
+  }
+  void setLVar(SoundEngine::SOUND_VALUES, float) override {}
+  void setTransform(const double*) override {}
+  void setEventListener(SoundEngine::ISoundEventListener* listener) override { m_pListener = listener; }
+
+  std::vector<std::string> m_Calls;
+  SoundEngine::ISoundEventListener* m_pListener = nullptr;
+};
+
+// Argument 5005 (the listener's own phrase) is sound event 7.
+class CEventSounds : public CTableSoundManager
+{
+public:
+  SoundEngine::ISoundObject* getSoundObject(const char* name) override
+  {
+    m_sScript = name;
+    return &m_Object;
+  }
+  SoundEngine::SOUND_TYPES getSoundType(int variable) override { return variable == 5 ? 7 : 0; }
+
+  CRecordingSound m_Object;
+  std::string m_sScript;
+};
+
+class CStepClock : public SimulationSystem::IFrameClock
+{
+public:
+  std::uint64_t nowMs() const override { return m_uMs.fetch_add(20); }
+  mutable std::atomic<std::uint64_t> m_uMs{1000000};
+};
+
+class MissionSoundTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_World.setFrameClock(&m_Clock);
+    ASSERT_TRUE(m_World.startSimulation(&m_Sounds, 1.0f));
+    ASSERT_TRUE(m_World.requestClientInit());
+    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    ASSERT_TRUE(m_World.requestLoadMission(&record));
+    m_World.requestStartMission();
+    m_pMission = m_World.getMission();
+    ASSERT_NE(m_pMission, nullptr);
+  }
+  void TearDown() override
+  {
+    m_World.requestStopMission();
+    m_World.requestClientUninit();
+    m_World.terminate();
+    SStructMessageList all;
+    m_World.PeekOutMessages(all);
+    CAsyncMessageQueue::freeMessages(all);
+  }
+  template <class F>
+  auto paused(F work)
+  {
+    const int saved = m_World.beginPause();
+    auto result = work();
+    m_World.endPause(saved);
+    return result;
+  }
+  float argument(std::int32_t id)
+  {
+    return paused([&] {
+      const int index = m_pMission->getSoundArguments().find(id);
+      return index < 0 ? -1.0f : m_pMission->getSoundArguments().valueAt(index).getValue();
+    });
+  }
+
+  CDataFolderScope m_Folder;
+  CEventSounds m_Sounds;
+  CStepClock m_Clock;
+  CMissionWorld m_World;
+  CGameMission* m_pMission = nullptr;
+};
+
+TEST_F(MissionSoundTest, EventArgumentsPlayAndStopTheirSounds)
+{
+  EXPECT_EQ(m_Sounds.m_sScript, "LuaScripts/Sound/Mission.cfg");
+  EXPECT_EQ(m_Sounds.m_Object.m_pListener, static_cast<SoundEngine::ISoundEventListener*>(m_pMission));
+  const std::vector<std::string> calls = paused([&] {
+    m_Sounds.m_Object.m_Calls.clear();
+    const std::pair<float, int> steps[] = {{0.9f, 0}, {0.9f, 0}, {0.5f, 0}, {0.3f, 0}, {0.8f, 0}, {0.0f, 0}};
+    for (const auto& step : steps)
+    {
+      m_pMission->setSoundArgument(5005, step.first, ANIM_REPORT_CHANGE);
+      m_pMission->playSoundEvents(5000);
+    }
+    return m_Sounds.m_Object.m_Calls;
+  });
+  EXPECT_EQ(calls, (std::vector<std::string>{"play 7 true", "stop 7 false", "play 7 false", "stop 7 true"}));
+  EXPECT_FLOAT_EQ(argument(5019), 0.66f) << "summer";
+}
+
+TEST_F(MissionSoundTest, QueuedPhrasesPlayTheirSamplesThroughTheMission)
+{
+  CGameChat* chat = m_World.getChatObject();
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->getPhraseQueue().getCapacity(), 4);
+  const std::uint16_t samples[2] = {301, 302};
+  SRadioSpeakerInfo speaker;
+  speaker.m_iID = 5;
+  paused([&] {
+    chat->getPhraseQueue().addPhrase(1, samples, sizeof(samples), "Hello", speaker, 0, "hello");
+    return 0;
+  });
+  for (int i = 0; i < 500 && argument(5002) != 301.0f; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(argument(5002), 301.0f);
+  const float draw = argument(5001);
+  EXPECT_GE(draw, 0.9f);
+  EXPECT_LE(draw, 0.9f + 32767 * 1.5259255e-6f);
+  EXPECT_EQ(argument(5005), 0.9f) << "the listener's own phrase";
+  // The end of the sample, as the sound object reports it, moves on to the next.
+  paused([&] {
+    m_Sounds.m_Object.m_pListener->onSoundEvent(3);
+    return 0;
+  });
+  for (int i = 0; i < 500 && argument(5002) != 302.0f; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(argument(5002), 302.0f);
+  paused([&] {
+    m_Sounds.m_Object.m_pListener->onSoundEvent(3);
+    return 0;
+  });
+  for (int i = 0; i < 500 && argument(5005) != 0.0f; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(argument(5005), 0.0f) << "the phrase ended";
+}
+
+TEST_F(MissionSoundTest, AReceivedRadioPacketIsComposedAndQueuedForTheListener)
+{
+  CGameChat* chat = m_World.getChatObject();
+  ASSERT_NE(chat, nullptr);
+  CTestPlane plane(77 << 10, &m_World);
+  const std::size_t queued = paused([&] {
+    m_Sounds.addTemplate("tf_hello", "hello $ALT", 4, {9});
+    m_Sounds.addSample("hello101", 11);
+    m_Sounds.addSample("alt_1000101", 12);
+    m_Sounds.addText("hello", "Hello, ");
+    m_Sounds.addText("alt_1000", "angels ten");
+    plane.getAttr().m_CountryID = 101;
+    plane.setLocalFlags(2);
+    m_World.join(&plane);
+    m_World.getViewState().m_iCameraKind = 1;
+    chat->setLocalCoalition(chat->getSpeakerInfo(plane.getId()).m_iCoalition);
+    const TRadioVector vector{0, 1000, 0, 0};
+    const std::vector<std::uint8_t> payload =
+      CGameChat::makeRadioPayload("tf_hello", plane.getId(), -1, &vector, nullptr);
+    SNetPacketHeader header = chat->getChannel(CGameChat::CH_RADIO).m_Header;
+    header.setSerial(1);
+    CNetPacket packet(header, payload.data(), payload.size());
+    chat->receive(&packet);
+    return chat->getPhraseQueue().getEntries().size();
+  });
+  ASSERT_EQ(queued, 1u);
+  const SPhraseEntry entry = paused([&] {
+    SPhraseEntry copy = *chat->getPhraseQueue().getEntries().front();
+    m_World.leave(&plane);
+    return copy;
+  });
+  EXPECT_EQ(entry.m_sText, "Hello, angels ten");
+  EXPECT_EQ(entry.m_Samples, (std::vector<std::uint16_t>{11, 12}));
+  EXPECT_EQ(entry.m_iKind, 1) << "the listener's own craft";
+  EXPECT_EQ(entry.m_iPriority, 4);
+  EXPECT_EQ(entry.m_Speaker.m_iID, plane.getId());
+}
+} // namespace
