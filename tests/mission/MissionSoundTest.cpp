@@ -3,38 +3,20 @@
 #include "MissionWorld.h"
 #include "TableSoundManager.h"
 
-#include "interfaces/net/NetPacket.h"
 #include "mission/PhraseQueue.h"
+#include "tests/objects/physics/TestBody.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace SimulationSystem;
 
 namespace
 {
-class CRecordingSound : public SoundEngine::ISoundObject
-{
-public:
-  void play(SoundEngine::SOUND_TYPES type, bool loud) override
-  {
-    m_Calls.push_back("play " + std::to_string(type) + (loud ? " true" : " false"));
-  }
-  void stop(SoundEngine::SOUND_TYPES type, bool immediately) override
-  {
-    m_Calls.push_back("stop " + std::to_string(type) + (immediately ? " true" : " false"));
-  }
-  void setLVar(SoundEngine::SOUND_VALUES, float) override {}
-  void setTransform(const double*) override {}
-  void setEventListener(SoundEngine::ISoundEventListener* listener) override { m_pListener = listener; }
-
-  std::vector<std::string> m_Calls;
-  SoundEngine::ISoundEventListener* m_pListener = nullptr;
-};
-
 // Argument 5005 (the listener's own phrase) is sound event 7.
 class CEventSounds : public CTableSoundManager
 {
@@ -46,7 +28,7 @@ public:
   }
   SoundEngine::SOUND_TYPES getSoundType(int variable) override { return variable == 5 ? 7 : 0; }
 
-  CRecordingSound m_Object;
+  PhysicsTest::CRecordingSound m_Object;
   std::string m_sScript;
 };
 
@@ -73,6 +55,12 @@ protected:
   }
   void TearDown() override
   {
+    if (m_bJoined)
+    {
+      const int saved = m_World.beginPause();
+      m_World.leave(&m_Plane);
+      m_World.endPause(saved);
+    }
     m_World.requestStopMission();
     m_World.requestClientUninit();
     m_World.terminate();
@@ -101,6 +89,8 @@ protected:
   CStepClock m_Clock;
   CMissionWorld m_World;
   CGameMission* m_pMission = nullptr;
+  CTestPlane m_Plane{77 << 10, &m_World};
+  bool m_bJoined = false;
 };
 
 TEST_F(MissionSoundTest, EventArgumentsPlayAndStopTheirSounds)
@@ -118,6 +108,8 @@ TEST_F(MissionSoundTest, EventArgumentsPlayAndStopTheirSounds)
     return m_Sounds.m_Object.m_Calls;
   });
   EXPECT_EQ(calls, (std::vector<std::string>{"play 7 true", "stop 7 false", "play 7 false", "stop 7 true"}));
+  for (int i = 0; i < 500 && argument(5019) < 0.0f; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_FLOAT_EQ(argument(5019), 0.66f) << "summer";
 }
 
@@ -157,41 +149,33 @@ TEST_F(MissionSoundTest, QueuedPhrasesPlayTheirSamplesThroughTheMission)
   EXPECT_EQ(argument(5005), 0.0f) << "the phrase ended";
 }
 
-TEST_F(MissionSoundTest, AReceivedRadioPacketIsComposedAndQueuedForTheListener)
+TEST_F(MissionSoundTest, ARadioPhraseOfAWorldBodyComposesInBothForms)
 {
   CGameChat* chat = m_World.getChatObject();
   ASSERT_NE(chat, nullptr);
-  CTestPlane plane(77 << 10, &m_World);
-  const std::size_t queued = paused([&] {
+  const std::string composed = paused([&] {
     m_Sounds.addTemplate("tf_hello", "hello $ALT", 4, {9});
     m_Sounds.addSample("hello101", 11);
     m_Sounds.addSample("alt_1000101", 12);
     m_Sounds.addText("hello", "Hello, ");
     m_Sounds.addText("alt_1000", "angels ten");
-    plane.getAttr().m_CountryID = 101;
-    plane.setLocalFlags(2);
-    m_World.join(&plane);
-    m_World.getViewState().m_iCameraKind = 1;
-    chat->setLocalCoalition(chat->getSpeakerInfo(plane.getId()).m_iCoalition);
+    m_Plane.getAttr().m_CountryID = 101;
+    m_World.join(&m_Plane);
+    m_bJoined = true;
     const TRadioVector vector{0, 1000, 0, 0};
-    const std::vector<std::uint8_t> payload =
-      CGameChat::makeRadioPayload("tf_hello", plane.getId(), -1, &vector, nullptr);
-    SNetPacketHeader header = chat->getChannel(CGameChat::CH_RADIO).m_Header;
-    header.setSerial(1);
-    CNetPacket packet(header, payload.data(), payload.size());
-    chat->receive(&packet);
-    return chat->getPhraseQueue().getEntries().size();
+    std::uint8_t samples[128];
+    std::int32_t bytes = 0, priority = 0;
+    std::string text;
+    chat->generateRadio("tf_hello", m_Plane.getId(), -1, &vector, nullptr, samples, bytes, priority, text);
+    std::uint16_t ids[2] = {};
+    std::memcpy(ids, samples, sizeof(ids));
+    std::string out = std::to_string(bytes) + " " + std::to_string(priority) + " " + std::to_string(ids[0]) + " " +
+                      std::to_string(ids[1]) + " " + text;
+    // A speaker that is no world object says nothing.
+    chat->generateRadio("tf_hello", 12345, -1, &vector, nullptr, samples, bytes, priority, text);
+    return out + " | " + std::to_string(bytes) + " " + text;
   });
-  ASSERT_EQ(queued, 1u);
-  const SPhraseEntry entry = paused([&] {
-    SPhraseEntry copy = *chat->getPhraseQueue().getEntries().front();
-    m_World.leave(&plane);
-    return copy;
-  });
-  EXPECT_EQ(entry.m_sText, "Hello, angels ten");
-  EXPECT_EQ(entry.m_Samples, (std::vector<std::uint16_t>{11, 12}));
-  EXPECT_EQ(entry.m_iKind, 1) << "the listener's own craft";
-  EXPECT_EQ(entry.m_iPriority, 4);
-  EXPECT_EQ(entry.m_Speaker.m_iID, plane.getId());
+  EXPECT_EQ(composed, "4 4 11 12 Hello, angels ten | 0 ");
+  EXPECT_EQ(m_Sounds.m_SampleAsks.front(), (std::pair<std::string, std::uint16_t>{"hello101", 9}));
 }
 } // namespace

@@ -39,7 +39,6 @@ protected:
     m_pSaved = g_pCommonSettings;
     m_Settings.LoadFromText("[sound]\ndebug_radio = 1\n");
     g_pCommonSettings = &m_Settings;
-    clearMessageBoxRecords();
     ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
     std::vector<SStructMessage> loaded = m_World.take(34);
     freeAll(loaded);
@@ -192,6 +191,7 @@ TEST_F(RadioComposerTest, SampleFormLooksUpWordAndCountryInTheSpeakersVoice)
   compose("");
   m_Sounds.addTemplate("hello", "w  x", 9, {31});
   m_Sounds.addSample("w101", 500);
+  clearMessageBoxRecords();
   std::uint8_t buffer[128];
   std::int32_t bytes = -1, priority = -1;
   m_Composer->generateText(buffer, sizeof(buffer), bytes, priority, "hello", m_Speaker, m_Recipient, nullptr,
@@ -222,7 +222,7 @@ TEST_F(RadioComposerTest, CallSignsAndVariables)
 {
   compose("callsign = c0\ncallsign = c1\ncallsign = c2\ncallsign = c3\ncallsign = c4\n"
           "callnum = n0\ncallnum = n1\ncallleader = lead\narg_road = r0\narg_road = r1\narg_road = r2\n",
-          {"c2", "n1", "lead", "c1", "r2"});
+          {"c2", "n0", "n1", "lead", "c1", "r2"});
   m_Speaker.m_uCallsign = 7;
   m_Speaker.m_uCallNumber = 1;
   EXPECT_EQ(say("$MYID"), "c2 n1 ");

@@ -76,7 +76,9 @@ public:
     m_Calls.push_back("at " + std::to_string(matrix[12]) + " " + std::to_string(matrix[13]) + " " +
                       std::to_string(matrix[14]));
   }
+  void setEventListener(SoundEngine::ISoundEventListener* listener) override { m_pListener = listener; }
 
   std::vector<std::string> m_Calls;
+  SoundEngine::ISoundEventListener* m_pListener = nullptr;
 };
 } // namespace PhysicsTest
