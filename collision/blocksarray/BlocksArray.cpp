@@ -4,6 +4,7 @@
 #include "collision/AnimationLibrary.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
+#include "collision/blocks/BlockDamage.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
@@ -125,19 +126,9 @@ std::string CBlocksArray::collisionFileOf(const std::string& model)
 
 std::uint32_t CBlocksArray::partIdWord(const std::string& name)
 {
-  std::uint32_t word = PART_NONE;
-  const std::size_t underscore = name.find('_');
-  if (underscore != std::string::npos && underscore + 1 < name.size() &&
-      std::isdigit(static_cast<unsigned char>(name[underscore + 1])))
-  {
-    // The low 16 bits of the number, however long its run of digits.
-    word = 0;
-    for (std::size_t i = underscore + 1; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i)
-      word = (word * 10 + std::uint32_t(name[i] - '0')) & PART_NONE;
-  }
-  if (!name.empty() && name[0] == '~')
-    word |= PART_DESTRUCTIBLE;
-  return word;
+  const SBlockPartName parsed = parseBlockPartName(name);
+  const std::uint32_t word = parsed.m_iId < 0 ? PART_NONE : std::uint32_t(parsed.m_iId) & PART_NONE;
+  return parsed.m_bDestructible ? word | PART_DESTRUCTIBLE : word;
 }
 
 CBlocksArray::SModelRecord* CBlocksArray::findModel(std::int32_t resource)

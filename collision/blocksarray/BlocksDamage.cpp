@@ -1,9 +1,7 @@
-// Placeholder: waits for the block damage rules of the static blocks (pending damage per object
-// and part, the mission's setStaticDamageLevel); the array's damage entry points come with them.
+// Placeholder: pendingDamage waits for the array's damage entry points (pending damage per object
+// and part); the level itself goes to the mission through the world.
 #include "collision/blocksarray/BlocksArray.h"
 
-#include "interfaces/mission/MissionManager.h"
-#include "interfaces/mission/MissionObject.h"
 #include "objects/ObjectWorld.h"
 
 namespace SimulationSystem
@@ -15,11 +13,7 @@ float CBlocksArray::pendingDamage(std::int32_t, std::int32_t) const
 
 void CBlocksArray::storeStaticLevel(std::int32_t object, std::int16_t part, float level)
 {
-  MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
-  if (!manager)
-    return;
-  auto lock = manager->getObjectsCacheLocked();
-  if (auto* damageable = dynamic_cast<MissionManagerSpace::MDamageableStatic*>(manager->getObjectByID(object)))
-    damageable->setDamageLevel(part, level);
+  if (m_pWorld)
+    m_pWorld->setStaticDamageLevel(object, part, level);
 }
 } // namespace SimulationSystem

@@ -5,6 +5,7 @@
 #include "collision/AnimatedObject.h"
 #include "collision/ConvexInstance.h"
 #include "interfaces/net/NetPacket.h"
+#include "mission/GameMission.h"
 
 #include <cstring>
 
@@ -57,6 +58,8 @@ TEST_F(BlocksWorldTest, PacketLayoutAndWhatAReceiverKeeps)
   EXPECT_EQ(m_pArray->getLevelCopy().at(HOUSE), (std::map<std::int16_t, std::uint8_t>{{0, 200}, {1, 10}}));
   EXPECT_FLOAT_EQ(block(HOUSE).getDamageLevel(0), 200.0f / 255.0f);
   EXPECT_FLOAT_EQ(block(HOUSE).getDamageLevel(1), 10.0f / 255.0f);
+  // The mission keeps the levels it was given too.
+  EXPECT_FLOAT_EQ(m_World.getMission()->getStaticDamage().at({HOUSE, std::int16_t(0)}), 200.0f / 255.0f);
   // The walls crossed the threshold: the slot is placed again, the walls hidden.
   EXPECT_EQ(slot->m_iObject, -1);
   m_pArray->gatherSlots(at, 1.0f);

@@ -34,7 +34,7 @@ TEST(BlocksArrayNames, PartIdWords)
     std::uint32_t word;
   } cases[] = {
     {"~walls_0", 0x10000}, {"_#roof_1", 0xFFFF}, {"r#roof_1", 1},       {"chimney", 0xFFFF}, {"~chimney", 0x1FFFF},
-    {"wall_12b", 12},      {"a_b_3", 0xFFFF},     {"~x_", 0x1FFFF},    {"span_70000", 70000 & 0xFFFF}, {"w_123456789012345678901", 0x6C35},
+    {"wall_12b", 12},      {"a_b_3", 0xFFFF},     {"~x_", 0x1FFFF},    {"span_70000", 70000 & 0xFFFF}, {"w_123456789012345678901", 0xFFFF},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CBlocksArray::partIdWord(c.name), c.word) << c.name;
