@@ -3,6 +3,7 @@
 #include "mission/GameMission.h"
 
 #include "collision/blocks/StaticBlock.h"
+#include "collision/blocksarray/BlocksArray.h"
 #include "mission/Airfield.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/MCU.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 
 namespace SimulationSystem
@@ -34,6 +36,7 @@ constexpr const char* SERVICE_PATHS[] = {
   "LuaScripts/WorldObjects/BFManager.txt",        "LuaScripts/WorldObjects/Forest.txt",
   "LuaScripts/WorldObjects/TankCommandsPool.txt",
 };
+constexpr std::size_t BLOCK_ARRAYS = 3;
 constexpr const char* CAMERA_OPERATOR_PATH = "LuaScripts/WorldObjects/CameraOperator.txt";
 constexpr const char* ANIMATION_OPERATOR_PATH = "LuaScripts/WorldObjects/AnimationOperator.txt";
 constexpr const char* COMPLEX_TRIGGER_PATH = "LuaScripts/WorldObjects/ComplexTrigger.txt";
@@ -72,10 +75,14 @@ void CGameMission::setupWorld(bool networkGame)
   m_EntityObjects.clear();
   m_ObjectEntities.clear();
   createMouseControlCameraOperator();
-  // The block arrays leave out each static the mission makes as its own object when their class
-  // lands; until then they are only made.
-  for (const char* path : SERVICE_PATHS)
-    createWorldObject(path);
+  // The block arrays leave out each static the mission makes as its own object.
+  CBlocksArray* blockArrays[BLOCK_ARRAYS] = {};
+  for (std::size_t i = 0; i < std::size(SERVICE_PATHS); ++i)
+  {
+    CGameObject* made = createWorldObject(SERVICE_PATHS[i]);
+    if (i < BLOCK_ARRAYS)
+      blockArrays[i] = dynamic_cast<CBlocksArray*>(made);
+  }
 
   std::set<std::int32_t> spawnedLater;
   cache->setupObjectIterator(objects, MOT_ALL);
@@ -104,6 +111,10 @@ void CGameMission::setupWorld(bool networkGame)
         body->setMissionObjectName(source->getName().empty() ? NO_NAME : source->getName().c_str());
       if (!placed)
         placeAs(made, *source);
+      if (dynamic_cast<CStaticBlock*>(made))
+        for (CBlocksArray* array : blockArrays)
+          if (array)
+            array->markObjectRemoved(source->getId());
       made->setEnabled(node->getEnabled());
       addEntityObject(id, made);
       break;
