@@ -158,7 +158,7 @@ public:
 
   // Merge rule of two spheres.
   static SSphere mergeSpheres(const SSphere& left, const SSphere& right);
-  // Id word of a part name: the digits after the first "_" (0xFFFF without), bit 16 for "~".
+  // Id word of a part name: the block part id in the low 16 bits (0xFFFF for none), bit 16 for "~".
   static std::uint32_t partIdWord(const std::string& name);
   // The shared prototype with which collision files of a kind load.
   static const Collision::CConvex& prototypeForKind(std::int32_t kind);
@@ -181,7 +181,7 @@ private:
   SModelRecord* createModel(std::int32_t resource);
   SSlot& acquireSlot(SModelRecord& model, const MissionManagerSpace::MissionObject& object);
   void positionSlot(SSlot& slot, const MissionManagerSpace::MissionObject& object);
-  // BlocksDamage.cpp, until the block damage rules land.
+  // BlocksDamage.cpp; pendingDamage is a placeholder until the array takes damage itself.
   float pendingDamage(std::int32_t object, std::int32_t part) const;
   void receiveLevel(std::int32_t object, std::int16_t part, std::uint8_t level);
   void storeStaticLevel(std::int32_t object, std::int16_t part, float level);
