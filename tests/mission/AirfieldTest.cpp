@@ -66,12 +66,7 @@ protected:
   void SetUp() override
   {
     // Frames wait for a clock that the tests never move: the tests step the fields themselves.
-    m_World.setFrameClock(&m_Clock);
-    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
-    ASSERT_TRUE(m_World.requestClientInit());
-    const SMissionRecord record = makeRecord(DOGFIGHT_MISSION, SNM_SERVER);
-    ASSERT_TRUE(m_World.requestLoadMission(&record));
-    m_World.requestStartMission();
+    ASSERT_TRUE(startMissionThread(m_World, m_Clock, DOGFIGHT_MISSION));
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
     m_World.onThread([&] {
@@ -88,12 +83,7 @@ protected:
         if (body->getWorldSlot() >= 0)
           m_World.leave(body.get());
     });
-    m_World.requestStopMission();
-    m_World.requestClientUninit();
-    m_World.terminate();
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
+    stopMissionThread(m_World);
   }
   template <class F>
   void run(F work)

@@ -84,12 +84,7 @@ protected:
       for (auto& craft : m_Crafts)
         m_World.leave(craft.get());
     });
-    m_World.requestStopMission();
-    m_World.requestClientUninit();
-    m_World.terminate();
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
+    stopMissionThread(m_World);
   }
   void add(std::int16_t country, const char* path = FIGHTER_A, std::int32_t type = GOT_PLANE, bool player = true)
   {

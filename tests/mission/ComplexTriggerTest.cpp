@@ -62,12 +62,7 @@ class ComplexTriggerTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_World.setFrameClock(&m_Clock);
-    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
-    ASSERT_TRUE(m_World.requestClientInit());
-    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
-    ASSERT_TRUE(m_World.requestLoadMission(&record));
-    m_World.requestStartMission();
+    ASSERT_TRUE(startMissionThread(m_World, m_Clock, COOP_MISSION));
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
     // The mission's own trigger (entity 217): only objects of the entity map speak to the script.
@@ -83,12 +78,7 @@ protected:
         if (body->getWorldSlot() >= 0)
           m_World.leave(body.get());
     });
-    m_World.requestStopMission();
-    m_World.requestClientUninit();
-    m_World.terminate();
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
+    stopMissionThread(m_World);
   }
   template <class F>
   void paused(F work)

@@ -60,12 +60,7 @@ protected:
     for (CTestPlane* plane : m_Planes)
       m_World.leave(plane);
     m_World.endPause(saved);
-    m_World.requestStopMission();
-    m_World.requestClientUninit();
-    m_World.terminate();
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
+    stopMissionThread(m_World);
     for (CTestPlane* plane : m_Planes)
       delete plane;
   }

@@ -61,12 +61,7 @@ protected:
       m_World.leave(&m_Plane);
       m_World.endPause(saved);
     }
-    m_World.requestStopMission();
-    m_World.requestClientUninit();
-    m_World.terminate();
-    SStructMessageList all;
-    m_World.PeekOutMessages(all);
-    CAsyncMessageQueue::freeMessages(all);
+    stopMissionThread(m_World);
   }
   template <class F>
   auto paused(F work)

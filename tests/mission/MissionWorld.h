@@ -177,6 +177,21 @@ inline void closeServerMission(CMissionWorld& world)
   CAsyncMessageQueue::freeMessages(all);
 }
 
+// Starts a world thread under the given clock and loads and starts the mission at path as a
+// network server; false when a step is refused.
+template <class Clock>
+bool startMissionThread(SimulationSystem::CSimulationThread& world, Clock& clock, const char* path)
+{
+  world.setFrameClock(&clock);
+  if (!world.startSimulation(nullptr, 1.0f) || !world.requestClientInit())
+    return false;
+  const SimulationSystem::SMissionRecord record = makeRecord(path, SimulationSystem::SNM_SERVER);
+  if (!world.requestLoadMission(&record))
+    return false;
+  world.requestStartMission();
+  return true;
+}
+
 // Stops the mission of a running world thread, ends its network role and the thread, and frees
 // what the out-queue still holds.
 inline void stopMissionThread(SimulationSystem::CSimulationThread& world)
