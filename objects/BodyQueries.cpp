@@ -209,6 +209,24 @@ std::int16_t CPhysicsBody::intersectSphere(const Vec3d& centre, float radius, SB
   return std::int16_t(filled);
 }
 
+int CPhysicsBody::collideWithChildrenOf(CPhysicsBody* other, SBodyContact* results, int filled,
+                                        std::uint16_t capacity)
+{
+  for (auto& [child, link] : other->m_Children)
+  {
+    if (filled >= capacity)
+      break;
+    const int added = collideWithBody(child, results + filled, std::uint16_t(capacity - filled));
+    for (int k = filled; k < filled + added; ++k)
+    {
+      results[k].m_pOther = other;
+      results[k].m_pOtherPart = nullptr;
+    }
+    filled += added;
+  }
+  return filled;
+}
+
 bool CPhysicsBody::pairContact(CConvexInstance& mine, CConvexInstance& theirs, const CPhysicsBody& other,
                                SBodyContact& record)
 {
@@ -270,18 +288,7 @@ std::uint16_t CPhysicsBody::collideWithBody(CPhysicsBody* other, SBodyContact* r
   if (other->m_CollideChildren)
   {
     m_CollideChildren = 0;
-    for (auto& [child, link] : other->m_Children)
-    {
-      if (filled >= capacity)
-        break;
-      const int added = collideWithBody(child, results + filled, std::uint16_t(capacity - filled));
-      for (int k = filled; k < filled + added; ++k)
-      {
-        results[k].m_pOther = other;
-        results[k].m_pOtherPart = nullptr;
-      }
-      filled += added;
-    }
+    filled = collideWithChildrenOf(other, results, filled, capacity);
     m_CollideChildren = collideChildren;
   }
   if (collideChildren)

@@ -302,6 +302,9 @@ public:
   virtual std::uint16_t intersectRay(const Vec3d& start, const Vec3d& end, SBodyContact* results,
                                      std::int16_t capacity, std::int8_t side);
   virtual std::uint16_t collideWithBody(CPhysicsBody* other, SBodyContact* results, std::uint16_t capacity);
+  // Adds this body's contacts with other's attached children, named as contacts with other (no
+  // part), after the filled records; the new count.
+  int collideWithChildrenOf(CPhysicsBody* other, SBodyContact* results, int filled, std::uint16_t capacity);
   // The deepest contact of one of this body's instances with one of other's, seen from this body
   // (its own point velocity left zero); false when they do not meet.
   static bool pairContact(Collision::CConvexInstance& mine, Collision::CConvexInstance& theirs,

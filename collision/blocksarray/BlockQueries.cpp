@@ -54,18 +54,7 @@ std::uint16_t CBlocksArray::collideWithBody(CPhysicsBody* other, SBodyContact* r
   bool tested = false;
   int filled = collideParts(*other, centre, reach, results, capacity, tested);
   if (tested && other->getCollideChildren())
-    for (const auto& [child, link] : other->getChildren())
-    {
-      if (filled >= capacity)
-        break;
-      const int added = collideWithBody(child, results + filled, std::uint16_t(capacity - filled));
-      for (int k = filled; k < filled + added; ++k)
-      {
-        results[k].m_pOther = other;
-        results[k].m_pOtherPart = nullptr;
-      }
-      filled += added;
-    }
+    filled = collideWithChildrenOf(other, results, filled, capacity);
   m_iLastClass = other->getContactMask();
   return std::uint16_t(filled);
 }
