@@ -1,7 +1,7 @@
 #pragma once
 // A crew bot as the body it sits in sees it: health, human control (local flag bit 0, the local
 // human seat), the controller it switches to, the controls its controllers hand it, its head and
-// the acceleration it bears. Physiology, controllers and the head body come with the crew issue.
+// the acceleration it bears. Physiology, controllers and the head body come with the full crew class.
 #include "objects/Controlled.h"
 #include "objects/GameObjectTypes.h"
 
@@ -32,7 +32,7 @@ public:
   void controlInput(std::int32_t kind, std::int32_t control, const void* value16) override;
   void controlQuery(std::int32_t kind, std::int32_t id, CControlled* body) override {}
   const SCrewControl* getControlValue(std::int32_t control) const override;
-  // PLACEHOLDER: always inside until the crew issue brings the bot's hatch states.
+  // PLACEHOLDER: always inside until the full crew class brings the hatch states.
   bool isOutside() const override { return false; }
   // The head is the body attached to the bot.
   bool hasHead() const override { return !m_Children.empty(); }
