@@ -6,8 +6,8 @@
 #include "interfaces/net/NetPacket.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
-#include "mission/PackedHit.h"
 #include "objects/ObjectWorld.h"
+#include "objects/PackedHit.h"
 #include "objects/SharedGroup.h"
 #include "recording/MissionEvent.h"
 

@@ -7,8 +7,8 @@
 #include "collision/blocksarray/BlocksArray.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
-#include "mission/PackedHit.h"
 #include "objects/ObjectWorld.h"
+#include "objects/PackedHit.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include "collision/AnimatedObject.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
-#include "mission/PackedHit.h"
 #include "objects/AttachSite.h"
+#include "objects/PackedHit.h"
 
 using namespace BlocksTest;
 

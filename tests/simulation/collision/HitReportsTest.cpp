@@ -3,7 +3,7 @@
 #include "HitWorld.h"
 
 #include "interfaces/common/UVarValues.h"
-#include "mission/PackedHit.h"
+#include "objects/PackedHit.h"
 #include "simulation/ExplosionHits.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "HitWorld.h"
 
 #include "effects/BatchWeapons.h"
-#include "mission/PackedHit.h"
+#include "objects/PackedHit.h"
 #include "simulation/ExplosionHits.h"
 #include "tests/simulation/grid/WorldBodies.h"
 

@@ -1,4 +1,4 @@
-#include "mission/PackedHit.h"
+#include "objects/PackedHit.h"
 
 #include <algorithm>
 #include <cmath>
