@@ -6,6 +6,7 @@
 namespace SimulationSystem
 {
 class CControlled;
+class CController;
 
 // A control of the bot's input buffer: a button (down now, down the step before) or an axis.
 struct SCrewControl
@@ -40,6 +41,8 @@ public:
   virtual bool hasHead() const = 0;
   // "Acceleration_safe", at least 385.
   virtual float getSafeAcceleration() const = 0;
+  // A controller leaving the world takes itself off the bot's list.
+  virtual void detachController(CController* controller) = 0;
 
 protected:
   ~ICrewMember() = default;
