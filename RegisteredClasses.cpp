@@ -9,6 +9,7 @@
 #include "mission/ComplexTrigger.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
+#include "objects/BotController.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/SharedGroup.h"
@@ -40,5 +41,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
+  factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
+  factory.registerCreator("CBotController", new CSimCreator<CBotController>);
 }
 } // namespace SimulationSystem

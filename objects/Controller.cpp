@@ -150,9 +150,19 @@ inputinterface::IControlValue* CController::regControl(std::int32_t id, int kind
   // A refused registration (the buffer tells the operator why) leaves the slot empty.
   inputinterface::IControl* control = m_pInputBuffer->regControl(kind, name, curveFile);
   inputinterface::IControlValue* value = control ? control->getValue() : nullptr;
-  if (value)
-    setSlot(id, value);
+  if (!value)
+    return nullptr;
+  m_RegisteredNames.emplace_back(name);
+  setSlot(id, value);
   return value;
+}
+
+void CController::unregisterControls()
+{
+  if (m_pInputBuffer)
+    for (const std::string& name : m_RegisteredNames)
+      m_pInputBuffer->unRegControl(name.c_str());
+  m_RegisteredNames.clear();
 }
 
 inputinterface::IControlValue* CController::getControlledObject(std::int32_t type, std::int32_t id)

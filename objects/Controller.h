@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace inputinterface
@@ -93,9 +94,13 @@ protected:
   // Puts value into the slot of id; false for an id outside the slots.
   bool setSlot(std::int32_t id, inputinterface::IControlValue* value);
   // Registers a named control (kind, optional curve file) with the input buffer and puts its
-  // value object into the slot of id; null (slot left empty, the buffer reported) when refused.
+  // value object into the slot of id (none for an id outside the slots); null (slot left empty,
+  // the buffer reported) when refused.
   inputinterface::IControlValue* regControl(std::int32_t id, int kind, const char* name,
                                             const char* curveFile = nullptr);
+  // Takes back every registration regControl made, and only those: the buffer counts each name's
+  // registrations, so another controller's registration of a name stays.
+  void unregisterControls();
   // Sends the neutral value to every filled slot.
   void zeroControls();
 
@@ -115,5 +120,6 @@ private:
   std::uint8_t m_Suspended = 0;
   std::vector<inputinterface::IControlValue*> m_ControlSlots;
   inputinterface::InputBuffer* m_pInputBuffer = nullptr;
+  std::vector<std::string> m_RegisteredNames;
 };
 } // namespace SimulationSystem

@@ -38,11 +38,7 @@ public:
   }
   bool deinit() override
   {
-    if (getInputBuffer())
-    {
-      getInputBuffer()->unRegControl("BC_EJECT");
-      getInputBuffer()->unRegControl("RPC_YAW");
-    }
+    unregisterControls();
     return CController::deinit();
   }
   void onPlayerActivation(bool active) override { m_Activations.push_back(active); }
@@ -179,12 +175,7 @@ TEST_F(ControllerTest, QueriesAnswerOnlyDrivenTypesInsideTheSlotsWhileNotSuspend
 
 TEST_F(ControllerTest, WithoutAnInputBufferTheControllerHasNoSlots)
 {
-  class CNoInputWorld : public CSimulationThread
-  {
-  public:
-    CNoInputWorld() : CSimulationThread(nullptr, false, true) {}
-    inputinterface::InputBuffer* getInputBuffer() const override { return nullptr; }
-  } world;
+  CNoInputWorld world;
   CFGREADER config;
   config.LoadFromText("class_name = CTestController\ncontrolledtype = GOT_TANK\n", "NoInput.txt");
   CTestController made(7, &world);

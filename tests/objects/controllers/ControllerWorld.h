@@ -26,6 +26,14 @@ namespace ControllerTest
 using namespace SimulationSystem;
 namespace fs = std::filesystem;
 
+// A world whose simulation context has no input buffer.
+class CNoInputWorld : public CSimulationThread
+{
+public:
+  CNoInputWorld() : CSimulationThread(nullptr, false, true) {}
+  inputinterface::InputBuffer* getInputBuffer() const override { return nullptr; }
+};
+
 class ControllerWorldTest : public ::testing::Test
 {
 protected:

@@ -1,0 +1,93 @@
+// The data tree as a fresh server reads it: every controller configuration is in the factory's
+// catalogue and makes its controller through the server's class table, no registration is refused
+// for a missing or malformed curve file, and every curve file loads.
+#include "RegisteredClasses.h"
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/input/InputBuffer.h"
+#include "interfaces/input/ResponseCurve.h"
+#include "objects/Controller.h"
+#include "objects/GameObjectFactory.h"
+#include "platform/MessageBox.h"
+#include "simulation/SimulationThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+namespace
+{
+class DataControllersTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    m_Old = fs::current_path();
+    fs::current_path(fs::path(source) / "data");
+    CCFGPool::inst()->free();
+    setMessageBoxQuiet(true);
+    clearMessageBoxRecords();
+    CGameObjectFactory::setClassTable(&registerObjectClasses);
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_World.setFactory(m_Factory.get());
+  }
+  void TearDown() override
+  {
+    m_World.removeAllObjects();
+    m_World.setFactory(nullptr);
+    m_Factory.reset();
+    CGameObjectFactory::setClassTable(nullptr);
+    CCFGPool::inst()->free();
+    fs::current_path(m_Old);
+  }
+
+  fs::path m_Old;
+  CSimulationThread m_World{nullptr, false, true};
+  std::unique_ptr<CGameObjectFactory> m_Factory;
+};
+} // namespace
+
+TEST_F(DataControllersTest, EveryControllerConfigurationMakesItsController)
+{
+  int made = 0;
+  for (const auto& entry : fs::recursive_directory_iterator("LuaScripts/WorldObjects/Controllers"))
+  {
+    if (entry.path().extension() != ".txt")
+      continue;
+    const std::string path = entry.path().generic_string();
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(m_Factory->getScriptPath(CGameObjectFactory::getTypeId(path.c_str())).empty());
+    CFGREADER config(path.c_str());
+    auto* controller = dynamic_cast<CController*>(m_World.createObject(path.c_str(), 0, nullptr));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getClassName(), config.GetVarString("class_name"));
+    EXPECT_EQ(controller->getSlotCount(), CController::CONTROL_SLOTS);
+    EXPECT_GT(controller->getControlledTypeCount(), 0);
+    EXPECT_EQ(controller->isArtificial(), config.GetVarBoolean("artificial"));
+    ++made;
+  }
+  EXPECT_GE(made, 2);
+  EXPECT_EQ(m_World.getInputBuffer()->getLastError(), "");
+  for (const SMessageBoxRecord& record : messageBoxRecords())
+    ADD_FAILURE() << record.m_sText;
+}
+
+TEST_F(DataControllersTest, EveryCurveFileLoads)
+{
+  if (!fs::exists("LuaScripts/PCCurves"))
+    GTEST_SKIP() << "no curve files in the data tree";
+  for (const auto& entry : fs::directory_iterator("LuaScripts/PCCurves"))
+  {
+    inputinterface::ResponseCurve curve;
+    std::string error;
+    EXPECT_TRUE(curve.load(entry.path().generic_string(), error)) << error;
+    EXPECT_GE(curve.size(), 2u) << entry.path();
+  }
+}
