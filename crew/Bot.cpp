@@ -130,6 +130,7 @@ void CBot::setControlledType(std::int32_t type)
 
 inputinterface::IControlValue* CBot::getControl(std::int32_t type, std::int32_t id) const
 {
+  // PLACEHOLDER: the refusal in crew state 3 waits for the crew states of the full crew class.
   return m_pCurrentController ? m_pCurrentController->getControlledObject(type, id) : nullptr;
 }
 

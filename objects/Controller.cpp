@@ -152,17 +152,21 @@ inputinterface::IControlValue* CController::regControl(std::int32_t id, int kind
   inputinterface::IControlValue* value = control ? control->getValue() : nullptr;
   if (!value)
     return nullptr;
-  m_RegisteredNames.emplace_back(name);
+  m_Registrations.push_back({name, id});
   setSlot(id, value);
   return value;
 }
 
 void CController::unregisterControls()
 {
-  if (m_pInputBuffer)
-    for (const std::string& name : m_RegisteredNames)
-      m_pInputBuffer->unRegControl(name.c_str());
-  m_RegisteredNames.clear();
+  // The value object of a name goes with its last registration: no slot may keep it.
+  for (const SRegistration& registration : m_Registrations)
+  {
+    setSlot(registration.m_iId, nullptr);
+    if (m_pInputBuffer)
+      m_pInputBuffer->unRegControl(registration.m_sName.c_str());
+  }
+  m_Registrations.clear();
 }
 
 inputinterface::IControlValue* CController::getControlledObject(std::int32_t type, std::int32_t id)

@@ -98,8 +98,8 @@ protected:
   // the buffer reported) when refused.
   inputinterface::IControlValue* regControl(std::int32_t id, int kind, const char* name,
                                             const char* curveFile = nullptr);
-  // Takes back every registration regControl made, and only those: the buffer counts each name's
-  // registrations, so another controller's registration of a name stays.
+  // Takes back every registration regControl made, and only those (the buffer counts each name's
+  // registrations, so another controller's registration of a name stays), emptying their slots.
   void unregisterControls();
   // Sends the neutral value to every filled slot.
   void zeroControls();
@@ -120,6 +120,11 @@ private:
   std::uint8_t m_Suspended = 0;
   std::vector<inputinterface::IControlValue*> m_ControlSlots;
   inputinterface::InputBuffer* m_pInputBuffer = nullptr;
-  std::vector<std::string> m_RegisteredNames;
+  struct SRegistration
+  {
+    std::string m_sName;
+    std::int32_t m_iId;
+  };
+  std::vector<SRegistration> m_Registrations;
 };
 } // namespace SimulationSystem

@@ -108,6 +108,10 @@ TEST_F(BotControllerTest, UnregistrationLeavesOtherRegistrationsOfTheSameNames)
   EXPECT_EQ(input().getRegistrationCount("BC_RUN"), 2);
   EXPECT_EQ(first->getControlledObject(GOT_BOT, 290), second->getControlledObject(GOT_BOT, 290));
 
+  first->deinit();
+  // Its slots no longer hold the buttons it gave back.
+  EXPECT_EQ(first->getControlledObject(GOT_BOT, 290), nullptr);
+  EXPECT_NE(first->getControlledObject(GOT_BOT, CBotController::HEAD_TRANS_X), nullptr);
   ASSERT_TRUE(m_World.removeObject(first));
   EXPECT_EQ(input().getRegistrationCount("BC_CHANGE_ROOM"), 2);
   EXPECT_EQ(input().getRegistrationCount("BC_RUN"), 1);
