@@ -14,9 +14,14 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/SharedGroup.h"
 #include "objects/StaticBody.h"
+#include "objects/turretinput/CommanderInputController.h"
+#include "objects/turretinput/TurretInputController.h"
+#include "objects/turretinput/TurretRadioAIInputController.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
+#include "turrets/Turret.h"
+#include "vehicles/TankCommandsPool.h"
 
 namespace SimulationSystem
 {
@@ -36,12 +41,17 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
   factory.registerCreator("CForestBody", new CNetCreator<CForestBody>);
   factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
+  factory.registerCreator("CTankCommandsPool", new CNetCreator<CTankCommandsPool>);
   factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);
   factory.registerCreator("CBot", new CNetCreator<CBot>);
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
+  factory.registerCreator("CTurret", new CNetCreator<CTurret>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
+  factory.registerCreator("CTurretInputController", new CSimCreator<CTurretInputController>);
+  factory.registerCreator("CTurretRadioAIInputController", new CSimCreator<CTurretRadioAIInputController>);
+  factory.registerCreator("CCommanderInputController", new CSimCreator<CCommanderInputController>);
 }
 } // namespace SimulationSystem

@@ -73,7 +73,16 @@ public:
 
   std::int32_t getActiveController() const { return m_iActiveController; }
 
+  // The aiming posture (a gunner at his sight); turret controllers may set it back.
+  bool isAiming() const { return m_Aiming != 0; }
+  void setAiming(bool aiming) { m_Aiming = aiming ? 1 : 0; }
+  // PLACEHOLDER: 0 (conscious) until the bot physiology lands; 1 is unconscious.
+  float getLossOfConsciousness() const { return 0.0f; }
+  // The head body (the first attached child), or null.
+  CPhysicsBody* getHeadBody() const { return m_Children.empty() ? nullptr : m_Children.begin()->first; }
+
 private:
+  std::uint8_t m_Aiming = 0;
   float m_fHealth = 1.0f;
   float m_fSafeAcceleration = MIN_SAFE_ACCELERATION;
   std::int32_t m_iActiveController = CONTROLLER_AI;

@@ -170,6 +170,7 @@ public:
 
   ICrewMember* getCrewMember() const { return m_pCrew; }
   bool isCrewPlace() const { return m_CrewPlace != 0; }
+  bool isEjectOnlyAfterPreviousGunner() const { return m_EjectOnlyAfterPreviousGunner != 0; }
   bool areSeatsLocked() const { return (m_SeatFlags & 1) != 0; }
   const std::map<std::int16_t, SSeat>& getSeats() const { return m_Seats; }
   const std::vector<SEntrance>& getEntrances() const { return m_Entrances; }

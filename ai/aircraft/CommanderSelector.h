@@ -32,7 +32,7 @@ public:
   CBot* getBot() const { return m_pBot; }
   // False when the menu is already in that state or there is no commander.
   bool setActive(bool open);
-  bool isActive() const { return m_Open != 0; }
+  bool isOpen() const { return m_Open != 0; }
   // The highlighted command of the open menu; nothing is highlighted without the menu's view.
   bool takeHighlightedCommand() { return false; }
   // The menu's step: the probe follows the commander's vehicle and reports its selection.
