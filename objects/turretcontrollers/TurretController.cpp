@@ -108,6 +108,8 @@ void CTurretController::unregisterTable(std::span<const SControlRegistration> ta
     if (it == m_Registered.end())
       continue;
     m_Registered.erase(it);
+    // The value object goes with the name's last registration: no slot may keep it.
+    setSlot(entry.m_iId, nullptr);
     if (buffer)
       buffer->unRegControl(entry.m_sName);
   }

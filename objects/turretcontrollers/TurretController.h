@@ -80,7 +80,7 @@ protected:
   void releaseTrigger();
   // Registers the table's controls in order; a refused one leaves its slot empty.
   void registerTable(std::span<const SControlRegistration> table);
-  // Takes back the table's registrations that this controller made.
+  // Takes back the table's registrations that this controller made, emptying their slots.
   void unregisterTable(std::span<const SControlRegistration> table);
   inputinterface::IControlValue* registerEntry(const SControlRegistration& entry);
 
