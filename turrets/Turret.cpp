@@ -1,7 +1,6 @@
 #include "turrets/Turret.h"
 
 #include "interfaces/common/CfgReader.h"
-#include "interfaces/registry/CommonRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,9 +264,6 @@ void CTurret::setSight(float distance, float yaw)
 
 bool CTurret::isDirectControl() const
 {
-  if (!m_DirectControl)
-    return false;
-  CCommonRecord<int> setting("input\\turrets_dc", 0);
-  return setting.get() != 0;
+  return m_DirectControl && m_DirectControlSetting.get() != 0;
 }
 } // namespace SimulationSystem

@@ -4,6 +4,7 @@
 // controllers read and set them.
 // PLACEHOLDER: the least of the turret for its controllers; firing, ammunition, damage, the
 // gunner pose, the network image and timed position changes wait for the turrets issue.
+#include "interfaces/registry/CommonRecord.h"
 #include "objects/Controlled.h"
 
 #include <array>
@@ -185,6 +186,7 @@ private:
   std::uint8_t m_NoAimIfGunsDamaged = 0;
   std::uint8_t m_StopIfAimingProhibited = 0;
   std::uint8_t m_DirectControl = 0;
+  mutable CCommonRecord<int> m_DirectControlSetting{"input\\turrets_dc", 0};
   std::uint8_t m_HatchOpen = 0;
   std::uint8_t m_WindowOpen = 0;
   std::uint8_t m_VisorFlags = 0;
