@@ -1,0 +1,114 @@
+#include "cameras/BotHead.h"
+
+#include "crew/BotCharacter.h"
+#include "crew/CharacterAnimator.h"
+#include "crew/HandGun.h"
+#include "interfaces/common/CfgReader.h"
+#include "objects/GameObjectTypes.h"
+
+namespace SimulationSystem
+{
+namespace
+{
+const char* const IDLE_ANIMATION = "idle";
+// The head plays its animations over their own blend times.
+constexpr float WEAPON_BLEND = 1.0f;
+} // namespace
+
+CBotHead::CBotHead(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
+  : CPhysicsBody(gid, typeId, world, GOT_BOTHEAD)
+{
+}
+
+CBotHead::~CBotHead() = default;
+
+bool CBotHead::init(CFGREADER* config, const SObjectAttr* attr)
+{
+  m_iAnimationTrack = 0;
+  if (!CPhysicsBody::init(config, attr))
+    return false;
+  const char* animator = config ? config->GetVarString("animator", "") : "";
+  if (*animator)
+  {
+    m_pAnimator = std::make_unique<CCharacterAnimator>(animator);
+    bool automatic = false;
+    m_pAnimator->getChannelByIndex(0, m_iAnimationTrack, automatic);
+  }
+  return true;
+}
+
+bool CBotHead::deinit()
+{
+  m_pAnimator.reset();
+  return CPhysicsBody::deinit();
+}
+
+void CBotHead::setParent(CPhysicsBody* parent)
+{
+  CPhysicsBody::setParent(parent);
+  m_pBot = dynamic_cast<CBot*>(parent);
+}
+
+void CBotHead::simulate(float step)
+{
+  CPhysicsBody::simulate(step);
+  dizzinessSimulate(step);
+  syncWeaponAnimation(step);
+}
+
+void CBotHead::syncWeaponAnimation(float step)
+{
+  auto* character = dynamic_cast<CBotCharacter*>(m_pBot);
+  if (!character || !m_pAnimator)
+    return;
+  // The crew library sits below the head: the head takes the pose the character asks for.
+  m_sPoseRequest = character->getPoseRequest();
+  CHandGun* gun = character->getCurrentWeapon();
+  const bool hidden = character->isWeaponHidden();
+  m_pAnimator->update(step);
+  if (gun != m_pLastGun || hidden != m_bLastGunHidden)
+  {
+    m_pAnimator->play(m_iAnimationTrack, IDLE_ANIMATION, WEAPON_BLEND);
+    m_pLastGun = gun;
+    m_bLastGunHidden = hidden;
+    m_bAimPending |= gun != nullptr;
+  }
+  // A hidden gun's events stay with the gun.
+  else if (gun && !hidden)
+    playWeaponEvent(*gun, gun->takeEvent(true));
+  matchPose();
+}
+
+void CBotHead::playWeaponEvent(const CHandGun& gun, std::int32_t event)
+{
+  const bool loaded = gun.getClipRounds(0) > 0;
+  if (event == CHandGun::HGE_DRAWN)
+    m_bAimPending = true;
+  else if (!m_bAimPending)
+  {
+    if (event == CHandGun::HGE_FIRED)
+      m_pAnimator->play(m_iAnimationTrack, (loaded ? gun.getFireAnimation() : gun.getFireLastAnimation()).c_str(),
+                        WEAPON_BLEND);
+    else if (event == CHandGun::HGE_RELOAD)
+      m_pAnimator->play(m_iAnimationTrack, gun.getReloadAnimation().c_str(), WEAPON_BLEND);
+    return;
+  }
+  // Pending: the aim starts once the head is idle with nothing queued; a fire or reload taken
+  // meanwhile is dropped.
+  if (m_pAnimator->getTrackAnimationName(m_iAnimationTrack, CCharacterAnimator::LAYER_CURRENT) != IDLE_ANIMATION ||
+      !m_pAnimator->getTrackAnimationName(m_iAnimationTrack, CCharacterAnimator::LAYER_QUEUED).empty())
+    return;
+  m_fGunVisible = gun.getVisAnimValue();
+  m_pAnimator->play(m_iAnimationTrack, (loaded ? gun.getAimAnimation() : gun.getAimEmptyAnimation()).c_str(),
+                    WEAPON_BLEND);
+  m_bAimPending = false;
+}
+
+void CBotHead::matchPose()
+{
+  m_bZoomPose = !m_sPoseRequest.empty() &&
+                m_pAnimator->getTrackAnimationName(m_iAnimationTrack, CCharacterAnimator::LAYER_CURRENT)
+                    .find(m_sPoseRequest) != std::string::npos;
+  m_fPoseZoom = m_bZoomPose ? POSE_MATCHED : POSE_NOT_MATCHED;
+}
+} // namespace SimulationSystem
