@@ -69,6 +69,9 @@ public:
   virtual SoundEngine::ISoundManager* getSoundManager() const = 0;
   // The buffer of named player controls that controllers register with; null when there is none.
   virtual inputinterface::InputBuffer* getInputBuffer() const = 0;
+  // The crew member whose view the cockpit camera shows, and the camera's target; null when unset.
+  virtual CPhysicsBody* getCockpitViewer() const = 0;
+  virtual CGameObject* getCockpitTarget() const = 0;
   virtual IExpressionMan* getScriptMan() const = 0;
   // The queue that the controller reads.
   virtual CAsyncMessageQueue* getOutQueue() = 0;

@@ -418,6 +418,8 @@ public:
   // The body and seat the local view sits in; null until a cockpit view is set.
   CPhysicsBody* getCockpitBody() const { return m_LocalBodyParent; }
   CGameObject* getCockpitSeat() const { return m_LocalSeat; }
+  CPhysicsBody* getCockpitViewer() const override { return m_LocalBodyParent; }
+  CGameObject* getCockpitTarget() const override { return m_LocalSeat; }
   bool getModsFlag() const { return m_ModsFlag != 0; }
   std::uint8_t getDebugMode() const { return m_DebugMode; }
   float getVisibilityFactor() const { return m_fVisibilityFactor; }

@@ -39,8 +39,9 @@ bool isKnownKind(int kind)
 class InputBuffer::Control final : public IControl, public IControlSource
 {
 public:
-  Control(int kind, const char* name, std::string curveKey, std::unique_ptr<ResponseCurve> curve)
-    : m_iKind(kind), m_sName(name), m_sCurveKey(std::move(curveKey)), m_pCurve(std::move(curve))
+  Control(int kind, const char* name, std::string curveFile, std::string curveKey, std::unique_ptr<ResponseCurve> curve)
+    : m_iKind(kind), m_sName(name), m_sCurveFile(std::move(curveFile)), m_sCurveKey(std::move(curveKey)),
+      m_pCurve(std::move(curve))
   {
     m_Button.linkSource(this);
     m_Axis.linkSource(this);
@@ -52,6 +53,7 @@ public:
   }
   const std::string& getName() const override { return m_sName; }
   int getKind() const override { return m_iKind; }
+  const std::string& getCurveFile() const override { return m_sCurveFile; }
 
   void setData(const SControlData& data) override { write(data.m_dValue); }
   const SControlData* getData() const override { return &m_Data; }
@@ -100,6 +102,7 @@ private:
 
   const int m_iKind;
   const std::string m_sName;
+  const std::string m_sCurveFile;
   const std::string m_sCurveKey;
   const std::unique_ptr<ResponseCurve> m_pCurve;
   ControlValue<char> m_Button;
@@ -155,7 +158,7 @@ IControl* InputBuffer::regControl(int kind, const char* name, const char* curveF
       return nullptr;
     }
   }
-  auto control = std::make_unique<Control>(kind, name, std::move(curve), std::move(response));
+  auto control = std::make_unique<Control>(kind, name, file, std::move(curve), std::move(response));
   return m_Controls.emplace(std::move(key), std::move(control)).first->second.get();
 }
 

@@ -31,6 +31,8 @@ public:
   virtual IControlValue* getValue() = 0;
   virtual const std::string& getName() const = 0;
   virtual int getKind() const = 0;
+  // The response-curve file of the first registration ('\\' written as '/'); empty for none.
+  virtual const std::string& getCurveFile() const = 0;
 };
 
 class InputBuffer

@@ -1,0 +1,33 @@
+#pragma once
+// The controller base of an aircraft crew member, player or AI pilot: 349 control slots, the crew
+// member bound together with the aircraft it occupies, and default animation arguments taken from
+// that aircraft while the crew member sits in it. The AI pilot's step comes with the AI pilot.
+#include "objects/Controller.h"
+
+namespace SimulationSystem
+{
+class CControlled;
+
+class CPlaneController : public CController
+{
+public:
+  // Flags of every default argument while the crew member occupies a vehicle.
+  static constexpr std::uint16_t OCCUPANT_ARG_FLAGS = 9;
+
+  CPlaneController(std::int32_t gid, IObjectWorld* world);
+
+  // The controller's configuration with 349 slots; false without an input buffer.
+  bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  void setControlledBody(ICrewMember* crew) override;
+  void clearControlledBody() override;
+  // The occupied vehicle's own value of the argument when it has one of 0 or more.
+  float getDefaultArgValue(std::int32_t argId) override;
+  std::uint16_t getDefaultArgFlags(std::int32_t argId) override;
+
+  // The aircraft the bound crew member sat in when it was bound, or null.
+  CControlled* getPlane() const { return m_pPlane; }
+
+private:
+  CControlled* m_pPlane = nullptr;
+};
+} // namespace SimulationSystem
