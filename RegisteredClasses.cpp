@@ -1,10 +1,12 @@
 #include "RegisteredClasses.h"
 
+#include "cameras/BotHead.h"
 #include "collision/blocks/StaticBlock.h"
 #include "collision/forest/ForestBody.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "collision/terrain/TerrainArray.h"
 #include "crew/Bot.h"
+#include "crew/BotCharacter.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/GameChat.h"
@@ -12,6 +14,9 @@
 #include "objects/BotController.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
+#include "objects/inputcontrollers/PlaneInputController.h"
+#include "objects/inputcontrollers/PlatformInputController.h"
+#include "objects/inputcontrollers/VehicleInputController.h"
 #include "objects/SharedGroup.h"
 #include "objects/StaticBody.h"
 #include "objects/turretinput/CommanderInputController.h"
@@ -44,14 +49,21 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTankCommandsPool", new CNetCreator<CTankCommandsPool>);
   factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);
   factory.registerCreator("CBot", new CNetCreator<CBot>);
+  factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
+  factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
   factory.registerCreator("CTurret", new CNetCreator<CTurret>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
+  factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
+  factory.registerCreator("CPlatformInputController", new CSimCreator<CPlatformInputController>);
+  factory.registerCreator("CPlatformAI", new CSimCreator<CPlatformAI>);
   factory.registerCreator("CTurretInputController", new CSimCreator<CTurretInputController>);
   factory.registerCreator("CTurretRadioAIInputController", new CSimCreator<CTurretRadioAIInputController>);
   factory.registerCreator("CCommanderInputController", new CSimCreator<CCommanderInputController>);
+  factory.registerCreator("CVehicleInputController", new CSimCreator<CVehicleInputController>);
+  factory.registerCreator("CVehicleTurretInputController", new CSimCreator<CVehicleTurretInputController>);
 }
 } // namespace SimulationSystem
