@@ -36,6 +36,24 @@ public:
   std::vector<std::pair<std::int32_t, float>> m_Inputs;
 };
 
+// An aircraft whose figure carries two arguments of its own: 50 at 0.7 and 51 at -1.
+class CArgumentPlane : public CControlled
+{
+public:
+  CArgumentPlane(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CControlled(gid, typeId, world, GOT_PLANE) {}
+  void getAnimationState(CQuickVector<SAnimationVal>& list) const override
+  {
+    CControlled::getAnimationState(list);
+    for (const auto& [id, value] : {std::pair{50, 0.7f}, std::pair{51, -1.0f}})
+    {
+      SAnimationVal argument;
+      argument.m_iId = id;
+      argument.setValue(value);
+      list.push_back(argument);
+    }
+  }
+};
+
 class InputControllerWorldTest : public ControllerWorldTest
 {
 protected:
@@ -54,6 +72,7 @@ protected:
     factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
     factory.registerCreator("CControlled", new CNetCreator<CControlled>);
     factory.registerCreator("CDrivenTank", new CNetCreator<CDrivenTank>);
+    factory.registerCreator("CArgumentPlane", new CNetCreator<CArgumentPlane>);
     factory.registerCreator("CVehicleTurret", new CNetCreator<CVehicleTurret>);
     factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
     factory.registerCreator("CPlatformInputController", new CSimCreator<CPlatformInputController>);

@@ -520,3 +520,29 @@ TEST_F(PlaneInputControllerTest, AHeldHeadViewButtonGivesTheRegisteredHeadContro
   EXPECT_EQ(controller->getHeldButtonCount(), 1);
   EXPECT_EQ(headYaw(), registeredYaw);
 }
+
+TEST_F(PlaneInputControllerTest, DefaultArgumentsComeFromTheOccupiedAircraft)
+{
+  write("Controllers/Defaults.txt", "class_name = CPlaneInputController\ncontrolledtype = GOT_PLANE\n"
+                                    "defarg = 51 0.25 4\ndefarg = -1 0.5 6\n");
+  writeCrew("Pilot.txt", "controller = LuaScripts/WorldObjects/Controllers/Defaults.txt");
+  write("Plane.txt", "class_name = CArgumentPlane\n[attach 0]\n[end]\n");
+  CBot* pilot = human("Pilot.txt");
+  auto* plane = make<CArgumentPlane>("Plane.txt");
+  ASSERT_TRUE(pilot && plane);
+  CController* controller = pilot->getCurrentController();
+  ASSERT_NE(controller, nullptr);
+  // On foot: the configured defaults.
+  EXPECT_FLOAT_EQ(controller->getDefaultArgValue(50), 0.5f);
+  EXPECT_EQ(controller->getDefaultArgFlags(51), 4);
+  ASSERT_TRUE(plane->attachChild(pilot, 0));
+  // One step of the world frame: the body steps, then its written state becomes current.
+  plane->update(WORLD_STEP_LENGTH);
+  plane->rotateWorldStates();
+  // Seated: the aircraft's own value where it is 0 or more, flags 9 for every id.
+  EXPECT_FLOAT_EQ(controller->getDefaultArgValue(50), 0.7f);
+  EXPECT_FLOAT_EQ(controller->getDefaultArgValue(51), 0.25f);
+  EXPECT_FLOAT_EQ(controller->getDefaultArgValue(52), 0.5f);
+  for (std::int32_t id : {50, 51, 52})
+    EXPECT_EQ(controller->getDefaultArgFlags(id), CPlaneController::OCCUPANT_ARG_FLAGS) << id;
+}
