@@ -1,24 +1,15 @@
 // The head's weapon animation: a character in a vehicle draws, fires and reloads its hand guns and
 // its head plays "idle", the aim, the fire and reload animations, and reports the zoom pose.
+#include "tests/objects/controllers/ControllerWorld.h"
+
 #include "cameras/BotHead.h"
 #include "crew/BotCharacter.h"
 #include "crew/CharacterAnimator.h"
 #include "crew/HandGun.h"
-#include "interfaces/common/CfgPool.h"
-#include "interfaces/net/NetIndex.h"
 #include "objects/Controlled.h"
-#include "objects/Creator.h"
-#include "objects/GameObjectFactory.h"
-#include "platform/MessageBox.h"
-#include "simulation/SimulationThread.h"
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 using namespace SimulationSystem;
 namespace fs = std::filesystem;
@@ -66,69 +57,49 @@ nextanimation = idle
 [end]
 )";
 
-class BotHeadAnimationTest : public ::testing::Test
+class BotHeadAnimationTest : public ControllerTest::ControllerWorldTest
 {
 protected:
   void SetUp() override
   {
-    m_Old = fs::current_path();
-    m_Root = fs::temp_directory_path() / ("kalvex_head_" + std::to_string(::getpid()));
-    fs::remove_all(m_Root);
-    fs::create_directories(m_Root / "LuaScripts/WorldObjects");
-    fs::create_directories(m_Root / "LuaScripts/Guns");
-    write("LuaScripts/HeadAnimator.txt", HEAD_ANIMATOR);
-    write("LuaScripts/WorldObjects/Head.txt", "class_name = CBotHead\nanimator = LuaScripts/HeadAnimator.txt\n");
-    write("LuaScripts/WorldObjects/Vehicle.txt", "class_name = CControlled\nmp_site = 1\n[attach 0]\n[end]\n");
-    write("LuaScripts/Guns/Pistol.txt", "VisAnimVal = 0.25\n[clip]\nAmmo = 2\nCapacity = 2\n[end]\n");
-    write("LuaScripts/Guns/Empty.txt", "[clip]\nAmmo = 0\n[end]\n");
-    write("LuaScripts/Guns/Single.txt", "[clip]\nAmmo = 1\nCapacity = 1\n[end]\n");
-    write("LuaScripts/Guns/Spare.txt", "[clip]\nAmmo = 3\nCapacity = 1\n[end]\n");
-    write("LuaScripts/Guns/Long.txt", "LockTime = 0.1\n[clip]\nAmmo = 3\nCapacity = 2\n[end]\n");
-    write("LuaScripts/Guns/Scope.txt", "NarrowFOV = true\nAnim_Aim = zoom_aiming\n[clip]\nAmmo = 5\n[end]\n");
-    fs::current_path(m_Root);
-    CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
-    m_iOldIndex = CGNetIndex::sm_p->get();
-    CGNetIndex::sm_p->set(0);
+    ControllerWorldTest::SetUp();
+    writeData("HeadAnimator.txt", HEAD_ANIMATOR);
+    write("Head.txt", "class_name = CBotHead\nanimator = LuaScripts/HeadAnimator.txt\n");
+    write("Vehicle.txt", "class_name = CControlled\nmp_site = 1\n[attach 0]\n[end]\n");
+    writeData("Guns/Pistol.txt", "VisAnimVal = 0.25\n[clip]\nAmmo = 2\nCapacity = 2\n[end]\n");
+    writeData("Guns/Empty.txt", "[clip]\nAmmo = 0\n[end]\n");
+    writeData("Guns/Single.txt", "[clip]\nAmmo = 1\nCapacity = 1\n[end]\n");
+    writeData("Guns/Spare.txt", "[clip]\nAmmo = 3\nCapacity = 1\n[end]\n");
+    writeData("Guns/Long.txt", "LockTime = 0.1\n[clip]\nAmmo = 3\nCapacity = 2\n[end]\n");
+    writeData("Guns/Scope.txt", "NarrowFOV = true\nAnim_Aim = zoom_aiming\n[clip]\nAmmo = 5\n[end]\n");
   }
 
-  void TearDown() override
+  void writeData(const std::string& name, const std::string& text)
   {
-    if (m_Factory)
-      m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
-    CGNetIndex::sm_p->set(m_iOldIndex);
-    CCFGPool::inst()->free();
-    fs::current_path(m_Old);
-    fs::remove_all(m_Root);
+    const fs::path path = m_Root / "LuaScripts" / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
   }
 
-  void write(const std::string& name, const std::string& text) { std::ofstream(m_Root / name) << text; }
+  void registerClasses(CGameObjectFactory& factory) override
+  {
+    factory.registerCreator("CControlled", new CNetCreator<CControlled>);
+    factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
+    factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
+  }
 
   // A vehicle with a character of the given configuration lines in it, the head on the character.
   void build(const std::string& characterLines)
   {
-    write("LuaScripts/WorldObjects/Character.txt",
-          "class_name = CBotCharacter\n" + characterLines + "\n[attach 0]\n[end]\n");
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_Factory->registerCreator("CControlled", new CNetCreator<CControlled>);
-    m_Factory->registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
-    m_Factory->registerCreator("CBotHead", new CNetCreator<CBotHead>);
-    m_World.setFactory(m_Factory.get());
-    m_pVehicle = dynamic_cast<CControlled*>(make("Vehicle.txt"));
-    m_pCharacter = dynamic_cast<CBotCharacter*>(make("Character.txt"));
-    m_pHead = dynamic_cast<CBotHead*>(make("Head.txt"));
+    write("Character.txt", "class_name = CBotCharacter\n" + characterLines + "\n[attach 0]\n[end]\n");
+    m_pVehicle = make<CControlled>("Vehicle.txt");
+    m_pCharacter = make<CBotCharacter>("Character.txt");
+    m_pHead = make<CBotHead>("Head.txt");
     ASSERT_TRUE(m_pVehicle && m_pCharacter && m_pHead);
     ASSERT_TRUE(m_pVehicle->attachChild(m_pCharacter, 0));
     ASSERT_TRUE(m_pCharacter->attachChild(m_pHead, 0));
     ASSERT_NE(m_pHead->getAnimator(), nullptr);
     ASSERT_EQ(m_pHead->getAnimationTrack(), 7);
-  }
-
-  CGameObject* make(const std::string& name)
-  {
-    return m_World.createObject(("LuaScripts/WorldObjects/" + name).c_str(), 0, nullptr);
   }
 
   // The character steps before its head, as the world orders parents before children.
@@ -153,10 +124,6 @@ protected:
     return m_pCharacter->getCurrentWeapon();
   }
 
-  fs::path m_Old, m_Root;
-  short m_iOldIndex = -1;
-  CSimulationThread m_World{nullptr, false, true};
-  std::unique_ptr<CGameObjectFactory> m_Factory;
   CControlled* m_pVehicle = nullptr;
   CBotCharacter* m_pCharacter = nullptr;
   CBotHead* m_pHead = nullptr;

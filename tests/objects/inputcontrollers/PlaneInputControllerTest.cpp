@@ -349,6 +349,28 @@ protected:
   CPlaneInputController* plane() { return make<CPlaneInputController>(PLANE_FILE); }
 
   static double read(inputinterface::IControlValue* value) { return inputinterface::getCurvedAxisValue(value); }
+
+  // A human pilot of the aircraft controller and those neck limits, with a head, whose view the
+  // cockpit camera shows, looking at a target body; files written before are catalogued with it.
+  void seatPilot(const std::string& neckLimits)
+  {
+    writeCrew("Pilot.txt", std::string("controller = LuaScripts/WorldObjects/") + PLANE_FILE + "\n" + neckLimits);
+    write("Head.txt", "class_name = CBotHead\n");
+    write("Target.txt", "class_name = CControlled\n");
+    CBot* pilot = human("Pilot.txt");
+    m_pHead = make<CBotHead>("Head.txt");
+    m_pTarget = make<CControlled>("Target.txt");
+    ASSERT_TRUE(pilot && m_pHead && m_pTarget && pilot->attachChild(m_pHead, 0));
+    m_pController = dynamic_cast<CPlaneInputController*>(pilot->getCurrentController());
+    ASSERT_TRUE(m_pController && m_pController->isActive());
+    m_pRegisteredYaw = input().findControl("BC_HEAD_YAW")->getValue();
+  }
+  inputinterface::IControlValue* head(std::int32_t id) { return m_pController->getControlledObject(GOT_PLANE, id); }
+
+  CBotHead* m_pHead = nullptr;
+  CControlled* m_pTarget = nullptr;
+  CPlaneInputController* m_pController = nullptr;
+  inputinterface::IControlValue* m_pRegisteredYaw = nullptr;
 };
 } // namespace
 
@@ -407,25 +429,14 @@ TEST_F(PlaneInputControllerTest, DeactivationZeroesAHumanCrewMembersControlsButN
 
 TEST_F(PlaneInputControllerTest, HeadFollowTurnsTheHeadTowardsTheTargetWithinTheNeckLimits)
 {
-  writeCrew("Pilot.txt", std::string("controller = LuaScripts/WorldObjects/") + PLANE_FILE +
-                           "\nneckangleconstrx = -1 1\nneckangleconstry = -1.5 1.5\nneckangleconstrz = -0.5 0.5");
   writeCrew("Stiff.txt", "neckangleconstrx = 0.25 0.25\nneckangleconstry = 0.5 0.5");
-  write("Head.txt", "class_name = CBotHead\n");
-  write("Target.txt", "class_name = CControlled\n");
-  CBot* pilot = human("Pilot.txt");
-  CBotHead* head = make<CBotHead>("Head.txt");
-  CControlled* target = make<CControlled>("Target.txt");
-  ASSERT_TRUE(pilot && head && target);
-  ASSERT_TRUE(pilot->attachChild(head, 0));
-  auto* controller = dynamic_cast<CPlaneInputController*>(pilot->getCurrentController());
-  ASSERT_NE(controller, nullptr);
-  auto* registeredYaw = input().findControl("BC_HEAD_YAW")->getValue();
-
+  seatPilot("neckangleconstrx = -1 1\nneckangleconstry = -1.5 1.5\nneckangleconstrz = -0.5 0.5");
+  using C = CPlaneInputController;
   // No target: the registered controls, and the input buffer hears that the head does not follow.
-  EXPECT_EQ(controller->getControlledObject(GOT_PLANE, CPlaneInputController::HEAD_YAW), registeredYaw);
-  EXPECT_FALSE(controller->isHeadFollowing());
+  EXPECT_EQ(head(C::HEAD_YAW), m_pRegisteredYaw);
+  EXPECT_FALSE(m_pController->isHeadFollowing());
 
-  m_World.setCockpitView(head, target);
+  m_World.setCockpitView(m_pHead, m_pTarget);
   const struct
   {
     double x, y, z;
@@ -438,87 +449,73 @@ TEST_F(PlaneInputControllerTest, HeadFollowTurnsTheHeadTowardsTheTargetWithinThe
   };
   for (const auto& c : cases)
   {
-    target->setPosition(c.x, c.y, c.z);
-    auto* yaw = controller->getControlledObject(GOT_PLANE, CPlaneInputController::HEAD_YAW);
-    auto* pitch = controller->getControlledObject(GOT_PLANE, CPlaneInputController::HEAD_PITCH);
-    auto* roll = controller->getControlledObject(GOT_PLANE, CPlaneInputController::HEAD_ROLL);
-    ASSERT_NE(yaw, registeredYaw);
-    EXPECT_NEAR(read(yaw), c.yaw, 1e-5) << c.x << " " << c.z;
-    EXPECT_NEAR(read(pitch), c.pitch, 1e-5);
-    EXPECT_EQ(read(roll), 0.0);
+    m_pTarget->setPosition(c.x, c.y, c.z);
+    ASSERT_NE(head(C::HEAD_YAW), m_pRegisteredYaw);
+    EXPECT_NEAR(read(head(C::HEAD_YAW)), c.yaw, 1e-5) << c.x << " " << c.z;
+    EXPECT_NEAR(read(head(C::HEAD_PITCH)), c.pitch, 1e-5);
+    EXPECT_EQ(read(head(C::HEAD_ROLL)), 0.0);
   }
-  EXPECT_TRUE(controller->isHeadFollowing());
-  EXPECT_EQ(input().getParam(CPlaneInputController::HEAD_FOLLOW_PARAM), 1);
+  EXPECT_TRUE(m_pController->isHeadFollowing());
+  EXPECT_EQ(input().getParam(C::HEAD_FOLLOW_PARAM), 1);
   // Other controls are the registered ones.
-  EXPECT_EQ(controller->getControlledObject(GOT_PLANE, 3), input().findControl("RPC_YAW")->getValue());
+  EXPECT_EQ(head(3), input().findControl("RPC_YAW")->getValue());
 
   // Limits that meet give 0, not a division by zero.
   CBot* stiff = human("Stiff.txt");
   CBotHead* stiffHead = make<CBotHead>("Head.txt");
   ASSERT_TRUE(stiff && stiffHead && stiff->attachChild(stiffHead, 0));
-  m_World.setCockpitView(stiffHead, target);
-  target->setPosition(10.0, 0.0, 3.0);
-  EXPECT_EQ(read(controller->getControlledObject(GOT_PLANE, CPlaneInputController::HEAD_YAW)), 0.0);
-  EXPECT_EQ(read(controller->getControlledObject(GOT_PLANE, CPlaneInputController::HEAD_PITCH)), 0.0);
+  m_World.setCockpitView(stiffHead, m_pTarget);
+  m_pTarget->setPosition(10.0, 0.0, 3.0);
+  EXPECT_EQ(read(head(C::HEAD_YAW)), 0.0);
+  EXPECT_EQ(read(head(C::HEAD_PITCH)), 0.0);
 
   // The target gone: the registered controls again, and the buffer hears it.
   m_World.setCockpitView(stiffHead, nullptr);
-  EXPECT_EQ(controller->getControlledObject(GOT_PLANE, CPlaneInputController::HEAD_YAW), registeredYaw);
-  EXPECT_FALSE(controller->isHeadFollowing());
-  EXPECT_EQ(input().getParam(CPlaneInputController::HEAD_FOLLOW_PARAM), 0);
+  EXPECT_EQ(head(C::HEAD_YAW), m_pRegisteredYaw);
+  EXPECT_FALSE(m_pController->isHeadFollowing());
+  EXPECT_EQ(input().getParam(C::HEAD_FOLLOW_PARAM), 0);
 }
 
 TEST_F(PlaneInputControllerTest, AHeldHeadViewButtonGivesTheRegisteredHeadControls)
 {
-  writeCrew("Pilot.txt", std::string("controller = LuaScripts/WorldObjects/") + PLANE_FILE +
-                           "\nneckangleconstrx = -1 1\nneckangleconstry = -1.5 1.5");
-  write("Head.txt", "class_name = CBotHead\n");
-  write("Target.txt", "class_name = CControlled\n");
-  CBot* pilot = human("Pilot.txt");
-  CBotHead* head = make<CBotHead>("Head.txt");
-  CControlled* target = make<CControlled>("Target.txt");
-  ASSERT_TRUE(pilot && head && target && pilot->attachChild(head, 0));
-  auto* controller = dynamic_cast<CPlaneInputController*>(pilot->getCurrentController());
-  ASSERT_TRUE(controller && controller->isActive());
-  m_World.setCockpitView(head, target);
-  target->setPosition(10.0, 0.0, 0.0);
-  auto headYaw = [&] { return controller->getControlledObject(GOT_PLANE, CPlaneInputController::HEAD_YAW); };
-  auto* registeredYaw = input().findControl("BC_HEAD_YAW")->getValue();
-  ASSERT_NE(headYaw(), registeredYaw);
+  seatPilot("neckangleconstrx = -1 1\nneckangleconstry = -1.5 1.5");
+  using C = CPlaneInputController;
+  m_World.setCockpitView(m_pHead, m_pTarget);
+  m_pTarget->setPosition(10.0, 0.0, 0.0);
+  ASSERT_NE(head(C::HEAD_YAW), m_pRegisteredYaw);
 
   set("BC_HEAD_CV90", 1.0);
-  step(controller);
-  EXPECT_EQ(controller->getHeldButtonCount(), 1);
+  step(m_pController);
+  EXPECT_EQ(m_pController->getHeldButtonCount(), 1);
   // Asked twice in the step, counted once.
-  EXPECT_EQ(headYaw(), registeredYaw);
-  EXPECT_EQ(headYaw(), registeredYaw);
-  EXPECT_EQ(controller->getControlledObject(GOT_PLANE, CPlaneInputController::HEAD_ROLL),
-            input().findControl("BC_HEAD_ROLL")->getValue());
-  step(controller);
-  EXPECT_EQ(controller->getHeldButtonCount(), 1);
+  EXPECT_EQ(head(C::HEAD_YAW), m_pRegisteredYaw);
+  EXPECT_EQ(head(C::HEAD_YAW), m_pRegisteredYaw);
+  EXPECT_EQ(head(C::HEAD_ROLL), input().findControl("BC_HEAD_ROLL")->getValue());
+  step(m_pController);
+  EXPECT_EQ(m_pController->getHeldButtonCount(), 1);
 
   set("BC_HEAD_CV90", 0.0);
-  step(controller);
-  EXPECT_EQ(controller->getHeldButtonCount(), 0);
-  EXPECT_NE(headYaw(), registeredYaw);
+  step(m_pController);
+  EXPECT_EQ(m_pController->getHeldButtonCount(), 0);
+  EXPECT_NE(head(C::HEAD_YAW), m_pRegisteredYaw);
 
   // A press and its release read in one step leave the count.
   set("BC_HEAD_CVU", 1.0);
   set("BC_HEAD_CVU", 0.0);
-  step(controller);
-  EXPECT_EQ(controller->getHeldButtonCount(), 0);
-  EXPECT_NE(headYaw(), registeredYaw);
-  step(controller);
-  EXPECT_EQ(controller->getHeldButtonCount(), 0);
+  step(m_pController);
+  EXPECT_EQ(m_pController->getHeldButtonCount(), 0);
+  EXPECT_NE(head(C::HEAD_YAW), m_pRegisteredYaw);
+  step(m_pController);
+  EXPECT_EQ(m_pController->getHeldButtonCount(), 0);
 
   // A release of a button held before never takes the count below 0.
   set("BC_HEAD_CVD", 1.0);
   input().update(float(WORLD_STEP_LENGTH));
   set("BC_HEAD_CVD", 0.0);
   set("BC_HEAD_CVA", 1.0);
-  step(controller);
-  EXPECT_EQ(controller->getHeldButtonCount(), 1);
-  EXPECT_EQ(headYaw(), registeredYaw);
+  step(m_pController);
+  EXPECT_EQ(m_pController->getHeldButtonCount(), 1);
+  EXPECT_EQ(head(C::HEAD_YAW), m_pRegisteredYaw);
 }
 
 TEST_F(PlaneInputControllerTest, DefaultArgumentsComeFromTheOccupiedAircraft)
