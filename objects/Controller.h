@@ -38,6 +38,12 @@ public:
   static constexpr std::int32_t ANY_ARG = -1;
 
   using CDefaultArgs = CQuickVectorMap<int, SAnimationVal, 3, 16, nullptr>;
+  // A name regControl registered, with its slot (an id outside the slots for none).
+  struct SRegistration
+  {
+    std::string m_sName;
+    std::int32_t m_iId;
+  };
 
   CController(std::int32_t gid, IObjectWorld* world);
   ~CController() override;
@@ -87,6 +93,8 @@ public:
   const CDefaultArgs& getDefaultArgs() const { return m_DefaultArgs; }
   int getSlotCount() const { return int(m_ControlSlots.size()); }
   inputinterface::InputBuffer* getInputBuffer() const { return m_pInputBuffer; }
+  // What regControl registered, in order.
+  const std::vector<SRegistration>& getRegistrations() const { return m_Registrations; }
 
 protected:
   // The slot of id, or null for an id outside the slots.
@@ -120,11 +128,6 @@ private:
   std::uint8_t m_Suspended = 0;
   std::vector<inputinterface::IControlValue*> m_ControlSlots;
   inputinterface::InputBuffer* m_pInputBuffer = nullptr;
-  struct SRegistration
-  {
-    std::string m_sName;
-    std::int32_t m_iId;
-  };
   std::vector<SRegistration> m_Registrations;
 };
 } // namespace SimulationSystem

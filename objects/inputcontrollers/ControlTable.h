@@ -1,13 +1,6 @@
 #pragma once
-// A player controller's table of named controls, and the names it got registered, which it hands
-// back to the input buffer at deinitialisation.
+// A row of a player controller's table of named controls.
 #include <cstdint>
-#include <vector>
-
-namespace inputinterface
-{
-class InputBuffer;
-}
 
 namespace SimulationSystem
 {
@@ -17,17 +10,5 @@ struct SControlEntry
   int m_iKind;
   const char* m_pName;
   const char* m_pCurve;
-};
-
-class CRegisteredNames
-{
-public:
-  void add(const char* name) { m_Names.push_back(name); }
-  // Unregisters every name but keep (null: every name) and forgets them all.
-  void unregisterAll(inputinterface::InputBuffer& buffer, const char* keep = nullptr);
-  const std::vector<const char*>& get() const { return m_Names; }
-
-private:
-  std::vector<const char*> m_Names;
 };
 } // namespace SimulationSystem

@@ -244,6 +244,8 @@ struct SIdRange
 constexpr SIdRange LATE_ORDER[] = {{283, 286}, {298, 301}, {303, 303}, {302, 302}, {304, 308}, {313, 318},
                                    {309, 312}, {324, 330}, {267, 275}, {342, 346}};
 constexpr std::int32_t LAST_EARLY_ID = 256;
+// The head-view buttons sit in no control slot.
+constexpr std::int32_t NO_SLOT = -1;
 
 struct SControlKind
 {
@@ -332,10 +334,7 @@ bool CPlaneInputController::init(CFGREADER* config, const SObjectAttr* attr)
 bool CPlaneInputController::deinit()
 {
   CController::deinit();
-  if (inputinterface::InputBuffer* buffer = getInputBuffer())
-    for (const char* name : m_Registered)
-      buffer->unRegControl(name);
-  m_Registered.clear();
+  unregisterControls();
   m_HeadViewButtons.clear();
   return true;
 }
@@ -347,9 +346,7 @@ void CPlaneInputController::registerControls()
   const auto& names = controlNames();
   auto add = [&](std::int32_t id) {
     const SControlKind kind = kindOf(id);
-    const char* name = names[std::size_t(id)].c_str();
-    if (regControl(id, kind.m_iKind, name, kind.m_pCurve))
-      m_Registered.push_back(name);
+    regControl(id, kind.m_iKind, names[std::size_t(id)].c_str(), kind.m_pCurve);
   };
   for (std::int32_t id = 0; id <= LAST_EARLY_ID; ++id)
     if (!names[std::size_t(id)].empty())
@@ -357,11 +354,8 @@ void CPlaneInputController::registerControls()
   for (std::int32_t id : HEAD_AXES_ORDER)
     add(id);
   for (const char* name : HEAD_VIEW_BUTTONS)
-    if (inputinterface::IControl* button = getInputBuffer()->regControl(ICK_BUTTON, name, nullptr))
-    {
-      m_HeadViewButtons.push_back(button->getValue());
-      m_Registered.push_back(name);
-    }
+    if (inputinterface::IControlValue* button = regControl(NO_SLOT, ICK_BUTTON, name))
+      m_HeadViewButtons.push_back(button);
   for (const SIdRange& range : LATE_ORDER)
     for (std::int32_t id = range.m_iFirst; id <= range.m_iLast; ++id)
       add(id);

@@ -35,7 +35,6 @@ public:
   virtual bool isHeadViewButtonHeld();
 
   // The names registered, in registration order.
-  const std::vector<const char*>& getRegisteredNames() const { return m_Registered; }
   std::int32_t getHeldButtonCount() const { return m_iHeldButtons; }
   bool isHeadFollowing() const { return m_bHeadFollow != 0; }
 
@@ -47,7 +46,6 @@ private:
 
   std::vector<inputinterface::IControlValue*> m_HeadViewButtons;
   std::int32_t m_iHeldButtons = 0;
-  std::vector<const char*> m_Registered;
   // Head follow: the viewing crew member and its target, as the cockpit camera left them.
   CPhysicsBody* m_pViewer = nullptr;
   CPhysicsBody* m_pTarget = nullptr;

@@ -1,6 +1,7 @@
 #include "objects/inputcontrollers/PlatformInputController.h"
 
 #include "interfaces/input/InputBuffer.h"
+#include "objects/inputcontrollers/ControlTable.h"
 
 namespace SimulationSystem
 {
@@ -9,8 +10,9 @@ namespace
 using inputinterface::ICK_AXIS;
 using inputinterface::ICK_BUTTON;
 
-// The crew member's eject button stays registered for the crew member itself.
-const char* const EJECT = "BC_EJECT";
+// The crew member's eject button: registered for the crew member, whose own to keep, so it is
+// not among the registrations given back at deinitialisation.
+constexpr std::int32_t EJECT_ID = 285;
 
 constexpr SControlEntry PLATFORM_CONTROLS[] = {
   {276, ICK_AXIS, "BC_HEAD_TRANS_X", nullptr},
@@ -20,7 +22,7 @@ constexpr SControlEntry PLATFORM_CONTROLS[] = {
   {280, ICK_AXIS, "BC_HEAD_PITCH", "LuaScripts/PCCurves/HEAD_AXIS_PITCH.cfg"},
   {279, ICK_AXIS, "BC_HEAD_YAW", "LuaScripts/PCCurves/HEAD_AXIS_YAW.cfg"},
   {282, ICK_AXIS, "BC_HEAD_ZOOM", "LuaScripts/PCCurves/DEFAULT_AXIS.cfg"},
-  {285, ICK_BUTTON, EJECT, nullptr},
+  {EJECT_ID, ICK_BUTTON, "BC_EJECT", nullptr},
   {159, ICK_BUTTON, "Canopy_Open_Close", nullptr},
   {161, ICK_BUTTON, "Window_Open_Close", nullptr},
   {233, ICK_BUTTON, "BombDoors_Toggle", nullptr},
@@ -58,19 +60,20 @@ constexpr SControlEntry PLATFORM_CONTROLS[] = {
 
 void CPlatformInputController::registerControls()
 {
-  m_pInput = getInputBuffer();
-  if (!m_pInput)
-    return;
+  inputinterface::InputBuffer* buffer = getInputBuffer();
   for (const SControlEntry& entry : PLATFORM_CONTROLS)
-    if (regControl(entry.m_iId, entry.m_iKind, entry.m_pName, entry.m_pCurve))
-      m_Registered.add(entry.m_pName);
+  {
+    if (entry.m_iId != EJECT_ID)
+      regControl(entry.m_iId, entry.m_iKind, entry.m_pName, entry.m_pCurve);
+    else if (inputinterface::IControl* eject = buffer->regControl(entry.m_iKind, entry.m_pName, entry.m_pCurve))
+      setSlot(entry.m_iId, eject->getValue());
+  }
 }
 
 bool CPlatformInputController::deinit()
 {
   CController::deinit();
-  if (m_pInput)
-    m_Registered.unregisterAll(*m_pInput, EJECT);
+  unregisterControls();
   return true;
 }
 } // namespace SimulationSystem

@@ -2,7 +2,6 @@
 // Controllers of a physics-platform vehicle's crew member: the player's, which registers the
 // controls that the platform reads by control id itself, and the platform AI, which as yet has no
 // behaviour of its own.
-#include "objects/inputcontrollers/ControlTable.h"
 #include "vehicles/PlatformController.h"
 
 namespace SimulationSystem
@@ -15,12 +14,6 @@ public:
   // Unregisters every name it registered but "BC_EJECT".
   bool deinit() override;
   void registerControls() override;
-
-  const std::vector<const char*>& getRegisteredNames() const { return m_Registered.get(); }
-
-private:
-  inputinterface::InputBuffer* m_pInput = nullptr;
-  CRegisteredNames m_Registered;
 };
 
 class CPlatformAI : public CPlatformController

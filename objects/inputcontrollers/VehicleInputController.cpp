@@ -2,6 +2,7 @@
 
 #include "interfaces/input/InputBuffer.h"
 #include "objects/ControllerSupport.h"
+#include "objects/inputcontrollers/ControlTable.h"
 #include "vehicles/VehicleTurret.h"
 
 namespace SimulationSystem
@@ -33,19 +34,14 @@ bool isVehicleType(std::int32_t type)
 
 void CVehicleInputController::registerControls()
 {
-  m_pInput = getInputBuffer();
-  if (!m_pInput)
-    return;
   for (const SControlEntry& entry : VEHICLE_CONTROLS)
-    if (regControl(entry.m_iId, entry.m_iKind, entry.m_pName, entry.m_pCurve))
-      m_Registered.add(entry.m_pName);
+    regControl(entry.m_iId, entry.m_iKind, entry.m_pName, entry.m_pCurve);
 }
 
 bool CVehicleInputController::deinit()
 {
   CController::deinit();
-  if (m_pInput)
-    m_Registered.unregisterAll(*m_pInput);
+  unregisterControls();
   return true;
 }
 
@@ -66,19 +62,14 @@ void CVehicleInputController::controlStep(double dt)
 
 void CVehicleTurretInputController::registerControls()
 {
-  m_pInput = getInputBuffer();
-  if (!m_pInput)
-    return;
   for (const SControlEntry& entry : TURRET_CONTROLS)
-    if (regControl(entry.m_iId, entry.m_iKind, entry.m_pName, entry.m_pCurve))
-      m_Registered.add(entry.m_pName);
+    regControl(entry.m_iId, entry.m_iKind, entry.m_pName, entry.m_pCurve);
 }
 
 bool CVehicleTurretInputController::deinit()
 {
   CController::deinit();
-  if (m_pInput)
-    m_Registered.unregisterAll(*m_pInput);
+  unregisterControls();
   return true;
 }
 

@@ -2,7 +2,6 @@
 // Player controllers of a ground or naval vehicle's driver and of a vehicle turret's gunner: the
 // gas, turn and brake controls, passed each step to the vehicle or the turret they occupy.
 #include "ai/ground/VehicleController.h"
-#include "objects/inputcontrollers/ControlTable.h"
 
 namespace SimulationSystem
 {
@@ -18,6 +17,7 @@ public:
 
   CVehicleInputController(std::int32_t gid, IObjectWorld* world) : CVehicleController(gid, world) {}
 
+  // Unregisters every name it registered.
   bool deinit() override;
   void controlStep(double dt) override;
   void registerControls() override;
@@ -25,12 +25,8 @@ public:
   void setActiveType(std::int32_t type) override;
 
   CControlled* getControlledVehicle() const { return m_pVehicle; }
-  const std::vector<const char*>& getRegisteredNames() const { return m_Registered.get(); }
-
 private:
-  inputinterface::InputBuffer* m_pInput = nullptr;
   CControlled* m_pVehicle = nullptr;
-  CRegisteredNames m_Registered;
 };
 
 class CVehicleTurretInputController : public CVehicleTurretController
@@ -38,6 +34,7 @@ class CVehicleTurretInputController : public CVehicleTurretController
 public:
   CVehicleTurretInputController(std::int32_t gid, IObjectWorld* world) : CVehicleTurretController(gid, world) {}
 
+  // Unregisters every name it registered.
   bool deinit() override;
   void controlStep(double dt) override;
   void registerControls() override;
@@ -45,11 +42,7 @@ public:
   void setActiveType(std::int32_t type) override;
 
   CVehicleTurret* getControlledTurret() const { return m_pTurret; }
-  const std::vector<const char*>& getRegisteredNames() const { return m_Registered.get(); }
-
 private:
-  inputinterface::InputBuffer* m_pInput = nullptr;
   CVehicleTurret* m_pTurret = nullptr;
-  CRegisteredNames m_Registered;
 };
 } // namespace SimulationSystem

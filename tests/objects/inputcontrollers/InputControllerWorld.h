@@ -81,26 +81,31 @@ protected:
     factory.registerCreator("CVehicleTurretInputController", new CSimCreator<CVehicleTurretInputController>);
   }
 
-  // The names registered in order equal the table's; each row's control has the row's kind and
-  // curve and, with an id, sits in that slot of the controller.
-  template <class T>
-  void expectRegistrations(T* controller, std::int32_t type, const std::vector<SGoldenRow>& rows)
+  // The registrations in order equal the table's; each row's control has the row's kind and curve
+  // and, with an id, sits in that slot of the controller.
+  void expectRegistrations(CController* controller, std::int32_t type, const std::vector<SGoldenRow>& rows)
   {
-    const std::vector<const char*>& names = controller->getRegisteredNames();
-    ASSERT_EQ(names.size(), rows.size());
+    const auto& registrations = controller->getRegistrations();
+    ASSERT_EQ(registrations.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
       const SGoldenRow& row = rows[i];
       SCOPED_TRACE(row.m_pName);
-      EXPECT_STREQ(names[i], row.m_pName);
-      inputinterface::IControl* control = input().findControl(row.m_pName);
-      ASSERT_NE(control, nullptr);
-      EXPECT_EQ(control->getKind(), row.m_iKind);
-      EXPECT_EQ(control->getCurveFile(), row.m_pCurve ? row.m_pCurve : "");
-      if (row.m_iId >= 0)
-      {
-        EXPECT_EQ(controller->getControlledObject(type, row.m_iId), control->getValue());
-      }
+      EXPECT_EQ(registrations[i].m_sName, row.m_pName);
+      expectControl(controller, type, row);
+    }
+  }
+
+  // The row's control has the row's kind and curve and, with an id, sits in that slot.
+  void expectControl(CController* controller, std::int32_t type, const SGoldenRow& row)
+  {
+    inputinterface::IControl* control = input().findControl(row.m_pName);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->getKind(), row.m_iKind);
+    EXPECT_EQ(control->getCurveFile(), row.m_pCurve ? row.m_pCurve : "");
+    if (row.m_iId >= 0)
+    {
+      EXPECT_EQ(controller->getControlledObject(type, row.m_iId), control->getValue());
     }
   }
 

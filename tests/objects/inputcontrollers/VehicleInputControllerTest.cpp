@@ -29,7 +29,6 @@ const std::vector<SGoldenRow> PLATFORM_ROWS = {
   {280, "BC_HEAD_PITCH", 1, "LuaScripts/PCCurves/HEAD_AXIS_PITCH.cfg"},
   {279, "BC_HEAD_YAW", 1, "LuaScripts/PCCurves/HEAD_AXIS_YAW.cfg"},
   {282, "BC_HEAD_ZOOM", 1, "LuaScripts/PCCurves/DEFAULT_AXIS.cfg"},
-  {285, "BC_EJECT", 3, nullptr},
   {159, "Canopy_Open_Close", 3, nullptr},
   {161, "Window_Open_Close", 3, nullptr},
   {233, "BombDoors_Toggle", 3, nullptr},
@@ -116,7 +115,10 @@ TEST_F(VehicleInputControllerTest, RegistrationsFollowTheGoldenTables)
     EXPECT_TRUE(vehicle->isControlledType(type)) << type;
   expectRegistrations(vehicle, GOT_TANK, VEHICLE_ROWS);
   expectRegistrations(turret, GOT_VEHICLE_TURRET, TURRET_ROWS);
+  // The eject button is registered between the head zoom and the canopy, but kept out of the
+  // registrations the controller gives back.
   expectRegistrations(platform, GOT_PHYS_PLATFORM, PLATFORM_ROWS);
+  expectControl(platform, GOT_PHYS_PLATFORM, {285, "BC_EJECT", 3, nullptr});
   EXPECT_EQ(vehicle->getSlotCount(), CController::CONTROL_SLOTS);
 }
 
