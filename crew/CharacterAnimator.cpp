@@ -1,6 +1,7 @@
 #include "crew/CharacterAnimator.h"
 
 #include "interfaces/common/CfgPool.h"
+#include "interfaces/common/TextHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,7 @@ namespace
 {
 std::string lowered(const char* text)
 {
-  std::string result = text ? text : "";
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z')
-      c = char(c - 'A' + 'a');
-  return result;
+  return lowerAscii(text ? text : "");
 }
 
 constexpr std::size_t MAX_FOLLOW_UPS = 8;
