@@ -28,6 +28,15 @@ class ICrewMember;
 struct SBodyNotification;
 struct SObjectMessage;
 
+// One named control of a registration table: its control id (-1: kept in no slot), kind and curve.
+struct SControlRegistration
+{
+  std::int32_t m_iId;
+  int m_iKind;
+  const char* m_sName;
+  const char* m_sCurve;
+};
+
 class CController : public CSimulated
 {
 public:

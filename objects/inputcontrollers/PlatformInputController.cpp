@@ -1,7 +1,6 @@
 #include "objects/inputcontrollers/PlatformInputController.h"
 
 #include "interfaces/input/InputBuffer.h"
-#include "objects/inputcontrollers/ControlTable.h"
 
 namespace SimulationSystem
 {
@@ -14,7 +13,7 @@ using inputinterface::ICK_BUTTON;
 // not among the registrations given back at deinitialisation.
 constexpr std::int32_t EJECT_ID = 285;
 
-constexpr SControlEntry PLATFORM_CONTROLS[] = {
+constexpr SControlRegistration PLATFORM_CONTROLS[] = {
   {276, ICK_AXIS, "BC_HEAD_TRANS_X", nullptr},
   {277, ICK_AXIS, "BC_HEAD_TRANS_Y", nullptr},
   {278, ICK_AXIS, "BC_HEAD_TRANS_Z", nullptr},
@@ -61,11 +60,11 @@ constexpr SControlEntry PLATFORM_CONTROLS[] = {
 void CPlatformInputController::registerControls()
 {
   inputinterface::InputBuffer* buffer = getInputBuffer();
-  for (const SControlEntry& entry : PLATFORM_CONTROLS)
+  for (const SControlRegistration& entry : PLATFORM_CONTROLS)
   {
     if (entry.m_iId != EJECT_ID)
-      regControl(entry.m_iId, entry.m_iKind, entry.m_pName, entry.m_pCurve);
-    else if (inputinterface::IControl* eject = buffer->regControl(entry.m_iKind, entry.m_pName, entry.m_pCurve))
+      regControl(entry.m_iId, entry.m_iKind, entry.m_sName, entry.m_sCurve);
+    else if (inputinterface::IControl* eject = buffer->regControl(entry.m_iKind, entry.m_sName, entry.m_sCurve))
       setSlot(entry.m_iId, eject->getValue());
   }
 }

@@ -2,7 +2,6 @@
 
 #include "interfaces/input/InputBuffer.h"
 #include "objects/ControllerSupport.h"
-#include "objects/inputcontrollers/ControlTable.h"
 #include "vehicles/VehicleTurret.h"
 
 namespace SimulationSystem
@@ -12,7 +11,7 @@ namespace
 using inputinterface::ICK_AXIS;
 using inputinterface::ICK_BUTTON;
 
-constexpr SControlEntry VEHICLE_CONTROLS[] = {
+constexpr SControlRegistration VEHICLE_CONTROLS[] = {
   {CVehicleInputController::VC_GAS, ICK_AXIS, "VC_GAS", "LuaScripts/PCCurves/VC_GAS.cfg"},
   {CVehicleInputController::VC_TURN, ICK_AXIS, "VC_TURN", "LuaScripts/PCCurves/VC_TURN.cfg"},
   {333, ICK_BUTTON, "VC_ENGINE_SWITCH", nullptr},
@@ -20,7 +19,7 @@ constexpr SControlEntry VEHICLE_CONTROLS[] = {
   {167, ICK_BUTTON, "Landing_Lights", nullptr},
 };
 
-constexpr SControlEntry TURRET_CONTROLS[] = {
+constexpr SControlRegistration TURRET_CONTROLS[] = {
   {CVehicleInputController::VC_GAS, ICK_AXIS, "VC_GAS", "LuaScripts/PCCurves/VC_GAS.cfg"},
   {CVehicleInputController::VC_TURN, ICK_AXIS, "VC_TURN", "LuaScripts/PCCurves/VC_TURN.cfg"},
   {CVehicleInputController::VC_BRAKE, ICK_BUTTON, "VC_BRAKE", nullptr},
@@ -34,8 +33,8 @@ bool isVehicleType(std::int32_t type)
 
 void CVehicleInputController::registerControls()
 {
-  for (const SControlEntry& entry : VEHICLE_CONTROLS)
-    regControl(entry.m_iId, entry.m_iKind, entry.m_pName, entry.m_pCurve);
+  for (const SControlRegistration& entry : VEHICLE_CONTROLS)
+    regControl(entry.m_iId, entry.m_iKind, entry.m_sName, entry.m_sCurve);
 }
 
 bool CVehicleInputController::deinit()
@@ -62,8 +61,8 @@ void CVehicleInputController::controlStep(double dt)
 
 void CVehicleTurretInputController::registerControls()
 {
-  for (const SControlEntry& entry : TURRET_CONTROLS)
-    regControl(entry.m_iId, entry.m_iKind, entry.m_pName, entry.m_pCurve);
+  for (const SControlRegistration& entry : TURRET_CONTROLS)
+    regControl(entry.m_iId, entry.m_iKind, entry.m_sName, entry.m_sCurve);
 }
 
 bool CVehicleTurretInputController::deinit()

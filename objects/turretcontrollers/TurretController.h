@@ -16,15 +16,6 @@ class CBot;
 class CTurret;
 class CTurretAiming;
 
-// One named control of a registration table: its control id (-1: kept in no slot), kind and curve.
-struct SControlRegistration
-{
-  std::int32_t m_iId;
-  int m_iKind;
-  const char* m_sName;
-  const char* m_sCurve;
-};
-
 class CTurretController : public CController
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "crew/Bot.h"
 #include "interfaces/input/InputBuffer.h"
+#include "objects/ControllerSupport.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretAiming.h"
 
@@ -64,22 +65,6 @@ float toAxis(float value)
   return std::clamp(value * 2.0f - 1.0f, -1.0f, 1.0f);
 }
 
-// Replays a button's step from its state at the start of the step: releases while down, presses
-// while up, until both counts are used.
-template <class F>
-void replay(const IControlValue* value, F&& onEvent)
-{
-  const std::uint8_t state = getButtonState(value);
-  bool down = (state & BS_WAS_DOWN) != 0;
-  int presses = (state & BS_PRESSES) >> 3;
-  int releases = state & BS_RELEASES;
-  while (down ? releases > 0 : presses > 0)
-  {
-    (down ? releases : presses) -= 1;
-    down = !down;
-    onEvent(down);
-  }
-}
 } // namespace
 
 CTurretInputController::CTurretInputController(std::int32_t gid, IObjectWorld* world) : CTurretController(gid, world)
@@ -262,7 +247,7 @@ void CTurretInputController::fire()
     turret->pullTrigger(true);
   if (isUp(trigger))
     turret->pullTrigger(false);
-  replay(slot(CONTROL_FIRE_SECONDARY), [turret](bool pulled) { turret->pullSecondTrigger(pulled); });
+  replayButton(slot(CONTROL_FIRE_SECONDARY), [turret](bool pulled) { turret->pullSecondTrigger(pulled); });
   if (!isStanding() || !turret->canFireNow())
   {
     turret->pullTrigger(false);
@@ -273,7 +258,7 @@ void CTurretInputController::fire()
 void CTurretInputController::resetSight(float dt)
 {
   CTurret* turret = getTurret();
-  replay(slot(CONTROL_GS_RESET), [turret](bool pressed) {
+  replayButton(slot(CONTROL_GS_RESET), [turret](bool pressed) {
     if (pressed)
       turret->setSightResetTime(SIGHT_RESET_TIME);
   });
@@ -290,29 +275,29 @@ void CTurretInputController::resetSight(float dt)
 void CTurretInputController::replayButtons()
 {
   CTurret* turret = getTurret();
-  replay(slot(CONTROL_CANOPY), [this, turret](bool pressed) {
+  replayButton(slot(CONTROL_CANOPY), [this, turret](bool pressed) {
     if (!pressed)
       return;
     m_HatchOpen = !m_HatchOpen;
     turret->setHatchOpen(m_HatchOpen != 0);
   });
-  replay(slot(CONTROL_WINDOW), [this, turret](bool pressed) {
+  replayButton(slot(CONTROL_WINDOW), [this, turret](bool pressed) {
     if (!pressed)
       return;
     m_WindowOpen = !m_WindowOpen;
     turret->setWindowOpen(m_WindowOpen != 0);
   });
-  replay(slot(CONTROL_RELOAD), [turret](bool pressed) {
+  replayButton(slot(CONTROL_RELOAD), [turret](bool pressed) {
     if (pressed)
       turret->reloadGuns();
   });
-  replay(slot(CONTROL_SWITCHGUN), [turret](bool pressed) {
+  replayButton(slot(CONTROL_SWITCHGUN), [turret](bool pressed) {
     if (!pressed)
       return;
     turret->selectNextGun();
     turret->selectNextGunAll();
   });
-  replay(slot(CONTROL_GUARD), [turret](bool pressed) {
+  replayButton(slot(CONTROL_GUARD), [turret](bool pressed) {
     if (pressed)
       turret->requestPosition(-1);
   });
