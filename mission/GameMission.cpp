@@ -8,6 +8,7 @@
 #include "interfaces/net/NetPacket.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
+#include "mission/Radar.h"
 #include "objects/ObjectAttr.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
@@ -38,6 +39,7 @@ void clearPlayerCraftFlag();
 CGameMission::CGameMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
   : CNetSimulated(gid, typeId, world, GOT_MISSION)
   , m_pHost(dynamic_cast<IMissionHost*>(world))
+  , m_pRadar(std::make_unique<CRadar>(*this, m_pHost))
 {
   setObjName("CGameMission");
   clearPlayerCraftFlag();
@@ -104,6 +106,7 @@ bool CGameMission::deinit()
 {
   trace("CGameMission uninit()");
   releaseSoundObject();
+  m_pRadar->clearTracks();
   return CNetSimulated::deinit();
 }
 
@@ -112,7 +115,7 @@ void CGameMission::initNetChannels()
   initNetChannel(CH_PLAYER_STATE, this, &CGameMission::readPlayerState, NETMODE_STATE, true);
   initNetChannel(CH_MESSAGES, this, &CGameMission::readMissionMessage, NETMODE_MESSAGE, false);
   initNetChannel(CH_MAP_ICONS, this, &CGameMission::ignorePacket, NETMODE_STATE, false);
-  initNetChannel(CH_RADAR, this, &CGameMission::ignorePacket, NETMODE_FREQUENT, false);
+  initNetChannel(CH_RADAR, m_pRadar.get(), &CRadar::onRadarPacket, NETMODE_FREQUENT, false);
   initNetChannel(CH_OBJECT_STATES, this, &CGameMission::readObjectStates, NETMODE_STATE, false);
   initNetChannel(CH_VIEW, this, &CGameMission::ignorePacket, NETMODE_FREQUENT_ALIAS, false);
 }
@@ -250,6 +253,8 @@ void CGameMission::update(double dt)
     updateInGamePlayers(step);
     checkPingLimit();
   }
+  updateCraftSites();
+  m_pRadar->extrapolateTracks();
   if (netMode() == 1 && m_uSteps % 200 == 0)
     refreshPings();
   m_fMissionTime += step;
@@ -462,6 +467,9 @@ void CGameMission::runningStep(float dt)
   }
   if (!isOwner())
     return;
+  if ((m_uSteps - 1) % CRadar::PICTURE_PERIOD == 0 || (!m_bFirstRunningStep && m_uSteps < 5) || m_bForce)
+    if (m_pHost)
+      m_pRadar->sendPicture(m_pHost->getBodies());
   m_bFirstRunningStep = 1;
   runScriptStep(dt);
 }

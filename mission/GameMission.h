@@ -8,6 +8,7 @@
 #include "interfaces/common/DmsDate.h"
 #include "interfaces/mission/MissionMessages.h"
 #include "interfaces/sound/SoundManager.h"
+#include "mission/CraftSite.h"
 #include "mission/PhraseQueue.h"
 #include "mission/RadioSpeaker.h"
 #include "objects/AnimationVal.h"
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +41,9 @@ class MVehicle;
 namespace SimulationSystem
 {
 class IMissionHost;
+class CControlled;
 class CPhysicsBody;
+class CRadar;
 struct SScriptEvent;
 struct SMissionEvent;
 struct SCraftStatus;
@@ -86,7 +90,12 @@ enum EGMMessage
   GMM_JOIN = 28,
   GMM_RELAY = 54,
   GMM_RELAYED = 55,
+  GMM_SITE_REQUEST = 41,
+  GMM_SITE_REFUSED = 42,
+  GMM_SITE_FORWARD = 43,
   GMM_CREATE_CRAFT_SITE = 44,
+  GMM_SITE_CREATED = 45,
+  GMM_SITE_RESULT = 46,
 };
 
 // Messages that the mission posts to the simulation's out-queue.
@@ -103,6 +112,9 @@ enum EMissionOutMessage
   MOUT_PLAYER_SUMMARIES = 42,
   MOUT_PLAYER_RECORDS = 43,
   MOUT_LOCAL_COALITION = 44,
+  MOUT_STATIONS = 52,
+  MOUT_SITE_ERROR = 53,
+  MOUT_SITE_CREATED = 58,
   MOUT_RELAY_STORE = 69,
   MOUT_RELAY_READ = 70,
 };
@@ -340,6 +352,29 @@ public:
   // Game-mission messages: to one client id (-1 all); a message to the own index is taken here.
   virtual void sendMissionMessage(std::int32_t target, const SStructMessage& message);
   virtual void receiveMissionMessage(std::int32_t sender, const SStructMessage& message);
+  // A body's message for the mission's owner, handed on after the bodies' step; a station
+  // reservation's reply is completed into its reply record first.
+  void receiveBodyReport(const SStructMessage& message);
+
+  // Craft sites (CraftSites.cpp). Requests wait this many steps for the craft's owner and for
+  // message 45; a granted station waits for the craft's crew controller at most CREW_WAIT_STEPS.
+  static constexpr std::uint32_t SITE_WAIT_STEPS = 200;
+  static constexpr std::uint32_t CREW_WAIT_STEPS = 150;
+  // The station list read for the station text.
+  static constexpr int STATION_TEXT_STATIONS = 16;
+  static constexpr std::int32_t CMD_PLATFORM_PAYLOAD = 20007;
+  void updateCraftSites();
+  // The crew object of a granted station, attached to the craft; null when none was made.
+  CGameObject* createAtSite(const SSiteReply& reply);
+  // A query of which stations of a craft are taken (out-queue 52 once the craft is ready).
+  void queryCraftStations(std::int32_t craftId);
+  // The craft owner's answer to the host: result, and the reply's 20 bytes after the hatch flag.
+  void sendSiteReply(std::int32_t result, const void* request, std::int32_t size);
+  // "stationId,clientId" and a "|station,client" for each station taken.
+  static std::string describeCraftStations(const CControlled& craft);
+  const std::map<std::int32_t, SSiteRequest>& getSiteRequests() const { return m_SiteRequests; }
+  const SSiteGrant& getSiteGrant() const { return m_SiteGrant; }
+  CRadar& getRadar() const { return *m_pRadar; }
   // A body's mission-script event (CPhysicsBody::reportToMission); the sender is its source tag.
   virtual void transferScriptMessage(std::int32_t sender, CPhysicsBody* body, std::int32_t code,
                                      const SScriptEvent& event);
@@ -622,6 +657,12 @@ private:
   void postSubtitle(std::int32_t subtitleId);
   void checkMediaWait();
   bool readObjectStates(CNetPacket* packet);
+  void receiveSiteRequest(std::int32_t sender, std::int32_t craftId, std::int32_t station);
+  void processSiteForward(const SSiteForward& forward);
+  void receiveSiteResult(std::int32_t sender, std::int32_t result, const SSiteReply& reply);
+  void closeSiteRequest(std::int32_t sender);
+  void refuseSite(std::int32_t requester, std::int32_t result);
+  void finishSiteGrant();
   // Message 8: a peer asks this owner's group to exclude a member.
   void excludeGroupMember(std::int32_t sender, std::int32_t groupId, std::int32_t member);
   void freeSlotsOf(int index);
@@ -711,5 +752,9 @@ private:
   std::map<const CGameObject*, std::int32_t> m_ObjectEntities;
   // The shared groups made, in creation order.
   std::vector<CGameObject*> m_Groups;
+  // Requester client id -> its one craft-site request (host).
+  std::map<std::int32_t, SSiteRequest> m_SiteRequests;
+  SSiteGrant m_SiteGrant;
+  std::unique_ptr<CRadar> m_pRadar;
 };
 } // namespace SimulationSystem

@@ -97,6 +97,8 @@ public:
   virtual void applyPackedHit(std::int32_t sender, const SPackedHit& record) = 0;
   virtual void applyExplosionHits(std::int32_t sender, std::int32_t count, const std::uint8_t* data,
                                   std::int32_t size) = 0;
+  // The object factory's configuration path of a type id; empty when it has none.
+  virtual std::string getTypePath(std::uint32_t typeId) const = 0;
 
 protected:
   ~IMissionHost() = default;

@@ -57,7 +57,11 @@ std::int32_t minimumPayload(std::int32_t type)
   case 47:
     return std::int32_t(CGameMission::CRAFT_REPORT_SIZE);
   case 48:
+  case GMM_SITE_FORWARD:
     return 12;
+  case GMM_CREATE_CRAFT_SITE:
+  case GMM_SITE_RESULT:
+    return std::int32_t(sizeof(SSiteReply));
   default:
     return 0;
   }
@@ -129,6 +133,39 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     }
     break;
   }
+  case GMM_SITE_REQUEST:
+    if (isOwner())
+      receiveSiteRequest(sender, message.m_iParam1, message.m_iParam2);
+    break;
+  case GMM_SITE_FORWARD:
+  {
+    SSiteForward forward;
+    std::memcpy(&forward, message.m_pData, sizeof(forward));
+    processSiteForward(forward);
+    break;
+  }
+  case GMM_SITE_RESULT:
+    if (isOwner())
+    {
+      SSiteReply reply;
+      std::memcpy(&reply, message.m_pData, sizeof(reply));
+      receiveSiteResult(sender, message.m_iParam1, reply);
+    }
+    break;
+  case GMM_CREATE_CRAFT_SITE:
+    std::memcpy(&m_SiteGrant.m_Reply, message.m_pData, sizeof(m_SiteGrant.m_Reply));
+    m_SiteGrant.m_iCraft = m_SiteGrant.m_Reply.m_iCraft;
+    m_SiteGrant.m_uStep = m_uSteps;
+    m_SiteGrant.m_iKind = SSiteGrant::KIND_CREATE;
+    break;
+  case GMM_SITE_REFUSED:
+    postStructMessage(MOUT_SITE_ERROR, nullptr, 0, message.m_iParam1);
+    trace("Client has received error %i from server for site reservation", message.m_iParam1);
+    break;
+  case GMM_SITE_CREATED:
+    if (isOwner())
+      closeSiteRequest(sender);
+    break;
   case GMM_SET_GROUP:
     // The craft's command monitor takes the group when the command monitors land.
     trace("Client has received GMM_SET_GROUP (%i) for object %i", message.m_iParam2, message.m_iParam1);

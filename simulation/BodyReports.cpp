@@ -19,6 +19,11 @@ enum : std::int32_t
 };
 } // namespace
 
+std::string CSimulationThread::getTypePath(std::uint32_t typeId) const
+{
+  return m_Factory ? m_Factory->getScriptPath(typeId) : std::string();
+}
+
 CFGREADER* CSimulationThread::getObjectConfig(const char* path)
 {
   return m_Factory && path ? m_Factory->getConfig(path) : nullptr;
@@ -85,7 +90,7 @@ void CSimulationThread::deliverBodyReports()
     message.m_iParam1 = report.m_iParam1;
     message.m_iSize = std::int32_t(report.m_Data.size());
     message.m_pData = report.m_Data.empty() ? nullptr : report.m_Data.data();
-    m_Mission->sendMissionMessage(std::int32_t(m_Mission->getId() & 0x3FF), message);
+    m_Mission->receiveBodyReport(message);
   }
   m_DeliveredReports.clear();
 }

@@ -389,6 +389,7 @@ public:
   ContactCache* getContactCache() const { return m_ContactCache; }
   // Null until a mission object has registered with the world.
   CGameMission* getMission() const override { return m_Mission; }
+  std::string getTypePath(std::uint32_t typeId) const override;
   const char* getLocaleName() const override { return m_sLocaleName.c_str(); }
   std::int32_t getViewCameraKind() const override { return m_View.m_iCameraKind; }
   CParForJob<CPhysicsBody*>* getWorkers() const { return m_Workers; }

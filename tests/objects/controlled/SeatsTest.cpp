@@ -64,16 +64,18 @@ TEST_F(SeatsTest, ASeatRequestIsReservedAndAnsweredWithCodeZeroAndTheReplyRecord
   const CRecordingMission::SReceived& reply = m_Mission->m_Received[0];
   EXPECT_EQ(reply.m_iType, 46);
   EXPECT_EQ(reply.m_iParam1, 0);
-  ASSERT_EQ(reply.m_Data.size(), 17u);
-  EXPECT_EQ(fieldAt<std::uint32_t>(reply.m_Data, 0), m_Place->getTypeId());
-  EXPECT_EQ(fieldAt<std::int32_t>(reply.m_Data, 4), 201);
-  EXPECT_EQ(fieldAt<std::int32_t>(reply.m_Data, 8), 77);
-  EXPECT_EQ(fieldAt<std::int32_t>(reply.m_Data, 12), m_Vehicle->getId());
-  EXPECT_EQ(reply.m_Data[16], 1);
+  // The mission completes the reply record: the hatch flag (0 for a vehicle) before it.
+  ASSERT_EQ(reply.m_Data.size(), 24u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(reply.m_Data, 0), 0u);
+  EXPECT_EQ(fieldAt<std::uint32_t>(reply.m_Data, 4), m_Place->getTypeId());
+  EXPECT_EQ(fieldAt<std::int32_t>(reply.m_Data, 8), 201);
+  EXPECT_EQ(fieldAt<std::int32_t>(reply.m_Data, 12), 77);
+  EXPECT_EQ(fieldAt<std::int32_t>(reply.m_Data, 16), m_Vehicle->getId());
+  EXPECT_EQ(fieldAt<std::int32_t>(reply.m_Data, 20), 1);
   for (int i : {1, 2})
   {
     EXPECT_EQ(m_Mission->m_Received[std::size_t(i)].m_iParam1, 3) << i;
-    EXPECT_EQ(m_Mission->m_Received[std::size_t(i)].m_Data.size(), 17u);
+    EXPECT_EQ(m_Mission->m_Received[std::size_t(i)].m_Data.size(), 24u);
   }
 }
 

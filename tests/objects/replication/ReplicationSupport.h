@@ -40,6 +40,7 @@ public:
     std::vector<std::uint8_t> m_Bytes;
     // The registration slot of the sender's channel.
     int m_iSlot = -1;
+    std::uint32_t m_uGid = 0;
   };
 
   CNetRecorder() { CGNetPacketDepot::sm_p->init(nullptr, &m_Controller); }
@@ -49,7 +50,7 @@ public:
                    std::uint16_t target, int) override
   {
     m_Packets.push_back({channelOfSlot(header.getSlot()), target, std::vector<std::uint8_t>(payload, payload + size),
-                         int(header.getSlot())});
+                         int(header.getSlot()), header.getGid()});
     return true;
   }
   bool queueDelete(std::uint32_t) override { return true; }
@@ -59,6 +60,16 @@ public:
     std::vector<SSent> found;
     for (const SSent& sent : m_Packets)
       if (sent.m_iChannel == channel)
+        found.push_back(sent);
+    return found;
+  }
+
+  // The packets of one object's registration slot.
+  std::vector<SSent> fromSlot(std::uint32_t gid, int slot) const
+  {
+    std::vector<SSent> found;
+    for (const SSent& sent : m_Packets)
+      if (sent.m_uGid == gid && sent.m_iSlot == slot)
         found.push_back(sent);
     return found;
   }
