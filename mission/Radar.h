@@ -72,6 +72,8 @@ public:
   const SRadarTrack* findTrack(std::int32_t craftId) const;
   std::int32_t getCounter() const { return m_iCounter; }
   std::size_t getTrackCount() const { return m_Tracks.size(); }
+  using CTrackMap = std::map<std::int32_t, std::unique_ptr<SRadarTrack>>;
+  const CTrackMap& getTracks() const { return m_Tracks; }
 
   // The wire forms of a velocity component and an orientation component, and back.
   static std::int8_t packVelocity(float v);
@@ -92,7 +94,7 @@ private:
 
   CGameMission& m_Mission;
   IMissionHost* m_pHost;
-  std::map<std::int32_t, std::unique_ptr<SRadarTrack>> m_Tracks;
+  CTrackMap m_Tracks;
   std::int32_t m_iCounter = 0;
 };
 } // namespace SimulationSystem

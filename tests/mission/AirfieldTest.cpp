@@ -21,7 +21,6 @@ using namespace MissionManagerSpace;
 
 namespace
 {
-constexpr const char* DOGFIGHT_MISSION = "Multiplayer/Dogfight/example.mission";
 constexpr std::int32_t RED_FIELD_ENTITY = 101;
 constexpr std::int32_t BLUE_FIELD_ENTITY = 102;
 

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sstream>
 #include <vector>
 
 using namespace SimulationSystem;
@@ -37,13 +38,13 @@ protected:
   void TearDown() override { stopLoopbackServer(m_World); }
 
   // slots: the craft slots the test gives in place of the example's own (negative: keep those).
-  void startServer(int slots = -1, const char* userId = "")
+  void startServer(int slots = -1, const char* userId = "", const char* mission = COOP_MISSION, bool dogfight = false)
   {
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     m_World.setUserId(userId);
     m_iPort = startLoopbackServer(m_World, "Mission test server");
     ASSERT_NE(m_iPort, 0);
-    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    const SMissionRecord record = makeRecord(mission, SNM_SERVER, dogfight);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     if (slots >= 0)
     {
@@ -59,13 +60,13 @@ protected:
   }
 
   // Starts a client that joins as user id u<n> named Pilot<n>; its net index, or -1.
-  int startClient(CPeerProcess& client, int n)
+  int startClient(CPeerProcess& client, int n, const std::string& mission = COOP_MISSION)
   {
     if (!client.start(MISSION_CLIENT))
       return -1;
     client.send("user u" + std::to_string(n) + " Pilot" + std::to_string(n));
     client.expect("user");
-    client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
+    client.send("connect 127.0.0.1:" + std::to_string(m_iPort) + " " + mission);
     const std::string connected = client.expect("connected ", 15000);
     if (connected.empty() || client.expect("mission", 10000).empty())
       return -1;
@@ -335,4 +336,65 @@ TEST_F(MissionNetworkTest, AClientsHitReachesTheServerAsMessage12AndAForgedShoot
   }
   m_World.endPause(saved);
   client.send("quit");
+}
+
+TEST_F(MissionNetworkTest, OnTheDogfightMissionAClientReceivesTheRadarPictureEvery50StepsOnceCraftsFly)
+{
+  startServer(0, "", DOGFIGHT_MISSION, true);
+  CPeerProcess client;
+  ASSERT_GT(startClient(client, 1, DOGFIGHT_MISSION), 0);
+  auto radar = [&] {
+    client.send("radar");
+    return client.expect("radar");
+  };
+  auto steps = [&] { return m_World.getMission()->getStateTicks(); };
+  // The world runs on the wall clock: 50 steps a second.
+  auto run = [&](std::uint32_t count) {
+    const std::uint32_t until = steps() + count;
+    return waitFor([&] { return steps() >= until; });
+  };
+  ASSERT_TRUE(run(120));
+  ASSERT_EQ(m_World.getMission()->getState(), GMS_STARTED);
+  // Without crafts no picture goes out.
+  EXPECT_EQ(radar(), "radar 0 0");
+
+  CTestCraft craft((3 << 10) | 0, &m_World);
+  craft.m_Velocity = SimulationSystem::Vec3f{80, 0, 0};
+  int saved = m_World.beginPause();
+  m_World.join(&craft);
+  m_World.endPause(saved);
+  const std::string id = std::to_string(craft.getId());
+  std::vector<std::string> seen;
+  for (int picture = 0; picture < 3; ++picture)
+  {
+    std::string line;
+    ASSERT_TRUE(waitFor([&] {
+      line = radar();
+      return line != (seen.empty() ? "radar 0 0" : seen.back());
+    }));
+    seen.push_back(line);
+  }
+  // One packet a picture, each with the next counter; the craft's samples are 50 steps apart.
+  ASSERT_EQ(seen.size(), 3u);
+  std::vector<int> counters, senderSteps;
+  for (const std::string& line : seen)
+  {
+    std::istringstream in(line);
+    std::string word, track;
+    int counter = 0, tracks = 0;
+    in >> word >> counter >> tracks >> track;
+    EXPECT_EQ(tracks, 1) << line;
+    EXPECT_EQ(track.substr(0, id.size() + 1), id + ":") << line;
+    counters.push_back(counter);
+    senderSteps.push_back(std::stoi(track.substr(id.size() + 1)));
+  }
+  EXPECT_EQ(counters[1], counters[0] + 1);
+  EXPECT_EQ(counters[2], counters[1] + 1);
+  EXPECT_EQ(senderSteps[1] - senderSteps[0], 50);
+  EXPECT_EQ(senderSteps[2] - senderSteps[1], 50);
+  EXPECT_EQ((senderSteps[0] - 1) % 50, 0);
+
+  saved = m_World.beginPause();
+  m_World.leave(&craft);
+  m_World.endPause(saved);
 }

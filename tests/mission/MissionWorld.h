@@ -10,6 +10,8 @@
 #include "mission/ComplexTrigger.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
+#include "interfaces/common/CfgReader.h"
+#include "objects/Controlled.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/GameObjectTypes.h"
@@ -77,6 +79,24 @@ public:
   SimulationSystem::Vec3f m_Velocity{0, 0, 0};
 };
 
+// A craft with crew stations flown by the world's own peer, at the speed the test gives it.
+class CTestCraft : public SimulationSystem::CControlled
+{
+public:
+  CTestCraft(std::int32_t gid, SimulationSystem::IObjectWorld* world)
+    : CControlled(gid, 0, world, SimulationSystem::GOT_PLANE)
+  {
+    m_Config.LoadFromText("class_name = CControlled\n", "LuaScripts/WorldObjects/TestCraft.txt");
+    init(&m_Config, nullptr);
+  }
+  SimulationSystem::Vec3f getVelocity() const override { return m_Velocity; }
+
+  SimulationSystem::Vec3f m_Velocity{0, 0, 0};
+
+private:
+  CFGREADER m_Config;
+};
+
 inline SimulationSystem::SMissionRecord makeRecord(const char* path, std::int32_t netMode, bool dogfight = false)
 {
   SimulationSystem::SMissionRecord record{};
@@ -118,6 +138,7 @@ private:
 };
 
 constexpr const char* COOP_MISSION = "Multiplayer/Cooperative/example.mission";
+constexpr const char* DOGFIGHT_MISSION = "Multiplayer/Dogfight/example.mission";
 
 // The coop example loaded on a network server (net index 0) under a hand-set clock; 1 on success.
 inline int loadServerMission(CMissionWorld& world, CManualClock& clock)

@@ -1,5 +1,6 @@
 #pragma once
-// The test clients' road into a server: the example cooperative mission loaded in network mode 2,
+// The test clients' road into a server: the server's mission (the example cooperative mission
+// unless named) loaded in network mode 2,
 // the client's network role, the connection to address ("host:port") and the start.
 #include "simulation/SimulationThread.h"
 
@@ -7,11 +8,12 @@
 #include <cstring>
 #include <string>
 
-inline bool connectClientWorld(SimulationSystem::CSimulationThread& world, const std::string& address)
+inline bool connectClientWorld(SimulationSystem::CSimulationThread& world, const std::string& address,
+                               const std::string& mission = "Multiplayer/Cooperative/example.mission")
 {
   using namespace SimulationSystem;
   SMissionRecord record{};
-  std::strcpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission");
+  std::snprintf(record.m_sMissionPath, sizeof(record.m_sMissionPath), "%s", mission.c_str());
   std::strcpy(record.m_sTrackPath, "track.trk");
   record.m_iMode = 1;
   record.m_iNetMode = SNM_CLIENT;

@@ -1,7 +1,9 @@
 // A game client for the mission tests: a simulation in network mode 2 that loads the example
 // cooperative mission, connects to a server and holds the server's mission object as a replica.
 // Commands on standard input, one a line:
-//   connect <address:port>   load the mission, connect and start ("connected" or "failed")
+//   connect <address:port> [mission]
+//                            load the mission (the cooperative example unless named), connect and
+//                            start ("connected" or "failed")
 //   user <id> <name>         the account's user id and nickname (before connect)
 //   slot <n>                 message 1 for craft slot n to the mission's owner
 //   slots                    "slots <count>" and "<player>:<object>:<entity>" for each craft slot
@@ -12,6 +14,8 @@
 //                            of the shooter's object id on the target GID at a world point
 //   states                   "states <count> <id>:<enabled> ..." as the replica read them (channel 13),
 //                            then "node <id>:<enabled>" of each script node they name
+//   radar                    "radar <counter> <tracks>" and " <craft>:<sender step>" for each track
+//                            of the replica's radar picture (channel 32)
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives, "chat <chatString>" for each chat line shown.
@@ -22,6 +26,7 @@
 #include "interfaces/net/NetPacket.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
+#include "mission/Radar.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/PackedHit.h"
@@ -140,6 +145,22 @@ std::string describeObjectStates(CSimulationThread& world)
   return text + nodes;
 }
 
+std::string describeRadar(CSimulationThread& world)
+{
+  int saved = world.beginPause();
+  std::string text = "radar";
+  std::string tracks;
+  if (const CGameMission* mission = world.getMission())
+  {
+    const CRadar& radar = mission->getRadar();
+    text += " " + std::to_string(radar.getCounter()) + " " + std::to_string(radar.getTrackCount());
+    for (const auto& [id, track] : radar.getTracks())
+      tracks += " " + std::to_string(id) + ":" + std::to_string(track->m_iSenderStep);
+  }
+  world.endPause(saved);
+  return text + tracks;
+}
+
 void sendSlot(CSimulationThread& world, int slot)
 {
   int saved = world.beginPause();
@@ -202,9 +223,10 @@ int main(int argc, char** argv)
     in >> verb;
     if (verb == "connect")
     {
-      std::string address;
-      in >> address;
-      say(connectClientWorld(world, address) ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
+      std::string address, mission;
+      in >> address >> mission;
+      say((mission.empty() ? connectClientWorld(world, address) : connectClientWorld(world, address, mission))
+            ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
     }
     else if (verb == "user")
     {
@@ -232,6 +254,8 @@ int main(int argc, char** argv)
       say(describeSlots(world));
     else if (verb == "states")
       say(describeObjectStates(world));
+    else if (verb == "radar")
+      say(describeRadar(world));
     else if (verb == "chat")
     {
       std::string name, text;
