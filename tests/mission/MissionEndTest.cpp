@@ -3,9 +3,7 @@
 // mission-end message, and the log folder holds part [0] with the start and part [1] with the end.
 #include "MissionWorld.h"
 
-#include "interfaces/registry/CommonSettings.h"
 #include "platform/WinTime.h"
-#include "tests/recording/LogFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,45 +21,6 @@ class CStepClock : public IFrameClock
 public:
   std::uint64_t nowMs() const override { return m_uMs.load(); }
   std::atomic<std::uint64_t> m_uMs{1000000};
-};
-
-// The log folder and the settings that turn the text log on, for the test's length.
-class CLogSettings
-{
-public:
-  CLogSettings()
-  {
-    std::string pattern = (fs::temp_directory_path() / "kalvex_end_XXXXXX").string();
-    m_Folder = ::mkdtemp(pattern.data());
-    const std::string folder = m_Folder.string() + "/";
-    m_Store.LoadFromText("[system]\nmission_text_log = 1\ntext_log_folder = \"" + folder + "\"\nbin_log_folder = \"" +
-                         folder + "\"\n");
-    m_pSaved = g_pCommonSettings;
-    g_pCommonSettings = &m_Store;
-  }
-  ~CLogSettings()
-  {
-    g_pCommonSettings = m_pSaved;
-    std::error_code ignored;
-    fs::remove_all(m_Folder, ignored);
-  }
-  // The part's text log: one file whose name ends in the part's suffix.
-  std::vector<std::string> partLines(const std::string& suffix) const
-  {
-    for (const auto& entry : fs::directory_iterator(m_Folder))
-    {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("missionReport(", 0) == 0 && name.size() > suffix.size() &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return readLines(entry.path().string());
-    }
-    return {};
-  }
-
-private:
-  fs::path m_Folder;
-  CCommonSettings m_Store;
-  CCommonSettings* m_pSaved = nullptr;
 };
 
 bool hasEvent(const std::vector<std::string>& lines, int type)

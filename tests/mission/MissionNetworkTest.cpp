@@ -92,6 +92,8 @@ protected:
 
 
   CDataFolderScope m_Folder;
+  // Mission logs go to a scratch folder, not into the data tree.
+  CLogSettings m_Logs;
   // A test's clock lives as long as the world's thread.
   CManualClock m_Clock{1000000};
   CMissionWorld m_World;

@@ -16,7 +16,9 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "platform/MessageBox.h"
+#include "tests/recording/LogFiles.h"
 #include "tests/support/FreePort.h"
 
 #include <unistd.h>
@@ -135,6 +137,45 @@ public:
 private:
   std::filesystem::path m_Old;
   short m_iOldIndex = -1;
+};
+
+// A scratch log folder and the settings that turn the text log on, for the holder's length.
+class CLogSettings
+{
+public:
+  CLogSettings()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kalvex_end_XXXXXX").string();
+    m_Folder = ::mkdtemp(pattern.data());
+    const std::string folder = m_Folder.string() + "/";
+    m_Store.LoadFromText("[system]\nmission_text_log = 1\ntext_log_folder = \"" + folder + "\"\nbin_log_folder = \"" +
+                         folder + "\"\n");
+    m_pSaved = g_pCommonSettings;
+    g_pCommonSettings = &m_Store;
+  }
+  ~CLogSettings()
+  {
+    g_pCommonSettings = m_pSaved;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Folder, ignored);
+  }
+  // The part's text log: one file whose name ends in the part's suffix.
+  std::vector<std::string> partLines(const std::string& suffix) const
+  {
+    for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
+    {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("missionReport(", 0) == 0 && name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return readLines(entry.path().string());
+    }
+    return {};
+  }
+
+private:
+  std::filesystem::path m_Folder;
+  CCommonSettings m_Store;
+  CCommonSettings* m_pSaved = nullptr;
 };
 
 constexpr const char* COOP_MISSION = "Multiplayer/Cooperative/example.mission";
