@@ -17,14 +17,6 @@ struct SSentMessage
   std::vector<std::uint8_t> m_Payload;
 };
 
-template <class T>
-T fieldAt(const std::vector<std::uint8_t>& bytes, std::size_t offset)
-{
-  T value{};
-  std::memcpy(&value, bytes.data() + offset, sizeof(T));
-  return value;
-}
-
 class SitesWorldTest : public ControlledWorldTest
 {
 protected:

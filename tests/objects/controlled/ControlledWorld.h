@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,15 @@ namespace ControlledTest
 {
 using namespace SimulationSystem;
 namespace fs = std::filesystem;
+
+// A little-endian field of a recorded packet or message.
+template <class T>
+T fieldAt(const std::vector<std::uint8_t>& bytes, std::size_t offset)
+{
+  T value{};
+  std::memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
+}
 
 // A vehicle whose motion the test sets, as the drive classes would.
 class CMovingVehicle : public CControlled

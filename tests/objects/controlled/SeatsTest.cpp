@@ -11,14 +11,6 @@ using ReplicationTest::CNetRecorder;
 
 namespace
 {
-template <class T>
-T fieldAt(const std::vector<std::uint8_t>& bytes, std::size_t offset)
-{
-  T value{};
-  std::memcpy(&value, bytes.data() + offset, sizeof(T));
-  return value;
-}
-
 class SeatsTest : public ControlledWorldTest
 {
 protected:

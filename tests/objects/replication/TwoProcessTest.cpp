@@ -374,14 +374,16 @@ TEST_F(TwoProcessTest, ASeatRequestIsReservedTakenByTheNewPlaceAndSeenByTheClien
   ASSERT_TRUE(waitFor([&] { return mission->replies().size() == 2; }));
   const auto reply = mission->replies()[1];
   EXPECT_EQ(reply.first, 0);
-  ASSERT_EQ(reply.second.size(), 17u);
-  std::int32_t fields[4];
+  // The mission's reply record: the hatch flag word (0 for a vehicle), then the seat's fields.
+  ASSERT_EQ(reply.second.size(), 24u);
+  std::int32_t fields[6];
   std::memcpy(fields, reply.second.data(), sizeof(fields));
-  EXPECT_EQ(std::uint32_t(fields[0]), placeHash);
-  EXPECT_EQ(fields[1], 201);
-  EXPECT_EQ(fields[2], requester);
-  EXPECT_EQ(fields[3], vehicle->getId());
-  EXPECT_EQ(reply.second[16], 1);
+  EXPECT_EQ(fields[0], 0);
+  EXPECT_EQ(std::uint32_t(fields[1]), placeHash);
+  EXPECT_EQ(fields[2], 201);
+  EXPECT_EQ(fields[3], requester);
+  EXPECT_EQ(fields[4], vehicle->getId());
+  EXPECT_EQ(fields[5], 1);
   client.send("seat " + std::to_string(vehicle->getId()) + " 1 reserved 20000");
   EXPECT_EQ(client.expect("seat ", 25000), "seat " + std::to_string(stamp) + " -1");
 
