@@ -140,6 +140,13 @@ void CBot::sendControl(std::int32_t type, std::int32_t id, const inputinterface:
     m_pCurrentController->sendControlValue(type, id, value);
 }
 
+void CBot::takePlayerInput()
+{
+  selectController(false);
+  if (m_pCurrentController)
+    m_pCurrentController->setSuspended(false);
+}
+
 bool CBot::activateController(std::int32_t kind)
 {
   m_iActiveController = kind;

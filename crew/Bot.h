@@ -53,6 +53,7 @@ public:
   bool hasHead() const override { return !m_Children.empty(); }
   float getSafeAcceleration() const override { return m_fSafeAcceleration; }
   void detachController(CController* controller) override { removeController(controller); }
+  void takePlayerInput() override;
 
   // Appends the controller and binds it to the bot.
   void addController(CController* controller);

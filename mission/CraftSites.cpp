@@ -13,6 +13,7 @@
 #include "objects/Damage.h"
 #include "objects/ObjectAttr.h"
 #include "objects/ObjectWorld.h"
+#include "turrets/Turret.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,8 +27,6 @@ namespace
 {
 // The player state of a player that took a craft's station.
 constexpr std::int8_t PLAYER_AT_CRAFT_SITE = 4;
-// activateController's kind of the crew's player input.
-constexpr std::int32_t CREW_PLAYER_CONTROLLER = 0;
 constexpr std::int32_t SITE_REQUEST_PART = 20;
 
 // PLACEHOLDER: the aircraft's flag byte comes with the aircraft class; until then every craft
@@ -252,9 +251,10 @@ CGameObject* CGameMission::createAtSite(const SSiteReply& reply)
     return nullptr;
   }
   craft->attachChild(body, reply.m_iStation & 0xFF);
-  // The turret's hatch (open for a hatch flag of 0) waits for the turret class.
   if (auto* place = dynamic_cast<CControlled*>(body); place && place->getCrewMember())
-    place->getCrewMember()->getCrewBody()->activateController(CREW_PLAYER_CONTROLLER);
+    place->getCrewMember()->takePlayerInput();
+  if (auto* turret = dynamic_cast<CTurret*>(body))
+    turret->setHatchOpen(reply.m_Hatch == 0);
   m_iLocalCountry = reply.m_iCountry;
   const MissionManagerSpace::Mission* mission = m_pMissionManager ? m_pMissionManager->getMission() : nullptr;
   m_iLocalCoalition = std::int8_t(mission ? mission->getMissionCountryCoalition(reply.m_iCountry) : 0);

@@ -43,6 +43,9 @@ public:
   virtual float getSafeAcceleration() const = 0;
   // A controller leaving the world takes itself off the bot's list.
   virtual void detachController(CController* controller) = 0;
+  // A player takes the member over (a crew object made at a craft's station): its player
+  // controller becomes current and is no longer suspended.
+  virtual void takePlayerInput() = 0;
 
 protected:
   ~ICrewMember() = default;

@@ -3,6 +3,8 @@
 // requesting peer's creation at the station and the station text.
 #include "SitesWorld.h"
 
+#include "turrets/Turret.h"
+
 using namespace SitesTest;
 
 namespace
@@ -19,6 +21,11 @@ protected:
     for (int site = 0; site <= 5; ++site)
       sites += "[attach " + std::to_string(site) + "]\n[end]\n";
     write("Wide.txt", "class_name = CMovingVehicle\n" + sites);
+    write("Turret.txt", "class_name = CTurret\n");
+  }
+  void registerClasses(CGameObjectFactory& factory) override
+  {
+    factory.registerCreator("CTurret", new CNetCreator<CTurret>);
   }
   // A vehicle of country 201 with a driver and a free crew place on site 1.
   void SetUp() override
@@ -195,6 +202,21 @@ TEST_F(CraftSitesTest, AGrantedStationIsCreatedAttachedAndReportedOnceTheCraftIs
   EXPECT_EQ(made->getAttr().m_CountryID, 201);
   EXPECT_EQ(m_Mission->getLocalCountry(), 201);
   EXPECT_EQ(received(GMM_SITE_CREATED).size(), 1u);
+}
+
+TEST_F(CraftSitesTest, AGrantedTurretOpensItsHatchForAHatchFlagOfZeroOnly)
+{
+  for (std::uint8_t hatch : {std::uint8_t(0), std::uint8_t(1)})
+  {
+    SSiteReply reply = replyFor(m_Vehicle->getId(), 2);
+    reply.m_iKind = std::int32_t(CGameObjectFactory::getTypeId("LuaScripts/WorldObjects/Turret.txt"));
+    reply.m_Hatch = hatch;
+    auto* turret = dynamic_cast<CTurret*>(m_Mission->createAtSite(reply));
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(turret->isHatchOpen(), hatch == 0);
+    EXPECT_EQ(turret->getParentBody(), m_Vehicle);
+    m_Vehicle->detachChild(turret);
+  }
 }
 
 TEST_F(CraftSitesTest, AGrantForACraftThatNeverBecomesReadyTimesOutWithType53)
