@@ -9,6 +9,7 @@
 #include "crew/BotCharacter.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
+#include "mission/Flag.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "objects/BotController.h"
@@ -48,6 +49,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
   factory.registerCreator("CTankCommandsPool", new CNetCreator<CTankCommandsPool>);
   factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);
+  factory.registerCreator("CFlag", new CNetCreator<CFlag>);
   factory.registerCreator("CBot", new CNetCreator<CBot>);
   factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);

@@ -266,6 +266,8 @@ public:
   // held back for a spawner, and the craft slots of the player crafts.
   virtual void setupWorld(bool networkGame);
   virtual CGameObject* createMouseControlCameraOperator();
+  // Whether enough players are in the game for the flags to move; always for the base mission.
+  virtual bool isQuorumAchieved() { return true; }
   // Null for a null mission object or when nothing could be made; a negative country is the
   // mission object's own.
   CGameObject* createDamageableStatic(MissionManagerSpace::MDamageableStatic* source);

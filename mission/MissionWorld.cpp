@@ -5,6 +5,7 @@
 #include "collision/blocks/StaticBlock.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "mission/Airfield.h"
+#include "mission/Flag.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionCraft.h"
@@ -194,8 +195,12 @@ CGameObject* CGameMission::createEntityObject(MissionObject& source, std::int32_
   case MOT_SHIP:
     return createShip(static_cast<MShip*>(&source), -1);
   case MOT_FLAG:
-    // A capture flag reads its settings from the mission object id when its class lands.
-    return createWorldObject(source.getScript().c_str(), std::int16_t(source.getCountry()));
+  {
+    CGameObject* made = createWorldObject(source.getScript().c_str(), std::int16_t(source.getCountry()));
+    if (auto* flag = dynamic_cast<CFlag*>(made))
+      flag->initFromMissionFlag(source.getId());
+    return made;
+  }
   default:
     return nullptr;
   }

@@ -71,6 +71,8 @@ public:
   const SStaticPlacement& getPlacement() const { return m_Placement; }
   bool isPlacementDirty() const { return m_PlacementDirty != 0; }
   float getHeading() const { return m_Orientation[1]; }
+  // The placing mission object's angles; the second is the heading.
+  float getOrientationAngle(int index) const { return m_Orientation[index]; }
 
 private:
   bool onPlacementPacket(CNetPacket* packet);

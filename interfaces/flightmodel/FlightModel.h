@@ -86,6 +86,10 @@ public:
   float getCloudLevel() const { return m_fCloudLevel; }
   float getWindTop() const { return m_fWindTop; }
   bool getSwitch(int index) const { return index >= 0 && index < SWITCH_COUNT && m_Switches[index]; }
+  // The wind at a world point (y up), metres per second: the ground wind up to the ground layer's
+  // height, then blended between the layers by altitude, the top layer's above it. The air moves
+  // along its direction angle: x = speed × cos, z = speed × sin.
+  void getWind(const double point[3], double out[3]) const;
 
 private:
   std::vector<SWindLayer> m_Layers;

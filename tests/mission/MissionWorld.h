@@ -8,6 +8,7 @@
 #include "interfaces/net/NetIndex.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
+#include "mission/Flag.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "interfaces/common/CfgReader.h"
@@ -36,6 +37,7 @@ inline void registerMissionClasses(SimulationSystem::CGameObjectFactory& factory
   factory.registerCreator("CComplexTrigger", new SimulationSystem::CNetCreator<SimulationSystem::CComplexTrigger>);
   factory.registerCreator("CAirfield", new SimulationSystem::CNetCreator<SimulationSystem::CAirfield>);
   factory.registerCreator("CBotField", new SimulationSystem::CNetCreator<SimulationSystem::CBotField>);
+  factory.registerCreator("CFlag", new SimulationSystem::CNetCreator<SimulationSystem::CFlag>);
 }
 
 class CMissionWorld : public CFrameWorld

@@ -285,6 +285,8 @@ TEST(ScenarioBundled, ServerInputsEndTheMissionAndCaptureEveryFlag)
   {
     EXPECT_EQ(out[i].m_iMessageId, MSPM_CMD_BEHAVIOUR_COUNTRY);
     EXPECT_EQ(out[i].m_iArg1, 201);
+    // Objects read a command's value from its second argument.
+    EXPECT_EQ(out[i].m_iArg2, 201);
     auto* entity = dynamic_cast<MCU_TR_Entity*>(manager.getObjectByID(out[i].m_iEntityId));
     ASSERT_NE(entity, nullptr);
     EXPECT_EQ(entity->getMissionObjectPointer()->getType(), MOT_FLAG);
