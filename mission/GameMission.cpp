@@ -114,7 +114,7 @@ void CGameMission::initNetChannels()
 {
   initNetChannel(CH_PLAYER_STATE, this, &CGameMission::readPlayerState, NETMODE_STATE, true);
   initNetChannel(CH_MESSAGES, this, &CGameMission::readMissionMessage, NETMODE_MESSAGE, false);
-  initNetChannel(CH_MAP_ICONS, this, &CGameMission::ignorePacket, NETMODE_STATE, false);
+  initNetChannel(CH_MAP_ICONS, this, &CGameMission::readMapIcons, NETMODE_STATE, false);
   initNetChannel(CH_RADAR, m_pRadar.get(), &CRadar::onRadarPacket, NETMODE_FREQUENT, false);
   initNetChannel(CH_OBJECT_STATES, this, &CGameMission::readObjectStates, NETMODE_STATE, false);
   initNetChannel(CH_VIEW, this, &CGameMission::ignorePacket, NETMODE_FREQUENT_ALIAS, false);
@@ -470,6 +470,8 @@ void CGameMission::runningStep(float dt)
   if ((m_uSteps - 1) % CRadar::PICTURE_PERIOD == 0 || (!m_bFirstRunningStep && m_uSteps < 5) || m_bForce)
     if (m_pHost)
       m_pRadar->sendPicture(m_pHost->getBodies());
+  if ((m_uSteps - 1) % MAP_ICON_STEPS == 0 || (!m_bFirstRunningStep && m_uSteps < 5) || m_bForce)
+    buildMapIcons();
   m_bFirstRunningStep = 1;
   runScriptStep(dt);
 }
@@ -477,7 +479,10 @@ void CGameMission::runningStep(float dt)
 void CGameMission::endMission()
 {
   if (m_uEndStage == 0)
+  {
+    sendLocalCraftStatus();
     m_uEndStage = 1;
+  }
   if (!isOwner() || m_uEndStage >= 2)
     return;
   for (int i = 0; i < m_iSlotCount; ++i)

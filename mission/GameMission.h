@@ -3,12 +3,14 @@
 // list and the craft slots and drives the server states; every peer holds a replica that reads
 // them from the host's player-state packet. Mission objects talk through game-mission messages
 // on their channel 16.
+#include "base/QuickVector.h"
 #include "base/QuickVectorMap.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/DmsDate.h"
 #include "interfaces/mission/MissionMessages.h"
 #include "interfaces/sound/SoundManager.h"
 #include "mission/CraftSite.h"
+#include "mission/MapIcon.h"
 #include "mission/PhraseQueue.h"
 #include "mission/RadioSpeaker.h"
 #include "objects/AnimationVal.h"
@@ -239,6 +241,8 @@ public:
   // Info flag of a craft whose mission name begins with "NOICON": no map icon.
   static constexpr std::int32_t INFO_NO_ICON = 0x10;
   static constexpr std::int32_t CMD_SPOTTER = 30000;
+  // Steps between two map-icon lists.
+  static constexpr std::uint32_t MAP_ICON_STEPS = 250;
   static constexpr std::int32_t CMD_WEAPON_MODS = 20013;
   // Out-queue messages of a player craft: content values and name, model and skin, the craft list.
   static constexpr std::int32_t MOUT_CRAFT_CONTENT = 20;
@@ -456,6 +460,21 @@ public:
   void sendMediaDone(std::int32_t mediaId);
   const std::map<std::int32_t, SMediaWait>& getMediaWaits() const { return m_MediaWaits; }
 
+  // Map icons (MapIcons.cpp): the host rebuilds the list of icons of craft, airfields, flags and
+  // spotted targets, posts it as type 4 and sends it on channel 14; a peer takes the host's list.
+  void buildMapIcons();
+  bool readMapIcons(CNetPacket* packet);
+  const CQuickVector<SMapIcon>& getMapIcons() const { return m_MapIcons; }
+  // A spotter's first target is kept.
+  void registerSpotter(std::int32_t spotterId, std::int32_t targetId);
+  const std::map<std::int32_t, std::int32_t>& getSpotters() const { return m_Spotters; }
+  // Message 25 to the owner: the local craft, its crew bot, ammunition and position, when the
+  // local flight ends (MissionServices.cpp).
+  void sendLocalCraftStatus();
+  // The passing-bullet effect for a bullet that starts at origin along path and passes within
+  // 50 m of the view, at most once every 25 steps; whether one was made.
+  bool makeBulletWhizz(const double view[3], const double origin[3], const double path[3]);
+
   // The record of a client id's net index, or null; its index, or -1.
   SPlayerRecord* findPlayer(int netIndex);
   std::int16_t findPlayerIndex(int clientId) const;
@@ -630,6 +649,14 @@ private:
   void reportToOwner(const SMissionEvent& event);
   void logPlayerEvent(std::int32_t type, const SPlayerRecord* player);
   void logReport(std::int32_t sender, const std::uint8_t* data, std::int32_t size, bool turret);
+  // Count and coded size, then the records run-length coded, on a channel to every peer.
+  void sendCodedRecords(std::int32_t channelId, const void* records, std::uint32_t count, std::uint32_t size);
+  // The records of such a packet from the owner: at most limit of them, never more than the coded
+  // bytes can hold; false (out untouched) for any other packet.
+  bool takeCodedRecords(CNetPacket* packet, std::uint32_t size, std::uint32_t limit, std::vector<std::uint8_t>& out,
+                        std::uint32_t& count);
+  void addMapIcon(CPhysicsBody& body);
+  void addSpotterIcon(CPhysicsBody& spotter, const CPhysicsBody& target);
   // A craft report's country: decimal, or "nocountry" without a mission.
   std::string countryText(const CPhysicsBody* body) const;
   // Message 15 from a peer: the kinds that peers report, about objects of their own.
@@ -747,6 +774,11 @@ private:
   std::uint32_t m_uDeliverySerial = 0;
   std::uint8_t m_bObjectStatesChanged = 0;
   std::vector<SObjectState> m_ObjectStates;
+  CQuickVector<SMapIcon> m_MapIcons;
+  // Spotter id -> the id of its target.
+  std::map<std::int32_t, std::int32_t> m_Spotters;
+  // The step of the last passing-bullet effect.
+  std::int64_t m_iLastWhizzStep = -1000000;
   std::string m_sMediaFile;
   std::map<std::int32_t, SMediaWait> m_MediaWaits;
   // Entity id <-> the world object made for it.

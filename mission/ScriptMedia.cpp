@@ -8,7 +8,6 @@
 #include "interfaces/net/NetPacket.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
-#include "recording/Encoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -208,44 +207,19 @@ void CGameMission::broadcastObjectStates()
     return;
   const std::uint32_t count = std::uint32_t(m_ObjectStates.size());
   postStructMessage(MOUT_OBJECT_STATES, nullptr, 0, std::int32_t(count));
-  const SChannel& channel = getChannel(CH_OBJECT_STATES);
-  if (!channel.m_pPacket)
-    return;
-  CEncoderRLE<unsigned char> coder;
-  coder.open();
-  coder.encode(reinterpret_cast<const unsigned char*>(m_ObjectStates.data()), count * sizeof(SObjectState));
-  const std::uint32_t head[2] = {count, std::uint32_t(coder.getDataSize())};
-  CNetPacket* packet = channel.m_pPacket;
-  packet->open();
-  const bool written = packet->add(sizeof(head), head) && packet->add(coder.getDataSize(), coder.getData());
-  packet->close();
-  coder.close();
-  if (written)
-    send(channel, NET_TARGET_ALL, DELIVERY_MS);
+  sendCodedRecords(CH_OBJECT_STATES, m_ObjectStates.data(), count, sizeof(SObjectState));
 }
 
 bool CGameMission::readObjectStates(CNetPacket* packet)
 {
-  // Only the owner's states count.
-  if (!isNetworkReplica() || packet->sender() != ownerIndex())
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t count = 0;
+  if (!takeCodedRecords(packet, sizeof(SObjectState), MAX_OBJECT_STATES, bytes, count))
     return true;
-  std::uint32_t head[2] = {};
-  if (!packet->take(sizeof(head), head))
-    return true;
-  const std::uint32_t count = head[0];
   if (count != 0)
   {
-    if (count > MAX_OBJECT_STATES || head[1] != std::uint32_t(packet->remaining()))
-      return true;
-    std::vector<SObjectState> states(count);
-    CEncoderRLE<unsigned char> decoder;
-    decoder.open(packet->data() + (packet->size() - packet->remaining()), std::int32_t(head[1]));
-    const std::uint32_t bytes = count * sizeof(SObjectState);
-    const bool decoded = decoder.decode(reinterpret_cast<unsigned char*>(states.data()), bytes) == bytes;
-    decoder.close();
-    if (!decoded)
-      return true;
-    m_ObjectStates = std::move(states);
+    m_ObjectStates.resize(count);
+    std::memcpy(m_ObjectStates.data(), bytes.data(), bytes.size());
     if (Mission* mission = m_pMissionManager ? m_pMissionManager->getMission() : nullptr)
     {
       auto cache = m_pMissionManager->getObjectsCacheLocked();

@@ -5,8 +5,6 @@
 //    which go to the dogfight mission object (CDFMission); a base mission ignores them.
 //  - passToMissionCrafts: inbox 32 (craft-station query of the craft-site reservation), 33 (crew
 //    removal from a place) and 34 (craft option bit): mission operations on controllable bodies.
-//  - sendLocalCraftStatus: inbox 30's craft report (48 bytes, mission message 25), with the map
-//    icons and craft status of the mission.
 //  - refreshBotHeadView, setBotSetting, passToCommander: inbox 43, 44, 51 and 52 on crew bots and
 //    their commander selector controllers.
 //  - setPlaneHeadShake: inbox 45 on every local plane, with the aircraft object.
@@ -24,8 +22,6 @@ namespace SimulationSystem
 void CSimulationThread::passToDogfightMission(std::int32_t, const std::int32_t*) {}
 
 void CSimulationThread::passToMissionCrafts(std::int32_t, std::int32_t) {}
-
-void CSimulationThread::sendLocalCraftStatus() {}
 
 void CSimulationThread::refreshBotHeadView(CPhysicsBody*) {}
 

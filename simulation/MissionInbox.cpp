@@ -147,7 +147,7 @@ bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message
   case SIM_LEAVE_CRAFT:
     if (m_Mission)
     {
-      sendLocalCraftStatus();
+      m_Mission->sendLocalCraftStatus();
       m_Mission->removeLocalBots();
     }
     setPauseAllowed(false);

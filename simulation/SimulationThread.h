@@ -725,7 +725,6 @@ private:
   // Calls that wait for the classes of later subsystems (InboxPending.cpp).
   void passToDogfightMission(std::int32_t request, const std::int32_t* values);
   void passToMissionCrafts(std::int32_t request, std::int32_t value);
-  void sendLocalCraftStatus();
   void refreshBotHeadView(CPhysicsBody* bot);
   void setBotSetting(CPhysicsBody* bot, float value);
   void setPlaneHeadShake(CPhysicsBody* plane, float level);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 using namespace SimulationSystem;
@@ -78,6 +79,20 @@ protected:
     std::vector<SPlayerRecord> list;
     m_World.copyMissionState(nullptr, &list);
     return list;
+  }
+  // Runs the server's frames on the manual clock until its mission made steps more steps.
+  bool runSteps(std::uint32_t steps)
+  {
+    const std::uint32_t target = m_World.getMission()->getStateTicks() + steps;
+    while (m_World.getMission()->getStateTicks() < target)
+    {
+      const std::uint32_t chunk = std::min<std::uint32_t>(target - m_World.getMission()->getStateTicks(), 50);
+      const std::uint32_t goal = m_World.getMission()->getStateTicks() + chunk;
+      m_Clock.advance(20 * chunk);
+      if (!waitFor([&] { return m_World.getMission()->getStateTicks() >= goal; }))
+        return false;
+    }
+    return m_World.getMission()->getStateTicks() == target;
   }
   bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
   {
@@ -399,4 +414,59 @@ TEST_F(MissionNetworkTest, OnTheDogfightMissionAClientReceivesTheRadarPictureEve
   saved = m_World.beginPause();
   m_World.leave(&craft);
   m_World.endPause(saved);
+}
+
+TEST_F(MissionNetworkTest, AClientReceivesTheMapIconsEvery250Steps)
+{
+  m_World.setFrameClock(&m_Clock);
+  // Without craft slots the lobby gives way at once (the dogfight rules' own start comes with them).
+  startServer(0, "", DOGFIGHT_MISSION);
+  CPeerProcess client;
+  {
+    // The server's frames run at real pace while the client joins.
+    std::atomic<bool> joining{true};
+    std::thread pump([&] {
+      while (joining)
+      {
+        m_Clock.advance(20);
+        Sleep(20);
+      }
+    });
+    const int index = startClient(client, 1, DOGFIGHT_MISSION);
+    joining = false;
+    pump.join();
+    ASSERT_GE(index, 0);
+  }
+  auto icons = [&] {
+    client.send("icons");
+    return client.expect("icons ");
+  };
+  auto lists = [&] { return std::stoi(icons().substr(6)); };
+  // The first list comes with the first running steps.
+  std::string first;
+  for (int second = 0; second < 30 && first.empty(); ++second)
+  {
+    ASSERT_TRUE(runSteps(50));
+    Sleep(50);
+    if (const std::string text = icons(); text.rfind("icons 0 ", 0) != 0)
+      first = text;
+  }
+  ASSERT_FALSE(first.empty());
+  // The red and the blue field with their call signs, three flags with their radius.
+  EXPECT_NE(first.find(" 16:769:0"), std::string::npos) << first;
+  EXPECT_NE(first.find(" 16:1794:0"), std::string::npos) << first;
+  EXPECT_NE(first.find(" 17:0:600"), std::string::npos) << first;
+
+  // Ten steps after a list (the frames after a send carry it out), 239 steps bring none; the
+  // step after them brings the next.
+  while ((m_World.getMission()->getStateTicks() - 1) % CGameMission::MAP_ICON_STEPS != 10)
+    ASSERT_TRUE(runSteps(1));
+  Sleep(300);
+  const int before = lists();
+  ASSERT_TRUE(runSteps(CGameMission::MAP_ICON_STEPS - 11));
+  Sleep(300);
+  EXPECT_EQ(lists(), before);
+  ASSERT_TRUE(runSteps(10));
+  EXPECT_TRUE(waitFor([&] { return lists() == before + 1; }, 5000));
+  client.send("quit");
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The test clients' road into a server: the server's mission (the example cooperative mission
-// unless named) loaded in network mode 2,
-// the client's network role, the connection to address ("host:port") and the start.
+// The test clients' road into a server: the server's mission (the example cooperative one unless
+// named) loaded in network mode 2, the client's network role, the connection to address
+// ("host:port") and the start.
 #include "simulation/SimulationThread.h"
 
 #include <cstdio>

@@ -16,6 +16,8 @@
 //                            then "node <id>:<enabled>" of each script node they name
 //   radar                    "radar <counter> <tracks>" and " <craft>:<sender step>" for each track
 //                            of the replica's radar picture (channel 32)
+//   icons                    "icons <lists> <n> <type>:<call sign>:<value> ..." of the map icons the
+//                            replica read (channel 14); lists counts the type 4 posts so far
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives, "chat <chatString>" for each chat line shown.
@@ -161,6 +163,26 @@ std::string describeRadar(CSimulationThread& world)
   return text + tracks;
 }
 
+std::string describeMapIcons(CSimulationThread& world, int& lists)
+{
+  SStructMessageList posted;
+  world.PeekOutMessages(posted);
+  for (const SStructMessage& message : posted)
+    lists += message.m_iType == 4 ? 1 : 0;
+  CAsyncMessageQueue::freeMessages(posted);
+  int saved = world.beginPause();
+  std::string text = "icons " + std::to_string(lists);
+  if (const CGameMission* mission = world.getMission())
+  {
+    text += " " + std::to_string(mission->getMapIcons().size());
+    for (const SMapIcon& icon : mission->getMapIcons())
+      text += " " + std::to_string(icon.m_uObjectType) + ":" + std::to_string(icon.m_uCallSign) + ":" +
+              std::to_string(int(icon.m_fValue));
+  }
+  world.endPause(saved);
+  return text;
+}
+
 void sendSlot(CSimulationThread& world, int slot)
 {
   int saved = world.beginPause();
@@ -216,6 +238,7 @@ int main(int argc, char** argv)
   if (!world.startSimulation(nullptr, 1.0f))
     return 1;
   std::string line;
+  int lists = 0;
   while (std::getline(std::cin, line))
   {
     std::istringstream in(line);
@@ -256,6 +279,8 @@ int main(int argc, char** argv)
       say(describeObjectStates(world));
     else if (verb == "radar")
       say(describeRadar(world));
+    else if (verb == "icons")
+      say(describeMapIcons(world, lists));
     else if (verb == "chat")
     {
       std::string name, text;
