@@ -23,8 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <string>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 

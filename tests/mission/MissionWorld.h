@@ -6,6 +6,7 @@
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/net/NetIndex.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/Flag.h"
