@@ -4,7 +4,9 @@
 #include "MissionWorld.h"
 
 #include "effects/BatchFactory.h"
+#include "interfaces/net/NetPacket.h"
 #include "mission/MapIcon.h"
+#include "recording/Encoder.h"
 #include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
@@ -227,4 +229,50 @@ TEST_F(MapIconsTest, ABulletPassingWithin50MetresOfTheViewWhizzes)
     EXPECT_EQ(made, c.m_bWhizz) << c.m_Origin[0] << " " << c.m_Origin[1] << " " << c.m_Origin[2];
   }
   EXPECT_EQ(bullets->getObjectCount(), 1);
+}
+
+TEST_F(MapIconsTest, AReplicaTakesTheHostsListAndNoCountItsBytesCannotHold)
+{
+  // A replica of a mission that net index 0 owns.
+  CGameMission replica(5 << 10, 0, &m_World);
+  replica.setNetworkReplica();
+  SMapIcon sent[2];
+  std::memset(sent, 0, sizeof(sent));
+  sent[0].m_iObjectId = 11;
+  sent[1].m_iObjectId = 12;
+  sent[1].m_fValue = 600.0f;
+  CEncoderRLE<unsigned char> coder;
+  coder.open();
+  coder.encode(reinterpret_cast<const unsigned char*>(sent), sizeof(sent));
+  const std::vector<std::uint8_t> coded(coder.getData(), coder.getData() + coder.getDataSize());
+  coder.close();
+  auto packet = [&](std::uint32_t count) {
+    std::vector<std::uint8_t> bytes(8);
+    const std::uint32_t head[2] = {count, std::uint32_t(coded.size())};
+    std::memcpy(bytes.data(), head, sizeof(head));
+    bytes.insert(bytes.end(), coded.begin(), coded.end());
+    return bytes;
+  };
+  auto read = [&](const std::vector<std::uint8_t>& bytes) {
+    CNetPacket in(SNetPacketHeader{}, bytes.data(), bytes.size());
+    m_World.onThread([&] { replica.readMapIcons(&in); });
+    std::vector<SStructMessage> posted = m_World.take(4);
+    const int count = posted.empty() ? -1 : posted.back().m_iParam1;
+    freeAll(posted);
+    return count;
+  };
+  std::vector<SStructMessage> earlier = m_World.take(4);
+  freeAll(earlier);
+
+  EXPECT_EQ(read(packet(2)), 2);
+  ASSERT_EQ(replica.getMapIcons().size(), 2);
+  EXPECT_EQ(replica.getMapIcons()[1].m_iObjectId, 12);
+  EXPECT_EQ(replica.getMapIcons()[1].m_fValue, 600.0f);
+  // Counts that the coded bytes cannot hold change nothing.
+  EXPECT_EQ(read(packet(0x7FFFFFFF)), -1);
+  EXPECT_EQ(read(packet(3)), -1);
+  EXPECT_EQ(replica.getMapIcons().size(), 2);
+  // An empty packet is an empty list.
+  EXPECT_EQ(read({}), 0);
+  EXPECT_EQ(replica.getMapIcons().size(), 0);
 }
