@@ -9,6 +9,7 @@
 #include "interfaces/net/NetPacket.h"
 #include "interfaces/registry/CommonRecord.h"
 #include "interfaces/sound/SoundManager.h"
+#include "mission/Airfield.h"
 #include "mission/GameMission.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
@@ -387,8 +388,13 @@ SRadioSpeakerInfo CGameChat::getSpeakerInfo(std::int32_t id) const
   info.m_iObjectID = id;
   info.m_iCountry = body->getAttr().m_CountryID;
   info.m_bAltVoice = body->getAttr().m_CustomData & 1;
-  // PLACEHOLDER: call signs and call numbers by class wait for the aircraft, airfield, platform
-  // and turret classes; until then every speaker has call sign 0 and call number 0.
+  if (const auto* airfield = dynamic_cast<const CAirfield*>(body))
+  {
+    info.m_uCallsign = std::uint8_t(airfield->getCallSign());
+    info.m_uCallNumber = std::uint8_t(airfield->getCallNumber());
+  }
+  // PLACEHOLDER: call signs by class wait for the aircraft, platform, turret and spotter classes;
+  // until then those speakers have call sign 0 and call number 0.
   const Vec3d axis = body->getWorldMatrix().getRow3(0);
   info.m_fHeading = _3DMath::Get2DAngle(float(axis.z), float(axis.x));
   const Vec3d position = body->getWorldPosition();
@@ -404,12 +410,23 @@ SRadioSpeakerInfo CGameChat::getSpeakerInfo(std::int32_t id) const
   return info;
 }
 
-std::int32_t CGameChat::coalitionOf(std::int32_t country) const
+const MissionManagerSpace::Mission* CGameChat::loadedMission() const
 {
   const CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr;
   const MissionManagerSpace::MissionManager* manager = mission ? mission->getMissionManager() : nullptr;
-  const MissionManagerSpace::Mission* loaded = manager ? manager->getMission() : nullptr;
+  return manager ? manager->getMission() : nullptr;
+}
+
+std::int32_t CGameChat::coalitionOf(std::int32_t country) const
+{
+  const MissionManagerSpace::Mission* loaded = loadedMission();
   return loaded ? loaded->getMissionCountryCoalition(country) : 0;
+}
+
+void CGameChat::setLocalCountry(std::int32_t country)
+{
+  if (const MissionManagerSpace::Mission* loaded = loadedMission())
+    m_iListenerCoalition = loaded->getMissionCountryCoalition(country);
 }
 
 void CGameChat::generateRadio(const char* name, std::int32_t speaker, std::int32_t recipient,

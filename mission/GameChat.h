@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace MissionManagerSpace
+{
+class Mission;
+}
+
 namespace SimulationSystem
 {
 class IMissionHost;
@@ -70,6 +75,8 @@ public:
                  const SUVarValues* variables, std::int16_t recipientIndex);
   void queueDeferredRadio(SDeferredRadio radio, float delay);
   void setLocalCoalition(std::int32_t coalition) { m_iListenerCoalition = coalition; }
+  // Listens to the coalition of a country of the current mission; unchanged without a mission.
+  void setLocalCountry(std::int32_t country);
   std::int32_t getLocalCoalition() const { return m_iListenerCoalition; }
 
   // The chat-log line of a chat record at a local time, with its line end.
@@ -127,6 +134,7 @@ private:
   // A received text or chat-log line; false for an empty packet or without a world.
   bool receiveLine(CNetPacket* packet, std::string& text) const;
   const CPhysicsBody* findListener() const;
+  const MissionManagerSpace::Mission* loadedMission() const;
   std::int32_t coalitionOf(std::int32_t country) const;
   // Whether the first view lets this peer hear its own coalition's radio.
   bool viewAllowsRadio() const;

@@ -145,6 +145,12 @@ TEST_F(MissionClockTest, SeasonsAndWinterPrecipitation)
     ASSERT_NE(mission, nullptr) << c.m_sSeason;
     EXPECT_FLOAT_EQ(mission->getSeasonFactor(), c.m_fFactor) << c.m_sSeason;
     EXPECT_EQ(mission->getPrecipitation(), c.m_iPrecipitation) << c.m_sSeason;
+    // The season's sound argument.
+    CSoundArguments unused;
+    mission->updateAmbientSoundArguments(0.02f, unused);
+    const int season = mission->getSoundArguments().find(5019);
+    ASSERT_GE(season, 0);
+    EXPECT_FLOAT_EQ(mission->getSoundArguments().valueAt(season).getValue(), c.m_fFactor) << c.m_sSeason;
     EXPECT_STREQ(m_World.getSeason(), c.m_sSeason);
     m_World.close();
   }

@@ -9,6 +9,8 @@
 #include "interfaces/registry/CommonSettings.h"
 #include "mission/PhraseChunkTable.h"
 #include "mission/PhraseQueue.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/PhysicsBody.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,59 @@ TEST_F(RadioComposerTest, MapSquaresAndSectorCoordinates)
   // A = 12.4 and B = 3.9 sectors of 10 km.
   const TVector point{l2 - 124000.0, 0, l1 + 39000.0, 0};
   EXPECT_EQ(say("$COORDS", &point), "D1 D13 D0 D4 add_slash D6 ");
+}
+
+// A world body of a detail type, where the test puts it, at the speed it gives it.
+class CTargetBody : public CPhysicsBody
+{
+public:
+  CTargetBody(std::int32_t gid, IObjectWorld* world, const char* detail, const Vec3d& at, const Vec3f& velocity)
+    : CPhysicsBody(gid, 0, world, GOT_PLANE)
+    , m_Position(at)
+    , m_Velocity(velocity)
+  {
+    m_Config.LoadFromText(std::string("detail_type = ") + detail + "\n", "target.txt");
+    CGameObject::init(&m_Config, nullptr);
+  }
+  Vec3d getWorldPosition() const override { return m_Position; }
+  Vec3f getVelocity() const override { return m_Velocity; }
+
+private:
+  CFGREADER m_Config;
+  Vec3d m_Position;
+  Vec3f m_Velocity;
+};
+
+TEST_F(RadioComposerTest, TargetKindAndState)
+{
+  std::string config;
+  for (int i = 0; i < 14; ++i)
+    config += "targettype = type" + std::to_string(i) + "\n";
+  compose(config + "targetstate = flying\ntargetstate = moving\ntargetstate = standing\n",
+          {"type10", "type7", "type2", "flying", "moving", "standing"});
+  const MissionManagerSpace::DBLandscape* landscape = m_World.getMissionManager()->getDBLandscape();
+  ASSERT_NE(landscape, nullptr);
+  const double ground = landscape->getHeight(3000.0, 4000.0, nullptr, 6);
+  CTargetBody tank(901 << 10, &m_World, "DET_TANK", {3000.0, ground, 4000.0}, {3.0f, 0.0f, 0.0f});
+  CTargetBody plane(902 << 10, &m_World, "DET_PLANE", {3000.0, ground + 10.5, 4000.0}, {});
+  CTargetBody building(903 << 10, &m_World, "DET_BUILDING", {3000.0, ground, 4000.0}, {});
+  CTargetBody stillTank(904 << 10, &m_World, "DET_TANK", {3000.0, ground + 10.0, 4000.0}, {0.9f, 0.0f, 0.0f});
+  const std::pair<CTargetBody*, const char*> cases[] = {
+    {&tank, "type10 moving "}, {&plane, "type7 flying "}, {&building, "type2 "}, {&stillTank, "type10 standing "}};
+  for (const auto& [body, expected] : cases)
+  {
+    m_World.join(body);
+    m_Recipient.m_iID = body->getId();
+    EXPECT_EQ(say("$TGT"), expected) << body->getId();
+    // The variable names the target in place of the recipient.
+    SUVarValues variables;
+    variables.set("targetGID", body->getId());
+    m_Recipient.m_iID = -1;
+    EXPECT_EQ(say("$TGT", nullptr, &variables), expected) << body->getId();
+    m_World.leave(body);
+  }
+  m_Recipient.m_iID = 12345;
+  EXPECT_EQ(say("$TGT"), "") << "no such object";
 }
 
 TEST_F(RadioComposerTest, TextFormWithoutTemplateIsReported)

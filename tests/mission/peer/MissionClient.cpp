@@ -1,9 +1,15 @@
 // A game client for the mission tests: a simulation in network mode 2 that loads the example
-// cooperative mission, connects to a server and holds the server's mission object as a replica.
+// cooperative mission (or the one named), connects to a server and holds the server's mission
+// object as a replica. Its sound manager holds the tower's phrase "tf_land_approved" in tables.
 // Commands on standard input, one a line:
 //   connect <address:port> [mission]
 //                            load the mission (the cooperative example unless named), connect and
 //                            start ("connected" or "failed")
+//   plane <x> <y> <z> <country>
+//                            takes an aircraft of its own at a world point, as the player takes a
+//                            craft: it is the listener's body, its country's radio is heard, the
+//                            view is the cockpit's ("plane <gid>" or "noplane")
+//   land <airfield gid>      the aircraft asks the airfield to land ("sent" or "nosend")
 //   user <id> <name>         the account's user id and nickname (before connect)
 //   slot <n>                 message 1 for craft slot n to the mission's owner
 //   slots                    "slots <count>" and "<player>:<object>:<entity>" for each craft slot
@@ -20,21 +26,28 @@
 //                            replica read (channel 14); lists counts the type 4 posts so far
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
-// each game-mission message it receives, "chat <chatString>" for each chat line shown.
+// each game-mission message it receives, "chat <chatString>" for each chat line shown, "reply
+// <code> <p1> <p2>" for each object message its aircraft receives, "radio sample <id>" and
+// "radio text <text>" as a heard radio phrase plays.
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetPacket.h"
+#include "mission/Airfield.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "mission/Radar.h"
+#include "objects/CommandMonitor.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
+#include "objects/ObjectAttr.h"
 #include "objects/PackedHit.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/mission/TableSoundManager.h"
 #include "tests/mission/peer/ClientConnect.h"
+#include "tests/mission/peer/TestCraft.h"
 
 #include <unistd.h>
 
@@ -77,6 +90,30 @@ public:
         std::to_string(message.m_iParam2));
     CGameMission::receiveMissionMessage(sender, message);
   }
+  void showPhraseText(const SRadioSpeakerInfo& speaker, const char* text) override
+  {
+    say(std::string("radio text ") + text);
+    CGameMission::showPhraseText(speaker, text);
+  }
+  void playPhraseSample(std::uint16_t sample, std::int32_t kind, const SRadioSpeakerInfo& speaker) override
+  {
+    say("radio sample " + std::to_string(sample));
+    CGameMission::playPhraseSample(sample, kind, speaker);
+  }
+};
+
+// The client's own aircraft, reporting the object messages it receives.
+class CClientCraft : public CTestCraft
+{
+public:
+  CClientCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CTestCraft(gid, typeId, world) {}
+
+  void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override
+  {
+    say("reply " + std::to_string(message.m_iCode) + " " + std::to_string(message.m_iParam1) + " " +
+        std::to_string(message.m_iParam2));
+    CTestCraft::receiveObjectMessage(sender, message);
+  }
 };
 
 // The chat replica, reporting the chat lines it is sent (its first channel).
@@ -98,6 +135,58 @@ void registerClasses(CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new CNetCreator<CClientMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CClientChat>);
+  factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
+  factory.registerCreator("CPlane", new CNetCreator<CClientCraft>);
+}
+
+// The tower's landing clearance: the field's call sign, then the clearance, samples by country 101.
+void fillTowerPhrases(CTableSoundManager& sounds)
+{
+  sounds.addTemplate("tf_land_approved", "$MYID land_approved", 5, {3});
+  const std::pair<const char*, const char*> words[] = {
+    {"cs_yellow", "Yellow "}, {"num_2", "two, "}, {"land_approved", "cleared to land"}};
+  std::uint16_t sample = 41;
+  for (const auto& [word, text] : words)
+  {
+    sounds.addSample(std::string(word) + "101", sample++);
+    sounds.addText(word, text);
+  }
+}
+
+// The player takes an aircraft at a world point: the gid, or -1.
+std::int32_t takePlane(CSimulationThread& world, std::istringstream& in)
+{
+  double x = 0, y = 0, z = 0;
+  std::int32_t country = 0;
+  in >> x >> y >> z >> country;
+  SObjectAttr attr;
+  attr.m_CountryID = std::int16_t(country);
+  auto* plane = dynamic_cast<CPhysicsBody*>(world.createObject(CTestCraft::PATH, 0, &attr));
+  if (!plane)
+    return -1;
+  const int saved = world.beginPause();
+  plane->setPosition(x, y, z);
+  plane->setLocalFlags(plane->getLocalFlags() | 2);
+  if (CGameChat* chat = world.getChatObject())
+    chat->setLocalCountry(country);
+  world.getViewState().m_iCameraKind = 1;
+  world.endPause(saved);
+  return plane->getId();
+}
+
+void askToLand(CSimulationThread& world, std::int32_t plane, std::int32_t airfield)
+{
+  const int saved = world.beginPause();
+  auto* sender = dynamic_cast<CPhysicsBody*>(world.getObject(plane));
+  auto* target = dynamic_cast<CAirfield*>(world.getObject(airfield));
+  if (sender && target)
+  {
+    SObjectMessage message;
+    message.m_iCode = CAirfield::ATM_LANDING;
+    sender->sendObjectMessage(target, message);
+  }
+  world.endPause(saved);
+  say(sender && target ? "sent" : "nosend");
 }
 
 void toggleKickVote(CSimulationThread& world, const std::string& userId)
@@ -235,8 +324,11 @@ int main(int argc, char** argv)
   setMessageBoxQuiet(true);
   CGameObjectFactory::setClassTable(&registerClasses);
   CSimulationThread world(nullptr, false, false);
-  if (!world.startSimulation(nullptr, 1.0f))
+  CTableSoundManager sounds;
+  fillTowerPhrases(sounds);
+  if (!world.startSimulation(&sounds, 1.0f))
     return 1;
+  std::int32_t plane = -1;
   std::string line;
   int lists = 0;
   while (std::getline(std::cin, line))
@@ -250,6 +342,17 @@ int main(int argc, char** argv)
       in >> address >> mission;
       say((mission.empty() ? connectClientWorld(world, address) : connectClientWorld(world, address, mission))
             ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
+    }
+    else if (verb == "plane")
+    {
+      plane = takePlane(world, in);
+      say(plane >= 0 ? "plane " + std::to_string(plane) : "noplane");
+    }
+    else if (verb == "land")
+    {
+      std::int32_t airfield = -1;
+      in >> airfield;
+      askToLand(world, plane, airfield);
     }
     else if (verb == "user")
     {
