@@ -37,6 +37,10 @@ public:
   void setHeadShake(float level) { m_fHeadShake = level; }
   float getHeadShake() const { return m_fHeadShake; }
   void setViewerCoalition(std::int32_t coalition) { m_iViewerCoalition = coalition; }
+  // The view mode that the local character sets; radio is heard in camera kind 2 only while it
+  // is not 0.
+  void setModeWord(std::uint32_t mode) { m_uModeWord = mode; }
+  std::uint32_t getModeWord() const { return m_uModeWord; }
   std::int32_t getViewerCoalition() const { return m_iViewerCoalition; }
 
   float getFieldOfView() const { return m_fFieldOfView; }
@@ -55,6 +59,7 @@ private:
   bool m_bCameraFlag = false;
   float m_fHeadShake = 0.0f;
   std::int32_t m_iViewerCoalition = 0;
+  std::uint32_t m_uModeWord = 0;
   float m_fFieldOfView = 1.0472f;
   std::int32_t m_iUpdates = 0;
   std::int32_t m_iResets = 0;

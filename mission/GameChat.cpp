@@ -461,8 +461,9 @@ const CPhysicsBody* CGameChat::findListener() const
 
 bool CGameChat::viewAllowsRadio() const
 {
-  // PLACEHOLDER: kind 2 allows while the camera system's mode word is set; waits for the cameras.
   const std::int32_t kind = m_pHost ? m_pHost->getViewCameraKind() : 0;
+  if (kind == 2)
+    return m_pHost->getCameraModeWord() != 0;
   return kind == 1 || kind == 12 || kind == 14 || kind == 16;
 }
 

@@ -66,6 +66,11 @@ void CSimulationThread::collectSegmentHits(const Vec3d& start, const Vec3d& end,
     hits.push_back({g_CollisionHits[i], float(Math::length(g_CollisionHits[i].m_Point - start))});
 }
 
+std::uint32_t CSimulationThread::getCameraModeWord() const
+{
+  return m_Cameras ? m_Cameras->getModeWord() : 0;
+}
+
 void CSimulationThread::setLocalCoalition(std::int32_t coalition)
 {
   m_LocalCoalition = coalition;

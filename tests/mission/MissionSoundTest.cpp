@@ -4,7 +4,9 @@
 #include "TableSoundManager.h"
 
 #include "mission/PhraseQueue.h"
+#include "cameras/CameraSystem.h"
 #include "tests/objects/physics/TestBody.h"
+#include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +84,7 @@ protected:
   CDataFolderScope m_Folder;
   CEventSounds m_Sounds;
   CStepClock m_Clock;
-  CMissionWorld m_World;
+  TOnThreadWorld<CMissionWorld> m_World;
   CGameMission* m_pMission = nullptr;
   CTestPlane m_Plane{77 << 10, &m_World};
   bool m_bJoined = false;
@@ -172,5 +174,53 @@ TEST_F(MissionSoundTest, ARadioPhraseOfAWorldBodyComposesInBothForms)
   });
   EXPECT_EQ(composed, "4 4 11 12 Hello, angels ten | 0 ");
   EXPECT_EQ(m_Sounds.m_SampleAsks.front(), (std::pair<std::string, std::uint16_t>{"hello101", 9}));
+}
+
+TEST_F(MissionSoundTest, ThePhrasesHeardGoByTheListenersSideViewAndRange)
+{
+  CGameChat* chat = m_World.getChatObject();
+  ASSERT_NE(chat, nullptr);
+  // The listener flies at 3000 m; speakers of its side 149 and 151 km away, one of the other side near.
+  CTestPlane near((78 << 10), &m_World), far((79 << 10), &m_World), enemy((80 << 10), &m_World);
+  const std::tuple<CPhysicsBody*, std::int16_t, double> placed[] = {
+    {&m_Plane, 101, 0.0}, {&near, 101, 149000.0}, {&far, 101, 151000.0}, {&enemy, 201, 1000.0}};
+  std::vector<std::string> heard;
+  m_World.onThread([&] {
+    for (const auto& [body, country, x] : placed)
+    {
+      body->getAttr().m_CountryID = country;
+      body->setPosition(x, 3000.0, 0.0);
+      m_World.join(body);
+    }
+    m_bJoined = true;
+    m_Plane.setLocalFlags(2);
+    chat->setLocalCountry(101);
+    CCameraSystem* cameras = m_World.getCameraSystem();
+    const std::uint16_t samples[1] = {5};
+    auto hears = [&](const CPhysicsBody& speaker, std::int32_t view, std::uint32_t mode) {
+      chat->getPhraseQueue().purgeOthers();
+      m_World.getViewState().m_iCameraKind = view;
+      if (cameras)
+        cameras->setModeWord(mode);
+      chat->receiveRadio(reinterpret_cast<const std::uint8_t*>(samples), 2, "t", speaker.getId(), 0, "t");
+      return chat->getPhraseQueue().getEntries().size() == 1;
+    };
+    std::string cases;
+    for (std::int32_t view : {1, 12, 14, 16, 0, 3})
+      cases += hears(near, view, 0) ? "1" : "0";
+    cases += " ";
+    cases += hears(near, 2, 0) ? "1" : "0";
+    cases += hears(near, 2, 1) ? "1" : "0";
+    cases += " ";
+    cases += hears(far, 1, 0) ? "1" : "0";
+    cases += hears(enemy, 1, 0) ? "1" : "0";
+    heard.push_back(cases);
+    heard.push_back(cameras ? "cameras" : "none");
+    for (const auto& placement : placed)
+      m_World.leave(std::get<0>(placement));
+    chat->getPhraseQueue().purgeOthers();
+  });
+  m_bJoined = false;
+  EXPECT_EQ(heard, (std::vector<std::string>{"111100 01 00", "cameras"}));
 }
 } // namespace
