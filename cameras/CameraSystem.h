@@ -37,11 +37,11 @@ public:
   void setHeadShake(float level) { m_fHeadShake = level; }
   float getHeadShake() const { return m_fHeadShake; }
   void setViewerCoalition(std::int32_t coalition) { m_iViewerCoalition = coalition; }
+  std::int32_t getViewerCoalition() const { return m_iViewerCoalition; }
   // The view mode that the local character sets; radio is heard in camera kind 2 only while it
   // is not 0.
   void setModeWord(std::uint32_t mode) { m_uModeWord = mode; }
   std::uint32_t getModeWord() const { return m_uModeWord; }
-  std::int32_t getViewerCoalition() const { return m_iViewerCoalition; }
 
   float getFieldOfView() const { return m_fFieldOfView; }
   std::uint32_t getFlags() const { return m_uFlags; }
