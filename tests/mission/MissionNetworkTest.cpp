@@ -94,17 +94,6 @@ protected:
     }
     return m_World.getMission()->getStateTicks() == target;
   }
-  bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
-  {
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-      if (done())
-        return true;
-      Sleep(10);
-    }
-    return false;
-  }
-
 
   CDataFolderScope m_Folder;
   // Mission logs go to a scratch folder, not into the data tree.

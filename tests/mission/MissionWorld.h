@@ -20,6 +20,7 @@
 #include "objects/PhysicsBody.h"
 #include "interfaces/registry/CommonSettings.h"
 #include "platform/MessageBox.h"
+#include "platform/WinTime.h"
 #include "tests/recording/LogFiles.h"
 #include "tests/support/FreePort.h"
 
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,15 @@ inline int startLoopbackServer(SimulationSystem::CSimulationThread& world, const
   SConnectRecord connect{};
   std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "127.0.0.1:%i", port);
   return world.requestConnect(&connect) ? port : 0;
+}
+
+// Polls done every 10 ms until it holds; false when timeoutMs pass first.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+  for (int waited = 0; waited < timeoutMs; waited += 10, Sleep(10))
+    if (done())
+      return true;
+  return false;
 }
 
 // The controller's stop of a server that startLoopbackServer started, then the thread's end; the

@@ -5,8 +5,6 @@
 #include "PeerProcess.h"
 #include "tests/mission/peer/TestCraft.h"
 
-#include "platform/WinTime.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,16 +50,6 @@ protected:
     const int saved = m_World.beginPause();
     work();
     m_World.endPause(saved);
-  }
-  bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
-  {
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-      if (done())
-        return true;
-      Sleep(10);
-    }
-    return false;
   }
 
   CDataFolderScope m_Folder;

@@ -163,14 +163,6 @@ protected:
     return client.expect("body ", 20000).empty() ? nullptr : body;
   }
 
-  bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
-  {
-    for (int waited = 0; waited < timeoutMs; waited += 10, Sleep(10))
-      if (done())
-        return true;
-    return false;
-  }
-
   CGameRootCopy m_Root;
   CMissionWorld m_World;
   int m_iPort = 0;
