@@ -11,6 +11,7 @@
 #include "interfaces/sound/SoundManager.h"
 #include "mission/Airfield.h"
 #include "mission/GameMission.h"
+#include "mission/MapIcon.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
 #include "mission/PhraseChunkTable.h"
@@ -381,32 +382,70 @@ SRadioSpeakerInfo CGameChat::getSpeakerInfo(std::int32_t id) const
 {
   SRadioSpeakerInfo info;
   const CPhysicsBody* body = m_pWorld ? dynamic_cast<const CPhysicsBody*>(m_pWorld->getObject(id)) : nullptr;
-  // PLACEHOLDER: a speaker known only by its map icon waits for the mission's map-icon records.
   if (!body)
-    return info;
+    return iconSpeakerInfo(id);
   info.m_iID = id;
   info.m_iObjectID = id;
   info.m_iCountry = body->getAttr().m_CountryID;
   info.m_bAltVoice = body->getAttr().m_CustomData & 1;
-  if (const auto* airfield = dynamic_cast<const CAirfield*>(body))
-  {
-    info.m_uCallsign = std::uint8_t(airfield->getCallSign());
-    info.m_uCallNumber = std::uint8_t(airfield->getCallNumber());
-  }
-  // PLACEHOLDER: call signs by class wait for the aircraft, platform, turret and spotter classes;
-  // until then those speakers have call sign 0 and call number 0.
+  const std::int32_t type = body->getObjectType();
+  const auto* source = dynamic_cast<const IMapIconSource*>(body);
+  const auto* airfield = dynamic_cast<const CAirfield*>(body);
+  if (source && (type == GOT_PLANE || type == GOT_PHYS_PLATFORM))
+    setCallSign(info, source->getIconCallSign());
+  else if (airfield)
+    setCallSign(info, std::uint16_t(airfield->getCallSign() * 256 + airfield->getCallNumber()));
+  // PLACEHOLDER: a turret's call number from its link in the carrier, and a spotter's call sign,
+  // wait for the turret and spotter classes; until then both speak with call sign 0 and number 0.
   const Vec3d axis = body->getWorldMatrix().getRow3(0);
   info.m_fHeading = _3DMath::Get2DAngle(float(axis.z), float(axis.x));
   const Vec3d position = body->getWorldPosition();
   info.m_vPos[0] = position.x;
   info.m_vPos[1] = position.y;
   info.m_vPos[2] = position.z;
-  const std::string& name = body->getMissionObjectName();
-  info.m_uNameHash = CGameObjectFactory::getTypeId(name.c_str());
-  std::snprintf(info.m_szName, sizeof(info.m_szName), "%s", name.c_str());
+  setName(info, body->getMissionObjectName().c_str());
   info.m_iInfoFlags = body->getInfoFlags();
   info.m_iLocalFlags = body->getLocalFlags();
   info.m_iCoalition = coalitionOf(info.m_iCountry);
+  return info;
+}
+
+void CGameChat::setCallSign(SRadioSpeakerInfo& info, std::uint16_t word)
+{
+  info.m_uCallsign = std::uint8_t(word >> 8);
+  info.m_uCallNumber = std::uint8_t(word & 0xFF);
+}
+
+void CGameChat::setName(SRadioSpeakerInfo& info, const char* name)
+{
+  info.m_uNameHash = CGameObjectFactory::getTypeId(name);
+  std::snprintf(info.m_szName, sizeof(info.m_szName), "%s", name);
+}
+
+SRadioSpeakerInfo CGameChat::iconSpeakerInfo(std::int32_t id) const
+{
+  SRadioSpeakerInfo info;
+  const CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr;
+  if (!mission)
+    return info;
+  for (const SMapIcon& icon : mission->getMapIcons())
+  {
+    if (icon.m_iObjectId != id)
+      continue;
+    info.m_iID = id;
+    info.m_iCountry = icon.m_iCountry;
+    setCallSign(info, icon.m_uCallSign);
+    for (int i = 0; i < 3; ++i)
+      info.m_vPos[i] = double(icon.m_Position[i]);
+    info.m_fHeading = icon.m_fHeading;
+    char name[SMapIcon::NAME_SIZE + 1] = {};
+    std::memcpy(name, icon.m_sName, SMapIcon::NAME_SIZE);
+    setName(info, name);
+    info.m_iInfoFlags = icon.m_iInfoFlags;
+    info.m_iLocalFlags = icon.m_uLocalFlags;
+    info.m_iCoalition = coalitionOf(info.m_iCountry);
+    break;
+  }
   return info;
 }
 
@@ -440,8 +479,8 @@ void CGameChat::generateRadio(const char* name, std::int32_t speaker, std::int32
   const SRadioSpeakerInfo speakerInfo = getSpeakerInfo(speaker);
   if (speakerInfo.m_iID < 0 || !m_Composer || !name)
     return;
+  // A recipient that is no physics body is known by its map icon, or not at all.
   const SRadioSpeakerInfo recipientInfo = getSpeakerInfo(recipient);
-  // PLACEHOLDER: a recipient known only by its map icon waits for the map-icon records.
   if (recipient >= 0 && recipientInfo.m_iID < 0)
     return;
   m_Composer->generateText(samples, sizeof(samples), byteCount, priority, name, speakerInfo, recipientInfo, vector,

@@ -105,7 +105,8 @@ public:
   // Range fraction of a speaker for the local listener body, and the two seeds of its position;
   // all 0 without a listener, untouched without a mission.
   void getReceptionParams(const SRadioSpeakerInfo& speaker, float& range, std::int32_t& seed, float& floatSeed);
-  // The radio record of an object id: a physics body of the world, else cleared (id -1).
+  // The radio record of an object id: a physics body of the world, else the mission's map icon of
+  // that id, else cleared (id -1).
   SRadioSpeakerInfo getSpeakerInfo(std::int32_t id) const;
   // Composes a phrase in both forms; byteCount 0 when there is nothing to hear.
   void generateRadio(const char* name, std::int32_t speaker, std::int32_t recipient, const TRadioVector* vector,
@@ -134,6 +135,10 @@ private:
   // A received text or chat-log line; false for an empty packet or without a world.
   bool receiveLine(CNetPacket* packet, std::string& text) const;
   const CPhysicsBody* findListener() const;
+  // The radio record of an id that only the mission's map icons know; cleared when none does.
+  SRadioSpeakerInfo iconSpeakerInfo(std::int32_t id) const;
+  static void setCallSign(SRadioSpeakerInfo& info, std::uint16_t word);
+  static void setName(SRadioSpeakerInfo& info, const char* name);
   const MissionManagerSpace::Mission* loadedMission() const;
   std::int32_t coalitionOf(std::int32_t country) const;
   // Whether the first view lets this peer hear its own coalition's radio.

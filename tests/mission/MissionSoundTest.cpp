@@ -34,6 +34,16 @@ public:
   std::string m_sScript;
 };
 
+// An aircraft of a class above the mission: its call sign word comes through its icon source.
+class CIconCraft : public CTestPlane, public IMapIconSource
+{
+public:
+  using CTestPlane::CTestPlane;
+  std::uint16_t getIconCallSign() const override { return 3 * 256 + 2; }
+  std::uint8_t getIconExtraByte() const override { return 0; }
+  float getIconValue() const override { return 0.0f; }
+};
+
 class CStepClock : public SimulationSystem::IFrameClock
 {
 public:
@@ -222,5 +232,48 @@ TEST_F(MissionSoundTest, ThePhrasesHeardGoByTheListenersSideViewAndRange)
   });
   m_bJoined = false;
   EXPECT_EQ(heard, (std::vector<std::string>{"111100 01 00", "cameras"}));
+}
+
+TEST_F(MissionSoundTest, SpeakersByClassAndByTheirMapIcon)
+{
+  CGameChat* chat = m_World.getChatObject();
+  ASSERT_NE(chat, nullptr);
+  CIconCraft craft(81 << 10, &m_World);
+  std::vector<std::string> said;
+  m_World.onThread([&] {
+    m_Sounds.addTemplate("t_id", "$MYID", 0, {1});
+    for (const char* word : {"cs_yellow", "num_3"})
+    {
+      m_Sounds.addSample(std::string(word) + "101", 7);
+      m_Sounds.addText(word, std::string(word) + " ");
+    }
+    craft.getAttr().m_CountryID = 101;
+    craft.setMissionObjectName("Yellow flight");
+    craft.setPosition(100.0, 500.0, 200.0);
+    m_World.join(&craft);
+    auto describe = [&](std::int32_t speaker, std::int32_t recipient) {
+      const SRadioSpeakerInfo info = chat->getSpeakerInfo(speaker);
+      std::uint8_t samples[128];
+      std::int32_t bytes = 0, priority = 0;
+      std::string text;
+      chat->generateRadio("t_id", speaker, recipient, nullptr, nullptr, samples, bytes, priority, text);
+      return std::to_string(info.m_iID == speaker) + " " + std::to_string(info.m_iObjectID == speaker) + " " +
+             std::to_string(info.m_iCountry) + " " + info.m_szName + " " + std::to_string(int(info.m_vPos[1])) +
+             " " + std::to_string(bytes) + " " + text;
+    };
+    said.push_back(describe(craft.getId(), -1));
+    // The host's icons keep the craft after it left the world.
+    m_pMission->buildMapIcons();
+    m_World.leave(&craft);
+    said.push_back(describe(craft.getId(), -1));
+    // A recipient known by its icon is spoken to; one known nowhere is not.
+    said.push_back(describe(craft.getId(), craft.getId()));
+    said.push_back(describe(craft.getId(), 12345));
+    said.push_back(describe(12345, -1));
+  });
+  EXPECT_EQ(said, (std::vector<std::string>{"1 1 101 Yellow flight 500 4 cs_yellow num_3 ",
+                                            "1 0 101 Yellow flight 500 4 cs_yellow num_3 ",
+                                            "1 0 101 Yellow flight 500 4 cs_yellow num_3 ",
+                                            "1 0 101 Yellow flight 500 0 ", "0 0 0  0 0 "}));
 }
 } // namespace
