@@ -19,6 +19,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
+#include "turrets/Turret.h"
 
 #include <cmath>
 #include <cstring>
@@ -395,8 +396,10 @@ SRadioSpeakerInfo CGameChat::getSpeakerInfo(std::int32_t id) const
     setCallSign(info, source->getIconCallSign());
   else if (airfield)
     setCallSign(info, std::uint16_t(airfield->getCallSign() * 256 + airfield->getCallNumber()));
-  // PLACEHOLDER: a turret's call number from its link in the carrier, and a spotter's call sign,
-  // wait for the turret and spotter classes; until then both speak with call sign 0 and number 0.
+  else if (const auto* turret = dynamic_cast<const CTurret*>(body))
+    info.m_uCallNumber = turretNumber(*turret);
+  // PLACEHOLDER: a spotter's call sign waits for the spotter class; until then it speaks with the
+  // call sign of its class.
   const Vec3d axis = body->getWorldMatrix().getRow3(0);
   info.m_fHeading = _3DMath::Get2DAngle(float(axis.z), float(axis.x));
   const Vec3d position = body->getWorldPosition();
@@ -408,6 +411,13 @@ SRadioSpeakerInfo CGameChat::getSpeakerInfo(std::int32_t id) const
   info.m_iLocalFlags = body->getLocalFlags();
   info.m_iCoalition = coalitionOf(info.m_iCountry);
   return info;
+}
+
+std::uint8_t CGameChat::turretNumber(const CTurret& turret)
+{
+  CPhysicsBody* carrier = turret.getParentBody();
+  const SAttachInfo* link = carrier ? carrier->findChildLink(&turret) : nullptr;
+  return link ? std::uint8_t(link->m_iAttachSiteID) : 0;
 }
 
 void CGameChat::setCallSign(SRadioSpeakerInfo& info, std::uint16_t word)

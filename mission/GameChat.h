@@ -23,6 +23,7 @@ namespace SimulationSystem
 class IMissionHost;
 class CPhraseChunkTable;
 class CPhysicsBody;
+class CTurret;
 
 // Four doubles a sender attaches to a radio message: a world point or a relative vector.
 using TRadioVector = std::array<double, 4>;
@@ -105,6 +106,8 @@ public:
   // Range fraction of a speaker for the local listener body, and the two seeds of its position;
   // all 0 without a listener, untouched without a mission.
   void getReceptionParams(const SRadioSpeakerInfo& speaker, float& range, std::int32_t& seed, float& floatSeed);
+  // The position number of a turret on its carrier: the number of its link there; 0 without one.
+  static std::uint8_t turretNumber(const CTurret& turret);
   // The radio record of an object id: a physics body of the world, else the mission's map icon of
   // that id, else cleared (id -1).
   SRadioSpeakerInfo getSpeakerInfo(std::int32_t id) const;

@@ -6,9 +6,11 @@
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/GameChat.h"
+#include "mission/GameMission.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
+#include "turrets/Turret.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,10 +235,12 @@ void CPhraseMySubIdChunk::generate(const char*, SPhraseOutput& out, const SPhras
   say(wordAt(m_Words, getSubNumber(request.m_pSpeaker->m_iID)), out, request);
 }
 
-// PLACEHOLDER: waits for the turret class; until it lands no speaker sits in a turret, so the
-// position is always 0.
-std::uint32_t CPhraseMySubIdChunk::getSubNumber(std::int32_t) const
+std::uint32_t CPhraseMySubIdChunk::getSubNumber(std::int32_t speakerId) const
 {
+  const auto* body = m_pMission ? dynamic_cast<const CPhysicsBody*>(m_pMission->findObject(speakerId)) : nullptr;
+  for (; body; body = body->getParentBody())
+    if (const auto* turret = dynamic_cast<const CTurret*>(body))
+      return CGameChat::turretNumber(*turret);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "cameras/CameraSystem.h"
 #include "tests/objects/physics/TestBody.h"
 #include "tests/support/OnThreadWorld.h"
+#include "turrets/Turret.h"
 
 #include <gtest/gtest.h>
 
@@ -275,5 +276,36 @@ TEST_F(MissionSoundTest, SpeakersByClassAndByTheirMapIcon)
                                             "1 0 101 Yellow flight 500 4 cs_yellow num_3 ",
                                             "1 0 101 Yellow flight 500 4 cs_yellow num_3 ",
                                             "1 0 101 Yellow flight 500 0 ", "0 0 0  0 0 "}));
+}
+
+TEST_F(MissionSoundTest, ATurretSpeaksWithTheNumberOfItsPlaceOnTheCarrier)
+{
+  CGameChat* chat = m_World.getChatObject();
+  ASSERT_NE(chat, nullptr);
+  CFGREADER config;
+  config.LoadFromText("[attach 2]\n[end]\n", "carrier.txt");
+  CTestPlane carrier(82 << 10, &m_World);
+  CTurret turret(83 << 10, 0, &m_World);
+  std::string said;
+  m_World.onThread([&] {
+    m_Sounds.addTemplate("t_sub", "$MYSUBID", 0, {1});
+    m_Sounds.addText("gunner_3", "gunner three");
+    ASSERT_TRUE(carrier.init(&config, nullptr));
+    m_World.join(&carrier);
+    m_World.join(&turret);
+    const std::int32_t alone = chat->getSpeakerInfo(turret.getId()).m_uCallNumber;
+    ASSERT_TRUE(carrier.attachChild(&turret, 2));
+    const SRadioSpeakerInfo info = chat->getSpeakerInfo(turret.getId());
+    std::uint8_t samples[128];
+    std::int32_t bytes = 0, priority = 0;
+    std::string text;
+    chat->generateRadio("t_sub", turret.getId(), -1, nullptr, nullptr, samples, bytes, priority, text);
+    said = std::to_string(alone) + " " + std::to_string(info.m_uCallsign) + " " +
+           std::to_string(info.m_uCallNumber) + " " + text;
+    carrier.detachChild(&turret);
+    m_World.leave(&turret);
+    m_World.leave(&carrier);
+  });
+  EXPECT_EQ(said, "0 0 2 gunner three");
 }
 } // namespace
