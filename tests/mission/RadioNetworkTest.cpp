@@ -3,7 +3,7 @@
 // land, receives the reply and hears the tower's phrase composed on its side.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
-#include "tests/mission/peer/TestCraft.h"
+#include "tests/mission/peer/PeerCraft.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,12 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr const char* DOGFIGHT_MISSION = "Multiplayer/Dogfight/example.mission";
 constexpr std::int32_t RED_FIELD_ENTITY = 101;
 
 void registerRadioClasses(CGameObjectFactory& factory)
 {
   registerMissionClasses(factory);
-  factory.registerCreator("CPlane", new CNetCreator<CTestCraft>);
+  factory.registerCreator("CPlane", new CNetCreator<CPeerCraft>);
 }
 
 class RadioNetworkTest : public ::testing::Test
@@ -53,6 +52,7 @@ protected:
   }
 
   CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
   CMissionWorld m_World;
   int m_iPort = 0;
   std::int32_t m_iField = -1;

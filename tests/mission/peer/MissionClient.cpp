@@ -47,7 +47,7 @@
 #include "simulation/SimulationThread.h"
 #include "tests/mission/TableSoundManager.h"
 #include "tests/mission/peer/ClientConnect.h"
-#include "tests/mission/peer/TestCraft.h"
+#include "tests/mission/peer/PeerCraft.h"
 
 #include <unistd.h>
 
@@ -103,16 +103,16 @@ public:
 };
 
 // The client's own aircraft, reporting the object messages it receives.
-class CClientCraft : public CTestCraft
+class CClientCraft : public CPeerCraft
 {
 public:
-  CClientCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CTestCraft(gid, typeId, world) {}
+  CClientCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPeerCraft(gid, typeId, world) {}
 
   void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override
   {
     say("reply " + std::to_string(message.m_iCode) + " " + std::to_string(message.m_iParam1) + " " +
         std::to_string(message.m_iParam2));
-    CTestCraft::receiveObjectMessage(sender, message);
+    CPeerCraft::receiveObjectMessage(sender, message);
   }
 };
 
@@ -161,7 +161,7 @@ std::int32_t takePlane(CSimulationThread& world, std::istringstream& in)
   in >> x >> y >> z >> country;
   SObjectAttr attr;
   attr.m_CountryID = std::int16_t(country);
-  auto* plane = dynamic_cast<CPhysicsBody*>(world.createObject(CTestCraft::PATH, 0, &attr));
+  auto* plane = dynamic_cast<CPhysicsBody*>(world.createObject(CPeerCraft::PATH, 0, &attr));
   if (!plane)
     return -1;
   const int saved = world.beginPause();

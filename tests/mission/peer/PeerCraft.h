@@ -4,12 +4,12 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 
-class CTestCraft : public SimulationSystem::CPhysicsBody
+class CPeerCraft : public SimulationSystem::CPhysicsBody
 {
 public:
   static constexpr const char* PATH = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
 
-  CTestCraft(std::int32_t gid, std::uint32_t typeId, SimulationSystem::IObjectWorld* world)
+  CPeerCraft(std::int32_t gid, std::uint32_t typeId, SimulationSystem::IObjectWorld* world)
     : CPhysicsBody(gid, typeId, world, SimulationSystem::GOT_PLANE)
   {
   }
