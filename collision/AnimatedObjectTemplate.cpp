@@ -65,6 +65,16 @@ CAnimatedObjectTemplate::CAnimatedObjectTemplate(IOutliner* outliner, const CCon
   readKeyframeNames();
 }
 
+void CAnimatedObjectTemplate::setOutliner(IOutliner* outliner)
+{
+  m_pOutliner.store(outliner ? outliner : &CEmptyOutliner::instance(), std::memory_order_release);
+}
+
+bool CAnimatedObjectTemplate::hasEmptyOutliner() const
+{
+  return getOutliner() == &CEmptyOutliner::instance();
+}
+
 CAnimatedObjectTemplate::~CAnimatedObjectTemplate()
 {
   for (CConvex* node : m_Nodes)

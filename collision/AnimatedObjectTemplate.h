@@ -4,6 +4,7 @@
 #include "collision/Animation.h"
 #include "interfaces/common/CfgReader.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -37,7 +38,11 @@ public:
   // Marker nodes without vertices, in file order, each in its own frame.
   const std::vector<CConvex*>& getEmptyNodes() const { return m_EmptyNodes; }
   const std::string& getFileName() const { return m_sFileName; }
-  IOutliner* getOutliner() const { return m_pOutliner; }
+  IOutliner* getOutliner() const { return m_pOutliner.load(std::memory_order_acquire); }
+  // Templates outlive worlds: a world that goes hands its templates to the empty outliner, and the
+  // next world that asks for one takes it over.
+  void setOutliner(IOutliner* outliner);
+  bool hasEmptyOutliner() const;
   const CAnimation& getDefaultAnimation() const { return m_DefaultAnimation; }
   float getRadius() const { return m_fRadius; }
 
@@ -55,7 +60,7 @@ private:
   std::vector<CConvex*> m_Roots;
   std::unordered_map<std::uint64_t, std::vector<CConvex*>> m_ByName;
   std::string m_sFileName;
-  IOutliner* m_pOutliner;
+  std::atomic<IOutliner*> m_pOutliner;
   CAnimation m_DefaultAnimation;
   float m_fRadius = 0.0f;
   bool m_bLoaded = false;

@@ -22,7 +22,11 @@ CAnimatedObjectTemplate* CAnimationLibrary::findOrBuild(IOutliner* outliner, con
 {
   auto found = m_Templates.find(path);
   if (found != m_Templates.end())
+  {
+    if (outliner && found->second->hasEmptyOutliner())
+      found->second->setOutliner(outliner);
     return found->second.get();
+  }
   auto built = std::make_unique<CAnimatedObjectTemplate>(outliner, prototype, path);
   if (!built->isLoaded())
     return nullptr;
@@ -45,6 +49,14 @@ CAnimatedObjectTemplate* CAnimationLibrary::getTemplate(IOutliner* outliner, con
 {
   std::lock_guard lock(m_Lock);
   return findOrBuild(outliner, path, prototype);
+}
+
+void CAnimationLibrary::forgetOutliner(IOutliner* outliner)
+{
+  std::lock_guard lock(m_Lock);
+  for (auto& [path, objectTemplate] : m_Templates)
+    if (objectTemplate->getOutliner() == outliner)
+      objectTemplate->setOutliner(nullptr);
 }
 
 bool CAnimationLibrary::releaseObject(CAnimatedObject* object)

@@ -20,10 +20,13 @@ public:
   static CAnimationLibrary& instance();
 
   // prototype makes the nodes of a template built now; a template in the library is reused
-  // whatever outliner or prototype later callers pass. An object file that cannot be read
+  // whatever prototype later callers pass, and keeps its outliner unless that one was forgotten. An object file that cannot be read
   // gives null and is tried again by the next call.
   CAnimatedObject* createAnimatedObject(IOutliner* outliner, const std::string& path, const CConvex& prototype);
   CAnimatedObjectTemplate* getTemplate(IOutliner* outliner, const std::string& path, const CConvex& prototype);
+  // The outliner is going: its templates fall back to the empty outliner until a caller with an
+  // outliner of its own asks for them (templates outlive the world that first built them).
+  void forgetOutliner(IOutliner* outliner);
   // false, deleting nothing, when the object is not in the library.
   bool releaseObject(CAnimatedObject* object);
   // Live objects first: they refer to their templates.

@@ -125,6 +125,8 @@ CSimulationThread::~CSimulationThread()
   delete m_MissionLogs;
   delete m_MissionNameReply;
   delete m_MissionCrcReply;
+  // Collision templates outlive the world; none may keep pointing at it.
+  Collision::CAnimationLibrary::instance().forgetOutliner(this);
 }
 
 bool CSimulationThread::startSimulation(SoundEngine::ISoundManager* soundManager, float aspectFactor)

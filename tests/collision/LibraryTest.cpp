@@ -176,3 +176,22 @@ TEST_F(CLibrary, OutlinesFaceTheViewPointInThePalette)
   ASSERT_EQ(a.getNode()->collide(a, *other->getInstance(0), point, normal, depth), 1);
   EXPECT_EQ(outliner.m_Colours.back(), (std::vector<float>{1, 0, 1, 1}));
 }
+
+TEST_F(CLibrary, ATemplateForgetsAGoneOutlinerAndTheNextWorldTakesItOver)
+{
+  CTempDir dir;
+  std::string path = dir.write("cube.col", "allobjects = 1\n[object 0]\nname = cube\n" + CollisionTest::cubeLines(1) +
+                                               "[end]\n");
+  CRecordingOutliner first, second, third;
+  CAnimatedObjectTemplate* shape = m_Library.getTemplate(&first, path, m_Prototype);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(m_Library.getTemplate(&second, path, m_Prototype)->getOutliner(), &first);
+
+  m_Library.forgetOutliner(&second);
+  EXPECT_EQ(shape->getOutliner(), &first);
+  m_Library.forgetOutliner(&first);
+  EXPECT_EQ(shape->getOutliner(), &CEmptyOutliner::instance());
+  EXPECT_EQ(m_Library.getTemplate(nullptr, path, m_Prototype)->getOutliner(), &CEmptyOutliner::instance());
+  EXPECT_EQ(m_Library.getTemplate(&second, path, m_Prototype)->getOutliner(), &second);
+  EXPECT_EQ(m_Library.getTemplate(&third, path, m_Prototype)->getOutliner(), &second);
+}
