@@ -9,6 +9,7 @@
 #include "crew/BotCharacter.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
+#include "mission/DFMission.h"
 #include "mission/Flag.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
@@ -38,6 +39,7 @@ namespace SimulationSystem
 void registerObjectClasses(CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
+  factory.registerCreator("CDFMission", new CNetCreator<CDFMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CStaticBody", new CNetCreator<CStaticBody>);

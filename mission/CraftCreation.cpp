@@ -51,14 +51,15 @@ std::uint16_t buildGunMask(const std::int32_t content[9], int n)
   return std::uint16_t(mask);
 }
 
-std::string modelNameOf(const CPhysicsBody* body)
+} // namespace
+
+std::string CGameMission::modelNameOf(const CPhysicsBody* body)
 {
   if (!body)
     return {};
   auto image = body->getVisualImages().find(0);
   return image == body->getVisualImages().end() ? std::string() : std::string(image->second.m_FileName);
 }
-} // namespace
 
 void clearPlayerCraftFlag()
 {
@@ -206,6 +207,13 @@ void CGameMission::postPlayerCraft(const SCraftSetup& setup, const char* objectN
 {
   if (g_PlayerCraftMade.exchange(true))
     MessageBox("Double human plane created", "!!! AHTUNG !!!", MB_OK);
+  postCraftMessages(setup, objectName, modelName, skin, country, missionTCode, missionTColors);
+}
+
+void CGameMission::postCraftMessages(const SCraftSetup& setup, const char* objectName, const char* modelName,
+                                     const char* skin, std::int32_t country, const char* missionTCode,
+                                     const char* missionTColors)
+{
   CAsyncMessageQueue* queue = m_pWorld ? m_pWorld->getOutQueue() : nullptr;
   if (!queue)
     return;

@@ -237,8 +237,7 @@ void CGameMission::update(double dt)
   }
   updateAmbientSoundArguments(step, m_SoundArguments);
   pushSoundArguments(step, m_SoundArguments);
-  runServerState(m_iState, step);
-  watchLocalPlayer();
+  stepServerState(step);
   if (isOwner())
   {
     checkMediaWait();
@@ -250,8 +249,7 @@ void CGameMission::update(double dt)
     updateLogParts();
     relayServerMessages();
     sendLogPartChunks();
-    updateInGamePlayers(step);
-    checkPingLimit();
+    updatePlayers(step);
   }
   updateCraftSites();
   m_pRadar->extrapolateTracks();
@@ -476,21 +474,43 @@ void CGameMission::runningStep(float dt)
   runScriptStep(dt);
 }
 
-void CGameMission::endMission()
+void CGameMission::stepServerState(float dt)
+{
+  runServerState(m_iState, dt);
+  watchLocalPlayer();
+}
+
+void CGameMission::updatePlayers(float dt)
+{
+  updateInGamePlayers(dt);
+  checkPingLimit();
+}
+
+bool CGameMission::beginEnd()
 {
   if (m_uEndStage == 0)
   {
     sendLocalCraftStatus();
     m_uEndStage = 1;
   }
-  if (!isOwner() || m_uEndStage >= 2)
+  return isOwner() && m_uEndStage < 2;
+}
+
+void CGameMission::completeEnd()
+{
+  requestLogPart(true, true);
+  m_uEndStage = 2;
+  setServerState(GMS_END);
+}
+
+void CGameMission::endMission()
+{
+  if (!beginEnd())
     return;
   for (int i = 0; i < m_iSlotCount; ++i)
     if (m_Slots[i].m_iOccupant != -1)
       return;
-  requestLogPart(true, true);
-  m_uEndStage = 2;
-  setServerState(GMS_END);
+  completeEnd();
 }
 
 void CGameMission::shutdownStep()

@@ -314,6 +314,11 @@ public:
   // Out-queue 20, 22 (aircraft only, model given) and 23 for the local player's craft.
   void postPlayerCraft(const SCraftSetup& setup, const char* objectName, const char* modelName, const char* skin,
                        std::int32_t country, const char* missionTCode, const char* missionTColors);
+  // The same messages without the one-player-craft check: a dogfight player takes craft again.
+  void postCraftMessages(const SCraftSetup& setup, const char* objectName, const char* modelName, const char* skin,
+                         std::int32_t country, const char* missionTCode, const char* missionTColors);
+  // The file name of a body's model 0; empty without one.
+  static std::string modelNameOf(const CPhysicsBody* body);
   // The text of message 23's key-value record; model null leaves out the craft's three keys.
   std::string makeCraftListText(const SCraftSetup& setup, const char* modelName, const char* skin,
                                 std::int32_t country, const char* missionTCode, const char* missionTColors) const;
@@ -340,12 +345,24 @@ public:
   virtual void onPlayerJoin(const SPlayerRecord& record);
   virtual void onPlayerQuit(int clientId);
   virtual void onSetSpectator(int clientId);
+  // An object the network made on the host (network mode 1), after its first packet.
   virtual void onRemoteObjectCreated(CGameObject* object) {}
   virtual void onObjectRemoved(CGameObject* object);
   // A player's aircraft that stopped and left the world goes back to the nearest airfield of its
   // coalition that takes craft back and whose service area it stands in.
   void returnCraftToAirfield(CPhysicsBody& craft);
   virtual void updateInGamePlayers(float dt);
+  // The owner's per-step player work: the end condition, then the ping limit.
+  virtual void updatePlayers(float dt);
+  // The step's server state work on every peer.
+  virtual void stepServerState(float dt);
+  // The game type's rules at the end of the player-state packet; the base writes nothing.
+  virtual void writeRulesState(CNetPacket* packet) {}
+  virtual void readRulesState(CNetPacket* packet) {}
+  // The countdown flag of the controller's status: the lobby runs down.
+  virtual bool isCountdownRunning() const { return m_iState == GMS_LOBBY && m_bReady; }
+  // The second field of a player summary.
+  virtual std::int32_t getSpawnTag(std::int32_t clientId) const { return -1; }
   virtual void syncLocalCoalition();
   virtual void broadcastPlayerList();
   void updateReadyFlag();
@@ -405,6 +422,7 @@ public:
   // Events 20 and 21 of a client id's player record; nothing without one.
   void logPlayerJoined(std::int32_t clientId);
   void logPlayerLeft(std::int32_t clientId);
+  void logRoundEnd();
   void sendObjectEvent(std::int32_t objectId, const double position[3]);
   // Craft and turret reports (CraftReports.cpp): 368 bytes and the texts, appended to buffer;
   // nothing for an id without a craft or turret.
@@ -621,6 +639,14 @@ protected:
   void trace(const char*, ...) const {}
   void logError(const char* text) const;
 
+  // The end's first step and whether the owner still has to complete it; the completion asks for
+  // the final log part and goes to GMS_END.
+  bool beginEnd();
+  void completeEnd();
+  void stampStateStart() { m_uStateStart = tickCount(); }
+  void addEntityObject(std::int32_t entityId, CGameObject* object);
+  // A damage part's threshold flag and report fraction (the mission gives percent).
+  static void setDamageReporting(CGameObject* object, bool threshold, int reportPercent);
   void lobbyStep();
   void assignStep();
   void groupsInitStep();
@@ -705,10 +731,7 @@ private:
   void addCraftSlot(std::int16_t player, const MissionManagerSpace::MissionObject& craft, std::int32_t entityId);
   CGameObject* createEntityObject(MissionManagerSpace::MissionObject& source, std::int32_t entityId,
                                   bool networkGame, bool& placed);
-  void addEntityObject(std::int32_t entityId, CGameObject* object);
   void markNoIcon(CGameObject* object, const std::string& name) const;
-  // A damage part's threshold flag and report fraction (the mission gives percent).
-  static void setDamageReporting(CGameObject* object, bool threshold, int reportPercent);
   // Orientation then position of a body, from a mission object.
   static void placeAs(CGameObject* object, const MissionManagerSpace::MissionObject& source);
   bool firstTargetOf(std::int32_t entityId, std::int32_t& target) const;

@@ -270,6 +270,13 @@ void CGameMission::logPlayerLeft(std::int32_t clientId)
   logPlayerEvent(MLE_PLAYER_LEFT, findPlayer(clientId & 0x3FF));
 }
 
+void CGameMission::logRoundEnd()
+{
+  SMissionEvent event;
+  event.m_iAType = MLE_ROUND_END;
+  logEvent(event);
+}
+
 void CGameMission::logPlayerEvent(std::int32_t type, const SPlayerRecord* player)
 {
   if (!player)

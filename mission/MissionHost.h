@@ -32,6 +32,21 @@ struct SMissionStartInfo
   std::int32_t m_iRoundsPerMission = 0;
 };
 
+// The dogfight rules of the server description, seconds unless said.
+struct SDogfightRules
+{
+  std::int32_t m_iPenaltyDeaths = 1;
+  std::int32_t m_iPenaltyTimeout = 0;
+  std::int32_t m_iRespawnTimeout = 15;
+  std::int32_t m_iCoalitionChangeTimeout = 300;
+  std::int32_t m_iMissionEndTimeout = 30;
+  std::int32_t m_iRoundsPerMission = 1;
+  // 0 or less: no rounds.
+  std::int32_t m_iRoundTime = 3600;
+  std::int32_t m_iCtfQuorum = 2;
+  bool m_bCoalitionsBalancer = true;
+};
+
 class IMissionHost
 {
 public:
@@ -56,6 +71,7 @@ public:
   virtual std::int32_t getCoopQuorum() const = 0;
   virtual std::int32_t getMaxClientPing() const = 0;
   virtual std::int32_t getIdleKickTimeout() const = 0;
+  virtual SDogfightRules getDogfightRules() const = 0;
   // Every physics body of the world, in world order (the simulation thread only); null entries
   // while the world walks its lists to remove objects.
   virtual const CQuickVector<CPhysicsBody*>& getBodies() = 0;

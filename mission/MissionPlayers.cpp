@@ -318,6 +318,7 @@ void CGameMission::sendPlayerState()
   if (m_iSlotCount > 0)
     packet->add(int(sizeof(SMissionSlot)) * m_iSlotCount, m_Slots);
   packet->add(4, &m_uStateSequence);
+  writeRulesState(packet);
   packet->close();
   send(channel, NET_TARGET_ALL, DELIVERY_MS);
 }
@@ -345,6 +346,9 @@ bool CGameMission::readPlayerState(CNetPacket* packet)
       !packet->take(int(sizeof(SMissionSlot)) * slots, m_Slots))
     return true;
   m_iSlotCount = slots;
+  std::uint32_t closing = 0;
+  if (packet->take(4, &closing))
+    readRulesState(packet);
   if (m_bReady && !wasReady)
     m_uStateStart = tickCount();
   pruneBanVotes();
@@ -363,6 +367,7 @@ void CGameMission::broadcastPlayerList()
     const SPlayerRecord& player = m_Players[i];
     SPlayerSummary& row = rows[i];
     row.m_iClientId = player.m_iClientId;
+    row.m_iSpawnTag = getSpawnTag(player.m_iClientId);
     row.m_iCoalition = player.m_iCoalition;
     std::memcpy(row.m_sUserId, player.m_sUserId, sizeof(row.m_sUserId));
     std::memcpy(row.m_sName, player.m_sName, sizeof(row.m_sName));

@@ -132,7 +132,7 @@ void CSimulationThread::fillMissionStatus(SMissionStatus& status) const
   if (!m_Mission || !m_Mission->isInPlay())
     return;
   status.m_iState = m_Mission->getState();
-  status.m_bCountdown = m_Mission->isReady() ? 1 : 0;
+  status.m_bCountdown = m_Mission->isCountdownRunning() ? 1 : 0;
   std::memcpy(status.m_Slots, m_Mission->getSlots(), sizeof(status.m_Slots));
   status.m_iSlotCount = m_Mission->getSlotCount();
   // The slot objects' scripts, names, countries and coalitions are the mission library's; until

@@ -1,8 +1,6 @@
 // =================================================================================================
 // PLACEHOLDERS: inbox requests and seat operations whose targets are classes of later subsystems.
 // The callers parse, bound and check each request as it will stay; only the last call waits here.
-//  - passToDogfightMission: inbox 17 (spawn request), 18 (its status, out-queue 36), 19 (cancel),
-//    which go to the dogfight mission object (CDFMission); a base mission ignores them.
 //  - passToMissionCrafts: inbox 32 (craft-station query of the craft-site reservation), 33 (crew
 //    removal from a place) and 34 (craft option bit): mission operations on controllable bodies.
 //  - refreshBotHeadView, setBotSetting, passToCommander: inbox 43, 44, 51 and 52 on crew bots and
@@ -19,8 +17,6 @@
 
 namespace SimulationSystem
 {
-void CSimulationThread::passToDogfightMission(std::int32_t, const std::int32_t*) {}
-
 void CSimulationThread::passToMissionCrafts(std::int32_t, std::int32_t) {}
 
 void CSimulationThread::refreshBotHeadView(CPhysicsBody*) {}

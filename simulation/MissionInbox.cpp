@@ -2,6 +2,7 @@
 #include "simulation/SimulationThread.h"
 
 #include "interfaces/net/NetIndex.h"
+#include "mission/DFMission.h"
 #include "mission/GameMission.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
@@ -31,7 +32,8 @@ enum
   SIM_FLOAT_TO_HOST = 54,
   SIM_SPAWN_REQUEST = 17,
   SIM_SPAWN_STATUS = 18,
-  SIM_SPAWN_CANCEL = 19,
+  SIM_DEFAULT_SPAWN = 19,
+  SIM_AIRFIELD_INFO = 22,
   SIM_LEAVE_CRAFT = 30,
   SIM_CRAFT_SEAT = 31,
   SIM_CRAFT_STATIONS = 32,
@@ -46,6 +48,7 @@ enum
   GMM_FLOAT = 56,
   GMM_SEAT_REQUEST = 41,
   SOUT_SELECTION_FIRST = 37,
+  SOUT_SPAWN_STATUS = 36,
   // Play states of a player record that sit in a craft.
   PLAYER_IN_CRAFT = 3,
   PLAYER_AT_CRAFT_SITE = 4,
@@ -107,8 +110,7 @@ bool CSimulationThread::handleMissionMessage(const SThreadBufferMessage& message
   case SIM_SELECTION_FIRST + 2:
   case SIM_SELECTION_FIRST + 3:
   case SIM_SELECTION_LAST:
-    // The selection lists are a dogfight mission's; without one the controller gets them empty.
-    PostOutMessage(SOUT_SELECTION_FIRST + (message.m_iType - SIM_SELECTION_FIRST), nullptr, 0);
+    postSelectionList(message);
     return true;
   case SIM_SIGHT_SETTINGS:
     message.read(0, m_SightSettings);
@@ -133,16 +135,21 @@ bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message
   switch (message.m_iType)
   {
   case SIM_SPAWN_REQUEST:
-    if (started && message.read(0, request))
-      passToDogfightMission(message.m_iType, request.data());
+    if (auto* dogfight = dynamic_cast<CDFMission*>(m_Mission); dogfight && started && message.read(0, request))
+      dogfight->requestSpawn(request[0], request[1], request[2], request[3]);
     return true;
   case SIM_SPAWN_STATUS:
-    if (m_Mission)
-      passToDogfightMission(message.m_iType, nullptr);
+  {
+    std::int32_t serial = 0;
+    double last = 0.0;
+    const auto* dogfight = dynamic_cast<CDFMission*>(m_Mission);
+    const std::int32_t status = dogfight ? dogfight->getSpawnRequestStatus(serial, last) : -1;
+    PostOutMessage(SOUT_SPAWN_STATUS, &last, sizeof(last), status, serial);
     return true;
-  case SIM_SPAWN_CANCEL:
-    if (started)
-      passToDogfightMission(message.m_iType, nullptr);
+  }
+  case SIM_DEFAULT_SPAWN:
+    if (auto* dogfight = dynamic_cast<CDFMission*>(m_Mission); dogfight && started)
+      dogfight->requestDefaultSpawn();
     return true;
   case SIM_LEAVE_CRAFT:
     if (m_Mission)
@@ -175,6 +182,37 @@ bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message
     return true;
   default:
     return false;
+  }
+}
+
+void CSimulationThread::postSelectionList(const SThreadBufferMessage& message)
+{
+  auto* dogfight = dynamic_cast<CDFMission*>(m_Mission);
+  std::int32_t airfield = 0;
+  if (!dogfight)
+  {
+    // Without a dogfight mission the controller gets the lists empty.
+    PostOutMessage(SOUT_SELECTION_FIRST + (message.m_iType - SIM_SELECTION_FIRST), nullptr, 0);
+    return;
+  }
+  switch (message.m_iType)
+  {
+  case SIM_SELECTION_FIRST:
+    dogfight->postAirfieldList(0);
+    break;
+  case SIM_SELECTION_FIRST + 1:
+    dogfight->postAirfieldList(3);
+    break;
+  case SIM_AIRFIELD_INFO:
+    // Without an id nothing is found.
+    dogfight->postAirfieldInfo(message.read(0, airfield) ? airfield : -1);
+    break;
+  case SIM_SELECTION_FIRST + 3:
+    dogfight->postInfluenceAreas();
+    break;
+  default:
+    dogfight->postFlags();
+    break;
   }
 }
 

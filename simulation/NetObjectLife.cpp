@@ -87,10 +87,12 @@ bool CSimulationThread::onNetObjectMissing(CNetPacket* packet)
       object = nullptr;
     }
   }
+  auto* net = dynamic_cast<CNetObject*>(object);
+  const bool parsed = net && net->parse(packet);
+  // After its first packet the object stands where its owner put it.
   if (m_NetMode == SNM_SERVER && m_Mission)
     m_Mission->onRemoteObjectCreated(object);
-  auto* net = dynamic_cast<CNetObject*>(object);
-  return net && net->parse(packet);
+  return parsed;
 }
 
 bool CSimulationThread::overReplicaCap(std::uint32_t index)

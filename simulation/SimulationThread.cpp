@@ -464,6 +464,21 @@ void CSimulationThread::setServerSettings(const SServerDesc& rules)
   endPause(saved);
 }
 
+SDogfightRules CSimulationThread::getDogfightRules() const
+{
+  SDogfightRules rules;
+  rules.m_iPenaltyDeaths = m_ServerRules.m_iPenaltyDeaths;
+  rules.m_iPenaltyTimeout = m_ServerRules.m_iPenaltyTimeout;
+  rules.m_iRespawnTimeout = m_ServerRules.m_iRespawnTimeout;
+  rules.m_iCoalitionChangeTimeout = m_ServerRules.m_iCoalitionChangeTimeout;
+  rules.m_iMissionEndTimeout = m_ServerRules.m_iMissionEndTimeout;
+  rules.m_iRoundsPerMission = m_ServerRules.m_iRoundsPerMission;
+  rules.m_iRoundTime = m_ServerRules.m_iRoundTime;
+  rules.m_iCtfQuorum = m_ServerRules.m_iCtfQuorum;
+  rules.m_bCoalitionsBalancer = m_ServerRules.m_bCoalitionsBalancer;
+  return rules;
+}
+
 void CSimulationThread::setDifficulty(const SDifficultySettings& difficulty)
 {
   int saved = beginPause();

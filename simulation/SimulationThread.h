@@ -379,6 +379,7 @@ public:
   std::int32_t getCoopQuorum() const override { return m_ServerRules.m_iCoopQuorum; }
   std::int32_t getMaxClientPing() const override { return m_ServerRules.m_iMaxClientPing; }
   std::int32_t getIdleKickTimeout() const override { return m_ServerRules.m_iIdleKickTimeout; }
+  SDogfightRules getDogfightRules() const override;
   bool isTrackRecording() const override;
   std::int32_t getForcesColor(std::int32_t objectCoalition, std::int32_t viewerCoalition) const override;
   SViewState& getViewState() { return m_View; }
@@ -723,8 +724,9 @@ private:
   CPhysicsBody* findLocalCrewMember();
   // The craft of the local human player: the root of the first body with the local pilot flag.
   CPhysicsBody* findLocalCraft();
+  // Inbox 20 to 24: a dogfight mission's selection lists, else the empty answers.
+  void postSelectionList(const SThreadBufferMessage& message);
   // Calls that wait for the classes of later subsystems (InboxPending.cpp).
-  void passToDogfightMission(std::int32_t request, const std::int32_t* values);
   void passToMissionCrafts(std::int32_t request, std::int32_t value);
   void refreshBotHeadView(CPhysicsBody* bot);
   void setBotSetting(CPhysicsBody* bot, float value);

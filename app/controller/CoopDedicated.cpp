@@ -99,7 +99,7 @@ void CCoopDedicated::postServerStateText()
   std::string text = filled ? stateName(status->m_iState) : "";
   if (m_iServerState == SS_ROTATION)
     text = "Rotation; " + text;
-  const std::int32_t countdown = filled && status->m_bCountdown && status->m_iState == 1 ? 1 : 0;
+  const std::int32_t countdown = filled && status->m_bCountdown ? 1 : 0;
   PostOutMessage(SRV_STATE, text.c_str(), std::int32_t(text.size() + 1), countdown);
 }
 

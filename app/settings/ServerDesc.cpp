@@ -86,7 +86,7 @@ void SServerDesc::fillFromSettings(const SServerSettings& s)
   m_bLockFuelLoads = is1("lockFuelLoads");
   m_bCoalitionsBalancer = absentOr1("coalitionsBalancer");
   m_bAllowMouseJoy = absentOr1("allowMouseJoy");
-  m_iUnnamedOne = 1;
+  m_iPenaltyDeaths = s.getInt("penaltyDeaths", 1);
   m_iPenaltyTimeout = s.getInt("penaltyTimeout", 0);
   m_iRespawnTimeout = s.getInt("respawnTimeout", 10);
   m_iCoalitionChangeTimeout = s.getInt("coalitionChangeTimeout", 10);
@@ -95,7 +95,7 @@ void SServerDesc::fillFromSettings(const SServerSettings& s)
   m_iRoundsPerMission = s.getInt("tdmRoundsPerMission", 1);
   m_iRoundTime = s.getInt("tdmRoundTime", 3600);
   m_iPointsPerRound = s.getInt("tdmPointsPerRound", 500);
-  m_iUnnamedTwo = 2;
+  m_iCtfQuorum = s.getInt("ctfQuorum", 2);
   m_iUnnamedMinusOne = -1;
   m_bAllowMarshals = absentOr1("allowMarshals");
   m_bUseMarshalsRestriction = absentOr1("useMarshalsRestriction");

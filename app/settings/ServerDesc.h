@@ -39,7 +39,8 @@ struct SServerDesc
   bool m_bLockFuelLoads = false;
   bool m_bCoalitionsBalancer = true;
   bool m_bAllowMouseJoy = true;
-  std::int32_t m_iUnnamedOne = 1;
+  // Deaths before the penalty time-out applies.
+  std::int32_t m_iPenaltyDeaths = 1;
   std::int32_t m_iPenaltyTimeout = 10;
   std::int32_t m_iRespawnTimeout = 10;
   std::int32_t m_iCoalitionChangeTimeout = 10;
@@ -47,7 +48,8 @@ struct SServerDesc
   std::int32_t m_iPointsPerRound = 500;
   std::int32_t m_iRoundsPerMission = 1;
   std::int32_t m_iRoundTime = 3600;
-  std::int32_t m_iUnnamedTwo = 2;
+  // Players the second coalition needs for a capture-the-flag quorum.
+  std::int32_t m_iCtfQuorum = 2;
   std::int16_t m_sUnnamedShort = 1;
   std::uint8_t m_UnnamedByte = 0;
   std::list<std::int32_t> m_UnnamedList;

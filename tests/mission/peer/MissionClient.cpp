@@ -2,14 +2,19 @@
 // cooperative mission (or the one named), connects to a server and holds the server's mission
 // object as a replica. Its sound manager holds the tower's phrase "tf_land_approved" in tables.
 // Commands on standard input, one a line:
-//   connect <address:port> [mission]
-//                            load the mission (the cooperative example unless named), connect and
-//                            start ("connected" or "failed")
+//   connect <address:port> [mission | dogfight]
+//                            load the mission (the cooperative example unless named; "dogfight": the
+//                            dogfight example under the dogfight rules), connect and start
+//                            ("connected" or "failed")
 //   plane <x> <y> <z> <country>
 //                            takes an aircraft of its own at a world point, as the player takes a
 //                            craft: it is the listener's body, its country's radio is heard, the
 //                            view is the cockpit's ("plane <gid>" or "noplane")
 //   land <airfield gid>      the aircraft asks the airfield to land ("sent" or "nosend")
+//   coalition <n>            inbox 15: the coalition the player asks for
+//   spawn <airfield> <revision> <entry> <kind>
+//                            inbox 17: a spawn request of the dogfight mission
+//   leave                    message 26 to the mission's owner: the player is out of its craft
 //   user <id> <name>         the account's user id and nickname (before connect)
 //   slot <n>                 message 1 for craft slot n to the mission's owner
 //   slots                    "slots <count>" and "<player>:<object>:<entity>" for each craft slot
@@ -28,13 +33,16 @@
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives, "chat <chatString>" for each chat line shown, "reply
 // <code> <p1> <p2>" for each object message its aircraft receives, "radio sample <id>" and
-// "radio text <text>" as a heard radio phrase plays.
+// "radio text <text>" as a heard radio phrase plays; for a dogfight spawn reply also "record <size>
+// <nonzero bytes past the texts and in the gaps>" or "value <seconds>", and "craft <object name>"
+// for a craft it made.
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetPacket.h"
 #include "mission/Airfield.h"
+#include "mission/DFMission.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "mission/Radar.h"
@@ -116,6 +124,74 @@ public:
   }
 };
 
+// Bytes of a spawn record that the airfield never writes: the gaps and the text tails.
+int strayBytes(const SAirfieldSpawnRecord& record)
+{
+  int stray = 0;
+  auto tail = [&](const char* text, std::size_t size) {
+    for (std::size_t i = strnlen(text, size); i < size; ++i)
+      stray += text[i] != 0;
+  };
+  tail(record.m_sScript, sizeof(record.m_sScript));
+  tail(record.m_sTextL, sizeof(record.m_sTextL));
+  tail(record.m_sSkin, sizeof(record.m_sSkin));
+  for (std::uint8_t byte : record.m_Pad0)
+    stray += byte != 0;
+  for (std::uint8_t byte : record.m_Pad1)
+    stray += byte != 0;
+  return stray + (record.m_Pad2 != 0) + (record.m_Pad3 != 0);
+}
+
+// The dogfight mission replica, reporting what it receives and the craft it makes.
+class CClientDFMission : public CDFMission
+{
+public:
+  CClientDFMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CDFMission(gid, typeId, world) {}
+
+  void attachMissionManager(MissionManagerSpace::MissionManager* manager) override
+  {
+    if (!getMissionManager() && manager)
+      say("mission");
+    CDFMission::attachMissionManager(manager);
+  }
+  void receiveMissionMessage(std::int32_t sender, const SStructMessage& message) override
+  {
+    say("message " + std::to_string(message.m_iType) + " " + std::to_string(message.m_iParam1) + " " +
+        std::to_string(message.m_iParam2));
+    const std::int32_t size = message.m_pData ? message.m_iSize : 0;
+    if (message.m_iType == DFM_SPAWN_REPLY && size >= std::int32_t(sizeof(SAirfieldSpawnRecord)))
+    {
+      SAirfieldSpawnRecord record;
+      std::memcpy(&record, message.m_pData, sizeof(record));
+      say("record " + std::to_string(size) + " " + std::to_string(strayBytes(record)));
+    }
+    else if (message.m_iType == DFM_SPAWN_REPLY && size == sizeof(double))
+    {
+      double value = 0;
+      std::memcpy(&value, message.m_pData, sizeof(value));
+      char text[64];
+      std::snprintf(text, sizeof(text), "value %.2f", value);
+      say(text);
+    }
+    CDFMission::receiveMissionMessage(sender, message);
+  }
+};
+
+// The small craft the client makes of a spawn record: a body of the aircraft kind.
+class CClientCraft : public CPhysicsBody
+{
+public:
+  CClientCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, GOT_PLANE)
+  {
+  }
+  bool init(CFGREADER* config, const SObjectAttr* attr) override
+  {
+    if (!isNetworkReplica())
+      say("craft");
+    return CPhysicsBody::init(config, attr);
+  }
+};
+
 // The chat replica, reporting the chat lines it is sent (its first channel).
 class CClientChat : public CGameChat
 {
@@ -136,6 +212,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameMission", new CNetCreator<CClientMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CClientChat>);
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
+  factory.registerCreator("CDFMission", new CNetCreator<CClientDFMission>);
   factory.registerCreator("CPlane", new CNetCreator<CClientCraft>);
 }
 
@@ -187,6 +264,18 @@ void askToLand(CSimulationThread& world, std::int32_t plane, std::int32_t airfie
   }
   world.endPause(saved);
   say(sender && target ? "sent" : "nosend");
+}
+
+void sendLeave(CSimulationThread& world)
+{
+  int saved = world.beginPause();
+  if (CGameMission* mission = world.getMission())
+  {
+    SStructMessage message;
+    message.m_iType = GMM_SET_SPECTATOR;
+    mission->sendMissionMessage(mission->ownerIndex(), message);
+  }
+  world.endPause(saved);
 }
 
 void toggleKickVote(CSimulationThread& world, const std::string& userId)
@@ -340,8 +429,12 @@ int main(int argc, char** argv)
     {
       std::string address, mission;
       in >> address >> mission;
-      say((mission.empty() ? connectClientWorld(world, address) : connectClientWorld(world, address, mission))
-            ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
+      const bool dogfight = mission == "dogfight";
+      const bool connected =
+        mission.empty() ? connectClientWorld(world, address)
+        : dogfight      ? connectClientWorld(world, address, "Multiplayer/Dogfight/example.mission", true)
+                        : connectClientWorld(world, address, mission);
+      say(connected ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
     }
     else if (verb == "plane")
     {
@@ -374,6 +467,25 @@ int main(int argc, char** argv)
       int slot = -1;
       in >> slot;
       sendSlot(world, slot);
+      say("sent");
+    }
+    else if (verb == "coalition")
+    {
+      std::int32_t coalition = 0;
+      in >> coalition;
+      world.postMessage(15, sizeof(coalition), &coalition);
+      say("sent");
+    }
+    else if (verb == "spawn")
+    {
+      std::int32_t request[4] = {};
+      in >> request[0] >> request[1] >> request[2] >> request[3];
+      world.postMessage(17, sizeof(request), request);
+      say("sent");
+    }
+    else if (verb == "leave")
+    {
+      sendLeave(world);
       say("sent");
     }
     else if (verb == "slots")

@@ -1,0 +1,484 @@
+// The dogfight rules on the dogfight example loaded as a network server under a hand-set clock:
+// spawn requests and their time-outs through the host's own player (its replies come back to it),
+// player states that survive a rejoin, coalition changes, the quorum, rounds and the mission-end
+// countdown.
+#include "MissionWorld.h"
+
+#include "interfaces/mission/MissionManager.h"
+#include "mission/DFMission.h"
+#include "mission/SpawnRequestManager.h"
+#include "tests/support/OnThreadWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace SimulationSystem;
+
+namespace
+{
+constexpr const char* DOGFIGHT_MISSION = "Multiplayer/Dogfight/example.mission";
+constexpr std::int32_t RED = 101;
+constexpr std::int32_t BLUE = 201;
+
+class CStepClock : public IFrameClock
+{
+public:
+  std::uint64_t nowMs() const override { return m_uMs.load(); }
+  std::atomic<std::uint64_t> m_uMs{1000000};
+};
+
+// The small craft of the tests: a body of the aircraft kind, made for "CPlane" scripts.
+class CTestCraft : public CPhysicsBody
+{
+public:
+  CTestCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, GOT_PLANE)
+  {
+  }
+};
+
+// A player's aircraft in the air (info flags 1 and 8) of a country.
+class CFlyingCraft : public CPhysicsBody
+{
+public:
+  CFlyingCraft(std::int32_t gid, IObjectWorld* world, std::int16_t country) : CPhysicsBody(gid, 0, world, GOT_PLANE)
+  {
+    getAttr().m_CountryID = country;
+  }
+  std::int32_t getInfoFlags() const override { return 9; }
+};
+
+void registerDogfightClasses(CGameObjectFactory& factory)
+{
+  registerMissionClasses(factory);
+  factory.registerCreator("CDFMission", new CNetCreator<CDFMission>);
+}
+
+// With a class for the example's aircraft scripts: the host makes the craft of its own spawns.
+void registerClassesWithCraft(CGameObjectFactory& factory)
+{
+  registerDogfightClasses(factory);
+  factory.registerCreator("CPlane", new CNetCreator<CTestCraft>);
+}
+
+SStructMessage message(std::int32_t type, std::int32_t p1 = 0, std::int32_t p2 = 0)
+{
+  SStructMessage m;
+  m.m_iType = type;
+  m.m_iParam1 = p1;
+  m.m_iParam2 = p2;
+  return m;
+}
+
+class DFMissionTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { CGameObjectFactory::setClassTable(&registerDogfightClasses); }
+  void TearDown() override
+  {
+    if (m_bStarted)
+    {
+      m_World.onThread([&] {
+        for (auto& craft : m_Crafts)
+          m_World.leave(craft.get());
+      });
+      stopMissionThread(m_World);
+    }
+  }
+
+  // Loads and starts the mission at path as a dogfight under the rules.
+  void start(const SServerDesc& rules, const char* path = DOGFIGHT_MISSION)
+  {
+    m_World.setFrameClock(&m_Clock);
+    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    m_bStarted = true;
+    m_World.setServerSettings(rules);
+    ASSERT_TRUE(m_World.requestClientInit());
+    const SMissionRecord record = makeRecord(path, SNM_SERVER, true);
+    ASSERT_TRUE(m_World.requestLoadMission(&record));
+    m_World.requestStartMission();
+    m_pMission = dynamic_cast<CDFMission*>(m_World.getMission());
+    ASSERT_NE(m_pMission, nullptr);
+    steps(5);
+    ASSERT_EQ(m_pMission->getState(), GMS_STARTED);
+  }
+  // Runs n more world steps.
+  void steps(int n)
+  {
+    const std::uint32_t target = m_pMission->getStateTicks() + std::uint32_t(n);
+    m_Clock.m_uMs += std::uint64_t(n) * 20;
+    for (int i = 0; i < 600000 && m_pMission->getStateTicks() < target; ++i)
+      usleep(100);
+    ASSERT_GE(m_pMission->getStateTicks(), target);
+    // The inbox is read between frames: the last step is over.
+    m_World.onThread([] {});
+  }
+  void seconds(int n) { steps(n * 50); }
+
+  CAirfield* airfield(std::int16_t country)
+  {
+    CAirfield* found = nullptr;
+    m_World.onThread([&] {
+      for (CPhysicsBody* body : m_World.getBodies())
+        if (auto* field = dynamic_cast<CAirfield*>(body); field && field->getAttr().m_CountryID == country)
+          found = field;
+    });
+    return found;
+  }
+  // The host's own spawn request (entry 0) at a country's field; kind 1 only checks.
+  void request(std::int16_t country, std::int32_t kind = CSpawnRequestManager::KIND_SPAWN, int revisionOffset = 0)
+  {
+    CAirfield* field = airfield(country);
+    ASSERT_NE(field, nullptr);
+    m_World.onThread([&] {
+      m_pMission->requestSpawn(field->getId(), field->getChangeCounter() + revisionOffset, 0, kind);
+    });
+    steps(1);
+  }
+  std::pair<std::int32_t, double> status()
+  {
+    std::int32_t serial = 0;
+    double value = 0;
+    std::int32_t code = 0;
+    m_World.onThread([&] { code = m_pMission->getSpawnRequestStatus(serial, value); });
+    return {code, value};
+  }
+  // A mission message to the mission as a client sends it.
+  void receive(std::int32_t sender, const SStructMessage& m)
+  {
+    m_World.onThread([&] { m_pMission->receiveMissionMessage(sender, m); });
+  }
+  // A granted spawn of the host at a country's field and its spawn report (the host makes no
+  // craft without a class for the script).
+  void spawnHost(std::int16_t country)
+  {
+    request(country);
+    ASSERT_EQ(status().first, 0);
+    receive(0, message(CDFMission::DFM_SPAWNED));
+    ASSERT_EQ(player(0).m_iState, 3);
+  }
+  void joinPlayer(std::int32_t client, const char* userId)
+  {
+    SPlayerRecord record;
+    std::snprintf(record.m_sUserId, sizeof(record.m_sUserId), "%s", userId);
+    std::snprintf(record.m_sName, sizeof(record.m_sName), "Pilot%d", client);
+    SStructMessage join = message(GMM_JOIN);
+    join.m_pData = reinterpret_cast<std::uint8_t*>(&record);
+    join.m_iSize = sizeof(record);
+    receive(client, join);
+  }
+  SDFPlayerState state(std::int32_t client)
+  {
+    SDFPlayerState copy;
+    m_World.onThread([&] {
+      const std::int32_t index = m_pMission->findDFPlayer(client);
+      if (index >= 0)
+        copy = m_pMission->getDFPlayers()[std::size_t(index)];
+      else
+        copy.m_iClientId = -1;
+    });
+    return copy;
+  }
+  SPlayerRecord player(std::int32_t client)
+  {
+    SPlayerRecord copy;
+    m_World.onThread([&] {
+      if (const SPlayerRecord* found = m_pMission->findPlayer(client))
+        copy = *found;
+    });
+    return copy;
+  }
+  void fly(std::int16_t country)
+  {
+    m_Crafts.push_back(
+      std::make_unique<CFlyingCraft>((3 << 10) | std::int32_t(m_Crafts.size() + 1), &m_World, country));
+    m_World.onThread([&] { m_World.join(m_Crafts.back().get()); });
+  }
+  std::vector<std::string> notices(const char* prefix)
+  {
+    std::vector<std::string> found;
+    for (const std::string& text : systemNotices(m_World))
+      if (text.rfind(prefix, 0) == 0)
+        found.push_back(text);
+    return found;
+  }
+
+  CDataFolderScope m_Folder;
+  CStepClock m_Clock;
+  TOnThreadWorld<CMissionWorld> m_World;
+  CDFMission* m_pMission = nullptr;
+  bool m_bStarted = false;
+  std::vector<std::unique_ptr<CPhysicsBody>> m_Crafts;
+};
+
+SServerDesc rules(int penalty, int respawn, int coalitionChange)
+{
+  SServerDesc desc;
+  desc.m_iPenaltyTimeout = penalty;
+  desc.m_iRespawnTimeout = respawn;
+  desc.m_iCoalitionChangeTimeout = coalitionChange;
+  desc.m_iRoundTime = -1;
+  desc.m_iMissionEndTimeout = 30;
+  return desc;
+}
+} // namespace
+
+TEST_F(DFMissionTest, TheDogfightObjectStartsWithoutALobbyAndSpawnsThroughItsOwnCraftClass)
+{
+  CGameObjectFactory::setClassTable(&registerClassesWithCraft);
+  start(rules(0, 15, 300));
+  EXPECT_EQ(m_pMission->getPlayers().size(), 1u);
+  EXPECT_EQ(m_pMission->getDFPlayers().size(), 1u);
+  request(RED);
+  ASSERT_EQ(status().first, 0);
+  // The host's own craft came of the record: its spawn report put the player in the game.
+  EXPECT_EQ(player(0).m_iState, 3);
+  EXPECT_EQ(player(0).m_iCoalition, 1);
+  EXPECT_EQ(state(0).m_iSpawnTag, airfield(RED)->getId());
+  // Out of its craft, a request within the respawn time-out is told the seconds left.
+  seconds(4);
+  receive(0, message(GMM_SET_SPECTATOR));
+  EXPECT_EQ(player(0).m_iState, 0);
+  EXPECT_EQ(player(0).m_iCoalition, 1);
+  request(RED);
+  const auto [code, left] = status();
+  EXPECT_EQ(code, CSpawnRequestManager::SRR_RESPAWN_TIMEOUT);
+  // Four seconds and a step after the spawn (steps of a float's 0.02 s).
+  EXPECT_NEAR(left, 15.0 - 4.02, 1e-5);
+}
+
+TEST_F(DFMissionTest, TimeOutsDecideByTheMostSecondsLeftAndTheLowerCodeOnATie)
+{
+  start(rules(60, 15, 300));
+  // Death 10 s after the spawn, the request 5 s later: penalty 55 s, respawn spent.
+  spawnHost(RED);
+  receive(0, message(GMM_SET_SPECTATOR));
+  seconds(10);
+  receive(0, message(CDFMission::DFM_DEATH));
+  EXPECT_EQ(state(0).m_iPenalty, 0);
+  seconds(5);
+  request(RED, CSpawnRequestManager::KIND_CHECK);
+  auto [code, left] = status();
+  EXPECT_EQ(code, CSpawnRequestManager::SRR_PENALTY_TIMEOUT);
+  EXPECT_NEAR(left, 60.0 - 5.02, 1e-5);
+}
+
+TEST_F(DFMissionTest, ACoalitionChangeOutlastsARecentSpawn)
+{
+  start(rules(0, 15, 300));
+  CAirfield* blue = airfield(BLUE);
+  ASSERT_NE(blue, nullptr);
+  // Granted at the blue field while neutral; then 0 -> 1 (no change time) and 1 -> 2 (3 s ago).
+  request(BLUE);
+  ASSERT_EQ(status().first, 0);
+  receive(0, message(CDFMission::DFM_COALITION, 1));
+  EXPECT_LT(state(0).m_dCoalitionChange, 0.0);
+  receive(0, message(CDFMission::DFM_COALITION, 2));
+  const double changed = state(0).m_dCoalitionChange;
+  EXPECT_GT(changed, 0.0);
+  seconds(2);
+  // The spawn report of the blue craft: the coalition stays 2, and the change time with it.
+  receive(0, message(CDFMission::DFM_SPAWNED));
+  EXPECT_EQ(player(0).m_iCoalition, 2);
+  EXPECT_EQ(state(0).m_dCoalitionChange, changed);
+  seconds(1);
+  receive(0, message(GMM_SET_SPECTATOR));
+  request(BLUE, CSpawnRequestManager::KIND_CHECK);
+  auto [code, left] = status();
+  EXPECT_EQ(code, CSpawnRequestManager::SRR_COALITION_TIMEOUT);
+  EXPECT_NEAR(left, 300.0 - 3.02, 1e-5);
+}
+
+TEST_F(DFMissionTest, EqualTimeOutsGiveTheLowerCode)
+{
+  start(rules(15, 15, 300));
+  spawnHost(RED);
+  // The death in the spawn's own step: respawn and penalty end together.
+  receive(0, message(CDFMission::DFM_DEATH));
+  receive(0, message(GMM_SET_SPECTATOR));
+  EXPECT_EQ(state(0).m_dDeath, state(0).m_dSpawn);
+  request(RED, CSpawnRequestManager::KIND_CHECK);
+  EXPECT_EQ(status().first, CSpawnRequestManager::SRR_RESPAWN_TIMEOUT);
+}
+
+TEST_F(DFMissionTest, RevisionAndCoalitionChecksOfTheAirfield)
+{
+  start(rules(0, 0, 0));
+  request(RED, CSpawnRequestManager::KIND_SPAWN, 1);
+  EXPECT_EQ(status().first, CSpawnRequestManager::SRR_REVISION);
+  m_World.onThread([&] { m_pMission->requestSpawn(-5, 0, 0, CSpawnRequestManager::KIND_SPAWN); });
+  steps(1);
+  EXPECT_EQ(status().first, CSpawnRequestManager::SRR_NO_AIRFIELD);
+  m_World.onThread([&] { m_pMission->requestSpawn(0, 0, 0, 7); });
+  steps(1);
+  EXPECT_EQ(status().first, CSpawnRequestManager::SRR_REFUSED);
+  // A neutral player takes craft of either side; a red one not the blue field's.
+  request(BLUE, CSpawnRequestManager::KIND_SPAWN);
+  EXPECT_EQ(status().first, 0);
+  receive(0, message(GMM_SET_SPECTATOR));
+  receive(0, message(CDFMission::DFM_COALITION, 1));
+  request(BLUE, CSpawnRequestManager::KIND_SPAWN);
+  EXPECT_EQ(status().first, CSpawnRequestManager::SRR_COALITION);
+}
+
+TEST_F(DFMissionTest, ASpawnReportCountsOnlyAfterAGrantAndTakesItsCountry)
+{
+  start(rules(0, 15, 300));
+  joinPlayer(5, "u5");
+  // A report without a granted request changes nothing, whatever country it names.
+  std::vector<std::uint8_t> record(sizeof(SAirfieldSpawnRecord), 0);
+  SStructMessage report = message(CDFMission::DFM_SPAWNED, BLUE, 77);
+  report.m_pData = record.data();
+  report.m_iSize = std::int32_t(record.size());
+  receive(5, report);
+  EXPECT_EQ(player(5).m_iState, 0);
+  EXPECT_EQ(player(5).m_iCoalition, 0);
+  EXPECT_EQ(state(5).m_dSpawn, -1.0);
+  // The request names another client: it is the sender's.
+  SSpawnRequest ask{0, CSpawnRequestManager::KIND_SPAWN, airfield(RED)->getId(), 1, 0,
+                    airfield(RED)->getChangeCounter()};
+  SStructMessage m = message(CDFMission::DFM_SPAWN_REQUEST, 1);
+  m.m_pData = reinterpret_cast<std::uint8_t*>(&ask);
+  m.m_iSize = sizeof(ask);
+  receive(5, m);
+  steps(1);
+  // The grant's country (red) wins over the one the report names.
+  receive(5, report);
+  EXPECT_EQ(player(5).m_iState, 3);
+  EXPECT_EQ(player(5).m_iCoalition, 1);
+  EXPECT_EQ(state(5).m_iSpawnTag, airfield(RED)->getId());
+  EXPECT_EQ(state(0).m_dSpawn, -1.0);
+}
+
+TEST_F(DFMissionTest, PenaltyCounterAndCoalitionChangeTimes)
+{
+  SServerDesc desc = rules(60, 15, 300);
+  start(desc);
+  joinPlayer(5, "u5");
+  EXPECT_EQ(state(5).m_iPenalty, 1);
+  receive(5, message(CDFMission::DFM_DEATH));
+  EXPECT_EQ(state(5).m_iPenalty, 0);
+  receive(5, message(CDFMission::DFM_DEATH));
+  EXPECT_EQ(state(5).m_iPenalty, -1);
+  // Below zero no penalty time-out applies.
+  receive(0, message(CDFMission::DFM_DEATH));
+  receive(0, message(CDFMission::DFM_DEATH));
+  request(RED, CSpawnRequestManager::KIND_CHECK);
+  EXPECT_EQ(status().first, 0);
+
+  receive(5, message(CDFMission::DFM_COALITION, 1));
+  EXPECT_EQ(state(5).m_dCoalitionChange, -1.0);
+  receive(5, message(CDFMission::DFM_COALITION, 2));
+  EXPECT_GT(state(5).m_dCoalitionChange, 0.0);
+  EXPECT_EQ(player(5).m_iCoalition, 2);
+  // Out of range: kept.
+  receive(5, message(CDFMission::DFM_COALITION, 9));
+  EXPECT_EQ(player(5).m_iCoalition, 2);
+}
+
+TEST_F(DFMissionTest, ARejoinWithTheSameUserIdRestoresTheDogfightState)
+{
+  start(rules(60, 15, 300));
+  joinPlayer(5, "u5");
+  SSpawnRequest ask{5, CSpawnRequestManager::KIND_SPAWN, airfield(RED)->getId(), 1, 0,
+                    airfield(RED)->getChangeCounter()};
+  SStructMessage m = message(CDFMission::DFM_SPAWN_REQUEST, 1);
+  m.m_pData = reinterpret_cast<std::uint8_t*>(&ask);
+  m.m_iSize = sizeof(ask);
+  receive(5, m);
+  steps(1);
+  receive(5, message(CDFMission::DFM_SPAWNED));
+  receive(5, message(CDFMission::DFM_DEATH));
+  receive(5, message(GMM_SET_SPECTATOR));
+  const SDFPlayerState before = state(5);
+  m_World.onThread([&] { m_pMission->onPlayerQuit(5); });
+  EXPECT_EQ(state(5).m_iClientId, -1);
+  EXPECT_EQ(m_pMission->getLeftPlayers().count("u5"), 1u);
+
+  joinPlayer(6, "u5");
+  const SDFPlayerState after = state(6);
+  EXPECT_EQ(player(6).m_iCoalition, 1);
+  EXPECT_EQ(after.m_dSpawn, before.m_dSpawn);
+  EXPECT_EQ(after.m_dDeath, before.m_dDeath);
+  EXPECT_EQ(after.m_dCoalitionChange, before.m_dCoalitionChange);
+  EXPECT_EQ(after.m_iPenalty, 0);
+  EXPECT_EQ(after.m_iSpawnTag, airfield(RED)->getId());
+  EXPECT_TRUE(m_pMission->getLeftPlayers().empty());
+  // Another user id starts fresh.
+  joinPlayer(7, "u7");
+  EXPECT_EQ(state(7).m_dSpawn, -1.0);
+  EXPECT_EQ(state(7).m_iPenalty, 1);
+  EXPECT_EQ(state(7).m_iSpawnTag, -1);
+  EXPECT_EQ(player(7).m_iCoalition, 0);
+}
+
+TEST_F(DFMissionTest, TheQuorumNeedsTheSecondCoalitionsPlayers)
+{
+  SServerDesc desc = rules(0, 15, 300);
+  start(desc);
+  for (int i = 0; i < 3; ++i)
+    fly(RED);
+  fly(BLUE);
+  systemNotices(m_World);
+  // The first check at step 500 warns; the warning repeats after 120 s.
+  steps(500 - int(m_pMission->getStateTicks() % 500));
+  EXPECT_EQ(notices("sysQuorum"), std::vector<std::string>{"sysQuorumNotAchieved"});
+  seconds(110);
+  EXPECT_TRUE(notices("sysQuorum").empty());
+  seconds(20);
+  EXPECT_EQ(notices("sysQuorum"), std::vector<std::string>{"sysQuorumNotAchieved"});
+  fly(BLUE);
+  steps(500 - int(m_pMission->getStateTicks() % 500));
+  EXPECT_EQ(notices("sysQuorum"), std::vector<std::string>{"sysQuorumAchieved"});
+  bool quorum = false;
+  m_World.onThread([&] { quorum = m_pMission->isQuorumAchieved(); });
+  EXPECT_TRUE(quorum);
+}
+
+TEST_F(DFMissionTest, RoundNoticesFromHalfAnHourEveryFiveMinutes)
+{
+  SServerDesc desc = rules(0, 15, 300);
+  desc.m_iRoundTime = 3600;
+  start(desc);
+  systemNotices(m_World);
+  if (m_pMission->getStateTicks() % 50 == 0)
+    steps(1);
+  // The round runs down faster than the world does: the timer alone, step by step.
+  std::vector<std::string> texts;
+  m_World.onThread([&] {
+    for (int i = 0; i < 3700 * 50; ++i)
+      m_pMission->updateRound(0.02f);
+  });
+  EXPECT_EQ(notices("sysRoundEnd"),
+            (std::vector<std::string>{"sysRoundEndMin;30", "sysRoundEndMin;25", "sysRoundEndMin;20",
+                                      "sysRoundEndMin;15", "sysRoundEndMin;10", "sysRoundEndMin;5"}));
+  EXPECT_EQ(m_pMission->getRoundTimeLeft(), 0.0f);
+}
+
+TEST(DFMissionRounds, RemainedRoundsIsABoundedDecimal)
+{
+  struct SCase
+  {
+    const char* m_sText;
+    bool m_bFound;
+    std::int32_t m_iRounds;
+  };
+  const SCase cases[] = {
+    {"a=1&remainedRounds=  -2&b=3", true, -2}, {"remainedRounds=3x", true, 3},   {"remainedRounds=+4", true, 4},
+    {"remainedRounds=abc", true, 0},           {"rounds=5", false, 0},           {"", false, 0},
+    {"remainedRounds=99999999999999", true, INT_MAX}, {"remainedRounds=-99999999999999", true, INT_MIN},
+  };
+  for (const SCase& c : cases)
+  {
+    std::int32_t rounds = 0;
+    EXPECT_EQ(CDFMission::readRemainedRounds(c.m_sText, rounds), c.m_bFound) << c.m_sText;
+    EXPECT_EQ(rounds, c.m_iRounds) << c.m_sText;
+  }
+}

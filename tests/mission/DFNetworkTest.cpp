@@ -1,0 +1,173 @@
+// A server runs the dogfight example as the controller starts it (8, 9, 14, 1, 3) and goes
+// straight to GMS_STARTED; a game client in a process of its own hears the quorum warning, asks
+// for a spawn at its side's airfield through inbox 17, makes its craft of the 720-byte record and
+// reports it, leaves the craft and is told the respawn time-out.
+#include "MissionWorld.h"
+#include "PeerProcess.h"
+
+#include "interfaces/mission/MCU.h"
+#include "interfaces/mission/MissionManager.h"
+#include "mission/DFMission.h"
+#include "platform/WinTime.h"
+#include "tests/support/OnThreadWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace SimulationSystem;
+
+namespace
+{
+// The wall clock until the client is in, then eight times faster: the quorum's check and its
+// 120 s come soon after.
+class CFastClock : public IFrameClock
+{
+public:
+  std::uint64_t nowMs() const override
+  {
+    const std::uint64_t fast = m_uFastFrom.load();
+    const std::uint64_t real = realMs();
+    return fast == 0 ? real : fast + 8 * (real - fast);
+  }
+  void speedUp() { m_uFastFrom = realMs(); }
+
+private:
+  std::uint64_t realMs() const
+  {
+    const auto elapsed = std::chrono::steady_clock::now() - m_Start;
+    return 1000000 + std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  }
+
+  std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
+  std::atomic<std::uint64_t> m_uFastFrom{0};
+};
+
+class CServerCraft : public CPhysicsBody
+{
+public:
+  CServerCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, GOT_PLANE)
+  {
+  }
+};
+
+void registerServerClasses(CGameObjectFactory& factory)
+{
+  registerMissionClasses(factory);
+  factory.registerCreator("CDFMission", new CNetCreator<CDFMission>);
+  factory.registerCreator("CPlane", new CNetCreator<CServerCraft>);
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000)
+{
+  for (int waited = 0; waited < timeoutMs; waited += 10)
+  {
+    if (done())
+      return true;
+    Sleep(10);
+  }
+  return false;
+}
+} // namespace
+
+TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
+{
+  CDataFolderScope folder;
+  CGameObjectFactory::setClassTable(&registerServerClasses);
+  CFastClock clock;
+  TOnThreadWorld<CMissionWorld> world;
+  world.setFrameClock(&clock);
+  SServerDesc rules;
+  rules.m_iRespawnTimeout = 60;
+  rules.m_iRoundTime = -1;
+  ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
+  world.setServerSettings(rules);
+  const int port = startLoopbackServer(world, "Dogfight test server");
+  ASSERT_NE(port, 0);
+  const SMissionRecord record = makeRecord("Multiplayer/Dogfight/example.mission", SNM_SERVER, true);
+  ASSERT_TRUE(world.requestLoadMission(&record));
+  world.requestStartMission();
+  auto* mission = dynamic_cast<CDFMission*>(world.getMission());
+  ASSERT_NE(mission, nullptr);
+  EXPECT_TRUE(waitFor([&] { return mission->getState() == GMS_STARTED; }));
+
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(MISSION_CLIENT));
+  client.send("user u1 Pilot1");
+  client.expect("user");
+  client.send("connect 127.0.0.1:" + std::to_string(port) + " dogfight");
+  const std::string connected = client.expect("connected ", 15000);
+  ASSERT_FALSE(connected.empty());
+  const int index = std::stoi(connected.substr(10));
+  ASSERT_FALSE(client.expect("mission", 10000).empty());
+  clock.speedUp();
+  EXPECT_EQ(client.expect("chat sysQuorumNotAchieved", 25000), "chat sysQuorumNotAchieved");
+
+  // The red side, then its airfield's first entry.
+  client.send("coalition 1");
+  ASSERT_FALSE(client.expect("sent").empty());
+  auto player = [&] {
+    std::vector<SPlayerRecord> list;
+    world.copyMissionState(nullptr, &list);
+    for (const SPlayerRecord& p : list)
+      if ((p.m_iClientId & 0x3FF) == index)
+        return p;
+    return SPlayerRecord{};
+  };
+  ASSERT_TRUE(waitFor([&] { return player().m_iCoalition == 1; }));
+  std::int32_t fieldId = -1;
+  std::int32_t revision = 0;
+  world.onThread([&] {
+    for (CPhysicsBody* body : world.getBodies())
+      if (auto* field = dynamic_cast<CAirfield*>(body); field && field->getCoalition() == 1)
+      {
+        fieldId = field->getId();
+        revision = field->getChangeCounter();
+      }
+  });
+  ASSERT_NE(fieldId, -1);
+  const std::string spawn = "spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0";
+  client.send(spawn);
+  ASSERT_FALSE(client.expect("sent").empty());
+  EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
+  // The whole record, nothing of the server's memory in the bytes the airfield leaves.
+  EXPECT_EQ(client.expect("record "), "record 720 0");
+  EXPECT_EQ(client.expect("craft"), "craft");
+
+  // The spawn report puts the player in the game; the server mirrors the craft for the script.
+  ASSERT_TRUE(waitFor([&] { return player().m_iState == 3; }));
+  EXPECT_EQ(player().m_iCoalition, 1);
+  EXPECT_EQ(mission->getSpawnTag(index), fieldId);
+  bool mirrored = false;
+  EXPECT_TRUE(waitFor([&] {
+    world.onThread([&] {
+      for (CPhysicsBody* body : world.getBodies())
+        if (body && (body->getId() & 0x3FF) == index && body->getObjectType() == GOT_PLANE)
+          if (const std::int32_t entity = mission->findObjectEntity(body))
+            mirrored = dynamic_cast<MissionManagerSpace::MCU_TR_Entity*>(
+                         mission->getMissionManager()->getObjectByID(entity)) != nullptr;
+    });
+    return mirrored;
+  }));
+
+  // Out of the craft, a new request within the respawn time-out: code 4 and the seconds left.
+  client.send("leave");
+  ASSERT_FALSE(client.expect("sent").empty());
+  ASSERT_TRUE(waitFor([&] { return player().m_iState == 0; }));
+  // A client in a craft sends no request: its replica hears of the new state with the next packet.
+  Sleep(500);
+  world.onThread([&] { revision = dynamic_cast<CAirfield*>(world.getObject(fieldId))->getChangeCounter(); });
+  client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0");
+  EXPECT_EQ(client.expect("message 36 2 ", 10000), "message 36 2 4");
+  const std::string value = client.expect("value ");
+  ASSERT_FALSE(value.empty());
+  const double left = std::stod(value.substr(6));
+  EXPECT_GT(left, 0.0);
+  EXPECT_LT(left, 60.0);
+  client.send("quit");
+  stopLoopbackServer(world);
+}
