@@ -10,6 +10,7 @@
 #include "interfaces/mission/MissionManager.h"
 #include "mission/Airfield.h"
 #include "mission/CraftSetup.h"
+#include "mission/Flag.h"
 #include "mission/GameChat.h"
 #include "mission/SpawnRequestManager.h"
 #include "objects/Damage.h"
@@ -108,6 +109,22 @@ void CDFMission::postAirfieldInfo(std::int32_t airfieldId)
   if (field && field->isEnabled())
     appendSnapshot(*field, packed);
   postStructMessage(DFOUT_AIRFIELD, packed.data(), std::int32_t(packed.size()), packed.empty() ? 0 : 1);
+}
+
+void CDFMission::postFlags()
+{
+  std::vector<std::uint8_t> packed;
+  std::int32_t count = 0;
+  if (m_pHost)
+    for (CPhysicsBody* body : m_pHost->getBodies())
+      if (auto* flag = body && body->getObjectType() == GOT_FLAG ? dynamic_cast<CFlag*>(body) : nullptr)
+      {
+        std::uint8_t snapshot[sizeof(SFlagSnapshot)];
+        flag->packSnapshot(snapshot);
+        packed.insert(packed.end(), snapshot, snapshot + sizeof(snapshot));
+        ++count;
+      }
+  postStructMessage(DFOUT_FLAGS, packed.data(), std::int32_t(packed.size()), count);
 }
 
 // ---- the accepted spawn on the player's machine -----------------------------------------

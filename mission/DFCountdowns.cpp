@@ -5,6 +5,7 @@
 #include "interfaces/mission/MissionManager.h"
 #include "mission/Airfield.h"
 #include "mission/Balancer.h"
+#include "mission/Flag.h"
 #include "mission/SpawnRequestManager.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
@@ -189,15 +190,14 @@ bool CDFMission::holdsCaptureCondition() const
   {
     if (!body)
       continue;
-    if (body->getObjectType() == GOT_FLAG)
+    if (auto* flag = body->getObjectType() == GOT_FLAG ? dynamic_cast<CFlag*>(body) : nullptr)
     {
-      const std::int32_t coalition = coalitionOf(body->getAttr().m_CountryID);
-      if (coalition != lastFlag)
+      if (flag->getCoalition() != lastFlag)
       {
         ++flagRuns;
-        lastFlag = coalition;
+        lastFlag = flag->getCoalition();
       }
-      countsVehicles = countsVehicles || flagCountsVehicles(*body);
+      countsVehicles = countsVehicles || flag->countsVehicles();
     }
     else if (auto* field = body->getObjectType() == GOT_AIRFIELD ? dynamic_cast<CAirfield*>(body) : nullptr)
     {

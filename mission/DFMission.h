@@ -110,7 +110,7 @@ public:
 
   // Index in the state vector, or -1.
   std::int32_t findDFPlayer(std::int32_t clientId) const;
-  bool isQuorumAchieved();
+  bool isQuorumAchieved() override;
 
   // Client services (DFClientServices.cpp): the simulation's inbox 17 to 24.
   void requestSpawn(std::int32_t airfieldId, std::int32_t revision, std::int32_t entry, std::int32_t kind);
@@ -161,8 +161,6 @@ private:
   // The craft settings of a spawn record that its aircraft or vehicle class applies.
   void applySpawnedPlaneRecord(CPhysicsBody& craft, const SAirfieldSpawnRecord& record, bool local);
   void applySpawnedVehicleRecord(CPhysicsBody& craft, const SAirfieldSpawnRecord& record, bool local);
-  // Counts a flag's run for the mission-end countdown; whether it counts vehicles.
-  static bool flagCountsVehicles(const CPhysicsBody& flag);
 
   SDogfightRules m_Rules;
   std::vector<SDFPlayerState> m_DFPlayers;

@@ -2,10 +2,6 @@
 // PLACEHOLDERS: the dogfight mission's work on classes of later subsystems.
 //  - postInfluenceAreas: out-queue 40 with the packed snapshots of the influence areas; waits for
 //    CInfluenceArea (ordnance, effects and scenery). Posts no areas until then.
-//  - postFlags: out-queue 41 with the 41-byte snapshots of the capture flags; waits for CFlag.
-//    Posts no flags until then.
-//  - flagCountsVehicles: MFlag::getCountVehicles of a capture flag for the mission-end countdown;
-//    waits for CFlag. No flag counts vehicles until then.
 //  - applySpawnedPlaneRecord: the aircraft's part of a spawn record (pilot and AI level, flight
 //    model start, start mode, special flag, vulnerability, ammunition, payload, fuel, options,
 //    turrets and gunners, tactical code, the guns' finishing step); waits for CPlane and CTurret.
@@ -19,16 +15,6 @@ namespace SimulationSystem
 void CDFMission::postInfluenceAreas()
 {
   postStructMessage(DFOUT_INFLUENCE_AREAS, nullptr, 0, 0);
-}
-
-void CDFMission::postFlags()
-{
-  postStructMessage(DFOUT_FLAGS, nullptr, 0, 0);
-}
-
-bool CDFMission::flagCountsVehicles(const CPhysicsBody&)
-{
-  return false;
 }
 
 void CDFMission::applySpawnedPlaneRecord(CPhysicsBody&, const SAirfieldSpawnRecord&, bool) {}

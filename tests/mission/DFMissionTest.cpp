@@ -6,6 +6,9 @@
 
 #include "interfaces/mission/MissionManager.h"
 #include "mission/DFMission.h"
+#include "mission/Flag.h"
+#include "objects/CommandMonitor.h"
+#include "simulation/ServerStatus.h"
 #include "mission/SpawnRequestManager.h"
 #include "tests/support/OnThreadWorld.h"
 
@@ -481,4 +484,64 @@ TEST(DFMissionRounds, RemainedRoundsIsABoundedDecimal)
     EXPECT_EQ(CDFMission::readRemainedRounds(c.m_sText, rounds), c.m_bFound) << c.m_sText;
     EXPECT_EQ(rounds, c.m_iRounds) << c.m_sText;
   }
+}
+
+TEST_F(DFMissionTest, TheCountdownRunsWhileOneSideHoldsEveryFlagAndRestartsInFull)
+{
+  start(rules(0, 15, 300));
+  std::vector<CFlag*> flags;
+  m_World.onThread([&] {
+    for (CPhysicsBody* body : m_World.getBodies())
+      if (auto* flag = dynamic_cast<CFlag*>(body))
+        flags.push_back(flag);
+  });
+  ASSERT_EQ(flags.size(), 3u);
+  auto turn = [&](CFlag* flag, std::int32_t country) {
+    SMissionCommand command;
+    command.m_iCommand = MissionManagerSpace::MSPM_CMD_BEHAVIOUR_COUNTRY;
+    command.m_iParam = country;
+    m_World.onThread([&] { flag->onMissionCommand(command.m_iCommand, &command); });
+  };
+  auto countdown = [&] {
+    auto status = std::make_unique<SMissionStatus>();
+    m_World.copyMissionState(status.get(), nullptr);
+    return status->m_bCountdown != 0;
+  };
+  seconds(1);
+  EXPECT_TRUE(notices("sysMissionEnd").empty());
+  EXPECT_FALSE(countdown());
+  // The console's "capture" gives every flag to the blue side: the countdown starts.
+  m_World.onThread([&] { m_pMission->relayServerInput("capture"); });
+  seconds(15);
+  for (CFlag* flag : flags)
+    EXPECT_EQ(flag->getCountry(), BLUE);
+  EXPECT_EQ(notices("sysMissionEnd"), (std::vector<std::string>{"sysMissionEndSec;30", "sysMissionEndSec;20"}));
+  EXPECT_TRUE(countdown());
+  // A flag turning stops it; holding again starts it from the full time.
+  turn(flags[0], RED);
+  seconds(20);
+  EXPECT_TRUE(notices("sysMissionEnd").empty());
+  EXPECT_FALSE(countdown());
+  turn(flags[0], BLUE);
+  seconds(29);
+  EXPECT_EQ(m_pMission->getState(), GMS_STARTED);
+  seconds(2);
+  EXPECT_EQ(notices("sysMissionEnd"),
+            (std::vector<std::string>{"sysMissionEndSec;30", "sysMissionEndSec;20", "sysMissionEndSec;10",
+                                      "sysMissionEndSec;9", "sysMissionEndSec;8", "sysMissionEndSec;7",
+                                      "sysMissionEndSec;6", "sysMissionEndSec;5", "sysMissionEndSec;4",
+                                      "sysMissionEndSec;3", "sysMissionEndSec;2", "sysMissionEndSec;1"}));
+  EXPECT_GE(m_pMission->getState(), GMS_REPORT);
+}
+
+TEST_F(DFMissionTest, MinuteNoticesOfALongerCountdown)
+{
+  SServerDesc desc = rules(0, 15, 300);
+  desc.m_iMissionEndTimeout = 120;
+  start(desc);
+  m_World.onThread([&] { m_pMission->relayServerInput("capture"); });
+  // The scenario's command reaches the flags a step after the input.
+  seconds(71);
+  EXPECT_EQ(notices("sysMissionEnd"), (std::vector<std::string>{"sysMissionEndMin;2", "sysMissionEndMin;1",
+                                                                 "sysMissionEndSec;50"}));
 }
