@@ -72,12 +72,33 @@ bool CSpawnRequestManager::findTimeout(std::int32_t clientId, std::int32_t& code
   return found;
 }
 
+std::int32_t CSpawnRequestManager::answerSpawn(const SSpawnRequest& request, std::int8_t coalition,
+                                               std::int32_t timeout, SAirfieldSpawnRecord& record)
+{
+  CGameObject* object = m_pMission->findObject(request.m_iAirfield);
+  auto* airfield = object && object->getObjectType() == GOT_AIRFIELD ? dynamic_cast<CAirfield*>(object) : nullptr;
+  if (!airfield)
+    return SRR_NO_AIRFIELD;
+  if (airfield->getChangeCounter() != request.m_iRevision)
+    return SRR_REVISION;
+  airfield->describeEntry(request.m_iEntry, record);
+  if (coalition != 0 && coalition != m_pMission->coalitionOf(std::int16_t(record.m_iCountry)))
+    return SRR_COALITION;
+  if (timeout != SRR_ACCEPTED)
+    return timeout;
+  const std::int32_t code = airfield->reserveSpawn(request.m_iEntry, record);
+  if (code == SRR_ACCEPTED)
+    m_Grants[request.m_iClientId] = {std::int16_t(record.m_iCountry), record.m_iAirfield};
+  return code;
+}
+
 void CSpawnRequestManager::answer(const SSpawnRequest& request)
 {
   SStructMessage reply;
   reply.m_iType = CDFMission::DFM_SPAWN_REPLY;
   reply.m_iParam1 = request.m_iSerial;
   reply.m_iParam2 = SRR_REFUSED;
+  std::int32_t timeout = SRR_ACCEPTED;
   double left = 0.0;
   // The record goes to a client whole: the bytes the airfield leaves must carry nothing of ours.
   SAirfieldSpawnRecord record;
@@ -85,43 +106,21 @@ void CSpawnRequestManager::answer(const SSpawnRequest& request)
   const SPlayerRecord* player = m_pMission->findPlayer(request.m_iClientId);
   if (player && m_pMission->findDFPlayer(request.m_iClientId) >= 0)
   {
-    std::int32_t code = SRR_ACCEPTED;
-    const bool timedOut = findTimeout(request.m_iClientId, code, left);
+    findTimeout(request.m_iClientId, timeout, left);
     if (request.m_iKind == KIND_CHECK)
-      reply.m_iParam2 = timedOut ? code : SRR_ACCEPTED;
+      reply.m_iParam2 = timeout;
     else if (request.m_iKind == KIND_SPAWN)
-    {
-      reply.m_iParam2 = SRR_NO_AIRFIELD;
-      CGameObject* object = m_pMission->findObject(request.m_iAirfield);
-      auto* airfield = object && object->getObjectType() == GOT_AIRFIELD ? dynamic_cast<CAirfield*>(object) : nullptr;
-      if (airfield && airfield->getChangeCounter() != request.m_iRevision)
-        reply.m_iParam2 = SRR_REVISION;
-      else if (airfield)
-      {
-        airfield->describeEntry(request.m_iEntry, record);
-        std::int16_t country = 0;
-        std::memcpy(&country, &record.m_iCountry, sizeof(country));
-        if (player->m_iCoalition != 0 && player->m_iCoalition != m_pMission->coalitionOf(country))
-          reply.m_iParam2 = SRR_COALITION;
-        else if (timedOut)
-          reply.m_iParam2 = code;
-        else
-          reply.m_iParam2 = airfield->reserveSpawn(request.m_iEntry, record);
-      }
-    }
-    if (timedOut && reply.m_iParam2 == code)
-    {
-      reply.m_pData = reinterpret_cast<std::uint8_t*>(&left);
-      reply.m_iSize = sizeof(left);
-    }
-    else if (reply.m_iParam2 == SRR_ACCEPTED && request.m_iKind == KIND_SPAWN)
-    {
-      std::int16_t country = 0;
-      std::memcpy(&country, &record.m_iCountry, sizeof(country));
-      m_Grants[request.m_iClientId] = {country, record.m_iAirfield};
-      reply.m_pData = reinterpret_cast<std::uint8_t*>(&record);
-      reply.m_iSize = sizeof(record);
-    }
+      reply.m_iParam2 = answerSpawn(request, player->m_iCoalition, timeout, record);
+  }
+  if (reply.m_iParam2 != SRR_ACCEPTED && reply.m_iParam2 == timeout)
+  {
+    reply.m_pData = reinterpret_cast<std::uint8_t*>(&left);
+    reply.m_iSize = sizeof(left);
+  }
+  else if (reply.m_iParam2 == SRR_ACCEPTED && request.m_iKind == KIND_SPAWN)
+  {
+    reply.m_pData = reinterpret_cast<std::uint8_t*>(&record);
+    reply.m_iSize = sizeof(record);
   }
   // The payload stays ours: the send copies it.
   m_pMission->sendMissionMessage(request.m_iClientId, reply);

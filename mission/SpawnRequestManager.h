@@ -13,6 +13,7 @@
 namespace SimulationSystem
 {
 class CDFMission;
+struct SAirfieldSpawnRecord;
 
 // The 24-byte payload of mission message 38.
 struct SSpawnRequest
@@ -70,9 +71,14 @@ public:
   const std::vector<SSpawnRequest>& getQueue() const { return m_Queue; }
 
 private:
-  // The active time-out with the most seconds left (the lower code on a tie); false for none.
+  // The active time-out with the most seconds left (the lower code on a tie); false for none, and
+  // then code and left are left as they are.
   bool findTimeout(std::int32_t clientId, std::int32_t& code, double& left) const;
   void answer(const SSpawnRequest& request);
+  // A spawn's code: the airfield's checks, the coalition, the time-out (0 for none), then the
+  // reservation, which grants the craft of the record.
+  std::int32_t answerSpawn(const SSpawnRequest& request, std::int8_t coalition, std::int32_t timeout,
+                           SAirfieldSpawnRecord& record);
   void send(std::int32_t param1, const SSpawnRequest& request);
 
   CDFMission* m_pMission;
