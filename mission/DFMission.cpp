@@ -190,17 +190,10 @@ void CDFMission::receiveMissionMessage(std::int32_t sender, const SStructMessage
   switch (message.m_iType)
   {
   case DFM_CRAFT_END:
-  {
-    if (size < std::int32_t(sizeof(SCraftStatus)))
-      return;
-    SCraftStatus status;
-    std::memcpy(&status, message.m_pData, sizeof(status));
-    // A peer tells only of its own craft; the player keeps the coalition.
-    if (sender == ownIndex() || (status.m_iCraftId & 0x3FF) == sender)
-      logCraftAmmo(status);
-    requestLogPart(true, false);
+    // Unlike a cooperative player, this one keeps the coalition.
+    if (size >= std::int32_t(sizeof(SCraftStatus)))
+      receiveCraftEnd(sender, message);
     return;
-  }
   case DFM_DEATH:
     if (const std::int32_t index = findDFPlayer(sender); isOwner() && index >= 0)
     {

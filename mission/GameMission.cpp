@@ -350,6 +350,7 @@ void CGameMission::lobbyStep()
   if (!((m_bReady && remaining <= 0.1) || m_iSlotCount == 0))
     return;
   m_CreatedObjects.clear();
+  m_RequestedObjects.clear();
   for (int i = 0; i < m_iSlotCount; ++i)
   {
     SMissionSlot& slot = m_Slots[i];
@@ -374,6 +375,7 @@ void CGameMission::lobbyStep()
 
 void CGameMission::sendCreateRequest(std::int32_t target, std::int32_t objectId, std::int32_t aiFlag)
 {
+  m_RequestedObjects.insert(objectId);
   SMessageHolder holder{makeMessage(GMM_CREATE_OBJECT, objectId, aiFlag, nullptr, 0)};
   sendMissionMessage(target, holder.m_Message);
 }
@@ -396,7 +398,8 @@ void CGameMission::assignStep()
   std::vector<std::int32_t> failed;
   for (int i = 0; i < m_iSlotCount; ++i)
   {
-    if (m_CreatedObjects.count(m_Slots[i].m_iObjectId))
+    // Only a craft that was asked for can fail: a dogfight asks for none.
+    if (m_CreatedObjects.count(m_Slots[i].m_iObjectId) || !m_RequestedObjects.count(m_Slots[i].m_iObjectId))
       continue;
     const int holder = m_Slots[i].m_iOccupant;
     char text[256];

@@ -645,8 +645,8 @@ protected:
   void completeEnd();
   void stampStateStart() { m_uStateStart = tickCount(); }
   void addEntityObject(std::int32_t entityId, CGameObject* object);
-  // A damage part's threshold flag and report fraction (the mission gives percent).
-  static void setDamageReporting(CGameObject* object, bool threshold, int reportPercent);
+  // Message 25 of a whole craft status: the flight's end in the log and a log part.
+  void receiveCraftEnd(std::int32_t sender, const SStructMessage& message);
   void lobbyStep();
   void assignStep();
   void groupsInitStep();
@@ -732,6 +732,8 @@ private:
   CGameObject* createEntityObject(MissionManagerSpace::MissionObject& source, std::int32_t entityId,
                                   bool networkGame, bool& placed);
   void markNoIcon(CGameObject* object, const std::string& name) const;
+  // A damage part's threshold flag and report fraction (the mission gives percent).
+  static void setDamageReporting(CGameObject* object, bool threshold, int reportPercent);
   // Orientation then position of a body, from a mission object.
   static void placeAs(CGameObject* object, const MissionManagerSpace::MissionObject& source);
   bool firstTargetOf(std::int32_t entityId, std::int32_t& target) const;
@@ -790,6 +792,8 @@ private:
   std::map<std::int32_t, double> m_IdleSince;
   // Mission object id of a slot -> GID of the craft made for it.
   std::map<std::int32_t, std::int32_t> m_CreatedObjects;
+  // Mission object ids of the slots whose craft was asked for.
+  std::set<std::int32_t> m_RequestedObjects;
   std::int32_t m_RecentTags[RECENT_TAGS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   MissionManagerSpace::SWorldMessage m_ScriptOut[SCRIPT_MESSAGES];
   std::int32_t m_iScriptCount = 0;

@@ -266,17 +266,10 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     postStructMessage(3, nullptr, 0);
     break;
   case 25:
-  {
     if (SPlayerRecord* player = findPlayer(sender))
       player->m_iCoalition = 0;
-    SCraftStatus status;
-    std::memcpy(&status, message.m_pData, sizeof(status));
-    // A peer tells only of its own craft.
-    if (sender == ownIndex() || (status.m_iCraftId & 0x3FF) == sender)
-      logCraftAmmo(status);
-    requestLogPart(true, false);
+    receiveCraftEnd(sender, message);
     break;
-  }
   case GMM_SET_SPECTATOR:
     onSetSpectator(sender);
     break;
@@ -352,6 +345,16 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
   default:
     break;
   }
+}
+
+void CGameMission::receiveCraftEnd(std::int32_t sender, const SStructMessage& message)
+{
+  SCraftStatus status;
+  std::memcpy(&status, message.m_pData, sizeof(status));
+  // A peer tells only of its own craft.
+  if (sender == ownIndex() || (status.m_iCraftId & 0x3FF) == sender)
+    logCraftAmmo(status);
+  requestLogPart(true, false);
 }
 
 void CGameMission::excludeGroupMember(std::int32_t sender, std::int32_t groupId, std::int32_t member)

@@ -346,8 +346,8 @@ bool CGameMission::readPlayerState(CNetPacket* packet)
       !packet->take(int(sizeof(SMissionSlot)) * slots, m_Slots))
     return true;
   m_iSlotCount = slots;
-  std::uint32_t closing = 0;
-  if (packet->take(4, &closing))
+  std::uint32_t closingSequence = 0;
+  if (packet->take(4, &closingSequence))
     readRulesState(packet);
   if (m_bReady && !wasReady)
     m_uStateStart = tickCount();

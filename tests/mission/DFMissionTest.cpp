@@ -58,16 +58,10 @@ public:
   std::int32_t getInfoFlags() const override { return 9; }
 };
 
-void registerDogfightClasses(CGameObjectFactory& factory)
-{
-  registerMissionClasses(factory);
-  factory.registerCreator("CDFMission", new CNetCreator<CDFMission>);
-}
-
 // With a class for the example's aircraft scripts: the host makes the craft of its own spawns.
 void registerClassesWithCraft(CGameObjectFactory& factory)
 {
-  registerDogfightClasses(factory);
+  registerMissionClasses(factory);
   factory.registerCreator("CPlane", new CNetCreator<CTestCraft>);
 }
 
@@ -83,7 +77,6 @@ SStructMessage message(std::int32_t type, std::int32_t p1 = 0, std::int32_t p2 =
 class DFMissionTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { CGameObjectFactory::setClassTable(&registerDogfightClasses); }
   void TearDown() override
   {
     if (m_bStarted)
@@ -544,4 +537,54 @@ TEST_F(DFMissionTest, MinuteNoticesOfALongerCountdown)
   seconds(71);
   EXPECT_EQ(notices("sysMissionEnd"), (std::vector<std::string>{"sysMissionEndMin;2", "sysMissionEndMin;1",
                                                                  "sysMissionEndSec;50"}));
+}
+
+TEST_F(DFMissionTest, InboxRequestsAnswerOnTheOutQueue)
+{
+  start(rules(0, 15, 300));
+  auto posted = [&](std::int32_t request, std::int32_t answer, const void* payload = nullptr, std::uint32_t size = 0) {
+    m_World.take(answer);
+    EXPECT_TRUE(m_World.postMessage(request, size, payload));
+    m_World.onThread([] {});
+    std::vector<SStructMessage> found = m_World.take(answer);
+    SStructMessage first = found.empty() ? SStructMessage() : found.front();
+    for (std::size_t i = 1; i < found.size(); ++i)
+      found[i].freeData();
+    return first;
+  };
+  // 20 and 21: the two airfields' packed snapshots under two types.
+  SStructMessage list = posted(20, 37);
+  SStructMessage again = posted(21, 38);
+  // Each field's set 0 holds two entries.
+  const std::int32_t packedSize = CAirfield::SNAPSHOT_HEAD + 2 * CAirfield::SNAPSHOT_ENTRY;
+  EXPECT_EQ(list.m_iParam1, 2);
+  ASSERT_EQ(list.m_iSize, 2 * packedSize);
+  ASSERT_EQ(again.m_iSize, list.m_iSize);
+  EXPECT_EQ(std::memcmp(list.m_pData, again.m_pData, std::size_t(list.m_iSize)), 0);
+  list.freeData();
+  again.freeData();
+  // 22: one airfield, or none.
+  const std::int32_t red = airfield(RED)->getId();
+  SStructMessage one = posted(22, 39, &red, sizeof(red));
+  EXPECT_EQ(one.m_iParam1, 1);
+  EXPECT_EQ(one.m_iSize, packedSize);
+  one.freeData();
+  const std::int32_t missing = 999999;
+  SStructMessage none = posted(22, 39, &missing, sizeof(missing));
+  EXPECT_EQ(none.m_iParam1, 0);
+  EXPECT_EQ(none.m_pData, nullptr);
+  // 24: the three flags' 41-byte snapshots; 23: no influence areas yet.
+  SStructMessage flags = posted(24, 41);
+  EXPECT_EQ(flags.m_iParam1, 3);
+  EXPECT_EQ(flags.m_iSize, 3 * 41);
+  flags.freeData();
+  // 17 (the host's own request, serial 1) and 18: the status with its serial.
+  const std::int32_t spawn[4] = {red, airfield(RED)->getChangeCounter(), 0, CSpawnRequestManager::KIND_CHECK};
+  m_World.postMessage(17, sizeof(spawn), spawn);
+  steps(2);
+  SStructMessage status = posted(18, 36);
+  EXPECT_EQ(status.m_iParam1, 0);
+  EXPECT_EQ(status.m_iParam2, 1);
+  EXPECT_EQ(status.m_iSize, 8);
+  status.freeData();
 }

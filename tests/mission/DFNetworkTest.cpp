@@ -58,7 +58,6 @@ public:
 void registerServerClasses(CGameObjectFactory& factory)
 {
   registerMissionClasses(factory);
-  factory.registerCreator("CDFMission", new CNetCreator<CDFMission>);
   factory.registerCreator("CPlane", new CNetCreator<CServerCraft>);
 }
 

@@ -108,7 +108,8 @@ protected:
     m_World.setFrameClock(&m_Clock);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     ASSERT_TRUE(m_World.requestClientInit());
-    const SMissionRecord record = makeRecord(path.c_str(), SNM_SERVER, true);
+    // Under the base mission object, whose quorum never holds a flag back.
+    const SMissionRecord record = makeRecord(path.c_str(), SNM_SERVER, false);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     m_World.requestStartMission();
     m_pMission = m_World.getMission();

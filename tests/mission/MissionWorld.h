@@ -9,6 +9,7 @@
 #include "interfaces/registry/CommonSettings.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
+#include "mission/DFMission.h"
 #include "mission/Flag.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
@@ -36,6 +37,7 @@
 inline void registerMissionClasses(SimulationSystem::CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new SimulationSystem::CNetCreator<SimulationSystem::CGameMission>);
+  factory.registerCreator("CDFMission", new SimulationSystem::CNetCreator<SimulationSystem::CDFMission>);
   factory.registerCreator("CGameChat", new SimulationSystem::CNetCreator<SimulationSystem::CGameChat>);
   factory.registerCreator("CComplexTrigger", new SimulationSystem::CNetCreator<SimulationSystem::CComplexTrigger>);
   factory.registerCreator("CAirfield", new SimulationSystem::CNetCreator<SimulationSystem::CAirfield>);

@@ -5,7 +5,8 @@
 //   connect <address:port> [mission | dogfight]
 //                            load the mission (the cooperative example unless named; "dogfight": the
 //                            dogfight example under the dogfight rules), connect and start
-//                            ("connected" or "failed")
+//                            ("connected" or "failed"); a dogfight client makes the craft of
+//                            its spawns of a small aircraft class
 //   plane <x> <y> <z> <country>
 //                            takes an aircraft of its own at a world point, as the player takes a
 //                            craft: it is the listener's body, its country's radio is heard, the
@@ -80,50 +81,6 @@ void say(const std::string& line)
   std::cout << line << std::endl;
 }
 
-// The mission replica, reporting what it receives.
-class CClientMission : public CGameMission
-{
-public:
-  CClientMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CGameMission(gid, typeId, world) {}
-
-  void attachMissionManager(MissionManagerSpace::MissionManager* manager) override
-  {
-    if (!getMissionManager() && manager)
-      say("mission");
-    CGameMission::attachMissionManager(manager);
-  }
-  void receiveMissionMessage(std::int32_t sender, const SStructMessage& message) override
-  {
-    say("message " + std::to_string(message.m_iType) + " " + std::to_string(message.m_iParam1) + " " +
-        std::to_string(message.m_iParam2));
-    CGameMission::receiveMissionMessage(sender, message);
-  }
-  void showPhraseText(const SRadioSpeakerInfo& speaker, const char* text) override
-  {
-    say(std::string("radio text ") + text);
-    CGameMission::showPhraseText(speaker, text);
-  }
-  void playPhraseSample(std::uint16_t sample, std::int32_t kind, const SRadioSpeakerInfo& speaker) override
-  {
-    say("radio sample " + std::to_string(sample));
-    CGameMission::playPhraseSample(sample, kind, speaker);
-  }
-};
-
-// The client's own aircraft, reporting the object messages it receives.
-class CClientCraft : public CPeerCraft
-{
-public:
-  CClientCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPeerCraft(gid, typeId, world) {}
-
-  void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override
-  {
-    say("reply " + std::to_string(message.m_iCode) + " " + std::to_string(message.m_iParam1) + " " +
-        std::to_string(message.m_iParam2));
-    CPeerCraft::receiveObjectMessage(sender, message);
-  }
-};
-
 // Bytes of a spawn record that the airfield never writes: the gaps and the text tails.
 int strayBytes(const SAirfieldSpawnRecord& record)
 {
@@ -142,53 +99,78 @@ int strayBytes(const SAirfieldSpawnRecord& record)
   return stray + (record.m_Pad2 != 0) + (record.m_Pad3 != 0);
 }
 
-// The dogfight mission replica, reporting what it receives and the craft it makes.
-class CClientDFMission : public CDFMission
+// A dogfight spawn reply: the record's size and stray bytes, or the seconds of a time-out.
+void reportSpawnReply(const SStructMessage& message)
+{
+  const std::int32_t size = message.m_pData ? message.m_iSize : 0;
+  if (message.m_iType != CDFMission::DFM_SPAWN_REPLY)
+    return;
+  if (size >= std::int32_t(sizeof(SAirfieldSpawnRecord)))
+  {
+    SAirfieldSpawnRecord record;
+    std::memcpy(&record, message.m_pData, sizeof(record));
+    say("record " + std::to_string(size) + " " + std::to_string(strayBytes(record)));
+  }
+  else if (size == sizeof(double))
+  {
+    double value = 0;
+    std::memcpy(&value, message.m_pData, sizeof(value));
+    char text[64];
+    std::snprintf(text, sizeof(text), "value %.2f", value);
+    say(text);
+  }
+}
+
+// The mission replica (a cooperative or a dogfight one), reporting what it receives.
+template <class TMission>
+class TClientMission : public TMission
 {
 public:
-  CClientDFMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CDFMission(gid, typeId, world) {}
+  TClientMission(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : TMission(gid, typeId, world) {}
 
   void attachMissionManager(MissionManagerSpace::MissionManager* manager) override
   {
-    if (!getMissionManager() && manager)
+    if (!this->getMissionManager() && manager)
       say("mission");
-    CDFMission::attachMissionManager(manager);
+    TMission::attachMissionManager(manager);
   }
   void receiveMissionMessage(std::int32_t sender, const SStructMessage& message) override
   {
     say("message " + std::to_string(message.m_iType) + " " + std::to_string(message.m_iParam1) + " " +
         std::to_string(message.m_iParam2));
-    const std::int32_t size = message.m_pData ? message.m_iSize : 0;
-    if (message.m_iType == DFM_SPAWN_REPLY && size >= std::int32_t(sizeof(SAirfieldSpawnRecord)))
-    {
-      SAirfieldSpawnRecord record;
-      std::memcpy(&record, message.m_pData, sizeof(record));
-      say("record " + std::to_string(size) + " " + std::to_string(strayBytes(record)));
-    }
-    else if (message.m_iType == DFM_SPAWN_REPLY && size == sizeof(double))
-    {
-      double value = 0;
-      std::memcpy(&value, message.m_pData, sizeof(value));
-      char text[64];
-      std::snprintf(text, sizeof(text), "value %.2f", value);
-      say(text);
-    }
-    CDFMission::receiveMissionMessage(sender, message);
+    reportSpawnReply(message);
+    TMission::receiveMissionMessage(sender, message);
+  }
+  void showPhraseText(const SRadioSpeakerInfo& speaker, const char* text) override
+  {
+    say(std::string("radio text ") + text);
+    TMission::showPhraseText(speaker, text);
+  }
+  void playPhraseSample(std::uint16_t sample, std::int32_t kind, const SRadioSpeakerInfo& speaker) override
+  {
+    say("radio sample " + std::to_string(sample));
+    TMission::playPhraseSample(sample, kind, speaker);
   }
 };
 
-// The small craft the client makes of a spawn record: a body of the aircraft kind.
-class CClientCraft : public CPhysicsBody
+// The client's own aircraft (taken by "plane" or made of a spawn record), reporting the object
+// messages it receives.
+class CClientCraft : public CPeerCraft
 {
 public:
-  CClientCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, GOT_PLANE)
-  {
-  }
+  CClientCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPeerCraft(gid, typeId, world) {}
+
   bool init(CFGREADER* config, const SObjectAttr* attr) override
   {
     if (!isNetworkReplica())
       say("craft");
-    return CPhysicsBody::init(config, attr);
+    return CPeerCraft::init(config, attr);
+  }
+  void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override
+  {
+    say("reply " + std::to_string(message.m_iCode) + " " + std::to_string(message.m_iParam1) + " " +
+        std::to_string(message.m_iParam2));
+    CPeerCraft::receiveObjectMessage(sender, message);
   }
 };
 
@@ -209,11 +191,17 @@ public:
 
 void registerClasses(CGameObjectFactory& factory)
 {
-  factory.registerCreator("CGameMission", new CNetCreator<CClientMission>);
+  factory.registerCreator("CGameMission", new CNetCreator<TClientMission<CGameMission>>);
   factory.registerCreator("CGameChat", new CNetCreator<CClientChat>);
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
-  factory.registerCreator("CDFMission", new CNetCreator<CClientDFMission>);
   factory.registerCreator("CPlane", new CNetCreator<CClientCraft>);
+}
+
+// A dogfight client also takes the dogfight rules' mission.
+void registerDogfightClasses(CGameObjectFactory& factory)
+{
+  registerClasses(factory);
+  factory.registerCreator("CDFMission", new CNetCreator<TClientMission<CDFMission>>);
 }
 
 // The tower's landing clearance: the field's call sign, then the clearance, samples by country 101.
@@ -430,6 +418,8 @@ int main(int argc, char** argv)
       std::string address, mission;
       in >> address >> mission;
       const bool dogfight = mission == "dogfight";
+      if (dogfight)
+        CGameObjectFactory::setClassTable(&registerDogfightClasses);
       const bool connected =
         mission.empty() ? connectClientWorld(world, address)
         : dogfight      ? connectClientWorld(world, address, "Multiplayer/Dogfight/example.mission", true)
