@@ -16,6 +16,8 @@
 //   spawn <airfield> <revision> <entry> <kind>
 //                            inbox 17: a spawn request of the dogfight mission
 //   leave                    message 26 to the mission's owner: the player is out of its craft
+//   airfields                inbox 20: "airfield <id> <coalition> <revision>" for each airfield
+//                            the dogfight replica lists, then "airfields <count>"
 //   user <id> <name>         the account's user id and nickname (before connect)
 //   slot <n>                 message 1 for craft slot n to the mission's owner
 //   slots                    "slots <count>" and "<player>:<object>:<entity>" for each craft slot
@@ -53,6 +55,7 @@
 #include "objects/ObjectAttr.h"
 #include "objects/PackedHit.h"
 #include "platform/MessageBox.h"
+#include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
 #include "tests/mission/TableSoundManager.h"
 #include "tests/mission/peer/ClientConnect.h"
@@ -202,6 +205,7 @@ void registerDogfightClasses(CGameObjectFactory& factory)
 {
   registerClasses(factory);
   factory.registerCreator("CDFMission", new CNetCreator<TClientMission<CDFMission>>);
+  factory.registerCreator("CBotField", new CNetCreator<CBotField>);
 }
 
 // The tower's landing clearance: the field's call sign, then the clearance, samples by country 101.
@@ -252,6 +256,37 @@ void askToLand(CSimulationThread& world, std::int32_t plane, std::int32_t airfie
   }
   world.endPause(saved);
   say(sender && target ? "sent" : "nosend");
+}
+
+// Inbox 20: the airfield list of the dogfight mission replica, one "airfield <id> <coalition>
+// <revision>" line for each packed snapshot of out-queue 37, then "airfields <count>".
+void listAirfields(CSimulationThread& world)
+{
+  world.postMessage(20, 0, nullptr);
+  int count = -1;
+  for (int waited = 0; waited < 5000 && count < 0; waited += 10)
+  {
+    SStructMessageList records;
+    world.PeekOutMessages(records);
+    for (SStructMessage& record : records)
+    {
+      for (std::int32_t at = 0; record.m_iType == CDFMission::DFOUT_AIRFIELDS &&
+                                at + CAirfield::SNAPSHOT_HEAD <= record.m_iSize;)
+      {
+        std::int32_t head[5];
+        std::int32_t entries = 0;
+        std::memcpy(head, record.m_pData + at, sizeof(head));
+        std::memcpy(&entries, record.m_pData + at + CAirfield::SNAPSHOT_HEAD - 4, sizeof(entries));
+        say("airfield " + std::to_string(head[2]) + " " + std::to_string(head[0]) + " " + std::to_string(head[4]));
+        at += CAirfield::SNAPSHOT_HEAD + entries * CAirfield::SNAPSHOT_ENTRY;
+      }
+      if (record.m_iType == CDFMission::DFOUT_AIRFIELDS)
+        count = record.m_iParam1;
+    }
+    CAsyncMessageQueue::freeMessages(records);
+    Sleep(10);
+  }
+  say("airfields " + std::to_string(count));
 }
 
 void sendLeave(CSimulationThread& world)
@@ -473,6 +508,8 @@ int main(int argc, char** argv)
       world.postMessage(17, sizeof(request), request);
       say("sent");
     }
+    else if (verb == "airfields")
+      listAirfields(world);
     else if (verb == "leave")
     {
       sendLeave(world);
