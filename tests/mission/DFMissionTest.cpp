@@ -207,6 +207,8 @@ protected:
   }
 
   CDataFolderScope m_Folder;
+  // Mission logs go to a scratch folder, not into the data tree.
+  CLogSettings m_Logs;
   CStepClock m_Clock;
   TOnThreadWorld<CMissionWorld> m_World;
   CDFMission* m_pMission = nullptr;

@@ -9,6 +9,7 @@
 #include "interfaces/mission/MissionManager.h"
 #include "mission/DFMission.h"
 #include "platform/WinTime.h"
+#include "tests/mission/peer/PeerCraft.h"
 #include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
@@ -47,35 +48,23 @@ private:
   std::atomic<std::uint64_t> m_uFastFrom{0};
 };
 
-class CServerCraft : public CPhysicsBody
-{
-public:
-  CServerCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, GOT_PLANE)
-  {
-  }
-};
-
 void registerServerClasses(CGameObjectFactory& factory)
 {
   registerMissionClasses(factory);
-  factory.registerCreator("CPlane", new CNetCreator<CServerCraft>);
+  factory.registerCreator("CPlane", new CNetCreator<CPeerCraft>);
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000)
+// The client's own process answers later than the world's thread on a loaded machine.
+bool waitLong(const std::function<bool()>& done)
 {
-  for (int waited = 0; waited < timeoutMs; waited += 10)
-  {
-    if (done())
-      return true;
-    Sleep(10);
-  }
-  return false;
+  return waitFor(done, 15000);
 }
 } // namespace
 
 TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
 {
   CDataFolderScope folder;
+  CLogSettings logs;
   CGameObjectFactory::setClassTable(&registerServerClasses);
   CFastClock clock;
   TOnThreadWorld<CMissionWorld> world;
@@ -92,7 +81,7 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   world.requestStartMission();
   auto* mission = dynamic_cast<CDFMission*>(world.getMission());
   ASSERT_NE(mission, nullptr);
-  EXPECT_TRUE(waitFor([&] { return mission->getState() == GMS_STARTED; }));
+  EXPECT_TRUE(waitLong([&] { return mission->getState() == GMS_STARTED; }));
 
   CPeerProcess client;
   ASSERT_TRUE(client.start(MISSION_CLIENT));
@@ -117,7 +106,7 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
         return p;
     return SPlayerRecord{};
   };
-  ASSERT_TRUE(waitFor([&] { return player().m_iCoalition == 1; }));
+  ASSERT_TRUE(waitLong([&] { return player().m_iCoalition == 1; }));
   std::int32_t fieldId = -1;
   std::int32_t revision = 0;
   world.onThread([&] {
@@ -138,11 +127,11 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   EXPECT_EQ(client.expect("craft"), "craft");
 
   // The spawn report puts the player in the game; the server mirrors the craft for the script.
-  ASSERT_TRUE(waitFor([&] { return player().m_iState == 3; }));
+  ASSERT_TRUE(waitLong([&] { return player().m_iState == 3; }));
   EXPECT_EQ(player().m_iCoalition, 1);
   EXPECT_EQ(mission->getSpawnTag(index), fieldId);
   bool mirrored = false;
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(waitLong([&] {
     world.onThread([&] {
       for (CPhysicsBody* body : world.getBodies())
         if (body && (body->getId() & 0x3FF) == index && body->getObjectType() == GOT_PLANE)
@@ -156,7 +145,7 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   // Out of the craft, a new request within the respawn time-out: code 4 and the seconds left.
   client.send("leave");
   ASSERT_FALSE(client.expect("sent").empty());
-  ASSERT_TRUE(waitFor([&] { return player().m_iState == 0; }));
+  ASSERT_TRUE(waitLong([&] { return player().m_iState == 0; }));
   // A client in a craft sends no request: its replica hears of the new state with the next packet.
   Sleep(500);
   world.onThread([&] { revision = dynamic_cast<CAirfield*>(world.getObject(fieldId))->getChangeCounter(); });

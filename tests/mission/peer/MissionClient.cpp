@@ -195,16 +195,16 @@ public:
 void registerClasses(CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new CNetCreator<TClientMission<CGameMission>>);
+  factory.registerCreator("CDFMission", new CNetCreator<TClientMission<CDFMission>>);
   factory.registerCreator("CGameChat", new CNetCreator<CClientChat>);
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
   factory.registerCreator("CPlane", new CNetCreator<CClientCraft>);
 }
 
-// A dogfight client also takes the dogfight rules' mission.
+// A dogfight client also takes the example's bot fields.
 void registerDogfightClasses(CGameObjectFactory& factory)
 {
   registerClasses(factory);
-  factory.registerCreator("CDFMission", new CNetCreator<TClientMission<CDFMission>>);
   factory.registerCreator("CBotField", new CNetCreator<CBotField>);
 }
 
