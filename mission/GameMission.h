@@ -238,6 +238,8 @@ public:
   // Steps that GMS_END waits for the final log part before it goes on without it.
   static constexpr std::uint32_t END_REPORT_STEPS = 3000;
   static constexpr std::uint32_t SHUTDOWN_STEPS = 500;
+  // Peer hits stamped this many steps before the body's count are dropped.
+  static constexpr std::int32_t OUTDATED_HIT_TICKS = 200;
   // Info flag of a craft whose mission name begins with "NOICON": no map icon.
   static constexpr std::int32_t INFO_NO_ICON = 0x10;
   static constexpr std::int32_t CMD_SPOTTER = 30000;
@@ -695,6 +697,8 @@ private:
   void relayMessage(std::int32_t sender, const SStructMessage& message);
   // Message 7: a client's object reports a script event.
   void receiveScriptMessage(std::int32_t sender, const SStructMessage& message);
+  // Message 12: the whole 40-byte records of a peer's hits, unless they are too old.
+  void receivePackedHits(std::int32_t sender, const SStructMessage& message, std::int32_t size);
   // Processor messages (ScriptDispatch.cpp, ScriptMedia.cpp): the processor's step with the
   // entities' positions and countries; the messages of the script relay as their peers take them.
   void runScriptStep(float dt);

@@ -117,6 +117,9 @@ public:
                                   std::int32_t size) = 0;
   // The object factory's configuration path of a type id; empty when it has none.
   virtual std::string getTypePath(std::uint32_t typeId) const = 0;
+  // The mission library's objects lock, which the other threads reading the objects take too.
+  virtual void lockMissionObjects() = 0;
+  virtual void unlockMissionObjects() = 0;
 
 protected:
   ~IMissionHost() = default;

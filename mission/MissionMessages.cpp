@@ -8,10 +8,12 @@
 #include "mission/MissionRecords.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PackedHit.h"
+#include "objects/PhysicsBody.h"
 #include "objects/SharedGroup.h"
 #include "recording/MissionEvent.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -247,13 +249,7 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     requestLogPart(true, false);
     break;
   case GMM_HIT_REPORT:
-    // Whole records only; a trailing part is no hit.
-    for (std::int32_t at = 0; m_pHost && at + std::int32_t(sizeof(SPackedHit)) <= size; at += sizeof(SPackedHit))
-    {
-      SPackedHit record;
-      std::memcpy(&record, message.m_pData + at, sizeof(record));
-      m_pHost->applyPackedHit(sender, record);
-    }
+    receivePackedHits(sender, message, size);
     break;
   case GMM_EXPLOSION_HITS:
     if (m_pHost)
@@ -404,5 +400,37 @@ void CGameMission::receiveLogChunk(const SStructMessage& message)
       m_pWorld->getOutQueue())
     m_pWorld->getOutQueue()->PostOutMessage(MOUT_LOG_PART_TEXT, part.m_sText.c_str(),
                                             std::int32_t(part.m_sText.size() + 1));
+}
+
+void CGameMission::receivePackedHits(std::int32_t sender, const SStructMessage& message, std::int32_t size)
+{
+  auto* target = dynamic_cast<CPhysicsBody*>(findObject(message.m_iParam1));
+  if (!target || !m_pHost)
+    return;
+  const std::int32_t count = size / std::int32_t(sizeof(SPackedHit));
+  const std::int32_t age = target->getUpdateCount() - message.m_iParam2;
+  if (message.m_iParam2 >= 0 && age >= OUTDATED_HIT_TICKS)
+  {
+    // The shooter of the first record names the player; without a whole record there is none.
+    const char* shooterName = "???";
+    SPackedHit first;
+    if (count > 0)
+      std::memcpy(&first, message.m_pData, sizeof(first));
+    auto* shooter = count > 0 ? dynamic_cast<CPhysicsBody*>(findObject(std::int32_t(first.m_ShooterId))) : nullptr;
+    if (const SPlayerRecord* player = shooter ? findPlayer(shooter->getRootBody()->getId() & 0x3FF) : nullptr)
+      shooterName = player->m_sName;
+    char line[320];
+    std::snprintf(line, sizeof(line), "Outdated data hit recieved: %.128s -> %.128s,%.1f sec", shooterName,
+                  m_pHost->getPersonageNick(), double(m_fStep) * double(age));
+    m_pHost->postSystemChat(line, "chat");
+    return;
+  }
+  // Whole records only; a trailing part is no hit.
+  for (std::int32_t i = 0; i < count; ++i)
+  {
+    SPackedHit record;
+    std::memcpy(&record, message.m_pData + i * std::int32_t(sizeof(SPackedHit)), sizeof(record));
+    m_pHost->applyPackedHit(sender, record);
+  }
 }
 } // namespace SimulationSystem

@@ -288,13 +288,20 @@ CGameObject* CGameMission::createDamageableStatic(MDamageableStatic* source)
 
 void CGameMission::setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level)
 {
-  if (m_pMissionManager)
-  {
+  auto* object =
+    m_pMissionManager ? dynamic_cast<MDamageableStatic*>(m_pMissionManager->getObjectByID(missionObject)) : nullptr;
+  if (!object)
+    return;
+  // Other threads read the levels under the simulation's lock of the library's objects.
+  if (m_pHost)
+    m_pHost->lockMissionObjects();
+  else
     m_pMissionManager->lockObjects();
-    if (auto* object = dynamic_cast<MDamageableStatic*>(m_pMissionManager->getObjectByID(missionObject)))
-      object->setDamageLevel(part, level);
+  object->setDamageLevel(part, level);
+  if (m_pHost)
+    m_pHost->unlockMissionObjects();
+  else
     m_pMissionManager->unlockObjects();
-  }
   m_StaticDamage[{missionObject, part}] = level;
 }
 

@@ -517,8 +517,8 @@ public:
   MissionManagerSpace::MissionObject* createStaticObject(std::int32_t type, const char* path, double x, double y,
                                                          double z, float a, float b, float c) override;
   bool unregisterStatic(MissionManagerSpace::MissionObject* object) override;
-  void lockMissionObjects();
-  void unlockMissionObjects();
+  void lockMissionObjects() override;
+  void unlockMissionObjects() override;
 
   // World queries (WorldQueries.cpp); simulation thread only, reading the lists unlocked.
   // Relations against the viewer's coalition: 1 other, 0 same, −2 any, −1 the own body.

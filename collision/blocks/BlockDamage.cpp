@@ -14,13 +14,6 @@ namespace
 constexpr int MAX_ID_DIGITS = 31;
 constexpr float FAR_SIZE = 999999.0f;
 
-void readEmitters(const CFGREADER& block, CStaticEmitterList& out)
-{
-  for (int i = 1; const CFGVARIABLE* entry = block.GetVarN("staticemitter", i); ++i)
-    if (entry->valueCount() >= 2)
-      out.push_back({entry->getFloat(0), entry->text(1)});
-}
-
 void readPair(const CFGREADER& config, const char* key, float (&pair)[2])
 {
   if (const CFGVARIABLE* entry = config.GetVar(key))
@@ -53,6 +46,13 @@ SDestroyDependance readDependance(const CFGREADER& block, std::int32_t part)
   return entry;
 }
 } // namespace
+
+void readEmitters(const CFGREADER& block, CStaticEmitterList& out)
+{
+  for (int i = 1; const CFGVARIABLE* entry = block.GetVarN("staticemitter", i); ++i)
+    if (entry->valueCount() >= 2)
+      out.push_back({entry->getFloat(0), entry->text(1)});
+}
 
 SBlockPartName parseBlockPartName(const std::string& name)
 {

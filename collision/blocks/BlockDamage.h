@@ -34,6 +34,8 @@ struct SStaticEmitterEntry
   std::string m_sPath;
 };
 using CStaticEmitterList = std::vector<SStaticEmitterEntry>;
+// Appends the "staticemitter" entries (size, script path) of a configuration block.
+void readEmitters(const CFGREADER& block, CStaticEmitterList& out);
 // The entry whose size is closest to size (the first of equal ones); null for an empty list.
 const SStaticEmitterEntry* chooseEmitter(const CStaticEmitterList& list, float size);
 

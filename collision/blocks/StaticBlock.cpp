@@ -36,7 +36,7 @@ std::uint8_t levelByte(float level)
 } // namespace
 
 CStaticBlock::CStaticBlock(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType)
-  : CStaticBody(gid, typeId, world, objectType)
+  : CBlockDamageOwner(gid, typeId, world, objectType)
 {
   // The shapes this body loads are landscape blocks that stand on the ground.
   delete m_Convex;
@@ -45,18 +45,11 @@ CStaticBlock::CStaticBlock(std::int32_t gid, std::uint32_t typeId, IObjectWorld*
 
 bool CStaticBlock::init(CFGREADER* config, const SObjectAttr* attr)
 {
-  m_iCrashDelay = 50;
-  m_fShield = 10.0f;
+  readDamageParameters(nullptr, false);
   if (!CStaticBody::init(config, attr) || !config)
     return false;
-  m_fDurabilityK = std::max(0.0f, config->GetVarFloat("BallisticsDurabilityK", 1.0f));
-  m_fMaxDurability = config->GetVarFloat("BallisticsMaxDurability", 1000.0f);
-  m_fThreshold = config->GetVarFloat("DebrisSpawnDamage", 0.5f);
+  readDamageParameters(config, false);
   m_Desc = readBlockDamageDesc(config, m_pWorld ? m_pWorld->getMissionManager() : nullptr);
-  if (const CFGVARIABLE* delay = config->GetVar("crashdelay"))
-    m_iCrashDelay = std::int32_t(delay->getFloat(0) * 50.0f);
-  if (const CFGVARIABLE* shield = config->GetVar("shield"))
-    m_fShield = shield->getFloat(0);
   m_MainParts = nameParts(m_MainShape);
   if (m_HitShape && m_HitShape != m_MainShape)
     m_HitParts = nameParts(m_HitShape);
@@ -332,13 +325,7 @@ std::int32_t CStaticBlock::resolveHitPart(std::int32_t index, std::int16_t& part
 
 void CStaticBlock::getPartContactCoefficients(const Collision::CConvexInstance* part, float out[2]) const
 {
-  out[0] = 0.1f;
-  out[1] = 0.9f;
   const SBlockPartName* name = partNameOf(part);
-  if (!name || !name->m_bDestructible)
-    return;
-  const float strength = m_Desc.strengthOf(name->m_bWeak)[0];
-  if (strength < 0.999f)
-    out[0] = strength - 1.0f;
+  partContactCoefficients(name && name->m_bDestructible, name ? m_Desc.strengthOf(name->m_bWeak)[0] : 1.0f, out);
 }
 } // namespace SimulationSystem

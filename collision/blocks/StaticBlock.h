@@ -3,8 +3,7 @@
 // bridge that the mission places with a script of its own): it damages its parts by the block
 // damage rules, keeps the replicated copy of their levels, derives its health from them and
 // replicates the whole state on the static body's channel 27.
-#include "collision/blocks/BlockDamage.h"
-#include "objects/StaticBody.h"
+#include "collision/blocks/BlockDamageOwner.h"
 
 #include <cstdint>
 #include <map>
@@ -19,7 +18,7 @@ class MDamageableStatic;
 
 namespace SimulationSystem
 {
-class CStaticBlock : public CStaticBody
+class CStaticBlock : public CBlockDamageOwner
 {
 public:
   static constexpr std::int32_t MISSION_COMMAND_DAMAGE = 42;
@@ -27,12 +26,8 @@ public:
   static constexpr std::int32_t OT_BRIDGE = 5;
   static constexpr std::int32_t HEALTH_PERIOD = 50;
   static constexpr std::int32_t INFO_HEALTHY = 8;
-  static constexpr std::int32_t SOLID_DEBRIS_DELAY = 2;
-  static constexpr std::uint8_t DESTROYED_BYTE = 128;
   // Animation channel that hides a part.
   static constexpr int VISIBILITY_CHANNEL = 3;
-  // Collision class of solid trash pieces.
-  static constexpr std::int32_t SOLID_TRASH_CLASS = 32;
 
   CStaticBlock(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType = GOT_STATIC);
 
@@ -80,23 +75,27 @@ public:
   const std::set<std::int16_t>& getPartIds() const { return m_PartIds; }
   std::int16_t getPartCount() const { return m_iPartCount; }
   float getTotalDurability() const { return m_fTotalDurability; }
-  std::int32_t getCrashDelay() const { return m_iCrashDelay; }
-  float getShield() const { return m_fShield; }
   const SBlockDamageDesc& getDamageDesc() const { return m_Desc; }
   // The name rules of the main shape's part at index (id −1 outside it).
   SBlockPartName getPartName(int index) const;
   // The level of a part in the mission library, 0 without a damageable.
   float getPartLevel(std::int32_t part) const;
 
+protected:
+  bool eventsAllowed() const override { return true; }
+  bool eventAttacker(const SBlockTarget& target, std::int32_t part, std::int32_t& attacker) override;
+  void onHitEvent() override { reportDamaged(); }
+  void onKillEvent() override { reportKilled(); }
+  void storeLevelByte(const SBlockTarget& target, std::int32_t part, std::uint8_t level) override;
+  bool isBrokenBridge(const SBlockTarget& target) const override;
+  void afterApply(const SBlockTarget& target, std::int32_t part, float before, float after) override;
+
 private:
   MissionManagerSpace::MDamageableStatic* findDamageable() const;
+  SBlockTarget target();
   // The name rules of a part of either shape; null for none of the block's parts.
   const SBlockPartName* partNameOf(const Collision::CConvexInstance* instance) const;
   const Collision::CConvexInstance* instanceOfNode(const Collision::CConvex* node) const;
-  void accumulate(std::int32_t part, float amount, float level, std::int32_t attacker,
-                  const Collision::CConvexInstance* hitPart);
-  void apply(std::int32_t part, float amount, float level);
-  void raiseEvents(std::int32_t part, float before, float after);
   // Step 2 of linking, for an id already stored.
   void collectParts(std::int32_t missionObject);
   void hideDestroyedParts();
@@ -113,11 +112,6 @@ private:
   std::set<std::int16_t> m_PartIds;
   float m_fTotalDurability = 0.0f;
   std::int16_t m_iPartCount = 0;
-  std::int32_t m_iCrashDelay = 50;
-  float m_fShield = 10.0f;
-  float m_fMaxDurability = 1000.0f;
-  float m_fDurabilityK = 1.0f;
-  float m_fThreshold = 0.5f;
   SBlockDamageDesc m_Desc;
   float m_fHealth = 1.0f;
   float m_fLastHealth = 1.0f;

@@ -48,7 +48,7 @@ Vec3d placePoint(const Vec3f& local, const Math::Matrix4d& m)
 } // namespace
 
 CBlocksArray::CBlocksArray(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CStaticBody(gid, typeId, world, GOT_STATICARRAY), m_pBuilder(std::make_unique<CTreeBuilder>())
+  : CBlockDamageOwner(gid, typeId, world, GOT_STATICARRAY), m_pBuilder(std::make_unique<CTreeBuilder>())
 {
   m_ContactMask = COLLISION_CLASS;
   m_ControlState = 0;
@@ -64,8 +64,7 @@ bool CBlocksArray::init(CFGREADER* config, const SObjectAttr* attr)
 {
   if (!CStaticBody::init(config, attr))
     return false;
-  m_iCrashDelay = 50;
-  m_fShield = 10.0f;
+  readDamageParameters(config, true);
   if (!config)
     return true;
   const std::string kind = config->GetVarString("object", "");
@@ -73,13 +72,7 @@ bool CBlocksArray::init(CFGREADER* config, const SObjectAttr* attr)
             : kind == "OT_AIRFIELD" ? KIND_AIRFIELD
             : kind == "OT_GROUND"   ? KIND_GROUND
                                     : KIND_BLOCKS;
-  m_fThreshold = config->GetVarFloat("DebrisSpawnDamage", 0.5f);
-  m_fMaxDurability = config->GetVarFloat("BallisticsMaxDurability", 1000.0f);
-  m_fDurabilityK = std::max(0.0f, config->GetVarFloat("BallisticsDurabilityK", 1.0f));
-  if (const CFGVARIABLE* delay = config->GetVar("crashdelay"))
-    m_iCrashDelay = std::int32_t(delay->getFloat(0) * 50.0f + 0.5f);
-  if (const CFGVARIABLE* shield = config->GetVar("shield"))
-    m_fShield = shield->getFloat(0);
+  readEmitters(*config, m_Emitters);
   return true;
 }
 
@@ -95,7 +88,7 @@ bool CBlocksArray::deinit()
 void CBlocksArray::releaseModels()
 {
   m_Gathered.clear();
-  m_fGatherRadius = 0.0f;
+  m_fGatherRadius = NO_GATHERING;
   for (auto& [resource, model] : m_Models)
     if (model)
       for (SSlot& slot : model->m_Slots)
@@ -238,7 +231,7 @@ void CBlocksArray::forgetSlot(std::int32_t object)
 {
   for (SSlot* slot : m_Gathered)
     if (slot->m_iObject == object)
-      m_fGatherRadius = 0.0f;
+      m_fGatherRadius = NO_GATHERING;
   for (auto& [resource, model] : m_Models)
     if (model)
       for (SSlot& slot : model->m_Slots)

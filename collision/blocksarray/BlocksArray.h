@@ -4,7 +4,7 @@
 // demand at the blocks near a query and reused least recently used first; a sphere tree per model,
 // built on a thread of its own, narrows the parts a query tests.
 #include "base/QuickVector.h"
-#include "objects/StaticBody.h"
+#include "collision/blocks/BlockDamageOwner.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +33,7 @@ namespace SimulationSystem
 {
 struct SPackedHit;
 
-class CBlocksArray : public CStaticBody
+class CBlocksArray : public CBlockDamageOwner
 {
 public:
   // The mission library's kinds.
@@ -45,6 +45,8 @@ public:
   static constexpr int MERGES_PER_PASS = 20;
   static constexpr double GATHER_MARGIN = 50.0;
   static constexpr double GATHER_TOLERANCE = 0.1;
+  // No query sphere fits in it, not even a point at the last centre within the tolerance.
+  static constexpr float NO_GATHERING = -1.0f;
   // Bodies and segments this far above the ground skip the blocks.
   static constexpr double SKIP_HEIGHT = 200.0;
   static constexpr int RAY_HITS = 2;
@@ -55,6 +57,11 @@ public:
   static constexpr std::int32_t FLAG_WEAK = 8;
   static constexpr std::int32_t COLLISION_CLASS = 4;
   static constexpr int VISIBILITY_CHANNEL = 3;
+  // Emitters spawned and not yet paid back; one is paid back every EMITTER_PAYBACK steps.
+  static constexpr std::int16_t EMITTER_BUDGET = 16;
+  static constexpr std::int32_t EMITTER_PAYBACK = 500;
+  // A part whose centre is this close to an explosion's exposed point takes the explosion.
+  static constexpr double EXPLOSION_PART_REACH = 0.5;
 
   struct STreeNode
   {
@@ -131,6 +138,7 @@ public:
 
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   bool deinit() override;
+  void simulate(float step) override;
   void getWorldState(SWorldState& state) override;
   void processNetPosition(SWorldState& state) override { getWorldState(state); }
   // The gathering.
@@ -142,6 +150,28 @@ public:
                                std::int16_t capacity) override;
   // A weak part's hit (flag 8 of its ray hit, "#" second in its name) takes the armour named "#".
   const energyLossRecord* getArmorFor(const SDamageHit& hit) override;
+  using CPhysicsBody::getContactCoefficients;
+  void getContactCoefficients(const Collision::CConvexInstance* part, const SBodyContact& contact,
+                              float* out) const override;
+
+  // Damage sources: each finds the block and part it struck among the gathered slots.
+  SHitResult processHit(std::int32_t attacker, const char* path, const Collision::CConvex* part,
+                        const double point[3], const float normal[3], const float velocity[3],
+                        std::int32_t key) override;
+  void applyExplosion(const SExplosionInfo* explosion, const double point[3], std::int32_t attacker,
+                      const Collision::CConvexInstance* convex, const double bodyPoint[3],
+                      const float normal[3]) override;
+  bool handleContact(const SBodyContact& contact, int count) override;
+
+  // The block damage rules on one mission object.
+  void damagePart(std::int32_t object, std::int32_t part, float amount, std::int32_t attacker, bool accumulate,
+                  const Collision::CConvexInstance* hitPart);
+  void propagateDestruction(std::int32_t object, std::int32_t part, float amount, std::int32_t attacker,
+                            const Collision::CConvexInstance* hitPart);
+  void spawnPartEmitter(const Collision::CConvexInstance* hitPart, std::int32_t object, std::int32_t part);
+  void applyDueDamage();
+  // The description of a mission object's model, read on first need from the object's script.
+  const SBlockDamageDesc* damageDescOf(std::int32_t object) const;
   // The mission object a packed hit struck, −1 for none; its part id goes to part.
   std::int32_t findHitPart(const SPackedHit& hit, std::int32_t& part);
   void markObjectRemoved(std::int32_t object);
@@ -166,9 +196,10 @@ public:
   static std::string collisionFileOf(const std::string& model);
 
   std::int32_t getKind() const { return m_iKind; }
-  std::int32_t getCrashDelay() const { return m_iCrashDelay; }
-  float getShield() const { return m_fShield; }
-  float getThreshold() const { return m_fThreshold; }
+  const CStaticEmitterList& getEmitters() const { return m_Emitters; }
+  std::int16_t getEmitterBudget() const { return m_iEmitterBudget; }
+  // Pending damage: object id → part id → record.
+  const std::map<std::int32_t, CPendingParts>& getPendingDamage() const { return m_Pending; }
   const std::set<std::int32_t>& getRemoved() const { return m_Removed; }
   // The replicated copy: object id → part id → level byte.
   using CLevelCopy = std::map<std::int32_t, std::map<std::int16_t, std::uint8_t>>;
@@ -177,11 +208,21 @@ public:
   std::int32_t getLastTestedClass() const { return m_iLastClass; }
   CTreeBuilder& getBuilder() { return *m_pBuilder; }
 
+protected:
+  bool eventsAllowed() const override { return !isNetworkReplica(); }
+  bool eventAttacker(const SBlockTarget& target, std::int32_t part, std::int32_t& attacker) override;
+  void storeLevelByte(const SBlockTarget& target, std::int32_t part, std::uint8_t level) override;
+  bool isBrokenBridge(const SBlockTarget& target) const override;
+  void afterApply(const SBlockTarget& target, std::int32_t part, float before, float after) override;
+  void onScheduled(const SBlockTarget& target) override { forgetSlot(target.m_iObject); }
+  bool spendEmitter() override;
+
 private:
+  SBlockTarget target(std::int32_t object);
+  float partDurability(const SBlockTarget& target, bool weak) const;
   SModelRecord* createModel(std::int32_t resource);
   SSlot& acquireSlot(SModelRecord& model, const MissionManagerSpace::MissionObject& object);
   void positionSlot(SSlot& slot, const MissionManagerSpace::MissionObject& object);
-  // BlocksDamage.cpp; pendingDamage is a placeholder until the array takes damage itself.
   float pendingDamage(std::int32_t object, std::int32_t part) const;
   void receiveLevel(std::int32_t object, std::int16_t part, std::uint8_t level);
   void storeStaticLevel(std::int32_t object, std::int16_t part, float level);
@@ -197,17 +238,17 @@ private:
 
   std::unique_ptr<CTreeBuilder> m_pBuilder;
   std::int32_t m_iKind = KIND_BLOCKS;
-  float m_fThreshold = 0.5f;
-  float m_fMaxDurability = 1000.0f;
-  float m_fDurabilityK = 1.0f;
-  std::int32_t m_iCrashDelay = 50;
-  float m_fShield = 10.0f;
+  CStaticEmitterList m_Emitters;
+  std::int16_t m_iEmitterBudget = 0;
+  std::map<std::int32_t, CPendingParts> m_Pending;
+  // By the mission object's resource id.
+  mutable std::unordered_map<std::int32_t, SBlockDamageDesc> m_Descs;
   std::unordered_map<std::int32_t, std::unique_ptr<SModelRecord>> m_Models;
   std::set<std::int32_t> m_Removed;
   CLevelCopy m_Levels;
   bool m_bSettled = false;
   Vec3d m_GatherCentre{};
-  float m_fGatherRadius = 0.0f;
+  float m_fGatherRadius = NO_GATHERING;
   CQuickVector<SSlot*, 16> m_Gathered;
   CQuickVector<Collision::CConvexInstance*, 16> m_PartList;
   std::int32_t m_iLastClass = 0;

@@ -44,6 +44,9 @@ constexpr int HOUSE = 100, TOWER = 101, ROW = 102, MANY = 103;
 // Towers for the slot recycling, ids TOWERS.. along z = 3000.
 constexpr int TOWERS = 200, TOWER_COUNT = 50;
 constexpr double VILLAGE_X = 4000, VILLAGE_Z = 2000;
+// The bundled house's damage rules: walls and roof break in collisions, the roof falls with the walls.
+// The house's parts are just weak enough for projectiles (durability 1000).
+constexpr const char* HOUSE_SCRIPT = "LuaScripts/WorldObjects/Blocks/house.txt";
 
 class BlocksWorldTest : public ::testing::Test
 {
@@ -91,7 +94,8 @@ protected:
       blocks.push_back({TOWERS + i, MODEL_TOWER, VILLAGE_X + 5 * i, 3000, 1});
     m_sMission = (m_Dir / "blocks.mission").string();
     write("blocks.mission",
-          blocksMission({dir + "/house.mgm", dir + "/tower", dir + "/row.mgm", dir + "/many.mgm"}, blocks));
+          blocksMission({dir + "/house.mgm", dir + "/tower", dir + "/row.mgm", dir + "/many.mgm"}, blocks,
+                        {{HOUSE, "Script = \"" + std::string(HOUSE_SCRIPT) + "\"\n  Durability = 1000"}}));
   }
 
   MissionManagerSpace::MissionManager& manager() { return *m_World.getMissionManager(); }

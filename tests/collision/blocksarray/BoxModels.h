@@ -5,6 +5,7 @@
 #include "tests/mission/MissionWorld.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,8 +55,10 @@ struct SBlockLine
   double m_dYaw = 0.0; // degrees
 };
 
-// The example's options and landscape with the given models (kind 1) and blocks.
-inline std::string blocksMission(const std::vector<std::string>& models, const std::vector<SBlockLine>& blocks)
+// The example's options and landscape with the given models (kind 1) and blocks; extra holds more
+// lines of some blocks by id.
+inline std::string blocksMission(const std::vector<std::string>& models, const std::vector<SBlockLine>& blocks,
+                                 const std::map<int, std::string>& extra = {})
 {
   std::ifstream example(COOP_MISSION);
   std::ostringstream out;
@@ -68,7 +71,8 @@ inline std::string blocksMission(const std::vector<std::string>& models, const s
   for (const SBlockLine& b : blocks)
     out << "[Object " << b.m_iId << "]\n  Kind = 1\n  Name = \"Block " << b.m_iId << "\"\n  Position = " << b.m_dX
         << " 20 " << b.m_dZ << "\n  Orientation = 0 " << b.m_dYaw << " 0\n  Parts = " << b.m_iParts
-        << "\n  Resource = " << b.m_iModel << "\n[end]\n";
+        << "\n  Resource = " << b.m_iModel
+        << (extra.count(b.m_iId) ? "\n  " + extra.at(b.m_iId) : std::string()) << "\n[end]\n";
   return out.str();
 }
 } // namespace BlocksTest

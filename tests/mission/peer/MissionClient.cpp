@@ -32,6 +32,10 @@
 //                            of the replica's radar picture (channel 32)
 //   icons                    "icons <lists> <n> <type>:<call sign>:<value> ..." of the map icons the
 //                            replica read (channel 14); lists counts the type 4 posts so far
+//   blocks <gid> <object> <part>
+//                            waits up to 20 s for the blocks array replica of gid to hold a level byte
+//                            for the part of the mission object: "blocks removed <ids,> level <byte>
+//                            library <the client mission's level × 255>", or "noblocks"
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives, "chat <chatString>" for each chat line shown, "reply
@@ -39,10 +43,12 @@
 // "radio text <text>" as a heard radio phrase plays; for a dogfight spawn reply also "record <size>
 // <nonzero bytes past the texts and in the gaps>" or "value <seconds>", and "craft <object name>"
 // for a craft it made.
+#include "collision/blocksarray/BlocksArray.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionManager.h"
+#include "interfaces/mission/MissionObject.h"
 #include "interfaces/net/NetPacket.h"
 #include "mission/Airfield.h"
 #include "mission/DFMission.h"
@@ -63,6 +69,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +206,30 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameChat", new CNetCreator<CClientChat>);
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
   factory.registerCreator("CPlane", new CNetCreator<CClientCraft>);
+  factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
+}
+
+
+// What the blocks array replica holds of one part; empty while it has no level for it.
+std::string describeBlockPart(CSimulationThread& world, std::int32_t gid, std::int32_t object, std::int16_t part)
+{
+  const int saved = world.beginPause();
+  std::string text;
+  const auto* array = dynamic_cast<const CBlocksArray*>(world.getObject(gid));
+  auto levels = array ? array->getLevelCopy().find(object) : CBlocksArray::CLevelCopy::const_iterator{};
+  if (array && levels != array->getLevelCopy().end() && levels->second.count(part))
+  {
+    text = "blocks removed ";
+    for (std::int32_t id : array->getRemoved())
+      text += std::to_string(id) + ",";
+    MissionManagerSpace::MissionManager* manager = world.getMissionManager();
+    auto* damageable = manager ? dynamic_cast<MissionManagerSpace::MDamageableStatic*>(manager->getObjectByID(object))
+                               : nullptr;
+    text += " level " + std::to_string(levels->second.at(part)) + " library " +
+            std::to_string(damageable ? std::lround(damageable->getDamageLevel(part) * 255.0f) : -1L);
+  }
+  world.endPause(saved);
+  return text;
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -539,6 +570,15 @@ int main(int argc, char** argv)
     {
       sendHit(world, in);
       say("sent");
+    }
+    else if (verb == "blocks")
+    {
+      std::int32_t gid = -1, object = -1, part = -1;
+      in >> gid >> object >> part;
+      std::string text;
+      for (int waited = 0; waited < 20000 && text.empty(); waited += 10, Sleep(10))
+        text = describeBlockPart(world, gid, object, std::int16_t(part));
+      say(text.empty() ? "noblocks" : text);
     }
     else if (verb == "quit")
       break;
