@@ -209,7 +209,6 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
 }
 
-
 // What the blocks array replica holds of one part; empty while it has no level for it.
 std::string describeBlockPart(CSimulationThread& world, std::int32_t gid, std::int32_t object, std::int16_t part)
 {
