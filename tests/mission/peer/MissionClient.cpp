@@ -209,6 +209,13 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
 }
 
+// A dogfight client also takes the example's bot fields.
+void registerDogfightClasses(CGameObjectFactory& factory)
+{
+  registerClasses(factory);
+  factory.registerCreator("CBotField", new CNetCreator<CBotField>);
+}
+
 // What the blocks array replica holds of one part; empty while it has no level for it.
 std::string describeBlockPart(CSimulationThread& world, std::int32_t gid, std::int32_t object, std::int16_t part)
 {
@@ -229,13 +236,6 @@ std::string describeBlockPart(CSimulationThread& world, std::int32_t gid, std::i
   }
   world.endPause(saved);
   return text;
-}
-
-// A dogfight client also takes the example's bot fields.
-void registerDogfightClasses(CGameObjectFactory& factory)
-{
-  registerClasses(factory);
-  factory.registerCreator("CBotField", new CNetCreator<CBotField>);
 }
 
 // The tower's landing clearance: the field's call sign, then the clearance, samples by country 101.
