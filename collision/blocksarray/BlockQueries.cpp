@@ -124,7 +124,7 @@ std::uint16_t CBlocksArray::intersectRay(const Vec3d& start, const Vec3d& end, S
     if (Math::lengthSquared(slot->m_WorldCentre - middle) > reach * reach ||
         !segmentTouchesSphere(start, end, slot->m_WorldCentre, slot->m_fRadius))
       continue;
-    const CQuickVector<CConvexInstance*, 16>& parts = queryTree(*slot, middle, half);
+    const CQuickVector<CConvexInstance*, 16>& parts = querySegment(*slot, start, end);
     for (int p = 0; p < parts.size() && filled < capacity; ++p)
     {
       CConvexInstance& part = *parts[p];

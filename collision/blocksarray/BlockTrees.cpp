@@ -4,6 +4,7 @@
 #include "collision/ConvexInstance.h"
 #include "collision/blocksarray/BlocksArray.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SimulationSystem
@@ -46,20 +47,20 @@ void CBlocksArray::refreshSlotSpheres(SSlot& slot)
     worldSphere(slot, count - 1);
 }
 
-const CQuickVector<Collision::CConvexInstance*, 16>& CBlocksArray::queryTree(const SSlot& slot, const Vec3d& centre,
-                                                                              float radius)
+// Visits the tree left first, keeping inner nodes that near() accepts; leaves add their part untested.
+template <class Near>
+void CBlocksArray::walkTree(const SSlot& slot, Near near)
 {
-  m_PartList.clear();
   Collision::CAnimatedObject& object = *slot.m_pObject;
   if (slot.m_iStamp != std::int32_t(object.getFlags()))
   {
     for (int i = 0; i < object.getInstanceCount(); ++i)
       m_PartList.push_back(object.getInstance(i));
-    return m_PartList;
+    return;
   }
   const int count = slot.m_pModel->m_Nodes.size();
   if (count == 0)
-    return m_PartList;
+    return;
   CQuickVector<int, 64> stack;
   stack.push_back(count - 1);
   while (!stack.empty())
@@ -75,13 +76,41 @@ const CQuickVector<Collision::CConvexInstance*, 16>& CBlocksArray::queryTree(con
       m_PartList.push_back(object.getInstance(node.m_iPart));
       continue;
     }
-    const double dx = centre.x - sphere.x, dy = centre.y - sphere.y, dz = centre.z - sphere.z;
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) >= double(sphere.r) + radius)
+    if (!near(sphere))
       continue;
     // Left first: pushed last.
     stack.push_back(node.m_iRight);
     stack.push_back(node.m_iLeft);
   }
+}
+
+const CQuickVector<Collision::CConvexInstance*, 16>& CBlocksArray::queryTree(const SSlot& slot, const Vec3d& centre,
+                                                                              float radius)
+{
+  m_PartList.clear();
+  walkTree(slot, [&](const SSphere& sphere) {
+    const double dx = centre.x - sphere.x, dy = centre.y - sphere.y, dz = centre.z - sphere.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz) < double(sphere.r) + radius;
+  });
+  return m_PartList;
+}
+
+const CQuickVector<Collision::CConvexInstance*, 16>& CBlocksArray::querySegment(const SSlot& slot, const Vec3d& start,
+                                                                                const Vec3d& end)
+{
+  m_PartList.clear();
+  const Vec3d along = end - start;
+  const double length = Math::length(along);
+  const Vec3d unit = length > 0.0 ? along * (1.0 / length) : along;
+  walkTree(slot, [&](const SSphere& sphere) {
+    const Vec3d centre{sphere.x, sphere.y, sphere.z};
+    const double t = std::clamp(Math::dot(centre - start, unit), 0.0, length);
+    // The world spheres are floats merged in floats: a margin of some float steps at their size keeps
+    // every part whose own sphere the segment touches.
+    const double margin = 1e-4 + 4e-6 * (std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z) + sphere.r);
+    const double reach = double(sphere.r) + margin;
+    return Math::lengthSquared(centre - (start + unit * t)) <= reach * reach;
+  });
   return m_PartList;
 }
 } // namespace SimulationSystem

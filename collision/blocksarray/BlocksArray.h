@@ -185,6 +185,9 @@ public:
   SModelRecord* findModel(std::int32_t resource);
   static void refreshSlotSpheres(SSlot& slot);
   const CQuickVector<Collision::CConvexInstance*, 16>& queryTree(const SSlot& slot, const Vec3d& centre, float radius);
+  // The parts whose tree nodes the segment touches; every part whose own sphere it touches is among them.
+  const CQuickVector<Collision::CConvexInstance*, 16>& querySegment(const SSlot& slot, const Vec3d& start,
+                                                                    const Vec3d& end);
 
   // Merge rule of two spheres.
   static SSphere mergeSpheres(const SSphere& left, const SSphere& right);
@@ -223,6 +226,8 @@ private:
   SModelRecord* createModel(std::int32_t resource);
   SSlot& acquireSlot(SModelRecord& model, const MissionManagerSpace::MissionObject& object);
   void positionSlot(SSlot& slot, const MissionManagerSpace::MissionObject& object);
+  template <class Near>
+  void walkTree(const SSlot& slot, Near near);
   float pendingDamage(std::int32_t object, std::int32_t part) const;
   void receiveLevel(std::int32_t object, std::int16_t part, std::uint8_t level);
   void storeStaticLevel(std::int32_t object, std::int16_t part, float level);
