@@ -39,8 +39,9 @@ enum EModel
   MODEL_TOWER, // no "." in its name: one cube
   MODEL_ROW,   // five cubes in one place
   MODEL_MANY,  // 50 cubes
+  MODEL_DIAG,  // two cubes on a diagonal: their tree's root touches both at their outer corners
 };
-constexpr int HOUSE = 100, TOWER = 101, ROW = 102, MANY = 103;
+constexpr int HOUSE = 100, TOWER = 101, ROW = 102, MANY = 103, DIAG = 104;
 // Towers for the slot recycling, ids TOWERS.. along z = 3000.
 constexpr int TOWERS = 200, TOWER_COUNT = 50;
 constexpr double VILLAGE_X = 4000, VILLAGE_Z = 2000;
@@ -61,6 +62,7 @@ protected:
     write("tower.col", boxesFile({{"~tower_0", {-1, 0, -1}, {1, 10, 1}}}));
     write("row.col", boxesFile(cubeRow(5, 0.0)));
     write("many.col", boxesFile(cubeRow(50)));
+    write("diag.col", boxesFile({{"~near_0", {-0.5, 0, -0.5}, {0.5, 1, 0.5}}, {"~far_1", {1.5, 2, 1.5}, {2.5, 3, 2.5}}}));
     writeMission();
     CGameObjectFactory::setClassTable(&registerBlocksClasses);
     m_World.setFrameClock(&m_Clock);
@@ -89,12 +91,13 @@ protected:
     std::vector<SBlockLine> blocks = {{HOUSE, MODEL_HOUSE, VILLAGE_X, VILLAGE_Z, 3},
                                       {TOWER, MODEL_TOWER, VILLAGE_X + 100, VILLAGE_Z, 1},
                                       {ROW, MODEL_ROW, VILLAGE_X + 200, VILLAGE_Z, 5},
-                                      {MANY, MODEL_MANY, VILLAGE_X + 300, VILLAGE_Z, 50}};
+                                      {MANY, MODEL_MANY, VILLAGE_X + 300, VILLAGE_Z, 50},
+                                      {DIAG, MODEL_DIAG, VILLAGE_X + 450, VILLAGE_Z, 2}};
     for (int i = 0; i < TOWER_COUNT; ++i)
       blocks.push_back({TOWERS + i, MODEL_TOWER, VILLAGE_X + 5 * i, 3000, 1});
     m_sMission = (m_Dir / "blocks.mission").string();
     write("blocks.mission",
-          blocksMission({dir + "/house.mgm", dir + "/tower", dir + "/row.mgm", dir + "/many.mgm"}, blocks,
+          blocksMission({dir + "/house.mgm", dir + "/tower", dir + "/row.mgm", dir + "/many.mgm", dir + "/diag.mgm"}, blocks,
                         {{HOUSE, "Script = \"" + std::string(HOUSE_SCRIPT) + "\"\n  Durability = 1000"}}));
   }
 

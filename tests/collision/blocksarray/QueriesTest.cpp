@@ -8,6 +8,10 @@
 #include "objects/AttachSite.h"
 #include "objects/PackedHit.h"
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 using namespace BlocksTest;
 
 namespace
@@ -181,4 +185,104 @@ TEST_F(BlocksQueriesTest, HitPartsOfPackedHits)
   part = 5;
   EXPECT_EQ(m_pArray->findHitPart(hit, part), -1);
   EXPECT_EQ(part, 5);
+}
+
+namespace
+{
+// What a test found, without the array's own part pointers: the block, the part's name, the point,
+// normal, depth and flags, sorted.
+using SFound = std::tuple<std::uint64_t, std::string, double, double, double, float, float, float, float, int>;
+
+std::vector<SFound> found(const SBodyContact* records, int count, bool rays)
+{
+  std::vector<SFound> out;
+  for (int i = 0; i < count; ++i)
+  {
+    const SBodyContact& r = records[i];
+    const Collision::CConvexInstance* part = rays ? r.m_pOtherPart : r.m_pPart;
+    out.emplace_back(part->getOwner()->getOwnerData(), part->getNode()->getName(), r.m_Point.x, r.m_Point.y,
+                     r.m_Point.z, r.m_Normal.x, r.m_Normal.y, r.m_Normal.z, r.m_fDepth, r.m_iFlags);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+} // namespace
+
+TEST_F(BlocksQueriesTest, TreesFindWhatEveryPartFinds)
+{
+  auto* reference =
+    dynamic_cast<CBlocksArray*>(m_World.createObject("LuaScripts/WorldObjects/BlocksArray.txt", 0, nullptr));
+  ASSERT_NE(reference, nullptr);
+  reference->getBuilder().stop();
+  reference->update(0.02);
+  const double manyGround = ground(VILLAGE_X + 300, VILLAGE_Z);
+  const auto many = [&](double dx, double y, double dz) {
+    return Vec3d{VILLAGE_X + 300 + dx, manyGround + y, VILLAGE_Z + dz};
+  };
+  std::vector<std::pair<Vec3d, Vec3d>> rays = {
+    {house(1, 20, 2), house(1, 3, 2)},
+    {house(-8, 3, 1), house(8, 3, 1)},
+    // Into the chimney's face just below its top edge, ending inside: the ray barely enters the
+    // spheres above the chimney.
+    {house(6, 9 - 1e-3, 3 - 1e-3), house(3.9995, 9 - 1e-3, 3 - 1e-3)},
+    // Just over the chimney: the spheres pass, no part is hit.
+    {house(6, 9 + 1e-3, 3 - 1e-3), house(2, 9 + 1e-3, 3 - 1e-3)},
+    // Through the walls' corner.
+    {house(-6, 0.5, -3), house(-3, 0.5, -6)},
+    // Along the cubes, through them and grazing their top edges.
+    {many(-2, 0.5, 0), many(14, 0.5, 0)},
+    {many(-2, 1 - 1e-4, 0.5 - 1e-4), many(14, 1 - 1e-4, 0.5 - 1e-4)},
+    {many(20.5, 3, -3), many(20.5, -0.5, 3)},
+    // Ending just inside the last cube, far from the root's centre.
+    {many(99.5, 0.5, 0.3), many(98.4999, 0.5, 0.3)},
+  };
+  // Across the near cube's outer corner, 2 mm inside it along the diagonal, square to it: the ray
+  // dips 2 mm into the root's sphere and still crosses the cube; 2 mm outside, it touches no part.
+  const double diagGround = ground(VILLAGE_X + 450, VILLAGE_Z);
+  const auto corner = [&](double depth, double along) {
+    const double d = depth / std::sqrt(3.0), a = along / std::sqrt(2.0);
+    return Vec3d{VILLAGE_X + 450 - 0.5 + d + a, diagGround + d - a, VILLAGE_Z - 0.5 + d};
+  };
+  rays.push_back({corner(0.002, -0.5), corner(0.002, 0.5)});
+  rays.push_back({corner(-0.002, -0.5), corner(-0.002, 0.5)});
+  for (int k = 0; k < 12; ++k)
+    rays.push_back({many(8 * k - 0.3, 2, -2), many(8 * k + 0.4, 0.2, 1.5)});
+  SBodyContact mine[64], theirs[64];
+  const auto compare = [&](const char* when) {
+    for (const auto& [from, to] : rays)
+    {
+      const int count = m_pArray->intersectRay(from, to, mine, 64, 0);
+      EXPECT_EQ(found(mine, count, true), found(theirs, reference->intersectRay(from, to, theirs, 64, 0), true))
+        << when << ": ray from " << from.x << " " << from.y << " " << from.z;
+    }
+    for (const Vec3d& at : {house(0, 3), many(20, 0.8, 0), many(41, 0.9, 0.6)})
+    {
+      CProbeBody* body = box(at);
+      EXPECT_EQ(found(mine, m_pArray->collideWithBody(body, mine, 64), false),
+                found(theirs, reference->collideWithBody(body, theirs, 64), false))
+        << when << ": body at " << at.x;
+      EXPECT_EQ(found(mine, m_pArray->intersectSphere(at, 0.7f, mine, 64), true),
+                found(theirs, reference->intersectSphere(at, 0.7f, theirs, 64), true))
+        << when << ": sphere at " << at.x;
+    }
+  };
+  compare("first models");
+  ASSERT_TRUE(treesBuilt());
+  compare("trees built");
+  CBlocksArray::SSlot* slot = gathered(MANY);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->m_iStamp, std::int32_t(slot->m_pObject->getFlags()));
+  int hits = 0;
+  for (const auto& [from, to] : rays)
+    hits += m_pArray->intersectRay(from, to, mine, 64, 0);
+  EXPECT_GT(hits, 40);
+  EXPECT_EQ(m_pArray->intersectRay(rays[2].first, rays[2].second, mine, 64, 0), 1);
+  EXPECT_EQ(m_pArray->intersectRay(rays[9].first, rays[9].second, mine, 64, 0), 2);
+  EXPECT_EQ(m_pArray->intersectRay(rays[10].first, rays[10].second, mine, 64, 0), 0);
+  // The walls destroyed and hidden in both arrays.
+  block(HOUSE).setDamageLevel(0, 1.0f);
+  m_pArray->forgetSlot(HOUSE);
+  reference->forgetSlot(HOUSE);
+  compare("walls hidden");
+  EXPECT_EQ(m_pArray->intersectRay(rays[1].first, rays[1].second, mine, 64, 0), 0);
 }
