@@ -556,8 +556,8 @@ public:
   std::int32_t getLocalNetIndex() const { return ownIndex(); }
   CGameObject* findObject(std::int32_t id) const;
   // The level of a damageable static's part in the mission library (under its objects lock) and
-  // in the static-damage map.
-  void setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level);
+  // in the static-damage map; false before the library is attached.
+  bool setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level);
   using CStaticDamageMap = std::map<std::pair<std::int32_t, std::int16_t>, float>;
   const CStaticDamageMap& getStaticDamage() const { return m_StaticDamage; }
   std::int32_t getLocalCountry() const { return m_iLocalCountry; }

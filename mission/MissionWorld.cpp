@@ -286,12 +286,13 @@ CGameObject* CGameMission::createDamageableStatic(MDamageableStatic* source)
   return block;
 }
 
-void CGameMission::setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level)
+bool CGameMission::setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level)
 {
-  auto* object =
-    m_pMissionManager ? dynamic_cast<MDamageableStatic*>(m_pMissionManager->getObjectByID(missionObject)) : nullptr;
+  if (!m_pMissionManager)
+    return false;
+  auto* object = dynamic_cast<MDamageableStatic*>(m_pMissionManager->getObjectByID(missionObject));
   if (!object)
-    return;
+    return true;
   // Other threads read the levels under the simulation's lock of the library's objects.
   if (m_pHost)
     m_pHost->lockMissionObjects();
@@ -303,6 +304,7 @@ void CGameMission::setStaticDamageLevel(std::int32_t missionObject, std::int16_t
   else
     m_pMissionManager->unlockObjects();
   m_StaticDamage[{missionObject, part}] = level;
+  return true;
 }
 
 CGameObject* CGameMission::createAerostat(MAerostat* balloon)

@@ -118,7 +118,7 @@ public:
   // A new pooled object of the batch handler of a script path (kind 0: any handler), or null.
   virtual SBatchObject* findBatchHandler(const char* path, std::int32_t kind) = 0;
   // A part's damage level of a damageable static, set through the mission (simulation thread);
-  // false without a mission.
+  // false without a mission or before its library is attached.
   virtual bool setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level) = 0;
 
 protected:

@@ -67,9 +67,6 @@ void CSimulationThread::unlockMissionObjects()
 
 bool CSimulationThread::setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level)
 {
-  if (!m_Mission)
-    return false;
-  m_Mission->setStaticDamageLevel(missionObject, part, level);
-  return true;
+  return m_Mission && m_Mission->setStaticDamageLevel(missionObject, part, level);
 }
 } // namespace SimulationSystem

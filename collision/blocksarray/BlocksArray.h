@@ -139,6 +139,8 @@ public:
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   bool deinit() override;
   void simulate(float step) override;
+  // A replica hands the levels it received early to the mission library once that is attached.
+  void simulateNetImage(float) override { catchUpLibrary(); }
   void getWorldState(SWorldState& state) override;
   void processNetPosition(SWorldState& state) override { getWorldState(state); }
   // The gathering.
@@ -230,7 +232,10 @@ private:
   void walkTree(const SSlot& slot, Near near);
   float pendingDamage(std::int32_t object, std::int32_t part) const;
   void receiveLevel(std::int32_t object, std::int16_t part, std::uint8_t level);
-  void storeStaticLevel(std::int32_t object, std::int16_t part, float level);
+  // False while the world has no mission library to hold the level.
+  bool storeStaticLevel(std::int32_t object, std::int16_t part, float level);
+  // The whole level copy into the mission library once it is there.
+  void catchUpLibrary();
   MissionManagerSpace::CDBStatics* database() const;
   void settleOnGround(MissionManagerSpace::CDBStatics& statics);
   void gatherCell(const std::vector<MissionManagerSpace::MissionObject*>& cell, const Vec3d& centre, double reach);
@@ -251,6 +256,8 @@ private:
   std::unordered_map<std::int32_t, std::unique_ptr<SModelRecord>> m_Models;
   std::set<std::int32_t> m_Removed;
   CLevelCopy m_Levels;
+  // Levels received before the mission library was attached: it has yet to read the copy.
+  bool m_bLibraryBehind = false;
   bool m_bSettled = false;
   Vec3d m_GatherCentre{};
   float m_fGatherRadius = NO_GATHERING;

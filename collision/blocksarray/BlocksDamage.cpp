@@ -149,10 +149,9 @@ float CBlocksArray::partDurability(const SBlockTarget& target, bool weak) const
   return target.m_pDamageable ? target.m_pDamageable->getAverageDurability() : 0.0f;
 }
 
-void CBlocksArray::storeStaticLevel(std::int32_t object, std::int16_t part, float level)
+bool CBlocksArray::storeStaticLevel(std::int32_t object, std::int16_t part, float level)
 {
-  if (m_pWorld)
-    m_pWorld->setStaticDamageLevel(object, part, level);
+  return m_pWorld && m_pWorld->setStaticDamageLevel(object, part, level);
 }
 
 // ---- sources ------------------------------------------------------------------------------

@@ -71,9 +71,24 @@ void CBlocksArray::receiveLevel(std::int32_t object, std::int16_t part, std::uin
     return;
   levels[part] = level;
   const float after = float(level) / 255.0f;
-  storeStaticLevel(object, part, after);
+  if (!storeStaticLevel(object, part, after))
+    m_bLibraryBehind = true;
   // A part that crosses the threshold or stands below it is shown again as it is.
   if ((before >= m_fThreshold) != (after >= m_fThreshold) || after < m_fThreshold)
     forgetSlot(object);
+}
+
+void CBlocksArray::catchUpLibrary()
+{
+  if (!m_bLibraryBehind)
+    return;
+  for (const auto& [object, parts] : m_Levels)
+    for (const auto& [part, level] : parts)
+      if (!storeStaticLevel(object, part, float(level) / 255.0f))
+        return;
+  m_bLibraryBehind = false;
+  // Slots placed before the library knew the levels show their parts again as they are.
+  for (const auto& entry : m_Levels)
+    forgetSlot(entry.first);
 }
 } // namespace SimulationSystem

@@ -1,6 +1,6 @@
 // The bundled cooperative mission served on loopback: a game client's hit reports (message 12) on
 // the map's mill, a block of the blocks array, break its roof until it is destroyed and hidden,
-// and a client joining afterwards reads the array's state on channel 27.
+// and a client joining afterwards reads the array's state on channel 27 into its mission library.
 #include "PeerProcess.h"
 
 #include "collision/AnimatedObject.h"
@@ -151,13 +151,22 @@ TEST_F(BlocksNetworkTest, ClientHitsDestroyTheMillsRoofAndALateJoinerReadsItOnCh
   m_World.endPause(saved);
 
   // A later client reads the removed statics (the two airfields and the farm house) and the
-  // roof's level.
+  // roof's level; its array hands the level to its mission library once that is attached.
   CPeerProcess late;
   ASSERT_GT(startClient(late, 2), 0);
-  late.send("blocks " + std::to_string(array->getId()) + " " + std::to_string(MILL) + " " + std::to_string(ROOF));
-  const std::string expected = "blocks removed 1,2,15, level " + std::to_string(byte) + " library ";
-  EXPECT_EQ(late.expect("blocks ", 25000).substr(0, expected.size()), expected)
-    << late.expect("noblocks", 100);
+  const std::string ask =
+    "blocks " + std::to_string(array->getId()) + " " + std::to_string(MILL) + " " + std::to_string(ROOF);
+  const std::string expected = "blocks removed 1,2,15, level " + std::to_string(byte) + " library " +
+                               std::to_string(byte);
+  std::string answer;
+  for (int tries = 0; tries < 100 && answer != expected; ++tries, Sleep(20))
+  {
+    late.send(ask);
+    answer = late.expect("blocks ", 25000);
+    if (answer.empty())
+      break;
+  }
+  EXPECT_EQ(answer, expected) << late.expect("noblocks", 100);
   late.send("quit");
   shooter.send("quit");
 }
