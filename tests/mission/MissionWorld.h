@@ -24,6 +24,7 @@
 #include "platform/WinTime.h"
 #include "tests/recording/LogFiles.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/ScratchData.h"
 
 #include <unistd.h>
 
@@ -118,15 +119,15 @@ inline SimulationSystem::SMissionRecord makeRecord(const char* path, std::int32_
   return record;
 }
 
-// Runs in the repository's data folder, as the controller does, as net index 0 (the host).
+// Runs in a copy of the repository's data folder, as the controller runs in the game's, as net
+// index 0 (the host).
 class CDataFolderScope
 {
 public:
   CDataFolderScope()
   {
     m_Old = std::filesystem::current_path();
-    const char* source = std::getenv("KALVEX_SOURCE_DIR");
-    std::filesystem::current_path(std::filesystem::path(source ? source : ".") / "data");
+    std::filesystem::current_path(m_Data.data());
     CCFGPool::inst()->free();
     setMessageBoxQuiet(true);
     m_iOldIndex = CGNetIndex::sm_p->get();
@@ -142,6 +143,7 @@ public:
   }
 
 private:
+  TestSupport::CScratchData m_Data;
   std::filesystem::path m_Old;
   short m_iOldIndex = -1;
 };

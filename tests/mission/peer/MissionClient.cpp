@@ -1,6 +1,7 @@
 // A game client for the mission tests: a simulation in network mode 2 that loads the example
 // cooperative mission (or the one named), connects to a server and holds the server's mission
-// object as a replica. Its sound manager holds the tower's phrase "tf_land_approved" in tables.
+// object as a replica. It runs in the data folder it starts in (the tests' scratch copy of the
+// data tree), or in the data folder of the game root its one argument names. Its sound manager holds the tower's phrase "tf_land_approved" in tables.
 // Commands on standard input, one a line:
 //   connect <address:port> [mission | dogfight]
 //                            load the mission (the cooperative example unless named; "dogfight": the
@@ -461,8 +462,10 @@ void sendHit(CSimulationThread& world, std::istringstream& in)
 
 int main(int argc, char** argv)
 {
-  const char* source = std::getenv("KALVEX_SOURCE_DIR");
-  std::filesystem::current_path(std::filesystem::path(argc > 1 ? argv[1] : source ? source : ".") / "data");
+  // The data folder of the game root named, else the one it starts in: the tests start it in
+  // their scratch copy of the data tree, where it writes beside the server as a game does.
+  if (argc > 1)
+    std::filesystem::current_path(std::filesystem::path(argv[1]) / "data");
   setMessageBoxQuiet(true);
   CGameObjectFactory::setClassTable(&registerClasses);
   CSimulationThread world(nullptr, false, false);
