@@ -12,8 +12,7 @@ bool CWorldLogHost::hasGameMission() const
   return m_pWorld->getMission() != nullptr;
 }
 
-// Placeholder: the calendar date and clock wait for the game mission's clock; the tick is its
-// update count.
+// The tick is the game mission's update count; the date and time its calendar and clock.
 bool CWorldLogHost::getMissionStamp(SMissionStamp& stamp) const
 {
   const CGameMission* mission = m_pWorld->getMission();
@@ -21,10 +20,15 @@ bool CWorldLogHost::getMissionStamp(SMissionStamp& stamp) const
     return false;
   stamp = SMissionStamp{};
   stamp.m_iTick = std::int32_t(mission->getUpdateCount());
+  stamp.m_iYear = mission->getDate().GetYear();
+  stamp.m_iMonth = mission->getDate().GetMonth();
+  stamp.m_iDay = mission->getDate().GetDay();
+  stamp.m_iHour = mission->getHour();
+  stamp.m_iMinute = mission->getMinute();
+  stamp.m_fSeconds = mission->getSecond();
   return true;
 }
 
-// Placeholder: country 0 until world objects carry their country.
 bool CWorldLogHost::findObject(std::int32_t id, SLogObjectState& state) const
 {
   CGameObject* object = id == -1 ? nullptr : m_pWorld->getObject(id);
@@ -32,6 +36,7 @@ bool CWorldLogHost::findObject(std::int32_t id, SLogObjectState& state) const
     return false;
   state = SLogObjectState{};
   state.m_bTerrain = object == m_pWorld->getTerrainArray();
+  state.m_iCountry = object->getAttr().m_CountryID;
   if (auto* body = dynamic_cast<CPhysicsBody*>(object))
   {
     state.m_bBody = true;
@@ -41,18 +46,20 @@ bool CWorldLogHost::findObject(std::int32_t id, SLogObjectState& state) const
   return true;
 }
 
-// Placeholder: mission-object names and static parts wait for the mission library; the
-// object's own name stands for both.
+// Placeholder: the part names of static bodies wait for their damage reports; the object's own
+// name stands for the type.
 void CWorldLogHost::describeObject(std::int32_t id, std::int32_t partKey, std::int16_t subKey,
                                    SLogObjectNames& names) const
 {
   CGameObject* object = m_pWorld->getObject(id);
   if (!object)
     return;
-  names.m_sType = object->getName();
+  names.m_sType = object->getName() ? object->getName() : "";
   names.m_sName = names.m_sType;
   if (auto* body = dynamic_cast<CPhysicsBody*>(object))
   {
+    if (!body->getMissionObjectName().empty())
+      names.m_sName = body->getMissionObjectName();
     Vec3d position = body->getWorldPosition();
     for (int i = 0; i < 3; ++i)
       names.m_Position[i] = position[i];

@@ -10,12 +10,14 @@
 #include "objects/CommandMonitor.h"
 #include "simulation/ServerStatus.h"
 #include "mission/SpawnRequestManager.h"
+#include "recording/MissionEvent.h"
 #include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <filesystem>
@@ -589,4 +591,41 @@ TEST_F(DFMissionTest, InboxRequestsAnswerOnTheOutQueue)
   EXPECT_EQ(status.m_iParam2, 1);
   EXPECT_EQ(status.m_iSize, 8);
   status.freeData();
+}
+
+TEST_F(DFMissionTest, AKillOfTheRedFieldReachesTheTextLogWithItsCountryUnderTheMissionsDate)
+{
+  start(rules(0, 15, 300));
+  // A blue player's aircraft (relevant to the log) destroys the red airfield, as the damage of a
+  // body reports a kill to the world.
+  fly(BLUE);
+  CAirfield* red = airfield(RED);
+  ASSERT_NE(red, nullptr);
+  const std::int32_t attacker = m_Crafts.back()->getId();
+  const std::int32_t target = red->getId();
+  m_World.onThread([&] {
+    SMissionEvent kill;
+    kill.m_iAType = MLE_KILL;
+    kill.m_Kill.m_iAttacker = attacker;
+    kill.m_Kill.m_iTarget = target;
+    kill.m_Kill.m_iPartKey = -1;
+    kill.m_Kill.m_iSubKey = -1;
+    m_World.logMissionEvent(kill);
+  });
+  // The first part closes three seconds after play began.
+  seconds(4);
+  const std::vector<std::string> lines = m_Logs.partLines(")[0].txt");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "T:0 AType:15 VER:17");
+  EXPECT_EQ(lines[1].find("AType:0 GDate:1942.8.15 GTime:12:0:0 MFile:"), lines[1].find("AType:0 ")) << lines[1];
+  const auto has = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("AType:12 ID:" + std::to_string(target) + " TYPE:Red field COUNTRY:101 NAME:Red field PID:-1 "))
+    << ::testing::PrintToString(lines);
+  EXPECT_TRUE(has("AType:12 ID:" + std::to_string(attacker) + " TYPE:noname COUNTRY:201 "))
+    << ::testing::PrintToString(lines);
+  EXPECT_TRUE(has("AType:3 AID:" + std::to_string(attacker) + " TID:" + std::to_string(target) + " POS("))
+    << ::testing::PrintToString(lines);
 }

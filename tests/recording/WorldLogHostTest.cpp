@@ -1,5 +1,6 @@
-// The log over a real world: bodies found by their ids, a player's gunner relevant through its
-// parent's flag, the mission's ticks and type in the lines and in message 13.
+// The log over a real world: bodies found by their ids with their countries and mission-object
+// names, a player's gunner relevant through its parent's flag, the mission's ticks, calendar,
+// clock and type in the lines and in message 13.
 #include "LogFiles.h"
 #include "interfaces/registry/CommonSettings.h"
 #include "interfaces/mission/MissionManager.h"
@@ -55,6 +56,9 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
   CLoggedBody* gunner = new CLoggedBody(1024 + 5, &world, 0);
   plane->setName("Yak-1");
   gunner->setName("Gunner");
+  gunner->setMissionObjectName("Rear gunner");
+  plane->getAttr().m_CountryID = 201;
+  gunner->getAttr().m_CountryID = 201;
   gunner->setParent(plane);
   for (CGameObject* object : {static_cast<CGameObject*>(plane), static_cast<CGameObject*>(gunner)})
   {
@@ -66,6 +70,8 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
   MissionManagerSpace::MissionManager manager;
   mission.attachMissionManager(&manager);
   mission.setMissionType(2);
+  mission.setMissionDate(15, 8, 1942);
+  mission.setTimeOfDay(6, 30, 5.75f);
   {
     CMissionLogs logs(std::make_unique<CWorldLogHost>(&world));
     SMissionEvent takeoff;
@@ -88,13 +94,18 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
     // The mission's own posts (date, lists) are not looked at here.
     world.PeekOutMessages(announced);
     CAsyncMessageQueue::freeMessages(announced);
+    SMissionEvent start;
+    start.m_iAType = MLE_MISSION_START;
+    logs.logEvent(start);
     logs.logEvent(takeoff);
     logs.newPart(0, "part", true);
     EXPECT_EQ(readLines("part.txt"),
               (std::vector<std::string>{"T:0 AType:15 VER:17",
-                                        "T:3 AType:12 ID:1028 TYPE:Yak-1 COUNTRY:0 NAME:Yak-1 PID:-1 "
+                                        "T:3 AType:0 GDate:1942.8.15 GTime:6:30:5 MFile: MID: GType:0 CNTRS: SETTS: "
+                                        "MODS:0 PRESET:0 AQMID:0 ROUNDS: 0 POINTS: 0",
+                                        "T:3 AType:12 ID:1028 TYPE:Yak-1 COUNTRY:201 NAME:Yak-1 PID:-1 "
                                         "POS(0.0000,0.0000,0.0000)",
-                                        "T:3 AType:12 ID:1029 TYPE:Gunner COUNTRY:0 NAME:Gunner PID:1028 "
+                                        "T:3 AType:12 ID:1029 TYPE:Gunner COUNTRY:201 NAME:Rear gunner PID:1028 "
                                         "POS(0.0000,0.0000,0.0000)",
                                         "T:3 AType:5 PID:1029 POS(0.0000, 0.0000, 0.0000)"}));
     SStructMessageList messages;

@@ -4,7 +4,7 @@
 
 #include "interfaces/registry/CommonSettings.h"
 #include "recording/MissionLogs.h"
-#include "tests/recording/FakeLogHost.h"
+#include "simulation/WorldLogHost.h"
 #include "tests/recording/LogFiles.h"
 #include "tests/simulation/frame/FrameWorld.h"
 
@@ -14,7 +14,8 @@ using namespace DamageTest;
 
 namespace
 {
-// The world's mission log, as a started simulation holds it.
+// The world's mission log, as a started simulation holds it, over a mission library the test
+// opened itself in place of a loaded mission's.
 class CLoggingWorld : public CFrameWorld
 {
 public:
@@ -23,7 +24,12 @@ public:
     if (m_pLogs)
       m_pLogs->logEvent(event);
   }
+  MissionManagerSpace::MissionManager* getMissionManager() const override
+  {
+    return m_pManager ? m_pManager : CFrameWorld::getMissionManager();
+  }
   CMissionLogs* m_pLogs = nullptr;
+  MissionManagerSpace::MissionManager* m_pManager = nullptr;
 };
 
 // A target whose variant turns each hit into a health loss of 0.4.
@@ -52,6 +58,10 @@ TEST(DamageFrame, HitsLowerThePublishedHealthAndTheirDamageReachesTheTextLog)
   std::filesystem::create_directories("LuaScripts/WorldObjects");
   std::ofstream("LuaScripts/WorldObjects/Target.txt") << "EnabledDecals = 1\n";
   std::ofstream("LuaScripts/WorldObjects/Bullet.txt") << "mass = 0.01\n";
+  // The target's country 101 and the shooter's 201 belong to the two sides.
+  std::ofstream("sides.mission") << "[Options]\n  Name = \"Sides\"\n  Type = 0\n  Date = 1942 8 15\n  Time = 12 0 0\n"
+                                    "  Season = su\n  Country = 101 1\n  Country = 201 2\n[end]\n"
+                                    "[Landscape]\n  Size = 4000 4000\n  PixelSize = 50\n  BaseHeight = 20\n[end]\n";
   CCFGPool::inst()->free();
   const short oldIndex = CGNetIndex::sm_p->get();
   CGNetIndex::sm_p->set(0);
@@ -65,6 +75,8 @@ TEST(DamageFrame, HitsLowerThePublishedHealthAndTheirDamageReachesTheTextLog)
     world.setFactory(&factory);
     CRecordingMission mission(1024 * 6, &world);
     MissionManagerSpace::MissionManager manager;
+    ASSERT_TRUE(manager.openMission("sides.mission"));
+    world.m_pManager = &manager;
     mission.attachMissionManager(&manager);
     CShotBody target(1024 * 20 + 1, &world);
     CDamagedBody shooter(1024 * 21 + 1, &world);
@@ -72,6 +84,7 @@ TEST(DamageFrame, HitsLowerThePublishedHealthAndTheirDamageReachesTheTextLog)
     for (CDamagedBody* body : {static_cast<CDamagedBody*>(&target), &shooter})
     {
       SObjectAttr attr;
+      attr.m_CountryID = body == &target ? 101 : 201;
       ASSERT_TRUE(body->CPhysicsBody::init(config, &attr));
       body->initFromConfig(config, body);
     }
@@ -81,13 +94,10 @@ TEST(DamageFrame, HitsLowerThePublishedHealthAndTheirDamageReachesTheTextLog)
       world.join(object);
     }
     target.setName("Target");
+    // A player's aircraft shoots: the log takes the damage it does.
+    shooter.setInfoFlags(1);
     {
-      // The log's own view of the objects: until bodies carry their countries every one of them
-      // is neutral to the world, and the log leaves out damage to neutral objects.
-      auto host = std::make_unique<CFakeLogHost>();
-      host->addBody(target.getId(), "Target", 1);
-      host->addBody(shooter.getId(), "Shooter", 1);
-      CMissionLogs logs(std::move(host));
+      CMissionLogs logs(std::make_unique<CWorldLogHost>(&world));
       world.m_pLogs = &logs;
       logs.newMission(0);
       const auto runPasses = [&](int count) {
@@ -125,6 +135,7 @@ TEST(DamageFrame, HitsLowerThePublishedHealthAndTheirDamageReachesTheTextLog)
                 1)
         << ::testing::PrintToString(lines);
       world.m_pLogs = nullptr;
+      world.m_pManager = nullptr;
     }
     for (CGameObject* object : std::initializer_list<CGameObject*>{&shooter, &target, &mission})
     {
