@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace SimulationSystem
 {
@@ -540,9 +541,45 @@ void CGameMission::shutdownStep()
 
 // ---- out-queue ----------------------------------------------------------------------------
 
+bool CGameMission::isRecordedMessage(std::int32_t type)
+{
+  // What the controller shows or follows of a mission; never a log part to upload and delete,
+  // a relay, a notice or a craft the controller makes.
+  static constexpr std::int32_t RECORDED[] = {
+    0,  // subtitle
+    1,  // media start
+    2,  // media end
+    3,  // media stopped
+    4,  // map icons
+    MOUT_DATE,
+    MOUT_MISSION_END,
+    MOUT_HEIGHT_MAP,
+    MOUT_BYTES,
+    MOUT_PERSONAGE_REQUEST,
+    37, // dogfight airfields
+    38, // dogfight airfields again
+    39, // dogfight airfield
+    40, // influence areas
+    41, // capture flags
+    MOUT_PLAYER_SUMMARIES,
+    MOUT_PLAYER_RECORDS,
+    MOUT_LOCAL_COALITION,
+    50, // ban vote list
+    51, // kick vote list
+    MOUT_STATIONS,
+    MOUT_SITE_ERROR,
+    55, // next mission
+    57, // dogfight round
+    MOUT_SITE_CREATED,
+    64, // object states
+  };
+  static_assert(std::is_sorted(std::begin(RECORDED), std::end(RECORDED)));
+  return std::binary_search(std::begin(RECORDED), std::end(RECORDED), type);
+}
+
 void CGameMission::postStructMessage(const SStructMessage& message)
 {
-  if (m_pHost && m_pHost->isTrackRecording())
+  if (m_pHost && m_pHost->isTrackRecording() && isRecordedMessage(message.m_iType))
   {
     SStructMessage copy = makeMessage(message.m_iType, message.m_iParam1, message.m_iParam2, message.m_pData,
                                       message.m_iSize);

@@ -403,12 +403,15 @@ public:
   // A body's mission-script event (CPhysicsBody::reportToMission); the sender is its source tag.
   virtual void transferScriptMessage(std::int32_t sender, CPhysicsBody* body, std::int32_t code,
                                      const SScriptEvent& event);
-  // Posts to the simulation's out-queue and, while a track is written, to the track queue.
+  // Posts to the simulation's out-queue and, while a track is written and the type is one it
+  // keeps, to the track queue.
   void postStructMessage(const SStructMessage& message);
   void postStructMessage(std::int32_t type, const void* data, std::int32_t size, std::int32_t param1 = 0,
                          std::int32_t param2 = 0);
   // Empties the track queue after a new track file opened; the next step posts the date again.
   void drainTrackQueue();
+  // The out-queue messages a track keeps, the only ones its playback posts again.
+  static bool isRecordedMessage(std::int32_t type);
   // Mission event reports (MissionEvents.cpp); the owner logs, a replica only keeps its state.
   void logMissionStart();
   void checkLandings();

@@ -101,6 +101,9 @@ bool CPhysicsBody::attachChild(CPhysicsBody* child, std::int32_t site)
   for (const CPhysicsBody* above = this; above; above = above->m_Parent)
     if (above == child)
       return false;
+  // A body hangs on one parent: the old one lets it go first, or its link would outlive the move.
+  if (child->m_Parent && child->m_Parent != this)
+    child->m_Parent->detachChild(child);
   m_Children.emplace(child, SAttachInfo{child, site}); // an existing link stays
   child->setParent(this);
   if (m_pWorld)

@@ -4,6 +4,7 @@
 #include "recording/tracks/TrackWorld.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace SimulationSystem
 {
@@ -81,26 +82,14 @@ bool CHandlerTracker::readState(CTrackReader& stream)
   std::uint8_t flags = 0;
   if (!stream.get(flags) || (flags & ~STATE_BITS) != 0)
     return stream.fail();
-  if (flags & HANDLER_REMOVED)
-  {
-    std::uint16_t count = 0;
-    if (!stream.get(count))
-      return false;
-    for (std::uint16_t i = 0; i < count; ++i)
-    {
-      std::int32_t slot = 0;
-      if (!stream.get(slot))
-        return false;
-      int found = findItem(slot);
-      if (found >= 0)
-        m_Items.removeAt(found);
-    }
-  }
+  if ((flags & HANDLER_REMOVED) && !readRemoved(stream))
+    return false;
   if (flags & HANDLER_ADDED)
   {
     std::uint16_t count = 0;
-    if (!stream.get(count))
-      return false;
+    // A handler never holds more objects than a tick can list.
+    if (!stream.get(count) || m_Items.size() + count > MAX_ITEMS)
+      return stream.fail();
     for (std::uint16_t i = 0; i < count; ++i)
     {
       SHandlerPlaybackItem item;
@@ -119,6 +108,39 @@ bool CHandlerTracker::readState(CTrackReader& stream)
       if (!readItem(stream, i))
         return false;
   }
+  return true;
+}
+
+bool CHandlerTracker::readRemoved(CTrackReader& stream)
+{
+  std::uint16_t count = 0;
+  if (!stream.get(count))
+    return false;
+  // Each id removes the first item of its slot still there: one pass over the items for the
+  // whole list, the later items moving down.
+  std::unordered_map<std::int32_t, std::int32_t>& removals = m_Removals;
+  removals.clear();
+  for (std::uint16_t i = 0; i < count; ++i)
+  {
+    std::int32_t slot = 0;
+    if (!stream.get(slot))
+      return false;
+    ++removals[slot];
+  }
+  int kept = 0;
+  for (int i = 0; i < m_Items.size(); ++i)
+  {
+    auto found = removals.find(m_Items[i].m_iSlot);
+    if (found != removals.end() && found->second > 0)
+    {
+      --found->second;
+      continue;
+    }
+    if (kept != i)
+      m_Items[kept] = m_Items[i];
+    ++kept;
+  }
+  m_Items.resize(kept);
   return true;
 }
 

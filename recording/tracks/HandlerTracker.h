@@ -5,6 +5,7 @@
 #include "recording/tracks/ObjectTracker.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace SimulationSystem
 {
@@ -58,6 +59,8 @@ public:
     ITEM_BYTES = 0x20,
   };
   static constexpr double DELTA_UNITS = 1024.0;
+  // The playback items a handler holds at most: what one tick's item count can name.
+  static constexpr int MAX_ITEMS = 65535;
 
   CHandlerTracker(CRecorder* recorder, std::int32_t index) : CObjectTracker(recorder, index) {}
 
@@ -82,10 +85,13 @@ public:
 
 private:
   CBatchHandler* lookUpHandler() const;
+  bool readRemoved(CTrackReader& stream);
 
   SHandlerInit m_Init;
   CQuickVector<SHandlerKnownObject> m_Known;
   CQuickVector<SHandlerPlaybackItem> m_Items;
+  // Scratch of readRemoved: the removals asked for each slot.
+  std::unordered_map<std::int32_t, std::int32_t> m_Removals;
   CBatchHandler* m_pHandler = nullptr;
 };
 } // namespace SimulationSystem

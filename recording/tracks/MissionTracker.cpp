@@ -224,7 +224,10 @@ bool CMissionTracker::readMessages(CTrackReader& stream)
     if (!stream.get(type) || !stream.get(first) || !stream.get(second) || !stream.get(size) || size < 0 ||
         size > stream.left())
       return stream.fail();
-    PostOutMessage(type, stream.here(), size, first, second);
+    // A track replays only what a mission records: a crafted one could otherwise have the
+    // controller act on any message (upload and delete a named log part).
+    if (CGameMission::isRecordedMessage(type))
+      PostOutMessage(type, stream.here(), size, first, second);
     stream.skip(size);
   }
   return true;

@@ -1,6 +1,7 @@
 #include "recording/tracks/PhysicsTracker.h"
 
 #include "interfaces/common/CfgReader.h"
+#include "objects/HitDecals.h"
 #include "objects/PhysicsBody.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "recording/tracks/TrackBody.h"
@@ -9,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace SimulationSystem
 {
@@ -36,6 +39,51 @@ void copyField(char (&field)[N], const std::string& text)
 std::int32_t packUnit(float value, float scale, float limit)
 {
   return std::int32_t(std::clamp(value * scale, -limit, limit));
+}
+
+// A text as its fixed field of size N holds it.
+template <std::size_t N>
+std::string_view fieldText(const std::string& text)
+{
+  return std::string_view(text).substr(0, std::min(text.size(), strnlen(text.c_str(), N - 1)));
+}
+
+// The decal block carries the set's own layout, which the replay body copies back whole.
+static_assert(offsetof(decalSet, m_Entries) == 4 && sizeof(decalSet::SEntry) == CPhysicsTracker::DECAL_ENTRY_SIZE &&
+              offsetof(decalSet::SEntry, m_Material) == 2 && offsetof(decalSet::SEntry, m_fSize) == 4 &&
+              offsetof(decalSet::SEntry, m_Position) == 8 && offsetof(decalSet::SEntry, m_Reversed) == 20 &&
+              offsetof(decalSet::SEntry, m_Optional) == 32 && offsetof(decalSet::SEntry, m_Stretch) == 44);
+
+// The 56 bytes of a decal entry, field by field (the gaps zero): id, material, size, then the
+// four vectors at bytes 8, 20, 32 and 44.
+void decalEntryBytes(const decalSet::SEntry& entry, std::uint8_t* out)
+{
+  std::memset(out, 0, CPhysicsTracker::DECAL_ENTRY_SIZE);
+  std::memcpy(out, &entry.m_Id, sizeof(entry.m_Id));
+  out[2] = entry.m_Material;
+  std::memcpy(out + 4, &entry.m_fSize, sizeof(entry.m_fSize));
+  const float* vectors[] = {entry.m_Position, entry.m_Reversed, entry.m_Optional, entry.m_Stretch};
+  for (int i = 0; i < 4; ++i)
+    std::memcpy(out + 8 + 12 * i, vectors[i], 12);
+}
+
+// Whether a written entry differs from the copy: its id, or a vector by any distance.
+bool decalEntryChanged(const std::uint8_t* entry, const std::uint8_t* copy)
+{
+  if (std::memcmp(entry, copy, 2) != 0)
+    return true;
+  for (int offset = 8; offset < CPhysicsTracker::DECAL_ENTRY_SIZE; offset += 12)
+  {
+    float a[3], b[3];
+    std::memcpy(a, entry + offset, sizeof(a));
+    std::memcpy(b, copy + offset, sizeof(b));
+    float squared = 0.0f;
+    for (int k = 0; k < 3; ++k)
+      squared += (a[k] - b[k]) * (a[k] - b[k]);
+    if (squared > 0.0f)
+      return true;
+  }
+  return false;
 }
 } // namespace
 
@@ -194,6 +242,8 @@ void CPhysicsTracker::captureInit()
   m_Init.m_uCockpitArg = std::uint16_t(config ? config->GetVarInt("rec_cockpit_arg", -1) : -1);
   m_Init.m_uStatic = 0;
   copyField(m_Init.m_sObjectName, body->getName() ? body->getName() : "");
+  copyField(m_Init.m_sMissionObjectName, body->getMissionObjectName());
+  copyField(m_Init.m_sSkin, body->getSkin());
   copyField(m_Init.m_sGameObjectType, std::to_string(body->getGameObjectType()));
   copyField(m_Init.m_sSoundFile, body->getSound() ? body->getSoundScript() : std::string());
   const char* configFile = body->getConfigFileName();
@@ -222,10 +272,60 @@ std::uint16_t CPhysicsTracker::positionBits(const double position[3], std::int16
 
 bool CPhysicsTracker::namesDiffer() const
 {
-  // Bodies carry no skin or mission object name of their own yet: both stay empty.
-  return m_Init.m_sSkin[0] != 0 || m_Init.m_sMissionObjectName[0] != 0 ||
+  // Compared as the record's fields hold them: a longer text is not written again every tick.
+  return fieldText<sizeof(m_Init.m_sSkin)>(m_pBody->getSkin()) != m_Init.m_sSkin ||
+         fieldText<sizeof(m_Init.m_sMissionObjectName)>(m_pBody->getMissionObjectName()) !=
+           m_Init.m_sMissionObjectName ||
          m_Init.m_uCollisionAnim != std::uint32_t(m_pBody->getCollisionAnimation()) ||
          m_Init.m_uImageAttrs != m_pBody->getImageAttrs();
+}
+
+const decalSet* CPhysicsTracker::changedDecals(CDecalSetHandle& set) const
+{
+  CDecalsContainer* decals = m_pBody->getDecals();
+  if (!decals)
+    return nullptr;
+  set = decals->getDecalSet();
+  if (!set)
+    return nullptr;
+  if (m_Decals && (*m_Decals)[0] == set->m_uChanges && (*m_Decals)[1] == set->m_uClears)
+    return nullptr;
+  return set.get();
+}
+
+void CPhysicsTracker::writeDecals(CMemStream& stream, const decalSet& set)
+{
+  if (!m_Decals)
+    m_Decals = emptyDecals();
+  putField(stream, DECAL_KIND);
+  const std::int32_t lengthAt = stream.GetSize();
+  putField(stream, std::uint16_t(0));
+  putField(stream, set.m_uChanges);
+  putField(stream, set.m_uClears);
+  for (int i = 0; i < DECAL_ENTRIES; ++i)
+  {
+    std::uint8_t entry[DECAL_ENTRY_SIZE];
+    decalEntryBytes(set.m_Entries[i], entry);
+    std::uint8_t* copy = m_Decals->data() + 4 + i * DECAL_ENTRY_SIZE;
+    if (!decalEntryChanged(entry, copy))
+      continue;
+    putField(stream, std::uint8_t(i));
+    stream.Write(entry, DECAL_ENTRY_SIZE);
+    std::memcpy(copy, entry, DECAL_ENTRY_SIZE);
+  }
+  (*m_Decals)[0] = set.m_uChanges;
+  (*m_Decals)[1] = set.m_uClears;
+  const auto length = std::uint16_t(stream.GetSize() - lengthAt - 2);
+  std::memcpy(stream.GetDataPointer() + lengthAt, &length, sizeof(length));
+}
+
+std::shared_ptr<CPhysicsTracker::CDecalSet> CPhysicsTracker::emptyDecals()
+{
+  auto copy = std::make_shared<CDecalSet>();
+  copy->fill(0);
+  for (int i = 0; i < DECAL_ENTRIES; ++i)
+    std::memset(copy->data() + 4 + i * DECAL_ENTRY_SIZE, 0xFF, 2);
+  return copy;
 }
 
 std::int32_t CPhysicsTracker::writeState(CMemStream& stream)
@@ -255,6 +355,10 @@ std::int32_t CPhysicsTracker::writeState(CMemStream& stream)
     flags |= BODY_AUX;
   if (state.m_iParentId != m_iParentId)
     flags |= BODY_PARENT;
+  CDecalSetHandle decals;
+  const decalSet* changed = changedDecals(decals);
+  if (changed)
+    flags |= BODY_DECALS;
 
   putField(stream, flags);
   if (flags & BODY_PARENT)
@@ -292,15 +396,19 @@ std::int32_t CPhysicsTracker::writeState(CMemStream& stream)
   }
   if (flags & BODY_NAMES)
   {
-    putText(stream, "", 0, false);
-    putText(stream, "", 0, false);
+    const std::string_view skin = fieldText<sizeof(m_Init.m_sSkin)>(m_pBody->getSkin());
+    const std::string_view name = fieldText<sizeof(m_Init.m_sMissionObjectName)>(m_pBody->getMissionObjectName());
+    putText(stream, skin.data(), skin.size(), false);
+    putText(stream, name.data(), name.size(), false);
     m_Init.m_uCollisionAnim = std::uint32_t(m_pBody->getCollisionAnimation());
     m_Init.m_uImageAttrs = m_pBody->getImageAttrs();
-    m_Init.m_sSkin[0] = 0;
-    m_Init.m_sMissionObjectName[0] = 0;
     putField(stream, m_Init.m_uCollisionAnim);
     putField(stream, m_Init.m_uImageAttrs);
+    copyField(m_Init.m_sSkin, std::string(skin));
+    copyField(m_Init.m_sMissionObjectName, std::string(name));
   }
+  if (changed)
+    writeDecals(stream, *changed);
   // The reference is the position the reader rebuilds, so slow bodies still move in playback
   // and rounding does not add up.
   if (flags & BODY_POSITION)
@@ -383,12 +491,7 @@ bool CPhysicsTracker::readDecals(CTrackReader& stream)
   if (kind != DECAL_KIND)
     return true;
   if (!m_Decals)
-  {
-    m_Decals = std::make_shared<CDecalSet>();
-    m_Decals->fill(0);
-    for (int i = 0; i < DECAL_ENTRIES; ++i)
-      std::memset(m_Decals->data() + 4 + i * DECAL_ENTRY_SIZE, 0xFF, 2);
-  }
+    m_Decals = emptyDecals();
   if (!block.bytes(m_Decals->data(), 2))
     return stream.fail();
   for (int read = 0; read < DECAL_ENTRIES && !block.atEnd(); ++read)

@@ -2,6 +2,7 @@
 // The tracker of one physics body: a per-tick body state block (attachment, position,
 // orientation, auxiliary vector, flags, names, decals) and four channels (animation arguments and
 // the two classes of sound commands).
+#include "objects/HitDecals.h"
 #include "recording/tracks/ObjectTracker.h"
 
 #include <array>
@@ -119,6 +120,12 @@ private:
   bool namesDiffer() const;
   void sampleCommands(bool dispatched, CQuickVector<std::int32_t>& values) const;
   bool readDecals(CTrackReader& stream);
+  // The body's decal set when its header bytes differ from the copy's (held in set), else null.
+  const decalSet* changedDecals(CDecalSetHandle& set) const;
+  // The decal block of the entries that differ from the copy, which then takes them.
+  void writeDecals(CMemStream& stream, const decalSet& set);
+  // Header bytes 0 and every entry empty (id -1).
+  static std::shared_ptr<CDecalSet> emptyDecals();
   std::uint8_t headerFlag() const;
 
   SPhysicsInit m_Init;

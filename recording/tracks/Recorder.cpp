@@ -57,7 +57,8 @@ bool CRecorder::writeTick()
   std::uint8_t flags = 0;
   if (!m_Removed.empty())
     flags |= CHUNK_REMOVED;
-  if (count > m_Recorded.size() - std::int32_t(m_Removed.size()))
+  const std::int32_t staying = m_Recorded.size() - std::int32_t(m_Removed.size());
+  if (count > staying && staying < MAX_RECORDED)
     flags |= CHUNK_CREATED;
   if (count != 0)
     flags |= CHUNK_UPDATED;
@@ -91,7 +92,8 @@ void CRecorder::writeCreated()
   created.clear();
   const std::int32_t count = countObjects();
   first();
-  for (std::int32_t i = 0; i < count; ++i, next())
+  // The chunk's counts are 16-bit: objects beyond the limit wait for a later tick with room.
+  for (std::int32_t i = 0; i < count && m_Recorded.size() < MAX_RECORDED; ++i, next())
   {
     std::int32_t id = currentId();
     if (findRecorded(id))

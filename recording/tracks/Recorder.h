@@ -29,6 +29,9 @@ public:
     CHUNK_UPDATED = 0x04,
   };
 
+  // The objects a recorder tracks at once: the most a chunk's 16-bit counts can name.
+  static constexpr std::int32_t MAX_RECORDED = 65535;
+
   explicit CRecorder(CRecorderFactory* factory) : m_pFactory(factory) {}
   virtual ~CRecorder();
 

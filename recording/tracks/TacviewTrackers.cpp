@@ -88,8 +88,9 @@ std::int32_t CPhysicsTrackerTac::writeState(CMemStream& stream)
 
 void CPhysicsTrackerTac::forgetObject()
 {
+  // Only a body whose full line was written leaves: a reader knows no other.
   CRecorderFactorySimTac* factory = tacFactory(getFactory());
-  if (factory && isExported(getBody()))
+  if (factory && !m_bFullLinePending && isExported(getBody()))
     if (std::FILE* file = factory->getFrameFile(true))
       std::fprintf(file, "-%x\n", unsigned(getBody()->getId()));
   CPhysicsTracker::forgetObject();

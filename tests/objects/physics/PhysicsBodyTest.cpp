@@ -145,6 +145,30 @@ TEST(PhysicsBodyTest, AttachAndDetach)
   EXPECT_EQ(grandChild.getRootBody(), &child);
 }
 
+TEST(PhysicsBodyTest, AttachingToAnotherParentUnlinksTheOldOne)
+{
+  CTestBody first(1 << 10);
+  CTestBody second(2 << 10);
+  CTestBody child(3 << 10);
+  SAttachSite site;
+  site.m_iId = 1;
+  ASSERT_TRUE(first.insertAttachSite(site));
+  ASSERT_TRUE(second.insertAttachSite(site));
+  ASSERT_TRUE(first.attachChild(&child, 1));
+  // Straight from one parent to the other, as a replay moves a body.
+  ASSERT_TRUE(second.attachChild(&child, 1));
+  EXPECT_EQ(child.getParentBody(), &second);
+  EXPECT_TRUE(first.getChildren().empty()) << "no stale link on the old parent";
+  EXPECT_EQ(second.getAttachSiteOfChild(&child), second.findAttachSite(1));
+  // The old parent's detach leaves the new link alone; attaching again to the same parent keeps it.
+  first.detachChild(&child);
+  EXPECT_EQ(child.getParentBody(), &second);
+  ASSERT_TRUE(second.attachChild(&child, 1));
+  EXPECT_EQ(second.getChildren().size(), 1u);
+  second.detachChild(&child);
+  EXPECT_EQ(child.getParentBody(), nullptr);
+}
+
 TEST(PhysicsBodyTest, FormatString128)
 {
   char buffer[128];

@@ -227,6 +227,13 @@ protected:
     CGameObjectFactory::setClassTable(&registerObjectClasses);
     CBundledMission::SetUp();
   }
+  // The replay mission of a playing factory; null unless it made exactly one.
+  CTrackMission* replayMission(CRecorderFactory& factory)
+  {
+    const auto& replay = factory.getRecorders().at(1)->getReplayTrackers();
+    return replay.size() == 1 ? dynamic_cast<CTrackMission*>(m_World.getObject(replay.begin()->second->getId()))
+                              : nullptr;
+  }
   std::vector<SStructMessage> drain()
   {
     SStructMessageList all;
@@ -244,14 +251,20 @@ TEST_F(BundledPlayback, ModeTwoReplaysTheRecordedBodiesMissionAndCamera)
   ASSERT_TRUE(press(true));
   ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= 20; }));
   std::map<std::int32_t, Vec3d> recorded;
+  std::map<std::int32_t, std::string> names;
   STrackView view;
   // The bundled mission's bodies stand still: their last recorded place is where they are.
   ASSERT_TRUE(press(false));
   m_World.onThread([&] {
     for (CPhysicsBody* body : m_World.getBodies())
+    {
       recorded[body->getId()] = body->getPhysModel(false)->m_Position;
+      names[body->getId()] = body->getMissionObjectName();
+    }
     view = m_World.getTrackView();
   });
+  EXPECT_GT(std::count_if(names.begin(), names.end(), [](const auto& entry) { return !entry.second.empty(); }), 0)
+    << "the mission's objects carry their names";
   ASSERT_FALSE(recorded.empty());
   m_World.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
   drain();
@@ -272,6 +285,7 @@ TEST_F(BundledPlayback, ModeTwoReplaysTheRecordedBodiesMissionAndCamera)
       const Vec3d got = body->getPhysModel(false)->m_Position;
       for (int axis = 0; axis < 3; ++axis)
         EXPECT_NEAR(got[axis], want[axis], 1.0 / 4096) << recordedId << " axis " << axis;
+      EXPECT_EQ(body->getMissionObjectName(), names[recordedId].substr(0, 31)) << recordedId;
       ++replayed;
     }
     EXPECT_GT(replayed, 0);
@@ -320,9 +334,7 @@ TEST_F(BundledPlayback, ReplayMissionTakesAPendingTimeOfDayOfZeroButNotMinusOne)
 
     ASSERT_TRUE(factory.open(m_Dir.file("time.trk").c_str(), true));
     ASSERT_TRUE(factory.tick());
-    const auto& replay = factory.getRecorders().at(1)->getReplayTrackers();
-    ASSERT_EQ(replay.size(), 1u);
-    auto* mission = dynamic_cast<CTrackMission*>(m_World.getObject(replay.begin()->second->getId()));
+    CTrackMission* mission = replayMission(factory);
     ASSERT_NE(mission, nullptr) << "TrackMission.txt names CTrackMission";
     landscape->setTime(7.0);
     mission->update(STEP);
@@ -357,4 +369,44 @@ TEST_F(BundledPlayback, TrackWhoseMissionNameLeavesItsFolderIsRefused)
     EXPECT_FALSE(m_World.getTrackRecorder()->isOpen()) << name;
     EXPECT_FALSE(m_World.getCameraPlayer()->isOpen()) << name;
   }
+}
+
+TEST_F(BundledPlayback, ReplayMissionPostsOnlyTheMessageTypesAMissionRecords)
+{
+  ASSERT_TRUE(loadAndStart());
+  m_World.onThread([&] {
+    CGameMission* live = m_World.getMission();
+    ASSERT_NE(live, nullptr);
+    CRecorderFactorySim factory(&m_World);
+    ASSERT_TRUE(factory.open(m_Dir.file("posts.trk").c_str(), false));
+    // What a crafted track may hold: the controller's log-part message naming a file to upload
+    // and delete, beside the date a mission records.
+    const char part[] = "Logs/missionReport(x)[0].txt";
+    const std::int32_t date[3] = {15, 8, 1942};
+    live->PostOutMessage(MOUT_LOG_PART_TEXT, part, sizeof(part), 0, 1);
+    live->PostOutMessage(MOUT_DATE, date, sizeof(date));
+    ASSERT_TRUE(factory.tick());
+    factory.close();
+
+    ASSERT_TRUE(factory.open(m_Dir.file("posts.trk").c_str(), true));
+    ASSERT_TRUE(factory.tick());
+    CTrackMission* mission = replayMission(factory);
+    ASSERT_NE(mission, nullptr);
+    drain();
+    mission->update(STEP);
+    std::vector<std::int32_t> types;
+    for (const SStructMessage& message : drain())
+      types.push_back(message.m_iType);
+    EXPECT_EQ(std::count(types.begin(), types.end(), MOUT_DATE), 1) << ::testing::PrintToString(types);
+    EXPECT_EQ(std::count(types.begin(), types.end(), MOUT_LOG_PART_TEXT), 0) << ::testing::PrintToString(types);
+    factory.close();
+  });
+}
+
+TEST(RecordedMessages, TheTypesATrackKeeps)
+{
+  for (std::int32_t type : {0, 1, 2, 3, 4, 8, 11, 21, 26, 32, 37, 38, 39, 40, 41, 42, 43, 44, 50, 51, 52, 53, 55, 57, 58, 64})
+    EXPECT_TRUE(CGameMission::isRecordedMessage(type)) << type;
+  for (std::int32_t type : {-1, 5, 12, 13, 20, 22, 23, 25, 28, 34, 45, 69, 70, 1000})
+    EXPECT_FALSE(CGameMission::isRecordedMessage(type)) << type;
 }

@@ -2,6 +2,7 @@
 // quantisation of the track.
 #include "TrackWorld.h"
 
+#include "interfaces/common/CfgReader.h"
 #include "recording/tracks/PhysicsTracker.h"
 #include "recording/tracks/Recorder.h"
 #include "recording/tracks/RecorderFactory.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace SimulationSystem;
@@ -139,4 +141,96 @@ TEST_F(RoundTrip, RecordedBodiesReadBackWithinTheQuantisation)
     EXPECT_FALSE(m_Factory.tick());
     m_Factory.close();
   });
+}
+
+namespace
+{
+// A body with hit decals, as controlled bodies carry them.
+class CDecalBody : public CTestBody, public CDecalsContainer
+{
+public:
+  CDecalBody(std::int32_t gid, IObjectWorld* world) : CTestBody(gid, world, GOT_PLANE)
+  {
+    m_Config.LoadFromText("EnabledDecals = 1\n", "Decals.txt");
+    CDecalsContainer::init(&m_Config, this);
+  }
+  CDecalsContainer* getDecals() override { return this; }
+
+private:
+  CFGREADER m_Config;
+};
+
+float floatAt(const CPhysicsTracker::CDecalSet& set, std::size_t offset)
+{
+  float value = 0.0f;
+  std::memcpy(&value, set.data() + offset, sizeof(value));
+  return value;
+}
+} // namespace
+
+TEST_F(RoundTrip, MissionObjectNamesSkinsAndDecalsReadBack)
+{
+  const std::string path = m_Dir.file("names.trk");
+  // A name longer than its 31-character field is cut, and not written again every tick.
+  m_Plane.setMissionObjectName("Red 1 of the second squadron, leader");
+  m_Plane.setSkin("fighter_a_winter");
+  CDecalBody holed(0x103, &m_World);
+  m_World.join(&holed);
+  const float second[3] = {0.0f, 1.0f, 0.0f}, third[3] = {1.0f, 0.0f, 0.0f};
+  std::vector<std::size_t> chunkSizes;
+  m_World.onThread([&] {
+    ASSERT_TRUE(m_Factory.open(path.c_str(), false));
+    for (int t = 1; t <= 8; ++t)
+    {
+      if (t == 3)
+      {
+        const float at[3] = {0.5f, 0.25f, -1.0f};
+        holed.addDecal(at, second, third, nullptr, 7, 0.2f, 2);
+      }
+      if (t == 5)
+      {
+        m_Plane.setSkin("fighter_a_summer");
+        const float at[3] = {-0.5f, 0.0f, 2.0f};
+        holed.addDecal(at, second, third, nullptr, 9, 0.3f, 1);
+      }
+      EXPECT_TRUE(m_Factory.tick());
+    }
+    m_Factory.close();
+  });
+
+  m_World.onThread([&] {
+    ASSERT_TRUE(m_Factory.open(path.c_str(), true));
+    CRecorder* bodies = m_Factory.getRecorders()[0];
+    const auto tracker = [&](const CPhysicsBody& body) {
+      return dynamic_cast<CPhysicsTracker*>(bodies->getReplayTrackers().at(body.getId()));
+    };
+    for (int t = 1; t <= 8; ++t)
+    {
+      ASSERT_TRUE(m_Factory.tick()) << t;
+      const SPhysicsInit& plane = tracker(m_Plane)->getInit();
+      EXPECT_STREQ(plane.m_sMissionObjectName, "Red 1 of the second squadron, l") << t;
+      EXPECT_STREQ(plane.m_sSkin, t < 5 ? "fighter_a_winter" : "fighter_a_summer") << t;
+      const auto& decals = tracker(holed)->getDecals();
+      if (t < 3)
+      {
+        EXPECT_EQ(decals, nullptr) << t;
+        continue;
+      }
+      ASSERT_NE(decals, nullptr) << t;
+      // Header: the changes counter; entry 0 the first hole, entry 1 the second from tick 5.
+      EXPECT_EQ((*decals)[0], t < 5 ? 1 : 2) << t;
+      EXPECT_EQ((*decals)[1], 0) << t;
+      EXPECT_EQ(fieldAt<std::uint16_t>(std::vector<std::uint8_t>(decals->begin(), decals->end()), 4), 7);
+      EXPECT_EQ((*decals)[4 + 2], 2) << "material";
+      EXPECT_FLOAT_EQ(floatAt(*decals, 4 + 4), 0.2f);
+      EXPECT_FLOAT_EQ(floatAt(*decals, 4 + 8), 0.5f);
+      EXPECT_FLOAT_EQ(floatAt(*decals, 4 + 16), -1.0f);
+      EXPECT_FLOAT_EQ(floatAt(*decals, 4 + 24), -1.0f) << "the second vector is stored negated";
+      EXPECT_EQ(fieldAt<std::uint16_t>(std::vector<std::uint8_t>(decals->begin(), decals->end()), 4 + 56),
+                t < 5 ? 0xFFFF : 9)
+        << t;
+    }
+    m_Factory.close();
+  });
+  m_World.leave(&holed);
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 using namespace SimulationSystem;
 using namespace TrackTest;
@@ -40,6 +41,13 @@ std::vector<std::string> bodyLines(const std::string& text)
     if (i >= 6)
       lines.push_back(line);
   return lines;
+}
+
+// The full line of an unnamed body of the test's type resting at 120 m at the map's origin.
+std::string restingLine(const std::string& id)
+{
+  return id + ",T=0.000000000|0.000000000|120.000000000|0.0|0.0|0.0,AGL=120.00,Name=,Type=Misc+Shrapnel,"
+              "Coalition=Neutral,Color=Green";
 }
 
 // A body of an initialised game object type.
@@ -76,6 +84,17 @@ protected:
     SDifficultySettings difficulty;
     difficulty.m_Switches[SDifficultySettings::kTacviewSwitch] = allowed ? 1 : 0;
     m_World.setDifficulty(difficulty);
+  }
+  // The body leaves the world, as the world reports it to the recorder.
+  void remove(CTestBody& body)
+  {
+    m_Factory.onObjectRemoved(body.getId());
+    m_World.leave(&body);
+  }
+  // The checker's exit status for an export of the test's folder: 0 when it is valid.
+  int check(const std::string& name) const
+  {
+    return std::system((std::string("python3 ") + ACMI_CHECKER + " " + m_Dir.file(name)).c_str());
   }
   // Records ticks 1..ticks into name; between(t) runs before tick t.
   void record(const std::string& name, int ticks, const std::function<void(int)>& between = nullptr)
@@ -141,22 +160,40 @@ TEST_F(TacviewExport, FramesEveryTenTicksAndARemovalForcesItsOwn)
 {
   record("t.trk", 16, [&](int t) {
     if (t == 16)
-    {
-      m_Factory.onObjectRemoved(m_Body.getId());
-      m_World.leave(&m_Body);
-    }
+      remove(m_Body);
   });
   const std::vector<std::string> expected = {
-      "#0.00",
-      "2a,T=0.000000000|0.000000000|120.000000000|0.0|0.0|0.0,AGL=120.00,Name=,Type=Misc+Shrapnel,"
-      "Coalition=Neutral,Color=Green",
-      "#0.20",
-      "2a,T=||120.|||,AGL=120.00",
-      "#0.28",
-      "-2a",
+      "#0.00", restingLine("2a"), "#0.20", "2a,T=||120.|||,AGL=120.00", "#0.28", "-2a",
   };
   EXPECT_EQ(bodyLines(readText(m_Dir.file("t.acmi"))), expected);
-  EXPECT_EQ(std::system((std::string("python3 ") + ACMI_CHECKER + " " + m_Dir.file("t.acmi")).c_str()), 0);
+  EXPECT_EQ(check("t.acmi"), 0);
+}
+
+TEST_F(TacviewExport, OnlyABodyWhoseFullLineWasWrittenIsRemoved)
+{
+  // 2b joins after the first frame and leaves before the next: the file never names it. 2c
+  // joins with it, gets its full line on the frame of tick 11 and leaves on tick 14.
+  CTypedBody brief(0x2b, &m_World), longer(0x2c, &m_World);
+  for (CTypedBody* body : {&brief, &longer})
+  {
+    body->setUpdateCount(2);
+    body->place(0.0, 120.0, 0.0);
+  }
+  record("r.trk", 16, [&](int t) {
+    if (t == 3)
+    {
+      m_World.join(&brief);
+      m_World.join(&longer);
+    }
+    for (auto [body, last] : {std::pair<CTypedBody*, int>{&brief, 6}, {&longer, 14}})
+      if (t == last)
+        remove(*body);
+  });
+  const std::vector<std::string> expected = {
+      "#0.00", restingLine("2a"), "#0.20", "2a,T=||120.|||,AGL=120.00", restingLine("2c"), "#0.24", "-2c",
+  };
+  EXPECT_EQ(bodyLines(readText(m_Dir.file("r.acmi"))), expected);
+  EXPECT_EQ(check("r.acmi"), 0);
 }
 
 TEST_F(TacviewExport, ShortLinesCarryOnlyWhatChanged)

@@ -3,6 +3,7 @@
 #include "TrackWorld.h"
 
 #include "effects/BatchFactory.h"
+#include "recording/tracks/HandlerTracker.h"
 #include "recording/tracks/ObjectTracker.h"
 #include "recording/tracks/Recorder.h"
 #include "recording/tracks/RecorderFactory.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <numeric>
 
 using namespace SimulationSystem;
 using namespace TrackTest;
@@ -290,6 +293,193 @@ TEST_F(TrackFile, HandlersAreNamedByTheirSlot)
   EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 4), 40000 << 10);
   const std::size_t next = at + 10 + fieldAt<std::uint16_t>(bytes, at + 8);
   EXPECT_EQ(fieldAt<std::int32_t>(bytes, next), 40001 << 10);
+}
+
+namespace
+{
+// A class of light objects with ids 1..n that records their creations and nothing else.
+struct SNoRecord : STrackerInit
+{
+  void write(CMemStream&) const override {}
+  bool read(CTrackReader&) override { return true; }
+};
+
+class CCreationTracker : public CObjectTracker
+{
+public:
+  using CObjectTracker::CObjectTracker;
+  STrackerInit* getInitRecord() override { return &m_Record; }
+
+private:
+  SNoRecord m_Record;
+};
+
+class CManyRecorder : public CRecorder
+{
+public:
+  CManyRecorder(CRecorderFactory* factory, std::vector<std::int32_t>& ids) : CRecorder(factory), m_Ids(ids) {}
+  std::int32_t countObjects() override { return std::int32_t(m_Ids.size()); }
+  void first() override { m_iAt = 0; }
+  void next() override { ++m_iAt; }
+  std::int32_t currentId() override { return m_Ids[m_iAt]; }
+  CObjectTracker* createTracker(std::int32_t id) override { return new CCreationTracker(this, id); }
+  CObjectTracker* createReplayObject() override { return new CCreationTracker(this, -1); }
+  void removeReplayObject(CObjectTracker* tracker) override { delete tracker; }
+
+private:
+  std::vector<std::int32_t>& m_Ids;
+  std::size_t m_iAt = 0;
+};
+
+class CManyFactory : public CRecorderFactory
+{
+public:
+  CManyFactory(ITrackWorld* world, std::vector<std::int32_t>& ids) : CRecorderFactory(world), m_Ids(ids) {}
+  std::int32_t getHeaderSize() const override { return sizeof(STrackHeader); }
+  std::int32_t getVersion() const override { return 0; }
+  void createRecorders() override { addRecorder(new CManyRecorder(this, m_Ids)); }
+  STrackHeader& getHeader() override { return m_Header; }
+
+private:
+  std::vector<std::int32_t>& m_Ids;
+  STrackHeader m_Header;
+};
+} // namespace
+
+TEST_F(TrackFile, ChunkCountsNeverWrapTheObjectsBeyondThemWaitForRoom)
+{
+  // 70,000 objects: a chunk names at most 65,535; ten leave on tick 3 and ten others take
+  // their places.
+  std::vector<std::int32_t> ids(70000);
+  std::iota(ids.begin(), ids.end(), 1);
+  CManyFactory factory(&m_World, ids);
+  const std::string path = m_Dir.file("many.trk");
+  std::vector<std::int32_t> starts;
+  m_World.onThread([&] {
+    ASSERT_TRUE(factory.open(path.c_str(), false));
+    for (int t = 1; t <= 3; ++t)
+    {
+      if (t == 3)
+      {
+        for (std::int32_t id = 1; id <= 10; ++id)
+          factory.onObjectRemoved(id);
+        ids.erase(ids.begin(), ids.begin() + 10);
+      }
+      starts.push_back(factory.tell());
+      EXPECT_TRUE(factory.tick());
+    }
+    factory.close();
+  });
+  const std::vector<std::uint8_t> bytes = readAll(path);
+  // Tick 1: 65,535 creations (id, empty record), then the updated section, empty.
+  std::size_t at = std::size_t(starts[0]) + 1;
+  EXPECT_EQ(bytes[at], CRecorder::CHUNK_CREATED | CRecorder::CHUNK_UPDATED);
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, at + 1), 65535);
+  EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 3 + 65534 * 6), 65535);
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, at + 3 + 65535 * 6), 0);
+  // Tick 2: no room, no created section.
+  EXPECT_EQ(bytes[std::size_t(starts[1]) + 1], CRecorder::CHUNK_UPDATED);
+  // Tick 3: the ten removals and ten of the waiting objects.
+  at = std::size_t(starts[2]) + 1;
+  EXPECT_EQ(bytes[at], CRecorder::CHUNK_REMOVED | CRecorder::CHUNK_CREATED | CRecorder::CHUNK_UPDATED);
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, at + 1), 10);
+  at += 3 + 10 * 4;
+  EXPECT_EQ(fieldAt<std::uint16_t>(bytes, at), 10);
+  EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 2), 65536);
+  EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 2 + 9 * 6), 65545);
+  EXPECT_EQ(bytes.size(), at + 2 + 10 * 6 + 2);
+}
+
+namespace
+{
+// The chunk of the handler recorder (recorder 2) in a tick of a world track whose first two
+// recorders have nothing: their markers and empty flags, then the handler's marker.
+std::vector<std::uint8_t> handlerTick(std::uint8_t flags, const std::vector<std::uint8_t>& sections)
+{
+  std::vector<std::uint8_t> tick = {0, 0, 0, 0, 0, flags};
+  tick.insert(tick.end(), sections.begin(), sections.end());
+  return tick;
+}
+
+template <class T>
+void append(std::vector<std::uint8_t>& bytes, T value)
+{
+  const auto* raw = reinterpret_cast<const std::uint8_t*>(&value);
+  bytes.insert(bytes.end(), raw, raw + sizeof(T));
+}
+
+constexpr std::int32_t HANDLER_ID = 40000 << 10;
+
+// The updated section of one handler whose state block lists added and removed slots.
+std::vector<std::uint8_t> handlerUpdate(const std::vector<std::int32_t>& removed, const std::vector<std::int32_t>& added)
+{
+  std::vector<std::uint8_t> block;
+  append(block, std::uint8_t((removed.empty() ? 0 : CHandlerTracker::HANDLER_REMOVED) |
+                             (added.empty() ? 0 : CHandlerTracker::HANDLER_ADDED)));
+  for (const auto* list : {&removed, &added})
+  {
+    if (list->empty())
+      continue;
+    append(block, std::uint16_t(list->size()));
+    for (std::int32_t slot : *list)
+      append(block, slot);
+  }
+  std::vector<std::uint8_t> section;
+  append(section, std::uint16_t(1));
+  append(section, HANDLER_ID);
+  append(section, std::uint32_t(4 + block.size() + 1));
+  append(section, std::uint32_t(block.size()));
+  section.insert(section.end(), block.begin(), block.end());
+  section.push_back(0); // no channels
+  return section;
+}
+} // namespace
+
+TEST_F(TrackFile, HandlerPlaybackRemovesTheFirstItemOfEachSlotAndHoldsAtMostATicksCount)
+{
+  std::vector<std::uint8_t> bytes = record(1);
+  ASSERT_EQ(bytes.size(), DATA + 6);
+  bytes.resize(DATA);
+  // Tick 1: the handler appears with an empty creation record.
+  std::vector<std::uint8_t> created;
+  append(created, std::uint16_t(1));
+  append(created, HANDLER_ID);
+  const std::vector<std::uint8_t> record = {0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0};
+  append(created, std::uint16_t(record.size()));
+  created.insert(created.end(), record.begin(), record.end());
+  const std::vector<std::vector<std::uint8_t>> ticks = {
+    handlerTick(CRecorder::CHUNK_CREATED, created),
+    handlerTick(CRecorder::CHUNK_UPDATED, handlerUpdate({}, {5, 6, 7, 6, 8})),
+    // An id twice removes both of its items; one no item holds changes nothing.
+    handlerTick(CRecorder::CHUNK_UPDATED, handlerUpdate({6, 9, 6}, {})),
+    // Up to the limit, then one more.
+    handlerTick(CRecorder::CHUNK_UPDATED, handlerUpdate({}, std::vector<std::int32_t>(65535 - 3, 11))),
+    handlerTick(CRecorder::CHUNK_UPDATED, handlerUpdate({}, {12})),
+  };
+  for (const auto& tick : ticks)
+    bytes.insert(bytes.end(), tick.begin(), tick.end());
+  const auto count = std::uint32_t(ticks.size());
+  std::memcpy(bytes.data() + 8, &count, sizeof(count));
+  ASSERT_TRUE(openForReading(bytes));
+  m_World.onThread([&] {
+    CRecorder* handlers = m_Factory.getRecorders().at(2);
+    const auto items = [&] {
+      std::vector<std::int32_t> slots;
+      auto* tracker = dynamic_cast<CHandlerTracker*>(handlers->getReplayTrackers().at(HANDLER_ID));
+      for (int i = 0; tracker && i < tracker->getItemCount(); ++i)
+        slots.push_back(tracker->getItem(i)->m_iSlot);
+      return slots;
+    };
+    ASSERT_TRUE(m_Factory.tick());
+    ASSERT_TRUE(m_Factory.tick());
+    EXPECT_EQ(items(), (std::vector<std::int32_t>{5, 6, 7, 6, 8}));
+    ASSERT_TRUE(m_Factory.tick());
+    EXPECT_EQ(items(), (std::vector<std::int32_t>{5, 7, 8}));
+    ASSERT_TRUE(m_Factory.tick());
+    EXPECT_EQ(items().size(), 65535u);
+    EXPECT_FALSE(m_Factory.tick()) << "the 65,536th item ends the playback";
+    EXPECT_EQ(items().size(), 65535u);
+  });
 }
 
 TEST(TrackNames, CountsAreTwoDigitsAndLimitsFollowTheFreeSpace)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks ACMI 2.1 text flight recordings against the published text format.
 
-Usage: acmi_check.py FILE...   exit 0 when every file is valid, 1 otherwise.
+Usage: acmi_check.py FILE...   exit 0 when every file is valid, 1 otherwise; warnings (what a
+                               reader shows poorly but reads) are printed and do not fail.
        acmi_check.py --self-test
 """
 import datetime
@@ -77,8 +78,10 @@ def check_transform(value):
     return None
 
 
-def check(text):
-    """The list of faults of one recording, as 'line N: text'."""
+def check(text, warnings=None):
+    """The list of faults of one recording, as 'line N: text'; warnings, when a list is given,
+    receive what a reader takes with a default."""
+    warnings = [] if warnings is None else warnings
     faults = []
     items = list(statements(text))
     header = [s for _, s in items[:2]]
@@ -108,12 +111,14 @@ def check(text):
             else:
                 live.discard(int(ident, 16))
         else:
-            faults.extend(where + f for f in check_object(statement, live, seen_object, seen_frame))
+            object_warnings = []
+            faults.extend(where + f for f in check_object(statement, live, seen_object, seen_frame, object_warnings))
+            warnings.extend(where + w for w in object_warnings)
             seen_object = seen_object or not statement.startswith("0,")
     return faults
 
 
-def check_object(statement, live, seen_object, seen_frame):
+def check_object(statement, live, seen_object, seen_frame, warnings):
     parts = split_properties(statement)
     ident = parts[0]
     if not ID.match(ident):
@@ -141,8 +146,13 @@ def check_object(statement, live, seen_object, seen_frame):
     if not seen_frame:
         faults.append("object statement before the first frame")
     if key not in live:
+        # A reader places an object by its first position and colours it by its coalition.
         if not {"Type", "Name"} <= names:
             faults.append("first statement of %s lacks Type or Name" % ident)
+        if "T" not in names:
+            faults.append("first statement of %s lacks a position (T=)" % ident)
+        if "Coalition" not in names:
+            warnings.append("first statement of %s names no Coalition" % ident)
         live.add(key)
     return faults
 
@@ -150,7 +160,7 @@ def check_object(statement, live, seen_object, seen_frame):
 GOOD = (
     "FileType=text/acmi/tacview\nFileVersion=2.1\n0,ReferenceTime=1942-11-19T08:30:00Z\n"
     "0,RecordingTime=2026-12-13T15:00:00Z\n0,Author=A\\,B\n#0.00\n"
-    "1a,T=1.5|2.5|120.|0.0|0.0|0.0,AGL=1.00,Name=pilot - A\\,B,Type=Air+FixedWing\n#0.20\n"
+    "1a,T=1.5|2.5|120.|0.0|0.0|0.0,AGL=1.00,Name=pilot - A\\,B,Type=Air+FixedWing,Coalition=Allies\n#0.20\n"
     "1a,T=|||||\n1a,T=1.6||\n-1a\n#0.20\n"
 )
 BAD = {
@@ -161,6 +171,7 @@ BAD = {
     "number": GOOD.replace("1a,T=1.6||", "1a,T=1,6||"),
     "removal": GOOD + "-2b\n",
     "first line": GOOD + "2b,T=1|2|3\n",
+    "position": GOOD + "2b,Name=b,Type=Air+FixedWing,Coalition=Allies\n",
     "hex": GOOD + "zz,T=1|2|3,Type=a,Name=b\n",
     "comma": GOOD.replace("Name=pilot - A\\,B", "Name=pilot - A,B"),
     "global": GOOD + "0,Title=late\n",
@@ -169,6 +180,13 @@ BAD = {
 
 def self_test():
     ok = not check(GOOD)
+    warnings = []
+    if check(GOOD, warnings) or warnings:
+        print("self-test: the good sample warned: %s" % warnings)
+        ok = False
+    if check(GOOD + "2b,T=1|2|3,Name=b,Type=Air+FixedWing\n", warnings) or len(warnings) != 1:
+        print("self-test: a missing coalition did not warn alone: %s" % warnings)
+        ok = False
     for name, text in BAD.items():
         if not check(text):
             print("self-test: the %s fault passed" % name)
@@ -186,8 +204,11 @@ def main(arguments):
         return 2
     status = 0
     for path in arguments:
+        warnings = []
         with open(path, encoding="utf-8", newline="") as source:
-            faults = check(source.read())
+            faults = check(source.read(), warnings)
+        for warning in warnings:
+            print("%s: warning: %s" % (path, warning))
         for fault in faults:
             print("%s: %s" % (path, fault))
         status = 1 if faults else status
