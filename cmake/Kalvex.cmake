@@ -66,11 +66,14 @@ function(kalvex_bench target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
-# kalvex_fuzz(<target> SOURCES <files>... DEPS <targets>...): a libFuzzer program of the calling
-# test folder, built only by clang; the folder's corpus is replayed by a normal test in every build.
+# kalvex_fuzz(<target> SOURCES <files>... DEPS <targets>... [RUN_ARGS <flags>...]): a libFuzzer
+# program of the calling test folder, built only by clang; the folder's corpus is replayed by a
+# normal test in every build. With clang a test <target>_runs also fuzzes it for a fixed number of
+# runs from that corpus; what it finds goes to a folder of the build, never into the corpus.
 # With KALVEX_FUZZ the libraries it reads are instrumented too, so the fuzzer sees their coverage.
+set(KALVEX_FUZZ_RUNS 2000 CACHE STRING "Runs of each fuzz program in its test")
 function(kalvex_fuzz target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;RUN_ARGS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
@@ -79,6 +82,13 @@ function(kalvex_fuzz target)
   target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  set(found ${CMAKE_CURRENT_BINARY_DIR}/${target}_found)
+  file(MAKE_DIRECTORY ${found})
+  add_test(NAME ${target}_runs
+           COMMAND ${target} -runs=${KALVEX_FUZZ_RUNS} -seed=1 -artifact_prefix=${found}/ ${ARG_RUN_ARGS}
+                   ${found} ${CMAKE_CURRENT_SOURCE_DIR}/corpus
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${target}_runs PROPERTIES LABELS fuzz ENVIRONMENT "KALVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # kalvex_find_python(<var>): the python3 interpreter itself (not a version-manager wrapper, which is

@@ -11,3 +11,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$root/build/test"
 ctest --output-on-failure -j "$jobs" --timeout 300
+
+# Where clang is present, the fuzz programs are built and each runs a fixed number of times from
+# its seed corpus (what they find stays in build/fuzz); the replay of the corpora above runs in
+# every build.
+if command -v clang++ >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS="-O1 -g" -DKALVEX_SANITIZE=ON -DKALVEX_FUZZ=ON -DKALVEX_BENCH=OFF
+  cmake --build "$root/build/fuzz" -j "$jobs" --target sds_fuzz net_fuzz mission_fuzz scb_fuzz track_fuzz
+  cd "$root/build/fuzz"
+  ctest --output-on-failure -j "$jobs" --timeout 300 -L fuzz
+fi
