@@ -163,6 +163,8 @@ void CSimulationThread::initMission()
 
   TVK::CEarth_DBLandscapeFacade::createInstance()->setMissionManager(m_MissionManager);
   TVK::CAtmosphere::createInstance();
+  // The flight model's draws follow the mission's seed, so a mission replays them.
+  TVK::CRandomizer::createInstance()->seed(m_MissionManager->getMission()->getSeed());
   applyMissionWeather(m_MissionManager->getMission()->getAtmosphereProperties());
   m_MissionDesc = std::make_unique<MissionManagerSpace::MissionDesc>();
   m_MissionManager->getMissionDescription(m_MissionRecord.m_sMissionPath, *m_MissionDesc);
@@ -274,7 +276,7 @@ void CSimulationThread::closeMission()
     TVK::CEarth_DBLandscapeFacade::closeInstance();
     TVK::CAtmosphere::closeInstance();
     TVK::CRandomizer::closeInstance();
-    TVK::CTestModifications::closeInstance();
+    TVK::closeMissionState();
   }
   if (m_SoundManager)
     m_SoundManager->setBankValues("allsounds/all_no_pilot", 1.0f, 1.0f);

@@ -87,6 +87,37 @@ TEST_F(MissionLoadTest, ServerLoadBuildsTheMissionAndItsLobby)
   EXPECT_EQ(TVK::CEarth_DBLandscapeFacade::instance(), nullptr);
 }
 
+TEST_F(MissionLoadTest, TheFlightModelsStateFollowsTheMission)
+{
+  const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+  std::vector<float> draws[2];
+  for (std::vector<float>& run : draws)
+  {
+    ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
+    // The draws start from the mission's seed, so a mission replays them.
+    TVK::CRandomizer expected;
+    expected.seed(m_World.getMissionManager()->getMission()->getSeed());
+    for (int i = 0; i < 6; ++i)
+    {
+      run.push_back(TVK::CRandomizer::instance()->getRandom());
+      EXPECT_EQ(run.back(), expected.getRandom());
+    }
+    TVK::g_nSimpleFM = 1;
+    TVK::g_bSimpleFM_changed = true;
+    TVK::g_FOR_TEST_bPlayerIsAboard = true;
+    TVK::g_FOR_TEST_bDrawContactPoints = true;
+    TVK::CTestMods::instance()->switchTestCommand();
+    m_World.close();
+    EXPECT_EQ(TVK::g_nSimpleFM, 0);
+    EXPECT_FALSE(TVK::g_bSimpleFM_changed);
+    EXPECT_FALSE(TVK::g_FOR_TEST_bPlayerIsAboard);
+    EXPECT_FALSE(TVK::g_FOR_TEST_bDrawContactPoints);
+    EXPECT_EQ(TVK::g_nNumPlanes, 0);
+    EXPECT_FALSE(TVK::CTestMods::instance()->getTestCommand());
+  }
+  EXPECT_EQ(draws[0], draws[1]);
+}
+
 TEST_F(MissionLoadTest, CloseRestoresTheRecordAndTheStepEvenWithoutAMission)
 {
   const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SINGLE);

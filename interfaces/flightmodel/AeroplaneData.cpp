@@ -1,0 +1,296 @@
+#include "interfaces/flightmodel/AeroplaneData.h"
+
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/flightmodel/Constants.h"
+
+#include <cmath>
+
+namespace TVK
+{
+namespace
+{
+// Reads keys one after another and remembers the first one that fails.
+class CDataReader
+{
+public:
+  CDataReader(const CFGREADER& file, std::string& badKey, bool& missing, unsigned& line)
+    : m_File(file), m_sBadKey(badKey), m_bMissing(missing), m_uLine(line)
+  {
+    m_sBadKey.clear();
+    m_bMissing = false;
+    m_uLine = 0;
+  }
+
+  bool ok() const { return m_sBadKey.empty(); }
+
+  // The first occurrence of a key that must stand once with count values (at least count when
+  // open), or null after a failure.
+  const CFGVARIABLE* single(const char* key, int count, bool open = false)
+  {
+    if (!ok())
+      return nullptr;
+    const CFGVARIABLE* variable = m_File.GetVarN(key, 1);
+    if (!variable)
+      return fail(key, nullptr, true);
+    if (m_File.GetVarCount(key) != 1 || variable->valueCount() < count || (!open && variable->valueCount() != count))
+      return fail(key, variable);
+    return variable;
+  }
+
+  // The n-th occurrence (1-based) of a repeated key with exactly count values, or null.
+  const CFGVARIABLE* repeated(const char* key, int occurrence, int count)
+  {
+    const CFGVARIABLE* variable = ok() ? m_File.GetVarN(key, occurrence) : nullptr;
+    if (variable && variable->valueCount() != count)
+      return fail(key, variable);
+    return variable;
+  }
+
+  double number(const char* key, const CFGVARIABLE* variable, int index)
+  {
+    const SCFGValue* value = variable ? variable->value(index) : nullptr;
+    if (!value || (value->Type != CFGVAL_INT && value->Type != CFGVAL_FLOAT) || !std::isfinite(value->D))
+    {
+      fail(key, variable);
+      return 0.0;
+    }
+    return value->D;
+  }
+
+  int integer(const char* key, const CFGVARIABLE* variable, int index)
+  {
+    const SCFGValue* value = variable ? variable->value(index) : nullptr;
+    if (!value || value->Type != CFGVAL_INT)
+    {
+      fail(key, variable);
+      return 0;
+    }
+    return value->I;
+  }
+
+  std::string text(const CFGVARIABLE* variable, int index) { return variable ? variable->text(index) : ""; }
+
+  void numbers(const char* key, const CFGVARIABLE* variable, int first, double* out, int count, double scale = 1.0)
+  {
+    for (int i = 0; i < count; ++i)
+      out[i] = number(key, variable, first + i) * scale;
+  }
+
+  // Fails the key unless the condition holds.
+  void check(bool condition, const char* key, const CFGVARIABLE* variable)
+  {
+    if (!condition && ok())
+      fail(key, variable);
+  }
+
+  const CFGVARIABLE* fail(const char* key, const CFGVARIABLE* variable, bool missing = false)
+  {
+    if (ok())
+    {
+      m_sBadKey = key;
+      m_bMissing = missing;
+      m_uLine = variable ? variable->uSrcLine : 0;
+    }
+    return nullptr;
+  }
+
+private:
+  const CFGREADER& m_File;
+  std::string& m_sBadKey;
+  bool& m_bMissing;
+  unsigned& m_uLine;
+};
+
+bool readRoles(const std::string& text, std::uint32_t& roles)
+{
+  static const struct
+  {
+    const char* m_szName;
+    std::uint32_t m_uRole;
+  } NAMES[] = {{"wheel", ITEM_ROLE_WHEEL}, {"engine", ITEM_ROLE_ENGINE}, {"gun", ITEM_ROLE_GUN_MOUNT}, {"tank", ITEM_ROLE_TANK}};
+  roles = 0;
+  if (text == "-")
+    return true;
+  std::size_t start = 0;
+  while (start <= text.size())
+  {
+    const std::size_t end = std::min(text.find('+', start), text.size());
+    const std::string word = text.substr(start, end - start);
+    bool known = false;
+    for (const auto& name : NAMES)
+      if (word == name.m_szName)
+      {
+        roles |= name.m_uRole;
+        known = true;
+      }
+    if (!known)
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+void readScalars(CDataReader& in, SAeroplaneData& data)
+{
+  const CFGVARIABLE* v = in.single("Type", 1);
+  data.m_iType = in.integer("Type", v, 0);
+  v = in.single("ContentType", 1);
+  data.m_iContentType = in.integer("ContentType", v, 0);
+  in.check(data.m_iContentType == 1 || data.m_iContentType == 2, "ContentType", v);
+  v = in.single("ModelName", 1);
+  data.m_sModelName = in.text(v, 0);
+  in.check(!data.m_sModelName.empty(), "ModelName", v);
+  v = in.single("Mass", 1);
+  data.m_dMass = in.number("Mass", v, 0);
+  in.check(data.m_dMass > 0.0, "Mass", v);
+  v = in.single("Inertia", 3);
+  in.numbers("Inertia", v, 0, data.m_Inertia, 3);
+  in.check(data.m_Inertia[0] > 0.0 && data.m_Inertia[1] > 0.0 && data.m_Inertia[2] > 0.0, "Inertia", v);
+  v = in.single("WingArea", 1);
+  data.m_dWingArea = in.number("WingArea", v, 0);
+  in.check(data.m_dWingArea > 0.0, "WingArea", v);
+  v = in.single("Span", 1);
+  data.m_dSpan = in.number("Span", v, 0);
+  in.check(data.m_dSpan > 0.0, "Span", v);
+  v = in.single("Oswald", 1);
+  data.m_dOswald = in.number("Oswald", v, 0);
+  in.check(data.m_dOswald > 0.0 && data.m_dOswald <= 1.0, "Oswald", v);
+  v = in.single("LiftPolar", 4);
+  in.numbers("LiftPolar", v, 0, data.m_LiftPolar, 4);
+  data.m_LiftPolar[2] *= g_DegToRad;
+  v = in.single("DragPolar", 2);
+  in.numbers("DragPolar", v, 0, data.m_DragPolar, 2);
+  in.check(data.m_DragPolar[0] > 0.0, "DragPolar", v);
+  in.numbers("Stability", in.single("Stability", 4), 0, data.m_Stability, 4);
+  in.numbers("Damping", in.single("Damping", 3), 0, data.m_Damping, 3);
+  in.numbers("Control", in.single("Control", 3), 0, data.m_Control, 3);
+  in.numbers("ControlThrows", in.single("ControlThrows", 3), 0, data.m_ControlThrows, 3, g_DegToRad);
+  v = in.single("RestAttitude", 2);
+  data.m_dRestPitch = in.number("RestAttitude", v, 0) * g_DegToRad;
+  data.m_dRestHeight = in.number("RestAttitude", v, 1);
+  v = in.single("Performance", 4);
+  in.numbers("Performance", v, 0, data.m_Performance, 4);
+  data.m_Performance[0] /= 3.6;
+  v = in.single("FlapDetents", 1, true);
+  for (int i = 0; v && i < v->valueCount(); ++i)
+    data.m_FlapDetents.push_back(in.number("FlapDetents", v, i) * g_DegToRad);
+}
+
+void readItems(CDataReader& in, SAeroplaneData& data)
+{
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("Item", n, 12); ++n)
+  {
+    SItemData item;
+    item.m_iIndex = in.integer("Item", v, 0);
+    item.m_sName = in.text(v, 1);
+    item.m_iParent = in.integer("Item", v, 2);
+    in.numbers("Item", v, 3, item.m_Position, 3);
+    in.numbers("Item", v, 6, item.m_Axes, 3, g_DegToRad);
+    item.m_dMassShare = in.number("Item", v, 9);
+    item.m_dLife = in.number("Item", v, 10);
+    in.check(readRoles(in.text(v, 11), item.m_uRoles), "Item", v);
+    // Items stand in index order, a parent before its children.
+    in.check(item.m_iIndex == n - 1 && item.m_iParent >= -1 && item.m_iParent < item.m_iIndex, "Item", v);
+    in.check(item.m_dMassShare >= 0.0 && item.m_dLife > 0.0, "Item", v);
+    data.m_Items.push_back(item);
+  }
+  if (data.m_Items.empty())
+    in.fail("Item", nullptr, true);
+}
+
+bool hasRole(const SAeroplaneData& data, int item, std::uint32_t role)
+{
+  return item >= 0 && item < int(data.m_Items.size()) && (data.m_Items[std::size_t(item)].m_uRoles & role) != 0;
+}
+
+void readParts(CDataReader& in, SAeroplaneData& data)
+{
+  const int items = int(data.m_Items.size());
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("Part", n, 3); ++n)
+  {
+    SNamedPartData part{in.integer("Part", v, 0), in.integer("Part", v, 1), in.text(v, 2)};
+    in.check(part.m_iItem >= 0 && part.m_iItem < items && part.m_iPart >= 0 && !part.m_sName.empty(), "Part", v);
+    data.m_Parts.push_back(part);
+  }
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("Wheel", n, 8); ++n)
+  {
+    SWheelData wheel;
+    wheel.m_iItem = in.integer("Wheel", v, 0);
+    wheel.m_dRadius = in.number("Wheel", v, 1);
+    in.numbers("Wheel", v, 2, wheel.m_First, 3);
+    in.numbers("Wheel", v, 5, wheel.m_Second, 3);
+    in.check(hasRole(data, wheel.m_iItem, ITEM_ROLE_WHEEL) && wheel.m_dRadius > 0.0, "Wheel", v);
+    data.m_Wheels.push_back(wheel);
+  }
+  in.check(data.m_Wheels.size() <= 4, "Wheel", nullptr);
+}
+
+void readSystems(CDataReader& in, SAeroplaneData& data)
+{
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("Engine", n, 8); ++n)
+  {
+    SEngineData engine;
+    engine.m_iNumber = in.integer("Engine", v, 0);
+    engine.m_iItem = in.integer("Engine", v, 1);
+    engine.m_sKind = in.text(v, 2);
+    engine.m_dPower = in.number("Engine", v, 3) * 1000.0;
+    engine.m_dMaxRPM = in.number("Engine", v, 4);
+    in.numbers("Engine", v, 5, engine.m_Position, 3);
+    const bool kind = engine.m_sKind == "piston" || engine.m_sKind == "jet" || engine.m_sKind == "pulsejet";
+    in.check(kind && engine.m_iNumber == n && n <= SAeroplaneData::MAX_ENGINES &&
+               hasRole(data, engine.m_iItem, ITEM_ROLE_ENGINE) && engine.m_dPower > 0.0,
+             "Engine", v);
+    data.m_Engines.push_back(engine);
+  }
+  if (in.ok() && data.m_Engines.empty())
+    in.fail("Engine", nullptr, true);
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("Airscrew", n, 4); ++n)
+  {
+    SAirscrewData screw{in.integer("Airscrew", v, 0), in.number("Airscrew", v, 1), in.integer("Airscrew", v, 2),
+                        in.number("Airscrew", v, 3)};
+    in.check(screw.m_iEngine >= 1 && screw.m_iEngine <= int(data.m_Engines.size()) && screw.m_dDiameter > 0.0 &&
+               screw.m_iBlades > 0,
+             "Airscrew", v);
+    data.m_Airscrews.push_back(screw);
+  }
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("Tank", n, 6); ++n)
+  {
+    STankData tank;
+    tank.m_iIndex = in.integer("Tank", v, 0);
+    tank.m_iItem = in.integer("Tank", v, 1);
+    tank.m_dCapacity = in.number("Tank", v, 2);
+    in.numbers("Tank", v, 3, tank.m_Position, 3);
+    in.check(tank.m_iIndex == n - 1 && hasRole(data, tank.m_iItem, ITEM_ROLE_TANK) && tank.m_dCapacity > 0.0, "Tank", v);
+    data.m_Tanks.push_back(tank);
+  }
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("Gun", n, 7); ++n)
+  {
+    SGunData gun;
+    gun.m_iIndex = in.integer("Gun", v, 0);
+    gun.m_iItem = in.integer("Gun", v, 1);
+    gun.m_sType = in.text(v, 2);
+    in.numbers("Gun", v, 3, gun.m_Position, 3);
+    gun.m_iRounds = in.integer("Gun", v, 6);
+    in.check(gun.m_iIndex == n - 1 && hasRole(data, gun.m_iItem, ITEM_ROLE_GUN_MOUNT) && gun.m_iRounds >= 0, "Gun", v);
+    data.m_Guns.push_back(gun);
+  }
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("DrawArgument", n, 2); ++n)
+  {
+    SDrawArgumentData argument{in.integer("DrawArgument", v, 0), in.text(v, 1)};
+    in.check(argument.m_iArgument >= 0 && !argument.m_sName.empty(), "DrawArgument", v);
+    data.m_DrawArguments.push_back(argument);
+  }
+}
+} // namespace
+
+bool SAeroplaneData::read(const CFGREADER& file, std::string& badKey, bool& missing, unsigned& line)
+{
+  *this = SAeroplaneData{};
+  CDataReader in(file, badKey, missing, line);
+  readScalars(in, *this);
+  readItems(in, *this);
+  readParts(in, *this);
+  readSystems(in, *this);
+  return in.ok();
+}
+} // namespace TVK

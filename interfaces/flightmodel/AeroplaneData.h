@@ -1,0 +1,140 @@
+#pragma once
+// An aircraft type's flight-model data as its file gives it (the format is described in
+// data/FlightModels/README.md). Angles are held in radians, everything else in SI units.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CFGREADER;
+
+namespace TVK
+{
+enum EItemRole : std::uint32_t
+{
+  ITEM_ROLE_WHEEL = 1u,
+  ITEM_ROLE_ENGINE = 2u,
+  ITEM_ROLE_GUN_MOUNT = 4u,
+  ITEM_ROLE_TANK = 8u,
+};
+
+struct SItemData
+{
+  int m_iIndex = 0;
+  // The item's main named part; empty for an item without one.
+  std::string m_sName;
+  // −1 for the root item.
+  int m_iParent = -1;
+  double m_Position[3] = {};
+  // Yaw, pitch and roll of the item's axes in the body's.
+  double m_Axes[3] = {};
+  double m_dMassShare = 0.0;
+  double m_dLife = 1.0;
+  std::uint32_t m_uRoles = 0;
+};
+
+// A named part of the hit model: which item and which part of it a hit on the name strikes.
+struct SNamedPartData
+{
+  int m_iItem = 0;
+  int m_iPart = 0;
+  std::string m_sName;
+};
+
+// A wheel and the two ends of its travel in body axes.
+struct SWheelData
+{
+  int m_iItem = 0;
+  double m_dRadius = 0.0;
+  double m_First[3] = {};
+  double m_Second[3] = {};
+};
+
+struct SEngineData
+{
+  int m_iNumber = 1;
+  int m_iItem = 0;
+  // "piston", "jet" or "pulsejet".
+  std::string m_sKind;
+  // Take-off power, watts (static thrust in newtons for jets).
+  double m_dPower = 0.0;
+  double m_dMaxRPM = 0.0;
+  double m_Position[3] = {};
+};
+
+struct SAirscrewData
+{
+  int m_iEngine = 1;
+  double m_dDiameter = 0.0;
+  int m_iBlades = 0;
+  double m_dGearRatio = 1.0;
+};
+
+struct STankData
+{
+  int m_iIndex = 0;
+  int m_iItem = 0;
+  // Fuel, kg.
+  double m_dCapacity = 0.0;
+  double m_Position[3] = {};
+};
+
+struct SGunData
+{
+  int m_iIndex = 0;
+  int m_iItem = 0;
+  std::string m_sType;
+  double m_Position[3] = {};
+  int m_iRounds = 0;
+};
+
+struct SDrawArgumentData
+{
+  int m_iArgument = 0;
+  std::string m_sName;
+};
+
+struct SAeroplaneData
+{
+  static constexpr int MAX_ENGINES = 4;
+
+  int m_iType = 0;
+  int m_iContentType = 0;
+  std::string m_sModelName;
+  // Take-off mass, kg; moments of inertia about the body's x, y and z, kg m².
+  double m_dMass = 0.0;
+  double m_Inertia[3] = {};
+  double m_dWingArea = 0.0;
+  double m_dSpan = 0.0;
+  double m_dOswald = 0.0;
+  // Lift: zero-angle coefficient, slope per radian, stall angle, maximum coefficient.
+  double m_LiftPolar[4] = {};
+  // Drag: zero-lift coefficient, coefficient broadside to the air.
+  double m_DragPolar[2] = {};
+  // Pitching moment at zero angle and its slope, weathercock and dihedral derivatives (per rad).
+  double m_Stability[4] = {};
+  // Pitch, yaw and roll damping derivatives.
+  double m_Damping[3] = {};
+  // Elevator, rudder and aileron effectiveness (per radian of throw).
+  double m_Control[3] = {};
+  // Full throws of elevator, aileron and rudder.
+  double m_ControlThrows[3] = {};
+  // The attitude at rest on the ground: pitch and the height of the reference point.
+  double m_dRestPitch = 0.0;
+  double m_dRestHeight = 0.0;
+  // Top speed, m/s, at an altitude, m; best climb rate, m/s; ceiling, m.
+  double m_Performance[4] = {};
+  std::vector<double> m_FlapDetents;
+  std::vector<SItemData> m_Items;
+  std::vector<SNamedPartData> m_Parts;
+  std::vector<SWheelData> m_Wheels;
+  std::vector<SEngineData> m_Engines;
+  std::vector<SAirscrewData> m_Airscrews;
+  std::vector<STankData> m_Tanks;
+  std::vector<SGunData> m_Guns;
+  std::vector<SDrawArgumentData> m_DrawArguments;
+
+  // Reads a flight-model file's variables. False with the first key that is missing or malformed
+  // (badKey names it, missing tells which) and the file's line of a malformed one (0 if none).
+  bool read(const CFGREADER& file, std::string& badKey, bool& missing, unsigned& line);
+};
+} // namespace TVK

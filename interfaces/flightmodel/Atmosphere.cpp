@@ -1,0 +1,203 @@
+#include "interfaces/flightmodel/Atmosphere.h"
+
+#include "interfaces/flightmodel/Constants.h"
+#include "interfaces/flightmodel/Result.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TVK
+{
+namespace
+{
+// g / (R × L) of the troposphere's pressure law p = p0 × (T / T0)^k.
+constexpr double PRESSURE_EXPONENT = -g_SeaLevelGravitation / (CAtmosphere::GAS_CONSTANT * CAtmosphere::LAPSE_RATE);
+constexpr double SCALE_FACTOR = g_SeaLevelGravitation / CAtmosphere::GAS_CONSTANT;
+
+// The air at an altitude over sea-level air of T0 and p0; the tropopause's pressure pt.
+void airState(double altitude, double t0, double p0, double pt, SAirState& out)
+{
+  const double h = std::max(altitude, g_DeadSeaLevel);
+  if (h <= CAtmosphere::TROPOPAUSE)
+  {
+    const double t = t0 + CAtmosphere::LAPSE_RATE * h;
+    out.m_dTemperature = t;
+    out.m_dPressure = p0 * std::pow(t / t0, PRESSURE_EXPONENT);
+  }
+  else
+  {
+    // The lower stratosphere is isothermal at the tropopause's temperature.
+    const double t = t0 + CAtmosphere::LAPSE_RATE * CAtmosphere::TROPOPAUSE;
+    out.m_dTemperature = t;
+    out.m_dPressure = pt * std::exp(-SCALE_FACTOR * (h - CAtmosphere::TROPOPAUSE) / t);
+  }
+  out.m_dDensity = out.m_dPressure / (CAtmosphere::GAS_CONSTANT * out.m_dTemperature);
+  out.m_dSoundSpeed = std::sqrt(CAtmosphere::HEAT_RATIO * CAtmosphere::GAS_CONSTANT * out.m_dTemperature);
+}
+
+double tropopausePressure(double t0, double p0)
+{
+  return p0 * std::pow((t0 + CAtmosphere::LAPSE_RATE * CAtmosphere::TROPOPAUSE) / t0, PRESSURE_EXPONENT);
+}
+
+const double STANDARD_TROPOPAUSE_PRESSURE = tropopausePressure(g_AirTemperature, g_AirPressure);
+} // namespace
+
+CAtmosphere::CAtmosphere()
+{
+  updateSeaLevel();
+}
+
+void CAtmosphere::updateSeaLevel()
+{
+  // A mission colder than the tropopause would be no air at all: keep the sea level above it.
+  m_dSeaTemperature = std::max(double(m_fTemperature) - g_AbsoluteNullTemperature, 150.0);
+  m_dSeaPressure = std::max(double(m_fPressure) * g_HgToPascals, 1000.0);
+  m_dTropopausePressure = tropopausePressure(m_dSeaTemperature, m_dSeaPressure);
+}
+
+void CAtmosphere::setTemperature(float celsius)
+{
+  m_fTemperature = celsius;
+  updateSeaLevel();
+}
+
+void CAtmosphere::setPressure(float mmHg)
+{
+  m_fPressure = mmHg;
+  updateSeaLevel();
+}
+
+double CAtmosphere::calcSimpleAirDensity(double altitude)
+{
+  SAirState air;
+  calcStandardAirState(altitude, air);
+  return air.m_dDensity;
+}
+
+void CAtmosphere::calcStandardAirState(double altitude, SAirState& out)
+{
+  airState(altitude, g_AirTemperature, g_AirPressure, STANDARD_TROPOPAUSE_PRESSURE, out);
+}
+
+void CAtmosphere::calcAirState(double altitude, SAirState& out) const
+{
+  airState(altitude, m_dSeaTemperature, m_dSeaPressure, m_dTropopausePressure, out);
+}
+
+double CAtmosphere::getTemperatureAtAltitude(double altitude) const
+{
+  const double h = std::clamp(altitude, g_DeadSeaLevel, TROPOPAUSE);
+  return m_dSeaTemperature + LAPSE_RATE * h;
+}
+
+void CAtmosphere::getWind(const double point[3], bool, double factor, double out[3]) const
+{
+  getWind(point, out);
+  for (int i = 0; i < 3; ++i)
+    out[i] *= factor;
+}
+
+void CAtmosphere::setAtmosphereZone(const double point[3])
+{
+  calcAirState(point[1], m_ZoneAir);
+}
+
+void CAtmosphere::finishObject()
+{
+  m_ZoneAir = SAirState{};
+}
+
+double CAtmosphere::getBlastOverpressure(const double point[3], int exceptObjectId) const
+{
+  double strongest = 0.0;
+  for (const SBlastWave& wave : m_BlastWaves)
+  {
+    if (exceptObjectId != 0 && wave.m_iObjectId == exceptObjectId)
+      continue;
+    const double distance = std::sqrt((point[0] - wave.m_Centre[0]) * (point[0] - wave.m_Centre[0]) +
+                                      (point[1] - wave.m_Centre[1]) * (point[1] - wave.m_Centre[1]) +
+                                      (point[2] - wave.m_Centre[2]) * (point[2] - wave.m_Centre[2]));
+    strongest = std::max(strongest, CBlastWave::calcOverpressure(distance, wave.m_dTNT));
+  }
+  return strongest;
+}
+
+void CAtmosphere::addBlastWave(const SBlastWave& wave)
+{
+  if (int(m_BlastWaves.size()) >= MAX_BLAST_WAVES)
+    m_BlastWaves.erase(m_BlastWaves.begin());
+  m_BlastWaves.push_back(wave);
+}
+
+void CAtmosphere::simulate(double dt)
+{
+  for (SBlastWave& wave : m_BlastWaves)
+    wave.m_dAge += std::max(dt, 0.0);
+  std::erase_if(m_BlastWaves, [](const SBlastWave& wave) { return wave.m_dAge >= BLAST_WAVE_LIFE; });
+}
+
+int CAtmosphere::setWindLayer(float altitude, float direction, float speed)
+{
+  if (altitude <= 0.0f || int(m_Layers.size()) >= MAX_LAYERS)
+    return -1;
+  m_Layers.push_back({altitude, direction, speed});
+  return int(m_Layers.size()) - 1;
+}
+
+int CAtmosphere::setGroundWind(float direction, float speed)
+{
+  m_Ground = {0.0f, direction, speed};
+  return 0;
+}
+
+void CAtmosphere::setSwitch(int index, bool on)
+{
+  if (index >= 0 && index < SWITCH_COUNT)
+    m_Switches[index] = on;
+}
+
+void CAtmosphere::getWind(const double point[3], double out[3]) const
+{
+  // Layers in order of altitude, the ground wind at the ground layer's height below them.
+  std::vector<SWindLayer> layers = m_Layers;
+  std::sort(layers.begin(), layers.end(),
+            [](const SWindLayer& a, const SWindLayer& b) { return a.m_fAltitude < b.m_fAltitude; });
+  SWindLayer ground = m_Ground;
+  ground.m_fAltitude = getGroundLayerHeight();
+  layers.insert(layers.begin(), ground);
+  const double altitude = point[1];
+  std::size_t upper = 0;
+  while (upper < layers.size() && layers[upper].m_fAltitude < altitude)
+    ++upper;
+  const SWindLayer& high = layers[std::min(upper, layers.size() - 1)];
+  const SWindLayer& low = layers[upper == 0 ? 0 : upper - 1];
+  const double span = double(high.m_fAltitude) - double(low.m_fAltitude);
+  const double t = span > 0.0 ? std::clamp((altitude - double(low.m_fAltitude)) / span, 0.0, 1.0) : 0.0;
+  const double lowX = low.m_fSpeed * std::cos(double(low.m_fDirection));
+  const double lowZ = low.m_fSpeed * std::sin(double(low.m_fDirection));
+  const double highX = high.m_fSpeed * std::cos(double(high.m_fDirection));
+  const double highZ = high.m_fSpeed * std::sin(double(high.m_fDirection));
+  out[0] = lowX + (highX - lowX) * t;
+  out[1] = 0.0;
+  out[2] = lowZ + (highZ - lowZ) * t;
+}
+
+double CBlastWave::calcOverpressure(double distance, double tnt)
+{
+  if (!(tnt > 0.0))
+    return 0.0;
+  const double z = std::max(std::max(distance, 0.0) / std::cbrt(tnt), 0.5);
+  return 1000.0 * (84.0 / z + 270.0 / (z * z) + 700.0 / (z * z * z));
+}
+
+int CBlastWave::init(const double centre[3], double tnt, int objectId)
+{
+  m_Wave = CAtmosphere::SBlastWave{{centre[0], centre[1], centre[2]}, std::max(tnt, 0.0), objectId, 0.0};
+  CAtmosphere* atmosphere = CAtmosphere::instance();
+  if (!atmosphere || !(tnt > 0.0))
+    return RESULT_NOTHING_TO_DO;
+  atmosphere->addBlastWave(m_Wave);
+  return RESULT_OK;
+}
+} // namespace TVK
