@@ -5,6 +5,7 @@
 #include "cameras/CameraSystem.h"
 #include "collision/AnimationLibrary.h"
 #include "interfaces/common/CRC.h"
+#include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/FlightModel.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/sound/SoundManager.h"
@@ -165,6 +166,7 @@ void CSimulationThread::initMission()
   TVK::CAtmosphere::createInstance();
   // The flight model's draws follow the mission's seed, so a mission replays them.
   TVK::CRandomizer::createInstance()->seed(m_MissionManager->getMission()->getSeed());
+  TVK::CAeroplane::loadPlaneTypes(TVK::CAeroplane::PLANE_TYPES_FILE);
   applyMissionWeather(m_MissionManager->getMission()->getAtmosphereProperties());
   m_MissionDesc = std::make_unique<MissionManagerSpace::MissionDesc>();
   m_MissionManager->getMissionDescription(m_MissionRecord.m_sMissionPath, *m_MissionDesc);

@@ -5,6 +5,7 @@
 #include "app/settings/ServerDesc.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/common/PackageManager.h"
+#include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/registry/CommonRecord.h"
 #include "online/ServerKeepAlive.h"
 #include "platform/CrtRandom.h"
@@ -277,7 +278,20 @@ bool CQAVDedicated::loadMission(SServerBlock& block)
   world.resumeNetPing();
   ++m_iRegistrations;
   log("... Mission loaded successfully");
+  logFlightModelTypes();
   return true;
+}
+
+void CQAVDedicated::logFlightModelTypes()
+{
+  for (const TVK::SPlaneTypeLine& line : TVK::CAeroplane::getPlaneTypeLines())
+  {
+    if (line.m_bRegistered)
+      logf("Flight model: type %i %s (%s)", line.m_iType, line.m_sClassName.c_str(), line.m_sFile.c_str());
+    else
+      logf("!!! ERROR: Flight model: type %i %s not registered: %s", line.m_iType, line.m_sClassName.c_str(),
+           line.m_sReason.c_str());
+  }
 }
 
 void CQAVDedicated::startMission()

@@ -5,6 +5,7 @@
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/common/PackageManager.h"
+#include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/registry/CommonRecord.h"
 #include "online/InetServiceThread.h"
 #include "online/ServerKeepAlive.h"
@@ -46,6 +47,7 @@ CQAVDedicated::CQAVDedicated()
 CQAVDedicated::~CQAVDedicated()
 {
   stopRun();
+  TVK::CDebugInfo::setLogSink(nullptr);
 }
 
 void CQAVDedicated::log(const std::string& line)
@@ -88,6 +90,8 @@ bool CQAVDedicated::init(const CFGREADER* reader)
   m_pSDSReader = new CFGREADER(reader->GetFileName());
   SetCurrentFolder(DATA_FOLDER);
   log("=====\tDedicated server\t=====");
+  // The flight model's reports reach the server log from the simulation thread.
+  TVK::CDebugInfo::setLogSink([this](const std::string& line) { log(line); });
   readNetworkSettings();
   reloadObjectConfigs();
   startWorkers();
@@ -155,6 +159,7 @@ void CQAVDedicated::uninit()
     CAsyncMessageQueue::freeMessages(rest);
     m_pSimulation.reset();
   }
+  TVK::CDebugInfo::setLogSink(nullptr);
   m_pKeepAlive.reset();
   if (m_pInetService)
   {

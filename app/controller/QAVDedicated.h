@@ -93,6 +93,8 @@ public:
   // Posts a log line (out-queue type 0).
   void log(const std::string& line);
   void logf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // One line per aircraft type the flight model registered or left out with the mission's load.
+  void logFlightModelTypes();
 
   std::int32_t getServerState() const { return m_iServerState; }
   bool isLoggedIn() const { return m_bLoggedIn; }

@@ -181,6 +181,15 @@ TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
     EXPECT_NE(m_sLog.find(line), std::string::npos) << line << "\n" << m_sLog;
   EXPECT_LT(m_sLog.find("DeathMatch mode"), m_sLog.find("Dedicated server"));
   EXPECT_EQ(m_sLog.find("Cooperative mode"), std::string::npos);
+  // The aircraft types the flight model registered from the data folder, logged after the load.
+  ASSERT_TRUE(waitForLog("Flight model: type 78 ")) << m_sLog;
+  for (const char* line : {"Flight model: type 1 fighter_a (FlightModels/fighter_a.txt)\n",
+                           "Flight model: type 7 bomber_a (FlightModels/bomber_a.txt)\n",
+                           "Flight model: type 30 twin_a (FlightModels/twin_a.txt)\n",
+                           "Flight model: type 38 biplane_a (FlightModels/biplane_a.txt)\n",
+                           "Flight model: type 78 drone_a (FlightModels/drone_a.txt)\n"})
+    EXPECT_NE(m_sLog.find(line), std::string::npos) << line << "\n" << m_sLog;
+  EXPECT_EQ(m_sLog.find("not registered"), std::string::npos) << m_sLog;
   EXPECT_EQ(m_pController->getServerState(), SS_RUNNING);
   EXPECT_EQ(m_pController->getSimulation()->getNetMode(), 1);
   EXPECT_EQ(m_pController->getRegistrations(), 1);
