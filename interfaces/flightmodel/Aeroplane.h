@@ -4,6 +4,7 @@
 // holds each type's flight-model data, read when a mission loads; a type whose file is missing or
 // malformed is reported and left unregistered.
 #include "interfaces/flightmodel/AeroplaneData.h"
+#include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/flightmodel/Result.h"
 
 #include <memory>
@@ -54,6 +55,7 @@ public:
   int getPlaneType() const { return m_pData->m_iType; }
   const SAeroplaneData& getData() const { return *m_pData; }
   const std::string& getModelName() const { return m_pData->m_sModelName; }
+  CContentType getContentType() const { return CContentType(m_pData->m_iContentType); }
   int getItemsCount() const { return int(m_pData->m_Items.size()); }
   int getEnginesCount() const { return int(m_pData->m_Engines.size()); }
 

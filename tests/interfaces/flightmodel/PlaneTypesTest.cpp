@@ -149,6 +149,9 @@ TEST_F(PlaneTypesTest, ShippedClassNamesHaveTheirNumbers)
   EXPECT_EQ(g_nNumPlanes, before + 1);
   EXPECT_EQ(plane->getPlaneType(), 1);
   EXPECT_EQ(plane->getModelName(), "Fighter A");
+  EXPECT_EQ(plane->getContentType().getContentType(), CContentType::CONTENT_WWII);
+  EXPECT_EQ(plane->getItemsCount(), 28);
+  EXPECT_EQ(plane->getEnginesCount(), 1);
   for (int type : {0, 2, 85, 99, 100, 101, -1})
     EXPECT_EQ(CAeroplane::createAeroplane(type), nullptr) << type;
   plane.reset();
