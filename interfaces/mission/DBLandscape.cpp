@@ -1,5 +1,6 @@
 #include "interfaces/mission/DBLandscape.h"
 
+#include "interfaces/core/Error.h"
 #include "interfaces/mission/DBStatics.h"
 #include "interfaces/mission/MissionObject.h"
 
@@ -55,8 +56,26 @@ DBLandscape::DBLandscape(const SLandscapeDesc& desc) : m_Desc(desc), m_dInvPixel
         float(desc.sample(xi * desc.m_dPixelSize, zi * desc.m_dPixelSize));
 }
 
+namespace
+{
+// One report per process: a body gone wrong would ask every step.
+std::atomic<bool> g_bNonFiniteReported{false};
+
+// The point with each non-finite coordinate replaced by 0; the first one is reported.
+void makeFinite(double& x, double& z)
+{
+  if (std::isfinite(x) && std::isfinite(z))
+    return;
+  if (!g_bNonFiniteReported.exchange(true, std::memory_order_relaxed))
+    CGlobalError::ms_pErr->message("MissionManagerSpace::DBLandscape", "non-finite point (%g, %g) taken as 0", x, z);
+  x = std::isfinite(x) ? x : 0.0;
+  z = std::isfinite(z) ? z : 0.0;
+}
+} // namespace
+
 double DBLandscape::terrain(double x, double z, float* plane) const
 {
+  makeFinite(x, z);
   // Two triangles per cell, split along the diagonal from (xi, zi) to (xi + 1, zi + 1).
   double gx = std::clamp(x * m_dInvPixel, 0.0, double(m_iWidth - 1));
   double gz = std::clamp(z * m_dInvPixel, 0.0, double(m_iHeight - 1));
@@ -101,6 +120,7 @@ double DBLandscape::water(double x, double z, double ground) const
 
 double DBLandscape::getHeight(double x, double z, float* plane, unsigned mask) const
 {
+  makeFinite(x, z);
   double h = terrain(x, z, plane);
   bool flat = false;
   if (mask & LQ_WATER)
@@ -120,6 +140,7 @@ double DBLandscape::getHeight(double x, double z, float* plane, unsigned mask) c
 
 double DBLandscape::getHeight(double x, double y, double z, float* plane, unsigned mask) const
 {
+  makeFinite(x, z);
   double h = terrain(x, z, plane);
   bool flat = false;
   if (mask & LQ_WATER)
@@ -152,15 +173,19 @@ void DBLandscape::getMapCorners(float corners[8]) const
 {
   std::copy(m_Desc.m_Corners, m_Desc.m_Corners + 8, corners);
 }
-float DBLandscape::getWaterValue(const double& x, const double& z) const
+float DBLandscape::getWaterValue(const double& px, const double& pz) const
 {
+  double x = px, z = pz;
+  makeFinite(x, z);
   double ground = terrain(x, z, nullptr);
   double depth = water(x, z, ground) - ground;
   return depth > 0 ? float(std::min(depth / SHORE_DEPTH, 1.0)) : 0.0f;
 }
 
-float DBLandscape::getOpenWaterValue(const double& x, const double& z) const
+float DBLandscape::getOpenWaterValue(const double& px, const double& pz) const
 {
+  double x = px, z = pz;
+  makeFinite(x, z);
   double ground = terrain(x, z, nullptr);
   double depth = water(x, z, ground) - ground;
   return depth > 0 ? float(std::min(depth / OPEN_WATER_DEPTH, 1.0)) : 0.0f;
@@ -168,6 +193,7 @@ float DBLandscape::getOpenWaterValue(const double& x, const double& z) const
 
 int DBLandscape::getWaterType(double x, double z) const
 {
+  makeFinite(x, z);
   double ground = terrain(x, z, nullptr);
   for (const auto& rect : m_Desc.m_Water)
     if (rect.m_dHeight > ground && rect.contains(x, z))
@@ -177,6 +203,7 @@ int DBLandscape::getWaterType(double x, double z) const
 
 float DBLandscape::getDistortion(double x, double z, float* slope) const
 {
+  makeFinite(x, z);
   double offset = 0, gx = 0, gz = 0;
   // Most of the time no crater exists: no need to wait for the writers' mutex.
   if (m_pCraters && m_pCraters->getObjectCount() > 0)
@@ -213,10 +240,19 @@ float DBLandscape::getDistortion(double x, double z, float* slope) const
 
 bool DBLandscape::isVisible(const double from[3], const double to[3]) const
 {
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(from[i]) || !std::isfinite(to[i]))
+    {
+      double x = from[i], z = to[i];
+      makeFinite(x, z);
+      return false;
+    }
   double dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];
   double length = std::hypot(dx, dz);
   // Samples half a cell apart along the segment, both ends included.
-  int steps = std::clamp(int(length * m_dInvPixel * 2.0) + 1, 1, 1 << 20);
+  // In double first: a segment between far points may be longer than an int counts.
+  const double wanted = length * m_dInvPixel * 2.0 + 1.0;
+  const int steps = wanted >= 1.0 ? int(std::min(wanted, double(1 << 20))) : 1;
   for (int i = 0; i <= steps; ++i)
   {
     double t = double(i) / steps;

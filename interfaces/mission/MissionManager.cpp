@@ -4,7 +4,11 @@
 #include "interfaces/core/Error.h"
 #include "interfaces/mission/MissionReader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <strings.h>
 
 namespace MissionManagerSpace
@@ -29,14 +33,19 @@ std::unique_ptr<Mission> readFile(const std::string& path, SLandscapeDesc& desc,
     error = "binary missions are not supported";
     return nullptr;
   }
-  CFGREADER file;
-  if (!file.Load(path.c_str()))
+  std::string diskPath = path;
+  std::replace(diskPath.begin(), diskPath.end(), '\\', '/');
+  std::error_code noError;
+  const bool folder = std::filesystem::is_directory(diskPath, noError);
+  std::ifstream in(diskPath, std::ios::binary);
+  if (folder || !in)
   {
     error = "cannot read the mission file";
     return nullptr;
   }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto mission = std::make_unique<Mission>();
-  if (!CMissionReader::read(file, *mission, desc, error))
+  if (!CMissionReader::readText(text, path, *mission, desc, error))
   {
     // The fault begins with "<file>:<line>: ".
     std::size_t cut = error.find(": ", path.size());

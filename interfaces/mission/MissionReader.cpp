@@ -1,6 +1,7 @@
 #include "interfaces/mission/MissionReader.h"
 
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/common/TextHelpers.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/Mission.h"
@@ -12,6 +13,9 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace MissionManagerSpace
 {
@@ -24,6 +28,13 @@ constexpr double kFar = 1e7;
 bool isWhole(double value, double min, double max)
 {
   return value == std::floor(value) && value >= min && value <= max;
+}
+
+int daysInMonth(int year, int month)
+{
+  static constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : DAYS[month - 1];
 }
 } // namespace
 
@@ -156,6 +167,8 @@ void CMissionReadPass::readOptions(CMissionBlock& block)
   block.readInts("Time", time, 0, 59);
   if (block.ok() && (date.size() != 3 || date[0] < 1900 || date[1] < 1 || date[1] > 12 || date[2] < 1 || date[2] > 31))
     block.failKey("Date", "\"Date\" needs a year, month and day");
+  if (block.ok() && date[2] > daysInMonth(date[0], date[1]))
+    block.failKey("Date", "day " + std::to_string(date[2]) + " is not in month " + std::to_string(date[1]));
   if (block.ok() && (time.size() != 3 || time[0] > 23))
     block.failKey("Time", "\"Time\" needs an hour, minute and second");
   if (!block.ok())
@@ -479,5 +492,46 @@ bool CMissionReader::read(const CFGREADER& file, Mission& mission, SLandscapeDes
 {
   error.clear();
   return CMissionReadPass(file, mission, landscape, error).run();
+}
+
+namespace
+{
+// The innermost block a text leaves open, as (line, name), with the blocks read as the
+// configuration reader reads them; line 0 when every block is closed.
+std::pair<unsigned, std::string> openBlockAtEnd(const std::string& text)
+{
+  std::vector<std::pair<unsigned, std::string>> open;
+  std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  unsigned lineNumber = 0;
+  std::string line;
+  while (nextLine(text, pos, line))
+  {
+    ++lineNumber;
+    line = trimBlanks(line);
+    if (line.empty() || line.front() != '[')
+      continue;
+    const std::size_t close = line.find(']');
+    const std::string inside = trimBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    if (::strcasecmp(inside.c_str(), "end") != 0)
+      open.emplace_back(lineNumber, inside.substr(0, inside.find_first_of(" \t")));
+    else if (!open.empty())
+      open.pop_back();
+  }
+  return open.empty() ? std::pair<unsigned, std::string>{0, {}} : open.back();
+}
+} // namespace
+
+bool CMissionReader::readText(const std::string& text, const std::string& fileName, Mission& mission,
+                              SLandscapeDesc& landscape, std::string& error)
+{
+  CFGREADER file;
+  file.LoadFromText(text, fileName.c_str());
+  // A file cut short must not load as the blocks it still holds.
+  if (const auto [line, name] = openBlockAtEnd(text); line != 0)
+  {
+    error = missionFault(file, line, "unexpected end of file in block \"" + name + "\"");
+    return false;
+  }
+  return read(file, mission, landscape, error);
 }
 } // namespace MissionManagerSpace

@@ -77,5 +77,8 @@ class CMissionReader
 public:
   // Fills a fresh mission and landscape description; false with error set on the first fault.
   static bool read(const CFGREADER& file, Mission& mission, SLandscapeDesc& landscape, std::string& error);
+  // The same from the file's text; a text that ends inside a block is refused first.
+  static bool readText(const std::string& text, const std::string& fileName, Mission& mission,
+                       SLandscapeDesc& landscape, std::string& error);
 };
 } // namespace MissionManagerSpace

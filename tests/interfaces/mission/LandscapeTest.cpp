@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace MissionManagerSpace;
 
@@ -119,4 +120,41 @@ TEST_F(Valley, MapEdgesLimitsAndTime)
     m_pLand->setTime(i * 0.02);
   reader.join();
   EXPECT_DOUBLE_EQ(m_pLand->getTime(), 20.0);
+}
+
+// A non-finite coordinate is taken as 0 by every query, reported once; a sight line with one
+// is never clear.
+TEST_F(Valley, NonFinitePointsAnswerAsZero)
+{
+  CErrorLines errors;
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct
+  {
+    double x, z;
+    double asX, asZ;
+  } cases[] = {
+    {nan, 5000, 0, 5000}, {1000, nan, 1000, 0}, {nan, nan, 0, 0},     {inf, 5000, 0, 5000},
+    {-inf, 1000, 0, 1000}, {9000, -inf, 9000, 0}, {-inf, inf, 0, 0}, {nan, -inf, 0, 0},
+  };
+  for (const auto& c : cases)
+  {
+    float plane[4] = {}, expected[4] = {};
+    EXPECT_EQ(m_pLand->getHeight(c.x, c.z, plane, 6), m_pLand->getHeight(c.asX, c.asZ, expected, 6)) << c.x << " " << c.z;
+    EXPECT_EQ(std::vector<float>(plane, plane + 4), std::vector<float>(expected, expected + 4));
+    EXPECT_EQ(m_pLand->getHeight(c.x, 30.0, c.z, nullptr, 7), m_pLand->getHeight(c.asX, 30.0, c.asZ, nullptr, 7));
+    EXPECT_EQ(m_pLand->getWaterValue(c.x, c.z), m_pLand->getWaterValue(c.asX, c.asZ));
+    EXPECT_EQ(m_pLand->getOpenWaterValue(c.x, c.z), m_pLand->getOpenWaterValue(c.asX, c.asZ));
+    EXPECT_EQ(m_pLand->getWaterType(c.x, c.z), m_pLand->getWaterType(c.asX, c.asZ));
+    EXPECT_EQ(m_pLand->isWater(c.x, c.z), m_pLand->isWater(c.asX, c.asZ));
+    EXPECT_EQ(m_pLand->getDistortion(c.x, c.z), 0.0f);
+    const double from[3] = {c.x, 500, c.z}, to[3] = {1000, 500, 1000};
+    EXPECT_FALSE(m_pLand->isVisible(from, to));
+    EXPECT_FALSE(m_pLand->isVisible(to, from));
+  }
+  const double high[3] = {1000, 500, 1000}, far[3] = {1e308, 500, -1e308};
+  // A segment longer than any step count: sampled at most 2^20 times, above every hill.
+  EXPECT_TRUE(m_pLand->isVisible(high, far));
+  ASSERT_EQ(errors.lines().size(), 1u);
+  EXPECT_EQ(errors.lines()[0], "MissionManagerSpace::DBLandscape: non-finite point (nan, 5000) taken as 0");
+  EXPECT_TRUE(std::isfinite(m_pLand->getHeight(nan, nan)));
 }

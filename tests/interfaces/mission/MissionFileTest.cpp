@@ -278,6 +278,10 @@ TEST(MissionFile, DamagedFilesAreRefusedWithTheirLine)
     {"    Seed = 120 150 11 5 1\n", "    Seed = 320 150 11 5 1\n", "forest seed out of range"},
     {"  Resource = 2\n", "  Resource = 4\n", "resource 4 names no model"},
     {"  Point = 8000 8000\n", "  Point = 8000\n", "\"Point\" needs 2 values"},
+    {"  Date = 1942 8 15\n", "  Date = 1942 2 31\n", "day 31 is not in month 2"},
+    {"  Date = 1942 8 15\n", "  Date = 1942 2 29\n", "day 29 is not in month 2"},
+    {"  Date = 1942 8 15\n", "  Date = 1900 2 29\n", "day 29 is not in month 2"},
+    {"  Date = 1942 8 15\n", "  Date = 1942 4 31\n", "day 31 is not in month 4"},
   };
   CTempDir dir;
   for (const auto& c : cases)
@@ -301,6 +305,83 @@ TEST(MissionFile, DamagedFilesAreRefusedWithTheirLine)
     EXPECT_EQ(manager.getMission(), nullptr);
     EXPECT_EQ(manager.getDBLandscape(), nullptr);
     EXPECT_EQ(manager.getObjectByID(1), nullptr);
+  }
+}
+
+TEST(MissionFile, LeapDaysAndMonthEndsAreTaken)
+{
+  const char* dates[] = {"1944 2 29", "2000 2 29", "1942 1 31", "1942 2 28", "1942 12 31", "1942 9 30"};
+  CTempDir dir;
+  for (const char* date : dates)
+  {
+    std::string text = smallMission("");
+    text.replace(text.find("1942 8 15"), 9, date);
+    MissionManager manager;
+    EXPECT_TRUE(manager.openMission(dir.write("dated.mission", text).c_str())) << date;
+  }
+}
+
+// The bundled mission cut at every line boundary that lies inside a block: refused, naming the
+// innermost open block on the line it opened.
+TEST(MissionFile, FilesCutInsideABlockAreRefused)
+{
+  const std::string original = readText(dataFile("Multiplayer/Cooperative/example.mission"));
+  CTempDir dir;
+  std::vector<std::pair<std::string, int>> open;
+  int line = 0, cuts = 0;
+  for (std::size_t at = 0; at < original.size();)
+  {
+    std::size_t end = original.find('\n', at);
+    if (end == std::string::npos)
+      break;
+    std::string text = original.substr(at, end - at);
+    at = end + 1;
+    ++line;
+    text.erase(0, text.find_first_not_of(" \t"));
+    if (text.rfind("[end]", 0) == 0)
+      open.pop_back();
+    else if (text.rfind("[", 0) == 0)
+      open.emplace_back(text.substr(1, text.find_first_of(" ]") - 1), line);
+    if (open.empty())
+      continue;
+    ++cuts;
+    std::string path = dir.write("cut.mission", original.substr(0, at));
+    CErrorLines errors;
+    MissionManager manager;
+    EXPECT_FALSE(manager.openMission(path.c_str())) << line;
+    ASSERT_EQ(errors.lines().size(), 1u) << line;
+    EXPECT_EQ(errors.lines()[0], path + ":" + std::to_string(open.back().second) + ": unexpected end of file in block \"" +
+                                   open.back().first + "\"");
+  }
+  EXPECT_EQ(cuts, 638);
+}
+
+// One "[end]" left out in the middle: the blocks after it nest inside the open one, which the
+// refusal names.
+TEST(MissionFile, AMissingEndNamesTheOpenBlock)
+{
+  const std::string original = readText(dataFile("Multiplayer/Cooperative/example.mission"));
+  const struct
+  {
+    const char* block;
+    const char* name;
+  } cases[] = {{"[Object 20]\n", "Object"}, {"[MCU 202]\n", "MCU"}, {"[Landscape]\n", "Landscape"}};
+  CTempDir dir;
+  for (const auto& c : cases)
+  {
+    std::size_t at = original.find(c.block);
+    ASSERT_NE(at, std::string::npos) << c.block;
+    const std::size_t end = original.find("[end]\n", at);
+    std::string damaged = original;
+    damaged.erase(end, 6);
+    const int line = 1 + int(std::count(original.begin(), original.begin() + std::ptrdiff_t(at), '\n'));
+    std::string path = dir.write("open.mission", damaged);
+    CErrorLines errors;
+    MissionManager manager;
+    EXPECT_FALSE(manager.openMission(path.c_str())) << c.block;
+    ASSERT_EQ(errors.lines().size(), 1u) << c.block;
+    EXPECT_EQ(errors.lines()[0],
+              path + ":" + std::to_string(line) + ": unexpected end of file in block \"" + c.name + "\"");
   }
 }
 
