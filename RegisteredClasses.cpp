@@ -24,6 +24,7 @@
 #include "objects/turretinput/CommanderInputController.h"
 #include "objects/turretinput/TurretInputController.h"
 #include "objects/turretinput/TurretRadioAIInputController.h"
+#include "effects/batch/BatchFactory.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
@@ -59,6 +60,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
   factory.registerCreator("CTurret", new CNetCreator<CTurret>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
+  factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);

@@ -27,7 +27,6 @@ constexpr std::int32_t LOCAL_PLAYER_CRAFT = 2;
 constexpr const char* AIR_BULLET_PATH = "LuaScripts\\WorldObjects\\Trash\\AirBullet.txt";
 constexpr std::uint32_t WHIZZ_STEPS = 25;
 constexpr double WHIZZ_DISTANCE = 50.0;
-constexpr std::uint8_t BATCH_ACTIVE = 1;
 
 void copyPosition(const CPhysicsBody& body, SCraftStatus& status)
 {
@@ -130,7 +129,7 @@ bool CGameMission::makeBulletWhizz(const double view[3], const double origin[3],
   }
   if (along <= 0.0 || squared - along * along >= WHIZZ_DISTANCE * WHIZZ_DISTANCE || along >= length)
     return false;
-  SBatchObject* bullet = m_pWorld->findBatchHandler(AIR_BULLET_PATH, 0);
+  auto* bullet = static_cast<SBatchTrashRecord*>(m_pWorld->findBatchHandler(AIR_BULLET_PATH, SBatchTrashRecord::SIZE));
   if (!bullet)
     return false;
   Vec3f velocity{};
@@ -141,8 +140,8 @@ bool CGameMission::makeBulletWhizz(const double view[3], const double origin[3],
       break;
     }
   const float direction[3] = {velocity[0], velocity[1], velocity[2]};
-  scatterDirection(bullet, direction, 0.0f);
-  bullet->m_Flags |= BATCH_ACTIVE;
+  scatterDirection(bullet->m_Velocity, direction, 0.0f);
+  bullet->m_Flags |= SBatchObject::BOF_CLASS;
   for (int i = 0; i < 3; ++i)
     bullet->m_Position[i] = origin[i] + n[i] * along;
   m_iLastWhizzStep = std::int64_t(m_uSteps);

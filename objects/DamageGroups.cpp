@@ -169,18 +169,24 @@ void SDamageGroup::spawnDestruction(std::int32_t attacker) const
     }
   }
   if (!m_sExplosionAnimation.empty())
-    if (SBatchObject* object = world->findBatchHandler(m_sExplosionAnimation.c_str(), BATCH_ANY_KIND))
+  {
+    std::int32_t size = 0;
+    if (SBatchObject* object = spawnAnyBatchObject(world, m_sExplosionAnimation.c_str(), &size))
     {
       const Vec3f v = m_pOwner->getWorldVelocity();
       const float velocity[3] = {v.x, v.y, v.z};
-      object->setMotion(position, velocity);
-      object->m_Flags |= SBatchObject::FLAG_EFFECT;
+      for (int i = 0; i < 3; ++i)
+        object->m_Position[i] = position[i];
+      setBatchVelocity(object, size, velocity);
+      object->m_Flags |= SBatchObject::BOF_BROADCAST;
     }
+  }
   if (!m_sExplosion.empty())
-    if (SBatchObject* object = world->findBatchHandler(m_sExplosion.c_str(), BATCH_ANY_KIND))
+    if (auto* object = static_cast<SBatchExplosionRecord*>(
+          world->findBatchHandler(m_sExplosion.c_str(), SBatchExplosionRecord::SIZE)))
     {
       const float up[3] = {0.0f, 1.0f, 0.0f};
-      setupExplosionObject(object, up, position, 1.0f, nullptr);
+      setupExplosionObject(object, up, position);
       object->m_iOwner = attacker != -1 ? attacker : m_pOwner->getRootBody()->getId();
     }
 }

@@ -313,34 +313,42 @@ void CDamage::spawnHitEffect(const SDamageHit& hit, std::int32_t type, const cha
   const CFGVARIABLE* effectKey = config->GetVar(hitEffectNames[type]);
   const CFGVARIABLE* decalKey = config->GetVar(hitSurfaceNames[type]);
   const bool showOnly = effectKey && effectKey->valueCount() >= 5 && effectKey->getBool(4);
+  std::int32_t size = 0;
   SBatchObject* object = effectKey && *effectKey->text(0) && (!showOnly || show)
-                           ? world->findBatchHandler(effectKey->text(0), 0)
+                           ? spawnAnyBatchObject(world, effectKey->text(0), &size)
                            : nullptr;
   if (object)
   {
     const Vec3f bodyVelocity = m_pOwner->getWorldVelocity();
     const float velocity[3] = {bodyVelocity.x, bodyVelocity.y, bodyVelocity.z};
-    const std::string handler = object->m_pHandlerClass ? object->m_pHandlerClass : "";
-    if (handler == "CBatchExplosion")
+    if (size == SBatchExplosionRecord::SIZE)
     {
+      auto* explosion = static_cast<SBatchExplosionRecord*>(object);
       const double at[3] = {hit.m_Point[0] + 0.01 * hit.m_Direction[0], hit.m_Point[1] + 0.01 * hit.m_Direction[1],
                             hit.m_Point[2] + 0.01 * hit.m_Direction[2]};
-      setupExplosionObject(object, hit.m_Direction, at, 1.0f, nullptr);
+      setupExplosionObject(explosion, hit.m_Direction, at);
       if (!decalKey)
-        inheritBodyVelocity(m_pOwner, hit.m_Point, object);
+        inheritBodyVelocity(m_pOwner, hit.m_Point, explosion);
     }
-    else if (handler == "CBatchTrash")
+    else if (size == SBatchTrashRecord::SIZE)
     {
-      scatterDirection(object, velocity, 2.0f);
-      object->setMotion(hit.m_Point, nullptr);
+      auto* trash = static_cast<SBatchTrashRecord*>(object);
+      scatterDirection(trash->m_Velocity, velocity, 2.0f);
+      for (int i = 0; i < 3; ++i)
+        trash->m_Position[i] = hit.m_Point[i];
     }
-    else if (handler == "CBatchTrashAnimated")
+    else if (size == SBatchTrashAnimatedRecord::SIZE)
     {
-      object->setMotion(hit.m_Point, velocity);
-      spawnOrientedBatchObject(object, velocity, 0);
+      auto* trash = static_cast<SBatchTrashAnimatedRecord*>(object);
+      for (int i = 0; i < 3; ++i)
+      {
+        trash->m_Position[i] = hit.m_Point[i];
+        trash->m_Velocity[i] = velocity[i];
+      }
+      spawnOrientedBatchObject(trash, velocity, 0);
     }
-    object->m_Flags = std::uint8_t((object->m_Flags & ~SBatchObject::FLAG_EFFECT) |
-                                   (effect ? SBatchObject::FLAG_EFFECT : 0));
+    object->m_Flags = std::uint8_t((object->m_Flags & ~SBatchObject::BOF_BROADCAST) |
+                                   (effect ? SBatchObject::BOF_BROADCAST : 0));
   }
   if (noDecal || !isDamageEnabled() || !effectKey || !show || effectKey->valueCount() <= 3)
     return;

@@ -12,9 +12,6 @@ namespace SimulationSystem
 namespace
 {
 constexpr float STEPS_PER_SECOND = 50.0f;
-// Bit 1 of the flare object's common flag byte: a marked flare.
-constexpr std::uint8_t FLARE_MARK = 0x02;
-constexpr std::int32_t ANY_HANDLER = 0;
 
 // The colour a [ColorIdx n] block names, or −1 unless its parameter is an integer 0..3.
 int blockColour(const CFGREADER* block)
@@ -60,16 +57,17 @@ bool SFlareStore::launch(std::int32_t colour, IObjectWorld* world, const double 
   if (colour < 0 || colour >= COLOURS || m_Colours[colour].m_iCount <= 0)
     return false;
   --m_Colours[colour].m_iCount;
-  SBatchObject* flare = world ? world->findBatchHandler(m_Colours[colour].m_FlareScript, ANY_HANDLER) : nullptr;
+  auto* flare = static_cast<SBatchProjectileRecord*>(
+    world ? world->findBatchHandler(m_Colours[colour].m_FlareScript, SBatchProjectileRecord::SIZE) : nullptr);
   if (!flare)
     return false;
   float velocity[3];
   for (int i = 0; i < 3; ++i)
     velocity[i] = m_fStartSpeed * direction[i] + carrierVelocity[i];
-  flare->setMotion(position, velocity);
-  flare->m_Launch |= launchFlags;
+  setProjectileMotion(flare, position, velocity);
+  flare->m_ProjectileFlags |= launchFlags;
   if (mark)
-    flare->m_Flags |= FLARE_MARK;
+    flare->m_Flags |= SBatchObject::BOF_BROADCAST;
   return true;
 }
 

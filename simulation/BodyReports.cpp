@@ -1,7 +1,9 @@
 // What body steps report to the mission and the players. Bodies step on the workers, while the
 // mission object and its sends belong to this thread: the reports wait in a locked queue until
 // the frame hands them on after the bodies' step.
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "simulation/BatchLock.h"
 #include "mission/GameMission.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
@@ -106,16 +108,16 @@ float CSimulationThread::getDaylightFactor() const
   return m_Mission ? m_Mission->getDaylightFactor() : 1.0f;
 }
 
+std::recursive_mutex& batchLock()
+{
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// The kind is the record size the caller is going to fill; 0 accepts any class.
 SBatchObject* CSimulationThread::findBatchHandler(const char* path, std::int32_t kind)
 {
-  if (!m_BatchFactory || !path)
-    return nullptr;
-  for (std::size_t i = 0; i < m_BatchFactory->getHandlerCount(); ++i)
-  {
-    CBatchHandler* handler = m_BatchFactory->getHandler(i);
-    if ((kind == 0 || handler->getKind() == kind) && handler->getScriptPath() == path)
-      return handler->spawnObject();
-  }
-  return nullptr;
+  std::lock_guard lock(batchLock());
+  return m_BatchFactory && path ? m_BatchFactory->spawnObject(path, kind) : nullptr;
 }
 } // namespace SimulationSystem

@@ -3,7 +3,9 @@
 #include "simulation/SimulationThread.h"
 
 #include "cameras/CameraSystem.h"
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "simulation/BatchLock.h"
+#include "objects/BatchObject.h"
 #include "interfaces/net/ServerThread.h"
 #include "mission/GameMission.h"
 #include "simulation/LibraryCalls.h"
@@ -13,13 +15,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace SimulationSystem
 {
 namespace
 {
 constexpr const char* TEST_EXPLOSION_SCRIPT = "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt";
-constexpr std::int32_t TEST_EXPLOSION_KIND = 208;
+constexpr std::int32_t TEST_EXPLOSION_SIZE = SBatchExplosionRecord::SIZE;
 constexpr double TEST_EXPLOSION_RANGE = 2000.0;
 // The time and pause keys wait until the world has settled after its start.
 constexpr std::int32_t TIME_KEY_FRAMES = 125;
@@ -234,10 +237,9 @@ void CSimulationThread::spawnTestExplosion()
   if ((point[0] == 0.0 && point[1] == 0.0 && point[2] == 0.0) || !m_BatchFactory)
     return;
   OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
-  CBatchHandler* handler = m_BatchFactory->findHandlerByScript(TEST_EXPLOSION_SCRIPT, TEST_EXPLOSION_KIND);
-  if (!handler)
-    return;
-  const double up[3] = {0.0, 1.0, 0.0};
-  setupExplosionObject(handler, up, point, 0.0f, nullptr);
+  std::lock_guard batchLocked(batchLock());
+  auto* explosion = static_cast<SBatchExplosionRecord*>(m_BatchFactory->spawnObject(TEST_EXPLOSION_SCRIPT, TEST_EXPLOSION_SIZE));
+  const float up[3] = {0.0f, 1.0f, 0.0f};
+  setupExplosionObject(explosion, up, point);
 }
 } // namespace SimulationSystem

@@ -4,7 +4,8 @@
 
 #include "collision/AnimatedObject.h"
 #include "collision/ConvexInstance.h"
-#include "effects/BatchWeapons.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchWeapons.h"
 #include "interfaces/common/CfgReader.h"
 #include "mission/GameMission.h"
 #include "mission/MissionRecords.h"
@@ -320,7 +321,7 @@ void CSimulationThread::applyExplosionHits(std::int32_t, std::int32_t count, con
   {
     const std::string& path = m_Factory->getScriptPath(explosion.m_HandlerTypeId);
     auto* handler = dynamic_cast<CBatchExplosion*>(
-      path.empty() ? nullptr : m_BatchFactory->findHandlerByScript(path.c_str(), BATCH_EXPLOSIONS));
+      path.empty() ? nullptr : m_BatchFactory->findHandlerByScript(path.c_str()));
     if (!handler)
       continue;
     for (const SExplosionBody& entry : explosion.m_Bodies)

@@ -1,6 +1,7 @@
 #include "simulation/SimulationThread.h"
 
 #include "collision/AnimationLibrary.h"
+#include "effects/batch/BatchFactory.h"
 #include "interfaces/common/CRC.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
@@ -265,6 +266,9 @@ void CSimulationThread::processState()
     // 6 ends the loop; 10, 15 and unknown words stay as they are.
     break;
   }
+  // The batch records' sounds follow them once per state step.
+  if (m_BatchFactory)
+    m_BatchFactory->updateSounds();
 }
 
 void CSimulationThread::processMessages()

@@ -5,7 +5,8 @@
 #include "collision/AnimatedObject.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
-#include "effects/BatchWeapons.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchWeapons.h"
 #include "mission/GameMission.h"
 #include "objects/PhysicsBody.h"
 #include "simulation/DamageArgs.h"
@@ -112,7 +113,7 @@ void CSimulationThread::collideProjectiles()
   // A dedicated server never tests what only bit 1 marks.
   const std::uint32_t mask = m_Dedicated ? ~2u : ~0u;
   CBatchHits hits;
-  for (std::size_t h = 0; h < m_BatchFactory->getHandlerCount(); ++h)
+  for (std::int32_t h = 0; h < m_BatchFactory->getHandlerCount(); ++h)
   {
     auto* handler = dynamic_cast<CBatchBallistics*>(m_BatchFactory->getHandler(h));
     if (!handler)
@@ -315,7 +316,7 @@ void CSimulationThread::applyBatchHits(CBatchBallistics& handler, SBatchProjecti
       done = handler.decideHit(record, material, hit, body, 0) && !handler.hasContinuation();
     // A replayed hit's effect is an effect only; the first hit shows its effect and decal.
     if (record.m_iHits == 0)
-      damage->spawnHitEffect(probe, material, handler.getScriptPath().c_str(), vector3(hit.m_Normal).m, replay,
+      damage->spawnHitEffect(probe, material, handler.getConfigPath().c_str(), vector3(hit.m_Normal).m, replay,
                              true, false);
     ++record.m_iHits;
     if (done)
@@ -333,7 +334,7 @@ void CSimulationThread::collideExplosions()
   const std::int32_t own = m_Mission->getLocalNetIndex();
   // Per owner of the bodies reached, the explosions that reached them.
   std::map<std::int32_t, std::vector<SExplosionHits>> byOwner;
-  for (std::size_t h = 0; h < m_BatchFactory->getHandlerCount(); ++h)
+  for (std::int32_t h = 0; h < m_BatchFactory->getHandlerCount(); ++h)
   {
     auto* handler = dynamic_cast<CBatchExplosion*>(m_BatchFactory->getHandler(h));
     if (!handler || handler->getRadius() <= EXPLOSION_MIN_RADIUS)

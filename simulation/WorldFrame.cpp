@@ -3,7 +3,9 @@
 #include "simulation/SimulationThread.h"
 
 #include "cameras/CameraSystem.h"
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "simulation/BatchLock.h"
+#include "effects/batch/BatchHandler.h"
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjectFactory.h"
@@ -121,6 +123,7 @@ void CSimulationThread::runPlaybackBatch()
   {
     m_BatchFactory->update(float(FRAME_STEP));
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+    std::lock_guard batchLocked(batchLock());
     flushBatchRemovals();
   }
   if (reads < PLAYBACK_READS)
@@ -261,12 +264,11 @@ void CSimulationThread::endFrameLocked()
   ++m_FrameCount;
   if (m_BatchFactory)
   {
+    std::lock_guard batchLocked(batchLock());
     flushBatchRemovals();
-    for (std::size_t i = 0; i < m_BatchFactory->getHandlerCount(); ++i)
-    {
-      m_BatchFactory->getHandler(i)->swapBuffers();
-      m_BatchFactory->getHandler(i)->endFrame();
-    }
+    // A track being played back sets the records itself: no snapshots for it.
+    if (!m_TrackRecorder || !m_TrackRecorder->isReading())
+      m_BatchFactory->takeSnapshots();
   }
   // The ids that left during this frame stay readable for one more frame; the older list is
   // emptied for the next one.
@@ -277,12 +279,9 @@ void CSimulationThread::endFrameLocked()
 
 void CSimulationThread::flushBatchRemovals()
 {
-  const auto& removals = m_BatchFactory->getRemovals();
-  if (removals.empty())
-    return;
-  for (const auto& removal : removals)
-    m_pRemovedIds->push_back(removal.first->makeObjectGID(removal.second));
-  m_BatchFactory->removeQueued();
+  for (const CBatchFactory::SRemoval& removal : m_BatchFactory->getRemovalQueue())
+    m_pRemovedIds->push_back(removal.m_pHandler->makeObjectGID(removal.m_iPosition));
+  m_BatchFactory->flushRemovals();
 }
 
 void CSimulationThread::updateBodies(float dt)

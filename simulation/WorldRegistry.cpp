@@ -4,7 +4,7 @@
 
 #include "cameras/CameraSystem.h"
 #include "collision/terrain/TerrainArray.h"
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
 #include "interfaces/core/Error.h"
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
@@ -117,7 +117,9 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
       m_TerrainArray = dynamic_cast<CTerrainArray*>(object);
     break;
   case GOT_BATCHFACTORY:
-    m_BatchFactory = dynamic_cast<CBatchFactory*>(object);
+    // The first one of a world is the world's.
+    if (!m_BatchFactory)
+      m_BatchFactory = dynamic_cast<CBatchFactory*>(object);
     break;
   case GOT_WIRE:
     m_Wires.push_back(object);

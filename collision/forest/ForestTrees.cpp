@@ -88,13 +88,15 @@ void CForestBody::tearTreeTops(const SBodyContact& contact)
 
 void CForestBody::spawnBatch(const std::string& script, const Vec3d& at, const Vec3f& direction)
 {
-  SBatchObject* object = script.empty() || !m_pWorld ? nullptr : m_pWorld->findBatchHandler(script.c_str(), BATCH_KIND);
+  auto* object = static_cast<SBatchTrashRecord*>(
+    script.empty() || !m_pWorld ? nullptr : m_pWorld->findBatchHandler(script.c_str(), BATCH_KIND));
   if (!object)
     return;
-  const double position[3] = {at.x, at.y, at.z};
   const float vector[3] = {direction.x, direction.y, direction.z};
-  object->setMotion(position, nullptr);
-  scatterDirection(object, vector, 1.0f);
+  object->m_Position[0] = at.x;
+  object->m_Position[1] = at.y;
+  object->m_Position[2] = at.z;
+  scatterDirection(object->m_Velocity, vector, 1.0f);
 }
 
 CForestBody::SMovingTree& CForestBody::movingTree(const STreeKey& key)

@@ -1,6 +1,7 @@
 #include "recording/tracks/HandlerTracker.h"
 
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
 #include "recording/tracks/TrackWorld.h"
 
 #include <algorithm>
@@ -49,9 +50,9 @@ CBatchHandler* CHandlerTracker::lookUpHandler() const
 {
   ITrackWorld* world = getWorld();
   CBatchFactory* batch = world ? world->getBatchFactory() : nullptr;
-  if (!batch || m_iId < 0 || std::size_t(m_iId) >= batch->getHandlerCount())
+  if (!batch || m_iId < 0 || m_iId >= batch->getHandlerCount())
     return m_pHandler;
-  return batch->getHandler(std::size_t(m_iId));
+  return batch->getHandler(m_iId);
 }
 
 bool CHandlerTracker::init(CTrackReader* stream)

@@ -1,6 +1,7 @@
 #include "recording/tracks/TrackRecorders.h"
 
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
 #include "mission/GameMission.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
@@ -215,7 +216,7 @@ CObjectTracker* CHandlerRecorder::createReplayObject()
     return new CHandlerTracker(this, -1);
   const std::size_t before = batch->getHandlerCount();
   std::string key = std::string(REPLAY_SCRIPT) + char(1) + std::to_string(counter++);
-  CBatchHandler* handler = batch->findHandlerByScript(key.c_str(), 0);
+  CBatchHandler* handler = batch->findHandlerByScript(key.c_str());
   bool added = handler && batch->getHandlerCount() == before + 1;
   return new CHandlerTracker(this, added ? std::int32_t(before) : -1);
 }

@@ -3,7 +3,8 @@
 // bullet passes near enough to the view.
 #include "MissionWorld.h"
 
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
 #include "interfaces/net/NetPacket.h"
 #include "mission/MapIcon.h"
 #include "recording/Encoder.h"
@@ -204,10 +205,14 @@ TEST_F(MapIconsTest, ASpotterIconNamesItsFirstTarget)
 
 TEST_F(MapIconsTest, ABulletPassingWithin50MetresOfTheViewWhizzes)
 {
-  auto factory = std::make_unique<CBatchFactory>(1024 * 60 + 1, &m_World);
-  CBatchHandler* bullets =
-    factory->addHandler(std::make_unique<CBatchTrash>(4, "LuaScripts\\WorldObjects\\Trash\\AirBullet.txt", 0));
-  add(std::move(factory));
+  // The bundled mission's batch factory, or one of the test's when its class table has none.
+  CBatchFactory* batches = m_World.getBatchFactory();
+  if (!batches)
+    batches = add(std::make_unique<CBatchFactory>(1024 * 60 + 1, 0, &m_World));
+  CBatchHandler* bullets = nullptr;
+  m_World.onThread([&] { bullets = batches->findHandlerByScript("LuaScripts\\WorldObjects\\Trash\\AirBullet.txt"); });
+  ASSERT_NE(bullets, nullptr);
+  const std::int32_t before = bullets->getObjectCount();
   const double view[3] = {0.0, 0.0, 0.0};
   const double path[3] = {2000.0, 0.0, 0.0};
   struct SCase
@@ -228,7 +233,7 @@ TEST_F(MapIconsTest, ABulletPassingWithin50MetresOfTheViewWhizzes)
     m_World.onThread([&] { made = m_pMission->makeBulletWhizz(view, c.m_Origin, path); });
     EXPECT_EQ(made, c.m_bWhizz) << c.m_Origin[0] << " " << c.m_Origin[1] << " " << c.m_Origin[2];
   }
-  EXPECT_EQ(bullets->getObjectCount(), 1);
+  EXPECT_EQ(bullets->getObjectCount(), before + 1);
 }
 
 TEST_F(MapIconsTest, AReplicaTakesTheHostsListAndNoCountItsBytesCannotHold)

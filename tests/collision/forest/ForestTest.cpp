@@ -4,7 +4,8 @@
 #include "collision/ConvexInstance.h"
 #include "collision/forest/ForestBody.h"
 #include "collision/terrain/TerrainArray.h"
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
 #include "interfaces/mission/DBForest.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
@@ -473,13 +474,21 @@ TEST_F(ForestTest, APushedTreeBendsSpringsBackAndIsForgotten)
 
 TEST_F(ForestTest, FastBodiesThroughTreeTopsMakeDebrisAndATearingSound)
 {
-  auto factory = std::make_unique<CBatchFactory>(0x400 * 61 + 1, &m_World);
-  CBatchHandler* debris = factory->addHandler(std::make_unique<CBatchTrash>(1, "Trash.txt", CForestBody::BATCH_KIND));
-  CBatchHandler* tearing = factory->addHandler(std::make_unique<CBatchTrash>(2, "Tear.txt", CForestBody::BATCH_KIND));
+  const std::filesystem::path folder =
+    std::filesystem::temp_directory_path() / ("kalvex_forest_batch_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string trash = (folder / "trash.txt").string(), tear = (folder / "tear.txt").string();
+  std::ofstream(trash) << "class_name = CBatchTrash\n";
+  std::ofstream(tear) << "class_name = CBatchTrash\n";
+  auto factory = std::make_unique<CBatchFactory>(0x400 * 61 + 1, 0, &m_World);
   m_World.join(factory.get());
+  CBatchHandler* debris = factory->findHandlerByScript(trash.c_str());
+  CBatchHandler* tearing = factory->findHandlerByScript(tear.c_str());
+  ASSERT_NE(debris, nullptr);
+  ASSERT_NE(tearing, nullptr);
   CFGREADER config;
-  ASSERT_TRUE(config.LoadFromText("collisionbody = collision/forest_tree.col\nBatchTrash = Trash.txt\n"
-                                  "SoundBatchTrash = Tear.txt\n",
+  ASSERT_TRUE(config.LoadFromText("collisionbody = collision/forest_tree.col\nBatchTrash = \"" + trash +
+                                    "\"\nSoundBatchTrash = \"" + tear + "\"\n",
                                   "Forest.txt"));
   CForestBody forest(0x400 * 62 + 1, 0, &m_World);
   ASSERT_TRUE(forest.init(&config, nullptr));
@@ -507,4 +516,5 @@ TEST_F(ForestTest, FastBodiesThroughTreeTopsMakeDebrisAndATearingSound)
   EXPECT_EQ(tearing->getObjectCount(), 2) << "re-armed 26 updates after the entry";
   forest.deinit();
   m_World.leave(factory.get());
+  std::filesystem::remove_all(folder);
 }

@@ -2,8 +2,10 @@
 // minutes left, group names without case, weighted health with critical groups.
 #include "DamageWorld.h"
 
-#include "effects/BatchFactory.h"
-#include "effects/BatchWeapons.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "objects/BatchObject.h"
+#include "effects/batch/BatchWeapons.h"
 #include "collision/AnimatedObject.h"
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/ConvexInstance.h"
@@ -102,24 +104,28 @@ TEST_F(DamageGroupsTest, ShieldBeforeLifeAndTheDamageLevel)
 
 TEST_F(DamageGroupsTest, DestructionExplodesForTheAttackerAndNoticesOnce)
 {
-  CBatchFactory batches(1024 * 52 + 1, &m_World);
-  batches.addHandler(std::make_unique<CBatchExplosion>(1, "Boom.txt", 5.0f, 1.0f));
+  writeConfig("Boom.txt", "class_name = CBatchExplosion\nRadius = 5\nTNT_equ = 1\n");
+  CBatchFactory batches(1024 * 52 + 1, 0, &m_World);
   add(&batches);
   CGroupsBody* body = make("[dgroup Turret]\nMinValidLife = 0.2\nExplosion = \"Boom.txt\"\nGuiParam = 7, 1, 1, 1, 1\n"
                            "[end]\n[dgroup Mount]\nExplosion = \"Boom.txt\"\n[end]\n");
   notices();
-  SBatchObject* probe = m_World.findBatchHandler("Boom.txt", 0);
-  ASSERT_NE(probe, nullptr);
+  CBatchHandler* boom = batches.findHandlerByScript("Boom.txt");
+  ASSERT_NE(boom, nullptr);
+  const auto owner = [&](std::int32_t position) {
+    const SBatchObject* record = boom->getRecordAddress(position, CBatchHandler::AREA_LIVE);
+    return record ? static_cast<const SBatchExplosionRecord*>(record)->m_iOwner : -2;
+  };
   SDamageGroup* turret = body->getGroup(0);
   turret->applyDamage(77, 0.85f); // 0.15 is below the minimum valid life
   EXPECT_EQ(turret->getLife(), 0.0f);
-  EXPECT_EQ((probe + 1)->m_iOwner, 77);
+  EXPECT_EQ(owner(0), 77);
   EXPECT_EQ(body->getLastHitter(), 77);
   turret->applyDamage(77, 0.5f); // destroyed once
   using N = std::tuple<int, float, float>;
   EXPECT_EQ(notices(), (std::vector<N>{{698, 7.0f, 0.0f}})) << "destroyed at once: not heavily damaged first";
   body->getGroup(1)->destroy();
-  EXPECT_EQ((probe + 2)->m_iOwner, body->getId()) << "no attacker: the root body";
+  EXPECT_EQ(owner(1), body->getId()) << "no attacker: the root body";
   EXPECT_TRUE(notices().empty()) << "no display flags";
   remove(&batches);
 }

@@ -5,8 +5,9 @@
 #include "collision/AnimatedObject.h"
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/ConvexInstance.h"
-#include "effects/BatchFactory.h"
-#include "effects/BatchWeapons.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "effects/batch/BatchWeapons.h"
 #include "interfaces/flightmodel/FlightModel.h"
 #include "objects/BatchObject.h"
 
@@ -275,9 +276,9 @@ TEST(DamageExplosion, TwentyFragmentsAtTenMetresOnATwoPiSquareMetreShapeHitOneTi
 
 TEST_F(DamageHitsTest, HitEffectsPlaceTheirBatchObjectAndADecal)
 {
-  auto factory = std::make_unique<CBatchFactory>(1024 * 50 + 1, &m_World);
+  writeConfig("LuaScripts/WorldObjects/Spark.txt", "class_name = CBatchTrash\n");
+  auto factory = std::make_unique<CBatchFactory>(1024 * 50 + 1, 0, &m_World);
   CBatchFactory* batches = factory.get();
-  batches->addHandler(std::make_unique<CBatchTrash>(3, "LuaScripts/WorldObjects/Spark.txt", 5));
   add(batches);
   m_Body->m_Velocity = Vec3f{10.0f, 0.0f, 0.0f};
   SDamageHit hit;
@@ -296,6 +297,7 @@ TEST_F(DamageHitsTest, HitEffectsPlaceTheirBatchObjectAndADecal)
   EXPECT_EQ(entry.m_Optional[1], 1.0f) << "the normal, normalised";
   EXPECT_EQ(entry.m_Stretch[0], 1.0f);
   EXPECT_EQ(entry.m_Reversed[1], 1.0f);
+  ASSERT_EQ(batches->getHandlerCount(), 1);
   EXPECT_EQ(batches->getHandler(0)->getObjectCount(), 1) << "one object, for the shown effect";
   m_Body->spawnHitEffect(hit, MT_MISC, BULLET, normal, true, true, true);
   EXPECT_EQ(m_Body->getDecalCount(), 1) << "no-decal flag";
@@ -308,35 +310,39 @@ TEST_F(DamageHitsTest, EffectClassesActOnTheirObject)
 {
   writeConfig("LuaScripts/WorldObjects/Shell.txt",
               "HitMiscEffect = \"Boom.txt\"\nHitArmorEffect = \"Trash.txt\"\nHitMetalEffect = \"Anim.txt\"\n");
-  CBatchFactory batches(1024 * 51 + 1, &m_World);
-  batches.addHandler(std::make_unique<CBatchExplosion>(1, "Boom.txt", 5.0f, 1.0f));
-  batches.addHandler(std::make_unique<CBatchTrash>(2, "Trash.txt", 1));
-  batches.addHandler(std::make_unique<CBatchTrashAnimated>(3, "Anim.txt", 1));
+  writeConfig("Boom.txt", "class_name = CBatchExplosion\n");
+  writeConfig("Trash.txt", "class_name = CBatchTrash\n");
+  writeConfig("Anim.txt", "class_name = CBatchTrashAnimated\n");
+  CBatchFactory batches(1024 * 51 + 1, 0, &m_World);
   add(&batches);
   m_Body->m_Velocity = Vec3f{10.0f, 0.0f, 0.0f};
   SDamageHit hit;
   hit.m_Point[1] = 1.0;
   hit.m_Direction[1] = -1.0f;
   const float normal[3] = {0.0f, 1.0f, 0.0f};
-  SBatchObject* boom = m_World.findBatchHandler("Boom.txt", 0);
-  ASSERT_NE(boom, nullptr);
-  EXPECT_STREQ(boom->m_pHandlerClass, "CBatchExplosion");
-  EXPECT_EQ(m_World.findBatchHandler("Boom.txt", 2), nullptr) << "another kind";
+  // The last object of the path's handler.
+  const auto last = [&](const char* path) -> const SBatchObject* {
+    CBatchHandler* handler = batches.findHandlerByScript(path);
+    return handler ? handler->getRecordAddress(handler->getObjectCount() - 1, CBatchHandler::AREA_LIVE) : nullptr;
+  };
   m_Body->spawnHitEffect(hit, MT_MISC, "LuaScripts/WorldObjects/Shell.txt", normal, true, false, false);
-  // The pool hands out its records in turn: the effect's is the one after the probe's.
-  const SBatchObject* placed = boom + 1;
+  const auto* placed = static_cast<const SBatchExplosionRecord*>(last("Boom.txt"));
+  ASSERT_NE(placed, nullptr);
   EXPECT_DOUBLE_EQ(placed->m_Position[1], 0.99);
+  EXPECT_EQ(placed->m_Direction[1], -1.0f);
   EXPECT_EQ(placed->m_Velocity[0], 10.0f) << "no decal key: the body's velocity";
-  EXPECT_EQ(placed->m_Flags & SBatchObject::FLAG_EFFECT, SBatchObject::FLAG_EFFECT);
-  SBatchObject* trash = m_World.findBatchHandler("Trash.txt", 0);
+  EXPECT_EQ(placed->m_Flags & SBatchObject::BOF_BROADCAST, SBatchObject::BOF_BROADCAST);
   m_Body->spawnHitEffect(hit, MT_ARMOR, "LuaScripts/WorldObjects/Shell.txt", normal, false, false, false);
-  EXPECT_EQ((trash + 1)->m_Position[1], 1.0);
-  EXPECT_NEAR((trash + 1)->m_Direction[0], 10.0f, 2.0f);
-  EXPECT_EQ((trash + 1)->m_Flags & SBatchObject::FLAG_EFFECT, 0);
-  SBatchObject* anim = m_World.findBatchHandler("Anim.txt", 0);
+  const auto* trash = static_cast<const SBatchTrashRecord*>(last("Trash.txt"));
+  ASSERT_NE(trash, nullptr);
+  EXPECT_EQ(trash->m_Position[1], 1.0);
+  EXPECT_NEAR(trash->m_Velocity[0], 10.0f, 2.0f);
+  EXPECT_EQ(trash->m_Flags & SBatchObject::BOF_BROADCAST, 0);
   m_Body->spawnHitEffect(hit, MT_METAL, "LuaScripts/WorldObjects/Shell.txt", normal, true, false, false);
-  EXPECT_EQ((anim + 1)->m_Direction[0], 10.0f);
-  EXPECT_EQ((anim + 1)->m_Velocity[0], 10.0f);
+  const auto* anim = static_cast<const SBatchTrashAnimatedRecord*>(last("Anim.txt"));
+  ASSERT_NE(anim, nullptr);
+  EXPECT_EQ(anim->m_Velocity[0], 10.0f);
+  EXPECT_EQ(anim->m_Orientation[3], 1.0f) << "along +x: no turn";
   remove(&batches);
 }
 

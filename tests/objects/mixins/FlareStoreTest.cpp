@@ -15,6 +15,7 @@ protected:
   void SetUp() override
   {
     MixinWorldTest::SetUp();
+    write(GREEN, "class_name = CBatchBallistics\n");
     write(FLARES, "StartSpeed = 60\nLockTime = 0.5\n"
                   "[ColorIdx 0]\nCount = 1\nName = green\nFName = \"LuaScripts/WorldObjects/FlareGreen.txt\"\n[end]\n"
                   "[ColorIdx 2]\nCount = 3\nName = red\nFName = \"LuaScripts/WorldObjects/NoHandler.txt\"\n[end]\n"
@@ -22,7 +23,6 @@ protected:
     start();
     m_Batches = makeBatches();
     ASSERT_NE(m_Batches, nullptr);
-    m_Batches->addHandler(std::make_unique<CBatchHandler>(1, GREEN, 3));
     m_Store.load(FLARES);
   }
 
@@ -61,15 +61,16 @@ TEST_F(FlareStoreTest, LoadsTheColourBlocksThatNameAColour)
 
 TEST_F(FlareStoreTest, LaunchAddsTheCarrierVelocityAndMarksTheFlare)
 {
-  SBatchObject* probe = m_World.findBatchHandler(GREEN, 0);
-  ASSERT_NE(probe, nullptr);
   ASSERT_TRUE(launch(0));
-  const SBatchObject* flare = probe + 1; // the pool hands out its records in turn
+  CBatchHandler* flares = m_Batches->findHandlerByScript(GREEN);
+  ASSERT_EQ(flares->getObjectCount(), 1);
+  const auto* flare = static_cast<const SBatchProjectileRecord*>(flares->getRecordAddress(0, CBatchHandler::AREA_LIVE));
   EXPECT_EQ(flare->m_Velocity[0], 110.0f);
+  EXPECT_EQ(flare->m_DragFreeVelocity[0], 110.0f);
   EXPECT_EQ(flare->m_Velocity[1], 0.0f);
   EXPECT_EQ(flare->m_Position[1], 200.0);
-  EXPECT_EQ(flare->m_Launch, 0x10);
-  EXPECT_EQ(flare->m_Flags & 0x02, 0x02);
+  EXPECT_EQ(flare->m_ProjectileFlags, 0x10);
+  EXPECT_EQ(flare->m_Flags & SBatchObject::BOF_BROADCAST, SBatchObject::BOF_BROADCAST);
   EXPECT_EQ(m_Store.getCount(0), 0);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A test world on a temporary data tree whose bodies carry a tactical code animator, made
 // through the object factory; a batch factory stands ready for launched objects.
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "objects/BatchObject.h"
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/net/NetIndex.h"
 #include "objects/Creator.h"
@@ -91,7 +93,7 @@ protected:
   {
     m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
     m_Factory->registerCreator("CCodedBody", new CNetCreator<CCodedBody>);
-    m_Factory->registerCreator("CBatchFactory", new CSimCreator<CBatchFactory>);
+    m_Factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
     m_World.setFactory(m_Factory.get());
   }
 

@@ -2,7 +2,8 @@
 // and size limit of recordings.
 #include "TrackWorld.h"
 
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "objects/GameObjectFactory.h"
 #include "recording/tracks/HandlerTracker.h"
 #include "recording/tracks/ObjectTracker.h"
 #include "recording/tracks/Recorder.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <numeric>
 
@@ -280,10 +282,19 @@ TEST_F(TrackFile, ChunksNameRemovalsCreationsAndOnlyTheUpdatesWritten)
 
 TEST_F(TrackFile, HandlersAreNamedByTheirSlot)
 {
-  m_Batch = std::make_unique<CBatchFactory>(0x180, &m_World);
-  m_Batch->addHandler(std::make_unique<CBatchHandler>(1, "a", 0));
-  m_Batch->addHandler(std::make_unique<CBatchHandler>(2, "b", 0));
+  std::ofstream(m_Dir.file("a.txt")) << "class_name = CTrackHandler\n";
+  std::ofstream(m_Dir.file("b.txt")) << "class_name = CTrackHandler\n";
+  CGameObjectFactory objects(&m_World, nullptr);
+  m_World.onThread([&] { m_World.setFactory(&objects); });
+  m_Batch = std::make_unique<CBatchFactory>(0x180, 0, &m_World);
   m_World.join(m_Batch.get());
+  std::int32_t handlers = 0;
+  m_World.onThread([&] {
+    m_Batch->findHandlerByScript(m_Dir.file("a.txt").c_str());
+    m_Batch->findHandlerByScript(m_Dir.file("b.txt").c_str());
+    handlers = m_Batch->getHandlerCount();
+  });
+  ASSERT_EQ(handlers, 2);
   std::vector<std::int32_t> starts;
   const std::vector<std::uint8_t> bytes = record(1, &starts);
   // The physics and the mission chunks are empty: a marker and a zero flag each.
@@ -293,6 +304,7 @@ TEST_F(TrackFile, HandlersAreNamedByTheirSlot)
   EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 4), 40000 << 10);
   const std::size_t next = at + 10 + fieldAt<std::uint16_t>(bytes, at + 8);
   EXPECT_EQ(fieldAt<std::int32_t>(bytes, next), 40001 << 10);
+  m_World.onThread([&] { m_World.setFactory(nullptr); });
 }
 
 namespace

@@ -2,7 +2,8 @@
 // bodies they reach.
 #include "HitWorld.h"
 
-#include "effects/BatchWeapons.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchWeapons.h"
 #include "objects/PackedHit.h"
 #include "simulation/ExplosionHits.h"
 #include "tests/simulation/grid/WorldBodies.h"
@@ -52,7 +53,14 @@ public:
 class WeaponPasses : public ::testing::Test
 {
 protected:
-  WeaponPasses() { m_Batches = m_World.add(std::make_unique<CBatchFactory>(0x1C00, &m_World)); }
+  WeaponPasses() { m_Batches = m_World.add(std::make_unique<CBatchFactory>(0x1C00, 0, &m_World)); }
+
+  // A handler of the bullet's configuration outside the factory, for the contact operations alone.
+  void setUpBullet(CBatchBallistics& handler)
+  {
+    handler.setHandlerId(typeOf("Bullet.txt"));
+    handler.initFromConfig(m_Files.config("Bullet.txt"));
+  }
 
   std::string path(const char* file) const { return m_Files.path(file); }
   std::int32_t typeOf(const char* file) const { return std::int32_t(m_Files.typeOf(file)); }
@@ -86,9 +94,9 @@ protected:
   CDamagedHitBody* target(std::int32_t gid) { return m_World.damaged(gid, m_Files.config("Plate.txt")); }
 
   CCatalogue m_Files{m_World,
-                     {{"Bullet.txt", "bullet"},
-                      {"Blast.txt", "blast"},
-                      {"Tiny.txt", "tiny"},
+                     {{"Bullet.txt", "bullet", "class_name = CBatchBallistics\n"},
+                      {"Blast.txt", "blast", "class_name = CBatchExplosion\nRadius = 3\nTNT_equ = 1\n"},
+                      {"Tiny.txt", "tiny", "class_name = CBatchExplosion\nRadius = 0.001\nTNT_equ = 1\n"},
                       {"Plate.txt", "plate", "energyloss = \"\", 0, 0, 0\n"},
                       {"Armour.txt", "armour", "energyloss = \"\", 1, 0.004, 500\n"},
                       {"Soft.txt", "soft", "energyloss = \"\", 0, 0.004, 500\n"}}};
@@ -99,7 +107,8 @@ protected:
 
 TEST_F(WeaponPasses, EntriesCloserThanOneCentimetreSkipTheFirstSurfaceTest)
 {
-  CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
+  CTestBallistics handler(nullptr, nullptr);
+  setUpBullet(handler);
   handler.m_bRicochets = true;
   CHitBody* target = this->target(0x800);
   for (float thickness : {0.005f, 0.02f})
@@ -120,7 +129,8 @@ TEST_F(WeaponPasses, EntriesCloserThanOneCentimetreSkipTheFirstSurfaceTest)
 
 TEST_F(WeaponPasses, AProjectileWithoutEnergyStopsAtThePlateItReached)
 {
-  CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
+  CTestBallistics handler(nullptr, nullptr);
+  setUpBullet(handler);
   CHitBody* first = target(0x800);
   CHitBody* second = target(0xC00);
   // 50 J at 100 m/s: the first plate takes 20 J, the second all but 1 mJ.
@@ -149,7 +159,8 @@ TEST_F(WeaponPasses, AProjectileWithoutEnergyStopsAtThePlateItReached)
 
 TEST_F(WeaponPasses, ARicochetRemembersItsSurfaceAndTheNextFrameIgnoresIt)
 {
-  CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
+  CTestBallistics handler(nullptr, nullptr);
+  setUpBullet(handler);
   handler.m_bRicochets = handler.m_bRicochet = true;
   CHitBody* target = this->target(0x800);
   target->setShape(m_Cubes.make());
@@ -180,8 +191,8 @@ TEST_F(WeaponPasses, ARicochetRemembersItsSurfaceAndTheNextFrameIgnoresIt)
 
 TEST_F(WeaponPasses, OnTheDedicatedServerProjectilesPassBodiesMarkedOnlyForBitOne)
 {
-  auto* handler = static_cast<CTestBallistics*>(
-    m_Batches->addHandler(std::make_unique<CTestBallistics>(typeOf("Bullet.txt"), path("Bullet.txt"))));
+  auto* handler = static_cast<CBatchBallistics*>(m_Batches->findHandlerByScript(path("Bullet.txt").c_str()));
+  ASSERT_NE(handler, nullptr);
   auto* body = m_World.add(std::make_unique<TDamaged<GridTest::CPlacedBody>>(0x800, &m_World, 1010, 1000));
   body->initFromConfig(m_Files.config("Plate.txt"), body);
   body->setLocalMatrix(body->getWorldMatrix());
@@ -192,8 +203,10 @@ TEST_F(WeaponPasses, OnTheDedicatedServerProjectilesPassBodiesMarkedOnlyForBitOn
   {
     body->setContactMask(mask);
     body->m_iRayTests = 0;
-    const std::int32_t index = handler->addProjectile(record);
+    handler->addProjectile(record);
     m_World.simulateFrame(0.02f);
+    // The projectile marked removed before left at the end of the frame.
+    const std::int32_t index = handler->getObjectCount() - 1;
     EXPECT_EQ(body->m_iRayTests, mask == 2 ? 0 : 1) << mask;
     // The ball stops nothing: it has no damage answers beyond the base ones, so the shot goes on.
     EXPECT_EQ(handler->getRecord(index).m_iHits, mask == 2 ? 0 : 1);
@@ -208,10 +221,11 @@ TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
   CDamagedHitBody* body = target(0x800);
   body->setShape(three.make());
   m_World.file(body);
-  auto* blast = static_cast<CBatchExplosion*>(
-    m_Batches->addHandler(std::make_unique<CBatchExplosion>(typeOf("Blast.txt"), path("Blast.txt"), 3.0f, 1.0f)));
-  auto* tiny = static_cast<CBatchExplosion*>(
-    m_Batches->addHandler(std::make_unique<CBatchExplosion>(typeOf("Tiny.txt"), path("Tiny.txt"), 0.001f, 1.0f)));
+  auto* blast = static_cast<CBatchExplosion*>(m_Batches->findHandlerByScript(path("Blast.txt").c_str()));
+  auto* tiny = static_cast<CBatchExplosion*>(m_Batches->findHandlerByScript(path("Tiny.txt").c_str()));
+  ASSERT_NE(blast, nullptr);
+  ASSERT_NE(tiny, nullptr);
+  EXPECT_EQ(blast->getRadius(), 3.0f);
   SBatchExplosion record;
   record.m_Position = {1000.5, 0.0, 1000.0};
   record.m_iOwner = 0x805;
@@ -260,7 +274,8 @@ TEST_F(WeaponPasses, APartsArmourSlowsTheProjectileAndABodyWithoutDamageIsPassed
   for (const char* file : {"Armour.txt", "Soft.txt"})
   {
     SCOPED_TRACE(file);
-    CTestBallistics handler(typeOf("Bullet.txt"), path("Bullet.txt"));
+    CTestBallistics handler(nullptr, nullptr);
+    setUpBullet(handler);
     CHitBody* plain = m_World.body(gid += 0x400);
     CHitBody* plate = m_World.damaged(gid += 0x400, m_Files.config(file));
     const std::size_t before = m_World.m_Mission.of(GMM_HIT_REPORT).size();

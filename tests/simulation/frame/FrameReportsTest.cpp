@@ -4,7 +4,7 @@
 #include "tests/simulation/frame/FrameWorld.h"
 
 #include "cameras/CameraSystem.h"
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/GameMission.h"
 #include "objects/GameObjectFactory.h"

@@ -4,7 +4,10 @@
 #include "tests/simulation/frame/FrameWorld.h"
 
 #include "cameras/CameraSystem.h"
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "objects/GameObjectFactory.h"
+#include "tests/interfaces/common/TempDir.h"
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
 
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -315,8 +319,12 @@ class TestExplosionTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_Handler = m_Factory.addHandler(std::make_unique<CBatchHandler>(
-      3, "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt", 208));
+    m_Old = std::filesystem::current_path();
+    m_Dir.write("LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt", "class_name = CBatchExplosion\n");
+    std::filesystem::current_path(m_Dir.path());
+    m_World.setFactory(&m_Objects);
+    m_Handler = m_Factory.findHandlerByScript("LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt");
+    ASSERT_NE(m_Handler, nullptr);
     setFactoryInWorld(true);
     m_World.setGroundHeight(&flatGround, &m_Ground);
     m_World.getViewState().m_Position[1] = 100.0;
@@ -325,6 +333,8 @@ protected:
   {
     setFactoryInWorld(false);
     m_World.setCameraSystem(nullptr);
+    m_World.setFactory(nullptr);
+    std::filesystem::current_path(m_Old);
   }
 
   void look(double x, double y, double z)
@@ -346,8 +356,11 @@ protected:
   }
 
   double m_Ground = 0.0;
+  CTempDir m_Dir;
+  std::filesystem::path m_Old;
   CSimulationThread m_World{nullptr, false, true};
-  CBatchFactory m_Factory{0x400 * 5, &m_World};
+  CGameObjectFactory m_Objects{&m_World, nullptr};
+  CBatchFactory m_Factory{0x400 * 5, 0, &m_World};
   CBatchHandler* m_Handler = nullptr;
 };
 

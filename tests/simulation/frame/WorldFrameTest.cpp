@@ -2,7 +2,7 @@
 #include "tests/simulation/frame/FrameWorld.h"
 
 #include "cameras/CameraSystem.h"
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
 #include "mission/GameMission.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"

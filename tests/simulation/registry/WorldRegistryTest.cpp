@@ -1,4 +1,4 @@
-#include "effects/BatchFactory.h"
+#include "effects/batch/BatchFactory.h"
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/core/Error.h"
 #include "interfaces/net/NetIndex.h"
@@ -187,7 +187,7 @@ TEST_F(WorldRegistryTest, RoutesObjectsByType)
   auto* rocket = adopt(new CTestSimulated(1024 * 2 + 1, &m_World, GOT_ROCKET));
   auto* explosion = adopt(new CTestSimulated(1024 * 3 + 1, &m_World, GOT_EXPLOSION));
   auto* chat = adopt(new CTestSimulated(1024 * 4 + 1, &m_World, GOT_GAMECHAT));
-  auto* batches = adopt(new CBatchFactory(1024 * 5 + 1, &m_World));
+  auto* batches = adopt(new CBatchFactory(1024 * 5 + 1, 0, &m_World));
   auto* wire = adopt(new CTestSimulated(1024 * 6 + 1, &m_World, GOT_WIRE));
   auto* plain = adopt(new CTestSimulated(1024 * 7 + 1, &m_World, GOT_GROUP));
   auto* statics = adopt(new CTestBody(1024 * 8 + 1, &m_World, GOT_STATICARRAY));

@@ -1,7 +1,8 @@
 #pragma once
 // PLACEHOLDER: the projectile and explosion handlers of the ordnance code (configuration, flight,
-// hit explosions, pools) replace this file; it holds what the world's weapon passes read and call.
-#include "effects/BatchFactory.h"
+// hit explosions, record fields) replace this file; it holds what the world's weapon passes read
+// and call, beside the pooled records, one side record per pool slot.
+#include "effects/batch/BatchHandler.h"
 #include "objects/BodyContact.h"
 
 #include <cstdint>
@@ -51,10 +52,23 @@ struct SBatchProjectile
 class CBatchBallistics : public CBatchHandler
 {
 public:
-  CBatchBallistics(std::int32_t handlerId, std::string scriptPath);
+  CBatchBallistics(CBatchFactory* factory, SBatchPool* pool);
 
+  CBatchHandler* createForPool(CBatchFactory* factory, SBatchPool* pool) const override
+  {
+    return new CBatchBallistics(factory, pool);
+  }
+  // The common step; the projectile flies on until it is marked removed.
+  bool stepObject(float dt, SBatchObject* record) override;
+  // The common set-up and a fresh side record.
+  bool initObject(SBatchObject* record) override;
+  std::int32_t getRecordSize() const override { return SBatchProjectileRecord::SIZE; }
+  const char* getClassName() const override { return "CBatchBallistics"; }
+
+  // A new object with the side record; its list position, or -1 when the pool is full.
   std::int32_t addProjectile(const SBatchProjectile& record);
-  SBatchProjectile& getRecord(std::int32_t index) { return m_Records[std::size_t(index)]; }
+  // The side record of the object at the list position, at the pooled record's position.
+  SBatchProjectile& getRecord(std::int32_t position);
   // Not removed, with depth left and a mass.
   bool isLive(std::int32_t index) const;
 
@@ -78,6 +92,7 @@ public:
 
 private:
   std::vector<SBatchProjectile> m_Records;
+  SBatchProjectile m_Loose;
 };
 
 struct SBatchExplosion
@@ -96,17 +111,31 @@ struct SBatchExplosion
 class CBatchExplosion : public CBatchHandler
 {
 public:
-  CBatchExplosion(std::int32_t handlerId, std::string scriptPath, float radius, float tntEquivalent);
-  const char* getClassName() const override { return "CBatchExplosion"; }
+  CBatchExplosion(CBatchFactory* factory, SBatchPool* pool);
 
+  CBatchHandler* createForPool(CBatchFactory* factory, SBatchPool* pool) const override
+  {
+    return new CBatchExplosion(factory, pool);
+  }
+  // The common step; the explosion ends when its side record's age passes its duration.
+  bool stepObject(float dt, SBatchObject* record) override;
+  bool initObject(SBatchObject* record) override;
+  std::int32_t getRecordSize() const override { return SBatchExplosionRecord::SIZE; }
+  std::int32_t getPoolCapacity() const override { return 2048; }
+  const char* getClassName() const override { return "CBatchExplosion"; }
+  // "Radius" and "TNT_equ" after the common keys.
+  bool initFromConfig(CFGREADER* config) override;
+
+  // A new object with the side record; its list position, or -1 when the pool is full.
   std::int32_t addExplosion(const SBatchExplosion& record);
-  SBatchExplosion& getRecord(std::int32_t index) { return m_Records[std::size_t(index)]; }
+  SBatchExplosion& getRecord(std::int32_t position);
   float getRadius() const { return m_fRadius; }
   float getTNTEquivalent() const { return m_fTNT; }
 
 private:
-  float m_fRadius;
-  float m_fTNT;
+  float m_fRadius = 0.0f;
+  float m_fTNT = 0.0f;
   std::vector<SBatchExplosion> m_Records;
+  SBatchExplosion m_Loose;
 };
 } // namespace SimulationSystem

@@ -1,0 +1,156 @@
+// Batch records against plain containers doing the same work in the same run: a full debris pool
+// allocated, stepped once and removed, against a vector of the same records pushed, looped over
+// and erased; the snapshots of a full projectile pool against memcpy of its bytes; a spawn by a
+// path the factory knows.
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "effects/batch/BatchPool.h"
+#include "objects/BatchObject.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/ObjectAttr.h"
+#include "platform/MessageBox.h"
+#include "simulation/SimulationThread.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+constexpr const char* TRASH = "LuaScripts/WorldObjects/Trash.txt";
+constexpr const char* BULLET = "LuaScripts/WorldObjects/Bullet.txt";
+constexpr std::int32_t POOL = 8192;
+
+// A world on a scratch data tree with its batch factory.
+class CBatchBench
+{
+public:
+  CBatchBench()
+  {
+    m_Old = fs::current_path();
+    m_Root = fs::temp_directory_path() / ("kalvex_batch_bench_" + std::to_string(::getpid()));
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects");
+    std::ofstream(m_Root / "LuaScripts/WorldObjects/BatchFactory.txt") << "class_name = CBatchFactory\n";
+    std::ofstream(m_Root / TRASH) << "class_name = CBatchTrash\n";
+    std::ofstream(m_Root / BULLET) << "class_name = CBatchBallistics\n";
+    fs::current_path(m_Root);
+    setMessageBoxQuiet(true);
+    m_Objects = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_Objects->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+    m_World.setFactory(m_Objects.get());
+    SObjectAttr attr;
+    m_pFactory = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
+  }
+  ~CBatchBench()
+  {
+    m_World.removeAllObjects();
+    m_World.setFactory(nullptr);
+    m_Objects.reset();
+    fs::current_path(m_Old);
+    fs::remove_all(m_Root);
+  }
+
+  CSimulationThread m_World{nullptr, false, true};
+  std::unique_ptr<CGameObjectFactory> m_Objects;
+  CBatchFactory* m_pFactory = nullptr;
+  fs::path m_Old, m_Root;
+};
+
+CBatchBench& bench()
+{
+  static CBatchBench instance;
+  return instance;
+}
+
+void BM_PoolAllocateStepFlush(benchmark::State& state)
+{
+  CBatchFactory* factory = bench().m_pFactory;
+  CBatchHandler* trash = factory->findHandlerByScript(TRASH);
+  for (auto _ : state)
+  {
+    for (std::int32_t i = 0; i < POOL; ++i)
+      trash->allocateObject()->m_Position[1] = double(i);
+    factory->update(0.02);
+    factory->flushRemovals();
+  }
+  state.SetItemsProcessed(state.iterations() * POOL);
+}
+BENCHMARK(BM_PoolAllocateStepFlush);
+
+// The same records in a vector: zero-filled and placed, one step each (the same count and time
+// as the handler's common step), then erased from the back.
+void BM_VectorPushLoopErase(benchmark::State& state)
+{
+  std::vector<SBatchTrashRecord> records;
+  records.reserve(POOL);
+  for (auto _ : state)
+  {
+    for (std::int32_t i = 0; i < POOL; ++i)
+    {
+      records.push_back(SBatchTrashRecord{});
+      records.back().m_Position[1] = double(i);
+    }
+    float sum = 0.0f;
+    for (SBatchTrashRecord& record : records)
+    {
+      ++record.m_iStepCount;
+      sum += float(record.m_iStepCount) * 0.02f;
+    }
+    benchmark::DoNotOptimize(sum);
+    while (!records.empty())
+      records.erase(records.end() - 1);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * POOL);
+}
+BENCHMARK(BM_VectorPushLoopErase);
+
+void BM_TakeSnapshotsFullProjectilePool(benchmark::State& state)
+{
+  CBatchFactory* factory = bench().m_pFactory;
+  CBatchHandler* bullets = factory->findHandlerByScript(BULLET);
+  while (bullets->allocateObject())
+  {
+  }
+  for (auto _ : state)
+    factory->takeSnapshots();
+  state.SetBytesProcessed(state.iterations() * std::int64_t(POOL) * SBatchProjectileRecord::SIZE);
+}
+BENCHMARK(BM_TakeSnapshotsFullProjectilePool);
+
+void BM_MemcpyProjectilePool(benchmark::State& state)
+{
+  const std::size_t bytes = std::size_t(POOL) * SBatchProjectileRecord::SIZE;
+  std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+  for (auto _ : state)
+  {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * std::int64_t(bytes));
+}
+BENCHMARK(BM_MemcpyProjectilePool);
+
+// One spawn by a known path; the object is removed again so that the pool never fills.
+void BM_SpawnByKnownPath(benchmark::State& state)
+{
+  CBatchFactory* factory = bench().m_pFactory;
+  CBatchHandler* trash = factory->findHandlerByScript(TRASH);
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(factory->spawnObject(TRASH, 0));
+    trash->removeObjectAt(trash->getObjectCount() - 1);
+  }
+}
+BENCHMARK(BM_SpawnByKnownPath);
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// A world on a scratch data tree with the batch configurations of the tests, whose batch factory
+// is made through the object factory.
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "effects/batch/BatchPool.h"
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/net/NetIndex.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/ObjectAttr.h"
+#include "platform/MessageBox.h"
+#include "simulation/SimulationThread.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace BatchTest
+{
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+constexpr const char* GROUND = "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt";
+constexpr const char* BULLET = "LuaScripts/WorldObjects/Bullet.txt";
+constexpr const char* TRASH = "LuaScripts/WorldObjects/Trash.txt";
+constexpr const char* TRASH_TOO = "LuaScripts/WorldObjects/TrashToo.txt";
+constexpr const char* SPARKS = "LuaScripts/WorldObjects/Sparks.txt";
+
+class CWorld : public CSimulationThread
+{
+public:
+  CWorld() : CSimulationThread(nullptr, false, true) {}
+};
+
+class BatchWorld : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_Old = fs::current_path();
+    m_Root = fs::temp_directory_path() / ("kalvex_batch_" + std::to_string(::getpid()));
+    fs::remove_all(m_Root);
+    write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
+    write(GROUND, "class_name = CBatchExplosion\nRadius = 25\nTNT_equ = 50\n");
+    write(BULLET, "class_name = CBatchBallistics\nobject_name = bullet\n");
+    write(TRASH, "class_name = CBatchTrash\n");
+    write(TRASH_TOO, "class_name = CBatchTrash\n");
+    write(SPARKS, "class_name = CBatchFreeEffect\n");
+    fs::current_path(m_Root);
+    CCFGPool::inst()->free();
+    setMessageBoxQuiet(true);
+    m_OldIndex = CGNetIndex::sm_p->get();
+    CGNetIndex::sm_p->set(0);
+  }
+
+  void TearDown() override
+  {
+    m_World.removeAllObjects();
+    m_World.setFactory(nullptr);
+    m_Factory.reset();
+    CGNetIndex::sm_p->set(m_OldIndex);
+    CCFGPool::inst()->free();
+    fs::current_path(m_Old);
+    fs::remove_all(m_Root);
+  }
+
+  // The object factory catalogues what was written so far; the batch factory is the world's.
+  CBatchFactory* start()
+  {
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_Factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+    m_World.setFactory(m_Factory.get());
+    SObjectAttr attr;
+    return dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
+  }
+
+  void write(const std::string& path, const std::string& text)
+  {
+    fs::create_directories((m_Root / path).parent_path());
+    std::ofstream(m_Root / path) << text;
+  }
+
+  fs::path m_Old;
+  fs::path m_Root;
+  short m_OldIndex = -1;
+  CWorld m_World;
+  std::unique_ptr<CGameObjectFactory> m_Factory;
+};
+} // namespace BatchTest
