@@ -8,10 +8,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -86,7 +88,13 @@ bool isServableFileName(const std::string& name)
       last = segment;
     start = end + 1;
   }
-  return !last.empty() && !endsWithNoCase(last, ".sds") && ::strcasecmp(last.c_str(), "startup.cfg") != 0;
+  return !last.empty() && !isSecretFileName(last);
+}
+
+bool isSecretFileName(const std::string& fileName)
+{
+  return endsWithNoCase(fileName, ".sds") || ::strcasecmp(fileName.c_str(), "startup.cfg") == 0 ||
+         ::strcasecmp(fileName.c_str(), "master.cfg") == 0;
 }
 
 nr_Request::nr_Request(std::int32_t type, nr_ClientSocket* connection, CPackageFile* file,
@@ -149,8 +157,9 @@ bool nr_Request::sendChunk()
   return true;
 }
 
-nr_FileServer::nr_FileServer(std::string folder)
+nr_FileServer::nr_FileServer(std::string folder, std::vector<std::string> secretFiles)
   : m_sFolder(std::move(folder))
+  , m_vSecretFiles(std::move(secretFiles))
   , m_iWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
   , m_iReserve(::open("/dev/null", O_RDONLY | O_CLOEXEC))
 {
@@ -431,10 +440,43 @@ bool nr_FileServer::readRequest(nr_ClientSocket& connection)
   CPackageFile* file = PACKMAN->openBeneath(m_sFolder, name.c_str());
   if (!file)
     return answerError(connection, id);
+  if (holdsSecrets(*file))
+  {
+    delete file;
+    std::printf("[worker] error: refused filename \"%s\"\n", printable(name).c_str());
+    return answerError(connection, id);
+  }
   m_Requests.emplace_back(type, &connection, file, id);
   std::printf("[worker] new request (id: %u, socket: 0x%016" PRIXPTR ", type: %u)\n", id,
               address(&connection), unsigned(type));
   return true;
+}
+
+bool nr_FileServer::holdsSecrets(const CPackageFile& file) const
+{
+  // The name asked for may be a link: what counts is the file it reaches.
+  std::string path = file.openedPath();
+  if (isSecretFileName(path.substr(path.rfind('/') + 1)))
+    return true;
+  CPackageFile::SIdentity opened = file.identity();
+  std::vector<std::string> secrets = m_vSecretFiles;
+  // A file of one name cannot be a hard link of another; one of several names is compared
+  // with the secret files of the data folder (where descriptions and settings are kept).
+  if (opened.m_uLinks != 1)
+  {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_sFolder.empty() ? "." : m_sFolder, error))
+      if (isSecretFileName(entry.path().filename().string()))
+        secrets.push_back(entry.path().string());
+  }
+  for (const std::string& secret : secrets)
+  {
+    struct stat info;
+    if (::stat(secret.c_str(), &info) == 0 && std::uint64_t(info.st_dev) == opened.m_uDevice &&
+        std::uint64_t(info.st_ino) == opened.m_uInode)
+      return true;
+  }
+  return false;
 }
 
 bool nr_FileServer::answerError(nr_ClientSocket& connection, std::uint32_t id)

@@ -64,8 +64,10 @@ public:
   static constexpr std::size_t MAX_CONNECTIONS = 256;
   static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 32;
 
-  // Serves the files below folder, whatever the current folder.
-  explicit nr_FileServer(std::string folder);
+  // Serves the files below folder, whatever the current folder; never a file that holds
+  // secrets (the settings files, server descriptions, secretFiles), whatever name or link
+  // reaches it.
+  explicit nr_FileServer(std::string folder, std::vector<std::string> secretFiles = {});
   ~nr_FileServer();
 
   nr_FileServer(const nr_FileServer&) = delete;
@@ -97,12 +99,14 @@ private:
   // Reads the connection's next request once all of it has arrived.
   void pollRequest(nr_ClientSocket& connection, short events);
   bool readRequest(nr_ClientSocket& connection);
+  bool holdsSecrets(const CPackageFile& file) const;
   bool answerError(nr_ClientSocket& connection, std::uint32_t id);
   void dropIgnored(nr_ClientSocket& connection);
   void pruneRequests();
   void pruneConnections();
 
   std::string m_sFolder;
+  std::vector<std::string> m_vSecretFiles;
   nr_ServerSocket m_Listen;
   std::list<std::unique_ptr<nr_ClientSocket>> m_Connections;
   std::mutex m_ConnectionLock;
@@ -119,5 +123,9 @@ private:
 };
 
 // Whether a requested name may be served: a plain relative name below the data folder that
-// is neither a server description file nor the settings file.
+// does not name a file of secrets.
 bool isServableFileName(const std::string& name);
+// Whether a file of that name holds secrets: a server description (".sds": logins and
+// passwords), startup.cfg (the account and console passwords) or master.cfg (the web-service
+// keys). Any letter case.
+bool isSecretFileName(const std::string& fileName);

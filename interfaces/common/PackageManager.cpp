@@ -85,6 +85,19 @@ CPackageFile::~CPackageFile()
     std::fclose(m_pFile);
 }
 
+std::string CPackageFile::openedPath() const
+{
+  return ::openedPath(m_pFile, m_sPath);
+}
+
+CPackageFile::SIdentity CPackageFile::identity() const
+{
+  struct stat info;
+  if (::fstat(fileno(m_pFile), &info) != 0)
+    return {};
+  return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_nlink)};
+}
+
 std::int32_t CPackageFile::read(void* buffer, std::int32_t count)
 {
   if (!buffer || count <= 0 || m_iPos >= m_iSize)
@@ -276,7 +289,7 @@ CPackageFile* CPackageManager::openBeneath(const std::string& folder, const char
   if (text[0] == '/')
     return nullptr;
   CPackageFile* file = openPath(resolvePath(joinPath(normaliseSeparators(folder), text)));
-  if (file && !liesBeneath(folder, openedPath(file->m_pFile, file->m_sPath)))
+  if (file && !liesBeneath(folder, file->openedPath()))
   {
     delete file;
     return nullptr;

@@ -43,6 +43,16 @@ public:
   const std::string& getPath() const { return m_sPath; }
   // The whole content, read from the start; the position is left at the end.
   std::string readAll();
+  // The path of what is really open, links resolved (getPath() where /proc is not mounted).
+  std::string openedPath() const;
+  // What is open: device and inode, and how many names the file has (0s when unknown).
+  struct SIdentity
+  {
+    std::uint64_t m_uDevice = 0;
+    std::uint64_t m_uInode = 0;
+    std::uint64_t m_uLinks = 0;
+  };
+  SIdentity identity() const;
 
 private:
   friend class CPackageManager;

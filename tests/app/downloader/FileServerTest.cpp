@@ -335,6 +335,7 @@ TEST(FileServerNames, ServableNames)
     {"d:\\a", false},             {"x.sds", false},            {"dir/X.Sds", false},
     {"startup.cfg", false},       {"data/Startup.Cfg", false}, {"startup.cfg/.", false},
     {"startup.cfg\\", false},     {"./", false},               {std::string("a\0b", 3), false},
+    {"master.cfg", false},        {"sub/MASTER.Cfg", false},   {"master.cfg.txt", true},
   };
   for (const auto& [name, servable] : cases)
     EXPECT_EQ(isServableFileName(name), servable) << '"' << name << '"';
@@ -489,6 +490,47 @@ TEST_F(FileServerTest, LinksOutOfTheDataFolderAreRefusedLinksInsideServed)
   client.expectFile("alias/Nested.txt", id++, "nested file");
   client.expectFile("samefile.bin", id++, smallData());
   for (const char* link : {"rootlink", "outlink.bin", "outdir", "alias", "samefile.bin"})
+    fs::remove(ms_Folder / link, ignored);
+}
+
+// Secrets are refused by the file a name reaches, not by the name: links of other names to a
+// description or a settings file, and hard links too, get the error reply; the file the server
+// was told of is refused under its own neutral name as well.
+TEST_F(FileServerTest, FilesOfSecretsAreRefusedWhateverNameOrLinkReachesThem)
+{
+  writeFile(ms_Folder / "master.cfg", "\\iservice\\body_key = \"5A3C9621\"\n");
+  writeFile(ms_Folder / "described.conf", "login = \"admin\"\n");
+  std::error_code ignored;
+  fs::create_symlink("server.sds", ms_Folder / "inside.txt", ignored);
+  fs::create_symlink("master.cfg", ms_Folder / "keys.txt", ignored);
+  fs::create_symlink("../startup.cfg", ms_Folder / "sub" / "settings.txt", ignored);
+  fs::create_symlink("other.SDS", ms_Folder / "sub" / "other.txt", ignored);
+  fs::create_hard_link(ms_Folder / "server.sds", ms_Folder / "hard.txt", ignored);
+  fs::create_hard_link(ms_Folder / "master.cfg", ms_Folder / "sub" / "hardkeys.bin", ignored);
+  fs::create_hard_link(ms_Folder / "described.conf", ms_Folder / "copy.bin", ignored);
+  fs::create_hard_link(ms_Folder / "small.bin", ms_Folder / "twin.bin", ignored);
+  fs::create_symlink("described.conf", ms_Folder / "conf.txt", ignored);
+
+  nr_FileServer server(ms_Folder.string(), {(ms_Folder / "described.conf").string()});
+  ASSERT_TRUE(server.start(0));
+  CClient client(server.getPort());
+  std::uint32_t id = 1;
+  for (const char* name : {"master.cfg", "Master.CFG", "server.sds", "startup.cfg", "inside.txt", "keys.txt",
+                           "sub/settings.txt", "sub/other.txt", "hard.txt", "sub/hardkeys.bin", "described.conf",
+                           "copy.bin", "conf.txt"})
+  {
+    SCOPED_TRACE(name);
+    client.expectRefused(fileRequest(name, id), id);
+    ++id;
+  }
+  // Other files, a second name of one among them, are served as before.
+  client.expectFile("twin.bin", id++, smallData());
+  client.expectFile("sub/Nested.txt", id++, "nested file");
+  // Without being told of it, the neutral name is just a file.
+  CClient plain(m_iPort);
+  plain.expectFile("described.conf", id++, "login = \"admin\"\n");
+  for (const char* link : {"master.cfg", "described.conf", "inside.txt", "keys.txt", "sub/settings.txt",
+                           "sub/other.txt", "hard.txt", "sub/hardkeys.bin", "copy.bin", "twin.bin", "conf.txt"})
     fs::remove(ms_Folder / link, ignored);
 }
 
