@@ -16,7 +16,7 @@ std::string rowText(const std::uint8_t* row, std::size_t offset, std::size_t siz
 }
 } // namespace
 
-CCoopDedicated::CCoopDedicated()
+CCoopDedicated::CCoopDedicated(void* window) : CQAVDedicated(window)
 {
   m_sModeName = "Cooperative";
 }
@@ -138,7 +138,7 @@ void CCoopDedicated::fillServerStatus(SUVarValues& record)
   addStatusTables(record);
 }
 
-CDogfightDedicated::CDogfightDedicated()
+CDogfightDedicated::CDogfightDedicated(void* window) : CCoopDedicated(window)
 {
   m_sModeName = "DeathMatch";
 }
@@ -166,11 +166,11 @@ void CDogfightDedicated::fillServerStatus(SUVarValues& record)
   addStatusTables(record);
 }
 
-CCoopDedicated* createDedicatedController(int mode)
+CCoopDedicated* createDedicatedController(int mode, void* window)
 {
   if (mode == 0)
-    return new CCoopDedicated();
+    return new CCoopDedicated(window);
   if (mode == 1)
-    return new CDogfightDedicated();
+    return new CDogfightDedicated(window);
   return nullptr;
 }

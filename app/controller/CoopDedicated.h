@@ -13,7 +13,7 @@ public:
   static constexpr std::size_t PLAYER_ROW_SIZE = 220;
   using TPlayerRow = std::array<std::uint8_t, PLAYER_ROW_SIZE>;
 
-  CCoopDedicated();
+  explicit CCoopDedicated(void* window = nullptr);
   ~CCoopDedicated() override;
 
   bool init(const CFGREADER* reader) override;
@@ -38,7 +38,7 @@ protected:
 class CDogfightDedicated : public CCoopDedicated
 {
 public:
-  CDogfightDedicated();
+  explicit CDogfightDedicated(void* window = nullptr);
   ~CDogfightDedicated() override;
 
   bool init(const CFGREADER* reader) override;
@@ -46,5 +46,6 @@ public:
   void readGameSettings(SServerSettings& settings) override;
 };
 
-// The controller of the SDS key "mode": 0 cooperative, 1 dogfight, null for any other mode.
-CCoopDedicated* createDedicatedController(int mode);
+// The controller of the SDS key "mode": 0 cooperative, 1 dogfight, null for any other mode;
+// window is the handle the input interface is given.
+CCoopDedicated* createDedicatedController(int mode, void* window = nullptr);

@@ -59,7 +59,7 @@ bool CQAVDedicated::buildRotation(SServerBlock& block)
       else if (name == "file")
         addRotationEntry(variable->text());
       else if (name == "delay")
-        m_iRotationDelay = variable->getInt();
+        setRotationDelay(variable->getInt());
     }
   m_Difficulty.readFromSds(*m_pSDSReader);
   block.m_iTcpPort = m_iTcpPort != 0 ? m_iTcpPort : 28000;
@@ -72,6 +72,13 @@ bool CQAVDedicated::buildRotation(SServerBlock& block)
   rules.fillFromSettings(m_GameSettings);
   m_pSimulation->setServerSettings(rules);
   return true;
+}
+
+void CQAVDedicated::setRotationDelay(int milliseconds)
+{
+  m_iRotationDelay = std::clamp(milliseconds, 0, MAX_ROTATION_DELAY_MS);
+  if (m_iRotationDelay != milliseconds)
+    logf("NOTICE: rotation delay %d ms is out of range, waiting %d ms", milliseconds, m_iRotationDelay);
 }
 
 void CQAVDedicated::readGameSettings(SServerSettings& settings)

@@ -6,6 +6,9 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/common/PackageManager.h"
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/input/InputInterface.h"
+#include "interfaces/registry/ModuleLoader.h"
+#include "interfaces/sound/SoundManager.h"
 #include "interfaces/registry/CommonRecord.h"
 #include "online/InetServiceThread.h"
 #include "online/ServerKeepAlive.h"
@@ -17,6 +20,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 using SimulationSystem::CSimulationThread;
 using SimulationSystem::SServerBlock;
@@ -26,6 +30,19 @@ using namespace ControllerText;
 namespace
 {
 constexpr const char* DATA_FOLDER = "../../data";
+constexpr const char* INPUT_MODULE = "inputinterface.dll";
+constexpr const char* SOUND_MODULE = "SoundEngine.dll";
+// The module's buffer for the control-map path holds 511 characters.
+constexpr std::size_t MAX_CONTROL_MAP_PATH = 511;
+
+// An export of a module the loader has loaded, as the module's function type; null when there is
+// none.
+template <class F>
+F moduleExport(const char* module, const char* name)
+{
+  REGISTRY::CModuleLoader* loader = REGISTRY::LOADER;
+  return reinterpret_cast<F>(loader->getExport(loader->getModule(module), name));
+}
 
 int sdsOrRecord(const CFGREADER& sds, const char* key, const char* path, int def)
 {
@@ -36,7 +53,7 @@ int sdsOrRecord(const CFGREADER& sds, const char* key, const char* path, int def
 }
 } // namespace
 
-CQAVDedicated::CQAVDedicated()
+CQAVDedicated::CQAVDedicated(void* window) : m_pWindow(window)
 {
   m_Difficulty.applyPreset(1);
   m_LoadBlock.m_iMode = 1;
@@ -88,12 +105,17 @@ bool CQAVDedicated::init(const CFGREADER* reader)
   // The data folder first: every relative path of the server (the SDS name included) must
   // resolve as it did for the window, so the reader is opened before the change.
   m_pSDSReader = new CFGREADER(reader->GetFileName());
+  m_sSdsPath = std::filesystem::absolute(ToNativePath(reader->GetFileName())).string();
   SetCurrentFolder(DATA_FOLDER);
   log("=====\tDedicated server\t=====");
   // The flight model's reports reach the server log from the simulation thread.
   TVK::CDebugInfo::setLogSink([this](const std::string& line) { log(line); });
+  REGISTRY::LOADER->init(m_sWorkingFolder.c_str());
+  logf("\tModule loader in '%s'", m_sWorkingFolder.c_str());
   readNetworkSettings();
   reloadObjectConfigs();
+  createInputInterface();
+  createSoundManager();
   startWorkers();
 
   const CFGREADER& sds = *m_pSDSReader;
@@ -116,20 +138,66 @@ bool CQAVDedicated::init(const CFGREADER* reader)
   return true;
 }
 
+void CQAVDedicated::createInputInterface()
+{
+  if (!REGISTRY::LOADER->loadLibrary(INPUT_MODULE))
+  {
+    logf("NOTICE: %s is not available, no input interface", INPUT_MODULE);
+    return;
+  }
+  auto create = moduleExport<inputinterface::CreateFunction>(INPUT_MODULE, "create");
+  m_pInput = create ? create() : nullptr;
+  inputinterface::g_InputInterface = m_pInput;
+  if (!m_pInput)
+  {
+    logf("NOTICE: %s has no \"create\", no input interface", INPUT_MODULE);
+    return;
+  }
+  m_pInput->setWindow(m_pWindow);
+  // The map path is bounded as the module takes it.
+  const std::string path = (".\\input\\" + m_sInputMap).substr(0, MAX_CONTROL_MAP_PATH);
+  m_pInput->init(15, path.c_str());
+  logf("\tInput interface created, control map '%s'", path.c_str());
+}
+
+void CQAVDedicated::createSoundManager()
+{
+  if (!REGISTRY::LOADER->loadLibrary(SOUND_MODULE))
+  {
+    logf("NOTICE: %s is not available, no sound manager", SOUND_MODULE);
+    return;
+  }
+  auto create = moduleExport<SoundEngine::CreateFunction>(SOUND_MODULE, "createFake");
+  SoundEngine::g_SoundManager = create ? create() : nullptr;
+  if (!SoundEngine::g_SoundManager)
+  {
+    logf("NOTICE: %s has no \"createFake\", no sound manager", SOUND_MODULE);
+    return;
+  }
+  SoundEngine::g_SoundManager->setup("", 0, true);
+  log("\tSound manager created (silent)");
+}
+
 void CQAVDedicated::startWorkers()
 {
   m_pSimulation = std::make_unique<CSimulationThread>(nullptr, false, true);
-  m_pSimulation->startSimulation(nullptr, 1.0f);
+  m_pSimulation->startSimulation(SoundEngine::g_SoundManager, 1.0f);
   m_pSimulation->setModsFlag(m_iMods != 0);
+  if (m_pInput)
+    m_pInput->start();
 
   m_pInetService = std::make_unique<InetService::CInetServiceThread>();
   m_pInetService->initService();
   m_pInetService->startService(2);
   if (m_pInetService->isOffline())
     log("NOTICE: no web service configured in master.cfg, working offline");
+  // Without an interface there is nothing to make ready.
+  if (m_pInput)
+    m_pInput->activate();
 
-  // init has made the data folder current: the downloader serves it and nothing above it.
-  m_pDownloader = std::make_unique<nr_FileServer>(GetCurrentFolder());
+  // init has made the data folder current: the downloader serves it and nothing above it,
+  // and never the open description, wherever it lies.
+  m_pDownloader = std::make_unique<nr_FileServer>(GetCurrentFolder(), std::vector<std::string>{m_sSdsPath});
   m_pKeepAlive = std::make_unique<InetService::CServerKeepAlive>(m_pInetService.get());
 }
 
@@ -160,6 +228,7 @@ void CQAVDedicated::uninit()
     m_pSimulation.reset();
   }
   TVK::CDebugInfo::setLogSink(nullptr);
+  releaseSoundManager();
   m_pKeepAlive.reset();
   if (m_pInetService)
   {
@@ -167,8 +236,36 @@ void CQAVDedicated::uninit()
     m_pInetService.reset();
   }
   m_pDownloader.reset();
+  releaseInputInterface();
+  REGISTRY::LOADER->close();
+  log("\tModule loader closed");
   CCFGPool::inst()->free();
   log("=====\tServer uninit\t=====\n\n");
+}
+
+void CQAVDedicated::releaseSoundManager()
+{
+  SoundEngine::ISoundManager* manager = SoundEngine::g_SoundManager;
+  if (!manager)
+    return;
+  manager->close();
+  if (auto destroy = moduleExport<SoundEngine::DestroyFunction>(SOUND_MODULE, "destroy"))
+    destroy(manager);
+  SoundEngine::g_SoundManager = nullptr;
+  log("\tSound manager released");
+}
+
+void CQAVDedicated::releaseInputInterface()
+{
+  if (!m_pInput)
+    return;
+  m_pInput->close();
+  auto destroy = moduleExport<inputinterface::DestroyFunction>(INPUT_MODULE, "destroy");
+  if (inputinterface::g_InputInterface && destroy)
+    destroy(inputinterface::g_InputInterface);
+  inputinterface::g_InputInterface = nullptr;
+  m_pInput = nullptr;
+  log("\tInput interface released");
 }
 
 bool CQAVDedicated::onBeginRun()
@@ -205,9 +302,12 @@ bool CQAVDedicated::update()
         logf("Unhandled SIM thread message: %i", record.m_iType);
     if (m_pInetService)
     {
+      // Results set aside by a wait come first: they arrived before the fresh ones.
       std::vector<InetService::SInetResult> results;
       results.swap(m_vDeferred);
-      m_pInetService->peekResults(&results);
+      std::vector<InetService::SInetResult> fresh;
+      m_pInetService->peekResults(&fresh);
+      results.insert(results.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
       for (const InetService::SInetResult& result : results)
         if (!processInetMessage(result))
           logf("Unhandled INET service message: %s",

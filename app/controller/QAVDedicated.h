@@ -21,6 +21,10 @@ namespace SimulationSystem
 {
 class CSimulationThread;
 }
+namespace inputinterface
+{
+class InputInterface;
+}
 namespace InetService
 {
 class CInetServiceThread;
@@ -57,7 +61,7 @@ enum EServerState : std::int32_t
 class CQAVDedicated : public CDedicated
 {
 public:
-  CQAVDedicated();
+  explicit CQAVDedicated(void* window = nullptr);
   ~CQAVDedicated() override;
 
   void setStockMissions(const TStockMissionMap* missions) { m_pStockMissions = missions; }
@@ -89,6 +93,8 @@ public:
   bool checkMissionCRC(const std::string& path);
   void addRotationEntry(const std::string& file);
   void reloadObjectConfigs();
+  // The longest wait between missions.
+  static constexpr int MAX_ROTATION_DELAY_MS = 24 * 60 * 60 * 1000;
 
   // Posts a log line (out-queue type 0).
   void log(const std::string& line);
@@ -132,11 +138,19 @@ protected:
   void onMissionEnd();
   void handleLoginResult(const InetService::SInetResult& result, int& counter);
   void readNetworkSettings();
+  void createInputInterface();
+  void createSoundManager();
+  void releaseInputInterface();
+  void releaseSoundManager();
+  // The rotation block's wait: a negative one waits nothing, a longer one the longest wait.
+  void setRotationDelay(int milliseconds);
   void startWorkers();
 
   const TStockMissionMap* m_pStockMissions = nullptr;
   std::int32_t m_iRegistrations = 0;
   std::string m_sInputMap;
+  // The open description's full path: the downloader refuses it whatever name reaches it.
+  std::string m_sSdsPath;
   std::string m_sListenAddress;
   int m_iTcpPort = 28000;
   int m_iUdpPort = 28000;
@@ -166,6 +180,8 @@ protected:
   std::string m_sSwitchRequest;
   bool m_bLoggedIn = false;
   std::int32_t m_iUpdateCount = 0;
+  void* m_pWindow = nullptr;
+  inputinterface::InputInterface* m_pInput = nullptr;
   std::unique_ptr<SimulationSystem::CSimulationThread> m_pSimulation;
   std::unique_ptr<InetService::CInetServiceThread> m_pInetService;
   SWebAccount m_Account;

@@ -173,18 +173,23 @@ bool CQAVDedicated::checkMissionCRC(const std::string& path)
   {
     std::vector<InetService::SInetResult> results;
     m_pInetService->peekResults(&results);
+    int answer = -1;
     for (const InetService::SInetResult& result : results)
     {
-      if (result.m_iResult == InetService::MIS_REQUEST_FAILED)
+      if (answer != -1 || (result.m_iRequest != 6 && result.m_iResult != InetService::MIS_LOGIN_EXPIRED))
+        // Other requests' results, whatever their status, are handled once the wait is over:
+        // a log part's report must reach the simulation even when its upload failed.
+        m_vDeferred.push_back(result);
+      else if (result.m_iResult == InetService::MIS_REQUEST_FAILED)
         logf("!!! ERROR INET thread: %s",
              InetService::CInetServiceThread::describeInetResult(result.m_iRequest, 1).c_str());
       else if (result.m_iResult == InetService::MIS_LOGIN_EXPIRED)
         log("!!! ERROR: MIS_LOGIN_EXPIRED");
-      else if (result.m_iResult == InetService::MIS_REQUEST_SUCCESS && result.m_iRequest == 6)
-        return SUVarValues(payloadText(result.m_vData.data(), result.m_vData.size())).getInt("crcOk") == 1;
-      else
-        m_vDeferred.push_back(result);
+      else if (result.m_iResult == InetService::MIS_REQUEST_SUCCESS)
+        answer = SUVarValues(payloadText(result.m_vData.data(), result.m_vData.size())).getInt("crcOk") == 1;
     }
+    if (answer != -1)
+      return answer == 1;
     Sleep(WAIT_PASS_MS);
   }
   return false;

@@ -6,10 +6,11 @@ makes a test CA, a server certificate for 127.0.0.1 signed by it and an unrelate
 
 Web-service actions: MASTER/GETPROXYLIST answers <folder>/proxylist.txt ("{port}" replaced);
 MASTER/LOGIN answers <folder>/login.txt and MASTER/GETPERSONAGES <folder>/personages.txt (when
-there), encoded with the codec library; each web-service action is appended as a line to
-<folder>/actions.txt; a body key "answer" is
-answered as it stands, "fail" gets status 500; anything else gets STATUS=1 with the action, the
-body in hexadecimal and the inflated log in hexadecimal.
+there), encoded with the codec library; any other action answers <folder>/<action with "_" for
+"/">.txt as it stands when that file is there; each web-service action is appended as a line to
+<folder>/actions.txt; a body key "delay" holds the answer back that many seconds; a body key
+"answer" is answered as it stands, "fail" gets status 500; anything else gets STATUS=1 with the
+action, the body in hexadecimal and the inflated log in hexadecimal.
 """
 import ctypes
 import urllib.parse
@@ -21,6 +22,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 import zlib
 
 PATH = "/HttpFrontend/AsyncFrontendHandler.ashx"
@@ -147,8 +149,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(os.path.join(folder, "proxylist.txt")) as listing:
                 text = listing.read().replace("{port}", str(self.server.server_address[1]))
             return self.answer(200, self.encode(text))
+        if "delay" in values:
+            time.sleep(float(values["delay"]))
         if "fail" in values:
             return self.answer(500, self.encode("STATUS=0"))
+        plain_file = os.path.join(folder, action.replace("/", "_") + ".txt")
+        if action not in ("MASTER/LOGIN", "MASTER/GETPERSONAGES") and os.path.isfile(plain_file):
+            with open(plain_file) as answer:
+                return self.answer(200, self.encode(answer.read().strip()))
         answer_name = {"MASTER/LOGIN": "login.txt", "MASTER/GETPERSONAGES": "personages.txt"}.get(action)
         answer_file = os.path.join(folder, answer_name) if answer_name else None
         if self.server.codec and answer_file and os.path.isfile(answer_file):

@@ -302,6 +302,154 @@ TEST_F(ControllerTest, OccupiedTcpPortFailsTheLoadAndUndoesTheServer)
   close(blocker);
 }
 
+// Start-up makes the module loader, the input interface and the silent sound manager in that
+// order, before the workers; uninit releases them in reverse, before its closing banner.
+TEST_F(ControllerTest, ModulesAreMadeInOrderAndReleasedInReverse)
+{
+  const std::string folder = std::filesystem::current_path().string();
+  ASSERT_TRUE(start(writeSds("[rotation]\nfile = \"Dogfight/missing\"\n[end]\n", freeTcpPort(), freeTcpPort())));
+  ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/missing")) << m_sLog;
+  m_pController->uninit();
+  drain();
+  const std::string loader = "\tModule loader in '" + folder + "'\n";
+  const std::string order[] = {"=====\tDedicated server\t=====\n",
+                               loader,
+                               "\tInput interface created, control map '.\\input\\input.map'\n",
+                               "\tSound manager created (silent)\n",
+                               "NOTICE: no web service configured in master.cfg, working offline\n",
+                               "Brief info:\n",
+                               "\tServer is being created\n",
+                               "\tSound manager released\n",
+                               "\tInput interface released\n",
+                               "\tModule loader closed\n",
+                               "=====\tServer uninit\t=====\n"};
+  std::size_t at = 0;
+  for (const std::string& line : order)
+  {
+    const std::size_t found = m_sLog.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << m_sLog;
+    at = found + line.size();
+  }
+  for (const char* once : {"\tModule loader in '", "\tInput interface created", "\tSound manager created",
+                           "\tSound manager released", "\tInput interface released", "\tModule loader closed"})
+    EXPECT_EQ(countOf(once), 1u) << once;
+  m_pController.reset();
+}
+
+// The wait between missions is the rotation block's signed "delay": below 0 it waits nothing,
+// above a day a day, each said once.
+TEST_F(ControllerTest, RotationDelayIsKeptBetweenNothingAndADay)
+{
+  const struct
+  {
+    const char* m_pDelay;
+    int m_iWait;
+    const char* m_pNotice;
+  } cases[] = {
+    {"-1", 0, "NOTICE: rotation delay -1 ms is out of range, waiting 0 ms\n"},
+    {"0", 0, nullptr},
+    {"86400000", 86400000, nullptr},
+    {"86400001", 86400000, "NOTICE: rotation delay 86400001 ms is out of range, waiting 86400000 ms\n"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_pDelay);
+    m_sLog.clear();
+    const std::string rotation = std::string("[rotation]\ndelay = ") + c.m_pDelay + "\nfile = \"Dogfight/missing\"\n[end]\n";
+    ASSERT_TRUE(start(writeSds(rotation, freeTcpPort(), freeTcpPort())));
+    ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/missing")) << m_sLog;
+    m_pController->uninit();
+    drain();
+    EXPECT_EQ(m_pController->getRotationDelay(), c.m_iWait);
+    EXPECT_EQ(countOf("NOTICE: rotation delay"), c.m_pNotice ? 1u : 0u) << m_sLog;
+    if (c.m_pNotice)
+    {
+      EXPECT_NE(m_sLog.find(c.m_pNotice), std::string::npos) << m_sLog;
+    }
+    m_pController.reset();
+  }
+}
+
+// A negative delay no longer becomes a wait of 49 days: the next mission loads at once.
+TEST_F(ControllerTest, NegativeRotationDelayLoadsTheNextMissionAtOnce)
+{
+  const std::string rotation = "[rotation]\ndelay = -1\nfile = \"Dogfight/example\"\n[end]\n";
+  ASSERT_TRUE(start(writeSds(rotation, freeTcpPort(), freeTcpPort())));
+  ASSERT_TRUE(waitForLog("... Mission loaded successfully")) << m_sLog;
+  EXPECT_EQ(countOf("NOTICE: rotation delay -1 ms is out of range, waiting 0 ms\n"), 1u) << m_sLog;
+  postSim(11, nullptr, 0);
+  ASSERT_TRUE(waitForLog("\n=====\tRotation is in progress (0 seconds to wait before loading)\t=====\n")) << m_sLog;
+  ASSERT_TRUE(waitForLog("... Mission loaded successfully", 2)) << m_sLog;
+  EXPECT_EQ(m_pController->getRegistrations(), 2);
+  m_pController->uninit();
+  m_pController.reset();
+}
+
+namespace
+{
+// Asks the downloader on the port for a file: the reply's status (1 the file follows, 2 refused)
+// and, with status 1, the file's bytes; -1 when no reply came.
+int download(int port, const std::string& name, std::string& content)
+{
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  timeval timeout{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(std::uint16_t(port));
+  int status = -1;
+  std::uint32_t header[4] = {1, std::uint32_t(name.size()), 7, 0};
+  std::string request(reinterpret_cast<const char*>(header), sizeof(header));
+  request += name;
+  std::uint32_t reply[4] = {};
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()) &&
+      recv(fd, reply, sizeof(reply), MSG_WAITALL) == ssize_t(sizeof(reply)) && reply[0] == 2 && reply[2] == 7)
+  {
+    status = int(reply[3]);
+    content.assign(reply[1], '\0');
+    if (reply[1] > 0 && recv(fd, content.data(), content.size(), MSG_WAITALL) != ssize_t(content.size()))
+      status = -1;
+  }
+  close(fd);
+  return status;
+}
+} // namespace
+
+// The bundled example in a data folder of its own, as an operator runs it: the downloader serves
+// the mission but no file of secrets, whatever name, link or second name reaches it.
+TEST_F(ControllerTest, DownloaderServesMissionsButNoSecretsWhateverTheName)
+{
+  const std::filesystem::path source = std::filesystem::path(std::getenv("KALVEX_SOURCE_DIR")) / "data";
+  const std::filesystem::path data = m_Temp / "root" / "data";
+  std::filesystem::create_directories(m_Temp / "root" / "bin" / "game");
+  std::filesystem::copy(source, data, std::filesystem::copy_options::recursive);
+  const int downloader = freeTcpPort();
+  std::filesystem::copy_file(writeSds("", freeTcpPort(), downloader), data / "my.sds");
+  std::filesystem::create_symlink("my.sds", data / "inside.txt");
+  std::filesystem::create_symlink("../example.sds", data / "Multiplayer" / "notes.txt");
+  std::filesystem::create_hard_link(data / "my.sds", data / "Multiplayer" / "copy.txt");
+  std::filesystem::current_path(m_Temp / "root" / "bin" / "game");
+  ASSERT_TRUE(start("../../data/my.sds"));
+  ASSERT_TRUE(waitForLog("... Mission loaded successfully")) << m_sLog;
+
+  for (const char* name : {"master.cfg", "example.sds", "startup.cfg", "my.sds", "MY.SDS", "inside.txt",
+                           "Multiplayer/notes.txt", "Multiplayer/copy.txt"})
+  {
+    std::string content;
+    EXPECT_EQ(download(downloader, name, content), 2) << name;
+  }
+  std::string mission;
+  EXPECT_EQ(download(downloader, "Multiplayer/Dogfight/example.mission", mission), 1);
+  std::ifstream file(data / "Multiplayer" / "Dogfight" / "example.mission", std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(expected.empty());
+  EXPECT_TRUE(mission == expected);
+  m_pController->uninit();
+  m_pController.reset();
+}
+
 TEST(ControllerRotation, SequentialRowsAndSwitchRequests)
 {
   CCoopDedicated controller;
@@ -543,6 +691,44 @@ TEST_F(OnlineControllerTest, FirstLoadRegistersOnceLaterLoadsOnlyNotify)
     "ONLINE/NOTIFYSERVER", "ONLINE/NOTIFYSERVER",  "ONLINE/NOTIFYSERVER",    "ONLINE/NOTIFYSERVER",
     "ONLINE/UNREGISTERONPROXY"};
   EXPECT_EQ(served, expected);
+  m_pController.reset();
+}
+
+// A ranked server waits for each mission's CRC answer. Results of other requests that arrive
+// meanwhile (a ban check the web service holds back, the upload of a mission-log part and the
+// status notification) are set aside and handled once the load is over, once each and in order.
+TEST_F(OnlineControllerTest, ResultsArrivingDuringTheCrcWaitAreHandledAfterIt)
+{
+  std::ofstream(s_pServer->file("DATA_CHECKMISSIONCRC.txt")) << "STATUS=1&crcOk=1";
+  TStockMissionMap stock;
+  stock["dogfight/example"] = SStockMission{"Example", "Dogfight/example", "Dogfight/Example"};
+  const std::string sds = "ranked = 1\n[rotation]\ndelay = 0\nfile = \"Dogfight/example\"\n[end]\n";
+  ASSERT_TRUE(start(writeSds(sds, freeTcpPort(), freeTcpPort()), &stock));
+  ASSERT_TRUE(waitForLog("... Mission loaded successfully")) << m_sLog;
+  ASSERT_TRUE(waitForAction("DATA/CHECKMISSIONCRC"));
+
+  // The check keeps the web service busy while the mission ends and the next load waits.
+  const char check[] = "personageId=P-9&delay=3&fail=1";
+  postSim(32, check, sizeof(check));
+  const char part[] = "missionReport(test)[0].txt";
+  postSim(13, part, sizeof(part), 0, 0);
+  postSim(11, nullptr, 0);
+  ASSERT_TRUE(waitForLog("... Mission loaded successfully", 2)) << m_sLog;
+  ASSERT_TRUE(waitForLog("Unable to check client profile ban\n")) << m_sLog;
+  m_pController->uninit();
+  drain();
+  EXPECT_EQ(countOf("Unable to check client profile ban\n"), 1u) << m_sLog;
+  EXPECT_EQ(countOf("Unhandled INET service message"), 0u) << m_sLog;
+  // Logged after the second load: the result waited for the end of the CRC wait.
+  const std::size_t secondLoad = m_sLog.find("... Mission loaded successfully", m_sLog.find("... Mission loaded successfully") + 1);
+  EXPECT_GT(m_sLog.find("Unable to check client profile ban\n"), secondLoad) << m_sLog;
+  // The second CRC check was asked while the ban check was served.
+  std::vector<std::string> served = actions();
+  const auto ban = std::find(served.begin(), served.end(), "ONLINE/GETCLIENTBANSTATE");
+  ASSERT_EQ(std::count(served.begin(), served.end(), "DATA/CHECKMISSIONCRC"), 2);
+  const auto secondCrc = std::find(std::find(served.begin(), served.end(), "DATA/CHECKMISSIONCRC") + 1, served.end(),
+                                   "DATA/CHECKMISSIONCRC");
+  EXPECT_LT(ban, secondCrc);
   m_pController.reset();
 }
 
