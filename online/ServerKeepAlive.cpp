@@ -7,7 +7,7 @@ namespace InetService
 {
 
 CServerKeepAlive::CServerKeepAlive(CThreadBuffer* inetService)
-  : m_pInetService(inetService)
+  : CThread("KeepAlive"), m_pInetService(inetService)
 {
 }
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
 
   struct SThreadDesc
   {
+    int m_iNumber = 0; // 1 for the first worker: its thread's name
     int m_iProcessor = -1;
     std::vector<T> m_Items;
     // Read by the dispatcher without the lock.
@@ -146,6 +148,7 @@ private:
   void addWorker(Job job, UserJob userJob, void* userData, void* buffer)
   {
     auto desc = std::make_unique<SThreadDesc>();
+    desc->m_iNumber = int(m_Workers.size()) + 1;
     desc->m_iProcessor = SimulationSystem::getNextProcessorNum();
     desc->m_pJob = job;
     desc->m_pUserJob = userJob;
@@ -193,7 +196,8 @@ private:
 
   static void workerLoop(SThreadDesc& worker)
   {
-    SetCurrentThreadName("PhysicsWorker");
+    // Each worker by its own name, so that a thread list tells them apart.
+    SetCurrentThreadName(("Physics " + std::to_string(worker.m_iNumber)).c_str());
     if (worker.m_iProcessor != -1)
       SetThreadIdealProcessor(nullptr, DWORD(worker.m_iProcessor));
     for (;;)

@@ -198,7 +198,8 @@ void CSimulationThread::deleteRecorders()
 void CSimulationThread::run()
 {
   raiseThreadPriority();
-  SetCurrentThreadName("SimulationThread");
+  // Fifteen characters at most: the rest would be cut.
+  SetCurrentThreadName("Simulation");
   SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
   m_Command.store(SCMD_IDLE, std::memory_order_release);
   std::uint32_t id = GetCurrentThreadId();

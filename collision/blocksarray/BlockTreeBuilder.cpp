@@ -2,6 +2,9 @@
 // bottom-up by merging the two closest centres, a few merges per model and pass.
 #include "collision/blocksarray/BlocksArray.h"
 
+#include "platform/WinTime.h"
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -71,6 +74,9 @@ int CBlocksArray::CTreeBuilder::getActiveCount()
 
 void CBlocksArray::CTreeBuilder::run()
 {
+  // Each builder by its own number: a world holds several arrays.
+  static std::atomic<unsigned> s_uBuilders{0};
+  SetCurrentThreadName(("BlockTrees " + std::to_string(++s_uBuilders)).c_str());
   while (!m_bStop.load(std::memory_order_acquire))
   {
     int active = 0;

@@ -5,6 +5,7 @@
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/DBForest.h"
 #include "interfaces/mission/DBLandscape.h"
+#include "platform/WinTime.h"
 
 #include <algorithm>
 #include <chrono>
@@ -202,6 +203,7 @@ std::size_t CTerrainArray::getRequestCount()
 
 void CTerrainArray::occlusionWorkerLoop(SOcclusionContext* context)
 {
+  SetCurrentThreadName("TerrainSight");
   for (;;)
   {
     {

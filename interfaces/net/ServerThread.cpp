@@ -19,7 +19,7 @@ std::int32_t readInt(const std::uint8_t* at, int bytes)
 } // namespace
 
 CServerThread::CServerThread(const SNetInfo& info, const char* password)
-  : CServer(info, password), CThreadBuffer(INBOX_SIZE)
+  : CServer(info, password), CThreadBuffer(INBOX_SIZE), CThread("NetServer")
 {
 }
 

@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -414,26 +416,43 @@ TEST(SimulationThreadReplyTest, MissionNameAndCrcAnswers)
   std::remove(name);
 }
 
-TEST(SimulationThreadLifeTest, ThreadCarriesItsNameCutForLinux)
+// The thread and each of its workers carry names of their own, so that a thread list of the
+// server tells them apart; the workers' names go with them.
+TEST(SimulationThreadLifeTest, ThreadAndWorkersCarryNamesOfTheirOwn)
 {
-  auto countNamed = [] {
-    int count = 0;
+  auto names = [] {
+    std::multiset<std::string> found;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
     {
       std::ifstream comm(task.path() / "comm");
       std::string name;
       std::getline(comm, name);
-      count += name == "SimulationThrea" ? 1 : 0;
+      found.insert(name);
     }
-    return count;
+    return found;
   };
-  int before = countNamed();
+  auto workers = [](const std::multiset<std::string>& found) {
+    return std::count_if(found.begin(), found.end(), [](const std::string& name) { return name.rfind("Physics ", 0) == 0; });
+  };
+  const std::multiset<std::string> before = names();
   CTestThread thread;
   ASSERT_TRUE(thread.startSimulation(nullptr, 1.0f));
-  // Its workers start from it and carry the same name until they end with it.
-  EXPECT_GT(countNamed(), before);
+  const long expected = long(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
+  std::multiset<std::string> running = names();
+  // A worker names itself as its thread begins.
+  for (int i = 0; i < 500 && (workers(running) - workers(before) < expected || !running.count("Simulation")); ++i)
+  {
+    Sleep(2);
+    running = names();
+  }
+  EXPECT_EQ(running.count("Simulation"), before.count("Simulation") + 1);
+  EXPECT_EQ(running.count("SimulationThrea"), 0u);
+  for (long n = 1; n <= expected; ++n)
+    EXPECT_EQ(running.count("Physics " + std::to_string(n)), before.count("Physics " + std::to_string(n)) + 1) << n;
   thread.terminate();
-  EXPECT_EQ(countNamed(), before);
+  const std::multiset<std::string> after = names();
+  EXPECT_EQ(after.count("Simulation"), before.count("Simulation"));
+  EXPECT_EQ(workers(after), workers(before));
 }
 
 // Tells the test when its thread body has returned.

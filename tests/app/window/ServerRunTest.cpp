@@ -1,6 +1,7 @@
 // Runs the real server in a game-root-like folder as an operator would: bad command lines, files
 // it cannot start from, and stops by signal.
 #include "TempRoot.h"
+#include "tests/support/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -81,8 +84,10 @@ struct SRun
 };
 
 // Runs the server in the root's game folder with args. With a signal, sends it once the server
-// has opened its log and reached its loop; without one, the server must end by itself.
-SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal = 0)
+// has written ready to its standard output and reached its loop (after inspect has looked at
+// the running process); without one, the server must end by itself.
+SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal = 0,
+               const std::string& ready = "Cooperative mode", const std::function<void(pid_t)>& inspect = nullptr)
 {
   std::filesystem::path out = root.root() / "stdout.txt";
   std::filesystem::path err = root.root() / "stderr.txt";
@@ -106,9 +111,11 @@ SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal 
 
   if (signal)
   {
-    auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end && readFile(out).find("Cooperative mode") == std::string::npos)
+    auto end = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < end && readFile(out).find(ready) == std::string::npos)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (inspect)
+      inspect(pid);
     // Lets the window reach its loop; a signal before that is kept and handled there too.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(pid, signal);
@@ -267,6 +274,40 @@ TEST(ServerRun, TheTimingGraphIsWrittenBesideTheLog)
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   // The controller runs in the data folder: nothing lands there.
   EXPECT_FALSE(std::filesystem::exists(root.data() / "Kalvex_timing.png"));
+}
+
+// A running server's threads each carry a name of their own, so that a thread list of the
+// process tells them apart.
+TEST(ServerRun, EveryThreadOfARunningServerHasANameOfItsOwn)
+{
+  CTempRoot root;
+  const char* source = std::getenv("KALVEX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::remove_all(root.data());
+  std::filesystem::copy(std::filesystem::path(source) / "data", root.data(), std::filesystem::copy_options::recursive);
+  const std::string game = std::to_string(TestSupport::freeTcpPort());
+  root.write(root.data() / "names.sds",
+             "mode = 1\nServerName = \"Names\"\nServerIP = \"127.0.0.1\"\nTCPPort = " + game +
+                 "\nUDPPort = " + game + "\nDownloaderPort = " +
+                 std::to_string(TestSupport::freeTcpPort()) + "\n[rotation]\nfile = \"Dogfight/example\"\n[end]\n");
+  std::vector<std::string> names;
+  SRun run = runServer(root, {"../../data/names.sds"}, SIGTERM, "... Mission loaded successfully", [&](pid_t pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks))
+    {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      names.push_back(name);
+    }
+  });
+  EXPECT_EQ(run.m_iStatus, 0) << run.m_sErr;
+  ASSERT_NE(run.m_sOut.find("... Mission loaded successfully"), std::string::npos) << run.m_sOut;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << ::testing::PrintToString(names);
+  for (const char* name : {"Controller", "Simulation", "Physics 1", "wclib", "KeepAlive", "DownloadAccept",
+                           "DownloadWorker"})
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), name)) << name << ::testing::PrintToString(names);
 }
 
 TEST(ServerRun, ManageSdsWritesTheFileInFullAndPrintsItsPath)
