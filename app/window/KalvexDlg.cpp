@@ -154,8 +154,7 @@ CKalvexDlg::CKalvexDlg()
   openLogFile();
   m_pConsoleHost = std::make_unique<NetConsoleSpace::CRemoteConsoleHost>(
     [this](const std::string& line) { appendLog(line); });
-  // Box texts reach the disk log from any thread; the view belongs to the window thread.
-  setMessageBoxLog([this](const std::string& line) { writeLogFile(line); });
+  setMessageBoxLog([this](const std::string& line) { logBoxLine(line); });
   loadStartupSettings();
   loadStockMissions();
   m_NetworkDefaults = readNetworkDefaults();
@@ -165,6 +164,7 @@ CKalvexDlg::CKalvexDlg()
 CKalvexDlg::~CKalvexDlg()
 {
   setMessageBoxLog(nullptr);
+  setBoxRoute(nullptr);
   {
     std::lock_guard lock(m_LogLock);
     if (m_pLogFile)
@@ -230,6 +230,25 @@ void CKalvexDlg::writeLogFile(const std::string& text)
   SSystemTime now = GetSystemTime();
   std::fprintf(m_pLogFile, "%.2i:%.2i:%.2i\t%s\n", now.m_iHour, now.m_iMinute, now.m_iSecond, text.c_str());
   std::fflush(m_pLogFile);
+}
+
+void CKalvexDlg::logBoxLine(const std::string& line)
+{
+  std::lock_guard lock(m_BoxRouteLock);
+  if (m_pBoxRoute)
+  {
+    m_pBoxRoute->PostOutMessage(SRV_LOG, line.c_str(), std::int32_t(line.size() + 1));
+    return;
+  }
+  // Without a server the view is not there to show it (it belongs to the window thread).
+  writeLogFile(line);
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void CKalvexDlg::setBoxRoute(CAsyncMessageQueue* queue)
+{
+  std::lock_guard lock(m_BoxRouteLock);
+  m_pBoxRoute = queue;
 }
 
 void CKalvexDlg::loadStockMissions()
@@ -384,7 +403,8 @@ CDedicated* CKalvexDlg::createController(int mode)
   }
   // Mode 0 is the cooperative controller, mode 1 the dogfight one; each is handed the stock
   // missions before attachController starts it.
-  CCoopDedicated* controller = createDedicatedController(mode);
+  // The window's own address stands for its handle.
+  CCoopDedicated* controller = createDedicatedController(mode, this);
   controller->setStockMissions(&m_StockMissions);
   return controller;
 }
@@ -392,6 +412,7 @@ CDedicated* CKalvexDlg::createController(int mode)
 void CKalvexDlg::attachController(CDedicated* controller, const CFGREADER* reader)
 {
   m_pController = controller;
+  setBoxRoute(m_pController);
   m_pController->init(reader);
   setTimer(TIMER_SERVER, 500);
   startRemoteConsoleFromSDS(reader);
@@ -408,6 +429,7 @@ bool CKalvexDlg::closeSDS()
   if (m_pController)
   {
     m_pController->uninit();
+    setBoxRoute(nullptr);
     pumpServerMessages();
     delete m_pController;
   }

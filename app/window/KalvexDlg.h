@@ -170,6 +170,9 @@ private:
   // Start without an SDS: fine while a remote console can open one, else the failure line.
   std::string waitForConsoleOpen();
   void writeLogFile(const std::string& text);
+  // A message box's line, from any thread.
+  void logBoxLine(const std::string& line);
+  void setBoxRoute(CAsyncMessageQueue* queue);
   void loadStockMissions();
   void switchPowerScheme();
   void restorePowerScheme();
@@ -195,6 +198,10 @@ private:
   TStockMissionMap m_StockMissions;
   SNetworkDefaults m_NetworkDefaults;
   CDedicated* m_pController = nullptr;
+  // While a server is open its box lines join the controller's out-queue, so that they reach
+  // the log in the order they happened among the controller's lines.
+  std::mutex m_BoxRouteLock;
+  CAsyncMessageQueue* m_pBoxRoute = nullptr;
   std::unique_ptr<NetConsoleSpace::CRemoteConsoleHost> m_pConsoleHost;
   std::string m_sStateText;
   std::string m_sMissionText;

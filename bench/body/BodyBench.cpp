@@ -141,7 +141,6 @@ struct SSolidGround
   SSolidGround()
   {
     std::filesystem::current_path(KALVEX_DATA_DIR);
-    setMessageBoxQuiet(true);
     CGameObjectFactory::setClassTable(&registerMissionClasses);
     if (loadServerMission(world, clock) != 1)
       return;

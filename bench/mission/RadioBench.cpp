@@ -29,7 +29,6 @@ struct SRadioWorld
   SRadioWorld()
   {
     std::filesystem::current_path(KALVEX_DATA_DIR);
-    setMessageBoxQuiet(true);
     CGameObjectFactory::setClassTable(&registerMissionClasses);
     if (loadServerMission(world, clock) != 1)
       std::abort();

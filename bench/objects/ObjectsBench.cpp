@@ -51,7 +51,6 @@ struct SWorldSetup
 {
   SWorldSetup()
   {
-    setMessageBoxQuiet(true);
     root = fs::temp_directory_path() / ("kalvex_bench_objects_" + std::to_string(::getpid()));
     fs::create_directories(root / "LuaScripts/WorldObjects");
     std::ofstream(root / "LuaScripts/WorldObjects/Bench.txt") << "class_name = CBenchObject\n";
@@ -199,7 +198,6 @@ constexpr const char* UPDATE_SCRIPT = "extern auto GetID();\nextern auto Speed()
 // One step of 1,000 objects, each running its compiled "OnUpdate".
 void BM_ObjectScriptsStep(benchmark::State& state)
 {
-  setMessageBoxQuiet(true);
   const fs::path root = fs::temp_directory_path() / ("kalvex_bench_scripts_" + std::to_string(::getpid()));
   fs::create_directories(root / "LuaScripts/WorldObjects");
   fs::create_directories(root / "LuaScripts/scb");

@@ -2,16 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
-
-namespace
-{
-std::mutex g_PrintfLock;
-CPrintf::Sink g_PrintfSink;
-std::string g_sPrintfLast;
-unsigned g_uPrintfCount = 0;
-} // namespace
 
 std::string formatV(const char* format, va_list args)
 {
@@ -47,36 +38,10 @@ void CPrintf::print(const char* format, ...)
 
 void CPrintf::printV(const char* format, va_list args)
 {
+  if (!std::getenv("KALVEX_TRACE"))
+    return;
   std::string text = formatV(format, args);
-  Sink sink;
-  {
-    std::lock_guard lock(g_PrintfLock);
-    g_sPrintfLast = text;
-    ++g_uPrintfCount;
-    sink = g_PrintfSink;
-  }
-  if (sink)
-    sink(text);
-  else if (std::getenv("KALVEX_TRACE"))
-    std::fputs(text.c_str(), stderr);
-}
-
-void CPrintf::setSink(Sink sink)
-{
-  std::lock_guard lock(g_PrintfLock);
-  g_PrintfSink = std::move(sink);
-}
-
-std::string CPrintf::lastText()
-{
-  std::lock_guard lock(g_PrintfLock);
-  return g_sPrintfLast;
-}
-
-unsigned CPrintf::count()
-{
-  std::lock_guard lock(g_PrintfLock);
-  return g_uPrintfCount;
+  std::fputs(text.c_str(), stderr);
 }
 
 CVararg::CVararg(const char* format, ...)

@@ -1,10 +1,8 @@
 #pragma once
 // Formatted output of core.dll (CPrintf) and the formatting helper CVararg.
-// CPrintf::print formats a developer trace line. By default it goes nowhere, unless the
-// environment variable KALVEX_TRACE is set (then to standard error); setSink routes it elsewhere.
-// The last text is kept for tests.
+// CPrintf::print formats a developer trace line. It goes nowhere unless the environment
+// variable KALVEX_TRACE is set; then it goes to standard error.
 #include <cstdarg>
-#include <functional>
 #include <string>
 
 class CPrintf
@@ -12,12 +10,6 @@ class CPrintf
 public:
   static void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
   static void printV(const char* format, va_list args);
-
-  using Sink = std::function<void(const std::string& text)>;
-  // An empty sink restores the default.
-  static void setSink(Sink sink);
-  static std::string lastText();
-  static unsigned count();
 };
 
 // Formats like printf into an owned text: CVararg("%d-%s", 1, "a").str() == "1-a".

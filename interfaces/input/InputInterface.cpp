@@ -18,31 +18,6 @@ InputInterface::~InputInterface()
     g_InputInterface = nullptr;
 }
 
-void InputInterface::setWindow(void* windowHandle)
-{
-  m_pWindow = windowHandle;
-}
-
-void InputInterface::init(int flags, const char*)
-{
-  m_iFlags = flags;
-}
-
-void InputInterface::start()
-{
-  m_bStarted = true;
-}
-
-void InputInterface::activate()
-{
-  m_bActive = true;
-}
-
-void InputInterface::close()
-{
-  m_bClosed = true;
-}
-
 InputInterface* createInputInterface()
 {
   return new InputInterface();

@@ -88,14 +88,10 @@ public:
 class CFakeSoundManager : public ISoundManager
 {
 public:
-  bool setup(const char*, int, bool) override
-  {
-    m_bSetUp = true;
-    return true;
-  }
-  void close() override { m_bClosed = true; }
-  void resetCloseObjects() override { m_iCloseObjects = 0; }
-  void setCloseObject(ISoundObject*) override { ++m_iCloseObjects; }
+  bool setup(const char*, int, bool) override { return true; }
+  void close() override {}
+  void resetCloseObjects() override {}
+  void setCloseObject(ISoundObject*) override {}
   void setListener(const double*) override {}
   void setBankValues(const char*, float, float) override {}
   ISoundObject* getSoundObject(const char*) override { return nullptr; }
@@ -106,15 +102,6 @@ public:
   const SRadioSample* findRadioSample(const char*, std::uint16_t) override { return nullptr; }
   const char* findRadioText(const char*, const char*) override { return nullptr; }
   std::int32_t getPhraseQueueCapacity() override { return 4; }
-
-  bool isSetUp() const { return m_bSetUp; }
-  bool isClosed() const { return m_bClosed; }
-  int getCloseObjectCount() const { return m_iCloseObjects; }
-
-private:
-  bool m_bSetUp = false;
-  bool m_bClosed = false;
-  int m_iCloseObjects = 0;
 };
 
 // The instance the controller stored.

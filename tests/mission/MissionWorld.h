@@ -129,7 +129,6 @@ public:
     m_Old = std::filesystem::current_path();
     std::filesystem::current_path(m_Data.data());
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
     SimulationSystem::CGameObjectFactory::setClassTable(&registerMissionClasses);

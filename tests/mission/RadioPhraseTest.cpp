@@ -2,6 +2,7 @@
 // of tables; the phrase queue with a recording player; the mission's phrase sound arguments.
 #include "MissionWorld.h"
 #include "TableSoundManager.h"
+#include "tests/support/BoxLog.h"
 
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/DBLandscape.h"
@@ -71,6 +72,7 @@ protected:
   }
 
   CDataFolderScope m_Folder;
+  TestSupport::CBoxLog m_Boxes;
   CCommonSettings m_Settings;
   CCommonSettings* m_pSaved = nullptr;
   CManualClock m_Clock{1000000};
@@ -193,7 +195,7 @@ TEST_F(RadioComposerTest, SampleFormLooksUpWordAndCountryInTheSpeakersVoice)
   compose("");
   m_Sounds.addTemplate("hello", "w  x", 9, {31});
   m_Sounds.addSample("w101", 500);
-  clearMessageBoxRecords();
+  m_Boxes.clear();
   std::uint8_t buffer[128];
   std::int32_t bytes = -1, priority = -1;
   m_Composer->generateText(buffer, sizeof(buffer), bytes, priority, "hello", m_Speaker, m_Recipient, nullptr,
@@ -206,10 +208,7 @@ TEST_F(RadioComposerTest, SampleFormLooksUpWordAndCountryInTheSpeakersVoice)
   ASSERT_EQ(m_Sounds.m_SampleAsks.size(), 2u);
   EXPECT_EQ(m_Sounds.m_SampleAsks[0], (std::pair<std::string, std::uint16_t>{"w101", 31}));
   // The missing sample is reported (radio debugging is on) and the simulation goes on.
-  const std::vector<SMessageBoxRecord> boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].m_sText, "RADIO SAMPLE NOT FOUD:[x101] ACTOR:[31]\n");
-  EXPECT_EQ(boxes[0].m_sCaption, "Radio debug ASSERT");
+  EXPECT_EQ(m_Boxes.lines(), std::vector<std::string>{"Radio debug ASSERT: RADIO SAMPLE NOT FOUD:[x101] ACTOR:[31]\n"});
 
   // More ids than the buffer holds: nothing.
   m_Composer->generateText(buffer, 1, bytes, priority, "hello", m_Speaker, m_Recipient, nullptr, nullptr);
@@ -217,7 +216,7 @@ TEST_F(RadioComposerTest, SampleFormLooksUpWordAndCountryInTheSpeakersVoice)
   m_Composer->generateText(buffer, sizeof(buffer), bytes, priority, "missing", m_Speaker, m_Recipient, nullptr,
                            nullptr);
   EXPECT_EQ(bytes, 0);
-  EXPECT_EQ(messageBoxRecords().back().m_sText, "RADIO: generateText() Template missing (101) NOT FOUND\n");
+  EXPECT_EQ(m_Boxes.lines().back(), "Radio debug ASSERT: RADIO: generateText() Template missing (101) NOT FOUND\n");
 }
 
 TEST_F(RadioComposerTest, CallSignsAndVariables)
@@ -324,7 +323,8 @@ TEST_F(RadioComposerTest, TextFormWithoutTemplateIsReported)
   std::string text = "old";
   m_Composer->generateText(text, "nothing", m_Speaker, m_Recipient, nullptr, nullptr);
   EXPECT_EQ(text, "");
-  EXPECT_EQ(messageBoxRecords().back().m_sText, "RADIO: generateText() Template nothing () NOT FOUND\n");
+  ASSERT_FALSE(m_Boxes.lines().empty());
+  EXPECT_EQ(m_Boxes.lines().back(), "Radio debug ASSERT: RADIO: generateText() Template nothing () NOT FOUND\n");
 }
 
 // The operations the queue called, in order.

@@ -109,7 +109,6 @@ protected:
     writeFile(objects / "Unbuilt.txt", "class_name = CNotBuilt\n");
     std::filesystem::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
     CGameObjectFactory::setClassTable(&registerSetupClasses);

@@ -1,11 +1,13 @@
 // The mission's world setup, craft creation and craft groups on small missions in a data folder
 // of their own, with a small body class standing in for the classes of crafts and groups.
 #include "SetupMission.h"
+#include "tests/support/BoxLog.h"
 
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/CraftSetup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -163,21 +165,19 @@ TEST_F(WorldSetupTest, TheSlotTableKeeps128AndReportsTheRest)
 
 TEST_F(WorldSetupTest, AMissingClassIsNamedOncePerLoad)
 {
-  clearMessageBoxRecords();
+  TestSupport::CBoxLog boxes;
   const std::string unbuilt = "  Script = \"LuaScripts/WorldObjects/Unbuilt.txt\"\n  AILevel = 2\n";
   std::string body;
   for (int i = 1; i <= 3; ++i)
     body += "[Object " + std::to_string(i) + "]\n  Kind = 3\n  Name = \"U\"\n" + unbuilt + "[end]\n" +
             entity(100 + i, i);
   ASSERT_NE(load(body, SNM_SERVER), nullptr);
-  int named = 0;
-  for (const SMessageBoxRecord& box : messageBoxRecords())
-    if (box.m_sCaption == "Object class undefined")
-    {
-      ++named;
-      EXPECT_EQ(box.m_sText, "CNotBuilt (LuaScripts/WorldObjects/Unbuilt.txt)");
-    }
-  EXPECT_EQ(named, 1);
+  const std::vector<std::string> lines = boxes.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("Object class undefined: ", 0) == 0; }),
+            1);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Object class undefined: CNotBuilt (LuaScripts/WorldObjects/Unbuilt.txt)"),
+            lines.end());
 }
 
 TEST_F(WorldSetupTest, CraftsFollowingEachOtherFormGroups)
@@ -300,7 +300,7 @@ TEST_F(WorldSetupTest, APlayersCraftReportsItsSetupCorrected)
   setup.m_iAmmunition = 3;
   std::strcpy(setup.m_sSkinName, "desert");
   setup.m_iSkinSet = 1;
-  clearMessageBoxRecords();
+  TestSupport::CBoxLog boxes;
   SStructMessage request;
   request.m_iType = GMM_CREATE_OBJECT;
   request.m_iParam1 = 1;
@@ -344,14 +344,11 @@ TEST_F(WorldSetupTest, APlayersCraftReportsItsSetupCorrected)
   const SUVarValuesTable table(list.getText("contentList"));
   ASSERT_EQ(table.size(), 9u);
   EXPECT_EQ(table.row(5).getInt("value"), 1);
-  EXPECT_TRUE(messageBoxRecords().empty());
+  EXPECT_TRUE(boxes.lines().empty());
 
   // A second player craft is reported and made all the same.
   mission->receiveMissionMessage(0, request);
-  const std::vector<SMessageBoxRecord> boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].m_sText, "Double human plane created");
-  EXPECT_EQ(boxes[0].m_sCaption, "!!! AHTUNG !!!");
+  EXPECT_EQ(boxes.lines(), std::vector<std::string>{"!!! AHTUNG !!!: Double human plane created"});
 }
 
 TEST_F(WorldSetupTest, WeaponModificationsFallBackToTheStockAircraft)

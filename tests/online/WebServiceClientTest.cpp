@@ -1,4 +1,5 @@
 #include "WebServerProcess.h"
+#include "tests/support/BoxLog.h"
 
 #include "online/Base64.h"
 #include "online/WebServiceClient.h"
@@ -124,8 +125,7 @@ TEST(BodyScramblerTest, Base64Table)
 
 TEST(PackMissionLogTest, DeflatesWholeFile)
 {
-  clearMessageBoxRecords();
-  setMessageBoxQuiet(true);
+  TestSupport::CBoxLog boxes;
   testing::internal::CaptureStdout();
   EXPECT_EQ(packMissionLog("/nonexistent/missionReport.mlg"), "");
   std::string path = testing::TempDir() + "empty_part.mlg";
@@ -137,9 +137,7 @@ TEST(PackMissionLogTest, DeflatesWholeFile)
   std::ofstream(path, std::ios::binary) << data;
   std::string packed = packMissionLog(path);
   std::string printed = testing::internal::GetCapturedStdout();
-  ASSERT_EQ(messageBoxRecords().size(), 1u);
-  EXPECT_EQ(messageBoxRecords()[0].m_sCaption, "wclib: Can not open file");
-  EXPECT_EQ(messageBoxRecords()[0].m_sText, "/nonexistent/missionReport.mlg");
+  EXPECT_EQ(boxes.lines(), std::vector<std::string>{"wclib: Can not open file: /nonexistent/missionReport.mlg"});
   EXPECT_EQ(printed, "ERROR: failed to read data\n" + packed + "\n");
 
   std::vector<std::uint8_t> compressed(packed.size());

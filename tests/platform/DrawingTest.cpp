@@ -4,6 +4,7 @@
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/Png.h"
+#include "tests/support/BoxLog.h"
 
 #include <gtest/gtest.h>
 
@@ -220,8 +221,7 @@ protected:
 
 TEST(Dialog, ADriverPlaysTheUserOfItsTemplate)
 {
-  setMessageBoxQuiet(true);
-  clearMessageBoxRecords();
+  TestSupport::CBoxLog boxes;
   CFormDialog form;
   setDialogDriver(900, [](CDialog& d) {
     EXPECT_EQ(d.getDlgItem(10)->getText(), "7");
@@ -245,9 +245,7 @@ TEST(Dialog, ADriverPlaysTheUserOfItsTemplate)
   EXPECT_EQ(form.m_iNumber, -12);
   EXPECT_FALSE(form.m_bBox);
   EXPECT_EQ(form.m_Commands, (std::vector<UINT>{11, 12, 13, UINT(IDOK), UINT(IDOK)}));
-  ASSERT_EQ(messageBoxRecords().size(), 1u);
-  EXPECT_EQ(messageBoxRecords()[0].m_sText, "Please enter an integer.");
-  setMessageBoxQuiet(false);
+  EXPECT_EQ(boxes.lines(), std::vector<std::string>{"Please enter an integer."});
 
   int value = 0;
   for (const char* refused : {"", "-", "12a", "2147483648", "1 2"})

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 TEST(ListCtrl, RowsKeepDataTextsAndTheSelectionMark)
 {
@@ -82,26 +84,21 @@ TEST(RichEditCtrl, KeepsAboutTheLastLinesOfALongRun)
   EXPECT_EQ(view.getFirstVisibleLine(), 6);
 }
 
-TEST(MessageBox, RecordsLogsAndAnswersWithoutBlocking)
+// Nobody is there to choose: every box answers its first button at once, and its text goes to
+// the box log, else to standard error.
+TEST(MessageBox, LogsAndAnswersItsFirstButtonWithoutBlocking)
 {
-  clearMessageBoxRecords();
-  setMessageBoxQuiet(true);
-  std::string logged;
-  setMessageBoxLog([&](const std::string& line) { logged = line; });
+  std::vector<std::string> logged;
+  setMessageBoxLog([&](const std::string& line) { logged.push_back(line); });
   EXPECT_EQ(MessageBox("Are sure want to skip mission?", "Warning", MB_OKCANCEL | MB_ICONQUESTION), IDOK);
-  EXPECT_EQ(logged, "Warning: Are sure want to skip mission?");
-  setMessageBoxAnswer(IDCANCEL);
-  EXPECT_EQ(MessageBox("Can not kick server"), IDCANCEL);
-  EXPECT_EQ(logged, "Can not kick server");
-  setMessageBoxAnswer(IDOK);
+  EXPECT_EQ(MessageBox("Can not kick server"), IDOK);
   setMessageBoxLog(nullptr);
-  setMessageBoxQuiet(false);
+  EXPECT_EQ(logged, (std::vector<std::string>{"Warning: Are sure want to skip mission?", "Can not kick server"}));
 
-  auto records = messageBoxRecords();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].m_sCaption, "Warning");
-  EXPECT_EQ(records[0].m_uType, MB_OKCANCEL | MB_ICONQUESTION);
-  EXPECT_EQ(records[1].m_sText, "Can not kick server");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox("no log", "Error", MB_ICONERROR), IDOK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: no log\n");
+  EXPECT_EQ(logged.size(), 2u);
 }
 
 TEST(Menu, FindsCommandsInsidePopups)

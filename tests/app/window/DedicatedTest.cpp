@@ -40,7 +40,6 @@ TEST(Dedicated, RunsOnItsOwnReaderAndHandsInboxMessagesToProcessMessage)
   CFGREADER windowReader("../../data/a.sds");
   auto folder = std::filesystem::current_path();
   {
-    setMessageBoxQuiet(true);
     CKalvexDlg dialog;
     dialog.m_Log.setEcho(nullptr);
     auto* controller = new CRecordingController;
@@ -59,7 +58,6 @@ TEST(Dedicated, RunsOnItsOwnReaderAndHandsInboxMessagesToProcessMessage)
     std::filesystem::current_path(root.data()); // the controller's destructor changes back
     dialog.closeSDS();
     EXPECT_FALSE(dialog.hasTimer(TIMER_SERVER));
-    setMessageBoxQuiet(false);
   }
   EXPECT_EQ(std::filesystem::current_path(), folder);
 }
@@ -91,7 +89,6 @@ private:
 TEST(Dedicated, WindowDestroyedWithAnOpenServerStopsTheControllerFirst)
 {
   CTempRoot root;
-  setMessageBoxQuiet(true);
   {
     CKalvexDlg dialog;
     dialog.m_Log.setEcho(nullptr);
@@ -101,5 +98,4 @@ TEST(Dedicated, WindowDestroyedWithAnOpenServerStopsTheControllerFirst)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(controller->m_bInUpdate.load());
   } // the sanitizer sees the thread touch a destroyed controller without the fix
-  setMessageBoxQuiet(false);
 }

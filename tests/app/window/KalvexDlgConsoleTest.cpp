@@ -55,14 +55,12 @@ class KalvexDlgConsoleTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    setMessageBoxQuiet(true);
     m_pDialog = std::make_unique<CKalvexDlg>();
     m_pDialog->m_Log.setEcho(nullptr);
   }
   void TearDown() override
   {
     m_pDialog.reset();
-    setMessageBoxQuiet(false);
   }
   CInboxController* attach()
   {

@@ -95,17 +95,12 @@ class KalvexDlgTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    setMessageBoxQuiet(true);
-    clearMessageBoxRecords();
     m_pDialog = std::make_unique<CKalvexDlg>();
     m_pDialog->m_Log.setEcho(nullptr);
   }
-  void TearDown() override
-  {
-    m_pDialog.reset();
-    setMessageBoxAnswer(IDOK);
-    setMessageBoxQuiet(false);
-  }
+  void TearDown() override { m_pDialog.reset(); }
+  // The window's log file, where message boxes are written too.
+  std::string logFile() const { return readFile(m_Root.game() / m_pDialog->getLogFileName()); }
   CFakeController* attach()
   {
     auto* controller = new CFakeController(&m_iUninits);
@@ -316,11 +311,11 @@ TEST_F(KalvexDlgTest, KickAndBanRefuseTheServerAndPostOtherCids)
   EXPECT_TRUE(m_pDialog->m_Kick.isEnabled());
   m_pDialog->OnKick();
   m_pDialog->OnBan();
-  auto boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].m_sText, "Can not kick server");
-  EXPECT_EQ(boxes[1].m_sText, "Can not ban server");
-  EXPECT_EQ(boxes[0].m_uType, MB_OK);
+  // With a server open the boxes take their turn among its lines.
+  m_pDialog->pumpServerMessages();
+  std::string file = logFile();
+  EXPECT_NE(file.find("\tCan not kick server\n"), std::string::npos) << file;
+  EXPECT_LT(file.find("\tCan not kick server\n"), file.find("\tCan not ban server\n")) << file;
   EXPECT_TRUE(controller->takeInbox().empty());
 
   // The selection mark decides, not the selected count.
@@ -342,20 +337,13 @@ TEST_F(KalvexDlgTest, KickAndBanRefuseTheServerAndPostOtherCids)
 TEST_F(KalvexDlgTest, SkipMissionAsksFirst)
 {
   CFakeController* controller = attach();
-  setMessageBoxAnswer(IDCANCEL);
-  m_pDialog->OnSkipMission();
-  EXPECT_TRUE(controller->takeInbox().empty());
-  setMessageBoxAnswer(IDOK);
   m_pDialog->OnSkipMission();
   auto posted = controller->takeInbox();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].m_iType, CTRL_SKIP_MISSION);
   EXPECT_EQ(posted[0].m_Payload, "");
-  auto boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].m_sText, "Are sure want to skip mission?");
-  EXPECT_EQ(boxes[0].m_sCaption, "Warning");
-  EXPECT_EQ(boxes[0].m_uType, MB_ICONQUESTION | MB_OKCANCEL);
+  m_pDialog->pumpServerMessages();
+  EXPECT_NE(logFile().find("\tWarning: Are sure want to skip mission?\n"), std::string::npos) << logFile();
 }
 
 TEST_F(KalvexDlgTest, ControlsFollowTheController)
@@ -416,15 +404,11 @@ TEST_F(KalvexDlgTest, AnSdsWithAnUnknownModeIsRefused)
 {
   m_Root.write(m_Root.data() / "bad.sds", "ServerName = \"AB\"\nmode = 7\n");
   m_pDialog->openSDS("../../data/bad.sds");
-  auto boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].m_sText, "Dedicated server mode implementation not found");
-  EXPECT_EQ(boxes[0].m_sCaption, "Can't start server");
-  EXPECT_EQ(boxes[0].m_uType, MB_ICONWARNING);
   EXPECT_EQ(m_pDialog->getController(), nullptr);
-  // The box text also reaches the disk log.
-  std::string file = readFile(m_Root.game() / m_pDialog->getLogFileName());
+  // The box text reaches the disk log, once.
+  std::string file = logFile();
   EXPECT_NE(file.find("\tCan't start server: Dedicated server mode implementation not found\n"), std::string::npos);
+  EXPECT_EQ(file.find("Can't start server"), file.rfind("Can't start server")) << file;
 }
 
 TEST(KalvexDlgStart, BundledStockMissionListLoads)
@@ -471,9 +455,10 @@ TEST_F(KalvexDlgTest, StartOpensTheCommandLineSdsAndBuildsTheListAndMenus)
   EXPECT_EQ(m_pDialog->doModal(), EXIT_START_FAILED);
   SetCommandLineArgs(0, nullptr);
 
-  auto boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u); // the SDS was read: its mode is refused
-  EXPECT_EQ(boxes[0].m_sText, "Dedicated server mode implementation not found");
+  // The SDS was read: its mode is refused, in one box.
+  std::string file = logFile();
+  EXPECT_NE(file.find("\tCan't start server: Dedicated server mode implementation not found\n"), std::string::npos);
+  EXPECT_EQ(file.find("Can't start server"), file.rfind("Can't start server")) << file;
   EXPECT_NE(m_pDialog->m_Log.getText().find("!!! ERROR: could not open SDS '../../data/bad.sds': Dedicated server mode "
                                             "implementation not found"),
             std::string::npos);

@@ -40,15 +40,12 @@ protected:
     std::filesystem::copy_file(data / "LuaScripts" / "stopwords.cfg", m_Root / "data" / "LuaScripts" / "stopwords.cfg");
     m_Previous = std::filesystem::current_path();
     std::filesystem::current_path(m_Root / "bin" / "game");
-    setMessageBoxQuiet(true);
-    clearMessageBoxRecords();
     m_pDialog = std::make_unique<CKalvexDlg>();
     m_pDialog->m_Log.setEcho(nullptr);
   }
   void TearDown() override
   {
     m_pDialog.reset();
-    setMessageBoxQuiet(false);
     std::filesystem::current_path(m_Previous);
     std::filesystem::remove_all(m_Root);
   }
@@ -68,6 +65,9 @@ protected:
     SetCommandLineArgs(0, nullptr);
   }
 
+  // The window's log file: message boxes reach it too.
+  std::string logFile() const { return readAll(m_Root / "bin" / "game" / m_pDialog->getLogFileName()); }
+
   std::filesystem::path m_Root;
   std::filesystem::path m_Previous;
   std::unique_ptr<CKalvexDlg> m_pDialog;
@@ -77,7 +77,7 @@ protected:
 TEST_F(OpenSds, BundledExampleCreatesTheControllerOfItsType)
 {
   m_pDialog->openSDS("../../data/example.sds");
-  EXPECT_TRUE(messageBoxRecords().empty());
+  EXPECT_EQ(logFile().find("Can't start server"), std::string::npos);
   auto* controller = dynamic_cast<CDogfightDedicated*>(m_pDialog->getController());
   ASSERT_NE(controller, nullptr);
   EXPECT_EQ(controller->getModeName(), "DeathMatch");
@@ -109,14 +109,10 @@ TEST_F(OpenSds, Rule7NameIsRefusedAndNothingIsCreated)
 {
   write("rule7.sds", "ServerName = \"AB---C\"\nmode = 1\n");
   m_pDialog->openSDS("../../data/rule7.sds");
-  auto boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].m_sText, "Server name violates rule 7)");
-  EXPECT_EQ(boxes[0].m_sCaption, "Can't start server");
-  EXPECT_EQ(boxes[0].m_uType, MB_ICONWARNING);
   EXPECT_EQ(m_pDialog->getController(), nullptr);
-  std::string log = readAll(m_Root / "bin" / "game" / m_pDialog->getLogFileName());
-  EXPECT_NE(log.find("Can't start server: Server name violates rule 7)"), std::string::npos) << log;
+  std::string log = logFile();
+  EXPECT_NE(log.find("\tCan't start server: Server name violates rule 7)\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Can't start server"), log.rfind("Can't start server")) << log;
 }
 
 TEST_F(OpenSds, EmptyFileOpensNothingAndShowsNothing)
@@ -125,7 +121,7 @@ TEST_F(OpenSds, EmptyFileOpensNothingAndShowsNothing)
   m_pDialog->openSDS("../../data/empty.sds");
   m_pDialog->openSDS("../../data/missing.sds");
   m_pDialog->openSDS("");
-  EXPECT_TRUE(messageBoxRecords().empty());
+  EXPECT_EQ(logFile().find("Can't start server"), std::string::npos);
   EXPECT_EQ(m_pDialog->getController(), nullptr);
 }
 
@@ -160,14 +156,13 @@ TEST_F(OpenSds, StopWordsComeFromTheDataTree)
 {
   write("stop.sds", "ServerName = \"Kalvex Admin Server\"\nmode = 1\n");
   runWith("../../data/stop.sds");
-  auto boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].m_sText, "Server name violates rule 3)");
-  EXPECT_EQ(boxes[0].m_sCaption, "Can't start server");
+  std::string log = logFile();
+  EXPECT_NE(log.find("\tCan't start server: Server name violates rule 3)\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Can't start server"), log.rfind("Can't start server")) << log;
 }
 
 TEST_F(OpenSds, CommandLineExampleStartsTheServer)
 {
   runWith("../../data/example.sds");
-  EXPECT_TRUE(messageBoxRecords().empty());
+  EXPECT_EQ(logFile().find("Can't start server"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include "app/window/StockMissionsDialog.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "tests/support/BoxLog.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,6 @@ class SettingsDialogTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    setMessageBoxQuiet(true);
-    clearMessageBoxRecords();
     clearFileDialogAnswers();
     clearFileDialogRecords();
     m_Stock["channel_patrol"] = {"Dogfight over the coast", "Multiplayer/Dogfight/channel_patrol.msnbin",
@@ -78,7 +77,6 @@ protected:
   void TearDown() override
   {
     clearFileDialogAnswers();
-    setMessageBoxQuiet(false);
   }
 
   std::string file(const std::string& name, const std::string& text)
@@ -122,6 +120,7 @@ protected:
   CTempRoot m_Root;
   TStockMissionMap m_Stock;
   SNetworkDefaults m_Defaults;
+  TestSupport::CBoxLog m_Boxes;
 };
 } // namespace
 
@@ -207,10 +206,7 @@ TEST_F(SettingsDialogTest, AFileThatCannotBeCreatedShowsTheSdsErrorAndTheDialogS
                 }),
             IDOK);
   EXPECT_FALSE(dialog.hasWrittenFile());
-  auto boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].m_sText, "Failed to open sds file");
-  EXPECT_EQ(boxes[0].m_sCaption, "SDS error");
+  EXPECT_EQ(m_Boxes.lines(), std::vector<std::string>{"SDS error: Failed to open sds file"});
 }
 
 TEST_F(SettingsDialogTest, PresetsDecideRankedAndTheSwitchesThatAreWritten)
@@ -271,7 +267,7 @@ TEST_F(SettingsDialogTest, AddMissionKeepsThePathBelowTheMultiplayerFolderWithou
   };
   for (const auto& c : cases)
   {
-    clearMessageBoxRecords();
+    m_Boxes.clear();
     CSettingsDialog dialog(&m_Stock, &m_Defaults);
     run(dialog, [&](CSettingsDialog& d) {
       queueFileDialogAnswer(c.m_pChosen);
@@ -282,7 +278,7 @@ TEST_F(SettingsDialogTest, AddMissionKeepsThePathBelowTheMultiplayerFolderWithou
     if (c.m_pEntry)
       expected.push_back(c.m_pEntry);
     EXPECT_EQ(dialog.getRotation(), expected) << c.m_pChosen;
-    EXPECT_EQ(messageBoxRecords().size(), c.m_bRefused ? 1u : 0u) << c.m_pChosen;
+    EXPECT_EQ(m_Boxes.lines().size(), c.m_bRefused ? 1u : 0u) << c.m_pChosen;
   }
   EXPECT_EQ(fileDialogRecords().back().m_sFilter, "Binary mission file|*.msnbin|Mission file|*.mission||");
 }
@@ -426,8 +422,7 @@ TEST_F(SettingsDialogTest, ANumberFieldThatHoldsNoNumberKeepsTheDialogOpen)
                   d.clickButton(IDOK);
                 }),
             IDOK);
-  ASSERT_EQ(messageBoxRecords().size(), 1u);
-  EXPECT_EQ(messageBoxRecords()[0].m_sText, "Please enter an integer.");
+  EXPECT_EQ(m_Boxes.lines(), std::vector<std::string>{"Please enter an integer."});
   EXPECT_EQ(valueOf(readFile(out), "banTimeout"), "10");
 }
 

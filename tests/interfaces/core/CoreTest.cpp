@@ -66,15 +66,21 @@ TEST(Pather, Masks)
   EXPECT_TRUE(CPather::matchMask("*", "anything"));
 }
 
-TEST(Printf, FormatsAndRoutes)
+// Trace lines reach standard error only while KALVEX_TRACE is set.
+TEST(Printf, FormatsAndTracesOnlyWhenAsked)
 {
-  std::vector<std::string> seen;
-  CPrintf::setSink([&](const std::string& text) { seen.push_back(text); });
+  const char* set = std::getenv("KALVEX_TRACE");
+  const std::string saved = set ? set : "";
+  ::unsetenv("KALVEX_TRACE");
+  ::testing::internal::CaptureStderr();
+  CPrintf::print("not traced %i\n", 1);
+  ::setenv("KALVEX_TRACE", "1", 1);
   CPrintf::print("Received commands states: %i\n", 3);
-  CPrintf::setSink(nullptr);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], "Received commands states: 3\n");
-  EXPECT_EQ(CPrintf::lastText(), "Received commands states: 3\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Received commands states: 3\n");
+  if (set)
+    ::setenv("KALVEX_TRACE", saved.c_str(), 1);
+  else
+    ::unsetenv("KALVEX_TRACE");
   EXPECT_STREQ(CVararg("%s-%d", "a", 1).str(), "a-1");
   EXPECT_EQ(format("%05.1f", 2.25), "002.2");
 }

@@ -1,6 +1,7 @@
 #include "interfaces/input/InputBuffer.h"
 #include "interfaces/input/ResponseCurve.h"
 #include "platform/MessageBox.h"
+#include "tests/support/BoxLog.h"
 #include "tests/interfaces/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +27,7 @@ void write(IControl* control, double value)
 class InputBufferTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    setMessageBoxQuiet(true);
-    clearMessageBoxRecords();
-  }
-  void TearDown() override { setMessageBoxQuiet(false); }
-
+  TestSupport::CBoxLog m_Boxes;
   InputBuffer m_Buffer;
   CTempDir m_Dir;
 };
@@ -277,10 +272,7 @@ TEST_F(InputBufferTest, MissingCurveFileIsRefusedAndReportedOnce)
     EXPECT_EQ(m_Buffer.regControl(ICK_AXIS, "TC_AIM_X", path.c_str()), nullptr);
   EXPECT_EQ(m_Buffer.getLastError(), "Missing input curve file: " + path);
   EXPECT_EQ(m_Buffer.findControl("TC_AIM_X"), nullptr);
-  std::vector<SMessageBoxRecord> boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].m_sText, "Missing input curve file: " + path);
-  EXPECT_EQ(boxes[0].m_sCaption, "Error");
+  EXPECT_EQ(m_Boxes.lines(), std::vector<std::string>{"Error: Missing input curve file: " + path});
 }
 
 TEST(ResponseCurveTest, MalformedFilesNameTheirFault)

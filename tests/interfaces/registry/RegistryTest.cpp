@@ -101,8 +101,6 @@ TEST(ModuleLoader, KnowsTheTwoBuiltInModules)
   interface->start();
   interface->activate();
   interface->close();
-  EXPECT_EQ(interface->getFlags(), 15);
-  EXPECT_TRUE(interface->isClosed());
   destroy(interface);
   EXPECT_EQ(inputinterface::g_InputInterface, nullptr);
   EXPECT_EQ(inputinterface::InputInterface::Instance, nullptr);

@@ -466,7 +466,6 @@ int main(int argc, char** argv)
   // their scratch copy of the data tree, where it writes beside the server as a game does.
   if (argc > 1)
     std::filesystem::current_path(std::filesystem::path(argv[1]) / "data");
-  setMessageBoxQuiet(true);
   CGameObjectFactory::setClassTable(&registerClasses);
   CSimulationThread world(nullptr, false, false);
   CTableSoundManager sounds;

@@ -111,7 +111,6 @@ protected:
     write("Vehicle.txt", vehicleText(""));
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
   }

@@ -45,7 +45,6 @@ protected:
     fs::create_directories(m_Root / "LuaScripts/WorldObjects");
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
   }

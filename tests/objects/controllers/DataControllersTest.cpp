@@ -10,6 +10,7 @@
 #include "objects/GameObjectFactory.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/BoxLog.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ protected:
     m_Old = fs::current_path();
     fs::current_path(fs::path(source) / "data");
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
-    clearMessageBoxRecords();
+    m_Boxes.clear();
     CGameObjectFactory::setClassTable(&registerObjectClasses);
     m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
     m_World.setFactory(m_Factory.get());
@@ -49,6 +49,7 @@ protected:
   }
 
   fs::path m_Old;
+  TestSupport::CBoxLog m_Boxes;
   CSimulationThread m_World{nullptr, false, true};
   std::unique_ptr<CGameObjectFactory> m_Factory;
 };
@@ -75,8 +76,8 @@ TEST_F(DataControllersTest, EveryControllerConfigurationMakesItsController)
   }
   EXPECT_GE(made, 2);
   EXPECT_EQ(m_World.getInputBuffer()->getLastError(), "");
-  for (const SMessageBoxRecord& record : messageBoxRecords())
-    ADD_FAILURE() << record.m_sText;
+  for (const std::string& line : m_Boxes.lines())
+    ADD_FAILURE() << line;
 }
 
 TEST_F(DataControllersTest, EveryCurveFileLoads)

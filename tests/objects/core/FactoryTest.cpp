@@ -5,6 +5,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/NetSimulated.h"
 #include "platform/MessageBox.h"
+#include "tests/support/BoxLog.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,7 @@ protected:
     write("LuaScripts/WorldObjects/Sub/Unknown.txt", "class_name = CUnknownThing\n");
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
-    clearMessageBoxRecords();
+    m_Boxes.clear();
     m_OldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(3);
     g_Now = 1000;
@@ -71,6 +71,7 @@ protected:
   }
 
   fs::path m_Old;
+  TestSupport::CBoxLog m_Boxes;
   fs::path m_Root;
   short m_OldIndex = -1;
 };
@@ -217,18 +218,12 @@ TEST_F(FactoryTest, ReportsCollidingAndEmptyConfigurations)
   // Names that differ only in case hash alike; the later one in listing order stays.
   write("LuaScripts/WorldObjects/good.txt", "class_name = CTestObject\n");
   auto factory = makeFactory();
-  auto collisions = messageBoxRecords();
-  ASSERT_EQ(collisions.size(), 1u);
-  EXPECT_EQ(collisions[0].m_sText, "Same hash for configs: 'LuaScripts/WorldObjects/good.txt' and "
-                                   "'LuaScripts/WorldObjects/Good.txt'\nPlease rename file(s) name");
-  EXPECT_EQ(collisions[0].m_uType, MB_ICONERROR | MB_OK);
+  EXPECT_EQ(m_Boxes.lines(), std::vector<std::string>{"Same hash for configs: 'LuaScripts/WorldObjects/good.txt' and "
+                                                      "'LuaScripts/WorldObjects/Good.txt'\nPlease rename file(s) name"});
   EXPECT_EQ(factory->getScriptPath(CGameObjectFactory::getTypeId(GOOD)), "LuaScripts/WorldObjects/good.txt");
-  clearMessageBoxRecords();
+  m_Boxes.clear();
   EXPECT_EQ(factory->create("LuaScripts/WorldObjects/Empty.txt", nullptr, nullptr), nullptr);
-  auto boxes = messageBoxRecords();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].m_sText, "LuaScripts/WorldObjects/Empty.txt");
-  EXPECT_EQ(boxes[0].m_sCaption, "Object undefined");
+  EXPECT_EQ(m_Boxes.lines(), std::vector<std::string>{"Object undefined: LuaScripts/WorldObjects/Empty.txt"});
 }
 
 TEST_F(FactoryTest, ErasedObjectsLeaveTheListInOrderAndTheBaseCreatorDestroysNothing)

@@ -162,7 +162,6 @@ protected:
     writeConfig(BULLET, "mass = 0.01\nHitMisc = 0, 1, 2, 0.08\nHitMetal = 0, 1, 2, 0.08, 1, 3, 0.2\n"
                         "HitMiscEffect = \"LuaScripts/WorldObjects/Spark.txt\", 0, 5, 0.05, 1\n");
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
     m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");

@@ -72,7 +72,6 @@ protected:
     write("LuaScripts/WorldObjects/Plain.txt", "class_name = CCodedBody\n");
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_OldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(2);
   }

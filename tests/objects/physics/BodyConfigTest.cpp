@@ -77,7 +77,6 @@ protected:
     write("Plain.txt", "class_name = CPlain\n");
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     crtSetRandSource(&fixedRand);
     m_OldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(2);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +33,24 @@ protected:
   CReplicatedBody m_Owner{(7 << 10) | 0};
   CReplicatedBody m_Replica{(8 << 10) | 0};
 };
+
+// The trace lines a call writes, read where the server writes them: standard error while
+// KALVEX_TRACE is set.
+template <class F>
+std::string traced(F&& call)
+{
+  const char* set = std::getenv("KALVEX_TRACE");
+  const std::string saved = set ? set : "";
+  ::setenv("KALVEX_TRACE", "1", 1);
+  ::testing::internal::CaptureStderr();
+  call();
+  std::string text = ::testing::internal::GetCapturedStderr();
+  if (set)
+    ::setenv("KALVEX_TRACE", saved.c_str(), 1);
+  else
+    ::unsetenv("KALVEX_TRACE");
+  return text;
+}
 
 template <class T>
 T fieldAt(const std::vector<std::uint8_t>& bytes, std::size_t offset)
@@ -351,15 +370,12 @@ TEST_F(BodyPacketsTest, ReceivedArgumentsMergeAndOversizedOrMismatchedPacketsAre
   appendSection(packet.m_Bytes, values, oneValue, 1);
   appendSection(packet.m_Bytes, bytes, flags, 2);
   appendSection(packet.m_Bytes, bytes, flags, 2);
-  deliver(m_Replica, packet);
-  EXPECT_EQ(CPrintf::lastText(), "Error!!! Can not parse received anim states: 2\n");
+  EXPECT_EQ(traced([&] { deliver(m_Replica, packet); }), "Error!!! Can not parse received anim states: 2\n");
   EXPECT_EQ(m_Replica.m_ReceivedArgWords.size(), 0);
 
   // A byte count past the packet's end drops it without a word.
-  const unsigned printed = CPrintf::count();
   packet.m_Bytes[0] = 200;
-  deliver(m_Replica, packet);
-  EXPECT_EQ(CPrintf::count(), printed);
+  EXPECT_EQ(traced([&] { deliver(m_Replica, packet); }), "");
 
   // The last value of an id wins; what the body set itself this step wins over both.
   m_Replica.m_ReceivedArgWords.push_back((5u << 16) | 16383u);
@@ -404,8 +420,7 @@ TEST_F(BodyPacketsTest, CommandsRatesStatesAndTheStatePeriod)
   // Seven words carry two commands; a count past the end drops the packet.
   const std::uint8_t seven[14] = {7, 0, 1, 0, 0x34, 0x12, 0x78, 0x56, 2, 0, 5, 0, 0, 0};
   CNetRecorder::SSent packet{23, NET_TARGET_ALL, std::vector<std::uint8_t>(seven, seven + 14)};
-  deliver(m_Replica, packet);
-  EXPECT_EQ(CPrintf::lastText(), "Received commands states: 2\n");
+  EXPECT_EQ(traced([&] { deliver(m_Replica, packet); }), "Received commands states: 2\n");
   std::int32_t value = 0;
   ASSERT_TRUE(m_Replica.getCommandRaw(1, value));
   EXPECT_EQ(std::uint32_t(value), 0x56781234u);

@@ -104,7 +104,6 @@ public:
          "[attach 1]\nobject = " << PLACE_PATH << "\n[end]\n[attach 2]\nobject = " << PLACE_PATH << "\n[end]\n";
     fs::current_path(m_Root / "data");
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
     CGameObjectFactory::setClassTable(&registerClasses);

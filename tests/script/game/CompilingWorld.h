@@ -30,7 +30,6 @@ protected:
     : world(nullptr, true, true), m_Classes(classes)
   {
     namespace fs = std::filesystem;
-    setMessageBoxQuiet(true);
     source = std::getenv("KALVEX_SOURCE_DIR") ? std::getenv("KALVEX_SOURCE_DIR") : "";
     root = fs::temp_directory_path() / (folder + "_" + std::to_string(::getpid()));
     fs::remove_all(root);

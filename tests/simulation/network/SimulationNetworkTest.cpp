@@ -242,7 +242,6 @@ protected:
     std::ofstream(m_Root / MISSION_FILE) << "Mission\n{\n}\n";
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_Factory = std::make_unique<CGameObjectFactory>(&m_Thread, "LuaScripts/WorldObjects/");
     m_Factory->registerCreator("CTestBody", new CNetCreator<CTestBody>);
     m_Factory->registerCreator("CTestMission", new CNetCreator<CTestMission>);

@@ -52,7 +52,6 @@ protected:
     std::ofstream(m_Root / SINGLETON_MISSION_PATH) << "class_name = CSingletonMission\n";
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_Factory = std::make_unique<CGameObjectFactory>(&m_Thread, "LuaScripts/WorldObjects/");
     m_Factory->registerCreator("CSingletonMission", new CNetCreator<CSingletonMission>);
     m_Thread.setFactory(m_Factory.get());

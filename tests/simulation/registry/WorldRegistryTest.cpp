@@ -95,7 +95,6 @@ protected:
     std::ofstream(m_Root / MISSION) << "class_name = CGameMission\n";
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_OldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(2);
     m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");

@@ -203,7 +203,6 @@ int main()
   if (!std::getline(std::cin, line) || line.rfind("root ", 0) != 0)
     return 2;
   std::filesystem::current_path(std::filesystem::path(line.substr(5)) / "data");
-  setMessageBoxQuiet(true);
   CGameObjectFactory::setClassTable(&registerClasses);
   CSimulationThread world(nullptr, false, false);
   if (!world.startSimulation(nullptr, 1.0f))
