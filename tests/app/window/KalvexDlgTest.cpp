@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -332,6 +333,30 @@ TEST_F(KalvexDlgTest, KickAndBanRefuseTheServerAndPostOtherCids)
   EXPECT_EQ(posted[0].m_Payload, cid);
   EXPECT_EQ(posted[1].m_iType, CTRL_BAN);
   EXPECT_EQ(posted[1].m_Payload, cid);
+}
+
+// A box shown on another thread while a server is open (an object error of a load) takes its
+// place among the controller's lines: the log has them in the order they happened.
+TEST_F(KalvexDlgTest, BoxLinesKeepTheirPlaceAmongTheControllersLines)
+{
+  CFakeController* controller = attach();
+  auto post = [&](const std::string& line) {
+    controller->PostOutMessage(SRV_LOG, line.c_str(), std::int32_t(line.size() + 1));
+  };
+  post("\tServer is being created");
+  std::thread([] { MessageBox("CNotBuilt (x.txt)", "Object class undefined", MB_ICONERROR); }).join();
+  post("... Mission loaded successfully");
+  m_pDialog->pumpServerMessages();
+  const std::string file = logFile();
+  const std::size_t created = file.find("\t\tServer is being created\n");
+  const std::size_t box = file.find("\tObject class undefined: CNotBuilt (x.txt)\n");
+  const std::size_t loaded = file.find("\t... Mission loaded successfully\n");
+  ASSERT_NE(created, std::string::npos) << file;
+  ASSERT_NE(box, std::string::npos) << file;
+  ASSERT_NE(loaded, std::string::npos) << file;
+  EXPECT_LT(created, box) << file;
+  EXPECT_LT(box, loaded) << file;
+  EXPECT_EQ(file.find("Object class undefined"), file.rfind("Object class undefined")) << file;
 }
 
 TEST_F(KalvexDlgTest, SkipMissionAsksFirst)
