@@ -44,7 +44,6 @@ public:
     std::ofstream(m_Root / TRASH) << "class_name = CBatchTrash\n";
     std::ofstream(m_Root / BULLET) << "class_name = CBatchBallistics\n";
     fs::current_path(m_Root);
-    setMessageBoxQuiet(true);
     m_Objects = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
     m_Objects->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
     m_World.setFactory(m_Objects.get());

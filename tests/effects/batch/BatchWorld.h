@@ -54,7 +54,6 @@ protected:
     write(SPARKS, "class_name = CBatchFreeEffect\n");
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    setMessageBoxQuiet(true);
     m_OldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
   }
