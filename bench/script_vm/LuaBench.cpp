@@ -162,6 +162,31 @@ void BM_Lua_HandlerCalls1000(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
   }
 }
+
+// The loop shapes, with the results of bench_script_vm's rows of the same names.
+void registerShapes()
+{
+  static const struct
+  {
+    const char* name;
+    lua_Integer expected;
+  } s_shapes[] = {
+    {"ForCompound", 2000000}, {"ForPlus", 2000000},   {"WhileTwo", 3000000},   {"Nested2D", 99000000},
+    {"CallInLoop", 1000000},  {"FileDouble", 500000}, {"FileVector", 3000000}, {"StringBuild", 488890},
+  };
+  for (const auto& shape : s_shapes)
+  {
+    const std::string program = std::string("shape") + shape.name;
+    const lua_Integer expected = shape.expected;
+    benchmark::RegisterBenchmark((std::string("BM_Lua_Shape") + shape.name).c_str(),
+                                 [program, expected](benchmark::State& state) {
+                                   runLua(state, program.c_str(), expected);
+                                 })
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastestRun);
+  }
+}
+const bool s_shapesRegistered = (registerShapes(), true);
 } // namespace
 
 KALVEX_VM_BENCHMARK(BM_Lua_Fib27, kMillisecond);

@@ -158,6 +158,77 @@ auto spin()
 r = spin();
 )";
 
+// The loop shapes, each beside the same program in programs.lua ("shape" + the row's name there):
+// ordinary loops as scripts write them, not shapes the machine was tuned to.
+struct SShape
+{
+  const char* name;
+  const char* source;
+  std::int32_t expected;
+};
+
+const SShape s_shapes[] = {
+  {"ForCompound", R"(
+auto f() { n = 0; i = 0; for (i = 0; i < 1000000; i++) n += 2; return n; }
+r = f();
+)", 2000000},
+  {"ForPlus", R"(
+auto f() { n = 0; i = 0; for (i = 0; i < 1000000; i++) n = n + 2; return n; }
+r = f();
+)", 2000000},
+  {"WhileTwo", R"(
+auto f() { n = 0; i = 0; while (i < 1000000) { n = n + 3; i = i + 1; } return n; }
+r = f();
+)", 3000000},
+  {"Nested2D", R"(
+auto f()
+{
+  a = array<TINT>[100][100];
+  i = 0; j = 0; k = 0; s = 0;
+  for (i = 0; i < 100; i++)
+    for (j = 0; j < 100; j++)
+      a[i][j] = i + j;
+  for (k = 0; k < 100; k++)
+    for (i = 0; i < 100; i++)
+      for (j = 0; j < 100; j++)
+        s = s + a[i][j];
+  return s;
+}
+r = f();
+)", 99000000},
+  {"CallInLoop", R"(
+auto add(a, b) { return a + b; }
+auto f() { s = 0; i = 0; for (i = 0; i < 1000000; i++) s = add(s, 1); return s; }
+r = f();
+)", 1000000},
+  {"FileDouble", R"(
+d = 0.0;
+i = 0;
+for (i = 0; i < 1000000; i++)
+  d = d + 0.5;
+r = d;
+)", 500000},
+  {"FileVector", R"(
+v = Vec3d(0, 0, 0);
+w = Vec3d(1, 2, 3);
+i = 0;
+for (i = 0; i < 1000000; i++)
+  v = v + w;
+r = v.z;
+)", 3000000},
+  {"StringBuild", R"(
+b = array<TCHAR>[32];
+n = 0;
+i = 0;
+for (i = 0; i < 100000; i++)
+{
+  sprintf(b, "%d", i);
+  n = n + strlen(b);
+}
+r = n;
+)", 488890},
+};
+
 // A compiler that takes its one source from memory.
 class CSourceCompiler : public CExpCompiler
 {
@@ -232,10 +303,9 @@ bool runTopLevel(SProgram& program, CExeInst& instance, std::int32_t& value)
 }
 
 // Every run takes a fresh instance, as a new object would; its variables and arrays go with it.
-void runProgram(benchmark::State& state, const char* text, std::int32_t expected)
+void runCompiled(benchmark::State& state, SProgram& program, std::int32_t expected)
 {
   SNoBudget unlimited;
-  SProgram program(text);
   if (!program.error.empty())
   {
     state.SkipWithError(program.error.c_str());
@@ -251,6 +321,12 @@ void runProgram(benchmark::State& state, const char* text, std::int32_t expected
       return;
     }
   }
+}
+
+void runProgram(benchmark::State& state, const char* text, std::int32_t expected)
+{
+  SProgram program(text);
+  runCompiled(state, program, expected);
 }
 
 void BM_Fib27(benchmark::State& state)
@@ -432,8 +508,40 @@ void BM_RunawayBodyLoopStopped(benchmark::State& state)
 {
   runUntilStopped(state, s_runawayBody);
 }
+
+// A runaway loop of 200 statements on file-level doubles: the budget counts its work, so it stops
+// about as soon as the empty one.
+std::string runaway200()
+{
+  std::string text = "x = 0.5; y = 1.5;\nwhile (1)\n{\n";
+  for (int i = 0; i < 200; ++i)
+    text += i % 2 ? "  y = y + x;\n" : "  x = x * 1.0;\n";
+  return text + "}\n";
+}
+
+void BM_Runaway200StatementLoopStopped(benchmark::State& state)
+{
+  static const std::string s_text = runaway200();
+  runUntilStopped(state, s_text.c_str());
+}
+
+void registerShapes()
+{
+  for (const SShape& shape : s_shapes)
+  {
+    benchmark::RegisterBenchmark((std::string("BM_Shape") + shape.name).c_str(),
+                                 [shape](benchmark::State& state) {
+                                   SProgram program(shape.source, &mathRegistry());
+                                   runCompiled(state, program, shape.expected);
+                                 })
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastestRun);
+  }
+}
+const bool s_shapesRegistered = (registerShapes(), true);
 } // namespace
 
+KALVEX_VM_BENCHMARK(BM_Runaway200StatementLoopStopped, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_RunawayEmptyLoopStopped, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_RunawayBodyLoopStopped, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_Vec3dLoop1M, kMillisecond);

@@ -44,8 +44,16 @@ rows=(
   "array_element BM_ArrayFillSum1M BM_Lua_ArrayFillSum1M arrayInto 1000000"
   "fib_call BM_Fib27 BM_Lua_Fib27 fib 635621"
   "host_call BM_HandlerCalls1000 BM_Lua_HandlerCalls1000 handlers 1000"
+  "for_compound BM_ShapeForCompound BM_Lua_ShapeForCompound shapeForCompound 1000000"
+  "for_plus BM_ShapeForPlus BM_Lua_ShapeForPlus shapeForPlus 1000000"
+  "while_two BM_ShapeWhileTwo BM_Lua_ShapeWhileTwo shapeWhileTwo 1000000"
+  "nested_2d BM_ShapeNested2D BM_Lua_ShapeNested2D shapeNested2D 1000000"
+  "call_in_loop BM_ShapeCallInLoop BM_Lua_ShapeCallInLoop shapeCallInLoop 1000000"
+  "file_double BM_ShapeFileDouble BM_Lua_ShapeFileDouble shapeFileDouble 1000000"
+  "file_vector BM_ShapeFileVector BM_Lua_ShapeFileVector shapeFileVector 1000000"
+  "string_build BM_ShapeStringBuild BM_Lua_ShapeStringBuild shapeStringBuild 100000"
 )
-printf "%-14s %10s %10s %14s\n" "per" "ours" "lua5.4" "luajit-joff"
+printf "%-14s %10s %10s %8s %14s\n" "per" "ours" "lua5.4" "ratio" "luajit-joff"
 for row in "${rows[@]}"; do
   read -r name ours lua jit units <<<"$row"
   jitCount="-"
@@ -53,6 +61,6 @@ for row in "${rows[@]}"; do
     jitCount=$(awk -v c="$(luajit_run "$jit")" -v u="$units" 'BEGIN { printf "%.0f", c / u }')
   fi
   awk -v n="$name" -v a="$(collected "$ours")" -v b="$(collected "$lua")" -v u="$units" -v j="$jitCount" \
-    'BEGIN { printf "%-14s %10.0f %10.0f %14s\n", n, a / u, b / u, j }'
+    'BEGIN { printf "%-14s %10.0f %10.0f %8.2f %14s\n", n, a / u, b / u, a / b, j }'
 done
 # luajit's host calls are its in-script calls (no C driver here).

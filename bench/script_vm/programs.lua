@@ -79,9 +79,73 @@ local function vectors()
   return d
 end
 
+-- The loop shapes of bench_script_vm, as the same programs.
+local function shapeForCompound()
+  local n = 0
+  for _ = 0, 999999 do n = n + 2 end
+  return n
+end
+
+local function shapeForPlus()
+  local n = 0
+  for _ = 0, 999999 do n = n + 2 end
+  return n
+end
+
+local function shapeWhileTwo()
+  local n, i = 0, 0
+  while i < 1000000 do n = n + 3; i = i + 1 end
+  return n
+end
+
+local function shapeNested2D()
+  local a = {}
+  for i = 1, 100 do
+    local row = {}
+    for j = 1, 100 do row[j] = (i - 1) + (j - 1) end
+    a[i] = row
+  end
+  local s = 0
+  for _ = 1, 100 do
+    for i = 1, 100 do
+      for j = 1, 100 do s = s + a[i][j] end
+    end
+  end
+  return s
+end
+
+local function add(a, b) return a + b end
+local function shapeCallInLoop()
+  local s = 0
+  for _ = 0, 999999 do s = add(s, 1) end
+  return s
+end
+
+function shapeFileDouble()
+  d = 0.0
+  for _ = 0, 999999 do d = d + 0.5 end
+  return math.tointeger(d)
+end
+
+function shapeFileVector()
+  v = {x = 0, y = 0, z = 0}
+  w = {x = 1, y = 2, z = 3}
+  for _ = 0, 999999 do v = {x = v.x + w.x, y = v.y + w.y, z = v.z + w.z} end
+  return v.z
+end
+
+local function shapeStringBuild()
+  local n = 0
+  for i = 0, 99999 do n = n + #string.format("%d", i) end
+  return n
+end
+
 local programs = {
   fib = function() return fib(27) end, loop = loop, fileLoop = fileLoop, array = array,
   arrayInto = arrayInto, fileArray = fileArray, h = h, handlers = handlers, vectors = vectors,
+  shapeForCompound = shapeForCompound, shapeForPlus = shapeForPlus, shapeWhileTwo = shapeWhileTwo,
+  shapeNested2D = shapeNested2D, shapeCallInLoop = shapeCallInLoop, shapeFileDouble = shapeFileDouble,
+  shapeFileVector = shapeFileVector, shapeStringBuild = shapeStringBuild,
 }
 if not arg then
   return programs

@@ -151,7 +151,7 @@ std::uint8_t CExpCompiler::finishFunctionHeader(bool definition)
   if (definition && startBody)
   {
     m_FunctionJump = std::int32_t(m_Module->code.size());
-    appendCode(ExpOp::JUMP, 0, 0);
+    appendCode(ExpOp::JUMP, 0, m_Position);
     m_PendingFunction = header.name;
     m_VoidFunction = header.returnsValue == 0 ? 1 : 0;
   }
@@ -219,7 +219,7 @@ void CExpCompiler::enterFunctionBody(std::int32_t position)
 void CExpCompiler::leaveFunctionBody(SRuleFrame* frames, int depth, std::uint64_t returnCounter)
 {
   if (returnCounter == 0)
-    appendCode(ExpOp::RET, 0, 0);
+    appendCode(ExpOp::RET, 0, m_Position);
   patchJump(m_FunctionJump, std::int32_t(m_Module->code.size()), m_CurrentFunction != nullptr
                                                                       ? m_CurrentFunction->name.c_str()
                                                                       : "");

@@ -419,17 +419,17 @@ bool CExpCompiler::emitNode(std::int32_t parentOp, SExpLeaf* entry, SOperandInfo
   if (op == ExpOp::LOR || op == ExpOp::LAND)
   {
     jump = std::int32_t(m_Module->code.size());
-    appendCode(op == ExpOp::LOR ? ExpOp::BRNZ_E : ExpOp::BRZ_E, 0, 0);
+    appendCode(op == ExpOp::LOR ? ExpOp::BRNZ_E : ExpOp::BRZ_E, 0, m_Position);
   }
   else if (op == ExpOp::IF)
   {
     branchJump = std::int32_t(m_Module->code.size());
-    appendCode(ExpOp::BRZ_ER, 0, 0);
+    appendCode(ExpOp::BRZ_ER, 0, m_Position);
   }
   else if (op == ExpOp::ELSE)
   {
     jump = std::int32_t(m_Module->code.size());
-    appendCode(ExpOp::JUMP, 0, 0);
+    appendCode(ExpOp::JUMP, 0, m_Position);
     if (jumpSlot != nullptr && *jumpSlot >= 0 && !patchJump(*jumpSlot, jump + 1, "?"))
       return false;
   }
@@ -482,7 +482,7 @@ bool CExpCompiler::emitNode(std::int32_t parentOp, SExpLeaf* entry, SOperandInfo
     break;
   }
   if (op == ExpOp::ELSE)
-    appendCode(ExpOp::NONE, 0, 0);
+    appendCode(ExpOp::NONE, 0, m_Position);
   else if (op != ExpOp::IF && op != ExpOp::FNCOMMA)
     m_Module->code.push_back(*node->item);
   SExpInstruction& last = m_Module->code.back();
@@ -534,7 +534,7 @@ bool CExpCompiler::finishCall(SExpNode* node, SOperandInfo& info)
   info.hasCall = 1;
   if (count > 0)
   {
-    appendCode(ExpOp::ADD_SP, std::uint64_t(count), 0);
+    appendCode(ExpOp::ADD_SP, std::uint64_t(count), m_Position);
     m_LocalOffset += count;
   }
   return true;
@@ -601,7 +601,7 @@ bool CExpCompiler::compileExpression(const SExpToken* tokens, std::int32_t count
       SExpInstruction store;
       store.desc = opcodeDesc(ExpOp::SP_STORE);
       m_Module->code.insert(m_Module->code.begin() + start, store);
-      appendCode(ExpOp::SP_RESTORE, 0, 0);
+      appendCode(ExpOp::SP_RESTORE, 0, m_Position);
     }
   }
   if (!discard && (!ok || root.valueClass == SOperandInfo::VC_VOID))

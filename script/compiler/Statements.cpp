@@ -172,7 +172,7 @@ void CExpCompiler::statementElement(std::int32_t rule, int element, SRuleFrame* 
       if (next != nullptr && next->kind == ETN_KW_ELSE)
       {
         frame.handlerWords[WORD_JUMP] = std::uint64_t(size);
-        appendCode(ExpOp::JUMP, 0, 0);
+        appendCode(ExpOp::JUMP, 0, m_Position);
       }
       patchJump(word(frame, WORD_BRANCH), std::int32_t(m_Module->code.size()), "if");
     }
@@ -185,7 +185,7 @@ void CExpCompiler::statementElement(std::int32_t rule, int element, SRuleFrame* 
     else if (element == 5)
     {
       frame.handlerWords[WORD_JUMP] = std::uint64_t(size);
-      appendCode(ExpOp::BRZ_ER, 0, 0);
+      appendCode(ExpOp::BRZ_ER, 0, m_Position);
     }
     else
     {
@@ -217,7 +217,7 @@ void CExpCompiler::statementElement(std::int32_t rule, int element, SRuleFrame* 
     else
     {
       frame.handlerWords[WORD_JUMP] = std::uint64_t(size);
-      appendCode(ExpOp::BRZ_ER, 0, 0);
+      appendCode(ExpOp::BRZ_ER, 0, m_Position);
       openLoop(ETN_KW_WHILE, next);
     }
     break;
@@ -267,7 +267,7 @@ void CExpCompiler::statementComplete(std::int32_t rule, SRuleFrame* frames, int 
       break;
     closeImplicitBlock();
     const std::int32_t jump = std::int32_t(m_Module->code.size());
-    appendCode(ExpOp::JUMP, 0, 0);
+    appendCode(ExpOp::JUMP, 0, m_Position);
     patchJump(jump, word(frame, WORD_BRANCH), "while");
     const auto end = std::int32_t(m_Module->code.size());
     patchJump(word(frame, WORD_JUMP), end, "while");
@@ -279,7 +279,7 @@ void CExpCompiler::statementComplete(std::int32_t rule, SRuleFrame* frames, int 
     if (m_Loops.empty())
       break;
     const std::int32_t jump = std::int32_t(m_Module->code.size());
-    appendCode(ExpOp::BRNZ_ER, 0, 0);
+    appendCode(ExpOp::BRNZ_ER, 0, m_Position);
     patchJump(jump, word(frame, WORD_BRANCH), "do");
     closeLoop(std::int32_t(m_Module->code.size()), word(frame, WORD_CONDITION));
     break;
@@ -294,7 +294,7 @@ void CExpCompiler::statementComplete(std::int32_t rule, SRuleFrame* frames, int 
     giveCallSites(loop.stepCalls, continueTarget);
     m_Module->code.insert(m_Module->code.end(), loop.stepCode.begin(), loop.stepCode.end());
     const std::int32_t jump = std::int32_t(m_Module->code.size());
-    appendCode(ExpOp::JUMP, 0, 0);
+    appendCode(ExpOp::JUMP, 0, m_Position);
     patchJump(jump, word(frame, WORD_BRANCH), "for");
     const auto end = std::int32_t(m_Module->code.size());
     patchJump(word(frame, WORD_JUMP), end, "for");
@@ -330,7 +330,7 @@ void CExpCompiler::expressionComplete(std::int32_t, SRuleFrame* frames, int dept
   case RULE_KW_IF:
     compileExpression(tokens, tokenCount, false, false);
     parent.handlerWords[WORD_BRANCH] = m_Module->code.size();
-    appendCode(ExpOp::BRZ_ER, 0, 0);
+    appendCode(ExpOp::BRZ_ER, 0, m_Position);
     break;
   case RULE_KW_WHILE:
   case RULE_KW_DO:
@@ -371,7 +371,7 @@ void CExpCompiler::compileBreak(bool isContinue)
   if (loop.blockDepth != 0)
     appendCode(ExpOp::SP_RESTORE, std::uint64_t(loop.blockDepth), m_Position);
   (isContinue ? loop.continues : loop.breaks).push_back(std::int32_t(m_Module->code.size()));
-  appendCode(ExpOp::JUMP, 0, 0);
+  appendCode(ExpOp::JUMP, 0, m_Position);
 }
 
 void CExpCompiler::compileCase(SRuleFrame* frames, int depth, int firstToken, int tokenCount, bool isDefault)

@@ -2,6 +2,7 @@
 
 #include "interfaces/common/CfgPool.h"
 #include "script/game/ScriptCompiler.h"
+#include "script/runtime/AllocationLimit.h"
 #include "script/runtime/ExpVM.h"
 
 namespace SimulationSystem
@@ -9,6 +10,7 @@ namespace SimulationSystem
 CExpressionMan::CExpressionMan(bool precompiledOnly)
   : CECodeMan(new CScriptCompiler, precompiledOnly ? CMF_LOAD : CMF_COMPILE | CMF_LOAD | CMF_SAVE)
   , m_DebugSetting("system\\sdebug", 0)
+  , m_MemorySetting("system\\script_memory_mb", int(EXP_DEFAULT_ALLOCATION_LIMIT >> 20))
 {
   setScbFolder("LuaScripts\\scb\\");
   m_Compiler->preprocessor().setIncludeDirectory("LuaScripts\\scommon\\");
@@ -52,6 +54,11 @@ void CExpressionMan::preloadScripts(const std::vector<std::string>& configPaths)
   definitions.clear();
   if (g_pCommonSettings && m_DebugSetting.get() != 0)
     definitions["_DEBUG"] = "";
+  if (g_pCommonSettings)
+  {
+    const int megabytes = m_MemorySetting.get();
+    g_expAllocationLimit = megabytes > 0 ? std::uint64_t(megabytes) << 20 : EXP_DEFAULT_ALLOCATION_LIMIT;
+  }
   for (const std::string& path : configPaths)
   {
     CFGHandle config = CCFGPool::inst()->getConfig(path);

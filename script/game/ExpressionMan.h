@@ -36,7 +36,8 @@ public:
   bool evaluate(CExpDataContext* owner, CCodeModule* module, SExpCell* result);
 
   // Loads the scripts that the configurations name ("script", also in nested "device" blocks);
-  // "_DEBUG" is defined while system\sdebug is not 0.
+  // "_DEBUG" is defined while system\sdebug is not 0; the scripts' memory limit is taken from
+  // system\script_memory_mb.
   void preloadScripts(const std::vector<std::string>& configPaths);
   void preloadConfigScripts(CFGREADER* block);
   // Writes the queued compiler messages to a fresh log (and to text); true when there were any.
@@ -51,5 +52,7 @@ private:
   CGameObjectExeInst m_ExprInstance;
   std::unique_ptr<CExpVM> m_VM;
   CCommonRecord<int> m_DebugSetting;
+  // system\\script_memory_mb: megabytes of malloc blocks each script instance may hold.
+  CCommonRecord<int> m_MemorySetting;
 };
 } // namespace SimulationSystem

@@ -3,6 +3,8 @@
 // the call; raw pointers elsewhere keep C's semantics.
 #include "script/runtime/BuiltinLibrary.h"
 
+#include "script/runtime/AllocationLimit.h"
+
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ScalarTypes.h"
 #include "script/runtime/ScriptFormat.h"
@@ -322,13 +324,34 @@ bool nativeMemcmp(SExpCell* args, std::int32_t count, SExpCell* result, SVMConte
   return true;
 }
 
+namespace
+{
+// Whether the instance may hold size more bytes, besides keep bytes of a block being resized; a
+// refusal is reported once per text until the messages are flushed.
+bool withinLimit(SVMContext* ctx, const std::map<void*, std::size_t>& blocks, std::size_t size, std::size_t keep)
+{
+  const std::uint64_t limit = g_expAllocationLimit;
+  if (limit == 0)
+    return true;
+  std::uint64_t held = 0;
+  for (const auto& block : blocks)
+    held += block.second;
+  held -= keep;
+  if (size <= limit && held <= limit - size)
+    return true;
+  const std::string text = "script memory limit of " + std::to_string(limit) + " bytes reached: allocation refused";
+  ctx->reportError(VME_TEXT, text.c_str());
+  return false;
+}
+} // namespace
+
 bool nativeMalloc(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* ctx)
 {
   std::map<void*, std::size_t>* blocks = allocationsOf(ctx);
   if (count != 1 || !isIntTyped(args[0]) || !blocks)
     return false;
   const std::size_t size = std::uint32_t(args[0].value);
-  void* block = std::malloc(size);
+  void* block = withinLimit(ctx, *blocks, size, 0) ? std::malloc(size) : nullptr;
   if (block)
     (*blocks)[block] = size;
   result->value = addressValue(block);
@@ -364,6 +387,14 @@ bool nativeRealloc(SExpCell* args, std::int32_t count, SExpCell* result, SVMCont
   if (old && !blocks->count(old))
     return false; // a block this instance did not allocate
   const std::size_t size = std::uint32_t(args[1].value);
+  if (size != 0 && !withinLimit(ctx, *blocks, size, old ? (*blocks)[old] : 0))
+  {
+    // As C's realloc: the old block stays as it was.
+    result->value = 0;
+    result->kind = CK_OBJECT;
+    result->type = args[0].type;
+    return true;
+  }
   void* block = std::realloc(old, size);
   if (block || size == 0)
   {

@@ -1,5 +1,7 @@
 #include "script/runtime/CodeModule.h"
 
+#include <algorithm>
+
 #include "script/runtime/ExpReference.h"
 #include "script/runtime/ReferenceCreator.h"
 #include "script/runtime/HashedName.h"
@@ -172,6 +174,26 @@ CThreadedCode& CCodeModule::threadedCode()
   if (!m_pThreaded)
     m_pThreaded = std::make_unique<CThreadedCode>();
   return *m_pThreaded;
+}
+
+std::int32_t CCodeModule::callWeight(std::int32_t entry)
+{
+  if (m_CallWeights.size() != code.size() || m_CallWeightsFor[0] != code.size() ||
+      m_CallWeightsFor[1] != functions.size())
+  {
+    m_CallWeights.assign(code.size(), 1);
+    const auto length = std::int64_t(code.size());
+    for (const auto& [name, function] : functions)
+    {
+      // A loaded file's lengths are not trusted beyond the code itself.
+      if (function.entry >= 0 && function.entry < length)
+        m_CallWeights[std::size_t(function.entry)] =
+          std::int32_t(1 + std::clamp<std::int64_t>(function.codeLength, 0, length));
+    }
+    m_CallWeightsFor[0] = code.size();
+    m_CallWeightsFor[1] = functions.size();
+  }
+  return entry >= 0 && std::size_t(entry) < m_CallWeights.size() ? m_CallWeights[std::size_t(entry)] : 1;
 }
 
 CCodeModule::~CCodeModule()

@@ -82,6 +82,9 @@ public:
   // The machine's private threaded form of the code; it checks the form against the code at
   // every run.
   CThreadedCode& threadedCode();
+  // Budget units a call into the function at entry spends: its body's length, since a call runs
+  // the body's instructions outside any loop of the caller (1 for an entry no record names).
+  std::int32_t callWeight(std::int32_t entry);
 
   CReferenceCreator* compiler = nullptr;
   std::uint8_t fileVersion = 0;
@@ -102,6 +105,9 @@ private:
 
   std::string m_sLoadError;
   std::unique_ptr<CThreadedCode> m_pThreaded;
+  // Call weights by entry, for the code and function table of the sizes they were made for.
+  std::vector<std::int32_t> m_CallWeights;
+  std::size_t m_CallWeightsFor[2] = {0, 0};
 };
 
 // Start of the scramble index for a compiled file: the low 6 bits of the FNV-1a hash of the

@@ -45,6 +45,8 @@ const char* const ERROR_TEXTS[] = {
   "Function pointer call expects result, but returning function does not returns",
   "Invalid function pointer call (NULL)",
   "Pointed function call expects %i arguments, %i provided",
+  "division by zero: %s",
+  "index %i is outside the array of %i elements",
 };
 constexpr int ERROR_CODES = int(sizeof(ERROR_TEXTS) / sizeof(ERROR_TEXTS[0]));
 constexpr int PREFIX_LIMIT = 2048;
@@ -83,6 +85,33 @@ std::string positionPrefix(const SVMContext* ctx)
 SExpCell returnRecord(std::uint64_t value)
 {
   return SExpCell{value, CK_INT, nullptr};
+}
+
+// The operands' kinds around the operator, in the order the operator names them.
+std::string operatorText(const SExpCell* top, const SExpCell* second, const SExpOpcodeDesc* desc)
+{
+  const char* a = top ? cellKindName(*top) : "";
+  const char* b = second ? cellKindName(*second) : "";
+  const std::string& op = desc->text.empty() ? g_expOpcodeNames[desc->opcode] : desc->text;
+  char buffer[MESSAGE_LIMIT];
+  if (desc->unary == desc->leftFirst)
+    std::snprintf(buffer, sizeof(buffer), "%s %s %s", a, op.c_str(), b);
+  else
+    std::snprintf(buffer, sizeof(buffer), "%s %s %s", b, op.c_str(), a);
+  return buffer;
+}
+
+// An integer division or remainder by zero, or a real remainder whose divisor truncates to 0: the
+// operators' handlers refuse these.
+bool dividesByZero(std::int32_t opcode, int column, const SExpCell& divisor)
+{
+  if (opcode != ExpOp::DIV && opcode != ExpOp::MOD)
+    return false;
+  if (column == CK_INT)
+    return divisor.value == 0;
+  if (opcode == ExpOp::MOD && (column == CK_FLOAT || column == CK_DOUBLE))
+    return cellToInt(divisor) == 0;
+  return false;
 }
 } // namespace
 
@@ -204,7 +233,9 @@ bool CExpVM::step(SVMContext* ctx, const SExpOpcodeDesc* desc)
   }
   if (!handler(top, second, ctx))
   {
-    if (opcode >= ExpOp::FUNC_CALL && opcode != ExpOp::ASSIGN)
+    if (dividesByZero(opcode, column, *top))
+      reportError(ctx, VME_DIVISION_BY_ZERO, operatorText(top, second, desc).c_str(), "");
+    else if (opcode >= ExpOp::FUNC_CALL && opcode != ExpOp::ASSIGN)
       reportOperatorError(ctx, top, second, desc);
     return false;
   }
@@ -268,18 +299,11 @@ void CExpVM::record(SVMContext* ctx, const std::string& message)
   // No debugger output channel on this platform: the log and the instance hook carry the text.
 }
 
+
 void CExpVM::reportOperatorError(SVMContext* ctx, const SExpCell* top, const SExpCell* second,
                                  const SExpOpcodeDesc* desc)
 {
-  const char* a = top ? cellKindName(*top) : "";
-  const char* b = second ? cellKindName(*second) : "";
-  const std::string& op = desc->text.empty() ? g_expOpcodeNames[desc->opcode] : desc->text;
-  char buffer[MESSAGE_LIMIT];
-  if (desc->unary == desc->leftFirst)
-    std::snprintf(buffer, sizeof(buffer), "%s %s %s", a, op.c_str(), b);
-  else
-    std::snprintf(buffer, sizeof(buffer), "%s %s %s", b, op.c_str(), a);
-  reportError(ctx, VME_UNSUPPORTED_OPERATOR, buffer, "");
+  reportError(ctx, VME_UNSUPPORTED_OPERATOR, operatorText(top, second, desc).c_str(), "");
 }
 
 std::int32_t CExpVM::flushErrors(bool truncate, std::string* out)

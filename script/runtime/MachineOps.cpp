@@ -79,7 +79,8 @@ bool opFail(SExpCell*, SExpCell*, SVMContext*)
 bool opJump(SExpCell*, SExpCell*, SVMContext* c)
 {
   const int distance = jumpDistance(argOf(c));
-  if (distance < 0 && !c->spendBudget())
+  // A backward jump ends a turn of a loop, which ran at most the instructions it jumps over.
+  if (distance < 0 && !c->spendBudget(-distance))
     return false;
   c->m_IP += distance;
   return true;
@@ -329,9 +330,11 @@ SExpCell returnRecord(U64 value)
 
 bool call(SExpCell*, SExpCell*, SVMContext* c)
 {
-  if (!c->spendBudget() || !c->pushArgument(returnRecord(U64(I64(c->m_IP)) << 3)))
+  const std::int32_t entry = low32(argOf(c));
+  if (!c->spendBudget(c->m_Module ? c->m_Module->callWeight(entry) : 1) ||
+      !c->pushArgument(returnRecord(U64(I64(c->m_IP)) << 3)))
     return false;
-  c->m_IP = low32(argOf(c)) - 1;
+  c->m_IP = entry - 1;
   return true;
 }
 
@@ -378,7 +381,7 @@ bool ret(SExpCell*, SExpCell*, SVMContext* c)
   if (c->m_ArgTop + 1 >= SVMContext::ARG_CELLS)
     return false; // no return record
   // A return spends as a call does: a script can push its own record and loop through it.
-  if (!c->spendBudget())
+  if (!c->spendBudget(1))
     return false;
   const std::int32_t record = low32(c->m_Args[++c->m_ArgTop].value);
   c->m_IP = record >> 3;
@@ -446,7 +449,7 @@ bool callPointer(SExpCell* top, SExpCell*, SVMContext* c)
   if (declared == U64(count) || (declared < U64(count) && (header & 1)))
   {
     const U64 record = (U64(I64(c->m_IP)) << 3) | 4 | (arg & 3);
-    if (!c->spendBudget() || !c->pushArgument(returnRecord(record)))
+    if (!c->spendBudget(c->m_Module ? c->m_Module->callWeight(entry) : 1) || !c->pushArgument(returnRecord(record)))
       return false;
     c->m_IP = entry - 1;
     c->m_OperandCount += std::int32_t(arg & 3);
@@ -675,7 +678,8 @@ bool arrayResolve(SExpCell* top, SExpCell* second, SVMContext* c)
   CCTypedef* array = asTypedef(second->type);
   if (array && array->isArray() && (index < 0 || index >= array->count()))
   {
-    c->reportError(VME_CANNOT_RESOLVE_ARRAY, cellKindName(before));
+    if (c->m_VM)
+      c->m_VM->reportErrorNumbers(c, VME_INDEX_OUT_OF_BOUNDS, index, array->count());
     return false;
   }
   if (array && array->isPointer() && pointerValue(*second) == 0)

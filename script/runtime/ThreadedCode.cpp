@@ -1,6 +1,7 @@
 #include "script/runtime/ThreadedCode.h"
 
 #include "script/runtime/BaseType.h"
+#include "script/runtime/CodeModule.h"
 #include "script/runtime/ExpCell.h"
 #include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOpcode.h"
@@ -196,7 +197,7 @@ private:
     case ExpOp::LDS:
     case ExpOp::LD_STACK: return ETK_LDS;
     case ExpOp::LDI_I: return ETK_LDI_I;
-    case ExpOp::LD_INST: return ETK_LD_INST;
+    case ExpOp::LD_INST: return arg <= std::uint64_t(INT32_MAX) ? ETK_LD_INST : ETK_GENERIC;
     case ExpOp::JUMP:
     case ExpOp::BRZ_ER:
       if (!inCode(jumpTarget(i)))
@@ -502,6 +503,23 @@ bool CThreadedCode::onlyCachesChanged(std::int32_t first, std::int32_t last)
 
 // Instructions joined by falling through or by a jump share a part; a call does not join its
 // callee, whose part the run checks when it calls. The end record is a part of its own.
+void CThreadedCode::setCosts(CCodeModule& module)
+{
+  const std::vector<SExpInstruction>& code = module.code;
+  for (SThreadedOp& op : m_Ops)
+  {
+    if (op.index >= std::int32_t(code.size()))
+      continue;
+    const std::int32_t first = code[std::size_t(op.index)].opcode();
+    const std::int32_t last = code[std::size_t(op.last)].opcode();
+    const std::int32_t distance = jumpDistance(code[std::size_t(op.last)].arg);
+    if ((last == ExpOp::JUMP || (last >= ExpOp::BRZ_E && last <= ExpOp::BRZ_ERJ)) && distance < 0)
+      op.cost = -distance;
+    else if (first == ExpOp::CALL)
+      op.cost = module.callWeight(std::int32_t(std::uint32_t(code[std::size_t(op.index)].arg)));
+  }
+}
+
 void CThreadedCode::findParts(const std::vector<SExpInstruction>& code, const void* const* labels)
 {
   const auto length = std::int32_t(code.size());
@@ -567,11 +585,13 @@ void CThreadedCode::findParts(const std::vector<SExpInstruction>& code, const vo
   }
 }
 
-void CThreadedCode::build(const std::vector<SExpInstruction>& code, const void* const* labels, std::uint64_t run)
+void CThreadedCode::build(CCodeModule& module, const void* const* labels, std::uint64_t run)
 {
+  const std::vector<SExpInstruction>& code = module.code;
   // A run of another machine that is under way on this module keeps the records it stands on.
   m_Retired.swap(m_Ops);
   CTranslation(code, m_Ops, labels).run();
+  setCosts(module);
   m_pCode = code.data();
   m_Copy = code;
   m_Seen.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CCBaseType;
+class CCodeModule;
 
 // What a threaded record does: one instruction inline, a group of instructions fused into one,
 // or one instruction through the execution table.
@@ -71,7 +72,10 @@ struct SThreadedOp
   std::int64_t k = 0;               // constant operand
   SThreadedOp* target = nullptr;    // jump target, or the callee's first record
   CCBaseType* type = nullptr;       // a declared local's type
-  std::int32_t a = 0;               // first slot or record index, or argument-stack move
+  // The first instruction's own operand where its plain label reads one (slot, record index,
+  // jump distance, records to restore, level mark): fusion never writes it, except a fused loop,
+  // whose plain label is the table's.
+  std::int32_t a = 0;
   std::int32_t b = 0;               // second slot, or records to restore
   std::int32_t index = 0;           // index of the first public instruction
   std::int32_t last = 0;            // index of the last public instruction it covers
@@ -79,6 +83,9 @@ struct SThreadedOp
   // A loop turn's own test of its counter, run in place of a jump to the test's record: 0 for
   // none, else the LOOP_GO_* outcomes that go on, with LOOP_TEST_LOCAL for a local bound.
   std::int32_t test = 0;
+  // Budget units spent where the record jumps back (the turn's length), calls (the callee's
+  // length) or returns (1), as the table's handlers spend them.
+  std::int32_t cost = 1;
 };
 
 // Outcomes of comparing a loop's counter with its bound: below, equal, above.
@@ -116,7 +123,7 @@ public:
   const std::uint64_t* checkedRuns() const { return m_Checked.data(); }
   // Translates the code, whose every part counts as checked in run; labels are the run loop's
   // addresses by EThreadedKind.
-  void build(const std::vector<SExpInstruction>& code, const void* const* labels, std::uint64_t run);
+  void build(CCodeModule& module, const void* const* labels, std::uint64_t run);
 
   SThreadedOp* at(std::int32_t index) { return m_Ops.data() + index; }
   SThreadedOp* base() { return m_Ops.data(); }
@@ -147,6 +154,7 @@ private:
   // Instructions first .. last differ from the copy only in bits the form does not decode; the
   // copy is then renewed.
   bool onlyCachesChanged(std::int32_t first, std::int32_t last);
+  void setCosts(CCodeModule& module);
   void findParts(const std::vector<SExpInstruction>& code, const void* const* labels);
 
   std::vector<SThreadedOp> m_Ops;

@@ -296,7 +296,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
   CThreadedCode& form = module.threadedCode();
   const std::uint64_t run = form.beginRun();
   if (!form.builtFor(module.code) || !form.entered(ctx.m_IP, run))
-    form.build(module.code, s_labels, run);
+    form.build(module, s_labels, run);
   SExpInstruction* const code = module.code.data();
   const auto length = std::int32_t(module.code.size());
   SThreadedOp* base = form.base();
@@ -328,17 +328,17 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     ctx.m_Pos = ctx.m_Instr->pos;                                                                 \
     return (RESULT);                                                                              \
   } while (false)
-// Spends one budget unit at a public instruction (a backward jump, a call or a return); a spent
-// budget ends the run there with the context's message.
+// Spends the record's budget units at a public instruction (a backward jump, a call or a return);
+// a spent budget ends the run there with the context's message.
 #define KALVEX_SPEND(INDEX)                                                                       \
   do                                                                                              \
   {                                                                                               \
-    if (--budget < 0)                                                                             \
+    if ((budget -= ip->cost) < 0)                                                                 \
     {                                                                                             \
       ctx.m_BudgetLeft = 0;                                                                       \
       ctx.m_Instr = code + (INDEX);                                                               \
       ctx.m_Pos = ctx.m_Instr->pos;                                                               \
-      ctx.spendBudget();                                                                          \
+      ctx.spendBudget(1);                                                                         \
       KALVEX_LEAVE_AT((INDEX), false);                                                            \
     }                                                                                             \
   } while (false)
@@ -362,7 +362,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
 #define KALVEX_ENTER(PART)                                                                        \
   if (checked[PART] != run && !form.enteredPart((PART), run))                                     \
   {                                                                                               \
-    form.build(module.code, s_labels, run);                                                       \
+    form.build(module, s_labels, run);                                                       \
     base = form.base();                                                                           \
     checked = form.checkedRuns();                                                                 \
     ip = base + ip->index;                                                                        \
@@ -412,7 +412,7 @@ generic:
     // A handler may have called into another part, or run another machine that built the form
     // again.
     if (!form.entered(next, run))
-      form.build(module.code, s_labels, run);
+      form.build(module, s_labels, run);
     base = form.base();
     checked = form.checkedRuns();
     KALVEX_JUMP_TO(base + next);
@@ -444,7 +444,8 @@ op_LD_INST:
   if (n < SVMContext::OPERAND_CELLS && ctx.m_Instance)
   {
     const auto& records = ctx.m_Instance->instances();
-    const U64 index = U64(ip->k);
+    // The record index is the operand that fused forms leave alone.
+    const U64 index = U64(std::uint32_t(ip->a));
     if (index < records.size() && records[index].cell)
     {
       operands[n++] = *records[index].cell;

@@ -105,9 +105,10 @@ void* SVMContext::allocLocal(std::uint64_t size, std::uint64_t alignment)
   return m_Local + start;
 }
 
-bool SVMContext::spendBudget()
+bool SVMContext::spendBudget(std::int64_t units)
 {
-  if (--m_BudgetLeft >= 0)
+  m_BudgetLeft -= units;
+  if (m_BudgetLeft >= 0)
     return true;
   reportError(VME_TEXT, "instruction budget exceeded");
   return false;

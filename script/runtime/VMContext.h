@@ -47,6 +47,9 @@ enum EVMError : std::uint8_t
   VME_NO_RETURN_VALUE = 26,
   VME_NULL_FUNCTION_POINTER = 27,
   VME_ARGUMENT_COUNT = 28,
+  // Beyond the original table: faults that used to end a run with a vaguer message.
+  VME_DIVISION_BY_ZERO = 29,
+  VME_INDEX_OUT_OF_BOUNDS = 30,
 };
 
 // An operator overload of host types: (top cell, second cell or null, context).
@@ -95,7 +98,8 @@ struct SVMContext
   void* allocLocal(std::uint64_t size, std::uint64_t alignment);
   // Spends one unit of the run's instruction budget (a backward jump, a call or a return); false,
   // reported, once it is spent.
-  bool spendBudget();
+  // Spends units of the run's budget; a spent budget reports where the run stopped.
+  bool spendBudget(std::int64_t units);
   // Inserts n cells into the argument stack below position; n, or -1 (reported) on overflow.
   std::int32_t storeCells(std::int32_t position, const SExpCell* cells, std::int32_t n);
   // Creates the variable that a declaration names; null (reported) on failure.

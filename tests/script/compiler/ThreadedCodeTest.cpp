@@ -107,7 +107,7 @@ protected:
 TEST_F(ThreadedCode, ProgramsRunAlikeThroughTheTable)
 {
   const std::string folder = KALVEX_SCRIPT_PROGRAMS;
-  for (const char* name : {"arithmetic.c", "control.c", "functions.c", "arrays.c"})
+  for (const char* name : {"arithmetic.c", "control.c", "functions.c", "arrays.c", "builtins.c"})
     expectSameBothWays(readText(folder + "/" + name), name);
 }
 

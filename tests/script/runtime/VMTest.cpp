@@ -363,12 +363,12 @@ TEST_F(VMFixture, UnsupportedOperatorsEndTheRun)
   ASSERT_EQ(m_VM.messages().size(), 2u);
   EXPECT_EQ(m_VM.messages()[1], "main.c (8): can not derive rvalue");
 
-  // A failing handler of an operator is reported as unsupported too.
+  // A remainder by zero says so.
   m_Module.code.clear();
   ASSERT_TRUE(assemble("LDI_I 1\nLDI_I 0\nMOD drop=1 pos=0:9\n"));
   EXPECT_FALSE(m_VM.execute(&m_Module, &m_Instance, 0, nullptr, 0));
   ASSERT_EQ(m_VM.messages().size(), 3u);
-  EXPECT_EQ(m_VM.messages()[2], "main.c (9): unsupported operator: int % int");
+  EXPECT_EQ(m_VM.messages()[2], "main.c (9): division by zero: int % int");
 
   // Too few operands end the run without a message.
   m_Module.code.clear();

@@ -172,7 +172,7 @@ TEST_F(VmFixture, ArraysResolveInsideTheirCount)
   module.code[7].arg = 5; // a[5]: outside the count
   EXPECT_FALSE(run(nullptr));
   ASSERT_FALSE(vm.messages().empty());
-  EXPECT_THAT(vm.messages().front(), HasSubstr("can not resolve an array: 'int [5]'"));
+  EXPECT_THAT(vm.messages().front(), HasSubstr("index 5 is outside the array of 5 elements"));
 }
 
 TEST_F(VmFixture, RunTimeStructs)
@@ -415,8 +415,9 @@ TEST_F(VmFixture, AccessErrors)
     {"REFERENCE evar speed\n", "invalid reference 'speed'"},
     {"LDI_I 1\nADDRESS\n", "unsupported operator:  & int"},
     {"REFERENCE gvar TFUNCPTR\nDEREF\n", "can not dereference type"},
-    {"LDI_I 7\nLDI_I 0\nDIV drop=1\n", "unsupported operator: int / int"},
-    {"LDI_I 7\nLDI_I 0\nMOD drop=1\n", "unsupported operator: int % int"},
+    {"LDI_I 7\nLDI_I 0\nDIV drop=1\n", "t.c (): division by zero: int / int"},
+    {"LDI_I 7\nLDI_I 0\nMOD drop=1\n", "t.c (): division by zero: int % int"},
+    {"LDI_D 7.5\nLDI_D 0.5\nMOD drop=1\n", "t.c (): division by zero: double % double"},
   };
   for (const auto& c : cases)
   {
@@ -503,8 +504,9 @@ const std::string s_countTo100 = countingLoop(100);
 
 TEST_F(VmFixture, EveryRunStartsWithTheWholeBudget)
 {
-  // Each run of the same instance spends 100 of the 250 units; three runs together would exceed it.
-  const CBudgetScope budget(250);
+  // Each turn spends the 7 instructions it spans, so each run of the same instance spends 700 of the
+  // 1750 units; three runs together would exceed it.
+  const CBudgetScope budget(1750);
   load(s_countTo100);
   EXPECT_EQ(runInt(), 100);
   EXPECT_EQ(runInt(), 100) << lastMessage();
@@ -513,8 +515,8 @@ TEST_F(VmFixture, EveryRunStartsWithTheWholeBudget)
 
 TEST_F(VmFixture, EachInstanceRunHasItsOwnBudget)
 {
-  // 100 turns spend 100 of the 150 units; the second instance's run needs its own.
-  const CBudgetScope budget(150);
+  // 100 turns of 7 instructions spend 700 of the 1050 units; the second instance's run needs its own.
+  const CBudgetScope budget(1050);
   load(s_countTo100);
   EXPECT_EQ(runInt(), 100);
   CExeInst second(&module);

@@ -6,6 +6,7 @@
 #include "script/runtime/ExpVM.h"
 #include "script/runtime/InstructionBudget.h"
 #include "script/runtime/MathRegistry.h"
+#include "tests/script/support/ArrayPointerGuard.h"
 #include "tests/script/support/TestCompiler.h"
 
 #include <set>
@@ -21,35 +22,46 @@ bool isRawPointerNative(CExpReference* reference)
                                                 "strstr",  "strchr", "memset",   "memcmp"};
   return reference && reference->getKind() == RK_GLOBAL_FUNC && s_names.count(reference->name().text);
 }
+} // namespace
 
-// Scripts may make raw pointers as C does (address-of, casts, typed texts, indexing through
-// pointers, the C string functions); what such code reads or writes is its author's, so modules
-// using these operations are loaded but not run.
+// Scripts may make raw pointers as C does (address-of, casts, typed texts, the C string
+// functions); what such code reads or writes is its author's, so modules using these operations
+// are loaded but not run. Indexing is run under CArrayPointerGuard, which keeps arrays from turning
+// into pointers; only a literal's pointer could still be indexed past its end.
 bool makesRawPointers(const CCodeModule& module)
 {
+  bool indexes = false;
+  bool pointerConstant = false;
   for (const SExpInstruction& instruction : module.code)
   {
     switch (instruction.desc->opcode)
     {
     case ExpOp::REFERENCE:
-      if (isRawPointerNative(reinterpret_cast<CExpReference*>(std::uintptr_t(instruction.arg))))
+    {
+      auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(instruction.arg));
+      if (isRawPointerNative(reference))
         return true;
+      if (reference && reference->getKind() == RK_CONST &&
+          cellValueKind(static_cast<CConstRef*>(reference)->m_Value) == CK_OBJECT)
+        pointerConstant = true;
       break;
+    }
     case ExpOp::ADDRESS:
     case ExpOp::RCAST:
     case ExpOp::SCAST:
     case ExpOp::TYPENAME:
     case ExpOp::DEREF:
     case ExpOp::PTR_ACCESS:
-    case ExpOp::ARRAYRESOLVE:
       return true;
+    case ExpOp::ARRAYRESOLVE:
+      indexes = true;
+      break;
     default:
       break;
     }
   }
-  return false;
+  return indexes && pointerConstant;
 }
-} // namespace
 
 int scbLoadAndRun(const std::uint8_t* data, std::size_t size)
 {
@@ -64,6 +76,7 @@ int scbLoadAndRun(const std::uint8_t* data, std::size_t size)
     return 1;
   const std::int64_t saved = g_expInstructionBudget;
   g_expInstructionBudget = 10000;
+  const CArrayPointerGuard guard;
   CExpVM vm;
   vm.setLogPath("/dev/null");
   {

@@ -4,5 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+class CCodeModule;
+
+// Whether the module makes raw pointers as C does; what such code reads or writes is its author's,
+// so the harnesses load it but do not run it.
+bool makesRawPointers(const CCodeModule& module);
+
 // 0 when the loader refused the file, 1 when it loaded, 2 when its code also ran.
 int scbLoadAndRun(const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,131 @@
+// File-level variables of every kind through the threaded form and through the execution table:
+// both runs leave the same results, messages and variables, and the variables hold what the
+// script says.
+#include "script/runtime/HashedName.h"
+#include "fuzz/PathRun.h"
+#include "tests/script/support/PathDifferential.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+std::string scratchLog()
+{
+  return (std::filesystem::temp_directory_path() / "kalvex_path_differential.log").string();
+}
+
+template <class T>
+std::string bytesOf(T value)
+{
+  std::uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  std::string text;
+  char two[3];
+  for (std::uint8_t b : bytes)
+  {
+    std::snprintf(two, sizeof(two), "%02x", b);
+    text += two;
+  }
+  return text;
+}
+
+std::string keyOf(const char* name)
+{
+  char text[16];
+  std::snprintf(text, sizeof(text), "%x", std::uint32_t(makeHashedName(name).hash));
+  return text;
+}
+
+// The line of the variable name, or "" when the instance has no such record.
+std::string globalLine(const SPathOutcome& outcome, const char* name)
+{
+  const std::string key = keyOf(name) + " ";
+  for (const std::string& line : outcome.globals)
+  {
+    if (line.rfind(key, 0) == 0)
+      return line.substr(key.size());
+  }
+  return "";
+}
+
+std::string doubleLine(double value)
+{
+  return "double kind 23 = " + bytesOf(value);
+}
+
+std::string intLine(std::int32_t value)
+{
+  return "int kind 23 = " + bytesOf(value);
+}
+
+struct SGlobalCase
+{
+  const char* source;
+  int calls;
+  std::vector<std::pair<const char*, std::string>> expected;
+};
+
+// The first runs through the threaded form and the second through the table must agree; both
+// must leave the expected values.
+void expectAlike(const SGlobalCase& test)
+{
+  CPathDifferential differential(100000, scratchLog());
+  ASSERT_TRUE(differential.compile(test.source)) << test.source << "\n" << differential.compileMessages();
+  const SPathOutcome threaded = differential.runThreaded(test.calls);
+  const SPathOutcome table = differential.runTable(test.calls);
+  EXPECT_EQ(threaded, table) << test.source << "\nthreaded:\n" << threaded.describe() << "table:\n" << table.describe();
+  for (const auto& [name, line] : test.expected)
+    EXPECT_EQ(globalLine(threaded, name), line) << test.source << " variable " << name;
+}
+} // namespace
+
+// A fused record whose guard fails runs its first instruction alone: a file-level variable that
+// is not an int is read and written as itself, never as the variable whose index the fused record
+// keeps for its own use.
+TEST(PathDifferential, FileLevelVariablesOfEveryKindOnTheFusedPath)
+{
+  const SGlobalCase cases[] = {
+    {"a = 1.5; b = 2.5; c = 3.5; d = 4.5; b = 9.5; d = 8.5;",
+     0,
+     {{"a", doubleLine(1.5)}, {"b", doubleLine(9.5)}, {"c", doubleLine(3.5)}, {"d", doubleLine(8.5)}}},
+    {"a = 1.5; b = 0; c = 0.0; c = a + 1;", 0, {{"a", doubleLine(1.5)}, {"b", intLine(0)}, {"c", doubleLine(2.5)}}},
+    {"a = 0; b = 0; d = 4.5; r = 0; if (d < 5) r = 1; else r = 2;", 0, {{"d", doubleLine(4.5)}, {"r", intLine(1)}}},
+    {"a = 0; d = 6.5; r = 0; while (d > 5) { d = d - 1; r = r + 1; }", 0, {{"d", doubleLine(4.5)}, {"r", intLine(2)}}},
+    {"a = 0; b = 7; s = \"one\"; t = \"two\"; s = t; b = 8;", 0, {{"a", intLine(0)}, {"b", intLine(8)}}},
+    {"a = 1; v = Vec3d(1, 2, 3); w = Vec3d(4, 5, 6); v = w; a = 2;", 0, {{"a", intLine(2)}}},
+    {"a = 1; m = Matrix3d(); n = Matrix3d(); m = n; a = 3;", 0, {{"a", intLine(3)}}},
+    {"speed = 1.0; heading = 2.0;\nexport void OnUpdate() { speed = speed + 1.5; }",
+     3,
+     {{"speed", doubleLine(5.5)}, {"heading", doubleLine(2.0)}}},
+    {"a = 1; f = 0.0; i = 0; for (i = 0; i < 4; i++) f = f + 0.25; a = a + 1;",
+     0,
+     {{"a", intLine(2)}, {"f", doubleLine(1.0)}, {"i", intLine(4)}}},
+    {"a = 1; b = 2.5; b++; a = b * 2;", 0, {{"b", doubleLine(3.5)}, {"a", intLine(7)}}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
+// Replays the differential fuzzer's corpus: every source that compiles runs alike both ways.
+TEST(PathDifferential, CorpusRunsAlikeBothWays)
+{
+  int files = 0;
+  int ran = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PATH_CORPUS_DIR))
+  {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string divergence;
+    ran += pathRunAlike(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), divergence) == 2;
+    EXPECT_EQ(divergence, "") << entry.path();
+    ++files;
+  }
+  EXPECT_GE(files, 37);
+  EXPECT_GE(ran, 37); // every seed compiles and runs
+}

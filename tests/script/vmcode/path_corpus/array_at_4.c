@@ -1,0 +1,24 @@
+v0 = 1;
+v1 = 0.5;
+v2 = 4;
+v3 = 1.75;
+v4 = array<TINT>[4];
+r = 0; i = 0;
+export void add0() { v0 = v0 + 1; }
+export void cmp0() { if (v0 < 5) r = r + 1; }
+export void inc0() { for (i = 0; i < 3; i++) v0 = v0 + 2; }
+export void put0() { v0 = r; }
+export void add1() { v1 = v1 + 1; }
+export void cmp1() { if (v1 < 5) r = r + 1; }
+export void inc1() { for (i = 0; i < 3; i++) v1 = v1 + 2; }
+export void put1() { v1 = r; }
+export void add2() { v2 = v2 + 1; }
+export void cmp2() { if (v2 < 5) r = r + 1; }
+export void inc2() { for (i = 0; i < 3; i++) v2 = v2 + 2; }
+export void put2() { v2 = r; }
+export void add3() { v3 = v3 + 1; }
+export void cmp3() { if (v3 < 5) r = r + 1; }
+export void inc3() { for (i = 0; i < 3; i++) v3 = v3 + 2; }
+export void put3() { v3 = r; }
+export void set4() { for (i = 0; i < 4; i++) v4[i] = v4[i] + i + r; }
+export void sum4() { s = 0; i = 0; for (i = 0; i < 4; i++) s = s + v4[i]; r = r + s; }

@@ -1,0 +1,23 @@
+v0 = 1;
+v1 = 0.5;
+v2 = 4;
+struct { a = 1; b = 2.5; } v3;
+v4 = 6;
+r = 0; i = 0;
+export void add0() { v0 = v0 + 1; }
+export void cmp0() { if (v0 < 5) r = r + 1; }
+export void inc0() { for (i = 0; i < 3; i++) v0 = v0 + 2; }
+export void put0() { v0 = r; }
+export void add1() { v1 = v1 + 1; }
+export void cmp1() { if (v1 < 5) r = r + 1; }
+export void inc1() { for (i = 0; i < 3; i++) v1 = v1 + 2; }
+export void put1() { v1 = r; }
+export void add2() { v2 = v2 + 1; }
+export void cmp2() { if (v2 < 5) r = r + 1; }
+export void inc2() { for (i = 0; i < 3; i++) v2 = v2 + 2; }
+export void put2() { v2 = r; }
+export void set3() { v3.a = v3.a + 1; v3.b = v3.b * 2; }
+export void add4() { v4 = v4 + 1; }
+export void cmp4() { if (v4 < 5) r = r + 1; }
+export void inc4() { for (i = 0; i < 3; i++) v4 = v4 + 2; }
+export void put4() { v4 = r; }
