@@ -171,7 +171,7 @@ void registerShapes()
     const char* name;
     lua_Integer expected;
   } s_shapes[] = {
-    {"ForCompound", 2000000}, {"ForPlus", 2000000},   {"WhileTwo", 3000000},   {"Nested2D", 99000000},
+    {"ForCompound", 2000000}, {"ForPlus", 2000000},   {"WhileTwo", 3000000},   {"Nested2D", 49000000},
     {"CallInLoop", 1000000},  {"FileDouble", 500000}, {"FileVector", 3000000}, {"StringBuild", 488890},
   };
   for (const auto& shape : s_shapes)

@@ -183,19 +183,19 @@ r = f();
   {"Nested2D", R"(
 auto f()
 {
-  a = array<TINT>[100][100];
+  a = array<TINT>[50][50];
   i = 0; j = 0; k = 0; s = 0;
-  for (i = 0; i < 100; i++)
-    for (j = 0; j < 100; j++)
+  for (i = 0; i < 50; i++)
+    for (j = 0; j < 50; j++)
       a[i][j] = i + j;
-  for (k = 0; k < 100; k++)
-    for (i = 0; i < 100; i++)
-      for (j = 0; j < 100; j++)
+  for (k = 0; k < 400; k++)
+    for (i = 0; i < 50; i++)
+      for (j = 0; j < 50; j++)
         s = s + a[i][j];
   return s;
 }
 r = f();
-)", 99000000},
+)", 49000000},
   {"CallInLoop", R"(
 auto add(a, b) { return a + b; }
 auto f() { s = 0; i = 0; for (i = 0; i < 1000000; i++) s = add(s, 1); return s; }
@@ -477,7 +477,7 @@ void BM_Vec3dLoop1M(benchmark::State& state)
   state.counters["heap_allocations_per_run"] = benchmark::Counter(double(allocations) / double(state.iterations()));
 }
 
-// How long a runaway script runs before the default budget (10,000,000 units) stops it.
+// How long a runaway script runs before the default budget stops it.
 void runUntilStopped(benchmark::State& state, const char* text)
 {
   SProgram program(text);

@@ -100,15 +100,15 @@ end
 
 local function shapeNested2D()
   local a = {}
-  for i = 1, 100 do
+  for i = 1, 50 do
     local row = {}
-    for j = 1, 100 do row[j] = (i - 1) + (j - 1) end
+    for j = 1, 50 do row[j] = (i - 1) + (j - 1) end
     a[i] = row
   end
   local s = 0
-  for _ = 1, 100 do
-    for i = 1, 100 do
-      for j = 1, 100 do s = s + a[i][j] end
+  for _ = 1, 400 do
+    for i = 1, 50 do
+      for j = 1, 50 do s = s + a[i][j] end
     end
   end
   return s

@@ -1,5 +1,6 @@
 #include "script/runtime/InstructionBudget.h"
 
-// A runaway script is stopped after about 60 ms when its loop is empty and about 330 ms when the
-// loop computes s = s + i % 7 (Release build); a longer body runs longer in proportion.
-std::int64_t g_expInstructionBudget = 10000000;
+// Enough for a million turns of a counting loop (7 instructions each); a runaway loop is stopped
+// within about 10 ms when it is empty and about 85 ms when each turn runs 200 statements on
+// file-level doubles (Release build), its slowest ordinary work.
+std::int64_t g_expInstructionBudget = 8000000;
