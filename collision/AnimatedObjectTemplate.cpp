@@ -23,6 +23,53 @@ bool isBlock(const CFGREADER* block, const char* kind)
   return block && strcasecmp(block->GetName(), kind) == 0;
 }
 
+// Coordinates past this are no model's but a broken file's, and would swamp every sum in float.
+constexpr float MAX_COORDINATE = 1e6f;
+
+// Faces naming a vertex the node has not read yet collapse onto other vertices; vertices that are
+// no numbers, or huge ones, make every query on the node meaningless.
+std::string indexFault(const CFGREADER& block)
+{
+  static const SCFGList s_Keys("vertex:4;face:4");
+  int vertices = 0;
+  for (int i = 0; i < block.GetAllVars(); ++i)
+  {
+    const int id = block.GetVarID(i, s_Keys);
+    const CFGVARIABLE* line = block.GetVar(i);
+    if (id < 0 || line->valueCount() < 4)
+      continue;
+    const int index = line->getInt(0);
+    if (index < 0 || index > CConvex::MAX_INDEX)
+      continue;
+    if (id == 0)
+    {
+      vertices = std::max(vertices, index + 1);
+      continue;
+    }
+    for (int k = 1; k <= 3; ++k)
+      if (line->getInt(k) < 0 || line->getInt(k) >= vertices)
+        return "face " + std::to_string(index) + " names vertex " + std::to_string(line->getInt(k)) +
+               ", not among the " + std::to_string(vertices) + " read before it";
+  }
+  return {};
+}
+
+std::string vertexFault(const CConvex& node)
+{
+  const auto& vertices = node.getVertices();
+  for (std::size_t i = 0; i < vertices.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      if (!(std::fabs(vertices[i][k]) <= MAX_COORDINATE))
+        return "vertex " + std::to_string(i) + " is not a number within 1e6";
+  return {};
+}
+
+bool hasArea(const CConvex& node)
+{
+  const auto& faces = node.getFaces();
+  return std::any_of(faces.begin(), faces.end(), [](const SConvexFace& f) { return f.m_fArea > 0.0f; });
+}
+
 // Parent of each slot as the links were accepted; −1 for none.
 bool isAncestor(const std::vector<int>& parents, int candidate, int node)
 {
@@ -62,7 +109,32 @@ CAnimatedObjectTemplate::CAnimatedObjectTemplate(IOutliner* outliner, const CCon
   m_bLoaded = true;
   m_DefaultAnimation.load(*reader, m_Companion.get());
   buildNodes(*reader, prototype);
+  checkShape();
   readKeyframeNames();
+}
+
+void CAnimatedObjectTemplate::checkShape()
+{
+  auto any = [](const std::vector<CConvex*>& nodes, bool (*test)(const CConvex&)) {
+    return std::any_of(nodes.begin(), nodes.end(), [test](const CConvex* n) { return test(*n); });
+  };
+  auto faces = [](const CConvex& n) { return n.hasFaces(); };
+  // A vertex that is no number spoils the whole object; a stray index only its face.
+  const bool usable = m_bSoundVertices && any(m_Nodes, hasArea);
+  if (usable && m_sFault.empty())
+    return;
+  std::string what = m_sFault;
+  if (what.empty() && m_Nodes.empty() && m_EmptyNodes.empty())
+    what = "no objects";
+  else if (what.empty())
+    what = any(m_Nodes, faces) || any(m_EmptyNodes, faces) ? "only faces without area" : "no faces";
+  // A body without a usable part would silently have no collision at all.
+  if (!usable)
+  {
+    what += m_bSoundVertices ? "; no usable part, refused" : "; refused";
+    m_bLoaded = false;
+  }
+  CGlobalError::ms_pErr->message(PLACE, "Broken collision object file %s: %s", m_sFileName.c_str(), what.c_str());
 }
 
 void CAnimatedObjectTemplate::setOutliner(IOutliner* outliner)
@@ -100,6 +172,14 @@ void CAnimatedObjectTemplate::buildNodes(const CFGREADER& reader, const CConvex&
     if (index < 0 || index >= count || slots[std::size_t(index)])
       continue;
     slots[std::size_t(index)] = prototype.create(this, block);
+    if (m_sFault.empty())
+    {
+      const std::string vertices = vertexFault(*slots[std::size_t(index)]);
+      m_bSoundVertices = vertices.empty();
+      const std::string fault = vertices.empty() ? indexFault(*block) : vertices;
+      if (!fault.empty())
+        m_sFault = "object \"" + slots[std::size_t(index)]->getName() + "\": " + fault;
+    }
     for (int n = 1; const CFGVARIABLE* line = block->GetVarN("childid", n); ++n)
     {
       int child = line->getInt();

@@ -52,6 +52,8 @@ public:
   static std::uint32_t animationKey(const std::string& name);
 
 private:
+  // One line naming the file and its first fault; a shape with no usable part is not loaded.
+  void checkShape();
   void buildNodes(const CFGREADER& reader, const CConvex& prototype);
   void readKeyframeNames();
 
@@ -60,6 +62,9 @@ private:
   std::vector<CConvex*> m_Roots;
   std::unordered_map<std::uint64_t, std::vector<CConvex*>> m_ByName;
   std::string m_sFileName;
+  // The first fault met while reading the nodes, with the node's name; empty when none.
+  std::string m_sFault;
+  bool m_bSoundVertices = true;
   std::atomic<IOutliner*> m_pOutliner;
   CAnimation m_DefaultAnimation;
   float m_fRadius = 0.0f;

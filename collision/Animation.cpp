@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace Collision
@@ -77,7 +78,8 @@ void CCAnim::readChannels(const CFGREADER& block)
         m_ArgHigh[c] = argRange[1];
       }
     }
-    else if (c == CHANNEL_VISIBILITY)
+    // The lowest integer has no negation: such a line is refused like a missing one.
+    else if (c == CHANNEL_VISIBILITY && argument != std::numeric_limits<int>::min())
     {
       // Inverted visibility; the flag is set too, so that the argument gets bound at all.
       m_ChannelArgs[c] = -argument;

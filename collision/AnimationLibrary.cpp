@@ -27,9 +27,16 @@ CAnimatedObjectTemplate* CAnimationLibrary::findOrBuild(IOutliner* outliner, con
       found->second->setOutliner(outliner);
     return found->second.get();
   }
+  // Ground meshes and blocks ask for their model at every gathering: a bad file is read and
+  // logged once.
+  if (m_Failed.count(path))
+    return nullptr;
   auto built = std::make_unique<CAnimatedObjectTemplate>(outliner, prototype, path);
   if (!built->isLoaded())
+  {
+    m_Failed.insert(path);
     return nullptr;
+  }
   return m_Templates.emplace(path, std::move(built)).first->second.get();
 }
 
@@ -75,6 +82,7 @@ void CAnimationLibrary::clear()
   while (!m_Objects.empty())
     m_Objects.erase(m_Objects.begin());
   m_Templates.clear();
+  m_Failed.clear();
 }
 
 int CAnimationLibrary::getTemplateCount() const

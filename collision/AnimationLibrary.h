@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ public:
   static CAnimationLibrary& instance();
 
   // prototype makes the nodes of a template built now; a template in the library is reused
-  // whatever prototype later callers pass, and keeps its outliner unless that one was forgotten. An object file that cannot be read
-  // gives null and is tried again by the next call.
+  // whatever prototype later callers pass, and keeps its outliner unless that one was forgotten.
+  // An object file that cannot be read or holds no usable part gives null, logged once: the path
+  // is remembered as failed until clear().
   CAnimatedObject* createAnimatedObject(IOutliner* outliner, const std::string& path, const CConvex& prototype);
   CAnimatedObjectTemplate* getTemplate(IOutliner* outliner, const std::string& path, const CConvex& prototype);
   // The outliner is going: its templates fall back to the empty outliner until a caller with an
@@ -41,6 +43,7 @@ private:
   CAnimatedObjectTemplate* findOrBuild(IOutliner* outliner, const std::string& path, const CConvex& prototype);
 
   std::map<std::string, std::unique_ptr<CAnimatedObjectTemplate>> m_Templates;
+  std::set<std::string> m_Failed;
   std::vector<std::unique_ptr<CAnimatedObject>> m_Objects;
   mutable std::mutex m_Lock;
 };

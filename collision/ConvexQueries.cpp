@@ -4,8 +4,8 @@
 #include "collision/GjkSolver.h"
 #include "collision/Outliner.h"
 #include "collision/PairCache.h"
-#include "interfaces/math/3DMath.h"
 
+#include <cmath>
 #include <functional>
 
 namespace Collision
@@ -17,6 +17,65 @@ namespace
 {
 constexpr float SKIN = 0.05f;
 const float CONTACT_COLOUR[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+
+// Which side of the edge p→q the line s + t·d passes. Swapping p and q negates the value exactly,
+// so the two faces sharing an edge always see it from opposite sides.
+double edgeSide(const Vector3d& d, const Vector3d& p, const Vector3d& q, const Vector3d& s)
+{
+  return Math::dot(d, Math::cross(p - s, q - s));
+}
+
+// Directions across the line: an edge whose side value is exactly 0 belongs to the one face that
+// runs it along the positive half of these axes, so a line through an edge or a vertex crosses once.
+struct SEdgeOwner
+{
+  Vector3d m_U, m_W;
+
+  explicit SEdgeOwner(const Vector3d& d)
+  {
+    const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+    const Vector3d axis = ax <= ay && ax <= az ? Vector3d{1, 0, 0} : (ay <= az ? Vector3d{0, 1, 0} : Vector3d{0, 0, 1});
+    m_U = Math::cross(d, axis);
+    m_W = Math::cross(d, m_U);
+  }
+
+  bool owns(const Vector3d& p, const Vector3d& q) const
+  {
+    const Vector3d e = q - p;
+    const double u = Math::dot(e, m_U);
+    return u > 0.0 || (u == 0.0 && Math::dot(e, m_W) > 0.0);
+  }
+};
+
+// Segment against triangle with half-open edges: the faces around a shared edge or vertex take a
+// line through it once between them. End points of the segment count.
+bool crossesFace(const Vector3d& a, const Vector3d& b, const Vector3d& c, const Vector3d& s, const Vector3d& e,
+                 const SEdgeOwner& owner, Vector3d& hit)
+{
+  const Vector3d d = e - s;
+  const double sides[3] = {edgeSide(d, a, b, s), edgeSide(d, b, c, s), edgeSide(d, c, a, s)};
+  const Vector3d* corners[4] = {&a, &b, &c, &a};
+  const bool positive = sides[0] > 0.0 || sides[1] > 0.0 || sides[2] > 0.0;
+  for (int i = 0; i < 3; ++i)
+  {
+    const double v = sides[i];
+    if (positive ? v < 0.0 : v > 0.0)
+      return false;
+    if (v == 0.0 && owner.owns(*corners[i], *corners[i + 1]) != positive)
+      return false;
+  }
+  if (!positive && sides[0] == 0.0 && sides[1] == 0.0 && sides[2] == 0.0)
+    return false;
+  const Vector3d n = Math::cross(b - a, c - a);
+  const double along = Math::dot(n, d);
+  if (along == 0.0)
+    return false;
+  const double t = Math::dot(n, a - s) / along;
+  if (!(t >= 0.0 && t <= 1.0))
+    return false;
+  hit = s + d * t;
+  return true;
+}
 } // namespace
 
 int CConvex::collide(const CConvexInstance& first, const CConvexInstance& second, Vector3d& point, Vector3f& normal,
@@ -69,6 +128,7 @@ int CConvex::intersectSegment(const Vector3d& start, const Vector3d& end, Vector
   if (w.empty())
     return 0;
   Vector3f d = Math::vector3dToVector3f(end - start);
+  const SEdgeOwner owner(end - start);
   int count = 0;
   for (std::size_t f = 0; f < m_Faces.size() && count < 2 && count < maxCount; ++f)
   {
@@ -81,7 +141,7 @@ int CConvex::intersectSegment(const Vector3d& start, const Vector3d& end, Vector
     if (Math::dot(start - a, Math::vector3fToVector3d(normal)) == 0.0 && Math::dot(d, normal) >= 0.0f)
       continue;
     Vector3d hit;
-    if (!_3DMath::LineCrossFace(a, w[std::size_t(face.m_B)], w[std::size_t(face.m_C)], start, end, hit))
+    if (!crossesFace(a, w[std::size_t(face.m_B)], w[std::size_t(face.m_C)], start, end, owner, hit))
       continue;
     if (points)
       points[count] = hit;

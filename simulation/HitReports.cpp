@@ -13,6 +13,8 @@
 #include "objects/PackedHit.h"
 #include "objects/PhysicsBody.h"
 #include "objects/RotationHelpers.h"
+#include "collision/blocks/StaticBlock.h"
+#include "collision/blocksarray/BlocksArray.h"
 #include "simulation/DamageArgs.h"
 #include "simulation/ExplosionHits.h"
 #include "simulation/WorldGlobals.h"
@@ -63,6 +65,18 @@ Vec3d toDouble(const Vec3f& v)
 Vec3f toFloat(const Vec3d& v)
 {
   return {float(v.x), float(v.y), float(v.z)};
+}
+
+// The block of an array a hit struck (−1 none) with its part; a block, or the struck block of an
+// array, gives the target its country first.
+std::int32_t takeHitBlock(CPhysicsBody* target, const SBodyContact& hit, std::int16_t& part)
+{
+  part = -1;
+  if (auto* array = dynamic_cast<CBlocksArray*>(target))
+    return array->takeHitBlock(hit, part);
+  if (auto* block = dynamic_cast<CStaticBlock*>(target))
+    block->takeCountry();
+  return -1;
 }
 
 // Position and normal of the hit, in the part's frame when the part is one of the body's.
@@ -138,6 +152,9 @@ void CSimulationThread::sendHitReports(std::uint32_t typeId, std::uint16_t seque
       if (Math::lengthSquared(velocity) != 0.0f)
         velocity = velocity - target->getPointVelocity(&hit.m_Point);
       SPackedHit record = packHit(hit, target, typeId, velocity);
+      // A block, or the block of an array that was struck, names the country the reports carry.
+      std::int16_t part = -1;
+      takeHitBlock(target, hit, part);
       record.m_Sequence = sequence;
       record.m_ShooterId = std::uint32_t(shooterId);
       records.push_back(record);
@@ -290,7 +307,10 @@ void CSimulationThread::applyExplosionDamage(const CBatchExplosion& explosion, c
     {
       SMessageHolder notice{makeMessage(GMM_OBJECT_HIT, body->getId(), -1, nullptr, 0)};
       m_Mission->sendMissionMessage(ownerOf(source), notice.m_Message);
-      sendDamageReport(body->getId(), source, packHit(hit, body, 0, hit.m_Velocity), -1, -1);
+      // The block of an array, and its part, that the explosion reached first; its country too.
+      std::int16_t part = -1;
+      const std::int32_t block = takeHitBlock(body, hit, part);
+      sendDamageReport(body->getId(), source, packHit(hit, body, 0, hit.m_Velocity), block, part);
       body->unfreeze();
     }
     previous = body;

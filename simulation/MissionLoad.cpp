@@ -4,6 +4,7 @@
 #include "interfaces/registry/CommonRecord.h"
 #include "cameras/CameraSystem.h"
 #include "collision/AnimationLibrary.h"
+#include "collision/blocksarray/BlocksArray.h"
 #include "interfaces/common/CRC.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/FlightModel.h"
@@ -57,8 +58,7 @@ void makeFolders(const std::string& path)
 
 std::string CSimulationThread::collisionPathOf(const std::string& modelFile)
 {
-  const std::size_t dot = modelFile.rfind('.');
-  return (dot == std::string::npos ? modelFile : modelFile.substr(0, dot)) + ".col";
+  return CBlocksArray::collisionFileOf(modelFile);
 }
 
 std::string CSimulationThread::makeChatLogPath(const std::string& folder, const char* missionPath, const std::tm& local)
@@ -297,6 +297,12 @@ void CSimulationThread::loadCollisionAnimations()
     if (model && (model->m_iKind == 1 || model->m_iKind == 5 || model->m_iKind == 7 || model->m_iKind == 9))
       loadCollisionTemplate(collisionPathOf(model->m_sFile), model->m_iKind);
   }
+}
+
+void CSimulationThread::loadCollisionTemplate(const std::string& path, int kind)
+{
+  // Loaded now, with the nodes the arrays of that kind use, rather than at a block's first gathering.
+  Collision::CAnimationLibrary::instance().getTemplate(getOutliner(), path, CBlocksArray::prototypeForKind(kind));
 }
 
 void CSimulationThread::playInterfaceSound(std::int32_t n, float volume)

@@ -1,8 +1,4 @@
-// =================================================================================================
-// PLACEHOLDERS: the steps of the simulation thread that wait for other subsystems:
-//  - collision templates are not loaded until the collision shapes land (loadCollisionTemplate).
-// The command dispatch and the mission hooks below are real.
-// =================================================================================================
+// The command dispatch of the simulation thread and its mission hooks.
 #include "simulation/SimulationThread.h"
 
 #include "interfaces/net/NetIndex.h"
@@ -61,6 +57,4 @@ void CSimulationThread::notifyMissionOfLocalQuit()
   if (m_Mission)
     m_Mission->onPlayerQuit(CGNetIndex::sm_p->get());
 }
-
-void CSimulationThread::loadCollisionTemplate(const std::string&, int) {}
 } // namespace SimulationSystem

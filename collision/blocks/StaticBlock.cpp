@@ -64,6 +64,12 @@ MissionManagerSpace::MDamageableStatic* CStaticBlock::findDamageable() const
   return dynamic_cast<MissionManagerSpace::MDamageableStatic*>(manager->getObjectByID(m_iMissionObject));
 }
 
+void CStaticBlock::takeCountry()
+{
+  if (const MissionManagerSpace::MDamageableStatic* damageable = findDamageable())
+    getAttr().m_CountryID = std::int16_t(damageable->getCountry());
+}
+
 float CStaticBlock::getPartLevel(std::int32_t part) const
 {
   MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;

@@ -51,6 +51,8 @@ public:
   void unpackNetState(CNetPacket* packet) { readPlacement(packet); }
   void markDamageStateChanged() { markPlacementDirty(); }
   std::string getSubObjectName(std::int32_t missionObject, std::int16_t part) override;
+  // The block's mission object gives the body its country, for the reports of a hit.
+  void takeCountry();
 
   float evaluateHealth() override;
   SHitResult processHit(std::int32_t attacker, const char* path, const Collision::CConvex* part,

@@ -49,19 +49,26 @@ CBlocksArray::CTreeBuilder::~CTreeBuilder()
 
 void CBlocksArray::CTreeBuilder::addJob(SModelRecord* model)
 {
-  std::lock_guard lock(m_Mutex);
-  if (m_iActive == int(m_Jobs.size()))
-    m_Jobs.push_back(std::make_unique<SJob>());
-  SJob& job = *m_Jobs[std::size_t(m_iActive++)];
-  job.m_List.clear();
-  for (int i = 0; i < model->m_Nodes.size(); ++i)
-    job.m_List.push_back(std::int16_t(i));
-  job.m_pModel = model;
+  {
+    std::lock_guard lock(m_Mutex);
+    if (m_iActive == int(m_Jobs.size()))
+      m_Jobs.push_back(std::make_unique<SJob>());
+    SJob& job = *m_Jobs[std::size_t(m_iActive++)];
+    job.m_List.clear();
+    for (int i = 0; i < model->m_Nodes.size(); ++i)
+      job.m_List.push_back(std::int16_t(i));
+    job.m_pModel = model;
+  }
+  m_Wake.notify_one();
 }
 
 void CBlocksArray::CTreeBuilder::stop()
 {
-  m_bStop.store(1, std::memory_order_release);
+  {
+    std::lock_guard lock(m_Mutex);
+    m_bStop.store(1, std::memory_order_release);
+  }
+  m_Wake.notify_all();
   if (m_Thread.joinable())
     m_Thread.join();
 }
@@ -77,11 +84,15 @@ void CBlocksArray::CTreeBuilder::run()
   // Each builder by its own number: a world holds several arrays.
   static std::atomic<unsigned> s_uBuilders{0};
   SetCurrentThreadName(("BlockTrees " + std::to_string(++s_uBuilders)).c_str());
-  while (!m_bStop.load(std::memory_order_acquire))
+  for (;;)
   {
     int active = 0;
     {
-      std::lock_guard lock(m_Mutex);
+      // Without jobs the thread sleeps: an idle server costs no processor time.
+      std::unique_lock lock(m_Mutex);
+      m_Wake.wait(lock, [this] { return m_bStop.load(std::memory_order_acquire) || m_iActive > 0; });
+      if (m_bStop.load(std::memory_order_acquire))
+        return;
       active = m_iActive;
     }
     for (int i = 0; i < active;)

@@ -7,6 +7,7 @@
 #include "collision/blocks/BlockDamageOwner.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -126,6 +127,8 @@ public:
     void run();
 
     std::recursive_mutex m_Mutex;
+    // An idle builder sleeps here until a job or the stop comes.
+    std::condition_variable_any m_Wake;
     // The first m_iActive are pending, the rest kept for reuse.
     std::vector<std::unique_ptr<SJob>> m_Jobs;
     std::int32_t m_iActive = 0;
@@ -174,8 +177,11 @@ public:
   void applyDueDamage();
   // The description of a mission object's model, read on first need from the object's script.
   const SBlockDamageDesc* damageDescOf(std::int32_t object) const;
+  MissionManagerSpace::MDamageableStatic* damageableOf(std::int32_t object) const;
   // The mission object a packed hit struck, −1 for none; its part id goes to part.
   std::int32_t findHitPart(const SPackedHit& hit, std::int32_t& part);
+  // The block of the hit's part and that part's id; the block's country becomes the array's.
+  std::int32_t takeHitBlock(const SBodyContact& hit, std::int16_t& part);
   void markObjectRemoved(std::int32_t object);
   // Channel 27: the removed ids, then per object its parts' level bytes.
   void writePlacement(CNetPacket* packet) override;

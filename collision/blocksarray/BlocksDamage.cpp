@@ -42,12 +42,30 @@ const SBlockDamageDesc* CBlocksArray::damageDescOf(std::int32_t object) const
   return &m_Descs.emplace(found->getResourceID(), readBlockDamageDesc(config.get(), manager)).first->second;
 }
 
+MDamageableStatic* CBlocksArray::damageableOf(std::int32_t object) const
+{
+  MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
+  return manager ? dynamic_cast<MDamageableStatic*>(manager->getObjectByID(object)) : nullptr;
+}
+
+std::int32_t CBlocksArray::takeHitBlock(const SBodyContact& hit, std::int16_t& part)
+{
+  part = -1;
+  const std::int32_t object = objectOfPart(hit.m_pOtherPart);
+  if (object < 0)
+    return -1;
+  const std::uint32_t word = partIdWord(hit.m_pOtherPart->getNode()->getName()) & PART_NONE;
+  part = word == PART_NONE ? std::int16_t(-1) : std::int16_t(word);
+  if (const MDamageableStatic* damageable = damageableOf(object))
+    getAttr().m_CountryID = std::int16_t(damageable->getCountry());
+  return object;
+}
+
 CBlockDamageOwner::SBlockTarget CBlocksArray::target(std::int32_t object)
 {
   SBlockTarget target;
   target.m_iObject = object;
-  MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
-  target.m_pDamageable = manager ? dynamic_cast<MDamageableStatic*>(manager->getObjectByID(object)) : nullptr;
+  target.m_pDamageable = damageableOf(object);
   target.m_pDesc = target.m_pDamageable ? damageDescOf(object) : nullptr;
   target.m_pPending = &m_Pending[object];
   target.m_pGenericEmitters = &m_Emitters;

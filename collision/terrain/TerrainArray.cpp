@@ -89,7 +89,7 @@ void walkBlocks(const CQuickVector<CTerrainArray::SMeshBlock*, 16>& blocks, std:
 } // namespace
 
 CTerrainArray::CTerrainArray(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CPhysicsBody(gid, typeId, world, GOT_STATICARRAY)
+  : CStaticBody(gid, typeId, world, GOT_STATICARRAY)
 {
   // A static body: the collision step asks it, not the other body, for the pair's contacts.
   m_NoPhysics = 1;
@@ -146,7 +146,7 @@ bool CTerrainArray::init(CFGREADER* config, const SObjectAttr* attr)
       block->m_pTree = &getSphereTree(*model);
       entry.m_Blocks.emplace(WARMUP_KEY, std::move(block));
     }
-  return CPhysicsBody::init(config, attr);
+  return CStaticBody::init(config, attr);
 }
 
 void CTerrainArray::releaseBlocks()
@@ -166,7 +166,7 @@ void CTerrainArray::releaseBlocks()
 bool CTerrainArray::deinit()
 {
   releaseBlocks();
-  return CPhysicsBody::deinit();
+  return CStaticBody::deinit();
 }
 
 CTerrainArray::SSphereTree CTerrainArray::buildSphereTree(const CAnimatedObject& model)
@@ -385,6 +385,11 @@ int CTerrainArray::getHitMaterial(const Vec3d& point) const
     return MATERIAL_WATER;
   return m_pLandscape->getDBSurface()->getSurfaceRoughness(point.x, point.z, true) > 0.1f ? MATERIAL_ROUGH
                                                                                           : MATERIAL_SOFT;
+}
+
+std::int32_t CTerrainArray::getHitMaterial(const Collision::CConvex*, const double point[3])
+{
+  return getHitMaterial(Vec3d{point[0], point[1], point[2]});
 }
 
 void CTerrainArray::addGroundImage(const char* name, const Vec3d& point)

@@ -3,7 +3,7 @@
 // shapes placed on demand in the cells near a query, contacts and rays against both, and the
 // line-of-sight service whose worker thread answers sight-line questions in the background.
 #include "base/QuickVector.h"
-#include "objects/PhysicsBody.h"
+#include "objects/StaticBody.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +18,7 @@ namespace Collision
 {
 class CAnimatedObject;
 class CAnimatedObjectTemplate;
+class CConvex;
 class CConvexInstance;
 } // namespace Collision
 
@@ -36,8 +37,8 @@ namespace SimulationSystem
 double getDistortedGroundHeight(const MissionManagerSpace::DBLandscape& landscape, float factor, double x, double z,
                                 Vec3f* normal, unsigned mode);
 
-// Placeholder: a physics body of kind 26 until the static body with its damage component lands.
-class CTerrainArray : public CPhysicsBody
+// A static body of kind 26; its damage side names the ground's hit material.
+class CTerrainArray : public CStaticBody
 {
 public:
   static constexpr std::uint32_t RECYCLE_STEPS = 250;
@@ -138,6 +139,7 @@ public:
     std::mutex m_WakeMutex;
     std::condition_variable m_Wake;
     bool m_bStop = false; // under m_WakeMutex
+    bool m_bWork = false; // under m_WakeMutex: a request came since the last pass began
     CTerrainArray* m_pOwner = nullptr;
     std::thread m_Worker;
   };
@@ -158,6 +160,7 @@ public:
   const SSphereTree& getSphereTree(const Collision::CAnimatedObject& model);
   static SSphereTree buildSphereTree(const Collision::CAnimatedObject& model);
   int getHitMaterial(const Vec3d& point) const;
+  std::int32_t getHitMaterial(const Collision::CConvex* part, const double point[3]) override;
   void addGroundImage(const char* name, const Vec3d& point);
 
   // Line of sight: 0 clear, 1 blocked, 255 undecided; the hit point only for a blocked answer.

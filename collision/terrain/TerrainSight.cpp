@@ -8,7 +8,6 @@
 #include "platform/WinTime.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace SimulationSystem
@@ -164,6 +163,7 @@ std::uint8_t CTerrainArray::queryVisibility(const CPhysicsBody* first, const CPh
   }
   {
     std::lock_guard lock(m_Occlusion.m_WakeMutex);
+    m_Occlusion.m_bWork = true;
   }
   m_Occlusion.m_Wake.notify_one();
   return answer;
@@ -207,12 +207,12 @@ void CTerrainArray::occlusionWorkerLoop(SOcclusionContext* context)
   for (;;)
   {
     {
+      // Only requests make work: without them the thread sleeps.
       std::unique_lock lock(context->m_WakeMutex);
+      context->m_Wake.wait(lock, [context] { return context->m_bStop || context->m_bWork; });
       if (context->m_bStop)
         return;
-      context->m_Wake.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
-      if (context->m_bStop)
-        return;
+      context->m_bWork = false;
     }
     context->m_pOwner->runOcclusionPass();
   }

@@ -139,6 +139,15 @@ TEST(CollisionAnimation, InvertedVisibilityChannel)
   EXPECT_TRUE(hidden.isAngleAnimated());
   ASSERT_TRUE(hidden.findArgumentChannel(3, channel));
   EXPECT_EQ(channel, 3);
+
+  // The lowest integer has no argument to invert: refused like a missing line.
+  for (const char* line : {"visanim = -2147483648\n", "visanim = -1e12\n"})
+  {
+    SCOPED_TRACE(line);
+    CCAnim refused = loadNode(line);
+    EXPECT_FALSE(refused.isAngleAnimated());
+    EXPECT_EQ(refused.getChannelArgument(3), -1);
+  }
 }
 
 TEST(CollisionAnimation, AngleRangesMapArguments)

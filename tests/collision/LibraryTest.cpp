@@ -111,17 +111,85 @@ TEST_F(CLibrary, BodiesShareATemplateAndReleaseTheirOwnObjects)
   EXPECT_EQ(m_Library.getObjectCount(), 0);
 }
 
-TEST_F(CLibrary, MissingFileGivesNoObject)
+TEST_F(CLibrary, MissingFileGivesNoObjectAndOneLine)
 {
   std::vector<std::string> lines;
   CGlobalError::ms_pErr->setSink([&lines](const std::string&, const std::string& line) { lines.push_back(line); });
-  EXPECT_EQ(m_Library.createAnimatedObject(nullptr, "collision/nothing.col", m_Prototype), nullptr);
-  EXPECT_EQ(m_Library.getTemplate(nullptr, "collision/nothing.col", m_Prototype), nullptr);
-  CGlobalError::ms_pErr->setSink({});
-  ASSERT_EQ(lines.size(), 2u);
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_EQ(m_Library.createAnimatedObject(nullptr, "collision/nothing.col", m_Prototype), nullptr);
+    EXPECT_EQ(m_Library.getTemplate(nullptr, "collision/nothing.col", m_Prototype), nullptr);
+  }
+  ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Collision object file not found: collision/nothing.col");
   EXPECT_EQ(m_Library.getTemplateCount(), 0);
   EXPECT_EQ(m_Library.getObjectCount(), 0);
+  // A cleared library looks again.
+  m_Library.clear();
+  EXPECT_EQ(m_Library.getTemplate(nullptr, "collision/nothing.col", m_Prototype), nullptr);
+  CGlobalError::ms_pErr->setSink({});
+  EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST_F(CLibrary, BrokenFilesAreReportedOnceAndRefusedWithoutAUsablePart)
+{
+  const std::string cube = CollisionTest::cubeLines(1);
+  const std::string vertices = cube.substr(0, cube.find("face"));
+  const std::string faces = cube.substr(cube.find("face"));
+  struct SCase
+  {
+    const char* name;
+    std::string text;
+    bool refused;
+    std::string fault;
+  };
+  const SCase cases[] = {
+      {"empty", "", true, "no objects; no usable part, refused"},
+      {"garbage", "\x01\x7f]]] [[[ == ?\n<html>\n", true, "no objects; no usable part, refused"},
+      {"objects without vertices", "allobjects = 1\n[object 0]\nname = box\n[end]\n", true,
+       "no faces; no usable part, refused"},
+      {"faces before vertices", "allobjects = 1\n[object 0]\nname = box\n" + faces + vertices + "[end]\n", true,
+       "object \"box\": face 0 names vertex 0, not among the 0 read before it; no usable part, refused"},
+      {"every index out of range",
+       "allobjects = 1\n[object 0]\nname = box\n" + vertices + "face = 0 8 9 10\nface = 1 0 -1 12\n[end]\n", true,
+       "object \"box\": face 0 names vertex 8, not among the 8 read before it; no usable part, refused"},
+      {"one index out of range", "allobjects = 1\n[object 0]\nname = box\n" + cube + "face = 12 0 1 99\n[end]\n",
+       false, "object \"box\": face 12 names vertex 99, not among the 8 read before it"},
+      {"a NaN vertex", "allobjects = 1\n[object 0]\nname = box\n" + cube + "vertex = 3 nan 0 0\n[end]\n", true,
+       "object \"box\": vertex 3 is not a number within 1e6; refused"},
+      {"a huge vertex", "allobjects = 1\n[object 0]\nname = box\n" + cube + "vertex = 5 0 3e6 0\n[end]\n", true,
+       "object \"box\": vertex 5 is not a number within 1e6; refused"},
+      {"a huge part beside a sound one",
+       "allobjects = 2\n[object 0]\nname = box\n" + cube + "[end]\n[object 1]\nname = far\n" + cube +
+           "vertex = 0 1e39 0 0\n[end]\n",
+       true, "object \"far\": vertex 0 is not a number within 1e6; refused"},
+      {"faces without area",
+       "allobjects = 1\n[object 0]\nname = line\nvertex = 0 0 0 0\nvertex = 1 1 0 0\nvertex = 2 2 0 0\n"
+       "face = 0 0 1 2\nface = 1 2 1 0\n[end]\n",
+       true, "only faces without area; no usable part, refused"},
+  };
+  CTempDir dir;
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write(std::string(c.name) + ".col", c.text);
+    std::vector<std::string> lines;
+    CGlobalError::ms_pErr->setSink([&lines](const std::string&, const std::string& line) { lines.push_back(line); });
+    CAnimatedObject* first = m_Library.createAnimatedObject(nullptr, path, m_Prototype);
+    CAnimatedObject* second = m_Library.createAnimatedObject(nullptr, path, m_Prototype);
+    CGlobalError::ms_pErr->setSink({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Broken collision object file " + path + ": " + c.fault);
+    EXPECT_EQ(first == nullptr, c.refused);
+    EXPECT_EQ(second == nullptr, c.refused);
+    if (c.refused)
+      continue;
+    // What is kept collides.
+    second->applyAnimation(Math::Matrix4d::identity());
+    const CConvexInstance& box = *second->getInstance(0);
+    EXPECT_EQ(box.intersectSegment({-2, 0.1, 0.2}, {2, 0.1, 0.2}, nullptr, nullptr, 2, 0), 2);
+    EXPECT_EQ(second->getInstanceCount(), 1);
+  }
 }
 
 TEST_F(CLibrary, KeyframeAnimationsAreCached)

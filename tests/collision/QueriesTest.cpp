@@ -92,8 +92,9 @@ TEST_F(CBoxes, ReversedPairFindsTheSameCacheEntry)
 {
   CAnimatedObject* first = box(0.0);
   CAnimatedObject* second = box(1.03);
+  // The cache kept by whichever object the pair test picks, whatever the allocation order.
   CAnimatedObject* keeper = std::less<CAnimatedObject*>()(first, second) ? first : second;
-  const CPairCache& cache = keeper->getPairCache();
+  CPairCache& cache = keeper->getPairCache();
   EXPECT_EQ(cache.getEntryAt(0), -1);
 
   Vector3d point;
@@ -104,8 +105,9 @@ TEST_F(CBoxes, ReversedPairFindsTheSameCacheEntry)
   ASSERT_GE(entry, 0);
   EXPECT_GT(cache.getEntry(entry).m_Simplex.m_Count, 0);
 
-  CAnimatedObject* third = box(-1.03);
-  ASSERT_EQ(collide(first, third, point, normal, depth), 1);
+  // Another pair on the same cache moves the first one back.
+  CAnimatedObject* third = box(5.0);
+  cache.distance(part(keeper), part(third), point, normal);
   EXPECT_NE(cache.getEntryAt(0), entry);
 
   ASSERT_EQ(collide(second, first, point, normal, depth), 1);
@@ -211,6 +213,58 @@ TEST_F(CBoxes, SegmentCrossings)
     }
   }
   EXPECT_EQ(instance.intersectSegment({-2, 0.1, 0.2}, {2, 0.1, 0.2}, nullptr, nullptr, 1, 0), 1);
+}
+
+TEST_F(CBoxes, SegmentsThroughEdgesAndCornersCrossEachFaceOnce)
+{
+  CAnimatedObject* object = box(0.0);
+  const CConvexInstance& instance = part(object);
+  struct SCase
+  {
+    const char* name;
+    Vector3d start, end;
+    std::int8_t side;
+    std::vector<Vector3d> crossings; // from the start on
+  };
+  const SCase cases[] = {
+      {"through the diagonals of the X faces", {-2, 0, 0}, {2, 0, 0}, 0, {{-0.5, 0, 0}, {0.5, 0, 0}}},
+      {"through the diagonals of the Y faces", {0.2, 2, 0.2}, {0.2, -2, 0.2}, 0, {{0.2, 0.5, 0.2}, {0.2, -0.5, 0.2}}},
+      {"through two corners", {-1, -1, -1}, {1, 1, 1}, 0, {{-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}}},
+      {"through two edges", {-1, -1, 0}, {1, 1, 0}, 0, {{-0.5, -0.5, 0}, {0.5, 0.5, 0}}},
+      {"starting on a diagonal, pointing in", {-0.5, 0, 0}, {2, 0, 0}, 0, {{-0.5, 0, 0}, {0.5, 0, 0}}},
+      {"starting on a corner, pointing in", {-0.5, -0.5, -0.5}, {1, 1, 1}, 0, {{-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}}},
+      {"starting on a diagonal, pointing out", {0.5, 0, 0}, {2, 0, 0}, 0, {}},
+      {"diagonal entries only", {-2, 0, 0}, {2, 0, 0}, 1, {{-0.5, 0, 0}}},
+      {"diagonal exits only", {-2, 0, 0}, {2, 0, 0}, -1, {{0.5, 0, 0}}},
+      {"corner entries only", {-1, -1, -1}, {1, 1, 1}, 1, {{-0.5, -0.5, -0.5}}},
+      {"corner exits only", {-1, -1, -1}, {1, 1, 1}, -1, {{0.5, 0.5, 0.5}}},
+      {"ending on a corner", {-1, -1, -1}, {-0.5, -0.5, -0.5}, 0, {{-0.5, -0.5, -0.5}}},
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Vector3d points[2];
+    Vector3d normals[2];
+    const int count = instance.intersectSegment(c.start, c.end, points, normals, 2, c.side);
+    ASSERT_EQ(count, int(c.crossings.size()));
+    if (count == 2 && Math::length(points[1] - c.start) < Math::length(points[0] - c.start))
+    {
+      std::swap(points[0], points[1]);
+      std::swap(normals[0], normals[1]);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+      EXPECT_NEAR(points[i].x, c.crossings[std::size_t(i)].x, 1e-12);
+      EXPECT_NEAR(points[i].y, c.crossings[std::size_t(i)].y, 1e-12);
+      EXPECT_NEAR(points[i].z, c.crossings[std::size_t(i)].z, 1e-12);
+      // The normal of a face the crossing lies on.
+      const Vector3d& n = normals[i];
+      const Vector3d& p = points[i];
+      const Vector3d face = n * 0.5;
+      const bool onFace = std::fabs(Math::dot(p, n) - 0.5) < 1e-9 && std::fabs(Math::length(face) - 0.5) < 1e-9;
+      EXPECT_TRUE(onFace) << n.x << " " << n.y << " " << n.z;
+    }
+  }
 }
 
 TEST_F(CBoxes, SphereDistances)

@@ -6,12 +6,14 @@
 #include "collision/AnimatedObject.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
+#include "effects/BatchWeapons.h"
 #include "mission/GameMission.h"
 #include "objects/Damage.h"
 #include "interfaces/flightmodel/Bullet.h"
 #include "objects/PackedHit.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace BlocksTest;
 
@@ -268,4 +270,49 @@ TEST_F(BlocksDamageTest, Message12AppliesHitsUnder200TicksAndDropsOlderOnesWithA
   send(3, 250, sizeof(hit) - 1);
   EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"Outdated data hit recieved: ??? -> ,5.0 sec"}));
   EXPECT_FLOAT_EQ(roof(), 2 * SHELL_ON_ROOF);
+}
+
+TEST_F(BlocksDamageTest, AnExplosionsReportNamesTheBlockItsPartAndTheBlocksCountry)
+{
+  // An array with a name of its own, so that its reports go out.
+  write("NamedArray.txt", "class_name = CBlocksArray\nobject = OT_BLOCK\nobject_name = Village\n");
+  auto* named =
+    dynamic_cast<CBlocksArray*>(m_World.createObject((m_Dir / "NamedArray.txt").string().c_str(), 0, nullptr));
+  ASSERT_NE(named, nullptr);
+  named->update(0.02);
+  block(HOUSE).setCountry(201);
+  ASSERT_NE(named->getAttr().m_CountryID, 201);
+
+  struct SCase
+  {
+    const char* name;
+    Vec3d centre; // from the house
+    std::int32_t block;
+    std::int16_t part;
+  };
+  const SCase cases[] = {{"the walls", {0, 3, 0}, HOUSE, 0}, {"the roof", {0, 6.5, 0}, HOUSE, 1}};
+  CBatchExplosion blast(0, "LuaScripts/WorldObjects/Explosions/Blast.txt", 3.0f, 1.0f);
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SBatchExplosion parameters;
+    parameters.m_Position = {VILLAGE_X + c.centre.x, m_Ground + c.centre.y, VILLAGE_Z + c.centre.z};
+    SBodyContact hits[4];
+    const int count = named->intersectSphere(parameters.m_Position, 0.2f, hits, 4);
+    ASSERT_EQ(count, 1);
+    m_World.take(GMM_DAMAGE_REPORT);
+    m_World.applyExplosionDamage(blast, parameters, hits, count, m_pArray->getId());
+    std::vector<SStructMessage> reports = m_World.take(GMM_DAMAGE_REPORT);
+    ASSERT_EQ(reports.size(), 1u);
+    std::int32_t reportedBlock = 0;
+    std::int16_t reportedPart = 0;
+    std::memcpy(&reportedBlock, reports[0].m_pData + 424, sizeof(reportedBlock));
+    std::memcpy(&reportedPart, reports[0].m_pData + 428, sizeof(reportedPart));
+    EXPECT_EQ(reportedBlock, c.block);
+    EXPECT_EQ(reportedPart, c.part);
+    EXPECT_STREQ(reinterpret_cast<const char*>(reports[0].m_pData + 430), "Village");
+    EXPECT_STREQ(reinterpret_cast<const char*>(reports[0].m_pData + 558), "201");
+    EXPECT_EQ(named->getAttr().m_CountryID, 201);
+    freeAll(reports);
+  }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 using namespace BlocksTest;
 
@@ -81,6 +82,44 @@ TEST_F(BlocksQueriesTest, RaysGiveTwoHitsPerPartAndFlagWeakParts)
   }
   // Room for one record.
   EXPECT_EQ(m_pArray->intersectRay(house(1, 20, 2), house(1, 3, 2), m_Records, 1, 0), 1);
+}
+
+TEST_F(BlocksQueriesTest, RaysThroughDiagonalsAndCornersHitEachFaceOnce)
+{
+  struct SCase
+  {
+    const char* name;
+    Vec3d start, end; // from the house
+    const char* part;
+    std::vector<Vec3d> hits; // from the start on
+  };
+  const SCase cases[] = {
+      {"through the diagonals of the walls' ends", {-10, 3, 0}, {10, 3, 0}, "~walls_0", {{-5, 3, 0}, {5, 3, 0}}},
+      {"into a corner of the chimney, out of an edge", {2, 10, 1}, {4.5, 7.5, 3.5}, "chimney", {{3, 9, 2}, {4, 8, 3}}},
+      {"starting on a diagonal", {-5, 3, 0}, {10, 3, 0}, "~walls_0", {{-5, 3, 0}, {5, 3, 0}}},
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const Vec3d start = house(c.start.x, c.start.y, c.start.z);
+    const int count = m_pArray->intersectRay(start, house(c.end.x, c.end.y, c.end.z), m_Records, 16, 0);
+    ASSERT_EQ(count, int(c.hits.size()));
+    std::vector<Vec3d> points;
+    for (int i = 0; i < count; ++i)
+    {
+      EXPECT_EQ(m_Records[i].m_pOtherPart->getNode()->getName(), c.part);
+      points.push_back(m_Records[i].m_Point);
+    }
+    std::sort(points.begin(), points.end(),
+              [&](const Vec3d& a, const Vec3d& b) { return Math::length(a - start) < Math::length(b - start); });
+    for (int i = 0; i < count; ++i)
+    {
+      const Vec3d expected = house(c.hits[std::size_t(i)].x, c.hits[std::size_t(i)].y, c.hits[std::size_t(i)].z);
+      EXPECT_NEAR(points[std::size_t(i)].x, expected.x, 1e-9);
+      EXPECT_NEAR(points[std::size_t(i)].y, expected.y, 1e-9);
+      EXPECT_NEAR(points[std::size_t(i)].z, expected.z, 1e-9);
+    }
+  }
 }
 
 TEST_F(BlocksQueriesTest, BodyContactsStopAtTheCallersRoom)

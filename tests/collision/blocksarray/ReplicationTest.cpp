@@ -8,6 +8,9 @@
 #include "mission/GameMission.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace BlocksTest;
 
@@ -108,4 +111,29 @@ TEST_F(BlocksWorldTest, ACutPacketIsReadUpToItsEnd)
   EXPECT_TRUE(m_pArray->getRemoved().empty());
   EXPECT_EQ(m_pArray->getLevelCopy().at(HOUSE), (std::map<std::int16_t, std::uint8_t>{{1, 40}}));
   m_pArray->readPlacement(nullptr);
+}
+
+TEST_F(BlocksWorldTest, Channel27CorpusIsReadUpToEachPacketsEnd)
+{
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(BLOCKS_CORPUS_DIR))
+  {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    CBytes bytes;
+    bytes.m_Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    CNetPacket packet;
+    bytes.into(packet);
+    m_pArray->readPlacement(&packet);
+    // Whatever was read, the array still answers queries and writes its own placement.
+    m_pArray->update(0.02);
+    SBodyContact hits[4];
+    m_pArray->intersectRay({VILLAGE_X + 1, 300, VILLAGE_Z + 2}, {VILLAGE_X + 1, 3, VILLAGE_Z + 2}, hits, 4, 0);
+    CNetPacket written;
+    written.open();
+    m_pArray->writePlacement(&written);
+    written.close();
+    ++files;
+  }
+  EXPECT_GE(files, 7);
 }

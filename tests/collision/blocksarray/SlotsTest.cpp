@@ -3,6 +3,7 @@
 #include "BlocksWorld.h"
 
 #include "collision/AnimatedObject.h"
+#include "collision/AnimatedObjectTemplate.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
 
@@ -78,6 +79,24 @@ TEST_F(BlocksWorldTest, TheFourScriptsMakeArraysOfTheirKinds)
   own.getWorldState(state);
   EXPECT_EQ(state.m_Position.x, 0.0);
   EXPECT_EQ(state.m_fMass, CStaticBody::IMMOVABLE_MASS);
+}
+
+TEST_F(BlocksWorldTest, TheMissionsModelsAreLoadedWithTheMission)
+{
+  // Nothing gathered yet: the mission load made every model's template, with the world's outliner.
+  Collision::CAnimationLibrary& library = Collision::CAnimationLibrary::instance();
+  EXPECT_TRUE(m_pArray->getGathered().empty());
+  const int loaded = library.getTemplateCount();
+  for (const char* name : {"house.col", "tower.col", "row.col", "many.col", "diag.col"})
+  {
+    SCOPED_TRACE(name);
+    const std::string path = (m_Dir / name).string();
+    Collision::CAnimatedObjectTemplate* shape =
+      library.getTemplate(nullptr, path, CBlocksArray::prototypeForKind(CBlocksArray::KIND_BLOCKS));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getOutliner(), m_World.getOutliner());
+  }
+  EXPECT_EQ(library.getTemplateCount(), loaded);
 }
 
 TEST_F(BlocksWorldTest, SlotsAreReusedLeastRecentlyUsedFirst)

@@ -2,6 +2,7 @@
 #include "TerrainWorld.h"
 
 #include <chrono>
+#include <thread>
 
 using namespace TerrainTest;
 
@@ -144,4 +145,27 @@ TEST_F(SightTest, DestroyingTheTerrainWithPendingRequestsJoinsTheWorker)
   const auto before = std::chrono::steady_clock::now();
   terrain.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+}
+
+TEST_F(SightTest, TheWorkerWakesForARequestAndAnswersItAlone)
+{
+  CProbeBody* a = probe(0x401);
+  CProbeBody* b = probe(0x801);
+  const Vec3d pa{5000, 40, 3000}, pb{5100, 40, 3000};
+  for (int round = 0; round < 2; ++round)
+  {
+    SCOPED_TRACE(round);
+    m_pTerrain->queryVisibility(a, b, pa, pb, nullptr, TERRAIN);
+    // No pass from the test: the worker thread sleeping on its condition takes the request.
+    CTerrainArray::SOcclusionRequest copy;
+    bool answered = false;
+    for (int i = 0; i < 5000 && !answered; ++i)
+    {
+      answered = m_pTerrain->peekVisibility(a, b, copy, TERRAIN);
+      if (!answered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(copy.m_Blocked, CTerrainArray::LOS_CLEAR);
+  }
 }

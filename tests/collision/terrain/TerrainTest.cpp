@@ -4,11 +4,13 @@
 
 #include "collision/AnimatedObject.h"
 #include "collision/ConvexInstance.h"
+#include "interfaces/core/Error.h"
 #include "interfaces/mission/MissionObject.h"
 #include "simulation/GridDB.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -262,6 +264,13 @@ TEST_F(TerrainWorldTest, HitMaterials)
   EXPECT_EQ(m_pTerrain->getHitMaterial({5000, 18, 5000}), CTerrainArray::MATERIAL_WATER); // river, rough 0.2
   EXPECT_EQ(m_pTerrain->getHitMaterial({5000, 20, 3000}), CTerrainArray::MATERIAL_ROUGH); // 0.2
   EXPECT_EQ(m_pTerrain->getHitMaterial({1500, 20, 2000}), CTerrainArray::MATERIAL_SOFT);  // airfield, 0.05
+  // The same through the damage side of the static body the terrain is, as projectile hits ask.
+  CDamage* damage = m_pTerrain->getDamage();
+  ASSERT_NE(damage, nullptr);
+  const double river[3] = {5000, 18, 5000}, field[3] = {1500, 20, 2000};
+  EXPECT_EQ(damage->getHitMaterial(nullptr, river), CTerrainArray::MATERIAL_WATER);
+  EXPECT_EQ(damage->getHitMaterial(nullptr, field), CTerrainArray::MATERIAL_SOFT);
+  EXPECT_NE(dynamic_cast<CStaticBody*>(m_pTerrain), nullptr);
 }
 
 // The example with a field of roughness exactly 0.1 east of the hill.
@@ -315,4 +324,54 @@ TEST_F(TerrainWorldTest, GroundImagesKeepTheLastFourApart)
   EXPECT_EQ(m_pTerrain->getGroundImages().size(), 4u);
   EXPECT_NE(m_pTerrain->getGroundImages()[0], oldest);
   EXPECT_EQ(manager.getObjectByID(oldest), nullptr);
+}
+
+namespace
+{
+// The example with its ground mesh naming a file that is not there.
+class MissingTileTest : public TerrainWorldTest
+{
+protected:
+  std::string missionPath() override
+  {
+    std::ifstream in{std::string(COOP_MISSION)};
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string mission = text.str();
+    const std::string model = "collision/groundtile.col";
+    mission.replace(mission.find(model), model.size(), "collision/missingtile.col");
+    std::ofstream(m_Path) << mission;
+    CGlobalError::ms_pErr->setSink([this](const std::string&, const std::string& line) { m_Lines.push_back(line); });
+    return m_Path.string();
+  }
+  void TearDown() override
+  {
+    CGlobalError::ms_pErr->setSink({});
+    TerrainWorldTest::TearDown();
+    std::filesystem::remove(m_Path);
+  }
+
+  std::vector<std::string> m_Lines;
+  std::filesystem::path m_Path =
+    std::filesystem::temp_directory_path() / ("kalvex_missing_tile_" + std::to_string(getpid()) + ".mission");
+};
+} // namespace
+
+TEST_F(MissingTileTest, AMissingMeshModelIsLoggedOnce)
+{
+  CTerrainArray::SGroundMeshEntry& entry = m_pTerrain->getMeshEntries()[0];
+  EXPECT_TRUE(entry.m_Blocks.empty());
+  for (int ix = 10; ix < 20; ++ix)
+    EXPECT_EQ(m_pTerrain->acquireMeshBlock(cell(ix, 15), entry), nullptr);
+  // Rays all over the mesh area find the ground alone.
+  for (double x = 1050; x < 2000; x += 100)
+  {
+    const double g = ground(x, 1950);
+    SBodyContact hits[4];
+    ASSERT_EQ(m_pTerrain->intersectRay({x, g + 10, 1950}, {x, g - 10, 1950}, hits, 4, 0), 1);
+    EXPECT_EQ(hits[0].m_pOtherPart, nullptr);
+  }
+  const auto named = std::count(m_Lines.begin(), m_Lines.end(),
+                                std::string("Collision object file not found: collision/missingtile.col"));
+  EXPECT_EQ(named, 1);
 }
