@@ -20,5 +20,5 @@ TEST(BlockDescCorpus, EveryInputIsReadOrRefused)
       readBlockDescBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
   EXPECT_EQ(parts, (std::map<std::string, int>{
-                     {"bridge.txt", 0}, {"house.txt", 1}, {"cycles", 3}, {"extremes", 4}, {"garbage", 0}, {"empty", 0}}));
+                     {"bridge.txt", 0}, {"house.txt", 2}, {"cycles", 3}, {"extremes", 4}, {"garbage", 0}, {"empty", 0}}));
 }
