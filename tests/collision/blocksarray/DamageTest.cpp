@@ -274,11 +274,20 @@ TEST_F(BlocksDamageTest, Message12AppliesHitsUnder200TicksAndDropsOlderOnesWithA
 
 TEST_F(BlocksDamageTest, AnExplosionsReportNamesTheBlockItsPartAndTheBlocksCountry)
 {
-  // An array with a name of its own, so that its reports go out.
-  write("NamedArray.txt", "class_name = CBlocksArray\nobject = OT_BLOCK\nobject_name = Village\n");
-  auto* named =
-    dynamic_cast<CBlocksArray*>(m_World.createObject((m_Dir / "NamedArray.txt").string().c_str(), 0, nullptr));
-  ASSERT_NE(named, nullptr);
+  // An array with a name of its own, so that its reports go out, in the world as the factory's are.
+  CFGREADER config;
+  ASSERT_TRUE(config.LoadFromText("class_name = CBlocksArray\nobject = OT_BLOCK\nobject_name = Village\n",
+                                  "NamedArray.txt"));
+  CBlocksArray own(0x400 * 62 + 1, 0, &m_World);
+  ASSERT_TRUE(own.init(&config, nullptr));
+  m_World.join(&own);
+  struct SLeave
+  {
+    CMissionWorld& m_World;
+    CBlocksArray& m_Array;
+    ~SLeave() { m_World.leave(&m_Array); }
+  } leave{m_World, own};
+  CBlocksArray* named = &own;
   named->update(0.02);
   block(HOUSE).setCountry(201);
   ASSERT_NE(named->getAttr().m_CountryID, 201);
