@@ -273,18 +273,18 @@ TEST_F(TerrainWorldTest, HitMaterials)
   EXPECT_NE(dynamic_cast<CStaticBody*>(m_pTerrain), nullptr);
 }
 
-// The example with a field of roughness exactly 0.1 east of the hill.
-class RoughFieldTest : public TerrainWorldTest
+// The example written to a scratch file with an edit of the test's.
+class EditedExampleTest : public TerrainWorldTest
 {
 protected:
+  virtual void edit(std::string& mission) = 0;
   std::string missionPath() override
   {
     std::ifstream in{std::string(COOP_MISSION)};
     std::stringstream text;
     text << in.rdbuf();
     std::string mission = text.str();
-    const std::string anchor = "  StaticsCellSize = 500\n";
-    mission.insert(mission.find(anchor), "  Roughness = 6000 6000 6500 6500 0.1\n");
+    edit(mission);
     std::ofstream(m_Path) << mission;
     return m_Path.string();
   }
@@ -295,7 +295,18 @@ protected:
   }
 
   std::filesystem::path m_Path =
-    std::filesystem::temp_directory_path() / ("kalvex_rough_" + std::to_string(getpid()) + ".mission");
+    std::filesystem::temp_directory_path() / ("kalvex_edited_" + std::to_string(getpid()) + ".mission");
+};
+
+// The example with a field of roughness exactly 0.1 east of the hill.
+class RoughFieldTest : public EditedExampleTest
+{
+protected:
+  void edit(std::string& mission) override
+  {
+    const std::string anchor = "  StaticsCellSize = 500\n";
+    mission.insert(mission.find(anchor), "  Roughness = 6000 6000 6500 6500 0.1\n");
+  }
 };
 
 TEST_F(RoughFieldTest, RoughnessOfExactlyOneTenthIsSoft)
@@ -329,31 +340,22 @@ TEST_F(TerrainWorldTest, GroundImagesKeepTheLastFourApart)
 namespace
 {
 // The example with its ground mesh naming a file that is not there.
-class MissingTileTest : public TerrainWorldTest
+class MissingTileTest : public EditedExampleTest
 {
 protected:
-  std::string missionPath() override
+  void edit(std::string& mission) override
   {
-    std::ifstream in{std::string(COOP_MISSION)};
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string mission = text.str();
     const std::string model = "collision/groundtile.col";
     mission.replace(mission.find(model), model.size(), "collision/missingtile.col");
-    std::ofstream(m_Path) << mission;
     CGlobalError::ms_pErr->setSink([this](const std::string&, const std::string& line) { m_Lines.push_back(line); });
-    return m_Path.string();
   }
   void TearDown() override
   {
     CGlobalError::ms_pErr->setSink({});
-    TerrainWorldTest::TearDown();
-    std::filesystem::remove(m_Path);
+    EditedExampleTest::TearDown();
   }
 
   std::vector<std::string> m_Lines;
-  std::filesystem::path m_Path =
-    std::filesystem::temp_directory_path() / ("kalvex_missing_tile_" + std::to_string(getpid()) + ".mission");
 };
 } // namespace
 
