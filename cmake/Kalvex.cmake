@@ -73,11 +73,19 @@ endfunction()
 # With KALVEX_FUZZ the libraries it reads are instrumented too, so the fuzzer sees their coverage.
 set(KALVEX_FUZZ_RUNS 2000 CACHE STRING "Runs of each fuzz program in its test")
 function(kalvex_fuzz target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;RUN_ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS;RUN_ARGS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
+  if(NOT ARG_CORPUS)
+    set(ARG_CORPUS corpus)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
+  # One target builds every fuzz program, so the test command never misses a new one.
+  if(NOT TARGET fuzz_programs)
+    add_custom_target(fuzz_programs)
+  endif()
+  add_dependencies(fuzz_programs ${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
@@ -86,7 +94,7 @@ function(kalvex_fuzz target)
   file(MAKE_DIRECTORY ${found})
   add_test(NAME ${target}_runs
            COMMAND ${target} -runs=${KALVEX_FUZZ_RUNS} -seed=1 -artifact_prefix=${found}/ ${ARG_RUN_ARGS}
-                   ${found} ${CMAKE_CURRENT_SOURCE_DIR}/corpus
+                   ${found} ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${target}_runs PROPERTIES LABELS fuzz ENVIRONMENT "KALVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

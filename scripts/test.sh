@@ -18,7 +18,7 @@ ctest --output-on-failure -j "$jobs" --timeout 300
 if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS="-O1 -g" -DKALVEX_SANITIZE=ON -DKALVEX_FUZZ=ON -DKALVEX_BENCH=OFF
-  cmake --build "$root/build/fuzz" -j "$jobs" --target sds_fuzz net_fuzz mission_fuzz scb_fuzz track_fuzz path_fuzz
+  cmake --build "$root/build/fuzz" -j "$jobs" --target fuzz_programs
   cd "$root/build/fuzz"
   ctest --output-on-failure -j "$jobs" --timeout 300 -L fuzz
 fi
