@@ -300,6 +300,9 @@ void CAirfield::onMissionCommand(std::int32_t code, const SMissionCommand* recor
   case MSPM_CMD_BEHAVIOUR_COUNTRY:
     ++m_iChanges;
     getAttr().m_CountryID = std::int16_t(value);
+    // The log keeps the field's side as it changes.
+    if (CGameMission* mission = findMission())
+      mission->logAirfield(this);
     break;
   case MSPM_CMD_BEHAVIOUR_PARAMETER:
     m_iActiveSet = std::int32_t(std::bit_cast<float>(value));

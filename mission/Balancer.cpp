@@ -117,17 +117,20 @@ void CBalancer::collectAirfields()
   for (CPhysicsBody* body : m_pHost->getBodies())
     if (body && body->getObjectType() == GOT_AIRFIELD)
       if (auto* airfield = dynamic_cast<CAirfield*>(body); airfield && watchesSpawnKind(airfield->getSpawnKind()))
-        m_Airfields.push_back(airfield);
+        m_Airfields.push_back(airfield->getId());
 }
 
 void CBalancer::closeAirfields()
 {
   SAirfieldSnapshot snapshot;
-  for (CAirfield* airfield : m_Airfields)
-  {
+  std::erase_if(m_Airfields, [&](std::int32_t id) {
+    auto* airfield = dynamic_cast<CAirfield*>(m_pMission->findObject(id));
+    if (!airfield)
+      return true;
     const std::int32_t c = coalitionOf(airfield->getAttr().m_CountryID);
     if (watchesSpawnKind(airfield->fillSnapshot(snapshot).m_iSpawnKind))
       airfield->setClosed(m_TooStrong[std::size_t(c)]);
-  }
+    return false;
+  });
 }
 } // namespace SimulationSystem

@@ -38,7 +38,8 @@ public:
   // 0 for a type without a weight.
   float getWeight(std::uint32_t typeId) const;
   const std::map<std::uint32_t, float>& getWeights() const { return m_Weights; }
-  const std::vector<CAirfield*>& getAirfields() const { return m_Airfields; }
+  // The ids of the airfields it watches; one that leaves the world is dropped at the next update.
+  const std::vector<std::int32_t>& getAirfields() const { return m_Airfields; }
   // What the last working update counted.
   std::uint8_t getPlayerCount(std::int32_t coalition) const { return m_Counts[std::size_t(coalition)]; }
   float getPower(std::int32_t coalition) const { return m_Powers[std::size_t(coalition)]; }
@@ -63,7 +64,8 @@ private:
   bool m_bAircraft = true;
   bool m_bVehicles = true;
   std::map<std::uint32_t, float> m_Weights;
-  std::vector<CAirfield*> m_Airfields;
+  // By id, not by pointer: a script may delete an airfield during the mission.
+  std::vector<std::int32_t> m_Airfields;
   std::array<std::uint8_t, COALITIONS> m_Counts{};
   std::array<float, COALITIONS> m_Powers{};
   std::array<bool, COALITIONS> m_TooStrong{};

@@ -5,6 +5,7 @@
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionMessages.h"
 #include "mission/MissionHost.h"
+#include "mission/ReportedCraft.h"
 #include "objects/BodyEvents.h"
 
 #include <algorithm>
@@ -69,10 +70,10 @@ bool carriesCargo(const CPhysicsBody& body)
   return isPlane(body) && (body.getInfoFlags() & CComplexTrigger::CARGO_INFO_FLAG) != 0;
 }
 
-// Waits for the aircraft class (its airborne flag); until then no aircraft reports a landing.
-bool isAirborne(const CPhysicsBody&)
+bool isAirborne(const CPhysicsBody& body)
 {
-  return false;
+  const auto* aircraft = dynamic_cast<const IAircraftReports*>(&body);
+  return aircraft && aircraft->isAirborne();
 }
 
 bool isVehicleType(std::int32_t type)

@@ -8,6 +8,7 @@
 #include "interfaces/mission/MissionManager.h"
 #include "mission/GameChat.h"
 #include "mission/MissionHost.h"
+#include "interfaces/net/NetPacketDepot.h"
 #include "mission/MissionRecords.h"
 #include "objects/Controlled.h"
 #include "objects/Damage.h"
@@ -88,7 +89,7 @@ void CGameMission::receiveSiteResult(std::int32_t sender, std::int32_t result, c
     return;
   }
   // Only the craft's owner answers, and only the request that is pending.
-  if (sender != (reply.m_iCraft & 0x3FF) || request->second.m_iCraft != reply.m_iCraft ||
+  if (!senderActsFor(m_pWorld, sender, reply.m_iCraft) || request->second.m_iCraft != reply.m_iCraft ||
       request->second.m_Station != std::uint8_t(reply.m_iStation))
     return;
   if (!findPlayer(reply.m_iRequester))
@@ -116,7 +117,12 @@ void CGameMission::refuseSite(std::int32_t requester, std::int32_t result)
 
 void CGameMission::closeSiteRequest(std::int32_t sender)
 {
-  m_SiteRequests.erase(sender);
+  // Only a client with a request open reaches its craft site; others stay where they are.
+  if (m_SiteRequests.erase(sender) == 0)
+  {
+    CGNetPacketDepot::sm_p->countForeign();
+    return;
+  }
   if (SPlayerRecord* player = findPlayer(sender))
   {
     player->m_iState = PLAYER_AT_CRAFT_SITE;
@@ -259,7 +265,7 @@ CGameObject* CGameMission::createAtSite(const SSiteReply& reply)
   const MissionManagerSpace::Mission* mission = m_pMissionManager ? m_pMissionManager->getMission() : nullptr;
   m_iLocalCoalition = std::int8_t(mission ? mission->getMissionCountryCoalition(reply.m_iCountry) : 0);
   if (CGameChat* chat = m_pHost->getChatObject())
-    chat->setLocalCoalition(m_iLocalCoalition);
+    chat->setLocalCountry(reply.m_iCountry);
   SMessageHolder holder{makeMessage(GMM_SITE_CREATED, 0, 0, nullptr, 0)};
   sendMissionMessage(ownerIndex(), holder.m_Message);
   return body;

@@ -95,10 +95,11 @@ void CDFMission::endMission()
 {
   if (!beginEnd())
     return;
-  // The end waits until every player is out of a craft.
-  for (const SPlayerRecord& player : getPlayers())
-    if (player.m_iState != 0)
-      return;
+  // The end waits until every player is out of a craft, for a bounded time.
+  if (++m_uReportSteps < REPORT_WAIT_STEPS)
+    for (const SPlayerRecord& player : getPlayers())
+      if (player.m_iState != 0)
+        return;
   completeEnd();
 }
 

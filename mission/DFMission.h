@@ -63,6 +63,9 @@ public:
     DFOUT_FLAGS = 41,
     DFOUT_ROUND = 57,
   };
+  // Steps the end waits for the players to leave their crafts (30 s), so that a client that never
+  // leaves one does not hold the rotation.
+  static constexpr std::uint32_t REPORT_WAIT_STEPS = 1500;
   static constexpr std::int32_t QUORUM_PERIOD = 500;
   static constexpr double QUORUM_REPEAT_SECONDS = 120.0;
   static constexpr float ROUND_WARNING_SECONDS = 1800.0f;
@@ -175,5 +178,6 @@ private:
   double m_dQuorumWarning = -1.0;
   bool m_bQuorum = false;
   double m_dQuorumSteps = 0.0;
+  std::uint32_t m_uReportSteps = 0;
 };
 } // namespace SimulationSystem

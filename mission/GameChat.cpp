@@ -86,6 +86,10 @@ void CGameChat::initNetChannels()
   initNetChannel(CH_RADIO, this, &CGameChat::onRadioPacket, NETMODE_MESSAGE, false);
   initNetChannel(CH_LOG, this, &CGameChat::onLogPacket, NETMODE_MESSAGE, false);
   initNetChannel(CH_CREATE, this, &CGameChat::onCreatePacket, NETMODE_STATE, true);
+  // Every player talks on the host's chat; a radio phrase is checked against its speaker.
+  openToPeers(CH_TEXT);
+  openToPeers(CH_RADIO);
+  openToPeers(CH_LOG);
 }
 
 void CGameChat::update(double dt)
@@ -301,6 +305,9 @@ bool CGameChat::onRadioPacket(CNetPacket* packet)
     return false;
   SRadioPacket radio;
   readRadioPayload(*packet, radio);
+  // A peer speaks only through its own bodies: else one that owns nothing could make the tower talk.
+  if (!senderActsFor(m_pWorld, packet->sender(), radio.m_iSpeaker))
+    return false;
   std::unique_ptr<SUVarValues> variables;
   if (!radio.m_sVariables.empty())
     variables = std::make_unique<SUVarValues>(radio.m_sVariables.c_str());

@@ -119,6 +119,8 @@ void CGameMission::initNetChannels()
   initNetChannel(CH_RADAR, m_pRadar.get(), &CRadar::onRadarPacket, NETMODE_FREQUENT, false);
   initNetChannel(CH_OBJECT_STATES, this, &CGameMission::readObjectStates, NETMODE_STATE, false);
   initNetChannel(CH_VIEW, this, &CGameMission::ignorePacket, NETMODE_FREQUENT_ALIAS, false);
+  // Every peer talks to the mission; each type checks what it names (readMissionMessage on).
+  openToPeers(CH_MESSAGES);
 }
 
 void CGameMission::attachMissionManager(MissionManagerSpace::MissionManager* manager)

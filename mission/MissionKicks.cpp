@@ -93,6 +93,10 @@ void CGameMission::checkIdlePlayers()
     }
     seen.insert(client);
   }
+  // A player without a craft idles from the time it was last seen moving, or from now.
+  for (const SPlayerRecord& player : m_Players)
+    if (const std::int32_t client = player.m_iClientId & 0x3FF; client != 0 && !seen.count(client))
+      m_IdleSince.try_emplace(client, now);
   std::vector<std::int32_t> kicked;
   for (auto entry = m_IdleSince.begin(); entry != m_IdleSince.end();)
   {
@@ -103,7 +107,7 @@ void CGameMission::checkIdlePlayers()
       ++entry;
       continue;
     }
-    if (!player || !seen.count(client))
+    if (!player)
     {
       entry = m_IdleSince.erase(entry);
       continue;

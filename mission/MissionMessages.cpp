@@ -348,7 +348,7 @@ void CGameMission::receiveCraftEnd(std::int32_t sender, const SStructMessage& me
   SCraftStatus status;
   std::memcpy(&status, message.m_pData, sizeof(status));
   // A peer tells only of its own craft.
-  if (sender == ownIndex() || (status.m_iCraftId & 0x3FF) == sender)
+  if (sender == ownIndex() || senderActsFor(m_pWorld, sender, status.m_iCraftId))
     logCraftAmmo(status);
   requestLogPart(true, false);
 }
@@ -360,7 +360,7 @@ void CGameMission::excludeGroupMember(std::int32_t sender, std::int32_t groupId,
     return;
   // Only the member's own peer takes it out, or anyone once it left the world: else any client
   // could drop any craft from its group.
-  if (sender != (member & 0x3FF) && m_pWorld->getObject(member))
+  if (m_pWorld->getObject(member) && !senderActsFor(m_pWorld, sender, member))
     return;
   group->excludeMember(member);
 }

@@ -15,7 +15,19 @@ void CSpawnRequestManager::addRequest(const SStructMessage& message, std::int32_
   if (message.m_pData && message.m_iSize >= std::int32_t(sizeof(request)))
     std::memcpy(&request, message.m_pData, sizeof(request));
   request.m_iClientId = sender;
+  // One request at a time: else one client holds several of a field's spawn places.
+  if (std::any_of(m_Queue.begin(), m_Queue.end(), [sender](const SSpawnRequest& r) { return r.m_iClientId == sender; }))
+  {
+    refuse(request);
+    return;
+  }
   m_Queue.push_back(request);
+}
+
+bool CSpawnRequestManager::holdsPlace(std::int32_t clientId) const
+{
+  auto grant = m_Grants.find(clientId);
+  return grant != m_Grants.end() && m_pMission->now() - grant->second.m_dTime < CAirfield::SPAWN_BUSY_SECONDS;
 }
 
 void CSpawnRequestManager::removeClientRequests(std::int32_t clientId)
@@ -31,8 +43,8 @@ bool CSpawnRequestManager::takeGrant(std::int32_t clientId, std::int32_t& countr
   auto grant = m_Grants.find(clientId);
   if (grant == m_Grants.end())
     return false;
-  country = grant->second.first;
-  airfield = grant->second.second;
+  country = grant->second.m_iCountry;
+  airfield = grant->second.m_iAirfield;
   m_Grants.erase(grant);
   return true;
 }
@@ -86,9 +98,11 @@ std::int32_t CSpawnRequestManager::answerSpawn(const SSpawnRequest& request, std
     return SRR_COALITION;
   if (timeout != SRR_ACCEPTED)
     return timeout;
+  if (holdsPlace(request.m_iClientId))
+    return SRR_REFUSED;
   const std::int32_t code = airfield->reserveSpawn(request.m_iEntry, record);
   if (code == SRR_ACCEPTED)
-    m_Grants[request.m_iClientId] = {std::int16_t(record.m_iCountry), record.m_iAirfield};
+    m_Grants[request.m_iClientId] = {std::int16_t(record.m_iCountry), record.m_iAirfield, m_pMission->now()};
   return code;
 }
 
@@ -123,6 +137,15 @@ void CSpawnRequestManager::answer(const SSpawnRequest& request)
     reply.m_iSize = sizeof(record);
   }
   // The payload stays ours: the send copies it.
+  m_pMission->sendMissionMessage(request.m_iClientId, reply);
+}
+
+void CSpawnRequestManager::refuse(const SSpawnRequest& request)
+{
+  SStructMessage reply;
+  reply.m_iType = CDFMission::DFM_SPAWN_REPLY;
+  reply.m_iParam1 = request.m_iSerial;
+  reply.m_iParam2 = SRR_REFUSED;
   m_pMission->sendMissionMessage(request.m_iClientId, reply);
 }
 

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <utility>
 #include <vector>
 
 namespace SimulationSystem
@@ -49,8 +48,12 @@ public:
 
   explicit CSpawnRequestManager(CDFMission* mission) : m_pMission(mission) {}
 
-  // Server: queues message 38 (a short payload is an all-zero request) under its sender.
+  // Server: queues message 38 (a short payload is an all-zero request) under its sender; a second
+  // request while one waits is refused at once with code 11.
   void addRequest(const SStructMessage& message, std::int32_t sender);
+  // Server: true while the spawn place last granted to the client is held for it: until its spawn
+  // report, at most the place's busy time. A spawn that would take another place gets code 11.
+  bool holdsPlace(std::int32_t clientId) const;
   // Server: drops a quitting client's requests unanswered, and its granted spawn.
   void removeClientRequests(std::int32_t clientId);
   // Server: the country (low 16 bits of the record's) and airfield of the spawn last granted to a
@@ -75,6 +78,8 @@ private:
   // then code and left are left as they are.
   bool findTimeout(std::int32_t clientId, std::int32_t& code, double& left) const;
   void answer(const SSpawnRequest& request);
+  // Message 36 with code 11 and no payload.
+  void refuse(const SSpawnRequest& request);
   // A spawn's code: the airfield's checks, the coalition, the time-out (0 for none), then the
   // reservation, which grants the craft of the record.
   std::int32_t answerSpawn(const SSpawnRequest& request, std::int8_t coalition, std::int32_t timeout,
@@ -86,7 +91,13 @@ private:
   std::int32_t m_iLastStatus = -1;
   double m_dLastValue = 0.0;
   std::vector<SSpawnRequest> m_Queue;
-  // Client id -> country and airfield of its granted spawn.
-  std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> m_Grants;
+  struct SGrant
+  {
+    std::int32_t m_iCountry = 0;
+    std::int32_t m_iAirfield = 0;
+    double m_dTime = 0.0;
+  };
+  // Client id -> its granted spawn.
+  std::map<std::int32_t, SGrant> m_Grants;
 };
 } // namespace SimulationSystem

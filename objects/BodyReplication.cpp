@@ -413,6 +413,12 @@ void CPhysicsBody::sendObjectMessage(CPhysicsBody* target, const SObjectMessage&
   send(channel, std::uint16_t(target->getId() & NET_INDEX_MASK), DELIVERY_MS);
 }
 
+bool CPhysicsBody::isSentBy(int sender) const
+{
+  return CNetObject::isSentBy(sender) || (m_Parent && m_Parent->isSentBy(sender));
+}
+
+// Runs only for a packet of this body's owner: CNetObject::parse holds the channel to it.
 bool CPhysicsBody::onPacket(CNetPacket* packet)
 {
   std::int32_t head[5];

@@ -1,6 +1,7 @@
 #include "objects/NetSimulated.h"
 
 #include "interfaces/net/NetPacket.h"
+#include "objects/ObjectWorld.h"
 
 namespace SimulationSystem
 {
@@ -49,6 +50,18 @@ bool CNetSimulated::registerChannel(int channel, CNetObject::THandler* functor, 
   record.m_pPacket = getPacket(record.m_Header);
   record.m_pHandler = functor;
   return true;
+}
+
+bool CNetSimulated::openToPeers(int channel)
+{
+  return channel >= 0 && channel < CHANNEL_COUNT && m_Channels[channel].m_pHandler &&
+         CNetObject::openToPeers(m_Channels[channel].m_Header);
+}
+
+bool CNetSimulated::senderActsFor(IObjectWorld* world, std::int32_t sender, std::int32_t objectId)
+{
+  const auto* object = world ? dynamic_cast<const CNetObject*>(world->getObject(objectId)) : nullptr;
+  return CNetObject::checkSender(object, std::uint32_t(objectId), sender);
 }
 
 void CNetSimulated::releaseChannels()

@@ -41,6 +41,11 @@ public:
   // writers then send nothing.
   const SChannel& getChannel(int channel) const;
 
+  // Every peer may send on channel, a message channel whose handler checks what each packet names.
+  bool openToPeers(int channel);
+  // The sender rule for an object named by id in a packet's payload (CNetObject::checkSender).
+  static bool senderActsFor(IObjectWorld* world, std::int32_t sender, std::int32_t objectId);
+
   // Registers channel with a handler member of owner.
   template <class Owner>
   bool initNetChannel(int channel, Owner* owner, bool (Owner::*handler)(CNetPacket*), int mode, bool flag)

@@ -196,6 +196,8 @@ public:
   bool onCommandStatesPacket(CNetPacket* packet);
   // Channel 16, on the sender's replica: a message for a body owned here.
   virtual bool onPacket(CNetPacket* packet);
+  // Its creator, or the owner of the body it hangs on (a place in a seat of that peer's craft).
+  bool isSentBy(int sender) const override;
   // To target at once when it is owned here, else to its owner's peer.
   void sendObjectMessage(CPhysicsBody* target, const SObjectMessage& message);
   // The base hands the message to the command monitor.

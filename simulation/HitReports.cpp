@@ -6,6 +6,7 @@
 #include "collision/ConvexInstance.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchWeapons.h"
+#include "interfaces/net/NetPacketDepot.h"
 #include "interfaces/common/CfgReader.h"
 #include "mission/GameMission.h"
 #include "mission/MissionRecords.h"
@@ -195,7 +196,7 @@ bool CSimulationThread::unpackHit(const SPackedHit& record, CPhysicsBody* body, 
 void CSimulationThread::applyPackedHit(std::int32_t sender, const SPackedHit& record)
 {
   // A peer reports only its own projectiles, of catalogued types.
-  if (ownerOf(record.getProjectileGid()) != sender || !m_Factory)
+  if (!m_Factory || !CNetSimulated::senderActsFor(this, sender, std::int32_t(record.getProjectileGid())))
     return;
   const std::string& projectilePath = m_Factory->getScriptPath(record.m_TypeId);
   CPhysicsBody* body = bodyOf(getObject(std::int32_t(record.m_TargetGid)));
@@ -330,11 +331,33 @@ void CSimulationThread::sendExplosionHits(std::int32_t owner, const std::vector<
   m_Mission->sendMissionMessage(owner, holder.m_Message);
 }
 
-void CSimulationThread::applyExplosionHits(std::int32_t, std::int32_t count, const std::uint8_t* data,
+namespace
+{
+bool takesExplosionReport(IObjectWorld* world, std::int32_t sender, CPhysicsBody* body, const SExplosionBody& entry)
+{
+  // Reports go to the owner of the bodies reached: one about a replica here is about another
+  // player's craft. Hit records come only from the body's own peer; the others leave them out.
+  if (body->isNetworkReplica())
+  {
+    CGNetPacketDepot::sm_p->countForeign();
+    return false;
+  }
+  return entry.m_Hits.empty() || CNetSimulated::senderActsFor(world, sender, body->getId());
+}
+} // namespace
+
+void CSimulationThread::applyExplosionHits(std::int32_t sender, std::int32_t count, const std::uint8_t* data,
                                            std::int32_t size)
 {
   std::vector<SExplosionHits> explosions;
-  if (!readExplosionHits(count, data, size, explosions) || !m_BatchFactory || !m_Factory)
+  if (!readExplosionHits(count, data, size, explosions))
+    return;
+  for (SExplosionHits& explosion : explosions)
+    std::erase_if(explosion.m_Bodies, [&](const SExplosionBody& entry) {
+      CPhysicsBody* body = bodyOf(getObject(entry.m_iGid));
+      return !body || !takesExplosionReport(this, sender, body, entry);
+    });
+  if (!m_BatchFactory || !m_Factory)
     return;
   std::vector<SBodyContact> hits;
   for (const SExplosionHits& explosion : explosions)
@@ -347,8 +370,6 @@ void CSimulationThread::applyExplosionHits(std::int32_t, std::int32_t count, con
     for (const SExplosionBody& entry : explosion.m_Bodies)
     {
       CPhysicsBody* body = bodyOf(getObject(entry.m_iGid));
-      if (!body)
-        continue;
       // Each body's hits with the explosion's centre as its owner saw it from that body.
       const Vec3d origin = body->getWorldPosition();
       SBatchExplosion parameters;

@@ -119,7 +119,32 @@ bool CNetObject::parse(CNetPacket* packet)
     }
     return false;
   }
-  return (*channelAt(slot).m_pHandler)(packet);
+  const SChannel& channel = channelAt(slot);
+  if (!channel.m_bAnySender && !checkSender(this, m_uGid, packet->sender()))
+    return false;
+  return (*channel.m_pHandler)(packet);
+}
+
+bool CNetObject::openToPeers(const SNetPacketHeader& header)
+{
+  SChannel* channel = channelOf(header);
+  if (!channel || !channel->m_bLive || channel->m_iMode != NETMODE_MESSAGE)
+    return false;
+  channel->m_bAnySender = true;
+  return true;
+}
+
+bool CNetObject::isSentBy(int sender) const
+{
+  return sender == getMyIndex();
+}
+
+bool CNetObject::checkSender(const CNetObject* object, std::uint32_t gid, int sender)
+{
+  if (object ? object->isSentBy(sender) : int(gid & NET_INDEX_MASK) == sender)
+    return true;
+  CGNetPacketDepot::sm_p->countForeign();
+  return false;
 }
 
 bool CNetObject::receive(CNetPacket* packet)

@@ -56,8 +56,19 @@ public:
   // loss-tolerant packet may wait in a queue. False when not attached or packet is not ours.
   bool send(CNetPacket* packet, std::uint16_t target, int deliveryMs);
 
-  // Handles a received packet; the default calls the handler registered at its slot.
+  // Handles a received packet; the default calls the handler registered at its slot once the
+  // sender may send on that channel, and drops and counts it otherwise.
   virtual bool parse(CNetPacket* packet);
+  // Lets every peer send on a message channel (a mission's messages, the chat); its handler then
+  // checks that the sender may act for what the packet names.
+  bool openToPeers(const SNetPacketHeader& header);
+
+  // A peer acts only for its own objects: true when the peer of net index sender may act for this
+  // object, its creator. A world object adds the owner of the body it hangs on.
+  virtual bool isSentBy(int sender) const;
+  // The one sender rule, for a packet about object (null when it is not here: the creator index of
+  // gid decides). A refusal is counted on the depot.
+  static bool checkSender(const CNetObject* object, std::uint32_t gid, int sender);
   // Entry used by the depot: drops an older position packet (mode 2), then parse().
   bool receive(CNetPacket* packet);
 
@@ -101,6 +112,7 @@ private:
     bool m_bFlag = false;
     bool m_bLive = false; // registered and not released
     bool m_bReceived = false;
+    bool m_bAnySender = false; // every peer may send on it (openToPeers)
     std::uint16_t m_uRecvSerial = 0;
     THandler* m_pHandler = nullptr;
     THandler* m_pSecond = nullptr;

@@ -30,6 +30,9 @@ public:
 
   std::uint64_t getMissingCalls() const { return m_uMissingCalls; }
   std::uint64_t getUnhandled() const { return m_uUnhandled; }
+  // Packets dropped because their sender may not act for the object they are about.
+  void countForeign() { ++m_uForeign; }
+  std::uint64_t getForeignDropped() const { return m_uForeign; }
 
 private:
   TIFunctor1<bool, CNetPacket*>* m_pMissing = nullptr;
@@ -38,6 +41,7 @@ private:
   CNetTimer* m_pTimer = nullptr;
   std::uint64_t m_uMissingCalls = 0;
   std::uint64_t m_uUnhandled = 0;
+  std::uint64_t m_uForeign = 0;
 };
 
 // The process-wide instance (never null).

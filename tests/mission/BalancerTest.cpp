@@ -261,3 +261,27 @@ TEST_F(BalancerTest, WithoutConfigurationNobodyWeighs)
   EXPECT_EQ(balancer.getPlayerCount(1), 6);
   EXPECT_FALSE(balancer.isTooStrong(1));
 }
+
+TEST_F(BalancerTest, AnAirfieldDeletedByTheScriptLeavesTheBalancer)
+{
+  CBalancer balancer(m_pMission);
+  balancer.readConfig(true, false);
+  addMany(101, 6);
+  second(balancer);
+  ASSERT_EQ(balancer.getAirfields().size(), 2u);
+  std::int32_t red = -1;
+  m_World.onThread([&] {
+    red = m_pMission->findEntityObject(101)->getId();
+    // The script's delete: message 50 of the mission's owner, then the world's removal walk.
+    SStructMessage removal;
+    removal.m_iType = 50;
+    removal.m_iParam1 = red;
+    m_pMission->receiveMissionMessage(m_pMission->ownerIndex(), removal);
+    m_World.removeDeletedObjects();
+  });
+  ASSERT_EQ(m_World.getObject(red), nullptr);
+  // The freed field is neither closed nor read again.
+  second(balancer);
+  EXPECT_TRUE(balancer.isTooStrong(1));
+  EXPECT_EQ(balancer.getAirfields().size(), 1u);
+}

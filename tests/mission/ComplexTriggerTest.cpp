@@ -5,6 +5,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionBlock.h"
+#include "mission/ReportedCraft.h"
 #include "objects/CommandMonitor.h"
 #include "platform/WinTime.h"
 
@@ -46,6 +47,19 @@ public:
 
 private:
   CFGREADER m_Config;
+};
+
+// An aircraft that answers whether it is airborne.
+class CZonePlane : public CZoneBody, public IAircraftReports
+{
+public:
+  CZonePlane(std::int32_t gid, IObjectWorld* world) : CZoneBody(gid, world, GOT_PLANE) {}
+  void readCraft(SCraftReading&) const override {}
+  bool isAirborne() const override { return m_bAirborne; }
+  void setAirborne(bool airborne) override { m_bAirborne = airborne; }
+  float getTrueAltitude() const override { return 0.0f; }
+
+  bool m_bAirborne = false;
 };
 
 // The clock that the running world's frames follow; the test moves it a step at a time.
@@ -101,7 +115,11 @@ protected:
   }
   CZoneBody* add(std::int32_t type, double x, double y, double z, const char* config = nullptr)
   {
-    m_Bodies.push_back(std::make_unique<CZoneBody>((1 << 10) | std::int32_t(m_Bodies.size() + 1), &m_World, type, config));
+    const std::int32_t gid = (1 << 10) | std::int32_t(m_Bodies.size() + 1);
+    if (type == GOT_PLANE && !config)
+      m_Bodies.push_back(std::make_unique<CZonePlane>(gid, &m_World));
+    else
+      m_Bodies.push_back(std::make_unique<CZoneBody>(gid, &m_World, type, config));
     CZoneBody* body = m_Bodies.back().get();
     body->m_Position = Vec3d{1000.0 + x, y, 1000.0 + z};
     paused([&] { m_World.join(body); });
@@ -259,6 +277,21 @@ TEST_F(ComplexTriggerTest, RestAndFiring)
   EXPECT_EQ(all, Codes{64}) << "once per period at rest";
   tank->setCommandI(20006, 3, 0);
   EXPECT_EQ(step(), Codes{73});
+  EXPECT_EQ(step(), Codes{});
+}
+
+TEST_F(ComplexTriggerTest, AnAircraftThatRestedReportsOnceWhenItsAirborneFlagIsSet)
+{
+  configure("Radius = 100\nEventsFilter = 512\nCheckPlanes = true\n");
+  auto* plane = dynamic_cast<CZonePlane*>(add(GOT_PLANE, 0, 0, 0));
+  ASSERT_NE(plane, nullptr);
+  std::vector<std::int32_t> all;
+  for (int i = 0; i < 10; ++i)
+    for (std::int32_t code : step())
+      all.push_back(code);
+  EXPECT_EQ(all, Codes{}) << "at rest on the ground";
+  paused([&] { plane->setAirborne(true); });
+  EXPECT_EQ(step(), Codes{CComplexTrigger::CTE_LANDED});
   EXPECT_EQ(step(), Codes{});
 }
 

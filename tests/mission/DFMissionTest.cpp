@@ -629,3 +629,32 @@ TEST_F(DFMissionTest, AKillOfTheRedFieldReachesTheTextLogWithItsCountryUnderTheM
   EXPECT_TRUE(has("AType:3 AID:" + std::to_string(attacker) + " TID:" + std::to_string(target) + " POS("))
     << ::testing::PrintToString(lines);
 }
+
+TEST_F(DFMissionTest, TheEndWaitsABoundedTimeForAPlayerThatNeverLeavesItsCraft)
+{
+  start(rules(0, 15, 300));
+  spawnHost(BLUE);
+  m_World.onThread([&] { m_pMission->relayServerInput("capture"); });
+  // The countdown, then the end waits for the player in its craft (state 3) ...
+  for (int i = 0; i < 600 && m_pMission->getState() < GMS_REPORT; ++i)
+    steps(5);
+  ASSERT_EQ(m_pMission->getState(), GMS_REPORT);
+  ASSERT_EQ(player(0).m_iState, 3);
+  steps(int(CDFMission::REPORT_WAIT_STEPS) - 10);
+  EXPECT_EQ(m_pMission->getState(), GMS_REPORT);
+  // ... but not for ever: the rotation goes on.
+  steps(20);
+  EXPECT_GE(m_pMission->getState(), GMS_END);
+}
+
+TEST_F(DFMissionTest, APlayerWithoutACraftIsKickedWhenIdle)
+{
+  SServerDesc desc = rules(0, 15, 300);
+  desc.m_iIdleKickTimeout = 30;
+  start(desc);
+  joinPlayer(5, "u5");
+  seconds(20);
+  EXPECT_TRUE(notices("sysPilotKicked").empty());
+  seconds(12);
+  EXPECT_EQ(notices("sysPilotKicked"), (std::vector<std::string>{"sysPilotKicked;Pilot5"}));
+}

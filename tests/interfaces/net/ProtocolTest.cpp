@@ -2,6 +2,7 @@
 #include "interfaces/net/NetAuth.h"
 #include "interfaces/net/NetObject.h"
 #include "interfaces/net/NetPacket.h"
+#include "interfaces/net/NetPacketDepot.h"
 #include "interfaces/net/NetProtocol.h"
 #include "peer/TestObject.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 TEST(NetHeader, LayoutAsReceiversReadIt)
 {
@@ -158,6 +160,70 @@ TEST(NetObject, SlotsFollowRegistrationAndNewestPositionWins)
   CNetObject bad(1, 1);
   EXPECT_EQ(0, bad.init(5, false, 0, false, nullptr, nullptr).getMode());
   EXPECT_EQ(nullptr, bad.getPacket(bad.init(0, false, 0, false, nullptr, nullptr)));
+}
+
+namespace
+{
+// Owned by net index 3: a state channel, a message channel of its owner and one open to every peer.
+class CSenderRuleObject : public CNetObject
+{
+public:
+  CSenderRuleObject() : CNetObject(7u << 10 | 3, 1)
+  {
+    for (int mode : {NETMODE_STATE, NETMODE_MESSAGE, NETMODE_MESSAGE})
+    {
+      auto* handler = new TCFunctor1<CSenderRuleObject, bool, CNetPacket*>(this, &CSenderRuleObject::onPacket);
+      makeHandlerList().push_back(TCSmart<THandler>(handler));
+      m_Headers.push_back(init(mode, false, 0, false, handler, nullptr));
+    }
+  }
+  const SNetPacketHeader& header(int slot) const { return m_Headers[std::size_t(slot)]; }
+  int m_iTaken = 0;
+
+private:
+  bool onPacket(CNetPacket*)
+  {
+    ++m_iTaken;
+    return true;
+  }
+  std::vector<SNetPacketHeader> m_Headers;
+};
+} // namespace
+
+// A packet about an object reaches its handler only from a peer that may act for it; the others
+// are dropped and counted.
+TEST(NetObject, OnlyTheOwnerSendsOnItsChannelsUnlessOneIsOpenedToPeers)
+{
+  CSenderRuleObject object;
+  EXPECT_FALSE(object.openToPeers(object.header(0))); // a state channel stays its owner's
+  EXPECT_TRUE(object.openToPeers(object.header(2)));
+  const struct
+  {
+    int slot;
+    int mode;
+    std::uint16_t sender; // the serial field: the hub's stamp on a message
+    bool taken;
+  } cases[] = {
+    {0, NETMODE_STATE, 0, true},    // a state packet's sender is the creator in its header
+    {0, NETMODE_MESSAGE, 1, false}, // a message forged onto the state channel
+    {0, NETMODE_MESSAGE, 3, true},
+    {1, NETMODE_MESSAGE, 3, true},
+    {1, NETMODE_MESSAGE, 1, false}, // through another peer's object
+    {1, NETMODE_MESSAGE, 0, false}, // the host too acts only for its own objects
+    {2, NETMODE_MESSAGE, 1, true},
+  };
+  for (const auto& c : cases)
+  {
+    SNetPacketHeader header = SNetPacketHeader::make(object.getGid(), 1, c.slot, c.mode);
+    header.setSerial(c.sender);
+    const std::uint32_t value = 0;
+    CNetPacket packet(header, reinterpret_cast<const std::uint8_t*>(&value), 4);
+    const int taken = object.m_iTaken;
+    const std::uint64_t dropped = CGNetPacketDepot::sm_p->getForeignDropped();
+    EXPECT_EQ(c.taken, object.receive(&packet)) << c.slot << " " << c.sender;
+    EXPECT_EQ(c.taken ? taken + 1 : taken, object.m_iTaken) << c.slot << " " << c.sender;
+    EXPECT_EQ(c.taken ? dropped : dropped + 1, CGNetPacketDepot::sm_p->getForeignDropped());
+  }
 }
 
 TEST(NetCorpus, ParsersSurviveTheCorpus)

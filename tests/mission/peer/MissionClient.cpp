@@ -13,6 +13,13 @@
 //                            craft: it is the listener's body, its country's radio is heard, the
 //                            view is the cockpit's ("plane <gid>" or "noplane")
 //   land <airfield gid>      the aircraft asks the airfield to land ("sent" or "nosend")
+//   landas <body> <airfield> as land, through the body of that gid (another player's replica here)
+//   radioas <speaker> <recipient>
+//                            the tower's "tf_land_approved" on the chat's radio channel, to all,
+//                            naming speaker and recipient by gid ("sent" or "nosend")
+//   explode <body>           message 51 to the mission's owner: one explosion with one hit record on
+//                            the body of that gid, owned by it
+//   sitecreated              message 45 to the mission's owner: the craft site it never asked for
 //   coalition <n>            inbox 15: the coalition the player asks for
 //   spawn <airfield> <revision> <entry> <kind>
 //                            inbox 17: a spawn request of the dogfight mission
@@ -63,6 +70,7 @@
 #include "objects/PackedHit.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
+#include "simulation/ExplosionHits.h"
 #include "simulation/SimulationThread.h"
 #include "tests/mission/TableSoundManager.h"
 #include "tests/mission/peer/ClientConnect.h"
@@ -274,6 +282,15 @@ std::int32_t takePlane(CSimulationThread& world, std::istringstream& in)
   return plane->getId();
 }
 
+void sendRadioAs(CSimulationThread& world, std::int32_t speaker, std::int32_t recipient)
+{
+  const int saved = world.beginPause();
+  CGameChat* chat = world.getChatObject();
+  const bool sent = chat && chat->sendRadio("tf_land_approved", speaker, recipient, nullptr, nullptr, -1);
+  world.endPause(saved);
+  say(sent ? "sent" : "nosend");
+}
+
 void askToLand(CSimulationThread& world, std::int32_t plane, std::int32_t airfield)
 {
   const int saved = world.beginPause();
@@ -318,6 +335,32 @@ void listAirfields(CSimulationThread& world)
     Sleep(10);
   }
   say("airfields " + std::to_string(count));
+}
+
+// A mission message to the mission's owner.
+void sendToOwner(CSimulationThread& world, std::int32_t type, std::int32_t param1, const std::uint8_t* data,
+                 std::int32_t size)
+{
+  const int saved = world.beginPause();
+  if (CGameMission* mission = world.getMission())
+  {
+    SStructMessage message;
+    message.m_iType = type;
+    message.m_iParam1 = param1;
+    message.m_pData = const_cast<std::uint8_t*>(data);
+    message.m_iSize = data ? size : 0;
+    mission->sendMissionMessage(mission->ownerIndex(), message);
+  }
+  world.endPause(saved);
+}
+
+void sendExplosion(CSimulationThread& world, std::int32_t body)
+{
+  SExplosionHits explosion;
+  explosion.m_Owner = std::uint32_t(body);
+  explosion.m_Bodies.push_back({body, {0.0f, 1.0f, 0.0f}, {{{0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0}}});
+  const std::vector<std::uint8_t> stream = writeExplosionHits({explosion});
+  sendToOwner(world, GMM_EXPLOSION_HITS, 1, stream.data(), std::int32_t(stream.size()));
 }
 
 void sendLeave(CSimulationThread& world)
@@ -503,6 +546,30 @@ int main(int argc, char** argv)
       std::int32_t airfield = -1;
       in >> airfield;
       askToLand(world, plane, airfield);
+    }
+    else if (verb == "landas")
+    {
+      std::int32_t body = -1, airfield = -1;
+      in >> body >> airfield;
+      askToLand(world, body, airfield);
+    }
+    else if (verb == "radioas")
+    {
+      std::int32_t speaker = -1, recipient = -1;
+      in >> speaker >> recipient;
+      sendRadioAs(world, speaker, recipient);
+    }
+    else if (verb == "explode")
+    {
+      std::int32_t body = -1;
+      in >> body;
+      sendExplosion(world, body);
+      say("sent");
+    }
+    else if (verb == "sitecreated")
+    {
+      sendToOwner(world, GMM_SITE_CREATED, 0, nullptr, 0);
+      say("sent");
     }
     else if (verb == "user")
     {

@@ -1,6 +1,6 @@
 #pragma once
 // A replicated test object with three channels: position (mode 2), state (mode 3) and
-// message (mode 4); each packet carries one u32 value. Received packets are reported to a sink.
+// message (mode 4, open to every peer); each packet carries one u32 value. Received packets are reported to a sink.
 #include "base/Functor.h"
 #include "interfaces/net/NetObject.h"
 #include "interfaces/net/NetPacket.h"
@@ -25,6 +25,8 @@ public:
       makeHandlerList().push_back(TCSmart<THandler>(handler));
       m_Headers[slot] = init(modes[slot], slot == 0, 0, false, handler, nullptr);
     }
+    // Any peer may message it; the handler reads who sent.
+    openToPeers(m_Headers[2]);
   }
   ~CTestObject() override { deinit(); }
 

@@ -1,0 +1,240 @@
+// Hostile clients over loopback: a server runs the dogfight example, a victim client flies its own
+// aircraft and an attacker client in a process of its own tries to act for objects that are not
+// its own. Each try is dropped and counted (or refused), the victim sees nothing of it, and the
+// victim itself keeps being served.
+#include "MissionWorld.h"
+#include "PeerProcess.h"
+
+#include "interfaces/net/NetPacketDepot.h"
+#include "mission/DFMission.h"
+#include "mission/SpawnRequestManager.h"
+#include "platform/WinTime.h"
+#include "tests/mission/peer/PeerCraft.h"
+#include "tests/support/OnThreadWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace SimulationSystem;
+
+namespace
+{
+constexpr std::int32_t RED_FIELD_ENTITY = 101;
+
+void registerServerClasses(CGameObjectFactory& factory)
+{
+  registerMissionClasses(factory);
+  factory.registerCreator("CPlane", new CNetCreator<CPeerCraft>);
+}
+
+bool waitLong(const std::function<bool()>& done)
+{
+  return waitFor(done, 15000);
+}
+
+class HostileClientTest : public ::testing::Test
+{
+protected:
+  void TearDown() override
+  {
+    if (m_bStarted)
+      stopLoopbackServer(m_World);
+  }
+
+  // The dogfight example under the dogfight rules, or with its airfields only.
+  void start(bool dogfight)
+  {
+    CGameObjectFactory::setClassTable(&registerServerClasses);
+    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    m_bStarted = true;
+    SServerDesc rules;
+    rules.m_iRoundTime = -1;
+    m_World.setServerSettings(rules);
+    m_iPort = startLoopbackServer(m_World, "Hostile test server");
+    ASSERT_NE(m_iPort, 0);
+    const SMissionRecord record = makeRecord(DOGFIGHT_MISSION, SNM_SERVER, dogfight);
+    ASSERT_TRUE(m_World.requestLoadMission(&record));
+    m_World.requestStartMission();
+    m_World.onThread([&] {
+      CGameObject* field = m_World.getMission()->findEntityObject(RED_FIELD_ENTITY);
+      m_iField = field ? field->getId() : -1;
+    });
+    ASSERT_GE(m_iField, 0);
+  }
+
+  // A client in a process of its own, connected; its net index.
+  int connect(CPeerProcess& client, const std::string& user, bool dogfight)
+  {
+    if (!client.start(MISSION_CLIENT))
+      return -1;
+    client.send("user " + user + " " + user);
+    client.expect("user");
+    client.send("connect 127.0.0.1:" + std::to_string(m_iPort) + (dogfight ? " dogfight" : " " + std::string(DOGFIGHT_MISSION)));
+    const std::string connected = client.expect("connected ", 15000);
+    if (connected.empty() || client.expect("mission", 10000).empty())
+      return -1;
+    return std::stoi(connected.substr(10));
+  }
+
+  // The victim's aircraft on the red field's approach, once the server holds its replica.
+  std::int32_t fly(CPeerProcess& victim)
+  {
+    victim.send("plane 0 120 2000 101");
+    const std::string taken = victim.expect("plane ", 5000);
+    if (taken.empty())
+      return -1;
+    const std::int32_t plane = std::stoi(taken.substr(6));
+    const bool held = waitLong([&] {
+      bool there = false;
+      m_World.onThread([&] {
+        const auto* replica = dynamic_cast<const CPhysicsBody*>(m_World.getObject(plane));
+        there = replica && std::abs(replica->getWorldPosition().y - 120.0) < 1.0;
+      });
+      return there;
+    });
+    return held ? plane : -1;
+  }
+
+  std::uint64_t dropped()
+  {
+    std::uint64_t count = 0;
+    m_World.onThread([&] { count = CGNetPacketDepot::sm_p->getForeignDropped(); });
+    return count;
+  }
+
+  // Repeats line until the client answers "sent": its replicas of what it names may come later.
+  static bool sendWhenKnown(CPeerProcess& client, const std::string& line)
+  {
+    return waitLong([&] {
+      client.send(line);
+      return client.expect("sent", 300) == "sent";
+    });
+  }
+
+  SPlayerRecord player(int index)
+  {
+    std::vector<SPlayerRecord> list;
+    m_World.copyMissionState(nullptr, &list);
+    for (const SPlayerRecord& p : list)
+      if ((p.m_iClientId & 0x3FF) == index)
+        return p;
+    return SPlayerRecord{};
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+  TOnThreadWorld<CMissionWorld> m_World;
+  bool m_bStarted = false;
+  int m_iPort = 0;
+  std::int32_t m_iField = -1;
+};
+} // namespace
+
+TEST_F(HostileClientTest, ALandingRequestThroughAnotherPlayersAircraftAndAForgedTowerPhraseReachNobody)
+{
+  start(false);
+  CPeerProcess victim, attacker;
+  ASSERT_GT(connect(victim, "victim", false), 0);
+  ASSERT_GT(connect(attacker, "attacker", false), 0);
+  const std::int32_t plane = fly(victim);
+  ASSERT_GE(plane, 0);
+
+  // The attacker's replica of the victim's aircraft asks the tower to land.
+  std::uint64_t before = dropped();
+  ASSERT_TRUE(sendWhenKnown(attacker, "landas " + std::to_string(plane) + " " + std::to_string(m_iField)));
+  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+  // The tower's phrase, spoken by a field the attacker does not own, to all.
+  before = dropped();
+  ASSERT_TRUE(sendWhenKnown(attacker, "radioas " + std::to_string(m_iField) + " " + std::to_string(plane)));
+  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+  Sleep(1000);
+  EXPECT_FALSE(victim.seen("reply "));
+  EXPECT_FALSE(victim.seen("radio "));
+
+  // The victim's own request is served: the reply and the phrase.
+  victim.send("land " + std::to_string(m_iField));
+  EXPECT_EQ(victim.expect("sent"), "sent");
+  EXPECT_EQ(victim.expect("reply ", 10000), "reply " + std::to_string(CAirfield::ATM_LANDING) + " 1 0");
+  EXPECT_EQ(victim.expect("radio text ", 10000), "radio text Yellow two, cleared to land");
+  victim.send("quit");
+  attacker.send("quit");
+}
+
+TEST_F(HostileClientTest, AnExplosionReportOnAnotherPlayersCraftAndAnUnaskedSiteClosingChangeNothing)
+{
+  start(false);
+  CPeerProcess victim, attacker;
+  ASSERT_GT(connect(victim, "victim", false), 0);
+  const int index = connect(attacker, "attacker", false);
+  ASSERT_GT(index, 0);
+  const std::int32_t plane = fly(victim);
+  ASSERT_GE(plane, 0);
+  ASSERT_TRUE(waitLong([&] { return player(index).m_iClientId == index; }));
+  const std::int8_t state = player(index).m_iState;
+
+  std::uint64_t before = dropped();
+  attacker.send("explode " + std::to_string(plane));
+  ASSERT_EQ(attacker.expect("sent"), "sent");
+  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+
+  // Message 45 without a request open: counted, and the player stays where it was.
+  before = dropped();
+  attacker.send("sitecreated");
+  ASSERT_EQ(attacker.expect("sent"), "sent");
+  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+  EXPECT_EQ(player(index).m_iState, state);
+  EXPECT_NE(player(index).m_iState, 4);
+  victim.send("quit");
+  attacker.send("quit");
+}
+
+TEST_F(HostileClientTest, FiveSpawnRequestsAtOnceGetOneGrantAndAnotherPlayerStillSpawns)
+{
+  start(true);
+  CPeerProcess victim, attacker;
+  const int victimIndex = connect(victim, "victim", true);
+  const int attackerIndex = connect(attacker, "attacker", true);
+  ASSERT_GT(victimIndex, 0);
+  ASSERT_GT(attackerIndex, 0);
+  for (CPeerProcess* client : {&victim, &attacker})
+  {
+    client->send("coalition 1");
+    ASSERT_EQ(client->expect("sent"), "sent");
+  }
+  ASSERT_TRUE(waitLong([&] { return player(victimIndex).m_iCoalition == 1 && player(attackerIndex).m_iCoalition == 1; }));
+  auto revision = [&] {
+    std::int32_t counter = 0;
+    m_World.onThread([&] { counter = dynamic_cast<CAirfield*>(m_World.getObject(m_iField))->getChangeCounter(); });
+    return std::to_string(counter);
+  };
+
+  // Five requests in one go: one is granted, the four others are refused while it is open.
+  const std::string spawn = "spawn " + std::to_string(m_iField) + " " + revision() + " 0 0\n";
+  attacker.send(spawn + spawn + spawn + spawn + spawn.substr(0, spawn.size() - 1));
+  std::vector<int> codes;
+  for (int i = 0; i < 5; ++i)
+  {
+    const std::string reply = attacker.expect("message 36 ", 10000);
+    ASSERT_FALSE(reply.empty()) << i;
+    codes.push_back(std::stoi(reply.substr(reply.rfind(' ') + 1)));
+  }
+  // Refused while the first waits (11), or, once it is granted, as stale (8) or while its place is
+  // held (11).
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes[0], 0);
+  for (std::size_t i = 1; i < codes.size(); ++i)
+    EXPECT_TRUE(codes[i] == CSpawnRequestManager::SRR_REVISION || codes[i] == CSpawnRequestManager::SRR_REFUSED)
+      << codes[i];
+
+  // The well-behaved client still finds a spawn place.
+  victim.send("spawn " + std::to_string(m_iField) + " " + revision() + " 0 0");
+  EXPECT_EQ(victim.expect("message 36 1 ", 10000), "message 36 1 0");
+  EXPECT_EQ(victim.expect("craft", 10000), "craft");
+  victim.send("quit");
+  attacker.send("quit");
+}
