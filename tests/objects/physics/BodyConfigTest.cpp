@@ -314,7 +314,9 @@ TEST_F(BodyConfigTest, SeasonMarkAndImageAttributeNames)
   m_World.m_Season = "wi";
   CConfigBody* winter = make(seasonal);
   EXPECT_EQ(winter->getMainShape(), nullptr); // collision/wi_box.col does not exist
-  fs::copy_file("collision/box.col", "collision/wi_box.col");
+  // A missing model stays missing for the mission, so the found case takes another season.
+  m_World.m_Season = "su";
+  fs::copy_file("collision/box.col", "collision/su_box.col");
   EXPECT_NE(make(seasonal)->getMainShape(), nullptr);
 
   EXPECT_EQ(CPhysicsBody::imageAttrBits("IA_DEFAULT"), 0);
