@@ -49,6 +49,9 @@ void CECodeMan::setScbFolder(const std::string& folder)
 {
   m_ScbFolder = folder + "\\";
   normalizeScriptPath(m_ScbFolder, false);
+  // A folder from the root (a build's own output) stays one.
+  if (!folder.empty() && (folder[0] == '/' || folder[0] == '\\'))
+    m_ScbFolder.insert(0, "\\");
 }
 
 std::string CECodeMan::makeScbPath(const std::string& path) const

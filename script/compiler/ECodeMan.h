@@ -24,6 +24,7 @@ public:
 
   virtual void clearModules();
 
+  // Relative to the working folder, or from the root.
   void setScbFolder(const std::string& folder);
   // The compiled file of a normalised script path.
   std::string makeScbPath(const std::string& path) const;

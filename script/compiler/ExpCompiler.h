@@ -41,6 +41,7 @@ public:
               const SMessageArgument& second = {});
   void reportHere(std::int32_t code, const SMessageArgument& first = {}, const SMessageArgument& second = {});
   void clearLogFile();
+  void setLogFileName(const std::string& path) { m_LogFileName = path; }
   void appendLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Writes the queued messages to the log file (and to text when given) and empties the queue.
   std::int32_t flushMessages(std::string* text);

@@ -12,9 +12,21 @@ CExpressionMan::CExpressionMan(bool precompiledOnly)
   , m_DebugSetting("system\\sdebug", 0)
   , m_MemorySetting("system\\script_memory_mb", int(EXP_DEFAULT_ALLOCATION_LIMIT >> 20))
 {
-  setScbFolder("LuaScripts\\scb\\");
+  setScbFolder(precompiledOnly ? buildFolder() : "LuaScripts\\scb\\");
   m_Compiler->preprocessor().setIncludeDirectory("LuaScripts\\scommon\\");
   m_VM = std::make_unique<CExpVM>();
+  m_VM->setLogPath(m_Compiler->logFileName());
+}
+
+const char* CExpressionMan::buildFolder()
+{
+  return KALVEX_COMPILED_SCRIPTS;
+}
+
+void CExpressionMan::setOutput(const std::string& folder)
+{
+  setScbFolder(folder + "/LuaScripts/scb");
+  m_Compiler->setLogFileName(folder + "/exp.log");
   m_VM->setLogPath(m_Compiler->logFileName());
 }
 

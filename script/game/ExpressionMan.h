@@ -21,7 +21,8 @@ class CScriptCompiler;
 class CExpressionMan : public CECodeMan, public IExpressionMan
 {
 public:
-  // precompiledOnly: only compiled files are read; nothing is compiled or written.
+  // precompiledOnly: only compiled files are read, from the folder the build compiled the data
+  // folder's scripts into; nothing is compiled or written.
   explicit CExpressionMan(bool precompiledOnly);
   ~CExpressionMan() override;
 
@@ -44,6 +45,11 @@ public:
   bool flushBuildMessages(std::string* text);
   // Writes queued compiler messages and run-time errors to the log; true when there were any.
   bool flushErrors(bool truncate);
+
+  // Where this build put the compiled scripts of the data folder.
+  static const char* buildFolder();
+  // Compiled files go to folder/LuaScripts/scb/ and the log to folder/exp.log.
+  void setOutput(const std::string& folder);
 
   CScriptCompiler* compiler() const;
   CExpVM* vm() const { return m_VM.get(); }

@@ -1,7 +1,8 @@
 // Compiles the script sources named on the command line, relative to the working folder, and
 // prints the compiler's messages to standard error; the exit status is 1 when there were any.
 // With --build it compiles, in a data folder, every script of LuaScripts into LuaScripts/scb/
-// with the game's compiler, as the server will load them.
+// with the game's compiler, as the server will load them; with --out the compiled files and
+// exp.log go below another folder instead, so a build leaves the data folder as it was.
 #include "interfaces/common/CfgPool.h"
 #include "script/compiler/ExpCompiler.h"
 #include "script/game/ExpressionMan.h"
@@ -22,9 +23,10 @@ namespace
 namespace fs = std::filesystem;
 
 const char* const s_usage = "usage: kalvex-scbc [-C folder] script...\n"
-                            "       kalvex-scbc [-C folder] --build\n"
+                            "       kalvex-scbc [-C folder] --build [--out folder]\n"
                             "  -C folder  folder the script paths are relative to (default: the current one)\n"
-                            "  --build    compile every script under LuaScripts into LuaScripts/scb/\n";
+                            "  --build    compile every script under LuaScripts into LuaScripts/scb/\n"
+                            "  --out dir  with --build: write dir/LuaScripts/scb/ and dir/exp.log instead\n";
 
 constexpr const char* SCRIPT_ROOT = "LuaScripts";
 
@@ -62,11 +64,17 @@ void buildConfigScripts(SimulationSystem::CExpressionMan& manager, CFGREADER* bl
 }
 
 // Always from source, so that a compiled file never outlives a change of the compiler.
-int buildDataFolder()
+int buildDataFolder(const std::string& output)
 {
   std::error_code error;
-  fs::create_directories(fs::path(SCRIPT_ROOT) / "scb", error);
   SimulationSystem::CExpressionMan manager(false);
+  if (output.empty())
+    fs::create_directories(fs::path(SCRIPT_ROOT) / "scb", error);
+  else
+  {
+    fs::create_directories(fs::path(output) / SCRIPT_ROOT / "scb", error);
+    manager.setOutput(output);
+  }
   for (const std::string& path : filesOf({".txt", ".cfg"}))
   {
     CFGHandle config = CCFGPool::inst()->getConfig(path);
@@ -93,6 +101,7 @@ int main(int argc, char** argv)
 {
   std::vector<const char*> scripts;
   bool build = false;
+  std::string output;
   for (int i = 1; i < argc; ++i)
   {
     const std::string argument = argv[i];
@@ -117,12 +126,22 @@ int main(int argc, char** argv)
       build = true;
       continue;
     }
+    if (argument == "--out")
+    {
+      if (++i == argc)
+        return usageError("--out needs a folder");
+      // A relative folder is taken from the folder current at its place on the command line.
+      output = fs::absolute(argv[i]).string();
+      continue;
+    }
     if (argument.size() > 1 && argument[0] == '-')
       return usageError(("unknown option " + argument).c_str());
     scripts.push_back(argv[i]);
   }
+  if (!output.empty() && !build)
+    return usageError("--out needs --build");
   if (build)
-    return scripts.empty() ? buildDataFolder() : usageError("--build takes no script");
+    return scripts.empty() ? buildDataFolder(output) : usageError("--build takes no script");
   if (scripts.empty())
     return usageError("no script named");
 

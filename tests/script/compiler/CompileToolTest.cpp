@@ -132,3 +132,27 @@ TEST_F(CompileTool, BuildCompilesTheDataFolderScriptsIntoTheirCompiledFiles)
   EXPECT_NE(stderrText.find("tank.c (1): unexpected '{'"), std::string::npos) << stderrText;
   EXPECT_EQ(run("--build x.c"), 2);
 }
+
+// A build writes below its own output folder: the data folder keeps no compiled file and no log.
+TEST_F(CompileTool, BuildWithAnOutputFolderLeavesTheDataFolderAsItWas)
+{
+  std::system(("mkdir -p '" + folder + "/data/LuaScripts/WorldObjects' '" + folder + "/out'").c_str());
+  write("data/LuaScripts/WorldObjects/Tank.txt", "script = \"LuaScripts/WorldObjects/tank.c\"\n");
+  write("data/LuaScripts/WorldObjects/tank.c", "speed = 1.5;\nexport void OnUpdate() { speed = speed + 1; }\n");
+  write("data/LuaScripts/loose.c", "x = 1;\n");
+  EXPECT_EQ(run("-C data --build --out '" + folder + "/out'"), 0) << stderrText;
+  for (const char* name : {"out/LuaScripts/scb/tank.scb", "out/LuaScripts/scb/loose.scb", "out/exp.log"})
+    EXPECT_TRUE(std::ifstream(folder + "/" + name).good()) << name;
+  EXPECT_FALSE(std::ifstream(folder + "/data/LuaScripts/scb/tank.scb").good());
+  EXPECT_FALSE(std::ifstream(folder + "/data/exp.log").good());
+
+  // The messages of a failed build go to the output folder's log.
+  write("data/LuaScripts/WorldObjects/tank.c", "auto f( {\n");
+  EXPECT_EQ(run("-C data --build --out ../out"), 1);
+  std::ifstream log(folder + "/out/exp.log");
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("tank.c (1): unexpected '{'"), std::string::npos) << logged;
+  EXPECT_FALSE(std::ifstream(folder + "/data/exp.log").good());
+  EXPECT_EQ(run("a.c --out x"), 2);
+  EXPECT_EQ(stderrText.rfind("kalvex-scbc: --out needs --build\n", 0), 0u) << stderrText;
+}

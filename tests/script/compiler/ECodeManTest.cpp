@@ -73,6 +73,9 @@ TEST_F(ECodeMan, CompiledFilePaths)
     {"noext", "LuaScripts\\scb\\noext.scb"}};
   for (const auto& [script, scb] : inFolder)
     EXPECT_EQ(manager.makeScbPath(script), scb);
+  // A build's own output folder stays rooted.
+  manager.setScbFolder("/build/x/LuaScripts/scb");
+  EXPECT_EQ(manager.makeScbPath("objects\\tank.c"), "\\build\\x\\LuaScripts\\scb\\tank.scb");
 }
 
 TEST_F(ECodeMan, LoadOnlyReportsAMissingFileOnceAndCompilesNothing)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -192,8 +193,12 @@ TEST_F(ScriptBinding, ALoadingServerReportsAMissingCompiledFile)
   EXPECT_EQ(server.getModule("LuaScripts/WorldObjects/none.c", CMF_COMPILE | CMF_LOAD | CMF_SAVE), nullptr);
   std::string messages;
   ASSERT_TRUE(server.flushBuildMessages(&messages));
-  EXPECT_EQ(messages, "file not found: 'LuaScripts\\scb\\none.scb'\n");
+  // It reads what the build compiled, not the data folder's LuaScripts/scb/.
+  std::string folder = CExpressionMan::buildFolder();
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  EXPECT_EQ(messages, "file not found: '" + folder + "\\none.scb'\n");
   EXPECT_FALSE(fs::exists("LuaScripts/scb/none.scb"));
+  EXPECT_FALSE(fs::exists(std::string(CExpressionMan::buildFolder()) + "/none.scb"));
 }
 
 TEST_F(ScriptBinding, DebugSettingDefinesDebugAndMakesCompiledFilesStale)
@@ -207,6 +212,8 @@ TEST_F(ScriptBinding, DebugSettingDefinesDebugAndMakesCompiledFilesStale)
     settings.LoadFromText(settingsText);
     g_pCommonSettings = &settings;
     CExpressionMan manager(precompiledOnly);
+    // Both read and write this data folder's compiled files, not the build's.
+    manager.setScbFolder("LuaScripts/scb");
     manager.preloadScripts({path});
     g_pCommonSettings = saved;
     CCodeModule* module = manager.getModule("LuaScripts/WorldObjects/debug.c", CMF_LOAD);

@@ -63,19 +63,10 @@ bool makesRawPointers(const CCodeModule& module)
   return indexes && pointerConstant;
 }
 
-int scbLoadAndRun(const std::uint8_t* data, std::size_t size)
+void runUnderBudget(CCodeModule& module, std::int64_t budget)
 {
-  CTestCompiler compiler;
-  compiler.registry()->mergeFrom(mathRegistry());
-  CCodeModule module(&compiler);
-  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
-  std::int32_t scramble = 0;
-  if (!module.load(stream, &scramble))
-    return 0;
-  if (module.sources.empty() || makesRawPointers(module))
-    return 1;
   const std::int64_t saved = g_expInstructionBudget;
-  g_expInstructionBudget = 10000;
+  g_expInstructionBudget = budget;
   const CArrayPointerGuard guard;
   CExpVM vm;
   vm.setLogPath("/dev/null");
@@ -90,5 +81,19 @@ int scbLoadAndRun(const std::uint8_t* data, std::size_t size)
   }
   vm.flushErrors(false, nullptr);
   g_expInstructionBudget = saved;
+}
+
+int scbLoadAndRun(const std::uint8_t* data, std::size_t size)
+{
+  CTestCompiler compiler;
+  compiler.registry()->mergeFrom(mathRegistry());
+  CCodeModule module(&compiler);
+  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
+  std::int32_t scramble = 0;
+  if (!module.load(stream, &scramble))
+    return 0;
+  if (module.sources.empty() || makesRawPointers(module))
+    return 1;
+  runUnderBudget(module, 10000);
   return 2;
 }
