@@ -40,7 +40,7 @@ enum EVariableKind
   VK_TEXT,
   VK_VECTOR,
   VK_INT_ARRAY,
-  VK_STRUCT // its int and double fields, one line each
+  VK_STRUCT // its int and double fields, one line each in name order
 };
 
 struct SVariable
@@ -144,7 +144,8 @@ std::string describe(CExeInst& instance, const SVariable& variable)
   for (const auto& member : type->members())
     if (member->type)
       fields.push_back(member.get());
-  std::sort(fields.begin(), fields.end(), [](auto* a, auto* b) { return a->offset < b->offset; });
+  // By name, whatever the layout: the twin prints its fields in that order.
+  std::sort(fields.begin(), fields.end(), [](auto* a, auto* b) { return a->name.text < b->name.text; });
   for (const SStructMember* member : fields)
   {
     const std::string name = std::string(variable.name) + "." + member->name.text + " = ";
