@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
 #include "tests/support/BoxLog.h"
+#include "tests/support/DataFolderWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -23,35 +24,16 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class DataControllersTest : public ::testing::Test
+class DataControllersTest : public TestSupport::CDataFolderWorld
 {
 protected:
   void SetUp() override
   {
-    const char* source = std::getenv("KALVEX_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    m_Old = fs::current_path();
-    fs::current_path(fs::path(source) / "data");
-    CCFGPool::inst()->free();
+    CDataFolderWorld::SetUp();
     m_Boxes.clear();
-    CGameObjectFactory::setClassTable(&registerObjectClasses);
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_World.setFactory(m_Factory.get());
-  }
-  void TearDown() override
-  {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
-    CGameObjectFactory::setClassTable(nullptr);
-    CCFGPool::inst()->free();
-    fs::current_path(m_Old);
   }
 
-  fs::path m_Old;
   TestSupport::CBoxLog m_Boxes;
-  CSimulationThread m_World{nullptr, false, true};
-  std::unique_ptr<CGameObjectFactory> m_Factory;
 };
 } // namespace
 

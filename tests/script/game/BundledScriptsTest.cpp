@@ -12,6 +12,7 @@
 #include "script/runtime/HashedName.h"
 #include "script/runtime/Struct.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/DataFolderWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -158,36 +159,8 @@ std::string describe(CExeInst& instance, const SVariable& variable)
   return text;
 }
 
-// The data folder current and a world that, like the dedicated server, only loads compiled scripts.
-class BundledScripts : public testing::TestWithParam<SBundledCase>
+class BundledScripts : public TestSupport::CDataFolderWorld, public testing::WithParamInterface<SBundledCase>
 {
-protected:
-  void SetUp() override
-  {
-    m_Old = fs::current_path();
-    const char* source = std::getenv("KALVEX_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    m_Source = source;
-    fs::current_path(m_Source / "data");
-    CCFGPool::inst()->free();
-    CGameObjectFactory::setClassTable(&registerObjectClasses);
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_World.setFactory(m_Factory.get());
-  }
-  void TearDown() override
-  {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
-    CGameObjectFactory::setClassTable(nullptr);
-    CCFGPool::inst()->free();
-    fs::current_path(m_Old);
-  }
-
-  fs::path m_Source;
-  fs::path m_Old;
-  CSimulationThread m_World{nullptr, false, true};
-  std::unique_ptr<CGameObjectFactory> m_Factory;
 };
 } // namespace
 
