@@ -30,6 +30,9 @@ struct SExpBuiltinHandlers
 
 extern const SExpBuiltinHandlers g_expBuiltinMachineOps;
 extern const ExpHandler g_expBuiltinPreIncrement;
+// The += and -= handlers of the object column.
+extern const ExpHandler g_expBuiltinAssignAdd;
+extern const ExpHandler g_expBuiltinAssignSub;
 // The integer column of the binary operators, by opcode; null for the other opcodes.
 extern const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinIntBinary;
 

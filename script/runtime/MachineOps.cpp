@@ -903,6 +903,9 @@ const SStep s_steps[] = {
 #undef KALVEX_SCALARS_AND_OBJECT
 } // namespace
 
+constinit const ExpHandler g_expBuiltinAssignAdd = compoundAssign<ExpOp::ASSIGN_ADD>;
+constinit const ExpHandler g_expBuiltinAssignSub = compoundAssign<ExpOp::ASSIGN_SUB>;
+
 constinit const SExpBuiltinHandlers g_expBuiltinMachineOps = {
   loadStack,
   ldiI,

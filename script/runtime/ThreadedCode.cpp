@@ -20,6 +20,7 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::GATE, CK_INT},     {ExpOp::LESSEQ, CK_INT},      {ExpOp::GATEEQ, CK_INT},    {ExpOp::AND, CK_INT},
   {ExpOp::OR, CK_INT},       {ExpOp::XOR, CK_INT},         {ExpOp::ASL, CK_INT},       {ExpOp::ASR, CK_INT},
   {ExpOp::LOR, CK_INT},      {ExpOp::LAND, CK_INT},        {ExpOp::REFERENCE, 0},      {ExpOp::ASSIGN, CK_REF},
+  {ExpOp::ASSIGN_ADD, CK_OBJECT}, {ExpOp::ASSIGN_SUB, CK_OBJECT},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
@@ -47,6 +48,8 @@ ExpHandler builtinHandler(int opcode, int column)
   case ExpOp::REFERENCE: return b.reference;
   case ExpOp::PRE_INC: return g_expBuiltinPreIncrement;
   case ExpOp::ARRAYRESOLVE: return b.arrayResolve;
+  case ExpOp::ASSIGN_ADD: return g_expBuiltinAssignAdd;
+  case ExpOp::ASSIGN_SUB: return g_expBuiltinAssignSub;
   default: return g_expBuiltinIntBinary[std::size_t(opcode)];
   }
 }
@@ -221,6 +224,9 @@ private:
     case ExpOp::ASSIGN: return ETK_ASSIGN;
     case ExpOp::PRE_INC: return ETK_PRE_INC;
     case ExpOp::ARRAYRESOLVE: return ETK_ARRAYRESOLVE;
+    // The handler computes with the integer column of + or -, which must still be the built-in one.
+    case ExpOp::ASSIGN_ADD: return m_Inline[ExpOp::ADD] ? ETK_ASSIGN_ADD : ETK_GENERIC;
+    case ExpOp::ASSIGN_SUB: return m_Inline[ExpOp::SUB] ? ETK_ASSIGN_SUB : ETK_GENERIC;
     default: return EThreadedKind(ETK_BINARY + (opcode - ExpOp::MUL));
     }
   }

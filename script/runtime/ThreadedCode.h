@@ -57,7 +57,9 @@ enum EThreadedKind : std::uint16_t
   ETK_LOOP_STORE_ELEMENT = ETK_ACCUMULATE + 18,
   ETK_LOOP_ACCUMULATE_ELEMENT,
   ETK_LOOP_ACCUMULATE,  // + the operator's offset
-  ETK_COUNT = ETK_LOOP_ACCUMULATE + 18
+  ETK_ASSIGN_ADD = ETK_LOOP_ACCUMULATE + 18, // += of an int value into an int variable, value unused
+  ETK_ASSIGN_SUB,
+  ETK_COUNT
 };
 
 // Binary operators MUL .. LAND have an integer form of their own.

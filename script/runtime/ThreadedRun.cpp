@@ -290,7 +290,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&restore_inc_jump, &&call_enter, &&restore_ret,
     &&local_restore_ret, &&declare_local, &&declare_parameter, &&element, &&store_element,
     &&accumulate_element, KALVEX_FAMILY(acc), &&loop_store_element, &&loop_accumulate_element,
-    KALVEX_FAMILY(loop_acc),
+    KALVEX_FAMILY(loop_acc), &&op_ASSIGN_ADD, &&op_ASSIGN_SUB,
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -569,6 +569,29 @@ op_ASSIGN:
     }
   }
   goto generic;
+
+  // += and -= as statements: an int value into an int variable, stored as 32 bits as the table's
+  // handler stores the 64-bit sum.
+#define KALVEX_COMPOUND(LABEL, SIGN)                                                              \
+  LABEL:                                                                                          \
+  if (n >= 2)                                                                                     \
+  {                                                                                               \
+    SExpCell* top = operands + n - 1;                                                             \
+    SExpCell* second = top - 1;                                                                   \
+    const U64 arg = code[ip->index].arg;                                                          \
+    if (dropCount(arg) >= 2 && isInlineIntVariable(*top) && !top->type->isConst() &&              \
+        fetchInlineInt(*second) && !(second->kind & CK_BYREF))                                    \
+    {                                                                                             \
+      const auto v = std::uint32_t(U64(intValue(top)) SIGN second->value);                       \
+      std::memcpy(cellAddress<void>(*top), &v, sizeof(v));                                        \
+      dropOperands(n, arg);                                                                       \
+      KALVEX_NEXT(1);                                                                             \
+    }                                                                                             \
+  }                                                                                               \
+  goto generic;
+  KALVEX_COMPOUND(op_ASSIGN_ADD, +)
+  KALVEX_COMPOUND(op_ASSIGN_SUB, -)
+#undef KALVEX_COMPOUND
 
 op_PRE_INC:
   if (n >= 1)

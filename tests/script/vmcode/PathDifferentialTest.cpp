@@ -112,6 +112,30 @@ TEST(PathDifferential, FileLevelVariablesOfEveryKindOnTheFusedPath)
     expectAlike(test);
 }
 
+// += and -= as statements and as values, into int variables of every place and into other kinds:
+// the threaded form stores what the table stores, wrapping at 32 bits.
+TEST(PathDifferential, CompoundAssignmentsOfEveryTargetKind)
+{
+  const SGlobalCase cases[] = {
+    {"n = 0; i = 0; for (i = 0; i < 5; i++) n += 2; m = 10; m -= 3;", 0, {{"n", intLine(10)}, {"m", intLine(7)}}},
+    {"auto f() { n = 1; i = 0; for (i = 0; i < 4; i++) { n += i; n -= 1; } return n; }\nr = f();",
+     0,
+     {{"r", intLine(3)}}},
+    {"a = array<TINT>[3]; a[1] += 5; a[1] -= 2; r = a[1];", 0, {{"r", intLine(3)}}},
+    {"n = 2147483647; n += 1; m = -2147483647 - 1; m -= 1;",
+     0,
+     {{"n", intLine(-2147483647 - 1)}, {"m", intLine(2147483647)}}},
+    {"n = 1; k = 4; n += k; n -= k + k;", 0, {{"n", intLine(-3)}}},
+    {"n = 1; r = 0; r = (n += 4) + 1;", 0, {{"n", intLine(5)}, {"r", intLine(6)}}},
+    {"d = 1.5; d += 2; d -= 0.25; n = 3; n += 1.5;", 0, {{"d", doubleLine(3.25)}, {"n", intLine(4)}}},
+    {"v = Vec3d(1, 2, 3); w = Vec3d(1, 1, 1); v += w; a = 1; a += 1;", 0, {{"a", intLine(2)}}},
+    {"s = \"x\"; n = 1; n += 1; s += 1;", 0, {{"n", intLine(2)}}},
+    {"total = 0;\nexport void OnUpdate() { total += 3; total -= 1; }", 4, {{"total", intLine(8)}}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
 // Replays the differential fuzzer's corpus: every source that compiles runs alike both ways.
 TEST(PathDifferential, CorpusRunsAlikeBothWays)
 {
