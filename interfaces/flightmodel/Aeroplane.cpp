@@ -166,9 +166,11 @@ std::vector<SPlaneTypeLine> CAeroplane::getPlaneTypeLines()
   return r.m_Lines;
 }
 
-CAeroplane::CAeroplane(std::shared_ptr<const SAeroplaneData> data) : m_pData(std::move(data))
+CAeroplane::CAeroplane(std::shared_ptr<const SAeroplaneData> data)
+  : m_pData(std::move(data)), m_Aero(*m_pData), m_Engine(*m_pData)
 {
   ++g_nNumPlanes;
+  initFlightModel();
 }
 
 CAeroplane::~CAeroplane()

@@ -3,9 +3,17 @@
 // class names of the type table (data/FlightModels/PlaneTypes.txt) to type numbers 1..100 and
 // holds each type's flight-model data, read when a mission loads; a type whose file is missing or
 // malformed is reported and left unregistered.
+#include "interfaces/flightmodel/ASS.h"
+#include "interfaces/flightmodel/Aerodynamics.h"
 #include "interfaces/flightmodel/AeroplaneData.h"
+#include "interfaces/flightmodel/Atmosphere.h"
+#include "interfaces/flightmodel/DynamicBody.h"
+#include "interfaces/flightmodel/EngineStandIn.h"
+#include "interfaces/flightmodel/GroundContact.h"
+#include "interfaces/flightmodel/Instruments.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/flightmodel/Result.h"
+#include "interfaces/flightmodel/Terrain.h"
 
 #include <memory>
 #include <string>
@@ -22,6 +30,37 @@ struct SPlaneTypeLine
   bool m_bRegistered = false;
   // Empty for a registered type.
   std::string m_sReason;
+};
+
+// The pilot's controls: stick and pedals −1..1 (back, right, right pedal positive) with their
+// trims in the same units, throttle, brakes, gear and bomb doors 0..1, flaps in radians.
+enum EFlightControl : int
+{
+  CONTROL_ELEVATOR = 0,
+  CONTROL_AILERON,
+  CONTROL_RUDDER,
+  CONTROL_ELEVATOR_TRIM,
+  CONTROL_AILERON_TRIM,
+  CONTROL_RUDDER_TRIM,
+  CONTROL_THROTTLE,
+  CONTROL_FLAPS,
+  CONTROL_BRAKES,
+  CONTROL_GEAR,
+  CONTROL_BOMB_DOORS,
+  CONTROLS_COUNT
+};
+
+// The state a network body carries, in order.
+struct SNetBodyState
+{
+  double m_Position[3] = {};
+  float m_Velocity[3] = {};
+  // x, y, z, w.
+  float m_Quaternion[4] = {};
+  float m_RotationSpeed[3] = {};
+  float m_Point[3] = {};
+  float m_Vector[3] = {};
+  float m_fScalar = 0.0f;
 };
 
 class CAeroplane
@@ -59,10 +98,143 @@ public:
   int getItemsCount() const { return int(m_pData->m_Items.size()); }
   int getEnginesCount() const { return int(m_pData->m_Engines.size()); }
 
+  // The longest step the dynamics take, seconds.
+  static constexpr double MAX_STEP = 0.05;
+  // What setInTheFlight answers for a state it cannot take.
+  static constexpr RESULT PLACEMENT_REFUSED = -1;
+  // Placed in the air, the aircraft lifted off this long ago; placed on the ground, it touched down.
+  static constexpr double LONG_AGO = 3600.0;
+
+  // Without these the aircraft flies in the standard atmosphere without wind over the flat world.
+  void setTerrain(const CEarth_Terrain* terrain) { m_pTerrain = terrain ? terrain : &m_FlatTerrain; }
+  void setAtmosphere(const IAtmosphere* atmosphere) { m_pAtmosphere = atmosphere; }
+
+  // Angles are yaw, pitch, roll; speed (through the air) and rotation in own axes. With trim the
+  // elevator, throttle and the nose are set for level flight at that airspeed (the path through the
+  // air stays as given).
+  // PLACEMENT_REFUSED below the ground, for a negative speed or a non-finite value.
+  virtual RESULT setInTheFlight(const double position[3], const double angles[3], const double speed_ocs[3],
+                                const double rotation_ocs[3], bool trim);
+  // position y is the height of the reference point above the terrain; mode 0 cold, 1 hot, 2 running.
+  virtual RESULT setOnTheGround(const double position[3], double heading, double pitch, int mode);
+  // One step of the dynamics, 0 < dt <= MAX_STEP.
+  virtual RESULT simulate(double dt);
+
+  RESULT setControl(int control, double value);
+  double getControl(int control) const;
+
+  CDynamicBody* getPointerToDynamicBody() { return &m_Body; }
+  const CDynamicBody& getDynamicBody() const { return m_Body; }
+  SInstruments* getPointerToInstruments() { return &m_Instruments; }
+  const CGroundContact& getGroundContact() const { return m_Gear; }
+  CASS* getPointerToASS() { return m_pData->m_iContentType == CContentType::CONTENT_WWI ? nullptr : m_pASS.get(); }
+  CWW1ASS* getPointerToWW1ASS();
+
+  // Seconds since lift-off (positive) or since touchdown (negative).
+  double getInFlightTimer() const { return m_dInFlightTimer; }
+  // Seconds in contact (≥ 0), or minus the seconds since the last contact.
+  double getInContactTimer() const { return m_dInContactTimer; }
+  bool isInFlight() const { return m_dInFlightTimer > 0.0; }
+  double getContactDistance() const { return m_Gear.getContactDistance(); }
+  // The least height above the roughness-raised general surface over the next t seconds of
+  // straight flight.
+  double getClosestDistanceToTerrainGeneralSurfaceWithMaxRoughnessDuringTheTime(double t) const;
+
+  // Air data. With groundSpeed the wind is left out.
+  double calcDynamicPressureInCoG(bool groundSpeed) const;
+  void calcAnglesOfAttackAndSlipInCoG(double& alpha, double& beta, bool groundSpeed) const;
+  void getVectorTAS_wcs(CVector3D& out) const { out = m_Body.getSpeed_bcs() - m_Wind; }
+  void getVectorTAS_ocs(CVector3D& out) const;
+  void getVectorEAS_wcs(CVector3D& out) const;
+  void getWindSpeed_wcs(CVector3D& out) const { out = m_Wind; }
+  void getWindSpeed_ocs(CVector3D& out) const { out = m_Body.getOrientation().calcVector3D_ocsByVector3D_bcs(m_Wind); }
+  double getAirDensity() const { return m_Air.m_dDensity; }
+  double getMass() const { return m_Body.getMass(); }
+  double getNormalLoadFactor() const { return m_dNy; }
+  // 0..1: buffeting that grows near the stall and with dynamic pressure.
+  double getAerodynamicShake() const;
+
+  // Item frames (ics) inside the aircraft's frame (acs, its own axes about the centre of mass).
+  RESULT calcPosition_acsByPosition_ics(int item, const CVector3D& p, CVector3D& out) const;
+  RESULT calcPosition_icsByPosition_acs(int item, const CVector3D& p, CVector3D& out) const;
+  RESULT calcVector3D_icsByVector3D_acs(int item, const CVector3D& v, CVector3D& out) const;
+  RESULT calcVector3D_acsByVector3D_ics(int item, const CVector3D& v, CVector3D& out) const;
+  RESULT calcStaticObject_icsByStaticObject_acs(int item, const CStaticObject& in, CStaticObject& out) const;
+
+  // A network image's pose: world position, the rows of its world matrix, velocity and rotation
+  // speed in world axes.
+  RESULT setNetPositionAndOrientation(const double position[3], const double matrix[3][3], const float velocity[3],
+                                      const float rotation[3]);
+  void getWorldState(SNetBodyState& out) const;
+
+  // Payload: cargo and bombs add mass and zero-lift drag until unloaded or released.
+  RESULT loadCargo(double mass, double drag);
+  RESULT unloadCargo();
+  RESULT loadBombs(int count, double mass, double drag);
+  // Releases up to n bombs; answers how many went.
+  int bombRelease(int n);
+  int getBombsCount() const { return m_iBombs; }
+  // The damage model's increment of the zero-lift drag coefficient.
+  RESULT setDamageDrag(double drag);
+
+  // Load factors along the own axes (specific force over g), the pilot's load (the normal load
+  // factor as the body feels it, smoothed), the three dynamic pressures (at the centre of mass, the
+  // tail and the wing tips, Pa) and the stick's pitch and roll force values (−1..1 of the type's
+  // load at top speed).
+  double m_dNx = 0.0, m_dNy = 1.0, m_dNz = 0.0;
+  double m_dPilotLoad = 1.0;
+  double m_dDynamicPressure = 0.0;
+  double m_dDynamicPressureTail = 0.0;
+  double m_dDynamicPressureWingTips = 0.0;
+  double m_dPitchForce = 0.0;
+  double m_dRollForce = 0.0;
+
 private:
   explicit CAeroplane(std::shared_ptr<const SAeroplaneData> data);
 
-  // Placeholder until the flight dynamics land: the aeroplane holds its type's data and nothing moves.
+  struct SForces
+  {
+    CVector3D m_Force_bcs;
+    CVector3D m_Moment_ocs;
+    CVector3D m_RateDamping;
+    CVector3D m_Specific_ocs;
+    SAeroLoads m_Aero;
+    int m_iContacts = 0;
+  };
+
+  void initFlightModel();
+  RESULT reportNonFinite(int line, const char* method) const;
+  void readAir();
+  SAeroSurfaces calcSurfaces() const;
+  void calcForces(SForces& out);
+  void trimLevel(double airspeed);
+  void updateTimers(bool contact, double dt);
+  void updateAirData(const SForces& forces, double dt);
+  void setPayloadMass(double mass);
+  double calcPointDynamicPressure(const CVector3D& p_ocs) const;
+  const CStaticObject* itemFrame(int item, const char* method) const;
+
   std::shared_ptr<const SAeroplaneData> m_pData;
+  CAerodynamics m_Aero;
+  CEngineStandIn m_Engine;
+  CGroundContact m_Gear;
+  CDynamicBody m_Body;
+  CEarth_Terrain m_FlatTerrain;
+  const CEarth_Terrain* m_pTerrain = &m_FlatTerrain;
+  const IAtmosphere* m_pAtmosphere = nullptr;
+  std::unique_ptr<CASS> m_pASS;
+  std::vector<CStaticObject> m_ItemFrames;
+  SInstruments m_Instruments;
+  double m_Controls[CONTROLS_COUNT] = {};
+  SAirState m_Air;
+  CVector3D m_Wind;
+  double m_dInFlightTimer = LONG_AGO;
+  double m_dInContactTimer = -LONG_AGO;
+  double m_dCargoMass = 0.0, m_dCargoDrag = 0.0;
+  int m_iBombs = 0;
+  double m_dBombMass = 0.0, m_dBombDrag = 0.0;
+  double m_dDamageDrag = 0.0;
+  // The tail point and the wing tips, own axes.
+  CVector3D m_TailPoint, m_LeftTip, m_RightTip;
 };
 } // namespace TVK

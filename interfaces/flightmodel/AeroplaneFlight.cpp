@@ -1,0 +1,309 @@
+// The aeroplane's dynamics: placement, the step and its forces, contact timers.
+#include "interfaces/flightmodel/Aeroplane.h"
+
+#include "interfaces/flightmodel/Constants.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TVK
+{
+namespace
+{
+constexpr const char* NON_FINITE_TEXT = "A non-finite value was refused!\n\nAirplane model name: \"%s\"";
+
+bool finite(const double* values, int count)
+{
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(values[i]))
+      return false;
+  return true;
+}
+
+bool finite(const CVector3D& v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool finite(const CDynamicBody& body)
+{
+  const double* q = body.getOrientation().getQuaternion();
+  return finite(body.getPosition()) && finite(body.getSpeed_bcs()) && finite(body.getRotationSpeed_ocs()) &&
+         finite(q, 4);
+}
+
+void placeBody(CDynamicBody& body, const CVector3D& position, double yaw, double pitch, double roll)
+{
+  body.setPosition(position);
+  COrientation& orientation = body.getOrientation();
+  orientation.setYaw(yaw), orientation.setPitch(pitch), orientation.setRoll(roll);
+  orientation.updateRotationMatrixByAngles();
+  orientation.updateQuaternionByRotationMatrix();
+}
+} // namespace
+
+void CAeroplane::initFlightModel()
+{
+  const SAeroplaneData& data = *m_pData;
+  m_Body.setMass(data.m_dMass);
+  m_Body.setInertia(CVector3D(data.m_Inertia));
+  m_Gear.init(data);
+  if (data.m_iContentType == CContentType::CONTENT_WWI)
+    m_pASS = std::make_unique<CWW1ASS>();
+  else
+    m_pASS = std::make_unique<CASS>();
+  for (const SItemData& item : data.m_Items)
+  {
+    CStaticObject frame;
+    frame.setPosition(CVector3D(item.m_Position));
+    COrientation& axes = frame.getOrientation();
+    axes.setYaw(item.m_Axes[0]), axes.setPitch(item.m_Axes[1]), axes.setRoll(item.m_Axes[2]);
+    axes.updateRotationMatrixByAngles();
+    axes.updateQuaternionByRotationMatrix();
+    m_ItemFrames.push_back(frame);
+    const CVector3D at(item.m_Position);
+    if (m_ItemFrames.size() == 1 || at.x < m_TailPoint.x)
+      m_TailPoint = at;
+    if (m_ItemFrames.size() == 1 || at.z < m_LeftTip.z)
+      m_LeftTip = at;
+    if (m_ItemFrames.size() == 1 || at.z > m_RightTip.z)
+      m_RightTip = at;
+  }
+  m_Controls[CONTROL_GEAR] = 1.0;
+  readAir();
+}
+
+CWW1ASS* CAeroplane::getPointerToWW1ASS()
+{
+  return m_pData->m_iContentType == CContentType::CONTENT_WWI ? static_cast<CWW1ASS*>(m_pASS.get()) : nullptr;
+}
+
+RESULT CAeroplane::reportNonFinite(int line, const char* method) const
+{
+  CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, line, method, NON_FINITE_TEXT, m_pData->m_sModelName.c_str());
+  return PLACEMENT_REFUSED;
+}
+
+RESULT CAeroplane::setControl(int control, double value)
+{
+  if (control < 0 || control >= CONTROLS_COUNT)
+    return CDebugInfo::errorMessage(RESULT_OUT_OF_RANGE, 1, 1, __LINE__, "TVK::CAeroplane::setControl",
+                                    "The control %i is unknown!\n\nAirplane model name: \"%s\"", control,
+                                    m_pData->m_sModelName.c_str());
+  if (!std::isfinite(value))
+  {
+    reportNonFinite(__LINE__, "TVK::CAeroplane::setControl");
+    return RESULT_BAD_INPUT;
+  }
+  const bool signedAxis = control <= CONTROL_RUDDER_TRIM;
+  m_Controls[control] = control == CONTROL_FLAPS ? std::clamp(value, 0.0, g_Pi05)
+                                                 : std::clamp(value, signedAxis ? -1.0 : 0.0, 1.0);
+  return RESULT_OK;
+}
+
+double CAeroplane::getControl(int control) const
+{
+  return control >= 0 && control < CONTROLS_COUNT ? m_Controls[control] : 0.0;
+}
+
+RESULT CAeroplane::setInTheFlight(const double position[3], const double angles[3], const double speed_ocs[3],
+                                  const double rotation_ocs[3], bool trim)
+{
+  constexpr const char* METHOD = "TVK::CAeroplane::setInTheFlight";
+  if (!position || !angles || !speed_ocs || !rotation_ocs)
+    return CDebugInfo::errorMessage(RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+                                    "NULL pointer(s) has found among the arguments of the function!"),
+           PLACEMENT_REFUSED;
+  if (!finite(position, 3) || !finite(angles, 3) || !finite(speed_ocs, 3) || !finite(rotation_ocs, 3))
+    return reportNonFinite(__LINE__, METHOD);
+  if (speed_ocs[0] < 0.0 || position[1] < m_pTerrain->getGeneralSurfaceHeight(position[0], position[2]))
+    return PLACEMENT_REFUSED;
+  placeBody(m_Body, CVector3D(position), angles[0], angles[1], angles[2]);
+  readAir();
+  // The speed is through the air: the wind carries the aircraft besides.
+  const CVector3D speed = m_Body.getOrientation().calcVector3D_bcsByVector3D_ocs(CVector3D(speed_ocs)) + m_Wind;
+  m_Body.setSpeedX_bcs(speed.x), m_Body.setSpeedY_bcs(speed.y), m_Body.setSpeedZ_bcs(speed.z);
+  m_Body.calcSpeed_ocsBySpeed_bcs();
+  m_Body.setRotationSpeed_ocs(CVector3D(rotation_ocs));
+  m_Engine.setRunning(true);
+  m_Controls[CONTROL_GEAR] = 0.0;
+  m_Controls[CONTROL_BRAKES] = 0.0;
+  if (trim)
+    trimLevel((m_Body.getSpeed_bcs() - m_Wind).length());
+  m_dInFlightTimer = LONG_AGO;
+  m_dInContactTimer = -LONG_AGO;
+  SForces forces;
+  calcForces(forces);
+  updateAirData(forces, 0.0);
+  return RESULT_OK;
+}
+
+RESULT CAeroplane::setOnTheGround(const double position[3], double heading, double pitch, int mode)
+{
+  constexpr const char* METHOD = "TVK::CAeroplane::setOnTheGround";
+  if (!position)
+    return CDebugInfo::errorMessage(RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+                                    "NULL pointer(s) has found among the arguments of the function!");
+  if (!finite(position, 3) || !std::isfinite(heading) || !std::isfinite(pitch))
+    return reportNonFinite(__LINE__, METHOD), RESULT_BAD_INPUT;
+  const double ground = m_pTerrain->getGeneralSurfaceHeight(position[0], position[2]);
+  placeBody(m_Body, CVector3D(position[0], ground + position[1], position[2]), heading, pitch, 0.0);
+  m_Body.setSpeed_ocs(CVector3D());
+  m_Body.setRotationSpeed_ocs(CVector3D());
+  m_Engine.setRunning(mode == 2);
+  std::fill(std::begin(m_Controls), std::end(m_Controls), 0.0);
+  m_Controls[CONTROL_GEAR] = 1.0;
+  m_dInFlightTimer = -LONG_AGO;
+  m_dInContactTimer = 0.0;
+  readAir();
+  SForces forces;
+  calcForces(forces);
+  updateAirData(forces, 0.0);
+  return RESULT_OK;
+}
+
+void CAeroplane::trimLevel(double airspeed)
+{
+  // Lift and the thrust's lift share carry the weight, thrust balances drag, the elevator cancels
+  // the pitching moment; the nose is raised by the angle of attack about the own z axis.
+  const double area = m_pData->m_dWingArea;
+  const double q = 0.5 * m_Air.m_dDensity * airspeed * airspeed;
+  const double weight = m_Body.getMass() * g_SeaLevelGravitation;
+  const double flaps = m_Controls[CONTROL_FLAPS];
+  const SAeroSurfaces surfaces = calcSurfaces();
+  const double maxThrust = m_Engine.calcMaxThrust(airspeed, m_Air.m_dDensity);
+  double alpha = 0.0, thrust = 0.0;
+  for (int i = 0; i < 50 && q * area > 0.0; ++i)
+  {
+    alpha = m_Aero.calcAlphaForLift((weight - thrust * std::sin(alpha)) / (q * area), flaps);
+    const double lift = m_Aero.calcLiftCoefficient(alpha, flaps);
+    thrust = std::min(q * area * m_Aero.calcDragCoefficient(alpha, lift, surfaces) / std::cos(alpha), maxThrust);
+  }
+  const double throttle = maxThrust > 0.0 ? std::clamp(thrust / maxThrust, 0.0, 1.0) : 0.0;
+  CVector3D force, moment;
+  m_Engine.calcThrust(throttle, airspeed, m_Air.m_dDensity, force, moment);
+  const double extra = q * area > 0.0 ? moment.z / (q * area * m_Aero.getChord()) : 0.0;
+  const double elevator = m_Aero.calcElevatorForPitch(alpha, extra);
+  const double elevatorThrow = m_pData->m_ControlThrows[0];
+  m_Controls[CONTROL_THROTTLE] = throttle;
+  m_Controls[CONTROL_ELEVATOR] = 0.0;
+  m_Controls[CONTROL_ELEVATOR_TRIM] = elevatorThrow > 0.0 ? std::clamp(-elevator / elevatorThrow, -1.0, 1.0) : 0.0;
+
+  const CVector3D speed = m_Body.getSpeed_bcs(), rotation = m_Body.getRotationSpeed_bcs();
+  m_Body.getOrientation().rotate(CVector3D(0.0, 0.0, alpha), 1.0);
+  m_Body.setSpeedX_bcs(speed.x), m_Body.setSpeedY_bcs(speed.y), m_Body.setSpeedZ_bcs(speed.z);
+  m_Body.setRotationSpeedX_bcs(rotation.x), m_Body.setRotationSpeedY_bcs(rotation.y);
+  m_Body.setRotationSpeedZ_bcs(rotation.z);
+  m_Body.calcSpeed_ocsBySpeed_bcs();
+  m_Body.calcRotationSpeed_ocsByRotationSpeed_bcs();
+}
+
+SAeroSurfaces CAeroplane::calcSurfaces() const
+{
+  const double* throws = m_pData->m_ControlThrows;
+  const auto deflection = [this](int axis, int trim) { return std::clamp(m_Controls[axis] + m_Controls[trim], -1.0, 1.0); };
+  SAeroSurfaces s;
+  // Stick back raises the elevator's trailing edge; the right pedal swings the rudder's to the right.
+  s.m_dElevator = -deflection(CONTROL_ELEVATOR, CONTROL_ELEVATOR_TRIM) * throws[0];
+  s.m_dAileron = deflection(CONTROL_AILERON, CONTROL_AILERON_TRIM) * throws[1];
+  s.m_dRudder = -deflection(CONTROL_RUDDER, CONTROL_RUDDER_TRIM) * throws[2];
+  s.m_dFlaps = m_Controls[CONTROL_FLAPS];
+  s.m_dGear = m_pData->m_Wheels.empty() ? 0.0 : m_Controls[CONTROL_GEAR];
+  s.m_dBombDoors = m_Controls[CONTROL_BOMB_DOORS];
+  s.m_dExtraDrag = m_dCargoDrag + m_iBombs * m_dBombDrag + m_dDamageDrag;
+  return s;
+}
+
+void CAeroplane::readAir()
+{
+  const CVector3D& at = m_Body.getPosition();
+  m_Air = SAirState{};
+  if (m_pAtmosphere)
+  {
+    m_pAtmosphere->calcAirState(at.y, m_Air);
+    double point[3], wind[3] = {};
+    at.toArray(point);
+    m_pAtmosphere->getWind(point, false, 1.0, wind);
+    m_Wind = CVector3D(wind);
+  }
+  else
+  {
+    CAtmosphere::calcStandardAirState(at.y, m_Air);
+    m_Wind = CVector3D();
+  }
+}
+
+void CAeroplane::calcForces(SForces& out)
+{
+  const COrientation& axes = m_Body.getOrientation();
+  const CVector3D air_ocs = axes.calcVector3D_ocsByVector3D_bcs(m_Body.getSpeed_bcs() - m_Wind);
+  m_Aero.calcLoads(air_ocs, m_Air.m_dDensity, calcSurfaces(), out.m_Aero);
+  CVector3D thrust, thrustMoment;
+  m_Engine.calcThrust(m_Controls[CONTROL_THROTTLE], air_ocs.length(), m_Air.m_dDensity, thrust, thrustMoment);
+  SGroundControls ground;
+  ground.m_dBrakes = m_Controls[CONTROL_BRAKES];
+  ground.m_dSteering = m_Controls[CONTROL_RUDDER];
+  ground.m_dGear = m_pData->m_Wheels.empty() ? 0.0 : m_Controls[CONTROL_GEAR];
+  CVector3D contact, contactMoment;
+  out.m_iContacts = m_Gear.calcForces(m_Body, *m_pTerrain, ground, contact, contactMoment);
+
+  const CVector3D carried_ocs = out.m_Aero.m_Force_ocs + thrust;
+  out.m_Force_bcs = axes.calcVector3D_bcsByVector3D_ocs(carried_ocs) + contact;
+  out.m_Moment_ocs = out.m_Aero.m_Moment_ocs + thrustMoment + contactMoment;
+  out.m_RateDamping = out.m_Aero.m_RateDamping;
+  out.m_Specific_ocs = (carried_ocs + axes.calcVector3D_ocsByVector3D_bcs(contact)) * (1.0 / m_Body.getMass());
+}
+
+RESULT CAeroplane::simulate(double dt)
+{
+  constexpr const char* METHOD = "TVK::CAeroplane::simulate";
+  if (!(dt > 0.0 && dt <= MAX_STEP))
+    return CDebugInfo::errorMessage(RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
+                                    "The step %g s is outside 0 .. %g s!\n\nAirplane model name: \"%s\"", dt, MAX_STEP,
+                                    m_pData->m_sModelName.c_str());
+  readAir();
+  SForces forces;
+  calcForces(forces);
+  const CDynamicBody before = m_Body;
+  m_Body.integrate(forces.m_Force_bcs, forces.m_Moment_ocs, forces.m_RateDamping,
+                   CVector3D(0.0, -g_SeaLevelGravitation, 0.0), dt);
+  if (!finite(m_Body))
+  {
+    m_Body = before;
+    reportNonFinite(__LINE__, METHOD);
+    return RESULT_BAD_INPUT;
+  }
+  updateTimers(forces.m_iContacts > 0, dt);
+  updateAirData(forces, dt);
+  m_pASS->update(getClosestDistanceToTerrainGeneralSurfaceWithMaxRoughnessDuringTheTime(CASS::LOOK_AHEAD),
+                 getContactDistance());
+  return RESULT_OK;
+}
+
+void CAeroplane::updateTimers(bool contact, double dt)
+{
+  if (contact)
+  {
+    m_dInContactTimer = m_dInContactTimer < 0.0 ? 0.0 : m_dInContactTimer + dt;
+    m_dInFlightTimer = std::min(m_dInFlightTimer, 0.0) - dt;
+  }
+  else
+  {
+    m_dInContactTimer = std::min(m_dInContactTimer, 0.0) - dt;
+    m_dInFlightTimer = std::max(m_dInFlightTimer, 0.0) + dt;
+  }
+}
+
+double CAeroplane::getClosestDistanceToTerrainGeneralSurfaceWithMaxRoughnessDuringTheTime(double t) const
+{
+  // Ends and middle of the straight path ahead.
+  const CVector3D& at = m_Body.getPosition();
+  const CVector3D& v = m_Body.getSpeed_bcs();
+  const double span = std::isfinite(t) ? std::max(t, 0.0) : 0.0;
+  double closest = m_pTerrain->getDistanceToGeneralSurfaceWithMaxRoughness(at);
+  for (double share : {0.5, 1.0})
+    closest = std::min(closest, m_pTerrain->getDistanceToGeneralSurfaceWithMaxRoughness(at + v * (span * share)));
+  return closest;
+}
+} // namespace TVK

@@ -1,0 +1,38 @@
+#include "interfaces/flightmodel/DynamicBody.h"
+
+namespace TVK
+{
+void CDynamicBody::setSpeed_ocs(const CVector3D& v)
+{
+  m_Speed_ocs = v;
+  m_Speed_bcs = m_Orientation.calcVector3D_bcsByVector3D_ocs(v);
+}
+
+void CDynamicBody::setRotationSpeed_ocs(const CVector3D& w)
+{
+  m_RotationSpeed_ocs = w;
+  m_RotationSpeed_bcs = m_Orientation.calcVector3D_bcsByVector3D_ocs(w);
+}
+
+void CDynamicBody::integrate(const CVector3D& force_bcs, const CVector3D& moment_ocs, const CVector3D& rateDamping,
+                             const CVector3D& gravity, double dt)
+{
+  m_Acceleration_bcs = force_bcs * (1.0 / m_dMass) + gravity;
+  const CVector3D speed = m_Speed_bcs;
+  m_Speed_bcs += m_Acceleration_bcs * dt;
+  // The mean velocity of the step: exact while the acceleration holds, so free fall is a parabola.
+  m_Position += (speed + m_Speed_bcs) * (0.5 * dt);
+
+  const CVector3D& w = m_RotationSpeed_ocs;
+  const CVector3D gyro = w.cross(CVector3D(m_Inertia.x * w.x, m_Inertia.y * w.y, m_Inertia.z * w.z));
+  const CVector3D drive = moment_ocs - gyro;
+  const auto axis = [dt](double rate, double drive, double inertia, double damping)
+  { return (rate + dt * drive / inertia) / (1.0 - dt * damping / inertia); };
+  const CVector3D next(axis(w.x, drive.x, m_Inertia.x, rateDamping.x), axis(w.y, drive.y, m_Inertia.y, rateDamping.y),
+                       axis(w.z, drive.z, m_Inertia.z, rateDamping.z));
+  m_Orientation.rotate(next, dt);
+  m_RotationSpeed_ocs = next;
+  m_RotationSpeed_bcs = m_Orientation.calcVector3D_bcsByVector3D_ocs(next);
+  calcSpeed_ocsBySpeed_bcs();
+}
+} // namespace TVK

@@ -1,0 +1,196 @@
+#include "interfaces/flightmodel/GroundContact.h"
+
+#include "interfaces/flightmodel/Constants.h"
+#include "interfaces/flightmodel/DynamicBody.h"
+#include "interfaces/flightmodel/Terrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TVK
+{
+namespace
+{
+SSurfaceFriction frictionOf(const CEarth_Terrain& terrain, const CVector3D& at, bool& water)
+{
+  STerrainProperties properties;
+  terrain.getTerrainProperties(at.x, at.z, properties);
+  water = properties.m_iSurface == SURFACE_WATER;
+  if (water)
+    return CGroundContact::WATER;
+  if (properties.m_iSurface == SURFACE_ICE)
+    return CGroundContact::ICE;
+  return properties.m_iSurface == SURFACE_DECK ? CGroundContact::DECK : CGroundContact::GROUND;
+}
+
+// A friction force that grows with slip up to its Coulomb bound.
+double friction(double bound, double slip)
+{
+  return -bound * std::clamp(slip / CGroundContact::SLIP_SPEED, -1.0, 1.0);
+}
+} // namespace
+
+double CGroundContact::holdWheel(SContactPoint& p, const CVector3D& lowest, const CVector3D& forward, double along,
+                                 double bound, double sliding)
+{
+  // Static friction: a spring to the point the wheel stopped on, let go once it needs more than
+  // the brakes give.
+  if (!p.m_bHeld)
+  {
+    if (std::abs(along) >= 0.5 * SLIP_SPEED)
+      return sliding;
+    p.m_bHeld = true, p.m_Anchor = lowest;
+  }
+  const double force = -p.m_dStiffness * (lowest - p.m_Anchor).dot(forward) - p.m_dDamping * along;
+  if (std::abs(force) <= bound)
+    return force;
+  p.m_bHeld = false;
+  return sliding;
+}
+
+void CGroundContact::init(const SAeroplaneData& data)
+{
+  m_Points.clear();
+  for (const SWheelData& wheel : data.m_Wheels)
+  {
+    SContactPoint point;
+    point.m_iItem = wheel.m_iItem;
+    point.m_Position_ocs = CVector3D(wheel.m_Second);
+    point.m_dRadius = wheel.m_dRadius;
+    point.m_dTravel = std::max((CVector3D(wheel.m_First) - CVector3D(wheel.m_Second)).length(), 0.01);
+    // A wheel on the centre line steers: the tail wheel or the nose wheel.
+    const bool centred = std::abs(wheel.m_Second[2]) < 0.1 && data.m_Wheels.size() > 2;
+    point.m_iKind = centred ? CONTACT_STEERED_WHEEL : CONTACT_WHEEL;
+    m_Points.push_back(point);
+  }
+  addFuselagePoints(data);
+  m_dContactDistance = 0.0;
+  for (const SContactPoint& point : m_Points)
+    m_dContactDistance = std::max(m_dContactDistance, point.m_Position_ocs.length() + point.m_dRadius);
+  setSprings(data.m_dMass);
+}
+
+void CGroundContact::addFuselagePoints(const SAeroplaneData& data)
+{
+  // The nose, the tail, both wing tips and the lowest part: the items farthest out that way.
+  const CVector3D directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 0, 1}, {0, -1, 0}};
+  for (const CVector3D& direction : directions)
+  {
+    const SItemData* best = nullptr;
+    for (const SItemData& item : data.m_Items)
+      if (!(item.m_uRoles & ITEM_ROLE_WHEEL) &&
+          (!best || CVector3D(item.m_Position).dot(direction) > CVector3D(best->m_Position).dot(direction)))
+        best = &item;
+    const bool known = best && std::any_of(m_Points.begin(), m_Points.end(), [best](const SContactPoint& p)
+                                           { return p.m_iKind == CONTACT_FUSELAGE && p.m_iItem == best->m_iIndex; });
+    if (!best || known)
+      continue;
+    SContactPoint point;
+    point.m_iKind = CONTACT_FUSELAGE;
+    point.m_iItem = best->m_iIndex;
+    point.m_Position_ocs = CVector3D(best->m_Position);
+    m_Points.push_back(point);
+  }
+}
+
+void CGroundContact::setMass(double mass)
+{
+  setSprings(mass);
+}
+
+void CGroundContact::setSprings(double mass)
+{
+  m_dMass = mass;
+  // The weight shared by the wheels ahead of and behind the centre of mass as the levers say.
+  double ahead = 0.0, behind = 0.0;
+  int nAhead = 0, nBehind = 0;
+  for (const SContactPoint& p : m_Points)
+    if (p.m_iKind != CONTACT_FUSELAGE)
+      (p.m_Position_ocs.x >= 0.0 ? (ahead += p.m_Position_ocs.x, ++nAhead) : (behind -= p.m_Position_ocs.x, ++nBehind));
+  const double shareAhead = nBehind == 0 ? 1.0 : (nAhead == 0 ? 0.0 : (behind / nBehind) / (ahead / nAhead + behind / nBehind));
+  const double weight = mass * g_SeaLevelGravitation;
+  for (SContactPoint& p : m_Points)
+  {
+    double share = 1.0, deflection = SKIN_DEFLECTION;
+    if (p.m_iKind != CONTACT_FUSELAGE)
+    {
+      share = p.m_Position_ocs.x >= 0.0 ? shareAhead / nAhead : (1.0 - shareAhead) / nBehind;
+      share = std::max(share, 0.05);
+      deflection = REST_COMPRESSION * p.m_dTravel;
+    }
+    p.m_dStiffness = weight * share / deflection;
+    p.m_dDamping = 2.0 * DAMPING_RATIO * std::sqrt(p.m_dStiffness * mass * share);
+  }
+}
+
+int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& terrain, const SGroundControls& controls,
+                               CVector3D& force_bcs, CVector3D& moment_ocs)
+{
+  force_bcs = moment_ocs = CVector3D();
+  const COrientation& axes = body.getOrientation();
+  int touching = 0;
+  for (SContactPoint& p : m_Points)
+  {
+    p.m_bContact = false, p.m_dCompression = p.m_dForce = p.m_dSpeed = 0.0;
+    const bool wheel = p.m_iKind != CONTACT_FUSELAGE;
+    if (wheel && controls.m_dGear < 0.5)
+      continue;
+    const CVector3D lowest = body.calcPosition_bcsByPosition_ocs(p.m_Position_ocs) - CVector3D(0.0, p.m_dRadius, 0.0);
+    CVector3D ground;
+    CNormal3D normal;
+    terrain.getGeneralSurfacePoint(lowest.x, lowest.z, ground, normal);
+    const CVector3D n = normal.vector();
+    const double depth = (ground - lowest).dot(n);
+    if (!(depth > 0.0))
+    {
+      p.m_bHeld = false;
+      continue;
+    }
+    bool water = false;
+    const SSurfaceFriction surface = frictionOf(terrain, lowest, water);
+    const CVector3D lever = axes.calcVector3D_ocsByVector3D_bcs(lowest - body.getPosition());
+    const CVector3D speed = axes.calcVector3D_bcsByVector3D_ocs(body.calcSpeed_ocsInPoint_ocs(lever));
+    const double normalSpeed = speed.dot(n);
+    const double bottomed = wheel ? std::max(depth - p.m_dTravel, 0.0) : 0.0;
+    const double spring = p.m_dStiffness * (depth + (BOTTOMED_STIFFNESS - 1.0) * bottomed);
+    const double load = std::max(spring - p.m_dDamping * normalSpeed, 0.0);
+    const CVector3D slide = speed - n * normalSpeed;
+
+    CVector3D tangential;
+    if (wheel && !water)
+    {
+      const double steer = p.m_iKind == CONTACT_STEERED_WHEEL ? controls.m_dSteering * STEERING_THROW : 0.0;
+      const CVector3D heading = axes.calcVector3D_bcsByVector3D_ocs(CVector3D(std::cos(steer), 0.0, std::sin(steer)));
+      const CNormal3D forward(heading - n * heading.dot(n));
+      const CVector3D side = n.cross(forward.vector());
+      const double rolling = std::min(surface.m_dRolling + controls.m_dBrakes * BRAKE_FRICTION, surface.m_dSliding);
+      const double along = slide.dot(forward.vector());
+      double held = friction(rolling * load, along);
+      if (controls.m_dBrakes > 0.0)
+        held = holdWheel(p, lowest, forward.vector(), along, rolling * load, held);
+      else
+        p.m_bHeld = false;
+      tangential = forward.vector() * held + side * friction(surface.m_dSliding * load, slide.dot(side));
+      const double bound = surface.m_dSliding * load, size = tangential.length();
+      if (size > bound)
+        tangential = tangential * (bound / size);
+    }
+    else
+    {
+      const double mu = water ? surface.m_dSliding : SKIN_SLIDING;
+      const double slip = slide.length();
+      if (slip > 0.0)
+        tangential = slide * (friction(mu * load, slip) / slip);
+    }
+    const CVector3D force = n * load + tangential;
+    force_bcs += force;
+    moment_ocs += lever.cross(axes.calcVector3D_ocsByVector3D_bcs(force));
+    p.m_bContact = true, p.m_bWater = water;
+    p.m_dCompression = std::min(depth, wheel ? p.m_dTravel : depth);
+    p.m_dForce = load;
+    p.m_dSpeed = slide.length();
+    ++touching;
+  }
+  return touching;
+}
+} // namespace TVK

@@ -1,0 +1,104 @@
+#pragma once
+// The aircraft's contact with the ground: one spring-damper per wheel (its travel from the type's
+// wheel rows) and per fuselage point, rolling and sliding friction by surface, brakes, steering of
+// a tail or nose wheel, and water as a surface of its own.
+#include "interfaces/flightmodel/AeroplaneData.h"
+#include "interfaces/flightmodel/Vector3D.h"
+
+#include <vector>
+
+namespace TVK
+{
+class CDynamicBody;
+class CEarth_Terrain;
+
+enum EContactKind : int
+{
+  CONTACT_WHEEL = 0,
+  CONTACT_STEERED_WHEEL = 1,
+  CONTACT_FUSELAGE = 2,
+};
+
+struct SContactPoint
+{
+  int m_iKind = CONTACT_WHEEL;
+  // The wheel's item, or the item whose centre the fuselage point is.
+  int m_iItem = 0;
+  // Wheel centre at full extension (own axes), its radius (0 for a fuselage point) and travel.
+  CVector3D m_Position_ocs;
+  double m_dRadius = 0.0;
+  double m_dTravel = 0.0;
+  double m_dStiffness = 0.0;
+  double m_dDamping = 0.0;
+  // A braked wheel holds to the ground point it stopped on until the load breaks it loose.
+  bool m_bHeld = false;
+  CVector3D m_Anchor;
+  // Of the last step.
+  bool m_bContact = false;
+  bool m_bWater = false;
+  double m_dCompression = 0.0;
+  double m_dForce = 0.0;
+  double m_dSpeed = 0.0;
+};
+
+// The pilot's share of the ground work: brakes 0..1, steering −1 (left) .. 1 (right), gear 0..1.
+struct SGroundControls
+{
+  double m_dBrakes = 0.0;
+  double m_dSteering = 0.0;
+  double m_dGear = 1.0;
+};
+
+struct SSurfaceFriction
+{
+  double m_dRolling = 0.0;
+  double m_dSliding = 0.0;
+};
+
+class CGroundContact
+{
+public:
+  // Friction of tyres on ground, ice, decks and water; of the skin sliding on ground and water.
+  static constexpr SSurfaceFriction GROUND{0.03, 0.7};
+  static constexpr SSurfaceFriction ICE{0.01, 0.08};
+  static constexpr SSurfaceFriction DECK{0.02, 0.6};
+  static constexpr SSurfaceFriction WATER{0.3, 0.3};
+  static constexpr double SKIN_SLIDING = 0.5;
+  static constexpr double BRAKE_FRICTION = 0.5;
+  // Steering throw of a tail or nose wheel, radians.
+  static constexpr double STEERING_THROW = 0.5236;
+  // Friction grows linearly up to this slip speed, m/s, so that an aircraft at rest stays at rest.
+  static constexpr double SLIP_SPEED = 0.1;
+  // A strut at rest is pressed to this share of its travel; the damping ratio of every spring.
+  static constexpr double REST_COMPRESSION = 0.5;
+  static constexpr double DAMPING_RATIO = 0.7;
+  // A fuselage point gives way this far under the whole weight.
+  static constexpr double SKIN_DEFLECTION = 0.05;
+  // Past its travel a strut is this many times stiffer.
+  static constexpr double BOTTOMED_STIFFNESS = 20.0;
+
+  // The points of a type of mass m.
+  void init(const SAeroplaneData& data);
+
+  // The contact force (base axes) and its moment about the centre of mass (own axes) for the
+  // body's state; answers the number of points in contact.
+  int calcForces(const CDynamicBody& body, const CEarth_Terrain& terrain, const SGroundControls& controls,
+                 CVector3D& force_bcs, CVector3D& moment_ocs);
+
+  // The farthest reach of a contact point from the centre of mass, metres.
+  double getContactDistance() const { return m_dContactDistance; }
+  const std::vector<SContactPoint>& getContactPoints() const { return m_Points; }
+  // Scales the springs for a new mass.
+  void setMass(double mass);
+
+private:
+  void addFuselagePoints(const SAeroplaneData& data);
+  double holdWheel(SContactPoint& p, const CVector3D& lowest, const CVector3D& forward, double along, double bound,
+                   double sliding);
+  void setSprings(double mass);
+
+  std::vector<SContactPoint> m_Points;
+  double m_dContactDistance = 0.0;
+  double m_dMass = 0.0;
+};
+} // namespace TVK

@@ -1,0 +1,21 @@
+#pragma once
+// The aircraft's instrument record: what its air-data instruments show after each step.
+namespace TVK
+{
+struct SInstruments
+{
+  // True, equivalent and calibrated airspeed, km/h.
+  double m_dTAS = 0.0;
+  double m_dEAS = 0.0;
+  double m_dCAS = 0.0;
+  // The wind at the aircraft, m/s.
+  double m_dWindSpeed = 0.0;
+  double m_dMach = 0.0;
+  // Angle of attack, degrees.
+  double m_dAngleOfAttack = 0.0;
+  // Height above sea level and above the ground under the aircraft, metres; climb rate, m/s.
+  double m_dAltitude = 0.0;
+  double m_dAltitudeAboveGround = 0.0;
+  double m_dVerticalSpeed = 0.0;
+};
+} // namespace TVK

@@ -1,0 +1,166 @@
+// The dynamics against closed-form flight mechanics: trimmed flight, level turns, the glide, the
+// phugoid and the vacuum parabola.
+#include "tests/interfaces/flightmodel/FlightFixture.h"
+
+#include "interfaces/flightmodel/Atmosphere.h"
+
+#include <vector>
+
+using namespace flighttest;
+
+namespace
+{
+// Air of a fixed density without wind, or no air at all.
+class TFixedAir : public IAtmosphere
+{
+public:
+  explicit TFixedAir(double density) : m_dDensity(density) {}
+  void calcAirState(double, SAirState& out) const override
+  {
+    out = SAirState{288.15, 101325.0, m_dDensity, 340.294};
+  }
+  double getTemperatureAtAltitude(double) const override { return 288.15; }
+  void getWind(const double*, bool, double, double out[3]) const override { out[0] = out[1] = out[2] = 0.0; }
+  void setCurrentObject(int) override {}
+  int getCurrentObject() const override { return 0; }
+  void setAtmosphereZone(const double*) override {}
+  const SAirState& getZoneAirState() const override { return m_Zone; }
+  void finishObject() override {}
+  double getBlastOverpressure(const double*, int) const override { return 0.0; }
+
+private:
+  double m_dDensity;
+  SAirState m_Zone;
+};
+
+class FlightMechanicsTest : public FlightFixture
+{
+};
+
+TEST_F(FlightMechanicsTest, LeftAloneTheFighterHoldsItsAltitudeAndSpeed)
+{
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 1000.0, 300.0 * KMH);
+  double low = 1e9, high = -1e9, slow = 1e9, fast = -1e9;
+  fly(*plane, 60.0, [&](double)
+      {
+        low = std::min(low, position(*plane).y), high = std::max(high, position(*plane).y);
+        slow = std::min(slow, speed(*plane)), fast = std::max(fast, speed(*plane));
+      });
+  EXPECT_GT(low, 950.0);
+  EXPECT_LT(high, 1050.0);
+  EXPECT_GT(slow, 0.85 * 300.0 * KMH);
+  EXPECT_LT(fast, 1.15 * 300.0 * KMH);
+  EXPECT_NEAR(plane->getNormalLoadFactor(), 1.0, 0.05);
+}
+
+TEST_F(FlightMechanicsTest, WithFullThrottleTheFighterClimbs)
+{
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 1000.0, 300.0 * KMH);
+  plane->setControl(CONTROL_THROTTLE, 1.0);
+  fly(*plane, 30.0);
+  EXPECT_GT(position(*plane).y, 1200.0);
+}
+
+// n = 1/cos φ and one turn in 2πV/(g tan φ).
+TEST_F(FlightMechanicsTest, ACoordinatedLevelTurnFollowsTheClosedForm)
+{
+  const struct
+  {
+    double m_dBank, m_dLoad, m_dPeriod;
+  } cases[] = {{60.0, 2.0, 30.8}, {45.0, 1.414, 53.4}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_dBank);
+    auto plane = make("fighter_a");
+    const double v = 300.0 * KMH, bank = c.m_dBank * g_DegToRad;
+    placeLevel(*plane, 1000.0, v);
+    CAutopilot pilot(*plane, bank, 1000.0, v);
+    fly(*plane, 40.0, [&](double) { pilot.step(0.02); });
+    double load = 0.0, heading = 0.0, previous = 0.0;
+    int samples = 0;
+    const auto track = [&]
+    {
+      CVector3D tas;
+      plane->getVectorTAS_wcs(tas);
+      return std::atan2(tas.z, tas.x);
+    };
+    previous = track();
+    fly(*plane, 10.0, [&](double)
+        {
+          pilot.step(0.02);
+          const double now = track();
+          heading += std::remainder(now - previous, g_Pi2);
+          previous = now;
+          load += std::sqrt(plane->m_dNx * plane->m_dNx + plane->m_dNy * plane->m_dNy + plane->m_dNz * plane->m_dNz);
+          ++samples;
+        });
+    EXPECT_NEAR(load / samples, c.m_dLoad, 0.03 * c.m_dLoad);
+    EXPECT_NEAR(g_Pi2 / (std::abs(heading) / 10.0), c.m_dPeriod, 0.03 * c.m_dPeriod);
+    EXPECT_NEAR(position(*plane).y, 1000.0, 30.0);
+  }
+}
+
+// Power off, a steady glide descends at atan(CD/CL) of the type's polar.
+TEST_F(FlightMechanicsTest, APowerOffGlideFollowsThePolar)
+{
+  auto plane = make("fighter_a");
+  const SAeroplaneData& data = plane->getData();
+  placeLevel(*plane, 5000.0, 250.0 * KMH);
+  plane->setControl(CONTROL_THROTTLE, 0.0);
+  fly(*plane, 600.0);
+  CVector3D tas;
+  plane->getVectorTAS_ocs(tas);
+  const double alpha = std::atan2(-tas.y, tas.x);
+  const double lift = data.m_LiftPolar[0] + data.m_LiftPolar[1] * alpha;
+  const double aspect = data.m_dSpan * data.m_dSpan / data.m_dWingArea;
+  const double drag = data.m_DragPolar[0] + lift * lift / (g_Pi * data.m_dOswald * aspect);
+  const CVector3D& v = plane->getDynamicBody().getSpeed_bcs();
+  const double path = std::atan2(-v.y, std::hypot(v.x, v.z));
+  EXPECT_NEAR(path, std::atan(drag / lift), 0.03 * std::atan(drag / lift));
+}
+
+// The phugoid of the trimmed aircraft swings with a period near π√2·V/g.
+TEST_F(FlightMechanicsTest, ThePhugoidPeriodIsLanchesters)
+{
+  auto plane = make("fighter_a");
+  const double v = 300.0 * KMH;
+  placeLevel(*plane, 2000.0, v);
+  CDynamicBody* body = plane->getPointerToDynamicBody();
+  body->setSpeedX_bcs(body->getSpeed_bcs().x + 5.0);
+  body->calcSpeed_ocsBySpeed_bcs();
+  std::vector<double> peaks;
+  double before = position(*plane).y, rising = 0.0;
+  fly(*plane, 150.0, [&](double t)
+      {
+        const double climb = body->getVerticalSpeed();
+        if (rising > 0.0 && climb <= 0.0)
+          peaks.push_back(t);
+        rising = climb;
+        before = position(*plane).y;
+      });
+  ASSERT_GE(peaks.size(), 3u);
+  const double period = (peaks.back() - peaks.front()) / double(peaks.size() - 1);
+  const double lanchester = g_Pi * std::sqrt(2.0) * v / G;
+  EXPECT_NEAR(period, lanchester, 0.15 * lanchester);
+}
+
+// Without air a released body follows the vacuum parabola.
+TEST_F(FlightMechanicsTest, WithoutAirABodyFollowsTheVacuumParabola)
+{
+  auto plane = make("bomber_a");
+  TFixedAir vacuum(0.0);
+  plane->setAtmosphere(&vacuum);
+  const double start[3] = {100.0, 3000.0, -50.0}, angles[3] = {0.3, 0.5, 0.2}, speed[3] = {120.0, 0.0, 0.0};
+  const double rotation[3] = {};
+  ASSERT_EQ(plane->setInTheFlight(start, angles, speed, rotation, false), RESULT_OK);
+  const CVector3D v0 = plane->getDynamicBody().getSpeed_bcs();
+  fly(*plane, 10.0);
+  const double t = 10.0;
+  const CVector3D expected(start[0] + v0.x * t, start[1] + v0.y * t - 0.5 * G * t * t, start[2] + v0.z * t);
+  const CVector3D error = position(*plane) - expected;
+  EXPECT_LT(error.length(), 1e-6 * (expected - CVector3D(start)).length());
+  EXPECT_NEAR(plane->getDynamicBody().getSpeed_bcs().y, v0.y - G * t, 1e-6 * G * t);
+}
+} // namespace

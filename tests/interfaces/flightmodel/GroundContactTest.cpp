@@ -1,0 +1,128 @@
+// The aircraft on the ground: resting, braking, the take-off run and the contact timers.
+#include "tests/interfaces/flightmodel/FlightFixture.h"
+
+using namespace flighttest;
+
+namespace
+{
+class GroundContactTest : public FlightFixture
+{
+protected:
+  // The fighter at its table attitude on the flat world.
+  std::unique_ptr<CAeroplane> placeFighter(int mode)
+  {
+    auto plane = make("fighter_a");
+    const double at[3] = {0.0, 1.6, 0.0};
+    EXPECT_EQ(plane->setOnTheGround(at, 0.0, 12.0 * g_DegToRad, mode), RESULT_OK);
+    return plane;
+  }
+};
+
+TEST_F(GroundContactTest, PlacedColdTheFighterRestsAtItsTableAttitude)
+{
+  auto plane = placeFighter(0);
+  plane->setControl(CONTROL_BRAKES, 1.0);
+  double highest = position(*plane).y;
+  fly(*plane, 2.0, [&](double) { highest = std::max(highest, position(*plane).y); });
+  EXPECT_LT(std::abs(plane->getDynamicBody().getVerticalSpeed()), 0.05);
+  EXPECT_LE(highest, 1.6 + 1e-3);
+  EXPECT_NEAR(plane->getDynamicBody().getOrientation().getPitch() / g_DegToRad, 12.0, 1.5);
+  EXPECT_NEAR(position(*plane).y, 1.6, 0.15);
+  EXPECT_GE(plane->getInContactTimer(), 2.0 - 1e-9);
+  EXPECT_LT(plane->getInFlightTimer(), 0.0);
+  EXPECT_FALSE(plane->isInFlight());
+  int wheels = 0;
+  for (const SContactPoint& point : plane->getGroundContact().getContactPoints())
+    wheels += point.m_bContact && point.m_iKind != CONTACT_FUSELAGE;
+  EXPECT_EQ(wheels, 3);
+}
+
+TEST_F(GroundContactTest, WithBrakesTheRunningFighterStays)
+{
+  auto plane = placeFighter(2);
+  plane->setControl(CONTROL_BRAKES, 1.0);
+  plane->setControl(CONTROL_THROTTLE, 0.3);
+  fly(*plane, 10.0);
+  EXPECT_LT(std::hypot(position(*plane).x, position(*plane).z), 0.1);
+}
+
+TEST_F(GroundContactTest, AtFullPowerTheFighterRollsAndLiftsOff)
+{
+  auto plane = placeFighter(2);
+  plane->setControl(CONTROL_THROTTLE, 1.0);
+  plane->setControl(CONTROL_ELEVATOR, 0.3);
+  double rolled = 0.0;
+  fly(*plane, 60.0, [&](double)
+      {
+        if (plane->getInFlightTimer() < 0.0)
+          rolled = position(*plane).x;
+      });
+  EXPECT_GT(rolled, 100.0);
+  EXPECT_GT(plane->getInFlightTimer(), 0.0);
+  EXPECT_TRUE(plane->isInFlight());
+  EXPECT_GT(position(*plane).y, 30.0);
+}
+
+TEST_F(GroundContactTest, TheContactTimerTurnsWithinOneStepOfTouching)
+{
+  auto plane = make("fighter_a");
+  const double at[3] = {0.0, 3.0, 0.0}, angles[3] = {0.0, 10.0 * g_DegToRad, 0.0}, speed[3] = {40.0, 0.0, 0.0};
+  const double rotation[3] = {};
+  ASSERT_EQ(plane->setInTheFlight(at, angles, speed, rotation, false), RESULT_OK);
+  plane->setControl(CONTROL_GEAR, 1.0);
+  plane->setControl(CONTROL_THROTTLE, 0.0);
+  CDynamicBody* body = plane->getPointerToDynamicBody();
+  body->setSpeedY_bcs(-2.0);
+  body->calcSpeed_ocsBySpeed_bcs();
+  EXPECT_LE(plane->getInContactTimer(), -1.0);
+  bool touched = false;
+  for (int step = 0; step < 500 && !touched; ++step)
+  {
+    ASSERT_EQ(plane->simulate(subStep(*plane)), RESULT_OK);
+    for (const SContactPoint& point : plane->getGroundContact().getContactPoints())
+      touched = touched || point.m_bContact;
+    if (!touched)
+      EXPECT_LE(plane->getInContactTimer(), -1.0);
+  }
+  ASSERT_TRUE(touched);
+  EXPECT_GT(plane->getInContactTimer(), -1.0);
+  EXPECT_LT(plane->getInFlightTimer(), 0.0);
+  EXPECT_EQ(subStep(*plane), 0.004);
+}
+
+TEST_F(GroundContactTest, TheGroundWatchSeesTheTerrainComing)
+{
+  const struct
+  {
+    const char* m_szClass;
+    double m_dHeight, m_dClimb;
+    bool m_bClose;
+  } cases[] = {
+    {"fighter_a", 1000.0, 0.0, false}, {"fighter_a", 8.0, -5.0, true}, {"biplane_a", 300.0, 0.0, false},
+    {"biplane_a", 6.0, -4.0, true},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.m_szClass) + " at " + std::to_string(c.m_dHeight));
+    auto plane = make(c.m_szClass);
+    placeLevel(*plane, c.m_dHeight, 70.0);
+    CDynamicBody* body = plane->getPointerToDynamicBody();
+    body->setSpeedY_bcs(c.m_dClimb);
+    body->calcSpeed_ocsBySpeed_bcs();
+    ASSERT_EQ(plane->simulate(0.02), RESULT_OK);
+    const bool wwi = plane->getContentType().getContentType() == CContentType::CONTENT_WWI;
+    EXPECT_EQ(plane->getPointerToASS() == nullptr, wwi);
+    EXPECT_EQ(plane->getPointerToWW1ASS() == nullptr, !wwi);
+    const CASS* watch = wwi ? plane->getPointerToWW1ASS() : plane->getPointerToASS();
+    EXPECT_EQ(watch->FOR_TEST_isCloseToTerrain(), c.m_bClose);
+    // Flat world, no roughness: the closest point of the straight path two seconds on.
+    const double y = position(*plane).y, vy = plane->getDynamicBody().getVerticalSpeed();
+    EXPECT_NEAR(plane->getClosestDistanceToTerrainGeneralSurfaceWithMaxRoughnessDuringTheTime(2.0),
+                std::min(y, y + 2.0 * vy), 1e-9);
+  }
+  auto fighter = make("fighter_a");
+  // The main wheels' ends reach farthest from the centre of mass among the fighter's contact points.
+  EXPECT_GT(fighter->getContactDistance(), 2.0);
+  EXPECT_LT(fighter->getContactDistance(), 9.0);
+}
+} // namespace
