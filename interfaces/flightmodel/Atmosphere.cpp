@@ -4,6 +4,7 @@
 #include "interfaces/flightmodel/Result.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace TVK
@@ -159,18 +160,23 @@ void CAtmosphere::setSwitch(int index, bool on)
 
 void CAtmosphere::getWind(const double point[3], double out[3]) const
 {
-  // Layers in order of altitude, the ground wind at the ground layer's height below them.
-  std::vector<SWindLayer> layers = m_Layers;
-  std::sort(layers.begin(), layers.end(),
-            [](const SWindLayer& a, const SWindLayer& b) { return a.m_fAltitude < b.m_fAltitude; });
-  SWindLayer ground = m_Ground;
-  ground.m_fAltitude = getGroundLayerHeight();
-  layers.insert(layers.begin(), ground);
+  // Layers in order of altitude, the ground wind at the ground layer's height below them; on the
+  // stack, as every aircraft asks every step.
+  std::array<SWindLayer, MAX_LAYERS + 1> layers;
+  std::size_t count = 0;
+  layers[count++] = {getGroundLayerHeight(), m_Ground.m_fDirection, m_Ground.m_fSpeed};
+  for (const SWindLayer& layer : m_Layers)
+  {
+    std::size_t at = count++;
+    for (; at > 1 && layers[at - 1].m_fAltitude > layer.m_fAltitude; --at)
+      layers[at] = layers[at - 1];
+    layers[at] = layer;
+  }
   const double altitude = point[1];
   std::size_t upper = 0;
-  while (upper < layers.size() && layers[upper].m_fAltitude < altitude)
+  while (upper < count && layers[upper].m_fAltitude < altitude)
     ++upper;
-  const SWindLayer& high = layers[std::min(upper, layers.size() - 1)];
+  const SWindLayer& high = layers[std::min(upper, count - 1)];
   const SWindLayer& low = layers[upper == 0 ? 0 : upper - 1];
   const double span = double(high.m_fAltitude) - double(low.m_fAltitude);
   const double t = span > 0.0 ? std::clamp((altitude - double(low.m_fAltitude)) / span, 0.0, 1.0) : 0.0;

@@ -82,7 +82,9 @@ TEST_F(GroundContactTest, TheContactTimerTurnsWithinOneStepOfTouching)
     for (const SContactPoint& point : plane->getGroundContact().getContactPoints())
       touched = touched || point.m_bContact;
     if (!touched)
+    {
       EXPECT_LE(plane->getInContactTimer(), -1.0);
+    }
   }
   ASSERT_TRUE(touched);
   EXPECT_GT(plane->getInContactTimer(), -1.0);
