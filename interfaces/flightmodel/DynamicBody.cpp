@@ -26,8 +26,12 @@ void CDynamicBody::integrate(const CVector3D& force_bcs, const CVector3D& moment
   const CVector3D& w = m_RotationSpeed_ocs;
   const CVector3D gyro = w.cross(CVector3D(m_Inertia.x * w.x, m_Inertia.y * w.y, m_Inertia.z * w.z));
   const CVector3D drive = moment_ocs - gyro;
+  // The damping share by the trapezoidal rule: second order, and stable however stiff.
   const auto axis = [dt](double rate, double drive, double inertia, double damping)
-  { return (rate + dt * drive / inertia) / (1.0 - dt * damping / inertia); };
+  {
+    const double half = 0.5 * dt * damping / inertia;
+    return (rate * (1.0 + half) + dt * drive / inertia) / (1.0 - half);
+  };
   const CVector3D next(axis(w.x, drive.x, m_Inertia.x, rateDamping.x), axis(w.y, drive.y, m_Inertia.y, rateDamping.y),
                        axis(w.z, drive.z, m_Inertia.z, rateDamping.z));
   m_Orientation.rotate(next, dt);

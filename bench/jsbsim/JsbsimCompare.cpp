@@ -1,0 +1,83 @@
+// Flies one of our types through scripted runs beside JSBSim flying the same aircraft (written
+// from our data file) and compares their steady values: within 5 % or the exit status is 1 (the
+// short-period peaks of the doublet are shown beside them); a
+// missing JSBSim executable is status 2. Each run leaves ours.csv, jsbsim.csv and plot.png in the
+// output folder.
+//   jsbsim_compare --jsbsim PATH --data DATA_FOLDER --out FOLDER [--type CLASS]
+#include "bench/jsbsim/Scenario.h"
+#include "bench/jsbsim/TracePlot.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+constexpr double TOLERANCE = 0.05;
+
+std::string argument(int argc, char** argv, const char* name, const char* fallback)
+{
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0)
+      return argv[i + 1];
+  return fallback;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const std::string executable = argument(argc, argv, "--jsbsim", "");
+  const std::string data = argument(argc, argv, "--data", "data");
+  const std::string out = argument(argc, argv, "--out", "jsbsim_traces");
+  const std::string type = argument(argc, argv, "--type", "fighter_a");
+  if (executable.empty() || access(executable.c_str(), X_OK) != 0)
+  {
+    std::printf("JSBSim executable not found at \"%s\": scripts/setup.sh fetches Debian's flightgear package "
+                "(apt-get download flightgear) into build/deb, and the build unpacks JSBSim from it\n",
+                executable.c_str());
+    return 2;
+  }
+  TVK::CDebugInfo::setLogSink([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  if (TVK::CAeroplane::loadPlaneTypes((data + "/FlightModels/PlaneTypes.txt").c_str()) < 1)
+  {
+    std::printf("no aircraft types under %s\n", data.c_str());
+    return 1;
+  }
+  const std::string root = std::filesystem::absolute(out).string();
+  bool passed = true;
+  for (const jsbsim::SScenario& scenario : jsbsim::scenarios())
+  {
+    std::unique_ptr<TVK::CAeroplane> plane(TVK::CAeroplane::createAeroplane(TVK::CAeroplane::getPlaneType(type.c_str())));
+    std::string error;
+    std::vector<jsbsim::STraceRow> theirs;
+    if (!plane || !jsbsim::placeForScenario(*plane, scenario) ||
+        !jsbsim::writeJsbsimFiles(*plane, root, type, scenario, error) ||
+        !jsbsim::runJsbsim(executable, root, scenario, theirs, error))
+    {
+      std::printf("%s: %s\n", scenario.m_szName, error.empty() ? "cannot place the aircraft" : error.c_str());
+      passed = false;
+      continue;
+    }
+    const std::vector<jsbsim::STraceRow> ours = jsbsim::flyOurs(*plane, scenario);
+    const std::filesystem::path dir = std::filesystem::path(root) / "runs" / scenario.m_szName;
+    jsbsim::writeCsv((dir / "ours.csv").string(), ours);
+    jsbsim::writeCsv((dir / "jsbsim_trace.csv").string(), theirs);
+    if (!jsbsim::plotTraces((dir / "plot.png").string(), ours, theirs, error))
+      std::printf("%s: %s\n", scenario.m_szName, error.c_str());
+    for (const jsbsim::SMeasure& m : jsbsim::measure(scenario, ours, theirs))
+    {
+      const double difference = std::abs(m.m_dOurs - m.m_dTheirs) / std::max(std::abs(m.m_dTheirs), 1e-9);
+      const bool ok = difference <= TOLERANCE;
+      passed = passed && (ok || !m.m_bSteady);
+      std::printf("%-9s %-28s ours %10.4f  JSBSim %10.4f  %5.1f %%  %s\n", scenario.m_szName, m.m_sName.c_str(),
+                  m.m_dOurs, m.m_dTheirs, 100.0 * difference, !m.m_bSteady ? "(transient)" : ok ? "ok" : "BEYOND 5 %");
+    }
+  }
+  TVK::CAeroplane::clearPlaneTypes();
+  return passed ? 0 : 1;
+}
