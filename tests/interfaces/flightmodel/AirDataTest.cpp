@@ -1,40 +1,12 @@
 // Air data, loads, payload and the refusals of non-finite states and bad steps.
 #include "tests/interfaces/flightmodel/FlightFixture.h"
 
-#include "interfaces/flightmodel/Atmosphere.h"
-
 #include <limits>
 
 using namespace flighttest;
 
 namespace
 {
-// The standard atmosphere with one steady wind, or with density overridden.
-class TWindyAir : public IAtmosphere
-{
-public:
-  TWindyAir(const CVector3D& wind, double density = -1.0) : m_Wind(wind), m_dDensity(density) {}
-  void calcAirState(double altitude, SAirState& out) const override
-  {
-    CAtmosphere::calcStandardAirState(altitude, out);
-    if (m_dDensity >= 0.0 || std::isnan(m_dDensity))
-      out.m_dDensity = m_dDensity;
-  }
-  double getTemperatureAtAltitude(double) const override { return 288.15; }
-  void getWind(const double*, bool, double, double out[3]) const override { m_Wind.toArray(out); }
-  void setCurrentObject(int) override {}
-  int getCurrentObject() const override { return 0; }
-  void setAtmosphereZone(const double*) override {}
-  const SAirState& getZoneAirState() const override { return m_Zone; }
-  void finishObject() override {}
-  double getBlastOverpressure(const double*, int) const override { return 0.0; }
-
-private:
-  CVector3D m_Wind;
-  double m_dDensity;
-  SAirState m_Zone;
-};
-
 class AirDataTest : public FlightFixture
 {
 };
@@ -76,7 +48,7 @@ TEST_F(AirDataTest, TheInstrumentsShowTheAirTheAircraftFlies)
 TEST_F(AirDataTest, WindMovesTheAirNotTheAircraft)
 {
   auto plane = make("fighter_a");
-  TWindyAir air(CVector3D(-10.0, 0.0, 5.0));
+  TTestAir air(CVector3D(-10.0, 0.0, 5.0));
   plane->setAtmosphere(&air);
   placeLevel(*plane, 1000.0, 100.0);
   CVector3D tas, wind, windOwn, eas, tasOwn;
@@ -207,7 +179,7 @@ TEST_F(AirDataTest, NonFiniteStatesAreRefusedAndNeverIntegrated)
   EXPECT_EQ(plane->getControl(CONTROL_ELEVATOR), 0.0);
 
   // Air that turns non-finite: the step is refused and the last finite state kept.
-  TWindyAir broken(CVector3D(), NaN);
+  TTestAir broken(CVector3D(), NaN);
   plane->setAtmosphere(&broken);
   const CVector3D kept = position(*plane);
   CDebugInfo::clearReports();

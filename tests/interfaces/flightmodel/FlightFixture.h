@@ -2,6 +2,7 @@
 // Aircraft of the shipped types flown through the real aeroplane: placement, stepping with the
 // sub-step the aircraft's step takes (0.004 s in contact, 0.02 s otherwise) and a small autopilot.
 #include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 
@@ -22,6 +23,32 @@ inline std::string sourceFile(const std::string& relative)
   const char* root = std::getenv("KALVEX_SOURCE_DIR");
   return std::string(root ? root : "../../..") + "/" + relative;
 }
+
+// The standard atmosphere with one steady wind; a density of 0 or above (or NaN) replaces its own.
+class TTestAir : public IAtmosphere
+{
+public:
+  explicit TTestAir(const CVector3D& wind, double density = -1.0) : m_Wind(wind), m_dDensity(density) {}
+  void calcAirState(double altitude, SAirState& out) const override
+  {
+    CAtmosphere::calcStandardAirState(altitude, out);
+    if (!(m_dDensity < 0.0))
+      out.m_dDensity = m_dDensity;
+  }
+  double getTemperatureAtAltitude(double) const override { return g_AirTemperature; }
+  void getWind(const double*, bool, double, double out[3]) const override { m_Wind.toArray(out); }
+  void setCurrentObject(int) override {}
+  int getCurrentObject() const override { return 0; }
+  void setAtmosphereZone(const double*) override {}
+  const SAirState& getZoneAirState() const override { return m_Zone; }
+  void finishObject() override {}
+  double getBlastOverpressure(const double*, int) const override { return 0.0; }
+
+private:
+  CVector3D m_Wind;
+  double m_dDensity;
+  SAirState m_Zone;
+};
 
 class FlightFixture : public ::testing::Test
 {

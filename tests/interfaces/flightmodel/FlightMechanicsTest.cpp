@@ -2,37 +2,12 @@
 // phugoid and the vacuum parabola.
 #include "tests/interfaces/flightmodel/FlightFixture.h"
 
-#include "interfaces/flightmodel/Atmosphere.h"
-
 #include <vector>
 
 using namespace flighttest;
 
 namespace
 {
-// Air of a fixed density without wind, or no air at all.
-class TFixedAir : public IAtmosphere
-{
-public:
-  explicit TFixedAir(double density) : m_dDensity(density) {}
-  void calcAirState(double, SAirState& out) const override
-  {
-    out = SAirState{288.15, 101325.0, m_dDensity, 340.294};
-  }
-  double getTemperatureAtAltitude(double) const override { return 288.15; }
-  void getWind(const double*, bool, double, double out[3]) const override { out[0] = out[1] = out[2] = 0.0; }
-  void setCurrentObject(int) override {}
-  int getCurrentObject() const override { return 0; }
-  void setAtmosphereZone(const double*) override {}
-  const SAirState& getZoneAirState() const override { return m_Zone; }
-  void finishObject() override {}
-  double getBlastOverpressure(const double*, int) const override { return 0.0; }
-
-private:
-  double m_dDensity;
-  SAirState m_Zone;
-};
-
 class FlightMechanicsTest : public FlightFixture
 {
 };
@@ -131,14 +106,13 @@ TEST_F(FlightMechanicsTest, ThePhugoidPeriodIsLanchesters)
   body->setSpeedX_bcs(body->getSpeed_bcs().x + 5.0);
   body->calcSpeed_ocsBySpeed_bcs();
   std::vector<double> peaks;
-  double before = position(*plane).y, rising = 0.0;
+  double rising = 0.0;
   fly(*plane, 150.0, [&](double t)
       {
         const double climb = body->getVerticalSpeed();
         if (rising > 0.0 && climb <= 0.0)
           peaks.push_back(t);
         rising = climb;
-        before = position(*plane).y;
       });
   ASSERT_GE(peaks.size(), 3u);
   const double period = (peaks.back() - peaks.front()) / double(peaks.size() - 1);
@@ -150,7 +124,7 @@ TEST_F(FlightMechanicsTest, ThePhugoidPeriodIsLanchesters)
 TEST_F(FlightMechanicsTest, WithoutAirABodyFollowsTheVacuumParabola)
 {
   auto plane = make("bomber_a");
-  TFixedAir vacuum(0.0);
+  TTestAir vacuum(CVector3D(), 0.0);
   plane->setAtmosphere(&vacuum);
   const double start[3] = {100.0, 3000.0, -50.0}, angles[3] = {0.3, 0.5, 0.2}, speed[3] = {120.0, 0.0, 0.0};
   const double rotation[3] = {};

@@ -1,6 +1,9 @@
 // The aircraft on the ground: resting, braking, the take-off run and the contact timers.
 #include "tests/interfaces/flightmodel/FlightFixture.h"
 
+#include "interfaces/flightmodel/LandscapeFacade.h"
+#include "interfaces/mission/MissionManager.h"
+
 using namespace flighttest;
 
 namespace
@@ -126,5 +129,39 @@ TEST_F(GroundContactTest, TheGroundWatchSeesTheTerrainComing)
   // The main wheels' ends reach farthest from the centre of mass among the fighter's contact points.
   EXPECT_GT(fighter->getContactDistance(), 2.0);
   EXPECT_LT(fighter->getContactDistance(), 9.0);
+}
+// On the valley's sea the wheels plough instead of rolling: a fighter set down at 20 m/s loses far
+// more speed than on its dry land, and its contact points say they touch water.
+TEST_F(GroundContactTest, WaterIsASurfaceOfItsOwn)
+{
+  MissionManagerSpace::MissionManager manager;
+  ASSERT_TRUE(manager.openMission(sourceFile("data/Multiplayer/Dogfight/example.mission").c_str()));
+  CEarth_DBLandscapeFacade::createInstance()->setMissionManager(&manager);
+  CEarth_Terrain terrain;
+  ASSERT_EQ(terrain.init(), RESULT_OK);
+  const auto rollOut = [&](double x, double z, bool& water)
+  {
+    auto plane = make("fighter_a");
+    plane->setTerrain(&terrain);
+    const double at[3] = {x, 1.6, z};
+    EXPECT_EQ(plane->setOnTheGround(at, 0.0, 12.0 * g_DegToRad, 0), RESULT_OK);
+    fly(*plane, 2.0);
+    CDynamicBody* body = plane->getPointerToDynamicBody();
+    body->setSpeedX_bcs(20.0);
+    body->calcSpeed_ocsBySpeed_bcs();
+    fly(*plane, 3.0);
+    water = false;
+    for (const SContactPoint& point : plane->getGroundContact().getContactPoints())
+      water = water || (point.m_bContact && point.m_bWater);
+    return plane->getDynamicBody().getSpeed_bcs().x;
+  };
+  bool onLand = true, onSea = false;
+  const double land = rollOut(1000.0, 1000.0, onLand), sea = rollOut(9000.0, 1000.0, onSea);
+  CEarth_DBLandscapeFacade::closeInstance();
+  EXPECT_FALSE(onLand);
+  EXPECT_TRUE(onSea);
+  EXPECT_GT(land, 18.0);
+  EXPECT_LT(sea, 0.7 * land);
+  EXPECT_GT(sea, 0.0);
 }
 } // namespace
