@@ -49,11 +49,10 @@ void CAeroplane::updateAirData(const SForces& forces, double dt)
   const double topPressure = 0.5 * g_AirDensity * top * top;
   const SAeroSurfaces surfaces = calcSurfaces();
   const double* throws = m_pData->m_ControlThrows;
-  if (topPressure > 0.0)
-  {
+  if (topPressure > 0.0 && throws[0] > 0.0)
     m_dPitchForce = std::clamp(-surfaces.m_dElevator / throws[0] * m_dDynamicPressureTail / topPressure, -1.0, 1.0);
+  if (topPressure > 0.0 && throws[1] > 0.0)
     m_dRollForce = std::clamp(surfaces.m_dAileron / throws[1] * m_dDynamicPressureWingTips / topPressure, -1.0, 1.0);
-  }
 
   CVector3D tas;
   getVectorTAS_wcs(tas);

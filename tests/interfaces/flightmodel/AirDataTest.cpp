@@ -84,6 +84,35 @@ TEST_F(AirDataTest, TheShakeGrowsNearTheStallAndWithSpeed)
   EXPECT_LE(slow, 1.0);
 }
 
+// The stick's force values follow the surfaces' throw and the dynamic pressure on them.
+TEST_F(AirDataTest, StickForcesFollowThrowAndDynamicPressure)
+{
+  const struct
+  {
+    double m_dSpeed, m_dElevator, m_dAileron;
+  } cases[] = {{300.0, 0.0, 0.0}, {300.0, 0.5, 0.5}, {300.0, 1.0, -0.5}, {600.0, 0.5, 0.5}};
+  double pitch[4] = {}, roll[4] = {};
+  for (int i = 0; i < 4; ++i)
+  {
+    auto plane = make("fighter_a");
+    placeLevel(*plane, 1000.0, cases[i].m_dSpeed * KMH);
+    plane->setControl(CONTROL_ELEVATOR, cases[i].m_dElevator);
+    plane->setControl(CONTROL_AILERON, cases[i].m_dAileron);
+    ASSERT_EQ(plane->simulate(0.02), RESULT_OK);
+    pitch[i] = plane->m_dPitchForce, roll[i] = plane->m_dRollForce;
+    EXPECT_LE(std::abs(pitch[i]), 1.0);
+    EXPECT_LE(std::abs(roll[i]), 1.0);
+  }
+  EXPECT_GT(pitch[0], 0.0);
+  EXPECT_GT(pitch[1], pitch[0]);
+  EXPECT_GT(pitch[2], pitch[1]);
+  EXPECT_GT(pitch[3], 3.0 * pitch[1]);
+  EXPECT_NEAR(roll[0], 0.0, 1e-12);
+  EXPECT_GT(roll[1], 0.0);
+  EXPECT_LT(roll[2], 0.0);
+  EXPECT_GT(roll[3], 3.0 * roll[1]);
+}
+
 TEST_F(AirDataTest, CargoAndBombsChangeMassAndDrag)
 {
   auto plane = make("bomber_a");
