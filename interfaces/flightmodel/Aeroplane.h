@@ -15,6 +15,7 @@
 #include "interfaces/flightmodel/Result.h"
 #include "interfaces/flightmodel/Terrain.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,7 +213,8 @@ private:
   void updateAirData(const SForces& forces, double dt);
   void setPayloadMass(double mass);
   double calcPointDynamicPressure(const CVector3D& p_ocs) const;
-  const CStaticObject* itemFrame(int item, const char* method) const;
+  // Runs use on the item's frame; RESULT_OUT_OF_RANGE, reported, for an unknown item.
+  RESULT withItemFrame(int item, const char* method, const std::function<void(const CStaticObject&)>& use) const;
 
   std::shared_ptr<const SAeroplaneData> m_pData;
   CAerodynamics m_Aero;

@@ -109,59 +109,46 @@ double CAeroplane::getAerodynamicShake() const
   return std::clamp(nearStall * (0.3 + pressure) + 0.2 * pressure * pressure, 0.0, 1.0);
 }
 
-const CStaticObject* CAeroplane::itemFrame(int item, const char* method) const
+RESULT CAeroplane::withItemFrame(int item, const char* method, const std::function<void(const CStaticObject&)>& use) const
 {
   if (item >= 0 && item < int(m_ItemFrames.size()))
-    return &m_ItemFrames[std::size_t(item)];
-  CDebugInfo::errorMessage(RESULT_OUT_OF_RANGE, 1, 1, __LINE__, method,
-                           "The item index %i is out of range!\n\nAirplane model name: \"%s\"", item,
-                           m_pData->m_sModelName.c_str());
-  return nullptr;
+  {
+    use(m_ItemFrames[std::size_t(item)]);
+    return RESULT_OK;
+  }
+  return CDebugInfo::errorMessage(RESULT_OUT_OF_RANGE, 1, 1, __LINE__, method,
+                                  "The item index %i is out of range!\n\nAirplane model name: \"%s\"", item,
+                                  m_pData->m_sModelName.c_str());
 }
 
 RESULT CAeroplane::calcPosition_acsByPosition_ics(int item, const CVector3D& p, CVector3D& out) const
 {
-  const CStaticObject* frame = itemFrame(item, "TVK::CAeroplane::calcPosition_acsByPosition_ics");
-  if (!frame)
-    return RESULT_OUT_OF_RANGE;
-  out = frame->calcPosition_bcsByPosition_ocs(p);
-  return RESULT_OK;
+  return withItemFrame(item, "TVK::CAeroplane::calcPosition_acsByPosition_ics",
+                       [&](const CStaticObject& frame) { out = frame.calcPosition_bcsByPosition_ocs(p); });
 }
 
 RESULT CAeroplane::calcPosition_icsByPosition_acs(int item, const CVector3D& p, CVector3D& out) const
 {
-  const CStaticObject* frame = itemFrame(item, "TVK::CAeroplane::calcPosition_icsByPosition_acs");
-  if (!frame)
-    return RESULT_OUT_OF_RANGE;
-  out = frame->calcPosition_ocsByPosition_bcs(p);
-  return RESULT_OK;
+  return withItemFrame(item, "TVK::CAeroplane::calcPosition_icsByPosition_acs",
+                       [&](const CStaticObject& frame) { out = frame.calcPosition_ocsByPosition_bcs(p); });
 }
 
 RESULT CAeroplane::calcVector3D_icsByVector3D_acs(int item, const CVector3D& v, CVector3D& out) const
 {
-  const CStaticObject* frame = itemFrame(item, "TVK::CAeroplane::calcVector3D_icsByVector3D_acs");
-  if (!frame)
-    return RESULT_OUT_OF_RANGE;
-  out = frame->getOrientation().calcVector3D_ocsByVector3D_bcs(v);
-  return RESULT_OK;
+  return withItemFrame(item, "TVK::CAeroplane::calcVector3D_icsByVector3D_acs", [&](const CStaticObject& frame)
+                       { out = frame.getOrientation().calcVector3D_ocsByVector3D_bcs(v); });
 }
 
 RESULT CAeroplane::calcVector3D_acsByVector3D_ics(int item, const CVector3D& v, CVector3D& out) const
 {
-  const CStaticObject* frame = itemFrame(item, "TVK::CAeroplane::calcVector3D_acsByVector3D_ics");
-  if (!frame)
-    return RESULT_OUT_OF_RANGE;
-  out = frame->getOrientation().calcVector3D_bcsByVector3D_ocs(v);
-  return RESULT_OK;
+  return withItemFrame(item, "TVK::CAeroplane::calcVector3D_acsByVector3D_ics", [&](const CStaticObject& frame)
+                       { out = frame.getOrientation().calcVector3D_bcsByVector3D_ocs(v); });
 }
 
 RESULT CAeroplane::calcStaticObject_icsByStaticObject_acs(int item, const CStaticObject& in, CStaticObject& out) const
 {
-  const CStaticObject* frame = itemFrame(item, "TVK::CAeroplane::calcStaticObject_icsByStaticObject_acs");
-  if (!frame)
-    return RESULT_OUT_OF_RANGE;
-  in.calcStaticObject_ocsByStaticObject_bcs(*frame, out);
-  return RESULT_OK;
+  return withItemFrame(item, "TVK::CAeroplane::calcStaticObject_icsByStaticObject_acs",
+                       [&](const CStaticObject& frame) { in.calcStaticObject_ocsByStaticObject_bcs(frame, out); });
 }
 
 RESULT CAeroplane::setNetPositionAndOrientation(const double position[3], const double matrix[3][3],
