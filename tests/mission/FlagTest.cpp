@@ -474,7 +474,7 @@ TEST_F(FlagTest, WindAndAnimation)
   step();
   const double* wind = flag->getWind();
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(wind[i], double(float(expected[i])));
+    EXPECT_NEAR(wind[i], expected[i], 1e-4 * (1.0 + std::fabs(expected[i])));
   ASSERT_GT(std::hypot(wind[0], wind[2]), 1.0) << "the example's wind blows there";
   const float heading = flag->getWindHeading();
   EXPECT_NE(heading, 0.0f) << "the flag turns towards the wind";

@@ -74,7 +74,11 @@ TEST(CraftGroupRules, TheSmallestNumberOfZeroOrMoreLeads)
   auto leader = [](std::initializer_list<int> numbers) {
     SGroupTable record;
     for (int number : numbers)
-      record.m_Members[record.m_iCount++] = {1000 + record.m_iCount, std::int8_t(number)};
+    {
+      // Member k has the id 1000 + k.
+      record.m_Members[record.m_iCount] = {1000 + record.m_iCount, std::int8_t(number)};
+      ++record.m_iCount;
+    }
     return CGameMission::findGroupLeader(record);
   };
   EXPECT_EQ(leader({101, 102}), 1000);
@@ -431,4 +435,41 @@ TEST_F(WorldSetupTest, ATurretModificationHangsOnItsPlatformsSite)
   // The platform's own attributes: its country.
   EXPECT_EQ(turret->getAttr().m_CountryID, 101);
   EXPECT_EQ(mission->setVehicleTurretMod(platform, 2, "", false), nullptr);
+}
+
+// A player who takes a slot takes the coalition of its craft's country; giving it up clears it.
+TEST_F(WorldSetupTest, TakingASlotGivesThePlayerTheCoalitionOfItsCountry)
+{
+  std::string blue = object(2, 2, "Blue car", "  AILevel = 0\n");
+  blue.replace(blue.find("Country = 101"), 13, "Country = 201");
+  CTestMission* mission =
+    load(object(1, 3, "Red", "  AILevel = 0\n") + blue + entity(101, 1) + entity(102, 2), SNM_SERVER);
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->getSlotCount(), 2);
+  SPlayerRecord record;
+  record.m_iClientId = 3;
+  std::snprintf(record.m_sName, sizeof(record.m_sName), "Pilot");
+  mission->onPlayerJoin(record);
+  const struct
+  {
+    std::int8_t slot;
+    std::int8_t coalition;
+    std::int8_t state;
+  } cases[] = {{0, 1, 0}, {0, 1, 1}, {1, 2, 0}, {-1, 0, 0}, {1, 2, 0}, {5, 2, 0}};
+  for (const auto& c : cases)
+  {
+    std::uint8_t payload[8] = {std::uint8_t(c.slot)};
+    SStructMessage reserve;
+    reserve.m_iType = GMM_RESERVE_SLOT;
+    reserve.m_pData = payload;
+    reserve.m_iSize = sizeof(payload);
+    mission->receiveMissionMessage(3, reserve);
+    const SPlayerRecord* player = mission->findPlayer(3);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->m_iCoalition, c.coalition) << int(c.slot);
+    EXPECT_EQ(player->m_iState, c.state) << int(c.slot);
+  }
+  SStructMessageList posted;
+  m_World.PeekOutMessages(posted);
+  CAsyncMessageQueue::freeMessages(posted);
 }

@@ -198,7 +198,11 @@ TEST_F(ReplicationWorldTest, GroupLeadersByFormationNumberAndLookups)
     ASSERT_NE(group, nullptr);
     SGroupTable table;
     for (std::int8_t number : c.m_Numbers)
-      table.m_Members[table.m_iCount++] = {100 + table.m_iCount, number};
+    {
+      // Member k has the id 100 + k.
+      table.m_Members[table.m_iCount] = {100 + table.m_iCount, number};
+      ++table.m_iCount;
+    }
     group->setMembers(table);
     EXPECT_EQ(group->getLeaderIndex(), c.m_iLeader);
     EXPECT_EQ(group->getLeader(), 100 + c.m_iLeader);
