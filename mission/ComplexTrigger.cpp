@@ -141,9 +141,10 @@ void CComplexTrigger::loadSettings(const MissionManagerSpace::MissionObject* obj
   if (!trigger)
     return;
   m_iMissionObjectId = trigger->getId();
-  m_ObjectScripts.insert(m_ObjectScripts.end(), trigger->getObjectScripts().begin(), trigger->getObjectScripts().end());
-  m_ObjectNames.insert(m_ObjectNames.end(), trigger->getObjectNames().begin(), trigger->getObjectNames().end());
-  m_Countries.insert(m_Countries.end(), trigger->getCountries().begin(), trigger->getCountries().end());
+  // The lists are the block's own: settings read again replace the earlier ones.
+  m_ObjectScripts.assign(trigger->getObjectScripts().begin(), trigger->getObjectScripts().end());
+  m_ObjectNames.assign(trigger->getObjectNames().begin(), trigger->getObjectNames().end());
+  m_Countries.assign(trigger->getCountries().begin(), trigger->getCountries().end());
   m_bCylinder = trigger->getCylinder();
   m_dRadius = trigger->getRadius();
   m_fDamageReport = float(trigger->getDamageReport()) * 0.01f;

@@ -7,7 +7,9 @@
 #include "interfaces/mission/MissionManager.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
+#include "mission/SharedGroupExit.h"
 #include "objects/ObjectAttr.h"
+#include "objects/PhysicsBody.h"
 #include "objects/SharedGroup.h"
 #include "recording/MissionEvent.h"
 
@@ -20,6 +22,16 @@ using namespace MissionManagerSpace;
 using namespace MissionRecords;
 
 static_assert(SGroupTable::MAX_MEMBERS == SGroupBody::MAX_MEMBERS);
+
+void excludeFromOwnGroup(const CGameMission& mission, CPhysicsBody& body)
+{
+  constexpr std::int32_t CMD_SHARED_GROUP = 10000;
+  std::int32_t groupId = -1;
+  if (!body.getCommandValue(CMD_SHARED_GROUP, &groupId))
+    return;
+  if (auto* group = dynamic_cast<CSharedGroup*>(mission.findObject(groupId)); group && !group->isNetworkReplica())
+    group->excludeMember(body.getId());
+}
 
 bool CGameMission::firstTargetOf(std::int32_t entityId, std::int32_t& target) const
 {

@@ -7,6 +7,7 @@
 #include "interfaces/net/NetPacket.h"
 #include "mission/Balancer.h"
 #include "mission/MissionRecords.h"
+#include "mission/SharedGroupExit.h"
 #include "mission/SpawnRequestManager.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
@@ -20,7 +21,6 @@ using namespace MissionRecords;
 
 namespace
 {
-constexpr std::int32_t CMD_SHARED_GROUP = 10000;
 constexpr std::int8_t PLAYER_IN_CRAFT = 3;
 
 std::string userIdOf(const SPlayerRecord& record)
@@ -173,11 +173,8 @@ void CDFMission::onSetSpectator(int clientId)
     if (slots[i].m_iOccupant != index)
       continue;
     // The craft leaves its shared group before its slot is free.
-    auto* craft = dynamic_cast<CPhysicsBody*>(findEntityObject(slots[i].m_iEntityId));
-    std::int32_t groupId = -1;
-    if (craft && craft->getCommandValue(CMD_SHARED_GROUP, &groupId))
-      if (auto* group = dynamic_cast<CSharedGroup*>(findObject(groupId)))
-        group->excludeMember(craft->getId());
+    if (auto* craft = dynamic_cast<CPhysicsBody*>(findEntityObject(slots[i].m_iEntityId)))
+      excludeFromOwnGroup(*this, *craft);
     slots[i].m_iOccupant = -1;
   }
   sendPlayerState();

@@ -11,6 +11,7 @@
 #include "objects/PhysicsBody.h"
 #include "objects/SharedGroup.h"
 #include "recording/MissionEvent.h"
+#include "vehicles/TankCommandsPool.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +25,30 @@ using namespace MissionRecords;
 namespace
 {
 constexpr std::size_t MESSAGE_HEADER = 24;
+constexpr std::int32_t GMM_TANK_ORDER = 52;
+
+// Tank order p1: 0 add, else remove; the payload a request and, to add, the order.
+void applyTankOrder(CTankCommandsPool& pool, std::int32_t sender, const SStructMessage& message)
+{
+  const std::int32_t size = message.m_pData ? message.m_iSize : 0;
+  STankCommandRequest request;
+  if (size < std::int32_t(sizeof(request)))
+    return;
+  std::memcpy(&request, message.m_pData, sizeof(request));
+  // A peer gives and takes back only the orders of its own commanders.
+  if ((request.m_iCommander & 0x3FF) != (sender & 0x3FF))
+    return;
+  if (message.m_iParam1 != 0)
+  {
+    pool.removeCommand(&request);
+    return;
+  }
+  STankCommand command;
+  if (size < std::int32_t(sizeof(request) + sizeof(command)))
+    return;
+  std::memcpy(&command, message.m_pData + sizeof(request), sizeof(command));
+  pool.addCommand(&request, &command);
+}
 
 // Types that only the mission's owner sends.
 bool isOwnerMessage(std::int32_t type)
@@ -333,6 +358,10 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
     if (m_pWorld && m_pWorld->getOutQueue())
       m_pWorld->getOutQueue()->PostOutMessage(MOUT_RELAY_STORE, message.m_pData, size, message.m_iParam1,
                                               message.m_iParam2);
+    break;
+  case GMM_TANK_ORDER:
+    if (CTankCommandsPool* pool = findTankCommandsPool(m_pWorld))
+      applyTankOrder(*pool, sender, message);
     break;
   case 56:
     if (m_pWorld && m_pWorld->getOutQueue())

@@ -9,6 +9,8 @@
 #include "mission/ComplexTrigger.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
+#include "mission/SharedGroupExit.h"
+#include "objects/CrewMember.h"
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
@@ -19,6 +21,17 @@
 namespace SimulationSystem
 {
 using namespace MissionRecords;
+
+namespace
+{
+// The coalition of the country of the slot's craft in the mission; 0 without one.
+std::int32_t slotCoalition(const MissionManagerSpace::MissionManager* manager, const SMissionSlot& slot)
+{
+  const MissionManagerSpace::Mission* mission = manager ? manager->getMission() : nullptr;
+  const MissionManagerSpace::MissionObject* craft = manager ? manager->getObjectByID(slot.m_iObjectId) : nullptr;
+  return mission && craft ? mission->getMissionCountryCoalition(craft->getCountry()) : 0;
+}
+} // namespace
 
 SPlayerRecord* CGameMission::findPlayer(int netIndex)
 {
@@ -113,6 +126,11 @@ void CGameMission::onSetSpectator(int clientId)
   player.m_iState = 0;
   player.m_iCoalition = 0;
   trace("Server recieved 'Set Spectator' for player '%s'", player.m_sName);
+  // The craft of a held slot leaves its shared group before the slot is free.
+  for (int i = 0; i < m_iSlotCount; ++i)
+    if (m_Slots[i].m_iOccupant == index)
+      if (auto* craft = dynamic_cast<CPhysicsBody*>(findEntityObject(m_Slots[i].m_iEntityId)))
+        excludeFromOwnGroup(*this, *craft);
   freeSlotsOf(index);
   sendPlayerState();
 }
@@ -143,7 +161,7 @@ void CGameMission::reserveCraftSlot(int sender, const SStructMessage& message)
     freeSlotsOf(index);
     m_Slots[slot].m_iOccupant = index;
     player.m_iState = 0;
-    // The coalition of the slot's country comes with the mission library's crafts.
+    player.m_iCoalition = std::int8_t(slotCoalition(m_pMissionManager, m_Slots[slot]));
   }
   else if (m_Slots[slot].m_iOccupant == index)
     player.m_iState = player.m_iState == 0 ? 1 : 0;
@@ -226,12 +244,35 @@ void CGameMission::onObjectRemoved(CGameObject* object)
 {
   if (!object)
     return;
-  // The entity maps and the group list never keep an object the world has let go.
+  if (auto* removed = dynamic_cast<CPhysicsBody*>(object))
+  {
+    // The local player's own crew figure is gone: out of his craft, and a spectator again.
+    auto* crew = dynamic_cast<ICrewMember*>(removed);
+    if (crew && !removed->isNetworkReplica() && crew->isHumanControlled())
+    {
+      SStructMessage gone;
+      gone.m_iType = GMM_OUT_OF_CRAFT;
+      sendMissionMessage(ownerIndex(), gone);
+      const SPlayerRecord* own = findPlayer(ownIndex());
+      if (own && own->m_iState != 0)
+      {
+        gone.m_iType = GMM_SET_SPECTATOR;
+        sendMissionMessage(ownerIndex(), gone);
+      }
+    }
+    excludeFromOwnGroup(*this, *removed);
+  }
+  // The entity maps and the group list never keep an object the world has let go; the script
+  // forgets the entity with it.
   if (auto it = m_ObjectEntities.find(object); it != m_ObjectEntities.end())
   {
-    if (auto entity = m_EntityObjects.find(it->second); entity != m_EntityObjects.end() && entity->second == object)
+    const std::int32_t entityId = it->second;
+    if (auto entity = m_EntityObjects.find(entityId); entity != m_EntityObjects.end() && entity->second == object)
       m_EntityObjects.erase(entity);
     m_ObjectEntities.erase(it);
+    if (MissionManagerSpace::MissionScenarioProcessor* processor =
+          m_pMissionManager ? m_pMissionManager->getMSP() : nullptr)
+      processor->destroyID(entityId, true);
   }
   m_Groups.erase(std::remove(m_Groups.begin(), m_Groups.end(), object), m_Groups.end());
   if (!m_pHost)
@@ -317,8 +358,8 @@ void CGameMission::sendPlayerState()
   packet->add(2, &m_iSlotCount);
   if (m_iSlotCount > 0)
     packet->add(int(sizeof(SMissionSlot)) * m_iSlotCount, m_Slots);
-  packet->add(4, &m_uStateSequence);
   writeRulesState(packet);
+  packet->add(4, &m_uStateSequence);
   packet->close();
   send(channel, NET_TARGET_ALL, DELIVERY_MS);
 }
@@ -346,9 +387,8 @@ bool CGameMission::readPlayerState(CNetPacket* packet)
       !packet->take(int(sizeof(SMissionSlot)) * slots, m_Slots))
     return true;
   m_iSlotCount = slots;
-  std::uint32_t closingSequence = 0;
-  if (packet->take(4, &closingSequence))
-    readRulesState(packet);
+  // The rules' tail comes before the closing sequence number, which nobody reads.
+  readRulesState(packet);
   if (m_bReady && !wasReady)
     m_uStateStart = tickCount();
   pruneBanVotes();

@@ -1,10 +1,12 @@
 // Kick and ban votes on the host, the local player's vote lists, and small player requests.
 #include "mission/GameMission.h"
 
+#include "crew/Bot.h"
 #include "interfaces/common/UVarValues.h"
 #include "mission/MissionHost.h"
 #include "objects/ObjectWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -166,8 +168,9 @@ void CGameMission::recountVotesOnCoalitionChange(std::int32_t voter, std::int32_
       if (!target || !voters.count(voter))
         continue;
       std::int16_t& tally = target->*VOTE_FIELDS[kind].m_pCoalitionVotes;
+      // A tally never goes below 0, whatever the order of the changes that reach it.
       if (target->m_iCoalition == oldCoalition && target->m_iCoalition != newCoalition)
-        --tally;
+        tally = std::int16_t(std::max(0, tally - 1));
       else if (target->m_iCoalition != oldCoalition && target->m_iCoalition == newCoalition)
         ++tally;
     }
@@ -188,7 +191,7 @@ void CGameMission::withdrawVotesOf(std::int32_t client, std::int8_t coalition)
       if (target && target->*f.m_pVotes > 0)
       {
         --(target->*f.m_pVotes);
-        if (target->m_iCoalition == coalition)
+        if (target->m_iCoalition == coalition && target->*f.m_pCoalitionVotes > 0)
           --(target->*f.m_pCoalitionVotes);
       }
     }
@@ -284,8 +287,16 @@ void CGameMission::requestPersonage(const char* personageId)
   postStructMessage(MOUT_PERSONAGE_REQUEST, text.c_str(), std::int32_t(text.size() + 1));
 }
 
-// PLACEHOLDER: marks no bot until the crew bots (CBot, with their local flags) land.
-void CGameMission::removeLocalBots() {}
+void CGameMission::removeLocalBots()
+{
+  // Local flag 1 the local human seat, 4 a bot this peer placed for its player.
+  constexpr std::int32_t LOCAL_PLAYER_BOT = 1 | 4;
+  if (!m_pHost)
+    return;
+  for (CPhysicsBody* body : m_pHost->getBodies())
+    if (body && (body->getLocalFlags() & LOCAL_PLAYER_BOT) != 0 && dynamic_cast<CBot*>(body))
+      body->setStateFlag(1);
+}
 
 void CGameMission::unpackHitOffset(const std::int16_t packed[3], float offset[3])
 {

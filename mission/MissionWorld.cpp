@@ -5,6 +5,7 @@
 #include "collision/blocks/StaticBlock.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "mission/Airfield.h"
+#include "mission/ComplexTrigger.h"
 #include "mission/Flag.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/MCU.h"
@@ -135,7 +136,7 @@ void CGameMission::setupWorld(bool networkGame)
     case MOT_INFLUENCE_AREA:
     case MOT_AI_POI:
     {
-      // Trigger, area and point settings are read by their classes from the mission object id.
+      // Area and point settings wait for their classes; the trigger reads its own block.
       const char* path = object->getType() == MOT_COMPLEX_TRIGGER   ? COMPLEX_TRIGGER_PATH
                          : object->getType() == MOT_INFLUENCE_AREA ? INFLUENCE_AREA_PATH
                                                                    : AI_POI_PATH;
@@ -143,6 +144,8 @@ void CGameMission::setupWorld(bool networkGame)
       CGameObject* made = createWorldObject(path, country);
       if (!made)
         break;
+      if (auto* trigger = dynamic_cast<CComplexTrigger*>(made))
+        trigger->loadFromMission(id);
       if (auto* body = dynamic_cast<CPhysicsBody*>(made))
         body->setMissionObjectName(object->getName().empty() ? NO_NAME : object->getName().c_str());
       placeAs(made, *object);

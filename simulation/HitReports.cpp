@@ -245,9 +245,9 @@ bool CSimulationThread::checkFriendlyFire(std::int32_t targetId, std::int32_t sh
     SMessageHolder holder{makeMessage(GMM_DAMAGE_REQUEST, shooterId, -1, request, DAMAGE_REQUEST_SIZE)};
     m_Mission->sendMissionMessage(ownerOf(shooterId), holder.m_Message);
   }
-  if (const std::uint8_t* player = findPlayerRecord(ownerOf(shooterId)))
+  if (const SPlayerRecord* player = m_Mission ? m_Mission->findPlayer(ownerOf(shooterId)) : nullptr)
   {
-    const char* name = reinterpret_cast<const SPlayerRecord*>(player)->m_sName;
+    const char* name = player->m_sName;
     char line[256];
     std::snprintf(line, sizeof(line), giveBack ? "sysReturnFriendlyFireNote;%.128s" : "sysFriendlyFireNote;%.128s",
                   name);

@@ -25,9 +25,6 @@ namespace
 constexpr std::int32_t SOUT_CONNECTION_LOST = 14;
 constexpr std::int32_t SOUT_DISCONNECTED = 15;
 
-constexpr std::size_t PLAYER_NAME = 63;
-constexpr std::size_t PLAYER_NAME_SIZE = 128;
-
 // One of each per world, made by the host; never a replica of a client's packet.
 bool isSingletonType(std::int32_t objectType)
 {
@@ -125,11 +122,11 @@ bool CSimulationThread::onQuitClient()
   int index = m_Client ? m_Client->getCurrRemouteIndex() : -1;
   if (m_Mission && m_NetMode != SNM_CLIENT)
   {
-    if (const std::uint8_t* record = findPlayerRecord(index))
+    if (const SPlayerRecord* player = m_Mission->findPlayer(index))
     {
-      const char* name = reinterpret_cast<const char*>(record + PLAYER_NAME);
       char text[1024];
-      std::snprintf(text, sizeof(text), "sysPilotExit;%.*s", int(strnlen(name, PLAYER_NAME_SIZE)), name);
+      std::snprintf(text, sizeof(text), "sysPilotExit;%.*s", int(strnlen(player->m_sName, sizeof(player->m_sName))),
+                    player->m_sName);
       postSystemChat(text, "system");
     }
     m_Mission->onPlayerQuit(index);

@@ -52,15 +52,6 @@ enum
   SOUT_CONNECT_CHECK = 48,
 };
 
-// The mission's player record as these steps read it.
-constexpr std::size_t PLAYER_BAN = 12;
-constexpr std::size_t PLAYER_BAN_SECOND = 14;
-constexpr std::size_t PLAYER_USER_ID = 26;
-constexpr std::size_t PLAYER_NAME = 63;
-constexpr std::size_t PLAYER_NAME_SIZE = 128;
-constexpr std::size_t PLAYER_PERSONAGE_ID = 191;
-constexpr std::int32_t PLAYER_ID_SIZE = 37;
-
 // A text field of a block, never read past its end.
 std::string fieldText(const char* field, std::size_t size)
 {
@@ -81,9 +72,9 @@ void writeLe(std::uint8_t* data, std::uint32_t value, std::size_t bytes)
     data[i] = std::uint8_t(value >> (8 * i));
 }
 
-std::string playerName(const std::uint8_t* record)
+std::string playerName(const SPlayerRecord& player)
 {
-  return fieldText(reinterpret_cast<const char*>(record + PLAYER_NAME), PLAYER_NAME_SIZE);
+  return fieldText(player.m_sName, sizeof(player.m_sName));
 }
 } // namespace
 
@@ -345,14 +336,11 @@ void CSimulationThread::kickClient(std::int16_t index)
 {
   if (index == 0)
     return;
-  if (m_Mission)
+  if (const SPlayerRecord* player = m_Mission ? m_Mission->findPlayer(index) : nullptr)
   {
-    if (const std::uint8_t* record = findPlayerRecord(index))
-    {
-      char text[1024];
-      std::snprintf(text, sizeof(text), "sysPilotKicked;%s", playerName(record).c_str());
-      postSystemChat(text, "system");
-    }
+    char text[1024];
+    std::snprintf(text, sizeof(text), "sysPilotKicked;%s", playerName(*player).c_str());
+    postSystemChat(text, "system");
   }
   if (m_Server)
   {
@@ -364,19 +352,20 @@ void CSimulationThread::kickClient(std::int16_t index)
 
 void CSimulationThread::banClient(std::int32_t clientId, bool userBan)
 {
-  if (!m_Mission)
+  // The server's own record (net index 0) is never banned, as it is never kicked.
+  const int index = int(std::uint32_t(clientId) & NET_INDEX_MASK);
+  SPlayerRecord* player = m_Mission && index != 0 ? m_Mission->findPlayer(index) : nullptr;
+  if (!player)
     return;
-  std::uint8_t* record = findPlayerRecord(int(std::uint32_t(clientId) & NET_INDEX_MASK));
-  if (!record)
-    return;
-  PostOutMessage(userBan ? SOUT_BAN_USER : SOUT_BAN_PROFILE, record + (userBan ? PLAYER_USER_ID : PLAYER_PERSONAGE_ID),
-                 PLAYER_ID_SIZE);
-  std::memset(record + PLAYER_BAN, 0, 2);
-  std::memset(record + PLAYER_BAN_SECOND, 0, 2);
+  const char* id = userBan ? player->m_sUserId : player->m_sPersonageId;
+  static_assert(sizeof(player->m_sUserId) == sizeof(player->m_sPersonageId));
+  PostOutMessage(userBan ? SOUT_BAN_USER : SOUT_BAN_PROFILE, id, std::int32_t(sizeof(player->m_sUserId)));
+  player->m_iBan = 0;
+  player->m_iBanSecond = 0;
   char text[1024];
-  std::snprintf(text, sizeof(text), "sysPilotBanned;%s", playerName(record).c_str());
+  std::snprintf(text, sizeof(text), "sysPilotBanned;%s", playerName(*player).c_str());
   postSystemChat(text, "system");
-  kickClient(std::int16_t(std::uint32_t(readLe(record, 4)) & NET_INDEX_MASK));
+  kickClient(std::int16_t(std::uint32_t(player->m_iClientId) & NET_INDEX_MASK));
 }
 
 void CSimulationThread::postSystemChat(const char* text, const char* type)

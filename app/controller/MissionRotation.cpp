@@ -5,6 +5,7 @@
 #include "app/settings/ServerDesc.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/common/PackageManager.h"
+#include "interfaces/core/Error.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/registry/CommonRecord.h"
 #include "online/ServerKeepAlive.h"
@@ -238,11 +239,15 @@ bool CQAVDedicated::loadMission(SServerBlock& block)
     log("!!! ERROR: Could not connect to created server\n");
     return false;
   }
+  const unsigned reportsBefore = CGlobalError::ms_pErr->count();
   if (!world.requestLoadMission(&m_LoadBlock))
   {
     world.requestClientUninit();
     world.requestServerStop();
     logf("!!! ERROR: Could not load mission: %s\n", m_LoadBlock.m_sMissionPath);
+    // The mission library says why (file and line of a damaged mission) to the error reporter.
+    if (CGlobalError::ms_pErr->count() != reportsBefore)
+      logf("!!! ERROR: %s: %s", CGlobalError::ms_pErr->lastPlace().c_str(), CGlobalError::ms_pErr->lastText().c_str());
     return false;
   }
   world.setLobbyTime(m_pSDSReader->GetVarInt("lobbytimer", 30) * 1000);

@@ -161,6 +161,33 @@ protected:
 };
 } // namespace
 
+// The coop example's "Bridge zone" as its block sets it: a cylinder of 400 m over the planes and
+// vehicles of countries 101 and 201, reporting appearing and entering.
+TEST_F(ComplexTriggerTest, TheMissionsBlockSetsTheTriggerUp)
+{
+  paused([&] {
+    EXPECT_EQ(m_pTrigger->getMissionObjectId(), 217);
+    EXPECT_EQ(m_pTrigger->getRadius(), 400.0);
+    EXPECT_TRUE(m_pTrigger->isCylinder());
+    EXPECT_EQ(m_pTrigger->getEventsFilter(), 3u);
+    EXPECT_TRUE(m_pTrigger->matchesCountry(101));
+    EXPECT_TRUE(m_pTrigger->matchesCountry(201));
+    EXPECT_FALSE(m_pTrigger->matchesCountry(0));
+  });
+  CZoneBody* craft = add(GOT_PLANE, 700, 2000, 0);
+  CZoneBody* stranger = add(GOT_PLANE, 0, 2000, 100);
+  paused([&] { craft->getAttr().m_CountryID = 101; });
+  EXPECT_EQ(step(), Codes{}) << "near the zone, and a craft of no listed country";
+  craft->m_Position[0] = 1300;
+  EXPECT_EQ(step(), Codes{CComplexTrigger::CTE_ENTERED});
+  paused([&] {
+    const SWorldMessage& message = m_pMission->getScriptMessages()[m_pMission->getScriptMessageCount() - 1];
+    EXPECT_EQ(message.m_iMessageId, MissionManagerSpace::MSPM_EVENT_COMPLEX_TRIGGER);
+    EXPECT_EQ(message.m_iEntityId, 217);
+  });
+  (void)stranger;
+}
+
 TEST_F(ComplexTriggerTest, SettingsAndFilters)
 {
   configure("Radius = 250\nCylinder = true\nCountries = 101 201\nEventsFilter = 7\nDamageReport = 25\n"

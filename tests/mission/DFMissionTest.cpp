@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -417,6 +418,50 @@ TEST_F(DFMissionTest, ARejoinWithTheSameUserIdRestoresTheDogfightState)
   EXPECT_EQ(state(7).m_iPenalty, 1);
   EXPECT_EQ(state(7).m_iSpawnTag, -1);
   EXPECT_EQ(player(7).m_iCoalition, 0);
+}
+
+// The dogfight state rides at the end of the player-state packet, before the closing sequence
+// number, and a replica reads it back.
+TEST_F(DFMissionTest, TheRulesTailPrecedesTheClosingSequenceNumber)
+{
+  start(rules(60, 15, 300));
+  joinPlayer(5, "u5");
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t sequence = 0;
+  std::size_t rulesAt = 0;
+  m_World.onThread([&] {
+    m_pMission->sendPlayerState();
+    const CNetPacket* packet = m_pMission->getChannel(15).m_pPacket;
+    bytes.assign(packet->data(), packet->data() + packet->size());
+    sequence = m_pMission->getPlayerStateSequence();
+    rulesAt = 1 + 4 + 2 + 280 * m_pMission->getPlayers().size() + 1 + 4 + 4 + 2 + 12 * std::size_t(m_pMission->getSlotCount());
+    ASSERT_EQ(bytes.size(), rulesAt + 4 + 40 * m_pMission->getDFPlayers().size() + 4 + 4);
+  });
+  std::int32_t count = 0;
+  std::memcpy(&count, bytes.data() + rulesAt, 4);
+  ASSERT_GE(count, 1);
+  const std::size_t last = rulesAt + 4 + 40 * std::size_t(count - 1);
+  std::int32_t client = 0;
+  std::memcpy(&client, bytes.data() + last, 4);
+  EXPECT_EQ(client, 5);
+  std::int32_t penalty = 0;
+  std::memcpy(&penalty, bytes.data() + last + 32, 4);
+  EXPECT_EQ(penalty, 1);
+  std::uint32_t closing = 0;
+  std::memcpy(&closing, bytes.data() + bytes.size() - 4, 4);
+  EXPECT_EQ(closing, sequence);
+
+  m_World.onThread([&] {
+    CDFMission replica(m_pMission->getId(), m_pMission->getObjType(), &m_World);
+    replica.setNetworkReplica();
+    replica.initNetChannels();
+    const CNetPacket* packet = m_pMission->getChannel(15).m_pPacket;
+    CNetPacket received(packet->header(), packet->data(), std::size_t(packet->size()));
+    EXPECT_TRUE(replica.parse(&received));
+    ASSERT_EQ(replica.getDFPlayers().size(), std::size_t(count));
+    EXPECT_EQ(replica.getDFPlayers().back().m_iClientId, 5);
+    EXPECT_EQ(replica.getRoundTimeLeft(), m_pMission->getRoundTimeLeft());
+  });
 }
 
 TEST_F(DFMissionTest, TheQuorumNeedsTheSecondCoalitionsPlayers)

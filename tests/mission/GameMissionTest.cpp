@@ -6,13 +6,18 @@
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/registry/CommonSettings.h"
 #include "objects/GameObjectTypes.h"
+#include "crew/Bot.h"
 #include "objects/PhysicsBody.h"
+#include "vehicles/TankCommandsPool.h"
 #include "interfaces/net/NetPacket.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace SimulationSystem;
 
@@ -357,6 +362,12 @@ TEST_F(GameMissionTest, PlayerStatePacketLayoutAndItsReader)
   packet = playerStatePacket();
   EXPECT_EQ(packet->size(), 22 + 280 + 24);
   EXPECT_EQ(packet->data()[0], GMS_LOBBY);
+  // The sequence number before this packet's increment after the state, the one after it last.
+  std::uint32_t before = 0, after = 0;
+  std::memcpy(&before, packet->data() + 1, 4);
+  std::memcpy(&after, packet->data() + packet->size() - 4, 4);
+  EXPECT_EQ(after, m_pMission->getPlayerStateSequence());
+  EXPECT_EQ(before + 1, after);
 
   // A replica of the mission takes the host's packet: players, slots and state.
   CGameMission replica(m_pMission->getId(), m_pMission->getObjType(), &m_World);
@@ -370,6 +381,63 @@ TEST_F(GameMissionTest, PlayerStatePacketLayoutAndItsReader)
   ASSERT_EQ(replica.getSlotCount(), 2);
   EXPECT_EQ(replica.getSlots()[1].m_iOccupant, 0);
   drain();
+}
+
+// Message 40 marks for removal the crew bots of this peer's player (local flags 1 and 4), no
+// other bot and no other body.
+TEST_F(GameMissionTest, MessageFortyRemovesThePlayersOwnBots)
+{
+  const struct
+  {
+    std::int32_t flags;
+    bool bot;
+    bool removed;
+  } cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {4, true, true}, {6, true, true}, {1, false, false}};
+  std::vector<std::unique_ptr<CPhysicsBody>> bodies;
+  for (const auto& c : cases)
+  {
+    const std::int32_t gid = (1 << 10) | std::int32_t(bodies.size() + 1);
+    if (c.bot)
+      bodies.push_back(std::make_unique<CBot>(gid, 0, &m_World));
+    else
+      bodies.push_back(std::make_unique<CPhysicsBody>(gid, 0, &m_World, GOT_PLANE));
+    bodies.back()->setLocalFlags(c.flags);
+    m_World.join(bodies.back().get());
+  }
+  m_pMission->receiveMissionMessage(0, message(40));
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+  {
+    EXPECT_EQ(bodies[i]->getStateFlag(), cases[i].removed ? 1 : 0) << i;
+    m_World.leave(bodies[i].get());
+  }
+}
+
+// Message 52 gives (p1 0) or takes back (p1 1) a tank order in the world's pool: only for a
+// commander of the sending peer, and only with the whole request and order.
+TEST_F(GameMissionTest, TankOrdersReachThePoolForTheSendersOwnCommanders)
+{
+  CTankCommandsPool* pool = findTankCommandsPool(&m_World);
+  ASSERT_NE(pool, nullptr);
+  const std::int32_t commander = (3 << 10) | 7;
+  struct SOrderBlock
+  {
+    STankCommandRequest request;
+    STankCommand command;
+  } order;
+  static_assert(sizeof(SOrderBlock) == 44);
+  order.request.m_iCommander = commander;
+  order.request.m_iUnit = 12;
+  order.command.m_iCmdID = 5;
+  const struct
+  {
+    std::int32_t sender, p1, size;
+    std::size_t orders;
+  } cases[] = {{5, 0, 44, 0}, {3, 0, 43, 0}, {3, 0, 44, 1}, {5, 1, 12, 1}, {3, 1, 11, 1}, {3, 1, 12, 0}};
+  for (const auto& c : cases)
+  {
+    m_pMission->receiveMissionMessage(c.sender, message(52, c.p1, 0, &order, c.size));
+    EXPECT_EQ(pool->countOrders(commander), c.orders) << c.sender << " " << c.p1 << " " << c.size;
+  }
 }
 
 TEST_F(GameMissionTest, PingStrikesWarnOnceKickAtTheFifthAndAreForgiven)
@@ -559,6 +627,32 @@ TEST_F(GameMissionVoteTest, CoalitionTalliesFollowAMovingVoter)
   m_pMission->recountVotesOnCoalitionChange(10, 2, 1);
   EXPECT_EQ(target->m_iBanSecond, 0);
   EXPECT_EQ(target->m_iBan, 1);
+}
+
+// A target that changed sides after the vote: the coalition tally never goes below 0 when the
+// voter moves away or leaves.
+TEST_F(GameMissionVoteTest, CoalitionTalliesNeverGoBelowZero)
+{
+  joinPlayers(1, 1, 10);
+  joinPlayers(1, 2, 20);
+  vote(30, 10, "u20");
+  vote(31, 10, "u20");
+  SPlayerRecord* target = m_pMission->findPlayer(20);
+  ASSERT_EQ(target->m_iBanSecond, 0);
+  target->m_iCoalition = 1;
+  m_pMission->recountVotesOnCoalitionChange(10, 1, 2);
+  EXPECT_EQ(target->m_iBanSecond, 0);
+  EXPECT_EQ(target->m_iKickSecond, 0);
+  m_pMission->recountVotesOnCoalitionChange(10, 2, 1);
+  EXPECT_EQ(target->m_iBanSecond, 1);
+  target->m_iBanSecond = 0;
+  target->m_iKickSecond = 0;
+  m_pMission->onPlayerQuit(10);
+  target = m_pMission->findPlayer(20);
+  EXPECT_EQ(target->m_iBan, 0);
+  EXPECT_EQ(target->m_iBanSecond, 0);
+  EXPECT_EQ(target->m_iKick, 0);
+  EXPECT_EQ(target->m_iKickSecond, 0);
 }
 
 TEST_F(GameMissionVoteTest, AQuitWithdrawsTheVotesAndForgetsTheTarget)

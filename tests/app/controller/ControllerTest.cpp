@@ -286,6 +286,33 @@ TEST_F(ControllerTest, BundledMissionsRotateThroughTheirEnds)
   m_pController.reset();
 }
 
+// A damaged mission in the rotation: the server log names its file and line, not only standard
+// error.
+TEST_F(ControllerTest, ALoadFailureGivesItsReasonInTheLog)
+{
+  std::ifstream in(std::string(std::getenv("KALVEX_SOURCE_DIR")) + "/data/Multiplayer/Dogfight/example.mission");
+  const std::string original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t object = original.find("\n[Object ") + 1;
+  const std::size_t cut = original.find('\n', original.find('\n', object) + 1) + 1;
+  std::ofstream(m_Temp / "broken.mission") << original.substr(0, cut);
+  const int line = 1 + int(std::count(original.begin(), original.begin() + std::ptrdiff_t(object), '\n'));
+  // Up from the data folder to the root, then down to the scratch folder.
+  std::string file;
+  for (int i = 0; i < 32; ++i)
+    file += "../";
+  file += (m_Temp / "broken").relative_path().string();
+  ASSERT_TRUE(start(writeSds("[rotation]\nfile = \"" + file + "\"\n[end]\n", freeTcpPort(), freeTcpPort())));
+  const std::string path = "Multiplayer/" + file + ".mission";
+  const std::string reason =
+    "!!! ERROR: " + path + ":" + std::to_string(line) + ": unexpected end of file in block \"Object\"\n";
+  ASSERT_TRUE(waitForLog(reason)) << m_sLog;
+  const std::size_t failure = m_sLog.find("!!! ERROR: Could not load mission: " + path + "\n");
+  ASSERT_NE(failure, std::string::npos) << m_sLog;
+  EXPECT_LT(failure, m_sLog.find(reason));
+  m_pController->uninit();
+  m_pController.reset();
+}
+
 TEST_F(ControllerTest, OccupiedTcpPortFailsTheLoadAndUndoesTheServer)
 {
   int port = 0;

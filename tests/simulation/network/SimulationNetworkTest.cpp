@@ -508,6 +508,13 @@ TEST_F(SimulationNetworkTest, KickOfIndexZeroIsIgnoredAndBansPostTheirRecords)
   players.push_back(makePlayer((77 << 10) | 5, "Pilot Five", 'a'));
   m_Thread.kickClient(0);
   EXPECT_TRUE(takeOut(m_Thread).empty());
+  // Nor is the host banned, under either id, nor under a connection number above the index.
+  for (const std::int32_t host : {0, 5 << 10})
+    for (const bool user : {true, false})
+    {
+      m_Thread.banClient(host, user);
+      EXPECT_TRUE(takeOut(m_Thread).empty()) << host << " " << user;
+    }
 
   struct SCase
   {
