@@ -3,10 +3,12 @@
 #include "MissionWorld.h"
 
 #include "app/settings/ServerDesc.h"
+#include "interfaces/common/CfgReader.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/registry/CommonSettings.h"
 #include "objects/GameObjectTypes.h"
 #include "crew/Bot.h"
+#include "objects/ObjectAttr.h"
 #include "objects/PhysicsBody.h"
 #include "vehicles/TankCommandsPool.h"
 #include "interfaces/net/NetPacket.h"
@@ -404,7 +406,7 @@ TEST_F(GameMissionTest, MessageFortyRemovesThePlayersOwnBots)
     bodies.back()->setLocalFlags(c.flags);
     m_World.join(bodies.back().get());
   }
-  m_pMission->receiveMissionMessage(0, message(40));
+  m_pMission->receiveMissionMessage(m_pMission->getLocalNetIndex(), message(40));
   for (std::size_t i = 0; i < bodies.size(); ++i)
   {
     EXPECT_EQ(bodies[i]->getStateFlag(), cases[i].removed ? 1 : 0) << i;
@@ -416,8 +418,15 @@ TEST_F(GameMissionTest, MessageFortyRemovesThePlayersOwnBots)
 // commander of the sending peer, and only with the whole request and order.
 TEST_F(GameMissionTest, TankOrdersReachThePoolForTheSendersOwnCommanders)
 {
+  // The example's class table here has no pool: one joins the world as setup would make it.
+  CTankCommandsPool made((1 << 10) | 50, 0, &m_World);
+  CFGREADER config;
+  config.LoadFromText("class_name = CTankCommandsPool\n");
+  SObjectAttr attr;
+  ASSERT_TRUE(made.init(&config, &attr));
+  m_World.join(&made);
   CTankCommandsPool* pool = findTankCommandsPool(&m_World);
-  ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(pool, &made);
   const std::int32_t commander = (3 << 10) | 7;
   struct SOrderBlock
   {
@@ -438,6 +447,8 @@ TEST_F(GameMissionTest, TankOrdersReachThePoolForTheSendersOwnCommanders)
     m_pMission->receiveMissionMessage(c.sender, message(52, c.p1, 0, &order, c.size));
     EXPECT_EQ(pool->countOrders(commander), c.orders) << c.sender << " " << c.p1 << " " << c.size;
   }
+  m_World.leave(&made);
+  made.deinit();
 }
 
 TEST_F(GameMissionTest, PingStrikesWarnOnceKickAtTheFifthAndAreForgiven)
