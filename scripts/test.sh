@@ -12,6 +12,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$root/build/test"
 ctest --output-on-failure -j "$jobs" --timeout 300
 
+# The same tests from the optimised gcc build: what evaluation order or float rounding hides in
+# one build shows in the other.
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build/release" -j "$jobs"
+cd "$root/build/release"
+ctest --output-on-failure -j "$jobs" --timeout 300
+
 # Where clang is present, the fuzz programs are built and each runs a fixed number of times from
 # its seed corpus (what they find stays in build/fuzz); the replay of the corpora above runs in
 # every build.
