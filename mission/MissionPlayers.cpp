@@ -10,6 +10,7 @@
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
 #include "mission/SharedGroupExit.h"
+#include "objects/CrewMember.h"
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
@@ -243,6 +244,24 @@ void CGameMission::onObjectRemoved(CGameObject* object)
 {
   if (!object)
     return;
+  if (auto* removed = dynamic_cast<CPhysicsBody*>(object))
+  {
+    // The local player's own crew figure is gone: out of his craft, and a spectator again.
+    auto* crew = dynamic_cast<ICrewMember*>(removed);
+    if (crew && !removed->isNetworkReplica() && crew->isHumanControlled())
+    {
+      SStructMessage gone;
+      gone.m_iType = GMM_OUT_OF_CRAFT;
+      sendMissionMessage(ownerIndex(), gone);
+      const SPlayerRecord* own = findPlayer(ownIndex());
+      if (own && own->m_iState != 0)
+      {
+        gone.m_iType = GMM_SET_SPECTATOR;
+        sendMissionMessage(ownerIndex(), gone);
+      }
+    }
+    excludeFromOwnGroup(*this, *removed);
+  }
   // The entity maps and the group list never keep an object the world has let go; the script
   // forgets the entity with it.
   if (auto it = m_ObjectEntities.find(object); it != m_ObjectEntities.end())

@@ -13,8 +13,8 @@ cd "$root/build/test"
 ctest --output-on-failure -j "$jobs" --timeout 300
 
 # The same tests from the optimised gcc build: what evaluation order or float rounding hides in
-# one build shows in the other.
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# one build shows in the other. The benchmarks are built once, above.
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_BENCH=OFF
 cmake --build "$root/build/release" -j "$jobs"
 cd "$root/build/release"
 ctest --output-on-failure -j "$jobs" --timeout 300

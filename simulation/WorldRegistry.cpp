@@ -220,12 +220,13 @@ bool CSimulationThread::removeObject(CGameObject* object)
     for (CPhysicsBody* child : children)
       body->detachChild(child);
   }
+  // The mission looks objects up while it lets this one go: outside the world's lock.
+  if (m_Mission)
+    m_Mission->onObjectRemoved(object);
   {
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
     if (body)
       m_pRemovedIds->push_back(gid);
-    if (m_Mission)
-      m_Mission->onObjectRemoved(object);
     unregisterObject(object);
   }
   object->deinit();

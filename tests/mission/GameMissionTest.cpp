@@ -12,6 +12,7 @@
 #include "objects/PhysicsBody.h"
 #include "vehicles/TankCommandsPool.h"
 #include "interfaces/net/NetPacket.h"
+#include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -386,9 +387,15 @@ TEST_F(GameMissionTest, PlayerStatePacketLayoutAndItsReader)
 }
 
 // Message 40 marks for removal the crew bots of this peer's player (local flags 1 and 4), no
-// other bot and no other body.
-TEST_F(GameMissionTest, MessageFortyRemovesThePlayersOwnBots)
+// other bot and no other body; the world's bodies are read on its own thread.
+TEST(GameMissionBots, MessageFortyRemovesThePlayersOwnBots)
 {
+  CDataFolderScope folder;
+  CManualClock clock{1000000};
+  TOnThreadWorld<CMissionWorld> world;
+  ASSERT_TRUE(startMissionThread(world, clock, COOP_MISSION));
+  CGameMission* mission = world.getMission();
+  ASSERT_NE(mission, nullptr);
   const struct
   {
     std::int32_t flags;
@@ -398,19 +405,50 @@ TEST_F(GameMissionTest, MessageFortyRemovesThePlayersOwnBots)
   std::vector<std::unique_ptr<CPhysicsBody>> bodies;
   for (const auto& c : cases)
   {
-    const std::int32_t gid = (1 << 10) | std::int32_t(bodies.size() + 1);
+    const std::int32_t gid = std::int32_t(bodies.size() + 900) << 10;
     if (c.bot)
-      bodies.push_back(std::make_unique<CBot>(gid, 0, &m_World));
+      bodies.push_back(std::make_unique<CBot>(gid, 0, &world));
     else
-      bodies.push_back(std::make_unique<CPhysicsBody>(gid, 0, &m_World, GOT_PLANE));
+      bodies.push_back(std::make_unique<CPhysicsBody>(gid, 0, &world, GOT_PLANE));
     bodies.back()->setLocalFlags(c.flags);
-    m_World.join(bodies.back().get());
   }
-  m_pMission->receiveMissionMessage(m_pMission->getLocalNetIndex(), message(40));
+  // Marked bodies go at the world's next step: they join, are marked and leave in one pass.
+  world.onThread([&] {
+    for (auto& body : bodies)
+      world.join(body.get());
+    mission->receiveMissionMessage(mission->getLocalNetIndex(), message(40));
+    for (auto& body : bodies)
+      world.leave(body.get());
+  });
   for (std::size_t i = 0; i < bodies.size(); ++i)
-  {
     EXPECT_EQ(bodies[i]->getStateFlag(), cases[i].removed ? 1 : 0) << i;
-    m_World.leave(bodies[i].get());
+  stopMissionThread(world);
+}
+
+// The removal of this peer's own human crew figure takes its player out of the craft and back to
+// the spectators; a bot of no human seat, or another peer's, changes nothing.
+TEST_F(GameMissionTest, TheLocalHumansBotLeavingTakesThePlayerOutOfTheCraft)
+{
+  const struct
+  {
+    std::int32_t gid, flags;
+    std::int8_t state;
+    std::uint8_t outOfCraft;
+  } cases[] = {{60 << 10, 0, 1, 0}, {(61 << 10) | 4, 1, 1, 0}, {62 << 10, 1, 0, 1}};
+  for (const auto& c : cases)
+  {
+    SPlayerRecord& own = m_pMission->getPlayers()[0];
+    own.m_iState = 1;
+    own.m_bOutOfCraft = 0;
+    CBot bot(c.gid, 0, &m_World);
+    bot.setLocalFlags(c.flags);
+    if ((c.gid & 0x3FF) != m_pMission->getLocalNetIndex())
+      bot.setNetworkReplica();
+    m_World.join(&bot);
+    m_pMission->onObjectRemoved(&bot);
+    m_World.leave(&bot);
+    EXPECT_EQ(m_pMission->getPlayers()[0].m_iState, c.state) << c.gid;
+    EXPECT_EQ(m_pMission->getPlayers()[0].m_bOutOfCraft, c.outOfCraft) << c.gid;
   }
 }
 
@@ -427,7 +465,8 @@ TEST_F(GameMissionTest, TankOrdersReachThePoolForTheSendersOwnCommanders)
   m_World.join(&made);
   CTankCommandsPool* pool = findTankCommandsPool(&m_World);
   ASSERT_EQ(pool, &made);
-  const std::int32_t commander = (3 << 10) | 7;
+  // A commander of peer 3: the low ten bits of a global id name the peer that made it.
+  const std::int32_t commander = (7 << 10) | 3;
   struct SOrderBlock
   {
     STankCommandRequest request;

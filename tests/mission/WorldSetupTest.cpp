@@ -248,6 +248,16 @@ TEST_F(WorldSetupTest, CraftsFollowingEachOtherFormGroups)
     {a & 0x3FF, a, first}, {b & 0x3FF, b, first}, {c & 0x3FF, c, first}, {g & 0x3FF, g, second},
     {h & 0x3FF, h, second}};
   EXPECT_EQ(sent, expected);
+
+  // A member the world removes leaves the group its command 10000 names.
+  auto* member = dynamic_cast<CPhysicsBody*>(mission->findEntityObject(102));
+  ASSERT_NE(member, nullptr);
+  member->setCommandI(10000, std::uint32_t(first), 0);
+  m_World.removeObject(member);
+  const SGroupTable& left = dynamic_cast<CSharedGroup*>(mission->getGroups()[0])->getTable();
+  ASSERT_EQ(left.m_iCount, 2);
+  EXPECT_EQ(left.m_Members[0].m_iGid, a);
+  EXPECT_EQ(left.m_Members[1].m_iGid, c);
 }
 
 TEST_F(WorldSetupTest, AGroupWhoseObjectCannotBeMadeIsSkipped)
