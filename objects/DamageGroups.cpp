@@ -555,7 +555,10 @@ void CDamageGroups::processCollision(const SBodyContact& contact)
         }
       }
       if (f > 0.0f)
+      {
         group->applyDamage(-1, f);
+        m_bHealthDirty = 1;
+      }
     }
   CDamage::processCollision(contact);
 }

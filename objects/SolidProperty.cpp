@@ -6,6 +6,7 @@
 #include "interfaces/math/3DMath.h"
 #include "interfaces/math/VectorMath.h"
 #include "interfaces/mission/DBLandscape.h"
+#include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 
@@ -206,6 +207,23 @@ bool CSolidProperty::resolveContact(SSolidContact& contact)
   if (force > KNOCK_DAMAGE_G * m_fTotalMass && std::fabs(closing) > KNOCK_SPEED)
     onCollisionDamage(contact);
   return force / m_fTotalMass > HARD_CONTACT_G;
+}
+
+void CSolidProperty::onCollisionDamage(const SSolidContact& contact)
+{
+  CDamage* damage = m_pOwner ? m_pOwner->getDamage() : nullptr;
+  if (!damage)
+    return;
+  SBodyContact record;
+  record.m_Point = contact.m_Point;
+  record.m_Normal = contact.m_Normal;
+  record.m_fDepth = contact.m_fDepth;
+  record.m_iFlags = contact.m_Flags;
+  record.m_Velocity = contact.m_Velocity;
+  record.m_OtherVelocity = contact.m_OtherVelocity;
+  record.m_pOther = contact.m_pOther;
+  record.m_Impulse = contact.m_Force;
+  damage->processCollision(record);
 }
 
 float CSolidProperty::effectiveInverseMass(const SSolidContact& contact, const Vec3f& direction) const

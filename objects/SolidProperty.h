@@ -57,8 +57,8 @@ public:
   // Fills the force of a contact that has none; true when it is a hard knock (over 30 g).
   virtual bool resolveContact(SSolidContact& contact);
   virtual void addContactForce(const SSolidContact& contact, float totalWeight);
-  // Hard contacts for the owner's damage: waits for the damage component of bodies.
-  virtual void onCollisionDamage(const SSolidContact& contact) {}
+  // A hard contact goes to the owner's damage component, the contact force as its impulse.
+  virtual void onCollisionDamage(const SSolidContact& contact);
 
   Vec3f computePenaltyForce(const SSolidContact& contact, bool friction) const;
   Vec3f computeImpulse(const SSolidContact& contact, bool friction) const;

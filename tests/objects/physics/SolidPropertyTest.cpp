@@ -5,6 +5,7 @@
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionObject.h"
 #include "tests/mission/MissionWorld.h"
+#include "objects/DamageGroups.h"
 #include "tests/objects/physics/SolidBox.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,25 @@ namespace
 {
 using namespace PhysicsTest;
 
+// A solid box whose damage is one group that takes collision damage wherever the knock lands.
+class CDamageableBox : public CSolidBox, public CDamageGroups
+{
+public:
+  using CSolidBox::CSolidBox;
+  CDamage* getDamage() override { return this; }
+  bool init(CFGREADER* config, const SObjectAttr* attr) override
+  {
+    return CSolidBox::init(config, attr) && initFromConfig(config, this);
+  }
+  bool deinit() override
+  {
+    CDamageGroups::deinit();
+    return CSolidBox::deinit();
+  }
+};
+constexpr const char* HULL = "mass = 1000\n[dgroup Hull]\nCollisionMinImpulse = 100000\n"
+                             "CollisionLifeRate = 1000000\nAlwaysColDamage = 1\n[end]\n";
+
 constexpr float PI = 3.14159265f;
 
 class SolidPropertyTest : public ::testing::Test
@@ -36,15 +56,17 @@ protected:
   }
 
   // A unit box with the given keys.
-  CSolidBox* make(const std::string& keys, IObjectWorld* world = nullptr)
+  template <class TBox = CSolidBox>
+  TBox* make(const std::string& keys, IObjectWorld* world = nullptr)
   {
     auto config = std::make_unique<CFGREADER>();
     config->LoadFromText("collisionbody = collision/box.col\n" + keys, "Box.txt");
-    auto box = std::make_unique<CSolidBox>((5 << 10) | std::int32_t(m_Boxes.size() + 1), world);
+    auto box = std::make_unique<TBox>((5 << 10) | std::int32_t(m_Boxes.size() + 1), world);
+    TBox* made = box.get();
     EXPECT_TRUE(box->init(config.get(), nullptr));
     m_Configs.push_back(std::move(config));
     m_Boxes.push_back(std::move(box));
-    return m_Boxes.back().get();
+    return made;
   }
 
   // A contact half a metre under the centre (its arm along the normal), pressing down.
@@ -405,4 +427,55 @@ TEST_F(SolidWorldTest, APointAskedAgainInOneStepAnswersAsBeforeAndACraterCountsF
   // 2 m from the centre the bowl is 0.75 m deep, scaled by the roughness.
   EXPECT_NEAR(box->getHeight(3002.0, 3000.0, 0.0, again, 0x301), plain - 0.75 * box->getRoughness(), 1e-6);
   EXPECT_LT(again[0], 0.0f);
+}
+
+TEST_F(SolidWorldTest, AKnockOverFiftyGClosingFasterThanOneMetreASecondCostsImpulseOverTheLifeRate)
+{
+  struct SCase
+  {
+    const char* m_sName;
+    float m_fForce;   // preset, so the record keeps it
+    float m_fClosing; // metres a second into the ground
+    float m_fHealth;
+  };
+  // 1000 kg: the knock needs over 50 × the mass, 50,000 N; the group starts at 100,000 and loses 1 per 1,000,000.
+  const SCase cases[] = {
+      {"hard", 300000.0f, 2.0f, 0.7f},
+      {"whole life at most", 3000000.0f, 2.0f, 0.0f},
+      {"closing slowly", 300000.0f, 0.5f, 1.0f},
+      {"leaving", 300000.0f, -2.0f, 0.7f},
+      {"under 50 g", 45000.0f, 5.0f, 1.0f},
+      {"under the group's least impulse", 90000.0f, 5.0f, 1.0f},
+  };
+  for (const SCase& c : cases)
+  {
+    CDamageableBox* box = make<CDamageableBox>(HULL, &m_World);
+    ASSERT_EQ(box->getGroupCount(), 1);
+    SSolidContact contact = below(*box, 0.01f, {0.0f, -c.m_fClosing, 0.0f});
+    contact.m_Force = {0.0f, c.m_fForce, 0.0f};
+    box->resolveContact(contact);
+    EXPECT_FLOAT_EQ(box->getGroup(0)->getLife(), c.m_fHealth) << c.m_sName;
+    EXPECT_FLOAT_EQ(box->evaluateHealth(), c.m_fHealth) << c.m_sName;
+  }
+}
+
+TEST_F(SolidWorldTest, ADamageableBoxThrownAtTheGroundLosesHealthAndOneSetDownGentlyNone)
+{
+  const double x = 5000.0, z = 2000.0;
+  const double ground = landscape().getHeight(x, z);
+  const auto settle = [&](double height, float speed) {
+    CDamageableBox* box = make<CDamageableBox>(HULL, &m_World);
+    Math::Matrix<4, double> start = Math::Matrix<4, double>::identity();
+    start.setRow3(3, {x, ground + height, z});
+    box->setTransform(start);
+    box->setLinearVelocity({0.0f, -speed, 0.0f});
+    for (int step = 0; step < 300 && !box->isFrozen(); ++step)
+      box->step();
+    return box->evaluateHealth();
+  };
+  EXPECT_FLOAT_EQ(settle(0.45, 0.0f), 1.0f) << "resting on its corners";
+  EXPECT_FLOAT_EQ(settle(1.5, 0.0f), 1.0f) << "a fall of a metre";
+  const float thrown = settle(0.6, 20.0f);
+  EXPECT_LT(thrown, 0.9f);
+  EXPECT_GE(thrown, 0.0f);
 }
