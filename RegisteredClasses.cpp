@@ -1,5 +1,6 @@
 #include "RegisteredClasses.h"
 
+#include "cameras/BotAimingHead.h"
 #include "cameras/BotHead.h"
 #include "collision/blocks/StaticBlock.h"
 #include "collision/forest/ForestBody.h"
@@ -20,7 +21,6 @@
 #include "objects/inputcontrollers/PlatformInputController.h"
 #include "objects/inputcontrollers/VehicleInputController.h"
 #include "objects/SharedGroup.h"
-#include "objects/StaticBody.h"
 #include "objects/turretinput/CommanderInputController.h"
 #include "objects/turretinput/TurretInputController.h"
 #include "objects/turretinput/TurretRadioAIInputController.h"
@@ -43,7 +43,6 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CDFMission", new CNetCreator<CDFMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
-  factory.registerCreator("CStaticBody", new CNetCreator<CStaticBody>);
   factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
   factory.registerCreator("CBotField", new CNetCreator<CBotField>);
@@ -56,6 +55,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBot", new CNetCreator<CBot>);
   factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
+  factory.registerCreator("CBotAimingHead", new CNetCreator<CBotAimingHead>);
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
   factory.registerCreator("CTurret", new CNetCreator<CTurret>);

@@ -47,8 +47,10 @@ CAnimatedObject* CAnimationLibrary::createAnimatedObject(IOutliner* outliner, co
   CAnimatedObjectTemplate* objectTemplate = findOrBuild(outliner, path, prototype);
   if (!objectTemplate)
     return nullptr;
-  m_Objects.push_back(std::make_unique<CAnimatedObject>(objectTemplate));
-  return m_Objects.back().get();
+  auto made = std::make_unique<CAnimatedObject>(objectTemplate);
+  CAnimatedObject* object = made.get();
+  m_Objects.emplace(object, std::move(made));
+  return object;
 }
 
 CAnimatedObjectTemplate* CAnimationLibrary::getTemplate(IOutliner* outliner, const std::string& path,
@@ -69,18 +71,13 @@ void CAnimationLibrary::forgetOutliner(IOutliner* outliner)
 bool CAnimationLibrary::releaseObject(CAnimatedObject* object)
 {
   std::lock_guard lock(m_Lock);
-  auto found = std::find_if(m_Objects.begin(), m_Objects.end(), [object](const auto& o) { return o.get() == object; });
-  if (found == m_Objects.end())
-    return false;
-  m_Objects.erase(found);
-  return true;
+  return m_Objects.erase(object) != 0;
 }
 
 void CAnimationLibrary::clear()
 {
   std::lock_guard lock(m_Lock);
-  while (!m_Objects.empty())
-    m_Objects.erase(m_Objects.begin());
+  m_Objects.clear();
   m_Templates.clear();
   m_Failed.clear();
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Collision
@@ -29,7 +30,8 @@ public:
   // The outliner is going: its templates fall back to the empty outliner until a caller with an
   // outliner of its own asks for them (templates outlive the world that first built them).
   void forgetOutliner(IOutliner* outliner);
-  // false, deleting nothing, when the object is not in the library.
+  // false, deleting nothing, when the object is not in the library. Found by its address, so a
+  // release costs the same however many objects live.
   bool releaseObject(CAnimatedObject* object);
   // Live objects first: they refer to their templates.
   void clear();
@@ -44,7 +46,7 @@ private:
 
   std::map<std::string, std::unique_ptr<CAnimatedObjectTemplate>> m_Templates;
   std::set<std::string> m_Failed;
-  std::vector<std::unique_ptr<CAnimatedObject>> m_Objects;
+  std::unordered_map<const CAnimatedObject*, std::unique_ptr<CAnimatedObject>> m_Objects;
   mutable std::mutex m_Lock;
 };
 } // namespace Collision

@@ -2,6 +2,8 @@
 // catalogue and makes its controller through the server's class table, no registration is refused
 // for a missing or malformed curve file, and every curve file loads.
 #include "RegisteredClasses.h"
+#include "cameras/BotAimingHead.h"
+#include "objects/Creator.h"
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/input/InputBuffer.h"
@@ -73,4 +75,23 @@ TEST_F(DataControllersTest, EveryCurveFileLoads)
     EXPECT_TRUE(curve.load(entry.path().generic_string(), error)) << error;
     EXPECT_GE(curve.size(), 2u) << entry.path();
   }
+}
+
+TEST_F(DataControllersTest, TheClassTableNamesTheAimingHeadAndNoBareStaticBody)
+{
+  struct SCase
+  {
+    const char* m_sName;
+    bool m_bRegistered;
+  };
+  const SCase cases[] = {{"CBotHead", true}, {"CBotAimingHead", true}, {"CStaticBody", false},
+                         {"CStaticBlock", true}, {"cbotaiminghead", false}};
+  for (const SCase& c : cases)
+    EXPECT_EQ(m_Factory->hasCreator(c.m_sName), c.m_bRegistered) << c.m_sName;
+  // The aiming head is a head to every run-time test, under its own class.
+  CNetCreator<CBotAimingHead> creator;
+  CGameObject* head = creator.create("CBotAimingHead", &m_World, -5121, 0);
+  EXPECT_NE(dynamic_cast<CBotHead*>(head), nullptr);
+  EXPECT_STREQ(head->getName(), "CBotAimingHead_-5121");
+  EXPECT_TRUE(creator.destroy(head));
 }
