@@ -429,7 +429,7 @@ TEST_F(SolidWorldTest, APointAskedAgainInOneStepAnswersAsBeforeAndACraterCountsF
   EXPECT_LT(again[0], 0.0f);
 }
 
-TEST_F(SolidWorldTest, AKnockOverFiftyGClosingFasterThanOneMetreASecondCostsImpulseOverTheLifeRate)
+TEST_F(SolidWorldTest, AKnockOverFiftyTimesTheMassClosingFasterThanOneMetreASecondCostsImpulseOverTheLifeRate)
 {
   struct SCase
   {
