@@ -2,12 +2,14 @@
 
 #include "collision/AnimatedObject.h"
 #include "collision/ConvexInstance.h"
+#include "interfaces/math/VectorCasts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Collision
 {
+using Math::toDouble;
 using Math::Vector3d;
 using Math::Vector3f;
 
@@ -20,11 +22,6 @@ constexpr int GJK_ITERATIONS = 10;
 constexpr int EPA_ITERATIONS = 9;
 constexpr float ORIGIN_RADIUS = 1e-6f;
 constexpr float INDEPENDENT = 1e-6f;
-
-Vector3d toDouble(const Vector3f& v)
-{
-  return {v.x, v.y, v.z};
-}
 
 Vector3f difference(const SPointSet& a, const SPointSet& b, std::uint32_t id)
 {

@@ -3,6 +3,7 @@
 #include "collision/AnimatedObject.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
+#include "interfaces/math/VectorCasts.h"
 #include "objects/PhysicsBody.h"
 
 #include <algorithm>
@@ -10,15 +11,12 @@
 
 namespace SimulationSystem
 {
+using Math::distance;
+using Math::toFloat;
 namespace
 {
 using Collision::CAnimatedObject;
 using Collision::CConvexInstance;
-
-double distance(const Vec3d& a, const Vec3d& b)
-{
-  return Math::length(a - b);
-}
 
 // First radius: the part itself; second: with its motion sweep.
 float innerRadius(const CConvexInstance& part)
@@ -31,10 +29,6 @@ float outerRadius(const CConvexInstance& part)
   return part.getBoundingRadius(true);
 }
 
-Vec3f toFloat(const Vec3d& v)
-{
-  return {float(v.x), float(v.y), float(v.z)};
-}
 } // namespace
 
 bool segmentTouchesSphere(const Vec3d& a, const Vec3d& b, const Vec3d& c, double r)

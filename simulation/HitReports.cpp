@@ -6,6 +6,7 @@
 #include "collision/ConvexInstance.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchWeapons.h"
+#include "interfaces/math/VectorCasts.h"
 #include "interfaces/net/NetPacketDepot.h"
 #include "interfaces/common/CfgReader.h"
 #include "mission/GameMission.h"
@@ -25,6 +26,8 @@
 
 namespace SimulationSystem
 {
+using Math::toDouble;
+using Math::toFloat;
 using MissionRecords::SMessageHolder;
 using MissionRecords::makeMessage;
 
@@ -56,16 +59,6 @@ Collision::CConvexInstance* partAt(const CPhysicsBody* body, int index)
 {
   const Collision::CAnimatedObject* shape = body->getActiveCollisionBounds();
   return shape && index >= 0 && index < shape->getInstanceCount() ? shape->getInstance(index) : nullptr;
-}
-
-Vec3d toDouble(const Vec3f& v)
-{
-  return {v.x, v.y, v.z};
-}
-
-Vec3f toFloat(const Vec3d& v)
-{
-  return {float(v.x), float(v.y), float(v.z)};
 }
 
 // The block of an array a hit struck (−1 none) with its part; a block, or the struck block of an

@@ -3,6 +3,7 @@
 #include "simulation/SimulationThread.h"
 
 #include "cameras/CameraSystem.h"
+#include "interfaces/math/VectorCasts.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/GameMission.h"
 #include "objects/Damage.h"
@@ -18,6 +19,7 @@
 
 namespace SimulationSystem
 {
+using Math::distance;
 namespace
 {
 constexpr float UNLIMITED = 4294967295.0f;
@@ -84,11 +86,6 @@ bool isAmmoTarget(const CPhysicsBody* body)
 float rangeOf(float maxDistance)
 {
   return maxDistance < 0.0f ? UNLIMITED : maxDistance;
-}
-
-double distance(const Vec3d& a, const Vec3d& b)
-{
-  return Math::length(a - b);
 }
 
 Vec3d toVector(const double* p)

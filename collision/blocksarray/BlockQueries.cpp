@@ -5,6 +5,7 @@
 #include "collision/ConvexInstance.h"
 #include "collision/Outliner.h"
 #include "collision/blocksarray/BlocksArray.h"
+#include "interfaces/math/VectorCasts.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
 #include "objects/ObjectWorld.h"
@@ -14,19 +15,11 @@
 
 namespace SimulationSystem
 {
+using Math::distance;
+using Math::toFloat;
 namespace
 {
 using Collision::CConvexInstance;
-
-Vec3f toFloat(const Vec3d& v)
-{
-  return {float(v.x), float(v.y), float(v.z)};
-}
-
-double distance(const Vec3d& a, const Vec3d& b)
-{
-  return Math::length(a - b);
-}
 
 // The landscape height under a point; false without a landscape.
 bool groundHeight(const IObjectWorld* world, double x, double z, double& height)
