@@ -129,7 +129,7 @@ bool CGameMission::makeBulletWhizz(const double view[3], const double origin[3],
   }
   if (along <= 0.0 || squared - along * along >= WHIZZ_DISTANCE * WHIZZ_DISTANCE || along >= length)
     return false;
-  auto* bullet = static_cast<SBatchTrashRecord*>(m_pWorld->findBatchHandler(AIR_BULLET_PATH, SBatchTrashRecord::SIZE));
+  auto* bullet = static_cast<SBatchTrashRecord*>(m_pWorld->spawnBatchObject(AIR_BULLET_PATH, SBatchTrashRecord::SIZE));
   if (!bullet)
     return false;
   Vec3f velocity{};

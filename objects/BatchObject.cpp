@@ -20,7 +20,7 @@ SBatchObject* spawnAnyBatchObject(IObjectWorld* world, const char* path, std::in
   if (!world || !path)
     return nullptr;
   for (std::int32_t size : sizes)
-    if (SBatchObject* object = world->findBatchHandler(path, size))
+    if (SBatchObject* object = world->spawnBatchObject(path, size))
     {
       if (recordSize)
         *recordSize = size;

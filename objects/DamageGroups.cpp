@@ -183,7 +183,7 @@ void SDamageGroup::spawnDestruction(std::int32_t attacker) const
   }
   if (!m_sExplosion.empty())
     if (auto* object = static_cast<SBatchExplosionRecord*>(
-          world->findBatchHandler(m_sExplosion.c_str(), SBatchExplosionRecord::SIZE)))
+          world->spawnBatchObject(m_sExplosion.c_str(), SBatchExplosionRecord::SIZE)))
     {
       const float up[3] = {0.0f, 1.0f, 0.0f};
       setupExplosionObject(object, up, position);

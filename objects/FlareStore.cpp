@@ -58,7 +58,7 @@ bool SFlareStore::launch(std::int32_t colour, IObjectWorld* world, const double 
     return false;
   --m_Colours[colour].m_iCount;
   auto* flare = static_cast<SBatchProjectileRecord*>(
-    world ? world->findBatchHandler(m_Colours[colour].m_FlareScript, SBatchProjectileRecord::SIZE) : nullptr);
+    world ? world->spawnBatchObject(m_Colours[colour].m_FlareScript, SBatchProjectileRecord::SIZE) : nullptr);
   if (!flare)
     return false;
   float velocity[3];

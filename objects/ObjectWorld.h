@@ -115,8 +115,9 @@ public:
   virtual bool getKillNotification() const = 0;
   // The server account's personage nickname.
   virtual const char* getPersonageNick() const = 0;
-  // A new pooled object of the batch handler of a script path (kind 0: any handler), or null.
-  virtual SBatchObject* findBatchHandler(const char* path, std::int32_t kind) = 0;
+  // A new pooled object of the batch handler of a script path, or null. A non-zero expected size
+  // must be the record size of the handler's class.
+  virtual SBatchObject* spawnBatchObject(const char* path, std::int32_t expectedSize) = 0;
   // A part's damage level of a damageable static, set through the mission (simulation thread);
   // false without a mission or before its library is attached.
   virtual bool setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level) = 0;

@@ -114,10 +114,16 @@ std::recursive_mutex& batchLock()
   return lock;
 }
 
-// The kind is the record size the caller is going to fill; 0 accepts any class.
-SBatchObject* CSimulationThread::findBatchHandler(const char* path, std::int32_t kind)
+// The expected size is the record size the caller is going to fill; 0 accepts any class.
+SBatchObject* CSimulationThread::spawnBatchObject(const char* path, std::int32_t expectedSize)
 {
   std::lock_guard lock(batchLock());
-  return m_BatchFactory && path ? m_BatchFactory->spawnObject(path, kind) : nullptr;
+  return m_BatchFactory && path ? m_BatchFactory->spawnObject(path, expectedSize) : nullptr;
+}
+
+SBatchObject* CSimulationThread::allocateBatchObject(CBatchHandler* handler)
+{
+  std::lock_guard lock(batchLock());
+  return handler ? handler->allocateObject() : nullptr;
 }
 } // namespace SimulationSystem

@@ -248,7 +248,8 @@ public:
   void queueSystemChat(const char* text, const char* type) override;
   void queueScriptEvent(std::int32_t sender, CPhysicsBody* body, const SScriptEvent& event) override;
   bool getKillNotification() const override { return m_ServerRules.m_bKillNotification; }
-  SBatchObject* findBatchHandler(const char* path, std::int32_t kind) override;
+  SBatchObject* spawnBatchObject(const char* path, std::int32_t expectedSize) override;
+  SBatchObject* allocateBatchObject(CBatchHandler* handler) override;
   bool setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level) override;
   void deliverBodyReports();
   // What the bodies of a closed mission still had to say goes with them.

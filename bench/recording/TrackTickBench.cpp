@@ -73,6 +73,7 @@ public:
   bool removeObject(CGameObject*) override { return false; }
   CGameMission* getMission() const override { return nullptr; }
   CBatchFactory* getBatchFactory() const override { return nullptr; }
+  SBatchObject* allocateBatchObject(CBatchHandler*) override { return nullptr; }
   CGameObjectFactory* getFactory() const override { return nullptr; }
   MissionManagerSpace::MissionManager* getMissionManager() const override { return nullptr; }
   bool isTurretCameraCurrent() const override { return false; }

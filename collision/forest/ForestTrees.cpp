@@ -89,7 +89,7 @@ void CForestBody::tearTreeTops(const SBodyContact& contact)
 void CForestBody::spawnBatch(const std::string& script, const Vec3d& at, const Vec3f& direction)
 {
   auto* object = static_cast<SBatchTrashRecord*>(
-    script.empty() || !m_pWorld ? nullptr : m_pWorld->findBatchHandler(script.c_str(), BATCH_KIND));
+    script.empty() || !m_pWorld ? nullptr : m_pWorld->spawnBatchObject(script.c_str(), BATCH_KIND));
   if (!object)
     return;
   const float vector[3] = {direction.x, direction.y, direction.z};

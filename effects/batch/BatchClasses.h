@@ -1,5 +1,5 @@
 #pragma once
-// The debris, fireworks, free-effect and track-replay handler classes: their kinds, record sizes
+// The debris, fireworks and free-effect handler classes: their kinds, record sizes
 // and pools.
 // PLACEHOLDER: debris, fireworks and free effects wait for their flight and life; until then
 // their objects take the common step once and end.
@@ -47,14 +47,5 @@ class CBatchFreeEffect : public TBatchClass<CBatchFreeEffect, 41, BATCH_FREE_EFF
 public:
   using TBatchClass::TBatchClass;
   const char* getClassName() const override { return "CBatchFreeEffect"; }
-};
-
-// The replay handler of a recorded batch handler: records of the header alone, whose image
-// attributes the track sets; the base lifecycle.
-class CTrackHandler : public TBatchClass<CTrackHandler, 0, std::int32_t(sizeof(SBatchObject)), 8192>
-{
-public:
-  using TBatchClass::TBatchClass;
-  const char* getClassName() const override { return "CTrackHandler"; }
 };
 } // namespace SimulationSystem

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace SimulationSystem
 {
@@ -71,11 +72,19 @@ bool CBatchHandler::initFromConfig(CFGREADER* config)
     for (int i = 0; i < names->valueCount(); ++i)
       m_uImageAttributes = std::uint16_t(m_uImageAttributes | CPhysicsBody::imageAttrBits(names->text(i)));
   m_sConfigPath = config->GetFileName() ? config->GetFileName() : "";
+  setVisualImage(std::move(image));
+  return true;
+}
+
+void CBatchHandler::setVisualImage(std::string image)
+{
   if (image.size() > VISUAL_NAME_MAX)
     image.resize(VISUAL_NAME_MAX);
-  (*m_VisualNames)[0] = image;
   m_uParticleVisual = isParticleImage(image) ? 1 : 0;
-  return true;
+  // A new map: readers holding the old one keep it whole.
+  auto names = std::make_shared<TVisualNames>();
+  (*names)[0] = std::move(image);
+  m_VisualNames = std::move(names);
 }
 
 std::string CBatchHandler::getVisualImage() const

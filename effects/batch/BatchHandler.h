@@ -75,10 +75,13 @@ public:
   std::int32_t getHandlerId() const { return m_iHandlerId; }
   void setHandlerId(std::int32_t id) { m_iHandlerId = id; }
   std::int32_t getKind() const { return m_iKind; }
+  void setKind(std::int32_t kind) { m_iKind = kind; }
   const std::string& getConfigPath() const { return m_sConfigPath; }
   const std::string& getObjectName() const { return m_sObjectName; }
   const std::string& getSoundScript() const { return m_sSoundScript; }
   std::string getVisualImage() const;
+  // Visual image 0, cut to its longest name; a particle effect by its extension.
+  void setVisualImage(std::string image);
   std::uint16_t getImageAttributes() const { return m_uImageAttributes; }
   void setImageAttributes(std::uint16_t attributes) { m_uImageAttributes = attributes; }
   bool isParticleVisual() const { return m_uParticleVisual != 0; }

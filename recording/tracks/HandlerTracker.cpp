@@ -2,9 +2,13 @@
 
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
+#include "effects/batch/TrackHandler.h"
+#include "recording/tracks/RecorderFactory.h"
 #include "recording/tracks/TrackWorld.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace SimulationSystem
@@ -13,6 +17,10 @@ namespace
 {
 constexpr std::uint8_t STATE_BITS = 0x07;
 constexpr std::uint8_t ITEM_BITS = 0x3F;
+constexpr long MAX_DELTA = 32767;
+// Steps between absolute positions of a moving object.
+constexpr std::int32_t ABSOLUTE_PERIOD = 50;
+constexpr std::size_t TEXT_MAX = 255;
 } // namespace
 
 void SHandlerInit::write(CMemStream& stream) const
@@ -59,21 +67,157 @@ bool CHandlerTracker::init(CTrackReader* stream)
 {
   bool read = CObjectTracker::init(stream);
   m_pHandler = lookUpHandler();
+  // A replay handler takes the look of the handler it replays.
+  if (auto* replay = dynamic_cast<CTrackHandler*>(m_pHandler); replay && stream && read)
+    replay->applyRecordedLook(std::int32_t(m_Init.m_uKind), std::uint16_t(m_Init.m_uImageAttrs), m_Init.m_sVisualImage);
   return read;
+}
+
+void CHandlerTracker::release()
+{
+  // Looked up again: the world may have dropped the handlers already.
+  CRecorderFactory* factory = getFactory();
+  ITrackWorld* world = getWorld();
+  CBatchFactory* batch = world ? world->getBatchFactory() : nullptr;
+  auto* replay = batch ? dynamic_cast<CTrackHandler*>(batch->getHandler(m_iId)) : nullptr;
+  if (replay && replay->getSource() == this && (!factory || !factory->isWriting()))
+    replay->setSource(nullptr);
 }
 
 void CHandlerTracker::captureInit()
 {
   m_pHandler = lookUpHandler();
-  if (m_pHandler)
-    m_Init.m_uKind = std::uint32_t(m_pHandler->getKind());
+  if (!m_pHandler)
+    return;
+  m_Init.m_uImageAttrs = m_pHandler->getImageAttributes();
+  m_Init.m_uKind = std::uint32_t(m_pHandler->getKind());
+  m_Init.m_fVisualRadius = m_pHandler->getVisualRadius();
+  m_Init.m_sVisualImage = m_pHandler->getVisualImage();
+  m_Init.m_sSoundScript = m_pHandler->getSoundScript();
+  // The stored texts carry a one-byte length.
+  for (std::string* text : {&m_Init.m_sVisualImage, &m_Init.m_sSoundScript})
+    if (text->size() > TEXT_MAX)
+      text->resize(TEXT_MAX);
 }
 
-std::int32_t CHandlerTracker::writeState(CMemStream&)
+std::int32_t CHandlerTracker::writeState(CMemStream& stream)
 {
-  // PLACEHOLDER: batch handlers keep no object records yet (pool slots, previous-state pool,
-  // removed slots); until they do a handler writes no state block.
-  return 0;
+  if (!m_pHandler)
+    return 0;
+  const std::int32_t removed = m_Known.empty() ? 0 : std::min<std::int32_t>(m_pHandler->getEndedList().size(), MAX_ITEMS);
+  const std::int32_t live = m_pHandler->getObjectCount();
+  std::uint8_t flags = 0;
+  if (live > 0)
+    flags |= HANDLER_ITEMS;
+  if (m_Known.size() - removed < live)
+    flags |= HANDLER_ADDED;
+  if (removed != 0)
+    flags |= HANDLER_REMOVED;
+  putField(stream, flags);
+  if (flags & HANDLER_REMOVED)
+    writeRemoved(stream, removed);
+  if (flags & HANDLER_ADDED)
+    writeAdded(stream);
+  if (flags & HANDLER_ITEMS)
+  {
+    const int count = std::min<int>(m_Known.size(), live);
+    putField(stream, std::uint16_t(count));
+    for (int i = 0; i < count; ++i)
+      writeItem(stream, i);
+  }
+  return flags != 0 ? stream.GetSize() : 0;
+}
+
+void CHandlerTracker::writeRemoved(CMemStream& stream, std::int32_t removed)
+{
+  const CQuickVector<std::int32_t>& ended = m_pHandler->getEndedList();
+  putField(stream, std::uint16_t(removed));
+  for (std::int32_t i = 0; i < removed; ++i)
+    putField(stream, std::uint32_t(ended[i]));
+  for (std::int32_t i = removed - 1; i >= 0; --i)
+  {
+    for (int k = 0; k < m_Known.size(); ++k)
+    {
+      if (m_Known[k].m_iSlot != ended[i])
+        continue;
+      onItemRemoved(k);
+      m_Known.removeAt(k);
+      break;
+    }
+  }
+}
+
+void CHandlerTracker::writeAdded(CMemStream& stream)
+{
+  const std::int32_t live = std::min<std::int32_t>(m_pHandler->getObjectCount(), MAX_ITEMS);
+  const std::int32_t known = m_Known.size();
+  putField(stream, std::uint16_t(known < live ? live - known : 0));
+  for (std::int32_t i = known; i < live; ++i)
+  {
+    m_Known.push_back(SHandlerKnownObject{m_pHandler->getPoolSlot(i), m_pHandler->makeObjectGID(i), 1});
+    putField(stream, std::uint32_t(m_Known.back().m_iSlot));
+  }
+}
+
+const SHandlerKnownObject* CHandlerTracker::knownAt(int index) const
+{
+  return index >= 0 && index < m_Known.size() ? &m_Known[index] : nullptr;
+}
+
+void CHandlerTracker::writeItem(CMemStream& stream, int index)
+{
+  const SBatchObject* current = m_pHandler->getRecordAddress(index, 0);
+  const SBatchObject* previous = m_pHandler->getRecordAddress(index, 1);
+  if (!current || !previous || !knownAt(index))
+    return;
+  SHandlerKnownObject& known = m_Known[index];
+  std::int16_t delta[3] = {};
+  bool moved = false;
+  bool near = true;
+  for (int axis = 0; axis < 3; ++axis)
+  {
+    const double scaled = double(float((current->m_Position[axis] - previous->m_Position[axis]) * DELTA_UNITS));
+    if (!(std::fabs(scaled) <= MAX_DELTA + 0.5))
+    {
+      near = false;
+      moved = true;
+      continue;
+    }
+    const long rounded = std::lround(scaled);
+    near = near && rounded >= -MAX_DELTA && rounded <= MAX_DELTA;
+    moved = moved || rounded != 0;
+    delta[axis] = std::int16_t(std::clamp<long>(rounded, -MAX_DELTA, MAX_DELTA));
+  }
+  const std::uint32_t orientation = packOrientation(current->m_Orientation);
+  const bool isNew = known.m_uNew != 0;
+  std::uint8_t flags = 0;
+  // A new object always takes its place: the previous area may hold anything for its slot.
+  if (isNew || (moved && (current->m_iStepCount % ABSOLUTE_PERIOD == 0 || !near)))
+    flags |= ITEM_POSITION;
+  else if (moved)
+    flags |= ITEM_DELTA;
+  if (isNew || orientation != packOrientation(previous->m_Orientation))
+    flags |= ITEM_ORIENTATION;
+  if (isNew || current->m_Flags != previous->m_Flags)
+    flags |= ITEM_STATE;
+  if (isNew || std::memcmp(current->m_ArgIds, previous->m_ArgIds, sizeof(current->m_ArgIds)) != 0)
+    flags |= ITEM_WORDS;
+  if (isNew || std::memcmp(current->m_ArgValues, previous->m_ArgValues, sizeof(current->m_ArgValues)) != 0)
+    flags |= ITEM_BYTES;
+  putField(stream, flags);
+  if (flags & ITEM_POSITION)
+    stream.Write(current->m_Position, std::int32_t(sizeof(current->m_Position)));
+  if (flags & ITEM_DELTA)
+    stream.Write(delta, std::int32_t(sizeof(delta)));
+  if (flags & ITEM_ORIENTATION)
+    putField(stream, orientation);
+  if (flags & ITEM_STATE)
+    putField(stream, std::uint8_t(current->m_Flags & ~SBatchObject::BOF_BROADCAST));
+  if (flags & ITEM_WORDS)
+    stream.Write(current->m_ArgIds, std::int32_t(sizeof(current->m_ArgIds)));
+  if (flags & ITEM_BYTES)
+    stream.Write(current->m_ArgValues, std::int32_t(sizeof(current->m_ArgValues)));
+  known.m_uNew = 0;
 }
 
 bool CHandlerTracker::readState(CTrackReader& stream)
@@ -85,20 +229,8 @@ bool CHandlerTracker::readState(CTrackReader& stream)
     return stream.fail();
   if ((flags & HANDLER_REMOVED) && !readRemoved(stream))
     return false;
-  if (flags & HANDLER_ADDED)
-  {
-    std::uint16_t count = 0;
-    // A handler never holds more objects than a tick can list.
-    if (!stream.get(count) || m_Items.size() + count > MAX_ITEMS)
-      return stream.fail();
-    for (std::uint16_t i = 0; i < count; ++i)
-    {
-      SHandlerPlaybackItem item;
-      if (!stream.get(item.m_iSlot))
-        return false;
-      m_Items.push_back(item);
-    }
-  }
+  if ((flags & HANDLER_ADDED) && !readAdded(stream))
+    return false;
   if (flags & HANDLER_ITEMS)
   {
     std::uint16_t count = 0;
@@ -108,6 +240,27 @@ bool CHandlerTracker::readState(CTrackReader& stream)
     for (int i = 0; i < std::min<int>(count, m_Items.size()); ++i)
       if (!readItem(stream, i))
         return false;
+  }
+  return true;
+}
+
+bool CHandlerTracker::readAdded(CTrackReader& stream)
+{
+  std::uint16_t count = 0;
+  // A handler never holds more objects than a tick can list.
+  if (!stream.get(count) || m_Items.size() + count > MAX_ITEMS)
+    return stream.fail();
+  auto* replay = dynamic_cast<CTrackHandler*>(m_pHandler);
+  ITrackWorld* world = replay && replay->getSource() == this ? getWorld() : nullptr;
+  for (std::uint16_t i = 0; i < count; ++i)
+  {
+    SHandlerPlaybackItem item;
+    if (!stream.get(item.m_iSlot))
+      return false;
+    m_Items.push_back(item);
+    // The replay object finds its state by the recorded slot.
+    if (SBatchObject* object = world ? world->allocateBatchObject(replay) : nullptr)
+      static_cast<STrackHandlerRecord*>(object)->m_iRecordedSlot = item.m_iSlot;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The tracker of one batch handler: the pooled light objects it owns (projectiles, explosions,
 // debris), their creation, removal, position, orientation and state fields.
+#include "effects/batch/BatchReplay.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "recording/tracks/ObjectTracker.h"
 
@@ -30,17 +31,9 @@ struct SHandlerKnownObject
   std::uint8_t m_uNew = 0;
 };
 
-struct SHandlerPlaybackItem
-{
-  std::int32_t m_iSlot = 0;
-  double m_Position[3] = {};
-  float m_Orientation[4] = {};
-  std::uint8_t m_uState = 0;
-  std::uint16_t m_Words[3] = {};
-  std::uint8_t m_Bytes[3] = {};
-};
+using SHandlerPlaybackItem = SBatchReplayState;
 
-class CHandlerTracker : public CObjectTracker, public CAsyncMessageQueue
+class CHandlerTracker : public CObjectTracker, public CAsyncMessageQueue, public IBatchReplaySource
 {
 public:
   enum : std::uint8_t
@@ -68,24 +61,31 @@ public:
   bool readState(CTrackReader& stream) override;
   void captureInit() override;
   bool init(CTrackReader* stream) override;
+  void release() override;
   STrackerInit* getInitRecord() override { return &m_Init; }
   std::uint32_t getTypeId() const override { return 0; }
 
-  virtual void writeItem(CMemStream& stream, int index) {}
+  virtual void writeItem(CMemStream& stream, int index);
   virtual bool readItem(CTrackReader& stream, int index);
   virtual void onItemRemoved(int index) {}
 
   // Four signed bytes of a quaternion (x, y, z, w) at 1/127, x in the low byte.
   static std::uint32_t packOrientation(const float q[4]);
-  int findItem(std::int32_t slot) const;
-  const SHandlerPlaybackItem* getItem(int index) const;
+  int findItem(std::int32_t slot) const override;
+  const SHandlerPlaybackItem* getItem(int index) const override;
   int getItemCount() const { return m_Items.size(); }
   void forgetHandler(CBatchHandler* handler);
   const SHandlerInit& getInit() const { return m_Init; }
+  // The writer's list of the handler's objects, in the handler's order.
+  const CQuickVector<SHandlerKnownObject>& getKnown() const { return m_Known; }
 
 private:
   CBatchHandler* lookUpHandler() const;
   bool readRemoved(CTrackReader& stream);
+  bool readAdded(CTrackReader& stream);
+  void writeRemoved(CMemStream& stream, std::int32_t removed);
+  void writeAdded(CMemStream& stream);
+  const SHandlerKnownObject* knownAt(int index) const;
 
   SHandlerInit m_Init;
   CQuickVector<SHandlerKnownObject> m_Known;

@@ -11,6 +11,7 @@
 #include "recording/tracks/PhysicsTracker.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "recording/tracks/TrackBody.h"
+#include "effects/batch/TrackHandler.h"
 #include "recording/tracks/TrackMission.h"
 #include "recording/tracks/TrackWorld.h"
 
@@ -206,8 +207,6 @@ CObjectTracker* CHandlerRecorder::createTracker(std::int32_t id)
 
 CObjectTracker* CHandlerRecorder::createReplayObject()
 {
-  // PLACEHOLDER: the replay handler CTrackHandler waits for the batch handlers' per-object step
-  // and record set-up; until then a recorded handler replays into whatever the key finds.
   // Every replay handler is a handler of its own: the script key carries a counter.
   static std::atomic<std::int32_t> counter{0};
   ITrackWorld* world = m_pFactory->getWorld();
@@ -216,9 +215,12 @@ CObjectTracker* CHandlerRecorder::createReplayObject()
     return new CHandlerTracker(this, -1);
   const std::size_t before = batch->getHandlerCount();
   std::string key = std::string(REPLAY_SCRIPT) + char(1) + std::to_string(counter++);
-  CBatchHandler* handler = batch->findHandlerByScript(key.c_str());
-  bool added = handler && batch->getHandlerCount() == before + 1;
-  return new CHandlerTracker(this, added ? std::int32_t(before) : -1);
+  auto* handler = dynamic_cast<CTrackHandler*>(batch->findHandlerByScript(key.c_str()));
+  if (!handler || batch->getHandlerCount() != before + 1)
+    return new CHandlerTracker(this, -1);
+  auto* tracker = new CHandlerTracker(this, std::int32_t(before));
+  handler->setSource(tracker);
+  return tracker;
 }
 
 void CHandlerRecorder::removeReplayObject(CObjectTracker* tracker)

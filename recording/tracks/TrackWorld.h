@@ -18,6 +18,8 @@ class CGameObject;
 class CGameMission;
 class CPhysicsBody;
 class CBatchFactory;
+class CBatchHandler;
+struct SBatchObject;
 class CGameObjectFactory;
 struct SObjectAttr;
 
@@ -45,6 +47,8 @@ public:
   // Null until a mission object has registered with the world.
   virtual CGameMission* getMission() const = 0;
   virtual CBatchFactory* getBatchFactory() const = 0;
+  // A new record of the handler under the world's batch lock; null when its pool is full.
+  virtual SBatchObject* allocateBatchObject(CBatchHandler* handler) = 0;
   virtual CGameObjectFactory* getFactory() const = 0;
   // Null while no mission is loaded.
   virtual MissionManagerSpace::MissionManager* getMissionManager() const = 0;

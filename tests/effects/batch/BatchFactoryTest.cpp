@@ -85,7 +85,7 @@ TEST_F(BatchWorld, EachClassHasItsKindRecordSizeAndPool)
   } cases[] = {{"CBatchBallistics", 20, 288, 8192},     {"CBatchExplosion", 21, 208, 2048},
                {"CBatchTrash", 14, 112, 8192},          {"CBatchTrashAnimated", 14, 104, 1024},
                {"CBatchRocketFireworks", 39, 120, 8192}, {"CBatchFreeEffect", 41, 96, 8192},
-               {"CTrackHandler", 0, 80, 8192}};
+               {"CTrackHandler", 0, 88, 8192}};
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.m_Class);

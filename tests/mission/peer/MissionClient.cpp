@@ -44,6 +44,9 @@
 //                            waits up to 20 s for the blocks array replica of gid to hold a level byte
 //                            for the part of the mission object: "blocks removed <ids,> level <byte>
 //                            library <the client mission's level × 255>", or "noblocks"
+//   batch                    "batch <factory 0|1> <objects>" and " <class>:<flags>:<steps>:<hex>" for
+//                            each object of the batch factory replica, the hex being the record with
+//                            its local fields (step count, pointers, flags) zeroed
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives, "chat <chatString>" for each chat line shown, "reply
@@ -52,6 +55,9 @@
 // <nonzero bytes past the texts and in the gaps>" or "value <seconds>", and "craft <object name>"
 // for a craft it made.
 #include "collision/blocksarray/BlocksArray.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "tests/effects/batch/RecordText.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MCU.h"
@@ -438,6 +444,26 @@ std::string describeRadar(CSimulationThread& world)
   return text + tracks;
 }
 
+std::string describeBatchObjects(CSimulationThread& world)
+{
+  int saved = world.beginPause();
+  CBatchFactory* factory = world.getBatchFactory();
+  std::string objects;
+  int count = 0;
+  for (std::int32_t h = 0; factory && h < factory->getHandlerCount(); ++h)
+  {
+    const CBatchHandler* handler = factory->getHandler(h);
+    for (std::int32_t i = 0; i < handler->getObjectCount(); ++i, ++count)
+    {
+      const SBatchObject* record = handler->getRecordAddress(i, CBatchHandler::AREA_LIVE);
+      objects += std::string(" ") + handler->getClassName() + ":" + std::to_string(record->m_Flags) + ":" +
+                 std::to_string(record->m_iStepCount) + ":" + sharedRecordText(record, handler->getRecordSize());
+    }
+  }
+  world.endPause(saved);
+  return "batch " + std::to_string(factory ? 1 : 0) + " " + std::to_string(count) + objects;
+}
+
 std::string describeMapIcons(CSimulationThread& world, int& lists)
 {
   SStructMessageList posted;
@@ -648,6 +674,8 @@ int main(int argc, char** argv)
         text = describeBlockPart(world, gid, object, std::int16_t(part));
       say(text.empty() ? "noblocks" : text);
     }
+    else if (verb == "batch")
+      say(describeBatchObjects(world));
     else if (verb == "quit")
       break;
   }

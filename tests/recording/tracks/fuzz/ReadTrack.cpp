@@ -36,6 +36,7 @@ public:
   bool removeObject(CGameObject* object) override { return m_Objects.erase(object->getId()) != 0; }
   CGameMission* getMission() const override { return nullptr; }
   CBatchFactory* getBatchFactory() const override { return nullptr; }
+  SBatchObject* allocateBatchObject(CBatchHandler*) override { return nullptr; }
   CGameObjectFactory* getFactory() const override { return nullptr; }
   MissionManagerSpace::MissionManager* getMissionManager() const override { return nullptr; }
   bool isTurretCameraCurrent() const override { return false; }
