@@ -7,6 +7,8 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "objects/BatchObject.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
 #include "tests/effects/batch/RecordText.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,12 @@ using namespace SimulationSystem;
 namespace
 {
 constexpr const char* GROUND = "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt";
+
+void registerBatchServerClasses(CGameObjectFactory& factory)
+{
+  registerMissionClasses(factory);
+  factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+}
 
 struct SClientObject
 {
@@ -83,6 +91,7 @@ protected:
 
 TEST_F(BatchNetworkTest, ABroadcastExplosionArrivesAsAPeerCopyIsSteppedAndEndsOnBothSides)
 {
+  CGameObjectFactory::setClassTable(&registerBatchServerClasses);
   ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
   const int port = startLoopbackServer(m_World, "Batch test server");
   ASSERT_NE(port, 0);

@@ -6,6 +6,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionObject.h"
+#include "recording/MissionEvent.h"
 #include "tests/collision/blocksarray/BoxModels.h"
 #include "tests/collision/terrain/ProbeBody.h"
 #include "tests/mission/MissionWorld.h"
@@ -48,6 +49,18 @@ constexpr double VILLAGE_X = 4000, VILLAGE_Z = 2000;
 // The bundled house's damage rules: walls and roof break in collisions, the roof falls with the walls.
 // The house's parts are just weak enough for projectiles (durability 1000).
 constexpr const char* HOUSE_SCRIPT = "LuaScripts/WorldObjects/Blocks/house.txt";
+
+// The mission world, keeping a copy of each mission event it logs.
+class CEventWorld : public CMissionWorld
+{
+public:
+  void logMissionEvent(const SimulationSystem::SMissionEvent& event) override
+  {
+    m_Events.push_back(event);
+    CMissionWorld::logMissionEvent(event);
+  }
+  std::vector<SimulationSystem::SMissionEvent> m_Events;
+};
 
 class BlocksWorldTest : public ::testing::Test
 {
@@ -142,7 +155,7 @@ protected:
   std::string m_sMission;
   CDataFolderScope m_Folder;
   CManualClock m_Clock{1000000};
-  CMissionWorld m_World;
+  CEventWorld m_World;
   CBlocksArray* m_pArray = nullptr;
   std::vector<std::unique_ptr<CFGREADER>> m_Configs;
   std::vector<std::unique_ptr<CProbeBody>> m_Bodies;

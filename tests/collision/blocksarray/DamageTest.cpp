@@ -273,8 +273,8 @@ TEST_F(BlocksDamageTest, Message12AppliesHitsUnder200TicksAndDropsOlderOnesWithA
   EXPECT_FLOAT_EQ(roof(), 2 * SHELL_ON_ROOF);
 }
 
-// Off until the named array's report reaches the mission again: no damage report leaves sendDamageReport here.
-TEST_F(BlocksDamageTest, DISABLED_AnExplosionsReportNamesTheBlockItsPartAndTheBlocksCountry)
+// The report is a mission event of the owner: the mission logs it.
+TEST_F(BlocksDamageTest, AnExplosionsReportNamesTheBlockItsPartAndTheBlocksCountry)
 {
   // An array with a name of its own, so that its reports go out, in the world as the factory's are.
   CFGREADER config;
@@ -314,19 +314,23 @@ TEST_F(BlocksDamageTest, DISABLED_AnExplosionsReportNamesTheBlockItsPartAndTheBl
     SBodyContact hits[4];
     const int count = named->intersectSphere(parameters.m_Position, 0.2f, hits, 4);
     ASSERT_EQ(count, 1);
-    m_World.take(GMM_DAMAGE_REPORT);
+    m_World.m_Events.clear();
     m_World.applyExplosionDamage(blast, parameters, hits, count, m_pArray->getId());
-    std::vector<SStructMessage> reports = m_World.take(GMM_DAMAGE_REPORT);
+    std::vector<std::vector<std::uint8_t>> reports;
+    for (const SMissionEvent& event : m_World.m_Events)
+      if (event.m_iAType == 1)
+        reports.emplace_back(reinterpret_cast<const std::uint8_t*>(&event),
+                             reinterpret_cast<const std::uint8_t*>(&event) + SMissionEvent::SIZE);
     ASSERT_EQ(reports.size(), 1u);
+    const std::uint8_t* report = reports[0].data();
     std::int32_t reportedBlock = 0;
     std::int16_t reportedPart = 0;
-    std::memcpy(&reportedBlock, reports[0].m_pData + 424, sizeof(reportedBlock));
-    std::memcpy(&reportedPart, reports[0].m_pData + 428, sizeof(reportedPart));
+    std::memcpy(&reportedBlock, report + 424, sizeof(reportedBlock));
+    std::memcpy(&reportedPart, report + 428, sizeof(reportedPart));
     EXPECT_EQ(reportedBlock, c.block);
     EXPECT_EQ(reportedPart, c.part);
-    EXPECT_STREQ(reinterpret_cast<const char*>(reports[0].m_pData + 430), "Village");
-    EXPECT_STREQ(reinterpret_cast<const char*>(reports[0].m_pData + 558), "201");
+    EXPECT_STREQ(reinterpret_cast<const char*>(report + 430), "Village");
+    EXPECT_STREQ(reinterpret_cast<const char*>(report + 558), "201");
     EXPECT_EQ(named->getAttr().m_CountryID, 201);
-    freeAll(reports);
   }
 }

@@ -222,6 +222,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
   factory.registerCreator("CPlane", new CNetCreator<CClientCraft>);
   factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
+  factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
 }
 
 // A dogfight client also takes the example's bot fields.
