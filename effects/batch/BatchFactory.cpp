@@ -12,6 +12,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -241,7 +242,38 @@ void CBatchFactory::queueRemoval(CBatchHandler* handler, std::int32_t position)
 
 void CBatchFactory::flushRemovals()
 {
-  for (std::int32_t i = 0; i < m_Removals.size(); ++i)
+  std::int32_t i = 0;
+  while (i < m_Removals.size())
+  {
+    CBatchHandler* handler = m_Removals[i].m_pHandler;
+    // A run of one handler's removals; a step queues its ends in ascending order.
+    std::int32_t end = i + 1;
+    bool ascending = m_Removals[i].m_iPosition >= 0;
+    for (; end < m_Removals.size() && m_Removals[end].m_pHandler == handler; ++end)
+      ascending = ascending && m_Removals[end].m_iPosition > m_Removals[end - 1].m_iPosition;
+    if (!ascending)
+    {
+      removeOneByOne(i);
+      break;
+    }
+    m_RemovalScratch.clear();
+    for (std::int32_t k = i; k < end; ++k)
+      m_RemovalScratch.push_back(m_Removals[k].m_iPosition);
+    handler->removeAscending(m_RemovalScratch.data(), m_RemovalScratch.size());
+    // Later positions of the handler move down by the removals before them.
+    for (std::int32_t k = end; k < m_Removals.size(); ++k)
+      if (m_Removals[k].m_pHandler == handler)
+        m_Removals[k].m_iPosition -= std::int32_t(
+          std::lower_bound(m_RemovalScratch.begin(), m_RemovalScratch.end(), m_Removals[k].m_iPosition) -
+          m_RemovalScratch.begin());
+    i = end;
+  }
+  m_Removals.clear();
+}
+
+void CBatchFactory::removeOneByOne(std::int32_t from)
+{
+  for (std::int32_t i = from; i < m_Removals.size(); ++i)
   {
     const SRemoval removal = m_Removals[i];
     removal.m_pHandler->removeObjectAt(removal.m_iPosition);
@@ -249,7 +281,6 @@ void CBatchFactory::flushRemovals()
       if (m_Removals[k].m_pHandler == removal.m_pHandler && m_Removals[k].m_iPosition > removal.m_iPosition)
         --m_Removals[k].m_iPosition;
   }
-  m_Removals.clear();
 }
 
 void CBatchFactory::takeSnapshots()

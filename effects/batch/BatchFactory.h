@@ -82,6 +82,8 @@ private:
   // One error line for a dropped creation packet, at most one per interval.
   void reportDroppedCopy(const char* why, std::int32_t peer);
   void clearHandlersAndPools();
+  // The removals from the position on, each moving the later ones of its handler down.
+  void removeOneByOne(std::int32_t from);
   CBatchHandler* findLoaded(const std::string& path) const;
   // The handler of a type id: a loaded one, else the one of the catalogued configuration path.
   CBatchHandler* findHandlerById(std::int32_t handlerId);
@@ -89,6 +91,7 @@ private:
   std::map<std::string, std::unique_ptr<CBatchHandler>> m_Prototypes;
   CQuickVector<SHandlerEntry> m_Handlers;
   CQuickVector<SRemoval> m_Removals;
+  CQuickVector<std::int32_t> m_RemovalScratch;
   CQuickVector<SPoolEntry> m_Pools;
   // Paths whose configuration is empty: answered at once without reading again.
   std::set<std::string> m_EmptyPaths;

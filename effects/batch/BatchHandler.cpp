@@ -154,17 +154,41 @@ SBatchObject* CBatchHandler::allocateFor(std::int32_t peer)
   return record;
 }
 
-void CBatchHandler::removeObjectAt(std::int32_t position)
+void CBatchHandler::releaseEntry(const SActiveEntry& entry)
 {
-  if (position < 0 || position >= m_Active.size())
-    return;
-  const SActiveEntry entry = m_Active[position];
   releaseObject(liveRecord(entry.m_iSlot));
   if (entry.m_iSlot >= 0 && entry.m_iSlot < m_pPool->m_iCapacity)
     m_pPool->m_FreeList.push_back(entry.m_iSlot);
   if (entry.m_iPeer >= 0)
     m_pPool->releaseForPeer(entry.m_iPeer);
+}
+
+void CBatchHandler::removeObjectAt(std::int32_t position)
+{
+  if (position < 0 || position >= m_Active.size())
+    return;
+  releaseEntry(m_Active[position]);
   m_Active.removeAt(position);
+}
+
+void CBatchHandler::removeAscending(const std::int32_t* positions, std::int32_t count)
+{
+  if (count <= 0 || positions[0] < 0)
+    return;
+  // One pass: the slots go back in the order of the positions, the rest of the list closes up.
+  std::int32_t kept = std::min(positions[0], m_Active.size());
+  std::int32_t next = 0;
+  for (std::int32_t i = kept; i < m_Active.size(); ++i)
+  {
+    if (next < count && positions[next] == i)
+    {
+      releaseEntry(m_Active[i]);
+      ++next;
+      continue;
+    }
+    m_Active[kept++] = m_Active[i];
+  }
+  m_Active.resize(kept, false);
 }
 
 void CBatchHandler::updateObjects(float dt)

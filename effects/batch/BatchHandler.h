@@ -61,6 +61,8 @@ public:
   // A new live record from the end of the free list, or null when the pool is full.
   SBatchObject* allocateObject() { return allocateFor(-1); }
   void removeObjectAt(std::int32_t position);
+  // Removes the objects at strictly ascending list positions in one pass over the list.
+  void removeAscending(const std::int32_t* positions, std::int32_t count);
   void updateObjects(float dt);
   void copyLiveToSnapshot();
   std::int32_t getObjectCount() const { return m_Active.size(); }
@@ -99,6 +101,8 @@ private:
 
   // A new record held for the peer (-1: this machine's own).
   SBatchObject* allocateFor(std::int32_t peer);
+  // The record released, its slot back on the free list, the peer's share given back.
+  void releaseEntry(const SActiveEntry& entry);
 
   CBatchFactory* m_pFactory;
   float m_fSoundStrength = 0.0f;
