@@ -4,6 +4,7 @@
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionMessages.h"
+#include "mission/GameMission.h"
 #include "mission/MissionHost.h"
 #include "mission/ReportedCraft.h"
 #include "objects/BodyEvents.h"
@@ -116,7 +117,16 @@ bool CComplexTrigger::init(CFGREADER* config, const SObjectAttr* attr)
   if (!CPhysicsBody::init(config, attr))
     return false;
   setEnabled(true);
+  if (CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr)
+    mission->addTrigger(this);
   return true;
+}
+
+bool CComplexTrigger::deinit()
+{
+  if (CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr)
+    mission->removeTrigger(this);
+  return CPhysicsBody::deinit();
 }
 
 bool CComplexTrigger::setPosition(double x, double y, double z)

@@ -89,7 +89,9 @@ public:
   CComplexTrigger(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
 
   // Enables the trigger once the body is set up.
+  // The world's mission learns of the trigger here and forgets it at deinit.
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  bool deinit() override;
   bool setPosition(double x, double y, double z) override;
   void simulate(float step) override;
 

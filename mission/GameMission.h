@@ -43,6 +43,7 @@ class MVehicle;
 namespace SimulationSystem
 {
 class IMissionHost;
+class CComplexTrigger;
 class CControlled;
 class CPhysicsBody;
 class CRadar;
@@ -350,6 +351,10 @@ public:
   // An object the network made on the host (network mode 1), after its first packet.
   virtual void onRemoteObjectCreated(CGameObject* object) {}
   virtual void onObjectRemoved(CGameObject* object);
+  // The world's complex triggers, told of each removed object without a walk of all bodies.
+  void addTrigger(CComplexTrigger* trigger);
+  void removeTrigger(CComplexTrigger* trigger);
+  const std::vector<CComplexTrigger*>& getTriggers() const { return m_Triggers; }
   // A player's aircraft that stopped and left the world goes back to the nearest airfield of its
   // coalition that takes craft back and whose service area it stands in.
   void returnCraftToAirfield(CPhysicsBody& craft);
@@ -820,6 +825,7 @@ private:
   std::map<const CGameObject*, std::int32_t> m_ObjectEntities;
   // The shared groups made, in creation order.
   std::vector<CGameObject*> m_Groups;
+  std::vector<CComplexTrigger*> m_Triggers;
   // Requester client id -> its one craft-site request (host).
   std::map<std::int32_t, SSiteRequest> m_SiteRequests;
   SSiteGrant m_SiteGrant;

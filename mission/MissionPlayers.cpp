@@ -274,17 +274,28 @@ void CGameMission::onObjectRemoved(CGameObject* object)
           m_pMissionManager ? m_pMissionManager->getMSP() : nullptr)
       processor->destroyID(entityId, true);
   }
-  m_Groups.erase(std::remove(m_Groups.begin(), m_Groups.end(), object), m_Groups.end());
+  if (!m_Groups.empty())
+    m_Groups.erase(std::remove(m_Groups.begin(), m_Groups.end(), object), m_Groups.end());
+  if (object->getObjectType() == GOT_COMPLEXTRIGGER)
+    removeTrigger(dynamic_cast<CComplexTrigger*>(object));
+  // Complex triggers keep their records until the next step; the body goes now.
+  for (CComplexTrigger* trigger : m_Triggers)
+    trigger->forgetObject(object->getId());
   if (!m_pHost)
     return;
   if (auto* craft = dynamic_cast<CPhysicsBody*>(object); craft && !isNetworkReplica())
     returnCraftToAirfield(*craft);
-  // Complex triggers keep their records until the next step; the body goes now. Inside the
-  // world's removal walk the list keeps the holes of the bodies removed so far.
-  for (CPhysicsBody* body : m_pHost->getBodies())
-    if (body && body->getObjectType() == GOT_COMPLEXTRIGGER)
-      if (auto* trigger = dynamic_cast<CComplexTrigger*>(body))
-        trigger->forgetObject(object->getId());
+}
+
+void CGameMission::addTrigger(CComplexTrigger* trigger)
+{
+  if (trigger && std::find(m_Triggers.begin(), m_Triggers.end(), trigger) == m_Triggers.end())
+    m_Triggers.push_back(trigger);
+}
+
+void CGameMission::removeTrigger(CComplexTrigger* trigger)
+{
+  m_Triggers.erase(std::remove(m_Triggers.begin(), m_Triggers.end(), trigger), m_Triggers.end());
 }
 
 void CGameMission::returnCraftToAirfield(CPhysicsBody& craft)

@@ -2,11 +2,47 @@
 
 #include "objects/GameObject.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <charconv>
 #include <string>
 
 namespace SimulationSystem
 {
+CCreator::~CCreator()
+{
+  for (void* block : m_FreeBlocks)
+  {
+    ASAN_UNPOISON_MEMORY_REGION(block, m_BlockSize);
+    ::operator delete(block, m_BlockSize);
+  }
+}
+
+void* CCreator::takeBlock(std::size_t size)
+{
+  if (m_FreeBlocks.empty() || size != m_BlockSize)
+    return ::operator new(size);
+  void* block = m_FreeBlocks.back();
+  m_FreeBlocks.pop_back();
+  ASAN_UNPOISON_MEMORY_REGION(block, size);
+  return block;
+}
+
+bool CCreator::releaseObject(CGameObject* object, const std::type_info& type, std::size_t size)
+{
+  if (!object)
+    return false;
+  if (typeid(*object) != type || (m_BlockSize != 0 && size != m_BlockSize))
+    return deleteObject(object);
+  void* block = dynamic_cast<void*>(object);
+  object->~CGameObject();
+  m_BlockSize = size;
+  // A kept block stays out of reach of the sanitizer's users, as freed memory would.
+  ASAN_POISON_MEMORY_REGION(block, size);
+  m_FreeBlocks.push_back(block);
+  return true;
+}
+
 bool CCreator::deleteObject(CGameObject* object)
 {
   if (!object)

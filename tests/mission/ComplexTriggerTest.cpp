@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -464,5 +465,15 @@ TEST_F(ScriptMessageTest, ClientReportsOnlyEventsOfItsOwnObjects)
     };
     for (const auto& c : refused)
       EXPECT_EQ(report(c.sender, c.gid, c.id, c.size), 0) << c.why;
+  });
+}
+
+TEST_F(ComplexTriggerTest, TheMissionTellsItsTriggersOfRemovalsUntilTheyLeave)
+{
+  paused([&] {
+    const std::vector<CComplexTrigger*>& triggers = m_pMission->getTriggers();
+    EXPECT_EQ(std::count(triggers.begin(), triggers.end(), m_pTrigger), 1);
+    m_World.removeObject(m_pTrigger);
+    EXPECT_EQ(std::count(triggers.begin(), triggers.end(), m_pTrigger), 0);
   });
 }

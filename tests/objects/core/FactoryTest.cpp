@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <unistd.h>
 
 using namespace SimulationSystem;
@@ -26,6 +27,12 @@ public:
     : CNetSimulated(gid, typeId, world, GOT_TRASH)
   {
   }
+};
+
+class CTestSimObject : public CSimulated
+{
+public:
+  CTestSimObject(std::int32_t gid, IObjectWorld* world) : CSimulated(gid, world, GOT_TRASH) {}
 };
 
 std::uint32_t g_Now = 0;
@@ -289,4 +296,25 @@ TEST_F(FactoryTest, GidsSharingASequenceNumberOrFarOffStayApart)
   EXPECT_TRUE(factory->eraseObj(later));
   EXPECT_EQ(factory->getFreeIdCount(), 1u);
   EXPECT_EQ(factory->getObjectList().size(), 4u);
+}
+
+TEST_F(FactoryTest, AnErasedObjectsStorageGoesToTheNextOfItsClass)
+{
+  auto factory = makeFactory();
+  CGameObject* first = factory->create(GOOD, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  const void* storage = first;
+  ASSERT_TRUE(factory->eraseObj(first));
+  CGameObject* next = factory->create(GOOD, nullptr, nullptr);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(static_cast<const void*>(next), storage);
+  EXPECT_STREQ(next->getName(), ("CTestObject_" + std::to_string(next->getId())).c_str());
+  EXPECT_FALSE(dynamic_cast<CTestObject*>(next)->isNetworkReplica());
+  ASSERT_TRUE(factory->eraseObj(next));
+  // A creator's destroy frees an object of another class as it is.
+  CNetCreator<CTestObject> creator;
+  CSimCreator<CTestSimObject> other;
+  CGameObject* foreign = other.create("CTestSimObject", nullptr, 7, 0);
+  EXPECT_TRUE(creator.destroy(foreign));
+  EXPECT_FALSE(creator.destroy(nullptr));
 }
