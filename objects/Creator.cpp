@@ -14,7 +14,7 @@ CCreator::~CCreator()
   for (void* block : m_FreeBlocks)
   {
     ASAN_UNPOISON_MEMORY_REGION(block, m_BlockSize);
-    ::operator delete(block, m_BlockSize);
+    ::operator delete(block);
   }
 }
 
