@@ -1,0 +1,111 @@
+#pragma once
+// The pilot at the controls of an aeroplane: the assistance switches the aircraft sets, the stick
+// and pedal signals, the cockpit commands, and what the pilot's health and consciousness leave of
+// them. The aircraft reads the switches as the first bytes of the object, so the class stays
+// standard-layout with the switch block as its leading member.
+#include <cstddef>
+
+namespace TVK
+{
+class CAeroplane;
+
+// Assistance switch numbers; byte 0 is also the OR of bytes 1..7 after each of their setters.
+enum EPilotSwitch : int
+{
+  PILOT_SWITCH_AUTO_COORDINATION = 0,
+  PILOT_SWITCH_AUTO_THROTTLE = 1,
+  PILOT_SWITCH_AUTO_THROTTLE_LIMIT = 2,
+  PILOT_SWITCH_AUTO_MIX = 4,
+  PILOT_SWITCH_AUTO_RADIATOR = 8,
+  PILOT_SWITCH_AI_CONTROLLED = 14,
+  PILOT_SWITCH_EASY_FLIGHT = 15,
+  PILOT_SWITCH_AIR_START = 17,
+  PILOT_SWITCHES_COUNT = 18,
+};
+
+// The three stick and pedal axes.
+enum EPilotAxis : int
+{
+  PILOT_AXIS_YAW = 0,
+  PILOT_AXIS_PITCH,
+  PILOT_AXIS_ROLL,
+  PILOT_AXES_COUNT
+};
+
+struct SPilotSwitches
+{
+  unsigned char m_Bytes[PILOT_SWITCHES_COUNT] = {};
+};
+
+class CPilot
+{
+public:
+  // At this loss-of-consciousness level (0 awake .. 1) the pilot blacks out.
+  static constexpr double LOC_LEVEL = 1.0;
+
+  explicit CPilot(CAeroplane* aeroplane = nullptr);
+
+  // The switch bytes as the aircraft reads them: the first PILOT_SWITCHES_COUNT bytes of the pilot.
+  const unsigned char* getSwitchBytes() const { return m_Switches.m_Bytes; }
+  // 0 for a number outside 0..17.
+  unsigned char getSwitch(int index) const;
+  // Stores 1 for a true value; switches 1..7 recompute switch 0. False for a number outside 0..17.
+  bool setSwitch(int index, bool value);
+  // Switch 18 of the aircraft's rules: fly towards the commanded direction.
+  bool getCommandedDirectionMode() const { return m_bCommandedDirection; }
+  void setCommandedDirectionMode(bool on) { m_bCommandedDirection = on; }
+
+  void setAeroplane(CAeroplane* aeroplane);
+  CAeroplane* getAeroplane() const { return m_pAeroplane; }
+
+  // One sub-step: hands the signals and commands to the aeroplane.
+  void simulation(double dt);
+
+  // The pilot's health, 0 dead .. 1.
+  void setLife(double life);
+  double getLife() const { return m_dLife; }
+  bool isAlive() const { return m_dLife > 0.0; }
+  // Leaves the controls for good (bail-out, the pilot gone): the hands come off.
+  void outCockpit();
+  bool isInCockpit() const { return m_bInCockpit; }
+  void setLossOfConsciousness(double level);
+  double getLossOfConsciousness() const { return m_dLossOfConsciousness; }
+  bool isLOC() const { return m_dLossOfConsciousness >= LOC_LEVEL; }
+  // Whether the pilot's hands are on the controls.
+  bool isControlling() const { return m_bInCockpit && isAlive() && !isLOC(); }
+
+  // Axis signals −1..1: yaw right pedal, pitch stick back, roll stick right positive. While the
+  // pilot cannot fly they read 0 and setting them changes nothing.
+  void setYawSignal(double value) { setAxisSignal(PILOT_AXIS_YAW, value); }
+  void setPitchSignal(double value) { setAxisSignal(PILOT_AXIS_PITCH, value); }
+  void setRollSignal(double value) { setAxisSignal(PILOT_AXIS_ROLL, value); }
+  double getYawSignal() const { return m_Signals[PILOT_AXIS_YAW]; }
+  double getPitchSignal() const { return m_Signals[PILOT_AXIS_PITCH]; }
+  double getRollSignal() const { return m_Signals[PILOT_AXIS_ROLL]; }
+  // True once after the pilot's own signal changed without the input (hands off, back on): the
+  // aircraft then writes the signal into its input instead of reading the input.
+  bool isYawControlReSet() { return takeReSet(PILOT_AXIS_YAW); }
+  bool isPitchControlReSet() { return takeReSet(PILOT_AXIS_PITCH); }
+  bool isRollControlReSet() { return takeReSet(PILOT_AXIS_ROLL); }
+
+  // ---- Engine-side commands: declared here, defined in PilotEngineCommands.cpp. ----
+  // ---- End of the engine-side commands. ----
+
+private:
+  void setAxisSignal(int axis, double value);
+  bool takeReSet(int axis);
+  // The hands come off or go back on: signals centre and the input is re-set from them.
+  void updateHands();
+
+  // Must stay the first member: the aircraft reads the switches at the pilot's address.
+  SPilotSwitches m_Switches;
+  bool m_bCommandedDirection = false;
+  CAeroplane* m_pAeroplane = nullptr;
+  double m_dLife = 1.0;
+  double m_dLossOfConsciousness = 0.0;
+  bool m_bInCockpit = true;
+  bool m_bControlling = true;
+  double m_Signals[PILOT_AXES_COUNT] = {};
+  bool m_ReSet[PILOT_AXES_COUNT] = {};
+};
+} // namespace TVK
