@@ -40,7 +40,8 @@ double CAerodynamics::calcDragCoefficient(double alpha, double lift, const SAero
 {
   const double flap = std::sin(s.m_dFlaps);
   const double polar = m_Data.m_DragPolar[0] + lift * lift * m_dInduced + FLAP_DRAG * flap * flap +
-                       GEAR_DRAG * s.m_dGear + BOMB_DOOR_DRAG * s.m_dBombDoors + s.m_dExtraDrag;
+                       GEAR_DRAG * s.m_dGear + BOMB_DOOR_DRAG * s.m_dBombDoors +
+                       AIR_BRAKE_DRAG * s.m_dAirBrakes + s.m_dExtraDrag;
   const double plate = m_Data.m_DragPolar[1] * std::sin(alpha) * std::sin(alpha);
   return std::max(polar, plate);
 }

@@ -20,6 +20,8 @@ struct SAeroSurfaces
   // 0 up .. 1 down; 0 shut .. 1 open.
   double m_dGear = 0.0;
   double m_dBombDoors = 0.0;
+  // 0 in .. 1 out.
+  double m_dAirBrakes = 0.0;
   // Damage, payload and other increments of the zero-lift drag coefficient.
   double m_dExtraDrag = 0.0;
 };
@@ -45,6 +47,7 @@ public:
   static constexpr double FLAP_DRAG = 0.12;
   static constexpr double GEAR_DRAG = 0.02;
   static constexpr double BOMB_DOOR_DRAG = 0.01;
+  static constexpr double AIR_BRAKE_DRAG = 0.03;
   // Below this airspeed, m/s, the air exerts nothing.
   static constexpr double MIN_AIRSPEED = 0.5;
 

@@ -7,10 +7,13 @@
 #include "interfaces/flightmodel/Aerodynamics.h"
 #include "interfaces/flightmodel/AeroplaneData.h"
 #include "interfaces/flightmodel/Atmosphere.h"
+#include "interfaces/flightmodel/CockpitControls.h"
+#include "interfaces/flightmodel/ControlSystem.h"
 #include "interfaces/flightmodel/DynamicBody.h"
 #include "interfaces/flightmodel/EngineStandIn.h"
 #include "interfaces/flightmodel/GroundContact.h"
 #include "interfaces/flightmodel/Instruments.h"
+#include "interfaces/flightmodel/LandingGear.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/flightmodel/Result.h"
 #include "interfaces/flightmodel/Terrain.h"
@@ -121,8 +124,25 @@ public:
   // One step of the dynamics, 0 < dt <= MAX_STEP.
   virtual RESULT simulate(double dt);
 
+  // Sets a control at once (the stick, pedals, trimmers, flaps and gear without their travel).
   RESULT setControl(int control, double value);
   double getControl(int control) const;
+
+  CControlSystem* getPointerToControlSystem() { return &m_ControlSystem; }
+  const CControlSystem& getControlSystem() const { return m_ControlSystem; }
+  // Null for a type without wheels.
+  CLandingGear* getPointerToLandingGear() { return m_pData->m_Wheels.empty() ? nullptr : &m_LandingGear; }
+  CCockpitControls* getPointerToCockpitControls() { return &m_Cockpit; }
+  const CCockpitControls& getCockpitControls() const { return m_Cockpit; }
+  bool getOpenCanopyCommand() const { return m_Cockpit.getOpenCanopyCommand(); }
+  double getCanopyPosition() const { return m_Cockpit.getCanopyPosition(); }
+  double getOpenCockpit() const { return m_Cockpit.getOpenCockpit(); }
+  void removeCanopyCommand() { m_Cockpit.removeCanopyCommand(); }
+  void switchLandingLightsCommand() { m_Cockpit.switchLandingLightsCommand(); }
+  void switchNavigationLightsCommand() { m_Cockpit.switchNavigationLightsCommand(); }
+  bool getFormationLights() const { return m_Cockpit.getFormationLights(); }
+  void switchAttackSirenCommand() { m_Cockpit.switchAttackSirenCommand(); }
+  RESULT switchAirBrakesCommand() { return m_ControlSystem.switchAirBrakesCommand(); }
 
   CDynamicBody* getPointerToDynamicBody() { return &m_Body; }
   const CDynamicBody& getDynamicBody() const { return m_Body; }
@@ -206,6 +226,7 @@ private:
   void initFlightModel();
   RESULT reportNonFinite(int line, const char* method) const;
   void readAir();
+  SStickLoads calcStickLoads() const;
   SAeroSurfaces calcSurfaces() const;
   void calcForces(SForces& out);
   void trimLevel(double airspeed);
@@ -220,6 +241,9 @@ private:
   CAerodynamics m_Aero;
   CEngineStandIn m_Engine;
   CGroundContact m_Gear;
+  CControlSystem m_ControlSystem;
+  CLandingGear m_LandingGear;
+  CCockpitControls m_Cockpit;
   CDynamicBody m_Body;
   CEarth_Terrain m_FlatTerrain;
   const CEarth_Terrain* m_pTerrain = &m_FlatTerrain;

@@ -47,12 +47,13 @@ void CAeroplane::updateAirData(const SForces& forces, double dt)
   m_dDynamicPressureWingTips = 0.5 * (calcPointDynamicPressure(m_LeftTip) + calcPointDynamicPressure(m_RightTip));
   const double top = m_pData->m_Performance[0];
   const double topPressure = 0.5 * g_AirDensity * top * top;
-  const SAeroSurfaces surfaces = calcSurfaces();
   const double* throws = m_pData->m_ControlThrows;
   if (topPressure > 0.0 && throws[0] > 0.0)
-    m_dPitchForce = std::clamp(-surfaces.m_dElevator / throws[0] * m_dDynamicPressureTail / topPressure, -1.0, 1.0);
+    m_dPitchForce =
+      std::clamp(m_ControlSystem.getElevatorDeflection() * m_dDynamicPressureTail / topPressure, -1.0, 1.0);
   if (topPressure > 0.0 && throws[1] > 0.0)
-    m_dRollForce = std::clamp(surfaces.m_dAileron / throws[1] * m_dDynamicPressureWingTips / topPressure, -1.0, 1.0);
+    m_dRollForce =
+      std::clamp(m_ControlSystem.getAileronDeflection() * m_dDynamicPressureWingTips / topPressure, -1.0, 1.0);
 
   CVector3D tas;
   getVectorTAS_wcs(tas);
@@ -99,6 +100,11 @@ void CAeroplane::getVectorEAS_wcs(CVector3D& out) const
 
 double CAeroplane::getAerodynamicShake() const
 {
+  // Without air flowing the angle of attack means nothing: no buffet at rest.
+  CVector3D tas;
+  getVectorTAS_wcs(tas);
+  if (tas.length() < CAerodynamics::MIN_AIRSPEED)
+    return 0.0;
   double alpha = 0.0, beta = 0.0;
   calcAnglesOfAttackAndSlipInCoG(alpha, beta, false);
   const double stall = m_Aero.getStallAngle();

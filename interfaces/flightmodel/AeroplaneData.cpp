@@ -22,6 +22,7 @@ public:
   }
 
   bool ok() const { return m_sBadKey.empty(); }
+  const CFGVARIABLE* find(const char* key) const { return m_File.GetVarN(key, 1); }
 
   // The first occurrence of a key that must stand once with count values (at least count when
   // open), or null after a failure.
@@ -225,6 +226,40 @@ void readParts(CDataReader& in, SAeroplaneData& data)
   in.check(data.m_Wheels.size() <= 4, "Wheel", nullptr);
 }
 
+void readControls(CDataReader& in, SAeroplaneData& data)
+{
+  const CFGVARIABLE* v = in.single("ControlSystem", 8);
+  SControlSystemData& c = data.m_ControlSystem;
+  c.m_dStickTime = in.number("ControlSystem", v, 0);
+  c.m_dFlapTime = in.number("ControlSystem", v, 1);
+  c.m_dTrimmerTime = in.number("ControlSystem", v, 2);
+  const int asAxis = in.integer("ControlSystem", v, 3);
+  c.m_bTrimmersAsAxis = asAxis == 1;
+  c.m_dAirBrakeTime = in.number("ControlSystem", v, 4);
+  c.m_dStabilizerRange = in.number("ControlSystem", v, 5) * g_DegToRad;
+  c.m_dStabilizerDefault = in.number("ControlSystem", v, 6) * g_DegToRad;
+  c.m_dStabilizerTime = in.number("ControlSystem", v, 7);
+  in.check((asAxis == 0 || asAxis == 1) && c.m_dStickTime >= 0.0 && c.m_dFlapTime >= 0.0 && c.m_dTrimmerTime >= 0.0 &&
+             c.m_dAirBrakeTime >= 0.0 && c.m_dStabilizerRange >= 0.0 && c.m_dStabilizerTime >= 0.0 &&
+             std::abs(c.m_dStabilizerDefault) <= c.m_dStabilizerRange,
+           "ControlSystem", v);
+  if (data.m_Wheels.empty())
+  {
+    // A type without wheels has no landing gear to describe.
+    if (const CFGVARIABLE* gear = in.find("LandingGear"))
+      in.fail("LandingGear", gear);
+    return;
+  }
+  v = in.single("LandingGear", 3);
+  SLandingGearData& gear = data.m_LandingGear;
+  gear.m_dRetractionTime = in.number("LandingGear", v, 0);
+  gear.m_dBrakingDistance = in.number("LandingGear", v, 1);
+  gear.m_iTailWheel = in.integer("LandingGear", v, 2);
+  in.check(gear.m_dRetractionTime >= 0.0 && gear.m_dBrakingDistance >= 0.0 && gear.m_iTailWheel >= TAIL_WHEEL_NONE &&
+             gear.m_iTailWheel <= TAIL_WHEEL_LOCKABLE,
+           "LandingGear", v);
+}
+
 void readSystems(CDataReader& in, SAeroplaneData& data)
 {
   for (int n = 1; const CFGVARIABLE* v = in.repeated("Engine", n, 8); ++n)
@@ -290,6 +325,7 @@ bool SAeroplaneData::read(const CFGREADER& file, std::string& badKey, bool& miss
   readScalars(in, *this);
   readItems(in, *this);
   readParts(in, *this);
+  readControls(in, *this);
   readSystems(in, *this);
   return in.ok();
 }

@@ -93,6 +93,40 @@ struct SDrawArgumentData
   std::string m_sName;
 };
 
+// How the pilot's controls move: seconds for the stick and pedals across their full travel, the
+// flaps between their ends and a trimmer across its range (0: at once), trimmers set by an axis,
+// air brakes' travel time (0: none), the adjustable stabiliser's range and default incidence
+// (radians; a range of 0: none) and its travel time across the range.
+struct SControlSystemData
+{
+  double m_dStickTime = 0.0;
+  double m_dFlapTime = 0.0;
+  double m_dTrimmerTime = 0.0;
+  bool m_bTrimmersAsAxis = false;
+  double m_dAirBrakeTime = 0.0;
+  double m_dStabilizerRange = 0.0;
+  double m_dStabilizerDefault = 0.0;
+  double m_dStabilizerTime = 0.0;
+};
+
+enum ETailWheelKind : int
+{
+  TAIL_WHEEL_NONE = 0,
+  // Turned by the pedals.
+  TAIL_WHEEL_CONTROLLABLE = 1,
+  // Castors freely unless locked.
+  TAIL_WHEEL_LOCKABLE = 2,
+};
+
+// The landing gear: retraction time (0: fixed gear), the distance the brakes stop a 20 m/s roll in
+// on dry ground (0: no brakes), and the kind of the centre-line wheel.
+struct SLandingGearData
+{
+  double m_dRetractionTime = 0.0;
+  double m_dBrakingDistance = 0.0;
+  int m_iTailWheel = TAIL_WHEEL_NONE;
+};
+
 struct SAeroplaneData
 {
   static constexpr int MAX_ENGINES = 4;
@@ -124,6 +158,9 @@ struct SAeroplaneData
   // Top speed, m/s, at an altitude, m; best climb rate, m/s; ceiling, m.
   double m_Performance[4] = {};
   std::vector<double> m_FlapDetents;
+  SControlSystemData m_ControlSystem;
+  // Only for a type with wheels.
+  SLandingGearData m_LandingGear;
   std::vector<SItemData> m_Items;
   std::vector<SNamedPartData> m_Parts;
   std::vector<SWheelData> m_Wheels;

@@ -70,7 +70,6 @@ void CAeroplane::initFlightModel()
     if (m_ItemFrames.size() == 1 || at.z > m_RightTip.z)
       m_RightTip = at;
   }
-  m_Controls[CONTROL_GEAR] = 1.0;
   readAir();
 }
 
@@ -96,15 +95,38 @@ RESULT CAeroplane::setControl(int control, double value)
     reportNonFinite(__LINE__, "TVK::CAeroplane::setControl");
     return RESULT_BAD_INPUT;
   }
-  const bool signedAxis = control <= CONTROL_RUDDER_TRIM;
-  m_Controls[control] = control == CONTROL_FLAPS ? std::clamp(value, 0.0, g_Pi05)
-                                                 : std::clamp(value, signedAxis ? -1.0 : 0.0, 1.0);
+  switch (control)
+  {
+  case CONTROL_ELEVATOR: m_ControlSystem.setChannelPosition(CHANNEL_PITCH, value); break;
+  case CONTROL_AILERON: m_ControlSystem.setChannelPosition(CHANNEL_ROLL, value); break;
+  case CONTROL_RUDDER: m_ControlSystem.setChannelPosition(CHANNEL_YAW, value); break;
+  case CONTROL_ELEVATOR_TRIM: m_ControlSystem.setTrimmerPosition(CHANNEL_PITCH, value); break;
+  case CONTROL_AILERON_TRIM: m_ControlSystem.setTrimmerPosition(CHANNEL_ROLL, value); break;
+  case CONTROL_RUDDER_TRIM: m_ControlSystem.setTrimmerPosition(CHANNEL_YAW, value); break;
+  case CONTROL_FLAPS: m_ControlSystem.setFlapsAngle(value); break;
+  case CONTROL_BRAKES: m_LandingGear.setWheelBrakesSignal(value); break;
+  case CONTROL_GEAR: m_LandingGear.setGearPosition(value); break;
+  default: m_Controls[control] = std::clamp(value, 0.0, 1.0); break;
+  }
   return RESULT_OK;
 }
 
 double CAeroplane::getControl(int control) const
 {
-  return control >= 0 && control < CONTROLS_COUNT ? m_Controls[control] : 0.0;
+  const CControlSystem& c = m_ControlSystem;
+  switch (control)
+  {
+  case CONTROL_ELEVATOR: return c.getStickPitchPosition();
+  case CONTROL_AILERON: return c.getStickRollPosition();
+  case CONTROL_RUDDER: return c.getPedalsPosition();
+  case CONTROL_ELEVATOR_TRIM: return c.getTrimmerNormalizedPosition(CHANNEL_PITCH);
+  case CONTROL_AILERON_TRIM: return c.getTrimmerNormalizedPosition(CHANNEL_ROLL);
+  case CONTROL_RUDDER_TRIM: return c.getTrimmerNormalizedPosition(CHANNEL_YAW);
+  case CONTROL_FLAPS: return c.getFlapsAngle();
+  case CONTROL_BRAKES: return m_LandingGear.getWheelBrakes();
+  case CONTROL_GEAR: return m_pData->m_Wheels.empty() ? 0.0 : m_LandingGear.getGearPosition();
+  default: return control >= 0 && control < CONTROLS_COUNT ? m_Controls[control] : 0.0;
+  }
 }
 
 RESULT CAeroplane::setInTheFlight(const double position[3], const double angles[3], const double speed_ocs[3],
@@ -127,8 +149,8 @@ RESULT CAeroplane::setInTheFlight(const double position[3], const double angles[
   m_Body.calcSpeed_ocsBySpeed_bcs();
   m_Body.setRotationSpeed_ocs(CVector3D(rotation_ocs));
   m_Engine.setRunning(true);
-  m_Controls[CONTROL_GEAR] = 0.0;
-  m_Controls[CONTROL_BRAKES] = 0.0;
+  m_LandingGear.reset(false);
+  m_Cockpit.reset(false);
   if (trim)
     trimLevel((m_Body.getSpeed_bcs() - m_Wind).length());
   m_dInFlightTimer = LONG_AGO;
@@ -153,7 +175,9 @@ RESULT CAeroplane::setOnTheGround(const double position[3], double heading, doub
   m_Body.setRotationSpeed_ocs(CVector3D());
   m_Engine.setRunning(mode == 2);
   std::fill(std::begin(m_Controls), std::end(m_Controls), 0.0);
-  m_Controls[CONTROL_GEAR] = 1.0;
+  m_ControlSystem.reset();
+  m_LandingGear.reset(true);
+  m_Cockpit.reset(false);
   m_dInFlightTimer = -LONG_AGO;
   m_dInContactTimer = 0.0;
   readAir();
@@ -170,7 +194,7 @@ void CAeroplane::trimLevel(double airspeed)
   const double area = m_pData->m_dWingArea;
   const double q = 0.5 * m_Air.m_dDensity * airspeed * airspeed;
   const double weight = m_Body.getMass() * g_SeaLevelGravitation;
-  const double flaps = m_Controls[CONTROL_FLAPS];
+  const double flaps = m_ControlSystem.getFlapsAngle();
   const SAeroSurfaces surfaces = calcSurfaces();
   const double maxThrust = m_Engine.calcMaxThrust(airspeed, m_Air.m_dDensity);
   double alpha = 0.0, thrust = 0.0;
@@ -187,8 +211,8 @@ void CAeroplane::trimLevel(double airspeed)
   const double elevator = m_Aero.calcElevatorForPitch(alpha, extra);
   const double elevatorThrow = m_pData->m_ControlThrows[0];
   m_Controls[CONTROL_THROTTLE] = throttle;
-  m_Controls[CONTROL_ELEVATOR] = 0.0;
-  m_Controls[CONTROL_ELEVATOR_TRIM] = elevatorThrow > 0.0 ? std::clamp(-elevator / elevatorThrow, -1.0, 1.0) : 0.0;
+  m_ControlSystem.setChannelPosition(CHANNEL_PITCH, 0.0);
+  m_ControlSystem.setTrimmerPosition(CHANNEL_PITCH, elevatorThrow > 0.0 ? std::clamp(-elevator / elevatorThrow, -1.0, 1.0) : 0.0);
 
   const CVector3D speed = m_Body.getSpeed_bcs(), rotation = m_Body.getRotationSpeed_bcs();
   m_Body.getOrientation().rotate(CVector3D(0.0, 0.0, alpha), 1.0);
@@ -202,17 +226,32 @@ void CAeroplane::trimLevel(double airspeed)
 SAeroSurfaces CAeroplane::calcSurfaces() const
 {
   const double* throws = m_pData->m_ControlThrows;
-  const auto deflection = [this](int axis, int trim) { return std::clamp(m_Controls[axis] + m_Controls[trim], -1.0, 1.0); };
+  const CControlSystem& c = m_ControlSystem;
   SAeroSurfaces s;
-  // Stick back raises the elevator's trailing edge; the right pedal swings the rudder's to the right.
-  s.m_dElevator = -deflection(CONTROL_ELEVATOR, CONTROL_ELEVATOR_TRIM) * throws[0];
-  s.m_dAileron = deflection(CONTROL_AILERON, CONTROL_AILERON_TRIM) * throws[1];
-  s.m_dRudder = -deflection(CONTROL_RUDDER, CONTROL_RUDDER_TRIM) * throws[2];
-  s.m_dFlaps = m_Controls[CONTROL_FLAPS];
-  s.m_dGear = m_pData->m_Wheels.empty() ? 0.0 : m_Controls[CONTROL_GEAR];
+  // Stick back raises the elevator's trailing edge, as does nose-up stabiliser trim; the right
+  // pedal swings the rudder's to the right.
+  s.m_dElevator = -c.getElevatorDeflection() * throws[0] - c.getStabilizerAngle();
+  s.m_dAileron = c.getAileronDeflection() * throws[1];
+  s.m_dRudder = -c.getRudderDeflection() * throws[2];
+  s.m_dFlaps = c.getFlapsAngle();
+  s.m_dGear = getControl(CONTROL_GEAR);
   s.m_dBombDoors = m_Controls[CONTROL_BOMB_DOORS];
+  s.m_dAirBrakes = c.getAirBrakesPosition();
   s.m_dExtraDrag = m_dCargoDrag + m_iBombs * m_dBombDrag + m_dDamageDrag;
   return s;
+}
+
+SStickLoads CAeroplane::calcStickLoads() const
+{
+  const double top = m_pData->m_Performance[0];
+  const double topPressure = 0.5 * g_AirDensity * top * top;
+  SStickLoads loads;
+  loads.m_dPitchForce = m_dPitchForce;
+  loads.m_dRollForce = m_dRollForce;
+  if (topPressure > 0.0)
+    loads.m_dTailPressure = m_dDynamicPressureTail / topPressure, loads.m_dTipPressure = m_dDynamicPressureWingTips / topPressure;
+  loads.m_dShake = getAerodynamicShake();
+  return loads;
 }
 
 void CAeroplane::readAir()
@@ -242,11 +281,10 @@ void CAeroplane::calcForces(SForces& out)
   CVector3D thrust, thrustMoment;
   m_Engine.calcThrust(m_Controls[CONTROL_THROTTLE], air_ocs.length(), m_Air.m_dDensity, thrust, thrustMoment);
   SGroundControls ground;
-  ground.m_dBrakes = m_Controls[CONTROL_BRAKES];
-  ground.m_dSteering = m_Controls[CONTROL_RUDDER];
-  ground.m_dGear = m_pData->m_Wheels.empty() ? 0.0 : m_Controls[CONTROL_GEAR];
+  m_LandingGear.fillGroundControls(m_ControlSystem.getPedalsPosition(), ground);
   CVector3D contact, contactMoment;
   out.m_iContacts = m_Gear.calcForces(m_Body, *m_pTerrain, ground, contact, contactMoment);
+  m_LandingGear.update(m_Gear, *m_pTerrain);
 
   const CVector3D carried_ocs = out.m_Aero.m_Force_ocs + thrust;
   out.m_Force_bcs = axes.calcVector3D_bcsByVector3D_ocs(carried_ocs) + contact;
@@ -263,6 +301,9 @@ RESULT CAeroplane::simulate(double dt)
                                     "The step %g s is outside 0 .. %g s!\n\nAirplane model name: \"%s\"", dt, MAX_STEP,
                                     m_pData->m_sModelName.c_str());
   readAir();
+  m_ControlSystem.simulate(dt, calcStickLoads());
+  m_LandingGear.simulate(dt);
+  m_Cockpit.simulate(dt);
   SForces forces;
   calcForces(forces);
   const CDynamicBody before = m_Body;

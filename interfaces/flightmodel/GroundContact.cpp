@@ -129,11 +129,13 @@ int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& t
   force_bcs = moment_ocs = CVector3D();
   const COrientation& axes = body.getOrientation();
   int touching = 0;
-  for (SContactPoint& p : m_Points)
+  for (std::size_t i = 0; i < m_Points.size(); ++i)
   {
-    p.m_bContact = false, p.m_dCompression = p.m_dForce = p.m_dSpeed = 0.0;
+    SContactPoint& p = m_Points[i];
+    p.m_bContact = false, p.m_dCompression = p.m_dForce = p.m_dSpeed = p.m_dBrake = 0.0;
     const bool wheel = p.m_iKind != CONTACT_FUSELAGE;
-    if (wheel && controls.m_dGear < 0.5)
+    const bool row = i < std::size_t(MAX_WHEEL_ROWS);
+    if (wheel && (controls.m_dGear < 0.5 || (row && controls.m_WheelBroken[i])))
       continue;
     const CVector3D lowest = body.calcPosition_bcsByPosition_ocs(p.m_Position_ocs) - CVector3D(0.0, p.m_dRadius, 0.0);
     CVector3D ground;
@@ -163,14 +165,18 @@ int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& t
       const CVector3D heading = axes.calcVector3D_bcsByVector3D_ocs(CVector3D(std::cos(steer), 0.0, std::sin(steer)));
       const CNormal3D forward(heading - n * heading.dot(n));
       const CVector3D side = n.cross(forward.vector());
-      const double rolling = std::min(surface.m_dRolling + controls.m_dBrakes * BRAKE_FRICTION, surface.m_dSliding);
+      p.m_dBrake = std::max(controls.m_dBrakes, row ? controls.m_WheelBrakes[i] : 0.0);
+      const double rolling = std::min(surface.m_dRolling + p.m_dBrake * controls.m_dBrakeFriction, surface.m_dSliding);
       const double along = slide.dot(forward.vector());
       double held = friction(rolling * load, along);
-      if (controls.m_dBrakes > 0.0)
+      if (p.m_dBrake > 0.0)
         held = holdWheel(p, lowest, forward.vector(), along, rolling * load, held);
       else
         p.m_bHeld = false;
-      tangential = forward.vector() * held + side * friction(surface.m_dSliding * load, slide.dot(side));
+      const bool castors = p.m_iKind == CONTACT_STEERED_WHEEL && controls.m_bCentreCastors;
+      tangential = forward.vector() * held;
+      if (!castors)
+        tangential += side * friction(surface.m_dSliding * load, slide.dot(side));
       const double bound = surface.m_dSliding * load, size = tangential.length();
       if (size > bound)
         tangential = tangential * (bound / size);
@@ -185,7 +191,7 @@ int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& t
     const CVector3D force = n * load + tangential;
     force_bcs += force;
     moment_ocs += lever.cross(axes.calcVector3D_ocsByVector3D_bcs(force));
-    p.m_bContact = true, p.m_bWater = water;
+    p.m_bContact = true, p.m_bWater = water, p.m_Ground = ground;
     p.m_dCompression = std::min(depth, wheel ? p.m_dTravel : depth);
     p.m_dForce = load;
     p.m_dSpeed = slide.length();

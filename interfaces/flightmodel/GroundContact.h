@@ -33,13 +33,18 @@ struct SContactPoint
   // A braked wheel holds to the ground point it stopped on until the load breaks it loose.
   bool m_bHeld = false;
   CVector3D m_Anchor;
-  // Of the last step.
+  // Of the last step: the ground point under it and the brake it had.
   bool m_bContact = false;
   bool m_bWater = false;
   double m_dCompression = 0.0;
   double m_dForce = 0.0;
   double m_dSpeed = 0.0;
+  double m_dBrake = 0.0;
+  CVector3D m_Ground;
 };
+
+inline constexpr int MAX_WHEEL_ROWS = 4;
+inline constexpr double DEFAULT_BRAKE_FRICTION = 0.5;
 
 // The pilot's share of the ground work: brakes 0..1, steering −1 (left) .. 1 (right), gear 0..1.
 struct SGroundControls
@@ -47,6 +52,13 @@ struct SGroundControls
   double m_dBrakes = 0.0;
   double m_dSteering = 0.0;
   double m_dGear = 1.0;
+  // Friction a full brake adds to rolling.
+  double m_dBrakeFriction = DEFAULT_BRAKE_FRICTION;
+  // Per wheel row, over m_dBrakes: its own brake, and a broken post that carries nothing.
+  double m_WheelBrakes[MAX_WHEEL_ROWS] = {};
+  bool m_WheelBroken[MAX_WHEEL_ROWS] = {};
+  // A centre-line wheel that castors holds nothing sideways.
+  bool m_bCentreCastors = false;
 };
 
 struct SSurfaceFriction
@@ -64,7 +76,7 @@ public:
   static constexpr SSurfaceFriction DECK{0.02, 0.6};
   static constexpr SSurfaceFriction WATER{0.3, 0.3};
   static constexpr double SKIN_SLIDING = 0.5;
-  static constexpr double BRAKE_FRICTION = 0.5;
+  static constexpr double BRAKE_FRICTION = DEFAULT_BRAKE_FRICTION;
   // Steering throw of a tail or nose wheel, radians.
   static constexpr double STEERING_THROW = 0.5236;
   // Friction grows linearly up to this slip speed, m/s, so that an aircraft at rest stays at rest.

@@ -3,11 +3,14 @@
 // and pedal signals, the cockpit commands, and what the pilot's health and consciousness leave of
 // them. The aircraft reads the switches as the first bytes of the object, so the class stays
 // standard-layout with the switch block as its leading member.
+#include "interfaces/flightmodel/Result.h"
+
 #include <cstddef>
 
 namespace TVK
 {
 class CAeroplane;
+class CLandingGear;
 
 // Assistance switch numbers; byte 0 is also the OR of bytes 1..7 after each of their setters.
 enum EPilotSwitch : int
@@ -42,6 +45,8 @@ class CPilot
 public:
   // At this loss-of-consciousness level (0 awake .. 1) the pilot blacks out.
   static constexpr double LOC_LEVEL = 1.0;
+  // Stick per radian of commanded direction: pitch pulls, yaw banks.
+  static constexpr double COMMAND_GAIN = 2.0;
 
   explicit CPilot(CAeroplane* aeroplane = nullptr);
 
@@ -88,11 +93,70 @@ public:
   bool isPitchControlReSet() { return takeReSet(PILOT_AXIS_PITCH); }
   bool isRollControlReSet() { return takeReSet(PILOT_AXIS_ROLL); }
 
+  // Cockpit and flight commands. Each answers RESULT_OK, RESULT_NOTHING_TO_DO while the pilot
+  // cannot act (or the aircraft lacks the device), or RESULT_MISSING_OBJECT (reported) without
+  // an aeroplane.
+  RESULT switchCanopyCommand();
+  RESULT removeCanopyCommand();
+  RESULT switchRadioChannelCommand();
+  // 0 holds, 1 raises, 255 lowers.
+  RESULT setRadioReceiverVolumeCommand(int command);
+  // The height the altimeter is set to read zero at.
+  RESULT switchAltimeterPressureCommand(double height);
+  RESULT setContactAltitude(int command);
+  RESULT switchAttackSirenCommand();
+  RESULT diveSystemCommand(bool on);
+  // Full pedal left or right, or the pilot's own pedals again.
+  RESULT ahead();
+  RESULT turnLeft();
+  RESULT turnRight();
+  int getTurnCommand() const { return m_iTurn; }
+  RESULT switchAirBrakesCommand();
+  RESULT flapsDnCommand(bool on);
+  RESULT flapsUpCommand(bool on);
+  RESULT switchGearCommand();
+  RESULT gearUpCommand();
+  RESULT gearDnCommand();
+  RESULT switchTailWheelLockCommand();
+  RESULT setWheelBrakesSignal(double value);
+  RESULT setWheelBrakesLeftSignal(double value);
+  RESULT setWheelBrakesRightSignal(double value);
+  RESULT setWheelBrakesCentralSignal(double value);
+  RESULT switchParkingBrakesCommand();
+  RESULT switchCockpitLightsCommand();
+  RESULT switchNavigationLightsCommand();
+  RESULT switchLandingLightsCommand();
+  RESULT switchFormationLightsCommand();
+  RESULT setAdjustableStabilizerSignal(double value);
+  RESULT setAdjustableStabilizerCommand(int direction);
+  // The direction to fly towards while the commanded-direction mode is on: radians off the nose,
+  // right and up positive.
+  RESULT setCommandedYaw(double yaw);
+  RESULT setCommandedPitch(double pitch);
+  RESULT switchGunsightModeCommand();
+  RESULT switchBombDoorsOpenCommand();
+  // Releases up to n bombs; the rest of the payload and the cargo go with the jettison.
+  RESULT bombsReleaseCommand(int n);
+  RESULT jettisonStoresCommand();
+  // Trimmers: axis signals −1..1 and commands −1, 0, 1 (yaw right, pitch nose up, roll right).
+  RESULT setYawTrimmerSignal(double value) { return setTrimmerSignal(0, value); }
+  RESULT setPitchTrimmerSignal(double value) { return setTrimmerSignal(1, value); }
+  RESULT setRollTrimmerSignal(double value) { return setTrimmerSignal(2, value); }
+  RESULT setYawTrimmerCommand(int direction) { return setTrimmerCommand(0, direction); }
+  RESULT setPitchTrimmerCommand(int direction) { return setTrimmerCommand(1, direction); }
+  RESULT setRollTrimmerCommand(int direction) { return setTrimmerCommand(2, direction); }
+  RESULT trimmersResetCommand();
+
   // ---- Engine-side commands: declared here, defined in PilotEngineCommands.cpp. ----
   // ---- End of the engine-side commands. ----
 
 private:
   void setAxisSignal(int axis, double value);
+  // The aeroplane (its landing gear) when the pilot can act on it, else null with the reason.
+  CAeroplane* actingOn(const char* method, RESULT& result) const;
+  CLandingGear* gearFor(const char* method, RESULT& result) const;
+  RESULT setTrimmerSignal(int channel, double value);
+  RESULT setTrimmerCommand(int channel, int direction);
   bool takeReSet(int axis);
   // The hands come off or go back on: signals centre and the input is re-set from them.
   void updateHands();
@@ -107,5 +171,8 @@ private:
   bool m_bControlling = true;
   double m_Signals[PILOT_AXES_COUNT] = {};
   bool m_ReSet[PILOT_AXES_COUNT] = {};
+  int m_iTurn = 0;
+  double m_dCommandedYaw = 0.0;
+  double m_dCommandedPitch = 0.0;
 };
 } // namespace TVK

@@ -4,6 +4,8 @@
 
 #include "interfaces/flightmodel/Pilot.h"
 
+#include <functional>
+
 #include <cstring>
 #include <vector>
 
@@ -158,22 +160,139 @@ class PilotFlightTest : public FlightFixture
 {
 };
 
-TEST_F(PilotFlightTest, TheSignalsReachTheAeroplanesControls)
+TEST_F(PilotFlightTest, TheSignalsReachTheControlSystem)
 {
   auto plane = make("fighter_a");
   placeLevel(*plane, 1000.0, 120.0);
   CPilot pilot;
   pilot.setAeroplane(plane.get());
   EXPECT_EQ(pilot.getAeroplane(), plane.get());
+  const CControlSystem& controls = plane->getControlSystem();
   pilot.setYawSignal(0.2), pilot.setPitchSignal(-0.3), pilot.setRollSignal(0.4);
   pilot.simulation(0.02);
+  EXPECT_EQ(controls.getChannelSignal(CHANNEL_YAW), 0.2);
+  EXPECT_EQ(controls.getChannelSignal(CHANNEL_PITCH), -0.3);
+  EXPECT_EQ(controls.getChannelSignal(CHANNEL_ROLL), 0.4);
+  fly(*plane, 0.2);
   EXPECT_EQ(plane->getControl(CONTROL_RUDDER), 0.2);
   EXPECT_EQ(plane->getControl(CONTROL_ELEVATOR), -0.3);
   EXPECT_EQ(plane->getControl(CONTROL_AILERON), 0.4);
   pilot.setLife(0.0);
   pilot.simulation(0.02);
-  EXPECT_EQ(plane->getControl(CONTROL_RUDDER), 0.0);
-  EXPECT_EQ(plane->getControl(CONTROL_ELEVATOR), 0.0);
-  EXPECT_EQ(plane->getControl(CONTROL_AILERON), 0.0);
+  EXPECT_EQ(controls.getChannelSignal(CHANNEL_PITCH), 0.0);
+  EXPECT_EQ(controls.getChannelSignal(CHANNEL_ROLL), 0.0);
+  EXPECT_EQ(controls.getChannelSignal(CHANNEL_YAW), 0.0);
+}
+
+TEST_F(PilotFlightTest, TurnsAndTheCommandedDirectionOverrideTheHands)
+{
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 1000.0, 120.0);
+  CPilot pilot(plane.get());
+  const CControlSystem& controls = plane->getControlSystem();
+  pilot.setYawSignal(0.1);
+  struct SCase
+  {
+    const char* m_szName;
+    std::function<void()> m_Do;
+    double m_dYaw, m_dPitch, m_dRoll;
+  };
+  const std::vector<SCase> cases = {
+    {"turn left", [&] { pilot.turnLeft(); }, -1.0, 0.0, 0.0},
+    {"turn right", [&] { pilot.turnRight(); }, 1.0, 0.0, 0.0},
+    {"ahead", [&] { pilot.ahead(); }, 0.1, 0.0, 0.0},
+    {"commanded direction",
+     [&]
+     {
+       pilot.setCommandedYaw(0.2), pilot.setCommandedPitch(-0.1);
+       pilot.setCommandedDirectionMode(true);
+     },
+     0.1, -0.2, 0.4},
+    {"a far direction saturates", [&] { pilot.setCommandedYaw(-3.0); }, 0.1, -0.2, -1.0},
+    {"mode off", [&] { pilot.setCommandedDirectionMode(false); }, 0.1, 0.0, 0.0},
+  };
+  for (const SCase& c : cases)
+  {
+    c.m_Do();
+    pilot.simulation(0.02);
+    EXPECT_EQ(controls.getChannelSignal(CHANNEL_YAW), c.m_dYaw) << c.m_szName;
+    EXPECT_NEAR(controls.getChannelSignal(CHANNEL_PITCH), c.m_dPitch, 1e-12) << c.m_szName;
+    EXPECT_NEAR(controls.getChannelSignal(CHANNEL_ROLL), c.m_dRoll, 1e-12) << c.m_szName;
+  }
+}
+
+struct SCommandCase
+{
+  const char* m_szName;
+  std::function<RESULT(CPilot&)> m_Command;
+  std::function<bool(CAeroplane&)> m_Done;
+};
+
+TEST_F(PilotFlightTest, CockpitCommandsReachTheirDevices)
+{
+  const auto cockpit = [](CAeroplane& p) -> const CCockpitControls& { return p.getCockpitControls(); };
+  const std::vector<SCommandCase> cases = {
+    {"canopy", [](CPilot& p) { return p.switchCanopyCommand(); },
+     [&](CAeroplane& p) { return p.getOpenCanopyCommand() && p.getCanopyPosition() > 0.0; }},
+    {"canopy removed", [](CPilot& p) { return p.removeCanopyCommand(); },
+     [&](CAeroplane& p) { return cockpit(p).isCanopyRemoved() && p.getOpenCockpit() == 1.0; }},
+    {"radio channel", [](CPilot& p) { return p.switchRadioChannelCommand(); },
+     [&](CAeroplane& p) { return cockpit(p).getRadioSelector() == 2; }},
+    {"radio volume down", [](CPilot& p) { return p.setRadioReceiverVolumeCommand(255); },
+     [&](CAeroplane& p) { return std::abs(cockpit(p).getRadioReceiverVolume() - (1.0 - 0.02 / 2.0)) < 1e-9; }},
+    {"altimeter", [](CPilot& p) { return p.switchAltimeterPressureCommand(123.0); },
+     [&](CAeroplane& p) { return cockpit(p).getAltimeterZeroHeight() == 123.0; }},
+    {"contact altitude up", [](CPilot& p) { return p.setContactAltitude(1); },
+     [&](CAeroplane& p) { return std::abs(cockpit(p).getContactAltitude() - 2.0) < 1e-9; }},
+    {"siren", [](CPilot& p) { return p.switchAttackSirenCommand(); },
+     [&](CAeroplane& p) { return cockpit(p).getAttackSiren(); }},
+    {"dive system", [](CPilot& p) { return p.diveSystemCommand(true); },
+     [&](CAeroplane& p) { return cockpit(p).getDiveSystem(); }},
+    {"cockpit lights", [](CPilot& p) { return p.switchCockpitLightsCommand(); },
+     [&](CAeroplane& p) { return cockpit(p).getCockpitLights(); }},
+    {"landing lights", [](CPilot& p) { return p.switchLandingLightsCommand(); },
+     [&](CAeroplane& p) { return cockpit(p).getLandingLights(); }},
+    {"navigation lights", [](CPilot& p) { return p.switchNavigationLightsCommand(); },
+     [&](CAeroplane& p) { return cockpit(p).getNavigationLights(); }},
+    {"formation lights", [](CPilot& p) { return p.switchFormationLightsCommand(); },
+     [&](CAeroplane& p) { return p.getFormationLights(); }},
+    {"gunsight", [](CPilot& p) { return p.switchGunsightModeCommand(); },
+     [&](CAeroplane& p) { return cockpit(p).getGunsightMode() == 1; }},
+    {"bomb doors", [](CPilot& p) { return p.switchBombDoorsOpenCommand(); },
+     [&](CAeroplane& p) { return p.getControl(CONTROL_BOMB_DOORS) == 1.0; }},
+    {"bombs", [](CPilot& p) { return p.bombsReleaseCommand(2); }, [&](CAeroplane& p) { return p.getBombsCount() == 2; }},
+    {"jettison", [](CPilot& p) { return p.jettisonStoresCommand(); },
+     [&](CAeroplane& p) { return p.getBombsCount() == 0; }},
+    {"brakes left", [](CPilot& p) { return p.setWheelBrakesLeftSignal(0.5); },
+     [&](CAeroplane& p) { return p.getPointerToLandingGear()->getPointerToWheel(0)->getBrake() == 0.5; }},
+    {"brakes right", [](CPilot& p) { return p.setWheelBrakesRightSignal(0.7); },
+     [&](CAeroplane& p) { return p.getPointerToLandingGear()->getPointerToWheel(1)->getBrake() == 0.7; }},
+    {"brakes central", [](CPilot& p) { return p.setWheelBrakesCentralSignal(0.3); },
+     [&](CAeroplane& p) { return p.getPointerToLandingGear()->getPointerToWheel(2)->getBrake() == 0.3; }},
+  };
+  for (const SCommandCase& c : cases)
+  {
+    auto plane = make("bomber_a");
+    const double at[3] = {0.0, plane->getData().m_dRestHeight, 0.0};
+    ASSERT_EQ(plane->setOnTheGround(at, 0.0, plane->getData().m_dRestPitch, 0), RESULT_OK);
+    ASSERT_EQ(plane->loadBombs(4, 250.0, 0.001), RESULT_OK);
+    CPilot pilot(plane.get());
+    EXPECT_EQ(c.m_Command(pilot), RESULT_OK) << c.m_szName;
+    pilot.simulation(0.02);
+    ASSERT_EQ(plane->simulate(0.02), RESULT_OK);
+    EXPECT_TRUE(c.m_Done(*plane)) << c.m_szName;
+
+    // A pilot who cannot act changes nothing; one without an aeroplane reports.
+    auto other = make("bomber_a");
+    ASSERT_EQ(other->loadBombs(4, 250.0, 0.001), RESULT_OK);
+    CPilot dead(other.get());
+    dead.setLife(0.0);
+    EXPECT_EQ(c.m_Command(dead), RESULT_NOTHING_TO_DO) << c.m_szName;
+    CDebugInfo::clearReports();
+    CPilot alone;
+    EXPECT_EQ(c.m_Command(alone), RESULT_MISSING_OBJECT) << c.m_szName;
+    ASSERT_EQ(CDebugInfo::getReports().size(), 1u) << c.m_szName;
+    EXPECT_EQ(CDebugInfo::getReports()[0].m_sText, "The pointer to the Airplane is NULL!") << c.m_szName;
+  }
 }
 } // namespace

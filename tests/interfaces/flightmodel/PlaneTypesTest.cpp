@@ -335,6 +335,15 @@ TEST_F(PlaneTypesTest, AMalformedFileLeavesOnlyItsTypeOut)
     {"twin_a.txt", "Item = 5,", "Item = 6,", 20, "twin_a.txt: malformed key \"Item\" on line 26"},
     {"twin_a.txt", "Engine = 2, 8,", "Engine = 3, 8,", 20, "twin_a.txt: malformed key \"Engine\" on line 117"},
     {"twin_a.txt", "Mass = 9500\n", "Mass = 9500\nMass = 9600\n", 20, "twin_a.txt: malformed key \"Mass\" on line 5"},
+    {"twin_a.txt", "ControlSystem = 0.5, 5, 2, 0,", "ControlSystem = 0.5, 5, 2, 2,", 20,
+     "twin_a.txt: malformed key \"ControlSystem\" on line 141"},
+    {"twin_a.txt", "ControlSystem = 0.5, 5, 2, 0, 1.5, 4, 1, 8", "ControlSystem = 0.5, 5, 2, 0, 1.5, 4, 5, 8", 20,
+     "twin_a.txt: malformed key \"ControlSystem\" on line 141"},
+    {"twin_a.txt", "LandingGear = 6, 110, 1", "LandingGear = 6, 110, 3", 20,
+     "twin_a.txt: malformed key \"LandingGear\" on line 144"},
+    {"twin_a.txt", "LandingGear = 6, 110, 1", "LandingGear = 6, -1, 1", 20,
+     "twin_a.txt: malformed key \"LandingGear\" on line 144"},
+    {"twin_a.txt", "LandingGear = 6, 110, 1\n", "", 19, "twin_a.txt: missing key \"LandingGear\""},
     {"PlaneTypes.txt", "\"twin_a.txt\"", "\"none.txt\"", 22, "none.txt: cannot read the file (No such file or directory)"},
   };
   for (const SCase& c : cases)
