@@ -73,19 +73,43 @@ void CPilot::simulation(double dt)
 CAeroplane* CPilot::actingOn(const char* method, RESULT& result) const
 {
   if (!m_pAeroplane)
-    result = CDebugInfo::errorMessage(RESULT_MISSING_OBJECT, 1, 1, __LINE__, method, "The pointer to the Airplane is NULL!");
+    result =
+      CDebugInfo::errorMessage(RESULT_MISSING_OBJECT, 1, 1, __LINE__, method, "The pointer to the Airplane is NULL!");
   else
     result = isControlling() ? RESULT_OK : RESULT_NOTHING_TO_DO;
   return result == RESULT_OK ? m_pAeroplane : nullptr;
 }
 
-CLandingGear* CPilot::gearFor(const char* method, RESULT& result) const
+namespace
 {
+// An action that answers nothing succeeded.
+template <class TAction, class TObject>
+RESULT perform(TAction& action, TObject& object)
+{
+  if constexpr (std::is_void_v<decltype(action(object))>)
+    return action(object), RESULT_OK;
+  else
+    return action(object);
+}
+} // namespace
+
+template <class TAction>
+RESULT CPilot::act(const char* method, TAction&& action)
+{
+  RESULT result = RESULT_OK;
   CAeroplane* plane = actingOn(method, result);
-  CLandingGear* gear = plane ? plane->getPointerToLandingGear() : nullptr;
-  if (plane && !gear)
-    result = RESULT_NOTHING_TO_DO;
-  return gear;
+  return plane ? perform(action, *plane) : result;
+}
+
+template <class TAction>
+RESULT CPilot::actOnGear(const char* method, TAction&& action)
+{
+  RESULT result = RESULT_OK;
+  CAeroplane* plane = actingOn(method, result);
+  if (!plane)
+    return result;
+  CLandingGear* gear = plane->getPointerToLandingGear();
+  return gear ? perform(action, *gear) : RESULT_NOTHING_TO_DO;
 }
 
 void CPilot::setLife(double life)
@@ -137,309 +161,218 @@ void CPilot::setAxisSignal(int axis, double value)
 
 RESULT CPilot::switchCanopyCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchCanopyCommand", result))
-    plane->getPointerToCockpitControls()->switchCanopyCommand();
-  return result;
+  return act("TVK::CPilot::switchCanopyCommand",
+             [](CAeroplane& p) { p.getPointerToCockpitControls()->switchCanopyCommand(); });
 }
 
 RESULT CPilot::removeCanopyCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::removeCanopyCommand", result))
-    plane->removeCanopyCommand();
-  return result;
+  return act("TVK::CPilot::removeCanopyCommand", [](CAeroplane& p) { p.removeCanopyCommand(); });
 }
 
 RESULT CPilot::switchRadioChannelCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchRadioChannelCommand", result))
-    plane->getPointerToCockpitControls()->switchRadioChannelCommand();
-  return result;
+  return act("TVK::CPilot::switchRadioChannelCommand",
+             [](CAeroplane& p) { p.getPointerToCockpitControls()->switchRadioChannelCommand(); });
 }
 
 RESULT CPilot::setRadioReceiverVolumeCommand(int command)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::setRadioReceiverVolumeCommand", result))
-    plane->getPointerToCockpitControls()->setRadioReceiverVolumeCommand(command);
-  return result;
+  return act("TVK::CPilot::setRadioReceiverVolumeCommand",
+             [command](CAeroplane& p) { p.getPointerToCockpitControls()->setRadioReceiverVolumeCommand(command); });
 }
 
 RESULT CPilot::switchAltimeterPressureCommand(double height)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchAltimeterPressureCommand", result))
-    plane->getPointerToCockpitControls()->switchAltimeterPressureCommand(height);
-  return result;
+  return act("TVK::CPilot::switchAltimeterPressureCommand",
+             [height](CAeroplane& p) { p.getPointerToCockpitControls()->switchAltimeterPressureCommand(height); });
 }
 
 RESULT CPilot::setContactAltitude(int command)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::setContactAltitude", result))
-    plane->getPointerToCockpitControls()->setContactAltitude(command);
-  return result;
+  return act("TVK::CPilot::setContactAltitude",
+             [command](CAeroplane& p) { p.getPointerToCockpitControls()->setContactAltitude(command); });
 }
 
 RESULT CPilot::switchAttackSirenCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchAttackSirenCommand", result))
-    plane->switchAttackSirenCommand();
-  return result;
+  return act("TVK::CPilot::switchAttackSirenCommand", [](CAeroplane& p) { p.switchAttackSirenCommand(); });
 }
 
 RESULT CPilot::diveSystemCommand(bool on)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::diveSystemCommand", result))
-    plane->getPointerToCockpitControls()->diveSystemCommand(on);
-  return result;
+  return act("TVK::CPilot::diveSystemCommand",
+             [on](CAeroplane& p) { p.getPointerToCockpitControls()->diveSystemCommand(on); });
 }
 
 RESULT CPilot::ahead()
 {
-  RESULT result = RESULT_OK;
-  if (actingOn("TVK::CPilot::ahead", result))
-    m_iTurn = 0;
-  return result;
+  return act("TVK::CPilot::ahead", [this](CAeroplane&) { m_iTurn = 0; });
 }
 
 RESULT CPilot::turnLeft()
 {
-  RESULT result = RESULT_OK;
-  if (actingOn("TVK::CPilot::turnLeft", result))
-    m_iTurn = -1;
-  return result;
+  return act("TVK::CPilot::turnLeft", [this](CAeroplane&) { m_iTurn = -1; });
 }
 
 RESULT CPilot::turnRight()
 {
-  RESULT result = RESULT_OK;
-  if (actingOn("TVK::CPilot::turnRight", result))
-    m_iTurn = 1;
-  return result;
+  return act("TVK::CPilot::turnRight", [this](CAeroplane&) { m_iTurn = 1; });
 }
 
 RESULT CPilot::switchAirBrakesCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchAirBrakesCommand", result))
-    result = plane->switchAirBrakesCommand();
-  return result;
+  return act("TVK::CPilot::switchAirBrakesCommand", [](CAeroplane& p) { return p.switchAirBrakesCommand(); });
 }
 
 RESULT CPilot::flapsDnCommand(bool on)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::flapsDnCommand", result))
-    plane->getPointerToControlSystem()->flapsDnCommand(on);
-  return result;
+  return act("TVK::CPilot::flapsDnCommand", [on](CAeroplane& p) { p.getPointerToControlSystem()->flapsDnCommand(on); });
 }
 
 RESULT CPilot::flapsUpCommand(bool on)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::flapsUpCommand", result))
-    plane->getPointerToControlSystem()->flapsUpCommand(on);
-  return result;
+  return act("TVK::CPilot::flapsUpCommand", [on](CAeroplane& p) { p.getPointerToControlSystem()->flapsUpCommand(on); });
 }
 
 RESULT CPilot::switchGearCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CLandingGear* gear = gearFor("TVK::CPilot::switchGearCommand", result))
-    result = gear->switchGearCommand();
-  return result;
+  return actOnGear("TVK::CPilot::switchGearCommand", [](CLandingGear& g) { return g.switchGearCommand(); });
 }
 
 RESULT CPilot::gearUpCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CLandingGear* gear = gearFor("TVK::CPilot::gearUpCommand", result))
-    result = gear->gearUpCommand();
-  return result;
+  return actOnGear("TVK::CPilot::gearUpCommand", [](CLandingGear& g) { return g.gearUpCommand(); });
 }
 
 RESULT CPilot::gearDnCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CLandingGear* gear = gearFor("TVK::CPilot::gearDnCommand", result))
-    result = gear->gearDnCommand();
-  return result;
+  return actOnGear("TVK::CPilot::gearDnCommand", [](CLandingGear& g) { return g.gearDnCommand(); });
 }
 
 RESULT CPilot::switchTailWheelLockCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CLandingGear* gear = gearFor("TVK::CPilot::switchTailWheelLockCommand", result))
-    result = gear->switchTailWheelLockCommand();
-  return result;
+  return actOnGear("TVK::CPilot::switchTailWheelLockCommand",
+                   [](CLandingGear& g) { return g.switchTailWheelLockCommand(); });
 }
 
 RESULT CPilot::setWheelBrakesSignal(double value)
 {
-  RESULT result = RESULT_OK;
-  if (CLandingGear* gear = gearFor("TVK::CPilot::setWheelBrakesSignal", result))
-    gear->setWheelBrakesSignal(value);
-  return result;
+  return actOnGear("TVK::CPilot::setWheelBrakesSignal", [value](CLandingGear& g) { g.setWheelBrakesSignal(value); });
 }
 
 RESULT CPilot::setWheelBrakesLeftSignal(double value)
 {
-  RESULT result = RESULT_OK;
-  if (CLandingGear* gear = gearFor("TVK::CPilot::setWheelBrakesLeftSignal", result))
-    gear->setWheelBrakesLeftSignal(value);
-  return result;
+  return actOnGear("TVK::CPilot::setWheelBrakesLeftSignal",
+                   [value](CLandingGear& g) { g.setWheelBrakesLeftSignal(value); });
 }
 
 RESULT CPilot::setWheelBrakesRightSignal(double value)
 {
-  RESULT result = RESULT_OK;
-  if (CLandingGear* gear = gearFor("TVK::CPilot::setWheelBrakesRightSignal", result))
-    gear->setWheelBrakesRightSignal(value);
-  return result;
+  return actOnGear("TVK::CPilot::setWheelBrakesRightSignal",
+                   [value](CLandingGear& g) { g.setWheelBrakesRightSignal(value); });
 }
 
 RESULT CPilot::setWheelBrakesCentralSignal(double value)
 {
-  RESULT result = RESULT_OK;
-  if (CLandingGear* gear = gearFor("TVK::CPilot::setWheelBrakesCentralSignal", result))
-    gear->setWheelBrakesCentralSignal(value);
-  return result;
+  return actOnGear("TVK::CPilot::setWheelBrakesCentralSignal",
+                   [value](CLandingGear& g) { g.setWheelBrakesCentralSignal(value); });
 }
 
 RESULT CPilot::switchParkingBrakesCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CLandingGear* gear = gearFor("TVK::CPilot::switchParkingBrakesCommand", result))
-    gear->switchParkingBrakesCommand();
-  return result;
+  return actOnGear("TVK::CPilot::switchParkingBrakesCommand", [](CLandingGear& g) { g.switchParkingBrakesCommand(); });
 }
 
 RESULT CPilot::switchCockpitLightsCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchCockpitLightsCommand", result))
-    plane->getPointerToCockpitControls()->switchCockpitLightsCommand();
-  return result;
+  return act("TVK::CPilot::switchCockpitLightsCommand",
+             [](CAeroplane& p) { p.getPointerToCockpitControls()->switchCockpitLightsCommand(); });
 }
 
 RESULT CPilot::switchNavigationLightsCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchNavigationLightsCommand", result))
-    plane->switchNavigationLightsCommand();
-  return result;
+  return act("TVK::CPilot::switchNavigationLightsCommand", [](CAeroplane& p) { p.switchNavigationLightsCommand(); });
 }
 
 RESULT CPilot::switchLandingLightsCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchLandingLightsCommand", result))
-    plane->switchLandingLightsCommand();
-  return result;
+  return act("TVK::CPilot::switchLandingLightsCommand", [](CAeroplane& p) { p.switchLandingLightsCommand(); });
 }
 
 RESULT CPilot::switchFormationLightsCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchFormationLightsCommand", result))
-    plane->getPointerToCockpitControls()->switchFormationLightsCommand();
-  return result;
+  return act("TVK::CPilot::switchFormationLightsCommand",
+             [](CAeroplane& p) { p.getPointerToCockpitControls()->switchFormationLightsCommand(); });
 }
 
 RESULT CPilot::setAdjustableStabilizerSignal(double value)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::setAdjustableStabilizerSignal", result))
-    plane->getPointerToControlSystem()->setAdjustableStabilizerSignal(value);
-  return result;
+  return act("TVK::CPilot::setAdjustableStabilizerSignal",
+             [value](CAeroplane& p) { p.getPointerToControlSystem()->setAdjustableStabilizerSignal(value); });
 }
 
 RESULT CPilot::setAdjustableStabilizerCommand(int direction)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::setAdjustableStabilizerCommand", result))
-    plane->getPointerToControlSystem()->setAdjustableStabilizerCommand(direction);
-  return result;
+  return act("TVK::CPilot::setAdjustableStabilizerCommand",
+             [direction](CAeroplane& p) { p.getPointerToControlSystem()->setAdjustableStabilizerCommand(direction); });
 }
 
 RESULT CPilot::setCommandedYaw(double yaw)
 {
-  RESULT result = RESULT_OK;
-  if (actingOn("TVK::CPilot::setCommandedYaw", result))
-    m_dCommandedYaw = std::isfinite(yaw) ? yaw : 0.0;
-  return result;
+  return act("TVK::CPilot::setCommandedYaw",
+             [this, yaw](CAeroplane&) { m_dCommandedYaw = std::isfinite(yaw) ? yaw : 0.0; });
 }
 
 RESULT CPilot::setCommandedPitch(double pitch)
 {
-  RESULT result = RESULT_OK;
-  if (actingOn("TVK::CPilot::setCommandedPitch", result))
-    m_dCommandedPitch = std::isfinite(pitch) ? pitch : 0.0;
-  return result;
+  return act("TVK::CPilot::setCommandedPitch",
+             [this, pitch](CAeroplane&) { m_dCommandedPitch = std::isfinite(pitch) ? pitch : 0.0; });
 }
 
 RESULT CPilot::switchGunsightModeCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchGunsightModeCommand", result))
-    plane->getPointerToCockpitControls()->switchGunsightModeCommand();
-  return result;
+  return act("TVK::CPilot::switchGunsightModeCommand",
+             [](CAeroplane& p) { p.getPointerToCockpitControls()->switchGunsightModeCommand(); });
 }
 
 RESULT CPilot::switchBombDoorsOpenCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::switchBombDoorsOpenCommand", result))
-    plane->setControl(CONTROL_BOMB_DOORS, plane->getControl(CONTROL_BOMB_DOORS) < 0.5 ? 1.0 : 0.0);
-  return result;
+  return act("TVK::CPilot::switchBombDoorsOpenCommand", [](CAeroplane& p)
+             { return p.setControl(CONTROL_BOMB_DOORS, p.getControl(CONTROL_BOMB_DOORS) < 0.5 ? 1.0 : 0.0); });
 }
 
 RESULT CPilot::bombsReleaseCommand(int n)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::bombsReleaseCommand", result))
-    plane->bombRelease(n);
-  return result;
+  return act("TVK::CPilot::bombsReleaseCommand", [n](CAeroplane& p) { p.bombRelease(n); });
 }
 
 RESULT CPilot::jettisonStoresCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::jettisonStoresCommand", result))
-  {
-    plane->bombRelease(plane->getBombsCount());
-    plane->unloadCargo();
-  }
-  return result;
+  return act("TVK::CPilot::jettisonStoresCommand",
+             [](CAeroplane& p)
+             {
+               p.bombRelease(p.getBombsCount());
+               p.unloadCargo();
+             });
 }
 
 RESULT CPilot::trimmersResetCommand()
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::trimmersResetCommand", result))
-    plane->getPointerToControlSystem()->trimmersResetCommand();
-  return result;
+  return act("TVK::CPilot::trimmersResetCommand",
+             [](CAeroplane& p) { p.getPointerToControlSystem()->trimmersResetCommand(); });
 }
 
 RESULT CPilot::setTrimmerSignal(int channel, double value)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::setTrimmerSignal", result))
-    plane->getPointerToControlSystem()->setTrimmerSignal(channel, value);
-  return result;
+  return act("TVK::CPilot::setTrimmerSignal",
+             [channel, value](CAeroplane& p) { p.getPointerToControlSystem()->setTrimmerSignal(channel, value); });
 }
 
 RESULT CPilot::setTrimmerCommand(int channel, int direction)
 {
-  RESULT result = RESULT_OK;
-  if (CAeroplane* plane = actingOn("TVK::CPilot::setTrimmerCommand", result))
-    plane->getPointerToControlSystem()->setTrimmerCommand(channel, direction);
-  return result;
+  return act("TVK::CPilot::setTrimmerCommand", [channel, direction](CAeroplane& p)
+             { p.getPointerToControlSystem()->setTrimmerCommand(channel, direction); });
 }
 
 bool CPilot::takeReSet(int axis)

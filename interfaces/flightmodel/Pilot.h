@@ -152,9 +152,13 @@ public:
 
 private:
   void setAxisSignal(int axis, double value);
-  // The aeroplane (its landing gear) when the pilot can act on it, else null with the reason.
+  // The aeroplane when the pilot can act on it, else null with the reason.
   CAeroplane* actingOn(const char* method, RESULT& result) const;
-  CLandingGear* gearFor(const char* method, RESULT& result) const;
+  // Runs action on the aeroplane (its landing gear) when the pilot can act; the reason otherwise.
+  template <class TAction>
+  RESULT act(const char* method, TAction&& action);
+  template <class TAction>
+  RESULT actOnGear(const char* method, TAction&& action);
   RESULT setTrimmerSignal(int channel, double value);
   RESULT setTrimmerCommand(int channel, int direction);
   bool takeReSet(int axis);
