@@ -33,6 +33,17 @@ void excludeFromOwnGroup(const CGameMission& mission, CPhysicsBody& body)
     group->excludeMember(body.getId());
 }
 
+void leaveSharedGroup(const CGameMission& mission, CPhysicsBody& body)
+{
+  constexpr std::int32_t CMD_SHARED_GROUP = 10000;
+  std::int32_t groupId = -1;
+  if (!body.getCommandValue(CMD_SHARED_GROUP, &groupId) || groupId == -1)
+    return;
+  if (auto* group = dynamic_cast<CSharedGroup*>(mission.findObject(groupId)))
+    group->excludeMember(body.getId());
+  body.setCommandI(CMD_SHARED_GROUP, std::uint32_t(-1), 0);
+}
+
 bool CGameMission::firstTargetOf(std::int32_t entityId, std::int32_t& target) const
 {
   const auto* entity = dynamic_cast<const MCU_TR_Entity*>(m_pMissionManager->getObjectByID(entityId));

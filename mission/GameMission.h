@@ -554,8 +554,12 @@ public:
   void setPlayerRating(const char* personageId, float rating);
   // Message 39 to the owner, unless the local player sits in a craft.
   void requestCoalition(std::int32_t coalition);
-  // Marks the local player's crew bots for removal; the crew subsystem brings the bots.
+  // Marks the local player's crew bots for removal.
   void removeLocalBots();
+  // The local crafts' passenger in place placeId is asked (message 40) to take his bots out.
+  void requestCrewRemoval(std::int32_t placeId);
+  // Locks or frees the seats of every local craft with a crew.
+  void setLocalCraftOption(std::uint8_t option);
   // A packed hit: the offset in 0.05 m and the direction in 1/127, normalised (zero stays zero).
   static void unpackHitOffset(const std::int16_t packed[3], float offset[3]);
   static void unpackHitDirection(const std::int8_t packed[3], float direction[3]);
@@ -664,6 +668,9 @@ protected:
   void shutdownStep();
   void postLists();
   void watchLocalPlayer();
+  // The local player went back to the spectators: his crew figures go, their aircraft leave
+  // their groups and inherit no state.
+  void releaseHumanCrew();
   // The configuration's "sound_script" object, with this mission as its event listener.
   void acquireSoundObject(const CFGREADER* config);
   void releaseSoundObject();

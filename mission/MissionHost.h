@@ -115,6 +115,8 @@ public:
   virtual void applyPackedHit(std::int32_t sender, const SPackedHit& record) = 0;
   virtual void applyExplosionHits(std::int32_t sender, std::int32_t count, const std::uint8_t* data,
                                   std::int32_t size) = 0;
+  // A peer's report that shooterId hit targetId: the friendly-fire notice, throttled.
+  virtual void reportFriendlyFire(std::int32_t targetId, std::int32_t shooterId) = 0;
   // The object factory's configuration path of a type id; empty when it has none.
   virtual std::string getTypePath(std::uint32_t typeId) const = 0;
   // The mission library's objects lock, which the other threads reading the objects take too.

@@ -26,6 +26,7 @@ namespace
 {
 constexpr std::size_t MESSAGE_HEADER = 24;
 constexpr std::int32_t GMM_TANK_ORDER = 52;
+constexpr std::int32_t GMM_COMMANDER_ORDERS = 53;
 
 // Tank order p1: 0 add, else remove; the payload a request and, to add, the order.
 void applyTankOrder(CTankCommandsPool& pool, std::int32_t sender, const SStructMessage& message)
@@ -362,6 +363,17 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
   case GMM_TANK_ORDER:
     if (CTankCommandsPool* pool = findTankCommandsPool(m_pWorld))
       applyTankOrder(*pool, sender, message);
+    break;
+  case GMM_COMMANDER_ORDERS:
+    // A peer takes back only the orders of its own commanders.
+    if (CTankCommandsPool* pool = findTankCommandsPool(m_pWorld);
+        pool && (message.m_iParam1 & 0x3FF) == (sender & 0x3FF))
+      pool->removeCommanderOrders(message.m_iParam1, message.m_iParam2);
+    break;
+  case GMM_OBJECT_HIT:
+    // Told by this machine, the host, or the peer of the body that was hit.
+    if (m_pHost && (sender == ownIndex() || sender == ownerIndex() || senderActsFor(m_pWorld, sender, message.m_iParam1)))
+      m_pHost->reportFriendlyFire(message.m_iParam1, message.m_iParam2);
     break;
   case 56:
     if (m_pWorld && m_pWorld->getOutQueue())

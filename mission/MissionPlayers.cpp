@@ -5,6 +5,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetPacket.h"
+#include "crew/Bot.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/MissionHost.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace SimulationSystem
 {
@@ -235,9 +237,39 @@ void CGameMission::updateInGamePlayers(float dt)
 
 void CGameMission::watchLocalPlayer()
 {
-  // Releasing the local crew's bots waits for the crew subsystem; the state is followed already.
-  if (SPlayerRecord* own = findPlayer(ownIndex()))
+  SPlayerRecord* own = findPlayer(ownIndex());
+  if (!own)
+    return;
+  if (own->m_iState != 0)
+  {
     m_iLastLocalState = own->m_iState;
+    return;
+  }
+  if (m_iLastLocalState == 0)
+    return;
+  m_iLastLocalState = 0;
+  releaseHumanCrew();
+}
+
+void CGameMission::releaseHumanCrew()
+{
+  if (!m_pHost)
+    return;
+  // Marked first, changed after: the walk never sees a list its own changes reorder.
+  std::vector<CBot*> crew;
+  for (CPhysicsBody* body : m_pHost->getBodies())
+    if (auto* bot = dynamic_cast<CBot*>(body); bot && bot->isHumanControlled())
+      crew.push_back(bot);
+  for (CBot* bot : crew)
+  {
+    CPhysicsBody* craft = bot->getParentBody();
+    if (craft && craft->getObjectType() == GOT_PLANE && craft->getCommandMonitor())
+    {
+      leaveSharedGroup(*this, *craft);
+      craft->applyStateAtRoot(0);
+    }
+    bot->setStateFlag(1);
+  }
 }
 
 void CGameMission::onObjectRemoved(CGameObject* object)

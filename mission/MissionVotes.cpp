@@ -4,6 +4,7 @@
 #include "crew/Bot.h"
 #include "interfaces/common/UVarValues.h"
 #include "mission/MissionHost.h"
+#include "objects/Controlled.h"
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
@@ -20,6 +21,9 @@ constexpr int KICK = 1;
 constexpr std::int32_t GMM_BAN_VOTE = 30;
 constexpr std::int32_t GMM_KICK_VOTE = 31;
 constexpr std::int32_t GMM_COALITION = 39;
+constexpr std::int32_t GMM_REMOVE_BOTS = 40;
+// Local flag 2: a craft this peer drives for its player.
+constexpr std::int32_t LOCAL_PLAYER_CRAFT = 2;
 constexpr std::int32_t OUT_BAN_VOTE_LIST = 50;
 
 struct SVoteFields
@@ -296,6 +300,34 @@ void CGameMission::removeLocalBots()
   for (CPhysicsBody* body : m_pHost->getBodies())
     if (body && (body->getLocalFlags() & LOCAL_PLAYER_BOT) != 0 && dynamic_cast<CBot*>(body))
       body->setStateFlag(1);
+}
+
+void CGameMission::requestCrewRemoval(std::int32_t placeId)
+{
+  if (!m_pHost)
+    return;
+  for (CPhysicsBody* body : m_pHost->getBodies())
+  {
+    const auto* craft = dynamic_cast<CControlled*>(body);
+    if (!craft || !(craft->getLocalFlags() & LOCAL_PLAYER_CRAFT))
+      continue;
+    const auto seat = craft->getSeats().find(std::int16_t(placeId));
+    if (seat == craft->getSeats().end() || seat->second.m_iStamp == 0 || seat->second.m_iOccupant == -1)
+      continue;
+    SStructMessage message;
+    message.m_iType = GMM_REMOVE_BOTS;
+    sendMissionMessage(seat->second.m_iOccupant & 0x3FF, message);
+  }
+}
+
+void CGameMission::setLocalCraftOption(std::uint8_t option)
+{
+  if (!m_pHost)
+    return;
+  for (CPhysicsBody* body : m_pHost->getBodies())
+    if (auto* craft = dynamic_cast<CControlled*>(body);
+        craft && !craft->isNetworkReplica() && (craft->getLocalFlags() & LOCAL_PLAYER_CRAFT) && !craft->getSeats().empty())
+      craft->setSeatsLocked(option != 0);
 }
 
 void CGameMission::unpackHitOffset(const std::int16_t packed[3], float offset[3])

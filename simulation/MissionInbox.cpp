@@ -164,13 +164,16 @@ bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message
       requestCraftSeat(value, seat);
     return true;
   case SIM_CRAFT_STATIONS:
+    if (m_Mission && message.read(0, value))
+      m_Mission->queryCraftStations(value);
+    return true;
   case SIM_CREW_REMOVAL:
     if (m_Mission && message.read(0, value))
-      passToMissionCrafts(message.m_iType, value);
+      m_Mission->requestCrewRemoval(value);
     return true;
   case SIM_CRAFT_OPTION:
     if (m_Mission && message.read(0, option))
-      passToMissionCrafts(message.m_iType, option);
+      m_Mission->setLocalCraftOption(option);
     return true;
   case SIM_SERVER_INPUT:
     if (started)

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -140,8 +141,13 @@ void CSimulationThread::initMission()
     return;
   }
   m_MissionRecord = record;
+  // A track plays under its own difficulty, which it sets as it plays.
+  if (playback)
+    m_Difficulty = SDifficultySettings{};
   auto manager = std::make_unique<MissionManagerSpace::MissionManager>(true);
   bool opened = manager->openMission(m_MissionRecord.m_sMissionPath);
+  if (!opened && playback && !std::filesystem::exists(m_MissionRecord.m_sMissionPath))
+    m_PlaybackError = 1;
   if (opened)
   {
     m_MissionRecord.m_uMissionCrc = CCRC::CalcFileCRC(m_MissionRecord.m_sMissionPath);
@@ -213,7 +219,7 @@ void CSimulationThread::initMission()
     m_Cameras = m_OwnCameras.get();
   }
   const std::uint32_t cameraFlags = (m_Difficulty.m_Switches[8] ? 1u : 0u) | (m_MissionRecord.m_uCameraOptions ? 2u : 0u);
-  m_Cameras->init(cameraFlags, false);
+  m_Cameras->init(cameraFlags, m_TrackRecorder && m_TrackRecorder->isReading());
   m_Cameras->setAspectFactor(m_fAspectFactor);
 
   resetFrameClock();

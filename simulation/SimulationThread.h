@@ -585,6 +585,10 @@ public:
   void applyExplosionDamage(const CBatchExplosion& explosion, const SBatchExplosion& parameters,
                             const SBodyContact* hits, int count, std::int32_t source);
   bool checkFriendlyFire(std::int32_t targetId, std::int32_t shooterId, bool throttled);
+  void reportFriendlyFire(std::int32_t targetId, std::int32_t shooterId) override
+  {
+    checkFriendlyFire(targetId, shooterId, true);
+  }
   // Message 15 (2080 bytes) about a hit of source on target.
   void sendDamageReport(std::int32_t targetId, std::int32_t sourceId, const SPackedHit& hit, std::int32_t block,
                         std::int16_t value);
@@ -728,12 +732,12 @@ private:
   // Inbox 20 to 24: a dogfight mission's selection lists, else the empty answers.
   void postSelectionList(const SThreadBufferMessage& message);
   // Calls that wait for the classes of later subsystems (InboxPending.cpp).
-  void passToMissionCrafts(std::int32_t request, std::int32_t value);
   void refreshBotHeadView(CPhysicsBody* bot);
   void setBotSetting(CPhysicsBody* bot, float value);
   void setPlaneHeadShake(CPhysicsBody* plane, float level);
   void passToCommander(CPhysicsBody* bot, const SUVarValues& record, bool confirmation);
   void playRadioDebugPhrase(const SUVarValues& phrase);
+  // The local player's seats and gun positions (ThreadOperations.cpp).
   bool offersFreeSeat(CPhysicsBody* plane, std::int16_t& seat);
   bool isControlledBody(CPhysicsBody* body) const;
   void leaveGunPosition(CPhysicsBody* craft);

@@ -58,10 +58,20 @@ bool CTankCommandsPool::removeCommand(const STankCommandRequest* request)
   return unit != m_Units.end() && unit->second.erase(orderKey(*request)) > 0;
 }
 
+void CTankCommandsPool::removeCommanderOrders(std::int32_t commander, std::int32_t target)
+{
+  // Target -1 takes every order of the commander; another target keeps only the orders on it.
+  for (auto& [unit, orders] : m_Units)
+    std::erase_if(orders, [commander, target](const auto& entry) {
+      const SOrder& order = entry.second;
+      return order.m_iCommander == commander && (target == -1 || order.m_Command.m_iTargetGID != target);
+    });
+  std::erase_if(m_Units, [](const auto& unit) { return unit.second.empty(); });
+}
+
 void CTankCommandsPool::clearCommanderOrders(std::int32_t commander)
 {
-  for (auto& [unit, orders] : m_Units)
-    std::erase_if(orders, [commander](const auto& entry) { return entry.second.m_iCommander == commander; });
+  removeCommanderOrders(commander, -1);
 }
 
 void CTankCommandsPool::setPlayerCommander(std::int32_t commander)

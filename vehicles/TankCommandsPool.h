@@ -44,6 +44,8 @@ public:
   bool addCommand(const STankCommandRequest* request, const STankCommand* command);
   bool removeCommand(const STankCommandRequest* request);
   // Every order of the commander, to every unit.
+  // The commander's orders whose target is not the given one (-1: all of them) go.
+  void removeCommanderOrders(std::int32_t commander, std::int32_t target);
   void clearCommanderOrders(std::int32_t commander);
   // A changed id forgets what was posted for the one before.
   void setPlayerCommander(std::int32_t commander);

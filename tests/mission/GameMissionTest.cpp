@@ -9,7 +9,9 @@
 #include "objects/GameObjectTypes.h"
 #include "crew/Bot.h"
 #include "objects/ObjectAttr.h"
+#include "objects/CommandMonitor.h"
 #include "objects/PhysicsBody.h"
+#include "objects/SharedGroup.h"
 #include "vehicles/TankCommandsPool.h"
 #include "interfaces/net/NetPacket.h"
 #include "tests/support/OnThreadWorld.h"
@@ -425,6 +427,68 @@ TEST(GameMissionBots, MessageFortyRemovesThePlayersOwnBots)
   stopMissionThread(world);
 }
 
+// The local player back among the spectators: his human crew figure goes, and the aircraft it
+// flies with a command monitor leaves its group once and inherits no state; other bots stay.
+TEST(GameMissionBots, ASpectatorAgainReleasesHisCrew)
+{
+  CDataFolderScope folder;
+  CManualClock clock{1000000};
+  TOnThreadWorld<CMissionWorld> world;
+  ASSERT_TRUE(startMissionThread(world, clock, COOP_MISSION));
+  CGameMission* mission = world.getMission();
+  ASSERT_NE(mission, nullptr);
+  CTestPlane craft(901 << 10, &world);
+  SAttachSite site;
+  site.m_iId = 1;
+  ASSERT_TRUE(craft.insertAttachSite(site));
+  CBot pilot(902 << 10, 0, &world), other(903 << 10, 0, &world);
+  pilot.setLocalFlags(1);
+  other.setLocalFlags(4);
+  ASSERT_TRUE(craft.attachChild(&pilot, 1));
+  CCommandMonitor monitor(904 << 10, &world, GOT_NONE);
+  craft.setCommandMonitor(&monitor);
+  CSharedGroup group(906 << 10, 0, &world);
+  craft.setInheritedState(1);
+  std::vector<std::int32_t> members;
+  std::int32_t command = 0;
+  bool inherited = true;
+  std::uint8_t pilotFlag = 0, otherFlag = 0, pilotBefore = 0;
+  // Marked bodies go at the world's next step: all of it happens in one pass.
+  world.onThread([&] {
+    SGroupTable table;
+    table.m_iCount = 2;
+    table.m_Members[0] = {craft.getId(), 0, {}};
+    table.m_Members[1] = {905 << 10, 1, {}};
+    group.setMembers(table);
+    craft.setCommandI(10000, std::uint32_t(group.getId()), 0);
+    for (CGameObject* object : std::initializer_list<CGameObject*>{&group, &craft, &pilot, &other})
+      world.join(object);
+    SPlayerRecord& own = mission->getPlayers()[0];
+    own.m_iState = 1;
+    mission->update(0.02);
+    pilotBefore = pilot.getStateFlag();
+    mission->getPlayers()[0].m_iState = 0;
+    mission->update(0.02);
+    for (int i = 0; i < group.getTable().m_iCount; ++i)
+      members.push_back(group.getTable().m_Members[i].m_iGid);
+    craft.getCommandValue(10000, &command);
+    inherited = craft.hasInheritedState();
+    pilotFlag = pilot.getStateFlag();
+    otherFlag = other.getStateFlag();
+    craft.setCommandMonitor(nullptr);
+    craft.detachChild(&pilot);
+    for (CGameObject* object : std::initializer_list<CGameObject*>{&other, &pilot, &craft, &group})
+      world.leave(object);
+  });
+  EXPECT_EQ(pilotBefore, 0);
+  EXPECT_EQ(pilotFlag, 1);
+  EXPECT_EQ(otherFlag, 0);
+  EXPECT_EQ(members, (std::vector<std::int32_t>{905 << 10}));
+  EXPECT_EQ(command, -1);
+  EXPECT_FALSE(inherited);
+  stopMissionThread(world);
+}
+
 // The removal of this peer's own human crew figure takes its player out of the craft and back to
 // the spectators; a bot of no human seat, or another peer's, changes nothing.
 TEST_F(GameMissionTest, TheLocalHumansBotLeavingTakesThePlayerOutOfTheCraft)
@@ -486,6 +550,25 @@ TEST_F(GameMissionTest, TankOrdersReachThePoolForTheSendersOwnCommanders)
     m_pMission->receiveMissionMessage(c.sender, message(52, c.p1, 0, &order, c.size));
     EXPECT_EQ(pool->countOrders(commander), c.orders) << c.sender << " " << c.p1 << " " << c.size;
   }
+
+  // Message 53 takes back the commander's orders, all (-1) or those not on one target; from the
+  // commander's own peer only.
+  auto give = [&](std::int32_t unit, std::int32_t target) {
+    order.request.m_iUnit = unit;
+    order.command.m_iCmdID = std::int16_t(unit);
+    order.command.m_iTargetGID = target;
+    m_pMission->receiveMissionMessage(3, message(52, 0, 0, &order, 44));
+  };
+  give(21, 900);
+  give(22, 901);
+  give(23, 900);
+  ASSERT_EQ(pool->countOrders(commander), 3u);
+  m_pMission->receiveMissionMessage(5, message(53, commander, -1));
+  EXPECT_EQ(pool->countOrders(commander), 3u);
+  m_pMission->receiveMissionMessage(3, message(53, commander, 900));
+  EXPECT_EQ(pool->countOrders(commander), 2u);
+  m_pMission->receiveMissionMessage(3, message(53, commander, -1));
+  EXPECT_EQ(pool->countOrders(commander), 0u);
   m_World.leave(&made);
   made.deinit();
 }

@@ -371,6 +371,27 @@ TEST_F(BundledPlayback, TrackWhoseMissionNameLeavesItsFolderIsRefused)
   }
 }
 
+// The track's companion copy of its mission gone: the load fails with playback error 1; with the
+// copy back it plays (and the error is 0 again).
+TEST_F(BundledPlayback, ATrackWithoutItsMissionFileFailsWithErrorOne)
+{
+  ASSERT_TRUE(loadAndStart());
+  ASSERT_TRUE(press(true));
+  ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= 2; }));
+  ASSERT_TRUE(press(false));
+  m_World.requestCommand(SCMD_CLOSE_MISSION, nullptr, 0);
+  const std::string copy = m_Dir.file("track00/example.mission");
+  const std::string aside = m_Dir.file("aside.mission");
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  std::filesystem::rename(copy, aside);
+  EXPECT_FALSE(loadAndStart(2, SNM_SINGLE, "track00.trk"));
+  EXPECT_EQ(m_World.getPlaybackError(), 1);
+  EXPECT_FALSE(m_World.getTrackRecorder()->isOpen());
+  std::filesystem::rename(aside, copy);
+  EXPECT_TRUE(loadAndStart(2, SNM_SINGLE, "track00.trk"));
+  EXPECT_EQ(m_World.getPlaybackError(), 0);
+}
+
 TEST_F(BundledPlayback, ReplayMissionPostsOnlyTheMessageTypesAMissionRecords)
 {
   ASSERT_TRUE(loadAndStart());

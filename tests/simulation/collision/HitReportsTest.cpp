@@ -315,3 +315,39 @@ TEST_F(HitReports, FriendlyFireNoticesAreThrottledAndGiveTheDamageBack)
   EXPECT_EQ(m_World.getLastFriendlyFireFrame(), m_World.getFrameCount());
   shooter->detachChild(own);
 }
+
+// Message 34 is another machine's word that a body of its own was hit: the notice follows, with
+// its throttle, only when this machine, the host or the hit body's own peer says it.
+TEST_F(HitReports, AFriendlyFireReportIsTakenOnlyFromTheHitBodysPeer)
+{
+  CHitBody* shooter = configured(0x802, "Plane.txt");
+  CHitBody* target = configured(0xC03, "Target.txt");
+  shooter->setInfo(1);
+  SPlayerRecord player;
+  player.m_iClientId = 2;
+  std::strcpy(player.m_sName, "Rookie");
+  SStructMessage join;
+  join.m_iType = GMM_JOIN;
+  join.m_pData = reinterpret_cast<std::uint8_t*>(&player);
+  join.m_iSize = sizeof(player);
+  m_World.m_Mission.receiveMissionMessage(2, join);
+  // A server world: a single one pauses itself after its first frames.
+  m_World.setNetMode(SNM_SERVER);
+  CManualClock clock{1000000};
+  m_World.begin(clock);
+  // Past the throttle of the first notice.
+  while (m_World.getFrameCount() <= 251)
+  {
+    clock.advance(20);
+    m_World.pass();
+  }
+  notices();
+  SStructMessage report;
+  report.m_iType = 34;
+  report.m_iParam1 = target->getId();
+  report.m_iParam2 = shooter->getId();
+  m_World.m_Mission.receiveMissionMessage(4, report);
+  EXPECT_TRUE(notices().empty());
+  m_World.m_Mission.receiveMissionMessage(3, report);
+  EXPECT_EQ(notices(), std::vector<std::string>{"sysReturnFriendlyFireNote;Rookie"});
+}
