@@ -164,9 +164,23 @@ bool CQAVDedicated::loadNextMission()
     return false;
   copyText(m_ServerBlock.m_sMissionFile, sizeof(m_ServerBlock.m_sMissionFile), mission);
   if (loadMission(m_ServerBlock))
+  {
+    m_FailedEntries.clear();
     return true;
+  }
   logf("!!! ERROR: COULDN'T LOAD MISSION %s", m_ServerBlock.m_sMissionFile);
+  noteFailedEntry(mission);
   return false;
+}
+
+void CQAVDedicated::noteFailedEntry(const std::string& mission)
+{
+  m_FailedEntries.insert(rotationKey(mission));
+  for (std::size_t i = 0; i < m_Rotation.size(); ++i)
+    if (!m_FailedEntries.count(rotationKey(m_Rotation[i].getText("missionName"))))
+      return;
+  m_bRotationStopped = true;
+  log("!!! ERROR: No mission of the rotation could be loaded: the rotation stops");
 }
 
 std::string CQAVDedicated::resolveMissionFile(const std::string& name)

@@ -277,7 +277,7 @@ bool CQAVDedicated::onBeginRun()
   {
     int n = int(m_Rotation.size());
     bool loaded = loadNextMission();
-    while (!loaded && n > 0 && !isStopRequested())
+    while (!loaded && n > 0 && !isStopRequested() && !m_bRotationStopped)
     {
       --n;
       loaded = loadNextMission();
@@ -360,7 +360,8 @@ void CQAVDedicated::updateServerState(std::int32_t state)
   }
   else if (state == SS_ROTATION)
   {
-    if (std::uint32_t(m_iRotationDelay) < GetTickCount() - m_uRotationWaitStart && !loadNextMission())
+    if (std::uint32_t(m_iRotationDelay) < GetTickCount() - m_uRotationWaitStart && !loadNextMission() &&
+        !m_bRotationStopped)
       setServerState(SS_ROTATION);
   }
 }

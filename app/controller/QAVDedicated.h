@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ public:
 
   bool loadMission(SimulationSystem::SServerBlock& block);
   bool loadNextMission();
+  // A rotation entry that did not load; says once when every entry has failed.
+  void noteFailedEntry(const std::string& mission);
   void notifyMasterServer();
   void setServerState(std::int32_t state);
   void uploadMissionLogPart(const SStructMessage& record);
@@ -178,6 +181,10 @@ protected:
   std::int32_t m_iRotationDelay = 2000;
   std::int16_t m_iRotationIndex = -1;
   std::string m_sSwitchRequest;
+  // Rotation entries that failed since the last mission loaded; when every entry has, the
+  // rotation stops instead of retrying for ever.
+  std::set<std::string> m_FailedEntries;
+  bool m_bRotationStopped = false;
   bool m_bLoggedIn = false;
   std::int32_t m_iUpdateCount = 0;
   void* m_pWindow = nullptr;

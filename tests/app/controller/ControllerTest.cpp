@@ -40,6 +40,9 @@ namespace
 {
 using TestSupport::freeTcpPort;
 
+// Said once when every entry of the rotation has failed to load.
+const std::string ROTATION_STOPS = "!!! ERROR: No mission of the rotation could be loaded: the rotation stops\n";
+
 // A socket listening on a free port of address; the port through port.
 int listenOnFreePort(std::uint32_t address, int& port)
 {
@@ -319,7 +322,8 @@ TEST_F(ControllerTest, OccupiedTcpPortFailsTheLoadAndUndoesTheServer)
   const int blocker = listenOnFreePort(INADDR_LOOPBACK, port);
   ASSERT_TRUE(start(writeSds("maxClients = 2\n", port, freeTcpPort())));
   EXPECT_EQ(m_pController->getMaxClients(), 4);
-  ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example", 2)) << m_sLog;
+  ASSERT_TRUE(waitForLog(ROTATION_STOPS)) << m_sLog;
+  EXPECT_EQ(countOf("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example"), 1u) << m_sLog;
   EXPECT_NE(m_sLog.find("!!! ERROR: Could not connect to created server\n"), std::string::npos) << m_sLog;
   EXPECT_EQ(m_sLog.find("... Mission loaded successfully"), std::string::npos);
   EXPECT_EQ(m_pController->getServerState(), SS_IDLE);
@@ -543,8 +547,9 @@ TEST_F(ControllerTest, DownloaderThatCannotListenStopsTheStartedMission)
   const int blocker = listenOnFreePort(INADDR_ANY, port);
   const int tcp = freeTcpPort();
   ASSERT_TRUE(start(writeSds("", tcp, port)));
-  ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example", 2)) << m_sLog;
-  EXPECT_EQ(countOf("!!! ERROR: loadServer failed to start rserver.\n"), 2u);
+  ASSERT_TRUE(waitForLog(ROTATION_STOPS)) << m_sLog;
+  EXPECT_EQ(countOf("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example"), 1u) << m_sLog;
+  EXPECT_EQ(countOf("!!! ERROR: loadServer failed to start rserver.\n"), 1u);
   EXPECT_EQ(m_sLog.find("... Mission loaded successfully"), std::string::npos);
   EXPECT_EQ(m_pController->getServerState(), SS_IDLE);
   EXPECT_EQ(m_pController->getRegistrations(), 0);
@@ -592,8 +597,8 @@ TEST(ControllerInet, LoginExpiredClosesTheSdsOnceAndUnknownResultsAreRefused)
   EXPECT_EQ(seen, expected);
 }
 
-// Rows that cannot load are tried once each in the shuffled order: the first n failures name
-// every row once, whatever the generator gives.
+// Rows that cannot load are tried once each in the shuffled order: the n failures name every row
+// once, whatever the generator gives, and then the rotation stops, saying so once.
 TEST_F(ControllerTest, RandomRotationShufflesEveryRowOnce)
 {
   const std::vector<std::string> rows = {"Multiplayer/r0", "Multiplayer/r1", "Multiplayer/r2",
@@ -606,13 +611,15 @@ TEST_F(ControllerTest, RandomRotationShufflesEveryRowOnce)
     for (const std::string& row : rows)
       rotation += "file = \"" + row.substr(std::strlen("Multiplayer/")) + "\"\n";
     ASSERT_TRUE(start(writeSds(rotation + "[end]\n", freeTcpPort(), freeTcpPort())));
-    ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION", rows.size() + 1)) << m_sLog;
+    ASSERT_TRUE(waitForLog(ROTATION_STOPS)) << m_sLog;
     m_pController->uninit();
     m_pController.reset();
     crtSetRandSource(nullptr);
     const std::vector<std::string> failed = failedLoads();
-    const std::set<std::string> firstRound(failed.begin(), failed.begin() + std::ptrdiff_t(rows.size()));
-    EXPECT_EQ(firstRound, std::set<std::string>(rows.begin(), rows.end())) << m_sLog;
+    EXPECT_EQ(failed.size(), rows.size()) << m_sLog;
+    EXPECT_EQ(std::set<std::string>(failed.begin(), failed.end()), std::set<std::string>(rows.begin(), rows.end()))
+      << m_sLog;
+    EXPECT_EQ(countOf(ROTATION_STOPS), 1u);
   }
 }
 
