@@ -1,22 +1,12 @@
 #include "interfaces/flightmodel/CockpitControls.h"
 
+#include "interfaces/flightmodel/Mathematics.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace TVK
 {
-namespace
-{
-double follow(double value, double target, double rate, double dt)
-{
-  const double step = rate * dt;
-  // Arrives exactly: callers compare with the ends.
-  if (std::abs(target - value) <= step)
-    return target;
-  return value + std::clamp(target - value, -step, step);
-}
-} // namespace
-
 void CCockpitControls::reset(bool canopyOpen)
 {
   *this = CCockpitControls{};
@@ -28,7 +18,7 @@ void CCockpitControls::simulate(double dt)
 {
   if (!(dt > 0.0))
     return;
-  m_dCanopy = follow(m_dCanopy, m_bCanopyOpen ? 1.0 : 0.0, 1.0 / CANOPY_TIME, dt);
+  m_dCanopy = CMathematics::approachValue(m_dCanopy, m_bCanopyOpen ? 1.0 : 0.0, dt / CANOPY_TIME);
   m_dVolume = std::clamp(m_dVolume + m_iVolumeCommand * dt / RADIO_VOLUME_TIME, 0.0, 1.0);
   m_dContactAltitude =
     std::clamp(m_dContactAltitude + m_iContactCommand * CONTACT_ALTITUDE_RATE * dt, 0.0, MAX_CONTACT_ALTITUDE);

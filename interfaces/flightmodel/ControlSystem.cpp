@@ -1,5 +1,7 @@
 #include "interfaces/flightmodel/ControlSystem.h"
 
+#include "interfaces/flightmodel/Mathematics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,13 +15,7 @@ constexpr double EPSILON = 1e-9;
 // Moves value towards target by at most rate × dt; a rate that is not positive jumps.
 double follow(double value, double target, double rate, double dt)
 {
-  if (!(rate > 0.0))
-    return target;
-  const double step = rate * dt;
-  // Arrives exactly: callers compare with the ends.
-  if (std::abs(target - value) <= step)
-    return target;
-  return value + std::clamp(target - value, -step, step);
+  return rate > 0.0 ? CMathematics::approachValue(value, target, rate * dt) : target;
 }
 
 // The rate of something that crosses span in time seconds; 0 (at once) for no time.

@@ -7,6 +7,14 @@
 
 namespace TVK
 {
+double CMathematics::approachValue(double value, double target, double step)
+{
+  // Exact arrival: callers compare with the ends.
+  if (!(std::abs(target - value) > step))
+    return target;
+  return target > value ? value + step : value - step;
+}
+
 double CMathematics::reduceToRange(double value, double minimum, double maximum)
 {
   const double span = maximum - minimum;

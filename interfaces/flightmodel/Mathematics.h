@@ -32,6 +32,8 @@ public:
       return value >= limit ? value : (sum > limit ? limit : sum);
     return value <= limit ? value : (sum < limit ? limit : sum);
   }
+  // value moved towards target by at most step (≥ 0), landing on target exactly.
+  static double approachValue(double value, double target, double step);
   // value wrapped into [minimum, maximum); minimum itself for an empty range.
   static double reduceToRange(double value, double minimum, double maximum);
   // The diameter (= height) of a cylinder as wide as it is high that holds volume.

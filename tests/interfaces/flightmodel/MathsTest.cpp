@@ -161,6 +161,23 @@ TEST(FlightModelMaths, LimitsAndRanges)
   EXPECT_EQ(CMathematics::calcIsometricCylinderDimension(-1.0), 0.0);
 }
 
+TEST(FlightModelMaths, ApproachLandsOnTheTarget)
+{
+  const struct
+  {
+    double m_dValue, m_dTarget, m_dStep, m_dResult;
+  } cases[] = {{0.0, 1.0, 0.25, 0.25},  {0.9, 1.0, 0.25, 1.0},  {1.0, 0.0, 0.25, 0.75}, {0.1, 0.0, 0.25, 0.0},
+               {0.5, 0.5, 0.25, 0.5},   {0.2, -1.0, 0.0, 0.2},  {0.3, 0.3 + 1e-17, 0.0, 0.3 + 1e-17}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CMathematics::approachValue(c.m_dValue, c.m_dTarget, c.m_dStep), c.m_dResult)
+      << c.m_dValue << " -> " << c.m_dTarget << " by " << c.m_dStep;
+  // Steps of a third land on 1 exactly, not a rounding short of it.
+  double value = 0.0;
+  for (int i = 0; i < 3; ++i)
+    value = CMathematics::approachValue(value, 1.0, 1.0 / 3.0);
+  EXPECT_EQ(value, 1.0);
+}
+
 TEST(FlightModelMaths, InterpolationAndCurves)
 {
   EXPECT_DOUBLE_EQ(CInterpolationMethods::linearInterpolation(1.5, 1.0, 10.0, 2.0, 20.0), 15.0);
