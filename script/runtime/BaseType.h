@@ -26,6 +26,14 @@ enum ETypeKind : std::uint8_t
   TK_FUNCPTR = 13,
 };
 
+// Scalars whose load and store the interpreter may do inline.
+enum EInlineScalar : std::uint8_t
+{
+  IS_NONE,
+  IS_INT,    // a plain 32-bit signed int
+  IS_DOUBLE, // a plain 64-bit double
+};
+
 // Root of the script types. Types are always owned by std::shared_ptr (made with std::make_shared),
 // so any type can hand out owning references to itself; cells point at them without owning.
 class CCBaseType : public std::enable_shared_from_this<CCBaseType>
@@ -57,9 +65,10 @@ public:
   bool isConst() const { return m_bConst; }
   const std::shared_ptr<CCBaseType>& base() const { return m_pBase; }
   const SHashedName& hashedName() const { return m_Name; }
-  // True for a plain 32-bit signed int whose load, store and increment the interpreter may do
-  // inline; a class deriving from such a type and changing them must clear it.
-  bool isInlineInt() const { return m_bInlineInt; }
+  // A plain int or double whose load, store and increment the interpreter may do inline; a class
+  // deriving from such a type and changing them must set IS_NONE.
+  EInlineScalar inlineScalar() const { return m_uInline; }
+  bool isInlineInt() const { return m_uInline == IS_INT; }
 
 protected:
   std::uint8_t m_uKind;
@@ -67,7 +76,7 @@ protected:
   SHashedName m_Name;
   std::string m_sDisplayName;
   bool m_bConst;
-  bool m_bInlineInt = false;
+  EInlineScalar m_uInline = IS_NONE;
   std::uint64_t m_iCachedSize = 0;
 };
 

@@ -26,6 +26,7 @@ struct SExpBuiltinHandlers
   ExpHandler loadInstance;
   ExpHandler reference;
   ExpHandler assignDeclared;
+  ExpHandler loadDouble;
 };
 
 extern const SExpBuiltinHandlers g_expBuiltinMachineOps;
@@ -35,6 +36,8 @@ extern const ExpHandler g_expBuiltinAssignAdd;
 extern const ExpHandler g_expBuiltinAssignSub;
 // The integer column of the binary operators, by opcode; null for the other opcodes.
 extern const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinIntBinary;
+// The double column of + - * /, by opcode; null for the other opcodes.
+extern const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinDoubleBinary;
 
 // The integer column of a binary operator on whole 64-bit words; the kind byte (and its unsigned
 // flag) stays. False (nothing changed) for a division or remainder by zero.

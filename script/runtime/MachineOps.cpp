@@ -923,6 +923,7 @@ constinit const SExpBuiltinHandlers g_expBuiltinMachineOps = {
   loadInstance,
   reference,
   assignDeclared,
+  ldiD,
 };
 
 CCBaseType* functionPointerType()

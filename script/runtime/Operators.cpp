@@ -446,10 +446,21 @@ constexpr std::array<ExpHandler, EXP_OPCODE_COUNT> builtinIntBinary()
   table[ExpOp::LAND] = intBinary<ExpOp::LAND>;
   return table;
 }
+
+constexpr std::array<ExpHandler, EXP_OPCODE_COUNT> builtinDoubleBinary()
+{
+  std::array<ExpHandler, EXP_OPCODE_COUNT> table{};
+  table[ExpOp::MUL] = realBinary<ExpOp::MUL, double>;
+  table[ExpOp::DIV] = realBinary<ExpOp::DIV, double>;
+  table[ExpOp::ADD] = realBinary<ExpOp::ADD, double>;
+  table[ExpOp::SUB] = realBinary<ExpOp::SUB, double>;
+  return table;
+}
 } // namespace
 
 // Constant-initialised, so it is ready before any registration step runs.
 constinit const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinIntBinary = builtinIntBinary();
+constinit const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinDoubleBinary = builtinDoubleBinary();
 constinit const ExpHandler g_expBuiltinPreIncrement = preStep<1>;
 
 std::uint8_t convertToCommonKind(SExpCell& second, SExpCell& top)

@@ -97,7 +97,7 @@ public:
   explicit CCint(bool isConst = false)
     : TCIntegerType(TK_INT, "int", isConst)
   {
-    m_bInlineInt = true;
+    m_uInline = IS_INT;
   }
 };
 
@@ -114,7 +114,11 @@ public:
 class CCdouble : public CCBaseType
 {
 public:
-  explicit CCdouble(bool isConst = false) : CCBaseType(TK_DOUBLE, nullptr, "double", isConst) {}
+  explicit CCdouble(bool isConst = false)
+    : CCBaseType(TK_DOUBLE, nullptr, "double", isConst)
+  {
+    m_uInline = IS_DOUBLE;
+  }
   bool resolveAccess(SVMContext* ctx, SExpCell& cell) override;
   bool assignFromCell(SVMContext* ctx, SExpCell& dest, const SExpCell& src) override;
   bool incrementBy(SExpCell& dest, std::int32_t n) override;

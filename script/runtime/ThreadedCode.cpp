@@ -20,7 +20,8 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::GATE, CK_INT},     {ExpOp::LESSEQ, CK_INT},      {ExpOp::GATEEQ, CK_INT},    {ExpOp::AND, CK_INT},
   {ExpOp::OR, CK_INT},       {ExpOp::XOR, CK_INT},         {ExpOp::ASL, CK_INT},       {ExpOp::ASR, CK_INT},
   {ExpOp::LOR, CK_INT},      {ExpOp::LAND, CK_INT},        {ExpOp::REFERENCE, 0},      {ExpOp::ASSIGN, CK_REF},
-  {ExpOp::ASSIGN_ADD, CK_OBJECT}, {ExpOp::ASSIGN_SUB, CK_OBJECT},
+  {ExpOp::ASSIGN_ADD, CK_OBJECT}, {ExpOp::ASSIGN_SUB, CK_OBJECT}, {ExpOp::LDI_D, 0},
+  {ExpOp::MUL, CK_DOUBLE},   {ExpOp::DIV, CK_DOUBLE},      {ExpOp::ADD, CK_DOUBLE},    {ExpOp::SUB, CK_DOUBLE},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
@@ -34,6 +35,7 @@ ExpHandler builtinHandler(int opcode, int column)
   case ExpOp::LDS:
   case ExpOp::LD_STACK: return b.loadStack;
   case ExpOp::LDI_I: return b.loadInt;
+  case ExpOp::LDI_D: return b.loadDouble;
   case ExpOp::LD_INST: return b.loadInstance;
   case ExpOp::JUMP: return b.jump;
   case ExpOp::CALL: return b.call;
@@ -50,7 +52,8 @@ ExpHandler builtinHandler(int opcode, int column)
   case ExpOp::ARRAYRESOLVE: return b.arrayResolve;
   case ExpOp::ASSIGN_ADD: return g_expBuiltinAssignAdd;
   case ExpOp::ASSIGN_SUB: return g_expBuiltinAssignSub;
-  default: return g_expBuiltinIntBinary[std::size_t(opcode)];
+  default:
+    return column == CK_DOUBLE ? g_expBuiltinDoubleBinary[std::size_t(opcode)] : g_expBuiltinIntBinary[std::size_t(opcode)];
   }
 }
 
@@ -83,17 +86,23 @@ public:
     , m_Length(std::int32_t(code.size()))
     , m_Entry(code.size() + 1, false)
     , m_Inline(EXP_OPCODE_COUNT, false)
+    , m_DoubleInline(EXP_OPCODE_COUNT, false)
   {
     for (int i = 0; i < g_expInlinedEntryCount; ++i)
-      m_Inline[std::size_t(g_expInlinedEntries[i].opcode)] = true;
+    {
+      const SInlinedEntry& e = g_expInlinedEntries[i];
+      (e.column == CK_DOUBLE ? m_DoubleInline : m_Inline)[std::size_t(e.opcode)] = true;
+    }
     for (int i = 0; i < g_expInlinedEntryCount; ++i)
     {
       const SInlinedEntry& e = g_expInlinedEntries[i];
       if (g_expExecHandlers[e.opcode][e.column] == builtinHandler(e.opcode, e.column))
         continue;
-      // Only a declaration's group runs the declaring handler.
+      // Only a declaration's group runs the declaring handler; only statements compute doubles.
       if (e.opcode == ExpOp::ASSIGN && e.column == CK_REF)
         m_bDeclare = false;
+      else if (e.column == CK_DOUBLE)
+        m_DoubleInline[std::size_t(e.opcode)] = false;
       else
         m_Inline[std::size_t(e.opcode)] = false;
     }
@@ -121,6 +130,8 @@ public:
       m_Ops[std::size_t(m_Length)].last = m_Length - 1;
     for (std::int32_t i = 0; i < m_Length; ++i)
       fuseLoop(i);
+    for (std::int32_t i = 0; i < m_Length; ++i)
+      linkBackEdge(m_Ops[std::size_t(i)]);
   }
 
 private:
@@ -200,6 +211,7 @@ private:
     case ExpOp::LDS:
     case ExpOp::LD_STACK: return ETK_LDS;
     case ExpOp::LDI_I: return ETK_LDI_I;
+    case ExpOp::LDI_D: return ETK_LDI_D;
     case ExpOp::LD_INST: return arg <= std::uint64_t(INT32_MAX) ? ETK_LD_INST : ETK_GENERIC;
     case ExpOp::JUMP:
     case ExpOp::BRZ_ER:
@@ -265,6 +277,97 @@ private:
            dropCount(argAt(i + 6)) == 2 && !(argAt(i + 6) & 0x200) && group(i, 7);
   }
 
+  // Where a load at i takes its value from, or -1 for another instruction.
+  std::int32_t operandMode(std::int32_t i) const
+  {
+    switch (opcodeAt(i))
+    {
+    case ExpOp::LDS:
+    case ExpOp::LD_STACK: return ETO_LOCAL;
+    case ExpOp::LD_INST: return argAt(i) <= std::uint64_t(INT32_MAX) ? ETO_INST : -1;
+    case ExpOp::LDI_I: return ETO_INT;
+    case ExpOp::LDI_D: return ETO_DOUBLE;
+    default: return -1;
+    }
+  }
+
+  // A; B; OP; X; ASSIGN, or V; X; ASSIGN_ADD (ASSIGN_SUB), whose value is not used: one statement
+  // on locals, file-level variables and constants. The first load keeps its own operand in a (or
+  // k for a constant), as its plain label reads it.
+  bool statement(std::int32_t i, SThreadedOp& op) const
+  {
+    const std::int32_t first = operandMode(i);
+    const std::int32_t second = operandMode(i + 1);
+    if (first < 0 || second < 0)
+      return false;
+    const std::int32_t third = opcodeAt(i + 2);
+    if ((third == ExpOp::ASSIGN_ADD || third == ExpOp::ASSIGN_SUB) && second <= ETO_INST &&
+        dropCount(argAt(i + 2)) == 2 && m_Inline[std::size_t(third == ExpOp::ASSIGN_ADD ? ExpOp::ADD : ExpOp::SUB)] &&
+        (first != ETO_DOUBLE || m_DoubleInline[std::size_t(third == ExpOp::ASSIGN_ADD ? ExpOp::ADD : ExpOp::SUB)]) &&
+        group(i, 3))
+    {
+      op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+      op.operands = first | (second << 2) | (second == ETO_INST ? ETO_TARGET_INST : 0);
+      op.last = i + 2;
+      op.label = m_Labels[third == ExpOp::ASSIGN_ADD ? ETK_SET_ADD : ETK_SET_SUB];
+      return true;
+    }
+    const std::int32_t target = operandMode(i + 3);
+    if (!isIntOperator(third) || dropCount(argAt(i + 2)) != 1 || target < 0 || target > ETO_INST ||
+        (first >= ETO_INT && second >= ETO_INT) || opcodeAt(i + 4) != ExpOp::ASSIGN || dropCount(argAt(i + 4)) != 2 ||
+        ((first == ETO_DOUBLE || second == ETO_DOUBLE) && !m_DoubleInline[std::size_t(third)]) || !group(i, 5))
+      return false;
+    op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+    op.store = std::int32_t(std::uint32_t(argAt(i + 3)));
+    if (second >= ETO_INT)
+      op.k = std::int64_t(argAt(i + 1));
+    const bool sameAsFirst = target == first && std::uint32_t(argAt(i + 3)) == std::uint32_t(argAt(i));
+    op.operands = first | (second << 2) | (target == ETO_INST ? ETO_TARGET_INST : 0) |
+                  ((argAt(i + 4) >> 9) & 1 ? ETO_INITIALISE : 0) | (sameAsFirst ? ETO_TARGET_FIRST : 0);
+    op.last = i + 4;
+    op.label = m_Labels[ETK_SET + (third - ExpOp::MUL)];
+    return true;
+  }
+
+  // The loop-test flags of a fused test record (LOOP_TEST_LOCAL, LOOP_TEST_INST and the outcomes
+  // that go on), or 0.
+  std::int32_t testFlags(const SThreadedOp& test) const
+  {
+    static constexpr std::int32_t s_goesOn[] = {
+      LOOP_GO_EQUAL, LOOP_GO_BELOW | LOOP_GO_ABOVE, LOOP_GO_BELOW, LOOP_GO_ABOVE,
+      LOOP_GO_BELOW | LOOP_GO_EQUAL, LOOP_GO_EQUAL | LOOP_GO_ABOVE,
+    };
+    for (std::int32_t compare = ExpOp::EQUAL; compare <= ExpOp::GATEEQ; ++compare)
+    {
+      const std::int32_t row = compare - ExpOp::MUL;
+      const std::int32_t goesOn = s_goesOn[compare - ExpOp::EQUAL];
+      if (test.label == m_Labels[ETK_BRANCH_LOCAL_CONST + row])
+        return goesOn;
+      if (test.label == m_Labels[ETK_BRANCH_LOCAL_LOCAL + row])
+        return goesOn | LOOP_TEST_LOCAL;
+      if (test.label == m_Labels[ETK_BRANCH_INST_CONST + row])
+        return goesOn | LOOP_TEST_INST;
+    }
+    return 0;
+  }
+
+  // A body's end that jumps back to its loop's fused test, which leaves the loop forward or falls
+  // into the frame store that opens the body: the record may run the test and keep the frame.
+  void linkBackEdge(SThreadedOp& op) const
+  {
+    if (op.label != m_Labels[ETK_RESTORE_INC_JUMP] && op.label != m_Labels[ETK_RESTORE_INC_INST_JUMP] &&
+        op.label != m_Labels[ETK_RESTORE_JUMP])
+      return;
+    const SThreadedOp& test = *op.target;
+    const std::int32_t flags = testFlags(test);
+    const std::int32_t store = test.last + 1;
+    if (flags == 0 || op.a > 1 || op.b >= 0 || store >= m_Length || opcodeAt(store) != ExpOp::SP_STORE ||
+        m_Ops[std::size_t(store)].label != m_Labels[ETK_SP_STORE] || test.target <= &m_Ops[std::size_t(test.last)])
+      return;
+    op.test = flags;
+    op.resume = &m_Ops[std::size_t(store)];
+  }
+
   // The loop kind of a fused body record, or ETK_GENERIC.
   EThreadedKind loopKind(const SThreadedOp& body) const
   {
@@ -272,10 +375,16 @@ private:
       return (argAt(body.last) & 0x200) ? ETK_GENERIC : ETK_LOOP_STORE_ELEMENT;
     if (body.label == m_Labels[ETK_ACCUMULATE_ELEMENT])
       return ETK_LOOP_ACCUMULATE_ELEMENT;
+    if (body.label == m_Labels[ETK_SET_ADD])
+      return ETK_LOOP_SET_ADD;
+    if (body.label == m_Labels[ETK_SET_SUB])
+      return ETK_LOOP_SET_SUB;
     for (int row = 0; row < ETK_OPERATORS; ++row)
     {
       if (body.label == m_Labels[ETK_ACCUMULATE + row])
         return EThreadedKind(ETK_LOOP_ACCUMULATE + row);
+      if (body.label == m_Labels[ETK_SET + row])
+        return EThreadedKind(ETK_LOOP_SET + row);
     }
     return ETK_GENERIC;
   }
@@ -325,6 +434,8 @@ private:
     op.a = body.a;
     op.b = body.b;
     op.k = body.k;
+    op.store = body.store;
+    op.operands = body.operands;
     op.c = std::int32_t(restore.k);
     op.target = restore.target;
     op.last = restore.last;
@@ -343,6 +454,8 @@ private:
     const bool load = first == ExpOp::LDS || first == ExpOp::LD_STACK ||
                       (first == ExpOp::LD_INST && argAt(i) <= std::uint64_t(INT32_MAX));
     const bool local = first != ExpOp::LD_INST;
+    if (statement(i, op))
+      return;
     if (accumulates(i))
     {
       op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
@@ -441,6 +554,26 @@ private:
       op.label = m_Labels[ETK_RESTORE_INC_JUMP];
       return;
     }
+    // The same with a file-level counter, and SP_RESTORE; JUMP.
+    if (first == ExpOp::SP_RESTORE && second == ExpOp::LD_INST && argAt(i + 1) <= std::uint64_t(INT32_MAX) &&
+        third == ExpOp::PRE_INC && dropCount(argAt(i + 2)) == 1 && opcodeAt(i + 3) == ExpOp::JUMP &&
+        inCode(jumpTarget(i + 3)) && group(i, 4))
+    {
+      op.k = std::int64_t(argAt(i + 1));
+      op.b = jumpDistance(argAt(i + 3));
+      op.target = &m_Ops[std::size_t(jumpTarget(i + 3))];
+      op.last = i + 3;
+      op.label = m_Labels[ETK_RESTORE_INC_INST_JUMP];
+      return;
+    }
+    if (first == ExpOp::SP_RESTORE && second == ExpOp::JUMP && inCode(jumpTarget(i + 1)) && group(i, 2))
+    {
+      op.b = jumpDistance(argAt(i + 1));
+      op.target = &m_Ops[std::size_t(jumpTarget(i + 1))];
+      op.last = i + 1;
+      op.label = m_Labels[ETK_RESTORE_JUMP];
+      return;
+    }
     // A call straight into its callee's frame store.
     if (first == ExpOp::CALL && op.a < m_Length && opcodeAt(op.a) == ExpOp::SP_STORE_LEVEL && inlined(op.a))
     {
@@ -470,6 +603,7 @@ private:
   std::int32_t m_Length;
   std::vector<bool> m_Entry;
   std::vector<bool> m_Inline;
+  std::vector<bool> m_DoubleInline;
   bool m_bDeclare = true;
 };
 } // namespace

@@ -59,8 +59,34 @@ enum EThreadedKind : std::uint16_t
   ETK_LOOP_ACCUMULATE,  // + the operator's offset
   ETK_ASSIGN_ADD = ETK_LOOP_ACCUMULATE + 18, // += of an int value into an int variable, value unused
   ETK_ASSIGN_SUB,
+  ETK_LDI_D,
+  // + the operator's offset: A; B; OP; X; ASSIGN (value unused): x = a OP b, each of a, b a local,
+  // a file-level variable or a constant, x a local or a file-level variable.
+  ETK_SET,
+  ETK_SET_ADD = ETK_SET + 18, // V; X; ASSIGN_ADD (value unused): x += v
+  ETK_SET_SUB,                // V; X; ASSIGN_SUB (value unused): x -= v
+  ETK_RESTORE_INC_INST_JUMP,  // SP_RESTORE; LD_INST x; PRE_INC (value unused); JUMP
+  ETK_RESTORE_JUMP,           // SP_RESTORE; JUMP: the end of a while loop's body
+  // A loop turn (as ETK_LOOP_STORE_ELEMENT) whose body is one statement record of the three kinds above.
+  ETK_LOOP_SET,
+  ETK_LOOP_SET_ADD = ETK_LOOP_SET + 18,
+  ETK_LOOP_SET_SUB,
   ETK_COUNT
 };
+
+// Where a statement record's operand comes from: bits 0-1 its first operand, bits 2-3 its second,
+// bit 4 a file-level target, bit 5 an initialisation (a const target may be written), bit 6 a
+// target that is the first operand's variable.
+enum EThreadedOperand : std::int32_t
+{
+  ETO_LOCAL,
+  ETO_INST,
+  ETO_INT,
+  ETO_DOUBLE,
+};
+constexpr std::int32_t ETO_TARGET_INST = 16;
+constexpr std::int32_t ETO_INITIALISE = 32;
+constexpr std::int32_t ETO_TARGET_FIRST = 64;
 
 // Binary operators MUL .. LAND have an integer form of their own.
 constexpr int ETK_OPERATORS = 18;
@@ -73,6 +99,7 @@ struct SThreadedOp
   const void* plain = nullptr;      // the first instruction alone: where a failed guard goes
   std::int64_t k = 0;               // constant operand
   SThreadedOp* target = nullptr;    // jump target, or the callee's first record
+  SThreadedOp* resume = nullptr;    // the frame store after the loop test that a back edge runs
   CCBaseType* type = nullptr;       // a declared local's type
   // The first instruction's own operand where its plain label reads one (slot, record index,
   // jump distance, records to restore, level mark): fusion never writes it, except a fused loop,
@@ -82,12 +109,16 @@ struct SThreadedOp
   std::int32_t index = 0;           // index of the first public instruction
   std::int32_t last = 0;            // index of the last public instruction it covers
   std::int32_t c = 0;               // a loop's counter slot
+  std::int32_t store = 0;           // a statement's target variable
   // A loop turn's own test of its counter, run in place of a jump to the test's record: 0 for
-  // none, else the LOOP_GO_* outcomes that go on, with LOOP_TEST_LOCAL for a local bound.
+  // none, else the LOOP_GO_* outcomes that go on, with LOOP_TEST_LOCAL for a local bound and
+  // LOOP_TEST_INST for a file-level left operand. A loop's back edge runs its test in the same way.
   std::int32_t test = 0;
   // Budget units spent where the record jumps back (the turn's length), calls (the callee's
   // length) or returns (1), as the table's handlers spend them.
   std::int32_t cost = 1;
+  // A statement record's operand modes (EThreadedOperand and the ETO_ flags).
+  std::int32_t operands = 0;
 };
 
 // Outcomes of comparing a loop's counter with its bound: below, equal, above.
@@ -95,6 +126,7 @@ constexpr std::int32_t LOOP_GO_BELOW = 1;
 constexpr std::int32_t LOOP_GO_EQUAL = 2;
 constexpr std::int32_t LOOP_GO_ABOVE = 4;
 constexpr std::int32_t LOOP_TEST_LOCAL = 8;
+constexpr std::int32_t LOOP_TEST_INST = 16;
 
 // The private threaded form of a module's code, built at its first run and rebuilt whenever the
 // public code or an execution-table entry that it runs inline has changed. The code is checked

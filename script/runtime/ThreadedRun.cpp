@@ -252,8 +252,182 @@ inline bool storeElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n,
   return true;
 }
 
+// A number on the statement records' path: an int of the table's integer column (64 bits, as the
+// operators compute) or the bits of a double.
+struct SNumber
+{
+  U64 bits = 0;
+  bool real = false;
+};
+
+// The plain variable of a local slot or an instance record, or null.
+[[gnu::always_inline]] inline const SExpCell* variableAt(SVMContext& ctx, bool instance, std::int32_t index)
+{
+  const SExpCell* cell = nullptr;
+  if (instance)
+  {
+    if (!ctx.m_Instance)
+      return nullptr;
+    const auto& records = ctx.m_Instance->instances();
+    if (U64(std::uint32_t(index)) >= records.size())
+      return nullptr;
+    cell = records[std::size_t(std::uint32_t(index))].cell;
+    if (!cell)
+      return nullptr;
+  }
+  else
+  {
+    const I64 slot = I64(ctx.m_ArgTop) + index;
+    if (U64(slot) >= U64(SVMContext::ARG_CELLS))
+      return nullptr;
+    cell = &ctx.m_Args[slot];
+  }
+  return cell->kind == INT_VARIABLE && cell->type ? cell : nullptr;
+}
+
+// The value of a plain int or double variable; false for another type.
+[[gnu::always_inline]] inline bool numberOf(const SExpCell* variable, SNumber& number)
+{
+  switch (variable->type->inlineScalar())
+  {
+  case IS_INT:
+    number.bits = U64(intValue(variable));
+    number.real = false;
+    return true;
+  case IS_DOUBLE:
+    std::memcpy(&number.bits, cellAddress<void>(*variable), sizeof(number.bits));
+    number.real = true;
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The value of a statement's operand as the operator's fetch gives it, with its variable (null for
+// a constant); false when it is not a plain int or double.
+[[gnu::always_inline]] inline bool numberAt(SVMContext& ctx, std::int32_t mode, std::int32_t index, I64 k, SNumber& number,
+                     const SExpCell*& variable)
+{
+  if (mode >= ETO_INT)
+  {
+    number.bits = U64(k);
+    number.real = mode == ETO_DOUBLE;
+    return true;
+  }
+  variable = variableAt(ctx, mode == ETO_INST, index);
+  return variable && numberOf(variable, number);
+}
+
+[[gnu::always_inline]] inline double realOf(const SNumber& number)
+{
+  if (!number.real)
+    return double(I64(number.bits));
+  double d;
+  std::memcpy(&d, &number.bits, sizeof(d));
+  return d;
+}
+
+// The integer column when both are ints, else the double column of + - * /; false for what the
+// plain path must do or report.
+template <int OP>
+[[gnu::always_inline]] inline bool combine(const SNumber& l, const SNumber& r, SNumber& out)
+{
+  if (!l.real && !r.real)
+  {
+    out.real = false;
+    return intResult<OP>(I64(l.bits), I64(r.bits), out.bits);
+  }
+  if constexpr (OP == ExpOp::ADD || OP == ExpOp::SUB || OP == ExpOp::MUL || OP == ExpOp::DIV)
+  {
+    const double a = realOf(l);
+    const double b = realOf(r);
+    const double v = OP == ExpOp::ADD ? a + b : OP == ExpOp::SUB ? a - b : OP == ExpOp::MUL ? a * b : a / b;
+    std::memcpy(&out.bits, &v, sizeof(v));
+    out.real = true;
+    return true;
+  }
+  return false;
+}
+
+// Whether a statement may write a variable that holds a plain int or double: not const unless it
+// initialises.
+[[gnu::always_inline]] inline bool writable(const SExpCell* target, std::int32_t modes)
+{
+  return target && target->type->inlineScalar() != IS_NONE && ((modes & ETO_INITIALISE) || !target->type->isConst());
+}
+
+// Stores a number as the variable's type, an int or (real) a double, converts it on assignment.
+[[gnu::always_inline]] inline void storeNumber(const SExpCell* target, bool real, const SNumber& value)
+{
+  if (!real)
+  {
+    const std::int32_t v = value.real ? truncToInt32(realOf(value)) : std::int32_t(std::uint32_t(value.bits));
+    std::memcpy(cellAddress<void>(*target), &v, sizeof(v));
+    return;
+  }
+  const double v = realOf(value);
+  std::memcpy(cellAddress<void>(*target), &v, sizeof(v));
+}
+
+// A; B; OP; X; ASSIGN: x = a OP b. Nothing is written unless every check passed.
+template <int OP>
+[[gnu::always_inline]] inline bool setStatement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
+{
+  const std::int32_t modes = op.operands;
+  SNumber l;
+  SNumber r;
+  SNumber result;
+  const SExpCell* first = nullptr;
+  const SExpCell* second = nullptr;
+  if (n > SVMContext::OPERAND_CELLS - 2 || !numberAt(ctx, modes & 3, op.a, op.k, l, first) ||
+      !numberAt(ctx, (modes >> 2) & 3, op.b, op.k, r, second) || !combine<OP>(l, r, result))
+    return false;
+  // A target read as the first operand is a plain int or double already, as l tells.
+  if (modes & ETO_TARGET_FIRST)
+  {
+    if (!(modes & ETO_INITIALISE) && first->type->isConst())
+      return false;
+    storeNumber(first, l.real, result);
+    return true;
+  }
+  const SExpCell* target = variableAt(ctx, (modes & ETO_TARGET_INST) != 0, op.store);
+  if (!writable(target, modes))
+    return false;
+  storeNumber(target, target->type->inlineScalar() == IS_DOUBLE, result);
+  return true;
+}
+
+// V; X; ASSIGN_ADD or ASSIGN_SUB: x = x OP v.
+template <int OP>
+[[gnu::always_inline]] inline bool setCompound(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
+{
+  const std::int32_t modes = op.operands;
+  SNumber v;
+  SNumber x;
+  SNumber result;
+  const SExpCell* source = nullptr;
+  if (n > SVMContext::OPERAND_CELLS - 2 || !numberAt(ctx, modes & 3, op.a, op.k, v, source))
+    return false;
+  const SExpCell* target = variableAt(ctx, (modes & ETO_TARGET_INST) != 0, op.b);
+  if (!target || target->type->isConst() || !numberOf(target, x) || !combine<OP>(x, v, result))
+    return false;
+  storeNumber(target, x.real, result);
+  return true;
+}
+
+// The operands of the loop test a back edge runs in place; false when they are not plain ints.
+[[gnu::always_inline]] inline bool testOperands(SVMContext& ctx, const SThreadedOp& test, std::int32_t flags, I64& left, I64& right)
+{
+  const SExpCell* variable = (flags & LOOP_TEST_INST) ? instanceInt(ctx, test.a) : localInt(ctx, test.a);
+  if (!variable)
+    return false;
+  left = intValue(variable);
+  right = test.k;
+  return !(flags & LOOP_TEST_LOCAL) || localValue(ctx, test.b, right);
+}
+
 // A fused loop's test of its counter against its bound, without a branch on the comparison.
-inline bool loopContinues(std::int32_t test, I64 counter, I64 bound)
+[[gnu::always_inline]] inline bool loopContinues(std::int32_t test, I64 counter, I64 bound)
 {
   const int outcome = (counter > bound) - (counter < bound) + 1; // 0 below, 1 equal, 2 above
   return (test >> outcome) & 1;
@@ -290,7 +464,8 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     &&store_local, &&store_inst, &&inc_local_jump, &&inc_inst_jump, &&restore_inc_jump, &&call_enter, &&restore_ret,
     &&local_restore_ret, &&declare_local, &&declare_parameter, &&element, &&store_element,
     &&accumulate_element, KALVEX_FAMILY(acc), &&loop_store_element, &&loop_accumulate_element,
-    KALVEX_FAMILY(loop_acc), &&op_ASSIGN_ADD, &&op_ASSIGN_SUB,
+    KALVEX_FAMILY(loop_acc), &&op_ASSIGN_ADD, &&op_ASSIGN_SUB, &&op_LDI_D, KALVEX_FAMILY(set), &&set_add,
+    &&set_sub, &&restore_inc_inst_jump, &&restore_jump, KALVEX_FAMILY(loop_set), &&loop_set_add, &&loop_set_sub,
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -436,6 +611,16 @@ op_LDI_I:
     SExpCell& cell = operands[n++];
     cell.value = U64(ip->k);
     cell.kind = CK_INT;
+    KALVEX_NEXT(1);
+  }
+  goto generic;
+
+op_LDI_D:
+  if (n < SVMContext::OPERAND_CELLS)
+  {
+    SExpCell& cell = operands[n++];
+    cell.value = U64(ip->k);
+    cell.kind = CK_DOUBLE;
     KALVEX_NEXT(1);
   }
   goto generic;
@@ -751,7 +936,65 @@ op_ARRAYRESOLVE:
   KALVEX_INCREMENT(inc_inst_jump, instanceInt(ctx, ip->a))
 #undef KALVEX_INCREMENT
 
-  // SP_RESTORE; LDS x; PRE_INC; JUMP: the local is found from the restored argument-stack top.
+  // The end of a loop's body: SP_RESTORE; then LDS x (or LD_INST x); PRE_INC; JUMP for a for loop's
+  // step, or the JUMP alone. Where the jump goes back to a fused test that a frame store follows,
+  // the record runs the test itself; a turn that goes on keeps the frame record, which the store
+  // would make again with the same tops.
+#define KALVEX_BACK_EDGE_TAIL                                                                     \
+  if (ip->test && save.level == 0 && ctx.m_ArgTop == save.argTop && ctx.m_LocalTop == save.localTop && \
+      ctx.m_ArgPtrTop == save.argPtrTop && n < SVMContext::OPERAND_CELLS - 1 && budget >= ip->cost) \
+  {                                                                                               \
+    /* The body left the tops as the frame record holds them: a turn that goes on keeps it. */    \
+    const SThreadedOp* test = ip->target;                                                         \
+    I64 left;                                                                                     \
+    I64 right;                                                                                    \
+    if (testOperands(ctx, *test, ip->test, left, right))                                          \
+    {                                                                                             \
+      budget -= ip->cost;                                                                         \
+      if (loopContinues(ip->test, left, right))                                                   \
+      {                                                                                           \
+        cur = ip->resume;                                                                         \
+        ip = ip->resume + 1;                                                                      \
+        goto* ip->label;                                                                          \
+      }                                                                                           \
+      ctx.m_SaveDepth -= records;                                                                 \
+      ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];                                      \
+      cur = test;                                                                                 \
+      ip = test->target;                                                                          \
+      goto* ip->label;                                                                            \
+    }                                                                                             \
+  }                                                                                               \
+  ctx.m_ArgPtrTop = save.argPtrTop;                                                               \
+  ctx.m_ArgTop = save.argTop;                                                                     \
+  ctx.m_LocalTop = save.localTop;                                                                 \
+  ctx.m_SaveDepth -= records;                                                                     \
+  ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];                                          \
+  if (ip->b < 0)                                                                                  \
+    KALVEX_SPEND(ip->last);                                                                       \
+  if (ip->test && n < SVMContext::OPERAND_CELLS - 1)                                              \
+  {                                                                                               \
+    const SThreadedOp* test = ip->target;                                                         \
+    I64 left;                                                                                     \
+    I64 right;                                                                                    \
+    if (testOperands(ctx, *test, ip->test, left, right))                                          \
+    {                                                                                             \
+      if (loopContinues(ip->test, left, right))                                                   \
+      {                                                                                           \
+        SVMSave& again = ctx.m_Saves[ctx.m_SaveDepth++];                                          \
+        again.level = 0;                                                                          \
+        ctx.m_CurrentSave = &again;                                                               \
+        cur = ip->resume;                                                                     \
+        ip = ip->resume + 1;                                                                  \
+        goto* ip->label;                                                                          \
+      }                                                                                           \
+      cur = test;                                                                                 \
+      ip = test->target;                                                                          \
+      goto* ip->label;                                                                            \
+    }                                                                                             \
+  }                                                                                               \
+  KALVEX_JUMP_TO(ip->target);
+
+  // The counter is found from the restored argument-stack top.
 restore_inc_jump:
 {
   const std::int32_t records = ip->a > 1 ? ip->a : 1;
@@ -762,20 +1005,57 @@ restore_inc_jump:
   if (U64(slot) >= U64(SVMContext::ARG_CELLS) || !isInlineIntVariable(ctx.m_Args[slot]) ||
       ctx.m_Args[slot].type->isConst())
     goto* ip->plain;
-  ctx.m_ArgPtrTop = save.argPtrTop;
-  ctx.m_ArgTop = save.argTop;
-  ctx.m_LocalTop = save.localTop;
-  ctx.m_SaveDepth -= records;
-  ctx.m_CurrentSave = &ctx.m_Saves[ctx.m_SaveDepth - 1];
   std::uint32_t v;
   void* address = cellAddress<void>(ctx.m_Args[slot]);
   std::memcpy(&v, address, sizeof(v));
   v += 1u;
   std::memcpy(address, &v, sizeof(v));
-  if (ip->b < 0)
-    KALVEX_SPEND(ip->last);
-  KALVEX_JUMP_TO(ip->target);
+  KALVEX_BACK_EDGE_TAIL
 }
+
+restore_inc_inst_jump:
+{
+  const std::int32_t records = ip->a > 1 ? ip->a : 1;
+  const SExpCell* counter = instanceInt(ctx, std::int32_t(ip->k));
+  if (ctx.m_SaveDepth - records < 1 || n >= SVMContext::OPERAND_CELLS || !counter || counter->type->isConst())
+    goto* ip->plain;
+  const SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth - records];
+  std::uint32_t v;
+  void* address = cellAddress<void>(*counter);
+  std::memcpy(&v, address, sizeof(v));
+  v += 1u;
+  std::memcpy(address, &v, sizeof(v));
+  KALVEX_BACK_EDGE_TAIL
+}
+
+restore_jump:
+{
+  const std::int32_t records = ip->a > 1 ? ip->a : 1;
+  if (ctx.m_SaveDepth - records < 1)
+    goto* ip->plain;
+  const SVMSave& save = ctx.m_Saves[ctx.m_SaveDepth - records];
+  KALVEX_BACK_EDGE_TAIL
+}
+#undef KALVEX_BACK_EDGE_TAIL
+
+  // Statements whose operands are locals, file-level variables or constants, of int or double.
+#define KALVEX_SET(OP)                                                                            \
+  set_##OP:                                                                                       \
+  if (!setStatement<ExpOp::OP>(ctx, *ip, n))                                                      \
+    goto* ip->plain;                                                                              \
+  KALVEX_NEXT(5);
+  KALVEX_OPERATORS(KALVEX_SET)
+#undef KALVEX_SET
+
+set_add:
+  if (!setCompound<ExpOp::ADD>(ctx, *ip, n))
+    goto* ip->plain;
+  KALVEX_NEXT(3);
+
+set_sub:
+  if (!setCompound<ExpOp::SUB>(ctx, *ip, n))
+    goto* ip->plain;
+  KALVEX_NEXT(3);
 
 call_enter:
   KALVEX_ENTER(ip->b);
@@ -931,6 +1211,11 @@ accumulate_element:
 #define KALVEX_LOOP_ACCUMULATE(OP) KALVEX_LOOP(loop_acc_##OP, accumulate<ExpOp::OP>(ctx, *ip, n))
   KALVEX_OPERATORS(KALVEX_LOOP_ACCUMULATE)
 #undef KALVEX_LOOP_ACCUMULATE
+#define KALVEX_LOOP_SET(OP) KALVEX_LOOP(loop_set_##OP, setStatement<ExpOp::OP>(ctx, *ip, n))
+  KALVEX_OPERATORS(KALVEX_LOOP_SET)
+#undef KALVEX_LOOP_SET
+  KALVEX_LOOP(loop_set_add, setCompound<ExpOp::ADD>(ctx, *ip, n))
+  KALVEX_LOOP(loop_set_sub, setCompound<ExpOp::SUB>(ctx, *ip, n))
 #undef KALVEX_LOOP
 #undef KALVEX_LOOP_TEST
 

@@ -136,6 +136,88 @@ TEST(PathDifferential, CompoundAssignmentsOfEveryTargetKind)
     expectAlike(test);
 }
 
+// Statements x = a OP b and x += v on locals, file-level variables and constants of int and double:
+// the one-record form computes with the int column when both operands are ints, the double column
+// otherwise, and stores as the target's type converts; what it cannot do runs as the table does.
+TEST(PathDifferential, StatementsOfEveryOperandKind)
+{
+  const SGlobalCase cases[] = {
+    {"a = 7; b = 3; c = 0; c = a * b; d = 0; d = a / b; e = 0; e = a % b; f = 0; f = a - 10;",
+     0,
+     {{"c", intLine(21)}, {"d", intLine(2)}, {"e", intLine(1)}, {"f", intLine(-3)}}},
+    {"a = 5; b = 0; b = a < 6; c = 0; c = a << 3; d = 0; d = a && 0; e = 0; e = a ^ 3;",
+     0,
+     {{"b", intLine(1)}, {"c", intLine(40)}, {"d", intLine(0)}, {"e", intLine(6)}}},
+    {"a = 2147483647; b = 0; b = a + 1; c = 0; c = a * 2;", 0, {{"b", intLine(-2147483647 - 1)}, {"c", intLine(-2)}}},
+    {"d = 1.5; e = 0.0; e = d * 4; f = 0.0; f = 3 - d; g = 0.0; g = d / 0.5;",
+     0,
+     {{"e", doubleLine(6.0)}, {"f", doubleLine(1.5)}, {"g", doubleLine(3.0)}}},
+    {"d = 2.75; n = 0; n = d + 1; m = 0; m = d * -1000000000000.0; k = 0; k = 7 / 2;",
+     0,
+     {{"n", intLine(3)}, {"m", intLine(-2147483647 - 1)}, {"k", intLine(3)}}},
+    {"a = 1000000; d = 0.0; d = a * a; e = 0.0; e = a + 0.5;", 0, {{"d", doubleLine(1e12)}, {"e", doubleLine(1000000.5)}}},
+    {"d = 1.0; z = 0.0; d = d / z; n = 4; m = 0; m = n / 0;", 0, {{"d", doubleLine(1.0 / 0.0)}, {"m", intLine(0)}}},
+    {"d = 2.5; e = 0; e = d < 3; f = 0.0; f = d % 2;", 0, {{"e", intLine(1)}}},
+    {"s = \"ab\"; n = 1; n = n + 1; t = 0; t = s + 1;", 0, {{"n", intLine(2)}}},
+    {"v = Vec3d(1, 2, 3); w = Vec3d(0, 0, 1); n = 2; v = v + w; n = n + 1; v = w;", 0, {{"n", intLine(3)}}},
+    {"auto f() { x = 1.5; y = 0; y = x * 2; n = 3; n = n + y; n += x; return n; }\nr = f();",
+     0,
+     {{"r", intLine(7)}}},
+    {"auto f(p, q) { s = 0.0; s = p + q; s = s * 2; return s; }\nr = 0.0; r = f(1, 0.25);", 0, {{"r", doubleLine(2.5)}}},
+    {"d = 1.0; n = 2; d += n; n += d; d -= 0.5; n -= 10;", 0, {{"d", doubleLine(2.5)}, {"n", intLine(-5)}}},
+    {"a = 3; b = 0; b = 2 - a; c = 0; c = 10 / a; e = 0.0; e = 1.0 - a;",
+     0,
+     {{"b", intLine(-1)}, {"c", intLine(3)}, {"e", doubleLine(-2.0)}}},
+    {"speed = 1.0; heading = 2;\nexport void OnUpdate() { speed = speed * 2; heading = heading + speed; heading += 1; }",
+     3,
+     {{"speed", doubleLine(8.0)}, {"heading", intLine(19)}}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
+// Loops whose body ends by going back to the test: a turn that goes on keeps the body's frame
+// record when the body left it as it was, and otherwise drops and makes it again; bodies that
+// declare, break, continue or return run as the table runs them.
+TEST(PathDifferential, LoopsOfEveryBodyAndTest)
+{
+  const SGlobalCase cases[] = {
+    {"auto f() { n = 0; i = 0; while (i < 10) { n = n + 3; i = i + 1; } return n; }\nr = f();", 0, {{"r", intLine(30)}}},
+    {"auto f() { n = 0; i = 0; for (i = 0; i < 10; i++) { n = n + i; n = n * 2; } return n; }\nr = f();",
+     0,
+     {{"r", intLine(2026)}}},
+    {"auto f(k) { n = 0; i = 0; for (i = 0; i < k; i++) n = n + 2; return n; }\nr = f(7);", 0, {{"r", intLine(14)}}},
+    {"auto f() { n = 0; i = 0; for (i = 0; i < 6; i++) { j = i * 2; n = n + j; } return n; }\nr = f();",
+     0,
+     {{"r", intLine(30)}}},
+    {"auto f() { n = 0; i = 0; for (i = 0; i < 9; i++) { if (i == 3) continue; if (i == 7) break; n = n + i; } return n; }\nr = f();",
+     0,
+     {{"r", intLine(18)}}},
+    {"auto f() { n = 0; i = 0; for (i = 0; i < 9; i++) { n = n + i; if (n > 9) return n; } return 0; }\nr = f();",
+     0,
+     {{"r", intLine(10)}}},
+    {"n = 0; i = 0; for (i = 0; i < 5; i++) n = n + 4; d = 0.0; j = 0; while (j < 4) { d = d + 0.5; j = j + 1; }",
+     0,
+     {{"n", intLine(20)}, {"i", intLine(5)}, {"d", doubleLine(2.0)}, {"j", intLine(4)}}},
+    // The second loop runs until the budget stops it, at the same turn both ways.
+    {"n = 0; i = 10; while (i > 0) { n = n + i; i -= 3; } k = 0; for (k = 5; k >= 5; k++) n = n + 1;",
+     0,
+     {{"i", intLine(-2)}}},
+    {"auto f() { n = 0; i = 0; while (i >= 0) { n = n + 1; i = i + 1; } return n; }\nr = f();", 0, {}},
+    {"auto f() { d = 0.0; e = 1.0; i = 0; for (i = 0; i < 8; i++) d = d + e; return d; }\nr = 0.0; r = f();",
+     0,
+     {{"r", doubleLine(8.0)}}},
+    {"auto f() { n = 0; i = 0; j = 0; for (i = 0; i < 4; i++) for (j = 0; j < 3; j++) n += i; return n; }\nr = f();",
+     0,
+     {{"r", intLine(18)}}},
+    {"i = 0; s = 0; for (i = 0; i != 5; i++) s -= i; t = 0; while (t <= 2) t += 1;",
+     0,
+     {{"s", intLine(-10)}, {"t", intLine(3)}}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
 // Replays the differential fuzzer's corpus: every source that compiles runs alike both ways.
 TEST(PathDifferential, CorpusRunsAlikeBothWays)
 {
