@@ -329,6 +329,34 @@ private:
     return true;
   }
 
+  // LDS x, LD_INST x or LDI_I k; PUSH_ARG.
+  bool argument(std::int32_t i, SThreadedOp& op) const
+  {
+    const std::int32_t mode = operandMode(i);
+    if (mode < 0 || mode == ETO_DOUBLE || opcodeAt(i + 1) != ExpOp::PUSH_ARG || !group(i, 2))
+      return false;
+    op.operands = mode;
+    op.c = dropCount(argAt(i + 1));
+    op.last = i + 1;
+    op.label = m_Labels[ETK_PUSH_LOAD];
+    return true;
+  }
+
+  // ADD_SP k; LDS x (or LD_INST x); ASSIGN whose value is not used.
+  bool resultStored(std::int32_t i, SThreadedOp& op) const
+  {
+    const std::int32_t mode = operandMode(i + 1);
+    if (opcodeAt(i) != ExpOp::ADD_SP || (mode != ETO_LOCAL && mode != ETO_INST) || opcodeAt(i + 2) != ExpOp::ASSIGN ||
+        dropCount(argAt(i + 2)) != 2 || !group(i, 3))
+      return false;
+    op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+    op.k = std::int64_t(argAt(i + 2));
+    op.operands = mode == ETO_INST ? ETO_TARGET_INST : 0;
+    op.last = i + 2;
+    op.label = m_Labels[ETK_POP_STORE];
+    return true;
+  }
+
   // The loop-test flags of a fused test record (LOOP_TEST_LOCAL, LOOP_TEST_INST and the outcomes
   // that go on), or 0.
   std::int32_t testFlags(const SThreadedOp& test) const
@@ -454,7 +482,7 @@ private:
     const bool load = first == ExpOp::LDS || first == ExpOp::LD_STACK ||
                       (first == ExpOp::LD_INST && argAt(i) <= std::uint64_t(INT32_MAX));
     const bool local = first != ExpOp::LD_INST;
-    if (statement(i, op))
+    if (statement(i, op) || argument(i, op) || resultStored(i, op))
       return;
     if (accumulates(i))
     {

@@ -71,6 +71,8 @@ enum EThreadedKind : std::uint16_t
   ETK_LOOP_SET,
   ETK_LOOP_SET_ADD = ETK_LOOP_SET + 18,
   ETK_LOOP_SET_SUB,
+  ETK_PUSH_LOAD, // LDS x, LD_INST x or LDI_I k; PUSH_ARG: an int argument
+  ETK_POP_STORE, // ADD_SP k; LDS x (or LD_INST x); ASSIGN (value unused): a call's result stored
   ETK_COUNT
 };
 

@@ -374,12 +374,27 @@ template <int OP>
 [[gnu::always_inline]] inline bool setStatement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
 {
   const std::int32_t modes = op.operands;
+  if (n > SVMContext::OPERAND_CELLS - 2)
+    return false;
+  // The commonest statement first: an int local and an int constant into the same local.
+  if ((modes & ~ETO_INITIALISE) == (ETO_LOCAL | (ETO_INT << 2) | ETO_TARGET_FIRST))
+  {
+    const SExpCell* variable = localInt(ctx, op.a);
+    U64 value;
+    if (variable)
+    {
+      if ((!(modes & ETO_INITIALISE) && variable->type->isConst()) || !intResult<OP>(intValue(variable), op.k, value))
+        return false;
+      storeInt(variable, value);
+      return true;
+    }
+  }
   SNumber l;
   SNumber r;
   SNumber result;
   const SExpCell* first = nullptr;
   const SExpCell* second = nullptr;
-  if (n > SVMContext::OPERAND_CELLS - 2 || !numberAt(ctx, modes & 3, op.a, op.k, l, first) ||
+  if (!numberAt(ctx, modes & 3, op.a, op.k, l, first) ||
       !numberAt(ctx, (modes >> 2) & 3, op.b, op.k, r, second) || !combine<OP>(l, r, result))
     return false;
   // A target read as the first operand is a plain int or double already, as l tells.
@@ -402,11 +417,26 @@ template <int OP>
 [[gnu::always_inline]] inline bool setCompound(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
 {
   const std::int32_t modes = op.operands;
+  if (n > SVMContext::OPERAND_CELLS - 2)
+    return false;
+  // The commonest first: an int constant into an int local.
+  if (modes == (ETO_INT | (ETO_LOCAL << 2)))
+  {
+    const SExpCell* variable = localInt(ctx, op.b);
+    U64 value;
+    if (variable)
+    {
+      if (variable->type->isConst() || !intResult<OP>(intValue(variable), op.k, value))
+        return false;
+      storeInt(variable, value);
+      return true;
+    }
+  }
   SNumber v;
   SNumber x;
   SNumber result;
   const SExpCell* source = nullptr;
-  if (n > SVMContext::OPERAND_CELLS - 2 || !numberAt(ctx, modes & 3, op.a, op.k, v, source))
+  if (!numberAt(ctx, modes & 3, op.a, op.k, v, source))
     return false;
   const SExpCell* target = variableAt(ctx, (modes & ETO_TARGET_INST) != 0, op.b);
   if (!target || target->type->isConst() || !numberOf(target, x) || !combine<OP>(x, v, result))
@@ -466,6 +496,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     &&accumulate_element, KALVEX_FAMILY(acc), &&loop_store_element, &&loop_accumulate_element,
     KALVEX_FAMILY(loop_acc), &&op_ASSIGN_ADD, &&op_ASSIGN_SUB, &&op_LDI_D, KALVEX_FAMILY(set), &&set_add,
     &&set_sub, &&restore_inc_inst_jump, &&restore_jump, KALVEX_FAMILY(loop_set), &&loop_set_add, &&loop_set_sub,
+    &&push_load, &&pop_store,
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -1037,6 +1068,62 @@ restore_jump:
   KALVEX_BACK_EDGE_TAIL
 }
 #undef KALVEX_BACK_EDGE_TAIL
+
+  // An int argument loaded and pushed, as the two instructions leave the operand cell and the
+  // argument stack.
+push_load:
+{
+  if (n >= SVMContext::OPERAND_CELLS || ctx.m_ArgTop < 0)
+    goto* ip->plain;
+  SExpCell& cell = operands[n];
+  if (ip->operands == ETO_INT)
+  {
+    cell.value = U64(ip->k);
+    cell.kind = CK_INT;
+  }
+  else
+  {
+    const SExpCell* source = nullptr;
+    if (ip->operands == ETO_LOCAL)
+    {
+      const I64 slot = I64(ctx.m_ArgTop) + ip->a;
+      source = U64(slot) < U64(SVMContext::ARG_CELLS) ? &ctx.m_Args[slot] : nullptr;
+    }
+    else if (ctx.m_Instance && U64(std::uint32_t(ip->a)) < ctx.m_Instance->instances().size())
+      source = ctx.m_Instance->instances()[std::size_t(std::uint32_t(ip->a))].cell;
+    if (!source)
+      goto* ip->plain;
+    cell = *source;
+  }
+  if (!fetchInlineInt(cell))
+    goto* ip->plain;
+  ctx.m_Args[ctx.m_ArgTop--] = cell;
+  dropOperands(n, ip->c);
+  KALVEX_NEXT(2);
+}
+
+  // ADD_SP k; LDS x; ASSIGN: the result on the stack goes into an int variable found from the new top.
+pop_store:
+{
+  const I64 top = I64(ctx.m_ArgTop) + ip->a;
+  if (top < -1 || top >= SVMContext::ARG_CELLS || n < 1 || n >= SVMContext::OPERAND_CELLS)
+    goto* ip->plain;
+  const SExpCell* target = nullptr;
+  if (ip->operands & ETO_TARGET_INST)
+    target = instanceInt(ctx, ip->b);
+  else
+  {
+    const I64 slot = top + ip->b;
+    if (U64(slot) < U64(SVMContext::ARG_CELLS) && isInlineIntVariable(ctx.m_Args[slot]))
+      target = &ctx.m_Args[slot];
+  }
+  if (!target || (!((ip->k >> 9) & 1) && target->type->isConst()) || !fetchInlineInt(operands[n - 1]))
+    goto* ip->plain;
+  ctx.m_ArgTop = std::int32_t(top);
+  storeInt(target, operands[n - 1].value);
+  --n;
+  KALVEX_NEXT(3);
+}
 
   // Statements whose operands are locals, file-level variables or constants, of int or double.
 #define KALVEX_SET(OP)                                                                            \
