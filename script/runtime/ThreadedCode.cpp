@@ -306,8 +306,10 @@ private:
         (first != ETO_DOUBLE || m_DoubleInline[std::size_t(third == ExpOp::ASSIGN_ADD ? ExpOp::ADD : ExpOp::SUB)]) &&
         group(i, 3))
     {
+      const std::int32_t arithmetic = third == ExpOp::ASSIGN_ADD ? ExpOp::ADD : ExpOp::SUB;
       op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
-      op.operands = first | (second << 2) | (second == ETO_INST ? ETO_TARGET_INST : 0);
+      op.operands = first | (second << 2) | (second == ETO_INST ? ETO_TARGET_INST : 0) |
+                    (m_DoubleInline[std::size_t(arithmetic)] ? 0 : ETO_INT_ONLY);
       op.last = i + 2;
       op.label = m_Labels[third == ExpOp::ASSIGN_ADD ? ETK_SET_ADD : ETK_SET_SUB];
       return true;
@@ -323,7 +325,8 @@ private:
       op.k = std::int64_t(argAt(i + 1));
     const bool sameAsFirst = target == first && std::uint32_t(argAt(i + 3)) == std::uint32_t(argAt(i));
     op.operands = first | (second << 2) | (target == ETO_INST ? ETO_TARGET_INST : 0) |
-                  ((argAt(i + 4) >> 9) & 1 ? ETO_INITIALISE : 0) | (sameAsFirst ? ETO_TARGET_FIRST : 0);
+                  ((argAt(i + 4) >> 9) & 1 ? ETO_INITIALISE : 0) | (sameAsFirst ? ETO_TARGET_FIRST : 0) |
+                  (m_DoubleInline[std::size_t(third)] ? 0 : ETO_INT_ONLY);
     op.last = i + 4;
     op.label = m_Labels[ETK_SET + (third - ExpOp::MUL)];
     return true;

@@ -78,7 +78,7 @@ enum EThreadedKind : std::uint16_t
 
 // Where a statement record's operand comes from: bits 0-1 its first operand, bits 2-3 its second,
 // bit 4 a file-level target, bit 5 an initialisation (a const target may be written), bit 6 a
-// target that is the first operand's variable.
+// target that is the first operand's variable, bit 7 ints only.
 enum EThreadedOperand : std::int32_t
 {
   ETO_LOCAL,
@@ -89,6 +89,7 @@ enum EThreadedOperand : std::int32_t
 constexpr std::int32_t ETO_TARGET_INST = 16;
 constexpr std::int32_t ETO_INITIALISE = 32;
 constexpr std::int32_t ETO_TARGET_FIRST = 64;
+constexpr std::int32_t ETO_INT_ONLY = 128; // the table's double column is not the built-in one
 
 // Binary operators MUL .. LAND have an integer form of their own.
 constexpr int ETK_OPERATORS = 18;

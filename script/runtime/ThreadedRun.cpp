@@ -377,7 +377,7 @@ template <int OP>
   if (n > SVMContext::OPERAND_CELLS - 2)
     return false;
   // The commonest statement first: an int local and an int constant into the same local.
-  if ((modes & ~ETO_INITIALISE) == (ETO_LOCAL | (ETO_INT << 2) | ETO_TARGET_FIRST))
+  if ((modes & ~(ETO_INITIALISE | ETO_INT_ONLY)) == (ETO_LOCAL | (ETO_INT << 2) | ETO_TARGET_FIRST))
   {
     const SExpCell* variable = localInt(ctx, op.a);
     U64 value;
@@ -395,7 +395,8 @@ template <int OP>
   const SExpCell* first = nullptr;
   const SExpCell* second = nullptr;
   if (!numberAt(ctx, modes & 3, op.a, op.k, l, first) ||
-      !numberAt(ctx, (modes >> 2) & 3, op.b, op.k, r, second) || !combine<OP>(l, r, result))
+      !numberAt(ctx, (modes >> 2) & 3, op.b, op.k, r, second) ||
+      ((modes & ETO_INT_ONLY) && (l.real || r.real)) || !combine<OP>(l, r, result))
     return false;
   // A target read as the first operand is a plain int or double already, as l tells.
   if (modes & ETO_TARGET_FIRST)
@@ -420,7 +421,7 @@ template <int OP>
   if (n > SVMContext::OPERAND_CELLS - 2)
     return false;
   // The commonest first: an int constant into an int local.
-  if (modes == (ETO_INT | (ETO_LOCAL << 2)))
+  if ((modes & ~ETO_INT_ONLY) == (ETO_INT | (ETO_LOCAL << 2)))
   {
     const SExpCell* variable = localInt(ctx, op.b);
     U64 value;
@@ -439,7 +440,8 @@ template <int OP>
   if (!numberAt(ctx, modes & 3, op.a, op.k, v, source))
     return false;
   const SExpCell* target = variableAt(ctx, (modes & ETO_TARGET_INST) != 0, op.b);
-  if (!target || target->type->isConst() || !numberOf(target, x) || !combine<OP>(x, v, result))
+  if (!target || target->type->isConst() || !numberOf(target, x) || ((modes & ETO_INT_ONLY) && (x.real || v.real)) ||
+      !combine<OP>(x, v, result))
     return false;
   storeNumber(target, x.real, result);
   return true;
