@@ -498,7 +498,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     &&accumulate_element, KALVEX_FAMILY(acc), &&loop_store_element, &&loop_accumulate_element,
     KALVEX_FAMILY(loop_acc), &&op_ASSIGN_ADD, &&op_ASSIGN_SUB, &&op_LDI_D, KALVEX_FAMILY(set), &&set_add,
     &&set_sub, &&restore_inc_inst_jump, &&restore_jump, KALVEX_FAMILY(loop_set), &&loop_set_add, &&loop_set_sub,
-    &&push_load, &&pop_store,
+    &&push_load, &&pop_store, &&resolve_local, KALVEX_FAMILY(ost),
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -1126,6 +1126,52 @@ pop_store:
   --n;
   KALVEX_NEXT(3);
 }
+
+  // LDS i; ARRAYRESOLVE: the array on the stack resolved at an int local, as the two instructions
+  // leave the stack (the index's cell stays above it).
+resolve_local:
+{
+  I64 index;
+  U64 address;
+  const I64 slot = I64(ctx.m_ArgTop) + ip->a;
+  if (n < 1 || n >= SVMContext::OPERAND_CELLS || !localValue(ctx, ip->a, index))
+    goto* ip->plain;
+  SExpCell* array = operands + n - 1;
+  CCBaseType* element = elementOf(*array, std::int32_t(index), address);
+  if (!element)
+    goto* ip->plain;
+  operands[n] = SExpCell{U64(index), CK_INT, ctx.m_Args[slot].type};
+  array->value = address;
+  array->kind |= CK_BYREF;
+  array->type = element;
+  ++n;
+  dropOperands(n, code[ip->last].arg);
+  KALVEX_NEXT(2);
+}
+
+  // OP; LDS x; ASSIGN: two ints on the stack combined and stored into an int variable.
+#define KALVEX_OPERATE_STORE(OP)                                                                  \
+  ost_##OP:                                                                                       \
+  {                                                                                               \
+    if (n < 2 || n > SVMContext::OPERAND_CELLS)                                                   \
+      goto* ip->plain;                                                                            \
+    SExpCell right = operands[n - 1];                                                             \
+    SExpCell left = operands[n - 2];                                                              \
+    U64 result;                                                                                   \
+    const SExpCell* target = (ip->operands & ETO_TARGET_INST) ? instanceInt(ctx, ip->b) : localInt(ctx, ip->b); \
+    if (!target || (!((ip->k >> 9) & 1) && target->type->isConst()) || !fetchInlineInt(right) ||  \
+        !fetchInlineInt(left) || right.kind != left.kind ||                                       \
+        !intResult<ExpOp::OP>(I64(left.value), I64(right.value), result, left.kind))              \
+      goto* ip->plain;                                                                            \
+    left.value = result;                                                                          \
+    operands[n - 2] = left;                                                                       \
+    operands[n - 1] = *target;                                                                    \
+    storeInt(target, result);                                                                     \
+    n -= 2;                                                                                       \
+    KALVEX_NEXT(3);                                                                               \
+  }
+  KALVEX_OPERATORS(KALVEX_OPERATE_STORE)
+#undef KALVEX_OPERATE_STORE
 
   // Statements whose operands are locals, file-level variables or constants, of int or double.
 #define KALVEX_SET(OP)                                                                            \

@@ -193,6 +193,46 @@ TEST_F(ThreadedCode, ChangesAfterTheFirstRunAreHonoured)
   EXPECT_EQ(runOnce(runner).output, "135\n");
 }
 
+// A replaced double column is called wherever a statement computes with a double, before and
+// after the first run; ints beside it stay inline.
+TEST_F(ThreadedCode, ReplacedDoubleColumnsAreCalledFromStatements)
+{
+  struct SCase
+  {
+    SInlinedEntry entry;
+    const char* source;
+    const char* output;
+    int calls;
+  };
+  const SCase cases[] = {
+    {{ExpOp::ADD, CK_DOUBLE},
+     "d = 0.5; n = 0; i = 0; for (i = 0; i < 10; i++) { d = d + n; n = n + 1; } printd(d); printi(n);",
+     "45.500000\n10\n",
+     10},
+    {{ExpOp::ADD, CK_DOUBLE}, "d = 0.5; i = 0; for (i = 0; i < 4; i++) d += 2; printd(d);", "8.500000\n", 4},
+    {{ExpOp::SUB, CK_DOUBLE}, "d = 1.0; n = 3; i = 0; while (i < 3) { n = 1 - d; i = i + 1; } printi(n);", "0\n", 3},
+    {{ExpOp::MUL, CK_DOUBLE},
+     "auto f() { d = 1.5; s = 0.0; i = 0; for (i = 0; i < 5; i++) s = d * i; return s; }\nprintd(f());",
+     "6.000000\n",
+     5},
+  };
+  for (const SCase& test : cases)
+  {
+    CScriptRunner runner;
+    ASSERT_TRUE(runner.compile(test.source)) << test.source << "\n" << runner.messages;
+    EXPECT_EQ(runOnce(runner).output, test.output) << test.source;
+    CTablePath::forwarded() = 0;
+    {
+      const CTablePath path(&test.entry, 1);
+      EXPECT_EQ(runOnce(runner).output, test.output) << test.source;
+    }
+    EXPECT_EQ(CTablePath::forwarded(), test.calls) << test.source;
+    CTablePath::forwarded() = 0;
+    EXPECT_EQ(runOnce(runner).output, test.output) << test.source;
+    EXPECT_EQ(CTablePath::forwarded(), 0) << test.source;
+  }
+}
+
 // The form is checked part by part as a run enters it: a change inside a function that a host
 // call or a call from the script enters after the first run is honoured there too.
 TEST_F(ThreadedCode, ChangesInsideFunctionsAreHonouredWhenEntered)

@@ -218,6 +218,29 @@ TEST(PathDifferential, LoopsOfEveryBodyAndTest)
     expectAlike(test);
 }
 
+// Elements at a local index and results on the stack stored into variables: ints inline, the rest
+// (doubles, an index outside the array) as the table does them.
+TEST(PathDifferential, ElementsAndStoredResults)
+{
+  const SGlobalCase cases[] = {
+    {"auto f() { a = array<TINT>[3][4]; i = 0; j = 0; s = 0; for (i = 0; i < 3; i++) for (j = 0; j < 4; j++) "
+     "a[i][j] = i * j; for (i = 0; i < 3; i++) for (j = 0; j < 4; j++) s = s + a[i][j]; return s; }\nr = f();",
+     0,
+     {{"r", intLine(18)}}},
+    {"a = array<TINT>[4]; n = 0; i = 0; for (i = 0; i < 4; i++) a[i] = i + 1; g = 0; "
+     "for (i = 0; i < 4; i++) g = g + a[i] * 2; n = a[3] - a[0];",
+     0,
+     {{"g", intLine(20)}, {"n", intLine(3)}}},
+    {"auto f() { a = array<TINT>[2][2]; i = 1; j = 5; s = 0; s = s + a[i][j]; return s; }\nr = 7; r = f();",
+     0,
+     {{"r", intLine(7)}}},
+    {"d = 1.5; n = 2; m = 0; m = n * d + 1; k = 0; k = n * n + n;", 0, {{"m", intLine(4)}, {"k", intLine(6)}}},
+    {"auto f(p) { x = 3; y = 0; y = x * p - 1; return y; }\nr = 0; r = f(5);", 0, {{"r", intLine(14)}}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
 // Replays the differential fuzzer's corpus: every source that compiles runs alike both ways.
 TEST(PathDifferential, CorpusRunsAlikeBothWays)
 {
