@@ -286,7 +286,7 @@ struct SNumber
 }
 
 // The value of a plain int or double variable; false for another type.
-[[gnu::always_inline]] inline bool numberOf(const SExpCell* variable, SNumber& number)
+inline bool numberOf(const SExpCell* variable, SNumber& number)
 {
   switch (variable->type->inlineScalar())
   {
@@ -318,7 +318,7 @@ struct SNumber
   return variable && numberOf(variable, number);
 }
 
-[[gnu::always_inline]] inline double realOf(const SNumber& number)
+inline double realOf(const SNumber& number)
 {
   if (!number.real)
     return double(I64(number.bits));
@@ -330,7 +330,7 @@ struct SNumber
 // The integer column when both are ints, else the double column of + - * /; false for what the
 // plain path must do or report.
 template <int OP>
-[[gnu::always_inline]] inline bool combine(const SNumber& l, const SNumber& r, SNumber& out)
+inline bool combine(const SNumber& l, const SNumber& r, SNumber& out)
 {
   if (!l.real && !r.real)
   {
@@ -351,13 +351,13 @@ template <int OP>
 
 // Whether a statement may write a variable that holds a plain int or double: not const unless it
 // initialises.
-[[gnu::always_inline]] inline bool writable(const SExpCell* target, std::int32_t modes)
+inline bool writable(const SExpCell* target, std::int32_t modes)
 {
   return target && target->type->inlineScalar() != IS_NONE && ((modes & ETO_INITIALISE) || !target->type->isConst());
 }
 
 // Stores a number as the variable's type, an int or (real) a double, converts it on assignment.
-[[gnu::always_inline]] inline void storeNumber(const SExpCell* target, bool real, const SNumber& value)
+inline void storeNumber(const SExpCell* target, bool real, const SNumber& value)
 {
   if (!real)
   {
@@ -459,7 +459,7 @@ template <int OP>
 }
 
 // A fused loop's test of its counter against its bound, without a branch on the comparison.
-[[gnu::always_inline]] inline bool loopContinues(std::int32_t test, I64 counter, I64 bound)
+inline bool loopContinues(std::int32_t test, I64 counter, I64 bound)
 {
   const int outcome = (counter > bound) - (counter < bound) + 1; // 0 below, 1 equal, 2 above
   return (test >> outcome) & 1;
@@ -576,6 +576,13 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     ip = base + ip->index;                                                                        \
     goto* ip->label;                                                                              \
   }
+
+// A fused record that CALL carries out, or whose first instruction runs alone when CALL refuses.
+#define KALVEX_FUSED(LABEL, CALL, COUNT)                                                          \
+  LABEL:                                                                                          \
+  if (!(CALL))                                                                                    \
+    goto* ip->plain;                                                                              \
+  KALVEX_NEXT(COUNT);
 
   goto* ip->label;
 
@@ -942,11 +949,7 @@ op_ARRAYRESOLVE:
 #undef KALVEX_STORE
 
   // LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN: x = x + (y OP k).
-#define KALVEX_ACCUMULATE(OP)                                                                     \
-  acc_##OP:                                                                                       \
-  if (!accumulate<ExpOp::OP>(ctx, *ip, n))                                                        \
-    goto* ip->plain;                                                                              \
-  KALVEX_NEXT(7);
+#define KALVEX_ACCUMULATE(OP) KALVEX_FUSED(acc_##OP, accumulate<ExpOp::OP>(ctx, *ip, n), 7)
   KALVEX_OPERATORS(KALVEX_ACCUMULATE)
 #undef KALVEX_ACCUMULATE
 
@@ -1174,23 +1177,12 @@ resolve_local:
 #undef KALVEX_OPERATE_STORE
 
   // Statements whose operands are locals, file-level variables or constants, of int or double.
-#define KALVEX_SET(OP)                                                                            \
-  set_##OP:                                                                                       \
-  if (!setStatement<ExpOp::OP>(ctx, *ip, n))                                                      \
-    goto* ip->plain;                                                                              \
-  KALVEX_NEXT(5);
+#define KALVEX_SET(OP) KALVEX_FUSED(set_##OP, setStatement<ExpOp::OP>(ctx, *ip, n), 5)
   KALVEX_OPERATORS(KALVEX_SET)
 #undef KALVEX_SET
 
-set_add:
-  if (!setCompound<ExpOp::ADD>(ctx, *ip, n))
-    goto* ip->plain;
-  KALVEX_NEXT(3);
-
-set_sub:
-  if (!setCompound<ExpOp::SUB>(ctx, *ip, n))
-    goto* ip->plain;
-  KALVEX_NEXT(3);
+  KALVEX_FUSED(set_add, setCompound<ExpOp::ADD>(ctx, *ip, n), 3)
+  KALVEX_FUSED(set_sub, setCompound<ExpOp::SUB>(ctx, *ip, n), 3)
 
 call_enter:
   KALVEX_ENTER(ip->b);
@@ -1296,16 +1288,10 @@ element:
 }
 
   // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN: an int local stored into an int element.
-store_element:
-  if (!storeElement(ctx, *ip, n, (code[ip->last].arg >> 9) & 1))
-    goto* ip->plain;
-  KALVEX_NEXT(5);
+  KALVEX_FUSED(store_element, storeElement(ctx, *ip, n, (code[ip->last].arg >> 9) & 1), 5)
 
   // LDS x; LDS p; LDS i; ARRAYRESOLVE; ADD; LDS x; ASSIGN: an int element added into an int local.
-accumulate_element:
-  if (!accumulateElement(ctx, *ip, n))
-    goto* ip->plain;
-  KALVEX_NEXT(7);
+  KALVEX_FUSED(accumulate_element, accumulateElement(ctx, *ip, n), 7)
 
   // The test the jump back goes to, run here when its bound is an int: on to the next turn, or
   // out of the loop with the test's branch as the last instruction carried out.
@@ -1360,6 +1346,7 @@ accumulate_element:
 #undef KALVEX_SPEND
 #undef KALVEX_GOTO_INDEX
 #undef KALVEX_ENTER
+#undef KALVEX_FUSED
 #undef KALVEX_FAMILY
 #undef KALVEX_BRANCH_FAMILY
 #undef KALVEX_OPERATORS
