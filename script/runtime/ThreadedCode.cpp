@@ -625,25 +625,6 @@ private:
       op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
       op.last = i + 2;
       op.label = m_Labels[ETK_LOCAL_RESTORE_RET];
-      return;
-    }
-    // LDS i; ARRAYRESOLVE: an index from a local.
-    if (local && load && second == ExpOp::ARRAYRESOLVE && group(i, 2))
-    {
-      op.last = i + 1;
-      op.label = m_Labels[ETK_RESOLVE_LOCAL];
-      return;
-    }
-    // OP; LDS x (or LD_INST x); ASSIGN whose value is not used: the result on the stack stored.
-    const std::int32_t target = operandMode(i + 1);
-    if (isIntOperator(first) && dropCount(argAt(i)) == 1 && (target == ETO_LOCAL || target == ETO_INST) &&
-        third == ExpOp::ASSIGN && dropCount(argAt(i + 2)) == 2 && group(i, 3))
-    {
-      op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
-      op.k = std::int64_t(argAt(i + 2));
-      op.operands = target == ETO_INST ? ETO_TARGET_INST : 0;
-      op.last = i + 2;
-      op.label = m_Labels[ETK_OPERATE_STORE + (first - ExpOp::MUL)];
     }
   }
 

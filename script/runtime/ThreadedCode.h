@@ -73,9 +73,7 @@ enum EThreadedKind : std::uint16_t
   ETK_LOOP_SET_SUB,
   ETK_PUSH_LOAD, // LDS x, LD_INST x or LDI_I k; PUSH_ARG: an int argument
   ETK_POP_STORE, // ADD_SP k; LDS x (or LD_INST x); ASSIGN (value unused): a call's result stored
-  ETK_RESOLVE_LOCAL, // LDS i; ARRAYRESOLVE: the element of the array on the stack at an int local
-  ETK_OPERATE_STORE, // + the operator's offset: OP; LDS x (or LD_INST x); ASSIGN (value unused)
-  ETK_COUNT = ETK_OPERATE_STORE + 18
+  ETK_COUNT
 };
 
 // Where a statement record's operand comes from: bits 0-1 its first operand, bits 2-3 its second,

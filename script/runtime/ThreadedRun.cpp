@@ -21,6 +21,14 @@ using I64 = std::int64_t;
 
 constexpr std::uint8_t INT_VARIABLE = CK_OBJECT | CK_BYREF;
 
+// The statement path is forced into the run loop, which GCC would otherwise leave calling it;
+// clang's instrumented builds of this file grow slow with it forced.
+#if defined(__clang__)
+#define KALVEX_HOT inline
+#else
+#define KALVEX_HOT [[gnu::always_inline]] inline
+#endif
+
 // Loads a plain int variable in place as its type's resolveAccess does; false leaves the cell to
 // the general fetch.
 inline bool fetchInlineInt(SExpCell& cell)
@@ -261,7 +269,7 @@ struct SNumber
 };
 
 // The plain variable of a local slot or an instance record, or null.
-[[gnu::always_inline]] inline const SExpCell* variableAt(SVMContext& ctx, bool instance, std::int32_t index)
+KALVEX_HOT const SExpCell* variableAt(SVMContext& ctx, bool instance, std::int32_t index)
 {
   const SExpCell* cell = nullptr;
   if (instance)
@@ -305,7 +313,7 @@ inline bool numberOf(const SExpCell* variable, SNumber& number)
 
 // The value of a statement's operand as the operator's fetch gives it, with its variable (null for
 // a constant); false when it is not a plain int or double.
-[[gnu::always_inline]] inline bool numberAt(SVMContext& ctx, std::int32_t mode, std::int32_t index, I64 k, SNumber& number,
+KALVEX_HOT bool numberAt(SVMContext& ctx, std::int32_t mode, std::int32_t index, I64 k, SNumber& number,
                      const SExpCell*& variable)
 {
   if (mode >= ETO_INT)
@@ -371,7 +379,7 @@ inline void storeNumber(const SExpCell* target, bool real, const SNumber& value)
 
 // A; B; OP; X; ASSIGN: x = a OP b. Nothing is written unless every check passed.
 template <int OP>
-[[gnu::always_inline]] inline bool setStatement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
+KALVEX_HOT bool setStatement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
 {
   const std::int32_t modes = op.operands;
   if (n > SVMContext::OPERAND_CELLS - 2)
@@ -415,7 +423,7 @@ template <int OP>
 
 // V; X; ASSIGN_ADD or ASSIGN_SUB: x = x OP v.
 template <int OP>
-[[gnu::always_inline]] inline bool setCompound(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
+KALVEX_HOT bool setCompound(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
 {
   const std::int32_t modes = op.operands;
   if (n > SVMContext::OPERAND_CELLS - 2)
@@ -448,7 +456,7 @@ template <int OP>
 }
 
 // The operands of the loop test a back edge runs in place; false when they are not plain ints.
-[[gnu::always_inline]] inline bool testOperands(SVMContext& ctx, const SThreadedOp& test, std::int32_t flags, I64& left, I64& right)
+KALVEX_HOT bool testOperands(SVMContext& ctx, const SThreadedOp& test, std::int32_t flags, I64& left, I64& right)
 {
   const SExpCell* variable = (flags & LOOP_TEST_INST) ? instanceInt(ctx, test.a) : localInt(ctx, test.a);
   if (!variable)
@@ -498,7 +506,7 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     &&accumulate_element, KALVEX_FAMILY(acc), &&loop_store_element, &&loop_accumulate_element,
     KALVEX_FAMILY(loop_acc), &&op_ASSIGN_ADD, &&op_ASSIGN_SUB, &&op_LDI_D, KALVEX_FAMILY(set), &&set_add,
     &&set_sub, &&restore_inc_inst_jump, &&restore_jump, KALVEX_FAMILY(loop_set), &&loop_set_add, &&loop_set_sub,
-    &&push_load, &&pop_store, &&resolve_local, KALVEX_FAMILY(ost),
+    &&push_load, &&pop_store,
   };
 
   CThreadedCode& form = module.threadedCode();
@@ -1129,52 +1137,6 @@ pop_store:
   --n;
   KALVEX_NEXT(3);
 }
-
-  // LDS i; ARRAYRESOLVE: the array on the stack resolved at an int local, as the two instructions
-  // leave the stack (the index's cell stays above it).
-resolve_local:
-{
-  I64 index;
-  U64 address;
-  const I64 slot = I64(ctx.m_ArgTop) + ip->a;
-  if (n < 1 || n >= SVMContext::OPERAND_CELLS || !localValue(ctx, ip->a, index))
-    goto* ip->plain;
-  SExpCell* array = operands + n - 1;
-  CCBaseType* element = elementOf(*array, std::int32_t(index), address);
-  if (!element)
-    goto* ip->plain;
-  operands[n] = SExpCell{U64(index), CK_INT, ctx.m_Args[slot].type};
-  array->value = address;
-  array->kind |= CK_BYREF;
-  array->type = element;
-  ++n;
-  dropOperands(n, code[ip->last].arg);
-  KALVEX_NEXT(2);
-}
-
-  // OP; LDS x; ASSIGN: two ints on the stack combined and stored into an int variable.
-#define KALVEX_OPERATE_STORE(OP)                                                                  \
-  ost_##OP:                                                                                       \
-  {                                                                                               \
-    if (n < 2 || n > SVMContext::OPERAND_CELLS)                                                   \
-      goto* ip->plain;                                                                            \
-    SExpCell right = operands[n - 1];                                                             \
-    SExpCell left = operands[n - 2];                                                              \
-    U64 result;                                                                                   \
-    const SExpCell* target = (ip->operands & ETO_TARGET_INST) ? instanceInt(ctx, ip->b) : localInt(ctx, ip->b); \
-    if (!target || (!((ip->k >> 9) & 1) && target->type->isConst()) || !fetchInlineInt(right) ||  \
-        !fetchInlineInt(left) || right.kind != left.kind ||                                       \
-        !intResult<ExpOp::OP>(I64(left.value), I64(right.value), result, left.kind))              \
-      goto* ip->plain;                                                                            \
-    left.value = result;                                                                          \
-    operands[n - 2] = left;                                                                       \
-    operands[n - 1] = *target;                                                                    \
-    storeInt(target, result);                                                                     \
-    n -= 2;                                                                                       \
-    KALVEX_NEXT(3);                                                                               \
-  }
-  KALVEX_OPERATORS(KALVEX_OPERATE_STORE)
-#undef KALVEX_OPERATE_STORE
 
   // Statements whose operands are locals, file-level variables or constants, of int or double.
 #define KALVEX_SET(OP) KALVEX_FUSED(set_##OP, setStatement<ExpOp::OP>(ctx, *ip, n), 5)
