@@ -737,6 +737,9 @@ void CThreadedCode::findParts(const std::vector<SExpInstruction>& code, const vo
     const std::int32_t opcode = code[std::size_t(i)].opcode();
     if (opcode >= 0 && opcode < EXP_OPCODE_COUNT)
       held[std::size_t(id)][std::size_t(opcode)] = true;
+    // += and -= compute with the columns of + and -, which the form runs inline for them.
+    if (opcode == ExpOp::ASSIGN_ADD || opcode == ExpOp::ASSIGN_SUB)
+      held[std::size_t(id)][std::size_t(opcode == ExpOp::ASSIGN_ADD ? ExpOp::ADD : ExpOp::SUB)] = true;
   }
   m_PartOf[code.size()] = std::int32_t(m_Parts.size());
   m_Parts.emplace_back();
