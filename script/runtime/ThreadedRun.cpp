@@ -653,25 +653,20 @@ op_LDS:
   }
   goto generic;
 
-op_LDI_I:
-  if (n < SVMContext::OPERAND_CELLS)
-  {
-    SExpCell& cell = operands[n++];
-    cell.value = U64(ip->k);
-    cell.kind = CK_INT;
-    KALVEX_NEXT(1);
-  }
+  // A constant pushed as the table's handler pushes it: the cell keeps the type it had.
+#define KALVEX_CONSTANT(LABEL, KIND)                                                              \
+  LABEL:                                                                                          \
+  if (n < SVMContext::OPERAND_CELLS)                                                              \
+  {                                                                                               \
+    SExpCell& cell = operands[n++];                                                               \
+    cell.value = U64(ip->k);                                                                      \
+    cell.kind = KIND;                                                                             \
+    KALVEX_NEXT(1);                                                                               \
+  }                                                                                               \
   goto generic;
-
-op_LDI_D:
-  if (n < SVMContext::OPERAND_CELLS)
-  {
-    SExpCell& cell = operands[n++];
-    cell.value = U64(ip->k);
-    cell.kind = CK_DOUBLE;
-    KALVEX_NEXT(1);
-  }
-  goto generic;
+  KALVEX_CONSTANT(op_LDI_I, CK_INT)
+  KALVEX_CONSTANT(op_LDI_D, CK_DOUBLE)
+#undef KALVEX_CONSTANT
 
 op_LD_INST:
   if (n < SVMContext::OPERAND_CELLS && ctx.m_Instance)
