@@ -1,5 +1,7 @@
 #include "bench/jsbsim/JsbsimAircraft.h"
 
+#include "interfaces/flightmodel/Airscrew.h"
+#include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Constants.h"
 
 #include <cmath>
@@ -61,12 +63,13 @@ std::string table(const char* variable, const TVK::CAerodynamics& aero, bool lif
 
 std::string thrust(const TVK::SAeroplaneData& data, const TVK::SEngineData& engine)
 {
-  // The engine stand-in's law: throttle × min(η·P·σ/V, FM·∛(2ρA(Pσ)²)), newtons, jets P·σ.
+  // Our engines' steady law: a piston's power P = throttle × P0 × min(1, (ρ/ρc)^k) through the
+  // airscrew, min(η·P/V, FM·∛(2ρA·P²)) newtons; a jet's throttle × P0·σ.
   const std::string rho = "<product>" + prop("atmosphere/rho-slugs_ft3") + value(SLUG_FT3_TO_KG_M3) + "</product>";
   const std::string sigma = "<product>" + rho + value(1.0 / TVK::g_AirDensity) + "</product>";
   std::string newtons;
   if (engine.m_sKind != "piston")
-    newtons = "<product>" + value(engine.m_dPower) + sigma + "</product>";
+    newtons = "<product>" + prop(THROTTLE) + value(engine.m_dPower) + sigma + "</product>";
   else
   {
     double diameter = 3.0;
@@ -74,18 +77,22 @@ std::string thrust(const TVK::SAeroplaneData& data, const TVK::SEngineData& engi
       if (screw.m_iEngine == engine.m_iNumber)
         diameter = screw.m_dDiameter;
     const double disc = 0.25 * TVK::g_Pi * diameter * diameter;
-    const double fm = TVK::CEngineStandIn::FIGURE_OF_MERIT;
-    const double p = engine.m_dPower;
+    const double fm = TVK::CAirscrew::FIGURE_OF_MERIT;
+    TVK::SAirState critical;
+    TVK::CAtmosphere::calcStandardAirState(engine.m_dCriticalAltitude, critical);
+    const std::string lapse = "<min>" + value(1.0) + "<pow><product>" + rho + value(1.0 / critical.m_dDensity) +
+                              "</product>" + value(engine.m_dDensityExponent) + "</pow></min>";
+    const std::string power = "<product>" + prop(THROTTLE) + value(engine.m_dPower) + lapse + "</product>";
     const std::string speed = "<max><product>" + prop("velocities/vt-fps") + value(FT_TO_M) + "</product>" +
                               value(1e-3) + "</max>";
-    const std::string running = "<quotient><product>" + value(TVK::CEngineStandIn::AIRSCREW_EFFICIENCY * p) + sigma +
-                                "</product>" + speed + "</quotient>";
-    const std::string still = "<pow><product>" + value(fm * fm * fm * 2.0 * disc * p * p / (TVK::g_AirDensity * TVK::g_AirDensity)) +
-                              "<pow>" + rho + value(3.0) + "</pow></product>" + value(1.0 / 3.0) + "</pow>";
+    const std::string running = "<quotient><product>" + value(TVK::CAirscrew::EFFICIENCY) + power + "</product>" +
+                                speed + "</quotient>";
+    const std::string still = "<pow><product>" + value(fm * fm * fm * 2.0 * disc) + rho + "<pow>" + power +
+                              value(2.0) + "</pow></product>" + value(1.0 / 3.0) + "</pow>";
     newtons = "<min>" + running + still + "</min>";
   }
   std::ostringstream out;
-  out << "  <force name=\"engine" << engine.m_iNumber << "\" frame=\"BODY\">\n   <function><product>" << prop(THROTTLE)
+  out << "  <force name=\"engine" << engine.m_iNumber << "\" frame=\"BODY\">\n   <function><product>"
       << value(NEWTON_TO_LBF) << newtons << "</product></function>\n"
       // The structural frame: x aft, y right, z up.
       << "   <location unit=\"M\"><x>" << -engine.m_Position[0] << "</x><y>" << engine.m_Position[2] << "</y><z>"

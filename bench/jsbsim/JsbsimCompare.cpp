@@ -5,6 +5,7 @@
 // output folder.
 //   jsbsim_compare --jsbsim PATH --data DATA_FOLDER --out FOLDER [--type CLASS]
 #include "bench/jsbsim/Scenario.h"
+#include "bench/jsbsim/TakeOff.h"
 #include "bench/jsbsim/TracePlot.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 
@@ -26,6 +27,46 @@ std::string argument(int argc, char** argv, const char* name, const char* fallba
     if (std::strcmp(argv[i], name) == 0)
       return argv[i + 1];
   return fallback;
+}
+// Ours alone from a cold start on the runway: the engine runs within the data's start time, the
+// climb comes within a quarter of the published rate, the glide sinks and the fuel cut stops the
+// engine, its airscrew windmilling down.
+bool flyTakeOff(const std::string& type, const std::string& root)
+{
+  constexpr double CLIMB_TOLERANCE = 0.25;
+  jsbsim::STakeOffResult r;
+  std::string error;
+  if (!jsbsim::flyTakeOff(type, r, error))
+  {
+    std::printf("takeoff   %s\n", error.c_str());
+    return false;
+  }
+  const std::filesystem::path dir = std::filesystem::path(root) / "runs" / "takeoff";
+  std::filesystem::create_directories(dir);
+  jsbsim::writeTakeOffCsv((dir / "ours.csv").string(), r.m_Rows);
+  if (!jsbsim::plotTakeOff((dir / "plot.png").string(), r.m_Rows, error))
+    std::printf("takeoff   %s\n", error.c_str());
+  const struct
+  {
+    bool m_bOk;
+    std::string m_sLine;
+  } checks[] = {
+    {r.m_dStartTook > 0.0 && r.m_dStartTook <= r.m_dStartTime + 0.05,
+     "engine running after " + std::to_string(r.m_dStartTook) + " s (data " + std::to_string(r.m_dStartTime) + " s)"},
+    {r.m_dLiftOff > 0.0, "lift-off " + std::to_string(r.m_dLiftOff) + " s after full throttle"},
+    {std::abs(r.m_dClimbRate - r.m_dPublishedClimbRate) <= CLIMB_TOLERANCE * r.m_dPublishedClimbRate,
+     "climb " + std::to_string(r.m_dClimbRate) + " m/s (published " + std::to_string(r.m_dPublishedClimbRate) + ")"},
+    {r.m_dGlideRate < 0.0, "glide " + std::to_string(r.m_dGlideRate) + " m/s"},
+    {r.m_bStoppedByFuelCut && r.m_dRPMAtEnd < r.m_dRPMAtCut && r.m_dRPMAtEnd > 0.0,
+     "fuel cut: rpm " + std::to_string(r.m_dRPMAtCut) + " -> windmilling " + std::to_string(r.m_dRPMAtEnd)},
+  };
+  bool passed = true;
+  for (const auto& c : checks)
+  {
+    std::printf("takeoff   %-60s %s\n", c.m_sLine.c_str(), c.m_bOk ? "ok" : "FAILED");
+    passed = passed && c.m_bOk;
+  }
+  return passed;
 }
 } // namespace
 
@@ -78,6 +119,7 @@ int main(int argc, char** argv)
                   m.m_dOurs, m.m_dTheirs, 100.0 * difference, !m.m_bSteady ? "(transient)" : ok ? "ok" : "BEYOND 5 %");
     }
   }
+  passed = flyTakeOff(type, root) && passed;
   TVK::CAeroplane::clearPlaneTypes();
   return passed ? 0 : 1;
 }

@@ -117,6 +117,8 @@ const std::vector<SScenario>& scenarios()
     {"throttle", 30.0, 0.0, {{1.0, THROTTLE, 1.0}}},
     {"bank", 20.0, 30.0, {}},
     {"doublet", 10.0, 0.0, {{1.0, ELEVATOR, 0.3}, {1.5, ELEVATOR, -0.3}, {2.0, ELEVATOR, 0.0}}},
+    // Full power from below the fighter's critical altitude up through it.
+    {"climb", 120.0, 0.0, {{0.5, THROTTLE, 1.0}}, 4500.0},
   };
   return all;
 }
@@ -128,7 +130,7 @@ SScenario longFlight()
 
 bool placeForScenario(TVK::CAeroplane& plane, const SScenario& scenario)
 {
-  const double position[3] = {0.0, START_ALTITUDE, 0.0}, angles[3] = {0.0, 0.0, scenario.m_dRoll / RAD};
+  const double position[3] = {0.0, scenario.m_dAltitude, 0.0}, angles[3] = {0.0, 0.0, scenario.m_dRoll / RAD};
   const double speed[3] = {START_SPEED, 0.0, 0.0}, rotation[3] = {};
   return plane.setInTheFlight(position, angles, speed, rotation, true) == TVK::RESULT_OK;
 }
@@ -236,6 +238,10 @@ std::vector<SMeasure> measure(const SScenario& s, const std::vector<STraceRow>& 
   if (name == "throttle")
     return {both("climb rate 20..30 s, m/s", [](auto& r) { return mean(r, 20.0, 30.0, [](auto& x) { return x.m_dClimb; }); }),
             both("speed at 30 s, m/s", [end](auto& r) { return at(r, end).m_dSpeed; })};
+  if (name == "climb")
+    return {both("altitude at 120 s, m", [end](auto& r) { return at(r, end).m_dAltitude; }),
+            both("climb rate 100..120 s, m/s", [](auto& r) { return mean(r, 100.0, 120.0, [](auto& x) { return x.m_dClimb; }); }),
+            both("speed at 120 s, m/s", [end](auto& r) { return at(r, end).m_dSpeed; })};
   if (name == "bank")
     return {both("turn rate 5..15 s, deg/s", [](auto& r) { return turnRate(r, 5.0, 15.0); }),
             both("load factor 5..15 s", [](auto& r) { return mean(r, 5.0, 15.0, [](auto& x) { return x.m_dLoad; }); })};

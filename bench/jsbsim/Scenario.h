@@ -19,6 +19,10 @@ struct STraceRow
   double m_dHeading = 0.0, m_dPitch = 0.0, m_dRoll = 0.0, m_dAlpha = 0.0, m_dPitchRate = 0.0, m_dLoad = 0.0;
 };
 
+inline constexpr double START_ALTITUDE = 1000.0;
+inline constexpr double START_SPEED = 300.0 / 3.6;
+inline constexpr double STEP = 0.02;
+
 struct SInputStep
 {
   double m_dTime;
@@ -33,6 +37,7 @@ struct SScenario
   // Bank at the start, degrees.
   double m_dRoll;
   std::vector<SInputStep> m_Steps;
+  double m_dAltitude = START_ALTITUDE;
 };
 
 // A value of a trace a comparison looks at: steady values must agree, transient ones are shown.
@@ -43,9 +48,6 @@ struct SMeasure
   bool m_bSteady = true;
 };
 
-inline constexpr double START_ALTITUDE = 1000.0;
-inline constexpr double START_SPEED = 300.0 / 3.6;
-inline constexpr double STEP = 0.02;
 
 const std::vector<SScenario>& scenarios();
 // The 10-minute flight of the timing comparison.

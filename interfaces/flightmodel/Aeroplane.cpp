@@ -167,7 +167,7 @@ std::vector<SPlaneTypeLine> CAeroplane::getPlaneTypeLines()
 }
 
 CAeroplane::CAeroplane(std::shared_ptr<const SAeroplaneData> data)
-  : m_pData(std::move(data)), m_Aero(*m_pData), m_Engine(*m_pData), m_ControlSystem(*m_pData), m_LandingGear(*m_pData)
+  : m_pData(std::move(data)), m_Aero(*m_pData), m_PowerPlant(*m_pData), m_ControlSystem(*m_pData), m_LandingGear(*m_pData)
 {
   ++g_nNumPlanes;
   initFlightModel();

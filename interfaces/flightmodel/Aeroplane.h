@@ -10,10 +10,10 @@
 #include "interfaces/flightmodel/CockpitControls.h"
 #include "interfaces/flightmodel/ControlSystem.h"
 #include "interfaces/flightmodel/DynamicBody.h"
-#include "interfaces/flightmodel/EngineStandIn.h"
 #include "interfaces/flightmodel/GroundContact.h"
 #include "interfaces/flightmodel/Instruments.h"
 #include "interfaces/flightmodel/LandingGear.h"
+#include "interfaces/flightmodel/PowerPlant.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/flightmodel/Result.h"
 #include "interfaces/flightmodel/Terrain.h"
@@ -124,7 +124,8 @@ public:
   // One step of the dynamics, 0 < dt <= MAX_STEP.
   virtual RESULT simulate(double dt);
 
-  // Sets a control at once (the stick, pedals, trimmers, flaps and gear without their travel).
+  // Sets a control at once (the stick, pedals, trimmers, flaps and gear without their travel); the
+  // throttle sets every engine's throttle.
   RESULT setControl(int control, double value);
   double getControl(int control) const;
 
@@ -143,6 +144,19 @@ public:
   bool getFormationLights() const { return m_Cockpit.getFormationLights(); }
   void switchAttackSirenCommand() { m_Cockpit.switchAttackSirenCommand(); }
   RESULT switchAirBrakesCommand() { return m_ControlSystem.switchAirBrakesCommand(); }
+
+  // Engines and their airscrews by number, 1..getEnginesCount(); out of range null (or 0) with a
+  // report.
+  CEngine* getPointerToEngine(int engine) const;
+  CAirscrew* getPointerToAirscrew(int engine) const;
+  double getEngineThrottle(int engine) const;
+  CFuelSystem* getPointerToFuelSystem() { return &m_PowerPlant.getFuelSystem(); }
+  // Null for a type without.
+  COxygenSystem* getPointerToOxygenSystem() { return m_PowerPlant.getOxygenSystem(); }
+  // Sirens 0..1; null for one the type lacks.
+  CImpeller* getPointerToImpeller(int index) { return m_PowerPlant.getImpeller(index); }
+  CPowerPlant& getPowerPlant() { return m_PowerPlant; }
+  const CPowerPlant& getPowerPlant() const { return m_PowerPlant; }
 
   CDynamicBody* getPointerToDynamicBody() { return &m_Body; }
   const CDynamicBody& getDynamicBody() const { return m_Body; }
@@ -239,7 +253,7 @@ private:
 
   std::shared_ptr<const SAeroplaneData> m_pData;
   CAerodynamics m_Aero;
-  CEngineStandIn m_Engine;
+  CPowerPlant m_PowerPlant;
   CGroundContact m_Gear;
   CControlSystem m_ControlSystem;
   CLandingGear m_LandingGear;

@@ -260,6 +260,33 @@ void readControls(CDataReader& in, SAeroplaneData& data)
            "LandingGear", v);
 }
 
+void readEngineSpecs(CDataReader& in, SAeroplaneData& data)
+{
+  int n = 1;
+  for (; const CFGVARIABLE* v = in.repeated("EngineSpec", n, 14); ++n)
+  {
+    const bool known = n <= int(data.m_Engines.size());
+    SEngineData spare;
+    SEngineData& e = known ? data.m_Engines[std::size_t(n - 1)] : spare;
+    double numbers[13] = {};
+    in.numbers("EngineSpec", v, 1, numbers, 13);
+    e.m_dCriticalAltitude = numbers[0], e.m_dDensityExponent = numbers[1], e.m_dIdleRPM = numbers[2];
+    e.m_dRPMTimeConstant = numbers[3], e.m_dColdStartTime = numbers[4], e.m_dHotStartTime = numbers[5];
+    e.m_dFuelUse = numbers[6], e.m_dOilCapacity = numbers[7], e.m_dWaterCapacity = numbers[8];
+    e.m_dBoostFactor = numbers[9], e.m_iRotation = int(numbers[10]), e.m_bGoverned = numbers[11] != 0.0;
+    e.m_dInjectionCapacity = numbers[12];
+    const bool piston = e.m_sKind == "piston";
+    in.check(known && in.integer("EngineSpec", v, 0) == n && e.m_dCriticalAltitude >= 0.0 &&
+               e.m_dDensityExponent > 0.0 && e.m_dIdleRPM >= 0.0 && (!piston || e.m_dIdleRPM < e.m_dMaxRPM) &&
+               e.m_dRPMTimeConstant > 0.0 && e.m_dColdStartTime >= e.m_dHotStartTime && e.m_dHotStartTime >= 0.0 &&
+               e.m_dFuelUse > 0.0 && e.m_dOilCapacity >= 0.0 && e.m_dWaterCapacity >= 0.0 && e.m_dBoostFactor >= 1.0 &&
+               (e.m_iRotation == 1 || e.m_iRotation == -1) && e.m_dInjectionCapacity >= 0.0,
+             "EngineSpec", v);
+  }
+  if (in.ok() && n - 1 != int(data.m_Engines.size()))
+    in.fail("EngineSpec", nullptr, n - 1 < int(data.m_Engines.size()));
+}
+
 void readSystems(CDataReader& in, SAeroplaneData& data)
 {
   for (int n = 1; const CFGVARIABLE* v = in.repeated("Engine", n, 8); ++n)
@@ -279,6 +306,7 @@ void readSystems(CDataReader& in, SAeroplaneData& data)
   }
   if (in.ok() && data.m_Engines.empty())
     in.fail("Engine", nullptr, true);
+  readEngineSpecs(in, data);
   for (int n = 1; const CFGVARIABLE* v = in.repeated("Airscrew", n, 4); ++n)
   {
     SAirscrewData screw{in.integer("Airscrew", v, 0), in.number("Airscrew", v, 1), in.integer("Airscrew", v, 2),
@@ -287,6 +315,16 @@ void readSystems(CDataReader& in, SAeroplaneData& data)
                screw.m_iBlades > 0,
              "Airscrew", v);
     data.m_Airscrews.push_back(screw);
+  }
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("Siren", n, 5); ++n)
+  {
+    SSirenData siren{in.integer("Siren", v, 0), in.number("Siren", v, 1), in.integer("Siren", v, 2),
+                     in.number("Siren", v, 3), in.number("Siren", v, 4)};
+    in.check(siren.m_iItem >= 0 && siren.m_iItem < int(data.m_Items.size()) && siren.m_dDiameter > 0.0 &&
+               siren.m_iBlades > 0 && siren.m_dLowerRPM >= 0.0 && siren.m_dUpperRPM > siren.m_dLowerRPM &&
+               n <= SAeroplaneData::MAX_SIRENS,
+             "Siren", v);
+    data.m_Sirens.push_back(siren);
   }
   for (int n = 1; const CFGVARIABLE* v = in.repeated("Tank", n, 6); ++n)
   {

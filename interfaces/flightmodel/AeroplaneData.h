@@ -59,6 +59,29 @@ struct SEngineData
   double m_dPower = 0.0;
   double m_dMaxRPM = 0.0;
   double m_Position[3] = {};
+  // The rest from the engine's EngineSpec row. Pistons keep take-off power up to the critical
+  // altitude (m); above it the power falls as (ρ / ρ critical) ^ m_dDensityExponent.
+  double m_dCriticalAltitude = 0.0;
+  double m_dDensityExponent = 1.0;
+  double m_dIdleRPM = 0.0;
+  // The lag of the rpm behind its target, seconds.
+  double m_dRPMTimeConstant = 1.0;
+  // A start from cold and from warm, seconds.
+  double m_dColdStartTime = 0.0;
+  double m_dHotStartTime = 0.0;
+  // kg per kWh of power (pistons), kg per kN of thrust and hour (jets).
+  double m_dFuelUse = 0.0;
+  double m_dOilCapacity = 0.0;
+  // 0 for an air-cooled engine.
+  double m_dWaterCapacity = 0.0;
+  // The power factor of boost (emergency power); 1 for an engine without.
+  double m_dBoostFactor = 1.0;
+  // 1 right-hand (clockwise seen from behind), −1 left-hand.
+  int m_iRotation = 1;
+  // A constant-speed airscrew, governed; else fixed pitch.
+  bool m_bGoverned = false;
+  // Fluid of the power injection, kg; 0 without.
+  double m_dInjectionCapacity = 0.0;
 };
 
 struct SAirscrewData
@@ -67,6 +90,17 @@ struct SAirscrewData
   double m_dDiameter = 0.0;
   int m_iBlades = 0;
   double m_dGearRatio = 1.0;
+};
+
+// A siren's impeller in the airstream.
+struct SSirenData
+{
+  int m_iItem = 0;
+  double m_dDiameter = 0.0;
+  int m_iBlades = 0;
+  // The siren starts to wail above the lower rpm and is full from the upper one.
+  double m_dLowerRPM = 0.0;
+  double m_dUpperRPM = 0.0;
 };
 
 struct STankData
@@ -130,6 +164,7 @@ struct SLandingGearData
 struct SAeroplaneData
 {
   static constexpr int MAX_ENGINES = 4;
+  static constexpr int MAX_SIRENS = 2;
 
   int m_iType = 0;
   int m_iContentType = 0;
@@ -166,6 +201,7 @@ struct SAeroplaneData
   std::vector<SWheelData> m_Wheels;
   std::vector<SEngineData> m_Engines;
   std::vector<SAirscrewData> m_Airscrews;
+  std::vector<SSirenData> m_Sirens;
   std::vector<STankData> m_Tanks;
   std::vector<SGunData> m_Guns;
   std::vector<SDrawArgumentData> m_DrawArguments;

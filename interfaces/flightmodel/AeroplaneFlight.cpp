@@ -108,7 +108,26 @@ RESULT CAeroplane::setControl(int control, double value)
   case CONTROL_GEAR: m_LandingGear.setGearPosition(value); break;
   default: m_Controls[control] = std::clamp(value, 0.0, 1.0); break;
   }
+  if (control == CONTROL_THROTTLE)
+    m_PowerPlant.setThrottle(m_Controls[control]);
   return RESULT_OK;
+}
+
+CEngine* CAeroplane::getPointerToEngine(int engine) const
+{
+  return m_PowerPlant.getEngine(engine, "TVK::CAeroplane::getPointerToEngine");
+}
+
+CAirscrew* CAeroplane::getPointerToAirscrew(int engine) const
+{
+  CEngine* e = m_PowerPlant.getEngine(engine, "TVK::CAeroplane::getPointerToAirscrew");
+  return e ? e->getPointerToAirscrew() : nullptr;
+}
+
+double CAeroplane::getEngineThrottle(int engine) const
+{
+  const CEngine* e = m_PowerPlant.getEngine(engine, "TVK::CAeroplane::getEngineThrottle");
+  return e ? e->getThrottle() : 0.0;
 }
 
 double CAeroplane::getControl(int control) const
@@ -148,11 +167,13 @@ RESULT CAeroplane::setInTheFlight(const double position[3], const double angles[
   m_Body.setSpeedX_bcs(speed.x), m_Body.setSpeedY_bcs(speed.y), m_Body.setSpeedZ_bcs(speed.z);
   m_Body.calcSpeed_ocsBySpeed_bcs();
   m_Body.setRotationSpeed_ocs(CVector3D(rotation_ocs));
-  m_Engine.setRunning(true);
   m_LandingGear.reset(false);
   m_Cockpit.reset(false);
+  const double airspeed = (m_Body.getSpeed_bcs() - m_Wind).length();
   if (trim)
-    trimLevel((m_Body.getSpeed_bcs() - m_Wind).length());
+    trimLevel(airspeed);
+  m_PowerPlant.setThrottle(m_Controls[CONTROL_THROTTLE]);
+  m_PowerPlant.place(true, true, m_Air, airspeed);
   m_dInFlightTimer = LONG_AGO;
   m_dInContactTimer = -LONG_AGO;
   SForces forces;
@@ -173,7 +194,6 @@ RESULT CAeroplane::setOnTheGround(const double position[3], double heading, doub
   placeBody(m_Body, CVector3D(position[0], ground + position[1], position[2]), heading, pitch, 0.0);
   m_Body.setSpeed_ocs(CVector3D());
   m_Body.setRotationSpeed_ocs(CVector3D());
-  m_Engine.setRunning(mode == 2);
   std::fill(std::begin(m_Controls), std::end(m_Controls), 0.0);
   m_ControlSystem.reset();
   m_LandingGear.reset(true);
@@ -181,6 +201,8 @@ RESULT CAeroplane::setOnTheGround(const double position[3], double heading, doub
   m_dInFlightTimer = -LONG_AGO;
   m_dInContactTimer = 0.0;
   readAir();
+  m_PowerPlant.setThrottle(0.0);
+  m_PowerPlant.place(mode == 2, mode >= 1, m_Air, 0.0);
   SForces forces;
   calcForces(forces);
   updateAirData(forces, 0.0);
@@ -196,7 +218,7 @@ void CAeroplane::trimLevel(double airspeed)
   const double weight = m_Body.getMass() * g_SeaLevelGravitation;
   const double flaps = m_ControlSystem.getFlapsAngle();
   const SAeroSurfaces surfaces = calcSurfaces();
-  const double maxThrust = m_Engine.calcMaxThrust(airspeed, m_Air.m_dDensity);
+  const double maxThrust = m_PowerPlant.calcMaxThrust(airspeed, m_Air.m_dDensity);
   double alpha = 0.0, thrust = 0.0;
   for (int i = 0; i < 50 && q * area > 0.0; ++i)
   {
@@ -206,7 +228,7 @@ void CAeroplane::trimLevel(double airspeed)
   }
   const double throttle = maxThrust > 0.0 ? std::clamp(thrust / maxThrust, 0.0, 1.0) : 0.0;
   CVector3D force, moment;
-  m_Engine.calcThrust(throttle, airspeed, m_Air.m_dDensity, force, moment);
+  m_PowerPlant.calcSteadyThrust(throttle, airspeed, m_Air.m_dDensity, force, moment);
   const double extra = q * area > 0.0 ? moment.z / (q * area * m_Aero.getChord()) : 0.0;
   const double elevator = m_Aero.calcElevatorForPitch(alpha, extra);
   const double elevatorThrow = m_pData->m_ControlThrows[0];
@@ -279,7 +301,7 @@ void CAeroplane::calcForces(SForces& out)
   const CVector3D air_ocs = axes.calcVector3D_ocsByVector3D_bcs(m_Body.getSpeed_bcs() - m_Wind);
   m_Aero.calcLoads(air_ocs, m_Air.m_dDensity, calcSurfaces(), out.m_Aero);
   CVector3D thrust, thrustMoment;
-  m_Engine.calcThrust(m_Controls[CONTROL_THROTTLE], air_ocs.length(), m_Air.m_dDensity, thrust, thrustMoment);
+  m_PowerPlant.calcThrust(air_ocs.length(), m_Air.m_dDensity, thrust, thrustMoment);
   SGroundControls ground;
   m_LandingGear.fillGroundControls(m_ControlSystem.getPedalsPosition(), ground);
   CVector3D contact, contactMoment;
@@ -304,6 +326,7 @@ RESULT CAeroplane::simulate(double dt)
   m_ControlSystem.simulate(dt, calcStickLoads());
   m_LandingGear.simulate(dt);
   m_Cockpit.simulate(dt);
+  m_PowerPlant.simulate(m_Air, (m_Body.getSpeed_bcs() - m_Wind).length(), m_Body.getPosition().y, dt);
   SForces forces;
   calcForces(forces);
   const CDynamicBody before = m_Body;

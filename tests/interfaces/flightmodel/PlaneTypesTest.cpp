@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -303,6 +304,16 @@ TEST_F(PlaneTypesTest, TheFighterCarriesItsPublishedFigures)
   EXPECT_NEAR(data->m_ControlThrows[0], 25.0 * g_DegToRad, 1e-12);
   ASSERT_EQ(data->m_FlapDetents.size(), 4u);
   EXPECT_NEAR(data->m_FlapDetents[3], 50.0 * g_DegToRad, 1e-12);
+  const SEngineData& engine = data->m_Engines[0];
+  const double spec[] = {engine.m_dCriticalAltitude, engine.m_dDensityExponent, engine.m_dIdleRPM,
+                         engine.m_dRPMTimeConstant, engine.m_dColdStartTime, engine.m_dHotStartTime, engine.m_dFuelUse,
+                         engine.m_dOilCapacity, engine.m_dWaterCapacity, engine.m_dBoostFactor, engine.m_dInjectionCapacity};
+  const double expected[] = {5200.0, 1.0, 600.0, 1.0, 12.0, 4.0, 0.30, 50.0, 60.0, 1.15, 0.0};
+  for (std::size_t i = 0; i < std::size(spec); ++i)
+    EXPECT_EQ(spec[i], expected[i]) << i;
+  EXPECT_EQ(engine.m_iRotation, 1);
+  EXPECT_TRUE(engine.m_bGoverned);
+  EXPECT_TRUE(data->m_Sirens.empty());
 
   const auto bomber = CAeroplane::getPlaneData(7);
   ASSERT_NE(bomber, nullptr);
@@ -344,6 +355,11 @@ TEST_F(PlaneTypesTest, AMalformedFileLeavesOnlyItsTypeOut)
     {"twin_a.txt", "LandingGear = 6, 110, 1", "LandingGear = 6, -1, 1", 20,
      "twin_a.txt: malformed key \"LandingGear\" on line 144"},
     {"twin_a.txt", "LandingGear = 6, 110, 1\n", "", 19, "twin_a.txt: missing key \"LandingGear\""},
+    {"twin_a.txt", "EngineSpec = 2, 5500", "EngineSpec = 3, 5500", 20, "twin_a.txt: malformed key \"EngineSpec\" on line 151"},
+    {"twin_a.txt", "1.1, 1, 1, 40", "1.1, 2, 1, 40", 20, "twin_a.txt: malformed key \"EngineSpec\" on line 151"},
+    {"twin_a.txt", "0.30, 45, 55, 1.1, -1", "0.30, 45, 55, 0.9, -1", 20, "twin_a.txt: malformed key \"EngineSpec\" on line 150"},
+    {"twin_a.txt", "EngineSpec = 2, 5500, 1.0, 600, 1.0, 12, 4, 0.30, 45, 55, 1.1, 1, 1, 40\n", "", 19,
+     "twin_a.txt: missing key \"EngineSpec\""},
     {"PlaneTypes.txt", "\"twin_a.txt\"", "\"none.txt\"", 22, "none.txt: cannot read the file (No such file or directory)"},
   };
   for (const SCase& c : cases)

@@ -1,0 +1,66 @@
+#include "interfaces/flightmodel/Airscrew.h"
+
+#include "interfaces/flightmodel/Constants.h"
+#include "interfaces/flightmodel/Mathematics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TVK
+{
+CAirscrew::CAirscrew(const SAirscrewData& data, int rotation, bool governed)
+  : m_dDiameter(data.m_dDiameter), m_iBlades(data.m_iBlades), m_dGearRatio(data.m_dGearRatio),
+    m_iRotation(rotation < 0 ? -1 : 1)
+{
+  // The blur bands follow the blade-passing frequency: sharp below 10 Hz, full above 40 Hz.
+  const double perHz = 60.0 / m_iBlades;
+  m_Blur = {FLICKER_PERIOD, SHARP_BLADE_FREQUENCY * perHz, 2.0 * SHARP_BLADE_FREQUENCY * perHz,
+            3.0 * SHARP_BLADE_FREQUENCY * perHz, 4.0 * SHARP_BLADE_FREQUENCY * perHz};
+  m_Pitch.m_bGovernor = governed;
+}
+
+void CAirscrew::setPhaseAngle(double angle)
+{
+  if (std::isfinite(angle))
+    m_dPhase = CMathematics::reduceToRange(angle, 0.0, g_Pi2);
+}
+
+void CAirscrew::simulate(double engineRPM, double thrust, double airspeed, double density, double dt)
+{
+  SPropPitch& p = m_Pitch;
+  if (p.m_iMode == PROP_PITCH_MODE_MANUAL && p.m_iDirectControl != 0)
+    p.m_dControl = std::clamp(p.m_dControl + p.m_iDirectControl * DIRECT_CONTROL_RATE * dt, 0.0, 1.0);
+  m_dRPM = isBroken() ? 0.0 : m_iRotation * engineRPM * m_dGearRatio;
+  setPhaseAngle(m_dPhase + m_dRPM / g_RotationSpeedToRPM * dt);
+  // Momentum theory: the far wake moves at V + 2 v, T = 2 ρ A (V + v) v.
+  const double disc = 0.25 * g_Pi * m_dDiameter * m_dDiameter;
+  const double v = std::max(airspeed, 0.0);
+  const double induced = thrust > 0.0 && density > 0.0 ? 0.5 * (-v + std::sqrt(v * v + 2.0 * thrust / (density * disc))) : 0.0;
+  m_dAxisWind = v + 2.0 * induced;
+  // The blade angle that meets the air at the airscrew's working angle, feathered along it.
+  const double tip = g_Pi * std::abs(m_dRPM) / 60.0 * 0.75 * m_dDiameter;
+  p.m_dBladeAngle = p.m_bFeathered ? g_Pi05 - 0.05 : std::atan2(v, std::max(tip, 1.0)) + 0.07;
+}
+
+double CAirscrew::calcPropArc() const
+{
+  return std::abs(m_dRPM) / g_RotationSpeedToRPM;
+}
+
+double CAirscrew::calcThrust(double shaftPower, double airspeed, double density) const
+{
+  if (m_Pitch.m_bFeathered || isBroken() || !(shaftPower > 0.0) || !(density > 0.0))
+    return 0.0;
+  const double disc = 0.25 * g_Pi * m_dDiameter * m_dDiameter;
+  const double still = FIGURE_OF_MERIT * std::cbrt(2.0 * density * disc * shaftPower * shaftPower);
+  const double thrust = airspeed > 0.0 ? std::min(EFFICIENCY * shaftPower / airspeed, still) : still;
+  return thrust * m_Damage.getLife();
+}
+
+double CAirscrew::calcWindmillEngineRPM(double airspeed, double advanceRatio) const
+{
+  if (m_Pitch.m_bFeathered || isBroken() || !(airspeed > 0.0))
+    return 0.0;
+  return airspeed / (advanceRatio * m_dDiameter) * 60.0 / m_dGearRatio;
+}
+} // namespace TVK

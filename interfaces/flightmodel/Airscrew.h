@@ -1,0 +1,106 @@
+#pragma once
+// An engine's airscrew: its signed rpm (negative for a left-hand airscrew; callers take the
+// magnitude), the phase of its blades, its blur description, its pitch mechanism and its thrust
+// from the shaft power through the air, and its damage.
+#include "interfaces/flightmodel/AeroplaneData.h"
+#include "interfaces/flightmodel/DamageModel.h"
+
+namespace TVK
+{
+// When the blades look sharp, half and fully blurred: a flicker period h (s) and rpm g < d < e < f.
+struct SAirscrewBlurData
+{
+  double m_dFlickerPeriod = 0.0;
+  double m_dSharpRPM = 0.0;
+  double m_dHalfBlurFromRPM = 0.0;
+  double m_dHalfBlurToRPM = 0.0;
+  double m_dFullBlurRPM = 0.0;
+};
+
+enum EPropPitchMode : int
+{
+  // The governor holds the rpm the control asks for.
+  PROP_PITCH_MODE_AUTOMATIC = 0,
+  // The pilot moves the pitch directly; the rpm follows the load.
+  PROP_PITCH_MODE_MANUAL = 1,
+};
+
+// The pitch mechanism's record.
+struct SPropPitch
+{
+  int m_iMode = PROP_PITCH_MODE_AUTOMATIC;
+  // 0 coarse (least rpm) .. 1 fine (most rpm).
+  double m_dControl = 1.0;
+  // −1 coarser, 0 hold, 1 finer: the manual mode's switch.
+  int m_iDirectControl = 0;
+  bool m_bFeathered = false;
+  bool m_bGovernor = false;
+  // Radians, the blades' angle at three quarters of the radius.
+  double m_dBladeAngle = 0.0;
+};
+
+class CAirscrew
+{
+public:
+  static constexpr double EFFICIENCY = 0.8;
+  // The share of ideal static thrust an airscrew reaches (its figure of merit).
+  static constexpr double FIGURE_OF_MERIT = 0.75;
+  // The advance ratio at which an airscrew of a stopped engine windmills, and at which a governed
+  // one at its finest pitch does (its governor then holds the rpm).
+  static constexpr double WINDMILL_ADVANCE_RATIO = 2.0;
+  static constexpr double FINE_PITCH_ADVANCE_RATIO = 0.8;
+  // The manual pitch switch moves the control by this much a second.
+  static constexpr double DIRECT_CONTROL_RATE = 0.1;
+  // The blades sharp below this blade-passing frequency, Hz, fully blurred above four times it.
+  static constexpr double SHARP_BLADE_FREQUENCY = 10.0;
+  static constexpr double FLICKER_PERIOD = 0.1;
+
+  CAirscrew(const SAirscrewData& data, int rotation, bool governed);
+
+  // rpm and phase from the engine's crankshaft rpm; the axis wind from the thrust.
+  void simulate(double engineRPM, double thrust, double airspeed, double density, double dt);
+  // Signed: negative for a left-hand airscrew.
+  double getRPM() const { return m_dRPM; }
+  // Radians, 0 .. 2π.
+  double getPhaseAngle() const { return m_dPhase; }
+  void setPhaseAngle(double angle);
+  const SAirscrewBlurData* getAirscrewBlurData() const { return &m_Blur; }
+  // The air's speed along the axis behind the disc, m/s.
+  double getAxisWind() const { return m_dAxisWind; }
+  // The angle the blades sweep in a second, radians.
+  double calcPropArc() const;
+
+  // Thrust, N, of a shaft power through the air (an ideal airscrew of EFFICIENCY, capped by its
+  // static thrust), scaled by the airscrew's life; none feathered or broken.
+  double calcThrust(double shaftPower, double airspeed, double density) const;
+  // The crankshaft rpm at which the airscrew windmills at an advance ratio.
+  double calcWindmillEngineRPM(double airspeed, double advanceRatio = WINDMILL_ADVANCE_RATIO) const;
+
+  SPropPitch& getPitch() { return m_Pitch; }
+  const SPropPitch& getPitch() const { return m_Pitch; }
+  double getDiameter() const { return m_dDiameter; }
+  int getBladesCount() const { return m_iBlades; }
+  double getGearRatio() const { return m_dGearRatio; }
+  int getRotation() const { return m_iRotation; }
+
+  CDamageModel& getDamageModel() { return m_Damage; }
+  const CDamageModel& getDamageModel() const { return m_Damage; }
+  // A strike that costs the share value of the airscrew's life.
+  void collisionDamage(double value) { m_Damage.damage(value); }
+  // The blades are gone.
+  void damageProp() { m_Damage.setLife(0.0); }
+  bool isBroken() const { return m_Damage.isDestroyed(); }
+
+private:
+  double m_dDiameter;
+  int m_iBlades;
+  double m_dGearRatio;
+  int m_iRotation;
+  SAirscrewBlurData m_Blur;
+  SPropPitch m_Pitch;
+  CDamageModel m_Damage;
+  double m_dRPM = 0.0;
+  double m_dPhase = 0.0;
+  double m_dAxisWind = 0.0;
+};
+} // namespace TVK

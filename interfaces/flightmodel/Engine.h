@@ -1,0 +1,162 @@
+#pragma once
+// An engine of the aeroplane: what piston and jet engines share. The engine runs or not, turns at
+// an rpm that follows its target through a first-order lag, burns fuel, wears in its critical
+// modes and carries its start unit (AECS and starter), its oil and cooling systems and its damage
+// model (efficiency: 1 healthy, 0 dead).
+#include "interfaces/flightmodel/AECS.h"
+#include "interfaces/flightmodel/AeroplaneData.h"
+#include "interfaces/flightmodel/CoolingSystem.h"
+#include "interfaces/flightmodel/DamageModel.h"
+#include "interfaces/flightmodel/EngineLevers.h"
+#include "interfaces/flightmodel/OilSystem.h"
+
+#include <memory>
+
+namespace TVK
+{
+class CAirscrew;
+class CInjectionSystem;
+
+enum EEngineKind : int
+{
+  ENGINE_KIND_PISTON = 0,
+  ENGINE_KIND_TURBOJET = 1,
+  ENGINE_KIND_PULSEJET = 2,
+};
+
+// Bits of getCriticalMode: the modes that wear the engine.
+enum ECriticalMode : int
+{
+  CRITICAL_MODE_NONE = 0,
+  CRITICAL_MODE_OVERHEAT = 1,
+  CRITICAL_MODE_OVERSPEED = 2,
+  CRITICAL_MODE_BOOST = 4,
+  CRITICAL_MODE_NO_OIL = 8,
+};
+
+class CEngine
+{
+public:
+  // A damage-time factor of 1 takes the engine's whole life in this many seconds.
+  static constexpr double WEAR_TIME = 60.0;
+  // The overspeed mode starts this far above the maximum rpm.
+  static constexpr double OVERSPEED_SHARE = 1.05;
+  // Boost wears the engine after this many seconds in a row, at this factor.
+  static constexpr double BOOST_FREE_TIME = 300.0;
+  static constexpr double BOOST_FACTOR = 0.5;
+  static constexpr double DRY_OIL_FACTOR = 3.0;
+
+  CEngine(const SEngineData& data, EEngineKind kind);
+  virtual ~CEngine();
+  CEngine(const CEngine&) = delete;
+  CEngine& operator=(const CEngine&) = delete;
+
+  EEngineKind getKind() const { return m_eKind; }
+  int getNumber() const { return m_Data.m_iNumber; }
+  const SEngineData& getData() const { return m_Data; }
+
+  // Running.
+  bool getState() const { return m_bRunning; }
+  // rpm with 1, rad/s with 0.
+  double getRPM(int units = 1) const;
+  void setThrottle(double throttle);
+  double getThrottle() const { return m_dThrottle; }
+  void setBoostControl(bool on) { m_bBoost = on; }
+  bool getBoostControl() const { return m_bBoost; }
+  // 0..1: the engine's health (its damage model's life).
+  double getEfficiency() const { return m_Damage.getLife(); }
+  // 0..1, above 0.5 heavy.
+  double getSmoke() const { return m_dSmoke; }
+  // The damage's vibration: amplitude (0..1) and frequency (Hz, the crankshaft's).
+  double getVibrationAmplitude() const;
+  double getVibrationFrequency() const { return getRPM() / 60.0; }
+  int getCriticalMode() const { return m_iCriticalMode; }
+  // The sum of the active critical modes' factors (0 when none wears the engine).
+  double getDamageTimeFactor() const { return m_dDamageTimeFactor; }
+  // kg a second.
+  double getFuelFlow() const { return m_dFuelFlow; }
+  // Kelvin: a piston's cylinder heads, a jet's exhaust.
+  virtual double getEngineTemperature() const = 0;
+
+  CAECS* getPointerToAECS() { return &m_AECS; }
+  const CAECS* getPointerToAECS() const { return &m_AECS; }
+  CStarter* getPointerToStarter() { return m_AECS.getPointerToStarter(); }
+  // Null for an engine without oil (jets of the shipped types) or without water (air-cooled).
+  COilSystem* getPointerToOilSystem() { return m_pOil.get(); }
+  const COilSystem* getPointerToOilSystem() const { return m_pOil.get(); }
+  CCoolingSystem* getPointerToCoolingSystem() { return m_pCooling.get(); }
+  const CCoolingSystem* getPointerToCoolingSystem() const { return m_pCooling.get(); }
+  virtual CAirscrew* getPointerToAirscrew() { return nullptr; }
+  virtual const CAirscrew* getPointerToAirscrew() const { return nullptr; }
+  virtual CInjectionSystem* getPointerToInjectionSystem() { return nullptr; }
+  CDamageModel& getDamageModel() { return m_Damage; }
+  const CDamageModel& getDamageModel() const { return m_Damage; }
+  bool isNeedToRepair() const { return m_Damage.isNeedToRepair(); }
+  void repair(double share);
+
+  // Hits: a bullet's damage through the armour, and n fragments of damage each.
+  virtual void hitDirect(double damage);
+  virtual void hitExplosion(int fragments, double damage);
+
+  // The re-set flag of a lever (EngineLevers.h): true once after the engine moved the lever itself.
+  bool takeAxisReSet(int axis);
+  // Moves a lever as a command (the start unit's levers matched to the running engines) and
+  // raises its re-set flag; false for a lever the engine lacks.
+  bool reSetEngineAxisCommand(int axis, double value);
+
+  // Commands through the start unit; a warm engine (its temperature at least the fluids' ready
+  // temperature) takes the short start.
+  void startEngine() { m_AECS.startEngine(getEngineTemperature() >= CEngineFluidSystem::READY_TEMPERATURE); }
+  void stopEngine() { m_AECS.stopEngine(); }
+  // Placement: running in its steady state for the controls, or stopped with everything at the
+  // air's temperature (cold) or warm.
+  virtual void place(bool running, bool warm, const SEngineAir& air);
+
+  // One step; fuel tells whether the fuel system feeds the engine.
+  void simulate(const SEngineAir& air, bool fuel, double dt);
+  // Thrust along the own x axis, N, at the airspeed and density, from the engine's present state.
+  virtual double calcThrust(double airspeed, double density) const = 0;
+  // The steady thrust at a throttle (the rpm settled), N.
+  virtual double calcSteadyThrust(double throttle, double airspeed, double density) const = 0;
+
+  // Pass-through sound values: the engine's own volume and start volume, its load and damage.
+  double getEngineSoundVolume() const { return m_bRunning ? 0.5 + 0.5 * m_dThrottle : 0.0; }
+  double getEngineStartSoundVolume() const { return m_AECS.getStartMode() == CAECS::START_MODE_CATCH ? 1.0 : 0.0; }
+  double getEngineLoadSound() const { return m_bRunning ? m_dThrottle : 0.0; }
+  double getEngineDamageSoundVolume() const { return m_bRunning ? 1.0 - getEfficiency() : 0.0; }
+
+protected:
+  // The kind's own step: the rpm target and everything that follows from it.
+  virtual void simulateEngine(const SEngineAir& air, double dt) = 0;
+  // Whether the engine can fire or keep running besides fuel and health.
+  virtual bool canRun() const { return true; }
+  // The share of full power the engine makes now (heat for the oil and water).
+  virtual double getPowerShare() const = 0;
+  virtual void onIgnition(bool) {}
+  // Kelvin over the kind's own limits (the fluids' are counted besides).
+  virtual double calcOwnOverheat(const SEngineAir&) const { return 0.0; }
+  // Stops the engine; failure when it broke.
+  void stop(bool failure);
+  void simulateRPM(double target, double dt);
+  void updateCriticalModes(const SEngineAir& air, double dt);
+  void markAxisReSet(int axis);
+
+  SEngineData m_Data;
+  EEngineKind m_eKind;
+  CAECS m_AECS;
+  std::unique_ptr<COilSystem> m_pOil;
+  std::unique_ptr<CCoolingSystem> m_pCooling;
+  CDamageModel m_Damage;
+  bool m_bRunning = false;
+  bool m_bFuel = true;
+  double m_dRPM = 0.0;
+  double m_dThrottle = 0.0;
+  bool m_bBoost = false;
+  double m_dBoostTime = 0.0;
+  double m_dSmoke = 0.0;
+  int m_iCriticalMode = CRITICAL_MODE_NONE;
+  double m_dDamageTimeFactor = 0.0;
+  double m_dFuelFlow = 0.0;
+  bool m_AxisReSet[ENGINE_AXES_COUNT] = {};
+};
+} // namespace TVK

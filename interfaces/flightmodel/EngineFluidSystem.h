@@ -1,0 +1,95 @@
+#pragma once
+// What an engine's oil system and its cooling system share: a fluid (kg) that holes drain, its
+// temperature (kelvin) moving first-order toward the balance of the engine's heat and the
+// radiator's cooling, the radiator's shutter with its control (by hand or the inbuilt automatic),
+// warming on the ground and the damage model.
+#include "interfaces/flightmodel/DamageModel.h"
+
+namespace TVK
+{
+// The air around the engine: kelvin, pascals, kg/m³ and the airspeed through the radiator, m/s.
+struct SEngineAir
+{
+  double m_dTemperature = 288.15;
+  double m_dPressure = 101325.0;
+  double m_dDensity = 1.225;
+  double m_dAirspeed = 0.0;
+};
+
+struct SFluidSpec
+{
+  double m_dCapacity = 0.0;
+  // Where the automatic holds the fluid, and where the engine starts to suffer.
+  double m_dNominalTemperature = 0.0;
+  double m_dMaxTemperature = 0.0;
+  // The rise above the air at full power with the shutter half open at 80 m/s.
+  double m_dNominalRise = 0.0;
+  double m_dTimeConstant = 1.0;
+};
+
+class CEngineFluidSystem
+{
+public:
+  // Warm enough for take-off: 40 °C.
+  static constexpr double READY_TEMPERATURE = 313.15;
+  // The shutter follows its control at this much a second.
+  static constexpr double SHUTTER_RATE = 0.25;
+  // The cooling's share left with an empty radiator: the engine still sheds some heat.
+  static constexpr double LEAST_COOLING = 0.02;
+
+  explicit CEngineFluidSystem(const SFluidSpec& spec);
+  virtual ~CEngineFluidSystem() = default;
+
+  double getCapacity() const { return m_Spec.m_dCapacity; }
+  double getQuantity() const { return m_dQuantity; }
+  // kg per second.
+  double getLeak() const { return m_dLeak; }
+  // A hole leaking this many kg a second more (finite, positive values only).
+  void hitHole(double leak);
+  double getTemperature() const { return m_dTemperature; }
+  double getNominalTemperature() const { return m_Spec.m_dNominalTemperature; }
+  double getMaxTemperature() const { return m_Spec.m_dMaxTemperature; }
+  // Temperatures on placement.
+  void setTemperature(double kelvin);
+
+  double getShutter() const { return m_dShutter; }
+  double getShutterControl() const { return m_dShutterControl; }
+  // By hand only: the automatic sets it otherwise.
+  void setShutterControl(double control);
+  // −1 closing, 0 holding, 1 opening by hand.
+  void setShutterDirectControl(int direction);
+  // True while the pilot works the shutter by hand.
+  bool getInbuiltAutomaticRadiatorManualMode() const { return m_bManual; }
+  void setInbuiltAutomaticRadiatorManualMode(bool manual) { m_bManual = manual; }
+
+  bool isNeedToWarming() const { return m_dTemperature < READY_TEMPERATURE; }
+  // The ground crew's pre-heating: the share (0..1) of the way to READY_TEMPERATURE.
+  void warming(double share);
+
+  CDamageModel& getDamageModel() { return m_Damage; }
+  const CDamageModel& getDamageModel() const { return m_Damage; }
+  bool isNeedToRepair() const;
+  // The share of a repair job done: holes close, 1 refills.
+  void repair(double share);
+
+  // heat: the engine's share of full power (0 stopped).
+  void simulate(double heat, const SEngineAir& air, double dt);
+
+protected:
+  // The cooling at the air and shutter, as a share of the nominal.
+  double calcCooling(const SEngineAir& air) const;
+  // The derived systems' own step after the common one.
+  virtual void simulateFluid(const SEngineAir&, double) {}
+  void drain(double kilograms);
+
+  SFluidSpec m_Spec;
+  double m_dQuantity;
+  double m_dLeak = 0.0;
+  double m_dTemperature = 288.15;
+  double m_dShutter = 0.5;
+  double m_dShutterControl = 0.5;
+  int m_iDirection = 0;
+  bool m_bManual = false;
+  CDamageModel m_Damage;
+};
+} // namespace TVK

@@ -1,0 +1,255 @@
+// Piston engines through the real aeroplane: the power's lapse above the critical altitude, the
+// rpm's lag behind the governor, the airscrews, the radiators and oil, the engine index checks.
+#include "tests/interfaces/flightmodel/FlightFixture.h"
+
+#include "interfaces/flightmodel/PistonEngine.h"
+
+#include <cmath>
+
+using namespace flighttest;
+
+namespace
+{
+class EngineTest : public FlightFixture
+{
+protected:
+  static CPistonEngine& piston(CAeroplane& plane, int engine = 1)
+  {
+    auto* p = dynamic_cast<CPistonEngine*>(plane.getPointerToEngine(engine));
+    EXPECT_NE(p, nullptr);
+    return *p;
+  }
+  static double standardDensity(double altitude)
+  {
+    SAirState air;
+    CAtmosphere::calcStandardAirState(altitude, air);
+    return air.m_dDensity;
+  }
+};
+
+TEST_F(EngineTest, AtFullThrottleThePowerFallsWithTheDensityRatioAboveTheCriticalAltitude)
+{
+  // The fighter's data: 1111 kW up to 5200 m, then (ρ / ρ5200)^1.
+  const double critical = standardDensity(5200.0);
+  const struct
+  {
+    double m_dAltitude;
+    double m_dShare;
+  } cases[] = {
+    {0.0, 1.0}, {3000.0, 1.0}, {5200.0, 1.0},
+    {7000.0, standardDensity(7000.0) / critical}, {9000.0, standardDensity(9000.0) / critical},
+  };
+  double previous = 2.0;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_dAltitude);
+    auto plane = make("fighter_a");
+    placeLevel(*plane, c.m_dAltitude, 130.0);
+    plane->setControl(CONTROL_THROTTLE, 1.0);
+    // One step: the engine works in the air of the placement.
+    fly(*plane, 0.02);
+    CPistonEngine& engine = piston(*plane);
+    const double share = c.m_dShare;
+    EXPECT_NEAR(engine.getPower(), 1111000.0 * share, 1e-3);
+    EXPECT_NEAR(engine.getAltitudeThrottle(), share, 1e-9);
+    EXPECT_LE(share, previous);
+    previous = share;
+  }
+}
+
+TEST_F(EngineTest, TheRPMSettlesAtTheGovernedTargetWithinItsTimeConstant)
+{
+  // Idle 600, maximum 3000, time constant 1 s: the control at 0.5 asks for 1800 rpm.
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 3000.0, 130.0);
+  plane->setControl(CONTROL_THROTTLE, 1.0);
+  CPistonEngine& engine = piston(*plane);
+  fly(*plane, 5.0);
+  EXPECT_NEAR(engine.getRPM(), 3000.0, 1.0);
+  engine.getPointerToAirscrew()->getPitch().m_dControl = 0.5;
+  EXPECT_DOUBLE_EQ(engine.getGovernedRPM(), 1800.0);
+  fly(*plane, 1.0);
+  EXPECT_NEAR((engine.getRPM() - 1800.0) / 1200.0, std::exp(-1.0), 0.01) << "one time constant";
+  fly(*plane, 4.0);
+  EXPECT_NEAR(engine.getRPM(), 1800.0, 1200.0 * 0.01) << "five time constants";
+  EXPECT_NEAR(engine.getRPM(1), engine.getRPM(0) * 60.0 / g_Pi2, 1e-9);
+}
+
+TEST_F(EngineTest, CounterRotatingAirscrewsKeepTheirSignAndAdvanceTheirPhase)
+{
+  // The twin's airscrews turn against each other; gear ratio 0.5, three blades.
+  auto plane = make("twin_a");
+  placeLevel(*plane, 2000.0, 110.0);
+  fly(*plane, 0.02);
+  CAirscrew* left = plane->getPointerToAirscrew(1);
+  CAirscrew* right = plane->getPointerToAirscrew(2);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_LT(left->getRPM(), 0.0);
+  EXPECT_GT(right->getRPM(), 0.0);
+  EXPECT_DOUBLE_EQ(left->getRPM(), -right->getRPM());
+  EXPECT_DOUBLE_EQ(std::abs(right->getRPM()), plane->getPointerToEngine(2)->getRPM() * 0.5);
+  EXPECT_DOUBLE_EQ(right->calcPropArc(), right->getRPM() / g_RotationSpeedToRPM);
+
+  right->setPhaseAngle(1.0);
+  left->setPhaseAngle(1.0);
+  const double turn = right->getRPM() / g_RotationSpeedToRPM * 0.02;
+  plane->simulate(0.02);
+  EXPECT_NEAR(right->getPhaseAngle(), std::fmod(1.0 + turn, g_Pi2), 1e-6);
+  EXPECT_NEAR(left->getPhaseAngle(), std::fmod(1.0 - turn + 8.0 * g_Pi2, g_Pi2), 1e-6);
+  right->setPhaseAngle(-0.5);
+  EXPECT_NEAR(right->getPhaseAngle(), g_Pi2 - 0.5, 1e-12);
+}
+
+TEST_F(EngineTest, BlurBandsFollowTheBladePassingFrequency)
+{
+  const struct
+  {
+    const char* m_szClass;
+    double m_Blur[5];
+  } cases[] = {
+    {"fighter_a", {0.1, 150.0, 300.0, 450.0, 600.0}},
+    {"twin_a", {0.1, 200.0, 400.0, 600.0, 800.0}},
+    {"biplane_a", {0.1, 300.0, 600.0, 900.0, 1200.0}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_szClass);
+    auto plane = make(c.m_szClass);
+    const SAirscrewBlurData* blur = plane->getPointerToAirscrew(1)->getAirscrewBlurData();
+    ASSERT_NE(blur, nullptr);
+    const double got[5] = {blur->m_dFlickerPeriod, blur->m_dSharpRPM, blur->m_dHalfBlurFromRPM, blur->m_dHalfBlurToRPM,
+                           blur->m_dFullBlurRPM};
+    for (int i = 0; i < 5; ++i)
+      EXPECT_DOUBLE_EQ(got[i], c.m_Blur[i]) << i;
+  }
+}
+
+TEST_F(EngineTest, EngineNumbersOutsideTheTypesAnswerTheNeutralValueWithAReport)
+{
+  auto plane = make("fighter_a");
+  const struct
+  {
+    int m_iEngine;
+    const char* m_szMethod;
+  } cases[] = {{0, "TVK::CAeroplane::getPointerToEngine"}, {2, "TVK::CAeroplane::getPointerToEngine"},
+               {-1, "TVK::CAeroplane::getPointerToAirscrew"}, {5, "TVK::CAeroplane::getEngineThrottle"}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_iEngine);
+    CDebugInfo::clearReports();
+    const std::string method = c.m_szMethod;
+    if (method == "TVK::CAeroplane::getPointerToEngine")
+      EXPECT_EQ(plane->getPointerToEngine(c.m_iEngine), nullptr);
+    else if (method == "TVK::CAeroplane::getPointerToAirscrew")
+      EXPECT_EQ(plane->getPointerToAirscrew(c.m_iEngine), nullptr);
+    else
+      EXPECT_EQ(plane->getEngineThrottle(c.m_iEngine), 0.0);
+    const auto reports = CDebugInfo::getReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].m_iLevel, RESULT_OUT_OF_RANGE);
+    EXPECT_EQ(reports[0].m_sMethod, method);
+    EXPECT_EQ(reports[0].m_sText, "The engine number " + std::to_string(c.m_iEngine) +
+                                    " is out of range: [1...1]!\n\nAirplane model name: \"Fighter A\"");
+  }
+  CDebugInfo::clearReports();
+  EXPECT_NE(plane->getPointerToEngine(1), nullptr);
+  EXPECT_TRUE(CDebugInfo::getReports().empty());
+}
+
+TEST_F(EngineTest, ARadiatorHoleDrainsTheWaterOverheatsAndStopsTheEngineAndRepairRestoresIt)
+{
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 2000.0, 130.0);
+  CAutopilot pilot(*plane, 0.0, 2000.0, 130.0);
+  CEngine* engine = plane->getPointerToEngine(1);
+  CCoolingSystem* water = engine->getPointerToCoolingSystem();
+  ASSERT_NE(water, nullptr);
+  fly(*plane, 5.0, [&](double) { pilot.step(0.02); });
+  const double healthy = water->getWaterTemperature();
+  EXPECT_NEAR(healthy, CCoolingSystem::NOMINAL_TEMPERATURE, 5.0) << "the automatic holds the nominal";
+  EXPECT_DOUBLE_EQ(engine->getEfficiency(), 1.0);
+
+  water->hitHole(2.0);
+  fly(*plane, 30.0, [&](double) { pilot.step(0.02); });
+  EXPECT_DOUBLE_EQ(water->getWater(), 0.0) << "60 kg at 2 kg/s";
+  EXPECT_DOUBLE_EQ(water->getWaterLeak(), 0.0) << "an empty radiator leaks no more";
+  double stoppedAt = -1.0, hottest = 0.0, lowest = 1.0;
+  fly(*plane, 240.0, [&](double t)
+      {
+        pilot.step(0.02);
+        hottest = std::max(hottest, water->getWaterTemperature());
+        lowest = std::min(lowest, engine->getEfficiency());
+        if (stoppedAt < 0.0 && !engine->getState())
+          stoppedAt = t;
+      });
+  EXPECT_GT(hottest, water->getMaxTemperature());
+  EXPECT_DOUBLE_EQ(lowest, 0.0);
+  EXPECT_GT(stoppedAt, 0.0) << "the engine seized";
+  EXPECT_TRUE(engine->getPointerToAECS()->isEngineFailure());
+  EXPECT_TRUE(engine->isNeedToRepair());
+  EXPECT_TRUE(water->isNeedToRepair());
+
+  // The ground crew's repair, then a start in the air.
+  water->repair(1.0);
+  engine->repair(1.0);
+  EXPECT_FALSE(water->isNeedToRepair());
+  EXPECT_FALSE(engine->isNeedToRepair());
+  EXPECT_DOUBLE_EQ(water->getWater(), water->getCapacity());
+  engine->startEngine();
+  fly(*plane, 15.0, [&](double) { pilot.step(0.02); });
+  EXPECT_TRUE(engine->getState());
+  EXPECT_EQ(engine->getPointerToAECS()->getStartMode(), 0u);
+  EXPECT_DOUBLE_EQ(engine->getEfficiency(), 1.0);
+}
+
+TEST_F(EngineTest, WithoutOilTheEngineWearsOutInItsCriticalMode)
+{
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 2000.0, 130.0);
+  CEngine* engine = plane->getPointerToEngine(1);
+  COilSystem* oil = engine->getPointerToOilSystem();
+  ASSERT_NE(oil, nullptr);
+  oil->hitHole(5.0, false);
+  fly(*plane, 10.0);
+  EXPECT_DOUBLE_EQ(oil->getOil(), 0.0);
+  EXPECT_TRUE(engine->getCriticalMode() & CRITICAL_MODE_NO_OIL);
+  EXPECT_GE(engine->getDamageTimeFactor(), CEngine::DRY_OIL_FACTOR);
+  fly(*plane, CEngine::WEAR_TIME / CEngine::DRY_OIL_FACTOR + 1.0);
+  EXPECT_FALSE(engine->getState());
+  EXPECT_EQ(engine->getEfficiency(), 0.0);
+  EXPECT_GT(plane->getPointerToAirscrew(1)->getRPM(), 0.0) << "the airscrew windmills";
+}
+
+TEST_F(EngineTest, TheSmokeThickensAsTheEngineLosesItsHealth)
+{
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 2000.0, 130.0);
+  CEngine* engine = plane->getPointerToEngine(1);
+  const struct
+  {
+    double m_dDamage;
+    double m_dSmoke;
+    bool m_bHeavy;
+  } cases[] = {{0.0, 0.0, false}, {0.3, 0.3, false}, {0.4, 0.7, true}};
+  for (const auto& c : cases)
+  {
+    engine->hitDirect(c.m_dDamage);
+    fly(*plane, 0.02);
+    EXPECT_NEAR(engine->getSmoke(), c.m_dSmoke, 1e-9);
+    EXPECT_EQ(engine->getSmoke() > 0.5, c.m_bHeavy);
+    EXPECT_NEAR(engine->getVibrationAmplitude(), c.m_dSmoke * engine->getRPM() / 3000.0, 1e-9);
+  }
+}
+
+TEST_F(EngineTest, TheWaterBoilsEarlierHigherUp)
+{
+  const struct
+  {
+    double m_dPressure;
+    double m_dKelvin;
+  } cases[] = {{101325.0, 380.68}, {54020.0, 367.89}, {26436.0, 357.20}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(CCoolingSystem::calcBoilingPoint(c.m_dPressure), c.m_dKelvin, 0.05) << c.m_dPressure;
+}
+} // namespace
