@@ -1,5 +1,6 @@
 #include "interfaces/flightmodel/Engine.h"
 
+#include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/Filters.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ CEngine::~CEngine() = default;
 
 double CEngine::getRPM(int units) const
 {
-  return units == 1 ? m_dRPM : m_dRPM * (2.0 * 3.14159265358979323846 / 60.0);
+  return units == 1 ? m_dRPM : m_dRPM / g_RotationSpeedToRPM;
 }
 
 void CEngine::setThrottle(double throttle)

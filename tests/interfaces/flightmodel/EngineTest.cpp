@@ -253,3 +253,153 @@ TEST_F(EngineTest, TheWaterBoilsEarlierHigherUp)
     EXPECT_NEAR(CCoolingSystem::calcBoilingPoint(c.m_dPressure), c.m_dKelvin, 0.05) << c.m_dPressure;
 }
 } // namespace
+
+namespace
+{
+TEST_F(EngineTest, EachTypeHasTheLeversOfItsEngines)
+{
+  // Throttle, altitude throttle, mixture, turbo, pitch, in and out cowl, oil and water radiators.
+  const struct
+  {
+    const char* m_szClass;
+    bool m_Has[ENGINE_AXES_COUNT];
+  } cases[] = {
+    {"fighter_a", {true, false, true, false, true, true, true, true, true}},
+    {"bomber_a", {true, false, true, false, true, true, true, true, false}},
+    {"biplane_a", {true, false, true, false, false, true, true, true, false}},
+    {"drone_a", {true, false, false, false, false, false, false, false, false}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_szClass);
+    auto plane = make(c.m_szClass);
+    const CEngine& engine = *plane->getPointerToEngine(1);
+    for (int axis = 0; axis < ENGINE_AXES_COUNT; ++axis)
+    {
+      EXPECT_EQ(CEngineLevers::hasAxis(engine, axis), c.m_Has[axis]) << axis;
+      EXPECT_EQ(CEngineLevers::getLimitMin(engine, axis), 0.0);
+      EXPECT_EQ(CEngineLevers::getLimitMax(engine, axis), c.m_Has[axis] ? 1.0 : 0.0) << axis;
+    }
+  }
+}
+
+TEST_F(EngineTest, LeversMoveTheEngineAndTheEngineReSetsTheLeversItMovesItself)
+{
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 2000.0, 130.0);
+  CEngine& engine = *plane->getPointerToEngine(1);
+  for (int axis = 0; axis < ENGINE_AXES_COUNT; ++axis)
+  {
+    EXPECT_TRUE(engine.takeAxisReSet(axis)) << "placement moved every lever " << axis;
+    EXPECT_FALSE(engine.takeAxisReSet(axis)) << "once";
+  }
+  EXPECT_FALSE(engine.takeAxisReSet(-1));
+  EXPECT_FALSE(engine.takeAxisReSet(ENGINE_AXES_COUNT));
+
+  const struct
+  {
+    int m_iAxis;
+    double m_dSet;
+    double m_dControl;
+  } cases[] = {{ENGINE_AXIS_THROTTLE, 0.7, 0.7}, {ENGINE_AXIS_THROTTLE, 2.0, 1.0}, {ENGINE_AXIS_MIXTURE, 0.6, 0.6},
+               {ENGINE_AXIS_PROP_PITCH, -1.0, 0.0}, {ENGINE_AXIS_OUT_COWL_SHUTTER, 0.25, 0.25}};
+  for (const auto& c : cases)
+  {
+    EXPECT_TRUE(CEngineLevers::setSignal(engine, c.m_iAxis, c.m_dSet));
+    EXPECT_DOUBLE_EQ(CEngineLevers::getControl(engine, c.m_iAxis), c.m_dControl) << c.m_iAxis;
+  }
+  EXPECT_FALSE(CEngineLevers::setSignal(engine, ENGINE_AXIS_TURBO_SUPERCHARGER, 0.5));
+  EXPECT_FALSE(CEngineLevers::setSignal(engine, ENGINE_AXIS_THROTTLE, NAN));
+  EXPECT_EQ(CEngineLevers::getControl(engine, ENGINE_AXIS_TURBO_SUPERCHARGER), 0.0);
+
+  // The automatic keeps the water radiator and moves its lever each step; by hand the lever holds.
+  CCoolingSystem& water = *engine.getPointerToCoolingSystem();
+  const double automatic = water.getShutterControl();
+  EXPECT_TRUE(CEngineLevers::setSignal(engine, ENGINE_AXIS_WATER_RADIATOR, 0.9));
+  EXPECT_DOUBLE_EQ(water.getShutterControl(), automatic);
+  fly(*plane, 0.02);
+  EXPECT_TRUE(engine.takeAxisReSet(ENGINE_AXIS_WATER_RADIATOR));
+  water.setInbuiltAutomaticRadiatorManualMode(true);
+  EXPECT_TRUE(CEngineLevers::setSignal(engine, ENGINE_AXIS_WATER_RADIATOR, 0.9));
+  fly(*plane, 0.02);
+  EXPECT_DOUBLE_EQ(water.getShutterControl(), 0.9);
+  EXPECT_FALSE(engine.takeAxisReSet(ENGINE_AXIS_WATER_RADIATOR));
+  fly(*plane, 10.0);
+  EXPECT_NEAR(water.getShutter(), 0.9, 1e-9) << "the shutter follows its lever";
+
+  EXPECT_TRUE(engine.reSetEngineAxisCommand(ENGINE_AXIS_THROTTLE, 0.4));
+  EXPECT_DOUBLE_EQ(engine.getThrottle(), 0.4);
+  EXPECT_TRUE(engine.takeAxisReSet(ENGINE_AXIS_THROTTLE));
+  EXPECT_FALSE(engine.reSetEngineAxisCommand(ENGINE_AXIS_ALTITUDE_THROTTLE, 0.4));
+}
+} // namespace
+
+namespace
+{
+TEST_F(EngineTest, ACrewWarmsAColdEngineForTakeOff)
+{
+  auto plane = make("fighter_a");
+  const double at[3] = {0.0, 1.6, 0.0};
+  ASSERT_EQ(plane->setOnTheGround(at, 0.0, 12.0 * g_DegToRad, 0), RESULT_OK);
+  CEngine& engine = *plane->getPointerToEngine(1);
+  COilSystem& oil = *engine.getPointerToOilSystem();
+  CCoolingSystem& water = *engine.getPointerToCoolingSystem();
+  SAirState air;
+  CAtmosphere::calcStandardAirState(position(*plane).y, air);
+  const double cold = air.m_dTemperature;
+  EXPECT_DOUBLE_EQ(oil.getOilTemperature(), cold) << "cold: the air's temperature";
+  EXPECT_TRUE(oil.isNeedToWarming());
+  EXPECT_TRUE(water.isNeedToWarming());
+  const double half = cold + 0.5 * (CEngineFluidSystem::READY_TEMPERATURE - cold);
+  const struct
+  {
+    double m_dShare;
+    double m_dKelvin;
+  } cases[] = {{0.5, half}, {NAN, half}, {-1.0, half}, {1.0, CEngineFluidSystem::READY_TEMPERATURE}};
+  for (const auto& c : cases)
+  {
+    oil.warming(c.m_dShare);
+    EXPECT_DOUBLE_EQ(oil.getOilTemperature(), c.m_dKelvin) << c.m_dShare;
+  }
+  EXPECT_FALSE(oil.isNeedToWarming());
+  EXPECT_TRUE(water.isNeedToWarming());
+  water.warming(1.0);
+  EXPECT_FALSE(water.isNeedToWarming());
+
+  // Placed hot, the engine takes the short start; placed running it is warm already.
+  ASSERT_EQ(plane->setOnTheGround(at, 0.0, 12.0 * g_DegToRad, 1), RESULT_OK);
+  EXPECT_FALSE(oil.isNeedToWarming());
+  EXPECT_GE(engine.getEngineTemperature(), CEngineFluidSystem::READY_TEMPERATURE);
+}
+
+TEST_F(EngineTest, AFeatheredAirscrewGivesNoThrustAndStopsWithItsEngine)
+{
+  auto plane = make("twin_a");
+  placeLevel(*plane, 2000.0, 110.0);
+  CEngine& engine = *plane->getPointerToEngine(2);
+  CAirscrew& screw = *engine.getPointerToAirscrew();
+  EXPECT_GT(screw.calcThrust(500000.0, 110.0, 1.0), 0.0);
+  engine.stopEngine();
+  screw.getPitch().m_bFeathered = true;
+  fly(*plane, 10.0);
+  EXPECT_FALSE(engine.getState());
+  EXPECT_EQ(screw.calcThrust(500000.0, 110.0, 1.0), 0.0);
+  EXPECT_LT(std::abs(screw.getRPM()), 5.0) << "feathered, it stops";
+  EXPECT_NEAR(screw.getPitch().m_dBladeAngle, g_Pi05 - 0.05, 1e-12);
+
+  // By hand the pitch switch moves the governor's setting at its rate.
+  CAirscrew& other = *plane->getPointerToAirscrew(1);
+  other.getPitch().m_iMode = PROP_PITCH_MODE_MANUAL;
+  other.getPitch().m_iDirectControl = -1;
+  fly(*plane, 2.0);
+  EXPECT_NEAR(other.getPitch().m_dControl, 1.0 - 2.0 * CAirscrew::DIRECT_CONTROL_RATE, 1e-9);
+
+  // A strike costs the airscrew its share; a broken one gives nothing.
+  other.collisionDamage(0.25);
+  EXPECT_DOUBLE_EQ(other.getDamageModel().getLife(), 0.75);
+  EXPECT_NEAR(other.calcThrust(500000.0, 110.0, 1.0), 0.75 * CAirscrew::EFFICIENCY * 500000.0 / 110.0, 1e-6);
+  other.damageProp();
+  EXPECT_TRUE(other.isBroken());
+  EXPECT_EQ(other.calcThrust(500000.0, 110.0, 1.0), 0.0);
+}
+} // namespace
