@@ -103,7 +103,7 @@ double CPistonEngine::getPowerShare() const
 void CPistonEngine::simulateEngine(const SEngineAir& air, double dt)
 {
   m_dAltitudeThrottle = calcAltitudeThrottle(air.m_dDensity);
-  const double magnetos = m_iIgnitionMode == IGNITION_BOTH ? 1.0 : SINGLE_MAGNETO;
+  const double magnetos = m_bBlip ? 0.0 : (m_iIgnitionMode == IGNITION_BOTH ? 1.0 : SINGLE_MAGNETO);
   m_dPower = m_bRunning ? calcPower(m_dThrottle, air.m_dDensity) * magnetos : 0.0;
   m_dTargetRPM = calcTargetRPM(m_dPower, air.m_dAirspeed);
   simulateRPM(m_dTargetRPM, dt);

@@ -67,11 +67,11 @@ public:
   // The rpm the governor holds at its present control.
   double getGovernedRPM() const;
 
-  bool getIgnition() const { return m_iIgnitionMode != IGNITION_OFF && !m_bBlip; }
+  bool getIgnition() const { return m_iIgnitionMode != IGNITION_OFF; }
   int getIgnitionMode() const { return m_iIgnitionMode; }
   void setIgnitionMode(int mode);
   bool isIgnitionModeSwitch() const { return true; }
-  // The blip switch cuts the ignition while held.
+  // The blip switch cuts the ignition while held: no power, the engine turning on.
   void setBlip(bool on) { m_bBlip = on; }
   bool getBlip() const { return m_bBlip; }
   double getMixtureControl() const { return m_dMixture; }

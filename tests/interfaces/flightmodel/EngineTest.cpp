@@ -403,3 +403,36 @@ TEST_F(EngineTest, AFeatheredAirscrewGivesNoThrustAndStopsWithItsEngine)
   EXPECT_EQ(other.calcThrust(500000.0, 110.0, 1.0), 0.0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(EngineTest, MagnetosAndTheBlipSwitchShapeThePowerAndTheIgnitionSwitchStopsTheEngine)
+{
+  auto plane = make("biplane_a");
+  placeLevel(*plane, 500.0, 40.0);
+  plane->setControl(CONTROL_THROTTLE, 1.0);
+  CPistonEngine& engine = piston(*plane);
+  fly(*plane, 0.02);
+  const double full = engine.getPower();
+  EXPECT_GT(full, 0.0);
+  EXPECT_EQ(engine.getIgnitionMode(), IGNITION_BOTH);
+  const struct
+  {
+    int m_iMode;
+    bool m_bBlip;
+    double m_dShare;
+    bool m_bRunning;
+  } cases[] = {{IGNITION_LEFT, false, CPistonEngine::SINGLE_MAGNETO, true}, {IGNITION_RIGHT, false, CPistonEngine::SINGLE_MAGNETO, true},
+               {IGNITION_BOTH, true, 0.0, true}, {IGNITION_BOTH, false, 1.0, true}, {IGNITION_OFF, false, 0.0, false}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_iMode);
+    engine.setIgnitionMode(c.m_iMode);
+    engine.setBlip(c.m_bBlip);
+    fly(*plane, 0.02);
+    EXPECT_NEAR(engine.getPower(), full * c.m_dShare, 1e-3 * full);
+    EXPECT_EQ(engine.getState(), c.m_bRunning);
+  }
+  EXPECT_FALSE(engine.getPointerToAECS()->isEngineFailure()) << "switched off, not broken";
+}
+} // namespace
