@@ -148,6 +148,45 @@ public:
   RESULT trimmersResetCommand();
 
   // ---- Engine-side commands: declared here, defined in PilotEngineCommands.cpp. ----
+  // Engines by number 1..the type's engines. Commands answer ENGINE_COMMAND_DONE, RESULT_NOTHING_TO_DO
+  // for what the engine lacks, or ENGINE_COMMAND_REFUSED (negative) with a report for an engine
+  // number out of range or a pilot without an aeroplane.
+  static constexpr int ENGINE_COMMAND_DONE = 0;
+  static constexpr int ENGINE_COMMAND_REFUSED = -1;
+  int startEngine(int engine);
+  int stopEngine(int engine);
+  // Stops a running or starting engine, starts a stopped one.
+  int switchEngine(int engine);
+  int switchEngineIgnition(int engine, bool on);
+  int blipSwitchEngine(int engine, bool on);
+  int switchBoost(int engine);
+  int switchSupercharger(int engine);
+  int switchPropPitchControlMode(int engine);
+  // −1 coarser, 0 hold, 1 finer, in the manual pitch mode.
+  int setPropPitchDirectControl(int engine, int direction);
+  int switchPropFeathering(int engine);
+  // The radiators' shutters by hand: −1 closing, 0 holding, 1 opening.
+  int oilRadiatorOpen(int engine);
+  int oilRadiatorClose(int engine);
+  int setOilRadiatorDirectControl(int engine, int direction);
+  int setWaterRadiatorDirectControl(int engine, int direction);
+  // The inbuilt automatics of every engine, or of one (engine index 0..3).
+  int setInbuiltAutomaticOilRadiatorManualMode(bool manual);
+  int setInbuiltAutomaticOilRadiatorManualMode(bool manual, int engineIndex);
+  int setInbuiltAutomaticWaterRadiatorManualMode(bool manual);
+  int setInbuiltAutomaticWaterRadiatorManualMode(bool manual, int engineIndex);
+  // The engine levers (EngineLevers.h); locked levers follow their master and take no signal.
+  int setEngineAxisSignal(int engine, int axis, double value, bool locked);
+  double getEngineAxisLimit_min(int engine, int axis) const;
+  double getEngineAxisLimit_max(int engine, int axis) const;
+  double getEngineAxisControl(int engine, int axis) const;
+  bool isEngineAxisReSet(int engine, int axis);
+  // The fuel system: selector (FuelSystem.h), pump, dump valve, drop tanks, the gauge's tank (−1 all).
+  int setFuelSelector(int selector);
+  int switchFuelPump();
+  int switchFuelDump();
+  int jettisonFuelTanks();
+  int setFuelIndicator(int tank);
   // ---- End of the engine-side commands. ----
 
 private:
