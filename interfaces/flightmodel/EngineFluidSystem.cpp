@@ -20,8 +20,20 @@ CEngineFluidSystem::CEngineFluidSystem(const SFluidSpec& spec) : m_Spec(spec), m
 
 void CEngineFluidSystem::hitHole(double leak)
 {
-  if (std::isfinite(leak) && leak > 0.0)
-    m_dLeak += leak;
+  if (!std::isfinite(leak) || !(leak > 0.0))
+    return;
+  m_dLeak += leak;
+  m_bHoled = true;
+  m_Damage.damage(HOLE_DAMAGE);
+}
+
+void CEngineFluidSystem::checkRepaired()
+{
+  if (!m_bHoled || m_Damage.isNeedToRepair())
+    return;
+  m_bHoled = false;
+  m_dLeak = 0.0;
+  m_dQuantity = m_Spec.m_dCapacity;
 }
 
 void CEngineFluidSystem::setTemperature(double kelvin)
@@ -60,7 +72,8 @@ void CEngineFluidSystem::repair(double share)
   m_Damage.repair(v);
   m_dLeak *= 1.0 - v;
   if (v >= 1.0)
-    m_dLeak = 0.0, m_dQuantity = m_Spec.m_dCapacity;
+    m_bHoled = true;
+  checkRepaired();
 }
 
 void CEngineFluidSystem::drain(double kilograms)
@@ -79,6 +92,7 @@ double CEngineFluidSystem::calcCooling(const SEngineAir& air) const
 
 void CEngineFluidSystem::simulate(double heat, const SEngineAir& air, double dt)
 {
+  checkRepaired();
   drain(m_dLeak * dt);
   if (!m_bManual)
     m_dShutterControl = std::clamp(0.5 + (m_dTemperature - m_Spec.m_dNominalTemperature) / AUTOMATIC_SPAN, 0.0, 1.0);

@@ -36,6 +36,7 @@ public:
   static constexpr double SHUTTER_RATE = 0.25;
   // The cooling's share left with an empty radiator: the engine still sheds some heat.
   static constexpr double LEAST_COOLING = 0.02;
+  static constexpr double HOLE_DAMAGE = 0.1;
 
   explicit CEngineFluidSystem(const SFluidSpec& spec);
   virtual ~CEngineFluidSystem() = default;
@@ -44,7 +45,9 @@ public:
   double getQuantity() const { return m_dQuantity; }
   // kg per second.
   double getLeak() const { return m_dLeak; }
-  // A hole leaking this many kg a second more (finite, positive values only).
+  // A hole leaking this many kg a second more (finite, positive values only); each hole takes
+  // HOLE_DAMAGE of the system's life, and the system whole again (its damage model repaired, by
+  // repair or directly) has its holes sealed and its fluid refilled.
   void hitHole(double leak);
   double getTemperature() const { return m_dTemperature; }
   double getNominalTemperature() const { return m_Spec.m_dNominalTemperature; }
@@ -81,6 +84,8 @@ protected:
   // The derived systems' own step after the common one.
   virtual void simulateFluid(const SEngineAir&, double) {}
   void drain(double kilograms);
+  // Seals the holes and refills once the damage model is whole again.
+  void checkRepaired();
 
   SFluidSpec m_Spec;
   double m_dQuantity;
@@ -90,6 +95,7 @@ protected:
   double m_dShutterControl = 0.5;
   int m_iDirection = 0;
   bool m_bManual = false;
+  bool m_bHoled = false;
   CDamageModel m_Damage;
 };
 } // namespace TVK

@@ -38,7 +38,10 @@ RESULT CFuelSystem::setFuel(double fuel, bool)
 
 void CFuelSystem::hitHole(double leak)
 {
-  if (std::isfinite(leak) && leak > 0.0 && m_dFuel > 0.0)
+  if (!std::isfinite(leak) || !(leak > 0.0))
+    return;
+  m_Damage.damage(HOLE_DAMAGE);
+  if (m_dFuel > 0.0)
     m_dLeak += leak;
 }
 
@@ -121,6 +124,8 @@ void CFuelSystem::repair(double share)
 
 void CFuelSystem::simulate(double dt)
 {
+  if (!m_Damage.isNeedToRepair())
+    m_dLeak = 0.0;
   drain((m_dLeak + (m_bDump ? DUMP_RATE : 0.0)) * dt);
 }
 } // namespace TVK

@@ -23,6 +23,7 @@ public:
   static constexpr double FUEL_DENSITY = 0.72;
   // The dump valve lets out this many kg a second.
   static constexpr double DUMP_RATE = 5.0;
+  static constexpr double HOLE_DAMAGE = 0.1;
 
   explicit CFuelSystem(const std::vector<STankData>& tanks);
 
@@ -38,7 +39,9 @@ public:
   // The flag is accepted for the callers' sake and changes nothing; the amount is held within
   // 0 .. capacity and shared out by the tanks' capacities. RESULT_BAD_INPUT for a non-finite one.
   RESULT setFuel(double fuel, bool flag);
-  // A hole leaking this many kg a second more (finite, positive values only).
+  // A hole leaking this many kg a second more (finite, positive values only); each hole takes
+  // HOLE_DAMAGE of the system's life, and the system whole again (its damage model repaired, by
+  // repair or directly) has its holes sealed.
   void hitHole(double leak);
   // The fuel burns at once: answers the kg that went, the tanks left empty and sealed.
   double explosion();

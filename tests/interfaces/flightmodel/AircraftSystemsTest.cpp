@@ -291,3 +291,38 @@ TEST_F(TurboJetTest, ThrustFollowsTheRPMAndASlammedThrottleStallsTheCompressor)
   EXPECT_GT(engine->getEngineTemperature(), 900.0);
 }
 } // namespace
+
+namespace
+{
+// The ground crew repairs a system through its damage model: whole again, its holes are sealed
+// (and an engine's oil or water refilled; fuel waits for the refuelling).
+TEST_F(AircraftSystemsTest, ADamageModelRepairedWholeSealsTheHoles)
+{
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 2000.0, 130.0);
+  CEngine* engine = plane->getPointerToEngine(1);
+  COilSystem* oil = engine->getPointerToOilSystem();
+  CFuelSystem* fuel = plane->getPointerToFuelSystem();
+  oil->hitHole(0.5, false);
+  fuel->hitHole(0.5);
+  EXPECT_DOUBLE_EQ(oil->getDamageModel().getLife(), 1.0 - CEngineFluidSystem::HOLE_DAMAGE);
+  EXPECT_DOUBLE_EQ(fuel->getDamageModel().getLife(), 1.0 - CFuelSystem::HOLE_DAMAGE);
+  fly(*plane, 10.0);
+  EXPECT_NEAR(oil->getOil(), 50.0 - 5.0, 0.01);
+  const double fuelLeft = fuel->getFuel();
+  oil->getDamageModel().repair(0.5);
+  fuel->getDamageModel().repair(0.5);
+  fly(*plane, 0.02);
+  EXPECT_DOUBLE_EQ(oil->getOilLeak(), 0.5) << "half a repair seals nothing";
+  EXPECT_DOUBLE_EQ(fuel->getFuelLeak(), 0.5);
+  oil->getDamageModel().repair(1.0);
+  fuel->getDamageModel().repair(1.0);
+  fly(*plane, 0.02);
+  EXPECT_DOUBLE_EQ(oil->getOilLeak(), 0.0);
+  EXPECT_DOUBLE_EQ(oil->getOil(), 50.0);
+  EXPECT_FALSE(oil->isNeedToRepair());
+  EXPECT_DOUBLE_EQ(fuel->getFuelLeak(), 0.0);
+  EXPECT_FALSE(fuel->isNeedToRepair());
+  EXPECT_LT(fuel->getFuel(), fuelLeft) << "the engine burns on; the tanks are not refilled";
+}
+} // namespace
