@@ -63,6 +63,21 @@ void CAECS::engineStopped(bool failure)
     finish(AECS_STATE_OFF);
 }
 
+double CAECS::getStateValue() const
+{
+  if (m_iState == AECS_STATE_RUNNING)
+    return 1.0;
+  if (m_iState != AECS_STATE_STARTING)
+    return 0.0;
+  int count = 0;
+  const SStep* steps = procedure(count);
+  const double total = m_bHot ? m_dHotTime : m_dColdTime;
+  double done = 0.0;
+  for (int i = 0; i < m_iStep; ++i)
+    done += steps[i].m_dShare;
+  return total > 0.0 ? std::clamp(done + m_dTimer / total, 0.0, 1.0) : 0.0;
+}
+
 void CAECS::setCondition(double condition)
 {
   if (std::isfinite(condition))

@@ -60,6 +60,8 @@ public:
   unsigned getStartMode() const { return m_uMode; }
   unsigned getStartAnimationMode() const { return m_uStep; }
   int getState() const { return m_iState; }
+  // 0..1: 1 running, the share of the start done while starting, 0 otherwise.
+  double getStateValue() const;
   // 1 after a start command, 0 after a stop.
   bool getLastEngineCommand() const { return m_bLastCommand; }
   bool isStartEngineCommandFailed() const { return m_bStartFailed; }

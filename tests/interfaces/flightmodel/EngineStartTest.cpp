@@ -77,6 +77,7 @@ TEST_F(EngineStartTest, ColdAndHotStartsRunTheirStepsToARunningEngineWithinTheSt
     EXPECT_LE(took, c.m_dStartTime + 0.04);
     EXPECT_GE(took, c.m_dStartTime - 0.04);
     EXPECT_EQ(unit->getState(), AECS_STATE_RUNNING);
+    EXPECT_DOUBLE_EQ(unit->getStateValue(), 1.0);
     EXPECT_FALSE(unit->isStartEngineCommandFailed());
     EXPECT_FALSE(unit->isEngineFailure());
     EXPECT_DOUBLE_EQ(unit->getCondition(), 1.0);
@@ -92,11 +93,13 @@ TEST_F(EngineStartTest, TheStarterWindsItsFlywheelThenClutchesIt)
   const CStarter* starter = engine->getPointerToStarter();
   engine->startEngine();
   bool startSound = false, clutchSound = false, engaged = false;
-  double fastest = 0.0, reading = 0.0;
+  double fastest = 0.0, reading = 0.0, halfway = -1.0;
   const CAECS* unit = engine->getPointerToAECS();
-  for (double time = 0.0; time < 12.0; time += 0.02)
+  for (int step = 1; step <= 600; ++step)
   {
     plane->simulate(0.02);
+    if (step == 300)
+      halfway = unit->getStateValue();
     startSound |= starter->getStarterStartSoundVolume() > 0.0;
     clutchSound |= starter->isStarterClutchSound();
     engaged |= starter->isEngaged();
@@ -104,6 +107,7 @@ TEST_F(EngineStartTest, TheStarterWindsItsFlywheelThenClutchesIt)
     if (unit->getStartAnimationMode() == 8)
       reading = unit->getStartReading();
   }
+  EXPECT_NEAR(halfway, 0.5, 0.01) << "the unit's state value: the share of the start done";
   EXPECT_TRUE(startSound);
   EXPECT_TRUE(clutchSound);
   EXPECT_TRUE(engaged);
