@@ -38,6 +38,18 @@ void CEngine::setThrottle(double throttle)
     m_dThrottle = std::clamp(throttle, 0.0, 1.0);
 }
 
+void CEngine::setInCowlShutterControl(double control)
+{
+  if (std::isfinite(control))
+    m_dInCowl = std::clamp(control, 0.0, 1.0);
+}
+
+void CEngine::setOutCowlShutterControl(double control)
+{
+  if (std::isfinite(control))
+    m_dOutCowl = std::clamp(control, 0.0, 1.0);
+}
+
 double CEngine::getVibrationAmplitude() const
 {
   const double max = m_Data.m_dMaxRPM > 0.0 ? m_Data.m_dMaxRPM : 1.0;

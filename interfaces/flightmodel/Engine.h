@@ -63,6 +63,11 @@ public:
   double getThrottle() const { return m_dThrottle; }
   void setBoostControl(bool on) { m_bBoost = on; }
   bool getBoostControl() const { return m_bBoost; }
+  // The cowl gills (an air-cooled piston's heads): in and out controls, the out one opens them.
+  double getInCowlShutterControl() const { return m_dInCowl; }
+  double getOutCowlShutterControl() const { return m_dOutCowl; }
+  void setInCowlShutterControl(double control);
+  void setOutCowlShutterControl(double control);
   // 0..1: the engine's health (its damage model's life).
   double getEfficiency() const { return m_Damage.getLife(); }
   // 0..1, above 0.5 heavy.
@@ -152,6 +157,8 @@ protected:
   double m_dRPM = 0.0;
   double m_dThrottle = 0.0;
   bool m_bBoost = false;
+  double m_dInCowl = 0.5;
+  double m_dOutCowl = 0.5;
   double m_dBoostTime = 0.0;
   double m_dSmoke = 0.0;
   int m_iCriticalMode = CRITICAL_MODE_NONE;

@@ -57,9 +57,9 @@ double CEngineLevers::getControl(const CEngine& engine, int axis)
   case ENGINE_AXIS_PROP_PITCH:
     return p->getPointerToAirscrew()->getPitch().m_dControl;
   case ENGINE_AXIS_IN_COWL_SHUTTER:
-    return p->getInCowlShutterControl();
+    return engine.getInCowlShutterControl();
   case ENGINE_AXIS_OUT_COWL_SHUTTER:
-    return p->getOutCowlShutterControl();
+    return engine.getOutCowlShutterControl();
   case ENGINE_AXIS_OIL_RADIATOR:
     return engine.getPointerToOilSystem()->getShutterControl();
   default:
@@ -85,10 +85,10 @@ bool CEngineLevers::setSignal(CEngine& engine, int axis, double value)
     p->getPointerToAirscrew()->getPitch().m_dControl = v;
     break;
   case ENGINE_AXIS_IN_COWL_SHUTTER:
-    p->setInCowlShutterControl(v);
+    engine.setInCowlShutterControl(v);
     break;
   case ENGINE_AXIS_OUT_COWL_SHUTTER:
-    p->setOutCowlShutterControl(v);
+    engine.setOutCowlShutterControl(v);
     break;
   case ENGINE_AXIS_OIL_RADIATOR:
     if (engine.getPointerToOilSystem()->getInbuiltAutomaticRadiatorManualMode())

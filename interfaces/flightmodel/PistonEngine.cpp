@@ -43,18 +43,6 @@ void CPistonEngine::setMixtureControl(double mixture)
     m_dMixture = std::clamp(mixture, 0.0, 1.0);
 }
 
-void CPistonEngine::setInCowlShutterControl(double control)
-{
-  if (std::isfinite(control))
-    m_dInCowl = std::clamp(control, 0.0, 1.0);
-}
-
-void CPistonEngine::setOutCowlShutterControl(double control)
-{
-  if (std::isfinite(control))
-    m_dOutCowl = std::clamp(control, 0.0, 1.0);
-}
-
 double CPistonEngine::calcAltitudeThrottle(double density) const
 {
   if (!(density > 0.0))

@@ -78,11 +78,6 @@ public:
   void setMixtureControl(double mixture);
   bool isMixtureHandOperated() const { return false; }
   double getBestMixture() const { return BEST_MIXTURE; }
-  // The cowl gills of an air-cooled engine: in and out controls, the out one opens them.
-  double getInCowlShutterControl() const { return m_dInCowl; }
-  double getOutCowlShutterControl() const { return m_dOutCowl; }
-  void setInCowlShutterControl(double control);
-  void setOutCowlShutterControl(double control);
   double getEngineDetonationSoundVolume() const { return 0.0; }
 
   void place(bool running, bool warm, const SEngineAir& air) override;
@@ -105,8 +100,6 @@ private:
   int m_iIgnitionMode = IGNITION_OFF;
   bool m_bBlip = false;
   double m_dMixture = BEST_MIXTURE;
-  double m_dInCowl = 0.5;
-  double m_dOutCowl = 0.5;
   double m_dAltitudeThrottle = 1.0;
   double m_dManifoldPressure = 101325.0;
   double m_dPower = 0.0;
