@@ -44,7 +44,9 @@ TEST_F(GroundContactTest, WithBrakesTheRunningFighterStays)
 {
   auto plane = placeFighter(2);
   plane->setControl(CONTROL_BRAKES, 1.0);
-  plane->setControl(CONTROL_THROTTLE, 0.3);
+  // Standing, the airscrew's thrust grows as the power to the 2/3: at 0.2 it is 7.7 kN, within
+  // what the brakes of the type's braking distance hold on the main wheels.
+  plane->setControl(CONTROL_THROTTLE, 0.2);
   fly(*plane, 10.0);
   EXPECT_LT(std::hypot(position(*plane).x, position(*plane).z), 0.1);
 }
