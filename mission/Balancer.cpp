@@ -95,7 +95,7 @@ void CBalancer::weighCoalitions()
   m_Powers.fill(0.0f);
   for (CPhysicsBody* body : m_pHost->getBodies())
   {
-    if (!body || !watchesBody(body->getObjectType()) || (body->getInfoFlags() & PLAYER_INFO_FLAG) == 0)
+    if (!body || !watchesBody(body->getObjectType()) || (body->getInfoFlags() & BIF_PLAYER) == 0)
       continue;
     const std::size_t c = std::size_t(coalitionOf(body->getAttr().m_CountryID));
     ++m_Counts[c];

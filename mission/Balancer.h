@@ -2,6 +2,8 @@
 // Keeps the coalitions of a dogfight even: once a simulated second it weighs the player craft of
 // each coalition and closes the spawn airfields of a coalition that has grown too strong. One
 // balancer watches aircraft and their airfields, another vehicles and their fields.
+#include "objects/InfoFlags.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -21,7 +23,6 @@ public:
   static constexpr const char* CONFIG_PATH = "Luascripts/CBalancer.cfg";
   static constexpr std::int32_t PERIOD = 50;
   static constexpr std::int32_t COALITIONS = 5;
-  static constexpr std::int32_t PLAYER_INFO_FLAG = 1;
   static constexpr std::int32_t SPAWN_VEHICLES = 2;
   static constexpr std::int32_t SPAWN_AIRCRAFT = 3;
 

@@ -68,7 +68,7 @@ bool isPlane(const CPhysicsBody& body)
 
 bool carriesCargo(const CPhysicsBody& body)
 {
-  return isPlane(body) && (body.getInfoFlags() & CComplexTrigger::CARGO_INFO_FLAG) != 0;
+  return isPlane(body) && (body.getInfoFlags() & BIF_CARGO) != 0;
 }
 
 bool isAirborne(const CPhysicsBody& body)
@@ -77,10 +77,6 @@ bool isAirborne(const CPhysicsBody& body)
   return aircraft && aircraft->isAirborne();
 }
 
-bool isVehicleType(std::int32_t type)
-{
-  return (type >= GOT_AEROSTAT && type <= GOT_STATIC_VEHICLE) || type == GOT_SUBMARINE || type == GOT_PHYS_PLATFORM;
-}
 } // namespace
 
 std::uint32_t CComplexTrigger::filterBit(std::int32_t code)
@@ -200,7 +196,9 @@ bool CComplexTrigger::isWatched(CPhysicsBody* body) const
   const std::int32_t type = body->getObjectType();
   if ((m_uEventsFilter & PARATROOPER_BIT) && type == GOT_BOT)
     return isParatrooper(*body);
-  const bool watched = (m_bCheckVehicles && isVehicleType(type)) || (m_bCheckPlanes && type == GOT_PLANE);
+  // Balloons and airships count as vehicles here.
+  const bool vehicle = type == GOT_AEROSTAT || type == GOT_AIRSHIP || isVehicleObjectType(type);
+  const bool watched = (m_bCheckVehicles && vehicle) || (m_bCheckPlanes && type == GOT_PLANE);
   if (!watched)
     return false;
   if (type == GOT_PLANE && !matchesPathList(m_ObjectScripts, body->getConfigFileName()))

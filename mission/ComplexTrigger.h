@@ -3,6 +3,7 @@
 // reports what happens to them (appearing, entering, leaving, resting, damage, firing, releases)
 // to the mission script as complex trigger events.
 #include "base/QuickVector.h"
+#include "objects/InfoFlags.h"
 #include "objects/PhysicsBody.h"
 
 #include <cstdint>
@@ -83,7 +84,6 @@ public:
   // Commands of the damage component and the guns: health 0..1, shots fired.
   static constexpr std::int32_t HEALTH_COMMAND = 15000;
   static constexpr std::int32_t SHOT_COUNT_COMMAND = 20006;
-  static constexpr std::int32_t CARGO_INFO_FLAG = 0x100;
   static constexpr std::size_t FILTER_TEXT = 255;
 
   CComplexTrigger(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);

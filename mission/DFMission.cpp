@@ -82,11 +82,7 @@ void CDFMission::handleControlCommand(std::int32_t command)
   }
   // No lobby: the world is set up and play begins at once.
   setupWorld(true);
-  if (MissionManagerSpace::MissionScenarioProcessor* processor =
-        getMissionManager() ? getMissionManager()->getMSP() : nullptr)
-    processor->startProcess();
-  transferScriptMessage(-1, nullptr, MissionManagerSpace::MSPM_TR_MISSIONBEGIN, nullptr);
-  requestLogPart(true, false);
+  beginScript();
   stampStateStart();
   setServerState(GMS_STARTED_ASSIGNS);
 }

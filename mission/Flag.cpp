@@ -38,23 +38,26 @@ constexpr float MIN_COMMAND_HEIGHT = 0.00001f;
 constexpr float MAX_COMMAND_HEIGHT = 0.99999f;
 constexpr float HEIGHT_SEND_STEP = 0.01f;
 
+// In [-π, π] in one step, whatever the angle: a heading from a packet may be anything.
 float wrapPi(float angle)
 {
-  while (angle > PI)
-    angle -= TWO_PI;
-  while (angle < -PI)
-    angle += TWO_PI;
+  if (!std::isfinite(angle))
+    return 0.0f;
+  if (angle > PI || angle < -PI)
+    angle = std::remainder(angle, TWO_PI);
   return angle;
 }
 
-bool isVehicleType(std::int32_t type)
+bool allFinite(const SFlagPlacement& tail)
 {
-  return (type >= GOT_VEHICLE && type <= GOT_STATIC_VEHICLE) || type == GOT_SUBMARINE || type == GOT_PHYS_PLATFORM;
+  const float values[] = {tail.m_Orientation[0], tail.m_Orientation[1], tail.m_Orientation[2], tail.m_fRadius,
+                          tail.m_fHeight,        tail.m_fCaptureRate,   tail.m_fSmoothing};
+  return std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); });
 }
 
 bool isAlive(const CPhysicsBody& body)
 {
-  return (body.getInfoFlags() & CFlag::ALIVE_INFO_FLAG) != 0;
+  return (body.getInfoFlags() & BIF_ALIVE) != 0;
 }
 
 double horizontalSquared(const Vec3d& a, const Vec3d& b)
@@ -208,7 +211,7 @@ bool CFlag::countsCraft(const CPhysicsBody& body) const
   const CPhysicsBody* parent = body.getParentBody();
   const bool aircraft = type == GOT_PLANE || (type == GOT_VEHICLE_TURRET && parent &&
                                               parent->getObjectType() == GOT_PLANE && isAlive(*parent));
-  return (m_bCountPlanes && aircraft) || (m_bCountVehicles && isVehicleType(type));
+  return (m_bCountPlanes && aircraft) || (m_bCountVehicles && isVehicleObjectType(type));
 }
 
 bool CFlag::isInZone(const CPhysicsBody& body) const
@@ -265,7 +268,7 @@ float CFlag::evaluateCapture(std::int16_t& country, std::int32_t& coalition)
         ++airfields[c];
       if (!isAlive(*body))
         continue;
-      if ((body->getInfoFlags() & PLAYER_INFO_FLAG) && (type == GOT_PLANE || type == GOT_VEHICLE_TURRET))
+      if ((body->getInfoFlags() & BIF_PLAYER) && (type == GOT_PLANE || type == GOT_VEHICLE_TURRET))
         ++players[c];
       if (countsCraft(*body) && isInZone(*body))
       {
@@ -422,7 +425,7 @@ void CFlag::readPlacement(CNetPacket* packet)
 {
   CStaticBody::readPlacement(packet);
   SFlagPlacement tail;
-  if (!packet || !takeField(packet, tail))
+  if (!packet || !takeField(packet, tail) || !allFinite(tail))
     return;
   setOrientation(tail.m_Orientation[0], tail.m_Orientation[1], tail.m_Orientation[2], getOrientationAngle(3));
   m_dRadius = tail.m_fRadius;

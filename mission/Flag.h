@@ -3,6 +3,7 @@
 // stay in its zone lower it; at the bottom it passes to the strongest country there, whose craft
 // raise it again. Height, owner and direction of movement are replicated with the placement,
 // reported to the mission script and drive the flag's animation.
+#include "objects/InfoFlags.h"
 #include "objects/StaticBody.h"
 
 #include <cstddef>
@@ -50,9 +51,6 @@ class CFlag : public CStaticBody
 {
 public:
   static constexpr int COALITIONS = 5;
-  // Info flags of a body: flown by a player, alive.
-  static constexpr std::int32_t PLAYER_INFO_FLAG = 1;
-  static constexpr std::int32_t ALIVE_INFO_FLAG = 8;
   // Collision category of a flag, which takes part in ground contact.
   static constexpr std::int32_t FLAG_CONTACT_MASK = 9;
   // Seconds of speed factor 1 for the whole staff.

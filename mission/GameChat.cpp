@@ -33,7 +33,6 @@ constexpr std::int32_t OUT_CHAT_TEXT = 34;
 constexpr char CREATE_PACKET[] = "GccPack";
 constexpr std::uint32_t MAX_TEMPLATE_NAME = 128;
 constexpr std::size_t MAX_VARIABLES = 255;
-constexpr std::int32_t SERVER_MODE = 1;
 
 // A text of a log line stays on one line.
 std::string oneLine(const std::string& text)
@@ -197,8 +196,10 @@ void CGameChat::openChatLog(const char* path)
 
 std::string CGameChat::fromSender(const CNetPacket& packet, std::string text) const
 {
+  // Every peer names a client's line after the hub-stamped sender: a line from the host (its
+  // notices) keeps its own.
   const int sender = packet.sender();
-  if (!m_pHost || m_pHost->getNetMode() != SERVER_MODE || sender == 0)
+  if (!m_pHost || sender == 0)
     return text;
   CGameMission* mission = m_pHost->getMission();
   const SPlayerRecord* player = mission ? mission->findPlayer(sender) : nullptr;

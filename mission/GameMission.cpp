@@ -218,6 +218,7 @@ void CGameMission::setSlotCount(int count)
 void CGameMission::update(double dt)
 {
   CNetSimulated::update(dt);
+  flushPlayerState();
   if (!m_pMissionManager)
   {
     m_bForce = 0;
@@ -431,16 +432,26 @@ void CGameMission::assignStep()
   m_uStateStart = tickCount();
 }
 
+void CGameMission::beginScript()
+{
+  // Once a mission: a dogfight begins its script at the start, before the group step.
+  if (m_bScriptBegun)
+    return;
+  m_bScriptBegun = true;
+  if (MissionManagerSpace::MissionScenarioProcessor* processor =
+        m_pMissionManager ? m_pMissionManager->getMSP() : nullptr)
+    processor->startProcess();
+  transferScriptMessage(-1, nullptr, MissionManagerSpace::MSPM_TR_MISSIONBEGIN, nullptr);
+  requestLogPart(true, false);
+}
+
 void CGameMission::groupsInitStep()
 {
   if (!isOwner())
     return;
   // A member reports its group through its command monitor (command 10000); until the command
   // monitors land no member could, so none is waited for.
-  if (MissionManagerSpace::MissionScenarioProcessor* processor = m_pMissionManager->getMSP())
-    processor->startProcess();
-  transferScriptMessage(-1, nullptr, MissionManagerSpace::MSPM_TR_MISSIONBEGIN, nullptr);
-  requestLogPart(true, false);
+  beginScript();
   refreshVoteEligibility();
   setServerState(GMS_STARTED);
 }

@@ -13,7 +13,9 @@
 #include "mission/MapIcon.h"
 #include "mission/PhraseQueue.h"
 #include "mission/RadioSpeaker.h"
+#include "mission/SenderBudget.h"
 #include "objects/AnimationVal.h"
+#include "objects/InfoFlags.h"
 #include "objects/NetSimulated.h"
 
 #include <algorithm>
@@ -241,8 +243,12 @@ public:
   static constexpr std::uint32_t SHUTDOWN_STEPS = 500;
   // Peer hits stamped this many steps before the body's count are dropped.
   static constexpr std::int32_t OUTDATED_HIT_TICKS = 200;
-  // Info flag of a craft whose mission name begins with "NOICON": no map icon.
-  static constexpr std::int32_t INFO_NO_ICON = 0x10;
+  // A peer's votes that change a tally: 8 at once, then one every 2 s (each sends the player
+  // state to every peer). Its outdated-hit notices: 5 at once, then one every 5 s.
+  static constexpr std::int32_t VOTE_BURST = 8;
+  static constexpr std::uint32_t VOTE_STEPS = 100;
+  static constexpr std::int32_t NOTICE_BURST = 5;
+  static constexpr std::uint32_t NOTICE_STEPS = 250;
   static constexpr std::int32_t CMD_SPOTTER = 30000;
   // Steps between two map-icon lists.
   static constexpr std::uint32_t MAP_ICON_STEPS = 250;
@@ -374,7 +380,11 @@ public:
   virtual void broadcastPlayerList();
   void updateReadyFlag();
   void reserveCraftSlot(int sender, const SStructMessage& message);
+  // Writes the player-state packet; it leaves at once, or at the next step when one left in this.
   void sendPlayerState();
+  void flushPlayerState();
+  // Starts the mission script, sends it the mission's begin and asks for a log part: once.
+  void beginScript();
   void postPlayerRecords();
   void postPlayerNames();
   void refreshPings();
@@ -775,6 +785,13 @@ private:
   float m_fMissionTime = 0.0f;
   float m_fClockTime = 0.0f;
   std::uint32_t m_uStateSequence = 0;
+  // At most one player-state packet leaves a step; a later change of the step waits for the next.
+  bool m_bStateSent = false;
+  bool m_bStateDeferred = false;
+  bool m_bScriptBegun = false;
+  // Votes that change something, and the outdated-hit notices, that one peer may cause.
+  CSenderBudget m_VoteBudget{VOTE_BURST, VOTE_STEPS};
+  CSenderBudget m_NoticeBudget{NOTICE_BURST, NOTICE_STEPS};
   std::uint32_t m_uCreateRequests = 0;
   std::int8_t m_iLocalCoalition = 0;
   std::int32_t m_iLocalCountry = -1;

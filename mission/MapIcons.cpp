@@ -25,23 +25,16 @@ namespace
 constexpr std::int32_t MOUT_MAP_ICONS = 4;
 constexpr std::int32_t GROUP_COMMAND = 10000;
 constexpr std::int32_t BALLOON_TYPE = 2;
-constexpr std::int32_t PLAYER_INFO_FLAG = 1;
 // A peer never takes more icons than this.
 constexpr std::uint32_t MAX_MAP_ICONS = 1 << 16;
 // Bytes one coded byte can stand for at most: a run of 257 equal bytes costs more than 8 bits.
 constexpr std::uint64_t MAX_BYTES_PER_CODED_BYTE = 257;
 
-bool isVehicleType(std::int32_t type)
-{
-  return type == GOT_VEHICLE || type == GOT_SHIP || type == GOT_TANK || type == GOT_STATIC_VEHICLE ||
-         type == GOT_SUBMARINE || type == GOT_PHYS_PLATFORM;
-}
-
 bool hasMapIcon(const CPhysicsBody& body)
 {
   const std::int32_t type = body.getObjectType();
-  return type == GOT_PLANE || isVehicleType(type) || type == BALLOON_TYPE || type == GOT_AIRFIELD ||
-         type == GOT_FLAG || (type == GOT_VEHICLE_TURRET && (body.getInfoFlags() & PLAYER_INFO_FLAG));
+  return type == GOT_PLANE || isVehicleObjectType(type) || type == BALLOON_TYPE || type == GOT_AIRFIELD ||
+         type == GOT_FLAG || (type == GOT_VEHICLE_TURRET && (body.getInfoFlags() & BIF_PLAYER));
 }
 
 // The fields every icon has: ids, type, place, name and flags of the body.
@@ -84,7 +77,7 @@ void CGameMission::addMapIcon(CPhysicsBody& body)
     icon.m_uStations = std::uint8_t(std::min<std::size_t>(controlled->getSeats().size(), SMapIcon::MAX_STATIONS));
     if (controlled->areSeatsLocked())
       icon.m_uFlags |= SMapIcon::FLAG_SEAT;
-    if (body.getInfoFlags() & PLAYER_INFO_FLAG)
+    if (body.getInfoFlags() & BIF_PLAYER)
       icon.m_uFlags |= SMapIcon::FLAG_PLAYER;
   }
   const auto* source = dynamic_cast<const IMapIconSource*>(&body);
@@ -112,7 +105,7 @@ void CGameMission::addMapIcon(CPhysicsBody& body)
     icon.m_uCallSign = source ? source->getIconCallSign() : 0;
     break;
   default:
-    if (isVehicleType(body.getObjectType()) && source)
+    if (isVehicleObjectType(body.getObjectType()) && source)
       icon.m_uExtra = source->getIconExtraByte();
     break;
   }

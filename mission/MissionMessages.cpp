@@ -341,7 +341,7 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
   case 39:
     if (SPlayerRecord* player = findPlayer(sender);
         isOwner() && player && message.m_iParam1 >= 0 && message.m_iParam1 <= 4 &&
-        player->m_iCoalition != message.m_iParam1)
+        player->m_iCoalition != message.m_iParam1 && m_VoteBudget.take(sender, m_uSteps))
     {
       player->m_iCoalition = std::int8_t(message.m_iParam1);
       sendPlayerState();
@@ -452,6 +452,9 @@ void CGameMission::receivePackedHits(std::int32_t sender, const SStructMessage& 
   const std::int32_t age = target->getUpdateCount() - message.m_iParam2;
   if (message.m_iParam2 >= 0 && age >= OUTDATED_HIT_TICKS)
   {
+    // Every peer reads the notice: a peer sending stale hits in a loop is heard only now and then.
+    if (!m_NoticeBudget.take(sender, m_uSteps))
+      return;
     // The shooter of the first record names the player; without a whole record there is none.
     const char* shooterName = "???";
     SPackedHit first;

@@ -404,7 +404,23 @@ void CGameMission::sendPlayerState()
   writeRulesState(packet);
   packet->add(4, &m_uStateSequence);
   packet->close();
+  // A burst of changes in one step leaves as its last state, at the start of the next.
+  if (m_bStateSent)
+  {
+    m_bStateDeferred = true;
+    return;
+  }
+  m_bStateSent = true;
   send(channel, NET_TARGET_ALL, DELIVERY_MS);
+}
+
+void CGameMission::flushPlayerState()
+{
+  m_bStateSent = false;
+  if (!m_bStateDeferred)
+    return;
+  m_bStateDeferred = false;
+  sendPlayerState();
 }
 
 bool CGameMission::readPlayerState(CNetPacket* packet)

@@ -68,24 +68,31 @@ void CGameMission::castVote(int kind, std::int32_t voter, const std::string& use
     return;
   const std::int8_t voterCoalition = voterRecord->m_iCoalition;
   const std::string voterName = voterRecord->m_sName;
+  // Only a vote that changes a tally goes to every peer, and a peer's changes are budgeted.
+  bool changed = false;
   for (SPlayerRecord& target : m_Players)
   {
     if (userId != std::string(target.m_sUserId, strnlen(target.m_sUserId, sizeof(target.m_sUserId))))
       continue;
     std::set<std::int32_t>& voters = m_VoteMaps[kind][target.m_iClientId];
+    if (vote == (voters.count(voter) != 0))
+      continue;
+    if (!changed && !m_VoteBudget.take(voter, m_uSteps))
+      return;
+    changed = true;
     char text[320];
     if (vote)
     {
-      if (!voters.insert(voter).second)
-        continue;
+      voters.insert(voter);
       ++(target.*f.m_pVotes);
       if (target.m_iCoalition == voterCoalition)
         ++(target.*f.m_pCoalitionVotes);
       std::snprintf(text, sizeof(text), f.m_sVote, voterName.c_str(), target.m_sName);
       m_pHost->postSystemChat(text, "system");
     }
-    else if (voters.erase(voter))
+    else
     {
+      voters.erase(voter);
       std::snprintf(text, sizeof(text), f.m_sDeVote, voterName.c_str(), target.m_sName);
       m_pHost->postSystemChat(text, "system");
       if (target.*f.m_pVotes > 0)
@@ -96,6 +103,8 @@ void CGameMission::castVote(int kind, std::int32_t voter, const std::string& use
       }
     }
   }
+  if (!changed)
+    return;
   sendPlayerState();
   evaluateVotes(kind);
 }

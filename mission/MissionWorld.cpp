@@ -262,7 +262,7 @@ void CGameMission::markNoIcon(CGameObject* object, const std::string& name) cons
 {
   auto* body = dynamic_cast<CPhysicsBody*>(object);
   if (body && name.compare(0, 6, "NOICON") == 0)
-    body->setInfoFlags(body->getInfoFlags() | INFO_NO_ICON);
+    body->setInfoFlags(body->getInfoFlags() | BIF_NO_ICON);
 }
 
 CGameObject* CGameMission::createDamageableStatic(MDamageableStatic* source)

@@ -9,6 +9,7 @@
 #include "interfaces/net/NetPacket.h"
 #include "objects/ObjectWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -111,8 +112,15 @@ void CStaticBody::readPlacement(CNetPacket* packet)
   if (!packet || packet->remaining() < PLACEMENT_PACKET_SIZE)
     return;
   std::uint8_t enabled = 0;
-  packet->take(int(sizeof(m_Placement)), &m_Placement);
+  SStaticPlacement placement;
+  packet->take(int(sizeof(placement)), &placement);
   packet->take(1, &enabled);
+  // A placement with a non-finite number would poison every test against this body.
+  const auto finite = [](auto v) { return std::isfinite(v); };
+  if (!std::all_of(std::begin(placement.m_Matrix), std::end(placement.m_Matrix), finite) ||
+      !std::all_of(std::begin(placement.m_Quaternion), std::end(placement.m_Quaternion), finite))
+    return;
+  m_Placement = placement;
   if ((enabled != 0) != isEnabled())
     setEnabled(enabled != 0);
 }

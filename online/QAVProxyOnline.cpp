@@ -9,6 +9,28 @@ namespace NetConsoleSpace
 namespace
 {
 
+// The reply comes from the network: a bad line is shown short, its binary bytes as \xHH.
+std::string excerpt(const std::string& line)
+{
+  constexpr std::size_t SHOWN = 80;
+  std::string text;
+  for (std::size_t i = 0; i < line.size() && i < SHOWN; ++i)
+  {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 || c >= 0x7F)
+    {
+      char escaped[5];
+      std::snprintf(escaped, sizeof(escaped), "\\x%02X", unsigned(c));
+      text += escaped;
+    }
+    else
+      text += char(c);
+  }
+  if (line.size() > SHOWN)
+    text += "...";
+  return text;
+}
+
 void removeLogFile(const SUVarValues& body, const std::string& logPath)
 {
   std::error_code ignored;
@@ -116,12 +138,21 @@ int CQAVProxyOnline::updateProxyList()
   clearList();
   std::string port = m_sPort;
   int count = 0;
+  int wrong = 0;
+  int beyond = 0;
   for (const std::string& line : splitText(text, '\n'))
   {
     std::vector<std::string> fields = splitText(line, ';');
     if (fields.size() != 2)
     {
-      std::printf("ERROR: wrong format [%s]\n", line.c_str());
+      if (wrong++ < MAX_WRONG_SHOWN)
+        std::printf("ERROR: wrong format [%s]\n", excerpt(line).c_str());
+      continue;
+    }
+    // Every host of the list is probed one by one: a long list would hold the login for ever.
+    if (count == MAX_PROXIES)
+    {
+      ++beyond;
       continue;
     }
     std::string host = fields[0];
@@ -137,6 +168,10 @@ int CQAVProxyOnline::updateProxyList()
     m_vList.push_back(proxy);
     ++count;
   }
+  if (wrong > MAX_WRONG_SHOWN)
+    std::printf("ERROR: %d more lines of wrong format\n", wrong - MAX_WRONG_SHOWN);
+  if (beyond > 0)
+    std::printf("ERROR: %d proxies past the first %d left out\n", beyond, MAX_PROXIES);
   return count;
 }
 

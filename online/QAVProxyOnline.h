@@ -19,6 +19,9 @@ public:
   void close() override;
   bool sendRequest(const std::string& action, const std::string& body, std::string& reply,
                    const std::string& logPath) override;
+  // At most MAX_PROXIES entries; at most MAX_WRONG_SHOWN bad lines are printed, each cut short.
+  static constexpr int MAX_PROXIES = 64;
+  static constexpr int MAX_WRONG_SHOWN = 5;
   int updateProxyList() override;
   const std::vector<CBaseQavProxy*>& getProxyList() override { return m_vList; }
   int ping() override;

@@ -1,6 +1,7 @@
 #include "recording/MLogger.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace SimulationSystem
@@ -32,10 +33,12 @@ void walkFormat(const char* format, const SLogValue* values, std::size_t count, 
   }
 }
 
-// Opens path and lets the base flush write into it; false when the file cannot be opened.
-bool flushInto(std::FILE*& file, const std::string& path, const char* mode, CMLogger& logger)
+// Opens path and lets the base flush write into it; false, with the reason, when the file cannot
+// be opened.
+bool flushInto(std::FILE*& file, const std::string& path, const char* mode, CMLogger& logger, std::string& error)
 {
   file = std::fopen(path.c_str(), mode);
+  error = file ? std::string() : std::string(std::strerror(errno));
   if (!file)
     return false;
   logger.CMLogger::flush();
@@ -49,7 +52,7 @@ void CMTextLogger::flush()
 {
   bool written = std::find(m_WrittenPaths.begin(), m_WrittenPaths.end(), getPath()) != m_WrittenPaths.end();
   m_bContinuing = written;
-  if (flushInto(m_pFile, getPath(), written ? "ab" : "wb", *this) && !written)
+  if (flushInto(m_pFile, getPath(), written ? "ab" : "wb", *this, m_sWriteError) && !written)
     m_WrittenPaths.push_back(getPath());
   m_bContinuing = false;
 }
@@ -85,7 +88,7 @@ void CMTextLogger::writeLine(std::int32_t tick, std::int32_t aType, const char* 
 
 void CMBinLogger::flush()
 {
-  flushInto(m_pFile, getPath(), "wb", *this);
+  flushInto(m_pFile, getPath(), "wb", *this, m_sWriteError);
 }
 
 void CMBinLogger::writeLine(std::int32_t tick, std::int32_t aType, const char* format, const SLogValue* values,

@@ -77,10 +77,13 @@ public:
   std::int32_t getMode() const { return m_iMode; }
   const std::string& getPath() const { return m_sPath; }
   std::size_t getQueuedCount() const { return m_Queue.size(); }
+  // Why the writer's last flush could not open its file (the queue then stays); empty when it did.
+  const std::string& getWriteError() const { return m_sWriteError; }
 
 protected:
   // Open only during a flush.
   std::FILE* m_pFile = nullptr;
+  std::string m_sWriteError;
   // Set by a writer that continues a file begun by an earlier flush: no second version line.
   bool m_bContinuing = false;
 

@@ -122,6 +122,9 @@ void CMissionLogs::newMission(std::int32_t missionType)
   std::vector<std::string> unreported = getUnreportedParts();
   m_Parts.clear();
   m_Tracks.clear();
+  // Parts never written go with the mission they belong to.
+  m_Waiting.clear();
+  m_bTextFailureReported = m_bBinFailureReported = false;
   std::int32_t mode = logModeOf(missionType);
   for (CMLogger* logger : {static_cast<CMLogger*>(m_pTextLogger.get()), static_cast<CMLogger*>(m_pBinLogger.get())})
     if (logger)
@@ -143,6 +146,7 @@ void CMissionLogs::newPart(std::int32_t index, const char* name, bool final)
     createFolder(folder);
     m_pTextLogger->setPath(folder + name + ".txt");
     m_pTextLogger->flush();
+    checkWritten(*m_pTextLogger, m_bTextFailureReported);
   }
   if (m_Parts.count(index))
     return;
@@ -150,17 +154,57 @@ void CMissionLogs::newPart(std::int32_t index, const char* name, bool final)
   std::string path = folder + name + ".mlg";
   m_Parts[index].m_sFileName = path;
   createFolder(folder);
-  m_pBinLogger->setPath(path);
-  m_pBinLogger->flush();
+  m_Waiting.push_back({index, path, final});
+  writeWaitingParts();
+}
+
+void CMissionLogs::writeWaitingParts()
+{
+  // The first waiting part takes every event queued since; the others hold their version line.
+  while (!m_Waiting.empty())
+  {
+    m_pBinLogger->setPath(m_Waiting.front().m_sPath);
+    m_pBinLogger->flush();
+    if (!checkWritten(*m_pBinLogger, m_bBinFailureReported))
+      return;
+    announcePart(m_Waiting.front());
+    m_Waiting.erase(m_Waiting.begin());
+  }
+}
+
+void CMissionLogs::announcePart(const SWaitingPart& part)
+{
   SStructMessage message;
   message.m_iType = OUT_LOG_PART;
-  message.m_iSize = std::int32_t(path.size() + 1);
-  message.m_pData = new std::uint8_t[path.size() + 1];
-  std::memcpy(message.m_pData, path.c_str(), path.size() + 1);
-  message.m_iParam1 = index;
-  message.m_iParam2 = std::int32_t((std::uint32_t(final ? 1 : 0) << 24) |
+  message.m_iSize = std::int32_t(part.m_sPath.size() + 1);
+  message.m_pData = new std::uint8_t[part.m_sPath.size() + 1];
+  std::memcpy(message.m_pData, part.m_sPath.c_str(), part.m_sPath.size() + 1);
+  message.m_iParam1 = part.m_iIndex;
+  message.m_iParam2 = std::int32_t((std::uint32_t(part.m_bFinal ? 1 : 0) << 24) |
                                    (std::uint32_t(m_pHost->getMissionType()) & 0xFFFFFFu));
   m_pHost->postOutMessage(message);
+}
+
+bool CMissionLogs::checkWritten(const CMLogger& logger, bool& reported)
+{
+  if (logger.getWriteError().empty())
+  {
+    reported = false;
+    return true;
+  }
+  if (!reported)
+  {
+    const std::string text = "Mission log part " + logger.getPath() + " cannot be written (" +
+                             logger.getWriteError() + "): the parts wait in memory until it can";
+    SStructMessage message;
+    message.m_iType = OUT_ERROR;
+    message.m_iSize = std::int32_t(text.size() + 1);
+    message.m_pData = new std::uint8_t[text.size() + 1];
+    std::memcpy(message.m_pData, text.c_str(), text.size() + 1);
+    m_pHost->postOutMessage(message);
+    reported = true;
+  }
+  return false;
 }
 
 void CMissionLogs::storePartReport(std::int32_t index, const std::string& text)

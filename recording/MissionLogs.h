@@ -17,6 +17,8 @@ public:
   // Out-queue message of a new binary part: the path with its NUL, the part index, and
   // (final << 24) | (mission type & 0xFFFFFF).
   static constexpr std::int32_t OUT_LOG_PART = 13;
+  // Out-queue message of an error for the server log: the text with its NUL.
+  static constexpr std::int32_t OUT_ERROR = 72;
 
   // The facade keeps its view of the world for its whole life.
   explicit CMissionLogs(std::unique_ptr<SimulationSystem::IMissionLogHost> host);
@@ -31,7 +33,8 @@ public:
   // removes old binary logs, sparing the parts whose report has not arrived.
   void newMission(std::int32_t missionType);
   // Flushes the writers into the part files; a repeated index continues its text part and
-  // writes no binary part.
+  // writes no binary part. A part that cannot be written is reported (out-queue 72) and waits,
+  // with the parts after it, until its folder can be written or the next mission starts.
   void newPart(std::int32_t index, const char* name, bool final);
   // Index -1 fills every part still without a report.
   void storePartReport(std::int32_t index, const std::string& text);
@@ -59,8 +62,21 @@ private:
     std::string m_sFileName;
   };
 
+  // A binary part not written yet: its events stay queued until its folder can be written.
+  struct SWaitingPart
+  {
+    std::int32_t m_iIndex;
+    std::string m_sPath;
+    bool m_bFinal;
+  };
+
   void addWaypoint(const SimulationSystem::SMissionEvent& event);
   std::vector<std::string> getUnreportedParts() const;
+  // Writes the waiting parts in order and announces each written one (message 13).
+  void writeWaitingParts();
+  void announcePart(const SWaitingPart& part);
+  // True when the writer's last flush wrote; a failure is reported once until one writes again.
+  bool checkWritten(const SimulationSystem::CMLogger& logger, bool& reported);
 
   std::unique_ptr<SimulationSystem::IMissionLogHost> m_pHost;
   std::unique_ptr<SimulationSystem::CMTextLogger> m_pTextLogger;
@@ -68,4 +84,7 @@ private:
   std::map<std::int32_t, SPart> m_Parts;
   // Personage id to track text.
   std::map<std::string, std::string> m_Tracks;
+  std::vector<SWaitingPart> m_Waiting;
+  bool m_bTextFailureReported = false;
+  bool m_bBinFailureReported = false;
 };

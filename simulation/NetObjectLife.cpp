@@ -6,6 +6,7 @@
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/net/NetObject.h"
 #include "interfaces/net/NetPacket.h"
+#include "interfaces/net/ServerThread.h"
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjectFactory.h"
@@ -24,13 +25,6 @@ namespace
 // Out-queue ids.
 constexpr std::int32_t SOUT_CONNECTION_LOST = 14;
 constexpr std::int32_t SOUT_DISCONNECTED = 15;
-
-// One of each per world, made by the host; never a replica of a client's packet.
-bool isSingletonType(std::int32_t objectType)
-{
-  return objectType == GOT_MISSION || objectType == GOT_GAMECHAT || objectType == GOT_BATCHFACTORY ||
-         objectType == GOT_STATICARRAY;
-}
 
 // Undoes a replica that did not make it into the world.
 void discardReplica(CGameObjectFactory& factory, CGameObject* object)
@@ -56,14 +50,21 @@ bool CSimulationThread::onNetObjectMissing(CNetPacket* packet)
     return false;
   if (overReplicaCap(header.getIndex()))
     return false;
+  // A singleton is taken only from the host, index 0; a type known to be one is refused before
+  // anything is built (building a chat alone reads files from disk).
+  const bool fromHost = m_NetMode != SNM_SERVER && header.getIndex() == 0;
+  if (!fromHost && m_SingletonTypes.count(header.getTypeId()))
+    return false;
   CFGREADER* config = nullptr;
   CGameObject* object = m_Factory->create(header.getTypeId(), std::int32_t(header.getGid()), &config);
-  // The hub lets any client send packets of any type for its own objects: a singleton is taken
-  // only from the host, index 0.
-  if (object && isSingletonType(object->getObjectType()) && (m_NetMode == SNM_SERVER || header.getIndex() != 0))
+  if (object && isSingletonType(object->getObjectType()))
   {
-    discardReplica(*m_Factory, object);
-    object = nullptr;
+    noteSingletonType(header.getTypeId());
+    if (!fromHost)
+    {
+      discardReplica(*m_Factory, object);
+      object = nullptr;
+    }
   }
   if (object)
   {
@@ -90,6 +91,19 @@ bool CSimulationThread::onNetObjectMissing(CNetPacket* packet)
   if (m_NetMode == SNM_SERVER && m_Mission)
     m_Mission->onRemoteObjectCreated(object);
   return parsed;
+}
+
+bool CSimulationThread::isSingletonType(std::int32_t objectType)
+{
+  return objectType == GOT_MISSION || objectType == GOT_GAMECHAT || objectType == GOT_BATCHFACTORY ||
+         objectType == GOT_STATICARRAY;
+}
+
+void CSimulationThread::noteSingletonType(std::uint32_t typeId)
+{
+  // The hub then drops a client's packets of the type before they reach this world.
+  if (m_SingletonTypes.insert(typeId).second && m_Server)
+    m_Server->addHostOnlyType(typeId);
 }
 
 bool CSimulationThread::overReplicaCap(std::uint32_t index)

@@ -122,7 +122,10 @@ void CSimulationThread::startServer()
   // Only the host makes the mission object: a client's packets of its types are refused.
   for (const char* path : {GAME_MISSION_PATH, DOGFIGHT_MISSION_PATH})
     m_Server->addHostOnlyType(CGameObjectFactory::getTypeId(path));
+  for (std::uint32_t typeId : m_SingletonTypes)
+    m_Server->addHostOnlyType(typeId);
   bool started = m_Server->start(block.m_iTcpPort, std::uint16_t(block.m_iMaxClients));
+  m_sServerStartError = started ? std::string() : m_Server->getStartError();
   clearSizeAndResult();
   finishCommand(started ? 1 : 0);
 }

@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -198,6 +199,8 @@ public:
   void requestStopMission();
   void requestStartMission();
   bool requestServerStart(const SServerBlock* block);
+  // After a failed requestServerStart: the port that could not be opened, and why.
+  const std::string& getServerStartError() const { return m_sServerStartError; }
   // The hub's UDP port for the next server start (0: the TCP port); the controller sets it from
   // the SDS "UDPPort" before command 8.
   void setUdpPort(int port) { m_iUdpPort = port; }
@@ -705,6 +708,10 @@ protected:
 private:
   // True (and counted) when the client of index may not have one more object here.
   bool overReplicaCap(std::uint32_t index);
+  // One of each per world, made by the host (mission, chat, batch factory, static array): never a
+  // replica of a client's packet. noteSingletonType remembers the type id of one.
+  static bool isSingletonType(std::int32_t objectType);
+  void noteSingletonType(std::uint32_t typeId);
   void startMission();
   void soundTick();
   void clearSizeAndResult();
@@ -873,6 +880,7 @@ private:
   std::vector<bool> m_VisitedCells;
   std::list<TCSmart<IFunctor>> m_NetDelegates;
   CServerThread* m_Server = nullptr;
+  std::string m_sServerStartError;
   int m_iUdpPort = 0;
   CClient* m_Client = nullptr;
   TCFunctor0<CSimulationThread, SNetBuffer*>* m_MissionNameReply = nullptr;
@@ -933,6 +941,7 @@ private:
   std::int32_t m_iMaxClientObjects = DEFAULT_MAX_CLIENT_OBJECTS;
   std::uint64_t m_uRefusedReplicas = 0;
   std::int32_t m_iCappedIndex = -1; // the client last reported over its cap
+  std::set<std::uint32_t> m_SingletonTypes;
   std::uint8_t m_Dedicated;
   std::int32_t m_FrameCount = 0;
   double m_SimTime = 0.0;

@@ -90,6 +90,8 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
   }
   ++m_ObjectsPerIndex[std::uint32_t(object->getId()) & NET_INDEX_MASK];
   auto* body = dynamic_cast<CPhysicsBody*>(object);
+  if (isSingletonType(object->getObjectType()))
+    noteSingletonType(object->getTypeId());
   switch (object->getObjectType())
   {
   case GOT_AMMO:

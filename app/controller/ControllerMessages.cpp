@@ -204,7 +204,9 @@ bool CQAVDedicated::processSimMessage(const SStructMessage& record)
   case 72:
     logf("!!! ERROR:\n%s", text.c_str());
     return true;
-  case 0: case 1: case 2: case 3: case 4: case 8: case 18: case 21: case 25: case 28: case 33: case 34:
+  // 26: bytes a peer sent the mission (message 10), for a game's screens; a server has none, and a
+  // line for each would let any peer fill the log.
+  case 0: case 1: case 2: case 3: case 4: case 8: case 18: case 21: case 25: case 26: case 28: case 33: case 34:
   case 44: case 49: case 50: case 51: case 54: case 57: case 60: case 64: case 68: case 71:
     return true;
   default:

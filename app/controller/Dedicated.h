@@ -34,6 +34,7 @@ enum EControllerOut : std::int32_t
   SRV_TIMING = 4,
   SRV_CLOSE = 5,
   SRV_SHUTDOWN = 6,
+  SRV_CANNOT_SERVE = 7, // the reason, as logged
 };
 
 class CDedicated : public CThread, public CThreadBuffer, public CAsyncMessageQueue

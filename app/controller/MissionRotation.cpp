@@ -228,7 +228,13 @@ bool CQAVDedicated::loadMission(SServerBlock& block)
   m_Relay = SRelaySlots();
 
   world.setUdpPort(m_iUdpPort);
-  world.requestServerStart(&block);
+  // Without its own port the client below would join whatever server holds the port.
+  if (!world.requestServerStart(&block))
+  {
+    const std::string why = world.getServerStartError();
+    cannotServe("Could not open the game port" + (why.empty() ? std::string() : " (" + why + ")"));
+    return false;
+  }
   world.requestClientInit();
   logf("\tServer listener IP = '%s'", world.getMyIp().c_str());
   if (m_iDownloadLimit > 0)

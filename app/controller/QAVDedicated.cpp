@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 using SimulationSystem::CSimulationThread;
 using SimulationSystem::SServerBlock;
@@ -96,6 +97,21 @@ void CQAVDedicated::readNetworkSettings()
   m_iUploadLimit = sds.GetVarInt("UploadLimit", 50000);
   m_sInputMap = CCommonRecord<std::string>("input\\input_map", "input.map").get();
   m_iMods = CCommonRecord<int>("system\\modes", 0).get();
+  const std::pair<const char*, int> ports[] = {
+    {"TCPPort", m_iTcpPort}, {"UDPPort", m_iUdpPort}, {"DownloaderPort", m_iDownloaderPort}};
+  for (const auto& [key, port] : ports)
+    if (port < 0 || port > 65535)
+    {
+      m_sCannotServe = std::string(key) + " = " + std::to_string(port) + " is not a port number (0 to 65535)";
+      break;
+    }
+}
+
+void CQAVDedicated::cannotServe(const std::string& reason)
+{
+  m_sCannotServe = reason;
+  log("!!! ERROR: " + reason);
+  PostOutMessage(SRV_CANNOT_SERVE, reason.c_str(), std::int32_t(reason.size() + 1));
 }
 
 bool CQAVDedicated::init(const CFGREADER* reader)
@@ -270,6 +286,11 @@ void CQAVDedicated::releaseInputInterface()
 
 bool CQAVDedicated::onBeginRun()
 {
+  if (!m_sCannotServe.empty())
+  {
+    cannotServe(m_sCannotServe);
+    return false;
+  }
   if (!loginToWebService())
     return false;
   log("\tServer is being created");
@@ -277,7 +298,7 @@ bool CQAVDedicated::onBeginRun()
   {
     int n = int(m_Rotation.size());
     bool loaded = loadNextMission();
-    while (!loaded && n > 0 && !isStopRequested() && !m_bRotationStopped)
+    while (!loaded && n > 0 && !isStopRequested() && !m_bRotationStopped && m_sCannotServe.empty())
     {
       --n;
       loaded = loadNextMission();
@@ -360,8 +381,8 @@ void CQAVDedicated::updateServerState(std::int32_t state)
   }
   else if (state == SS_ROTATION)
   {
-    if (std::uint32_t(m_iRotationDelay) < GetTickCount() - m_uRotationWaitStart && !loadNextMission() &&
-        !m_bRotationStopped)
+    if (m_sCannotServe.empty() && std::uint32_t(m_iRotationDelay) < GetTickCount() - m_uRotationWaitStart &&
+        !loadNextMission() && !m_bRotationStopped)
       setServerState(SS_ROTATION);
   }
 }

@@ -141,6 +141,9 @@ protected:
   void onMissionEnd();
   void handleLoginResult(const InetService::SInetResult& result, int& counter);
   void readNetworkSettings();
+  // The server cannot serve (a port setting out of range, the game port not opened): logs the
+  // reason once and tells the window, which ends the program with status 1.
+  void cannotServe(const std::string& reason);
   void createInputInterface();
   void createSoundManager();
   void releaseInputInterface();
@@ -186,6 +189,7 @@ protected:
   std::set<std::string> m_FailedEntries;
   bool m_bRotationStopped = false;
   bool m_bLoggedIn = false;
+  std::string m_sCannotServe;
   std::int32_t m_iUpdateCount = 0;
   void* m_pWindow = nullptr;
   inputinterface::InputInterface* m_pInput = nullptr;

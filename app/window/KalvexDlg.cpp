@@ -588,6 +588,13 @@ void CKalvexDlg::processServerMessage(const SStructMessage& message)
   case SRV_CLOSE:
     closeSDS();
     break;
+  case SRV_CANNOT_SERVE:
+    // A server without its game port serves nobody: the operator sees why and the status 1.
+    if (getConsole())
+      killTimer(TIMER_CONSOLE);
+    closeSDS();
+    endDialog(1);
+    break;
   case SRV_SHUTDOWN:
     appendLog("Shutdown count reached. Server quits automaticly\n");
     if (getConsole())

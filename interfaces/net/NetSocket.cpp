@@ -63,8 +63,12 @@ int openBound(int type, const std::string& ip, int port, int& boundPort)
   address.sin_family = AF_INET;
   address.sin_port = htons(std::uint16_t(port));
   address.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (!ip.empty() && inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1)
+  // A number past 16 bits would open another port than the one asked for.
+  if (port < 0 || port > 65535 || (!ip.empty() && inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1))
+  {
+    errno = EINVAL;
     return -1;
+  }
   int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
   if (fd < 0)
     return -1;
@@ -73,7 +77,10 @@ int openBound(int type, const std::string& ip, int port, int& boundPort)
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || !setNonBlocking(fd))
   {
+    // The caller reports why.
+    const int error = errno;
     close(fd);
+    errno = error;
     return -1;
   }
   socklen_t length = sizeof(address);
@@ -87,7 +94,12 @@ int listenTcp(const std::string& ip, int port, int& boundPort)
 {
   int fd = openBound(SOCK_STREAM, ip, port, boundPort);
   if (fd >= 0 && listen(fd, 128) != 0)
+  {
+    const int error = errno;
     closeSocket(fd);
+    errno = error;
+    return -1;
+  }
   return fd;
 }
 

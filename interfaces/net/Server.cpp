@@ -127,15 +127,20 @@ CServer::~CServer()
 bool CServer::start(int port, std::uint16_t maxClients)
 {
   stop();
+  m_sStartError.clear();
   m_iListen = NetSocket::listenTcp(m_sLocalIP, port, m_iTcpPort);
   if (m_iListen < 0)
+  {
+    m_sStartError = "TCP port " + std::to_string(port) + ": " + std::strerror(errno);
     return false;
+  }
   int udpPort = m_iUdpPortWanted ? m_iUdpPortWanted : m_iTcpPort;
   m_iUdp = NetSocket::bindUdp(m_sLocalIP, udpPort, m_iUdpPort);
   if (m_iUdp < 0 && !m_iUdpPortWanted)
     m_iUdp = NetSocket::bindUdp(m_sLocalIP, 0, m_iUdpPort);
   if (m_iUdp < 0)
   {
+    m_sStartError = "UDP port " + std::to_string(udpPort) + ": " + std::strerror(errno);
     NetSocket::closeSocket(m_iListen);
     return false;
   }
@@ -300,17 +305,29 @@ void CServer::acceptClients()
   }
 }
 
-bool CServer::admitsJoin(std::uint32_t address) const
+bool CServer::admitsJoin(std::uint32_t address)
 {
   std::size_t pending = 0;
   std::size_t fromAddress = 0;
+  SPeer* oldest = nullptr;
   for (const auto& peer : m_Peers)
     if (peer->m_iState == PEER_CHALLENGED && !peer->m_bClosed)
     {
       ++pending;
       fromAddress += peer->m_uAddress == address;
+      if (!oldest || peer->m_dJoinDeadline < oldest->m_dJoinDeadline)
+        oldest = peer.get();
     }
-  return pending < MAX_PENDING_JOINS && fromAddress < MAX_PENDING_JOINS_PER_ADDRESS;
+  if (fromAddress >= MAX_PENDING_JOINS_PER_ADDRESS)
+    return false;
+  // With every place taken, the longest waiting unanswered connection gives way: silent ones
+  // renewed from many addresses cannot keep a fresh client out for as long as they last.
+  if (pending >= MAX_PENDING_JOINS && oldest)
+  {
+    ++m_Stats.m_uJoinsDisplaced;
+    dropPeer(*oldest, NETKICK_PROTOCOL);
+  }
+  return true;
 }
 
 void CServer::readPeer(SPeer& peer)
@@ -537,13 +554,16 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& incoming, bool via
     ++m_Stats.m_uMalformed;
     return;
   }
+  double cost = double(frame.m_uSize + SNetPacketHeader::SIZE);
   if (mode != NETMODE_MESSAGE && (int(frame.m_Header.getIndex()) != from.m_iIndex ||
                                   (from.m_iIndex != 0 && isHostOnlyType(frame.m_Header.getTypeId()))))
   {
+    // A refusal costs the sender what the packet would have: a flood of them ends as any does.
     ++m_Stats.m_uForeignDropped;
+    if (!lossTolerant)
+      chargeReliable(from, cost);
     return;
   }
-  double cost = double(frame.m_uSize + SNetPacketHeader::SIZE);
   if (lossTolerant && !from.m_RecvRate.take(cost, m_dNow))
   {
     ++m_Stats.m_uRateDropped;

@@ -35,6 +35,7 @@ struct SNetHubStats
   std::atomic<std::uint64_t> m_uMalformed{0};
   std::atomic<std::uint64_t> m_uPeersDropped{0}; // closed for protocol faults or falling behind
   std::atomic<std::uint64_t> m_uRefused{0};
+  std::atomic<std::uint64_t> m_uJoinsDisplaced{0}; // unanswered joins closed for a fresh one
   std::atomic<std::uint64_t> m_uRetainRefused{0}; // state over a client's retention budget
   std::atomic<std::uint64_t> m_uReliableOverBudget{0}; // senders dropped for reliable floods
   std::atomic<std::uint64_t> m_uDatagramsOut{0};
@@ -52,6 +53,8 @@ public:
   // number when free) on the local IP (empty: every address). maxClients counts remote
   // clients; the in-process client is not counted.
   bool start(int port, std::uint16_t maxClients);
+  // Why the last start failed to open a port ("TCP port 28000: Address already in use"), or empty.
+  const std::string& getStartError() const { return m_sStartError; }
   // Tells every client and closes all sockets.
   void stop();
   // One round: waits up to timeoutMs for traffic, reads, routes and writes. Returns the time
@@ -89,7 +92,8 @@ private:
   struct SPeer;
 
   void acceptClients();
-  bool admitsJoin(std::uint32_t address) const;
+  // False while address has its most joins under way; makes room when all places are taken.
+  bool admitsJoin(std::uint32_t address);
   void readUdp();
   void readDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from);
   void readPeer(SPeer& peer);
@@ -129,6 +133,7 @@ private:
 
   std::string m_sPassword;
   std::string m_sBindSecret; // keys the cookies of datagram addresses
+  std::string m_sStartError;
   int m_iListen = -1;
   int m_iUdp = -1;
   int m_iPoll = -1; // epoll set: the listener, the datagram socket and every connection

@@ -25,10 +25,6 @@ constexpr SControlRegistration TURRET_CONTROLS[] = {
   {CVehicleInputController::VC_BRAKE, ICK_BUTTON, "VC_BRAKE", nullptr},
 };
 
-bool isVehicleType(std::int32_t type)
-{
-  return (type >= GOT_VEHICLE && type <= GOT_STATIC_VEHICLE) || type == GOT_SUBMARINE || type == GOT_PHYS_PLATFORM;
-}
 } // namespace
 
 void CVehicleInputController::registerControls()
@@ -47,7 +43,7 @@ bool CVehicleInputController::deinit()
 void CVehicleInputController::setActiveType(std::int32_t type)
 {
   CController::setActiveType(type);
-  m_pVehicle = isVehicleType(type) ? occupiedVehicle(getControlledBody()) : nullptr;
+  m_pVehicle = isVehicleObjectType(type) ? occupiedVehicle(getControlledBody()) : nullptr;
 }
 
 void CVehicleInputController::controlStep(double dt)

@@ -418,7 +418,7 @@ void CRecorderFactorySimTac::writeAcmiHeader()
   std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
-  char opened[32];
+  char opened[80]; // six ints at their widest
   std::snprintf(opened, sizeof(opened), "%i-%.2i-%.2iT%.2i:%.2i:%.2iZ", utc.tm_year + 1900, utc.tm_mon + 1,
                 utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   // A track without a mission date takes its own start as the reference: a year 0 is no date.

@@ -22,12 +22,6 @@ namespace SimulationSystem
 {
 namespace
 {
-bool isVehicleType(std::int32_t type)
-{
-  return type == GOT_VEHICLE || type == GOT_SHIP || type == GOT_TANK || type == GOT_STATIC_VEHICLE ||
-         type == GOT_SUBMARINE || type == GOT_PHYS_PLATFORM;
-}
-
 bool recordsEveryBody(CRecorderFactory* factory)
 {
   auto* sim = dynamic_cast<CRecorderFactorySim*>(factory);
@@ -64,7 +58,7 @@ std::int32_t CPhysicsRecorder::countObjects()
 
 bool CPhysicsRecorder::skipsBody(const CPhysicsBody* body) const
 {
-  return !m_bEveryBody && isVehicleType(body->getGameObjectType());
+  return !m_bEveryBody && isVehicleObjectType(body->getGameObjectType());
 }
 
 void CPhysicsRecorder::first()
@@ -213,7 +207,7 @@ CObjectTracker* CHandlerRecorder::createReplayObject()
   CBatchFactory* batch = world ? world->getBatchFactory() : nullptr;
   if (!batch)
     return new CHandlerTracker(this, -1);
-  const std::size_t before = batch->getHandlerCount();
+  const std::int32_t before = batch->getHandlerCount();
   std::string key = std::string(REPLAY_SCRIPT) + char(1) + std::to_string(counter++);
   auto* handler = dynamic_cast<CTrackHandler*>(batch->findHandlerByScript(key.c_str()));
   if (!handler || batch->getHandlerCount() != before + 1)

@@ -703,3 +703,17 @@ TEST_F(DFMissionTest, APlayerWithoutACraftIsKickedWhenIdle)
   seconds(12);
   EXPECT_EQ(notices("sysPilotKicked"), (std::vector<std::string>{"sysPilotKicked;Pilot5"}));
 }
+
+TEST_F(DFMissionTest, TheScriptBeginsOnceSoTheObjectiveIsLoggedOnce)
+{
+  start(rules(0, 15, 300));
+  // Past the assignment and group steps, and the first part's three seconds.
+  seconds(12);
+  EXPECT_EQ(m_pMission->getState(), GMS_STARTED);
+  const std::vector<std::string> lines = m_Logs.partLines(")[0].txt");
+  ASSERT_FALSE(lines.empty());
+  const auto objectives = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("AType:8 ") != std::string::npos;
+  });
+  EXPECT_EQ(objectives, 1) << ::testing::PrintToString(lines);
+}

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -460,6 +461,42 @@ TEST_F(FlagTest, PlacementTailAndSnapshotBytes)
   command(other, MSPM_CMD_BEHAVIOUR_PARAMETER, std::bit_cast<std::int32_t>(0.75f));
   paused([&] { other->readPlacement(&cut); });
   EXPECT_EQ(other->getHeight(), 0.75f);
+}
+
+// The flag's heading comes from its owner's placement: one that is huge or not a number never
+// stalls the step, and a non-finite one is not taken.
+TEST_F(FlagTest, AHugeOrNonFiniteHeadingInAPlacementLeavesTheStepAndTheRotationSound)
+{
+  CNetPacket out;
+  out.open();
+  paused([&] { m_Flags[1]->writePlacement(&out); });
+  out.close();
+  CFlag* other = m_Flags[2];
+  struct SCase
+  {
+    float m_fHeading;
+    bool m_bTaken;
+  };
+  const SCase cases[] = {{1e30f, true},
+                         {-1e30f, true},
+                         {7.5f, true},
+                         {std::numeric_limits<float>::infinity(), false},
+                         {std::numeric_limits<float>::quiet_NaN(), false}};
+  for (const SCase& c : cases)
+  {
+    std::vector<std::uint8_t> bytes(out.data(), out.data() + out.size());
+    std::memcpy(bytes.data() + CStaticBody::PLACEMENT_PACKET_SIZE + 4, &c.m_fHeading, 4);
+    const float before = other->getHeading();
+    CNetPacket in(SNetPacketHeader{}, bytes.data(), bytes.size());
+    paused([&] { other->readPlacement(&in); });
+    if (c.m_bTaken)
+      EXPECT_EQ(other->getHeading(), c.m_fHeading);
+    else
+      EXPECT_EQ(other->getHeading(), before) << c.m_fHeading;
+    step();
+    EXPECT_GE(other->getRotationValue(), 0.0f) << c.m_fHeading;
+    EXPECT_LE(other->getRotationValue(), 1.0f) << c.m_fHeading;
+  }
 }
 
 TEST_F(FlagTest, WindAndAnimation)

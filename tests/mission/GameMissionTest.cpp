@@ -602,7 +602,9 @@ TEST_F(GameMissionTest, PingStrikesWarnOnceKickAtTheFifthAndAreForgiven)
     m_pMission->getPlayers()[1].m_iPing = 100;
     step();
     if (i == 2999)
+    {
       EXPECT_EQ(m_pMission->getPlayers()[1].m_uPingStrikes, 4);
+    }
   }
   EXPECT_EQ(m_pMission->getPlayers()[1].m_uPingStrikes, 3);
 

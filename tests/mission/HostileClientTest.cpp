@@ -7,6 +7,7 @@
 
 #include "interfaces/net/NetPacketDepot.h"
 #include "mission/DFMission.h"
+#include "mission/Flag.h"
 #include "mission/SpawnRequestManager.h"
 #include "platform/WinTime.h"
 #include "tests/mission/peer/PeerCraft.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@ using namespace SimulationSystem;
 namespace
 {
 constexpr std::int32_t RED_FIELD_ENTITY = 101;
+constexpr std::int32_t RED_FLAG_ENTITY = 116;
 
 void registerServerClasses(CGameObjectFactory& factory)
 {
@@ -114,6 +118,28 @@ protected:
       client.send(line);
       return client.expect("sent", 300) == "sent";
     });
+  }
+
+  // Frames the world steps while the test waits ms: it still runs whatever came in.
+  std::int32_t framesIn(int ms)
+  {
+    std::int32_t first = 0, last = 0;
+    m_World.onThread([&] { first = m_World.getFrameCount(); });
+    Sleep(ms);
+    m_World.onThread([&] { last = m_World.getFrameCount(); });
+    return last - first;
+  }
+
+  static std::string hex(const void* data, std::size_t size)
+  {
+    std::string text;
+    char pair[3];
+    for (std::size_t i = 0; i < size; ++i)
+    {
+      std::snprintf(pair, sizeof(pair), "%02x", static_cast<const std::uint8_t*>(data)[i]);
+      text += pair;
+    }
+    return text;
   }
 
   SPlayerRecord player(int index)
@@ -237,4 +263,132 @@ TEST_F(HostileClientTest, FiveSpawnRequestsAtOnceGetOneGrantAndAnotherPlayerStil
   EXPECT_EQ(victim.expect("craft", 10000), "craft");
   victim.send("quit");
   attacker.send("quit");
+}
+
+TEST_F(HostileClientTest, AMessageOnAFlagsPlacementChannelWithAHugeHeadingIsDroppedAndTheWorldStepsOn)
+{
+  start(true);
+  CPeerProcess attacker, latecomer;
+  ASSERT_GT(connect(attacker, "attacker", true), 0);
+  std::uint32_t gid = 0, typeId = 0;
+  int slot = -1;
+  float heading = 0;
+  m_World.onThread([&] {
+    auto* flag = dynamic_cast<CFlag*>(m_World.getMission()->findEntityObject(RED_FLAG_ENTITY));
+    if (!flag)
+      return;
+    gid = std::uint32_t(flag->getId());
+    typeId = flag->getTypeId();
+    slot = flag->getChannel(CStaticBody::CH_PLACEMENT).m_Header.getSlot();
+    heading = flag->getHeading();
+  });
+  ASSERT_GE(slot, 0);
+
+  // The flag's own placement, disabled and turned by 1e30 rad: 179 bytes behind the header.
+  SStaticPlacement placement{};
+  for (int i = 0; i < 16; i += 5)
+    placement.m_Matrix[i] = 1.0;
+  placement.m_Quaternion[3] = 1.0f;
+  SFlagPlacement tail{{0.0f, 1e30f, 0.0f}, 600.0f, 0.5f, 101, 0.0f, -1, 0.05f};
+  std::vector<std::uint8_t> payload(sizeof(placement) + 1 + sizeof(tail), 0);
+  std::memcpy(payload.data(), &placement, sizeof(placement));
+  std::memcpy(payload.data() + sizeof(placement) + 1, &tail, sizeof(tail));
+  ASSERT_EQ(payload.size(), 179u);
+
+  const std::uint64_t before = dropped();
+  attacker.send("raw 1 0 0 " + std::to_string(gid) + " " + std::to_string(typeId) + " " + std::to_string(slot) + " " +
+                std::to_string(NETMODE_MESSAGE) + " " + hex(payload.data(), payload.size()));
+  ASSERT_EQ(attacker.expect("sent "), "sent 1");
+  EXPECT_TRUE(waitLong([&] { return dropped() > before; }));
+  m_World.onThread([&] {
+    auto* flag = dynamic_cast<CFlag*>(m_World.getObject(std::int32_t(gid)));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_TRUE(flag->isEnabled());
+    EXPECT_EQ(flag->getHeading(), heading);
+  });
+  EXPECT_GT(framesIn(1000), 10);
+  EXPECT_GT(connect(latecomer, "latecomer", true), 0);
+  attacker.send("quit");
+  latecomer.send("quit");
+}
+
+TEST_F(HostileClientTest, TwelveThousandPacketsOfTheChatsTypeBuildNothingAndTheWorldStepsOn)
+{
+  start(true);
+  CPeerProcess attacker, latecomer;
+  const int index = connect(attacker, "attacker", true);
+  ASSERT_GT(index, 0);
+  std::uint32_t chatType = 0;
+  m_World.onThread([&] { chatType = m_World.getChatObject()->getTypeId(); });
+  ASSERT_NE(chatType, 0u);
+  const std::uint8_t state[14] = {};
+
+  // Each under a GID of the attacker's own, so each would be a new object.
+  attacker.send("raw 12000 1 65535 " + std::to_string((1000u << 10) | unsigned(index)) + " " +
+                std::to_string(chatType) + " 0 " + std::to_string(NETMODE_STATE) + " " + hex(state, sizeof(state)));
+  ASSERT_EQ(attacker.expect("sent ", 10000), "sent 12000");
+  EXPECT_GT(framesIn(1000), 10);
+  EXPECT_GT(connect(latecomer, "latecomer", true), 0);
+  int chats = 0;
+  m_World.onThread([&] {
+    for (CGameObject* object : m_World.getFactory()->getObjectList())
+      chats += object->getObjectType() == GOT_GAMECHAT;
+  });
+  EXPECT_EQ(chats, 1);
+  attacker.send("quit");
+  latecomer.send("quit");
+}
+
+TEST_F(HostileClientTest, AChatLineIsShownUnderItsSendersOwnNameWhateverItClaims)
+{
+  start(true);
+  CPeerProcess victim, attacker;
+  const int victimIndex = connect(victim, "victim", true);
+  const int attackerIndex = connect(attacker, "attacker", true);
+  ASSERT_GT(victimIndex, 0);
+  ASSERT_GT(attackerIndex, 0);
+  ASSERT_TRUE(waitLong([&] { return player(attackerIndex).m_iClientId == attackerIndex; }));
+
+  // The victim puts the line up under the attacker's player name, once its record is known there.
+  std::string shown;
+  EXPECT_TRUE(waitLong([&] {
+    attacker.send("chat Admin SERVER WILL RESTART");
+    attacker.expect("sent");
+    Sleep(200);
+    victim.send("shown");
+    for (std::string line = victim.expect("shown "); line != "shown end" && !line.empty();
+         line = victim.expect("shown "))
+      if (line.find("SERVER WILL RESTART") != std::string::npos)
+        shown = line;
+    return !shown.empty();
+  }));
+  EXPECT_EQ(shown, "shown attacker: SERVER WILL RESTART");
+  victim.send("quit");
+  attacker.send("quit");
+}
+
+TEST_F(HostileClientTest, TenThousandKickVotesAreBudgetedAndAnotherClientStillJoins)
+{
+  start(true);
+  CPeerProcess victim, attacker, latecomer;
+  const int victimIndex = connect(victim, "victim", true);
+  const int attackerIndex = connect(attacker, "attacker", true);
+  ASSERT_GT(victimIndex, 0);
+  ASSERT_GT(attackerIndex, 0);
+  ASSERT_TRUE(waitLong([&] { return player(victimIndex).m_iClientId == victimIndex; }));
+
+  // Each vote toggles, so each would change a tally and go to everybody.
+  attacker.send("kickvotes victim 10000");
+  ASSERT_EQ(attacker.expect("sent", 10000), "sent");
+  EXPECT_GT(framesIn(2000), 10);
+  EXPECT_GT(connect(latecomer, "latecomer", true), 0);
+  int notices = 0;
+  while (!victim.expect("chat sysKick", 500).empty())
+    ++notices;
+  // The burst, and one more every 2 s of the few seconds the test takes.
+  EXPECT_GE(notices, CGameMission::VOTE_BURST);
+  EXPECT_LE(notices, CGameMission::VOTE_BURST + 10);
+  victim.send("quit");
+  attacker.send("quit");
+  latecomer.send("quit");
 }

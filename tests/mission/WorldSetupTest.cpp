@@ -125,9 +125,9 @@ TEST_F(WorldSetupTest, ANetworkGameMakesSlotsOfPlayerCraftsAndCreatesTheRest)
   EXPECT_EQ(m_World.resolveGlobalId(4), -1);
 
   ASSERT_NE(bodyOf(mission, 106), nullptr);
-  EXPECT_EQ(bodyOf(mission, 107)->getInfoFlags() & CGameMission::INFO_NO_ICON, CGameMission::INFO_NO_ICON);
-  EXPECT_EQ(bodyOf(mission, 108)->getInfoFlags() & CGameMission::INFO_NO_ICON, 0);
-  EXPECT_EQ(bodyOf(mission, 110)->getInfoFlags() & CGameMission::INFO_NO_ICON, CGameMission::INFO_NO_ICON);
+  EXPECT_EQ(bodyOf(mission, 107)->getInfoFlags() & BIF_NO_ICON, BIF_NO_ICON);
+  EXPECT_EQ(bodyOf(mission, 108)->getInfoFlags() & BIF_NO_ICON, 0);
+  EXPECT_EQ(bodyOf(mission, 110)->getInfoFlags() & BIF_NO_ICON, BIF_NO_ICON);
   ASSERT_NE(bodyOf(mission, 111), nullptr);
   EXPECT_FALSE(bodyOf(mission, 111)->isEnabled());
   EXPECT_TRUE(bodyOf(mission, 106)->isEnabled());

@@ -232,3 +232,36 @@ TEST_F(MissionLogParts, BundledSettingsWriteBothLogsIntoTheirFolders)
   EXPECT_TRUE(fs::is_regular_file(std::string("Logs/") + kPartName + ".txt"));
   EXPECT_TRUE(fs::is_regular_file(std::string("Logs/") + kPartName + ".mlg"));
 }
+
+TEST_F(MissionLogParts, AnUnwritableFolderIsReportedOnceAndItsPartsWaitUntilItCanBeWritten)
+{
+  // A file where the folder should be: no part can be opened there.
+  touch("Bin");
+  CMissionLogs& logs = make("bin_log_folder = \"Bin/\"\n");
+  logs.logEvent(endEvent());
+  logs.newPart(0, "part[0]", false);
+  logs.newPart(1, "part[1]", false);
+  ASSERT_EQ(m_pHost->m_Posted.size(), 1u);
+  const SStructMessage& error = m_pHost->m_Posted[0];
+  EXPECT_EQ(error.m_iType, CMissionLogs::OUT_ERROR);
+  EXPECT_STREQ(reinterpret_cast<const char*>(error.m_pData),
+               "Mission log part Bin/part[0].mlg cannot be written (Not a directory): the parts wait in memory "
+               "until it can");
+
+  // Once the folder can be made, the waiting parts are written and announced in order.
+  fs::remove("Bin");
+  logs.newPart(2, "part[2]", true);
+  ASSERT_EQ(m_pHost->m_Posted.size(), 4u);
+  for (std::int32_t i = 0; i < 3; ++i)
+  {
+    const SStructMessage& part = m_pHost->m_Posted[std::size_t(i) + 1];
+    EXPECT_EQ(part.m_iType, CMissionLogs::OUT_LOG_PART);
+    EXPECT_EQ(part.m_iParam1, i);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(part.m_pData)), "Bin/part[" + std::to_string(i) + "].mlg");
+  }
+  EXPECT_EQ(m_pHost->m_Posted[3].m_iParam2 >> 24, 1);
+  // The first holds the events of the waiting time, the others their version line.
+  EXPECT_EQ(readFile("Bin/part[0].mlg").size(), 12u + 8u);
+  EXPECT_EQ(readFile("Bin/part[1].mlg").size(), 12u);
+  EXPECT_EQ(readFile("Bin/part[2].mlg").size(), 12u);
+}

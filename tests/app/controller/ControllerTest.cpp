@@ -202,6 +202,7 @@ TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
   m_pController->postMessage(2, 4, &cid);
   EXPECT_TRUE(waitForLog("... CID #5 kicked\n"));
   postSim(72, "broken script", 14);
+  postSim(26, "peer bytes", 10);
   postSim(5, nullptr, 0);
   std::uint8_t relay[16 + 2000] = {};
   const std::int32_t header[2] = {2000, 3};
@@ -211,6 +212,7 @@ TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
   postSim(35, timing, 16, 7, 8);
   EXPECT_TRUE(waitForLog("!!! ERROR:\nbroken script\n")) << m_sLog;
   EXPECT_TRUE(waitForLog("Unhandled SIM thread message: 5\n"));
+  EXPECT_EQ(m_sLog.find("Unhandled SIM thread message: 26"), std::string::npos) << "posted before 5";
   // Stored before the line above was posted; the next load clears it.
   EXPECT_EQ(m_pController->getRelaySlots().m_Length[3], 1024);
   EXPECT_GE(m_Counts[SRV_TIMING], 1);
@@ -316,15 +318,22 @@ TEST_F(ControllerTest, ALoadFailureGivesItsReasonInTheLog)
   m_pController.reset();
 }
 
-TEST_F(ControllerTest, OccupiedTcpPortFailsTheLoadAndUndoesTheServer)
+TEST_F(ControllerTest, OccupiedTcpPortIsReportedWithItsReasonAndTheServerGivesUp)
 {
   int port = 0;
   const int blocker = listenOnFreePort(INADDR_LOOPBACK, port);
   ASSERT_TRUE(start(writeSds("maxClients = 2\n", port, freeTcpPort())));
   EXPECT_EQ(m_pController->getMaxClients(), 4);
-  ASSERT_TRUE(waitForLog(ROTATION_STOPS)) << m_sLog;
-  EXPECT_EQ(countOf("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example"), 1u) << m_sLog;
-  EXPECT_NE(m_sLog.find("!!! ERROR: Could not connect to created server\n"), std::string::npos) << m_sLog;
+  const std::string reason =
+    "Could not open the game port (TCP port " + std::to_string(port) + ": Address already in use)";
+  ASSERT_TRUE(waitForLog("!!! ERROR: " + reason + "\n")) << m_sLog;
+  ASSERT_TRUE(waitForLog("!!! ERROR: COULDN'T LOAD MISSION Multiplayer/Dogfight/example")) << m_sLog;
+  // No second try, and no client that would join whatever holds the port.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  drain();
+  EXPECT_EQ(countOf("COULDN'T LOAD MISSION"), 1u) << m_sLog;
+  EXPECT_EQ(m_Counts[SRV_CANNOT_SERVE], 1);
+  EXPECT_EQ(m_sLog.find("Could not connect to created server"), std::string::npos) << m_sLog;
   EXPECT_EQ(m_sLog.find("... Mission loaded successfully"), std::string::npos);
   EXPECT_EQ(m_pController->getServerState(), SS_IDLE);
   EXPECT_EQ(m_pController->getRegistrations(), 0);

@@ -210,6 +210,29 @@ TEST(ServerRun, StartFailuresEndWithAStatusAndTheirReason)
   }
 }
 
+TEST(ServerRun, APortSettingOutOfRangeEndsWithStatus1NamingTheKey)
+{
+  CTempRoot root;
+  root.write(root.data() / "startup.cfg", "");
+  const struct
+  {
+    const char* m_sLine;
+    const char* m_sReason;
+  } cases[] = {
+    {"TCPPort = 70000", "!!! ERROR: TCPPort = 70000 is not a port number (0 to 65535)"},
+    {"UDPPort = -1", "!!! ERROR: UDPPort = -1 is not a port number (0 to 65535)"},
+    {"DownloaderPort = 65536", "!!! ERROR: DownloaderPort = 65536 is not a port number (0 to 65535)"},
+  };
+  for (const auto& c : cases)
+  {
+    root.write(root.data() / "port.sds", std::string(GOOD_SDS) + c.m_sLine + "\n");
+    SRun run = runServer(root, {"../../data/port.sds"});
+    EXPECT_TRUE(run.m_bEnded) << c.m_sLine;
+    EXPECT_EQ(run.m_iStatus, 1) << c.m_sLine;
+    EXPECT_EQ(count(run.m_sOut, c.m_sReason), 1u) << run.m_sOut;
+  }
+}
+
 TEST(ServerRun, TwoStartsInTheSameMinuteShareOneLog)
 {
   // A minute that turns between the two starts gives two logs: then the pair runs once more.

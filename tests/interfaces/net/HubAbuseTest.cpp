@@ -138,6 +138,32 @@ TEST_F(NetHubAbuse, SilentJoinsFromOneAddressLeaveTheDoorOpenForOthers)
     NetSocket::closeSocket(fd);
 }
 
+TEST_F(NetHubAbuse, SilentJoinsFromSixteenAddressesGiveWayToAFreshClient)
+{
+  start();
+  // 96 silent connections, 6 from each of 16 addresses: 4 of each wait for an answer, 64 in all.
+  std::vector<int> silent;
+  int challenged = 0;
+  for (int address = 0; address < 16; ++address)
+    for (int i = 0; i < 6; ++i)
+    {
+      silent.push_back(NetSocket::connectTcp(m_Tcp, 3000, "127.0.1." + std::to_string(address + 1)));
+      Bytes body;
+      challenged += firstFrame(silent.back(), body) == NETMSG_CHALLENGE;
+    }
+  EXPECT_EQ(challenged, 64);
+  EXPECT_EQ(stats().m_uJoinsDisplaced.load(), 0u);
+
+  // Every place is taken: the longest waiting one gives way, and the client joins.
+  CClient client(SNetInfo("player", "127.0.0.1", 0));
+  EXPECT_TRUE(client.connect("127.0.0.1", m_pHub->getTcpPort()));
+  EXPECT_EQ(client.getRefusal(), 0);
+  EXPECT_EQ(stats().m_uJoinsDisplaced.load(), 1u);
+  client.disconnect();
+  for (int fd : silent)
+    NetSocket::closeSocket(fd);
+}
+
 TEST_F(NetHubAbuse, AReliableFloodDropsTheSenderNotTheOthers)
 {
   start(50000);

@@ -47,6 +47,14 @@
 //   batch                    "batch <factory 0|1> <objects>" and " <class>:<flags>:<steps>:<hex>" for
 //                            each object of the batch factory replica, the hex being the record with
 //                            its local fields (step count, pointers, flags) zeroed
+//   raw <count> <step> <target> <gid> <type id> <slot> <mode> <hex payload>
+//                            count packets with that header straight to the hub, as a hostile client
+//                            writes them; the GID's sequence grows by step from one to the next
+//                            ("sent <queued>")
+//   shown                    "shown <playerName>: <chatString>" for each chat line the client put up
+//                            to show since the last call (out-queue 34; other records are dropped),
+//                            then "shown end"
+//   kickvotes <user id> <n>  toggles a kick vote against that player n times in one go
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives, "chat <chatString>" for each chat line shown, "reply
@@ -63,7 +71,9 @@
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionObject.h"
+#include "interfaces/net/NetObjectController.h"
 #include "interfaces/net/NetPacket.h"
+#include "interfaces/net/NetPacketDepot.h"
 #include "mission/Airfield.h"
 #include "mission/DFMission.h"
 #include "mission/GameChat.h"
@@ -93,6 +103,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace SimulationSystem;
 
@@ -382,11 +393,12 @@ void sendLeave(CSimulationThread& world)
   world.endPause(saved);
 }
 
-void toggleKickVote(CSimulationThread& world, const std::string& userId)
+void toggleKickVote(CSimulationThread& world, const std::string& userId, int times = 1)
 {
   int saved = world.beginPause();
   if (CGameMission* mission = world.getMission())
-    mission->toggleKickVote(userId.c_str());
+    for (int i = 0; i < times; ++i)
+      mission->toggleKickVote(userId.c_str());
   world.endPause(saved);
 }
 
@@ -528,6 +540,43 @@ void sendHit(CSimulationThread& world, std::istringstream& in)
   }
   world.endPause(saved);
 }
+void reportShownChat(CSimulationThread& world)
+{
+  SStructMessageList posted;
+  world.PeekOutMessages(posted);
+  for (const SStructMessage& message : posted)
+    if (message.m_iType == 34 && message.m_pData)
+    {
+      const SUVarValues line(std::string(reinterpret_cast<const char*>(message.m_pData), std::size_t(message.m_iSize)));
+      say("shown " + line.getText("playerName") + ": " + line.getText("chatString"));
+    }
+  CAsyncMessageQueue::freeMessages(posted);
+  say("shown end");
+}
+
+// Packets written by hand, past every object of this client.
+void sendRaw(CSimulationThread& world, std::istringstream& in)
+{
+  int count = 0, step = 0, target = 0, slot = 0, mode = 0;
+  std::uint32_t gid = 0, typeId = 0;
+  std::string hex;
+  in >> count >> step >> target >> gid >> typeId >> slot >> mode >> hex;
+  std::vector<std::uint8_t> payload;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    payload.push_back(std::uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  int queued = 0;
+  const int saved = world.beginPause();
+  if (CNetObjectController* controller = CGNetPacketDepot::sm_p->getController())
+    for (int i = 0; i < count; ++i)
+    {
+      const std::uint32_t sequence = (gid >> 10) + std::uint32_t(i * step);
+      SNetPacketHeader header = SNetPacketHeader::make((sequence << 10) | (gid & 0x3FF), typeId, slot, mode);
+      header.setLength(std::uint16_t(payload.size()));
+      queued += controller->getSender()->queuePacket(header, payload.data(), payload.size(), std::uint16_t(target), 500);
+    }
+  world.endPause(saved);
+  say("sent " + std::to_string(queued));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -537,9 +586,10 @@ int main(int argc, char** argv)
   if (argc > 1)
     std::filesystem::current_path(std::filesystem::path(argv[1]) / "data");
   CGameObjectFactory::setClassTable(&registerClasses);
-  CSimulationThread world(nullptr, false, false);
+  // Declared first: the world uses it until its own end.
   CTableSoundManager sounds;
   fillTowerPhrases(sounds);
+  CSimulationThread world(nullptr, false, false);
   if (!world.startSimulation(&sounds, 1.0f))
     return 1;
   std::int32_t plane = -1;
@@ -677,6 +727,18 @@ int main(int argc, char** argv)
     }
     else if (verb == "batch")
       say(describeBatchObjects(world));
+    else if (verb == "raw")
+      sendRaw(world, in);
+    else if (verb == "shown")
+      reportShownChat(world);
+    else if (verb == "kickvotes")
+    {
+      std::string id;
+      int count = 0;
+      in >> id >> count;
+      toggleKickVote(world, id, count);
+      say("sent");
+    }
     else if (verb == "quit")
       break;
   }
