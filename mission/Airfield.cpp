@@ -9,6 +9,7 @@
 #include "mission/MissionHost.h"
 #include "objects/BodyEvents.h"
 #include "objects/CommandMonitor.h"
+#include "objects/CountryCoalition.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
 
@@ -167,9 +168,7 @@ void CAirfield::setCallSign(std::uint16_t sign, std::uint16_t number)
 
 std::int32_t CAirfield::getCoalition() const
 {
-  MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
-  const Mission* mission = manager ? manager->getMission() : nullptr;
-  return mission ? mission->getMissionCountryCoalition(getAttr().m_CountryID) : 0;
+  return countryCoalition(m_pWorld ? m_pWorld->getMissionManager() : nullptr, getAttr().m_CountryID);
 }
 
 void CAirfield::raiseScriptEvent(std::int32_t code)

@@ -6,6 +6,7 @@
 #include "mission/Airfield.h"
 #include "mission/GameMission.h"
 #include "mission/MissionHost.h"
+#include "objects/CountryCoalition.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
@@ -83,9 +84,7 @@ bool CBalancer::watchesBody(std::int32_t objectType) const
 
 std::int32_t CBalancer::coalitionOf(std::int32_t country) const
 {
-  MissionManagerSpace::MissionManager* manager = m_pMission->getMissionManager();
-  MissionManagerSpace::Mission* mission = manager ? manager->getMission() : nullptr;
-  const std::int32_t coalition = mission ? mission->getMissionCountryCoalition(country) : 0;
+  const std::int32_t coalition = countryCoalition(m_pMission->getMissionManager(), country);
   return coalition >= 0 && coalition < COALITIONS ? coalition : 0;
 }
 

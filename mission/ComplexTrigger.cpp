@@ -103,14 +103,14 @@ std::uint32_t CComplexTrigger::filterBit(std::int32_t code)
 }
 
 CComplexTrigger::CComplexTrigger(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CPhysicsBody(gid, typeId, world, GOT_COMPLEXTRIGGER)
+  : CStaticBody(gid, typeId, world, GOT_COMPLEXTRIGGER)
   , m_pHost(dynamic_cast<IMissionHost*>(world))
 {
 }
 
 bool CComplexTrigger::init(CFGREADER* config, const SObjectAttr* attr)
 {
-  if (!CPhysicsBody::init(config, attr))
+  if (!CStaticBody::init(config, attr))
     return false;
   setEnabled(true);
   if (CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr)
@@ -290,7 +290,7 @@ void CComplexTrigger::carryOverRecords()
 
 void CComplexTrigger::simulate(float step)
 {
-  CPhysicsBody::simulate(step);
+  CStaticBody::simulate(step);
   if (!isEnabled())
     return;
   m_PrevInside = m_Inside;

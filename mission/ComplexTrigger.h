@@ -4,7 +4,7 @@
 // to the mission script as complex trigger events.
 #include "base/QuickVector.h"
 #include "objects/InfoFlags.h"
-#include "objects/PhysicsBody.h"
+#include "objects/StaticBody.h"
 
 #include <cstdint>
 #include <string>
@@ -46,7 +46,7 @@ struct STriggerRelease
   std::int32_t m_iKind = 0;
 };
 
-class CComplexTrigger : public CPhysicsBody
+class CComplexTrigger : public CStaticBody
 {
 public:
   using CObjectList = CQuickVector<STriggerObject>;

@@ -11,6 +11,7 @@
 #include "interfaces/net/NetPacketDepot.h"
 #include "mission/MissionRecords.h"
 #include "objects/Controlled.h"
+#include "objects/CountryCoalition.h"
 #include "objects/Damage.h"
 #include "objects/ObjectAttr.h"
 #include "objects/ObjectWorld.h"
@@ -262,8 +263,7 @@ CGameObject* CGameMission::createAtSite(const SSiteReply& reply)
   if (auto* turret = dynamic_cast<CTurret*>(body))
     turret->setHatchOpen(reply.m_Hatch == 0);
   m_iLocalCountry = reply.m_iCountry;
-  const MissionManagerSpace::Mission* mission = m_pMissionManager ? m_pMissionManager->getMission() : nullptr;
-  m_iLocalCoalition = std::int8_t(mission ? mission->getMissionCountryCoalition(reply.m_iCountry) : 0);
+  m_iLocalCoalition = std::int8_t(countryCoalition(m_pMissionManager, reply.m_iCountry));
   if (CGameChat* chat = m_pHost->getChatObject())
     chat->setLocalCountry(reply.m_iCountry);
   SMessageHolder holder{makeMessage(GMM_SITE_CREATED, 0, 0, nullptr, 0)};

@@ -9,6 +9,7 @@
 #include "mission/MissionRecords.h"
 #include "mission/SharedGroupExit.h"
 #include "mission/SpawnRequestManager.h"
+#include "objects/CountryCoalition.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
 #include "objects/SharedGroup.h"
@@ -44,8 +45,7 @@ double CDFMission::now() const
 
 std::int32_t CDFMission::coalitionOf(std::int32_t country) const
 {
-  const MissionManagerSpace::Mission* mission = getMissionManager() ? getMissionManager()->getMission() : nullptr;
-  return mission ? mission->getMissionCountryCoalition(country) : 0;
+  return countryCoalition(getMissionManager(), country);
 }
 
 bool CDFMission::init(CFGREADER* config, const SObjectAttr* attr)

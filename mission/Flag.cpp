@@ -12,6 +12,7 @@
 #include "mission/ReportedCraft.h"
 #include "objects/BodyEvents.h"
 #include "objects/CommandMonitor.h"
+#include "objects/CountryCoalition.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PacketFields.h"
 
@@ -114,9 +115,7 @@ Vec3d CFlag::getFlagPosition() const
 
 std::int32_t CFlag::coalitionOf(std::int32_t country) const
 {
-  MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
-  const Mission* mission = manager ? manager->getMission() : nullptr;
-  const std::int32_t coalition = mission ? mission->getMissionCountryCoalition(country) : 0;
+  const std::int32_t coalition = countryCoalition(m_pWorld ? m_pWorld->getMissionManager() : nullptr, country);
   return coalition >= 0 && coalition < COALITIONS ? coalition : 0;
 }
 

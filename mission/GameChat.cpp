@@ -15,6 +15,7 @@
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
 #include "mission/PhraseChunkTable.h"
+#include "objects/CountryCoalition.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
@@ -476,14 +477,14 @@ const MissionManagerSpace::Mission* CGameChat::loadedMission() const
 
 std::int32_t CGameChat::coalitionOf(std::int32_t country) const
 {
-  const MissionManagerSpace::Mission* loaded = loadedMission();
-  return loaded ? loaded->getMissionCountryCoalition(country) : 0;
+  const CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr;
+  return countryCoalition(mission ? mission->getMissionManager() : nullptr, country);
 }
 
 void CGameChat::setLocalCountry(std::int32_t country)
 {
-  if (const MissionManagerSpace::Mission* loaded = loadedMission())
-    m_iListenerCoalition = loaded->getMissionCountryCoalition(country);
+  if (loadedMission())
+    m_iListenerCoalition = coalitionOf(country);
 }
 
 void CGameChat::generateRadio(const char* name, std::int32_t speaker, std::int32_t recipient,

@@ -12,6 +12,7 @@
 #include "mission/MissionRecords.h"
 #include "mission/SharedGroupExit.h"
 #include "objects/CrewMember.h"
+#include "objects/CountryCoalition.h"
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
@@ -29,9 +30,8 @@ namespace
 // The coalition of the country of the slot's craft in the mission; 0 without one.
 std::int32_t slotCoalition(const MissionManagerSpace::MissionManager* manager, const SMissionSlot& slot)
 {
-  const MissionManagerSpace::Mission* mission = manager ? manager->getMission() : nullptr;
   const MissionManagerSpace::MissionObject* craft = manager ? manager->getObjectByID(slot.m_iObjectId) : nullptr;
-  return mission && craft ? mission->getMissionCountryCoalition(craft->getCountry()) : 0;
+  return craft ? countryCoalition(manager, craft->getCountry()) : 0;
 }
 } // namespace
 
@@ -337,8 +337,7 @@ void CGameMission::returnCraftToAirfield(CPhysicsBody& craft)
       Math::length(craft.getWorldVelocity()) >= 1.0f || !craft.getConfig())
     return;
   const Vec3d at = craft.getWorldPosition();
-  const MissionManagerSpace::Mission* mission = m_pMissionManager ? m_pMissionManager->getMission() : nullptr;
-  const std::int32_t coalition = mission ? mission->getMissionCountryCoalition(craft.getAttr().m_CountryID) : 0;
+  const std::int32_t coalition = countryCoalition(m_pMissionManager, craft.getAttr().m_CountryID);
   std::vector<std::pair<double, CAirfield*>> fields;
   for (CPhysicsBody* body : m_pHost->getBodies())
   {

@@ -8,6 +8,7 @@
 #include "interfaces/net/NetPacket.h"
 #include "objects/CommandMonitor.h"
 #include "objects/Controlled.h"
+#include "objects/CountryCoalition.h"
 #include "objects/TacticalCodeAnimator.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PacketFields.h"
@@ -541,9 +542,8 @@ void CControlled::bindInputDevice(inputinterface::InputInterface* device)
     return;
   std::uint8_t bytes[6];
   const std::int32_t parent = m_Parent ? (m_Parent->getId() & 0x3FF) : -1;
-  MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
-  MissionManagerSpace::Mission* mission = manager ? manager->getMission() : nullptr;
-  const std::int16_t coalition = std::int16_t(mission ? mission->getMissionCountryCoalition(m_Attr.m_CountryID) : 0);
+  const std::int16_t coalition =
+    std::int16_t(countryCoalition(m_pWorld ? m_pWorld->getMissionManager() : nullptr, m_Attr.m_CountryID));
   std::memcpy(bytes, &parent, 4);
   std::memcpy(bytes + 4, &coalition, 2);
   device->output(INPUT_BINDING, bytes, sizeof(bytes));

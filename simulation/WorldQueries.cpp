@@ -1,6 +1,7 @@
 // Questions world objects, cameras and the mission rules ask of the world: segment hits, bodies
 // in grid cells, the next or best target, visibility and the mission-log facade.
 #include "simulation/SimulationThread.h"
+#include "objects/CountryCoalition.h"
 
 #include "cameras/CameraSystem.h"
 #include "interfaces/math/VectorCasts.h"
@@ -96,9 +97,7 @@ Vec3d toVector(const double* p)
 
 std::int32_t CSimulationThread::getCountryCoalition(std::int32_t country) const
 {
-  MissionManagerSpace::MissionManager* manager = getMissionManager();
-  MissionManagerSpace::Mission* mission = manager ? manager->getMission() : nullptr;
-  return mission ? mission->getMissionCountryCoalition(country) : 0;
+  return countryCoalition(getMissionManager(), country);
 }
 
 bool CSimulationThread::isInsideMapLimits(CPhysicsBody* body) const

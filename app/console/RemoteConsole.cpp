@@ -205,6 +205,14 @@ void CRemoteConsole::takeListenerEvents()
   m_pListener->PeekOutMessages(events);
   for (const SStructMessage& event : events)
   {
+    if (event.m_iType == SE_CLIENT_REFUSED && event.m_pData && event.m_iSize > 0)
+    {
+      // Without the line an operator sees only a reset.
+      const auto* text = reinterpret_cast<const char*>(event.m_pData);
+      const std::string address(text, strnlen(text, std::size_t(event.m_iSize)));
+      postText(RCO_LOG, "\tRCON: Connection from " + address + " refused: one connection per address in 5 s");
+      continue;
+    }
     CBaseSocket* socket = nullptr;
     if (event.m_pData && event.m_iSize == std::int32_t(sizeof(socket)))
       std::memcpy(&socket, event.m_pData, sizeof(socket));

@@ -30,6 +30,7 @@ enum ESocketEvent
   SE_DATA_RECEIVED = 3,
   SE_CLIENT_ACCEPTED = 4,
   SE_CLIENT_CLOSED = 5,
+  SE_CLIENT_REFUSED = 6, // the refused peer's address text with its NUL, once per refusal spell
 };
 
 constexpr int SOCKET_TYPE_STREAM = 1;

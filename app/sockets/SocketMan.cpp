@@ -242,20 +242,26 @@ CFWWinSocketMan::~CFWWinSocketMan()
   stop();
 }
 
-bool CFWWinSocketMan::acceptAddress(const char* address)
+bool CFWWinSocketMan::acceptAddress(const char* address, bool& report)
 {
+  report = false;
   if (!address)
     return false;
   std::uint32_t tick = now();
   std::lock_guard lock(m_RecentLock);
   for (auto it = m_Recent.begin(); it != m_Recent.end();)
   {
-    if (std::uint32_t(tick - it->second) >= RATE_WINDOW_MS)
+    if (std::uint32_t(tick - it->second.m_uTick) >= RATE_WINDOW_MS)
       it = m_Recent.erase(it);
     else
       ++it;
   }
+  auto [entry, added] = m_Recent.emplace(address, SRecent{tick, false});
+  if (added)
+    return true;
   // A refused attempt does not renew the entry.
-  return m_Recent.emplace(address, tick).second;
+  report = !entry->second.m_bRefusalReported;
+  entry->second.m_bRefusalReported = true;
+  return false;
 }
 } // namespace NetConsoleSpace

@@ -39,7 +39,12 @@ public:
   virtual void stop();
   virtual void sleep(std::uint32_t milliseconds) = 0;
   virtual std::uint32_t now() = 0;
-  virtual bool acceptAddress(const char* address) { return address != nullptr; }
+  // False refuses the connection; report then asks for one SE_CLIENT_REFUSED on the listener.
+  virtual bool acceptAddress(const char* address, bool& report)
+  {
+    report = false;
+    return address != nullptr;
+  }
 
   void closeAllSockets();
   std::recursive_mutex& socketLock() { return m_SocketLock; }
@@ -88,7 +93,8 @@ private:
   TTickClock m_Clock;
 };
 
-// Refuses a peer address that was accepted less than 5000 ms before.
+// Refuses a peer address that was accepted less than 5000 ms before; the first refusal after an
+// acceptance is reported, so a flood of attempts gives one line.
 class CFWWinSocketMan : public CWinSocketMan
 {
 public:
@@ -97,10 +103,15 @@ public:
   explicit CFWWinSocketMan(TTickClock clock = {});
   ~CFWWinSocketMan() override;
 
-  bool acceptAddress(const char* address) override;
+  bool acceptAddress(const char* address, bool& report) override;
 
 private:
+  struct SRecent
+  {
+    std::uint32_t m_uTick;
+    bool m_bRefusalReported;
+  };
   std::mutex m_RecentLock;
-  std::map<std::string, std::uint32_t> m_Recent;
+  std::map<std::string, SRecent> m_Recent;
 };
 } // namespace NetConsoleSpace

@@ -189,9 +189,12 @@ bool CWinSocket::accept(CBaseSocket& prepared, char* address, std::size_t size, 
   address[size - 1] = '\0';
   port = ntohs(peer.sin_port);
   auto* target = dynamic_cast<CWinSocket*>(&prepared);
-  if (!target || !m_pManager->acceptAddress(address))
+  bool report = false;
+  if (!target || !m_pManager->acceptAddress(address, report))
   {
     ::close(handle);
+    if (report)
+      PostOutMessage(SE_CLIENT_REFUSED, address, std::int32_t(std::strlen(address) + 1));
     return false;
   }
   if (target->m_iHandle >= 0)

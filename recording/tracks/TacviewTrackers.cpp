@@ -4,6 +4,7 @@
 #include "interfaces/mission/Mission.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/GameMission.h"
+#include "objects/CountryCoalition.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "recording/tracks/AcmiText.h"
@@ -163,9 +164,7 @@ std::string CPhysicsTrackerTac::nameOf(const CPhysicsBody& body) const
 std::string CPhysicsTrackerTac::fullLine(const CPhysicsBody& body, const double values[6], double aboveGround) const
 {
   ITrackWorld* world = getWorld();
-  MissionManagerSpace::MissionManager* manager = world ? world->getMissionManager() : nullptr;
-  const MissionManagerSpace::Mission* library = manager ? manager->getMission() : nullptr;
-  const int coalition = library ? library->getMissionCountryCoalition(body.getAttr().m_CountryID) : 0;
+  const int coalition = countryCoalition(world ? world->getMissionManager() : nullptr, body.getAttr().m_CountryID);
   CGameMission* mission = world ? world->getMission() : nullptr;
   const std::int32_t colour = mission ? mission->getCoalitionColorClass(coalition, -1) : 0;
   const char* colourName = colour >= 0 && colour < std::int32_t(std::size(COLOURS)) ? COLOURS[colour] : COLOURS[0];

@@ -3,6 +3,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/sound/SoundManager.h"
+#include "objects/CountryCoalition.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
@@ -55,8 +56,7 @@ void CTrackMission::announceCoalition()
 {
   MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
   const std::int16_t country = std::int16_t(m_pTracker->getInit().m_uLocalCountry);
-  const std::int32_t coalition =
-    manager && manager->getMission() ? manager->getMission()->getMissionCountryCoalition(country) : 0;
+  const std::int32_t coalition = countryCoalition(manager, country);
   if (CAsyncMessageQueue* out = m_pWorld ? m_pWorld->getOutQueue() : nullptr)
     out->PostOutMessage(OUT_TRACK_COALITION, nullptr, 0, coalition, 0);
   if (auto* world = dynamic_cast<ITrackWorld*>(m_pWorld))

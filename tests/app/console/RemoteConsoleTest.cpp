@@ -116,13 +116,19 @@ TEST_F(RemoteConsole, MalformedMessagesGetStatus10AndAreClosed)
             "authed=0&STATUS=1");
 }
 
-TEST_F(RemoteConsole, SecondConnectionWithinFiveSecondsIsClosedAtOnce)
+TEST_F(RemoteConsole, SecondConnectionWithinFiveSecondsIsClosedAtOnceAndSaysSoOnce)
 {
   auto first = openClient();
-  CClient second;
-  ASSERT_TRUE(second.connectTo(m_iPort));
-  EXPECT_TRUE(second.waitClosed());
+  for (int i = 0; i < 3; ++i)
+  {
+    CClient refused;
+    ASSERT_TRUE(refused.connectTo(m_iPort));
+    EXPECT_TRUE(refused.waitClosed());
+  }
   EXPECT_EQ(first->command("mystatus"), "authed=0&STATUS=1");
+  const char* line = "\tRCON: Connection from 127.0.0.1 refused: one connection per address in 5 s";
+  EXPECT_TRUE(waitFor([&] { return countLogs(line) == 1; }));
+  EXPECT_EQ(countLogs("refused: one connection"), 1u);
 }
 
 TEST_F(RemoteConsole, ListensOnLoopbackOnly)

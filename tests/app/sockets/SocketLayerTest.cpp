@@ -90,23 +90,27 @@ TEST(SocketRateFilter, OneConnectionPerAddressInFiveSeconds)
     std::uint32_t m_uAt;
     const char* m_szAddress;
     bool m_bAccepted;
+    bool m_bReported; // the first refusal after an acceptance is reported
   };
   // Starts just below the wrap of the tick counter: the window must survive it.
   const std::uint32_t t0 = 0xFFFFF000u;
   const SCase cases[] = {
-    {t0, "127.0.0.1", true},
-    {t0 + 1000, "127.0.0.1", false},
-    {t0 + 1000, "127.0.0.2", true}, // another address has its own window
-    {t0 + 4999, "127.0.0.1", false}, // refused tries do not push the window forward
-    {t0 + 5000, "127.0.0.1", true},
-    {t0 + 5001, "127.0.0.1", false},
+    {t0, "127.0.0.1", true, false},
+    {t0 + 1000, "127.0.0.1", false, true},
+    {t0 + 1000, "127.0.0.2", true, false}, // another address has its own window
+    {t0 + 4999, "127.0.0.1", false, false}, // refused tries do not push the window forward
+    {t0 + 5000, "127.0.0.1", true, false},
+    {t0 + 5001, "127.0.0.1", false, true},
+    {t0 + 5002, "127.0.0.1", false, false},
   };
+  bool report = false;
   for (const SCase& c : cases)
   {
     now = c.m_uAt;
-    EXPECT_EQ(manager.acceptAddress(c.m_szAddress), c.m_bAccepted) << c.m_uAt - t0 << " " << c.m_szAddress;
+    EXPECT_EQ(manager.acceptAddress(c.m_szAddress, report), c.m_bAccepted) << c.m_uAt - t0 << " " << c.m_szAddress;
+    EXPECT_EQ(report, c.m_bReported) << c.m_uAt - t0 << " " << c.m_szAddress;
   }
-  EXPECT_FALSE(manager.acceptAddress(nullptr));
+  EXPECT_FALSE(manager.acceptAddress(nullptr, report));
 }
 
 TEST_F(SocketLayer, AcceptedConnectionReportsDataAndDisconnect)

@@ -271,6 +271,18 @@ TEST_F(BlocksDamageTest, Message12AppliesHitsUnder200TicksAndDropsOlderOnesWithA
   send(3, 250, sizeof(hit) - 1);
   EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"Outdated data hit recieved: ??? -> ,5.0 sec"}));
   EXPECT_FLOAT_EQ(roof(), 2 * SHELL_ON_ROOF);
+
+  // Every peer reads the notices: a sender has five at once, then one every 250 steps; another
+  // sender has its own.
+  for (int i = 0; i < 6; ++i)
+    send(3, 300, sizeof(hit));
+  EXPECT_EQ(systemNotices(m_World).size(), std::size_t(CGameMission::NOTICE_BURST - 2));
+  send(4, 300, sizeof(hit));
+  EXPECT_EQ(systemNotices(m_World).size(), 1u);
+  steps(int(CGameMission::NOTICE_STEPS));
+  send(3, 300, sizeof(hit));
+  send(3, 300, sizeof(hit));
+  EXPECT_EQ(systemNotices(m_World).size(), 1u);
 }
 
 // The report is a mission event of the owner: the mission logs it.
