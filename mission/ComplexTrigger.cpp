@@ -8,6 +8,7 @@
 #include "mission/MissionHost.h"
 #include "mission/ReportedCraft.h"
 #include "objects/BodyEvents.h"
+#include "objects/VehicleTypes.h"
 
 #include <algorithm>
 #include <cctype>

@@ -15,6 +15,7 @@
 #include "objects/CountryCoalition.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PacketFields.h"
+#include "objects/VehicleTypes.h"
 
 #include <algorithm>
 #include <array>

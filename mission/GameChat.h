@@ -132,8 +132,8 @@ private:
   bool sendPayload(int channel, const void* data, int size, std::int16_t recipient);
   void sendCreate();
   void processDeferredRadio();
-  // A line from another peer, as this peer shows and files it: its name and side from the
-  // sender's player record, never from the line; empty while the sender has no record.
+  // A line from another peer, as this server files it: its name and side from the sender's
+  // player record, never from the line.
   std::string fromSender(const CNetPacket& packet, std::string text) const;
   // A received text or chat-log line; false for an empty packet or without a world.
   bool receiveLine(CNetPacket* packet, std::string& text) const;

@@ -11,6 +11,7 @@
 #include "objects/Controlled.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
+#include "objects/VehicleTypes.h"
 #include "recording/Encoder.h"
 
 #include <algorithm>

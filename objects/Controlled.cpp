@@ -259,7 +259,7 @@ void CControlled::collectCrew(std::vector<ICrewMember*>& crew, bool requireActiv
   if (!isEnabled() || isNetworkReplica())
     return;
   if (m_pCrew && m_pCrew->hasControllerFor(m_ObjectKind) &&
-      (!requireActive || (m_pCrew->getCrewBody()->getInfoFlags() & BIF_ALIVE)))
+      (!requireActive || (m_pCrew->getCrewBody()->getInfoFlags() & ICrewMember::INFO_ACTIVE_CREW)))
     crew.push_back(m_pCrew);
   std::vector<CControlled*> children = m_ControlledChildren;
   std::stable_sort(children.begin(), children.end(),
@@ -274,7 +274,7 @@ bool CControlled::switchCrewFocus(ICrewMember* target)
   collectCrew(crew, false);
   if (crew.empty())
     return true;
-  auto active = [](ICrewMember* bot) { return (bot->getCrewBody()->getInfoFlags() & BIF_ALIVE) != 0; };
+  auto active = [](ICrewMember* bot) { return (bot->getCrewBody()->getInfoFlags() & ICrewMember::INFO_ACTIVE_CREW) != 0; };
   auto focused = [](ICrewMember* bot) { return (bot->getCrewBody()->getLocalFlags() & ICrewMember::LOCAL_CONTROL_FOCUS) != 0; };
   const auto holderAt = std::find_if(crew.begin(), crew.end(), focused);
   ICrewMember* holder = holderAt == crew.end() ? nullptr : *holderAt;
@@ -349,7 +349,7 @@ void CControlled::updateCrewAccelerations(float step)
       if (m_UpdateCount > CREW_ACCELERATION_START)
         felt = std::max(felt, Math::length(a - m_CrewList.valueAt(i)));
       auto* place = dynamic_cast<CControlled*>(body->getParentBody());
-      if (body->getUpdateCount() > 3 && place && (body->getInfoFlags() & BIF_ALIVE) &&
+      if (body->getUpdateCount() > 3 && place && (body->getInfoFlags() & ICrewMember::INFO_ACTIVE_CREW) &&
           body->isEnabled() && felt > place->m_fCockpitSafetyRate * bot->getSafeAcceleration())
       {
         SObjectMessage message;

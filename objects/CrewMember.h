@@ -1,8 +1,6 @@
 #pragma once
 // What a controlled body needs of the crew bot that sits in it. The crew library's CBot answers
 // it; the object core sits below the crew and reaches the bot only through this interface.
-#include "objects/InfoFlags.h"
-
 #include <cstdint>
 
 namespace SimulationSystem
@@ -21,7 +19,8 @@ struct SCrewControl
 class ICrewMember
 {
 public:
-  // Local flag of the member that holds the control focus (an active one has BIF_ALIVE).
+  // Info flag of an active crew member, local flag of the member that holds the control focus.
+  static constexpr std::int32_t INFO_ACTIVE_CREW = 0x8;
   static constexpr std::int32_t LOCAL_CONTROL_FOCUS = 0x4;
 
   // The bot as a body (its position, flags, steps and controller switch).

@@ -63,13 +63,6 @@ enum EGameObjectType : std::int32_t
   GOT_WIRE = 54,
 };
 
-// The vehicle kinds that many subsystems treat alike: vehicle, ship, tank, static vehicle,
-// submarine and physics platform.
-inline bool isVehicleObjectType(std::int32_t type)
-{
-  return (type >= GOT_VEHICLE && type <= GOT_STATIC_VEHICLE) || type == GOT_SUBMARINE || type == GOT_PHYS_PLATFORM;
-}
-
 enum EDetailType : std::int32_t
 {
   DET_NONE = 0,

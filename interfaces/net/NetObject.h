@@ -57,8 +57,7 @@ public:
   bool send(CNetPacket* packet, std::uint16_t target, int deliveryMs);
 
   // Handles a received packet; the default calls the handler registered at its slot once the
-  // packet's mode is the channel's and the sender may send on that channel, and drops and counts
-  // it otherwise.
+  // sender may send on that channel, and drops and counts it otherwise.
   virtual bool parse(CNetPacket* packet);
   // Lets every peer send on a message channel (a mission's messages, the chat); its handler then
   // checks that the sender may act for what the packet names.

@@ -2,6 +2,7 @@
 
 #include "interfaces/input/InputBuffer.h"
 #include "objects/ControllerSupport.h"
+#include "objects/VehicleTypes.h"
 #include "vehicles/VehicleTurret.h"
 
 namespace SimulationSystem

@@ -39,7 +39,7 @@ CPhysicsBody* crewBodyOf(CControlled* body)
 
 bool isAlive(ICrewMember* crew)
 {
-  return crew && (crew->getCrewBody()->getInfoFlags() & BIF_ALIVE) != 0;
+  return crew && (crew->getCrewBody()->getInfoFlags() & ICrewMember::INFO_ACTIVE_CREW) != 0;
 }
 
 const SControlRegistration HEAD_CONTROLS[] = {

@@ -6,6 +6,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "objects/ObjectAttr.h"
+#include "objects/VehicleTypes.h"
 #include "recording/tracks/HandlerTracker.h"
 #include "recording/tracks/MissionTracker.h"
 #include "recording/tracks/PhysicsTracker.h"

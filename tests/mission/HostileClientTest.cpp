@@ -85,6 +85,14 @@ protected:
     return std::stoi(connected.substr(10));
   }
 
+  // A victim and an attacker on the dogfight example, connected in that order.
+  bool connectBoth(CPeerProcess& victim, CPeerProcess& attacker, int& victimIndex, int& attackerIndex)
+  {
+    victimIndex = connect(victim, "victim", true);
+    attackerIndex = connect(attacker, "attacker", true);
+    return victimIndex > 0 && attackerIndex > 0;
+  }
+
   // The victim's aircraft on the red field's approach, once the server holds its replica.
   std::int32_t fly(CPeerProcess& victim)
   {
@@ -223,10 +231,8 @@ TEST_F(HostileClientTest, FiveSpawnRequestsAtOnceGetOneGrantAndAnotherPlayerStil
 {
   start(true);
   CPeerProcess victim, attacker;
-  const int victimIndex = connect(victim, "victim", true);
-  const int attackerIndex = connect(attacker, "attacker", true);
-  ASSERT_GT(victimIndex, 0);
-  ASSERT_GT(attackerIndex, 0);
+  int victimIndex = 0, attackerIndex = 0;
+  ASSERT_TRUE(connectBoth(victim, attacker, victimIndex, attackerIndex));
   for (CPeerProcess* client : {&victim, &attacker})
   {
     client->send("coalition 1");
@@ -343,10 +349,8 @@ TEST_F(HostileClientTest, AChatLineIsShownUnderItsSendersOwnNameWhateverItClaims
 {
   start(true);
   CPeerProcess victim, attacker;
-  const int victimIndex = connect(victim, "victim", true);
-  const int attackerIndex = connect(attacker, "attacker", true);
-  ASSERT_GT(victimIndex, 0);
-  ASSERT_GT(attackerIndex, 0);
+  int victimIndex = 0, attackerIndex = 0;
+  ASSERT_TRUE(connectBoth(victim, attacker, victimIndex, attackerIndex));
   ASSERT_TRUE(waitLong([&] { return player(attackerIndex).m_iClientId == attackerIndex; }));
 
   // The victim puts the line up under the attacker's player name, once its record is known there.
@@ -371,10 +375,8 @@ TEST_F(HostileClientTest, TenThousandKickVotesAreBudgetedAndAnotherClientStillJo
 {
   start(true);
   CPeerProcess victim, attacker, latecomer;
-  const int victimIndex = connect(victim, "victim", true);
-  const int attackerIndex = connect(attacker, "attacker", true);
-  ASSERT_GT(victimIndex, 0);
-  ASSERT_GT(attackerIndex, 0);
+  int victimIndex = 0, attackerIndex = 0;
+  ASSERT_TRUE(connectBoth(victim, attacker, victimIndex, attackerIndex));
   ASSERT_TRUE(waitLong([&] { return player(victimIndex).m_iClientId == victimIndex; }));
 
   // Each vote toggles, so each would change a tally and go to everybody.

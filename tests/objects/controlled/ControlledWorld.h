@@ -177,7 +177,7 @@ protected:
   CBot* bot(float health = 1.0f)
   {
     CBot* made = make<CBot>("Bot.txt");
-    made->setInfoFlags(SimulationSystem::BIF_ALIVE);
+    made->setInfoFlags(ICrewMember::INFO_ACTIVE_CREW);
     made->reduceHealth(1.0f - health);
     return made;
   }

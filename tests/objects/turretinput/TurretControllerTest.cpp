@@ -123,7 +123,7 @@ TEST_F(TurretControllerTest, WhatKeepsAGunnerInHisSeat)
       CTurret* earlier = nullptr;
       auto* first = manned(earlier);
       ASSERT_NE(first, nullptr);
-      gunnerOf(first)->setInfoFlags(test.m_iEarlierGunner ? SimulationSystem::BIF_ALIVE : 0);
+      gunnerOf(first)->setInfoFlags(test.m_iEarlierGunner ? ICrewMember::INFO_ACTIVE_CREW : 0);
       ASSERT_TRUE(aircraft->attachChild(earlier, 1));
     }
     CTurret* turret = nullptr;

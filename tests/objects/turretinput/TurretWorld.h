@@ -76,7 +76,7 @@ protected:
     CBot* gunner = make<CBot>(gunnerFile);
     if (!turret || !gunner)
       return nullptr;
-    gunner->setInfoFlags(SimulationSystem::BIF_ALIVE);
+    gunner->setInfoFlags(ICrewMember::INFO_ACTIVE_CREW);
     turret->attachChild(gunner, 0);
     gunner->setControlledType(GOT_VEHICLE_TURRET);
     return dynamic_cast<C*>(gunner->getCurrentController());
@@ -87,7 +87,7 @@ protected:
   {
     CControlled* made = make<CControlled>("Plane.txt");
     CBot* pilot = make<CBot>("Pilot.txt");
-    pilot->setInfoFlags(pilotAlive ? SimulationSystem::BIF_ALIVE : 0);
+    pilot->setInfoFlags(pilotAlive ? ICrewMember::INFO_ACTIVE_CREW : 0);
     made->attachChild(pilot, 0);
     return made;
   }
