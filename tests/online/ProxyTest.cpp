@@ -271,14 +271,14 @@ TEST_F(OnlineProxyTest, AHugeProxyListIsCutAndItsBadLinesAreShownShortAndEscaped
   std::string listing;
   for (int i = 0; i < 20000; ++i)
     listing += "127.0.0." + std::to_string(i % 250 + 1) + ";P" + std::to_string(i) + "\n";
-  listing += std::string("bin\x01\x7f;;") + "\n" + std::string(100000, 'a') + "\n";
+  listing += std::string("bin\x01\x7f") + "\n" + std::string(100000, 'a') + "\n";
   for (int i = 0; i < 7; ++i)
     listing += "bad" + std::to_string(i) + "\n";
   CWorkFolder::write(s_pServer->file("proxylist.txt"), listing);
   testing::internal::CaptureStdout();
   EXPECT_EQ(m_pProxy->updateProxyList(), CQAVProxyOnline::MAX_PROXIES);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "ERROR: wrong format [bin\\x01\\x7F;;]\n"
+            "ERROR: wrong format [bin\\x01\\x7F]\n"
             "ERROR: wrong format [" + std::string(80, 'a') + "...]\n"
             "ERROR: wrong format [bad0]\n"
             "ERROR: wrong format [bad1]\n"
