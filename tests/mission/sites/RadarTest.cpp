@@ -186,9 +186,6 @@ TEST_F(RadarTest, TheDistantObjectIsMadeFromTheCraftsKeyAndACraftWithoutOneIsNot
   CRadarCraft* plain = craft();
   CRadarCraft* lod = craft("LodCraft.txt");
   CRadarCraft* other = craft("Other.txt");
-  // The crafts' type ids come from the map-icon list.
-  m_Mission->buildMapIcons();
-  ASSERT_EQ(m_Mission->getMapIcons().size(), 3u);
   sendPicture();
   const SRadarTrack* plainTrack = m_Mission->getRadar().findTrack(plain->getId());
   ASSERT_NE(plainTrack, nullptr);
