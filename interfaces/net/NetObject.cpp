@@ -120,13 +120,6 @@ bool CNetObject::parse(CNetPacket* packet)
     return false;
   }
   const SChannel& channel = channelAt(slot);
-  // The slot picks the handler, so a packet must also come in the channel's own mode: an
-  // addressed message (which any peer may send) never reaches a state channel's handler.
-  if (packet->header().getMode() != channel.m_iMode)
-  {
-    CGNetPacketDepot::sm_p->countForeign();
-    return false;
-  }
   if (!channel.m_bAnySender && !checkSender(this, m_uGid, packet->sender()))
     return false;
   return (*channel.m_pHandler)(packet);
