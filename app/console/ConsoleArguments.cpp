@@ -1,6 +1,8 @@
 #include "app/console/ConsoleArguments.h"
 
+#include "interfaces/common/PackageManager.h"
 #include "interfaces/common/UVarValues.h"
+#include "platform/Process.h"
 
 #include <cstring>
 
@@ -19,6 +21,24 @@ void appendText(std::vector<std::uint8_t>& out, const std::string& text)
 {
   out.insert(out.end(), text.begin(), text.end());
   out.push_back(0);
+}
+
+// Relative and without a ".." part.
+bool isDataFolderName(const std::string& name)
+{
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+    return false;
+  std::size_t start = 0;
+  while (start <= name.size())
+  {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos)
+      end = name.size();
+    if (name.compare(start, end - start, "..") == 0)
+      return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 std::string fieldText(const std::uint8_t* record, std::size_t offset, std::size_t end)
@@ -100,5 +120,17 @@ std::vector<std::uint8_t> SConsoleChatRecord::byUser(const std::string& uuid, co
   appendI32(out, std::int32_t(text.size() + 1));
   appendText(out, text);
   return out;
+}
+std::string consoleSDSPath(const std::string& name)
+{
+  if (!isDataFolderName(name))
+    return {};
+  std::string program = GetExecutablePath();
+  std::string data = program.substr(0, program.find_last_of('/') + 1) + "../../data";
+  std::string path = ToNativePath(data + "/" + name);
+  std::string found = CPackageManager::resolvePath(path);
+  if (!found.empty() && !CPackageManager::liesBeneath(data, found))
+    return {};
+  return path;
 }
 } // namespace NetConsoleSpace

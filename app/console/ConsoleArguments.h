@@ -14,6 +14,10 @@ std::vector<std::string> splitConsoleArguments(const std::string& line, int n);
 int consoleTokenInt(const std::string& token);
 // Equal texts; the time taken does not depend on where they differ.
 bool equalsConstantTime(const std::string& a, const std::string& b);
+// The path of an SDS file a console names, in the data folder two levels above the program's
+// folder; empty when the name, or a link it reaches, leads out of that folder. A missing file is
+// left to the reader, which says why.
+std::string consoleSDSPath(const std::string& name);
 
 // The fields of a 280-byte player record that the console reports and matches.
 struct SConsolePlayer

@@ -386,7 +386,7 @@ int CRemoteConsole::dispatchCommand(SConsoleConnection& connection, const std::s
   if (word == "getconsole")
     return consoleCommand(connection, reply);
   if (word == "serverstatus")
-    return RCS_DONE;
+    return serverStatusCommand(reply);
   if (word == "kick")
     return kickBanCommand(line, false, false);
   if (word == "ban")
@@ -487,6 +487,16 @@ int CRemoteConsole::consoleCommand(SConsoleConnection& connection, SUVarValues& 
   return RCS_DONE;
 }
 
+int CRemoteConsole::serverStatusCommand(SUVarValues& reply) const
+{
+  reply.set("sdsOpen", m_bSdsOpen);
+  reply.set("nPlayers", int(m_Players.size()));
+  char sps[32];
+  std::snprintf(sps, sizeof(sps), "%.2f", double(m_fCurSps));
+  reply.set("curSps", std::string(sps));
+  return RCS_DONE;
+}
+
 int CRemoteConsole::spsCommand(SConsoleConnection& connection)
 {
   char text[256];
@@ -547,6 +557,9 @@ int CRemoteConsole::openSDSCommand(const std::string& line)
   std::vector<std::string> tokens = splitConsoleArguments(line, 2);
   if (tokens.size() != 2)
     return RCS_WRONG_TOKENS;
+  // Refused here as well as where it is opened, so the tool is told.
+  if (consoleSDSPath(tokens[1]).empty())
+    return RCS_REFUSED_NAME;
   postText(RCO_OPEN_SDS, tokens[1]);
   return RCS_DONE;
 }

@@ -60,6 +60,7 @@ enum EConsoleStatus
   RCS_NO_PLAYER = 9,
   RCS_MALFORMED = 10,
   RCS_REPLY_TOO_LONG = 11,
+  RCS_REFUSED_NAME = 12, // "opensds" of a file outside the data folder
 };
 
 struct SConsoleConnection
@@ -135,6 +136,7 @@ private:
   int authCommand(SConsoleConnection& connection);
   int playerListCommand(const SConsoleConnection& connection, SUVarValues& reply) const;
   int consoleCommand(SConsoleConnection& connection, SUVarValues& reply);
+  int serverStatusCommand(SUVarValues& reply) const;
   int spsCommand(SConsoleConnection& connection);
   int kickBanCommand(const std::string& line, bool ban, bool user);
   int serverInputCommand(const std::string& line);

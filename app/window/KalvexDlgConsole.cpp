@@ -6,8 +6,6 @@
 #include "app/console/RemoteConsole.h"
 #include "app/console/RemoteConsoleHost.h"
 #include "interfaces/common/AsyncMessageQueue.h"
-#include "interfaces/common/PackageManager.h"
-#include "platform/Process.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,24 +20,6 @@ std::string consoleText(const SStructMessage& message)
     return {};
   const char* text = reinterpret_cast<const char*>(message.m_pData);
   return std::string(text, strnlen(text, std::size_t(message.m_iSize)));
-}
-
-// A name the console may open: relative, inside the data folder.
-bool isDataFolderName(const std::string& name)
-{
-  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
-    return false;
-  std::size_t start = 0;
-  while (start <= name.size())
-  {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string::npos)
-      end = name.size();
-    if (name.compare(start, end - start, "..") == 0)
-      return false;
-    start = end + 1;
-  }
-  return true;
 }
 } // namespace
 
@@ -93,17 +73,8 @@ void CKalvexDlg::openSDSFromConsole(const SStructMessage& message)
 {
   // A refused name leaves the running server alone.
   std::string name = consoleText(message);
-  if (!isDataFolderName(name))
-  {
-    sdsFailure(name, "outside the data folder");
-    return;
-  }
-  std::string program = GetExecutablePath();
-  std::string data = program.substr(0, program.find_last_of('/') + 1) + "../../data";
-  std::string path = ToNativePath(data + "/" + name);
-  // A link may still lead out; a missing file is left to the reader, which says why.
-  std::string found = CPackageManager::resolvePath(path);
-  if (!found.empty() && !CPackageManager::liesBeneath(data, found))
+  std::string path = consoleSDSPath(name);
+  if (path.empty())
   {
     sdsFailure(name, "outside the data folder");
     return;

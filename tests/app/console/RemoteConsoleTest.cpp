@@ -47,13 +47,16 @@ TEST_F(RemoteConsole, AuthorisedSession)
 {
   auto client = openAuthorised();
   EXPECT_EQ(client->command("mystatus"), "authed=1&STATUS=1");
-  EXPECT_EQ(client->command("serverstatus"), "STATUS=1");
+  EXPECT_EQ(client->command("serverstatus"), "sdsOpen=0&nPlayers=0&curSps=0.00&STATUS=1");
   EXPECT_EQ(client->command("SpsReset"), "STATUS=1");
   EXPECT_EQ(client->command("spsget"), "curSps=0.00&minSps=0.00&maxSps=0.00&avgSps=0.00&STATUS=1");
   for (float value : {50.0f, 40.0f, 60.0f})
     post(RCI_SPS, std::string(reinterpret_cast<const char*>(&value), 4));
   EXPECT_TRUE(waitFor([&] { return client->command("spsget")->rfind("curSps=60.00", 0) == 0; }));
   EXPECT_EQ(client->command("spsget"), "curSps=60.00&minSps=40.00&maxSps=60.00&avgSps=50.00&STATUS=1");
+  openServer({playerRecord(0, "Server"), playerRecord(4, "Ann")});
+  EXPECT_TRUE(waitFor([&] { return client->command("serverstatus")->find("nPlayers=2") != std::string::npos; }));
+  EXPECT_EQ(client->command("serverstatus"), "sdsOpen=1&nPlayers=2&curSps=60.00&STATUS=1");
   // Commands without arguments ignore what follows them.
   EXPECT_EQ(client->command("closesds now please"), "STATUS=1");
   EXPECT_EQ(client->command("opensds my server.sds"), "STATUS=1");
@@ -160,6 +163,20 @@ TEST_F(RemoteConsole, FailedAuthSlowsTheNextTryFromTheAddress)
   EXPECT_EQ(second->command("auth admin pw"), "STATUS=6");
   auto third = openClient();
   EXPECT_EQ(third->command("auth admin pw"), "STATUS=1");
+}
+
+TEST_F(RemoteConsole, OpenRequestsOfANameOutsideTheDataFolderAreRefusedAndNotPassedOn)
+{
+  auto client = openAuthorised();
+  for (const char* line : {"opensds ../secret.sds", "opensds /etc/kalvex.sds", "opensds \\server.sds",
+                           "opensds c:server.sds", "opensds sub/../../secret.sds", "opensds sub\\..\\x.sds",
+                           "opensds "})
+    EXPECT_EQ(client->command(line), "STATUS=12") << line;
+  // The connection stays; a name inside is still passed on.
+  EXPECT_EQ(client->command("opensds sub/..x/my.sds"), "STATUS=1");
+  auto open = take(RCO_OPEN_SDS);
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].m_sData, std::string("sub/..x/my.sds", 15));
 }
 
 TEST_F(RemoteConsole, CommandsThatNeedARunningServer)

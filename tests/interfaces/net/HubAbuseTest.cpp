@@ -184,14 +184,20 @@ TEST_F(NetHubAbuse, AReliableFloodDropsTheSenderNotTheOthers)
     if (!flooder.send(packet(3, i, 0, NETMODE_MESSAGE, 40000)))
       break;
     if (i % 20 == 0)
+    {
       ASSERT_TRUE(steady.send(packet(2, i, 0, NETMODE_STATE, 200)));
+    }
   }
   ASSERT_TRUE(waitUntil([&] { return stats().m_uReliableOverBudget.load() == 1; }));
   EXPECT_EQ(stats().m_uPeersDropped.load(), 1u);
   Bytes body;
   while (flooder.readFrame(body, 1000)) // told why, unless the close overtook it
+  {
     if (body[0] == NETMSG_KICKED)
+    {
       EXPECT_EQ(body, Bytes({NETMSG_KICKED, NETKICK_FLOOD}));
+    }
+  }
 
   // The others are still there: the reader gets what was sent before the kick, then the
   // steady client's next state.
