@@ -128,6 +128,8 @@ bool CComplexTrigger::deinit()
 
 bool CComplexTrigger::setPosition(double x, double y, double z)
 {
+  // The zone keeps the height it is given; the world state follows the placement.
+  placeAt(x, y, z);
   for (SWorldState& state : m_WorldStates)
     state.m_Position = {x, y, z};
   buildWorldMatrix(*m_CurrentState, m_LocalMatrix);

@@ -167,6 +167,14 @@ void CStaticBody::setOrientation(float a, float b, float c, float d)
 
 bool CStaticBody::setPosition(double x, double, double z)
 {
+  MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
+  const MissionManagerSpace::DBLandscape* landscape = manager ? manager->getDBLandscape() : nullptr;
+  placeAt(x, landscape ? landscape->getHeight(x, z, nullptr, HEIGHT_QUERY_FLAGS) : 0.0, z);
+  return true;
+}
+
+void CStaticBody::placeAt(double x, double y, double z)
+{
   float rotation[16] = {};
   rotation[0] = rotation[5] = rotation[10] = rotation[15] = 1.0f;
   const float s = std::sin(m_Orientation[1]);
@@ -177,13 +185,10 @@ bool CStaticBody::setPosition(double x, double, double z)
   rotation[10] = c;
   for (int i = 0; i < 16; ++i)
     m_Placement.m_Matrix[i] = rotation[i];
-  MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
-  const MissionManagerSpace::DBLandscape* landscape = manager ? manager->getDBLandscape() : nullptr;
   m_Placement.m_Matrix[12] = x;
-  m_Placement.m_Matrix[13] = landscape ? landscape->getHeight(x, z, nullptr, HEIGHT_QUERY_FLAGS) : 0.0;
+  m_Placement.m_Matrix[13] = y;
   m_Placement.m_Matrix[14] = z;
   quaternionFromMatrix(rotation, m_Placement.m_Quaternion);
-  return true;
 }
 
 void CStaticBody::getWorldState(SWorldState& state)

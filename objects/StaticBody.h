@@ -74,6 +74,10 @@ public:
   // The placing mission object's angles; the second is the heading.
   float getOrientationAngle(int index) const { return m_Orientation[index]; }
 
+protected:
+  // Writes the placement at that point, turned by the heading.
+  void placeAt(double x, double y, double z);
+
 private:
   bool onPlacementPacket(CNetPacket* packet);
 

@@ -275,13 +275,13 @@ TEST_F(BlocksDamageTest, Message12AppliesHitsUnder200TicksAndDropsOlderOnesWithA
   // Every peer reads the notices: a sender has five at once, then one every 250 steps; another
   // sender has its own.
   for (int i = 0; i < 6; ++i)
-    send(3, 300, sizeof(hit));
+    send(3, 250, sizeof(hit));
   EXPECT_EQ(systemNotices(m_World).size(), std::size_t(CGameMission::NOTICE_BURST - 2));
-  send(4, 300, sizeof(hit));
+  send(4, 250, sizeof(hit));
   EXPECT_EQ(systemNotices(m_World).size(), 1u);
   steps(int(CGameMission::NOTICE_STEPS));
-  send(3, 300, sizeof(hit));
-  send(3, 300, sizeof(hit));
+  send(3, 250, sizeof(hit));
+  send(3, 250, sizeof(hit));
   EXPECT_EQ(systemNotices(m_World).size(), 1u);
 }
 
