@@ -123,7 +123,7 @@ bool CComplexTrigger::deinit()
 {
   if (CGameMission* mission = m_pHost ? m_pHost->getMission() : nullptr)
     mission->removeTrigger(this);
-  return CPhysicsBody::deinit();
+  return CStaticBody::deinit();
 }
 
 bool CComplexTrigger::setPosition(double x, double y, double z)
