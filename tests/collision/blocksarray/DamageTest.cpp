@@ -279,7 +279,9 @@ TEST_F(BlocksDamageTest, Message12AppliesHitsUnder200TicksAndDropsOlderOnesWithA
   EXPECT_EQ(systemNotices(m_World).size(), std::size_t(CGameMission::NOTICE_BURST - 2));
   send(4, 250, sizeof(hit));
   EXPECT_EQ(systemNotices(m_World).size(), 1u);
-  steps(int(CGameMission::NOTICE_STEPS));
+  // The budget counts the mission's steps.
+  for (std::uint32_t i = 0; i < CGameMission::NOTICE_STEPS; ++i)
+    m_World.getMission()->update(0.02);
   send(3, 250, sizeof(hit));
   send(3, 250, sizeof(hit));
   EXPECT_EQ(systemNotices(m_World).size(), 1u);
