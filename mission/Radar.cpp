@@ -236,17 +236,19 @@ void CRadar::updateTrack(SRadarTrack& track)
     findDistantObject(track);
 }
 
-// PLACEHOLDER: the type id comes from the craft's map-icon record once the mission's map icons
-// land; until then only a craft this peer holds names its configuration.
-static std::uint32_t craftTypeId(IObjectWorld* world, std::int32_t craftId)
+// The type id of the craft's map-icon record; 0 until the icon list names the craft, so the
+// track asks again.
+static std::uint32_t craftTypeId(const CGameMission& mission, std::int32_t craftId)
 {
-  const CGameObject* craft = world ? world->getObject(craftId) : nullptr;
-  return craft ? craft->getTypeId() : 0;
+  for (const SMapIcon& icon : mission.getMapIcons())
+    if (icon.m_iObjectId == craftId)
+      return icon.m_uTypeId;
+  return 0;
 }
 
 void CRadar::findDistantObject(SRadarTrack& track)
 {
-  const std::uint32_t typeId = craftTypeId(m_Mission.getWorld(), track.m_iCraftId);
+  const std::uint32_t typeId = craftTypeId(m_Mission, track.m_iCraftId);
   const std::string path = m_pHost && typeId ? m_pHost->getTypePath(typeId) : std::string();
   if (path.empty())
     return;

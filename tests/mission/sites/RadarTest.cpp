@@ -5,7 +5,12 @@
 
 #include "interfaces/net/NetPacket.h"
 #include "mission/Radar.h"
+#include "mission/MapIcon.h"
 #include "objects/DistantLOD.h"
+#include "recording/Encoder.h"
+
+#include <cstring>
+#include <vector>
 
 using namespace SitesTest;
 
@@ -73,6 +78,28 @@ protected:
       stepMission();
       radar.extrapolateTracks();
     }
+  }
+
+  // The host's icon list as a client's replica of the mission takes it: the crafts' ids and types.
+  static void receiveIcons(CGameMission& replica, const std::vector<CRadarCraft*>& crafts)
+  {
+    std::vector<SMapIcon> icons(crafts.size());
+    std::memset(icons.data(), 0, icons.size() * sizeof(SMapIcon));
+    for (std::size_t i = 0; i < crafts.size(); ++i)
+    {
+      icons[i].m_iObjectId = crafts[i]->getId();
+      icons[i].m_uTypeId = crafts[i]->getTypeId();
+    }
+    CEncoderRLE<unsigned char> coder;
+    coder.open();
+    coder.encode(reinterpret_cast<const unsigned char*>(icons.data()), icons.size() * sizeof(SMapIcon));
+    std::vector<std::uint8_t> bytes(8);
+    const std::uint32_t head[2] = {std::uint32_t(icons.size()), std::uint32_t(coder.getDataSize())};
+    std::memcpy(bytes.data(), head, sizeof(head));
+    bytes.insert(bytes.end(), coder.getData(), coder.getData() + coder.getDataSize());
+    coder.close();
+    CNetPacket packet(SNetPacketHeader{}, bytes.data(), bytes.size());
+    replica.readMapIcons(&packet);
   }
 
   CQuickVector<CPhysicsBody*> m_Bodies;
@@ -181,25 +208,42 @@ TEST_F(RadarTest, ATrackIsKeptAt400SilentStepsAndGoneAt401)
   EXPECT_EQ(receiver.findTrack(plane->getId()), nullptr);
 }
 
-TEST_F(RadarTest, TheDistantObjectIsMadeFromTheCraftsKeyAndACraftWithoutOneIsNotAskedAgain)
+TEST_F(RadarTest, TheDistantObjectIsMadeFromTheCraftsKeyOnceTheIconListNamesItsType)
 {
   CRadarCraft* plain = craft();
   CRadarCraft* lod = craft("LodCraft.txt");
   CRadarCraft* other = craft("Other.txt");
+  // A client's replica of the mission, whose icon list comes from the host.
+  CGameMission replica(5 << 10, 0, &m_World);
+  replica.setNetworkReplica();
+  CRadar receiver(replica, &m_World);
   sendPicture();
-  const SRadarTrack* plainTrack = m_Mission->getRadar().findTrack(plain->getId());
+  for (const auto& sent : pictures())
+    receive(receiver, sent.m_Bytes);
+  // Before the icon list names the craft its type is unknown: asked again with the next picture.
+  ASSERT_NE(receiver.findTrack(lod->getId()), nullptr);
+  EXPECT_EQ(receiver.findTrack(lod->getId())->m_bDistantLooked, 0);
+  EXPECT_EQ(receiver.findTrack(lod->getId())->m_iDistantId, -1);
+
+  receiveIcons(replica, {plain, lod, other});
+  sendPicture();
+  for (const auto& sent : pictures())
+    receive(receiver, sent.m_Bytes);
+  const SRadarTrack* plainTrack = receiver.findTrack(plain->getId());
   ASSERT_NE(plainTrack, nullptr);
   EXPECT_EQ(plainTrack->m_bDistantLooked, 1);
   EXPECT_EQ(plainTrack->m_iDistantId, -1);
 
-  const SRadarTrack* lodTrack = m_Mission->getRadar().findTrack(lod->getId());
+  const SRadarTrack* lodTrack = receiver.findTrack(lod->getId());
   ASSERT_NE(lodTrack, nullptr);
   auto* distant = dynamic_cast<CTestDistant*>(m_World.getObject(lodTrack->m_iDistantId));
   ASSERT_NE(distant, nullptr);
   EXPECT_EQ(distant->m_iCraft, lod->getId());
 
   // A key naming an object that is no distant object: made and marked for removal.
-  const SRadarTrack* otherTrack = m_Mission->getRadar().findTrack(other->getId());
+  const SRadarTrack* otherTrack = receiver.findTrack(other->getId());
+  ASSERT_NE(otherTrack, nullptr);
+  EXPECT_EQ(otherTrack->m_bDistantLooked, 1);
   EXPECT_EQ(otherTrack->m_iDistantId, -1);
 
   // The plain craft's file now names a distant object: it is not read again.
@@ -207,10 +251,12 @@ TEST_F(RadarTest, TheDistantObjectIsMadeFromTheCraftsKeyAndACraftWithoutOneIsNot
   CCFGPool::inst()->free();
   stepMission();
   sendPicture();
-  EXPECT_EQ(m_Mission->getRadar().findTrack(plain->getId())->m_iDistantId, -1);
+  for (const auto& sent : pictures())
+    receive(receiver, sent.m_Bytes);
+  EXPECT_EQ(receiver.findTrack(plain->getId())->m_iDistantId, -1);
 
   // Clearing the tracks marks the distant objects for removal.
-  m_Mission->getRadar().clearTracks();
-  EXPECT_EQ(m_Mission->getRadar().getTrackCount(), 0u);
+  receiver.clearTracks();
+  EXPECT_EQ(receiver.getTrackCount(), 0u);
   EXPECT_NE(distant->getStateFlag(), 0);
 }
