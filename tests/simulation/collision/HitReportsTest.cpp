@@ -49,6 +49,19 @@ protected:
     return texts;
   }
 
+  // The shooter's peer 2 joins as "Rookie", the name its friendly-fire notices carry.
+  void joinShootersPlayer()
+  {
+    SPlayerRecord player;
+    player.m_iClientId = 2;
+    std::strcpy(player.m_sName, "Rookie");
+    SStructMessage join;
+    join.m_iType = GMM_JOIN;
+    join.m_pData = reinterpret_cast<std::uint8_t*>(&player);
+    join.m_iSize = sizeof(player);
+    m_World.m_Mission.receiveMissionMessage(2, join);
+  }
+
   CHitWorld m_World;
   CCatalogue m_Files{m_World, {{"Bullet.txt", "MG 17 bullet"}, {"Target.txt", "Target box"}, {"Plane.txt", "Bf 109"}}};
   const std::uint32_t m_BulletType = m_Files.typeOf("Bullet.txt");
@@ -285,14 +298,7 @@ TEST_F(HitReports, FriendlyFireNoticesAreThrottledAndGiveTheDamageBack)
   // Attached to the shooter: the same root body.
   ASSERT_TRUE(shooter->insertAttachSite(SAttachSite{}));
   ASSERT_TRUE(shooter->attachChild(own, 0));
-  SPlayerRecord player;
-  player.m_iClientId = 2;
-  std::strcpy(player.m_sName, "Rookie");
-  SStructMessage join;
-  join.m_iType = GMM_JOIN;
-  join.m_pData = reinterpret_cast<std::uint8_t*>(&player);
-  join.m_iSize = sizeof(player);
-  m_World.m_Mission.receiveMissionMessage(2, join);
+  joinShootersPlayer();
   m_World.setNetMode(SNM_SERVER);
   notices();
 
@@ -323,14 +329,7 @@ TEST_F(HitReports, AFriendlyFireReportIsTakenOnlyFromTheHitBodysPeer)
   CHitBody* shooter = configured(0x802, "Plane.txt");
   CHitBody* target = configured(0xC03, "Target.txt");
   shooter->setInfo(1);
-  SPlayerRecord player;
-  player.m_iClientId = 2;
-  std::strcpy(player.m_sName, "Rookie");
-  SStructMessage join;
-  join.m_iType = GMM_JOIN;
-  join.m_pData = reinterpret_cast<std::uint8_t*>(&player);
-  join.m_iSize = sizeof(player);
-  m_World.m_Mission.receiveMissionMessage(2, join);
+  joinShootersPlayer();
   // A server world: a single one pauses itself after its first frames.
   m_World.setNetMode(SNM_SERVER);
   CManualClock clock{1000000};
