@@ -1,6 +1,11 @@
 #pragma once
-// The flight model's armour-penetration model as the damage code uses it: what a projectile or
-// an explosion does to armour of a thickness, from parameters in the projectile's configuration.
+// A projectile's point-mass flight (gravity, drag by Mach number, the mission's wind), the aiming
+// routines built on it, and the armour-penetration model as the damage code uses it: what a
+// projectile or an explosion does to armour of a thickness, from parameters in the projectile's
+// configuration.
+#include "interfaces/flightmodel/Result.h"
+#include "interfaces/flightmodel/Vector3D.h"
+
 class CFGREADER;
 
 namespace TVK
@@ -15,10 +20,78 @@ struct ArmorParameters
   float m_fRadius = 0.0f;
 };
 
+struct BulletParameters;
+class CEarth_Terrain;
+
 class CBullet
 {
 public:
   static constexpr int ARMOR_PARAMETERS = 5;
+
+  // What simulation answers.
+  enum EFlight : int
+  {
+    FLIGHT_GOING_ON = 0,
+    FLIGHT_OVER = 1,
+    FLIGHT_OVER_DETONATED = 2,
+  };
+
+  // Takes the record the bullet flies by (it outlives the bullet). A record without mass or
+  // cross-section is refused with a report naming the projectile.
+  RESULT init(const BulletParameters* parameters, const char* projectile);
+  void setPositionAndVelocity(const CVector3D& position, const CVector3D& velocity);
+  // One step: FLIGHT_OVER past the record's maximum distance or below any ground, FLIGHT_OVER_DETONATED
+  // when the timed fuse runs out; without init it is over at once.
+  int simulation(const BulletParameters* parameters, double dt);
+
+  const CVector3D& getPosition() const { return m_Position; }
+  const CVector3D& getVelocity() const { return m_Velocity; }
+  double getSpeed() const { return m_Velocity.length(); }
+  CVector3D getDirection() const;
+  // The path's angle below (negative) or above the horizon, radians.
+  double getAngle() const;
+  // Path length flown, metres, and flight time, seconds.
+  double getDistance() const { return m_dDistance; }
+  double getTime() const { return m_dTime; }
+  // 1 while a rocket motor burns, else 0.
+  double getEngineEffect() const;
+  const BulletParameters* getBulletParameters() const { return m_pParameters; }
+
+  // Drag deceleration factor ½ρ·Cx·S/m (1/m) at an air speed and density.
+  static double calcDragFactor(const BulletParameters& parameters, double speed, double density);
+  // The speed a bullet fired at speed keeps after distance metres of straight flight, and the
+  // time it takes; the speed left at the limit when it cannot get so far.
+  static double BulletSpeedAndTime(const BulletParameters* parameters, double speed, double& time, double distance);
+  // The lead against a target moving at a constant velocity: target becomes the point to aim at,
+  // muzzleVelocity (its length the muzzle speed) points there plus the shooter's own velocity,
+  // time the flight time. False without a solution within maxDistance (≤ 0: any). The
+  // lead is iterated to a settled flight time; the last argument is accepted for the callers.
+  static bool AimSpherical(const CVector3D& shooter, const BulletParameters* parameters, CVector3D& muzzleVelocity,
+                           const CVector3D& shooterVelocity, const CEarth_Terrain* terrain, CVector3D& target,
+                           CVector3D& shooterOut, double& time, const CVector3D& targetVelocity, double maxDistance,
+                           double tolerance);
+  // The same for a still target.
+  static bool Aim(const CVector3D& shooter, const BulletParameters* parameters, double speed, CVector3D& target,
+                  double& time);
+  // The direction (unit) to fire at speed from shooter to hit a target moving at targetVelocity
+  // relative to the shooter, and the flight time.
+  static bool AimToTarget(const BulletParameters* parameters, double speed, CVector3D shooter, CVector3D target,
+                          CVector3D targetVelocity, CVector3D& direction, double& time);
+  // Flies a projectile from the state given in point (position) and velocity until it reaches the
+  // ground or distance metres; point becomes where it ended. True when it reached the ground.
+  static bool AimSimulation(CVector3D& point, const CVector3D& velocity, const BulletParameters* parameters,
+                            const CEarth_Terrain* terrain, float distance);
+  // Vacuum ballistics from one point to another at a muzzle speed: the sine of the lower
+  // elevation and the flight time. False when out of reach.
+  static bool calcParamsToFire(const CVector3D& from, const CVector3D& to, double speed, double& sinElevation,
+                               double& time, bool upper);
+  // The thickest armour the kinetic records defeat at a distance (the projectile slows as a
+  // rifle bullet does, halving its speed every SPEED_HALVING_DISTANCE).
+  static constexpr double SPEED_HALVING_DISTANCE = 1500.0;
+  static float getMaxArmorByDistance(const ArmorParameters* parameters, float distance);
+  // Kinetic energy (J) a projectile loses through armour of thickness (the armour's units): all of
+  // it when the thickness reaches the record's penetration at that speed, else in proportion.
+  static float getEnergyLoss(float mass, float speed, const ArmorParameters* armor, float thickness);
 
   // Fills the five records from the "ArmorParameters = damage, penetration, speed, radius" lines
   // of config in order (records without a line are zero). False without config or any line.
@@ -31,5 +104,16 @@ public:
   // The same with the damage and the penetration falling off linearly to 0 at the radius (no
   // fall-off without one): never more at a greater distance.
   static float getDamageByDistance(const ArmorParameters* parameters, float distance, float armor);
+
+private:
+  // Air density at a height and the wind at a point (zero without wind).
+  static double density(double height);
+  CVector3D acceleration(const CVector3D& velocity, const CVector3D& wind, double density) const;
+
+  const BulletParameters* m_pParameters = nullptr;
+  CVector3D m_Position;
+  CVector3D m_Velocity;
+  double m_dDistance = 0.0;
+  double m_dTime = 0.0;
 };
 } // namespace TVK
