@@ -4,6 +4,7 @@
 // missing JSBSim executable is status 2. Each run leaves ours.csv, jsbsim.csv and plot.png in the
 // output folder.
 //   jsbsim_compare --jsbsim PATH --data DATA_FOLDER --out FOLDER [--type CLASS]
+#include "bench/jsbsim/DamageRun.h"
 #include "bench/jsbsim/Scenario.h"
 #include "bench/jsbsim/TakeOff.h"
 #include "bench/jsbsim/TracePlot.h"
@@ -68,6 +69,46 @@ bool flyTakeOff(const std::string& type, const std::string& root)
   }
   return passed;
 }
+
+// Ours alone under fire: the burst takes the left wing root's life until the wing leaves (the
+// aircraft rolls left and sinks), and the engine hit until it burns stops the engine; the fire
+// burns out or spreads to the wing tank as the data says.
+bool flyDamageRun(const std::string& type, const std::string& root)
+{
+  constexpr unsigned SEED = 1;
+  jsbsim::SDamageResult r;
+  std::string error;
+  if (!jsbsim::flyDamage(type, SEED, r, error))
+  {
+    std::printf("damage    %s\n", error.c_str());
+    return false;
+  }
+  const std::filesystem::path dir = std::filesystem::path(root) / "runs" / "damage";
+  std::filesystem::create_directories(dir);
+  jsbsim::writeDamageCsv((dir / "wing.csv").string(), r.m_WingRows);
+  jsbsim::writeDamageCsv((dir / "engine.csv").string(), r.m_EngineRows);
+  const struct
+  {
+    bool m_bOk;
+    std::string m_sLine;
+  } checks[] = {
+    {r.m_iDisconnected == 2, "wing root left after " + std::to_string(r.m_iWingHits) + " hits (item " +
+                               std::to_string(r.m_iDisconnected) + ")"},
+    {r.m_dRollRateAfter < -10.0, "roll rate within 1 s " + std::to_string(r.m_dRollRateAfter) + " deg/s"},
+    {r.m_dClimbAfter < r.m_dClimbBefore, "climb " + std::to_string(r.m_dClimbBefore) + " -> " +
+                                            std::to_string(r.m_dClimbAfter) + " m/s"},
+    {r.m_dStoppedAfter >= 0.0, "engine fire after " + std::to_string(r.m_iEngineHits) + " hits, engine stopped " +
+                                 std::to_string(r.m_dStoppedAfter) + " s later"},
+    {r.m_bBurntOut || r.m_bSpread, std::string("fire ") + (r.m_bSpread ? "spread to the wing tank" : "burnt out")},
+  };
+  bool passed = true;
+  for (const auto& c : checks)
+  {
+    std::printf("damage    %-60s %s\n", c.m_sLine.c_str(), c.m_bOk ? "ok" : "FAILED");
+    passed = passed && c.m_bOk;
+  }
+  return passed;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,6 +161,7 @@ int main(int argc, char** argv)
     }
   }
   passed = flyTakeOff(type, root) && passed;
+  passed = flyDamageRun(type, root) && passed;
   TVK::CAeroplane::clearPlaneTypes();
   return passed ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "interfaces/flightmodel/ASS.h"
 #include "interfaces/flightmodel/Aerodynamics.h"
 #include "interfaces/flightmodel/AeroplaneData.h"
+#include "interfaces/flightmodel/Airframe.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/CockpitControls.h"
 #include "interfaces/flightmodel/ControlSystem.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TVK
@@ -212,6 +214,62 @@ public:
   // The damage model's increment of the zero-lift drag coefficient.
   RESULT setDamageDrag(double drag);
 
+  // Items, damage and break-up (Airframe.h); the aeroplane's own conveniences over them.
+  CAirframe& getAirframe() { return *m_pAirframe; }
+  const CAirframe& getAirframe() const { return *m_pAirframe; }
+  int getNumItems() const { return m_pAirframe->getNumItems(); }
+  CItem* const* getPointersToItems() const { return m_pAirframe->getPointersToItems(); }
+  const bool* getExistsItems() const { return m_pAirframe->getExistsItems(); }
+  CItem* getPointerToBaseItem() const { return m_pAirframe->getPointerToBaseItem(); }
+  const CDamageModel& getDamageModel() const { return m_pAirframe->getDamageModel(); }
+  double getLife() const { return m_pAirframe->getDamageModel().getLife(); }
+  void setFire(double fire) { m_pAirframe->setFire(fire); }
+  void setVulnerable(double value) { m_pAirframe->setVulnerable(value); }
+  void setDamageable(double value) { m_pAirframe->setDamageable(value); }
+  RESULT setDamageLevel(int level) { return m_pAirframe->setDamageLevel(level); }
+  // A hit on a named part: its item and part are checked against the type's counts.
+  RESULT directHit(const SUnitPart& part, const SDirectHitToArmored& hit) { return m_pAirframe->directHit(part, hit); }
+  RESULT explosionHit(const SUnitPart& part, const SExplosionHitToArmored& hit)
+  {
+    return m_pAirframe->explosionHit(part, hit);
+  }
+  RESULT addCockpitDamage(int zone, double energy) { return m_pAirframe->addCockpitDamage(zone, energy); }
+  bool isExplosion() const { return m_pAirframe->isExplosion(); }
+  // The aircraft blew up: destroyed, and the explosion reported.
+  void explode() { m_pAirframe->setExplosion(); }
+  // The aeroplane leaves the picture (after its explosion); it still answers queries.
+  void hide() { m_bHidden = true; }
+  bool isHidden() const { return m_bHidden; }
+  int getPartNumberForDisconnect() const { return m_pAirframe->getPartNumberForDisconnect(); }
+  // The lost mass, lift and drag change the flight at once.
+  RESULT disconnectPart(int n, SDebris& debris);
+  // True once after a lost part came back on the airframe.
+  bool isReConnectedParts() { return m_pAirframe->takeReConnectedParts(); }
+  // A default record leaves the aeroplane whole; debris makes it a fragment of those items, placed
+  // and moving as they were when they broke off.
+  RESULT init(const SDebris& debris);
+  bool isFragment() const { return m_bFragment; }
+  // The network image's intake of a replicated damage state (Airframe.h).
+  void setAllItemsInSystem(bool inSystem) { m_pAirframe->setAllItemsInSystem(inSystem); }
+  int checkNetItemsConfiguration() { return m_pAirframe->checkNetItemsConfiguration(); }
+  int checkNetAnimation(int id, double value) { return m_pAirframe->checkNetAnimation(id, value); }
+  void rememberNetDamages() { m_pAirframe->rememberNetDamages(); }
+  int checkNetDamages() { return m_pAirframe->checkNetDamages(); }
+  void setNetAnimation() { m_pAirframe->setNetAnimation(); }
+  // Exterior draw arguments (DrawArguments.h).
+  float getDrawArgument(int id) const { return m_DrawArguments.get(id); }
+  RESULT setDrawArgument(int id, float value) { return m_DrawArguments.set(id, value); }
+  // Where a panel thrown off by an access-door argument starts: world position and velocity.
+  RESULT getLeafTrashPositionAndVelocity(int id, double position[3], double velocity[3]) const;
+  // Sound values of structural events the stand-in does not model: always quiet.
+  double getGearDoorDamageSound() const { return 0.0; }
+  double getBulgingPartDamageSound() const { return 0.0; }
+  double getBreakUpSound() const { return 0.0; }
+  double getAoASound() const { return 0.0; }
+  double getStallSound() const { return 0.0; }
+  double getGLoadSound() const { return 0.0; }
+  double getCanopySound() const { return 0.0; }
+
   // Load factors along the own axes (specific force over g), the pilot's load (the normal load
   // factor as the body feels it, smoothed), the three dynamic pressures (at the centre of mass, the
   // tail and the wing tips, Pa) and the stick's pitch and roll force values (−1..1 of the type's
@@ -274,6 +332,19 @@ private:
   int m_iBombs = 0;
   double m_dBombMass = 0.0, m_dBombDrag = 0.0;
   double m_dDamageDrag = 0.0;
+  // What the airframe's losses took off the aeroplane so far (mass share and its point inertia).
+  void initDamage();
+  void applyAirframeLosses();
+  void applyLostLift(const SAeroLoads& aero, const CVector3D& air_ocs, CVector3D& force, CVector3D& moment) const;
+  void writeAnimationArguments();
+  CDrawArguments m_DrawArguments;
+  std::unique_ptr<CAirframe> m_pAirframe;
+  double m_dAppliedLostMass = 0.0;
+  CVector3D m_AppliedLostInertia;
+  bool m_bFragment = false;
+  bool m_bHidden = false;
+  // Slots of the named draw arguments of the data, by EAnimatedArgument.
+  std::vector<std::pair<int, int>> m_AnimationSlots;
   // The tail point and the wing tips, own axes.
   CVector3D m_TailPoint, m_LeftTip, m_RightTip;
 };

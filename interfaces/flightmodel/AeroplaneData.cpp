@@ -102,6 +102,34 @@ private:
   unsigned& m_uLine;
 };
 
+void readItemDamage(CDataReader& in, SAeroplaneData& data)
+{
+  const int items = int(data.m_Items.size());
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("ItemDamage", n, 7); ++n)
+  {
+    const int index = in.integer("ItemDamage", v, 0);
+    const int breakable = in.integer("ItemDamage", v, 1);
+    const int spread = in.integer("ItemDamage", v, 5);
+    double values[3] = {};
+    in.numbers("ItemDamage", v, 2, values, 3);
+    const double rate = in.number("ItemDamage", v, 6);
+    // The base item never breaks off; shares and chances are 0..1.
+    in.check(index >= 0 && index < items && (breakable == 0 || (breakable == 1 && index > 0)) && values[0] >= 0.0 &&
+               values[0] <= 1.0 && values[1] >= 0.0 && values[1] <= 1.0 && values[2] >= 0.0 && spread >= -1 &&
+               spread < items && spread != index && rate >= 0.0,
+             "ItemDamage", v);
+    if (!in.ok())
+      return;
+    SItemData& item = data.m_Items[std::size_t(index)];
+    item.m_bBreakable = breakable == 1;
+    item.m_dLiftShare = values[0];
+    item.m_dFireChance = values[1];
+    item.m_dBurnTime = values[2];
+    item.m_iFireSpreadItem = spread;
+    item.m_dFireSpreadRate = rate;
+  }
+}
+
 bool readRoles(const std::string& text, std::uint32_t& roles)
 {
   static const struct
@@ -197,6 +225,8 @@ void readItems(CDataReader& in, SAeroplaneData& data)
   }
   if (data.m_Items.empty())
     in.fail("Item", nullptr, true);
+  in.check(int(data.m_Items.size()) <= SAeroplaneData::MAX_ITEMS, "Item", in.find("Item"));
+  readItemDamage(in, data);
 }
 
 bool hasRole(const SAeroplaneData& data, int item, std::uint32_t role)

@@ -30,6 +30,15 @@ struct SItemData
   double m_dMassShare = 0.0;
   double m_dLife = 1.0;
   std::uint32_t m_uRoles = 0;
+  // From the item's ItemDamage row: whether it breaks off at life 0, its share of the wing's lift,
+  // the chance a hit sets it on fire, the seconds a fire burns, and the item a fire spreads to
+  // (−1 none) with its chance a second.
+  bool m_bBreakable = false;
+  double m_dLiftShare = 0.0;
+  double m_dFireChance = 0.0;
+  double m_dBurnTime = 0.0;
+  int m_iFireSpreadItem = -1;
+  double m_dFireSpreadRate = 0.0;
 };
 
 // A named part of the hit model: which item and which part of it a hit on the name strikes.
@@ -163,6 +172,7 @@ struct SLandingGearData
 
 struct SAeroplaneData
 {
+  static constexpr int MAX_ITEMS = 200;
   static constexpr int MAX_ENGINES = 4;
   static constexpr int MAX_SIRENS = 2;
 

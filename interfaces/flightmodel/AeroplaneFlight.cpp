@@ -70,6 +70,7 @@ void CAeroplane::initFlightModel()
     if (m_ItemFrames.size() == 1 || at.z > m_RightTip.z)
       m_RightTip = at;
   }
+  initDamage();
   readAir();
 }
 
@@ -259,7 +260,7 @@ SAeroSurfaces CAeroplane::calcSurfaces() const
   s.m_dGear = getControl(CONTROL_GEAR);
   s.m_dBombDoors = m_Controls[CONTROL_BOMB_DOORS];
   s.m_dAirBrakes = c.getAirBrakesPosition();
-  s.m_dExtraDrag = m_dCargoDrag + m_iBombs * m_dBombDrag + m_dDamageDrag;
+  s.m_dExtraDrag = m_dCargoDrag + m_iBombs * m_dBombDrag + m_dDamageDrag + m_pAirframe->getDamageDrag();
   return s;
 }
 
@@ -300,6 +301,7 @@ void CAeroplane::calcForces(SForces& out)
   const COrientation& axes = m_Body.getOrientation();
   const CVector3D air_ocs = axes.calcVector3D_ocsByVector3D_bcs(m_Body.getSpeed_bcs() - m_Wind);
   m_Aero.calcLoads(air_ocs, m_Air.m_dDensity, calcSurfaces(), out.m_Aero);
+  applyLostLift(out.m_Aero, air_ocs, out.m_Aero.m_Force_ocs, out.m_Aero.m_Moment_ocs);
   CVector3D thrust, thrustMoment;
   m_PowerPlant.calcThrust(air_ocs.length(), m_Air.m_dDensity, thrust, thrustMoment);
   SGroundControls ground;
@@ -327,8 +329,16 @@ RESULT CAeroplane::simulate(double dt)
   m_LandingGear.simulate(dt);
   m_Cockpit.simulate(dt);
   m_PowerPlant.simulate(m_Air, (m_Body.getSpeed_bcs() - m_Wind).length(), m_Body.getPosition().y, dt);
+  m_pAirframe->simulate(dt);
+  applyAirframeLosses();
   SForces forces;
   calcForces(forces);
+  CVector3D external, externalMoment;
+  if (m_pAirframe->takeExternalLoads(external, externalMoment))
+  {
+    forces.m_Force_bcs += m_Body.getOrientation().calcVector3D_bcsByVector3D_ocs(external);
+    forces.m_Moment_ocs += externalMoment;
+  }
   const CDynamicBody before = m_Body;
   m_Body.integrate(forces.m_Force_bcs, forces.m_Moment_ocs, forces.m_RateDamping,
                    CVector3D(0.0, -g_SeaLevelGravitation, 0.0), dt);
@@ -342,6 +352,7 @@ RESULT CAeroplane::simulate(double dt)
   updateAirData(forces, dt);
   m_pASS->update(getClosestDistanceToTerrainGeneralSurfaceWithMaxRoughnessDuringTheTime(CASS::LOOK_AHEAD),
                  getContactDistance());
+  writeAnimationArguments();
   return RESULT_OK;
 }
 

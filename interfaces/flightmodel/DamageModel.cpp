@@ -29,6 +29,15 @@ void CDamageModel::setLife(double life)
     m_dLife = std::clamp(life, 0.0, 1.0);
 }
 
+double CDamageModel::getSteelFragmentProjectionArea(double mass)
+{
+  constexpr double STEEL_DENSITY = 7850.0;
+  if (!std::isfinite(mass) || mass <= 0.0)
+    return 0.0;
+  const double side = std::cbrt(mass / STEEL_DENSITY);
+  return 1.5 * side * side;
+}
+
 void CDamageModel::setFire(double fire)
 {
   if (std::isfinite(fire))

@@ -22,6 +22,10 @@ public:
   double getFire() const { return m_dFire; }
   void setFire(double fire);
 
+  // The mean area a steel fragment of mass kg shows a surface it strikes, m²: a cube's mean
+  // projection, a quarter of its surface. 0 for a mass that is not positive.
+  static double getSteelFragmentProjectionArea(double mass);
+
 private:
   double m_dLife = 1.0;
   double m_dFire = 0.0;
