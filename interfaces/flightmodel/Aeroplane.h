@@ -13,6 +13,7 @@
 #include "interfaces/flightmodel/DynamicBody.h"
 #include "interfaces/flightmodel/GroundContact.h"
 #include "interfaces/flightmodel/Instruments.h"
+#include "interfaces/flightmodel/PipelineSystem.h"
 #include "interfaces/flightmodel/LandingGear.h"
 #include "interfaces/flightmodel/PowerPlant.h"
 #include "interfaces/flightmodel/ProcessState.h"
@@ -256,6 +257,12 @@ public:
   void rememberNetDamages() { m_pAirframe->rememberNetDamages(); }
   int checkNetDamages() { return m_pAirframe->checkNetDamages(); }
   void setNetAnimation() { m_pAirframe->setNetAnimation(); }
+  // The pipeline fuel system, made for an aircraft whose configuration has one; the engines draw on
+  // it instead of the classic fuel system until it is closed. createFuelSystem answers the one
+  // that exists.
+  CPipelineSystem* createFuelSystem();
+  CPipelineSystem* getPointerToPipelineFuelSystem() { return m_pPipeline.get(); }
+  void closeFuelSystem();
   // Exterior draw arguments (DrawArguments.h).
   float getDrawArgument(int id) const { return m_DrawArguments.get(id); }
   RESULT setDrawArgument(int id, float value) { return m_DrawArguments.set(id, value); }
@@ -339,6 +346,7 @@ private:
   void writeAnimationArguments();
   CDrawArguments m_DrawArguments;
   std::unique_ptr<CAirframe> m_pAirframe;
+  std::unique_ptr<CPipelineSystem> m_pPipeline;
   double m_dAppliedLostMass = 0.0;
   CVector3D m_AppliedLostInertia;
   bool m_bFragment = false;

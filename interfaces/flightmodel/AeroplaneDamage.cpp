@@ -154,6 +154,22 @@ RESULT CAeroplane::init(const SDebris& debris)
   return RESULT_OK;
 }
 
+CPipelineSystem* CAeroplane::createFuelSystem()
+{
+  if (!m_pPipeline)
+  {
+    m_pPipeline = std::make_unique<CPipelineSystem>(m_pAirframe.get(), getEnginesCount());
+    m_PowerPlant.setPipeline(m_pPipeline.get());
+  }
+  return m_pPipeline.get();
+}
+
+void CAeroplane::closeFuelSystem()
+{
+  m_PowerPlant.setPipeline(nullptr);
+  m_pPipeline.reset();
+}
+
 RESULT CAeroplane::getLeafTrashPositionAndVelocity(int id, double position[3], double velocity[3]) const
 {
   if (!position || !velocity)

@@ -331,6 +331,13 @@ RESULT CAeroplane::simulate(double dt)
   m_PowerPlant.simulate(m_Air, (m_Body.getSpeed_bcs() - m_Wind).length(), m_Body.getPosition().y, dt);
   m_pAirframe->simulate(dt);
   applyAirframeLosses();
+  if (m_pPipeline)
+  {
+    double alpha = 0.0, beta = 0.0;
+    calcAnglesOfAttackAndSlipInCoG(alpha, beta, false);
+    m_pPipeline->setAirData(m_Instruments.m_dEAS, beta);
+    m_pPipeline->simulate(dt);
+  }
   SForces forces;
   calcForces(forces);
   CVector3D external, externalMoment;

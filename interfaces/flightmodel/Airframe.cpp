@@ -142,8 +142,9 @@ void CAirframe::damageSystems(int item, int part, double damage)
       if (CCoolingSystem* cooling = engine->getPointerToCoolingSystem())
         cooling->getDamageModel().damage(share);
     }
+  // The pipeline's tanks take their hits by part name from the aircraft.
   for (const STankData& tank : m_Data.m_Tanks)
-    if (tank.m_iItem == item)
+    if (tank.m_iItem == item && !m_Power.getPipeline())
       m_Power.getFuelSystem().hitHole(TANK_HOLE_LEAK);
   if (part >= 0)
     m_Controls.damageLinks(item, part, std::min(share, 1.0));

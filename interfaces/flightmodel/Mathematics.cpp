@@ -65,6 +65,14 @@ void CLinearInterpolatedCurve::addPoint(double x, double y)
   m_Y.insert(m_Y.begin() + std::ptrdiff_t(index), y);
 }
 
+RESULT CLinearInterpolatedCurve::addPoint(const SInterpolatedCurvePoint& point)
+{
+  if (!std::isfinite(point.m_dX) || !std::isfinite(point.m_dY))
+    return RESULT_BAD_INPUT;
+  addPoint(point.m_dX, point.m_dY);
+  return RESULT_OK;
+}
+
 double CLinearInterpolatedCurve::getValue(double x) const
 {
   return CInterpolationMethods::linearInterpolation(x, m_X.data(), m_Y.data(), int(m_X.size()));

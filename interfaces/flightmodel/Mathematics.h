@@ -1,5 +1,7 @@
 #pragma once
 // Numeric helpers of the flight model: limits, wrapping, interpolation and curves.
+#include "interfaces/flightmodel/Result.h"
+
 #include <utility>
 #include <vector>
 
@@ -49,12 +51,22 @@ public:
   static double linearInterpolation(double x, const double* xs, const double* ys, int count);
 };
 
+struct SInterpolatedCurvePoint
+{
+  double m_dX = 0.0;
+  double m_dY = 0.0;
+};
+
 // A curve given by points, read piecewise-linearly and held level beyond its ends.
 class CLinearInterpolatedCurve
 {
 public:
   // Points are kept sorted by x; a second point at the same x replaces the first.
   void addPoint(double x, double y);
+  // The same for a builder: RESULT_BAD_INPUT for a non-finite point.
+  RESULT addPoint(const SInterpolatedCurvePoint& point);
+  // After the last point: RESULT_BAD_INPUT for a curve without points.
+  RESULT init() const { return m_X.empty() ? RESULT_BAD_INPUT : RESULT_OK; }
   void clear() { m_X.clear(), m_Y.clear(); }
   int getPointsCount() const { return int(m_X.size()); }
   double getValue(double x) const;

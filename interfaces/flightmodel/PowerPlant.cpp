@@ -1,6 +1,7 @@
 #include "interfaces/flightmodel/PowerPlant.h"
 
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/PipelineSystem.h"
 #include "interfaces/flightmodel/PistonEngine.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/flightmodel/PulseJetEngine.h"
@@ -81,10 +82,17 @@ void CPowerPlant::simulate(const SAirState& air, double airspeed, double altitud
 {
   const SEngineAir around = engineAir(air, airspeed);
   double use = 0.0;
-  for (const auto& engine : m_Engines)
+  for (std::size_t e = 0; e < m_Engines.size(); ++e)
   {
-    engine->simulate(around, m_Fuel.isFuelAvailable(), dt);
-    use += engine->getFuelFlow() * dt;
+    CEngine& engine = *m_Engines[e];
+    if (m_pPipeline)
+    {
+      engine.simulate(around, m_pPipeline->isEngineFed(int(e) + 1), dt);
+      m_pPipeline->feedEngine(int(e) + 1, engine.getFuelFlow() * dt);
+      continue;
+    }
+    engine.simulate(around, m_Fuel.isFuelAvailable(), dt);
+    use += engine.getFuelFlow() * dt;
   }
   m_Fuel.consume(use);
   m_Fuel.simulate(dt);

@@ -16,6 +16,8 @@
 
 namespace TVK
 {
+class CPipelineSystem;
+
 class CPowerPlant
 {
 public:
@@ -26,6 +28,9 @@ public:
   // Engine 1..count; out of range null with a report naming the method.
   CEngine* getEngine(int number, const char* method) const;
   CFuelSystem& getFuelSystem() { return m_Fuel; }
+  // While set the engines draw on the pipeline fuel system instead of the classic one.
+  void setPipeline(CPipelineSystem* pipeline) { m_pPipeline = pipeline; }
+  CPipelineSystem* getPipeline() const { return m_pPipeline; }
   const CFuelSystem& getFuelSystem() const { return m_Fuel; }
   // Null for a type without one (WWI aircraft carry no oxygen).
   COxygenSystem* getOxygenSystem() { return m_pOxygen.get(); }
@@ -50,6 +55,7 @@ private:
   const SAeroplaneData& m_Data;
   std::vector<std::unique_ptr<CEngine>> m_Engines;
   CFuelSystem m_Fuel;
+  CPipelineSystem* m_pPipeline = nullptr;
   std::unique_ptr<COxygenSystem> m_pOxygen;
   std::vector<CImpeller> m_Impellers;
 };

@@ -71,6 +71,12 @@ protected:
     FlightFixture::SetUp();
     CRandomizer::instance()->seed(12345);
   }
+  // The shared randomizer goes with the test, as other tests expect a fresh one.
+  void TearDown() override
+  {
+    CRandomizer::closeInstance();
+    FlightFixture::TearDown();
+  }
 };
 
 TEST_F(DamageTest, AMalformedItemDamageRowLeavesTheTypeOut)
