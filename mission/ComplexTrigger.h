@@ -97,7 +97,6 @@ public:
 
   // Settings of the mission's complex trigger of that id; any other mission object leaves them.
   void loadFromMission(std::int32_t missionObjectId);
-  void loadSettings(const MissionManagerSpace::MissionObject* object);
   // The object left the world: its records lose their body.
   void forgetObject(std::int32_t id);
 
@@ -115,6 +114,7 @@ public:
   bool matchesCountry(std::int32_t country) const;
 
 private:
+  void loadSettings(const MissionManagerSpace::MissionObject* object);
   // Near and inside lists in one walk over the world's bodies.
   void collectObjectsInZone();
   bool isWatched(CPhysicsBody* body) const;

@@ -208,11 +208,6 @@ void CGameMission::setViewMatrix(const double matrix[16])
   std::memcpy(m_ViewMatrix, matrix, sizeof(m_ViewMatrix));
 }
 
-void CGameMission::setSlotCount(int count)
-{
-  m_iSlotCount = std::int16_t(std::clamp(count, 0, MAX_SLOTS));
-}
-
 // ---- per-step update ----------------------------------------------------------------------
 
 void CGameMission::update(double dt)

@@ -518,18 +518,13 @@ public:
   std::int16_t findPlayerIndex(int clientId) const;
 
   std::int32_t getState() const { return m_iState; }
-  // Tests and the controller's snapshots set the state of a replica-less mission directly.
-  void setState(std::int32_t state) { m_iState = state; }
   // States 1 to 4: lobby and in play.
   bool isInPlay() const { return m_iState >= GMS_LOBBY && m_iState <= GMS_STARTED; }
   std::int32_t getMissionType() const { return m_iMissionType; }
   void setMissionType(std::int32_t type) { m_iMissionType = type; }
 
   const SMissionSlot* getSlots() const { return m_Slots; }
-  SMissionSlot* editSlots() { return m_Slots; }
   std::int16_t getSlotCount() const { return m_iSlotCount; }
-  // Clamped to 0..128.
-  void setSlotCount(int count);
   bool isReady() const { return m_bReady != 0; }
 
   std::vector<SPlayerRecord>& getPlayers() { return m_Players; }
@@ -656,6 +651,9 @@ public:
 
 protected:
   bool isOwner() const { return !isNetworkReplica(); }
+  // The slots come from the mission (world setup) or the owner's player state; a derived
+  // mission frees the ones it holds.
+  SMissionSlot* editSlots() { return m_Slots; }
   std::int32_t netMode() const;
   std::int32_t ownIndex() const;
   std::uint32_t tickCount() const;

@@ -62,7 +62,6 @@ void BM_RunningWorldTenSeconds(benchmark::State& state)
     const bool statusWithoutPause = world.getCommand() == SCMD_IDLE && status.m_iState == 1;
 
     CGameMission mission(0x400 * 3, 0, &world);
-    mission.setState(GMS_STARTED);
     std::vector<std::unique_ptr<CWorkBody>> bodies;
     int saved = world.beginPause();
     world.setNetMode(SNM_SERVER);

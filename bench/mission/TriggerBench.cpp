@@ -1,10 +1,16 @@
 // Ten complex triggers over 5,000 moving aircraft, one step of all ten per frame, beside a bare
 // distance pass of the same ten centres over the same bodies in the same world and run. Both are
 // timed on the running world's thread (the only one the world lists its bodies to) by a probe body.
-#include "interfaces/common/CfgReader.h"
-#include "interfaces/mission/MCU.h"
-#include "interfaces/mission/MissionBlock.h"
+// The triggers read their settings from the complex trigger block of a small mission that the
+// world runs as a network server, in a scratch copy of the data folder.
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/mission/MissionManager.h"
+#include "interfaces/net/NetIndex.h"
 #include "mission/ComplexTrigger.h"
+#include "mission/GameChat.h"
+#include "mission/GameMission.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
 #include "objects/GameObjectTypes.h"
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
@@ -15,6 +21,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -28,6 +38,54 @@ constexpr int kBodies = 5000;
 constexpr int kTriggers = 10;
 constexpr double kMap = 20000.0;
 constexpr double kRadius = 1000.0;
+
+// The world's own trigger of the block is disabled: only the probe steps triggers.
+constexpr const char* kMission = "[Options]\n  Name = \"Triggers\"\n  Type = 0\n  Date = 1942 8 15\n"
+                                 "  Time = 12 0 0\n  Season = su\n  Country = 101 1\n  Country = 201 2\n[end]\n"
+                                 "[Landscape]\n  Size = 20000 20000\n  PixelSize = 50\n  BaseHeight = 20\n"
+                                 "  Slope = 0 0\n  StaticsCellSize = 500\n[end]\n"
+                                 "[MCU 1]\n  Type = ComplexTrigger\n  Enabled = false\n  Radius = 1000\n"
+                                 "  EventsFilter = 16383\n  CheckPlanes = true\n  CheckVehicles = true\n[end]\n";
+constexpr int kTriggerBlock = 1;
+
+void registerTriggerClasses(CGameObjectFactory& factory)
+{
+  factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
+  factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
+  factory.registerCreator("CComplexTrigger", new CNetCreator<CComplexTrigger>);
+}
+
+// A copy of the data folder in a fresh temporary folder, the current folder while it lives.
+class CScratchFolder
+{
+public:
+  CScratchFolder()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kalvex_trigger_XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+      std::abort();
+    m_Root = pattern;
+    std::filesystem::copy(KALVEX_DATA_DIR, m_Root, std::filesystem::copy_options::recursive);
+    std::ofstream(m_Root / "triggers.mission") << kMission;
+    m_Old = std::filesystem::current_path();
+    std::filesystem::current_path(m_Root);
+    CCFGPool::inst()->free();
+    CGNetIndex::sm_p->set(0);
+    CGameObjectFactory::setClassTable(&registerTriggerClasses);
+  }
+  ~CScratchFolder()
+  {
+    CGameObjectFactory::setClassTable(nullptr);
+    CCFGPool::inst()->free();
+    std::filesystem::current_path(m_Old);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Root, ignored);
+  }
+
+private:
+  std::filesystem::path m_Root;
+  std::filesystem::path m_Old;
+};
 
 class CStepClock : public IFrameClock
 {
@@ -114,15 +172,16 @@ public:
   CSky()
   {
     m_World.setFrameClock(&m_Clock);
-    m_World.startSimulation(nullptr, 1.0f);
+    SMissionRecord record{};
+    std::strcpy(record.m_sMissionPath, "triggers.mission");
+    std::strcpy(record.m_sTrackPath, "track.trk");
+    record.m_iMode = 1;
+    record.m_iNetMode = SNM_SERVER;
+    record.m_iTrackSizeLimit = 500;
+    if (!m_World.startSimulation(nullptr, 1.0f) || !m_World.requestClientInit() || !m_World.requestLoadMission(&record))
+      std::abort();
     std::mt19937 random(11);
     std::uniform_real_distribution<double> place(0.0, kMap), speed(-80.0, 80.0);
-    CFGREADER block;
-    block.LoadFromText("Radius = 1000\nEventsFilter = 16383\nCheckPlanes = true\nCheckVehicles = true\n");
-    std::string error;
-    MissionManagerSpace::CMissionBlock reader(block, error);
-    MissionManagerSpace::MCU_TR_ComplexTrigger settings;
-    settings.read(reader);
     const int saved = m_World.beginPause();
     {
       OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
@@ -139,7 +198,7 @@ public:
     for (int i = 0; i < kTriggers; ++i)
     {
       m_Triggers.push_back(std::make_unique<CComplexTrigger>(0x400 * (kBodies + i + 2) + 1, 0, &m_World));
-      m_Triggers.back()->loadSettings(&settings);
+      m_Triggers.back()->loadFromMission(kTriggerBlock);
       m_Triggers.back()->setPosition(place(random), 500.0, place(random));
       m_Probe.m_Triggers.push_back(m_Triggers.back().get());
     }
@@ -155,8 +214,9 @@ public:
       for (auto& body : m_Bodies)
         m_World.unregisterObject(body.get());
     }
-    (void)saved;
-    m_World.endPause(SCMD_IDLE);
+    m_World.endPause(saved);
+    m_World.requestStopMission();
+    m_World.requestClientUninit();
     m_World.terminate();
     SStructMessageList left;
     m_World.PeekOutMessages(left);
@@ -183,6 +243,7 @@ public:
   std::size_t inside() const { return m_Probe.m_uInside; }
 
 private:
+  CScratchFolder m_Folder;
   CStepClock m_Clock;
   CSimulationThread m_World{nullptr, false, true};
   std::vector<std::unique_ptr<CFlyingBody>> m_Bodies;
@@ -216,6 +277,6 @@ void BM_BareDistancePass(benchmark::State& state)
 }
 } // namespace
 
-// Fifty frames each: a world without a mission stops stepping after some 125 frames of this clock.
+// Fifty frames each.
 BENCHMARK(BM_TenTriggersStep)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareDistancePass)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);

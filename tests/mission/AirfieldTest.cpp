@@ -515,19 +515,8 @@ TEST(AirfieldConsole, ServerInputSet1SwitchesTheRedFieldToSetOne)
   CDataFolderScope folder;
   CManualClock clock{1000000};
   CMissionWorld world;
-  world.setFrameClock(&clock);
-  world.command(SCMD_CLIENT_INIT);
-  const SMissionRecord record = makeRecord(DOGFIGHT_MISSION, SNM_SERVER);
-  ASSERT_EQ(world.load(&record, sizeof(record)), 1);
+  ASSERT_TRUE(startServerMission(world, clock, writeSlotMission(DOGFIGHT_MISSION, 0)));
   CGameMission* mission = world.getMission();
-  mission->setSlotCount(0);
-  world.command(SCMD_START);
-  for (int i = 0; i < 10 && mission->getState() != GMS_STARTED; ++i)
-  {
-    clock.advance(20);
-    world.pass();
-  }
-  ASSERT_EQ(mission->getState(), GMS_STARTED);
   auto* red = dynamic_cast<CAirfield*>(mission->findEntityObject(RED_FIELD_ENTITY));
   auto* blue = dynamic_cast<CAirfield*>(mission->findEntityObject(BLUE_FIELD_ENTITY));
   ASSERT_NE(red, nullptr);

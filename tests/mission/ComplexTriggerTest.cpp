@@ -5,6 +5,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionBlock.h"
+#include "interfaces/mission/MissionManager.h"
 #include "mission/ReportedCraft.h"
 #include "objects/CommandMonitor.h"
 #include "platform/WinTime.h"
@@ -102,17 +103,31 @@ protected:
     work();
     m_World.endPause(saved);
   }
-  // The trigger's settings as a mission file writes them.
-  void configure(const std::string& keys)
+  // A block as a mission file writes it, added to the running mission as the mission library
+  // adds objects; its id.
+  template <class TBlock>
+  int addBlock(const std::string& keys)
   {
     CFGREADER block;
-    ASSERT_TRUE(block.LoadFromText(keys));
+    EXPECT_TRUE(block.LoadFromText(keys));
     std::string error;
     MissionManagerSpace::CMissionBlock reader(block, error);
-    MissionManagerSpace::MCU_TR_ComplexTrigger settings;
-    settings.read(reader);
-    ASSERT_TRUE(error.empty()) << error;
-    paused([&] { m_pTrigger->loadSettings(&settings); });
+    auto object = std::make_unique<TBlock>();
+    object->read(reader);
+    EXPECT_TRUE(error.empty()) << error;
+    int id = 0;
+    paused([&] {
+      MissionManagerSpace::MissionManager* manager = m_World.getMissionManager();
+      id = manager->addObject(std::move(object), manager->getMission(), true);
+    });
+    EXPECT_GT(id, 0);
+    return id;
+  }
+  // The trigger reads its settings from a complex trigger block of the mission.
+  void configure(const std::string& keys)
+  {
+    const int id = addBlock<MissionManagerSpace::MCU_TR_ComplexTrigger>(keys);
+    paused([&] { m_pTrigger->loadFromMission(id); });
   }
   CZoneBody* add(std::int32_t type, double x, double y, double z, const char* config = nullptr)
   {
@@ -205,10 +220,14 @@ TEST_F(ComplexTriggerTest, SettingsAndFilters)
   // Texts compare on their first 255 characters only.
   EXPECT_TRUE(m_pTrigger->matchesPathList({std::string(255, 'a') + "x"}, std::string(255, 'A') + "y"));
 
-  // A mission object of another kind changes nothing.
-  MissionManagerSpace::MCU_Spawner spawner;
-  m_pTrigger->loadSettings(&spawner);
+  // A mission object of another kind, or none, changes nothing.
+  const int spawner = addBlock<MissionManagerSpace::MCU_Spawner>("Objects = 101\n");
+  paused([&] {
+    m_pTrigger->loadFromMission(spawner);
+    m_pTrigger->loadFromMission(spawner + 1000);
+  });
   EXPECT_EQ(m_pTrigger->getRadius(), 250.0);
+  EXPECT_TRUE(m_pTrigger->isCylinder());
 }
 
 TEST_F(ComplexTriggerTest, EventsOfAppearingEnteringLeavingAndVanishing)

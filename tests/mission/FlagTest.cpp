@@ -104,8 +104,9 @@ class FlagTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    const std::string path = writeFlagMission();
-    ASSERT_FALSE(path.empty());
+    const std::string flags = writeFlagMission();
+    ASSERT_FALSE(flags.empty());
+    const std::string path = m_bWithoutSlots ? writeSlotMission(flags.c_str(), 0) : flags;
     m_World.setFrameClock(&m_Clock);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     ASSERT_TRUE(m_World.requestClientInit());
@@ -122,6 +123,16 @@ protected:
           m_Flags.push_back(flag);
     });
     ASSERT_EQ(m_Flags.size(), 3u);
+    if (!m_bWithoutSlots)
+      return;
+    // Without craft slots the lobby gives way in the first frames and the script begins.
+    std::int32_t state = GMS_IDLE;
+    for (int i = 0; i < 10 && state != GMS_STARTED; ++i)
+    {
+      step();
+      paused([&] { state = m_pMission->getState(); });
+    }
+    ASSERT_EQ(state, GMS_STARTED);
   }
   void TearDown() override
   {
@@ -218,6 +229,7 @@ protected:
   CStepClock m_Clock;
   TOnThreadWorld<CMissionWorld> m_World;
   CGameMission* m_pMission = nullptr;
+  bool m_bWithoutSlots = false;
   std::vector<CFlag*> m_Flags;
   std::vector<std::unique_ptr<CCaptureCraft>> m_Crafts;
   std::vector<std::pair<std::int32_t, std::int32_t>> m_Script;
@@ -386,7 +398,7 @@ TEST_F(FlagTest, ZonesOfSphereAndCylinder)
   paused([&] { EXPECT_TRUE(m_Flags[1]->isInZone(*high)) << "cylinder: height does not matter"; });
 }
 
-TEST_F(FlagTest, EveryFlagToOneCountryByHandAndByTheServerInput)
+TEST_F(FlagTest, EveryFlagToOneCountryByHand)
 {
   int handed = 0;
   paused([&] { handed = CFlag::giveAllFlagsTo(m_World, 301); });
@@ -394,14 +406,23 @@ TEST_F(FlagTest, EveryFlagToOneCountryByHandAndByTheServerInput)
   for (const CFlag* flag : m_Flags)
     EXPECT_EQ(flag->getCountry(), 301);
   EXPECT_EQ(step(), (Events(3, {MSPM_FLAG_CAPTURED_BY, 3})));
+}
 
-  // The example's "capture" input: command 59 with country 201 to its three flags, once the
-  // mission runs its script.
-  paused([&] {
-    m_pMission->setState(GMS_STARTED);
-    m_pMission->getMissionManager()->getMSP()->startProcess();
-    m_pMission->relayServerInput("capture");
-  });
+// The mission runs (its lobby without craft slots gave way), so its script takes the server input.
+namespace
+{
+class FlagRunningTest : public FlagTest
+{
+protected:
+  FlagRunningTest() { m_bWithoutSlots = true; }
+};
+} // namespace
+
+TEST_F(FlagRunningTest, EveryFlagToOneCountryByTheServerInput)
+{
+  paused([&] { CFlag::giveAllFlagsTo(m_World, 301); });
+  // The example's "capture" input: command 59 with country 201 to its three flags.
+  paused([&] { m_pMission->relayServerInput("capture"); });
   auto allBlue = [&] {
     return std::all_of(m_Flags.begin(), m_Flags.end(), [](const CFlag* flag) { return flag->getCountry() == 201; });
   };

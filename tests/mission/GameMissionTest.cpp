@@ -43,16 +43,38 @@ SStructMessage message(std::int32_t type, std::int32_t p1 = 0, std::int32_t p2 =
 class GameMissionTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
+  void SetUp() override { load(0); }
+  // The example with the craft slots a test needs, loaded afresh. With slots, the world setup's
+  // eligibility pass leaves the host, still without a craft, out of the votes.
+  void load(int slots)
   {
-    ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
+    const std::string path = writeSlotMission(COOP_MISSION, slots);
+    if (m_pMission)
+    {
+      m_World.close();
+      const SMissionRecord record = makeRecord(path.c_str(), SNM_SERVER);
+      ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
+    }
+    else
+      ASSERT_EQ(loadServerMission(m_World, m_Clock, path), 1);
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
-    // These tests set the slots they need; the example's own craft slots are the world setup's,
-    // whose eligibility pass left the host, still without a craft, out of the votes.
-    m_pMission->setSlotCount(0);
+    ASSERT_EQ(m_pMission->getSlotCount(), slots);
     m_pMission->getPlayers()[0].m_bMayBan = m_pMission->getPlayers()[0].m_bMayKick = 1;
     drain();
+  }
+  // The mission's own way to a state: the lobby without slots gives way at once; the end comes
+  // from finishMission, and the shutdown once the end gave up waiting for the final report.
+  void reach(std::int32_t state)
+  {
+    if (state >= GMS_REPORT && m_pMission->getState() < GMS_REPORT)
+    {
+      reach(GMS_STARTED);
+      m_pMission->finishMission();
+    }
+    for (int i = 0; i < 4000 && m_pMission->getState() != state; ++i)
+      step();
+    ASSERT_EQ(m_pMission->getState(), state);
   }
   void TearDown() override
   {
@@ -94,15 +116,6 @@ protected:
   {
     std::uint8_t payload[8] = {std::uint8_t(slot)};
     m_pMission->receiveMissionMessage(clientId, message(GMM_RESERVE_SLOT, 0, 0, payload, sizeof(payload)));
-  }
-  void setSlots(int count)
-  {
-    m_pMission->setSlotCount(count);
-    for (int i = 0; i < count; ++i)
-    {
-      m_pMission->editSlots()[i].m_iOccupant = -1;
-      m_pMission->editSlots()[i].m_iObjectId = 100 + i;
-    }
   }
   void step(std::uint64_t ms = 20)
   {
@@ -174,7 +187,7 @@ TEST_F(GameMissionTest, WithoutSlotsTheLobbyEndsOnTheFirstStep)
 
 TEST_F(GameMissionTest, AReadyLobbyOf30SecondsEndsAt29Point9)
 {
-  setSlots(2);
+  load(2);
   join(3, "Pilot");
   reserve(3, 1);
   EXPECT_EQ(m_pMission->getSlots()[1].m_iOccupant, 1);
@@ -211,7 +224,7 @@ TEST_F(GameMissionTest, ReadyFlagFollowsTheQuorumLimitedToTheSlots)
     setQuorum(c.m_iQuorum);
     while (m_pMission->getPlayers().size() > 1)
       m_pMission->onPlayerQuit(m_pMission->getPlayers().back().m_iClientId);
-    setSlots(c.m_iSlots);
+    load(c.m_iSlots);
     for (int p = 0; p < c.m_iReady + c.m_iHeldNotReady; ++p)
     {
       join(10 + p, "P");
@@ -296,12 +309,19 @@ TEST_F(GameMissionTest, MessagesAreCheckedAgainstTheirSender)
 
 TEST_F(GameMissionTest, AQuitDuringTheAssignmentRenumbersTheLaterHolders)
 {
-  setSlots(3);
+  load(3);
   join(3, "A");
   join(5, "B");
-  reserve(3, 0);
-  reserve(5, 2);
-  m_pMission->setState(GMS_STARTED_ASSIGNS);
+  for (int ready = 0; ready < 2; ++ready)
+  {
+    reserve(3, 0);
+    reserve(5, 2);
+  }
+  ASSERT_TRUE(m_pMission->isReady());
+  m_Clock.advance(30000);
+  step();
+  ASSERT_EQ(m_pMission->getState(), GMS_STARTED_ASSIGNS);
+  ASSERT_EQ(m_pMission->getSlots()[2].m_iOccupant, 2);
   m_pMission->onPlayerQuit(3);
   ASSERT_EQ(m_pMission->getPlayers().size(), 2u);
   EXPECT_EQ(m_pMission->getSlots()[0].m_iOccupant, -1);
@@ -309,9 +329,22 @@ TEST_F(GameMissionTest, AQuitDuringTheAssignmentRenumbersTheLaterHolders)
   EXPECT_EQ(m_pMission->getPlayers()[1].m_iClientId, 5);
 }
 
+// The world counts the mission in play in the lobby and while it runs, along the mission's own
+// way from the lobby to the shutdown.
+TEST_F(GameMissionTest, TheWorldCountsTheMissionInPlayInTheLobbyAndWhileRunning)
+{
+  const bool inPlay[] = {false, true, false, false, true, false, false, false};
+  for (std::int32_t state = GMS_LOBBY; state <= GMS_SHUTDOWN; ++state)
+  {
+    reach(state);
+    EXPECT_EQ(m_World.isMissionInPlay(), inPlay[state]) << state;
+  }
+}
+
 TEST_F(GameMissionTest, ShutdownPostsTheEndAtOnceWithOnlyTheHostElseAfter500Steps)
 {
-  m_pMission->setState(GMS_SHUTDOWN);
+  reach(GMS_SHUTDOWN);
+  ASSERT_TRUE(m_World.take(MOUT_MISSION_END).empty());
   step();
   std::vector<SStructMessage> ends = m_World.take(MOUT_MISSION_END);
   EXPECT_EQ(ends.size(), 1u);
@@ -321,7 +354,7 @@ TEST_F(GameMissionTest, ShutdownPostsTheEndAtOnceWithOnlyTheHostElseAfter500Step
 TEST_F(GameMissionTest, ShutdownWithTwoRecordsPostsOnThe501stStep)
 {
   join(3, "A");
-  m_pMission->setState(GMS_SHUTDOWN);
+  reach(GMS_SHUTDOWN);
   int postedAt = 0;
   for (int i = 1; i <= 510 && !postedAt; ++i)
   {
@@ -336,7 +369,7 @@ TEST_F(GameMissionTest, ShutdownWithTwoRecordsPostsOnThe501stStep)
 
 TEST_F(GameMissionTest, EndGoesOnWithoutTheFinalReportAfter3000Steps)
 {
-  m_pMission->setState(GMS_END);
+  reach(GMS_END);
   for (int i = 1; i < 3000; ++i)
     step();
   EXPECT_EQ(m_pMission->getState(), GMS_END);
@@ -360,8 +393,9 @@ TEST_F(GameMissionTest, PlayerStatePacketLayoutAndItsReader)
   m_pMission->sendPlayerState();
   EXPECT_EQ(playerStatePacket()->size(), 22);
 
+  load(2);
+  m_pMission->getPlayers().clear();
   join(3, "Pilot");
-  setSlots(2);
   reserve(3, 1);
   m_pMission->sendPlayerState();
   packet = playerStatePacket();

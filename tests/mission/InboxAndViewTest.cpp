@@ -92,15 +92,10 @@ TEST(SimulationInbox, LobbySlotRequestAndEndOnlyWhileRunning)
   CDataFolderScope folder;
   CManualClock clock{1000000};
   CMissionWorld world;
-  ASSERT_EQ(loadServerMission(world, clock), 1);
+  ASSERT_EQ(loadServerMission(world, clock, writeSlotMission(COOP_MISSION, 2)), 1);
   CGameMission* mission = world.getMission();
   ASSERT_EQ(mission->getState(), GMS_LOBBY);
-  mission->setSlotCount(2);
-  for (int i = 0; i < 2; ++i)
-  {
-    mission->editSlots()[i].m_iOccupant = -1;
-    mission->editSlots()[i].m_iObjectId = 100 + i;
-  }
+  ASSERT_EQ(mission->getSlotCount(), 2);
   const std::int32_t slot = 1;
   ASSERT_TRUE(world.postMessage(16, 2, &slot));
   world.pass();
@@ -164,9 +159,7 @@ TEST(SimulationInbox, RecordsShorterThanTheirLayoutAreDropped)
   CDataFolderScope folder;
   CManualClock clock{1000000};
   CMissionWorld world;
-  ASSERT_EQ(loadServerMission(world, clock), 1);
-  world.getMission()->setState(GMS_STARTED);
-  world.command(SCMD_START);
+  ASSERT_TRUE(startServerMission(world, clock, writeSlotMission(COOP_MISSION, 0)));
   SStructMessageList before;
   world.PeekOutMessages(before);
   CAsyncMessageQueue::freeMessages(before);

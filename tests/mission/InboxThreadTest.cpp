@@ -46,10 +46,27 @@ protected:
     m_World.setFrameClock(&m_Clock);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     ASSERT_TRUE(m_World.requestClientInit());
-    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    // Without craft slots the lobby gives way as soon as the mission starts.
+    const std::string path = writeSlotMission(COOP_MISSION, 0);
+    const SMissionRecord record = makeRecord(path.c_str(), SNM_SERVER);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     m_pMission = dynamic_cast<CSpyMission*>(m_World.getMission());
     ASSERT_NE(m_pMission, nullptr);
+  }
+  // The controller's start; the frames run until the mission has started.
+  void start()
+  {
+    m_World.requestStartMission();
+    std::int32_t state = GMS_IDLE;
+    for (int i = 0; i < 1000 && state != GMS_STARTED; ++i)
+    {
+      paused([&] {
+        state = m_pMission->getState();
+        m_Clock.advance(20);
+      });
+      Sleep(1);
+    }
+    ASSERT_EQ(state, GMS_STARTED);
   }
   void TearDown() override
   {
@@ -132,7 +149,9 @@ protected:
 
 TEST_F(InboxThreadTest, SeatRequestsOfAPlayerOutsideACraftGoToTheOwner)
 {
-  paused([&] { m_pMission->setState(GMS_STARTED); });
+  // In the lobby nothing goes out.
+  post(31, bytes(std::int32_t(79), std::int16_t(1)));
+  start();
   addPlane(60 << 10);
   post(31, bytes(std::int32_t(77), std::int16_t(2)));
   post(31, {1, 2, 3, 4, 5});
@@ -140,11 +159,6 @@ TEST_F(InboxThreadTest, SeatRequestsOfAPlayerOutsideACraftGoToTheOwner)
   post(31, bytes(std::int32_t(-1), std::int16_t(0)));
   paused([&] { m_pMission->findPlayer(0)->m_iState = 3; });
   post(31, bytes(std::int32_t(78), std::int16_t(1)));
-  paused([&] {
-    m_pMission->findPlayer(0)->m_iState = 0;
-    m_pMission->setState(GMS_LOBBY);
-  });
-  post(31, bytes(std::int32_t(79), std::int16_t(1)));
   paused([&] { EXPECT_EQ(m_pMission->m_Sent, (std::vector<std::array<std::int32_t, 5>>{{41, 0, 77, 2, 0}})); });
 }
 

@@ -42,15 +42,13 @@ TEST(MissionEnd, TheConsolesEndReportsEndsAndShutsDownWithTheFinalLogPart)
   world.setFrameClock(&clock);
   ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
   ASSERT_TRUE(world.requestClientInit());
-  const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+  // A coop lobby waits for players to fill its slots; without them it starts at once.
+  const std::string path = writeSlotMission(COOP_MISSION, 0);
+  const SMissionRecord record = makeRecord(path.c_str(), SNM_SERVER);
   ASSERT_TRUE(world.requestLoadMission(&record));
   world.requestStartMission();
   CGameMission* mission = world.getMission();
   ASSERT_NE(mission, nullptr);
-  // A coop lobby waits for players to fill its slots; without them it starts at once.
-  int saved = world.beginPause();
-  mission->setSlotCount(0);
-  world.endPause(saved);
 
   std::set<std::int32_t> states;
   std::set<std::int32_t> answered;

@@ -189,11 +189,11 @@ protected:
     SDifficultySettings difficulty;
     difficulty.applyPreset(2);
     m_World.setDifficulty(difficulty);
-    const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
+    // Without craft slots the lobby gives way on the first steps.
+    const SMissionRecord record = makeRecord(m_sMission.c_str(), SNM_SERVER);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     m_pMission = dynamic_cast<CChunkMission*>(m_World.getMission());
     ASSERT_NE(m_pMission, nullptr);
-    m_World.onThread([&] { m_pMission->setSlotCount(0); });
   }
   void TearDown() override
   {
@@ -269,6 +269,7 @@ protected:
   }
 
   CDataFolderScope m_Folder;
+  const std::string m_sMission = writeSlotMission(COOP_MISSION, 0);
   CFrozenClock m_Clock;
   TOnThreadWorld<CEventWorld> m_World;
   CChunkMission* m_pMission = nullptr;
@@ -281,7 +282,7 @@ TEST_F(MissionEventsTest, MissionStartRecordsTheMissionCountriesAndSwitches)
   const std::vector<SMissionEvent> starts = m_World.eventsOf(MLE_MISSION_START);
   ASSERT_EQ(starts.size(), 1u);
   const SMissionEvent& start = starts[0];
-  EXPECT_NE(textAt(&start, 32).find("Cooperative/example.mission"), std::string::npos) << textAt(&start, 32);
+  EXPECT_NE(textAt(&start, 32).find(m_sMission), std::string::npos) << textAt(&start, 32);
   EXPECT_EQ(fieldAt<std::int16_t>(start, 160), m_pMission->getMissionType());
   EXPECT_EQ(textAt(&start, 228), "101:1,201:2");
   // Expert: navigation icons, hot engine, technical chat messages, the Tacview export and the two
@@ -560,7 +561,9 @@ TEST_F(MissionEventsTest, TheEndReportsTheAmmunitionOfLocalCrewedAircraft)
   left->m_Reading.m_iBotId = 918 << 10;
   m_World.onThread([&] {
     left->setLocalFlags(2);
-    m_pMission->setState(GMS_STARTED);
+    for (int i = 0; i < 3; ++i)
+      m_pMission->update(0.02);
+    ASSERT_EQ(m_pMission->getState(), GMS_STARTED);
     m_pMission->finishMission();
   });
   EXPECT_EQ(m_pMission->getState(), GMS_REPORT);

@@ -38,31 +38,26 @@ class MissionNetworkTest : public ::testing::Test
 protected:
   void TearDown() override { stopLoopbackServer(m_World); }
 
-  // slots: the craft slots the test gives in place of the example's own (negative: keep those).
+  // slots: the craft slots of a copy of the example that the server runs (negative: the example's own).
   void startServer(int slots = -1, const char* userId = "", const char* mission = COOP_MISSION, bool dogfight = false)
   {
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     m_World.setUserId(userId);
     m_iPort = startLoopbackServer(m_World, "Mission test server");
     ASSERT_NE(m_iPort, 0);
-    const SMissionRecord record = makeRecord(mission, SNM_SERVER, dogfight);
+    m_sMission = slots >= 0 ? writeSlotMission(mission, slots) : mission;
+    const SMissionRecord record = makeRecord(m_sMission.c_str(), SNM_SERVER, dogfight);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
-    if (slots >= 0)
-    {
-      int saved = m_World.beginPause();
-      CGameMission* mission = m_World.getMission();
-      mission->setSlotCount(slots);
-      mission->editSlots()[0].m_iObjectId = 501;
-      mission->editSlots()[1].m_iObjectId = 502;
-      m_World.endPause(saved);
-    }
+    ASSERT_EQ(m_World.getMission()->getSlotCount(), slots >= 0 ? slots : 6);
     m_World.setLobbyTime(m_iLobbyMs);
     m_World.requestStartMission();
   }
 
   // Starts a client that joins as user id u<n> named Pilot<n>; its net index, or -1.
-  int startClient(CPeerProcess& client, int n, const std::string& mission = COOP_MISSION)
+  // The client loads the server's mission.
+  int startClient(CPeerProcess& client, int n)
   {
+    const std::string& mission = m_sMission;
     if (!client.start(MISSION_CLIENT))
       return -1;
     client.send("user u" + std::to_string(n) + " Pilot" + std::to_string(n));
@@ -96,6 +91,7 @@ protected:
   }
 
   CDataFolderScope m_Folder;
+  std::string m_sMission;
   // Mission logs go to a scratch folder, not into the data tree.
   CLogSettings m_Logs;
   // A test's clock lives as long as the world's thread.
@@ -348,7 +344,7 @@ TEST_F(MissionNetworkTest, OnTheDogfightMissionAClientReceivesTheRadarPictureEve
 {
   startServer(0, "", DOGFIGHT_MISSION, true);
   CPeerProcess client;
-  ASSERT_GT(startClient(client, 1, DOGFIGHT_MISSION), 0);
+  ASSERT_GT(startClient(client, 1), 0);
   auto radar = [&] {
     client.send("radar");
     return client.expect("radar");
@@ -421,7 +417,7 @@ TEST_F(MissionNetworkTest, AClientReceivesTheMapIconsEvery250Steps)
         Sleep(20);
       }
     });
-    const int index = startClient(client, 1, DOGFIGHT_MISSION);
+    const int index = startClient(client, 1);
     joining = false;
     pump.join();
     ASSERT_GE(index, 0);

@@ -28,10 +28,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,8 @@ inline void registerMissionClasses(SimulationSystem::CGameObjectFactory& factory
 class CMissionWorld : public CFrameWorld
 {
 public:
+  using CSimulationThread::isMissionInPlay;
+
   // Command 1 with a block of size bytes; the result word.
   int load(const void* record, int size)
   {
@@ -189,13 +194,116 @@ private:
 constexpr const char* COOP_MISSION = "Multiplayer/Cooperative/example.mission";
 constexpr const char* DOGFIGHT_MISSION = "Multiplayer/Dogfight/example.mission";
 
-// The coop example loaded on a network server (net index 0) under a hand-set clock; 1 on success.
-inline int loadServerMission(CMissionWorld& world, CManualClock& clock)
+// Mission messages of a client as the hub delivers them (owner side): its join (28) under a
+// name; a slot's reservation (1; the second readies); the craft its peer made for a slot (4).
+inline void deliverMissionMessage(SimulationSystem::CGameMission& mission, std::int32_t client, std::int32_t type,
+                                  std::int32_t param1, std::int32_t param2, void* data, std::int32_t size)
+{
+  SStructMessage message;
+  message.m_iType = type;
+  message.m_iParam1 = param1;
+  message.m_iParam2 = param2;
+  message.m_pData = static_cast<std::uint8_t*>(data);
+  message.m_iSize = size;
+  mission.receiveMissionMessage(client, message);
+}
+inline void joinMission(SimulationSystem::CGameMission& mission, std::int32_t client, const char* name)
+{
+  SimulationSystem::SPlayerRecord record;
+  std::strncpy(record.m_sName, name, sizeof(record.m_sName) - 1);
+  deliverMissionMessage(mission, client, SimulationSystem::GMM_JOIN, 0, 0, &record, sizeof(record));
+}
+inline void reserveSlot(SimulationSystem::CGameMission& mission, std::int32_t client, int slot)
+{
+  std::uint8_t payload[8] = {std::uint8_t(slot)};
+  deliverMissionMessage(mission, client, SimulationSystem::GMM_RESERVE_SLOT, 0, 0, payload, sizeof(payload));
+}
+inline void reportCraftMade(SimulationSystem::CGameMission& mission, std::int32_t client, int slot,
+                            const SimulationSystem::CGameObject& craft)
+{
+  deliverMissionMessage(mission, client, SimulationSystem::GMM_OBJECT_CREATED, craft.getId(),
+                     mission.getSlots()[slot].m_iObjectId, nullptr, 0);
+}
+
+// A copy of a bundled mission beside it in the current (scratch) data folder whose first `slots`
+// player crafts keep their craft slots: the entities of the others go, and copies of the first
+// player craft are added when the mission has fewer. The copy's path (<name>_<slots>slots.mission).
+inline std::string writeSlotMission(const char* mission, int slots)
+{
+  std::filesystem::path name(mission);
+  name.replace_filename(name.stem().string() + "_" + std::to_string(slots) + "slots.mission");
+  std::vector<std::vector<std::string>> blocks(1);
+  {
+    std::ifstream in(mission);
+    for (std::string line; std::getline(in, line);)
+    {
+      // Top-level blocks open and close in the first column.
+      if (!line.empty() && line[0] == '[' && line != "[end]")
+        blocks.emplace_back();
+      blocks.back().push_back(line);
+      if (line == "[end]")
+        blocks.emplace_back();
+    }
+  }
+  const auto has = [](const std::vector<std::string>& block, const std::string& key) {
+    return std::any_of(block.begin(), block.end(), [&](const std::string& line) {
+      return line.find_first_not_of(' ') != std::string::npos && line.substr(line.find_first_not_of(' ')) == key;
+    });
+  };
+  std::set<std::string> crafts;
+  const std::vector<std::string>* first = nullptr;
+  for (const std::vector<std::string>& block : blocks)
+    if (!block.empty() && block[0].rfind("[Object ", 0) == 0 && (has(block, "CoopStart = true") || has(block, "AILevel = 0")))
+    {
+      crafts.insert(block[0].substr(8, block[0].size() - 9));
+      first = first ? first : &block;
+    }
+  std::ofstream out(name);
+  int entities = 0;
+  for (const std::vector<std::string>& block : blocks)
+  {
+    const bool craftEntity =
+      !block.empty() && block[0].rfind("[MCU ", 0) == 0 && has(block, "Type = Entity") &&
+      std::any_of(crafts.begin(), crafts.end(), [&](const std::string& id) { return has(block, "Object = " + id); });
+    if (craftEntity && entities++ >= slots)
+      continue;
+    for (const std::string& line : block)
+      out << line << '\n';
+  }
+  for (int i = entities; i < slots && first; ++i)
+  {
+    out << "[Object " << 900 + i << "]\n";
+    for (std::size_t l = 1; l < first->size(); ++l)
+      out << ((*first)[l].rfind("  Name = ", 0) == 0 ? "  Name = \"Player " + std::to_string(i + 1) + "\"" : (*first)[l])
+          << '\n';
+    out << "[MCU " << 950 + i << "]\n  Type = Entity\n  Object = " << 900 + i << "\n[end]\n";
+  }
+  return name.string();
+}
+
+// The coop example (or the mission at path) loaded on a network server (net index 0) under a
+// hand-set clock; 1 on success.
+inline int loadServerMission(CMissionWorld& world, CManualClock& clock, const std::string& path = COOP_MISSION)
 {
   world.setFrameClock(&clock);
   world.command(SimulationSystem::SCMD_CLIENT_INIT);
-  const SimulationSystem::SMissionRecord record = makeRecord(COOP_MISSION, SimulationSystem::SNM_SERVER);
+  const SimulationSystem::SMissionRecord record = makeRecord(path.c_str(), SimulationSystem::SNM_SERVER);
   return world.load(&record, sizeof(record));
+}
+
+// loadServerMission of the mission at path, then the controller's start; the frames run until the
+// mission has started (a lobby without craft slots gives way at once). Whether it got there.
+inline bool startServerMission(CMissionWorld& world, CManualClock& clock, const std::string& path)
+{
+  if (loadServerMission(world, clock, path) != 1)
+    return false;
+  world.command(SimulationSystem::SCMD_START);
+  for (int i = 0; i < 10 && world.getMission()->getState() != SimulationSystem::GMS_STARTED; ++i)
+  {
+    clock.advance(20);
+    world.pass();
+  }
+  return world.getMission()->getState() == SimulationSystem::GMS_STARTED;
 }
 
 // Commands 8, 9 and 14 as the controller issues them, on a free loopback port: the running

@@ -28,12 +28,13 @@ std::string input(int id, const std::string& text, int target)
   return node(id, "ServerInput", "  Text = \"" + text + "\"\n  Targets = " + std::to_string(target) + "\n");
 }
 
-// A spawner's craft (1), a craft in the world (2) that leads another (4), a player's craft (3),
-// and the nodes.
-const std::string SCRIPT =
-  object(1, 3, "Spawnee", "  AILevel = 2\n  Orientation = 0 90 0\n") + object(2, 3, "Target", "  AILevel = 2\n") +
+// A spawner's craft (1), a craft in the world (2) that leads another (4), a player's craft (3)
+// unless its entity is left out, and the nodes.
+std::string script(bool slot)
+{
+  return object(1, 3, "Spawnee", "  AILevel = 2\n  Orientation = 0 90 0\n") + object(2, 3, "Target", "  AILevel = 2\n") +
   object(3, 3, "Slot", "  AILevel = 0\n") + object(4, 3, "Wingman", "  AILevel = 2\n  NumberInFormation = 1\n") +
-  entity(101, 1) + entity(102, 2) + entity(103, 3) + entity(104, 4, "  Targets = 102\n") +
+  entity(101, 1) + entity(102, 2) + (slot ? entity(103, 3) : "") + entity(104, 4, "  Targets = 102\n") +
   input(401, "spawn", 301) + node(301, "Spawner", "  Objects = 101\n  Value = 7\n") + input(402, "sub", 302) +
   node(302, "Subtitle", "  Text = \"Hold on\"\n  Coalitions = 1 2\n  Duration = 8\n") + input(403, "next", 303) +
   node(303, "NextMission", "  Mission = \"Multiplayer/next.mission\"\n") + input(404, "delete", 304) +
@@ -45,6 +46,7 @@ const std::string SCRIPT =
   node(310, "Objective", "  Position = 10 20 30\n  Coalition = 2\n  ObjectiveType = 3\n  IconType = 5\n") +
   input(410, "enable", 311) + node(311, "Enable", "  Objects = 312\n") +
   node(312, "Icon", "  IconId = 4\n  Enabled = false\n");
+}
 
 // Keeps the mission commands that reach its body.
 class CCommandLog : public CCommandMonitor
@@ -68,21 +70,36 @@ protected:
   void SetUp() override
   {
     SetupMissionTest::SetUp();
-    m_pMission = load(SCRIPT, SNM_SERVER);
+    m_pMission = load(script(m_bSlot), SNM_SERVER);
     ASSERT_NE(m_pMission, nullptr);
     // Client 3 joins and holds the one craft slot.
-    SPlayerRecord record;
-    std::strcpy(record.m_sName, "Pilot");
-    SStructMessage join;
-    join.m_iType = GMM_JOIN;
-    join.m_pData = reinterpret_cast<std::uint8_t*>(&record);
-    join.m_iSize = sizeof(record);
-    m_pMission->receiveMissionMessage(3, join);
+    joinMission(*m_pMission, 3, "Pilot");
     ASSERT_EQ(m_pMission->getPlayers().size(), 2u);
+    if (!m_bSlot)
+    {
+      // Without craft slots the lobby gives way on the first steps.
+      for (int i = 0; i < 3; ++i)
+        step();
+      ASSERT_EQ(m_pMission->getState(), GMS_STARTED);
+      step();
+      drain();
+      return;
+    }
     ASSERT_EQ(m_pMission->getSlotCount(), 1);
-    m_pMission->editSlots()[0].m_iOccupant = 1;
-    m_pMission->setState(GMS_STARTED);
-    m_pMission->getMissionManager()->getMSP()->startProcess();
+    // It takes the slot and readies; the lobby's time runs out and its craft is made.
+    reserveSlot(*m_pMission, 3, 0);
+    reserveSlot(*m_pMission, 3, 0);
+    ASSERT_TRUE(m_pMission->isReady());
+    m_Clock.advance(std::uint64_t(m_pMission->getLobbyTime() * 1000.0f));
+    step();
+    ASSERT_EQ(m_pMission->getState(), GMS_STARTED_ASSIGNS);
+    CGameObject* craft = createCraft();
+    ASSERT_NE(craft, nullptr);
+    reportCraftMade(*m_pMission, 3, 0, *craft);
+    for (int i = 0; i < 3 && m_pMission->getState() != GMS_STARTED; ++i)
+      step();
+    ASSERT_EQ(m_pMission->getState(), GMS_STARTED);
+    ASSERT_EQ(m_pMission->getSlots()[0].m_iOccupant, 1);
     step();
     drain();
   }
@@ -128,6 +145,13 @@ protected:
   CGameObject* createCraft() { return m_World.createObject(CRAFT, 0, nullptr); }
 
   CTestMission* m_pMission = nullptr;
+  bool m_bSlot = true;
+};
+
+class ScriptRelayWithoutSlotsTest : public ScriptRelayTest
+{
+protected:
+  ScriptRelayWithoutSlotsTest() { m_bSlot = false; }
 };
 } // namespace
 
@@ -146,11 +170,11 @@ TEST_F(ScriptRelayTest, SpawnerMakesTheCraftAndReportsItWithTheValue)
   EXPECT_EQ(spawned.m_iEntityId, 101);
   EXPECT_EQ(spawned.m_iArg1, 7);
 
-  // Outside the start-up and running states nothing is spawned.
-  m_pMission->setState(GMS_REPORT);
-  EXPECT_FALSE(m_pMission->spawnMissionObject(2, 150, 1));
-  m_pMission->setState(GMS_STARTED);
   EXPECT_FALSE(m_pMission->spawnMissionObject(999, 150, 1)) << "no such mission object";
+  // Outside the start-up and running states nothing is spawned.
+  m_pMission->finishMission();
+  ASSERT_EQ(m_pMission->getState(), GMS_REPORT);
+  EXPECT_FALSE(m_pMission->spawnMissionObject(2, 150, 1));
 }
 
 TEST_F(ScriptRelayTest, SubtitleGoesToEveryPlayerAndIsPostedWithItsText)
@@ -189,8 +213,11 @@ TEST_F(ScriptRelayTest, NextMissionDeleteAndMissionEnd)
 
   say("end");
   EXPECT_EQ(m_pMission->getState(), GMS_REPORT);
-  // The same batch again while the mission is in GMS_END ends nothing.
-  m_pMission->setState(GMS_END);
+  // The same batch again while the mission is in GMS_END ends nothing: the end comes once the
+  // slot's player went back to the spectators.
+  m_pMission->onSetSpectator(3);
+  step();
+  ASSERT_EQ(m_pMission->getState(), GMS_END);
   m_pMission->pumpScriptMessages();
   EXPECT_EQ(m_pMission->getState(), GMS_END);
 }
@@ -290,9 +317,9 @@ TEST_F(ScriptRelayTest, MediaWaitForEverySlotHolder)
   EXPECT_TRUE(m_pMission->getMediaWaits().empty());
 }
 
-TEST_F(ScriptRelayTest, WithoutCraftSlotsTheHostsOwnMediaEndEndsTheWait)
+TEST_F(ScriptRelayWithoutSlotsTest, TheHostsOwnMediaEndEndsTheWait)
 {
-  m_pMission->setSlotCount(0);
+  ASSERT_EQ(m_pMission->getSlotCount(), 0);
   say("media");
   m_pMission->m_Sent.clear();
   // The simulation's command 7: the host's media ended.
@@ -357,7 +384,7 @@ TEST_F(ScriptRelayTest, DialogAnswersReachTheScript)
 
 TEST_F(ScriptRelayTest, AGroupThatExcludesItsLeaderSwapsTheScriptIds)
 {
-  m_pMission->buildCraftGroups();
+  // The assignment step built the groups.
   ASSERT_EQ(m_pMission->getGroups().size(), 1u);
   auto* group = dynamic_cast<CSharedGroup*>(m_pMission->getGroups()[0]);
   ASSERT_NE(group, nullptr);
@@ -435,16 +462,8 @@ TEST(ScriptRelayConsole, TheExamplesBeginShowsItsSubtitleAndTheConsolesEndEndsIt
   CDataFolderScope folder;
   CManualClock clock{1000000};
   CMissionWorld world;
-  ASSERT_EQ(loadServerMission(world, clock), 1);
+  ASSERT_TRUE(startServerMission(world, clock, writeSlotMission(COOP_MISSION, 0)));
   CGameMission* mission = world.getMission();
-  mission->setSlotCount(0);
-  world.command(SCMD_START);
-  for (int i = 0; i < 10 && mission->getState() != GMS_STARTED; ++i)
-  {
-    clock.advance(20);
-    world.pass();
-  }
-  ASSERT_EQ(mission->getState(), GMS_STARTED);
   // The mission begin reaches the script in the first running step; its subtitle comes back.
   clock.advance(20);
   world.pass();

@@ -1,6 +1,7 @@
 // Controller snapshots under the one-step pause, the craft setup, the tool keys and the test
 // explosion.
 #include "simulation/SimulationThread.h"
+#include "tests/mission/MissionWorld.h"
 #include "tests/simulation/frame/FrameWorld.h"
 
 #include "cameras/CameraSystem.h"
@@ -17,7 +18,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,68 +53,107 @@ TEST(ServerStatusTest, WithoutAMissionOnlyDefaultsAndNoPause)
   EXPECT_EQ(world.getMyIp(), "");
 }
 
-class CStatusWorld : public CSimulationThread
-{
-public:
-  CStatusWorld() : CSimulationThread(nullptr, false, true) {}
-  using CSimulationThread::editMissionRecord;
-};
-
+// A copy of the coop example with three craft slots, of mission type 2, whose file name has a
+// dot of its own; on a network server whose world runs on the wall clock. Client 0x401 "pilot"
+// joined and holds slot 1 without being ready.
 class SnapshotsTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    std::strcpy(m_World.editMissionRecord().m_sMissionPath, "Multiplayer/Dogfight/arena.v2.mission");
-    m_Mission.setMissionType(2);
-    m_Mission.setSlotCount(3);
-    m_Mission.editSlots()[1].m_iOccupant = 4;
-    m_Players.resize(2);
-    m_Players[1].m_iClientId = 0x401;
-    std::strcpy(m_Players[1].m_sName, "pilot");
-    m_Mission.getPlayers() = m_Players;
+    std::ifstream in(writeSlotMission(COOP_MISSION, 3));
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string mission = text.str();
+    const std::size_t type = mission.find("  Type = 0\n");
+    ASSERT_NE(type, std::string::npos);
+    mission.replace(type, 10, "  Type = 2\n");
+    std::ofstream(MISSION) << mission;
+
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    ASSERT_TRUE(m_World.requestClientInit());
+    const SMissionRecord record = makeRecord(MISSION, m_iNetMode);
+    ASSERT_TRUE(m_World.requestLoadMission(&record));
+    m_pMission = m_World.getMission();
+    ASSERT_NE(m_pMission, nullptr);
+    if (m_iNetMode != SNM_SERVER)
+      return;
     m_World.requestStartMission();
+    paused([&] {
+      joinMission(*m_pMission, 0x401, "pilot");
+      reserveSlot(*m_pMission, 0x401, 1);
+    });
   }
   void TearDown() override
   {
-    m_World.terminate();
-    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
-    m_World.unregisterObject(&m_Mission);
+    paused([&] {
+      if (m_Craft.getWorldSlot() >= 0)
+        m_World.leave(&m_Craft);
+    });
+    stopMissionThread(m_World);
   }
-
-  // The mission registers under the pause, as mission initialisation would add it.
-  void attach()
+  template <class F>
+  void paused(F work)
   {
-    int saved = m_World.beginPause();
-    {
-      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
-      m_World.addObject(&m_Mission, true);
-    }
+    const int saved = m_World.beginPause();
+    work();
     m_World.endPause(saved);
   }
+  std::int32_t state()
+  {
+    std::int32_t value = GMS_IDLE;
+    paused([&] { value = m_pMission->getState(); });
+    return value;
+  }
+  // The pilot readies, the lobby's time is cut to nothing and the assignment waits for his craft.
+  void reachAssignment()
+  {
+    paused([&] { reserveSlot(*m_pMission, 0x401, 1); });
+    m_World.setLobbyTime(0);
+    ASSERT_TRUE(waitFor([&] { return state() == GMS_STARTED_ASSIGNS; }));
+  }
+  // His peer reports the craft made for his slot; the mission starts.
+  void reachStart()
+  {
+    reachAssignment();
+    paused([&] {
+      m_World.join(&m_Craft);
+      reportCraftMade(*m_pMission, 0x401, 1, m_Craft);
+    });
+    ASSERT_TRUE(waitFor([&] { return state() == GMS_STARTED; }));
+  }
 
-  CStatusWorld m_World;
-  CGameMission m_Mission{0x400 * 3, 0, &m_World};
-  std::vector<SPlayerRecord> m_Players;
+  static constexpr const char* MISSION = "Multiplayer/Cooperative/arena.v2.mission";
+  CDataFolderScope m_Folder;
+  std::int32_t m_iNetMode = SNM_SERVER;
+  CMissionWorld m_World;
+  CGameMission* m_pMission = nullptr;
+  CPhysicsBody m_Craft{(5 << 10) | 1, 0, &m_World, GOT_PLANE};
+};
+
+// The same mission loaded on its own (network mode 0) and not yet started: it stays idle.
+class IdleSnapshotsTest : public SnapshotsTest
+{
+protected:
+  IdleSnapshotsTest() { m_iNetMode = SNM_SINGLE; }
 };
 
 TEST_F(SnapshotsTest, ServerStatusOfARunningMission)
 {
-  attach();
-  m_Mission.setState(GMS_LOBBY);
+  ASSERT_EQ(state(), GMS_LOBBY);
   SServerStatus status;
   m_World.getServerStatus(status);
   EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
   EXPECT_EQ(status.m_iState, 0);
-  EXPECT_EQ(status.m_sMission, "Multiplayer/Dogfight/arena.v2");
+  EXPECT_EQ(status.m_sMission, "Multiplayer/Cooperative/arena.v2");
   EXPECT_EQ(status.m_iMissionType, 2);
   EXPECT_EQ(status.m_iPort, 28000);
   EXPECT_EQ(status.m_bPasswordSet, 0);
-  // Without the mission library every slot counts on side 0.
+  // The slots' coalitions are not filled in: every slot counts on side 0.
   EXPECT_EQ(status.m_SlotsPerSide[0], 3);
   EXPECT_EQ(status.m_TakenPerSide[0], 1);
-  m_Mission.setState(GMS_REPORT);
+  paused([&] { m_pMission->finishMission(); });
+  ASSERT_EQ(state(), GMS_REPORT);
   m_World.getServerStatus(status);
   EXPECT_EQ(status.m_iState, 1);
   EXPECT_EQ(status.m_SlotsPerSide[0], 0);
@@ -118,46 +161,52 @@ TEST_F(SnapshotsTest, ServerStatusOfARunningMission)
 
 TEST_F(SnapshotsTest, MissionStateIsCopiedOnlyInStatesOneToFour)
 {
-  attach();
   auto status = std::make_unique<SMissionStatus>();
   std::vector<SPlayerRecord> players(5);
-  for (std::int32_t state : {GMS_IDLE, GMS_REPORT})
-  {
-    m_Mission.setState(state);
-    EXPECT_FALSE(m_World.copyMissionState(status.get(), &players));
-    EXPECT_EQ(players.size(), 5u);
-  }
-  m_Mission.setState(GMS_STARTED);
+  reachStart();
   EXPECT_TRUE(m_World.copyMissionState(status.get(), &players));
   ASSERT_EQ(players.size(), 2u);
   EXPECT_EQ(players[1].m_iClientId, 0x401);
   EXPECT_STREQ(players[1].m_sName, "pilot");
   EXPECT_EQ(status->m_iState, GMS_STARTED);
   EXPECT_EQ(status->m_iSlotCount, 3);
-  EXPECT_EQ(status->m_Slots[1].m_iOccupant, 4);
+  EXPECT_EQ(status->m_Slots[1].m_iOccupant, 1);
   EXPECT_EQ(status->m_Slots[0].m_iOccupant, -1);
   EXPECT_TRUE(m_World.copyMissionState(nullptr, &players));
   EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
+
+  paused([&] { m_pMission->finishMission(); });
+  ASSERT_EQ(state(), GMS_REPORT);
+  players.resize(5);
+  EXPECT_FALSE(m_World.copyMissionState(status.get(), &players));
+  EXPECT_EQ(players.size(), 5u);
+}
+
+TEST_F(IdleSnapshotsTest, NoStateIsCopiedWhileIdle)
+{
+  ASSERT_EQ(state(), GMS_IDLE);
+  auto status = std::make_unique<SMissionStatus>();
+  std::vector<SPlayerRecord> players(5);
+  EXPECT_FALSE(m_World.copyMissionState(status.get(), &players));
+  EXPECT_EQ(players.size(), 5u);
+  SServerStatus server;
+  m_World.getServerStatus(server);
+  EXPECT_EQ(server.m_iState, 1);
+  EXPECT_EQ(server.m_SlotsPerSide[0], 0);
 }
 
 // The countdown flag is the lobby's ready flag: every held slot's player is ready.
 TEST_F(SnapshotsTest, CountdownFlagFollowsTheLobbyReadyFlag)
 {
-  attach();
-  m_Mission.setState(GMS_LOBBY);
+  ASSERT_EQ(state(), GMS_LOBBY);
   auto status = std::make_unique<SMissionStatus>();
   ASSERT_TRUE(m_World.copyMissionState(status.get(), nullptr));
   EXPECT_EQ(status->m_bCountdown, 0);
 
-  int saved = m_World.beginPause();
-  m_Mission.editSlots()[1].m_iOccupant = 1;
-  m_Mission.getPlayers()[1].m_iState = 1;
-  SPlayerRecord leaving;
-  leaving.m_iClientId = 0x402;
-  m_Mission.getPlayers().push_back(leaving);
-  m_Mission.onPlayerQuit(0x402); // recounts the ready players
-  m_World.endPause(saved);
-  ASSERT_TRUE(m_Mission.isReady());
+  paused([&] { reserveSlot(*m_pMission, 0x401, 1); });
+  bool ready = false;
+  paused([&] { ready = m_pMission->isReady(); });
+  ASSERT_TRUE(ready);
   ASSERT_TRUE(m_World.copyMissionState(status.get(), nullptr));
   EXPECT_EQ(status->m_iState, GMS_LOBBY);
   EXPECT_EQ(status->m_bCountdown, 1);
@@ -165,8 +214,7 @@ TEST_F(SnapshotsTest, CountdownFlagFollowsTheLobbyReadyFlag)
 
 TEST_F(SnapshotsTest, SideCountsAddressLobbyTimeAndRefusedPersonages)
 {
-  attach();
-  m_Mission.setState(GMS_STARTED_ASSIGNS);
+  reachAssignment();
   SServerStatus status;
   m_World.fillSideCounts(status);
   EXPECT_EQ(status.m_SlotsPerSide[0], 3);
@@ -175,14 +223,19 @@ TEST_F(SnapshotsTest, SideCountsAddressLobbyTimeAndRefusedPersonages)
   EXPECT_EQ(status.m_iPort, 28000);
   EXPECT_EQ(status.m_Flags[0], 0);
   m_World.setLobbyTime(-5);
-  EXPECT_EQ(m_Mission.getLobbyTime(), 0.0f);
+  float lobby = -1.0f;
+  paused([&] { lobby = m_pMission->getLobbyTime(); });
+  EXPECT_EQ(lobby, 0.0f);
   m_World.setLobbyTime(90000);
-  EXPECT_FLOAT_EQ(m_Mission.getLobbyTime(), 90.0f);
+  paused([&] { lobby = m_pMission->getLobbyTime(); });
+  EXPECT_FLOAT_EQ(lobby, 90.0f);
   const char* longId = "0123456789abcdef0123456789abcdef0123-extra";
   m_World.addRefusedPersonage(longId);
   m_World.addRefusedPersonage(longId);
-  ASSERT_EQ(m_Mission.getRefusedPersonages().size(), 1u);
-  EXPECT_EQ(m_Mission.getRefusedPersonages()[0], "0123456789abcdef0123456789abcdef0123");
+  std::vector<std::string> refused;
+  paused([&] { refused = m_pMission->getRefusedPersonages(); });
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0], "0123456789abcdef0123456789abcdef0123");
   EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
 }
 

@@ -328,14 +328,19 @@ protected:
     m_Thread.endPause(saved);
   }
 
-  // Lobby (in play) or idle, changed while the world stands still once it runs.
+  // In play: the network server's start opens the lobby. Out of play: the mission's end
+  // reports it. Changed while the world stands still once it runs; what they post is dropped.
   void setInPlay(bool inPlay)
   {
     const bool running = m_Thread.isRunning();
     int saved = running ? m_Thread.beginPause() : 0;
-    m_pMission->setState(inPlay ? GMS_LOBBY : GMS_IDLE);
+    if (inPlay)
+      m_pMission->handleControlCommand(SNM_SERVER);
+    else
+      m_pMission->finishMission();
     if (running)
       m_Thread.endPause(saved);
+    takeOut(m_Thread);
   }
 
   std::vector<std::string> chatTexts()
@@ -930,15 +935,17 @@ TEST_F(SimulationNetworkTest, MissionOfTheWorldIsTheRegisteredMissionObject)
   CTestMission* mission = addMission();
   ASSERT_NE(mission, nullptr);
   mission->getPlayers().push_back(makePlayer((3 << 10) | 4, "Pilot Four", 'z'));
-  const bool inPlay[] = {false, true, false, false, true, false, false, false};
   CNetTestThread& thread = m_Thread;
   EXPECT_EQ(thread.findPlayerRecord(4), reinterpret_cast<std::uint8_t*>(&mission->getPlayers()[0]));
   EXPECT_EQ(thread.findPlayerRecord(3), nullptr);
-  for (int state = GMS_IDLE; state <= GMS_SHUTDOWN; ++state)
-  {
-    mission->setState(state);
-    EXPECT_EQ(thread.isMissionInPlay(), inPlay[state]) << state;
-  }
+  // Idle, the lobby and the end; the running states are the mission tests' own.
+  EXPECT_FALSE(thread.isMissionInPlay());
+  setInPlay(true);
+  EXPECT_EQ(mission->getState(), GMS_LOBBY);
+  EXPECT_TRUE(thread.isMissionInPlay());
+  setInPlay(false);
+  EXPECT_EQ(mission->getState(), GMS_REPORT);
+  EXPECT_FALSE(thread.isMissionInPlay());
 
   m_Thread.banClient((3 << 10) | 4, false);
   std::vector<SOutMessage> out = takeOut(m_Thread);
