@@ -1,6 +1,7 @@
 // The blocks array's channel-27 packet: its layout, what a receiver keeps and forgets, and a
 // packet cut short.
 #include "BlocksWorld.h"
+#include "fuzz/ReadPlacement.h"
 
 #include "collision/AnimatedObject.h"
 #include "collision/ConvexInstance.h"
@@ -120,19 +121,9 @@ TEST_F(BlocksWorldTest, Channel27CorpusIsReadUpToEachPacketsEnd)
   {
     SCOPED_TRACE(entry.path().filename().string());
     std::ifstream in(entry.path(), std::ios::binary);
-    CBytes bytes;
-    bytes.m_Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    CNetPacket packet;
-    bytes.into(packet);
-    m_pArray->readPlacement(&packet);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // Whatever was read, the array still answers queries and writes its own placement.
-    m_pArray->update(0.02);
-    SBodyContact hits[4];
-    m_pArray->intersectRay({VILLAGE_X + 1, 300, VILLAGE_Z + 2}, {VILLAGE_X + 1, 3, VILLAGE_Z + 2}, hits, 4, 0);
-    CNetPacket written;
-    written.open();
-    m_pArray->writePlacement(&written);
-    written.close();
+    EXPECT_GE(readArrayPlacementBytes(m_pArray, bytes.data(), bytes.size()), 4);
     ++files;
   }
   EXPECT_GE(files, 7);

@@ -1,5 +1,7 @@
-// Replays the fuzzer's corpus of message-51 records: each is read whole or refused, without a fault.
+// Replays the fuzzers' corpora: message-51 records, each read whole or refused, and message-12
+// records from a peer, each applied or dropped, without a fault.
 #include "fuzz/ReadExplosionHits.h"
+#include "fuzz/ReadPackedHits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +29,29 @@ TEST(ExplosionHitsCorpus, EveryInputIsReadWholeOrRefused)
                                               {"trailing", -1},
                                               {"nan_values", 1},
                                               {"empty", -1}}));
+}
+
+TEST(PackedHitsCorpus, EveryRecordIsAppliedOrDropped)
+{
+  std::map<std::string, int> hits;
+  for (const auto& entry : std::filesystem::directory_iterator(PACKED_HITS_CORPUS_DIR))
+  {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CPackedHitsWorld world;
+    hits[entry.path().filename().string()] =
+      world.read(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+  // Only whole records of the sender's own projectiles, of catalogued types, on bodies here.
+  EXPECT_EQ(hits, (std::map<std::string, int>{{"two_hits", 2},
+                                              {"forged_shooter", 0},
+                                              {"trailing", 1},
+                                              {"unknown_type", 0},
+                                              {"other_target", 0},
+                                              {"nan_values", 1},
+                                              {"huge_values", 1},
+                                              {"odd_part", 2},
+                                              {"hit_mark_only", 1},
+                                              {"short", 0},
+                                              {"empty", 0}}));
 }
