@@ -42,7 +42,8 @@ TEST(PackedHitsCorpus, EveryRecordIsAppliedOrDropped)
     hits[entry.path().filename().string()] =
       world.read(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
-  // Only whole records of the sender's own projectiles, of catalogued types, on bodies here.
+  // Only whole records of the sender's own projectiles, of catalogued types, on bodies here; a
+  // part the body lacks drops its record, a negative one names no part.
   EXPECT_EQ(hits, (std::map<std::string, int>{{"two_hits", 2},
                                               {"forged_shooter", 0},
                                               {"trailing", 1},
@@ -50,7 +51,7 @@ TEST(PackedHitsCorpus, EveryRecordIsAppliedOrDropped)
                                               {"other_target", 0},
                                               {"nan_values", 1},
                                               {"huge_values", 1},
-                                              {"odd_part", 2},
+                                              {"odd_part", 1},
                                               {"hit_mark_only", 1},
                                               {"short", 0},
                                               {"empty", 0}}));
