@@ -4,11 +4,13 @@
 // holds each type's flight-model data, read when a mission loads; a type whose file is missing or
 // malformed is reported and left unregistered.
 #include "interfaces/flightmodel/ASS.h"
+#include "interfaces/flightmodel/AdditionalElement.h"
 #include "interfaces/flightmodel/Aerodynamics.h"
 #include "interfaces/flightmodel/AeroplaneData.h"
 #include "interfaces/flightmodel/Airframe.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/CockpitControls.h"
+#include "interfaces/flightmodel/CockpitInstruments.h"
 #include "interfaces/flightmodel/ControlSystem.h"
 #include "interfaces/flightmodel/DynamicBody.h"
 #include "interfaces/flightmodel/GroundContact.h"
@@ -20,6 +22,7 @@
 #include "interfaces/flightmodel/Result.h"
 #include "interfaces/flightmodel/Terrain.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +31,8 @@
 
 namespace TVK
 {
+class CCarriage;
+
 // One line of the registry's account of a load: a registered type or one left out, and why.
 struct SPlaneTypeLine
 {
@@ -214,6 +219,17 @@ public:
   int getBombsCount() const { return m_iBombs; }
   // The damage model's increment of the zero-lift drag coefficient.
   RESULT setDamageDrag(double drag);
+  // Racks and other fittings that stay: their mass and drag. Answers the element's number, or a
+  // negative level for an unknown item or a bad value.
+  int attachAdditionalElement(const SAdditionalElement& element);
+  void setRockets(int count) { m_iRockets = std::max(0, count); }
+  int getRocketsCount() const { return m_iRockets; }
+
+  // Weapons: a carriage (the caller's) on an item; its gun is stepped with the aircraft and its
+  // rounds counted in the instruments. RESULT_OUT_OF_RANGE, reported, for an unknown item.
+  RESULT attachCarriage(int item, CCarriage* carriage);
+  int getCarriagesCount() const { return int(m_Carriages.size()); }
+  CCockpitInstruments* getPointerToCockpitInstruments() { return &m_CockpitInstruments; }
 
   // Items, damage and break-up (Airframe.h); the aeroplane's own conveniences over them.
   CAirframe& getAirframe() { return *m_pAirframe; }
@@ -313,6 +329,7 @@ private:
   void updateAirData(const SForces& forces, double dt);
   void setPayloadMass(double mass);
   double calcPointDynamicPressure(const CVector3D& p_ocs) const;
+  void simulateWeapons(double dt);
   // Runs use on the item's frame; RESULT_OUT_OF_RANGE, reported, for an unknown item.
   RESULT withItemFrame(int item, const char* method, const std::function<void(const CStaticObject&)>& use) const;
 
@@ -353,6 +370,11 @@ private:
   bool m_bHidden = false;
   // Slots of the named draw arguments of the data, by EAnimatedArgument.
   std::vector<std::pair<int, int>> m_AnimationSlots;
+  double m_dAdditionalDrag = 0.0;
+  int m_iAdditionalElements = 0;
+  int m_iRockets = 0;
+  std::vector<CCarriage*> m_Carriages;
+  CCockpitInstruments m_CockpitInstruments;
   // The tail point and the wing tips, own axes.
   CVector3D m_TailPoint, m_LeftTip, m_RightTip;
 };

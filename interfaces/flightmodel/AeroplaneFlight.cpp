@@ -260,7 +260,7 @@ SAeroSurfaces CAeroplane::calcSurfaces() const
   s.m_dGear = getControl(CONTROL_GEAR);
   s.m_dBombDoors = m_Controls[CONTROL_BOMB_DOORS];
   s.m_dAirBrakes = c.getAirBrakesPosition();
-  s.m_dExtraDrag = m_dCargoDrag + m_iBombs * m_dBombDrag + m_dDamageDrag + m_pAirframe->getDamageDrag();
+  s.m_dExtraDrag = m_dCargoDrag + m_iBombs * m_dBombDrag + m_dDamageDrag + m_pAirframe->getDamageDrag() + m_dAdditionalDrag;
   return s;
 }
 
@@ -357,6 +357,7 @@ RESULT CAeroplane::simulate(double dt)
   }
   updateTimers(forces.m_iContacts > 0, dt);
   updateAirData(forces, dt);
+  simulateWeapons(dt);
   m_pASS->update(getClosestDistanceToTerrainGeneralSurfaceWithMaxRoughnessDuringTheTime(CASS::LOOK_AHEAD),
                  getContactDistance());
   writeAnimationArguments();

@@ -17,5 +17,10 @@ struct SInstruments
   double m_dAltitude = 0.0;
   double m_dAltitudeAboveGround = 0.0;
   double m_dVerticalSpeed = 0.0;
+
+  // Ammunition aboard, kept true every step: rounds in the guns' belts, bombs, rockets.
+  int m_iBullets = 0;
+  int m_iBombs = 0;
+  int m_iRockets = 0;
 };
 } // namespace TVK

@@ -1,0 +1,59 @@
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/AmmunitionBelt.h"
+#include "interfaces/flightmodel/Carriage.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/Gun.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TVK
+{
+int CAeroplane::attachAdditionalElement(const SAdditionalElement& element)
+{
+  constexpr const char* METHOD = "TVK::CAeroplane::attachAdditionalElement";
+  if (!std::isfinite(element.m_dMass) || !std::isfinite(element.m_dCxaS) || element.m_dMass < 0.0 || element.m_dCxaS < 0.0)
+    return -(reportNonFinite(__LINE__, METHOD), RESULT_BAD_INPUT);
+  if (const RESULT r = withItemFrame(element.m_iItem, METHOD, [](const CStaticObject&) {}); r != RESULT_OK)
+    return -r;
+  setPayloadMass(m_Body.getMass() + element.m_dMass);
+  const double wing = m_pData->m_dWingArea;
+  m_dAdditionalDrag += wing > 0.0 ? element.m_dCxaS / wing : 0.0;
+  return m_iAdditionalElements++;
+}
+
+RESULT CAeroplane::attachCarriage(int item, CCarriage* carriage)
+{
+  constexpr const char* METHOD = "TVK::CAeroplane::attachCarriage";
+  if (!carriage)
+    return CDebugInfo::errorMessage(RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+                                    "The pointer to the Carriage is NULL!\n\nAirplane model name: \"%s\"",
+                                    m_pData->m_sModelName.c_str());
+  if (const RESULT r = withItemFrame(item, METHOD, [](const CStaticObject&) {}); r != RESULT_OK)
+    return r;
+  if (std::find(m_Carriages.begin(), m_Carriages.end(), carriage) == m_Carriages.end())
+    m_Carriages.push_back(carriage);
+  return RESULT_OK;
+}
+
+void CAeroplane::simulateWeapons(double dt)
+{
+  int bullets = 0;
+  const double q = calcDynamicPressureInCoG(false);
+  for (CCarriage* carriage : m_Carriages)
+  {
+    carriage->simulate(dt);
+    CGun* gun = carriage->getPointerToGun();
+    if (!gun)
+      continue;
+    gun->setAirState(m_Air.m_dTemperature, q);
+    gun->simulation(dt);
+    if (gun->m_pAmmunitionBelt)
+      bullets += std::max(0, gun->m_pAmmunitionBelt->m_iRoundsLeft);
+  }
+  m_Instruments.m_iBullets = bullets;
+  m_Instruments.m_iBombs = m_iBombs;
+  m_Instruments.m_iRockets = m_iRockets;
+  m_CockpitInstruments.simulate(dt);
+}
+} // namespace TVK
