@@ -2,9 +2,11 @@
 // from our data file) and compares their steady values: within 5 % or the exit status is 1 (the
 // short-period peaks of the doublet are shown beside them); a
 // missing JSBSim executable is status 2. Each run leaves ours.csv, jsbsim.csv and plot.png in the
-// output folder.
+// output folder. Ours alone then takes off, and fires its guns (and those of the synchronised
+// biplane).
 //   jsbsim_compare --jsbsim PATH --data DATA_FOLDER --out FOLDER [--type CLASS]
 #include "bench/jsbsim/DamageRun.h"
+#include "bench/jsbsim/Burst.h"
 #include "bench/jsbsim/Scenario.h"
 #include "bench/jsbsim/TakeOff.h"
 #include "bench/jsbsim/TracePlot.h"
@@ -109,6 +111,37 @@ bool flyDamageRun(const std::string& type, const std::string& root)
   }
   return passed;
 }
+
+// Each gun's 2 s burst: rounds at the rate within one, the counter falling by the same, a case per
+// round, no synchronised round through a blade; a long burst slows the gun, then jams it.
+bool fireGuns(const std::string& type, const std::string& data)
+{
+  jsbsim::SBurstResult r;
+  std::string error;
+  if (!jsbsim::fireBursts(type, data, r, error))
+  {
+    std::printf("guns      %s\n", error.c_str());
+    return false;
+  }
+  bool passed = true;
+  const auto check = [&](bool ok, const std::string& line) {
+    std::printf("guns      %-60s %s\n", line.c_str(), ok ? "ok" : "FAILED");
+    passed = passed && ok;
+  };
+  for (const jsbsim::SGunBurst& b : r.m_Bursts)
+  {
+    const double expected = b.m_dRate / 60.0 * 2.0;
+    check((b.m_bSynchronised || std::abs(b.m_iFired - expected) <= 1.0) && b.m_iFired > 0 &&
+            b.m_iCounterFall == b.m_iFired && b.m_iCases == b.m_iFired && b.m_iThroughBlade == 0,
+          type + " " + b.m_sType + (b.m_bSynchronised ? " (synchronised)" : "") + ": " + std::to_string(b.m_iFired) +
+            " rounds (" + std::to_string(expected) + "), counter -" + std::to_string(b.m_iCounterFall) + ", cases " +
+            std::to_string(b.m_iCases) + ", through a blade " + std::to_string(b.m_iThroughBlade));
+  }
+  check(r.m_dJamAfter > 0.0 && r.m_dRateHot < r.m_dRateCold,
+        type + " long burst: " + std::to_string(r.m_dRateCold) + " -> " + std::to_string(r.m_dRateHot) +
+          " rounds/min, jammed after " + std::to_string(r.m_dJamAfter) + " s");
+  return passed;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,6 +195,8 @@ int main(int argc, char** argv)
   }
   passed = flyTakeOff(type, root) && passed;
   passed = flyDamageRun(type, root) && passed;
+  passed = fireGuns(type, data) && passed;
+  passed = fireGuns("biplane_a", data) && passed;
   TVK::CAeroplane::clearPlaneTypes();
   return passed ? 0 : 1;
 }
