@@ -14,6 +14,8 @@ RESULT CAmmunitionBelt::init(double caliber, int elements)
                                     elements);
   m_dCaliber = caliber;
   m_Elements.assign(std::size_t(elements), SElement{});
+  m_Rounds.assign(std::size_t(elements) + 1, 0);
+  m_Separators.assign(std::size_t(elements) + 1, 0);
   m_iRoundsLeft = 0;
   return RESULT_OK;
 }
@@ -35,9 +37,9 @@ RESULT CAmmunitionBelt::loadElement(int index, int status, bool load, bool misfi
     return -CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__, "TVK::CAmmunitionBelt::loadElement",
                                      "Unknown cartridge status %i!", status);
   SElement& e = m_Elements[std::size_t(index)];
-  m_iRoundsLeft -= e.m_uStatus == STATUS_ROUND;
+  count(index, e.m_uStatus, -1);
   e = load ? SElement{(unsigned char)status, status == STATUS_ROUND && misfire} : SElement{};
-  m_iRoundsLeft += e.m_uStatus == STATUS_ROUND;
+  count(index, e.m_uStatus, 1);
   return RESULT_OK;
 }
 
@@ -60,38 +62,65 @@ bool CAmmunitionBelt::takeElement(int index)
 {
   if (getCartridgeStatus(index) == STATUS_EMPTY)
     return false;
-  m_iRoundsLeft -= m_Elements[std::size_t(index)].m_uStatus == STATUS_ROUND;
+  count(index, m_Elements[std::size_t(index)].m_uStatus, -1);
   m_Elements[std::size_t(index)] = SElement{};
   return true;
+}
+
+void CAmmunitionBelt::count(int index, int status, int change)
+{
+  std::vector<int>* tree = status == STATUS_ROUND ? &m_Rounds : status == STATUS_SEPARATOR ? &m_Separators : nullptr;
+  if (!tree)
+    return;
+  m_iRoundsLeft += status == STATUS_ROUND ? change : 0;
+  for (std::size_t i = std::size_t(index) + 1; i < tree->size(); i += i & (~i + 1))
+    (*tree)[i] += change;
+}
+
+int CAmmunitionBelt::prefix(const std::vector<int>& tree, int end)
+{
+  int sum = 0;
+  for (std::size_t i = std::size_t(std::clamp(end, 0, int(tree.size()) - 1)); i > 0; i &= i - 1)
+    sum += tree[i];
+  return sum;
+}
+
+int CAmmunitionBelt::nextSeparator(int index) const
+{
+  // The separator numbered one past those before index, found by descending the tree.
+  int wanted = prefix(m_Separators, index) + 1;
+  std::size_t at = 0;
+  std::size_t step = 1;
+  while (step * 2 < m_Separators.size())
+    step *= 2;
+  for (; step > 0; step /= 2)
+    if (at + step < m_Separators.size() && m_Separators[at + step] < wanted)
+      at += step, wanted -= m_Separators[at];
+  return int(at);
 }
 
 int CAmmunitionBelt::getRoundsLeft(int index) const
 {
   if (index <= 0)
     return std::max(0, m_iRoundsLeft);
-  const auto from = m_Elements.begin() + std::min<std::ptrdiff_t>(index, getElementsCount());
-  return int(std::count_if(from, m_Elements.end(), [](const SElement& e) { return e.m_uStatus == STATUS_ROUND; }));
+  return std::max(0, m_iRoundsLeft - prefix(m_Rounds, index));
 }
 
 int CAmmunitionBelt::getNumMagazines(int index) const
 {
   if (m_Elements.empty())
     return 0;
-  const auto from = m_Elements.begin() + std::clamp<std::ptrdiff_t>(index, 0, getElementsCount() - 1);
-  return 1 + int(std::count_if(from + 1, m_Elements.end(),
-                               [](const SElement& e) { return e.m_uStatus == STATUS_SEPARATOR; }));
+  const int from = std::clamp(index, 0, getElementsCount() - 1) + 1;
+  return 1 + prefix(m_Separators, getElementsCount()) - prefix(m_Separators, from);
 }
 
 int CAmmunitionBelt::getNumCartridgesInMagazine(int index) const
 {
-  int rounds = 0;
-  for (int i = std::max(index, 0); i < getElementsCount(); ++i)
-  {
-    const int status = m_Elements[std::size_t(i)].m_uStatus;
-    if (status == STATUS_SEPARATOR && i > index)
-      break;
-    rounds += status == STATUS_ROUND;
-  }
-  return rounds;
+  const int from = std::max(index, 0);
+  if (from >= getElementsCount())
+    return 0;
+  // The magazine runs to the next separator after the element itself.
+  const int end = nextSeparator(from + 1);
+  return prefix(m_Rounds, end) - prefix(m_Rounds, from);
 }
 } // namespace TVK

@@ -48,8 +48,16 @@ private:
   };
 
   bool inRange(int index, const char* method) const;
+  // Counts of rounds and separators kept as prefix sums (a Fenwick tree each), so the queries
+  // from the feed cost a logarithm of the belt's length, not its length.
+  void count(int index, int status, int change);
+  static int prefix(const std::vector<int>& tree, int end);
+  // The first separator at or after index, or the belt's length.
+  int nextSeparator(int index) const;
 
   double m_dCaliber = 0.0;
   std::vector<SElement> m_Elements;
+  std::vector<int> m_Rounds;
+  std::vector<int> m_Separators;
 };
 } // namespace TVK

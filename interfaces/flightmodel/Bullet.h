@@ -108,7 +108,8 @@ public:
 private:
   // Air density at a height and the wind at a point (zero without wind).
   static double density(double height);
-  CVector3D acceleration(const CVector3D& velocity, const CVector3D& wind, double density) const;
+  // The air speed comes back in airSpeed.
+  CVector3D acceleration(const CVector3D& velocity, const CVector3D& wind, double density, double& airSpeed) const;
 
   const BulletParameters* m_pParameters = nullptr;
   CVector3D m_Position;

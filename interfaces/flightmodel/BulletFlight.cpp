@@ -60,11 +60,12 @@ void CBullet::setPositionAndVelocity(const CVector3D& position, const CVector3D&
   m_Velocity = velocity;
 }
 
-CVector3D CBullet::acceleration(const CVector3D& velocity, const CVector3D& wind, double airDensity) const
+CVector3D CBullet::acceleration(const CVector3D& velocity, const CVector3D& wind, double airDensity,
+                                double& airSpeed) const
 {
   const CVector3D air = velocity - wind;
-  const double speed = air.length();
-  return GRAVITY - air * (calcDragFactor(*m_pParameters, speed, airDensity) * speed);
+  airSpeed = air.length();
+  return GRAVITY - air * (calcDragFactor(*m_pParameters, airSpeed, airDensity) * airSpeed);
 }
 
 int CBullet::simulation(const BulletParameters* parameters, double dt)
@@ -74,6 +75,7 @@ int CBullet::simulation(const BulletParameters* parameters, double dt)
   if (!m_pParameters)
     return FLIGHT_OVER;
   CVector3D wind;
+  bool still = true;
   const CAtmosphere* atmosphere = m_pParameters->m_bWind ? CAtmosphere::instance() : nullptr;
   if (atmosphere)
   {
@@ -81,14 +83,16 @@ int CBullet::simulation(const BulletParameters* parameters, double dt)
     double out[3];
     atmosphere->getWind(at, false, 1.0, out);
     wind = CVector3D(out);
+    still = false;
   }
   // Midpoint rule: exact for gravity alone, second order with drag.
   const double rho = density(m_Position.y);
-  const CVector3D half = m_Velocity + acceleration(m_Velocity, wind, rho) * (0.5 * dt);
-  const CVector3D step = half * dt;
-  m_Position += step;
-  m_Velocity += acceleration(half, wind, rho) * dt;
-  m_dDistance += step.length();
+  double speed = 0.0;
+  const CVector3D half = m_Velocity + acceleration(m_Velocity, wind, rho, speed) * (0.5 * dt);
+  m_Velocity += acceleration(half, wind, rho, speed) * dt;
+  // In still air the air speed at the midpoint is the path speed.
+  m_dDistance += (still ? speed : half.length()) * dt;
+  m_Position += half * dt;
   m_dTime += dt;
   const float fuse = m_pParameters->m_fFiring0;
   if (m_pParameters->m_bFuseEnabled && fuse > 0.0f && m_dTime + 1e-6 >= fuse)

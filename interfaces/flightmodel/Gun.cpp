@@ -99,6 +99,7 @@ RESULT CGun::loadAmmunitionBelt(CAmmunitionBelt* belt, int position)
                                      "Belt position is out of range: [0...%i]!\nposition = %i\nGun model name: \"%s\"",
                                      belt->getElementsCount(), position, m_sModelName);
   m_pAmmunitionBelt = belt;
+  m_pCountedBelt = nullptr;
   m_iAmmunitionBeltPosition = position;
   m_bCocked = false;
   m_bMisfire = false;
@@ -111,6 +112,7 @@ RESULT CGun::unLoadAmmunitionBelt()
   if (!m_pAmmunitionBelt)
     return RESULT_NOTHING_TO_DO;
   m_pAmmunitionBelt = nullptr;
+  m_pCountedBelt = nullptr;
   m_iAmmunitionBeltPosition = 0;
   m_bCocked = false;
   m_bMisfire = false;
@@ -387,8 +389,15 @@ void CGun::updateArguments()
   m_Arguments[GUN_ARG_TRIGGER].m_dValue = m_dTrigger;
   m_Arguments[GUN_ARG_FIRING_PIN].m_dValue = getFiringPinPosition();
   m_Arguments[GUN_ARG_AMMUNITION_MOVING].m_dValue = snap < 1.0 ? snap : 0.0;
-  m_Arguments[GUN_ARG_ROUNDS_IN_MAGAZINE].m_dValue =
-    m_pAmmunitionBelt ? std::min(1.0, 0.01 * m_pAmmunitionBelt->getNumCartridgesInMagazine(m_iAmmunitionBeltPosition)) : 0.0;
+  // The magazine's count changes only as the feed moves.
+  if (m_pAmmunitionBelt != m_pCountedBelt || m_iAmmunitionBeltPosition != m_iCountedPosition)
+  {
+    m_pCountedBelt = m_pAmmunitionBelt;
+    m_iCountedPosition = m_iAmmunitionBeltPosition;
+    m_Arguments[GUN_ARG_ROUNDS_IN_MAGAZINE].m_dValue =
+      m_pAmmunitionBelt ? std::min(1.0, 0.01 * m_pAmmunitionBelt->getNumCartridgesInMagazine(m_iAmmunitionBeltPosition))
+                        : 0.0;
+  }
   m_Arguments[GUN_ARG_HIDE_AMMUNITION].m_dValue = getHideAmmunitionArg();
   m_Arguments[GUN_ARG_RELOADING].m_dValue = m_iMode == GUN_MODE_RELOADING ? getServiceProgress() : 0.0;
   m_Arguments[GUN_ARG_AZIMUTH_DEVIATION].m_dValue = m_dAzimuthDeviation;

@@ -202,5 +202,7 @@ private:
   int m_iReleasedBullets = 0;
   int m_iReleasedCartridges = 0;
   int m_iReleasedCases = 0;
+  const CAmmunitionBelt* m_pCountedBelt = nullptr;
+  int m_iCountedPosition = -1;
 };
 } // namespace TVK
