@@ -5,8 +5,8 @@
 // output folder. Ours alone then takes off, and fires its guns (and those of the synchronised
 // biplane).
 //   jsbsim_compare --jsbsim PATH --data DATA_FOLDER --out FOLDER [--type CLASS]
-#include "bench/jsbsim/DamageRun.h"
 #include "bench/jsbsim/Burst.h"
+#include "bench/jsbsim/DamageRun.h"
 #include "bench/jsbsim/Scenario.h"
 #include "bench/jsbsim/TakeOff.h"
 #include "bench/jsbsim/TracePlot.h"
