@@ -5,6 +5,7 @@
 #include "objects/CommandMonitor.h"
 #include "script/runtime/ScalarTypes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace SimulationSystem
@@ -168,6 +169,19 @@ void CPhysicsBody::setControlState(std::int32_t state)
     return;
   m_ControlState = state;
   requestNetUpdate();
+}
+
+void CPhysicsBody::setObjectKindWord(std::int32_t kind)
+{
+  if (kind == m_ObjectKind)
+    return;
+  m_ObjectKind = kind;
+  requestNetUpdate();
+}
+
+void CPhysicsBody::setRotPredict(float predict)
+{
+  m_RotPredict = predict > 0.0f ? std::min(predict, 1.0f) : 0.0f;
 }
 
 void CPhysicsBody::getContactCoefficients(float* out) const

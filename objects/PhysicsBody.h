@@ -412,6 +412,11 @@ public:
   std::int32_t getControlState() const { return m_ControlState; }
   // A change goes out in the next info packet.
   void setControlState(std::int32_t state);
+  void setObjectKindWord(std::int32_t kind);
+  void setNetSpinSmooth(float smooth) { m_NetSpinSmooth = smooth; }
+  // Limited to 0..1; NaN counts as 0.
+  void setRotPredict(float predict);
+  void setCloseSphere(std::int32_t packed) { m_CloseSphere = packed; }
   std::int32_t getContactMask() const { return m_ContactMask; }
   std::int32_t getCloseSphere() const { return m_CloseSphere; }
   bool getCollideChildren() const { return m_CollideChildren != 0; }

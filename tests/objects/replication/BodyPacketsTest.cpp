@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -266,6 +267,45 @@ TEST_F(BodyPacketsTest, InfoPacketLayoutCutNameAndReplicaApplies)
   EXPECT_TRUE(m_Replica.isEnabled());
   deliver(m_Replica, off);
   EXPECT_FALSE(m_Replica.isEnabled());
+}
+
+TEST_F(BodyPacketsTest, AChangedKindWordGoesOutInTheNextInfoPacket)
+{
+  m_Owner.m_UpdateCount = 2;
+  m_Owner.writeInfoPacket();
+  ASSERT_FALSE(m_Owner.isInfoUpdateDue());
+  m_Owner.setObjectKindWord(GOT_PLANE);
+  EXPECT_FALSE(m_Owner.isInfoUpdateDue()) << "the same kind";
+  m_Owner.setObjectKindWord(GOT_TRASH);
+  EXPECT_TRUE(m_Owner.isInfoUpdateDue());
+  m_Owner.writeInfoPacket();
+  const std::vector<CNetRecorder::SSent> sent = m_Sender.onChannel(24);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(fieldAt<std::int32_t>(sent.back().m_Bytes, 272), GOT_TRASH);
+  EXPECT_EQ(m_Owner.getGameObjectType(), GOT_TRASH);
+  // A replica asks for nothing.
+  m_Replica.setObjectKindWord(GOT_TRASH);
+  EXPECT_FALSE(m_Replica.isInfoUpdateDue());
+}
+
+TEST_F(BodyPacketsTest, InfoSettersStoreTheirWordsAndRotPredictStaysWithinZeroToOne)
+{
+  m_Owner.setNetSpinSmooth(0.25f);
+  EXPECT_EQ(m_Owner.getNetSpinSmooth(), 0.25f);
+  m_Owner.setCloseSphere(0x12345678);
+  EXPECT_EQ(m_Owner.getCloseSphere(), 0x12345678);
+  struct SCase
+  {
+    float m_fGiven;
+    float m_fStored;
+  };
+  const SCase cases[] = {{0.5f, 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1.5f, 1.0f}, {-0.25f, 0.0f},
+                         {std::nanf(""), 0.0f}, {INFINITY, 1.0f}};
+  for (const SCase& c : cases)
+  {
+    m_Owner.setRotPredict(c.m_fGiven);
+    EXPECT_EQ(m_Owner.getRotPredict(), c.m_fStored) << c.m_fGiven;
+  }
 }
 
 TEST_F(BodyPacketsTest, ArgumentThresholdFirstSendAndEveryFifthStep)
