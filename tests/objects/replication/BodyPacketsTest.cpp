@@ -281,7 +281,10 @@ TEST_F(BodyPacketsTest, AChangedKindWordGoesOutInTheNextInfoPacket)
   m_Owner.writeInfoPacket();
   const std::vector<CNetRecorder::SSent> sent = m_Sender.onChannel(24);
   ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(fieldAt<std::int32_t>(sent.back().m_Bytes, 272), GOT_TRASH);
+  // The kind is the word before the seven mass floats that end the packet.
+  const std::vector<std::uint8_t>& p = sent.back().m_Bytes;
+  ASSERT_GE(p.size(), 32u);
+  EXPECT_EQ(fieldAt<std::int32_t>(p, p.size() - 28 - 4), GOT_TRASH);
   EXPECT_EQ(m_Owner.getGameObjectType(), GOT_TRASH);
   // A replica asks for nothing.
   m_Replica.setObjectKindWord(GOT_TRASH);
