@@ -287,6 +287,9 @@ TEST_F(BodyPacketsTest, AChangedKindWordGoesOutInTheNextInfoPacket)
   EXPECT_EQ(fieldAt<std::int32_t>(p, p.size() - 28 - 4), GOT_TRASH);
   EXPECT_EQ(m_Owner.getGameObjectType(), GOT_TRASH);
   // A replica asks for nothing.
+  m_Replica.m_UpdateCount = 2;
+  m_Replica.writeInfoPacket();
+  ASSERT_FALSE(m_Replica.isInfoUpdateDue());
   m_Replica.setObjectKindWord(GOT_TRASH);
   EXPECT_FALSE(m_Replica.isInfoUpdateDue());
 }
