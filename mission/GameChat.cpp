@@ -48,9 +48,9 @@ std::string oneLine(const std::string& text)
 template <class T>
 void putLe(std::vector<std::uint8_t>& out, T value)
 {
-  std::uint8_t bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  out.insert(out.end(), bytes, bytes + sizeof(T));
+  const std::size_t at = out.size();
+  out.resize(at + sizeof(T));
+  std::memcpy(out.data() + at, &value, sizeof(T));
 }
 } // namespace
 

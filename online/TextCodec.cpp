@@ -129,6 +129,8 @@ void rotateLeft(std::uint8_t* key, std::size_t length)
 bool streamBlocks(const std::uint8_t* in, std::size_t count, const std::uint8_t* streamKey, std::size_t keyLength,
                   std::uint8_t* out, std::size_t capacity, std::size_t& written)
 {
+  if (keyLength == 0 || keyLength > MAX_STREAM_KEY)
+    return false;
   std::array<std::uint8_t, MAX_STREAM_KEY> rolling{};
   std::copy_n(streamKey, keyLength, rolling.begin());
   for (std::size_t offset = 0; offset < count; offset += keyLength)

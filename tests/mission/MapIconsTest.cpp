@@ -252,10 +252,10 @@ TEST_F(MapIconsTest, AReplicaTakesTheHostsListAndNoCountItsBytesCannotHold)
   const std::vector<std::uint8_t> coded(coder.getData(), coder.getData() + coder.getDataSize());
   coder.close();
   auto packet = [&](std::uint32_t count) {
-    std::vector<std::uint8_t> bytes(8);
+    std::vector<std::uint8_t> bytes(8 + coded.size());
     const std::uint32_t head[2] = {count, std::uint32_t(coded.size())};
     std::memcpy(bytes.data(), head, sizeof(head));
-    bytes.insert(bytes.end(), coded.begin(), coded.end());
+    std::copy(coded.begin(), coded.end(), bytes.begin() + 8);
     return bytes;
   };
   auto read = [&](const std::vector<std::uint8_t>& bytes) {

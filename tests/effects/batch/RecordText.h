@@ -14,7 +14,10 @@ inline std::string sharedRecordText(const SimulationSystem::SBatchObject* record
   using SimulationSystem::SBatchObject;
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
   std::memcpy(bytes.data(), record, bytes.size());
-  auto clear = [&](std::size_t offset, std::size_t length) { std::memset(bytes.data() + offset, 0, length); };
+  auto clear = [&](std::size_t offset, std::size_t length) {
+    if (offset + length <= bytes.size())
+      std::memset(bytes.data() + offset, 0, length);
+  };
   clear(offsetof(SBatchObject, m_iStepCount), sizeof(std::int32_t));
   clear(offsetof(SBatchObject, m_pSound), 2 * sizeof(void*));
   clear(offsetof(SBatchObject, m_Flags), 1);

@@ -28,7 +28,9 @@ void expectZeroOutside(const SMissionEvent& event, std::vector<std::pair<std::si
     for (const auto& [from, to] : used)
       listed = listed || (i >= from && i < to);
     if (!listed)
+    {
       ASSERT_EQ(bytes[i], 0) << "byte " << i;
+    }
   }
 }
 } // namespace

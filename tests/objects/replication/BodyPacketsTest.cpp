@@ -153,7 +153,9 @@ TEST_F(BodyPacketsTest, FreeBodiesSendEveryTenthStepAttachedEveryTwentyFifth)
   for (bool attached : {false, true})
   {
     if (attached)
+    {
       ASSERT_TRUE(parent.attachChild(&m_Owner, 3));
+    }
     m_Sender.m_Packets.clear();
     std::vector<int> steps;
     for (int count = 1; count <= 60; ++count)

@@ -98,7 +98,9 @@ TEST_F(Playback, ReplayBodyVelocityMovesAQuarterOfTheWayTowardsTheRecordedMotion
     for (int step = 0; step < 4; ++step)
     {
       if (step > 0)
+      {
         ASSERT_TRUE(m_Bodies.tick());
+      }
       body->update(STEP);
       const Vec3f velocity = body->getModelVelocity();
       EXPECT_NEAR(velocity[0], expected[step], 0.01) << "step " << step;
@@ -149,9 +151,13 @@ TEST_F(Playback, TurnFractionMovesUpThroughOneRatherThanBack)
       EXPECT_EQ(list[0].m_iId, 3);
       EXPECT_FALSE(value > 0.1f && value < 0.9f) << "tick " << t << ": " << value;
       if (!wrapped && value < last)
+      {
         wrapped = true;
+      }
       else if (!wrapped)
+      {
         EXPECT_GE(value, last) << "up towards 1.0 until the wrap";
+      }
       EXPECT_FLOAT_EQ(list[0].getPrevValue(), last);
       last = value;
     }
@@ -198,7 +204,9 @@ TEST_F(Playback, ReplayCameraFlagsAJumpOfSixMetresForThatStep)
     for (int step = 0; step < 4; ++step)
     {
       if (step > 0)
+      {
         ASSERT_TRUE(m_Cameras.tick());
+      }
       camera->update(STEP);
       EXPECT_EQ(camera->getFlagWord() & 0x24, jumpFlags[step]) << "step " << step;
       EXPECT_EQ(camera->getMarkedViewpoint(), marked[step]) << "the mark follows on the step after the jump";

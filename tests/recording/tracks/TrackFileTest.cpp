@@ -408,8 +408,9 @@ namespace
 // recorders have nothing: their markers and empty flags, then the handler's marker.
 std::vector<std::uint8_t> handlerTick(std::uint8_t flags, const std::vector<std::uint8_t>& sections)
 {
-  std::vector<std::uint8_t> tick = {0, 0, 0, 0, 0, flags};
-  tick.insert(tick.end(), sections.begin(), sections.end());
+  std::vector<std::uint8_t> tick(6 + sections.size());
+  tick[5] = flags;
+  std::copy(sections.begin(), sections.end(), tick.begin() + 6);
   return tick;
 }
 

@@ -341,7 +341,9 @@ TEST_F(BuiltinFunctions, HeapBlocksOfTheInstance)
   ASSERT_TRUE(direct("realloc", {p, intCell(1 << 20)}, moved));
   ASSERT_NE(moved.value, 0u);
   if (moved.value != p.value)
+  {
     EXPECT_FALSE(direct("free", {p}, result));
+  }
   EXPECT_TRUE(direct("free", {moved}, result));
   EXPECT_TRUE(instance.allocations().empty());
 

@@ -82,7 +82,9 @@ TEST_F(CollisionPass, PairRules)
     EXPECT_EQ(a->m_iWakes, c.m_iHandledA);
     EXPECT_EQ(b->m_iRecorded, c.m_bLinked ? 1 : 0);
     if (c.m_iHandledA && c.m_iHandledB)
+    {
       EXPECT_EQ(b->m_iOrder < a->m_iOrder, b->hasNoPhysics());
+    }
   }
 }
 
