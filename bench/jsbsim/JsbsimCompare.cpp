@@ -7,6 +7,7 @@
 //   jsbsim_compare --jsbsim PATH --data DATA_FOLDER --out FOLDER [--type CLASS]
 #include "bench/jsbsim/Burst.h"
 #include "bench/jsbsim/DamageRun.h"
+#include "bench/jsbsim/Performance.h"
 #include "bench/jsbsim/Scenario.h"
 #include "bench/jsbsim/TakeOff.h"
 #include "bench/jsbsim/TracePlot.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -142,6 +144,58 @@ bool fireGuns(const std::string& type, const std::string& data)
           " rounds/min, jammed after " + std::to_string(r.m_dJamAfter) + " s");
   return passed;
 }
+
+// Published figures of the original the fighter's data file is taken from that the file itself
+// does not carry: the clean power-off stall speed (km/h).
+struct SPublished
+{
+  const char* m_szType;
+  double m_dStallSpeed;
+};
+constexpr SPublished PUBLISHED[] = {{"fighter_a", 161.0}};
+
+bool printCheck(const char* name, double ours, double published)
+{
+  constexpr double PUBLISHED_TOLERANCE = 0.15;
+  const bool ok = std::abs(ours - published) <= PUBLISHED_TOLERANCE * published;
+  std::printf("published %-28s ours %10.1f  published %8.1f  %s\n", name, ours, published, ok ? "ok" : "BEYOND 15 %");
+  return ok;
+}
+
+// The type's measured performance against the published figures (within 15 %), and its AI
+// performance block, written from the measurements, against the one the data folder ships.
+bool checkPerformance(const std::string& type, const std::string& data, const std::string& root)
+{
+  jsbsim::SPerformance p;
+  std::string error;
+  if (!jsbsim::measurePerformance(type, p, error))
+  {
+    std::printf("published %s\n", error.c_str());
+    return false;
+  }
+  std::unique_ptr<TVK::CAeroplane> plane(TVK::CAeroplane::createAeroplane(TVK::CAeroplane::getPlaneType(type.c_str())));
+  const double* figures = plane->getData().m_Performance;
+  bool passed = printCheck("top speed at rated alt, km/h", p.m_dTopSpeed, figures[0] * 3.6);
+  passed = printCheck("sea-level climb, m/s", p.m_dClimbRate, figures[2]) && passed;
+  passed = printCheck("ceiling, m", p.m_dCeiling, figures[3]) && passed;
+  for (const SPublished& published : PUBLISHED)
+    if (type == published.m_szType)
+      passed = printCheck("stall speed, km/h", p.m_dStallSpeed, published.m_dStallSpeed) && passed;
+  // No published ground roll of the original is at hand: shown, not judged.
+  std::printf("published %-28s ours %10.1f\n", "take-off ground roll, m", p.m_dGroundRoll);
+  const std::string block = jsbsim::writePerformanceBlock(p);
+  const std::filesystem::path written = std::filesystem::path(root) / "LuaScripts" / "AI" / (type + ".txt");
+  std::filesystem::create_directories(written.parent_path());
+  std::ofstream(written) << block;
+  const std::string shipped = data + "/LuaScripts/AI/" + type + ".txt";
+  if (!jsbsim::comparePerformanceBlock(shipped, block, error))
+  {
+    std::printf("published %s; the measured block is in %s\n", error.c_str(), written.c_str());
+    return false;
+  }
+  std::printf("published %-60s ok\n", ("the AI performance block of " + shipped).c_str());
+  return passed;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -197,6 +251,7 @@ int main(int argc, char** argv)
   passed = flyDamageRun(type, root) && passed;
   passed = fireGuns(type, data) && passed;
   passed = fireGuns("biplane_a", data) && passed;
+  passed = checkPerformance(type, data, root) && passed;
   TVK::CAeroplane::clearPlaneTypes();
   return passed ? 0 : 1;
 }

@@ -1,9 +1,10 @@
 #include "bench/jsbsim/TakeOff.h"
 
+#include "bench/jsbsim/TestPilot.h"
+#include "bench/jsbsim/TracePlot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/PistonEngine.h"
-#include "bench/jsbsim/TracePlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,56 +15,12 @@ namespace jsbsim
 {
 namespace
 {
-constexpr double TICK = 0.02;
+constexpr double TICK = CTestPilot::TICK;
 constexpr double CELSIUS = 273.15;
 // The best-climb speed (m/s) and the attitude (rad) that about keeps it at full power.
 constexpr double CLIMB_SPEED = 75.0;
 constexpr double CLIMB_ATTITUDE = 0.15;
-constexpr double ROTATE_SPEED = 45.0;
-constexpr double TAKE_OFF_ATTITUDE = 0.17;
 constexpr double CLIMB_TIME = 60.0, GLIDE_TIME = 30.0, WINDMILL_TIME = 30.0;
-
-double clamp1(double v)
-{
-  return std::clamp(v, -1.0, 1.0);
-}
-
-// A pilot's hands: wings level, the nose on the runway's heading, the airspeed held with the
-// stick in the air.
-class CHands
-{
-public:
-  explicit CHands(TVK::CAeroplane& plane) : m_Plane(plane) {}
-
-  // On the ground the stick stays neutral until the rotation speed, then raises the nose to the
-  // take-off attitude; airborne it holds the speed.
-  void step(double targetSpeed, bool airborne)
-  {
-    const TVK::CDynamicBody& body = m_Plane.getDynamicBody();
-    const TVK::CVector3D& w = body.getRotationSpeed_ocs();
-    const double roll = body.getOrientation().getRoll();
-    m_Plane.setControl(TVK::CONTROL_AILERON, clamp1(-2.0 * roll - 0.5 * w.x));
-    m_Plane.setControl(TVK::CONTROL_RUDDER, clamp1(2.0 * body.getOrientation().getYaw() + 0.5 * w.y));
-    TVK::CVector3D tas;
-    m_Plane.getVectorTAS_wcs(tas);
-    if (!airborne && tas.length() < ROTATE_SPEED)
-    {
-      m_Plane.setControl(TVK::CONTROL_ELEVATOR, clamp1(-0.5 * w.z));
-      return;
-    }
-    // The nose held at an attitude that keeps the speed: too fast, raise it.
-    const double error = tas.length() - targetSpeed;
-    if (airborne)
-      m_dIntegral = std::clamp(m_dIntegral + error * TICK, -50.0, 50.0);
-    const double attitude =
-      airborne ? std::clamp(CLIMB_ATTITUDE + 0.02 * error + 0.002 * m_dIntegral, -0.1, 0.35) : TAKE_OFF_ATTITUDE;
-    m_Plane.setControl(TVK::CONTROL_ELEVATOR, clamp1(2.0 * (attitude - body.getOrientation().getPitch()) - 0.5 * w.z));
-  }
-
-private:
-  TVK::CAeroplane& m_Plane;
-  double m_dIntegral = 0.0;
-};
 
 STakeOffRow sample(const TVK::CAeroplane& plane, double time)
 {
@@ -116,7 +73,7 @@ bool flyTakeOff(const std::string& type, STakeOffResult& out, std::string& error
   const double at[3] = {0.0, data.m_dRestHeight, 0.0};
   plane->setOnTheGround(at, 0.0, data.m_dRestPitch, 0);
   plane->setControl(TVK::CONTROL_BRAKES, 1.0);
-  CHands hands(*plane);
+  CTestPilot pilot(*plane);
   double time = 0.0, throttleAt = -1.0, climbFrom = -1.0, glideFrom = -1.0, cutAt = -1.0;
   engine->startEngine();
   while (time < 600.0)
@@ -154,7 +111,7 @@ bool flyTakeOff(const std::string& type, STakeOffResult& out, std::string& error
     }
     if (cutAt > 0.0 && time >= cutAt + WINDMILL_TIME)
       break;
-    hands.step(CLIMB_SPEED, climbFrom > 0.0);
+    pilot.holdSpeed(CLIMB_SPEED, climbFrom > 0.0, CLIMB_ATTITUDE);
   }
   if (climbFrom < 0.0 || cutAt < 0.0)
   {
