@@ -40,6 +40,30 @@ TEST_F(GroundContactTest, PlacedColdTheFighterRestsAtItsTableAttitude)
   EXPECT_EQ(wheels, 3);
 }
 
+// Every shipped type with wheels, placed cold at its table's rest attitude, settles on its wheels
+// (and the biplane's tail skid) near the table's pitch. The tables' heights leave some types'
+// wheels clear of the ground, so those drop onto them first.
+TEST_F(GroundContactTest, EveryTypeSettlesNearItsTableAttitude)
+{
+  const struct
+  {
+    const char* m_szType;
+    double m_dDrop;
+  } cases[] = {{"fighter_a", 0.1}, {"bomber_a", 0.1}, {"twin_a", 0.25}, {"biplane_a", 0.6}};
+  for (const auto& c : cases)
+  {
+    auto plane = make(c.m_szType);
+    const SAeroplaneData& data = plane->getData();
+    const double at[3] = {0.0, data.m_dRestHeight, 0.0};
+    ASSERT_EQ(plane->setOnTheGround(at, 0.0, data.m_dRestPitch, 0), RESULT_OK) << c.m_szType;
+    plane->setControl(CONTROL_BRAKES, 1.0);
+    fly(*plane, 3.0);
+    EXPECT_LT(std::abs(plane->getDynamicBody().getVerticalSpeed()), 0.05) << c.m_szType;
+    EXPECT_LT(data.m_dRestHeight - position(*plane).y, c.m_dDrop) << c.m_szType;
+    EXPECT_NEAR(plane->getDynamicBody().getOrientation().getPitch(), data.m_dRestPitch, 1.5 * g_DegToRad) << c.m_szType;
+  }
+}
+
 TEST_F(GroundContactTest, WithBrakesTheRunningFighterStays)
 {
   auto plane = placeFighter(2);
