@@ -113,8 +113,8 @@ void BM_FourTankBomberPipelineStep(benchmark::State& state)
     fuel.createPipe(pipe, TVK::SPipeInstalation({30, 4 + e}, {40 + e, 0}));
     fuel.createPipe(pipe, TVK::SPipeInstalation({40 + e, 1}, {50 + e, 0}));
   }
-  TVK::CPipelineSystemSpecification specification;
-  if (fuel.assembleSystem() != TVK::RESULT_OK || fuel.init(&specification, true) != TVK::RESULT_OK)
+  TVK::CPipelineSystemSpecification description;
+  if (fuel.assembleSystem() != TVK::RESULT_OK || fuel.init(&description, true) != TVK::RESULT_OK)
     throw std::runtime_error("the bomber's pipeline does not assemble");
   // What the power plant and the aeroplane do with it each step; a draw so small the tanks never run
   // dry however long the benchmark runs.

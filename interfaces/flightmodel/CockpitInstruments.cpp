@@ -20,11 +20,11 @@ bool inRange(int value, int first, int last, const char* method, const char* wha
 }
 } // namespace
 
-CCockpitElement::CCockpitElement(int type, int id, const SCockpitElementSpecification& specification,
+CCockpitElement::CCockpitElement(int type, int id, const SCockpitElementSpecification& description,
                                  const std::string& up, const std::string& down, double returnTime)
-  : m_iType(type), m_iID(id), m_sName(specification.m_sName), m_iArgument(specification.m_iArgument),
+  : m_iType(type), m_iID(id), m_sName(description.m_sName), m_iArgument(description.m_iArgument),
     m_sCommandUp(up), m_sCommandDown(down), m_dReturnTime(std::max(0.0, returnTime)),
-    m_dValue(type != COCKPIT_ELEMENT_RETURN_LEVER && specification.m_bOn ? 1.0 : 0.0)
+    m_dValue(type != COCKPIT_ELEMENT_RETURN_LEVER && description.m_bOn ? 1.0 : 0.0)
 {
 }
 
@@ -80,7 +80,7 @@ RESULT CCockpitInstruments::createElement(const SCockpitElement& element)
   const SCockpitElementSpecification* spec = element.m_pSpecification;
   if (!spec)
     return CDebugInfo::errorMessage(RESULT_MISSING_OBJECT, 1, 1, __LINE__, method,
-                                    "The pointer to the Specification of the Element %i is NULL!", element.m_iID);
+                                    "The pointer to the Description of the Element %i is NULL!", element.m_iID);
   if (getPointerToElement(element.m_iID))
     return CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__, method,
                                     "Element %i already exists!\nName: \"%s\"", element.m_iID, spec->m_sName.c_str());
@@ -95,7 +95,7 @@ RESULT CCockpitInstruments::createElement(const SCockpitElement& element)
                                              back->m_sCommandDown, back->m_fReturnTime);
   if (!made)
     return CDebugInfo::errorMessage(RESULT_TYPE_NOT_RECOGNISED, 1, 1, __LINE__, method,
-                                    "Element type %i is not recognised for its specification!\nName: \"%s\"",
+                                    "Element type %i is not recognised for its description!\nName: \"%s\"",
                                     element.m_iType, spec->m_sName.c_str());
   m_Elements.push_back(std::move(made));
   return RESULT_OK;

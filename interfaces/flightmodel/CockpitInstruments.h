@@ -57,7 +57,7 @@ struct SCockpitElement
 class CCockpitElement
 {
 public:
-  CCockpitElement(int type, int id, const SCockpitElementSpecification& specification, const std::string& up,
+  CCockpitElement(int type, int id, const SCockpitElementSpecification& description, const std::string& up,
                   const std::string& down, double returnTime);
 
   int getType() const { return m_iType; }

@@ -35,7 +35,7 @@ constexpr const char* ASSEMBLE = "TVK::CPipelineSystem::assembleSystem";
 // A hit of at least this damage through the armour may set a tank on fire.
 constexpr double IGNITING_DAMAGE = 50.0;
 
-// Which specification each element type takes; fittings take none.
+// Which description each element type takes; fittings take none.
 bool specificationFits(int type, const CSpecification* s)
 {
   switch (type)
@@ -110,7 +110,7 @@ RESULT CPipelineSystem::createElement(const SPipelineSystemElement& element)
                                     "The pointer to the Connection is NULL!\nElement #%i", element.m_iNumber);
   if (!specificationFits(element.m_iType, element.m_pSpecification))
     return CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__, METHOD,
-                                    "The specification does not fit the element type %i!\nElement #%i", element.m_iType,
+                                    "The description does not fit the element type %i!\nElement #%i", element.m_iType,
                                     element.m_iNumber);
   if (findElement(element.m_iNumber))
     return CDebugInfo::errorMessage(RESULT_FAULT_17, 1, 1, __LINE__, METHOD, "The Element #%i is created twice!",
@@ -200,12 +200,12 @@ RESULT CPipelineSystem::assembleSystem()
   return RESULT_OK;
 }
 
-RESULT CPipelineSystem::init(const CSpecification* specification, bool reset)
+RESULT CPipelineSystem::init(const CSpecification* description, bool reset)
 {
-  const auto* spec = dynamic_cast<const CPipelineSystemSpecification*>(specification);
+  const auto* spec = dynamic_cast<const CPipelineSystemSpecification*>(description);
   if (!spec)
     return CDebugInfo::errorMessage(RESULT_MISSING_OBJECT, 1, 1, __LINE__, "TVK::CPipelineSystem::init",
-                                    "The pointer to the Pipeline System Specification is NULL!");
+                                    "The pointer to the Pipeline System Description is NULL!");
   m_dBingoFuel = spec->m_dBingoFuel;
   m_FillingPoints = spec->getFillingPoints();
   if (reset)

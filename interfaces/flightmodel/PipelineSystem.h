@@ -7,8 +7,8 @@
 // its connectors.
 #include "interfaces/flightmodel/HitRecords.h"
 #include "interfaces/flightmodel/PipelineAutoController.h"
-#include "interfaces/flightmodel/PipelineSpecification.h"
-#include "interfaces/flightmodel/SensorSpecification.h"
+#include "interfaces/flightmodel/PipelineDescriptions.h"
+#include "interfaces/flightmodel/SensorDescriptions.h"
 #include "interfaces/flightmodel/Tank.h"
 
 #include <memory>
@@ -20,7 +20,7 @@ class CAirframe;
 
 enum EPipelineElementType : int
 {
-  // A hand pump (with a pump specification) or a fitting or docking station (without).
+  // A hand pump (with a pump description) or a fitting or docking station (without).
   PIPELINE_HAND_PUMP_OR_FITTING = 1,
   PIPELINE_SELECTOR = 3,
   PIPELINE_TAP = 4,
@@ -93,8 +93,8 @@ public:
   ~CPipelineSystem() override;
   std::unique_ptr<CSpecification> clone() const override { return nullptr; }
 
-  // Building. createElement copies the specification and connection; RESULT_BAD_INPUT for an
-  // unknown type or a specification of the wrong kind, RESULT_MISSING_OBJECT without a connection,
+  // Building. createElement copies the description and connection; RESULT_BAD_INPUT for an
+  // unknown type or a description of the wrong kind, RESULT_MISSING_OBJECT without a connection,
   // RESULT_FAULT_17 for a number already used, RESULT_NOTHING_TO_DO after assembly.
   RESULT createElement(const SPipelineSystemElement& element);
   RESULT createPipe(const CPipelineSystemBranchSpecification& branch, const SPipeInstalation& installation);
@@ -109,8 +109,8 @@ public:
   // is not assembled.
   RESULT assembleSystem();
   bool isAssembled() const { return m_bAssembled; }
-  // Takes the system specification (bingo fuel, filling points); reset fills every tank.
-  RESULT init(const CSpecification* specification, bool reset) override;
+  // Takes the system description (bingo fuel, filling points); reset fills every tank.
+  RESULT init(const CSpecification* description, bool reset) override;
   RESULT simulate(double dt);
   bool m_bDropTankByBombsControl = false;
 

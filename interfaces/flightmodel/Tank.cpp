@@ -5,8 +5,8 @@
 
 namespace TVK
 {
-CTank::CTank(int number, const char* name, const CTankSpecification& specification, int item)
-  : m_iNumber(number), m_Specification(specification), m_iItem(item)
+CTank::CTank(int number, const char* name, const CTankSpecification& description, int item)
+  : m_iNumber(number), m_Specification(description), m_iItem(item)
 {
   m_Name.setName(name);
 }

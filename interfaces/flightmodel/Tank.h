@@ -1,7 +1,7 @@
 #pragma once
-// A tank of the pipeline fuel system: its specification, the item that carries it, the fuel in
+// A tank of the pipeline fuel system: its description, the item that carries it, the fuel in
 // it (litres), the holes it leaks from and its fire.
-#include "interfaces/flightmodel/PipelineSpecification.h"
+#include "interfaces/flightmodel/PipelineDescriptions.h"
 
 namespace TVK
 {
@@ -13,7 +13,7 @@ public:
   static constexpr double FLAME_KNOCK_DOWN_SPEED = 250.0;
   static constexpr double FLAME_KNOCK_DOWN_RATE = 0.1;
 
-  CTank(int number, const char* name, const CTankSpecification& specification, int item);
+  CTank(int number, const char* name, const CTankSpecification& description, int item);
 
   int getNumber() const { return m_iNumber; }
   const char* getName() const { return m_Name.getName(); }

@@ -80,9 +80,9 @@ TEST(CockpitInstrumentsTest, AnElementOfAnotherTypeATakenIdOrNoSpecificationIsRe
   } const cases[] = {
     {{COCKPIT_ELEMENT_TOGGLE, 5, &toggle}, RESULT_BAD_INPUT, "Element 5 already exists!\nName: \"Lights\""},
     {{COCKPIT_ELEMENT_LEVER, 6, &toggle}, RESULT_TYPE_NOT_RECOGNISED,
-     "Element type 2 is not recognised for its specification!\nName: \"Lights\""},
-    {{4, 7, &toggle}, RESULT_TYPE_NOT_RECOGNISED, "Element type 4 is not recognised for its specification!\nName: \"Lights\""},
-    {{COCKPIT_ELEMENT_TOGGLE, 8, nullptr}, RESULT_MISSING_OBJECT, "The pointer to the Specification of the Element 8 is NULL!"},
+     "Element type 2 is not recognised for its description!\nName: \"Lights\""},
+    {{4, 7, &toggle}, RESULT_TYPE_NOT_RECOGNISED, "Element type 4 is not recognised for its description!\nName: \"Lights\""},
+    {{COCKPIT_ELEMENT_TOGGLE, 8, nullptr}, RESULT_MISSING_OBJECT, "The pointer to the Description of the Element 8 is NULL!"},
   };
   for (const SCase& c : cases)
   {

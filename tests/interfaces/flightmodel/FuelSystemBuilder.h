@@ -1,6 +1,6 @@
 #pragma once
 // The aircraft's side of a pipeline fuel system, as far as the tests need it: reads a
-// "FUEL_SYSTEM" block into the flight model's specifications and elements in the builder's order
+// "FUEL_SYSTEM" block into the flight model's descriptions and elements in the builder's order
 // (pass 1 elements, pass 2 quantity sensors, then pipes, settings and filling points, assembly,
 // init and one tiny step), closing the system on any failure. Answers RESULT_OK or the first
 // failure.
@@ -27,13 +27,13 @@ public:
     for (int pass = 1; pass <= 2; ++pass)
       for (int i = 0; i < m_Block.GetAllBlocks(); ++i)
         element(*m_Block.GetBlock(i), pass);
-    CPipelineSystemSpecification specification;
+    CPipelineSystemSpecification description;
     for (int i = 0; i < m_Block.GetAllVars(); ++i)
-      variable(*m_Block.GetVar(i), specification);
+      variable(*m_Block.GetVar(i), description);
     if (m_Result == RESULT_OK)
       keep(m_pSystem->assembleSystem());
     if (m_Result == RESULT_OK)
-      keep(m_pSystem->init(&specification, true));
+      keep(m_pSystem->init(&description, true));
     if (m_Result == RESULT_OK)
       keep(m_pSystem->simulate(1.0 / 3600000.0));
     if (m_Result != RESULT_OK)
@@ -82,14 +82,14 @@ private:
     return true;
   }
 
-  void create(int type, const CFGREADER& block, const CSpecification* specification, const SConnection& connection,
+  void create(int type, const CFGREADER& block, const CSpecification* description, const SConnection& connection,
               const char* name = "")
   {
     SPipelineSystemElement e;
     e.m_iType = type;
     e.m_iNumber = parameter(block);
     e.m_Name.setName(name);
-    e.m_pSpecification = specification;
+    e.m_pSpecification = description;
     e.m_pConnection = &connection;
     keep(m_pSystem->createElement(e));
   }
@@ -222,7 +222,7 @@ private:
       keep(RESULT_UNKNOWN_BLOCK_OR_VARIABLE);
   }
 
-  void variable(const CFGVARIABLE& v, CPipelineSystemSpecification& specification)
+  void variable(const CFGVARIABLE& v, CPipelineSystemSpecification& description)
   {
     const std::string name = v.Name;
     if (name == "Pipe")
@@ -234,7 +234,7 @@ private:
                                                             SPipeConnect(v.value(4)->I, v.value(5)->I))));
     }
     else if (name == "BingoFuel")
-      specification.m_dBingoFuel = v.value(0)->D;
+      description.m_dBingoFuel = v.value(0)->D;
     else if (name == "DefaultDensity")
       keep(m_pSystem->initDensity(v.value(0)->D));
     else if (name == "Filling")
@@ -242,7 +242,7 @@ private:
       CSystemFillingPoint point;
       for (int k = 0; k + 1 < v.valueCount(); k += 2)
         keep(point.addTankFillingPoint({v.value(k)->I, v.value(k + 1)->D}));
-      keep(specification.addFillingPoint(point));
+      keep(description.addFillingPoint(point));
     }
   }
 

@@ -1,5 +1,5 @@
 // The pipeline fuel system built from the shipped fighter's "FUEL_SYSTEM" block and flown, its
-// specifications' answers, and the faults assembly refuses.
+// descriptions' answers, and the faults assembly refuses.
 #include "FlightFixture.h"
 #include "FuelSystemBuilder.h"
 
@@ -264,7 +264,7 @@ TEST_F(PipelineTest, ABuilderFaultClosesTheSystemAndTheEngineKeepsTheClassicTank
   }
 }
 
-TEST_F(PipelineTest, UnitsAndNamesOfTheSpecifications)
+TEST_F(PipelineTest, UnitsAndNamesOfTheDescriptions)
 {
   struct SUnit
   {
@@ -318,7 +318,7 @@ TEST_F(PipelineTest, UnitsAndNamesOfTheSpecifications)
   EXPECT_STREQ(CFilterSpecification::getFilterTypeName(9), "Unknown");
 }
 
-TEST_F(PipelineTest, SpecificationsKeepWhatTheyAreGivenAndRefuseTheRest)
+TEST_F(PipelineTest, DescriptionsKeepWhatTheyAreGivenAndRefuseTheRest)
 {
   CLinearInterpolatedCurve curve;
   EXPECT_EQ(curve.init(), RESULT_BAD_INPUT);
@@ -371,7 +371,7 @@ TEST_F(PipelineTest, SpecificationsKeepWhatTheyAreGivenAndRefuseTheRest)
   EXPECT_EQ(copy.getFilterSpecification().getFilter(0)->getType(), FILTER_APERIODIC);
   EXPECT_EQ(copy.getFilterSpecification().getFilter(1)->getType(), FILTER_LINEAR);
 
-  // Elements: a specification of the wrong kind, a missing connection and a number given twice.
+  // Elements: a description of the wrong kind, a missing connection and a number given twice.
   auto plane = make("fighter_a");
   CPipelineSystem& system = *plane->createFuelSystem();
   EXPECT_EQ(plane->createFuelSystem(), &system);

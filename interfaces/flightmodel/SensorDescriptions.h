@@ -3,7 +3,7 @@
 // keeps its range in its configured unit and the factor from the library's unit (pascals, m³/s,
 // litres) into that unit. Unit lookups answer RESULT_OK or, for a unit they do not know,
 // RESULT_BAD_INPUT without a report (the builder reports).
-#include "interfaces/flightmodel/PipelineSpecification.h"
+#include "interfaces/flightmodel/PipelineDescriptions.h"
 
 namespace TVK
 {

@@ -1,7 +1,7 @@
-#include "interfaces/flightmodel/PipelineSpecification.h"
+#include "interfaces/flightmodel/PipelineDescriptions.h"
 
 #include "interfaces/flightmodel/Constants.h"
-#include "interfaces/flightmodel/SensorSpecification.h"
+#include "interfaces/flightmodel/SensorDescriptions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-// What the aircraft's fuel-system builder hands the pipeline fuel system, one specification per
+// What the aircraft's fuel-system builder hands the pipeline fuel system, one description per
 // element: each stores what it is given and answers it back, refusing values it cannot hold (a
 // non-positive geometry, an unknown text or unit) so the builder's fault paths run. Volumes are
 // litres, lengths metres, pressures pascals.
@@ -19,8 +19,8 @@ class CSpecification
 {
 public:
   virtual ~CSpecification() = default;
-  // Takes what an object needs of a specification; reset starts it from scratch.
-  virtual RESULT init(const CSpecification* specification, bool reset);
+  // Takes what an object needs of a description; reset starts it from scratch.
+  virtual RESULT init(const CSpecification* description, bool reset);
   virtual std::unique_ptr<CSpecification> clone() const = 0;
 };
 
