@@ -372,6 +372,18 @@ void CGameMission::lobbyStep()
   m_uStateStart = tickCount();
 }
 
+bool CGameMission::isCraftMaker(int sender, std::int32_t objectId) const
+{
+  for (int i = 0; i < m_iSlotCount; ++i)
+    if (m_Slots[i].m_iObjectId == objectId)
+    {
+      const int holder = m_Slots[i].m_iOccupant;
+      const bool held = holder >= 0 && std::size_t(holder) < m_Players.size();
+      return (sender & 0x3FF) == (held ? m_Players[std::size_t(holder)].m_iClientId & 0x3FF : ownerIndex());
+    }
+  return false;
+}
+
 void CGameMission::sendCreateRequest(std::int32_t target, std::int32_t objectId, std::int32_t aiFlag)
 {
   m_RequestedObjects.insert(objectId);

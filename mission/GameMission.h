@@ -749,6 +749,9 @@ private:
   void excludeGroupMember(std::int32_t sender, std::int32_t groupId, std::int32_t member);
   void freeSlotsOf(int index);
   void sendCreateRequest(std::int32_t target, std::int32_t objectId, std::int32_t aiFlag);
+  // Whether sender is the peer asked to make the craft of the slot with that mission object: the
+  // slot holder's, or this machine's for a craft without a holder.
+  bool isCraftMaker(int sender, std::int32_t objectId) const;
   // The object of a craft with its attributes, spotter and no-icon mark; the setup record of
   // the craft's script for a player's craft.
   CGameObject* createCraftObject(const MissionManagerSpace::MCraft& craft, bool ai, std::int32_t country,

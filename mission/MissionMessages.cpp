@@ -211,7 +211,7 @@ void CGameMission::receiveMissionMessage(std::int32_t sender, const SStructMessa
       logTurretReport(sender, message.m_pData, size);
     break;
   case GMM_OBJECT_CREATED:
-    if (isOwner())
+    if (isOwner() && isCraftMaker(sender, message.m_iParam2))
       m_CreatedObjects[message.m_iParam2] = message.m_iParam1;
     break;
   case CSharedGroup::GMM_EXCLUDE_MEMBER:

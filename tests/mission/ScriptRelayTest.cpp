@@ -95,6 +95,10 @@ protected:
     ASSERT_EQ(m_pMission->getState(), GMS_STARTED_ASSIGNS);
     CGameObject* craft = createCraft();
     ASSERT_NE(craft, nullptr);
+    // Only the slot holder's peer reports its craft: another peer's report changes nothing.
+    reportCraftMade(*m_pMission, 5, 0, *craft);
+    step();
+    ASSERT_EQ(m_pMission->getState(), GMS_STARTED_ASSIGNS);
     reportCraftMade(*m_pMission, 3, 0, *craft);
     for (int i = 0; i < 3 && m_pMission->getState() != GMS_STARTED; ++i)
       step();
