@@ -44,44 +44,43 @@ bool place(TVK::CAeroplane& plane, double altitude, double speed, double throttl
   return true;
 }
 
-// Full power, the altitude held: the true airspeed it settles at (m/s), or 0.
-double flyLevel(const std::string& type, double altitude, double startSpeed)
+// Full power from a placement at altitude and speed, the pilot's hold before each step: the mean of
+// sample over the run's last seconds, or 0 when the placement or a step fails.
+template <class H, class S>
+double flyHeld(const std::string& type, double altitude, double speed, double run, double last, H hold, S sample)
 {
   TPlane plane = makePlane(type);
-  if (!plane || !place(*plane, altitude, startSpeed, 1.0))
+  if (!plane || !place(*plane, altitude, speed, 1.0))
     return 0.0;
   CTestPilot pilot(*plane);
   double sum = 0.0;
   int count = 0;
-  for (double t = 0.0; t < LEVEL_RUN; t += TICK)
+  for (double t = 0.0; t < run; t += TICK)
   {
-    pilot.holdAltitude(altitude);
+    hold(pilot);
     if (plane->simulate(TICK) != TVK::RESULT_OK)
       return 0.0;
-    if (t >= LEVEL_RUN - LEVEL_MEAN)
-      sum += pilot.getTrueAirspeed(), ++count;
+    if (t >= run - last)
+      sum += sample(*plane, pilot), ++count;
   }
   return sum / count;
+}
+
+// Full power, the altitude held: the true airspeed it settles at (m/s), or 0.
+double flyLevel(const std::string& type, double altitude, double startSpeed)
+{
+  return flyHeld(
+    type, altitude, startSpeed, LEVEL_RUN, LEVEL_MEAN, [&](CTestPilot& pilot) { pilot.holdAltitude(altitude); },
+    [](const TVK::CAeroplane&, const CTestPilot& pilot) { return pilot.getTrueAirspeed(); });
 }
 
 // Full power at a calibrated airspeed from a low altitude: the mean climb rate (m/s).
 double flyClimb(const std::string& type, double speed)
 {
-  TPlane plane = makePlane(type);
-  if (!plane || !place(*plane, CLIMB_ALTITUDE, speed, 1.0))
-    return 0.0;
-  CTestPilot pilot(*plane);
-  double sum = 0.0;
-  int count = 0;
-  for (double t = 0.0; t < CLIMB_RUN; t += TICK)
-  {
-    pilot.holdSpeed(speed * pilot.getTrueAirspeed() / pilot.getCalibratedAirspeed(), true, 0.1);
-    if (plane->simulate(TICK) != TVK::RESULT_OK)
-      return 0.0;
-    if (t >= CLIMB_RUN - CLIMB_MEAN)
-      sum += plane->getDynamicBody().getVerticalSpeed(), ++count;
-  }
-  return sum / count;
+  return flyHeld(
+    type, CLIMB_ALTITUDE, speed, CLIMB_RUN, CLIMB_MEAN,
+    [&](CTestPilot& pilot) { pilot.holdSpeed(speed * pilot.getTrueAirspeed() / pilot.getCalibratedAirspeed(), true, 0.1); },
+    [](const TVK::CAeroplane& plane, const CTestPilot&) { return plane.getDynamicBody().getVerticalSpeed(); });
 }
 
 // From just above the ground at the best climb speed until the climb dies: the seconds to each
