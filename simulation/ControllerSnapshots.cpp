@@ -6,6 +6,9 @@
 #include "effects/batch/BatchFactory.h"
 #include "simulation/BatchLock.h"
 #include "objects/BatchObject.h"
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/mission/MissionCraft.h"
+#include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/ServerThread.h"
 #include "mission/GameMission.h"
 #include "simulation/LibraryCalls.h"
@@ -27,9 +30,40 @@ constexpr double TEST_EXPLOSION_RANGE = 2000.0;
 // The time and pause keys wait until the world has settled after its start.
 constexpr std::int32_t TIME_KEY_FRAMES = 125;
 
+// At most size - 1 characters, always terminated.
+template <std::size_t N>
+void copyText(char (&field)[N], const std::string& text)
+{
+  const std::size_t length = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
 bool isPressed(const SCharControl* control)
 {
   return control && (readCharControl(*control) & 1) != 0;
+}
+
+// The slot object's script, its configuration's object name and, for a plane or vehicle, its
+// country, coalition and mission name.
+void fillSlotStatus(const MissionManagerSpace::MissionManager& manager, SMissionStatus& status, int slot)
+{
+  status.m_ObjectName[slot][0] = status.m_Script[slot][0] = status.m_Name[slot][0] = '\0';
+  const MissionManagerSpace::MissionObject* object = manager.getObjectByID(status.m_Slots[slot].m_iObjectId);
+  if (!object)
+    return;
+  copyText(status.m_Script[slot], object->getScript());
+  CFGHandle config = CCFGPool::inst()->getConfig(object->getScript());
+  if (config && config->GetVar("object_name"))
+    copyText(status.m_ObjectName[slot], config->GetVarString("object_name"));
+  if (!dynamic_cast<const MissionManagerSpace::MPlane*>(object) &&
+      !dynamic_cast<const MissionManagerSpace::MVehicle*>(object))
+    return;
+  status.m_Country[slot] = object->getCountry();
+  const MissionManagerSpace::Mission* mission = manager.getMission();
+  status.m_Coalition[slot] = mission ? mission->getMissionCountryCoalition(object->getCountry()) : 0;
+  if (object->getName().size() < SMissionStatus::TEXT_SIZE)
+    copyText(status.m_Name[slot], object->getName());
 }
 } // namespace
 
@@ -115,7 +149,6 @@ void CSimulationThread::countSides(SServerStatus& status) const
 {
   if (!m_Mission || !m_Mission->isInPlay())
     return;
-  // The coalitions come with the slot objects of the mission library.
   auto mission = std::make_unique<SMissionStatus>();
   fillMissionStatus(*mission);
   for (int i = 0; i < mission->m_iSlotCount; ++i)
@@ -138,9 +171,12 @@ void CSimulationThread::fillMissionStatus(SMissionStatus& status) const
   status.m_bCountdown = m_Mission->isCountdownRunning() ? 1 : 0;
   std::memcpy(status.m_Slots, m_Mission->getSlots(), sizeof(status.m_Slots));
   status.m_iSlotCount = m_Mission->getSlotCount();
-  // The slot objects' scripts, names, countries and coalitions are the mission library's; until
-  // it is loaded they stay empty.
+  if (!m_MissionManager)
+    return;
+  for (int i = 0; i < status.m_iSlotCount; ++i)
+    fillSlotStatus(*m_MissionManager, status, i);
 }
+
 
 std::string CSimulationThread::getMyIp() const
 {

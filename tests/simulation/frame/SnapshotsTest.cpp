@@ -149,14 +149,15 @@ TEST_F(SnapshotsTest, ServerStatusOfARunningMission)
   EXPECT_EQ(status.m_iMissionType, 2);
   EXPECT_EQ(status.m_iPort, 28000);
   EXPECT_EQ(status.m_bPasswordSet, 0);
-  // The slots' coalitions are not filled in: every slot counts on side 0.
-  EXPECT_EQ(status.m_SlotsPerSide[0], 3);
-  EXPECT_EQ(status.m_TakenPerSide[0], 1);
+  // The three slot crafts fly for country 101, coalition 1 in the mission's country table.
+  EXPECT_EQ(status.m_SlotsPerSide[0], 0);
+  EXPECT_EQ(status.m_SlotsPerSide[1], 3);
+  EXPECT_EQ(status.m_TakenPerSide[1], 1);
   paused([&] { m_pMission->finishMission(); });
   ASSERT_EQ(state(), GMS_REPORT);
   m_World.getServerStatus(status);
   EXPECT_EQ(status.m_iState, 1);
-  EXPECT_EQ(status.m_SlotsPerSide[0], 0);
+  EXPECT_EQ(status.m_SlotsPerSide[1], 0);
 }
 
 TEST_F(SnapshotsTest, MissionStateIsCopiedOnlyInStatesOneToFour)
@@ -172,6 +173,14 @@ TEST_F(SnapshotsTest, MissionStateIsCopiedOnlyInStatesOneToFour)
   EXPECT_EQ(status->m_iSlotCount, 3);
   EXPECT_EQ(status->m_Slots[1].m_iOccupant, 1);
   EXPECT_EQ(status->m_Slots[0].m_iOccupant, -1);
+  for (int i = 0; i < 3; ++i)
+  {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(status->m_Script[i], "LuaScripts/WorldObjects/Planes/fighter_a.txt");
+    EXPECT_STREQ(status->m_Name[i], ("Player " + std::to_string(i + 1)).c_str());
+    EXPECT_EQ(status->m_Country[i], 101);
+    EXPECT_EQ(status->m_Coalition[i], 1);
+  }
   EXPECT_TRUE(m_World.copyMissionState(nullptr, &players));
   EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
 
@@ -217,8 +226,8 @@ TEST_F(SnapshotsTest, SideCountsAddressLobbyTimeAndRefusedPersonages)
   reachAssignment();
   SServerStatus status;
   m_World.fillSideCounts(status);
-  EXPECT_EQ(status.m_SlotsPerSide[0], 3);
-  EXPECT_EQ(status.m_TakenPerSide[0], 1);
+  EXPECT_EQ(status.m_SlotsPerSide[1], 3);
+  EXPECT_EQ(status.m_TakenPerSide[1], 1);
   m_World.getServerAddress(status);
   EXPECT_EQ(status.m_iPort, 28000);
   EXPECT_EQ(status.m_Flags[0], 0);
