@@ -1,5 +1,6 @@
 #include "RegisteredClasses.h"
 
+#include "aircraft/object/Plane.h"
 #include "cameras/BotAimingHead.h"
 #include "cameras/BotHead.h"
 #include "collision/blocks/StaticBlock.h"
@@ -59,6 +60,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
   factory.registerCreator("CTurret", new CNetCreator<CTurret>);
+  factory.registerCreator("CPlane", new CNetCreator<CPlane>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);

@@ -1,6 +1,7 @@
 // Craft creation: the aircraft and vehicles of the mission, flown or driven by the AI or by the
 // local player, and what a player's craft reports to the controller.
 #include "mission/GameMission.h"
+#include "mission/ReportedCraft.h"
 
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MissionCraft.h"
@@ -122,8 +123,13 @@ CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std:
   auto* body = dynamic_cast<CPhysicsBody*>(made);
   if (!body)
     return made;
-  // The aircraft's flight model, bot, turrets and mission settings are set
-  // here by their classes as they land.
+  // The flight model, then the start; the bot, turrets and the mission's options come with
+  // their classes.
+  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(made))
+  {
+    aircraft->initTVK();
+    aircraft->setStartMode(plane->getStartInAir());
+  }
   if (!ai)
   {
     applyPlaneSetup(body, *setup);

@@ -10,6 +10,7 @@
 #include "mission/MissionHost.h"
 #include "interfaces/net/NetPacketDepot.h"
 #include "mission/MissionRecords.h"
+#include "mission/ReportedCraft.h"
 #include "objects/Controlled.h"
 #include "objects/CountryCoalition.h"
 #include "objects/Damage.h"
@@ -38,10 +39,15 @@ std::uint8_t siteHatchFlag(const CGameObject*)
   return 0;
 }
 
-// PLACEHOLDER: an aircraft's payload index comes with the aircraft class; until then only an
-// ammunition platform names one (its command 20007).
+// An aircraft names its payload variant, an ammunition platform its command 20007.
 std::int32_t craftPayloadIndex(const CPhysicsBody& root)
 {
+  if (const auto* aircraft = dynamic_cast<const IAircraftReports*>(&root))
+  {
+    SCraftReading reading;
+    aircraft->readCraft(reading);
+    return reading.m_iPayload;
+  }
   std::int32_t payload = -1;
   if (root.getGameObjectType() == GOT_PHYS_PLATFORM && !root.getCommandValue(CGameMission::CMD_PLATFORM_PAYLOAD, &payload))
     payload = -1;

@@ -2,13 +2,17 @@
 // PLACEHOLDERS: the dogfight mission's work on classes of later subsystems.
 //  - postInfluenceAreas: out-queue 40 with the packed snapshots of the influence areas; waits for
 //    CInfluenceArea (ordnance, effects and scenery). Posts no areas until then.
-//  - applySpawnedPlaneRecord: the aircraft's part of a spawn record (pilot and AI level, flight
-//    model start, start mode, special flag, vulnerability, ammunition, payload, fuel, options,
-//    turrets and gunners, tactical code, the guns' finishing step); waits for CPlane and CTurret.
+//  - applySpawnedPlaneRecord: the rest of the aircraft's part of a spawn record (pilot and AI
+//    level, special flag, vulnerability, ammunition, payload, fuel, options, turrets and gunners,
+//    tactical code, the guns' finishing step); waits for the mission's options and CTurret.
 //  - applySpawnedVehicleRecord: the physics platform's part (command 30000, crew and AI level,
 //    ammunition set and main turret, turrets and gunners, tactical code); waits for CPhysPlatform.
 // =================================================================================================
 #include "mission/DFMission.h"
+
+#include "mission/Airfield.h"
+#include "mission/ReportedCraft.h"
+#include "objects/PhysicsBody.h"
 
 namespace SimulationSystem
 {
@@ -17,7 +21,15 @@ void CDFMission::postInfluenceAreas()
   postStructMessage(DFOUT_INFLUENCE_AREAS, nullptr, 0, 0);
 }
 
-void CDFMission::applySpawnedPlaneRecord(CPhysicsBody&, const SAirfieldSpawnRecord&, bool) {}
+void CDFMission::applySpawnedPlaneRecord(CPhysicsBody& craft, const SAirfieldSpawnRecord& record, bool)
+{
+  // The flight model (an image gets none), then the start.
+  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(&craft))
+  {
+    aircraft->initTVK();
+    aircraft->setStartMode(record.m_iStartMode);
+  }
+}
 
 void CDFMission::applySpawnedVehicleRecord(CPhysicsBody&, const SAirfieldSpawnRecord&, bool) {}
 } // namespace SimulationSystem

@@ -49,6 +49,28 @@ protected:
   ~IAircraftReports() = default;
 };
 
+// An aircraft as the mission creates it: the flight model, the start and the mission's options,
+// called in the creation order after the factory made and initialised the aircraft.
+class IMissionAircraft
+{
+public:
+  // False for a network image and on every failure.
+  virtual bool initTVK() = 0;
+  // 0 in the air, 1 on the ground with the engine running, 2 parked.
+  virtual void setStartMode(std::int32_t mode) = 0;
+  virtual void setMissionAngles(float a, float b, float c) = 0;
+  virtual void setSpecialFlag(bool engageable) = 0;
+  virtual bool getSpecialFlag() const = 0;
+  // 0..1; −2 for a value out of range, which is not stored.
+  virtual std::int32_t setOptionsDamageable(float value) = 0;
+  virtual std::int32_t setMissionManagerDamageable(float value) = 0;
+  virtual std::int32_t setOptionsVulnerable(float value) = 0;
+  virtual std::int32_t setMissionManagerVulnerable(float value) = 0;
+
+protected:
+  ~IMissionAircraft() = default;
+};
+
 // A physics platform's start: it counts the checks on which it moves while ready.
 struct SPlatformStart
 {

@@ -62,4 +62,23 @@ void SDeviator::update(float step)
       m_JitterTargets[i] = float(crtRand()) / 65534.0f;
   }
 }
+
+namespace
+{
+// NaN counts as 0.
+float limitUnit(float value)
+{
+  return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f;
+}
+} // namespace
+
+void SMoveDeviator::setAmplitude(float amplitude)
+{
+  m_fAmplitudeTarget = limitUnit(amplitude);
+}
+
+void SMoveDeviator::setFrequency(float frequency)
+{
+  m_fFrequencyTarget = limitUnit(frequency);
+}
 } // namespace SimulationSystem

@@ -31,4 +31,12 @@ struct SDeviator
   float m_fFrequency = 0.0f;
   std::int32_t m_iCounter = 0;
 };
+
+// The deviator of a moving body (a vehicle's shake, an aircraft's snow trail): its owner sets the
+// amplitude and frequency factors, each limited to 0..1.
+struct SMoveDeviator : SDeviator
+{
+  void setAmplitude(float amplitude);
+  void setFrequency(float frequency);
+};
 } // namespace SimulationSystem

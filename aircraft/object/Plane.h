@@ -1,0 +1,378 @@
+#pragma once
+// The aircraft world object: the flight model, its pilot and the aircraft's own state wrapped in
+// the controlled-body chain. A locally simulated aircraft owns its flight model from initTVK on;
+// a network image gets its own on its first preprocessing step.
+#include "aircraft/object/AeroplaneFragment.h"
+#include "aircraft/object/PlaneRecords.h"
+#include "mission/ReportedCraft.h"
+#include "objects/Controlled.h"
+#include "objects/Damage.h"
+#include "objects/TacticalCodeAnimator.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TVK
+{
+class CAeroplane;
+class CPilot;
+class CDynamicBody;
+class CEarth_Terrain;
+class CTerrainPoint;
+class IAtmosphere;
+class CItem;
+} // namespace TVK
+
+namespace SimulationSystem
+{
+struct SFlareStore;
+struct SMoveDeviator;
+
+// The angle between unit vectors a and b (radians), negative when (a × b) · axis is positive.
+double signedAngleBetweenVectors(const Vec3f& a, const Vec3f& b, const Vec3f& axis);
+
+// An additional element of the flight model as a configuration block describes it.
+struct SAdditionalElementRecord
+{
+  std::int32_t m_iPart = -1;
+  double m_Position[3] = {};
+  double m_dMass = 0.0;
+  double m_dCxaS = 0.0;
+};
+
+class CPlane : public CControlled, public CDamage, public CTacticalCodeAnimator, public IAircraftReports,
+               public IMissionAircraft
+{
+public:
+  static constexpr int MAX_GUNS = 12;
+  static constexpr int MAX_BOMB_HOLDERS = 100;
+  static constexpr int MAX_PAYLOADS = 128;
+  static constexpr int MAX_ITEMS = 200;
+  static constexpr int MAX_WHEELS = 4;
+  static constexpr int MAX_ENGINES = 4;
+  static constexpr int AIR_WASHES = 4;
+  static constexpr int REPAIR_STAGES = 15;
+  static constexpr int PATH_TEXT = 80;
+  // Plane type whose cockpit lights the gunner's signals, and the one with cabin oxygen.
+  static constexpr int GUNNER_SIGNAL_TYPE = 27;
+  static constexpr int CABIN_OXYGEN_TYPE = 71;
+  static constexpr std::int32_t CMD_ENGINE_STATE = 2001;
+  static constexpr std::int32_t CMD_CABIN_OXYGEN = 2009;
+  static constexpr const char* AI_FOLDER = "LuaScripts\\AI\\";
+  static constexpr const char* UNKNOWN_CLASS = "unknown";
+
+  CPlane(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
+  ~CPlane() override;
+
+  // Inherited slots.
+  bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  // The release; a second call frees nothing more.
+  bool deinit() override;
+  void initNetChannels() override;
+  void simulate(float step) override;
+  void getWorldState(SWorldState& state) override;
+  void preProcessNetworkData(float step) override;
+  void receiveNetArguments(CCommandMap& arguments) override;
+  void onCommandChanged(std::int32_t base, std::int32_t id, float value, float delta) override;
+  void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override;
+  bool attachChild(CPhysicsBody* child, std::int32_t site) override;
+  CDamage* getDamage() override { return this; }
+  std::uint32_t filterMaintenance(std::uint32_t mask) override;
+  float getPoisoningLevel() override;
+  float getPoisoningRate() override;
+  float getRecoveryRate() override;
+
+  // The aircraft's own slots.
+  bool initTVK() override;
+  void setSpecialFlag(bool engageable) override { m_bEngageable = engageable; }
+  bool getSpecialFlag() const override { return m_bEngageable; }
+  std::int32_t setOptionsDamageable(float value) override;
+  std::int32_t setMissionManagerDamageable(float value) override;
+  std::int32_t setOptionsVulnerable(float value) override;
+  std::int32_t setMissionManagerVulnerable(float value) override;
+  virtual void reservedSlot() {}
+
+  // Mission.
+  void setStartMode(std::int32_t mode) override { m_startMode = mode; }
+  void setMissionAngles(float a, float b, float c) override;
+  void readCraft(SCraftReading& reading) const override;
+  bool isAirborne() const override { return m_bAirborne; }
+  void setAirborne(bool airborne) override { m_bAirborne = airborne; }
+  float getTrueAltitude() const override;
+
+  // "plane_class", or "unknown" with a report.
+  const char* getClassName() const;
+  // The one block of that name in the configuration, else null.
+  CFGREADER* getPointerToBlock(const char* name) const;
+  void initAdditionalElement(CFGREADER* block, SAdditionalElementRecord& record);
+  void initContentType();
+  void attachObject(CPhysicsBody* child, std::int32_t site) { attachChild(child, site); }
+  void onCockpitEvent(std::int32_t sender, const SObjectMessage& message) { receiveObjectMessage(sender, message); }
+  // The cabin's oxygen (type 71 only), 0..1.
+  float getCabinOxygen();
+
+  // Option setters the configuration uses (bodies with the mission's options).
+  bool setPayloadVariant(std::int32_t variant);
+  void setParallaxDistance(float distance);
+
+  // Queries of the configuration.
+  TVK::CAeroplane* getAeroplane() const { return m_pAeroplane; }
+  TVK::CPilot* getPilot() const { return m_pPilot; }
+  TVK::CDynamicBody* getBody() const { return m_pBody; }
+  int getPlaneType() const { return m_planeType; }
+  int getContentType() const { return m_contentType; }
+  int getEnginesCount() const { return m_nEngines; }
+  std::int32_t getStartMode() const { return m_startMode; }
+  float getInitialSpeedInAir() const { return m_fInitialSpeedInAir; }
+  bool isDeleteAfterDeath() const { return m_bDeleteAfterDeath; }
+  double getExplosionTime() const { return m_dExplosionTime; }
+  double getEmergencyLife() const { return m_dEmergencyLife; }
+  double getSubStep() const { return m_dSubStep; }
+  bool isHotEngine() const { return m_bHotEngine; }
+  bool isAutopilotAllowed() const { return m_bAutopilotAllowed; }
+  const bool* getAssistOptions() const { return m_abAssistOptions; }
+  const float* getMissionAngles() const { return m_missionAngles; }
+  bool hasTerrain() const { return m_pTerrain && m_pAimingTerrain && m_pTerrainPoint; }
+  const SAeroplaneFragment& getFragmentState() const { return m_fragmentState; }
+  const SPlaneGun& getGun(int index) const { return m_Guns[index]; }
+  const SPlaneWheel& getWheel(int index) const { return m_Wheels[index]; }
+  const SBombHolder& getBombHolder(int index) const { return m_BombHolders[index]; }
+  const SAmmunitionRecord& getAmmunition(int index) const { return m_Ammunition[index]; }
+  const CBombDoor& getBombDoors() const { return m_BombDoors; }
+  const IEAC_controllersBank& getControllersBank() const { return m_ControllersBank; }
+  const SEngineAngles& getEngineAngles(int index) const { return m_EngineAngles[index]; }
+  const std::vector<std::array<float, 4>>& getSectorLimits() const { return m_SectorLimits; }
+  const CPerformanceTable& getMaxAltTAS() const { return m_MaxAltTAS; }
+  const CPerformanceTable& getClimbTime() const { return m_ClimbTime; }
+  const CPerformanceTable& getTurnTimeAlt() const { return m_TurnTimeAlt; }
+  const CPerformanceTable& getTurnOptimalCAS() const { return m_TurnOptimalCAS; }
+  float getMaxClimbCAS() const { return m_fMaxClimbCAS; }
+  float getMaxClimbRate() const { return m_fMaxClimbRate; }
+  float getMaxAltitude() const { return m_fMaxAltitude; }
+  float getCruiseFuelRate() const { return m_fCruiseFuelRate; }
+  std::int32_t getPriorityType() const { return m_iPriorityType; }
+  float getMinCruiseCAS() const { return m_fMinCruiseCAS; }
+  float getRepairStageTime(int stage) const { return m_RepairStageTimes[stage]; }
+  float getRepairTime() const { return m_fRepairTime; }
+  float getReFuelFlow() const { return m_fReFuelFlow; }
+  float getBombHolderReArmTime() const { return m_fBombHolderReArmTime; }
+  std::int32_t getPayloadVariant() const { return m_iPayloadVariant; }
+  float getParallaxDistance() const { return m_fParallaxDistance; }
+  std::uint32_t getRequestedMaintenance() const { return m_uRequestedMaintenance; }
+  std::uint8_t getRefuelState() const { return m_RefuelState; }
+  const SMoveDeviator* getSnowTrail() const { return m_pSnowTrail.get(); }
+  const SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
+  bool isFlareDisabled() const { return m_bFlareDisabled; }
+  bool isKeepNetworkImages() const { return m_bKeepNetworkImages; }
+  std::int32_t getBannerAttachId() const { return m_iBannerAttachId; }
+  const std::string& getFlarePath() const { return m_sFlarePath; }
+  const std::string& getFuelTankExplosionPath(bool fastOrHigh) const
+  {
+    return fastOrHigh ? m_sFuelTankExplosionFast : m_sFuelTankExplosionSlow;
+  }
+  float getFlightLimit(int index) const { return m_FlightLimits[index]; }
+  float getSeatBackAngle() const { return m_fSeatBackAngle; }
+  bool isAntiGSuitSupported() const { return m_bAntiGSuitSupport; }
+  std::int32_t getMinCAS() const { return m_iMinCAS; }
+  std::int32_t getMaxCAS() const { return m_iMaxCAS; }
+
+  // Flight limits and engine temperature limits of the configuration, in table order.
+  enum EFlightLimit
+  {
+    FL_DANGER_AOA,
+    FL_CRITICAL_AOA,
+    FL_MAX_NY,
+    FL_DANGER_MACH,
+    FL_DANGER_V,
+    FL_MAX_GEAR_V,
+    FL_MAX_FLAP_V,
+    FL_TAKEOFF_V,
+    FL_CLIMB_V,
+    FL_DESCEND_V,
+    FL_MIN_V,
+    FL_OIL_MAX_T,
+    FL_WATER_MAX_T,
+    FL_CYLINDER_HEAD_MAX_T,
+    FL_EXHAUST_MAX_T,
+    FL_COUNT
+  };
+
+private:
+  // Configuration steps (PlaneConfig.cpp).
+  void readAIFile();
+  void readPerformance(CFGREADER* block, bool networkImage);
+  void readPlacementKeys(CFGREADER* config);
+  void readLimits(CFGREADER* config);
+  void readRepairTimes(CFGREADER* config);
+  void createTerrains();
+  void readFlares(CFGREADER* config);
+  // Engines of the plane type and their sound commands.
+  void initEnginespData();
+  void createEngineSoundCommands(int engine);
+  // Payload and guns (PlanePayload.cpp).
+  void resetAmmunition();
+  void readGunPoints(CFGREADER* config);
+  void readBombHolders(CFGREADER* config);
+  void readBombHolder(CFGREADER* block, SBombHolder& holder);
+  void readAmmunition(CFGREADER* config);
+  void readAmmunitionBlock(CFGREADER* block, SAmmunitionRecord& record);
+  void readBombDoors(CFGREADER* config);
+  void readSectorLimits(CFGREADER* config);
+  void initCockpit();
+  bool createCockpitElement(const CFGVARIABLE& variable, int type);
+  // Every variable named in the list with exactly its count of values; faults reported.
+  bool checkBlockVars(CFGREADER* block, const SCFGList& names, const std::string& errorText) const;
+  // The on-board systems' parts of init and initTVK (PlaneSystems.cpp).
+  void initPropellerBlur();
+  void initCollisionMap();
+  void initEnginesAirWashData();
+  void initOilRadiators();
+  void initWaterRadiators();
+  void initFuelTanks();
+  void initWheels();
+  void initGunAmmunitions();
+  void checkEnginesExist();
+  void initSirens();
+  void initFuelSystem();
+  void initControlSystemLinksDM();
+  void initPlanePartsProtection();
+  void bindInterlockController();
+  bool initInstrument(CFGREADER* block);
+  void deleteEngineTrailsEffects(int engine);
+  void stopSmokeGenerators();
+  void silenceAll();
+  bool checkConditionsForMaintain();
+  float getOxygenFlow() const;
+  // Reports a text that does not fit; true when it fits.
+  bool fitsText(const char* key, const char* text, std::size_t limit) const;
+  const char* fileName() const;
+  // Frees the owned objects, each pointer cleared after its object goes.
+  void releaseOwned();
+  // Index of the named part whose convex has that name, −1 when none.
+  std::int32_t findPartIndex(const char* convex) const;
+  // The convex of that name in the main collision bounds, or null.
+  const void* findMainConvex(const char* name) const;
+
+  TVK::CAeroplane* m_pAeroplane = nullptr;
+  TVK::CPilot* m_pPilot = nullptr;
+  TVK::CDynamicBody* m_pBody = nullptr;
+  TVK::CEarth_Terrain* m_pTerrain = nullptr;
+  TVK::CEarth_Terrain* m_pAimingTerrain = nullptr;
+  TVK::CTerrainPoint* m_pTerrainPoint = nullptr;
+  const TVK::IAtmosphere* m_pAtmosphere = nullptr;
+  int m_planeType = 0;
+  int m_contentType = 0;
+  unsigned m_nItems = 0;
+  TVK::CItem* const* m_ppItems = nullptr;
+  bool m_abItemExists[MAX_ITEMS] = {};
+  int m_nEngines = 0;
+  SPlaneEngine m_Engines[MAX_ENGINES];
+  bool m_abEngineRunning[MAX_ENGINES] = {};
+  bool m_bPlayerAboard = false;
+  std::int32_t m_startMode = 0;
+  bool m_bAirborne = false;
+  bool m_bDeleteAfterDeath = true;
+  double m_dExplosionTime = 0.0;
+  double m_dHidePeriodAfterExplosion = 0.0;
+  bool m_bWrecked = false;
+  std::int32_t m_bailedPilotId = -1;
+  CPhysicsBody* m_pBailedPilot = nullptr;
+  double m_dSubStep = 0.0;
+  double m_dFlightModelTime = 0.0;
+  double m_dTimeSums[2] = {};
+  double m_dEAS = 0.0;
+  double m_dEmergencyLife = 0.0;
+  bool m_bShotFired = false;
+  bool m_bOnFire = false;
+  bool m_bShotCountersChanged = false;
+  bool m_bHotEngine = false;
+  bool m_abAssistOptions[10] = {};
+  float m_missionAngles[3] = {};
+  float m_fInitialSpeedInAir = 0.0f;
+  bool m_bGogglesOn = false;
+  bool m_bOxygenMaskOn = false;
+  bool m_bEngageable = false;
+  bool m_bAutopilotAllowed = false;
+  struct SFragmentsInitData;
+  std::unique_ptr<SFragmentsInitData> m_pFragmentsInitData;
+  SAeroplaneFragment m_fragmentState;
+
+  // Configuration.
+  std::string m_sPlaneClass;
+  bool m_bKeepNetworkImages = false;
+  std::int32_t m_iBannerAttachId = 100;
+  bool m_bAiRTBDecision = false;
+  std::unique_ptr<SMoveDeviator> m_pSnowTrail;
+  float m_FlareDir[3] = {0.0f, 1.0f, 0.0f};
+  float m_FlarePos[3] = {};
+  float m_FTCoord[3] = {};
+  std::string m_sFlarePath;
+  std::string m_sFuelTankExplosionFast;
+  std::string m_sFuelTankExplosionSlow;
+  std::unique_ptr<SFlareStore> m_pFlareStore;
+  bool m_bFlareDisabled = false;
+  std::int32_t m_iMinCAS = 100;
+  std::int32_t m_iMaxCAS = 500;
+  std::int32_t m_iCustomPhotoArg = -1;
+  std::int32_t m_iAmmunitionArg = -1;
+  float m_fSeatBackAngle = 0.0f;
+  bool m_bAntiGSuitSupport = false;
+  float m_GunsightPosition[3] = {};
+  float m_fMinCartridgeCaseTime = 0.1f;
+  float m_fReFuelFlow = 1.0f;
+  float m_fBombHolderReArmTime = 30.0f;
+  float m_fRepairTime = 300.0f;
+  float m_RepairStageTimes[REPAIR_STAGES] = {};
+  float m_FlightLimits[FL_COUNT] = {};
+  float m_fMinVDeltaFlaps = 0.0f;
+  bool m_bIsTakeOffFlaps = false;
+  bool m_bIsLeftPedal = false;
+  float m_fSmoothControlFactor = 0.0f;
+  std::uint8_t m_HeadShake[2] = {254, 100};
+  bool m_bOrdnanceControlEnabled = false;
+  // Options, mission and effective values of damageable and vulnerable.
+  float m_fDamageable[3] = {};
+  float m_fVulnerable[3] = {};
+
+  // The AI file.
+  float m_fMaxClimbCAS = 270.0f;
+  float m_fMaxClimbRate = 5.0f;
+  float m_fMaxAltitude = 9999.0f;
+  float m_fCruiseFuelRate = 1.0f;
+  std::int32_t m_iPriorityType = 0;
+  float m_fMinCruiseCAS = 270.0f;
+  CPerformanceTable m_MaxAltTAS;
+  CPerformanceTable m_ClimbTime;
+  CPerformanceTable m_TurnTimeAlt;
+  CPerformanceTable m_TurnOptimalCAS;
+
+  // Payload and guns.
+  SPlaneGun m_Guns[MAX_GUNS];
+  SBombHolder m_BombHolders[MAX_BOMB_HOLDERS];
+  SAmmunitionRecord m_Ammunition[MAX_PAYLOADS];
+  CBombDoor m_BombDoors;
+  std::vector<std::array<float, 4>> m_SectorLimits;
+  std::int32_t m_iPayloadVariant = 0;
+  bool m_bPayloadSet = false;
+  float m_fParallaxDistance = 150.0f;
+
+  // Engines, wheels and controls.
+  IEAC_controllersBank m_ControllersBank;
+  SEngineAngles m_EngineAngles[MAX_ENGINES];
+  float m_AirWash[AIR_WASHES] = {};
+  SPlaneWheel m_Wheels[MAX_WHEELS];
+  void* m_FFBFilters[2] = {};
+  void* m_pSmokeGeneratorTrail = nullptr;
+
+  // Maintenance.
+  std::uint32_t m_uRequestedMaintenance = 0;
+  std::uint8_t m_RefuelState = 0;
+
+  // Wall-clock start times (seconds) of force feedback and the technical chat.
+  double m_dStartTimes[2] = {};
+};
+} // namespace SimulationSystem

@@ -1,0 +1,209 @@
+#pragma once
+// The aircraft's fixed record arrays: guns, wheels, bomb holders, ammunition variants, bomb
+// doors, engines and their angle records, and the engine control bank.
+#include "interfaces/flightmodel/AmmunitionBelt.h"
+#include "interfaces/flightmodel/Terrain.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace TVK
+{
+class CEngine;
+class CPistonEngine;
+class CAirscrew;
+} // namespace TVK
+
+namespace SimulationSystem
+{
+class CPhysicsBody;
+
+struct SPlaneGun
+{
+  SPlaneGun();
+  SPlaneGun(const SPlaneGun&) = delete;
+  SPlaneGun& operator=(const SPlaneGun&) = delete;
+
+  std::unique_ptr<TVK::CAmmunitionBelt> m_pBelts[2];
+  std::unique_ptr<std::vector<double>> m_pShots;
+  std::uint8_t m_bEnabled = 1;
+  std::uint8_t m_bFiring = 0;
+  std::int32_t m_iShots = 0;
+  std::int32_t m_iCarriage = -1;
+  std::int32_t m_iItem = -1;
+  std::int32_t m_iBelt = -1;
+  double m_dTimer = -1.0;
+  // Muzzle point and the five deviation values.
+  double m_Coord[3] = {};
+  float m_Deviation[5] = {};
+};
+
+struct SPlaneWheel
+{
+  SPlaneWheel();
+  SPlaneWheel(const SPlaneWheel&) = delete;
+  SPlaneWheel& operator=(const SPlaneWheel&) = delete;
+
+  double m_dFullTurn;
+  double m_dRadius;
+  double m_dPhase = 0.0;
+  std::unique_ptr<TVK::CTerrainPoint> m_pProbes[2];
+};
+
+struct SBombHolder
+{
+  static constexpr int SLOTS = 50;
+  static constexpr int CONVEX_TEXT = 100;
+
+  SBombHolder();
+
+  std::int32_t m_iAttachIdx = 20;
+  float m_fReloadTime = 3.0f;
+  float m_Direction[3] = {1.0f, 0.0f, 0.0f};
+  // Radians.
+  float m_fRotation = 0.0f;
+  float m_PushRange[3] = {};
+  float m_AttachPos[3] = {};
+  std::int32_t m_iBombDoor = -1;
+  std::string m_sConvex;
+  const void* m_pConvex = nullptr;
+  float m_fMass = 0.0f;
+  float m_fCxaS = 0.0f;
+  float m_fAttachedCxaS = 0.0f;
+  float m_fDamagedPushProp = 0.002f;
+  std::uint8_t m_bHideAttachedAmmo = 0;
+  std::int32_t m_iThrowSoundType = 0;
+  float m_fThrowDelay = 0.0f;
+  std::int32_t m_iSmokeGenerator = -1;
+  std::int32_t m_iDropTank = -1;
+  float m_fSmokeShiftX = 0.0f;
+  float m_fSmokeShiftY = 0.0f;
+  std::vector<std::int32_t> m_BlockHolders;
+  std::int32_t m_iState = 0;
+  float m_fFactor = 0.01f;
+  CPhysicsBody* m_pAttached = nullptr;
+  std::uint8_t m_bAttachedFlags = 0;
+  std::uint8_t m_bRead = 0;
+  std::int32_t m_Slots[SLOTS];
+  std::int32_t m_iSlot = -1;
+  std::int32_t m_iDoorIndex = -1;
+};
+
+struct SAmmunitionRecord
+{
+  static constexpr int GUNS = 12;
+  static constexpr int BOMBS = 64;
+  static constexpr int NAME_TEXT = 128;
+  static constexpr int ORDNANCE_TEXT = 79;
+
+  void reset();
+
+  std::string m_sName;
+  float m_fAnimationVal = 0.0f;
+  std::int32_t m_iDeployAll = 0;
+  std::int32_t m_iPrimaryAimingGun = 0;
+  std::int32_t m_Guns[GUNS];
+  std::int32_t m_Bombs[BOMBS];
+  std::string m_BombNames[BOMBS];
+};
+
+// A bomb door's periods (seconds) and state.
+struct SBombDoorRecord
+{
+  float m_fOpenTime = 0.0f;
+  float m_fHoldTime = 0.0f;
+  float m_fCloseTime = 0.0f;
+  std::uint8_t m_bPilotOperated = 0;
+  std::uint8_t m_bNotByRelease = 0;
+  std::uint8_t m_bRestricted = 0;
+  float m_fTimer = 0.0f;
+  float m_fPosition = 0.0f;
+  std::int32_t m_iState = 0;
+};
+
+class CBombDoor
+{
+public:
+  static constexpr int MAX_DOORS = 4;
+
+  // Appends a door; false when the set is full.
+  bool addDoor(const SBombDoorRecord& door);
+  // Both references go to the door with the longest open time above 1 s (the first on a tie).
+  void chooseReferenceDoors();
+  int getDoorCount() const { return m_iCount; }
+  const SBombDoorRecord& getDoor(int index) const { return m_Doors[index]; }
+  int getOpeningReference() const { return m_iOpeningReference; }
+  int getClosingReference() const { return m_iClosingReference; }
+
+private:
+  SBombDoorRecord m_Doors[MAX_DOORS];
+  int m_iCount = 0;
+  int m_iOpeningReference = 0;
+  int m_iClosingReference = 0;
+};
+
+struct SPlaneEngine
+{
+  TVK::CEngine* m_pEngine = nullptr;
+  TVK::CPistonEngine* m_pPistonEngine = nullptr;
+  TVK::CAirscrew* m_pAirscrew = nullptr;
+  float m_fLoadSound = 0.0f;
+  // One main and ten further effect handles.
+  static constexpr int EFFECTS = 11;
+  void* m_Effects[EFFECTS] = {};
+};
+
+struct SEngineAngles
+{
+  float m_fFirst = 120.0f;
+  float m_fSecond = 10.0f;
+  float m_fThird = 70.0f;
+  float m_fOffset = 0.0f;
+};
+
+// The engine control bank: five units of nine axes, each with its interlock.
+struct SEACAxis
+{
+  static constexpr std::uint8_t NO_KIND = 0xFF;
+  static constexpr std::int32_t NO_CONTROL = 349;
+
+  float m_fMaxLimit = 1.0f;
+  std::int32_t m_iEngine = 0;
+  std::uint8_t m_Kind = NO_KIND;
+  std::int32_t m_iControl = NO_CONTROL;
+  void* m_pController = nullptr;
+  float m_fValue = 0.0f;
+  float m_fInterlockDifference = 2.0f;
+  std::uint8_t m_bInterlockEngaged = 0;
+};
+
+struct SEACUnit
+{
+  static constexpr int AXES = 9;
+
+  SEACAxis m_Axes[AXES];
+  std::uint8_t m_bSelected = 0;
+  std::int32_t m_iEngines = 0;
+  std::uint8_t m_bAllEngines = 0;
+  std::uint8_t m_bSelectionChanged[2] = {};
+  std::uint8_t m_bFirstSelection = 0;
+};
+
+struct IEAC_controllersBank
+{
+  static constexpr int UNITS = 5;
+  static constexpr int MAX_ENGINES = 4;
+
+  SEACUnit m_Units[UNITS];
+  std::int32_t m_iEngines = 0;
+  std::uint8_t m_bAllEngines = 1;
+  // Each engine's two controllers; −1 when one does not exist.
+  float m_Controllers[MAX_ENGINES][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+};
+
+// A performance table of (altitude, value) pairs, looked up piecewise-linearly.
+using CPerformanceTable = std::vector<std::pair<float, float>>;
+} // namespace SimulationSystem

@@ -1,0 +1,86 @@
+// =================================================================================================
+// PLACEHOLDERS: the on-board systems' parts of init and initTVK and the mission's option setters,
+// filled by their issues (named parts and the collision map; engines, radiators, fuel tanks and
+// the pipeline fuel system; wheels; guns and ammunition; sirens; cockpit instruments; control-system
+// damage and part protection; the interlock controller; engine effects and smoke generators;
+// maintenance; the damageable and vulnerable options, payload variant and gun convergence).
+// Until then each does nothing, or only stores what it is given.
+// =================================================================================================
+#include "aircraft/object/Plane.h"
+
+namespace SimulationSystem
+{
+void CPlane::initPropellerBlur() {}
+void CPlane::initCollisionMap() {}
+void CPlane::initEnginesAirWashData() {}
+void CPlane::initOilRadiators() {}
+void CPlane::initWaterRadiators() {}
+void CPlane::initFuelTanks() {}
+void CPlane::initWheels() {}
+void CPlane::initGunAmmunitions() {}
+void CPlane::checkEnginesExist() {}
+void CPlane::initSirens() {}
+void CPlane::initFuelSystem() {}
+void CPlane::initControlSystemLinksDM() {}
+void CPlane::initPlanePartsProtection() {}
+void CPlane::bindInterlockController() {}
+void CPlane::deleteEngineTrailsEffects(int) {}
+void CPlane::stopSmokeGenerators() {}
+void CPlane::silenceAll() {}
+
+bool CPlane::initInstrument(CFGREADER*)
+{
+  return true;
+}
+
+bool CPlane::checkConditionsForMaintain()
+{
+  return true;
+}
+
+float CPlane::getOxygenFlow() const
+{
+  return 0.0f;
+}
+
+std::int32_t CPlane::findPartIndex(const char*) const
+{
+  return -1;
+}
+
+const void* CPlane::findMainConvex(const char*) const
+{
+  return nullptr;
+}
+
+std::int32_t CPlane::setOptionsDamageable(float)
+{
+  return 0;
+}
+
+std::int32_t CPlane::setMissionManagerDamageable(float)
+{
+  return 0;
+}
+
+std::int32_t CPlane::setOptionsVulnerable(float)
+{
+  return 0;
+}
+
+std::int32_t CPlane::setMissionManagerVulnerable(float)
+{
+  return 0;
+}
+
+bool CPlane::setPayloadVariant(std::int32_t variant)
+{
+  m_iPayloadVariant = variant >= 0 && variant < MAX_PAYLOADS ? variant : 0;
+  return m_bPayloadSet;
+}
+
+void CPlane::setParallaxDistance(float distance)
+{
+  m_fParallaxDistance = distance;
+}
+} // namespace SimulationSystem

@@ -1,0 +1,159 @@
+#pragma once
+// A world on a temporary data tree whose factory runs the server's class table: aircraft are made
+// from configuration texts the tests write (and from the bundled ones), with the flight model's
+// type registry of the bundled data and, when asked, one of the bundled missions loaded.
+#include "RegisteredClasses.h"
+#include "aircraft/object/Plane.h"
+#include "interfaces/common/CfgPool.h"
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/ProcessState.h"
+#include "interfaces/mission/MissionManager.h"
+#include "objects/GameObjectFactory.h"
+#include "simulation/SimulationThread.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PlaneTest
+{
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+class CPlaneWorld : public CSimulationThread
+{
+public:
+  CPlaneWorld() : CSimulationThread(nullptr, false, true) {}
+  MissionManagerSpace::MissionManager* getMissionManager() const override { return m_pManager; }
+  MissionManagerSpace::MissionManager* m_pManager = nullptr;
+};
+
+class PlaneWorldTest : public ::testing::Test
+{
+protected:
+  static constexpr const char* PLANES = "LuaScripts/WorldObjects/Planes/";
+  static constexpr int MAX_FILES = 64;
+  static std::string fileName(int index) { return "Plane" + std::to_string(index) + ".txt"; }
+
+  void SetUp() override
+  {
+    m_Old = fs::current_path();
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    m_Source = fs::path(source) / "data";
+    m_Root = fs::temp_directory_path() / ("kalvex_plane_" + std::to_string(::getpid()));
+    fs::remove_all(m_Root);
+    fs::create_directories(m_Root / PLANES);
+    fs::create_directories(m_Root / "LuaScripts/AI");
+    fs::current_path(m_Root);
+    CCFGPool::inst()->free();
+    ASSERT_GT(TVK::CAeroplane::loadPlaneTypes((m_Source / TVK::CAeroplane::PLANE_TYPES_FILE).string().c_str()), 0);
+    // The factory catalogues the configuration files that exist when it is made: the bundled
+    // aircraft and the files the tests fill in later, in order.
+    for (int i = 0; i < MAX_FILES; ++i)
+      write(PLANES + fileName(i), "class_name = CPlane\n");
+    for (const auto& bundled : fs::directory_iterator(m_Source / PLANES))
+      fs::copy_file(bundled.path(), m_Root / PLANES / bundled.path().filename());
+    CGameObjectFactory::setClassTable(&registerObjectClasses);
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_World.setFactory(m_Factory.get());
+    m_iPlanesAtStart = TVK::g_nNumPlanes;
+    TVK::CDebugInfo::clearReports();
+  }
+
+  void TearDown() override
+  {
+    m_World.removeAllObjects();
+    m_World.setFactory(nullptr);
+    m_Factory.reset();
+    CGameObjectFactory::setClassTable(nullptr);
+    m_World.m_pManager = nullptr;
+    m_Manager.reset();
+    TVK::CAeroplane::clearPlaneTypes();
+    CCFGPool::inst()->free();
+    fs::current_path(m_Old);
+    fs::remove_all(m_Root);
+  }
+
+  void write(const std::string& path, const std::string& text) { std::ofstream(m_Root / path) << text; }
+  void openMission(const char* relative)
+  {
+    m_Manager = std::make_unique<MissionManagerSpace::MissionManager>(true);
+    ASSERT_TRUE(m_Manager->openMission((m_Source / relative).string().c_str()));
+    m_World.m_pManager = m_Manager.get();
+  }
+
+  // An aircraft of the configuration text (written as Planes/<name>), made by the world.
+  CPlane* plane(const std::string& text, std::int16_t country = 101)
+  {
+    EXPECT_LT(m_iFiles, MAX_FILES);
+    const std::string file = fileName(m_iFiles++);
+    write(PLANES + file, text);
+    return make(file, country);
+  }
+  CPlane* make(const std::string& file, std::int16_t country = 101)
+  {
+    SObjectAttr attr;
+    attr.m_CountryID = country;
+    CGameObject* made = m_World.createObject((PLANES + file).c_str(), 0, &attr);
+    return dynamic_cast<CPlane*>(made);
+  }
+
+  static std::string fighter(const std::string& lines = "")
+  {
+    return "class_name = CPlane\nplane_class = \"fighter_a\"\n" + lines + "\n";
+  }
+
+  // Reports of the flight model's reporter since the last look, as (level, text).
+  std::vector<std::pair<int, std::string>> takeReports()
+  {
+    std::vector<std::pair<int, std::string>> out;
+    for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+      out.emplace_back(report.m_iLevel, report.m_sText);
+    TVK::CDebugInfo::clearReports();
+    return out;
+  }
+
+  fs::path m_Old;
+  fs::path m_Source;
+  fs::path m_Root;
+  CPlaneWorld m_World;
+  std::unique_ptr<CGameObjectFactory> m_Factory;
+  std::unique_ptr<MissionManagerSpace::MissionManager> m_Manager;
+  int m_iPlanesAtStart = 0;
+  int m_iFiles = 0;
+};
+
+class PlaneTypeTableTest : public PlaneWorldTest
+{
+protected:
+  // A type table of the bundled fighter under further type numbers.
+  void SetUp() override
+  {
+    PlaneWorldTest::SetUp();
+    std::ifstream in(m_Source / "FlightModels/fighter_a.txt");
+    const std::string fighter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::create_directories(m_Root / "Types");
+    std::string table;
+    for (int type : {1, 12, 27, 30, 31, 71, 100})
+    {
+      std::string text = fighter;
+      const std::size_t at = text.find("Type = 1\n");
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, 9, "Type = " + std::to_string(type) + "\n");
+      write("Types/t" + std::to_string(type) + ".txt", text);
+      table += "PlaneType = \"t" + std::to_string(type) + "\", " + std::to_string(type) + ", \"t" +
+               std::to_string(type) + ".txt\"\n";
+    }
+    write("Types/PlaneTypes.txt", table);
+    ASSERT_EQ(TVK::CAeroplane::loadPlaneTypes((m_Root / "Types/PlaneTypes.txt").string().c_str()), 7);
+  }
+};
+} // namespace PlaneTest
