@@ -18,6 +18,14 @@ class CImpeller;
 
 namespace SimulationSystem
 {
+// An engine's objects in the flight model (any may be null).
+struct SEngineObjects
+{
+  TVK::CEngine* m_pEngine = nullptr;
+  TVK::CPistonEngine* m_pPistonEngine = nullptr;
+  TVK::CAirscrew* m_pAirscrew = nullptr;
+};
+
 struct SAeroplaneFragment
 {
   static constexpr int SIRENS = 2;
@@ -45,11 +53,8 @@ struct SAeroplaneFragment
     double m_dLevel = 0.0;
   };
 
-  struct SEngine
+  struct SEngine : SEngineObjects
   {
-    TVK::CEngine* m_pEngine = nullptr;
-    TVK::CPistonEngine* m_pPistonEngine = nullptr;
-    TVK::CAirscrew* m_pAirscrew = nullptr;
     float m_fPropellerPhase = 0.0f;
     float m_fPropellerBlur = 0.0f;
     std::uint8_t m_bFireReachesPilot = 0;

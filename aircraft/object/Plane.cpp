@@ -3,6 +3,7 @@
 #include "crew/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/Mathematics.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/mission/Mission.h"
@@ -286,7 +287,7 @@ float CPlane::getCabinOxygen()
       return 0.0f;
     x = m_Engines[0].m_fLoadSound;
   }
-  return std::min(0.6f * x + 0.4f, 1.0f);
+  return TVK::CMathematics::limitValue(0.6f * x + 0.4f, 1.0f);
 }
 
 float CPlane::getPoisoningLevel()
@@ -308,11 +309,6 @@ void CPlane::readCraft(SCraftReading& reading) const
 {
   reading.m_bStartInAir = m_startMode == 0;
   reading.m_iPayload = std::int16_t(m_iPayloadVariant);
-}
-
-float CPlane::getTrueAltitude() const
-{
-  return 0.0f;
 }
 
 // Slots whose aircraft behaviour comes with the per-step simulation and the network image; until

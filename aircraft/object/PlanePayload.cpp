@@ -21,11 +21,19 @@ std::string familyKey(const char* stem, int index)
   return stem + std::to_string(index);
 }
 
-// The block's parameter text as its index; −1 for one out of 0..last.
-int blockIndex(const CFGREADER* block, int last)
+// Every block of that name whose parameter text, read as an index, lies in 0..last.
+template <class F>
+void forEachIndexedBlock(CFGREADER* config, const char* name, int last, F&& read)
 {
-  const int index = std::atoi(block->GetParam());
-  return index >= 0 && index <= last ? index : -1;
+  for (int i = 1;; ++i)
+  {
+    CFGREADER* block = config->GetBlock(name, i);
+    if (!block)
+      return;
+    const int index = std::atoi(block->GetParam());
+    if (index >= 0 && index <= last)
+      read(block, index);
+  }
 }
 
 void readFloats(CFGREADER* block, const char* key, float* out, int count)
@@ -55,15 +63,8 @@ void CPlane::resetAmmunition()
 
 void CPlane::readBombHolders(CFGREADER* config)
 {
-  for (int i = 1;; ++i)
-  {
-    CFGREADER* block = config->GetBlock("BombHolder", i);
-    if (!block)
-      break;
-    const int index = blockIndex(block, MAX_BOMB_HOLDERS - 1);
-    if (index >= 0)
-      readBombHolder(block, m_BombHolders[index]);
-  }
+  forEachIndexedBlock(config, "BombHolder", MAX_BOMB_HOLDERS - 1,
+                      [&](CFGREADER* block, int index) { readBombHolder(block, m_BombHolders[index]); });
 }
 
 void CPlane::readBombHolder(CFGREADER* block, SBombHolder& holder)
@@ -105,15 +106,8 @@ void CPlane::readBombHolder(CFGREADER* block, SBombHolder& holder)
 
 void CPlane::readAmmunition(CFGREADER* config)
 {
-  for (int i = 1;; ++i)
-  {
-    CFGREADER* block = config->GetBlock("Ammunition", i);
-    if (!block)
-      break;
-    const int index = blockIndex(block, MAX_PAYLOADS - 1);
-    if (index >= 0)
-      readAmmunitionBlock(block, m_Ammunition[index]);
-  }
+  forEachIndexedBlock(config, "Ammunition", MAX_PAYLOADS - 1,
+                      [&](CFGREADER* block, int index) { readAmmunitionBlock(block, m_Ammunition[index]); });
 }
 
 void CPlane::readAmmunitionBlock(CFGREADER* block, SAmmunitionRecord& record)

@@ -1,6 +1,7 @@
 #pragma once
 // The aircraft's fixed record arrays: guns, wheels, bomb holders, ammunition variants, bomb
 // doors, engines and their angle records, and the engine control bank.
+#include "aircraft/object/AeroplaneFragment.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Terrain.h"
 
@@ -9,13 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace TVK
-{
-class CEngine;
-class CPistonEngine;
-class CAirscrew;
-} // namespace TVK
 
 namespace SimulationSystem
 {
@@ -145,11 +139,8 @@ private:
   int m_iClosingReference = 0;
 };
 
-struct SPlaneEngine
+struct SPlaneEngine : SEngineObjects
 {
-  TVK::CEngine* m_pEngine = nullptr;
-  TVK::CPistonEngine* m_pPistonEngine = nullptr;
-  TVK::CAirscrew* m_pAirscrew = nullptr;
   float m_fLoadSound = 0.0f;
   // One main and ten further effect handles.
   static constexpr int EFFECTS = 11;

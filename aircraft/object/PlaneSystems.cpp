@@ -3,7 +3,8 @@
 // filled by their issues (named parts and the collision map; engines, radiators, fuel tanks and
 // the pipeline fuel system; wheels; guns and ammunition; sirens; cockpit instruments; control-system
 // damage and part protection; the interlock controller; engine effects and smoke generators;
-// maintenance; the damageable and vulnerable options, payload variant and gun convergence).
+// maintenance; the damageable and vulnerable options, payload variant and gun convergence; the
+// air-data queries).
 // Until then each does nothing, or only stores what it is given.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -36,6 +37,11 @@ bool CPlane::initInstrument(CFGREADER*)
 bool CPlane::checkConditionsForMaintain()
 {
   return true;
+}
+
+float CPlane::getTrueAltitude() const
+{
+  return 0.0f;
 }
 
 float CPlane::getOxygenFlow() const

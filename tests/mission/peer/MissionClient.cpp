@@ -7,7 +7,7 @@
 //                            load the mission (the cooperative example unless named; "dogfight": the
 //                            dogfight example under the dogfight rules), connect and start
 //                            ("connected" or "failed"); a dogfight client makes the craft of
-//                            its spawns of a small aircraft class
+//                            its spawns (CPlane, with its flight model)
 //   plane <x> <y> <z> <country>
 //                            takes an aircraft of its own at a world point, as the player takes a
 //                            craft: it is the listener's body, its country's radio is heard, the
@@ -29,6 +29,8 @@
 //   user <id> <name>         the account's user id and nickname (before connect)
 //   slot <n>                 message 1 for craft slot n to the mission's owner
 //   slots                    "slots <count>" and "<player>:<object>:<entity>" for each craft slot
+//   planes                   "planes <flight-model aircraft count>" and " <name>:<class>:<image>:
+//                            <flight model>:<pilot>" for each aircraft of the world
 //   kickvote <user id>       toggles a kick vote against the player of that user id
 //   chat <name> <text>       a chat line to everybody that claims to come from name
 //   hit <target> <type> <x> <y> <z> <shooter>
@@ -55,6 +57,7 @@
 //                            to show since the last call (out-queue 34; other records are dropped),
 //                            then "shown end"
 //   kickvotes <user id> <n>  toggles a kick vote against that player n times in one go
+//   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives, "chat <chatString>" for each chat line shown, "reply
@@ -62,10 +65,12 @@
 // "radio text <text>" as a heard radio phrase plays; for a dogfight spawn reply also "record <size>
 // <nonzero bytes past the texts and in the gaps>" or "value <seconds>", and "craft <object name>"
 // for a craft it made.
+#include "aircraft/object/Plane.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "tests/effects/batch/RecordText.h"
+#include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MCU.h"
@@ -191,22 +196,22 @@ public:
 
 // The client's own aircraft (taken by "plane" or made of a spawn record), reporting the object
 // messages it receives.
-class CClientCraft : public CPeerCraft
+class CClientCraft : public CPlane
 {
 public:
-  CClientCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPeerCraft(gid, typeId, world) {}
+  CClientCraft(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPlane(gid, typeId, world) {}
 
   bool init(CFGREADER* config, const SObjectAttr* attr) override
   {
     if (!isNetworkReplica())
       say("craft");
-    return CPeerCraft::init(config, attr);
+    return CPlane::init(config, attr);
   }
   void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override
   {
     say("reply " + std::to_string(message.m_iCode) + " " + std::to_string(message.m_iParam1) + " " +
         std::to_string(message.m_iParam2));
-    CPeerCraft::receiveObjectMessage(sender, message);
+    CPlane::receiveObjectMessage(sender, message);
   }
 };
 
@@ -391,6 +396,23 @@ void sendLeave(CSimulationThread& world)
     mission->sendMissionMessage(mission->ownerIndex(), message);
   }
   world.endPause(saved);
+}
+
+// "planes <flight-model aircraft count>" and " <name>:<class>:<image>:<model>:<pilot>" for each
+// aircraft of the world.
+std::string describePlanes(CSimulationThread& world)
+{
+  int saved = world.beginPause();
+  std::string text = "planes " + std::to_string(TVK::g_nNumPlanes);
+  // The factory's list: the world's body list is the simulation thread's own.
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object))
+        text += std::string(" ") + plane->getName() + ":" + plane->getClassName() + ":" +
+                std::to_string(int(plane->isNetworkReplica())) + ":" +
+                std::to_string(int(plane->getAeroplane() != nullptr)) + ":" + std::to_string(int(plane->getPilot() != nullptr));
+  world.endPause(saved);
+  return text;
 }
 
 void toggleKickVote(CSimulationThread& world, const std::string& userId, int times = 1)
@@ -693,6 +715,8 @@ int main(int argc, char** argv)
     }
     else if (verb == "slots")
       say(describeSlots(world));
+    else if (verb == "planes")
+      say(describePlanes(world));
     else if (verb == "states")
       say(describeObjectStates(world));
     else if (verb == "radar")
@@ -738,6 +762,13 @@ int main(int argc, char** argv)
       in >> id >> count;
       toggleKickVote(world, id, count);
       say("sent");
+    }
+    else if (verb == "disconnect")
+    {
+      world.requestDisconnect();
+      world.requestStopMission();
+      world.requestClientUninit();
+      say("disconnected");
     }
     else if (verb == "quit")
       break;

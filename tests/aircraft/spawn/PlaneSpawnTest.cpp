@@ -1,0 +1,130 @@
+// A dogfight server with the server's class table and a game client in a process of its own: the
+// client's spawn on its side's airfield makes a CPlane with its flight model, pilot and
+// configuration there, and a network image without a flight model on the server; both go when
+// the client leaves, and the flight model's aircraft count is back where it started.
+#include "MissionWorld.h"
+#include "PeerProcess.h"
+
+#include "RegisteredClasses.h"
+#include "aircraft/object/Plane.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/ProcessState.h"
+#include "mission/DFMission.h"
+#include "tests/support/OnThreadWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace SimulationSystem;
+
+namespace
+{
+bool waitLong(const std::function<bool()>& done)
+{
+  return waitFor(done, 15000);
+}
+
+// The aircraft of the client's net index in the server's world, as "<name>:<class>:<image>:<model>".
+std::vector<std::string> serverPlanes(TOnThreadWorld<CMissionWorld>& world, int index)
+{
+  std::vector<std::string> planes;
+  world.onThread([&] {
+    for (CPhysicsBody* body : world.getBodies())
+      if (auto* plane = dynamic_cast<CPlane*>(body); plane && (plane->getId() & 0x3FF) == index)
+        planes.push_back(std::string(plane->getName()) + ":" + plane->getClassName() + ":" +
+                         std::to_string(int(plane->isNetworkReplica())) + ":" +
+                         std::to_string(int(plane->getAeroplane() != nullptr)));
+  });
+  return planes;
+}
+} // namespace
+
+TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelHere)
+{
+  CDataFolderScope folder;
+  CLogSettings logs;
+  CGameObjectFactory::setClassTable(&registerObjectClasses);
+  TVK::CDebugInfo::clearReports();
+  const int planesAtStart = TVK::g_nNumPlanes;
+  TOnThreadWorld<CMissionWorld> world;
+  SServerDesc rules;
+  rules.m_iRoundTime = -1;
+  ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
+  world.setServerSettings(rules);
+  const int port = startLoopbackServer(world, "Aircraft test server");
+  ASSERT_NE(port, 0);
+  const SMissionRecord record = makeRecord("Multiplayer/Dogfight/example.mission", SNM_SERVER, true);
+  ASSERT_TRUE(world.requestLoadMission(&record));
+  world.requestStartMission();
+  auto* mission = dynamic_cast<CDFMission*>(world.getMission());
+  ASSERT_NE(mission, nullptr);
+  EXPECT_TRUE(waitLong([&] { return mission->getState() == GMS_STARTED; }));
+
+  const int planesInPlay = TVK::g_nNumPlanes;
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(MISSION_CLIENT));
+  client.send("user u1 Pilot1");
+  client.expect("user");
+  client.send("planes");
+  const std::string clientStart = client.expect("planes ");
+  client.send("connect 127.0.0.1:" + std::to_string(port) + " dogfight");
+  const std::string connected = client.expect("connected ", 15000);
+  ASSERT_FALSE(connected.empty());
+  const int index = std::stoi(connected.substr(10));
+  ASSERT_FALSE(client.expect("mission", 10000).empty());
+  client.send("planes");
+  const std::string before = client.expect("planes ");
+  ASSERT_FALSE(before.empty());
+
+  client.send("coalition 1");
+  ASSERT_FALSE(client.expect("sent").empty());
+  std::int32_t fieldId = -1;
+  std::int32_t revision = 0;
+  ASSERT_TRUE(waitLong([&] {
+    world.onThread([&] {
+      for (CPhysicsBody* body : world.getBodies())
+        if (auto* field = dynamic_cast<CAirfield*>(body); field && field->getCoalition() == 1)
+        {
+          fieldId = field->getId();
+          revision = field->getChangeCounter();
+        }
+    });
+    return fieldId != -1;
+  }));
+  client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0");
+  ASSERT_FALSE(client.expect("sent").empty());
+  EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
+  EXPECT_EQ(client.expect("craft"), "craft");
+
+  // The client flies the red fighter with its flight model and pilot.
+  client.send("planes");
+  const std::string flying = client.expect("planes ");
+  ASSERT_FALSE(flying.empty());
+  // The count takes the aircraft and, apart, its flight model.
+  EXPECT_EQ(std::stoi(flying.substr(7)), std::stoi(before.substr(7)) + 2) << flying;
+  EXPECT_NE(flying.find(":fighter_a:0:1:1"), std::string::npos) << flying;
+
+  // The server holds the image, named after its class and id, without a flight model.
+  std::vector<std::string> images;
+  EXPECT_TRUE(waitLong([&] { return !(images = serverPlanes(world, index)).empty(); }));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_TRUE(images[0].starts_with("CPlane_")) << images[0];
+  EXPECT_TRUE(images[0].ends_with(":fighter_a:1:0")) << images[0];
+  EXPECT_EQ(TVK::g_nNumPlanes, planesInPlay + 1);
+
+  // Gone on both sides with the client.
+  client.send("disconnect");
+  EXPECT_EQ(client.expect("disconnected", 15000), "disconnected");
+  EXPECT_TRUE(waitLong([&] { return serverPlanes(world, index).empty(); }));
+  EXPECT_EQ(TVK::g_nNumPlanes, planesInPlay);
+  client.send("planes");
+  EXPECT_EQ(client.expect("planes "), clientStart);
+  client.send("quit");
+  stopLoopbackServer(world);
+  EXPECT_EQ(TVK::g_nNumPlanes, planesAtStart);
+  for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+    EXPECT_FALSE(report.m_sMethod.starts_with("SimulationSystem::CPlane")) << report.m_sMethod << ": " << report.m_sText;
+  CGameObjectFactory::setClassTable(nullptr);
+}
