@@ -1,6 +1,10 @@
 // Bomb holders, ammunition variants, bomb doors, gun muzzle points, sector limits and the cockpit.
 #include "aircraft/object/Plane.h"
 
+#include "collision/AnimatedObject.h"
+#include "collision/Convex.h"
+#include "collision/ConvexInstance.h"
+
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/CockpitInstruments.h"
 #include "interfaces/flightmodel/DebugInfo.h"
@@ -102,6 +106,18 @@ void CPlane::readBombHolder(CFGREADER* block, SBombHolder& holder)
   holder.m_pAttached = nullptr;
   holder.m_bAttachedFlags = 0;
   holder.m_bRead = 1;
+}
+
+const void* CPlane::findMainConvex(const char* name) const
+{
+  const Collision::CAnimatedObject* bounds = getMainCollisionBounds();
+  for (int i = 0; bounds && i < bounds->getInstanceCount(); ++i)
+  {
+    const Collision::CConvexInstance* convex = bounds->getInstance(i);
+    if (convex && convex->getNode() && convex->getNode()->getName() == name)
+      return convex;
+  }
+  return nullptr;
 }
 
 void CPlane::readAmmunition(CFGREADER* config)

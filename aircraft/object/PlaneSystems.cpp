@@ -54,11 +54,6 @@ std::int32_t CPlane::findPartIndex(const char*) const
   return -1;
 }
 
-const void* CPlane::findMainConvex(const char*) const
-{
-  return nullptr;
-}
-
 std::int32_t CPlane::setOptionsDamageable(float)
 {
   return 0;

@@ -47,6 +47,21 @@ TEST_F(PlanePayloadTest, BombHoldersByIndexWithTheirDefaults)
     }
 }
 
+TEST_F(PlanePayloadTest, AHolderRemembersTheConvexOfItsNameInTheMainBounds)
+{
+  CPlane* made = plane(fighter("collisionbody = collision/box.col\n[BombHolder 0]\nConvex = \"box\"\n[end]\n"
+                               "[BombHolder 1]\nConvex = \"wing\"\n[end]\n[BombHolder 2]\nConvex = \"" +
+                               std::string(100, 'c') + "\"\n[end]\n"));
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->getMainCollisionBounds(), nullptr);
+  EXPECT_EQ(made->getBombHolder(0).m_sConvex, "box");
+  EXPECT_NE(made->getBombHolder(0).m_pConvex, nullptr);
+  EXPECT_EQ(made->getBombHolder(1).m_sConvex, "wing");
+  EXPECT_EQ(made->getBombHolder(1).m_pConvex, nullptr);
+  EXPECT_EQ(made->getBombHolder(2).m_sConvex, "");
+  EXPECT_EQ(made->getBombHolder(3).m_pConvex, nullptr);
+}
+
 TEST_F(PlanePayloadTest, AmmunitionFamiliesStopAtTheFirstAbsentKey)
 {
   CPlane* made = plane(fighter("[Ammunition 0]\nname = \"Default\"\nGunAmmunition0 = 1\nGunAmmunition1 = 2\n"

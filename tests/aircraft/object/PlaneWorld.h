@@ -59,6 +59,8 @@ protected:
     // aircraft and the files the tests fill in later, in order.
     for (int i = 0; i < MAX_FILES; ++i)
       write(PLANES + fileName(i), "class_name = CPlane\n");
+    fs::create_directories(m_Root / "collision");
+    fs::copy_file(m_Source / "collision/box.col", m_Root / "collision/box.col");
     for (const auto& bundled : fs::directory_iterator(m_Source / PLANES))
       fs::copy_file(bundled.path(), m_Root / PLANES / bundled.path().filename());
     CGameObjectFactory::setClassTable(&registerObjectClasses);
