@@ -2,10 +2,10 @@
 
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/TextHelpers.h"
+#include "platform/CrtRandom.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 
 namespace SimulationSystem
@@ -140,7 +140,7 @@ void CCharacterAnimator::wrap(SSlot& slot)
   std::size_t chosen = 0;
   if (next.size() > 1)
   {
-    const auto roll = std::int8_t(std::trunc(float(std::rand() & 0x7FFF) * 100.0f / 32767.0f));
+    const auto roll = std::int8_t(std::trunc(float(crtRand()) * 100.0f / 32767.0f));
     int sum = 0;
     for (std::size_t n = next.size() - 1; n >= 1 && chosen == 0; --n)
     {

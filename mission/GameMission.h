@@ -291,7 +291,7 @@ public:
   MissionManagerSpace::MissionObject* placeObjectOnGround(int kind, const char* script, double x, double y, double z,
                                                          float heightOffset, float yaw, float limit);
   // rand() of 15 bits × 2π / 32767: the yaw the terrain gives a crater.
-  static float randomCraterYaw();
+  float randomCraterYaw() const;
   // Null, or 0, when absent.
   CGameObject* findEntityObject(std::int32_t entityId) const;
   std::int32_t findObjectEntity(const CGameObject* object) const;

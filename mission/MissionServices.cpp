@@ -140,7 +140,7 @@ bool CGameMission::makeBulletWhizz(const double view[3], const double origin[3],
       break;
     }
   const float direction[3] = {velocity[0], velocity[1], velocity[2]};
-  scatterDirection(bullet->m_Velocity, direction, 0.0f);
+  scatterDirection(bullet->m_Velocity, direction, 0.0f, m_pWorld->getCrtRandom());
   bullet->m_Flags |= SBatchObject::BOF_CLASS;
   for (int i = 0; i < 3; ++i)
     bullet->m_Position[i] = origin[i] + n[i] * along;

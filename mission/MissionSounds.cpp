@@ -96,7 +96,7 @@ void CGameMission::playSoundEvents(std::int32_t base)
 void CGameMission::playPhraseSample(std::uint16_t sample, std::int32_t kind, const SRadioSpeakerInfo& speaker)
 {
   setSoundArgument(5002, float(sample));
-  setSoundArgument(5001, 0.9f + float(crtRand()) * 1.5259255e-6f, EVENT);
+  setSoundArgument(5001, 0.9f + float(crtRandom()) * 1.5259255e-6f, EVENT);
   CGameChat* chat = m_pHost ? m_pHost->getChatObject() : nullptr;
   if (!chat)
     return;

@@ -19,7 +19,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <set>
 
@@ -368,9 +367,9 @@ MissionObject* CGameMission::placeObjectOnGround(int kind, const char* script, d
   return m_pWorld->createStaticObject(kind, script, x, ground + double(heightOffset), z, first, yaw, third);
 }
 
-float CGameMission::randomCraterYaw()
+float CGameMission::randomCraterYaw() const
 {
-  return float(std::rand() & 0x7FFF) * CRATER_YAW_STEP;
+  return float(crtRandom()) * CRATER_YAW_STEP;
 }
 
 CGameObject* CGameMission::findEntityObject(std::int32_t entityId) const

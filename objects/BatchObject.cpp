@@ -97,12 +97,12 @@ void inheritBodyVelocity(const CPhysicsBody* body, const double point[3], SBatch
   record->m_iFollowed = body->getId();
 }
 
-void scatterDirection(float velocity[3], const float vector[3], float spread)
+void scatterDirection(float velocity[3], const float vector[3], float spread, CCrtRandom& random)
 {
   if (!velocity || !vector)
     return;
   for (int i = 2; i >= 0; --i)
-    velocity[i] = vector[i] + spread * (2.0f * float(crtRand()) / float(CRT_RAND_MAX) - 1.0f);
+    velocity[i] = vector[i] + spread * (2.0f * float(random.next()) / float(CRT_RAND_MAX) - 1.0f);
 }
 
 void spawnOrientedBatchObject(SBatchObject* object, const float direction[3], std::int32_t)

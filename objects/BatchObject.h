@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class CCrtRandom;
+
 namespace SoundEngine
 {
 class ISoundObject;
@@ -130,9 +132,9 @@ void setProjectileMotion(SBatchProjectileRecord* record, const double position[3
 void setupExplosionObject(SBatchExplosionRecord* record, const float direction[3], const double position[3]);
 // The explosion moves with the body (its world velocity) and follows it.
 void inheritBodyVelocity(const CPhysicsBody* body, const double point[3], SBatchExplosionRecord* record);
-// Debris velocity = the vector plus uniform noise of ±spread per component (the C run-time
+// Debris velocity = the vector plus uniform noise of ±spread per component (the world's C run-time
 // generator: z first, then y, then x).
-void scatterDirection(float velocity[3], const float vector[3], float spread);
+void scatterDirection(float velocity[3], const float vector[3], float spread, CCrtRandom& random);
 // Turns the record's x axis onto the direction (nothing for a zero direction).
 void spawnOrientedBatchObject(SBatchObject* object, const float direction[3], std::int32_t mode);
 } // namespace SimulationSystem

@@ -132,7 +132,7 @@ bool CPhysicsBody::init(CFGREADER* config, const SObjectAttr* attr)
   {
     m_CollisionPeriod = std::clamp(steps, MIN_COLLISION_PERIOD, MAX_COLLISION_PERIOD);
     // In 64 bits: the generator's 15-bit value times the period.
-    m_CollisionPhase = std::int32_t(std::int64_t(crtRand()) * m_CollisionPeriod / CRT_RAND_MAX);
+    m_CollisionPhase = std::int32_t(std::int64_t(crtRandom()) * m_CollisionPeriod / CRT_RAND_MAX);
   }
   m_RotPredict = config->GetVarFloat("RotPredict", 0.0f);
 

@@ -538,7 +538,7 @@ void CDamageGroups::processCollision(const SBodyContact& contact)
         else
         {
           // The 15-bit generator: glibc's rand() would index past the map.
-          const int pick = group->m_Nodes.size() * crtRand() / (CRT_RAND_MAX + 1);
+          const int pick = group->m_Nodes.size() * m_pOwner->crtRandom() / (CRT_RAND_MAX + 1);
           const int node = group->m_Nodes.keyAt(pick);
           const Vec3d origin = m_pOwner->getWorldPosition();
           if (node >= 0 && node < shape->getInstanceCount())

@@ -333,7 +333,7 @@ void CDamage::spawnHitEffect(const SDamageHit& hit, std::int32_t type, const cha
     else if (size == SBatchTrashRecord::SIZE)
     {
       auto* trash = static_cast<SBatchTrashRecord*>(object);
-      scatterDirection(trash->m_Velocity, velocity, 2.0f);
+      scatterDirection(trash->m_Velocity, velocity, 2.0f, world->getCrtRandom());
       for (int i = 0; i < 3; ++i)
         trash->m_Position[i] = hit.m_Point[i];
     }

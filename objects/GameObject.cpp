@@ -2,6 +2,7 @@
 
 #include "interfaces/common/CfgReader.h"
 #include "objects/Link.h"
+#include "platform/CrtRandom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,6 +101,11 @@ const CExpDataContext::CClassTable& CGameObject::scriptTable()
   }();
   (void)filled;
   return table;
+}
+
+int CGameObject::crtRandom() const
+{
+  return m_pWorld ? m_pWorld->getCrtRandom().next() : crtRand();
 }
 
 bool CGameObject::init(CFGREADER* config, const SObjectAttr* attr)

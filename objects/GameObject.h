@@ -54,6 +54,8 @@ public:
 
   std::int32_t getId() const { return Id; }
   IObjectWorld* getWorld() const { return m_pWorld; }
+  // The next value (0..32767) of the world's C run-time generator; the process's without a world.
+  int crtRandom() const;
   std::int32_t getObjectType() const { return m_iObjectType; }
   std::int32_t getDetailType() const { return m_iDetailType; }
   std::uint32_t getTypeId() const { return m_uTypeId; }

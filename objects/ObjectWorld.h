@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CAsyncMessageQueue;
+class CCrtRandom;
 class CFGREADER;
 
 namespace Collision
@@ -75,6 +76,8 @@ public:
   virtual IExpressionMan* getScriptMan() const = 0;
   // The queue that the controller reads.
   virtual CAsyncMessageQueue* getOutQueue() = 0;
+  // The world's own 15-bit C run-time generator; any thread may step it.
+  virtual CCrtRandom& getCrtRandom() = 0;
   // The loaded mission's library (landscape and surface databases); null without a mission.
   virtual MissionManagerSpace::MissionManager* getMissionManager() const = 0;
   // Takes a local object out of the world and destroys it; false when it was not in it.

@@ -1,10 +1,8 @@
 #include "platform/CrtRandom.h"
 
-#include <atomic>
-
 namespace
 {
-std::atomic<std::uint32_t> g_uState{1};
+constinit CCrtRandom g_Process;
 std::atomic<CrtRandSource> g_pSource{nullptr};
 } // namespace
 
@@ -12,17 +10,12 @@ int crtRand()
 {
   if (CrtRandSource source = g_pSource.load(std::memory_order_relaxed))
     return source();
-  std::uint32_t state = g_uState.load(std::memory_order_relaxed);
-  std::uint32_t next;
-  do
-    next = state * 214013u + 2531011u;
-  while (!g_uState.compare_exchange_weak(state, next, std::memory_order_relaxed));
-  return int((next >> 16) & 0x7FFF);
+  return g_Process.next();
 }
 
 void crtSrand(std::uint32_t seed)
 {
-  g_uState.store(seed, std::memory_order_relaxed);
+  g_Process.seed(seed);
 }
 
 void crtSetRandSource(CrtRandSource source)

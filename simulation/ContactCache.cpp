@@ -54,7 +54,7 @@ bool isSimulated(const CPhysicsBody* body)
 
 int ContactCache::update(CPhysicsBody* a, CPhysicsBody* b, SBodyContact* hits, int count, int capacity)
 {
-  int chosen = int((std::int64_t(count) * crtRand()) / 32768);
+  int chosen = int((std::int64_t(count) * m_Random.next()) / 32768);
   SPair& pair = m_Pairs[keyOf(a, b)];
   pair.m_iFrame = m_iFrame;
   CContacts& contacts = pair.m_Contacts;

@@ -10,6 +10,8 @@
 #include <map>
 #include <utility>
 
+class CCrtRandom;
+
 namespace SimulationSystem
 {
 class CGameObject;
@@ -41,7 +43,8 @@ public:
 
   using CContacts = CQuickVector<SCachedContact, MAX_CONTACTS>;
 
-  ContactCache() = default;
+  // The world's generator picks which fresh hit a pair keeps.
+  explicit ContactCache(CCrtRandom& random) : m_Random(random) {}
   // Leaves the anchors alone: the shapes may be gone before the world.
   ~ContactCache() = default;
   ContactCache(const ContactCache&) = delete;
@@ -81,6 +84,7 @@ private:
   static void fillHit(SBodyContact& hit, const SCachedContact& contact, CPhysicsBody* a, CPhysicsBody* b);
   static void clearContacts(CContacts& contacts);
 
+  CCrtRandom& m_Random;
   std::int32_t m_iFrame = 0;
   std::map<CKey, SPair> m_Pairs;
 };

@@ -73,7 +73,7 @@ CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool 
   m_ScriptMan = new CExpressionMan(!unrestricted);
   m_GridDB = new CGridDB;
   m_GridDB->build(GRID_CELL_SIZE, GRID_CAPACITY, GRID_ORIGIN, GRID_ORIGIN, GRID_CORNER, GRID_CORNER);
-  m_ContactCache = new ContactCache;
+  m_ContactCache = new ContactCache(m_CrtRandom);
 }
 
 IExpressionMan* CSimulationThread::getScriptMan() const

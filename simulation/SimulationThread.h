@@ -25,6 +25,7 @@
 #include "objects/GidIndex.h"
 #include "objects/ObjectWorld.h"
 #include "objects/WorldState.h"
+#include "platform/CrtRandom.h"
 #include "recording/tracks/TrackWorld.h"
 
 #include <OpenThreads/Mutex>
@@ -326,6 +327,7 @@ public:
   void playInterfaceSound(std::int32_t n, float volume);
   void applyMissionWeather(const MissionManagerSpace::SAtmosphereProperties& properties);
   MissionManagerSpace::MissionManager* getMissionManager() const override { return m_MissionManager; }
+  CCrtRandom& getCrtRandom() override { return m_CrtRandom; }
   const MissionManagerSpace::MissionDesc* getMissionDescription() const { return m_MissionDesc.get(); }
   std::int32_t getPlaybackError() const { return m_PlaybackError; }
   const std::string& getChatLogPath() const { return m_ChatLogPath; }
@@ -827,6 +829,7 @@ private:
   SDifficultySettings m_Difficulty;
   SServerDesc m_ServerRules;
   float m_SightSettings[8] = {1000.0f, 50.0f, 0.0f, 0.0f, 1.57f, 0.0f, 0.0f, 0.0f};
+  CCrtRandom m_CrtRandom;
   ContactCache* m_ContactCache = nullptr;
   std::uint8_t m_ModsFlag = 0;
   char m_UserId[37] = {};

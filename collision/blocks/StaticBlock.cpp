@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 namespace SimulationSystem
 {
@@ -207,7 +206,7 @@ void CStaticBlock::damageRandomParts(std::int32_t a)
   for (std::int32_t i = 0; i < n; ++i)
   {
     const std::int32_t left = std::int32_t(candidates.size());
-    std::int32_t r = std::min((std::rand() & 0x7FFF) * left / 32767, left - 1);
+    std::int32_t r = std::min(crtRandom() * left / 32767, left - 1);
     if (all)
       r = left - 1;
     const auto [part, instance] = candidates[std::size_t(r)];

@@ -96,7 +96,7 @@ void CForestBody::spawnBatch(const std::string& script, const Vec3d& at, const V
   object->m_Position[0] = at.x;
   object->m_Position[1] = at.y;
   object->m_Position[2] = at.z;
-  scatterDirection(object->m_Velocity, vector, 1.0f);
+  scatterDirection(object->m_Velocity, vector, 1.0f, m_pWorld->getCrtRandom());
 }
 
 CForestBody::SMovingTree& CForestBody::movingTree(const STreeKey& key)

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 namespace SimulationSystem
@@ -404,7 +403,7 @@ void CTerrainArray::addGroundImage(const char* name, const Vec3d& point)
         return;
     }
   // The library's 15-bit generator range.
-  const float yaw = float((std::rand() & 0x7FFF) * 2.0 * std::numbers::pi / 32767.0);
+  const float yaw = float(crtRandom() * 2.0 * std::numbers::pi / 32767.0);
   MissionManagerSpace::MissionObject* image =
     getWorld()->createStaticObject(MissionManagerSpace::MOT_CRATER, name, point.x, point.y, point.z, 0.0f, yaw, 0.0f);
   // A failed creation leaves the kept images as they were.

@@ -402,7 +402,7 @@ TEST_F(WorldSetupTest, StaticsArePlacedOnTheGroundBelowTheLimit)
   m_World.unregisterStatic(crater);
   for (int i = 0; i < 100; ++i)
   {
-    const float yaw = CGameMission::randomCraterYaw();
+    const float yaw = mission->randomCraterYaw();
     EXPECT_GE(yaw, 0.0f);
     EXPECT_LE(yaw, 6.2832f);
   }

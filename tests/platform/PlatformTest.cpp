@@ -1,11 +1,14 @@
 #include "platform/CrtRandom.h"
 #include "platform/WinTime.h"
+#include "tests/platform/CrtSeed.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 TEST(CrtRandom, ClassicSequenceFromSeedOne)
 {
@@ -17,6 +20,87 @@ TEST(CrtRandom, ClassicSequenceFromSeedOne)
   EXPECT_EQ(crtRand(), 7);
   crtSetRandSource(nullptr);
   EXPECT_EQ(crtRand(), 26500);
+}
+
+TEST(CrtRandom, AWorldsGeneratorKeepsTheClassicSequence)
+{
+  CCrtRandom random;
+  EXPECT_EQ(random.next(), 41);
+  EXPECT_EQ(random.next(), 18467);
+  EXPECT_EQ(random.next(), 6334);
+  random.seed(1);
+  EXPECT_EQ(random.getState(), 1u);
+  EXPECT_EQ(random.next(), 41);
+  EXPECT_EQ(random.getState(), 2745024u);
+}
+
+TEST(CrtRandom, EveryValueIsFifteenBitsAndBothEndsAreReached)
+{
+  CCrtRandom random(12345);
+  int low = CRT_RAND_MAX, high = 0;
+  for (int i = 0; i < 2000000; ++i)
+  {
+    const int r = random.next();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, CRT_RAND_MAX);
+    low = std::min(low, r);
+    high = std::max(high, r);
+  }
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 32767);
+}
+
+TEST(CrtRandom, ScaledByTheRangeStaysBelowTheCount)
+{
+  for (std::uint32_t n : {1u, 2u, 7u, 1000u, 32768u, 65535u})
+  {
+    SCOPED_TRACE(n);
+    EXPECT_LT((std::uint32_t(CRT_RAND_MAX) * n) >> 15, n);
+    CCrtRandom random(n);
+    for (int i = 0; i < 10000; ++i)
+      ASSERT_LT((std::uint32_t(random.next()) * n) >> 15, n);
+  }
+}
+
+TEST(CrtRandom, TwoWorldsSeededAlikeAreNotDisturbedByEachOther)
+{
+  CCrtRandom first(99), second(99), process(99);
+  crtSrand(5);
+  for (int i = 0; i < 1000; ++i)
+  {
+    const int expected = process.next();
+    ASSERT_EQ(first.next(), expected);
+    crtRand();
+    ASSERT_EQ(second.next(), expected);
+  }
+}
+
+TEST(CrtRandom, TheSeedGivingAValueGivesIt)
+{
+  for (int value : {0, 1, 16384, 32766, 32767})
+  {
+    CCrtRandom random(PlatformTest::seedGiving(value));
+    EXPECT_EQ(random.next(), value);
+  }
+}
+
+// Bodies step the world's generator on the physics workers: no step is lost or repeated.
+TEST(CrtRandom, ConcurrentStepsAreNeverLost)
+{
+  constexpr int THREADS = 4, STEPS = 20000;
+  CCrtRandom shared(3);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < THREADS; ++t)
+    workers.emplace_back([&shared] {
+      for (int i = 0; i < STEPS; ++i)
+        shared.next();
+    });
+  for (std::thread& worker : workers)
+    worker.join();
+  std::uint32_t expected = 3;
+  for (int i = 0; i < THREADS * STEPS; ++i)
+    expected = CCrtRandom::advance(expected);
+  EXPECT_EQ(shared.getState(), expected);
 }
 
 TEST(WinTime, TickDifferencesSurviveTheWrap)

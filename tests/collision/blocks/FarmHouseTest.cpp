@@ -73,7 +73,7 @@ TEST_F(FarmHouseTest, CommandFortyTwoDestroysAPartAfterTheCrashDelay)
   ASSERT_NE(m_pHouse->getDamageDesc().findDependance(0), nullptr);
   EXPECT_EQ(m_pHouse->getDamageDesc().findDependance(0)->m_Dependants, (std::vector<std::int32_t>{1}));
 
-  std::srand(7);
+  m_World.getCrtRandom().seed(7);
   SMissionCommand command;
   command.m_iCommand = CStaticBlock::MISSION_COMMAND_DAMAGE;
   command.m_bFlag = 1;

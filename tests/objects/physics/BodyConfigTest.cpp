@@ -10,6 +10,7 @@
 #include "platform/CrtRandom.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/platform/CrtSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,8 @@ protected:
   // A body made from its configuration, registered in the world.
   CConfigBody* make(const std::string& path, const SObjectAttr& attr = {})
   {
+    // The collision phase draws from the world's generator: 16384 for each body.
+    m_World.getCrtRandom().seed(PlatformTest::seedGiving(16384));
     return dynamic_cast<CConfigBody*>(m_World.createObject(path.c_str(), 0, &attr));
   }
 

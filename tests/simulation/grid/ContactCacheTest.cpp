@@ -4,11 +4,11 @@
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
-#include "platform/CrtRandom.h"
 #include "simulation/ContactCache.h"
 #include "simulation/WorldGlobals.h"
 #include "tests/collision/Shapes.h"
 #include "tests/interfaces/common/TempDir.h"
+#include "tests/platform/CrtSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,6 @@ using GridTest::CPlacedBody;
 
 namespace
 {
-int g_iRand = 0;
-
 // A unit cube on each of two bodies, A's top face touching B's bottom at y = 0.5.
 class ContactCacheFixture : public ::testing::Test
 {
@@ -33,12 +31,9 @@ protected:
     , m_ShapeA(&m_Template)
     , m_ShapeB(&m_Template)
   {
-    g_iRand = 0;
-    crtSetRandSource([] { return g_iRand; });
     m_ShapeA.applyAnimation(placedAt(0, 0, 0));
     m_ShapeB.applyAnimation(placedAt(0, 1, 0));
   }
-  ~ContactCacheFixture() override { crtSetRandSource(nullptr); }
 
   // A hit of A against B at x on the touching faces, pressed in by depth.
   SBodyContact hit(double x, float depth = 0.1f, std::int32_t flags = 0, float slip = 0.0f)
@@ -63,6 +58,8 @@ protected:
     int count = 0;
     for (const SBodyContact& h : fresh)
       m_Hits[count++] = h;
+    // The world's generator gives m_iRand to this pair test.
+    m_World.getCrtRandom().seed(PlatformTest::seedGiving(m_iRand));
     count = m_Cache.update(&m_A, &m_B, m_Hits, count, COLLISION_HIT_CAPACITY);
     m_Cache.purgeStale();
     return count;
@@ -83,7 +80,8 @@ protected:
   CSimulationThread m_World{nullptr, false, true};
   CPlacedBody m_A{1, &m_World};
   CPlacedBody m_B{2, &m_World};
-  ContactCache m_Cache;
+  ContactCache m_Cache{m_World.getCrtRandom()};
+  int m_iRand = 0;
   SBodyContact* m_Hits = g_CollisionHits;
 };
 } // namespace
@@ -118,10 +116,10 @@ TEST_F(ContactCacheFixture, AFreshHitNearACachedContactIsReplacedByIt)
 TEST_F(ContactCacheFixture, TheHitIsPickedByTheFifteenBitRandom)
 {
   // (count × rand()) / 32768: the last of three, then the middle one.
-  g_iRand = 32767;
+  m_iRand = 32767;
   test({hit(0.0), hit(0.2), hit(0.4)});
   EXPECT_NEAR((*m_Cache.findPair(&m_A, &m_B))[0].m_Halves[0].m_StoredPoint[0], 0.4, 1e-9);
-  g_iRand = 16384;
+  m_iRand = 16384;
   test({hit(0.0), hit(-0.3), hit(0.2)});
   ASSERT_EQ(cached(), 2);
   EXPECT_NEAR((*m_Cache.findPair(&m_A, &m_B))[1].m_Halves[0].m_StoredPoint[0], -0.3, 1e-9);
