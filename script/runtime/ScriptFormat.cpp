@@ -1,7 +1,9 @@
 #include "script/runtime/ScriptFormat.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace
 {
@@ -50,30 +52,79 @@ bool parseConversion(const char*& p, SConversionFields& fields, char& conversion
   return true;
 }
 
-std::string conversionFormat(const SConversionFields& fields, const char* length, char conversion)
+// The conversion as a format of its own: '%', flags, width, precision, length and letter, at most
+// 1 + 5 + 4 + 1 + 4 + 2 + 1 characters.
+struct SConversionFormat
 {
-  std::string text = "%";
-  text += fields.flags;
-  if (fields.width >= 0)
-    text += std::to_string(fields.width);
-  if (fields.precision >= 0)
-    text += "." + std::to_string(fields.precision);
-  return text + length + conversion;
+  char text[32] = {};
+};
+
+void appendNumber(char*& at, int value)
+{
+  char digits[12];
+  int count = 0;
+  do
+  {
+    digits[count++] = char('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0)
+    *at++ = digits[--count];
 }
 
-template <class T>
-void append(std::string& out, const std::string& format, T value)
+SConversionFormat conversionFormat(const SConversionFields& fields, const char* length, char conversion)
 {
+  SConversionFormat format;
+  char* at = format.text;
+  *at++ = '%';
+  for (const char* flag = fields.flags; *flag;)
+    *at++ = *flag++;
+  if (fields.width >= 0)
+    appendNumber(at, fields.width);
+  if (fields.precision >= 0)
+  {
+    *at++ = '.';
+    appendNumber(at, fields.precision);
+  }
+  while (*length)
+    *at++ = *length++;
+  *at = conversion;
+  return format;
+}
+
+// Most conversions fit the small buffer and take one formatting pass; a longer one takes a second.
+template <class T>
+void append(std::string& out, const SConversionFormat& format, T value)
+{
+  char small[128];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  const int size = std::snprintf(nullptr, 0, format.c_str(), value);
+  const int size = std::snprintf(small, sizeof(small), format.text, value);
   if (size <= 0)
     return;
+  if (std::size_t(size) < sizeof(small))
+  {
+    out.append(small, std::size_t(size));
+    return;
+  }
   const std::size_t at = out.size();
   out.resize(at + std::size_t(size) + 1);
-  std::snprintf(out.data() + at, std::size_t(size) + 1, format.c_str(), value);
+  std::snprintf(out.data() + at, std::size_t(size) + 1, format.text, value);
 #pragma GCC diagnostic pop
   out.resize(at + std::size_t(size));
+}
+
+// %d and %i without flags, width or precision: the digits alone, as printf writes them.
+bool appendPlainInteger(std::string& out, const SConversionFields& fields, long long value)
+{
+  if (fields.flags[0] || fields.width >= 0 || fields.precision >= 0)
+    return false;
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), value);
+  if (error != std::errc())
+    return false;
+  out.append(digits, std::size_t(end - digits));
+  return true;
 }
 
 bool convert(std::string& out, const SConversionFields& fields, char conversion, const SExpCell& cell,
@@ -85,8 +136,11 @@ bool convert(std::string& out, const SConversionFields& fields, char conversion,
   case 'd':
   case 'i':
     if (object)
-      append(out, conversionFormat(fields, "ll", conversion), static_cast<long long>(cell.value));
-    else
+    {
+      if (!appendPlainInteger(out, fields, static_cast<long long>(cell.value)))
+        append(out, conversionFormat(fields, "ll", conversion), static_cast<long long>(cell.value));
+    }
+    else if (!appendPlainInteger(out, fields, int(cellToInt(cell))))
       append(out, conversionFormat(fields, "", conversion), int(cellToInt(cell)));
     return true;
   case 'u':

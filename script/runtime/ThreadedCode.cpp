@@ -7,6 +7,7 @@
 #include "script/runtime/ExpOpcode.h"
 #include "script/runtime/ExpReference.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -69,6 +70,12 @@ std::uint64_t decodedBits(std::int32_t opcode)
 bool isCompare(std::int32_t opcode)
 {
   return opcode >= ExpOp::EQUAL && opcode <= ExpOp::GATEEQ;
+}
+
+// The frame records that SP_RESTORE with this operand drops: at least one.
+std::int32_t restoredRecords(std::int32_t operand)
+{
+  return operand > 1 ? operand : 1;
 }
 
 bool isIntOperator(std::int32_t opcode)
@@ -262,19 +269,45 @@ private:
     size = std::int32_t(type->getSize());
     const std::uint64_t align = type->getAlignment();
     alignment = std::int32_t(align > 16 ? 16 : (align < 8 ? 8 : align));
+    // The run loop makes such a local with the size and alignment fixed at compile time.
+    if (size != DECLARED_INT_SIZE || alignment != DECLARED_INT_ALIGNMENT)
+      return nullptr;
     return type;
   }
 
-  // LDS x; LDS y; (LDI_I k; OP, or LDS i; ARRAYRESOLVE); ADD; LDS x; ASSIGN whose value is not used:
-  // x = x + (y OP k), or x = x + y[i].
-  bool accumulates(std::int32_t i) const
+  // LDS i; ARRAYRESOLVE pairs from at, each dropping its subscript: how many, at most MAX_SUBSCRIPTS.
+  std::int32_t subscriptPairs(std::int32_t at) const
   {
-    const bool term = (opcodeAt(i + 2) == ExpOp::LDI_I && isIntOperator(opcodeAt(i + 3))) ||
-                      (opcodeAt(i + 2) == ExpOp::LDS && opcodeAt(i + 3) == ExpOp::ARRAYRESOLVE);
-    return opcodeAt(i) == ExpOp::LDS && opcodeAt(i + 1) == ExpOp::LDS && term && dropCount(argAt(i + 3)) == 1 &&
-           opcodeAt(i + 4) == ExpOp::ADD && dropCount(argAt(i + 4)) == 1 && opcodeAt(i + 5) == ExpOp::LDS &&
-           std::uint32_t(argAt(i + 5)) == std::uint32_t(argAt(i)) && opcodeAt(i + 6) == ExpOp::ASSIGN &&
-           dropCount(argAt(i + 6)) == 2 && !(argAt(i + 6) & 0x200) && group(i, 7);
+    std::int32_t count = 0;
+    while (count < MAX_SUBSCRIPTS && opcodeAt(at + 2 * count) == ExpOp::LDS &&
+           opcodeAt(at + 2 * count + 1) == ExpOp::ARRAYRESOLVE && dropCount(argAt(at + 2 * count + 1)) == 1)
+      ++count;
+    return count;
+  }
+
+  // Keeps the subscripts of the pairs from at in an element record.
+  void takeSubscripts(std::int32_t at, std::int32_t count, SThreadedOp& op) const
+  {
+    op.subscripts = count;
+    for (std::int32_t level = 1; level < count; ++level)
+      op.subscript[level - 1] = std::int32_t(std::uint32_t(argAt(at + 2 * level)));
+  }
+
+  // LDS x; LDS y; (LDI_I k; OP, or subscript pairs); ADD; LDS x; ASSIGN whose value is not used:
+  // x = x + (y OP k), or x = x + y[i]...; the instructions it covers, or 0.
+  std::int32_t accumulates(std::int32_t i) const
+  {
+    const std::int32_t pairs = subscriptPairs(i + 2);
+    const bool constant = opcodeAt(i + 2) == ExpOp::LDI_I && isIntOperator(opcodeAt(i + 3)) &&
+                          dropCount(argAt(i + 3)) == 1;
+    if (!constant && pairs == 0)
+      return 0;
+    const std::int32_t add = constant ? i + 4 : i + 2 + 2 * pairs;
+    const bool fits = opcodeAt(i) == ExpOp::LDS && opcodeAt(i + 1) == ExpOp::LDS && opcodeAt(add) == ExpOp::ADD &&
+                      dropCount(argAt(add)) == 1 && opcodeAt(add + 1) == ExpOp::LDS &&
+                      std::uint32_t(argAt(add + 1)) == std::uint32_t(argAt(i)) && opcodeAt(add + 2) == ExpOp::ASSIGN &&
+                      dropCount(argAt(add + 2)) == 2 && !(argAt(add + 2) & 0x200) && group(i, add + 3 - i);
+    return fits ? add + 3 - i : 0;
   }
 
   // Where a load at i takes its value from, or -1 for another instruction.
@@ -467,6 +500,8 @@ private:
     op.k = body.k;
     op.store = body.store;
     op.operands = body.operands;
+    op.subscripts = body.subscripts;
+    std::copy(std::begin(body.subscript), std::end(body.subscript), std::begin(op.subscript));
     op.c = std::int32_t(restore.k);
     op.target = restore.target;
     op.last = restore.last;
@@ -487,12 +522,17 @@ private:
     const bool local = first != ExpOp::LD_INST;
     if (statement(i, op) || argument(i, op) || resultStored(i, op))
       return;
-    if (accumulates(i))
+    if (const std::int32_t covered = accumulates(i))
     {
       op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
       op.k = std::int64_t(argAt(i + 2));
-      op.last = i + 6;
+      op.last = i + covered - 1;
       const bool element = opcodeAt(i + 3) == ExpOp::ARRAYRESOLVE;
+      if (element)
+      {
+        op.k = std::int64_t(std::int32_t(std::uint32_t(argAt(i + 2))));
+        takeSubscripts(i + 2, (covered - 5) / 2, op);
+      }
       op.label = m_Labels[element ? ETK_ACCUMULATE_ELEMENT : ETK_ACCUMULATE + (opcodeAt(i + 3) - ExpOp::MUL)];
       return;
     }
@@ -519,22 +559,24 @@ private:
         return;
       }
     }
-    // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN whose value is not used, and the element alone.
-    if (local && load && second == ExpOp::LDS && third == ExpOp::LDS && opcodeAt(i + 3) == ExpOp::ARRAYRESOLVE &&
-        dropCount(argAt(i + 3)) == 1 && opcodeAt(i + 4) == ExpOp::ASSIGN && dropCount(argAt(i + 4)) == 2 &&
-        group(i, 5))
+    // LDS v; LDS p; subscript pairs; ASSIGN whose value is not used, and the element alone.
+    const std::int32_t stored = local && load && second == ExpOp::LDS ? subscriptPairs(i + 2) : 0;
+    if (stored > 0 && opcodeAt(i + 2 + 2 * stored) == ExpOp::ASSIGN && dropCount(argAt(i + 2 + 2 * stored)) == 2 &&
+        group(i, 3 + 2 * stored))
     {
       op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
       op.k = std::int64_t(std::int32_t(std::uint32_t(argAt(i + 2))));
-      op.last = i + 4;
+      takeSubscripts(i + 2, stored, op);
+      op.last = i + 2 + 2 * stored;
       op.label = m_Labels[ETK_STORE_ELEMENT];
       return;
     }
-    if (local && load && second == ExpOp::LDS && third == ExpOp::ARRAYRESOLVE && dropCount(argAt(i + 2)) == 1 &&
-        group(i, 3))
+    const std::int32_t pairs = local && load ? subscriptPairs(i + 1) : 0;
+    if (pairs > 0 && group(i, 1 + 2 * pairs))
     {
       op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
-      op.last = i + 2;
+      takeSubscripts(i + 1, pairs, op);
+      op.last = i + 2 * pairs;
       op.label = m_Labels[ETK_ELEMENT];
       return;
     }
@@ -614,7 +656,7 @@ private:
     // SP_RESTORE; RET, and the same after loading the local that is returned.
     if (first == ExpOp::SP_RESTORE && second == ExpOp::RET && group(i, 2))
     {
-      op.b = op.a;
+      op.b = restoredRecords(op.a);
       op.k = std::int64_t(argAt(i + 1));
       op.last = i + 1;
       op.label = m_Labels[ETK_RESTORE_RET];
@@ -622,7 +664,7 @@ private:
     }
     if (local && load && second == ExpOp::SP_RESTORE && third == ExpOp::RET && argAt(i + 2) != 0 && group(i, 3))
     {
-      op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+      op.b = restoredRecords(std::int32_t(std::uint32_t(argAt(i + 1))));
       op.last = i + 2;
       op.label = m_Labels[ETK_LOCAL_RESTORE_RET];
     }

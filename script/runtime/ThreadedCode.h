@@ -48,6 +48,8 @@ enum EThreadedKind : std::uint16_t
   ETK_LOCAL_RESTORE_RET, // LDS x; SP_RESTORE; RET (returns a local's value)
   ETK_DECLARE_LOCAL,    // REFERENCE local; ASSIGN (value unused) of an int value: a declaration
   ETK_DECLARE_PARAMETER, // LD_STACK o; REFERENCE local; ASSIGN (value unused) of an int argument
+  // In the three element records, "LDS i; ARRAYRESOLVE" stands for one to MAX_SUBSCRIPTS such
+  // pairs, each subscript an int local: p[i], p[i][j] ...
   ETK_ELEMENT,          // LDS p; LDS i; ARRAYRESOLVE: the element's reference
   ETK_STORE_ELEMENT,    // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN (value unused): p[i] = v
   ETK_ACCUMULATE_ELEMENT, // LDS x; LDS p; LDS i; ARRAYRESOLVE; ADD; LDS x; ASSIGN: x = x + p[i]
@@ -91,8 +93,15 @@ constexpr std::int32_t ETO_INITIALISE = 32;
 constexpr std::int32_t ETO_TARGET_FIRST = 64;
 constexpr std::int32_t ETO_INT_ONLY = 128; // the table's double column is not the built-in one
 
+// The size and alignment in the local area of an int local that a declaration record makes.
+constexpr std::int32_t DECLARED_INT_SIZE = 4;
+constexpr std::int32_t DECLARED_INT_ALIGNMENT = 8;
+
 // Binary operators MUL .. LAND have an integer form of their own.
 constexpr int ETK_OPERATORS = 18;
+
+// Subscripts of one array access that an element record takes at most: a[i][j][k][l].
+constexpr std::int32_t MAX_SUBSCRIPTS = 4;
 
 // One record per instruction of the public code, at the same index, plus an end record; a fused
 // record covers the instructions after it, which keep records of their own for jumps into them.
@@ -108,7 +117,7 @@ struct SThreadedOp
   // jump distance, records to restore, level mark): fusion never writes it, except a fused loop,
   // whose plain label is the table's.
   std::int32_t a = 0;
-  std::int32_t b = 0;               // second slot, or records to restore
+  std::int32_t b = 0;               // second slot, or records to restore (at least one)
   std::int32_t index = 0;           // index of the first public instruction
   std::int32_t last = 0;            // index of the last public instruction it covers
   std::int32_t c = 0;               // a loop's counter slot
@@ -122,6 +131,9 @@ struct SThreadedOp
   std::int32_t cost = 1;
   // A statement record's operand modes (EThreadedOperand and the ETO_ flags).
   std::int32_t operands = 0;
+  // An element record's subscripts: how many, and the int locals of those after the first.
+  std::int32_t subscripts = 1;
+  std::int32_t subscript[MAX_SUBSCRIPTS - 1] = {};
 };
 
 // Outcomes of comparing a loop's counter with its bound: below, equal, above.

@@ -115,13 +115,51 @@ inline CCBaseType* elementOf(const SExpCell& cell, std::int32_t index, U64& addr
   return element;
 }
 
+// The element that a record's subscripts after the first select, as its ARRAYRESOLVE instructions
+// find it one level after another, from the first level's element; INT_ONLY as elementOf, for the
+// last level.
+template <bool INT_ONLY>
+inline CCBaseType* deeperElement(SVMContext& ctx, const SThreadedOp& op, std::uint8_t kind, CCBaseType* type,
+                                            U64& address)
+{
+  for (std::int32_t level = 1; type && level < op.subscripts; ++level)
+  {
+    I64 index;
+    if (!localValue(ctx, op.subscript[level - 1], index))
+      return nullptr;
+    const SExpCell inner{address, std::uint8_t(kind | CK_BYREF), type};
+    type = level + 1 == op.subscripts ? elementOf<INT_ONLY>(inner, std::int32_t(index), address)
+                                      : elementOf(inner, std::int32_t(index), address);
+  }
+  return type;
+}
+
+// The element that a record's subscripts select from the array or pointer that cell describes,
+// given the first subscript's value.
+template <bool INT_ONLY = false>
+inline CCBaseType* subscripted(SVMContext& ctx, const SThreadedOp& op, const SExpCell& cell, I64 first, U64& address)
+{
+  if (op.subscripts == 1)
+    return elementOf<INT_ONLY>(cell, std::int32_t(first), address);
+  CCBaseType* type = elementOf(cell, std::int32_t(first), address);
+  return type ? deeperElement<INT_ONLY>(ctx, op, cell.kind, type, address) : nullptr;
+}
+
+// The element of a record of several subscripts, kept out of the run loop, which inlines those of one.
+[[gnu::noinline]] CCBaseType* deepElement(SVMContext& ctx, const SThreadedOp& op, const SExpCell& cell, I64 first,
+                                          U64& address)
+{
+  return subscripted(ctx, op, cell, first, address);
+}
+
 // Makes an int local holding value as the declaring handler makes it; false (nothing done) when the
 // argument stack or the local area is full.
-inline bool declareInt(SVMContext& ctx, CCBaseType* type, std::int32_t size, std::int32_t alignment, U64 value)
+inline bool declareInt(SVMContext& ctx, CCBaseType* type, U64 value)
 {
-  const U64 align = U64(alignment);
+  constexpr U64 align = DECLARED_INT_ALIGNMENT;
+  constexpr U64 size = DECLARED_INT_SIZE;
   const U64 start = (U64(ctx.m_LocalTop) + align - 1) & ~(align - 1);
-  if (ctx.m_ArgTop < 0 || start + U64(size) >= U64(SVMContext::LOCAL_BYTES))
+  if (ctx.m_ArgTop < 0 || start + size >= U64(SVMContext::LOCAL_BYTES))
     return false;
   std::uint8_t* storage = ctx.m_Local + start;
   SExpCell& cell = ctx.m_Args[ctx.m_ArgTop--];
@@ -131,7 +169,7 @@ inline bool declareInt(SVMContext& ctx, CCBaseType* type, std::int32_t size, std
   // An inline int is its four bytes: nothing of the area's old content stays.
   const auto v = std::int32_t(std::uint32_t(value));
   std::memcpy(storage, &v, sizeof(v));
-  ctx.m_LocalTop = std::int32_t(start + U64(size));
+  ctx.m_LocalTop = std::int32_t(start + size);
   return true;
 }
 
@@ -219,7 +257,8 @@ inline bool accumulate(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
   return true;
 }
 
-// x = x + p[i] for an int element.
+// x = x + p[i] for an int element; DEEP for a record of several subscripts.
+template <bool DEEP>
 inline bool accumulateElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
 {
   const SExpCell* target = localInt(ctx, op.a);
@@ -229,7 +268,8 @@ inline bool accumulateElement(SVMContext& ctx, const SThreadedOp& op, std::int32
   if (!target || n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) ||
       target->type->isConst() || !localValue(ctx, std::int32_t(op.k), index))
     return false;
-  CCBaseType* type = elementOf<true>(ctx.m_Args[slot], std::int32_t(index), address);
+  CCBaseType* type = DEEP ? subscripted<true>(ctx, op, ctx.m_Args[slot], index, address)
+                          : elementOf<true>(ctx.m_Args[slot], std::int32_t(index), address);
   if (!type || (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
     return false;
   std::int32_t element;
@@ -242,6 +282,7 @@ inline bool accumulateElement(SVMContext& ctx, const SThreadedOp& op, std::int32
 }
 
 // p[i] = v for an int local into an int element; an initialisation may write a const element.
+template <bool DEEP>
 inline bool storeElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n, bool initialises)
 {
   const I64 slot = I64(ctx.m_ArgTop) + op.b;
@@ -251,13 +292,35 @@ inline bool storeElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n,
   if (n >= SVMContext::OPERAND_CELLS - 2 || U64(slot) >= U64(SVMContext::ARG_CELLS) || !localValue(ctx, op.a, value) ||
       !localValue(ctx, std::int32_t(op.k), index))
     return false;
-  CCBaseType* type = elementOf<true>(ctx.m_Args[slot], std::int32_t(index), address);
+  CCBaseType* type = DEEP ? subscripted<true>(ctx, op, ctx.m_Args[slot], index, address)
+                          : elementOf<true>(ctx.m_Args[slot], std::int32_t(index), address);
   if (!type || (!initialises && type->isConst()) ||
       (ctx.m_Args[slot].kind | CK_BYREF) != INT_VARIABLE)
     return false;
   const auto v = std::int32_t(value);
   std::memcpy(reinterpret_cast<void*>(std::uintptr_t(address)), &v, sizeof(v));
   return true;
+}
+
+// The records of several subscripts, kept out of the run loop, which inlines those of one.
+[[gnu::noinline]] bool accumulateDeepElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
+{
+  return accumulateElement<true>(ctx, op, n);
+}
+
+[[gnu::noinline]] bool storeDeepElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n, bool initialises)
+{
+  return storeElement<true>(ctx, op, n, initialises);
+}
+
+inline bool accumulateAnyElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n)
+{
+  return op.subscripts == 1 ? accumulateElement<false>(ctx, op, n) : accumulateDeepElement(ctx, op, n);
+}
+
+inline bool storeAnyElement(SVMContext& ctx, const SThreadedOp& op, std::int32_t n, bool initialises)
+{
+  return op.subscripts == 1 ? storeElement<false>(ctx, op, n, initialises) : storeDeepElement(ctx, op, n, initialises);
 }
 
 // A number on the statement records' path: an int of the table's integer column (64 bits, as the
@@ -1161,7 +1224,7 @@ call_enter:
   {                                                                                               \
     constexpr bool loadsLocal = LOADS_LOCAL;                                                      \
     const SExpCell* local = loadsLocal ? localInt(ctx, ip->a) : nullptr;                          \
-    const std::int32_t records = ip->b > 1 ? ip->b : 1;                                           \
+    const std::int32_t records = ip->b; /* at least one */                                        \
     const bool returnsValue = loadsLocal || ip->k != 0;                                           \
     if ((loadsLocal && (!local || n >= SVMContext::OPERAND_CELLS)) || ctx.m_SaveDepth - records < 1) \
       goto* ip->plain;                                                                            \
@@ -1196,7 +1259,7 @@ call_enter:
 declare_local:
   if (n >= 1 && n < SVMContext::OPERAND_CELLS && operands[n - 1].kind == CK_INT)
   {
-    if (ip->type && declareInt(ctx, ip->type, ip->a, ip->b, operands[n - 1].value))
+    if (ip->type && declareInt(ctx, ip->type, operands[n - 1].value))
     {
       --n;
       KALVEX_NEXT(2);
@@ -1223,7 +1286,7 @@ declare_parameter:
 {
   const I64 slot = I64(ctx.m_ArgTop) + ip->a;
   if (n >= SVMContext::OPERAND_CELLS - 1 || U64(slot) >= U64(SVMContext::ARG_CELLS) || ctx.m_Args[slot].kind != CK_INT ||
-      !declareInt(ctx, ip->type, ip->b, std::int32_t(ip->k), ctx.m_Args[slot].value))
+      !declareInt(ctx, ip->type, ctx.m_Args[slot].value))
     goto* ip->plain;
   KALVEX_NEXT(3);
 }
@@ -1237,18 +1300,19 @@ element:
   if (n >= SVMContext::OPERAND_CELLS - 1 || U64(slot) >= U64(SVMContext::ARG_CELLS) || !localValue(ctx, ip->b, index))
     goto* ip->plain;
   const SExpCell& array = ctx.m_Args[slot];
-  CCBaseType* type = elementOf(array, std::int32_t(index), address);
+  CCBaseType* type = ip->subscripts == 1 ? elementOf(array, std::int32_t(index), address)
+                                          : deepElement(ctx, *ip, array, index, address);
   if (!type)
     goto* ip->plain;
   operands[n++] = SExpCell{address, std::uint8_t(array.kind | CK_BYREF), type};
-  KALVEX_NEXT(3);
+  KALVEX_JUMP_TO(base + ip->last + 1);
 }
 
   // LDS v; LDS p; LDS i; ARRAYRESOLVE; ASSIGN: an int local stored into an int element.
-  KALVEX_FUSED(store_element, storeElement(ctx, *ip, n, (code[ip->last].arg >> 9) & 1), 5)
+  KALVEX_FUSED(store_element, storeAnyElement(ctx, *ip, n, (code[ip->last].arg >> 9) & 1), ip->last + 1 - ip->index)
 
   // LDS x; LDS p; LDS i; ARRAYRESOLVE; ADD; LDS x; ASSIGN: an int element added into an int local.
-  KALVEX_FUSED(accumulate_element, accumulateElement(ctx, *ip, n), 7)
+  KALVEX_FUSED(accumulate_element, accumulateAnyElement(ctx, *ip, n), ip->last + 1 - ip->index)
 
   // The test the jump back goes to, run here when its bound is an int: on to the next turn, or
   // out of the loop with the test's branch as the last instruction carried out.
@@ -1284,8 +1348,8 @@ element:
     KALVEX_LOOP_TEST(I64(std::int32_t(v)));                                                       \
     KALVEX_JUMP_TO(ip->target);                                                                   \
   }
-  KALVEX_LOOP(loop_store_element, storeElement(ctx, *ip, n, false))
-  KALVEX_LOOP(loop_accumulate_element, accumulateElement(ctx, *ip, n))
+  KALVEX_LOOP(loop_store_element, storeAnyElement(ctx, *ip, n, false))
+  KALVEX_LOOP(loop_accumulate_element, accumulateAnyElement(ctx, *ip, n))
 #define KALVEX_LOOP_ACCUMULATE(OP) KALVEX_LOOP(loop_acc_##OP, accumulate<ExpOp::OP>(ctx, *ip, n))
   KALVEX_OPERATORS(KALVEX_LOOP_ACCUMULATE)
 #undef KALVEX_LOOP_ACCUMULATE

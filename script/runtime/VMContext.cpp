@@ -32,16 +32,31 @@ void SVMContext::pushObjectPointer(void* pointer)
 
 CCBaseType* SVMContext::getPointerType(CCBaseType* pointee)
 {
+  // Every array passed to a call asks again for the same pointer type.
+  if (pointee == m_LastPointee)
+    return m_LastPointer;
   const std::uint32_t key = pointee->getQualifiedTypeHash();
   auto found = m_PointerTypes.find(key);
+  CCBaseType* pointer = nullptr;
   if (found != m_PointerTypes.end())
-    return found->second.get();
-  PCBaseType owned = pointee->weak_from_this().lock();
-  if (!owned)
-    return nullptr;
-  auto type = std::make_shared<CCTypedef>(std::move(owned), -1, false);
-  m_PointerTypes.emplace(key, type);
-  return type.get();
+    pointer = found->second.get();
+  else
+  {
+    PCBaseType owned = pointee->weak_from_this().lock();
+    if (!owned)
+      return nullptr;
+    auto type = std::make_shared<CCTypedef>(std::move(owned), -1, false);
+    m_PointerTypes.emplace(key, type);
+    pointer = type.get();
+  }
+  // Only a type made over this very pointee is remembered by its address: the map keeps that
+  // pointee alive, so no other type can take the address while the entry stands.
+  if (pointer->base().get() == pointee)
+  {
+    m_LastPointee = pointee;
+    m_LastPointer = pointer;
+  }
+  return pointer;
 }
 
 CCBaseType* SVMContext::getConstVariant(CCBaseType* type, bool isConst)

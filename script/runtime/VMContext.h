@@ -123,6 +123,8 @@ struct SVMContext
   alignas(16) std::uint8_t m_Local[LOCAL_BYTES] = {};
   std::int32_t m_LocalTop = 0;
   std::unordered_map<std::uint32_t, std::shared_ptr<CCBaseType>> m_PointerTypes;
+  CCBaseType* m_LastPointee = nullptr;
+  CCBaseType* m_LastPointer = nullptr;
   std::unordered_map<std::uint32_t, std::shared_ptr<CCBaseType>> m_ConstVariants;
   std::vector<SVMArrayType> m_ArrayTypes;
   CExeInst* m_Instance = nullptr;

@@ -293,6 +293,8 @@ TEST_F(BuiltinFunctions, SprintfFormatsEachCellByItsKind)
      "42   |003.1|ffffffff|FF|Q|%|+3"},
     {"%e %g %u", {floatCell(1.5f), doubleCell(0.0001), intCell(7, CK_INT | CK_UNSIGNED)}, "1.500000e+00 0.0001 7"},
     {"%ld %lld %hd", {intCell(1), intCell(2), intCell(3)}, "1 2 3"},
+    {"%d|%i|%d|%d|%d", {intCell(-42), intCell(0), intCell(INT_MIN), intCell(INT_MAX), intCell(7, CK_CHAR)},
+     "-42|0|-2147483648|2147483647|7"},
     {"%.3s|%5s", {constText("abcdef"), constText("ab")}, "abc|   ab"},
     {"%*d", {intCell(5), intCell(1)}, nullptr},
     {"%q", {intCell(1)}, nullptr},
@@ -309,6 +311,25 @@ TEST_F(BuiltinFunctions, SprintfFormatsEachCellByItsKind)
       [](const SExpCell& cell, void*) -> const char* { return ExpBuiltins::readableText(nullptr, cell); }, nullptr);
     EXPECT_EQ(ok, c.expected != nullptr);
     EXPECT_EQ(text, c.expected ? c.expected : "unset");
+  }
+  // Conversions longer than a short field, up to the widest width the formatter takes.
+  const struct
+  {
+    const char* format;
+    SExpCell arg;
+    std::string expected;
+  } wide[] = {
+    {"<%300d>", intCell(5), "<" + std::string(299, ' ') + "5>"},
+    {"%-4096i|", intCell(-5), "-5" + std::string(4094, ' ') + "|"},
+    {"%.150f", doubleCell(0.0), "0." + std::string(150, '0')},
+  };
+  for (const auto& c : wide)
+  {
+    SCOPED_TRACE(c.format);
+    std::string text;
+    ASSERT_TRUE(formatScriptText(c.format, &c.arg, 1, text, [](const SExpCell&, void*) -> const char* { return nullptr; },
+                                 nullptr));
+    EXPECT_EQ(text, c.expected);
   }
 }
 

@@ -241,6 +241,50 @@ TEST(PathDifferential, ElementsAndStoredResults)
     expectAlike(test);
 }
 
+// Accesses with several subscripts from int locals, up to and beyond the most one record takes:
+// stored, added up, used alone, through a pointer, and outside an extent at each level.
+TEST(PathDifferential, ElementsOfSeveralSubscripts)
+{
+  const char* const loops3 = "for (i = 0; i < 2; i++) for (j = 0; j < 3; j++) for (k = 0; k < 4; k++) ";
+  const std::string sum3 = std::string("auto f() { a = array<TINT>[2][3][4]; i = 0; j = 0; k = 0; s = 0; ") + loops3 +
+                           "a[i][j][k] = i * 100 + j * 10 + k; " + loops3 + "s = s + a[i][j][k]; return s; }\nr = f();";
+  const SGlobalCase cases[] = {
+    {sum3.c_str(), 0, {{"r", intLine(1476)}}},
+    {"auto f() { a = array<TINT>[3][3]; i = 0; j = 0; x = 0; for (i = 0; i < 3; i++) for (j = 0; j < 3; j++) "
+     "a[i][j] = i - j; i = 1; j = 2; x = a[i][j] * 3; return x; }\nr = f();",
+     0,
+     {{"r", intLine(-3)}}},
+    {"auto f() { a = array<TINT>[2][2][2][2][2]; i = 1; j = 0; k = 1; l = 0; m = 1; s = 0; a[i][j][k][l][m] = 7; "
+     "s = s + a[i][j][k][l][m]; s = s + a[i][j][k][l][m]; return s; }\nr = f();",
+     0,
+     {{"r", intLine(14)}}},
+    {"auto g(p) { i = 1; j = 2; s = 0; s = s + p[i][j]; return s; }\n"
+     "auto f() { a = array<TINT>[2][3]; i = 1; j = 2; a[i][j] = 9; return g(a); }\nr = f();",
+     0,
+     {{"r", intLine(9)}}},
+    // Outside an extent: at the second level stored and added, at the first used alone.
+    {"auto f() { a = array<TINT>[2][3]; i = 1; j = 3; v = 4; a[i][j] = v; return 0; }\nr = 5; r = f();",
+     0,
+     {{"r", intLine(5)}}},
+    {"auto f() { a = array<TINT>[2][3]; i = 0; j = -1; s = 0; s = s + a[i][j]; return s; }\nr = 5; r = f();",
+     0,
+     {{"r", intLine(5)}}},
+    {"auto f() { a = array<TINT>[2][3]; i = 2; j = 0; x = 0; x = a[i][j] * 2; return x; }\nr = 5; r = f();",
+     0,
+     {{"r", intLine(5)}}},
+    // Elements that are not ints, and a second subscript that is no int local.
+    {"auto f() { a = array<TDOUBLE>[2][2]; i = 1; j = 1; d = 2.5; a[i][j] = d; s = 0.0; s = s + a[i][j]; n = 0; "
+     "n = s * 2; return n; }\nr = f();",
+     0,
+     {{"r", intLine(5)}}},
+    {"auto f() { a = array<TINT>[2][2]; i = 1; j = 1.0; a[i][j] = i; s = 0; s = s + a[i][j]; return s; }\nr = f();",
+     0,
+     {}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
 // Replays the differential fuzzer's corpus: every source that compiles runs alike both ways.
 TEST(PathDifferential, CorpusRunsAlikeBothWays)
 {
