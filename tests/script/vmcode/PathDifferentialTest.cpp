@@ -258,10 +258,12 @@ TEST(PathDifferential, ElementsOfSeveralSubscripts)
      "s = s + a[i][j][k][l][m]; s = s + a[i][j][k][l][m]; return s; }\nr = f();",
      0,
      {{"r", intLine(14)}}},
+    // A passed array arrives as a pointer to its elements' first level: the second subscript fails
+    // both ways, before r is made.
     {"auto g(p) { i = 1; j = 2; s = 0; s = s + p[i][j]; return s; }\n"
      "auto f() { a = array<TINT>[2][3]; i = 1; j = 2; a[i][j] = 9; return g(a); }\nr = f();",
      0,
-     {{"r", intLine(9)}}},
+     {{"r", ""}}},
     // Outside an extent: at the second level stored and added, at the first used alone.
     {"auto f() { a = array<TINT>[2][3]; i = 1; j = 3; v = 4; a[i][j] = v; return 0; }\nr = 5; r = f();",
      0,
