@@ -250,13 +250,13 @@ bool CPlane::createCockpitElement(const CFGVARIABLE& variable, int type)
   case TVK::COCKPIT_ELEMENT_TOGGLE:
   case TVK::COCKPIT_ELEMENT_LEVER:
   {
-    TVK::SCockpitElementSpecification& specification =
+    TVK::SCockpitElementSpecification& description =
       type == TVK::COCKPIT_ELEMENT_TOGGLE ? static_cast<TVK::SCockpitElementSpecification&>(toggle) : lever;
-    specification.m_sName = variable.text(1);
-    specification.m_iArgument = variable.getInt(2);
+    description.m_sName = variable.text(1);
+    description.m_iArgument = variable.getInt(2);
     (type == TVK::COCKPIT_ELEMENT_TOGGLE ? toggle.m_sCommand : lever.m_sCommand) = variable.text(3);
-    specification.m_bOn = variable.getBool(4);
-    element.m_pSpecification = &specification;
+    description.m_bOn = variable.getBool(4);
+    element.m_pSpecification = &description;
     break;
   }
   case TVK::COCKPIT_ELEMENT_RETURN_LEVER:
