@@ -3,6 +3,7 @@
 #include "interfaces/common/CfgReader.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace TVK
 {
@@ -21,18 +22,25 @@ float throughArmor(float damage, float penetration, float armor)
 }
 } // namespace
 
-bool CBullet::readArmorParameters(const CFGREADER* config, bool, int, ArmorParameters* out, bool reset)
+const char* CBullet::armorKey(int specType)
+{
+  static const char* const keys[] = {"ArmorParameters", "BlastArmorParameters", "FragmentArmorParameters"};
+  return specType >= 0 && specType < int(std::size(keys)) ? keys[specType] : nullptr;
+}
+
+bool CBullet::readArmorParameters(const CFGREADER* config, bool, int specType, ArmorParameters* out, bool reset)
 {
   if (!out)
     return false;
   if (reset)
     std::fill(out, out + ARMOR_PARAMETERS, ArmorParameters{});
-  if (!config)
+  const char* key = armorKey(specType);
+  if (!config || !key)
     return false;
   bool any = false;
   for (int i = 0; i < ARMOR_PARAMETERS; ++i)
   {
-    const CFGVARIABLE* line = config->GetVarN("ArmorParameters", i + 1);
+    const CFGVARIABLE* line = config->GetVarN(key, i + 1);
     if (!line)
       break;
     ArmorParameters& record = out[i];
@@ -42,6 +50,17 @@ bool CBullet::readArmorParameters(const CFGREADER* config, bool, int, ArmorParam
     any = true;
   }
   return any;
+}
+
+int CBullet::readArmorParameters(const CFGREADER* config, bool flag, int specType, ArmorSpecification& block,
+                                 bool reset)
+{
+  // Read aside, so a block without lines keeps what it held.
+  ArmorSpecification read = block;
+  if (!readArmorParameters(config, flag, specType, read.m_Records, reset))
+    return 1;
+  block = read;
+  return 0;
 }
 
 float CBullet::getDamageBySpeed(const ArmorParameters* parameters, float speed, float armor)

@@ -23,6 +23,20 @@ struct ArmorParameters
 struct BulletParameters;
 class CEarth_Terrain;
 
+// Which damage kind a reader call takes: a projectile's hit, an explosion's blast or its fragments.
+enum EArmorSpecification : int
+{
+  ARMOR_SPECIFICATION_PROJECTILE = 0,
+  ARMOR_SPECIFICATION_BLAST = 1,
+  ARMOR_SPECIFICATION_FRAGMENTS = 2,
+};
+
+// The five records of one damage kind, as one block.
+struct ArmorSpecification
+{
+  ArmorParameters m_Records[5];
+};
+
 class CBullet
 {
 public:
@@ -93,10 +107,16 @@ public:
   // it when the thickness reaches the record's penetration at that speed, else in proportion.
   static float getEnergyLoss(float mass, float speed, const ArmorParameters* armor, float thickness);
 
-  // Fills the five records from the "ArmorParameters = damage, penetration, speed, radius" lines
-  // of config in order (records without a line are zero). False without config or any line.
+  // Fills the five records from the "damage, penetration, speed, radius" lines of the kind's key
+  // (specType 0 "ArmorParameters", 1 "BlastArmorParameters", 2 "FragmentArmorParameters") in
+  // order; records without a line are zero. False without config, any line or a known kind.
   static bool readArmorParameters(const CFGREADER* config, bool projectile, int specType, ArmorParameters* out,
                                   bool reset);
+  // The same into a block: 0 when read; otherwise 1 and the block untouched. The flag is the
+  // callers' and changes nothing.
+  static int readArmorParameters(const CFGREADER* config, bool flag, int specType, ArmorSpecification& block,
+                                 bool reset);
+  static const char* armorKey(int specType);
   // Sum over the records of damage × max(0, 1 − armor / penetration at speed), the penetration
   // growing in proportion to the speed. Non-negative, never more for thicker armour, never less
   // for a faster projectile; bare material (armor ≤ 0) takes the full damage.

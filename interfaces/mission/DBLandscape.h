@@ -20,6 +20,23 @@ enum ELandscapeQuery : unsigned
   LQ_WATER = 4u | 8u,
 };
 
+// The modes the ordnance, scenery and crew code passes, by those bits:
+enum ELandscapeMode : unsigned
+{
+  // Terrain and decks: the ground, the bottom under water (a torpedo's floor, a float's bed).
+  LQ_MODE_GROUND = 1u,
+  // Decks and the water surface: what a figure walks on.
+  LQ_MODE_WALK = 5u,
+  // Terrain and the water surface: what a dropped store comes to rest on.
+  LQ_MODE_REST = 6u,
+  // Decks and the water surface: the ground under a body or an ejection seat.
+  LQ_MODE_SURFACE_OR_DECK = 7u,
+  // The water surface for a float hook that asks for it.
+  LQ_MODE_FLOAT = 14u,
+  // The water surface, the ground where dry (a torpedo's depth, a store in water).
+  LQ_MODE_SURFACE = 70u,
+};
+
 class CDBStatics;
 
 // One kind of ground mesh: a model placed in square blocks over the map where its areas lie.
@@ -150,7 +167,8 @@ public:
 
   const SLandscapeDesc& getDesc() const { return m_Desc; }
 
-  // 1 in water, 0 on land, a ramp over the last metre of depth; above 0.2 counts as water.
+  // 1 in water, 0 on land, a ramp over the last metre of depth; above 0.2 counts as water. The
+  // drop tank's second query: the depth under the surface modes, in metres up to 1.
   float getWaterValue(const double& x, const double& z) const;
   // Water depth / 5 m, capped at 1; 1 is open water.
   float getOpenWaterValue(const double& x, const double& z) const;

@@ -1,0 +1,66 @@
+#pragma once
+// An explosion as the flight model keeps it: a record of where it went off, how strong it was and
+// how long it lives. It does nothing by itself; its step only ages it, and callers read the record
+// back to place the blast and its effects.
+#include "interfaces/flightmodel/Bullet.h"
+#include "interfaces/flightmodel/Vector3D.h"
+
+#include <cstdint>
+
+namespace TVK
+{
+struct SRSEExplosionParameters
+{
+  CVector3D m_Position;
+  // Unit direction the explosion faces (a shell's flight path; up for a bomb on the ground).
+  CVector3D m_Direction{0.0, 1.0, 0.0};
+  double m_dRadius = 0.0;
+  double m_dTNTMass = 0.0;
+  double m_dFragments = 0.0;
+  ArmorSpecification m_Armor;
+  // Seconds it lasts after its delay, and over which its animation runs.
+  double m_dLiveTime = 0.0;
+  double m_dAnimationTime = 1.0;
+  // Seconds since it was made; it goes off once the age passes the delay.
+  double m_dAge = 0.0;
+  double m_dDelay = 0.0;
+};
+
+class CRSEExplosion
+{
+public:
+  explicit CRSEExplosion(const SRSEExplosionParameters& parameters) : m_Parameters(parameters) {}
+
+  const SRSEExplosionParameters& getParameters() const { return m_Parameters; }
+  // Ages it by dt (a negative or non-finite step is refused with a report); false once its
+  // delay and live time are over.
+  bool simulation(double dt);
+  bool isDetonated() const { return m_Parameters.m_dAge >= m_Parameters.m_dDelay; }
+  bool isOver() const { return m_Parameters.m_dAge > m_Parameters.m_dDelay + m_Parameters.m_dLiveTime; }
+
+private:
+  SRSEExplosionParameters m_Parameters;
+};
+
+// Bursts of a distant barrage: each position is uniformly scattered over the disc of the radius
+// around the centre (at the centre's height). The generator is the mission's physics one, seeded
+// from the mission, so every peer places the same bursts.
+class CRSEArtilleryExplosionManager
+{
+public:
+  // A negative or non-finite radius counts as 0.
+  CRSEArtilleryExplosionManager(const CVector3D& centre, double radius, std::uint32_t seed);
+
+  CVector3D getNextPosition();
+  const CVector3D& getCentre() const { return m_Centre; }
+  double getRadius() const { return m_dRadius; }
+
+private:
+  // 0 ≤ u < 1 from the next state.
+  double uniform();
+
+  CVector3D m_Centre;
+  double m_dRadius;
+  std::uint32_t m_uState;
+};
+} // namespace TVK
