@@ -10,6 +10,12 @@
 
 namespace SimulationSystem
 {
+namespace
+{
+// (0.1 m/s)²: slower gives no direction.
+constexpr float MOVING_SQUARED = 0.01f;
+} // namespace
+
 SBatchObject* spawnAnyBatchObject(IObjectWorld* world, const char* path, std::int32_t* recordSize)
 {
   // The world answers none for a size that is not the handler's class, so the classes are asked
@@ -60,7 +66,8 @@ void setBatchVelocity(SBatchObject* object, std::int32_t recordSize, const float
   std::memcpy(reinterpret_cast<std::uint8_t*>(object) + offset, velocity, 3 * sizeof(float));
 }
 
-void setProjectileMotion(SBatchProjectileRecord* record, const double position[3], const float velocity[3])
+void setProjectileMotion(SBatchProjectileRecord* record, const double position[3], const float velocity[3],
+                         const float direction[3], bool followVelocity)
 {
   if (!record)
     return;
@@ -71,6 +78,17 @@ void setProjectileMotion(SBatchProjectileRecord* record, const double position[3
     if (velocity)
       record->m_Velocity[i] = record->m_DragFreeVelocity[i] = velocity[i];
   }
+  const float squared = velocity ? velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2] : 0.0f;
+  const float* along = direction ? direction : followVelocity && squared > MOVING_SQUARED ? velocity : nullptr;
+  if (along)
+  {
+    const float length =
+      std::sqrt(along[0] * along[0] + along[1] * along[1] + along[2] * along[2]);
+    for (int i = 0; length > 0.0f && i < 3; ++i)
+      record->m_Direction[i] = along[i] / length;
+  }
+  for (float& rate : record->m_AttitudeRate)
+    rate = 0.0f;
 }
 
 void setupExplosionObject(SBatchExplosionRecord* record, const float direction[3], const double position[3])

@@ -51,26 +51,112 @@ static_assert(offsetof(SBatchObject, m_Orientation) == 24 && offsetof(SBatchObje
               offsetof(SBatchObject, m_iSoundStarts) == 73 && offsetof(SBatchObject, m_Flags) == 74 &&
               sizeof(SBatchObject) == 80);
 
-// PLACEHOLDER: the class fields below are those that spawners fill; the handler classes of the
-// projectiles, explosions and debris read and step the rest of their records when they come.
+// A gun projectile (kind 20). The handler steps the flight; the world's projectile pass keeps the
+// hit fields (ring, crossings, burst path, speed to restore) up to date.
 struct SBatchProjectileRecord : SBatchObject
 {
   static constexpr std::int32_t SIZE = 288;
+  // Projectile flags.
+  enum : std::uint8_t
+  {
+    PF_REPLICA_SHOT = 0x01, // the shooter is a peer's: hits are neither reported nor applied
+    PF_NO_DRAG = 0x02,
+    PF_STOPPED = 0x04,
+    PF_DEFLECTED = 0x08,     // in this step
+    PF_PATH_SHORTENED = 0x10, // the pass already shortened the burst path in this step
+    PF_RESTORE_SPEED = 0x20, // at the next step
+    PF_NO_WIND = 0x40,
+  };
+  // Object flag bit 0: a projectile whose flight ends vanishes at once instead of lingering.
+  static constexpr std::uint8_t BOF_TRACER = BOF_CLASS;
+  // Burst path of a projectile that bursts nowhere inside.
+  static constexpr float NO_BURST = 1e10f;
+  // Ring part index bit: the projectile left that part on its far side.
+  static constexpr std::uint16_t RING_LEFT = 0x8000;
 
   float m_Direction[3];
+  // Own-direction projectiles: the direction's rate, per second.
   float m_AttitudeRate[3];
+  // In the frame of the body part the projectile is inside.
   float m_LocalPosition[3];
   float m_DragFreeVelocity[3];
   float m_Velocity[3];
-  std::uint8_t m_Fields140[32];
+  float m_fAirPath;
+  float m_fFlightTime;
+  float m_fWobbleTimer;
+  float m_fBurstTime;
+  // Energy lost per metre of the material the projectile is inside.
+  float m_fResistance;
+  float m_fBurstPath;
+  // How far the last collision test ran past the burst path.
+  float m_fOvershoot;
+  float m_fRestoreSpeed;
   std::int32_t m_iOwner;
   std::int32_t m_iShooterRoot;
-  std::uint8_t m_Fields180[38];
+  // The bodies hit last (ring, -1 empty) and their part indices.
+  std::int32_t m_RingIds[4];
+  std::int32_t m_iInsideBody;
+  std::uint16_t m_RingParts[4];
+  std::int16_t m_iInsidePart;
+  std::uint16_t m_uSerial;
+  // Half metres.
+  std::int16_t m_iLaunchGround;
+  std::int8_t m_iHitsReported;
+  std::int8_t m_iDeflections;
+  // Surfaces crossed inwards minus outwards.
+  std::int8_t m_iCrossings;
+  std::uint8_t m_uRingPos;
   std::uint8_t m_ProjectileFlags;
-  std::uint8_t m_Fields219[69];
+  std::uint8_t m_uExplosionSpawned;
+  float m_fLife;
+  float m_fMass;
+  float m_fNextStep;
+  // Rows of three; row 0 is the forward axis.
+  float m_Attitude[9];
+  float m_Forward[3];
+  float m_fWobblePhase;
+  float m_fWobbleRadius;
+
+  bool hasFlag(std::uint8_t flag) const { return (m_ProjectileFlags & flag) != 0; }
+  void setFlag(std::uint8_t flag) { m_ProjectileFlags |= flag; }
+  void clearFlag(std::uint8_t flag) { m_ProjectileFlags &= std::uint8_t(~flag); }
+  void setTracer(bool on) { m_Flags = on ? std::uint8_t(m_Flags | BOF_TRACER) : std::uint8_t(m_Flags & ~BOF_TRACER); }
+  bool isTracer() const { return (m_Flags & BOF_TRACER) != 0; }
 };
+// The record derives from the header, so it is not standard-layout; gcc places it as written.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(SBatchProjectileRecord, m_Direction) == 80 && offsetof(SBatchProjectileRecord, m_AttitudeRate) == 92 &&
+              offsetof(SBatchProjectileRecord, m_LocalPosition) == 104 &&
+              offsetof(SBatchProjectileRecord, m_DragFreeVelocity) == 116 &&
+              offsetof(SBatchProjectileRecord, m_Velocity) == 128 && offsetof(SBatchProjectileRecord, m_fAirPath) == 140 &&
+              offsetof(SBatchProjectileRecord, m_fFlightTime) == 144 &&
+              offsetof(SBatchProjectileRecord, m_fWobbleTimer) == 148 &&
+              offsetof(SBatchProjectileRecord, m_fBurstTime) == 152 &&
+              offsetof(SBatchProjectileRecord, m_fResistance) == 156 &&
+              offsetof(SBatchProjectileRecord, m_fBurstPath) == 160 &&
+              offsetof(SBatchProjectileRecord, m_fOvershoot) == 164 &&
+              offsetof(SBatchProjectileRecord, m_fRestoreSpeed) == 168 && offsetof(SBatchProjectileRecord, m_iOwner) == 172 &&
+              offsetof(SBatchProjectileRecord, m_iShooterRoot) == 176 && offsetof(SBatchProjectileRecord, m_RingIds) == 180 &&
+              offsetof(SBatchProjectileRecord, m_iInsideBody) == 196 &&
+              offsetof(SBatchProjectileRecord, m_RingParts) == 200 &&
+              offsetof(SBatchProjectileRecord, m_iInsidePart) == 208 && offsetof(SBatchProjectileRecord, m_uSerial) == 210 &&
+              offsetof(SBatchProjectileRecord, m_iLaunchGround) == 212 &&
+              offsetof(SBatchProjectileRecord, m_iHitsReported) == 214 &&
+              offsetof(SBatchProjectileRecord, m_iDeflections) == 215 &&
+              offsetof(SBatchProjectileRecord, m_iCrossings) == 216 && offsetof(SBatchProjectileRecord, m_uRingPos) == 217 &&
+              offsetof(SBatchProjectileRecord, m_ProjectileFlags) == 218 &&
+              offsetof(SBatchProjectileRecord, m_uExplosionSpawned) == 219 &&
+              offsetof(SBatchProjectileRecord, m_fLife) == 220 && offsetof(SBatchProjectileRecord, m_fMass) == 224 &&
+              offsetof(SBatchProjectileRecord, m_fNextStep) == 228 && offsetof(SBatchProjectileRecord, m_Attitude) == 232 &&
+              offsetof(SBatchProjectileRecord, m_Forward) == 268 &&
+              offsetof(SBatchProjectileRecord, m_fWobblePhase) == 280 &&
+              offsetof(SBatchProjectileRecord, m_fWobbleRadius) == 284);
+#pragma GCC diagnostic pop
 static_assert(sizeof(SBatchProjectileRecord) == SBatchProjectileRecord::SIZE);
 
+// PLACEHOLDER: the explosion and debris fields below are those that spawners fill; their handler
+// classes read and step the rest of their records when they come.
 struct SBatchExplosionRecord : SBatchObject
 {
   static constexpr std::int32_t SIZE = 208;
@@ -126,8 +212,11 @@ std::int32_t batchVelocityOffset(std::int32_t recordSize);
 // The record's velocity of its class set; nothing for a class without one.
 void setBatchVelocity(SBatchObject* object, std::int32_t recordSize, const float velocity[3]);
 
-// A projectile set in motion: the velocity is also the drag-free velocity.
-void setProjectileMotion(SBatchProjectileRecord* record, const double position[3], const float velocity[3]);
+// A projectile set in motion: a given position is stored; a given velocity is also the drag-free
+// velocity; a given direction is stored, else it follows a velocity above 0.1 m/s when the class
+// says so. The direction is kept unit and its rate is reset.
+void setProjectileMotion(SBatchProjectileRecord* record, const double position[3], const float velocity[3],
+                         const float direction[3] = nullptr, bool followVelocity = true);
 // Places an explosion at the position, facing the direction.
 void setupExplosionObject(SBatchExplosionRecord* record, const float direction[3], const double position[3]);
 // The explosion moves with the body (its world velocity) and follows it.

@@ -100,7 +100,7 @@ class CBatchHandler;
 class CBatchBallistics;
 class CBatchExplosion;
 struct SBatchExplosion;
-struct SBatchProjectile;
+struct SBatchProjectileRecord;
 struct SPackedHit;
 struct SExplosionHits;
 struct SObjectAttr;
@@ -609,10 +609,10 @@ public:
   };
   using CBatchHits = std::vector<SBatchHit>;
   // Appends the hits of one projectile's sweep through the body this frame.
-  void testBatchHit(const SBatchProjectile& record, CPhysicsBody* body, CBatchHits& out);
+  void testBatchHit(const SBatchProjectileRecord& record, CPhysicsBody* body, CBatchHits& out);
   // Energy walk through the hits of this frame; state, ricochet and hits of the projectile.
-  void penetrateProjectile(CBatchBallistics& handler, SBatchProjectile& record, CBatchHits& hits);
-  void applyBatchHits(CBatchBallistics& handler, SBatchProjectile& record, CBatchHits& hits, int count, bool replay,
+  void penetrateProjectile(CBatchBallistics& handler, SBatchProjectileRecord& record, CBatchHits& hits);
+  void applyBatchHits(CBatchBallistics& handler, SBatchProjectileRecord& record, CBatchHits& hits, int count, bool replay,
                       bool final);
   std::int32_t getLastFriendlyFireFrame() const { return m_LastFriendlyFireFrame; }
   float getSightDivisor() const { return 0.001f - (m_fVisibilityFactor - 0.5f) * 0.001f; }

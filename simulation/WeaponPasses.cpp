@@ -35,9 +35,28 @@ constexpr float EXPLOSION_MIN_RADIUS = 0.001f;
 CQuickVector<SBodyContact> g_ReportedHits;
 CSimulationThread::CBodyList g_Gathered;
 
+using Record = SBatchProjectileRecord;
+
 bool isFinite(float depth)
 {
-  return depth != SBatchProjectile::NOT_INSIDE;
+  return depth != Record::NO_BURST;
+}
+
+Vec3d positionOf(const Record& record)
+{
+  return {record.m_Position[0], record.m_Position[1], record.m_Position[2]};
+}
+
+Vec3f velocityOf(const Record& record)
+{
+  return {record.m_Velocity[0], record.m_Velocity[1], record.m_Velocity[2]};
+}
+
+// Counts stop at the field's largest value.
+void countHit(Record& record)
+{
+  if (record.m_iHitsReported < INT8_MAX)
+    ++record.m_iHitsReported;
 }
 
 // The part index of a hit, bit 15 set when the direction points into the surface.
@@ -48,7 +67,7 @@ std::uint16_t surfaceId(const SBodyContact& hit, const Vec3f& direction)
   for (int i = 0; shape && i < shape->getInstanceCount(); ++i)
     if (shape->getInstance(i) == hit.m_pOtherPart)
       index = std::uint16_t(i);
-  return std::uint16_t(index | (Math::dot(direction, hit.m_Normal) < 0.0f ? SBatchProjectile::RING_LEFT : 0));
+  return std::uint16_t(index | (Math::dot(direction, hit.m_Normal) < 0.0f ? Record::RING_LEFT : 0));
 }
 
 // The hit part's index in its body's active shape, −1 when it is none of them.
@@ -69,14 +88,14 @@ bool penetrable(const CBatchBallistics& handler, std::int32_t material, const SB
   return node && !node->getName().empty() && node->getName()[0] == '#';
 }
 
-void dropReentries(SBatchProjectile& record, const Vec3f& direction, CSimulationThread::CBatchHits& hits)
+void dropReentries(Record& record, const Vec3f& direction, CSimulationThread::CBatchHits& hits)
 {
   for (int slot = 0; slot < 4; ++slot)
   {
-    if (record.m_RingGids[slot] == 0)
+    if (record.m_RingIds[slot] == -1)
       continue;
     auto again = std::find_if(hits.begin(), hits.end(), [&](const CSimulationThread::SBatchHit& hit) {
-      return hit.m_Contact.m_pOther && hit.m_Contact.m_pOther->getId() == record.m_RingGids[slot] &&
+      return hit.m_Contact.m_pOther && hit.m_Contact.m_pOther->getId() == record.m_RingIds[slot] &&
              surfaceId(hit.m_Contact, direction) == record.m_RingParts[slot];
     });
     if (again != hits.end())
@@ -90,20 +109,22 @@ float speedOf(float energy, float mass)
 }
 } // namespace
 
-void CSimulationThread::testBatchHit(const SBatchProjectile& record, CPhysicsBody* body, CBatchHits& out)
+void CSimulationThread::testBatchHit(const SBatchProjectileRecord& record, CPhysicsBody* body, CBatchHits& out)
 {
-  if (Math::lengthSquared(record.m_Velocity) == 0.0f)
+  const Vec3f velocity = velocityOf(record);
+  if (Math::lengthSquared(velocity) == 0.0f)
     return;
-  const Vec3f relative = record.m_Velocity - body->getVelocity();
+  const Vec3f relative = velocity - body->getVelocity();
   const float v = Math::length(relative);
   if (v == 0.0f)
     return;
-  const float sweep = std::min(v * record.m_fStepTime, record.m_fRange);
+  const float sweep = v * record.m_fNextStep;
   const Vec3f unit = relative * (1.0f / v);
-  const Vec3d end = record.m_Position + Vec3d{unit.x, unit.y, unit.z} * double(sweep);
-  const int count = body->intersectRay(record.m_Position, end, g_CollisionHits, COLLISION_HIT_CAPACITY, 0);
+  const Vec3d start = positionOf(record);
+  const Vec3d end = start + Vec3d{unit.x, unit.y, unit.z} * double(sweep);
+  const int count = body->intersectRay(start, end, g_CollisionHits, COLLISION_HIT_CAPACITY, 0);
   for (int i = 0; i < count && i < COLLISION_HIT_CAPACITY; ++i)
-    out.push_back({g_CollisionHits[i], float(Math::length(g_CollisionHits[i].m_Point - record.m_Position))});
+    out.push_back({g_CollisionHits[i], float(Math::length(g_CollisionHits[i].m_Point - start))});
 }
 
 void CSimulationThread::collideProjectiles()
@@ -123,7 +144,7 @@ void CSimulationThread::collideProjectiles()
     {
       if (!handler->isLive(i))
         continue;
-      SBatchProjectile& record = handler->getRecord(i);
+      SBatchProjectileRecord& record = *handler->getRecord(i);
       const int cell = m_GridDB->cellIndexAt(record.m_Position[0], record.m_Position[2]);
       if (cell != previousCell)
         collectBodiesNear(record.m_Position[0], record.m_Position[2], g_Gathered, mask);
@@ -140,29 +161,31 @@ void CSimulationThread::collideProjectiles()
   }
 }
 
-void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchProjectile& record, CBatchHits& hits)
+void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchProjectileRecord& record,
+                                            CBatchHits& hits)
 {
   const float mass = record.m_fMass;
-  const float speed = Math::length(record.m_Velocity);
+  const Vec3f velocity = velocityOf(record);
+  const float speed = Math::length(velocity);
   if (hits.empty() || speed == 0.0f || mass <= 0.0f)
     return;
   float energy = 0.5f * mass * speed * speed;
-  const Vec3f direction = record.m_Velocity * (1.0f / speed);
+  const Vec3f direction = velocity * (1.0f / speed);
   std::stable_sort(hits.begin(), hits.end(),
                    [](const SBatchHit& a, const SBatchHit& b) { return a.m_fDistance < b.m_fDistance; });
   dropReentries(record, direction, hits);
   if (hits.empty())
     return;
   const int count = int(hits.size());
-  const float normalEnergy = std::pow(Math::dot(hits[0].m_Contact.m_Normal, record.m_Velocity), 2.0f) * mass;
+  const float normalEnergy = std::pow(Math::dot(hits[0].m_Contact.m_Normal, velocity), 2.0f) * mass;
   bool firstRicochet = false;
-  if (record.m_iInside <= 0 && handler.allowsRicochet() &&
+  if (record.m_iCrossings <= 0 && handler.allowsRicochet() &&
       (count == 1 || hits[1].m_fDistance - hits[0].m_fDistance > NEAR_SURFACES))
     firstRicochet = handler.testRicochet(record, hits[0].m_Contact, FIRST_RICOCHET);
   const int limit = firstRicochet ? 1 : count;
   bool exitRicochet = false;
   int walked = 0;
-  for (; walked < limit && !exitRicochet && energy > ENERGY_FLOOR && record.m_fDepth > 0.0f; ++walked)
+  for (; walked < limit && !exitRicochet && energy > ENERGY_FLOOR && record.m_fBurstPath > 0.0f; ++walked)
   {
     SBatchHit& entry = hits[std::size_t(walked)];
     SBodyContact& hit = entry.m_Contact;
@@ -181,37 +204,37 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
       if (!firstRicochet)
       {
         const std::int32_t material = damage->getHitMaterial(probe.m_pPart, probe.m_Point);
-        if (leaving || penetrable(handler, material, hit) || isFinite(record.m_fDepth))
+        if (leaving || penetrable(handler, material, hit) || isFinite(record.m_fBurstPath))
         {
-          if (isFinite(record.m_fDepth))
+          if (isFinite(record.m_fBurstPath))
           {
-            record.m_fDepth -= step;
-            record.m_Flags |= SBatchProjectile::FLAG_DEPTH_CHANGED;
+            record.m_fBurstPath -= step;
+            record.setFlag(Record::PF_PATH_SHORTENED);
           }
         }
         else
-          record.m_fDepth = handler.getPenetrationDepth();
+          record.m_fBurstPath = handler.getPenetrationDepth();
       }
       if (leaving)
       {
-        const bool wasLast = record.m_iInside == 1;
-        --record.m_iInside;
+        const bool wasLast = record.m_iCrossings == 1;
+        --record.m_iCrossings;
         record.m_fResistance -= armor.m_fLoss;
         const bool nextFar = walked + 1 >= count || hits[std::size_t(walked + 1)].m_fDistance - entry.m_fDistance > NEAR_SURFACES;
-        if (wasLast && !isFinite(record.m_fDepth) && nextFar)
+        if (wasLast && !isFinite(record.m_fBurstPath) && nextFar)
           exitRicochet = handler.testRicochet(record, hit, EXIT_RICOCHET);
       }
       else
       {
-        ++record.m_iInside;
+        ++record.m_iCrossings;
         record.m_fResistance += armor.m_fLoss;
       }
-      if (record.m_iInside == 0 && isFinite(record.m_fDepth) &&
-          !(handler.getDepthThreshold() > handler.getPenetrationDepth() - record.m_fDepth))
-        record.m_fDepth = SBatchProjectile::NOT_INSIDE;
+      if (record.m_iCrossings == 0 && isFinite(record.m_fBurstPath) &&
+          !(handler.getDepthThreshold() > handler.getPenetrationDepth() - record.m_fBurstPath))
+        record.m_fBurstPath = Record::NO_BURST;
       energy = std::max(0.0f, energy - step * resistanceBefore);
       record.m_fResistance = std::max(0.0f, record.m_fResistance);
-      if (energy > ENERGY_FLOOR && record.m_fDepth > 0.0f)
+      if (energy > ENERGY_FLOOR && record.m_fBurstPath > 0.0f)
       {
         if (!leaving)
           hit.m_Velocity = direction * speedOf(energy, mass);
@@ -231,7 +254,7 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
         }
       }
     }
-    else if (record.m_fDepth > 0.0f && !leaving)
+    else if (record.m_fBurstPath > 0.0f && !leaving)
       hit.m_Velocity = direction * speedOf(energy, mass);
     if (speedOf(energy, mass) < SLOWEST)
       energy = 0.0f;
@@ -243,22 +266,22 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
   }
   const bool ricochet = firstRicochet || exitRicochet;
   const float lastDistance = hits[std::size_t(walked - 1)].m_fDistance;
-  const float travel = speed * record.m_fStepTime;
-  if (walked == count && !ricochet && record.m_fDepth > 0.0f && record.m_iInside > 0)
+  const float travel = speed * record.m_fNextStep;
+  if (walked == count && !ricochet && record.m_fBurstPath > 0.0f && record.m_iCrossings > 0)
     energy = std::max(0.0f, energy - (travel - lastDistance) * record.m_fResistance);
-  if (isFinite(record.m_fDepth))
+  if (isFinite(record.m_fBurstPath))
   {
-    record.m_fDepth -= travel - lastDistance;
-    record.m_Flags |= SBatchProjectile::FLAG_DEPTH_CHANGED;
-    if (record.m_fDepth <= 0.0f)
-      record.m_fTravelAtExhaustion = travel;
+    record.m_fBurstPath -= travel - lastDistance;
+    record.setFlag(Record::PF_PATH_SHORTENED);
+    if (record.m_fBurstPath <= 0.0f)
+      record.m_fOvershoot = travel;
   }
   int counted = walked;
   const bool stopped = energy <= ENERGY_FLOOR;
-  if (!stopped && record.m_fDepth <= 0.0f)
+  if (!stopped && record.m_fBurstPath <= 0.0f)
     --counted;
   if (stopped)
-    record.m_fDepth = SBatchProjectile::NOT_INSIDE;
+    record.m_fBurstPath = Record::NO_BURST;
   applyBatchHits(handler, record, hits, counted, ricochet, stopped);
   const SBodyContact& last = hits[std::size_t(walked - 1)].m_Contact;
   if (stopped)
@@ -269,35 +292,36 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
   const float newSpeed = speedOf(energy, mass);
   if (!ricochet)
   {
-    record.m_Flags |= SBatchProjectile::FLAG_SPEED_CHANGED;
-    record.m_fNewSpeed = newSpeed;
+    record.setFlag(Record::PF_RESTORE_SPEED);
+    record.m_fRestoreSpeed = newSpeed;
     return;
   }
   const Vec3f normal = last.m_Normal;
-  const Vec3f velocity = (direction - normal * (2.0f * Math::dot(direction, normal))) * newSpeed;
+  const Vec3f outgoing = (direction - normal * (2.0f * Math::dot(direction, normal))) * newSpeed;
   Vec3d position = last.m_Point;
   const bool replica = last.m_pOther && last.m_pOther->isNetworkReplica();
   if (replica)
   {
-    const double side = Math::dot(velocity, normal) >= 0.0f ? REPLICA_OFFSET : -REPLICA_OFFSET;
+    const double side = Math::dot(outgoing, normal) >= 0.0f ? REPLICA_OFFSET : -REPLICA_OFFSET;
     position = position + Vec3d{normal.x, normal.y, normal.z} * side;
   }
-  handler.setState(record, velocity, position, false);
+  handler.setState(record, outgoing, position, false);
   if (!replica && last.m_pOther && partIndex(last) >= 0)
   {
-    record.m_RingGids[record.m_iRingPos] = last.m_pOther->getId();
-    record.m_RingParts[record.m_iRingPos] = surfaceId(last, velocity);
-    record.m_iRingPos = std::uint8_t((record.m_iRingPos + 1) & 3);
+    record.m_RingIds[record.m_uRingPos] = last.m_pOther->getId();
+    record.m_RingParts[record.m_uRingPos] = surfaceId(last, outgoing);
+    record.m_uRingPos = std::uint8_t((record.m_uRingPos + 1) & 3);
     handler.recordHitMark(record, last);
   }
 }
 
-void CSimulationThread::applyBatchHits(CBatchBallistics& handler, SBatchProjectile& record, CBatchHits& hits,
+void CSimulationThread::applyBatchHits(CBatchBallistics& handler, SBatchProjectileRecord& record, CBatchHits& hits,
                                        int count, bool replay, bool final)
 {
   g_ReportedHits.clear();
-  const bool firstHit = record.m_iHits == 0;
-  const bool reported = (record.m_Flags & SBatchProjectile::FLAG_REPORTED) != 0;
+  const bool firstHit = record.m_iHitsReported == 0;
+  // A peer's shot: its own machine reports the hits.
+  const bool reported = record.hasFlag(Record::PF_REPLICA_SHOT);
   count = std::min({count, int(hits.size()), COLLISION_HIT_CAPACITY});
   for (int i = 0; i < count; ++i)
   {
@@ -308,22 +332,22 @@ void CSimulationThread::applyBatchHits(CBatchBallistics& handler, SBatchProjecti
       continue;
     if (!reported && (Math::lengthSquared(hit.m_Velocity) > NEGLIGIBLE_VELOCITY || (final && i == count - 1)))
       g_ReportedHits.push_back(hit);
-    const Vec3f relative = record.m_Velocity - body->getPointVelocity(&hit.m_Point);
+    const Vec3f relative = velocityOf(record) - body->getPointVelocity(&hit.m_Point);
     const SDamageHit probe = damageHit(hit, Math::normalized(relative));
     const std::int32_t material = damage->getHitMaterial(probe.m_pPart, probe.m_Point);
     bool done = false;
     if (!replay && (!handler.hasContinuation() || final))
       done = handler.decideHit(record, material, hit, body, 0) && !handler.hasContinuation();
     // A replayed hit's effect is an effect only; the first hit shows its effect and decal.
-    if (record.m_iHits == 0)
+    if (record.m_iHitsReported == 0)
       damage->spawnHitEffect(probe, material, handler.getConfigPath().c_str(), vector3(hit.m_Normal).m, replay,
                              true, false);
-    ++record.m_iHits;
+    countHit(record);
     if (done)
       break;
   }
   if (!reported && !replay && g_ReportedHits.size() > 0)
-    sendHitReports(std::uint32_t(handler.getHandlerId()), std::uint16_t(record.m_iNetId), g_ReportedHits.data(),
+    sendHitReports(std::uint32_t(handler.getHandlerId()), record.m_uSerial, g_ReportedHits.data(),
                    g_ReportedHits.size(), record.m_iOwner, firstHit);
 }
 

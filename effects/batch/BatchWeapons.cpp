@@ -60,56 +60,6 @@ std::int32_t addRecord(CBatchHandler& handler, std::vector<T>& records, T& loose
 }
 } // namespace
 
-CBatchBallistics::CBatchBallistics(CBatchFactory* factory, SBatchPool* pool)
-  : CBatchHandler(factory, pool, BATCH_PROJECTILES)
-{
-}
-
-bool CBatchBallistics::initObject(SBatchObject* record)
-{
-  CBatchHandler::initObject(record);
-  if (SBatchProjectile* side = sideRecordOf(*this, m_Records, record))
-    *side = SBatchProjectile();
-  return true;
-}
-
-bool CBatchBallistics::stepObject(float dt, SBatchObject* record)
-{
-  CBatchHandler::stepObject(dt, record);
-  const SBatchProjectile* side = sideRecordOf(*this, m_Records, record);
-  return !side || !(side->m_Flags & SBatchProjectile::FLAG_REMOVED);
-}
-
-std::int32_t CBatchBallistics::addProjectile(const SBatchProjectile& record)
-{
-  return addRecord(*this, m_Records, m_Loose, record);
-}
-
-SBatchProjectile& CBatchBallistics::getRecord(std::int32_t position)
-{
-  return placedRecord(*this, m_Records, m_Loose, position);
-}
-
-bool CBatchBallistics::isLive(std::int32_t index) const
-{
-  const std::int32_t slot = getPoolSlot(index);
-  if (slot < 0 || std::size_t(slot) >= m_Records.size())
-    return false;
-  const SBatchProjectile& record = m_Records[std::size_t(slot)];
-  return !(record.m_Flags & SBatchProjectile::FLAG_REMOVED) && record.m_fDepth > 0.0f && record.m_fMass > 0.0f;
-}
-
-void CBatchBallistics::setState(SBatchProjectile& record, const Vec3f& velocity, const Vec3d& position, bool)
-{
-  record.m_Velocity = velocity;
-  record.m_Position = position;
-  for (std::int32_t i = 0; i < getObjectCount(); ++i)
-    if (&sideRecord(*this, m_Records, m_Loose, i) == &record)
-      if (SBatchObject* pooled = getRecordAddress(i, AREA_LIVE))
-        for (int k = 0; k < 3; ++k)
-          pooled->m_Position[k] = position[k];
-}
-
 CBatchExplosion::CBatchExplosion(CBatchFactory* factory, SBatchPool* pool)
   : CBatchHandler(factory, pool, BATCH_EXPLOSIONS)
 {

@@ -3,6 +3,9 @@
 // configuration and read by the bullet's flight step and the aiming routines.
 #include "interfaces/flightmodel/Bullet.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace TVK
 {
 struct BulletParameters
@@ -21,7 +24,10 @@ struct BulletParameters
   unsigned char m_uRelease = 0;
   // The mission's wind carries the projectile.
   bool m_bWind = false;
+  std::uint8_t m_Reserved43[5] = {};
+  // The engine keeps 56 bytes per armour record; ours are smaller and the rest is its own.
   ArmorParameters m_Armor[CBullet::ARMOR_PARAMETERS];
+  std::uint8_t m_ArmorReserved[5 * 56 - sizeof(ArmorParameters[CBullet::ARMOR_PARAMETERS])] = {};
   float m_fDefaultStartSpeed = 745.0f;
   float m_fMaxDistance = 10000.0f;
   float m_fReleaseValue = 0.0f;
@@ -45,6 +51,7 @@ struct BulletParameters
   float m_fCx1 = 0.313f;
   // Cross-section, m² (π R², R = 0.00395 m by default).
   float m_fArea = 4.9016699e-05f;
+  std::uint8_t m_Reserved404[4] = {};
   float m_fTracerTime = 0.0f;
   float m_fTimeToDestroy = 1.0f;
   bool m_bFuseEnabled = true;
@@ -72,9 +79,12 @@ struct BulletParameters
   float m_fOrientDev = 0.52359878f;
   int m_iHitCount = 0;
   float m_fDelayedActionTimer = 0.0f;
+  std::uint8_t m_Reserved1660[12] = {};
   float m_fEngineOn = 0.0f;
+  std::uint8_t m_Reserved1676[124] = {};
   float m_fRandomWindFactor = 0.0f;
   float m_fRandomWindChangeTime = 0.0f;
+  std::uint8_t m_Reserved1808[20] = {};
   float m_fVaneAngle = 0.0f;
   float m_fVaneAngleToArm = 0.0f;
   bool m_bVaneArmed = false;
@@ -82,4 +92,27 @@ struct BulletParameters
   // The drag coefficient at a Mach number.
   double calcCx(double mach) const;
 };
+
+// The engine reads the record by these offsets.
+static_assert(offsetof(BulletParameters, m_fReferenceDistance) == 36 && offsetof(BulletParameters, m_bNoDirection) == 40 &&
+              offsetof(BulletParameters, m_uRelease) == 41 && offsetof(BulletParameters, m_bWind) == 42 &&
+              offsetof(BulletParameters, m_Armor) == 48 && offsetof(BulletParameters, m_fDefaultStartSpeed) == 328 &&
+              offsetof(BulletParameters, m_fReleaseValue) == 336 && offsetof(BulletParameters, m_fMass) == 340 &&
+              offsetof(BulletParameters, m_fInitialMass) == 344 && offsetof(BulletParameters, m_iMassAnimation) == 352 &&
+              offsetof(BulletParameters, m_iVisibilityArg) == 356 && offsetof(BulletParameters, m_fSizeArgValue) == 364 &&
+              offsetof(BulletParameters, m_iTracerLengthArg) == 368 &&
+              offsetof(BulletParameters, m_fTracerLengthMaxSpeed) == 376 && offsetof(BulletParameters, m_fMkr) == 380 &&
+              offsetof(BulletParameters, m_fCx1) == 396 && offsetof(BulletParameters, m_fArea) == 400 &&
+              offsetof(BulletParameters, m_fTracerTime) == 408 && offsetof(BulletParameters, m_fTimeToDestroy) == 412 &&
+              offsetof(BulletParameters, m_bFuseEnabled) == 416 && offsetof(BulletParameters, m_fFiring0) == 420 &&
+              offsetof(BulletParameters, m_bArmByDelay) == 428 && offsetof(BulletParameters, m_fArmDelayLeft) == 432 &&
+              offsetof(BulletParameters, m_fHitDelay) == 436 && offsetof(BulletParameters, m_sEffects) == 440 &&
+              offsetof(BulletParameters, m_fKPhi) == 1592 && offsetof(BulletParameters, m_fInverseKJ) == 1600 &&
+              offsetof(BulletParameters, m_fChangeDirectionMinPeriod) == 1604 &&
+              offsetof(BulletParameters, m_fChangeAmplitude) == 1612 && offsetof(BulletParameters, m_fVelDecK) == 1616 &&
+              offsetof(BulletParameters, m_fVelAngMax) == 1632 && offsetof(BulletParameters, m_fOrientDev) == 1648 &&
+              offsetof(BulletParameters, m_iHitCount) == 1652 && offsetof(BulletParameters, m_fDelayedActionTimer) == 1656 &&
+              offsetof(BulletParameters, m_fEngineOn) == 1672 && offsetof(BulletParameters, m_fRandomWindFactor) == 1800 &&
+              offsetof(BulletParameters, m_fRandomWindChangeTime) == 1804 && offsetof(BulletParameters, m_fVaneAngle) == 1828 &&
+              offsetof(BulletParameters, m_fVaneAngleToArm) == 1832 && offsetof(BulletParameters, m_bVaneArmed) == 1836);
 } // namespace TVK

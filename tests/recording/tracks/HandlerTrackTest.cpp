@@ -67,6 +67,8 @@ protected:
       object->m_Position[1] = y;
       object->m_Position[2] = z;
       object->m_Orientation[3] = 1.0f;
+      // A stopped projectile stays where it is.
+      static_cast<SBatchProjectileRecord*>(object)->setFlag(SBatchProjectileRecord::PF_STOPPED);
     }
     return object;
   }
@@ -178,7 +180,7 @@ TEST_F(HandlerStates, ABlockNamesNewMovedChangedAndRemovedObjects)
     EXPECT_EQ(got[0], 0x06);
     EXPECT_EQ(fieldAt<std::uint16_t>(got, 1), 1);
     EXPECT_EQ(fieldAt<std::uint32_t>(got, 3), 8190u);
-    m_pHandler->getRecord(0).m_Flags |= SBatchProjectile::FLAG_REMOVED;
+    m_pHandler->getRecord(0)->m_fLife = 0.0f;
     b->m_Position[2] += 1.0 / 1024;
     want = bytesOf({0x05, 1, 0});
     append(want, std::uint32_t(8191));
@@ -196,7 +198,7 @@ TEST_F(HandlerStates, ANewObjectWhereItsSlotsLastObjectStoodStillTakesItsPositio
     SBatchObject* a = spawn(10.0, 20.0, 30.0);
     frame();
     frame();
-    m_pHandler->getRecord(0).m_Flags |= SBatchProjectile::FLAG_REMOVED;
+    m_pHandler->getRecord(0)->m_fLife = 0.0f;
     frame();
     // The slot comes back with the old record's place in both snapshots.
     SBatchObject* again = spawn(10.0, 20.0, 30.0);
@@ -245,7 +247,9 @@ protected:
       const float orientation[4] = {0.0f, 0.6f, 0.0f, 0.8f};
       std::memcpy(object->m_Orientation, orientation, sizeof(orientation));
       object->m_ArgIds[2] = 9;
-      object->m_ArgValues[0] = 200;
+      object->m_ArgValues[2] = 200;
+      // A stopped projectile stays where it is and keeps its third argument.
+      static_cast<SBatchProjectileRecord*>(object)->setFlag(SBatchProjectileRecord::PF_STOPPED);
     }
     return object;
   }
@@ -289,7 +293,7 @@ TEST_F(BundledHandlers, ARecordedProjectilePlaysBackWhereItFlewAndAnEndedOneEnds
       if (object->m_Position[0] == kept[0])
         object->m_Position[1] += 3.0 / 1024;
       else
-        handler->getRecord(i).m_Flags |= SBatchProjectile::FLAG_REMOVED;
+        handler->getRecord(i)->m_fLife = 0.0f;
     }
   });
   from = tick();
@@ -311,7 +315,7 @@ TEST_F(BundledHandlers, ARecordedProjectilePlaysBackWhereItFlewAndAnEndedOneEnds
     EXPECT_FLOAT_EQ(object.m_Orientation[1], float(std::int8_t(0.6f * 127.0f)) / 127.0f);
     EXPECT_FLOAT_EQ(object.m_Orientation[3], float(std::int8_t(0.8f * 127.0f)) / 127.0f);
     EXPECT_EQ(object.m_ArgIds[2], 9);
-    EXPECT_EQ(object.m_ArgValues[0], 200);
+    EXPECT_EQ(object.m_ArgValues[2], 200);
     EXPECT_TRUE(object.m_Flags & SBatchObject::BOF_PARTICLE) << "the recorded tracer is a particle visual";
     EXPECT_STREQ(object.m_pHandler->getClassName(), "CTrackHandler");
     EXPECT_EQ(object.m_pHandler->getKind(), 20) << "the recorded handler's kind";

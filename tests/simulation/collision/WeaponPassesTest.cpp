@@ -22,7 +22,7 @@ public:
   using CBatchBallistics::CBatchBallistics;
 
   bool allowsRicochet() const override { return m_bRicochets; }
-  bool testRicochet(SBatchProjectile&, const SBodyContact&, float strength) override
+  bool testRicochet(SBatchProjectileRecord&, const SBodyContact&, float strength) override
   {
     m_Strengths.push_back(strength);
     return m_bRicochet;
@@ -33,12 +33,12 @@ public:
     ++m_iLosses;
     return m_Losses.empty() ? 0.0f : m_Losses[std::min(m_iLosses, int(m_Losses.size())) - 1];
   }
-  void setState(SBatchProjectile& record, const Vec3f& velocity, const Vec3d& position, bool stopped) override
+  void setState(SBatchProjectileRecord& record, const Vec3f& velocity, const Vec3d& position, bool stopped) override
   {
     m_bStopped = stopped;
     CBatchBallistics::setState(record, velocity, position, stopped);
   }
-  void impactFirst(SBatchProjectile&, const SBodyContact&) override { ++m_iImpacts; }
+  void impactFirst(SBatchProjectileRecord&, const SBodyContact&) override { ++m_iImpacts; }
 
   bool m_bRicochets = false;
   bool m_bRicochet = false;
@@ -66,14 +66,21 @@ protected:
   std::int32_t typeOf(const char* file) const { return std::int32_t(m_Files.typeOf(file)); }
 
   // A projectile of 10 g along +x at the speed, from x = 0.
-  static SBatchProjectile projectile(float speed)
+  static SBatchProjectileRecord projectile(float speed)
   {
-    SBatchProjectile record;
+    SBatchProjectileRecord record{};
     record.m_fMass = 0.01f;
-    record.m_Velocity = {speed, 0.0f, 0.0f};
+    record.m_Velocity[0] = speed;
     record.m_iOwner = 0x805;
-    record.m_iNetId = 3;
+    record.m_uSerial = 3;
+    std::fill(std::begin(record.m_RingIds), std::end(record.m_RingIds), -1);
+    record.m_fBurstPath = SBatchProjectileRecord::NO_BURST;
+    record.m_fNextStep = 0.02f;
     return record;
+  }
+  static Vec3f velocityOf(const SBatchProjectileRecord& record)
+  {
+    return {record.m_Velocity[0], record.m_Velocity[1], record.m_Velocity[2]};
   }
   // A plate of the body from x to x + thickness: its entry and exit along +x.
   static void plate(CSimulationThread::CBatchHits& hits, CHitBody* body, float x, float thickness)
@@ -115,15 +122,15 @@ TEST_F(WeaponPasses, EntriesCloserThanOneCentimetreSkipTheFirstSurfaceTest)
   {
     SCOPED_TRACE(thickness);
     handler.m_Strengths.clear();
-    SBatchProjectile record = projectile(800.0f);
+    SBatchProjectileRecord record = projectile(800.0f);
     CSimulationThread::CBatchHits hits;
     plate(hits, target, 1.0f, thickness);
     m_World.penetrateProjectile(handler, record, hits);
     // The thick plate: the first surface, then its back as the projectile leaves it (1.5).
     const std::vector<float> expected = thickness < 0.01f ? std::vector<float>{1.5f} : std::vector<float>{1.0f, 1.5f};
     EXPECT_EQ(handler.m_Strengths, expected);
-    EXPECT_EQ(record.m_iInside, 0);
-    EXPECT_EQ(record.m_fDepth, SBatchProjectile::NOT_INSIDE);
+    EXPECT_EQ(record.m_iCrossings, 0);
+    EXPECT_EQ(record.m_fBurstPath, SBatchProjectileRecord::NO_BURST);
   }
 }
 
@@ -135,14 +142,14 @@ TEST_F(WeaponPasses, AProjectileWithoutEnergyStopsAtThePlateItReached)
   CHitBody* second = target(0xC00);
   // 50 J at 100 m/s: the first plate takes 20 J, the second all but 1 mJ.
   handler.m_Losses = {20.0f, 29.999f};
-  SBatchProjectile record = projectile(100.0f);
+  SBatchProjectileRecord record = projectile(100.0f);
   CSimulationThread::CBatchHits hits;
   plate(hits, second, 3.0f, 0.02f);
   plate(hits, first, 1.0f, 0.01f);
   m_World.penetrateProjectile(handler, record, hits);
   EXPECT_TRUE(handler.m_bStopped);
-  EXPECT_EQ(record.m_Velocity, (Vec3f{}));
-  EXPECT_EQ(record.m_Position, (Vec3d{3.0, 0.0, 0.0}));
+  EXPECT_EQ(velocityOf(record), (Vec3f{}));
+  EXPECT_EQ((Vec3d{record.m_Position[0], record.m_Position[1], record.m_Position[2]}), (Vec3d{3.0, 0.0, 0.0}));
   // The hits walked go to their owners: entries with their velocity, the last one as final.
   const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);
   ASSERT_EQ(reports.size(), 2u);
@@ -154,7 +161,7 @@ TEST_F(WeaponPasses, AProjectileWithoutEnergyStopsAtThePlateItReached)
   EXPECT_EQ(entry.m_Velocity[0], 2000); // 100 m/s
   EXPECT_EQ(entry.m_Sequence, 3);
   EXPECT_EQ(entry.m_ShooterId, 0x805u);
-  EXPECT_EQ(record.m_iHits, 3);
+  EXPECT_EQ(record.m_iHitsReported, 3);
 }
 
 TEST_F(WeaponPasses, ARicochetRemembersItsSurfaceAndTheNextFrameIgnoresIt)
@@ -164,14 +171,14 @@ TEST_F(WeaponPasses, ARicochetRemembersItsSurfaceAndTheNextFrameIgnoresIt)
   handler.m_bRicochets = handler.m_bRicochet = true;
   CHitBody* target = this->target(0x800);
   target->setShape(m_Cubes.make());
-  SBatchProjectile record = projectile(800.0f);
+  SBatchProjectileRecord record = projectile(800.0f);
   CSimulationThread::CBatchHits hits;
   plate(hits, target, 1.0f, 0.02f);
   m_World.penetrateProjectile(handler, record, hits);
   ASSERT_EQ(handler.m_Strengths, std::vector<float>{1.0f});
   EXPECT_LT(record.m_Velocity[0], 0.0f);
-  EXPECT_EQ(record.m_RingGids[0], target->getId());
-  EXPECT_EQ(record.m_iRingPos, 1);
+  EXPECT_EQ(record.m_RingIds[0], target->getId());
+  EXPECT_EQ(record.m_uRingPos, 1);
 
   // Going back out through the surface it bounced off: that crossing is dropped.
   handler.m_Strengths.clear();
@@ -197,20 +204,23 @@ TEST_F(WeaponPasses, OnTheDedicatedServerProjectilesPassBodiesMarkedOnlyForBitOn
   body->initFromConfig(m_Files.config("Plate.txt"), body);
   body->setLocalMatrix(body->getWorldMatrix());
   m_World.getGridDB()->insertBody(body, body->getStateBlock());
-  SBatchProjectile record = projectile(800.0f);
-  record.m_Position = {1000.0, 0.0, 1000.0};
+  const double start[3] = {1000.0, 0.0, 1000.0};
+  const float velocity[3] = {800.0f, 0.0f, 0.0f};
   for (std::int32_t mask : {2, 3})
   {
     body->setContactMask(mask);
     body->m_iRayTests = 0;
-    handler->addProjectile(record);
+    auto* fired = static_cast<SBatchProjectileRecord*>(handler->allocateObject());
+    ASSERT_NE(fired, nullptr);
+    CBatchBallistics::setMotion(fired, start, velocity, nullptr);
     m_World.simulateFrame(0.02f);
-    // The projectile marked removed before left at the end of the frame.
     const std::int32_t index = handler->getObjectCount() - 1;
     EXPECT_EQ(body->m_iRayTests, mask == 2 ? 0 : 1) << mask;
     // The ball stops nothing: it has no damage answers beyond the base ones, so the shot goes on.
-    EXPECT_EQ(handler->getRecord(index).m_iHits, mask == 2 ? 0 : 1);
-    handler->getRecord(index).m_Flags |= SBatchProjectile::FLAG_REMOVED;
+    EXPECT_EQ(handler->getRecord(index)->m_iHitsReported, mask == 2 ? 0 : 1);
+    // Its life over, it leaves in the next frame.
+    handler->getRecord(index)->m_fLife = 0.0f;
+    m_World.simulateFrame(0.02f);
   }
 }
 
@@ -279,7 +289,7 @@ TEST_F(WeaponPasses, APartsArmourSlowsTheProjectileAndABodyWithoutDamageIsPassed
     CHitBody* plain = m_World.body(gid += 0x400);
     CHitBody* plate = m_World.damaged(gid += 0x400, m_Files.config(file));
     const std::size_t before = m_World.m_Mission.of(GMM_HIT_REPORT).size();
-    SBatchProjectile record = projectile(100.0f);
+    SBatchProjectileRecord record = projectile(100.0f);
     CSimulationThread::CBatchHits hits;
     WeaponPasses::plate(hits, plain, 0.5f, 0.1f);
     WeaponPasses::plate(hits, plate, 1.0f, 0.02f);
@@ -287,7 +297,7 @@ TEST_F(WeaponPasses, APartsArmourSlowsTheProjectileAndABodyWithoutDamageIsPassed
     const std::vector<float> expected =
       file[0] == 'A' ? std::vector<float>{0.004f, 0.004f} : std::vector<float>{0.004f};
     EXPECT_EQ(handler.m_Thicknesses, expected);
-    EXPECT_NEAR(record.m_fNewSpeed, std::sqrt(2.0f * 40.0f / 0.01f), 0.01f);
+    EXPECT_NEAR(record.m_fRestoreSpeed, std::sqrt(2.0f * 40.0f / 0.01f), 0.01f);
     EXPECT_EQ(record.m_fResistance, 0.0f);
     // Only the body with damage hears of the hits.
     const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);

@@ -1,0 +1,531 @@
+#include "effects/batch/BatchBallistics.h"
+
+#include "effects/batch/BatchFactory.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/flightmodel/Atmosphere.h"
+#include "interfaces/flightmodel/Constants.h"
+#include "interfaces/flightmodel/Randomizer.h"
+#include "objects/ObjectWorld.h"
+#include "objects/StaticBody.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace SimulationSystem
+{
+namespace
+{
+using TVK::BulletParameters;
+using Record = SBatchProjectileRecord;
+
+constexpr float INVERSE_SOUND_SPEED = 0.0029386354f; // 1 / 340.294 m/s
+constexpr float LEAST_MASS = 0.0002f;
+constexpr float MOVING_SQUARED = 0.01f;
+constexpr float FIRST_STEP = 0.02f;
+constexpr float BURST_EARLY = 0.01f;
+constexpr float LEAST_EXPLODE_TIME = 0.01f;
+constexpr float STILL_AIR_SPEED = 1e-6f;
+// Own-direction steering: the error is cut to a quarter turn (0.7853982² = 0.6168503).
+constexpr float STEER_LIMIT = 0.7853982f;
+constexpr float STEER_LIMIT_SQUARED = 0.6168503f;
+constexpr float ALIGNED = 0.9999f;
+constexpr float ARG_STEP_TIME = 0.02f;
+constexpr std::uint8_t ARG_FULL = 255;
+constexpr std::uint8_t LEAST_MASS_ARG = 100;
+constexpr float LEAST_CONFIGURED_MASS = 1e-5f;
+constexpr std::size_t PATH_MAX_CHARS = 127;
+constexpr const char* EFFECT_KEYS[9] = {"HitDummy", "HitWater", "HitGround", "HitForest", "HitBuilding",
+                                        "HitArmor", "HitMetal", "HitMisc",   "Targeting"};
+// Surface kinds 8 to 10 show the armour, metal and misc explosions without delay.
+constexpr int EFFECT_OF_KIND[11] = {0, 1, 2, 3, 4, 5, 6, 7, 5, 6, 7};
+constexpr float UP[3] = {0.0f, 1.0f, 0.0f};
+
+// Program-wide: every world's projectiles count on one serial.
+std::atomic<std::uint16_t> g_uSerial{0};
+
+float dot(const float a[3], const float b[3])
+{
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+float length(const float v[3])
+{
+  return std::sqrt(dot(v, v));
+}
+
+void cross(const float a[3], const float b[3], float out[3])
+{
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+void copyPath(char* out, const char* text)
+{
+  const std::size_t count = std::min(std::strlen(text), PATH_MAX_CHARS);
+  std::memcpy(out, text, count);
+  out[count] = '\0';
+}
+
+// Rodrigues: v turned about the unit axis, by the angle of the cosine and sine given.
+void rotate(float v[3], const float axis[3], float c, float s)
+{
+  float across[3];
+  cross(axis, v, across);
+  const float along = dot(axis, v) * (1.0f - c);
+  for (int i = 0; i < 3; ++i)
+    v[i] = v[i] * c + across[i] * s + axis[i] * along;
+}
+
+// A full-length speed at or below the least one gives full length above the least.
+std::uint8_t tracerLength(float speed, float least, float full)
+{
+  if (!(speed > least))
+    return 0;
+  if (speed > full || full <= least)
+    return ARG_FULL;
+  return std::uint8_t(255.0f * (speed - least) / (full - least));
+}
+} // namespace
+
+CBatchBallistics::CBatchBallistics(CBatchFactory* factory, SBatchPool* pool)
+  : CBatchHandler(factory, pool, BATCH_PROJECTILES)
+{
+}
+
+bool CBatchBallistics::initFromConfig(CFGREADER* config)
+{
+  if (config)
+    readBulletParameters(*config);
+  CBatchHandler::initFromConfig(config);
+  if (config)
+    readHandlerKeys(*config);
+  return true;
+}
+
+void CBatchBallistics::readBulletParameters(const CFGREADER& config)
+{
+  BulletParameters& p = m_Bullet;
+  p.m_bNoDirection = config.GetVarBoolean("NoDirecion", true);
+  p.m_bWind = config.GetVarBoolean("CalcWind", false);
+  p.m_fDefaultStartSpeed = config.GetVarFloat("DefaultStartSpeed", 745.0f);
+  p.m_fMaxDistance = config.GetVarFloat("MaxDistance", 10000.0f);
+  p.m_fMass = p.m_fInitialMass = config.GetVarFloat("Mass", 0.0113f);
+  p.m_fMassDegradation = config.GetVarFloat("MassDegradation", 0.0f);
+  p.m_iMassAnimation = config.GetVarInt("MassAnimation", 0);
+  p.m_iSizeArg = config.GetVarInt("SizeArg", 0);
+  p.m_fSizeArgValue = config.GetVarFloat("SizeArgVal", 0.0f);
+  p.m_iTracerLengthArg = config.GetVarInt("LenghtArg", 0);
+  p.m_fTracerLengthMinSpeed = config.GetVarFloat("LenghtArgMinValSpeed", 300.0f);
+  p.m_fTracerLengthMaxSpeed = config.GetVarFloat("LenghtArgMaxValSpeed", 1000.0f);
+  p.m_fMkr = config.GetVarFloat("Mkr", 0.73f);
+  p.m_fMmax = config.GetVarFloat("Mmax", 1.7f);
+  p.m_fCx0 = config.GetVarFloat("Cx_0", 0.194f);
+  p.m_fCxMax = config.GetVarFloat("Cx_max", 0.375f);
+  p.m_fCx1 = config.GetVarFloat("Cx_1", 0.313f);
+  const float radius = config.GetVarFloat("R", 0.00395f);
+  p.m_fArea = float(M_PI) * radius * radius;
+  p.m_fTracerTime = config.GetVarFloat("TracerTime", 0.0f);
+  p.m_fTimeToDestroy = config.GetVarFloat("TimeToDestroy", 1.0f);
+  p.m_fFiring0 = config.GetVarFloat("Firing0", 0.0f);
+  p.m_fFiring1 = config.GetVarFloat("Firing1", 0.0f);
+  if (!p.m_bNoDirection)
+  {
+    p.m_fKPhi = config.GetVarFloat("KPhi", 0.0f);
+    p.m_fKPhiAcc = config.GetVarFloat("KPhiAcc", 0.0f);
+    // An inertia of 0 or less would divide by zero: it reads as 1.
+    const float inertia = config.GetVarFloat("KJ", 1.0f);
+    p.m_fInverseKJ = 1.0f / (inertia > 0.0f ? inertia : 1.0f);
+  }
+  p.m_fArmDelayLeft = config.GetVarFloat("FuseArmDelay", 0.0f);
+  p.m_fHitDelay = config.GetVarFloat("HitDefaultDelay", 0.0f);
+  for (int i = 0; i < 9; ++i)
+    copyPath(p.m_sEffects[i], config.GetVarString(EFFECT_KEYS[i], ""));
+  TVK::CBullet::readArmorParameters(&config, true, 0, p.m_Armor, true);
+  p.m_fChangeDirectionMinPeriod = config.GetVarFloat("ChDirMinPeriod", 0.0f);
+  p.m_fChangeFrequency = config.GetVarFloat("ChFreq", 0.0f);
+  p.m_fChangeAmplitude = config.GetVarFloat("ChAmplitude", 0.0f);
+}
+
+void CBatchBallistics::readHandlerKeys(const CFGREADER& config)
+{
+  // The debug line of each step goes to the world's debug text, which a server does not show.
+  m_bDebug = config.GetVarBoolean("debug", false);
+  m_fLiveTime = config.GetVarFloat("LiveTime", LIFE_CAP);
+  m_fExplodeTime = config.GetVarFloat("ExplodeTime", 0.0f);
+  m_fTracerShowTime = config.GetVarFloat("TracerShowtime", 1.0f);
+  m_bExplodeOnDeath = config.GetVarBoolean("ExplodeOnDeath", false);
+  m_iMaxSurfaceHits = std::int8_t(config.GetVarInt("MaxSurfaceHits", 1));
+  m_iMaxRedirections = std::int8_t(config.GetVarInt("MaxRedirections", 0));
+  m_fRedirectedLifeTime = config.GetVarFloat("RedirectedLifeTime", 1.5f);
+  m_bDestroyOnExplosion = config.GetVarBoolean("DestroyOnExplosion", true);
+  m_fMinInjectionDepth = config.GetVarFloat("MinInjectionDepth", 0.1f);
+  m_fInjectionDepth = config.GetVarFloat("InjectionDepth", NO_INJECTION);
+  m_fCavityDelay = config.GetVarFloat("CavityDelay", 0.0f);
+  if (m_fInjectionDepth <= 0.0f || m_fCavityDelay > 0.0f)
+    m_fInjectionDepth = NO_INJECTION;
+  TVK::CBullet::readArmorParameters(&config, true, 0, m_HitArmor, true);
+}
+
+bool CBatchBallistics::initObject(SBatchObject* object)
+{
+  CBatchHandler::initObject(object);
+  Record& record = *static_cast<Record*>(object);
+  std::fill(std::begin(record.m_RingIds), std::end(record.m_RingIds), -1);
+  record.m_iInsideBody = -1;
+  record.m_uSerial = g_uSerial.fetch_add(1, std::memory_order_relaxed);
+  record.m_fBurstTime = m_fExplodeTime > LEAST_EXPLODE_TIME ? m_fExplodeTime : 0.0f;
+  record.m_fBurstPath = Record::NO_BURST;
+  record.m_fNextStep = FIRST_STEP;
+  record.m_fLife = std::min(m_fLiveTime, LIFE_CAP);
+  record.m_fMass = m_Bullet.m_fMass;
+  record.m_Orientation[3] = 1.0f;
+  record.m_Attitude[0] = record.m_Attitude[4] = record.m_Attitude[8] = 1.0f;
+  record.m_Forward[0] = 1.0f;
+  record.m_iOwner = -1;
+  return true;
+}
+
+bool CBatchBallistics::stepObject(float dt, SBatchObject* object)
+{
+  CBatchHandler::stepObject(dt, object);
+  Record& record = *static_cast<Record*>(object);
+  if (m_bExplodeOnDeath && record.m_fLife <= 0.0f && !record.hasFlag(Record::PF_STOPPED))
+    spawnHitExplosion(record, 0, record.m_Position, UP, nullptr, true);
+  if (record.m_fLife <= 0.0f)
+    return false;
+  if (!record.hasFlag(Record::PF_STOPPED) && record.m_fBurstPath <= 0.0f)
+  {
+    // Where the burst path ran out inside the target.
+    const float speed = length(record.m_Velocity);
+    const float along = speed > 0.0f ? (record.m_fBurstPath + record.m_fOvershoot) / speed : 0.0f;
+    double at[3];
+    for (int i = 0; i < 3; ++i)
+      at[i] = record.m_Position[i] + double(along * record.m_Velocity[i]);
+    spawnHitExplosion(record, 0, at, UP, nullptr, true);
+  }
+  record.m_fOvershoot = 0.0f;
+  if (record.hasFlag(Record::PF_STOPPED | Record::PF_DEFLECTED))
+  {
+    if (record.hasFlag(Record::PF_STOPPED))
+    {
+      record.m_fLife -= record.m_fNextStep;
+      record.m_fNextStep = dt;
+    }
+    record.clearFlag(Record::PF_DEFLECTED | Record::PF_PATH_SHORTENED);
+    record.m_ArgValues[0] = record.m_ArgValues[1] = 0;
+    return true;
+  }
+  // A projectile does not move in its first step.
+  if (record.m_iStepCount > 1)
+  {
+    switch (flyStep(record.m_fNextStep, record))
+    {
+    case FLY_PAST_RANGE:
+      return endFlight(record);
+    case FLY_BURST:
+      if (!record.hasFlag(Record::PF_STOPPED))
+        spawnHitExplosion(record, 0, record.m_Position, UP, nullptr, true);
+      return !record.isTracer();
+    default:
+      if (record.m_fBurstPath < Record::NO_BURST && !record.hasFlag(Record::PF_PATH_SHORTENED))
+        record.m_fBurstPath -= length(record.m_Velocity) * record.m_fNextStep;
+    }
+  }
+  record.m_fLife -= record.m_fNextStep;
+  record.clearFlag(Record::PF_PATH_SHORTENED);
+  record.m_fNextStep = dt;
+  turnAttitude(record);
+  setVisualArguments(record);
+  return true;
+}
+
+bool CBatchBallistics::endFlight(Record& record) const
+{
+  if (record.isTracer())
+    return false;
+  if (!record.hasFlag(Record::PF_STOPPED))
+  {
+    record.setFlag(Record::PF_STOPPED);
+    record.setTracer(true);
+    record.m_fLife = std::min(record.m_fLife, m_Bullet.m_fTimeToDestroy);
+  }
+  return true;
+}
+
+float CBatchBallistics::dragCoefficient(float mach) const
+{
+  const BulletParameters& p = m_Bullet;
+  // A band of no width (Mmax or Mkr at 1) stands at the maximum.
+  if (mach > 1.0f)
+  {
+    if (mach > p.m_fMmax)
+      return p.m_fCx1;
+    const float band = p.m_fMmax - 1.0f;
+    return band != 0.0f ? p.m_fCxMax + (p.m_fCx1 - p.m_fCxMax) * (mach - 1.0f) / band : p.m_fCxMax;
+  }
+  if (mach < p.m_fMkr)
+    return p.m_fCx0;
+  const float band = 1.0f - p.m_fMkr;
+  return band != 0.0f ? p.m_fCxMax + (p.m_fCx0 - p.m_fCxMax) * (1.0f - mach) / band : p.m_fCxMax;
+}
+
+std::int32_t CBatchBallistics::flyStep(float length, Record& record) const
+{
+  if (record.m_fMass < LEAST_MASS)
+  {
+    record.m_fMass = 0.0f;
+    return FLY_BURST;
+  }
+  if (record.hasFlag(Record::PF_RESTORE_SPEED))
+  {
+    const float speed = SimulationSystem::length(record.m_Velocity);
+    for (int i = 0; i < 3; ++i)
+    {
+      record.m_Position[i] += double(length * record.m_Velocity[i]);
+      record.m_Velocity[i] = speed > 0.0f ? record.m_Velocity[i] / speed * record.m_fRestoreSpeed : 0.0f;
+      record.m_DragFreeVelocity[i] = record.m_Velocity[i];
+    }
+    record.clearFlag(Record::PF_RESTORE_SPEED);
+    return FLY_ON;
+  }
+  float airSpeed = 0.0f;
+  accelerate(length, record, airSpeed);
+  const float* velocity = record.hasFlag(Record::PF_NO_DRAG) ? record.m_DragFreeVelocity : record.m_Velocity;
+  for (int i = 0; i < 3; ++i)
+    record.m_Position[i] += double(length * velocity[i]);
+  steer(length, record, velocity);
+  record.m_fFlightTime += length;
+  record.m_fAirPath += airSpeed * length;
+  record.m_fMass -= record.m_fMass * m_Bullet.m_fMassDegradation * length;
+  if (record.m_fBurstTime > 0.0f && record.m_fBurstTime <= record.m_fFlightTime + BURST_EARLY)
+    return FLY_BURST;
+  return record.m_fAirPath > m_Bullet.m_fMaxDistance ? FLY_PAST_RANGE : FLY_ON;
+}
+
+void CBatchBallistics::windAt(const Record& record, float wind[3]) const
+{
+  wind[0] = wind[1] = wind[2] = 0.0f;
+  TVK::CAtmosphere* air = TVK::CAtmosphere::instance();
+  if (record.hasFlag(Record::PF_NO_WIND) || !air)
+    return;
+  double at[3] = {record.m_Position[0], record.m_Position[1], record.m_Position[2]};
+  double out[3] = {};
+  if (m_Bullet.m_bWind)
+    air->getWind(at, true, 1.0, out);
+  else
+  {
+    // The simple query takes the height above the ground under the launch point.
+    at[1] -= double(record.m_iLaunchGround) * 0.5;
+    air->getWind(at, out);
+  }
+  for (int i = 0; i < 3; ++i)
+    wind[i] = float(out[i]);
+}
+
+void CBatchBallistics::accelerate(float length, Record& record, float& airSpeed) const
+{
+  const float g = float(TVK::g_SeaLevelGravitation);
+  float air[3];
+  windAt(record, air);
+  for (int i = 0; i < 3; ++i)
+    air[i] = record.m_Velocity[i] - air[i];
+  airSpeed = SimulationSystem::length(air);
+  if (record.hasFlag(Record::PF_NO_DRAG))
+  {
+    record.m_DragFreeVelocity[1] -= length * g;
+    std::copy(std::begin(record.m_DragFreeVelocity), std::end(record.m_DragFreeVelocity), record.m_Velocity);
+    return;
+  }
+  // Moving with the wind: no drag this step (the drag's direction is the air speed's).
+  if (airSpeed >= STILL_AIR_SPEED)
+  {
+    const float cx = dragCoefficient(airSpeed * INVERSE_SOUND_SPEED);
+    const float density = float(TVK::CAtmosphere::calcSimpleAirDensity(record.m_Position[1]));
+    const float k = density * airSpeed * airSpeed * cx * 0.5f * m_Bullet.m_fArea / record.m_fMass;
+    for (int i = 0; i < 3; ++i)
+      record.m_Velocity[i] -= air[i] / airSpeed * k * length;
+  }
+  record.m_Velocity[1] -= length * g;
+  if (m_Bullet.m_fChangeDirectionMinPeriod > 0.0f && m_Bullet.m_fChangeFrequency > 0.0f)
+    wobble(length, record);
+}
+
+void CBatchBallistics::wobble(float length, Record& record) const
+{
+  const float* side = record.m_Attitude + 3;
+  const float* across = record.m_Attitude + 6;
+  const auto shift = [&](double sign) {
+    const float s = std::sin(record.m_fWobblePhase);
+    const float c = std::cos(record.m_fWobblePhase);
+    for (int i = 0; i < 3; ++i)
+      record.m_Position[i] += sign * double(record.m_fWobbleRadius * (s * side[i] + c * across[i]));
+  };
+  shift(-1.0);
+  const float reference = m_Bullet.m_fDefaultStartSpeed > 0.0f ? m_Bullet.m_fDefaultStartSpeed : 1.0f;
+  record.m_fWobblePhase +=
+    (SimulationSystem::length(record.m_Velocity) * 0.8f / reference + 0.2f) * m_Bullet.m_fChangeFrequency * length;
+  shift(1.0);
+  if (record.m_fWobbleTimer < 0.0f)
+  {
+    TVK::CRandomizer* random = TVK::CRandomizer::instance();
+    const float q1 = random->getRandom();
+    const float q2 = random->getRandom();
+    record.m_fWobbleRadius = m_Bullet.m_fChangeAmplitude * (q1 + 1.0f) * 0.5f;
+    record.m_fWobbleTimer = q2 * m_Bullet.m_fChangeDirectionMinPeriod + 1.0f;
+  }
+  record.m_fWobbleTimer -= length;
+}
+
+void CBatchBallistics::steer(float length, Record& record, const float velocity[3]) const
+{
+  const float squared = dot(velocity, velocity);
+  float unit[3] = {record.m_Direction[0], record.m_Direction[1], record.m_Direction[2]};
+  if (squared > MOVING_SQUARED)
+    for (int i = 0; i < 3; ++i)
+      unit[i] = velocity[i] / std::sqrt(squared);
+  if (m_Bullet.m_bNoDirection)
+  {
+    std::copy(unit, unit + 3, record.m_Direction);
+    return;
+  }
+  float error[3];
+  for (int i = 0; i < 3; ++i)
+    error[i] = unit[i] - record.m_Direction[i];
+  const float errorSquared = dot(error, error);
+  if (errorSquared >= STEER_LIMIT_SQUARED)
+    for (float& e : error)
+      e *= STEER_LIMIT / std::sqrt(errorSquared);
+  const float gain = squared * m_Bullet.m_fInverseKJ * length;
+  for (int i = 0; i < 3; ++i)
+  {
+    record.m_AttitudeRate[i] += (m_Bullet.m_fKPhiAcc * record.m_AttitudeRate[i] + m_Bullet.m_fKPhi * error[i]) * gain;
+    record.m_Direction[i] += record.m_AttitudeRate[i] * length;
+  }
+}
+
+void CBatchBallistics::turnAttitude(Record& record) const
+{
+  const float c = dot(record.m_Forward, record.m_Direction);
+  float axis[3];
+  cross(record.m_Forward, record.m_Direction, axis);
+  const float s = length(axis);
+  if (!(c < ALIGNED) || !(s > 0.0f))
+    return;
+  for (float& a : axis)
+    a /= s;
+  for (int row = 0; row < 3; ++row)
+    rotate(record.m_Attitude + 3 * row, axis, c, s);
+  const float forward = length(record.m_Attitude);
+  for (int i = 0; i < 3; ++i)
+    record.m_Forward[i] = record.m_Attitude[i] / forward;
+  // The rows are the body's axes in the world: the rotation's columns.
+  float rotation[16] = {};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      rotation[column * 4 + row] = record.m_Attitude[row * 3 + column];
+  rotation[15] = 1.0f;
+  quaternionFromMatrix(rotation, record.m_Orientation);
+}
+
+void CBatchBallistics::setVisualArguments(Record& record) const
+{
+  const BulletParameters& p = m_Bullet;
+  const std::uint8_t shown = float(record.m_iStepCount) * ARG_STEP_TIME <= m_fTracerShowTime ? ARG_FULL : 0;
+  record.m_ArgIds[0] = record.m_ArgIds[1] = 1;
+  record.m_ArgIds[2] = 2;
+  std::fill(std::begin(record.m_ArgValues), std::end(record.m_ArgValues), shown);
+  if (p.m_iMassAnimation != 0 && p.m_fMass > LEAST_CONFIGURED_MASS)
+  {
+    record.m_ArgIds[1] = std::int16_t(p.m_iMassAnimation);
+    const float share = std::trunc(255.0f / p.m_fMass * record.m_fMass);
+    record.m_ArgValues[1] = record.m_fMass == 0.0f ? 0 : std::uint8_t(std::clamp(share, float(LEAST_MASS_ARG), 255.0f));
+  }
+  else if (p.m_iSizeArg != 0)
+  {
+    record.m_ArgIds[1] = std::int16_t(p.m_iSizeArg);
+    record.m_ArgValues[1] = std::uint8_t(std::clamp(std::trunc(p.m_fSizeArgValue * 255.0f), 0.0f, 255.0f));
+  }
+  if (record.m_ArgValues[0] == ARG_FULL && p.m_iTracerLengthArg != 0)
+  {
+    record.m_ArgIds[2] = std::int16_t(p.m_iTracerLengthArg);
+    record.m_ArgValues[2] =
+      tracerLength(length(record.m_Velocity), p.m_fTracerLengthMinSpeed, p.m_fTracerLengthMaxSpeed);
+  }
+}
+
+void CBatchBallistics::setMotion(Record* record, const double position[3], const float velocity[3],
+                                 const float direction[3])
+{
+  if (!record)
+    return;
+  const auto* handler = record->m_pHandler && record->m_pHandler->getKind() == BATCH_PROJECTILES
+                          ? static_cast<const CBatchBallistics*>(record->m_pHandler)
+                          : nullptr;
+  setProjectileMotion(record, position, velocity, direction, !handler || handler->m_Bullet.m_bNoDirection);
+}
+
+bool CBatchBallistics::spawnHitExplosion(Record& record, std::int32_t kind, const double point[3],
+                                         const float normal[3], CPhysicsBody* body, bool stopIt)
+{
+  if (!point || !normal || record.hasFlag(Record::PF_STOPPED) || kind < 0 || kind > 10)
+    return false;
+  const char* script = m_Bullet.m_sEffects[EFFECT_OF_KIND[kind]];
+  if (!script[0])
+    return false;
+  if (!record.hasFlag(Record::PF_REPLICA_SHOT) && !record.m_uExplosionSpawned)
+  {
+    IObjectWorld* world = getFactory() ? getFactory()->getWorld() : nullptr;
+    auto* explosion =
+      static_cast<SBatchExplosionRecord*>(world ? world->spawnBatchObject(script, SBatchExplosionRecord::SIZE) : nullptr);
+    if (explosion)
+    {
+      explosion->m_iOwner = record.m_iOwner;
+      inheritBodyVelocity(body, point, explosion);
+      const double at[3] = {point[0] + 0.01 * normal[0], point[1] + 0.01 * normal[1], point[2] + 0.01 * normal[2]};
+      // PLACEHOLDER: the explosion's delay and surface normal wait for "Batch explosions and projectile hits".
+      setupExplosionObject(explosion, record.m_Direction, at);
+    }
+    record.m_uExplosionSpawned = 1;
+  }
+  if (!stopIt)
+    return false;
+  stop(record);
+  return true;
+}
+
+void CBatchBallistics::stop(Record& record) const
+{
+  if (record.hasFlag(Record::PF_STOPPED))
+    return;
+  const float linger = record.isTracer() ? 0.0f : m_Bullet.m_fTimeToDestroy;
+  record.setFlag(Record::PF_STOPPED);
+  record.setTracer(true);
+  record.m_fLife = std::min(record.m_fLife, linger);
+}
+
+SBatchProjectileRecord* CBatchBallistics::getRecord(std::int32_t position) const
+{
+  return static_cast<Record*>(getRecordAddress(position, AREA_LIVE));
+}
+
+bool CBatchBallistics::isLive(std::int32_t position) const
+{
+  const Record* record = getRecord(position);
+  // Copies of peers' projectiles are only stepped: their own machine tests and reports them.
+  return record && !(record->m_Flags & SBatchObject::BOF_PEER_COPY) && record->m_fBurstPath > 0.0f &&
+         !record->hasFlag(Record::PF_STOPPED) && record->m_fMass > 0.0f;
+}
+
+void CBatchBallistics::setState(Record& record, const Vec3f& velocity, const Vec3d& position, bool)
+{
+  for (int i = 0; i < 3; ++i)
+  {
+    record.m_Velocity[i] = velocity[i];
+    record.m_Position[i] = position[i];
+  }
+}
+} // namespace SimulationSystem

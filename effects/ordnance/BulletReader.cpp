@@ -1,0 +1,172 @@
+#include "effects/ordnance/BulletReader.h"
+
+#include "effects/ordnance/OrdnanceRandom.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/flightmodel/BulletParameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace SimulationSystem
+{
+namespace
+{
+using TVK::BulletParameters;
+
+constexpr float LEAST_EFFECT_STOP_TIME = 0.1f;
+constexpr std::size_t PATH_MAX_CHARS = 127;
+constexpr const char* EFFECT_KEYS[9] = {"HitDummy", "HitWater", "HitGround", "HitForest", "HitBuilding",
+                                        "HitArmor", "HitMetal", "HitMisc",   "Targeting"};
+
+struct SFloatKey
+{
+  const char* m_sKey;
+  float BulletParameters::*m_pField;
+  float m_fDefault;
+};
+
+void readFloats(BulletParameters& record, const CFGREADER& block, const SFloatKey* keys, std::size_t count)
+{
+  for (std::size_t i = 0; i < count; ++i)
+    record.*keys[i].m_pField = block.GetVarFloat(keys[i].m_sKey, keys[i].m_fDefault);
+}
+
+// A key of two values is a range: each projectile draws its own value from it.
+float readSpread(const CFGREADER& block, const char* key, float fallback)
+{
+  const CFGVARIABLE* line = block.GetVar(key);
+  if (!line)
+    return fallback;
+  if (line->valueCount() < 2)
+    return line->getFloat(0);
+  const float first = line->getFloat(0);
+  return first + float(drawOrdnanceRandom()) * (line->getFloat(1) - first) / ORDNANCE_RAND_MAX;
+}
+
+float readDegrees(const CFGREADER& block, const char* key, float fallback)
+{
+  return block.GetVarFloat(key, fallback) * DEGREES_TO_RADIANS;
+}
+
+void copyPath(char* out, const char* text)
+{
+  const std::size_t length = std::min(std::strlen(text), PATH_MAX_CHARS);
+  std::memcpy(out, text, length);
+  out[length] = '\0';
+}
+
+constexpr SFloatKey MASS_AND_DRAG[] = {
+  {"DefaultStartSpeed", &BulletParameters::m_fDefaultStartSpeed, 745.0f},
+  {"MaxDistance", &BulletParameters::m_fMaxDistance, 10000.0f},
+  {"Mass", &BulletParameters::m_fMass, 0.0113f},
+  {"MassDegradation", &BulletParameters::m_fMassDegradation, 0.0f},
+};
+constexpr SFloatKey DRAG_TABLE[] = {
+  {"Mkr", &BulletParameters::m_fMkr, 0.73f},     {"Mmax", &BulletParameters::m_fMmax, 1.7f},
+  {"Cx_0", &BulletParameters::m_fCx0, 0.194f},   {"Cx_max", &BulletParameters::m_fCxMax, 0.375f},
+  {"Cx_1", &BulletParameters::m_fCx1, 0.313f},
+};
+constexpr SFloatKey RICOCHET[] = {
+  {"VelDecK", &BulletParameters::m_fVelDecK, 0.0f},
+  {"VelDecKRnd", &BulletParameters::m_fVelDecKRnd, 0.1f},
+  {"VelPitchKRnd", &BulletParameters::m_fVelPitchKRnd, 0.2f},
+  {"VelXMin", &BulletParameters::m_fVelXMin, 10.0f},
+  {"VelXMinRnd", &BulletParameters::m_fVelXMinRnd, 10.0f},
+};
+
+void readEngine(BulletParameters& record, const CFGREADER& block)
+{
+  record.m_fSpin = readSpread(block, "Spin", 5.0f);
+  record.m_fDeviation = block.GetVarFloat("Deviation", 0.2f);
+  record.m_iVisibilityArg = block.GetVarInt("VisArg", 0);
+  record.m_fEngineThrust = block.GetVarFloat("EngineThrust", 0.0f);
+  record.m_fEngineDuration = readSpread(block, "EngineDuration", 2.0f);
+  record.m_fEngineEffectStopTime =
+    std::max(LEAST_EFFECT_STOP_TIME, block.GetVarFloat("EngineEffectStopTime", 8.0f));
+  record.m_fReferenceDeviation = block.GetVarFloat("ReferenceDeviation", record.m_fDeviation);
+  record.m_fReferenceSpin = block.GetVarFloat("ReferenceSpin", 650.0f);
+  record.m_fReferenceEngineThrust = block.GetVarFloat("ReferenceEngineThrust", record.m_fEngineThrust);
+  record.m_fReferenceEngineDuration = block.GetVarFloat("ReferenceEngineDuration", 0.425f);
+  record.m_fReferenceDistance = block.GetVarFloat("ReferenceDistance", 5000.0f);
+}
+
+void readBody(BulletParameters& record, const CFGREADER& block)
+{
+  readFloats(record, block, MASS_AND_DRAG, std::size(MASS_AND_DRAG));
+  record.m_fInitialMass = record.m_fMass;
+  record.m_iMassAnimation = block.GetVarInt("MassAnimation", 0);
+  record.m_iSizeArg = block.GetVarInt("SizeArg", 0);
+  record.m_fSizeArgValue = block.GetVarFloat("SizeArgVal", 0.0f);
+  readFloats(record, block, DRAG_TABLE, std::size(DRAG_TABLE));
+  const float radius = block.GetVarFloat("R", 0.00395f);
+  record.m_fArea = float(M_PI) * radius * radius;
+  record.m_fTracerTime = block.GetVarFloat("TracerTime", 0.0f);
+  record.m_fTimeToDestroy = block.GetVarFloat("TimeToDestroy", 1.0f);
+  record.m_fFiring0 = block.GetVarFloat("Firing0", 0.0f);
+  record.m_fFiring1 = block.GetVarFloat("Firing1", 0.0f);
+}
+
+// The own-direction keys; a KJ of 0 or less would divide by zero and reads as 1.
+void readPhase(BulletParameters& record, const CFGREADER& block)
+{
+  if (record.m_bNoDirection)
+    return;
+  record.m_fKPhi = block.GetVarFloat("KPhi", 0.0f);
+  record.m_fKPhiAcc = block.GetVarFloat("KPhiAcc", 0.0f);
+  const float inertia = block.GetVarFloat("KJ", 1.0f);
+  record.m_fInverseKJ = 1.0f / (inertia > 0.0f ? inertia : 1.0f);
+}
+
+void readFuseAndPaths(BulletParameters& record, const CFGREADER& block)
+{
+  const float armDelay = block.GetVarFloat("FuseArmDelay", 0.0f);
+  record.m_bArmByDelay = armDelay > 0.0f;
+  record.m_fArmDelayLeft = armDelay;
+  record.m_fHitDelay = block.GetVarFloat("HitDefaultDelay", 0.0f);
+  for (int i = 0; i < 9; ++i)
+    copyPath(record.m_sEffects[i], block.GetVarString(EFFECT_KEYS[i], ""));
+  TVK::CBullet::readArmorParameters(&block, true, 0, record.m_Armor, true);
+  record.m_bFuseEnabled = true;
+  record.m_fReleaseValue = 0.0f;
+}
+
+void readRicochet(BulletParameters& record, const CFGREADER& block)
+{
+  record.m_fChangeDirectionMinPeriod = block.GetVarFloat("ChDirMinPeriod", 0.0f);
+  record.m_fChangeFrequency = block.GetVarFloat("ChFreq", 0.0f);
+  record.m_fChangeAmplitude = block.GetVarFloat("ChAmplitude", 0.0f);
+  record.m_iHitCount = 0;
+  record.m_fDelayedActionTimer = 0.0f;
+  readFloats(record, block, RICOCHET, std::size(RICOCHET));
+  record.m_fVelDirKRnd = readDegrees(block, "VelDirKRnd", 20.0f);
+  record.m_fVelAngMax = readDegrees(block, "VelAngMax", 30.0f);
+  record.m_fVelAngMaxRnd = readDegrees(block, "VelAngMaxRnd", 10.0f);
+  record.m_fOrientDev = readDegrees(block, "OrientDev", 30.0f);
+}
+} // namespace
+
+bool readBulletParameters(BulletParameters* record, const CFGREADER* block)
+{
+  if (!record || !block)
+    return false;
+  record->m_bNoDirection = block->GetVarBoolean("NoDirecion", true);
+  record->m_bWind = block->GetVarBoolean("CalcWind", false);
+  record->m_fRandomWindFactor = block->GetVarFloat("RNDWindFactor", 0.0f);
+  record->m_fRandomWindChangeTime = block->GetVarFloat("RNDWindChangeTimer", 0.0f);
+  record->m_uRelease = 0;
+  readEngine(*record, *block);
+  readBody(*record, *block);
+  readPhase(*record, *block);
+  readFuseAndPaths(*record, *block);
+  readRicochet(*record, *block);
+  return true;
+}
+
+bool isFuseArmed(const BulletParameters* record)
+{
+  if (!record)
+    return false;
+  return (record->m_bVaneArmed && !record->m_bArmByDelay) || (record->m_fArmDelayLeft <= 0.0f && record->m_bArmByDelay);
+}
+} // namespace SimulationSystem
