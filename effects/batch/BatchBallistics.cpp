@@ -1,6 +1,7 @@
 #include "effects/batch/BatchBallistics.h"
 
 #include "effects/batch/BatchFactory.h"
+#include "effects/batch/ProjectileKeys.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Constants.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 namespace SimulationSystem
@@ -36,9 +36,6 @@ constexpr float ARG_STEP_TIME = 0.02f;
 constexpr std::uint8_t ARG_FULL = 255;
 constexpr std::uint8_t LEAST_MASS_ARG = 100;
 constexpr float LEAST_CONFIGURED_MASS = 1e-5f;
-constexpr std::size_t PATH_MAX_CHARS = 127;
-constexpr const char* EFFECT_KEYS[9] = {"HitDummy", "HitWater", "HitGround", "HitForest", "HitBuilding",
-                                        "HitArmor", "HitMetal", "HitMisc",   "Targeting"};
 // Surface kinds 8 to 10 show the armour, metal and misc explosions without delay.
 constexpr int EFFECT_OF_KIND[11] = {0, 1, 2, 3, 4, 5, 6, 7, 5, 6, 7};
 constexpr float UP[3] = {0.0f, 1.0f, 0.0f};
@@ -61,13 +58,6 @@ void cross(const float a[3], const float b[3], float out[3])
   out[0] = a[1] * b[2] - a[2] * b[1];
   out[1] = a[2] * b[0] - a[0] * b[2];
   out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-void copyPath(char* out, const char* text)
-{
-  const std::size_t count = std::min(std::strlen(text), PATH_MAX_CHARS);
-  std::memcpy(out, text, count);
-  out[count] = '\0';
 }
 
 // Rodrigues: v turned about the unit axis, by the angle of the cosine and sine given.
@@ -121,29 +111,15 @@ void CBatchBallistics::readBulletParameters(const CFGREADER& config)
   p.m_iTracerLengthArg = config.GetVarInt("LenghtArg", 0);
   p.m_fTracerLengthMinSpeed = config.GetVarFloat("LenghtArgMinValSpeed", 300.0f);
   p.m_fTracerLengthMaxSpeed = config.GetVarFloat("LenghtArgMaxValSpeed", 1000.0f);
-  p.m_fMkr = config.GetVarFloat("Mkr", 0.73f);
-  p.m_fMmax = config.GetVarFloat("Mmax", 1.7f);
-  p.m_fCx0 = config.GetVarFloat("Cx_0", 0.194f);
-  p.m_fCxMax = config.GetVarFloat("Cx_max", 0.375f);
-  p.m_fCx1 = config.GetVarFloat("Cx_1", 0.313f);
-  const float radius = config.GetVarFloat("R", 0.00395f);
-  p.m_fArea = float(M_PI) * radius * radius;
+  readDragKeys(p, config);
   p.m_fTracerTime = config.GetVarFloat("TracerTime", 0.0f);
   p.m_fTimeToDestroy = config.GetVarFloat("TimeToDestroy", 1.0f);
   p.m_fFiring0 = config.GetVarFloat("Firing0", 0.0f);
   p.m_fFiring1 = config.GetVarFloat("Firing1", 0.0f);
-  if (!p.m_bNoDirection)
-  {
-    p.m_fKPhi = config.GetVarFloat("KPhi", 0.0f);
-    p.m_fKPhiAcc = config.GetVarFloat("KPhiAcc", 0.0f);
-    // An inertia of 0 or less would divide by zero: it reads as 1.
-    const float inertia = config.GetVarFloat("KJ", 1.0f);
-    p.m_fInverseKJ = 1.0f / (inertia > 0.0f ? inertia : 1.0f);
-  }
+  readPhaseKeys(p, config);
   p.m_fArmDelayLeft = config.GetVarFloat("FuseArmDelay", 0.0f);
   p.m_fHitDelay = config.GetVarFloat("HitDefaultDelay", 0.0f);
-  for (int i = 0; i < 9; ++i)
-    copyPath(p.m_sEffects[i], config.GetVarString(EFFECT_KEYS[i], ""));
+  readEffectPaths(p, config);
   TVK::CBullet::readArmorParameters(&config, true, 0, p.m_Armor, true);
   p.m_fChangeDirectionMinPeriod = config.GetVarFloat("ChDirMinPeriod", 0.0f);
   p.m_fChangeFrequency = config.GetVarFloat("ChFreq", 0.0f);

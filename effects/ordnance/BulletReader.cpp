@@ -1,12 +1,11 @@
 #include "effects/ordnance/BulletReader.h"
 
+#include "effects/batch/ProjectileKeys.h"
 #include "effects/ordnance/OrdnanceRandom.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/BulletParameters.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
 namespace SimulationSystem
 {
@@ -15,9 +14,6 @@ namespace
 using TVK::BulletParameters;
 
 constexpr float LEAST_EFFECT_STOP_TIME = 0.1f;
-constexpr std::size_t PATH_MAX_CHARS = 127;
-constexpr const char* EFFECT_KEYS[9] = {"HitDummy", "HitWater", "HitGround", "HitForest", "HitBuilding",
-                                        "HitArmor", "HitMetal", "HitMisc",   "Targeting"};
 
 struct SFloatKey
 {
@@ -49,23 +45,11 @@ float readDegrees(const CFGREADER& block, const char* key, float fallback)
   return block.GetVarFloat(key, fallback) * DEGREES_TO_RADIANS;
 }
 
-void copyPath(char* out, const char* text)
-{
-  const std::size_t length = std::min(std::strlen(text), PATH_MAX_CHARS);
-  std::memcpy(out, text, length);
-  out[length] = '\0';
-}
-
 constexpr SFloatKey MASS_AND_DRAG[] = {
   {"DefaultStartSpeed", &BulletParameters::m_fDefaultStartSpeed, 745.0f},
   {"MaxDistance", &BulletParameters::m_fMaxDistance, 10000.0f},
   {"Mass", &BulletParameters::m_fMass, 0.0113f},
   {"MassDegradation", &BulletParameters::m_fMassDegradation, 0.0f},
-};
-constexpr SFloatKey DRAG_TABLE[] = {
-  {"Mkr", &BulletParameters::m_fMkr, 0.73f},     {"Mmax", &BulletParameters::m_fMmax, 1.7f},
-  {"Cx_0", &BulletParameters::m_fCx0, 0.194f},   {"Cx_max", &BulletParameters::m_fCxMax, 0.375f},
-  {"Cx_1", &BulletParameters::m_fCx1, 0.313f},
 };
 constexpr SFloatKey RICOCHET[] = {
   {"VelDecK", &BulletParameters::m_fVelDecK, 0.0f},
@@ -98,24 +82,11 @@ void readBody(BulletParameters& record, const CFGREADER& block)
   record.m_iMassAnimation = block.GetVarInt("MassAnimation", 0);
   record.m_iSizeArg = block.GetVarInt("SizeArg", 0);
   record.m_fSizeArgValue = block.GetVarFloat("SizeArgVal", 0.0f);
-  readFloats(record, block, DRAG_TABLE, std::size(DRAG_TABLE));
-  const float radius = block.GetVarFloat("R", 0.00395f);
-  record.m_fArea = float(M_PI) * radius * radius;
+  readDragKeys(record, block);
   record.m_fTracerTime = block.GetVarFloat("TracerTime", 0.0f);
   record.m_fTimeToDestroy = block.GetVarFloat("TimeToDestroy", 1.0f);
   record.m_fFiring0 = block.GetVarFloat("Firing0", 0.0f);
   record.m_fFiring1 = block.GetVarFloat("Firing1", 0.0f);
-}
-
-// The own-direction keys; a KJ of 0 or less would divide by zero and reads as 1.
-void readPhase(BulletParameters& record, const CFGREADER& block)
-{
-  if (record.m_bNoDirection)
-    return;
-  record.m_fKPhi = block.GetVarFloat("KPhi", 0.0f);
-  record.m_fKPhiAcc = block.GetVarFloat("KPhiAcc", 0.0f);
-  const float inertia = block.GetVarFloat("KJ", 1.0f);
-  record.m_fInverseKJ = 1.0f / (inertia > 0.0f ? inertia : 1.0f);
 }
 
 void readFuseAndPaths(BulletParameters& record, const CFGREADER& block)
@@ -124,8 +95,7 @@ void readFuseAndPaths(BulletParameters& record, const CFGREADER& block)
   record.m_bArmByDelay = armDelay > 0.0f;
   record.m_fArmDelayLeft = armDelay;
   record.m_fHitDelay = block.GetVarFloat("HitDefaultDelay", 0.0f);
-  for (int i = 0; i < 9; ++i)
-    copyPath(record.m_sEffects[i], block.GetVarString(EFFECT_KEYS[i], ""));
+  readEffectPaths(record, block);
   TVK::CBullet::readArmorParameters(&block, true, 0, record.m_Armor, true);
   record.m_bFuseEnabled = true;
   record.m_fReleaseValue = 0.0f;
@@ -157,7 +127,7 @@ bool readBulletParameters(BulletParameters* record, const CFGREADER* block)
   record->m_uRelease = 0;
   readEngine(*record, *block);
   readBody(*record, *block);
-  readPhase(*record, *block);
+  readPhaseKeys(*record, *block);
   readFuseAndPaths(*record, *block);
   readRicochet(*record, *block);
   return true;
