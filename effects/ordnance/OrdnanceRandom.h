@@ -1,5 +1,6 @@
 #pragma once
-// The 15-bit generator every spread of the projectile parameters and the ricochet draws from.
+// The 15-bit generator the projectile reader draws its two-value spreads from: the process's own,
+// as for every object while it is built.
 #include "platform/CrtRandom.h"
 
 namespace SimulationSystem

@@ -1,7 +1,7 @@
 #include "effects/ordnance/Ricochet.h"
 
 #include "effects/ordnance/BulletReader.h"
-#include "effects/ordnance/OrdnanceRandom.h"
+#include "platform/CrtRandom.h"
 #include "interfaces/flightmodel/BulletParameters.h"
 
 #include <algorithm>
@@ -21,9 +21,9 @@ constexpr float PITCH_FACTOR_LIMIT = 0.9f;
 // A direction this close to the horizontal plane tumbles about the horizontal side axis.
 constexpr double LEVEL_ENOUGH = 0.9;
 
-float unitDraw()
+float unitDraw(CCrtRandom& random)
 {
-  return float(drawOrdnanceRandom()) / ORDNANCE_RAND_MAX;
+  return float(random.next()) / float(CRT_RAND_MAX);
 }
 
 CVector3D normalized(const CVector3D& v)
@@ -41,38 +41,38 @@ CVector3D rotated(const CVector3D& v, const CVector3D& axis, double angle)
 }
 
 // Uniform in ±range.
-double scatter(float range)
+double scatter(float range, CCrtRandom& random)
 {
-  return double(float(drawOrdnanceRandom()) * 2.0f / ORDNANCE_RAND_MAX * range - range);
+  return double(float(random.next()) * 2.0f / float(CRT_RAND_MAX) * range - range);
 }
 
-CVector3D tumble(const CVector3D& direction, float range)
+CVector3D tumble(const CVector3D& direction, float range, CCrtRandom& random)
 {
   const bool level = std::sqrt(direction.x * direction.x + direction.z * direction.z) >= LEVEL_ENOUGH;
   const CVector3D side = normalized(level ? CVector3D(-direction.z, 0.0, direction.x) : CVector3D(0.0, 0.0, 1.0));
   const CVector3D other = normalized(side.cross(direction));
-  const CVector3D once = rotated(direction, side, scatter(range));
-  return rotated(once, other, scatter(range));
+  const CVector3D once = rotated(direction, side, scatter(range, random));
+  return rotated(once, other, scatter(range, random));
 }
 } // namespace
 
 void computeRicochet(TVK::BulletParameters* record, const CVector3D& velocity, const CVector3D& normal,
-                     CVector3D& resultVelocity, CVector3D& resultDirection)
+                     CVector3D& resultVelocity, CVector3D& resultDirection, CCrtRandom& random)
 {
   resultVelocity = CVector3D();
   resultDirection = CVector3D(1.0, 0.0, 0.0);
   if (!record || record->m_fVelDecK == 0.0f)
     return;
-  const int r1 = drawOrdnanceRandom();
-  const int r2 = drawOrdnanceRandom();
-  float k = record->m_fVelDecK - float(r2) / ORDNANCE_RAND_MAX * record->m_fVelDecKRnd;
+  const int r1 = random.next();
+  const int r2 = random.next();
+  float k = record->m_fVelDecK - float(r2) / float(CRT_RAND_MAX) * record->m_fVelDecKRnd;
   const std::uint32_t x1 = std::uint32_t(r1) * LCG_MULTIPLIER + LCG_INCREMENT;
   const std::uint32_t x2 = x1 * LCG_MULTIPLIER + LCG_INCREMENT;
   const double yaw = double(std::int32_t(x1)) * -INVERSE_2_POW_31 * record->m_fVelDirKRnd;
   const double pitch = std::clamp(double(std::int32_t(x2)) * -INVERSE_2_POW_31 * record->m_fVelPitchKRnd,
                                   -double(PITCH_FACTOR_LIMIT), double(PITCH_FACTOR_LIMIT));
-  const float largest = record->m_fVelAngMax - unitDraw() * record->m_fVelAngMaxRnd;
-  const float leastHorizontal = record->m_fVelXMin - unitDraw() * record->m_fVelXMinRnd;
+  const float largest = record->m_fVelAngMax - unitDraw(random) * record->m_fVelAngMaxRnd;
+  const float leastHorizontal = record->m_fVelXMin - unitDraw(random) * record->m_fVelXMinRnd;
 
   const CVector3D unit = normalized(velocity);
   const double incidence = std::acos(std::clamp(normal.dot(unit), -1.0, 1.0)) - M_PI / 2.0;
@@ -91,7 +91,7 @@ void computeRicochet(TVK::BulletParameters* record, const CVector3D& velocity, c
     k *= float(1.0 - std::clamp(share, 0.01, 1.0));
   }
   resultVelocity = leaving * double(k);
-  resultDirection = tumble(normalized(resultVelocity), record->m_fOrientDev);
+  resultDirection = tumble(normalized(resultVelocity), record->m_fOrientDev, random);
   if (!isFuseArmed(record))
     return;
   if (record->m_iHitCount == 0)

@@ -31,9 +31,10 @@ BulletParameters ricocheting()
 
 TEST(Ricochet, WithoutASpeedFactorNothingRicochets)
 {
+  CCrtRandom random;
   BulletParameters record;
   CVector3D velocity(5.0, 5.0, 5.0), direction;
-  computeRicochet(&record, incoming(300.0, 5.0), UP, velocity, direction);
+  computeRicochet(&record, incoming(300.0, 5.0), UP, velocity, direction, random);
   EXPECT_EQ(velocity.length(), 0.0);
   EXPECT_EQ(direction.x, 1.0);
   EXPECT_EQ(direction.y, 0.0);
@@ -54,11 +55,11 @@ TEST(Ricochet, SteepOrSlowHitsDoNotRicochet)
   for (std::uint32_t seed = 1; seed < 20; ++seed)
     for (const auto& entry : cases)
     {
-      crtSrand(seed);
+      CCrtRandom random(seed);
       BulletParameters record = ricocheting();
       record.m_fVelXMinRnd = entry.m_fLeastRandom;
       CVector3D velocity, direction;
-      computeRicochet(&record, entry.m_Velocity, UP, velocity, direction);
+      computeRicochet(&record, entry.m_Velocity, UP, velocity, direction, random);
       EXPECT_EQ(velocity.length(), 0.0) << entry.m_sWhat;
       EXPECT_EQ(direction.x, 1.0) << entry.m_sWhat;
     }
@@ -68,10 +69,10 @@ TEST(Ricochet, AGrazingHitLeavesAboveTheSurfaceSlower)
 {
   for (std::uint32_t seed = 1; seed < 50; ++seed)
   {
-    crtSrand(seed);
+    CCrtRandom random(seed);
     BulletParameters record = ricocheting();
     CVector3D velocity, direction;
-    computeRicochet(&record, incoming(300.0, 5.0), UP, velocity, direction);
+    computeRicochet(&record, incoming(300.0, 5.0), UP, velocity, direction, random);
     EXPECT_GT(velocity.y, 0.0) << seed;
     EXPECT_GT(velocity.x, 0.0) << seed;
     EXPECT_LE(velocity.length(), 0.8 * 300.0) << seed;
@@ -84,17 +85,17 @@ TEST(Ricochet, AGrazingHitLeavesAboveTheSurfaceSlower)
 
 TEST(Ricochet, TheFirstArmedRicochetStartsTheDelayAndLaterOnesOnlyCount)
 {
-  crtSrand(3);
+  CCrtRandom random(3);
   BulletParameters record = ricocheting();
   record.m_bVaneArmed = true;
   record.m_fHitDelay = 0.05f;
   CVector3D velocity, direction;
-  computeRicochet(&record, incoming(300.0, 5.0), UP, velocity, direction);
+  computeRicochet(&record, incoming(300.0, 5.0), UP, velocity, direction, random);
   ASSERT_GT(velocity.length(), 0.0);
   EXPECT_EQ(record.m_iHitCount, 1);
   EXPECT_EQ(record.m_fDelayedActionTimer, 0.05f);
   record.m_fDelayedActionTimer = 0.01f;
-  computeRicochet(&record, incoming(300.0, 5.0), UP, velocity, direction);
+  computeRicochet(&record, incoming(300.0, 5.0), UP, velocity, direction, random);
   ASSERT_GT(velocity.length(), 0.0);
   EXPECT_EQ(record.m_iHitCount, 2);
   EXPECT_EQ(record.m_fDelayedActionTimer, 0.01f);
@@ -108,7 +109,8 @@ TEST(Ricochet, WithoutScatterTheDirectionIsTheMirroredPathAtTheKeptAngle)
   record.m_fVelDecKRnd = record.m_fVelDirKRnd = record.m_fVelPitchKRnd = 0.0f;
   record.m_fVelAngMaxRnd = record.m_fOrientDev = 0.0f;
   CVector3D velocity, direction;
-  computeRicochet(&record, incoming(300.0, 10.0), UP, velocity, direction);
+  CCrtRandom random;
+  computeRicochet(&record, incoming(300.0, 10.0), UP, velocity, direction, random);
   const double speed = 0.8 * 300.0 * (1.0 - (10.0 * M_PI / 180.0) / double(record.m_fVelAngMax));
   EXPECT_NEAR(velocity.length(), speed, 1e-3);
   EXPECT_NEAR(std::asin(velocity.y / velocity.length()) * 180.0 / M_PI, 10.0, 1e-4);
