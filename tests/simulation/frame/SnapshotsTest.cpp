@@ -117,6 +117,9 @@ protected:
   {
     reachAssignment();
     paused([&] {
+      // Made for a slot of country 101, it flies for 101: each script step copies the linked
+      // body's country to the slot object, so the copy below is the same after any number of steps.
+      m_Craft.getAttr().m_CountryID = 101;
       m_World.join(&m_Craft);
       reportCraftMade(*m_pMission, 0x401, 1, m_Craft);
     });
