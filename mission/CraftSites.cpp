@@ -32,7 +32,7 @@ namespace
 constexpr std::int8_t PLAYER_AT_CRAFT_SITE = 4;
 constexpr std::int32_t SITE_REQUEST_PART = 20;
 
-// PLACEHOLDER: the aircraft's flag byte comes with the aircraft class; until then every craft
+// PLACEHOLDER: the aircraft class keeps no flag byte for this yet; until it does every craft
 // answers 0, the flag of crafts that are no aircraft.
 std::uint8_t siteHatchFlag(const CGameObject*)
 {

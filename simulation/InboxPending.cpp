@@ -3,7 +3,8 @@
 // The callers parse, bound and check each request as it will stay; only the last call waits here.
 //  - refreshBotHeadView, setBotSetting, passToCommander: inbox 43, 44, 51 and 52 on crew bots and
 //    their commander selector controllers.
-//  - setPlaneHeadShake: inbox 45 on every local plane, with the aircraft object.
+//  - setPlaneHeadShake: inbox 45 on every local plane, with the aircraft's head-shake setter
+//    (its start-up steps).
 //  - playRadioDebugPhrase: inbox 47 with "debug", with the radio phrase composer.
 // =================================================================================================
 #include "simulation/SimulationThread.h"
