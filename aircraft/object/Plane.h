@@ -27,6 +27,11 @@ class IAtmosphere;
 class CItem;
 } // namespace TVK
 
+namespace Collision
+{
+class CConvex;
+}
+
 namespace SimulationSystem
 {
 struct SFlareStore;
@@ -103,6 +108,7 @@ public:
   bool isAirborne() const override { return m_bAirborne; }
   void setAirborne(bool airborne) override { m_bAirborne = airborne; }
   float getTrueAltitude() const override;
+  std::int32_t getHitMaterial(const Collision::CConvex* part, const double point[3]) override;
 
   // "plane_class", or "unknown" with a report.
   const char* getClassName() const;
@@ -180,6 +186,59 @@ public:
   std::int32_t getMinCAS() const { return m_iMinCAS; }
   std::int32_t getMaxCAS() const { return m_iMaxCAS; }
 
+  // Air data (aircraft/queries). A network image answers from its world matrix, the velocities it
+  // received and the shared atmosphere, an owned aircraft from its flight model. Speeds in m/s.
+  float getTAS() const;
+  float getEAS() const;
+  void getTrueAirSpeed_wcs(Vec3f& out) const;
+  void getTrueAirSpeed_ocs(Vec3f& out) const;
+  void getEquivalentAirSpeed_wcs(Vec3f& out) const;
+  // The true airspeed of an equivalent one at an altitude (g_DeadSeaLevel..11000 m), else 0.
+  double calcTAS(double altitude, double eas) const;
+  // The true airspeed at an own-axis point of the airframe and the wind's component along it.
+  std::int32_t calcTrueAirSpeedAndWindComponent(const double point_ocs[3], double& tas, double& wind) const;
+  float getWind() const;
+  void getWindSpeed_wcs(Vec3f& out) const;
+  void getWindSpeed_ocs(Vec3f& out) const;
+  // Degrees: 0 for air from the nose, positive for air moving towards +z.
+  float getRelativeWindDirection() const;
+  // The relative wind folded into −90..90 degrees.
+  float getCrosswindAngle() const;
+
+  // Altitude, attitude and motion; angles in degrees.
+  float getTrueAltitudeAt(const Vec3f& point) const;
+  float getRollDeg() const;
+  float getYawDeg() const;
+  float getRollRateDeg() const;
+  float getYawRateDeg() const;
+  using CPhysicsBody::getVelocity;
+  void getVelocity(Vec3f& out) const;
+  void getVelocity_ocs(Vec3f& out) const;
+  float getSignedForwardAngle() const;
+
+  // Frame transforms; false, writing nothing, for a null argument or an owned aircraft without
+  // its dynamic body.
+  bool calcPosition_wcsByPosition_ocs(const double point[3], double out[3]) const;
+  bool calcVector3D_wcsByVector3D_ocs(const double vector[3], double out[3]) const;
+  bool calcVector3D_ocsByVector3D_wcsDouble(const double vector[3], double out[3]) const;
+  bool calcVector3D_ocsByVector3D_wcs(const float vector[3], float out[3]) const;
+
+  // Performance tables at an altitude, metres.
+  float getClimbTimeAtAltitude(float altitude) const;
+  float getOptimalTurnCASAtAltitude(float altitude) const;
+
+  // The hit-material code of a struck convex: 0, or 6 and 7 (9 and 10 in flight).
+  std::int32_t getSurfaceType(const Collision::CConvex* part) const;
+  // Codes 5..7 and 8..10 turned to the aircraft's flight state.
+  std::int32_t getFlightStateDamageType(std::int32_t code) const;
+  // The flight model's model name; the class name, reported, without a flight model.
+  const char* getModelName() const;
+
+  // Landing gear (aircraft/animation).
+  std::uint32_t getWheelsCount() const { return m_nWheels; }
+  bool isPlaneType100() const { return m_bPlaneType100; }
+  bool areBombHoldersEmpty() const;
+
   // Flight limits and engine temperature limits of the configuration, in table order.
   enum EFlightLimit
   {
@@ -256,6 +315,13 @@ private:
   std::int32_t findPartIndex(const char* convex) const;
   // The convex of that name in the main collision bounds, or null.
   const void* findMainConvex(const char* name) const;
+  // The hit-part value of a convex from the collision map; false with the no-part value.
+  bool getPlanePart(const Collision::CConvex* part, SPlanePartValue& value) const;
+  // The owned aircraft's flight-model frame transforms (null body: report G, false).
+  bool checkTransformArguments(const void* in, const void* out, const char* method) const;
+  bool reportDynamicBody(int line, const char* method) const;
+  void queryWind(const double point[3], bool gusts, double out[3]) const;
+  double densityAt(double altitude) const;
 
   TVK::CAeroplane* m_pAeroplane = nullptr;
   TVK::CPilot* m_pPilot = nullptr;
@@ -364,7 +430,9 @@ private:
   IEAC_controllersBank m_ControllersBank;
   SEngineAngles m_EngineAngles[MAX_ENGINES];
   float m_AirWash[AIR_WASHES] = {};
+  std::uint32_t m_nWheels = 0;
   SPlaneWheel m_Wheels[MAX_WHEELS];
+  bool m_bPlaneType100 = false;
   void* m_FFBFilters[2] = {};
   void* m_pSmokeGeneratorTrail = nullptr;
 

@@ -8,7 +8,7 @@ SPlaneGun::SPlaneGun() = default;
 
 SPlaneWheel::SPlaneWheel()
   : m_dFullTurn(2.0 * std::numbers::pi)
-  , m_dRadius(0.2)
+  , m_dContactTimer(0.2)
 {
   for (auto& probe : m_pProbes)
     probe = std::make_unique<TVK::CTerrainPoint>();

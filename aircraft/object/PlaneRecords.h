@@ -35,16 +35,27 @@ struct SPlaneGun
   float m_Deviation[5] = {};
 };
 
+// A wheel of the landing gear: its item, radius and travel, then the contact state the
+// wheel-contact test keeps.
 struct SPlaneWheel
 {
   SPlaneWheel();
   SPlaneWheel(const SPlaneWheel&) = delete;
   SPlaneWheel& operator=(const SPlaneWheel&) = delete;
 
+  std::int32_t m_iItem = 0;
+  double m_dRadius = 0.0;
+  // The two ends of the travel in the flight model's body axes, metres.
+  double m_First[3] = {};
+  double m_Second[3] = {};
   double m_dFullTurn;
-  double m_dRadius;
-  double m_dPhase = 0.0;
+  double m_dContactTimer;
+  bool m_bContact = false;
   std::unique_ptr<TVK::CTerrainPoint> m_pProbes[2];
+  double m_dTravelLength = 0.0;
+  double m_dCompression = 0.0;
+  double m_dRollingRate = 0.0;
+  double m_dPhase = 0.0;
 };
 
 struct SBombHolder
@@ -195,6 +206,22 @@ struct IEAC_controllersBank
   float m_Controllers[MAX_ENGINES][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
 };
 
+// What a hit convex strikes: item and part, and the one or two materials with the share of the
+// first. The no-part value is the default.
+struct SPlanePartValue
+{
+  std::int32_t m_iItemIdx = -2;
+  std::int32_t m_iPartIdx = -1;
+  bool m_bItemHitFlag = false;
+  std::int32_t m_iMaterial = 0;
+  std::int32_t m_iMaterial2 = 0;
+  double m_dMaterialShare = 1.0;
+};
+
 // A performance table of (altitude, value) pairs, looked up piecewise-linearly.
 using CPerformanceTable = std::vector<std::pair<float, float>>;
+
+// The table's value at x: the first value below the first key (and for a NaN), the last above
+// the last key, linear between two keys.
+float lookupPerformanceTable(const CPerformanceTable& table, float x);
 } // namespace SimulationSystem

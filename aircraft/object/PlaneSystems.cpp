@@ -1,10 +1,9 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK and the mission's option setters,
 // filled by their issues (named parts and the collision map; engines, radiators, fuel tanks and
-// the pipeline fuel system; wheels; guns and ammunition; sirens; cockpit instruments; control-system
+// the pipeline fuel system; guns and ammunition; sirens; cockpit instruments; control-system
 // damage and part protection; the interlock controller; engine effects and smoke generators;
-// maintenance; the damageable and vulnerable options, payload variant and gun convergence; the
-// air-data queries).
+// maintenance; the damageable and vulnerable options, payload variant and gun convergence).
 // Until then each does nothing, or only stores what it is given.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -17,7 +16,6 @@ void CPlane::initEnginesAirWashData() {}
 void CPlane::initOilRadiators() {}
 void CPlane::initWaterRadiators() {}
 void CPlane::initFuelTanks() {}
-void CPlane::initWheels() {}
 void CPlane::initGunAmmunitions() {}
 void CPlane::checkEnginesExist() {}
 void CPlane::initSirens() {}
@@ -39,14 +37,16 @@ bool CPlane::checkConditionsForMaintain()
   return true;
 }
 
-float CPlane::getTrueAltitude() const
+float CPlane::getOxygenFlow() const
 {
   return 0.0f;
 }
 
-float CPlane::getOxygenFlow() const
+// Waits for the collision map (named parts): every convex answers the no-part value.
+bool CPlane::getPlanePart(const Collision::CConvex*, SPlanePartValue& value) const
 {
-  return 0.0f;
+  value = SPlanePartValue();
+  return false;
 }
 
 std::int32_t CPlane::findPartIndex(const char*) const

@@ -61,7 +61,7 @@ TEST_F(PlaneLifecycleTest, ConstructionGivesTheSharedDefaultsAndCountsTheAircraf
   for (int wheel = 0; wheel < CPlane::MAX_WHEELS; ++wheel)
   {
     EXPECT_DOUBLE_EQ(made->getWheel(wheel).m_dFullTurn, 2.0 * std::numbers::pi);
-    EXPECT_DOUBLE_EQ(made->getWheel(wheel).m_dRadius, 0.2);
+    EXPECT_DOUBLE_EQ(made->getWheel(wheel).m_dContactTimer, 0.2);
     EXPECT_NE(made->getWheel(wheel).m_pProbes[1], nullptr);
   }
   const IEAC_controllersBank& bank = made->getControllersBank();
