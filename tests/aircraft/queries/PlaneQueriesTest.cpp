@@ -29,7 +29,7 @@ class PlaneQueriesTest : public PlaneWorldTest
 protected:
   void TearDown() override
   {
-    TVK::CAtmosphere::instance()->setGroundWind(0.0f, 0.0f);
+    TVK::CAtmosphere::createInstance()->setGroundWind(0.0f, 0.0f);
     PlaneWorldTest::TearDown();
   }
 
@@ -267,13 +267,13 @@ TEST_F(PlaneQueriesTest, TheRelativeWindAndItsCrosswindFold)
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.m_fDirectionDeg);
-    TVK::CAtmosphere::instance()->setGroundWind(c.m_fDirectionDeg * float(std::numbers::pi) / 180.0f, 5.0f);
+    TVK::CAtmosphere::createInstance()->setGroundWind(c.m_fDirectionDeg * float(std::numbers::pi) / 180.0f, 5.0f);
     CPlane* made = flying(5.0, false);
     EXPECT_NEAR(made->getWind(), 5.0f, 1e-4f);
     EXPECT_NEAR(made->getRelativeWindDirection(), c.m_fRelative, 0.1f);
     EXPECT_NEAR(made->getCrosswindAngle(), c.m_fCrosswind, 0.1f);
   }
-  TVK::CAtmosphere::instance()->setGroundWind(0.0f, 0.0f);
+  TVK::CAtmosphere::createInstance()->setGroundWind(0.0f, 0.0f);
   CPlane* calm = flying(5.0, false);
   EXPECT_EQ(calm->getRelativeWindDirection(), 0.0f);
   EXPECT_EQ(calm->getCrosswindAngle(), 0.0f);
