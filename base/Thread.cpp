@@ -10,6 +10,7 @@ CThread::~CThread()
 int CThread::finishLoop()
 {
   m_bStop.store(true, std::memory_order_release);
+  onStopRequested();
   while (m_bRunning.load(std::memory_order_acquire))
     Sleep(10);
   if (!m_bJoinable)

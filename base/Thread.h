@@ -31,6 +31,8 @@ protected:
   virtual bool update() = 0;
   virtual bool onBeginRun() { return false; }
   virtual bool onEndRun() { return false; }
+  // After the stop request and before the wait for the loop: a loop that blocks ends its wait.
+  virtual void onStopRequested() {}
 
 private:
   int finishLoop();

@@ -2,6 +2,7 @@
 
 #include <OpenThreads/ScopedLock>
 
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -37,6 +38,14 @@ CThreadBuffer::CThreadBuffer(std::uint16_t capacity)
 }
 
 bool CThreadBuffer::postMessage(std::int32_t type, std::uint32_t length, const void* payload)
+{
+  if (!storeMessage(type, length, payload))
+    return false;
+  onPosted();
+  return true;
+}
+
+bool CThreadBuffer::storeMessage(std::int32_t type, std::uint32_t length, const void* payload)
 {
   OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_Lock);
   if (std::uint64_t(length) + HEADER_SIZE > std::uint64_t(m_uCapacity - m_uWriteOffset))
@@ -83,6 +92,23 @@ bool CThreadBuffer::isEmpty() const
 {
   return m_uWriteCount.load(std::memory_order_acquire) == 0 &&
          m_uReadRemaining.load(std::memory_order_relaxed) == 0;
+}
+
+void CThreadBuffer::waitForPost(double seconds)
+{
+  std::unique_lock lock(m_WakeLock);
+  if (!m_bWoken && seconds > 0)
+    m_Wake.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_bWoken; });
+  m_bWoken = false;
+}
+
+void CThreadBuffer::wake()
+{
+  {
+    std::lock_guard lock(m_WakeLock);
+    m_bWoken = true;
+  }
+  m_Wake.notify_one();
 }
 
 std::string CThreadBuffer::getLastError() const

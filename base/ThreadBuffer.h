@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct SThreadBufferMessage
@@ -50,12 +52,23 @@ public:
   const SThreadBufferMessage* getMessage();
   // A hint for polling loops; taken without the lock.
   bool isEmpty() const;
+  // The owner's wait for work: until a record is posted or wake() is called, at most seconds;
+  // at once when either happened since the last wait.
+  void waitForPost(double seconds);
+  // Ends the owner's wait for news that is no record (a command word, a stop request).
+  void wake();
   std::string getLastError() const;
   std::uint16_t capacity() const { return m_uCapacity; }
 
   static constexpr std::uint32_t HEADER_SIZE = 6;
 
+protected:
+  // Called after each post; an owner that waits elsewhere (on its sockets) overrides it.
+  virtual void onPosted() { wake(); }
+
 private:
+  bool storeMessage(std::int32_t type, std::uint32_t length, const void* payload);
+
   std::uint16_t m_uCapacity;
   std::unique_ptr<std::uint8_t[]> m_pWrite;
   std::unique_ptr<std::uint8_t[]> m_pRead;
@@ -66,4 +79,7 @@ private:
   std::uint16_t m_uReadOffset = 0;
   std::atomic<std::uint16_t> m_uWriteCount{0};
   std::atomic<std::uint16_t> m_uReadRemaining{0};
+  std::mutex m_WakeLock;
+  std::condition_variable m_Wake;
+  bool m_bWoken = false;
 };

@@ -15,6 +15,9 @@ constexpr int STATE_IDLE = 0;
 constexpr int STATE_READY = 1;
 constexpr int STATE_STOPPED = 2;
 constexpr int STATE_TEARDOWN = 3;
+// A request in hand is served in passes of a millisecond; an idle service wakes now and then.
+constexpr double BUSY_PASS_S = 0.001;
+constexpr double IDLE_WAIT_S = 0.1;
 
 const char* const RESULT_NAMES[] = {"MIS_REQUEST_SUCCESS", "MIS_REQUEST_FAILED", "MIS_LOGIN_EXPIRED",
                                     "MIS_SERVER_ERROR"};
@@ -78,6 +81,7 @@ void CInetServiceThread::resetAndTeardown()
 {
   int noted = m_iState.load();
   m_bResetRequest = true;
+  wake();
   if (noted != STATE_IDLE)
     waitForState(STATE_IDLE);
   resetWork(STATE_TEARDOWN);
@@ -124,7 +128,9 @@ void CInetServiceThread::run()
   setThreadName(0, "wclib");
   while (m_iState.load() != STATE_STOPPED)
   {
-    Sleep(1);
+    // Ready with nothing asked, it waits for a post or a reset; work in hand goes on in short passes.
+    const bool idle = m_iState.load() == STATE_READY && m_ServerPings.empty() && !m_bResetRequest.load();
+    waitForPost(idle ? IDLE_WAIT_S : BUSY_PASS_S);
     dispatch();
   }
   teardown(); // proxies belong to this thread; none outlives it
@@ -189,6 +195,7 @@ void CInetServiceThread::resetWork(int state)
   std::memset(m_pWork.get(), 0, WORK_SIZE);
   m_uWorkLength = 0;
   m_iState = state;
+  wake();
 }
 
 void CInetServiceThread::endRequest()

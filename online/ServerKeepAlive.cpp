@@ -3,6 +3,8 @@
 #include "base/ThreadBuffer.h"
 #include "platform/WinTime.h"
 
+#include <chrono>
+
 namespace InetService
 {
 
@@ -30,8 +32,18 @@ bool CServerKeepAlive::update()
     if (m_pInetService)
       m_pInetService->postMessage(KEEP_ALIVE_INBOX_TYPE, 0, nullptr); // a refused post waits for the next
   }
-  Sleep(100);
+  const std::uint32_t waited = GetTickCount() - m_uLastPost;
+  const std::uint32_t left = waited < KEEP_ALIVE_INTERVAL_MS ? KEEP_ALIVE_INTERVAL_MS - waited : 0;
+  std::unique_lock lock(m_WaitLock);
+  m_StopWake.wait_for(lock, std::chrono::milliseconds(left), [this] { return isStopRequested(); });
   return true;
+}
+
+void CServerKeepAlive::onStopRequested()
+{
+  // Taken so that the stop cannot fall between the loop's look at it and its wait.
+  std::lock_guard lock(m_WaitLock);
+  m_StopWake.notify_all();
 }
 
 } // namespace InetService

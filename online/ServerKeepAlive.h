@@ -2,7 +2,9 @@
 // Posts the keep-alive request to the online-services thread every 15 s.
 #include "base/Thread.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 class CThreadBuffer;
 
@@ -27,10 +29,14 @@ public:
 protected:
   bool update() override;
   bool onBeginRun() override;
+  void onStopRequested() override;
 
 private:
   CThreadBuffer* m_pInetService;
   std::uint32_t m_uLastPost = 0;
+  // The wait until the next post, ended early by a stop.
+  std::mutex m_WaitLock;
+  std::condition_variable m_StopWake;
 };
 
 } // namespace InetService

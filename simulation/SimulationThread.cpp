@@ -167,6 +167,7 @@ bool CSimulationThread::terminate()
 {
   clearSizeAndResult();
   m_Command.store(SCMD_TERMINATE, std::memory_order_release);
+  wake();
   // Never cancelled: the loop ends by itself and must take the worker pool down.
   while (isRunning())
     Sleep(10);
@@ -211,7 +212,8 @@ void CSimulationThread::run()
   do
   {
     processState();
-    Sleep(1);
+    // Posts and command words end the wait at once; nothing else is due before it ends.
+    waitForPost(secondsUntilDue());
   } while (m_Command.load(std::memory_order_acquire) != SCMD_TERMINATE);
   SetThreadExecutionState(ES_CONTINUOUS);
   delete m_Workers;
@@ -334,6 +336,7 @@ void CSimulationThread::writeCommand(int command, const void* block, int size)
   m_ParamSize.store(size, std::memory_order_relaxed);
   m_Result.store(0, std::memory_order_relaxed);
   m_Command.store(command, std::memory_order_release);
+  wake();
 }
 
 int CSimulationThread::waitForCommand(int value)
@@ -412,6 +415,7 @@ int CSimulationThread::beginPause()
   int saved = m_Command.load(std::memory_order_acquire);
   clearSizeAndResult();
   m_Command.store(SCMD_PAUSE, std::memory_order_release);
+  wake();
   waitForCommand(SCMD_IDLE);
   return saved;
 }
@@ -420,6 +424,7 @@ void CSimulationThread::endPause(int savedCommand)
 {
   clearSizeAndResult();
   m_Command.store(savedCommand, std::memory_order_release);
+  wake();
 }
 
 bool CSimulationThread::copyLimited(char* target, std::size_t size, const char* text)

@@ -780,6 +780,8 @@ private:
   void loadScripts();
   void closeMissionScripts();
   bool isPlaybackBehind() const;
+  // How long the loop may wait before its next pass: until the next frame or sound tick is due.
+  double secondsUntilDue() const;
   void runPlaybackBatch();
   void runClockFrame();
   void runDueFrame();

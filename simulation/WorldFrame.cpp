@@ -20,6 +20,7 @@
 
 #include <OpenThreads/ScopedLock>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -94,6 +95,26 @@ void CSimulationThread::runFrames()
   updateInputBuffer(m_ToolInput, TOOL_INPUT_STEP);
   processToolKeys();
   takeRecordButton();
+}
+
+double CSimulationThread::secondsUntilDue() const
+{
+  // Loading, connecting or taking a pause polls in short passes, as does a replay catching up.
+  constexpr double PASS = 0.001;
+  constexpr double SOUND_TICK = 1.0 / SOUND_TICKS_PER_SECOND;
+  const std::int32_t command = m_Command.load(std::memory_order_acquire);
+  if (command != SCMD_IDLE && (command != SCMD_RUNNING || m_NetMode > SNM_CLIENT || isPlaybackBehind()))
+    return PASS;
+  const double at = now();
+  const double soundDue = m_SoundClockStart + (std::floor((at - m_SoundClockStart) / SOUND_TICK) + 1.0) * SOUND_TICK;
+  double due = soundDue;
+  if (command == SCMD_RUNNING)
+  {
+    const double frameDue = m_FrameClockStart + double(m_FramesSinceStart + 1) * m_StepLength;
+    // Paused or at another step length, the view and sound also follow the sound clock.
+    due = m_PauseCounter == 0 && m_StepLength == FRAME_STEP ? frameDue : std::min(frameDue, soundDue);
+  }
+  return std::clamp(due - at, 0.0, SOUND_TICK);
 }
 
 bool CSimulationThread::isPlaybackBehind() const

@@ -349,7 +349,9 @@ void nr_FileServer::workerPass()
       events[i].events = short(connections[i]->m_bPartial ? POLLRDHUP : POLLIN | POLLRDHUP);
   }
   events.back() = {m_iWake, POLLIN, 0};
-  ::poll(events.data(), events.size(), WORKER_WAIT_MS);
+  // With nothing open only a new connection or the stop has work, and each wakes the worker.
+  const bool idle = connections.empty() && m_Requests.empty();
+  ::poll(events.data(), events.size(), idle ? -1 : WORKER_WAIT_MS);
   if (events.back().revents)
     clearWake();
 

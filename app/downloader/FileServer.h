@@ -52,7 +52,7 @@ public:
   // Longer names are refused and their connection closed.
   static constexpr std::uint32_t MAX_NAME_LENGTH = 4096;
   static constexpr int BACKLOG = 10;
-  // Longest wait of a worker pass with nothing to do.
+  // Longest wait of a worker pass while connections are open.
   static constexpr int WORKER_WAIT_MS = 50;
   // A connection that moves no byte for this long is closed, busy or not.
   static constexpr std::uint32_t IDLE_TIMEOUT_MS = 30000;

@@ -6,7 +6,9 @@
 
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -115,13 +117,15 @@ struct CServer::SPeer
 };
 
 CServer::CServer(const SNetInfo& info, const char* password)
-  : CNet(info), m_sPassword(password ? password : ""), m_ByIndex(NET_MAX_INDEX, nullptr)
+  : CNet(info), m_sPassword(password ? password : ""), m_iWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+    m_ByIndex(NET_MAX_INDEX, nullptr)
 {
 }
 
 CServer::~CServer()
 {
   stop();
+  ::close(m_iWake);
 }
 
 bool CServer::start(int port, std::uint16_t maxClients)
@@ -147,8 +151,10 @@ bool CServer::start(int port, std::uint16_t maxClients)
   m_iPoll = epoll_create1(EPOLL_CLOEXEC);
   epoll_event listenEvent{EPOLLIN, {.ptr = &m_iListen}};
   epoll_event udpEvent{EPOLLIN, {.ptr = &m_iUdp}};
-  if (m_iPoll < 0 || epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iListen, &listenEvent) != 0 ||
-      epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iUdp, &udpEvent) != 0)
+  epoll_event wakeEvent{EPOLLIN, {.ptr = const_cast<int*>(&m_iWake)}};
+  if (m_iPoll < 0 || m_iWake < 0 || epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iListen, &listenEvent) != 0 ||
+      epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iUdp, &udpEvent) != 0 ||
+      epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iWake, &wakeEvent) != 0)
   {
     NetSocket::closeSocket(m_iPoll);
     NetSocket::closeSocket(m_iListen);
@@ -203,7 +209,8 @@ int CServer::pump(int timeoutMs)
   if (m_iListen < 0)
     return 0;
   epoll_event events[MAX_EVENTS];
-  double wait = timeoutMs * 1e-3;
+  // Nothing but traffic, a post or a timer has work for the round.
+  double wait = std::min(timeoutMs * 1e-3, secondsToTimers());
   if (m_dSendDue > 0)
     wait = std::clamp(m_dSendDue - m_Timer.getTime(), 0.0, wait);
   timespec timeout{time_t(wait), long((wait - std::floor(wait)) * 1e9)};
@@ -223,6 +230,11 @@ int CServer::pump(int timeoutMs)
   {
     if (events[i].data.ptr == &m_iUdp)
       readUdp();
+    else if (events[i].data.ptr == &m_iWake)
+    {
+      std::uint64_t posts = 0;
+      (void)!::read(m_iWake, &posts, sizeof(posts));
+    }
     else if (events[i].data.ptr == &m_iListen)
       listenReady = true;
   }
@@ -230,7 +242,7 @@ int CServer::pump(int timeoutMs)
   {
     void* key = events[i].data.ptr;
     auto* peer = static_cast<SPeer*>(key);
-    if (key != &m_iUdp && key != &m_iListen && !peer->m_bClosed &&
+    if (key != &m_iUdp && key != &m_iListen && key != &m_iWake && !peer->m_bClosed &&
         (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
       readPeer(*peer);
   }
@@ -1066,6 +1078,24 @@ void CServer::forgetIndex(int index)
       flushPeer(*peer);
     }
   }
+}
+
+void CServer::interruptPump()
+{
+  // A counter at its limit wakes the pump all the same: a failed write loses nothing.
+  const std::uint64_t one = 1;
+  (void)!::write(m_iWake, &one, sizeof(one));
+}
+
+double CServer::secondsToTimers() const
+{
+  const double now = m_Timer.getTime();
+  double due = m_dNextPing;
+  for (const auto& peer : m_Peers)
+    if (peer->m_iState == PEER_CHALLENGED && !peer->m_bClosed)
+      due = std::min(due, peer->m_dJoinDeadline);
+  // The deadline counts as passed only after it, so the wait ends just past it.
+  return std::max(due - now, 0.0) + 1e-4;
 }
 
 void CServer::timers()

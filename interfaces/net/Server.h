@@ -61,6 +61,8 @@ public:
   // spent working (after the wait) in microseconds. Reliable traffic read in a round leaves by
   // its end; positions wait up to a millisecond for others bound for the same clients.
   int pump(int timeoutMs);
+  // Ends the current or next wait of pump() at once; any thread may call it.
+  void interruptPump();
 
   void setUdpPort(int port) { m_iUdpPortWanted = port; }
   // Several datagrams to one client leave as one message the kernel splits (on by default;
@@ -95,6 +97,8 @@ private:
   // False while address has its most joins under way; makes room when all places are taken.
   bool admitsJoin(std::uint32_t address);
   void readUdp();
+  // Seconds until the next ping or join deadline.
+  double secondsToTimers() const;
   void readDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from);
   void readPeer(SPeer& peer);
   void handleFrame(SPeer& peer, const std::uint8_t* body, std::size_t size);
@@ -137,6 +141,8 @@ private:
   int m_iListen = -1;
   int m_iUdp = -1;
   int m_iPoll = -1; // epoll set: the listener, the datagram socket and every connection
+  // eventfd in every epoll set, written by interruptPump(); lives as long as the hub.
+  const int m_iWake;
   int m_iTcpPort = 0;
   int m_iUdpPort = 0;
   int m_iUdpPortWanted = 0;

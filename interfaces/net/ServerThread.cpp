@@ -7,7 +7,8 @@
 namespace
 {
 constexpr std::uint16_t INBOX_SIZE = 8192;
-constexpr int POLL_MS = 2;
+// The longest wait of a round: traffic, posts, a stop and the hub's timers end it sooner.
+constexpr int POLL_MS = 1000;
 
 std::int32_t readInt(const std::uint8_t* at, int bytes)
 {
@@ -52,6 +53,16 @@ bool CServerThread::onBeginRun()
 {
   SetCurrentThreadName("NetServer");
   return true;
+}
+
+void CServerThread::onPosted()
+{
+  interruptPump();
+}
+
+void CServerThread::onStopRequested()
+{
+  interruptPump();
 }
 
 bool CServerThread::update()

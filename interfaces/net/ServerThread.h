@@ -31,6 +31,8 @@ public:
 protected:
   bool update() override;
   bool onBeginRun() override;
+  void onStopRequested() override;
+  void onPosted() override;
 
 private:
   void processMessages();

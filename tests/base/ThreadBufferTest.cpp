@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -74,4 +76,35 @@ TEST(ThreadBuffer, ValuesAndTextsAreReadWithinThePayload)
   // A text without its NUL ends with the payload.
   EXPECT_EQ(message.text(7), "cde");
   EXPECT_EQ(message.text(10), "");
+}
+
+// The owner's wait ends at a post or a wake from another thread, and at once for one made before
+// it; a wait that missed them would run for the hour and the test would time out.
+TEST(ThreadBuffer, TheOwnersWaitEndsAtAPostOrAWake)
+{
+  constexpr double HOUR = 3600.0;
+  CThreadBuffer inbox(64);
+  for (const bool post : {true, false})
+  {
+    std::atomic<bool> waiting{false};
+    std::thread owner([&] {
+      waiting = true;
+      inbox.waitForPost(HOUR);
+    });
+    while (!waiting)
+      std::this_thread::yield();
+    if (post)
+      EXPECT_TRUE(inbox.postMessage(9, 1, "x"));
+    else
+      inbox.wake();
+    owner.join();
+  }
+  ASSERT_EQ(inbox.getMessage(), nullptr); // swap
+  ASSERT_NE(inbox.getMessage(), nullptr);
+
+  // Made before the wait, each ends the next wait at once.
+  EXPECT_TRUE(inbox.postMessage(10, 0, nullptr));
+  inbox.waitForPost(HOUR);
+  inbox.wake();
+  inbox.waitForPost(HOUR);
 }
