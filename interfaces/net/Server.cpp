@@ -151,7 +151,7 @@ bool CServer::start(int port, std::uint16_t maxClients)
   m_iPoll = epoll_create1(EPOLL_CLOEXEC);
   epoll_event listenEvent{EPOLLIN, {.ptr = &m_iListen}};
   epoll_event udpEvent{EPOLLIN, {.ptr = &m_iUdp}};
-  epoll_event wakeEvent{EPOLLIN, {.ptr = const_cast<int*>(&m_iWake)}};
+  epoll_event wakeEvent{EPOLLIN, {.ptr = &m_iWake}};
   if (m_iPoll < 0 || m_iWake < 0 || epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iListen, &listenEvent) != 0 ||
       epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iUdp, &udpEvent) != 0 ||
       epoll_ctl(m_iPoll, EPOLL_CTL_ADD, m_iWake, &wakeEvent) != 0)

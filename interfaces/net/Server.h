@@ -142,7 +142,7 @@ private:
   int m_iUdp = -1;
   int m_iPoll = -1; // epoll set: the listener, the datagram socket and every connection
   // eventfd in every epoll set, written by interruptPump(); lives as long as the hub.
-  const int m_iWake;
+  int m_iWake;
   int m_iTcpPort = 0;
   int m_iUdpPort = 0;
   int m_iUdpPortWanted = 0;
