@@ -229,6 +229,14 @@ void CInetServiceThread::addResult(const SInetResult& record)
   }
   if (m_vResults.size() < MAX_RESULTS)
     m_vResults.push_back(record);
+  if (m_pResultReader)
+    m_pResultReader->wake();
+}
+
+void CInetServiceThread::setResultReader(CThreadBuffer* reader)
+{
+  OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_ResultsLock);
+  m_pResultReader = reader;
 }
 
 void CInetServiceThread::peekResults(std::vector<SInetResult>* out)

@@ -82,6 +82,9 @@ public:
   void startService(int mode);
   bool stopService();
   void peekResults(std::vector<SInetResult>* out);
+  // The inbox of the thread that takes the results: each new result ends its wait for work.
+  // It must outlive the service's last result.
+  void setResultReader(CThreadBuffer* reader);
   static std::string describeInetResult(int request, int result);
 
   // No web-service host is configured: every request is served offline.
@@ -151,6 +154,7 @@ private:
   OpenThreads::Mutex m_ResultsLock;
   bool m_bResultsTaken = false;
   std::vector<SInetResult> m_vResults;
+  CThreadBuffer* m_pResultReader = nullptr;
   std::string m_sSessionId;
   std::string m_sUserId;
   SInetSettings m_Settings;

@@ -100,6 +100,45 @@ private:
   SSlot m_Slots[SLOTS];
   std::vector<std::uint8_t> m_Entries;
 };
+
+// One compressor per thread, reset for each picture: a fresh one allocates and frees some
+// 256 KB each time, and the heap hands that back to the system at every repaint.
+class CDeflater
+{
+public:
+  CDeflater() { m_bReady = deflateInit(&m_Stream, Z_BEST_SPEED) == Z_OK; }
+  ~CDeflater()
+  {
+    if (m_bReady)
+      deflateEnd(&m_Stream);
+  }
+  CDeflater(const CDeflater&) = delete;
+  CDeflater& operator=(const CDeflater&) = delete;
+
+  bool deflate(const std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& packed, uLongf& packedSize)
+  {
+    if (!m_bReady || deflateReset(&m_Stream) != Z_OK)
+      return false;
+    m_Stream.next_in = const_cast<Bytef*>(raw.data());
+    m_Stream.avail_in = uInt(raw.size());
+    m_Stream.next_out = packed.data();
+    m_Stream.avail_out = uInt(packed.size());
+    if (::deflate(&m_Stream, Z_FINISH) != Z_STREAM_END)
+      return false;
+    packedSize = uLongf(m_Stream.total_out);
+    return true;
+  }
+
+private:
+  z_stream m_Stream{};
+  bool m_bReady = false;
+};
+
+bool deflateAll(const std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& packed, uLongf& packedSize)
+{
+  thread_local CDeflater deflater;
+  return deflater.deflate(raw, packed, packedSize);
+}
 } // namespace
 
 std::string encodePng(int width, int height, const std::uint8_t* rgb)
@@ -119,7 +158,8 @@ std::string encodePng(int width, int height, const std::uint8_t* rgb)
   // The fastest level: the picture is mostly flat colour, and a repaint must stay cheap.
   uLongf packedSize = compressBound(uLong(raw.size()));
   std::vector<std::uint8_t> packed(packedSize);
-  compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_BEST_SPEED);
+  if (!deflateAll(raw, packed, packedSize))
+    compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_BEST_SPEED);
 
   std::string out("\x89PNG\r\n\x1a\n", 8);
   std::uint8_t header[13] = {};

@@ -59,9 +59,26 @@ DWORD SetThreadExecutionState(DWORD flags)
   return previous;
 }
 
+namespace
+{
+// A thread's kernel id never changes, so it is asked once; the child of a fork asks again.
+thread_local DWORD t_ThreadId = 0;
+
+void forgetThreadId()
+{
+  t_ThreadId = 0;
+}
+} // namespace
+
 DWORD GetCurrentThreadId()
 {
-  return DWORD(syscall(SYS_gettid));
+  if (t_ThreadId == 0)
+  {
+    static const int forkHandler = pthread_atfork(nullptr, nullptr, forgetThreadId);
+    (void)forkHandler;
+    t_ThreadId = DWORD(syscall(SYS_gettid));
+  }
+  return t_ThreadId;
 }
 
 DWORD SetThreadIdealProcessor(void*, DWORD)

@@ -277,7 +277,7 @@ bool CQAVDedicated::processInetMessage(const InetService::SInetResult& result)
 
 void CQAVDedicated::postPlayerList()
 {
-  if ((m_iUpdateCount - 1) % 200 != 0)
+  if (!m_PlayerListClock.take(m_uPassMs))
     return;
   std::vector<SimulationSystem::SPlayerRecord> players;
   m_pSimulation->copyMissionState(nullptr, &players);

@@ -91,7 +91,7 @@ const char* CCoopDedicated::stateName(std::int32_t state)
 
 void CCoopDedicated::postServerStateText()
 {
-  if ((m_iUpdateCount - 1) % 525 != 0)
+  if (!m_StateTextClock.take(m_uPassMs))
     return;
   auto status = std::make_unique<SimulationSystem::SMissionStatus>();
   // An unfilled status names no state and runs no countdown.

@@ -60,6 +60,8 @@ public:
 protected:
   // Passes every inbox message to processMessage.
   bool update() override;
+  // Ends the loop's wait for a post.
+  void onStopRequested() override { wake(); }
 
   std::string m_sWorkingFolder;
   std::string m_sModeName = "unknown mode";

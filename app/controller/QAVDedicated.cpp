@@ -199,11 +199,13 @@ void CQAVDedicated::startWorkers()
   m_pSimulation = std::make_unique<CSimulationThread>(nullptr, false, true);
   m_pSimulation->startSimulation(SoundEngine::g_SoundManager, 1.0f);
   m_pSimulation->setModsFlag(m_iMods != 0);
+  m_pSimulation->setReader(this);
   if (m_pInput)
     m_pInput->start();
 
   m_pInetService = std::make_unique<InetService::CInetServiceThread>();
   m_pInetService->initService();
+  m_pInetService->setResultReader(this);
   m_pInetService->startService(2);
   if (m_pInetService->isOffline())
     log("NOTICE: no web service configured in master.cfg, working offline");
@@ -313,7 +315,14 @@ bool CQAVDedicated::update()
     processMessage(message->m_iType, message->m_pBegin, std::uint32_t(message->size()));
   if (m_bLoggedIn)
   {
-    ++m_iUpdateCount;
+    m_uPassMs = GetTickCount64();
+    if (!m_bPaced)
+    {
+      m_PlayerListClock.start(m_uPassMs);
+      m_StateTextClock.start(m_uPassMs);
+      m_NotifyClock.start(m_uPassMs);
+      m_bPaced = true;
+    }
     postPlayerList();
     SStructMessageList records;
     if (m_pSimulation)
@@ -337,8 +346,31 @@ bool CQAVDedicated::update()
     updateServerState(m_iServerState);
     CAsyncMessageQueue::freeMessages(records);
   }
-  Sleep(10);
+  waitForPost(secondsToNextPass());
   return true;
+}
+
+double CQAVDedicated::secondsToNextPass() const
+{
+  // Work that stays due (a rotation that cannot load) is retried every 10 ms; a wake source
+  // missed would cost at most a second.
+  constexpr std::uint64_t SHORTEST_MS = 10;
+  constexpr std::uint64_t LONGEST_MS = 1000;
+  if (!m_bLoggedIn)
+    return double(LONGEST_MS) / 1000.0;
+  if (!m_vDeferred.empty())
+    return 0.0;
+  const std::uint64_t now = GetTickCount64();
+  std::uint64_t wait = std::min({m_PlayerListClock.msUntilDue(now), m_StateTextClock.msUntilDue(now),
+                                 m_NotifyClock.msUntilDue(now), LONGEST_MS});
+  if (m_iServerState == SS_ROTATION && m_sCannotServe.empty())
+  {
+    // The next load comes on the first pass after the delay.
+    const std::uint32_t waited = GetTickCount() - m_uRotationWaitStart;
+    const std::uint32_t delay = std::uint32_t(m_iRotationDelay);
+    wait = std::min<std::uint64_t>(wait, waited <= delay ? delay - waited + 1 : 0);
+  }
+  return double(std::max(wait, SHORTEST_MS)) / 1000.0;
 }
 
 bool CQAVDedicated::onEndRun()
@@ -374,9 +406,11 @@ void CQAVDedicated::onServerStateChanged(std::int32_t state)
 
 void CQAVDedicated::updateServerState(std::int32_t state)
 {
+  // A period that ends outside a running mission notifies nobody.
+  const bool notify = m_NotifyClock.take(m_uPassMs);
   if (state == SS_RUNNING)
   {
-    if ((m_iUpdateCount - 1) % 1000 == 0)
+    if (notify)
       notifyMasterServer();
   }
   else if (state == SS_ROTATION)

@@ -3,6 +3,7 @@
 // rotation, loads missions into the simulation thread one after another and turns the window's
 // requests and the simulation's and web services' reports into actions and log lines.
 #include "app/controller/Dedicated.h"
+#include "app/controller/PeriodClock.h"
 #include "app/settings/DifficultySettings.h"
 #include "app/settings/GameSettings.h"
 #include "app/settings/StockMission.h"
@@ -98,6 +99,11 @@ public:
   void reloadObjectConfigs();
   // The longest wait between missions.
   static constexpr int MAX_ROTATION_DELAY_MS = 24 * 60 * 60 * 1000;
+  // Periods of the player list, the state text and the web-service notification: every 200th,
+  // 525th and 1000th pass of a loop that slept 10 ms a pass.
+  static constexpr std::uint64_t PLAYER_LIST_PERIOD_MS = 2000;
+  static constexpr std::uint64_t STATE_TEXT_PERIOD_MS = 5250;
+  static constexpr std::uint64_t NOTIFY_PERIOD_MS = 10000;
 
   // Posts a log line (out-queue type 0).
   void log(const std::string& line);
@@ -115,7 +121,6 @@ public:
   const SRelaySlots& getRelaySlots() const { return m_Relay; }
   SimulationSystem::CSimulationThread* getSimulation() const { return m_pSimulation.get(); }
   InetService::CInetServiceThread* getInetService() const { return m_pInetService.get(); }
-  std::int32_t getUpdateCount() const { return m_iUpdateCount; }
   std::int32_t getRotationDelay() const { return m_iRotationDelay; }
 
   // A password as the login sends it: empty stays empty, ':' + 32 characters is those 32,
@@ -151,6 +156,9 @@ protected:
   // The rotation block's wait: a negative one waits nothing, a longer one the longest wait.
   void setRotationDelay(int milliseconds);
   void startWorkers();
+  // How long the loop may wait for a post, a record of the simulation or a web-service result
+  // before its next pass: until the next periodic work or the end of the rotation wait.
+  double secondsToNextPass() const;
 
   const TStockMissionMap* m_pStockMissions = nullptr;
   std::int32_t m_iRegistrations = 0;
@@ -190,7 +198,13 @@ protected:
   bool m_bRotationStopped = false;
   bool m_bLoggedIn = false;
   std::string m_sCannotServe;
-  std::int32_t m_iUpdateCount = 0;
+  // The periodic work counts from the first pass after the login.
+  bool m_bPaced = false;
+  // The monotonic time of the current pass, in milliseconds.
+  std::uint64_t m_uPassMs = 0;
+  CPeriodClock m_PlayerListClock{PLAYER_LIST_PERIOD_MS};
+  CPeriodClock m_StateTextClock{STATE_TEXT_PERIOD_MS};
+  CPeriodClock m_NotifyClock{NOTIFY_PERIOD_MS};
   void* m_pWindow = nullptr;
   inputinterface::InputInterface* m_pInput = nullptr;
   std::unique_ptr<SimulationSystem::CSimulationThread> m_pSimulation;

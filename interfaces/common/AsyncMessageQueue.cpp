@@ -1,5 +1,7 @@
 #include "interfaces/common/AsyncMessageQueue.h"
 
+#include "base/ThreadBuffer.h"
+
 #include <cstring>
 
 CAsyncMessageQueue::~CAsyncMessageQueue()
@@ -11,6 +13,8 @@ void CAsyncMessageQueue::PostOutMessage(const SStructMessage& message)
 {
   std::lock_guard lock(m_Lock);
   m_Messages.push_back(message);
+  if (m_pReader)
+    m_pReader->wake();
 }
 
 void CAsyncMessageQueue::PostOutMessage(std::int32_t type, const void* data, std::int32_t size,
@@ -36,6 +40,12 @@ bool CAsyncMessageQueue::PeekOutMessages(SStructMessageList& out)
     return false;
   out.splice(out.end(), m_Messages);
   return true;
+}
+
+void CAsyncMessageQueue::setReader(CThreadBuffer* reader)
+{
+  std::lock_guard lock(m_Lock);
+  m_pReader = reader;
 }
 
 std::size_t CAsyncMessageQueue::size() const

@@ -22,6 +22,8 @@ struct SStructMessage
 
 using SStructMessageList = std::list<SStructMessage>;
 
+class CThreadBuffer;
+
 class CAsyncMessageQueue
 {
 public:
@@ -39,6 +41,9 @@ public:
   // Moves every waiting record into out (appended); false when none waited.
   bool PeekOutMessages(SStructMessageList& out);
   std::size_t size() const;
+  // The inbox of the thread that reads this queue: each post ends its wait for work. It must
+  // outlive the queue's last post.
+  void setReader(CThreadBuffer* reader);
 
   // Frees the payloads of the records and clears the list.
   static void freeMessages(SStructMessageList& messages);
@@ -46,4 +51,5 @@ public:
 private:
   mutable std::mutex m_Lock;
   SStructMessageList m_Messages;
+  CThreadBuffer* m_pReader = nullptr;
 };
