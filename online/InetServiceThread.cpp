@@ -17,7 +17,7 @@ constexpr int STATE_STOPPED = 2;
 constexpr int STATE_TEARDOWN = 3;
 // A request in hand is served in passes of a millisecond; an idle service wakes now and then.
 constexpr double BUSY_PASS_S = 0.001;
-constexpr double IDLE_WAIT_S = 0.1;
+constexpr double IDLE_WAIT_S = 1.0;
 
 const char* const RESULT_NAMES[] = {"MIS_REQUEST_SUCCESS", "MIS_REQUEST_FAILED", "MIS_LOGIN_EXPIRED",
                                     "MIS_SERVER_ERROR"};
@@ -129,7 +129,9 @@ void CInetServiceThread::run()
   while (m_iState.load() != STATE_STOPPED)
   {
     // Ready with nothing asked, it waits for a post or a reset; work in hand goes on in short passes.
-    const bool idle = m_iState.load() == STATE_READY && m_ServerPings.empty() && !m_bResetRequest.load();
+    // A request swapped in but not taken yet is work in hand.
+    const bool idle =
+      m_iState.load() == STATE_READY && m_ServerPings.empty() && !m_bResetRequest.load() && isEmpty();
     waitForPost(idle ? IDLE_WAIT_S : BUSY_PASS_S);
     dispatch();
   }

@@ -311,8 +311,11 @@ bool CQAVDedicated::onBeginRun()
 
 bool CQAVDedicated::update()
 {
-  while (const SThreadBufferMessage* message = getMessage())
-    processMessage(message->m_iType, message->m_pBegin, std::uint32_t(message->size()));
+  // The first round may only swap in what was posted since the last pass; left for the next
+  // pass, it would sit out the whole wait.
+  for (int round = 0; round < 2; ++round)
+    while (const SThreadBufferMessage* message = getMessage())
+      processMessage(message->m_iType, message->m_pBegin, std::uint32_t(message->size()));
   if (m_bLoggedIn)
   {
     m_uPassMs = GetTickCount64();

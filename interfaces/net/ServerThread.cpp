@@ -74,33 +74,36 @@ bool CServerThread::update()
 
 void CServerThread::processMessages()
 {
-  while (const SThreadBufferMessage* message = getMessage())
-  {
-    const std::uint8_t* data = message->m_pBegin;
-    std::size_t size = message->size();
-    switch (message->m_iType)
+  // The first round may only swap in what was posted since the last pass; left for the next
+  // pass, it would wait out the whole pump.
+  for (int round = 0; round < 2; ++round)
+    while (const SThreadBufferMessage* message = getMessage())
     {
-    case SRVMSG_KICK:
-      if (size >= 2)
-        kick(readInt(data, 2));
-      break;
-    case SRVMSG_RESUME_PING:
-      resumePing();
-      break;
-    case SRVMSG_SEND_LIMIT:
-    case SRVMSG_RECV_LIMIT:
-      if (size >= 6)
+      const std::uint8_t* data = message->m_pBegin;
+      std::size_t size = message->size();
+      switch (message->m_iType)
       {
-        int index = readInt(data, 2);
-        int limit = readInt(data + 2, 4);
-        if (message->m_iType == SRVMSG_SEND_LIMIT)
-          setSendLimit(index, limit);
-        else
-          setRecvLimit(index, limit);
+      case SRVMSG_KICK:
+        if (size >= 2)
+          kick(readInt(data, 2));
+        break;
+      case SRVMSG_RESUME_PING:
+        resumePing();
+        break;
+      case SRVMSG_SEND_LIMIT:
+      case SRVMSG_RECV_LIMIT:
+        if (size >= 6)
+        {
+          int index = readInt(data, 2);
+          int limit = readInt(data + 2, 4);
+          if (message->m_iType == SRVMSG_SEND_LIMIT)
+            setSendLimit(index, limit);
+          else
+            setRecvLimit(index, limit);
+        }
+        break;
+      default:
+        break;
       }
-      break;
-    default:
-      break;
     }
-  }
 }
