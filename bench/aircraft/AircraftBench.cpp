@@ -1,49 +1,21 @@
 // The life of one example fighter: made by the world's factory from its configuration, initialised
 // (init, then initTVK with its flight model and pilot) and removed again; beside it, reading the
 // same configuration text alone into a fresh reader.
-#include "RegisteredClasses.h"
+#include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/CfgReader.h"
-#include "interfaces/flightmodel/Aeroplane.h"
-#include "objects/GameObjectFactory.h"
-#include "simulation/SimulationThread.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 
 namespace
 {
-using namespace SimulationSystem;
-
-constexpr const char* FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
-
-struct SWorld
-{
-  CSimulationThread world{nullptr, false, true};
-  std::unique_ptr<CGameObjectFactory> factory;
-
-  SWorld()
-  {
-    std::filesystem::current_path(KALVEX_DATA_DIR);
-    TVK::CAeroplane::loadPlaneTypes(TVK::CAeroplane::PLANE_TYPES_FILE);
-    CGameObjectFactory::setClassTable(&registerObjectClasses);
-    factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
-    world.setFactory(factory.get());
-  }
-  ~SWorld()
-  {
-    world.removeAllObjects();
-    world.setFactory(nullptr);
-    factory.reset();
-    CGameObjectFactory::setClassTable(nullptr);
-  }
-};
+using namespace AircraftBench;
 
 void BM_FighterLife(benchmark::State& state)
 {

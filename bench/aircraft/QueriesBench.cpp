@@ -1,0 +1,108 @@
+// The queries the AI asks every step, of a network image and of an owned fighter in level flight
+// at 1000 m, beside the atmosphere's air-state query alone.
+#include "BenchWorld.h"
+#include "aircraft/object/Plane.h"
+#include "interfaces/flightmodel/Atmosphere.h"
+
+#include <OpenThreads/ScopedLock>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+namespace
+{
+using namespace AircraftBench;
+
+CPlane* ownedFighter(SWorld& setup)
+{
+  SObjectAttr attr;
+  attr.m_CountryID = 101;
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(FIGHTER, 0, &attr));
+  if (!plane || !plane->initTVK())
+    return nullptr;
+  const double position[3] = {0.0, 1000.0, 0.0}, angles[3] = {}, speed[3] = {100.0, 0.0, 0.0}, rotation[3] = {};
+  plane->getAeroplane()->setInTheFlight(position, angles, speed, rotation, true);
+  plane->getAeroplane()->simulate(0.02);
+  plane->setPosition(0.0, 1000.0, 0.0);
+  return plane;
+}
+
+// The fighter as a peer's first packet makes it.
+CPlane* imageFighter(SWorld& setup)
+{
+  CFGREADER* config = nullptr;
+  auto* plane = dynamic_cast<CPlane*>(setup.factory->create(CGameObjectFactory::getTypeId(FIGHTER), 0x7001, &config));
+  if (!plane)
+    return nullptr;
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(setup.world.getWorldMutex());
+    setup.world.addObject(plane, true);
+  }
+  SObjectAttr attr;
+  plane->init(config, &attr);
+  plane->setPosition(0.0, 1000.0, 0.0);
+  plane->setOrientation(0.1f, 0.3f, 0.05f);
+  return plane;
+}
+
+template <class Query>
+void runQuery(benchmark::State& state, bool image, Query query)
+{
+  SWorld setup;
+  CPlane* plane = image ? imageFighter(setup) : ownedFighter(setup);
+  if (!plane)
+  {
+    state.SkipWithError("the fighter was not made");
+    return;
+  }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(query(*plane));
+}
+
+void BM_ImageTrueAltitude(benchmark::State& state)
+{
+  runQuery(state, true, [](const CPlane& p) { return p.getTrueAltitude(); });
+}
+void BM_OwnedTrueAltitude(benchmark::State& state)
+{
+  runQuery(state, false, [](const CPlane& p) { return p.getTrueAltitude(); });
+}
+void BM_ImageTAS(benchmark::State& state)
+{
+  runQuery(state, true, [](const CPlane& p) { return p.getTAS(); });
+}
+void BM_OwnedTAS(benchmark::State& state)
+{
+  runQuery(state, false, [](const CPlane& p) { return p.getTAS(); });
+}
+void BM_ImageRelativeWindDirection(benchmark::State& state)
+{
+  runQuery(state, true, [](const CPlane& p) { return p.getRelativeWindDirection(); });
+}
+void BM_OwnedRelativeWindDirection(benchmark::State& state)
+{
+  runQuery(state, false, [](const CPlane& p) { return p.getRelativeWindDirection(); });
+}
+BENCHMARK(BM_ImageTrueAltitude);
+BENCHMARK(BM_OwnedTrueAltitude);
+BENCHMARK(BM_ImageTAS);
+BENCHMARK(BM_OwnedTAS);
+BENCHMARK(BM_ImageRelativeWindDirection);
+BENCHMARK(BM_OwnedRelativeWindDirection);
+
+// The reference: the shared atmosphere's air state at an altitude, as the image's equivalent
+// airspeed and calcTAS ask it.
+void BM_AtmosphereAirState(benchmark::State& state)
+{
+  const TVK::IAtmosphere* atmosphere = TVK::CAtmosphere::createInstance();
+  double altitude = 1000.0;
+  for (auto _ : state)
+  {
+    TVK::SAirState air;
+    atmosphere->calcAirState(altitude, air);
+    benchmark::DoNotOptimize(air.m_dDensity);
+    benchmark::DoNotOptimize(altitude);
+  }
+}
+BENCHMARK(BM_AtmosphereAirState);
+} // namespace
