@@ -116,13 +116,14 @@ TEST_F(PlaneImageQueriesTest, TheWorldMatrixCarriesAttitudeAndFrames)
     float m_fA, m_fB;
     float m_fRoll, m_fYaw;
   };
-  // The first placement angle turns about the aircraft's x axis, the second is the yaw.
-  for (const SCase& c : {SCase{0.3f, 0.0f, 17.188734f, 0.0f}, SCase{0.0f, 0.5f, 0.0f, 28.647890f},
-                         SCase{-0.4f, -1.0f, -22.918312f, -57.29578f}})
+  // The first placement angle turns about the aircraft's x axis, the second is the yaw; both
+  // turn the opposite way to the flight model's roll and yaw.
+  for (const SCase& c : {SCase{0.3f, 0.0f, -17.188734f, 0.0f}, SCase{0.0f, 0.5f, 0.0f, -28.647890f},
+                         SCase{-0.4f, -1.0f, 22.918312f, 57.29578f}})
   {
     made->setOrientation(c.m_fA, c.m_fB, 0.0f);
-    EXPECT_NEAR(std::abs(made->getRollDeg()), std::abs(c.m_fRoll), 1e-3f) << c.m_fA;
-    EXPECT_NEAR(std::abs(made->getYawDeg()), std::abs(c.m_fYaw), 1e-3f) << c.m_fB;
+    EXPECT_NEAR(made->getRollDeg(), c.m_fRoll, 1e-3f) << c.m_fA;
+    EXPECT_NEAR(made->getYawDeg(), c.m_fYaw, 1e-3f) << c.m_fB;
   }
   // At rest the image neither rolls nor turns.
   EXPECT_EQ(made->getRollRateDeg(), 0.0f);
