@@ -7,7 +7,6 @@
 #include <OpenThreads/ScopedLock>
 #include <benchmark/benchmark.h>
 
-#include <functional>
 
 namespace
 {
@@ -45,8 +44,20 @@ CPlane* imageFighter(SWorld& setup)
   return plane;
 }
 
-template <class Query>
-void runQuery(benchmark::State& state, bool image, Query query)
+float trueAltitude(const CPlane& plane)
+{
+  return plane.getTrueAltitude();
+}
+float trueAirspeed(const CPlane& plane)
+{
+  return plane.getTAS();
+}
+float relativeWind(const CPlane& plane)
+{
+  return plane.getRelativeWindDirection();
+}
+
+void BM_Query(benchmark::State& state, bool image, float (*query)(const CPlane&))
 {
   SWorld setup;
   CPlane* plane = image ? imageFighter(setup) : ownedFighter(setup);
@@ -58,37 +69,12 @@ void runQuery(benchmark::State& state, bool image, Query query)
   for (auto _ : state)
     benchmark::DoNotOptimize(query(*plane));
 }
-
-void BM_ImageTrueAltitude(benchmark::State& state)
-{
-  runQuery(state, true, [](const CPlane& p) { return p.getTrueAltitude(); });
-}
-void BM_OwnedTrueAltitude(benchmark::State& state)
-{
-  runQuery(state, false, [](const CPlane& p) { return p.getTrueAltitude(); });
-}
-void BM_ImageTAS(benchmark::State& state)
-{
-  runQuery(state, true, [](const CPlane& p) { return p.getTAS(); });
-}
-void BM_OwnedTAS(benchmark::State& state)
-{
-  runQuery(state, false, [](const CPlane& p) { return p.getTAS(); });
-}
-void BM_ImageRelativeWindDirection(benchmark::State& state)
-{
-  runQuery(state, true, [](const CPlane& p) { return p.getRelativeWindDirection(); });
-}
-void BM_OwnedRelativeWindDirection(benchmark::State& state)
-{
-  runQuery(state, false, [](const CPlane& p) { return p.getRelativeWindDirection(); });
-}
-BENCHMARK(BM_ImageTrueAltitude);
-BENCHMARK(BM_OwnedTrueAltitude);
-BENCHMARK(BM_ImageTAS);
-BENCHMARK(BM_OwnedTAS);
-BENCHMARK(BM_ImageRelativeWindDirection);
-BENCHMARK(BM_OwnedRelativeWindDirection);
+BENCHMARK_CAPTURE(BM_Query, ImageTrueAltitude, true, &trueAltitude);
+BENCHMARK_CAPTURE(BM_Query, OwnedTrueAltitude, false, &trueAltitude);
+BENCHMARK_CAPTURE(BM_Query, ImageTAS, true, &trueAirspeed);
+BENCHMARK_CAPTURE(BM_Query, OwnedTAS, false, &trueAirspeed);
+BENCHMARK_CAPTURE(BM_Query, ImageRelativeWindDirection, true, &relativeWind);
+BENCHMARK_CAPTURE(BM_Query, OwnedRelativeWindDirection, false, &relativeWind);
 
 // The reference: the shared atmosphere's air state at an altitude, as the image's equivalent
 // airspeed and calcTAS ask it.
