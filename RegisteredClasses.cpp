@@ -7,7 +7,7 @@
 #include "collision/forest/ForestBody.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "collision/terrain/TerrainArray.h"
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "crew/BotCharacter.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"

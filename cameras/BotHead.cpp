@@ -49,6 +49,19 @@ void CBotHead::setParent(CPhysicsBody* parent)
   m_pBot = dynamic_cast<CBot*>(parent);
 }
 
+void CBotHead::setHeadAngles(float roll, float yaw, float pitch)
+{
+  m_fRoll = roll;
+  m_fYaw = yaw;
+  m_fPitch = pitch;
+}
+
+void CBotHead::setOverrideOrientation(const Quatf* orientation)
+{
+  m_OverrideOrientation = orientation ? 1 : 0;
+  m_Override = orientation ? *orientation : Quatf();
+}
+
 void CBotHead::simulate(float step)
 {
   CPhysicsBody::simulate(step);

@@ -3,6 +3,7 @@
 // animation needs it: the head animator of its "animator" entry and the animation in step with
 // the hand gun of the character that carries it. The head motion (springs, sway, anti-shake) and
 // the dizziness come with the full head.
+#include "crew/bot/CrewHead.h"
 #include "objects/PhysicsBody.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ class CBot;
 class CCharacterAnimator;
 class CHandGun;
 
-class CBotHead : public CPhysicsBody
+class CBotHead : public CPhysicsBody, public ICrewHead
 {
 public:
   // The head's animation matches the requested pose, or not.
@@ -33,6 +34,24 @@ public:
   void dizzinessSimulate(float step) {}
   void syncWeaponAnimation(float step);
 
+  // What the bot writes of its head each step.
+  // PLACEHOLDER: kept values only until the cameras issue brings the head motion that reads them.
+  void setHeadPosition(const Vec3f& position) override { m_HeadPosition = position; }
+  void setHeadAngles(float roll, float yaw, float pitch) override;
+  float getHeadYaw() const override { return m_fYaw; }
+  float getHeadPitch() const override { return m_fPitch; }
+  float getHeadRoll() const { return m_fRoll; }
+  void setHeadZoom(float zoom) override { m_fZoom = zoom; }
+  float getHeadZoom() const { return m_fZoom; }
+  void setOverrideOrientation(const Quatf* orientation) override;
+  bool hasOverrideOrientation() const { return m_OverrideOrientation != 0; }
+  const Quatf& getOverrideOrientation() const { return m_Override; }
+  bool isZoomBusy() const override { return false; }
+  const Vec3f& getHeadPosition() const { return m_HeadPosition; }
+  // The physiology's visual effects (blackout, redout, blur, …), one float each.
+  float* getVisualEffects() { return m_VisualEffects; }
+  static constexpr int VISUAL_EFFECTS = 8;
+
   CBot* getBot() const { return m_pBot; }
   CCharacterAnimator* getAnimator() const { return m_pAnimator.get(); }
   std::int32_t getAnimationTrack() const { return m_iAnimationTrack; }
@@ -46,6 +65,14 @@ private:
   void matchPose();
 
   CBot* m_pBot = nullptr;
+  Vec3f m_HeadPosition{};
+  float m_fRoll = 0.0f;
+  float m_fYaw = 0.0f;
+  float m_fPitch = 0.0f;
+  float m_fZoom = 0.0f;
+  std::uint8_t m_OverrideOrientation = 0;
+  Quatf m_Override;
+  float m_VisualEffects[VISUAL_EFFECTS] = {};
   std::unique_ptr<CCharacterAnimator> m_pAnimator;
   std::int32_t m_iAnimationTrack = 0;
   const CHandGun* m_pLastGun = nullptr;

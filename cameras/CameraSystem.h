@@ -41,6 +41,9 @@ public:
   // The view mode that the local character sets; radio is heard in camera kind 2 only while it
   // is not 0.
   void setModeWord(std::uint32_t mode) { m_uModeWord = mode; }
+  // Set when the view is to be rebuilt (a bot taken over by the local player).
+  void setRefresh(bool refresh) { m_bRefresh = refresh; }
+  bool isRefreshDue() const { return m_bRefresh; }
   std::uint32_t getModeWord() const { return m_uModeWord; }
 
   float getFieldOfView() const { return m_fFieldOfView; }
@@ -60,6 +63,7 @@ private:
   float m_fHeadShake = 0.0f;
   std::int32_t m_iViewerCoalition = 0;
   std::uint32_t m_uModeWord = 0;
+  bool m_bRefresh = false;
   float m_fFieldOfView = 1.0472f;
   std::int32_t m_iUpdates = 0;
   std::int32_t m_iResets = 0;

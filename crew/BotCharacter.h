@@ -3,7 +3,7 @@
 // hand guns of its "gun" lines, the one drawn, and whether the drawn gun is hidden from its hands
 // (delegated to the vehicle while the cockpit is closed). Motion states, gear, physiology and the
 // argument output come with the full character.
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetPacket.h"
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/MissionHost.h"

@@ -1,7 +1,7 @@
 // Kick and ban votes on the host, the local player's vote lists, and small player requests.
 #include "mission/GameMission.h"
 
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/common/UVarValues.h"
 #include "mission/MissionHost.h"
 #include "objects/Controlled.h"

@@ -133,6 +133,8 @@ public:
   virtual int getAvailableSeats(std::int16_t* seats, int capacity) const;
   virtual bool activateController(std::int32_t kind) { return true; }
   virtual bool hasTransparentCockpit() const;
+  // Whether a crew member in this seat may take the aiming posture.
+  virtual bool allowsCrewAiming() const { return true; }
   virtual std::uint8_t getDLODNibbles() const;
   virtual CPhysicsBody* getControlledObject() { return nullptr; }
 

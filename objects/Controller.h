@@ -96,6 +96,9 @@ public:
   bool isArtificial() const { return m_Artificial != 0; }
   bool isActive() const { return m_Active != 0; }
   bool isSuspended() const { return m_Suspended != 0; }
+  // The AI level of the vehicle the controlled bot crews, kept for the AI controllers.
+  void setAILevel(std::uint8_t level) { m_AILevel = level; }
+  std::uint8_t getAILevel() const { return m_AILevel; }
   std::int32_t getActiveType() const { return m_iActiveType; }
   int getControlledTypeCount() const { return m_ControlledTypeCount; }
   std::int32_t getControlledType(int index) const { return m_ControlledTypes[index]; }
@@ -135,6 +138,7 @@ private:
   std::uint8_t m_Artificial = 0;
   std::uint8_t m_Active = 0;
   std::uint8_t m_Suspended = 0;
+  std::uint8_t m_AILevel = 0;
   std::vector<inputinterface::IControlValue*> m_ControlSlots;
   inputinterface::InputBuffer* m_pInputBuffer = nullptr;
   std::vector<SRegistration> m_Registrations;

@@ -93,6 +93,8 @@ struct SExplosionInfo
   float m_fShrapnelQuantity = 0.0f;
   const TVK::ArmorParameters* m_pBlastArmor = nullptr;
   const TVK::ArmorParameters* m_pShrapnelArmor = nullptr;
+  // Kilograms of TNT; the crew feel the blast by the distance scaled with it.
+  float m_fTNTEquivalent = 0.0f;
 };
 
 // Result of testExplosionExposure.

@@ -37,10 +37,8 @@ public:
   float getFiring() const { return m_fFiring; }
   const CArmorBox* getArmorBox() const { return m_pArmorBox; }
 
-private:
-  bool isDamageablePart(const std::string& name) const;
-  void loseHealth(float damage);
-
+protected:
+  // The crew bot swaps its head and blast armour in around single hits.
   CArmorBox* m_pArmorBox = nullptr;
   float m_fArmor = 0.0f;
   std::uint8_t m_bBeamHitZeroArmor = 0;
@@ -48,6 +46,11 @@ private:
   float m_fLifeRateFrag = 1.0f;
   float m_fFiring = 1.0f;
   float m_fHealth = 1.0f;
+
+private:
+  bool isDamageablePart(const std::string& name) const;
+  void loseHealth(float damage);
+
   std::vector<std::string> m_Parts;
 };
 

@@ -18,6 +18,7 @@ enum : std::int32_t
   REPORT_MISSION_MESSAGE = 0,
   REPORT_SYSTEM_CHAT = 1,
   REPORT_SCRIPT_EVENT = 2,
+  REPORT_LOCAL_CRAFT_STATUS = 3,
 };
 } // namespace
 
@@ -65,6 +66,14 @@ void CSimulationThread::queueScriptEvent(std::int32_t sender, CPhysicsBody* body
   m_BodyReports.push_back(std::move(report));
 }
 
+void CSimulationThread::queueLocalCraftStatus()
+{
+  SBodyReport report;
+  report.m_iKind = REPORT_LOCAL_CRAFT_STATUS;
+  std::lock_guard lock(m_BodyReportLock);
+  m_BodyReports.push_back(std::move(report));
+}
+
 void CSimulationThread::deliverBodyReports()
 {
   {
@@ -80,6 +89,11 @@ void CSimulationThread::deliverBodyReports()
     }
     if (!m_Mission)
       continue;
+    if (report.m_iKind == REPORT_LOCAL_CRAFT_STATUS)
+    {
+      m_Mission->sendLocalCraftStatus();
+      continue;
+    }
     if (report.m_iKind == REPORT_SCRIPT_EVENT)
     {
       auto* body = dynamic_cast<CPhysicsBody*>(getObject(report.m_iBody));

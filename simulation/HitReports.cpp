@@ -289,6 +289,7 @@ void CSimulationThread::applyExplosionDamage(const CBatchExplosion& explosion, c
   // The explosion as the damage variants read it; the handler carries no fragment or armour data.
   SExplosionInfo info;
   info.m_fRadius = explosion.getRadius();
+  info.m_fTNTEquivalent = explosion.getTNTEquivalent();
   const SPoint3 centre = point3(parameters.m_Position);
   const CPhysicsBody* previous = nullptr;
   for (int i = 0; i < count; ++i)

@@ -7,6 +7,7 @@
 #include "base/QuickVectorMap.h"
 #include "base/ThreadBuffer.h"
 #include "collision/Outliner.h"
+#include "crew/bot/CrewWorld.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "simulation/CommandBlocks.h"
 #include "mission/CraftSetup.h"
@@ -161,6 +162,7 @@ class CSimulationThread : public OpenThreads::Thread,
                           public IObjectWorld,
                           public IMissionHost,
                           public ITrackWorld,
+                          public ICrewWorld,
                           public MissionManagerSpace::IGlobalIDResolver
 {
 public:
@@ -372,6 +374,11 @@ public:
 
   // The live body list on the simulation thread, an empty one elsewhere.
   const CBodyList& getBodies() override;
+  // ICrewWorld (CrewServices.cpp)
+  void queueLocalCraftStatus() override;
+  void logBotRemoved(CPhysicsBody* bot) override;
+  bool isCameraInteriorView() const override;
+  void refreshCameraMode() override;
   bool isSimulationThread() const;
 
   std::int32_t getCommand() const { return m_Command.load(std::memory_order_acquire); }

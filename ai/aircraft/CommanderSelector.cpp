@@ -1,6 +1,6 @@
 #include "ai/aircraft/CommanderSelector.h"
 
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/common/UVarValues.h"
 #include "objects/ObjectWorld.h"

@@ -1,6 +1,6 @@
 #include "aircraft/object/Plane.h"
 
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Mathematics.h"

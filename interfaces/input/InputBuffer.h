@@ -57,6 +57,11 @@ public:
   // A numbered parameter for the buffer's own use (0 when never set).
   void setParam(int param, int value);
   int getParam(int param) const;
+  // Per-seat control snaps: a server keeps no snap files, it only notes what was asked.
+  void loadBotSnaps(const char* fileName) { m_sLoadedSnaps = fileName ? fileName : ""; }
+  void saveLoadedSnaps() { ++m_iSnapSaves; }
+  const std::string& getLoadedSnaps() const { return m_sLoadedSnaps; }
+  int getSnapSaveCount() const { return m_iSnapSaves; }
 
   void update(float step);
 
@@ -68,6 +73,8 @@ private:
 
   std::map<std::string, std::unique_ptr<Control>> m_Controls;
   std::map<int, int> m_Params;
+  std::string m_sLoadedSnaps;
+  int m_iSnapSaves = 0;
   std::string m_sLastError;
   std::set<std::string> m_Reported;
 };

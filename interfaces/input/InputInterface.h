@@ -6,6 +6,9 @@
 
 namespace inputinterface
 {
+class IHeadDevice;
+class IMotionDevice;
+
 class InputInterface
 {
 public:
@@ -23,6 +26,9 @@ public:
   // Bytes for the output device (identity, telemetry, feedback) under a code; a dedicated
   // server has no device and drops them.
   virtual void output(int code, const void* data, int size) {}
+  // The head tracker and the motion platform: a server has neither.
+  virtual IHeadDevice* getHeadDevice() const { return nullptr; }
+  virtual IMotionDevice* getMotionDevice() const { return nullptr; }
 
   // The instance that input buffers bind to (the last one created, null after its destruction).
   static InputInterface* Instance;

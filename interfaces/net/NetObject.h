@@ -84,6 +84,10 @@ public:
   void setObjName(const char* name) { m_sName = name ? name : ""; }
   const std::string& getObjName() const { return m_sName; }
   unsigned getGid() const { return m_uGid; }
+  // Flags of the object's own use beside the channels; bit 0x400 marks a crew member behind a
+  // closed cockpit.
+  std::uint32_t getNetFlags() const { return m_uNetFlags; }
+  void setNetFlags(std::uint32_t flags) { m_uNetFlags = flags; }
   // Net index of the creator (owner): the GID's low 10 bits.
   short getMyIndex() const { return short(m_uGid & NET_INDEX_MASK); }
   // True when this process created the object.
@@ -128,6 +132,7 @@ private:
 
   unsigned m_uGid;
   unsigned m_uTypeId;
+  std::uint32_t m_uNetFlags = 0;
   std::string m_sName = "0";
   CNetObjectController* m_pController = nullptr;
   std::unique_ptr<SChannel[]> m_Blocks[NET_MAX_CHANNELS / CHANNEL_BLOCK];

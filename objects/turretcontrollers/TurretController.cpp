@@ -1,6 +1,6 @@
 #include "objects/turretcontrollers/TurretController.h"
 
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/input/InputBuffer.h"
 #include "interfaces/mission/MissionMessages.h"
 #include "objects/BodyNotification.h"

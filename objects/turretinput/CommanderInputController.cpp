@@ -1,6 +1,6 @@
 #include "objects/turretinput/CommanderInputController.h"
 
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/input/InputBuffer.h"
 #include "vehicles/TankCommandsPool.h"
 

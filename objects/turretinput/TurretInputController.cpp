@@ -1,6 +1,6 @@
 #include "objects/turretinput/TurretInputController.h"
 
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/input/InputBuffer.h"
 #include "objects/ControllerSupport.h"
 #include "turrets/Turret.h"

@@ -1,6 +1,6 @@
 #include "objects/turretinput/TurretRadioAIInputController.h"
 
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 
 namespace SimulationSystem
 {

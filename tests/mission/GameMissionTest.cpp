@@ -7,7 +7,7 @@
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/registry/CommonSettings.h"
 #include "objects/GameObjectTypes.h"
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "objects/ObjectAttr.h"
 #include "objects/CommandMonitor.h"
 #include "objects/PhysicsBody.h"

@@ -2,7 +2,7 @@
 // thread: seat locks, a passenger asked out, and the gun positions of a craft, its places and a
 // turret.
 #include "MissionWorld.h"
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/common/CfgReader.h"
 #include "objects/Controlled.h"
 #include "tests/support/OnThreadWorld.h"

@@ -5,7 +5,8 @@
 #include "tests/objects/replication/CircleBody.h"
 #include "tests/objects/replication/ReplicationSupport.h"
 
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
+#include "objects/BotController.h"
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetIndex.h"
@@ -122,6 +123,7 @@ protected:
     m_Factory->registerCreator("CControlled", new CNetCreator<CControlled>);
     m_Factory->registerCreator("CMovingVehicle", new CNetCreator<CMovingVehicle>);
     m_Factory->registerCreator("CBot", new CNetCreator<CBot>);
+    m_Factory->registerCreator("CBotController", new CSimCreator<CBotController>);
     m_World.setFactory(m_Factory.get());
     m_World.m_pManager = &m_Manager;
     m_Mission = std::make_unique<CRecordingMission>(MISSION_GID, &m_World);

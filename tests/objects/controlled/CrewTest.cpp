@@ -94,8 +94,14 @@ TEST_F(CrewTest, AccelerationsAreFirstFeltAtStepHundredAndStepHundredOneCompares
 
 TEST_F(CrewTest, TheFocusMovesToTheNextActiveCrewMemberAndATargetOutsideIsRefused)
 {
+  write("Human.txt", "class_name = CBotController\n");
+  write("AI.txt", "class_name = CBotController\nartificial = true\n");
   CMovingVehicle* vehicle = this->vehicle();
   CBot* driver = bot();
+  auto* human = make<CController>("Human.txt");
+  auto* ai = make<CController>("AI.txt");
+  driver->addController(human);
+  driver->addController(ai);
   ASSERT_TRUE(vehicle->attachChild(driver, 0));
   CControlled* gunner = place(1.0f);
   ASSERT_TRUE(vehicle->attachChild(gunner, 1));
@@ -105,10 +111,10 @@ TEST_F(CrewTest, TheFocusMovesToTheNextActiveCrewMemberAndATargetOutsideIsRefuse
 
   EXPECT_TRUE(vehicle->switchCrewFocus(nullptr));
   EXPECT_TRUE(focus(driver));
-  EXPECT_EQ(driver->getActiveController(), CBot::CONTROLLER_VEHICLE);
+  EXPECT_EQ(driver->getCurrentController(), human);
   EXPECT_TRUE(vehicle->switchCrewFocus(nullptr));
   EXPECT_FALSE(focus(driver));
-  EXPECT_EQ(driver->getActiveController(), CBot::CONTROLLER_AI);
+  EXPECT_EQ(driver->getCurrentController(), ai);
   EXPECT_TRUE(focus(second));
   EXPECT_FALSE(vehicle->switchCrewFocus(stranger));
   EXPECT_TRUE(focus(second));

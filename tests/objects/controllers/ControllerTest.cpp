@@ -321,29 +321,29 @@ TEST_F(ControllerTest, CrewBotSelectsByOccupiedTypeAndArtificialFlag)
   EXPECT_EQ(tank->getControlledBody(), crew);
   EXPECT_EQ(crew->getControllers().size(), 3u);
   // On foot the occupied type is 0.
-  EXPECT_FALSE(crew->selectController(false));
+  EXPECT_FALSE(crew->activateController(CBot::CONTROLLER_HUMAN));
   EXPECT_EQ(crew->getCurrentController(), nullptr);
 
   CControlled* place = make<CControlled>("Place.txt");
   ASSERT_TRUE(place->attachChild(crew, 0));
-  ASSERT_TRUE(crew->selectController(false));
+  ASSERT_TRUE(crew->activateController(CBot::CONTROLLER_HUMAN));
   EXPECT_EQ(crew->getCurrentController(), tank);
   EXPECT_TRUE(tank->isActive());
-  ASSERT_TRUE(crew->selectController(true));
+  ASSERT_TRUE(crew->activateController(CBot::CONTROLLER_AI));
   EXPECT_EQ(crew->getCurrentController(), tankAI);
   EXPECT_FALSE(tank->isActive());
 
-  crew->setControlledType(GOT_TANK);
+  crew->selectControllerForType(GOT_TANK);
   EXPECT_EQ(plane->getActiveType(), GOT_TANK);
   EXPECT_EQ(crew->getCurrentController(), tankAI);
 
-  crew->sendControl(GOT_TANK, YAW, value(0.25));
+  crew->sendControlValue(GOT_TANK, YAW, value(0.25));
   ASSERT_NE(crew->getControl(GOT_TANK, YAW), nullptr);
   EXPECT_DOUBLE_EQ(crew->getControl(GOT_TANK, YAW)->get()->m_dValue, 0.25);
-  crew->sendControl(GOT_PLANE, YAW, value(0.5));
+  crew->sendControlValue(GOT_PLANE, YAW, value(0.5));
   EXPECT_DOUBLE_EQ(crew->getControl(GOT_TANK, YAW)->get()->m_dValue, 0.25);
   EXPECT_EQ(crew->getControl(GOT_PLANE, YAW), nullptr);
-  crew->sendControl(GOT_TANK, YAW, value(0.0));
+  crew->sendControlValue(GOT_TANK, YAW, value(0.0));
 
   // Removing the current one releases it and keeps the others' order.
   crew->removeController(tankAI);
@@ -353,7 +353,7 @@ TEST_F(ControllerTest, CrewBotSelectsByOccupiedTypeAndArtificialFlag)
   EXPECT_EQ(crew->getControl(GOT_TANK, YAW), nullptr);
   EXPECT_EQ(crew->getControllers(), (std::vector<CController*>{plane, tank}));
   // With no artificial one left, the type change falls back to a player controller.
-  crew->setControlledType(GOT_TANK);
+  crew->selectControllerForType(GOT_TANK);
   EXPECT_EQ(crew->getCurrentController(), tank);
 
   // A controller leaving the world takes itself off the list.

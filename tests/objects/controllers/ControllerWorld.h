@@ -1,7 +1,7 @@
 #pragma once
 // A world on a temporary data tree whose factory makes crew bots and controllers from their
 // configuration texts; the world's player input buffer is the one the controllers register with.
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/input/InputBuffer.h"
 #include "interfaces/net/NetIndex.h"

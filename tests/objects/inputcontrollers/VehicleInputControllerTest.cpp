@@ -80,7 +80,7 @@ protected:
     CBot* driver = human("Driver.txt");
     if (!vehicle || !driver || !vehicle->attachChild(driver, 0))
       return nullptr;
-    driver->setControlledType(vehicle->getObjectType());
+    driver->selectControllerForType(vehicle->getObjectType());
     return driver;
   }
 

@@ -8,7 +8,7 @@
 #include "tests/mission/MissionWorld.h"
 
 #include "collision/blocks/StaticBlock.h"
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
 #include "objects/SharedGroup.h"

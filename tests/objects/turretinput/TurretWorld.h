@@ -78,7 +78,7 @@ protected:
       return nullptr;
     gunner->setInfoFlags(ICrewMember::INFO_ACTIVE_CREW);
     turret->attachChild(gunner, 0);
-    gunner->setControlledType(GOT_VEHICLE_TURRET);
+    gunner->selectControllerForType(GOT_VEHICLE_TURRET);
     return dynamic_cast<C*>(gunner->getCurrentController());
   }
 

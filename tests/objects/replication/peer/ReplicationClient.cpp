@@ -24,7 +24,7 @@
 #include "tests/objects/replication/CircleBody.h"
 
 #include "collision/blocks/StaticBlock.h"
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/mission/MissionManager.h"

@@ -1,0 +1,30 @@
+#pragma once
+// What a crew bot needs of the world above the object core: the body list, the mission's crew
+// services and the camera system. The simulation thread implements it; the bot finds it by a cast
+// of its world and does without it when the world has none (a bare test world).
+#include "base/QuickVector.h"
+
+#include <cstdint>
+
+namespace SimulationSystem
+{
+class CPhysicsBody;
+
+class ICrewWorld
+{
+public:
+  // Every physics body of the world, in world order.
+  virtual const CQuickVector<CPhysicsBody*>& getBodies() = 0;
+  // The mission's local craft status, sent after the bodies' step (bots die on the workers).
+  virtual void queueLocalCraftStatus() = 0;
+  // Mission-log event 16 of a bot leaving the world, with its id and position.
+  virtual void logBotRemoved(CPhysicsBody* bot) = 0;
+  // Whether the current camera is an interior view; false without a camera system.
+  virtual bool isCameraInteriorView() const = 0;
+  // A bot taken over by the local player: the camera system's mode word 0 and refresh flag 1.
+  virtual void refreshCameraMode() = 0;
+
+protected:
+  ~ICrewWorld() = default;
+};
+} // namespace SimulationSystem

@@ -1,0 +1,26 @@
+// What crew bots ask of the world: the mission's log of a bot leaving and the camera system.
+#include "cameras/CameraSystem.h"
+#include "mission/GameMission.h"
+#include "simulation/SimulationThread.h"
+
+namespace SimulationSystem
+{
+void CSimulationThread::logBotRemoved(CPhysicsBody* bot)
+{
+  if (m_Mission)
+    m_Mission->logBotRemoved(bot);
+}
+
+bool CSimulationThread::isCameraInteriorView() const
+{
+  return m_Cameras && m_Cameras->isInteriorView();
+}
+
+void CSimulationThread::refreshCameraMode()
+{
+  if (!m_Cameras)
+    return;
+  m_Cameras->setModeWord(0);
+  m_Cameras->setRefresh(true);
+}
+} // namespace SimulationSystem

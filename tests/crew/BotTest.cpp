@@ -1,0 +1,444 @@
+// The crew bot: its configuration, health rules and death, status report, controllers, seat
+// postures, walking, falling, landing and drowning, driven through the factory and world steps.
+#include "BotWorld.h"
+
+#include "collision/Convex.h"
+#include "collision/ConvexInstance.h"
+#include "interfaces/common/CfgReader.h"
+#include "objects/Damage.h"
+
+#include <cmath>
+
+using namespace BotTest;
+
+namespace
+{
+class BotBodyTest : public BotWorldTest
+{
+protected:
+  static std::unique_ptr<Collision::CConvex> part(const char* name)
+  {
+    CFGREADER reader;
+    reader.LoadFromText(std::string("[object 0]\nname = ") + name + "\n[end]\n");
+    return std::make_unique<Collision::CConvex>(nullptr, reader.GetBlock(0));
+  }
+
+  static void blast(CBot* bot, float tnt, double distance, const Collision::CConvexInstance* convex)
+  {
+    SExplosionInfo explosion;
+    explosion.m_fTNTEquivalent = tnt;
+    const Vec3d at = bot->getWorldPosition();
+    const double point[3] = {at.x + distance, at.y, at.z};
+    const double bodyPoint[3] = {at.x, at.y, at.z};
+    const float normal[3] = {1, 0, 0};
+    bot->applyExplosion(&explosion, point, 5, convex, bodyPoint, normal);
+  }
+};
+} // namespace
+
+TEST_F(BotBodyTest, ConfigurationKeysAndTheirMinimums)
+{
+  const std::string raisedFile = botFile("Acceleration_safe = 100\nAcceleration_deadly = 300\nImpulseMinimumLevel = 130\n"
+                                         "SubType = ParaTrooper\ncamerahidden = true\nDestroyDelay = 0.51\n");
+  CBot* plain = bot();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->getGameObjectType(), GOT_BOT);
+  EXPECT_FLOAT_EQ(CBot::TUMBLING_INERTIA, 70.0f * 0.25083333f);
+  EXPECT_FLOAT_EQ(plain->getSafeAcceleration(), 385.0f);
+  EXPECT_FLOAT_EQ(plain->getDeadlyAcceleration(), 830.0f);
+  EXPECT_FLOAT_EQ(plain->getImpulseMinimum(), 30.0f);
+  EXPECT_EQ(plain->getDestroyCountdown(), -1);
+  EXPECT_NE(plain->getInfoFlags() & ICrewMember::INFO_ACTIVE_CREW, 0);
+
+  CBot* raised = bot(raisedFile);
+  EXPECT_FLOAT_EQ(raised->getSafeAcceleration(), 385.0f);
+  EXPECT_FLOAT_EQ(raised->getDeadlyAcceleration(), 385.0f);
+  EXPECT_FLOAT_EQ(raised->getImpulseMinimum(), 119.999f);
+  EXPECT_EQ(raised->getSubType(), 1);
+  EXPECT_NE(raised->getInfoFlags() & CBot::INFO_CAMERA_HIDDEN, 0);
+  step(raised);
+  EXPECT_EQ(raised->getDestroyCountdown(), -1); // never seated nor moved: it stays
+  raised->setInitialVelocity({1.0f, 0.0f, 0.0f});
+  step(raised);
+  EXPECT_EQ(raised->getDestroyCountdown(), 25); // 0.51 s is 25 steps
+  raised->setInitialVelocity({0.0f, 0.0f, 0.0f});
+  step(raised, 25);
+  EXPECT_EQ(raised->getDestroyCountdown(), 0);
+  EXPECT_NE(raised->getStateFlag(), 0);
+}
+
+TEST_F(BotBodyTest, DeathAtOneHundredthAndTheReplicaFollowsThePublishedHealth)
+{
+  const struct
+  {
+    float m_fHealth;
+    bool m_bDead;
+  } cases[] = {{0.01f, false}, {0.0099f, true}};
+  for (const auto& c : cases)
+  {
+    CBot* crew = bot();
+    // Two exact subtractions: the health is the float of the case.
+    crew->reduceHealth(1.0f - 0.015625f);
+    crew->reduceHealth(0.015625f - c.m_fHealth);
+    ASSERT_EQ(crew->getHealth(), c.m_fHealth);
+    step(crew);
+    EXPECT_EQ(crew->isDead(), c.m_bDead) << c.m_fHealth;
+    EXPECT_EQ((crew->getInfoFlags() & ICrewMember::INFO_ACTIVE_CREW) == 0, c.m_bDead) << c.m_fHealth;
+    EXPECT_NEAR(getBodyHealth(crew), c.m_fHealth, 1e-6f);
+    EXPECT_EQ(crew->getState(), c.m_bDead ? CBot::BS_LYING : CBot::BS_STANDING);
+  }
+
+  CFGREADER config;
+  config.LoadFromText("class_name = CBot\n", "Replica.txt");
+  CBot replica((7 << 10) | 1, 0, &m_World);
+  replica.setNetworkReplica();
+  ASSERT_TRUE(replica.init(&config, nullptr));
+  publishBodyHealth(&replica, 0.5f, 0);
+  EXPECT_FALSE(replica.isDead());
+  publishBodyHealth(&replica, 0.005f, 0);
+  EXPECT_TRUE(replica.isDead());
+  replica.updateDeathState();
+  // A replica keeps its information flags: the owner decides the death.
+  EXPECT_NE(replica.getInfoFlags() & ICrewMember::INFO_ACTIVE_CREW, 0);
+  replica.deinit();
+}
+
+TEST_F(BotBodyTest, AHeadHitUsesTheHeadArmourAndLeavesTheNormalSet)
+{
+  write("Shell.txt", "mass = 0.1\nArmorParameters = 0.5, 20, 800\n");
+  CBot* crew = bot(botFile("Armor = 0\nLifeRate = 1\nHeadConvexPrefix = head\nHeadArmor = 10\nHeadLifeRate = 2\n"));
+  const auto head = part("head_top");
+  const auto chest = part("chest");
+  const double point[3] = {0, 0, 0};
+  const float normal[3] = {0, 1, 0}, velocity[3] = {0, -800, 0};
+  crew->processHit(-1, "LuaScripts/WorldObjects/Shell.txt", head.get(), point, normal, velocity, 0);
+  EXPECT_FLOAT_EQ(crew->getHealth(), 0.875f); // half through armour 10, halved by the head rate
+  EXPECT_FLOAT_EQ(crew->getArmor(), 0.0f);
+  EXPECT_FLOAT_EQ(crew->getLifeRate(), 1.0f);
+  crew->processHit(-1, "LuaScripts/WorldObjects/Shell.txt", chest.get(), point, normal, velocity, 0);
+  EXPECT_FLOAT_EQ(crew->getHealth(), 0.375f);
+}
+
+TEST_F(BotBodyTest, BlastPainFollowsTheScaledDistance)
+{
+  const auto chest = part("chest");
+  Collision::CConvexInstance convex(nullptr, chest.get());
+  const struct
+  {
+    float m_fTNT;
+    double m_dDistance;
+    float m_fPain;
+  } cases[] = {
+    {1.0f, 10.0, 0.05f},   // 5 / 100
+    {8.0f, 20.0, 0.05f},   // 400 × 8^(−2/3) = 100
+    {1.0f, 0.0, 1.0f},     // at the bot
+    {0.0f, 10.0, 0.0f},    // no charge, no pain
+    {-1.0f, 0.0, 0.0f},
+  };
+  for (const auto& c : cases)
+  {
+    CBot* crew = bot();
+    blast(crew, c.m_fTNT, c.m_dDistance, &convex);
+    EXPECT_NEAR(crew->getPain(), c.m_fPain, 1e-5f) << c.m_fTNT << " kg at " << c.m_dDistance;
+  }
+  CBot* missing = bot();
+  blast(missing, 1.0f, 0.0, nullptr);
+  EXPECT_EQ(missing->getPain(), 0.0f);
+}
+
+TEST_F(BotBodyTest, ContactImpulseCostsHealthBetweenTheMinimumAndTheDestroyingImpulse)
+{
+  // Against a 1000 kg seat body the reduced mass is 70 × 1000 / 1070.
+  const float reduced = 1.0f / (1.0f / 70.0f + 1.0f / 1000.0f);
+  const struct
+  {
+    float m_fImpulse;
+    float m_fHealth;
+  } cases[] = {{30.0f, 1.0f}, {75.0f, 0.5f}, {120.0f, 0.0f}, {200.0f, 0.0f}};
+  for (const auto& c : cases)
+  {
+    CBot* crew = bot();
+    CSeatBody* other = make<CSeatBody>("Seat.txt");
+    SBodyContact contact;
+    contact.m_pOther = other;
+    contact.m_Normal = {1.0f, 0.0f, 0.0f};
+    contact.m_OtherVelocity = {-c.m_fImpulse / reduced, 0.0f, 0.0f};
+    EXPECT_FALSE(crew->handleContact(contact, 1));
+    EXPECT_NEAR(crew->getHealth(), c.m_fHealth, 1e-4f) << c.m_fImpulse;
+    EXPECT_EQ(crew->getLastHitter(), other->getId());
+  }
+}
+
+TEST_F(BotBodyTest, OverloadBetweenSafeAndDeadly)
+{
+  const std::string equalFile = botFile("Acceleration_deadly = 100\n");
+  CBot* crew = bot();
+  crew->applyOverload(385.0f);
+  EXPECT_EQ(crew->getHealth(), 1.0f);
+  // Filtered from 385 toward 607.5 over one step of 0.1 s: 1 − e^(−0.2).
+  crew->applyOverload(607.5f);
+  const float span = 830.0f - 385.0f;
+  const float filtered = 385.0f + (607.5f - 385.0f) * (1.0f - std::exp(-0.2f));
+  const float jolt = (607.5f - filtered) / span;
+  EXPECT_NEAR(crew->getHealth(), 0.5f - jolt * jolt, 1e-5f);
+
+  CBot* equal = bot(equalFile);
+  equal->applyOverload(385.01f);
+  EXPECT_EQ(equal->getHealth(), 0.0f);
+}
+
+TEST_F(BotBodyTest, TheSeatVehiclesSafetyRateAndCrewSwitches)
+{
+  CSeatBody* seat = make<CSeatBody>("Seat.txt");
+  CBot* crew = bot();
+  ASSERT_TRUE(seat->attachChild(crew, 0));
+  EXPECT_EQ(crew->getState(), CBot::BS_SEATED);
+  EXPECT_EQ(crew->getSeat(), seat);
+
+  // Crew not vulnerable (byte 0 = 0), damage mode on (byte 1 = 1): health held at 1.
+  seat->setCommandByte(CBot::CREW_SWITCH_COMMAND, 1, 1.0f, 0);
+  crew->reduceHealth(0.7f);
+  step(seat);
+  EXPECT_EQ(crew->getHealth(), 1.0f);
+  seat->setCommandByte(CBot::CREW_SWITCH_COMMAND, 0, 1.0f, 0);
+  crew->reduceHealth(0.7f);
+  step(seat);
+  EXPECT_NEAR(crew->getHealth(), 0.3f, 1e-6f);
+}
+
+TEST_F(BotBodyTest, StatusReportOfAHumanBot)
+{
+  CBot* crew = bot();
+  crew->setLocalFlags(CBot::LOCAL_HUMAN_SEAT);
+  outMessages(CBot::SOUT_BOT_STATUS);
+  step(crew);
+  auto sent = outMessages(CBot::SOUT_BOT_STATUS);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].size(), 12u);
+  float payload[3];
+  std::memcpy(payload, sent[0].data(), sizeof(payload));
+  EXPECT_EQ(payload[0], 1.0f);
+  EXPECT_EQ(payload[1], 0.0f);
+  EXPECT_EQ(payload[2], 0.0f);
+
+  // The timer is cut to 0.2 s or 1.0 s on the step after the change and runs out a step later.
+  const struct
+  {
+    float m_fLoss;
+    int m_iSteps;
+  } cases[] = {{0.1f, 11}, {0.025f, 51}};
+  for (const auto& c : cases)
+  {
+    crew->reduceHealth(c.m_fLoss);
+    int steps = 0;
+    do
+    {
+      step(crew);
+      sent = outMessages(CBot::SOUT_BOT_STATUS);
+    } while (sent.empty() && ++steps < 300);
+    EXPECT_GE(steps, c.m_iSteps - 1) << c.m_fLoss;
+    EXPECT_LE(steps, c.m_iSteps) << c.m_fLoss;
+    ASSERT_EQ(sent.size(), 1u) << c.m_fLoss;
+    std::memcpy(payload, sent[0].data(), sizeof(payload));
+    EXPECT_FLOAT_EQ(payload[0], crew->getHealth());
+  }
+  step(crew, 200);
+  EXPECT_TRUE(outMessages(CBot::SOUT_BOT_STATUS).empty());
+  // An AI bot reports nothing.
+  CBot* ai = bot();
+  step(ai);
+  EXPECT_TRUE(outMessages(CBot::SOUT_BOT_STATUS).empty());
+}
+
+TEST_F(BotBodyTest, ControllersFromTheConfigurationAndSelectionByKind)
+{
+  write("Box.txt", "class_name = CBotHead\n");
+  CBot* crew = bot(botFile("controller = LuaScripts/WorldObjects/Controllers/AI.txt\n"
+                           "controller = LuaScripts/WorldObjects/Box.txt\n"
+                           "controller = LuaScripts/WorldObjects/Controllers/Human.txt\n"));
+  ASSERT_EQ(crew->getControllers().size(), 2u);
+  CController* ai = crew->getControllers()[0];
+  CController* human = crew->getControllers()[1];
+  EXPECT_EQ(crew->getCurrentController(), ai);
+
+  CSeatBody* seat = make<CSeatBody>("Seat.txt");
+  ASSERT_TRUE(seat->attachChild(crew, 0));
+  EXPECT_EQ(crew->getCurrentController(), ai); // the current kind is kept
+  EXPECT_TRUE(crew->activateController(CBot::CONTROLLER_HUMAN));
+  EXPECT_EQ(crew->getCurrentController(), human);
+  EXPECT_TRUE(crew->selectControllerForType(GOT_TANK));
+  EXPECT_EQ(crew->getCurrentController(), human);
+  EXPECT_TRUE(crew->hasHumanControllerFor(GOT_TANK));
+  EXPECT_FALSE(crew->hasHumanControllerFor(GOT_PLANE));
+
+  crew->removeController(human);
+  EXPECT_EQ(crew->getCurrentController(), nullptr);
+  EXPECT_TRUE(crew->selectControllerForType(GOT_TANK)); // the missing kind gives the other
+  EXPECT_EQ(crew->getCurrentController(), ai);
+  crew->removeController(human); // not on the list: nothing
+  EXPECT_EQ(crew->getControllers().size(), 1u);
+  EXPECT_TRUE(crew->isControllerArtificial());
+
+  crew->setKnockedOut(true);
+  EXPECT_EQ(crew->getState(), CBot::BS_KNOCKED_OUT);
+  EXPECT_EQ(crew->getControl(GOT_TANK, 280), nullptr);
+  crew->setKnockedOut(false);
+  EXPECT_EQ(crew->getState(), CBot::BS_SEATED);
+}
+
+TEST_F(BotBodyTest, SnapFileNames)
+{
+  const struct
+  {
+    const char* m_sPath;
+    const char* m_sFile;
+  } cases[] = {
+    {"LuaScripts\\WorldObjects\\Tank_1.txt", "Tank_1.svc"},
+    {"data\\LuaScripts\\WorldObjects\\emptybot.txt", "emptybot.svc"},
+    {"Planes/a.b.txt", "a.b.svc"},
+    {"ab", "ab.svc"},
+    {"", ".svc"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CBot::snapFileName(c.m_sPath), c.m_sFile) << c.m_sPath;
+}
+
+TEST_F(BotBodyTest, LookoutFollowsTheCanopy)
+{
+  const std::string file = botFile("CanLookout = true\ncontroller = LuaScripts/WorldObjects/Controllers/AI.txt\n");
+  CSeatBody* seat = make<CSeatBody>("Seat.txt");
+  CBot* crew = bot(file);
+  ASSERT_TRUE(seat->attachChild(crew, 0));
+  step(seat);
+  EXPECT_EQ(crew->getState(), CBot::BS_SEATED);
+  seat->m_fCanopy = 0.2f;
+  step(seat);
+  EXPECT_EQ(crew->getState(), CBot::BS_LOOKOUT);
+  seat->m_fCanopy = 1.0f;
+  step(seat);
+  seat->m_fCanopy = 0.85f;
+  step(seat);
+  EXPECT_EQ(crew->getState(), CBot::BS_SEATED);
+}
+
+TEST_F(BotBodyTest, WalkingStatesAndTurns)
+{
+  CBot* crew = bot();
+  crew->setState(CBot::BS_STANDING);
+  const struct
+  {
+    std::int32_t m_iFrom;
+    CBot::SWalkControls m_Controls;
+    std::int32_t m_iState;
+    float m_fTurn;
+  } cases[] = {
+    {CBot::BS_STANDING, {true, false, false, false, false, false, false}, CBot::BS_WALK_FORWARD, 0.0f},
+    {CBot::BS_STANDING, {true, false, false, false, false, false, true}, CBot::BS_RUN_FORWARD, 0.0f},
+    {CBot::BS_LOW, {true, false, false, false, false, false, false}, CBot::BS_LOW_FORWARD, 0.0f},
+    {CBot::BS_LYING, {true, false, false, false, false, false, false}, CBot::BS_LYING, 0.0f},
+    {CBot::BS_CRAWL_FORWARD, {true, false, false, false, false, false, false}, CBot::BS_CRAWL_FORWARD, 0.0f},
+    {CBot::BS_WALK_FORWARD, {true, true, false, false, false, false, false}, CBot::BS_STANDING, 0.0f},
+    {CBot::BS_STANDING, {false, false, true, true, false, false, false}, CBot::BS_STANDING, 0.0f},
+    {CBot::BS_STANDING, {false, false, false, false, true, false, false}, CBot::BS_TURN_LEFT, -0.025f},
+    {CBot::BS_STANDING, {false, false, false, false, false, true, true}, CBot::BS_TURN_RIGHT, 0.05f},
+    {CBot::BS_LOW, {false, false, false, false, true, false, false}, CBot::BS_PRONE_TURN_LEFT, -0.0125f},
+    {CBot::BS_SEATED, {true, false, false, false, false, false, false}, CBot::BS_SEATED, 0.0f},
+  };
+  for (const auto& c : cases)
+  {
+    crew->setState(c.m_iFrom);
+    const float heading = crew->getHeading();
+    crew->applyWalkControls(c.m_Controls);
+    EXPECT_EQ(crew->getState(), c.m_iState) << c.m_iFrom;
+    EXPECT_NEAR(crew->getHeading() - heading, c.m_fTurn, 1e-6f) << c.m_iFrom;
+  }
+}
+
+TEST_F(BotBodyTest, APilotOnFootWalksAndRunsOnTheGround)
+{
+  CBot* crew = bot(botFile("controller = LuaScripts/WorldObjects/Controllers/Human.txt\n"));
+  ASSERT_NE(crew->getCurrentController(), nullptr);
+  press("BC_GO_FORWARD", true);
+  step(crew, 100);
+  EXPECT_EQ(crew->getState(), CBot::BS_WALK_FORWARD);
+  EXPECT_NEAR(length(crew->getOwnVelocity()), 1.0f, 1e-3f);
+  EXPECT_NEAR(crew->getOwnPosition().y, GROUND + 0.8, 1e-6);
+  press("BC_RUN", true);
+  step(crew, 100);
+  EXPECT_EQ(crew->getState(), CBot::BS_RUN_FORWARD);
+  EXPECT_NEAR(length(crew->getOwnVelocity()), 2.0f, 1e-3f);
+  press("BC_GO_FORWARD", false);
+  press("BC_RUN", false);
+  step(crew, 100);
+  EXPECT_EQ(crew->getState(), CBot::BS_STANDING);
+}
+
+TEST_F(BotBodyTest, FallingReachesTheDragSpeedAndAHardLandingKills)
+{
+  CBot* crew = bot();
+  crew->setPosition(100.0, 1000.0, 100.0);
+  crew->setState(CBot::BS_FALLING);
+  float fastest = 0.0f;
+  for (int i = 0; i < 2500 && crew->getState() == CBot::BS_FALLING; ++i)
+  {
+    step(crew);
+    fastest = std::max(fastest, length(crew->getOwnVelocity()));
+  }
+  EXPECT_NEAR(fastest, std::sqrt(70.0f * 9.80665f / 0.254f), 0.5f);
+  EXPECT_TRUE(crew->isDead());
+  EXPECT_EQ(crew->getState(), CBot::BS_LYING);
+
+  const struct
+  {
+    float m_fSpeed;
+    std::uint8_t m_DamageMode;
+    bool m_bDead;
+  } cases[] = {{14.5f, 1, false}, {15.2f, 1, true}, {15.2f, 0, false}};
+  for (const auto& c : cases)
+  {
+    CBot* lander = bot();
+    lander->setDamageMode(c.m_DamageMode);
+    lander->setPosition(100.0, GROUND + 0.8 + 0.0001, 100.0);
+    lander->setInitialVelocity({0.0f, -c.m_fSpeed, 0.0f});
+    lander->setState(CBot::BS_FALLING);
+    step(lander);
+    EXPECT_EQ(lander->isDead(), c.m_bDead) << c.m_fSpeed;
+    EXPECT_EQ(lander->getState(), c.m_bDead ? CBot::BS_LYING : CBot::BS_STANDING) << c.m_fSpeed;
+    EXPECT_EQ(length(lander->getOwnVelocity()), 0.0f);
+  }
+}
+
+TEST_F(BotBodyTest, DrowningUnderWater)
+{
+  // The head sits at the bot's reference point: 1 m and 11 m under the lake's surface.
+  CBot* shallow = bot("Bot.txt", LAKE_X, 100.0);
+  CBot* deep = bot("Bot.txt", LAKE_X, 100.0);
+  // The head is checked from the 50th step on: both go under before it.
+  step(shallow, 48);
+  step(deep, 48);
+  for (CBot* crew : {shallow, deep})
+    crew->setState(CBot::BS_PARACHUTE); // position left to the test
+  shallow->setPosition(LAKE_X, LAKE_SURFACE - 1.0, 100.0);
+  deep->setPosition(LAKE_X, LAKE_SURFACE - 11.0, 100.0);
+  step(deep, 2);
+  EXPECT_TRUE(deep->isDead());
+  step(shallow, 1499); // 30 s under water cost nothing
+  EXPECT_EQ(shallow->getHealth(), 1.0f);
+  step(shallow, 1480); // then 1/30 of health a second
+  EXPECT_FALSE(shallow->isDead());
+  step(shallow, 22);
+  EXPECT_TRUE(shallow->isDead());
+}
+
+TEST_F(BotBodyTest, NoAccelerationSpikeOnTheSeatStep)
+{
+  CBot* crew = bot();
+  step(crew, 5);
+  const float standing = crew->getAccelerationMagnitude();
+  EXPECT_NEAR(standing, 9.80665f, 1e-3f);
+  CSeatBody* seat = make<CSeatBody>("Seat.txt");
+  seat->setPosition(500.0, 200.0, 500.0);
+  ASSERT_TRUE(seat->attachChild(crew, 0));
+  step(seat);
+  EXPECT_NEAR(crew->getAccelerationMagnitude(), standing, 1e-3f);
+}
