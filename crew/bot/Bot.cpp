@@ -49,6 +49,13 @@ void readPair(CFGREADER* config, const char* key, float (&pair)[2])
     pair[i] = entry->getFloat(i);
 }
 
+// Unlike isControllerArtificial, a bot without a controller is no AI to its scripts.
+bool scriptIsControllerArtificial(CBot* bot)
+{
+  const CController* current = bot->getCurrentController();
+  return current && current->isArtificial();
+}
+
 std::int32_t subTypeOf(const char* text)
 {
   if (!std::strcmp(text, "ParaTrooper") || !std::strcmp(text, "1"))
@@ -76,6 +83,8 @@ bool CBot::init(CFGREADER* config, const SObjectAttr* attr)
   if (config)
     m_NetworkEnabled = config->GetVarBoolean("NetworkEnabled", true) ? 1 : 0;
   const bool result = CControlled::init(config, attr);
+  registerFunction("IsControllerArtificial",
+                   new CDirectFuncStatic<CBot, bool>(this, &scriptIsControllerArtificial));
   CDamageCommObj::initFromConfig(config, this);
   initPhysiology(config);
   if (config)

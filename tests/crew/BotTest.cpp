@@ -6,6 +6,8 @@
 #include "collision/ConvexInstance.h"
 #include "interfaces/common/CfgReader.h"
 #include "objects/Damage.h"
+#include "script/runtime/ExpCell.h"
+#include "script/runtime/HashedName.h"
 
 #include <cmath>
 
@@ -278,6 +280,17 @@ TEST_F(BotBodyTest, ControllersFromTheConfigurationAndSelectionByKind)
   crew->removeController(human); // not on the list: nothing
   EXPECT_EQ(crew->getControllers().size(), 1u);
   EXPECT_TRUE(crew->isControllerArtificial());
+
+  // The scripts' question answers false without a controller, the bot's own true.
+  const auto scriptAnswer = [](CBot* asked) {
+    SExpCell result;
+    EXPECT_TRUE(asked->callFunction(makeHashedName("IsControllerArtificial"), 0, nullptr, 0, &result, nullptr));
+    return result.value != 0;
+  };
+  EXPECT_TRUE(scriptAnswer(crew));
+  CBot* alone = bot();
+  EXPECT_FALSE(scriptAnswer(alone));
+  EXPECT_TRUE(alone->isControllerArtificial());
 
   crew->setKnockedOut(true);
   EXPECT_EQ(crew->getState(), CBot::BS_KNOCKED_OUT);

@@ -1,0 +1,105 @@
+// The step of 1,000 crew bots, seated in 1,000 seats and free on the ground, beside the plain body
+// update of 1,000 bodies of the same world (the body benchmark's case at this count).
+#include "crew/bot/Bot.h"
+#include "interfaces/common/CfgPool.h"
+#include "objects/Controlled.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/GameObjectTypes.h"
+#include "simulation/SimulationThread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+constexpr int COUNT = 1000;
+
+class CBenchBody : public CPhysicsBody
+{
+public:
+  CBenchBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, GOT_TRASH) {}
+};
+
+class CBenchSeat : public CControlled
+{
+public:
+  CBenchSeat(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CControlled(gid, typeId, world, GOT_TANK) {}
+};
+
+struct SCrewWorld
+{
+  fs::path root = fs::temp_directory_path() / ("kalvex_crew_bench_" + std::to_string(::getpid()));
+  CSimulationThread world{nullptr, false, true};
+  std::unique_ptr<CGameObjectFactory> factory;
+  std::vector<CPhysicsBody*> seated, free, plain;
+
+  SCrewWorld()
+  {
+    fs::create_directories(root / "LuaScripts/WorldObjects");
+    fs::current_path(root);
+    std::ofstream("LuaScripts/WorldObjects/Bot.txt") << "class_name = CBot\n";
+    std::ofstream("LuaScripts/WorldObjects/Seat.txt") << "class_name = CBenchSeat\nmp_site = 1\n[attach 0]\n[end]\n";
+    std::ofstream("LuaScripts/WorldObjects/Body.txt") << "class_name = CBenchBody\n";
+    CCFGPool::inst()->free();
+    factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
+    factory->registerCreator("CBot", new CNetCreator<CBot>);
+    factory->registerCreator("CBenchSeat", new CNetCreator<CBenchSeat>);
+    factory->registerCreator("CBenchBody", new CNetCreator<CBenchBody>);
+    world.setFactory(factory.get());
+    for (int i = 0; i < COUNT; ++i)
+    {
+      auto* seat = dynamic_cast<CControlled*>(world.createObject("LuaScripts/WorldObjects/Seat.txt", 0, nullptr));
+      auto* bot = dynamic_cast<CBot*>(world.createObject("LuaScripts/WorldObjects/Bot.txt", 0, nullptr));
+      seat->attachChild(bot, 0);
+      seated.push_back(bot);
+      auto* walker = dynamic_cast<CBot*>(world.createObject("LuaScripts/WorldObjects/Bot.txt", 0, nullptr));
+      walker->setPosition(double(i), 1.0, 0.0);
+      free.push_back(walker);
+      plain.push_back(dynamic_cast<CPhysicsBody*>(world.createObject("LuaScripts/WorldObjects/Body.txt", 0, nullptr)));
+    }
+  }
+  ~SCrewWorld()
+  {
+    world.removeAllObjects();
+    world.setFactory(nullptr);
+    factory.reset();
+    CCFGPool::inst()->free();
+    fs::remove_all(root);
+  }
+};
+
+void stepAll(benchmark::State& state, std::vector<CPhysicsBody*> SCrewWorld::*which)
+{
+  SCrewWorld crew;
+  const std::vector<CPhysicsBody*>& bodies = crew.*which;
+  for (auto _ : state)
+  {
+    for (CPhysicsBody* body : bodies)
+      body->update(WORLD_STEP_LENGTH);
+    for (CPhysicsBody* body : bodies)
+      body->rotateWorldStates();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * COUNT);
+}
+
+void BM_SeatedBotStep(benchmark::State& state) { stepAll(state, &SCrewWorld::seated); }
+void BM_FreeBotStep(benchmark::State& state) { stepAll(state, &SCrewWorld::free); }
+// The reference: the landed body update of the same count, in the same world.
+void BM_BodyUpdate(benchmark::State& state) { stepAll(state, &SCrewWorld::plain); }
+
+BENCHMARK(BM_SeatedBotStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeBotStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BodyUpdate)->Unit(benchmark::kMicrosecond);
+} // namespace
