@@ -94,8 +94,8 @@ TEST_F(CrewTest, AccelerationsAreFirstFeltAtStepHundredAndStepHundredOneCompares
 
 TEST_F(CrewTest, TheFocusMovesToTheNextActiveCrewMemberAndATargetOutsideIsRefused)
 {
-  write("Human.txt", "class_name = CBotController\n");
-  write("AI.txt", "class_name = CBotController\nartificial = true\n");
+  write("Human.txt", "class_name = CBotController\ncontrolledtype = GOT_TANK\n");
+  write("AI.txt", "class_name = CBotController\nartificial = true\ncontrolledtype = GOT_TANK\n");
   CMovingVehicle* vehicle = this->vehicle();
   CBot* driver = bot();
   auto* human = make<CController>("Human.txt");
