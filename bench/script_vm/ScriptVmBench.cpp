@@ -419,7 +419,7 @@ void handlerCalls(benchmark::State& state, const char* text)
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["instructions_in_module"] = double(program.module.code.size());
+  state.counters["instructions_in_module"] = double(program.module.code().size());
 }
 
 void BM_HandlerCalls1000(benchmark::State& state)

@@ -150,7 +150,7 @@ std::uint8_t CExpCompiler::finishFunctionHeader(bool definition)
   }
   if (definition && startBody)
   {
-    m_FunctionJump = std::int32_t(m_Module->code.size());
+    m_FunctionJump = std::int32_t(m_Module->code().size());
     appendCode(ExpOp::JUMP, 0, m_Position);
     m_PendingFunction = header.name;
     m_VoidFunction = header.returnsValue == 0 ? 1 : 0;
@@ -220,13 +220,13 @@ void CExpCompiler::leaveFunctionBody(SRuleFrame* frames, int depth, std::uint64_
 {
   if (returnCounter == 0)
     appendCode(ExpOp::RET, 0, m_Position);
-  patchJump(m_FunctionJump, std::int32_t(m_Module->code.size()), m_CurrentFunction != nullptr
+  patchJump(m_FunctionJump, std::int32_t(m_Module->code().size()), m_CurrentFunction != nullptr
                                                                       ? m_CurrentFunction->name.c_str()
                                                                       : "");
   m_FunctionJump = -1;
   if (m_CurrentFunction != nullptr)
   {
-    m_CurrentFunction->codeLength = std::int32_t(m_Module->code.size()) - m_CurrentFunction->entry;
+    m_CurrentFunction->codeLength = std::int32_t(m_Module->code().size()) - m_CurrentFunction->entry;
     if (depth >= 2 && frames[depth - 2].rule->id() == RULE_FUNC_DEF && frames[depth - 2].handlerWords[0] != 0 &&
         returnCounter == 0)
       reportHere(31, m_CurrentFunction->name);

@@ -181,7 +181,7 @@ bool CExpCompiler::compile(const char* path, CCodeModule& module)
   module.compiledOk = false;
   m_Module = &module;
   module.functions.clear();
-  module.code.clear();
+  module.editCode().clear();
   setModuleReferences(&module);
 
   m_Preprocessor->reset();
@@ -240,7 +240,7 @@ void CExpCompiler::parseTokens()
 
 void CExpCompiler::tidyConstantLoads()
 {
-  for (SExpInstruction& instruction : m_Module->code)
+  for (SExpInstruction& instruction : m_Module->editCode())
   {
     if (instruction.opcode() != ExpOp::REFERENCE)
       continue;
@@ -288,7 +288,7 @@ void CExpCompiler::patchFunctionEntries()
     }
     if (auto* local = dynamic_cast<CLocalFuncRef*>(findReference(RK_LOCAL_FUNC, name.c_str())))
       local->m_Entry = function.entry;
-    auto& code = m_Module->code;
+    auto& code = m_Module->editCode();
     if (std::size_t(function.entry) < code.size())
       code[std::size_t(function.entry)].arg =
         std::uint64_t(function.variadic) | (std::uint64_t(function.parameterNames.size()) << 2);

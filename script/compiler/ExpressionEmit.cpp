@@ -128,7 +128,7 @@ void CExpCompiler::appendCode(std::int32_t opcode, std::uint64_t arg, std::int32
   instruction.desc = opcodeDesc(opcode);
   instruction.arg = arg;
   instruction.pos = position;
-  m_Module->code.push_back(instruction);
+  m_Module->editCode().push_back(instruction);
 }
 
 bool CExpCompiler::patchJump(std::int32_t jumpIndex, std::int32_t target, const char* what)
@@ -139,7 +139,7 @@ bool CExpCompiler::patchJump(std::int32_t jumpIndex, std::int32_t target, const 
     reportHere(14, what);
     return false;
   }
-  SExpInstruction& jump = m_Module->code[std::size_t(jumpIndex)];
+  SExpInstruction& jump = m_Module->editCode()[std::size_t(jumpIndex)];
   jump.arg = withJumpDistance(jump.arg, distance);
   return true;
 }
@@ -320,12 +320,12 @@ bool CExpCompiler::emitVariable(SExpInstruction& item, CExpReference* reference,
     if (kind != RK_LOCAL)
       item.arg = addressValue(getReference(RK_LOCAL, name.c_str()));
     declareVariable(name);
-    m_Module->code.push_back(item);
+    m_Module->editCode().push_back(item);
     return true;
   }
   if (kind != RK_LOCAL && kind != RK_STATIC)
   {
-    m_Module->code.push_back(item);
+    m_Module->editCode().push_back(item);
     return true;
   }
   const std::int32_t slot = findVariableSlot(name);
@@ -337,7 +337,7 @@ bool CExpCompiler::emitVariable(SExpInstruction& item, CExpReference* reference,
       return false;
     }
     declareVariable(name);
-    m_Module->code.push_back(item);
+    m_Module->editCode().push_back(item);
     return true;
   }
   if (kind == RK_LOCAL)
@@ -358,14 +358,14 @@ bool CExpCompiler::emitLeaf(std::int32_t parentOp, SExpLeaf* leaf, SOperandInfo&
   CExpReference* reference = referenceOf(leaf->item);
   if (reference == nullptr)
   {
-    m_Module->code.push_back(*leaf->item);
+    m_Module->editCode().push_back(*leaf->item);
     return true;
   }
   info = SOperandInfo{SOperandInfo::VC_VALUE, 0, 0, 0};
   if (reference->getKind() == RK_CONST)
   {
     info.isLvalue = reference->name().text.compare(0, 1, "\"") == 0 ? 1 : 0;
-    m_Module->code.push_back(*leaf->item);
+    m_Module->editCode().push_back(*leaf->item);
     return true;
   }
   if (reference->isCallable())
@@ -377,15 +377,15 @@ bool CExpCompiler::emitLeaf(std::int32_t parentOp, SExpLeaf* leaf, SOperandInfo&
       if (parentOp == ExpOp::FUNC_CALL)
         return true;
       if (SFunctionRecord* function = reference->getFunction())
-        function->callSites.push_back(std::int32_t(m_Module->code.size()));
+        function->callSites.push_back(std::int32_t(m_Module->code().size()));
     }
-    m_Module->code.push_back(*leaf->item);
+    m_Module->editCode().push_back(*leaf->item);
     return true;
   }
   if (reference->getKind() == RK_MEMBER)
   {
     info.valueClass = SOperandInfo::VC_MEMBER;
-    m_Module->code.push_back(*leaf->item);
+    m_Module->editCode().push_back(*leaf->item);
     return true;
   }
   info.isLvalue = 1;
@@ -418,17 +418,17 @@ bool CExpCompiler::emitNode(std::int32_t parentOp, SExpLeaf* entry, SOperandInfo
   std::int32_t branchJump = -1;
   if (op == ExpOp::LOR || op == ExpOp::LAND)
   {
-    jump = std::int32_t(m_Module->code.size());
+    jump = std::int32_t(m_Module->code().size());
     appendCode(op == ExpOp::LOR ? ExpOp::BRNZ_E : ExpOp::BRZ_E, 0, m_Position);
   }
   else if (op == ExpOp::IF)
   {
-    branchJump = std::int32_t(m_Module->code.size());
+    branchJump = std::int32_t(m_Module->code().size());
     appendCode(ExpOp::BRZ_ER, 0, m_Position);
   }
   else if (op == ExpOp::ELSE)
   {
-    jump = std::int32_t(m_Module->code.size());
+    jump = std::int32_t(m_Module->code().size());
     appendCode(ExpOp::JUMP, 0, m_Position);
     if (jumpSlot != nullptr && *jumpSlot >= 0 && !patchJump(*jumpSlot, jump + 1, "?"))
       return false;
@@ -451,7 +451,7 @@ bool CExpCompiler::emitNode(std::int32_t parentOp, SExpLeaf* entry, SOperandInfo
       --m_LocalOffset;
     }
   }
-  if (jump >= 0 && !patchJump(jump, std::int32_t(m_Module->code.size()) + 1, node->desc->text.c_str()))
+  if (jump >= 0 && !patchJump(jump, std::int32_t(m_Module->code().size()) + 1, node->desc->text.c_str()))
     return false;
   const bool callWithArguments = op == ExpOp::FUNC_CALL && node->item->arg > 0;
   if (!checkOperands(op, first, second, !callWithArguments))
@@ -484,8 +484,8 @@ bool CExpCompiler::emitNode(std::int32_t parentOp, SExpLeaf* entry, SOperandInfo
   if (op == ExpOp::ELSE)
     appendCode(ExpOp::NONE, 0, m_Position);
   else if (op != ExpOp::IF && op != ExpOp::FNCOMMA)
-    m_Module->code.push_back(*node->item);
-  SExpInstruction& last = m_Module->code.back();
+    m_Module->editCode().push_back(*node->item);
+  SExpInstruction& last = m_Module->editCode().back();
   if (last.opcode() > ExpOp::OPERATORS && !last.desc->unary)
     ++last.arg;
   return true;
@@ -518,7 +518,7 @@ bool CExpCompiler::finishCall(SExpNode* node, SOperandInfo& info)
   if (callee != nullptr && callee->getKind() == RK_LOCAL_FUNC)
   {
     if (function != nullptr)
-      function->callSites.push_back(std::int32_t(m_Module->code.size()));
+      function->callSites.push_back(std::int32_t(m_Module->code().size()));
     appendCode(ExpOp::CALL, 0, m_Position);
   }
   else
@@ -526,7 +526,7 @@ bool CExpCompiler::finishCall(SExpNode* node, SOperandInfo& info)
     std::uint64_t operand = std::uint64_t(count) << 2;
     if (callee != nullptr && callee->getKind() == RK_EXTERN_FUNC && function != nullptr)
     {
-      function->callSites.push_back(std::int32_t(m_Module->code.size()));
+      function->callSites.push_back(std::int32_t(m_Module->code().size()));
       operand |= function->returnsValue == 0 ? 1 : 0;
     }
     appendCode(ExpOp::FUNC_CALL, operand, node->item->pos);
@@ -591,16 +591,16 @@ bool CExpCompiler::compileExpression(const SExpToken* tokens, std::int32_t count
   bool ok = buildTree(tree);
   if (ok && !(discard && m_ExpressionValue == 0))
   {
-    const auto start = std::int32_t(m_Module->code.size());
+    const auto start = std::int32_t(m_Module->code().size());
     ok = emitNode(ExpOp::NONE, tree.root, root, -1, mayDeclare ? 0 : -1, nullptr);
     if (ok && discard && root.valueClass != SOperandInfo::VC_VOID)
-      discardValue(m_Module->code, tokens[0].position);
+      discardValue(m_Module->editCode(), tokens[0].position);
     if (ok && m_WrapStackLevel != 0)
     {
       moveCallSites(start, 1);
       SExpInstruction store;
       store.desc = opcodeDesc(ExpOp::SP_STORE);
-      m_Module->code.insert(m_Module->code.begin() + start, store);
+      m_Module->editCode().insert(m_Module->editCode().begin() + start, store);
       appendCode(ExpOp::SP_RESTORE, 0, m_Position);
     }
   }
@@ -649,7 +649,7 @@ bool CExpCompiler::evaluateConstant(const SExpToken* tokens, std::int32_t count,
 
 bool CExpCompiler::compileDetached(SCodeBlock& block, const SExpToken* tokens, std::int32_t count)
 {
-  std::vector<SExpInstruction>& code = m_Module->code;
+  std::vector<SExpInstruction>& code = m_Module->editCode();
   const auto start = std::int32_t(code.size());
   if (!compileExpression(tokens, count, false, false, &block.info))
   {
@@ -664,7 +664,7 @@ bool CExpCompiler::compileDetached(SCodeBlock& block, const SExpToken* tokens, s
 
 void CExpCompiler::spliceDetached(const SCodeBlock& block)
 {
-  const auto at = std::int32_t(m_Module->code.size());
-  m_Module->code.insert(m_Module->code.end(), block.code.begin(), block.code.end());
+  const auto at = std::int32_t(m_Module->code().size());
+  m_Module->editCode().insert(m_Module->editCode().end(), block.code.begin(), block.code.end());
   giveCallSites(block.callSites, at);
 }

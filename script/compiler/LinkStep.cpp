@@ -27,7 +27,7 @@ bool inside(std::int32_t site, const SFunctionRecord& function)
 void CExpCompiler::linkFunctions()
 {
   auto& records = m_Module->functions;
-  auto& code = m_Module->code;
+  auto& code = m_Module->editCode();
   for (auto it = records.begin(); it != records.end();)
     it = it->second.external != 0 && it->second.callSites.empty() ? eraseFunction(it) : std::next(it);
   TFunctionList functions;

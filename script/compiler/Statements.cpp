@@ -65,7 +65,7 @@ void CExpCompiler::closeBlockScope(bool returned, std::int32_t position)
 {
   m_LocalOffset = m_Scopes.back().savedLocalOffset;
   m_Scopes.pop_back();
-  auto& code = m_Module->code;
+  auto& code = m_Module->editCode();
   if (returned)
     return;
   if (!code.empty() && code.back().opcode() == ExpOp::SP_STORE)
@@ -156,7 +156,7 @@ void CExpCompiler::statementElement(std::int32_t rule, int element, SRuleFrame* 
                                     int tokenCount)
 {
   SRuleFrame& frame = frames[depth - 1];
-  const auto size = std::int32_t(m_Module->code.size());
+  const auto size = std::int32_t(m_Module->code().size());
   const SExpToken* next = tokenAt(tokenIndex + tokenCount);
   switch (rule)
   {
@@ -174,7 +174,7 @@ void CExpCompiler::statementElement(std::int32_t rule, int element, SRuleFrame* 
         frame.handlerWords[WORD_JUMP] = std::uint64_t(size);
         appendCode(ExpOp::JUMP, 0, m_Position);
       }
-      patchJump(word(frame, WORD_BRANCH), std::int32_t(m_Module->code.size()), "if");
+      patchJump(word(frame, WORD_BRANCH), std::int32_t(m_Module->code().size()), "if");
     }
     else
       patchJump(word(frame, WORD_JUMP), size, "else");
@@ -191,8 +191,8 @@ void CExpCompiler::statementElement(std::int32_t rule, int element, SRuleFrame* 
     {
       // The step code waits behind the body; its call sites travel with it.
       const std::int32_t stepStart = word(frame, WORD_JUMP) + 1;
-      std::vector<SExpInstruction> stepCode(m_Module->code.begin() + stepStart, m_Module->code.end());
-      m_Module->code.resize(std::size_t(stepStart));
+      std::vector<SExpInstruction> stepCode(m_Module->code().begin() + stepStart, m_Module->code().end());
+      m_Module->editCode().resize(std::size_t(stepStart));
       auto stepCalls = takeCallSites(stepStart);
       openLoop(ETN_KW_FOR, next);
       m_Loops.back().stepCode = std::move(stepCode);
@@ -208,7 +208,7 @@ void CExpCompiler::statementElement(std::int32_t rule, int element, SRuleFrame* 
     else
     {
       closeImplicitBlock();
-      frame.handlerWords[WORD_CONDITION] = m_Module->code.size();
+      frame.handlerWords[WORD_CONDITION] = m_Module->code().size();
     }
     break;
   case RULE_KW_WHILE:
@@ -266,10 +266,10 @@ void CExpCompiler::statementComplete(std::int32_t rule, SRuleFrame* frames, int 
     if (m_Loops.empty())
       break;
     closeImplicitBlock();
-    const std::int32_t jump = std::int32_t(m_Module->code.size());
+    const std::int32_t jump = std::int32_t(m_Module->code().size());
     appendCode(ExpOp::JUMP, 0, m_Position);
     patchJump(jump, word(frame, WORD_BRANCH), "while");
-    const auto end = std::int32_t(m_Module->code.size());
+    const auto end = std::int32_t(m_Module->code().size());
     patchJump(word(frame, WORD_JUMP), end, "while");
     closeLoop(end, word(frame, WORD_BRANCH));
     break;
@@ -278,10 +278,10 @@ void CExpCompiler::statementComplete(std::int32_t rule, SRuleFrame* frames, int 
   {
     if (m_Loops.empty())
       break;
-    const std::int32_t jump = std::int32_t(m_Module->code.size());
+    const std::int32_t jump = std::int32_t(m_Module->code().size());
     appendCode(ExpOp::BRNZ_ER, 0, m_Position);
     patchJump(jump, word(frame, WORD_BRANCH), "do");
-    closeLoop(std::int32_t(m_Module->code.size()), word(frame, WORD_CONDITION));
+    closeLoop(std::int32_t(m_Module->code().size()), word(frame, WORD_CONDITION));
     break;
   }
   case RULE_KW_FOR:
@@ -290,13 +290,13 @@ void CExpCompiler::statementComplete(std::int32_t rule, SRuleFrame* frames, int 
       break;
     closeImplicitBlock();
     SLoopContext& loop = m_Loops.back();
-    const auto continueTarget = std::int32_t(m_Module->code.size());
+    const auto continueTarget = std::int32_t(m_Module->code().size());
     giveCallSites(loop.stepCalls, continueTarget);
-    m_Module->code.insert(m_Module->code.end(), loop.stepCode.begin(), loop.stepCode.end());
-    const std::int32_t jump = std::int32_t(m_Module->code.size());
+    m_Module->editCode().insert(m_Module->editCode().end(), loop.stepCode.begin(), loop.stepCode.end());
+    const std::int32_t jump = std::int32_t(m_Module->code().size());
     appendCode(ExpOp::JUMP, 0, m_Position);
     patchJump(jump, word(frame, WORD_BRANCH), "for");
-    const auto end = std::int32_t(m_Module->code.size());
+    const auto end = std::int32_t(m_Module->code().size());
     patchJump(word(frame, WORD_JUMP), end, "for");
     closeLoop(end, continueTarget);
     break;
@@ -329,7 +329,7 @@ void CExpCompiler::expressionComplete(std::int32_t, SRuleFrame* frames, int dept
     break;
   case RULE_KW_IF:
     compileExpression(tokens, tokenCount, false, false);
-    parent.handlerWords[WORD_BRANCH] = m_Module->code.size();
+    parent.handlerWords[WORD_BRANCH] = m_Module->code().size();
     appendCode(ExpOp::BRZ_ER, 0, m_Position);
     break;
   case RULE_KW_WHILE:
@@ -370,7 +370,7 @@ void CExpCompiler::compileBreak(bool isContinue)
   SLoopContext& loop = m_Loops.back();
   if (loop.blockDepth != 0)
     appendCode(ExpOp::SP_RESTORE, std::uint64_t(loop.blockDepth), m_Position);
-  (isContinue ? loop.continues : loop.breaks).push_back(std::int32_t(m_Module->code.size()));
+  (isContinue ? loop.continues : loop.breaks).push_back(std::int32_t(m_Module->code().size()));
   appendCode(ExpOp::JUMP, 0, m_Position);
 }
 
@@ -383,7 +383,7 @@ void CExpCompiler::compileCase(SRuleFrame* frames, int depth, int firstToken, in
     return;
   }
   SSwitchContext& choice = m_Switches.back();
-  const auto here = std::int32_t(m_Module->code.size());
+  const auto here = std::int32_t(m_Module->code().size());
   if (isDefault)
   {
     if (choice.defaultIndex >= 0)
@@ -417,7 +417,7 @@ void CExpCompiler::emitSwitchDispatch(SSwitchContext& choice, SLoopContext& loop
   std::map<std::int32_t, std::int32_t> caseJumps;
   std::vector<std::int32_t> defaultJumps;
   buildSwitchTree(dispatch, caseJumps, defaultJumps, values.data(), int(values.size()), 0);
-  auto& code = m_Module->code;
+  auto& code = m_Module->editCode();
   const auto end = std::int32_t(code.size());
   const auto length = std::int32_t(dispatch.size());
   code.insert(code.begin() + choice.start, dispatch.begin(), dispatch.end());

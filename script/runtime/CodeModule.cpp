@@ -178,11 +178,11 @@ CThreadedCode& CCodeModule::threadedCode()
 
 std::int32_t CCodeModule::callWeight(std::int32_t entry)
 {
-  if (m_CallWeights.size() != code.size() || m_CallWeightsFor[0] != code.size() ||
+  if (m_CallWeights.size() != m_Code.size() || m_CallWeightsFor[0] != m_Code.size() ||
       m_CallWeightsFor[1] != functions.size())
   {
-    m_CallWeights.assign(code.size(), 1);
-    const auto length = std::int64_t(code.size());
+    m_CallWeights.assign(m_Code.size(), 1);
+    const auto length = std::int64_t(m_Code.size());
     for (const auto& [name, function] : functions)
     {
       // A loaded file's lengths are not trusted beyond the code itself.
@@ -190,7 +190,7 @@ std::int32_t CCodeModule::callWeight(std::int32_t entry)
         m_CallWeights[std::size_t(function.entry)] =
           std::int32_t(1 + std::clamp<std::int64_t>(function.codeLength, 0, length));
     }
-    m_CallWeightsFor[0] = code.size();
+    m_CallWeightsFor[0] = m_Code.size();
     m_CallWeightsFor[1] = functions.size();
   }
   return entry >= 0 && std::size_t(entry) < m_CallWeights.size() ? m_CallWeights[std::size_t(entry)] : 1;
@@ -238,8 +238,8 @@ bool CCodeModule::save(std::FILE* file, std::int32_t* scrambleIndex)
   out.le(std::uint32_t(definitionsStamp), 4);
   out.le(compiledOk ? 1 : 0, 1);
 
-  out.le(code.size(), 4);
-  for (const SExpInstruction& instruction : code)
+  out.le(m_Code.size(), 4);
+  for (const SExpInstruction& instruction : m_Code)
   {
     const SExpOpcodeDesc* desc = instruction.desc;
     if (!desc)
@@ -347,9 +347,9 @@ bool CCodeModule::loadBody(CScbReader& in)
   compiledOk = ok != 0;
   if (!in.canHold(count, MIN_INSTRUCTION_BYTES))
     return refuse("instruction count exceeds the file");
-  code.assign(count, SExpInstruction());
+  editCode().assign(count, SExpInstruction());
   initOpcodeTable();
-  for (SExpInstruction& instruction : code)
+  for (SExpInstruction& instruction : m_Code)
   {
     std::uint8_t opcode = 0;
     if (!in.le(opcode, 1))
@@ -420,7 +420,7 @@ bool CCodeModule::loadBody(CScbReader& in)
 // Jumps, calls, inline data and function entries must stay inside the code.
 bool CCodeModule::checkTargets()
 {
-  const std::int64_t size = std::int64_t(code.size());
+  const std::int64_t size = std::int64_t(m_Code.size());
   std::unordered_set<std::int32_t> entries;
   for (const auto& entry : functions)
   {
@@ -432,7 +432,7 @@ bool CCodeModule::checkTargets()
   }
   for (std::int64_t i = 0; i < size; ++i)
   {
-    const SExpInstruction& instruction = code[std::size_t(i)];
+    const SExpInstruction& instruction = m_Code[std::size_t(i)];
     const std::int32_t opcode = instruction.desc->opcode;
     if (isJump(opcode))
     {

@@ -79,8 +79,19 @@ public:
   // Deletes every reference object of the table.
   void clearReferences();
 
-  // The machine's private threaded form of the code; it checks the form against the code at
-  // every run.
+  const std::vector<SExpInstruction>& code() const { return m_Code; }
+  // The code for writing: every call counts as a change, so the machine rebuilds its threaded
+  // form at its next run. A reference taken here is good until the next run, not beyond.
+  std::vector<SExpInstruction>& editCode()
+  {
+    ++m_CodeVersion;
+    return m_Code;
+  }
+  // Changes with every editCode(); the threaded form was built for one version.
+  std::uint64_t codeVersion() const { return m_CodeVersion; }
+
+  // The machine's private threaded form of the code, rebuilt when the code or the execution
+  // table has changed since it was built.
   CThreadedCode& threadedCode();
   // Budget units a call into the function at entry spends: its body's length, since a call runs
   // the body's instructions outside any loop of the caller (1 for an entry no record names).
@@ -94,16 +105,22 @@ public:
   std::vector<SSourceFile> sources;
   std::int32_t compilerStamp = 0;
   std::int32_t definitionsStamp = 0;
-  std::vector<SExpInstruction> code;
   std::unordered_map<std::string, SFunctionRecord, SFunctionNameHash> functions;
   bool compiledOk = false;
 
 private:
+  friend class CExpVM;
+  // The code as the machine runs it: it writes only its operand caches there, which change
+  // nothing that the threaded form decoded.
+  SExpInstruction* runningCode() { return m_Code.data(); }
+
   bool refuse(const std::string& why);
   bool loadBody(class CScbReader& in);
   bool checkTargets();
 
   std::string m_sLoadError;
+  std::vector<SExpInstruction> m_Code;
+  std::uint64_t m_CodeVersion = 1;
   std::unique_ptr<CThreadedCode> m_pThreaded;
   // Call weights by entry, for the code and function table of the sizes they were made for.
   std::vector<std::int32_t> m_CallWeights;

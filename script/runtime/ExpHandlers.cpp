@@ -2,8 +2,15 @@
 
 #include "script/runtime/ExpRegistration.h"
 
+namespace
+{
 // Zero-initialised before any dynamic initialiser runs; the steps below fill them.
-ExpHandlerRow g_expExecHandlers[EXP_OPCODE_COUNT];
+ExpHandlerRow s_execHandlers[EXP_OPCODE_COUNT];
+} // namespace
+
+std::uint64_t ExpHandlersDetail::g_execVersion = 1;
+
+const ExpHandlerRow* const g_expExecHandlers = s_execHandlers;
 ExpHandlerRow g_expFoldHandlers[EXP_OPCODE_COUNT];
 bool g_expExecHandlersReady = false;
 bool g_expFoldHandlersReady = false;
@@ -32,9 +39,17 @@ void registerExpHandler(ExpHandlerRow* table, bool& ready, int opcode, int colum
 SExpHandlerStep::SExpHandlerStep(int tables, int opcode, int column, ExpHandler handler)
 {
   if (tables & EHT_EXEC)
-    registerExpHandler(g_expExecHandlers, g_expExecHandlersReady, opcode, column, handler);
+    setExpExecHandler(opcode, column, handler);
   if (tables & EHT_FOLD)
     registerExpHandler(g_expFoldHandlers, g_expFoldHandlersReady, opcode, column, handler);
+}
+
+void setExpExecHandler(int opcode, int column, ExpHandler handler)
+{
+  if (opcode < 0 || opcode >= EXP_OPCODE_COUNT || column < 0 || column >= EXP_HANDLER_COLUMNS)
+    return;
+  ++ExpHandlersDetail::g_execVersion;
+  registerExpHandler(s_execHandlers, g_expExecHandlersReady, opcode, column, handler);
 }
 
 int countExpHandlers(const ExpHandlerRow* table)

@@ -2,6 +2,8 @@
 
 #include "script/runtime/ExpOpcode.h"
 
+#include <cstdint>
+
 struct SExpCell;
 struct SVMContext;
 
@@ -12,7 +14,9 @@ using ExpHandler = bool (*)(SExpCell* top, SExpCell* second, SVMContext* context
 constexpr int EXP_HANDLER_COLUMNS = 8;
 using ExpHandlerRow = ExpHandler[EXP_HANDLER_COLUMNS];
 
-extern ExpHandlerRow g_expExecHandlers[EXP_OPCODE_COUNT];
+// The execution table, read-only here: setExpExecHandler writes it, so that code built from
+// its entries can tell when one has changed.
+extern const ExpHandlerRow* const g_expExecHandlers;
 extern ExpHandlerRow g_expFoldHandlers[EXP_OPCODE_COUNT];
 extern bool g_expExecHandlersReady;
 extern bool g_expFoldHandlersReady;
@@ -21,6 +25,18 @@ extern bool g_expFoldHandlersReady;
 // stores the handler, so the steps may run in any order.
 void registerExpHandler(ExpHandlerRow* table, bool& ready, int opcode, int column,
                         ExpHandler handler);
+
+// Writes one entry of the execution table and advances its version.
+void setExpExecHandler(int opcode, int column, ExpHandler handler);
+namespace ExpHandlersDetail
+{
+extern std::uint64_t g_execVersion; // written by setExpExecHandler only
+}
+// Advances with every write to the execution table.
+inline std::uint64_t expExecTableVersion()
+{
+  return ExpHandlersDetail::g_execVersion;
+}
 
 // A start-up step for the execution table, the folding table or both.
 struct SExpHandlerStep

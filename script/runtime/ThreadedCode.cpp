@@ -8,7 +8,6 @@
 #include "script/runtime/ExpReference.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 const SInlinedEntry g_expInlinedEntries[] = {
@@ -56,15 +55,6 @@ ExpHandler builtinHandler(int opcode, int column)
   default:
     return column == CK_DOUBLE ? g_expBuiltinDoubleBinary[std::size_t(opcode)] : g_expBuiltinIntBinary[std::size_t(opcode)];
   }
-}
-
-// The operand bits that the machine writes into running code (the overload cache of operators, the
-// array-type cache of CREATE_ARRAY) do not change what the form decoded, so they do not make it stale.
-std::uint64_t decodedBits(std::int32_t opcode)
-{
-  if (opcode == ExpOp::CREATE_ARRAY)
-    return 0xFFFF;
-  return opcode >= ExpOp::FUNC_CALL ? ~std::uint64_t(0x3C) : ~std::uint64_t(0);
 }
 
 bool isCompare(std::int32_t opcode)
@@ -681,44 +671,9 @@ private:
 };
 } // namespace
 
-bool CThreadedCode::checkPart(std::int32_t index, std::uint64_t run)
-{
-  const SPart& part = m_Parts[std::size_t(index)];
-  for (const auto& [first, last] : part.ranges)
-  {
-    const std::size_t bytes = std::size_t(last - first + 1) * sizeof(SExpInstruction);
-    if (std::memcmp(m_pCode + first, m_Copy.data() + first, bytes) != 0 && !onlyCachesChanged(first, last))
-      return false;
-  }
-  for (const SEntrySeen& entry : part.table)
-  {
-    if (*entry.slot != entry.handler)
-      return false;
-  }
-  m_Checked[std::size_t(index)] = run;
-  return true;
-}
-
-bool CThreadedCode::onlyCachesChanged(std::int32_t first, std::int32_t last)
-{
-  for (std::int32_t i = first; i <= last; ++i)
-  {
-    const SExpInstruction& instruction = m_pCode[i];
-    const SSeen& seen = m_Seen[std::size_t(i)];
-    if (instruction.desc != seen.desc || (instruction.arg & seen.mask) != seen.arg)
-      return false;
-  }
-  // Only bits the form does not decode (a cache the machine wrote, a position) changed.
-  std::memcpy(static_cast<void*>(m_Copy.data() + first), m_pCode + first,
-              std::size_t(last - first + 1) * sizeof(SExpInstruction));
-  return true;
-}
-
-// Instructions joined by falling through or by a jump share a part; a call does not join its
-// callee, whose part the run checks when it calls. The end record is a part of its own.
 void CThreadedCode::setCosts(CCodeModule& module)
 {
-  const std::vector<SExpInstruction>& code = module.code;
+  const std::vector<SExpInstruction>& code = module.code();
   for (SThreadedOp& op : m_Ops)
   {
     if (op.index >= std::int32_t(code.size()))
@@ -733,90 +688,13 @@ void CThreadedCode::setCosts(CCodeModule& module)
   }
 }
 
-void CThreadedCode::findParts(const std::vector<SExpInstruction>& code, const void* const* labels)
+void CThreadedCode::build(CCodeModule& module, const void* const* labels)
 {
-  const auto length = std::int32_t(code.size());
-  std::vector<std::int32_t> root(code.size());
-  for (std::int32_t i = 0; i < length; ++i)
-    root[std::size_t(i)] = i;
-  auto find = [&root](std::int32_t i) {
-    while (root[std::size_t(i)] != i)
-      i = root[std::size_t(i)] = root[std::size_t(root[std::size_t(i)])];
-    return i;
-  };
-  auto join = [&](std::int32_t a, std::int32_t b) {
-    if (b >= 0 && b < length)
-      root[std::size_t(find(a))] = find(b);
-  };
-  for (std::int32_t i = 0; i < length; ++i)
-  {
-    const std::int32_t opcode = code[std::size_t(i)].opcode();
-    const std::int32_t target = i + jumpDistance(code[std::size_t(i)].arg) + 1;
-    if (opcode == ExpOp::JUMP || (opcode >= ExpOp::BRZ_E && opcode <= ExpOp::BRZ_ERJ))
-      join(i, target);
-    if (opcode != ExpOp::JUMP && opcode != ExpOp::RET)
-      join(i, i + 1);
-  }
-  m_PartOf.assign(code.size() + 1, -1);
-  m_Parts.clear();
-  std::vector<std::int32_t> partOfRoot(code.size(), -1);
-  std::vector<std::vector<bool>> held;
-  for (std::int32_t i = 0; i < length; ++i)
-  {
-    std::int32_t& id = partOfRoot[std::size_t(find(i))];
-    if (id < 0)
-    {
-      id = std::int32_t(m_Parts.size());
-      m_Parts.emplace_back();
-      held.emplace_back(EXP_OPCODE_COUNT, false);
-    }
-    m_PartOf[std::size_t(i)] = id;
-    auto& ranges = m_Parts[std::size_t(id)].ranges;
-    if (!ranges.empty() && ranges.back().second == i - 1)
-      ranges.back().second = i;
-    else
-      ranges.emplace_back(i, i);
-    const std::int32_t opcode = code[std::size_t(i)].opcode();
-    if (opcode >= 0 && opcode < EXP_OPCODE_COUNT)
-      held[std::size_t(id)][std::size_t(opcode)] = true;
-    // += and -= compute with the columns of + and -, which the form runs inline for them.
-    if (opcode == ExpOp::ASSIGN_ADD || opcode == ExpOp::ASSIGN_SUB)
-      held[std::size_t(id)][std::size_t(opcode == ExpOp::ASSIGN_ADD ? ExpOp::ADD : ExpOp::SUB)] = true;
-  }
-  m_PartOf[code.size()] = std::int32_t(m_Parts.size());
-  m_Parts.emplace_back();
-  for (std::size_t id = 0; id + 1 < m_Parts.size(); ++id)
-  {
-    for (int i = 0; i < g_expInlinedEntryCount; ++i)
-    {
-      const SInlinedEntry& e = g_expInlinedEntries[i];
-      if (held[id][std::size_t(e.opcode)])
-        m_Parts[id].table.push_back({&g_expExecHandlers[e.opcode][e.column], g_expExecHandlers[e.opcode][e.column]});
-    }
-  }
-  for (SThreadedOp& op : m_Ops)
-  {
-    if (op.label == labels[ETK_CALL] || op.label == labels[ETK_CALL_ENTER])
-      op.b = m_PartOf[std::size_t(op.a)];
-  }
-}
-
-void CThreadedCode::build(CCodeModule& module, const void* const* labels, std::uint64_t run)
-{
-  const std::vector<SExpInstruction>& code = module.code;
+  const std::vector<SExpInstruction>& code = module.code();
   // A run of another machine that is under way on this module keeps the records it stands on.
   m_Retired.swap(m_Ops);
   CTranslation(code, m_Ops, labels).run();
   setCosts(module);
-  m_pCode = code.data();
-  m_Copy = code;
-  m_Seen.clear();
-  m_Seen.reserve(code.size());
-  for (const SExpInstruction& instruction : code)
-  {
-    const std::uint64_t mask = decodedBits(instruction.opcode());
-    m_Seen.push_back({instruction.desc, instruction.arg & mask, mask});
-  }
-  findParts(code, labels);
-  m_Checked.assign(m_Parts.size(), run);
+  m_CodeVersion = module.codeVersion();
+  m_TableVersion = expExecTableVersion();
 }

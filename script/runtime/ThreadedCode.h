@@ -143,78 +143,30 @@ constexpr std::int32_t LOOP_GO_ABOVE = 4;
 constexpr std::int32_t LOOP_TEST_LOCAL = 8;
 constexpr std::int32_t LOOP_TEST_INST = 16;
 
-// The private threaded form of a module's code, built at its first run and rebuilt whenever the
-// public code or an execution-table entry that it runs inline has changed. The code is checked
-// part by part: a part is a function, or the top-level code, which a run enters only through a
-// call or at its start. A part is checked when a run first enters it, so a host call pays for the
-// function it calls and not for the whole module.
+// The private threaded form of a module's code, built at its first run and built again whenever
+// the code (CCodeModule::editCode) or the execution table (setExpExecHandler) has changed since:
+// both count their changes, so a run compares two numbers instead of the code.
 class CThreadedCode
 {
 public:
-  // A number for each run, which marks the parts checked in it.
-  std::uint64_t beginRun() { return ++m_Run; }
-  // Whether the form was built for this code vector.
-  bool builtFor(const std::vector<SExpInstruction>& code) const
+  // Whether the form was built for these versions of the code and of the execution table.
+  bool builtFor(std::uint64_t codeVersion, std::uint64_t tableVersion) const
   {
-    return code.data() == m_pCode && code.size() == m_Copy.size() && !m_Ops.empty();
+    return codeVersion == m_CodeVersion && tableVersion == m_TableVersion;
   }
-  // Whether the part that holds index still matches the code and the table; only its first entry
-  // in a run compares them.
-  bool entered(std::int32_t index, std::uint64_t run)
-  {
-    return std::size_t(index) >= m_PartOf.size() || enteredPart(m_PartOf[std::size_t(index)], run);
-  }
-  bool enteredPart(std::int32_t part, std::uint64_t run)
-  {
-    return m_Checked[std::size_t(part)] == run || checkPart(part, run);
-  }
-  // The run in which each part was last checked; a call record holds its callee's part in b.
-  const std::uint64_t* checkedRuns() const { return m_Checked.data(); }
-  // Translates the code, whose every part counts as checked in run; labels are the run loop's
-  // addresses by EThreadedKind.
-  void build(CCodeModule& module, const void* const* labels, std::uint64_t run);
+  // Translates the code; labels are the run loop's addresses by EThreadedKind.
+  void build(CCodeModule& module, const void* const* labels);
 
   SThreadedOp* at(std::int32_t index) { return m_Ops.data() + index; }
   SThreadedOp* base() { return m_Ops.data(); }
 
 private:
-  struct SSeen
-  {
-    const void* desc;
-    std::uint64_t arg;
-    std::uint64_t mask;
-  };
-  struct SEntrySeen
-  {
-    const ExpHandler* slot;
-    ExpHandler handler;
-  };
-  struct SPart
-  {
-    // Runs of instruction indices, first and last.
-    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
-    // The table entries of the opcodes that the part holds and that the form runs inline.
-    std::vector<SEntrySeen> table;
-  };
-
-  // The code is first compared byte for byte with a copy taken when it last matched; only a
-  // difference walks the decoded bits.
-  bool checkPart(std::int32_t part, std::uint64_t run);
-  // Instructions first .. last differ from the copy only in bits the form does not decode; the
-  // copy is then renewed.
-  bool onlyCachesChanged(std::int32_t first, std::int32_t last);
   void setCosts(CCodeModule& module);
-  void findParts(const std::vector<SExpInstruction>& code, const void* const* labels);
 
   std::vector<SThreadedOp> m_Ops;
   std::vector<SThreadedOp> m_Retired;
-  std::vector<SSeen> m_Seen;
-  std::vector<SExpInstruction> m_Copy;
-  const SExpInstruction* m_pCode = nullptr;
-  std::vector<std::int32_t> m_PartOf; // per record, the end record included
-  std::vector<SPart> m_Parts;
-  std::vector<std::uint64_t> m_Checked; // per part
-  std::uint64_t m_Run = 0;
+  std::uint64_t m_CodeVersion = 0; // none: a module's versions start at 1
+  std::uint64_t m_TableVersion = 0;
 };
 
 // The table entries that the threaded form runs inline.

@@ -573,13 +573,11 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
   };
 
   CThreadedCode& form = module.threadedCode();
-  const std::uint64_t run = form.beginRun();
-  if (!form.builtFor(module.code) || !form.entered(ctx.m_IP, run))
-    form.build(module, s_labels, run);
-  SExpInstruction* const code = module.code.data();
-  const auto length = std::int32_t(module.code.size());
+  if (!form.builtFor(module.codeVersion(), expExecTableVersion()))
+    form.build(module, s_labels);
+  SExpInstruction* code = module.runningCode();
+  auto length = std::int32_t(module.code().size());
   SThreadedOp* base = form.base();
-  const std::uint64_t* checked = form.checkedRuns();
   SThreadedOp* ip = base + ctx.m_IP;
   // The record being carried out; at the end its last instruction is the context's current one.
   const SThreadedOp* cur = nullptr;
@@ -636,15 +634,28 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_JUMP_TO(base + next_);                                                                 \
   } while (false)
 
-// Before a call goes into its callee's part of the code: a part first entered in this run is
-// checked, and a stale one has the form built again, in which the call starts over.
-#define KALVEX_ENTER(PART)                                                                        \
-  if (checked[PART] != run && !form.enteredPart((PART), run))                                     \
+// Before a call, and after a handler, which may have changed the code or the table: a stale form
+// is built again, and the record starts over in it.
+#define KALVEX_REFRESH()                                                                          \
+  do                                                                                              \
   {                                                                                               \
-    form.build(module, s_labels, run);                                                       \
+    form.build(module, s_labels);                                                                 \
     base = form.base();                                                                           \
-    checked = form.checkedRuns();                                                                 \
-    ip = base + ip->index;                                                                        \
+    code = module.runningCode();                                                                  \
+    length = std::int32_t(module.code().size());                                                  \
+  } while (false)
+#define KALVEX_ENTER()                                                                            \
+  if (!form.builtFor(module.codeVersion(), expExecTableVersion()))                                \
+  {                                                                                               \
+    const std::int32_t at_ = ip->index;                                                           \
+    KALVEX_REFRESH();                                                                             \
+    if (at_ >= length)                                                                            \
+    {                                                                                             \
+      ctx.m_IP = at_;                                                                             \
+      ctx.m_OperandCount = n;                                                                     \
+      return false;                                                                               \
+    }                                                                                             \
+    ip = base + at_;                                                                              \
     goto* ip->label;                                                                              \
   }
 
@@ -695,12 +706,18 @@ generic:
       ctx.m_IP = next;
       return next >= length;
     }
-    // A handler may have called into another part, or run another machine that built the form
-    // again.
-    if (!form.entered(next, run))
-      form.build(module, s_labels, run);
+    // A handler may have changed the code or the table, or run another machine that built the
+    // form again.
+    if (!form.builtFor(module.codeVersion(), expExecTableVersion()))
+    {
+      KALVEX_REFRESH();
+      if (next >= length)
+      {
+        ctx.m_IP = next;
+        return false;
+      }
+    }
     base = form.base();
-    checked = form.checkedRuns();
     KALVEX_JUMP_TO(base + next);
   }
 
@@ -777,7 +794,7 @@ op_PUSH_ARG:
   goto generic;
 
 op_CALL:
-  KALVEX_ENTER(ip->b);
+  KALVEX_ENTER();
   if (ctx.m_ArgTop >= 0)
   {
     KALVEX_SPEND(ip->index);
@@ -1205,7 +1222,7 @@ pop_store:
   KALVEX_FUSED(set_sub, setCompound<ExpOp::SUB>(ctx, *ip, n), 3)
 
 call_enter:
-  KALVEX_ENTER(ip->b);
+  KALVEX_ENTER();
   if (ctx.m_ArgTop >= 0 && ctx.m_SaveDepth < SVMContext::SAVE_RECORDS)
   {
     KALVEX_SPEND(ip->index);

@@ -130,7 +130,8 @@ struct SVMContext
   CExeInst* m_Instance = nullptr;
   CExpVM* m_VM = nullptr;
   CCodeModule* m_Module = nullptr;
-  std::vector<SExpInstruction>* m_Code = nullptr;
+  const std::vector<SExpInstruction>* m_Code = nullptr;
+  // The current instruction; the machine writes only its operand caches through it.
   SExpInstruction* m_Instr = nullptr;
   CBuiltinRegistry* m_Registry = nullptr;
   const ExpNativeFunction* m_Natives = nullptr;

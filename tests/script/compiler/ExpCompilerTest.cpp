@@ -46,7 +46,7 @@ TEST_F(CompilerFrame, EmptySourceGivesAnEmptyModule)
   module.compiledOk = false;
   EXPECT_TRUE(compile(""));
   EXPECT_TRUE(module.compiledOk);
-  EXPECT_TRUE(module.code.empty());
+  EXPECT_TRUE(module.code().empty());
   EXPECT_TRUE(module.functions.empty());
   ASSERT_EQ(module.sources.size(), 1u);
   EXPECT_EQ(module.sources[0].path, "main.c");

@@ -48,7 +48,7 @@ protected:
   std::string listing() const
   {
     std::string text;
-    for (const SExpInstruction& instruction : module.code)
+    for (const SExpInstruction& instruction : module.code())
     {
       const std::int32_t op = instruction.opcode();
       text += g_expOpcodeNames[op];
@@ -206,9 +206,9 @@ TEST_F(Expressions, FoldedConstantsHaveTheirTextsAndKinds)
 TEST_F(Expressions, FoldedResultsKeepTheirOwnValue)
 {
   ASSERT_TRUE(compile("a = 0.333333; b = 1.0 / 3;"));
-  ASSERT_EQ(module.code.size(), 6u);
-  EXPECT_EQ(std::bit_cast<double>(module.code[0].arg), 0.333333);
-  EXPECT_EQ(std::bit_cast<double>(module.code[3].arg), 1.0 / 3);
+  ASSERT_EQ(module.code().size(), 6u);
+  EXPECT_EQ(std::bit_cast<double>(module.code()[0].arg), 0.333333);
+  EXPECT_EQ(std::bit_cast<double>(module.code()[3].arg), 1.0 / 3);
 }
 
 TEST_F(Expressions, WideIntegerResultsAreLeftToRunTime)
@@ -324,15 +324,15 @@ TEST_F(Expressions, DetachedBlocksCarryTheirCallSites)
   CExpTokenBuffer tokens;
   ASSERT_EQ(preprocess("g() + 1\n", tokens), 1);
   compiler.setModuleReferences(&module);
-  module.code.resize(3);
+  module.editCode().resize(3);
   SCodeBlock block;
   ASSERT_TRUE(compiler.compileDetached(block, tokens.tokens.data(), std::int32_t(tokens.tokens.size() - 1)));
-  EXPECT_EQ(module.code.size(), 3u);
+  EXPECT_EQ(module.code().size(), 3u);
   EXPECT_TRUE(g.callSites.empty());
   EXPECT_EQ(block.callSites["g"], std::vector<std::int32_t>{0});
   EXPECT_EQ(block.info.valueClass, SOperandInfo::VC_VALUE);
   compiler.spliceDetached(block);
-  EXPECT_EQ(module.code.size(), 3u + block.code.size());
+  EXPECT_EQ(module.code().size(), 3u + block.code.size());
   EXPECT_EQ(g.callSites, std::vector<std::int32_t>{3});
   compiler.setModuleReferences(nullptr);
 }
@@ -348,10 +348,10 @@ TEST_F(Expressions, InstructionFieldLimits)
   EXPECT_EQ(messages, TLines{"main.c (1): 'print': function does not take 32 arguments"});
 
   ASSERT_TRUE(compile(""));
-  module.code.resize(40000);
-  module.code[0].desc = opcodeDesc(ExpOp::BRZ_E);
+  module.editCode().resize(40000);
+  module.editCode()[0].desc = opcodeDesc(ExpOp::BRZ_E);
   EXPECT_TRUE(compiler.patchJump(0, 32768, "&&"));
-  EXPECT_EQ(module.code[0].arg, std::uint64_t(32767) << 16);
+  EXPECT_EQ(module.code()[0].arg, std::uint64_t(32767) << 16);
   EXPECT_FALSE(compiler.patchJump(0, 32769, "&&"));
   EXPECT_EQ(compiler.takeMessages(), TLines{"main.c (0): syntax error '&&'"});
 }

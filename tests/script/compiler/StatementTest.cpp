@@ -119,7 +119,7 @@ TEST_F(Statements, Shapes)
   auto listing = [this](const std::string& source) {
     runner.compile(source + "\n}");
     std::string text;
-    for (const SExpInstruction& instruction : runner.module.code)
+    for (const SExpInstruction& instruction : runner.module.code())
     {
       const std::int32_t op = instruction.opcode();
       text += g_expOpcodeNames[op];
@@ -179,7 +179,7 @@ TEST_F(Statements, LargeConstantListsGoElementByElement)
   };
   auto countOf = [this](std::int32_t opcode) {
     int found = 0;
-    for (const SExpInstruction& instruction : runner.module.code)
+    for (const SExpInstruction& instruction : runner.module.code())
       found += instruction.opcode() == opcode ? 1 : 0;
     return found;
   };
@@ -206,7 +206,7 @@ TEST_F(Statements, LinkRemovesFunctionsNothingReaches)
   EXPECT_EQ(run("auto b() { return 2; } auto c() { return 3; } auto a() { return b() + 1; } printi(a());"), "3\n");
   EXPECT_EQ(functions(), "a b ");
   const std::int32_t entryOfA = runner.module.functions.at("a").entry;
-  EXPECT_EQ(runner.module.code[std::size_t(entryOfA)].opcode(), ExpOp::SP_STORE_LEVEL);
+  EXPECT_EQ(runner.module.code()[std::size_t(entryOfA)].opcode(), ExpOp::SP_STORE_LEVEL);
   // Nothing unreached: a pair that only calls each other stays.
   EXPECT_EQ(run("auto p(n) { return n > 0 ? q(n - 1) : 0; } auto q(n) { return p(n); } printi(1);"), "compile error: "
             "main.c (1): identifier not found 'q'\n");

@@ -185,7 +185,7 @@ TEST_F(ThreadedCode, ChangesAfterTheFirstRunAreHonoured)
   EXPECT_EQ(runOnce(runner).output, "90\n");
   EXPECT_EQ(CTablePath::forwarded(), 0);
 
-  for (SExpInstruction& instruction : runner.module.code)
+  for (SExpInstruction& instruction : runner.module.editCode())
   {
     if (instruction.opcode() == ExpOp::LDI_I && instruction.arg == 2)
       instruction.arg = 3;
@@ -268,7 +268,7 @@ TEST_F(ThreadedCode, ChangesInsideFunctionsAreHonouredWhenEntered)
 
   // Constants changed in the callee, then in the function the host calls.
   auto setConstant = [&](std::int64_t from, std::int64_t to) {
-    for (SExpInstruction& instruction : runner.module.code)
+    for (SExpInstruction& instruction : runner.module.editCode())
     {
       if (instruction.opcode() == ExpOp::LDI_I && std::int64_t(instruction.arg) == from)
         instruction.arg = std::uint64_t(to);
@@ -279,4 +279,51 @@ TEST_F(ThreadedCode, ChangesInsideFunctionsAreHonouredWhenEntered)
   EXPECT_EQ(runOnce(runner).output, "15\n");
   setConstant(1, 7);
   EXPECT_EQ(callG(), 19);
+}
+
+namespace
+{
+// A native that changes every "2" constant of the running module into "3", and moves the code
+// to new storage as a growing edit would.
+bool patchTwos(SExpCell*, std::int32_t, SExpCell* result, SVMContext* context)
+{
+  std::vector<SExpInstruction>& code = context->m_Module->editCode();
+  code.reserve(code.capacity() * 2 + 1);
+  for (SExpInstruction& instruction : code)
+  {
+    if (instruction.opcode() == ExpOp::LDI_I && instruction.arg == 2)
+      instruction.arg = 3;
+  }
+  setCellInt(*result, 0);
+  return true;
+}
+} // namespace
+
+// Code changed by a native in the middle of a run is honoured from the native's return on, in
+// the same function and in a function called afterwards, as the table path honours it.
+TEST_F(ThreadedCode, ChangesDuringARunAreHonouredAfterTheChange)
+{
+  const char* const source = "auto twice(n) { return n * 2; }\n"
+                             "s = 0; i = 0; for (i = 0; i < 3; i++) s = s + i * 2;\n"
+                             "patch();\n"
+                             "t = 0; for (i = 0; i < 3; i++) t = t + i * 2;\n"
+                             "printi(s); printi(t); printi(twice(5));";
+  for (const bool table : {false, true})
+  {
+    CScriptRunner runner;
+    runner.compiler.registry()->registerFunction("patch", patchTwos, "");
+    ASSERT_TRUE(runner.compile(source)) << runner.messages;
+    SOutcome outcome;
+    if (table)
+    {
+      const CTablePath path(g_expInlinedEntries, std::size_t(g_expInlinedEntryCount));
+      outcome = runOnce(runner);
+    }
+    else
+    {
+      outcome = runOnce(runner);
+    }
+    EXPECT_TRUE(outcome.ok) << outcome;
+    EXPECT_EQ(outcome.output, "6\n9\n15\n") << (table ? "table" : "threaded");
+  }
 }

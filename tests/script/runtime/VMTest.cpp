@@ -198,8 +198,7 @@ protected:
     initOpcodeTable();
     std::memcpy(m_Saved, g_expExecHandlers, sizeof(m_Saved));
     m_bSavedReady = g_expExecHandlersReady;
-    std::memset(g_expExecHandlers, 0, sizeof(m_Saved));
-    g_expExecHandlersReady = true;
+    fill(nullptr);
     set(ExpOp::LDI_I, 0, opLdiI);
     set(ExpOp::LDI_B, 0, opLdiB);
     set(ExpOp::LDI_DW, 0, opLdiDw);
@@ -230,13 +229,21 @@ protected:
 
   ~VMFixture() override
   {
-    std::memcpy(g_expExecHandlers, m_Saved, sizeof(m_Saved));
+    fill(m_Saved);
     g_expExecHandlersReady = m_bSavedReady;
     std::remove(logPath().c_str());
     m_Module.clearReferences();
   }
 
-  static void set(int opcode, int column, ExpHandler handler) { g_expExecHandlers[opcode][column] = handler; }
+  static void set(int opcode, int column, ExpHandler handler) { setExpExecHandler(opcode, column, handler); }
+
+  // Every entry from rows, or empty without them.
+  static void fill(const ExpHandlerRow* rows)
+  {
+    for (int opcode = 0; opcode < EXP_OPCODE_COUNT; ++opcode)
+      for (int column = 0; column < EXP_HANDLER_COLUMNS; ++column)
+        set(opcode, column, rows ? rows[opcode][column] : nullptr);
+  }
 
   static std::string logPath()
   {
@@ -299,7 +306,7 @@ TEST_F(VMFixture, CallRunsAFunctionToItsReturn)
   SExpCell result;
   ASSERT_TRUE(m_VM.call(&m_Instance, entry, &result, nullptr, 0));
   EXPECT_EQ(std::int64_t(result.value), 5);
-  EXPECT_FALSE(m_VM.call(&m_Instance, std::int32_t(m_Module.code.size()), &result, nullptr, 0));
+  EXPECT_FALSE(m_VM.call(&m_Instance, std::int32_t(m_Module.code().size()), &result, nullptr, 0));
   EXPECT_FALSE(m_VM.call(nullptr, entry, &result, nullptr, 0));
 
   // Arguments: the first ends nearest the top, under the return record.
@@ -329,7 +336,7 @@ TEST_F(VMFixture, OperandConversion)
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.what);
-    m_Module.code.clear();
+    m_Module.editCode().clear();
     s_AddKinds.clear();
     ASSERT_TRUE(assemble(std::string(c.code) + "ADD drop=1\n"));
     SExpCell result;
@@ -340,7 +347,7 @@ TEST_F(VMFixture, OperandConversion)
     EXPECT_EQ(result.value, c.value);
   }
 
-  m_Module.code.clear();
+  m_Module.editCode().clear();
   s_AddKinds.clear();
   ASSERT_TRUE(assemble("LDI_I 3\nLDI_F 0.5\nADD drop=1\n"));
   SExpCell result;
@@ -357,21 +364,21 @@ TEST_F(VMFixture, UnsupportedOperatorsEndTheRun)
   EXPECT_EQ(m_VM.messages()[0], "main.c (7): unsupported operator: double % double");
 
   // A reference operand has no value to compute with.
-  m_Module.code.clear();
+  m_Module.editCode().clear();
   ASSERT_TRUE(assemble("LDS 0x600000000\nLDI_I 1\nMOD drop=1 pos=0:8\n"));
   EXPECT_FALSE(m_VM.execute(&m_Module, &m_Instance, 0, nullptr, 0));
   ASSERT_EQ(m_VM.messages().size(), 2u);
   EXPECT_EQ(m_VM.messages()[1], "main.c (8): can not derive rvalue");
 
   // A remainder by zero says so.
-  m_Module.code.clear();
+  m_Module.editCode().clear();
   ASSERT_TRUE(assemble("LDI_I 1\nLDI_I 0\nMOD drop=1 pos=0:9\n"));
   EXPECT_FALSE(m_VM.execute(&m_Module, &m_Instance, 0, nullptr, 0));
   ASSERT_EQ(m_VM.messages().size(), 3u);
   EXPECT_EQ(m_VM.messages()[2], "main.c (9): division by zero: int % int");
 
   // Too few operands end the run without a message.
-  m_Module.code.clear();
+  m_Module.editCode().clear();
   ASSERT_TRUE(assemble("LDI_I 1\nADD drop=1\n"));
   EXPECT_FALSE(m_VM.execute(&m_Module, &m_Instance, 0, nullptr, 0));
   EXPECT_EQ(m_VM.messages().size(), 3u);
@@ -396,7 +403,7 @@ TEST_F(VMFixture, ErrorPrefixes)
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.what);
-    m_Module.code.clear();
+    m_Module.editCode().clear();
     m_Module.sources.clear();
     for (int i = 0; i < c.sources; ++i)
       m_Module.sources.push_back({paths[i], 0, 0});
@@ -481,7 +488,7 @@ TEST_F(VMFixture, StackLimits)
 
   // 8192 operand cells.
   m_VM.flushErrors(true, nullptr);
-  m_Module.code.clear();
+  m_Module.editCode().clear();
   m_Module.functions.clear();
   std::string code;
   for (int i = 0; i < 8192; ++i)
@@ -623,11 +630,11 @@ TEST_F(VMFixture, OperatorOverloadsAreDispatchedAndCached)
   SExpCell result;
   ASSERT_TRUE(m_VM.evaluate(&m_Module, &m_Instance, &result));
   EXPECT_EQ(cellFloatBits(result), 3.25f);
-  EXPECT_EQ((m_Module.code[2].arg >> 2) & 0xF, 2u); // slot 1, cached as 2
+  EXPECT_EQ((m_Module.code()[2].arg >> 2) & 0xF, 2u); // slot 1, cached as 2
   ASSERT_TRUE(m_VM.evaluate(&m_Module, &m_Instance, &result));
 
   // No overload for an int and a struct.
-  m_Module.code.clear();
+  m_Module.editCode().clear();
   ASSERT_TRUE(assemble("LD_INST 0\nLDI_I 1\nADD drop=1 pos=0:5\n"));
   EXPECT_FALSE(m_VM.evaluate(&m_Module, &m_Instance, &result));
   ASSERT_EQ(m_VM.messages().size(), 1u);

@@ -51,9 +51,8 @@ public:
 private:
   static ExpHandler swap(int opcode, ExpHandler handler)
   {
-    ExpHandler& entry = g_expExecHandlers[opcode][CK_OBJECT];
-    const ExpHandler old = entry;
-    entry = handler;
+    const ExpHandler old = g_expExecHandlers[opcode][CK_OBJECT];
+    setExpExecHandler(opcode, CK_OBJECT, handler);
     return old;
   }
 };

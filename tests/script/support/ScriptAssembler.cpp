@@ -88,8 +88,8 @@ int CScriptAssembler::emit(std::int32_t opcode, std::uint64_t arg, std::int32_t 
   instruction.desc = opcodeDesc(opcode);
   instruction.arg = arg;
   instruction.pos = pos;
-  m_Module.code.push_back(instruction);
-  return int(m_Module.code.size()) - 1;
+  m_Module.editCode().push_back(instruction);
+  return int(m_Module.code().size()) - 1;
 }
 
 bool CScriptAssembler::fail(int number, const std::string& why)
@@ -134,7 +134,7 @@ bool CScriptAssembler::line(const std::string& raw, int number)
   const std::string& head = words[0];
   if (head.back() == ':' && words.size() == 1)
   {
-    m_Labels[head.substr(0, head.size() - 1)] = int(m_Module.code.size());
+    m_Labels[head.substr(0, head.size() - 1)] = int(m_Module.code().size());
     return true;
   }
   if (head == "source")
@@ -175,7 +175,7 @@ bool CScriptAssembler::line(const std::string& raw, int number)
       m_Module.functions[record.name] = record;
       return true;
     }
-    record.entry = int(m_Module.code.size());
+    record.entry = int(m_Module.code().size());
     m_sFunction = record.name;
     const std::uint64_t header = (std::uint64_t(record.parameterNames.size()) << 2) | record.variadic;
     m_Module.functions[record.name] = record;
@@ -187,7 +187,7 @@ bool CScriptAssembler::line(const std::string& raw, int number)
     auto found = m_Module.functions.find(m_sFunction);
     if (found == m_Module.functions.end())
       return fail(number, "end without func");
-    found->second.codeLength = std::int32_t(m_Module.code.size()) - found->second.entry;
+    found->second.codeLength = std::int32_t(m_Module.code().size()) - found->second.entry;
     m_sFunction.clear();
     return true;
   }
@@ -238,9 +238,9 @@ bool CScriptAssembler::instruction(const std::string& op, std::vector<std::strin
     next = 2;
     double real = 0;
     if (isJumpOpcode(opcode) && operand[0] == '@')
-      m_JumpFixups.push_back({int(m_Module.code.size()), operand.substr(1), number});
+      m_JumpFixups.push_back({int(m_Module.code().size()), operand.substr(1), number});
     else if (opcode == ExpOp::CALL && !parseNumber(operand, arg))
-      m_CallFixups.push_back({int(m_Module.code.size()), operand, number});
+      m_CallFixups.push_back({int(m_Module.code().size()), operand, number});
     else if (opcode == ExpOp::LDI_F && !isHex(operand) && parseReal(operand, real))
       arg = floatBits(float(real));
     else if (opcode == ExpOp::LDI_D && !isHex(operand) && parseReal(operand, real))
@@ -298,7 +298,7 @@ bool CScriptAssembler::finish()
     auto label = m_Labels.find(fixup.name);
     if (label == m_Labels.end())
       return fail(fixup.line, "unknown label '" + fixup.name + "'");
-    SExpInstruction& jump = m_Module.code[std::size_t(fixup.instruction)];
+    SExpInstruction& jump = m_Module.editCode()[std::size_t(fixup.instruction)];
     jump.arg = withJumpDistance(jump.arg, label->second - fixup.instruction - 1);
   }
   for (const SFixup& fixup : m_CallFixups)
@@ -308,13 +308,13 @@ bool CScriptAssembler::finish()
       return fail(fixup.line, "unknown function '" + fixup.name + "'");
     if (fixup.instruction < 0)
     {
-      SExpInstruction& ref = m_Module.code[std::size_t(-fixup.instruction - 1)];
+      SExpInstruction& ref = m_Module.editCode()[std::size_t(-fixup.instruction - 1)];
       auto* reference = reinterpret_cast<CLocalFuncRef*>(std::uintptr_t(ref.arg));
       reference->m_Function = &function->second;
       reference->m_Entry = function->second.entry;
       continue;
     }
-    SExpInstruction& call = m_Module.code[std::size_t(fixup.instruction)];
+    SExpInstruction& call = m_Module.editCode()[std::size_t(fixup.instruction)];
     call.arg = std::uint32_t(function->second.entry);
     function->second.callSites.push_back(fixup.instruction);
   }
@@ -355,12 +355,12 @@ bool modulesEqual(const CCodeModule& a, const CCodeModule& b, std::string* diff)
     return differ(diff, "sources");
   if (a.definitionsStamp != b.definitionsStamp || a.compiledOk != b.compiledOk)
     return differ(diff, "stamps or compiled flag");
-  if (a.code.size() != b.code.size())
+  if (a.code().size() != b.code().size())
     return differ(diff, "code length");
-  for (std::size_t i = 0; i < a.code.size(); ++i)
+  for (std::size_t i = 0; i < a.code().size(); ++i)
   {
-    const SExpInstruction& x = a.code[i];
-    const SExpInstruction& y = b.code[i];
+    const SExpInstruction& x = a.code()[i];
+    const SExpInstruction& y = b.code()[i];
     const std::string at = " at " + std::to_string(i);
     if (x.opcode() != y.opcode() || x.pos != y.pos)
       return differ(diff, "opcode or position" + at);

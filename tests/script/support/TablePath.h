@@ -40,15 +40,14 @@ public:
   {
     for (std::size_t i = 0; i < m_Count; ++i)
     {
-      ExpHandler& entry = g_expExecHandlers[entries[i].opcode][entries[i].column];
-      TablePathDetail::g_builtin[i] = entry;
-      entry = TablePathDetail::g_forwarders[i];
+      TablePathDetail::g_builtin[i] = g_expExecHandlers[entries[i].opcode][entries[i].column];
+      setExpExecHandler(entries[i].opcode, entries[i].column, TablePathDetail::g_forwarders[i]);
     }
   }
   ~CTablePath()
   {
     for (std::size_t i = 0; i < m_Count; ++i)
-      g_expExecHandlers[m_pEntries[i].opcode][m_pEntries[i].column] = TablePathDetail::g_builtin[i];
+      setExpExecHandler(m_pEntries[i].opcode, m_pEntries[i].column, TablePathDetail::g_builtin[i]);
   }
   CTablePath(const CTablePath&) = delete;
   CTablePath& operator=(const CTablePath&) = delete;

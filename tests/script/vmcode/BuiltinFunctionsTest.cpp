@@ -56,7 +56,7 @@ protected:
   // Runs a call by name; the result cell as the call left it.
   bool call(const char* name, const std::vector<std::string>& args, SExpCell& result)
   {
-    module.code.clear();
+    module.editCode().clear();
     load(callText(name, args));
     if (!vm.execute(&module, &instance, 0, nullptr, 0) || context().m_OperandCount != 1)
       return false;
@@ -173,11 +173,11 @@ TEST_F(BuiltinFunctions, TheSampleStruct)
   const std::string withX = "SP_STORE\n" + callText("tstruct", {}) +
                             "REFERENCE local t\nASSIGN drop=2 init\nLDI_F 3.0\nLDS 1\nREFERENCE member x\n"
                             "MEMBER_ACCESS drop=1\nASSIGN drop=2\n";
-  module.code.clear();
+  module.editCode().clear();
   load(withX + "LDI_I 1\nPUSH_ARG\nLDS 2\nREFERENCE member sum\nMEMBER_ACCESS drop=1\nFUNC_CALL argc=1\n");
   ASSERT_TRUE(run(&result)) << lastMessage();
   EXPECT_EQ(cellFloatBits(result), 31.0f);
-  module.code.clear();
+  module.editCode().clear();
   load(withX + "LDI_I 2\nPUSH_ARG\nLDI_I 1\nPUSH_ARG\nLDS 3\nREFERENCE member sum\nMEMBER_ACCESS drop=1\n"
                "FUNC_CALL argc=2\n");
   ASSERT_TRUE(run(&result)) << lastMessage();

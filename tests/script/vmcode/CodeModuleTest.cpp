@@ -103,12 +103,12 @@ TEST_F(CodeModuleTest, SavedFileLoadsIntoAnEqualModule)
   EXPECT_EQ(other.moduleReferences(), nullptr);
 
   // The constants read back with the values they had.
-  EXPECT_EQ(loaded.code[1].arg, 0xFFFFFFFFu);
-  EXPECT_EQ(loaded.code[4].arg, module.code[4].arg);
-  EXPECT_EQ(loaded.code[5].arg, 200u);
-  auto* entry = reinterpret_cast<CLocalFuncRef*>(std::uintptr_t(loaded.code[9].arg));
+  EXPECT_EQ(loaded.code()[1].arg, 0xFFFFFFFFu);
+  EXPECT_EQ(loaded.code()[4].arg, module.code()[4].arg);
+  EXPECT_EQ(loaded.code()[5].arg, 200u);
+  auto* entry = reinterpret_cast<CLocalFuncRef*>(std::uintptr_t(loaded.code()[9].arg));
   EXPECT_EQ(entry->m_Entry, loaded.findFunction("add", 2));
-  auto* text = reinterpret_cast<CConstRef*>(std::uintptr_t(loaded.code[6].arg));
+  auto* text = reinterpret_cast<CConstRef*>(std::uintptr_t(loaded.code()[6].arg));
   EXPECT_EQ(text->m_Text, "a\tb");
 
   // Another start index scrambles differently and reads other names.
@@ -213,13 +213,13 @@ TEST_F(CodeModuleTest, CallsMustLandOnFunctionEntries)
 {
   CCodeModule calls(&compiler);
   ASSERT_TRUE(assembleModule(calls, "CALL f\nfunc f\nRET 0\nend\n"));
-  calls.code[0].arg = 2; // the RET inside f, not its entry
+  calls.editCode()[0].arg = 2; // the RET inside f, not its entry
   const std::string bytes = saveBytes(calls);
   CCodeModule loaded(&compiler);
   EXPECT_FALSE(loadBytes(loaded, bytes));
   EXPECT_NE(loaded.loadError().find("lands on no function entry"), std::string::npos);
 
-  calls.code[0].arg = 1;
+  calls.editCode()[0].arg = 1;
   calls.functions["f"].entry = 7; // beyond the code
   CCodeModule outside(&compiler);
   EXPECT_FALSE(loadBytes(outside, saveBytes(calls)));
@@ -231,10 +231,10 @@ TEST_F(CodeModuleTest, OperandWidthsAndSignExtension)
   ASSERT_TRUE(assembleModule(widths, "LDS 0xFFFE\nLDI_D 0x8000000000000001\nLDI_I -5\nLDI_B 0xFF\n"));
   CCodeModule loaded(&compiler);
   ASSERT_TRUE(loadBytes(loaded, saveBytes(widths)));
-  EXPECT_EQ(std::int64_t(loaded.code[0].arg), -2);
-  EXPECT_EQ(loaded.code[1].arg, 0x8000000000000001u);
-  EXPECT_EQ(std::int64_t(loaded.code[2].arg), -5);
-  EXPECT_EQ(loaded.code[3].arg, 0xFFu);
+  EXPECT_EQ(std::int64_t(loaded.code()[0].arg), -2);
+  EXPECT_EQ(loaded.code()[1].arg, 0x8000000000000001u);
+  EXPECT_EQ(std::int64_t(loaded.code()[2].arg), -5);
+  EXPECT_EQ(loaded.code()[3].arg, 0xFFu);
 }
 
 TEST_F(CodeModuleTest, LongParameterListsAreCutToTheCountByte)
@@ -291,13 +291,13 @@ TEST_F(CodeModuleTest, FailedSavesReportAndLeaveNoFile)
   EXPECT_FALSE(module.saveFile("no_such_folder/x.scb", 0, &error));
   EXPECT_FALSE(error.empty());
 
-  module.code.push_back(SExpInstruction()); // an instruction without opcode cannot be written
+  module.editCode().push_back(SExpInstruction()); // an instruction without opcode cannot be written
   error.clear();
   EXPECT_FALSE(module.saveFile("broken.scb", 0, &error));
   EXPECT_FALSE(error.empty());
   struct stat status{};
   EXPECT_NE(stat("broken.scb", &status), 0);
-  module.code.pop_back();
+  module.editCode().pop_back();
 
   std::FILE* full = std::fopen("/dev/full", "wb");
   if (full)

@@ -69,7 +69,7 @@ TEST_F(VmFixture, NullPointerAccessIsReported)
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.access);
-    module.code.clear();
+    module.editCode().clear();
     load(std::string(s_nullIntPointer) + c.access);
     EXPECT_FALSE(run(nullptr));
     std::string messages;
@@ -100,7 +100,7 @@ TEST_F(VmFixture, AScalarsStaleTypeDoesNotMakeItAPointer)
   for (const char* op : {"SUB", "ADD"})
   {
     SCOPED_TRACE(op);
-    module.code.clear();
+    module.editCode().clear();
     load(std::string("REFERENCE gvar TINT\nADDRESS\nREFERENCE gvar TINT\nADDRESS\nREDUCE_EP\nLDI_F 1.5\n") + op +
          " drop=1\n");
     EXPECT_FALSE(run(nullptr));
@@ -219,19 +219,19 @@ TEST_F(VmFixture, TwoDimensionalArraysAndTheirCache)
 )";
   load(declare);
   EXPECT_EQ(runInt(), 24);
-  const std::uint64_t cached = module.code[5].arg;
+  const std::uint64_t cached = module.code()[5].arg;
   EXPECT_NE((cached >> 16) & 0xFFFF, 0u); // the slot is kept in the instruction
   const std::size_t types = context().m_ArrayTypes.size();
   EXPECT_EQ(runInt(), 24);
   EXPECT_EQ(context().m_ArrayTypes.size(), types);
-  EXPECT_EQ(module.code[5].arg, cached);
+  EXPECT_EQ(module.code()[5].arg, cached);
   CCTypedef* outer = asTypedef(context().m_ArrayTypes[types - 1].type.get());
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(outer->count(), 3);
   ASSERT_NE(asTypedef(outer->base().get()), nullptr);
   EXPECT_EQ(asTypedef(outer->base().get())->count(), 2);
 
-  module.code.clear();
+  module.editCode().clear();
   std::string nine = "SP_STORE\nREFERENCE gvar TINT\nREFERENCE local b\n";
   for (int i = 0; i < 9; ++i)
     nine += "LDI_I 1\n";
@@ -260,7 +260,7 @@ TEST_F(VmFixture, AHostTypeWithoutSharedOwnerFailsInsteadOfThrowing)
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.text);
-    module.code.clear();
+    module.editCode().clear();
     load(c.text);
     bool ok = true;
     EXPECT_NO_THROW(ok = run(nullptr));

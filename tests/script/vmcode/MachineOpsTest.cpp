@@ -169,7 +169,7 @@ TEST_F(VmFixture, ArraysResolveInsideTheirCount)
   EXPECT_EQ(runInt(), 5);
   EXPECT_EQ(context().m_Instr->opcode(), ExpOp::SUB);
 
-  module.code[7].arg = 5; // a[5]: outside the count
+  module.editCode()[7].arg = 5; // a[5]: outside the count
   EXPECT_FALSE(run(nullptr));
   ASSERT_FALSE(vm.messages().empty());
   EXPECT_THAT(vm.messages().front(), HasSubstr("index 5 is outside the array of 5 elements"));
@@ -451,7 +451,7 @@ TEST_F(VmFixture, IntOperationsOnLocalsKeepTheWordAndStoreAtIntWidth)
   };
   for (const auto& c : cases)
   {
-    module.code.clear();
+    module.editCode().clear();
     load(std::string("SP_STORE\nLDI_I ") + c.init + "\nREFERENCE local x\nASSIGN drop=2 init\n" + c.body);
     EXPECT_EQ(runInt(), c.result) << c.init << "\n" << c.body;
   }
@@ -459,9 +459,8 @@ TEST_F(VmFixture, IntOperationsOnLocalsKeepTheWordAndStoreAtIntWidth)
 
 TEST_F(VmFixture, AReplacedTableEntryRunsInLoopsAndCalls)
 {
-  ExpHandler& entry = g_expExecHandlers[ExpOp::ADD][CK_INT];
-  const ExpHandler saved = entry;
-  entry = countingAdd;
+  const ExpHandler saved = g_expExecHandlers[ExpOp::ADD][CK_INT];
+  setExpExecHandler(ExpOp::ADD, CK_INT, countingAdd);
   s_timesCalled = 0;
   load(std::string(R"(
   SP_STORE
@@ -494,7 +493,7 @@ done:
   JUMP @end
 )") + s_add + "end:\n");
   const std::int64_t result = runInt();
-  entry = saved;
+  setExpExecHandler(ExpOp::ADD, CK_INT, saved);
   EXPECT_EQ(result, -15 - 10); // s = -15 after five turns, then add(s, 10) subtracts too
   EXPECT_EQ(s_timesCalled, 6);
 }
@@ -549,7 +548,7 @@ loop:
 done:
   LDS 1
 )");
-  ASSERT_EQ(module.code.size(), 16u);
+  ASSERT_EQ(module.code().size(), 16u);
   SExpCell result;
   EXPECT_FALSE(run(&result));
   EXPECT_THAT(lastMessage(), HasSubstr("instruction budget exceeded"));

@@ -132,7 +132,7 @@ TEST_F(NativeAdapter, OtherArgumentsAndCountsFailTheCall)
   load("LDI_I 3\nPUSH_ARG\nREFERENCE gfunc test_length\nFUNC_CALL argc=1\n");
   EXPECT_FALSE(run(nullptr));
   EXPECT_THAT(vm.messages(), Contains(HasSubstr("failed function call 'test_length(int)'")));
-  module.code.clear();
+  module.editCode().clear();
   load("REFERENCE gfunc test_length\nFUNC_CALL argc=0\n");
   EXPECT_FALSE(run(nullptr));
 }

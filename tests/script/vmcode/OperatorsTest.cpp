@@ -74,7 +74,7 @@ TEST(Operators, IntegerColumn)
 TEST(Operators, DivisionByZeroFailsAndFoldingDeclines)
 {
   for (int opcode : {int(ExpOp::DIV), int(ExpOp::MOD)})
-    for (const ExpHandlerRow* table : {g_expExecHandlers, g_expFoldHandlers})
+    for (const ExpHandlerRow* table : {g_expExecHandlers, static_cast<const ExpHandlerRow*>(g_expFoldHandlers)})
     {
       bool ok = true;
       const SExpCell left = binary(opcode, CK_INT, intCell(7), intCell(0), &ok, table);

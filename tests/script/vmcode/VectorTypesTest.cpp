@@ -198,7 +198,7 @@ TEST_F(VectorTypes, ConstructorFunctions)
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.text);
-    module.code.clear();
+    module.editCode().clear();
     load(c.text);
     SExpCell result;
     ASSERT_EQ(run(&result), c.ok) << lastMessage();
@@ -211,13 +211,13 @@ TEST_F(VectorTypes, ConstructorFunctions)
     EXPECT_EQ(value.z, c.expected.z);
   }
 
-  module.code.clear();
+  module.editCode().clear();
   load(construct("Matrix4d", {}));
   SExpCell result;
   ASSERT_TRUE(run(&result));
   const auto matrix = valueOf<Math::Matrix<4, double>>(result);
   EXPECT_EQ(std::count(&matrix.m[0][0], &matrix.m[0][0] + 16, 0.0), 16);
-  module.code.clear();
+  module.editCode().clear();
   load(construct("Matrix4d", {"LDI_I 1"}));
   EXPECT_FALSE(run(nullptr));
 }
@@ -247,7 +247,7 @@ TEST_F(VectorTypes, Operators)
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.text);
-    module.code.clear();
+    module.editCode().clear();
     load(c.text);
     SExpCell result;
     ASSERT_EQ(run(&result), c.ok) << lastMessage();

@@ -32,7 +32,7 @@ bool makesRawPointers(const CCodeModule& module)
 {
   bool indexes = false;
   bool pointerConstant = false;
-  for (const SExpInstruction& instruction : module.code)
+  for (const SExpInstruction& instruction : module.code())
   {
     switch (instruction.desc->opcode)
     {
