@@ -236,6 +236,8 @@ bool CExpVM::step(SVMContext* ctx, const SExpOpcodeDesc* desc)
     reportOperatorError(ctx, top, second, desc);
     return false;
   }
+  // Read first: a native may edit the module's code, which can move it.
+  const int drop = dropCount(ctx->m_Instr->arg);
   if (!handler(top, second, ctx))
   {
     if (dividesByZero(opcode, column, *top))
@@ -244,7 +246,7 @@ bool CExpVM::step(SVMContext* ctx, const SExpOpcodeDesc* desc)
       reportOperatorError(ctx, top, second, desc);
     return false;
   }
-  ctx->m_OperandCount -= dropCount(ctx->m_Instr->arg);
+  ctx->m_OperandCount -= drop;
   if (ctx->m_OperandCount < 0)
     ctx->m_OperandCount = 0;
   return true;

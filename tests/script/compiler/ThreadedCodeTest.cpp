@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -325,5 +326,53 @@ TEST_F(ThreadedCode, ChangesDuringARunAreHonouredAfterTheChange)
     }
     EXPECT_TRUE(outcome.ok) << outcome;
     EXPECT_EQ(outcome.output, "6\n9\n15\n") << (table ? "table" : "threaded");
+  }
+}
+
+// A host call copies its arguments into the parameters' locals as the table does, whatever their
+// kinds: an argument that is not an int leaves the copies from it on to the plain path.
+TEST_F(ThreadedCode, HostCallsCopyParametersAsTheTableDoes)
+{
+  CScriptRunner runner;
+  ASSERT_TRUE(runner.compile("export auto f(a, b, c) { printd(a + b * 10 + c * 100); return c + a; }\n"));
+  const std::int32_t entry = runner.module.findFunction("f", 3);
+  ASSERT_GE(entry, 0);
+  auto intArg = [](std::int64_t v) { return SExpCell{std::uint64_t(v), CK_INT, nullptr}; };
+  auto realArg = [](double v) {
+    SExpCell cell;
+    setCellDouble(cell, v);
+    return cell;
+  };
+  struct SCase
+  {
+    SExpCell args[3];
+    const char* output;
+  };
+  const SCase cases[] = {
+    {{intArg(1), intArg(2), intArg(3)}, "321.000000\n"},
+    {{realArg(0.5), intArg(2), intArg(3)}, "320.500000\n"},
+    {{intArg(1), realArg(2.5), intArg(3)}, "326.000000\n"},
+    {{intArg(1), intArg(2), realArg(3.25)}, "346.000000\n"},
+  };
+  for (const SCase& test : cases)
+  {
+    auto callOnce = [&]() {
+      CScriptRunner::output().clear();
+      CExeInst instance(&runner.module);
+      CExpVM vm;
+      SExpCell result;
+      const bool ok = vm.call(&instance, entry, &result, test.args, 3);
+      return std::make_tuple(ok, CScriptRunner::output(), vm.messages(), vm.context()->m_ArgTop,
+                             vm.context()->m_LocalTop, cellValueKind(result), result.value);
+    };
+    const auto threaded = callOnce();
+    decltype(callOnce()) table;
+    {
+      const CTablePath path(g_expInlinedEntries, std::size_t(g_expInlinedEntryCount));
+      table = callOnce();
+    }
+    EXPECT_TRUE(std::get<0>(threaded)) << test.output;
+    EXPECT_EQ(std::get<1>(threaded), test.output);
+    EXPECT_EQ(threaded, table) << test.output;
   }
 }
