@@ -158,20 +158,15 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
   // countdown lives in the context, so a run on another VM cannot touch it.
   ctx.m_BudgetLeft = g_expInstructionBudget > 0 ? g_expInstructionBudget : INT64_MAX;
 
-  // The arguments go in as pushArgument puts them, the last one deepest; the stack is empty, so
-  // only more arguments than it holds can overflow it.
-  if (args && count > 0)
+  // The arguments go in as pushArgument puts them, without a call per cell.
+  for (std::int32_t i = count - 1; args && i >= 0; --i)
   {
-    const std::int32_t fits = count < SVMContext::ARG_CELLS ? count : SVMContext::ARG_CELLS;
-    SExpCell* const to = ctx.m_Args + SVMContext::ARG_CELLS - fits;
-    for (std::int32_t i = 0; i < fits; ++i)
-      to[i] = args[count - fits + i];
-    ctx.m_ArgTop -= fits;
-    if (fits < count)
+    if (ctx.m_ArgTop < 0)
     {
       ctx.reportError(VME_STACK_OVERFLOW);
       return false;
     }
+    ctx.m_Args[ctx.m_ArgTop--] = args[i];
   }
   ctx.m_OperandCount = 0;
   const auto length = std::int32_t(code.size());
@@ -180,8 +175,12 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
     if (start < 0 || start >= length)
       return false;
     // The called function's final RET lands on the last instruction and ends the run.
-    if (!ctx.pushArgument(returnRecord(std::uint64_t(length - 1) << 3)))
+    if (ctx.m_ArgTop < 0)
+    {
+      ctx.reportError(VME_STACK_OVERFLOW);
       return false;
+    }
+    ctx.m_Args[ctx.m_ArgTop--] = returnRecord(std::uint64_t(length - 1) << 3);
   }
   return runThreaded(ctx, *module);
 }
