@@ -573,11 +573,14 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
   };
 
   CThreadedCode& form = module.threadedCode();
+  // A handler that changed the code or the table sends the run back here, to go on from the
+  // context's m_IP in the current form.
+restart:
   if (!form.builtFor(module.codeVersion(), expExecTableVersion()))
     form.build(module, s_labels);
-  SExpInstruction* code = module.runningCode();
-  auto length = std::int32_t(module.code().size());
-  SThreadedOp* base = form.base();
+  SExpInstruction* const code = module.runningCode();
+  const auto length = std::int32_t(module.code().size());
+  SThreadedOp* const base = form.base();
   SThreadedOp* ip = base + ctx.m_IP;
   // The record being carried out; at the end its last instruction is the context's current one.
   const SThreadedOp* cur = nullptr;
@@ -634,30 +637,22 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     KALVEX_JUMP_TO(base + next_);                                                                 \
   } while (false)
 
-// Before a call, and after a handler, which may have changed the code or the table: a stale form
-// is built again, and the record starts over in it.
-#define KALVEX_REFRESH()                                                                          \
+// Goes on at a public index in the current form when the form is no longer the code's or the
+// table's, or was built again by another machine. Only handlers change them during a run, so the
+// run checks after each handler.
+#define KALVEX_STALE(INDEX)                                                                       \
   do                                                                                              \
   {                                                                                               \
-    form.build(module, s_labels);                                                                 \
-    base = form.base();                                                                           \
-    code = module.runningCode();                                                                  \
-    length = std::int32_t(module.code().size());                                                  \
+    ctx.m_IP = (INDEX);                                                                           \
+    ctx.m_OperandCount = n;                                                                       \
+    ctx.m_BudgetLeft = budget;                                                                    \
+    /* The change may have removed the instruction: the run has then passed the end, as when */   \
+    /* a handler leaves it beyond the code. */                                                    \
+    const auto size_ = std::int32_t(module.code().size());                                        \
+    if (std::uint32_t(ctx.m_IP) > std::uint32_t(size_))                                           \
+      return ctx.m_IP >= size_;                                                                   \
+    goto restart;                                                                                 \
   } while (false)
-#define KALVEX_ENTER()                                                                            \
-  if (!form.builtFor(module.codeVersion(), expExecTableVersion()))                                \
-  {                                                                                               \
-    const std::int32_t at_ = ip->index;                                                           \
-    KALVEX_REFRESH();                                                                             \
-    if (at_ >= length)                                                                            \
-    {                                                                                             \
-      ctx.m_IP = at_;                                                                             \
-      ctx.m_OperandCount = n;                                                                     \
-      return false;                                                                               \
-    }                                                                                             \
-    ip = base + at_;                                                                              \
-    goto* ip->label;                                                                              \
-  }
 
 // A fused record that CALL carries out, or whose first instruction runs alone when CALL refuses.
 #define KALVEX_FUSED(LABEL, CALL, COUNT)                                                          \
@@ -701,23 +696,15 @@ generic:
   {
     // The handler's instruction stays the current one when the run ends here.
     const std::int32_t next = ctx.m_IP + 1;
+    // A handler may have changed the code or the table, or run another machine that built the
+    // form again.
+    if (!form.builtFor(module.codeVersion(), expExecTableVersion()) || form.base() != base)
+      KALVEX_STALE(next);
     if (std::uint32_t(next) >= std::uint32_t(length))
     {
       ctx.m_IP = next;
       return next >= length;
     }
-    // A handler may have changed the code or the table, or run another machine that built the
-    // form again.
-    if (!form.builtFor(module.codeVersion(), expExecTableVersion()))
-    {
-      KALVEX_REFRESH();
-      if (next >= length)
-      {
-        ctx.m_IP = next;
-        return false;
-      }
-    }
-    base = form.base();
     KALVEX_JUMP_TO(base + next);
   }
 
@@ -794,7 +781,6 @@ op_PUSH_ARG:
   goto generic;
 
 op_CALL:
-  KALVEX_ENTER();
   if (ctx.m_ArgTop >= 0)
   {
     KALVEX_SPEND(ip->index);
@@ -1222,7 +1208,6 @@ pop_store:
   KALVEX_FUSED(set_sub, setCompound<ExpOp::SUB>(ctx, *ip, n), 3)
 
 call_enter:
-  KALVEX_ENTER();
   if (ctx.m_ArgTop >= 0 && ctx.m_SaveDepth < SVMContext::SAVE_RECORDS)
   {
     KALVEX_SPEND(ip->index);
@@ -1383,7 +1368,7 @@ element:
 #undef KALVEX_LEAVE_AT
 #undef KALVEX_SPEND
 #undef KALVEX_GOTO_INDEX
-#undef KALVEX_ENTER
+#undef KALVEX_STALE
 #undef KALVEX_FUSED
 #undef KALVEX_FAMILY
 #undef KALVEX_BRANCH_FAMILY
