@@ -234,8 +234,8 @@ TEST_F(ThreadedCode, ReplacedDoubleColumnsAreCalledFromStatements)
   }
 }
 
-// The form is checked part by part as a run enters it: a change inside a function that a host
-// call or a call from the script enters after the first run is honoured there too.
+// A change inside a function that a host call or a call from the script enters after the first
+// run is honoured there too.
 TEST_F(ThreadedCode, ChangesInsideFunctionsAreHonouredWhenEntered)
 {
   CScriptRunner runner;
