@@ -1,4 +1,5 @@
 #include "aircraft/object/Plane.h"
+#include "aircraft/object/PlaneFragmentsInitData.h"
 
 #include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -19,14 +20,6 @@
 
 namespace SimulationSystem
 {
-// Fragment init data: the block the fragments are read from, the exterior record they inherit
-// and their parts.
-struct CPlane::SFragmentsInitData
-{
-  std::string m_sBlock;
-  SAeroplaneFragment m_State;
-  std::map<std::int32_t, std::int32_t> m_Parts;
-};
 
 namespace
 {
@@ -311,16 +304,11 @@ void CPlane::readCraft(SCraftReading& reading) const
   reading.m_iPayload = std::int16_t(m_iPayloadVariant);
 }
 
-// Slots whose aircraft behaviour comes with the per-step simulation and the network image; until
-// then they do what the controlled body does.
+// Slots whose aircraft behaviour comes with the network image; until then they do what the
+// controlled body does.
 void CPlane::initNetChannels()
 {
   CControlled::initNetChannels();
-}
-
-void CPlane::simulate(float step)
-{
-  CControlled::simulate(step);
 }
 
 void CPlane::getWorldState(SWorldState& state)

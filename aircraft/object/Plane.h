@@ -4,6 +4,7 @@
 // a network image gets its own on its first preprocessing step.
 #include "aircraft/object/AeroplaneFragment.h"
 #include "aircraft/object/PlaneRecords.h"
+#include "aircraft/object/PlaneStepState.h"
 #include "mission/ReportedCraft.h"
 #include "objects/Controlled.h"
 #include "objects/Damage.h"
@@ -85,6 +86,8 @@ public:
   void onCommandChanged(std::int32_t base, std::int32_t id, float value, float delta) override;
   void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override;
   bool attachChild(CPhysicsBody* child, std::int32_t site) override;
+  // A pilot bot leaving the aircraft is remembered for the removal check.
+  void detachChild(CPhysicsBody* child) override;
   CDamage* getDamage() override { return this; }
   std::uint32_t filterMaintenance(std::uint32_t mask) override;
   float getPoisoningLevel() override;
@@ -121,9 +124,65 @@ public:
   // The cabin's oxygen (type 71 only), 0..1.
   float getCabinOxygen();
 
-  // Option setters the configuration uses (bodies with the mission's options).
+  // The owner's step (PlaneStep.cpp) and the flight-model sub-steps (PlaneSubSteps.cpp).
+  void TVKObjectSimulate(double dt);
+  // Places the body and the flight model at the world position (y up) by the start mode.
+  bool setPosition(double x, double y, double z) override;
+  void prepareFragmentsInitData();
+  // Crew comfort (PlaneComfort.cpp).
+  void updateCrewComfort(double dt);
+  void updateSirens(double dt);
+  void updateGoggles(double dt);
+  void updateOxygenMask(double dt);
+  void updateBlinker(double dt);
+  void radioEquipmentSimulate();
+  void switchPropPitchModeHandler(std::int32_t control);
+  void startStopEnginesHandler(std::int32_t control);
+
+  // Options of the mission and the spawn request (PlaneOptions.cpp).
+  static constexpr int ASSIST_OPTIONS = 10;
+  void setFuelCapacity(float fraction);
+  // The payload-set flag.
   bool setPayloadVariant(std::int32_t variant);
-  void setParallaxDistance(float distance);
+  // Gun convergence, metres, within 50..1000.
+  void setParallaxDistance(double distance);
+  void setUnlimAmmo(bool unlimited);
+  void setUnlimFuel(bool unlimited);
+  void setHotEngine(bool hot) { m_bHotEngine = hot; }
+  void setNoMisfire(bool noMisfire) { m_Options.m_bNoMisfire = noMisfire; }
+  void setSimpleDevices(bool simple) { m_Options.m_bSimpleDevices = simple; }
+  void setPhysicsRealism(bool noMoment);
+  // One of the ten assistance options; a true value also sets its pilot byte.
+  void setAssistOption(int option, bool value);
+  void setPilotFlag0(bool on) { setPilotSwitch(0, on); }
+  void setPilotFlag1(bool on) { setPilotSwitch(1, on); }
+  void setPilotFlag2(bool on) { setPilotSwitch(2, on); }
+  void setPilotFlag3(bool on) { setPilotSwitch(3, on); }
+  void setPilotFlag4(bool on) { setPilotSwitch(4, on); }
+  void setPilotFlag5(bool on) { setPilotSwitch(5, on); }
+  void setPilotFlag6(bool on) { setPilotSwitch(6, on); }
+  void setPilotFlag7(bool on) { setPilotSwitch(7, on); }
+  void setPilotFlag15(bool on) { setPilotSwitch(15, on); }
+  void setEngineNegativeUse(bool on) { m_Options.m_bEngineNegativeUse = on; }
+  void setAimingHelp(bool on) { m_Options.m_bAimingHelp = on; }
+  void setCourseWeaponsAimingHelp(bool on) { m_Options.m_bCourseWeaponsAimingHelp = on; }
+  void setAutopilotAllowed(bool allowed) { m_bAutopilotAllowed = allowed; }
+  void setRouteTime(float time) { m_Options.m_fRouteTime = time; }
+  void setAiRTBDecision(bool decision) { m_bAiRTBDecision = decision; }
+  bool getAiRTBDecision() const { return m_bAiRTBDecision; }
+  void setOrdnanceControlEnabled(bool enabled) { m_bOrdnanceControlEnabled = enabled; }
+  bool isOrdnanceControlEnabled() const { return m_bOrdnanceControlEnabled; }
+  // A non-finite fuse is refused with a report.
+  void setBombFuse(float fuse);
+  void setCallSign(std::int32_t sign, std::int32_t number)
+  {
+    m_Options.m_iCallSign = sign;
+    m_Options.m_iCallNumber = number;
+  }
+  void setWeaponMods(std::int32_t mask) { m_Options.m_iWeaponMods = mask; }
+  void setDeleteAfterDeath(bool remove) { m_bDeleteAfterDeath = remove; }
+  double getDamageable() const { return m_dDamageable[2]; }
+  double getVulnerable() const { return m_dVulnerable[2]; }
 
   // Queries of the configuration.
   TVK::CAeroplane* getAeroplane() const { return m_pAeroplane; }
@@ -185,6 +244,20 @@ public:
   bool isAntiGSuitSupported() const { return m_bAntiGSuitSupport; }
   std::int32_t getMinCAS() const { return m_iMinCAS; }
   std::int32_t getMaxCAS() const { return m_iMaxCAS; }
+  double getFlightModelTime() const { return m_dFlightModelTime; }
+  bool isPlayerAboard() const { return m_bPlayerAboard; }
+  bool isWrecked() const { return m_bWrecked; }
+  bool isGogglesOn() const { return m_bGogglesOn; }
+  bool isOxygenMaskOn() const { return m_bOxygenMaskOn; }
+  bool isBlinkerOn() const { return m_bBlinker; }
+  double getAntiGSuitPressure() const { return m_dAntiGSuitPressure; }
+  double getCabinOxygenLevel() const { return m_dCabinOxygenLevel; }
+  const SPlaneOptions& getOptions() const { return m_Options; }
+  const SCargoState& getCargoState() const { return m_Cargo; }
+  const SFuelTankRecord& getFuelTankRecord(int index) const { return m_FuelTanks[index]; }
+  // The largest-magnitude pitch and roll stick forces since the controls step last took them.
+  double getFFBPeak(int axis) const { return m_dFFBPeaks[axis]; }
+  bool isEngineRunning(int index) const { return m_abEngineRunning[index]; }
 
   // Air data (aircraft/queries). A network image answers from its world matrix, the velocities it
   // received and the shared atmosphere, an owned aircraft from its flight model. Speeds in m/s.
@@ -261,6 +334,73 @@ public:
   };
 
 private:
+  // Steps of the owner's step (PlaneStep.cpp).
+  bool checkPointers() const;
+  bool removalDue();
+  // The item exists flags again, then the engines and guns that exist.
+  void refreshItems();
+  void unloadCargoStep(double dt);
+  void setUnmaskLevel();
+  void updateEmergencyLife();
+  void sendShotCounters();
+  void updateInfoFlags();
+  void drawDebugForms();
+  void playerStep(double dt);
+  // Flight-model sub-steps (PlaneSubSteps.cpp).
+  void chooseSubStep(double dt);
+  void upkeepPilot();
+  void dynamicsSimulation(double subStep);
+  void fuelTanksCatchFire();
+  void placeOnGround(const double position[3], int mode);
+  bool isFuelTanksFire();
+  // The engine exists and its control unit, or all of them, is selected.
+  bool isEngineSelected(int engine) const;
+  // The cockpit's radio-ambient flag with a radio volume above 0.
+  bool isRadioAudible() const;
+  bool isGroupLeader() const;
+  bool hasSharedGroup() const;
+  // The pilot bot in the first seat, or null.
+  ICrewMember* getPilotBot() const;
+  // Steps of the on-board systems (PlaneStepSystems.cpp).
+  void runStartupSteps();
+  void pilotPresenceStep(double dt);
+  void pilotControlsStep(double dt);
+  void updateMaintenanceStatus(double dt);
+  void payloadSimulate(double dt);
+  void checkGroundCollision(double dt);
+  bool createAeroplaneFragmentsInitData();
+  bool createAeroplaneFragments();
+  void checkGunsExist();
+  void checkPayLoad();
+  void setWeaponInfoToAeroplaneInstruments();
+  void bombsThrowSimulation(double dt);
+  void rocketsLaunchSimulation(double dt);
+  bool isCargoUnloadingCondition();
+  void fuelSystemEffects(double dt);
+  void setSound(double dt);
+  void gunsShotStep(double dt);
+  void enginesAnimation(double dt);
+  double getFuelFireDuration() const;
+  void engineVibrationShake(double dt);
+  void aimingHelper();
+  void technochat(double dt);
+  void setupPlaneTelemetry();
+  void setExternalForcesAndMoments();
+  void gunsControl(double subStep);
+  void gunsMoving(double subStep);
+  void explosionStep(double subStep);
+  bool checkReasonToPutOnProtectiveGlasses();
+  bool isOxygenSupplied();
+  std::uint8_t getControlValueByte(std::int32_t control);
+  void syncAdjustableStabilizer();
+  void checkReSetTrimmersControl(bool force);
+  void gunsSwitchUnLimitedAmmo();
+  void setPilotSwitch(int index, bool value);
+  std::int32_t setDamageOption(double& slot, float value, bool vulnerable, const char* method);
+  // The flight model's model name, the class name without one.
+  const char* modelName() const;
+  // Into the override map and the flight model's draw arguments.
+  void setAnimationArg(std::int32_t id, float value);
   // Configuration steps (PlaneConfig.cpp).
   void readAIFile();
   void readPerformance(CFGREADER* block, bool networkImage);
@@ -356,13 +496,34 @@ private:
   bool m_bOnFire = false;
   bool m_bShotCountersChanged = false;
   bool m_bHotEngine = false;
-  bool m_abAssistOptions[10] = {};
+  bool m_abAssistOptions[ASSIST_OPTIONS] = {};
   float m_missionAngles[3] = {};
   float m_fInitialSpeedInAir = 0.0f;
   bool m_bGogglesOn = false;
   bool m_bOxygenMaskOn = false;
   bool m_bEngageable = false;
   bool m_bAutopilotAllowed = false;
+  CDepartedPilot m_DepartedPilot;
+  // The per-step flag of the pilot-presence step, read by the input-axis check.
+  bool m_bPilotPresenceChecked = false;
+  std::int32_t m_iInfoFlagsCounter = 0;
+  double m_dBlinkerTimer = 0.0;
+  bool m_bBlinker = false;
+  SWearTimer m_Goggles;
+  SWearTimer m_OxygenMask;
+  bool m_bOxygenMaskReason = false;
+  // A network image runs the goggles step only when its preprocessing enabled it.
+  bool m_bNetGogglesEnabled = false;
+  double m_dAntiGSuitPressure = 0.0;
+  double m_dCabinOxygenLevel = 0.0;
+  double m_dFFBPeaks[2] = {};
+  double m_dTelemetryTimer = 0.0;
+  bool m_bTelemetrySet = false;
+  SCargoState m_Cargo;
+  SFuelTankRecord m_FuelTanks[SAeroplaneFragment::FUEL_TANKS];
+  static constexpr int SHOT_COUNTERS = 1 + MAX_GUNS;
+  std::uint8_t m_ShotCounters[SHOT_COUNTERS] = {};
+  SPlaneOptions m_Options;
   struct SFragmentsInitData;
   std::unique_ptr<SFragmentsInitData> m_pFragmentsInitData;
   SAeroplaneFragment m_fragmentState;
@@ -401,8 +562,8 @@ private:
   std::uint8_t m_HeadShake[2] = {254, 100};
   bool m_bOrdnanceControlEnabled = false;
   // Options, mission and effective values of damageable and vulnerable.
-  float m_fDamageable[3] = {};
-  float m_fVulnerable[3] = {};
+  double m_dDamageable[3] = {};
+  double m_dVulnerable[3] = {};
 
   // The AI file.
   float m_fMaxClimbCAS = 270.0f;

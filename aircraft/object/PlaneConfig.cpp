@@ -150,7 +150,7 @@ bool CPlane::init(CFGREADER* config, const SObjectAttr* attr)
   m_bOrdnanceControlEnabled = true;
   m_dEmergencyLife = -1.0;
   for (int i = 0; i < 3; ++i)
-    m_fDamageable[i] = m_fVulnerable[i] = 1.0f;
+    m_dDamageable[i] = m_dVulnerable[i] = 1.0;
   if (config)
   {
     static constexpr const char* LIMIT_KEYS[FL_COUNT] = {

@@ -24,6 +24,8 @@ struct SPlaneGun
   std::unique_ptr<TVK::CAmmunitionBelt> m_pBelts[2];
   std::unique_ptr<std::vector<double>> m_pShots;
   std::uint8_t m_bEnabled = 1;
+  // Kept by the guns' existence check from the flight model's part-exists flags.
+  std::uint8_t m_bExists = 0;
   std::uint8_t m_bFiring = 0;
   std::int32_t m_iShots = 0;
   std::int32_t m_iCarriage = -1;

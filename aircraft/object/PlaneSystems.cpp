@@ -1,9 +1,9 @@
 // =================================================================================================
-// PLACEHOLDERS: the on-board systems' parts of init and initTVK and the mission's option setters,
-// filled by their issues (named parts and the collision map; engines, radiators, fuel tanks and
-// the pipeline fuel system; guns and ammunition; sirens; cockpit instruments; control-system
-// damage and part protection; the interlock controller; engine effects and smoke generators;
-// maintenance; the damageable and vulnerable options, payload variant and gun convergence).
+// PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (named
+// parts and the collision map; engines, radiators, fuel tanks and the pipeline fuel system; guns
+// and ammunition; sirens; cockpit instruments; control-system damage and part protection; the
+// interlock controller; engine effects and smoke generators; maintenance). The engine records'
+// least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
 // Until then each does nothing, or only stores what it is given.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -17,7 +17,6 @@ void CPlane::initOilRadiators() {}
 void CPlane::initWaterRadiators() {}
 void CPlane::initFuelTanks() {}
 void CPlane::initGunAmmunitions() {}
-void CPlane::checkEnginesExist() {}
 void CPlane::initSirens() {}
 void CPlane::initFuelSystem() {}
 void CPlane::initControlSystemLinksDM() {}
@@ -52,36 +51,5 @@ bool CPlane::getPlanePart(const Collision::CConvex*, SPlanePartValue& value) con
 std::int32_t CPlane::findPartIndex(const char*) const
 {
   return -1;
-}
-
-std::int32_t CPlane::setOptionsDamageable(float)
-{
-  return 0;
-}
-
-std::int32_t CPlane::setMissionManagerDamageable(float)
-{
-  return 0;
-}
-
-std::int32_t CPlane::setOptionsVulnerable(float)
-{
-  return 0;
-}
-
-std::int32_t CPlane::setMissionManagerVulnerable(float)
-{
-  return 0;
-}
-
-bool CPlane::setPayloadVariant(std::int32_t variant)
-{
-  m_iPayloadVariant = variant >= 0 && variant < MAX_PAYLOADS ? variant : 0;
-  return m_bPayloadSet;
-}
-
-void CPlane::setParallaxDistance(float distance)
-{
-  m_fParallaxDistance = distance;
 }
 } // namespace SimulationSystem

@@ -152,6 +152,10 @@ public:
   bool getFormationLights() const { return m_Cockpit.getFormationLights(); }
   void switchAttackSirenCommand() { m_Cockpit.switchAttackSirenCommand(); }
   RESULT switchAirBrakesCommand() { return m_ControlSystem.switchAirBrakesCommand(); }
+  // 1 full physics, 0 without the moments that the easy settings leave out; the stand-in keeps
+  // the value for its callers and flies the same either way.
+  void setPhysicsRealism(int realism) { m_iPhysicsRealism = realism; }
+  int getPhysicsRealism() const { return m_iPhysicsRealism; }
 
   // Engines and their airscrews by number, 1..getEnginesCount(); out of range null (or 0) with a
   // report.
@@ -373,6 +377,7 @@ private:
   double m_dAdditionalDrag = 0.0;
   int m_iAdditionalElements = 0;
   int m_iRockets = 0;
+  int m_iPhysicsRealism = 1;
   std::vector<CCarriage*> m_Carriages;
   CCockpitInstruments m_CockpitInstruments;
   // The tail point and the wing tips, own axes.

@@ -1,0 +1,142 @@
+// =================================================================================================
+// PLACEHOLDERS: the steps of the on-board systems and of later aircraft issues that the owner's
+// step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
+// the least the step needs, until its issue fills it: start-up steps and head shake; pilot
+// presence and the pilot controls step; maintenance; payload, bomb doors and ordnance release;
+// ground collision and fragments; guns (existence, control, moving, shots and shot counters);
+// fuel-system effects; sounds; engine animation (its least: the running flags) and vibration; aiming help; technical chat;
+// telemetry; external forces; the radio's ambient flag; the goggles' reason and the oxygen supply; control value bytes;
+// trimmers and stabiliser; the command monitor's group queries.
+// =================================================================================================
+#include "aircraft/object/Plane.h"
+
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/PistonEngine.h"
+
+namespace SimulationSystem
+{
+void CPlane::runStartupSteps() {}
+void CPlane::pilotPresenceStep(double) {}
+void CPlane::pilotControlsStep(double) {}
+void CPlane::updateMaintenanceStatus(double) {}
+void CPlane::payloadSimulate(double) {}
+void CPlane::checkGroundCollision(double) {}
+void CPlane::checkGunsExist() {}
+void CPlane::checkPayLoad() {}
+void CPlane::setWeaponInfoToAeroplaneInstruments() {}
+void CPlane::bombsThrowSimulation(double) {}
+void CPlane::rocketsLaunchSimulation(double) {}
+void CPlane::fuelSystemEffects(double) {}
+void CPlane::setSound(double) {}
+void CPlane::gunsShotStep(double) {}
+void CPlane::engineVibrationShake(double) {}
+void CPlane::aimingHelper() {}
+void CPlane::technochat(double) {}
+void CPlane::setupPlaneTelemetry() {}
+void CPlane::setExternalForcesAndMoments() {}
+void CPlane::gunsControl(double) {}
+void CPlane::gunsMoving(double) {}
+void CPlane::syncAdjustableStabilizer() {}
+void CPlane::checkReSetTrimmersControl(bool) {}
+void CPlane::gunsSwitchUnLimitedAmmo() {}
+
+bool CPlane::createAeroplaneFragmentsInitData()
+{
+  return false;
+}
+
+bool CPlane::createAeroplaneFragments()
+{
+  return false;
+}
+
+bool CPlane::isCargoUnloadingCondition()
+{
+  return false;
+}
+
+double CPlane::getFuelFireDuration() const
+{
+  return 0.0;
+}
+
+bool CPlane::checkReasonToPutOnProtectiveGlasses()
+{
+  return false;
+}
+
+bool CPlane::isOxygenSupplied()
+{
+  return false;
+}
+
+std::uint8_t CPlane::getControlValueByte(std::int32_t)
+{
+  return 0;
+}
+
+bool CPlane::isRadioAudible() const
+{
+  return true;
+}
+
+bool CPlane::isGroupLeader() const
+{
+  return false;
+}
+
+bool CPlane::hasSharedGroup() const
+{
+  return false;
+}
+
+// LEAST: the engine records and their running flags from the flight model's engines; trail
+// effects and the lost-engine clean-up come with the engine effects.
+void CPlane::checkEnginesExist()
+{
+  for (int i = 0; i < MAX_ENGINES; ++i)
+  {
+    TVK::CEngine* engine = m_pAeroplane && i < m_nEngines && i < m_pAeroplane->getEnginesCount()
+                             ? m_pAeroplane->getPointerToEngine(i + 1)
+                             : nullptr;
+    SEngineObjects objects;
+    objects.m_pEngine = engine;
+    objects.m_pPistonEngine = dynamic_cast<TVK::CPistonEngine*>(engine);
+    objects.m_pAirscrew = engine ? m_pAeroplane->getPointerToAirscrew(i + 1) : nullptr;
+    static_cast<SEngineObjects&>(m_Engines[i]) = objects;
+    static_cast<SEngineObjects&>(m_fragmentState.m_Engines[i]) = objects;
+    m_abEngineRunning[i] = engine && engine->getState();
+  }
+}
+
+// LEAST: the engines' running flags; the engine animation comes with its issue.
+void CPlane::enginesAnimation(double)
+{
+  for (int i = 0; i < MAX_ENGINES; ++i)
+    m_abEngineRunning[i] = m_Engines[i].m_pEngine && m_Engines[i].m_pEngine->getState();
+}
+
+// LEAST: the explosion's timer, the wreck 0.1 s later and the hidden aeroplane; the sounds' mute,
+// the network image's start from command 2001 and the effects come with their issues.
+void CPlane::explosionStep(double subStep)
+{
+  static constexpr double WRECK_DELAY = 0.1;
+  if (!m_pAeroplane || !m_pAeroplane->isExplosion())
+    return;
+  if (m_dExplosionTime < 0.0)
+  {
+    m_dExplosionTime = 0.0;
+    setCommandBits(CMD_ENGINE_STATE, 0x4000, 0x4000, 2);
+    setInfoFlags(getInfoFlags() | 0x10);
+  }
+  else
+    m_dExplosionTime += subStep;
+  if (m_dExplosionTime >= WRECK_DELAY && !m_bWrecked)
+  {
+    m_bWrecked = true;
+    silenceAll();
+    m_pAeroplane->hide();
+  }
+}
+} // namespace SimulationSystem
