@@ -123,12 +123,13 @@ CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std:
   auto* body = dynamic_cast<CPhysicsBody*>(made);
   if (!body)
     return made;
-  // The flight model, then the start; the bot, turrets and the mission's options come with
-  // their classes.
+  // The flight model, the start, then the record's options; the bot and turrets come with their
+  // classes.
   if (auto* aircraft = dynamic_cast<IMissionAircraft*>(made))
   {
     aircraft->initTVK();
     aircraft->setStartMode(plane->getStartInAir());
+    aircraft->applyMissionRecord(missionRecordOf(*plane));
   }
   if (!ai)
   {
@@ -168,9 +169,57 @@ void CGameMission::applyPlaneSetup(CPhysicsBody* aircraft, SCraftSetup& setup)
   if (!aircraft)
     return;
   // The bot takes makeCrewMasks (with its "numDefaultGuns", default 4, and the server's
-  // "unlimitAmmo") when its class lands, as the aircraft takes the rest of the record.
+  // "unlimitAmmo") when its class lands.
   checkWeaponMods(aircraft->getConfig(), setup.m_Content[5], setup.m_iAmmunition);
   aircraft->setCommandI(CMD_WEAPON_MODS, std::uint32_t(setup.m_Content[5]), COMMAND_FLAGS);
+  if (auto* plane = dynamic_cast<IMissionAircraft*>(aircraft))
+    plane->applySpawnSettings(spawnSettingsOf(setup));
+}
+
+SMissionAircraftRecord CGameMission::missionRecordOf(const MPlane& plane)
+{
+  SMissionAircraftRecord record;
+  record.m_bEngageable = plane.getEngageable();
+  record.m_bVulnerable = plane.getVulnerable();
+  record.m_bLimitAmmo = plane.getLimitAmmo();
+  record.m_bDeleteAfterDeath = plane.getDeleteAfterDeath();
+  record.m_iPayload = plane.getPayloadId();
+  record.m_fFuel = plane.getFuel();
+  record.m_iCallSign = plane.getCallSign();
+  record.m_iCallNumber = plane.getCallNum();
+  record.m_fRouteTime = plane.getRouteTime();
+  record.m_bRTBDecision = plane.getRTBDecision() != 0;
+  return record;
+}
+
+SAircraftSpawnSettings CGameMission::spawnSettingsOf(const SCraftSetup& setup) const
+{
+  SAircraftSpawnSettings settings;
+  settings.m_iWeaponMods = setup.m_Content[5];
+  settings.m_fFuel = setup.m_fFuel;
+  settings.m_iPayload = setup.m_iAmmunition;
+  settings.m_fParallax = setup.m_fGunParallax;
+  settings.m_fBombFuse = setup.m_fSetting;
+  const auto on = [this](const char* key) { return m_pHost && m_pHost->getDifficultySwitch(key); };
+  settings.m_bInvulnerability = on("invulnerability");
+  settings.m_bNoBreak = on("noBreak");
+  settings.m_bUnlimitFuel = on("unlimitFuel");
+  settings.m_bUnlimitAmmo = on("unlimitAmmo");
+  settings.m_bNoMisfire = on("noMisfire");
+  settings.m_bAimingHelp = on("aimingHelp");
+  settings.m_bCourseWeaponsAimingHelp = on("courseWeaponsAimingHelp");
+  settings.m_bSimpleDevices = on("simpleDevices");
+  settings.m_bAutoThrottle = on("autoThrottle");
+  settings.m_bAutoMix = on("autoMix");
+  settings.m_bAutoRadiator = on("autoRadiator");
+  settings.m_bAutoThrottleLimit = on("autoThrottleLimit");
+  settings.m_bEngineNoStop = on("engineNoStop");
+  settings.m_bHotEngine = on("hotEngine");
+  settings.m_bNoMoment = on("noMoment");
+  settings.m_bAutoCoordination = on("autoCoordination");
+  settings.m_bEasyFlight = on("easyFlight");
+  settings.m_bAutoPilot = on("autoPilot");
+  return settings;
 }
 
 CGameObject* CGameMission::setVehicleTurretMod(CPhysicsBody* platform, std::int32_t turretId, const char* name,

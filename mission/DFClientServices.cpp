@@ -11,6 +11,7 @@
 #include "mission/Airfield.h"
 #include "mission/CraftSetup.h"
 #include "mission/Flag.h"
+#include "mission/ReportedCraft.h"
 #include "mission/GameChat.h"
 #include "mission/SpawnRequestManager.h"
 #include "objects/Damage.h"
@@ -146,7 +147,10 @@ void CDFMission::receiveSpawnReply(const SStructMessage& message)
     return;
   const std::string name = textOf(record.m_sTextL);
   craft->setMissionObjectName(name.empty() ? "noname" : name.c_str());
-  craft->setOrientation(0.0f, _3DMath::Get2DAngle(float(record.m_Direction[0]), float(record.m_Direction[2])), 0.0f);
+  const float heading = _3DMath::Get2DAngle(float(record.m_Direction[0]), float(record.m_Direction[2]));
+  craft->setOrientation(0.0f, heading, 0.0f);
+  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(craft))
+    aircraft->setMissionAngles(0.0f, heading, 0.0f);
   craft->setPosition(record.m_Position[0], record.m_Position[1], record.m_Position[2]);
   SStructMessage report;
   report.m_iType = DFM_SPAWNED;

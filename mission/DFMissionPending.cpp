@@ -3,8 +3,9 @@
 //  - postInfluenceAreas: out-queue 40 with the packed snapshots of the influence areas; waits for
 //    CInfluenceArea (ordnance, effects and scenery). Posts no areas until then.
 //  - applySpawnedPlaneRecord: the rest of the aircraft's part of a spawn record (pilot and AI
-//    level, special flag, vulnerability, ammunition, payload, fuel, options, turrets and gunners,
-//    tactical code, the guns' finishing step); waits for the mission's options and CTurret.
+//    level, the record's special flag, vulnerability and ammunition, turrets and gunners, tactical
+//    code, the guns' finishing step); waits for the crew's bot and the turrets' gunners. A local
+//    player's request and the difficulty switches reach the aircraft through applyPlaneSetup.
 //  - applySpawnedVehicleRecord: the physics platform's part (command 30000, crew and AI level,
 //    ammunition set and main turret, turrets and gunners, tactical code); waits for CPhysPlatform.
 // =================================================================================================

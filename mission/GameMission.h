@@ -13,6 +13,7 @@
 #include "mission/MapIcon.h"
 #include "mission/PhraseQueue.h"
 #include "mission/RadioSpeaker.h"
+#include "mission/ReportedCraft.h"
 #include "mission/SenderBudget.h"
 #include "objects/AnimationVal.h"
 #include "objects/InfoFlags.h"
@@ -312,6 +313,9 @@ public:
   // The crew masks and weapon modifications of a setup on a player's aircraft; an invalid mask
   // or payload becomes mask 1 and payload 0 in the record itself.
   void applyPlaneSetup(CPhysicsBody* aircraft, SCraftSetup& setup);
+  static SMissionAircraftRecord missionRecordOf(const MissionManagerSpace::MPlane& plane);
+  // The spawn request of the setup with the server's difficulty switches.
+  SAircraftSpawnSettings spawnSettingsOf(const SCraftSetup& setup) const;
   // The weapon-modification correction alone: false when the record was corrected.
   static bool checkWeaponMods(const CFGREADER* craftConfig, std::int32_t& mask, std::int16_t& payload);
   // A turret modification of a platform's turret id, attached there; null when not made.

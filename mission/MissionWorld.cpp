@@ -7,6 +7,7 @@
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/Flag.h"
+#include "mission/ReportedCraft.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionCraft.h"
@@ -243,6 +244,9 @@ void CGameMission::placeAs(CGameObject* object, const MissionObject& source)
     return;
   const float* angles = source.getOrientation();
   body->setOrientation(angles[0], angles[1], angles[2]);
+  // An aircraft places its flight model from the mission's angles.
+  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(object))
+    aircraft->setMissionAngles(angles[0], angles[1], angles[2]);
   const double* position = source.getPosition();
   body->setPosition(position[0], position[1], position[2]);
 }

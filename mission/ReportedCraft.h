@@ -49,6 +49,49 @@ protected:
   ~IAircraftReports() = default;
 };
 
+// What the mission's record of an aircraft sets on it after its flight model exists.
+struct SMissionAircraftRecord
+{
+  bool m_bEngageable = true;
+  bool m_bVulnerable = true;
+  bool m_bLimitAmmo = true;
+  bool m_bDeleteAfterDeath = true;
+  std::int32_t m_iPayload = 0;
+  float m_fFuel = 1.0f;
+  std::int32_t m_iCallSign = 0;
+  std::int32_t m_iCallNumber = 0;
+  float m_fRouteTime = 0.0f;
+  bool m_bRTBDecision = true;
+};
+
+// A player's spawn request and the server's difficulty switches, as the aircraft applies them.
+struct SAircraftSpawnSettings
+{
+  std::int32_t m_iWeaponMods = 1;
+  float m_fFuel = 1.0f;
+  std::int32_t m_iPayload = 0;
+  float m_fParallax = 150.0f;
+  float m_fBombFuse = 0.0f;
+  bool m_bInvulnerability = false;
+  bool m_bNoBreak = false;
+  bool m_bUnlimitFuel = false;
+  bool m_bUnlimitAmmo = false;
+  bool m_bNoMisfire = false;
+  bool m_bAimingHelp = false;
+  bool m_bCourseWeaponsAimingHelp = false;
+  bool m_bSimpleDevices = false;
+  bool m_bAutoThrottle = false;
+  bool m_bAutoMix = false;
+  bool m_bAutoRadiator = false;
+  bool m_bAutoThrottleLimit = false;
+  bool m_bEngineNoStop = false;
+  bool m_bHotEngine = false;
+  bool m_bNoMoment = false;
+  bool m_bAutoCoordination = false;
+  bool m_bEasyFlight = false;
+  bool m_bAutoPilot = false;
+};
+
 // An aircraft as the mission creates it: the flight model, the start and the mission's options,
 // called in the creation order after the factory made and initialised the aircraft.
 class IMissionAircraft
@@ -66,6 +109,10 @@ public:
   virtual std::int32_t setMissionManagerDamageable(float value) = 0;
   virtual std::int32_t setOptionsVulnerable(float value) = 0;
   virtual std::int32_t setMissionManagerVulnerable(float value) = 0;
+  // The record's options from the special flag to the return-to-base decision, in that order.
+  virtual void applyMissionRecord(const SMissionAircraftRecord& record) = 0;
+  // The spawn request, then the difficulty switches, in their fixed order.
+  virtual void applySpawnSettings(const SAircraftSpawnSettings& settings) = 0;
 
 protected:
   ~IMissionAircraft() = default;

@@ -103,6 +103,8 @@ public:
   std::int32_t setOptionsVulnerable(float value) override;
   std::int32_t setMissionManagerVulnerable(float value) override;
   virtual void reservedSlot() {}
+  void applyMissionRecord(const SMissionAircraftRecord& record) override;
+  void applySpawnSettings(const SAircraftSpawnSettings& settings) override;
 
   // Mission.
   void setStartMode(std::int32_t mode) override { m_startMode = mode; }

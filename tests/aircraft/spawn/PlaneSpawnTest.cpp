@@ -114,6 +114,31 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   EXPECT_TRUE(images[0].ends_with(":fighter_a:1:0")) << images[0];
   EXPECT_EQ(TVK::g_nNumPlanes, planesInPlay + 1);
 
+  // On the airfield the fighter (type 1) rests at 12° and 1.6 m with its engine running.
+  client.send("attitude");
+  const std::string attitude = client.expect("attitude ");
+  EXPECT_NE(attitude.find(":120:1600:1"), std::string::npos) << attitude;
+
+  // The spawn's options reach the server's image: damageable and vulnerable 1 (command 2000),
+  // payload 0 and the convergence of 150 m (command 2043).
+  const auto imageBytes = [&] {
+    std::vector<float> bytes(4, -1.0f);
+    world.onThread([&] {
+      for (CPhysicsBody* body : world.getBodies())
+        if (auto* plane = dynamic_cast<CPlane*>(body); plane && (plane->getId() & 0x3FF) == index)
+        {
+          plane->getCommandByte(2000, 0, &bytes[0]);
+          plane->getCommandByte(2000, 1, &bytes[1]);
+          plane->getCommandByte(2043, 0, &bytes[2]);
+          plane->getCommandByte(2043, 1, &bytes[3]);
+        }
+    });
+    return bytes;
+  };
+  const std::vector<float> expected = {1.0f, 1.0f, 0.0f, 27.0f / 255.0f};
+  EXPECT_TRUE(waitLong([&] { return imageBytes() == expected; }));
+  EXPECT_EQ(imageBytes(), expected);
+
   // Gone on both sides with the client.
   client.send("disconnect");
   EXPECT_EQ(client.expect("disconnected", 15000), "disconnected");

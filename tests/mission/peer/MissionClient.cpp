@@ -70,6 +70,8 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "tests/effects/batch/RecordText.h"
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
@@ -415,6 +417,31 @@ std::string describePlanes(CSimulationThread& world)
   return text;
 }
 
+// "attitude" and " <name>:<pitch, tenths of a degree>:<height above the flight model's terrain,
+// mm>:<engine 1 running>" for each aircraft this peer flies with its flight model.
+std::string describeAttitudes(CSimulationThread& world)
+{
+  int saved = world.beginPause();
+  std::string text = "attitude";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->getAeroplane())
+      {
+        const TVK::CDynamicBody& body = plane->getAeroplane()->getDynamicBody();
+        const TVK::CVector3D nose = body.getOrientation().calcVector3D_bcsByVector3D_ocs(TVK::CVector3D(1.0, 0.0, 0.0));
+        const TVK::CVector3D& at = body.getPosition();
+        TVK::CEarth_Terrain terrain;
+        terrain.init();
+        const double ground = at.y - terrain.getGeneralSurfaceHeight(at.x, at.z);
+        const TVK::CEngine* engine = plane->getAeroplane()->getPointerToEngine(1);
+        text += std::string(" ") + plane->getName() + ":" +
+                std::to_string(std::lround(std::asin(nose.y) * 1800.0 / M_PI)) + ":" +
+                std::to_string(std::lround(ground * 1000.0)) + ":" + std::to_string(int(engine && engine->getState()));
+      }
+  world.endPause(saved);
+  return text;
+}
+
 void toggleKickVote(CSimulationThread& world, const std::string& userId, int times = 1)
 {
   int saved = world.beginPause();
@@ -717,6 +744,8 @@ int main(int argc, char** argv)
       say(describeSlots(world));
     else if (verb == "planes")
       say(describePlanes(world));
+    else if (verb == "attitude")
+      say(describeAttitudes(world));
     else if (verb == "states")
       say(describeObjectStates(world));
     else if (verb == "radar")
