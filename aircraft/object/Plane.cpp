@@ -130,6 +130,12 @@ const char* CPlane::getClassName() const
   return UNKNOWN_CLASS;
 }
 
+void CPlane::reportNoAeroplane(int line, const char* method) const
+{
+  TVK::CDebugInfo::errorMessage(16, 1, 1, line, method, "The pointer to the Airplane is NULL!\n\nAirplane class name: \"%s\"",
+                                getClassName());
+}
+
 const char* CPlane::fileName() const
 {
   CFGREADER* config = const_cast<CPlane*>(this)->getConfig();

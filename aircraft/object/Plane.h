@@ -401,6 +401,8 @@ private:
   std::int32_t setDamageOption(double& slot, float value, bool vulnerable, const char* method);
   // The flight model's model name, the class name without one.
   const char* modelName() const;
+  // "The pointer to the Airplane is NULL!" with the class name, at level 16.
+  void reportNoAeroplane(int line, const char* method) const;
   // Into the override map and the flight model's draw arguments.
   void setAnimationArg(std::int32_t id, float value);
   // Configuration steps (PlaneConfig.cpp).
@@ -487,8 +489,6 @@ private:
   double m_dExplosionTime = 0.0;
   double m_dHidePeriodAfterExplosion = 0.0;
   bool m_bWrecked = false;
-  std::int32_t m_bailedPilotId = -1;
-  CPhysicsBody* m_pBailedPilot = nullptr;
   double m_dSubStep = 0.0;
   double m_dFlightModelTime = 0.0;
   double m_dTimeSums[2] = {};

@@ -14,7 +14,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* NULL_AIRPLANE = "The pointer to the Airplane is NULL!\n\nAirplane class name: \"%s\"";
 constexpr std::int32_t CMD_DAMAGE_OPTIONS = 2000;
 constexpr std::int32_t CMD_PAYLOAD = 2043;
 // The flight model stays undamageable and invulnerable until this update.
@@ -72,7 +71,7 @@ void CPlane::setFuelCapacity(float fraction)
   static constexpr const char* METHOD = "SimulationSystem::CPlane::setFuelCapacity";
   if (!m_pAeroplane)
   {
-    TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, METHOD, NULL_AIRPLANE, getClassName());
+    reportNoAeroplane(__LINE__, METHOD);
     return;
   }
   if (!std::isfinite(fraction))

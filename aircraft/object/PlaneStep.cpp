@@ -14,7 +14,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* NULL_AIRPLANE = "The pointer to the Airplane is NULL!\n\nAirplane class name: \"%s\"";
 constexpr std::int32_t CH_SHOT_COUNTERS = 31;
 constexpr int SHOT_COUNTERS_PRIORITY = 500;
 // The info flags are refreshed every this many steps once the body has run 10 steps.
@@ -169,8 +168,7 @@ void CPlane::setUnmaskLevel()
   }
   bool visible = m_bOnFire;
   if (!m_pAeroplane)
-    TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, "SimulationSystem::CPlane::setUnmaskLevel", NULL_AIRPLANE,
-                                  getClassName());
+    reportNoAeroplane(__LINE__, "SimulationSystem::CPlane::setUnmaskLevel");
   else
     for (int id : EMISSION_ARGUMENTS)
       visible = visible || m_pAeroplane->getDrawArgument(id) > EMISSION_VISIBLE;

@@ -19,7 +19,6 @@ namespace SimulationSystem
 
 namespace
 {
-constexpr const char* NULL_AIRPLANE = "The pointer to the Airplane is NULL!\n\nAirplane class name: \"%s\"";
 constexpr const char* TVK_SIMULATE = "SimulationSystem::CPlane::TVKObjectSimulate";
 constexpr double NEAR_GROUND_SUB_STEP = 0.004;
 constexpr double FUEL_TANK_IGNITION = 0.1;
@@ -180,8 +179,7 @@ bool CPlane::setPosition(double x, double y, double z)
   CControlled::setPosition(x, y, z);
   if (!m_pAeroplane)
   {
-    TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, "SimulationSystem::CPlane::setPosition", NULL_AIRPLANE,
-                                  getClassName());
+    reportNoAeroplane(__LINE__, "SimulationSystem::CPlane::setPosition");
     return true;
   }
   const double position[3] = {x, y, z};
@@ -224,8 +222,7 @@ void CPlane::setAnimationArg(std::int32_t id, float value)
   m_fragmentState.m_Overrides[id] = value;
   if (!m_pAeroplane)
   {
-    TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, "SimulationSystem::CPlane::setAnimationArg", NULL_AIRPLANE,
-                                  getClassName());
+    reportNoAeroplane(__LINE__, "SimulationSystem::CPlane::setAnimationArg");
     return;
   }
   m_pAeroplane->setDrawArgument(id, value);

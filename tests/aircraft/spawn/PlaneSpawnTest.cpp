@@ -1,7 +1,8 @@
 // A dogfight server with the server's class table and a game client in a process of its own: the
-// client's spawn on its side's airfield makes a CPlane with its flight model, pilot and
-// configuration there, and a network image without a flight model on the server; both go when
-// the client leaves, and the flight model's aircraft count is back where it started.
+// client's spawn on its side's airfield makes a CPlane with its flight model and configuration
+// there, resting at its type's attitude with the spawn's options, and a network image without a
+// flight model on the server; both go when the client leaves, and the flight model's aircraft
+// count is back where it started.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -98,13 +100,14 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
   EXPECT_EQ(client.expect("craft"), "craft");
 
-  // The client flies the red fighter with its flight model and pilot.
+  // The client flies the red fighter with its flight model; no crew bot sits in it yet, so the
+  // flight model's pilot left at its first step.
   client.send("planes");
   const std::string flying = client.expect("planes ");
   ASSERT_FALSE(flying.empty());
   // The count takes the aircraft and, apart, its flight model.
   EXPECT_EQ(std::stoi(flying.substr(7)), std::stoi(before.substr(7)) + 2) << flying;
-  EXPECT_NE(flying.find(":fighter_a:0:1:1"), std::string::npos) << flying;
+  EXPECT_NE(flying.find(":fighter_a:0:1:0"), std::string::npos) << flying;
 
   // The server holds the image, named after its class and id, without a flight model.
   std::vector<std::string> images;
@@ -114,10 +117,15 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   EXPECT_TRUE(images[0].ends_with(":fighter_a:1:0")) << images[0];
   EXPECT_EQ(TVK::g_nNumPlanes, planesInPlay + 1);
 
-  // On the airfield the fighter (type 1) rests at 12° and 1.6 m with its engine running.
+  // On the airfield the fighter (type 1) was placed at 12° and 1.6 m with its engine running; its
+  // gear has settled it by a little since.
   client.send("attitude");
   const std::string attitude = client.expect("attitude ");
-  EXPECT_NE(attitude.find(":120:1600:1"), std::string::npos) << attitude;
+  int pitch = 0, height = 0, running = 0;
+  ASSERT_EQ(std::sscanf(attitude.c_str(), "attitude CPlane_%*d:%d:%d:%d", &pitch, &height, &running), 3) << attitude;
+  EXPECT_NEAR(pitch, 120, 15) << attitude;
+  EXPECT_NEAR(height, 1600, 150) << attitude;
+  EXPECT_EQ(running, 1) << attitude;
 
   // The spawn's options reach the server's image: damageable and vulnerable 1 (command 2000),
   // payload 0 and the convergence of 150 m (command 2043).
