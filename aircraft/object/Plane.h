@@ -399,8 +399,6 @@ private:
   void gunsSwitchUnLimitedAmmo();
   void setPilotSwitch(int index, bool value);
   std::int32_t setDamageOption(double& slot, float value, bool vulnerable, const char* method);
-  // The flight model's model name, the class name without one.
-  const char* modelName() const;
   // "The pointer to the Airplane is NULL!" with the class name, at level 16.
   void reportNoAeroplane(int line, const char* method) const;
   // Into the override map and the flight model's draw arguments.

@@ -107,7 +107,7 @@ bool CPlane::setPayloadVariant(std::int32_t variant)
     TVK::CDebugInfo::errorMessage(21, 1, 1, __LINE__, "SimulationSystem::CPlane::setPayloadVariant",
                                   "Payload Variant is out of range: [0...%i]!\nPayloadVariant = %i and will be set to "
                                   "0!\n\nAirplane model name: \"%s\"",
-                                  MAX_PAYLOADS - 1, variant, modelName());
+                                  MAX_PAYLOADS - 1, variant, getModelName());
     variant = 0;
   }
   else if (m_Ammunition[variant].m_sName.empty())
@@ -134,7 +134,7 @@ void CPlane::setParallaxDistance(double distance)
                                   "Error inside CPlane::setParallaxDistance(distance):\n\ndistance is out of range: "
                                   "[%.0f...%.0f] meters!\nDistance = %f and wil be limited to %.0f!\n\nAirplane "
                                   "model name: \"%s\"",
-                                  PARALLAX_MIN, PARALLAX_MAX, distance, limited, modelName());
+                                  PARALLAX_MIN, PARALLAX_MAX, distance, limited, getModelName());
   m_fParallaxDistance = float(limited);
   m_Options.m_bGunsParallaxDirty = true;
   if (!isNetworkReplica())
@@ -185,14 +185,9 @@ void CPlane::setBombFuse(float fuse)
   if (!std::isfinite(fuse))
   {
     TVK::CDebugInfo::errorMessage(20, 1, 1, __LINE__, "SimulationSystem::CPlane::setBombFuse",
-                                  "Bomb fuse is not a number!\n\nAirplane model name: \"%s\"", modelName());
+                                  "Bomb fuse is not a number!\n\nAirplane model name: \"%s\"", getModelName());
     return;
   }
   m_Options.m_fBombFuse = fuse;
-}
-
-const char* CPlane::modelName() const
-{
-  return m_pAeroplane ? m_pAeroplane->getModelName().c_str() : getClassName();
 }
 } // namespace SimulationSystem
