@@ -53,7 +53,7 @@ double CPlane::densityAt(double altitude) const
 
 void CPlane::queryWind(const double point[3], bool gusts, double out[3]) const
 {
-  m_pAtmosphere->getWind(point, gusts, double(m_fVulnerable[2]), out);
+  m_pAtmosphere->getWind(point, gusts, m_dVulnerable[2], out);
 }
 
 float CPlane::getTAS() const
