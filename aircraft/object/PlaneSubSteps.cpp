@@ -177,6 +177,9 @@ void CPlane::fuelTanksCatchFire()
 bool CPlane::setPosition(double x, double y, double z)
 {
   CControlled::setPosition(x, y, z);
+  // A network image follows its owner: it has no flight model to place.
+  if (isNetworkReplica())
+    return true;
   if (!m_pAeroplane)
   {
     reportNoAeroplane(__LINE__, "SimulationSystem::CPlane::setPosition");

@@ -221,6 +221,10 @@ TEST_F(PlaneQueriesTest, TheTrueAltitudeIsTheHeightAboveTheGroundUnderTheAircraf
   CPlane* made = plane(fighter());
   ASSERT_NE(made, nullptr);
   made->setPosition(10.0, 250.5, -20.0);
+  // Without its flight model the aircraft places only its body, and says so.
+  const auto placed = takeReports();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].first, 16);
   EXPECT_EQ(made->getTrueAltitude(), 250.5f);
   EXPECT_EQ(made->getTrueAltitudeAt({0.0f, 12.25f, 0.0f}), 12.25f);
   EXPECT_TRUE(takeReports().empty());
