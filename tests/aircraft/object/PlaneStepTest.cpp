@@ -3,7 +3,7 @@
 // flags' cadence.
 #include "PlaneWorld.h"
 
-#include "crew/Bot.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "objects/Damage.h"
