@@ -54,9 +54,20 @@ constexpr std::int32_t OUT_TRACK_LIMIT = 47;
 constexpr std::int32_t OUT_CONTROL_VALUE = 59;
 constexpr std::int32_t OUT_ERROR = 72;
 
+// Frames a server with nobody in its mission runs back to back per wake.
+constexpr std::int64_t UNWATCHED_BURST_FRAMES = 5;
+
 std::int32_t floatBits(float value)
 {
   return std::bit_cast<std::int32_t>(value);
+}
+
+// The host's own record does not count: it is in the list from the start.
+bool hasRemotePlayer(const CGameMission& mission)
+{
+  const std::vector<SPlayerRecord>& players = mission.getPlayers();
+  return std::any_of(players.begin(), players.end(), [&mission](const SPlayerRecord& player)
+                     { return (player.m_iClientId & 0x3FF) != mission.ownerIndex(); });
 }
 } // namespace
 
@@ -107,14 +118,19 @@ double CSimulationThread::secondsUntilDue() const
     return PASS;
   const double at = now();
   const double soundDue = m_SoundClockStart + (std::floor((at - m_SoundClockStart) / SOUND_TICK) + 1.0) * SOUND_TICK;
-  double due = soundDue;
-  if (command == SCMD_RUNNING)
-  {
-    const double frameDue = m_FrameClockStart + double(m_FramesSinceStart + 1) * m_StepLength;
-    // Paused or at another step length, the view and sound also follow the sound clock.
-    due = m_PauseCounter == 0 && m_StepLength == FRAME_STEP ? frameDue : std::min(frameDue, soundDue);
-  }
-  return std::clamp(due - at, 0.0, SOUND_TICK);
+  if (command != SCMD_RUNNING)
+    return std::clamp(soundDue - at, 0.0, SOUND_TICK);
+  // Nobody in a server's mission sees its pace: its frames run in short bursts, so the thread
+  // wakes a fifth as often. The world steps exactly as before; a post still ends the wait.
+  const bool plain = m_PauseCounter == 0 && m_StepLength == FRAME_STEP;
+  const double nextDue = m_FrameClockStart + double(m_FramesSinceStart + 1) * m_StepLength;
+  const bool unwatched = m_NetMode == SNM_SERVER && m_Mission && !hasRemotePlayer(*m_Mission) &&
+                         !(m_TrackRecorder && m_TrackRecorder->isReading());
+  const std::int64_t ahead = plain && nextDue > at && unwatched ? UNWATCHED_BURST_FRAMES : 1;
+  const double frameDue = m_FrameClockStart + double(m_FramesSinceStart + ahead) * m_StepLength;
+  // Paused or at another step length, the view and sound also follow the sound clock.
+  const double due = plain ? frameDue : std::min(frameDue, soundDue);
+  return std::clamp(due - at, 0.0, double(ahead) * SOUND_TICK);
 }
 
 bool CSimulationThread::isPlaybackBehind() const
