@@ -1,9 +1,20 @@
 #pragma once
 // Small fixed vectors of math.dll: named components, value semantics, no heap.
 #include <cmath>
+#include <utility>
 
 namespace Math
 {
+namespace Detail
+{
+// Calls f(0) .. f(N - 1) spelt out: -O2 builds see straight-line code, as -O3 builds do.
+template <int N, class F>
+constexpr void forEachComponent(F&& f)
+{
+  [&]<int... I>(std::integer_sequence<int, I...>) { (f(I), ...); }(std::make_integer_sequence<int, N>{});
+}
+} // namespace Detail
+
 template <int N, class T>
 struct Vector;
 
@@ -49,32 +60,28 @@ struct Vector<4, T>
 template <int N, class T>
 constexpr Vector<N, T> operator+(Vector<N, T> a, const Vector<N, T>& b)
 {
-  for (int i = 0; i < N; ++i)
-    a[i] += b[i];
+  Detail::forEachComponent<N>([&](int i) { a[i] += b[i]; });
   return a;
 }
 
 template <int N, class T>
 constexpr Vector<N, T> operator-(Vector<N, T> a, const Vector<N, T>& b)
 {
-  for (int i = 0; i < N; ++i)
-    a[i] -= b[i];
+  Detail::forEachComponent<N>([&](int i) { a[i] -= b[i]; });
   return a;
 }
 
 template <int N, class T>
 constexpr Vector<N, T> operator-(Vector<N, T> a)
 {
-  for (int i = 0; i < N; ++i)
-    a[i] = -a[i];
+  Detail::forEachComponent<N>([&](int i) { a[i] = -a[i]; });
   return a;
 }
 
 template <int N, class T>
 constexpr Vector<N, T> operator*(Vector<N, T> a, T s)
 {
-  for (int i = 0; i < N; ++i)
-    a[i] *= s;
+  Detail::forEachComponent<N>([&](int i) { a[i] *= s; });
   return a;
 }
 
@@ -87,8 +94,7 @@ constexpr Vector<N, T> operator*(T s, const Vector<N, T>& a)
 template <int N, class T>
 constexpr Vector<N, T> operator/(Vector<N, T> a, T s)
 {
-  for (int i = 0; i < N; ++i)
-    a[i] /= s;
+  Detail::forEachComponent<N>([&](int i) { a[i] /= s; });
   return a;
 }
 
@@ -113,18 +119,16 @@ constexpr Vector<N, T>& operator*=(Vector<N, T>& a, T s)
 template <int N, class T>
 constexpr bool operator==(const Vector<N, T>& a, const Vector<N, T>& b)
 {
-  for (int i = 0; i < N; ++i)
-    if (!(a[i] == b[i]))
-      return false;
-  return true;
+  bool equal = true;
+  Detail::forEachComponent<N>([&](int i) { equal = equal && a[i] == b[i]; });
+  return equal;
 }
 
 template <int N, class T>
 constexpr T dot(const Vector<N, T>& a, const Vector<N, T>& b)
 {
   T sum = 0;
-  for (int i = 0; i < N; ++i)
-    sum += a[i] * b[i];
+  Detail::forEachComponent<N>([&](int i) { sum += a[i] * b[i]; });
   return sum;
 }
 
@@ -158,8 +162,7 @@ template <class U, int N, class T>
 constexpr Vector<N, U> convert(const Vector<N, T>& a)
 {
   Vector<N, U> r{};
-  for (int i = 0; i < N; ++i)
-    r[i] = U(a[i]);
+  Detail::forEachComponent<N>([&](int i) { r[i] = U(a[i]); });
   return r;
 }
 } // namespace Math
