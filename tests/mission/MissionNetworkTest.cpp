@@ -422,6 +422,13 @@ TEST_F(MissionNetworkTest, AClientReceivesTheMapIconsEvery250Steps)
     pump.join();
     ASSERT_GE(index, 0);
   }
+  // Before the join the server ran its frames in bursts: let it catch up with the clock, so
+  // counted steps start from a world that has run every due frame.
+  ASSERT_TRUE(waitFor([&] {
+    const std::uint32_t ticks = m_World.getMission()->getStateTicks();
+    Sleep(200);
+    return m_World.getMission()->getStateTicks() == ticks;
+  }));
   auto icons = [&] {
     client.send("icons");
     return client.expect("icons ");
