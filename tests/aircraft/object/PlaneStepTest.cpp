@@ -155,7 +155,9 @@ TEST_F(PlaneStepTest, AnAircraftWhosePilotLeftGoesOnceThePilotIsGone)
     EXPECT_NE(plane->getPilot(), nullptr);
     plane->detachChild(pilot);
     if (c.m_bRemovePilot)
+    {
       ASSERT_TRUE(m_World.removeObject(pilot));
+    }
     steps(*plane, 1);
     EXPECT_EQ(plane->getStateFlag(), c.m_StateFlag);
     // A kept aircraft steps on: without a pilot bot the flight model's pilot leaves too.

@@ -64,7 +64,9 @@ TEST(PeriodClock, TheControllersPeriodsMeetAsThePassCountsDid)
     const bool n = notify.take(now);
     playerLists += p;
     if (n)
+    {
       EXPECT_TRUE(p) << now;
+    }
     if (p && s && n)
       all.push_back(now);
   }
