@@ -309,26 +309,4 @@ void CPlane::readCraft(SCraftReading& reading) const
   reading.m_bStartInAir = m_startMode == 0;
   reading.m_iPayload = std::int16_t(m_iPayloadVariant);
 }
-
-// Slots whose aircraft behaviour comes with the network image; until then they do what the
-// controlled body does.
-void CPlane::initNetChannels()
-{
-  CControlled::initNetChannels();
-}
-
-void CPlane::getWorldState(SWorldState& state)
-{
-  CControlled::getWorldState(state);
-}
-
-void CPlane::preProcessNetworkData(float step)
-{
-  CControlled::preProcessNetworkData(step);
-}
-
-void CPlane::receiveNetArguments(CCommandMap& arguments)
-{
-  CControlled::receiveNetArguments(arguments);
-}
 } // namespace SimulationSystem

@@ -5,6 +5,7 @@
 #include "aircraft/object/AeroplaneFragment.h"
 #include "aircraft/object/PlaneRecords.h"
 #include "aircraft/object/PlaneStepState.h"
+#include "aircraft/network/NetImageState.h"
 #include "mission/ReportedCraft.h"
 #include "objects/Controlled.h"
 #include "objects/Damage.h"
@@ -78,9 +79,10 @@ public:
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   // The release; a second call frees nothing more.
   bool deinit() override;
-  void initNetChannels() override;
+  void initNetChannels() override { initNetwork(); }
   void simulate(float step) override;
   void getWorldState(SWorldState& state) override;
+  void initSound() override { resetNetArguments(); }
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
   void onCommandChanged(std::int32_t base, std::int32_t id, float value, float delta) override;
@@ -181,7 +183,8 @@ public:
     m_Options.m_iCallSign = sign;
     m_Options.m_iCallNumber = number;
   }
-  void setWeaponMods(std::int32_t mask) { m_Options.m_iWeaponMods = mask; }
+  // The fitted weapon modes; an owner marks their guns and publishes the mask (command 20013).
+  void setWeaponMods(std::int32_t mask);
   void setDeleteAfterDeath(bool remove) { m_bDeleteAfterDeath = remove; }
   double getDamageable() const { return m_dDamageable[2]; }
   double getVulnerable() const { return m_dVulnerable[2]; }
@@ -314,6 +317,28 @@ public:
   bool isPlaneType100() const { return m_bPlaneType100; }
   bool areBombHoldersEmpty() const;
 
+  // Channel 31, flares and the network image (aircraft/network).
+  // The controlled body's channels, then channel 31.
+  void initNetwork();
+  // Channel 31's handler: false, changing nothing, on an owner or before the guns are set up.
+  bool receiveShotCounters(CNetPacket* packet);
+  // The owner's counters from the guns' firing states (MAX_GUNS of them) over dt seconds.
+  void countShots(const bool* firing, double dt);
+  bool launchFlare(double step, std::int32_t colour);
+  // The sound-variable commands at their first values; their flags only when new.
+  void resetNetArguments();
+  static void applyNetArgumentFlag(CCommandMap& arguments, std::int32_t id, bool on, float floor);
+  std::int32_t setNetAeroplanePositionAndOrientation();
+  std::int32_t smoothNetEngineParameter(int engine, int index, double& value);
+  void setNetSound(CCommandMap& arguments);
+  void temporaryHideNetworkPlane(CCommandMap& arguments);
+  void trimVisualImages();
+  // The guns of the fitted weapon modes' "WeaponMode" blocks.
+  void initNetGuns();
+  const SNetImageState& getNetImage() const { return m_Net; }
+  std::uint8_t getShotCounter(int index) const { return m_ShotCounters[index]; }
+  bool areShotCountersChanged() const { return m_bShotCountersChanged; }
+
   // Flight limits and engine temperature limits of the configuration, in table order.
   enum EFlightLimit
   {
@@ -403,6 +428,42 @@ private:
   void reportNoAeroplane(int line, const char* method) const;
   // Into the override map and the flight model's draw arguments.
   void setAnimationArg(std::int32_t id, float value);
+  // Network image steps (aircraft/network).
+  bool createNetAeroplane();
+  void initNetFuelSystem();
+  void netPlayerAboard();
+  void netGogglesAndMask(double dt);
+  void netWheels(double dt);
+  void reproduceFlare(double step);
+  void netDamageState(CCommandMap& arguments);
+  void netGroundAndRadio();
+  void netEngines(CCommandMap& arguments);
+  void netEngine(CCommandMap& arguments, int engine);
+  void netLatchedArguments(CCommandMap& arguments);
+  void setGearAnimation(CCommandMap& arguments);
+  void netCanopy(CCommandMap& arguments);
+  void netBombDoorsAndIgnoreFlag(CCommandMap& arguments);
+  void netWheelRollAndSpray(CCommandMap& arguments);
+  void netTrailingSmoke();
+  void netGunMounts(CCommandMap& arguments);
+  void netSidePair(CCommandMap& arguments);
+  void netStarter(int engine);
+  void netTurbojetStall(int engine);
+  // A received float command; 0 when missing or not finite.
+  float netFloat(std::int32_t id) const;
+  std::uint32_t netBits(std::int32_t id) const;
+  void resetEffects();
+  bool checkWheelContact(int wheel);
+  void markWeaponModeGuns(std::uint32_t mask);
+  void setEnginesAirWashData(double dt);
+  void setEnginesCondensationTrailsData(double dt);
+  void setGroundTrail(double dt);
+  void setEnginesSound();
+  void netEngineCycleEvents(int engine, double dt);
+  bool initNetTank(CFGREADER* block);
+  void accessDoorDamage(std::int32_t id, double probability);
+  void propellerBlurValues(int engine, double rate, double phase, float out[2]);
+
   // Configuration steps (PlaneConfig.cpp).
   void readAIFile();
   void readPerformance(CFGREADER* block, bool networkImage);
@@ -523,6 +584,7 @@ private:
   SFuelTankRecord m_FuelTanks[SAeroplaneFragment::FUEL_TANKS];
   static constexpr int SHOT_COUNTERS = 1 + MAX_GUNS;
   std::uint8_t m_ShotCounters[SHOT_COUNTERS] = {};
+  SNetImageState m_Net;
   SPlaneOptions m_Options;
   struct SFragmentsInitData;
   std::unique_ptr<SFragmentsInitData> m_pFragmentsInitData;

@@ -14,8 +14,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr std::int32_t CH_SHOT_COUNTERS = 31;
-constexpr int SHOT_COUNTERS_PRIORITY = 500;
 // The info flags are refreshed every this many steps once the body has run 10 steps.
 constexpr std::int32_t INFO_FLAGS_PERIOD = 57;
 constexpr std::int32_t INFO_FLAGS_START = 10;
@@ -206,23 +204,6 @@ void CPlane::updateEmergencyLife()
   }
   if (emergency)
     m_dEmergencyLife = m_pAeroplane->getLife() * 0.5;
-}
-
-void CPlane::sendShotCounters()
-{
-  if (!m_bShotCountersChanged)
-    return;
-  m_bShotCountersChanged = false;
-  const SChannel& channel = getChannel(CH_SHOT_COUNTERS);
-  if (!channel.m_pPacket)
-    return;
-  channel.m_pPacket->open();
-  channel.m_pPacket->add(1, &m_ShotCounters[0]);
-  for (int gun = 0; gun < MAX_GUNS; ++gun)
-    if (m_Guns[gun].m_bExists)
-      channel.m_pPacket->add(1, &m_ShotCounters[1 + gun]);
-  channel.m_pPacket->close();
-  send(channel, std::uint16_t(-1), SHOT_COUNTERS_PRIORITY);
 }
 
 void CPlane::updateInfoFlags()

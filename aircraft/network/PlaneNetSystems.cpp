@@ -1,0 +1,91 @@
+// =================================================================================================
+// PLACEHOLDERS: the on-board systems a network image calls before their issues land, each at its
+// least and marked with what it waits for.
+// =================================================================================================
+#include "aircraft/object/Plane.h"
+
+#include "interfaces/common/CfgReader.h"
+
+#include <cstdlib>
+
+namespace SimulationSystem
+{
+// LEAST (waits for the guns issue): the guns a fitted weapon mode's [WeaponMode i] block lists
+// under "Guns" are present; a mask bit without a block adds nothing.
+void CPlane::markWeaponModeGuns(std::uint32_t mask)
+{
+  CFGREADER* config = getConfig();
+  for (int i = 1; config; ++i)
+  {
+    CFGREADER* block = config->GetBlock("WeaponMode", i);
+    if (!block)
+      break;
+    const int mode = std::atoi(block->GetParam());
+    if (mode < 0 || mode >= 32 || !((mask >> mode) & 1u))
+      continue;
+    if (const CFGVARIABLE* guns = block->GetVar("Guns"))
+      for (int k = 0; k < guns->valueCount(); ++k)
+        if (const int gun = guns->getInt(k); gun >= 0 && gun < MAX_GUNS)
+          m_Guns[gun].m_bExists = 1;
+  }
+}
+
+// LEAST (waits for the guns issue): the image's guns from the owner's mask, once.
+void CPlane::initNetGuns()
+{
+  markWeaponModeGuns(std::uint32_t(m_Net.m_iWeaponModes));
+  m_Net.m_bGunsInitialised = true;
+}
+
+// LEAST (waits for the guns issue): an owner's guns of its weapon modes, and the mask its images
+// set theirs up from.
+void CPlane::setWeaponMods(std::int32_t mask)
+{
+  static constexpr std::uint16_t REPLICATED = 2;
+  m_Options.m_iWeaponMods = mask;
+  if (isNetworkReplica())
+    return;
+  markWeaponModeGuns(std::uint32_t(mask));
+  setCommandI(NET_CMD_WEAPON_MODES, std::uint32_t(mask), REPLICATED);
+}
+
+// LEAST (waits for the wheels' contact test): a wheel touches while the owner reports it on the
+// ground; an index past the wheels is refused.
+bool CPlane::checkWheelContact(int wheel)
+{
+  if (wheel < 0 || std::uint32_t(wheel) >= m_nWheels || wheel >= MAX_WHEELS)
+    return false;
+  m_Wheels[wheel].m_bContact = m_Net.m_bGround;
+  return true;
+}
+
+// LEAST (waits for the hits issue): the door shows broken.
+void CPlane::accessDoorDamage(std::int32_t id, double probability)
+{
+  if (probability >= 1.0)
+    m_fragmentState.m_Overrides[id] = 1.0f;
+}
+
+// LEAST (waits for the fuel system's image): the tank is accepted and nothing is set up.
+bool CPlane::initNetTank(CFGREADER*)
+{
+  return true;
+}
+
+// LEAST (waits for the propeller blur issue): the propeller-blur calculator's two values, the
+// phase as a turn and no blur.
+void CPlane::propellerBlurValues(int, double, double phase, float out[2])
+{
+  static constexpr double TURN = 6.283185307179586;
+  out[0] = float(phase / TURN);
+  out[1] = 0.0f;
+}
+
+void CPlane::resetEffects() {}                              // waits for the engine effects issue
+void CPlane::setEnginesAirWashData(double) {}                 // waits for the on-board systems issue
+void CPlane::setEnginesCondensationTrailsData(double) {}      // waits for the engine effects issue
+void CPlane::setGroundTrail(double) {}                        // waits for the fuel-system effects issue
+void CPlane::setEnginesSound() {}                             // waits for the engine sounds issue
+void CPlane::netEngineCycleEvents(int, double) {}             // waits for the engine sounds issue
+void CPlane::netGunMounts(CCommandMap&) {}                    // waits for the gun animation issue
+} // namespace SimulationSystem
