@@ -103,8 +103,7 @@ public:
   bool addVisualImage(std::int32_t id, const char* fileName, std::uint8_t parameter, std::uint8_t option);
   // The site of an "attach" block and the object created at it, or null.
   CPhysicsBody* loadAttachSite(CFGREADER* block, const SObjectAttr* attr);
-  // Once the body has its sound object; the aircraft declares its sound variables here.
-  virtual void initSound();
+  void initSound();
   // The first "%s" becomes the running mission's season code ("wi" or "su"; "su" for any other).
   void substituteSeason(char* fileName) const;
   static std::uint16_t imageAttrBits(const char* name);
@@ -432,8 +431,6 @@ public:
   Collision::CAnimatedObject* getMainShape() const { return m_MainShape; }
   Collision::CAnimatedObject* getHitShape() const { return m_HitShape; }
   const std::map<std::int32_t, SVisualImage>& getVisualImages() const { return m_VisualImages; }
-  // The whole map at once: a trimmed copy replaces it, so no reader sees it half edited.
-  void setVisualImages(std::map<std::int32_t, SVisualImage> images) { m_VisualImages.swap(images); }
   const std::map<std::int32_t, SAttachSite>& getAttachSites() const { return m_AttachSites; }
   const std::string& getSoundScript() const { return m_SoundScript; }
   std::uint16_t getImageAttrs() const { return m_ImageAttrs; }

@@ -174,12 +174,12 @@ void CPlane::trimVisualImages()
     if (crew && crew->isHumanControlled())
       return;
   }
-  const auto& images = getVisualImages();
-  if (images.find(HIDDEN_IMAGE) == images.end())
+  if (m_VisualImages.find(HIDDEN_IMAGE) == m_VisualImages.end())
     return;
-  auto trimmed = images;
+  // A trimmed copy replaces the map whole, so no reader sees it half edited.
+  auto trimmed = m_VisualImages;
   trimmed.erase(HIDDEN_IMAGE);
-  setVisualImages(std::move(trimmed));
+  m_VisualImages.swap(trimmed);
 }
 
 void CPlane::getWorldState(SWorldState& state)

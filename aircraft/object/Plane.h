@@ -82,7 +82,6 @@ public:
   void initNetChannels() override { initNetwork(); }
   void simulate(float step) override;
   void getWorldState(SWorldState& state) override;
-  void initSound() override { resetNetArguments(); }
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
   void onCommandChanged(std::int32_t base, std::int32_t id, float value, float delta) override;
@@ -324,6 +323,8 @@ public:
   bool receiveShotCounters(CNetPacket* packet);
   // The owner's counters from the guns' firing states (MAX_GUNS of them) over dt seconds.
   void countShots(const bool* firing, double dt);
+  // The owner's channel-31 packet when a counter moved (once per step, after the guns).
+  void sendShotCounters();
   bool launchFlare(double step, std::int32_t colour);
   // The sound-variable commands at their first values; their flags only when new.
   void resetNetArguments();
@@ -369,7 +370,6 @@ private:
   void unloadCargoStep(double dt);
   void setUnmaskLevel();
   void updateEmergencyLife();
-  void sendShotCounters();
   void updateInfoFlags();
   void drawDebugForms();
   void playerStep(double dt);

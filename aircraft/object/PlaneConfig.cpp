@@ -101,6 +101,10 @@ bool CPlane::init(CFGREADER* config, const SObjectAttr* attr)
 {
   initPropellerBlur();
   CControlled::init(config, attr);
+  // The body set up its sound in there when it has a sound script; the aircraft's sound
+  // variables are part of that set-up.
+  if (!getSoundScript().empty() && !(getAttr().m_Flags0 & 2))
+    resetNetArguments();
   CDamage::initFromConfig(config, this);
   CTacticalCodeAnimator::init(config, this);
   if (m_pAtmosphere)

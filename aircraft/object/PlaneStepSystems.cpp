@@ -4,7 +4,7 @@
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step; maintenance; payload, bomb doors and ordnance release;
 // ground collision and fragments; guns (existence, control, moving, shots and shot counters);
-// fuel-system effects; sounds; engine animation (its least: the running flags) and vibration; aiming help; technical chat;
+// fuel-system effects; sounds; engine animation (its least: the running flags and their commands) and vibration; aiming help; technical chat;
 // telemetry; external forces; the radio's ambient flag; the goggles' reason and the oxygen supply; control value bytes;
 // trimmers and stabiliser; the command monitor's group queries.
 // =================================================================================================
@@ -110,11 +110,22 @@ void CPlane::checkEnginesExist()
   }
 }
 
-// LEAST: the engines' running flags; the engine animation comes with its issue.
+// LEAST: the engines' running flags, and what images read of them (command 2002 bits 6..8 and
+// the rotation speeds 2006 + i); the engine animation comes with its issue.
 void CPlane::enginesAnimation(double)
 {
+  static constexpr std::uint32_t RUNNING_BITS = 0x1C0;
+  static constexpr std::uint16_t REPLICATED = 2;
+  std::uint32_t running = 0;
   for (int i = 0; i < MAX_ENGINES; ++i)
+  {
     m_abEngineRunning[i] = m_Engines[i].m_pEngine && m_Engines[i].m_pEngine->getState();
+    if (i >= SNetImageState::ENGINES || !m_Engines[i].m_pEngine)
+      continue;
+    running |= m_abEngineRunning[i] ? 1u << (6 + i) : 0u;
+    setCommand(NET_CMD_RPM + i, float(m_Engines[i].m_pEngine->getRPM(1)), REPLICATED);
+  }
+  setCommandBits(NET_CMD_ENGINES, running, RUNNING_BITS & ~running, REPLICATED);
 }
 
 // LEAST: the explosion's timer, the wreck 0.1 s later and the hidden aeroplane; the sounds' mute,

@@ -1,8 +1,8 @@
 // A dogfight server with the server's class table and a game client in a process of its own: the
 // client's spawn on its side's airfield makes a CPlane with its flight model and configuration
-// there, resting at its type's attitude with the spawn's options, and a network image without a
-// flight model on the server; both go when the client leaves, and the flight model's aircraft
-// count is back where it started.
+// there, resting at its type's attitude with the spawn's options, and a network image on the
+// server that makes its own flight model on its first step; both go when the client leaves, and
+// the flight model's aircraft count is back where it started.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 
@@ -109,13 +109,17 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   EXPECT_EQ(std::stoi(flying.substr(7)), std::stoi(before.substr(7)) + 2) << flying;
   EXPECT_NE(flying.find(":fighter_a:0:1:0"), std::string::npos) << flying;
 
-  // The server holds the image, named after its class and id, without a flight model.
+  // The server holds the image, named after its class and id, with the flight model its first
+  // step made.
   std::vector<std::string> images;
-  EXPECT_TRUE(waitLong([&] { return !(images = serverPlanes(world, index)).empty(); }));
+  EXPECT_TRUE(waitLong([&] {
+    images = serverPlanes(world, index);
+    return images.size() == 1 && images[0].ends_with(":1:1");
+  }));
   ASSERT_EQ(images.size(), 1u);
   EXPECT_TRUE(images[0].starts_with("CPlane_")) << images[0];
-  EXPECT_TRUE(images[0].ends_with(":fighter_a:1:0")) << images[0];
-  EXPECT_EQ(TVK::g_nNumPlanes, planesInPlay + 1);
+  EXPECT_TRUE(images[0].ends_with(":fighter_a:1:1")) << images[0];
+  EXPECT_EQ(TVK::g_nNumPlanes, planesInPlay + 2);
 
   // On the airfield the fighter (type 1) was placed at 12° and 1.6 m with its engine running; its
   // gear has settled it by a little since.

@@ -21,6 +21,7 @@ public:
   // True when a line starting with prefix arrived (without waiting).
   bool seen(const std::string& prefix) const;
   void kill();
+  pid_t pid() const { return m_iPid; }
 
 private:
   void readAvailable(int timeoutMs);

@@ -417,6 +417,45 @@ std::string describePlanes(CSimulationThread& world)
   return text;
 }
 
+// "netplanes" and " <net index>:<image>:<flight model>:<x>:<y>:<z, mm>:<hidden>:<argument 10 x 100,
+// -1 when absent>:<guns set up>:<burst flag>:<first gun flag>:<engine 1 rpm>" for each aircraft.
+std::string describeNetPlanes(CSimulationThread& world)
+{
+  int saved = world.beginPause();
+  std::string text = "netplanes";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object))
+      {
+        const Vec3d at = plane->getWorldPosition();
+        const SNetImageState& image = plane->getNetImage();
+        const int found = plane->getReceivedArgs().find(10);
+        const long active = found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 100.0f) : -1;
+        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + std::to_string(int(plane->isNetworkReplica())) + ":" +
+                std::to_string(int(plane->getAeroplane() != nullptr)) + ":" + std::to_string(std::lround(at.x * 1000.0)) +
+                ":" + std::to_string(std::lround(at.y * 1000.0)) + ":" + std::to_string(std::lround(at.z * 1000.0)) + ":" +
+                std::to_string(int(image.m_bHidden)) + ":" + std::to_string(active) + ":" +
+                std::to_string(int(image.m_bGunsInitialised)) + ":" + std::to_string(int(image.m_Firing[0])) + ":" +
+                std::to_string(int(image.m_Firing[1])) + ":" + std::to_string(std::lround(image.m_Engines[0].m_dRPM));
+      }
+  world.endPause(saved);
+  return text;
+}
+
+// The guns of the mask fire for one step of every aircraft this peer flies.
+void fireGuns(CSimulationThread& world, std::uint32_t mask)
+{
+  int saved = world.beginPause();
+  bool firing[CPlane::MAX_GUNS] = {};
+  for (int gun = 0; gun < CPlane::MAX_GUNS; ++gun)
+    firing[gun] = (mask >> gun) & 1u;
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && !plane->isNetworkReplica())
+        plane->countShots(firing, 0.02);
+  world.endPause(saved);
+}
+
 // "attitude" and " <name>:<pitch, tenths of a degree>:<height above the flight model's terrain,
 // mm>:<engine 1 running>" for each aircraft this peer flies with its flight model.
 std::string describeAttitudes(CSimulationThread& world)
@@ -746,6 +785,15 @@ int main(int argc, char** argv)
       say(describePlanes(world));
     else if (verb == "attitude")
       say(describeAttitudes(world));
+    else if (verb == "netplanes")
+      say(describeNetPlanes(world));
+    else if (verb == "fire")
+    {
+      std::uint32_t mask = 0;
+      in >> mask;
+      fireGuns(world, mask);
+      say("sent");
+    }
     else if (verb == "states")
       say(describeObjectStates(world));
     else if (verb == "radar")
