@@ -45,6 +45,12 @@ enum ENetImageIds : std::int32_t
   NET_ARG_WHEEL_ROLL_WWII = 50400,
 };
 
+// Bit index of a received bit word.
+inline bool netBit(std::uint32_t word, int index)
+{
+  return (word >> index) & 1u;
+}
+
 // One engine of an image: the received state after its filters, propeller blur and sounds.
 struct SNetEngineImage
 {

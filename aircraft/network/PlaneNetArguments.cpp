@@ -49,24 +49,10 @@ constexpr int WWI_CONTENT = 2;
 
 using CArgs = CPhysicsBody::CCommandMap;
 
-void writeArg(CArgs& arguments, std::int32_t id, float value, std::uint16_t flags)
-{
-  SAnimationVal& arg = arguments.findOrInsert(id);
-  arg.m_iId = id;
-  arg.setValue(value);
-  arg.m_uFlags = flags;
-  arg.m_iExtra = 0;
-}
-
 const SAnimationVal* findArg(const CArgs& arguments, std::int32_t id)
 {
   const int at = arguments.find(id);
   return at >= 0 ? &arguments.valueAt(at) : nullptr;
-}
-
-bool bit(std::uint32_t word, int index)
-{
-  return (word >> index) & 1u;
 }
 
 float byteValue(std::uint32_t word, int index)
@@ -87,7 +73,7 @@ void latch(CArgs& arguments, double& cache, std::int32_t id, float value)
 {
   if (std::abs(double(value) - cache) <= LATCH_CHANGE)
     return;
-  writeArg(arguments, id, value, cache < -0.5 ? FLAG_LOCAL : FLAG_SMOOTH);
+  CPlane::writeNetArgument(arguments, id, value, cache < -0.5 ? FLAG_LOCAL : FLAG_SMOOTH);
   cache = value;
 }
 
@@ -103,16 +89,25 @@ bool hasDamageGroupArgument(const CArgs& arguments, bool wwi)
 }
 } // namespace
 
+void CPlane::writeNetArgument(CCommandMap& arguments, std::int32_t id, float value, std::uint16_t flags)
+{
+  SAnimationVal& arg = arguments.findOrInsert(id);
+  arg.m_iId = id;
+  arg.setValue(value);
+  arg.m_uFlags = flags;
+  arg.m_iExtra = 0;
+}
+
 void CPlane::applyNetArgumentFlag(CCommandMap& arguments, std::int32_t id, bool on, float floor)
 {
   if (!on)
   {
-    writeArg(arguments, id, 0.0f, FLAG_LOCAL);
+    CPlane::writeNetArgument(arguments, id, 0.0f, FLAG_LOCAL);
     return;
   }
   const int at = arguments.find(id);
   if (at >= 0 && arguments.valueAt(at).getValue() < floor)
-    writeArg(arguments, id, floor, 0);
+    CPlane::writeNetArgument(arguments, id, floor, 0);
 }
 
 void CPlane::preProcessNetworkData(float step)
@@ -245,7 +240,7 @@ void CPlane::receiveNetArguments(CCommandMap& arguments)
 {
   if (!isNetworkReplica())
     return;
-  m_bBlinker = bit(netBits(NET_CMD_STATE), BLINKER_BIT);
+  m_bBlinker = netBit(netBits(NET_CMD_STATE), BLINKER_BIT);
   CControlled::receiveNetArguments(arguments);
   CTacticalCodeAnimator::updateFromCommands(arguments);
   if (!isNetworkActive() || !m_Net.m_bGunsInitialised || !m_pAeroplane)
@@ -274,8 +269,8 @@ void CPlane::receiveNetArguments(CCommandMap& arguments)
   netTrailingSmoke();
   netGunMounts(arguments);
   for (int m = 0; m < SNetImageState::SIDES; ++m)
-    writeArg(arguments, NET_ARG_SIDE + 10 * m, m_Net.m_Sides[m], 0);
-  writeArg(arguments, NET_ARG_ACTIVE, 1.0f, 0);
+    CPlane::writeNetArgument(arguments, NET_ARG_SIDE + 10 * m, m_Net.m_Sides[m], 0);
+  CPlane::writeNetArgument(arguments, NET_ARG_ACTIVE, 1.0f, 0);
   netSidePair(arguments);
   if (m_iAmmunitionArg >= 0 && m_iAmmunitionArg <= 29999 && m_iPayloadVariant >= 0 && m_iPayloadVariant < MAX_PAYLOADS)
     setAnimationArg(m_iAmmunitionArg, m_Ammunition[m_iPayloadVariant].m_fAnimationVal);
@@ -311,7 +306,7 @@ void CPlane::netDamageState(CCommandMap& arguments)
 
 void CPlane::netGroundAndRadio()
 {
-  m_Net.m_bGround = !bit(netBits(NET_CMD_STATE), 0);
+  m_Net.m_bGround = !netBit(netBits(NET_CMD_STATE), 0);
   TVK::CLinearFilter::linearIncrement(m_Net.m_dGroundFilter, m_Net.m_bGround ? 0.0 : 1.0, GROUND_RATE, STEP, false);
   setRotPredict(float(std::clamp(m_Net.m_dGroundFilter, 0.0, 1.0)));
   m_Net.m_RadioWords[0] = std::uint16_t(netBits(NET_CMD_RADIO_SIGN));
@@ -365,14 +360,14 @@ void CPlane::setGearAnimation(CCommandMap& arguments)
     if (floorType)
     {
       if (!findArg(arguments, NET_ARG_GEAR_FLOOR + 10 * l))
-        writeArg(arguments, NET_ARG_GEAR_FLOOR + 10 * l, 0.0f, 0);
+        CPlane::writeNetArgument(arguments, NET_ARG_GEAR_FLOOR + 10 * l, 0.0f, 0);
       fraction = std::max(fraction, 1.0 - double(findArg(arguments, NET_ARG_GEAR_FLOOR + 10 * l)->getValue()));
     }
-    writeArg(arguments, NET_ARG_GEAR + 10 * l, float(fraction), FLAG_SMOOTH);
+    CPlane::writeNetArgument(arguments, NET_ARG_GEAR + 10 * l, float(fraction), FLAG_SMOOTH);
     std::int32_t rollId = 13400 + 10 * l;
     if (m_contentType == WWI_CONTENT)
       rollId = m_planeType == WWI_SPLIT_GEAR_TYPE ? (l < 2 ? 13400 + 11 * l : 13420 + 11 * l) : 13400 + l;
-    writeArg(arguments, rollId, float(wheel.m_dPhase), FLAG_CYCLIC);
+    CPlane::writeNetArgument(arguments, rollId, float(wheel.m_dPhase), FLAG_CYCLIC);
   }
 }
 
@@ -381,16 +376,16 @@ void CPlane::netCanopy(CCommandMap& arguments)
   static constexpr int CANOPY_CACHE = SAeroplaneFragment::CACHES - SAeroplaneFragment::CACHE_PARTS;
   const std::uint32_t state = netBits(NET_CMD_STATE);
   float value = 0.0f;
-  if (bit(state, CANOPY_CLOSED_BIT))
+  if (netBit(state, CANOPY_CLOSED_BIT))
     value = 0.0f;
-  else if (bit(state, CANOPY_OPEN_BIT))
+  else if (netBit(state, CANOPY_OPEN_BIT))
     value = 1.0f;
   else
     return;
   for (int k = 0; k < CANOPY_PARTS; ++k)
   {
     double& cache = m_fragmentState.m_ArgCaches[CANOPY_CACHE + k];
-    writeArg(arguments, NET_ARG_CANOPY + 10 * k, value, cache < -0.5 ? FLAG_LOCAL : FLAG_SMOOTH);
+    CPlane::writeNetArgument(arguments, NET_ARG_CANOPY + 10 * k, value, cache < -0.5 ? FLAG_LOCAL : FLAG_SMOOTH);
     cache = value;
   }
 }
@@ -417,10 +412,10 @@ void CPlane::netWheelRollAndSpray(CCommandMap& arguments)
   const std::int32_t roll = m_contentType == WWI_CONTENT ? NET_ARG_WHEEL_ROLL_WWI : NET_ARG_WHEEL_ROLL_WWII;
   const int wheels = int(std::min<std::uint32_t>(m_nWheels, MAX_WHEELS));
   for (int k = 0; k < wheels; ++k)
-    applyNetArgumentFlag(arguments, roll + k, bit(state, WHEEL_ROLL_BIT + k), WHEEL_ROLL_FLOOR);
+    applyNetArgumentFlag(arguments, roll + k, netBit(state, WHEEL_ROLL_BIT + k), WHEEL_ROLL_FLOOR);
   for (int m = 0; m < 4; ++m)
   {
-    const bool on = m < 3 && bit(state, SPRAY_BIT + m);
+    const bool on = m < 3 && netBit(state, SPRAY_BIT + m);
     applyNetArgumentFlag(arguments, NET_ARG_SPRAY + m, on, SPRAY_FLOOR);
     applyNetArgumentFlag(arguments, NET_ARG_SPRAY + 10 + m, on, SPRAY_FLOOR);
   }
@@ -428,7 +423,7 @@ void CPlane::netWheelRollAndSpray(CCommandMap& arguments)
 
 void CPlane::netTrailingSmoke()
 {
-  const bool present = bit(netBits(NET_CMD_STATE), TRAIL_BIT);
+  const bool present = netBit(netBits(NET_CMD_STATE), TRAIL_BIT);
   const float value = netFloat(NET_CMD_TRAIL);
   m_Net.m_dTrailingSmoke = !present ? 0.0 : value == 0.0f ? TRAIL_DEFAULT : value;
   setGroundTrail(STEP);
@@ -460,7 +455,7 @@ void CPlane::netSidePair(CCommandMap& arguments)
     else if (roll < 0.0f)
       g = (1.0f + std::max(roll, -SIDE_ROLL_SHARE)) * g;
   }
-  writeArg(arguments, NET_ARG_SIDE_PAIR, g, 0);
-  writeArg(arguments, NET_ARG_SIDE_PAIR + 1, u, 0);
+  CPlane::writeNetArgument(arguments, NET_ARG_SIDE_PAIR, g, 0);
+  CPlane::writeNetArgument(arguments, NET_ARG_SIDE_PAIR + 1, u, 0);
 }
 } // namespace SimulationSystem

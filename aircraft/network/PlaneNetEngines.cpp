@@ -41,17 +41,13 @@ constexpr float SIREN_OFF = 0.5f;
 constexpr std::int32_t BLUR_ARGS[2] = {14130, 14134};
 constexpr const char* TOO_MANY_ENGINES = "Only max 3 engines are supported here!";
 
-bool bit(std::uint32_t word, int index)
-{
-  return (word >> index) & 1u;
-}
 } // namespace
 
 void CPlane::netEngines(CCommandMap& arguments)
 {
   const std::uint32_t engines = netBits(NET_CMD_ENGINES);
   for (int i = 0; i < SNetImageState::ENGINES; ++i)
-    m_Net.m_Engines[i].m_bRunning = bit(engines, RUNNING_BIT + i);
+    m_Net.m_Engines[i].m_bRunning = netBit(engines, RUNNING_BIT + i);
   for (int i = 0; i < m_nEngines; ++i)
   {
     if (i >= SNetImageState::ENGINES)
@@ -120,13 +116,7 @@ void CPlane::netEngine(CCommandMap& arguments, int i)
   float blur[2] = {};
   propellerBlurValues(i, image.m_dBlurRate, phase, blur);
   for (int k = 0; k < 2; ++k)
-  {
-    SAnimationVal& arg = arguments.findOrInsert(BLUR_ARGS[k] + 100 * i);
-    arg.m_iId = BLUR_ARGS[k] + 100 * i;
-    arg.setValue(blur[k]);
-    arg.m_uFlags = 0;
-    arg.m_iExtra = 0;
-  }
+    writeNetArgument(arguments, BLUR_ARGS[k] + 100 * i, blur[k], 0);
 }
 
 std::int32_t CPlane::smoothNetEngineParameter(int engine, int index, double& value)
@@ -211,7 +201,7 @@ void CPlane::setNetSound(CCommandMap&)
 void CPlane::netStarter(int i)
 {
   SNetEngineImage& image = m_Net.m_Engines[i];
-  const bool starting = bit(netBits(NET_CMD_ENGINES), STARTER_BIT + i);
+  const bool starting = netBit(netBits(NET_CMD_ENGINES), STARTER_BIT + i);
   if (starting)
   {
     double speed = netFloat(NET_CMD_STARTER + i);
@@ -242,7 +232,7 @@ void CPlane::netTurbojetStall(int i)
 {
   SNetEngineImage& image = m_Net.m_Engines[i];
   double parameter = 0.0;
-  if (bit(netBits(NET_CMD_ENGINES), STALL_BIT + i))
+  if (netBit(netBits(NET_CMD_ENGINES), STALL_BIT + i))
   {
     const double received = netFloat(NET_CMD_STALL + i);
     parameter = received > 0.0 ? received : STALL_DEFAULT;

@@ -21,11 +21,7 @@ constexpr std::int32_t HIDDEN_IMAGE = 1;
 
 void zeroArg(CPhysicsBody::CCommandMap& arguments, std::int32_t id)
 {
-  SAnimationVal& arg = arguments.findOrInsert(id);
-  arg.m_iId = id;
-  arg.setValue(0.0f);
-  arg.m_uFlags = FLAG_LOCAL;
-  arg.m_iExtra = 0;
+  CPlane::writeNetArgument(arguments, id, 0.0f, FLAG_LOCAL);
 }
 
 // Sound variables: a value, the flags a new one gets, and inclusive ranges of command numbers.

@@ -329,6 +329,8 @@ public:
   // The sound-variable commands at their first values; their flags only when new.
   void resetNetArguments();
   static void applyNetArgumentFlag(CCommandMap& arguments, std::int32_t id, bool on, float floor);
+  // Writes an argument (created when missing) with its value, flags and a zero word.
+  static void writeNetArgument(CCommandMap& arguments, std::int32_t id, float value, std::uint16_t flags);
   std::int32_t setNetAeroplanePositionAndOrientation();
   std::int32_t smoothNetEngineParameter(int engine, int index, double& value);
   void setNetSound(CCommandMap& arguments);

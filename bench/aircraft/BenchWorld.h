@@ -1,9 +1,12 @@
 #pragma once
 // A world on the bundled data tree whose factory runs the server's class table.
 #include "RegisteredClasses.h"
+#include "aircraft/object/Plane.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+
+#include <OpenThreads/ScopedLock>
 
 #include <filesystem>
 #include <memory>
@@ -35,4 +38,20 @@ struct SWorld
     CGameObjectFactory::setClassTable(nullptr);
   }
 };
+
+// An aircraft as a peer's first packet makes it: the factory's network creator, the world, init.
+inline CPlane* networkImage(SWorld& setup, const char* file, std::int32_t gid = 0x7001)
+{
+  CFGREADER* config = nullptr;
+  auto* plane = dynamic_cast<CPlane*>(setup.factory->create(CGameObjectFactory::getTypeId(file), gid, &config));
+  if (!plane)
+    return nullptr;
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(setup.world.getWorldMutex());
+    setup.world.addObject(plane, true);
+  }
+  SObjectAttr attr;
+  plane->init(config, &attr);
+  return plane;
+}
 } // namespace AircraftBench

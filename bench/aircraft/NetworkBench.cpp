@@ -7,7 +7,6 @@
 #include "interfaces/net/NetPacket.h"
 #include "interfaces/net/NetPacketDepot.h"
 
-#include <OpenThreads/ScopedLock>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -36,19 +35,11 @@ struct SNetSetup
   ~SNetSetup() { CGNetPacketDepot::sm_p->forget(&controller); }
 };
 
-CPlane* image(SWorld& setup, const char* file, std::int32_t gid)
+CPlane* image(SWorld& setup, const char* file)
 {
-  CFGREADER* config = nullptr;
-  auto* plane = dynamic_cast<CPlane*>(setup.factory->create(CGameObjectFactory::getTypeId(file), gid, &config));
-  if (!plane)
-    return nullptr;
-  {
-    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(setup.world.getWorldMutex());
-    setup.world.addObject(plane, true);
-  }
-  SObjectAttr attr;
-  plane->init(config, &attr);
-  plane->setPosition(0.0, 1000.0, 0.0);
+  CPlane* plane = networkImage(setup, file);
+  if (plane)
+    plane->setPosition(0.0, 1000.0, 0.0);
   return plane;
 }
 
@@ -77,7 +68,7 @@ void fill(CPhysicsBody::CCommandMap& map, const std::vector<std::int32_t>& ids)
 void BM_ImageStep(benchmark::State& state)
 {
   SWorld setup;
-  CPlane* plane = image(setup, TWIN, 0x7001);
+  CPlane* plane = image(setup, TWIN);
   if (!plane)
   {
     state.SkipWithError("no image");
@@ -142,7 +133,7 @@ BENCHMARK(BM_ShotCountersSend)->Unit(benchmark::kNanosecond);
 void BM_ShotCountersReceive(benchmark::State& state)
 {
   SWorld setup;
-  CPlane* plane = image(setup, FIGHTER, 0x7001);
+  CPlane* plane = image(setup, FIGHTER);
   if (!plane)
   {
     state.SkipWithError("no image");

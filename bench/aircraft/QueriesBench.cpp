@@ -4,7 +4,6 @@
 #include "aircraft/object/Plane.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 
-#include <OpenThreads/ScopedLock>
 #include <benchmark/benchmark.h>
 
 
@@ -29,16 +28,9 @@ CPlane* ownedFighter(SWorld& setup)
 // The fighter as a peer's first packet makes it.
 CPlane* imageFighter(SWorld& setup)
 {
-  CFGREADER* config = nullptr;
-  auto* plane = dynamic_cast<CPlane*>(setup.factory->create(CGameObjectFactory::getTypeId(FIGHTER), 0x7001, &config));
+  CPlane* plane = networkImage(setup, FIGHTER);
   if (!plane)
     return nullptr;
-  {
-    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(setup.world.getWorldMutex());
-    setup.world.addObject(plane, true);
-  }
-  SObjectAttr attr;
-  plane->init(config, &attr);
   plane->setPosition(0.0, 1000.0, 0.0);
   plane->setOrientation(0.1f, 0.3f, 0.05f);
   return plane;

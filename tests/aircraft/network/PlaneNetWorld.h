@@ -4,8 +4,6 @@
 #include "tests/aircraft/object/PlaneWorld.h"
 #include "tests/objects/replication/ReplicationSupport.h"
 
-#include <OpenThreads/ScopedLock>
-
 #include <initializer_list>
 #include <vector>
 
@@ -19,25 +17,7 @@ constexpr const char* GUNS_0_3 = "[WeaponMode 0]\nGuns = 0, 3\n[end]\n";
 class PlaneNetWorldTest : public PlaneWorldTest
 {
 protected:
-  // A network image of the configuration text, as the factory's network creator makes it.
-  CPlane* image(const std::string& text)
-  {
-    const std::string file = fileName(m_iFiles++);
-    write(PLANES + file, text);
-    CFGREADER* config = nullptr;
-    const std::int32_t gid = m_iNextImageGid++;
-    CGameObject* made = m_Factory->create(CGameObjectFactory::getTypeId((PLANES + file).c_str()), gid, &config);
-    auto* plane = dynamic_cast<CPlane*>(made);
-    if (!plane)
-      return nullptr;
-    {
-      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
-      EXPECT_TRUE(m_World.addObject(plane, true));
-    }
-    SObjectAttr attr;
-    plane->init(config, &attr);
-    return plane->isNetworkReplica() ? plane : nullptr;
-  }
+  CPlane* image(const std::string& text) { return networkImage(text, m_iNextImageGid++); }
 
   // The owner's weapon-mode mask arrives; the image's next step sets up its guns.
   static void armGuns(CPlane& plane, std::uint32_t mask)

@@ -12,6 +12,7 @@
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
 
+#include <OpenThreads/ScopedLock>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -106,6 +107,26 @@ protected:
     attr.m_CountryID = country;
     CGameObject* made = m_World.createObject((PLANES + file).c_str(), 0, &attr);
     return dynamic_cast<CPlane*>(made);
+  }
+
+  // A network image of the configuration text, as a peer's first packet makes it: the factory's
+  // network creator, the world, init.
+  CPlane* networkImage(const std::string& text, std::int32_t gid = 0x7001)
+  {
+    const std::string file = fileName(m_iFiles++);
+    write(PLANES + file, text);
+    CFGREADER* config = nullptr;
+    auto* plane =
+      dynamic_cast<CPlane*>(m_Factory->create(CGameObjectFactory::getTypeId((PLANES + file).c_str()), gid, &config));
+    if (!plane)
+      return nullptr;
+    {
+      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+      EXPECT_TRUE(m_World.addObject(plane, true));
+    }
+    SObjectAttr attr;
+    plane->init(config, &attr);
+    return plane->isNetworkReplica() ? plane : nullptr;
   }
 
   static std::string fighter(const std::string& lines = "")

@@ -5,8 +5,6 @@
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Constants.h"
 
-#include <OpenThreads/ScopedLock>
-
 #include <cmath>
 #include <numbers>
 
@@ -29,25 +27,15 @@ protected:
     PlaneWorldTest::TearDown();
   }
 
-  // The fighter as a peer's first packet makes it: the factory's network creator, the world, init.
+  // The fighter as a peer's first packet makes it.
   CPlane* image()
   {
-    const std::string file = fileName(m_iFiles++);
-    write(PLANES + file, fighter());
-    CFGREADER* config = nullptr;
-    CGameObject* made = m_Factory->create(CGameObjectFactory::getTypeId((PLANES + file).c_str()), 0x7001, &config);
-    auto* plane = dynamic_cast<CPlane*>(made);
+    CPlane* plane = networkImage(fighter());
     EXPECT_NE(plane, nullptr);
-    if (!plane)
-      return nullptr;
+    if (plane)
     {
-      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
-      EXPECT_TRUE(m_World.addObject(plane, true));
+      EXPECT_EQ(plane->getAeroplane(), nullptr);
     }
-    SObjectAttr attr;
-    plane->init(config, &attr);
-    EXPECT_TRUE(plane->isNetworkReplica());
-    EXPECT_EQ(plane->getAeroplane(), nullptr);
     return plane;
   }
 };

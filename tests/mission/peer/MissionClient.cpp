@@ -464,7 +464,7 @@ std::string describeAttitudes(CSimulationThread& world)
   std::string text = "attitude";
   if (CGameObjectFactory* factory = world.getFactory())
     for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->getAeroplane())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->getAeroplane() && !plane->isNetworkReplica())
       {
         const TVK::CDynamicBody& body = plane->getAeroplane()->getDynamicBody();
         const TVK::CVector3D nose = body.getOrientation().calcVector3D_bcsByVector3D_ocs(TVK::CVector3D(1.0, 0.0, 0.0));
