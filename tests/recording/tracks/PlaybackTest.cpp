@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace SimulationSystem;
 using namespace TrackTest;
@@ -260,14 +261,18 @@ TEST_F(BundledPlayback, ModeTwoReplaysTheRecordedBodiesMissionAndCamera)
   ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= 20; }));
   std::map<std::int32_t, Vec3d> recorded;
   std::map<std::int32_t, std::string> names;
+  std::set<std::int32_t> moving;
   STrackView view;
-  // The bundled mission's bodies stand still: their last recorded place is where they are.
+  // The bundled mission's bodies stand still, so their last recorded place is where they are;
+  // its aircraft fly on after the last recorded tick.
   ASSERT_TRUE(press(false));
   m_World.onThread([&] {
     for (CPhysicsBody* body : m_World.getBodies())
     {
       recorded[body->getId()] = body->getPhysModel(false)->m_Position;
       names[body->getId()] = body->getMissionObjectName();
+      if (body->getPhysModel(false)->m_Velocity != Vec3f{})
+        moving.insert(body->getId());
     }
     view = m_World.getTrackView();
   });
@@ -291,7 +296,7 @@ TEST_F(BundledPlayback, ModeTwoReplaysTheRecordedBodiesMissionAndCamera)
       ASSERT_TRUE(recorded.count(recordedId)) << recordedId;
       const Vec3d& want = recorded[recordedId];
       const Vec3d got = body->getPhysModel(false)->m_Position;
-      for (int axis = 0; axis < 3; ++axis)
+      for (int axis = 0; axis < 3 && !moving.count(recordedId); ++axis)
         EXPECT_NEAR(got[axis], want[axis], 1.0 / 4096) << recordedId << " axis " << axis;
       EXPECT_EQ(body->getMissionObjectName(), names[recordedId].substr(0, 31)) << recordedId;
       ++replayed;
