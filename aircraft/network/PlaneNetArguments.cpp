@@ -384,9 +384,8 @@ void CPlane::netCanopy(CCommandMap& arguments)
     return;
   for (int k = 0; k < CANOPY_PARTS; ++k)
   {
-    double& cache = m_fragmentState.m_ArgCaches[CANOPY_CACHE + k];
-    CPlane::writeNetArgument(arguments, NET_ARG_CANOPY + 10 * k, value, cache < -0.5 ? FLAG_LOCAL : FLAG_SMOOTH);
-    cache = value;
+    // Rewritten only when it moved, as the latched arguments are.
+    latch(arguments, m_fragmentState.m_ArgCaches[CANOPY_CACHE + k], NET_ARG_CANOPY + 10 * k, value);
   }
 }
 
