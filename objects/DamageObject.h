@@ -54,15 +54,20 @@ private:
   std::vector<std::string> m_Parts;
 };
 
+// An armour box with its armour and life rates: what a hit on a part meets.
+struct SArmorSet
+{
+  CArmorBox* m_pArmorBox = nullptr;
+  float m_fArmor = 0.0f;
+  float m_fLifeRate = 1.0f;
+  float m_fLifeRateFrag = 1.0f;
+};
+
 class CDamageObject : public CDamage
 {
 public:
-  struct section
+  struct section : SArmorSet
   {
-    CArmorBox* m_pArmorBox = nullptr;
-    float m_fArmor = 0.0f;
-    float m_fLifeRate = 1.0f;
-    float m_fLifeRateFrag = 1.0f;
     float m_fHealth = 1.0f;
     float m_fCollisionMinImpulse = 10000.0f;
     float m_fCollisionLifeRate = 100000.0f;

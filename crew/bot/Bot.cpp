@@ -11,6 +11,7 @@
 #include "objects/CommandMonitor.h"
 #include "objects/Controller.h"
 #include "objects/ObjectWorld.h"
+#include "script/game/GameTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,18 @@ std::int32_t subTypeOf(const char* text)
 CBot::CBot(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType)
   : CControlled(gid, typeId, world, objectType)
 {
+  useClassTable(scriptTable());
+}
+
+const CExpDataContext::CClassTable& CBot::scriptTable()
+{
+  static CClassTable table(&CPhysicsBody::scriptTable());
+  static const bool bound = [] {
+    table.bindThisPointer(botPointerType());
+    return true;
+  }();
+  (void)bound;
+  return table;
 }
 
 CBot::~CBot()
@@ -75,7 +88,7 @@ CBot::~CBot()
   for (CController* controller : m_Controllers)
     controller->clearControlledBody();
   for (SArmorSet* set : {&m_HeadArmor, &m_HeadBlastArmor, &m_BodyBlastArmor})
-    delete set->m_pBox;
+    delete set->m_pArmorBox;
 }
 
 bool CBot::init(CFGREADER* config, const SObjectAttr* attr)
@@ -142,16 +155,16 @@ void CBot::readHeadZone(CFGREADER* config)
     m_HeadArmor.m_fArmor = config->GetVarFloat("HeadArmor", 0.0f);
     m_HeadArmor.m_fLifeRate = config->GetVarFloat("HeadLifeRate", 100.0f);
     m_HeadArmor.m_fLifeRateFrag = config->GetVarFloat("HeadLifeRateFrag", 100.0f);
-    m_HeadArmor.m_pBox = CArmorBox::fromBlock(config, "HeadArmorBox");
+    m_HeadArmor.m_pArmorBox = CArmorBox::fromBlock(config, "HeadArmorBox");
   }
   m_HeadBlastArmor.m_fArmor = config->GetVarFloat("SphereHitHeadArmor", m_HeadArmor.m_fArmor);
   m_HeadBlastArmor.m_fLifeRate = m_HeadArmor.m_fLifeRate;
   m_HeadBlastArmor.m_fLifeRateFrag = m_HeadArmor.m_fLifeRateFrag;
-  m_HeadBlastArmor.m_pBox = config->GetBlockCount("SphereHitHeadArmorBox") > 0
+  m_HeadBlastArmor.m_pArmorBox = config->GetBlockCount("SphereHitHeadArmorBox") > 0
                               ? CArmorBox::fromBlock(config, "SphereHitHeadArmorBox")
                               : CArmorBox::fromBlock(config, "HeadArmorBox");
   m_BodyBlastArmor.m_fArmor = config->GetVarFloat("SphereHitArmor", m_fArmor);
-  m_BodyBlastArmor.m_pBox = config->GetBlockCount("SphereHitArmorBox") > 0
+  m_BodyBlastArmor.m_pArmorBox = config->GetBlockCount("SphereHitArmorBox") > 0
                               ? CArmorBox::fromBlock(config, "SphereHitArmorBox")
                               : CArmorBox::fromBlock(config, "ArmorBox");
 }
@@ -199,10 +212,10 @@ bool CBot::deinit()
   CDamageCommObj::deinit();
   for (SArmorSet* set : {&m_HeadArmor, &m_HeadBlastArmor, &m_BodyBlastArmor})
   {
-    delete set->m_pBox;
-    set->m_pBox = nullptr;
+    delete set->m_pArmorBox;
+    set->m_pArmorBox = nullptr;
   }
-  m_SavedArmor.m_pBox = nullptr;
+  m_SavedArmor.m_pArmorBox = nullptr;
   return CControlled::deinit();
 }
 

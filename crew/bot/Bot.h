@@ -44,6 +44,8 @@ public:
   static constexpr std::int32_t CREW_SWITCH_COMMAND = 2000;
   static constexpr std::int32_t CREW_FINISHED_COMMAND = 25003;
   static constexpr std::int32_t SNAP_PARAM_FREE = 0x30000;
+  // The input buffer's parameter of the head's lean-out limits, shares of the cockpit box.
+  static constexpr std::int32_t HEAD_LIMITS_PARAM = 0x40000;
   static constexpr const char* EMPTY_BOT_CONFIG = "data\\LuaScripts\\WorldObjects\\emptybot.txt";
 
   // Posture states.
@@ -200,6 +202,9 @@ public:
   void detachController(CController* controller) override { removeController(controller); }
   void takePlayerInput() override;
 
+  // The body's script table with "thisptr" a "CBot".
+  static const CClassTable& scriptTable();
+
   // Health below 0.01; a replica reads the published health first.
   bool isDead();
   bool isAiming() const { return m_Aiming != 0; }
@@ -267,14 +272,6 @@ protected:
   CControlled* m_pSeat = nullptr;
 
 private:
-  struct SArmorSet
-  {
-    CArmorBox* m_pBox = nullptr;
-    float m_fArmor = 0.0f;
-    float m_fLifeRate = 1.0f;
-    float m_fLifeRateFrag = 1.0f;
-  };
-
   void readMotionKeys(CFGREADER* config);
   void readHeadZone(CFGREADER* config);
   void createControllers(CFGREADER* config);
@@ -296,9 +293,14 @@ private:
   void landOrFall(double ground);
   void tumble(float dt);
   void rightTilt(float dt);
+  // The head's parts (BotLook.cpp).
   float smoothingGain(float zoom) const;
+  float leanOutFactor() const;
+  void updateHeadLimits();
+  void sightLimitInputs(const Vec3f& look, float angle, float edge, float& yaw, float& pitch) const;
+  void holdLookInSight(std::int32_t controlType, float k);
   void smoothHeadAngles(float k);
-  void placeHead(float k);
+  void placeHead();
   Mat4d ownMatrix() const;
 
   // Seat and controllers.
@@ -351,6 +353,11 @@ private:
   float m_fHeadYaw = 0.0f;
   float m_HeadInput[3] = {};
   Vec3f m_HeadOffset{};
+  // The head's box in the cockpit (low and high corners) and the canopy and lean-out factor it
+  // was made for.
+  float m_HeadLimits[2][3] = {};
+  float m_fLimitCanopy = -1.0f;
+  float m_fLimitFactor = -1.0f;
   float m_HeadTranslation[3] = {};
   float m_fZoom = 0.0f;
   float m_fReplicaYaw = 0.0f;

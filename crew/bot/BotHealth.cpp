@@ -25,10 +25,10 @@ bool startsWith(const Collision::CConvex* part, const std::string& prefix)
 }
 } // namespace
 
-CBot::SArmorSet CBot::swapArmor(const SArmorSet& set)
+SArmorSet CBot::swapArmor(const SArmorSet& set)
 {
   const SArmorSet previous{m_pArmorBox, m_fArmor, m_fLifeRate, m_fLifeRateFrag};
-  m_pArmorBox = set.m_pBox;
+  m_pArmorBox = set.m_pArmorBox;
   m_fArmor = set.m_fArmor;
   m_fLifeRate = set.m_fLifeRate;
   m_fLifeRateFrag = set.m_fLifeRateFrag;
@@ -69,7 +69,7 @@ void CBot::applyExplosion(const SExplosionInfo* explosion, const double point[3]
     protection = m_pSeat->protectionAt(Vec3d{bodyPoint[0], bodyPoint[1], bodyPoint[2]});
   const bool head = startsWith(convex->getNode(), m_sHeadPrefix);
   SArmorSet blast = head ? m_HeadBlastArmor
-                         : SArmorSet{m_BodyBlastArmor.m_pBox, m_BodyBlastArmor.m_fArmor, m_fLifeRate, m_fLifeRateFrag};
+                         : SArmorSet{m_BodyBlastArmor.m_pArmorBox, m_BodyBlastArmor.m_fArmor, m_fLifeRate, m_fLifeRateFrag};
   blast.m_fArmor = std::max(blast.m_fArmor, protection);
   swapArmor(blast);
   CDamageCommObj::applyExplosion(explosion, point, attacker, convex, bodyPoint, normal);

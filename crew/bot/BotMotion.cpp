@@ -1,15 +1,11 @@
-// The bot's own motion: the acceleration it feels, falling, landing, water, tumbling and righting;
-// and the placement of its head in the cockpit.
+// The bot's own motion: the acceleration it feels, falling, landing, water, tumbling and righting.
 #include "crew/bot/Bot.h"
 
 #include "crew/bot/AxisAngle.h"
 #include "crew/bot/CrewHead.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Constants.h"
-#include "interfaces/input/ControlValue.h"
-#include "interfaces/input/InputInterface.h"
 #include "interfaces/mission/DBLandscape.h"
-#include "interfaces/registry/CommonRecord.h"
 #include "objects/Controller.h"
 #include "objects/DistortedHeightProperty.h"
 #include "objects/ObjectWorld.h"
@@ -298,71 +294,4 @@ void CBot::setSightDirection(const Vec3f& world, float cone)
   m_SightDirection = normalized(worldVectorToBody(getWorldMatrix(), w));
 }
 
-float CBot::smoothingGain(float zoom) const
-{
-  float d = std::clamp(1.0f - 0.7f * zoom, 0.1f, 1.0f);
-  if (m_pSeat && m_pSeat->getGameObjectType() == GOT_VEHICLE_TURRET && zoom > -1.0f)
-  {
-    const float e = (zoom + 1.0f) / 2.0f;
-    d = std::clamp(e < 0.25f ? 1.0f - 3.0f * e : 0.25f - 0.31515f * (e - 0.25f), 0.015f, 1.0f);
-  }
-  CCommonRecord<float> smooth("camera\\head_smooth", 0.5f);
-  return std::sqrt(std::clamp(1.0f - smooth.get(), 0.1f, 1.0f) * d);
-}
-
-void CBot::updateHead(std::int32_t controlType, float dt)
-{
-  if (!m_pHead)
-    return;
-  // A server has no head tracker: the head follows the head controls alone.
-  const auto axis = [&](std::int32_t id) { return float(inputinterface::getCurvedAxisValue(getControl(controlType, id))); };
-  m_fZoom = m_pHead->isZoomBusy() ? 0.0f : axis(BC_HEAD_ZOOM);
-  const float k = smoothingGain(m_fZoom);
-  const std::int32_t translation[3] = {BC_HEAD_TRANS_X, BC_HEAD_TRANS_Y, BC_HEAD_TRANS_Z};
-  for (int i = 0; i < 3; ++i)
-  {
-    const float value = m_pSeat ? axis(translation[i]) : 0.0f;
-    m_HeadTranslation[i] += (value - m_HeadTranslation[i]) * k;
-  }
-  m_HeadInput[0] = m_pSeat ? (m_Aiming ? 0.0f : axis(BC_HEAD_ROLL)) : 0.0f;
-  m_HeadInput[1] = m_pSeat ? axis(BC_HEAD_PITCH) : 0.0f;
-  m_HeadInput[2] = m_pSeat ? axis(BC_HEAD_YAW) : 0.0f;
-  smoothHeadAngles(k);
-  placeHead(k);
-}
-
-void CBot::smoothHeadAngles(float k)
-{
-  const auto target = [](float input, const float (&limits)[2]) {
-    return limits[0] + (std::clamp(input, -1.0f, 1.0f) + 1.0f) * 0.5f * (limits[1] - limits[0]);
-  };
-  m_fHeadRoll += (target(m_HeadInput[0], m_NeckRoll) - m_fHeadRoll) * k;
-  m_fHeadPitch += (target(m_HeadInput[1], m_NeckPitch) - m_fHeadPitch) * k;
-  // The yaw goes the shorter way round.
-  const float from = m_fHeadYaw / (2.0f * PI) + 0.5f;
-  float to = target(m_HeadInput[2], m_NeckYaw) / (2.0f * PI) + 0.5f;
-  if (to - from > 0.5f)
-    to -= 1.001f;
-  else if (from - to > 0.5f)
-    to += 1.001f;
-  float blended = from + (to - from) * k;
-  blended -= std::floor(blended);
-  m_fHeadYaw = (blended - 0.5f) * 2.0f * PI;
-}
-
-void CBot::placeHead(float k)
-{
-  m_HeadOffset = {};
-  if (m_pSeat)
-  {
-    float low[3], high[3];
-    m_pSeat->getCockpitBounds(low, high);
-    for (int i = 0; i < 3; ++i)
-      m_HeadOffset[i] = m_HeadTranslation[i] * (m_HeadTranslation[i] > 0.0f ? high[i] : -low[i]);
-  }
-  m_pHead->setOverrideOrientation(nullptr);
-  m_pHead->setHeadPosition(m_HeadOffset);
-  m_pHead->setHeadAngles(m_fHeadRoll, m_fHeadYaw, m_fHeadPitch);
-  m_pHead->setHeadZoom(m_fZoom);
-}
 } // namespace SimulationSystem

@@ -23,6 +23,8 @@ public:
   virtual bool isCameraInteriorView() const = 0;
   // A bot taken over by the local player: the camera system's mode word 0 and refresh flag 1.
   virtual void refreshCameraMode() = 0;
+  // The kind of the current view; 14 looks through a gun sight.
+  virtual std::int32_t getViewCameraKind() const = 0;
 
 protected:
   ~ICrewWorld() = default;

@@ -195,6 +195,18 @@ int InputBuffer::getParam(int param) const
   return found == m_Params.end() ? 0 : found->second;
 }
 
+void InputBuffer::setParam(int param, const float* values, int count)
+{
+  m_ParamValues[param].assign(values, values + (values ? std::max(count, 0) : 0));
+}
+
+const std::vector<float>& InputBuffer::getParamValues(int param) const
+{
+  static const std::vector<float> none;
+  auto found = m_ParamValues.find(param);
+  return found == m_ParamValues.end() ? none : found->second;
+}
+
 void InputBuffer::update(float)
 {
   for (auto& [key, control] : m_Controls)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace inputinterface
 {
@@ -57,6 +58,9 @@ public:
   // A numbered parameter for the buffer's own use (0 when never set).
   void setParam(int param, int value);
   int getParam(int param) const;
+  // A numbered parameter of several values; the last call's values are kept.
+  void setParam(int param, const float* values, int count);
+  const std::vector<float>& getParamValues(int param) const;
   // Per-seat control snaps: a server keeps no snap files, it only notes what was asked.
   void loadBotSnaps(const char* fileName) { m_sLoadedSnaps = fileName ? fileName : ""; }
   void saveLoadedSnaps() { ++m_iSnapSaves; }
@@ -73,6 +77,7 @@ private:
 
   std::map<std::string, std::unique_ptr<Control>> m_Controls;
   std::map<int, int> m_Params;
+  std::map<int, std::vector<float>> m_ParamValues;
   std::string m_sLoadedSnaps;
   int m_iSnapSaves = 0;
   std::string m_sLastError;

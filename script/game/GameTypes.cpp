@@ -1,8 +1,10 @@
 #include "script/game/GameTypes.h"
 
-#include "objects/BodyScriptTypes.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/ExpCell.h"
+#include "script/runtime/ExpDataContext.h"
+#include "script/runtime/HashedName.h"
+#include "script/runtime/MethodRef.h"
 #include "script/runtime/Typedef.h"
 
 #include <array>
@@ -25,12 +27,44 @@ PCBaseType constPointerTo(PCBaseType type)
   return std::make_shared<CCTypedef>(std::move(type), -1, true);
 }
 
+// The receiver is the bot's script context; the crew library above registers the answer there.
+bool isControllerArtificial(void* receiver)
+{
+  auto* context = static_cast<CExpDataContext*>(receiver);
+  SExpCell result{};
+  if (!context || !context->callFunction(makeHashedName("IsControllerArtificial"), 0, nullptr, 0, &result, nullptr))
+    return false;
+  return cellToInt(result) != 0;
+}
+
 // The struct behind one of the object core's pointer types.
 PCBaseType pointee(const PCBaseType& pointer)
 {
   return asTypedef(pointer.get())->base();
 }
 } // namespace
+
+CCBot::CCBot() : CCPhysicsBody("CBot")
+{
+  addMember(nullptr, makeHashedName("IsControllerArtificial"),
+            std::make_shared<CDirectStructMStatic<bool>>("CCBot::IsControllerArtificial", &isControllerArtificial));
+}
+
+std::shared_ptr<CCBaseType> CCBot::clone() const
+{
+  return std::make_shared<CCBot>();
+}
+
+bool CCBot::isSameType(CCBaseType* other)
+{
+  return dynamic_cast<CCBot*>(other) != nullptr;
+}
+
+const PCBaseType& botPointerType()
+{
+  static const PCBaseType type = constPointerTo(std::make_shared<CCBot>());
+  return type;
+}
 
 CBuiltinRegistry& gameTypesRegistry()
 {
@@ -39,7 +73,7 @@ CBuiltinRegistry& gameTypesRegistry()
     {"SAttachInfo", pointee(attachInfoPointerType())},
     {"PPhysicsBody", physicsBodyPointerType()},
     {"PGameObject", gameObjectPointerType()},
-    {"PBot", constPointerTo(std::make_shared<CCBot>())},
+    {"PBot", botPointerType()},
   }};
   static const bool registered = [] {
     for (SGameVariable& variable : variables)

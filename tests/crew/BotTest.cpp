@@ -5,9 +5,16 @@
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
 #include "interfaces/common/CfgReader.h"
+#include "objects/CommandMonitor.h"
 #include "objects/Damage.h"
 #include "script/runtime/ExpCell.h"
+#include "script/game/GameTypes.h"
+#include "script/runtime/ExpVM.h"
 #include "script/runtime/HashedName.h"
+#include "script/runtime/Typedef.h"
+#include "tests/script/support/MethodCall.h"
+
+#include <OpenThreads/ScopedLock>
 
 #include <cmath>
 
@@ -189,6 +196,62 @@ TEST_F(BotBodyTest, OverloadBetweenSafeAndDeadly)
   EXPECT_EQ(equal->getHealth(), 0.0f);
 }
 
+TEST_F(BotBodyTest, TheAccelerationMessageCountsOnlyFromALocalBody)
+{
+  CBot* crew = bot();
+  CSeatBody* local = make<CSeatBody>("Seat.txt");
+  // A body of another peer, as its packets arrive: their messages carry the replica as sender.
+  CFGREADER* config = nullptr;
+  auto* replica = dynamic_cast<CSeatBody*>(
+    m_Factory->create(CGameObjectFactory::getTypeId("LuaScripts/WorldObjects/Seat.txt"), (40 << 10) | 1, &config));
+  ASSERT_NE(replica, nullptr);
+  ASSERT_TRUE(replica->isNetworkReplica());
+  ASSERT_TRUE(replica->init(config, nullptr));
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    ASSERT_TRUE(m_World.addObject(replica, true));
+  }
+  SObjectMessage message;
+  message.m_iCode = CControlled::MSG_CREW_ACCELERATION;
+  const float deadly = 1000.0f;
+  std::memcpy(&message.m_iParam1, &deadly, sizeof(deadly));
+
+  replica->sendObjectMessage(crew, message);
+  EXPECT_EQ(crew->getHealth(), 1.0f);
+  crew->receiveObjectMessage((41 << 10) | 1, message); // no such body
+  EXPECT_EQ(crew->getHealth(), 1.0f);
+  local->sendObjectMessage(crew, message);
+  EXPECT_EQ(crew->getHealth(), 0.0f);
+}
+
+TEST_F(BotBodyTest, AttachingMeasuresFromTheBodysWorldPosition)
+{
+  write("Vehicle.txt", "class_name = CVehicleSeatBody\nmp_site = 1\n[attach 0]\n[end]\n");
+  // Far from the origin, where applying the body's translation twice would miss by kilometres.
+  const struct
+  {
+    double m_dOffset;
+    bool m_bAttached;
+  } cases[] = {{1.4, true}, {1.6, false}};
+  for (const auto& c : cases)
+  {
+    auto* vehicle = make<CSeatBody>("Vehicle.txt");
+    ASSERT_NE(vehicle, nullptr);
+    vehicle->setPosition(3000.0, GROUND, 4000.0);
+    step(vehicle);
+    CBot* crew = bot("Bot.txt", 3000.0 + c.m_dOffset, 4000.0);
+    // The world's body list is read on the world's own thread.
+    ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+    bool failed = true;
+    m_World.onThread([&] { failed = crew->tryAttachToNearbyBody(); });
+    m_World.terminate();
+    EXPECT_FALSE(failed) << c.m_dOffset;
+    EXPECT_EQ(crew->getParentBody() == vehicle, c.m_bAttached) << c.m_dOffset;
+    EXPECT_EQ(crew->getState(), c.m_bAttached ? CBot::BS_SEATED : CBot::BS_STANDING) << c.m_dOffset;
+    m_World.removeObject(vehicle);
+  }
+}
+
 TEST_F(BotBodyTest, TheSeatVehiclesSafetyRateAndCrewSwitches)
 {
   CSeatBody* seat = make<CSeatBody>("Seat.txt");
@@ -252,6 +315,47 @@ TEST_F(BotBodyTest, StatusReportOfAHumanBot)
   EXPECT_TRUE(outMessages(CBot::SOUT_BOT_STATUS).empty());
 }
 
+// From a health of 1/8 or 1/32 every bit of a change near 0.1 or 0.02 is kept: the thresholds are
+// met exactly.
+TEST_F(BotBodyTest, StatusReportThresholdsMetExactly)
+{
+  const struct
+  {
+    float m_fStart;
+    float m_fLoss;
+    int m_iSteps; // 0: not reported within 5 s
+  } cases[] = {
+    {0.125f, 0.1f, 11},
+    {0.125f, std::nextafter(0.1f, 0.0f), 51},
+    {0.03125f, 0.02f, 51},
+    {0.03125f, std::nextafter(0.02f, 0.0f), 0},
+  };
+  for (const auto& c : cases)
+  {
+    CBot* crew = bot();
+    crew->setLocalFlags(CBot::LOCAL_HUMAN_SEAT);
+    crew->reduceHealth(1.0f - c.m_fStart);
+    step(crew);
+    ASSERT_EQ(outMessages(CBot::SOUT_BOT_STATUS).size(), 1u);
+    crew->reduceHealth(c.m_fLoss);
+    ASSERT_EQ(c.m_fStart - crew->getHealth(), c.m_fLoss);
+    int steps = 0;
+    std::vector<std::vector<std::uint8_t>> sent;
+    do
+    {
+      step(crew);
+      sent = outMessages(CBot::SOUT_BOT_STATUS);
+    } while (sent.empty() && ++steps < 250);
+    if (c.m_iSteps == 0)
+    {
+      EXPECT_TRUE(sent.empty()) << c.m_fLoss;
+      continue;
+    }
+    EXPECT_GE(steps, c.m_iSteps - 1) << c.m_fLoss;
+    EXPECT_LE(steps, c.m_iSteps) << c.m_fLoss;
+  }
+}
+
 TEST_F(BotBodyTest, ControllersFromTheConfigurationAndSelectionByKind)
 {
   write("Box.txt", "class_name = CBotHead\n");
@@ -291,6 +395,17 @@ TEST_F(BotBodyTest, ControllersFromTheConfigurationAndSelectionByKind)
   CBot* alone = bot();
   EXPECT_FALSE(scriptAnswer(alone));
   EXPECT_TRUE(alone->isControllerArtificial());
+  // A script's "thisptr" of a bot is a "CBot", whose member asks the bot the same.
+  EXPECT_EQ(crew->selfType(), botPointerType().get());
+  auto* type = asTypedef(botPointerType().get())->base().get();
+  EXPECT_NE(dynamic_cast<CCBot*>(type), nullptr);
+  CExpVM vm;
+  for (CBot* asked : {crew, alone})
+  {
+    SExpCell result;
+    ASSERT_TRUE(callHostMethod(*vm.context(), type, asked->selfReference().address, "IsControllerArtificial", &result));
+    EXPECT_EQ(result.value != 0, asked == crew);
+  }
 
   crew->setKnockedOut(true);
   EXPECT_EQ(crew->getState(), CBot::BS_KNOCKED_OUT);
@@ -454,4 +569,84 @@ TEST_F(BotBodyTest, NoAccelerationSpikeOnTheSeatStep)
   ASSERT_TRUE(seat->attachChild(crew, 0));
   step(seat);
   EXPECT_NEAR(crew->getAccelerationMagnitude(), standing, 1e-3f);
+}
+
+// A seat whose closed head box is a third, a fifth and a quarter of the open one below, and a
+// fifth, a quarter and a quarter above.
+const char* const LIMITED_SEAT = "class_name = CSeatBody\nmp_site = 1\n[attach 0]\n[end]\n"
+                                 "[cockpit_limits]\nx = -0.1, 0.1\ny = -0.05, 0.1\nz = -0.1, 0.1\n[end]\n"
+                                 "[open_cockpit_limits]\nx = -0.3, 0.5\ny = -0.25, 0.4\nz = -0.4, 0.4\n[end]\n";
+
+TEST_F(BotBodyTest, TheHeadLeansOutWithTheCanopyBelowTheHeightLimit)
+{
+  write("Limited.txt", LIMITED_SEAT);
+  const std::string file = botFile("controller = LuaScripts/WorldObjects/Controllers/Human.txt\n");
+  const struct
+  {
+    float m_fCanopy;
+    double m_dHeight;
+    float m_fLean;
+  } cases[] = {
+    {0.0f, 0.0, 0.0f},   // closed: the closed box
+    {0.4f, 0.0, 0.0f},   // below half open counts as closed
+    {0.75f, 0.0, 0.5f},  // 2k − 1
+    {1.0f, 0.0, 1.0f},   // open on the ground: the open box
+    {1.0f, 15.0, 0.625f}, // 1 − 0.075 × 5
+    {1.0f, 25.0, 0.25f},
+  };
+  const float closed[6] = {-0.1f, -0.05f, -0.1f, 0.1f, 0.1f, 0.1f};
+  const float open[6] = {-0.3f, -0.25f, -0.4f, 0.5f, 0.4f, 0.4f};
+  for (const auto& c : cases)
+  {
+    auto* seat = make<CSeatBody>("Limited.txt");
+    seat->setPosition(200.0, GROUND + c.m_dHeight, 200.0);
+    seat->m_fCanopy = c.m_fCanopy;
+    CBot* crew = bot(file);
+    ASSERT_TRUE(seat->attachChild(crew, 0));
+    crew->setHumanControlled(true);
+    step(seat, 2);
+    const std::vector<float>& limits = m_World.getInputBuffer()->getParamValues(CBot::HEAD_LIMITS_PARAM);
+    ASSERT_EQ(limits.size(), 6u) << c.m_fCanopy;
+    for (int i = 0; i < 6; ++i)
+    {
+      const float corner = closed[i] + (open[i] - closed[i]) * c.m_fLean;
+      EXPECT_NEAR(limits[i], corner / std::fabs(open[i]), 1e-5f) << c.m_fCanopy << " " << c.m_dHeight << " " << i;
+    }
+    m_World.removeObject(seat);
+  }
+}
+
+TEST_F(BotBodyTest, AGunnersLookIsHeldToTheConeOfHisSight)
+{
+  write("Limited.txt", LIMITED_SEAT);
+  const std::string file = botFile("controller = LuaScripts/WorldObjects/Controllers/Human.txt\n");
+  const float k = std::sqrt(0.5f); // the default head smoothing, no zoom
+  const float cone = 0.3f;
+  // The neck turns ±1.4 rad; the head starts looking ahead.
+  const struct
+  {
+    std::int32_t m_iView;
+    float m_fYaw;
+  } cases[] = {
+    {14, (3.14159265f / 2.0f - cone) * k}, // the sight looks to the side: the head turns to its cone's edge
+    {0, 0.0f},                              // not looking through the sight: the head stays
+  };
+  for (const auto& c : cases)
+  {
+    auto* seat = make<CSeatBody>("Limited.txt");
+    CBot* crew = bot(file);
+    ASSERT_TRUE(seat->attachChild(crew, 0));
+    crew->setHumanControlled(true);
+    step(seat);
+    m_World.getViewState().m_iCameraKind = c.m_iView;
+    crew->setAiming(true);
+    crew->setSightDirection({0.0f, 0.0f, 1.0f}, cone);
+    step(seat);
+    auto* head = dynamic_cast<CBotHead*>(crew->getHeadBody());
+    ASSERT_NE(head, nullptr);
+    EXPECT_NEAR(head->getHeadYaw(), c.m_fYaw, 1e-4f) << c.m_iView;
+    EXPECT_NEAR(head->getHeadPitch(), 0.0f, 1e-5f) << c.m_iView;
+    m_World.removeObject(seat);
+  }
+  m_World.getViewState().m_iCameraKind = 0;
 }

@@ -5,23 +5,19 @@
 #include "cameras/BotHead.h"
 #include "crew/bot/Bot.h"
 #include "interfaces/common/AsyncMessageQueue.h"
-#include "interfaces/common/CfgPool.h"
 #include "interfaces/input/InputBuffer.h"
 #include "interfaces/mission/MissionManager.h"
-#include "interfaces/net/NetIndex.h"
 #include "objects/BotController.h"
 #include "objects/Controlled.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/ObjectFolderTest.h"
+#include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -31,7 +27,6 @@
 namespace BotTest
 {
 using namespace SimulationSystem;
-namespace fs = std::filesystem;
 
 constexpr double GROUND = 10.0;
 constexpr double LAKE_SURFACE = 30.0;
@@ -41,10 +36,23 @@ constexpr double LAKE_X = 6000.0;
 class CSeatBody : public CControlled
 {
 public:
-  CSeatBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CControlled(gid, typeId, world, GOT_TANK) {}
+  CSeatBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t objectType = GOT_TANK)
+    : CControlled(gid, typeId, world, objectType)
+  {
+  }
   float getCanopyOpening() const override { return m_fCanopy; }
   float getMass() const override { return 1000.0f; }
   float m_fCanopy = 0.0f;
+};
+
+// A seat of the kind a bot on foot may climb into.
+class CVehicleSeatBody : public CSeatBody
+{
+public:
+  CVehicleSeatBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
+    : CSeatBody(gid, typeId, world, GOT_VEHICLE)
+  {
+  }
 };
 
 class CBotWorld : public CSimulationThread
@@ -55,18 +63,17 @@ public:
   MissionManagerSpace::MissionManager* m_pManager = nullptr;
 };
 
-class BotWorldTest : public ::testing::Test
+class BotWorldTest : public TestSupport::CObjectFolderTest
 {
 protected:
+  BotWorldTest() : CObjectFolderTest("kalvex_bots_") {}
+  CSimulationThread& world() override { return m_World; }
+
   void SetUp() override
   {
-    m_Old = fs::current_path();
-    m_Root = fs::temp_directory_path() / ("kalvex_bots_" + std::to_string(::getpid()));
-    fs::remove_all(m_Root);
-    fs::create_directories(m_Root / "LuaScripts/WorldObjects");
+    CObjectFolderTest::SetUp();
     // The bundled mission with its landscape flattened.
-    const char* source = std::getenv("KALVEX_SOURCE_DIR");
-    std::ifstream example(fs::path(source ? source : ".") / "data/Multiplayer/Cooperative/example.mission");
+    std::ifstream example(sourceData("Multiplayer/Cooperative/example.mission"));
     std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
     const std::size_t from = text.find("[Landscape]");
     const std::size_t to = text.find("[Models]");
@@ -80,10 +87,6 @@ protected:
       text.erase(map, text.find('\n', map) + 1 - map);
     std::ofstream(m_Root / "flat.mission") << text;
     ASSERT_TRUE(m_Manager.openMission((m_Root / "flat.mission").string().c_str()));
-    fs::current_path(m_Root);
-    CCFGPool::inst()->free();
-    m_iOldIndex = CGNetIndex::sm_p->get();
-    CGNetIndex::sm_p->set(0);
     write("Controllers/Human.txt", "class_name = CBotInputController\ncontrolledtype = GOT_NONE\n"
                                    "controlledtype = GOT_TANK\n");
     write("Controllers/AI.txt", "class_name = CBotController\nartificial = true\ncontrolledtype = GOT_NONE\n"
@@ -91,26 +94,6 @@ protected:
     write("Head.txt", "class_name = CBotHead\n");
     write("Seat.txt", "class_name = CSeatBody\nmp_site = 1\n[attach 0]\n[end]\n");
     write("Bot.txt", "class_name = CBot\n[attach 0]\n[end]\n");
-  }
-
-  void TearDown() override
-  {
-    if (m_Factory)
-      m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
-    CGNetIndex::sm_p->set(m_iOldIndex);
-    CCFGPool::inst()->free();
-    fs::current_path(m_Old);
-    fs::remove_all(m_Root);
-  }
-
-  // Written before the first object: the factory catalogues the folder once.
-  void write(const std::string& name, const std::string& text)
-  {
-    fs::path path = m_Root / "LuaScripts/WorldObjects" / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
   }
 
   void start()
@@ -121,6 +104,7 @@ protected:
     m_Factory->registerCreator("CBotController", new CSimCreator<CBotController>);
     m_Factory->registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
     m_Factory->registerCreator("CSeatBody", new CNetCreator<CSeatBody>);
+    m_Factory->registerCreator("CVehicleSeatBody", new CNetCreator<CVehicleSeatBody>);
     m_World.setFactory(m_Factory.get());
     m_World.m_pManager = &m_Manager;
   }
@@ -200,11 +184,8 @@ protected:
     return found;
   }
 
-  fs::path m_Old, m_Root;
-  short m_iOldIndex = -1;
   int m_iFiles = 0;
   MissionManagerSpace::MissionManager m_Manager;
-  CBotWorld m_World;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
+  TOnThreadWorld<CBotWorld> m_World;
 };
 } // namespace BotTest

@@ -16,12 +16,11 @@
 #include "objects/GameObjectFactory.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/ObjectFolderTest.h"
 
 #include <OpenThreads/ScopedLock>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -92,28 +91,22 @@ public:
   bool destroy(CGameObject* object) override { return object != nullptr; }
 };
 
-class ControlledWorldTest : public ::testing::Test
+class ControlledWorldTest : public TestSupport::CObjectFolderTest
 {
 protected:
   static constexpr std::int32_t MISSION_GID = 1024 * 900;
 
+  ControlledWorldTest() : CObjectFolderTest("kalvex_controlled_") {}
+  CSimulationThread& world() override { return m_World; }
+
   void SetUp() override
   {
-    m_Old = fs::current_path();
-    m_Root = fs::temp_directory_path() / ("kalvex_controlled_" + std::to_string(::getpid()));
-    fs::remove_all(m_Root);
-    fs::create_directories(m_Root / "LuaScripts/WorldObjects");
-    const char* source = std::getenv("KALVEX_SOURCE_DIR");
-    ASSERT_TRUE(m_Manager.openMission(
-      (fs::path(source ? source : ".") / "data/Multiplayer/Cooperative/example.mission").string().c_str()));
+    CObjectFolderTest::SetUp();
+    ASSERT_TRUE(m_Manager.openMission(sourceData("Multiplayer/Cooperative/example.mission").string().c_str()));
     write("Bot.txt", "class_name = CBot\nAcceleration_safe = 100\n");
     write("Place.txt", "class_name = CControlled\nmp_site = 1\n[attach 0]\n[end]\n");
     write("NoSeat.txt", "class_name = CControlled\nmp_site = 0\n[attach 0]\n[end]\n");
     write("Vehicle.txt", vehicleText(""));
-    fs::current_path(m_Root);
-    CCFGPool::inst()->free();
-    m_iOldIndex = CGNetIndex::sm_p->get();
-    CGNetIndex::sm_p->set(0);
   }
 
   // The factory catalogues the configuration files written so far.
@@ -132,25 +125,14 @@ protected:
     ASSERT_TRUE(m_World.addObject(m_Mission.get(), true));
   }
 
-  void TearDown() override
+  // The replicas and the mission are the fixture's own.
+  void removeObjects() override
   {
     for (auto& made : m_Replicas)
       made->deinit();
     m_Replicas.clear();
-    if (m_Factory)
-      m_World.removeAllObjects();
+    CObjectFolderTest::removeObjects();
     m_Mission.reset();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
-    CGNetIndex::sm_p->set(m_iOldIndex);
-    CCFGPool::inst()->free();
-    fs::current_path(m_Old);
-    fs::remove_all(m_Root);
-  }
-
-  void write(const std::string& name, const std::string& text)
-  {
-    std::ofstream(m_Root / "LuaScripts/WorldObjects" / name) << text;
   }
 
   // Made from a configuration file written before the first object.
@@ -210,14 +192,11 @@ protected:
       body->update(WORLD_STEP_LENGTH);
   }
 
-  fs::path m_Old, m_Root;
-  short m_iOldIndex = -1;
   int m_iFiles = 0;
   ReplicationTest::CNetRecorder m_Sender;
   MissionManagerSpace::MissionManager m_Manager;
   CControlledWorld m_World;
   CKeeper m_Keeper;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
   std::unique_ptr<CRecordingMission> m_Mission;
   std::vector<std::unique_ptr<CFGREADER>> m_ReplicaConfigs;
   std::vector<std::unique_ptr<CControlled>> m_Replicas;

@@ -10,6 +10,7 @@
 #include "objects/GameObjectFactory.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/ObjectFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -34,40 +35,11 @@ public:
   inputinterface::InputBuffer* getInputBuffer() const override { return nullptr; }
 };
 
-class ControllerWorldTest : public ::testing::Test
+class ControllerWorldTest : public TestSupport::CObjectFolderTest
 {
 protected:
-  void SetUp() override
-  {
-    m_Old = fs::current_path();
-    m_Root = fs::temp_directory_path() / ("kalvex_controllers_" + std::to_string(::getpid()));
-    fs::remove_all(m_Root);
-    fs::create_directories(m_Root / "LuaScripts/WorldObjects");
-    fs::current_path(m_Root);
-    CCFGPool::inst()->free();
-    m_iOldIndex = CGNetIndex::sm_p->get();
-    CGNetIndex::sm_p->set(0);
-  }
-
-  void TearDown() override
-  {
-    if (m_Factory)
-      m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
-    CGNetIndex::sm_p->set(m_iOldIndex);
-    CCFGPool::inst()->free();
-    fs::current_path(m_Old);
-    fs::remove_all(m_Root);
-  }
-
-  // Written before the first object: the factory catalogues the folder once.
-  void write(const std::string& name, const std::string& text)
-  {
-    fs::path path = m_Root / "LuaScripts/WorldObjects" / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-  }
+  ControllerWorldTest() : CObjectFolderTest("kalvex_controllers_") {}
+  CSimulationThread& world() override { return m_World; }
 
   // Rows of the test's own classes besides the crew bot.
   virtual void registerClasses(CGameObjectFactory& factory) {}
@@ -90,9 +62,6 @@ protected:
 
   inputinterface::InputBuffer& input() { return *m_World.getInputBuffer(); }
 
-  fs::path m_Old, m_Root;
-  short m_iOldIndex = -1;
   CSimulationThread m_World{nullptr, false, true};
-  std::unique_ptr<CGameObjectFactory> m_Factory;
 };
 } // namespace ControllerTest
