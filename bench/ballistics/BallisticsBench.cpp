@@ -54,7 +54,6 @@ struct SWorld
   std::unique_ptr<CGameObjectFactory> m_Objects;
   CBatchFactory* m_pFactory = nullptr;
   CBatchBallistics* m_pBullets = nullptr;
-  std::vector<Record*> m_Records;
 };
 
 // Bullets fired from 1000 m in a fan of directions and speeds, one step in place done.
@@ -87,10 +86,7 @@ public:
       SWorld& world = *m_Worlds.back();
       for (std::int32_t i = 0; i < POOL; ++i)
         if (auto* record = static_cast<Record*>(world.m_pBullets->allocateObject()))
-        {
           fire(*record, i + w);
-          world.m_Records.push_back(record);
-        }
     }
   }
   ~CScratch()
@@ -109,15 +105,17 @@ CScratch& scratch()
   return instance;
 }
 
-// Every live record of the world one step on; one whose life ran out is fired again.
+// The world's projectiles one step on, as the factory steps them; ended ones are removed and the
+// pool filled again with new bullets.
 void stepWorld(SWorld& world)
 {
-  for (std::int32_t i = 0; i < std::int32_t(world.m_Records.size()); ++i)
-  {
-    Record* record = world.m_Records[std::size_t(i)];
-    if (!world.m_pBullets->stepObject(STEP, record))
-      fire(*record, i);
-  }
+  world.m_pBullets->updateObjects(STEP);
+  if (world.m_pBullets->getEndedList().empty())
+    return;
+  world.m_pFactory->flushRemovals();
+  std::int32_t i = 0;
+  while (auto* record = static_cast<Record*>(world.m_pBullets->allocateObject()))
+    fire(*record, i++);
 }
 
 void BM_BatchProjectileStep(benchmark::State& state)
@@ -125,7 +123,7 @@ void BM_BatchProjectileStep(benchmark::State& state)
   SWorld& world = *scratch().m_Worlds[0];
   for (auto _ : state)
     stepWorld(world);
-  state.SetItemsProcessed(state.iterations() * std::int64_t(world.m_Records.size()));
+  state.SetItemsProcessed(state.iterations() * std::int64_t(world.m_pBullets->getObjectCount()));
 }
 BENCHMARK(BM_BatchProjectileStep)->Unit(benchmark::kMicrosecond);
 
@@ -146,8 +144,10 @@ float plainCx(float mach)
 void BM_PlainStructureOfArraysStep(benchmark::State& state)
 {
   SPlainBullets b;
-  for (const Record* record : scratch().m_Worlds[0]->m_Records)
+  const CBatchBallistics* bullets = scratch().m_Worlds[0]->m_pBullets;
+  for (std::int32_t position = 0; position < bullets->getObjectCount(); ++position)
   {
+    const Record* record = bullets->getRecord(position);
     b.x.push_back(record->m_Position[0]);
     b.y.push_back(record->m_Position[1]);
     b.z.push_back(record->m_Position[2]);

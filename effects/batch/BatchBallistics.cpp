@@ -40,6 +40,40 @@ constexpr float LEAST_CONFIGURED_MASS = 1e-5f;
 constexpr int EFFECT_OF_KIND[11] = {0, 1, 2, 3, 4, 5, 6, 7, 5, 6, 7};
 constexpr float UP[3] = {0.0f, 1.0f, 0.0f};
 
+// The standard density by 10 m altitude band from the lowest ground up to 20 km, linear in a band:
+// within a few parts in 10^7 of the law, which is evaluated above the table.
+constexpr double DENSITY_BASE = TVK::g_DeadSeaLevel;
+constexpr double DENSITY_BAND = 10.0;
+constexpr double DENSITY_PER_METRE = 1.0 / DENSITY_BAND;
+constexpr int DENSITY_BANDS = 2043;
+
+struct SDensityTable
+{
+  SDensityTable()
+  {
+    for (int i = 0; i <= DENSITY_BANDS; ++i)
+      m_Values[i] = float(TVK::CAtmosphere::calcSimpleAirDensity(DENSITY_BASE + double(i) * DENSITY_BAND));
+  }
+  float at(double altitude) const
+  {
+    const double band = (altitude - DENSITY_BASE) * DENSITY_PER_METRE;
+    // The law holds the density of the lowest ground below it.
+    if (band < 0.0)
+      return m_Values[0];
+    if (!(band < double(DENSITY_BANDS)))
+      return float(TVK::CAtmosphere::calcSimpleAirDensity(altitude));
+    const int i = int(band);
+    return m_Values[i] + (m_Values[i + 1] - m_Values[i]) * float(band - double(i));
+  }
+  float m_Values[DENSITY_BANDS + 1];
+};
+
+float airDensity(double altitude)
+{
+  static const SDensityTable table;
+  return table.at(altitude);
+}
+
 // Program-wide: every world's projectiles count on one serial.
 std::atomic<std::uint16_t> g_uSerial{0};
 
@@ -167,8 +201,17 @@ bool CBatchBallistics::initObject(SBatchObject* object)
 
 bool CBatchBallistics::stepObject(float dt, SBatchObject* object)
 {
-  CBatchHandler::stepObject(dt, object);
-  Record& record = *static_cast<Record*>(object);
+  return stepRecord(dt, *static_cast<Record*>(object));
+}
+
+void CBatchBallistics::updateObjects(float dt)
+{
+  stepLiveRecords(dt, [this](float t, SBatchObject* record) { return stepRecord(t, *static_cast<Record*>(record)); });
+}
+
+[[gnu::flatten]] bool CBatchBallistics::stepRecord(float dt, Record& record)
+{
+  stepCommon(dt, &record);
   if (m_bExplodeOnDeath && record.m_fLife <= 0.0f && !record.hasFlag(Record::PF_STOPPED))
     spawnHitExplosion(record, 0, record.m_Position, UP, nullptr, true);
   if (record.m_fLife <= 0.0f)
@@ -286,17 +329,21 @@ void CBatchBallistics::windAt(const Record& record, float wind[3]) const
 {
   wind[0] = wind[1] = wind[2] = 0.0f;
   TVK::CAtmosphere* air = TVK::CAtmosphere::instance();
-  if (record.hasFlag(Record::PF_NO_WIND) || !air)
-    return;
+  if (!record.hasFlag(Record::PF_NO_WIND) && air)
+    queryWind(record, *air, wind);
+}
+
+void CBatchBallistics::queryWind(const Record& record, TVK::CAtmosphere& air, float wind[3]) const
+{
   double at[3] = {record.m_Position[0], record.m_Position[1], record.m_Position[2]};
   double out[3] = {};
   if (m_Bullet.m_bWind)
-    air->getWind(at, true, 1.0, out);
+    air.getWind(at, true, 1.0, out);
   else
   {
     // The simple query takes the height above the ground under the launch point.
     at[1] -= double(record.m_iLaunchGround) * 0.5;
-    air->getWind(at, out);
+    air.getWind(at, out);
   }
   for (int i = 0; i < 3; ++i)
     wind[i] = float(out[i]);
@@ -319,11 +366,12 @@ void CBatchBallistics::accelerate(float length, Record& record, float& airSpeed)
   // Moving with the wind: no drag this step (the drag's direction is the air speed's).
   if (airSpeed >= STILL_AIR_SPEED)
   {
-    const float cx = dragCoefficient(airSpeed * INVERSE_SOUND_SPEED);
-    const float density = float(TVK::CAtmosphere::calcSimpleAirDensity(record.m_Position[1]));
-    const float k = density * airSpeed * airSpeed * cx * 0.5f * m_Bullet.m_fArea / record.m_fMass;
+    // The drag's ρ·v²·Cx·S/2m along the air speed's unit vector: one division for all three axes,
+    // and the factors that do not wait for the speed's root grouped apart.
+    const float still = airDensity(record.m_Position[1]) * 0.5f * m_Bullet.m_fArea * length / record.m_fMass;
+    const float k = airSpeed * dragCoefficient(airSpeed * INVERSE_SOUND_SPEED) * still;
     for (int i = 0; i < 3; ++i)
-      record.m_Velocity[i] -= air[i] / airSpeed * k * length;
+      record.m_Velocity[i] -= air[i] * k;
   }
   record.m_Velocity[1] -= length * g;
   if (m_Bullet.m_fChangeDirectionMinPeriod > 0.0f && m_Bullet.m_fChangeFrequency > 0.0f)
@@ -361,8 +409,11 @@ void CBatchBallistics::steer(float length, Record& record, const float velocity[
   const float squared = dot(velocity, velocity);
   float unit[3] = {record.m_Direction[0], record.m_Direction[1], record.m_Direction[2]};
   if (squared > MOVING_SQUARED)
+  {
+    const float inverse = 1.0f / std::sqrt(squared);
     for (int i = 0; i < 3; ++i)
-      unit[i] = velocity[i] / std::sqrt(squared);
+      unit[i] = velocity[i] * inverse;
+  }
   if (m_Bullet.m_bNoDirection)
   {
     std::copy(unit, unit + 3, record.m_Direction);
@@ -385,11 +436,18 @@ void CBatchBallistics::steer(float length, Record& record, const float velocity[
 
 void CBatchBallistics::turnAttitude(Record& record) const
 {
+  // Nearly every step the turn is below the threshold: no axis to find.
+  if (dot(record.m_Forward, record.m_Direction) < ALIGNED)
+    rotateAttitude(record);
+}
+
+void CBatchBallistics::rotateAttitude(Record& record) const
+{
   const float c = dot(record.m_Forward, record.m_Direction);
   float axis[3];
   cross(record.m_Forward, record.m_Direction, axis);
   const float s = length(axis);
-  if (!(c < ALIGNED) || !(s > 0.0f))
+  if (!(s > 0.0f))
     return;
   for (float& a : axis)
     a /= s;
@@ -413,7 +471,8 @@ void CBatchBallistics::setVisualArguments(Record& record) const
   const std::uint8_t shown = float(record.m_iStepCount) * ARG_STEP_TIME <= m_fTracerShowTime ? ARG_FULL : 0;
   record.m_ArgIds[0] = record.m_ArgIds[1] = 1;
   record.m_ArgIds[2] = 2;
-  std::fill(std::begin(record.m_ArgValues), std::end(record.m_ArgValues), shown);
+  // Three plain stores: a fill of three bytes is a library call, every step of every record.
+  record.m_ArgValues[0] = record.m_ArgValues[1] = record.m_ArgValues[2] = shown;
   if (p.m_iMassAnimation != 0 && p.m_fMass > LEAST_CONFIGURED_MASS)
   {
     record.m_ArgIds[1] = std::int16_t(p.m_iMassAnimation);
@@ -425,7 +484,7 @@ void CBatchBallistics::setVisualArguments(Record& record) const
     record.m_ArgIds[1] = std::int16_t(p.m_iSizeArg);
     record.m_ArgValues[1] = std::uint8_t(std::clamp(std::trunc(p.m_fSizeArgValue * 255.0f), 0.0f, 255.0f));
   }
-  if (record.m_ArgValues[0] == ARG_FULL && p.m_iTracerLengthArg != 0)
+  if (shown == ARG_FULL && p.m_iTracerLengthArg != 0)
   {
     record.m_ArgIds[2] = std::int16_t(p.m_iTracerLengthArg);
     record.m_ArgValues[2] =

@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+namespace TVK
+{
+class CAtmosphere;
+}
+
 namespace SimulationSystem
 {
 enum
@@ -35,7 +40,9 @@ public:
   {
     return new CBatchBallistics(factory, pool);
   }
-  bool stepObject(float dt, SBatchObject* record) override;
+  // Final: the handler's own loop steps its records without the virtual call.
+  bool stepObject(float dt, SBatchObject* record) final;
+  void updateObjects(float dt) override;
   std::int32_t getRecordSize() const override { return SBatchProjectileRecord::SIZE; }
   bool initObject(SBatchObject* record) override;
   // The bullet parameters first, then the common keys, then the handler's own.
@@ -50,7 +57,7 @@ public:
   static void setMotion(SBatchProjectileRecord* record, const double position[3], const float velocity[3],
                         const float direction[3]);
   // The hit explosion of the surface kind at the point; with stop the projectile stops.
-  bool spawnHitExplosion(SBatchProjectileRecord& record, std::int32_t kind, const double point[3],
+  [[gnu::noinline]] bool spawnHitExplosion(SBatchProjectileRecord& record, std::int32_t kind, const double point[3],
                          const float normal[3], CPhysicsBody* body, bool stop);
 
   const TVK::BulletParameters& getBulletParameters() const { return m_Bullet; }
@@ -94,15 +101,20 @@ public:
 private:
   void readBulletParameters(const CFGREADER& config);
   void readHandlerKeys(const CFGREADER& config);
+  // The whole step in one body, so the loop over a pool overlaps its records; the rare paths
+  // below are kept out of it.
+  bool stepRecord(float dt, SBatchProjectileRecord& record);
   // Steps 1 to 5 of the flight: wind, drag and gravity, the wobble.
   void accelerate(float length, SBatchProjectileRecord& record, float& airSpeed) const;
-  void wobble(float length, SBatchProjectileRecord& record) const;
+  [[gnu::noinline]] void wobble(float length, SBatchProjectileRecord& record) const;
   void steer(float length, SBatchProjectileRecord& record, const float velocity[3]) const;
   void windAt(const SBatchProjectileRecord& record, float wind[3]) const;
+  [[gnu::noinline]] void queryWind(const SBatchProjectileRecord& record, TVK::CAtmosphere& air, float wind[3]) const;
   // The flight is over: a tracer vanishes, anything else lingers.
-  bool endFlight(SBatchProjectileRecord& record) const;
+  [[gnu::noinline]] bool endFlight(SBatchProjectileRecord& record) const;
   void stop(SBatchProjectileRecord& record) const;
   void turnAttitude(SBatchProjectileRecord& record) const;
+  [[gnu::noinline]] void rotateAttitude(SBatchProjectileRecord& record) const;
   void setVisualArguments(SBatchProjectileRecord& record) const;
 
   TVK::BulletParameters m_Bullet;

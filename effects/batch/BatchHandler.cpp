@@ -50,11 +50,6 @@ std::int32_t CBatchHandler::getPoolNumber() const
   return m_pPool ? m_pPool->m_iNumber : -1;
 }
 
-SBatchObject* CBatchHandler::liveRecord(std::int32_t slot) const
-{
-  return reinterpret_cast<SBatchObject*>(m_pPool->liveRecord(slot));
-}
-
 bool CBatchHandler::initFromConfig(CFGREADER* config)
 {
   if (!config)
@@ -121,6 +116,12 @@ void CBatchHandler::releaseObject(SBatchObject* record)
 
 bool CBatchHandler::stepObject(float dt, SBatchObject* record)
 {
+  stepCommon(dt, record);
+  return false;
+}
+
+void CBatchHandler::stepSignals(float dt, SBatchObject* record)
+{
   if (record->m_iStepCount == 0 && (record->m_Flags & SBatchObject::BOF_BROADCAST))
   {
     record->m_Flags &= std::uint8_t(~SBatchObject::BOF_BROADCAST);
@@ -139,7 +140,6 @@ bool CBatchHandler::stepObject(float dt, SBatchObject* record)
       ++record->m_iSoundStarts;
     }
   }
-  return false;
 }
 
 SBatchObject* CBatchHandler::allocateFor(std::int32_t peer)
@@ -193,20 +193,15 @@ void CBatchHandler::removeAscending(const std::int32_t* positions, std::int32_t 
 
 void CBatchHandler::updateObjects(float dt)
 {
-  m_Ended.clear();
-  for (std::int32_t i = 0; i < m_Active.size(); ++i)
-  {
-    SActiveEntry& entry = m_Active[i];
-    if (entry.m_uEnded)
-      continue;
-    if (!stepObject(dt, liveRecord(entry.m_iSlot)))
-    {
-      if (m_pFactory)
-        m_pFactory->queueRemoval(this, i);
-      m_Active[i].m_uEnded = 1;
-      m_Ended.push_back(m_Active[i].m_iSlot);
-    }
-  }
+  stepLiveRecords(dt, [this](float t, SBatchObject* record) { return stepObject(t, record); });
+}
+
+void CBatchHandler::endEntry(std::int32_t position)
+{
+  if (m_pFactory)
+    m_pFactory->queueRemoval(this, position);
+  m_Active[position].m_uEnded = 1;
+  m_Ended.push_back(m_Active[position].m_iSlot);
 }
 
 void CBatchHandler::copyLiveToSnapshot()

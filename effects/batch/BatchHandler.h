@@ -2,6 +2,7 @@
 // One batch configuration script: reads it, initialises, steps and releases the records of its
 // objects in the pool of its class, gives each its sound and names each with a global id.
 #include "base/QuickVector.h"
+#include "effects/batch/BatchPool.h"
 #include "objects/BatchObject.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@ class CFGREADER;
 namespace SimulationSystem
 {
 class CBatchFactory;
-struct SBatchPool;
 
 class CBatchHandler
 {
@@ -63,7 +63,8 @@ public:
   void removeObjectAt(std::int32_t position);
   // Removes the objects at strictly ascending list positions in one pass over the list.
   void removeAscending(const std::int32_t* positions, std::int32_t count);
-  void updateObjects(float dt);
+  // Every live record one step on; an ended one is queued for removal.
+  virtual void updateObjects(float dt);
   void copyLiveToSnapshot();
   std::int32_t getObjectCount() const { return m_Active.size(); }
   std::int32_t getPoolSlot(std::int32_t position) const;
@@ -94,7 +95,27 @@ public:
   std::int32_t getPoolNumber() const;
 
 protected:
-  SBatchObject* liveRecord(std::int32_t slot) const;
+  SBatchObject* liveRecord(std::int32_t slot) const
+  {
+    return reinterpret_cast<SBatchObject*>(m_pPool->liveRecord(slot));
+  }
+  // The common part of a step: the step count, and the broadcast and sound of a record that has them.
+  void stepCommon(float dt, SBatchObject* record)
+  {
+    if (record->m_Flags & (SBatchObject::BOF_BROADCAST | SBatchObject::BOF_SOUND))
+      stepSignals(dt, record);
+    else
+      ++record->m_iStepCount;
+  }
+  // The live records stepped in one loop by the class's own step, called directly.
+  template <class TStep>
+  void stepLiveRecords(float dt, TStep step)
+  {
+    m_Ended.clear();
+    for (std::int32_t i = 0; i < m_Active.size(); ++i)
+      if (!m_Active[i].m_uEnded && !step(dt, liveRecord(m_Active[i].m_iSlot)))
+        endEntry(i);
+  }
 
 private:
   friend class CBatchFactory;
@@ -103,6 +124,9 @@ private:
   SBatchObject* allocateFor(std::int32_t peer);
   // The record released, its slot back on the free list, the peer's share given back.
   void releaseEntry(const SActiveEntry& entry);
+  // The record at the list position ended this step: queued for removal.
+  void endEntry(std::int32_t position);
+  void stepSignals(float dt, SBatchObject* record);
 
   CBatchFactory* m_pFactory;
   float m_fSoundStrength = 0.0f;

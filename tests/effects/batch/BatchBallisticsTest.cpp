@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace BatchTest;
 
@@ -160,6 +161,106 @@ TEST_F(BatchBallistics, TheFlightAgreesWithAnIntegratorOfTheSameLaws)
       EXPECT_NEAR(record->m_Position[i], x[i], 1e-4 * std::abs(x[i] - start[i]) + 1e-6) << step;
   }
   EXPECT_NEAR(record->m_fFlightTime, 2.0f, 1e-4f);
+}
+
+// Under the lowest ground, across the tropopause, across the top of the density table and above.
+TEST_F(BatchBallistics, FlightsAtEveryHeightAgreeWithTheExactDensityLaw)
+{
+  CBatchBallistics* shots = handler("R = 0.00395\nMass = 0.0113\n");
+  ASSERT_NE(shots, nullptr);
+  for (const double height : {-1000.0, 0.0, 5005.0, 10990.0, 19995.0, 30000.0})
+  {
+    SCOPED_TRACE(height);
+    const double start[3] = {0.0, height, 0.0};
+    const float velocity[3] = {600.0f, 300.0f, 0.0f};
+    Record* record = fire(shots, start, velocity);
+    ASSERT_TRUE(shots->stepObject(STEP, record));
+    double x[3] = {start[0], start[1], start[2]}, v[3] = {velocity[0], velocity[1], velocity[2]};
+    const double area = M_PI * 0.00395 * 0.00395;
+    for (int step = 0; step < 100; ++step)
+    {
+      ASSERT_TRUE(shots->stepObject(STEP, record));
+      const double s = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      const double k = TVK::CAtmosphere::calcSimpleAirDensity(x[1]) * s * s * cxOf(s / 340.294) * 0.5 * area / 0.0113;
+      for (int i = 0; i < 3; ++i)
+        v[i] -= v[i] / s * k * STEP;
+      v[1] -= 9.80665 * STEP;
+      for (int i = 0; i < 3; ++i)
+        x[i] += v[i] * STEP;
+    }
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(record->m_Velocity[i], v[i], 1e-4 * std::abs(v[i]) + 1e-4) << i;
+    for (int i = 0; i < 2; ++i)
+      EXPECT_NEAR(record->m_Position[i], x[i], 1e-4 * std::abs(x[i] - start[i]) + 1e-6) << i;
+  }
+}
+
+// The handler's own loop over its records leaves each exactly as stepping it alone does, and ends
+// the same ones.
+TEST_F(BatchBallistics, TheLoopStepsEachRecordAsAStepOfItsOwn)
+{
+  // Two handlers of one configuration: one steps its records alone, the other in its loop.
+  const std::string text = "ExplodeTime = 0.5\nMaxDistance = 300\nTimeToDestroy = 0.1\nLenghtArg = 3\n";
+  write("LuaScripts/WorldObjects/Ballistics/Looped.txt", "class_name = CBatchBallistics\n" + text);
+  CBatchBallistics* shots = handler(text);
+  ASSERT_NE(shots, nullptr);
+  auto* loop = dynamic_cast<CBatchBallistics*>(shots->getFactory()->findHandlerByScript("LuaScripts/WorldObjects/Ballistics/Looped.txt"));
+  ASSERT_NE(loop, nullptr);
+  const struct
+  {
+    float m_fSpeed;
+    std::uint8_t m_uFlags;
+    bool m_bTracer;
+    float m_fLife;
+  } cases[] = {
+    {745.0f, 0, false, 60.0f},
+    {745.0f, 0, true, 60.0f},
+    {200.0f, 0, false, 60.0f},
+    {745.0f, Record::PF_STOPPED, false, 0.3f},
+    {745.0f, Record::PF_NO_DRAG, false, 60.0f},
+    {745.0f, Record::PF_DEFLECTED, false, 60.0f},
+    {745.0f, 0, false, 0.1f},
+  };
+  const int count = int(std::size(cases));
+  std::vector<Record*> alone, looped;
+  for (const auto& entry : cases)
+    for (CBatchBallistics* owner : {shots, loop})
+    {
+      const double start[3] = {0.0, 1000.0, 0.0};
+      const float velocity[3] = {entry.m_fSpeed, 30.0f, 10.0f};
+      Record* record = fire(owner, start, velocity);
+      record->m_ProjectileFlags = entry.m_uFlags;
+      record->setTracer(entry.m_bTracer);
+      record->m_fLife = entry.m_fLife;
+      (owner == shots ? alone : looped).push_back(record);
+    }
+  std::vector<bool> ended(std::size_t(count), false);
+  for (int step = 0; step < 40; ++step)
+  {
+    std::vector<std::int32_t> endedAlone;
+    for (int i = 0; i < count; ++i)
+      if (!ended[std::size_t(i)] && !shots->stepObject(STEP, alone[std::size_t(i)]))
+      {
+        ended[std::size_t(i)] = true;
+        endedAlone.push_back(i);
+      }
+    loop->updateObjects(STEP);
+    std::vector<std::int32_t> endedLooped;
+    for (std::int32_t slot : loop->getEndedList())
+      for (int i = 0; i < count; ++i)
+        if (looped[std::size_t(i)] == reinterpret_cast<Record*>(loop->getPool()->liveRecord(slot)))
+          endedLooped.push_back(i);
+    EXPECT_EQ(endedLooped, endedAlone) << step;
+    for (int i = 0; i < count; ++i)
+    {
+      Record copy = *alone[std::size_t(i)];
+      copy.m_uSerial = looped[std::size_t(i)]->m_uSerial;
+      copy.m_pHandler = loop;
+      EXPECT_EQ(std::memcmp(&copy, looped[std::size_t(i)], sizeof(Record)), 0) << "case " << i << " step " << step;
+    }
+  }
+  // Past the range, stopped, out of life: all but the slow round.
+  EXPECT_EQ(std::count(ended.begin(), ended.end(), true), count - 1);
 }
 
 TEST_F(BatchBallistics, WithoutDragTheFlightIsTheDiscreteVacuumCurve)
