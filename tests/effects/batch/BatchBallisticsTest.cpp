@@ -60,6 +60,18 @@ double cxOf(double mach)
     return mach > 1.7 ? 0.313 : 0.375 + (0.313 - 0.375) * (mach - 1.0) / 0.7;
   return mach < 0.73 ? 0.194 : 0.375 + (0.194 - 0.375) * (1.0 - mach) / 0.27;
 }
+
+// One step of the test's own point-mass integrator: drag at the density given, gravity, the move.
+void integratorStep(double x[3], double v[3], double density, double area, double mass)
+{
+  const double s = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  const double k = density * s * s * cxOf(s / 340.294) * 0.5 * area / mass;
+  for (int i = 0; i < 3; ++i)
+    v[i] -= v[i] / s * k * STEP;
+  v[1] -= 9.80665 * STEP;
+  for (int i = 0; i < 3; ++i)
+    x[i] += v[i] * STEP;
+}
 } // namespace
 
 TEST_F(BatchBallistics, ANewRecordStartsAsTheHandlerSays)
@@ -150,13 +162,7 @@ TEST_F(BatchBallistics, TheFlightAgreesWithAnIntegratorOfTheSameLaws)
   for (int step = 0; step < 100; ++step)
   {
     ASSERT_TRUE(shots->stepObject(STEP, record));
-    const double s = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    const double k = isaDensity(x[1]) * s * s * cxOf(s / 340.294) * 0.5 * area / 0.0113;
-    for (int i = 0; i < 3; ++i)
-      v[i] -= v[i] / s * k * STEP;
-    v[1] -= 9.80665 * STEP;
-    for (int i = 0; i < 3; ++i)
-      x[i] += v[i] * STEP;
+    integratorStep(x, v, isaDensity(x[1]), area, 0.0113);
     for (int i = 0; i < 2; ++i)
       EXPECT_NEAR(record->m_Position[i], x[i], 1e-4 * std::abs(x[i] - start[i]) + 1e-6) << step;
   }
@@ -180,13 +186,7 @@ TEST_F(BatchBallistics, FlightsAtEveryHeightAgreeWithTheExactDensityLaw)
     for (int step = 0; step < 100; ++step)
     {
       ASSERT_TRUE(shots->stepObject(STEP, record));
-      const double s = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-      const double k = TVK::CAtmosphere::calcSimpleAirDensity(x[1]) * s * s * cxOf(s / 340.294) * 0.5 * area / 0.0113;
-      for (int i = 0; i < 3; ++i)
-        v[i] -= v[i] / s * k * STEP;
-      v[1] -= 9.80665 * STEP;
-      for (int i = 0; i < 3; ++i)
-        x[i] += v[i] * STEP;
+      integratorStep(x, v, TVK::CAtmosphere::calcSimpleAirDensity(x[1]), area, 0.0113);
     }
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(record->m_Velocity[i], v[i], 1e-4 * std::abs(v[i]) + 1e-4) << i;
