@@ -98,6 +98,12 @@ void CPlane::updateCrewComfort(double dt)
     setCanopyState(float(m_pAeroplane->getOpenCockpit()));
 }
 
+void CPlane::initSirens()
+{
+  for (int i = 0; i < SAeroplaneFragment::SIRENS; ++i)
+    m_fragmentState.m_Sirens[i].m_pImpeller = m_pAeroplane ? m_pAeroplane->getPointerToImpeller(i) : nullptr;
+}
+
 void CPlane::updateSirens(double dt)
 {
   for (int i = 0; i < SAeroplaneFragment::SIRENS; ++i)

@@ -1,7 +1,7 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (named
 // parts and the collision map; engines, radiators, fuel tanks and the pipeline fuel system; guns
-// and ammunition; sirens; cockpit instruments; control-system damage and part protection; the
+// and ammunition; cockpit instruments; control-system damage and part protection; the
 // interlock controller; engine effects and smoke generators; maintenance). The engine records'
 // least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
 // Until then each does nothing, or only stores what it is given.
@@ -17,7 +17,6 @@ void CPlane::initOilRadiators() {}
 void CPlane::initWaterRadiators() {}
 void CPlane::initFuelTanks() {}
 void CPlane::initGunAmmunitions() {}
-void CPlane::initSirens() {}
 void CPlane::initFuelSystem() {}
 void CPlane::initControlSystemLinksDM() {}
 void CPlane::initPlanePartsProtection() {}
