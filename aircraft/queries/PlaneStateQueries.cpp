@@ -33,6 +33,24 @@ void normalise(float v[3])
     for (int i = 0; i < 3; ++i)
       v[i] /= size;
 }
+
+struct SAngles
+{
+  double m_dYaw = 0.0;
+  double m_dPitch = 0.0;
+  double m_dRoll = 0.0;
+};
+
+// Yaw, pitch and roll of the rotation part of a world matrix, radians.
+SAngles worldAngles(const CPhysicsBody::Mat4d& world)
+{
+  const double rotation[3][3] = {{world.m[0][0], world.m[0][1], world.m[0][2]},
+                                 {world.m[1][0], world.m[1][1], world.m[1][2]},
+                                 {world.m[2][0], world.m[2][1], world.m[2][2]}};
+  SAngles angles;
+  TVK::COrientationMethods::calcAnglesByRotationMatrix(rotation, angles.m_dYaw, angles.m_dPitch, angles.m_dRoll);
+  return angles;
+}
 } // namespace
 
 const char* CPlane::getModelName() const
@@ -71,24 +89,12 @@ float CPlane::getTrueAltitudeAt(const Vec3f& point) const
 
 float CPlane::getRollDeg() const
 {
-  const Mat4d& world = getWorldMatrix();
-  const double rotation[3][3] = {{world.m[0][0], world.m[0][1], world.m[0][2]},
-                                 {world.m[1][0], world.m[1][1], world.m[1][2]},
-                                 {world.m[2][0], world.m[2][1], world.m[2][2]}};
-  double yaw = 0.0, pitch = 0.0, roll = 0.0;
-  TVK::COrientationMethods::calcAnglesByRotationMatrix(rotation, yaw, pitch, roll);
-  return float(roll * 180.0 * INV_PI);
+  return float(worldAngles(getWorldMatrix()).m_dRoll * 180.0 * INV_PI);
 }
 
 float CPlane::getYawDeg() const
 {
-  const Mat4d& world = getWorldMatrix();
-  const double rotation[3][3] = {{world.m[0][0], world.m[0][1], world.m[0][2]},
-                                 {world.m[1][0], world.m[1][1], world.m[1][2]},
-                                 {world.m[2][0], world.m[2][1], world.m[2][2]}};
-  double yaw = 0.0, pitch = 0.0, roll = 0.0;
-  TVK::COrientationMethods::calcAnglesByRotationMatrix(rotation, yaw, pitch, roll);
-  return float(yaw * 180.0 * INV_PI);
+  return float(worldAngles(getWorldMatrix()).m_dYaw * 180.0 * INV_PI);
 }
 
 float CPlane::getRollRateDeg() const

@@ -17,26 +17,11 @@ protected:
   void SetUp() override
   {
     PlaneWorldTest::SetUp();
-    std::ifstream in(m_Source / "FlightModels/fighter_a.txt");
-    const std::string fighter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::create_directories(m_Root / "Types");
-    std::string table;
-    int registered = 0;
+    std::vector<int> types;
     for (int type = 1; type <= 100; ++type)
-    {
-      if (type >= TVK::CAeroplane::FIRST_UNASSIGNED_TYPE && type <= TVK::CAeroplane::LAST_UNASSIGNED_TYPE)
-        continue;
-      std::string text = fighter;
-      const std::size_t at = text.find("Type = 1\n");
-      ASSERT_NE(at, std::string::npos);
-      text.replace(at, 9, "Type = " + std::to_string(type) + "\n");
-      const std::string name = "t" + std::to_string(type);
-      write("Types/" + name + ".txt", text);
-      table += "PlaneType = \"" + name + "\", " + std::to_string(type) + ", \"" + name + ".txt\"\n";
-      ++registered;
-    }
-    write("Types/PlaneTypes.txt", table);
-    ASSERT_EQ(TVK::CAeroplane::loadPlaneTypes((m_Root / "Types/PlaneTypes.txt").string().c_str()), registered);
+      if (type < TVK::CAeroplane::FIRST_UNASSIGNED_TYPE || type > TVK::CAeroplane::LAST_UNASSIGNED_TYPE)
+        types.push_back(type);
+    ASSERT_EQ(registerFighterTypes(types), int(types.size()));
     TVK::CDebugInfo::clearReports();
   }
 

@@ -134,6 +134,30 @@ protected:
     return "class_name = CPlane\nplane_class = \"fighter_a\"\n" + lines + "\n";
   }
 
+  // A type table of the bundled fighter's data under each of these type numbers, loaded in place of
+  // the bundled one; the count loaded.
+  int registerFighterTypes(const std::vector<int>& types)
+  {
+    std::ifstream in(m_Source / "FlightModels/fighter_a.txt");
+    const std::string fighter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = fighter.find("Type = 1\n");
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos)
+      return 0;
+    fs::create_directories(m_Root / "Types");
+    std::string table;
+    for (int type : types)
+    {
+      std::string text = fighter;
+      text.replace(at, 9, "Type = " + std::to_string(type) + "\n");
+      const std::string name = "t" + std::to_string(type);
+      write("Types/" + name + ".txt", text);
+      table += "PlaneType = \"" + name + "\", " + std::to_string(type) + ", \"" + name + ".txt\"\n";
+    }
+    write("Types/PlaneTypes.txt", table);
+    return TVK::CAeroplane::loadPlaneTypes((m_Root / "Types/PlaneTypes.txt").string().c_str());
+  }
+
   // Reports of the flight model's reporter since the last look, as (level, text).
   std::vector<std::pair<int, std::string>> takeReports()
   {
@@ -161,22 +185,7 @@ protected:
   void SetUp() override
   {
     PlaneWorldTest::SetUp();
-    std::ifstream in(m_Source / "FlightModels/fighter_a.txt");
-    const std::string fighter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::create_directories(m_Root / "Types");
-    std::string table;
-    for (int type : {1, 12, 27, 30, 31, 71, 100})
-    {
-      std::string text = fighter;
-      const std::size_t at = text.find("Type = 1\n");
-      ASSERT_NE(at, std::string::npos);
-      text.replace(at, 9, "Type = " + std::to_string(type) + "\n");
-      write("Types/t" + std::to_string(type) + ".txt", text);
-      table += "PlaneType = \"t" + std::to_string(type) + "\", " + std::to_string(type) + ", \"t" +
-               std::to_string(type) + ".txt\"\n";
-    }
-    write("Types/PlaneTypes.txt", table);
-    ASSERT_EQ(TVK::CAeroplane::loadPlaneTypes((m_Root / "Types/PlaneTypes.txt").string().c_str()), 7);
+    ASSERT_EQ(registerFighterTypes({1, 12, 27, 30, 31, 71, 100}), 7);
   }
 };
 } // namespace PlaneTest
