@@ -258,28 +258,32 @@ void CPlane::getWindSpeed_ocs(Vec3f& out) const
 float CPlane::getRelativeWindDirection() const
 {
   const Vec3f velocity = getVelocity();
-  const double world[3] = {velocity.x, velocity.y, velocity.z};
-  double own[3] = {};
-  calcVector3D_ocsByVector3D_wcsDouble(world, own);
-  double wind[3] = {};
+  // The air's motion past the aircraft in its own frame: wind less velocity.
+  double air[3] = {};
   if (isNetworkReplica())
   {
-    Vec3f air;
-    getWindSpeed_wcs(air);
-    const double airWorld[3] = {air.x, air.y, air.z};
-    calcVector3D_ocsByVector3D_wcsDouble(airWorld, wind);
-  }
-  else if (m_pAeroplane)
-  {
-    TVK::CVector3D air;
-    m_pAeroplane->getWindSpeed_ocs(air);
-    air.toArray(wind);
+    // Both vectors are in world axes here: one transform of their difference does.
+    Vec3f wind;
+    getWindSpeed_wcs(wind);
+    const double relative[3] = {double(wind.x) - velocity.x, double(wind.y) - velocity.y,
+                                double(wind.z) - velocity.z};
+    calcVector3D_ocsByVector3D_wcsDouble(relative, air);
   }
   else
-    missing(*this, __LINE__, "SimulationSystem::CPlane::getWindSpeed_ocs", NO_AEROPLANE);
+  {
+    const double world[3] = {velocity.x, velocity.y, velocity.z};
+    double own[3] = {};
+    calcVector3D_ocsByVector3D_wcsDouble(world, own);
+    TVK::CVector3D wind;
+    if (m_pAeroplane)
+      m_pAeroplane->getWindSpeed_ocs(wind);
+    else
+      missing(*this, __LINE__, "SimulationSystem::CPlane::getWindSpeed_ocs", NO_AEROPLANE);
+    (wind - TVK::CVector3D(own)).toArray(air);
+  }
   // The air's motion past the aircraft, level in its own frame, against air from the nose.
-  float hx = float(wind[0] - own[0]);
-  float hz = float(wind[2] - own[2]);
+  float hx = float(air[0]);
+  float hz = float(air[2]);
   const float size = std::sqrt(hx * hx + hz * hz);
   if (size > 0.0f)
   {
