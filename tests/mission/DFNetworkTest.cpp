@@ -72,16 +72,10 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   SServerDesc rules;
   rules.m_iRespawnTimeout = 60;
   rules.m_iRoundTime = -1;
-  ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
-  world.setServerSettings(rules);
-  const int port = startLoopbackServer(world, "Dogfight test server");
+  const int port = startDogfightServer(world, rules, "Dogfight test server");
   ASSERT_NE(port, 0);
-  const SMissionRecord record = makeRecord("Multiplayer/Dogfight/example.mission", SNM_SERVER, true);
-  ASSERT_TRUE(world.requestLoadMission(&record));
-  world.requestStartMission();
   auto* mission = dynamic_cast<CDFMission*>(world.getMission());
   ASSERT_NE(mission, nullptr);
-  EXPECT_TRUE(waitLong([&] { return mission->getState() == GMS_STARTED; }));
 
   CPeerProcess client;
   ASSERT_TRUE(client.start(MISSION_CLIENT));

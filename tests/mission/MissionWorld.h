@@ -339,6 +339,26 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
   return false;
 }
 
+// The dogfight example on a loopback server as the controller starts it (8, 9, 14, 1, 3) under the
+// given rules, until the mission has started. The port, or 0 when a step is refused or the mission
+// does not start.
+inline int startDogfightServer(SimulationSystem::CSimulationThread& world, const SServerDesc& rules,
+                               const char* serverName)
+{
+  using namespace SimulationSystem;
+  if (!world.startSimulation(nullptr, 1.0f))
+    return 0;
+  world.setServerSettings(rules);
+  const int port = startLoopbackServer(world, serverName);
+  const SMissionRecord record = makeRecord(DOGFIGHT_MISSION, SNM_SERVER, true);
+  if (port == 0 || !world.requestLoadMission(&record))
+    return 0;
+  world.requestStartMission();
+  const bool started = waitFor(
+    [&] { return world.getMission() && world.getMission()->getState() == GMS_STARTED; }, 15000);
+  return started ? port : 0;
+}
+
 // The controller's stop of a server that startLoopbackServer started, then the thread's end; the
 // out-queue's records are freed.
 inline void stopLoopbackServer(SimulationSystem::CSimulationThread& world)

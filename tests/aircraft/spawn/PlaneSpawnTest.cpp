@@ -53,16 +53,10 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   TOnThreadWorld<CMissionWorld> world;
   SServerDesc rules;
   rules.m_iRoundTime = -1;
-  ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
-  world.setServerSettings(rules);
-  const int port = startLoopbackServer(world, "Aircraft test server");
+  const int port = startDogfightServer(world, rules, "Aircraft test server");
   ASSERT_NE(port, 0);
-  const SMissionRecord record = makeRecord("Multiplayer/Dogfight/example.mission", SNM_SERVER, true);
-  ASSERT_TRUE(world.requestLoadMission(&record));
-  world.requestStartMission();
   auto* mission = dynamic_cast<CDFMission*>(world.getMission());
   ASSERT_NE(mission, nullptr);
-  EXPECT_TRUE(waitLong([&] { return mission->getState() == GMS_STARTED; }));
 
   const int planesInPlay = TVK::g_nNumPlanes;
   CPeerProcess client;

@@ -57,6 +57,12 @@
 //                            to show since the last call (out-queue 34; other records are dropped),
 //                            then "shown end"
 //   kickvotes <user id> <n>  toggles a kick vote against that player n times in one go
+//   airstart <height>        the aircraft this client flies with its flight model starts again in
+//                            the air at that height over where it is ("airstart" or "noplane")
+//   park                     the same aircraft parked on the ground below ("park" or "noplane")
+//   control <id> <value>     one flight-model control of that aircraft ("control" or "noplane")
+//   air                      "air <steady clock, ms> <true airspeed, m/s> <true altitude, m> <roll,
+//                            degrees>" of that aircraft as its owner answers them, or "noplane"
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
@@ -101,6 +107,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -481,6 +488,52 @@ std::string describeAttitudes(CSimulationThread& world)
   return text;
 }
 
+// The aircraft this peer flies with its flight model; null when none. Called in a pause.
+CPlane* ownPlane(CSimulationThread& world)
+{
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && !plane->isNetworkReplica() && plane->getAeroplane())
+        return plane;
+  return nullptr;
+}
+
+// One flying command on the own aircraft: the reply, or "noplane".
+std::string flyOwnPlane(CSimulationThread& world, const std::string& verb, std::istringstream& in)
+{
+  double value = 0.0;
+  int control = -1;
+  if (verb == "control")
+    in >> control >> value;
+  else
+    in >> value;
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  std::string reply = plane ? verb : "noplane";
+  if (plane)
+  {
+    const Vec3d at = plane->getWorldPosition();
+    if (verb == "airstart" || verb == "park")
+    {
+      plane->setStartMode(verb == "park" ? 2 : 0);
+      plane->setPosition(at.x, verb == "park" ? 0.0 : value, at.z);
+    }
+    else if (verb == "control")
+      plane->getAeroplane()->setControl(control, value);
+    else
+    {
+      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+      char text[160];
+      std::snprintf(text, sizeof(text), "air %lld %.4f %.4f %.4f", static_cast<long long>(now.count()),
+                    plane->getTAS(), plane->getTrueAltitude(), plane->getRollDeg());
+      reply = text;
+    }
+  }
+  world.endPause(saved);
+  return reply;
+}
+
 void toggleKickVote(CSimulationThread& world, const std::string& userId, int times = 1)
 {
   int saved = world.beginPause();
@@ -840,6 +893,8 @@ int main(int argc, char** argv)
       toggleKickVote(world, id, count);
       say("sent");
     }
+    else if (verb == "airstart" || verb == "park" || verb == "control" || verb == "air")
+      say(flyOwnPlane(world, verb, in));
     else if (verb == "disconnect")
     {
       world.requestDisconnect();
