@@ -3,6 +3,7 @@
 // and an aircraft the server flies itself.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
+#include "RedSpawn.h"
 
 #include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
@@ -81,23 +82,7 @@ protected:
   // the aircraft, or -1.
   std::int32_t spawnOnRedAirfield()
   {
-    m_Client.send("coalition 1");
-    EXPECT_FALSE(m_Client.expect("sent").empty());
-    std::int32_t fieldId = -1;
-    std::int32_t revision = 0;
-    EXPECT_TRUE(waitLong([&] {
-      m_World.onThread([&] {
-        for (CPhysicsBody* body : m_World.getBodies())
-          if (auto* field = dynamic_cast<CAirfield*>(body); field && field->getCoalition() == 1)
-          {
-            fieldId = field->getId();
-            revision = field->getChangeCounter();
-          }
-      });
-      return fieldId != -1;
-    }));
-    m_Client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0");
-    EXPECT_FALSE(m_Client.expect("sent").empty());
+    EXPECT_TRUE(requestRedSpawn(m_World, m_Client));
     EXPECT_EQ(m_Client.expect("craft", 10000), "craft");
     std::int32_t image = -1;
     waitLong([&] {

@@ -5,6 +5,7 @@
 // the flight model's aircraft count is back where it started.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
+#include "RedSpawn.h"
 
 #include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
@@ -74,23 +75,7 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   const std::string before = client.expect("planes ");
   ASSERT_FALSE(before.empty());
 
-  client.send("coalition 1");
-  ASSERT_FALSE(client.expect("sent").empty());
-  std::int32_t fieldId = -1;
-  std::int32_t revision = 0;
-  ASSERT_TRUE(waitLong([&] {
-    world.onThread([&] {
-      for (CPhysicsBody* body : world.getBodies())
-        if (auto* field = dynamic_cast<CAirfield*>(body); field && field->getCoalition() == 1)
-        {
-          fieldId = field->getId();
-          revision = field->getChangeCounter();
-        }
-    });
-    return fieldId != -1;
-  }));
-  client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0");
-  ASSERT_FALSE(client.expect("sent").empty());
+  ASSERT_TRUE(requestRedSpawn(world, client));
   EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
   EXPECT_EQ(client.expect("craft"), "craft");
 

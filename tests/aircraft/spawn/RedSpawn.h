@@ -1,0 +1,39 @@
+#pragma once
+// The client's way to an aircraft on the dogfight example: the red side, then its airfield's first
+// entry.
+#include "MissionWorld.h"
+#include "PeerProcess.h"
+
+#include "mission/Airfield.h"
+#include "tests/support/OnThreadWorld.h"
+
+#include <string>
+
+// The client asks for the red side and a spawn at the red airfield; false when a step is not
+// answered or the server holds no red airfield.
+template <class TWorld>
+bool requestRedSpawn(TOnThreadWorld<TWorld>& world, CPeerProcess& client)
+{
+  client.send("coalition 1");
+  if (client.expect("sent").empty())
+    return false;
+  std::int32_t fieldId = -1;
+  std::int32_t revision = 0;
+  const bool found = waitFor(
+    [&] {
+      world.onThread([&] {
+        for (SimulationSystem::CPhysicsBody* body : world.getBodies())
+          if (auto* field = dynamic_cast<SimulationSystem::CAirfield*>(body); field && field->getCoalition() == 1)
+          {
+            fieldId = field->getId();
+            revision = field->getChangeCounter();
+          }
+      });
+      return fieldId != -1;
+    },
+    15000);
+  if (!found)
+    return false;
+  client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0");
+  return !client.expect("sent").empty();
+}
