@@ -103,7 +103,7 @@ protected:
     });
   }
 
-  void fly(const std::string& command)
+  void place(const std::string& command)
   {
     m_Client.send(command);
     const std::string verb = command.substr(0, command.find(' '));
@@ -142,13 +142,13 @@ TEST_F(PlaneFlight, TheMissionLogsTheTakeOffAndLandingOfAClientsAircraftAndOfThe
   EXPECT_TRUE(waitLong([&] { return m_World.logged(MLE_TAKEOFF, own); }));
 
   // The client starts again at 600 m: the server's image takes off; parked below, it lands.
-  fly("airstart 600");
+  place("airstart 600");
   EXPECT_TRUE(waitLong([&] { return m_World.logged(MLE_TAKEOFF, image); }));
   bool airborne = false;
   withImage([&](CPlane& plane) { airborne = plane.isAirborne(); });
   EXPECT_TRUE(airborne);
   EXPECT_FALSE(m_World.logged(MLE_LANDING, image));
-  fly("park");
+  place("park");
   EXPECT_TRUE(waitLong([&] { return m_World.logged(MLE_LANDING, image); }));
   withImage([&](CPlane& plane) { airborne = plane.isAirborne(); });
   EXPECT_FALSE(airborne);

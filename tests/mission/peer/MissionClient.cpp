@@ -60,9 +60,6 @@
 //   airstart <height>        the aircraft this client flies with its flight model starts again in
 //                            the air at that height over where it is ("airstart" or "noplane")
 //   park                     the same aircraft parked on the ground below ("park" or "noplane")
-//   control <id> <value>     one flight-model control of that aircraft ("control" or "noplane")
-//   air                      "air <steady clock, ms> <true airspeed, m/s> <true altitude, m> <roll,
-//                            degrees>" of that aircraft as its owner answers them, or "noplane"
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
@@ -107,7 +104,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -498,40 +494,23 @@ CPlane* ownPlane(CSimulationThread& world)
   return nullptr;
 }
 
-// One flying command on the own aircraft: the reply, or "noplane".
-std::string flyOwnPlane(CSimulationThread& world, const std::string& verb, std::istringstream& in)
+// The own aircraft starts again in the air at the height read, or parks on the ground below: the
+// reply, or "noplane".
+std::string placeOwnPlane(CSimulationThread& world, const std::string& verb, std::istringstream& in)
 {
-  double value = 0.0;
-  int control = -1;
-  if (verb == "control")
-    in >> control >> value;
-  else
-    in >> value;
+  double height = 0.0;
+  in >> height;
   const int saved = world.beginPause();
   CPlane* plane = ownPlane(world);
-  std::string reply = plane ? verb : "noplane";
   if (plane)
   {
     const Vec3d at = plane->getWorldPosition();
-    if (verb == "airstart" || verb == "park")
-    {
-      plane->setStartMode(verb == "park" ? 2 : 0);
-      plane->setPosition(at.x, verb == "park" ? 0.0 : value, at.z);
-    }
-    else if (verb == "control")
-      plane->getAeroplane()->setControl(control, value);
-    else
-    {
-      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-      char text[160];
-      std::snprintf(text, sizeof(text), "air %lld %.4f %.4f %.4f", static_cast<long long>(now.count()),
-                    plane->getTAS(), plane->getTrueAltitude(), plane->getRollDeg());
-      reply = text;
-    }
+    const bool park = verb == "park";
+    plane->setStartMode(park ? 2 : 0);
+    plane->setPosition(at.x, park ? 0.0 : height, at.z);
   }
   world.endPause(saved);
-  return reply;
+  return plane ? verb : "noplane";
 }
 
 void toggleKickVote(CSimulationThread& world, const std::string& userId, int times = 1)
@@ -893,8 +872,8 @@ int main(int argc, char** argv)
       toggleKickVote(world, id, count);
       say("sent");
     }
-    else if (verb == "airstart" || verb == "park" || verb == "control" || verb == "air")
-      say(flyOwnPlane(world, verb, in));
+    else if (verb == "airstart" || verb == "park")
+      say(placeOwnPlane(world, verb, in));
     else if (verb == "disconnect")
     {
       world.requestDisconnect();
