@@ -3,14 +3,20 @@
 #include "crew/BotCharacter.h"
 #include "crew/CharacterAnimator.h"
 #include "crew/HandGun.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/common/CfgReader.h"
 #include "objects/GameObjectTypes.h"
+
+#include <cmath>
 
 namespace SimulationSystem
 {
 namespace
 {
 const char* const IDLE_ANIMATION = "idle";
+// Degrees of sway of the dizzy head in yaw, pitch and roll.
+constexpr double DIZZINESS_AMPLITUDE[3] = {40.0, 30.0, 50.0};
+constexpr double DIZZINESS_STILL = 0.001;
 // The head plays its animations over their own blend times.
 constexpr float WEAPON_BLEND = 1.0f;
 } // namespace
@@ -67,6 +73,38 @@ void CBotHead::simulate(float step)
   CPhysicsBody::simulate(step);
   dizzinessSimulate(step);
   syncWeaponAnimation(step);
+}
+
+void CBotHead::dizzinessSimulate(float step)
+{
+  if (!m_pBot || (!m_pBot->isHumanControlled() && !m_bDizzy))
+    return;
+  const double level = m_pBot->getGreyout();
+  if (!m_bDizzy && level <= 0.0)
+    return;
+  const double rate = TVK::CSecondOrderFilter::s_fSecondOrderStandardTimeConstantRate;
+  if (!m_bDizzinessReady)
+  {
+    for (int axis = 0; axis < 3; ++axis)
+    {
+      m_DizzinessRandomizers[axis].init(1.0, 0.0, 1.0);
+      m_DizzinessFilters[axis].setTimeConstant(1.5 * rate);
+    }
+    m_bDizzinessReady = true;
+  }
+  m_bDizzy = level > 0.0;
+  const double constant = (3.0 - 1.5 * level) * rate;
+  for (int axis = 0; axis < 3; ++axis)
+  {
+    m_DizzinessRandomizers[axis].simulate(step);
+    const double r = m_DizzinessRandomizers[axis].getRandomValue();
+    TVK::CSecondOrderFilter& filter = m_DizzinessFilters[axis];
+    filter.setIn(level * DIZZINESS_AMPLITUDE[axis] * (2.0 * r - 1.0));
+    filter.setTimeConstant(constant);
+    filter.simulate(step);
+    if (std::abs(filter.getOut()) > DIZZINESS_STILL)
+      m_bDizzy = true;
+  }
 }
 
 void CBotHead::syncWeaponAnimation(float step)

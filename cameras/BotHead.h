@@ -4,6 +4,8 @@
 // the hand gun of the character that carries it. The head motion (springs, sway, anti-shake) and
 // the dizziness come with the full head.
 #include "crew/bot/CrewHead.h"
+#include "interfaces/flightmodel/Filters.h"
+#include "interfaces/flightmodel/Randomizer.h"
 #include "objects/PhysicsBody.h"
 
 #include <memory>
@@ -30,8 +32,12 @@ public:
   void setParent(CPhysicsBody* parent) override;
   void simulate(float step) override;
 
-  // PLACEHOLDER: the dizziness waits for the bot's physiology; a head without it never trembles.
-  void dizzinessSimulate(float step) {}
+  // The head sways at random while its bot's physiology greys out (a player's bot, or one still
+  // settling).
+  void dizzinessSimulate(float step);
+  bool isDizzy() const { return m_bDizzy; }
+  // Degrees added to the head's yaw, pitch and roll.
+  float getDizzinessAngle(int axis) const { return float(m_DizzinessFilters[axis].getOut()); }
   void syncWeaponAnimation(float step);
 
   // What the bot writes of its head each step.
@@ -48,9 +54,8 @@ public:
   const Quatf& getOverrideOrientation() const { return m_Override; }
   bool isZoomBusy() const override { return false; }
   const Vec3f& getHeadPosition() const { return m_HeadPosition; }
-  // The physiology's visual effects (blackout, redout, blur, …), one float each.
-  float* getVisualEffects() { return m_VisualEffects; }
-  static constexpr int VISUAL_EFFECTS = 8;
+  // The physiology's effects (blackout, redout, blur, …), one float each.
+  float* getPhysioArgs() override { return m_PhysioArgs; }
 
   CBot* getBot() const { return m_pBot; }
   CCharacterAnimator* getAnimator() const { return m_pAnimator.get(); }
@@ -72,7 +77,11 @@ private:
   float m_fZoom = 0.0f;
   std::uint8_t m_OverrideOrientation = 0;
   Quatf m_Override;
-  float m_VisualEffects[VISUAL_EFFECTS] = {};
+  float m_PhysioArgs[PHYSIO_ARGS] = {};
+  bool m_bDizzy = false;
+  bool m_bDizzinessReady = false;
+  TVK::CSimulatedRandomizer m_DizzinessRandomizers[3];
+  TVK::CSecondOrderFilter m_DizzinessFilters[3];
   std::unique_ptr<CCharacterAnimator> m_pAnimator;
   std::int32_t m_iAnimationTrack = 0;
   const CHandGun* m_pLastGun = nullptr;

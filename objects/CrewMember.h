@@ -27,6 +27,8 @@ public:
   virtual CControlled* getCrewBody() = 0;
   // 0..1.
   virtual float getHealth() const = 0;
+  // 0..1; 1 is unconscious.
+  virtual double getLossOfConsciousness() const = 0;
   // Not below 0.
   virtual void reduceHealth(float amount) = 0;
   virtual bool isHumanControlled() const = 0;

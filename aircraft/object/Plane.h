@@ -6,6 +6,7 @@
 #include "aircraft/object/PlaneRecords.h"
 #include "aircraft/object/PlaneStepState.h"
 #include "aircraft/network/NetImageState.h"
+#include "crew/bot/CrewComfort.h"
 #include "mission/ReportedCraft.h"
 #include "objects/Controlled.h"
 #include "objects/Damage.h"
@@ -52,7 +53,7 @@ struct SAdditionalElementRecord
 };
 
 class CPlane : public CControlled, public CDamage, public CTacticalCodeAnimator, public IAircraftReports,
-               public IMissionAircraft
+               public IMissionAircraft, public ICrewComfort
 {
 public:
   static constexpr int MAX_GUNS = 12;
@@ -244,8 +245,10 @@ public:
     return fastOrHigh ? m_sFuelTankExplosionFast : m_sFuelTankExplosionSlow;
   }
   float getFlightLimit(int index) const { return m_FlightLimits[index]; }
-  float getSeatBackAngle() const { return m_fSeatBackAngle; }
-  bool isAntiGSuitSupported() const { return m_bAntiGSuitSupport; }
+  float getSeatBackAngle() const override { return m_fSeatBackAngle; }
+  bool isAntiGSuitSupported() const override { return m_bAntiGSuitSupport; }
+  // No aircraft here keeps its pilot from straining against a sustained load.
+  std::int32_t getBreathingMode() const override { return 0; }
   std::int32_t getMinCAS() const { return m_iMinCAS; }
   std::int32_t getMaxCAS() const { return m_iMaxCAS; }
   double getFlightModelTime() const { return m_dFlightModelTime; }
@@ -254,7 +257,7 @@ public:
   bool isGogglesOn() const { return m_bGogglesOn; }
   bool isOxygenMaskOn() const { return m_bOxygenMaskOn; }
   bool isBlinkerOn() const { return m_bBlinker; }
-  double getAntiGSuitPressure() const { return m_dAntiGSuitPressure; }
+  double getAntiGSuitPressure() const override { return m_dAntiGSuitPressure; }
   double getCabinOxygenLevel() const { return m_dCabinOxygenLevel; }
   const SPlaneOptions& getOptions() const { return m_Options; }
   const SCargoState& getCargoState() const { return m_Cargo; }

@@ -85,6 +85,7 @@ void CPlane::TVKObjectSimulate(double dt)
     if (m_pPilot)
     {
       m_pPilot->setLife(bot ? bot->getHealth() : 0.0);
+      m_pPilot->setLossOfConsciousness(bot ? bot->getLossOfConsciousness() : 0.0);
       m_pPilot->simulation(m_dSubStep);
     }
     m_dFlightModelTime += m_dSubStep;

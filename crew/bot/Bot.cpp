@@ -99,7 +99,7 @@ bool CBot::init(CFGREADER* config, const SObjectAttr* attr)
   registerFunction("IsControllerArtificial",
                    new CDirectFuncStatic<CBot, bool>(this, &scriptIsControllerArtificial));
   CDamageCommObj::initFromConfig(config, this);
-  initPhysiology(config);
+  initPhysiology(this, config);
   if (config)
   {
     readMotionKeys(config);
@@ -250,7 +250,7 @@ void CBot::simulate(float step)
 {
   CControlled::simulate(step);
   if (m_pHead)
-    simulatePhysiology(step);
+    simulatePhysiology(double(step));
   m_fLastStep = step;
   const auto* root = dynamic_cast<const CControlled*>(getRootBody());
   if ((root && root->isCommand25001Set()) || (m_pSeat && m_pSeat->isCommand25001Set()))

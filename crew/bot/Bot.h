@@ -189,6 +189,7 @@ public:
   // ICrewMember.
   CControlled* getCrewBody() override { return this; }
   float getHealth() const override { return m_fHealth; }
+  double getLossOfConsciousness() const override { return CBotPhysiology::getLossOfConsciousness(); }
   void reduceHealth(float amount) override;
   bool isHumanControlled() const override { return (m_LocalFlags & LOCAL_HUMAN_SEAT) != 0; }
   bool hasControllerFor(std::int32_t objectKind) const override { return true; }
@@ -247,8 +248,7 @@ public:
   const std::vector<CController*>& getControllers() const { return m_Controllers; }
   CControlled* getSeat() const { return m_pSeat; }
   CPhysicsBody* getHeadBody() const { return m_pHeadBody; }
-  // PLACEHOLDER: 0 (conscious) until the bot physiology lands; 1 is unconscious.
-  float getLossOfConsciousness() const { return 0.0f; }
+  ICrewHead* getHead() const { return m_pHead; }
   float getDamageHealth() const { return m_fHealth; }
   std::int32_t getSubType() const { return m_iSubType; }
   float getFootLength() const { return m_fFootLength; }

@@ -9,6 +9,28 @@ namespace SimulationSystem
 class ICrewHead
 {
 public:
+  // The block of physiology effects the head publishes as animation arguments 5..23; the
+  // physiology writes the entries it names, the head the drops, spray and canopy.
+  static constexpr int PHYSIO_ARGS = 19;
+  enum EPhysioArg : int
+  {
+    PA_PAIN = 0,
+    PA_PAIN_EFFECT = 1,
+    PA_PAIN_SHOCK = 2,
+    PA_DIZZINESS = 3,
+    PA_HYPOXIA = 4,
+    PA_REDOUT = 5,
+    PA_TUNNEL = 6,
+    PA_BLACKOUT = 7,
+    PA_BLACKOUT_DEEP = 8,
+    PA_BLUR = 9,
+    PA_DROPS = 10,
+    PA_SPRAY = 11,
+    PA_CANOPY = 12,
+    PA_G_INDICATOR = 13,
+  };
+
+  virtual float* getPhysioArgs() = 0;
   virtual void setHeadPosition(const Math::Vector<3, float>& position) = 0;
   // Radians.
   virtual void setHeadAngles(float roll, float yaw, float pitch) = 0;

@@ -25,6 +25,10 @@ public:
   virtual void refreshCameraMode() = 0;
   // The kind of the current view; 14 looks through a gun sight.
   virtual std::int32_t getViewCameraKind() const = 0;
+  // A difficulty switch of the mission ("simplePhysiology", …); false for an unknown key.
+  virtual bool getDifficultySwitch(const char* key) const = 0;
+  // A value for the client's control indicators.
+  virtual void postControlValue(std::int32_t controlId, float value, float secondValue) = 0;
 
 protected:
   ~ICrewWorld() = default;
