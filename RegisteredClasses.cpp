@@ -8,7 +8,7 @@
 #include "collision/blocksarray/BlocksArray.h"
 #include "collision/terrain/TerrainArray.h"
 #include "crew/bot/Bot.h"
-#include "crew/BotCharacter.h"
+#include "crew/character/BotCharacter.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/DFMission.h"

@@ -1,6 +1,6 @@
 #include "cameras/BotHead.h"
 
-#include "crew/BotCharacter.h"
+#include "crew/character/BotCharacter.h"
 #include "crew/CharacterAnimator.h"
 #include "crew/HandGun.h"
 #include "crew/bot/Bot.h"

@@ -5,6 +5,7 @@
 #include "platform/CrtRandom.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 
@@ -21,7 +22,18 @@ constexpr std::size_t MAX_FOLLOW_UPS = 8;
 constexpr std::size_t MAX_NAME = 31;
 } // namespace
 
-CCharacterAnimator::CCharacterAnimator(const char* path)
+std::uint32_t CCharacterAnimator::pathHash(const char* path)
+{
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char* c = path ? path : ""; *c; ++c)
+  {
+    const char normal = *c == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(*c)));
+    hash = (hash ^ static_cast<unsigned char>(normal)) * 1099511628211ull;
+  }
+  return std::uint32_t(hash);
+}
+
+CCharacterAnimator::CCharacterAnimator(const char* path) : m_uKeyframesHash(pathHash(path))
 {
   CFGHandle config = CCFGPool::inst()->getConfig(path);
   if (!config.get())

@@ -37,6 +37,11 @@ public:
   // The id of the n-th channel in id order; false when n is out of range.
   bool getChannelByIndex(std::size_t n, std::int32_t& id, bool& automatic) const;
   bool hasAnimations() const { return !m_Animations.empty(); }
+  // The animator's identity on the network: the low 32 bits of the FNV-1a 64 hash of its file's
+  // path, lower-cased with backslash separators.
+  // PLACEHOLDER: the path's hash until the whole animator brings the hash of its keyframes.
+  std::uint32_t getKeyframesHash() const { return m_uKeyframesHash; }
+  static std::uint32_t pathHash(const char* path);
   float getClock() const { return m_fClock; }
 
 private:
@@ -82,6 +87,7 @@ private:
   void wrap(SSlot& slot);
   const SAnimation* find(const std::string& name) const;
 
+  std::uint32_t m_uKeyframesHash = 0;
   float m_fClock = 0.0f;
   float m_fFrameCount = 1.0f;
   float m_fFrameRate = 1.0f;

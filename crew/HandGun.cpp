@@ -17,6 +17,7 @@ void CHandGun::load(const char* path)
   if (!config.get())
     return;
   m_bNarrowFOV = config->GetVarBoolean("NarrowFOV", false);
+  m_iAimingState = config->GetVarInt("BotAimingState", 0);
   m_sAnimAim = config->GetVarString("Anim_Aim", "aiming");
   m_sAnimAimEmpty = config->GetVarString("Anim_AimEmpty", "aiming_empty");
   m_sAnimFire = config->GetVarString("Anim_Fire", "fire");

@@ -53,6 +53,8 @@ public:
   bool hasNarrowFOV() const { return m_bNarrowFOV; }
   float getVisAnimValue() const { return m_fVisAnimValue; }
   const std::string& getAimAnimation() const { return m_sAnimAim; }
+  // The variant of the character's aiming postures with this gun.
+  std::int32_t getAimingState() const { return m_iAimingState; }
   const std::string& getAimEmptyAnimation() const { return m_sAnimAimEmpty; }
   const std::string& getFireAnimation() const { return m_sAnimFire; }
   const std::string& getFireLastAnimation() const { return m_sAnimFireLast; }
@@ -77,6 +79,7 @@ private:
   std::int32_t m_iLockTime = 0;
   bool m_bUnlimited = false;
   bool m_bNarrowFOV = false;
+  std::int32_t m_iAimingState = 0;
   float m_fVisAnimValue = 0.046875f;
   std::string m_sAnimAim = "aiming";
   std::string m_sAnimAimEmpty = "aiming_empty";

@@ -115,6 +115,8 @@ public:
   CDecalsContainer* getDecals() override { return this; }
   CTacticalCodeAnimator* getTacticalCodeAnimator() override { return m_pTacticalCodes.get(); }
   float getCanopyOpening() const override { return m_fCanopyState; }
+  // Which of its crew poses the vehicle's crew takes; the character picks its animator by it.
+  virtual std::int32_t getCrewPose() const { return 0; }
   bool getInputOwner() const override { return m_InputOwner != 0; }
   void sendInputFeedback(std::int32_t code, const void* data, std::int32_t size) override;
 

@@ -16,6 +16,12 @@ bool CSimulationThread::isCameraInteriorView() const
   return m_Cameras && m_Cameras->isInteriorView();
 }
 
+void CSimulationThread::setCameraModeWord(std::uint32_t mode)
+{
+  if (m_Cameras)
+    m_Cameras->setModeWord(mode);
+}
+
 void CSimulationThread::refreshCameraMode()
 {
   if (!m_Cameras)

@@ -379,6 +379,7 @@ public:
   void logBotRemoved(CPhysicsBody* bot) override;
   bool isCameraInteriorView() const override;
   void refreshCameraMode() override;
+  void setCameraModeWord(std::uint32_t mode) override;
   bool isSimulationThread() const;
 
   std::int32_t getCommand() const { return m_Command.load(std::memory_order_acquire); }

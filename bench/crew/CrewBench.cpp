@@ -1,6 +1,10 @@
 // The step of 1,000 crew bots, seated in 1,000 seats and free on the ground, beside the plain body
-// update of 1,000 bodies of the same world (the body benchmark's case at this count).
+// update of 1,000 bodies of the same world (the body benchmark's case at this count); and 1,000
+// seated characters with their heads, whose step runs the full physiology and the character's own.
+#include "cameras/BotHead.h"
 #include "crew/bot/Bot.h"
+#include "crew/character/BotCharacter.h"
+#include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/common/CfgPool.h"
 #include "objects/Controlled.h"
 #include "objects/Creator.h"
@@ -42,7 +46,7 @@ struct SCrewWorld
   fs::path root = fs::temp_directory_path() / ("kalvex_crew_bench_" + std::to_string(::getpid()));
   CSimulationThread world{nullptr, false, true};
   std::unique_ptr<CGameObjectFactory> factory;
-  std::vector<CPhysicsBody*> seated, free, plain;
+  std::vector<CPhysicsBody*> seated, free, plain, characters;
 
   SCrewWorld()
   {
@@ -51,11 +55,20 @@ struct SCrewWorld
     std::ofstream("LuaScripts/WorldObjects/Bot.txt") << "class_name = CBot\n";
     std::ofstream("LuaScripts/WorldObjects/Seat.txt") << "class_name = CBenchSeat\nmp_site = 1\n[attach 0]\n[end]\n";
     std::ofstream("LuaScripts/WorldObjects/Body.txt") << "class_name = CBenchBody\n";
+    std::ofstream("LuaScripts/WorldObjects/Head.txt") << "class_name = CBotHead\n";
+    std::ofstream("LuaScripts/WorldObjects/Seated.txt")
+      << "framescount = 100\nfps = 25\nargalias = 1 1\nargalias = 2 1\n[animation idle]\nrange = 0 50\n"
+         "nextanimation = idle\n[end]\n";
+    std::ofstream("LuaScripts/WorldObjects/Character.txt")
+      << "class_name = CBotCharacter\nanimator = LuaScripts/WorldObjects/Seated.txt, GOT_TANK\n[attach 0]\n[end]\n";
+    TVK::CAtmosphere::createInstance();
     CCFGPool::inst()->free();
     factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
     factory->registerCreator("CBot", new CNetCreator<CBot>);
     factory->registerCreator("CBenchSeat", new CNetCreator<CBenchSeat>);
     factory->registerCreator("CBenchBody", new CNetCreator<CBenchBody>);
+    factory->registerCreator("CBotHead", new CNetCreator<CBotHead>);
+    factory->registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
     world.setFactory(factory.get());
     for (int i = 0; i < COUNT; ++i)
     {
@@ -67,6 +80,13 @@ struct SCrewWorld
       walker->setPosition(double(i), 1.0, 0.0);
       free.push_back(walker);
       plain.push_back(dynamic_cast<CPhysicsBody*>(world.createObject("LuaScripts/WorldObjects/Body.txt", 0, nullptr)));
+      auto* cockpit = dynamic_cast<CControlled*>(world.createObject("LuaScripts/WorldObjects/Seat.txt", 0, nullptr));
+      cockpit->setPosition(double(i), 500.0, 100.0);
+      auto* character =
+        dynamic_cast<CBotCharacter*>(world.createObject("LuaScripts/WorldObjects/Character.txt", 0, nullptr));
+      character->attachChild(dynamic_cast<CPhysicsBody*>(world.createObject("LuaScripts/WorldObjects/Head.txt", 0, nullptr)), 0);
+      cockpit->attachChild(character, 0);
+      characters.push_back(character);
     }
   }
   ~SCrewWorld()
@@ -99,7 +119,11 @@ void BM_FreeBotStep(benchmark::State& state) { stepAll(state, &SCrewWorld::free)
 // The reference: the landed body update of the same count, in the same world.
 void BM_BodyUpdate(benchmark::State& state) { stepAll(state, &SCrewWorld::plain); }
 
+// The character's step with its full physiology (it has a head) and its animator.
+void BM_SeatedCharacterStep(benchmark::State& state) { stepAll(state, &SCrewWorld::characters); }
+
 BENCHMARK(BM_SeatedBotStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeatedCharacterStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeBotStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BodyUpdate)->Unit(benchmark::kMicrosecond);
 } // namespace

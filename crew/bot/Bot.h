@@ -265,8 +265,13 @@ public:
   float getUnderwaterTime() const { return m_fUnderwaterTime; }
   std::int32_t getDestroyCountdown() const { return m_iDestroyCountdown; }
   const std::string& getHeadPrefix() const { return m_sHeadPrefix; }
+  // The configuration's "NetworkEnabled": whether the bot opens its channels.
+  bool isNetworkEnabledSetting() const { return m_NetworkEnabled != 0; }
 
 protected:
+  // A replica takes the flag its owner publishes.
+  void setTumbling(bool tumbling) { m_Tumbling = tumbling ? 1 : 0; }
+
   std::int32_t m_iState = BS_STANDING;
   std::int32_t m_iStateVariant = 0;
   CControlled* m_pSeat = nullptr;

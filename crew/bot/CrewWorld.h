@@ -25,6 +25,8 @@ public:
   virtual void refreshCameraMode() = 0;
   // The kind of the current view; 14 looks through a gun sight.
   virtual std::int32_t getViewCameraKind() const = 0;
+  // The camera system's mode word, which the local character sets; nothing without a camera system.
+  virtual void setCameraModeWord(std::uint32_t mode) = 0;
   // A difficulty switch of the mission ("simplePhysiology", …); false for an unknown key.
   virtual bool getDifficultySwitch(const char* key) const = 0;
   // A value for the client's control indicators.

@@ -3,7 +3,7 @@
 #include "tests/objects/controllers/ControllerWorld.h"
 
 #include "cameras/BotHead.h"
-#include "crew/BotCharacter.h"
+#include "crew/character/BotCharacter.h"
 #include "crew/CharacterAnimator.h"
 #include "crew/HandGun.h"
 #include "objects/Controlled.h"
