@@ -308,3 +308,38 @@ TEST_F(BotPhysiologyTest, SevenGKnocksAPlayerOutAndThreeGDoesNot)
   EXPECT_EQ(controlValues(CBotPhysiology::LOC_INDICATOR), std::vector<float>{0.0f});
 }
 } // namespace
+
+namespace
+{
+TEST_F(BotPhysiologyTest, ASustainedLoadMakesTheAircrewStrainTheirBreath)
+{
+  write("Female.txt", "class_name = CBot\nFemale = true\n[attach 0]\n[end]\n");
+  struct Case
+  {
+    const char* m_File;
+    double m_dVoice;
+  };
+  for (const Case& c : {Case{"Bot.txt", 0.0}, Case{"Female.txt", 0.5}})
+  {
+    CBot* crew = seated(c.m_File);
+    step(m_pCockpit, 50);
+    EXPECT_EQ(crew->getBreathVolume(), 1.0) << c.m_File << ": a calm breath";
+    EXPECT_EQ(crew->getBreathSelector(), 0.0) << c.m_File;
+    pull(5.5);
+    int steps = 0;
+    while (crew->getBreathPeriod() != CBotPhysiology::STRAIN_PERIOD && steps < 10 * 50)
+    {
+      step(m_pCockpit);
+      ++steps;
+    }
+    ASSERT_TRUE(crew->isSustainedHighG()) << c.m_File;
+    EXPECT_EQ(crew->getBreathPeriod(), 2.0) << c.m_File;
+    EXPECT_EQ(crew->getBreathVolume(), 1.0) << c.m_File;
+    const double selector = crew->getBreathSelector() - c.m_dVoice;
+    EXPECT_TRUE(std::abs(selector - 0.90625 / 6.0) < 1e-12 || std::abs(selector - 0.96875 / 6.0) < 1e-12)
+      << c.m_File << " " << selector;
+    EXPECT_EQ(crew->getLossOfConsciousness(), 0.0) << c.m_File;
+    pull(1.0);
+  }
+}
+} // namespace

@@ -6,6 +6,7 @@
 #include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/Pilot.h"
 #include "objects/Damage.h"
 
 #include <cmath>
@@ -163,6 +164,37 @@ TEST_F(PlaneStepTest, AnAircraftWhosePilotLeftGoesOnceThePilotIsGone)
     // A kept aircraft steps on: without a pilot bot the flight model's pilot leaves too.
     EXPECT_EQ(plane->getPilot() == nullptr, c.m_StateFlag == 0);
   }
+}
+
+TEST_F(PlaneStepTest, TheFlightModelsPilotFollowsTheCrewBotsConsciousness)
+{
+  CPlane* plane = placed(0, 1000.0, "[attach 0]\n[end]\n");
+  ASSERT_NE(plane, nullptr);
+  const std::string botFile = fileName(m_iFiles++);
+  const std::string headFile = fileName(m_iFiles++);
+  write(PLANES + botFile, "class_name = CBot\n[attach 0]\n[end]\n");
+  write(PLANES + headFile, "class_name = CBotHead\n");
+  auto* pilot = dynamic_cast<CBot*>(m_World.createObject((PLANES + botFile).c_str(), 0, nullptr));
+  auto* head = dynamic_cast<CPhysicsBody*>(m_World.createObject((PLANES + headFile).c_str(), 0, nullptr));
+  ASSERT_TRUE(pilot && head);
+  ASSERT_TRUE(pilot->attachChild(head, 0));
+  ASSERT_TRUE(plane->attachChild(pilot, 0));
+  const auto run = [&](int count) {
+    for (int i = 0; i < count; ++i)
+    {
+      steps(*plane, 1);
+      pilot->CPhysicsBody::update(STEP);
+      head->update(STEP);
+    }
+  };
+  run(5);
+  ASSERT_NE(plane->getPilot(), nullptr);
+  EXPECT_EQ(plane->getPilot()->getLossOfConsciousness(), 0.0);
+  pilot->lossOfConsciousness(5.0, 10.0);
+  run(60);
+  EXPECT_EQ(pilot->getLossOfConsciousness(), 1.0);
+  EXPECT_EQ(plane->getPilot()->getLossOfConsciousness(), 1.0);
+  EXPECT_TRUE(plane->getPilot()->isLOC());
 }
 
 TEST_F(PlaneStepTest, OnTheGroundTheAircraftRestsAtItsTypesAttitude)
