@@ -2,6 +2,7 @@
 
 #include "script/runtime/ExpRegistration.h"
 
+#include <atomic>
 #include <map>
 
 std::size_t CBuiltinRegistry::SKeyHash::operator()(std::uint64_t key) const
@@ -10,6 +11,12 @@ std::size_t CBuiltinRegistry::SKeyHash::operator()(std::uint64_t key) const
   for (int i = 0; i < 8; ++i)
     bytes[i] = std::uint8_t(key >> (8 * i));
   return std::size_t(fnv1a64(bytes, sizeof(bytes)));
+}
+
+std::uint64_t CBuiltinRegistry::nextStamp()
+{
+  static std::atomic<std::uint64_t> s_stamps{0};
+  return s_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 CBuiltinRegistry::CBuiltinRegistry()
@@ -42,6 +49,7 @@ std::int32_t CBuiltinRegistry::registerFunction(const char* name, ExpNativeFunct
   const std::string argumentText = arguments ? arguments : "";
   m_FunctionIndex.emplace(hashed, index);
   m_Handlers.push_back(handler);
+  m_Stamp = nextStamp();
   m_ArgumentTexts.push_back(argumentText);
   m_sDeclarations += hashed.text + "(" + argumentText + ")\n";
   return index;
@@ -55,6 +63,7 @@ std::int32_t CBuiltinRegistry::registerVariable(const char* name, SExpCell* cell
   const auto index = std::int32_t(m_Variables.size());
   m_VariableIndex.emplace(hashed, index);
   m_Variables.push_back(cell);
+  m_Stamp = nextStamp();
   return index;
 }
 

@@ -41,6 +41,9 @@ public:
   std::int32_t operatorCount(std::int32_t opcode) const;
   ExpOperatorHandler* operatorHandlers() { return &m_OperatorHandlers[0][0]; }
   std::uint64_t* operatorKeys() { return &m_OperatorKeys[0][0]; }
+  // Taken afresh, unique among all registries, at construction and by every registration that can
+  // move the tables above: a machine keeps their addresses while the stamp stays the same.
+  std::uint64_t stamp() const { return m_Stamp; }
 
   // Key of an operator overload: first operand's type hash low, second's high (0 when unary).
   static std::uint64_t operatorKey(std::uint32_t firstTypeHash, std::uint32_t secondTypeHash)
@@ -57,6 +60,7 @@ private:
   using TOperatorIndex = std::unordered_map<std::uint64_t, std::int32_t, SKeyHash>;
 
   static bool hasOperatorRow(std::int32_t opcode) { return opcode >= FIRST_OPERATOR && opcode <= LAST_OPERATOR; }
+  static std::uint64_t nextStamp();
 
   TNameIndex m_FunctionIndex;
   TOperatorIndex m_OperatorIndex[LAST_OPERATOR - FIRST_OPERATOR + 1];
@@ -68,6 +72,7 @@ private:
   TNameIndex m_VariableIndex;
   std::vector<SExpCell*> m_Variables;
   std::string m_sDeclarations;
+  std::uint64_t m_Stamp = nextStamp();
 };
 
 // One start-up registration of a native function, for tables filled by static initialisers.

@@ -169,10 +169,9 @@ CCodeModule::CCodeModule(CReferenceCreator* moduleCompiler)
   functions.max_load_factor(1.0f);
 }
 
-CThreadedCode& CCodeModule::threadedCode()
+CThreadedCode& CCodeModule::makeThreadedCode()
 {
-  if (!m_pThreaded)
-    m_pThreaded = std::make_unique<CThreadedCode>();
+  m_pThreaded = std::make_unique<CThreadedCode>();
   return *m_pThreaded;
 }
 

@@ -92,7 +92,7 @@ public:
 
   // The machine's private threaded form of the code, rebuilt when the code or the execution
   // table has changed since it was built.
-  CThreadedCode& threadedCode();
+  CThreadedCode& threadedCode() { return m_pThreaded ? *m_pThreaded : makeThreadedCode(); }
   // Budget units a call into the function at entry spends: its body's length, since a call runs
   // the body's instructions outside any loop of the caller (1 for an entry no record names).
   std::int32_t callWeight(std::int32_t entry);
@@ -121,6 +121,8 @@ private:
   std::string m_sLoadError;
   std::vector<SExpInstruction> m_Code;
   std::uint64_t m_CodeVersion = 1;
+  CThreadedCode& makeThreadedCode();
+
   std::unique_ptr<CThreadedCode> m_pThreaded;
   // Call weights by entry, for the code and function table of the sizes they were made for.
   std::vector<std::int32_t> m_CallWeights;

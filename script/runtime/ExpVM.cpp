@@ -118,6 +118,8 @@ bool dividesByZero(std::int32_t opcode, int column, const SExpCell& divisor)
 CExpVM::CExpVM()
   : m_Context(std::make_unique<SVMContext>(this))
 {
+  // A machine runs only after it is made: the tables are ready before any run.
+  initOpcodeTable();
 }
 
 CExpVM::~CExpVM() = default;
@@ -127,13 +129,24 @@ const char* CExpVM::errorText(std::uint8_t code)
   return code < ERROR_CODES ? ERROR_TEXTS[code] : "";
 }
 
-bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start, const SExpCell* args,
-                     std::int32_t count)
+// Takes the registry's tables into the context, which keeps them while the registry's stamp holds.
+void CExpVM::bindRegistry(SVMContext& ctx, CBuiltinRegistry* registry)
+{
+  ctx.m_Registry = registry;
+  ctx.m_RegistryStamp = registry ? registry->stamp() : 0;
+  ctx.m_Natives = registry && !registry->handlers().empty() ? registry->handlers().data() : nullptr;
+  ctx.m_OpHandlers = registry ? registry->operatorHandlers() : nullptr;
+  ctx.m_OpKeys = registry ? registry->operatorKeys() : nullptr;
+  ctx.m_Externs = registry && !registry->variables().empty() ? registry->variables().data() : nullptr;
+}
+
+// Readies the context for a run of module from start with the arguments; false when the run
+// cannot start. Both entries inline it, so a host call is one call into the machine.
+[[gnu::always_inline]] inline bool CExpVM::prepare(CCodeModule* module, CExeInst* instance, std::int32_t start,
+                                                   const SExpCell* args, std::int32_t count)
 {
   if (!module)
     return false;
-  static const bool s_tablesReady = (initOpcodeTable(), true); // a guard test per call, not a call
-  (void)s_tablesReady;
   SVMContext& ctx = *m_Context;
   const std::vector<SExpInstruction>& code = module->code();
   ctx.m_Code = &code;
@@ -149,24 +162,23 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
   ctx.m_Instr = nullptr;
   ctx.m_Pos = 0;
   CBuiltinRegistry* registry = module->compiler ? module->compiler->registry() : nullptr;
-  ctx.m_Registry = registry;
-  ctx.m_Natives = registry && !registry->handlers().empty() ? registry->handlers().data() : nullptr;
-  ctx.m_OpHandlers = registry ? registry->operatorHandlers() : nullptr;
-  ctx.m_OpKeys = registry ? registry->operatorKeys() : nullptr;
-  ctx.m_Externs = registry && !registry->variables().empty() ? registry->variables().data() : nullptr;
+  if (registry != ctx.m_Registry || (registry && registry->stamp() != ctx.m_RegistryStamp))
+    bindRegistry(ctx, registry);
   // Every run starts with the whole budget, whatever an earlier run of this context spent; the
   // countdown lives in the context, so a run on another VM cannot touch it.
   ctx.m_BudgetLeft = g_expInstructionBudget > 0 ? g_expInstructionBudget : INT64_MAX;
 
-  // The arguments go in as pushArgument puts them, without a call per cell.
-  for (std::int32_t i = count - 1; args && i >= 0; --i)
+  // The arguments go in as pushArgument puts them, the last one deepest: in their own order.
+  if (args && count > 0)
   {
-    if (ctx.m_ArgTop < 0)
+    if (count > SVMContext::ARG_CELLS)
     {
+      ctx.m_ArgTop = -1;
       ctx.reportError(VME_STACK_OVERFLOW);
       return false;
     }
-    ctx.m_Args[ctx.m_ArgTop--] = args[i];
+    std::memcpy(ctx.m_Args + (SVMContext::ARG_CELLS - count), args, sizeof(SExpCell) * std::size_t(count));
+    ctx.m_ArgTop -= count;
   }
   ctx.m_OperandCount = 0;
   const auto length = std::int32_t(code.size());
@@ -182,7 +194,13 @@ bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start
     }
     ctx.m_Args[ctx.m_ArgTop--] = returnRecord(std::uint64_t(length - 1) << 3);
   }
-  return runThreaded(ctx, *module);
+  return true;
+}
+
+bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start, const SExpCell* args,
+                     std::int32_t count)
+{
+  return prepare(module, instance, start, args, count) && runThreaded(*m_Context, *module);
 }
 
 // One instruction through the execution table.
@@ -269,7 +287,10 @@ bool CExpVM::evaluate(CCodeModule* module, CExeInst* instance, SExpCell* result)
 
 bool CExpVM::call(CExeInst* instance, std::int32_t start, SExpCell* result, const SExpCell* args, std::int32_t count)
 {
-  if (!instance || !execute(instance->module(), instance, start, args, count))
+  if (!instance)
+    return false;
+  CCodeModule* module = instance->module();
+  if (!prepare(module, instance, start, args, count) || !runThreaded(*m_Context, *module))
     return false;
   if (!result)
     return true;

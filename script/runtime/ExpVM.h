@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class CBuiltinRegistry;
 class CCodeModule;
 class CExeInst;
 struct SExpInstruction;
@@ -48,9 +49,11 @@ public:
   static const char* errorText(std::uint8_t code);
 
 private:
+  bool prepare(CCodeModule* module, CExeInst* instance, std::int32_t start, const SExpCell* args, std::int32_t count);
   // Runs the module's threaded form from the context's m_IP (ThreadedRun.cpp).
   bool runThreaded(SVMContext& ctx, CCodeModule& module);
   bool step(SVMContext* ctx, const SExpOpcodeDesc* desc);
+  static void bindRegistry(SVMContext& ctx, CBuiltinRegistry* registry);
   void record(SVMContext* ctx, const std::string& message);
 
   std::set<std::uint32_t> m_Reported;

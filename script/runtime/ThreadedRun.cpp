@@ -627,8 +627,14 @@ restart:
   do                                                                                              \
   {                                                                                               \
     const std::int32_t next_ = (NEXT);                                                            \
-    if (std::uint32_t(next_) > std::uint32_t(length))                                             \
+    if (std::uint32_t(next_) >= std::uint32_t(length))                                            \
     {                                                                                             \
+      /* The end record, mostly a return to the host, carried out here without its jump. */      \
+      if (next_ == length)                                                                        \
+      {                                                                                           \
+        ctx.m_Instr = code + ip->last;                                                            \
+        ctx.m_Pos = ctx.m_Instr->pos;                                                             \
+      }                                                                                           \
       ctx.m_IP = next_;                                                                           \
       ctx.m_OperandCount = n;                                                                     \
       ctx.m_BudgetLeft = budget;                                                                  \

@@ -138,6 +138,8 @@ struct SVMContext
   ExpOperatorHandler* m_OpHandlers = nullptr;
   std::uint64_t* m_OpKeys = nullptr;
   SExpCell* const* m_Externs = nullptr;
+  // The registry's stamp when the four pointers above were taken from it.
+  std::uint64_t m_RegistryStamp = 0;
   std::int32_t m_Pos = 0;
   std::int32_t m_IP = 0;
   SExpCell m_Operands[OPERAND_CELLS];

@@ -376,3 +376,26 @@ TEST_F(ThreadedCode, HostCallsCopyParametersAsTheTableDoes)
     EXPECT_EQ(threaded, table) << test.output;
   }
 }
+
+// A machine keeps the registry's tables between runs; natives registered after a run, which move
+// those tables, are called from their new place by the next run on the same machine.
+TEST_F(ThreadedCode, NativesRegisteredBetweenRunsAreFound)
+{
+  CScriptRunner runner;
+  CExpVM vm;
+  auto runOn = [&](const std::string& source) {
+    CScriptRunner::output().clear();
+    EXPECT_TRUE(runner.compile(source)) << runner.messages;
+    CExeInst instance(&runner.module);
+    EXPECT_TRUE(vm.evaluate(&runner.module, &instance, nullptr));
+    return CScriptRunner::output();
+  };
+  EXPECT_EQ(runOn("printi(7);\n"), "7\n");
+  CBuiltinRegistry& registry = *runner.compiler.registry();
+  const ExpNativeFunction printDouble = registry.handlers()[std::size_t(registry.findFunction(makeHashedName("printd")))];
+  const auto grownFrom = registry.handlers().capacity();
+  for (int i = 0; std::size_t(i) <= grownFrom; ++i)
+    ASSERT_GE(registry.registerFunction(("later" + std::to_string(i)).c_str(), printDouble, "d"), 0);
+  ASSERT_GE(registry.registerFunction("laterPrint", printDouble, "d"), 0);
+  EXPECT_EQ(runOn("printi(8);\nlaterPrint(2.5);\n"), "8\n2.500000\n");
+}
