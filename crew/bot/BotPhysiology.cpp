@@ -82,10 +82,10 @@ void CBotPhysiology::initPhysiology(CBot* bot, CFGREADER* config)
   }
   readBreathTable(config);
   const double cap = 30.0 * DEG;
-  m_Channels[0] = {1, {}, 0.0, 0.0, -cap, cap, cap, {0.03, 0.03}};
-  m_Channels[1] = {1, {}, 0.0, 0.0, -cap, cap, cap, {0.02, 0.02}};
-  m_Channels[2] = {1, {}, 0.0, 1.0, 0.5, 1.5, 2.0, {0.06, 0.02}};
-  m_Channels[3] = {1, {}, 0.0, 0.0, -0.3, 0.3, 1.0, {0.02, 0.02}};
+  m_Channels[0] = {1, TVK::CAperiodicFilter(), 0.0, 0.0, -cap, cap, cap, {0.03, 0.03}};
+  m_Channels[1] = {1, TVK::CAperiodicFilter(), 0.0, 0.0, -cap, cap, cap, {0.02, 0.02}};
+  m_Channels[2] = {1, TVK::CAperiodicFilter(), 0.0, 1.0, 0.5, 1.5, 2.0, {0.06, 0.02}};
+  m_Channels[3] = {1, TVK::CAperiodicFilter(), 0.0, 0.0, -0.3, 0.3, 1.0, {0.02, 0.02}};
   m_Channels[2].m_Filter.reset(1.0);
   for (SSicknessChannel& channel : m_Channels)
     channel.m_Filter.setTimeConstant(0.1);
