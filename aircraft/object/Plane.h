@@ -196,6 +196,8 @@ public:
   int getPlaneType() const { return m_planeType; }
   int getContentType() const { return m_contentType; }
   int getEnginesCount() const { return m_nEngines; }
+  // The network image's propeller speed of engine 1 .. the engine count, signed by its turn; else 0.
+  double getNetImageAirscrewRPM(int engine) const;
   std::int32_t getStartMode() const { return m_startMode; }
   float getInitialSpeedInAir() const { return m_fInitialSpeedInAir; }
   bool isDeleteAfterDeath() const { return m_bDeleteAfterDeath; }

@@ -31,4 +31,9 @@ extern const SNamedPlanePart* const aaNamedPlaneParts[NAMED_PLANE_PART_TABLES];
 // The table of a plane type; null for a type outside 1 .. the flight model's total, and for one
 // beyond the tables (the flight model may count more types than there are tables).
 const SNamedPlanePart* findNamedPlaneParts(int planeType);
+
+// The engine, 1 .. 4, whose propeller a node name denotes: its spinner "Eng<e>_Spin0", a blade
+// "Eng<e>_Blade<1..7>" (e counted from 0), or an internal screw "~eng0<e>_scr<1..7>" (e counted from
+// 1); 0 for any other name.
+int countEngineSpinners(const char* name);
 } // namespace SimulationSystem
