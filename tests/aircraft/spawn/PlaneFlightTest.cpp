@@ -1,22 +1,25 @@
 // A dogfight server and a game client in a process of its own, flying the aircraft it spawned: the
 // mission's take-off and landing checks log the client's aircraft as the server's image shows it,
-// and an aircraft the server flies itself.
+// and an aircraft the server flies itself; the image's air data follows what the owner answers.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 #include "RedSpawn.h"
 
 #include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
+#include "interfaces/flightmodel/Aeroplane.h"
 #include "mission/DFMission.h"
 #include "recording/MissionEvent.h"
 #include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace SimulationSystem;
 
@@ -49,6 +52,37 @@ private:
 bool waitLong(const std::function<bool()>& done)
 {
   return waitFor(done, 15000);
+}
+
+// Air data as an aircraft's queries answer it, stamped with the owner's step it stands for. An
+// image's position is led by the network delay, its attitude and velocity are not: its altitude has
+// a stamp of its own.
+struct SAirData
+{
+  double m_dTick = -1.0;
+  double m_dTAS = 0.0;
+  double m_dAltitude = 0.0;
+  double m_dRoll = 0.0;
+  double m_dAltitudeTick = -1.0;
+};
+
+// What the image answers, stamped as the owner's step: the two values whose stamps bracket it
+// interpolated. False when no two do.
+bool shownAt(const std::vector<SAirData>& shown, double tick, double SAirData::*stamp, double SAirData::*value,
+             double& out)
+{
+  for (std::size_t i = 1; i < shown.size(); ++i)
+  {
+    const SAirData& a = shown[i - 1];
+    const SAirData& b = shown[i];
+    if (a.*stamp <= tick && tick <= b.*stamp)
+    {
+      const double f = b.*stamp > a.*stamp ? (tick - a.*stamp) / (b.*stamp - a.*stamp) : 0.0;
+      out = a.*value + (b.*value - a.*value) * f;
+      return true;
+    }
+  }
+  return false;
 }
 
 class PlaneFlight : public ::testing::Test
@@ -103,6 +137,85 @@ protected:
     });
   }
 
+  // The image's air data, stamped with the owner's steps it stands for; no stamp without an image.
+  SAirData imageAirData()
+  {
+    SAirData data;
+    withImage([&](CPlane& plane) {
+      data = {double(plane.getEstimatedOwnerTick(false)), plane.getTAS(), plane.getTrueAltitude(), plane.getRollDeg(),
+              double(plane.getEstimatedOwnerTick(true))};
+    });
+    return data;
+  }
+
+  SAirData ownerAirData()
+  {
+    m_Client.send("airdata");
+    SAirData data;
+    std::sscanf(m_Client.expect("airdata ", 10000).c_str(), "airdata %lf %lf %lf %lf", &data.m_dTick, &data.m_dTAS,
+                &data.m_dAltitude, &data.m_dRoll);
+    data.m_dAltitudeTick = data.m_dTick;
+    return data;
+  }
+
+  // The owner flies on for that many of its steps, however slowly the machine runs it.
+  void flyOn(int steps)
+  {
+    const double until = ownerAirData().m_dTick + steps;
+    waitFor([&] { return ownerAirData().m_dTick >= until; }, 60000);
+  }
+
+  void setControl(int control, double value)
+  {
+    place("control " + std::to_string(control) + " " + std::to_string(value));
+  }
+
+  // One answer of the owner and the image's at the same step of the owner's: the image shows the
+  // owner late by the network's delay, so its answers are followed past that step and interpolated.
+  // False when the image's answers never bracket it.
+  bool pairAirData(SAirData& owner, SAirData& image)
+  {
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+      std::vector<SAirData> shown{imageAirData()};
+      owner = ownerAirData();
+      if (owner.m_dTick < 0.0 || shown[0].m_dTick < 0.0)
+        continue;
+      waitLong([&] {
+        shown.push_back(imageAirData());
+        return shown.back().m_dTick >= owner.m_dTick;
+      });
+      image.m_dTick = image.m_dAltitudeTick = owner.m_dTick;
+      if (shownAt(shown, owner.m_dTick, &SAirData::m_dTick, &SAirData::m_dTAS, image.m_dTAS) &&
+          shownAt(shown, owner.m_dTick, &SAirData::m_dTick, &SAirData::m_dRoll, image.m_dRoll) &&
+          shownAt(shown, owner.m_dTick, &SAirData::m_dAltitudeTick, &SAirData::m_dAltitude, image.m_dAltitude))
+        return true;
+    }
+    return false;
+  }
+
+  // Five pairs of answers half a second apart, each within 2 % of true airspeed, 1 m of altitude and
+  // 1° of roll; the owner's answers.
+  std::vector<SAirData> expectImageFollows(const char* phase)
+  {
+    std::vector<SAirData> flown;
+    for (int sample = 0; sample < 5; ++sample)
+    {
+      SAirData owner, image;
+      if (!pairAirData(owner, image))
+      {
+        ADD_FAILURE() << phase << ": the image's answers never bracket the owner's step";
+        break;
+      }
+      EXPECT_NEAR(image.m_dTAS, owner.m_dTAS, 0.02 * owner.m_dTAS) << phase << " at step " << owner.m_dTick;
+      EXPECT_NEAR(image.m_dAltitude, owner.m_dAltitude, 1.0) << phase << " at step " << owner.m_dTick;
+      EXPECT_NEAR(image.m_dRoll, owner.m_dRoll, 1.0) << phase << " at step " << owner.m_dTick;
+      flown.push_back(owner);
+      flyOn(25);
+    }
+    return flown;
+  }
+
   void place(const std::string& command)
   {
     m_Client.send(command);
@@ -153,5 +266,26 @@ TEST_F(PlaneFlight, TheMissionLogsTheTakeOffAndLandingOfAClientsAircraftAndOfThe
   withImage([&](CPlane& plane) { airborne = plane.isAirborne(); });
   EXPECT_FALSE(airborne);
   EXPECT_FALSE(m_World.logged(MLE_LANDING, own));
+}
+
+TEST_F(PlaneFlight, TheServersImageOfAClientsAircraftAnswersAirDataAsTheOwnerDoesOverAClimbAndATurn)
+{
+  ASSERT_NE(spawnOnRedAirfield(), -1);
+  place("airstart 1500");
+  // Full throttle and a touch of back stick from level flight: a climb, once the pitch-up has settled.
+  setControl(TVK::CONTROL_THROTTLE, 1.0);
+  setControl(TVK::CONTROL_ELEVATOR, 0.02);
+  flyOn(250);
+  const std::vector<SAirData> climb = expectImageFollows("climb");
+  ASSERT_FALSE(climb.empty());
+  EXPECT_GT(climb.back().m_dAltitude - climb.front().m_dAltitude, 10.0);
+  // Rolled into a bank with the stick, then centred: a turn.
+  setControl(TVK::CONTROL_AILERON, 0.2);
+  flyOn(50);
+  setControl(TVK::CONTROL_AILERON, 0.0);
+  flyOn(250);
+  const std::vector<SAirData> turn = expectImageFollows("turn");
+  for (const SAirData& owner : turn)
+    EXPECT_GT(owner.m_dRoll, 10.0) << "at step " << owner.m_dTick;
 }
 } // namespace

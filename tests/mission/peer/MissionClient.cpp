@@ -60,6 +60,10 @@
 //   airstart <height>        the aircraft this client flies with its flight model starts again in
 //                            the air at that height over where it is ("airstart" or "noplane")
 //   park                     the same aircraft parked on the ground below ("park" or "noplane")
+//   control <n> <value>      sets flight control n (the flight model's numbering) of that aircraft
+//                            ("control" or "noplane")
+//   airdata                  "airdata <update count> <TAS, m/s> <true altitude, m> <roll, degrees>"
+//                            of that aircraft between two of its steps, or "noplane"
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
@@ -513,6 +517,31 @@ std::string placeOwnPlane(CSimulationThread& world, const std::string& verb, std
   return plane ? verb : "noplane";
 }
 
+std::string setOwnControl(CSimulationThread& world, std::istringstream& in)
+{
+  int control = -1;
+  double value = 0.0;
+  in >> control >> value;
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  if (plane)
+    plane->getAeroplane()->setControl(control, value);
+  world.endPause(saved);
+  return plane ? "control" : "noplane";
+}
+
+// The own aircraft's air data as its queries answer them, with the count of the step they follow.
+std::string describeAirData(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  char text[160] = "noplane";
+  if (const CPlane* plane = ownPlane(world))
+    std::snprintf(text, sizeof(text), "airdata %d %.5f %.5f %.5f", int(plane->getUpdateCount()),
+                  double(plane->getTAS()), double(plane->getTrueAltitude()), double(plane->getRollDeg()));
+  world.endPause(saved);
+  return text;
+}
+
 void toggleKickVote(CSimulationThread& world, const std::string& userId, int times = 1)
 {
   int saved = world.beginPause();
@@ -874,6 +903,10 @@ int main(int argc, char** argv)
     }
     else if (verb == "airstart" || verb == "park")
       say(placeOwnPlane(world, verb, in));
+    else if (verb == "control")
+      say(setOwnControl(world, in));
+    else if (verb == "airdata")
+      say(describeAirData(world));
     else if (verb == "disconnect")
     {
       world.requestDisconnect();
