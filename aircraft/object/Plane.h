@@ -6,6 +6,7 @@
 #include "aircraft/object/PlaneRecords.h"
 #include "aircraft/object/PlaneStepState.h"
 #include "aircraft/network/NetImageState.h"
+#include "aircraft/parts/PartCollisionsInfo.h"
 #include "crew/bot/CrewComfort.h"
 #include "mission/ReportedCraft.h"
 #include "objects/Controlled.h"
@@ -33,6 +34,7 @@ class CItem;
 namespace Collision
 {
 class CConvex;
+class CConvexInstance;
 }
 
 namespace SimulationSystem
@@ -198,6 +200,22 @@ public:
   int getEnginesCount() const { return m_nEngines; }
   // The network image's propeller speed of engine 1 .. the engine count, signed by its turn; else 0.
   double getNetImageAirscrewRPM(int engine) const;
+  // What a hit on a convex strikes, from the collision map: true with its value when it is a
+  // part; false with the no-part value, and false with item −1 (reported) when it is not mapped.
+  bool getPlanePart(const char* convexName, SPlanePartValue& value) const;
+  bool getPlanePart(const Collision::CConvex* part, SPlanePartValue& value) const;
+  bool getPlanePart(const Collision::CConvexInstance* part, SPlanePartValue& value) const;
+  const CCollisionMap& getCollisionMap() const { return m_CollisionMap; }
+  // An impulse (N s, world axes) at a world point on an item, kept until the next flight-model step.
+  TVK::RESULT addExternalForce(int item, const double point[3], const double impulse[3]);
+  // The workers, on any set of records and sums (fragments keep their own).
+  static TVK::RESULT addExternalForce(SPartCollisionsInfo* infos, const TVK::CAeroplane* aeroplane, int item,
+                                      const double point[3], const double impulse[3], double& forceSum,
+                                      double& momentSum);
+  static TVK::RESULT addExternalMoment(SPartCollisionsInfo* infos, int item, const double impulse[3], double& momentSum);
+  // Hands what was gathered to the items as forces and moments over the stored step length.
+  void setExternalForcesAndMoments();
+  const SPartCollisionsInfo& getPartCollisionsInfo(int item) const { return m_PartCollisions[std::size_t(item)]; }
   std::int32_t getStartMode() const { return m_startMode; }
   float getInitialSpeedInAir() const { return m_fInitialSpeedInAir; }
   bool isDeleteAfterDeath() const { return m_bDeleteAfterDeath; }
@@ -419,7 +437,6 @@ private:
   void aimingHelper();
   void technochat(double dt);
   void setupPlaneTelemetry();
-  void setExternalForcesAndMoments();
   void gunsControl(double subStep);
   void gunsMoving(double subStep);
   void explosionStep(double subStep);
@@ -497,7 +514,7 @@ private:
   bool checkBlockVars(CFGREADER* block, const SCFGList& names, const std::string& errorText) const;
   // The on-board systems' parts of init and initTVK (PlaneSystems.cpp).
   void initPropellerBlur();
-  void initCollisionMap();
+  TVK::RESULT initCollisionMap();
   void initEnginesAirWashData();
   void initOilRadiators();
   void initWaterRadiators();
@@ -525,8 +542,6 @@ private:
   std::int32_t findPartIndex(const char* convex) const;
   // The convex of that name in the main collision bounds, or null.
   const void* findMainConvex(const char* name) const;
-  // The hit-part value of a convex from the collision map; false with the no-part value.
-  bool getPlanePart(const Collision::CConvex* part, SPlanePartValue& value) const;
   // The owned aircraft's flight-model frame transforms (null body: report G, false).
   bool checkTransformArguments(const void* in, const void* out, const char* method) const;
   bool reportDynamicBody(int line, const char* method) const;
@@ -592,6 +607,10 @@ private:
   static constexpr int SHOT_COUNTERS = 1 + MAX_GUNS;
   std::uint8_t m_ShotCounters[SHOT_COUNTERS] = {};
   SNetImageState m_Net;
+  CCollisionMap m_CollisionMap;
+  std::array<SPartCollisionsInfo, SPartCollisionsInfo::MAX_ITEMS> m_PartCollisions{};
+  double m_dForceMagnitudeSum = 0.0;
+  double m_dMomentMagnitudeSum = 0.0;
   SPlaneOptions m_Options;
   struct SFragmentsInitData;
   std::unique_ptr<SFragmentsInitData> m_pFragmentsInitData;

@@ -6,6 +6,7 @@
 #include "interfaces/flightmodel/Terrain.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -218,7 +219,17 @@ struct SPlanePartValue
   std::int32_t m_iMaterial = 0;
   std::int32_t m_iMaterial2 = 0;
   double m_dMaterialShare = 1.0;
+
+  // The no-part value: a mapped convex that belongs to no item.
+  bool isNoPart() const
+  {
+    return m_iItemIdx == -2 && m_iPartIdx == -1 && !m_bItemHitFlag && m_iMaterial == 0 && m_iMaterial2 == 0 &&
+           m_dMaterialShare == 1.0;
+  }
 };
+
+// Hit-convex name → what a hit on it strikes; names in byte order.
+using CCollisionMap = std::map<std::string, SPlanePartValue, std::less<>>;
 
 // A performance table of (altitude, value) pairs, looked up piecewise-linearly.
 using CPerformanceTable = std::vector<std::pair<float, float>>;

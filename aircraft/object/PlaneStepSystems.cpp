@@ -5,7 +5,7 @@
 // presence and the pilot controls step; maintenance; payload, bomb doors and ordnance release;
 // ground collision and fragments; guns (existence, control, moving, shots and shot counters);
 // fuel-system effects; sounds; engine animation (its least: the running flags and their commands) and vibration; aiming help; technical chat;
-// telemetry; external forces; the radio's ambient flag; the goggles' reason and the oxygen supply; control value bytes;
+// telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply; control value bytes;
 // trimmers and stabiliser; the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -34,7 +34,6 @@ void CPlane::engineVibrationShake(double) {}
 void CPlane::aimingHelper() {}
 void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}
-void CPlane::setExternalForcesAndMoments() {}
 void CPlane::gunsControl(double) {}
 void CPlane::gunsMoving(double) {}
 void CPlane::syncAdjustableStabilizer() {}

@@ -1,8 +1,8 @@
 // =================================================================================================
-// PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (named
-// parts and the collision map; engines, radiators, fuel tanks and the pipeline fuel system; guns
-// and ammunition; cockpit instruments; control-system damage and part protection; the
-// interlock controller; engine effects and smoke generators; maintenance). The engine records'
+// PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
+// radiators, fuel tanks and the pipeline fuel system; guns and ammunition; cockpit instruments;
+// control-system damage and part protection; the interlock controller; engine effects and smoke
+// generators; maintenance). The engine records'
 // least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
 // Until then each does nothing, or only stores what it is given.
 // =================================================================================================
@@ -11,7 +11,6 @@
 namespace SimulationSystem
 {
 void CPlane::initPropellerBlur() {}
-void CPlane::initCollisionMap() {}
 void CPlane::initEnginesAirWashData() {}
 void CPlane::initOilRadiators() {}
 void CPlane::initWaterRadiators() {}
@@ -38,13 +37,6 @@ bool CPlane::checkConditionsForMaintain()
 float CPlane::getOxygenFlow() const
 {
   return 0.0f;
-}
-
-// Waits for the collision map (named parts): every convex answers the no-part value.
-bool CPlane::getPlanePart(const Collision::CConvex*, SPlanePartValue& value) const
-{
-  value = SPlanePartValue();
-  return false;
 }
 
 std::int32_t CPlane::findPartIndex(const char*) const

@@ -7,20 +7,9 @@
 
 namespace SimulationSystem
 {
-namespace
-{
-bool isNoPart(const SPlanePartValue& value)
-{
-  const SPlanePartValue none;
-  return value.m_iItemIdx == none.m_iItemIdx && value.m_iPartIdx == none.m_iPartIdx &&
-         value.m_bItemHitFlag == none.m_bItemHitFlag && value.m_iMaterial == none.m_iMaterial &&
-         value.m_iMaterial2 == none.m_iMaterial2 && value.m_dMaterialShare == none.m_dMaterialShare;
-}
-} // namespace
-
 std::int32_t surfaceBaseCode(bool found, const SPlanePartValue& value, const char* convexName, const CPlane& plane)
 {
-  if (!found && isNoPart(value))
+  if (!found && value.isNoPart())
     return MT_DUMMY;
   std::int32_t material = value.m_iMaterial;
   if (value.m_iMaterial2 != 0 && !TVK::CRandomizer::instance()->isEvent(float(value.m_dMaterialShare)))

@@ -62,6 +62,9 @@ protected:
       write(PLANES + fileName(i), "class_name = CPlane\n");
     fs::create_directories(m_Root / "collision");
     fs::copy_file(m_Source / "collision/box.col", m_Root / "collision/box.col");
+    for (const char* type : {"fighter_a", "bomber_a", "twin_a", "biplane_a", "drone_a"})
+      fs::copy_file(m_Source / "collision" / (std::string(type) + ".col"),
+                    m_Root / "collision" / (std::string(type) + ".col"));
     for (const auto& bundled : fs::directory_iterator(m_Source / PLANES))
       fs::copy_file(bundled.path(), m_Root / PLANES / bundled.path().filename());
     CGameObjectFactory::setClassTable(&registerObjectClasses);
@@ -131,7 +134,8 @@ protected:
 
   static std::string fighter(const std::string& lines = "")
   {
-    return "class_name = CPlane\nplane_class = \"fighter_a\"\n" + lines + "\n";
+    // A hit shape given in the lines comes first and wins.
+    return "class_name = CPlane\nplane_class = \"fighter_a\"\n" + lines + "\ncollisionbody = \"collision/fighter_a.col\"\n";
   }
 
   // A type table of the bundled fighter's data under each of these type numbers, loaded in place of

@@ -342,12 +342,13 @@ TEST_F(PlaneQueriesTest, TheNoPartValueDrawsNoRandomNumber)
   random->seed(77);
   const float first = random->getRandom();
   random->seed(77);
-  // Until the collision map is built every convex answers the no-part value.
+  // A missing convex is reported and answers the no-part value.
   EXPECT_EQ(made->getSurfaceType(nullptr), 0);
   const double point[3] = {};
   EXPECT_EQ(made->getHitMaterial(nullptr, point), 0);
   EXPECT_EQ(surfaceBaseCode(false, SPlanePartValue(), "Fuse_Ctl_0", *made), 0);
   EXPECT_EQ(random->getRandom(), first);
-  EXPECT_TRUE(takeReports().empty());
+  const std::pair<int, std::string> missing{16, "Input pointer to the Object Convex is NULL!"};
+  EXPECT_EQ(takeReports(), (std::vector<std::pair<int, std::string>>{missing, missing}));
 }
 } // namespace
