@@ -2,10 +2,11 @@
 // PLACEHOLDERS: the dogfight mission's work on classes of later subsystems.
 //  - postInfluenceAreas: out-queue 40 with the packed snapshots of the influence areas; waits for
 //    CInfluenceArea (ordnance, effects and scenery). Posts no areas until then.
-//  - applySpawnedPlaneRecord: the rest of the aircraft's part of a spawn record (pilot and AI
-//    level, the record's special flag, vulnerability and ammunition, turrets and gunners, tactical
-//    code, the guns' finishing step); waits for the crew's bot and the turrets' gunners. A local
-//    player's request and the difficulty switches reach the aircraft through applyPlaneSetup.
+//  - setSpawnedTacticalCode: an aircraft's tactical code and colours of the record (688, 704); waits
+//    for the aircraft's code setup. The options at 676 and 680 to 682 have no setter on the
+//    aircraft and stay unread.
+//  - finishSpawnedPlane: the guns' finishing step (their convergence and the weapon information on
+//    the instruments); waits for the aircraft's guns.
 //  - applySpawnedVehicleRecord: the physics platform's part (command 30000, crew and AI level,
 //    ammunition set and main turret, turrets and gunners, tactical code); waits for CPhysPlatform.
 // =================================================================================================
@@ -22,15 +23,9 @@ void CDFMission::postInfluenceAreas()
   postStructMessage(DFOUT_INFLUENCE_AREAS, nullptr, 0, 0);
 }
 
-void CDFMission::applySpawnedPlaneRecord(CPhysicsBody& craft, const SAirfieldSpawnRecord& record, bool)
-{
-  // The flight model (an image gets none), then the start.
-  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(&craft))
-  {
-    aircraft->initTVK();
-    aircraft->setStartMode(record.m_iStartMode);
-  }
-}
+void CDFMission::setSpawnedTacticalCode(CPhysicsBody&, const SAirfieldSpawnRecord&) {}
+
+void CDFMission::finishSpawnedPlane(CPhysicsBody&) {}
 
 void CDFMission::applySpawnedVehicleRecord(CPhysicsBody&, const SAirfieldSpawnRecord&, bool) {}
 } // namespace SimulationSystem

@@ -670,6 +670,7 @@ protected:
   bool beginEnd();
   void completeEnd();
   void stampStateStart() { m_uStateStart = tickCount(); }
+  void setLocalCountry(std::int32_t country) { m_iLocalCountry = country; }
   void addEntityObject(std::int32_t entityId, CGameObject* object);
   // Message 25 of a whole craft status: the flight's end in the log and a log part.
   void receiveCraftEnd(std::int32_t sender, const SStructMessage& message);

@@ -109,6 +109,12 @@ public:
   virtual std::int32_t setMissionManagerDamageable(float value) = 0;
   virtual std::int32_t setOptionsVulnerable(float value) = 0;
   virtual std::int32_t setMissionManagerVulnerable(float value) = 0;
+  // A change switches the guns' ammunition mode.
+  virtual void setUnlimAmmo(bool unlimited) = 0;
+  // 0..127, else 0 with a report; the payload-set flag.
+  virtual bool setPayloadVariant(std::int32_t variant) = 0;
+  // A share of the tanks' capacity, limited to 0..1.
+  virtual void setFuelCapacity(float fraction) = 0;
   // The record's options from the special flag to the return-to-base decision, in that order.
   virtual void applyMissionRecord(const SMissionAircraftRecord& record) = 0;
   // The spawn request, then the difficulty switches, in their fixed order.

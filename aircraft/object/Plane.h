@@ -147,12 +147,12 @@ public:
 
   // Options of the mission and the spawn request (PlaneOptions.cpp).
   static constexpr int ASSIST_OPTIONS = 10;
-  void setFuelCapacity(float fraction);
+  void setFuelCapacity(float fraction) override;
   // The payload-set flag.
-  bool setPayloadVariant(std::int32_t variant);
+  bool setPayloadVariant(std::int32_t variant) override;
   // Gun convergence, metres, within 50..1000.
   void setParallaxDistance(double distance);
-  void setUnlimAmmo(bool unlimited);
+  void setUnlimAmmo(bool unlimited) override;
   void setUnlimFuel(bool unlimited);
   void setHotEngine(bool hot) { m_bHotEngine = hot; }
   void setNoMisfire(bool noMisfire) { m_Options.m_bNoMisfire = noMisfire; }

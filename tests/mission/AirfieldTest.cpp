@@ -221,9 +221,11 @@ TEST_F(AirfieldTest, SpawnRecordLayout)
   EXPECT_EQ(bytes[333], 0xAB); // the caller's
   EXPECT_EQ(f32(336), 1.0f);
   EXPECT_EQ(f32(340), 50.0f);
-  EXPECT_EQ(bytes[344], 0);
-  EXPECT_EQ(bytes[345], 0);
-  EXPECT_EQ(bytes[346], 0);
+  // The entry's engageable, damageable and limited-ammunition flags and its full tanks.
+  EXPECT_EQ(bytes[344], 1);
+  EXPECT_EQ(bytes[345], 1);
+  EXPECT_EQ(bytes[346], 1);
+  EXPECT_EQ(f32(352), 1.0f);
   EXPECT_EQ(bytes[682], 1);
   EXPECT_EQ(bytes[688], 0);
 

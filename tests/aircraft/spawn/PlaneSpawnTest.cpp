@@ -110,8 +110,9 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   EXPECT_NEAR(height, 1600, 150) << attitude;
   EXPECT_EQ(running, 1) << attitude;
 
-  // The spawn's options reach the server's image: damageable and vulnerable 1 (command 2000),
-  // payload 0 and the convergence of 150 m (command 2043).
+  // The spawn's options reach the server's image: damageable and vulnerable 1 from the airfield
+  // entry and the server's switches (command 2000), payload 0 and the convergence of 150 m
+  // (command 2043).
   const auto imageBytes = [&] {
     std::vector<float> bytes(4, -1.0f);
     world.onThread([&] {

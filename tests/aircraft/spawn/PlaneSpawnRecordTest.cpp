@@ -1,0 +1,187 @@
+// The dogfight mission makes the aircraft of an accepted spawn from the airfield's record: every
+// option of the record reaches the aircraft, its commands, its pilot and its turrets.
+#include "MissionWorld.h"
+
+#include "RegisteredClasses.h"
+#include "aircraft/object/Plane.h"
+#include "crew/bot/Bot.h"
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/FuelSystem.h"
+#include "mission/Airfield.h"
+#include "mission/DFMission.h"
+#include "objects/Controller.h"
+#include "tests/support/OnThreadWorld.h"
+#include "turrets/Turret.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace SimulationSystem;
+
+namespace
+{
+constexpr const char* FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
+constexpr const char* CREWED_FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_crewed.txt";
+constexpr const char* GUN_TURRET = "LuaScripts/WorldObjects/Planes/dorsal_turret.txt";
+
+SAirfieldSpawnRecord spawnRecord(const char* script)
+{
+  SAirfieldSpawnRecord record{};
+  record.m_iSpawnKind = 3;
+  std::strncpy(record.m_sScript, script, sizeof(record.m_sScript) - 1);
+  record.m_iCountry = 101;
+  record.m_fOne = 1.0f;
+  record.m_fFifty = 50.0f;
+  return record;
+}
+
+// The fighter with a pilot in its seat and a gun turret manned by a gunner, written into the
+// scratch data folder before the world lists its object configurations.
+void writeCrewedFighter()
+{
+  std::ifstream in(FIGHTER);
+  std::stringstream fighter;
+  fighter << in.rdbuf();
+  std::ofstream(CREWED_FIGHTER) << fighter.str()
+                                << "\n[attach 0]\nobject = LuaScripts/WorldObjects/Bots/pilot.txt\n[end]\n"
+                                << "[attach 1]\nposition = -2.0, 1.8, 0.0\nobject = " << GUN_TURRET << "\n[end]\n";
+  std::ofstream(GUN_TURRET) << "class_name = CTurret\n[TurretsPos]\n[end]\n[TurretsGun]\n[end]\n"
+                            << "[attach 0]\nobject = LuaScripts/WorldObjects/Bots/gunner.txt\n[end]\n";
+}
+
+CBot* seatedBot(CControlled& body)
+{
+  return dynamic_cast<CBot*>(body.getCrewMember());
+}
+
+CTurret* firstTurret(CPlane& plane)
+{
+  for (const auto& [child, link] : plane.getChildren())
+    if (auto* turret = dynamic_cast<CTurret*>(child))
+      return turret;
+  return nullptr;
+}
+
+class PlaneSpawnRecordTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    CGameObjectFactory::setClassTable(&registerObjectClasses);
+    writeCrewedFighter();
+    SServerDesc rules;
+    rules.m_iRoundTime = -1;
+    ASSERT_NE(startDogfightServer(m_World, rules, "Spawn record server"), 0);
+    m_pMission = dynamic_cast<CDFMission*>(m_World.getMission());
+    ASSERT_NE(m_pMission, nullptr);
+  }
+  void TearDown() override
+  {
+    stopLoopbackServer(m_World);
+    CGameObjectFactory::setClassTable(nullptr);
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+  TOnThreadWorld<CMissionWorld> m_World;
+  CDFMission* m_pMission = nullptr;
+};
+} // namespace
+
+TEST_F(PlaneSpawnRecordTest, EachFieldOfTheRecordReachesTheAircraftAndItsCommands)
+{
+  const struct
+  {
+    const char* m_sName;
+    std::uint8_t m_uEngageable, m_uVulnerable, m_uLimitAmmo;
+    std::int32_t m_iPayload;
+    float m_fFuel;
+    std::int32_t m_iStartMode;
+    // Expected: the variant, the share of the tanks and command 2043's byte 0 (in 255ths).
+    std::int32_t m_iVariant;
+    double m_dFuelShare;
+    int m_iPayloadByte;
+  } cases[] = {
+    {"a normal aircraft", 1, 1, 1, 1, 0.5f, 1, 1, 0.5, 2},
+    {"invulnerable, unlimited, parked, empty", 0, 0, 0, 0, 0.0f, 2, 0, 0.0, 0},
+    {"in the air, overfull, unknown variant", 1, 1, 0, 200, 1.5f, 0, 0, 1.0, 0},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_sName);
+    SAirfieldSpawnRecord record = spawnRecord(FIGHTER);
+    record.m_uFlagB = c.m_uEngageable;
+    record.m_uFlagC = c.m_uVulnerable;
+    record.m_uFlagD = c.m_uLimitAmmo;
+    record.m_iValueF = c.m_iPayload;
+    record.m_fValueH = c.m_fFuel;
+    record.m_iStartMode = c.m_iStartMode;
+    m_World.onThread([&] {
+      auto* plane = dynamic_cast<CPlane*>(m_pMission->createSpawnedPlane(record));
+      ASSERT_NE(plane, nullptr);
+      ASSERT_NE(plane->getAeroplane(), nullptr);
+      EXPECT_EQ(plane->getStartMode(), c.m_iStartMode);
+      EXPECT_EQ(plane->getSpecialFlag(), c.m_uEngageable != 0);
+      EXPECT_EQ(plane->getVulnerable(), double(c.m_uVulnerable));
+      EXPECT_EQ(plane->getDamageable(), double(c.m_uVulnerable));
+      EXPECT_EQ(plane->getOptions().m_bUnlimAmmo, c.m_uLimitAmmo == 0);
+      EXPECT_EQ(plane->getPayloadVariant(), c.m_iVariant);
+      TVK::CFuelSystem& fuel = *plane->getAeroplane()->getPointerToFuelSystem();
+      EXPECT_DOUBLE_EQ(fuel.getFuel(), fuel.getFuelSystemCapacity() * c.m_dFuelShare);
+      float bytes[3] = {-1.0f, -1.0f, 0.0f};
+      plane->getCommandByte(2000, 0, &bytes[0]);
+      plane->getCommandByte(2000, 1, &bytes[1]);
+      plane->getCommandByte(2043, 0, &bytes[2]);
+      EXPECT_EQ(bytes[0], float(c.m_uVulnerable));
+      EXPECT_EQ(bytes[1], float(c.m_uVulnerable));
+      EXPECT_EQ(bytes[2], float(c.m_iPayloadByte) / 255.0f);
+    });
+  }
+}
+
+TEST_F(PlaneSpawnRecordTest, ThePilotTakesTheAiLevelAndTheTurretsTheAmmunitionAndDamageMode)
+{
+  const struct
+  {
+    std::uint8_t m_uVulnerable, m_uLimitAmmo;
+  } cases[] = {{1, 1}, {0, 0}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "vulnerable " << int(c.m_uVulnerable) << ", limited " << int(c.m_uLimitAmmo));
+    SAirfieldSpawnRecord record = spawnRecord(CREWED_FIGHTER);
+    record.m_iValueA = 0x103;
+    record.m_uFlagB = 1;
+    record.m_uFlagC = c.m_uVulnerable;
+    record.m_uFlagD = c.m_uLimitAmmo;
+    record.m_fValueH = 1.0f;
+    m_World.onThread([&] {
+      auto* plane = dynamic_cast<CPlane*>(m_pMission->createSpawnedPlane(record));
+      ASSERT_NE(plane, nullptr);
+      // Another peer's pilot stays with the AI, at the record's low byte.
+      CBot* pilot = seatedBot(*plane);
+      ASSERT_NE(pilot, nullptr);
+      EXPECT_FALSE(pilot->isHumanControlled());
+      ASSERT_FALSE(pilot->getControllers().empty());
+      for (const CController* controller : pilot->getControllers())
+        EXPECT_EQ(controller->getAILevel(), 3);
+      CTurret* turret = firstTurret(*plane);
+      ASSERT_NE(turret, nullptr);
+      ASSERT_NE(turret->getGun(0), nullptr);
+      EXPECT_EQ(turret->getGun(0)->isAmmoLimited(), c.m_uLimitAmmo != 0);
+      CBot* gunner = seatedBot(*turret);
+      ASSERT_NE(gunner, nullptr);
+      EXPECT_EQ(gunner->getDamage()->getDamageMode(), c.m_uVulnerable);
+      ASSERT_FALSE(gunner->getControllers().empty());
+      for (const CController* controller : gunner->getControllers())
+        EXPECT_EQ(controller->getAILevel(), 3);
+      if (CDamage* damage = turret->getDamage())
+      {
+        EXPECT_EQ(damage->getDamageMode(), c.m_uVulnerable);
+      }
+    });
+  }
+}
