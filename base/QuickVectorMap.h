@@ -33,8 +33,27 @@ public:
       return m_iCount - 1;
     if (key < m_FirstKey || m_LastKey < key || m_iCount <= 2)
       return -1;
-    int index;
-    return bisect(key, index) ? index : -1;
+    const int index = lowerBound(key);
+    return m_Keys[index] == key ? index : -1;
+  }
+
+  // Index of the first key not below key (size() when every key is below it).
+  int lowerBound(const K& key) const
+  {
+    // One comparison a halving and no early exit: fewer jumps than a bisection that also tests
+    // for equality, and the jumps a step's repeated look-ups take are learnt by the predictor.
+    const K* base = m_Keys.data();
+    int count = m_iCount;
+    if (count == 0)
+      return 0;
+    while (count > 1)
+    {
+      const int half = count / 2;
+      if (base[half - 1] < key)
+        base += half;
+      count -= half;
+    }
+    return int(base - m_Keys.data()) + (*base < key ? 1 : 0);
   }
 
   // Where key would go, or -1 when it is present.
@@ -46,8 +65,8 @@ public:
       return m_iCount;
     if (key == m_FirstKey || key == m_LastKey)
       return -1;
-    int index;
-    return bisect(key, index) ? -1 : index;
+    const int index = lowerBound(key);
+    return m_Keys[index] == key ? -1 : index;
   }
 
   // Position of the new pair, or -1 when key was present (nothing changes then).
@@ -122,34 +141,6 @@ public:
   }
 
 private:
-  // Binary search for a key between the first and the last key: true with the index of key when
-  // it is present, false with the index where it would go.
-  bool bisect(const K& key, int& index) const
-  {
-    int lo = 0;
-    int hi = m_iCount - 1;
-    int mid = hi / 2;
-    for (;;)
-    {
-      const K& probe = m_Keys[mid];
-      if (probe == key)
-      {
-        index = mid;
-        return true;
-      }
-      if (probe < key)
-        lo = mid;
-      else
-        hi = mid;
-      if (hi - lo < 2)
-      {
-        index = hi;
-        return false;
-      }
-      mid = (lo + hi) / 2;
-    }
-  }
-
   static V defaultValue()
   {
     if constexpr (Default != nullptr)

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -196,5 +198,26 @@ TEST(QuickVectorMapTest, AgreesWithAnOrderedMapOnRandomKeys)
   }
   for (int key = -101; key <= 101; ++key)
     ASSERT_EQ(map.find(key) >= 0, reference.count(key) == 1) << key;
+}
+
+// Every size up to past the in-place room, every probe below, on and between the keys.
+TEST(QuickVectorMapTest, LowerBoundIsTheFirstKeyNotBelowAtEverySize)
+{
+  for (int count = 0; count <= 40; ++count)
+  {
+    CIntMap map;
+    std::vector<int> keys;
+    for (int i = 0; i < count; ++i)
+    {
+      map.insert(2 * i, i);
+      keys.push_back(2 * i);
+    }
+    for (int key = -1; key <= 2 * count + 1; ++key)
+    {
+      const auto expected = std::lower_bound(keys.begin(), keys.end(), key) - keys.begin();
+      ASSERT_EQ(map.lowerBound(key), int(expected)) << count << " keys, probe " << key;
+      ASSERT_EQ(map.find(key), key >= 0 && key % 2 == 0 && key < 2 * count ? key / 2 : -1) << count << ", " << key;
+    }
+  }
 }
 } // namespace
