@@ -16,7 +16,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr double STEP = 0.02;
 constexpr float LATCH_CHANGE = 0.001f;
 constexpr std::uint16_t FLAG_SMOOTH = 1;
 constexpr std::uint16_t FLAG_CYCLIC = 0x80;
@@ -250,11 +249,11 @@ void CPlane::receiveNetArguments(CCommandMap& arguments)
   }
   m_Net.m_bHidden = false;
   netDamageState(arguments);
-  explosionStep(STEP);
+  explosionStep(WORLD_STEP_LENGTH);
   netGroundAndRadio();
   netEngines(arguments);
-  setEnginesAirWashData(STEP);
-  setEnginesCondensationTrailsData(STEP);
+  setEnginesAirWashData(WORLD_STEP_LENGTH);
+  setEnginesCondensationTrailsData(WORLD_STEP_LENGTH);
   netLatchedArguments(arguments);
   setGearAnimation(arguments);
   netCanopy(arguments);
@@ -307,7 +306,8 @@ void CPlane::netDamageState(CCommandMap& arguments)
 void CPlane::netGroundAndRadio()
 {
   m_Net.m_bGround = !netBit(netBits(NET_CMD_STATE), 0);
-  TVK::CLinearFilter::linearIncrement(m_Net.m_dGroundFilter, m_Net.m_bGround ? 0.0 : 1.0, GROUND_RATE, STEP, false);
+  TVK::CLinearFilter::linearIncrement(m_Net.m_dGroundFilter, m_Net.m_bGround ? 0.0 : 1.0, GROUND_RATE,
+                                      WORLD_STEP_LENGTH, false);
   setRotPredict(float(std::clamp(m_Net.m_dGroundFilter, 0.0, 1.0)));
   m_Net.m_RadioWords[0] = std::uint16_t(netBits(NET_CMD_RADIO_SIGN));
   m_Net.m_RadioWords[1] = std::uint16_t(netBits(NET_CMD_RADIO_NUMBER));
@@ -425,7 +425,7 @@ void CPlane::netTrailingSmoke()
   const bool present = netBit(netBits(NET_CMD_STATE), TRAIL_BIT);
   const float value = netFloat(NET_CMD_TRAIL);
   m_Net.m_dTrailingSmoke = !present ? 0.0 : value == 0.0f ? TRAIL_DEFAULT : value;
-  setGroundTrail(STEP);
+  setGroundTrail(WORLD_STEP_LENGTH);
 }
 
 void CPlane::netSidePair(CCommandMap& arguments)

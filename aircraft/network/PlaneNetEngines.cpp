@@ -20,7 +20,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr double STEP = 0.02;
 constexpr double FILTER_TIME = 0.2;
 constexpr double RUNNING_MIN_RPM = 300.0;
 constexpr double LOAD_MIN = 0.1;
@@ -83,7 +82,7 @@ void CPlane::netEngine(CCommandMap& arguments, int i)
     image.m_dLoad = load;
   }
   else
-    TVK::CLinearFilter::linearIncrement(image.m_dLoad, 0.0, SOUND_RATE, STEP, false);
+    TVK::CLinearFilter::linearIncrement(image.m_dLoad, 0.0, SOUND_RATE, WORLD_STEP_LENGTH, false);
   if (i == 0 && m_planeType == IGNITION_TYPE && image.m_bRunning)
   {
     float mode = 1.0f;
@@ -109,9 +108,10 @@ void CPlane::netEngine(CCommandMap& arguments, int i)
   SAeroplaneFragment::SEngine& shown = m_fragmentState.m_Engines[i];
   image.m_dBlurRate = rpm;
   if (shown.m_dBlurTimer > -0.5)
-    shown.m_dBlurTimer += STEP;
-  const double phase = TVK::CMathematics::reduceToRange(
-    double(shown.m_fPropellerPhase) + image.m_dBlurRate / TVK::g_RotationSpeedToRPM * STEP, 0.0, 2.0 * std::numbers::pi);
+    shown.m_dBlurTimer += WORLD_STEP_LENGTH;
+  const double turned = image.m_dBlurRate / TVK::g_RotationSpeedToRPM * WORLD_STEP_LENGTH;
+  const double phase =
+    TVK::CMathematics::reduceToRange(double(shown.m_fPropellerPhase) + turned, 0.0, 2.0 * std::numbers::pi);
   shown.m_fPropellerPhase = float(phase);
   float blur[2] = {};
   propellerBlurValues(i, image.m_dBlurRate, phase, blur);
@@ -134,7 +134,7 @@ std::int32_t CPlane::smoothNetEngineParameter(int engine, int index, double& val
     for (auto& filter : filters)
     {
       filter->setIn(value);
-      filter->simulate(STEP);
+      filter->simulate(WORLD_STEP_LENGTH);
       value = filter->getOut();
     }
     return TVK::RESULT_OK;
@@ -181,8 +181,9 @@ void CPlane::setNetSound(CCommandMap&)
       netTurbojetStall(i);
       continue;
     }
-    TVK::CLinearFilter::linearIncrement(image.m_dSoundLevel, image.m_bRunning ? 1.0 : 0.0, SOUND_RATE, STEP, false);
-    netEngineCycleEvents(i, STEP);
+    TVK::CLinearFilter::linearIncrement(image.m_dSoundLevel, image.m_bRunning ? 1.0 : 0.0, SOUND_RATE,
+                                        WORLD_STEP_LENGTH, false);
+    netEngineCycleEvents(i, WORLD_STEP_LENGTH);
   }
   setEnginesSound();
   for (int s = 0; s < SAeroplaneFragment::SIRENS; ++s)
@@ -210,7 +211,7 @@ void CPlane::netStarter(int i)
       image.m_StarterStage = 1;
     if (image.m_StarterStage == 1)
     {
-      image.m_dStarterTimer += STEP;
+      image.m_dStarterTimer += WORLD_STEP_LENGTH;
       if (image.m_dStarterTimer > STARTER_RUN_TIME)
         image.m_StarterStage = 2;
     }
@@ -222,10 +223,10 @@ void CPlane::netStarter(int i)
     image.m_StarterStage = 0;
     image.m_dStarterTimer = 0.0;
   }
-  TVK::CLinearFilter::linearIncrement(image.m_dStarterRunLevel, image.m_StarterStage == 2 ? 1.0 : 0.0, SOUND_RATE, STEP,
-                                      false);
+  TVK::CLinearFilter::linearIncrement(image.m_dStarterRunLevel, image.m_StarterStage == 2 ? 1.0 : 0.0, SOUND_RATE,
+                                      WORLD_STEP_LENGTH, false);
   TVK::CLinearFilter::linearIncrement(image.m_dStarterStartLevel, starting && image.m_StarterStage == 1 ? 1.0 : 0.0,
-                                      SOUND_RATE, STEP, false);
+                                      SOUND_RATE, WORLD_STEP_LENGTH, false);
 }
 
 void CPlane::netTurbojetStall(int i)
@@ -255,7 +256,7 @@ void CPlane::netTurbojetStall(int i)
     timer.setPeriod(0.0);
     return;
   }
-  timer.simulate(STEP);
+  timer.simulate(WORLD_STEP_LENGTH);
   if (timer.getPeriod() == 0.0 || (timer.getPeriod() > 0.0 && timer.isEvent(true)))
   {
     timer.setPeriod(std::max(double(TVK::CRandomizer::instance()->random()) * parameter, STALL_MIN_PERIOD));
