@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace SimulationSystem
 {
@@ -27,6 +28,11 @@ constexpr int ACCESS_DOOR_FIRST = 13200;
 constexpr int ACCESS_DOOR_LAST = 13294;
 constexpr int HATCH_FIRST = 22005;
 constexpr int HATCH_LAST = 22995;
+constexpr std::pair<int, int> DOOR_RANGES[2] = {{ACCESS_DOOR_FIRST, ACCESS_DOOR_LAST}, {HATCH_FIRST, HATCH_LAST}};
+// The arguments the airframe's network check reads: wear and fire of its damage items.
+constexpr int DAMAGE_FIRST = TVK::CAirframe::ITEM_WEAR_ARGUMENT;
+constexpr int DAMAGE_END = DAMAGE_FIRST + 10 * TVK::CAirframe::DAMAGE_ARGUMENT_ITEMS;
+static_assert(DAMAGE_END <= ACCESS_DOOR_FIRST, "the damage arguments come before the doors");
 constexpr int WHEEL_ROLL_BIT = 1;
 constexpr int SPRAY_BIT = 5;
 constexpr int TRAIL_BIT = 8;
@@ -281,19 +287,18 @@ void CPlane::netDamageState(CCommandMap& arguments)
   m_pAeroplane->setAllItemsInSystem(false);
   m_Net.m_bPoseSynced = false;
   m_pAeroplane->checkNetItemsConfiguration();
+  // The keys are sorted: the airframe's damage arguments, then the doors, then the hatches. Only
+  // the first range can be news to the airframe, so the rest of the map is not offered to it.
   int result = 0;
-  for (int i = 0; i < arguments.size(); ++i)
-  {
-    const std::int32_t id = arguments.keyAt(i);
-    const float value = arguments.valueAt(i).getValue();
-    if (value >= DOOR_DAMAGE && isAccessDoorArgument(id))
-    {
-      setNetAeroplanePositionAndOrientation();
-      accessDoorDamage(id, 1.0);
-    }
-    else
-      result = std::max(result, m_pAeroplane->checkNetAnimation(id, value));
-  }
+  for (int i = arguments.lowerBound(DAMAGE_FIRST); i < arguments.size() && arguments.keyAt(i) < DAMAGE_END; ++i)
+    result = std::max(result, m_pAeroplane->checkNetAnimation(arguments.keyAt(i), arguments.valueAt(i).getValue()));
+  for (const auto& [first, last] : DOOR_RANGES)
+    for (int i = arguments.lowerBound(first); i < arguments.size() && arguments.keyAt(i) <= last; ++i)
+      if (arguments.valueAt(i).getValue() >= DOOR_DAMAGE && isAccessDoorArgument(arguments.keyAt(i)))
+      {
+        setNetAeroplanePositionAndOrientation();
+        accessDoorDamage(arguments.keyAt(i), 1.0);
+      }
   m_pAeroplane->rememberNetDamages();
   if (result <= 0)
     return;
