@@ -3,6 +3,7 @@
 // variables every aircraft declares.
 #include "tests/aircraft/network/PlaneNetWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,6 +71,30 @@ TEST_F(PlaneNetArgumentsTest, FullValuesOfAccessDoorArgumentsDamageTheDoorAndThe
     // The door check brought the flight model to the body's pose once.
     EXPECT_EQ(made->setNetAeroplanePositionAndOrientation(), c.m_bDoor ? TVK::RESULT_NOTHING_TO_DO : TVK::RESULT_OK);
   }
+}
+
+// One map of every kind: the damage arguments still reach the flight model beside full doors and
+// hatches, and what is neither changes nothing.
+TEST_F(PlaneNetArgumentsTest, AMixedMapDamagesItsItemAndItsDoorsTogether)
+{
+  CPlane* made = activeImage();
+  ASSERT_NE(made, nullptr);
+  TVK::CAeroplane& aeroplane = *made->getAeroplane();
+  const bool* exists = aeroplane.getExistsItems();
+  int item = 0;
+  while (item < std::min(aeroplane.getNumItems(), TVK::CAirframe::DAMAGE_ARGUMENT_ITEMS) && !exists[item])
+    ++item;
+  ASSERT_LT(item, std::min(aeroplane.getNumItems(), TVK::CAirframe::DAMAGE_ARGUMENT_ITEMS));
+  CArgs arguments;
+  for (std::int32_t id : {10200, 13203, 22015, 45000})
+    put(arguments, id, 1.0f);
+  put(arguments, TVK::CAirframe::ITEM_WEAR_ARGUMENT + 10 * item, 0.5f);
+  made->receiveNetArguments(arguments);
+  EXPECT_NEAR(aeroplane.getPointersToItems()[item]->getLife(), 0.5, 1e-6);
+  const auto& overrides = made->getFragmentState().m_Overrides;
+  EXPECT_EQ(overrides.count(13203), 1u);
+  EXPECT_EQ(overrides.count(22015), 1u);
+  EXPECT_EQ(overrides.count(10200) + overrides.count(45000), 0u);
 }
 
 TEST_F(PlaneNetArgumentsTest, ARunningEngineShowsAtLeast300RpmAndItsValuesPassTwoFilters)
