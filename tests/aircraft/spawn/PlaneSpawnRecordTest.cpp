@@ -143,28 +143,36 @@ TEST_F(PlaneSpawnRecordTest, EachFieldOfTheRecordReachesTheAircraftAndItsCommand
   }
 }
 
-TEST_F(PlaneSpawnRecordTest, ThePilotTakesTheAiLevelAndTheTurretsTheAmmunitionAndDamageMode)
+TEST_F(PlaneSpawnRecordTest, TheCrewTakesTheAiLevelAndTheTurretsTheAmmunitionAndDamageMode)
 {
   const struct
   {
-    std::uint8_t m_uVulnerable, m_uLimitAmmo;
-  } cases[] = {{1, 1}, {0, 0}};
+    std::uint8_t m_uVulnerable, m_uLimitAmmo, m_uLocal;
+  } cases[] = {{1, 1, 0}, {0, 0, 0}, {1, 1, 1}};
   for (const auto& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << "vulnerable " << int(c.m_uVulnerable) << ", limited " << int(c.m_uLimitAmmo));
+    SCOPED_TRACE(testing::Message() << "vulnerable " << int(c.m_uVulnerable) << ", limited " << int(c.m_uLimitAmmo)
+                                    << ", local " << int(c.m_uLocal));
     SAirfieldSpawnRecord record = spawnRecord(CREWED_FIGHTER);
     record.m_iValueA = 0x103;
     record.m_uFlagB = 1;
     record.m_uFlagC = c.m_uVulnerable;
     record.m_uFlagD = c.m_uLimitAmmo;
     record.m_fValueH = 1.0f;
+    record.m_uFilled = c.m_uLocal;
+    record.m_iCountry = c.m_uLocal ? 201 : 101;
     m_World.onThread([&] {
       auto* plane = dynamic_cast<CPlane*>(m_pMission->createSpawnedPlane(record));
       ASSERT_NE(plane, nullptr);
-      // Another peer's pilot stays with the AI, at the record's low byte.
+      // The local player flies his own and takes its country; another peer's pilot stays with the
+      // AI. Either is at the record's low byte.
       CBot* pilot = seatedBot(*plane);
       ASSERT_NE(pilot, nullptr);
-      EXPECT_FALSE(pilot->isHumanControlled());
+      EXPECT_EQ(pilot->isHumanControlled(), c.m_uLocal != 0);
+      if (c.m_uLocal)
+      {
+        EXPECT_EQ(m_pMission->getLocalCountry(), 201);
+      }
       ASSERT_FALSE(pilot->getControllers().empty());
       for (const CController* controller : pilot->getControllers())
         EXPECT_EQ(controller->getAILevel(), 3);
@@ -176,8 +184,9 @@ TEST_F(PlaneSpawnRecordTest, ThePilotTakesTheAiLevelAndTheTurretsTheAmmunitionAn
       ASSERT_NE(gunner, nullptr);
       EXPECT_EQ(gunner->getDamage()->getDamageMode(), c.m_uVulnerable);
       ASSERT_FALSE(gunner->getControllers().empty());
+      // The local player's gunners at level 4 whatever the record says.
       for (const CController* controller : gunner->getControllers())
-        EXPECT_EQ(controller->getAILevel(), 3);
+        EXPECT_EQ(controller->getAILevel(), c.m_uLocal ? 4 : 3);
       if (CDamage* damage = turret->getDamage())
       {
         EXPECT_EQ(damage->getDamageMode(), c.m_uVulnerable);
