@@ -68,14 +68,26 @@ struct SDensityTable
   float m_Values[DENSITY_BANDS + 1];
 };
 
-float airDensity(double altitude)
+const SDensityTable& densityTable()
 {
   static const SDensityTable table;
-  return table.at(altitude);
+  return table;
+}
+
+float airDensity(double altitude)
+{
+  return densityTable().at(altitude);
 }
 
 // Program-wide: every world's projectiles count on one serial.
 std::atomic<std::uint16_t> g_uSerial{0};
+
+// Three plain moves: a copy of three floats may otherwise become a library call.
+void copy3(const float from[3], float to[3])
+{
+  for (int i = 0; i < 3; ++i)
+    to[i] = from[i];
+}
 
 float dot(const float a[3], const float b[3])
 {
@@ -104,6 +116,42 @@ void rotate(float v[3], const float axis[3], float c, float s)
     v[i] = v[i] * c + across[i] * s + axis[i] * along;
 }
 
+// Cx by Mach number. Both bands are worked out and one taken, so a loop over records runs
+// without branches; a band of no width (Mmax or Mkr at 1) stands at the maximum.
+[[gnu::always_inline]] inline float dragOf(const BulletParameters& p, float mach)
+{
+  const float high = p.m_fMmax - 1.0f;
+  const float low = 1.0f - p.m_fMkr;
+  const float above = p.m_fCxMax + (p.m_fCx1 - p.m_fCxMax) * (mach - 1.0f) / (high != 0.0f ? high : 1.0f);
+  const float below = p.m_fCxMax + (p.m_fCx0 - p.m_fCxMax) * (1.0f - mach) / (low != 0.0f ? low : 1.0f);
+  const float supersonic = mach > p.m_fMmax ? p.m_fCx1 : (high != 0.0f ? above : p.m_fCxMax);
+  const float subsonic = mach < p.m_fMkr ? p.m_fCx0 : (low != 0.0f ? below : p.m_fCxMax);
+  return mach > 1.0f ? supersonic : subsonic;
+}
+
+// Drag and gravity on the velocity over the length. The drag's ρ·v²·Cx·S/2m acts along the air
+// speed's unit vector: one division for all three axes. Moving with the wind: no drag (its
+// direction is the air speed's).
+[[gnu::always_inline]] inline void dragAndGravity(const BulletParameters& p, float density, float mass, float length,
+                                                  const float air[3], float airSpeed, float velocity[3])
+{
+  const float still = density * 0.5f * p.m_fArea * length / mass;
+  const float k = airSpeed * dragOf(p, airSpeed * INVERSE_SOUND_SPEED) * still;
+  const bool moving = airSpeed >= STILL_AIR_SPEED;
+  for (int i = 0; i < 3; ++i)
+    velocity[i] = moving ? velocity[i] - air[i] * k : velocity[i];
+  velocity[1] -= length * float(TVK::g_SeaLevelGravitation);
+}
+
+// The record flies this step in plain flight: live, past its first step, a mass, drag on and
+// no speed to restore.
+bool inPlainFlight(const Record& record)
+{
+  return !(record.m_fLife <= 0.0f) && !(record.m_fBurstPath <= 0.0f) && record.m_iStepCount >= 1 &&
+         !(record.m_fMass < LEAST_MASS) &&
+         !record.hasFlag(Record::PF_STOPPED | Record::PF_DEFLECTED | Record::PF_RESTORE_SPEED | Record::PF_NO_DRAG);
+}
+
 // A full-length speed at or below the least one gives full length above the least.
 std::uint8_t tracerLength(float speed, float least, float full)
 {
@@ -114,6 +162,35 @@ std::uint8_t tracerLength(float speed, float least, float full)
   return std::uint8_t(255.0f * (speed - least) / (full - least));
 }
 } // namespace
+
+struct CBatchBallistics::SFlight
+{
+  float m_Velocity[3];
+  float m_fAirSpeed;
+  // Of the new velocity: its square, its length and the length's inverse.
+  float m_fSquared;
+  float m_fSpeed;
+  float m_fInverse;
+};
+
+// The flights of a block worked out by lane, each quantity in an array of its own, then laid out
+// by record for the steps.
+struct CBatchBallistics::SFlightBlock
+{
+  static constexpr std::int32_t LANES = STEP_BLOCK;
+
+  bool m_Ready[LANES];
+  SFlight m_Flights[LANES];
+  float m_Velocity[3][LANES];
+  float m_Air[3][LANES];
+  float m_Density[LANES];
+  float m_Mass[LANES];
+  float m_Length[LANES];
+  float m_AirSpeed[LANES];
+  float m_Squared[LANES];
+  float m_Speed[LANES];
+  float m_Inverse[LANES];
+};
 
 CBatchBallistics::CBatchBallistics(CBatchFactory* factory, SBatchPool* pool)
   : CBatchHandler(factory, pool, BATCH_PROJECTILES)
@@ -201,15 +278,76 @@ bool CBatchBallistics::initObject(SBatchObject* object)
 
 bool CBatchBallistics::stepObject(float dt, SBatchObject* object)
 {
-  return stepRecord(dt, *static_cast<Record*>(object));
+  return stepRecord(dt, *static_cast<Record*>(object), nullptr);
 }
 
 void CBatchBallistics::updateObjects(float dt)
 {
-  stepLiveRecords(dt, [this](float t, SBatchObject* record) { return stepRecord(t, *static_cast<Record*>(record)); });
+  SFlightBlock block;
+  const auto prepare = [&](SBatchObject* const* records, std::int32_t count) { prepareFlights(records, count, block); };
+  stepLiveBlocks(dt, prepare, [&](float t, SBatchObject* object, std::int32_t lane) {
+    Record& record = *static_cast<Record*>(object);
+    return stepRecord(t, record, block.m_Ready[lane] ? &block.m_Flights[lane] : nullptr);
+  });
 }
 
-[[gnu::flatten]] bool CBatchBallistics::stepRecord(float dt, Record& record)
+void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t count, SFlightBlock& block) const
+{
+  using Block = SFlightBlock;
+  const SDensityTable& density = densityTable();
+  for (std::int32_t lane = 0; lane < Block::LANES; ++lane)
+  {
+    const auto* record = lane < count ? static_cast<const Record*>(records[lane]) : nullptr;
+    block.m_Ready[lane] = record && inPlainFlight(*record);
+    if (!block.m_Ready[lane])
+    {
+      // A still lane of unit mass: nothing in it divides by zero.
+      for (int i = 0; i < 3; ++i)
+        block.m_Velocity[i][lane] = block.m_Air[i][lane] = 0.0f;
+      block.m_Density[lane] = block.m_Length[lane] = 0.0f;
+      block.m_Mass[lane] = 1.0f;
+      continue;
+    }
+    float wind[3];
+    windAt(*record, wind);
+    for (int i = 0; i < 3; ++i)
+    {
+      block.m_Velocity[i][lane] = record->m_Velocity[i];
+      block.m_Air[i][lane] = record->m_Velocity[i] - wind[i];
+    }
+    block.m_Density[lane] = density.at(record->m_Position[1]);
+    block.m_Mass[lane] = record->m_fMass;
+    block.m_Length[lane] = record->m_fNextStep;
+  }
+  const BulletParameters& p = m_Bullet;
+  for (std::int32_t lane = 0; lane < Block::LANES; ++lane)
+  {
+    const float air[3] = {block.m_Air[0][lane], block.m_Air[1][lane], block.m_Air[2][lane]};
+    float v[3] = {block.m_Velocity[0][lane], block.m_Velocity[1][lane], block.m_Velocity[2][lane]};
+    const float airSpeed = std::sqrt(air[0] * air[0] + air[1] * air[1] + air[2] * air[2]);
+    dragAndGravity(p, block.m_Density[lane], block.m_Mass[lane], block.m_Length[lane], air, airSpeed, v);
+    const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const float speed = std::sqrt(squared);
+    for (int i = 0; i < 3; ++i)
+      block.m_Velocity[i][lane] = v[i];
+    block.m_AirSpeed[lane] = airSpeed;
+    block.m_Squared[lane] = squared;
+    block.m_Speed[lane] = speed;
+    block.m_Inverse[lane] = 1.0f / (speed > 0.0f ? speed : 1.0f);
+  }
+  for (std::int32_t lane = 0; lane < count; ++lane)
+  {
+    SFlight& flight = block.m_Flights[lane];
+    for (int i = 0; i < 3; ++i)
+      flight.m_Velocity[i] = block.m_Velocity[i][lane];
+    flight.m_fAirSpeed = block.m_AirSpeed[lane];
+    flight.m_fSquared = block.m_Squared[lane];
+    flight.m_fSpeed = block.m_Speed[lane];
+    flight.m_fInverse = block.m_Inverse[lane];
+  }
+}
+
+[[gnu::flatten]] bool CBatchBallistics::stepRecord(float dt, Record& record, const SFlight* flight)
 {
   stepCommon(dt, &record);
   if (m_bExplodeOnDeath && record.m_fLife <= 0.0f && !record.hasFlag(Record::PF_STOPPED))
@@ -239,9 +377,11 @@ void CBatchBallistics::updateObjects(float dt)
     return true;
   }
   // A projectile does not move in its first step.
+  const SFlight* flown = nullptr;
   if (record.m_iStepCount > 1)
   {
-    switch (flyStep(record.m_fNextStep, record))
+    flown = flight;
+    switch (fly(record.m_fNextStep, record, flight))
     {
     case FLY_PAST_RANGE:
       return endFlight(record);
@@ -251,14 +391,14 @@ void CBatchBallistics::updateObjects(float dt)
       return !record.isTracer();
     default:
       if (record.m_fBurstPath < Record::NO_BURST && !record.hasFlag(Record::PF_PATH_SHORTENED))
-        record.m_fBurstPath -= length(record.m_Velocity) * record.m_fNextStep;
+        record.m_fBurstPath -= (flown ? flown->m_fSpeed : length(record.m_Velocity)) * record.m_fNextStep;
     }
   }
   record.m_fLife -= record.m_fNextStep;
   record.clearFlag(Record::PF_PATH_SHORTENED);
   record.m_fNextStep = dt;
   turnAttitude(record);
-  setVisualArguments(record);
+  setVisualArguments(record, flown ? flown->m_fSpeed : length(record.m_Velocity));
   return true;
 }
 
@@ -277,22 +417,15 @@ bool CBatchBallistics::endFlight(Record& record) const
 
 float CBatchBallistics::dragCoefficient(float mach) const
 {
-  const BulletParameters& p = m_Bullet;
-  // A band of no width (Mmax or Mkr at 1) stands at the maximum.
-  if (mach > 1.0f)
-  {
-    if (mach > p.m_fMmax)
-      return p.m_fCx1;
-    const float band = p.m_fMmax - 1.0f;
-    return band != 0.0f ? p.m_fCxMax + (p.m_fCx1 - p.m_fCxMax) * (mach - 1.0f) / band : p.m_fCxMax;
-  }
-  if (mach < p.m_fMkr)
-    return p.m_fCx0;
-  const float band = 1.0f - p.m_fMkr;
-  return band != 0.0f ? p.m_fCxMax + (p.m_fCx0 - p.m_fCxMax) * (1.0f - mach) / band : p.m_fCxMax;
+  return dragOf(m_Bullet, mach);
 }
 
 std::int32_t CBatchBallistics::flyStep(float length, Record& record) const
+{
+  return fly(length, record, nullptr);
+}
+
+std::int32_t CBatchBallistics::fly(float length, Record& record, const SFlight* flight) const
 {
   if (record.m_fMass < LEAST_MASS)
   {
@@ -312,11 +445,20 @@ std::int32_t CBatchBallistics::flyStep(float length, Record& record) const
     return FLY_ON;
   }
   float airSpeed = 0.0f;
-  accelerate(length, record, airSpeed);
-  const float* velocity = record.hasFlag(Record::PF_NO_DRAG) ? record.m_DragFreeVelocity : record.m_Velocity;
+  accelerate(length, record, flight, airSpeed);
+  // A flight worked out ahead holds the velocity just stored: read there, not back from the record.
+  const float* velocity = flight                                  ? flight->m_Velocity
+                          : record.hasFlag(Record::PF_NO_DRAG) ? record.m_DragFreeVelocity
+                                                                  : record.m_Velocity;
   for (int i = 0; i < 3; ++i)
     record.m_Position[i] += double(length * velocity[i]);
-  steer(length, record, velocity);
+  if (flight)
+    steer(length, record, velocity, flight->m_fSquared, flight->m_fInverse);
+  else
+  {
+    const float squared = dot(velocity, velocity);
+    steer(length, record, velocity, squared, squared > MOVING_SQUARED ? 1.0f / std::sqrt(squared) : 0.0f);
+  }
   record.m_fFlightTime += length;
   record.m_fAirPath += airSpeed * length;
   record.m_fMass -= record.m_fMass * m_Bullet.m_fMassDegradation * length;
@@ -349,31 +491,28 @@ void CBatchBallistics::queryWind(const Record& record, TVK::CAtmosphere& air, fl
     wind[i] = float(out[i]);
 }
 
-void CBatchBallistics::accelerate(float length, Record& record, float& airSpeed) const
+void CBatchBallistics::accelerate(float length, Record& record, const SFlight* flight, float& airSpeed) const
 {
-  const float g = float(TVK::g_SeaLevelGravitation);
-  float air[3];
-  windAt(record, air);
-  for (int i = 0; i < 3; ++i)
-    air[i] = record.m_Velocity[i] - air[i];
-  airSpeed = SimulationSystem::length(air);
-  if (record.hasFlag(Record::PF_NO_DRAG))
+  if (flight)
   {
-    record.m_DragFreeVelocity[1] -= length * g;
-    std::copy(std::begin(record.m_DragFreeVelocity), std::end(record.m_DragFreeVelocity), record.m_Velocity);
-    return;
+    copy3(flight->m_Velocity, record.m_Velocity);
+    airSpeed = flight->m_fAirSpeed;
   }
-  // Moving with the wind: no drag this step (the drag's direction is the air speed's).
-  if (airSpeed >= STILL_AIR_SPEED)
+  else
   {
-    // The drag's ρ·v²·Cx·S/2m along the air speed's unit vector: one division for all three axes,
-    // and the factors that do not wait for the speed's root grouped apart.
-    const float still = airDensity(record.m_Position[1]) * 0.5f * m_Bullet.m_fArea * length / record.m_fMass;
-    const float k = airSpeed * dragCoefficient(airSpeed * INVERSE_SOUND_SPEED) * still;
+    float air[3];
+    windAt(record, air);
     for (int i = 0; i < 3; ++i)
-      record.m_Velocity[i] -= air[i] * k;
+      air[i] = record.m_Velocity[i] - air[i];
+    airSpeed = SimulationSystem::length(air);
+    if (record.hasFlag(Record::PF_NO_DRAG))
+    {
+      record.m_DragFreeVelocity[1] -= length * float(TVK::g_SeaLevelGravitation);
+      copy3(record.m_DragFreeVelocity, record.m_Velocity);
+      return;
+    }
+    dragAndGravity(m_Bullet, airDensity(record.m_Position[1]), record.m_fMass, length, air, airSpeed, record.m_Velocity);
   }
-  record.m_Velocity[1] -= length * g;
   if (m_Bullet.m_fChangeDirectionMinPeriod > 0.0f && m_Bullet.m_fChangeFrequency > 0.0f)
     wobble(length, record);
 }
@@ -404,19 +543,16 @@ void CBatchBallistics::wobble(float length, Record& record) const
   record.m_fWobbleTimer -= length;
 }
 
-void CBatchBallistics::steer(float length, Record& record, const float velocity[3]) const
+void CBatchBallistics::steer(float length, Record& record, const float velocity[3], float squared,
+                             float inverse) const
 {
-  const float squared = dot(velocity, velocity);
   float unit[3] = {record.m_Direction[0], record.m_Direction[1], record.m_Direction[2]};
   if (squared > MOVING_SQUARED)
-  {
-    const float inverse = 1.0f / std::sqrt(squared);
     for (int i = 0; i < 3; ++i)
       unit[i] = velocity[i] * inverse;
-  }
   if (m_Bullet.m_bNoDirection)
   {
-    std::copy(unit, unit + 3, record.m_Direction);
+    copy3(unit, record.m_Direction);
     return;
   }
   float error[3];
@@ -465,7 +601,7 @@ void CBatchBallistics::rotateAttitude(Record& record) const
   quaternionFromMatrix(rotation, record.m_Orientation);
 }
 
-void CBatchBallistics::setVisualArguments(Record& record) const
+void CBatchBallistics::setVisualArguments(Record& record, float speed) const
 {
   const BulletParameters& p = m_Bullet;
   const std::uint8_t shown = float(record.m_iStepCount) * ARG_STEP_TIME <= m_fTracerShowTime ? ARG_FULL : 0;
@@ -488,7 +624,7 @@ void CBatchBallistics::setVisualArguments(Record& record) const
   {
     record.m_ArgIds[2] = std::int16_t(p.m_iTracerLengthArg);
     record.m_ArgValues[2] =
-      tracerLength(length(record.m_Velocity), p.m_fTracerLengthMinSpeed, p.m_fTracerLengthMaxSpeed);
+      tracerLength(speed, p.m_fTracerLengthMinSpeed, p.m_fTracerLengthMaxSpeed);
   }
 }
 

@@ -99,15 +99,23 @@ public:
   }
 
 private:
+  // The drag and gravity of one record's coming flight step, worked out ahead.
+  struct SFlight;
+  struct SFlightBlock;
+
   void readBulletParameters(const CFGREADER& config);
   void readHandlerKeys(const CFGREADER& config);
-  // The whole step in one body, so the loop over a pool overlaps its records; the rare paths
-  // below are kept out of it.
-  bool stepRecord(float dt, SBatchProjectileRecord& record);
+  // The records of a block that will fly this step in plain flight get their flight worked out
+  // together, without branches, so the roots and divisions of different records overlap.
+  void prepareFlights(SBatchObject* const* records, std::int32_t count, SFlightBlock& block) const;
+  // The whole step in one body; the rare paths below are kept out of it. A flight worked out
+  // ahead stands for the drag and gravity of the step.
+  bool stepRecord(float dt, SBatchProjectileRecord& record, const SFlight* flight);
+  std::int32_t fly(float length, SBatchProjectileRecord& record, const SFlight* flight) const;
   // Steps 1 to 5 of the flight: wind, drag and gravity, the wobble.
-  void accelerate(float length, SBatchProjectileRecord& record, float& airSpeed) const;
+  void accelerate(float length, SBatchProjectileRecord& record, const SFlight* flight, float& airSpeed) const;
   [[gnu::noinline]] void wobble(float length, SBatchProjectileRecord& record) const;
-  void steer(float length, SBatchProjectileRecord& record, const float velocity[3]) const;
+  void steer(float length, SBatchProjectileRecord& record, const float velocity[3], float squared, float inverse) const;
   void windAt(const SBatchProjectileRecord& record, float wind[3]) const;
   [[gnu::noinline]] void queryWind(const SBatchProjectileRecord& record, TVK::CAtmosphere& air, float wind[3]) const;
   // The flight is over: a tracer vanishes, anything else lingers.
@@ -115,7 +123,8 @@ private:
   void stop(SBatchProjectileRecord& record) const;
   void turnAttitude(SBatchProjectileRecord& record) const;
   [[gnu::noinline]] void rotateAttitude(SBatchProjectileRecord& record) const;
-  void setVisualArguments(SBatchProjectileRecord& record) const;
+  // The speed is the record's.
+  void setVisualArguments(SBatchProjectileRecord& record, float speed) const;
 
   TVK::BulletParameters m_Bullet;
   TVK::ArmorParameters m_HitArmor[TVK::CBullet::ARMOR_PARAMETERS];

@@ -5,6 +5,7 @@
 #include "effects/batch/BatchPool.h"
 #include "objects/BatchObject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -106,6 +107,28 @@ protected:
       stepSignals(dt, record);
     else
       ++record->m_iStepCount;
+  }
+  // The live records stepped a block at a time: the class first looks the block's records over
+  // (changing none of them), then steps each in list order with what it found.
+  static constexpr std::int32_t STEP_BLOCK = 16;
+  template <class TPrepare, class TStep>
+  void stepLiveBlocks(float dt, TPrepare prepare, TStep step)
+  {
+    m_Ended.clear();
+    SBatchObject* records[STEP_BLOCK];
+    for (std::int32_t first = 0; first < m_Active.size(); first += STEP_BLOCK)
+    {
+      const std::int32_t count = std::min(STEP_BLOCK, m_Active.size() - first);
+      for (std::int32_t j = 0; j < count; ++j)
+      {
+        const SActiveEntry& entry = m_Active[first + j];
+        records[j] = entry.m_uEnded ? nullptr : liveRecord(entry.m_iSlot);
+      }
+      prepare(records, count);
+      for (std::int32_t j = 0; j < count; ++j)
+        if (records[j] && !step(dt, records[j], j))
+          endEntry(first + j);
+    }
   }
   // The live records stepped in one loop by the class's own step, called directly.
   template <class TStep>

@@ -263,6 +263,69 @@ TEST_F(BatchBallistics, TheLoopStepsEachRecordAsAStepOfItsOwn)
   EXPECT_EQ(std::count(ended.begin(), ended.end(), true), count - 1);
 }
 
+TEST_F(BatchBallistics, BlocksOfRecordsStepAsRecordsOfTheirOwn)
+{
+  // More records than the loop takes at once, own direction on, in every state side by side (first
+  // step, still, drag-free, stopped, speed to restore, a burst path, out of life, tracers): each
+  // gets the bytes of its own steps, and they end in the same order.
+  const std::string text = "ExplodeTime = 0.7\nMaxDistance = 400\nTimeToDestroy = 0.1\nLenghtArg = 3\n"
+                           "NoDirecion = false\nKPhi = 2\nKPhiAcc = -0.5\nKJ = 0.001\n";
+  write("LuaScripts/WorldObjects/Ballistics/Blocks.txt", "class_name = CBatchBallistics\n" + text);
+  CBatchBallistics* shots = handler(text);
+  ASSERT_NE(shots, nullptr);
+  auto* loop = dynamic_cast<CBatchBallistics*>(shots->getFactory()->findHandlerByScript("LuaScripts/WorldObjects/Ballistics/Blocks.txt"));
+  ASSERT_NE(loop, nullptr);
+  const std::uint8_t flags[] = {0, 0, Record::PF_NO_DRAG, 0, Record::PF_STOPPED, Record::PF_RESTORE_SPEED,
+                                Record::PF_DEFLECTED, Record::PF_NO_WIND, 0};
+  const int count = 37;
+  std::vector<Record*> alone, looped;
+  for (int i = 0; i < count; ++i)
+    for (CBatchBallistics* owner : {shots, loop})
+    {
+      const double start[3] = {double(i), 1000.0 - 7.0 * i, 0.0};
+      const float speed = i % 9 == 3 ? 0.0f : 150.0f + 37.0f * float(i);
+      const float velocity[3] = {speed, speed > 0.0f ? 40.0f - 3.0f * float(i) : 0.0f, 5.0f * float(i % 4)};
+      Record* record = fire(owner, start, velocity);
+      record->m_ProjectileFlags = flags[i % 9];
+      record->m_fRestoreSpeed = 500.0f;
+      record->m_iStepCount = i % 2;
+      record->setTracer(i % 4 == 1);
+      record->m_fLife = i % 7 == 2 ? 0.1f : 60.0f;
+      if (i % 5 == 4)
+        record->m_fBurstPath = 20.0f + float(i);
+      (owner == shots ? alone : looped).push_back(record);
+    }
+  std::vector<bool> ended(std::size_t(count), false);
+  for (int step = 0; step < 60; ++step)
+  {
+    std::vector<std::int32_t> endedAlone;
+    for (int i = 0; i < count; ++i)
+      if (!ended[std::size_t(i)] && !shots->stepObject(STEP, alone[std::size_t(i)]))
+      {
+        ended[std::size_t(i)] = true;
+        endedAlone.push_back(i);
+      }
+    loop->updateObjects(STEP);
+    std::vector<std::int32_t> endedLooped;
+    for (std::int32_t slot : loop->getEndedList())
+      for (int i = 0; i < count; ++i)
+        if (looped[std::size_t(i)] == reinterpret_cast<Record*>(loop->getPool()->liveRecord(slot)))
+          endedLooped.push_back(i);
+    ASSERT_EQ(endedLooped, endedAlone) << step;
+    for (int i = 0; i < count; ++i)
+    {
+      Record copy = *alone[std::size_t(i)];
+      copy.m_uSerial = looped[std::size_t(i)]->m_uSerial;
+      copy.m_pHandler = loop;
+      ASSERT_EQ(std::memcmp(&copy, looped[std::size_t(i)], sizeof(Record)), 0) << "record " << i << " step " << step;
+    }
+  }
+  // Some ended by range, burst or life, some fly on.
+  const auto over = std::count(ended.begin(), ended.end(), true);
+  EXPECT_GT(over, 5);
+  EXPECT_LT(over, count);
+}
+
 TEST_F(BatchBallistics, WithoutDragTheFlightIsTheDiscreteVacuumCurve)
 {
   CBatchBallistics* shots = handler("");
