@@ -29,6 +29,9 @@ class CEarth_Terrain;
 class CTerrainPoint;
 class IAtmosphere;
 class CItem;
+struct SUnitPart;
+struct SDirectHitToArmored;
+struct SExplosionHitToArmored;
 } // namespace TVK
 
 namespace Collision
@@ -216,6 +219,18 @@ public:
   // Hands what was gathered to the items as forces and moments over the stored step length.
   void setExternalForcesAndMoments();
   const SPartCollisionsInfo& getPartCollisionsInfo(int item) const { return m_PartCollisions[std::size_t(item)]; }
+  // An explosion reaching one hit convex: the blast wave, and the blast and fragment damage to the
+  // item behind the convex and to the systems.
+  void applyExplosion(const SExplosionInfo* explosion, const double centre[3], std::int32_t attacker,
+                      const Collision::CConvexInstance* convex, const double point[3], const float normal[3]) override;
+  // Counts a blast whose centre differs from the last one counted (the first counts 0).
+  void setLastBlastPoint(const double centre[3]);
+  std::int32_t getBlastHitCounter() const { return m_iBlastHitCounter; }
+  // The part's protection against a blast from the direction (null: its direct-hit armour).
+  float getPlanePartProtection(const char* convexName, const double direction[3]) const;
+  // Hands a hit that reached a part to the on-board systems.
+  void hitSystems(std::int32_t attacker, const TVK::SUnitPart& part, const TVK::SDirectHitToArmored* direct,
+                  const TVK::SExplosionHitToArmored* explosion);
   std::int32_t getStartMode() const { return m_startMode; }
   float getInitialSpeedInAir() const { return m_fInitialSpeedInAir; }
   bool isDeleteAfterDeath() const { return m_bDeleteAfterDeath; }
@@ -538,6 +553,9 @@ private:
   const char* fileName() const;
   // Frees the owned objects, each pointer cleared after its object goes.
   void releaseOwned();
+  // A blast's strike on the item behind a convex; the unit part gets the item, part and name.
+  void strikeItem(const Collision::CConvexInstance* convex, const TVK::SExplosionHitToArmored& hit,
+                  TVK::SUnitPart& unit);
   // Index of the named part whose convex has that name, −1 when none.
   std::int32_t findPartIndex(const char* convex) const;
   // The convex of that name in the main collision bounds, or null.
@@ -611,6 +629,8 @@ private:
   std::array<SPartCollisionsInfo, SPartCollisionsInfo::MAX_ITEMS> m_PartCollisions{};
   double m_dForceMagnitudeSum = 0.0;
   double m_dMomentMagnitudeSum = 0.0;
+  std::int32_t m_iBlastHitCounter = -1;
+  double m_LastBlastPoint[3] = {};
   SPlaneOptions m_Options;
   struct SFragmentsInitData;
   std::unique_ptr<SFragmentsInitData> m_pFragmentsInitData;

@@ -1,7 +1,7 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
 // radiators, fuel tanks and the pipeline fuel system; guns and ammunition; cockpit instruments;
-// control-system damage and part protection; the interlock controller; engine effects and smoke
+// control-system damage, part protection and the systems' hit handler; the interlock controller; engine effects and smoke
 // generators; maintenance). The engine records'
 // least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
 // Until then each does nothing, or only stores what it is given.
@@ -37,6 +37,18 @@ bool CPlane::checkConditionsForMaintain()
 float CPlane::getOxygenFlow() const
 {
   return 0.0f;
+}
+
+// Waits for the parts' protection blocks: no part is protected.
+float CPlane::getPlanePartProtection(const char*, const double*) const
+{
+  return 0.0f;
+}
+
+// Waits for the on-board systems: a hit that reaches them does nothing yet.
+void CPlane::hitSystems(std::int32_t, const TVK::SUnitPart&, const TVK::SDirectHitToArmored*,
+                        const TVK::SExplosionHitToArmored*)
+{
 }
 
 std::int32_t CPlane::findPartIndex(const char*) const
