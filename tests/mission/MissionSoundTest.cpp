@@ -45,19 +45,11 @@ public:
   float getIconValue() const override { return 0.0f; }
 };
 
-class CStepClock : public SimulationSystem::IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs.fetch_add(20); }
-  mutable std::atomic<std::uint64_t> m_uMs{1000000};
-};
-
 class MissionSoundTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    m_World.setFrameClock(&m_Clock);
     ASSERT_TRUE(m_World.startSimulation(&m_Sounds, 1.0f));
     ASSERT_TRUE(m_World.requestClientInit());
     const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
@@ -94,7 +86,6 @@ protected:
 
   CDataFolderScope m_Folder;
   CEventSounds m_Sounds;
-  CStepClock m_Clock;
   TOnThreadWorld<CMissionWorld> m_World;
   CGameMission* m_pMission = nullptr;
   CTestPlane m_Plane{77 << 10, &m_World};
