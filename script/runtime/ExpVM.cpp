@@ -82,11 +82,6 @@ std::string positionPrefix(const SVMContext* ctx)
   return buffer;
 }
 
-SExpCell returnRecord(std::uint64_t value)
-{
-  return SExpCell{value, CK_INT, nullptr};
-}
-
 // The operands' kinds around the operator, in the order the operator names them.
 std::string operatorText(const SExpCell* top, const SExpCell* second, const SExpOpcodeDesc* desc)
 {
@@ -140,67 +135,10 @@ void CExpVM::bindRegistry(SVMContext& ctx, CBuiltinRegistry* registry)
   ctx.m_Externs = registry && !registry->variables().empty() ? registry->variables().data() : nullptr;
 }
 
-// Readies the context for a run of module from start with the arguments; false when the run
-// cannot start. Both entries inline it, so a host call is one call into the machine.
-[[gnu::always_inline]] inline bool CExpVM::prepare(CCodeModule* module, CExeInst* instance, std::int32_t start,
-                                                   const SExpCell* args, std::int32_t count)
-{
-  if (!module)
-    return false;
-  SVMContext& ctx = *m_Context;
-  const std::vector<SExpInstruction>& code = module->code();
-  ctx.m_Code = &code;
-  ctx.m_CurrentSave = ctx.m_Saves;
-  ctx.m_Instance = instance;
-  ctx.m_Module = module;
-  ctx.m_IP = start;
-  ctx.m_ArgTop = SVMContext::ARG_CELLS - 1;
-  ctx.m_ArgPtrTop = SVMContext::ARG_CELLS - 1;
-  ctx.m_LocalTop = 0;
-  ctx.m_SaveDepth = 1;
-  ctx.m_LevelCount = 0;
-  ctx.m_Instr = nullptr;
-  ctx.m_Pos = 0;
-  CBuiltinRegistry* registry = module->compiler ? module->compiler->registry() : nullptr;
-  if (registry != ctx.m_Registry || (registry && registry->stamp() != ctx.m_RegistryStamp))
-    bindRegistry(ctx, registry);
-  // Every run starts with the whole budget, whatever an earlier run of this context spent; the
-  // countdown lives in the context, so a run on another VM cannot touch it.
-  ctx.m_BudgetLeft = g_expInstructionBudget > 0 ? g_expInstructionBudget : INT64_MAX;
-
-  // The arguments go in as pushArgument puts them, the last one deepest: in their own order.
-  if (args && count > 0)
-  {
-    if (count > SVMContext::ARG_CELLS)
-    {
-      ctx.m_ArgTop = -1;
-      ctx.reportError(VME_STACK_OVERFLOW);
-      return false;
-    }
-    std::memcpy(ctx.m_Args + (SVMContext::ARG_CELLS - count), args, sizeof(SExpCell) * std::size_t(count));
-    ctx.m_ArgTop -= count;
-  }
-  ctx.m_OperandCount = 0;
-  const auto length = std::int32_t(code.size());
-  if (start != 0)
-  {
-    if (start < 0 || start >= length)
-      return false;
-    // The called function's final RET lands on the last instruction and ends the run.
-    if (ctx.m_ArgTop < 0)
-    {
-      ctx.reportError(VME_STACK_OVERFLOW);
-      return false;
-    }
-    ctx.m_Args[ctx.m_ArgTop--] = returnRecord(std::uint64_t(length - 1) << 3);
-  }
-  return true;
-}
-
 bool CExpVM::execute(CCodeModule* module, CExeInst* instance, std::int32_t start, const SExpCell* args,
                      std::int32_t count)
 {
-  return prepare(module, instance, start, args, count) && runThreaded(*m_Context, *module);
+  return module && runThreaded(*module, instance, start, args, count);
 }
 
 // One instruction through the execution table.
@@ -290,7 +228,7 @@ bool CExpVM::call(CExeInst* instance, std::int32_t start, SExpCell* result, cons
   if (!instance)
     return false;
   CCodeModule* module = instance->module();
-  if (!prepare(module, instance, start, args, count) || !runThreaded(*m_Context, *module))
+  if (!module || !runThreaded(*module, instance, start, args, count))
     return false;
   if (!result)
     return true;

@@ -49,9 +49,11 @@ public:
   static const char* errorText(std::uint8_t code);
 
 private:
-  bool prepare(CCodeModule* module, CExeInst* instance, std::int32_t start, const SExpCell* args, std::int32_t count);
-  // Runs the module's threaded form from the context's m_IP (ThreadedRun.cpp).
-  bool runThreaded(SVMContext& ctx, CCodeModule& module);
+  void begin(CCodeModule& module, CExeInst* instance);
+  // Readies the context, puts the arguments, then runs the module's threaded form from start
+  // (ThreadedRun.cpp): a run is one call into the machine.
+  bool runThreaded(CCodeModule& module, CExeInst* instance, std::int32_t start, const SExpCell* args,
+                   std::int32_t count);
   bool step(SVMContext* ctx, const SExpOpcodeDesc* desc);
   static void bindRegistry(SVMContext& ctx, CBuiltinRegistry* registry);
   void record(SVMContext* ctx, const std::string& message);

@@ -129,6 +129,8 @@ public:
       fuseLoop(i);
     for (std::int32_t i = 0; i < m_Length; ++i)
       linkBackEdge(m_Ops[std::size_t(i)]);
+    for (std::int32_t i = 0; i < m_Length; ++i)
+      countParameters(i);
   }
 
 private:
@@ -422,6 +424,30 @@ private:
     op.resume = &m_Ops[std::size_t(store)];
   }
 
+  // A function entry (SP_STORE_LEVEL) followed by declarations of int parameters, the p-th copying
+  // the argument that the host puts p-th: the host's argument cells, the return record and the
+  // locals made before it lie between the top and that argument.
+  void countParameters(std::int32_t i)
+  {
+    SThreadedOp& entry = m_Ops[std::size_t(i)];
+    if (opcodeAt(i) != ExpOp::SP_STORE_LEVEL || entry.label != m_Labels[ETK_SP_STORE])
+      return;
+    std::int32_t count = 0;
+    std::int32_t at = i + 1;
+    while (count < MAX_HOST_PARAMETERS && at < m_Length)
+    {
+      const SThreadedOp& declaration = m_Ops[std::size_t(at)];
+      if (declaration.label != m_Labels[ETK_DECLARE_PARAMETER] || declaration.a != 2 + 2 * count)
+        break;
+      ++count;
+      at = declaration.last + 1;
+    }
+    // The body's first record runs with no record before it carried out: it must not need one.
+    const SThreadedOp& body = m_Ops[std::size_t(at)];
+    if (at < m_Length && body.label != m_Labels[ETK_REFUSE])
+      entry.parameters = count;
+  }
+
   // The loop kind of a fused body record, or ETK_GENERIC.
   EThreadedKind loopKind(const SThreadedOp& body) const
   {
@@ -694,6 +720,7 @@ void CThreadedCode::build(CCodeModule& module, const void* const* labels)
   // A run of another machine that is under way on this module keeps the records it stands on.
   m_Retired.swap(m_Ops);
   CTranslation(code, m_Ops, labels).run();
+  m_Length = std::int32_t(code.size());
   setCosts(module);
   m_CodeVersion = module.codeVersion();
   m_TableVersion = expExecTableVersion();

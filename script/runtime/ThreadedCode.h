@@ -134,7 +134,14 @@ struct SThreadedOp
   // An element record's subscripts: how many, and the int locals of those after the first.
   std::int32_t subscripts = 1;
   std::int32_t subscript[MAX_SUBSCRIPTS - 1] = {};
+  // A function entry's int parameters, each declared by the record after the one before from the
+  // host's argument of the same position: a host call with int arguments makes them itself. -1 for
+  // any other record.
+  std::int32_t parameters = -1;
 };
+
+// Int parameters that a host call makes itself at most.
+constexpr std::int32_t MAX_HOST_PARAMETERS = 16;
 
 // Outcomes of comparing a loop's counter with its bound: below, equal, above.
 constexpr std::int32_t LOOP_GO_BELOW = 1;
@@ -159,12 +166,15 @@ public:
 
   SThreadedOp* at(std::int32_t index) { return m_Ops.data() + index; }
   SThreadedOp* base() { return m_Ops.data(); }
+  // The instructions of the code it was built for.
+  std::int32_t length() const { return m_Length; }
 
 private:
   void setCosts(CCodeModule& module);
 
   std::vector<SThreadedOp> m_Ops;
   std::vector<SThreadedOp> m_Retired;
+  std::int32_t m_Length = 0;
   std::uint64_t m_CodeVersion = 0; // none: a module's versions start at 1
   std::uint64_t m_TableVersion = 0;
 };

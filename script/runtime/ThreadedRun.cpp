@@ -2,12 +2,15 @@
 // label. Inline records check only what the threaded form could not prove when it was built;
 // a fused record tests every guard before its first effect and otherwise runs its first
 // instruction alone, so messages, positions and m_IP are those of the instruction-by-instruction run.
+#include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExeInst.h"
 #include "script/runtime/ExpInline.h"
 #include "script/runtime/ExpOpcode.h"
 #include "script/runtime/ExpReference.h"
 #include "script/runtime/ExpVM.h"
+#include "script/runtime/InstructionBudget.h"
+#include "script/runtime/ReferenceCreator.h"
 #include "script/runtime/ThreadedCode.h"
 #include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
@@ -529,6 +532,86 @@ KALVEX_HOT bool testOperands(SVMContext& ctx, const SThreadedOp& test, std::int3
   return !(flags & LOOP_TEST_LOCAL) || localValue(ctx, test.b, right);
 }
 
+// The record under a function that a run starts in: its final RET lands on the last instruction,
+// which ends the run.
+inline SExpCell endingReturnRecord(std::int32_t length)
+{
+  return SExpCell{U64(length - 1) << 3, CK_INT, nullptr};
+}
+
+// Makes the frame of a run from start: its arguments and, for a function, its return record; false
+// when the run cannot start.
+[[gnu::noinline]] bool pushArguments(SVMContext& ctx, std::int32_t start, std::int32_t length, const SExpCell* args,
+                                     std::int32_t count)
+{
+  ctx.m_CurrentSave = ctx.m_Saves;
+  ctx.m_SaveDepth = 1;
+  ctx.m_ArgTop = SVMContext::ARG_CELLS - 1;
+  ctx.m_LocalTop = 0;
+  ctx.m_IP = start;
+  // The arguments go in as pushArgument puts them, the last one deepest: in their own order.
+  if (args && count > 0)
+  {
+    if (count > SVMContext::ARG_CELLS)
+    {
+      ctx.m_ArgTop = -1;
+      ctx.reportError(VME_STACK_OVERFLOW);
+      return false;
+    }
+    std::memcpy(ctx.m_Args + (SVMContext::ARG_CELLS - count), args, sizeof(SExpCell) * std::size_t(count));
+    ctx.m_ArgTop -= count;
+  }
+  if (start == 0)
+    return true;
+  if (start < 0 || start >= length)
+    return false;
+  if (ctx.m_ArgTop < 0)
+  {
+    ctx.reportError(VME_STACK_OVERFLOW);
+    return false;
+  }
+  ctx.m_Args[ctx.m_ArgTop--] = endingReturnRecord(length);
+  return true;
+}
+
+// A run that starts at a function's entry with an int argument for each int parameter the form
+// knows (or none for none): the frame made as the entry and the parameters' declarations make it;
+// the record after them, where the run goes on. Null when the form cannot tell or an argument is
+// not an int, which stops before that argument's local: the plain entry then writes the same again.
+inline SThreadedOp* enterWithInts(SVMContext& ctx, SThreadedOp* base, std::int32_t start, std::int32_t length,
+                                  const SExpCell* args, std::int32_t count)
+{
+  if (start <= 0 || start >= length)
+    return nullptr;
+  SThreadedOp* const entry = base + start;
+  if (count < 0 || entry->parameters != count || (count > 0 && !args))
+    return nullptr;
+  // The arguments, the return record above the frame's top, then one local per parameter.
+  const std::int32_t frameTop = SVMContext::ARG_CELLS - count - 2;
+  SExpCell* const top = ctx.m_Args + frameTop;
+  top[1] = endingReturnRecord(length);
+  SVMSave& save = ctx.m_Saves[1];
+  save.argTop = frameTop;
+  save.localTop = 0;
+  save.argPtrTop = SVMContext::ARG_CELLS - 1;
+  save.level = 1;
+  for (std::int32_t p = 0; p < count; ++p)
+  {
+    if (args[p].kind != CK_INT)
+      return nullptr;
+    top[2 + p] = args[p];
+    std::uint8_t* storage = ctx.m_Local + p * DECLARED_INT_ALIGNMENT;
+    const auto value = std::int32_t(std::uint32_t(args[p].value));
+    std::memcpy(storage, &value, sizeof(value));
+    top[-p] = SExpCell{addressValue(storage), INT_VARIABLE, entry[1 + 3 * p].type};
+  }
+  ctx.m_CurrentSave = &save;
+  ctx.m_SaveDepth = 2;
+  ctx.m_ArgTop = frameTop - count;
+  ctx.m_LocalTop = count > 0 ? (count - 1) * DECLARED_INT_ALIGNMENT + DECLARED_INT_SIZE : 0;
+  return entry + 1 + 3 * count;
+}
+
 // A fused loop's test of its counter against its bound, without a branch on the comparison.
 inline bool loopContinues(std::int32_t test, I64 counter, I64 bound)
 {
@@ -537,7 +620,28 @@ inline bool loopContinues(std::int32_t test, I64 counter, I64 bound)
 }
 } // namespace
 
-bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
+// Readies the context for a run of module, but for the frame, which the run's arguments make.
+[[gnu::always_inline]] inline void CExpVM::begin(CCodeModule& module, CExeInst* instance)
+{
+  SVMContext& ctx = *m_Context;
+  ctx.m_Code = &module.code();
+  ctx.m_Instance = instance;
+  ctx.m_Module = &module;
+  ctx.m_ArgPtrTop = SVMContext::ARG_CELLS - 1;
+  ctx.m_LevelCount = 0;
+  ctx.m_Instr = nullptr;
+  ctx.m_Pos = 0;
+  ctx.m_OperandCount = 0;
+  CBuiltinRegistry* registry = module.compiler ? module.compiler->registry() : nullptr;
+  if (registry != ctx.m_Registry || (registry && registry->stamp() != ctx.m_RegistryStamp))
+    bindRegistry(ctx, registry);
+  // Every run starts with the whole budget, whatever an earlier run of this context spent; the
+  // countdown lives in the context, so a run on another VM cannot touch it.
+  ctx.m_BudgetLeft = g_expInstructionBudget > 0 ? g_expInstructionBudget : INT64_MAX;
+}
+
+bool CExpVM::runThreaded(CCodeModule& module, CExeInst* instance, std::int32_t start, const SExpCell* args,
+                         std::int32_t count)
 {
 #define KALVEX_OPERATORS(X)                                                                       \
   X(MUL) X(DIV) X(MOD) X(ADD) X(SUB) X(EQUAL) X(NOTEQUAL) X(LESS) X(GATE) X(LESSEQ) X(GATEEQ)     \
@@ -572,16 +676,32 @@ bool CExpVM::runThreaded(SVMContext& ctx, CCodeModule& module)
     &&push_load, &&pop_store,
   };
 
+  begin(module, instance);
+  SVMContext& ctx = *m_Context;
   CThreadedCode& form = module.threadedCode();
+  if (!form.builtFor(module.codeVersion(), expExecTableVersion()))
+    form.build(module, s_labels);
+  SExpInstruction* code = module.runningCode();
+  std::int32_t length = form.length();
+  SThreadedOp* base = form.base();
+  SThreadedOp* ip = enterWithInts(ctx, base, start, length, args, count);
+  if (!ip)
+  {
+    if (!pushArguments(ctx, start, length, args, count))
+      return false;
+    ip = base + start;
+  }
+  goto started;
   // A handler that changed the code or the table sends the run back here, to go on from the
   // context's m_IP in the current form.
 restart:
   if (!form.builtFor(module.codeVersion(), expExecTableVersion()))
     form.build(module, s_labels);
-  SExpInstruction* const code = module.runningCode();
-  const auto length = std::int32_t(module.code().size());
-  SThreadedOp* const base = form.base();
-  SThreadedOp* ip = base + ctx.m_IP;
+  code = module.runningCode();
+  length = form.length();
+  base = form.base();
+  ip = base + ctx.m_IP;
+started:
   // The record being carried out; at the end its last instruction is the context's current one.
   const SThreadedOp* cur = nullptr;
   std::int32_t n = ctx.m_OperandCount;

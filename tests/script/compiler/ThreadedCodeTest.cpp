@@ -377,6 +377,88 @@ TEST_F(ThreadedCode, HostCallsCopyParametersAsTheTableDoes)
   }
 }
 
+// Once the threaded form is built, a host call with int arguments (or none) makes the entry's frame
+// and the parameters' locals itself; the frame, the locals' bytes and everything the run leaves are
+// the table's. An argument of another kind after ints stops that entry half-way: the plain entry
+// then makes the frame again.
+TEST_F(ThreadedCode, HostCallsWithIntArgumentsMakeTheFrameAsTheTableDoes)
+{
+  CScriptRunner runner;
+  ASSERT_TRUE(runner.compile("auto twice(n) { return n * 2; }\n"
+                             "export auto f(a, b, c) { s = a + b; t = twice(c); printi(s * 100 + t); return s - t; }\n"
+                             "export auto g() { u = 5; printi(twice(u)); return u; }\n"));
+  const std::int32_t withThree = runner.module.findFunction("f", 3);
+  const std::int32_t withNone = runner.module.findFunction("g", 0);
+  ASSERT_GE(withThree, 0);
+  ASSERT_GE(withNone, 0);
+  auto intArg = [](std::int64_t v) { return SExpCell{std::uint64_t(v), CK_INT, nullptr}; };
+  auto realArg = [](double v) {
+    SExpCell cell;
+    setCellDouble(cell, v);
+    return cell;
+  };
+  // The run's outcome with the frame's cells (local-area addresses as offsets) and the local
+  // area's first bytes.
+  using SFrameOutcome = std::tuple<bool, std::string, std::vector<std::string>, std::vector<std::int32_t>,
+                                   std::vector<std::tuple<std::uint64_t, std::uint8_t, const void*>>,
+                                   std::vector<std::uint8_t>, std::uint8_t, std::uint64_t>;
+  auto callOnce = [&](std::int32_t entry, const SExpCell* args, std::int32_t count) {
+    CScriptRunner::output().clear();
+    CExeInst instance(&runner.module);
+    CExpVM vm;
+    SExpCell result;
+    const bool ok = vm.call(&instance, entry, &result, args, count);
+    const SVMContext& ctx = *vm.context();
+    const auto local = std::uint64_t(reinterpret_cast<std::uintptr_t>(ctx.m_Local));
+    const SVMSave& save = ctx.m_Saves[1];
+    std::vector<std::int32_t> tops{ctx.m_IP,       ctx.m_Pos,     ctx.m_ArgTop,      ctx.m_LocalTop,
+                                   ctx.m_SaveDepth, save.argTop,  save.localTop,     save.argPtrTop,
+                                   save.level,      ctx.m_OperandCount};
+    std::vector<std::tuple<std::uint64_t, std::uint8_t, const void*>> cells;
+    for (std::int32_t slot = SVMContext::ARG_CELLS - 12; slot < SVMContext::ARG_CELLS; ++slot)
+    {
+      const SExpCell& cell = ctx.m_Args[slot];
+      const std::uint64_t value = cell.value >= local && cell.value < local + SVMContext::LOCAL_BYTES
+                                    ? cell.value - local
+                                    : cell.value;
+      cells.emplace_back(value, cell.kind, cell.type);
+    }
+    return SFrameOutcome{ok, CScriptRunner::output(), vm.messages(), tops, cells,
+                         std::vector<std::uint8_t>(ctx.m_Local, ctx.m_Local + 64), cellValueKind(result),
+                         result.value};
+  };
+  const SExpCell warm[] = {intArg(0), intArg(0), intArg(0)};
+  struct SCase
+  {
+    std::int32_t entry;
+    std::int32_t count;
+    SExpCell args[3];
+    const char* output;
+  };
+  const SCase cases[] = {
+    {withThree, 3, {intArg(1), intArg(2), intArg(3)}, "306\n"},
+    {withThree, 3, {intArg(-5), intArg(7), intArg(100)}, "400\n"},
+    {withThree, 3, {intArg(4), realArg(2.5), intArg(3)}, "656\n"},
+    {withThree, 3, {intArg(4), intArg(6), realArg(3.25)}, "1006\n"},
+    {withNone, 0, {}, "10\n"},
+  };
+  for (const SCase& test : cases)
+  {
+    callOnce(withThree, warm, 3); // builds the threaded form
+    EXPECT_EQ(runner.module.threadedCode().at(withThree)->parameters, 3);
+    EXPECT_EQ(runner.module.threadedCode().at(withNone)->parameters, 0);
+    const SFrameOutcome threaded = callOnce(test.entry, test.args, test.count);
+    SFrameOutcome table;
+    {
+      const CTablePath path(g_expInlinedEntries, std::size_t(g_expInlinedEntryCount));
+      table = callOnce(test.entry, test.args, test.count);
+    }
+    EXPECT_TRUE(std::get<0>(threaded)) << test.output;
+    EXPECT_EQ(std::get<1>(threaded), test.output);
+    EXPECT_EQ(threaded, table) << test.output;
+  }
+}
+
 // A machine keeps the registry's tables between runs; natives registered after a run, which move
 // those tables, are called from their new place by the next run on the same machine.
 TEST_F(ThreadedCode, NativesRegisteredBetweenRunsAreFound)
