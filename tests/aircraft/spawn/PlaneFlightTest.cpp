@@ -177,9 +177,17 @@ protected:
   {
     for (int attempt = 0; attempt < 10; ++attempt)
     {
+      // Ten of the image's steps before the owner answers: the altitude's stamp leads the others
+      // by the estimated delay and can already stand past the owner's step.
       std::vector<SAirData> shown{imageAirData()};
+      if (shown[0].m_dTick < 0.0)
+        continue;
+      waitLong([&] {
+        shown.push_back(imageAirData());
+        return shown.back().m_dTick >= shown.front().m_dTick + 10.0;
+      });
       owner = ownerAirData();
-      if (owner.m_dTick < 0.0 || shown[0].m_dTick < 0.0)
+      if (owner.m_dTick < 0.0)
         continue;
       waitLong([&] {
         shown.push_back(imageAirData());
