@@ -59,13 +59,6 @@ bool CPlane::checkWheelContact(int wheel)
   return true;
 }
 
-// LEAST (waits for the hits issue): the door shows broken.
-void CPlane::accessDoorDamage(std::int32_t id, double probability)
-{
-  if (probability >= 1.0)
-    m_fragmentState.m_Overrides[id] = 1.0f;
-}
-
 // LEAST (waits for the fuel system's image): the tank is accepted and nothing is set up.
 bool CPlane::initNetTank(CFGREADER*)
 {

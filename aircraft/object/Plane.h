@@ -226,6 +226,12 @@ public:
   // Counts a blast whose centre differs from the last one counted (the first counts 0).
   void setLastBlastPoint(const double centre[3]);
   std::int32_t getBlastHitCounter() const { return m_iBlastHitCounter; }
+  // A systems hit tearing an access door open with the probability: the argument opens, the
+  // leaf flies off as debris. 0 done, 5 nothing to do, 22 no debris.
+  TVK::RESULT accessDoorDamage(std::int32_t argument, double probability);
+  // Zeroes the pitch and roll force-feedback outputs when one was sent.
+  void FFB_reset();
+  double getBreakUpSound() const { return m_dBreakUpSound; }
   // The part's protection against a blast from the direction (null: its direct-hit armour).
   float getPlanePartProtection(const char* convexName, const double direction[3]) const;
   // Hands a hit that reached a part to the on-board systems.
@@ -500,7 +506,6 @@ private:
   void setEnginesSound();
   void netEngineCycleEvents(int engine, double dt);
   bool initNetTank(CFGREADER* block);
-  void accessDoorDamage(std::int32_t id, double probability);
   void propellerBlurValues(int engine, double rate, double phase, float out[2]);
 
   // Configuration steps (PlaneConfig.cpp).
@@ -630,6 +635,14 @@ private:
   double m_dForceMagnitudeSum = 0.0;
   double m_dMomentMagnitudeSum = 0.0;
   std::int32_t m_iBlastHitCounter = -1;
+  // The break-up sound the sound step samples every check interval, and its timer.
+  static constexpr double BREAK_UP_CHECK_INTERVAL = 0.2;
+  double m_dBreakUpSound = 0.0;
+  double m_dBreakUpTimer = 0.0;
+  // Set by the pitch and roll force-feedback updates; their stored values (force, stiffness).
+  std::uint8_t m_bFFBPending = 0;
+  double m_dFFBPitch[2] = {};
+  double m_dFFBRoll[2] = {};
   double m_LastBlastPoint[3] = {};
   SPlaneOptions m_Options;
   struct SFragmentsInitData;
