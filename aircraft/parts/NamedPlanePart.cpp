@@ -3,8 +3,7 @@
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 
-#include <cstdio>
-#include <cstring>
+#include <string_view>
 
 namespace SimulationSystem
 {
@@ -14,12 +13,6 @@ void reportRow(TVK::RESULT level)
 {
   TVK::CDebugInfo::errorMessage(level, 1, 1, __LINE__, "SimulationSystem::SNamedPlanePart::SNamedPlanePart",
                                 "Invalalid parameters");
-}
-
-bool sameName(const char* name, char (&buffer)[128], const char* format, int a, int b)
-{
-  std::snprintf(buffer, sizeof(buffer), format, a, b);
-  return std::strcmp(name, buffer) == 0;
 }
 } // namespace
 
@@ -62,21 +55,18 @@ int countEngineSpinners(const char* name)
 {
   if (!name)
     return 0;
-  constexpr int ENGINES = 4;
-  constexpr int LAST_BLADE = 7;
-  char buffer[128];
-  for (int e = 0; e < ENGINES; ++e)
-  {
-    if (sameName(name, buffer, "Eng%i_Spin%i", e, 0))
-      return e + 1;
-    // The tables name several screws of one engine ("~eng01_scr1" .. "~eng01_scr3").
-    for (int screw = 1; screw <= LAST_BLADE; ++screw)
-      if (sameName(name, buffer, "~eng0%i_scr%i", e + 1, screw))
-        return e + 1;
-    for (int blade = 1; blade <= LAST_BLADE; ++blade)
-      if (sameName(name, buffer, "Eng%i_Blade%i", e, blade))
-        return e + 1;
-  }
+  // The whole names "Eng<e>_Spin0", "Eng<e>_Blade<b>" (e 0..3, b 1..7) and "~eng0<e>_scr<s>"
+  // (e 1..4, s 1..7), read in place rather than formatted for every engine and blade.
+  const std::string_view text(name);
+  auto digit = [](char c, char first, char last) { return c >= first && c <= last; };
+  if (text.size() == 10 && text.starts_with("Eng") && digit(text[3], '0', '3') && text.substr(4) == "_Spin0")
+    return text[3] - '0' + 1;
+  if (text.size() == 11 && text.starts_with("Eng") && digit(text[3], '0', '3') && text.substr(4, 6) == "_Blade" &&
+      digit(text[10], '1', '7'))
+    return text[3] - '0' + 1;
+  if (text.size() == 11 && text.starts_with("~eng0") && digit(text[5], '1', '4') && text.substr(6, 4) == "_scr" &&
+      digit(text[10], '1', '7'))
+    return text[5] - '0';
   return 0;
 }
 } // namespace SimulationSystem
