@@ -3,17 +3,23 @@
 #include "mission/GameMission.h"
 #include "mission/ReportedCraft.h"
 
+#include "crew/bot/Bot.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MissionCraft.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/PlaneWeaponMod.h"
 #include "mission/CraftSetup.h"
+#include "mission/GameChat.h"
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
+#include "objects/Controlled.h"
+#include "objects/CountryCoalition.h"
+#include "objects/Damage.h"
 #include "objects/ObjectAttr.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
+#include "turrets/Turret.h"
 
 #include <atomic>
 #include <cstring>
@@ -27,6 +33,8 @@ using namespace MissionRecords;
 namespace
 {
 constexpr std::uint16_t COMMAND_FLAGS = 2;
+// A player's gunners aim at this level whatever the mission says.
+constexpr std::uint8_t PLAYER_GUNNER_AI_LEVEL = 4;
 
 // Set by the first player craft since a mission object was made; a second one is reported.
 std::atomic<bool> g_PlayerCraftMade{false};
@@ -123,14 +131,25 @@ CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std:
   auto* body = dynamic_cast<CPhysicsBody*>(made);
   if (!body)
     return made;
-  // The flight model, the start, then the record's options; the bot and turrets come with their
-  // classes.
+  const auto aiLevel = std::uint8_t(plane->getAILevel());
+  // The pilot first: the flight model is made for the crew it finds.
+  if (CBot* pilot = seatPilot(*body, aiLevel, !ai))
+  {
+    if (ai)
+      pilot->setHumanControlled(false);
+    else
+      takeLocalCountry(made->getAttr().m_CountryID);
+  }
+  // The flight model, the start and the record's options, then the turrets: they touch nothing the
+  // record sets after them. The tactical code waits for the aircraft's code setup.
   if (auto* aircraft = dynamic_cast<IMissionAircraft*>(made))
   {
     aircraft->initTVK();
     aircraft->setStartMode(plane->getStartInAir());
     aircraft->applyMissionRecord(missionRecordOf(*plane));
   }
+  applyTurretCrews(*body, plane->getLimitAmmo(), plane->getVulnerable() ? 1 : 0,
+                   control == 1 ? PLAYER_GUNNER_AI_LEVEL : aiLevel);
   if (!ai)
   {
     applyPlaneSetup(body, *setup);
@@ -146,6 +165,51 @@ CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std:
     body->setCommandI(CMD_WEAPON_MODS, std::uint32_t(mask), COMMAND_FLAGS);
   }
   return made;
+}
+
+void CGameMission::takeLocalCountry(std::int32_t country)
+{
+  m_iLocalCountry = country;
+  m_iLocalCoalition = std::int8_t(countryCoalition(m_pMissionManager, country));
+  if (CGameChat* chat = m_pHost ? m_pHost->getChatObject() : nullptr)
+    chat->setLocalCountry(country);
+}
+
+CBot* CGameMission::seatedBot(CPhysicsBody& body)
+{
+  auto* place = dynamic_cast<CControlled*>(&body);
+  return place ? dynamic_cast<CBot*>(place->getCrewMember()) : nullptr;
+}
+
+CBot* CGameMission::seatPilot(CPhysicsBody& craft, std::uint8_t aiLevel, bool human)
+{
+  CBot* pilot = seatedBot(craft);
+  if (!pilot)
+    return nullptr;
+  if (human)
+    pilot->setHumanControlled(true);
+  pilot->setAILevel(aiLevel);
+  return pilot;
+}
+
+void CGameMission::applyTurretCrews(CPhysicsBody& craft, bool limitAmmo, std::uint8_t damageMode,
+                                    std::uint8_t gunnerLevel)
+{
+  for (const auto& [child, link] : craft.getChildren())
+  {
+    auto* turret = dynamic_cast<CTurret*>(child);
+    if (!turret)
+      continue;
+    turret->setLimitAmmo(limitAmmo);
+    if (CDamage* damage = turret->getDamage())
+      damage->setDamageMode(damageMode);
+    if (CBot* gunner = seatedBot(*turret))
+    {
+      gunner->setAILevel(gunnerLevel);
+      if (CDamage* damage = gunner->getDamage())
+        damage->setDamageMode(damageMode);
+    }
+  }
 }
 
 CGameObject* CGameMission::createVehicle(MVehicle* vehicle, std::int32_t control, std::int32_t country)
@@ -185,6 +249,7 @@ SMissionAircraftRecord CGameMission::missionRecordOf(const MPlane& plane)
   record.m_bDeleteAfterDeath = plane.getDeleteAfterDeath();
   record.m_iPayload = plane.getPayloadId();
   record.m_fFuel = plane.getFuel();
+  record.m_sSkin = plane.getSkin();
   record.m_iCallSign = plane.getCallSign();
   record.m_iCallNumber = plane.getCallNum();
   record.m_fRouteTime = plane.getRouteTime();
@@ -200,6 +265,8 @@ SAircraftSpawnSettings CGameMission::spawnSettingsOf(const SCraftSetup& setup) c
   settings.m_iPayload = setup.m_iAmmunition;
   settings.m_fParallax = setup.m_fGunParallax;
   settings.m_fBombFuse = setup.m_fSetting;
+  if (setup.m_iSkinSet.load())
+    settings.m_sSkin.assign(setup.m_sSkinName, strnlen(setup.m_sSkinName, sizeof(setup.m_sSkinName)));
   const auto on = [this](const char* key) { return m_pHost && m_pHost->getDifficultySwitch(key); };
   settings.m_bInvulnerability = on("invulnerability");
   settings.m_bNoBreak = on("noBreak");

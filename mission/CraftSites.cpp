@@ -6,13 +6,11 @@
 
 #include "interfaces/mission/Mission.h"
 #include "interfaces/mission/MissionManager.h"
-#include "mission/GameChat.h"
 #include "mission/MissionHost.h"
 #include "interfaces/net/NetPacketDepot.h"
 #include "mission/MissionRecords.h"
 #include "mission/ReportedCraft.h"
 #include "objects/Controlled.h"
-#include "objects/CountryCoalition.h"
 #include "objects/Damage.h"
 #include "objects/ObjectAttr.h"
 #include "objects/ObjectWorld.h"
@@ -268,10 +266,7 @@ CGameObject* CGameMission::createAtSite(const SSiteReply& reply)
     place->getCrewMember()->takePlayerInput();
   if (auto* turret = dynamic_cast<CTurret*>(body))
     turret->setHatchOpen(reply.m_Hatch == 0);
-  m_iLocalCountry = reply.m_iCountry;
-  m_iLocalCoalition = std::int8_t(countryCoalition(m_pMissionManager, reply.m_iCountry));
-  if (CGameChat* chat = m_pHost->getChatObject())
-    chat->setLocalCountry(reply.m_iCountry);
+  takeLocalCountry(reply.m_iCountry);
   SMessageHolder holder{makeMessage(GMM_SITE_CREATED, 0, 0, nullptr, 0)};
   sendMissionMessage(ownerIndex(), holder.m_Message);
   return body;

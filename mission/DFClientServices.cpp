@@ -3,7 +3,6 @@
 // mirrors of crafts that the network brings.
 #include "mission/DFMission.h"
 
-#include "crew/bot/Bot.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/MCU.h"
@@ -15,14 +14,12 @@
 #include "mission/ReportedCraft.h"
 #include "mission/GameChat.h"
 #include "mission/SpawnRequestManager.h"
-#include "objects/Controlled.h"
 #include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectAttr.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
-#include "turrets/Turret.h"
 
 #include <cstring>
 #include <vector>
@@ -38,13 +35,6 @@ constexpr std::int32_t INFO_PLAYER_CRAFT = 0x01;
 constexpr std::int8_t PLAYER_IN_CRAFT = 3;
 // The local player's gunners aim at this level whatever the record says.
 constexpr std::uint8_t LOCAL_GUNNER_AI_LEVEL = 4;
-
-// The bot in a body's crew seat, or null.
-CBot* seatedBot(CPhysicsBody& body)
-{
-  auto* place = dynamic_cast<CControlled*>(&body);
-  return place ? dynamic_cast<CBot*>(place->getCrewMember()) : nullptr;
-}
 
 // The AI level is the record's low byte.
 std::uint8_t aiLevelOf(const SAirfieldSpawnRecord& record)
@@ -225,7 +215,7 @@ CPhysicsBody* CDFMission::createSpawnedPlane(const SAirfieldSpawnRecord& record)
   craft->setCommand(CMD_SPOTTER, float(record.m_iValueK), COMMAND_FLAGS);
   applySpawnedPlaneRecord(*craft, record, local);
   craft->setSkin(textOf(record.m_sSkin).c_str());
-  applySpawnedTurrets(*craft, record, local);
+  applyTurretCrews(*craft, record.m_uFlagD != 0, record.m_uFlagC, local ? LOCAL_GUNNER_AI_LEVEL : aiLevelOf(record));
   setSpawnedTacticalCode(*craft, record);
   if (setup)
   {
@@ -242,16 +232,9 @@ void CDFMission::applySpawnedPlaneRecord(CPhysicsBody& craft, const SAirfieldSpa
   auto* aircraft = dynamic_cast<IMissionAircraft*>(&craft);
   if (!aircraft)
     return;
-  if (CBot* pilot = seatedBot(craft))
-  {
-    // Another peer's craft stays with the AI.
-    if (local)
-    {
-      pilot->setHumanControlled(true);
-      setLocalCountry(record.m_iCountry);
-    }
-    pilot->setAILevel(aiLevelOf(record));
-  }
+  // Another peer's craft stays with the AI.
+  if (seatPilot(craft, aiLevelOf(record), local) && local)
+    setLocalCountry(record.m_iCountry);
   aircraft->initTVK();
   aircraft->setStartMode(record.m_iStartMode);
   aircraft->setSpecialFlag(record.m_uFlagB != 0);
@@ -261,25 +244,6 @@ void CDFMission::applySpawnedPlaneRecord(CPhysicsBody& craft, const SAirfieldSpa
   aircraft->setUnlimAmmo(record.m_uFlagD == 0);
   aircraft->setPayloadVariant(record.m_iValueF);
   aircraft->setFuelCapacity(record.m_fValueH);
-}
-
-void CDFMission::applySpawnedTurrets(CPhysicsBody& craft, const SAirfieldSpawnRecord& record, bool local)
-{
-  for (const auto& [child, link] : craft.getChildren())
-  {
-    auto* turret = dynamic_cast<CTurret*>(child);
-    if (!turret)
-      continue;
-    turret->setLimitAmmo(record.m_uFlagD != 0);
-    if (CDamage* damage = turret->getDamage())
-      damage->setDamageMode(record.m_uFlagC);
-    if (CBot* gunner = seatedBot(*turret))
-    {
-      gunner->setAILevel(local ? LOCAL_GUNNER_AI_LEVEL : aiLevelOf(record));
-      if (CDamage* damage = gunner->getDamage())
-        damage->setDamageMode(record.m_uFlagC);
-    }
-  }
 }
 
 CPhysicsBody* CDFMission::createSpawnedVehicle(const SAirfieldSpawnRecord& record)

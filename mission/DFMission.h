@@ -164,9 +164,6 @@ private:
   // The craft settings of a spawn record that its aircraft or vehicle class applies: for an
   // aircraft its pilot, flight model, start and the record's options, in the creation order.
   void applySpawnedPlaneRecord(CPhysicsBody& craft, const SAirfieldSpawnRecord& record, bool local);
-  // The attached turrets' ammunition and damage mode; their gunners' AI level (4 for the local
-  // player's craft) and damage mode.
-  void applySpawnedTurrets(CPhysicsBody& craft, const SAirfieldSpawnRecord& record, bool local);
   void setSpawnedTacticalCode(CPhysicsBody& craft, const SAirfieldSpawnRecord& record);
   void finishSpawnedPlane(CPhysicsBody& craft);
   void applySpawnedVehicleRecord(CPhysicsBody& craft, const SAirfieldSpawnRecord& record, bool local);

@@ -48,6 +48,7 @@ namespace SimulationSystem
 class IMissionHost;
 class CComplexTrigger;
 class CControlled;
+class CBot;
 class CPhysicsBody;
 class CRadar;
 struct SScriptEvent;
@@ -671,6 +672,16 @@ protected:
   void completeEnd();
   void stampStateStart() { m_uStateStart = tickCount(); }
   void setLocalCountry(std::int32_t country) { m_iLocalCountry = country; }
+  // The local player's country, its coalition and the chat's listener country.
+  void takeLocalCountry(std::int32_t country);
+  // The bot in a crew place of the body, or null.
+  static CBot* seatedBot(CPhysicsBody& body);
+  // The pilot bot of a craft takes the AI level, a player's after he took the controls; null
+  // without one.
+  static CBot* seatPilot(CPhysicsBody& craft, std::uint8_t aiLevel, bool human);
+  // Every attached turret: its ammunition limit and damage mode, its gunner's AI level and damage
+  // mode.
+  static void applyTurretCrews(CPhysicsBody& craft, bool limitAmmo, std::uint8_t damageMode, std::uint8_t gunnerLevel);
   void addEntityObject(std::int32_t entityId, CGameObject* object);
   // Message 25 of a whole craft status: the flight's end in the log and a log part.
   void receiveCraftEnd(std::int32_t sender, const SStructMessage& message);

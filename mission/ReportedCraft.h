@@ -58,6 +58,7 @@ struct SMissionAircraftRecord
   bool m_bDeleteAfterDeath = true;
   std::int32_t m_iPayload = 0;
   float m_fFuel = 1.0f;
+  std::string m_sSkin;
   std::int32_t m_iCallSign = 0;
   std::int32_t m_iCallNumber = 0;
   float m_fRouteTime = 0.0f;
@@ -72,6 +73,8 @@ struct SAircraftSpawnSettings
   std::int32_t m_iPayload = 0;
   float m_fParallax = 150.0f;
   float m_fBombFuse = 0.0f;
+  // Empty when the request names none.
+  std::string m_sSkin;
   bool m_bInvulnerability = false;
   bool m_bNoBreak = false;
   bool m_bUnlimitFuel = false;

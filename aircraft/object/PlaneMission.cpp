@@ -14,6 +14,7 @@ void CPlane::applyMissionRecord(const SMissionAircraftRecord& record)
   setUnlimAmmo(!record.m_bLimitAmmo);
   setPayloadVariant(record.m_iPayload);
   setFuelCapacity(record.m_fFuel);
+  setSkin(record.m_sSkin.c_str());
   setCallSign(record.m_iCallSign, record.m_iCallNumber);
   m_bDeleteAfterDeath = record.m_bDeleteAfterDeath;
   setRouteTime(record.m_fRouteTime);
@@ -28,6 +29,8 @@ void CPlane::applySpawnSettings(const SAircraftSpawnSettings& settings)
   setPayloadVariant(settings.m_iPayload);
   setParallaxDistance(settings.m_fParallax);
   setBombFuse(settings.m_fBombFuse);
+  if (!settings.m_sSkin.empty())
+    setSkin(settings.m_sSkin.c_str());
   // 2. Vulnerability and breakage.
   setOptionsVulnerable(settings.m_bInvulnerability ? 0.0f : 1.0f);
   setOptionsDamageable(settings.m_bNoBreak ? 0.0f : 1.0f);

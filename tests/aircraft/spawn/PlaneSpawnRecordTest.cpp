@@ -7,7 +7,10 @@
 #include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/FuelSystem.h"
+#include "interfaces/mission/MissionBlock.h"
+#include "interfaces/mission/MissionCraft.h"
 #include "mission/Airfield.h"
+#include "mission/CraftSetup.h"
 #include "mission/DFMission.h"
 #include "objects/Controller.h"
 #include "tests/support/OnThreadWorld.h"
@@ -17,6 +20,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -64,6 +68,19 @@ CTurret* firstTurret(CPlane& plane)
     if (auto* turret = dynamic_cast<CTurret*>(child))
       return turret;
   return nullptr;
+}
+
+// A plane block as a mission file writes it.
+std::unique_ptr<MissionManagerSpace::MPlane> missionPlane(const std::string& keys)
+{
+  CFGREADER block;
+  EXPECT_TRUE(block.LoadFromText(std::string("Name = \"Mission fighter\"\nScript = \"") + CREWED_FIGHTER + "\"\n" + keys));
+  std::string error;
+  MissionManagerSpace::CMissionBlock reader(block, error);
+  auto plane = std::make_unique<MissionManagerSpace::MPlane>();
+  plane->read(reader);
+  EXPECT_TRUE(error.empty()) << error;
+  return plane;
 }
 
 class PlaneSpawnRecordTest : public ::testing::Test
@@ -191,6 +208,71 @@ TEST_F(PlaneSpawnRecordTest, TheCrewTakesTheAiLevelAndTheTurretsTheAmmunitionAnd
       {
         EXPECT_EQ(damage->getDamageMode(), c.m_uVulnerable);
       }
+    });
+  }
+}
+
+TEST_F(PlaneSpawnRecordTest, AMissionAircraftGivesItsCrewAndTurretsTheRecordForTheAiAndForAPlayer)
+{
+  const struct
+  {
+    const char* m_sName;
+    std::int32_t m_iControl, m_iAILevel;
+    bool m_bVulnerable, m_bLimitAmmo;
+    // Expected: the player flies it; his gunners at level 4.
+    bool m_bPlayer;
+    int m_iGunnerLevel;
+  } cases[] = {
+    {"an AI aircraft", 255, 3, true, true, false, 3},
+    {"an invulnerable AI aircraft with unlimited ammunition", 255, 2, false, false, false, 2},
+    {"a player's aircraft", 1, 3, true, true, true, 4},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_sName);
+    const auto plane = missionPlane("Country = 201\nAILevel = " + std::to_string(c.m_iAILevel) +
+                                    "\nVulnerable = " + (c.m_bVulnerable ? "true" : "false") +
+                                    "\nLimitAmmo = " + (c.m_bLimitAmmo ? "true" : "false") +
+                                    "\nSkin = \"mission.dds\"\nStartInAir = 2\nFuel = 0.5\n");
+    m_World.onThread([&] {
+      if (c.m_bPlayer)
+      {
+        // The player asked for his own skin.
+        SCraftSetup& setup = m_World.getCraftSetup(CREWED_FIGHTER);
+        setup.m_iSkinSet = 1;
+        std::strncpy(setup.m_sSkinName, "player.dds", sizeof(setup.m_sSkinName) - 1);
+      }
+      auto* made = dynamic_cast<CPlane*>(m_pMission->createPlane(plane.get(), c.m_iControl, -1));
+      ASSERT_NE(made, nullptr);
+      ASSERT_NE(made->getAeroplane(), nullptr);
+      EXPECT_EQ(made->getStartMode(), 2);
+      EXPECT_EQ(made->getVulnerable(), c.m_bVulnerable ? 1.0 : 0.0);
+      EXPECT_EQ(made->getOptions().m_bUnlimAmmo, !c.m_bLimitAmmo);
+      EXPECT_EQ(made->getSkin(), c.m_bPlayer ? "player.dds" : "mission.dds");
+      CBot* pilot = seatedBot(*made);
+      ASSERT_NE(pilot, nullptr);
+      EXPECT_EQ(pilot->isHumanControlled(), c.m_bPlayer);
+      ASSERT_FALSE(pilot->getControllers().empty());
+      for (const CController* controller : pilot->getControllers())
+        EXPECT_EQ(controller->getAILevel(), c.m_iAILevel);
+      if (c.m_bPlayer)
+      {
+        EXPECT_EQ(m_pMission->getLocalCountry(), 201);
+      }
+      CTurret* turret = firstTurret(*made);
+      ASSERT_NE(turret, nullptr);
+      ASSERT_NE(turret->getGun(0), nullptr);
+      EXPECT_EQ(turret->getGun(0)->isAmmoLimited(), c.m_bLimitAmmo);
+      if (CDamage* damage = turret->getDamage())
+      {
+        EXPECT_EQ(damage->getDamageMode(), c.m_bVulnerable ? 1 : 0);
+      }
+      CBot* gunner = seatedBot(*turret);
+      ASSERT_NE(gunner, nullptr);
+      EXPECT_EQ(gunner->getDamage()->getDamageMode(), c.m_bVulnerable ? 1 : 0);
+      ASSERT_FALSE(gunner->getControllers().empty());
+      for (const CController* controller : gunner->getControllers())
+        EXPECT_EQ(controller->getAILevel(), c.m_iGunnerLevel);
     });
   }
 }
