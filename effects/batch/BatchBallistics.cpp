@@ -116,9 +116,21 @@ void rotate(float v[3], const float axis[3], float c, float s)
     v[i] = v[i] * c + across[i] * s + axis[i] * along;
 }
 
+// What the flight of a step reads of the bullet parameters, held apart so a loop over records
+// keeps it in registers.
+struct SFlightLaw
+{
+  explicit SFlightLaw(const BulletParameters& p)
+    : m_fMkr(p.m_fMkr), m_fMmax(p.m_fMmax), m_fCx0(p.m_fCx0), m_fCxMax(p.m_fCxMax), m_fCx1(p.m_fCx1),
+      m_fArea(p.m_fArea), m_fTracerMin(p.m_fTracerLengthMinSpeed), m_fTracerFull(p.m_fTracerLengthMaxSpeed)
+  {
+  }
+  float m_fMkr, m_fMmax, m_fCx0, m_fCxMax, m_fCx1, m_fArea, m_fTracerMin, m_fTracerFull;
+};
+
 // Cx by Mach number. Both bands are worked out and one taken, so a loop over records runs
 // without branches; a band of no width (Mmax or Mkr at 1) stands at the maximum.
-[[gnu::always_inline]] inline float dragOf(const BulletParameters& p, float mach)
+[[gnu::always_inline]] inline float dragOf(const SFlightLaw& p, float mach)
 {
   const float high = p.m_fMmax - 1.0f;
   const float low = 1.0f - p.m_fMkr;
@@ -132,7 +144,7 @@ void rotate(float v[3], const float axis[3], float c, float s)
 // Drag and gravity on the velocity over the length. The drag's ρ·v²·Cx·S/2m acts along the air
 // speed's unit vector: one division for all three axes. Moving with the wind: no drag (its
 // direction is the air speed's).
-[[gnu::always_inline]] inline void dragAndGravity(const BulletParameters& p, float density, float mass, float length,
+[[gnu::always_inline]] inline void dragAndGravity(const SFlightLaw& p, float density, float mass, float length,
                                                   const float air[3], float airSpeed, float velocity[3])
 {
   const float still = density * 0.5f * p.m_fArea * length / mass;
@@ -152,14 +164,14 @@ bool inPlainFlight(const Record& record)
          !record.hasFlag(Record::PF_STOPPED | Record::PF_DEFLECTED | Record::PF_RESTORE_SPEED | Record::PF_NO_DRAG);
 }
 
-// A full-length speed at or below the least one gives full length above the least.
-std::uint8_t tracerLength(float speed, float least, float full)
+// The tracer length argument by speed, 0 to 255 before it is cut to a byte, without branches. A
+// full-length speed at or below the least one gives full length above the least.
+[[gnu::always_inline]] inline float tracerShare(const SFlightLaw& p, float speed)
 {
-  if (!(speed > least))
-    return 0;
-  if (speed > full || full <= least)
-    return ARG_FULL;
-  return std::uint8_t(255.0f * (speed - least) / (full - least));
+  const float least = p.m_fTracerMin;
+  const float full = p.m_fTracerFull;
+  const float share = 255.0f * (speed - least) / (full > least ? full - least : 1.0f);
+  return !(speed > least) ? 0.0f : speed > full || full <= least ? float(ARG_FULL) : share;
 }
 } // namespace
 
@@ -171,6 +183,7 @@ struct CBatchBallistics::SFlight
   float m_fSquared;
   float m_fSpeed;
   float m_fInverse;
+  float m_fTracerShare;
 };
 
 // The flights of a block worked out by lane, each quantity in an array of its own, then laid out
@@ -190,6 +203,7 @@ struct CBatchBallistics::SFlightBlock
   float m_Squared[LANES];
   float m_Speed[LANES];
   float m_Inverse[LANES];
+  float m_TracerShare[LANES];
 };
 
 CBatchBallistics::CBatchBallistics(CBatchFactory* factory, SBatchPool* pool)
@@ -319,7 +333,7 @@ void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t
     block.m_Mass[lane] = record->m_fMass;
     block.m_Length[lane] = record->m_fNextStep;
   }
-  const BulletParameters& p = m_Bullet;
+  const SFlightLaw p(m_Bullet);
   for (std::int32_t lane = 0; lane < Block::LANES; ++lane)
   {
     const float air[3] = {block.m_Air[0][lane], block.m_Air[1][lane], block.m_Air[2][lane]};
@@ -334,6 +348,7 @@ void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t
     block.m_Squared[lane] = squared;
     block.m_Speed[lane] = speed;
     block.m_Inverse[lane] = 1.0f / (speed > 0.0f ? speed : 1.0f);
+    block.m_TracerShare[lane] = tracerShare(p, speed);
   }
   for (std::int32_t lane = 0; lane < count; ++lane)
   {
@@ -344,6 +359,7 @@ void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t
     flight.m_fSquared = block.m_Squared[lane];
     flight.m_fSpeed = block.m_Speed[lane];
     flight.m_fInverse = block.m_Inverse[lane];
+    flight.m_fTracerShare = block.m_TracerShare[lane];
   }
 }
 
@@ -398,7 +414,7 @@ void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t
   record.clearFlag(Record::PF_PATH_SHORTENED);
   record.m_fNextStep = dt;
   turnAttitude(record);
-  setVisualArguments(record, flown ? flown->m_fSpeed : length(record.m_Velocity));
+  setVisualArguments(record, flown ? flown->m_fTracerShare : tracerShare(SFlightLaw(m_Bullet), length(record.m_Velocity)));
   return true;
 }
 
@@ -417,7 +433,7 @@ bool CBatchBallistics::endFlight(Record& record) const
 
 float CBatchBallistics::dragCoefficient(float mach) const
 {
-  return dragOf(m_Bullet, mach);
+  return dragOf(SFlightLaw(m_Bullet), mach);
 }
 
 std::int32_t CBatchBallistics::flyStep(float length, Record& record) const
@@ -511,7 +527,7 @@ void CBatchBallistics::accelerate(float length, Record& record, const SFlight* f
       copy3(record.m_DragFreeVelocity, record.m_Velocity);
       return;
     }
-    dragAndGravity(m_Bullet, airDensity(record.m_Position[1]), record.m_fMass, length, air, airSpeed, record.m_Velocity);
+    dragAndGravity(SFlightLaw(m_Bullet), airDensity(record.m_Position[1]), record.m_fMass, length, air, airSpeed, record.m_Velocity);
   }
   if (m_Bullet.m_fChangeDirectionMinPeriod > 0.0f && m_Bullet.m_fChangeFrequency > 0.0f)
     wobble(length, record);
@@ -601,7 +617,7 @@ void CBatchBallistics::rotateAttitude(Record& record) const
   quaternionFromMatrix(rotation, record.m_Orientation);
 }
 
-void CBatchBallistics::setVisualArguments(Record& record, float speed) const
+void CBatchBallistics::setVisualArguments(Record& record, float tracerShare) const
 {
   const BulletParameters& p = m_Bullet;
   const std::uint8_t shown = float(record.m_iStepCount) * ARG_STEP_TIME <= m_fTracerShowTime ? ARG_FULL : 0;
@@ -623,8 +639,7 @@ void CBatchBallistics::setVisualArguments(Record& record, float speed) const
   if (shown == ARG_FULL && p.m_iTracerLengthArg != 0)
   {
     record.m_ArgIds[2] = std::int16_t(p.m_iTracerLengthArg);
-    record.m_ArgValues[2] =
-      tracerLength(speed, p.m_fTracerLengthMinSpeed, p.m_fTracerLengthMaxSpeed);
+    record.m_ArgValues[2] = std::uint8_t(tracerShare);
   }
 }
 

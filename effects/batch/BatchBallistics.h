@@ -123,8 +123,8 @@ private:
   void stop(SBatchProjectileRecord& record) const;
   void turnAttitude(SBatchProjectileRecord& record) const;
   [[gnu::noinline]] void rotateAttitude(SBatchProjectileRecord& record) const;
-  // The speed is the record's.
-  void setVisualArguments(SBatchProjectileRecord& record, float speed) const;
+  // The tracer length argument of the record's speed, before it is cut to a byte.
+  void setVisualArguments(SBatchProjectileRecord& record, float tracerShare) const;
 
   TVK::BulletParameters m_Bullet;
   TVK::ArmorParameters m_HitArmor[TVK::CBullet::ARMOR_PARAMETERS];
