@@ -79,14 +79,14 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
   EXPECT_EQ(client.expect("craft"), "craft");
 
-  // The client flies the red fighter with its flight model; no crew bot sits in it yet, so the
-  // flight model's pilot left at its first step.
+  // The client flies the red fighter with its flight model and the pilot bot in its first seat,
+  // so the flight model keeps its pilot.
   client.send("planes");
   const std::string flying = client.expect("planes ");
   ASSERT_FALSE(flying.empty());
   // The count takes the aircraft and, apart, its flight model.
   EXPECT_EQ(std::stoi(flying.substr(7)), std::stoi(before.substr(7)) + 2) << flying;
-  EXPECT_NE(flying.find(":fighter_a:0:1:0"), std::string::npos) << flying;
+  EXPECT_NE(flying.find(":fighter_a:0:1:1"), std::string::npos) << flying;
 
   // The server holds the image, named after its class and id, with the flight model its first
   // step made.

@@ -60,10 +60,18 @@
 //   airstart <height>        the aircraft this client flies with its flight model starts again in
 //                            the air at that height over where it is ("airstart" or "noplane")
 //   park                     the same aircraft parked on the ground below ("park" or "noplane")
-//   control <n> <value>      sets flight control n (the flight model's numbering) of that aircraft
-//                            ("control" or "noplane")
+//   control <n> <value>      sets flight control n (the flight model's numbering) of that aircraft,
+//                            the stick and pedals through its pilot ("control" or "noplane")
 //   airdata                  "airdata <update count> <TAS, m/s> <true altitude, m> <roll, degrees>"
 //                            of that aircraft between two of its steps, or "noplane"
+//   hold <g> <roll>          that aircraft's stick holds the load factor and the bank (degrees);
+//                            0 centres and frees it ("hold" or "noplane")
+//   pilot                    "pilot <state> <site> <human> <health> <loss of consciousness> <flight
+//                            model's pilot out> <load factor> <update count>" of its first seat's
+//                            crew figure, or "nopilot"
+//   indicators <n>           "indicator <value>" for each value posted for control indicator n
+//                            since the last call (other records of the out-queue are dropped), then
+//                            "indicators end"
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
@@ -71,14 +79,17 @@
 // <code> <p1> <p2>" for each object message its aircraft receives, "radio sample <id>" and
 // "radio text <text>" as a heard radio phrase plays; for a dogfight spawn reply also "record <size>
 // <nonzero bytes past the texts and in the gaps>" or "value <seconds>", and "craft <object name>"
-// for a craft it made.
+// for a craft it made; "status <step> <health> <0> <0>" for each bot status record the own pilot
+// posts on its first step.
 #include "aircraft/object/Plane.h"
 #include "collision/blocksarray/BlocksArray.h"
+#include "crew/character/BotCharacter.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "tests/effects/batch/RecordText.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
@@ -93,6 +104,7 @@
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
 #include "mission/Radar.h"
+#include "objects/BotController.h"
 #include "objects/CommandMonitor.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
@@ -108,6 +120,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +218,21 @@ public:
 
 // The client's own aircraft (taken by "plane" or made of a spawn record), reporting the object
 // messages it receives.
+// A flight control of an aircraft: the stick and pedals through the flight model's pilot while one
+// sits, as a player's input goes; the rest straight to the flight model.
+void steer(CPlane& plane, int control, double value)
+{
+  TVK::CPilot* pilot = plane.getPilot();
+  if (pilot && control == TVK::CONTROL_ELEVATOR)
+    pilot->setPitchSignal(value);
+  else if (pilot && control == TVK::CONTROL_AILERON)
+    pilot->setRollSignal(value);
+  else if (pilot && control == TVK::CONTROL_RUDDER)
+    pilot->setYawSignal(value);
+  else
+    plane.getAeroplane()->setControl(control, value);
+}
+
 class CClientCraft : public CPlane
 {
 public:
@@ -216,12 +244,73 @@ public:
       say("craft");
     return CPlane::init(config, attr);
   }
+  // Flies on to a load factor and a bank through the stick: the elevator integrates the load's
+  // error, the ailerons follow the bank's. A load of 0 leaves the stick alone.
+  void holdLoad(double load, double roll)
+  {
+    m_dHoldLoad = load;
+    m_dHoldRoll = roll;
+  }
+  void simulate(float step) override
+  {
+    if (m_dHoldLoad > 0.0 && getAeroplane())
+    {
+      const double load = getAeroplane()->getNormalLoadFactor();
+      m_dElevator = std::clamp(m_dElevator + 0.5 * (m_dHoldLoad - load) * step, -1.0, 1.0);
+      steer(*this, TVK::CONTROL_ELEVATOR, m_dElevator);
+      steer(*this, TVK::CONTROL_AILERON, std::clamp(0.02 * (m_dHoldRoll - getRollDeg()), -1.0, 1.0));
+    }
+    CPlane::simulate(step);
+  }
   void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override
   {
     say("reply " + std::to_string(message.m_iCode) + " " + std::to_string(message.m_iParam1) + " " +
         std::to_string(message.m_iParam2));
     CPlane::receiveObjectMessage(sender, message);
   }
+
+private:
+  double m_dHoldLoad = 0.0;
+  double m_dHoldRoll = 0.0;
+  double m_dElevator = 0.0;
+};
+
+// The crew figure of the client's own aircraft: the bot status records its first step posts are
+// reported as "status <step> <health> <second> <third>" and taken off the out-queue; the other
+// records go back.
+class CClientPilot : public CBotCharacter
+{
+public:
+  CClientPilot(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CBotCharacter(gid, typeId, world) {}
+
+  void simulate(float step) override
+  {
+    CBotCharacter::simulate(step);
+    if (isNetworkReplica() || m_iSteps++ != 0 || !getWorld())
+      return;
+    CAsyncMessageQueue* queue = getWorld()->getOutQueue();
+    SStructMessageList posted;
+    queue->PeekOutMessages(posted);
+    for (SStructMessage& message : posted)
+      if (message.m_iType == SOUT_BOT_STATUS && message.m_iSize == 12)
+      {
+        float values[3];
+        std::memcpy(values, message.m_pData, sizeof(values));
+        char text[96];
+        std::snprintf(text, sizeof(text), "status %d %.4f %.4f %.4f", m_iSteps, double(values[0]), double(values[1]),
+                      double(values[2]));
+        say(text);
+      }
+      else
+      {
+        queue->PostOutMessage(message);
+        message.m_pData = nullptr;
+      }
+    CAsyncMessageQueue::freeMessages(posted);
+  }
+
+private:
+  int m_iSteps = 0;
 };
 
 // The chat replica, reporting the chat lines it is sent (its first channel).
@@ -248,6 +337,10 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CPlane", new CNetCreator<CClientCraft>);
   factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+  // The pilots the example's aircraft carry.
+  factory.registerCreator("CBotCharacter", new CNetCreator<CClientPilot>);
+  factory.registerCreator("CBotController", new CSimCreator<CBotController>);
+  factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -525,9 +618,69 @@ std::string setOwnControl(CSimulationThread& world, std::istringstream& in)
   const int saved = world.beginPause();
   CPlane* plane = ownPlane(world);
   if (plane)
-    plane->getAeroplane()->setControl(control, value);
+    steer(*plane, control, value);
   world.endPause(saved);
   return plane ? "control" : "noplane";
+}
+
+std::string holdOwnLoad(CSimulationThread& world, std::istringstream& in)
+{
+  double load = 0.0, roll = 0.0;
+  in >> load >> roll;
+  const int saved = world.beginPause();
+  auto* plane = dynamic_cast<CClientCraft*>(ownPlane(world));
+  if (plane)
+  {
+    plane->holdLoad(load, roll);
+    if (load <= 0.0)
+    {
+      steer(*plane, TVK::CONTROL_ELEVATOR, 0.0);
+      steer(*plane, TVK::CONTROL_AILERON, 0.0);
+    }
+  }
+  world.endPause(saved);
+  return plane ? "hold" : "noplane";
+}
+
+// The crew figure in the own aircraft's first seat: "pilot <state> <site> <human> <health> <loss of
+// consciousness> <the flight model's pilot out 0|1> <load factor> <update count>", or "nopilot".
+std::string describeOwnPilot(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  char text[200] = "nopilot";
+  CPlane* plane = ownPlane(world);
+  auto* bot = plane ? dynamic_cast<CBot*>(plane->getCrewMember()) : nullptr;
+  if (bot)
+  {
+    const SAttachSite* site = plane->getAttachSiteOfChild(bot);
+    const TVK::CPilot* pilot = plane->getPilot();
+    std::snprintf(text, sizeof(text), "pilot %d %d %d %.4f %.4f %d %.3f %d", int(bot->getState()),
+                  site ? int(site->m_iId) : -1, int(bot->isHumanControlled()), double(bot->getHealth()),
+                  bot->getLossOfConsciousness(), pilot ? int(pilot->isLOC()) : -1,
+                  plane->getAeroplane()->getNormalLoadFactor(), int(plane->getUpdateCount()));
+  }
+  world.endPause(saved);
+  return text;
+}
+
+// The values posted for control indicator n since the last call, taken off the out-queue:
+// "indicator <value>" each, then "indicators end".
+void reportIndicators(CSimulationThread& world, std::istringstream& in)
+{
+  constexpr std::int32_t OUT_CONTROL_VALUE = 59;
+  std::int32_t control = -1;
+  in >> control;
+  SStructMessageList posted;
+  world.PeekOutMessages(posted);
+  for (const SStructMessage& message : posted)
+    if (message.m_iType == OUT_CONTROL_VALUE && message.m_iParam1 == control)
+    {
+      float value = 0.0f;
+      std::memcpy(&value, &message.m_iParam2, sizeof(value));
+      say("indicator " + std::to_string(value));
+    }
+  CAsyncMessageQueue::freeMessages(posted);
+  say("indicators end");
 }
 
 // The own aircraft's air data as its queries answer them, with the count of the step they follow.
@@ -907,6 +1060,12 @@ int main(int argc, char** argv)
       say(setOwnControl(world, in));
     else if (verb == "airdata")
       say(describeAirData(world));
+    else if (verb == "hold")
+      say(holdOwnLoad(world, in));
+    else if (verb == "pilot")
+      say(describeOwnPilot(world));
+    else if (verb == "indicators")
+      reportIndicators(world, in);
     else if (verb == "disconnect")
     {
       world.requestDisconnect();
