@@ -1,14 +1,17 @@
 // A dogfight server and a game client in a process of its own, flying the aircraft it spawned: the
 // mission's take-off and landing checks log the client's aircraft as the server's image shows it,
-// and an aircraft the server flies itself; the image's air data follows what the owner answers.
+// and an aircraft the server flies itself; the image's air data follows what the owner answers;
+// the pilot in its seat reports his health.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 #include "RedSpawn.h"
 
 #include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "mission/DFMission.h"
+#include "objects/Damage.h"
 #include "recording/MissionEvent.h"
 #include "tests/support/OnThreadWorld.h"
 
@@ -84,6 +87,19 @@ bool shownAt(const std::vector<SAirData>& shown, double tick, double SAirData::*
   }
   return false;
 }
+
+// The client's pilot as "pilot" answers.
+struct SPilot
+{
+  int m_iState = -1;
+  int m_iSite = -1;
+  int m_iHuman = -1;
+  double m_dHealth = -1.0;
+  double m_dLoc = -1.0;
+  int m_iModelOut = -1;
+  double m_dLoad = 0.0;
+  int m_iStep = -1;
+};
 
 class PlaneFlight : public ::testing::Test
 {
@@ -224,6 +240,15 @@ protected:
     return flown;
   }
 
+  SPilot pilot()
+  {
+    m_Client.send("pilot");
+    SPilot p;
+    std::sscanf(m_Client.expect("pilot", 10000).c_str(), "pilot %d %d %d %lf %lf %d %lf %d", &p.m_iState, &p.m_iSite,
+                &p.m_iHuman, &p.m_dHealth, &p.m_dLoc, &p.m_iModelOut, &p.m_dLoad, &p.m_iStep);
+    return p;
+  }
+
   void place(const std::string& command)
   {
     m_Client.send(command);
@@ -295,5 +320,40 @@ TEST_F(PlaneFlight, TheServersImageOfAClientsAircraftAnswersAirDataAsTheOwnerDoe
   const std::vector<SAirData> turn = expectImageFollows("turn");
   for (const SAirData& owner : turn)
     EXPECT_GT(owner.m_dRoll, 10.0) << "at step " << owner.m_dTick;
+}
+
+TEST_F(PlaneFlight, TheClientsPilotSitsInTheFirstSeatAndReportsHisHealthOnHisFirstStepAndTheServersImageReadsIt)
+{
+  const std::int32_t image = spawnOnRedAirfield();
+  ASSERT_NE(image, -1);
+  // The status record: the health, then two zeros.
+  EXPECT_EQ(m_Client.expect("status ", 10000), "status 1 1.0000 0.0000 0.0000");
+  // On the field the canopy stands open and he looks out of it.
+  const SPilot seated = pilot();
+  EXPECT_EQ(seated.m_iState, CBot::BS_LOOKOUT);
+  EXPECT_EQ(seated.m_iSite, 0);
+  EXPECT_EQ(seated.m_iHuman, 1);
+  EXPECT_DOUBLE_EQ(seated.m_dHealth, 1.0);
+  EXPECT_EQ(seated.m_iModelOut, 0);
+
+  // The server's image of the pilot, in its image of the aircraft, reads the owner's command 15000.
+  float health = -1.0f;
+  bool dead = true;
+  EXPECT_TRUE(waitLong([&] {
+    m_World.onThread([&] {
+      for (CPhysicsBody* body : m_World.getBodies())
+        if (auto* bot = dynamic_cast<CBot*>(body); bot && bot->isNetworkReplica() &&
+                                                   (bot->getId() & 0x3FF) == m_iIndex &&
+                                                   bot->getParentBody() && bot->getParentBody()->getId() == image)
+          if (std::int32_t raw = 0; bot->getCommandRaw(DCMD_HEALTH, raw))
+          {
+            health = getBodyHealth(bot);
+            dead = bot->isDead();
+          }
+    });
+    return health >= 0.0f;
+  }));
+  EXPECT_FLOAT_EQ(health, 1.0f);
+  EXPECT_FALSE(dead);
 }
 } // namespace
