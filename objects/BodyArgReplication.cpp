@@ -2,12 +2,14 @@
 // on channels 19 and 22, snapshots of the values marked as states on channels 21 (coded) and 23
 // at an adaptive rate, and the replica's merge of both streams.
 #include "interfaces/core/Printf.h"
+#include "objects/ArgumentWord.h"
 #include "objects/PacketFields.h"
 #include "objects/PhysicsBody.h"
 #include "recording/Encoder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace SimulationSystem
@@ -106,23 +108,50 @@ SAnimationVal unpackArgument(std::uint32_t word)
   return value;
 }
 
-// A packet that reached its size limit goes out and a new one starts.
-void flushWhenFull(CPhysicsBody& body, const CNetSimulated::SChannel& channel, int limit)
-{
-  CNetPacket* packet = channel.m_pPacket;
-  if (packet->size() < limit)
-    return;
-  packet->close();
-  body.send(channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
-  packet->open();
-}
-
 void closeAndSend(CPhysicsBody& body, const CNetSimulated::SChannel& channel)
 {
   channel.m_pPacket->close();
   if (channel.m_pPacket->size() > 0)
     body.send(channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
 }
+
+// Entries gathered on the stack and added to the channel's packet in one copy; a packet that
+// reached LIMIT bytes goes out and a new one starts.
+template <int LIMIT>
+class TPacketBatch
+{
+public:
+  TPacketBatch(CPhysicsBody& body, const CNetSimulated::SChannel& channel) : m_Body(body), m_Channel(channel)
+  {
+    channel.m_pPacket->open();
+  }
+  void add(const void* bytes, int size)
+  {
+    std::memcpy(m_Bytes + m_iSize, bytes, std::size_t(size));
+    m_iSize += size;
+    if (m_iSize < LIMIT)
+      return;
+    CNetPacket* packet = m_Channel.m_pPacket;
+    packet->add(m_iSize, m_Bytes);
+    packet->close();
+    m_Body.send(m_Channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
+    packet->open();
+    m_iSize = 0;
+  }
+  void finish()
+  {
+    if (m_iSize > 0)
+      m_Channel.m_pPacket->add(m_iSize, m_Bytes);
+    closeAndSend(m_Body, m_Channel);
+  }
+
+private:
+  static constexpr int ENTRY_MAX = 8; // the longest entry a writer adds
+  CPhysicsBody& m_Body;
+  const CNetSimulated::SChannel& m_Channel;
+  int m_iSize = 0;
+  std::uint8_t m_Bytes[LIMIT + ENTRY_MAX];
+};
 
 template <class T, class Coder>
 void addSection(CNetPacket* packet, Coder& coder, const T* values, std::uint32_t count)
@@ -162,7 +191,7 @@ void CPhysicsBody::writeAnimationPacket(const CQuickVector<SAnimationVal>& list)
   bool snapshot = false;
   if (channel.m_pPacket)
   {
-    channel.m_pPacket->open();
+    TPacketBatch<ARG_PACKET_BYTES> batch(*this, channel);
     const bool stateStep = isSendStep(m_UpdateCount, m_ArgStatePeriod);
     CRateSteps rates(m_UpdateCount, m_ArgPeriods);
     int i = 0;
@@ -191,10 +220,8 @@ void CPhysicsBody::writeAnimationPacket(const CQuickVector<SAnimationVal>& list)
           record.m_Val.m_uPrevValue = record.m_Val.m_uValue;
           record.m_Val.setValue(v);
           record.m_iSendStep = m_UpdateCount;
-          SAnimationVal sent = entry;
-          sent.setValue(v);
-          addField(channel.m_pPacket, packArgument(sent));
-          flushWhenFull(*this, channel, ARG_PACKET_BYTES);
+          const std::uint32_t word = packArgumentWord(entry.m_iId, v, entry.m_uFlags);
+          batch.add(&word, sizeof(word));
         }
       }
       if (!(entry.m_uFlags & ANIM_SNAPSHOT) || !stateStep)
@@ -220,7 +247,7 @@ void CPhysicsBody::writeAnimationPacket(const CQuickVector<SAnimationVal>& list)
         snapshot = true;
       }
     }
-    closeAndSend(*this, channel);
+    batch.finish();
   }
   const SChannel& states = getChannel(CH_ARGUMENT_STATES);
   if (snapshot && states.m_pPacket)
@@ -333,8 +360,7 @@ void CPhysicsBody::writeCommandPacket(const CCommandMap& commands)
   bool snapshot = false;
   if (channel.m_pPacket)
   {
-    CNetPacket* packet = channel.m_pPacket;
-    packet->open();
+    TPacketBatch<COMMAND_PACKET_BYTES> batch(*this, channel);
     const bool stateStep = m_UpdateCount - m_CmdStateStamp >= m_CmdStatePeriod;
     CRateSteps rates(m_UpdateCount, COMMAND_PERIODS);
     int j = 0;
@@ -375,10 +401,9 @@ void CPhysicsBody::writeCommandPacket(const CCommandMap& commands)
       record.m_uValue = entry.m_uValue;
       // Id and value as one word: two stores read back as one would stall the copy.
       const std::uint64_t pair = std::uint64_t(std::uint16_t(id)) | std::uint64_t(entry.m_uValue) << 16;
-      packet->add(6, &pair);
-      flushWhenFull(*this, channel, COMMAND_PACKET_BYTES);
+      batch.add(&pair, 6);
     }
-    closeAndSend(*this, channel);
+    batch.finish();
   }
   const SChannel& states = getChannel(CH_COMMAND_STATES);
   if (snapshot && states.m_pPacket)

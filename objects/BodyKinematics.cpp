@@ -1,6 +1,7 @@
 // Kinematics of a physics body: state snapshots, world matrices of body trees, velocities,
 // inertia, the rest test, and the replica's motion between received states.
 #include "interfaces/math/3DMath.h"
+#include "objects/ArgumentWord.h"
 #include "objects/PhysicsBody.h"
 #include "objects/RotationHelpers.h"
 
@@ -268,12 +269,7 @@ std::uint32_t CPhysicsBody::packArgument(const SAnimationVal& value)
 {
   float v = value.getValue();
   v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-  std::uint32_t word = (std::uint32_t(value.m_iId) << 16) | (std::uint32_t(v * 16383.0f) & 0x3FFF);
-  if (value.m_uFlags & ANIM_SMOOTH_LINEAR)
-    word |= 0x8000;
-  else if (value.m_uFlags & ANIM_SMOOTH_CYCLIC)
-    word |= 0x4000;
-  return word;
+  return packArgumentWord(value.m_iId, v, value.m_uFlags);
 }
 
 const SAnimationVal* CPhysicsBody::findArgument(std::int32_t id)

@@ -96,8 +96,11 @@ bool CNetObject::send(CNetPacket* packet, std::uint16_t target, int deliveryMs)
   if (!m_pController)
     return false;
   SNetPacketHeader& header = packet->header();
-  SChannel* channel = channelOf(header);
-  if (!channel || &channel->m_Packet != packet)
+  // The checks read only the header, which the writer has just filled: the channel's record
+  // may lie on another cache line. A released channel's header has mode 0.
+  const std::size_t slot = std::size_t(header.getSlot());
+  if (header.getGid() != m_uGid || header.getMode() == 0 || slot >= std::size_t(m_iChannels) ||
+      &channelAt(slot).m_Packet != packet)
     return false;
   header.setSerial(std::uint16_t(header.getSerial() + 1));
   header.setLength(std::uint16_t(packet->size()));
