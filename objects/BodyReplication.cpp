@@ -26,10 +26,6 @@ constexpr float INFO_MASS_SHIFT = 0.05f;
 constexpr std::int32_t NO_SITE = 255;
 constexpr std::int32_t NOTICE_MAX_PERIOD = 50;
 constexpr std::size_t MAX_NAME = 255;
-// The longest position packet: every optional field, every value wide.
-constexpr std::size_t POSITION_BYTES = 4 + 2 + 1 + 1 + 2 + 5 + 4 + 4 + 3 * 8 + 10 * 2;
-// The longest info packet before the bytes of a subclass.
-constexpr std::size_t INFO_BYTES = 1 + 4 + 4 + 1 + MAX_NAME + 1 + 1 + MAX_NAME + 4 + 7 * 4;
 constexpr const char* NO_POSITION_NOTICE = "No position data on server from user";
 
 enum EPositionFlags : std::uint16_t
@@ -194,7 +190,8 @@ void CPhysicsBody::writePositionPacket(SWorldState& state)
       flags |= std::uint16_t(PF_WIDE_VELOCITY << i);
   }
 
-  TFieldBuffer<POSITION_BYTES> fields;
+  packet->open();
+  CPacketFieldWriter fields(packet);
   fields.put(m_UpdateCount);
   fields.put(m_Attr.m_CountryID);
   fields.put(m_Attr.m_Flags0);
@@ -223,8 +220,6 @@ void CPhysicsBody::writePositionPacket(SWorldState& state)
     else
       fields.put(std::int8_t(scaled[i]));
   }
-  packet->open();
-  fields.addTo(packet);
   if (Math::length(state.m_CenterOfMass - m_LastSentCenterOfMass) > INFO_MASS_SHIFT)
   {
     requestNetUpdate();
@@ -346,7 +341,8 @@ void CPhysicsBody::writeInfoPacket()
   CNetPacket* packet = channel.m_pPacket;
   if (!packet || isNetworkReplica())
     return;
-  TFieldBuffer<INFO_BYTES> fields;
+  packet->open();
+  CPacketFieldWriter fields(packet);
   fields.put(m_Enabled);
   fields.put(m_ControlState);
   fields.put(m_InfoFlags);
@@ -358,8 +354,6 @@ void CPhysicsBody::writeInfoPacket()
   const float mass[7] = {state.m_CenterOfMass.x, state.m_CenterOfMass.y, state.m_CenterOfMass.z, state.m_Inertia.x,
                          state.m_Inertia.y,      state.m_Inertia.z,      state.m_fMass};
   fields.put(mass);
-  packet->open();
-  fields.addTo(packet);
   writeExtraState(packet);
   packet->close();
   send(channel, NET_TARGET_ALL, DELIVERY_MS);

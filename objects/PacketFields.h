@@ -25,30 +25,21 @@ bool takeField(CNetPacket* packet, T& value)
   static_assert(std::is_trivially_copyable_v<T>);
   return packet->take(int(sizeof(T)), &value);
 }
-// Fields gathered on the stack and added to a packet in one call: a packet grows by one copy
-// instead of one per field.
-template <std::size_t CAPACITY>
-class TFieldBuffer
+
+// Fields added to an open packet one by one, each a copy of a size known when compiling: a
+// staging buffer of small fields read back in wider chunks stalls on every chunk.
+class CPacketFieldWriter
 {
 public:
+  explicit CPacketFieldWriter(CNetPacket* packet) : m_pPacket(packet) {}
   template <class T>
   void put(const T& value)
   {
-    static_assert(std::is_trivially_copyable_v<T>);
-    putBytes(&value, sizeof(T));
+    addField(m_pPacket, value);
   }
-  // Bytes beyond the capacity are not taken.
-  void putBytes(const void* bytes, std::size_t size)
-  {
-    if (size > CAPACITY - m_uSize)
-      return;
-    std::memcpy(m_Bytes + m_uSize, bytes, size);
-    m_uSize += size;
-  }
-  bool addTo(CNetPacket* packet) const { return packet->add(int(m_uSize), m_Bytes); }
+  void putBytes(const void* bytes, std::size_t size) { m_pPacket->add(int(size), bytes); }
 
 private:
-  std::uint8_t m_Bytes[CAPACITY];
-  std::size_t m_uSize = 0;
+  CNetPacket* m_pPacket;
 };
 } // namespace SimulationSystem
