@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace SimulationSystem
@@ -115,8 +114,9 @@ void closeAndSend(CPhysicsBody& body, const CNetSimulated::SChannel& channel)
     body.send(channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
 }
 
-// Entries gathered on the stack and added to the channel's packet in one copy; a packet that
-// reached LIMIT bytes goes out and a new one starts.
+// Entries added to the channel's packet, each a copy of a size known when compiling (a buffer of
+// small entries read back in wider chunks stalls on store forwarding); a packet that reached
+// LIMIT bytes goes out and a new one starts.
 template <int LIMIT>
 class TPacketBatch
 {
@@ -125,32 +125,22 @@ public:
   {
     channel.m_pPacket->open();
   }
-  void add(const void* bytes, int size)
+  template <int SIZE>
+  void add(const void* bytes)
   {
-    std::memcpy(m_Bytes + m_iSize, bytes, std::size_t(size));
-    m_iSize += size;
-    if (m_iSize < LIMIT)
-      return;
     CNetPacket* packet = m_Channel.m_pPacket;
-    packet->add(m_iSize, m_Bytes);
+    packet->add(SIZE, bytes);
+    if (packet->size() < LIMIT)
+      return;
     packet->close();
     m_Body.send(m_Channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
     packet->open();
-    m_iSize = 0;
   }
-  void finish()
-  {
-    if (m_iSize > 0)
-      m_Channel.m_pPacket->add(m_iSize, m_Bytes);
-    closeAndSend(m_Body, m_Channel);
-  }
+  void finish() { closeAndSend(m_Body, m_Channel); }
 
 private:
-  static constexpr int ENTRY_MAX = 8; // the longest entry a writer adds
   CPhysicsBody& m_Body;
   const CNetSimulated::SChannel& m_Channel;
-  int m_iSize = 0;
-  std::uint8_t m_Bytes[LIMIT + ENTRY_MAX];
 };
 
 template <class T, class Coder>
@@ -221,7 +211,7 @@ void CPhysicsBody::writeAnimationPacket(const CQuickVector<SAnimationVal>& list)
           record.m_Val.setValue(v);
           record.m_iSendStep = m_UpdateCount;
           const std::uint32_t word = packArgumentWord(entry.m_iId, v, entry.m_uFlags);
-          batch.add(&word, sizeof(word));
+          batch.add<sizeof(word)>(&word);
         }
       }
       if (!(entry.m_uFlags & ANIM_SNAPSHOT) || !stateStep)
@@ -401,7 +391,7 @@ void CPhysicsBody::writeCommandPacket(const CCommandMap& commands)
       record.m_uValue = entry.m_uValue;
       // Id and value as one word: two stores read back as one would stall the copy.
       const std::uint64_t pair = std::uint64_t(std::uint16_t(id)) | std::uint64_t(entry.m_uValue) << 16;
-      batch.add(&pair, 6);
+      batch.add<6>(&pair);
     }
     batch.finish();
   }

@@ -344,6 +344,60 @@ TEST_F(BodyPacketsTest, ArgumentThresholdFirstSendAndEveryFifthStep)
   }
 }
 
+// A packet that reached 64 bytes of argument words or 96 of command pairs goes out and the rest
+// follow in the next, in order; a packet just full leaves no empty one behind.
+TEST_F(BodyPacketsTest, FullArgumentAndCommandPacketsGoOutAndTheRestFollow)
+{
+  struct SCase
+  {
+    int m_iCount;
+    std::vector<std::size_t> m_ArgSizes;
+    std::vector<std::size_t> m_CommandSizes;
+  } const cases[] = {{16, {64}, {96}}, {17, {64, 4}, {96, 6}}, {40, {64, 64, 32}, {96, 96, 48}}};
+  for (const SCase& c : cases)
+  {
+    CReplicatedBody owner((21 << 10) | 0);
+    ASSERT_TRUE(owner.initBody());
+    m_Sender.m_Packets.clear();
+    for (int k = 0; k < c.m_iCount; ++k)
+    {
+      SAnimationVal argument;
+      argument.m_iId = 100 + k;
+      argument.setValue(0.25f);
+      argument.m_uFlags = 0x0010;
+      owner.getWriteState()->m_Animation.push_back(argument);
+      owner.setCommandI(200 + k, std::uint32_t(k), 0x0010);
+    }
+    owner.m_UpdateCount = 1;
+    owner.writeAnimationPacket(owner.getWriteState()->m_Animation);
+    owner.writeCommandPacket(owner.getCommands());
+
+    std::vector<std::size_t> argSizes, commandSizes;
+    std::vector<std::uint8_t> args, commands;
+    for (const CNetRecorder::SSent& sent : m_Sender.onChannel(19))
+    {
+      argSizes.push_back(sent.m_Bytes.size());
+      args.insert(args.end(), sent.m_Bytes.begin(), sent.m_Bytes.end());
+    }
+    for (const CNetRecorder::SSent& sent : m_Sender.onChannel(22))
+    {
+      commandSizes.push_back(sent.m_Bytes.size());
+      commands.insert(commands.end(), sent.m_Bytes.begin(), sent.m_Bytes.end());
+    }
+    EXPECT_EQ(argSizes, c.m_ArgSizes) << c.m_iCount;
+    EXPECT_EQ(commandSizes, c.m_CommandSizes) << c.m_iCount;
+    ASSERT_EQ(args.size(), std::size_t(c.m_iCount) * 4);
+    ASSERT_EQ(commands.size(), std::size_t(c.m_iCount) * 6);
+    for (int k = 0; k < c.m_iCount; ++k)
+    {
+      // 0.25 × 16383 = 4095 in the low 14 bits, no smoothing bits.
+      EXPECT_EQ(fieldAt<std::uint32_t>(args, std::size_t(k) * 4), std::uint32_t(100 + k) << 16 | 4095u) << k;
+      EXPECT_EQ(fieldAt<std::uint16_t>(commands, std::size_t(k) * 6), 200 + k) << k;
+      EXPECT_EQ(fieldAt<std::uint32_t>(commands, std::size_t(k) * 6 + 2), std::uint32_t(k)) << k;
+    }
+  }
+}
+
 TEST_F(BodyPacketsTest, ChangingArgumentGoesEveryFifthStepThenSettlesWithCountersModulo128)
 {
   std::vector<int> sendSteps;
