@@ -45,6 +45,46 @@ protected:
         return steps;
     return -1;
   }
+  // Steps the records of `alone` one by one and `loop`'s records in its own loop, side by side:
+  // after every step each looped record must hold its twin's bytes and the same records must end
+  // in the same order. Which records ended, or an empty list at the first difference.
+  static std::vector<bool> stepSideBySide(CBatchBallistics* shots, CBatchBallistics* loop,
+                                          const std::vector<Record*>& alone, const std::vector<Record*>& looped,
+                                          int steps)
+  {
+    const std::size_t count = alone.size();
+    std::vector<bool> ended(count, false);
+    for (int step = 0; step < steps; ++step)
+    {
+      std::vector<std::size_t> endedAlone;
+      for (std::size_t i = 0; i < count; ++i)
+        if (!ended[i] && !shots->stepObject(STEP, alone[i]))
+        {
+          ended[i] = true;
+          endedAlone.push_back(i);
+        }
+      loop->updateObjects(STEP);
+      std::vector<std::size_t> endedLooped;
+      for (std::int32_t slot : loop->getEndedList())
+        for (std::size_t i = 0; i < count; ++i)
+          if (looped[i] == reinterpret_cast<Record*>(loop->getPool()->liveRecord(slot)))
+            endedLooped.push_back(i);
+      EXPECT_EQ(endedLooped, endedAlone) << "step " << step;
+      if (endedLooped != endedAlone)
+        return {};
+      for (std::size_t i = 0; i < count; ++i)
+      {
+        Record copy = *alone[i];
+        copy.m_uSerial = looped[i]->m_uSerial;
+        copy.m_pHandler = loop;
+        const bool same = std::memcmp(&copy, looped[i], sizeof(Record)) == 0;
+        EXPECT_TRUE(same) << "record " << i << " step " << step;
+        if (!same)
+          return {};
+      }
+    }
+    return ended;
+  }
 };
 
 // The standard atmosphere's troposphere, written out here.
@@ -234,31 +274,8 @@ TEST_F(BatchBallistics, TheLoopStepsEachRecordAsAStepOfItsOwn)
       record->m_fLife = entry.m_fLife;
       (owner == shots ? alone : looped).push_back(record);
     }
-  std::vector<bool> ended(std::size_t(count), false);
-  for (int step = 0; step < 40; ++step)
-  {
-    std::vector<std::int32_t> endedAlone;
-    for (int i = 0; i < count; ++i)
-      if (!ended[std::size_t(i)] && !shots->stepObject(STEP, alone[std::size_t(i)]))
-      {
-        ended[std::size_t(i)] = true;
-        endedAlone.push_back(i);
-      }
-    loop->updateObjects(STEP);
-    std::vector<std::int32_t> endedLooped;
-    for (std::int32_t slot : loop->getEndedList())
-      for (int i = 0; i < count; ++i)
-        if (looped[std::size_t(i)] == reinterpret_cast<Record*>(loop->getPool()->liveRecord(slot)))
-          endedLooped.push_back(i);
-    EXPECT_EQ(endedLooped, endedAlone) << step;
-    for (int i = 0; i < count; ++i)
-    {
-      Record copy = *alone[std::size_t(i)];
-      copy.m_uSerial = looped[std::size_t(i)]->m_uSerial;
-      copy.m_pHandler = loop;
-      EXPECT_EQ(std::memcmp(&copy, looped[std::size_t(i)], sizeof(Record)), 0) << "case " << i << " step " << step;
-    }
-  }
+  const std::vector<bool> ended = stepSideBySide(shots, loop, alone, looped, 40);
+  ASSERT_EQ(ended.size(), std::size_t(count));
   // Past the range, stopped, out of life: all but the slow round.
   EXPECT_EQ(std::count(ended.begin(), ended.end(), true), count - 1);
 }
@@ -295,31 +312,8 @@ TEST_F(BatchBallistics, BlocksOfRecordsStepAsRecordsOfTheirOwn)
         record->m_fBurstPath = 20.0f + float(i);
       (owner == shots ? alone : looped).push_back(record);
     }
-  std::vector<bool> ended(std::size_t(count), false);
-  for (int step = 0; step < 60; ++step)
-  {
-    std::vector<std::int32_t> endedAlone;
-    for (int i = 0; i < count; ++i)
-      if (!ended[std::size_t(i)] && !shots->stepObject(STEP, alone[std::size_t(i)]))
-      {
-        ended[std::size_t(i)] = true;
-        endedAlone.push_back(i);
-      }
-    loop->updateObjects(STEP);
-    std::vector<std::int32_t> endedLooped;
-    for (std::int32_t slot : loop->getEndedList())
-      for (int i = 0; i < count; ++i)
-        if (looped[std::size_t(i)] == reinterpret_cast<Record*>(loop->getPool()->liveRecord(slot)))
-          endedLooped.push_back(i);
-    ASSERT_EQ(endedLooped, endedAlone) << step;
-    for (int i = 0; i < count; ++i)
-    {
-      Record copy = *alone[std::size_t(i)];
-      copy.m_uSerial = looped[std::size_t(i)]->m_uSerial;
-      copy.m_pHandler = loop;
-      ASSERT_EQ(std::memcmp(&copy, looped[std::size_t(i)], sizeof(Record)), 0) << "record " << i << " step " << step;
-    }
-  }
+  const std::vector<bool> ended = stepSideBySide(shots, loop, alone, looped, 60);
+  ASSERT_EQ(ended.size(), std::size_t(count));
   // Some ended by range, burst or life, some fly on.
   const auto over = std::count(ended.begin(), ended.end(), true);
   EXPECT_GT(over, 5);
@@ -597,6 +591,9 @@ TEST_F(BatchBallistics, EveryShippedProjectileNamesHitExplosionsThatExist)
   {
     CFGREADER config;
     ASSERT_TRUE(config.Load(entry.path().c_str())) << entry.path();
+    // The flare store beside the flares names their colours, not a class of its own.
+    if (entry.path().filename() == "Flare.txt")
+      continue;
     EXPECT_STREQ(config.GetVarString("class_name", ""), "CBatchBallistics") << entry.path();
     EXPECT_GT(config.GetVarFloat("Mass", 0.0f), 0.0f);
     EXPECT_GT(config.GetVarFloat("R", 0.0f), 0.0f);
@@ -608,5 +605,5 @@ TEST_F(BatchBallistics, EveryShippedProjectileNamesHitExplosionsThatExist)
     }
     ++files;
   }
-  EXPECT_EQ(files, 4);
+  EXPECT_EQ(files, 6);
 }
