@@ -4,6 +4,9 @@
 #include "mission/ReportedCraft.h"
 
 #include "crew/bot/Bot.h"
+#include "crew/character/BotCharacter.h"
+#include "crew/character/CharacterDesc.h"
+#include "interfaces/common/CfgReader.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MissionCraft.h"
 #include "interfaces/mission/MissionManager.h"
@@ -22,6 +25,7 @@
 #include "turrets/Turret.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -44,20 +48,67 @@ std::uint8_t topByte(std::int32_t value)
   return std::uint8_t(std::uint32_t(value) >> 24);
 }
 
+// A crew member's configuration names its standard hand guns.
+constexpr int DEFAULT_CREW_GUNS = 4;
+// The character's hand guns: crew mask bits past these are dropped.
+constexpr int CREW_GUN_BITS = 16;
+// Crew animation 0 is the figure's clothing variant the setup and an ace's AI level choose.
+constexpr std::int32_t CREW_ANIMATION = 0;
+constexpr std::uint8_t ACE_AI_LEVEL = 4;
+constexpr std::int32_t ACE_ANIMATION_VARIANT = 1;
+
 std::uint16_t buildGunMask(const std::int32_t content[9], int n)
 {
   std::uint32_t mask = 0;
-  auto bit = [](int index) { return index >= 0 && index < 16 ? 1u << index : 0u; };
+  auto bit = [](std::int64_t index) { return index >= 0 && index < CREW_GUN_BITS ? 1u << index : 0u; };
   if (content[2])
-    mask |= bit(n) - 1u;
+    mask |= n <= 0 ? 0u : (n >= CREW_GUN_BITS ? 0xFFFFu : bit(n) - 1u);
   if (content[3])
     mask |= bit(n);
   if (content[6])
   {
-    mask &= ~bit(n + 1);
-    mask |= bit(n + content[6]);
+    mask &= ~bit(std::int64_t(n) + 1);
+    mask |= bit(std::int64_t(n) + content[6]);
   }
   return std::uint16_t(mask);
+}
+
+// One "weaponmode" block as a mask chooses it: the animation argument and the turret text.
+struct SWeaponModeChoice
+{
+  std::int32_t m_iArgument = -1;
+  float m_fValue = 0.0f;
+  std::int32_t m_iTurret = -1;
+  std::string m_sTurretText;
+};
+
+// The block's parameter is a bit number of the mask; a number no mask can hold is never set.
+std::vector<SWeaponModeChoice> chooseWeaponModes(const CFGREADER* config, std::int32_t mask)
+{
+  std::vector<SWeaponModeChoice> choices;
+  for (int i = 1; const CFGREADER* block = config ? config->GetBlock("weaponmode", i) : nullptr; ++i)
+  {
+    const int bit = std::atoi(block->GetParam());
+    const bool on = bit >= 0 && bit < 32 && (std::uint32_t(mask) >> bit & 1u);
+    SWeaponModeChoice& choice = choices.emplace_back();
+    choice.m_iArgument = block->GetVarInt("planemodarg", -1);
+    choice.m_fValue = on ? 1.0f : 0.0f;
+    choice.m_iTurret = block->GetVarInt("turretid", -1);
+    choice.m_sTurretText = block->GetVarString(on ? "turretmod" : "turretdefault", "");
+  }
+  return choices;
+}
+
+// PLACEHOLDER: an aircraft's turret modification waits for CPlane::setIndexedText and its attach queue.
+void queueAircraftTurretMod(CPhysicsBody&, std::int32_t, const std::string&) {}
+
+// The mask on the aircraft: its weapon modes and command 20013.
+void storeWeaponMods(CPhysicsBody& craft, std::int32_t mask)
+{
+  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(&craft))
+    aircraft->setWeaponMods(mask);
+  else
+    craft.setCommandI(CGameMission::CMD_WEAPON_MODS, std::uint32_t(mask), COMMAND_FLAGS);
 }
 
 } // namespace
@@ -157,12 +208,20 @@ CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std:
     postPlayerCraft(*setup, made->getName(), modelNameOf(body).c_str(), skin.c_str(), made->getAttr().m_CountryID,
                     plane->getTCode().c_str(), plane->getTCodeColor().c_str());
   }
-  else if (CFGREADER* config = made->getConfig())
+  else
   {
-    std::int32_t mask = plane->getWMMask();
-    std::int16_t payload = std::int16_t(plane->getPayloadId());
-    checkWeaponMods(config, mask, payload);
-    body->setCommandI(CMD_WEAPON_MODS, std::uint32_t(mask), COMMAND_FLAGS);
+    if (CFGREADER* config = made->getConfig())
+    {
+      std::int32_t mask = plane->getWMMask();
+      std::int16_t payload = std::int16_t(plane->getPayloadId());
+      checkWeaponMods(config, mask, payload);
+      applyWeaponModes(*body, mask);
+      storeWeaponMods(*body, mask);
+    }
+    // An ace's figure wears its own variant.
+    auto* character = dynamic_cast<CBotCharacter*>(seatedBot(*body));
+    if (character && aiLevel == ACE_AI_LEVEL)
+      character->setAnimationVariant(CREW_ANIMATION, ACE_ANIMATION_VARIANT);
   }
   return made;
 }
@@ -232,12 +291,41 @@ void CGameMission::applyPlaneSetup(CPhysicsBody* aircraft, SCraftSetup& setup)
 {
   if (!aircraft)
     return;
-  // The bot takes makeCrewMasks (with its "numDefaultGuns", default 4, and the server's
-  // "unlimitAmmo") when its class lands.
+  giveCrewMasks(*aircraft, setup.m_Content);
   checkWeaponMods(aircraft->getConfig(), setup.m_Content[5], setup.m_iAmmunition);
-  aircraft->setCommandI(CMD_WEAPON_MODS, std::uint32_t(setup.m_Content[5]), COMMAND_FLAGS);
+  applyWeaponModes(*aircraft, setup.m_Content[5]);
+  storeWeaponMods(*aircraft, setup.m_Content[5]);
   if (auto* plane = dynamic_cast<IMissionAircraft*>(aircraft))
     plane->applySpawnSettings(spawnSettingsOf(setup));
+}
+
+void CGameMission::giveCrewMasks(CPhysicsBody& craft, const std::int32_t content[9]) const
+{
+  CBot* bot = seatedBot(craft);
+  if (!bot)
+    return;
+  auto* character = dynamic_cast<CBotCharacter*>(bot);
+  CFGREADER* config = character ? character->getConfig() : nullptr;
+  const int guns = config ? config->GetVarInt("numDefaultGuns", DEFAULT_CREW_GUNS) : DEFAULT_CREW_GUNS;
+  const SCrewMasks masks = makeCrewMasks(content, guns, m_pHost && m_pHost->getDifficultySwitch("unlimitAmmo"));
+  if (character && masks.m_iAnimationVariant)
+    character->setAnimationVariant(CREW_ANIMATION, masks.m_iAnimationVariant);
+  SCharacterDesc desc;
+  desc.m_uWeaponMask = masks.m_uGuns;
+  desc.m_uUnlimitedMask = masks.m_uUnlimitedGuns;
+  bot->applyBotDesc(&desc);
+}
+
+void CGameMission::applyWeaponModes(CPhysicsBody& aircraft, std::int32_t mask)
+{
+  auto* plane = dynamic_cast<IMissionAircraft*>(&aircraft);
+  for (const SWeaponModeChoice& choice : chooseWeaponModes(aircraft.getConfig(), mask))
+  {
+    if (plane && choice.m_iArgument >= 0)
+      plane->setAnimationArg(choice.m_iArgument, choice.m_fValue);
+    if (choice.m_iTurret >= 0 && !choice.m_sTurretText.empty())
+      queueAircraftTurretMod(aircraft, choice.m_iTurret, choice.m_sTurretText);
+  }
 }
 
 SMissionAircraftRecord CGameMission::missionRecordOf(const MPlane& plane)
@@ -290,15 +378,19 @@ SAircraftSpawnSettings CGameMission::spawnSettingsOf(const SCraftSetup& setup) c
 }
 
 CGameObject* CGameMission::setVehicleTurretMod(CPhysicsBody* platform, std::int32_t turretId, const char* name,
-                                               bool)
+                                               bool unlimitedAmmo)
 {
   if (!platform || !m_pHost || !name || !*name)
     return nullptr;
   SObjectAttr attr = platform->getAttr();
   CGameObject* made = m_pHost->createObject(name, 0, &attr);
-  // A turret takes its limited-ammunition setting when its class lands.
+  if (auto* turret = dynamic_cast<CTurret*>(made))
+    turret->setLimitAmmo(!unlimitedAmmo);
   if (auto* body = dynamic_cast<CPhysicsBody*>(made))
     platform->attachChild(body, turretId);
+  // The new turret's seats join the platform's crew places.
+  if (auto* controlled = dynamic_cast<CControlled*>(platform))
+    controlled->rebuildPlaceTable();
   return made;
 }
 

@@ -314,6 +314,12 @@ public:
   // The crew masks and weapon modifications of a setup on a player's aircraft; an invalid mask
   // or payload becomes mask 1 and payload 0 in the record itself.
   void applyPlaneSetup(CPhysicsBody* aircraft, SCraftSetup& setup);
+  // The bot of a craft takes the crew masks of the content values: its "numDefaultGuns" and the
+  // server's "unlimitAmmo" decide them; a character also wears the crew animation variant.
+  void giveCrewMasks(CPhysicsBody& craft, const std::int32_t content[9]) const;
+  // The "weaponmode" blocks of an aircraft's configuration as the mask chooses them: animation
+  // arguments and turret modifications.
+  static void applyWeaponModes(CPhysicsBody& aircraft, std::int32_t mask);
   static SMissionAircraftRecord missionRecordOf(const MissionManagerSpace::MPlane& plane);
   // The spawn request of the setup with the server's difficulty switches.
   SAircraftSpawnSettings spawnSettingsOf(const SCraftSetup& setup) const;

@@ -122,6 +122,10 @@ public:
   virtual void applyMissionRecord(const SMissionAircraftRecord& record) = 0;
   // The spawn request, then the difficulty switches, in their fixed order.
   virtual void applySpawnSettings(const SAircraftSpawnSettings& settings) = 0;
+  // The weapon modes the aircraft is fitted with; it publishes them as command 20013.
+  virtual void setWeaponMods(std::int32_t mask) = 0;
+  // An animation argument of the airframe, kept over what the flight model draws.
+  virtual void setAnimationArg(std::int32_t id, float value) = 0;
 
 protected:
   ~IMissionAircraft() = default;

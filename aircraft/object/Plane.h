@@ -189,7 +189,9 @@ public:
     m_Options.m_iCallNumber = number;
   }
   // The fitted weapon modes; an owner marks their guns and publishes the mask (command 20013).
-  void setWeaponMods(std::int32_t mask);
+  void setWeaponMods(std::int32_t mask) override;
+  // Into the override map and the flight model's draw arguments.
+  void setAnimationArg(std::int32_t id, float value) override;
   void setDeleteAfterDeath(bool remove) { m_bDeleteAfterDeath = remove; }
   double getDamageable() const { return m_dDamageable[2]; }
   double getVulnerable() const { return m_dVulnerable[2]; }
@@ -471,8 +473,6 @@ private:
   std::int32_t setDamageOption(double& slot, float value, bool vulnerable, const char* method);
   // "The pointer to the Airplane is NULL!" with the class name, at level 16.
   void reportNoAeroplane(int line, const char* method) const;
-  // Into the override map and the flight model's draw arguments.
-  void setAnimationArg(std::int32_t id, float value);
   // Network image steps (aircraft/network).
   bool createNetAeroplane();
   void initNetFuelSystem();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 using namespace SimulationSystem;
@@ -67,6 +68,19 @@ TEST(CraftRules, CrewMasksFromTheContentValues)
   EXPECT_EQ(CGameMission::makeCrewMasks(content, 4, false).m_iAnimationVariant, 1);
   content[1] = 2;
   EXPECT_EQ(CGameMission::makeCrewMasks(content, 4, false).m_iAnimationVariant, 3);
+  // A configuration's gun count outside the mask: none or all default guns, no extra bit past it.
+  const struct
+  {
+    int m_iGuns;
+    std::int32_t m_iExtra;
+    std::uint16_t m_uGuns;
+  } counts[] = {{0, 0, 0x01}, {-1, 0, 0x00}, {16, 0, 0xFFFF}, {20, 0, 0xFFFF}, {4, INT32_MAX, 0x1F}, {2, -1, 0x07}};
+  for (const auto& c : counts)
+  {
+    content[6] = c.m_iExtra;
+    EXPECT_EQ(CGameMission::makeCrewMasks(content, c.m_iGuns, false).m_uGuns, c.m_uGuns)
+      << c.m_iGuns << " guns, extra " << c.m_iExtra;
+  }
 }
 
 TEST(CraftGroupRules, TheSmallestNumberOfZeroOrMoreLeads)

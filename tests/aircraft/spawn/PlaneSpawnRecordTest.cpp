@@ -4,7 +4,10 @@
 
 #include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
+#include "app/settings/DifficultySettings.h"
+#include "crew/HandGun.h"
 #include "crew/bot/Bot.h"
+#include "crew/character/BotCharacter.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/FuelSystem.h"
 #include "interfaces/mission/MissionBlock.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -31,6 +35,13 @@ namespace
 constexpr const char* FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
 constexpr const char* CREWED_FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_crewed.txt";
 constexpr const char* GUN_TURRET = "LuaScripts/WorldObjects/Planes/dorsal_turret.txt";
+constexpr const char* ARMED_PILOT = "LuaScripts/WorldObjects/Bots/armed_pilot.txt";
+constexpr const char* PISTOL = "LuaScripts/WorldObjects/Bots/pistol.txt";
+// The crewed fighter's weapon modes: bit 0 (the stock aircraft) moves argument 142, bits 1 and 2
+// arguments 140 and 141.
+constexpr std::int32_t STOCK_ARG = 142, MOD1_ARG = 140, MOD2_ARG = 141;
+// The armed pilot's hand guns, of which the first two are his default ones.
+constexpr int PILOT_GUNS = 5;
 
 SAirfieldSpawnRecord spawnRecord(const char* script)
 {
@@ -43,16 +54,35 @@ SAirfieldSpawnRecord spawnRecord(const char* script)
   return record;
 }
 
-// The fighter with a pilot in its seat and a gun turret manned by a gunner, written into the
-// scratch data folder before the world lists its object configurations.
+std::string fileText(const char* path)
+{
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The fighter with two weapon modes, an armed pilot in its seat and a gun turret manned by a
+// gunner, written into the scratch data folder before the world lists its object configurations.
+// The pilot has two default hand guns and three more, of one round each, and four clothing
+// variants.
 void writeCrewedFighter()
 {
-  std::ifstream in(FIGHTER);
-  std::stringstream fighter;
-  fighter << in.rdbuf();
-  std::ofstream(CREWED_FIGHTER) << fighter.str()
-                                << "\n[attach 0]\nobject = LuaScripts/WorldObjects/Bots/pilot.txt\n[end]\n"
-                                << "[attach 1]\nposition = -2.0, 1.8, 0.0\nobject = " << GUN_TURRET << "\n[end]\n";
+  std::string fighter = fileText(FIGHTER);
+  const std::string pilot = "LuaScripts/WorldObjects/Bots/pilot.txt";
+  ASSERT_NE(fighter.find(pilot), std::string::npos);
+  fighter.replace(fighter.find(pilot), pilot.size(), ARMED_PILOT);
+  std::ofstream(CREWED_FIGHTER) << fighter << "\n[attach 1]\nposition = -2.0, 1.8, 0.0\nobject = " << GUN_TURRET
+                                << "\n[end]\n[weaponmode 0]\nplanemodarg = " << STOCK_ARG << "\n[end]\n"
+                                << "[weaponmode 1]\nplanemodarg = " << MOD1_ARG << "\n[end]\n"
+                                << "[weaponmode 2]\nplanemodarg = " << MOD2_ARG << "\n[end]\n";
+  std::ofstream armed(ARMED_PILOT);
+  armed << fileText(pilot.c_str()) << "numDefaultGuns = 2\n";
+  for (int variant = 0; variant < 4; ++variant)
+    armed << "cloth = 0, variant" << variant << ", 30, " << variant * 0.25f << "\n";
+  for (int gun = 0; gun < PILOT_GUNS; ++gun)
+    armed << "gun = " << PISTOL << "\n";
+  std::ofstream(PISTOL) << "[clip]\nAmmo = 1\nCapacity = 1\n[end]\n";
   std::ofstream(GUN_TURRET) << "class_name = CTurret\n[TurretsPos]\n[end]\n[TurretsGun]\n[end]\n"
                             << "[attach 0]\nobject = LuaScripts/WorldObjects/Bots/gunner.txt\n[end]\n";
 }
@@ -60,6 +90,21 @@ void writeCrewedFighter()
 CBot* seatedBot(CControlled& body)
 {
   return dynamic_cast<CBot*>(body.getCrewMember());
+}
+
+// The hand guns that refill once their one round is fired: the unlimited ones.
+std::uint16_t unlimitedGuns(CBotCharacter& figure)
+{
+  std::uint16_t mask = 0;
+  for (std::size_t i = 0; i < figure.getHandGunCount(); ++i)
+  {
+    CHandGun& gun = *figure.getHandGun(i);
+    gun.shoot(0, false);
+    gun.update();
+    if (gun.getClipRounds(0) > 0)
+      mask |= std::uint16_t(1u << i);
+  }
+  return mask;
 }
 
 CTurret* firstTurret(CPlane& plane)
@@ -89,7 +134,7 @@ protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerObjectClasses);
-    writeCrewedFighter();
+    ASSERT_NO_FATAL_FAILURE(writeCrewedFighter());
     SServerDesc rules;
     rules.m_iRoundTime = -1;
     ASSERT_NE(startDogfightServer(m_World, rules, "Spawn record server"), 0);
@@ -273,6 +318,101 @@ TEST_F(PlaneSpawnRecordTest, AMissionAircraftGivesItsCrewAndTurretsTheRecordForT
       ASSERT_FALSE(gunner->getControllers().empty());
       for (const CController* controller : gunner->getControllers())
         EXPECT_EQ(controller->getAILevel(), c.m_iGunnerLevel);
+    });
+  }
+}
+
+// The setup arms the player's figure by its two default guns, and the mask of the setup or the
+// mission moves the weapon modes' arguments. An AI ace's figure wears variant 1.
+TEST_F(PlaneSpawnRecordTest, TheCrewMasksArmTheFigureAndTheWeaponModesMoveTheirArguments)
+{
+  const struct
+  {
+    const char* m_sName;
+    // Spawned from the airfield's record, else created from the mission's plane at the control.
+    bool m_bSpawned;
+    std::int32_t m_iControl, m_iAILevel;
+    // Content values 0, 1, 2, 3 and 6; the mask (content value 5 or the mission's).
+    std::int32_t m_Content[5];
+    std::int32_t m_iMask;
+    bool m_bUnlimitAmmo;
+    // Expected: the mask stored, the figure's gun and unlimited masks, its clothing variant,
+    // arguments 142, 140 and 141.
+    std::int32_t m_iStored;
+    std::uint16_t m_uGuns, m_uUnlimited;
+    int m_iVariant;
+    float m_fArgs[3];
+  } cases[] = {
+    {"spawned, default guns and the first extra", true, 0, 3, {0, 0, 1, 1, 0}, 0x3, false, 0x3, 0x07, 0, 0, {1, 1, 0}},
+    {"spawned, extra gun 2 in place of 1", true, 0, 3, {1, 0, 1, 1, 2}, 0x5, true, 0x5, 0x17, 0x17, 1, {1, 0, 1}},
+    {"spawned, unarmed, an invalid mask", true, 0, 3, {0, 2, 0, 0, 0}, 0x9, true, 0x1, 0, 0, 3, {1, 0, 0}},
+    {"a player's mission aircraft", false, 1, 3, {1, 0, 1, 0, 0}, 0x7, false, 0x7, 0x03, 0, 1, {1, 1, 1}},
+    {"an AI aircraft", false, 255, 3, {}, 0x5, false, 0x5, 0xFFFF, 0, 0, {1, 0, 1}},
+    {"an AI ace", false, 255, 4, {}, 0x2, false, 0x1, 0xFFFF, 0, 1, {1, 0, 0}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.m_sName);
+    SDifficultySettings difficulty;
+    ASSERT_STREQ(SDifficultySettings::keyOf(18), "unlimitAmmo");
+    difficulty.m_Switches[18] = c.m_bUnlimitAmmo ? 1 : 0;
+    m_World.setDifficulty(difficulty);
+    const auto plane = missionPlane("Country = 201\nAILevel = " + std::to_string(c.m_iAILevel) +
+                                    "\nWMMask = " + std::to_string(c.m_iMask) + "\n");
+    m_World.onThread([&] {
+      SCraftSetup& setup = m_World.getCraftSetup(CREWED_FIGHTER);
+      const int values[5] = {0, 1, 2, 3, 6};
+      for (int i = 0; i < 5; ++i)
+        setup.m_Content[values[i]] = c.m_Content[i];
+      setup.m_Content[5] = c.m_iMask;
+      setup.m_iAmmunition = 0;
+      SAirfieldSpawnRecord record = spawnRecord(CREWED_FIGHTER);
+      record.m_iValueA = 3;
+      record.m_uFilled = 1;
+      CGameObject* made = c.m_bSpawned ? m_pMission->createSpawnedPlane(record)
+                                       : m_pMission->createPlane(plane.get(), c.m_iControl, -1);
+      auto* aircraft = dynamic_cast<CPlane*>(made);
+      ASSERT_NE(aircraft, nullptr);
+      auto* figure = dynamic_cast<CBotCharacter*>(seatedBot(*aircraft));
+      ASSERT_NE(figure, nullptr);
+      EXPECT_EQ(figure->getWeaponMask(), c.m_uGuns);
+      ASSERT_EQ(figure->getHandGunCount(), std::size_t(PILOT_GUNS));
+      EXPECT_EQ(unlimitedGuns(*figure), c.m_uUnlimited);
+      ASSERT_EQ(figure->getClothes().count(0), 1u);
+      EXPECT_EQ(figure->getClothes().at(0).m_uSelected, c.m_iVariant);
+      const std::int32_t args[3] = {STOCK_ARG, MOD1_ARG, MOD2_ARG};
+      const auto& overrides = aircraft->getFragmentState().m_Overrides;
+      for (int i = 0; i < 3; ++i)
+      {
+        ASSERT_EQ(overrides.count(args[i]), 1u) << args[i];
+        EXPECT_EQ(overrides.at(args[i]), c.m_fArgs[i]) << args[i];
+        EXPECT_EQ(aircraft->getAeroplane()->getDrawArgument(args[i]), c.m_fArgs[i]) << args[i];
+      }
+      std::int32_t stored = 0;
+      EXPECT_TRUE(aircraft->getCommandRaw(20013, stored));
+      EXPECT_EQ(stored, c.m_iStored);
+      EXPECT_EQ(aircraft->getOptions().m_iWeaponMods, c.m_iStored);
+    });
+  }
+}
+
+// A turret modification of a craft takes the ammunition limit the unlimited switch leaves it.
+TEST_F(PlaneSpawnRecordTest, ATurretModificationTakesItsAmmunitionLimit)
+{
+  for (const bool unlimited : {false, true})
+  {
+    SCOPED_TRACE(unlimited ? "unlimited" : "limited");
+    m_World.onThread([&] {
+      auto* craft = dynamic_cast<CPlane*>(m_pMission->createSpawnedPlane(spawnRecord(FIGHTER)));
+      ASSERT_NE(craft, nullptr);
+      SAttachSite site;
+      site.m_iId = 5;
+      ASSERT_TRUE(craft->insertAttachSite(site));
+      auto* turret = dynamic_cast<CTurret*>(m_pMission->setVehicleTurretMod(craft, 5, GUN_TURRET, unlimited));
+      ASSERT_NE(turret, nullptr);
+      EXPECT_EQ(turret->getParentBody(), craft);
+      ASSERT_NE(turret->getGun(0), nullptr);
+      EXPECT_EQ(turret->getGun(0)->isAmmoLimited(), !unlimited);
     });
   }
 }
