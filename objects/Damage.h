@@ -91,6 +91,8 @@ struct SExplosionInfo
 {
   float m_fRadius = 0.0f;
   float m_fShrapnelQuantity = 0.0f;
+  // Kilograms, of one fragment.
+  float m_fFragmentMass = 0.001f;
   const TVK::ArmorParameters* m_pBlastArmor = nullptr;
   const TVK::ArmorParameters* m_pShrapnelArmor = nullptr;
   // Kilograms of TNT; the crew feel the blast by the distance scaled with it.

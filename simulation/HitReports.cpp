@@ -286,10 +286,14 @@ void CSimulationThread::sendDamageReport(std::int32_t targetId, std::int32_t sou
 void CSimulationThread::applyExplosionDamage(const CBatchExplosion& explosion, const SBatchExplosion& parameters,
                                              const SBodyContact* hits, int count, std::int32_t source)
 {
-  // The explosion as the damage variants read it; the handler carries no fragment or armour data.
+  // The explosion as the damage variants read it.
   SExplosionInfo info;
   info.m_fRadius = explosion.getRadius();
   info.m_fTNTEquivalent = explosion.getTNTEquivalent();
+  info.m_fShrapnelQuantity = explosion.getShrapnelQuantity();
+  info.m_fFragmentMass = explosion.getFragmentMass();
+  info.m_pBlastArmor = explosion.getBlastArmorParameters();
+  info.m_pShrapnelArmor = explosion.getShrapnelArmorParameters();
   const SPoint3 centre = point3(parameters.m_Position);
   const CPhysicsBody* previous = nullptr;
   for (int i = 0; i < count; ++i)

@@ -21,12 +21,6 @@ namespace
 constexpr const char* METHOD = "SimulationSystem::CPlane::sphereHit";
 constexpr double BLAST_SCALE = 0.01;
 
-// Waits for the world's explosions to carry their fragments' mass: none yet.
-double fragmentMass(const SExplosionInfo&)
-{
-  return 0.0;
-}
-
 bool differs(const double a[3], const double b[3])
 {
   // A NaN coordinate compares as equal.
@@ -83,7 +77,7 @@ void CPlane::applyExplosion(const SExplosionInfo* explosion, const double centre
     hit.m_iFragmentHits = countShrapnelHits(explosion, exposure, convex, normal);
     if (hit.m_iFragmentHits != 0)
     {
-      hit.m_dFragmentMass = fragmentMass(*explosion);
+      hit.m_dFragmentMass = explosion->m_fFragmentMass;
       fragments = TVK::CBullet::getDamageByDistance(explosion->m_pShrapnelArmor, exposure.m_fDistance, 0.0f);
     }
   }

@@ -88,7 +88,25 @@ bool CBatchExplosion::initFromConfig(CFGREADER* config)
   CBatchHandler::initFromConfig(config);
   m_fRadius = config ? config->GetVarFloat("Radius", 0.0f) : 0.0f;
   m_fTNT = config ? config->GetVarFloat("TNT_equ", 0.0f) : 0.0f;
+  m_fShrapnelQuantity = config ? config->GetVarFloat("ShrapnelQuantity", 0.0f) : 0.0f;
+  m_fFragmentMass = config ? config->GetVarFloat("FragmentMass", 0.001f) : 0.001f;
+  // Only an explosion with a reach and sphere hits on takes its armour parameters.
+  const bool read = config && m_fRadius > 0.0f && config->GetVarBoolean("SphereHitDamage", true);
+  m_bBlastArmor =
+    read && TVK::CBullet::readArmorParameters(config, read, TVK::ARMOR_SPECIFICATION_BLAST, m_BlastArmor, true) == 0;
+  m_bShrapnelArmor =
+    read && TVK::CBullet::readArmorParameters(config, read, TVK::ARMOR_SPECIFICATION_FRAGMENTS, m_ShrapnelArmor, true) == 0;
   return true;
+}
+
+const TVK::ArmorParameters* CBatchExplosion::getBlastArmorParameters() const
+{
+  return m_bBlastArmor ? m_BlastArmor.m_Records : nullptr;
+}
+
+const TVK::ArmorParameters* CBatchExplosion::getShrapnelArmorParameters() const
+{
+  return m_bShrapnelArmor ? m_ShrapnelArmor.m_Records : nullptr;
 }
 
 std::int32_t CBatchExplosion::addExplosion(const SBatchExplosion& record)

@@ -4,6 +4,7 @@
 // pool slot.
 #include "effects/batch/BatchBallistics.h"
 #include "effects/batch/BatchHandler.h"
+#include "interfaces/flightmodel/Bullet.h"
 #include "objects/BodyContact.h"
 
 #include <cstdint>
@@ -39,7 +40,8 @@ public:
   std::int32_t getRecordSize() const override { return SBatchExplosionRecord::SIZE; }
   std::int32_t getPoolCapacity() const override { return 2048; }
   const char* getClassName() const override { return "CBatchExplosion"; }
-  // "Radius" and "TNT_equ" after the common keys.
+  // "Radius", "TNT_equ", the fragments and, for a damaging explosion, its blast and fragment
+  // armour parameters after the common keys.
   bool initFromConfig(CFGREADER* config) override;
 
   // A new object with the side record; its list position, or -1 when the pool is full.
@@ -47,10 +49,21 @@ public:
   SBatchExplosion& getRecord(std::int32_t position);
   float getRadius() const { return m_fRadius; }
   float getTNTEquivalent() const { return m_fTNT; }
+  float getShrapnelQuantity() const { return m_fShrapnelQuantity; }
+  float getFragmentMass() const { return m_fFragmentMass; }
+  // The five records of each kind, or null when the script has none.
+  const TVK::ArmorParameters* getBlastArmorParameters() const;
+  const TVK::ArmorParameters* getShrapnelArmorParameters() const;
 
 private:
   float m_fRadius = 0.0f;
   float m_fTNT = 0.0f;
+  float m_fShrapnelQuantity = 0.0f;
+  float m_fFragmentMass = 0.001f;
+  bool m_bBlastArmor = false;
+  bool m_bShrapnelArmor = false;
+  TVK::ArmorSpecification m_BlastArmor;
+  TVK::ArmorSpecification m_ShrapnelArmor;
   std::vector<SBatchExplosion> m_Records;
   SBatchExplosion m_Loose;
 };

@@ -2,6 +2,7 @@
 // creation packets of peers.
 #include "BatchWorld.h"
 
+#include "effects/batch/BatchWeapons.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/BatchObject.h"
 
@@ -288,6 +289,53 @@ TEST_F(BatchWorld, CommonKeysOfAHandler)
   EXPECT_EQ(plain->getVisualRadius(), 0.5f);
   EXPECT_EQ(plain->getSoundTime(), 1.0f);
   EXPECT_EQ(plain->getVisualImage(), "");
+}
+
+TEST_F(BatchWorld, AnExplosionsDamageKeysAndItsArmourOnlyWithAReachAndSphereHits)
+{
+  const std::string armour = "BlastArmorParameters = 2000, 5, 0, 6\nBlastArmorParameters = 100, 1, 0, 3\n"
+                             "FragmentArmorParameters = 40, 8, 900, 20\n";
+  struct Case
+  {
+    const char* m_Name;
+    std::string m_Text;
+    bool m_bBlast;
+    bool m_bFragments;
+  } cases[] = {
+    {"Both", "Radius = 6\nShrapnelQuantity = 30\nFragmentMass = 0.004\n" + armour, true, true},
+    {"BlastOnly", "Radius = 6\nBlastArmorParameters = 2000, 5, 0, 6\n", true, false},
+    {"NoReach", "Radius = 0\n" + armour, false, false},
+    {"SphereHitsOff", "Radius = 6\nSphereHitDamage = false\n" + armour, false, false},
+    {"NoLines", "Radius = 6\n", false, false},
+  };
+  for (const Case& c : cases)
+    write(std::string("LuaScripts/WorldObjects/") + c.m_Name + ".txt", "class_name = CBatchExplosion\n" + c.m_Text);
+  CBatchFactory* factory = start();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.m_Name);
+    auto* handler = dynamic_cast<CBatchExplosion*>(
+      factory->findHandlerByScript((std::string("LuaScripts/WorldObjects/") + c.m_Name + ".txt").c_str()));
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getBlastArmorParameters() != nullptr, c.m_bBlast);
+    EXPECT_EQ(handler->getShrapnelArmorParameters() != nullptr, c.m_bFragments);
+  }
+  auto* both = dynamic_cast<CBatchExplosion*>(factory->findHandlerByScript("LuaScripts/WorldObjects/Both.txt"));
+  EXPECT_EQ(both->getShrapnelQuantity(), 30.0f);
+  EXPECT_EQ(both->getFragmentMass(), 0.004f);
+  const TVK::ArmorParameters* blast = both->getBlastArmorParameters();
+  EXPECT_EQ(blast[0].m_fDamage, 2000.0f);
+  EXPECT_EQ(blast[0].m_fRadius, 6.0f);
+  EXPECT_EQ(blast[1].m_fDamage, 100.0f);
+  EXPECT_EQ(blast[2].m_fDamage, 0.0f);
+  const TVK::ArmorParameters* fragments = both->getShrapnelArmorParameters();
+  EXPECT_EQ(fragments[0].m_fPenetration, 8.0f);
+  EXPECT_EQ(fragments[0].m_fSpeed, 900.0f);
+  EXPECT_EQ(fragments[1].m_fDamage, 0.0f);
+  // The defaults: no fragments of a thousandth of a kilogram.
+  auto* plain = dynamic_cast<CBatchExplosion*>(factory->findHandlerByScript(GROUND));
+  EXPECT_EQ(plain->getShrapnelQuantity(), 0.0f);
+  EXPECT_EQ(plain->getFragmentMass(), 0.001f);
 }
 
 TEST_F(BatchWorld, CreationPacketsOfPeersAreCheckedBeforeTheyAreCopied)
