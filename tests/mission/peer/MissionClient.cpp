@@ -69,6 +69,11 @@
 //   pilot                    "pilot <state> <site> <human> <health> <loss of consciousness> <flight
 //                            model's pilot out> <load factor> <update count>" of its first seat's
 //                            crew figure, or "nopilot"
+//   vulnerable               once that aircraft has lived 150 updates, sets its options' and its
+//                            mission's vulnerability to 1 as its start-up steps do ("vulnerable"
+//                            or "noplane")
+//   items                    "items <type> <count> <life × 1000 of each item>" of that aircraft's
+//                            flight model, or "noplane"
 //   indicators <n>           "indicator <value>" for each value posted for control indicator n
 //                            since the last call (other records of the out-queue are dropped), then
 //                            "indicators end"
@@ -89,6 +94,7 @@
 #include "tests/effects/batch/RecordText.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/Item.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/net/NetIndex.h"
@@ -695,6 +701,45 @@ std::string describeAirData(CSimulationThread& world)
   return text;
 }
 
+// The flight model takes the vulnerability only after the aircraft's 150th update: wait for it.
+std::string makeVulnerable(CSimulationThread& world)
+{
+  for (int attempt = 0; attempt < 1000; ++attempt)
+  {
+    const int saved = world.beginPause();
+    CPlane* plane = ownPlane(world);
+    const bool ready = plane && plane->getUpdateCount() > 150;
+    if (ready)
+    {
+      plane->setOptionsVulnerable(1.0f);
+      plane->setMissionManagerVulnerable(1.0f);
+    }
+    world.endPause(saved);
+    if (!plane)
+      return "noplane";
+    if (ready)
+      return "vulnerable";
+    ::usleep(20000);
+  }
+  return "noplane";
+}
+
+// The own aircraft's flight-model items, each by its life.
+std::string describeItems(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (const CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+  {
+    const TVK::CAeroplane* model = plane->getAeroplane();
+    text = "items " + std::to_string(model->getPlaneType()) + " " + std::to_string(model->getNumItems());
+    for (int i = 0; i < model->getNumItems(); ++i)
+      text += " " + std::to_string(std::lround(model->getPointersToItems()[i]->getLife() * 1000.0));
+  }
+  world.endPause(saved);
+  return text;
+}
+
 void toggleKickVote(CSimulationThread& world, const std::string& userId, int times = 1)
 {
   int saved = world.beginPause();
@@ -1058,6 +1103,10 @@ int main(int argc, char** argv)
       say(placeOwnPlane(world, verb, in));
     else if (verb == "control")
       say(setOwnControl(world, in));
+    else if (verb == "vulnerable")
+      say(makeVulnerable(world));
+    else if (verb == "items")
+      say(describeItems(world));
     else if (verb == "airdata")
       say(describeAirData(world));
     else if (verb == "hold")
