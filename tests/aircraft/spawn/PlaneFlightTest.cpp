@@ -1,7 +1,7 @@
 // A dogfight server and a game client in a process of its own, flying the aircraft it spawned: the
 // mission's take-off and landing checks log the client's aircraft as the server's image shows it,
 // and an aircraft the server flies itself; the image's air data follows what the owner answers;
-// the pilot in its seat reports his health.
+// the pilot in its seat reports his health, and blacks out in a hard turn.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 #include "RedSpawn.h"
@@ -249,6 +249,48 @@ protected:
     return p;
   }
 
+  // Asks the pilot until done holds or the owner has flown that many steps on; the last answer.
+  bool flyUntil(int steps, const std::function<bool(const SPilot&)>& done, SPilot& last)
+  {
+    last = pilot();
+    const int until = last.m_iStep + steps;
+    while (last.m_iStep >= 0 && !done(last))
+    {
+      if (last.m_iStep >= until)
+        return false;
+      Sleep(100);
+      last = pilot();
+    }
+    return last.m_iStep >= 0;
+  }
+
+  // Nose down at full throttle until the true airspeed reaches tas (m/s), within that many steps.
+  bool diveTo(double tas, int steps)
+  {
+    setControl(TVK::CONTROL_THROTTLE, 1.0);
+    setControl(TVK::CONTROL_ELEVATOR, -0.1);
+    SAirData at = ownerAirData();
+    const double until = at.m_dTick + steps;
+    while (at.m_dTick >= 0.0 && at.m_dTAS < tas && at.m_dTick < until)
+    {
+      Sleep(100);
+      at = ownerAirData();
+    }
+    setControl(TVK::CONTROL_ELEVATOR, 0.0);
+    return at.m_dTAS >= tas;
+  }
+
+  // The values posted for control indicator 6 since the last call.
+  std::vector<std::string> lossIndicators()
+  {
+    m_Client.send("indicators " + std::to_string(CBotPhysiology::LOC_INDICATOR));
+    std::vector<std::string> values;
+    for (std::string line = m_Client.expect("indicator", 10000); line.starts_with("indicator ");
+         line = m_Client.expect("indicator", 10000))
+      values.push_back(line.substr(10));
+    return values;
+  }
+
   void place(const std::string& command)
   {
     m_Client.send(command);
@@ -355,5 +397,29 @@ TEST_F(PlaneFlight, TheClientsPilotSitsInTheFirstSeatAndReportsHisHealthOnHisFir
   }));
   EXPECT_FLOAT_EQ(health, 1.0f);
   EXPECT_FALSE(dead);
+}
+
+TEST_F(PlaneFlight, TheClientsPilotBlacksOutInASevenGTurnAndComesBackOnceTheLoadIsOff)
+{
+  ASSERT_NE(spawnOnRedAirfield(), -1);
+  // Fast enough for seven g first, then rolled into the turn.
+  place("airstart 6000");
+  ASSERT_TRUE(diveTo(200.0, 2000));
+  place("hold 7 90");
+  SPilot p;
+  // Within a minute of the turn.
+  ASSERT_TRUE(flyUntil(3000, [](const SPilot& at) { return at.m_dLoc == 1.0; }, p))
+    << "load " << p.m_dLoad << ", loss " << p.m_dLoc << " at step " << p.m_iStep;
+  EXPECT_EQ(p.m_iState, CBot::BS_KNOCKED_OUT);
+  EXPECT_EQ(p.m_iModelOut, 1);
+  EXPECT_EQ(lossIndicators(), std::vector<std::string>{"1.000000"});
+
+  // His hands came off the stick; the load off, he wakes in his seat.
+  place("hold 0 0");
+  ASSERT_TRUE(flyUntil(3000, [](const SPilot& at) { return at.m_dLoc == 0.0; }, p))
+    << "load " << p.m_dLoad << ", loss " << p.m_dLoc << " at step " << p.m_iStep;
+  EXPECT_TRUE(flyUntil(500, [](const SPilot& at) { return at.m_iState == CBot::BS_SEATED; }, p));
+  EXPECT_EQ(p.m_iModelOut, 0);
+  EXPECT_EQ(lossIndicators(), std::vector<std::string>{"0.000000"});
 }
 } // namespace

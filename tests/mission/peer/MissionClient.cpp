@@ -87,6 +87,7 @@
 // for a craft it made; "status <step> <health> <0> <0>" for each bot status record the own pilot
 // posts on its first step.
 #include "aircraft/object/Plane.h"
+#include "cameras/BotHead.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "crew/character/BotCharacter.h"
 #include "effects/batch/BatchFactory.h"
@@ -251,7 +252,8 @@ public:
     return CPlane::init(config, attr);
   }
   // Flies on to a load factor and a bank through the stick: the elevator integrates the load's
-  // error, the ailerons follow the bank's. A load of 0 leaves the stick alone.
+  // error short of the stall, the ailerons follow the bank's damped by the roll rate, the bank deepening as the speed falls
+  // below 160 m/s to keep it up in a spiral. A load of 0 leaves the stick alone.
   void holdLoad(double load, double roll)
   {
     m_dHoldLoad = load;
@@ -262,9 +264,14 @@ public:
     if (m_dHoldLoad > 0.0 && getAeroplane())
     {
       const double load = getAeroplane()->getNormalLoadFactor();
-      m_dElevator = std::clamp(m_dElevator + 0.5 * (m_dHoldLoad - load) * step, -1.0, 1.0);
+      double alpha = 0.0, beta = 0.0;
+      getAeroplane()->calcAnglesOfAttackAndSlipInCoG(alpha, beta, false);
+      const double pull = alpha > 14.0 * M_PI / 180.0 ? -0.5 : 0.5 * (m_dHoldLoad - load);
+      m_dElevator = std::clamp(m_dElevator + 0.4 * pull * step, -1.0, 1.0);
       steer(*this, TVK::CONTROL_ELEVATOR, m_dElevator);
-      steer(*this, TVK::CONTROL_AILERON, std::clamp(0.02 * (m_dHoldRoll - getRollDeg()), -1.0, 1.0));
+      const double bank = std::min(m_dHoldRoll + std::max(160.0 - double(getTAS()), 0.0), 150.0);
+      steer(*this, TVK::CONTROL_AILERON,
+            std::clamp(0.01 * (bank - getRollDeg()) - 0.005 * getRollRateDeg(), -1.0, 1.0));
     }
     CPlane::simulate(step);
   }
@@ -345,6 +352,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
   // The pilots the example's aircraft carry.
   factory.registerCreator("CBotCharacter", new CNetCreator<CClientPilot>);
+  factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
 }
