@@ -1,11 +1,12 @@
 // The animated character: the animation of each state, the state word and animator of commands 0
-// and 1, the animator of the vehicle's crew pose, a replica's decoding, channel 6 and the sound
-// toggles.
+// and 1, the animator of the vehicle's crew pose, a replica's decoding, channel 6, the bail-out
+// request and the sound toggles.
 #include "BotWorld.h"
 
 #include "crew/CharacterAnimator.h"
 #include "crew/character/BotCharacter.h"
 #include "interfaces/net/NetPacket.h"
+#include "objects/inputcontrollers/PlaneInputController.h"
 #include "tests/objects/replication/ReplicationSupport.h"
 
 #include <cstring>
@@ -43,13 +44,15 @@ range = 40 50
 [end]
 )";
 
+const std::string CHARACTER = std::string("class_name = CBotCharacter\nanimator = ") + FOOT + "\nanimator = " +
+                              SEATED + ", GOT_PLANE\nejectdelay = -1, 2\nejectdelay = 0.5, 1\n[attach 0]\n[end]\n";
+
 // A seat of an aircraft whose crew takes a given pose.
-class CPoseSeat : public CControlled
+class CPoseSeat : public CSeatBody
 {
 public:
-  CPoseSeat(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CControlled(gid, typeId, world, GOT_PLANE) {}
+  CPoseSeat(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CSeatBody(gid, typeId, world, GOT_PLANE) {}
   std::int32_t getCrewPose() const override { return m_iPose; }
-  float getMass() const override { return 1000.0f; }
   std::int32_t m_iPose = 0;
 };
 
@@ -63,19 +66,25 @@ protected:
     write("Bots/Seated.txt", ANIMATOR);
     write("PlaneSeat.txt", "class_name = CPoseSeat\nmp_site = 1\n[attach 0]\n[end]\n");
     write("TankSeat.txt", "class_name = CSeatBody\nmp_site = 1\n[attach 0]\n[end]\n");
-    write("Character.txt", std::string("class_name = CBotCharacter\nanimator = ") + FOOT + "\nanimator = " + SEATED +
-                             ", GOT_PLANE\nejectdelay = -1, 2\nejectdelay = 0.5, 1\n[attach 0]\n[end]\n");
+    write("Character.txt", CHARACTER);
+    // A pilot whose "BC_EJECT" comes from the aircraft's player controller, as a seated player's does.
+    write("Controllers/Plane.txt", "class_name = CPlaneInputController\ncontrolledtype = GOT_PLANE\n");
+    const std::string pilot = CHARACTER + "controller = LuaScripts/WorldObjects/Controllers/Human.txt\n" +
+                              "controller = LuaScripts/WorldObjects/Controllers/Plane.txt\nEjectTryTimeout = 8\n";
+    write("Pilot.txt", pilot);
+    write("CanopylessPilot.txt", pilot + "EjectWithoutCanopy = true\n");
   }
 
-  CBotCharacter* character(double x = 100.0)
+  CBotCharacter* character(double x = 100.0, const std::string& file = "Character.txt")
   {
     if (!m_Factory)
     {
       start();
       m_Factory->registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
       m_Factory->registerCreator("CPoseSeat", new CNetCreator<CPoseSeat>);
+      m_Factory->registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
     }
-    return dynamic_cast<CBotCharacter*>(bot("Character.txt", x));
+    return dynamic_cast<CBotCharacter*>(bot(file, x));
   }
 
   // A character built outside the factory, as the network library makes owners and replicas.
@@ -269,6 +278,50 @@ TEST_F(BotCharacterTest, ChannelSixCarriesTheStepsEventsAndSignal)
   EXPECT_NE(current(*replica, 1).find("sign_1"), std::string::npos) << current(*replica, 1);
   owner->deinit();
   replica->deinit();
+}
+
+// A press of "BC_EJECT" asks for 8 s (400 steps) for the canopy to open. A canopy above 0.99 or a
+// figure that ejects without one tries the leave at once; the leave is refused as yet, which ends
+// the request.
+TEST_F(BotCharacterTest, AnEjectRequestWaitsForTheCanopyAndLapsesAfterItsTimeout)
+{
+  struct Case
+  {
+    const char* m_pFile;
+    float m_fCanopy;
+    std::int32_t m_iAfterPress;
+  };
+  const Case cases[] = {
+    {"Pilot.txt", 0.0f, 399}, {"Pilot.txt", 0.99f, 399}, {"Pilot.txt", 1.0f, 0}, {"CanopylessPilot.txt", 0.0f, 0}};
+  double x = 100.0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.m_pFile) + " " + std::to_string(c.m_fCanopy));
+    CBotCharacter* pilot = character(x += 10.0, c.m_pFile);
+    auto* seat = make<CPoseSeat>("PlaneSeat.txt");
+    ASSERT_TRUE(pilot && seat);
+    // Above the ground, where the pilot stays conscious in his seat.
+    seat->setPosition(x, 20.0, 500.0);
+    ASSERT_TRUE(seat->attachChild(pilot, 0));
+    EXPECT_EQ(pilot->getEjectTryTimeout(), 400);
+    ASSERT_NE(pilot->getControl(GOT_PLANE, 285), nullptr) << "the aircraft controller's button";
+    seat->m_fCanopy = c.m_fCanopy;
+    step(seat, 3);
+    EXPECT_EQ(pilot->getEjectCountdown(), 0) << "no request before the press";
+    press("BC_EJECT", true);
+    step(seat);
+    press("BC_EJECT", false);
+    EXPECT_EQ(pilot->getEjectCountdown(), c.m_iAfterPress);
+    EXPECT_EQ(pilot->isLeavingSeat(), c.m_iAfterPress > 0);
+    step(seat, 398);
+    EXPECT_EQ(pilot->getEjectCountdown(), c.m_iAfterPress > 0 ? 1 : 0);
+    step(seat);
+    EXPECT_EQ(pilot->getEjectCountdown(), 0);
+    EXPECT_FALSE(pilot->isLeavingSeat());
+    EXPECT_EQ(pilot->getParentBody(), seat) << "no bail-out";
+    EXPECT_EQ(pilot->getState(), CBot::BS_SEATED);
+    seat->detachChild(pilot);
+  }
 }
 
 TEST_F(BotCharacterTest, SoundToggles)
