@@ -410,8 +410,10 @@ TEST_F(PlaneFlight, TheClientsPilotBlacksOutInASevenGTurnAndComesBackOnceTheLoad
   // Within a minute of the turn.
   ASSERT_TRUE(flyUntil(3000, [](const SPilot& at) { return at.m_dLoc == 1.0; }, p))
     << "load " << p.m_dLoad << ", loss " << p.m_dLoc << " at step " << p.m_iStep;
-  EXPECT_EQ(p.m_iState, CBot::BS_KNOCKED_OUT);
-  EXPECT_EQ(p.m_iModelOut, 1);
+  // He slumps and the flight model's pilot goes out within the next steps.
+  EXPECT_TRUE(flyUntil(
+    50, [](const SPilot& at) { return at.m_iState == CBot::BS_KNOCKED_OUT && at.m_iModelOut == 1; }, p))
+    << "state " << p.m_iState << ", out " << p.m_iModelOut << " at step " << p.m_iStep;
   EXPECT_EQ(lossIndicators(), std::vector<std::string>{"1.000000"});
 
   // His hands came off the stick; the load off, he wakes in his seat.
@@ -421,5 +423,29 @@ TEST_F(PlaneFlight, TheClientsPilotBlacksOutInASevenGTurnAndComesBackOnceTheLoad
   EXPECT_TRUE(flyUntil(500, [](const SPilot& at) { return at.m_iState == CBot::BS_SEATED; }, p));
   EXPECT_EQ(p.m_iModelOut, 0);
   EXPECT_EQ(lossIndicators(), std::vector<std::string>{"0.000000"});
+}
+
+TEST_F(PlaneFlight, AMinuteAtThreeGLeavesTheClientsPilotAwake)
+{
+  ASSERT_NE(spawnOnRedAirfield(), -1);
+  // High enough for a minute of the descending turn.
+  place("airstart 9000");
+  ASSERT_TRUE(diveTo(200.0, 2000));
+  place("hold 3 70");
+  // A minute of the turn, its load averaged over the answers.
+  double loads = 0.0;
+  int answers = 0;
+  SPilot p;
+  EXPECT_FALSE(flyUntil(3000,
+                        [&](const SPilot& at) {
+                          loads += at.m_dLoad;
+                          ++answers;
+                          return at.m_dLoc != 0.0 || at.m_iState == CBot::BS_KNOCKED_OUT || at.m_iModelOut != 0;
+                        },
+                        p))
+    << "state " << p.m_iState << ", loss " << p.m_dLoc << " at step " << p.m_iStep;
+  ASSERT_GT(answers, 0);
+  EXPECT_NEAR(loads / answers, 3.0, 0.3);
+  EXPECT_TRUE(lossIndicators().empty());
 }
 } // namespace

@@ -251,9 +251,9 @@ public:
       say("craft");
     return CPlane::init(config, attr);
   }
-  // Flies on to a load factor and a bank through the stick: the elevator integrates the load's
-  // error short of the stall, the ailerons follow the bank's damped by the roll rate, the bank deepening as the speed falls
-  // below 160 m/s to keep it up in a spiral. A load of 0 leaves the stick alone.
+  // Flies on to a load factor and a bank through the stick: the elevator follows the load's error
+  // (and its sum) short of the stall, the ailerons the bank's, damped by the roll rate; the bank
+  // deepens as the speed falls below 160 m/s to keep it up in a spiral. Load 0 frees the stick.
   void holdLoad(double load, double roll)
   {
     m_dHoldLoad = load;
@@ -266,9 +266,10 @@ public:
       const double load = getAeroplane()->getNormalLoadFactor();
       double alpha = 0.0, beta = 0.0;
       getAeroplane()->calcAnglesOfAttackAndSlipInCoG(alpha, beta, false);
-      const double pull = alpha > 14.0 * M_PI / 180.0 ? -0.5 : 0.5 * (m_dHoldLoad - load);
-      m_dElevator = std::clamp(m_dElevator + 0.4 * pull * step, -1.0, 1.0);
-      steer(*this, TVK::CONTROL_ELEVATOR, m_dElevator);
+      const double error = m_dHoldLoad - load;
+      const double pull = alpha > 14.0 * M_PI / 180.0 ? -0.5 : 0.05 * error;
+      m_dElevator = std::clamp(m_dElevator + pull * step, -1.0, 1.0);
+      steer(*this, TVK::CONTROL_ELEVATOR, std::clamp(m_dElevator + 0.03 * error, -1.0, 1.0));
       const double bank = std::min(m_dHoldRoll + std::max(160.0 - double(getTAS()), 0.0), 150.0);
       steer(*this, TVK::CONTROL_AILERON,
             std::clamp(0.01 * (bank - getRollDeg()) - 0.005 * getRollRateDeg(), -1.0, 1.0));
