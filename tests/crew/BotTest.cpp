@@ -501,6 +501,45 @@ TEST_F(BotBodyTest, APilotOnFootWalksAndRunsOnTheGround)
   EXPECT_EQ(crew->getState(), CBot::BS_STANDING);
 }
 
+TEST_F(BotBodyTest, APilotLetOutOfHisSeatOnTheGroundWalksAtHisFootLength)
+{
+  CBot* crew = bot(botFile("controller = LuaScripts/WorldObjects/Controllers/Human.txt\nFootLength = 0.9\n"));
+  CSeatBody* seat = make<CSeatBody>("Seat.txt");
+  seat->setPosition(300.0, GROUND, 300.0);
+  ASSERT_TRUE(seat->attachChild(crew, 0));
+  step(seat, 5);
+  ASSERT_EQ(crew->getState(), CBot::BS_SEATED);
+  // The release puts him at the entrance beside the seat, feet on the ground, and the seat lets him go.
+  crew->setPosition(302.0, GROUND, 300.0);
+  seat->detachChild(crew);
+  EXPECT_TRUE(crew->isLeaving());
+  EXPECT_EQ(crew->getParentBody(), nullptr);
+  step(crew);
+  ASSERT_EQ(crew->getState(), CBot::BS_STANDING);
+  EXPECT_EQ(crew->getOwnPosition().x, 302.0);
+  EXPECT_EQ(crew->getOwnPosition().z, 300.0);
+  ASSERT_NE(crew->getCurrentController(), nullptr);
+  const struct
+  {
+    bool m_bRun;
+    std::int32_t m_iState;
+    float m_fSpeed;
+  } cases[] = {{false, CBot::BS_WALK_FORWARD, 1.0f}, {true, CBot::BS_RUN_FORWARD, 2.0f}};
+  press("BC_GO_FORWARD", true);
+  for (const auto& c : cases)
+  {
+    press("BC_RUN", c.m_bRun);
+    step(crew, 100);
+    const Vec3d from = crew->getOwnPosition();
+    step(crew, 50);
+    const Vec3d to = crew->getOwnPosition();
+    EXPECT_EQ(crew->getState(), c.m_iState) << c.m_bRun;
+    EXPECT_NEAR(length(crew->getOwnVelocity()), c.m_fSpeed, 1e-3f) << c.m_bRun;
+    EXPECT_NEAR(std::hypot(to.x - from.x, to.z - from.z), c.m_fSpeed * 50 * WORLD_STEP_LENGTH, 1e-3) << c.m_bRun;
+    EXPECT_NEAR(to.y, GROUND + 0.9, 1e-5) << c.m_bRun;
+  }
+}
+
 TEST_F(BotBodyTest, FallingReachesTheDragSpeedAndAHardLandingKills)
 {
   CBot* crew = bot();
