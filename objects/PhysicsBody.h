@@ -103,7 +103,8 @@ public:
   bool addVisualImage(std::int32_t id, const char* fileName, std::uint8_t parameter, std::uint8_t option);
   // The site of an "attach" block and the object created at it, or null.
   CPhysicsBody* loadAttachSite(CFGREADER* block, const SObjectAttr* attr);
-  void initSound();
+  // Runs the "OnInitSound" handler once the body has its sound script.
+  virtual void initSound();
   // The first "%s" becomes the running mission's season code ("wi" or "su"; "su" for any other).
   void substituteSeason(char* fileName) const;
   static std::uint16_t imageAttrBits(const char* name);

@@ -29,6 +29,8 @@ constexpr float REPORT_IDLE = 1.0e10f;
 constexpr std::int32_t INFO_ALIVE = ICrewMember::INFO_ACTIVE_CREW;
 constexpr std::uint16_t COMMAND_FLAGS_NET = 2;
 constexpr std::uint16_t SOUND_FLAGS = 256;
+// The bot's sound variables that start silent; 5231 is the head touching the cockpit.
+constexpr std::int32_t QUIET_SOUND_VARIABLES[] = {5235, 5231};
 
 // Two values in degrees, used only when the key has exactly two.
 void readNeckLimits(CFGREADER* config, const char* key, float (&limits)[2])
@@ -353,6 +355,13 @@ void CBot::initNetState(SWorldState& state)
   CControlled::initNetState(state);
   state.m_Position = m_Position;
   state.m_Orientation = m_Heading * m_Tilt;
+}
+
+void CBot::initSound()
+{
+  CControlled::initSound();
+  for (const std::int32_t id : QUIET_SOUND_VARIABLES)
+    setCommand(id, 0.0f, SOUND_FLAGS);
 }
 
 void CBot::preProcessNetworkData(float step)

@@ -135,6 +135,7 @@ public:
   void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
   void getWorldState(SWorldState& state) override;
   void initNetState(SWorldState& state) override;
+  void initSound() override;
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
   void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override;

@@ -76,6 +76,22 @@ TEST_F(BotBodyTest, ConfigurationKeysAndTheirMinimums)
   EXPECT_NE(raised->getStateFlag(), 0);
 }
 
+TEST_F(BotBodyTest, ABotWithASoundStartsTwoSoundVariablesSilent)
+{
+  const std::string sounding = botFile("soundscript = pilot\n");
+  CBot* quiet = bot();
+  CBot* crew = bot(sounding);
+  for (const std::int32_t id : {5235, 5231})
+  {
+    std::int32_t bits = -1;
+    EXPECT_FALSE(quiet->getCommandRaw(id, bits)) << id;
+    const int at = crew->getCommands().find(id);
+    ASSERT_GE(at, 0) << id;
+    EXPECT_EQ(crew->getCommands().valueAt(at).m_uValue, 0u) << id;
+    EXPECT_EQ(crew->getCommands().valueAt(at).m_uFlags, 256) << id;
+  }
+}
+
 TEST_F(BotBodyTest, DeathAtOneHundredthAndTheReplicaFollowsThePublishedHealth)
 {
   const struct
