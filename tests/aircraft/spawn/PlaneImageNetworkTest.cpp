@@ -2,11 +2,16 @@
 // network image in client B's world and in the server's, with its own flight model, its guns set
 // up from A's weapon modes, at A's place, with A's engine through the image's filters and A's
 // firing; while A's process stands still the images hide, and they show again when it goes on.
+// A's pilot sits in B's image of his aircraft and plays the seated animation A's pilot plays, as
+// A's state and animator commands (0 and 1) tell it, through a knock-out and back.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
+#include "RedSpawn.h"
 
 #include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
+#include "crew/bot/Bot.h"
+#include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "mission/DFMission.h"
 #include "tests/support/OnThreadWorld.h"
@@ -16,6 +21,8 @@
 #include <signal.h>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +82,107 @@ double distance(const SNetPlane& a, const SNetPlane& b)
   for (int k = 0; k < 3; ++k)
     sum += (a.m_Position[k] - b.m_Position[k]) * (a.m_Position[k] - b.m_Position[k]);
   return std::sqrt(sum);
+}
+
+// A crew figure seated in an aircraft, from a peer's "crew" answer.
+struct SCrew
+{
+  int m_iIndex = -1;
+  int m_iImage = -1;
+  int m_iState = -1;
+  long long m_iWord = -1;
+  long long m_iHash = -1;
+  unsigned m_uAnimator = 0;
+  std::string m_sAnimation;
+  int m_iStep = -1;
+  int m_iCanopy = -1;
+};
+
+std::ostream& operator<<(std::ostream& out, const SCrew& crew)
+{
+  return out << "state " << crew.m_iState << ", command 0 " << crew.m_iWord << ", command 1 " << crew.m_iHash
+             << ", animator " << crew.m_uAnimator << ", \"" << crew.m_sAnimation << "\", canopy " << crew.m_iCanopy
+             << " at step " << crew.m_iStep;
+}
+
+bool findCrew(const std::string& line, int index, int image, SCrew& out)
+{
+  std::istringstream in(line.substr(line.find(' ') == std::string::npos ? line.size() : line.find(' ')));
+  std::string item;
+  while (in >> item)
+  {
+    SCrew crew;
+    char animation[64] = {};
+    if (std::sscanf(item.c_str(), "%d:%d:%d:%lld:%lld:%u:%63[^:]:%d:%d", &crew.m_iIndex, &crew.m_iImage,
+                    &crew.m_iState, &crew.m_iWord, &crew.m_iHash, &crew.m_uAnimator, animation, &crew.m_iStep,
+                    &crew.m_iCanopy) != 9)
+      continue;
+    crew.m_sAnimation = animation;
+    if (crew.m_iIndex == index && crew.m_iImage == image)
+    {
+      out = crew;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool askCrew(CPeerProcess& peer, int index, int image, SCrew& out)
+{
+  peer.send("crew");
+  return findCrew(peer.expect("crew", 5000), index, image, out);
+}
+
+// Asks for the figure, once it is there, until done holds or it has stepped that many times on;
+// the last answer.
+bool watchCrew(CPeerProcess& peer, int index, int image, int steps, const std::function<bool(const SCrew&)>& done,
+               SCrew& last)
+{
+  if (!waitFor([&] { return askCrew(peer, index, image, last); }, 20000))
+    return false;
+  const int until = last.m_iStep + steps;
+  while (!done(last))
+  {
+    if (last.m_iStep >= until)
+      return false;
+    Sleep(50);
+    if (!askCrew(peer, index, image, last))
+      return false;
+  }
+  return true;
+}
+
+// The figure plays the state: its own state, the state in its command 0, its animator the one
+// command 1 names, and the state's animation on its automatic channels.
+bool plays(const SCrew& crew, int state, const char* animation)
+{
+  return crew.m_iState == state && crew.m_iWord >= 0 && (crew.m_iWord & 0xFF) == state &&
+         crew.m_iHash == crew.m_uAnimator && crew.m_sAnimation == animation;
+}
+
+// The peer's own aircraft, nose down at full throttle until its true airspeed reaches tas (m/s),
+// within that many of its steps.
+bool diveTo(CPeerProcess& peer, double tas, int steps)
+{
+  const auto control = [&](int id, double value) {
+    peer.send("control " + std::to_string(id) + " " + std::to_string(value));
+    return peer.expect("control", 10000) == "control";
+  };
+  const auto airData = [&](double& step, double& speed) {
+    peer.send("airdata");
+    return std::sscanf(peer.expect("airdata ", 10000).c_str(), "airdata %lf %lf", &step, &speed) == 2;
+  };
+  double step = 0.0, speed = 0.0;
+  if (!control(TVK::CONTROL_THROTTLE, 1.0) || !control(TVK::CONTROL_ELEVATOR, -0.1) || !airData(step, speed))
+    return false;
+  const double until = step + steps;
+  while (speed < tas && step < until)
+  {
+    Sleep(100);
+    if (!airData(step, speed))
+      return false;
+  }
+  return control(TVK::CONTROL_ELEVATOR, 0.0) && speed >= tas;
 }
 
 // The server's image of the net index.
@@ -186,6 +294,75 @@ TEST(PlaneImageNetwork, AClientsAircraftShowsInTheOtherClientAndTheServerAndHide
   ASSERT_EQ(::kill(a.pid(), SIGCONT), 0);
   EXPECT_TRUE(waitFor([&] { return askPlane(b, index, 1, image) && image.m_iHidden == 0 && image.m_iActive == 100; }, 20000));
   EXPECT_TRUE(waitFor([&] { return serverState(hidden, burst, model), !hidden; }, 10000));
+
+  for (CPeerProcess* peer : {&a, &b})
+  {
+    peer->send("disconnect");
+    EXPECT_EQ(peer->expect("disconnected", 15000), "disconnected");
+    peer->send("quit");
+  }
+  stopLoopbackServer(world);
+  CGameObjectFactory::setClassTable(nullptr);
+}
+
+TEST(PlaneImageNetwork, AClientsPilotPlaysTheSeatedAnimationInTheOtherClientsImageThroughHisStateAndAnimatorCommands)
+{
+  CDataFolderScope folder;
+  CLogSettings logs;
+  CGameObjectFactory::setClassTable(&registerObjectClasses);
+  TOnThreadWorld<CMissionWorld> world;
+  SServerDesc rules;
+  rules.m_iRoundTime = -1;
+  const int port = startDogfightServer(world, rules, "Pilot image test server");
+  ASSERT_NE(port, 0);
+  CPeerProcess a, b;
+  ASSERT_TRUE(a.start(MISSION_CLIENT));
+  ASSERT_TRUE(b.start(MISSION_CLIENT));
+  const int index = connect(a, "pilotA", port);
+  ASSERT_GE(index, 0);
+  ASSERT_GE(connect(b, "pilotB", port), 0);
+  ASSERT_TRUE(requestRedSpawn(world, a));
+  ASSERT_EQ(a.expect("craft", 10000), "craft");
+
+  // On the field A's pilot looks out: he was seated while the canopy stood at its default, open.
+  SCrew own, shown;
+  ASSERT_TRUE(watchCrew(
+    a, index, 0, 200, [](const SCrew& at) { return plays(at, CBot::BS_LOOKOUT, "idle_lookout"); }, own))
+    << own;
+  ASSERT_NE(own.m_uAnimator, 0u);
+  // B's copy of him, in B's image of the aircraft, with A's state word and animator.
+  EXPECT_TRUE(watchCrew(
+    b, index, 1, 200, [](const SCrew& at) { return plays(at, CBot::BS_LOOKOUT, "idle_lookout"); }, shown))
+    << shown;
+  EXPECT_EQ(shown.m_iWord, own.m_iWord);
+  EXPECT_EQ(shown.m_iHash, own.m_iHash);
+  EXPECT_EQ(shown.m_uAnimator, own.m_uAnimator);
+
+  // In the air a seven-g turn knocks him out and he slumps; B's copy slumps with him.
+  a.send("airstart 6000");
+  ASSERT_EQ(a.expect("airstart", 10000), "airstart");
+  ASSERT_TRUE(diveTo(a, 200.0, 2000));
+  a.send("hold 7 90");
+  ASSERT_EQ(a.expect("hold", 10000), "hold");
+  ASSERT_TRUE(watchCrew(
+    a, index, 0, 3000, [](const SCrew& at) { return plays(at, CBot::BS_KNOCKED_OUT, "sit_knockout"); }, own))
+    << own;
+  EXPECT_TRUE(watchCrew(
+    b, index, 1, 200, [](const SCrew& at) { return plays(at, CBot::BS_KNOCKED_OUT, "sit_knockout"); }, shown))
+    << shown;
+  EXPECT_EQ(shown.m_iWord, own.m_iWord);
+
+  // The load off, he wakes seated under the shut canopy, and so does B's copy.
+  a.send("hold 0 0");
+  ASSERT_EQ(a.expect("hold", 10000), "hold");
+  ASSERT_TRUE(
+    watchCrew(a, index, 0, 3000, [](const SCrew& at) { return plays(at, CBot::BS_SEATED, "idle"); }, own))
+    << own;
+  EXPECT_TRUE(
+    watchCrew(b, index, 1, 200, [](const SCrew& at) { return plays(at, CBot::BS_SEATED, "idle"); }, shown))
+    << shown;
+  EXPECT_EQ(shown.m_iWord, own.m_iWord);
+  EXPECT_EQ(shown.m_uAnimator, own.m_uAnimator);
 
   for (CPeerProcess* peer : {&a, &b})
   {

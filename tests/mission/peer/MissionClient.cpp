@@ -69,6 +69,11 @@
 //   pilot                    "pilot <state> <site> <human> <health> <loss of consciousness> <flight
 //                            model's pilot out> <load factor> <update count>" of its first seat's
 //                            crew figure, or "nopilot"
+//   crew                     "crew" and " <net index>:<image 0|1>:<state>:<command 0>:<command 1>:
+//                            <animator's keyframes hash>:<animation>:<update count>:<the aircraft's
+//                            canopy opening x 100>" for each crew figure seated in an aircraft of
+//                            the world; a command is -1 while absent, the animation is the first
+//                            automatic channel's current one ("-" when none)
 //   vulnerable               once that aircraft has lived 150 updates, sets its options' and its
 //                            mission's vulnerability to 1 as its start-up steps do ("vulnerable"
 //                            or "noplane")
@@ -89,6 +94,7 @@
 #include "aircraft/object/Plane.h"
 #include "cameras/BotHead.h"
 #include "collision/blocksarray/BlocksArray.h"
+#include "crew/CharacterAnimator.h"
 #include "crew/character/BotCharacter.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
@@ -678,6 +684,49 @@ std::string describeOwnPilot(CSimulationThread& world)
   return text;
 }
 
+// A command's bits as an unsigned word, -1 while the figure has none.
+std::int64_t commandWord(const CBotCharacter& bot, std::int32_t id)
+{
+  std::int32_t raw = 0;
+  return bot.getCommandRaw(id, raw) ? std::int64_t(std::uint32_t(raw)) : -1;
+}
+
+// The name the first automatic channel plays; "-" without one.
+std::string automaticAnimation(const CCharacterAnimator* animator)
+{
+  std::int32_t channel = 0;
+  bool automatic = false;
+  for (std::size_t i = 0; animator && animator->getChannelByIndex(i, channel, automatic); ++i)
+    if (automatic)
+    {
+      const std::string name = animator->getTrackAnimationName(channel, CCharacterAnimator::LAYER_CURRENT);
+      return name.empty() ? "-" : name;
+    }
+  return "-";
+}
+
+// Each crew figure seated in an aircraft, the owner's or an image: its state, commands 0 and 1
+// as they stand, its animator and the animation it plays (see "crew" above).
+std::string describeCrew(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "crew";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* bot = dynamic_cast<CBotCharacter*>(object); bot && dynamic_cast<CPlane*>(bot->getParentBody()))
+      {
+        const CCharacterAnimator* animator = bot->getAnimator();
+        text += " " + std::to_string(bot->getId() & 0x3FF) + ":" + std::to_string(int(bot->isNetworkReplica())) + ":" +
+                std::to_string(bot->getState()) + ":" + std::to_string(commandWord(*bot, CBotCharacter::CMD_STATE)) +
+                ":" + std::to_string(commandWord(*bot, CBotCharacter::CMD_ANIMATOR)) + ":" +
+                std::to_string(animator ? animator->getKeyframesHash() : 0u) + ":" + automaticAnimation(animator) +
+                ":" + std::to_string(bot->getUpdateCount()) + ":" +
+                std::to_string(std::lround(bot->getParentBody()->getCanopyOpening() * 100.0f));
+      }
+  world.endPause(saved);
+  return text;
+}
+
 // The values posted for control indicator n since the last call, taken off the out-queue:
 // "indicator <value>" each, then "indicators end".
 void reportIndicators(CSimulationThread& world, std::istringstream& in)
@@ -1124,6 +1173,8 @@ int main(int argc, char** argv)
       say(describeOwnPilot(world));
     else if (verb == "indicators")
       reportIndicators(world, in);
+    else if (verb == "crew")
+      say(describeCrew(world));
     else if (verb == "disconnect")
     {
       world.requestDisconnect();
