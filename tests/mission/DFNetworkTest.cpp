@@ -11,6 +11,7 @@
 #include "platform/WinTime.h"
 #include "tests/mission/peer/PeerCraft.h"
 #include "tests/support/OnThreadWorld.h"
+#include "tests/mission/peer/ClientJoin.h"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,8 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
 
   CPeerProcess client;
   ASSERT_TRUE(client.start(MISSION_CLIENT));
-  client.send("user u1 Pilot1");
-  client.expect("user");
-  client.send("connect 127.0.0.1:" + std::to_string(port) + " dogfight");
-  const std::string connected = client.expect("connected ", 15000);
-  ASSERT_FALSE(connected.empty());
-  const int index = std::stoi(connected.substr(10));
-  ASSERT_FALSE(client.expect("mission", 10000).empty());
+  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
+  ASSERT_GE(index, 0);
   clock.speedUp();
   EXPECT_EQ(client.expect("chat sysQuorumNotAchieved", 25000), "chat sysQuorumNotAchieved");
 

@@ -11,6 +11,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "platform/WinTime.h"
+#include "tests/mission/peer/ClientJoin.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +58,9 @@ protected:
   // The client loads the server's mission.
   int startClient(CPeerProcess& client, int n)
   {
-    const std::string& mission = m_sMission;
     if (!client.start(MISSION_CLIENT))
       return -1;
-    client.send("user u" + std::to_string(n) + " Pilot" + std::to_string(n));
-    client.expect("user");
-    client.send("connect 127.0.0.1:" + std::to_string(m_iPort) + " " + mission);
-    const std::string connected = client.expect("connected ", 15000);
-    if (connected.empty() || client.expect("mission", 10000).empty())
-      return -1;
-    return std::stoi(connected.substr(10));
+    return joinLoopbackServer(client, "u" + std::to_string(n), "Pilot" + std::to_string(n), m_iPort, m_sMission);
   }
 
   std::vector<SPlayerRecord> players()

@@ -12,6 +12,7 @@
 #include "interfaces/math/VectorMath.h"
 #include "objects/BatchObject.h"
 #include "tests/support/OnThreadWorld.h"
+#include "tests/mission/peer/ClientJoin.h"
 
 #include <gtest/gtest.h>
 
@@ -64,13 +65,8 @@ TEST(PlaneBlastNetwork, AnExplosionBesideTheClientsAircraftWearsTheItemsItsHitCo
   ASSERT_NE(port, 0);
   CPeerProcess client;
   ASSERT_TRUE(client.start(MISSION_CLIENT));
-  client.send("user u1 Pilot1");
-  client.expect("user");
-  client.send("connect 127.0.0.1:" + std::to_string(port) + " dogfight");
-  const std::string connected = client.expect("connected ", 15000);
-  ASSERT_FALSE(connected.empty());
-  const int index = std::stoi(connected.substr(10));
-  ASSERT_FALSE(client.expect("mission", 10000).empty());
+  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
+  ASSERT_GE(index, 0);
   ASSERT_TRUE(requestRedSpawn(world, client));
   ASSERT_EQ(client.expect("craft", 10000), "craft");
 

@@ -14,6 +14,7 @@
 #include "objects/Damage.h"
 #include "recording/MissionEvent.h"
 #include "tests/support/OnThreadWorld.h"
+#include "tests/mission/peer/ClientJoin.h"
 
 #include <gtest/gtest.h>
 
@@ -112,13 +113,8 @@ protected:
     const int port = startDogfightServer(m_World, rules, "Flight test server");
     ASSERT_NE(port, 0);
     ASSERT_TRUE(m_Client.start(MISSION_CLIENT));
-    m_Client.send("user u1 Pilot1");
-    m_Client.expect("user");
-    m_Client.send("connect 127.0.0.1:" + std::to_string(port) + " dogfight");
-    const std::string connected = m_Client.expect("connected ", 15000);
-    ASSERT_FALSE(connected.empty());
-    m_iIndex = std::stoi(connected.substr(10));
-    ASSERT_FALSE(m_Client.expect("mission", 10000).empty());
+    m_iIndex = joinLoopbackServer(m_Client, "u1", "Pilot1", port, "dogfight");
+    ASSERT_GE(m_iIndex, 0);
   }
 
   void TearDown() override

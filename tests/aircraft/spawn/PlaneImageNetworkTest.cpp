@@ -15,6 +15,7 @@
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "mission/DFMission.h"
 #include "tests/support/OnThreadWorld.h"
+#include "tests/mission/peer/ClientJoin.h"
 
 #include <gtest/gtest.h>
 
@@ -199,13 +200,7 @@ CPlane* serverImage(TOnThreadWorld<CMissionWorld>& world, int index)
 
 int connect(CPeerProcess& peer, const char* user, int port)
 {
-  peer.send(std::string("user ") + user + " " + user);
-  peer.expect("user");
-  peer.send("connect 127.0.0.1:" + std::to_string(port) + " dogfight");
-  const std::string connected = peer.expect("connected ", 15000);
-  if (connected.empty() || peer.expect("mission", 10000).empty())
-    return -1;
-  return std::stoi(connected.substr(10));
+  return joinLoopbackServer(peer, user, user, port, "dogfight");
 }
 } // namespace
 

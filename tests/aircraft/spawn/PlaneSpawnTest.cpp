@@ -13,6 +13,7 @@
 #include "interfaces/flightmodel/ProcessState.h"
 #include "mission/DFMission.h"
 #include "tests/support/OnThreadWorld.h"
+#include "tests/mission/peer/ClientJoin.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,10 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   const int planesInPlay = TVK::g_nNumPlanes;
   CPeerProcess client;
   ASSERT_TRUE(client.start(MISSION_CLIENT));
-  client.send("user u1 Pilot1");
-  client.expect("user");
   client.send("planes");
   const std::string clientStart = client.expect("planes ");
-  client.send("connect 127.0.0.1:" + std::to_string(port) + " dogfight");
-  const std::string connected = client.expect("connected ", 15000);
-  ASSERT_FALSE(connected.empty());
-  const int index = std::stoi(connected.substr(10));
-  ASSERT_FALSE(client.expect("mission", 10000).empty());
+  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
+  ASSERT_GE(index, 0);
   client.send("planes");
   const std::string before = client.expect("planes ");
   ASSERT_FALSE(before.empty());

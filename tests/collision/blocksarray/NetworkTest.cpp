@@ -13,6 +13,7 @@
 #include "objects/GameObjectFactory.h"
 #include "platform/WinTime.h"
 #include "tests/mission/MissionWorld.h"
+#include "tests/mission/peer/ClientJoin.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +59,7 @@ protected:
   {
     if (!client.start(MISSION_CLIENT))
       return -1;
-    client.send("user u" + std::to_string(n) + " Pilot" + std::to_string(n));
-    client.expect("user");
-    client.send("connect 127.0.0.1:" + std::to_string(m_iPort));
-    const std::string connected = client.expect("connected ", 15000);
-    if (connected.empty() || client.expect("mission", 10000).empty())
-      return -1;
-    return std::stoi(connected.substr(10));
+    return joinLoopbackServer(client, "u" + std::to_string(n), "Pilot" + std::to_string(n), m_iPort);
   }
   bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000)
   {
