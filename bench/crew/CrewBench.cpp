@@ -50,7 +50,11 @@ struct SCrewWorld
 
   SCrewWorld()
   {
-    fs::create_directories(root / "LuaScripts/WorldObjects");
+    fs::create_directories(root / "LuaScripts/WorldObjects/Ballistics");
+    // Every character loads the shipped flare store.
+    for (const char* name : {"Flare.txt", "Flare_red.txt", "Flare_green.txt"})
+      fs::copy_file(fs::path(KALVEX_DATA_DIR) / "LuaScripts/WorldObjects/Ballistics" / name,
+                    root / "LuaScripts/WorldObjects/Ballistics" / name);
     fs::current_path(root);
     std::ofstream("LuaScripts/WorldObjects/Bot.txt") << "class_name = CBot\n";
     std::ofstream("LuaScripts/WorldObjects/Seat.txt") << "class_name = CBenchSeat\nmp_site = 1\n[attach 0]\n[end]\n";

@@ -254,7 +254,7 @@ void CBot::simulate(float step)
   if (m_pHead)
     simulatePhysiology(double(step));
   m_fLastStep = step;
-  const auto* root = dynamic_cast<const CControlled*>(getRootBody());
+  const CControlled* root = m_RootCast.get(getRootBody());
   if ((root && root->isCommand25001Set()) || (m_pSeat && m_pSeat->isCommand25001Set()))
     burn(step);
   if (m_pSeat && m_UpdateCount <= 5)

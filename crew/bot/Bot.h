@@ -276,6 +276,8 @@ protected:
   std::int32_t m_iState = BS_STANDING;
   std::int32_t m_iStateVariant = 0;
   CControlled* m_pSeat = nullptr;
+  // The body at the top of the tree, as a vehicle: asked every step.
+  TCastCache<CControlled, CPhysicsBody> m_RootCast;
 
 private:
   void readMotionKeys(CFGREADER* config);

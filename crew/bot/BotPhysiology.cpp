@@ -158,7 +158,7 @@ double CBotPhysiology::getGreyout() const
 
 ICrewComfort* CBotPhysiology::getComfort() const
 {
-  return m_pBot ? dynamic_cast<ICrewComfort*>(m_pBot->getRootBody()) : nullptr;
+  return m_pBot ? m_ComfortCast.get(m_pBot->getRootBody()) : nullptr;
 }
 
 bool CBotPhysiology::canBailOut()

@@ -2,6 +2,7 @@
 // The physiology of a bot: what the figure feels (loads, blast pain, lost health, poisoned air,
 // the motion of its seat) turned into pain, loss of consciousness, motion sickness, grey-out and
 // red-out, breathing and whether it can still bail out.
+#include "crew/bot/CastCache.h"
 #include "interfaces/flightmodel/Filters.h"
 #include "interfaces/flightmodel/Randomizer.h"
 
@@ -13,6 +14,7 @@ namespace SimulationSystem
 {
 class CBot;
 class ICrewComfort;
+class CPhysicsBody;
 
 class CBotPhysiology
 {
@@ -100,6 +102,7 @@ private:
   ICrewComfort* getComfort() const;
 
   CBot* m_pBot = nullptr;
+  mutable TCastCache<ICrewComfort, CPhysicsBody> m_ComfortCast;
   SBreathTable m_Breath;
   // Switches.
   std::uint8_t m_Simple = 0;

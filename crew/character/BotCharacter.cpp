@@ -199,7 +199,7 @@ void CBotCharacter::setAnimationVariant(std::int32_t clothId, std::int32_t varia
 // Without a vehicle the hands are free: a character on foot counts as under an open canopy.
 float CBotCharacter::canopyOpening() const
 {
-  auto* vehicle = dynamic_cast<const CControlled*>(getParentBody());
+  auto* vehicle = getSeat();
   return vehicle ? vehicle->getCanopyOpening() : 1.0f;
 }
 
@@ -209,7 +209,7 @@ bool CBotCharacter::selectHandGun(int index)
     return false;
   if (index >= 0)
   {
-    if (!dynamic_cast<const CControlled*>(getParentBody()))
+    if (!getSeat())
       return false;
     if (canopyOpening() < OPEN_CANOPY && !m_bGunInClosedCockpit)
       return false;
@@ -248,7 +248,7 @@ void CBotCharacter::updateHandGuns()
     return;
   }
   const bool closed = canopyOpening() < OPEN_CANOPY;
-  if (!dynamic_cast<const CControlled*>(getParentBody()) || (closed && !m_bGunInClosedCockpit))
+  if (!getSeat() || (closed && !m_bGunInClosedCockpit))
   {
     drawn->setActive(false);
     m_iCurrentGun = -1;

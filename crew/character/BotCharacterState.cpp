@@ -129,7 +129,7 @@ std::int32_t CBotCharacter::animatorHash() const
 
 CControlled* CBotCharacter::crewVehicle() const
 {
-  return dynamic_cast<CControlled*>(getParentBody());
+  return getSeat();
 }
 
 void CBotCharacter::chooseAnimator(std::int32_t objectType, bool immediate)
