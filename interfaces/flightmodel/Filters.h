@@ -4,6 +4,19 @@
 // length: a long step never overshoots the target.
 namespace TVK
 {
+// The share 1 − e^(−dt/T) a first-order stage moves by, kept from the last step: the systems step
+// with one length and one time constant, and the exponential is most of a filter's step.
+class CStepShare
+{
+public:
+  double of(double dt, double timeConstant);
+
+private:
+  double m_dDt = 0.0;
+  double m_dTimeConstant = 0.0;
+  double m_dShare = 0.0;
+};
+
 class CAperiodicFilter
 {
 public:
@@ -21,13 +34,14 @@ public:
   // Output and input both take value.
   void reset(double value = 0.0) { m_dIn = m_dOut = value; }
   void setIn(double value) { m_dIn = value; }
-  void simulate(double dt) { aperiodicIncrement(m_dOut, m_dIn, m_dTimeConstant, dt); }
+  void simulate(double dt);
   double getOut() const { return m_dOut; }
 
 private:
   double m_dTimeConstant;
   double m_dIn = 0.0;
   double m_dOut = 0.0;
+  CStepShare m_Share;
 };
 
 class CLinearFilter
@@ -65,6 +79,7 @@ private:
   double m_dIn = 0.0;
   double m_dMiddle = 0.0;
   double m_dOut = 0.0;
+  CStepShare m_Share;
 };
 } // namespace TVK
 

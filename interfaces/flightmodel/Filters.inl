@@ -32,9 +32,41 @@ bool CSimulatedObject::simulateValue(T& value, T target, T rate, T dt, bool flag
   return value == target;
 }
 
+inline double CStepShare::of(double dt, double timeConstant)
+{
+  if (dt != m_dDt || timeConstant != m_dTimeConstant)
+  {
+    m_dDt = dt;
+    m_dTimeConstant = timeConstant;
+    m_dShare = 1.0 - std::exp(-dt / timeConstant);
+  }
+  return m_dShare;
+}
+
+// The steps of aperiodicIncrement with the share kept.
+inline void CAperiodicFilter::simulate(double dt)
+{
+  if (dt <= 0.0)
+    return;
+  if (m_dTimeConstant <= 0.0)
+  {
+    m_dOut = m_dIn;
+    return;
+  }
+  m_dOut += (m_dIn - m_dOut) * m_Share.of(dt, m_dTimeConstant);
+}
+
 inline void CSecondOrderFilter::simulate(double dt)
 {
-  CAperiodicFilter::aperiodicIncrement(m_dMiddle, m_dIn, m_dTimeConstant, dt);
-  CAperiodicFilter::aperiodicIncrement(m_dOut, m_dMiddle, m_dTimeConstant, dt);
+  if (dt <= 0.0)
+    return;
+  if (m_dTimeConstant <= 0.0)
+  {
+    m_dMiddle = m_dOut = m_dIn;
+    return;
+  }
+  const double share = m_Share.of(dt, m_dTimeConstant);
+  m_dMiddle += (m_dIn - m_dMiddle) * share;
+  m_dOut += (m_dMiddle - m_dOut) * share;
 }
 } // namespace TVK
