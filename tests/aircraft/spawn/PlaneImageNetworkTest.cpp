@@ -21,6 +21,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -46,35 +47,44 @@ struct SNetPlane
   long m_iRpm = 0;
 };
 
-// The peer's aircraft of one net index, from its "netplanes" answer.
-bool findPlane(const std::string& line, int index, int image, SNetPlane& out)
+// The entry of one net index and image flag in a peer's answer "<command> item item …", each item
+// read by `parse`; false when the peer does not answer or holds no such entry.
+template <class T, class F>
+bool askEntry(CPeerProcess& peer, const char* command, int index, int image, F parse, T& out)
 {
-  std::istringstream in(line.substr(line.find(' ') == std::string::npos ? line.size() : line.find(' ')));
+  peer.send(command);
+  const std::string line = peer.expect(command, 5000);
+  std::istringstream in(line.substr(std::min(line.find(' '), line.size())));
   std::string item;
   while (in >> item)
   {
-    SNetPlane plane;
-    long x = 0, y = 0, z = 0;
-    if (std::sscanf(item.c_str(), "%d:%d:%d:%ld:%ld:%ld:%d:%ld:%d:%d:%d:%ld", &plane.m_iIndex, &plane.m_iImage,
-                    &plane.m_iModel, &x, &y, &z, &plane.m_iHidden, &plane.m_iActive, &plane.m_iGuns, &plane.m_iBurst,
-                    &plane.m_iGun0, &plane.m_iRpm) != 12)
-      continue;
-    plane.m_Position[0] = x / 1000.0;
-    plane.m_Position[1] = y / 1000.0;
-    plane.m_Position[2] = z / 1000.0;
-    if (plane.m_iIndex == index && plane.m_iImage == image)
+    T entry;
+    if (parse(item, entry) && entry.m_iIndex == index && entry.m_iImage == image)
     {
-      out = plane;
+      out = entry;
       return true;
     }
   }
   return false;
 }
 
+// One aircraft of a "netplanes" answer.
+bool parsePlane(const std::string& item, SNetPlane& plane)
+{
+  long x = 0, y = 0, z = 0;
+  if (std::sscanf(item.c_str(), "%d:%d:%d:%ld:%ld:%ld:%d:%ld:%d:%d:%d:%ld", &plane.m_iIndex, &plane.m_iImage,
+                  &plane.m_iModel, &x, &y, &z, &plane.m_iHidden, &plane.m_iActive, &plane.m_iGuns, &plane.m_iBurst,
+                  &plane.m_iGun0, &plane.m_iRpm) != 12)
+    return false;
+  plane.m_Position[0] = x / 1000.0;
+  plane.m_Position[1] = y / 1000.0;
+  plane.m_Position[2] = z / 1000.0;
+  return true;
+}
+
 bool askPlane(CPeerProcess& peer, int index, int image, SNetPlane& out)
 {
-  peer.send("netplanes");
-  return findPlane(peer.expect("netplanes", 5000), index, image, out);
+  return askEntry(peer, "netplanes", index, image, parsePlane, out);
 }
 
 double distance(const SNetPlane& a, const SNetPlane& b)
@@ -106,32 +116,21 @@ std::ostream& operator<<(std::ostream& out, const SCrew& crew)
              << " at step " << crew.m_iStep;
 }
 
-bool findCrew(const std::string& line, int index, int image, SCrew& out)
+// One seated figure of a "crew" answer.
+bool parseCrew(const std::string& item, SCrew& crew)
 {
-  std::istringstream in(line.substr(line.find(' ') == std::string::npos ? line.size() : line.find(' ')));
-  std::string item;
-  while (in >> item)
-  {
-    SCrew crew;
-    char animation[64] = {};
-    if (std::sscanf(item.c_str(), "%d:%d:%d:%lld:%lld:%u:%63[^:]:%d:%d", &crew.m_iIndex, &crew.m_iImage,
-                    &crew.m_iState, &crew.m_iWord, &crew.m_iHash, &crew.m_uAnimator, animation, &crew.m_iStep,
-                    &crew.m_iCanopy) != 9)
-      continue;
-    crew.m_sAnimation = animation;
-    if (crew.m_iIndex == index && crew.m_iImage == image)
-    {
-      out = crew;
-      return true;
-    }
-  }
-  return false;
+  char animation[64] = {};
+  if (std::sscanf(item.c_str(), "%d:%d:%d:%lld:%lld:%u:%63[^:]:%d:%d", &crew.m_iIndex, &crew.m_iImage,
+                  &crew.m_iState, &crew.m_iWord, &crew.m_iHash, &crew.m_uAnimator, animation, &crew.m_iStep,
+                  &crew.m_iCanopy) != 9)
+    return false;
+  crew.m_sAnimation = animation;
+  return true;
 }
 
 bool askCrew(CPeerProcess& peer, int index, int image, SCrew& out)
 {
-  peer.send("crew");
-  return findCrew(peer.expect("crew", 5000), index, image, out);
+  return askEntry(peer, "crew", index, image, parseCrew, out);
 }
 
 // Asks for the figure, once it is there, until done holds or it has stepped that many times on;
