@@ -13,7 +13,6 @@
 #include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
-#include "mission/DFMission.h"
 #include "tests/support/OnThreadWorld.h"
 #include "tests/mission/peer/ClientJoin.h"
 
@@ -197,57 +196,51 @@ CPlane* serverImage(TOnThreadWorld<CMissionWorld>& world, int index)
   return found;
 }
 
-int connect(CPeerProcess& peer, const char* user, int port)
+// The dogfight example served, two client processes joined and A's aircraft spawned at the red
+// airfield; both leave and the server stops at the end.
+class PlaneImageNetwork : public ::testing::Test
 {
-  return joinLoopbackServer(peer, user, user, port, "dogfight");
-}
+protected:
+  void SetUp() override
+  {
+    CGameObjectFactory::setClassTable(&registerObjectClasses);
+    SServerDesc rules;
+    rules.m_iRoundTime = -1;
+    const int port = startDogfightServer(m_World, rules, "Aircraft image test server");
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(m_A.start(MISSION_CLIENT));
+    ASSERT_TRUE(m_B.start(MISSION_CLIENT));
+    m_iIndex = joinLoopbackServer(m_A, "pilotA", "pilotA", port, "dogfight");
+    ASSERT_GE(m_iIndex, 0);
+    ASSERT_GE(joinLoopbackServer(m_B, "pilotB", "pilotB", port, "dogfight"), 0);
+    ASSERT_TRUE(requestRedSpawn(m_World, m_A));
+    ASSERT_EQ(m_A.expect("craft", 10000), "craft");
+  }
+  void TearDown() override
+  {
+    for (CPeerProcess* peer : {&m_A, &m_B})
+    {
+      peer->send("disconnect");
+      EXPECT_EQ(peer->expect("disconnected", 15000), "disconnected");
+      peer->send("quit");
+    }
+    stopLoopbackServer(m_World);
+    CGameObjectFactory::setClassTable(nullptr);
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+  TOnThreadWorld<CMissionWorld> m_World;
+  CPeerProcess m_A, m_B;
+  int m_iIndex = -1;
+};
 } // namespace
 
-TEST(PlaneImageNetwork, AClientsAircraftShowsInTheOtherClientAndTheServerAndHidesWhileItsOwnerStands)
+TEST_F(PlaneImageNetwork, AClientsAircraftShowsInTheOtherClientAndTheServerAndHidesWhileItsOwnerStands)
 {
-  CDataFolderScope folder;
-  CLogSettings logs;
-  CGameObjectFactory::setClassTable(&registerObjectClasses);
-  TOnThreadWorld<CMissionWorld> world;
-  SServerDesc rules;
-  rules.m_iRoundTime = -1;
-  ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
-  world.setServerSettings(rules);
-  const int port = startLoopbackServer(world, "Aircraft image test server");
-  ASSERT_NE(port, 0);
-  const SMissionRecord record = makeRecord("Multiplayer/Dogfight/example.mission", SNM_SERVER, true);
-  ASSERT_TRUE(world.requestLoadMission(&record));
-  world.requestStartMission();
-  auto* mission = dynamic_cast<CDFMission*>(world.getMission());
-  ASSERT_NE(mission, nullptr);
-  ASSERT_TRUE(waitFor([&] { return mission->getState() == GMS_STARTED; }, 15000));
-
-  CPeerProcess a, b;
-  ASSERT_TRUE(a.start(MISSION_CLIENT));
-  ASSERT_TRUE(b.start(MISSION_CLIENT));
-  const int index = connect(a, "pilotA", port);
-  ASSERT_GE(index, 0);
-  ASSERT_GE(connect(b, "pilotB", port), 0);
-
-  a.send("coalition 1");
-  ASSERT_FALSE(a.expect("sent").empty());
-  std::int32_t fieldId = -1, revision = 0;
-  ASSERT_TRUE(waitFor(
-    [&] {
-      world.onThread([&] {
-        for (CPhysicsBody* body : world.getBodies())
-          if (auto* field = dynamic_cast<CAirfield*>(body); field && field->getCoalition() == 1)
-          {
-            fieldId = field->getId();
-            revision = field->getChangeCounter();
-          }
-      });
-      return fieldId != -1;
-    },
-    15000));
-  a.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0");
-  ASSERT_FALSE(a.expect("sent").empty());
-  ASSERT_EQ(a.expect("craft", 10000), "craft");
+  auto& world = m_World;
+  CPeerProcess &a = m_A, &b = m_B;
+  const int index = m_iIndex;
 
   // B's image: made on the first packet, with its own flight model, guns set up, shown at A's
   // place, its engine running through the filters.
@@ -288,35 +281,12 @@ TEST(PlaneImageNetwork, AClientsAircraftShowsInTheOtherClientAndTheServerAndHide
   ASSERT_EQ(::kill(a.pid(), SIGCONT), 0);
   EXPECT_TRUE(waitFor([&] { return askPlane(b, index, 1, image) && image.m_iHidden == 0 && image.m_iActive == 100; }, 20000));
   EXPECT_TRUE(waitFor([&] { return serverState(hidden, burst, model), !hidden; }, 10000));
-
-  for (CPeerProcess* peer : {&a, &b})
-  {
-    peer->send("disconnect");
-    EXPECT_EQ(peer->expect("disconnected", 15000), "disconnected");
-    peer->send("quit");
-  }
-  stopLoopbackServer(world);
-  CGameObjectFactory::setClassTable(nullptr);
 }
 
-TEST(PlaneImageNetwork, AClientsPilotPlaysTheSeatedAnimationInTheOtherClientsImageThroughHisStateAndAnimatorCommands)
+TEST_F(PlaneImageNetwork, AClientsPilotPlaysTheSeatedAnimationInTheOtherClientsImageThroughHisStateAndAnimatorCommands)
 {
-  CDataFolderScope folder;
-  CLogSettings logs;
-  CGameObjectFactory::setClassTable(&registerObjectClasses);
-  TOnThreadWorld<CMissionWorld> world;
-  SServerDesc rules;
-  rules.m_iRoundTime = -1;
-  const int port = startDogfightServer(world, rules, "Pilot image test server");
-  ASSERT_NE(port, 0);
-  CPeerProcess a, b;
-  ASSERT_TRUE(a.start(MISSION_CLIENT));
-  ASSERT_TRUE(b.start(MISSION_CLIENT));
-  const int index = connect(a, "pilotA", port);
-  ASSERT_GE(index, 0);
-  ASSERT_GE(connect(b, "pilotB", port), 0);
-  ASSERT_TRUE(requestRedSpawn(world, a));
-  ASSERT_EQ(a.expect("craft", 10000), "craft");
+  CPeerProcess &a = m_A, &b = m_B;
+  const int index = m_iIndex;
 
   // On the field A's pilot looks out: he was seated while the canopy stood at its default, open.
   SCrew own, shown;
@@ -357,13 +327,4 @@ TEST(PlaneImageNetwork, AClientsPilotPlaysTheSeatedAnimationInTheOtherClientsIma
     << shown;
   EXPECT_EQ(shown.m_iWord, own.m_iWord);
   EXPECT_EQ(shown.m_uAnimator, own.m_uAnimator);
-
-  for (CPeerProcess* peer : {&a, &b})
-  {
-    peer->send("disconnect");
-    EXPECT_EQ(peer->expect("disconnected", 15000), "disconnected");
-    peer->send("quit");
-  }
-  stopLoopbackServer(world);
-  CGameObjectFactory::setClassTable(nullptr);
 }
