@@ -67,7 +67,6 @@ std::uint32_t hashStringFnv1(const char* text, bool keepCase, std::uint32_t seed
 
 CGameObjectFactory::CGameObjectFactory(IObjectWorld* context, const char* folder)
   : m_Context(context)
-  , m_Tick(&systemTick)
 {
   if (ms_ClassTable)
     ms_ClassTable(*this);
@@ -170,7 +169,7 @@ CFGREADER* CGameObjectFactory::getConfig(const char* path)
 std::int32_t CGameObjectFactory::allocateGid()
 {
   std::int32_t sequence;
-  if (m_FreeHead < m_FreeIds.size() && std::uint32_t(m_Tick() - m_FreeIds[m_FreeHead].m_uTime) > ID_QUARANTINE_MS)
+  if (m_FreeHead < m_FreeIds.size() && std::uint32_t(systemTick() - m_FreeIds[m_FreeHead].m_uTime) > ID_QUARANTINE_MS)
   {
     sequence = m_FreeIds[m_FreeHead++].m_iSequence;
     if (m_FreeHead == m_FreeIds.size() || m_FreeHead * 2 > m_FreeIds.capacity())
@@ -303,7 +302,7 @@ bool CGameObjectFactory::eraseObj(CGameObject* object)
   if (entry.m_pNet)
     entry.m_pNet->deinit();
   if (CGidIndex::isOwnGid(entry.m_iGid))
-    m_FreeIds.push_back(SReleasedId{entry.m_iGid >> 10, m_Tick()});
+    m_FreeIds.push_back(SReleasedId{entry.m_iGid >> 10, systemTick()});
   m_Gids.erase(entry.m_iGid, object);
   m_ObjectList[std::size_t(slot)] = nullptr;
   m_Entries[std::size_t(slot)] = SFactoryEntry{};

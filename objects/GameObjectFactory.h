@@ -46,7 +46,6 @@ public:
   static constexpr std::uint32_t ID_QUARANTINE_MS = 30000;
   static constexpr std::size_t MAX_ERRORS = 8;
 
-  using TickSource = std::uint32_t (*)();
   // Fills a new factory with the registered classes.
   using ClassTable = void (*)(CGameObjectFactory& factory);
 
@@ -86,8 +85,6 @@ public:
   bool registerCreator(const char* className, CCreator* creator);
   bool hasCreator(const char* className) const;
 
-  // GetTickCount unless a test gives another clock.
-  void setTickSource(TickSource source) { m_Tick = source; }
   std::int32_t getNextSequence() const { return m_NextSequence; }
   std::size_t getFreeIdCount() const { return m_FreeIds.size() - m_FreeHead; }
   std::size_t getErrorCount() const { return m_Errors.size(); }
@@ -126,7 +123,6 @@ private:
   std::vector<SReleasedId> m_FreeIds;
   std::size_t m_FreeHead = 0;
   std::int32_t m_NextSequence = FIRST_SEQUENCE;
-  TickSource m_Tick;
   // Local creates may come from any thread, replicas from the simulation thread.
   mutable std::recursive_mutex m_Lock;
 };

@@ -41,11 +41,6 @@ public:
   CBenchWorld() : CSimulationThread(nullptr, false, true) {}
 };
 
-std::uint32_t frozenTick()
-{
-  return 0;
-}
-
 // A world with its factory over a one-file object tree in a temporary folder.
 struct SWorldSetup
 {
@@ -59,7 +54,6 @@ struct SWorldSetup
     CGNetIndex::sm_p->set(1);
     factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
     factory->registerCreator("CBenchObject", new CNetCreator<CBenchObject>);
-    factory->setTickSource(&frozenTick);
     world.setFactory(factory.get());
   }
   ~SWorldSetup()

@@ -5,6 +5,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/NetSimulated.h"
 #include "platform/MessageBox.h"
+#include "platform/WinTime.h"
 #include "tests/support/BoxLog.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +36,20 @@ public:
   CTestSimObject(std::int32_t gid, IObjectWorld* world) : CSimulated(gid, world, GOT_TRASH) {}
 };
 
-std::uint32_t g_Now = 0;
-std::uint32_t testTick()
+// The platform clock, which this test program links wrapped (CMakeLists.txt): while a factory
+// test runs it reads the test's milliseconds, so the id quarantine is seen without waiting.
+bool g_bFakeTick = false;
+DWORD g_Now = 0;
+} // namespace
+
+extern "C" DWORD __real__Z12GetTickCountv();
+extern "C" DWORD __wrap__Z12GetTickCountv()
 {
-  return g_Now;
+  return g_bFakeTick ? g_Now : __real__Z12GetTickCountv();
 }
 
+namespace
+{
 // A small object tree in a temporary folder that becomes the working folder.
 class FactoryTest : public ::testing::Test
 {
@@ -59,9 +68,11 @@ protected:
     m_OldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(3);
     g_Now = 1000;
+    g_bFakeTick = true;
   }
   void TearDown() override
   {
+    g_bFakeTick = false;
     CGNetIndex::sm_p->set(m_OldIndex);
     CCFGPool::inst()->free();
     fs::current_path(m_Old);
@@ -73,7 +84,6 @@ protected:
   {
     auto factory = std::make_unique<CGameObjectFactory>(nullptr, "LuaScripts/WorldObjects/");
     factory->registerCreator("CTestObject", new CNetCreator<CTestObject>);
-    factory->setTickSource(&testTick);
     return factory;
   }
 
