@@ -14,13 +14,13 @@ inline CControlled* occupiedVehicle(ICrewMember* crew)
   return body ? dynamic_cast<CControlled*>(body->getParentBody()) : nullptr;
 }
 
-// Replays a button's step: from its state at the start of the step, its events alternately (a
-// release while down, a press while up) until both counts are used; onEvent(true) for a press,
-// onEvent(false) for a release.
+// Replays a button's step from its state byte: from its state at the start of the step, its
+// events alternately (a release while down, a press while up) until the count of the next event is
+// used up; onEvent(true) for a press, onEvent(false) for a release. Twice pressed and released in
+// one step gives press, release, press, release.
 template <class F>
-void replayButton(const inputinterface::IControlValue* button, F&& onEvent)
+void replayButtonState(std::uint8_t state, F&& onEvent)
 {
-  const std::uint8_t state = inputinterface::getButtonState(button);
   bool down = (state & inputinterface::BS_WAS_DOWN) != 0;
   int presses = (state & inputinterface::BS_PRESSES) >> 3;
   int releases = state & inputinterface::BS_RELEASES;
@@ -30,5 +30,11 @@ void replayButton(const inputinterface::IControlValue* button, F&& onEvent)
     down = !down;
     onEvent(down);
   }
+}
+
+template <class F>
+void replayButton(const inputinterface::IControlValue* button, F&& onEvent)
+{
+  replayButtonState(inputinterface::getButtonState(button), onEvent);
 }
 } // namespace SimulationSystem

@@ -257,6 +257,12 @@ public:
   const SAmmunitionRecord& getAmmunition(int index) const { return m_Ammunition[index]; }
   const CBombDoor& getBombDoors() const { return m_BombDoors; }
   const IEAC_controllersBank& getControllersBank() const { return m_ControllersBank; }
+  // The pilot's controls of the step by control id (aircraft/systems/PlaneControlValues.cpp): a
+  // button's state byte, an axis value, and what two buttons ask together (EControlPair); 0
+  // where the id holds no such control.
+  std::uint8_t getControlValueByte(std::int32_t control) const;
+  double getControlValueDouble(std::int32_t control) const;
+  std::int32_t getControlPairState(std::int32_t first, std::int32_t second) const;
   const SEngineAngles& getEngineAngles(int index) const { return m_EngineAngles[index]; }
   const std::vector<std::array<float, 4>>& getSectorLimits() const { return m_SectorLimits; }
   const CPerformanceTable& getMaxAltTAS() const { return m_MaxAltTAS; }
@@ -465,7 +471,6 @@ private:
   void explosionStep(double subStep);
   bool checkReasonToPutOnProtectiveGlasses();
   bool isOxygenSupplied();
-  std::uint8_t getControlValueByte(std::int32_t control);
   void syncAdjustableStabilizer();
   void checkReSetTrimmersControl(bool force);
   void gunsSwitchUnLimitedAmmo();

@@ -1,6 +1,7 @@
 // The crew's comfort and the cockpit's small devices: sirens, radio, anti-g suit, oxygen, goggles,
 // mask, canopy and the blinker; and the two multi-engine control-event handlers.
 #include "aircraft/object/Plane.h"
+#include "aircraft/systems/PlaneControlValues.h"
 
 #include "interfaces/flightmodel/AECS.h"
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -43,14 +44,6 @@ constexpr double CABIN_OXYGEN_RISE = 5.0;
 constexpr double CABIN_OXYGEN_FALL = 1.0 / (1.0 / 60.0);
 constexpr std::int32_t RADIO_OFF = -1;
 constexpr std::int32_t RADIO_CHANNELS[2] = {101, 201};
-
-// The control's event byte holds its presses in bits 3..5; each press acts once.
-template <class TAction>
-void forEachPress(std::uint8_t events, TAction&& action)
-{
-  for (int press = (events >> 3) & 7; press > 0; --press)
-    action();
-}
 
 void setBit(CPhysicsBody& body, std::int32_t command, std::uint32_t bit, bool on, std::uint16_t flags)
 {
@@ -220,7 +213,7 @@ bool CPlane::isEngineSelected(int engine) const
 
 void CPlane::switchPropPitchModeHandler(std::int32_t control)
 {
-  forEachPress(getControlValueByte(control), [this] {
+  forEachControlPress(*this, control, [this] {
     bool found = false;
     for (int engine = 1; engine <= m_nEngines && !found; ++engine)
       found = m_Engines[engine - 1].m_pAirscrew && m_Engines[engine - 1].m_pAirscrew->getPitch().m_bGovernor;
@@ -237,7 +230,7 @@ void CPlane::switchPropPitchModeHandler(std::int32_t control)
 
 void CPlane::startStopEnginesHandler(std::int32_t control)
 {
-  forEachPress(getControlValueByte(control), [this] {
+  forEachControlPress(*this, control, [this] {
     if (!m_pPilot)
       return;
     bool anyRuns = false;

@@ -5,7 +5,7 @@
 // presence and the pilot controls step; maintenance; payload, bomb doors and ordnance release;
 // ground collision and fragments; guns (existence, control, moving, shots and shot counters);
 // fuel-system effects; sounds; engine animation (its least: the running flags and their commands) and vibration; aiming help; technical chat;
-// telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply; control value bytes;
+// telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
 // trimmers and stabiliser; the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -68,11 +68,6 @@ bool CPlane::checkReasonToPutOnProtectiveGlasses()
 bool CPlane::isOxygenSupplied()
 {
   return false;
-}
-
-std::uint8_t CPlane::getControlValueByte(std::int32_t)
-{
-  return 0;
 }
 
 bool CPlane::isRadioAudible() const

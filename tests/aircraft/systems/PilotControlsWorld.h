@@ -1,0 +1,57 @@
+#pragma once
+// The bundled fighter with a pilot whose aircraft controls come from the world's input buffer
+// through the aircraft's player controller, as a seated player's do.
+#include "tests/aircraft/object/PlaneWorld.h"
+
+#include "interfaces/input/InputBuffer.h"
+#include "objects/CrewMember.h"
+
+namespace PlaneTest
+{
+class PilotControlsTest : public PlaneWorldTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaneWorldTest::SetUp();
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects/Controllers");
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects/Bots");
+    fs::copy(m_Source / "LuaScripts/PCCurves", m_Root / "LuaScripts/PCCurves", fs::copy_options::recursive);
+    write("LuaScripts/WorldObjects/Controllers/Plane.txt", "class_name = CPlaneInputController\ncontrolledtype = GOT_PLANE\n");
+    write("LuaScripts/WorldObjects/Bots/pilot.txt",
+          "class_name = CBot\ncontroller = LuaScripts/WorldObjects/Controllers/Plane.txt\n");
+    // The factory catalogues the files that exist when it is made.
+    m_World.setFactory(nullptr);
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_World.setFactory(m_Factory.get());
+  }
+
+  CPlane* pilotedFighter()
+  {
+    CPlane* made = make("fighter_a.txt");
+    EXPECT_NE(made, nullptr);
+    ICrewMember* pilot = made ? made->getCrewMember() : nullptr;
+    EXPECT_NE(pilot, nullptr) << "the pilot in his seat";
+    if (!pilot)
+      return nullptr;
+    // As a player's spawn hands him the pilot.
+    pilot->takePlayerInput();
+    return made;
+  }
+
+  inputinterface::InputBuffer& input() { return *m_World.getInputBuffer(); }
+
+  // A button or axis of the input buffer, as a player would move it.
+  void set(const char* name, double value)
+  {
+    inputinterface::IControl* control = input().findControl(name);
+    ASSERT_NE(control, nullptr) << name;
+    inputinterface::SControlData data;
+    data.m_dValue = value;
+    control->getValue()->set(data);
+  }
+  void press(const char* name, bool down) { set(name, down ? 1.0 : 0.0); }
+  // The input buffer closes the step's button states.
+  void closeStep() { input().update(0.02f); }
+};
+} // namespace PlaneTest
