@@ -1,6 +1,7 @@
 #include "effects/batch/BatchBallistics.h"
 
 #include "effects/batch/BatchFactory.h"
+#include "effects/batch/DragLaw.h"
 #include "effects/batch/ProjectileKeys.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Atmosphere.h"
@@ -21,7 +22,6 @@ namespace
 using TVK::BulletParameters;
 using Record = SBatchProjectileRecord;
 
-constexpr float INVERSE_SOUND_SPEED = 0.0029386354f; // 1 / 340.294 m/s
 constexpr float LEAST_MASS = 0.0002f;
 constexpr float MOVING_SQUARED = 0.01f;
 constexpr float FIRST_STEP = 0.02f;
@@ -118,28 +118,14 @@ void rotate(float v[3], const float axis[3], float c, float s)
 
 // What the flight of a step reads of the bullet parameters, held apart so a loop over records
 // keeps it in registers.
-struct SFlightLaw
+struct SFlightLaw : SDragLaw
 {
   explicit SFlightLaw(const BulletParameters& p)
-    : m_fMkr(p.m_fMkr), m_fMmax(p.m_fMmax), m_fCx0(p.m_fCx0), m_fCxMax(p.m_fCxMax), m_fCx1(p.m_fCx1),
-      m_fArea(p.m_fArea), m_fTracerMin(p.m_fTracerLengthMinSpeed), m_fTracerFull(p.m_fTracerLengthMaxSpeed)
+    : SDragLaw(p), m_fArea(p.m_fArea), m_fTracerMin(p.m_fTracerLengthMinSpeed), m_fTracerFull(p.m_fTracerLengthMaxSpeed)
   {
   }
-  float m_fMkr, m_fMmax, m_fCx0, m_fCxMax, m_fCx1, m_fArea, m_fTracerMin, m_fTracerFull;
+  float m_fArea, m_fTracerMin, m_fTracerFull;
 };
-
-// Cx by Mach number. Both bands are worked out and one taken, so a loop over records runs
-// without branches; a band of no width (Mmax or Mkr at 1) stands at the maximum.
-[[gnu::always_inline]] inline float dragOf(const SFlightLaw& p, float mach)
-{
-  const float high = p.m_fMmax - 1.0f;
-  const float low = 1.0f - p.m_fMkr;
-  const float above = p.m_fCxMax + (p.m_fCx1 - p.m_fCxMax) * (mach - 1.0f) / (high != 0.0f ? high : 1.0f);
-  const float below = p.m_fCxMax + (p.m_fCx0 - p.m_fCxMax) * (1.0f - mach) / (low != 0.0f ? low : 1.0f);
-  const float supersonic = mach > p.m_fMmax ? p.m_fCx1 : (high != 0.0f ? above : p.m_fCxMax);
-  const float subsonic = mach < p.m_fMkr ? p.m_fCx0 : (low != 0.0f ? below : p.m_fCxMax);
-  return mach > 1.0f ? supersonic : subsonic;
-}
 
 // Drag and gravity on the velocity over the length. The drag's ρ·v²·Cx·S/2m acts along the air
 // speed's unit vector: one division for all three axes. Moving with the wind: no drag (its
