@@ -26,6 +26,7 @@
 #include "objects/turretinput/TurretInputController.h"
 #include "objects/turretinput/TurretRadioAIInputController.h"
 #include "effects/batch/BatchFactory.h"
+#include "effects/ordnance/FlareGun.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
@@ -63,6 +64,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CPlane", new CNetCreator<CPlane>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+  factory.registerCreator("CFlareGun", new CNetCreator<CFlareGun>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);

@@ -605,5 +605,5 @@ TEST_F(BatchBallistics, EveryShippedProjectileNamesHitExplosionsThatExist)
     }
     ++files;
   }
-  EXPECT_EQ(files, 6);
+  EXPECT_EQ(files, 8);
 }
