@@ -113,27 +113,32 @@ bool SFiringTable::lookup(double distance, double height, double& elevationDeg, 
   const double f = (distance - double(m_iStep) * d) / m_iStep;
   const double w0 = 1.0 - f;
   const double w1 = f;
+  // Each row's height at the distance serves both pairs it belongs to.
+  const auto heightOf = [&](const SRow& row) { return w0 * row.m_Heights[d] + w1 * row.m_Heights[d + 1]; };
+  bool aFilled = m_iRows > 0 && m_Rows[0].m_iFilled > d + 1;
+  double hA = aFilled ? heightOf(m_Rows[0]) : 0.0;
   for (std::int32_t i = 0; i + 1 < m_iRows; ++i)
   {
     const SRow& a = m_Rows[i];
     const SRow& b = m_Rows[i + 1];
-    if (a.m_iFilled <= d + 1 || b.m_iFilled <= d + 1)
-      continue;
-    const double hA = w0 * a.m_Heights[d] + w1 * a.m_Heights[d + 1];
-    const double hB = w0 * b.m_Heights[d] + w1 * b.m_Heights[d + 1];
+    const bool bFilled = b.m_iFilled > d + 1;
+    const double hB = bFilled ? heightOf(b) : 0.0;
     const double lo = std::min(hA, hB);
     const double hi = std::max(hA, hB);
-    if (!(lo <= height && height <= hi))
-      continue;
-    // Equal bracketing heights would divide by zero: the lower row answers.
-    const double span = hi - lo;
-    const double u = span < 1e-9 ? 0.0 : (height - lo) / span;
-    const double v = span < 1e-9 ? 1.0 : (hi - height) / span;
-    elevationDeg = u * b.m_fElevation + v * a.m_fElevation;
-    const double tA = w0 * a.m_Times[d] + w1 * a.m_Times[d + 1];
-    const double tB = w0 * b.m_Times[d] + w1 * b.m_Times[d + 1];
-    time = u * tB + v * tA;
-    return true;
+    if (aFilled && bFilled && lo <= height && height <= hi)
+    {
+      // Equal bracketing heights would divide by zero: the lower row answers.
+      const double span = hi - lo;
+      const double u = span < 1e-9 ? 0.0 : (height - lo) / span;
+      const double v = span < 1e-9 ? 1.0 : (hi - height) / span;
+      elevationDeg = u * b.m_fElevation + v * a.m_fElevation;
+      const double tA = w0 * a.m_Times[d] + w1 * a.m_Times[d + 1];
+      const double tB = w0 * b.m_Times[d] + w1 * b.m_Times[d + 1];
+      time = u * tB + v * tA;
+      return true;
+    }
+    aFilled = bFilled;
+    hA = hB;
   }
   return false;
 }
