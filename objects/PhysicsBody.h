@@ -476,10 +476,10 @@ protected:
 
   // World services: the world's clock, step, sound manager and peer pings (seconds; index −1 is
   // this peer).
-  virtual double getWorldTime() const;
-  virtual double getStepLength() const;
-  virtual SoundEngine::ISoundManager* getSoundManager() const;
-  virtual float getClientPing(int index) const;
+  double getWorldTime() const;
+  double getStepLength() const;
+  SoundEngine::ISoundManager* getSoundManager() const;
+  float getClientPing(int index) const;
 
   std::int32_t m_InfoFlags = 0;
   std::int32_t m_LocalFlags = 0;

@@ -1,5 +1,6 @@
 #include "TestBody.h"
 #include "objects/CommandMonitor.h"
+#include "tests/support/ServiceWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +104,11 @@ TEST(BodyCommandsTest, DispatchCoversItsRangeAndFlaggedCommandsOnly)
 
 TEST(BodyCommandsTest, SoundVariableThresholds)
 {
-  CTestBody body;
   CTypedSoundManager manager;
+  TestSupport::CServiceWorld world;
+  world.m_pManager = &manager;
+  CTestBody body(CTestBody::kGid, &world);
   CRecordingSound sound;
-  body.m_pManager = &manager;
   body.setSound(&sound);
 
   struct Case
@@ -132,10 +134,11 @@ TEST(BodyCommandsTest, SoundVariableThresholds)
 
 TEST(BodyCommandsTest, PlainSoundVariablesAreSetEveryUpdate)
 {
-  CTestBody body;
   CTypedSoundManager manager;
+  TestSupport::CServiceWorld world;
+  world.m_pManager = &manager;
+  CTestBody body(CTestBody::kGid, &world);
   CRecordingSound sound;
-  body.m_pManager = &manager;
   body.setCommand(5002, 0.25f, 2);
   body.setCommand(5000, 0.5f, 2);  // not a variable
   body.setCommand(10000, 0.5f, 2); // past the variables

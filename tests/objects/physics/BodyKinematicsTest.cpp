@@ -1,4 +1,5 @@
 #include "TestBody.h"
+#include "tests/support/ServiceWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -281,12 +282,13 @@ TEST(BodyKinematicsTest, FindArgumentCorrectsAStaleIndex)
 
 TEST(BodyKinematicsTest, OwnerTickEstimateAndNetDelay)
 {
-  CTestBody replica;
+  TestSupport::CServiceWorld world;
+  CTestBody replica(CTestBody::kGid, &world);
   replica.setNetworkReplica();
   replica.m_UpdateCount = 100;
   replica.getIntake().m_fTickOffset = 30.4f;
-  replica.m_fPeerPing = 0.06f;
-  replica.m_fOwnPing = 0.04f;
+  world.m_fPeerPing = 0.06f;
+  world.m_fOwnPing = 0.04f;
   EXPECT_NEAR(replica.getNetDelay(), 0.1f, 1e-7);
   EXPECT_EQ(replica.getEstimatedOwnerTick(false), 130);
   EXPECT_EQ(replica.getEstimatedOwnerTick(true), 135);
@@ -298,7 +300,8 @@ TEST(BodyKinematicsTest, OwnerTickEstimateAndNetDelay)
 
 TEST(BodyKinematicsTest, ReplicaMovesOnTheWorldClockAndReportsBlendedVelocities)
 {
-  CTestBody replica;
+  TestSupport::CServiceWorld world;
+  CTestBody replica(CTestBody::kGid, &world);
   replica.setNetworkReplica();
   replica.m_RotPredict = 0.0f;
   SNetIntake& intake = replica.getIntake();
@@ -313,13 +316,13 @@ TEST(BodyKinematicsTest, ReplicaMovesOnTheWorldClockAndReportsBlendedVelocities)
     if (reset)
     {
       intake.m_PreviousReceived = intake.m_Received;
-      intake.m_dLastPacketTime = replica.m_dTime - intake.m_fPacketInterval;
+      intake.m_dLastPacketTime = world.m_dTime - intake.m_fPacketInterval;
     }
     intake.m_Received.m_Pending = 1;
   };
   auto step = [&](std::int32_t tick) {
     replica.m_UpdateCount = tick;
-    replica.m_dTime = tick * 0.02;
+    world.m_dTime = tick * 0.02;
     if (intake.m_Received.m_Pending)
       replica.takeNetState();
     replica.extrapolateNetState(*replica.getWriteState());
@@ -334,7 +337,7 @@ TEST(BodyKinematicsTest, ReplicaMovesOnTheWorldClockAndReportsBlendedVelocities)
   EXPECT_NEAR(replica.getWriteState()->m_Position.x, 3.25, 1e-5);
   expectNear(replica.getVelocity(), Vec3f{10, 0, 0});
 
-  replica.m_fPeerPing = 0.1f; // the estimate leads by the delay
+  world.m_fPeerPing = 0.1f; // the estimate leads by the delay
   step(16);
   EXPECT_NEAR(replica.getWriteState()->m_Position.x, 3.5 + 1.0, 1e-5);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A physics body with its world services in the test's hands and its fields in view.
+// A physics body with its fields in view; its world services come from the world it is given.
 #include "interfaces/sound/SoundManager.h"
 #include "objects/PhysicsBody.h"
 
@@ -15,7 +15,10 @@ class CTestBody : public CPhysicsBody
 public:
   static constexpr std::int32_t kGid = (5 << 10) | 3;
 
-  explicit CTestBody(std::int32_t gid = kGid) : CPhysicsBody(gid, 0x1234u, nullptr, GOT_PLANE) {}
+  explicit CTestBody(std::int32_t gid = kGid, IObjectWorld* world = nullptr)
+    : CPhysicsBody(gid, 0x1234u, world, GOT_PLANE)
+  {
+  }
 
   using CPhysicsBody::m_CurrentState;
   using CPhysicsBody::m_InfoUpdate;
@@ -38,15 +41,7 @@ public:
     CPhysicsBody::onCommandChanged(base, id, value, delta);
   }
 
-  double getWorldTime() const override { return m_dTime; }
-  SoundEngine::ISoundManager* getSoundManager() const override { return m_pManager; }
-  float getClientPing(int index) const override { return index == -1 ? m_fOwnPing : m_fPeerPing; }
-
   std::vector<SChange> m_Changes;
-  double m_dTime = 0.0;
-  float m_fOwnPing = 0.0f;
-  float m_fPeerPing = 0.0f;
-  SoundEngine::ISoundManager* m_pManager = nullptr;
 };
 
 // Sound types by variable number; everything else is a plain value.

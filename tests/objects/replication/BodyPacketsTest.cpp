@@ -5,6 +5,7 @@
 
 #include "interfaces/core/Printf.h"
 #include "recording/Encoder.h"
+#include "tests/support/ServiceWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,9 @@ protected:
   }
 
   CNetRecorder m_Sender;
+  TestSupport::CServiceWorld m_World;
   CReplicatedBody m_Owner{(7 << 10) | 0};
-  CReplicatedBody m_Replica{(8 << 10) | 0};
+  CReplicatedBody m_Replica{(8 << 10) | 0, &m_World};
 };
 
 // The trace lines a call writes, read where the server writes them: standard error while
@@ -194,14 +196,14 @@ TEST_F(BodyPacketsTest, ReplicaGoesInactiveAfterEightSecondsAndRestartsOnTheNext
   m_Replica.processNetPosition(out);
   EXPECT_TRUE(m_Replica.isNetworkActive());
 
-  m_Replica.m_dTime = 8.0;
+  m_World.m_dTime = 8.0;
   m_Replica.processNetPosition(out);
   EXPECT_TRUE(m_Replica.isNetworkActive());
-  m_Replica.m_dTime = 8.02;
+  m_World.m_dTime = 8.02;
   m_Replica.processNetPosition(out);
   EXPECT_FALSE(m_Replica.isNetworkActive());
   EXPECT_EQ(m_Replica.getIntake().m_Received.m_Reset, 1);
-  m_Replica.m_dTime = 9.0;
+  m_World.m_dTime = 9.0;
   m_Replica.processNetPosition(out);
   EXPECT_FALSE(m_Replica.isNetworkActive());
 

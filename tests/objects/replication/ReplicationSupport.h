@@ -123,9 +123,6 @@ public:
   }
   int settleCounter(int record) const { return m_SmoothedArgs[record].m_Val.m_iExtra; }
 
-  // The test's clock; the world's with a negative one.
-  double getWorldTime() const override { return m_dTime >= 0.0 ? m_dTime : CPhysicsBody::getWorldTime(); }
-
   using CPhysicsBody::m_CmdStatePeriod;
   using CPhysicsBody::m_ControlState;
   using CPhysicsBody::m_fReceivedMass;
@@ -136,7 +133,6 @@ public:
   using CPhysicsBody::m_Skin;
   using CPhysicsBody::m_UpdateCount;
 
-  double m_dTime = 0.0;
 
 private:
   CFGREADER m_Config;

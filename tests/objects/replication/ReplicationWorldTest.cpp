@@ -67,6 +67,16 @@ protected:
     systemNotices(m_World);
   }
   void TearDown() override { closeServerMission(m_World); }
+  // Frames of the real step under the hand-set clock until the world's clock is past seconds.
+  void runUntil(double seconds)
+  {
+    for (int i = 0; i < 1000 && m_World.getSimTime() <= seconds; ++i)
+    {
+      m_Clock.advance(20);
+      m_World.pass();
+    }
+    ASSERT_GT(m_World.getSimTime(), seconds);
+  }
   // A test's own object in the world while the guard lives.
   struct SMember
   {
@@ -175,11 +185,14 @@ TEST_F(ReplicationWorldTest, ASilentClientCraftIsNamedOnTheChatOnce)
   craft.insertAttachSite(site);
   ASSERT_TRUE(craft.attachChild(&turret, 1));
   craft.setNetworkActive(true);
-  craft.m_dTime = 8.02;
+  // The world's frames bring its clock past eight seconds without a packet.
+  m_World.command(SCMD_START);
+  runUntil(8.0);
+  systemNotices(m_World);
   SWorldState state;
   craft.processNetPosition(state);
   EXPECT_FALSE(craft.isNetworkActive());
-  craft.m_dTime = 9.0;
+  runUntil(9.0);
   craft.processNetPosition(state);
   EXPECT_EQ(systemNotices(m_World), (std::vector<std::string>{"No position data on server from user: ??? (Craft24)"}));
   craft.detachChild(&turret);
