@@ -29,8 +29,8 @@ public:
   std::int32_t getUpdateHandler() const { return m_iUpdateHandler; }
 
 protected:
-  // The world's script manager (tests give their own).
-  virtual IExpressionMan* scriptManager() const;
+  // The world's script manager, or null without a world.
+  IExpressionMan* scriptManager() const;
 
   std::uint8_t IsNetwork = 0;
   CGameObjectExeInst* m_pScript = nullptr;

@@ -5,6 +5,7 @@
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExpressionMan.h"
 #include "script/runtime/GameObjectExeInst.h"
+#include "tests/support/ServiceWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,6 @@ public:
   std::vector<std::int32_t> m_Calls;
 };
 
-CFakeScripts* g_Scripts = nullptr;
-
 class CScripted : public CNetSimulated
 {
 public:
@@ -48,9 +47,6 @@ public:
   }
   void initNetChannels() override { initNetChannel(25, this, &CScripted::onPacket, 3, true); }
   bool onPacket(CNetPacket*) { return true; }
-
-protected:
-  IExpressionMan* scriptManager() const override { return g_Scripts; }
 };
 
 void addFunction(CCodeModule& module, const char* name, std::int32_t entry, int parameters = 0)
@@ -65,8 +61,7 @@ void addFunction(CCodeModule& module, const char* name, std::int32_t entry, int 
 class SimulatedTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { g_Scripts = &m_Scripts; }
-  void TearDown() override { g_Scripts = nullptr; }
+  void SetUp() override { m_World.m_pScripts = &m_Scripts; }
 
   bool initWith(CScripted& object, const char* text)
   {
@@ -75,13 +70,14 @@ protected:
   }
 
   CFakeScripts m_Scripts;
+  TestSupport::CServiceWorld m_World;
   CFGREADER m_Config;
 };
 } // namespace
 
 TEST_F(SimulatedTest, NoScriptKeyMeansNoModuleRequest)
 {
-  CScripted object(1025, 1, nullptr);
+  CScripted object(1025, 1, &m_World);
   ASSERT_TRUE(initWith(object, "class_name = CScripted\nscript = \"\"\n"));
   EXPECT_TRUE(m_Scripts.m_Requests.empty());
   EXPECT_EQ(object.getScriptInstance(), nullptr);
@@ -95,7 +91,7 @@ TEST_F(SimulatedTest, NoScriptKeyMeansNoModuleRequest)
 TEST_F(SimulatedTest, ScriptRunsItsInitialisationAndThenOnUpdate)
 {
   addFunction(m_Scripts.m_Module, "OnUpdate", 40);
-  CScripted object(1025, 1, nullptr);
+  CScripted object(1025, 1, &m_World);
   ASSERT_TRUE(initWith(object, "script = known.scr\n"));
   ASSERT_NE(object.getScriptInstance(), nullptr);
   EXPECT_EQ(object.getScriptInstance()->owner(), &object);
@@ -113,13 +109,13 @@ TEST_F(SimulatedTest, ScriptRunsItsInitialisationAndThenOnUpdate)
 TEST_F(SimulatedTest, HandlerAtIndexZeroOrWithParametersIsNotAnUpdate)
 {
   addFunction(m_Scripts.m_Module, "OnUpdate", 0);
-  CScripted object(1025, 1, nullptr);
+  CScripted object(1025, 1, &m_World);
   ASSERT_TRUE(initWith(object, "script = known.scr\n"));
   object.update(0.02);
   EXPECT_EQ(m_Scripts.m_Calls, std::vector<std::int32_t>{0});
 
   addFunction(m_Scripts.m_Module, "OnUpdate", 40, 1);
-  CScripted other(2049, 1, nullptr);
+  CScripted other(2049, 1, &m_World);
   ASSERT_TRUE(initWith(other, "script = known.scr\n"));
   EXPECT_EQ(other.getUpdateHandler(), -1);
 }
@@ -127,7 +123,7 @@ TEST_F(SimulatedTest, HandlerAtIndexZeroOrWithParametersIsNotAnUpdate)
 TEST_F(SimulatedTest, FailedInitialisationLeavesNoScript)
 {
   m_Scripts.m_bInitWorks = false;
-  CScripted object(1025, 1, nullptr);
+  CScripted object(1025, 1, &m_World);
   EXPECT_TRUE(initWith(object, "script = known.scr\n"));
   EXPECT_EQ(object.getScriptInstance(), nullptr);
   EXPECT_TRUE(object.init(nullptr, nullptr));

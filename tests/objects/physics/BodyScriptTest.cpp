@@ -6,6 +6,7 @@
 #include "objects/ObjectScriptTypes.h"
 #include "tests/script/support/MethodCall.h"
 #include "tests/script/support/TestCells.h"
+#include "tests/support/ServiceWorld.h"
 #include "script/runtime/CodeModule.h"
 #include "script/runtime/ExpVM.h"
 #include "script/runtime/ExpressionMan.h"
@@ -439,18 +440,14 @@ public:
   std::vector<std::int32_t> m_Calls;
   std::vector<CCTypedef*> m_TextTypes;
 };
-
-class CScriptedBody : public CTestBody
-{
-public:
-  IExpressionMan* scriptManager() const override { return &m_Scripts; }
-  mutable CHandlerScripts m_Scripts;
-};
 } // namespace
 
 TEST(BodyHandlers, ScriptHandlersSeeATypedTextAndMayRewriteIt)
 {
-  CScriptedBody body;
+  CHandlerScripts scripts;
+  TestSupport::CServiceWorld world;
+  world.m_pScripts = &scripts;
+  CTestBody body(CTestBody::kGid, &world);
   CFGREADER config;
   ASSERT_TRUE(config.LoadFromText("script = body.scr\nsoundscript = engine\n"
                                   "visualimage = 5 models/hull.epl 0\nvisualimage = 7 models/long.epl 0\n"
@@ -458,9 +455,9 @@ TEST(BodyHandlers, ScriptHandlersSeeATypedTextAndMayRewriteIt)
                                   "LuaScripts/WorldObjects/Body.txt"));
   ASSERT_TRUE(body.init(&config, nullptr));
   // The initialisation, the sound handler, three images and one attach object.
-  EXPECT_EQ(body.m_Scripts.m_Calls, (std::vector<std::int32_t>{0, 13, 13, 13, 14, 12}));
-  ASSERT_EQ(body.m_Scripts.m_TextTypes.size(), 4u);
-  for (CCTypedef* type : body.m_Scripts.m_TextTypes)
+  EXPECT_EQ(scripts.m_Calls, (std::vector<std::int32_t>{0, 13, 13, 13, 14, 12}));
+  ASSERT_EQ(scripts.m_TextTypes.size(), 4u);
+  for (CCTypedef* type : scripts.m_TextTypes)
   {
     ASSERT_NE(type, nullptr);
     EXPECT_TRUE(type->isArray());
