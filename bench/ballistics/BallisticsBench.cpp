@@ -29,6 +29,7 @@ constexpr const char* BULLET = "LuaScripts/WorldObjects/Ballistics/Bullet.txt";
 constexpr std::int32_t POOL = 8192;
 constexpr int WORLDS = 13;
 constexpr float STEP = 0.02f;
+constexpr float LIFE = 60.0f;
 // The shipped 7.92 mm bullet's drag, without an end by distance.
 constexpr const char* CONFIG = "class_name = CBatchBallistics\nR = 0.00396\nMass = 0.0118\nDefaultStartSpeed = 760\n"
                                "Cx_0 = 0.19\nCx_max = 0.38\nCx_1 = 0.3\nMaxDistance = 1e9\nLenghtArg = 3\n";
@@ -56,15 +57,27 @@ struct SWorld
   CBatchBallistics* m_pBullets = nullptr;
 };
 
-// Bullets fired from 1000 m in a fan of directions and speeds, one step in place done.
-void fire(Record& record, std::int32_t i)
+// Bullets fired from 1000 m in a fan of directions and speeds.
+void firing(std::int32_t i, double position[3], float velocity[3])
 {
-  const double position[3] = {double(i % 97), 1000.0 + double(i % 13), double(i % 89)};
   const float angle = float(i) * 0.001f;
   const float speed = 300.0f + float(i % 500);
-  const float velocity[3] = {speed * std::cos(angle), 50.0f - float(i % 100), speed * std::sin(angle)};
+  position[0] = double(i % 97);
+  position[1] = 1000.0 + double(i % 13);
+  position[2] = double(i % 89);
+  velocity[0] = speed * std::cos(angle);
+  velocity[1] = 50.0f - float(i % 100);
+  velocity[2] = speed * std::sin(angle);
+}
+
+// A bullet of the fan as a record, one step in place done.
+void fire(Record& record, std::int32_t i)
+{
+  double position[3];
+  float velocity[3];
+  firing(i, position, velocity);
   CBatchBallistics::setMotion(&record, position, velocity, nullptr);
-  record.m_fLife = 60.0f;
+  record.m_fLife = LIFE;
   record.m_iStepCount = 1;
   record.m_ProjectileFlags = 0;
 }
@@ -127,11 +140,13 @@ void BM_BatchProjectileStep(benchmark::State& state)
 }
 BENCHMARK(BM_BatchProjectileStep)->Unit(benchmark::kMicrosecond);
 
-// The plain reference: the same bullets as arrays, the same drag, density and gravity.
+// The plain reference: the same bullets as arrays, the same drag, density and gravity. Like the
+// pool's records, a bullet whose life has run out is fired again, so the reference flies the same
+// heights however long it runs.
 struct SPlainBullets
 {
-  std::vector<double> x, y, z;
-  std::vector<float> vx, vy, vz, mass, time, path;
+  std::vector<double> x, y, z, x0, y0, z0;
+  std::vector<float> vx, vy, vz, vx0, vy0, vz0, mass, time, path, life;
 };
 
 float plainCx(float mach)
@@ -144,23 +159,26 @@ float plainCx(float mach)
 void BM_PlainStructureOfArraysStep(benchmark::State& state)
 {
   SPlainBullets b;
-  const CBatchBallistics* bullets = scratch().m_Worlds[0]->m_pBullets;
-  for (std::int32_t position = 0; position < bullets->getObjectCount(); ++position)
+  for (std::int32_t i = 0; i < POOL; ++i)
   {
-    const Record* record = bullets->getRecord(position);
-    b.x.push_back(record->m_Position[0]);
-    b.y.push_back(record->m_Position[1]);
-    b.z.push_back(record->m_Position[2]);
-    b.vx.push_back(record->m_Velocity[0]);
-    b.vy.push_back(record->m_Velocity[1]);
-    b.vz.push_back(record->m_Velocity[2]);
-    b.mass.push_back(0.0118f);
-    b.time.push_back(0.0f);
-    b.path.push_back(0.0f);
+    double position[3];
+    float velocity[3];
+    firing(i, position, velocity);
+    b.x0.push_back(position[0]);
+    b.y0.push_back(position[1]);
+    b.z0.push_back(position[2]);
+    b.vx0.push_back(velocity[0]);
+    b.vy0.push_back(velocity[1]);
+    b.vz0.push_back(velocity[2]);
   }
+  b.x = b.x0, b.y = b.y0, b.z = b.z0, b.vx = b.vx0, b.vy = b.vy0, b.vz = b.vz0;
+  const std::size_t n = b.x.size();
+  b.mass.assign(n, 0.0118f);
+  b.time.assign(n, 0.0f);
+  b.path.assign(n, 0.0f);
+  b.life.assign(n, LIFE);
   const float area = float(M_PI) * 0.00396f * 0.00396f;
   const float g = 9.80665f;
-  const std::size_t n = b.x.size();
   for (auto _ : state)
   {
     for (std::size_t i = 0; i < n; ++i)
@@ -180,6 +198,14 @@ void BM_PlainStructureOfArraysStep(benchmark::State& state)
       b.z[i] += double(b.vz[i] * STEP);
       b.time[i] += STEP;
       b.path[i] += s * STEP;
+      b.life[i] -= STEP;
+      if (b.life[i] <= 0.0f)
+      {
+        b.x[i] = b.x0[i], b.y[i] = b.y0[i], b.z[i] = b.z0[i];
+        b.vx[i] = b.vx0[i], b.vy[i] = b.vy0[i], b.vz[i] = b.vz0[i];
+        b.time[i] = b.path[i] = 0.0f;
+        b.life[i] = LIFE;
+      }
     }
     benchmark::DoNotOptimize(b.x.data());
     benchmark::ClobberMemory();
