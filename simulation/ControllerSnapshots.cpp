@@ -7,6 +7,7 @@
 #include "simulation/BatchLock.h"
 #include "objects/BatchObject.h"
 #include "interfaces/common/CfgPool.h"
+#include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionCraft.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/ServerThread.h"
@@ -27,6 +28,13 @@ namespace
 constexpr const char* TEST_EXPLOSION_SCRIPT = "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt";
 constexpr std::int32_t TEST_EXPLOSION_SIZE = SBatchExplosionRecord::SIZE;
 constexpr double TEST_EXPLOSION_RANGE = 2000.0;
+constexpr unsigned TEST_EXPLOSION_GROUND_DETAIL = 6;
+
+double landscapeHeight(double x, double z, void* landscape)
+{
+  return static_cast<const MissionManagerSpace::DBLandscape*>(landscape)->getHeight(x, z, nullptr,
+                                                                                     TEST_EXPLOSION_GROUND_DETAIL);
+}
 // The time and pause keys wait until the world has settled after its start.
 constexpr std::int32_t TIME_KEY_FRAMES = 125;
 
@@ -267,8 +275,8 @@ void CSimulationThread::spawnTestExplosion()
     double end[3];
     for (int i = 0; i < 3; ++i)
       end[i] = start[i] + m_View.m_Matrix[i] * TEST_EXPLOSION_RANGE;
-    if (m_GroundHeight)
-      findGroundPoint(start, end, m_GroundHeight, m_GroundHeightContext, point);
+    if (MissionManagerSpace::DBLandscape* land = m_MissionManager ? m_MissionManager->getDBLandscape() : nullptr)
+      findGroundPoint(start, end, &landscapeHeight, land, point);
   }
   if ((point[0] == 0.0 && point[1] == 0.0 && point[2] == 0.0) || !m_BatchFactory)
     return;

@@ -671,12 +671,6 @@ public:
   // The keys are registered at mission initialisation (null: the key does not exist).
   void setToolKey(int key, const SCharControl* control);
   void setToolKeysEnabled(bool enabled) { m_ToolKeysEnabled = enabled ? 1 : 0; }
-  // The landscape's ground height for the test explosion's view ray.
-  void setGroundHeight(GroundHeightFn height, void* context)
-  {
-    m_GroundHeight = height;
-    m_GroundHeightContext = context;
-  }
   // The camera system until mission initialisation makes it (owned by the caller).
   void setCameraSystem(CCameraSystem* cameras) { m_Cameras = cameras; }
   CCameraSystem* getCameraSystem() const { return m_Cameras; }
@@ -993,8 +987,6 @@ private:
   std::uint8_t m_PauseAllowed = 1;
   std::uint8_t m_ToolKeysEnabled = 0;
   const SCharControl* m_ToolKeys[TK_COUNT] = {};
-  GroundHeightFn m_GroundHeight = nullptr;
-  void* m_GroundHeightContext = nullptr;
   // Set by the thread body once its loop is about to run.
   std::atomic<bool> m_bLoopStarted{false};
   bool m_bStarted = false;

@@ -7,8 +7,9 @@
 #include "cameras/CameraSystem.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
+#include "interfaces/mission/DBLandscape.h"
+#include "interfaces/mission/MissionManager.h"
 #include "objects/GameObjectFactory.h"
-#include "tests/interfaces/common/TempDir.h"
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
 
@@ -379,28 +380,33 @@ TEST(GroundPointTest, BisectsToHalfAMetreAboveTheGround)
   EXPECT_EQ(untouched[1], 2.0);
 }
 
+void registerExplosionClasses(CGameObjectFactory& factory)
+{
+  registerMissionClasses(factory);
+  factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+}
+
+// The coop example loaded on a server with its batch factory: the test explosion finds the
+// ground of the mission's landscape where the view looks.
 class TestExplosionTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    m_Old = std::filesystem::current_path();
-    m_Dir.write("LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt", "class_name = CBatchExplosion\n");
-    std::filesystem::current_path(m_Dir.path());
-    m_World.setFactory(&m_Objects);
-    m_Handler = m_Factory.findHandlerByScript("LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt");
-    ASSERT_NE(m_Handler, nullptr);
-    setFactoryInWorld(true);
-    m_World.setGroundHeight(&flatGround, &m_Ground);
-    m_World.getViewState().m_Position[1] = 100.0;
+    CGameObjectFactory::setClassTable(&registerExplosionClasses);
+    ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
+    ASSERT_NE(m_World.getBatchFactory(), nullptr);
+    ASSERT_NE(m_World.getCameraSystem(), nullptr);
+    MissionManagerSpace::DBLandscape* land = m_World.getMissionManager()->getDBLandscape();
+    ASSERT_NE(land, nullptr);
+    double minX = 0, minZ = 0, maxX = 0, maxZ = 0;
+    ASSERT_TRUE(land->getMapLimits(minX, minZ, maxX, maxZ));
+    double* position = m_World.getViewState().m_Position;
+    position[0] = (minX + maxX) * 0.5;
+    position[2] = (minZ + maxZ) * 0.5;
+    position[1] = land->getHeight(position[0], position[2], nullptr, 6) + 100.0;
   }
-  void TearDown() override
-  {
-    setFactoryInWorld(false);
-    m_World.setCameraSystem(nullptr);
-    m_World.setFactory(nullptr);
-    std::filesystem::current_path(m_Old);
-  }
+  void TearDown() override { closeServerMission(m_World); }
 
   void look(double x, double y, double z)
   {
@@ -409,48 +415,54 @@ protected:
     row[1] = y;
     row[2] = z;
   }
-
-  // The batch factory is found by the world when it registers.
+  std::int32_t explosions()
+  {
+    CBatchHandler* handler =
+      m_World.getBatchFactory()->findHandlerByScript("LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt");
+    return handler ? handler->getObjectCount() : 0;
+  }
+  // The batch factory is found by the world while it is registered.
   void setFactoryInWorld(bool present)
   {
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
     if (present)
-      m_World.addObject(&m_Factory, true);
+      m_World.addObject(m_pBatches, true);
     else
-      m_World.unregisterObject(&m_Factory);
+    {
+      m_pBatches = m_World.getBatchFactory();
+      m_World.unregisterObject(m_pBatches);
+    }
   }
 
-  double m_Ground = 0.0;
-  CTempDir m_Dir;
-  std::filesystem::path m_Old;
-  CSimulationThread m_World{nullptr, false, true};
-  CGameObjectFactory m_Objects{&m_World, nullptr};
-  CBatchFactory m_Factory{0x400 * 5, 0, &m_World};
-  CBatchHandler* m_Handler = nullptr;
+  CDataFolderScope m_Folder;
+  CManualClock m_Clock{1000000};
+  CMissionWorld m_World;
+  CBatchFactory* m_pBatches = nullptr;
 };
 
 TEST_F(TestExplosionTest, LookingAtTheSkySpawnsNothing)
 {
   look(0.0, 1.0, 0.0);
   m_World.spawnTestExplosion();
-  EXPECT_EQ(m_Handler->getObjectCount(), 0);
+  EXPECT_EQ(explosions(), 0);
 }
 
 TEST_F(TestExplosionTest, LookingDownSpawnsOneAndACameraTargetWins)
 {
   look(0.0, -0.5, 0.8);
   m_World.spawnTestExplosion();
-  EXPECT_EQ(m_Handler->getObjectCount(), 1);
-  CCameraSystem cameras(&m_World);
+  EXPECT_EQ(explosions(), 1);
+  CCameraSystem& cameras = *m_World.getCameraSystem();
   const double target[3] = {5.0, 6.0, 7.0};
   CGameObject targetObject(0x400, &m_World, 1);
   cameras.setTarget(&targetObject, target);
-  m_World.setCameraSystem(&cameras);
   look(0.0, 1.0, 0.0);
   m_World.spawnTestExplosion();
-  EXPECT_EQ(m_Handler->getObjectCount(), 2);
+  EXPECT_EQ(explosions(), 2);
   setFactoryInWorld(false);
   m_World.spawnTestExplosion();
-  EXPECT_EQ(m_Handler->getObjectCount(), 2);
+  setFactoryInWorld(true);
+  EXPECT_EQ(explosions(), 2);
+  cameras.setTarget(nullptr, target);
 }
 } // namespace
