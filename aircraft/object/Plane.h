@@ -42,6 +42,7 @@ class CConvexInstance;
 
 namespace SimulationSystem
 {
+class CPilotControls;
 struct SFlareStore;
 struct SMoveDeviator;
 
@@ -171,7 +172,16 @@ public:
   void setPilotFlag5(bool on) { setPilotSwitch(5, on); }
   void setPilotFlag6(bool on) { setPilotSwitch(6, on); }
   void setPilotFlag7(bool on) { setPilotSwitch(7, on); }
+  void setPilotFlag8(bool on) { setPilotSwitch(8, on); }
+  void setPilotFlag9(bool on) { setPilotSwitch(9, on); }
+  void setPilotFlag10(bool on) { setPilotSwitch(10, on); }
+  void setPilotFlag11(bool on) { setPilotSwitch(11, on); }
+  void setPilotFlag12(bool on) { setPilotSwitch(12, on); }
+  void setPilotFlag13(bool on) { setPilotSwitch(13, on); }
+  void setPilotFlag14(bool on) { setPilotSwitch(14, on); }
   void setPilotFlag15(bool on) { setPilotSwitch(15, on); }
+  void setPilotFlag16(bool on) { setPilotSwitch(16, on); }
+  void setPilotFlag17(bool on) { setPilotSwitch(17, on); }
   void setEngineNegativeUse(bool on) { m_Options.m_bEngineNegativeUse = on; }
   void setAimingHelp(bool on) { m_Options.m_bAimingHelp = on; }
   void setCourseWeaponsAimingHelp(bool on) { m_Options.m_bCourseWeaponsAimingHelp = on; }
@@ -203,6 +213,11 @@ public:
   int getPlaneType() const { return m_planeType; }
   int getContentType() const { return m_contentType; }
   int getEnginesCount() const { return m_nEngines; }
+  // The engine slot 1..the engine count holds an engine (quietly false outside).
+  bool hasEngine(int engine) const
+  {
+    return engine >= 1 && engine <= m_nEngines && engine <= MAX_ENGINES && m_Engines[engine - 1].m_pEngine;
+  }
   // The network image's propeller speed of engine 1 .. the engine count, signed by its turn; else 0.
   double getNetImageAirscrewRPM(int engine) const;
   // What a hit on a convex strikes, from the collision map: true with its value when it is a
@@ -257,6 +272,23 @@ public:
   const SAmmunitionRecord& getAmmunition(int index) const { return m_Ammunition[index]; }
   const CBombDoor& getBombDoors() const { return m_BombDoors; }
   const IEAC_controllersBank& getControllersBank() const { return m_ControllersBank; }
+  IEAC_controllersBank& getControllersBank() { return m_ControllersBank; }
+  // Engine command controls (aircraft/systems/PlaneEngineControls.cpp): the step's pass over the
+  // engine buttons and levers, run by the control step with a flight-model pilot.
+  void multiEnginesControl(double dt);
+  void checkEnginesStartUpStatus();
+  void checkInputAxesSettings();
+  void interconnectSwitchesControl();
+  // The direction (−1, 0, +1) to every engine that takes part.
+  void setPropsPitchDirectControl(int direction);
+  void setOilRadiatorsDirectControl(int direction);
+  void setWaterRadiatorsDirectControl(int direction);
+  // False, reported, for a number outside 1..the engine count.
+  bool isEngineExist(int engine) const;
+  // A movement value, a second value and −1 to the response curve of the control's axis.
+  void setControlValue(std::int32_t control, double movement, double second, double third);
+  // 0 idle, 1 starting, 2 started and waiting for its levers.
+  std::uint8_t getEngineStartUpStatus(int index) const { return m_EngineStartUp[index]; }
   // The pilot's controls of the step by control id (aircraft/systems/PlaneControlValues.cpp): a
   // button's state byte, an axis value, and what two buttons ask together (EControlPair); 0
   // where the id holds no such control.
@@ -469,6 +501,21 @@ private:
   void gunsControl(double subStep);
   void gunsMoving(double subStep);
   void explosionStep(double subStep);
+  // Parts of the engine command pass, reading the pilot's controls once found.
+  void automationButtons(const CPilotControls& controls);
+  void selectionButtons(const CPilotControls& controls);
+  void engineSwitchButtons(const CPilotControls& controls);
+  void engineDeviceButtons(const CPilotControls& controls);
+  void propellerButtons(const CPilotControls& controls);
+  void radiatorButtons(const CPilotControls& controls);
+  void interconnectSwitches(const CPilotControls& controls);
+  void leversToPilot();
+  // Whether an engine that takes part is running, on ignition or starting.
+  bool isAnySelectedEngineActive() const;
+  // Runs action(engine) for every engine that takes part.
+  template <class F>
+  void forSelectedEngines(F&& action) const;
+  void reportMultiEnginesAssert(int line) const;
   bool checkReasonToPutOnProtectiveGlasses();
   bool isOxygenSupplied();
   void syncAdjustableStabilizer();
@@ -715,6 +762,8 @@ private:
 
   // Engines, wheels and controls.
   IEAC_controllersBank m_ControllersBank;
+  std::uint8_t m_EngineStartUp[MAX_ENGINES] = {};
+  bool m_bInputAxesSettingsDone = false;
   SEngineAngles m_EngineAngles[MAX_ENGINES];
   float m_AirWash[AIR_WASHES] = {};
   std::uint32_t m_nWheels = 0;

@@ -206,9 +206,7 @@ void CPlane::radioEquipmentSimulate()
 
 bool CPlane::isEngineSelected(int engine) const
 {
-  return engine >= 1 && engine <= m_nEngines && engine <= IEAC_controllersBank::UNITS &&
-         m_Engines[engine - 1].m_pEngine &&
-         (m_ControllersBank.m_bAllEngines || m_ControllersBank.m_Units[engine - 1].m_bSelected);
+  return hasEngine(engine) && m_ControllersBank.isSelected(engine);
 }
 
 void CPlane::switchPropPitchModeHandler(std::int32_t control)

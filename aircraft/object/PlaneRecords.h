@@ -1,7 +1,8 @@
 #pragma once
 // The aircraft's fixed record arrays: guns, wheels, bomb holders, ammunition variants, bomb
-// doors, engines and their angle records, and the engine control bank.
+// doors, engines and their angle records.
 #include "aircraft/object/AeroplaneFragment.h"
+#include "aircraft/systems/EngineControllersBank.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Terrain.h"
 
@@ -167,46 +168,6 @@ struct SEngineAngles
   float m_fSecond = 10.0f;
   float m_fThird = 70.0f;
   float m_fOffset = 0.0f;
-};
-
-// The engine control bank: five units of nine axes, each with its interlock.
-struct SEACAxis
-{
-  static constexpr std::uint8_t NO_KIND = 0xFF;
-  static constexpr std::int32_t NO_CONTROL = 349;
-
-  float m_fMaxLimit = 1.0f;
-  std::int32_t m_iEngine = 0;
-  std::uint8_t m_Kind = NO_KIND;
-  std::int32_t m_iControl = NO_CONTROL;
-  void* m_pController = nullptr;
-  float m_fValue = 0.0f;
-  float m_fInterlockDifference = 2.0f;
-  std::uint8_t m_bInterlockEngaged = 0;
-};
-
-struct SEACUnit
-{
-  static constexpr int AXES = 9;
-
-  SEACAxis m_Axes[AXES];
-  std::uint8_t m_bSelected = 0;
-  std::int32_t m_iEngines = 0;
-  std::uint8_t m_bAllEngines = 0;
-  std::uint8_t m_bSelectionChanged[2] = {};
-  std::uint8_t m_bFirstSelection = 0;
-};
-
-struct IEAC_controllersBank
-{
-  static constexpr int UNITS = 5;
-  static constexpr int MAX_ENGINES = 4;
-
-  SEACUnit m_Units[UNITS];
-  std::int32_t m_iEngines = 0;
-  std::uint8_t m_bAllEngines = 1;
-  // Each engine's two controllers; −1 when one does not exist.
-  float m_Controllers[MAX_ENGINES][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
 };
 
 // What a hit convex strikes: item and part, and the one or two materials with the share of the

@@ -2,13 +2,14 @@
 // PLACEHOLDERS: the steps of the on-board systems and of later aircraft issues that the owner's
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
-// presence and the pilot controls step; maintenance; payload, bomb doors and ordnance release;
+// presence and the pilot controls step (its least: the engine commands); maintenance; payload, bomb doors and ordnance release;
 // ground collision and fragments; guns (existence, control, moving, shots and shot counters);
 // fuel-system effects; sounds; engine animation (its least: the running flags and their commands) and vibration; aiming help; technical chat;
 // telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
 // trimmers and stabiliser; the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
+#include "aircraft/systems/PlaneControlValues.h"
 
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Engine.h"
@@ -18,7 +19,6 @@ namespace SimulationSystem
 {
 void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
-void CPlane::pilotControlsStep(double) {}
 void CPlane::updateMaintenanceStatus(double) {}
 void CPlane::payloadSimulate(double) {}
 void CPlane::checkGroundCollision(double) {}
@@ -39,6 +39,16 @@ void CPlane::gunsMoving(double) {}
 void CPlane::syncAdjustableStabilizer() {}
 void CPlane::checkReSetTrimmersControl(bool) {}
 void CPlane::gunsSwitchUnLimitedAmmo() {}
+
+// LEAST (waits for the aircraft control step): with a flight-model pilot and a controller answering
+// for his controls, the engine commands alone.
+void CPlane::pilotControlsStep(double dt)
+{
+  if (!m_pPilot || !CPilotControls(*this).getController())
+    return;
+  checkInputAxesSettings();
+  multiEnginesControl(dt);
+}
 
 bool CPlane::createAeroplaneFragmentsInitData()
 {

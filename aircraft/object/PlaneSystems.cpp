@@ -1,7 +1,7 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
 // radiators, fuel tanks and the pipeline fuel system; guns and ammunition; cockpit instruments;
-// control-system damage, part protection and the systems' hit handler; the interlock controller; engine effects and smoke
+// control-system damage, part protection and the systems' hit handler; engine effects and smoke
 // generators; maintenance). The engine records'
 // least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
 // Until then each does nothing, or only stores what it is given.
@@ -19,7 +19,6 @@ void CPlane::initGunAmmunitions() {}
 void CPlane::initFuelSystem() {}
 void CPlane::initControlSystemLinksDM() {}
 void CPlane::initPlanePartsProtection() {}
-void CPlane::bindInterlockController() {}
 void CPlane::deleteEngineTrailsEffects(int) {}
 void CPlane::stopSmokeGenerators() {}
 void CPlane::silenceAll() {}

@@ -2,20 +2,13 @@
 
 #include "crew/bot/Bot.h"
 #include "interfaces/input/ControlValue.h"
+#include "objects/Controller.h"
 #include "objects/GameObjectTypes.h"
 
 namespace SimulationSystem
 {
 namespace
 {
-// The pilot's current controller answers for the aircraft's controls; none while he is knocked
-// out or the aircraft has no crew member.
-const inputinterface::IControlValue* pilotControl(const ICrewMember* pilot, std::int32_t control)
-{
-  const auto* bot = dynamic_cast<const CBot*>(pilot);
-  return bot ? bot->getControl(GOT_PLANE, control) : nullptr;
-}
-
 // 0 held or left alone through the step, 1 went down, 2 went up.
 int changeCode(std::uint8_t state)
 {
@@ -36,18 +29,44 @@ std::int32_t controlPairState(std::uint8_t first, std::uint8_t second)
   return b == 1 ? CP_SECOND : CP_STOP;
 }
 
+CPilotControls::CPilotControls(const CPlane& plane)
+{
+  const auto* bot = dynamic_cast<const CBot*>(plane.getCrewMember());
+  m_pController = bot ? bot->getAnsweringController() : nullptr;
+}
+
+inputinterface::IControlValue* CPilotControls::value(std::int32_t control) const
+{
+  return m_pController ? m_pController->getControlledObject(GOT_PLANE, control) : nullptr;
+}
+
+std::uint8_t CPilotControls::byte(std::int32_t control) const
+{
+  return inputinterface::getButtonState(value(control));
+}
+
+double CPilotControls::axis(std::int32_t control) const
+{
+  return inputinterface::getCurvedAxisValue(value(control));
+}
+
+inputinterface::ControlValue<double>* CPilotControls::axisControl(std::int32_t control) const
+{
+  return dynamic_cast<inputinterface::ControlValue<double>*>(value(control));
+}
+
 std::uint8_t CPlane::getControlValueByte(std::int32_t control) const
 {
-  return inputinterface::getButtonState(pilotControl(getPilotBot(), control));
+  return CPilotControls(*this).byte(control);
 }
 
 double CPlane::getControlValueDouble(std::int32_t control) const
 {
-  return inputinterface::getCurvedAxisValue(pilotControl(getPilotBot(), control));
+  return CPilotControls(*this).axis(control);
 }
 
 std::int32_t CPlane::getControlPairState(std::int32_t first, std::int32_t second) const
 {
-  return controlPairState(getControlValueByte(first), getControlValueByte(second));
+  return CPilotControls(*this).pair(first, second);
 }
 } // namespace SimulationSystem

@@ -1,13 +1,23 @@
 #pragma once
-// The pilot's buttons as the aircraft's command controls read them: the pair code of two buttons
-// and the replay of a button's presses and releases within one step.
+// The pilot's controls as the aircraft's command controls read them: the control values of the
+// pilot's answering controller by control id, the pair code of two buttons and the replay of a
+// button's presses and releases within one step.
 #include "aircraft/object/Plane.h"
 #include "objects/ControllerSupport.h"
 
 #include <cstdint>
 
+namespace inputinterface
+{
+class IControlValue;
+template <class T>
+class ControlValue;
+} // namespace inputinterface
+
 namespace SimulationSystem
 {
+class CController;
+
 // What two buttons ask together: 2 and 3 name the one pushed down, 1 is a release or a conflict.
 enum EControlPair : std::int32_t
 {
@@ -20,8 +30,38 @@ enum EControlPair : std::int32_t
 // The pair code of two button state bytes.
 std::int32_t controlPairState(std::uint8_t first, std::uint8_t second);
 
+// The aircraft's controls of its pilot, his answering controller found once for a pass that reads
+// many: none without a pilot, while he is knocked out or without a controller.
+class CPilotControls
+{
+public:
+  explicit CPilotControls(const CPlane& plane);
+
+  CController* getController() const { return m_pController; }
+  inputinterface::IControlValue* value(std::int32_t control) const;
+  // 0 where the id holds no button.
+  std::uint8_t byte(std::int32_t control) const;
+  // Through its response curve; 0 where the id holds no axis.
+  double axis(std::int32_t control) const;
+  // Null where the id holds no axis.
+  inputinterface::ControlValue<double>* axisControl(std::int32_t control) const;
+  std::int32_t pair(std::int32_t first, std::int32_t second) const
+  {
+    return controlPairState(byte(first), byte(second));
+  }
+
+private:
+  CController* m_pController = nullptr;
+};
+
 // The control's presses and releases of the step in their order: onEvent(true) for a press,
 // onEvent(false) for a release. Held commands act on both.
+template <class F>
+void replayControl(const CPilotControls& controls, std::int32_t control, F&& onEvent)
+{
+  replayButtonState(controls.byte(control), onEvent);
+}
+
 template <class F>
 void replayControl(const CPlane& plane, std::int32_t control, F&& onEvent)
 {
@@ -29,10 +69,10 @@ void replayControl(const CPlane& plane, std::int32_t control, F&& onEvent)
 }
 
 // An ordinary command: acts once for each press of the step.
-template <class F>
-void forEachControlPress(const CPlane& plane, std::int32_t control, F&& action)
+template <class TControls, class F>
+void forEachControlPress(const TControls& controls, std::int32_t control, F&& action)
 {
-  replayControl(plane, control, [&action](bool pressed) {
+  replayControl(controls, control, [&action](bool pressed) {
     if (pressed)
       action();
   });

@@ -88,9 +88,8 @@ bool CBot::deactivateController()
 
 inputinterface::IControlValue* CBot::getControl(std::int32_t type, std::int32_t id) const
 {
-  if (!m_pCurrentController || m_iState == BS_KNOCKED_OUT)
-    return nullptr;
-  return m_pCurrentController->getControlledObject(type, id);
+  CController* controller = getAnsweringController();
+  return controller ? controller->getControlledObject(type, id) : nullptr;
 }
 
 bool CBot::sendControlValue(std::int32_t type, std::int32_t id, const inputinterface::SControlData& value)

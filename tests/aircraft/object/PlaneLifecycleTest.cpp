@@ -67,16 +67,25 @@ TEST_F(PlaneLifecycleTest, ConstructionGivesTheSharedDefaultsAndCountsTheAircraf
   const IEAC_controllersBank& bank = made->getControllersBank();
   EXPECT_EQ(bank.m_iEngines, 0);
   EXPECT_EQ(bank.m_bAllEngines, 1);
-  for (const SEACUnit& unit : bank.m_Units)
+  EXPECT_EQ(bank.m_bManual, 1);
+  EXPECT_EQ(bank.m_bInitialised, 0);
+  EXPECT_EQ(bank.m_bLimitsDirty + bank.m_bReSync + bank.m_bResetPending, 0);
+  for (const SInputAxisSet& set : bank.m_Sets)
   {
-    EXPECT_EQ(unit.m_bSelected, 0);
-    for (const SEACAxis& axis : unit.m_Axes)
+    EXPECT_EQ(set.m_bSelected, 0);
+    for (const SInputAxisSlot& slot : set.m_Axes)
     {
-      EXPECT_EQ(axis.m_fMaxLimit, 1.0f);
-      EXPECT_EQ(axis.m_iEngine, 0);
-      EXPECT_EQ(axis.m_Kind, 0xFF);
+      const SInputAxisData& axis = slot.m_Data;
+      EXPECT_EQ(slot.m_bInitialised, 0);
+      EXPECT_EQ(axis.m_dMin, 0.0);
+      EXPECT_EQ(axis.m_dMax, 1.0);
+      EXPECT_EQ(axis.m_dRate, 0.0);
+      EXPECT_EQ(axis.m_Engine, 0);
+      EXPECT_EQ(axis.m_iAxis, -1);
       EXPECT_EQ(axis.m_iControl, 349);
-      EXPECT_EQ(axis.m_fInterlockDifference, 2.0f);
+      EXPECT_EQ(axis.m_pController, nullptr);
+      EXPECT_EQ(axis.m_pLocker, nullptr);
+      EXPECT_EQ(axis.m_LockerData.m_dDifference, 2.0);
     }
   }
   const float offsets[] = {0.0f, 0.1f, 0.2f, 0.3f};

@@ -39,6 +39,38 @@ protected:
     return made;
   }
 
+  // The bundled twin with its flight model, parked cold, and its pilot at the controls.
+  CPlane* pilotedTwin()
+  {
+    CPlane* made = make("twin_a.txt");
+    ICrewMember* pilot = made ? made->getCrewMember() : nullptr;
+    EXPECT_NE(pilot, nullptr);
+    if (!pilot)
+      return nullptr;
+    pilot->takePlayerInput();
+    if (!made->initTVK())
+      return nullptr;
+    made->setStartMode(2);
+    made->setMissionAngles(0.0f, 0.0f, 0.0f);
+    made->setPosition(0.0, 0.0, 0.0);
+    return made;
+  }
+
+  // One step of the engine commands as the control step runs them, the input closed first.
+  void commandStep(CPlane* plane)
+  {
+    closeStep();
+    plane->multiEnginesControl(0.02);
+  }
+  // A button pressed and released over two command steps.
+  void click(CPlane* plane, const char* name)
+  {
+    press(name, true);
+    commandStep(plane);
+    press(name, false);
+    commandStep(plane);
+  }
+
   inputinterface::InputBuffer& input() { return *m_World.getInputBuffer(); }
 
   // A button or axis of the input buffer, as a player would move it.

@@ -1,0 +1,83 @@
+#pragma once
+// The engine lever bank of an aircraft: the common set of nine lever axes and one set for each
+// engine, the engine selection, and the update that decides every step which input drives which
+// engine lever and where each lever stands.
+#include "aircraft/systems/InputAxisController.h"
+
+#include <cstdint>
+
+namespace SimulationSystem
+{
+class CPlane;
+
+struct SInputAxisSlot
+{
+  std::uint8_t m_bInitialised = 0;
+  SInputAxisData m_Data;
+};
+
+struct SInputAxisSet
+{
+  static constexpr int AXES = 9;
+
+  SInputAxisSlot m_Axes[AXES];
+  // The engine's own selection; not read in the common set.
+  std::uint8_t m_bSelected = 0;
+};
+
+struct IEAC_controllersBank
+{
+  static constexpr int SETS = 5;
+  static constexpr int AXES = SInputAxisSet::AXES;
+  static constexpr int MAX_ENGINES = SETS - 1;
+  static constexpr int NO_PILOT = 12;
+  static constexpr int BAD_MODE = 20;
+  static constexpr double INITIAL_RATE = 1.5;
+  // The common input control of each axis; engine k's is k further on.
+  static constexpr std::int32_t COMMON_CONTROLS[AXES] = {52, 57, 62, 77, 84, 109, 114, 119, 139};
+
+  IEAC_controllersBank() = default;
+  // The levers' locker data point into the bank.
+  IEAC_controllersBank(const IEAC_controllersBank&) = delete;
+  IEAC_controllersBank& operator=(const IEAC_controllersBank&) = delete;
+
+  // Builds the bank for the aircraft's flight model: 0, or 12 without a flight-model pilot
+  // (nothing built).
+  int init(CPlane& plane);
+  // Points the lever at the shared controller of the mode: 0, or 20 (reported, the lever left
+  // without controller) for a mode outside 0..4.
+  int getPointerToInputAxisController(int set, int axis, int mode);
+  // The step's routing and stepping, reading the pilot's inputs through controls.
+  void update(double dt, const CPilotControls& controls);
+
+  SInputAxisData& getAxis(int set, int axis) { return m_Sets[set].m_Axes[axis].m_Data; }
+  const SInputAxisData& getAxis(int set, int axis) const { return m_Sets[set].m_Axes[axis].m_Data; }
+  // The lever position handed to the flight model; 0 for a lever without controller.
+  double getResult(int set, int axis) const;
+  // All engines selected, or the engine's own flag.
+  bool isSelected(int engine) const { return m_bAllEngines || m_Sets[engine].m_bSelected; }
+
+  CPlane* m_pPlane = nullptr;
+  TVK::CPilot* m_pPilot = nullptr;
+  SInputAxisSet m_Sets[SETS];
+  std::int32_t m_iEngines = 0;
+  std::uint8_t m_bInitialised = 0;
+  std::uint8_t m_bAllEngines = 1;
+  std::uint8_t m_bManual = 1;
+  // Requests the next update consumes: re-aggregate the common limits, re-evaluate every
+  // lever's mode, collect the engines' levers into the common axes.
+  std::uint8_t m_bLimitsDirty = 0;
+  std::uint8_t m_bReSync = 0;
+  std::uint8_t m_bResetPending = 0;
+
+private:
+  bool hasEngine(int engine) const;
+  void updateManualFlag();
+  void updateLimits(int axis);
+  void resetPass();
+  void resetAxis(int axis);
+  void route(int axis, const CPilotControls& controls);
+  void switchMode(int set, int axis, int mode, double value);
+  void stepAxis(int axis, double dt);
+};
+} // namespace SimulationSystem
