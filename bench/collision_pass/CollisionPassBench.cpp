@@ -7,19 +7,18 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/WorldThreadWork.h"
 
 #include <OpenThreads/ScopedLock>
 #include <btBulletCollisionCommon.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
-#include <thread>
 #include <time.h>
 #include <utility>
 #include <vector>
@@ -109,43 +108,32 @@ public:
 class CBenchWorld : public CSimulationThread
 {
 public:
-  static constexpr std::int32_t RUN_STEP = 9001;
-
   CBenchWorld() : CSimulationThread(nullptr, false, true) {}
 
+  bool start() { return startSimulation(&m_Sounds, 1.0f); }
   // Wall and thread CPU milliseconds of one collision step.
   std::pair<double, double> step()
   {
-    m_bDone = false;
-    postMessage(RUN_STEP, 0, nullptr);
-    while (!m_bDone.load())
-      std::this_thread::yield();
-    return {m_dSpent, m_dCpu};
+    double spent = 0.0;
+    double used = 0.0;
+    runOnWorldThread(*this, m_Sounds.m_Runner, [&] {
+      m_Motion.advance();
+      for (std::size_t i = 0; i < m_Boxes.size(); ++i)
+        m_Boxes[i]->place(m_Motion.m_Positions[i]);
+      const double cpu = threadCpuMs();
+      const auto start = std::chrono::steady_clock::now();
+      runCollisions(float(STEP));
+      spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      used = threadCpuMs() - cpu;
+    });
+    return {spent, used};
   }
 
   SMotion m_Motion;
   std::vector<CBoxBody*> m_Boxes;
 
-protected:
-  void handleInboxMessage(const SThreadBufferMessage& message) override
-  {
-    if (message.m_iType != RUN_STEP)
-      return CSimulationThread::handleInboxMessage(message);
-    m_Motion.advance();
-    for (std::size_t i = 0; i < m_Boxes.size(); ++i)
-      m_Boxes[i]->place(m_Motion.m_Positions[i]);
-    const double cpu = threadCpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    runCollisions(float(STEP));
-    m_dSpent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    m_dCpu = threadCpuMs() - cpu;
-    m_bDone = true;
-  }
-
 private:
-  std::atomic<bool> m_bDone{false};
-  double m_dSpent = 0.0;
-  double m_dCpu = 0.0;
+  CWorkRunnerSounds m_Sounds;
 };
 
 // On a shared machine the wall time includes waits for a core; the thread's CPU time does not.
@@ -178,7 +166,7 @@ void BM_CollisionPass(benchmark::State& state)
       world.m_Boxes.push_back(boxes.back().get());
     }
   }
-  world.startSimulation(nullptr, 1.0f);
+  world.start();
   for (int i = 0; i < WARM_FRAMES; ++i)
     world.step();
   std::vector<double> spent, cpu;

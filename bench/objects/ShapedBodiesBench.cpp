@@ -14,17 +14,16 @@
 #include "objects/PhysicsBody.h"
 #include "simulation/CommandBlocks.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/WorldThreadWork.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -57,29 +56,12 @@ class CBenchWorld : public CSimulationThread
 public:
   CBenchWorld() : CSimulationThread(nullptr, false, true) {}
 
-  void onThread(const std::function<void()>& work)
-  {
-    m_Work = work;
-    m_bDone = false;
-    postMessage(RUN_WORK, 0, nullptr);
-    while (!m_bDone.load())
-      std::this_thread::yield();
-  }
+  bool start() { return startSimulation(&m_Sounds, 1.0f); }
+  void onThread(const std::function<void()>& work) { runOnWorldThread(*this, m_Sounds.m_Runner, work); }
   void removeMarked() { removeDeletedObjects(); }
 
-protected:
-  void handleInboxMessage(const SThreadBufferMessage& message) override
-  {
-    if (message.m_iType != RUN_WORK)
-      return CSimulationThread::handleInboxMessage(message);
-    m_Work();
-    m_bDone = true;
-  }
-
 private:
-  static constexpr std::int32_t RUN_WORK = 9002;
-  std::function<void()> m_Work;
-  std::atomic<bool> m_bDone{false};
+  CWorkRunnerSounds m_Sounds;
 };
 
 // The example mission on a server, in a scratch copy of the data tree; built once for the run.
@@ -102,7 +84,7 @@ struct SLoadedWorld
     record.m_iMode = 1;
     record.m_iNetMode = SNM_SERVER;
     record.m_iTrackSizeLimit = 500;
-    loaded = world->startSimulation(nullptr, 1.0f) && world->requestClientInit() &&
+    loaded = world->start() && world->requestClientInit() &&
              world->requestLoadMission(&record) && world->getMission() != nullptr;
   }
   ~SLoadedWorld()

@@ -342,8 +342,8 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
 // The dogfight example on a loopback server as the controller starts it (8, 9, 14, 1, 3) under the
 // given rules, until the mission has started. The port, or 0 when a step is refused or the mission
 // does not start.
-inline int startDogfightServer(SimulationSystem::CSimulationThread& world, const SServerDesc& rules,
-                               const char* serverName)
+template <class TWorld>
+int startDogfightServer(TWorld& world, const SServerDesc& rules, const char* serverName)
 {
   using namespace SimulationSystem;
   if (!world.startSimulation(nullptr, 1.0f))
@@ -386,8 +386,8 @@ inline void closeServerMission(CMissionWorld& world)
 
 // Starts a world thread under the given clock and loads and starts the mission at path as a
 // network server; false when a step is refused.
-template <class Clock>
-bool startMissionThread(SimulationSystem::CSimulationThread& world, Clock& clock, const char* path)
+template <class TWorld, class Clock>
+bool startMissionThread(TWorld& world, Clock& clock, const char* path)
 {
   world.setFrameClock(&clock);
   if (!world.startSimulation(nullptr, 1.0f) || !world.requestClientInit())

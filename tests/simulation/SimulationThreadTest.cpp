@@ -32,6 +32,34 @@ namespace
 using namespace SimulationSystem;
 using namespace std::chrono_literals;
 
+// The interface sound object counts its volume changes: each is one inbox record handled on the
+// world's thread.
+class CCountingSounds : public SoundEngine::CFakeSoundManager
+{
+public:
+  class CObject : public SoundEngine::ISoundObject
+  {
+  public:
+    void play(SoundEngine::SOUND_TYPES, bool) override {}
+    void stop(SoundEngine::SOUND_TYPES, bool) override {}
+    void setLVar(SoundEngine::SOUND_VALUES, float) override { ++m_iChanges; }
+    void setTransform(const double*) override {}
+
+    std::atomic<int> m_iChanges{0};
+  };
+
+  SoundEngine::ISoundObject* getSoundObject(const char*) override { return &m_Object; }
+
+  CObject m_Object;
+};
+
+// Inbox record 1: sound number 1 at a volume.
+struct SVolumeRecord
+{
+  std::int32_t m_iSound = 1;
+  float m_fVolume = 0.5f;
+};
+
 // Exposes the publishing half of a request, counts inbox records and can hold the world frame.
 class CTestThread : public CSimulationThread
 {
@@ -42,7 +70,10 @@ public:
   using CSimulationThread::getParams;
   using CSimulationThread::writeCommand;
 
-  std::atomic<int> m_iHandled{0};
+  bool start() { return startSimulation(&m_Sounds, 1.0f); }
+
+  CCountingSounds m_Sounds;
+  std::atomic<int>& m_iHandled = m_Sounds.m_Object.m_iChanges;
   std::atomic<bool> m_bHold{false};
   std::atomic<bool> m_bInFrame{false};
 
@@ -53,15 +84,14 @@ public:
     for (int round = 0; round < 2; ++round)
     {
       int target = m_iHandled.load() + 1;
-      ASSERT_TRUE(postMessage(2, 0, nullptr));
+      const SVolumeRecord record;
+      ASSERT_TRUE(postMessage(1, sizeof(record), &record));
       while (m_iHandled.load() < target)
         Sleep(1);
     }
   }
 
 protected:
-  void handleInboxMessage(const SThreadBufferMessage&) override { ++m_iHandled; }
-
   void runFrames() override
   {
     while (m_bHold.load())
@@ -182,7 +212,7 @@ TEST(SimulationThreadTest, RunsCommandsPausesAndTerminates)
 class SimulationThreadCommandTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f)); }
+  void SetUp() override { ASSERT_TRUE(m_Thread.start()); }
   void TearDown() override { m_Thread.terminate(); }
 
   CTestThread m_Thread;
@@ -346,8 +376,9 @@ TEST(SimulationThreadFastTimeTest, FastTimeForcesTheAutopilotSwitch)
 
 TEST_F(SimulationThreadCommandTest, InboxIsDrainedEveryPass)
 {
+  const SVolumeRecord record;
   for (int i = 0; i < 10; ++i)
-    ASSERT_TRUE(m_Thread.postMessage(1, 4, &i));
+    ASSERT_TRUE(m_Thread.postMessage(1, sizeof(record), &record));
   while (m_Thread.m_iHandled.load() < 10)
     Sleep(1);
   EXPECT_EQ(m_Thread.m_iHandled.load(), 10);

@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/WorldThreadWork.h"
 
 #include <gtest/gtest.h>
 
@@ -134,29 +135,21 @@ public:
   using CSimulationThread::setNetMode;
   using CSimulationThread::waitForNetIndex;
 
-  std::atomic<int> m_iHandled{0};
+  bool start() { return startSimulation(&m_Sounds, 1.0f); }
 
   // Both records posted now have been handled once this returns.
   void waitForTwoPasses()
   {
     for (int round = 0; round < 2; ++round)
-    {
-      int target = m_iHandled.load() + 1;
-      ASSERT_TRUE(postMessage(2, 0, nullptr));
-      auto deadline = std::chrono::steady_clock::now() + 5s;
-      while (m_iHandled.load() < target && std::chrono::steady_clock::now() < deadline)
-        Sleep(1);
-    }
+      ASSERT_TRUE(runOnWorldThread(*this, m_Sounds.m_Runner, [] {}));
   }
 
 protected:
-  void handleInboxMessage(const SThreadBufferMessage& message) override
-  {
-    CSimulationThread::handleInboxMessage(message);
-    ++m_iHandled;
-  }
   // The world frame of these tests is the local client's receive step.
   void runFrames() override { receiveClient(0.02f); }
+
+private:
+  CWorkRunnerSounds m_Sounds;
 };
 
 struct SOutMessage
@@ -562,7 +555,7 @@ TEST_F(SimulationNetworkTest, KickOfIndexZeroIsIgnoredAndBansPostTheirRecords)
 
 TEST_F(SimulationNetworkTest, UnbanAllOnlyWhileRunningAndInPlay)
 {
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   const std::int32_t cid = 5;
   addMission();
   setInPlay(true);
@@ -591,7 +584,7 @@ TEST_F(SimulationNetworkTest, UnbanAllOnlyWhileRunningAndInPlay)
 TEST_F(SimulationNetworkTest, ReplicaWithoutChannelsIsMadeOnce)
 {
   m_Thread.setNetMode(SNM_SERVER);
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork(""));
   m_Thread.requestStartMission();
   CPeerProcess peer;
@@ -624,7 +617,7 @@ TEST_F(SimulationNetworkTest, ReplicaWithoutChannelsIsMadeOnce)
 TEST_F(SimulationNetworkTest, AddressedMessagesMakeNoObjects)
 {
   m_Thread.setNetMode(SNM_SERVER);
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork(""));
   m_Thread.requestStartMission();
   CPeerProcess peer;
@@ -649,7 +642,7 @@ TEST_F(SimulationNetworkTest, AddressedMessagesMakeNoObjects)
 TEST_F(SimulationNetworkTest, HubRefusesTheMissionTypeFromClients)
 {
   m_Thread.setNetMode(SNM_SERVER);
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork(""));
   m_Thread.requestStartMission();
   CPeerProcess peer;
@@ -673,7 +666,7 @@ TEST_F(SimulationNetworkTest, HubTakesDatagramsOnItsOwnUdpPort)
   const int udpPort = freePort(SOCK_DGRAM);
   ASSERT_GT(udpPort, 0);
   m_Thread.setUdpPort(udpPort);
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork(""));
   ASSERT_NE(m_iPort, udpPort);
   EXPECT_FALSE(udpPortIsFree(udpPort));
@@ -707,7 +700,7 @@ TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
   m_Thread.setNetMode(mode);
   addMission();
   setInPlay(true);
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork("secret"));
   m_Thread.requestStartMission();
   m_Thread.resumeNetPing();
@@ -811,7 +804,7 @@ TEST_F(SimulationNetworkTest, AClientNamingTooManyObjectsIsCappedAndCleanedUp)
   m_Thread.setNetMode(SNM_SERVER);
   addMission();
   setInPlay(true);
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork(""));
   m_Thread.requestStartMission();
   CPeerProcess peer;
@@ -871,7 +864,7 @@ TEST_F(SimulationNetworkTest, MissionCheckOfAClientOfAnotherServer)
     {"open", "host - crc " + std::to_string(crc), 1, -1, ""},
   };
   bool wasServer = CNet::sm_bSrvInit.exchange(false);
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   for (const SCase& c : cases)
   {
     CPeerProcess host;
@@ -920,7 +913,7 @@ TEST_F(SimulationNetworkTest, MissionCheckOfAClientOfAnotherServer)
 
 TEST_F(SimulationNetworkTest, ConnectWithoutAClientEndsWithZero)
 {
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   SConnectRecord connect{};
   EXPECT_FALSE(m_Thread.requestConnect(&connect));
   EXPECT_EQ(m_Thread.getCommand(), SCMD_IDLE);
@@ -982,7 +975,7 @@ TEST_F(SimulationNetworkTest, LinkEndsPostTheirMessagesAndEmptyTheWorld)
         types.push_back(message.m_iType);
     return types;
   };
-  ASSERT_TRUE(m_Thread.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork(""));
   addReplica((20u << 10) | 9u);
   m_Thread.requestStartMission();
