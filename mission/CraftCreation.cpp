@@ -223,6 +223,9 @@ CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std:
     if (character && aiLevel == ACE_AI_LEVEL)
       character->setAnimationVariant(CREW_ANIMATION, ACE_ANIMATION_VARIANT);
   }
+  // The weapon modes, payload and ammunition options are set: the guns can be built.
+  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(made))
+    aircraft->initGunsAndAmmunition();
   return made;
 }
 

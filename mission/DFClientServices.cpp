@@ -227,6 +227,12 @@ CPhysicsBody* CDFMission::createSpawnedPlane(const SAirfieldSpawnRecord& record)
   return craft;
 }
 
+void CDFMission::finishSpawnedPlane(CPhysicsBody& craft)
+{
+  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(&craft))
+    aircraft->initGunsAndAmmunition();
+}
+
 void CDFMission::applySpawnedPlaneRecord(CPhysicsBody& craft, const SAirfieldSpawnRecord& record, bool local)
 {
   auto* aircraft = dynamic_cast<IMissionAircraft*>(&craft);

@@ -5,8 +5,6 @@
 //  - setSpawnedTacticalCode: an aircraft's tactical code and colours of the record (688, 704); waits
 //    for the aircraft's code setup. The options at 676 and 680 to 682 have no setter on the
 //    aircraft and stay unread.
-//  - finishSpawnedPlane: the guns' finishing step (their convergence and the weapon information on
-//    the instruments); waits for the aircraft's guns.
 //  - applySpawnedVehicleRecord: the physics platform's part (command 30000, crew and AI level,
 //    ammunition set and main turret, turrets and gunners, tactical code); waits for CPhysPlatform.
 // =================================================================================================
@@ -24,8 +22,6 @@ void CDFMission::postInfluenceAreas()
 }
 
 void CDFMission::setSpawnedTacticalCode(CPhysicsBody&, const SAirfieldSpawnRecord&) {}
-
-void CDFMission::finishSpawnedPlane(CPhysicsBody&) {}
 
 void CDFMission::applySpawnedVehicleRecord(CPhysicsBody&, const SAirfieldSpawnRecord&, bool) {}
 } // namespace SimulationSystem

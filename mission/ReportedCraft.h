@@ -124,6 +124,8 @@ public:
   virtual void applySpawnSettings(const SAircraftSpawnSettings& settings) = 0;
   // The weapon modes the aircraft is fitted with; it publishes them as command 20013.
   virtual void setWeaponMods(std::int32_t mask) = 0;
+  // The guns of the weapon modes and their belts, once the modes, payload and options are set.
+  virtual void initGunsAndAmmunition() = 0;
   // An animation argument of the airframe, kept over what the flight model draws.
   virtual void setAnimationArg(std::int32_t id, float value) = 0;
 

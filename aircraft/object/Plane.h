@@ -32,6 +32,9 @@ class CItem;
 struct SUnitPart;
 struct SDirectHitToArmored;
 struct SExplosionHitToArmored;
+struct SCarriagePerformance;
+class CGun;
+class CAmmunitionBelt;
 } // namespace TVK
 
 namespace Collision
@@ -426,6 +429,42 @@ public:
   std::uint8_t getShotCounter(int index) const { return m_ShotCounters[index]; }
   bool areShotCountersChanged() const { return m_bShotCountersChanged; }
 
+  // Guns and their ammunition (aircraft/systems). Results are the flight model's: 0 done, 5
+  // nothing to do, else the level of the report.
+  static constexpr int MAX_GUN_AMMUNITIONS = 16;
+  static constexpr double DEFAULT_BULLET_SPEED = 800.0;
+  // The gun slots of the fitted weapon modes, once.
+  void initGuns();
+  // After the mission set the weapon modes, the payload and the ammunition options.
+  void initGunsAndAmmunition() override;
+  // A gun and its type's settings from a gun block; gun must be empty. The turrets' guns too.
+  static void initGunSettings(IObjectWorld* owner, CFGREADER* block, std::unique_ptr<TVK::CGun>& gun);
+  // A belt of magazine 0 and reserved magazines, each after the first behind a separator.
+  static void initGunAmmunitionBelt(double caliber, int reservedMagazines, int roundsInMagazine,
+                                    int misFiresInMagazine, std::unique_ptr<TVK::CAmmunitionBelt>& belt);
+  // The muzzle speed (m/s) of the bullet configuration for that gun model.
+  static double readBulletSpeed(IObjectWorld* owner, const char* gunName, const char* bulletPath);
+  // Aims the fixed guns at the convergence point once per payload and distance.
+  TVK::RESULT initGunsParallax();
+  TVK::RESULT initGunAmmunition(int gun, std::unique_ptr<TVK::CAmmunitionBelt>& belt);
+  TVK::RESULT setAmmunitionMass(int gun, bool loaded);
+  TVK::RESULT releaseRoundMass(int gun);
+  TVK::RESULT increaseBulletsCounter(int gun);
+  // Both belts of a gun, and the one of the ammunition mode loaded at the belt position.
+  TVK::RESULT gunLoading(int gun, int position);
+  void gunLoadingAllGuns();
+  bool areGunsInitialised() const { return m_bGunsInitialised; }
+  bool isGunsVisualize() const { return m_bGunsVisualize; }
+  std::int32_t getPlaneModArg() const { return m_iPlaneModArg; }
+  const SGunAmmunition& getGunAmmunition(int index) const { return m_GunAmmunitions[index]; }
+  bool isUnlimitedAmmo() const { return m_Options.m_bUnlimAmmo; }
+  // The collision map's lookup by name for any map (fragments keep their own copy): false for
+  // the no-part value; the not-found value, reported, for a name the map lacks.
+  static bool getPlanePartByConvexName(const char* modelName, const CCollisionMap& map, const char* name,
+                                       SPlanePartValue& value);
+  static bool getPlanePartOfConvex(const char* modelName, const CCollisionMap& map, const Collision::CConvex* convex,
+                                   SPlanePartValue& value);
+
   // Flight limits and engine temperature limits of the configuration, in table order.
   enum EFlightLimit
   {
@@ -521,6 +560,29 @@ private:
   void syncAdjustableStabilizer();
   void checkReSetTrimmersControl(bool force);
   void gunsSwitchUnLimitedAmmo();
+  // Guns (aircraft/systems).
+  void initGun(CFGREADER* block);
+  void readWeaponMode(CFGREADER* mode);
+  void readGunBlock(CFGREADER* block, SPlaneGun& gun, TVK::SCarriagePerformance& carriage);
+  void readGunPositions(CFGREADER* block, SPlaneGun& gun);
+  void readSynchronizer(CFGREADER* block, TVK::CGun& gun);
+  void readAmmunitionPlace(CFGREADER* block, SPlaneGun& gun);
+  void checkGunSlots();
+  // The model name the part lookup reports with: the class name, unreported, without a flight model.
+  const char* lookupModelName() const;
+  // The item of a part's convex name, −1 when the map lacks it.
+  std::int32_t findGunPart(const char* name) const;
+  // The gun's ammunition index in the current payload variant (−1: none).
+  std::int32_t gunAmmunitionIndex(int gun) const;
+  TVK::RESULT reportGunIndex(int line, const char* method, int gun) const;
+  TVK::RESULT reportAmmunitionIndex(int line, const char* method, int gun, std::int32_t index) const;
+  // The ammunition part of a gun that takes mass: 0, 5 when it is lost, else the report's level.
+  TVK::RESULT checkAmmunitionPart(int line, const char* method, int gun, bool lostReported) const;
+  TVK::RESULT addAmmunitionMass(int gun, double mass);
+  void buildGunBelts(int gun);
+  // The caliber of an ammunition's bullets; false when two differ.
+  bool ammunitionCaliber(const SGunAmmunition& ammunition, double& caliber) const;
+  void readGunAmmunition(CFGREADER* block);
   void setPilotSwitch(int index, bool value);
   std::int32_t setDamageOption(double& slot, float value, bool vulnerable, const char* method);
   // "The pointer to the Airplane is NULL!" with the class name, at level 16.
@@ -752,6 +814,12 @@ private:
 
   // Payload and guns.
   SPlaneGun m_Guns[MAX_GUNS];
+  SGunAmmunition m_GunAmmunitions[MAX_GUN_AMMUNITIONS];
+  bool m_bGunsInitialised = false;
+  bool m_bGunsVisualize = false;
+  std::int32_t m_iPlaneModArg = 0;
+  // Set when the flight model's parts changed; the guns' existence check clears it.
+  bool m_bPartsCheckPending = false;
   SBombHolder m_BombHolders[MAX_BOMB_HOLDERS];
   SAmmunitionRecord m_Ammunition[MAX_PAYLOADS];
   CBombDoor m_BombDoors;

@@ -1,10 +1,20 @@
 #include "aircraft/object/PlaneRecords.h"
+#include "aircraft/systems/FixedText.h"
+#include "interfaces/flightmodel/Carriage.h"
+#include "interfaces/flightmodel/Gun.h"
+#include "interfaces/flightmodel/StaticObject.h"
 
 #include <numbers>
 
 namespace SimulationSystem
 {
 SPlaneGun::SPlaneGun() = default;
+SPlaneGun::~SPlaneGun() = default;
+
+SGunAmmunition::SGunAmmunition()
+{
+  copyFixedText(m_sCaseVisualPath, DEFAULT_CASE);
+}
 
 SPlaneWheel::SPlaneWheel()
   : m_dFullTurn(2.0 * std::numbers::pi)

@@ -13,17 +13,86 @@
 #include <utility>
 #include <vector>
 
+namespace TVK
+{
+class CCarriage;
+class CGun;
+class CStaticObject;
+} // namespace TVK
+
 namespace SimulationSystem
 {
 class CPhysicsBody;
 
+// A gun slot: its carriage and gun on an aircraft part, the belts and their mass, the cocking and
+// flash set-up of its configuration block and the state the firing code keeps.
 struct SPlaneGun
 {
+  static constexpr int NAME_TEXT = 128;
+  static constexpr int WEAPON_GROUPS = 4;
+
   SPlaneGun();
+  ~SPlaneGun();
   SPlaneGun(const SPlaneGun&) = delete;
   SPlaneGun& operator=(const SPlaneGun&) = delete;
 
-  std::unique_ptr<TVK::CAmmunitionBelt> m_pBelts[2];
+  char m_sName[NAME_TEXT] = {};
+  std::unique_ptr<TVK::CCarriage> m_pCarriage;
+  std::unique_ptr<TVK::CGun> m_pGun;
+  // The gun's pose in the coordinates of its part.
+  std::unique_ptr<TVK::CStaticObject> m_pCurrentPosition;
+  std::unique_ptr<TVK::CAmmunitionBelt> m_pBelt;
+  std::unique_ptr<TVK::CAmmunitionBelt> m_pUnlimitedBelt;
+  bool m_bPresent = false;
+  bool m_bPartIntact = true;
+  bool m_bAmmunitionMassLoaded = false;
+  char m_sDamageConvex[NAME_TEXT] = {};
+  std::int32_t m_iAttachToPart = -1;
+  std::int32_t m_iAmmunitionAttachToPart = -1;
+  std::int32_t m_iMaxReservedMagazines = 0;
+  std::int32_t m_iRounds = 0;
+  double m_dNetDefaultRate = 0.0;
+  double m_dNetRate = 0.0;
+  double m_dProbabilityOfHit = 0.0;
+  double m_AmmunitionPosition[3] = {};
+  // Common, 1, 2, 3.
+  bool m_WeaponGroups[WEAPON_GROUPS] = {true, false, false, false};
+  bool m_bFireButton = false;
+  std::int32_t m_iServiceState = -1;
+  double m_CockingPosition[2] = {};
+  double m_ReloadingPosition[2] = {};
+  double m_dAfterServiceOperationDelay = 0.0;
+  double m_dReArmTime = -1.0;
+  std::int32_t m_iSavedBeltPosition = 0;
+  bool m_bIsOnlyMechanicalManualCocking = false;
+  bool m_bIsTwoManualCockingMethods = false;
+  std::int32_t m_iReservedMagazinesArgIdx = -1;
+  std::int32_t m_iCartridgesTotalArgIdx = -1;
+  std::int32_t m_iFireButtonArgIdx = -1;
+  std::int32_t m_iFlashAnimationGroup = -1;
+  std::int32_t m_iFlashAnimationArgIdx = -1;
+  std::int32_t m_iLastFlashVariant = 0;
+  double m_dTriggerPosition = 0.0;
+  double m_dFlashValue = 0.0;
+  double m_dFlashEnd = 0.0;
+  // The gun type's case ejection in gun axes, and the point and velocity in part coordinates.
+  double m_GunEjectionPosition[3] = {};
+  double m_GunEjectionSpeed[3] = {};
+  double m_EjectionPosition[3] = {};
+  double m_EjectionVelocity[3] = {};
+  bool m_bCartridgeCasesEjection = true;
+  bool m_bEjectionFromGunType = true;
+  bool m_bEjectionDataCurrent = false;
+  std::int32_t m_Digits[3] = {};
+  double m_DrumPositions[3] = {};
+  bool m_DrumDirections[3] = {};
+  std::int32_t m_iGunSoundsIdx = -1;
+  std::int32_t m_iShotSoundType = -1;
+  double m_dNetShotAccumulator = 0.0;
+  std::int32_t m_iBulletIndex = 0;
+  std::int32_t m_iTracerCounter = 0;
+
+  // What the network image and the shot counters keep of the slot.
   std::unique_ptr<std::vector<double>> m_pShots;
   std::uint8_t m_bEnabled = 1;
   // Kept by the guns' existence check from the flight model's part-exists flags.
@@ -37,6 +106,31 @@ struct SPlaneGun
   // Muzzle point and the five deviation values.
   double m_Coord[3] = {};
   float m_Deviation[5] = {};
+};
+
+// An ammunition type of the aircraft ("GunAmmunition" block): the belt's magazines, its bullet
+// sequence with their firing tables, the case the gun ejects and the mass it carries.
+struct SGunAmmunition
+{
+  static constexpr int BULLETS = 5;
+  static constexpr int PATH_TEXT = 80;
+  static constexpr const char* DEFAULT_CASE = "LuaScripts/WorldObjects/Trash/BatchTrashBush.txt";
+
+  SGunAmmunition();
+
+  bool m_bUsed = false;
+  std::int32_t m_iMaxRoundsInMagazine = 1;
+  std::int32_t m_iRoundsInMagazine = 0;
+  std::int32_t m_iReservedMagazines = 0;
+  std::int32_t m_iMaxMisFiresInMagazine = 0;
+  // 0: every round is a tracer.
+  std::int32_t m_iAmountRoundsWithOneTracer = 0;
+  char m_BulletPath[BULLETS][PATH_TEXT] = {};
+  char m_FiringTablePath[BULLETS][PATH_TEXT] = {};
+  char m_sCaseVisualPath[PATH_TEXT] = {};
+  // kg of one round, and of the empty box or links.
+  double m_dRoundMass = 0.0;
+  double m_dResidualMass = 0.0;
 };
 
 // A wheel of the landing gear: its item, radius and travel, then the contact state the

@@ -49,6 +49,7 @@ struct SWearTimer
 enum ECargoState : std::int32_t
 {
   CARGO_NONE = 0,
+  CARGO_LOADED = 1,
   CARGO_FAILED = 2,
   CARGO_UNLOADING = 3,
   CARGO_UNLOADED = 4,

@@ -3,7 +3,7 @@
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the engine commands); maintenance; payload, bomb doors and ordnance release;
-// ground collision and fragments; guns (existence, control, moving, shots and shot counters);
+// ground collision and fragments; guns (control, moving, shots and shot counters);
 // fuel-system effects; sounds; engine animation (its least: the running flags and their commands) and vibration; aiming help; technical chat;
 // telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
 // trimmers and stabiliser; the command monitor's group queries.
@@ -22,7 +22,6 @@ void CPlane::pilotPresenceStep(double) {}
 void CPlane::updateMaintenanceStatus(double) {}
 void CPlane::payloadSimulate(double) {}
 void CPlane::checkGroundCollision(double) {}
-void CPlane::checkGunsExist() {}
 void CPlane::checkPayLoad() {}
 void CPlane::setWeaponInfoToAeroplaneInstruments() {}
 void CPlane::bombsThrowSimulation(double) {}
@@ -38,7 +37,6 @@ void CPlane::gunsControl(double) {}
 void CPlane::gunsMoving(double) {}
 void CPlane::syncAdjustableStabilizer() {}
 void CPlane::checkReSetTrimmersControl(bool) {}
-void CPlane::gunsSwitchUnLimitedAmmo() {}
 
 // LEAST (waits for the aircraft control step): with a flight-model pilot and a controller answering
 // for his controls, the engine commands alone.

@@ -1,6 +1,6 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
-// radiators, fuel tanks and the pipeline fuel system; guns and ammunition; cockpit instruments;
+// radiators, fuel tanks and the pipeline fuel system; cockpit instruments;
 // control-system damage, part protection and the systems' hit handler; engine effects and smoke
 // generators; maintenance). The engine records'
 // least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
@@ -15,7 +15,6 @@ void CPlane::initEnginesAirWashData() {}
 void CPlane::initOilRadiators() {}
 void CPlane::initWaterRadiators() {}
 void CPlane::initFuelTanks() {}
-void CPlane::initGunAmmunitions() {}
 void CPlane::initFuelSystem() {}
 void CPlane::initControlSystemLinksDM() {}
 void CPlane::initPlanePartsProtection() {}

@@ -31,16 +31,15 @@ TVK::RESULT CPlane::initCollisionMap()
   return buildCollisionMap(table, m_planeType - 1, convexes, getClassName(), m_CollisionMap);
 }
 
-bool CPlane::getPlanePart(const char* convexName, SPlanePartValue& value) const
+bool CPlane::getPlanePartByConvexName(const char* modelName, const CCollisionMap& map, const char* name,
+                                      SPlanePartValue& value)
 {
-  if (!convexName)
-    return getPlanePart(static_cast<const Collision::CConvex*>(nullptr), value);
-  const auto found = m_CollisionMap.find(std::string_view(convexName));
-  if (found == m_CollisionMap.end())
+  const auto found = map.find(std::string_view(name));
+  if (found == map.end())
   {
     TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_25, 1, 1, __LINE__, "SimulationSystem::CPlane::getPlanePart",
                                   "Convex \"%s\" is absent in the collision-map!\n\nAirplane model name: \"%s\"",
-                                  convexName, getModelName());
+                                  name, modelName);
     value = SPlanePartValue();
     value.m_iItemIdx = -1;
     return false;
@@ -49,15 +48,33 @@ bool CPlane::getPlanePart(const char* convexName, SPlanePartValue& value) const
   return !value.isNoPart();
 }
 
-bool CPlane::getPlanePart(const Collision::CConvex* part, SPlanePartValue& value) const
+bool CPlane::getPlanePartOfConvex(const char* modelName, const CCollisionMap& map, const Collision::CConvex* convex,
+                                  SPlanePartValue& value)
 {
-  if (!part)
+  if (!convex)
   {
     TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, "SimulationSystem::CPlane::getPlanePart",
                                   "Input pointer to the Object Convex is NULL!");
     return false;
   }
-  return getPlanePart(part->getName().c_str(), value);
+  return getPlanePartByConvexName(modelName, map, convex->getName().c_str(), value);
+}
+
+bool CPlane::getPlanePart(const char* convexName, SPlanePartValue& value) const
+{
+  if (!convexName)
+    return getPlanePart(static_cast<const Collision::CConvex*>(nullptr), value);
+  return getPlanePartByConvexName(lookupModelName(), m_CollisionMap, convexName, value);
+}
+
+const char* CPlane::lookupModelName() const
+{
+  return m_pAeroplane ? m_pAeroplane->getModelName().c_str() : getClassName();
+}
+
+bool CPlane::getPlanePart(const Collision::CConvex* part, SPlanePartValue& value) const
+{
+  return getPlanePartOfConvex(lookupModelName(), m_CollisionMap, part, value);
 }
 
 bool CPlane::getPlanePart(const Collision::CConvexInstance* part, SPlanePartValue& value) const

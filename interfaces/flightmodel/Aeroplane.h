@@ -215,6 +215,10 @@ public:
   void getWorldState(SNetBodyState& out) const;
 
   // Payload: cargo and bombs add mass and zero-lift drag until unloaded or released.
+  // A point mass (negative takes mass off) at a position of an item's frame, such as a gun's
+  // ammunition. The stand-in keeps the centre of mass and scales the moments with the mass; a
+  // change that leaves no mass is refused.
+  RESULT addItemPointMass(int item, double mass, const CVector3D& position_ics);
   RESULT loadCargo(double mass, double drag);
   RESULT unloadCargo();
   RESULT loadBombs(int count, double mass, double drag);

@@ -211,6 +211,22 @@ void CAeroplane::setPayloadMass(double mass)
   m_Gear.setMass(mass);
 }
 
+RESULT CAeroplane::addItemPointMass(int item, double mass, const CVector3D& position_ics)
+{
+  constexpr const char* METHOD = "TVK::CAeroplane::addItemPointMass";
+  if (!std::isfinite(mass) || !std::isfinite(position_ics.x) || !std::isfinite(position_ics.y) ||
+      !std::isfinite(position_ics.z))
+    return reportNonFinite(__LINE__, METHOD), RESULT_BAD_INPUT;
+  if (const RESULT r = withItemFrame(item, METHOD, [](const CStaticObject&) {}); r != RESULT_OK)
+    return r;
+  if (m_Body.getMass() + mass <= 0.0)
+    return CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__, METHOD,
+                                    "Mass %f would leave the aircraft without mass!\n\nAirplane model name: \"%s\"",
+                                    mass, m_pData->m_sModelName.c_str());
+  setPayloadMass(m_Body.getMass() + mass);
+  return RESULT_OK;
+}
+
 RESULT CAeroplane::loadCargo(double mass, double drag)
 {
   if (!std::isfinite(mass) || !std::isfinite(drag) || mass < 0.0 || drag < 0.0)

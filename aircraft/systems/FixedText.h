@@ -1,0 +1,16 @@
+#pragma once
+// Texts copied into the fixed character fields of the aircraft's records: cut to the field and
+// always terminated.
+#include <cstddef>
+#include <cstring>
+
+namespace SimulationSystem
+{
+template <std::size_t N>
+void copyFixedText(char (&out)[N], const char* text)
+{
+  const std::size_t length = text ? strnlen(text, N - 1) : 0;
+  std::memcpy(out, text ? text : "", length);
+  out[length] = '\0';
+}
+} // namespace SimulationSystem

@@ -1,0 +1,177 @@
+// The gun slots of an owned aircraft from its weapon modes, and the convergence of fixed guns.
+#include "tests/aircraft/systems/GunWorld.h"
+
+#include "interfaces/flightmodel/AmmunitionBelt.h"
+#include "interfaces/flightmodel/Carriage.h"
+#include "interfaces/flightmodel/Gun.h"
+#include "interfaces/flightmodel/StaticObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace SimulationSystem;
+using PlaneTest::GunWorldTest;
+
+constexpr const char* GUN_METHOD = "SimulationSystem::CPlane::initGun";
+
+class PlaneGunsTest : public GunWorldTest
+{
+protected:
+  static std::string mode(int label, const std::string& blocks) { return "[WeaponMode " + std::to_string(label) + "]\n" + blocks + "[end]\n"; }
+};
+
+TEST_F(PlaneGunsTest, TheHigherModeDefinesASlotAndReservedKeepsItEmpty)
+{
+  const std::string low = mode(0, gunBlock(2, "ProbabilityOfHit = 0.25\n") + gunBlock(3));
+  CPlane* both = armed(low + mode(1, gunBlock(2, "ProbabilityOfHit = 0.75\n")), 0x3);
+  ASSERT_NE(both, nullptr);
+  EXPECT_TRUE(both->getGun(2).m_bPresent);
+  EXPECT_DOUBLE_EQ(both->getGun(2).m_dProbabilityOfHit, 0.75);
+  EXPECT_TRUE(both->getGun(3).m_bPresent);
+  EXPECT_TRUE(both->areGunsInitialised());
+
+  CPlane* reserved = armed(low + mode(1, "[Gun 2]\nGunType = \"Reserved\"\n[end]\n"), 0x3);
+  ASSERT_NE(reserved, nullptr);
+  EXPECT_FALSE(reserved->getGun(2).m_bPresent);
+  EXPECT_EQ(reserved->getGun(2).m_pCarriage, nullptr);
+  for (bool group : reserved->getGun(2).m_WeaponGroups)
+    EXPECT_FALSE(group);
+  EXPECT_TRUE(reserved->getGun(3).m_bPresent);
+
+  CPlane* onlyLow = armed(low + mode(1, gunBlock(2, "ProbabilityOfHit = 0.75\n")), 0x1);
+  ASSERT_NE(onlyLow, nullptr);
+  EXPECT_DOUBLE_EQ(onlyLow->getGun(2).m_dProbabilityOfHit, 0.25);
+}
+
+TEST_F(PlaneGunsTest, ACarriageWithoutGunAndAnIndexOutOfRangeAreReported)
+{
+  CPlane* made = armed(mode(0, "[Gun 1]\nAttachToPart = \"WingL_Mid_0\"\n[end]\n" + gunBlock(12) + gunBlock(4)));
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->getGun(1).m_bPresent);
+  EXPECT_NE(made->getGun(1).m_pCarriage, nullptr);
+  EXPECT_EQ(made->getGun(1).m_pGun, nullptr);
+  EXPECT_TRUE(made->getGun(4).m_bPresent);
+  EXPECT_NE(made->getGun(4).m_pGun, nullptr);
+  bool index = false, carriage = false;
+  for (const auto& report : reports())
+  {
+    if (report.m_sText == "Gun index is out of range: [0...11]!\nnumGun = 12\nAirplane model name: \"Fighter A\"")
+      index = report.m_iLevel == 21 && report.m_sMethod == GUN_METHOD;
+    if (report.m_sText == "Error inside CPlane::initGuns():\n\nThe Gun 1 is not initialized properly!")
+      carriage = report.m_iLevel == 22;
+  }
+  EXPECT_TRUE(index);
+  EXPECT_TRUE(carriage);
+}
+
+TEST_F(PlaneGunsTest, GunBlockValuesAreCheckedAndReplaced)
+{
+  struct SCase
+  {
+    const char* m_sLines;
+    int m_iAssertions;
+    double m_Cocking[2];
+    double m_dReArm;
+    int m_iFlashGroup;
+    int m_iReserved;
+  };
+  for (const SCase& c : {SCase{"CockingPosition = 0.8, 0.3\n", 1, {0.0, 0.0}, -1.0, -1, 0},
+                         SCase{"CockingPosition = 0.2, 1.5\n", 1, {0.2, 1.0}, -1.0, -1, 0},
+                         SCase{"ReArmTime = -1\n", 0, {0.0, 0.0}, -1.0, -1, 0},
+                         SCase{"ReArmTime = -2\n", 1, {0.0, 0.0}, -1.0, -1, 0},
+                         SCase{"ReArmTime = 20\n", 0, {0.0, 0.0}, 20.0, -1, 0},
+                         SCase{"FlashAnimationGroup = 6\n", 1, {0.0, 0.0}, -1.0, -1, 0},
+                         SCase{"FlashAnimationGroup = 5\n", 0, {0.0, 0.0}, -1.0, 5, 0},
+                         SCase{"MaxReservedMagazines = -3\n", 1, {0.0, 0.0}, -1.0, -1, 0},
+                         SCase{"MaxReservedMagazines = 2\n", 0, {0.0, 0.0}, -1.0, -1, 2}})
+  {
+    SCOPED_TRACE(c.m_sLines);
+    reports();
+    CPlane* made = armed(mode(0, gunBlock(0, c.m_sLines)));
+    ASSERT_NE(made, nullptr);
+    const SPlaneGun& gun = made->getGun(0);
+    EXPECT_EQ(countAssertions(reports(), GUN_METHOD), c.m_iAssertions);
+    EXPECT_DOUBLE_EQ(gun.m_CockingPosition[0], c.m_Cocking[0]);
+    EXPECT_DOUBLE_EQ(gun.m_CockingPosition[1], c.m_Cocking[1]);
+    EXPECT_DOUBLE_EQ(gun.m_dReArmTime, c.m_dReArm);
+    EXPECT_EQ(gun.m_iFlashAnimationGroup, c.m_iFlashGroup);
+    EXPECT_EQ(gun.m_iMaxReservedMagazines, c.m_iReserved);
+  }
+}
+
+TEST_F(PlaneGunsTest, TextsAreCutToTheirFields)
+{
+  const std::string longName(200, 'x');
+  CPlane* made = armed(mode(0, gunBlock(0, "DamageConvex = \"" + longName + "\"\n")));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(std::string(made->getGun(0).m_sDamageConvex), longName.substr(0, 127));
+  EXPECT_STREQ(made->getGun(0).m_sName, "MG 13");
+}
+
+TEST_F(PlaneGunsTest, TheEightGunFighterHasItsGunsBeltsAndAmmunitionMass)
+{
+  CPlane* made = make("fighter_c.txt");
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->initTVK());
+  const double empty = made->getAeroplane()->getMass();
+  made->setWeaponMods(1);
+  reports();
+  made->initGunsAndAmmunition();
+  EXPECT_TRUE(reports().empty());
+  const char* names[] = {"MG 7.92 Sync", "MG 7.92 Sync", "MG 13", "MG 13", "MG 13", "MG 13", "Cannon 20", "Cannon 20"};
+  double mass = 0.0;
+  for (int i = 0; i < CPlane::MAX_GUNS; ++i)
+  {
+    SCOPED_TRACE(i);
+    const SPlaneGun& gun = made->getGun(i);
+    EXPECT_EQ(gun.m_bPresent, i < 8);
+    if (i >= 8)
+      continue;
+    ASSERT_NE(gun.m_pCarriage, nullptr);
+    ASSERT_NE(gun.m_pGun, nullptr);
+    EXPECT_STREQ(gun.m_sName, names[i]);
+    EXPECT_EQ(const_cast<TVK::CGun&>(*gun.m_pGun).getPointerToSynchronizer() != nullptr, i < 2);
+    EXPECT_NE(gun.m_pBelt, nullptr);
+    EXPECT_NE(gun.m_pUnlimitedBelt, nullptr);
+    EXPECT_EQ(gun.m_pGun->m_pAmmunitionBelt, gun.m_pBelt.get());
+    EXPECT_TRUE(gun.m_bAmmunitionMassLoaded);
+    EXPECT_NE(gun.m_pCurrentPosition, nullptr);
+    const SGunAmmunition& a = made->getGunAmmunition(i < 2 ? 0 : i < 6 ? 1 : 2);
+    EXPECT_EQ(gun.m_iRounds, (a.m_iReservedMagazines + 1) * a.m_iRoundsInMagazine);
+    mass += gun.m_iRounds * a.m_dRoundMass + a.m_dResidualMass;
+  }
+  EXPECT_NEAR(made->getAeroplane()->getMass() - empty, 2 * 7.0 + 4 * 17.0 + 2 * 29.0, 1e-6);
+  EXPECT_NEAR(mass, 140.0, 1e-6);
+}
+
+TEST_F(PlaneGunsTest, FixedGunsConvergeOnceAPayloadAndAgainAfterAChange)
+{
+  // The wing item's frame: the carriage is placed so the gun sits at (1, 0.5, 1.5) in aircraft axes.
+  CPlane* probe = plane(fighter());
+  ASSERT_TRUE(probe && probe->initTVK());
+  TVK::CVector3D ics;
+  ASSERT_EQ(probe->getAeroplane()->calcPosition_icsByPosition_acs(2, TVK::CVector3D(1.0, 0.5, 1.5), ics), 0);
+  const std::string position = std::to_string(ics.x) + ", " + std::to_string(ics.y) + ", " + std::to_string(ics.z);
+  const std::string lines = "GunsightPosition = 0, 1, 0\nParallaxDistance = 150\n" +
+                            mode(0, gunBlock(0, "CarriagePosition = " + position + "\n")) +
+                            "[GunAmmunition 0]\nRoundsInMagazine = 10\n[end]\n"
+                            "[Ammunition 0]\nname = \"a\"\nGunAmmunition0 = 0\n[end]\n"
+                            "[Ammunition 1]\nname = \"b\"\nGunAmmunition0 = 0\n[end]\n";
+  CPlane* made = armed(lines);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->initGunsParallax(), 5) << "no payload set yet";
+  made->setPayloadVariant(1);
+  reports();
+  EXPECT_EQ(made->initGunsParallax(), 0);
+  const TVK::COrientation& aimed = made->getGun(0).m_pCurrentPosition->getOrientation();
+  EXPECT_NEAR(aimed.getYaw(), -0.0100668, 1e-7);
+  EXPECT_NEAR(aimed.getPitch(), 0.0, 1e-12);
+  EXPECT_EQ(made->initGunsParallax(), 5);
+  made->setPayloadVariant(0);
+  EXPECT_EQ(made->initGunsParallax(), 0);
+  EXPECT_TRUE(reports().empty());
+}
+} // namespace
