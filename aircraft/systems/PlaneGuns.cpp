@@ -3,6 +3,7 @@
 // the fixed guns.
 #include "aircraft/object/Plane.h"
 #include "aircraft/systems/FixedText.h"
+#include "effects/ordnance/FiringTable.h"
 
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/AdditionalElement.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace SimulationSystem
 {
@@ -80,12 +82,15 @@ void storeVector(const TVK::CVector3D& v, double out[3])
   out[2] = v.z;
 }
 
-// LEAST (waits for the firing tables of the ordnance issue): no table is read and every lookup
-// fails, so the guns converge without elevation.
-bool lookupFiringTable(const char*, double, double, double& elevation)
+// The elevation (degrees) of the table file at a distance and height; 0 when the file or the
+// lookup fails.
+double tableElevation(const char* path, double distance, double height)
 {
-  elevation = 0.0;
-  return false;
+  auto table = std::make_unique<SFiringTable>();
+  double elevation = 0.0, time = 0.0;
+  if (!table->load(path) || !table->lookup(distance, height, elevation, time))
+    return 0.0;
+  return elevation;
 }
 } // namespace
 
@@ -508,9 +513,7 @@ TVK::RESULT CPlane::initGunsParallax()
                                     i, dx, getModelName());
       continue;
     }
-    double elevation = 0.0;
-    if (!lookupFiringTable(table, std::sqrt(dx * dx + dz * dz), dy, elevation))
-      elevation = 0.0;
+    const double elevation = tableElevation(table, std::sqrt(dx * dx + dz * dz), dy);
     TVK::CStaticObject aimed;
     aimed.setPosition(position);
     aimed.getOrientation().setYaw(std::atan(dz / dx));

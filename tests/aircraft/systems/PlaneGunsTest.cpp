@@ -5,10 +5,14 @@
 #include "interfaces/flightmodel/Carriage.h"
 #include "interfaces/flightmodel/Gun.h"
 #include "interfaces/flightmodel/StaticObject.h"
+#include "effects/ordnance/FiringTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 namespace
 {
@@ -147,20 +151,54 @@ TEST_F(PlaneGunsTest, TheEightGunFighterHasItsGunsBeltsAndAmmunitionMass)
   EXPECT_NEAR(mass, 140.0, 1e-6);
 }
 
-TEST_F(PlaneGunsTest, FixedGunsConvergeOnceAPayloadAndAgainAfterAChange)
+class PlaneConvergenceTest : public PlaneGunsTest
 {
-  // The wing item's frame: the carriage is placed so the gun sits at (1, 0.5, 1.5) in aircraft axes.
-  CPlane* probe = plane(fighter());
-  ASSERT_TRUE(probe && probe->initTVK());
-  TVK::CVector3D ics;
-  ASSERT_EQ(probe->getAeroplane()->calcPosition_icsByPosition_acs(2, TVK::CVector3D(1.0, 0.5, 1.5), ics), 0);
-  const std::string position = std::to_string(ics.x) + ", " + std::to_string(ics.y) + ", " + std::to_string(ics.z);
-  const std::string lines = "GunsightPosition = 0, 1, 0\nParallaxDistance = 150\n" +
-                            mode(0, gunBlock(0, "CarriagePosition = " + position + "\n")) +
-                            "[GunAmmunition 0]\nRoundsInMagazine = 10\n[end]\n"
-                            "[Ammunition 0]\nname = \"a\"\nGunAmmunition0 = 0\n[end]\n"
-                            "[Ammunition 1]\nname = \"b\"\nGunAmmunition0 = 0\n[end]\n";
-  CPlane* made = armed(lines);
+protected:
+  // A fighter whose gun sits at (1, 0.5, 1.5) in aircraft axes, its sight at (0, 1, 0), converging
+  // at 150 m with the ammunition's first firing table.
+  CPlane* converging(const std::string& table)
+  {
+    CPlane* probe = plane(fighter());
+    if (!probe || !probe->initTVK())
+      return nullptr;
+    TVK::CVector3D ics;
+    EXPECT_EQ(probe->getAeroplane()->calcPosition_icsByPosition_acs(2, TVK::CVector3D(1.0, 0.5, 1.5), ics), 0);
+    const std::string position = std::to_string(ics.x) + ", " + std::to_string(ics.y) + ", " + std::to_string(ics.z);
+    return armed("GunsightPosition = 0, 1, 0\nParallaxDistance = 150\n" +
+                 mode(0, gunBlock(0, "CarriagePosition = " + position + "\n")) +
+                 "[GunAmmunition 0]\nRoundsInMagazine = 10\ntarget0 = \"" + table + "\"\n[end]\n"
+                 "[Ammunition 0]\nname = \"a\"\nGunAmmunition0 = 0\n[end]\n"
+                 "[Ammunition 1]\nname = \"b\"\nGunAmmunition0 = 0\n[end]\n");
+  }
+};
+
+TEST_F(PlaneConvergenceTest, TheTableGivesTheElevation)
+{
+  // Two rows: 0° a metre below the line, 1° a metre above it, at every distance.
+  auto table = std::make_unique<SFiringTable>();
+  table->m_iMaxHeight = 100;
+  table->m_iStep = 10;
+  table->m_iRows = 2;
+  for (int row = 0; row < 2; ++row)
+  {
+    table->m_Rows[row].m_fElevation = float(row);
+    table->m_Rows[row].m_iFilled = SFiringTable::POINTS;
+    for (float& height : table->m_Rows[row].m_Heights)
+      height = row == 0 ? -1.0f : 1.0f;
+  }
+  std::filesystem::create_directories(m_Root / "Tables");
+  std::ofstream(m_Root / "Tables/line.tbl", std::ios::binary).write(reinterpret_cast<const char*>(table.get()), sizeof *table);
+  CPlane* made = converging("Tables/line.tbl");
+  ASSERT_NE(made, nullptr);
+  made->setPayloadVariant(1);
+  EXPECT_EQ(made->initGunsParallax(), 0);
+  // dy = 0.5: three quarters of the way from the lower row to the upper one.
+  EXPECT_NEAR(made->getGun(0).m_pCurrentPosition->getOrientation().getPitch(), 0.75 * 0.017453292519943295, 1e-7);
+}
+
+TEST_F(PlaneConvergenceTest, FixedGunsConvergeOnceAPayloadAndAgainAfterAChange)
+{
+  CPlane* made = converging("Tables/none.tbl");
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->initGunsParallax(), 5) << "no payload set yet";
   made->setPayloadVariant(1);
