@@ -137,9 +137,11 @@ private:
     m_iCapacity = capacity;
   }
 
+  // The count beside the data pointer and in front of the elements: a short vector is read on
+  // one cache line, not on its first and last.
   T* m_pData = inlineData();
-  alignas(T) unsigned char m_Inline[sizeof(T) * N];
   T* m_pHeap = nullptr;
   int m_iCount = 0;
   int m_iCapacity = N;
+  alignas(T) unsigned char m_Inline[sizeof(T) * N];
 };

@@ -149,9 +149,10 @@ private:
       return V{};
   }
 
-  CQuickVector<K, N> m_Keys;
-  CQuickVector<V, N> m_Values;
+  // The count and the key range first: a look-up starts with them, then reads the keys.
   int m_iCount = 0;
   K m_FirstKey{};
   K m_LastKey{};
+  CQuickVector<K, N> m_Keys;
+  CQuickVector<V, N> m_Values;
 };
