@@ -52,6 +52,11 @@ void CPhysicsBody::rotateWorldStates()
 
 void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out)
 {
+  buildWorldMatrix(state, out, findParentLink());
+}
+
+void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out, const SAttachInfo* link)
+{
   // The body turns about its centre of mass, whose world position the state holds.
   // out = translation by −(centre of mass) × rotation, written out: rows 0..2 are the rotation,
   // row 3 the turned offset; then the position is added.
@@ -62,9 +67,6 @@ void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out)
   state.m_PrevPosition = state.m_Position;
   state.m_PrevOrientation = state.m_Orientation;
 
-  if (!m_Parent)
-    return;
-  SAttachInfo* link = m_Parent->findChildLink(this);
   if (!link)
     return;
   SAttachSite& site = m_Parent->m_AttachSites[link->m_iAttachSiteID];

@@ -244,9 +244,11 @@ void CPhysicsBody::prefetchSendStep(const SWorldState& state) const
       prefetch(packet);
       prefetch(reinterpret_cast<const char*>(packet) + 64);
     }
-  prefetch(&m_InfoUpdate);
-  prefetch(&m_Parent);
-  prefetch(&m_UpdateCount);
+  const char* hot = reinterpret_cast<const char*>(&m_WriteState);
+  for (int line = 0; line < 4; ++line)
+    prefetch(hot + 64 * line);
+  prefetch(&m_WorldMatrix.m[3][0]);
+  prefetch(&m_Intake.m_Velocity);
   prefetch(state.m_Animation.data());
   prefetch(m_SmoothedArgs.data());
   prefetch(m_Commands.keys().data());

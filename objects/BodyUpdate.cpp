@@ -61,10 +61,10 @@ void CPhysicsBody::update(double dt)
     else
       initNetState(*m_WriteState);
   }
-  buildWorldMatrix(*m_WriteState, m_LocalMatrix);
+  const SAttachInfo* link = findParentLink();
+  buildWorldMatrix(*m_WriteState, m_LocalMatrix, link);
   m_WriteState->m_iCollisionAnim = m_CollisionAnimId;
   m_WriteState->m_iParentId = m_Parent ? m_Parent->getId() : -1;
-  const SAttachInfo* link = m_Parent ? m_Parent->findChildLink(this) : nullptr;
   m_WriteState->m_iAttachSite = link ? link->m_iAttachSiteID : NO_PARENT_SITE;
   m_OwnArgs.clear();
 }

@@ -216,6 +216,7 @@ private:
   bool scriptCtrlPressed(std::int32_t control);
   float scriptCtrlAxis(std::int32_t control);
 
+  // What a step reads first, together; the large tables after it.
   std::vector<std::uint8_t> m_CommandFlags[2];
   std::vector<std::int32_t> m_BlockedControls;
   struct SCockpitCacheEntry
@@ -227,8 +228,6 @@ private:
   std::unique_ptr<CArmorBox> m_OpenBox;
   std::unique_ptr<CArmorBox> m_ClosedBox;
   std::unique_ptr<CTacticalCodeAnimator> m_pTacticalCodes;
-  // The code's argument records, refreshed from the root's commands every step.
-  CCommandMap m_CodeArgs;
   std::int32_t m_iDecalCountdown = -1;
   std::vector<std::uint8_t> m_LastCrewState;
   std::int32_t m_iCockpitLightArg = 0;
@@ -239,8 +238,6 @@ private:
   float m_CockpitLight[3] = {0.6f, 0.5f, 0.6f};
   float m_WindowLight[3] = {0.6f, 0.5f, 0.6f};
   std::uint8_t m_CrewStateValid = 0;
-  CMemStream m_CrewState;
-  std::map<std::int16_t, CMemStream> m_SeatCrewStates;
   CControlled* m_pControlledParent = nullptr;
   std::vector<CControlled*> m_ControlledChildren;
   std::uint8_t m_CrewPlace = 0;
@@ -255,12 +252,10 @@ private:
   float m_fWindowState = 0.0f;
   float m_fSphereHitProtection = 0.0f;
   float m_fCameraRestrict = 1.0f;
-  std::map<std::int16_t, SSeat> m_Seats;
   std::uint8_t m_SeatFlags = 0;
-  // Closed minimum, closed maximum, open minimum, open maximum.
-  float m_CockpitLimits[4][3] = {{-1, -1, -1}, {1, 1, 1}, {-1, -1, -1}, {1, 1, 1}};
   std::uint8_t m_InputOwner = 0;
   std::uint8_t m_RiverDrops = 1;
+  std::uint8_t m_EjectOnlyAfterPreviousGunner = 1;
   std::int32_t m_iDropsArg = 0;
   std::int32_t m_iHumidityArg = 0;
   std::int32_t m_iFireArg = 0;
@@ -268,18 +263,24 @@ private:
   float m_fHumidity = 0.0f;
   float m_fFire = 0.0f;
   float m_fCockpitSafetyRate = 1.0f;
-  CQuickVectorMap<ICrewMember*, Vec3f, 3, 16, nullptr> m_CrewList;
   Vec3f m_LastVelocity{};
   Vec3f m_LastAngularVelocity{};
   ICrewMember* m_pCrew = nullptr;
-  std::vector<SEntrance> m_Entrances;
   Vec3f m_FocusDirection{};
   float m_fFocusAngle = 0.0f;
   float m_fFocusFifth = 0.4f;
-  std::uint8_t m_EjectOnlyAfterPreviousGunner = 1;
   std::int32_t m_DLODArgs[2] = {0, 0};
+  std::int32_t m_iCopyPosAttachId = -1;
+  std::map<std::int16_t, SSeat> m_Seats;
+  std::vector<SEntrance> m_Entrances;
   // Refreshed inside the const animation-state pass.
   mutable CQuickVectorMap<std::int32_t, TCockpitArg, 3, 16, nullptr> m_CockpitArgs;
-  std::int32_t m_iCopyPosAttachId = -1;
+  // The code's argument records, refreshed from the root's commands every step.
+  CCommandMap m_CodeArgs;
+  CQuickVectorMap<ICrewMember*, Vec3f, 3, 16, nullptr> m_CrewList;
+  CMemStream m_CrewState;
+  std::map<std::int16_t, CMemStream> m_SeatCrewStates;
+  // Closed minimum, closed maximum, open minimum, open maximum.
+  float m_CockpitLimits[4][3] = {{-1, -1, -1}, {1, 1, 1}, {-1, -1, -1}, {1, 1, 1}};
 };
 } // namespace SimulationSystem

@@ -253,16 +253,13 @@ protected:
   void writeCommand(std::int32_t id, std::uint32_t value);
   std::uint32_t publishedMask(std::int32_t command, std::uint32_t stored) const;
 
+  // The scalars every update reads first, together; the tables after them.
   CPhysicsBody* m_pOwner = nullptr;
   std::uint32_t m_uRequestMask = 0;
   std::uint32_t m_uLevelMask = 0;
   float m_fPrevHealth = 0.0f;
   float m_fAccumulated = 0.0f;
   float m_fRepairSpeed = 0.1f;
-  CQuickVector<const energyLossRecord*> m_NodeLoss;
-  std::map<std::string, energyLossRecord> m_EnergyLoss;
-  CArmorBox* m_pReflectBox = nullptr;
-  CQuickVector<hitMark> m_HitMarks;
   std::int32_t m_iUpdatePhase;
   float m_fAttributionSteps = 0.0f;
   float m_fLogThreshold = 0.999f;
@@ -270,6 +267,7 @@ protected:
   std::uint8_t m_bIsCritical = 0;
   std::uint8_t m_bThreshold = 1;
   std::uint8_t m_bSeekMaintenance = 0;
+  std::uint8_t m_DamageMode = 1;
   float m_fReportStep = 0.75f;
   float m_fBeamStopDistance = 0.05f;
   std::uint32_t m_uFieldMaintenance = 0;
@@ -282,9 +280,12 @@ protected:
   std::int32_t m_iLastHitStep = -2;
   float m_fTargetHeight = 0.0f;
   std::int32_t m_iRepairSource = 0;
-  std::uint8_t m_DamageMode = 1;
-  energyLossRecord m_DefaultLoss;
   std::int32_t m_iLastHitter = -1;
   std::int32_t m_iLastRepairStep = -10;
+  CArmorBox* m_pReflectBox = nullptr;
+  CQuickVector<hitMark> m_HitMarks;
+  CQuickVector<const energyLossRecord*> m_NodeLoss;
+  std::map<std::string, energyLossRecord> m_EnergyLoss;
+  energyLossRecord m_DefaultLoss;
 };
 } // namespace SimulationSystem

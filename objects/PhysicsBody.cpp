@@ -105,7 +105,9 @@ bool CPhysicsBody::attachChild(CPhysicsBody* child, std::int32_t site)
   // A body hangs on one parent: the old one lets it go first, or its link would outlive the move.
   if (child->m_Parent && child->m_Parent != this)
     child->m_Parent->detachChild(child);
-  m_Children.emplace(child, SAttachInfo{child, site}); // an existing link stays
+  auto link = m_Children.emplace(child, SAttachInfo{child, site}).first; // an existing link stays
+  child->m_pParentLink = &link->second;
+  child->m_pLinkedParent = this;
   child->setParent(this);
   if (m_pWorld)
     m_pWorld->onAttachChanged(this, child, true);
@@ -119,6 +121,11 @@ void CPhysicsBody::detachChild(CPhysicsBody* child)
   if (it == m_Children.end())
     return;
   child->clearParent(this);
+  if (child->m_pLinkedParent == this)
+  {
+    child->m_pParentLink = nullptr;
+    child->m_pLinkedParent = nullptr;
+  }
   m_Children.erase(it);
   if (m_pWorld)
     m_pWorld->onAttachChanged(this, child, false);
@@ -141,6 +148,13 @@ SAttachInfo* CPhysicsBody::findChildLink(const CPhysicsBody* child)
 {
   auto it = m_Children.find(const_cast<CPhysicsBody*>(child));
   return it == m_Children.end() ? nullptr : &it->second;
+}
+
+const SAttachInfo* CPhysicsBody::findParentLink() const
+{
+  if (!m_Parent)
+    return nullptr;
+  return m_Parent == m_pLinkedParent ? m_pParentLink : m_Parent->findChildLink(this);
 }
 
 SAttachSite* CPhysicsBody::getAttachSiteOfChild(const CPhysicsBody* child)

@@ -258,6 +258,8 @@ public:
   bool insertAttachSite(const SAttachSite& site);
   SAttachSite* findAttachSite(std::int32_t id);
   SAttachInfo* findChildLink(const CPhysicsBody* child);
+  // The parent's link to this body, null without one.
+  const SAttachInfo* findParentLink() const;
   SAttachSite* getAttachSiteOfChild(const CPhysicsBody* child);
   CPhysicsBody* getRootBody();
   CPhysicsBody* getParentBody() const { return m_Parent; }
@@ -328,6 +330,8 @@ public:
   // Kinematics (BodyKinematics.cpp).
   void rotateWorldStates();
   void buildWorldMatrix(SWorldState& state, Mat4d& out);
+  // The same with the link to the parent already found (null: none).
+  void buildWorldMatrix(SWorldState& state, Mat4d& out, const SAttachInfo* link);
   void propagateWorldMatrix(const Mat4d* parentWorld);
   virtual Vec3d getWorldPosition() const { return m_WorldMatrix.getRow3(3); }
   virtual Vec3f getVelocity() const;
@@ -481,50 +485,30 @@ protected:
   SoundEngine::ISoundManager* getSoundManager() const;
   float getClientPing(int index) const;
 
-  std::int32_t m_InfoFlags = 0;
-  std::int32_t m_LocalFlags = 0;
-  std::int32_t m_OriginatorId;
-  std::int32_t m_LastArgIndex = -1;
-  float m_RotPredict = 0.0f;
-  float m_VisualRadius = 0.5f;
-  std::int32_t m_CollisionPeriod = 0;
-  std::int32_t m_CollisionPhase = 0;
-  std::int32_t m_CollisionAnimId = DEFAULT_COLLISION_ANIM;
-  std::int32_t m_KfGroup = 0;
-  std::uint16_t m_ImageAttrs = 0;
-  std::int32_t m_ObjectKind = -1;
-  CQuickVector<SAnimationVal> m_OwnArgs;
-  float m_NetSpinSmooth = 0.5f;
-  float m_ConvexAnimThreshold = 0.001f;
-
-  SWorldState m_WorldStates[3];
+  // What every step and the writers of a send step read of a body and of its parent, together
+  // on a few neighbouring cache lines instead of one line each kilobytes apart.
   SWorldState* m_WriteState = &m_WorldStates[0];
   SWorldState* m_CurrentState = &m_WorldStates[1];
   SWorldState* m_PreviousState = &m_WorldStates[2];
-  std::uint8_t m_InfoUpdate = 1;
-  float m_SmoothedSpeed = SMOOTHED_SPEED_START;
-  Vec3f m_SmoothedSpin{};
-  std::int16_t m_RestCount = 0;
-  std::int32_t m_InertiaStamp = -1;
-  Mat3f m_BodyInverseInertia{};
-  Mat3f m_WorldInertia{};
-  Mat4d m_LocalMatrix = Mat4d::identity();
-  Mat4d m_WorldMatrix = Mat4d::identity();
-  CCommandMonitor* m_CommandMonitor = nullptr;
-
-  CCommandMap m_Commands;
-  CCommandMap m_ReceivedArgs;
-  SNetIntake m_Intake;
-  Vec3d m_LastSentPosition{};
-  Vec3f m_LastSentCenterOfMass{};
-  CQuickVector<std::uint32_t> m_ReceivedArgWords;
+  CPhysicsBody* m_Parent = nullptr;
+  // The link in the parent's children that attachChild made, and that parent: a step of an
+  // attached body finds its link without searching the parent's map.
+  SAttachInfo* m_pParentLink = nullptr;
+  CPhysicsBody* m_pLinkedParent = nullptr;
+  SoundEngine::ISoundObject* m_Sound = nullptr;
+  Collision::CAnimatedObject* m_MainShape = nullptr;
+  Collision::CAnimatedObject* m_HitShape = nullptr;
+  double m_TimeSum = 0.0;
+  std::int32_t m_UpdateCount = 0;
+  std::int32_t m_StateCounter = 0;
+  std::int32_t m_InfoFlags = 0;
+  std::int32_t m_LocalFlags = 0;
+  std::int32_t m_OriginatorId;
+  std::int32_t m_CollisionPeriod = 0;
+  std::int32_t m_CollisionPhase = 0;
+  std::int32_t m_CollisionAnimId = DEFAULT_COLLISION_ANIM;
   std::int32_t m_OnSimulate = -1;
   std::int32_t m_OnNetworkUpdate = -1;
-  std::int32_t m_OnInitSound = -1;
-  CQuickVector<SSmoothedArg> m_SmoothedArgs;
-  CQuickVector<SAnimationVal> m_SentCommands;
-  CArgIndexMap m_ArgIndex;
-
   std::uint8_t m_NoPhysics = 0;
   std::uint8_t m_Frozen = 0;
   std::uint8_t m_InheritedState = 0;
@@ -532,12 +516,8 @@ protected:
   std::uint8_t m_CarriedInside = 0;
   std::uint8_t m_CollideChildren = 0;
   std::uint8_t m_NetworkActive = 0;
-  std::int32_t m_ControlState = -98;
-  std::int32_t m_ContactMask = 16;
-  double m_TimeSum = 0.0;
-  std::int32_t m_UpdateCount = 0;
-  std::int32_t m_StateCounter = 0;
-
+  std::uint8_t m_InfoUpdate = 1;
+  float m_NetSpinSmooth = 0.5f;
   std::int32_t m_SendPeriod = 10;
   std::int32_t m_SendPeriodNow = 10;
   std::int32_t m_AttachedSendPeriod = 25;
@@ -546,9 +526,43 @@ protected:
   std::int32_t m_ArgStateStamp = 0;
   std::int32_t m_CmdStatePeriod = 0;
   std::int32_t m_CmdStateStamp = 0;
+  Vec3f m_LastSentCenterOfMass{};
+  Vec3d m_LastSentPosition{};
+  std::map<std::int32_t, SContactRecord> m_Contacts;
+  CChildMap m_Children;
+  Mat4d m_LocalMatrix = Mat4d::identity();
+  Mat4d m_WorldMatrix = Mat4d::identity();
+  CCommandMap m_Commands;
+  CQuickVector<SAnimationVal> m_OwnArgs;
+  CQuickVector<SSmoothedArg> m_SmoothedArgs;
+  CQuickVector<SAnimationVal> m_SentCommands;
+  SNetIntake m_Intake;
+  SWorldState m_WorldStates[3];
 
-  Collision::CAnimatedObject* m_MainShape = nullptr;
-  Collision::CAnimatedObject* m_HitShape = nullptr;
+  std::int32_t m_LastArgIndex = -1;
+  float m_RotPredict = 0.0f;
+  float m_VisualRadius = 0.5f;
+  std::int32_t m_KfGroup = 0;
+  std::uint16_t m_ImageAttrs = 0;
+  std::int32_t m_ObjectKind = -1;
+  float m_ConvexAnimThreshold = 0.001f;
+
+  float m_SmoothedSpeed = SMOOTHED_SPEED_START;
+  Vec3f m_SmoothedSpin{};
+  std::int16_t m_RestCount = 0;
+  std::int32_t m_InertiaStamp = -1;
+  Mat3f m_BodyInverseInertia{};
+  Mat3f m_WorldInertia{};
+  CCommandMonitor* m_CommandMonitor = nullptr;
+
+  CCommandMap m_ReceivedArgs;
+  CQuickVector<std::uint32_t> m_ReceivedArgWords;
+  std::int32_t m_OnInitSound = -1;
+  CArgIndexMap m_ArgIndex;
+
+  std::int32_t m_ControlState = -98;
+  std::int32_t m_ContactMask = 16;
+
   Collision::CConvex* m_Convex;
   std::int32_t m_ShapeSyncStamp = -1;
   float m_BoundingRadius[2] = {-1.0f, -1.0f};
@@ -556,17 +570,13 @@ protected:
   std::uint8_t m_ExtrudeCollisions = 0;
   SGridBlock m_GridEntry;
 
-  CPhysicsBody* m_Parent = nullptr;
-  CChildMap m_Children;
   std::map<std::int32_t, SAttachSite> m_AttachSites;
-  SoundEngine::ISoundObject* m_Sound = nullptr;
   std::map<std::int32_t, SVisualImage> m_VisualImages;
   CAnimCache m_MainAnimCache;
   CAnimCache m_HitAnimCache;
   std::string m_MissionName;
   std::string m_Skin;
   std::string m_FullName;
-  std::map<std::int32_t, SContactRecord> m_Contacts;
   std::set<CPhysicsBody*> m_FrozenAgainst;
   std::set<CPhysicsBody*> m_FrozenBy;
   Vec3d m_ShapeCentres[2] = {};

@@ -31,9 +31,10 @@ struct SKinematicState
 
 struct SWorldState : SKinematicState
 {
-  CQuickVector<SAnimationVal> m_Animation;
+  // In front of the arguments, on the lines of the motion.
   std::int32_t m_iParentId = -1;
   std::int32_t m_iAttachSite = 0;
   std::int32_t m_iCollisionAnim = DEFAULT_COLLISION_ANIM;
+  CQuickVector<SAnimationVal> m_Animation;
 };
 } // namespace SimulationSystem
