@@ -43,6 +43,8 @@ public:
   virtual bool hasHead() const = 0;
   // "Acceleration_safe", at least 385.
   virtual float getSafeAcceleration() const = 0;
+  // The controller that answers for the member's controls now; none while knocked out.
+  virtual CController* getAnsweringController() const = 0;
   // A controller leaving the world takes itself off the bot's list.
   virtual void detachController(CController* controller) = 0;
   // A player takes the member over (a crew object made at a craft's station): its player

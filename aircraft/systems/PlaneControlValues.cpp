@@ -1,9 +1,11 @@
 #include "aircraft/systems/PlaneControlValues.h"
 
-#include "crew/bot/Bot.h"
 #include "interfaces/input/ControlValue.h"
 #include "objects/Controller.h"
+#include "objects/CrewMember.h"
 #include "objects/GameObjectTypes.h"
+
+#include <typeinfo>
 
 namespace SimulationSystem
 {
@@ -31,8 +33,8 @@ std::int32_t controlPairState(std::uint8_t first, std::uint8_t second)
 
 CPilotControls::CPilotControls(const CPlane& plane)
 {
-  const auto* bot = dynamic_cast<const CBot*>(plane.getCrewMember());
-  m_pController = bot ? bot->getAnsweringController() : nullptr;
+  const ICrewMember* pilot = plane.getCrewMember();
+  m_pController = pilot ? pilot->getAnsweringController() : nullptr;
 }
 
 inputinterface::IControlValue* CPilotControls::value(std::int32_t control) const
@@ -52,7 +54,11 @@ double CPilotControls::axis(std::int32_t control) const
 
 inputinterface::ControlValue<double>* CPilotControls::axisControl(std::int32_t control) const
 {
-  return dynamic_cast<inputinterface::ControlValue<double>*>(value(control));
+  inputinterface::IControlValue* axis = value(control);
+  // Nearly always exactly the class: a type comparison is cheaper than the cast, many times a step.
+  if (axis && typeid(*axis) == typeid(inputinterface::ControlValue<double>))
+    return static_cast<inputinterface::ControlValue<double>*>(axis);
+  return dynamic_cast<inputinterface::ControlValue<double>*>(axis);
 }
 
 std::uint8_t CPlane::getControlValueByte(std::int32_t control) const

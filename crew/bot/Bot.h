@@ -246,8 +246,10 @@ public:
   std::int32_t getState() const { return m_iState; }
   std::int32_t getStateVariant() const { return m_iStateVariant; }
   CController* getCurrentController() const { return m_pCurrentController; }
-  // The controller that answers for the bot's controls now: none while knocked out.
-  CController* getAnsweringController() const { return m_iState == BS_KNOCKED_OUT ? nullptr : m_pCurrentController; }
+  CController* getAnsweringController() const override
+  {
+    return m_iState == BS_KNOCKED_OUT ? nullptr : m_pCurrentController;
+  }
   const std::vector<CController*>& getControllers() const { return m_Controllers; }
   CControlled* getSeat() const { return m_pSeat; }
   CPhysicsBody* getHeadBody() const { return m_pHeadBody; }

@@ -375,6 +375,10 @@ void CBot::setHumanControlled(bool human)
   setInfoFlags(m_InfoFlags | INFO_LOGGED);
   if (!human)
     return;
+  // The player's controller of the seat takes over from the AI's, or from none: a seat taken
+  // while its vehicle was still being built chose its controller before the vehicle had its kind.
+  if ((!m_pCurrentController || m_pCurrentController->isArtificial()) && !activateController(CONTROLLER_HUMAN))
+    activateController(CONTROLLER_AI);
   if (CPhysicsBody* parent = getParentBody(); parent && m_pWorld)
   {
     const std::int32_t id = parent->getId();

@@ -1,6 +1,7 @@
 #include "interfaces/input/ControlValue.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace inputinterface
 {
@@ -68,9 +69,24 @@ double ControlValue<T>::getValue() const
 template class ControlValue<char>;
 template class ControlValue<double>;
 
+namespace
+{
+template <class T>
+const ControlValue<T>* controlValueOf(const IControlValue* value)
+{
+  // Value objects are nearly always exactly the class: a type comparison is cheaper than the cast
+  // that aircraft read their controls with many times a step.
+  if (!value)
+    return nullptr;
+  if (typeid(*value) == typeid(ControlValue<T>))
+    return static_cast<const ControlValue<T>*>(value);
+  return dynamic_cast<const ControlValue<T>*>(value);
+}
+} // namespace
+
 std::uint8_t getButtonState(const IControlValue* value)
 {
-  auto* button = dynamic_cast<const ControlValue<char>*>(value);
+  auto* button = controlValueOf<char>(value);
   // A curve may give any float: only what fits a byte is a state.
   double state = button ? button->getValue() : 0.0;
   return state > 0.0 && state < 256.0 ? std::uint8_t(state) : 0;
@@ -78,7 +94,7 @@ std::uint8_t getButtonState(const IControlValue* value)
 
 double getCurvedAxisValue(const IControlValue* value)
 {
-  auto* axis = dynamic_cast<const ControlValue<double>*>(value);
+  auto* axis = controlValueOf<double>(value);
   return axis ? axis->getValue() : 0.0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The client's way to an aircraft on the dogfight example: the red side, then its airfield's first
-// entry.
+// The client's way to an aircraft on the dogfight example: the red side, then an entry of its
+// airfield (the first unless named: 0 the fighter, 1 the bomber).
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 
@@ -12,7 +12,7 @@
 // The client asks for the red side and a spawn at the red airfield; false when a step is not
 // answered or the server holds no red airfield.
 template <class TWorld>
-bool requestRedSpawn(TOnThreadWorld<TWorld>& world, CPeerProcess& client)
+bool requestRedSpawn(TOnThreadWorld<TWorld>& world, CPeerProcess& client, int entry = 0)
 {
   client.send("coalition 1");
   if (client.expect("sent").empty())
@@ -34,6 +34,6 @@ bool requestRedSpawn(TOnThreadWorld<TWorld>& world, CPeerProcess& client)
     15000);
   if (!found)
     return false;
-  client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0");
+  client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " " + std::to_string(entry) + " 0");
   return !client.expect("sent").empty();
 }

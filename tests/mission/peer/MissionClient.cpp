@@ -82,6 +82,10 @@
 //   indicators <n>           "indicator <value>" for each value posted for control indicator n
 //                            since the last call (other records of the out-queue are dropped), then
 //                            "indicators end"
+//   input <name> <value>     sets the named control of the player's input buffer as the player would:
+//                            a button down (1) or up (0), an axis at the value ("input" or "nocontrol")
+//   engines                  "engines <count>" and " <start mode>:<running>:<rpm>:<throttle lever ×
+//                            1000>" for each engine of that aircraft's flight model, or "noplane"
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
@@ -100,10 +104,13 @@
 #include "effects/batch/BatchHandler.h"
 #include "tests/effects/batch/RecordText.h"
 #include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/AECS.h"
 #include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/EngineLevers.h"
 #include "interfaces/flightmodel/Item.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/ProcessState.h"
+#include "interfaces/input/InputBuffer.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/MCU.h"
@@ -118,6 +125,7 @@
 #include "mission/GameMission.h"
 #include "mission/Radar.h"
 #include "objects/BotController.h"
+#include "objects/inputcontrollers/PlaneInputController.h"
 #include "objects/CommandMonitor.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
@@ -362,6 +370,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
+  factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -783,6 +792,44 @@ std::string makeVulnerable(CSimulationThread& world)
 }
 
 // The own aircraft's flight-model items, each by its life.
+std::string setInputControl(CSimulationThread& world, std::istringstream& in)
+{
+  std::string name;
+  double value = 0.0;
+  in >> name >> value;
+  const int saved = world.beginPause();
+  inputinterface::InputBuffer* buffer = world.getInputBuffer();
+  inputinterface::IControl* control = buffer ? buffer->findControl(name.c_str()) : nullptr;
+  if (control)
+  {
+    inputinterface::SControlData data;
+    data.m_dValue = value;
+    control->getValue()->set(data);
+  }
+  world.endPause(saved);
+  return control ? "input" : "nocontrol";
+}
+
+std::string describeEngines(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (const CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+  {
+    TVK::CAeroplane* model = plane->getAeroplane();
+    text = "engines " + std::to_string(model->getEnginesCount());
+    for (int engine = 1; engine <= model->getEnginesCount(); ++engine)
+    {
+      const TVK::CEngine* e = model->getPointerToEngine(engine);
+      text += " " + std::to_string(e->getPointerToAECS()->getStartMode()) + ":" + std::to_string(int(e->getState())) +
+              ":" + std::to_string(std::lround(e->getRPM())) + ":" +
+              std::to_string(std::lround(TVK::CEngineLevers::getControl(*e, TVK::ENGINE_AXIS_THROTTLE) * 1000.0));
+    }
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeItems(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -1165,6 +1212,10 @@ int main(int argc, char** argv)
       say(makeVulnerable(world));
     else if (verb == "items")
       say(describeItems(world));
+    else if (verb == "input")
+      say(setInputControl(world, in));
+    else if (verb == "engines")
+      say(describeEngines(world));
     else if (verb == "airdata")
       say(describeAirData(world));
     else if (verb == "hold")

@@ -1,0 +1,166 @@
+// The pilot's controls as the aircraft reads them: a pair code of two buttons (target 20 ns) beside
+// the pair code of two bytes already at hand; and the engine command pass with its lever bank on
+// the bundled twin (target 1 µs a step) beside a plain pass over the same 45 lever records. The
+// pass allocates nothing once the bank is built: the count of allocations in the timed loop is
+// reported.
+#include "BenchWorld.h"
+#include "aircraft/object/Plane.h"
+#include "aircraft/systems/PlaneControlValues.h"
+#include "crew/bot/Bot.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/input/InputBuffer.h"
+#include "objects/Controller.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace
+{
+std::atomic<long> g_Allocations{0};
+} // namespace
+
+// Counts every allocation of the bench program; the benches report the change over their loop.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size)
+{
+  g_Allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1))
+    return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+  std::free(p);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace
+{
+using namespace AircraftBench;
+
+constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr const char* PLANE_CONTROLLER = "LuaScripts/WorldObjects/Controllers/PlaneInputController.txt";
+constexpr std::int32_t FLAPS_UP = 22, FLAPS_DN = 23;
+
+// A bundled aircraft with its flight model, parked, its pilot given the aircraft's player
+// controller and at its controls.
+CPlane* pilotedPlane(SWorld& setup, const char* file)
+{
+  SObjectAttr attr;
+  attr.m_CountryID = 101;
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(file, 0, &attr));
+  auto* pilot = plane ? dynamic_cast<CBot*>(plane->getCrewMember()) : nullptr;
+  auto* controller = dynamic_cast<CController*>(setup.world.createObject(PLANE_CONTROLLER, 0, &attr));
+  if (!pilot || !controller)
+    return nullptr;
+  pilot->addController(controller);
+  pilot->takePlayerInput();
+  if (!plane->initTVK())
+    return nullptr;
+  plane->setStartMode(2);
+  plane->setMissionAngles(0.0f, 0.0f, 0.0f);
+  plane->setPosition(0.0, 0.0, 0.0);
+  return CPilotControls(*plane).getController() ? plane : nullptr;
+}
+
+void press(SWorld& setup, const char* name, bool down)
+{
+  if (inputinterface::IControl* control = setup.world.getInputBuffer()->findControl(name))
+  {
+    inputinterface::SControlData data;
+    data.m_dValue = down ? 1.0 : 0.0;
+    control->getValue()->set(data);
+  }
+}
+
+void BM_ControlPairState(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  CPlane* plane = pilotedPlane(setup, FIGHTER);
+  if (!plane)
+  {
+    state.SkipWithError("the fighter's pilot has no aircraft controls");
+    return;
+  }
+  press(setup, "Flaps_Up", true);
+  setup.world.getInputBuffer()->update(0.02f);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(plane->getControlPairState(FLAPS_UP, FLAPS_DN));
+}
+BENCHMARK(BM_ControlPairState);
+
+// The reference: the pair code of two state bytes already read.
+void BM_ControlPairStateOfBytes(benchmark::State& state)
+{
+  std::uint8_t bytes[2] = {0x88, 0x00};
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(SimulationSystem::controlPairState(bytes[0], bytes[1]));
+  }
+}
+BENCHMARK(BM_ControlPairStateOfBytes);
+
+// A step of the engine commands with the common throttle moving every step, as a pilot flying it.
+void BM_MultiEnginesControl(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  CPlane* plane = pilotedPlane(setup, TWIN);
+  inputinterface::IControl* throttle = setup.world.getInputBuffer()->findControl("RPC_ALL_ENGINES_THROTTLES");
+  if (!plane || !throttle)
+  {
+    state.SkipWithError("the twin's pilot has no aircraft controls");
+    return;
+  }
+  plane->checkInputAxesSettings();
+  plane->multiEnginesControl(0.02);
+  inputinterface::IControlValue* common = throttle->getValue();
+  inputinterface::SControlData data;
+  const long before = g_Allocations.load();
+  int steps = 0;
+  for (auto _ : state)
+  {
+    data.m_dValue = (++steps & 1) ? 0.4 : 0.6;
+    common->set(data);
+    plane->multiEnginesControl(0.02);
+  }
+  state.counters["allocations"] = double(g_Allocations.load() - before);
+  state.counters["engines"] = plane->getEnginesCount();
+}
+BENCHMARK(BM_MultiEnginesControl);
+
+// The reference: one plain pass over the bank's 45 lever records, each placed at its base and
+// offset within its limits.
+void BM_PlainLeverPass(benchmark::State& state)
+{
+  SInputAxisData levers[IEAC_controllersBank::SETS * IEAC_controllersBank::AXES];
+  int steps = 0;
+  for (auto _ : state)
+  {
+    const double base = (++steps & 1) ? 0.4 : 0.6;
+    for (SInputAxisData& d : levers)
+    {
+      d.m_dBase = base;
+      d.m_dResult = std::min(std::max(d.m_dBase + d.m_dOffset, d.m_dMin), d.m_dMax);
+    }
+    benchmark::DoNotOptimize(levers);
+  }
+}
+BENCHMARK(BM_PlainLeverPass);
+} // namespace

@@ -1,0 +1,189 @@
+// A dogfight client starts, levers and stops the engines of the bomber it spawned through its
+// pilot's aircraft controls, as a player does, and the server's image of the bomber shows the
+// propellers spinning up. The client's pilot is given the aircraft's player controller.
+#include "MissionWorld.h"
+#include "PeerProcess.h"
+#include "RedSpawn.h"
+
+#include "RegisteredClasses.h"
+#include "aircraft/object/Plane.h"
+#include "interfaces/flightmodel/AECS.h"
+#include "tests/mission/peer/ClientJoin.h"
+#include "tests/support/OnThreadWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace SimulationSystem;
+
+namespace
+{
+constexpr int BOMBER_ENTRY = 1;
+constexpr const char* PILOT = "LuaScripts/WorldObjects/Bots/pilot.txt";
+
+// An engine as "engines" answers: its start mode, running flag, rpm and throttle lever × 1000.
+struct SEngineState
+{
+  unsigned m_uMode = 0;
+  int m_iRunning = 0;
+  long m_iRPM = 0;
+  long m_iThrottle = 0;
+};
+
+class PlaneEngines : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    // The client's pilot takes the player's aircraft controls in his seat (in the scratch data).
+    std::ofstream(PILOT, std::ios::app) << "\ncontroller = LuaScripts/WorldObjects/Controllers/PlaneInputController.txt\n";
+    CGameObjectFactory::setClassTable(&registerObjectClasses);
+    SServerDesc rules;
+    rules.m_iRoundTime = -1;
+    const int port = startDogfightServer(m_World, rules, "Engines test server");
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(m_Client.start(MISSION_CLIENT));
+    m_iIndex = joinLoopbackServer(m_Client, "u1", "Pilot1", port, "dogfight");
+    ASSERT_GE(m_iIndex, 0);
+  }
+
+  void TearDown() override
+  {
+    m_Client.send("quit");
+    stopLoopbackServer(m_World);
+    CGameObjectFactory::setClassTable(nullptr);
+  }
+
+  static void settle(int ms = 300) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  // A control of the client's input buffer, as its player moves it; the client's frames close the
+  // step's button states in between.
+  void input(const std::string& name, double value)
+  {
+    m_Client.send("input " + name + " " + std::to_string(value));
+    EXPECT_EQ(m_Client.expect("input", 10000), "input") << name;
+    settle();
+  }
+  void click(const std::string& name)
+  {
+    input(name, 1.0);
+    input(name, 0.0);
+  }
+
+  std::vector<SEngineState> engines()
+  {
+    m_Client.send("engines");
+    std::istringstream in(m_Client.expect("engines ", 10000));
+    std::string word;
+    int count = 0;
+    in >> word >> count;
+    std::vector<SEngineState> states;
+    for (int i = 0; i < count; ++i)
+    {
+      SEngineState state;
+      char colon = 0;
+      in >> state.m_uMode >> colon >> state.m_iRunning >> colon >> state.m_iRPM >> colon >> state.m_iThrottle;
+      states.push_back(state);
+    }
+    return states;
+  }
+
+  // Waits for the engines to reach a state; false with the last answer kept for the message.
+  bool waitEngines(const std::function<bool(const std::vector<SEngineState>&)>& done, int ms = 30000)
+  {
+    return waitFor(
+      [&] {
+        const std::vector<SEngineState> states = engines();
+        m_sLast.clear();
+        for (const SEngineState& e : states)
+          m_sLast += " " + std::to_string(e.m_uMode) + ":" + std::to_string(e.m_iRunning) + ":" +
+                     std::to_string(e.m_iRPM) + ":" + std::to_string(e.m_iThrottle);
+        return states.size() == 2 && done(states);
+      },
+      ms);
+  }
+
+  // The server's image of the client's bomber: its propellers' rpm, 0 without an image.
+  double imageRPM(int engine)
+  {
+    double rpm = 0.0;
+    m_World.onThread([&] {
+      for (CPhysicsBody* body : m_World.getBodies())
+        if (auto* plane = dynamic_cast<CPlane*>(body);
+            plane && plane->isNetworkReplica() && (plane->getId() & 0x3FF) == m_iIndex)
+          rpm = std::abs(plane->getNetImageAirscrewRPM(engine));
+    });
+    return rpm;
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+  TOnThreadWorld<CMissionWorld> m_World;
+  CPeerProcess m_Client;
+  int m_iIndex = -1;
+  std::string m_sLast;
+};
+
+bool running(const SEngineState& engine)
+{
+  return engine.m_iRunning != 0 && engine.m_uMode == TVK::CAECS::START_MODE_OFF;
+}
+
+bool stopped(const SEngineState& engine)
+{
+  return engine.m_iRunning == 0 || engine.m_uMode >= TVK::CAECS::STOP_MODE_SHUTDOWN;
+}
+
+// Engine 2 alone selected starts alone; with both selected and engine 2 on its own lever, engine 1
+// started by its own switch takes over engine 2's lever as it catches; the common throttle then
+// moves both, and engine 1's switch stops it alone.
+TEST_F(PlaneEngines, AClientStartsLeversAndStopsTheBombersEnginesThroughItsControls)
+{
+  ASSERT_TRUE(requestRedSpawn(m_World, m_Client, BOMBER_ENTRY));
+  ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
+  m_Client.send("park");
+  ASSERT_EQ(m_Client.expect("park", 10000), "park");
+  ASSERT_TRUE(waitEngines([](const auto& e) { return stopped(e[0]) && stopped(e[1]); })) << "parked cold:" << m_sLast;
+
+  click("Select_Engine_2");
+  click("All_Engines_Switch");
+  ASSERT_TRUE(waitEngines([](const auto& e) { return running(e[1]); })) << "engine 2 starts:" << m_sLast;
+  std::vector<SEngineState> states = engines();
+  EXPECT_EQ(states[0].m_uMode, 0u);
+  EXPECT_EQ(states[0].m_iRunning, 0) << "engine 1 stays off";
+
+  // Both selected, the engines follow the common lever; engine 2's own throttle then takes it over
+  // at its first move and sets it at the next.
+  click("Select_All_Engines");
+  input("RPC_ENGINE_2_THROTTLE", 0.3);
+  input("RPC_ENGINE_2_THROTTLE", 0.6);
+  ASSERT_TRUE(waitEngines([](const auto& e) { return std::labs(e[1].m_iThrottle - 600) <= 2; }, 5000)) << m_sLast;
+  EXPECT_EQ(engines()[0].m_iThrottle, 0) << "engine 1 stays at the common lever";
+
+  click("Engine_1_Switch");
+  ASSERT_TRUE(waitEngines([](const auto& e) { return running(e[0]); })) << "engine 1 starts:" << m_sLast;
+  ASSERT_TRUE(waitEngines([](const auto& e) { return std::labs(e[0].m_iThrottle - 600) <= 2; }, 5000))
+    << "engine 1 takes over the running engine's lever:" << m_sLast;
+  const double rpmBefore[2] = {imageRPM(1), imageRPM(2)};
+
+  input("RPC_ALL_ENGINES_THROTTLES", 1.0);
+  ASSERT_TRUE(waitEngines([](const auto& e) { return e[0].m_iThrottle >= 995 && e[1].m_iThrottle >= 995; }, 5000))
+    << "the common lever moves both engines:" << m_sLast;
+  // Engine 1 at idle rises by far; engine 2, already near its most at 0.6, a little.
+  EXPECT_TRUE(waitFor([&] { return imageRPM(1) > rpmBefore[0] + 1000.0 && imageRPM(2) > rpmBefore[1] + 10.0; }, 20000))
+    << "the server's image: " << rpmBefore[0] << " " << rpmBefore[1] << " then " << imageRPM(1) << " " << imageRPM(2);
+
+  click("Engine_1_Switch");
+  ASSERT_TRUE(waitEngines([](const auto& e) { return stopped(e[0]); }, 10000)) << "engine 1 stops:" << m_sLast;
+  states = engines();
+  EXPECT_TRUE(running(states[1])) << "engine 2 runs on";
+}
+} // namespace
