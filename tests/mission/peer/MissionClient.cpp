@@ -79,6 +79,11 @@
 //                            or "noplane")
 //   items                    "items <type> <count> <life × 1000 of each item>" of that aircraft's
 //                            flight model, or "noplane"
+//   guns                     "gun <slot>:<name>:<carriage>:<synchronizer>:<belts>:<ammunition mass
+//                            loaded>" for each present gun slot of that aircraft, "gunreport <level>
+//                            <method>: <text, new lines as |>" for each report of a gun operation
+//                            so far, then "guns <present> <flight-model mass, g> <carried
+//                            ammunition, g>", or "noplane"
 //   indicators <n>           "indicator <value>" for each value posted for control indicator n
 //                            since the last call (other records of the out-queue are dropped), then
 //                            "indicators end"
@@ -105,8 +110,10 @@
 #include "tests/effects/batch/RecordText.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/AECS.h"
+#include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/EngineLevers.h"
+#include "interfaces/flightmodel/Gun.h"
 #include "interfaces/flightmodel/Item.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/ProcessState.h"
@@ -619,6 +626,47 @@ CPlane* ownPlane(CSimulationThread& world)
       if (auto* plane = dynamic_cast<CPlane*>(object); plane && !plane->isNetworkReplica() && plane->getAeroplane())
         return plane;
   return nullptr;
+}
+
+// The own aircraft's gun slots, the reports of its gun operations and its masses.
+void describeGuns(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  if (!plane)
+  {
+    world.endPause(saved);
+    say("noplane");
+    return;
+  }
+  int present = 0;
+  double ammunition = 0.0;
+  for (int i = 0; i < CPlane::MAX_GUNS; ++i)
+  {
+    const SPlaneGun& gun = plane->getGun(i);
+    if (!gun.m_bPresent)
+      continue;
+    ++present;
+    const bool synchronized = gun.m_pGun && gun.m_pGun->getPointerToSynchronizer();
+    say("gun " + std::to_string(i) + ":" + gun.m_sName + ":" + std::to_string(int(gun.m_pCarriage != nullptr)) + ":" +
+        std::to_string(int(synchronized)) + ":" + std::to_string(int(gun.m_pBelt != nullptr) + int(gun.m_pUnlimitedBelt != nullptr)) +
+        ":" + std::to_string(int(gun.m_bAmmunitionMassLoaded)));
+    const std::int32_t index = plane->getAmmunition(plane->getPayloadVariant()).m_Guns[i];
+    if (gun.m_bAmmunitionMassLoaded && index >= 0 && index < CPlane::MAX_GUN_AMMUNITIONS)
+      ammunition += gun.m_iRounds * plane->getGunAmmunition(index).m_dRoundMass +
+                    plane->getGunAmmunition(index).m_dResidualMass;
+  }
+  for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+    if (report.m_sMethod.find("Gun") != std::string::npos)
+    {
+      std::string text = report.m_sText;
+      std::replace(text.begin(), text.end(), '\n', '|');
+      say("gunreport " + std::to_string(report.m_iLevel) + " " + report.m_sMethod + ": " + text);
+    }
+  const double mass = plane->getAeroplane()->getMass();
+  world.endPause(saved);
+  say("guns " + std::to_string(present) + " " + std::to_string(std::lround(mass * 1000.0)) + " " +
+      std::to_string(std::lround(ammunition * 1000.0)));
 }
 
 // The own aircraft starts again in the air at the height read, or parks on the ground below: the
@@ -1216,6 +1264,8 @@ int main(int argc, char** argv)
       say(setInputControl(world, in));
     else if (verb == "engines")
       say(describeEngines(world));
+    else if (verb == "guns")
+      describeGuns(world);
     else if (verb == "airdata")
       say(describeAirData(world));
     else if (verb == "hold")
