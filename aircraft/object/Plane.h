@@ -6,6 +6,7 @@
 #include "aircraft/object/PlaneRecords.h"
 #include "aircraft/object/PlaneStepState.h"
 #include "aircraft/network/NetImageState.h"
+#include "aircraft/systems/GunFiringState.h"
 #include "aircraft/parts/PartCollisionsInfo.h"
 #include "crew/bot/CrewComfort.h"
 #include "mission/ReportedCraft.h"
@@ -35,6 +36,7 @@ struct SExplosionHitToArmored;
 struct SCarriagePerformance;
 class CGun;
 class CAmmunitionBelt;
+class CVector3D;
 } // namespace TVK
 
 namespace Collision
@@ -457,6 +459,19 @@ public:
   bool isGunsVisualize() const { return m_bGunsVisualize; }
   std::int32_t getPlaneModArg() const { return m_iPlaneModArg; }
   const SGunAmmunition& getGunAmmunition(int index) const { return m_GunAmmunitions[index]; }
+  // Firing (aircraft/systems/PlaneGunFiring.cpp): the pilot's gun controls, the service and
+  // trigger commands before each flight-model sub-step, and what the guns released after it.
+  void gunsMove();
+  void gunFireControl(int gun);
+  bool isGunFireCommand(int gun) const;
+  void gunCocking(int gun);
+  void gunCockingCommand(int gun);
+  void gunsControl(double subStep);
+  void gunsShooting(double dt);
+  TVK::RESULT gunShot(int gun, double dt);
+  TVK::RESULT ejectCartridgeCase(int gun, bool releaseMass);
+  void gunFlashAnimationsSimulate(double dt);
+  const SGunFiringState& getGunFiring() const { return m_GunFiring; }
   bool isUnlimitedAmmo() const { return m_Options.m_bUnlimAmmo; }
   // The collision map's lookup by name for any map (fragments keep their own copy): false for
   // the no-part value; the not-found value, reported, for a name the map lacks.
@@ -530,15 +545,25 @@ private:
   bool isCargoUnloadingCondition();
   void fuelSystemEffects(double dt);
   void setSound(double dt);
-  void gunsShotStep(double dt);
   void enginesAnimation(double dt);
   double getFuelFireDuration() const;
   void engineVibrationShake(double dt);
   void aimingHelper();
   void technochat(double dt);
   void setupPlaneTelemetry();
-  void gunsControl(double subStep);
   void gunsMoving(double subStep);
+  // Parts of the gun firing (PlaneGunFiring.cpp).
+  void gunsServiceStep(double dt);
+  void weaponGroupButtons(double dt);
+  void gunTriggers(double dt);
+  TVK::RESULT checkShotGun(int gun, const char* method, std::int32_t& ammunition) const;
+  TVK::RESULT checkGunPart(int gun, const char* method, std::int32_t part) const;
+  static const char* shortMethod(const char* method);
+  static void refreshGunPosition(SPlaneGun& gun);
+  void applyRecoil(int gun, const char* path, const TVK::CVector3D& point, const TVK::CVector3D& launch);
+  static void startMuzzleFlash(SPlaneGun& gun);
+  static void updateEjectionData(SPlaneGun& gun);
+  bool isCaseInView(const TVK::CVector3D& point) const;
   void explosionStep(double subStep);
   // Parts of the engine command pass, reading the pilot's controls once found.
   void automationButtons(const CPilotControls& controls);
@@ -816,6 +841,7 @@ private:
   SPlaneGun m_Guns[MAX_GUNS];
   SGunAmmunition m_GunAmmunitions[MAX_GUN_AMMUNITIONS];
   bool m_bGunsInitialised = false;
+  SGunFiringState m_GunFiring;
   bool m_bGunsVisualize = false;
   std::int32_t m_iPlaneModArg = 0;
   // Set when the flight model's parts changed; the guns' existence check clears it.

@@ -87,7 +87,7 @@ void CPlane::simulate(float step)
   unloadCargoStep(dt);
   fuelSystemEffects(dt);
   setSound(dt);
-  gunsShotStep(dt);
+  gunsShooting(dt);
   enginesAnimation(dt);
   updateCrewComfort(dt);
   setUnmaskLevel();

@@ -3,7 +3,7 @@
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the engine commands); maintenance; payload, bomb doors and ordnance release;
-// ground collision and fragments; guns (control, moving, shots and shot counters);
+// ground collision and fragments; the guns' carriage movements;
 // fuel-system effects; sounds; engine animation (its least: the running flags and their commands) and vibration; aiming help; technical chat;
 // telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
 // trimmers and stabiliser; the command monitor's group queries.
@@ -28,24 +28,23 @@ void CPlane::bombsThrowSimulation(double) {}
 void CPlane::rocketsLaunchSimulation(double) {}
 void CPlane::fuelSystemEffects(double) {}
 void CPlane::setSound(double) {}
-void CPlane::gunsShotStep(double) {}
 void CPlane::engineVibrationShake(double) {}
 void CPlane::aimingHelper() {}
 void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}
-void CPlane::gunsControl(double) {}
 void CPlane::gunsMoving(double) {}
 void CPlane::syncAdjustableStabilizer() {}
 void CPlane::checkReSetTrimmersControl(bool) {}
 
 // LEAST (waits for the aircraft control step): with a flight-model pilot and a controller answering
-// for his controls, the engine commands alone.
+// for his controls, the engine and gun commands alone.
 void CPlane::pilotControlsStep(double dt)
 {
   if (!m_pPilot || !CPilotControls(*this).getController())
     return;
   checkInputAxesSettings();
   multiEnginesControl(dt);
+  gunsMove();
 }
 
 bool CPlane::createAeroplaneFragmentsInitData()
