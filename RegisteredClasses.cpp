@@ -61,6 +61,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
   factory.registerCreator("CTurret", new CNetCreator<CTurret>);
+  factory.registerCreator("CPlaneTurret", new CNetCreator<CPlaneTurret>);
   factory.registerCreator("CPlane", new CNetCreator<CPlane>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);

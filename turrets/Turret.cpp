@@ -1,53 +1,253 @@
 #include "turrets/Turret.h"
 
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/mission/MissionManager.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace SimulationSystem
 {
 namespace
 {
 constexpr float DEG_TO_RAD = 0.017453292f;
+constexpr double FULL_TURN = 6.2831854820251465;
+constexpr float MIN_DURATION = 0.1f;
 constexpr float MAX_DURATION = 60.0f;
 constexpr float HATCH_OPEN_LIMIT = 0.05f;
 constexpr float CANOPY_CLOSED_LIMIT = 0.94f;
+constexpr float DRIFT_BASE = 0.003f;
+constexpr float DRIFT_SCALE = 4.656613e-13f;
+constexpr int STEPS_PER_SECOND = 50;
+constexpr float ATTACK_DISTANCE = 2500.0f;
+constexpr float ATTACK_DISTANCE_TARGET = 500.0f;
 
-// Seconds of a gunner's move; a value that is not a number takes the shortest.
-float readDuration(CFGREADER* config, const char* key, float def)
+bool readBool(const CFGREADER* config, const char* key, bool def)
 {
-  const float value = config->GetVarFloat(key, def);
-  return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, MAX_DURATION);
+  return config->GetVarBoolean(key, def);
 }
 
-void readAxis(CFGREADER* block, STurretsAxis& axis)
+// Seconds of a gunner's move; a value that is not a number takes the shortest.
+float readDuration(const CFGREADER* config, const char* key, float def)
 {
-  axis.m_fMin = block->GetVarFloat("SectorAngleMin", 0.0f) * DEG_TO_RAD;
-  axis.m_fMax = block->GetVarFloat("SectorAngleMax", 0.0f) * DEG_TO_RAD;
-  axis.m_fSpeed = block->GetVarFloat("AngularSpeed", 60.0f) * DEG_TO_RAD;
-  axis.m_fRest = std::clamp(block->GetVarFloat("DefaultPos", 0.5f), 0.0f, 1.0f);
-  axis.m_fValue = axis.m_fRest;
+  const float value = config->GetVarFloat(key, def);
+  return std::isnan(value) ? MIN_DURATION : std::clamp(value, MIN_DURATION, MAX_DURATION);
+}
+
+// Three floats into doubles; false (out untouched) when the key has fewer values.
+bool readVector(const CFGREADER* config, const char* key, Math::Vector<3, double>& out)
+{
+  float v[3];
+  if (!config->GetVarFloatVector(key, v, 3))
+    return false;
+  out = {v[0], v[1], v[2]};
+  return true;
+}
+
+template <class T>
+bool normalise(Math::Vector<3, T>& v)
+{
+  const T length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(length > T(0)))
+    return false;
+  v = {v.x / length, v.y / length, v.z / length};
+  return true;
+}
+
+// A bounded text key, always terminated; a longer value is cut.
+template <std::size_t N>
+void readText(const CFGREADER* config, const char* key, std::array<char, N>& out)
+{
+  const char* value = config->GetVarString(key, "");
+  const std::size_t length = std::min(std::strlen(value), N - 1);
+  std::memcpy(out.data(), value, length);
+  out[length] = '\0';
+}
+
+float degrees(const CFGREADER* config, const char* key, float def)
+{
+  return config->GetVarFloat(key, def) * DEG_TO_RAD;
 }
 } // namespace
 
-void CTurretsPos::read(CFGREADER* block)
+float drawAimDrift(MissionManagerSpace::CPhysicsRandom& random)
 {
-  for (int i = 1; i <= block->GetBlockCount("Joint"); ++i)
-    readAxis(block->GetBlock("Joint", i), m_Axes.emplace_back());
-  static const char* const ARG_KEYS[ARG_COUNT] = {"BotSwitchArg",     "BotRotationArg",   "BotDisplAnimArgX",
-                                                  "BotDisplAnimArgY", "BotDisplAnimArgZ", "BotFirstAnimArg",
-                                                  "BotSecondAnimArg", "BotRotationArgZ"};
-  for (int i = 0; i < ARG_COUNT; ++i)
-    m_ArgIds[std::size_t(i)] = block->GetVarInt(ARG_KEYS[i], -1);
-  m_DefaultPos = block->GetVarBoolean("defaultturretpos", false) ? 1 : 0;
-  m_IdlePos = block->GetVarBoolean("idlepos", false) ? 1 : 0;
+  return DRIFT_BASE - float(std::int32_t(random.step())) * DRIFT_SCALE;
+}
+
+void STurretOpening::read(CFGREADER* config, CTurret* owner, const char* const keys[5])
+{
+  m_pOwner = owner;
+  m_bAuto = readBool(config, keys[0], true);
+  m_fTravelTime = config->GetVarFloat(keys[1], 2.0f);
+  m_iLockSoundMask = config->GetVarInt(keys[2], 9);
+  const bool open = readBool(config, keys[3], false);
+  m_OpenRequest = open ? 1 : 0;
+  m_fValue = open ? 1.0f : 0.0f;
+  m_bFixed = readBool(config, keys[4], false);
+}
+
+CTurretsAxis::CTurretsAxis(CTurret* turret) : m_pTurret(turret)
+{
+  m_LocalMatrix.set(1.0);
+  m_RotationMatrix.set(1.0);
+  m_WorldMatrix.set(1.0);
+}
+
+void CTurretsAxis::read(CFGREADER* block, bool localRotation)
+{
+  m_bLocalRotation = localRotation;
+  const float min = block->GetVarFloat("SectorAngleMin", 0.0f);
+  const float max = block->GetVarFloat("SectorAngleMax", 0.0f);
+  m_dSightMin = block->GetVarFloat("SightSectorAngleMin", min);
+  m_dSightMax = block->GetVarFloat("SightSectorAngleMax", max);
+  const float speed = block->GetVarFloat("AngularSpeed", 0.0f);
+  m_dAngularSpeed = speed * DEG_TO_RAD;
+  m_dManualAngularSpeed = block->GetVarFloat("ManualAngularSpeed", speed) * DEG_TO_RAD;
+  m_dMaxInclineAngle = degrees(block, "MaxInclineAngle", 0.0f);
+  m_dPrecisionAngle = degrees(block, "PrecisionAngle", 0.0f);
+  m_fAnimationArgMin = block->GetVarFloat("AnimationArgMin", 0.0f);
+  m_fAnimationArgMax = block->GetVarFloat("AnimationArgMax", 0.0f);
+  m_iAnimationArgComNum = block->GetVarInt("AnimationArgComNum", 0);
+  m_iAnimationArgNum = block->GetVarInt("AnimationArgNum", 0);
+  m_iControlAnimationArgNum = block->GetVarInt("ControlAnimationArgNum", 0);
+  m_iManualControlAnimationArgNum = block->GetVarInt("ManualControlAnimationArgNum", 0);
+  m_iNextLinkedId = block->GetVarInt("NextLinkedId", -1);
+  m_iPrevLinkedId = block->GetVarInt("PrevLinkedId", -1);
+  m_bDependFromPrevious = readBool(block, "DependFromPrevious", false);
+  m_dMin = min * DEG_TO_RAD;
+  m_dMax = max * DEG_TO_RAD;
+  Math::Vector<3, double> point{};
+  if (readVector(block, "Point", point))
+  {
+    m_Point[0] = point.x;
+    m_Point[1] = point.y;
+    m_Point[2] = point.z;
+  }
+  readVector(block, "Axis", m_Axis);
+  if (!normalise(m_Axis))
+    m_Axis = {0.0, 1.0, 0.0};
+  if (m_dMin > m_dMax)
+    m_dMin -= FULL_TURN;
+  m_bIsCycled = readBool(block, "IsCycled", false);
+  m_bNoMoveFar = readBool(block, "NoMoveFar", false);
+  if (block->HasVar("AimingStep"))
+  {
+    m_dAimingStep = block->GetVarDouble("AimingStep", 5.0);
+    m_bHasAimingStep = true;
+  }
+  m_iSoundNumber = block->GetVarInt("SoundNumber", 1);
+  m_dRate = 0.0;
+  const double rest = block->GetVarDouble("DefaultPos", 0.5);
+  m_dRestValue = std::isnan(rest) ? 0.0 : std::clamp(rest, 0.0, 1.0);
+  m_dValue = m_dRestValue;
+  m_bLinkedAligned = false;
+  setValue();
+  m_bHaveManualControl = readBool(block, "HaveManualControl", true);
+  m_bHaveElectroControl = readBool(block, "HaveElectroControl", false);
+  m_bHaveHydraulicControl = readBool(block, "HaveHydraulicControl", false);
+  m_bHaveSelfPowered = readBool(block, "HaveSelfPowered", false);
+  m_bGunMovement = readBool(block, "GunMovement", false);
+  m_bNetworkSend = readBool(block, "NetworkSend", true);
+}
+
+void CTurretsAxis::setValue()
+{
+  const Matrix4d rotation = rotationMatrix4FromAxisAngle(m_Axis, float(angle()));
+  Matrix4d translation;
+  translation.set(1.0);
+  if (m_bLocalRotation)
+  {
+    m_LocalMatrix = rotation;
+    for (int c = 0; c < 3; ++c)
+      m_LocalMatrix.m[3][c] = m_Point[0] * rotation.m[0][c] + m_Point[1] * rotation.m[1][c] + m_Point[2] * rotation.m[2][c];
+    m_RotationMatrix = translation;
+    return;
+  }
+  for (int c = 0; c < 3; ++c)
+    translation.m[3][c] = m_Point[c];
+  m_LocalMatrix = translation;
+  m_RotationMatrix = rotation;
+}
+
+void CTurretsPos::read(CFGREADER* block, bool localPosRot)
+{
+  for (int i = 0; CFGREADER* sub = block->GetBlock(i); ++i)
+  {
+    if (strcasecmp(sub->GetName(), "Joint") != 0)
+      continue;
+    m_Axes.emplace_back(m_pTurret).read(sub, !(localPosRot && i == 0));
+    m_SpeedCommands.push_back(0.0);
+  }
+  m_bHMDSingleEye = readBool(block, "HMDSingleEye", false);
+  m_FireLightArg = std::int16_t(block->GetVarInt("FireLightArg", 0));
+  m_iSeatArg = block->GetVarInt("SeatArg", -1);
+  m_fSeatUpTime = block->GetVarFloat("SeatUpTime", 1.0f);
+  m_fSeatDownTime = block->GetVarFloat("SeatDownTime", 2.0f);
+  m_iPosMoveArg = block->GetVarInt("PosMoveArg", -1);
+  m_fBlend = 0.0f;
+  m_bLockTurretCamera = readBool(block, "LockTurretCamera", false);
+  m_bLockVisorCamera = readBool(block, "LockVisorCamera", false);
+  block->GetVarFloatVector("CamDisplacement", m_CamDisplacement, 3);
+  readVector(block, "position", m_Position);
+  readVector(block, "defaultDirection", m_DefaultDirection);
+  if (!normalise(m_DefaultDirection))
+    m_DefaultDirection = {-1.0, 0.0, 0.0};
+  for (int i = 1; CFGREADER* animation = block->GetBlock("GunAnimation", i); ++i)
+    m_GunAnimations.push_back({std::int16_t(animation->GetVarInt("FireArg", -1)),
+                               std::int16_t(animation->GetVarInt("CockingArg", -1))});
+  m_fTransitionStandPower = std::clamp(block->GetVarFloat("TransitionStandPower", 1.0f), -30.0f, 30.0f);
+  m_fTransitionDeadPower = std::clamp(block->GetVarFloat("TransitionDeadPower", 1.0f), -30.0f, 30.0f);
+  readVector(block, "relativeBotStand", m_RelativeBotStand);
+  readVector(block, "relativeBotSit", m_RelativeBotSit);
+  readVector(block, "relativeBotDead", m_RelativeBotDead);
+  if (block->GetVarFloatVector("AimSector", m_AimSector, 4))
+    for (float& angle : m_AimSector)
+      angle *= DEG_TO_RAD;
+  readVector(block, "SightPosition", m_SightPosition);
+  m_BotJoints[0] = block->GetVarInt("BotAttachJointId", -1);
+  m_BotJoints[1] = block->GetVarInt("BotFirstAnimJointId", -1);
+  m_BotJoints[2] = block->GetVarInt("BotSecondAnimJointId", -1);
+  m_DefaultPos = readBool(block, "defaultturretpos", false);
+  m_IdlePos = readBool(block, "idlepos", false);
+  m_fReloadDelay = block->GetVarFloat("ReloadDelay", 0.3f);
+  static const char* const ARG_KEYS[ARG_COUNT - 1] = {"BotSwitchArg",     "BotRotationArg",   "BotDisplAnimArgX",
+                                                      "BotDisplAnimArgY", "BotDisplAnimArgZ", "BotFirstAnimArg",
+                                                      "BotSecondAnimArg"};
+  static const std::int32_t ARG_DEFAULTS[ARG_COUNT] = {21000, 22001, 22006, 22007, 22005, 22002, 22003, 22012};
+  for (int i = 0; i < ARG_COUNT - 1; ++i)
+    m_ArgIds[std::size_t(i)] = block->GetVarInt(ARG_KEYS[i], ARG_DEFAULTS[i]);
+  const float maxSecond = block->GetVarFloat("BotMaxSecondAngle", 25.0f);
+  const float minSecond = block->GetVarFloat("BotMinSecondAngle", -25.0f);
+  const float maxFirst = block->GetVarFloat("BotMaxFirstAngle", 45.0f);
+  const float minFirst = block->GetVarFloat("BotMinFirstAngle", -45.0f);
+  m_iBotHeadVertAnimArg = block->GetVarInt("BotHeadVertAnimArg", 22011);
+  m_iBotHeadHorizAnimArg = block->GetVarInt("BotHeadHorizAnimArg", 22010);
+  m_fBotMaxSecondAngle = maxSecond * DEG_TO_RAD;
+  m_fBotMinSecondAngle = minSecond * DEG_TO_RAD;
+  m_fBotMaxFirstAngle = maxFirst * DEG_TO_RAD;
+  m_fBotMinFirstAngle = minFirst * DEG_TO_RAD;
+  m_ArgIds[ARG_ROTATION_Z] = block->GetVarInt("BotRotationArgZ", ARG_DEFAULTS[ARG_ROTATION_Z]);
+  // The key's spelling is the one configurations use.
+  m_fBotRotationValueZ = block->GetVarFloat("BotRotaionValueZ", 0.0f) * 0.0027777778f + 0.5f;
+  m_fFirstToSecondInterp = block->GetVarFloat("FirstToSecondInterp", 1.0f);
+  m_bKeepUserDirection = readBool(block, "KeepUserDirection", false);
+  m_iBotAnimatorIndex = block->GetVarInt("BotAnimatorIndex", 0);
+}
+
+const Math::Vector<3, double>& CTurretsPos::getAimDirection(std::uint8_t* kept) const
+{
+  const bool useKept = m_bKeepUserDirection && m_bHasKeptDirection;
+  if (kept)
+    *kept = useKept ? 1 : 0;
+  return useKept ? m_KeptDirection : m_DefaultDirection;
 }
 
 bool CTurretsPos::isAimSettled(float angle) const
 {
   return std::all_of(m_Axes.begin(), m_Axes.end(),
-                     [angle](const STurretsAxis& axis) { return std::fabs(axis.offset()) <= angle; });
+                     [angle](const CTurretsAxis& axis) { return std::fabs(axis.offset()) <= angle; });
 }
 
 void CTurretsGun::pullSecondTrigger(bool pulled)
@@ -60,68 +260,277 @@ void CTurretsGun::pullSecondTrigger(bool pulled)
 CTurret::CTurret(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
   : CControlled(gid, typeId, world, GOT_VEHICLE_TURRET)
 {
+  CTurretMovementData::m_pOwner = this;
+  m_LocalSightMatrix.set(1.0f);
 }
+
+CTurret::~CTurret() = default;
 
 bool CTurret::init(CFGREADER* config, const SObjectAttr* attr)
 {
+  if (config)
+    readTurretKeys(config);
   CControlled::init(config, attr);
   if (!config)
     return true;
-  for (int i = 1; i <= config->GetBlockCount("TurretsPos"); ++i)
+  CDamageGroups::initFromConfig(config, this);
+  CTurretMovementData::m_pOwner = this;
+  m_pTurnMain = findGroupByName("TurretTurnMain");
+  m_pTurn = findGroupByName("TurretTurn");
+  m_pGunTurn = findGroupByName("GunTurn");
+  // LEAST (waits for the visor controller, the crew ejector and the trash spawner): none is read.
+  m_iBotAnimatorIndex = 0;
+  m_bLocalPosRot = config->GetVarInt("CopyPosAttachID", -1) < 0 && readBool(config, "LocalPosRot", false);
+  m_iSelfPoweredArg = config->GetVarInt("SelfPoweredArg", 0);
+  readPositions(config);
+  readGuns(config);
+  for (std::size_t j = 0; j < m_Positions.size(); ++j)
   {
-    CTurretsPos& position = m_Positions.emplace_back();
-    position.read(config->GetBlock("TurretsPos", i));
+    m_PositionGunAnimations[int(j)] = m_Positions[j].getGunAnimations();
+    for (const CTurretsAxis& axis : m_Positions[j].getAxes())
+      m_HasSelfPowered = m_HasSelfPowered || axis.m_bHaveSelfPowered;
+  }
+  for (int i = 0; i < 3; ++i)
+    m_AxisCommandMaps[i] = {{1, 390 + i}, {2, 393 + i}};
+  m_iDamageArg = config->GetVarInt("DamageArg", 0);
+  m_fMaxDamageArgValue = config->GetVarFloat("maxDamageArgValue", 1.0f);
+  m_SightPos = {};
+  readVector(config, "SightPos", m_SightPos);
+  m_fDirectAimPower = config->GetVarFloat("DirectAimPower", 3.0f);
+  m_fDirectAimSpeed = config->GetVarFloat("DirectAimSpeed", 1.0f) * 0.1f;
+  m_bTurretPosWrap = readBool(config, "TurretPosWrap", true);
+  m_fPositionChangeTime = config->GetVarFloat("PositionChangeTime", 1.0f);
+  m_bFreezeOnReload = readBool(config, "FreezeOnReload", true);
+  m_NoAimingWhenOpened = readBool(config, "NoAimingWhenOpened", false);
+  m_NoAimingWhenClosed = readBool(config, "NoAimingWhenClosed", false);
+  m_StopIfAimingProhibited = readBool(config, "StopIfAimingProhibited", false);
+  m_bAimingRay = readBool(config, "AimingRay", false);
+  m_AutoRecharge = readBool(config, "AutoRecharge", false);
+  m_NoAimIfGunsDamaged = readBool(config, "NoAimIfGunsDamaged", false);
+  m_bDenyDisabledTurretCamera = readBool(config, "DenyDisabledTurretCamera", false);
+  m_bNoVisorCameraWhenOpened = readBool(config, "NoVisorCameraWhenOpened", false);
+  m_iSelectedGun = std::int16_t(m_iDefaultGun);
+  m_fChangeProgress = 0.0f;
+  m_iPendingPos = -1;
+  m_GoIdleRequest = m_HasIdlePos;
+  m_GoDefaultRequest = !m_HasIdlePos && m_HasDefaultPos;
+  // Two draws of the mission's sequence, which every other user of it sees too.
+  m_fAimDriftTimer = 0.0f;
+  static MissionManagerSpace::CPhysicsRandom s_NoManagerRandom;
+  MissionManagerSpace::MissionManager* manager = getWorld()->getMissionManager();
+  MissionManagerSpace::CPhysicsRandom& random = manager ? manager->getPhysicsRandom() : s_NoManagerRandom;
+  m_fAimDriftPrevious = drawAimDrift(random);
+  m_fAimDrift = drawAimDrift(random);
+  for (int n = 1; CFGVARIABLE* limits = config->GetVarN("SectorLimits", n); ++n)
+    if (limits->valueCount() >= 4)
+      m_SectorLimits.push_back({limits->getFloat(0) * DEG_TO_RAD, limits->getFloat(1) * DEG_TO_RAD,
+                                limits->getFloat(2) * DEG_TO_RAD, limits->getFloat(3) * DEG_TO_RAD});
+  m_bSwapSectorAxes = readBool(config, "SwapSectorAxes", false);
+  // LEAST (waits for the turret network image): a replica keeps every visual image.
+  readFlares(config);
+  readDeviators(config);
+  m_TurretType = std::uint8_t(config->GetVarInt("TurretType", 0));
+  m_fStandDuration = readDuration(config, "StandDuration", 2.0f);
+  m_fSitDuration = readDuration(config, "SitDuration", 4.0f);
+  m_fPreEjectDuration = readDuration(config, "PreEjectDuration", 1.0f);
+  readAttackDistances(config);
+  if (CFGVARIABLE* gas = config->GetVar("GunGasPoisoning"))
+  {
+    m_GunGasPoisoning[0] = gas->getFloat(0);
+    m_GunGasPoisoning[1] = gas->getFloat(2);
+  }
+  readSights(config);
+  const float reArmTime = config->GetVarFloat("ReArmTime", 0.0f);
+  if (reArmTime > 0.0f)
+    m_fReArmRate = 1.0f / reArmTime;
+  m_fAIAimDelayModifier = config->GetVarFloat("AIAimDelayModifier", 1.0f);
+  m_fAIStartAimErrModifier = config->GetVarFloat("AIStartAimErrModifier", 1.0f);
+  if (config->HasVar("DefaultTimeout"))
+    m_iDefaultTimeout = std::int32_t(config->GetVarFloat("DefaultTimeout", 0.0f) * STEPS_PER_SECOND);
+  return true;
+}
+
+void CTurret::readTurretKeys(CFGREADER* config)
+{
+  readText(config, "TargetingScript", m_TargetingScript);
+  float limit[2] = {45.0f, 45.0f};
+  config->GetVarFloatVector("AimAngleLimit", limit, 2);
+  m_AimAngleLimit[0] = limit[0] * DEG_TO_RAD;
+  m_AimAngleLimit[1] = limit[1] * DEG_TO_RAD;
+  m_fAimAngleLimitInForce = m_AimAngleLimit[0];
+  m_iDefaultGun = config->GetVarInt("defaultgun", -1);
+  m_bKillChildObjectsOnParentDeath = readBool(config, "KillChildObjectsOnParentDeath", false);
+  m_bTurnParentForAim = readBool(config, "TurnParentForAim", false);
+  m_bDirectControl = readBool(config, "directcontrol", false);
+  static const char* const HATCH_KEYS[5] = {"AutoCanopy", "canopytime", "canopyLockSoundMask", "CanopyOpenByDefault",
+                                            "FixedHatch"};
+  static const char* const WINDOW_KEYS[5] = {"AutoWindow", "windowtime", "windowLockSoundMask",
+                                             "WindowOpenByDefault", "FixedWindow"};
+  m_Hatch.read(config, this, HATCH_KEYS);
+  m_Hatch.m_fRemoveDelay = config->GetVarFloat("CanopyRemoveTimeDelay", -1.0f);
+  m_Hatch.m_fParentOpenValue = config->GetVarFloat("ParentCockpitOpenValue", 0.95f);
+  m_Window.read(config, this, WINDOW_KEYS);
+}
+
+void CTurret::makeCurrent(std::int32_t index)
+{
+  m_iCurrentPos = index;
+  if (index >= 0)
+    m_iBotAnimatorIndex = m_Positions[std::size_t(index)].getBotAnimatorIndex();
+}
+
+void CTurret::readPositions(CFGREADER* config)
+{
+  m_iCurrentPos = -1;
+  for (int i = 0; CFGREADER* block = config->GetBlock(i); ++i)
+  {
+    if (strcasecmp(block->GetName(), "TurretsPos") != 0)
+      continue;
+    m_Positions.emplace_back(this).read(block, m_bLocalPosRot);
     const std::int32_t index = std::int32_t(m_Positions.size()) - 1;
+    const CTurretsPos& position = m_Positions.back();
     if (position.isStandingPos())
     {
-      m_HasDefaultPos = 1;
+      m_HasDefaultPos = true;
       if (!m_HasIdlePos)
-        m_iCurrentPos = index;
+        makeCurrent(index);
     }
     if (position.isSeatedPos())
     {
-      m_HasIdlePos = 1;
-      m_iCurrentPos = index;
+      m_HasIdlePos = true;
+      makeCurrent(index);
     }
+    m_PositionGuns[index];
   }
   if (m_iCurrentPos < 0)
-    m_iCurrentPos = std::int32_t(m_Positions.size()) - 1;
-  for (int i = 1; i <= config->GetBlockCount("TurretsGun"); ++i)
+    makeCurrent(std::int32_t(m_Positions.size()) - 1);
+}
+
+// LEAST (waits for the turret guns): a gun block gives a gun without its model or ammunition.
+void CTurret::readGuns(CFGREADER* config)
+{
+  if (!m_Guns.empty())
+    return;
+  for (int i = 0; CFGREADER* block = config->GetBlock(i); ++i)
   {
-    const int gun = int(m_Guns.size());
+    if (strcasecmp(block->GetName(), "TurretsGun") != 0)
+      continue;
+    const std::int32_t gun = std::int32_t(m_Guns.size());
     m_Guns.emplace_back();
-    CFGVARIABLE* linked = config->GetBlock("TurretsGun", i)->GetVar("LinkedTurretPos");
+    const CFGVARIABLE* linked = block->GetVar("LinkedTurretPos");
     for (std::size_t pos = 0; pos < m_Positions.size(); ++pos)
     {
       bool links = !linked;
       for (int v = 0; linked && v < linked->valueCount(); ++v)
         links = links || linked->getInt(v) == int(pos);
-      if (links)
-        m_Positions[pos].addGun(gun);
+      if (!links)
+        continue;
+      m_Positions[pos].addGun(gun);
+      m_PositionGuns[int(pos)].push_back(gun);
     }
   }
-  m_iSelectedGun = config->GetVarInt("defaultgun", -1);
-  m_AutoRecharge = config->GetVarBoolean("AutoRecharge", false) ? 1 : 0;
-  m_NoAimingWhenOpened = config->GetVarBoolean("NoAimingWhenOpened", false) ? 1 : 0;
-  m_NoAimingWhenClosed = config->GetVarBoolean("NoAimingWhenClosed", false) ? 1 : 0;
-  m_NoAimIfGunsDamaged = config->GetVarBoolean("NoAimIfGunsDamaged", false) ? 1 : 0;
-  m_StopIfAimingProhibited = config->GetVarBoolean("StopIfAimingProhibited", false) ? 1 : 0;
-  m_DirectControl = config->GetVarBoolean("directcontrol", false) ? 1 : 0;
-  m_fSightStartDistance = std::clamp(config->GetVarFloat("GunSightDistanceAxisDefault", 0.0f), 0.0f, 1.0f);
-  m_fSightStartYaw = std::clamp(config->GetVarFloat("GunSightYawAxisDefault", 0.5f), 0.0f, 1.0f);
-  m_fSightDistance = m_fSightStartDistance;
-  m_fSightYaw = m_fSightStartYaw;
-  if (config->HasVar("DefaultTimeout"))
-    m_iDefaultTimeout = std::int32_t(config->GetVarFloat("DefaultTimeout", 0.0f) * 50.0f);
-  m_HatchOpen = config->GetVarBoolean("CanopyOpenByDefault", false) ? 1 : 0;
-  m_fHatchValue = m_HatchOpen ? 1.0f : 0.0f;
-  m_WindowOpen = config->GetVarBoolean("WindowOpenByDefault", false) ? 1 : 0;
-  m_fStandDuration = readDuration(config, "StandDuration", 2.0f);
-  m_fSitDuration = readDuration(config, "SitDuration", 4.0f);
-  m_fPreEjectDuration = readDuration(config, "PreEjectDuration", 1.0f);
-  m_GoIdleRequest = m_HasIdlePos;
-  m_GoDefaultRequest = !m_HasIdlePos && m_HasDefaultPos;
-  return true;
+}
+
+void CTurret::readFlares(CFGREADER* config)
+{
+  m_iGunSightDistanceArg = config->GetVarInt("GunSightDistanceArg", 0);
+  m_iGunSightYawArg = config->GetVarInt("GunSightYawArg", 0);
+  m_GunSightAxisDefaults[0] = config->GetVarFloat("GunSightDistanceAxisDefault", 0.0f);
+  m_GunSightAxisDefaults[1] = config->GetVarFloat("GunSightYawAxisDefault", 0.5f);
+  m_fGunsightDistance = m_GunSightAxisDefaults[0];
+  m_fGunsightYaw = m_GunSightAxisDefaults[1];
+  m_iColimatorHideArg = config->GetVarInt("ColimatorHideArg", 0);
+  m_iFlareHatchArg = config->GetVarInt("FlareHatchArg", 32);
+  const float hatchTime = config->GetVarFloat("FlareHatchTime", 1.0f);
+  m_fFlareHatchTime = hatchTime >= 0.1f ? hatchTime : 0.1f;
+  Math::Vector<3, double> v{0.0, 1.0, 0.0};
+  if (!readVector(config, "FlareDir", v) || !normalise(v))
+    v = {0.0, 1.0, 0.0};
+  m_FlareDir = {float(v.x), float(v.y), float(v.z)};
+  v = {};
+  readVector(config, "FlarePos", v);
+  m_FlarePos = {float(v.x), float(v.y), float(v.z)};
+  readText(config, "FlarePath", m_FlarePath);
+  m_bFlareDisabled = readBool(config, "FlareDisabled", false);
+  if (!m_pFlareStore && m_FlarePath[0])
+  {
+    m_pFlareStore = std::make_unique<SFlareStore>(getWorld());
+    m_pFlareStore->load(m_FlarePath.data());
+  }
+}
+
+void CTurret::readDeviators(CFGREADER* config)
+{
+  struct SDeviatorKeys
+  {
+    const char* m_Block;
+    std::unique_ptr<SMoveDeviator>& m_Deviator;
+    float* m_Coefficients;
+    const char* m_Keys[5];
+  };
+  SDeviatorKeys sets[2] = {
+    {"movedeviator", m_pMoveDeviator, m_SwayCoefficients,
+     {"accelDirK", "accelDirSmooth", "accelSideK", "accelSideSmooth", "PrioritySpeed"}},
+    {"botmovedeviator", m_pBotMoveDeviator, m_BotSwayCoefficients,
+     {"accelBotDirK", "accelBotDirSmooth", "accelBotSideK", "accelBotSideSmooth", "PriorityBotSpeed"}}};
+  for (SDeviatorKeys& set : sets)
+  {
+    CFGREADER* block = config->GetBlock(set.m_Block);
+    if (!block)
+      continue;
+    set.m_Deviator = std::make_unique<SMoveDeviator>();
+    set.m_Deviator->init(block);
+    set.m_Deviator->setAmplitude(1.0f);
+    set.m_Deviator->setFrequency(1.0f);
+    for (int i = 0; i < 5; ++i)
+      set.m_Coefficients[i] = config->GetVarFloat(set.m_Keys[i], set.m_Coefficients[i]);
+  }
+}
+
+void CTurret::readAttackDistances(CFGREADER* config)
+{
+  const bool general = config->HasVar("AttackDistance");
+  const bool ground = config->HasVar("AttackDistanceTrgGnd");
+  const bool air = config->HasVar("AttackDistanceTrgAir");
+  // The general distance falls back to the ground key even when only the air key is given.
+  m_fAttackDistance = config->GetVarFloat(general ? "AttackDistance" : "AttackDistanceTrgGnd", ATTACK_DISTANCE);
+  m_fAttackDistanceGround = config->GetVarFloat(
+    ground ? "AttackDistanceTrgGnd" : air ? "AttackDistanceTrgAir" : "AttackDistance", ATTACK_DISTANCE_TARGET);
+  m_fAttackDistanceAir = config->GetVarFloat(
+    air ? "AttackDistanceTrgAir" : ground ? "AttackDistanceTrgGnd" : "AttackDistance", ATTACK_DISTANCE_TARGET);
+}
+
+void CTurret::readSights(CFGREADER* config)
+{
+  CFGREADER* block = config->GetBlock("Sights");
+  for (int n = 1; block && m_iSightCount < MAX_SIGHTS; ++n)
+  {
+    const CFGVARIABLE* sight = block->GetVarN("SightDGroup", n);
+    if (!sight)
+      break;
+    if (sight->valueCount() < 2)
+      continue;
+    m_Sights[m_iSightCount++] = {findGroupByName(sight->text(0)), sight->getFloat(1)};
+  }
+}
+
+bool CTurret::deinit()
+{
+  CDamageGroups::deinit();
+  m_pFlareStore.reset();
+  return CControlled::deinit();
+}
+
+const STurretSight* CTurret::getSights(int& count) const
+{
+  count = m_iSightCount;
+  return m_Sights;
+}
+
+float CTurret::getControlDefault(std::int32_t id) const
+{
+  auto it = m_ControlDefaults.find(id);
+  return it == m_ControlDefaults.end() ? 0.0f : it->second;
 }
 
 void CTurret::simulate(float step)
@@ -148,9 +557,9 @@ void CTurret::changePosition()
     m_iPendingPos = first(true);
   else if (m_GoDefaultRequest)
     m_iPendingPos = first(false);
-  m_GoIdleRequest = m_GoDefaultRequest = 0;
+  m_GoIdleRequest = m_GoDefaultRequest = false;
   if (m_iPendingPos >= 0 && m_iPendingPos < std::int32_t(m_Positions.size()))
-    m_iCurrentPos = m_iPendingPos;
+    makeCurrent(m_iPendingPos);
   m_iPendingPos = -1;
 }
 
@@ -232,7 +641,7 @@ bool CTurret::isAimingAllowed()
   if (m_Positions.empty())
     return false;
   const float canopy = getCanopyOpening();
-  if (m_NoAimingWhenOpened && canopy > HATCH_OPEN_LIMIT && m_fHatchValue > HATCH_OPEN_LIMIT)
+  if (m_NoAimingWhenOpened && canopy > HATCH_OPEN_LIMIT && m_Hatch.m_fValue > HATCH_OPEN_LIMIT)
     return false;
   if (m_NoAimingWhenClosed && canopy < CANOPY_CLOSED_LIMIT)
     return false;
@@ -246,24 +655,24 @@ bool CTurret::isAimingAllowed()
 
 void CTurret::setHatchOpen(bool open)
 {
-  m_HatchOpen = open ? 1 : 0;
-  m_fHatchValue = open ? 1.0f : 0.0f;
+  m_Hatch.m_OpenRequest = open ? 1 : 0;
+  m_Hatch.m_fValue = open ? 1.0f : 0.0f;
 }
 
-float CTurret::getArgValue(std::int32_t id) const
+void CTurret::setWindowOpen(bool open)
 {
-  auto it = m_Args.find(id);
-  return it == m_Args.end() ? 0.0f : it->second;
+  m_Window.m_OpenRequest = open ? 1 : 0;
+  m_Window.m_fValue = open ? 1.0f : 0.0f;
 }
 
 void CTurret::setSight(float distance, float yaw)
 {
-  m_fSightDistance = std::clamp(distance, 0.0f, 1.0f);
-  m_fSightYaw = std::clamp(yaw, 0.0f, 1.0f);
+  m_fGunsightDistance = std::clamp(distance, 0.0f, 1.0f);
+  m_fGunsightYaw = std::clamp(yaw, 0.0f, 1.0f);
 }
 
-bool CTurret::isDirectControl() const
+bool CTurret::isDirectControlActive() const
 {
-  return m_DirectControl && m_DirectControlSetting.get() != 0;
+  return m_bDirectControl && m_DirectControlSetting.get() != 0;
 }
 } // namespace SimulationSystem

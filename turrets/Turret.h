@@ -1,30 +1,97 @@
 #pragma once
-// A gun mount: gunner positions with their movement axes, guns with two triggers, hatch and window,
-// the gunsight axes, the visor and the gunner's posture and crew-loss blend as the turret
-// controllers read and set them.
-// PLACEHOLDER: the least of the turret for its controllers; firing, ammunition, damage, the
-// gunner pose, the network image and timed position changes wait for the turrets issue.
+// A gun mount read from its configuration: gunner positions with their movement axes, guns linked
+// to the positions that fire them, hatch and window, sights, flares, sway generators, attack
+// distances and the gunner's posture values the turret controllers read and set.
+// PLACEHOLDER: the gun model and ammunition, firing, damage, the gunner pose, the network image
+// and timed position changes wait for the turret guns, update and network image issues.
 #include "interfaces/registry/CommonRecord.h"
 #include "objects/Controlled.h"
+#include "objects/DamageGroups.h"
+#include "objects/Deviator.h"
+#include "objects/FlareStore.h"
+#include "turrets/TurretGeometry.h"
 
 #include <array>
+#include <memory>
 #include <map>
 #include <vector>
+
+namespace MissionManagerSpace
+{
+class CPhysicsRandom;
+}
 
 namespace SimulationSystem
 {
 class CTurret;
 
-// One movement axis of a gunner position; value and rest value are 0..1 over the sector.
-struct STurretsAxis
+// One aim drift value (0.002 .. 0.004) from the next state of the mission's physics sequence.
+float drawAimDrift(MissionManagerSpace::CPhysicsRandom& random);
+
+struct SGunAnimation
 {
-  float m_fMin = 0.0f; // rad
-  float m_fMax = 0.0f; // rad
-  float m_fRest = 0.0f;
-  float m_fValue = 0.0f;
-  float m_fSpeed = 1.0f; // rad per second
-  float angle() const { return m_fMin + (m_fMax - m_fMin) * m_fValue; }
-  float offset() const { return (m_fMax - m_fMin) * (m_fValue - m_fRest); }
+  std::int16_t m_FireArg = -1;
+  std::int16_t m_CockingArg = -1;
+};
+
+// One movement axis of a gunner position; value and rest value are 0..1 over the sector.
+class CTurretsAxis
+{
+public:
+  explicit CTurretsAxis(CTurret* turret = nullptr);
+
+  // A "Joint" block; localRotation is clear only for the first axis of a position of a turret
+  // that turns itself with it.
+  void read(CFGREADER* block, bool localRotation);
+  // Rebuilds the frames for the present value.
+  void setValue();
+  double angle() const { return m_dMin + (m_dMax - m_dMin) * m_dValue; }
+  // Radians from the rest value.
+  double offset() const { return (m_dMax - m_dMin) * (m_dValue - m_dRestValue); }
+
+  Matrix4d m_LocalMatrix{};
+  Matrix4d m_RotationMatrix{};
+  Matrix4d m_WorldMatrix{};
+  double m_dMin = 0.0; // rad
+  double m_dMax = 0.0; // rad
+  double m_dSightMin = 0.0; // degrees
+  double m_dSightMax = 0.0; // degrees
+  double m_dValue = 0.0;
+  double m_dAngularSpeed = 0.0; // rad per second
+  double m_dManualAngularSpeed = 0.0;
+  double m_dMaxInclineAngle = 0.0;
+  double m_dPrecisionAngle = 0.0;
+  std::int32_t m_iAnimationArgNum = 0;
+  std::int32_t m_iAnimationArgComNum = 0;
+  std::int32_t m_iControlAnimationArgNum = 0;
+  std::int32_t m_iManualControlAnimationArgNum = 0;
+  float m_fAnimationArgMin = 0.0f;
+  float m_fAnimationArgMax = 0.0f;
+  bool m_bIsCycled = false;
+  bool m_bLocalRotation = true;
+  bool m_bHasAimingStep = false;
+  bool m_bNetworkSend = true;
+  double m_dAimingStep = 5.0;
+  double m_Point[4] = {0.0, 0.0, 0.0, 1.0};
+  Math::Vector<3, double> m_Axis{0.0, 1.0, 0.0};
+  // 1 or 2; any other value is kept and gives the axis no movement sound.
+  std::int32_t m_iSoundNumber = 1;
+  double m_dRate = 0.0;
+  double m_dRestValue = 0.0;
+  std::int32_t m_iNextLinkedId = -1;
+  std::int32_t m_iPrevLinkedId = -1;
+  bool m_bLinkedAligned = false;
+  bool m_bSlow = false;
+  bool m_bDependFromPrevious = false;
+  bool m_bHaveManualControl = true;
+  bool m_bHaveElectroControl = false;
+  bool m_bHaveHydraulicControl = false;
+  bool m_bHaveSelfPowered = false;
+  bool m_bGunMovement = false;
+  bool m_bNoMoveFar = false;
+  CTurret* m_pTurret;
+
+  bool hasSound() const { return m_iSoundNumber == 1 || m_iSoundNumber == 2; }
 };
 
 class CTurretsPos
@@ -44,26 +111,76 @@ public:
     ARG_COUNT
   };
 
-  void read(CFGREADER* block);
+  explicit CTurretsPos(CTurret* turret = nullptr) : m_pTurret(turret) {}
+
+  // A "TurretsPos" block; localPosRot: the turret turns itself with the first axis.
+  void read(CFGREADER* block, bool localPosRot);
   // Every axis within angle (rad) of its rest value.
   bool isAimSettled(float angle) const;
+  // The kept user direction when the position keeps one and one is stored, else the default.
+  const Math::Vector<3, double>& getAimDirection(std::uint8_t* kept) const;
   const std::array<std::int32_t, ARG_COUNT>& getArgIds() const { return m_ArgIds; }
-  bool isStandingPos() const { return m_DefaultPos != 0; }
-  bool isSeatedPos() const { return m_IdlePos != 0; }
-  bool hasAimPoint() const { return m_HasAimPoint != 0; }
-  void setAimPoint(bool has) { m_HasAimPoint = has ? 1 : 0; }
-  std::vector<STurretsAxis>& getAxes() { return m_Axes; }
-  const std::vector<STurretsAxis>& getAxes() const { return m_Axes; }
+  bool isStandingPos() const { return m_DefaultPos; }
+  bool isSeatedPos() const { return m_IdlePos; }
+  bool hasAimPoint() const { return m_bHasKeptDirection; }
+  void setAimPoint(bool has) { m_bHasKeptDirection = has; }
+  std::vector<CTurretsAxis>& getAxes() { return m_Axes; }
+  const std::vector<CTurretsAxis>& getAxes() const { return m_Axes; }
   const std::vector<int>& getGuns() const { return m_Guns; }
   void addGun(int index) { m_Guns.push_back(index); }
+  const std::vector<SGunAnimation>& getGunAnimations() const { return m_GunAnimations; }
+  std::int32_t getBotAnimatorIndex() const { return m_iBotAnimatorIndex; }
+
+  float m_CamDisplacement[3] = {};
+  std::int16_t m_FireLightArg = 0;
+  bool m_bHMDSingleEye = false;
+  float m_fReloadDelay = 0.3f;
+  // Switch, rotation, displacement x, y, z, first, second, rotation z.
+  std::array<std::int32_t, ARG_COUNT> m_ArgIds{21000, 22001, 22006, 22007, 22005, 22002, 22003, 22012};
+  float m_fBotRotationValueZ = 0.5f;
+  std::int32_t m_iBotHeadVertAnimArg = 22011;
+  std::int32_t m_iBotHeadHorizAnimArg = 22010;
+  float m_fBotMaxFirstAngle = 0.0f; // rad
+  float m_fBotMinFirstAngle = 0.0f;
+  float m_fBotMaxSecondAngle = 0.0f;
+  float m_fBotMinSecondAngle = 0.0f;
+  float m_fFirstToSecondInterp = 1.0f;
+  float m_fLastSitAmount = 0.0f;
+  std::int32_t m_iSeatArg = -1;
+  float m_fSeatValue = 1.0f; // 0 up at the gun, 1 down
+  float m_fSeatRate = 0.0f;
+  float m_fSeatUpTime = 1.0f;
+  float m_fSeatDownTime = 2.0f;
+  bool m_bLockTurretCamera = false;
+  bool m_bLockVisorCamera = false;
+  CTurret* m_pTurret;
+  float m_AimSector[4] = {}; // rad
+  Matrix4d m_LocalMatrix{};
+  Matrix4d m_WorldMatrix{};
+  std::vector<CTurretsAxis> m_Axes;
+  std::vector<double> m_SpeedCommands;
+  std::vector<SGunAnimation> m_GunAnimations;
+  std::int32_t m_iPosMoveArg = -1;
+  float m_fBlend = 0.0f;
+  std::int32_t m_BotJoints[3] = {-1, -1, -1}; // attach, first and second animation joints
+  Math::Vector<3, double> m_Position{};
+  float m_fTransitionStandPower = 1.0f;
+  float m_fTransitionDeadPower = 1.0f;
+  Math::Vector<3, double> m_RelativeBotStand{};
+  Math::Vector<3, double> m_RelativeBotSit{};
+  Math::Vector<3, double> m_RelativeBotDead{};
+  Math::Vector<3, double> m_DefaultDirection{-1.0, 0.0, 0.0};
+  Math::Vector<3, double> m_SightPosition{};
+  bool m_DefaultPos = false;
+  bool m_IdlePos = false;
+  bool m_bKeepUserDirection = false;
+  bool m_bHasKeptDirection = false;
+  Math::Vector<3, double> m_KeptDirection{};
+  bool m_bLocalGunner = false;
+  std::int32_t m_iBotAnimatorIndex = 0;
 
 private:
-  std::array<std::int32_t, ARG_COUNT> m_ArgIds{-1, -1, -1, -1, -1, -1, -1, -1};
-  std::vector<STurretsAxis> m_Axes;
   std::vector<int> m_Guns;
-  std::uint8_t m_DefaultPos = 0;
-  std::uint8_t m_IdlePos = 0;
-  std::uint8_t m_HasAimPoint = 0;
 };
 
 class CTurretsGun
@@ -91,50 +208,125 @@ private:
   float m_fDamage = 0.0f;
 };
 
-class CTurret : public CControlled
+// The hatch (canopy) and the window of a turret; their motion belongs to the update.
+struct STurretOpening
+{
+  CTurret* m_pOwner = nullptr;
+  std::uint8_t m_OpenRequest = 0;
+  bool m_bAuto = true;
+  bool m_bFixed = false;
+  float m_fValue = 1.0f;
+  float m_fPreviousValue = 1.0f;
+  float m_fTravelTime = 2.0f;
+  std::int32_t m_iLockSoundMask = 9;
+  // Hatch only.
+  float m_fParentOpenValue = 0.95f;
+  float m_fRemoveDelay = -1.0f;
+  float m_fRemoveTimer = -1.0f;
+  // Window only.
+  float m_fHoldTimer = -1.0f;
+
+  // The common keys: auto, time, lock sound mask, open by default and fixed, by their names.
+  void read(CFGREADER* config, CTurret* owner, const char* const keys[5]);
+};
+
+// The owner and its traverse damage groups, null when the turret has none.
+class CTurretMovementData
 {
 public:
-  CTurret(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
+  virtual ~CTurretMovementData() = default;
 
+  CTurret* m_pOwner = nullptr;
+  SDamageGroup* m_pTurnMain = nullptr;
+  SDamageGroup* m_pTurn = nullptr;
+  SDamageGroup* m_pGunTurn = nullptr;
+};
+
+// Speaks the crew's radio phrases; a bit per phrase once said.
+class CTurretRadioSpeaker
+{
+public:
+  explicit CTurretRadioSpeaker(CTurret* turret) : m_pTurret(turret) {}
+  virtual ~CTurretRadioSpeaker() = default;
+
+  std::uint64_t m_uSaid = 0;
+  CTurret* m_pTurret;
+};
+
+struct STurretSight
+{
+  SDamageGroup* m_pGroup = nullptr;
+  float m_fValue = 0.0f;
+};
+
+class CTurret : public CControlled, public CDamageGroups, public CTurretMovementData
+{
+public:
+  static constexpr int MAX_SIGHTS = 8;
+  static constexpr std::size_t TARGETING_SCRIPT_SIZE = 2048;
+  static constexpr std::size_t FLARE_PATH_SIZE = 80;
+
+  // The oxygen provider is a virtual base: the most derived class builds the one there is.
+  CTurret(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
+  ~CTurret() override;
+
+  // The body's step; the damage groups' own update stays reachable through CDamage.
+  using CControlled::update;
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  bool deinit() override;
   void simulate(float step) override;
+  std::int32_t getCrewPose() const override { return m_iBotAnimatorIndex; }
+  CDamage* getDamage() override { return this; }
+
+  // The turret's own operations, in table order.
+  virtual void pullTrigger(bool pulled);
+  virtual void pullSecondTrigger(bool pulled);
+  virtual void reloadGuns() { ++m_iReloads; }
+  // PLACEHOLDER: the safety lock waits for the gun selection and triggers.
+  virtual void toggleSafetyLock() {}
+  // -1 asks for the next position.
+  virtual void requestPosition(std::int32_t index);
+  virtual void selectNextGun();
+  // PLACEHOLDER: switching the ammunition set waits for the gun selection and triggers.
+  virtual void switchAmmunition() {}
+  // PLACEHOLDER: the distance by target kind waits for the turret permissions; the general one.
+  virtual float getAttackDistanceForType(std::int32_t /*type*/) const { return m_fAttackDistance; }
 
   // Positions.
   CTurretsPos* getCurrentPos();
   const std::vector<CTurretsPos>& getPositions() const { return m_Positions; }
   std::int32_t getCurrentPosIndex() const { return m_iCurrentPos; }
-  // -1 asks for the next position.
-  void requestPosition(std::int32_t index);
-  bool hasStandingPos() const { return m_HasDefaultPos != 0; }
-  bool hasSeatedPos() const { return m_HasIdlePos != 0; }
-  bool isSeatedRequested() const { return m_GoIdleRequest != 0; }
-  bool isStandingRequested() const { return m_GoDefaultRequest != 0; }
-  void requestSeatedPos(bool request) { m_GoIdleRequest = request ? 1 : 0; }
-  void requestStandingPos(bool request) { m_GoDefaultRequest = request ? 1 : 0; }
+  bool hasStandingPos() const { return m_HasDefaultPos; }
+  bool hasSeatedPos() const { return m_HasIdlePos; }
+  bool isSeatedRequested() const { return m_GoIdleRequest; }
+  bool isStandingRequested() const { return m_GoDefaultRequest; }
+  void requestSeatedPos(bool request) { m_GoIdleRequest = request; }
+  void requestStandingPos(bool request) { m_GoDefaultRequest = request; }
   bool anyPosHasAimPoint() const;
+  const std::map<int, std::vector<std::int32_t>>& getPositionGuns() const { return m_PositionGuns; }
 
   // Guns.
+  std::size_t getGunCount() const { return m_Guns.size(); }
   CTurretsGun* getGun(int index);
   // The index-th gun of the current position, or null.
   CTurretsGun* getPosGun(int index);
-  void pullTrigger(bool pulled);
-  void pullSecondTrigger(bool pulled);
-  void reloadGuns() { ++m_iReloads; }
   std::int32_t getReloadCount() const { return m_iReloads; }
-  void selectNextGun();
   void selectNextGunAll();
   std::int32_t getSelectedGun() const { return m_iSelectedGun; }
   void setLimitAmmo(bool limited);
-  bool isAutoRecharge() const { return m_AutoRecharge != 0; }
+  bool isAutoRecharge() const { return m_AutoRecharge; }
   bool canFireNow();
   bool isAimingAllowed();
-  bool isStopIfAimingProhibited() const { return m_StopIfAimingProhibited != 0; }
+  bool isStopIfAimingProhibited() const { return m_StopIfAimingProhibited; }
 
   // Hatch and window.
   void setHatchOpen(bool open);
-  void setWindowOpen(bool open) { m_WindowOpen = open ? 1 : 0; }
-  bool isHatchOpen() const { return m_HatchOpen != 0; }
-  bool isWindowOpen() const { return m_WindowOpen != 0; }
+  void setWindowOpen(bool open);
+  bool isHatchOpen() const { return m_Hatch.m_OpenRequest != 0; }
+  // Above half open.
+  bool isWindowOpen() const { return m_Window.m_fValue > 0.5f; }
+  const STurretOpening& getHatch() const { return m_Hatch; }
+  const STurretOpening& getWindow() const { return m_Window; }
 
   // Gunner.
   float getStandDuration() const { return m_fStandDuration; }
@@ -143,66 +335,163 @@ public:
   float getSitAmount() const { return m_fSitAmount; }
   void setSitAmount(float amount) { m_fSitAmount = amount; }
   // 0 while the gunner is fit, rising to 1 once he is lost.
-  float getCrewLossBlend() const { return m_fGunnerDeathFade; }
-  // The turret's own argument value, 0 when it has none.
-  float getArgValue(std::int32_t id) const;
+  float getGunnerDeathFade() const { return m_fGunnerDeathFade; }
+  // The value stored for a control or argument id, 0 when none is.
+  float getControlDefault(std::int32_t id) const;
+  const Math::Matrix<4, float>& getCameraMatrix() const { return m_LocalSightMatrix; }
 
   // Sight, visor and aim.
-  float getSightDistance() const { return m_fSightDistance; }
-  float getSightYaw() const { return m_fSightYaw; }
+  float getSightDistance() const { return m_fGunsightDistance; }
+  float getSightYaw() const { return m_fGunsightYaw; }
   void setSight(float distance, float yaw);
-  float getSightStartDistance() const { return m_fSightStartDistance; }
-  float getSightStartYaw() const { return m_fSightStartYaw; }
+  float getSightStartDistance() const { return m_GunSightAxisDefaults[0]; }
+  float getSightStartYaw() const { return m_GunSightAxisDefaults[1]; }
   float getSightResetTime() const { return m_fSightReset; }
   void setSightResetTime(float seconds) { m_fSightReset = seconds; }
   std::uint8_t getVisorFlags() const { return m_VisorFlags; }
   float getVisorPitch() const { return m_fVisorPitch; }
   float getVisorYaw() const { return m_fVisorYaw; }
-  const Vec3f& getAimDirection() const { return m_AimDirection; }
-  void setAimDirection(const Vec3f& direction) { m_AimDirection = direction; }
+  const Vec3f& getAimDirection() const { return m_DirectAimDirection; }
+  void setAimDirection(const Vec3f& direction) { m_DirectAimDirection = direction; }
   // "directcontrol" and the setting input\turrets_dc.
-  bool isDirectControl() const;
-  // Steps; 0 without "DefaultTimeout".
+  bool isDirectControlActive() const;
+  // Steps an aim along the view is held; 0 holds none.
   std::int32_t getAimRefreshPeriod() const { return m_iDefaultTimeout; }
+
+  // Configuration values the later steps use.
+  const char* getTargetingScript() const { return m_TargetingScript.data(); }
+  const char* getFlarePath() const { return m_FlarePath.data(); }
+  float getAttackDistance() const { return m_fAttackDistance; }
+  float getAttackDistanceGround() const { return m_fAttackDistanceGround; }
+  float getAttackDistanceAir() const { return m_fAttackDistanceAir; }
+  float getAimDrift(int i) const { return i == 0 ? m_fAimDriftPrevious : m_fAimDrift; }
+  float getReArmRate() const { return m_fReArmRate; }
+  float getFlareHatchTime() const { return m_fFlareHatchTime; }
+  float getDirectAimSpeed() const { return m_fDirectAimSpeed; }
+  const std::vector<std::array<float, 4>>& getSectorLimits() const { return m_SectorLimits; }
+  const std::map<int, std::int32_t>& getAxisCommandMap(int i) const { return m_AxisCommandMaps[i]; }
+  const STurretSight* getSights(int& count) const;
+  bool hasSelfPowered() const { return m_HasSelfPowered; }
+  // Steps left before the state flags clear after a human gunner left; -1 off.
+  std::int32_t getStateFlagCountdown() const { return m_iStateFlagCountdown; }
+  float getCollimatorHide() const { return m_fCollimatorHide; }
+  bool isPositionChanging() const { return !m_bNoChangeInProgress; }
+  SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
+  SMoveDeviator* getMoveDeviator() const { return m_pMoveDeviator.get(); }
+  SMoveDeviator* getBotMoveDeviator() const { return m_pBotMoveDeviator.get(); }
 
 private:
   void changePosition();
+  void readTurretKeys(CFGREADER* config);
+  void readPositions(CFGREADER* config);
+  void readGuns(CFGREADER* config);
+  void readFlares(CFGREADER* config);
+  void readDeviators(CFGREADER* config);
+  void readAttackDistances(CFGREADER* config);
+  void readSights(CFGREADER* config);
+  void makeCurrent(std::int32_t index);
 
+  std::int32_t m_iStateFlagCountdown = -1;
+  Math::Matrix<4, float> m_LocalSightMatrix{};
+  float m_fGunnerDeathFade = 0.0f;
+  float m_fCollimatorHide = 1.0f;
+  std::int32_t m_iColimatorHideArg = 0;
+  std::int32_t m_iDamageArg = 0;
+  bool m_bLocalPosRot = false;
+  bool m_bDirectControl = false;
+  float m_fMaxDamageArgValue = 1.0f;
+  float m_AimAngleLimit[2] = {};
+  float m_fAimAngleLimitInForce = 0.0f;
+  mutable CCommonRecord<int> m_DirectControlSetting{"input\\turrets_dc", 0};
+  CCommonRecord<float> m_AngleLimitSetting{"input\\turrets_angle_limit", 0.0f};
+  STurretOpening m_Hatch;
+  STurretOpening m_Window;
+  std::unique_ptr<SMoveDeviator> m_pMoveDeviator;
+  float m_SwayCoefficients[5] = {0.3f, 0.05f, 0.3f, 0.05f, 1.0f};
+  std::unique_ptr<SMoveDeviator> m_pBotMoveDeviator;
+  float m_BotSwayCoefficients[5] = {0.3f, 0.15f, 0.3f, 0.15f, 1.0f};
+  float m_fGunsightDistance = 0.0f;
+  float m_fGunsightYaw = 0.5f;
+  std::int32_t m_iGunSightDistanceArg = 0;
+  std::int32_t m_iGunSightYawArg = 0;
+  float m_GunSightAxisDefaults[2] = {0.0f, 0.5f};
+  Vec3f m_DirectAimDirection{1.0f, 0.0f, 0.0f};
+  float m_fDirectAimPower = 3.0f;
+  float m_fDirectAimSpeed = 0.1f;
+  bool m_bDenyDisabledTurretCamera = false;
+  bool m_bNoVisorCameraWhenOpened = false;
+  std::int32_t m_iFlareHatchArg = 32;
+  float m_fFlareHatchTime = 1.0f;
+  Vec3f m_FlareDir{};
+  Vec3f m_FlarePos{};
+  std::array<char, FLARE_PATH_SIZE> m_FlarePath{};
+  std::unique_ptr<SFlareStore> m_pFlareStore;
+  bool m_bFlareDisabled = false;
+  bool m_bTurnParentForAim = false;
+  float m_fStandDuration = 1.0f;
+  float m_fSitDuration = 1.0f;
+  float m_fPreEjectDuration = 1.0f;
+  CTurretRadioSpeaker m_RadioSpeaker{this};
+  STurretSight m_Sights[MAX_SIGHTS];
+  std::int8_t m_iSightCount = 0;
+  float m_fAIStartAimErrModifier = 1.0f;
+  float m_fAIAimDelayModifier = 1.0f;
+  float m_fSitAmount = 1.0f;
   std::vector<CTurretsPos> m_Positions;
   std::vector<CTurretsGun> m_Guns;
-  std::map<std::int32_t, float> m_Args;
-  std::int32_t m_iCurrentPos = -1;
-  std::int32_t m_iPendingPos = -1;
+  std::map<int, std::vector<std::int32_t>> m_PositionGuns;
+  std::map<int, std::vector<SGunAnimation>> m_PositionGunAnimations;
+  std::map<int, std::int32_t> m_AxisCommandMaps[3];
+  std::vector<std::array<float, 4>> m_SectorLimits;
+  bool m_bSwapSectorAxes = false;
+  std::array<char, TARGETING_SCRIPT_SIZE> m_TargetingScript{};
+  bool m_bFreezeOnReload = true;
+  bool m_bAimingRay = false;
+  bool m_bTurretPosWrap = true;
+  float m_fPositionChangeTime = 1.0f;
+  float m_fChangeProgress = 0.0f;
+  Math::Vector<3, double> m_SightPos{};
+  std::int32_t m_iCurrentPos = 0;
   std::int32_t m_iSelectedGun = -1;
-  std::int32_t m_iReloads = 0;
+  std::int32_t m_iDefaultGun = -1;
+  std::int32_t m_iBotAnimatorIndex = 0;
+  bool m_HasDefaultPos = false;
+  bool m_HasIdlePos = false;
+  bool m_bKillChildObjectsOnParentDeath = false;
+  std::int32_t m_iPendingPos = -1;
+  bool m_GoIdleRequest = false;
+  bool m_GoDefaultRequest = false;
+  bool m_bNoChangeInProgress = true;
+  bool m_AutoRecharge = false;
+  bool m_NoAimingWhenOpened = false;
+  bool m_NoAimingWhenClosed = false;
+  bool m_StopIfAimingProhibited = false;
+  bool m_NoAimIfGunsDamaged = false;
+  float m_fReArmRate = 1.0f / 60.0f;
+  bool m_HasSelfPowered = false;
+  std::int32_t m_iSelfPoweredArg = -1;
+  std::map<std::int32_t, float> m_ControlDefaults;
+  float m_fAimDriftPrevious = 0.0f;
+  float m_fAimDrift = 0.0f;
+  float m_fAimDriftTimer = 0.0f;
+  std::uint8_t m_TurretType = 0;
+  float m_fAttackDistance = 2500.0f;
+  float m_fAttackDistanceGround = 500.0f;
+  float m_fAttackDistanceAir = 500.0f;
+  float m_GunGasPoisoning[2] = {0.05f, 0.05f};
+  // Steps an aim along the view is held; 0 (no hold) without "DefaultTimeout".
   std::int32_t m_iDefaultTimeout = 0;
-  std::uint8_t m_HasDefaultPos = 0;
-  std::uint8_t m_HasIdlePos = 0;
-  std::uint8_t m_GoIdleRequest = 0;
-  std::uint8_t m_GoDefaultRequest = 0;
-  std::uint8_t m_AutoRecharge = 0;
-  std::uint8_t m_NoAimingWhenOpened = 0;
-  std::uint8_t m_NoAimingWhenClosed = 0;
-  std::uint8_t m_NoAimIfGunsDamaged = 0;
-  std::uint8_t m_StopIfAimingProhibited = 0;
-  std::uint8_t m_DirectControl = 0;
-  mutable CCommonRecord<int> m_DirectControlSetting{"input\\turrets_dc", 0};
-  std::uint8_t m_HatchOpen = 0;
-  std::uint8_t m_WindowOpen = 0;
+  std::int32_t m_iReloads = 0;
   std::uint8_t m_VisorFlags = 0;
-  float m_fHatchValue = 0.0f;
-  float m_fStandDuration = 2.0f;
-  float m_fSitDuration = 4.0f;
-  float m_fPreEjectDuration = 1.0f;
-  float m_fSitAmount = 1.0f;
-  float m_fGunnerDeathFade = 0.0f;
-  float m_fSightDistance = 0.0f;
-  float m_fSightYaw = 0.5f;
-  float m_fSightStartDistance = 0.0f;
-  float m_fSightStartYaw = 0.5f;
   float m_fSightReset = 0.0f;
   float m_fVisorPitch = 0.0f;
   float m_fVisorYaw = 0.0f;
-  Vec3f m_AimDirection{1.0f, 0.0f, 0.0f};
+};
+
+// An aircraft's gunner station; its own operations belong to the aircraft.
+class CPlaneTurret : public CTurret
+{
+public:
+  CPlaneTurret(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CTurret(gid, typeId, world) {}
 };
 } // namespace SimulationSystem

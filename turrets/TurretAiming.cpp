@@ -13,8 +13,8 @@ bool CTurretAiming::getGunAngles(float& yaw, float& pitch) const
   if (!pos)
     return false;
   const auto& axes = pos->getAxes();
-  yaw = axes.size() > 0 ? axes[0].offset() : 0.0f;
-  pitch = axes.size() > 1 ? axes[1].offset() : 0.0f;
+  yaw = axes.size() > 0 ? float(axes[0].offset()) : 0.0f;
+  pitch = axes.size() > 1 ? float(axes[1].offset()) : 0.0f;
   return true;
 }
 
@@ -24,7 +24,7 @@ bool CTurretAiming::updateAimPoint()
   if (!pos)
     return false;
   for (std::size_t i = 0; i < 2 && i < pos->getAxes().size(); ++i)
-    m_Targets[i] = pos->getAxes()[i].m_fRest;
+    m_Targets[i] = float(pos->getAxes()[i].m_dRestValue);
   m_HasTargets = true;
   return false;
 }
@@ -45,9 +45,9 @@ void CTurretAiming::setAimDirection(const Vec3f& direction)
   const float angles[2] = {std::atan2(local[2], local[0]), std::asin(std::clamp(local[1] / length, -1.0f, 1.0f))};
   for (std::size_t i = 0; i < 2 && i < pos->getAxes().size(); ++i)
   {
-    const STurretsAxis& axis = pos->getAxes()[i];
-    const float range = axis.m_fMax - axis.m_fMin;
-    m_Targets[i] = range != 0.0f ? std::clamp((angles[i] - axis.m_fMin) / range, 0.0f, 1.0f) : axis.m_fRest;
+    const CTurretsAxis& axis = pos->getAxes()[i];
+    const double range = axis.m_dMax - axis.m_dMin;
+    m_Targets[i] = float(range != 0.0 ? std::clamp((angles[i] - axis.m_dMin) / range, 0.0, 1.0) : axis.m_dRestValue);
   }
   m_HasTargets = true;
 }
@@ -59,10 +59,11 @@ void CTurretAiming::aim(float dt)
     return;
   for (std::size_t i = 0; i < 2 && i < pos->getAxes().size(); ++i)
   {
-    STurretsAxis& axis = pos->getAxes()[i];
-    const float range = std::fabs(axis.m_fMax - axis.m_fMin);
-    const float travel = range > 0.0f ? axis.m_fSpeed * dt / range : 1.0f;
-    axis.m_fValue += std::clamp(m_Targets[i] - axis.m_fValue, -travel, travel);
+    CTurretsAxis& axis = pos->getAxes()[i];
+    const double range = std::fabs(axis.m_dMax - axis.m_dMin);
+    const double travel = range > 0.0 ? axis.m_dAngularSpeed * dt / range : 1.0;
+    axis.m_dValue += std::clamp(m_Targets[i] - axis.m_dValue, -travel, travel);
+    axis.setValue();
   }
 }
 } // namespace SimulationSystem

@@ -259,7 +259,7 @@ std::int32_t CTurretController::countGunnersAhead(CPhysicsBody* body, bool allSe
 
 float CTurretController::getDefaultArgValue(std::int32_t id)
 {
-  const float d = m_pTurret ? m_pTurret->getCrewLossBlend() : 0.0f;
+  const float d = m_pTurret ? m_pTurret->getGunnerDeathFade() : 0.0f;
   float value = 0.0f;
   if (id == m_iPostureArg)
     value = d * (1.0f - m_fPosture) + m_fPosture;
@@ -267,13 +267,13 @@ float CTurretController::getDefaultArgValue(std::int32_t id)
   {
     for (auto& [argId, live] : m_LiveArgs)
     {
-      const float own = m_pTurret ? m_pTurret->getArgValue(argId) : 0.0f;
+      const float own = m_pTurret ? m_pTurret->getControlDefault(argId) : 0.0f;
       live = (1.0f - m_fPosture) * (own - 0.5f) * (1.0f - d) + 0.5f;
     }
     // Without a turret a seated, fit gunner: the configured defaults.
     auto live = m_LiveArgs.find(id);
     value = live != m_LiveArgs.end() ? live->second
-                                     : (m_pTurret ? m_pTurret->getArgValue(id) : CController::getDefaultArgValue(id));
+                                     : (m_pTurret ? m_pTurret->getControlDefault(id) : CController::getDefaultArgValue(id));
   }
   if (m_fPreEjectBlend > 0.0f)
     if (auto rest = m_RestArgs.find(id); rest != m_RestArgs.end())

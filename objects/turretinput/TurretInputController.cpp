@@ -229,7 +229,7 @@ void CTurretInputController::aimAlongView(CBot* gunner)
 {
   CTurret* turret = getTurret();
   Vec3f direction = turret->getAimDirection();
-  if (!turret->isDirectControl())
+  if (!turret->isDirectControlActive())
   {
     const CPhysicsBody* head = gunner->getHeadBody();
     const Vec3d forward = (head ? head : gunner)->getWorldMatrix().getRow3(0);

@@ -46,7 +46,7 @@ TEST_F(TurretControllerTest, PostureArgumentReadsOneSeatedAndTheCrewLossBlendSta
   gunnerOf(controller)->reduceHealth(1.0f);
   for (int i = 0; i < 10; ++i)
     turret->update(STEP);
-  EXPECT_NEAR(turret->getCrewLossBlend(), 0.2f, 1e-5f);
+  EXPECT_NEAR(turret->getGunnerDeathFade(), 0.2f, 1e-5f);
   EXPECT_NEAR(controller->getDefaultArgValue(CTurretController::ARG_POSTURE), 0.2f, 1e-5f);
 }
 
@@ -135,21 +135,22 @@ TEST_F(TurretControllerTest, WhatKeepsAGunnerInHisSeat)
   }
 }
 
-TEST_F(TurretControllerTest, MovesOfNoDurationEndInTheirStep)
+TEST_F(TurretControllerTest, MovesOfTheShortestDurationEndWithinIt)
 {
   write("Quick.txt", "class_name = CTurret\nStandDuration = 0\nSitDuration = 0\nPreEjectDuration = 0\n"
                      "[attach 0]\n[end]\n[TurretsPos]\n[end]\n[TurretsGun]\n[end]\n");
   CTurret* turret = nullptr;
   auto* controller = manned(turret, "Quick.txt");
   ASSERT_NE(controller, nullptr);
-  EXPECT_FLOAT_EQ(turret->getStandDuration(), 0.0f);
+  // Durations are at least a tenth of a second: five steps.
+  EXPECT_FLOAT_EQ(turret->getStandDuration(), 0.1f);
+  EXPECT_FLOAT_EQ(turret->getPreEjectDuration(), 0.1f);
 
   gunnerOf(controller)->setAiming(true);
-  step(controller);
-  step(controller);
+  step(controller, 7);
   EXPECT_FLOAT_EQ(controller->getPosture(), 0.0f);
   gunnerOf(controller)->setAiming(false);
-  step(controller, 2);
+  step(controller, 7);
   EXPECT_FLOAT_EQ(controller->getPosture(), 1.0f);
   EXPECT_FALSE(controller->isSeating());
 
@@ -157,7 +158,7 @@ TEST_F(TurretControllerTest, MovesOfNoDurationEndInTheirStep)
   ASSERT_TRUE(aircraft->attachChild(turret, 1));
   step(controller, 64);
   ASSERT_TRUE(controller->isLocked());
-  step(controller, 3);
+  step(controller, 8);
   EXPECT_FLOAT_EQ(controller->getPosture(), 0.0f);
   EXPECT_TRUE(controller->isPreEjectDone());
   EXPECT_FALSE(std::isnan(controller->getDefaultArgValue(CTurretController::ARG_POSTURE)));
