@@ -256,3 +256,61 @@ TEST_F(EngineControlsTest, AnEngineNumberOutsideTheAircraftIsReported)
     << reports[0].second;
 }
 } // namespace PlaneTest
+
+namespace PlaneTest
+{
+// Once per aircraft the twin (type 30) couples every engine's inlet cowl lever to the common one;
+// every step the throttles take the least movement value as their rate.
+TEST_F(EngineControlsTest, TheTwinsInletCowlsFollowTheCommonLeverAndTheThrottlesTakeTheirRate)
+{
+  CPlane* twin = pilotedTwin();
+  ASSERT_NE(twin, nullptr);
+  constexpr int COWL = TVK::ENGINE_AXIS_IN_COWL_SHUTTER;
+  twin->checkInputAxesSettings();
+  for (int set = 0; set <= 2; ++set)
+    EXPECT_EQ(bank(twin).getAxis(set, THROTTLE).m_dRate, 2.0) << set;
+  for (int engine = 1; engine <= 2; ++engine)
+  {
+    const SInputAxisData& cowl = bank(twin).getAxis(engine, COWL);
+    EXPECT_EQ(cowl.m_LockerData.m_bSwitch, 1) << engine;
+    EXPECT_EQ(cowl.m_LockerData.m_pMasterAxis, &bank(twin).getAxis(0, COWL));
+    EXPECT_EQ(cowl.m_pInput, nullptr) << "let go of its own input";
+  }
+  EXPECT_EQ(bank(twin).getAxis(0, COWL).m_LockerData.m_bSwitch, 0) << "the common lever is the master";
+  commandStep(twin);
+  for (int engine = 1; engine <= 2; ++engine)
+    EXPECT_NEAR(lever(twin, engine, COWL), lever(twin, 0, COWL), 1e-9) << "engaged: at the common lever";
+}
+
+// An engine that catches while the other selected engine runs takes over that engine's levers:
+// starting (1), caught (2), the levers handed over at the next pass (0).
+TEST_F(EngineControlsTest, AStartedEngineTakesOverTheRunningSelectedEnginesMeanLevers)
+{
+  CPlane* twin = pilotedTwin();
+  ASSERT_NE(twin, nullptr);
+  twin->setStartMode(1);
+  twin->setPosition(0.0, 0.0, 0.0);
+  ASSERT_TRUE(engineOf(twin, 2)->getState()) << "placed running";
+  engineOf(twin, 1)->stopEngine();
+  for (int step = 0; step < 500 && (engineOf(twin, 1)->getState() ||
+                                    engineOf(twin, 1)->getPointerToAECS()->getStartMode() != TVK::CAECS::START_MODE_OFF);
+       ++step)
+    twin->CPhysicsBody::update(0.02);
+  ASSERT_FALSE(engineOf(twin, 1)->getState());
+  commandStep(twin);
+  move(twin, "RPC_ENGINE_2_THROTTLE", 0.3);
+  move(twin, "RPC_ENGINE_2_THROTTLE", 0.45);
+  ASSERT_NEAR(lever(twin, 2), 0.45, 1e-6);
+  click(twin, "Engine_1_Switch");
+  EXPECT_EQ(twin->getEngineStartUpStatus(0), 1) << "starting";
+  int step = 0;
+  for (; step < 1500 && twin->getEngineStartUpStatus(0) != 2; ++step)
+    twin->CPhysicsBody::update(0.02);
+  ASSERT_EQ(twin->getEngineStartUpStatus(0), 2) << "caught after " << step << " steps";
+  commandStep(twin);
+  EXPECT_EQ(twin->getEngineStartUpStatus(0), 0);
+  EXPECT_NEAR(TVK::CEngineLevers::getControl(*engineOf(twin, 1), THROTTLE), 0.45, 1e-6);
+  commandStep(twin);
+  EXPECT_NEAR(lever(twin, 1), 0.45, 1e-6) << "the bank takes the engine's lever over";
+}
+} // namespace PlaneTest
