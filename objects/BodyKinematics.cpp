@@ -120,21 +120,41 @@ float CPhysicsBody::getMass() const
 
 Vec3f CPhysicsBody::getPointVelocity(const Vec3d* point) const
 {
-  Vec3f spin = getAngularVelocity();
-  Vec3f velocity = getVelocity();
+  Vec3f velocity;
+  getPointMotion(point, velocity, nullptr);
+  return velocity;
+}
+
+void CPhysicsBody::getPointMotion(const Vec3d* point, Vec3f& velocity, Vec3f* spin) const
+{
+  const Vec3f ownSpin = getAngularVelocity();
+  Vec3f turned = ownSpin;
+  velocity = getVelocity();
   if (m_Parent)
   {
-    spin = rotateByWorld(spin, m_Parent->m_WorldMatrix);
+    turned = rotateByWorld(turned, m_Parent->m_WorldMatrix);
     velocity = rotateByWorld(velocity, m_Parent->m_WorldMatrix);
   }
   if (point && m_CurrentState)
   {
     Vec3d centre = Math::transformPoint(Math::convert<double>(m_CurrentState->m_CenterOfMass), m_WorldMatrix);
-    velocity += Math::cross(spin, Math::convert<float>(*point - centre));
+    velocity += Math::cross(turned, Math::convert<float>(*point - centre));
   }
-  if (m_Parent)
-    velocity += m_Parent->getPointVelocity(point);
-  return velocity;
+  if (spin)
+    *spin = ownSpin;
+  if (!m_Parent)
+    return;
+  Vec3f parentVelocity, parentSpin;
+  m_Parent->getPointMotion(point, parentVelocity, spin ? &parentSpin : nullptr);
+  velocity += parentVelocity;
+  if (spin)
+    *spin += parentSpin;
+}
+
+void CPhysicsBody::getWorldMotion(Vec3f& velocity, Vec3f& spin) const
+{
+  const Vec3d position = getWorldPosition();
+  getPointMotion(&position, velocity, &spin);
 }
 
 Vec3f CPhysicsBody::getWorldVelocity() const

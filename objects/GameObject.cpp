@@ -72,8 +72,8 @@ std::uint32_t hashLowerFnv1(const char* text)
 
 CGameObject::CGameObject(std::int32_t gid, IObjectWorld* world, std::int32_t objectType)
   : CExpDataContext(world)
-  , m_pWorld(world)
   , m_Name(new SHashedName)
+  , m_pWorld(world)
   , m_iObjectType(objectType)
   , Id(gid)
 {

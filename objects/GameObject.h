@@ -78,17 +78,8 @@ public:
   void setFactorySlot(std::int32_t slot) { m_iFactorySlot = slot; }
 
 protected:
-  std::uint8_t m_StateFlag = 0;
-  std::uint8_t m_Enabled = 1;
-  IObjectWorld* m_pWorld;
   CNameHandle m_Name;
   std::string m_sClassName;
-  CFGREADER* m_pConfig = nullptr;
-  std::uint32_t m_uTypeId = 0;
-  std::int32_t m_iObjectType;
-  std::int32_t m_iDetailType = 0;
-  SObjectAttr m_Attr;
-  std::int32_t Id;
 
   // What scripts reach of every game object: "thisptr", "Id" and the Get functions.
   static const CClassTable& scriptTable();
@@ -98,5 +89,18 @@ private:
   std::vector<CLink*> m_Listeners;
   std::int32_t m_iWorldSlot = -1;
   std::int32_t m_iFactorySlot = -1;
+
+protected:
+  // What steps and writers read of every object, last: on the lines of what the derived
+  // classes read first.
+  std::uint8_t m_StateFlag = 0;
+  std::uint8_t m_Enabled = 1;
+  IObjectWorld* m_pWorld;
+  CFGREADER* m_pConfig = nullptr;
+  std::uint32_t m_uTypeId = 0;
+  std::int32_t m_iObjectType;
+  std::int32_t m_iDetailType = 0;
+  SObjectAttr m_Attr;
+  std::int32_t Id;
 };
 } // namespace SimulationSystem

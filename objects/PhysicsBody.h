@@ -346,6 +346,8 @@ public:
   Vec3f getWorldVelocity() const;
   Vec3f getLocalPointVelocity(const Vec3d* localPoint) const;
   Vec3f getTotalAngularVelocity() const;
+  // getWorldVelocity and getTotalAngularVelocity in one walk up the parents.
+  void getWorldMotion(Vec3f& velocity, Vec3f& spin) const;
   const Mat3f& getWorldInverseInertia();
   virtual bool updateSmoothedSpeed();
   virtual void getAnimationState(CQuickVector<SAnimationVal>& list) const;
@@ -465,6 +467,8 @@ protected:
   void prefetchSendStep(const SWorldState& state) const;
   // Runs a handler with the step as its one argument.
   void runStepHandler(std::int32_t handler, float step);
+  // The velocity of a world point (the centre of mass when null) and, when asked, the total spin.
+  void getPointMotion(const Vec3d* point, Vec3f& velocity, Vec3f* spin) const;
 
   // What scripts reach of every body in its own context (BodyScript.cpp).
   static const CClassTable& scriptTable();

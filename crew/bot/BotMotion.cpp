@@ -97,7 +97,8 @@ void CBot::measureAcceleration(float dt)
     return;
   const std::uint8_t hadParent = m_HadParent;
   m_HadParent = getParentBody() ? 1 : 0;
-  const Vec3f v = getWorldVelocity();
+  Vec3f v, totalSpin;
+  getWorldMotion(v, totalSpin);
   if (m_UpdateCount > 2)
   {
     Vec3f a = (v - m_PreviousVelocity) / dt;
@@ -111,7 +112,7 @@ void CBot::measureAcceleration(float dt)
       m_AccelerationG[i] = body[i];
   }
   m_PreviousVelocity = v;
-  const Vec3f spin = toBodyAxes(getWorldMatrix(), getTotalAngularVelocity());
+  const Vec3f spin = toBodyAxes(getWorldMatrix(), totalSpin);
   for (int i = 0; i < 3; ++i)
     m_AngularRate[i] = spin[i];
 }

@@ -1,6 +1,7 @@
 #include "TestBody.h"
 #include "tests/support/ServiceWorld.h"
 
+#include <bit>
 #include <gtest/gtest.h>
 
 #include <numbers>
@@ -115,6 +116,14 @@ TEST_F(BodyTreeTest, PointVelocitiesAddTheParentsMotion)
   expectNear(m_Child.getLocalPointVelocity(&local), Vec3f{6, 0, 2});
   expectNear(m_Parent.getPointVelocity(nullptr), Vec3f{3, 0, 0});
   expectNear(m_Child.getTotalAngularVelocity(), Vec3f{0, 3, 0});
+  // The one walk gives the same bits as the two.
+  Vec3f velocity, spin;
+  m_Child.getWorldMotion(velocity, spin);
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(velocity[i]), std::bit_cast<std::uint32_t>(m_Child.getWorldVelocity()[i]));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(spin[i]), std::bit_cast<std::uint32_t>(m_Child.getTotalAngularVelocity()[i]));
+  }
 }
 
 TEST_F(BodyTreeTest, WorldInverseInertiaIsCachedPerUpdate)
@@ -147,6 +156,32 @@ TEST(BodyKinematicsTest, ParentWithoutTheLinkLeavesTheSiteOut)
   Mat4d local{};
   child.buildWorldMatrix(state, local);
   expectNear(local.getRow3(3), Vec3d{1, 2, 3});
+}
+
+TEST(BodyKinematicsTest, AMovedChildTakesItsNewParentsSiteAndALinkLessParentNone)
+{
+  CTestBody first(1 << 10);
+  CTestBody second(2 << 10);
+  CTestBody child(3 << 10);
+  SAttachSite site;
+  site.m_iId = 1;
+  site.m_ChildMatrix.setRow3(3, {0, 0, 2});
+  ASSERT_TRUE(first.insertAttachSite(site));
+  site.m_ChildMatrix.setRow3(3, {0, 0, 5});
+  ASSERT_TRUE(second.insertAttachSite(site));
+  auto placed = [&child] {
+    Mat4d local{};
+    child.buildWorldMatrix(*child.getWriteState(), local);
+    return local.getRow3(3);
+  };
+  ASSERT_TRUE(first.attachChild(&child, 1));
+  expectNear(placed(), Vec3d{0, 0, 2});
+  ASSERT_TRUE(second.attachChild(&child, 1));
+  expectNear(placed(), Vec3d{0, 0, 5});
+  // Back under the first parent without a link there: no site.
+  second.detachChild(&child);
+  child.setParent(&first);
+  expectNear(placed(), Vec3d{0, 0, 0});
 }
 
 TEST(BodyKinematicsTest, InitNetStateZeroesMassAndInertia)
