@@ -10,8 +10,8 @@
 
 namespace SimulationSystem
 {
-// LEAST (waits for the guns of mirrored aircraft): the guns a fitted weapon mode's [WeaponMode i]
-// block lists under "Guns" are present; a mask bit without a block adds nothing.
+// The guns a fitted weapon mode's [WeaponMode i] block lists under "Guns" count as present until
+// the owner builds its guns; a mask bit without a block adds nothing.
 void CPlane::markWeaponModeGuns(std::uint32_t mask)
 {
   CFGREADER* config = getConfig();
@@ -30,15 +30,8 @@ void CPlane::markWeaponModeGuns(std::uint32_t mask)
   }
 }
 
-// LEAST (waits for the guns of mirrored aircraft): the image's guns from the owner's mask, once.
-void CPlane::initNetGuns()
-{
-  markWeaponModeGuns(std::uint32_t(m_Net.m_iWeaponModes));
-  m_Net.m_bGunsInitialised = true;
-}
-
 // The mask the owner's guns are built from (initGunsAndAmmunition) and its images set theirs up
-// from. LEAST (waits for the guns of mirrored aircraft): the owner marks the "Guns" lists too.
+// from; the owner marks the "Guns" lists too.
 void CPlane::setWeaponMods(std::int32_t mask)
 {
   static constexpr std::uint16_t REPLICATED = 2;

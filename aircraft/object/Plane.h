@@ -425,8 +425,12 @@ public:
   void setNetSound(CCommandMap& arguments);
   void temporaryHideNetworkPlane(CCommandMap& arguments);
   void trimVisualImages();
-  // The guns of the fitted weapon modes' "WeaponMode" blocks.
+  // The image's gun slots from the owner's weapon modes, without flight-model guns.
   void initNetGuns();
+  void initNetGun(CFGREADER* block);
+  // The image's replay of its guns each step, while it is not hidden.
+  void simulateNetImage(float step) override;
+  void netGunsSimulate(double dt);
   const SNetImageState& getNetImage() const { return m_Net; }
   std::uint8_t getShotCounter(int index) const { return m_ShotCounters[index]; }
   bool areShotCountersChanged() const { return m_bShotCountersChanged; }
@@ -467,6 +471,8 @@ public:
   void gunCocking(int gun);
   void gunCockingCommand(int gun);
   void gunsControl(double subStep);
+  // Carriage movements: the owner publishes its commands (2044), an image follows them.
+  void gunsMoving(double subStep);
   void gunsShooting(double dt);
   TVK::RESULT gunShot(int gun, double dt);
   TVK::RESULT ejectCartridgeCase(int gun, bool releaseMass);
@@ -551,14 +557,14 @@ private:
   void aimingHelper();
   void technochat(double dt);
   void setupPlaneTelemetry();
-  void gunsMoving(double subStep);
   // Parts of the gun firing (PlaneGunFiring.cpp).
   void gunsServiceStep(double dt);
   void weaponGroupButtons(double dt);
   void gunTriggers(double dt);
-  TVK::RESULT checkShotGun(int gun, const char* method, std::int32_t& ammunition) const;
-  TVK::RESULT checkGunPart(int gun, const char* method, std::int32_t part) const;
-  static const char* shortMethod(const char* method);
+  TVK::RESULT checkShotGun(int gun, const char* method, const char* call, std::int32_t& ammunition) const;
+  TVK::RESULT checkGunPart(int gun, const char* method, const char* call, std::int32_t part) const;
+  bool initNetGunPosition(int index, const TVK::SCarriagePerformance& carriage);
+  void readNetGunType(int index, const char* type);
   static void refreshGunPosition(SPlaneGun& gun);
   void applyRecoil(int gun, const char* path, const TVK::CVector3D& point, const TVK::CVector3D& launch);
   static void startMuzzleFlash(SPlaneGun& gun);

@@ -112,7 +112,8 @@ bool CPlane::setPayloadVariant(std::int32_t variant)
   }
   else if (m_Ammunition[variant].m_sName.empty())
     variant = 0;
-  if (variant != m_iPayloadVariant)
+  // The first selection counts as a change even of variant 0, or such an aircraft never fires.
+  if (variant != m_iPayloadVariant || !m_bPayloadSet)
   {
     m_iPayloadVariant = variant;
     m_bPayloadSet = true;

@@ -3,7 +3,7 @@
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the engine commands); maintenance; payload, bomb doors and ordnance release;
-// ground collision and fragments; the guns' carriage movements;
+// ground collision and fragments;
 // fuel-system effects; sounds; engine animation (its least: the running flags and their commands) and vibration; aiming help; technical chat;
 // telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
 // trimmers and stabiliser; the command monitor's group queries.
@@ -32,7 +32,6 @@ void CPlane::engineVibrationShake(double) {}
 void CPlane::aimingHelper() {}
 void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}
-void CPlane::gunsMoving(double) {}
 void CPlane::syncAdjustableStabilizer() {}
 void CPlane::checkReSetTrimmersControl(bool) {}
 

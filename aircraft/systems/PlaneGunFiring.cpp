@@ -468,39 +468,33 @@ void CPlane::gunsShooting(double dt)
   gunFlashAnimationsSimulate(dt);
 }
 
-TVK::RESULT CPlane::checkShotGun(int gun, const char* method, std::int32_t& ammunition) const
+TVK::RESULT CPlane::checkShotGun(int gun, const char* method, const char* call, std::int32_t& ammunition) const
 {
   const SPlaneGun& g = m_Guns[gun];
   ammunition = gunAmmunitionIndex(gun);
   if (ammunition < 0 || ammunition >= MAX_GUN_AMMUNITIONS)
     return TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, method,
-                                         "Error inside CPlane::%s(...):\n\niGunAmmunIdx of Gun %i is out of range: "
+                                         "Error inside CPlane::%s:\n\niGunAmmunIdx of Gun %i is out of range: "
                                          "[0...%i]!\niGunAmmunIdx = %i\nAirplane model name: \"%s\"",
-                                         shortMethod(method), gun, MAX_GUN_AMMUNITIONS - 1, ammunition, getModelName());
-  return checkGunPart(gun, method, g.m_iAttachToPart);
+                                         call, gun, MAX_GUN_AMMUNITIONS - 1, ammunition, getModelName());
+  return checkGunPart(gun, method, call, g.m_iAttachToPart);
 }
 
-TVK::RESULT CPlane::checkGunPart(int gun, const char* method, std::int32_t part) const
+TVK::RESULT CPlane::checkGunPart(int gun, const char* method, const char* call, std::int32_t part) const
 {
   const int count = m_pAeroplane ? m_pAeroplane->getNumItems() : 0;
   if (part < 0 || part >= count)
     return TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, method,
-                                         "Error inside CPlane::%s(...):\n\nThe Gun %i is not initialized properly!\n"
+                                         "Error inside CPlane::%s:\n\nThe Gun %i is not initialized properly!\n"
                                          "iAttachToItem is out of range: [0...%i]! iAttachToItem = %i\nAirplane model "
                                          "name: \"%s\"",
-                                         shortMethod(method), gun, count - 1, part, getModelName());
+                                         call, gun, count - 1, part, getModelName());
   if (!m_ppItems || !m_ppItems[part])
     return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, method,
-                                         "Error inside CPlane::%s(...):\n\nThe pointer to the item %i is NULL!\n\n"
+                                         "Error inside CPlane::%s:\n\nThe pointer to the item %i is NULL!\n\n"
                                          "Airplane model name: \"%s\"",
-                                         shortMethod(method), part, getModelName());
+                                         call, part, getModelName());
   return TVK::RESULT_OK;
-}
-
-const char* CPlane::shortMethod(const char* method)
-{
-  const char* colon = std::strrchr(method, ':');
-  return colon ? colon + 1 : method;
 }
 
 void CPlane::refreshGunPosition(SPlaneGun& g)
@@ -523,7 +517,7 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
     return TVK::RESULT_NOTHING_TO_DO;
   SPlaneGun& g = m_Guns[gun];
   std::int32_t ammunition = -1;
-  if (const TVK::RESULT checked = checkShotGun(gun, SHOT_METHOD, ammunition); checked != TVK::RESULT_OK)
+  if (const TVK::RESULT checked = checkShotGun(gun, SHOT_METHOD, "gunShot(...)", ammunition); checked != TVK::RESULT_OK)
     return checked;
   if (!g.m_pCurrentPosition)
     return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, SHOT_METHOD,
@@ -679,7 +673,7 @@ TVK::RESULT CPlane::ejectCartridgeCase(int gun, bool releaseMass)
                                            gun, getModelName());
     updateEjectionData(g);
   }
-  if (const TVK::RESULT part = checkGunPart(gun, CASE_METHOD, g.m_iAttachToPart); part != TVK::RESULT_OK)
+  if (const TVK::RESULT part = checkGunPart(gun, CASE_METHOD, "ejectCartridgeCase(...)", g.m_iAttachToPart); part != TVK::RESULT_OK)
     return part;
   const TVK::CItem& item = *m_ppItems[g.m_iAttachToPart];
   const TVK::CVector3D at(g.m_EjectionPosition[0], g.m_EjectionPosition[1], g.m_EjectionPosition[2]);

@@ -12,11 +12,22 @@ namespace PlaneTest
 constexpr double STEP = 0.02;
 // Channel 31 is the aircraft's ninth: seven body channels and the crew channel come first.
 constexpr int SHOT_COUNTERS_SLOT = 8;
-constexpr const char* GUNS_0_3 = "[WeaponMode 0]\nGuns = 0, 3\n[end]\n";
+// A gun block of the bundled 13 mm type on the left wing.
+#define PLANE_NET_GUN(label)                                                                                    \
+  "[Gun " label "]\nGunType = \"LuaScripts/WorldObjects/Guns/MG_13mm.txt\"\nAttachToPart = \"WingL_Mid_0\"\n[end]\n"
+constexpr const char* GUNS_0_3 = "[WeaponMode 0]\nGuns = 0, 3\n" PLANE_NET_GUN("0") PLANE_NET_GUN("3") "[end]\n";
 
 class PlaneNetWorldTest : public PlaneWorldTest
 {
 protected:
+  void SetUp() override
+  {
+    PlaneWorldTest::SetUp();
+    // Images name their guns from the gun types.
+    fs::copy(m_Source / "LuaScripts/WorldObjects/Guns", m_Root / "LuaScripts/WorldObjects/Guns",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+
   CPlane* image(const std::string& text) { return networkImage(text, m_iNextImageGid++); }
 
   // The owner's weapon-mode mask arrives; the image's next step sets up its guns.

@@ -164,7 +164,8 @@ TEST_F(PlaneShotCountersTest, TheImageSetsUpOnlyTheGunsOfFittedModesWithABlock)
     std::uint32_t m_Mask;
     std::vector<int> m_Guns;
   };
-  const std::string modes = "[WeaponMode 0]\nGuns = 0, 3\n[end]\n[WeaponMode 2]\nGuns = 5, 12, -1, 11\n[end]\n";
+  const std::string modes = std::string(GUNS_0_3) + "[WeaponMode 2]\nGuns = 5, 12, -1, 11\n" PLANE_NET_GUN("5") PLANE_NET_GUN(
+                                                      "12") PLANE_NET_GUN("-1") PLANE_NET_GUN("11") "[end]\n";
   for (const SCase& c : {SCase{"mode 0", 1u, {0, 3}}, SCase{"modes 0 and 2", 5u, {0, 3, 5, 11}},
                          SCase{"mode 1 has no block", 2u, {}}, SCase{"every bit", 0xFFFFFFFFu, {0, 3, 5, 11}}})
   {

@@ -99,6 +99,18 @@ TEST_F(PlaneOptionsTest, APayloadVariantOutOfRangeIsReportedAndAnUndefinedOneSil
   EXPECT_TRUE(takeReports().empty());
 }
 
+TEST_F(PlaneOptionsTest, TheFirstSelectionOfVariantZeroSetsThePayload)
+{
+  CPlane* plane = fighterWithFlightModel();
+  ASSERT_NE(plane, nullptr);
+  // Without the flag the guns of variant 0 would never shoot.
+  EXPECT_TRUE(plane->setPayloadVariant(0));
+  EXPECT_EQ(plane->getPayloadVariant(), 0);
+  float byte = -1.0f;
+  EXPECT_TRUE(plane->getCommandByte(2043, 0, &byte));
+  EXPECT_EQ(byte, 0.0f);
+}
+
 TEST_F(PlaneOptionsTest, TheGunConvergenceIsLimitedWithItsReportAndANaNTakesTheDefault)
 {
   CPlane* plane = fighterWithFlightModel();

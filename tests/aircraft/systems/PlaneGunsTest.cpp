@@ -200,7 +200,9 @@ TEST_F(PlaneConvergenceTest, FixedGunsConvergeOnceAPayloadAndAgainAfterAChange)
 {
   CPlane* made = converging("Tables/none.tbl");
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->initGunsParallax(), 5) << "no payload set yet";
+  // The configuration's default ammunition (variant 0) is the first payload.
+  EXPECT_EQ(made->initGunsParallax(), 0);
+  EXPECT_EQ(made->initGunsParallax(), 5) << "converged already";
   made->setPayloadVariant(1);
   reports();
   EXPECT_EQ(made->initGunsParallax(), 0);
