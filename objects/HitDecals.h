@@ -57,7 +57,9 @@ public:
   CDecalsContainer(const CDecalsContainer&) = delete;
   CDecalsContainer& operator=(const CDecalsContainer&) = delete;
 
-  virtual bool init(CFGREADER* config, CPhysicsBody* owner);
+  // Called by the owner's own init; not virtual, so the owner's init(config, attr) hides no
+  // overload of it.
+  bool init(CFGREADER* config, CPhysicsBody* owner);
   virtual bool deinit();
 
   // Body coordinates; the second vector is stored negated, the third as the stretch.

@@ -427,7 +427,7 @@ public:
   std::int32_t getContactMask() const { return m_ContactMask; }
   std::int32_t getCloseSphere() const { return m_CloseSphere; }
   bool getCollideChildren() const { return m_CollideChildren != 0; }
-  std::int32_t getUpdateCount() const { return m_UpdateCount; }
+  std::int32_t getUpdateCount() const override { return m_UpdateCount; }
   std::int32_t getStateCounter() const { return m_StateCounter; }
   std::int16_t getRestCount() const { return m_RestCount; }
   float getSmoothedSpeed() const { return m_SmoothedSpeed; }

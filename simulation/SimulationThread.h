@@ -500,7 +500,7 @@ public:
   // chat and the static-block array are typed when their classes land.
   CGameObject* getGameChat();
   CGameObject* getChat() { return getGameChat(); }
-  CBatchFactory* getBatchFactory() const { return m_BatchFactory; }
+  CBatchFactory* getBatchFactory() const override { return m_BatchFactory; }
   // The first type-26 object that is the terrain: blocks arrays share the type and come first.
   CTerrainArray* getTerrainArray() const { return m_TerrainArray; }
   const CBodyList& getTerrainBodies() const;
@@ -522,7 +522,7 @@ public:
   const CQuickVector<std::int32_t>& getLastFrameRemovedIds() const { return *m_pOtherRemovedIds; }
   std::size_t getPendingAttachCount() const { return m_PendingAttach.size(); }
   OpenThreads::Mutex& getWorldMutex() { return m_WorldMutex; }
-  CGameObjectFactory* getFactory() const { return m_Factory; }
+  CGameObjectFactory* getFactory() const override { return m_Factory; }
   // The mission's object factory (owned by the caller); null detaches it.
   void setFactory(CGameObjectFactory* factory) { m_Factory = factory; }
   bool isFastTimeAllowed() const { return m_FastTimeAllowed != 0; }
@@ -680,7 +680,7 @@ protected:
   void processState();
   void processMessages();
   // Inbox records; the ids and their effects arrive with the subsystems that post them.
-  virtual void handleInboxMessage(const SThreadBufferMessage& message);
+  void handleInboxMessage(const SThreadBufferMessage& message);
   // State 4: the world frames.
   virtual void runFrames();
   // The publishing half of a request: block, size and cleared result, then the word.

@@ -109,6 +109,27 @@ TEST(SimulationInbox, LobbySlotRequestAndEndOnlyWhileRunning)
   closeServerMission(world);
 }
 
+TEST(SimulationView, ViewTicksGoOnAfterMoreThan497DaysOfUptime)
+{
+  CDataFolderScope folder;
+  CManualClock clock{600ull * 24 * 3600 * 1000};
+  CMissionWorld world;
+  ASSERT_EQ(loadServerMission(world, clock), 1);
+  world.command(SCMD_START);
+  world.setPause(true);
+  const CCameraSystem* cameras = world.getCameraSystem();
+  ASSERT_NE(cameras, nullptr) << "the mission's own camera system";
+  const int before = cameras->getUpdateCount();
+  for (int i = 0; i < 3; ++i)
+  {
+    clock.advance(20);
+    world.pass();
+  }
+  // Paused: the 50 Hz view tick runs on the wall clock alone.
+  EXPECT_EQ(cameras->getUpdateCount() - before, 3);
+  closeServerMission(world);
+}
+
 TEST(SimulationInbox, RecordingSwitchesCameraValuesAndTheEndOfPausing)
 {
   CDataFolderScope folder;

@@ -18,10 +18,8 @@ class MissionLoadTest : public ::testing::Test
 {
 protected:
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
 
-  void SetUp() override { m_World.setFrameClock(&m_Clock); }
   void TearDown() override
   {
     m_World.close();

@@ -1,7 +1,6 @@
 #include "simulation/SimulationThread.h"
 #include "tests/simulation/frame/FrameWorld.h"
 
-#include "cameras/CameraSystem.h"
 #include "effects/batch/BatchFactory.h"
 #include "mission/GameMission.h"
 #include "objects/GameObjectTypes.h"
@@ -143,26 +142,6 @@ TEST_F(WorldFrameTest, InboxTogglesThePauseAndLimitsTimeCompression)
   EXPECT_EQ(m_World.getStepLength(), 0.004);
   m_World.setTimeStep(0.002, false);
   EXPECT_EQ(m_World.getStepLength(), STEP_FAST_LIMIT);
-}
-
-TEST(WorldFrameClockTest, ViewTicksGoOnAfterMoreThan497DaysOfUptime)
-{
-  CManualClock clock{kLateStartMs};
-  clock.m_uMs = 600ull * 24 * 3600 * 1000;
-  CFrameWorld world;
-  world.setNetMode(SNM_SERVER);
-  world.begin(clock);
-  CCameraSystem cameras(&world);
-  world.setCameraSystem(&cameras);
-  world.setPause(true);
-  for (int i = 0; i < 3; ++i)
-  {
-    clock.advance(20);
-    world.pass();
-  }
-  // Paused: the 50 Hz view tick runs on the wall clock alone.
-  EXPECT_EQ(cameras.getUpdateCount(), 3);
-  world.setCameraSystem(nullptr);
 }
 
 TEST_F(WorldFrameTest, TimingsArePostedOnceASecond)

@@ -17,9 +17,7 @@ using namespace MissionManagerSpace;
 TEST(LoadedWorldStatics, CratersAreFiledInTheLoadedMissionAndTakenOutAgain)
 {
   CDataFolderScope folder;
-  CManualClock clock{1000000};
   CMissionWorld world;
-  world.setFrameClock(&clock);
   // Without a mission nothing is made.
   EXPECT_EQ(world.createStaticObject(MOT_CRATER, "crater", 3000, 20, 3000, 0, 0, 0), nullptr);
   const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
