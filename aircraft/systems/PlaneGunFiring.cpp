@@ -725,10 +725,12 @@ void CPlane::updateEjectionData(SPlaneGun& g)
   g.m_bEjectionDataCurrent = true;
 }
 
-// LEAST (waits for the world's view test): every case is in view.
+// LEAST (waits for the world's view test): every case is in view, except in a server's world,
+// which shows nothing.
 bool CPlane::isCaseInView(const TVK::CVector3D&) const
 {
-  return true;
+  constexpr std::int32_t NET_SERVER = 1;
+  return getWorld() && getWorld()->getNetMode() != NET_SERVER;
 }
 
 void CPlane::gunFlashAnimationsSimulate(double dt)

@@ -24,23 +24,10 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr const char* RED_FIGHTER = "Script = \"LuaScripts/WorldObjects/Planes/fighter_a.txt\"";
-
 std::string readText(const char* path)
 {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The scratch copy of the dogfight example whose red field's first entry is the aircraft file.
-void offerOnRedField(const std::string& planeFile)
-{
-  const char* mission = "Multiplayer/Dogfight/example.mission";
-  std::string text = readText(mission);
-  const std::size_t at = text.find(RED_FIGHTER);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, std::string(RED_FIGHTER).size(), "Script = \"LuaScripts/WorldObjects/Planes/" + planeFile + "\"");
-  std::ofstream(mission) << text;
 }
 
 struct SGuns

@@ -7,6 +7,10 @@
 #include "mission/Airfield.h"
 #include "tests/support/OnThreadWorld.h"
 
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 
 // The client asks for the red side and a spawn at the red airfield; false when a step is not
@@ -36,4 +40,18 @@ bool requestRedSpawn(TOnThreadWorld<TWorld>& world, CPeerProcess& client, int en
     return false;
   client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " " + std::to_string(entry) + " 0");
   return !client.expect("sent").empty();
+}
+
+// The scratch copy of the dogfight example whose red field's first entry is the aircraft file.
+inline void offerOnRedField(const std::string& planeFile)
+{
+  const char* fighter = "Script = \"LuaScripts/WorldObjects/Planes/fighter_a.txt\"";
+  const char* mission = "Multiplayer/Dogfight/example.mission";
+  std::ifstream in(mission);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::size_t at = text.find(fighter);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string(fighter).size(), "Script = \"LuaScripts/WorldObjects/Planes/" + planeFile + "\"");
+  std::ofstream(mission) << text;
 }

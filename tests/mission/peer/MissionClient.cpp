@@ -107,6 +107,7 @@
 #include "crew/character/BotCharacter.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
+#include "tests/effects/batch/ProjectileCount.h"
 #include "tests/effects/batch/RecordText.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/AECS.h"
@@ -626,6 +627,25 @@ CPlane* ownPlane(CSimulationThread& world)
       if (auto* plane = dynamic_cast<CPlane*>(object); plane && !plane->isNetworkReplica() && plane->getAeroplane())
         return plane;
   return nullptr;
+}
+
+// "projectiles <own aircraft id> <its projectiles> <replayed> <replayed of others> <rounds> <mass, g>":
+// the live gun projectiles of this world and the own aircraft's rounds.
+std::string describeProjectiles(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  const CPlane* plane = ownPlane(world);
+  const std::int32_t id = plane ? plane->getId() : -1;
+  const SProjectileCount count =
+    countProjectiles(world.getBatchFactory(), id, plane ? plane->getOriginatorId() : -1);
+  int rounds = 0;
+  for (int gun = 0; plane && gun < CPlane::MAX_GUNS; ++gun)
+    rounds += plane->getGun(gun).m_iRounds;
+  const long mass = plane ? std::lround(plane->getAeroplane()->getMass() * 1000.0) : 0;
+  world.endPause(saved);
+  return "projectiles " + std::to_string(id) + " " + std::to_string(count.m_iOwn) + " " +
+         std::to_string(count.m_iReplayed) + " " + std::to_string(count.m_iReplayedOfOthers) + " " +
+         std::to_string(rounds) + " " + std::to_string(mass);
 }
 
 // The own aircraft's gun slots, the reports of its gun operations and its masses.
@@ -1266,6 +1286,8 @@ int main(int argc, char** argv)
       say(describeEngines(world));
     else if (verb == "guns")
       describeGuns(world);
+    else if (verb == "projectiles")
+      say(describeProjectiles(world));
     else if (verb == "airdata")
       say(describeAirData(world));
     else if (verb == "hold")
