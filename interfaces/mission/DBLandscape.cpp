@@ -56,22 +56,16 @@ DBLandscape::DBLandscape(const SLandscapeDesc& desc) : m_Desc(desc), m_dInvPixel
         float(desc.sample(xi * desc.m_dPixelSize, zi * desc.m_dPixelSize));
 }
 
-namespace
-{
-// One report per process: a body gone wrong would ask every step.
-std::atomic<bool> g_bNonFiniteReported{false};
-
 // The point with each non-finite coordinate replaced by 0; the first one is reported.
-void makeFinite(double& x, double& z)
+void DBLandscape::makeFinite(double& x, double& z) const
 {
   if (std::isfinite(x) && std::isfinite(z))
     return;
-  if (!g_bNonFiniteReported.exchange(true, std::memory_order_relaxed))
+  if (!m_bNonFiniteReported.exchange(true, std::memory_order_relaxed))
     CGlobalError::ms_pErr->message("MissionManagerSpace::DBLandscape", "non-finite point (%g, %g) taken as 0", x, z);
   x = std::isfinite(x) ? x : 0.0;
   z = std::isfinite(z) ? z : 0.0;
 }
-} // namespace
 
 double DBLandscape::terrain(double x, double z, float* plane) const
 {

@@ -199,6 +199,7 @@ private:
   double terrain(double x, double z, float* plane) const;
   double water(double x, double z, double ground) const;
   double gridAt(int xi, int zi) const { return m_Grid[std::size_t(zi) * std::size_t(m_iWidth) + std::size_t(xi)]; }
+  void makeFinite(double& x, double& z) const;
 
   SLandscapeDesc m_Desc;
   double m_dInvPixel = 1;
@@ -207,6 +208,8 @@ private:
   std::vector<float> m_Grid;
   std::atomic<double> m_dTime{0.0};
   std::atomic<std::uint64_t> m_uSimThread{0};
+  // One report per landscape: a body gone wrong would ask every step.
+  mutable std::atomic<bool> m_bNonFiniteReported{false};
   CDBSurface m_Surface{m_Desc};
   const CDBStatics* m_pCraters = nullptr;
 };
