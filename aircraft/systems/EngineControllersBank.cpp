@@ -88,15 +88,14 @@ double IEAC_controllersBank::getResult(int set, int axis) const
   return d.m_pController ? d.m_pController->getResult(d) : 0.0;
 }
 
-bool IEAC_controllersBank::hasEngine(int engine) const
-{
-  return m_pPlane && engine <= m_iEngines && m_pPlane->hasEngine(engine);
-}
-
 void IEAC_controllersBank::update(double dt, const CPilotControls& controls)
 {
   if (!m_bInitialised)
     return;
+  m_uPresentEngines = 0;
+  for (int engine = 1; m_pPlane && engine <= m_iEngines; ++engine)
+    if (m_pPlane->hasEngine(engine))
+      m_uPresentEngines |= std::uint8_t(1u << (engine - 1));
   updateManualFlag();
   for (int axis = 0; axis < AXES; ++axis)
     updateLimits(axis);

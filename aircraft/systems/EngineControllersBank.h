@@ -71,7 +71,10 @@ struct IEAC_controllersBank
   std::uint8_t m_bResetPending = 0;
 
 private:
-  bool hasEngine(int engine) const;
+  // The engines the update found present, bit engine - 1: asked of the aircraft once an update.
+  std::uint8_t m_uPresentEngines = 0;
+
+  bool hasEngine(int engine) const { return (m_uPresentEngines >> (engine - 1)) & 1u; }
   void updateManualFlag();
   void updateLimits(int axis);
   void resetPass();
