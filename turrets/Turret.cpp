@@ -1,5 +1,7 @@
 #include "turrets/Turret.h"
 
+#include "turrets/TurretsMachineGun.h"
+
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
 
@@ -250,6 +252,12 @@ bool CTurretsPos::isAimSettled(float angle) const
                      [angle](const CTurretsAxis& axis) { return std::fabs(axis.offset()) <= angle; });
 }
 
+void CTurretsGun::init(CFGREADER* /*block*/, CTurret* turret, std::int32_t index)
+{
+  m_pTurret = turret;
+  m_iIndex = index;
+}
+
 void CTurretsGun::pullSecondTrigger(bool pulled)
 {
   if (pulled && !m_SecondTrigger)
@@ -406,7 +414,6 @@ void CTurret::readPositions(CFGREADER* config)
     makeCurrent(std::int32_t(m_Positions.size()) - 1);
 }
 
-// LEAST (waits for the turret guns): a gun block gives a gun without its model or ammunition.
 void CTurret::readGuns(CFGREADER* config)
 {
   if (!m_Guns.empty())
@@ -416,7 +423,9 @@ void CTurret::readGuns(CFGREADER* config)
     if (strcasecmp(block->GetName(), "TurretsGun") != 0)
       continue;
     const std::int32_t gun = std::int32_t(m_Guns.size());
-    m_Guns.emplace_back();
+    auto made = std::make_unique<CTurretsMachineGun>();
+    made->init(block, this, gun);
+    m_Guns.push_back(std::move(made));
     const CFGVARIABLE* linked = block->GetVar("LinkedTurretPos");
     for (std::size_t pos = 0; pos < m_Positions.size(); ++pos)
     {
@@ -537,8 +546,8 @@ void CTurret::simulate(float step)
 {
   CControlled::simulate(step);
   changePosition();
-  for (CTurretsGun& gun : m_Guns)
-    gun.fireStep();
+  for (auto& gun : m_Guns)
+    gun->fireStep();
   const ICrewMember* gunner = getCrewMember();
   if (gunner && gunner->getHealth() < 0.01f)
     m_fGunnerDeathFade = std::min(m_fGunnerDeathFade + step, 1.0f);
@@ -583,7 +592,7 @@ bool CTurret::anyPosHasAimPoint() const
 
 CTurretsGun* CTurret::getGun(int index)
 {
-  return index >= 0 && index < int(m_Guns.size()) ? &m_Guns[std::size_t(index)] : nullptr;
+  return index >= 0 && index < int(m_Guns.size()) ? m_Guns[std::size_t(index)].get() : nullptr;
 }
 
 CTurretsGun* CTurret::getPosGun(int index)
@@ -598,16 +607,16 @@ void CTurret::pullTrigger(bool pulled)
 {
   if (CTurretsGun* selected = getGun(m_iSelectedGun))
     return selected->pullTrigger(pulled);
-  for (CTurretsGun& gun : m_Guns)
-    gun.pullTrigger(pulled);
+  for (auto& gun : m_Guns)
+    gun->pullTrigger(pulled);
 }
 
 void CTurret::pullSecondTrigger(bool pulled)
 {
   if (CTurretsGun* selected = getGun(m_iSelectedGun))
     return selected->pullSecondTrigger(pulled);
-  for (CTurretsGun& gun : m_Guns)
-    gun.pullSecondTrigger(pulled);
+  for (auto& gun : m_Guns)
+    gun->pullSecondTrigger(pulled);
 }
 
 void CTurret::selectNextGun()
@@ -621,8 +630,8 @@ void CTurret::selectNextGunAll() {}
 
 void CTurret::setLimitAmmo(bool limited)
 {
-  for (CTurretsGun& gun : m_Guns)
-    gun.setLimitAmmo(limited);
+  for (auto& gun : m_Guns)
+    gun->setLimitAmmo(limited);
 }
 
 bool CTurret::canFireNow()
@@ -633,7 +642,7 @@ bool CTurret::canFireNow()
   if (!pos || pos->getGuns().empty())
     return true;
   return std::any_of(pos->getGuns().begin(), pos->getGuns().end(),
-                     [this](int gun) { return m_Guns[std::size_t(gun)].getDamage() < 1.0f; });
+                     [this](int gun) { return m_Guns[std::size_t(gun)]->getDamage() < 1.0f; });
 }
 
 bool CTurret::isAimingAllowed()
@@ -648,7 +657,7 @@ bool CTurret::isAimingAllowed()
   CTurretsPos* pos = getCurrentPos();
   if (m_NoAimIfGunsDamaged && pos && !pos->getGuns().empty() &&
       std::all_of(pos->getGuns().begin(), pos->getGuns().end(),
-                  [this](int gun) { return m_Guns[std::size_t(gun)].getDamage() >= 1.0f; }))
+                  [this](int gun) { return m_Guns[std::size_t(gun)]->getDamage() >= 1.0f; }))
     return false;
   return true;
 }

@@ -186,6 +186,13 @@ private:
 class CTurretsGun
 {
 public:
+  virtual ~CTurretsGun() = default;
+
+  // The gun block of the turret; index is the number of guns before it.
+  virtual void init(CFGREADER* block, CTurret* turret, std::int32_t index);
+  CTurret* getTurret() const { return m_pTurret; }
+  std::int32_t getIndex() const { return m_iIndex; }
+
   void pullTrigger(bool pulled) { m_Trigger = pulled ? 1 : 0; }
   // A pull that is released within the step still fires its round.
   void pullSecondTrigger(bool pulled);
@@ -201,6 +208,8 @@ public:
   bool canReload() const { return false; }
 
 private:
+  CTurret* m_pTurret = nullptr;
+  std::int32_t m_iIndex = -1;
   std::uint8_t m_Trigger = 0;
   std::uint8_t m_SecondTrigger = 0;
   std::uint8_t m_LimitAmmo = 0;
@@ -438,7 +447,7 @@ private:
   float m_fAIAimDelayModifier = 1.0f;
   float m_fSitAmount = 1.0f;
   std::vector<CTurretsPos> m_Positions;
-  std::vector<CTurretsGun> m_Guns;
+  std::vector<std::unique_ptr<CTurretsGun>> m_Guns;
   std::map<int, std::vector<std::int32_t>> m_PositionGuns;
   std::map<int, std::vector<SGunAnimation>> m_PositionGunAnimations;
   std::map<int, std::int32_t> m_AxisCommandMaps[3];

@@ -13,6 +13,7 @@
 #include "objects/Controlled.h"
 #include "objects/Damage.h"
 #include "objects/TacticalCodeAnimator.h"
+#include "turrets/GunServices.h"
 
 #include <array>
 #include <cstdint>
@@ -438,18 +439,25 @@ public:
   // Guns and their ammunition (aircraft/systems). Results are the flight model's: 0 done, 5
   // nothing to do, else the level of the report.
   static constexpr int MAX_GUN_AMMUNITIONS = 16;
-  static constexpr double DEFAULT_BULLET_SPEED = 800.0;
+  static constexpr double DEFAULT_BULLET_SPEED = GunServices::DEFAULT_BULLET_SPEED;
   // The gun slots of the fitted weapon modes, once.
   void initGuns();
   // After the mission set the weapon modes, the payload and the ammunition options.
   void initGunsAndAmmunition() override;
-  // A gun and its type's settings from a gun block; gun must be empty. The turrets' guns too.
-  static void initGunSettings(IObjectWorld* owner, CFGREADER* block, std::unique_ptr<TVK::CGun>& gun);
-  // A belt of magazine 0 and reserved magazines, each after the first behind a separator.
+  // The gun services the turrets share (turrets/GunServices.h).
+  static void initGunSettings(IObjectWorld* owner, CFGREADER* block, std::unique_ptr<TVK::CGun>& gun)
+  {
+    GunServices::initGunSettings(owner, block, gun);
+  }
   static void initGunAmmunitionBelt(double caliber, int reservedMagazines, int roundsInMagazine,
-                                    int misFiresInMagazine, std::unique_ptr<TVK::CAmmunitionBelt>& belt);
-  // The muzzle speed (m/s) of the bullet configuration for that gun model.
-  static double readBulletSpeed(IObjectWorld* owner, const char* gunName, const char* bulletPath);
+                                    int misFiresInMagazine, std::unique_ptr<TVK::CAmmunitionBelt>& belt)
+  {
+    GunServices::initGunAmmunitionBelt(caliber, reservedMagazines, roundsInMagazine, misFiresInMagazine, belt);
+  }
+  static double readBulletSpeed(IObjectWorld* owner, const char* gunName, const char* bulletPath)
+  {
+    return GunServices::readBulletSpeed(owner, gunName, bulletPath);
+  }
   // Aims the fixed guns at the convergence point once per payload and distance.
   TVK::RESULT initGunsParallax();
   TVK::RESULT initGunAmmunition(int gun, std::unique_ptr<TVK::CAmmunitionBelt>& belt);

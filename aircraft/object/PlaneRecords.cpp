@@ -1,5 +1,5 @@
 #include "aircraft/object/PlaneRecords.h"
-#include "aircraft/systems/FixedText.h"
+#include "base/FixedText.h"
 #include "interfaces/flightmodel/Carriage.h"
 #include "interfaces/flightmodel/Gun.h"
 #include "interfaces/flightmodel/StaticObject.h"

@@ -2,7 +2,7 @@
 // on the ammunition's part, the bullet sequence and tracer rhythm, the switch between limited and
 // unlimited ammunition, and unloading the guns whose parts are gone.
 #include "aircraft/object/Plane.h"
-#include "aircraft/systems/FixedText.h"
+#include "base/FixedText.h"
 
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Aeroplane.h"

@@ -2,7 +2,7 @@
 // parts, the guns of their gun types, alternative positions, synchronizers, and the convergence of
 // the fixed guns.
 #include "aircraft/object/Plane.h"
-#include "aircraft/systems/FixedText.h"
+#include "base/FixedText.h"
 #include "effects/ordnance/FiringTable.h"
 
 #include "interfaces/common/CfgReader.h"

@@ -146,6 +146,7 @@
 #include "tests/mission/TableSoundManager.h"
 #include "tests/mission/peer/ClientConnect.h"
 #include "tests/mission/peer/PeerCraft.h"
+#include "turrets/Turret.h"
 
 #include <unistd.h>
 
@@ -379,6 +380,8 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
+  // The bomber's gunner station.
+  factory.registerCreator("CPlaneTurret", new CNetCreator<CPlaneTurret>);
 }
 
 // A dogfight client also takes the example's bot fields.

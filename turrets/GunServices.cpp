@@ -1,7 +1,8 @@
-// The three gun services the turrets share with the aircraft: a gun from its block and type, an
-// ammunition belt, and a bullet's muzzle speed. None of them touches an aircraft.
-#include "aircraft/object/Plane.h"
-#include "aircraft/systems/FixedText.h"
+// The three gun services the aircraft and the turrets share: a gun from its block and type, an
+// ammunition belt, and a bullet's muzzle speed. Reports keep the aircraft's operation names.
+#include "turrets/GunServices.h"
+
+#include "base/FixedText.h"
 
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
@@ -17,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-namespace SimulationSystem
+namespace SimulationSystem::GunServices
 {
 namespace
 {
@@ -256,7 +257,7 @@ void setDrawArguments(const CFGREADER& block, TVK::CGun& gun)
 }
 } // namespace
 
-void CPlane::initGunSettings(IObjectWorld* owner, CFGREADER* block, std::unique_ptr<TVK::CGun>& gun)
+void initGunSettings(IObjectWorld* owner, CFGREADER* block, std::unique_ptr<TVK::CGun>& gun)
 {
   if (!block || gun)
     return assertion(__LINE__, SETTINGS_METHOD);
@@ -278,8 +279,8 @@ void CPlane::initGunSettings(IObjectWorld* owner, CFGREADER* block, std::unique_
   setDrawArguments(*block, *gun);
 }
 
-void CPlane::initGunAmmunitionBelt(double caliber, int reservedMagazines, int roundsInMagazine,
-                                   int misFiresInMagazine, std::unique_ptr<TVK::CAmmunitionBelt>& belt)
+void initGunAmmunitionBelt(double caliber, int reservedMagazines, int roundsInMagazine, int misFiresInMagazine,
+                            std::unique_ptr<TVK::CAmmunitionBelt>& belt)
 {
   if (belt)
     return assertion(__LINE__, BELT_METHOD);
@@ -317,7 +318,7 @@ void CPlane::initGunAmmunitionBelt(double caliber, int reservedMagazines, int ro
   belt = std::move(made);
 }
 
-double CPlane::readBulletSpeed(IObjectWorld* owner, const char* gunName, const char* bulletPath)
+double readBulletSpeed(IObjectWorld* owner, const char* gunName, const char* bulletPath)
 {
   const CFGREADER* config = owner && bulletPath && *bulletPath ? owner->getObjectConfig(bulletPath) : nullptr;
   if (isEmpty(config))
@@ -337,4 +338,4 @@ double CPlane::readBulletSpeed(IObjectWorld* owner, const char* gunName, const c
   }
   return speed;
 }
-} // namespace SimulationSystem
+} // namespace SimulationSystem::GunServices

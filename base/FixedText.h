@@ -1,5 +1,5 @@
 #pragma once
-// Texts copied into the fixed character fields of the aircraft's records: cut to the field and
+// Texts copied into fixed character fields (aircraft and turret records): cut to the field and
 // always terminated.
 #include <cstddef>
 #include <cstring>

@@ -1,0 +1,135 @@
+// The bomber's dorsal gunner station over loopback: the dogfight example's red field offers the
+// bomber, a client process spawns it, and the server's world holds the station attached to it
+// with its position, axes at rest and guns; it goes with the aircraft.
+#include "MissionWorld.h"
+#include "PeerProcess.h"
+#include "RedSpawn.h"
+
+#include "RegisteredClasses.h"
+#include "aircraft/object/Plane.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+#include "tests/mission/peer/ClientJoin.h"
+#include "tests/support/OnThreadWorld.h"
+#include "turrets/TurretsMachineGun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace SimulationSystem;
+
+namespace
+{
+constexpr const char* RED_FIGHTER = "Script = \"LuaScripts/WorldObjects/Planes/fighter_a.txt\"";
+
+void offerBomberOnRedField()
+{
+  const char* mission = "Multiplayer/Dogfight/example.mission";
+  std::ifstream in(mission);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::size_t at = text.find(RED_FIGHTER);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string(RED_FIGHTER).size(), "Script = \"LuaScripts/WorldObjects/Planes/bomber_a.txt\"");
+  std::ofstream(mission) << text;
+}
+
+struct SStation
+{
+  int m_iStations = 0;
+  int m_iOnClientBomber = 0;
+  int m_iPositions = -1;
+  std::vector<double> m_Axes;
+  std::vector<double> m_Rests;
+  std::vector<int> m_PositionGuns;
+  int m_iGunModels = 0;
+};
+
+// The stations of the world, and what the one on the client's bomber (its replica here) holds.
+SStation inspect(CMissionWorld& world, int client)
+{
+  SStation s;
+  for (CPhysicsBody* body : world.getBodies())
+  {
+    auto* turret = dynamic_cast<CPlaneTurret*>(body);
+    if (!turret)
+      continue;
+    ++s.m_iStations;
+    auto* plane = dynamic_cast<CPlane*>(turret->getParentBody());
+    if (!plane || !plane->isNetworkReplica() || (plane->getId() & 0x3FF) != client)
+      continue;
+    ++s.m_iOnClientBomber;
+    s.m_iPositions = int(turret->getPositions().size());
+    if (s.m_iPositions != 1)
+      continue;
+    for (const CTurretsAxis& axis : turret->getPositions()[0].getAxes())
+    {
+      s.m_Axes.push_back(axis.m_dValue);
+      s.m_Rests.push_back(axis.m_dRestValue);
+    }
+    s.m_PositionGuns = turret->getPositions()[0].getGuns();
+    for (std::size_t i = 0; i < turret->getGunCount(); ++i)
+      if (auto* gun = dynamic_cast<CTurretsMachineGun*>(turret->getGun(int(i))); gun && gun->getGunModel())
+        ++s.m_iGunModels;
+  }
+  return s;
+}
+} // namespace
+
+TEST(PlaneTurretNetwork, TheBomberSpawnsWithItsDorsalStationAndLeavesNoneBehind)
+{
+  CDataFolderScope folder;
+  CLogSettings logs;
+  offerBomberOnRedField();
+  CGameObjectFactory::setClassTable(&registerObjectClasses);
+  TVK::CDebugInfo::clearReports();
+  TOnThreadWorld<CMissionWorld> world;
+  SServerDesc rules;
+  rules.m_iRoundTime = -1;
+  const int port = startDogfightServer(world, rules, "Turret test server");
+  ASSERT_NE(port, 0);
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(MISSION_CLIENT));
+  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(requestRedSpawn(world, client));
+  ASSERT_EQ(client.expect("craft", 10000), "craft");
+
+  SStation station;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      world.onThread([&] { station = inspect(world, index); });
+      return station.m_iOnClientBomber > 0;
+    },
+    15000));
+  EXPECT_EQ(station.m_iOnClientBomber, 1);
+  // The example's two raid bombers carry theirs too.
+  EXPECT_EQ(station.m_iStations, 3);
+  EXPECT_EQ(station.m_iPositions, 1);
+  EXPECT_EQ(station.m_Axes, (std::vector<double>{0.5, 0.2}));
+  EXPECT_EQ(station.m_Rests, (std::vector<double>{0.5, 0.2}));
+  EXPECT_EQ(station.m_PositionGuns, (std::vector<int>{0, 1}));
+  EXPECT_EQ(station.m_iGunModels, 2);
+  for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+    EXPECT_EQ(report.m_sMethod.find("Gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
+
+  // The client leaves: its bomber's station goes with it.
+  client.send("quit");
+  EXPECT_TRUE(waitFor(
+    [&] {
+      world.onThread([&] { station = inspect(world, index); });
+      return station.m_iStations == 2;
+    },
+    15000));
+  EXPECT_EQ(station.m_iOnClientBomber, 0);
+  // Closing the mission leaves none.
+  stopLoopbackServer(world);
+  int left = 0;
+  for (CPhysicsBody* body : world.getBodies())
+    left += dynamic_cast<CTurret*>(body) ? 1 : 0;
+  EXPECT_EQ(left, 0);
+  CGameObjectFactory::setClassTable(nullptr);
+}
