@@ -3,6 +3,7 @@
 #include "interfaces/mission/PhysicsRandom.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretsMachineGun.h"
 
 #include <cmath>
 #include <vector>
@@ -345,5 +346,72 @@ TEST_F(TurretConfigTest, APlaneTurretIsATurretWithOneOxygenProvider)
     EXPECT_EQ(dynamic_cast<CTurret*>(provider), t);
     EXPECT_EQ(t->getGameObjectType(), GOT_VEHICLE_TURRET);
   }
+}
+} // namespace
+
+namespace
+{
+class ShippedTurretTest : public TurretConfigTest
+{
+protected:
+  // The shipped file and the gun types it names.
+  CTurret* shipped(const std::string& file)
+  {
+    for (const std::string& name : {"Turrets/" + file, std::string("Guns/MG_7_92mm.txt"), std::string("Guns/MG_12_7mm.txt")})
+    {
+      fs::create_directories((m_Root / "LuaScripts/WorldObjects" / name).parent_path());
+      fs::copy_file(sourceData("LuaScripts/WorldObjects/" + name), m_Root / "LuaScripts/WorldObjects" / name);
+    }
+    return make<CTurret>("Turrets/" + file);
+  }
+
+  static int gunModels(CTurret* t)
+  {
+    int models = 0;
+    for (std::size_t i = 0; i < t->getGunCount(); ++i)
+      if (auto* gun = dynamic_cast<CTurretsMachineGun*>(t->getGun(int(i))); gun && gun->getGunModel())
+        ++models;
+    return models;
+  }
+};
+
+TEST_F(ShippedTurretTest, TheBomberStationHasOnePositionTwoJointsTwoGunsAndItsTraverseGroups)
+{
+  CTurret* t = shipped("bomber_a_dorsal.txt");
+  ASSERT_NE(dynamic_cast<CPlaneTurret*>(t), nullptr);
+  ASSERT_EQ(t->getPositions().size(), 1u);
+  EXPECT_EQ(t->getCurrentPosIndex(), 0);
+  EXPECT_TRUE(t->isStandingRequested());
+  EXPECT_EQ(t->getCrewPose(), 1);
+  ASSERT_EQ(t->getPositions()[0].getAxes().size(), 2u);
+  EXPECT_EQ(t->getPositions()[0].getGuns(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(gunModels(t), 2);
+  EXPECT_NE(t->m_pTurnMain, nullptr);
+  EXPECT_NE(t->m_pTurn, nullptr);
+  EXPECT_NE(t->m_pGunTurn, nullptr);
+  EXPECT_EQ(t->CTurretMovementData::m_pOwner, t);
+  EXPECT_FLOAT_EQ(t->getAttackDistance(), 2500.0f);
+  EXPECT_FLOAT_EQ(t->getAttackDistanceAir(), 800.0f);
+  EXPECT_FLOAT_EQ(t->getReArmRate(), 1.0f / 30.0f);
+  EXPECT_EQ(t->getAimRefreshPeriod(), 100);
+  EXPECT_FALSE(t->isHatchOpen());
+}
+
+TEST_F(ShippedTurretTest, TheEmplacementStartsCrouchedWithThreeJointsStanding)
+{
+  CTurret* t = shipped("emplacement_a.txt");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->getPositions().size(), 2u);
+  EXPECT_EQ(t->getCurrentPosIndex(), 1);
+  EXPECT_TRUE(t->isSeatedRequested());
+  EXPECT_FALSE(t->isStandingRequested());
+  EXPECT_EQ(t->getPositions()[0].getAxes().size(), 3u);
+  EXPECT_TRUE(t->getPositions()[0].getAxes()[0].m_bIsCycled);
+  EXPECT_EQ(t->getPositions()[0].getGuns(), (std::vector<int>{0}));
+  EXPECT_TRUE(t->getPositions()[1].getGuns().empty());
+  EXPECT_EQ(gunModels(t), 1);
+  EXPECT_FLOAT_EQ(t->getAttackDistance(), 1500.0f);
+  EXPECT_FLOAT_EQ(t->getAttackDistanceGround(), 1200.0f);
+  EXPECT_FLOAT_EQ(t->getAttackDistanceAir(), 1200.0f);
 }
 } // namespace
