@@ -2,7 +2,7 @@
 // their replay from the replicated payload, convergence, carriage bits, shot parameters and
 // firing flags; the carriage movements of owner and image.
 #include "aircraft/object/Plane.h"
-#include "aircraft/systems/FixedText.h"
+#include "base/FixedText.h"
 
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Aeroplane.h"
