@@ -270,6 +270,8 @@ CTurret::CTurret(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
 {
   CTurretMovementData::m_pOwner = this;
   m_LocalSightMatrix.set(1.0f);
+  m_ImageAttrs |= imageAttrBits("IA_CLOSEVIEWARG");
+  registerFunction("SpawnTrash", new CDirectFunc<CTurret, bool, std::int32_t>(this, &CTurret::scriptSpawnTrash));
 }
 
 CTurret::~CTurret() = default;
@@ -282,11 +284,12 @@ bool CTurret::init(CFGREADER* config, const SObjectAttr* attr)
   if (!config)
     return true;
   CDamageGroups::initFromConfig(config, this);
+  CVisorController::init(config, this);
   CTurretMovementData::m_pOwner = this;
   m_pTurnMain = findGroupByName("TurretTurnMain");
   m_pTurn = findGroupByName("TurretTurn");
   m_pGunTurn = findGroupByName("GunTurn");
-  // LEAST (waits for the visor controller, the crew ejector and the trash spawner): none is read.
+  CCrewEjector::init(config, this);
   m_iBotAnimatorIndex = 0;
   m_bLocalPosRot = config->GetVarInt("CopyPosAttachID", -1) < 0 && readBool(config, "LocalPosRot", false);
   m_iSelfPoweredArg = config->GetVarInt("SelfPoweredArg", 0);
@@ -336,6 +339,7 @@ bool CTurret::init(CFGREADER* config, const SObjectAttr* attr)
   m_bSwapSectorAxes = readBool(config, "SwapSectorAxes", false);
   // LEAST (waits for the turret network image): a replica keeps every visual image.
   readFlares(config);
+  CTrashSpawner::init(config);
   readDeviators(config);
   m_TurretType = std::uint8_t(config->GetVarInt("TurretType", 0));
   m_fStandDuration = readDuration(config, "StandDuration", 2.0f);
@@ -526,6 +530,7 @@ void CTurret::readSights(CFGREADER* config)
 bool CTurret::deinit()
 {
   CDamageGroups::deinit();
+  CVisorController::deinit();
   m_pFlareStore.reset();
   return CControlled::deinit();
 }

@@ -5,6 +5,10 @@
 // PLACEHOLDER: the gun model and ammunition, firing, damage, the gunner pose, the network image
 // and timed position changes wait for the turret guns, update and network image issues.
 #include "interfaces/registry/CommonRecord.h"
+#include "cameras/VisorCameraCarrier.h"
+#include "crew/CrewEjector.h"
+#include "crew/VisorController.h"
+#include "effects/batch/TrashSpawner.h"
 #include "objects/Controlled.h"
 #include "objects/DamageGroups.h"
 #include "objects/Deviator.h"
@@ -268,7 +272,13 @@ struct STurretSight
   float m_fValue = 0.0f;
 };
 
-class CTurret : public CControlled, public CDamageGroups, public CTurretMovementData
+class CTurret : public CControlled,
+                public CDamageGroups,
+                public CTurretMovementData,
+                public CVisorController,
+                public CTrashSpawner,
+                public CVisorCameraCarrier,
+                public CCrewEjector
 {
 public:
   static constexpr int MAX_SIGHTS = 8;
@@ -388,6 +398,7 @@ public:
   SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
   SMoveDeviator* getMoveDeviator() const { return m_pMoveDeviator.get(); }
   SMoveDeviator* getBotMoveDeviator() const { return m_pBotMoveDeviator.get(); }
+  bool scriptSpawnTrash(std::int32_t rule) { return spawn(rule); }
 
 private:
   void changePosition();
@@ -428,7 +439,6 @@ private:
   float m_fDirectAimPower = 3.0f;
   float m_fDirectAimSpeed = 0.1f;
   bool m_bDenyDisabledTurretCamera = false;
-  bool m_bNoVisorCameraWhenOpened = false;
   std::int32_t m_iFlareHatchArg = 32;
   float m_fFlareHatchTime = 1.0f;
   Vec3f m_FlareDir{};

@@ -317,6 +317,21 @@ TEST_F(TurretConfigTest, SectorLimitsCommandMapsSightsAndAccessors)
   EXPECT_EQ(t->getMoveDeviator(), nullptr);
 }
 
+TEST_F(TurretConfigTest, MixInsReadTheirKeysAndTheTurretMarksItsImage)
+{
+  CTurret* t = turret("[trashspawner]\nspawn = 3, a\nspawn = 7\n[end]\nVisorYawMin = -180\nVisorYawMax = 180\n"
+                      "ForceDropByDecline = 1\nNoVisorCameraWhenOpened = 1");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->scriptSpawnTrash(3));
+  EXPECT_TRUE(t->scriptSpawnTrash(7));
+  EXPECT_FALSE(t->scriptSpawnTrash(4));
+  EXPECT_TRUE(t->isFullCircle());
+  EXPECT_TRUE(t->isForceDropByDecline());
+  EXPECT_TRUE(t->m_bNoVisorCameraWhenOpened);
+  EXPECT_EQ(t->getImageAttrs() & 0x40, 0x40);
+  EXPECT_EQ(t->getDamage(), static_cast<CDamage*>(t));
+}
+
 TEST_F(TurretConfigTest, AimDriftTakesTwoDrawsOfThePhysicsSequence)
 {
   MissionManagerSpace::CPhysicsRandom random(0);
