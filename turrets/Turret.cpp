@@ -337,7 +337,14 @@ bool CTurret::init(CFGREADER* config, const SObjectAttr* attr)
       m_SectorLimits.push_back({limits->getFloat(0) * DEG_TO_RAD, limits->getFloat(1) * DEG_TO_RAD,
                                 limits->getFloat(2) * DEG_TO_RAD, limits->getFloat(3) * DEG_TO_RAD});
   m_bSwapSectorAxes = readBool(config, "SwapSectorAxes", false);
-  // LEAST (waits for the turret network image): a replica keeps every visual image.
+  // A peer's copy shows only its main image unless told to keep them all. The set is this body's
+  // own, so it is replaced whole and no other object sees it change.
+  if (isNetworkReplica() && !readBool(config, "KeepNetworkImages", false))
+  {
+    auto kept = m_VisualImages;
+    std::erase_if(kept, [](const auto& image) { return image.first != 0; });
+    m_VisualImages = std::move(kept);
+  }
   readFlares(config);
   CTrashSpawner::init(config);
   readDeviators(config);

@@ -46,6 +46,8 @@ struct SStation
   std::vector<double> m_Rests;
   std::vector<int> m_PositionGuns;
   int m_iGunModels = 0;
+  std::vector<int> m_Images;
+  std::vector<int> m_OwnImages;
 };
 
 // The stations of the world, and what the one on the client's bomber (its replica here) holds.
@@ -59,8 +61,16 @@ SStation inspect(CMissionWorld& world, int client)
       continue;
     ++s.m_iStations;
     auto* plane = dynamic_cast<CPlane*>(turret->getParentBody());
+    if (!turret->isNetworkReplica())
+    {
+      s.m_OwnImages.clear();
+      for (const auto& [id, image] : turret->getVisualImages())
+        s.m_OwnImages.push_back(id);
+    }
     if (!plane || !plane->isNetworkReplica() || (plane->getId() & 0x3FF) != client)
       continue;
+    for (const auto& [id, image] : turret->getVisualImages())
+      s.m_Images.push_back(id);
     ++s.m_iOnClientBomber;
     s.m_iPositions = int(turret->getPositions().size());
     if (s.m_iPositions != 1)
@@ -113,6 +123,9 @@ TEST(PlaneTurretNetwork, TheBomberSpawnsWithItsDorsalStationAndLeavesNoneBehind)
   EXPECT_EQ(station.m_Rests, (std::vector<double>{0.5, 0.2}));
   EXPECT_EQ(station.m_PositionGuns, (std::vector<int>{0, 1}));
   EXPECT_EQ(station.m_iGunModels, 2);
+  // A peer's copy keeps only the main image; the raid bombers' own stations keep both.
+  EXPECT_EQ(station.m_Images, (std::vector<int>{0}));
+  EXPECT_EQ(station.m_OwnImages, (std::vector<int>{0, 2}));
   for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
     EXPECT_EQ(report.m_sMethod.find("Gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
 
