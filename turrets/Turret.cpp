@@ -1,5 +1,6 @@
 #include "turrets/Turret.h"
 
+#include "turrets/TurretSoundTables.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include "interfaces/common/CfgReader.h"
@@ -303,6 +304,7 @@ bool CTurret::init(CFGREADER* config, const SObjectAttr* attr)
   }
   for (int i = 0; i < 3; ++i)
     m_AxisCommandMaps[i] = {{1, 390 + i}, {2, 393 + i}};
+  turretSoundTables();
   m_iDamageArg = config->GetVarInt("DamageArg", 0);
   m_fMaxDamageArgValue = config->GetVarFloat("maxDamageArgValue", 1.0f);
   m_SightPos = {};

@@ -3,6 +3,7 @@
 #include "interfaces/mission/PhysicsRandom.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretSoundTables.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include <cmath>
@@ -330,6 +331,24 @@ TEST_F(TurretConfigTest, MixInsReadTheirKeysAndTheTurretMarksItsImage)
   EXPECT_TRUE(t->m_bNoVisorCameraWhenOpened);
   EXPECT_EQ(t->getImageAttrs() & 0x40, 0x40);
   EXPECT_EQ(t->getDamage(), static_cast<CDamage*>(t));
+}
+
+TEST_F(TurretConfigTest, GunSoundTablesAreFilledOnceAndKeepTheirValues)
+{
+  const std::vector<CTurret*> made = turrets({"", ""});
+  ASSERT_NE(made[1], nullptr);
+  const STurretSoundTables& t = turretSoundTables();
+  EXPECT_EQ(&t, &turretSoundTables());
+  // Sound number 3 of tables A to G.
+  EXPECT_EQ((std::array<std::int32_t, 7>{t.m_A[3], t.m_B[3], t.m_C[3], t.m_D[3], t.m_E[3], t.F[3], t.G[3]}),
+            (std::array<std::int32_t, 7>{189, 181, 173, 205, 215, 244, 246}));
+  EXPECT_EQ((std::array<std::int32_t, 7>{t.m_A[0], t.m_B[0], t.m_C[0], t.m_D[0], t.m_E[0], t.F[0], t.G[0]}),
+            (std::array<std::int32_t, 7>{0, 0, 0, 0, 0, 235, 237}));
+  EXPECT_EQ((std::array<std::int32_t, 7>{t.m_A[9], t.m_B[9], t.m_C[9], t.m_D[9], t.m_E[9], t.F[9], t.G[9]}),
+            (std::array<std::int32_t, 7>{0, 0, 0, 0, 227, 0, 0}));
+  EXPECT_EQ(t.m_A[1], 187);
+  EXPECT_EQ(t.m_D[8], 210);
+  EXPECT_EQ(t.m_E[8], 225);
 }
 
 TEST_F(TurretConfigTest, AimDriftTakesTwoDrawsOfThePhysicsSequence)
