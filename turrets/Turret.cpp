@@ -567,7 +567,7 @@ void CTurret::simulate(float step)
     m_fGunnerDeathFade = std::min(m_fGunnerDeathFade + step, 1.0f);
 }
 
-// Requests are honoured at once: the timed change waits for the turrets issue.
+// PLACEHOLDER: requests are honoured at once; the timed change waits for the turret update.
 void CTurret::changePosition()
 {
   auto first = [this](bool seated) {
@@ -639,7 +639,7 @@ void CTurret::selectNextGun()
     m_iSelectedGun = (m_iSelectedGun + 1) % std::int32_t(m_Guns.size());
 }
 
-// PLACEHOLDER: switching between one gun and all guns waits for the turrets issue.
+// PLACEHOLDER: switching between one gun and all guns waits for the gun selection and triggers.
 void CTurret::selectNextGunAll() {}
 
 void CTurret::setLimitAmmo(bool limited)

@@ -2,7 +2,7 @@
 // The aiming component of a turret controller: turns the current gunner position's axes toward an
 // aim direction or back to their rest values.
 // PLACEHOLDER: the least of the aiming; sector limits, firing tables and aim errors wait for the
-// turrets issue.
+// turret aiming.
 #include "objects/WorldState.h"
 
 namespace SimulationSystem
