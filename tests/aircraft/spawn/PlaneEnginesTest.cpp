@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -27,7 +26,6 @@ using namespace SimulationSystem;
 namespace
 {
 constexpr int BOMBER_ENTRY = 1;
-constexpr const char* PILOT = "LuaScripts/WorldObjects/Bots/pilot.txt";
 
 // An engine as "engines" answers: its start mode, running flag, rpm and throttle lever × 1000.
 struct SEngineState
@@ -43,8 +41,6 @@ class PlaneEngines : public ::testing::Test
 protected:
   void SetUp() override
   {
-    // The client's pilot takes the player's aircraft controls in his seat (in the scratch data).
-    std::ofstream(PILOT, std::ios::app) << "\ncontroller = LuaScripts/WorldObjects/Controllers/PlaneInputController.txt\n";
     CGameObjectFactory::setClassTable(&registerObjectClasses);
     SServerDesc rules;
     rules.m_iRoundTime = -1;

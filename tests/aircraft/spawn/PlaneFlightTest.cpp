@@ -366,9 +366,10 @@ TEST_F(PlaneFlight, TheClientsPilotSitsInTheFirstSeatAndReportsHisHealthOnHisFir
   ASSERT_NE(image, -1);
   // The status record: the health, then two zeros.
   EXPECT_EQ(m_Client.expect("status ", 10000), "status 1 1.0000 0.0000 0.0000");
-  // On the field the canopy stands open and he looks out of it.
+  // He was seated under the default, open canopy and looked out; the flight model shut it and he
+  // sits under it.
   const SPilot seated = pilot();
-  EXPECT_EQ(seated.m_iState, CBot::BS_LOOKOUT);
+  EXPECT_EQ(seated.m_iState, CBot::BS_SEATED);
   EXPECT_EQ(seated.m_iSite, 0);
   EXPECT_EQ(seated.m_iHuman, 1);
   EXPECT_DOUBLE_EQ(seated.m_dHealth, 1.0);

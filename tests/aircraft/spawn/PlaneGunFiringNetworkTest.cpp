@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -51,9 +50,6 @@ TEST(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherClie
   CDataFolderScope folder;
   CLogSettings logs;
   offerOnRedField("fighter_c.txt");
-  // The client's pilot takes the player's aircraft controls in his seat (in the scratch data).
-  std::ofstream("LuaScripts/WorldObjects/Bots/pilot.txt", std::ios::app)
-    << "\ncontroller = LuaScripts/WorldObjects/Controllers/PlaneInputController.txt\n";
   CGameObjectFactory::setClassTable(&registerObjectClasses);
   TOnThreadWorld<CMissionWorld> world;
   SServerDesc rules;

@@ -288,15 +288,16 @@ TEST_F(PlaneImageNetwork, AClientsPilotPlaysTheSeatedAnimationInTheOtherClientsI
   CPeerProcess &a = m_A, &b = m_B;
   const int index = m_iIndex;
 
-  // On the field A's pilot looks out: he was seated while the canopy stood at its default, open.
+  // On the field A's pilot sits: seated under the default, open canopy he looked out, and sat down
+  // as the flight model shut it.
   SCrew own, shown;
-  ASSERT_TRUE(watchCrew(
-    a, index, 0, 200, [](const SCrew& at) { return plays(at, CBot::BS_LOOKOUT, "idle_lookout"); }, own))
+  ASSERT_TRUE(
+    watchCrew(a, index, 0, 200, [](const SCrew& at) { return plays(at, CBot::BS_SEATED, "idle"); }, own))
     << own;
   ASSERT_NE(own.m_uAnimator, 0u);
   // B's copy of him, in B's image of the aircraft, with A's state word and animator.
-  EXPECT_TRUE(watchCrew(
-    b, index, 1, 200, [](const SCrew& at) { return plays(at, CBot::BS_LOOKOUT, "idle_lookout"); }, shown))
+  EXPECT_TRUE(
+    watchCrew(b, index, 1, 200, [](const SCrew& at) { return plays(at, CBot::BS_SEATED, "idle"); }, shown))
     << shown;
   EXPECT_EQ(shown.m_iWord, own.m_iWord);
   EXPECT_EQ(shown.m_iHash, own.m_iHash);
