@@ -1,0 +1,94 @@
+// Shots of an owned aircraft into a world with a batch factory: the projectile records the pools
+// hold, who fired them and the tracer rhythm of the belt.
+#include "tests/aircraft/systems/GunWorld.h"
+#include "tests/effects/batch/ProjectileCount.h"
+
+#include "effects/batch/BatchBallistics.h"
+#include "effects/batch/BatchFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+using PlaneTest::GunWorldTest;
+
+class PlaneGunShotTest : public GunWorldTest
+{
+protected:
+  void SetUp() override
+  {
+    GunWorldTest::SetUp();
+    write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
+    // The factory catalogues the files that exist when it is made.
+    m_World.setFactory(nullptr);
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_World.setFactory(m_Factory.get());
+    SObjectAttr attr;
+    m_pBatches = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
+    ASSERT_NE(m_pBatches, nullptr);
+  }
+
+  // A fighter with one 13 mm gun whose belt has a tracer every k rounds, its payload set.
+  CPlane* oneGun(int tracerEvery)
+  {
+    CPlane* made = armed("[WeaponMode 0]\n" + gunBlock(0) + "[end]\n[GunAmmunition 0]\nRoundsInMagazine = 40\nExpendableMass = 4\n" +
+                         "AmountRoundsWithOneTracer = " + std::to_string(tracerEvery) + "\nobject0 = \"" + BULLETS +
+                         "Bullet_13mm.txt\"\n[end]\n[Ammunition 0]\nname = \"a\"\nGunAmmunition0 = 0\n[end]\n");
+    if (made)
+      made->setPayloadVariant(0);
+    return made;
+  }
+
+  std::vector<const SBatchProjectileRecord*> records() const
+  {
+    std::vector<const SBatchProjectileRecord*> out;
+    for (std::int32_t h = 0; h < m_pBatches->getHandlerCount(); ++h)
+      if (auto* bullets = dynamic_cast<CBatchBallistics*>(m_pBatches->getHandler(h)))
+        for (std::int32_t i = 0; i < bullets->getObjectCount(); ++i)
+          if (const SBatchProjectileRecord* record = bullets->getRecord(i))
+            out.push_back(record);
+    return out;
+  }
+
+  CBatchFactory* m_pBatches = nullptr;
+};
+
+TEST_F(PlaneGunShotTest, ShotsAreTheAircraftsOwnWithTheBeltsTracerRhythm)
+{
+  struct SCase
+  {
+    int m_iTracerEvery;
+    int m_iMarkedOfEight;
+  };
+  // Every k-th round is the plain one; k 0 marks them all.
+  for (const SCase& c : {SCase{4, 6}, SCase{0, 8}, SCase{2, 4}})
+  {
+    SCOPED_TRACE(c.m_iTracerEvery);
+    for (std::int32_t h = 0; h < m_pBatches->getHandlerCount(); ++h)
+      m_pBatches->getHandler(h)->clearObjects();
+    CPlane* plane = oneGun(c.m_iTracerEvery);
+    ASSERT_NE(plane, nullptr);
+    reports();
+    for (int shot = 0; shot < 8; ++shot)
+      ASSERT_EQ(plane->gunShot(0, 0.02), TVK::RESULT_OK);
+    EXPECT_TRUE(reports().empty());
+    const auto shots = records();
+    ASSERT_EQ(shots.size(), 8u);
+    int marked = 0;
+    for (const SBatchProjectileRecord* record : shots)
+    {
+      marked += record->isTracer();
+      EXPECT_EQ(record->m_iShooterRoot, plane->getId());
+      EXPECT_EQ(record->m_iOwner, plane->getOriginatorId());
+      EXPECT_FALSE(record->hasFlag(SBatchProjectileRecord::PF_REPLICA_SHOT));
+    }
+    EXPECT_EQ(marked, c.m_iMarkedOfEight);
+    const SProjectileCount count = countProjectiles(m_pBatches, plane->getId(), plane->getOriginatorId());
+    EXPECT_EQ(count.m_iOwn, 8);
+    EXPECT_EQ(count.m_iReplayed, 0);
+  }
+}
+} // namespace
