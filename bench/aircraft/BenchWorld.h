@@ -2,6 +2,10 @@
 // A world on the bundled data tree whose factory runs the server's class table.
 #include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
+#include "aircraft/systems/PlaneControlValues.h"
+#include "crew/bot/Bot.h"
+#include "interfaces/input/InputBuffer.h"
+#include "objects/Controller.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
@@ -16,6 +20,7 @@ namespace AircraftBench
 using namespace SimulationSystem;
 
 inline constexpr const char* FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
+inline constexpr const char* PLANE_CONTROLLER = "LuaScripts/WorldObjects/Controllers/PlaneInputController.txt";
 
 struct SWorld
 {
@@ -53,5 +58,36 @@ inline CPlane* networkImage(SWorld& setup, const char* file, std::int32_t gid = 
   SObjectAttr attr;
   plane->init(config, &attr);
   return plane;
+}
+
+// A bundled aircraft with its flight model, parked, its pilot given the aircraft's player
+// controller and at its controls.
+inline CPlane* pilotedPlane(SWorld& setup, const char* file)
+{
+  SObjectAttr attr;
+  attr.m_CountryID = 101;
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(file, 0, &attr));
+  auto* pilot = plane ? dynamic_cast<CBot*>(plane->getCrewMember()) : nullptr;
+  auto* controller = dynamic_cast<CController*>(setup.world.createObject(PLANE_CONTROLLER, 0, &attr));
+  if (!pilot || !controller)
+    return nullptr;
+  pilot->addController(controller);
+  pilot->takePlayerInput();
+  if (!plane->initTVK())
+    return nullptr;
+  plane->setStartMode(2);
+  plane->setMissionAngles(0.0f, 0.0f, 0.0f);
+  plane->setPosition(0.0, 0.0, 0.0);
+  return CPilotControls(*plane).getController() ? plane : nullptr;
+}
+
+inline void press(SWorld& setup, const char* name, bool down)
+{
+  if (inputinterface::IControl* control = setup.world.getInputBuffer()->findControl(name))
+  {
+    inputinterface::SControlData data;
+    data.m_dValue = down ? 1.0 : 0.0;
+    control->getValue()->set(data);
+  }
 }
 } // namespace AircraftBench

@@ -6,10 +6,8 @@
 #include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
 #include "aircraft/systems/PlaneControlValues.h"
-#include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/input/InputBuffer.h"
-#include "objects/Controller.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,39 +51,7 @@ namespace
 using namespace AircraftBench;
 
 constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
-constexpr const char* PLANE_CONTROLLER = "LuaScripts/WorldObjects/Controllers/PlaneInputController.txt";
 constexpr std::int32_t FLAPS_UP = 22, FLAPS_DN = 23;
-
-// A bundled aircraft with its flight model, parked, its pilot given the aircraft's player
-// controller and at its controls.
-CPlane* pilotedPlane(SWorld& setup, const char* file)
-{
-  SObjectAttr attr;
-  attr.m_CountryID = 101;
-  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(file, 0, &attr));
-  auto* pilot = plane ? dynamic_cast<CBot*>(plane->getCrewMember()) : nullptr;
-  auto* controller = dynamic_cast<CController*>(setup.world.createObject(PLANE_CONTROLLER, 0, &attr));
-  if (!pilot || !controller)
-    return nullptr;
-  pilot->addController(controller);
-  pilot->takePlayerInput();
-  if (!plane->initTVK())
-    return nullptr;
-  plane->setStartMode(2);
-  plane->setMissionAngles(0.0f, 0.0f, 0.0f);
-  plane->setPosition(0.0, 0.0, 0.0);
-  return CPilotControls(*plane).getController() ? plane : nullptr;
-}
-
-void press(SWorld& setup, const char* name, bool down)
-{
-  if (inputinterface::IControl* control = setup.world.getInputBuffer()->findControl(name))
-  {
-    inputinterface::SControlData data;
-    data.m_dValue = down ? 1.0 : 0.0;
-    control->getValue()->set(data);
-  }
-}
 
 void BM_ControlPairState(benchmark::State& state)
 {
