@@ -1,9 +1,11 @@
 // The rotations shared by the turret and the gunner figure.
 #include "turrets/TurretGeometry.h"
 
+#include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <random>
 
@@ -84,6 +86,50 @@ TEST(TurretGeometryTest, RandomRotationsRoundTrip)
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(back.m[r][c], m.m[r][c], 1e-6) << i;
+  }
+}
+// Eigen as the reference: its matrices turn column vectors, ours row vectors (the transpose), and
+// its quaternion stores (x, y, z, w) as ours does; q and -q are the same rotation.
+TEST(TurretGeometryTest, RotationsMatchEigen)
+{
+  std::srand(11); // Eigen draws its random quaternions from std::rand
+  for (int i = 0; i < 1000; ++i)
+  {
+    const Eigen::Quaterniond random = Eigen::Quaterniond::UnitRandom();
+    const Eigen::AngleAxisd turn(random);
+    const Eigen::Vector3d axis = turn.axis();
+    const float angle = float(turn.angle());
+    const Eigen::Matrix3d reference = Eigen::AngleAxisd(double(angle), axis).toRotationMatrix();
+
+    const Matrix4d m4 = rotationMatrix4FromAxisAngle({axis.x(), axis.y(), axis.z()}, angle);
+    Matrix3f m;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+      {
+        EXPECT_NEAR(m4.m[r][c], reference(c, r), 1e-6) << i;
+        m.m[r][c] = float(m4.m[r][c]);
+      }
+
+    const SQuaternion q = quaternionFromMatrix(m);
+    Eigen::Matrix3d fromFloats;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        fromFloats(c, r) = m.m[r][c];
+    const Eigen::Quaterniond expected(fromFloats);
+    const double sign = q.x * expected.x() + q.y * expected.y() + q.z * expected.z() + q.w * expected.w() < 0.0 ? -1.0 : 1.0;
+    EXPECT_NEAR(q.x, sign * expected.x(), 1e-6) << i;
+    EXPECT_NEAR(q.y, sign * expected.y(), 1e-6) << i;
+    EXPECT_NEAR(q.z, sign * expected.z(), 1e-6) << i;
+    EXPECT_NEAR(q.w, sign * expected.w(), 1e-6) << i;
+
+    const Matrix3f back = matrixFromQuaternion(q);
+    const Eigen::Matrix3d fromQuaternion = Eigen::Quaterniond(q.w, q.x, q.y, q.z).toRotationMatrix();
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+      {
+        EXPECT_NEAR(back.m[r][c], m.m[r][c], 1e-6) << i;
+        EXPECT_NEAR(back.m[r][c], fromQuaternion(c, r), 1e-6) << i;
+      }
   }
 }
 } // namespace
