@@ -2,6 +2,7 @@
 // their replay from the replicated payload, convergence, carriage bits, shot parameters and
 // firing flags; the carriage movements of owner and image.
 #include "aircraft/object/Plane.h"
+#include "aircraft/systems/GunBlocks.h"
 #include "base/FixedText.h"
 
 #include "interfaces/common/CfgReader.h"
@@ -32,11 +33,6 @@ constexpr double RATE_SCALE = 10000.0;
 constexpr double MIN_RATE = 1.0;
 // Without a heartbeat for this long a burst counts as ended.
 constexpr double FIRING_WATCHDOG = 10.0;
-
-void assertion(int line, const char* method)
-{
-  TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, line, method, "ASSERTE!");
-}
 
 bool hasSubBlock(CFGREADER* block, const char* name)
 {
@@ -69,22 +65,9 @@ void CPlane::initNetGuns()
   {
     if (!((mask >> n) & 1u))
       continue;
-    CFGREADER* mode = nullptr;
-    for (int i = 0; i < config->GetAllBlocks(); ++i)
-    {
-      CFGREADER* block = config->GetBlock(i);
-      if (strcasecmp(block->GetName(), "WeaponMode") != 0 || std::atoi(block->GetParam()) != n)
-        continue;
-      if (mode)
-        assertion(__LINE__, NET_GUNS_METHOD);
-      else
-        mode = block;
-    }
+    CFGREADER* mode = findWeaponModeBlock(*config, n, NET_GUNS_METHOD);
     if (!mode)
-    {
-      assertion(__LINE__, NET_GUNS_METHOD);
       continue;
-    }
     for (int i = 0; i < mode->GetAllBlocks(); ++i)
       if (strcasecmp(mode->GetBlock(i)->GetName(), "Gun") == 0)
         initNetGun(mode->GetBlock(i));
@@ -102,7 +85,7 @@ void CPlane::initNetGuns()
 void CPlane::initNetGun(CFGREADER* block)
 {
   if (!block)
-    return assertion(__LINE__, NET_GUN_METHOD);
+    return gunAssertion(__LINE__, NET_GUN_METHOD);
   if (!m_pAeroplane)
   {
     TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, NET_GUN_METHOD,
@@ -132,13 +115,13 @@ void CPlane::initNetGun(CFGREADER* block)
   if (hasSubBlock(block, "AdditionalGunPosition") || gun.m_bEjectionFromGunType)
   {
     if (gun.m_pCarriage)
-      return assertion(__LINE__, NET_GUN_METHOD);
+      return gunAssertion(__LINE__, NET_GUN_METHOD);
     gun.m_pCarriage = std::make_unique<TVK::CCarriage>();
     gun.m_bPresent = true;
     if (gun.m_pCarriage->init(carriage, true) != 0)
-      assertion(__LINE__, NET_GUN_METHOD);
+      gunAssertion(__LINE__, NET_GUN_METHOD);
     if (m_pAeroplane->attachCarriage(gun.m_iAttachToPart, gun.m_pCarriage.get()) != 0)
-      assertion(__LINE__, NET_GUN_METHOD);
+      gunAssertion(__LINE__, NET_GUN_METHOD);
     readGunPositions(block, gun);
   }
   if (!initNetGunPosition(index, carriage))

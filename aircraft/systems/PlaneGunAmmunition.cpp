@@ -2,6 +2,7 @@
 // on the ammunition's part, the bullet sequence and tracer rhythm, the switch between limited and
 // unlimited ammunition, and unloading the guns whose parts are gone.
 #include "aircraft/object/Plane.h"
+#include "aircraft/systems/GunBlocks.h"
 #include "base/FixedText.h"
 
 #include "interfaces/common/CfgReader.h"
@@ -34,18 +35,13 @@ constexpr TVK::RESULT RESULT_NO_ROUNDS = 6;
 constexpr int NO_BELT_TYPES[] = {78, 100};
 constexpr double SAME_CALIBER = 0.001;
 
-void assertion(int line, const char* method)
-{
-  TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, line, method, "ASSERTE!");
-}
-
 // A count key with its least value; below it is reported and the least value kept.
 std::int32_t readCount(const CFGREADER& block, const char* key, std::int32_t least, std::int32_t fallback)
 {
   const std::int32_t value = std::int32_t(block.GetVarDouble(key, fallback));
   if (value >= least)
     return value;
-  assertion(__LINE__, AMMUNITIONS_METHOD);
+  gunAssertion(__LINE__, AMMUNITIONS_METHOD);
   return least;
 }
 
@@ -54,7 +50,7 @@ double readMass(const CFGREADER& block, const char* key)
   const double value = block.GetVarDouble(key, 0.0);
   if (value >= 0.0)
     return value;
-  assertion(__LINE__, AMMUNITIONS_METHOD);
+  gunAssertion(__LINE__, AMMUNITIONS_METHOD);
   return 0.0;
 }
 
@@ -75,7 +71,7 @@ void CPlane::initGunAmmunitions()
 {
   CFGREADER* config = getConfig();
   if (!config)
-    return assertion(__LINE__, AMMUNITIONS_METHOD);
+    return gunAssertion(__LINE__, AMMUNITIONS_METHOD);
   for (int i = 0; i < config->GetAllBlocks(); ++i)
     if (CFGREADER* block = config->GetBlock(i); block && strcasecmp(block->GetName(), "GunAmmunition") == 0)
       readGunAmmunition(block);
@@ -85,7 +81,7 @@ void CPlane::readGunAmmunition(CFGREADER* block)
 {
   const int index = std::atoi(block->GetParam());
   if (index < 0 || index >= MAX_GUN_AMMUNITIONS || m_GunAmmunitions[index].m_bUsed)
-    return assertion(__LINE__, AMMUNITIONS_METHOD);
+    return gunAssertion(__LINE__, AMMUNITIONS_METHOD);
   SGunAmmunition& a = m_GunAmmunitions[index];
   a = SGunAmmunition();
   a.m_iMaxRoundsInMagazine = readCount(*block, "MaxRoundsInMagazine", 1, 1);
@@ -104,13 +100,13 @@ void CPlane::readGunAmmunition(CFGREADER* block)
   {
     a.m_dRoundMass = expendable / rounds;
     if (a.m_dRoundMass == 0.0)
-      assertion(__LINE__, AMMUNITIONS_METHOD);
+      gunAssertion(__LINE__, AMMUNITIONS_METHOD);
   }
   else
   {
     a.m_dRoundMass = expendable;
     if (expendable > 0.0)
-      assertion(__LINE__, AMMUNITIONS_METHOD);
+      gunAssertion(__LINE__, AMMUNITIONS_METHOD);
   }
 }
 

@@ -2,6 +2,7 @@
 // parts, the guns of their gun types, alternative positions, synchronizers, and the convergence of
 // the fixed guns.
 #include "aircraft/object/Plane.h"
+#include "aircraft/systems/GunBlocks.h"
 #include "base/FixedText.h"
 #include "effects/ordnance/FiringTable.h"
 
@@ -32,11 +33,6 @@ constexpr int MAX_PAYLOAD_ARG = 29999;
 // The flight model's tolerance for "exactly −1".
 constexpr double REARM_TOLERANCE = 1e-4;
 
-void assertion(int line, const char* method)
-{
-  TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, line, method, "ASSERTE!");
-}
-
 void readVector(const CFGVARIABLE& variable, double* out, int count, double scale = 1.0)
 {
   for (int i = 0; i < count && i < variable.valueCount(); ++i)
@@ -51,12 +47,12 @@ void readTravel(const CFGVARIABLE& variable, double (&travel)[2])
     const double value = variable.getDouble(i);
     travel[i] = std::clamp(value, 0.0, 1.0);
     if (travel[i] != value)
-      assertion(__LINE__, GUN_METHOD);
+      gunAssertion(__LINE__, GUN_METHOD);
   }
   if (travel[1] < travel[0])
   {
     travel[0] = travel[1] = 0.0;
-    assertion(__LINE__, GUN_METHOD);
+    gunAssertion(__LINE__, GUN_METHOD);
   }
 }
 
@@ -66,7 +62,7 @@ std::int32_t readArgIdx(const CFGVARIABLE& variable)
   const std::int32_t index = variable.getInt(0);
   if (index >= -1)
     return index;
-  assertion(__LINE__, GUN_METHOD);
+  gunAssertion(__LINE__, GUN_METHOD);
   return -1;
 }
 
@@ -105,27 +101,14 @@ void CPlane::initGuns()
   {
     if (!((mask >> n) & 1u))
       continue;
-    CFGREADER* mode = nullptr;
-    for (int i = 0; i < config->GetAllBlocks(); ++i)
-    {
-      CFGREADER* block = config->GetBlock(i);
-      if (strcasecmp(block->GetName(), "WeaponMode") != 0 || std::atoi(block->GetParam()) != n)
-        continue;
-      if (mode)
-        assertion(__LINE__, GUNS_METHOD);
-      else
-        mode = block;
-    }
+    CFGREADER* mode = findWeaponModeBlock(*config, n, GUNS_METHOD);
     if (!mode)
-    {
-      assertion(__LINE__, GUNS_METHOD);
       continue;
-    }
     if (n > 0)
       if (const CFGVARIABLE* arg = mode->GetVar("PlaneModArg"))
       {
         if (arg->getInt(0) < -1)
-          assertion(__LINE__, GUNS_METHOD);
+          gunAssertion(__LINE__, GUNS_METHOD);
         m_iPlaneModArg = std::max(0, arg->getInt(0));
       }
     readWeaponMode(mode);
@@ -141,7 +124,7 @@ void CPlane::readWeaponMode(CFGREADER* mode)
     m_Cargo.m_dDuration = time->getDouble(0);
     if (m_Cargo.m_dDuration < 0.0)
     {
-      assertion(__LINE__, GUNS_METHOD);
+      gunAssertion(__LINE__, GUNS_METHOD);
       m_Cargo.m_dDuration = 0.0;
     }
   }
@@ -150,7 +133,7 @@ void CPlane::readWeaponMode(CFGREADER* mode)
     m_Cargo.m_iArgument = arg->getInt(0);
     if (m_Cargo.m_iArgument < -1 || m_Cargo.m_iArgument > MAX_PAYLOAD_ARG)
     {
-      assertion(__LINE__, GUNS_METHOD);
+      gunAssertion(__LINE__, GUNS_METHOD);
       m_Cargo.m_iArgument = -1;
     }
   }
@@ -174,21 +157,21 @@ void CPlane::readWeaponMode(CFGREADER* mode)
     for (int k = 0; k < 3; ++k)
       element.m_Position[k] = record.m_Position[k];
     if (!m_pAeroplane)
-      assertion(__LINE__, GUNS_METHOD);
+      gunAssertion(__LINE__, GUNS_METHOD);
     else if (!cargo)
     {
       if (m_pAeroplane->attachAdditionalElement(element) < 0)
-        assertion(__LINE__, GUNS_METHOD);
+        gunAssertion(__LINE__, GUNS_METHOD);
     }
     else if (m_pAeroplane->loadCargo(element.m_dMass, element.m_dCxaS) != 0)
-      assertion(__LINE__, GUNS_METHOD);
+      gunAssertion(__LINE__, GUNS_METHOD);
     else if (m_Cargo.m_iState == CARGO_NONE)
     {
       m_Cargo.m_iState = CARGO_LOADED;
       setInfoFlags(getInfoFlags() | CARGO_INFO_FLAG);
     }
     else if (m_Cargo.m_iState != CARGO_LOADED)
-      assertion(__LINE__, GUNS_METHOD);
+      gunAssertion(__LINE__, GUNS_METHOD);
   }
 }
 
@@ -220,7 +203,7 @@ void CPlane::checkGunSlots()
 void CPlane::initGun(CFGREADER* block)
 {
   if (!block || !m_pAeroplane)
-    return assertion(__LINE__, GUN_METHOD);
+    return gunAssertion(__LINE__, GUN_METHOD);
   const int index = std::atoi(block->GetParam());
   if (index < 0 || index >= MAX_GUNS)
   {
@@ -238,23 +221,23 @@ void CPlane::initGun(CFGREADER* block)
   TVK::SCarriagePerformance carriage;
   readGunBlock(block, gun, carriage);
   if (gun.m_pCarriage)
-    return assertion(__LINE__, GUN_METHOD);
+    return gunAssertion(__LINE__, GUN_METHOD);
   gun.m_pCarriage = std::make_unique<TVK::CCarriage>();
   gun.m_bPresent = true;
   if (gun.m_pCarriage->init(carriage, false) != 0)
-    assertion(__LINE__, GUN_METHOD);
+    gunAssertion(__LINE__, GUN_METHOD);
   if (m_pAeroplane->attachCarriage(gun.m_iAttachToPart, gun.m_pCarriage.get()) != 0)
-    assertion(__LINE__, GUN_METHOD);
+    gunAssertion(__LINE__, GUN_METHOD);
   readGunPositions(block, gun);
   if (gun.m_pGun)
-    return assertion(__LINE__, GUN_METHOD);
+    return gunAssertion(__LINE__, GUN_METHOD);
   initGunSettings(getWorld(), block, gun.m_pGun);
   if (gun.m_pGun)
   {
     copyFixedText(gun.m_sName, gun.m_pGun->getPerformance().m_sModelName);
     gun.m_pGun->m_bElectroTrigger = block->GetVarBoolean("isElectroTrigger", false);
     if (gun.m_pCarriage->attachGun(gun.m_pGun.get()) != 0)
-      assertion(__LINE__, GUN_METHOD);
+      gunAssertion(__LINE__, GUN_METHOD);
     if (gun.m_pCurrentPosition)
     {
       TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_15, 1, 1, __LINE__, GUN_METHOD,
@@ -309,7 +292,7 @@ void CPlane::readGunBlock(CFGREADER* block, SPlaneGun& gun, TVK::SCarriagePerfor
       gun.m_dProbabilityOfHit = v.getDouble(0);
       if (gun.m_dProbabilityOfHit < 0.0 || gun.m_dProbabilityOfHit > 1.0)
       {
-        assertion(__LINE__, GUN_METHOD);
+        gunAssertion(__LINE__, GUN_METHOD);
         gun.m_dProbabilityOfHit = 0.0;
       }
       break;
@@ -318,7 +301,7 @@ void CPlane::readGunBlock(CFGREADER* block, SPlaneGun& gun, TVK::SCarriagePerfor
     case 5:
       c.m_dMass = v.getDouble(0);
       if (c.m_dMass < 0.0)
-        assertion(__LINE__, GUN_METHOD);
+        gunAssertion(__LINE__, GUN_METHOD);
       break;
     case 6: readVector(v, c.m_MassPosition, 3); break;
     case 7: readVector(v, c.m_MOI, 6); break;
@@ -344,7 +327,7 @@ void CPlane::readGunBlock(CFGREADER* block, SPlaneGun& gun, TVK::SCarriagePerfor
       gun.m_iMaxReservedMagazines = v.getInt(0);
       if (gun.m_iMaxReservedMagazines < 0)
       {
-        assertion(__LINE__, GUN_METHOD);
+        gunAssertion(__LINE__, GUN_METHOD);
         gun.m_iMaxReservedMagazines = 0;
       }
       break;
@@ -354,7 +337,7 @@ void CPlane::readGunBlock(CFGREADER* block, SPlaneGun& gun, TVK::SCarriagePerfor
       if (gun.m_dReArmTime < 0.0)
       {
         if (std::fabs(gun.m_dReArmTime + 1.0) > REARM_TOLERANCE)
-          assertion(__LINE__, GUN_METHOD);
+          gunAssertion(__LINE__, GUN_METHOD);
         gun.m_dReArmTime = -1.0;
       }
       break;
@@ -369,7 +352,7 @@ void CPlane::readGunBlock(CFGREADER* block, SPlaneGun& gun, TVK::SCarriagePerfor
       gun.m_iFlashAnimationGroup = v.getInt(0);
       if (gun.m_iFlashAnimationGroup < -1 || gun.m_iFlashAnimationGroup > 5)
       {
-        assertion(__LINE__, GUN_METHOD);
+        gunAssertion(__LINE__, GUN_METHOD);
         gun.m_iFlashAnimationGroup = -1;
       }
       break;
@@ -398,7 +381,7 @@ void CPlane::readGunPositions(CFGREADER* block, SPlaneGun& gun)
       continue;
     if (strcasecmp(sub->GetName(), "AdditionalGunPosition") != 0)
     {
-      assertion(__LINE__, GUN_METHOD);
+      gunAssertion(__LINE__, GUN_METHOD);
       continue;
     }
     TVK::SGunPosition position;
@@ -411,21 +394,21 @@ void CPlane::readGunPositions(CFGREADER* block, SPlaneGun& gun)
     if (const CFGVARIABLE* v = sub->GetVar("GunDragPosition", 3))
       readVector(*v, position.m_DragPosition, 3);
     if (gun.m_pCarriage->addGunPosition(position) != 0)
-      assertion(__LINE__, GUN_METHOD);
+      gunAssertion(__LINE__, GUN_METHOD);
   }
 }
 
 void CPlane::readSynchronizer(CFGREADER* block, TVK::CGun& gun)
 {
   if (gun.getPointerToSynchronizer())
-    return assertion(__LINE__, GUN_METHOD);
+    return gunAssertion(__LINE__, GUN_METHOD);
   gun.createSynchronizer();
   TVK::CSynchronizer* synchronizer = gun.getPointerToSynchronizer();
   if (!synchronizer)
-    return assertion(__LINE__, GUN_METHOD);
+    return gunAssertion(__LINE__, GUN_METHOD);
   TVK::CEngine* engine = m_pAeroplane->getPointerToEngine(std::atoi(block->GetParam()));
   if (!engine)
-    return assertion(__LINE__, GUN_METHOD);
+    return gunAssertion(__LINE__, GUN_METHOD);
   synchronizer->setPointerToAirscrew(engine->getPointerToAirscrew());
   for (int i = 0; i < block->GetAllVars(); ++i)
   {
@@ -433,11 +416,11 @@ void CPlane::readSynchronizer(CFGREADER* block, TVK::CGun& gun)
     if (strcasecmp(v.name(), "minRPM") == 0 && v.valueCount() >= 1)
     {
       if (synchronizer->setMinRPM(v.getDouble(0)) < 0)
-        assertion(__LINE__, GUN_METHOD);
+        gunAssertion(__LINE__, GUN_METHOD);
     }
     else if (strcasecmp(v.name(), "Point") != 0 || v.valueCount() < 2 ||
              synchronizer->addSynchronizerPoint(v.getDouble(0) * TVK::g_DegToRad, v.getDouble(1)) != 0)
-      assertion(__LINE__, GUN_METHOD);
+      gunAssertion(__LINE__, GUN_METHOD);
   }
 }
 
