@@ -138,7 +138,9 @@ TEST_F(TurretConfigTest, JointKeysAreConvertedAndLimited)
   EXPECT_DOUBLE_EQ(sector.m_dSightMax, -170.0);
 
   const CTurretsAxis& plain = axisOf(made[1]);
+  EXPECT_DOUBLE_EQ(plain.m_Axis.x, 0.0);
   EXPECT_DOUBLE_EQ(plain.m_Axis.y, 1.0);
+  EXPECT_DOUBLE_EQ(plain.m_Axis.z, 0.0);
   EXPECT_DOUBLE_EQ(plain.m_dManualAngularSpeed, plain.m_dAngularSpeed);
   EXPECT_NEAR(plain.m_dAngularSpeed, 30 * DEG, 1e-6);
   EXPECT_DOUBLE_EQ(plain.m_dRestValue, 0.5);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace SimulationSystem;
 
@@ -137,4 +138,31 @@ TEST(DeviatorTest, MissingPeriodsLeaveTheTermsStill)
     EXPECT_EQ(deviator.m_Phases[i], phases[i]);
   EXPECT_TRUE(std::isfinite(length(deviator.getOffset())));
   EXPECT_GT(length(deviator.getOffset()), 0.0f);
+}
+
+// A moving body's deviator takes its amplitude and frequency as factors of 0..1 (NaN as 0) and
+// eases toward them a tenth a step.
+TEST(DeviatorTest, MoveDeviatorFactorsAreLimitedToOneAndEasedTowards)
+{
+  struct SCase
+  {
+    float m_Value;
+    float m_Target;
+  };
+  constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+  constexpr float ENDLESS = std::numeric_limits<float>::infinity();
+  const SCase cases[] = {{-0.5f, 0.0f}, {0.0f, 0.0f}, {0.3f, 0.3f},     {1.0f, 1.0f},
+                         {1.7f, 1.0f},  {NOT_A_NUMBER, 0.0f}, {ENDLESS, 1.0f}, {-ENDLESS, 0.0f}};
+  for (const SCase& c : cases)
+  {
+    SMoveDeviator deviator;
+    deviator.init(nullptr);
+    deviator.setAmplitude(c.m_Value);
+    deviator.setFrequency(c.m_Value);
+    EXPECT_EQ(deviator.m_fAmplitudeTarget, c.m_Target) << c.m_Value;
+    EXPECT_EQ(deviator.m_fFrequencyTarget, c.m_Target) << c.m_Value;
+    deviator.update(0.02f);
+    EXPECT_FLOAT_EQ(deviator.m_fAmplitude, c.m_Target * 0.1f) << c.m_Value;
+    EXPECT_FLOAT_EQ(deviator.m_fFrequency, c.m_Target * 0.1f) << c.m_Value;
+  }
 }
