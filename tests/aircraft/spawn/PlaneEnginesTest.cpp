@@ -3,6 +3,7 @@
 // propellers spinning up. The client's pilot is given the aircraft's player controller.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
+#include "DogfightClient.h"
 #include "RedSpawn.h"
 
 #include "RegisteredClasses.h"
@@ -36,27 +37,10 @@ struct SEngineState
   long m_iThrottle = 0;
 };
 
-class PlaneEngines : public ::testing::Test
+class PlaneEngines : public TDogfightClientTest<CMissionWorld>
 {
 protected:
-  void SetUp() override
-  {
-    CGameObjectFactory::setClassTable(&registerObjectClasses);
-    SServerDesc rules;
-    rules.m_iRoundTime = -1;
-    const int port = startDogfightServer(m_World, rules, "Engines test server");
-    ASSERT_NE(port, 0);
-    ASSERT_TRUE(m_Client.start(MISSION_CLIENT));
-    m_iIndex = joinLoopbackServer(m_Client, "u1", "Pilot1", port, "dogfight");
-    ASSERT_GE(m_iIndex, 0);
-  }
-
-  void TearDown() override
-  {
-    m_Client.send("quit");
-    stopLoopbackServer(m_World);
-    CGameObjectFactory::setClassTable(nullptr);
-  }
+  PlaneEngines() : TDogfightClientTest("Engines test server") {}
 
   static void settle(int ms = 300) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -122,9 +106,6 @@ protected:
 
   CDataFolderScope m_Folder;
   CLogSettings m_Logs;
-  TOnThreadWorld<CMissionWorld> m_World;
-  CPeerProcess m_Client;
-  int m_iIndex = -1;
   std::string m_sLast;
 };
 

@@ -4,6 +4,7 @@
 // the pilot in its seat reports his health, and blacks out in a hard turn.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
+#include "DogfightClient.h"
 #include "RedSpawn.h"
 
 #include "RegisteredClasses.h"
@@ -102,27 +103,10 @@ struct SPilot
   int m_iStep = -1;
 };
 
-class PlaneFlight : public ::testing::Test
+class PlaneFlight : public TDogfightClientTest<CLoggingWorld>
 {
 protected:
-  void SetUp() override
-  {
-    CGameObjectFactory::setClassTable(&registerObjectClasses);
-    SServerDesc rules;
-    rules.m_iRoundTime = -1;
-    const int port = startDogfightServer(m_World, rules, "Flight test server");
-    ASSERT_NE(port, 0);
-    ASSERT_TRUE(m_Client.start(MISSION_CLIENT));
-    m_iIndex = joinLoopbackServer(m_Client, "u1", "Pilot1", port, "dogfight");
-    ASSERT_GE(m_iIndex, 0);
-  }
-
-  void TearDown() override
-  {
-    m_Client.send("quit");
-    stopLoopbackServer(m_World);
-    CGameObjectFactory::setClassTable(nullptr);
-  }
+  PlaneFlight() : TDogfightClientTest("Flight test server") {}
 
   // The client takes the red side and its airfield's first entry; the id of the server's image of
   // the aircraft, or -1.
@@ -296,9 +280,6 @@ protected:
 
   CDataFolderScope m_Folder;
   CLogSettings m_Logs;
-  TOnThreadWorld<CLoggingWorld> m_World;
-  CPeerProcess m_Client;
-  int m_iIndex = -1;
 };
 
 TEST_F(PlaneFlight, TheMissionLogsTheTakeOffAndLandingOfAClientsAircraftAndOfTheServersOwn)
