@@ -104,14 +104,15 @@ struct SFiringWorld
     return true;
   }
 
-  // A gun that stopped (jammed hot, misfired) or a belt near its end: time for fresh guns.
+  // A gun that stopped (jammed hot, misfired), a belt or the aircraft's round count near its end
+  // (a lone gunShot counts rounds without the belt): time for fresh guns.
   bool worn() const
   {
     for (int i = 0; i < CPlane::MAX_GUNS; ++i)
     {
       const SPlaneGun& g = plane->getGun(i);
       const TVK::CGun* gun = g.m_pGun.get();
-      if (gun && (!gun->m_pAmmunitionBelt ||
+      if (gun && (!gun->m_pAmmunitionBelt || g.m_iRounds < LOW_ROUNDS ||
                   gun->m_pAmmunitionBelt->getRoundsLeft(gun->m_iAmmunitionBeltPosition) < LOW_ROUNDS ||
                   gun->isJammed() || gun->isMisfire()))
         return true;
