@@ -173,6 +173,7 @@ void CPlane::readNetGunType(int index, const char* type)
                                   "The Gun model name is not initialized!");
   else
     copyFixedText(gun.m_sName, name);
+  gun.m_iBulletsAmmunition = -1;
   const double snapping = config->GetVarDouble("SnappingTime", 0.0);
   const double autoCocking = config->GetVarDouble("AutoCockingTime", -1.0);
   readTriple(config, "CartridgeCasesEjectionPosition", gun.m_GunEjectionPosition);

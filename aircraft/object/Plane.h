@@ -574,7 +574,13 @@ private:
   bool initNetGunPosition(int index, const TVK::SCarriagePerformance& carriage);
   void readNetGunType(int index, const char* type);
   static void refreshGunPosition(SPlaneGun& gun);
-  void applyRecoil(int gun, const char* path, const TVK::CVector3D& point, const TVK::CVector3D& launch);
+  void applyRecoil(int gun, const char* path, const SPlaneGun::SBullet* known, const TVK::CVector3D& point,
+                   const TVK::CVector3D& launch);
+  void pushRecoil(int gun, double mass, const TVK::CVector3D& point, const TVK::CVector3D& launch);
+  // The speed and mass of a bullet of the gun's ammunition set, or null while its configuration is missing.
+  const SPlaneGun::SBullet* knownBullet(SPlaneGun& gun, std::int32_t ammunition, int slot, const char* path) const;
+  // The guns' names or the ammunition sets changed: the bullets are read again at the next shot.
+  void forgetKnownBullets();
   static void startMuzzleFlash(SPlaneGun& gun);
   static void updateEjectionData(SPlaneGun& gun);
   bool isCaseInView(const TVK::CVector3D& point) const;

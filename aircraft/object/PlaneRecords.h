@@ -91,6 +91,17 @@ struct SPlaneGun
   double m_dNetShotAccumulator = 0.0;
   std::int32_t m_iBulletIndex = 0;
   std::int32_t m_iTracerCounter = 0;
+  // Speed and mass of each bullet of the ammunition set last fired, read from the bullets'
+  // configurations once rather than at every shot; -1 while nothing is kept.
+  struct SBullet
+  {
+    bool m_bKnown = false;
+    double m_dSpeed = 0.0;
+    double m_dMass = 0.0;
+  };
+  static constexpr int BULLETS = 5;
+  std::int32_t m_iBulletsAmmunition = -1;
+  SBullet m_Bullets[BULLETS];
 
   // What the network image and the shot counters keep of the slot.
   std::unique_ptr<std::vector<double>> m_pShots;

@@ -84,6 +84,7 @@ void CPlane::readGunAmmunition(CFGREADER* block)
     return gunAssertion(__LINE__, AMMUNITIONS_METHOD);
   SGunAmmunition& a = m_GunAmmunitions[index];
   a = SGunAmmunition();
+  forgetKnownBullets();
   a.m_iMaxRoundsInMagazine = readCount(*block, "MaxRoundsInMagazine", 1, 1);
   a.m_iRoundsInMagazine = readCount(*block, "RoundsInMagazine", 0, 0);
   a.m_iReservedMagazines = readCount(*block, "ReservedMagazines", 0, 0);

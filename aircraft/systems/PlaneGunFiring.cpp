@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace SimulationSystem
@@ -535,7 +536,8 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
                                          "Airplane model name: \"%s\"",
                                          gun, getModelName());
   const SGunAmmunition& a = m_GunAmmunitions[ammunition];
-  const char* path = a.m_BulletPath[std::clamp(g.m_iBulletIndex, 0, SGunAmmunition::BULLETS - 1)];
+  const int slot = std::clamp(g.m_iBulletIndex, 0, SGunAmmunition::BULLETS - 1);
+  const char* path = a.m_BulletPath[slot];
   auto* bullet = static_cast<SBatchProjectileRecord*>(
     world && *path ? world->spawnBatchObject(path, SBatchProjectileRecord::SIZE) : nullptr);
   if (!bullet)
@@ -544,6 +546,7 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
                                          "Airplane model name: \"%s\"\nGun %i\niGunAmmunIdx = %i",
                                          path, getModelName(), gun, ammunition);
   bullet->m_iShooterRoot = getId();
+  const SPlaneGun::SBullet* known = knownBullet(g, ammunition, slot, path);
   if (g.m_iFlashAnimationGroup >= 0 && g.m_iFlashAnimationGroup < SGunFiringState::FLASH_GROUPS)
     m_GunFiring.m_FlashTimers[g.m_iFlashAnimationGroup] = 0.0;
   float v = 0.0f;
@@ -558,7 +561,7 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
     float b2 = 0.0f;
     getCommandByte(CMD_GUN_SHOT + gun, 1, &b1);
     getCommandByte(CMD_GUN_SHOT + gun, 2, &b2);
-    speed = b1 > 0.0f ? NET_SPEED_SCALE * b1 : readBulletSpeed(world, g.m_sName, path);
+    speed = b1 > 0.0f ? NET_SPEED_SCALE * b1 : (known ? known->m_dSpeed : readBulletSpeed(world, g.m_sName, path));
     angle = b2 > 0.0f ? b2 * NET_DISPERSION_SCALE : 0.0;
     part.updateNetItemPositionAndOrientation(true);
   }
@@ -567,7 +570,8 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
     bullet->clearFlag(SBatchProjectileRecord::PF_REPLICA_SHOT);
     m_bShotFired = true;
     releaseRoundMass(gun);
-    speed = readBulletSpeed(world, g.m_sName, path) * g.m_pGun->getBulletSpeedReducingCoefficient();
+    speed = (known ? known->m_dSpeed : readBulletSpeed(world, g.m_sName, path)) *
+            g.m_pGun->getBulletSpeedReducingCoefficient();
     angle = g.m_pGun->getBulletDispertionAngle();
   }
   refreshGunPosition(g);
@@ -582,7 +586,7 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
     setCommandByte(CMD_GUN_SHOT + gun, 0, float(std::min(g.m_pGun->getRateOfFire() * NET_RATE_SCALE, 1.0)), SHOT_SEND_MODE);
     setCommandByte(CMD_GUN_SHOT + gun, 1, float(std::min(speed / NET_SPEED_SCALE, 1.0)), SHOT_SEND_MODE);
     setCommandByte(CMD_GUN_SHOT + gun, 2, float(std::min(angle / NET_DISPERSION_SCALE, 1.0)), SHOT_SEND_MODE);
-    applyRecoil(gun, path, point, launch);
+    applyRecoil(gun, path, known, point, launch);
     const std::int32_t number = gun;
     sendInputFeedback(FEEDBACK_GUN_SHOT, &number, sizeof(number));
   }
@@ -607,8 +611,39 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
   return TVK::RESULT_OK;
 }
 
-void CPlane::applyRecoil(int gun, const char* path, const TVK::CVector3D& point, const TVK::CVector3D& launch)
+const SPlaneGun::SBullet* CPlane::knownBullet(SPlaneGun& g, std::int32_t ammunition, int slot, const char* path) const
 {
+  static_assert(SPlaneGun::BULLETS == SGunAmmunition::BULLETS);
+  if (g.m_iBulletsAmmunition != ammunition)
+  {
+    std::fill(std::begin(g.m_Bullets), std::end(g.m_Bullets), SPlaneGun::SBullet());
+    g.m_iBulletsAmmunition = ammunition;
+  }
+  SPlaneGun::SBullet& bullet = g.m_Bullets[slot];
+  if (bullet.m_bKnown)
+    return &bullet;
+  IObjectWorld* world = getWorld();
+  const CFGREADER* config = world ? world->getObjectConfig(path) : nullptr;
+  // A missing configuration is looked up, and reported, at every shot as before.
+  if (!config || (config->GetAllVars() == 0 && config->GetAllBlocks() == 0))
+    return nullptr;
+  bullet.m_dSpeed = readBulletSpeed(world, g.m_sName, path);
+  bullet.m_dMass = config->GetVarDouble("Mass", 0.0);
+  bullet.m_bKnown = true;
+  return &bullet;
+}
+
+void CPlane::forgetKnownBullets()
+{
+  for (SPlaneGun& g : m_Guns)
+    g.m_iBulletsAmmunition = -1;
+}
+
+void CPlane::applyRecoil(int gun, const char* path, const SPlaneGun::SBullet* known, const TVK::CVector3D& point,
+                         const TVK::CVector3D& launch)
+{
+  if (known)
+    return pushRecoil(gun, known->m_dMass, point, launch);
   IObjectWorld* world = getWorld();
   if (!world)
   {
@@ -625,7 +660,11 @@ void CPlane::applyRecoil(int gun, const char* path, const TVK::CVector3D& point,
                                   path, gun, getModelName());
     return;
   }
-  const double mass = config->GetVarDouble("Mass", 0.0);
+  pushRecoil(gun, config->GetVarDouble("Mass", 0.0), point, launch);
+}
+
+void CPlane::pushRecoil(int gun, double mass, const TVK::CVector3D& point, const TVK::CVector3D& launch)
+{
   const double at[3] = {point.x, point.y, point.z};
   const double impulse[3] = {-mass * launch.x, -mass * launch.y, -mass * launch.z};
   addExternalForce(m_Guns[gun].m_iAttachToPart, at, impulse);

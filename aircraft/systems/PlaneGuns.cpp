@@ -235,6 +235,7 @@ void CPlane::initGun(CFGREADER* block)
   if (gun.m_pGun)
   {
     copyFixedText(gun.m_sName, gun.m_pGun->getPerformance().m_sModelName);
+    gun.m_iBulletsAmmunition = -1;
     gun.m_pGun->m_bElectroTrigger = block->GetVarBoolean("isElectroTrigger", false);
     if (gun.m_pCarriage->attachGun(gun.m_pGun.get()) != 0)
       gunAssertion(__LINE__, GUN_METHOD);

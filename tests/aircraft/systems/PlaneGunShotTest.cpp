@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -22,6 +24,11 @@ protected:
   {
     GunWorldTest::SetUp();
     write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
+    // The 13 mm bullet at two other muzzle speeds.
+    std::stringstream bullet;
+    bullet << std::ifstream(m_Root / BULLETS / "Bullet_13mm.txt").rdbuf();
+    std::ofstream(m_Root / BULLETS / "Fast.txt") << bullet.str() << "\nDefaultBulletSpeed = 1000\n";
+    std::ofstream(m_Root / BULLETS / "Slow.txt") << bullet.str() << "\nDefaultBulletSpeed = 520\n";
     // The factory catalogues the files that exist when it is made.
     m_World.setFactory(nullptr);
     m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
@@ -90,5 +97,37 @@ TEST_F(PlaneGunShotTest, ShotsAreTheAircraftsOwnWithTheBeltsTracerRhythm)
     EXPECT_EQ(count.m_iOwn, 8);
     EXPECT_EQ(count.m_iReplayed, 0);
   }
+}
+
+// Each round takes the speed of its own bullet in the belt sequence, and of the ammunition set
+// the payload loads, however often the gun fires.
+TEST_F(PlaneGunShotTest, EachRoundLeavesAtItsOwnBulletsSpeed)
+{
+  const std::string fast = std::string("\"") + BULLETS + "Fast.txt\"\n";
+  const std::string slow = std::string("\"") + BULLETS + "Slow.txt\"\n";
+  CPlane* plane = armed("[WeaponMode 0]\n" + gunBlock(0) + "[end]\n[GunAmmunition 0]\nRoundsInMagazine = 40\n" +
+                        "ExpendableMass = 4\nobject0 = " + fast + "object1 = " + slow + "[end]\n[GunAmmunition 1]\n" +
+                        "RoundsInMagazine = 40\nExpendableMass = 4\nobject0 = " + slow + "[end]\n[Ammunition 0]\nname = \"a\"\n" +
+                        "GunAmmunition0 = 0\n[end]\n[Ammunition 1]\nname = \"b\"\nGunAmmunition0 = 1\n[end]\n");
+  ASSERT_NE(plane, nullptr);
+  struct SCase
+  {
+    int m_iVariant;
+    double m_Speeds[4];
+  };
+  // Whole sequences, so the next set starts at its first bullet.
+  for (const SCase& c : {SCase{0, {1000, 520, 1000, 520}}, SCase{1, {520, 520, 520, 520}}, SCase{0, {1000, 520, 1000, 520}}})
+  {
+    SCOPED_TRACE(c.m_iVariant);
+    plane->setPayloadVariant(c.m_iVariant);
+    for (double speed : c.m_Speeds)
+    {
+      ASSERT_EQ(plane->gunShot(0, 0.02), TVK::RESULT_OK);
+      float sent = 0.0f;
+      ASSERT_TRUE(plane->getCommandByte(2045, 1, &sent));
+      EXPECT_NEAR(sent * 1300.0, speed, 1300.0 / 255.0);
+    }
+  }
+  EXPECT_TRUE(reports().empty());
 }
 } // namespace
