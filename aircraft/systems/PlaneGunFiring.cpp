@@ -2,6 +2,7 @@
 // weapon-group buttons and triggers before each flight-model sub-step, and after the step the
 // projectiles, cases, shot counters and muzzle flashes of what the guns released.
 #include "aircraft/object/Plane.h"
+#include "aircraft/systems/GunBlocks.h"
 #include "aircraft/systems/PlaneControlValues.h"
 
 #include "interfaces/common/CfgReader.h"
@@ -58,11 +59,6 @@ constexpr const char* FIRE_METHOD = "SimulationSystem::CPlane::gunFireControl";
 constexpr const char* COCKING_METHOD = "SimulationSystem::CPlane::gunCockingCommand";
 constexpr const char* SHOT_METHOD = "SimulationSystem::CPlane::gunShot";
 constexpr const char* CASE_METHOD = "SimulationSystem::CPlane::ejectCartridgeCase";
-
-void assertion(int line, const char* method)
-{
-  TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, line, method, "ASSERTE!");
-}
 
 bool justPressed(std::uint8_t state)
 {
@@ -134,7 +130,7 @@ void CPlane::gunsMove()
         continue;
       if (!g.m_pCarriage || !g.m_pGun)
       {
-        assertion(__LINE__, MOVE_METHOD);
+        gunAssertion(__LINE__, MOVE_METHOD);
         continue;
       }
       stopped = !g.m_bPartIntact || g.m_pCarriage->isGunMoving() || g.m_iServiceState >= 0 ||
@@ -142,7 +138,7 @@ void CPlane::gunsMove()
     }
     for (int i = 0; i < MAX_GUNS && !stopped; ++i)
       if (m_Guns[i].m_bPresent && !m_Guns[i].m_pCarriage)
-        assertion(__LINE__, MOVE_METHOD);
+        gunAssertion(__LINE__, MOVE_METHOD);
       else if (m_Guns[i].m_bPresent)
         m_Guns[i].m_pCarriage->gunMoveCommand();
   }
@@ -175,7 +171,7 @@ void CPlane::gunsMove()
 void CPlane::gunFireControl(int gun)
 {
   if (gun < 0 || gun >= MAX_GUNS)
-    return assertion(__LINE__, FIRE_METHOD);
+    return gunAssertion(__LINE__, FIRE_METHOD);
   SPlaneGun& g = m_Guns[gun];
   if (!g.m_bPresent)
     return;
@@ -226,7 +222,7 @@ void CPlane::gunCockingCommand(int gun)
   if (!g.m_bPresent)
     return;
   if (!g.m_pCarriage || !g.m_pGun)
-    return assertion(__LINE__, COCKING_METHOD);
+    return gunAssertion(__LINE__, COCKING_METHOD);
   if (!g.m_bPartIntact)
     return;
   TVK::CGun& fm = *g.m_pGun;
@@ -237,9 +233,9 @@ void CPlane::gunCockingCommand(int gun)
     g.m_pUnlimitedBelt.reset();
     initGunAmmunition(gun, g.m_pUnlimitedBelt);
     if (!g.m_pUnlimitedBelt)
-      return assertion(__LINE__, COCKING_METHOD);
+      return gunAssertion(__LINE__, COCKING_METHOD);
     if (fm.loadAmmunitionBelt(g.m_pUnlimitedBelt.get(), 1) < 0)
-      assertion(__LINE__, COCKING_METHOD);
+      gunAssertion(__LINE__, COCKING_METHOD);
     fm.reLoadCommand();
     return;
   }
@@ -272,7 +268,7 @@ void CPlane::gunsControl(double dt)
       continue;
     if (!g.m_pCarriage || !g.m_pGun)
     {
-      assertion(__LINE__, CONTROL_METHOD);
+      gunAssertion(__LINE__, CONTROL_METHOD);
       continue;
     }
     const TVK::CGun& fm = *g.m_pGun;
@@ -291,7 +287,7 @@ void CPlane::gunsControl(double dt)
       continue;
     if (!g.m_pGun)
     {
-      assertion(__LINE__, CONTROL_METHOD);
+      gunAssertion(__LINE__, CONTROL_METHOD);
       continue;
     }
     if (g.m_iServiceState != 0)
@@ -317,7 +313,7 @@ void CPlane::gunsServiceStep(double dt)
       continue;
     if (!g.m_pCarriage || !g.m_pGun)
     {
-      assertion(__LINE__, CONTROL_METHOD);
+      gunAssertion(__LINE__, CONTROL_METHOD);
       continue;
     }
     TVK::CCarriage& carriage = *g.m_pCarriage;
@@ -339,7 +335,7 @@ void CPlane::gunsServiceStep(double dt)
     case 11:
       break;
     case 0:
-      assertion(__LINE__, CONTROL_METHOD);
+      gunAssertion(__LINE__, CONTROL_METHOD);
       g.m_iServiceState = -1;
       break;
     case 1:
@@ -392,7 +388,7 @@ void CPlane::gunsServiceStep(double dt)
       wait(move, 9);
       break;
     default:
-      assertion(__LINE__, CONTROL_METHOD);
+      gunAssertion(__LINE__, CONTROL_METHOD);
       break;
     }
     if (g.m_iServiceState >= 0)
@@ -431,7 +427,7 @@ void CPlane::gunTriggers(double dt)
       continue;
     if (!g.m_pCarriage || !g.m_pGun)
     {
-      assertion(__LINE__, CONTROL_METHOD);
+      gunAssertion(__LINE__, CONTROL_METHOD);
       continue;
     }
     const bool fire =
@@ -536,7 +532,11 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
                                          "Airplane model name: \"%s\"",
                                          gun, getModelName());
   const SGunAmmunition& a = m_GunAmmunitions[ammunition];
-  const int slot = std::clamp(g.m_iBulletIndex, 0, SGunAmmunition::BULLETS - 1);
+  int slot = std::clamp(g.m_iBulletIndex, 0, SGunAmmunition::BULLETS - 1);
+  // A payload change can leave the index past the new set's sequence: it starts again at its first
+  // bullet, else the gun would refuse every shot from then on.
+  if (slot > 0 && !*a.m_BulletPath[slot])
+    slot = g.m_iBulletIndex = 0;
   const char* path = a.m_BulletPath[slot];
   auto* bullet = static_cast<SBatchProjectileRecord*>(
     world && *path ? world->spawnBatchObject(path, SBatchProjectileRecord::SIZE) : nullptr);

@@ -130,4 +130,28 @@ TEST_F(PlaneGunShotTest, EachRoundLeavesAtItsOwnBulletsSpeed)
   }
   EXPECT_TRUE(reports().empty());
 }
+
+// Switched in the middle of a sequence to a set with a shorter one, the gun goes on with the new
+// set's first bullet instead of refusing every shot from then on.
+TEST_F(PlaneGunShotTest, ASetWithAShorterSequenceStartsAtItsFirstBullet)
+{
+  const std::string fast = std::string("\"") + BULLETS + "Fast.txt\"\n";
+  const std::string slow = std::string("\"") + BULLETS + "Slow.txt\"\n";
+  CPlane* plane = armed("[WeaponMode 0]\n" + gunBlock(0) + "[end]\n[GunAmmunition 0]\nRoundsInMagazine = 40\n" +
+                        "ExpendableMass = 4\nobject0 = " + fast + "object1 = " + slow + "[end]\n[GunAmmunition 1]\n" +
+                        "RoundsInMagazine = 40\nExpendableMass = 4\nobject0 = " + slow + "[end]\n[Ammunition 0]\nname = \"a\"\n" +
+                        "GunAmmunition0 = 0\n[end]\n[Ammunition 1]\nname = \"b\"\nGunAmmunition0 = 1\n[end]\n");
+  ASSERT_NE(plane, nullptr);
+  plane->setPayloadVariant(0);
+  ASSERT_EQ(plane->gunShot(0, 0.02), TVK::RESULT_OK);
+  plane->setPayloadVariant(1);
+  for (int round = 0; round < 3; ++round)
+  {
+    ASSERT_EQ(plane->gunShot(0, 0.02), TVK::RESULT_OK) << round;
+    float sent = 0.0f;
+    ASSERT_TRUE(plane->getCommandByte(2045, 1, &sent));
+    EXPECT_NEAR(sent * 1300.0, 520.0, 1300.0 / 255.0);
+  }
+  EXPECT_TRUE(reports().empty());
+}
 } // namespace
