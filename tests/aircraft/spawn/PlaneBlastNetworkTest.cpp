@@ -4,15 +4,14 @@
 // aircraft built its collision map without a report.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
+#include "DogfightClient.h"
 #include "RedSpawn.h"
 
-#include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/math/VectorMath.h"
 #include "objects/BatchObject.h"
 #include "tests/support/OnThreadWorld.h"
-#include "tests/mission/peer/ClientJoin.h"
 
 #include <gtest/gtest.h>
 
@@ -53,35 +52,31 @@ int worn(const std::vector<int>& lives)
 }
 } // namespace
 
-TEST(PlaneBlastNetwork, AnExplosionBesideTheClientsAircraftWearsTheItemsItsHitConvexesMap)
+class PlaneBlastNetwork : public TDogfightClientTest<CMissionWorld>
 {
-  CDataFolderScope folder;
-  CGameObjectFactory::setClassTable(&registerObjectClasses);
-  TVK::CDebugInfo::clearReports();
-  TOnThreadWorld<CMissionWorld> world;
-  SServerDesc rules;
-  rules.m_iRoundTime = -1;
-  const int port = startDogfightServer(world, rules, "Blast test server");
-  ASSERT_NE(port, 0);
-  CPeerProcess client;
-  ASSERT_TRUE(client.start(MISSION_CLIENT));
-  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
-  ASSERT_GE(index, 0);
-  ASSERT_TRUE(requestRedSpawn(world, client));
-  ASSERT_EQ(client.expect("craft", 10000), "craft");
+protected:
+  PlaneBlastNetwork() : TDogfightClientTest("Blast test server") { TVK::CDebugInfo::clearReports(); }
+
+  CDataFolderScope m_Folder;
+};
+
+TEST_F(PlaneBlastNetwork, AnExplosionBesideTheClientsAircraftWearsTheItemsItsHitConvexesMap)
+{
+  ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
+  ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
 
   // The aircraft parks, so that its image stands where the burst is placed.
-  client.send("park");
-  ASSERT_EQ(client.expect("park", 10000), "park");
+  m_Client.send("park");
+  ASSERT_EQ(m_Client.expect("park", 10000), "park");
   // Vulnerable as the aircraft's start-up steps will make it.
-  client.send("vulnerable");
-  ASSERT_EQ(client.expect("vulnerable", 30000), "vulnerable");
+  m_Client.send("vulnerable");
+  ASSERT_EQ(m_Client.expect("vulnerable", 30000), "vulnerable");
   // The server's image, made with its flight model and so with its collision map.
   const auto withImage = [&](const std::function<void(CPlane&)>& work) {
-    world.onThread([&] {
-      for (CPhysicsBody* body : world.getBodies())
+    m_World.onThread([&] {
+      for (CPhysicsBody* body : m_World.getBodies())
         if (auto* plane = dynamic_cast<CPlane*>(body);
-            plane && plane->isNetworkReplica() && (plane->getId() & 0x3FF) == index && plane->getAeroplane())
+            plane && plane->isNetworkReplica() && (plane->getId() & 0x3FF) == m_iIndex && plane->getAeroplane())
           work(*plane);
     });
   };
@@ -97,7 +92,7 @@ TEST(PlaneBlastNetwork, AnExplosionBesideTheClientsAircraftWearsTheItemsItsHitCo
 
   int type = 0;
   std::vector<int> before;
-  ASSERT_TRUE(askItems(client, type, before));
+  ASSERT_TRUE(askItems(m_Client, type, before));
   EXPECT_EQ(type, 1);
   ASSERT_EQ(before.size(), std::size_t(FIGHTER_ITEMS));
   EXPECT_EQ(worn(before), 0);
@@ -105,19 +100,19 @@ TEST(PlaneBlastNetwork, AnExplosionBesideTheClientsAircraftWearsTheItemsItsHitCo
   // The burst 3 m above the aircraft, through the batch factory as any spawner places it.
   bool placed = false;
   withImage([&](CPlane& plane) {
-    auto* burst = static_cast<SBatchExplosionRecord*>(world.spawnBatchObject(BURST, SBatchExplosionRecord::SIZE));
+    auto* burst = static_cast<SBatchExplosionRecord*>(m_World.spawnBatchObject(BURST, SBatchExplosionRecord::SIZE));
     if (!burst)
       return;
     const Vec3d at = plane.getWorldPosition();
     const double position[3] = {at.x, at.y + 3.0, at.z};
     std::memcpy(burst->m_Position, position, sizeof(position));
-    burst->m_iOwner = world.getMission()->getId();
+    burst->m_iOwner = m_World.getMission()->getId();
     placed = true;
   });
   ASSERT_TRUE(placed);
 
   std::vector<int> after;
-  EXPECT_TRUE(waitFor([&] { return askItems(client, type, after) && worn(after) > 0; }, 15000)) << [&] {
+  EXPECT_TRUE(waitFor([&] { return askItems(m_Client, type, after) && worn(after) > 0; }, 15000)) << [&] {
     std::string text;
     for (int life : after)
       text += " " + std::to_string(life);
@@ -128,8 +123,4 @@ TEST(PlaneBlastNetwork, AnExplosionBesideTheClientsAircraftWearsTheItemsItsHitCo
   EXPECT_EQ(after[26], 1000);
   for (std::size_t i = 0; i < after.size(); ++i)
     EXPECT_LE(after[i], before[i]) << "item " << i;
-
-  client.send("quit");
-  stopLoopbackServer(world);
-  CGameObjectFactory::setClassTable(nullptr);
 }
