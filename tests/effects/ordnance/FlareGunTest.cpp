@@ -3,7 +3,6 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/ordnance/FlareGun.h"
-#include "interfaces/common/CfgPool.h"
 #include "interfaces/mission/MissionMessages.h"
 #include "interfaces/net/NetIndex.h"
 #include "objects/BatchObject.h"
@@ -13,15 +12,13 @@
 #include "objects/FlareStore.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/ObjectFolderTest.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -31,6 +28,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
+constexpr const char* GREEN_FILE = "Ballistics/Flare_green.txt";
 constexpr const char* GREEN = "LuaScripts/WorldObjects/Ballistics/Flare_green.txt";
 constexpr std::int32_t HEALTH_COMMAND = 15000;
 
@@ -70,31 +68,27 @@ public:
   CWorld() : CSimulationThread(nullptr, false, true) {}
 };
 
-class FlareGunTest : public ::testing::Test
+class FlareGunTest : public TestSupport::CObjectFolderTest
 {
 protected:
+  FlareGunTest() : CObjectFolderTest("kalvex_flaregun_") {}
+
+  CSimulationThread& world() override { return m_World; }
+
   void SetUp() override
   {
-    m_Old = fs::current_path();
-    m_Root = fs::temp_directory_path() / ("kalvex_flaregun_" + std::to_string(::getpid()));
-    fs::remove_all(m_Root);
-    write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
-    write("LuaScripts/WorldObjects/FlareGun.txt", "class_name = CFlareGun\n[attach 0]\n[end]\n");
-    write("LuaScripts/WorldObjects/EmptyGun.txt",
-          "class_name = CFlareGun\nFlarePath = \"LuaScripts/WorldObjects/Ballistics/Empty.txt\"\n");
-    write("LuaScripts/WorldObjects/Damaged.txt", "class_name = CDamagedBody\n[attach 0]\n[end]\n");
-    write("LuaScripts/WorldObjects/Listening.txt", "class_name = CListeningBody\n");
-    write(GREEN, "class_name = CBatchBallistics\n");
-    write("LuaScripts/WorldObjects/Ballistics/Flare.txt",
-          "StartSpeed = 60\nLockTime = 2\n[ColorIdx 1]\nCount = 4\nName = \"Green\"\nFName = \"" + std::string(GREEN) +
-            "\"\n[end]\n");
-    write("LuaScripts/WorldObjects/Ballistics/Empty.txt",
-          "StartSpeed = 60\nLockTime = 0\n[ColorIdx 1]\nCount = 0\nName = \"Green\"\nFName = \"" + std::string(GREEN) +
-            "\"\n[end]\n");
-    fs::current_path(m_Root);
-    CCFGPool::inst()->free();
-    m_OldIndex = CGNetIndex::sm_p->get();
+    CObjectFolderTest::SetUp();
     CGNetIndex::sm_p->set(2);
+    write("BatchFactory.txt", "class_name = CBatchFactory\n");
+    write("FlareGun.txt", "class_name = CFlareGun\n[attach 0]\n[end]\n");
+    write("EmptyGun.txt", "class_name = CFlareGun\nFlarePath = \"LuaScripts/WorldObjects/Ballistics/Empty.txt\"\n");
+    write("Damaged.txt", "class_name = CDamagedBody\n[attach 0]\n[end]\n");
+    write("Listening.txt", "class_name = CListeningBody\n");
+    write(GREEN_FILE, "class_name = CBatchBallistics\n");
+    write("Ballistics/Flare.txt", "StartSpeed = 60\nLockTime = 2\n[ColorIdx 1]\nCount = 4\nName = \"Green\"\nFName = \"" +
+                                    std::string(GREEN) + "\"\n[end]\n");
+    write("Ballistics/Empty.txt", "StartSpeed = 60\nLockTime = 0\n[ColorIdx 1]\nCount = 0\nName = \"Green\"\nFName = \"" +
+                                    std::string(GREEN) + "\"\n[end]\n");
     m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
     m_Factory->registerCreator("CFlareGun", new CNetCreator<CFlareGun>);
     m_Factory->registerCreator("CDamagedBody", new CNetCreator<CDamagedBody>);
@@ -103,21 +97,6 @@ protected:
     m_World.setFactory(m_Factory.get());
     m_Batches = make<CBatchFactory>("BatchFactory.txt");
     ASSERT_NE(m_Batches, nullptr);
-  }
-  void TearDown() override
-  {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
-    CGNetIndex::sm_p->set(m_OldIndex);
-    CCFGPool::inst()->free();
-    fs::current_path(m_Old);
-    fs::remove_all(m_Root);
-  }
-  void write(const std::string& path, const std::string& text)
-  {
-    fs::create_directories((m_Root / path).parent_path());
-    std::ofstream(m_Root / path) << text;
   }
   template <class T>
   T* make(const char* name)
@@ -148,11 +127,7 @@ protected:
     return gun->getCommandRaw(CFlareGun::SHOTS_FIRED_COMMAND, value) ? value : -1;
   }
 
-  fs::path m_Old;
-  fs::path m_Root;
-  short m_OldIndex = -1;
   CWorld m_World;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
   CBatchFactory* m_Batches = nullptr;
 };
 } // namespace
