@@ -449,7 +449,8 @@ void CGameMission::receivePackedHits(std::int32_t sender, const SStructMessage& 
   if (!target || !m_pHost)
     return;
   const std::int32_t count = size / std::int32_t(sizeof(SPackedHit));
-  const std::int32_t age = target->getUpdateCount() - message.m_iParam2;
+  // The sender's tick is outside input: any value must give an age without overflow.
+  const std::int64_t age = std::int64_t(target->getUpdateCount()) - message.m_iParam2;
   if (message.m_iParam2 >= 0 && age >= OUTDATED_HIT_TICKS)
   {
     // Every peer reads the notice: a peer sending stale hits in a loop is heard only now and then.

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace BlocksTest;
 
@@ -241,14 +242,17 @@ TEST_F(BlocksDamageTest, Message12AppliesHitsUnder200TicksAndDropsOlderOnesWithA
   hit.m_Position[0] = float(VILLAGE_X + 5.5);
   hit.m_Position[1] = float(m_Ground + 6.5);
   hit.m_Position[2] = float(VILLAGE_Z);
-  const auto send = [&](std::int32_t sender, std::int32_t age, std::int32_t size) {
+  const auto sendAt = [&](std::int32_t sender, std::int32_t tick, std::int32_t size) {
     SStructMessage message;
     message.m_iType = GMM_HIT_REPORT;
     message.m_iParam1 = m_pArray->getId();
-    message.m_iParam2 = age < 0 ? -1 : m_pArray->getUpdateCount() - age;
+    message.m_iParam2 = tick;
     message.m_pData = reinterpret_cast<std::uint8_t*>(&hit);
     message.m_iSize = size;
     m_World.getMission()->receiveMissionMessage(sender, message);
+  };
+  const auto send = [&](std::int32_t sender, std::int32_t age, std::int32_t size) {
+    sendAt(sender, age < 0 ? -1 : m_pArray->getUpdateCount() - age, size);
   };
   const auto roof = [&]() -> float {
     const SPendingPartDamage* record = pending(HOUSE, 1);
@@ -285,6 +289,10 @@ TEST_F(BlocksDamageTest, Message12AppliesHitsUnder200TicksAndDropsOlderOnesWithA
   send(3, 250, sizeof(hit));
   send(3, 250, sizeof(hit));
   EXPECT_EQ(systemNotices(m_World).size(), 1u);
+  // The lowest tick a peer can send is no tick, like any negative one.
+  sendAt(3, std::numeric_limits<std::int32_t>::min(), sizeof(hit));
+  EXPECT_FLOAT_EQ(roof(), 3 * SHELL_ON_ROOF);
+  EXPECT_TRUE(systemNotices(m_World).empty());
 }
 
 // The report is a mission event of the owner: the mission logs it.
