@@ -46,6 +46,7 @@ TEST(PackedHitsCorpus, EveryRecordIsAppliedOrDropped)
   // part the body lacks drops its record, a negative one names no part.
   EXPECT_EQ(hits, (std::map<std::string, int>{{"two_hits", 2},
                                               {"forged_shooter", 0},
+                                              {"lowest_tick", 0},
                                               {"trailing", 1},
                                               {"unknown_type", 0},
                                               {"other_target", 0},
