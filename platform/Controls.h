@@ -82,6 +82,7 @@ public:
   int deleteString(int index);
   void resetContent();
   int getCount() const { return int(m_Texts.size()); }
+  using CWnd::getText;
   std::string getText(int index) const;
   // LB_ERR when nothing is selected.
   int getCurSel() const { return m_iSelection; }
