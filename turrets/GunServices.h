@@ -1,6 +1,7 @@
 #pragma once
 // Gun services free of any aircraft or turret state, shared by the aircraft's guns and the
 // turrets' guns. Faults are reported through the flight model's reporter.
+#include <cstdint>
 #include <memory>
 
 class CFGREADER;
@@ -27,4 +28,8 @@ void initGunAmmunitionBelt(double caliber, int reservedMagazines, int roundsInMa
 // The muzzle speed (m/s) of the bullet configuration for that gun model.
 double readBulletSpeed(IObjectWorld* owner, const char* gunName, const char* bulletPath);
 } // namespace GunServices
+
+// Two standard normal deviates by the polar method on a 32-bit linear congruential state; the
+// first is returned, the second stored.
+float randomGaussianPair(std::uint32_t& state, float& second);
 } // namespace SimulationSystem

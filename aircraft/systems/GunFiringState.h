@@ -2,6 +2,8 @@
 // What an aircraft keeps of its guns' firing between steps: the weapon-group triggers with their
 // click flags, the one service timer, the muzzle-flash groups, the dispersion generator and the
 // cartridge-case limit; and the pure helpers the firing code draws on.
+#include "turrets/GunServices.h"
+
 #include <cstdint>
 
 namespace SimulationSystem
@@ -35,10 +37,6 @@ struct SGunFiringState
   std::uint32_t m_LastCaseTime[GUNS] = {};
   bool m_CaseEjected[GUNS] = {};
 };
-
-// Two standard normal deviates by the polar method on a 32-bit linear congruential state; the
-// first is returned, the second stored.
-float randomGaussianPair(std::uint32_t& state, float& second);
 
 // Whether a case may go now: never ejected, or at least minSeconds since the last, both counts of
 // the same millisecond clock that wraps at 2^32.

@@ -82,27 +82,6 @@ bool within(double value, const double (&range)[2])
 
 } // namespace
 
-float randomGaussianPair(std::uint32_t& state, float& second)
-{
-  constexpr double TWO_31 = 2147483648.0;
-  constexpr double TWO_62 = TWO_31 * TWO_31 * 1.0;
-  std::int32_t x1 = 0;
-  std::int32_t x2 = 0;
-  float s = 0.0f;
-  do
-  {
-    const std::uint32_t a = state * 1664525u + 1013904223u;
-    const std::uint32_t b = a * 1664525u + 1013904223u;
-    state = b;
-    x1 = std::int32_t(a);
-    x2 = std::int32_t(b);
-    s = float((double(x1) * x1 + double(x2) * x2) / TWO_62);
-  } while (s > 1.0f);
-  const float f = s > 0.0f ? std::sqrt(-2.0f * std::log(s) / s) : 0.0f;
-  second = float(-double(x1) * f / TWO_31);
-  return float(-double(x2) * f / TWO_31);
-}
-
 bool isCaseDue(bool ejected, std::uint32_t nowMs, std::uint32_t lastMs, double minSeconds)
 {
   // The difference modulo 2^32 stays right across the clock's wrap.
