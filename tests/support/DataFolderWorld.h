@@ -1,16 +1,15 @@
 #pragma once
 // The bundled data folder current and a world that, as the dedicated server's, only loads compiled
-// scripts, with a factory over the server's class table.
+// scripts, with the coop example loaded over the server's class table.
 #include "RegisteredClasses.h"
 #include "interfaces/common/CfgPool.h"
 #include "objects/GameObjectFactory.h"
-#include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 namespace TestSupport
 {
@@ -26,14 +25,13 @@ protected:
     std::filesystem::current_path(m_Source / "data");
     CCFGPool::inst()->free();
     SimulationSystem::CGameObjectFactory::setClassTable(&SimulationSystem::registerObjectClasses);
-    m_Factory = std::make_unique<SimulationSystem::CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_World.setFactory(m_Factory.get());
+    ASSERT_TRUE(m_World.loadMission("Multiplayer/Cooperative/example.mission"));
+    m_Factory = m_World.getFactory();
   }
   void TearDown() override
   {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
+    m_World.unloadMission();
+    m_Factory = nullptr;
     SimulationSystem::CGameObjectFactory::setClassTable(nullptr);
     CCFGPool::inst()->free();
     std::filesystem::current_path(m_Old);
@@ -41,7 +39,8 @@ protected:
 
   std::filesystem::path m_Source;
   std::filesystem::path m_Old;
-  SimulationSystem::CSimulationThread m_World{nullptr, false, true};
-  std::unique_ptr<SimulationSystem::CGameObjectFactory> m_Factory;
+  CLoadedWorld m_World;
+  // The loaded mission's.
+  SimulationSystem::CGameObjectFactory* m_Factory = nullptr;
 };
 } // namespace TestSupport

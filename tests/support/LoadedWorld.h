@@ -1,0 +1,67 @@
+#pragma once
+// A world of the test's type that loads and closes missions through commands 1 and 2 on the
+// calling thread, as its own thread does: the load builds the factory over the current folder's
+// object tree and the test's class table, and takes the record's net mode.
+#include "simulation/SimulationThread.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace TestSupport
+{
+// A flat map at 20 m with the two usual sides and nothing on it.
+inline constexpr const char* FLAT_MISSION_TEXT =
+  "[Options]\n  Name = \"Flat\"\n  Type = 0\n  Date = 1942 8 15\n  Time = 12 0 0\n  Season = su\n"
+  "  Country = 101 1\n  Country = 201 2\n[end]\n"
+  "[Landscape]\n  Size = 4000 4000\n  PixelSize = 50\n  BaseHeight = 20\n  Slope = 0 0\n"
+  "  StaticsCellSize = 500\n[end]\n";
+
+// The flat mission written into the current folder under name; the name.
+inline const char* writeFlatMission(const char* name = "flat.mission")
+{
+  std::ofstream(name) << FLAT_MISSION_TEXT;
+  return name;
+}
+
+template <class World>
+class TLoadedWorld : public World
+{
+public:
+  using World::World;
+
+  // Command 1 with the record of a mission file in the net mode given; true once loaded.
+  bool loadMission(const char* path, std::int32_t netMode = SimulationSystem::SNM_SINGLE, bool dogfight = false)
+  {
+    SimulationSystem::SMissionRecord record{};
+    std::strncpy(record.m_sMissionPath, path, sizeof(record.m_sMissionPath) - 1);
+    std::strcpy(record.m_sTrackPath, "track.trk");
+    record.m_iMode = 1;
+    record.m_iNetMode = netMode;
+    record.m_uDogfight = dogfight ? 1 : 0;
+    record.m_iTrackSizeLimit = 500;
+    this->writeCommand(SimulationSystem::SCMD_LOAD_MISSION, &record, int(sizeof(record)));
+    this->processState();
+    return this->getResult() == 1;
+  }
+  // The flat mission, written into the current folder first.
+  bool loadFlatMission(std::int32_t netMode = SimulationSystem::SNM_SINGLE)
+  {
+    return loadMission(writeFlatMission(), netMode);
+  }
+  // Command 2: the mission's objects, its factory and its state go.
+  void unloadMission()
+  {
+    this->writeCommand(SimulationSystem::SCMD_CLOSE_MISSION, nullptr, 0);
+    this->processState();
+  }
+};
+
+// The plain world as the dedicated server makes it.
+class CLoadedWorld : public TLoadedWorld<SimulationSystem::CSimulationThread>
+{
+public:
+  CLoadedWorld() : TLoadedWorld(nullptr, false, true) {}
+};
+} // namespace TestSupport
