@@ -82,9 +82,10 @@ protected:
     text.replace(from, to - from,
                  "[Landscape]\n  Size = 10000 10000\n  PixelSize = 50\n  BaseHeight = 10\n"
                  "  Water = 5000 0 10000 10000 30\n  Sea = false\n  RiversIce = false\n[end]\n\n");
-    const std::size_t map = text.find("  HeightMap");
-    if (map != std::string::npos)
-      text.erase(map, text.find('\n', map) + 1 - map);
+    // Still standard air: the world's atmosphere is this mission's.
+    for (const char* line : {"  HeightMap", "  Wind =", "  Temperature", "  Turbulence"})
+      for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line))
+        text.erase(at, text.find('\n', at) + 1 - at);
     std::ofstream(m_Root / "flat.mission") << text;
     ASSERT_TRUE(m_Manager.openMission((m_Root / "flat.mission").string().c_str()));
     write("Controllers/Human.txt", "class_name = CBotInputController\ncontrolledtype = GOT_NONE\n"
@@ -98,14 +99,13 @@ protected:
 
   void start()
   {
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    load(m_World, (m_Root / "flat.mission").string());
     m_Factory->registerCreator("CBot", new CNetCreator<CBot>);
     m_Factory->registerCreator("CBotHead", new CNetCreator<CBotHead>);
     m_Factory->registerCreator("CBotController", new CSimCreator<CBotController>);
     m_Factory->registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
     m_Factory->registerCreator("CSeatBody", new CNetCreator<CSeatBody>);
     m_Factory->registerCreator("CVehicleSeatBody", new CNetCreator<CVehicleSeatBody>);
-    m_World.setFactory(m_Factory.get());
     m_World.m_pManager = &m_Manager;
   }
 
@@ -186,6 +186,6 @@ protected:
 
   int m_iFiles = 0;
   MissionManagerSpace::MissionManager m_Manager;
-  TOnThreadWorld<CBotWorld> m_World;
+  TOnThreadWorld<TestSupport::TLoadedWorld<CBotWorld>> m_World;
 };
 } // namespace BotTest

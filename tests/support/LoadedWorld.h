@@ -1,7 +1,8 @@
 #pragma once
-// A world of the test's type that loads and closes missions through commands 1 and 2 on the
-// calling thread, as its own thread does: the load builds the factory over the current folder's
-// object tree and the test's class table, and takes the record's net mode.
+// A world of the test's type that loads and closes missions through commands 1 and 2, on the
+// calling thread as its own thread does, or through the requests once it runs: the load builds
+// the factory over the current folder's object tree and the test's class table, and takes the
+// record's net mode.
 #include "simulation/SimulationThread.h"
 
 #include <cstring>
@@ -19,7 +20,7 @@ inline constexpr const char* FLAT_MISSION_TEXT =
   "  StaticsCellSize = 500\n[end]\n";
 
 // The flat mission written into the current folder under name; the name.
-inline const char* writeFlatMission(const char* name = "flat.mission")
+inline const char* writeFlatMission(const char* name = "kalvex_flat.mission")
 {
   std::ofstream(name) << FLAT_MISSION_TEXT;
   return name;
@@ -41,6 +42,8 @@ public:
     record.m_iNetMode = netMode;
     record.m_uDogfight = dogfight ? 1 : 0;
     record.m_iTrackSizeLimit = 500;
+    if (this->isRunning())
+      return this->requestLoadMission(&record);
     this->writeCommand(SimulationSystem::SCMD_LOAD_MISSION, &record, int(sizeof(record)));
     this->processState();
     return this->getResult() == 1;
@@ -50,9 +53,18 @@ public:
   {
     return loadMission(writeFlatMission(), netMode);
   }
+  bool loadMission(const std::string& path, std::int32_t netMode = SimulationSystem::SNM_SINGLE)
+  {
+    return loadMission(path.c_str(), netMode);
+  }
   // Command 2: the mission's objects, its factory and its state go.
   void unloadMission()
   {
+    if (this->isRunning())
+    {
+      this->requestStopMission();
+      return;
+    }
     this->writeCommand(SimulationSystem::SCMD_CLOSE_MISSION, nullptr, 0);
     this->processState();
   }

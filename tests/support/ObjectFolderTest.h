@@ -1,11 +1,13 @@
 #pragma once
 // A test on a fresh temporary folder holding an object tree (LuaScripts/WorldObjects/), made the
-// current folder with this process's net index 0; tear-down removes the world's objects, drops
-// the factory and puts folder, index and configuration pool back.
+// current folder with this process's net index 0; load() loads a mission into the world, whose
+// factory catalogues the tree as written so far; tear-down removes the world's objects, closes
+// the mission and puts folder, index and configuration pool back.
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/net/NetIndex.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 namespace TestSupport
@@ -41,8 +42,9 @@ protected:
   void TearDown() override
   {
     removeObjects();
-    world().setFactory(nullptr);
-    m_Factory.reset();
+    if (m_Factory)
+      world().closeMission();
+    m_Factory = nullptr;
     CGNetIndex::sm_p->set(m_iOldIndex);
     CCFGPool::inst()->free();
     std::filesystem::current_path(m_Old);
@@ -54,6 +56,14 @@ protected:
   {
     if (m_Factory)
       world().removeAllObjects();
+  }
+
+  // The mission file (the flat one when empty) loaded into the world; m_Factory is its factory.
+  template <class World>
+  void load(TLoadedWorld<World>& world, const std::string& mission = std::string())
+  {
+    ASSERT_TRUE(mission.empty() ? world.loadFlatMission() : world.loadMission(mission));
+    m_Factory = world.getFactory();
   }
 
   // Written before the first object: the factory catalogues the folder once.
@@ -74,6 +84,7 @@ protected:
   std::string m_sTag;
   std::filesystem::path m_Old, m_Root;
   short m_iOldIndex = -1;
-  std::unique_ptr<SimulationSystem::CGameObjectFactory> m_Factory;
+  // The loaded mission's factory.
+  SimulationSystem::CGameObjectFactory* m_Factory = nullptr;
 };
 } // namespace TestSupport

@@ -77,6 +77,11 @@ protected:
 
   void SetUp() override
   {
+    writeFiles();
+    start();
+  }
+  void writeFiles()
+  {
     CObjectFolderTest::SetUp();
     CGNetIndex::sm_p->set(2);
     write("BatchFactory.txt", "class_name = CBatchFactory\n");
@@ -89,12 +94,15 @@ protected:
                                     std::string(GREEN) + "\"\n[end]\n");
     write("Ballistics/Empty.txt", "StartSpeed = 60\nLockTime = 0\n[ColorIdx 1]\nCount = 0\nName = \"Green\"\nFName = \"" +
                                     std::string(GREEN) + "\"\n[end]\n");
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+  }
+  // The mission load catalogues the files written so far.
+  void start()
+  {
+    load(m_World);
     m_Factory->registerCreator("CFlareGun", new CNetCreator<CFlareGun>);
     m_Factory->registerCreator("CDamagedBody", new CNetCreator<CDamagedBody>);
     m_Factory->registerCreator("CListeningBody", new CNetCreator<CListeningBody>);
     m_Factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
-    m_World.setFactory(m_Factory.get());
     m_Batches = make<CBatchFactory>("BatchFactory.txt");
     ASSERT_NE(m_Batches, nullptr);
   }
@@ -127,7 +135,7 @@ protected:
     return gun->getCommandRaw(CFlareGun::SHOTS_FIRED_COMMAND, value) ? value : -1;
   }
 
-  CWorld m_World;
+  TestSupport::TLoadedWorld<CWorld> m_World;
   CBatchFactory* m_Batches = nullptr;
 };
 } // namespace
@@ -225,16 +233,27 @@ TEST_F(FlareGunTest, InitMakesTheStoreAndDeinitDropsIt)
   EXPECT_EQ(made->getFlareStore(), nullptr);
 }
 
-TEST_F(FlareGunTest, TheShippedGunFiresEachOfItsFourColours)
+// The shipped gun and flares in the folder before the mission loads.
+class ShippedFlareGunTest : public FlareGunTest
 {
-  const char* source = std::getenv("KALVEX_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const fs::path data = fs::path(source) / "data";
-  const fs::path ballistics = "LuaScripts/WorldObjects/Ballistics";
-  for (const char* name : {"Flare.txt", "Flare_red.txt", "Flare_green.txt", "Flare_white.txt", "Flare_yellow.txt"})
-    fs::copy_file(data / ballistics / name, m_Root / ballistics / name, fs::copy_options::overwrite_existing);
-  fs::copy_file(data / "LuaScripts/WorldObjects/FlareGun.txt", m_Root / "LuaScripts/WorldObjects/FlareGun.txt",
-                fs::copy_options::overwrite_existing);
+protected:
+  void SetUp() override
+  {
+    writeFiles();
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const fs::path data = fs::path(source) / "data";
+    const fs::path ballistics = "LuaScripts/WorldObjects/Ballistics";
+    for (const char* name : {"Flare.txt", "Flare_red.txt", "Flare_green.txt", "Flare_white.txt", "Flare_yellow.txt"})
+      fs::copy_file(data / ballistics / name, m_Root / ballistics / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(data / "LuaScripts/WorldObjects/FlareGun.txt", m_Root / "LuaScripts/WorldObjects/FlareGun.txt",
+                  fs::copy_options::overwrite_existing);
+    start();
+  }
+};
+
+TEST_F(ShippedFlareGunTest, TheShippedGunFiresEachOfItsFourColours)
+{
   auto* gun = make<CFlareGun>("FlareGun.txt");
   ASSERT_NE(gun, nullptr);
   const SFlareStore* store = gun->getFlareStore();

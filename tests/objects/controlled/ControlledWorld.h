@@ -112,12 +112,11 @@ protected:
   // The factory catalogues the configuration files written so far.
   void start()
   {
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    load(m_World, sourceData("Multiplayer/Cooperative/example.mission").string());
     m_Factory->registerCreator("CControlled", new CNetCreator<CControlled>);
     m_Factory->registerCreator("CMovingVehicle", new CNetCreator<CMovingVehicle>);
     m_Factory->registerCreator("CBot", new CNetCreator<CBot>);
     m_Factory->registerCreator("CBotController", new CSimCreator<CBotController>);
-    m_World.setFactory(m_Factory.get());
     m_World.m_pManager = &m_Manager;
     m_Mission = std::make_unique<CRecordingMission>(MISSION_GID, &m_World);
     m_Factory->registerObject(m_Mission.get(), &m_Keeper, "mission", 0);
@@ -195,7 +194,7 @@ protected:
   int m_iFiles = 0;
   ReplicationTest::CNetRecorder m_Sender;
   MissionManagerSpace::MissionManager m_Manager;
-  CControlledWorld m_World;
+  TestSupport::TLoadedWorld<CControlledWorld> m_World;
   CKeeper m_Keeper;
   std::unique_ptr<CRecordingMission> m_Mission;
   std::vector<std::unique_ptr<CFGREADER>> m_ReplicaConfigs;

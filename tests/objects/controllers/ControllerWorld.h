@@ -46,10 +46,9 @@ protected:
 
   void start()
   {
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    load(m_World);
     m_Factory->registerCreator("CBot", new CNetCreator<CBot>);
     registerClasses(*m_Factory);
-    m_World.setFactory(m_Factory.get());
   }
 
   template <class T>
@@ -62,6 +61,6 @@ protected:
 
   inputinterface::InputBuffer& input() { return *m_World.getInputBuffer(); }
 
-  CSimulationThread m_World{nullptr, false, true};
+  TestSupport::CLoadedWorld m_World;
 };
 } // namespace ControllerTest
