@@ -1,7 +1,7 @@
 #include "cameras/BotHead.h"
 
 #include "crew/character/BotCharacter.h"
-#include "crew/CharacterAnimator.h"
+#include "crew/character/CharacterAnimator.h"
 #include "crew/HandGun.h"
 #include "crew/bot/Bot.h"
 #include "interfaces/common/CfgReader.h"
@@ -132,7 +132,7 @@ void CBotHead::syncWeaponAnimation(float step)
 
 void CBotHead::playWeaponEvent(const CHandGun& gun, std::int32_t event)
 {
-  const bool loaded = gun.getClipRounds(0) > 0;
+  const bool loaded = gun.getLoadedRounds(0) > 0;
   if (event == CHandGun::HGE_DRAWN)
     m_bAimPending = true;
   else if (!m_bAimPending)
@@ -146,8 +146,8 @@ void CBotHead::playWeaponEvent(const CHandGun& gun, std::int32_t event)
   }
   // Pending: the aim starts once the head is idle with nothing queued; a fire or reload taken
   // meanwhile is dropped.
-  if (m_pAnimator->getTrackAnimationName(m_iAnimationTrack, CCharacterAnimator::LAYER_CURRENT) != IDLE_ANIMATION ||
-      !m_pAnimator->getTrackAnimationName(m_iAnimationTrack, CCharacterAnimator::LAYER_QUEUED).empty())
+  if (m_pAnimator->getChannelAnimationName(m_iAnimationTrack, CCharacterAnimator::SLOT_CURRENT) != IDLE_ANIMATION ||
+      !m_pAnimator->getChannelAnimationName(m_iAnimationTrack, CCharacterAnimator::SLOT_TARGET).empty())
     return;
   m_fGunVisible = gun.getVisAnimValue();
   m_pAnimator->play(m_iAnimationTrack, (loaded ? gun.getAimAnimation() : gun.getAimEmptyAnimation()).c_str(),
@@ -158,7 +158,7 @@ void CBotHead::playWeaponEvent(const CHandGun& gun, std::int32_t event)
 void CBotHead::matchPose()
 {
   m_bZoomPose = !m_sPoseRequest.empty() &&
-                m_pAnimator->getTrackAnimationName(m_iAnimationTrack, CCharacterAnimator::LAYER_CURRENT)
+                m_pAnimator->getChannelAnimationName(m_iAnimationTrack, CCharacterAnimator::SLOT_CURRENT)
                     .find(m_sPoseRequest) != std::string::npos;
   m_fPoseZoom = m_bZoomPose ? POSE_MATCHED : POSE_NOT_MATCHED;
 }

@@ -562,6 +562,7 @@ void CTurret::simulate(float step)
   changePosition();
   for (auto& gun : m_Guns)
     gun->fireStep();
+  CVisorController::update(step);
   const ICrewMember* gunner = getCrewMember();
   if (gunner && gunner->getHealth() < 0.01f)
     m_fGunnerDeathFade = std::min(m_fGunnerDeathFade + step, 1.0f);

@@ -7,7 +7,7 @@
 #include "interfaces/registry/CommonRecord.h"
 #include "cameras/VisorCameraCarrier.h"
 #include "crew/CrewEjector.h"
-#include "crew/VisorController.h"
+#include "crew/character/VisorController.h"
 #include "effects/batch/TrashSpawner.h"
 #include "objects/Controlled.h"
 #include "objects/DamageGroups.h"

@@ -1,6 +1,6 @@
 #include "crew/character/BotCharacter.h"
 
-#include "crew/CharacterAnimator.h"
+#include "crew/character/CharacterAnimator.h"
 #include "crew/HandGun.h"
 #include "crew/character/CharacterDesc.h"
 #include "interfaces/common/CfgReader.h"

@@ -1,7 +1,7 @@
 // Channel 6 of the character: the animation events and the hand signal of the owner's step, played
 // by the replicas while they stand, sit or look out. Packet: u8 count; per event int32 channel
 // (-1 every automatic channel), u8 name length, the name; u8 signal (3 none).
-#include "crew/CharacterAnimator.h"
+#include "crew/character/CharacterAnimator.h"
 #include "crew/character/BotCharacter.h"
 #include "interfaces/net/NetPacket.h"
 #include "interfaces/net/NetTypes.h"

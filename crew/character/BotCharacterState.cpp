@@ -1,6 +1,6 @@
 // The character's animations: the one of each motion state, the state word that carries them to
 // the replicas, the animator of the vehicle kind it sits in, and the sound toggles.
-#include "crew/CharacterAnimator.h"
+#include "crew/character/CharacterAnimator.h"
 #include "crew/character/BotCharacter.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The character's steps: the owner reads its controls (hand signals, the eject request, the aiming
 // posture), follows its vehicle's crew pose with its animator and publishes; a replica decodes
 // the state word and the animator the owner published.
-#include "crew/CharacterAnimator.h"
+#include "crew/character/CharacterAnimator.h"
 #include "crew/HandGun.h"
 #include "crew/bot/CrewHead.h"
 #include "crew/bot/CrewWorld.h"

@@ -4,7 +4,7 @@
 
 #include "cameras/BotHead.h"
 #include "crew/character/BotCharacter.h"
-#include "crew/CharacterAnimator.h"
+#include "crew/character/CharacterAnimator.h"
 #include "crew/HandGun.h"
 #include "objects/Controlled.h"
 
@@ -112,8 +112,8 @@ protected:
     }
   }
 
-  std::string current() const { return m_pHead->getAnimator()->getTrackAnimationName(7, CCharacterAnimator::LAYER_CURRENT); }
-  std::string queued() const { return m_pHead->getAnimator()->getTrackAnimationName(7, CCharacterAnimator::LAYER_QUEUED); }
+  std::string current() const { return m_pHead->getAnimator()->getChannelAnimationName(7, CCharacterAnimator::SLOT_CURRENT); }
+  std::string queued() const { return m_pHead->getAnimator()->getChannelAnimationName(7, CCharacterAnimator::SLOT_TARGET); }
 
   // Draws gun 0 and steps until its aim runs alone on the track (at most 2 s).
   CHandGun* drawAndAim()
@@ -166,15 +166,15 @@ TEST_F(BotHeadAnimationTest, FiringPlaysFireAndTheLastRoundFireLast)
   CHandGun* gun = drawAndAim();
   ASSERT_EQ(current(), "aiming");
   // Drawing locks the gun for 25 steps.
-  EXPECT_FALSE(gun->shoot(0, false));
+  EXPECT_FALSE(gun->shoot(0, {}, {0.0f, 0.0f, 1.0f}, {}, false, false, false));
   step(CHandGun::DRAW_LOCK_STEPS);
-  ASSERT_TRUE(gun->shoot(0, false));
+  ASSERT_TRUE(gun->shoot(0, {}, {0.0f, 0.0f, 1.0f}, {}, false, false, false));
   step();
   EXPECT_EQ(queued(), "fire");
   step(6);
   EXPECT_EQ(current(), "fire");
-  ASSERT_TRUE(gun->shoot(0, false));
-  ASSERT_EQ(gun->getClipRounds(0), 0);
+  ASSERT_TRUE(gun->shoot(0, {}, {0.0f, 0.0f, 1.0f}, {}, false, false, false));
+  ASSERT_EQ(gun->getLoadedRounds(0), 0);
   step();
   EXPECT_EQ(queued(), "fire_last");
   EXPECT_EQ(gun->takeEvent(false), CHandGun::HGE_NONE);
@@ -185,10 +185,10 @@ TEST_F(BotHeadAnimationTest, AReloadPlaysReload)
   build("gun = LuaScripts/Guns/Spare.txt");
   CHandGun* gun = drawAndAim();
   step(CHandGun::DRAW_LOCK_STEPS);
-  ASSERT_TRUE(gun->shoot(0, false));
+  ASSERT_TRUE(gun->shoot(0, {}, {0.0f, 0.0f, 1.0f}, {}, false, false, false));
   // The character's step reloads the empty clip from its reserve before the head looks.
   step();
-  EXPECT_EQ(gun->getClipRounds(0), 1);
+  EXPECT_EQ(gun->getLoadedRounds(0), 1);
   EXPECT_EQ(queued(), "reload");
 }
 
@@ -197,7 +197,7 @@ TEST_F(BotHeadAnimationTest, FireWhileTheAimIsPendingIsDroppedAndTheAimWaitsForI
   build("gun = LuaScripts/Guns/Single.txt\ngun = LuaScripts/Guns/Pistol.txt");
   CHandGun* gun = drawAndAim();
   step(CHandGun::DRAW_LOCK_STEPS);
-  ASSERT_TRUE(gun->shoot(0, false));
+  ASSERT_TRUE(gun->shoot(0, {}, {0.0f, 0.0f, 1.0f}, {}, false, false, false));
   step();
   ASSERT_EQ(queued(), "fire_last") << current();
   step(6);
@@ -219,7 +219,7 @@ TEST_F(BotHeadAnimationTest, FireAndReloadEventsWhilePendingAreTakenAndDropped)
   build("gun = LuaScripts/Guns/Long.txt");
   CHandGun* gun = drawAndAim();
   step(CHandGun::DRAW_LOCK_STEPS);
-  ASSERT_TRUE(gun->shoot(0, false));
+  ASSERT_TRUE(gun->shoot(0, {}, {0.0f, 0.0f, 1.0f}, {}, false, false, false));
   step();
   ASSERT_EQ(queued(), "fire");
   step(6);
@@ -227,12 +227,12 @@ TEST_F(BotHeadAnimationTest, FireAndReloadEventsWhilePendingAreTakenAndDropped)
   // Drawn again while "fire" (2 s) runs: the aim is pending.
   gun->setActive(true);
   step(CHandGun::DRAW_LOCK_STEPS);
-  ASSERT_TRUE(gun->shoot(0, false));
+  ASSERT_TRUE(gun->shoot(0, {}, {0.0f, 0.0f, 1.0f}, {}, false, false, false));
   step();
   EXPECT_EQ(gun->takeEvent(false), CHandGun::HGE_NONE);
   // The lock (5 steps) over, the empty clip reloads from the reserve: taken and dropped too.
   step(6);
-  ASSERT_EQ(gun->getClipRounds(0), 1);
+  ASSERT_EQ(gun->getLoadedRounds(0), 1);
   EXPECT_EQ(gun->takeEvent(false), CHandGun::HGE_NONE);
   EXPECT_EQ(current(), "fire");
   EXPECT_EQ(queued(), "");

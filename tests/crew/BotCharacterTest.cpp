@@ -3,7 +3,7 @@
 // request and the sound toggles.
 #include "BotWorld.h"
 
-#include "crew/CharacterAnimator.h"
+#include "crew/character/CharacterAnimator.h"
 #include "crew/character/BotCharacter.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/inputcontrollers/PlaneInputController.h"
@@ -17,6 +17,9 @@ namespace
 {
 const char* const FOOT = "LuaScripts/WorldObjects/Bots/Foot.txt";
 const char* const SEATED = "LuaScripts/WorldObjects/Bots/Seated.txt";
+// The clips the two animators play: the network knows an animator by its clip.
+const char* const FOOT_CLIP = "Animations/Bots/Foot.kfr";
+const char* const SEATED_CLIP = "Animations/Bots/Seated.kfr";
 
 // Two automatic channels (1 and 2) and one played only by name (5).
 const char* const ANIMATOR = R"(framescount = 100
@@ -62,8 +65,8 @@ protected:
   void SetUp() override
   {
     BotWorldTest::SetUp();
-    write("Bots/Foot.txt", ANIMATOR);
-    write("Bots/Seated.txt", ANIMATOR);
+    write("Bots/Foot.txt", std::string(ANIMATOR) + "keyframes = " + FOOT_CLIP + "\n");
+    write("Bots/Seated.txt", std::string(ANIMATOR) + "keyframes = " + SEATED_CLIP + "\n");
     write("PlaneSeat.txt", "class_name = CPoseSeat\nmp_site = 1\n[attach 0]\n[end]\n");
     write("TankSeat.txt", "class_name = CSeatBody\nmp_site = 1\n[attach 0]\n[end]\n");
     write("Character.txt", CHARACTER);
@@ -103,8 +106,8 @@ protected:
 
   static std::string current(const CBotCharacter& c, std::int32_t channel)
   {
-    return c.getAnimator() ? c.getAnimator()->getTrackAnimationName(channel, CCharacterAnimator::LAYER_QUEUED) +
-                               "|" + c.getAnimator()->getTrackAnimationName(channel, CCharacterAnimator::LAYER_CURRENT)
+    return c.getAnimator() ? c.getAnimator()->getChannelAnimationName(channel, CCharacterAnimator::SLOT_TARGET) +
+                               "|" + c.getAnimator()->getChannelAnimationName(channel, CCharacterAnimator::SLOT_CURRENT)
                            : "";
   }
 
@@ -145,15 +148,15 @@ TEST_F(BotCharacterTest, TheStateWordChangesEvenForTheSameStateAndNamelessStates
   CBotCharacter* walker = character();
   ASSERT_NE(walker, nullptr);
   ASSERT_NE(walker->getAnimator(), nullptr);
-  EXPECT_EQ(std::uint32_t(walker->getCollisionAnimation()), CCharacterAnimator::pathHash(FOOT));
-  EXPECT_EQ(CCharacterAnimator::pathHash("LuaScripts/WorldObjects/Bots/Foot.txt"),
-            CCharacterAnimator::pathHash("luascripts\\worldobjects\\bots\\FOOT.TXT"));
+  EXPECT_EQ(std::uint32_t(walker->getCollisionAnimation()), CCharacterAnimator::keyframesHash(FOOT_CLIP));
+  EXPECT_EQ(CCharacterAnimator::keyframesHash("Animations/Bots/Foot.kfr"),
+            CCharacterAnimator::keyframesHash("animations\\bots\\FOOT.KFR"));
   step(walker, 7);
   walker->applyState(CBot::BS_FALLING, 2);
   const std::int32_t count = walker->getUpdateCount();
   const std::uint32_t first = std::uint32_t(command(*walker, CBotCharacter::CMD_STATE));
   EXPECT_EQ(first, 7u | (2u << 16) | (std::uint32_t(count & 0xFF) << 24));
-  EXPECT_EQ(std::uint32_t(command(*walker, CBotCharacter::CMD_ANIMATOR)), CCharacterAnimator::pathHash(FOOT));
+  EXPECT_EQ(std::uint32_t(command(*walker, CBotCharacter::CMD_ANIMATOR)), CCharacterAnimator::keyframesHash(FOOT_CLIP));
   step(walker);
   walker->applyState(CBot::BS_FALLING, 2);
   const std::uint32_t second = std::uint32_t(command(*walker, CBotCharacter::CMD_STATE));
@@ -178,7 +181,7 @@ TEST_F(BotCharacterTest, TheAnimatorFollowsTheSeatKindAndItsCrewPose)
   ASSERT_TRUE(seat->attachChild(pilot, 0));
   // One seated animator for aircraft: a pose beyond it takes that one.
   EXPECT_EQ(pilot->getAnimator(), pilot->getAnimatorEntries()[1].m_pAnimator.get());
-  EXPECT_EQ(std::uint32_t(pilot->getCollisionAnimation()), CCharacterAnimator::pathHash(SEATED));
+  EXPECT_EQ(std::uint32_t(pilot->getCollisionAnimation()), CCharacterAnimator::keyframesHash(SEATED_CLIP));
   pilot->chooseAnimator(GOT_SHIP, true);
   EXPECT_EQ(pilot->getAnimator(), pilot->getAnimatorEntries()[0].m_pAnimator.get()) << "none of the type: the first";
   pilot->chooseAnimator(GOT_PLANE, true);
@@ -192,8 +195,8 @@ TEST_F(BotCharacterTest, AReplicaTakesThePublishedStateAndKeepsItsAnimatorForAnU
 {
   auto replica = direct(7u << 10, true);
   ASSERT_NE(replica->getAnimator(), nullptr);
-  const std::uint32_t foot = CCharacterAnimator::pathHash(FOOT);
-  const std::uint32_t seated = CCharacterAnimator::pathHash(SEATED);
+  const std::uint32_t foot = CCharacterAnimator::keyframesHash(FOOT_CLIP);
+  const std::uint32_t seated = CCharacterAnimator::keyframesHash(SEATED_CLIP);
   struct Case
   {
     std::uint32_t m_uWord, m_uHash;
@@ -267,11 +270,11 @@ TEST_F(BotCharacterTest, ChannelSixCarriesTheStepsEventsAndSignal)
   for (const Case& c : cases)
   {
     replica->setCommandI(CBotCharacter::CMD_STATE, std::uint32_t(c.m_iState), 0);
-    replica->setCommandI(CBotCharacter::CMD_ANIMATOR, CCharacterAnimator::pathHash(FOOT), 0);
+    replica->setCommandI(CBotCharacter::CMD_ANIMATOR, CCharacterAnimator::keyframesHash(FOOT_CLIP), 0);
     replica->preProcessNetworkData(0.02f);
     ASSERT_EQ(replica->getState(), c.m_iState) << c.m_Name;
     EXPECT_TRUE(deliver(c.m_Bytes)) << c.m_Name;
-    EXPECT_EQ(replica->getAnimator()->getTrackAnimationName(5, CCharacterAnimator::LAYER_CURRENT), c.m_Channel5)
+    EXPECT_EQ(replica->getAnimator()->getChannelAnimationName(5, CCharacterAnimator::SLOT_CURRENT), c.m_Channel5)
       << c.m_Name;
   }
   // The signal plays on the automatic channels.

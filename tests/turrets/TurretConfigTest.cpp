@@ -328,7 +328,7 @@ TEST_F(TurretConfigTest, MixInsReadTheirKeysAndTheTurretMarksItsImage)
   EXPECT_TRUE(t->scriptSpawnTrash(3));
   EXPECT_TRUE(t->scriptSpawnTrash(7));
   EXPECT_FALSE(t->scriptSpawnTrash(4));
-  EXPECT_TRUE(t->isFullCircle());
+  EXPECT_TRUE(t->isFullTurnVisor());
   EXPECT_TRUE(t->isForceDropByDecline());
   EXPECT_TRUE(t->m_bNoVisorCameraWhenOpened);
   EXPECT_EQ(t->getImageAttrs() & 0x40, 0x40);

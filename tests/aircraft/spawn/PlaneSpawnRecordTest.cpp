@@ -99,9 +99,9 @@ std::uint16_t unlimitedGuns(CBotCharacter& figure)
   for (std::size_t i = 0; i < figure.getHandGunCount(); ++i)
   {
     CHandGun& gun = *figure.getHandGun(i);
-    gun.shoot(0, false);
+    gun.shoot(0, {}, {0.0f, 0.0f, 1.0f}, {}, false, false, false);
     gun.update();
-    if (gun.getClipRounds(0) > 0)
+    if (gun.getLoadedRounds(0) > 0)
       mask |= std::uint16_t(1u << i);
   }
   return mask;

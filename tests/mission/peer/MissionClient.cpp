@@ -103,7 +103,7 @@
 #include "aircraft/object/Plane.h"
 #include "cameras/BotHead.h"
 #include "collision/blocksarray/BlocksArray.h"
-#include "crew/CharacterAnimator.h"
+#include "crew/character/CharacterAnimator.h"
 #include "crew/character/BotCharacter.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
@@ -779,7 +779,7 @@ std::string automaticAnimation(const CCharacterAnimator* animator)
   for (std::size_t i = 0; animator && animator->getChannelByIndex(i, channel, automatic); ++i)
     if (automatic)
     {
-      const std::string name = animator->getTrackAnimationName(channel, CCharacterAnimator::LAYER_CURRENT);
+      const std::string name = animator->getChannelAnimationName(channel, CCharacterAnimator::SLOT_CURRENT);
       return name.empty() ? "-" : name;
     }
   return "-";
