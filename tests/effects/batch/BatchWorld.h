@@ -1,6 +1,6 @@
 #pragma once
 // A world on a scratch data tree with the batch configurations of the tests, whose batch factory
-// is made through the object factory.
+// the mission load makes through the object factory.
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/batch/BatchPool.h"
@@ -11,6 +11,7 @@
 #include "objects/ObjectAttr.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 namespace BatchTest
@@ -32,11 +32,16 @@ constexpr const char* TRASH = "LuaScripts/WorldObjects/Trash.txt";
 constexpr const char* TRASH_TOO = "LuaScripts/WorldObjects/TrashToo.txt";
 constexpr const char* SPARKS = "LuaScripts/WorldObjects/Sparks.txt";
 
-class CWorld : public CSimulationThread
+class CWorld : public TestSupport::TLoadedWorld<CSimulationThread>
 {
 public:
-  CWorld() : CSimulationThread(nullptr, false, true) {}
+  CWorld() : TLoadedWorld(nullptr, false, true) {}
 };
+
+inline void registerBatchClasses(CGameObjectFactory& factory)
+{
+  factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+}
 
 class BatchWorld : public ::testing::Test
 {
@@ -60,23 +65,20 @@ protected:
 
   void TearDown() override
   {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
+    m_World.unloadMission();
+    CGameObjectFactory::setClassTable(nullptr);
     CGNetIndex::sm_p->set(m_OldIndex);
     CCFGPool::inst()->free();
     fs::current_path(m_Old);
     fs::remove_all(m_Root);
   }
 
-  // The object factory catalogues what was written so far; the batch factory is the world's.
+  // The mission's object factory catalogues what was written so far; the batch factory is the world's.
   CBatchFactory* start()
   {
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_Factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
-    m_World.setFactory(m_Factory.get());
-    SObjectAttr attr;
-    return dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
+    CGameObjectFactory::setClassTable(&registerBatchClasses);
+    EXPECT_TRUE(m_World.loadFlatMission());
+    return m_World.getBatchFactory();
   }
 
   void write(const std::string& path, const std::string& text)
@@ -89,6 +91,5 @@ protected:
   fs::path m_Root;
   short m_OldIndex = -1;
   CWorld m_World;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
 };
 } // namespace BatchTest

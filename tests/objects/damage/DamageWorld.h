@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "recording/MissionEvent.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -164,8 +165,8 @@ protected:
     CCFGPool::inst()->free();
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_World.setFactory(m_Factory.get());
+    ASSERT_TRUE(m_World.loadFlatMission());
+    m_Factory = m_World.getFactory();
     m_Mission = std::make_unique<CRecordingMission>(MISSION_GID, &m_World);
     m_Mission->attachMissionManager(&m_Manager);
     add(m_Mission.get());
@@ -177,8 +178,8 @@ protected:
       remove(it->get());
     remove(m_Mission.get());
     m_Mission.reset();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
+    m_World.unloadMission();
+    m_Factory = nullptr;
     SStructMessageList left;
     m_World.PeekOutMessages(left);
     CAsyncMessageQueue::freeMessages(left);
@@ -254,10 +255,11 @@ protected:
 
   std::filesystem::path m_Old, m_Root;
   short m_iOldIndex = -1;
-  CRecordingWorld m_World;
+  TestSupport::TLoadedWorld<CRecordingWorld> m_World;
   MissionManagerSpace::MissionManager m_Manager;
   CKeeper m_Keeper;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
+  // The loaded mission's.
+  CGameObjectFactory* m_Factory = nullptr;
   std::unique_ptr<CRecordingMission> m_Mission;
   std::vector<std::unique_ptr<CDamagedBody>> m_Bodies;
 };

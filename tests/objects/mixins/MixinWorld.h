@@ -12,6 +12,7 @@
 #include "objects/TacticalCodeAnimator.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -78,9 +79,7 @@ protected:
 
   void TearDown() override
   {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
+    m_World.unloadMission();
     CGNetIndex::sm_p->set(m_OldIndex);
     CCFGPool::inst()->free();
     fs::current_path(m_Old);
@@ -90,10 +89,9 @@ protected:
   // The factory catalogues the configurations written so far.
   void start()
   {
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_Factory->registerCreator("CCodedBody", new CNetCreator<CCodedBody>);
-    m_Factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
-    m_World.setFactory(m_Factory.get());
+    ASSERT_TRUE(m_World.loadFlatMission());
+    m_World.getFactory()->registerCreator("CCodedBody", new CNetCreator<CCodedBody>);
+    m_World.getFactory()->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
   }
 
   void write(const std::string& path, const std::string& text)
@@ -118,7 +116,6 @@ protected:
   fs::path m_Old;
   fs::path m_Root;
   short m_OldIndex = -1;
-  CWorld m_World;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
+  TestSupport::TLoadedWorld<CWorld> m_World;
 };
 } // namespace MixinTest

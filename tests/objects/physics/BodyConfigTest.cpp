@@ -10,6 +10,7 @@
 #include "platform/CrtRandom.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 #include "tests/platform/CrtSeed.h"
 
 #include <gtest/gtest.h>
@@ -83,20 +84,19 @@ protected:
     CGNetIndex::sm_p->set(2);
   }
 
-  // The factory catalogues the files written so far.
+  // The mission's factory catalogues the files written so far.
   void start()
   {
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    ASSERT_TRUE(m_World.loadFlatMission());
+    m_Factory = m_World.getFactory();
     m_Factory->registerCreator("CBody", new CNetCreator<CConfigBody>);
     m_Factory->registerCreator("CTestMonitor", new CSimCreator<CTestMonitor>);
     m_Factory->registerCreator("CPlain", new CSimCreator<CPlainObject>);
-    m_World.setFactory(m_Factory.get());
   }
   void TearDown() override
   {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
+    m_World.unloadMission();
+    m_Factory = nullptr;
     Collision::CAnimationLibrary::instance().clear();
     crtSetRandSource(nullptr);
     CGNetIndex::sm_p->set(m_OldIndex);
@@ -129,8 +129,9 @@ protected:
   fs::path m_Root;
   short m_OldIndex = -1;
   int m_iFiles = 0;
-  CWorld m_World;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
+  TestSupport::TLoadedWorld<CWorld> m_World;
+  // The loaded mission's.
+  CGameObjectFactory* m_Factory = nullptr;
 };
 } // namespace
 
