@@ -18,6 +18,7 @@
 #include "simulation/LibraryCalls.h"
 #include "simulation/ParForJob.h"
 #include "simulation/WorldLogHost.h"
+#include "turrets/Turret.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -53,6 +54,13 @@ void raiseThreadPriority()
       return;
   }
 }
+
+// A turret crew's phrase: to everyone, now, without variables.
+void sendTurretPhrase(IObjectWorld* world, const char* phrase, std::int32_t speaker)
+{
+  if (auto* thread = dynamic_cast<CSimulationThread*>(world))
+    thread->sendRadioMessage(phrase, speaker, -1, nullptr, 0, -1, nullptr, false);
+}
 } // namespace
 
 CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool dedicated)
@@ -61,6 +69,7 @@ CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool 
   , m_SoundHandle(soundHandle)
   , m_FastTimeAllowed(unrestricted ? 1 : 0)
 {
+  setTurretRadioSender(&sendTurretPhrase);
   std::strcpy(m_MissionRecord.m_sTrackPath, "track.trk");
   m_MissionRecord.m_iMode = 1;
   m_MissionRecord.m_iTrackSizeLimit = 500;

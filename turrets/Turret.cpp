@@ -5,9 +5,12 @@
 
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/MissionManager.h"
+#include "objects/CrewMember.h"
+#include "objects/Damage.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace SimulationSystem
@@ -73,6 +76,45 @@ float degrees(const CFGREADER* config, const char* key, float def)
   return config->GetVarFloat(key, def) * DEG_TO_RAD;
 }
 } // namespace
+
+namespace
+{
+TurretRadioSender s_RadioSender = nullptr;
+} // namespace
+
+void setTurretRadioSender(TurretRadioSender sender)
+{
+  s_RadioSender = sender;
+}
+
+void sendTurretRadio(IObjectWorld* world, const char* phrase, std::int32_t speaker)
+{
+  if (s_RadioSender && world)
+    s_RadioSender(world, phrase, speaker);
+}
+
+void CTurretRadioSpeaker::update()
+{
+  const ICrewMember* crew = m_pTurret ? m_pTurret->getCrewMember() : nullptr;
+  if (!crew || crew->getHealth() < 1e-5f || crew->getLossOfConsciousness() == 1.0)
+    return;
+  if (crew->getHealth() < 1.0f && !(m_uSaid & SAID_WOUNDED))
+  {
+    static const std::map<std::int32_t, std::vector<const char*>> PHRASES = {
+      {11, {"gun_wounded", "load_wounded"}},
+      {13, {"radmn_wounded", "gun_wounded", "load_wounded"}},
+      {14, {"load_wounded"}}};
+    if (auto it = PHRASES.find(m_pTurret->getTurretType()); it != PHRASES.end())
+      for (const char* phrase : it->second)
+        m_pTurret->speakForCrew(phrase);
+    m_uSaid |= SAID_WOUNDED;
+  }
+  if (m_pTurret->getHealth() < 1.0f && !(m_uSaid & SAID_DAMAGED_GUN) && m_pTurret->getTurretType() == 11)
+  {
+    m_pTurret->speakForCrew("gun_damgun");
+    m_uSaid |= SAID_DAMAGED_GUN;
+  }
+}
 
 float drawAimDrift(MissionManagerSpace::CPhysicsRandom& random)
 {
@@ -253,19 +295,6 @@ bool CTurretsPos::isAimSettled(float angle) const
                      [angle](const CTurretsAxis& axis) { return std::fabs(axis.offset()) <= angle; });
 }
 
-void CTurretsGun::init(CFGREADER* /*block*/, CTurret* turret, std::int32_t index)
-{
-  m_pTurret = turret;
-  m_iIndex = index;
-}
-
-void CTurretsGun::pullSecondTrigger(bool pulled)
-{
-  if (pulled && !m_SecondTrigger)
-    ++m_iSecondPulls;
-  m_SecondTrigger = pulled ? 1 : 0;
-}
-
 CTurret::CTurret(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
   : CControlled(gid, typeId, world, GOT_VEHICLE_TURRET)
 {
@@ -368,6 +397,10 @@ bool CTurret::init(CFGREADER* config, const SObjectAttr* attr)
   m_fAIStartAimErrModifier = config->GetVarFloat("AIStartAimErrModifier", 1.0f);
   if (config->HasVar("DefaultTimeout"))
     m_iDefaultTimeout = std::int32_t(config->GetVarFloat("DefaultTimeout", 0.0f) * STEPS_PER_SECOND);
+  applyAmmunitionPreset(0);
+  m_iRecordSelectedGun = -1;
+  orderReload();
+  m_iRecordSelectedGun = std::int16_t(m_iSelectedGun);
   return true;
 }
 
@@ -560,8 +593,8 @@ void CTurret::simulate(float step)
 {
   CControlled::simulate(step);
   changePosition();
-  for (auto& gun : m_Guns)
-    gun->fireStep();
+  simulateGuns(step);
+  m_RadioSpeaker.update();
   CVisorController::update(step);
   const ICrewMember* gunner = getCrewMember();
   if (gunner && gunner->getHealth() < 0.01f)
@@ -620,33 +653,234 @@ CTurretsGun* CTurret::getPosGun(int index)
 
 void CTurret::pullTrigger(bool pulled)
 {
-  if (CTurretsGun* selected = getGun(m_iSelectedGun))
-    return selected->pullTrigger(pulled);
-  for (auto& gun : m_Guns)
-    gun->pullTrigger(pulled);
+  for (std::size_t i = 0; i < m_Guns.size(); ++i)
+    m_Guns[i]->pullTrigger(pulled && m_bNoChangeInProgress && (m_iSelectedGun < 0 || m_iSelectedGun == int(i)));
 }
 
 void CTurret::pullSecondTrigger(bool pulled)
 {
-  if (CTurretsGun* selected = getGun(m_iSelectedGun))
-    return selected->pullSecondTrigger(pulled);
+  for (std::size_t i = 0; i < m_Guns.size(); ++i)
+    m_Guns[i]->pullSecondTrigger(pulled && m_bNoChangeInProgress &&
+                                 (m_iSelectedGun < 0 || m_iSelectedGun == int(i)));
+}
+
+void CTurret::reloadGuns()
+{
+  if (m_iPendingPos < 0)
+    orderReload();
+}
+
+void CTurret::toggleSafetyLock()
+{
   for (auto& gun : m_Guns)
-    gun->pullSecondTrigger(pulled);
+    gun->setSafetyLock(!gun->isSafetyLockOn());
 }
 
 void CTurret::selectNextGun()
 {
-  if (m_iSelectedGun >= 0 && !m_Guns.empty())
-    m_iSelectedGun = (m_iSelectedGun + 1) % std::int32_t(m_Guns.size());
+  CTurretsGun* selected = m_iSelectedGun >= 0 ? getPosGun(m_iSelectedGun) : nullptr;
+  if (selected && selected->isUnloadIfSwitched())
+    selected->unloadCommand();
+  const CTurretsPos* pos = getCurrentPos();
+  if (m_iSelectedGun >= 0 && m_iCurrentPos >= 0 && pos && !pos->getGuns().empty())
+    if (++m_iSelectedGun >= std::int32_t(pos->getGuns().size()))
+      m_iSelectedGun = 0;
+  m_iRecordSelectedGun = std::int16_t(m_iSelectedGun);
+  if (CTurretsGun* next = m_iSelectedGun >= 0 ? getPosGun(m_iSelectedGun) : nullptr; next && next->isUnloadIfSwitched())
+    next->unloadCommand();
 }
 
-// PLACEHOLDER: switching between one gun and all guns waits for the gun selection and triggers.
+void CTurret::switchAmmunition()
+{
+  if (m_iSelectedGun >= 0)
+    return;
+  CTurretsGun* gun = getPosGun(0);
+  if (!gun)
+    return;
+  if (gun->isUnloadIfSwitched())
+    gun->unloadCommand();
+  gun->nextAmmunitionSet();
+  if (gun->isUnloadIfSwitched())
+    gun->unloadCommand();
+}
+
+void CTurret::orderReload()
+{
+  const CTurretsPos* pos = getCurrentPos();
+  if (!pos)
+    return;
+  const std::vector<int>& guns = pos->getGuns();
+  auto chosen = [this](std::size_t i) { return m_iRecordSelectedGun < 0 || m_iRecordSelectedGun == int(i); };
+  bool ordered = false;
+  for (std::size_t i = 0; i < guns.size(); ++i)
+  {
+    CTurretsGun* gun = chosen(i) ? getGun(guns[i]) : nullptr;
+    if (gun && gun->getDamage() <= 0.99f && gun->isReloadDue() && gun->getAmmunitionSetCount() > 0 &&
+        gun->getRounds(true, -1) > 0)
+    {
+      gun->requestReload();
+      ordered = true;
+    }
+  }
+  if (ordered)
+  {
+    if (m_TurretType == 12 || m_TurretType == 13)
+      speakForCrew("radmn_reload");
+    return;
+  }
+  if (m_AutoRecharge)
+    return;
+  for (std::size_t i = 0; i < guns.size(); ++i)
+    if (CTurretsGun* gun = chosen(i) ? getGun(guns[i]) : nullptr; gun && gun->getDamage() <= 0.99f && gun->canReload())
+      gun->requestReload();
+}
+
+void CTurret::unloadPosGun(int index)
+{
+  if (CTurretsGun* gun = getPosGun(index))
+    gun->unloadCommand();
+}
+
+bool CTurret::isNeedToReArm()
+{
+  return std::any_of(m_Guns.begin(), m_Guns.end(), [](const auto& gun) {
+    return gun->isLimitedAmmo() && gun->getRounds(true, 0) < gun->getRoundsCapacity() - 1;
+  });
+}
+
+void CTurret::updateReArm(float dt)
+{
+  CPhysicsBody* parent = getParentBody();
+  // An aircraft rearms its turrets at its own stage of the rearm.
+  if (parent && parent->getObjectType() == GOT_PLANE)
+    return;
+  const float rate = maintenanceRateFactor(getMaintenanceRequest(), 2) * m_fReArmRate;
+  if (rate <= 0.0f || !isNeedToReArm())
+  {
+    m_fReArmAccumulator = 0.0f;
+    m_bReArming = false;
+    return;
+  }
+  m_fReArmAccumulator += rate * dt;
+  if (m_fReArmAccumulator < 1.0f)
+  {
+    m_bReArming = true;
+    return;
+  }
+  m_bReArming = false;
+  if (!parent)
+    return;
+  m_fReArmAccumulator = 0.0f;
+  std::int32_t preset = 0;
+  const bool given = parent->getCommandValue(PRESET_COMMAND, &preset);
+  if (!given || !applyAmmunitionPreset(preset))
+    applyAmmunitionPreset(0);
+}
+
+bool CTurret::posHasAmmo(std::int32_t set, bool exact)
+{
+  const CTurretsPos* pos = getCurrentPos();
+  return pos && std::any_of(pos->getGuns().begin(), pos->getGuns().end(),
+                            [&](int gun) { return getGun(gun) && getGun(gun)->getRounds(exact, set) > 0; });
+}
+
+std::int32_t CTurret::countRemainingRounds()
+{
+  const CTurretsPos* pos = getCurrentPos();
+  if (!pos)
+    return 0;
+  std::int32_t total = 0;
+  for (int index : pos->getGuns())
+    if (const CTurretsGun* gun = getGun(index))
+      total += gun->getAmmunitionSetCount() * gun->getBeltLength();
+  return total;
+}
+
+std::int32_t CTurret::getPosGunRounds(int index, std::int32_t set)
+{
+  const CTurretsGun* gun = getPosGun(index);
+  return gun ? gun->getRounds(false, set) : 0;
+}
+
+float CTurret::getPosMaxHeat()
+{
+  const CTurretsPos* pos = getCurrentPos();
+  float heat = 0.0f;
+  for (int index : pos ? pos->getGuns() : std::vector<int>())
+    if (const CTurretsGun* gun = getGun(index))
+      heat = std::max(heat, gun->getHeat());
+  return heat;
+}
+
+bool CTurret::applyAmmunitionPreset(std::int32_t preset)
+{
+  CFGREADER* config = getConfig();
+  // The preset may come from a peer's command: a bounded number and name.
+  if (!config || preset < 0 || preset > MAX_PRESET)
+    return false;
+  char name[32];
+  std::snprintf(name, sizeof(name), "ammunition%i", int(preset));
+  CFGREADER* block = config->GetBlock(name);
+  if (!block)
+    return false;
+  for (std::size_t i = 0; i < m_Guns.size(); ++i)
+  {
+    std::snprintf(name, sizeof(name), "gunammunition%i", int(i));
+    std::vector<CFGREADER*> blocks;
+    if (const CFGVARIABLE* list = block->GetVar(name))
+      for (int v = 0; v < list->valueCount(); ++v)
+      {
+        std::snprintf(name, sizeof(name), "gunammunition%i", list->getInt(v));
+        if (CFGREADER* found = config->GetBlock(name))
+          blocks.push_back(found);
+      }
+    m_Guns[i]->setAmmunition(blocks.data(), std::int32_t(blocks.size()));
+  }
+  return true;
+}
+
+// LEAST (waits for the turret per-step update): the current position's guns run in the body step.
+void CTurret::simulateGuns(float dt)
+{
+  const CTurretsPos* pos = getCurrentPos();
+  if (!pos)
+    return;
+  for (int index : pos->getGuns())
+  {
+    CTurretsGun* gun = getGun(index);
+    if (!gun)
+      continue;
+    gun->setCarrier(getParentBody() ? getParentBody() : this);
+    gun->setMountMatrix(getWorldMatrix());
+    if (gun->isReloadRequested())
+    {
+      gun->clearReloadRequest();
+      gun->reload();
+    }
+    if (isNetworkReplica())
+      gun->simulateImage(dt);
+    else
+      gun->simulate(dt);
+  }
+  updateReArm(dt);
+}
+
+void CTurret::speakForCrew(const char* phrase)
+{
+  const ICrewMember* crew = getCrewMember();
+  if (!crew || crew->getHealth() <= 1e-5f || crew->getLossOfConsciousness() >= 1.0)
+    return;
+  CControlled* body = const_cast<ICrewMember*>(crew)->getCrewBody();
+  sendTurretRadio(getWorld(), phrase, body ? body->getId() : -1);
+}
+
+// PLACEHOLDER: switching between one gun and all guns waits for the turret per-step update.
 void CTurret::selectNextGunAll() {}
 
 void CTurret::setLimitAmmo(bool limited)
 {
   for (auto& gun : m_Guns)
-    gun->setLimitAmmo(limited);
+    gun->setLimitedAmmo(limited);
 }
 
 bool CTurret::canFireNow()

@@ -14,6 +14,7 @@
 #include "objects/Deviator.h"
 #include "objects/FlareStore.h"
 #include "turrets/TurretGeometry.h"
+#include "turrets/TurretsGun.h"
 
 #include <array>
 #include <memory>
@@ -187,40 +188,6 @@ private:
   std::vector<int> m_Guns;
 };
 
-class CTurretsGun
-{
-public:
-  virtual ~CTurretsGun() = default;
-
-  // The gun block of the turret; index is the number of guns before it.
-  virtual void init(CFGREADER* block, CTurret* turret, std::int32_t index);
-  CTurret* getTurret() const { return m_pTurret; }
-  std::int32_t getIndex() const { return m_iIndex; }
-
-  void pullTrigger(bool pulled) { m_Trigger = pulled ? 1 : 0; }
-  // A pull that is released within the step still fires its round.
-  void pullSecondTrigger(bool pulled);
-  bool isTriggered() const { return m_Trigger != 0; }
-  bool isSecondTriggered() const { return m_SecondTrigger != 0; }
-  // Secondary pulls not yet fired.
-  int getSecondPulls() const { return m_iSecondPulls; }
-  void fireStep() { m_iSecondPulls = 0; }
-  void setLimitAmmo(bool limited) { m_LimitAmmo = limited ? 1 : 0; }
-  bool isAmmoLimited() const { return m_LimitAmmo != 0; }
-  float getDamage() const { return m_fDamage; }
-  // PLACEHOLDER: the gun's three reload queries wait for the turret guns; no reload is due.
-  bool canReload() const { return false; }
-
-private:
-  CTurret* m_pTurret = nullptr;
-  std::int32_t m_iIndex = -1;
-  std::uint8_t m_Trigger = 0;
-  std::uint8_t m_SecondTrigger = 0;
-  std::uint8_t m_LimitAmmo = 0;
-  std::int32_t m_iSecondPulls = 0;
-  float m_fDamage = 0.0f;
-};
-
 // The hatch (canopy) and the window of a turret; their motion belongs to the update.
 struct STurretOpening
 {
@@ -255,12 +222,22 @@ public:
   SDamageGroup* m_pGunTurn = nullptr;
 };
 
+// The crew's radio goes through the mission, above the turrets: it installs the sender.
+using TurretRadioSender = void (*)(IObjectWorld* world, const char* phrase, std::int32_t speaker);
+void setTurretRadioSender(TurretRadioSender sender);
+void sendTurretRadio(IObjectWorld* world, const char* phrase, std::int32_t speaker);
+
 // Speaks the crew's radio phrases; a bit per phrase once said.
 class CTurretRadioSpeaker
 {
 public:
+  static constexpr std::uint64_t SAID_WOUNDED = 1u << 1;
+  static constexpr std::uint64_t SAID_DAMAGED_GUN = 1u << 2;
+
   explicit CTurretRadioSpeaker(CTurret* turret) : m_pTurret(turret) {}
   virtual ~CTurretRadioSpeaker() = default;
+  // Wounds and a damaged gun, each once in the turret's life.
+  void update();
 
   std::uint64_t m_uSaid = 0;
   CTurret* m_pTurret;
@@ -300,14 +277,12 @@ public:
   // The turret's own operations, in table order.
   virtual void pullTrigger(bool pulled);
   virtual void pullSecondTrigger(bool pulled);
-  virtual void reloadGuns() { ++m_iReloads; }
-  // PLACEHOLDER: the safety lock waits for the gun selection and triggers.
-  virtual void toggleSafetyLock() {}
+  virtual void reloadGuns();
+  virtual void toggleSafetyLock();
   // -1 asks for the next position.
   virtual void requestPosition(std::int32_t index);
   virtual void selectNextGun();
-  // PLACEHOLDER: switching the ammunition set waits for the gun selection and triggers.
-  virtual void switchAmmunition() {}
+  virtual void switchAmmunition();
   // PLACEHOLDER: the distance by target kind waits for the turret permissions; the general one.
   virtual float getAttackDistanceForType(std::int32_t /*type*/) const { return m_fAttackDistance; }
 
@@ -329,10 +304,32 @@ public:
   CTurretsGun* getGun(int index);
   // The index-th gun of the current position, or null.
   CTurretsGun* getPosGun(int index);
-  std::int32_t getReloadCount() const { return m_iReloads; }
   void selectNextGunAll();
   std::int32_t getSelectedGun() const { return m_iSelectedGun; }
+  void setSelectedGun(std::int32_t gun) { m_iSelectedGun = gun; }
   void setLimitAmmo(bool limited);
+  // Every gun's ammunition sets from the turret's block "ammunition<n>"; false when it is missing.
+  bool applyAmmunitionPreset(std::int32_t preset);
+  // The crew's reload order for the selected gun (all guns when none is).
+  void orderReload();
+  void unloadPosGun(int index);
+  bool isNeedToReArm();
+  void updateReArm(float dt);
+  bool isReArming() const { return m_bReArming; }
+  std::int32_t getTurretType() const { return m_TurretType; }
+  CTurretRadioSpeaker& getRadioSpeaker() { return m_RadioSpeaker; }
+  bool posHasAmmo(std::int32_t set, bool exact);
+  std::int32_t countRemainingRounds();
+  std::int32_t getPosGunRounds(int index, std::int32_t set);
+  float getPosMaxHeat();
+  // The guns of the current position stepped on the owner, or replayed on a replica.
+  void simulateGuns(float dt);
+  // The parent's command naming the ammunition preset of its turrets; presets above the bound are
+  // refused.
+  static constexpr std::int32_t PRESET_COMMAND = 20007;
+  static constexpr std::int32_t MAX_PRESET = 127;
+  // A crew radio phrase said by the turret's crew member when he can speak.
+  void speakForCrew(const char* phrase);
   bool isAutoRecharge() const { return m_AutoRecharge; }
   bool canFireNow();
   bool isAimingAllowed();
@@ -500,7 +497,10 @@ private:
   float m_GunGasPoisoning[2] = {0.05f, 0.05f};
   // Steps an aim along the view is held; 0 (no hold) without "DefaultTimeout".
   std::int32_t m_iDefaultTimeout = 0;
-  std::int32_t m_iReloads = 0;
+  // The gun selection record's copy of the selected gun.
+  std::int16_t m_iRecordSelectedGun = -1;
+  float m_fReArmAccumulator = 0.0f;
+  bool m_bReArming = false;
   std::uint8_t m_VisorFlags = 0;
   float m_fSightReset = 0.0f;
   float m_fVisorPitch = 0.0f;

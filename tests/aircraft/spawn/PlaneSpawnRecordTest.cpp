@@ -241,7 +241,7 @@ TEST_F(PlaneSpawnRecordTest, TheCrewTakesTheAiLevelAndTheTurretsTheAmmunitionAnd
       CTurret* turret = firstTurret(*plane);
       ASSERT_NE(turret, nullptr);
       ASSERT_NE(turret->getGun(0), nullptr);
-      EXPECT_EQ(turret->getGun(0)->isAmmoLimited(), c.m_uLimitAmmo != 0);
+      EXPECT_EQ(turret->getGun(0)->isLimitedAmmo(), c.m_uLimitAmmo != 0);
       CBot* gunner = seatedBot(*turret);
       ASSERT_NE(gunner, nullptr);
       EXPECT_EQ(gunner->getDamage()->getDamageMode(), c.m_uVulnerable);
@@ -307,7 +307,7 @@ TEST_F(PlaneSpawnRecordTest, AMissionAircraftGivesItsCrewAndTurretsTheRecordForT
       CTurret* turret = firstTurret(*made);
       ASSERT_NE(turret, nullptr);
       ASSERT_NE(turret->getGun(0), nullptr);
-      EXPECT_EQ(turret->getGun(0)->isAmmoLimited(), c.m_bLimitAmmo);
+      EXPECT_EQ(turret->getGun(0)->isLimitedAmmo(), c.m_bLimitAmmo);
       if (CDamage* damage = turret->getDamage())
       {
         EXPECT_EQ(damage->getDamageMode(), c.m_bVulnerable ? 1 : 0);
@@ -412,7 +412,7 @@ TEST_F(PlaneSpawnRecordTest, ATurretModificationTakesItsAmmunitionLimit)
       ASSERT_NE(turret, nullptr);
       EXPECT_EQ(turret->getParentBody(), craft);
       ASSERT_NE(turret->getGun(0), nullptr);
-      EXPECT_EQ(turret->getGun(0)->isAmmoLimited(), !unlimited);
+      EXPECT_EQ(turret->getGun(0)->isLimitedAmmo(), !unlimited);
     });
   }
 }

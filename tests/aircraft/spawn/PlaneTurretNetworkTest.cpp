@@ -10,6 +10,7 @@
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "tests/mission/peer/ClientJoin.h"
 #include "tests/support/OnThreadWorld.h"
+#include "turrets/Turret.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include <gtest/gtest.h>

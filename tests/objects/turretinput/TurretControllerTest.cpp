@@ -173,7 +173,7 @@ TEST_F(TurretControllerTest, NotificationsLimitAmmunitionAndSetTheCountry)
   limit.m_iCommand = MissionManagerSpace::MSPM_CMD_BEHAVIOUR_LIMITAMMO;
   limit.m_bFlag = 1;
   gunnerOf(controller)->notifyChildren(&limit);
-  EXPECT_TRUE(turret->getGun(0)->isAmmoLimited());
+  EXPECT_TRUE(turret->getGun(0)->isLimitedAmmo());
 
   SBodyNotification country;
   country.m_iCommand = MissionManagerSpace::MSPM_CMD_BEHAVIOUR_COUNTRY;

@@ -4,6 +4,7 @@
 // first controller is a turret controller, and the bundled response curves.
 #include "tests/objects/controllers/ControllerWorld.h"
 
+#include "interfaces/flightmodel/Gun.h"
 #include "interfaces/input/ControlValue.h"
 #include "objects/turretinput/CommanderInputController.h"
 #include "objects/turretinput/TurretInputController.h"
@@ -38,6 +39,7 @@ protected:
     write("Commander.txt", gunnerText("Commander.txt"));
     write("RadioGunner.txt", gunnerText("Radio.txt"));
     write("Pool.txt", "class_name = CTankCommandsPool\n");
+    write("Guns/TestGun.txt", "Name = \"TestGun\"\nGage = 7.92\nShotRate = 600\n");
   }
 
   void registerClasses(CGameObjectFactory& factory) override
@@ -48,6 +50,13 @@ protected:
     factory.registerCreator("CTurretInputController", new CSimCreator<CTurretInputController>);
     factory.registerCreator("CTurretRadioAIInputController", new CSimCreator<CTurretRadioAIInputController>);
     factory.registerCreator("CCommanderInputController", new CSimCreator<CCommanderInputController>);
+  }
+
+  // Whether the gun's trigger is driven towards fire.
+  static bool isTriggered(CTurret* turret, int gun = 0)
+  {
+    const TVK::CGun* model = turret->getGun(gun)->getGunModel();
+    return model && model->getTriggerMoveTimeCommand() > 0.0;
   }
 
   static std::string gunnerText(const std::string& controller)
@@ -65,7 +74,7 @@ protected:
                                        "BotSecondAnimArg", "BotRotationArgZ"};
     for (int i = 0; i < 8; ++i)
       text += std::string(keys[i]) + " = " + std::to_string(FIRST_POS_ARG + i) + "\n";
-    return text + "[end]\n[TurretsGun]\n[end]\n";
+    return text + "[end]\n[TurretsGun]\nGunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n[end]\n";
   }
 
   // A turret of the given file manned by a live gunner of the given file, its controller bound.

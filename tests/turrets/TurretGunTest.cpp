@@ -1,0 +1,269 @@
+// A turret's machine guns: ammunition presets, sets and belts, round counts, the fire cycle of the
+// trigger band, triggers, gun selection and reloading.
+#include "interfaces/flightmodel/AmmunitionBelt.h"
+#include "interfaces/flightmodel/Atmosphere.h"
+#include "interfaces/flightmodel/Gun.h"
+#include "tests/objects/controllers/ControllerWorld.h"
+#include "turrets/Turret.h"
+#include "turrets/TurretsMachineGun.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+using namespace ControllerTest;
+
+constexpr const char* GUN_TYPE = "GunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n";
+
+class TurretGunTest : public ControllerWorldTest
+{
+protected:
+  void registerClasses(CGameObjectFactory& factory) override
+  {
+    factory.registerCreator("CTurret", new CNetCreator<CTurret>);
+  }
+
+  void SetUp() override
+  {
+    ControllerWorldTest::SetUp();
+    write("Guns/TestGun.txt", "Name = \"TestGun\"\nGage = 7.92\nShotRate = 600\nShotAnimationPeriod = 0.06\n");
+    write("Bullets/A.txt", "Gage = 7.92\nMass = 0.01\nshellType = 3\n");
+    write("Bullets/B.txt", "Gage = 7.7\nMass = 0.01\n");
+  }
+
+  // A turret of one position with the guns' blocks and the turret's ammunition blocks.
+  CTurret* turret(const std::vector<std::string>& guns, const std::string& ammunition, const std::string& keys = "")
+  {
+    std::string text = "class_name = CTurret\n" + keys + "\n[TurretsPos]\n[end]\n";
+    for (const std::string& gun : guns)
+      text += "[TurretsGun]\n" + std::string(GUN_TYPE) + gun + "\n[end]\n";
+    write("Turret" + std::to_string(m_iCount) + ".txt", text + ammunition);
+    return make<CTurret>("Turret" + std::to_string(m_iCount++) + ".txt");
+  }
+
+  static CTurretsMachineGun* gun(CTurret* t, int i) { return dynamic_cast<CTurretsMachineGun*>(t->getGun(i)); }
+
+  // One set of the rounds per magazine and reserved magazines of bullet A.
+  static std::string preset(int rounds, int reserved = 0, const std::string& extra = "")
+  {
+    return "[ammunition0]\ngunammunition0 = 1\ngunammunition1 = 1\ngunammunition2 = 1\n[end]\n[gunammunition1]\n"
+           "bulletconfig = \"LuaScripts/WorldObjects/Bullets/A.txt\"\nRoundsInMagazine = " +
+           std::to_string(rounds) + "\nReservedMagazines = " + std::to_string(reserved) + "\n" + extra + "[end]\n";
+  }
+
+  int m_iCount = 0;
+};
+
+TEST_F(TurretGunTest, PresetsBuildSetsAndBeltsAndAMissingPresetChangesNothing)
+{
+  const std::string blocks =
+    "[ammunition0]\ngunammunition0 = 3, 3, 9\n[end]\n"
+    "[gunammunition3]\nbulletconfig = \"LuaScripts/WorldObjects/Bullets/A.txt\"\nRoundsInMagazine = 30\n"
+    "ReservedMagazines = 1\n[end]\n"
+    "[ammunition1]\ngunammunition0 = 4\n[end]\n"
+    "[gunammunition4]\nbulletconfig = \"LuaScripts/WorldObjects/Bullets/A.txt\"\n"
+    "bulletconfig = \"LuaScripts/WorldObjects/Bullets/B.txt\"\nMaxRoundsInMagazine = 7\n[end]\n";
+  CTurret* t = turret({"Deviation = 1, 2, 0.5, 0.1, 0.2"}, blocks);
+  ASSERT_NE(t, nullptr);
+  CTurretsMachineGun* g = gun(t, 0);
+  ASSERT_NE(g->getGunModel(), nullptr);
+  // Block 3 twice, block 9 missing: two identical sets, each with belts of its own.
+  ASSERT_EQ(g->getAmmunitionSetCount(), 2);
+  EXPECT_NE(g->getBelt(false, 0), g->getBelt(false, 1));
+  EXPECT_NE(g->getBelt(true, 0), g->getBelt(true, 0 + 1));
+  EXPECT_EQ(g->getBelt(false, 0)->getRoundsLeft(), 60);
+  EXPECT_EQ(g->getRounds(true, 1), 60);
+  EXPECT_EQ(g->getShellType(-1), 3);
+  EXPECT_EQ(g->getAmmunitionSets()[0].m_iMaxRoundsInMagazine, 30);
+  EXPECT_EQ(g->getGunModel()->m_pAmmunitionBelt, g->getBelt(false, 0));
+  // Five deviation values: the cooling at speed is the cooling at rest.
+  EXPECT_FLOAT_EQ(g->getDeviation()[5], 0.2f);
+  EXPECT_FLOAT_EQ(g->getDeviation()[4], 0.2f);
+  EXPECT_FLOAT_EQ(g->getDeviation()[3], 0.1f);
+
+  EXPECT_FALSE(t->applyAmmunitionPreset(5));
+  EXPECT_FALSE(t->applyAmmunitionPreset(128));
+  EXPECT_EQ(g->getAmmunitionSetCount(), 2);
+
+  // Gauges 7.92 and 7.7 in one set: both belts stay null, the set still counts.
+  ASSERT_TRUE(t->applyAmmunitionPreset(1));
+  EXPECT_EQ(g->getAmmunitionSetCount(), 1);
+  EXPECT_EQ(g->getBelt(true, 0), nullptr);
+  EXPECT_EQ(g->getBelt(false, 0), nullptr);
+  EXPECT_EQ(g->getRounds(true, 0), 0);
+  EXPECT_EQ(g->getRoundsCapacity(), 0);
+  EXPECT_EQ(g->getAmmunitionSets()[0].m_iMaxRoundsInMagazine, 7);
+  EXPECT_EQ(g->getFirstBulletConfigName(), "LuaScripts/WorldObjects/Bullets/A.txt");
+}
+
+TEST_F(TurretGunTest, RoundsKeepAReserveAndTheFillFractionClearsAtMostTheBelt)
+{
+  CTurret* t = turret({"", ""}, preset(25) + "[ammunition1]\ngunammunition0 = 5\n[end]\n[gunammunition5]\n"
+                                             "bulletconfig = \"LuaScripts/WorldObjects/Bullets/A.txt\"\n"
+                                             "RoundsInMagazine = 15\n[end]\n");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(gun(t, 0)->getRounds(false, 0), 5);
+  EXPECT_EQ(gun(t, 0)->getRounds(true, 0), 25);
+  EXPECT_EQ(t->getPosGunRounds(0, 0), 5);
+  EXPECT_EQ(t->getPosGunRounds(2, 0), 0);
+  ASSERT_TRUE(t->applyAmmunitionPreset(1));
+  EXPECT_EQ(gun(t, 0)->getRounds(false, 0), 0);
+  EXPECT_EQ(gun(t, 0)->getRounds(true, 0), 15);
+  // Gun 1 of preset 1 has no list: no sets.
+  EXPECT_EQ(gun(t, 1)->getAmmunitionSetCount(), 0);
+  EXPECT_EQ(gun(t, 1)->getRoundsCapacity(), 0);
+  EXPECT_EQ(gun(t, 1)->getFirstBulletConfigName(), "");
+
+  ASSERT_TRUE(t->applyAmmunitionPreset(0));
+  t->setLimitAmmo(true);
+  CTurretsMachineGun* g = gun(t, 0);
+  EXPECT_EQ(g->getRoundsCapacity(), 25);
+  g->setFillFraction(1.0f, 0);
+  EXPECT_EQ(g->getRounds(true, 0), 25);
+  EXPECT_EQ(g->getGunModel()->m_pAmmunitionBelt, g->getBelt(true, 0));
+  EXPECT_TRUE(t->isNeedToReArm() == false);
+  g->setFillFraction(0.6f, 0);
+  // trunc(26 x 0.4 + 0.5) = 10 elements cleared.
+  EXPECT_EQ(g->getRounds(true, 0), 15);
+  EXPECT_EQ(g->getGunModel()->m_iAmmunitionBeltPosition, 10);
+  EXPECT_TRUE(t->isNeedToReArm());
+  // Asking for fewer spent rounds changes nothing.
+  g->setFillFraction(0.9f, 0);
+  EXPECT_EQ(g->getRounds(true, 0), 15);
+  EXPECT_EQ(g->getGunModel()->m_iAmmunitionBeltPosition, 10);
+  g->setFillFraction(0.0f, 0);
+  EXPECT_EQ(g->getRounds(true, 0), 0);
+  EXPECT_EQ(g->getSpentRounds(0), 25);
+  EXPECT_FALSE(t->posHasAmmo(0, true) && g->getRounds(true, 0) > 0);
+}
+
+TEST_F(TurretGunTest, LimitedToUnlimitedAndBackResumesTheLimitedBeltWhereItWasLeft)
+{
+  CTurret* t = turret({""}, preset(30));
+  ASSERT_NE(t, nullptr);
+  CTurretsMachineGun* g = gun(t, 0);
+  g->setLimitedAmmo(true);
+  g->setFillFraction(0.5f, 0);
+  const int position = g->getGunModel()->m_iAmmunitionBeltPosition;
+  ASSERT_EQ(position, 16);
+  g->setLimitedAmmo(false);
+  EXPECT_EQ(g->getGunModel()->m_pAmmunitionBelt, g->getBelt(false, 0));
+  EXPECT_EQ(g->getGunModel()->m_iAmmunitionBeltPosition, position);
+  EXPECT_FALSE(g->hasMoreRoundsThan(1000, 0) == false);
+  g->setLimitedAmmo(true);
+  EXPECT_EQ(g->getGunModel()->m_pAmmunitionBelt, g->getBelt(true, 0));
+  EXPECT_EQ(g->getGunModel()->m_iAmmunitionBeltPosition, position);
+  EXPECT_EQ(g->getRounds(true, 0), 14);
+  EXPECT_TRUE(g->hasMoreRoundsThan(13, 0));
+  EXPECT_FALSE(g->hasMoreRoundsThan(14, 0));
+}
+
+TEST_F(TurretGunTest, TriggersReachTheSelectedGunOnlyAndSelectionCycles)
+{
+  CTurret* t = turret({"", "", "unloadIfSwitched = 1"}, preset(30));
+  ASSERT_NE(t, nullptr);
+  auto triggered = [&](int i) { return gun(t, i)->getGunModel()->getTriggerMoveTimeCommand() > 0.0; };
+  t->setSelectedGun(1);
+  t->pullTrigger(true);
+  EXPECT_FALSE(triggered(0));
+  EXPECT_TRUE(triggered(1));
+  EXPECT_FALSE(triggered(2));
+  t->pullTrigger(false);
+  t->setSelectedGun(-1);
+  t->pullTrigger(true);
+  EXPECT_TRUE(triggered(0) && triggered(1) && triggered(2));
+  // The second trigger reaches only guns that answer it.
+  t->pullTrigger(false);
+  t->pullSecondTrigger(true);
+  EXPECT_FALSE(triggered(0));
+
+  std::vector<int> selected;
+  t->setSelectedGun(0);
+  for (int i = 0; i < 3; ++i)
+  {
+    t->selectNextGun();
+    selected.push_back(t->getSelectedGun());
+  }
+  EXPECT_EQ(selected, (std::vector<int>{1, 2, 0}));
+  t->setSelectedGun(-1);
+  t->selectNextGun();
+  EXPECT_EQ(t->getSelectedGun(), -1);
+
+  // The safety lock toggles on every gun.
+  const bool locked = gun(t, 0)->isSafetyLockOn();
+  t->toggleSafetyLock();
+  EXPECT_NE(gun(t, 0)->isSafetyLockOn(), locked);
+  EXPECT_NE(gun(t, 2)->isSafetyLockOn(), locked);
+}
+
+TEST_F(TurretGunTest, TheFireCycleFollowsChangesOfTheTriggerBand)
+{
+  CTurret* t = turret({"NumOfAnimations = 1"}, preset(30));
+  ASSERT_NE(t, nullptr);
+  CTurretsMachineGun* g = gun(t, 0);
+  ASSERT_FLOAT_EQ(g->getShotInterval(), 0.1f);
+  float band = -1.0f;
+  ASSERT_TRUE(t->getCommand(600, &band));
+  EXPECT_EQ(band, 0.0f);
+  struct SBand
+  {
+    float m_fValue;
+    int m_iSteps;
+    int m_iShots;
+  };
+  // Steps of 0.02 s: a shot at once, then every 0.1001 s, that is every sixth step.
+  const SBand sequence[] = {{0.05f, 5, 0}, {0.35f, 13, 3}, {0.05f, 10, 0}, {0.6f, 10, 1}, {0.6f, 10, 0}};
+  for (const SBand& s : sequence)
+  {
+    t->setCommand(600, s.m_fValue, CTurretsGun::BAND_FLAGS);
+    int shots = 0;
+    for (int i = 0; i < s.m_iSteps; ++i)
+    {
+      g->updateFireCycle(0.02f);
+      shots += g->takeShotFlag() ? 1 : 0;
+      EXPECT_EQ(g->getAnimationIndex(), 1);
+    }
+    EXPECT_EQ(shots, s.m_iShots) << s.m_fValue;
+  }
+}
+
+TEST_F(TurretGunTest, TheOwnerPublishesItsFiringInTheBandAndAReloadRefillsTheUnlimitedBelt)
+{
+  CTurret* t = turret({""}, preset(30));
+  ASSERT_NE(t, nullptr);
+  CTurretsMachineGun* g = gun(t, 0);
+  TVK::CGun* model = g->getGunModel();
+  TVK::CAtmosphere::createInstance();
+  // Cocked by the reload order of the turret's own step, then the trigger pulled.
+  t->reloadGuns();
+  for (int i = 0; i < 50; ++i)
+    t->simulate(0.02f);
+  t->pullTrigger(true);
+  float band = 0.0f;
+  int firingSteps = 0;
+  for (int i = 0; i < 100; ++i)
+  {
+    t->simulate(0.02f);
+    ASSERT_TRUE(t->getCommand(600, &band));
+    if (band >= 0.3f)
+    {
+      EXPECT_LT(band, 0.4f);
+      ++firingSteps;
+    }
+    else
+      EXPECT_LT(band, 0.1f);
+  }
+  EXPECT_GT(firingSteps, 0);
+  const int spent = 30 - g->getRounds(true, 0);
+  EXPECT_GT(spent, 0);
+  t->pullTrigger(false);
+  for (int i = 0; i < 200; ++i)
+    t->simulate(0.02f);
+  ASSERT_TRUE(t->getCommand(600, &band));
+  EXPECT_LT(band, 0.1f);
+  EXPECT_EQ(model->m_pAmmunitionBelt, g->getBelt(false, 0));
+  TVK::CAtmosphere::closeInstance();
+}
+} // namespace
