@@ -143,6 +143,43 @@ TEST_F(PlaneNetGunsTest, AWorldWithoutALocalClientMakesNoProjectilesForAnImage)
   EXPECT_TRUE(TVK::CDebugInfo::getReports().empty());
 }
 
+// The owner's payload variant crosses as byte 0 of command 2043 (variant / 128) and the image's
+// replay reads it back; a byte that rounds to 128 goes through the setter's range check.
+TEST_F(PlaneNetGunsTest, ThePayloadVariantRoundTripsThroughCommand2043)
+{
+  const std::string text = fighter("[WeaponMode 0]\n" + gunBlock(0, gunType("Test_gun", "0.05", "0.05")) +
+                                   "[end]\n[Ammunition 64]\nname = \"far\"\n[end]\n");
+  CPlane* owner = plane(text);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_TRUE(owner->setPayloadVariant(64));
+  float sent = 0.0f;
+  ASSERT_TRUE(owner->getCommandByte(CMD_PAYLOAD, 0, &sent));
+  EXPECT_EQ(std::lround(sent * 255.0f), 128);
+  struct SCase
+  {
+    float m_fByte;
+    std::int32_t m_iVariant;
+    bool m_bReported;
+  };
+  for (const SCase& c : {SCase{sent, 64, false}, SCase{1.0f, 0, true}})
+  {
+    SCOPED_TRACE(c.m_fByte);
+    CPlane* made = image(text);
+    ASSERT_NE(made, nullptr);
+    made->setCommandByte(CMD_PAYLOAD, 0, c.m_fByte, 2);
+    made->setCommandByte(CMD_PAYLOAD, 1, 0.1f, 2);
+    made->setNetworkActive(true);
+    armGuns(*made, 1);
+    TVK::CDebugInfo::clearReports();
+    made->CPhysicsBody::update(STEP);
+    EXPECT_EQ(made->getPayloadVariant(), c.m_iVariant);
+    bool reported = false;
+    for (const auto& report : TVK::CDebugInfo::getReports())
+      reported = reported || report.m_sText.rfind("Payload Variant is out of range: [0...127]!\nPayloadVariant = 128", 0) == 0;
+    EXPECT_EQ(reported, c.m_bReported);
+  }
+}
+
 TEST_F(PlaneNetGunsTest, TheImageFollowsTheOwnersCarriageBit)
 {
   CPlane* made = armedImage(gunBlock(0, gunType("Test_gun", "0.05", "0.05"),

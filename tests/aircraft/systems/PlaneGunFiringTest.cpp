@@ -176,6 +176,47 @@ TEST_F(PlaneGunFiringTest, AShotTheWorldRefusesIsReportedAndReleasesNoMass)
   EXPECT_EQ(plane->gunShot(12, 0.02), 21);
 }
 
+// The shot counters follow the flight-model gun's firing flag through gunsShooting: the burst
+// counter rises at the start and every 5 s of fire, a gun's counter at each change, modulo 256.
+TEST_F(PlaneGunFiringTest, ShootingCountsBurstsAndFiringChanges)
+{
+  struct SCase
+  {
+    int m_iSteps;
+    std::uint8_t m_Burst;
+  };
+  // 3 s and 12 s at 50 Hz.
+  for (const SCase& c : {SCase{150, 1}, SCase{600, 3}})
+  {
+    SCOPED_TRACE(c.m_iSteps);
+    CPlane* plane = eightGuns();
+    ASSERT_NE(plane, nullptr);
+    TVK::CGun* gun = plane->getGun(2).m_pGun.get();
+    ASSERT_NE(gun, nullptr);
+    gun->m_bFiring = true;
+    for (int step = 0; step < c.m_iSteps; ++step)
+      plane->gunsShooting(0.02);
+    EXPECT_EQ(plane->getShotCounter(0), c.m_Burst);
+    EXPECT_EQ(plane->getShotCounter(1 + 2), 1);
+    EXPECT_EQ(plane->getShotCounter(1 + 3), 0);
+  }
+  CPlane* plane = eightGuns();
+  ASSERT_NE(plane, nullptr);
+  TVK::CGun* gun = plane->getGun(2).m_pGun.get();
+  ASSERT_NE(gun, nullptr);
+  for (int change = 1; change <= 256; ++change)
+  {
+    gun->m_bFiring = change % 2 == 1;
+    plane->gunsShooting(0.02);
+    if (change == 255)
+    {
+      EXPECT_EQ(plane->getShotCounter(1 + 2), 255);
+    }
+  }
+  EXPECT_EQ(plane->getShotCounter(1 + 2), 0) << "255 wraps to 0";
+  EXPECT_EQ(plane->getShotCounter(0), 128) << "a burst for each start";
+}
+
 TEST_F(PlaneGunFiringTest, FlashGroupsIdleAtTheirLowValue)
 {
   CPlane* plane = eightGuns();
