@@ -104,6 +104,9 @@ public:
   std::int32_t getControlledType(int index) const { return m_ControlledTypes[index]; }
   const CDefaultArgs& getDefaultArgs() const { return m_DefaultArgs; }
   int getSlotCount() const { return int(m_ControlSlots.size()); }
+  // The slot table by control id, as the base getControlledObject reads it; readers check
+  // isSuspended and isControlledType themselves.
+  std::span<inputinterface::IControlValue* const> getSlots() const { return m_ControlSlots; }
   inputinterface::InputBuffer* getInputBuffer() const { return m_pInputBuffer; }
   // What regControl registered, in order.
   const std::vector<SRegistration>& getRegistrations() const { return m_Registrations; }
