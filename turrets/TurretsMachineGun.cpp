@@ -38,7 +38,6 @@ constexpr float GAUGE_TOLERANCE = 0.001f;
 constexpr float FLASH_SPREAD = 0.3f;
 constexpr float TRIGGER_TRAVEL = 0.1f;
 constexpr float SAFETY_TRAVEL = 0.2f;
-constexpr double TWO_POW_31 = 2147483648.0;
 
 Vec3d rowOf(const Matrix4d& m, int r)
 {
@@ -630,14 +629,65 @@ void CTurretsMachineGun::simulateImage(float dt)
   updateAnimation(dt);
 }
 
-// PLACEHOLDER: loader seats wait for the turret per-step update; every loader counts as present.
+namespace
+{
+// A crew member at work: there, alive and awake.
+bool isFit(const ICrewMember* crew)
+{
+  return crew && crew->getHealth() > 0.001f && crew->getLossOfConsciousness() < 1.0;
+}
+} // namespace
+
+bool CTurretsMachineGun::areLoadersStillThere()
+{
+  if (m_iLoadersFound == 0 || m_iLoadersFound < m_iMaxLoaderSeats)
+    return false;
+  IObjectWorld* world = m_pTurret->getWorld();
+  CPhysicsBody* root = m_pTurret->getRootBody();
+  for (std::int32_t i = 0; i < m_iLoadersFound && i < std::int32_t(MAX_LOADERS); ++i)
+  {
+    auto* body = dynamic_cast<CPhysicsBody*>(world->getObject(m_LoaderIds[std::size_t(i)]));
+    const auto* crew = dynamic_cast<const ICrewMember*>(body);
+    if (!body || !body->isEnabled() || !crew || !body->getParentBody() || body->getRootBody() != root ||
+        crew->getHealth() < 0.001f || crew->getLossOfConsciousness() == 1.0)
+      return false;
+  }
+  return true;
+}
+
+void CTurretsMachineGun::findLoaders()
+{
+  m_iLoadersFound = 0;
+  std::int32_t seats = 0;
+  for (const auto& child : m_pTurret->getRootBody()->getChildren())
+  {
+    auto* seat = dynamic_cast<CControlled*>(child.first);
+    if (!seat || !dynamic_cast<CTurret*>(seat) || !seat->getConfig() ||
+        !seat->getConfig()->GetVarBoolean("IsLoader", false))
+      continue;
+    ++seats;
+    ICrewMember* crew = seat->getCrewMember();
+    if (isFit(crew) && crew->getCrewBody())
+      m_LoaderIds[std::size_t(m_iLoadersFound++)] = crew->getCrewBody()->getId();
+    if (m_iLoadersFound == std::int32_t(MAX_LOADERS))
+      break;
+  }
+  m_iLoaderSeats = seats;
+  m_iMaxLoaderSeats = std::max(m_iMaxLoaderSeats, seats);
+  m_fLoaderCompleteness = m_iMaxLoaderSeats > 0 ? float(m_iLoadersFound) / float(m_iMaxLoaderSeats) : 1.0f;
+}
+
 void CTurretsMachineGun::updateLoaders(float dt)
 {
   if (!m_pGunModel->isNeedLoader())
     return;
   m_fLoaderCheckTimer -= dt;
   if (m_fLoaderCheckTimer <= 0.0f)
+  {
+    if (!areLoadersStillThere())
+      findLoaders();
     m_fLoaderCheckTimer = 1.0f;
+  }
   m_pGunModel->setCompletenessLoaders(m_fLoaderCompleteness);
 }
 

@@ -116,6 +116,10 @@ private:
   void updateIndicator(float dt);
   void publishBand();
   void updateLoaders(float dt);
+  // The loaders listed at the last check are all still at work.
+  bool areLoadersStillThere();
+  // The loader seats among the children of the turret's root and the fit loaders in them.
+  void findLoaders();
   CBelts& activeBelts() { return m_bLimitedAmmo ? m_LimitedBelts : m_UnlimitedBelts; }
   const CBelts& activeBelts() const { return m_bLimitedAmmo ? m_LimitedBelts : m_UnlimitedBelts; }
   TVK::CAmmunitionBelt* selectedBelt(const CBelts& belts) const;

@@ -3,10 +3,16 @@
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Gun.h"
+#include "effects/batch/BatchBallistics.h"
+#include "effects/batch/BatchFactory.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretsMachineGun.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +20,7 @@ namespace
 {
 using namespace SimulationSystem;
 using namespace ControllerTest;
+namespace fs = std::filesystem;
 
 constexpr const char* GUN_TYPE = "GunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n";
 
@@ -265,5 +272,173 @@ TEST_F(TurretGunTest, TheOwnerPublishesItsFiringInTheBandAndAReloadRefillsTheUnl
   EXPECT_LT(band, 0.1f);
   EXPECT_EQ(model->m_pAmmunitionBelt, g->getBelt(false, 0));
   TVK::CAtmosphere::closeInstance();
+}
+} // namespace
+
+namespace
+{
+// Shots into a world with batch pools: the projectile records, heat and the tracer rhythm.
+class TurretShotTest : public TurretGunTest
+{
+protected:
+  void SetUp() override
+  {
+    TurretGunTest::SetUp();
+    const char* source = std::getenv("KALVEX_SOURCE_DIR");
+    fs::copy(fs::path(source ? source : ".") / "data/LuaScripts/WorldObjects/Ballistics",
+             m_Root / "LuaScripts/WorldObjects/Ballistics", fs::copy_options::recursive);
+    write("BatchFactory.txt", "class_name = CBatchFactory\n");
+  }
+
+  void registerClasses(CGameObjectFactory& factory) override
+  {
+    TurretGunTest::registerClasses(factory);
+    factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+  }
+
+  // A gun with the set's keys, armed and carried by its turret, and the world's batch pools.
+  CTurretsMachineGun* armedGun(const std::string& set, const std::string& gunKeys = "")
+  {
+    m_pTurret = turret({gunKeys}, "[ammunition0]\ngunammunition0 = 1\n[end]\n[gunammunition1]\n" + set + "[end]\n");
+    m_pBatches = make<CBatchFactory>("BatchFactory.txt");
+    if (!m_pTurret || !m_pBatches)
+      return nullptr;
+    CTurretsMachineGun* g = gun(m_pTurret, 0);
+    g->setCarrier(m_pTurret);
+    return g;
+  }
+
+  // Single shots through the band: 0.6 and back to 0 between them.
+  void fire(CTurretsMachineGun* g, int shots)
+  {
+    for (int i = 0; i < shots; ++i)
+    {
+      m_pTurret->setCommand(600, 0.6f, CTurretsGun::BAND_FLAGS);
+      g->updateFireCycle(0.02f);
+      m_pTurret->setCommand(600, 0.0f, CTurretsGun::BAND_FLAGS);
+      g->updateFireCycle(0.02f);
+    }
+  }
+
+  std::vector<const SBatchProjectileRecord*> records() const
+  {
+    std::vector<const SBatchProjectileRecord*> out;
+    for (std::int32_t h = 0; h < m_pBatches->getHandlerCount(); ++h)
+      if (auto* bullets = dynamic_cast<CBatchBallistics*>(m_pBatches->getHandler(h)))
+        for (std::int32_t i = 0; i < bullets->getObjectCount(); ++i)
+          if (const SBatchProjectileRecord* record = bullets->getRecord(i))
+            out.push_back(record);
+    return out;
+  }
+
+  void checkShots(int tracerEvery, int count, int expectMarked)
+  {
+    CTurretsMachineGun* g = armedGun(std::string(BULLET) + "AmountRoundsWithOneTracer = " +
+                                       std::to_string(tracerEvery) + "\n",
+                                     "Deviation = 0, 0, 0, 0.3, 0.2");
+    ASSERT_NE(g, nullptr);
+    fire(g, count);
+    const auto shots = records();
+    ASSERT_EQ(int(shots.size()), count);
+    int marked = 0;
+    for (const SBatchProjectileRecord* record : shots)
+    {
+      marked += record->isTracer() ? 1 : 0;
+      EXPECT_EQ(record->m_iShooterRoot, m_pTurret->getId());
+      EXPECT_FALSE(record->hasFlag(SBatchProjectileRecord::PF_REPLICA_SHOT));
+      EXPECT_FALSE(record->hasFlag(SBatchProjectileRecord::PF_NO_WIND));
+      // The bullet's muzzle speed along the gun's x axis.
+      EXPECT_NEAR(record->m_Velocity[0], 760.0f, 1.0f);
+    }
+    EXPECT_EQ(marked, expectMarked);
+    // 0.3 a shot, saturating at 1.
+    EXPECT_FLOAT_EQ(g->getHeat(), 1.0f);
+  }
+
+  static constexpr const char* BULLET = "bulletconfig = \"LuaScripts/WorldObjects/Ballistics/Bullet_7_92mm.txt\"\n";
+  CTurret* m_pTurret = nullptr;
+  CBatchFactory* m_pBatches = nullptr;
+};
+
+// The factory catalogues its folder once: one armed gun a test.
+TEST_F(TurretShotTest, ShotsAreTheTurretsOwnWithHeatAndTwoTracersOfThree)
+{
+  checkShots(3, 6, 4);
+}
+
+TEST_F(TurretShotTest, OneRoundWithOneTracerMarksNone)
+{
+  checkShots(1, 4, 0);
+}
+
+TEST_F(TurretShotTest, ARefusedProjectileStillAdvancesTheBulletCycle)
+{
+  CTurretsMachineGun* g = armedGun("bulletconfig = \"LuaScripts/WorldObjects/Ballistics/Missing.txt\"\n" +
+                                   std::string(BULLET) + "bulletconfig = \"LuaScripts/WorldObjects/Ballistics/Missing.txt\"\n");
+  ASSERT_NE(g, nullptr);
+  fire(g, 1);
+  EXPECT_EQ(g->getBulletCycle(), 1);
+  EXPECT_TRUE(records().empty());
+  fire(g, 2);
+  EXPECT_EQ(g->getBulletCycle(), 3);
+  EXPECT_EQ(records().size(), 1u);
+  fire(g, 1);
+  EXPECT_EQ(g->getBulletCycle(), 1);
+}
+
+TEST_F(TurretShotTest, TheMuzzleStateFollowsTheMountAndTheCarrier)
+{
+  CTurretsMachineGun* g = armedGun(BULLET, "Displacement = 1, 2, 3\nDeviation = 1, 1, 0.5, 0, 0");
+  ASSERT_NE(g, nullptr);
+  // The gun's x axis along world z, y along world x, z along world y, at (10, 20, 30).
+  Matrix4d mount;
+  mount.set(0.0);
+  mount.m[0][2] = 1.0;
+  mount.m[1][0] = 1.0;
+  mount.m[2][1] = 1.0;
+  mount.m[3][0] = 10.0;
+  mount.m[3][1] = 20.0;
+  mount.m[3][2] = 30.0;
+  mount.m[3][3] = 1.0;
+  g->setMountMatrix(mount);
+  Vec3d p;
+  Vec3d v;
+  g->getMuzzleState(false, 800.0, p, v);
+  EXPECT_DOUBLE_EQ(p.x, 12.0);
+  EXPECT_DOUBLE_EQ(p.y, 23.0);
+  EXPECT_DOUBLE_EQ(p.z, 31.0);
+  // At heat 0 no speed is lost and nothing spreads.
+  EXPECT_DOUBLE_EQ(v.x, 0.0);
+  EXPECT_DOUBLE_EQ(v.y, 0.0);
+  EXPECT_DOUBLE_EQ(v.z, 800.0);
+
+  // The lateral parts are standard normal (deviation 1) on the mission's physics sequence.
+  constexpr int N = 100000;
+  std::vector<double> values;
+  values.reserve(2 * N);
+  double sum = 0.0;
+  double squares = 0.0;
+  for (int i = 0; i < N; ++i)
+  {
+    g->getMuzzleState(true, 0.0, p, v);
+    for (double x : {v.x, v.y})
+    {
+      values.push_back(x);
+      sum += x;
+      squares += x * x;
+    }
+  }
+  const double mean = sum / values.size();
+  EXPECT_NEAR(mean, 0.0, 0.01);
+  EXPECT_NEAR(squares / values.size() - mean * mean, 1.0, 0.02);
+  std::sort(values.begin(), values.end());
+  double distance = 0.0;
+  for (std::size_t i = 0; i < values.size(); ++i)
+  {
+    const double cdf = 0.5 * std::erfc(-values[i] / std::sqrt(2.0));
+    distance = std::max({distance, std::fabs(cdf - double(i) / values.size()),
+                         std::fabs(cdf - double(i + 1) / values.size())});
+  }
+  EXPECT_LT(distance, 0.005);
 }
 } // namespace
