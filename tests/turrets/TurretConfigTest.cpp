@@ -431,6 +431,16 @@ TEST_F(ShippedTurretTest, TheBomberStationHasOnePositionTwoJointsTwoGunsAndItsTr
   EXPECT_FLOAT_EQ(t->getReArmRate(), 1.0f / 30.0f);
   EXPECT_EQ(t->getAimRefreshPeriod(), 100);
   EXPECT_FALSE(t->isHatchOpen());
+  // Preset 0: one set of two 500-round magazines a gun, a tracer every third round, a muzzle flash.
+  for (int i = 0; i < 2; ++i)
+  {
+    auto* gun = dynamic_cast<CTurretsMachineGun*>(t->getGun(i));
+    ASSERT_EQ(gun->getAmmunitionSetCount(), 1);
+    EXPECT_EQ(gun->getRounds(true, 0), 1000);
+    EXPECT_EQ(gun->getAmmunitionSets()[0].m_iAmountRoundsWithOneTracer, 3);
+    EXPECT_EQ(gun->getFlashConfig(), "LuaScripts/WorldObjects/Effects/muzzle_flash_mg.txt");
+    EXPECT_FLOAT_EQ(gun->getShotInterval(), 0.06f);
+  }
 }
 
 TEST_F(ShippedTurretTest, TheEmplacementStartsCrouchedWithThreeJointsStanding)
