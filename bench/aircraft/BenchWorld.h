@@ -22,9 +22,17 @@ using namespace SimulationSystem;
 inline constexpr const char* FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
 inline constexpr const char* PLANE_CONTROLLER = "LuaScripts/WorldObjects/Controllers/PlaneInputController.txt";
 
+// The simulation thread whose network mode a bench may set (a client's or the server's world).
+class CBenchThread : public CSimulationThread
+{
+public:
+  CBenchThread() : CSimulationThread(nullptr, false, true) {}
+  using CSimulationThread::setNetMode;
+};
+
 struct SWorld
 {
-  CSimulationThread world{nullptr, false, true};
+  CBenchThread world;
   std::unique_ptr<CGameObjectFactory> factory;
 
   SWorld()

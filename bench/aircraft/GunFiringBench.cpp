@@ -3,14 +3,18 @@
 // gunsMoving, gunsShooting) with the flight-model guns stepped between (target: 1 µs beyond the
 // flight-model guns alone, projectile creation excluded: the shots a step are counted, and their
 // cost is the gunShot bench's); beside it the same flight-model guns alone. One gunShot (target:
-// 200 ns) beside a plain push of the same fields into a structure of arrays.
+// 200 ns) beside a plain push of the same fields into a structure of arrays. The eight-gun fighter's
+// network image replaying a burst (target: 1 µs a step) in a client's world, which makes the
+// projectiles and cases, and in a server's, which makes none.
 #include "BenchWorld.h"
+#include "aircraft/network/NetImageState.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Carriage.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Gun.h"
+#include "interfaces/net/NetPacket.h"
 #include "objects/BatchObject.h"
 
 #include <benchmark/benchmark.h>
@@ -237,6 +241,84 @@ void BM_GunShot(benchmark::State& state)
   }
 }
 BENCHMARK(BM_GunShot);
+
+// The image of the eight-gun fighter whose owner fires all guns at 1200 rounds a minute: one step
+// of its per-step slot (bounds, the guns' replay, flashes). Argument: the world's network mode,
+// 2 a client's (projectiles and cases made), 1 the server's (none).
+void BM_MirroredEightGunReplay(benchmark::State& state)
+{
+  constexpr std::int32_t CMD_PAYLOAD = 2043;
+  constexpr std::int32_t CMD_GUN_SHOT = 2045;
+  constexpr int WATCHDOG_STEPS = 400;
+  SWorld setup;
+  setup.world.setNetMode(std::int32_t(state.range(0)));
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SObjectAttr attr;
+  auto* batches = dynamic_cast<CBatchFactory*>(setup.world.createObject(BATCH_FACTORY, 0, &attr));
+  CPlane* plane = networkImage(setup, EIGHT_GUNS);
+  if (!batches || !plane)
+  {
+    state.SkipWithError("no image of the eight-gun fighter in a world with batch projectiles");
+    return;
+  }
+  plane->setPosition(0.0, 1000.0, 0.0);
+  plane->setCommandByte(CMD_PAYLOAD, 0, 0.0f, 2);
+  plane->setCommandByte(CMD_PAYLOAD, 1, 0.1f, 2);
+  plane->setNetworkActive(true);
+  plane->setCommandI(NET_CMD_WEAPON_MODES, 1, 2);
+  plane->CPhysicsBody::update(float(STEP));
+  int guns = 0;
+  for (int i = 0; i < CPlane::MAX_GUNS; ++i)
+    if (plane->getGun(i).m_bExists)
+    {
+      ++guns;
+      plane->setCommandByte(CMD_GUN_SHOT + i, 0, 0.12f, 4);
+      plane->setCommandByte(CMD_GUN_SHOT + i, 1, 750.0f / 1300.0f, 4);
+      plane->setCommandByte(CMD_GUN_SHOT + i, 2, 0.01f, 4);
+    }
+  // Counters: the burst's, then one per gun the image has; odd means firing.
+  std::vector<std::uint8_t> counters(std::size_t(1 + guns), 1);
+  auto deliver = [&] {
+    CNetPacket packet(SNetPacketHeader{}, counters.data(), counters.size());
+    return plane->receiveShotCounters(&packet);
+  };
+  if (guns != 8 || !deliver())
+  {
+    state.SkipWithError("the image's eight guns take no firing counters");
+    return;
+  }
+  auto live = [&] {
+    std::int32_t count = 0;
+    for (std::int32_t h = 0; h < batches->getHandlerCount(); ++h)
+      count += batches->getHandler(h)->getObjectCount();
+    return count;
+  };
+  long shots = 0;
+  long steps = 0;
+  for (auto _ : state)
+  {
+    const std::int32_t before = live();
+    plane->simulateNetImage(float(STEP));
+    shots += live() - before;
+    if (++steps % WATCHDOG_STEPS == 0 || live() >= LIVE_LIMIT)
+    {
+      state.PauseTiming();
+      // The owner's heartbeat: the summary moves, the image's watchdog starts again.
+      for (int beat = 0; beat < 2; ++beat)
+      {
+        ++counters[0];
+        deliver();
+      }
+      for (std::int32_t h = 0; h < batches->getHandlerCount(); ++h)
+        batches->getHandler(h)->clearObjects();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["objects/step"] = double(shots) / double(steps);
+  state.counters["rate"] = plane->getGun(2).m_dNetRate;
+
+}
+BENCHMARK(BM_MirroredEightGunReplay)->Arg(2)->Arg(1);
 
 // The reference: the fields a shot sets, pushed into a structure of arrays.
 void BM_PlainShotRecordPush(benchmark::State& state)
