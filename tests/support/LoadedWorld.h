@@ -12,18 +12,21 @@
 
 namespace TestSupport
 {
-// A flat map at 20 m with the two usual sides and nothing on it.
-inline constexpr const char* FLAT_MISSION_TEXT =
-  "[Options]\n  Name = \"Flat\"\n  Type = 0\n  Date = 1942 8 15\n  Time = 12 0 0\n  Season = su\n"
-  "  Country = 101 1\n  Country = 201 2\n[end]\n"
-  "[Landscape]\n  Size = 4000 4000\n  PixelSize = 50\n  BaseHeight = 20\n  Slope = 0 0\n"
-  "  StaticsCellSize = 500\n[end]\n";
-
-// The flat mission written into the current folder under name; the name.
-inline const char* writeFlatMission(const char* name = "kalvex_flat.mission")
+// A flat map at the base height with the two usual sides and nothing on it.
+inline std::string flatMissionText(int baseHeight = 20)
 {
-  std::ofstream(name) << FLAT_MISSION_TEXT;
-  return name;
+  return "[Options]\n  Name = \"Flat\"\n  Type = 0\n  Date = 1942 8 15\n  Time = 12 0 0\n  Season = su\n"
+         "  Country = 101 1\n  Country = 201 2\n[end]\n"
+         "[Landscape]\n  Size = 4000 4000\n  PixelSize = 50\n  BaseHeight = " +
+         std::to_string(baseHeight) + "\n  Slope = 0 0\n  StaticsCellSize = 500\n[end]\n";
+}
+
+// The flat mission written into the current folder; its file name.
+inline const char* writeFlatMission(int baseHeight = 20)
+{
+  constexpr const char* NAME = "kalvex_flat.mission";
+  std::ofstream(NAME) << flatMissionText(baseHeight);
+  return NAME;
 }
 
 template <class World>
@@ -49,9 +52,9 @@ public:
     return this->getResult() == 1;
   }
   // The flat mission, written into the current folder first.
-  bool loadFlatMission(std::int32_t netMode = SimulationSystem::SNM_SINGLE)
+  bool loadFlatMission(std::int32_t netMode = SimulationSystem::SNM_SINGLE, int baseHeight = 20)
   {
-    return loadMission(writeFlatMission(), netMode);
+    return loadMission(writeFlatMission(baseHeight), netMode);
   }
   bool loadMission(const std::string& path, std::int32_t netMode = SimulationSystem::SNM_SINGLE)
   {

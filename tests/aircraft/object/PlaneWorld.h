@@ -11,6 +11,7 @@
 #include "interfaces/mission/MissionManager.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <OpenThreads/ScopedLock>
 #include <gtest/gtest.h>
@@ -67,18 +68,18 @@ protected:
                     m_Root / "collision" / (std::string(type) + ".col"));
     for (const auto& bundled : fs::directory_iterator(m_Source / PLANES))
       fs::copy_file(bundled.path(), m_Root / PLANES / bundled.path().filename());
+    // The mission load reads the type table where the game keeps it.
+    fs::create_directory_symlink(m_Source / "FlightModels", m_Root / "FlightModels");
     CGameObjectFactory::setClassTable(&registerObjectClasses);
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_World.setFactory(m_Factory.get());
+    load();
     m_iPlanesAtStart = TVK::g_nNumPlanes;
     TVK::CDebugInfo::clearReports();
   }
 
   void TearDown() override
   {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
+    m_World.unloadMission();
+    m_Factory = nullptr;
     CGameObjectFactory::setClassTable(nullptr);
     m_World.m_pManager = nullptr;
     m_Manager.reset();
@@ -89,6 +90,17 @@ protected:
   }
 
   void write(const std::string& path, const std::string& text) { std::ofstream(m_Root / path) << text; }
+  // The flat mission loaded again: its factory catalogues the configuration files that exist now.
+  void load()
+  {
+    if (m_Factory)
+      m_World.unloadMission();
+    // The ground at 0 m.
+    ASSERT_TRUE(m_World.loadFlatMission(SNM_SINGLE, 0));
+    m_Factory = m_World.getFactory();
+    // The load read the placeholder files, which the tests fill in later.
+    CCFGPool::inst()->free();
+  }
   void openMission(const char* relative)
   {
     m_Manager = std::make_unique<MissionManagerSpace::MissionManager>(true);
@@ -175,8 +187,9 @@ protected:
   fs::path m_Old;
   fs::path m_Source;
   fs::path m_Root;
-  CPlaneWorld m_World;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
+  TestSupport::TLoadedWorld<CPlaneWorld> m_World;
+  // The loaded mission's.
+  CGameObjectFactory* m_Factory = nullptr;
   std::unique_ptr<MissionManagerSpace::MissionManager> m_Manager;
   int m_iPlanesAtStart = 0;
   int m_iFiles = 0;

@@ -20,10 +20,7 @@ protected:
     write("LuaScripts/WorldObjects/Controllers/Plane.txt", "class_name = CPlaneInputController\ncontrolledtype = GOT_PLANE\n");
     write("LuaScripts/WorldObjects/Bots/pilot.txt",
           "class_name = CBot\ncontroller = LuaScripts/WorldObjects/Controllers/Plane.txt\n");
-    // The factory catalogues the files that exist when it is made.
-    m_World.setFactory(nullptr);
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_World.setFactory(m_Factory.get());
+    load();
   }
 
   CPlane* pilotedFighter()

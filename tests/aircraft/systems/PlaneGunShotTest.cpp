@@ -55,12 +55,9 @@ protected:
         else
           out << line << "\n";
     }
-    // The factory catalogues the files that exist when it is made.
-    m_World.setFactory(nullptr);
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_World.setFactory(m_Factory.get());
-    SObjectAttr attr;
-    m_pBatches = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
+    // The mission load makes the world's batch factory.
+    load();
+    m_pBatches = m_World.getBatchFactory();
     ASSERT_NE(m_pBatches, nullptr);
   }
 
