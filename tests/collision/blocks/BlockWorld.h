@@ -44,9 +44,8 @@ inline std::string boxPart(int index, const char* name, int x0)
 class BlockWorldTest : public DamageWorldTest
 {
 protected:
-  void SetUp() override
+  void writeConfigs() override
   {
-    DamageWorldTest::SetUp();
     std::filesystem::create_directories(m_Root / "LuaScripts/WorldObjects/Blocks");
     std::filesystem::create_directories(m_Root / "collision");
     writeConfig("collision/warehouse.col", "allobjects = 5\n" + boxPart(0, "~wall_0", 0) + boxPart(1, "~wall_1", 10) +
@@ -70,6 +69,17 @@ protected:
                                     object(WAREHOUSE_ID, 1, "Warehouse", WAREHOUSE, 4) +
                                     object(PLAIN_ID, 1, "Plain", PLAIN, 4) + object(BRIDGE_ID, 5, "Bridge", BRIDGE, 3) +
                                     object(SHED_ID, 1, "Shed", SHED, 1));
+    // What a destroyed part leaves.
+    writeConfig("LuaScripts/WorldObjects/Smoke.txt", "class_name = CStaticBody\n");
+    writeConfig("LuaScripts/WorldObjects/Blocks/smoky.txt",
+                "class_name = CStaticBlock\ncollisionbody = collision/warehouse.col\nsoliddebris = \"Debris.txt\"\n"
+                "staticemitter = 1, \"LuaScripts/WorldObjects/Missing.txt\"\n"
+                "staticemitter = 3.5, \"LuaScripts/WorldObjects/Smoke.txt\"\n");
+  }
+
+  void SetUp() override
+  {
+    DamageWorldTest::SetUp();
     ASSERT_TRUE(m_Manager.openMission("blocks.mission"));
     m_World.m_pManager = &m_Manager;
   }

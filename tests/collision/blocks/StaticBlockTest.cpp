@@ -424,27 +424,20 @@ namespace BlocksTest
 {
 TEST_F(BlockWorldTest, ADestroyedPartSpawnsTheEmitterClosestToItsSize)
 {
-  writeConfig("LuaScripts/WorldObjects/Smoke.txt", "class_name = CStaticBody\n");
-  writeConfig("LuaScripts/WorldObjects/Blocks/smoky.txt",
-              "class_name = CStaticBlock\ncollisionbody = collision/warehouse.col\nsoliddebris = \"Debris.txt\"\n"
-              "staticemitter = 1, \"LuaScripts/WorldObjects/Missing.txt\"\n"
-              "staticemitter = 3.5, \"LuaScripts/WorldObjects/Smoke.txt\"\n");
   CStaticBlock* block = makeBlock("LuaScripts/WorldObjects/Blocks/smoky.txt", PLAIN_ID);
   step(block);
   // A 4 m box reaches 3.46 m from its centre: the 3.5 m emitter, where the part stands.
   const Collision::CConvexInstance* wall = block->getMainShape()->getInstance(1);
-  // A factory that knows the emitter's configuration makes it.
-  CGameObjectFactory emitters(&m_World, "LuaScripts/WorldObjects/");
-  emitters.registerCreator("CStaticBody", new CNetCreator<CStaticBody>);
-  m_World.setFactory(&emitters);
+  // A factory that knows the emitter's class makes it.
+  m_Factory->registerCreator("CStaticBody", new CNetCreator<CStaticBody>);
+  const std::size_t before = m_Factory->getObjectList().size();
   block->damagePart(1, 1.0f, 11, true, wall);
-  ASSERT_EQ(emitters.getObjectList().size(), 1u);
-  auto* emitter = dynamic_cast<CStaticBody*>(emitters.getObjectList()[0]);
+  ASSERT_EQ(m_Factory->getObjectList().size(), before + 1);
+  auto* emitter = dynamic_cast<CStaticBody*>(m_Factory->getObjectList().back());
   ASSERT_NE(emitter, nullptr);
   EXPECT_STREQ(emitter->getConfigFileName(), "LuaScripts/WorldObjects/Smoke.txt");
   EXPECT_EQ(emitter->getPlacement().m_Matrix[12], wall->getWorldCentre().x);
   EXPECT_EQ(emitter->getPlacement().m_Matrix[14], wall->getWorldCentre().z);
   m_World.removeObject(emitter);
-  m_World.setFactory(m_Factory.get());
 }
 } // namespace BlocksTest

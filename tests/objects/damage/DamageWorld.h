@@ -165,12 +165,16 @@ protected:
     CCFGPool::inst()->free();
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
+    writeConfigs();
     ASSERT_TRUE(m_World.loadFlatMission());
     m_Factory = m_World.getFactory();
     m_Mission = std::make_unique<CRecordingMission>(MISSION_GID, &m_World);
     m_Mission->attachMissionManager(&m_Manager);
     add(m_Mission.get());
   }
+
+  // The fixture's configuration files, written before the mission's factory catalogues them.
+  virtual void writeConfigs() {}
 
   void TearDown() override
   {
