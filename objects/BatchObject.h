@@ -155,26 +155,50 @@ static_assert(offsetof(SBatchProjectileRecord, m_Direction) == 80 && offsetof(SB
 #pragma GCC diagnostic pop
 static_assert(sizeof(SBatchProjectileRecord) == SBatchProjectileRecord::SIZE);
 
-// PLACEHOLDER: the explosion and debris fields below are those that spawners fill; their handler
-// classes read and step the rest of their records when they come.
+// An explosion (kind 21): its place, direction and timing; the handler keeps the damage
+// description.
 struct SBatchExplosionRecord : SBatchObject
 {
   static constexpr std::int32_t SIZE = 208;
+  // Seconds of age before the first step.
+  static constexpr float UNBORN = -100.0f;
 
+  // Credited with the damage; -1 none.
   std::int32_t m_iOwner;
+  // The body whose motion the explosion takes at its first step; -1 none.
   std::int32_t m_iFollowed;
-  std::uint8_t m_Bytes88[4];
+  std::uint8_t m_uUnused88;
+  std::uint8_t m_uBlastDone;
+  std::uint8_t m_uGroundImage;
+  std::uint8_t m_uUnused91;
   float m_Direction[3];
+  // In the frame of the followed body.
   float m_LocalPosition[3];
   float m_Velocity[3];
+  // Rows of four; row 0 along the direction.
   float m_Matrix[16];
   std::uint32_t m_uVariant;
   float m_fAge;
   float m_fDelay;
-  std::uint8_t m_Unused204[4];
+  // kg of TNT for this explosion alone (an aircraft's own strength); 0 takes the handler's.
+  float m_fTNTEquivalent;
 };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(SBatchExplosionRecord, m_iOwner) == 80 && offsetof(SBatchExplosionRecord, m_iFollowed) == 84 &&
+              offsetof(SBatchExplosionRecord, m_uBlastDone) == 89 &&
+              offsetof(SBatchExplosionRecord, m_uGroundImage) == 90 &&
+              offsetof(SBatchExplosionRecord, m_Direction) == 92 &&
+              offsetof(SBatchExplosionRecord, m_LocalPosition) == 104 &&
+              offsetof(SBatchExplosionRecord, m_Velocity) == 116 && offsetof(SBatchExplosionRecord, m_Matrix) == 128 &&
+              offsetof(SBatchExplosionRecord, m_uVariant) == 192 && offsetof(SBatchExplosionRecord, m_fAge) == 196 &&
+              offsetof(SBatchExplosionRecord, m_fDelay) == 200 &&
+              offsetof(SBatchExplosionRecord, m_fTNTEquivalent) == 204);
+#pragma GCC diagnostic pop
 static_assert(sizeof(SBatchExplosionRecord) == SBatchExplosionRecord::SIZE);
 
+// PLACEHOLDER: the debris fields below are those that spawners fill; the debris handler classes
+// read and step the rest of their records when they come.
 struct SBatchTrashRecord : SBatchObject
 {
   static constexpr std::int32_t SIZE = 112;
@@ -217,13 +241,31 @@ void setBatchVelocity(SBatchObject* object, std::int32_t recordSize, const float
 // says so. The direction is kept unit and its rate is reset.
 void setProjectileMotion(SBatchProjectileRecord* record, const double position[3], const float velocity[3],
                          const float direction[3] = nullptr, bool followVelocity = true);
-// Places an explosion at the position, facing the direction.
-void setupExplosionObject(SBatchExplosionRecord* record, const float direction[3], const double position[3]);
-// The explosion moves with the body (its world velocity) and follows it.
+// The explosion class's HaveDirection of a record, answered by the handler class above this
+// library: the batch factory hands the answer in when it is made, so the damage code places
+// explosions as the class says.
+using TExplosionDirectionQuery = bool (*)(const SBatchObject* record);
+void setExplosionDirectionQuery(TExplosionDirectionQuery query);
+// Places a freshly spawned explosion at the position: with HaveDirection it points back along
+// the moving direction, else along the surface normal, tilted to at most 45° from the vertical
+// (up without a normal or below the horizon); a random roll about that direction; the delay.
+void setupExplosionObject(SBatchExplosionRecord* record, const float moving[3], const double position[3], float delay,
+                          const float normal[3]);
+// The explosion takes the body's world velocity and, at its first step, snaps onto the body:
+// the point (moved back one 0.02 s step) is kept in the body's frame. Nothing without a body.
 void inheritBodyVelocity(const CPhysicsBody* body, const double point[3], SBatchExplosionRecord* record);
+// The frame of a unit direction: row 0 the direction, rows 1 and 2 across it; with a roll angle
+// rows 1 and 2 turn about it.
+void directionFrame(const float direction[3], float roll, float rows[3][3]);
+// The explosion's matrix from its direction, with a random roll (the C run-time generator), and
+// the header's quaternion from it.
+void orientAlongDirectionRandomRoll(SBatchExplosionRecord* record);
+// Normalises the direction in place (nothing at 0.001 or shorter) and turns the record's frame
+// onto it, rolled at random only when asked.
+void orientBatchObject(SBatchObject* record, float direction[3], bool randomRoll);
+// The record's quaternion from a rotation matrix (rows of four, rows the axes).
+void setBatchObjectOrientation(SBatchObject* record, const float matrix[16]);
 // Debris velocity = the vector plus uniform noise of ±spread per component (the world's C run-time
 // generator: z first, then y, then x).
 void scatterDirection(float velocity[3], const float vector[3], float spread, CCrtRandom& random);
-// Turns the record's x axis onto the direction (nothing for a zero direction).
-void spawnOrientedBatchObject(SBatchObject* object, const float direction[3], std::int32_t mode);
 } // namespace SimulationSystem

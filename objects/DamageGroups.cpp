@@ -186,7 +186,7 @@ void SDamageGroup::spawnDestruction(std::int32_t attacker) const
           world->spawnBatchObject(m_sExplosion.c_str(), SBatchExplosionRecord::SIZE)))
     {
       const float up[3] = {0.0f, 1.0f, 0.0f};
-      setupExplosionObject(object, up, position);
+      setupExplosionObject(object, nullptr, position, 0.0f, up);
       object->m_iOwner = attacker != -1 ? attacker : m_pOwner->getRootBody()->getId();
     }
 }

@@ -326,7 +326,7 @@ void CDamage::spawnHitEffect(const SDamageHit& hit, std::int32_t type, const cha
       auto* explosion = static_cast<SBatchExplosionRecord*>(object);
       const double at[3] = {hit.m_Point[0] + 0.01 * hit.m_Direction[0], hit.m_Point[1] + 0.01 * hit.m_Direction[1],
                             hit.m_Point[2] + 0.01 * hit.m_Direction[2]};
-      setupExplosionObject(explosion, hit.m_Direction, at);
+      setupExplosionObject(explosion, hit.m_Direction, at, 0.0f, normal);
       if (!decalKey)
         inheritBodyVelocity(m_pOwner, hit.m_Point, explosion);
     }
@@ -345,7 +345,8 @@ void CDamage::spawnHitEffect(const SDamageHit& hit, std::int32_t type, const cha
         trash->m_Position[i] = hit.m_Point[i];
         trash->m_Velocity[i] = velocity[i];
       }
-      spawnOrientedBatchObject(trash, velocity, 0);
+      float direction[3] = {velocity[0], velocity[1], velocity[2]};
+      orientBatchObject(trash, direction, false);
     }
     object->m_Flags = std::uint8_t((object->m_Flags & ~SBatchObject::BOF_BROADCAST) |
                                    (effect ? SBatchObject::BOF_BROADCAST : 0));

@@ -284,6 +284,6 @@ void CSimulationThread::spawnTestExplosion()
   std::lock_guard batchLocked(batchLock());
   auto* explosion = static_cast<SBatchExplosionRecord*>(m_BatchFactory->spawnObject(TEST_EXPLOSION_SCRIPT, TEST_EXPLOSION_SIZE));
   const float up[3] = {0.0f, 1.0f, 0.0f};
-  setupExplosionObject(explosion, up, point);
+  setupExplosionObject(explosion, nullptr, point, 0.0f, up);
 }
 } // namespace SimulationSystem

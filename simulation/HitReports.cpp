@@ -5,7 +5,7 @@
 #include "collision/AnimatedObject.h"
 #include "collision/ConvexInstance.h"
 #include "effects/batch/BatchFactory.h"
-#include "effects/batch/BatchWeapons.h"
+#include "effects/batch/BatchExplosion.h"
 #include "interfaces/math/VectorCasts.h"
 #include "interfaces/net/NetPacketDepot.h"
 #include "interfaces/common/CfgReader.h"
@@ -283,7 +283,7 @@ void CSimulationThread::sendDamageReport(std::int32_t targetId, std::int32_t sou
   m_Mission->sendMissionMessage(m_Mission->getLocalNetIndex(), holder.m_Message);
 }
 
-void CSimulationThread::applyExplosionDamage(const CBatchExplosion& explosion, const SBatchExplosion& parameters,
+void CSimulationThread::applyExplosionDamage(const CBatchExplosion& explosion, const Vec3d& position,
                                              const SBodyContact* hits, int count, std::int32_t source)
 {
   // The explosion as the damage variants read it.
@@ -294,7 +294,7 @@ void CSimulationThread::applyExplosionDamage(const CBatchExplosion& explosion, c
   info.m_fFragmentMass = explosion.getFragmentMass();
   info.m_pBlastArmor = explosion.getBlastArmorParameters();
   info.m_pShrapnelArmor = explosion.getShrapnelArmorParameters();
-  const SPoint3 centre = point3(parameters.m_Position);
+  const SPoint3 centre = point3(position);
   const CPhysicsBody* previous = nullptr;
   for (int i = 0; i < count; ++i)
   {
@@ -370,13 +370,11 @@ void CSimulationThread::applyExplosionHits(std::int32_t sender, std::int32_t cou
       CPhysicsBody* body = bodyOf(getObject(entry.m_iGid));
       // Each body's hits with the explosion's centre as its owner saw it from that body.
       const Vec3d origin = body->getWorldPosition();
-      SBatchExplosion parameters;
-      parameters.m_Position = origin + toDouble(entry.m_Centre);
-      parameters.m_iOwner = std::int32_t(explosion.m_Owner);
+      const Vec3d centre = origin + toDouble(entry.m_Centre);
       hits.clear();
       if (entry.m_Hits.empty())
       {
-        const int found = body->intersectSphere(parameters.m_Position, handler->getRadius(), g_CollisionHits,
+        const int found = body->intersectSphere(centre, handler->getRadius(), g_CollisionHits,
                                                 COLLISION_HIT_CAPACITY);
         for (int i = 0; i < found; ++i)
           if (g_CollisionHits[i].m_pOther && !g_CollisionHits[i].m_pOther->isNetworkReplica())
@@ -391,7 +389,7 @@ void CSimulationThread::applyExplosionHits(std::int32_t sender, std::int32_t cou
         hit.m_pOther = body;
         hits.push_back(hit);
       }
-      applyExplosionDamage(*handler, parameters, hits.data(), int(hits.size()), parameters.m_iOwner);
+      applyExplosionDamage(*handler, centre, hits.data(), int(hits.size()), std::int32_t(explosion.m_Owner));
     }
   }
 }

@@ -100,7 +100,6 @@ class CPhysicsLink;
 class CBatchHandler;
 class CBatchBallistics;
 class CBatchExplosion;
-struct SBatchExplosion;
 struct SBatchProjectileRecord;
 struct SPackedHit;
 struct SExplosionHits;
@@ -593,10 +592,10 @@ public:
                           std::int32_t size) override;
   // Message 51 to the owner of net index owner.
   void sendExplosionHits(std::int32_t owner, const std::vector<SExplosionHits>& explosions);
-  // One explosion's hits on bodies (all of this machine), its centre in parameters: message 34 and a
+  // One explosion's hits on bodies (all of this machine) around its centre: message 34 and a
   // damage report per body hit, the damage per hit.
-  void applyExplosionDamage(const CBatchExplosion& explosion, const SBatchExplosion& parameters,
-                            const SBodyContact* hits, int count, std::int32_t source);
+  void applyExplosionDamage(const CBatchExplosion& explosion, const Vec3d& centre, const SBodyContact* hits, int count,
+                            std::int32_t source);
   bool checkFriendlyFire(std::int32_t targetId, std::int32_t shooterId, bool throttled);
   void reportFriendlyFire(std::int32_t targetId, std::int32_t shooterId) override
   {

@@ -6,7 +6,7 @@
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
 #include "effects/batch/BatchFactory.h"
-#include "effects/batch/BatchWeapons.h"
+#include "effects/batch/BatchExplosion.h"
 #include "mission/GameMission.h"
 #include "objects/PhysicsBody.h"
 #include "simulation/DamageArgs.h"
@@ -145,13 +145,15 @@ void CSimulationThread::collideProjectiles()
       if (!handler->isLive(i))
         continue;
       SBatchProjectileRecord& record = *handler->getRecord(i);
+      handler->followBodyPart(record);
       const int cell = m_GridDB->cellIndexAt(record.m_Position[0], record.m_Position[2]);
       if (cell != previousCell)
         collectBodiesNear(record.m_Position[0], record.m_Position[2], g_Gathered, mask);
       previousCell = cell;
       hits.clear();
       for (CPhysicsBody* body : g_Gathered)
-        if (body->isEnabled() && body->isNetworkActive() && body->getOriginatorId() != record.m_iOwner)
+        if (body->isEnabled() && body->isNetworkActive() && body->getOriginatorId() != record.m_iOwner &&
+            body->getRootBody()->getId() != record.m_iShooterRoot)
           testBatchHit(record, body, hits);
       for (CPhysicsBody* statics : m_StaticArrays)
         if (statics && (std::uint32_t(statics->getContactMask()) & mask))
@@ -213,7 +215,7 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
           }
         }
         else
-          record.m_fBurstPath = handler.getPenetrationDepth();
+          record.m_fBurstPath = handler.getPenetrationDepth(record);
       }
       if (leaving)
       {
@@ -230,7 +232,7 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
         record.m_fResistance += armor.m_fLoss;
       }
       if (record.m_iCrossings == 0 && isFinite(record.m_fBurstPath) &&
-          !(handler.getDepthThreshold() > handler.getPenetrationDepth() - record.m_fBurstPath))
+          !(handler.getDepthThreshold() > handler.getPenetrationDepth(record) - record.m_fBurstPath))
         record.m_fBurstPath = Record::NO_BURST;
       energy = std::max(0.0f, energy - step * resistanceBefore);
       record.m_fResistance = std::max(0.0f, record.m_fResistance);
@@ -294,6 +296,9 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
   {
     record.setFlag(Record::PF_RESTORE_SPEED);
     record.m_fRestoreSpeed = newSpeed;
+    // Inside a part until the burst: it moves with the part.
+    if (isFinite(record.m_fBurstPath) && record.m_iCrossings > 0 && last.m_pOther && !last.m_pOther->isNetworkReplica())
+      handler.attachToBodyPart(record, last.m_pOther, partIndex(last));
     return;
   }
   const Vec3f normal = last.m_Normal;
@@ -366,12 +371,14 @@ void CSimulationThread::collideExplosions()
     int previousCell = -2;
     for (std::int32_t i = 0; i < handler->getObjectCount(); ++i)
     {
-      SBatchExplosion& record = handler->getRecord(i);
-      if (record.m_bProcessed || record.m_fAge > record.m_fDuration)
+      SBatchExplosionRecord& record = *handler->getRecord(i);
+      if (CBatchExplosion::isBlastPendingOrDone(record))
         continue;
-      record.m_bProcessed = true;
-      if (record.m_Flags & SBatchExplosion::FLAG_EFFECT_ONLY)
+      CBatchExplosion::markBlastDone(record, true);
+      // A peer's explosion: its own machine finds what it reaches.
+      if (record.m_Flags & SBatchObject::BOF_PEER_COPY)
         continue;
+      const Vec3d centre{record.m_Position[0], record.m_Position[1], record.m_Position[2]};
       const int cell = m_GridDB->cellIndexAt(record.m_Position[0], record.m_Position[2]);
       if (cell != previousCell)
       {
@@ -388,7 +395,7 @@ void CSimulationThread::collideExplosions()
         const std::int32_t type = tested->getObjectType();
         if (!tested->isNetworkActive() || (type >= GOT_AMMO && type <= GOT_ROCKET))
           continue;
-        const int found = tested->intersectSphere(record.m_Position, handler->getRadius(), g_CollisionHits,
+        const int found = tested->intersectSphere(centre, handler->getRadius(), g_CollisionHits,
                                                   COLLISION_HIT_CAPACITY);
         SExplosionBody* entry = nullptr;
         for (int k = 0; k < found; ++k)
@@ -405,8 +412,8 @@ void CSimulationThread::collideExplosions()
           SExplosionHits* explosion = &list[place->second];
           if (!entry || entry->m_iGid != body->getId())
           {
-            const Vec3d centre = record.m_Position - body->getWorldPosition();
-            explosion->m_Bodies.push_back({body->getId(), {float(centre.x), float(centre.y), float(centre.z)}, {}});
+            const Vec3d relative = centre - body->getWorldPosition();
+            explosion->m_Bodies.push_back({body->getId(), {float(relative.x), float(relative.y), float(relative.z)}, {}});
             entry = &explosion->m_Bodies.back();
           }
           if (owner == own)

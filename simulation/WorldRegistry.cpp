@@ -117,11 +117,15 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
       m_StaticArrays.push_back(body);
     if (!m_TerrainArray)
       m_TerrainArray = dynamic_cast<CTerrainArray*>(object);
+    if (m_BatchFactory)
+      m_BatchFactory->setTerrainArray(m_TerrainArray);
     break;
   case GOT_BATCHFACTORY:
     // The first one of a world is the world's.
     if (!m_BatchFactory)
       m_BatchFactory = dynamic_cast<CBatchFactory*>(object);
+    if (m_BatchFactory)
+      m_BatchFactory->setTerrainArray(m_TerrainArray);
     break;
   case GOT_WIRE:
     m_Wires.push_back(object);
@@ -247,7 +251,11 @@ void CSimulationThread::unregisterObject(CGameObject* object)
   else if (m_Mission && object == m_Mission)
     m_Mission = nullptr;
   else if (m_TerrainArray && static_cast<CGameObject*>(m_TerrainArray) == object)
+  {
     m_TerrainArray = nullptr;
+    if (m_BatchFactory)
+      m_BatchFactory->setTerrainArray(nullptr);
+  }
   else if (m_GameChat == object)
     m_GameChat = nullptr;
   // The cockpit view never points at an object that left.

@@ -46,7 +46,8 @@ TVK::RESULT CPlane::accessDoorDamage(std::int32_t argument, double probability)
     debris->m_Position[i] = position[i];
   const float motion[3] = {float(velocity[0]), float(velocity[1]), float(velocity[2])};
   setBatchVelocity(debris, size, motion);
-  spawnOrientedBatchObject(debris, motion, 1);
+  float direction[3] = {motion[0], motion[1], motion[2]};
+  orientBatchObject(debris, direction, true);
   return TVK::RESULT_OK;
 }
 

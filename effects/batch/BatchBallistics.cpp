@@ -36,9 +36,8 @@ constexpr float ARG_STEP_TIME = 0.02f;
 constexpr std::uint8_t ARG_FULL = 255;
 constexpr std::uint8_t LEAST_MASS_ARG = 100;
 constexpr float LEAST_CONFIGURED_MASS = 1e-5f;
-// Surface kinds 8 to 10 show the armour, metal and misc explosions without delay.
-constexpr int EFFECT_OF_KIND[11] = {0, 1, 2, 3, 4, 5, 6, 7, 5, 6, 7};
 constexpr float UP[3] = {0.0f, 1.0f, 0.0f};
+// Surface kinds 8 to 10 show the armour, metal and misc explosions without delay.
 
 // The standard density by 10 m altitude band from the lowest ground up to 20 km, linear in a band:
 // within a few parts in 10^7 of the law, which is evaluated above the table.
@@ -640,43 +639,14 @@ void CBatchBallistics::setMotion(Record* record, const double position[3], const
   setProjectileMotion(record, position, velocity, direction, !handler || handler->m_Bullet.m_bNoDirection);
 }
 
-bool CBatchBallistics::spawnHitExplosion(Record& record, std::int32_t kind, const double point[3],
-                                         const float normal[3], CPhysicsBody* body, bool stopIt)
-{
-  if (!point || !normal || record.hasFlag(Record::PF_STOPPED) || kind < 0 || kind > 10)
-    return false;
-  const char* script = m_Bullet.m_sEffects[EFFECT_OF_KIND[kind]];
-  if (!script[0])
-    return false;
-  if (!record.hasFlag(Record::PF_REPLICA_SHOT) && !record.m_uExplosionSpawned)
-  {
-    IObjectWorld* world = getFactory() ? getFactory()->getWorld() : nullptr;
-    auto* explosion =
-      static_cast<SBatchExplosionRecord*>(world ? world->spawnBatchObject(script, SBatchExplosionRecord::SIZE) : nullptr);
-    if (explosion)
-    {
-      explosion->m_iOwner = record.m_iOwner;
-      inheritBodyVelocity(body, point, explosion);
-      const double at[3] = {point[0] + 0.01 * normal[0], point[1] + 0.01 * normal[1], point[2] + 0.01 * normal[2]};
-      // PLACEHOLDER: the explosion's delay and surface normal wait for "Batch explosions and projectile hits".
-      setupExplosionObject(explosion, record.m_Direction, at);
-    }
-    record.m_uExplosionSpawned = 1;
-  }
-  if (!stopIt)
-    return false;
-  stop(record);
-  return true;
-}
-
 void CBatchBallistics::stop(Record& record) const
 {
-  if (record.hasFlag(Record::PF_STOPPED))
-    return;
-  const float linger = record.isTracer() ? 0.0f : m_Bullet.m_fTimeToDestroy;
-  record.setFlag(Record::PF_STOPPED);
-  record.setTracer(true);
-  record.m_fLife = std::min(record.m_fLife, linger);
+  stopObject(record, nullptr, lingerOf(record));
+}
+
+float CBatchBallistics::lingerOf(const Record& record) const
+{
+  return record.isTracer() ? 0.0f : m_Bullet.m_fTimeToDestroy;
 }
 
 SBatchProjectileRecord* CBatchBallistics::getRecord(std::int32_t position) const
@@ -692,12 +662,4 @@ bool CBatchBallistics::isLive(std::int32_t position) const
          !record->hasFlag(Record::PF_STOPPED) && record->m_fMass > 0.0f;
 }
 
-void CBatchBallistics::setState(Record& record, const Vec3f& velocity, const Vec3d& position, bool)
-{
-  for (int i = 0; i < 3; ++i)
-  {
-    record.m_Velocity[i] = velocity[i];
-    record.m_Position[i] = position[i];
-  }
-}
 } // namespace SimulationSystem

@@ -56,9 +56,25 @@ public:
   // its own direction.
   static void setMotion(SBatchProjectileRecord* record, const double position[3], const float velocity[3],
                         const float direction[3]);
-  // The hit explosion of the surface kind at the point; with stop the projectile stops.
+  // The hit explosion of the surface kind (0..10) at the point, once per projectile and never
+  // for a peer's shot; with stop the projectile stops. True when it stopped.
   [[gnu::noinline]] bool spawnHitExplosion(SBatchProjectileRecord& record, std::int32_t kind, const double point[3],
-                         const float normal[3], CPhysicsBody* body, bool stop);
+                                           const float normal[3], CPhysicsBody* body, bool stop);
+  // Stops the projectile, at the point when one is given, with at most linger seconds to live.
+  static void stopObject(SBatchProjectileRecord& record, const double point[3], float linger);
+  // Deflects the projectile at the point; true when it was stopped instead.
+  bool redirectObject(SBatchProjectileRecord& record, const Vec3f& velocity, const Vec3d& point, bool count);
+  // The deflection of a unit direction off the normal, with a noise that grows with the incidence;
+  // returns the cosine between them.
+  static float ricochetDirection(const float normal[3], const float direction[3], float out[3]);
+  float getPenetrationEnergyLoss(float thickness, float speed) const;
+  // How deep inside a target the projectile bursts.
+  float getInjectionDepth(const SBatchProjectileRecord& record) const;
+  bool explodesInside() const { return m_fInjectionDepth < NO_INJECTION || m_fCavityDelay > 0.0f; }
+  // Keeps the position in the frame of the body's collision part of that index.
+  static void attachToBodyPart(SBatchProjectileRecord& record, const CPhysicsBody* body, std::int32_t part);
+  // A projectile inside a body part moves with it; the part is forgotten either way.
+  void followBodyPart(SBatchProjectileRecord& record) const;
 
   const TVK::BulletParameters& getBulletParameters() const { return m_Bullet; }
   const TVK::ArmorParameters* getHitArmor() const { return m_HitArmor; }
@@ -80,23 +96,26 @@ public:
   bool isLive(std::int32_t position) const;
 
   // The hit hooks of the projectile pass.
-  virtual bool allowsRicochet() const { return false; }
+  static constexpr float ENTRY_RICOCHET = 1.0f;
+  static constexpr float EXIT_RICOCHET = 1.5f;
+  // A projectile that may be deflected at all.
+  virtual bool allowsRicochet() const { return m_iMaxRedirections > 0; }
   virtual bool hasMaterialFilter() const { return false; }
-  virtual float getDepthThreshold() const { return 0.0f; }
-  virtual bool testRicochet(SBatchProjectileRecord& record, const SBodyContact& hit, float strength) { return false; }
-  virtual float getPenetrationDepth() const { return 0.0f; }
+  virtual float getDepthThreshold() const { return m_fMinInjectionDepth; }
+  // The ricochet chance of the contact: strength EXIT_RICOCHET asks about a surface being left,
+  // any other about one being entered.
+  virtual bool testRicochet(SBatchProjectileRecord& record, const SBodyContact& hit, float strength);
+  virtual float getPenetrationDepth(const SBatchProjectileRecord& record) const { return getInjectionDepth(record); }
   // Energy lost through a thickness (m) at a speed (m/s).
-  virtual float getEnergyLoss(float thickness, float speed) const { return 0.0f; }
+  virtual float getEnergyLoss(float thickness, float speed) const { return getPenetrationEnergyLoss(thickness, speed); }
+  // Stopped: stays at the position; else deflected there.
   virtual void setState(SBatchProjectileRecord& record, const Vec3f& velocity, const Vec3d& position, bool stopped);
-  virtual void impactFirst(SBatchProjectileRecord& record, const SBodyContact& hit) {}
-  virtual void recordHitMark(SBatchProjectileRecord& record, const SBodyContact& hit) {}
-  // True when either continuation parameter is set.
-  virtual bool hasContinuation() const { return false; }
+  virtual void impactFirst(SBatchProjectileRecord& record, const SBodyContact& hit);
+  virtual void recordHitMark(SBatchProjectileRecord& record, const SBodyContact& hit);
+  virtual bool hasContinuation() const { return explodesInside(); }
+  // The hit explosion of the material, stopping the projectile as the class says.
   virtual bool decideHit(SBatchProjectileRecord& record, std::int32_t material, const SBodyContact& hit,
-                         CPhysicsBody* body, std::uint8_t handlerByte)
-  {
-    return false;
-  }
+                         CPhysicsBody* body, std::uint8_t handlerByte);
 
 private:
   // The drag and gravity of one record's coming flight step, worked out ahead.
@@ -121,6 +140,8 @@ private:
   // The flight is over: a tracer vanishes, anything else lingers.
   [[gnu::noinline]] bool endFlight(SBatchProjectileRecord& record) const;
   void stop(SBatchProjectileRecord& record) const;
+  // What a stop leaves to live: nothing for a tracer, else TimeToDestroy.
+  float lingerOf(const SBatchProjectileRecord& record) const;
   void turnAttitude(SBatchProjectileRecord& record) const;
   [[gnu::noinline]] void rotateAttitude(SBatchProjectileRecord& record) const;
   // The tracer length argument of the record's speed, before it is cut to a byte.

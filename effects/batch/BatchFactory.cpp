@@ -4,7 +4,7 @@
 #include "effects/batch/TrackHandler.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/batch/BatchPool.h"
-#include "effects/batch/BatchWeapons.h"
+#include "effects/batch/BatchExplosion.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/core/Pather.h"
 #include "interfaces/net/NetPacket.h"

@@ -15,6 +15,7 @@
 namespace SimulationSystem
 {
 class CBatchHandler;
+class CTerrainArray;
 struct SBatchObject;
 struct SBatchPool;
 
@@ -76,6 +77,9 @@ public:
   const CQuickVector<SPoolEntry>& getPoolTable() const { return m_Pools; }
   // Creation packets of peers dropped so far.
   std::int32_t getDroppedCopies() const { return m_iDroppedCopies; }
+  // The world's terrain, where explosions leave their ground images; the world keeps it set.
+  void setTerrainArray(CTerrainArray* terrain) { m_pTerrain = terrain; }
+  CTerrainArray* getTerrainArray() const { return m_pTerrain; }
 
 private:
   bool acceptAnnounce(CNetPacket*) { return true; }
@@ -99,5 +103,6 @@ private:
   std::int32_t m_iDroppedCopies = 0;
   std::chrono::steady_clock::time_point m_LastDropReport{};
   bool m_bDropReported = false;
+  CTerrainArray* m_pTerrain = nullptr;
 };
 } // namespace SimulationSystem

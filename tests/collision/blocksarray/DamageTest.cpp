@@ -6,7 +6,7 @@
 #include "collision/AnimatedObject.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
-#include "effects/batch/BatchWeapons.h"
+#include "effects/batch/BatchExplosion.h"
 #include "interfaces/common/CfgReader.h"
 #include "mission/GameMission.h"
 #include "objects/Damage.h"
@@ -331,13 +331,12 @@ TEST_F(BlocksDamageTest, AnExplosionsReportNamesTheBlockItsPartAndTheBlocksCount
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.name);
-    SBatchExplosion parameters;
-    parameters.m_Position = {VILLAGE_X + c.centre.x, m_Ground + c.centre.y, VILLAGE_Z + c.centre.z};
+    const Vec3d centre{VILLAGE_X + c.centre.x, m_Ground + c.centre.y, VILLAGE_Z + c.centre.z};
     SBodyContact hits[4];
-    const int count = named->intersectSphere(parameters.m_Position, 0.2f, hits, 4);
+    const int count = named->intersectSphere(centre, 0.2f, hits, 4);
     ASSERT_EQ(count, 1);
     m_World.m_Events.clear();
-    m_World.applyExplosionDamage(blast, parameters, hits, count, m_pArray->getId());
+    m_World.applyExplosionDamage(blast, centre, hits, count, m_pArray->getId());
     std::vector<std::vector<std::uint8_t>> reports;
     for (const SMissionEvent& event : m_World.m_Events)
       if (event.m_iAType == 1)

@@ -2,7 +2,7 @@
 // creation packets of peers.
 #include "BatchWorld.h"
 
-#include "effects/batch/BatchWeapons.h"
+#include "effects/batch/BatchExplosion.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/BatchObject.h"
 

@@ -5,7 +5,7 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "objects/BatchObject.h"
-#include "effects/batch/BatchWeapons.h"
+#include "effects/batch/BatchExplosion.h"
 #include "collision/AnimatedObject.h"
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/ConvexInstance.h"

@@ -7,7 +7,7 @@
 #include "collision/ConvexInstance.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
-#include "effects/batch/BatchWeapons.h"
+#include "effects/batch/BatchExplosion.h"
 #include "interfaces/flightmodel/FlightModel.h"
 #include "objects/BatchObject.h"
 
@@ -329,7 +329,7 @@ TEST_F(DamageHitsTest, EffectClassesActOnTheirObject)
   const auto* placed = static_cast<const SBatchExplosionRecord*>(last("Boom.txt"));
   ASSERT_NE(placed, nullptr);
   EXPECT_DOUBLE_EQ(placed->m_Position[1], 0.99);
-  EXPECT_EQ(placed->m_Direction[1], -1.0f);
+  EXPECT_EQ(placed->m_Direction[1], 1.0f) << "without HaveDirection: along the surface normal";
   EXPECT_EQ(placed->m_Velocity[0], 10.0f) << "no decal key: the body's velocity";
   EXPECT_EQ(placed->m_Flags & SBatchObject::BOF_BROADCAST, SBatchObject::BOF_BROADCAST);
   m_Body->spawnHitEffect(hit, MT_ARMOR, "LuaScripts/WorldObjects/Shell.txt", normal, false, false, false);
@@ -342,7 +342,9 @@ TEST_F(DamageHitsTest, EffectClassesActOnTheirObject)
   const auto* anim = static_cast<const SBatchTrashAnimatedRecord*>(last("Anim.txt"));
   ASSERT_NE(anim, nullptr);
   EXPECT_EQ(anim->m_Velocity[0], 10.0f);
-  EXPECT_EQ(anim->m_Orientation[3], 1.0f) << "along +x: no turn";
+  // Along +x the frame's second row is (0, 0, 1): a quarter turn about x, no roll.
+  EXPECT_NEAR(anim->m_Orientation[3], 0.70710678f, 1e-6f);
+  EXPECT_NEAR(std::fabs(anim->m_Orientation[0]), 0.70710678f, 1e-6f);
   remove(&batches);
 }
 

@@ -6,7 +6,7 @@
 #include "RegisteredClasses.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
-#include "effects/batch/BatchWeapons.h"
+#include "effects/batch/BatchExplosion.h"
 #include "effects/batch/TrackHandler.h"
 #include "recording/tracks/HandlerTracker.h"
 #include "recording/tracks/Recorder.h"

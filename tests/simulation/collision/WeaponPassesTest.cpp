@@ -3,7 +3,7 @@
 #include "HitWorld.h"
 
 #include "effects/batch/BatchFactory.h"
-#include "effects/batch/BatchWeapons.h"
+#include "effects/batch/BatchExplosion.h"
 #include "objects/PackedHit.h"
 #include "simulation/ExplosionHits.h"
 #include "tests/simulation/grid/WorldBodies.h"
@@ -56,10 +56,10 @@ protected:
   WeaponPasses() { m_Batches = m_World.add(std::make_unique<CBatchFactory>(0x1C00, 0, &m_World)); }
 
   // A handler of the bullet's configuration outside the factory, for the contact operations alone.
-  void setUpBullet(CBatchBallistics& handler)
+  void setUpBullet(CBatchBallistics& handler, const char* file = "Bullet.txt")
   {
-    handler.setHandlerId(typeOf("Bullet.txt"));
-    handler.initFromConfig(m_Files.config("Bullet.txt"));
+    handler.setHandlerId(typeOf(file));
+    handler.initFromConfig(m_Files.config(file));
   }
 
   std::string path(const char* file) const { return m_Files.path(file); }
@@ -102,6 +102,7 @@ protected:
 
   CCatalogue m_Files{m_World,
                      {{"Bullet.txt", "bullet", "class_name = CBatchBallistics\n"},
+                      {"Deflecting.txt", "deflecting", "class_name = CBatchBallistics\nMaxRedirections = 4\n"},
                       {"Blast.txt", "blast", "class_name = CBatchExplosion\nRadius = 3\nTNT_equ = 1\n"},
                       {"Tiny.txt", "tiny", "class_name = CBatchExplosion\nRadius = 0.001\nTNT_equ = 1\n"},
                       {"Plate.txt", "plate", "energyloss = \"\", 0, 0, 0\n"},
@@ -166,8 +167,9 @@ TEST_F(WeaponPasses, AProjectileWithoutEnergyStopsAtThePlateItReached)
 
 TEST_F(WeaponPasses, ARicochetRemembersItsSurfaceAndTheNextFrameIgnoresIt)
 {
+  // A projectile that may be deflected: the ricochet sets it flying back.
   CTestBallistics handler(nullptr, nullptr);
-  setUpBullet(handler);
+  setUpBullet(handler, "Deflecting.txt");
   handler.m_bRicochets = handler.m_bRicochet = true;
   CHitBody* target = this->target(0x800);
   target->setShape(m_Cubes.make());
@@ -236,17 +238,25 @@ TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
   ASSERT_NE(blast, nullptr);
   ASSERT_NE(tiny, nullptr);
   EXPECT_EQ(blast->getRadius(), 3.0f);
-  SBatchExplosion record;
-  record.m_Position = {1000.5, 0.0, 1000.0};
-  record.m_iOwner = 0x805;
-  tiny->addExplosion(record);
-  record.m_Flags = SBatchExplosion::FLAG_EFFECT_ONLY;
-  blast->addExplosion(record);
+  // An explosion goes off at the first pass after its first step.
+  const auto spawn = [&](const char* file, bool peerCopy) {
+    auto* record = static_cast<SBatchExplosionRecord*>(m_Batches->spawnObject(path(file).c_str(), SBatchExplosionRecord::SIZE));
+    ASSERT_NE(record, nullptr);
+    const double at[3] = {1000.5, 0.0, 1000.0};
+    setupExplosionObject(record, nullptr, at, 0.0f, nullptr);
+    record->m_iOwner = 0x805;
+    if (peerCopy)
+      record->m_Flags |= SBatchObject::BOF_PEER_COPY;
+  };
+  spawn("Tiny.txt", false);
+  spawn("Blast.txt", true);
+  m_World.simulateFrame(0.02f);
   m_World.simulateFrame(0.02f);
   EXPECT_TRUE(m_World.m_Mission.of(GMM_EXPLOSION_HITS).empty());
 
-  record.m_Flags = 0;
-  blast->addExplosion(record);
+  spawn("Blast.txt", false);
+  m_World.simulateFrame(0.02f);
+  EXPECT_TRUE(m_World.m_Mission.of(GMM_EXPLOSION_HITS).empty());
   m_World.simulateFrame(0.02f);
   const std::vector<SSent> streams = m_World.m_Mission.of(GMM_EXPLOSION_HITS);
   ASSERT_EQ(streams.size(), 1u);
