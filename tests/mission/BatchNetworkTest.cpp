@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@ using namespace SimulationSystem;
 namespace
 {
 constexpr const char* GROUND = "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt";
+constexpr std::size_t EXPLOSION_AGE_OFFSET = 196;
 
 void registerBatchServerClasses(CGameObjectFactory& factory)
 {
@@ -64,6 +66,18 @@ bool askBatch(CPeerProcess& client, bool& factory, std::vector<SClientObject>& o
     objects.push_back(object);
   }
   return int(objects.size()) == count;
+}
+
+// A record's text without what an explosion's step changes: its animation arguments and its age.
+std::string unstepped(std::string text)
+{
+  const auto clear = [&](std::size_t offset, std::size_t length) {
+    if (2 * (offset + length) <= text.size())
+      text.replace(2 * offset, 2 * length, 2 * length, '0');
+  };
+  clear(offsetof(SBatchObject, m_ArgIds), 9);
+  clear(EXPLOSION_AGE_OFFSET, sizeof(float));
+  return text;
 }
 
 class BatchNetworkTest : public ::testing::Test
@@ -130,11 +144,12 @@ TEST_F(BatchNetworkTest, ABroadcastExplosionArrivesAsAPeerCopyIsSteppedAndEndsOn
     return askBatch(client, factory, objects) && objects.size() == 1 && objects[0].m_iSteps > 0;
   })) << "the copy arrives and is stepped";
   EXPECT_EQ(objects[0].m_sClass, "CBatchExplosion");
-  EXPECT_EQ(objects[0].m_sRecord, sent) << "byte for byte, but for what is each machine's own";
+  EXPECT_EQ(unstepped(objects[0].m_sRecord), unstepped(sent))
+    << "byte for byte, but for what is each machine's own and what its steps change";
   EXPECT_TRUE(objects[0].m_iFlags & SBatchObject::BOF_PEER_COPY);
   EXPECT_FALSE(objects[0].m_iFlags & SBatchObject::BOF_BROADCAST) << "a copy never broadcasts again";
 
-  // An explosion lasts its second on each side.
+  // An explosion lasts its LiveTime (6 s) on each side.
   EXPECT_TRUE(waitFor([&] { return serverObjects() == 0; }));
   EXPECT_TRUE(waitFor([&] { return askBatch(client, factory, objects) && objects.empty(); }));
   client.send("quit");
