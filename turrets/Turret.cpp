@@ -1,10 +1,13 @@
 #include "turrets/Turret.h"
 
+#include "turrets/TurretCarrier.h"
 #include "turrets/TurretSoundTables.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/common/MemStream.h"
 #include "interfaces/mission/MissionManager.h"
+#include "crew/bot/Bot.h"
 #include "objects/CrewMember.h"
 #include "objects/Damage.h"
 
@@ -28,6 +31,8 @@ constexpr float DRIFT_SCALE = 4.656613e-13f;
 constexpr int STEPS_PER_SECOND = 50;
 constexpr float ATTACK_DISTANCE = 2500.0f;
 constexpr float ATTACK_DISTANCE_TARGET = 500.0f;
+// Guns whose magazines the crew-state record carries.
+constexpr std::size_t MAX_STATE_GUNS = 4;
 
 bool readBool(const CFGREADER* config, const char* key, bool def)
 {
@@ -628,9 +633,19 @@ CTurretsPos* CTurret::getCurrentPos()
 
 void CTurret::requestPosition(std::int32_t index)
 {
-  if (m_Positions.empty())
+  if (m_Positions.size() <= 1)
     return;
-  m_iPendingPos = index < 0 ? (m_iCurrentPos + 1) % std::int32_t(m_Positions.size()) : index;
+  // A turret with a seated position changes only for a gunner up and aiming.
+  if (m_HasIdlePos)
+  {
+    const auto* gunner = dynamic_cast<const CBot*>(getCrewMember());
+    if (!gunner || !gunner->isAiming() || !isAimingAllowed() || !m_bNoChangeInProgress)
+      return;
+  }
+  const std::int32_t p = index < 0 ? m_iCurrentPos + 1 : index;
+  if (p == m_iCurrentPos)
+    return;
+  m_iPendingPos = p < std::int32_t(m_Positions.size()) ? p : 0;
 }
 
 bool CTurret::anyPosHasAimPoint() const
@@ -752,7 +767,9 @@ void CTurret::updateReArm(float dt)
 {
   CPhysicsBody* parent = getParentBody();
   // An aircraft rearms its turrets at its own stage of the rearm.
-  if (parent && parent->getObjectType() == GOT_PLANE)
+  const auto* aircraft = dynamic_cast<const ITurretCarrier*>(parent);
+  if (parent && parent->getObjectType() == GOT_PLANE && aircraft &&
+      aircraft->getReArmStage() != ITurretCarrier::REARM_STAGE_TURRETS)
     return;
   const float rate = maintenanceRateFactor(getMaintenanceRequest(), 2) * m_fReArmRate;
   if (rate <= 0.0f || !isNeedToReArm())
@@ -789,10 +806,30 @@ std::int32_t CTurret::countRemainingRounds()
   const CTurretsPos* pos = getCurrentPos();
   if (!pos)
     return 0;
+  const std::vector<int>& guns = pos->getGuns();
+  std::vector<std::int32_t> counts(guns.size(), 0);
+  for (std::size_t i = 0; i < guns.size(); ++i)
+    if (const CTurretsGun* gun = getGun(guns[i]))
+      counts[i] = gun->getAmmunitionSetCount() * gun->getBeltLength();
+  // The received crew state holds each magazine's fill (0..254) behind the gun's damage byte; a
+  // short record counts what it holds.
+  const CMemStream& state = getCrewStateStream();
+  const std::uint8_t* bytes = state.GetDataPointer();
+  const std::size_t size = std::size_t(state.GetSize());
+  std::size_t at = 1;
+  for (std::size_t i = 0; size > 1 && i < std::min<std::size_t>(guns.size(), MAX_STATE_GUNS) && at + 1 < size; ++i)
+  {
+    const std::size_t sets = bytes[at + 1];
+    at += 2;
+    const CTurretsGun* gun = getGun(guns[i]);
+    const double length = gun ? double(gun->getBeltLength()) : 0.0;
+    counts[i] = 0;
+    for (std::size_t k = 0; k < sets && at < size; ++k, ++at)
+      counts[i] += std::int32_t(double(bytes[at]) * length / 254.0 + 0.5);
+  }
   std::int32_t total = 0;
-  for (int index : pos->getGuns())
-    if (const CTurretsGun* gun = getGun(index))
-      total += gun->getAmmunitionSetCount() * gun->getBeltLength();
+  for (std::int32_t count : counts)
+    total += count;
   return total;
 }
 

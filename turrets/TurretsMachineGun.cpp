@@ -2,6 +2,7 @@
 
 #include "turrets/GunServices.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretCarrier.h"
 
 #include "platform/CrtRandom.h"
 #include "effects/ordnance/FiringTable.h"
@@ -569,9 +570,14 @@ void CTurretsMachineGun::updateAirState()
   TVK::CAtmosphere* atmosphere = TVK::CAtmosphere::instance();
   if (!atmosphere || !m_pTurret)
     return;
-  // LEAST (waits for the turret per-step update): the carrying aircraft's altitude and airspeed.
-  const double altitude = DEFAULT_ALTITUDE;
-  const Vec3d airspeed{};
+  // A gun on an aircraft fires into the air the aircraft flies through.
+  double altitude = DEFAULT_ALTITUDE;
+  Vec3f airspeed{};
+  if (const auto* aircraft = dynamic_cast<const ITurretCarrier*>(m_pTurret->getParentBody()))
+  {
+    altitude = aircraft->getTrueAltitude();
+    aircraft->getTrueAirSpeed_wcs(airspeed);
+  }
   TVK::SAirState air;
   atmosphere->calcAirState(altitude, air);
   const Vec3d at = m_pTurret->getWorldPosition();

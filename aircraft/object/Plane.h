@@ -14,6 +14,7 @@
 #include "objects/Damage.h"
 #include "objects/TacticalCodeAnimator.h"
 #include "turrets/GunServices.h"
+#include "turrets/TurretCarrier.h"
 
 #include <array>
 #include <cstdint>
@@ -65,7 +66,7 @@ struct SAdditionalElementRecord
 };
 
 class CPlane : public CControlled, public CDamage, public CTacticalCodeAnimator, public IAircraftReports,
-               public IMissionAircraft, public ICrewComfort
+               public IMissionAircraft, public ICrewComfort, public ITurretCarrier
 {
 public:
   static constexpr int MAX_GUNS = 12;
@@ -317,6 +318,8 @@ public:
   float getRepairTime() const { return m_fRepairTime; }
   float getReFuelFlow() const { return m_fReFuelFlow; }
   float getBombHolderReArmTime() const { return m_fBombHolderReArmTime; }
+  // LEAST (waits for the rearming): no rearm stage is reached yet, so the turrets never rearm.
+  std::uint8_t getReArmStage() const override { return 0; }
   std::int32_t getPayloadVariant() const { return m_iPayloadVariant; }
   float getParallaxDistance() const { return m_fParallaxDistance; }
   std::uint32_t getRequestedMaintenance() const { return m_uRequestedMaintenance; }
@@ -357,7 +360,7 @@ public:
   // received and the shared atmosphere, an owned aircraft from its flight model. Speeds in m/s.
   float getTAS() const;
   float getEAS() const;
-  void getTrueAirSpeed_wcs(Vec3f& out) const;
+  void getTrueAirSpeed_wcs(Vec3f& out) const override;
   void getTrueAirSpeed_ocs(Vec3f& out) const;
   void getEquivalentAirSpeed_wcs(Vec3f& out) const;
   // The true airspeed of an equivalent one at an altitude (g_DeadSeaLevel..11000 m), else 0.
