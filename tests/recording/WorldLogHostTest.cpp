@@ -120,6 +120,5 @@ TEST(WorldLogHost, PlayersGunnerIsAnnouncedAfterItsPlane)
     world.unregisterObject(&mission);
   }
   gunner->setParent(nullptr);
-  world.setFactory(nullptr);
   g_pCommonSettings = saved;
 }

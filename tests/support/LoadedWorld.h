@@ -21,12 +21,12 @@ inline std::string flatMissionText(int baseHeight = 20)
          std::to_string(baseHeight) + "\n  Slope = 0 0\n  StaticsCellSize = 500\n[end]\n";
 }
 
-// The flat mission written into the current folder; its file name.
-inline const char* writeFlatMission(int baseHeight = 20)
+// The flat mission written to path (the current folder's when empty); its path.
+inline std::string writeFlatMission(int baseHeight = 20, const std::string& path = std::string())
 {
-  constexpr const char* NAME = "kalvex_flat.mission";
-  std::ofstream(NAME) << flatMissionText(baseHeight);
-  return NAME;
+  const std::string file = path.empty() ? "kalvex_flat.mission" : path;
+  std::ofstream(file) << flatMissionText(baseHeight);
+  return file;
 }
 
 template <class World>
@@ -51,10 +51,11 @@ public:
     this->processState();
     return this->getResult() == 1;
   }
-  // The flat mission, written into the current folder first.
-  bool loadFlatMission(std::int32_t netMode = SimulationSystem::SNM_SINGLE, int baseHeight = 20)
+  // The flat mission, written into the current folder (or to path) first.
+  bool loadFlatMission(std::int32_t netMode = SimulationSystem::SNM_SINGLE, int baseHeight = 20,
+                       const std::string& path = std::string())
   {
-    return loadMission(writeFlatMission(baseHeight), netMode);
+    return loadMission(writeFlatMission(baseHeight, path), netMode);
   }
   bool loadMission(const std::string& path, std::int32_t netMode = SimulationSystem::SNM_SINGLE)
   {

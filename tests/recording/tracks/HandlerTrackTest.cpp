@@ -36,7 +36,7 @@ protected:
   {
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     std::ofstream(m_Dir.file("bullet.txt")) << "class_name = CBatchBallistics\nvisualimage = \"tracer.epl\", 1\n";
-    m_World.onThread([&] { m_World.setFactory(&m_Objects); });
+    ASSERT_TRUE(m_World.loadFlatMission(SNM_SINGLE, 20, m_Dir.file("flat.mission")));
     m_Batch = std::make_unique<CBatchFactory>(0x180, 0, &m_World);
     m_World.join(m_Batch.get());
     m_World.onThread([&] {
@@ -54,7 +54,7 @@ protected:
       m_Factory.close();
     });
     m_World.leave(m_Batch.get());
-    m_World.onThread([&] { m_World.setFactory(nullptr); });
+    m_World.unloadMission();
     m_World.terminate();
   }
   // A new projectile at the position; its record.
@@ -88,7 +88,6 @@ protected:
 
   CTempDir m_Dir;
   CTrackTestWorld m_World;
-  CGameObjectFactory m_Objects{&m_World, nullptr};
   CRecorderFactorySim m_Factory{&m_World};
   std::unique_ptr<CBatchFactory> m_Batch;
   CBatchBallistics* m_pHandler = nullptr;

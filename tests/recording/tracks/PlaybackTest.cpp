@@ -36,7 +36,7 @@ protected:
   {
     CGameObjectFactory::setClassTable(&registerObjectClasses);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
-    m_World.setFactory(new CGameObjectFactory(&m_World, "LuaScripts/WorldObjects/"));
+    ASSERT_TRUE(m_World.loadFlatMission(SNM_SINGLE, 20, m_Dir.file("flat.mission")));
     m_World.join(&m_Plane);
   }
   void TearDown() override
@@ -47,9 +47,8 @@ protected:
     });
     if (m_World.getObject(m_Plane.getId()))
       m_World.leave(&m_Plane);
+    m_World.unloadMission();
     m_World.terminate();
-    delete m_World.getFactory();
-    m_World.setFactory(nullptr);
   }
   // Records the plane over the ticks, each placed by the step function before its tick.
   template <class Step>

@@ -49,7 +49,7 @@ protected:
   {
     CGameObjectFactory::setClassTable(&registerReplay);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
-    m_World.setFactory(new CGameObjectFactory(&m_World, "LuaScripts/WorldObjects/"));
+    ASSERT_TRUE(m_World.loadFlatMission(SNM_SINGLE, 20, m_Dir.file("flat.mission")));
     m_World.join(&m_Plane);
     m_World.join(&m_Crate);
   }
@@ -59,9 +59,8 @@ protected:
     for (CGameObject* body : {static_cast<CGameObject*>(&m_Plane), static_cast<CGameObject*>(&m_Crate)})
       if (m_World.getObject(body->getId()))
         m_World.leave(body);
+    m_World.unloadMission();
     m_World.terminate();
-    delete m_World.getFactory();
-    m_World.setFactory(nullptr);
   }
 
   CDataFolderScope m_Folder;

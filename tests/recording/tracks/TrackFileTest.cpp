@@ -284,8 +284,7 @@ TEST_F(TrackFile, HandlersAreNamedByTheirSlot)
 {
   std::ofstream(m_Dir.file("a.txt")) << "class_name = CTrackHandler\n";
   std::ofstream(m_Dir.file("b.txt")) << "class_name = CTrackHandler\n";
-  CGameObjectFactory objects(&m_World, nullptr);
-  m_World.onThread([&] { m_World.setFactory(&objects); });
+  ASSERT_TRUE(m_World.loadFlatMission(SNM_SINGLE, 20, m_Dir.file("flat.mission")));
   m_Batch = std::make_unique<CBatchFactory>(0x180, 0, &m_World);
   m_World.join(m_Batch.get());
   std::int32_t handlers = 0;
@@ -304,7 +303,9 @@ TEST_F(TrackFile, HandlersAreNamedByTheirSlot)
   EXPECT_EQ(fieldAt<std::int32_t>(bytes, at + 4), 40000 << 10);
   const std::size_t next = at + 10 + fieldAt<std::uint16_t>(bytes, at + 8);
   EXPECT_EQ(fieldAt<std::int32_t>(bytes, next), 40001 << 10);
-  m_World.onThread([&] { m_World.setFactory(nullptr); });
+  m_World.leave(m_Batch.get());
+  m_Batch.reset();
+  m_World.unloadMission();
 }
 
 namespace

@@ -8,6 +8,7 @@
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
 #include "tests/simulation/frame/FrameWorld.h"
+#include "tests/support/LoadedWorld.h"
 #include "tests/support/OnThreadWorld.h"
 
 #include <OpenThreads/ScopedLock>
@@ -24,7 +25,7 @@
 
 namespace TrackTest
 {
-using CTrackTestWorld = TOnThreadWorld<CFrameWorld>;
+using CTrackTestWorld = TOnThreadWorld<TestSupport::TLoadedWorld<CFrameWorld>>;
 
 // A body whose published state the test sets.
 class CTestBody : public SimulationSystem::CPhysicsBody
