@@ -239,11 +239,11 @@ TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
   ASSERT_NE(tiny, nullptr);
   EXPECT_EQ(blast->getRadius(), 3.0f);
   // An explosion goes off at the first pass after its first step.
-  const auto spawn = [&](const char* file, bool peerCopy) {
+  const auto spawn = [&](const char* file, bool peerCopy, float delay = 0.0f) {
     auto* record = static_cast<SBatchExplosionRecord*>(m_Batches->spawnObject(path(file).c_str(), SBatchExplosionRecord::SIZE));
     ASSERT_NE(record, nullptr);
     const double at[3] = {1000.5, 0.0, 1000.0};
-    setupExplosionObject(record, nullptr, at, 0.0f, nullptr);
+    setupExplosionObject(record, nullptr, at, delay, nullptr);
     record->m_iOwner = 0x805;
     if (peerCopy)
       record->m_Flags |= SBatchObject::BOF_PEER_COPY;
@@ -283,6 +283,20 @@ TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
   // Processed once.
   m_World.simulateFrame(0.02f);
   EXPECT_EQ(m_World.m_Mission.of(GMM_EXPLOSION_HITS).size(), 1u);
+
+  // A delay of 0.1 s: nothing for its first five steps, then the blast once.
+  spawn("Blast.txt", false, 0.1f);
+  int frames = 0;
+  while (frames < 20 && m_World.m_Mission.of(GMM_EXPLOSION_HITS).size() == 1u)
+  {
+    m_World.simulateFrame(0.02f);
+    ++frames;
+  }
+  EXPECT_GE(frames, 6);
+  EXPECT_LE(frames, 7);
+  for (int i = 0; i < 10; ++i)
+    m_World.simulateFrame(0.02f);
+  EXPECT_EQ(m_World.m_Mission.of(GMM_EXPLOSION_HITS).size(), 2u);
 }
 
 TEST_F(WeaponPasses, APartsArmourSlowsTheProjectileAndABodyWithoutDamageIsPassed)
