@@ -1,4 +1,5 @@
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include "PeerProcess.h"
 #include "interfaces/common/CRC.h"
@@ -123,16 +124,15 @@ SPlayerRecord makePlayer(std::int32_t clientId, const char* name, char idFill)
 }
 
 // A thread whose frame is the local client's receive step, and whose inbox passes are counted.
-class CNetTestThread : public CSimulationThread
+class CNetTestThread : public TestSupport::TLoadedWorld<CSimulationThread>
 {
 public:
-  CNetTestThread() : CSimulationThread(nullptr, false, true) {}
+  CNetTestThread() : TLoadedWorld(nullptr, false, true) {}
 
   using CSimulationThread::editMissionRecord;
   using CSimulationThread::findPlayerRecord;
   using CSimulationThread::handleNetworkMessage;
   using CSimulationThread::isMissionInPlay;
-  using CSimulationThread::setNetMode;
   using CSimulationThread::waitForNetIndex;
 
   bool start() { return startSimulation(&m_Sounds, 1.0f); }
@@ -215,6 +215,13 @@ CNetPacket* makePacket(std::uint32_t gid, std::uint32_t typeId, const float (&po
   return &packet;
 }
 
+void registerNetClasses(CGameObjectFactory& factory)
+{
+  factory.registerCreator("CTestBody", new CNetCreator<CTestBody>);
+  factory.registerCreator("CTestMission", new CNetCreator<CTestMission>);
+  factory.registerCreator("CPlainBody", new CNetCreator<CPlainBody>);
+}
+
 // A temporary data folder (the working folder) with the object catalogue and a mission file.
 class SimulationNetworkTest : public ::testing::Test
 {
@@ -235,22 +242,30 @@ protected:
     std::ofstream(m_Root / MISSION_FILE) << "Mission\n{\n}\n";
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_Thread, "LuaScripts/WorldObjects/");
-    m_Factory->registerCreator("CTestBody", new CNetCreator<CTestBody>);
-    m_Factory->registerCreator("CTestMission", new CNetCreator<CTestMission>);
-    m_Factory->registerCreator("CPlainBody", new CNetCreator<CPlainBody>);
-    m_Thread.setFactory(m_Factory.get());
+    CGameObjectFactory::setClassTable(&registerNetClasses);
+    load(SNM_SINGLE);
+    m_uBodyType = CGameObjectFactory::getTypeId(BODY_PATH);
+  }
+
+  // A flat mission loaded in the net mode (the one loaded before closed): the objects the load
+  // made of the catalogue go again, and the record names the fixture's mission file and CRC.
+  void load(std::int32_t mode)
+  {
+    if (m_Factory)
+      m_Thread.unloadMission();
+    ASSERT_TRUE(m_Thread.loadFlatMission(mode));
+    m_Factory = m_Thread.getFactory();
+    m_Thread.removeAllObjects();
     std::strcpy(m_Thread.editMissionRecord().m_sMissionPath, MISSION_FILE);
     m_Thread.editMissionRecord().m_uMissionCrc = 0x12345678;
-    m_uBodyType = CGameObjectFactory::getTypeId(BODY_PATH);
   }
   void TearDown() override
   {
     if (m_Thread.isRunning())
       m_Thread.terminate();
-    m_Thread.removeAllObjects();
-    m_Thread.setFactory(nullptr);
-    m_Factory.reset();
+    m_Thread.unloadMission();
+    m_Factory = nullptr;
+    CGameObjectFactory::setClassTable(nullptr);
     CCFGPool::inst()->free();
     fs::current_path(m_Old);
     fs::remove_all(m_Root);
@@ -349,7 +364,8 @@ protected:
   fs::path m_Root;
   CNetTestThread m_Thread;
   CTestMission* m_pMission = nullptr;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
+  // The loaded mission's.
+  CGameObjectFactory* m_Factory = nullptr;
   std::uint32_t m_uBodyType = 0;
   int m_iPort = 0;
 };
@@ -393,7 +409,7 @@ TEST(SimulationNetworkWait, NetIndexWaitEndsAfterItsRounds)
 
 TEST_F(SimulationNetworkTest, MissingObjectOfUnknownAndKnownType)
 {
-  m_Thread.setNetMode(SNM_SERVER);
+  load(SNM_SERVER);
   addMission();
   const float position[3] = {1.5f, -2.0f, 300.25f};
   const std::uint32_t gid = (7u << 10) | 3u;
@@ -432,7 +448,7 @@ TEST_F(SimulationNetworkTest, ReplicasOfAClientAreCapped)
   constexpr std::uint32_t CAP = CSimulationThread::DEFAULT_MAX_CLIENT_OBJECTS;
   const float position[3] = {};
   CGNetIndex::sm_p->set(0);
-  m_Thread.setNetMode(SNM_SERVER);
+  load(SNM_SERVER);
   auto offer = [&](std::uint32_t sequence, std::uint32_t index) {
     CNetPacket packet;
     return m_Thread.onNetObjectMissing(makePacket((sequence << 10) | index, m_uBodyType, position, packet));
@@ -456,7 +472,7 @@ TEST_F(SimulationNetworkTest, ReplicasOfAClientAreCapped)
   // A client of another server takes the whole world from its host.
   m_Thread.removeAllObjects();
   CGNetIndex::sm_p->set(3);
-  m_Thread.setNetMode(SNM_CLIENT);
+  load(SNM_CLIENT);
   for (std::uint32_t sequence = 1; sequence <= CAP + 10; ++sequence)
     ASSERT_TRUE(offer(sequence, 0)) << sequence;
   EXPECT_EQ(m_Thread.getRefusedReplicas(), 2u);
@@ -483,10 +499,10 @@ TEST_F(SimulationNetworkTest, MissingObjectRulesByNetMode)
     {SNM_SERVER, (10u << 10) | 2u, m_uBodyType, true, 1},  {SNM_SINGLE, (11u << 10) | 2u, m_uBodyType, true, 0},
     {SNM_CLIENT, (12u << 10) | 2u, m_uBodyType, true, 0}, {SNM_CLIENT, (13u << 10) | 0u, m_uBodyType, true, 0},
   };
-  addMission();
   for (const SCase& c : cases)
   {
-    m_Thread.setNetMode(c.m_iMode);
+    load(c.m_iMode);
+    addMission();
     std::size_t before = m_pMission->told().size();
     CNetPacket packet;
     EXPECT_EQ(m_Thread.onNetObjectMissing(makePacket(c.m_uGid, c.m_uType, position, packet)), c.m_bCreated)
@@ -583,7 +599,7 @@ TEST_F(SimulationNetworkTest, UnbanAllOnlyWhileRunningAndInPlay)
 // which the client holds from then on, so the next ones neither remake it nor report an error.
 TEST_F(SimulationNetworkTest, ReplicaWithoutChannelsIsMadeOnce)
 {
-  m_Thread.setNetMode(SNM_SERVER);
+  load(SNM_SERVER);
   ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork(""));
   m_Thread.requestStartMission();
@@ -616,7 +632,7 @@ TEST_F(SimulationNetworkTest, ReplicaWithoutChannelsIsMadeOnce)
 // An addressed message passes the hub from any client, under any GID: it never makes an object.
 TEST_F(SimulationNetworkTest, AddressedMessagesMakeNoObjects)
 {
-  m_Thread.setNetMode(SNM_SERVER);
+  load(SNM_SERVER);
   ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork(""));
   m_Thread.requestStartMission();
@@ -641,7 +657,7 @@ TEST_F(SimulationNetworkTest, AddressedMessagesMakeNoObjects)
 // The hub takes packets of the mission's type only from the host: a client's never arrive.
 TEST_F(SimulationNetworkTest, HubRefusesTheMissionTypeFromClients)
 {
-  m_Thread.setNetMode(SNM_SERVER);
+  load(SNM_SERVER);
   ASSERT_TRUE(m_Thread.start());
   ASSERT_NO_FATAL_FAILURE(startNetwork(""));
   m_Thread.requestStartMission();
@@ -697,7 +713,7 @@ class SimulationNetworkModeTest : public SimulationNetworkTest, public ::testing
 TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
 {
   const int mode = GetParam();
-  m_Thread.setNetMode(mode);
+  load(mode);
   addMission();
   setInPlay(true);
   ASSERT_TRUE(m_Thread.start());
@@ -801,7 +817,7 @@ TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
 // refused, and its leaving takes all of them along in one pass.
 TEST_F(SimulationNetworkTest, AClientNamingTooManyObjectsIsCappedAndCleanedUp)
 {
-  m_Thread.setNetMode(SNM_SERVER);
+  load(SNM_SERVER);
   addMission();
   setInPlay(true);
   ASSERT_TRUE(m_Thread.start());

@@ -9,6 +9,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/NetSimulated.h"
 #include "platform/MessageBox.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,16 @@ public:
   using CGameMission::CGameMission;
 };
 
-class CSingletonThread : public CSimulationThread
+class CSingletonThread : public TestSupport::TLoadedWorld<CSimulationThread>
 {
 public:
-  CSingletonThread() : CSimulationThread(nullptr, false, true) {}
-
-  using CSimulationThread::setNetMode;
+  CSingletonThread() : TLoadedWorld(nullptr, false, true) {}
 };
+
+void registerSingletonClasses(CGameObjectFactory& factory)
+{
+  factory.registerCreator("CSingletonMission", new CNetCreator<CSingletonMission>);
+}
 
 class SimulationSingletonReplica : public ::testing::Test
 {
@@ -52,16 +56,13 @@ protected:
     std::ofstream(m_Root / SINGLETON_MISSION_PATH) << "class_name = CSingletonMission\n";
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_Thread, "LuaScripts/WorldObjects/");
-    m_Factory->registerCreator("CSingletonMission", new CNetCreator<CSingletonMission>);
-    m_Thread.setFactory(m_Factory.get());
+    CGameObjectFactory::setClassTable(&registerSingletonClasses);
   }
   void TearDown() override
   {
     CGNetIndex::sm_p->set(-1);
-    m_Thread.removeAllObjects();
-    m_Thread.setFactory(nullptr);
-    m_Factory.reset();
+    m_Thread.unloadMission();
+    CGameObjectFactory::setClassTable(nullptr);
     CCFGPool::inst()->free();
     fs::current_path(m_Old);
     fs::remove_all(m_Root);
@@ -70,14 +71,13 @@ protected:
   fs::path m_Old;
   fs::path m_Root;
   CSingletonThread m_Thread;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
 };
 } // namespace
 
 TEST_F(SimulationSingletonReplica, ClientTakesTheMissionOnlyFromTheHost)
 {
   CGNetIndex::sm_p->set(3);
-  m_Thread.setNetMode(SNM_CLIENT);
+  ASSERT_TRUE(m_Thread.loadFlatMission(SNM_CLIENT));
   const std::uint32_t missionType = CGameObjectFactory::getTypeId(SINGLETON_MISSION_PATH);
   const float position[3] = {};
   struct SCase
@@ -97,5 +97,5 @@ TEST_F(SimulationSingletonReplica, ClientTakesTheMissionOnlyFromTheHost)
     m_Thread.onNetObjectMissing(&packet);
     EXPECT_EQ(m_Thread.getObject(std::int32_t(c.m_uGid)) != nullptr, c.m_bCreated) << c.m_uGid;
   }
-  EXPECT_EQ(m_Factory->getObjectList().size(), 1u);
+  EXPECT_EQ(m_Thread.getFactory()->getObjectList().size(), 1u);
 }
