@@ -10,6 +10,7 @@
 #include "objects/PhysicsBody.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -69,11 +70,18 @@ public:
   }
 };
 
-class CWorld : public CSimulationThread
+class CWorld : public TestSupport::TLoadedWorld<CSimulationThread>
 {
 public:
-  CWorld() : CSimulationThread(nullptr, false, true) {}
+  CWorld() : TLoadedWorld(nullptr, false, true) {}
 };
+
+void registerTestClasses(CGameObjectFactory& factory)
+{
+  factory.registerCreator("CTestObject", new CNetCreator<CTestObject>);
+  factory.registerCreator("CTestMonitor", new CSimCreator<CTestMonitor>);
+  factory.registerCreator("CGameMission", new CNetCreator<CGameMission>);
+}
 
 constexpr const char* GOOD = "LuaScripts/WorldObjects/Good.txt";
 constexpr const char* UNKNOWN = "LuaScripts/WorldObjects/Sub/Unknown.txt";
@@ -92,21 +100,22 @@ protected:
     std::ofstream(m_Root / GOOD) << "class_name = CTestObject\n";
     std::ofstream(m_Root / UNKNOWN) << "class_name = CUnknownThing\n";
     std::ofstream(m_Root / MONITOR) << "class_name = CTestMonitor\n";
-    std::ofstream(m_Root / MISSION) << "class_name = CGameMission\n";
+    // The mission load makes the mission of a catalogued mission file.
+    if (m_bWithMission)
+      std::ofstream(m_Root / MISSION) << "class_name = CGameMission\n";
     fs::current_path(m_Root);
     CCFGPool::inst()->free();
     m_OldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(2);
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_Factory->registerCreator("CTestObject", new CNetCreator<CTestObject>);
-    m_Factory->registerCreator("CTestMonitor", new CSimCreator<CTestMonitor>);
-    m_Factory->registerCreator("CGameMission", new CNetCreator<CGameMission>);
-    m_World.setFactory(m_Factory.get());
+    CGameObjectFactory::setClassTable(&registerTestClasses);
+    ASSERT_TRUE(m_World.loadFlatMission());
+    m_Factory = m_World.getFactory();
   }
   void TearDown() override
   {
-    m_World.setFactory(nullptr);
-    m_Factory.reset();
+    m_World.unloadMission();
+    m_Factory = nullptr;
+    CGameObjectFactory::setClassTable(nullptr);
     CGNetIndex::sm_p->set(m_OldIndex);
     CCFGPool::inst()->free();
     fs::current_path(m_Old);
@@ -135,7 +144,9 @@ protected:
   short m_OldIndex = -1;
   CWorld m_World;
   CTestDeleter m_Deleter;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
+  // The loaded mission's.
+  CGameObjectFactory* m_Factory = nullptr;
+  bool m_bWithMission = false;
 };
 } // namespace
 
@@ -379,18 +390,27 @@ TEST_F(WorldRegistryTest, RemovedBodiesLeaveNoLinksBehind)
   EXPECT_TRUE(worldIsEmpty());
 }
 
-TEST_F(WorldRegistryTest, FactoryMadeMonitorAndMissionJoinTheWorld)
+class WorldRegistryMissionTest : public WorldRegistryTest
 {
+protected:
+  WorldRegistryMissionTest() { m_bWithMission = true; }
+};
+
+TEST_F(WorldRegistryMissionTest, FactoryMadeMonitorAndMissionJoinTheWorld)
+{
+  // The load made the mission through the factory.
+  CGameObject* mission = m_World.getMission();
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(m_Factory->getObjectList().size(), 1u);
+  EXPECT_EQ(m_Factory->getObjectList()[0], mission);
+  EXPECT_EQ(m_World.getObject(mission->getId()), mission);
+
+  const auto before = m_World.getSimulated().size();
   CGameObject* monitor = m_World.createObject(MONITOR, 0, nullptr);
   ASSERT_NE(dynamic_cast<CCommandMonitor*>(monitor), nullptr);
-  ASSERT_EQ(m_World.getSimulated().size(), 1);
-  EXPECT_EQ(m_World.getSimulated()[0], monitor);
+  ASSERT_EQ(m_World.getSimulated().size(), before + 1);
+  EXPECT_EQ(m_World.getSimulated()[before], monitor);
 
-  EXPECT_EQ(m_World.getMission(), nullptr);
-  CGameObject* mission = m_World.createObject(MISSION, 0, nullptr);
-  ASSERT_NE(mission, nullptr);
-  EXPECT_EQ(m_World.getMission(), mission);
-  EXPECT_EQ(m_World.getObject(mission->getId()), mission);
   // The mission leaving takes the whole world with it.
   EXPECT_TRUE(m_World.removeObject(mission));
   EXPECT_EQ(m_World.getMission(), nullptr);
