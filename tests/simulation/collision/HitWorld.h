@@ -72,6 +72,12 @@ public:
     // The frame takes the world matrix of a root body from its local one.
     m_LocalMatrix = m_WorldMatrix;
   }
+  // A new place and turn, as the body's step would leave them.
+  void place(const Mat4d& matrix)
+  {
+    m_WorldMatrix = m_LocalMatrix = matrix;
+    ++m_StateCounter;
+  }
   void setShape(Collision::CAnimatedObject* shape)
   {
     m_MainShape = shape;

@@ -329,3 +329,83 @@ TEST_F(WeaponPasses, APartsArmourSlowsTheProjectileAndABodyWithoutDamageIsPassed
     EXPECT_EQ(reports.back().m_iParam1, plate->getId());
   }
 }
+
+TEST_F(WeaponPasses, AProjectileInsideAPartMovesAndTurnsWithIt)
+{
+  auto* handler = static_cast<CBatchBallistics*>(m_Batches->findHandlerByScript(path("Bullet.txt").c_str()));
+  ASSERT_NE(handler, nullptr);
+  CHitBody* body = m_World.body(0x800, 1000.0, 0.0, 1000.0);
+  body->setShape(m_Cubes.make());
+  body->syncCollisionShapes(nullptr, 0.0f, nullptr);
+  auto* record = static_cast<SBatchProjectileRecord*>(handler->allocateObject());
+  ASSERT_NE(record, nullptr);
+  const double inside[3] = {1000.25, 0.5, 1000.0};
+  const float velocity[3] = {0.0f, 0.0f, 0.0f};
+  CBatchBallistics::setMotion(record, inside, velocity, nullptr);
+  CBatchBallistics::attachToBodyPart(*record, body, 0);
+  EXPECT_EQ(record->m_iInsideBody, 0x800);
+  EXPECT_EQ(record->m_iInsidePart, 0);
+
+  // A quarter turn about y, and 10 m on along x: the part-local point (0.25, 0.5, 0) goes along.
+  CPhysicsBody::Mat4d turned = Math::Matrix<4, double>::identity();
+  turned.m[0][0] = turned.m[2][2] = 0.0;
+  turned.m[0][2] = -1.0;
+  turned.m[2][0] = 1.0;
+  turned.m[3][0] = 1010.0;
+  turned.m[3][2] = 1000.0;
+  body->place(turned);
+  handler->followBodyPart(*record);
+  EXPECT_EQ(record->m_iInsideBody, -1) << "followed once";
+  EXPECT_NEAR(record->m_Position[0], 1010.0, 1e-9);
+  EXPECT_NEAR(record->m_Position[1], 0.5, 1e-9);
+  EXPECT_NEAR(record->m_Position[2], 999.75, 1e-9);
+
+  // A body that left the world leaves it where it is.
+  CBatchBallistics::attachToBodyPart(*record, body, 0);
+  record->m_iInsideBody = 0x7FFF0000;
+  turned.m[3][0] = 1020.0;
+  body->place(turned);
+  handler->followBodyPart(*record);
+  EXPECT_NEAR(record->m_Position[0], 1010.0, 1e-9);
+  EXPECT_EQ(record->m_iInsideBody, -1);
+}
+
+TEST_F(WeaponPasses, TheRicochetChanceByIncidenceAndSide)
+{
+  // The plate has no armour: the chance is 1 - |cosine|, so grazing nearly always and head-on
+  // never; a surface being left is asked with the exit strength.
+  CBatchBallistics handler(nullptr, nullptr);
+  setUpBullet(handler);
+  CHitBody* plate = target(0x800);
+  CHitBody* plain = m_World.body(0xC00);
+  const float grazing = 0.01f;
+  const struct
+  {
+    const char* name;
+    CHitBody* body;
+    Vec3f normal;
+    float strength;
+    int least, most; // ricochets of 100
+  } cases[] = {
+    {"grazing entry", plate, {-grazing, std::sqrt(1.0f - grazing * grazing), 0.0f}, CBatchBallistics::ENTRY_RICOCHET, 95, 100},
+    {"head-on entry", plate, {-1.0f, 0.0f, 0.0f}, CBatchBallistics::ENTRY_RICOCHET, 0, 0},
+    {"a surface being left, asked as an entry", plate, {grazing, std::sqrt(1.0f - grazing * grazing), 0.0f},
+     CBatchBallistics::ENTRY_RICOCHET, 0, 0},
+    {"grazing exit", plate, {grazing, std::sqrt(1.0f - grazing * grazing), 0.0f}, CBatchBallistics::EXIT_RICOCHET, 95, 100},
+    {"a body without damage", plain, {-grazing, std::sqrt(1.0f - grazing * grazing), 0.0f}, CBatchBallistics::ENTRY_RICOCHET, 0, 0},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SBatchProjectileRecord record = projectile(800.0f);
+    SBodyContact hit;
+    hit.m_Point = {1000.0, 0.0, 1000.0};
+    hit.m_Normal = c.normal;
+    hit.m_pOther = c.body;
+    int ricochets = 0;
+    for (int i = 0; i < 100; ++i)
+      ricochets += handler.testRicochet(record, hit, c.strength) ? 1 : 0;
+    EXPECT_GE(ricochets, c.least);
+    EXPECT_LE(ricochets, c.most);
+  }
+}
