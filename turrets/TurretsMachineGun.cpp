@@ -84,6 +84,7 @@ void STurretAmmunitionSet::read(CFGREADER* block, const Vec3d& parallax, CTurret
     if (const CFGREADER* config = bulletConfig(world, m_BulletConfigs.back()))
       m_iShellType = config->GetVarInt("shellType", 1);
   }
+  m_KnownBullets.assign(m_BulletConfigs.size(), SKnownBullet());
   m_ParallaxConfigs = {block->GetVarString("ParallaxConfig", "")};
   m_iAmountRoundsWithOneTracer = block->GetVarInt("AmountRoundsWithOneTracer", 1);
   m_iMaxMisFiresInMagazine = block->GetVarInt("MaxMisFiresInMagazine", 0);
@@ -728,15 +729,30 @@ void CTurretsMachineGun::getMuzzleState(bool randomise, double speed, Vec3d& pos
               d.x * r0.z + d.y * r1.z + d.z * r2.z + r3.z};
 }
 
-void CTurretsMachineGun::pushRecoil(CPhysicsBody* root, const char* bulletPath, const Vec3d& position,
-                                    const Vec3d& velocity)
+const STurretAmmunitionSet::SKnownBullet* CTurretsMachineGun::knownBullet(STurretAmmunitionSet& set,
+                                                                          std::int32_t slot)
+{
+  STurretAmmunitionSet::SKnownBullet& known = set.m_KnownBullets[std::size_t(slot)];
+  if (known.m_bKnown)
+    return &known;
+  IObjectWorld* world = m_pTurret->getWorld();
+  const std::string& path = set.m_BulletConfigs[std::size_t(slot)];
+  // A missing configuration is looked up, and reported, at every shot.
+  const CFGREADER* config = bulletConfig(world, path);
+  if (!config)
+    return nullptr;
+  known.m_dSpeed = GunServices::readBulletSpeed(world, m_pGunModel ? m_pGunModel->m_sModelName : "", path.c_str());
+  known.m_dMass = config->GetVarDouble("Mass", 0.0);
+  known.m_bKnown = true;
+  return &known;
+}
+
+void CTurretsMachineGun::pushRecoil(CPhysicsBody* root, double m, const Vec3d& position, const Vec3d& velocity)
 {
   auto* solid = dynamic_cast<CSolidProperty*>(root);
   if (!solid)
     return;
   const double bodyMass = root->callGetMass();
-  const CFGREADER* config = bulletConfig(m_pTurret->getWorld(), bulletPath);
-  const double m = config ? config->GetVarDouble("Mass", 0.0) : 0.0;
   // A massless round or body gives no push.
   if (!(m > 0.0) || !(bodyMass > 0.0))
     return;
@@ -752,10 +768,15 @@ void CTurretsMachineGun::pushRecoil(CPhysicsBody* root, const char* bulletPath, 
 void CTurretsMachineGun::spawnFlash(const Vec3f& u)
 {
   IObjectWorld* world = m_pCarrier->getWorld();
-  std::int32_t size = 0;
-  SBatchObject* flash = world ? spawnAnyBatchObject(world, m_sFlashConfig.c_str(), &size) : nullptr;
+  if (!world)
+    return;
+  // The flash's handler class is found once; its record size then asks for it directly.
+  std::int32_t size = m_iFlashRecordSize;
+  SBatchObject* flash = size > 0 ? world->spawnBatchObject(m_sFlashConfig.c_str(), size)
+                                 : spawnAnyBatchObject(world, m_sFlashConfig.c_str(), &size);
   if (!flash)
     return;
+  m_iFlashRecordSize = size;
   const Matrix4d& m = m_MountMatrix;
   const Vec3d& p = m_FlashPosition;
   for (int c = 0; c < 3; ++c)
@@ -780,7 +801,7 @@ void CTurretsMachineGun::shoot(float leadTime)
     return;
   if (m_iAmmunitionSetIndex >= std::int32_t(m_AmmunitionSets.size()))
     return;
-  const STurretAmmunitionSet& set = m_AmmunitionSets[std::size_t(m_iAmmunitionSetIndex)];
+  STurretAmmunitionSet& set = m_AmmunitionSets[std::size_t(m_iAmmunitionSetIndex)];
   if (m_iBulletCycle >= std::int32_t(set.m_BulletConfigs.size()))
     m_iBulletCycle = 0;
   m_fHeat = std::min(m_fHeat + m_Deviation[3], 1.0f);
@@ -794,8 +815,9 @@ void CTurretsMachineGun::shoot(float leadTime)
     ++m_iBulletCycle;
     return;
   }
+  const STurretAmmunitionSet::SKnownBullet* known = knownBullet(set, m_iBulletCycle);
   const char* gunName = m_pGunModel ? m_pGunModel->m_sModelName : "";
-  const double speed = GunServices::readBulletSpeed(world, gunName, path.c_str()) *
+  const double speed = (known ? known->m_dSpeed : GunServices::readBulletSpeed(world, gunName, path.c_str())) *
                        (m_pGunModel ? m_pGunModel->getBulletSpeedReducingCoefficient() : 1.0);
   ++m_iBulletCycle;
   Vec3d p;
@@ -807,7 +829,7 @@ void CTurretsMachineGun::shoot(float leadTime)
   const bool ownRoot = root && !root->isNetworkReplica();
   if (ownRoot)
   {
-    pushRecoil(root, path.c_str(), p, v);
+    pushRecoil(root, known ? known->m_dMass : 0.0, p, v);
     if (m_fPoisoningForce > 0.001f)
       if (auto* provider = dynamic_cast<COxygenProvider*>(root))
         provider->addGunGas(m_pTurret, m_fPoisoningForce);

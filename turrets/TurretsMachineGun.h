@@ -32,6 +32,15 @@ struct STurretAmmunitionSet
   Math::Matrix<3, float> m_ParallaxMatrix = Math::Matrix<3, float>().set(1.0f);
   float m_fGunSightTypeArgValue = -1.0f;
   std::int32_t m_iShellType = 1;
+  // A bullet's muzzle speed for the gun and its mass, kept at its first shot; one per
+  // configuration.
+  struct SKnownBullet
+  {
+    double m_dSpeed = 0.0;
+    double m_dMass = 0.0;
+    bool m_bKnown = false;
+  };
+  std::vector<SKnownBullet> m_KnownBullets;
 
   // An ammunition block; parallax: the point the sight looks at, in the gun's axes.
   void read(CFGREADER* block, const Vec3d& parallax, CTurret* turret);
@@ -128,7 +137,9 @@ private:
   void deleteBelt(std::unique_ptr<TVK::CAmmunitionBelt>& slot);
   // The unlimited belt of the selected set built again and loaded from its start.
   void refillUnlimited();
-  void pushRecoil(CPhysicsBody* root, const char* bulletPath, const Vec3d& position, const Vec3d& velocity);
+  // The speed and mass of the set's bullet, kept once its configuration is found.
+  const STurretAmmunitionSet::SKnownBullet* knownBullet(STurretAmmunitionSet& set, std::int32_t slot);
+  void pushRecoil(CPhysicsBody* root, double bulletMass, const Vec3d& position, const Vec3d& velocity);
   void spawnFlash(const Vec3f& carrierVelocity);
 
   float m_fHeat = 0.0f;
@@ -149,6 +160,7 @@ private:
   Vec3d m_FlashPosition{};
   Vec3d m_FlashSpeed{};
   std::string m_sFlashConfig;
+  std::int32_t m_iFlashRecordSize = 0;
   Vec3f m_GunsightPosition{};
   std::int32_t m_iBulletCycle = 0;
   float m_fTracerCounter = 0.0f;

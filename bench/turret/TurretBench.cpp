@@ -1,12 +1,19 @@
 // The making of the bomber's dorsal gunner station (one position, two joints, two guns built from
-// their gun type, three damage groups) beside parsing the same configuration text alone.
+// their gun type, three damage groups) beside parsing the same configuration text alone; the
+// station's two guns firing, a turret step beside the flight model's two gun steps alone, and a
+// shot into the batch pools beside a plain push of the same record into arrays.
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "interfaces/flightmodel/AmmunitionBelt.h"
+#include "interfaces/flightmodel/Gun.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretsMachineGun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -25,6 +33,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* TURRET = "LuaScripts/WorldObjects/Turrets/bomber_a_dorsal.txt";
 constexpr const char* GUN = "LuaScripts/WorldObjects/Guns/MG_7_92mm.txt";
+constexpr const char* BULLET = "LuaScripts/WorldObjects/Ballistics/Bullet_7_92mm.txt";
+constexpr const char* FLASH = "LuaScripts/WorldObjects/Effects/muzzle_flash_mg.txt";
+constexpr const char* BATCHES = "LuaScripts/WorldObjects/BatchFactory.txt";
+constexpr float STEP = 0.02f;
 
 struct STurretWorld
 {
@@ -35,7 +47,7 @@ struct STurretWorld
 
   STurretWorld()
   {
-    for (const char* file : {TURRET, GUN})
+    for (const char* file : {TURRET, GUN, BULLET, FLASH, BATCHES})
     {
       fs::create_directories((root / file).parent_path());
       fs::copy_file(fs::path(KALVEX_DATA_DIR) / file, root / file, fs::copy_options::overwrite_existing);
@@ -47,6 +59,7 @@ struct STurretWorld
     CCFGPool::inst()->free();
     factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
     factory->registerCreator("CPlaneTurret", new CNetCreator<CPlaneTurret>);
+    factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
     world.setFactory(factory.get());
   }
   ~STurretWorld()
@@ -99,4 +112,172 @@ void BM_ReadTurretText(benchmark::State& state)
   }
 }
 BENCHMARK(BM_ReadTurretText)->Unit(benchmark::kMicrosecond);
+
+// The station with both guns cocked and their triggers held.
+CTurret* firingStation(STurretWorld& w)
+{
+  auto* turret = dynamic_cast<CTurret*>(w.world.createObject(TURRET, 0, nullptr));
+  if (!turret)
+    return nullptr;
+  turret->reloadGuns();
+  for (int i = 0; i < 50; ++i)
+    turret->simulateGuns(STEP);
+  turret->pullTrigger(true);
+  return turret;
+}
+
+// A gun that runs low or jams from its heat: a fresh station, outside the timing.
+void keepFiring(benchmark::State& state, STurretWorld& w, CTurret*& turret)
+{
+  auto firing = [turret](int g) {
+    const CTurretsGun* gun = turret->getGun(g);
+    return gun->getRounds(true, -1) > 50 && !gun->getGunModel()->isJammed();
+  };
+  if (firing(0) && firing(1))
+    return;
+  state.PauseTiming();
+  w.world.removeObject(turret);
+  turret = firingStation(w);
+  state.ResumeTiming();
+}
+
+// One turret step of its two firing guns: air state, gun model, heat, band and fire cycle. The
+// world has no batch pools yet, so projectile creation is left out.
+void BM_TurretGunsFiringStep(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  CTurret* turret = firingStation(w);
+  if (!turret)
+    return state.SkipWithError("no turret");
+  std::int64_t shots = 0;
+  for (auto _ : state)
+  {
+    turret->simulateGuns(STEP);
+    shots += turret->getGun(0)->takeShotFlag() + turret->getGun(1)->takeShotFlag();
+    keepFiring(state, w, turret);
+    if (!turret)
+      return state.SkipWithError("no turret");
+  }
+  state.counters["shots"] = benchmark::Counter(double(shots), benchmark::Counter::kAvgIterations);
+  w.world.removeObject(turret);
+}
+BENCHMARK(BM_TurretGunsFiringStep);
+
+// The reference: the same two flight-model guns stepped alone.
+void BM_TwoGunModelSteps(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  CTurret* turret = firingStation(w);
+  if (!turret)
+    return state.SkipWithError("no turret");
+  constexpr int BELT = 50000;
+  std::vector<std::unique_ptr<TVK::CGun>> guns;
+  std::vector<std::unique_ptr<TVK::CAmmunitionBelt>> belts;
+  auto fill = [](TVK::CAmmunitionBelt& belt) {
+    for (int i = 0; i < belt.getElementsCount(); ++i)
+      belt.loadElement(i, TVK::CAmmunitionBelt::STATUS_ROUND, true, false);
+  };
+  const TVK::SGunPerformance performance = turret->getGun(0)->getGunModel()->getPerformance();
+  // A cocked gun of the station's type on a full belt, its trigger held.
+  auto armed = [&](TVK::CAmmunitionBelt& belt) {
+    auto gun = std::make_unique<TVK::CGun>();
+    gun->init(performance, 0, false);
+    fill(belt);
+    gun->loadAmmunitionBelt(&belt, 0);
+    gun->setCockingTimeCommand(0.0);
+    for (int i = 0; i < 50; ++i)
+      gun->simulation(STEP);
+    gun->setTriggerMoveTimeCommand(0.1);
+    return gun;
+  };
+  for (int g = 0; g < 2; ++g)
+  {
+    belts.push_back(std::make_unique<TVK::CAmmunitionBelt>());
+    belts.back()->init(7.92, BELT);
+    guns.push_back(armed(*belts.back()));
+  }
+  w.world.removeObject(turret);
+  std::int64_t shots = 0;
+  for (auto _ : state)
+    for (int g = 0; g < 2; ++g)
+    {
+      TVK::CGun& gun = *guns[std::size_t(g)];
+      gun.simulation(STEP);
+      shots += gun.getReleasedBullets();
+      if (gun.m_iAmmunitionBeltPosition >= BELT - 10 || gun.isJammed())
+      {
+        state.PauseTiming();
+        guns[std::size_t(g)] = armed(*belts[std::size_t(g)]);
+        state.ResumeTiming();
+      }
+    }
+  state.counters["shots"] = benchmark::Counter(double(shots), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TwoGunModelSteps);
+
+// A single shot through the fire cycle into the batch pools (projectile and muzzle flash); the
+// pools are emptied outside the timing.
+void BM_TurretShot(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  auto* batches = dynamic_cast<CBatchFactory*>(w.world.createObject(BATCHES, 0, nullptr));
+  auto* turret = dynamic_cast<CTurret*>(w.world.createObject(TURRET, 0, nullptr));
+  if (!batches || !turret)
+    return state.SkipWithError("no turret or batch pools");
+  CTurretsGun* gun = turret->getGun(0);
+  gun->setCarrier(turret);
+  std::int64_t shots = 0;
+  for (auto _ : state)
+  {
+    gun->triggerShot();
+    gun->updateFireCycle(STEP);
+    if (++shots % 4096 == 0)
+    {
+      state.PauseTiming();
+      for (std::int32_t h = 0; h < batches->getHandlerCount(); ++h)
+        batches->getHandler(h)->clearObjects();
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(shots);
+  w.world.removeObject(turret);
+  w.world.removeObject(batches);
+}
+BENCHMARK(BM_TurretShot);
+
+// The reference: the same values a shot stores pushed into a structure of arrays.
+void BM_ShotRecordPushReference(benchmark::State& state)
+{
+  struct SShots
+  {
+    std::vector<double> x, y, z;
+    std::vector<float> vx, vy, vz;
+    std::vector<std::int32_t> shooter, owner;
+    std::vector<std::int16_t> ground;
+    std::vector<std::uint8_t> flags;
+    void clear()
+    {
+      x.clear(), y.clear(), z.clear(), vx.clear(), vy.clear(), vz.clear();
+      shooter.clear(), owner.clear(), ground.clear(), flags.clear();
+    }
+  } shots;
+  std::int64_t count = 0;
+  for (auto _ : state)
+  {
+    const double t = double(count);
+    shots.x.push_back(t), shots.y.push_back(t + 1.0), shots.z.push_back(t + 2.0);
+    shots.vx.push_back(760.0f), shots.vy.push_back(1.0f), shots.vz.push_back(2.0f);
+    shots.shooter.push_back(7), shots.owner.push_back(9), shots.ground.push_back(0);
+    shots.flags.push_back(std::uint8_t(count & 1));
+    benchmark::ClobberMemory();
+    if (++count % 4096 == 0)
+    {
+      state.PauseTiming();
+      shots.clear();
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(count);
+}
+BENCHMARK(BM_ShotRecordPushReference);
 } // namespace
