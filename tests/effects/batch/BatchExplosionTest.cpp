@@ -289,3 +289,50 @@ TEST_F(BatchExplosion, OrientationHelpers)
   EXPECT_EQ(direction[2], -1.0f) << "normalised in place";
   EXPECT_NEAR(forwardOf(*record).z, -1.0f, 1e-6f);
 }
+
+TEST_F(BatchExplosion, TheShippedExplosionsCarryTheirDamage)
+{
+  // Every shipped explosion loads as the handler; the bomb and rocket explosions carry a reach,
+  // a strength, fragments and both armour blocks; a bullet's puff harms nothing and is short.
+  const fs::path data = fs::path(KALVEX_BATCH_PROJECTILE).parent_path().parent_path().parent_path().parent_path();
+  const fs::path shipped = data / "LuaScripts/WorldObjects/Explosions";
+  const struct
+  {
+    const char* file;
+    bool damaging;
+    bool fragments;
+    bool crater;
+  } cases[] = {{"Bomb/Ground.txt", true, true, true},     {"Bomb/Air.txt", true, true, false},
+               {"Rocket/Ground.txt", true, true, true},   {"Rocket/Air.txt", true, true, false},
+               {"Shell/Ground.txt", true, true, false},   {"Detonation/FuelTank.txt", true, false, false},
+               {"Bullet/Ground.txt", false, false, false}, {"Bullet/Metal.txt", false, false, false}};
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(shipped))
+    if (entry.is_regular_file())
+    {
+      const std::string relative = fs::relative(entry.path(), shipped).generic_string();
+      write("LuaScripts/WorldObjects/Explosions/Shipped/" + relative, [&] {
+        std::ifstream in(entry.path());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+      }());
+      ++files;
+    }
+  EXPECT_EQ(files, 14);
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    const std::string path = std::string("LuaScripts/WorldObjects/Explosions/Shipped/") + c.file;
+    CBatchExplosion* explosion = handler(path.c_str());
+    ASSERT_NE(explosion, nullptr);
+    EXPECT_EQ(explosion->getRadius() > 0.001f, c.damaging);
+    EXPECT_EQ(explosion->getTNTEquivalent() > 0.0f, c.damaging);
+    EXPECT_EQ(explosion->getBlastArmorParameters() != nullptr, c.damaging);
+    EXPECT_EQ(explosion->getShrapnelQuantity() > 0.0f, c.fragments);
+    EXPECT_EQ(explosion->getShrapnelArmorParameters() != nullptr, c.fragments);
+    EXPECT_EQ(explosion->getGroundImages().size(), c.crater ? 1u : 0u);
+    if (!c.damaging)
+    {
+      EXPECT_EQ(explosion->getLiveTime(), 1.0f);
+    }
+  }
+}
