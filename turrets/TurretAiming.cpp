@@ -2,11 +2,60 @@
 
 #include "turrets/Turret.h"
 
+#include "effects/ordnance/BulletReader.h"
+#include "effects/ordnance/FiringTable.h"
+#include "interfaces/flightmodel/BulletParameters.h"
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace SimulationSystem
 {
+namespace
+{
+// Half the sea-level air density, kg/m³.
+constexpr float HALF_AIR_DENSITY = 0.6125f;
+} // namespace
+
+CTurretAiming::CTurretAiming(CTurret* turret) : m_pTurret(turret)
+{
+  const std::int32_t g = turret->getSelectedGun();
+  if (const CTurretsGun* gun = turret->getPosGun(g))
+  {
+    selectFiringTable(g, gun->getAmmunitionSetIndex());
+    return;
+  }
+  m_pFiringTable = std::make_unique<SFiringTable>();
+  m_pFiringTable->load(turret->getTargetingScript());
+}
+
+CTurretAiming::~CTurretAiming() = default;
+
+void CTurretAiming::selectFiringTable(std::int32_t g, std::int32_t set)
+{
+  if (m_pFiringTable && m_iFiringTableGun == g && m_iFiringTableSet == set)
+    return;
+  const CTurretsGun* gun = m_pTurret->getPosGun(g);
+  const std::string path = gun ? gun->getParallaxConfigName(set) : std::string(m_pTurret->getTargetingScript());
+  if (!path.empty())
+  {
+    m_pFiringTable = std::make_unique<SFiringTable>();
+    m_pFiringTable->load(path.c_str());
+    m_iFiringTableGun = g;
+    m_iFiringTableSet = set;
+  }
+  if (!gun || gun->getBulletConfigName(set).empty())
+    return;
+  IObjectWorld* world = m_pTurret->getWorld();
+  const std::string first = gun->getFirstBulletConfigName();
+  const CFGREADER* config = world && !first.empty() ? world->getObjectConfig(first.c_str()) : nullptr;
+  TVK::BulletParameters bullet;
+  if (!config || !readBulletParameters(&bullet, config))
+    return;
+  // A massless bullet gives no drag correction.
+  m_fDragFactor = bullet.m_fMass > 0.0f ? bullet.m_fCx0 * HALF_AIR_DENSITY * bullet.m_fArea / bullet.m_fMass : 0.0f;
+}
 bool CTurretAiming::getGunAngles(float& yaw, float& pitch) const
 {
   const CTurretsPos* pos = m_pTurret->getCurrentPos();

@@ -7,6 +7,7 @@
 #include "effects/batch/BatchFactory.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretAiming.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include <algorithm>
@@ -440,5 +441,37 @@ TEST_F(TurretShotTest, TheMuzzleStateFollowsTheMountAndTheCarrier)
                          std::fabs(cdf - double(i + 1) / values.size())});
   }
   EXPECT_LT(distance, 0.005);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TurretShotTest, TheAimingTakesTheSelectedGunsDragFactorAndElseTheTargetingTable)
+{
+  write("Ballistics/Massless.txt", "class_name = CBatchBallistics\nMass = 0\nR = 0.004\nCx_0 = 0.2\n");
+  const std::string set = std::string("[ammunition0]\ngunammunition0 = 1\ngunammunition1 = 2\n[end]\n[gunammunition1]\n") +
+                          BULLET + "[end]\n[gunammunition2]\n" +
+                          "bulletconfig = \"LuaScripts/WorldObjects/Ballistics/Massless.txt\"\n[end]\n";
+  // The factory catalogues its folder at its first object: every text is written first.
+  for (const auto& [name, keys] : {std::pair{"Aiming0.txt", "defaultgun = 0"}, std::pair{"Aiming1.txt", "defaultgun = 1"},
+                                   std::pair{"Aiming.txt", ""}})
+    write(name, std::string("class_name = CTurret\n") + keys + "\n[TurretsPos]\n[end]\n[TurretsGun]\n" + GUN_TYPE +
+                  "[end]\n[TurretsGun]\n" + GUN_TYPE + "[end]\n" + set);
+  CTurret* first = make<CTurret>("Aiming0.txt");
+  CTurret* second = make<CTurret>("Aiming1.txt");
+  CTurret* all = make<CTurret>("Aiming.txt");
+  ASSERT_TRUE(first && second && all);
+
+  const CTurretAiming aiming(first);
+  // The set names no firing table: none is loaded and none remembered.
+  EXPECT_EQ(aiming.getFiringTableGun(), -1);
+  EXPECT_EQ(aiming.getFiringTable(), nullptr);
+  // The 7.92 mm bullet: Cx_0 0.19, R 0.00396 m, 11.8 g.
+  EXPECT_NEAR(aiming.getDragFactor(), 0.19 * 0.6125 * M_PI * 0.00396 * 0.00396 / 0.0118, 1e-6);
+  EXPECT_FLOAT_EQ(CTurretAiming(second).getDragFactor(), 0.0f);
+  // All guns selected: the turret's targeting table and no drag factor.
+  const CTurretAiming none(all);
+  EXPECT_NE(none.getFiringTable(), nullptr);
+  EXPECT_FLOAT_EQ(none.getDragFactor(), 0.0f);
 }
 } // namespace
