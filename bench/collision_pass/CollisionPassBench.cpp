@@ -1,8 +1,18 @@
 // The world's collision step over 5,000 moving unit boxes (4,000 aircraft at 50–150 m/s over
 // 100 km × 100 km, 1,000 ground vehicles in 20 groups of 50 within 300 m at 5–20 m/s, a fifth of
 // them in touching pairs), grid refresh and contact cache included, beside Bullet's dynamic-tree
-// broadphase with its discrete collision detection on the same boxes and motion.
+// broadphase with its discrete collision detection on the same boxes and motion. The same step
+// with a full pool of 8,192 rifle bullets around the boxes (a quarter of them striking a box in
+// the step), and the bullets' hits resolved by the shipped bullet's handler beside the same loop
+// with the handler's least answers (no ricochet, no loss, no explosion).
 #include "collision/AnimationLibrary.h"
+#include "effects/batch/BatchBallistics.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchPool.h"
+#include "objects/Creator.h"
+#include "objects/Damage.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/ObjectAttr.h"
 #include "interfaces/common/CfgReader.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
@@ -15,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -104,6 +115,50 @@ public:
   }
 };
 
+// A box with a damage component, so that hits reach the handler's hit operations.
+class CDamagedBox : public CBoxBody, public CDamage
+{
+public:
+  using CBoxBody::CBoxBody;
+  CDamage* getDamage() override { return this; }
+  bool init(CFGREADER* config, const SObjectAttr* attr) override
+  {
+    return CBoxBody::init(config, attr) && initFromConfig(config, this);
+  }
+  bool deinit() override
+  {
+    CDamage::deinit();
+    return CBoxBody::deinit();
+  }
+};
+
+// The hit answers a projectile handler gave before it had hit operations.
+class CLeastBallistics : public CBatchBallistics
+{
+public:
+  using CBatchBallistics::CBatchBallistics;
+  bool allowsRicochet() const override { return false; }
+  float getDepthThreshold() const override { return 0.0f; }
+  bool testRicochet(SBatchProjectileRecord&, const SBodyContact&, float) override { return false; }
+  float getPenetrationDepth(const SBatchProjectileRecord&) const override { return 0.0f; }
+  float getEnergyLoss(float, float) const override { return 0.0f; }
+  void setState(SBatchProjectileRecord& record, const Vec3f& velocity, const Vec3d& position, bool) override
+  {
+    for (int i = 0; i < 3; ++i)
+    {
+      record.m_Velocity[i] = velocity[i];
+      record.m_Position[i] = position[i];
+    }
+  }
+  void impactFirst(SBatchProjectileRecord&, const SBodyContact&) override {}
+  void recordHitMark(SBatchProjectileRecord&, const SBodyContact&) override {}
+  bool hasContinuation() const override { return false; }
+  bool decideHit(SBatchProjectileRecord&, std::int32_t, const SBodyContact&, CPhysicsBody*, std::uint8_t) override
+  {
+    return false;
+  }
+};
+
 // A world whose thread runs one collision step per request and times it.
 class CBenchWorld : public CSimulationThread
 {
@@ -123,6 +178,33 @@ public:
       const double cpu = threadCpuMs();
       const auto start = std::chrono::steady_clock::now();
       runCollisions(float(STEP));
+      spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      used = threadCpuMs() - cpu;
+    });
+    return {spent, used};
+  }
+
+  // The projectiles' hits alone, resolved as the projectile pass resolves them, by the handler.
+  std::pair<double, double> resolveHits(CBatchBallistics& shots, CBatchBallistics& answers)
+  {
+    double spent = 0.0;
+    double used = 0.0;
+    runOnWorldThread(*this, m_Sounds.m_Runner, [&] {
+      const double cpu = threadCpuMs();
+      const auto start = std::chrono::steady_clock::now();
+      CBatchHits hits;
+      CBodyList near;
+      for (std::int32_t i = 0; i < shots.getObjectCount(); ++i)
+      {
+        if (!shots.isLive(i))
+          continue;
+        SBatchProjectileRecord& record = *shots.getRecord(i);
+        collectBodiesNear(record.m_Position[0], record.m_Position[2], near, ~0u);
+        hits.clear();
+        for (CPhysicsBody* body : near)
+          testBatchHit(record, body, hits);
+        penetrateProjectile(answers, record, hits);
+      }
       spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       used = threadCpuMs() - cpu;
     });
@@ -188,6 +270,137 @@ void BM_CollisionPass(benchmark::State& state)
   Collision::CAnimationLibrary::instance().clear();
 }
 BENCHMARK(BM_CollisionPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+
+constexpr const char* BULLET = "LuaScripts/WorldObjects/Ballistics/Bullet_7_92mm.txt";
+constexpr std::int32_t PROJECTILES = 8192;
+
+// The boxes of the step with damage, and a batch factory whose bullet pool is full: bullet i flies
+// at 800 m/s towards box i mod 5,000 from 10 m (a quarter, striking it in the step) or 40 m away.
+class CProjectileBench
+{
+public:
+  CProjectileBench()
+  {
+    std::filesystem::current_path(KALVEX_DATA_DIR);
+    m_Objects = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_Objects->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+    m_World.setFactory(m_Objects.get());
+    m_Config.LoadFromText("collisionbody = collision/box.col\nenergyloss = \"\", 1, 0.004, 500\n", "Box.txt");
+    {
+      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+      for (int i = 0; i < BODIES; ++i)
+      {
+        m_Boxes.push_back(std::make_unique<CDamagedBox>((i + 5) << 10, &m_World, i < AIRCRAFT ? GOT_PLANE : GOT_TANK));
+        m_Boxes.back()->init(&m_Config, nullptr);
+        m_World.addObject(m_Boxes.back().get(), true);
+        m_World.m_Boxes.push_back(m_Boxes.back().get());
+      }
+    }
+    SObjectAttr attr;
+    m_pFactory = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
+    m_pShots = m_pFactory ? dynamic_cast<CBatchBallistics*>(m_pFactory->findHandlerByScript(BULLET)) : nullptr;
+    m_World.start();
+    for (int i = 0; i < WARM_FRAMES; ++i)
+      m_World.step();
+    m_pLeast = std::make_unique<CLeastBallistics>(m_pFactory, m_pShots ? m_pShots->getPool() : nullptr);
+    if (m_pShots)
+      m_pLeast->initFromConfig(m_World.getObjectConfig(BULLET));
+    while (m_pShots && m_pShots->getObjectCount() < PROJECTILES)
+    {
+      const std::int32_t i = m_pShots->getObjectCount();
+      auto* record = static_cast<SBatchProjectileRecord*>(m_pShots->allocateObject());
+      if (!record)
+        break;
+      const Vec3d target = m_World.m_Motion.m_Positions[std::size_t(i % BODIES)];
+      const double away = i % 4 == 0 ? 10.0 : 40.0;
+      const double at[3] = {target.x - away, target.y, target.z};
+      const float velocity[3] = {800.0f, 0.0f, 0.0f};
+      CBatchBallistics::setMotion(record, at, velocity, nullptr);
+    }
+    const SBatchPool* pool = m_pShots ? m_pShots->getPool() : nullptr;
+    if (pool)
+      m_Saved.assign(pool->m_pLive, pool->m_pLive + std::size_t(pool->m_iCapacity) * std::size_t(pool->m_iRecordSize));
+  }
+  ~CProjectileBench()
+  {
+    m_World.terminate();
+    {
+      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+      for (auto& box : m_Boxes)
+        m_World.unregisterObject(box.get());
+    }
+    m_pLeast.reset();
+    m_World.removeAllObjects();
+    m_World.setFactory(nullptr);
+    m_Objects.reset();
+    m_Boxes.clear();
+    Collision::CAnimationLibrary::instance().clear();
+  }
+  // The bullets as they were set up, and no explosions: the hits of a step change them.
+  void restore()
+  {
+    if (!m_Saved.empty())
+      std::memcpy(m_pShots->getPool()->m_pLive, m_Saved.data(), m_Saved.size());
+    for (std::int32_t h = 0; h < m_pFactory->getHandlerCount(); ++h)
+      if (m_pFactory->getHandler(h)->getKind() == BATCH_EXPLOSIONS)
+        m_pFactory->getHandler(h)->clearObjects();
+  }
+  bool ready() const { return m_pShots && m_pShots->getObjectCount() == PROJECTILES; }
+
+  CBenchWorld m_World;
+  CFGREADER m_Config;
+  std::unique_ptr<CGameObjectFactory> m_Objects;
+  std::vector<std::unique_ptr<CDamagedBox>> m_Boxes;
+  CBatchFactory* m_pFactory = nullptr;
+  CBatchBallistics* m_pShots = nullptr;
+  std::unique_ptr<CLeastBallistics> m_pLeast;
+  std::vector<std::uint8_t> m_Saved;
+};
+
+void BM_CollisionPassWithProjectiles(benchmark::State& state)
+{
+  CProjectileBench bench;
+  if (!bench.ready())
+  {
+    state.SkipWithError("no bullet pool");
+    return;
+  }
+  std::vector<double> spent, cpu;
+  for (auto _ : state)
+  {
+    bench.restore();
+    const auto [wall, thread] = bench.m_World.step();
+    spent.push_back(wall);
+    cpu.push_back(thread);
+    state.SetIterationTime(wall / 1000.0);
+  }
+  report(state, spent, cpu);
+}
+BENCHMARK(BM_CollisionPassWithProjectiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The hits of the full pool resolved by the shipped bullet's handler (arg 1) or by the least
+// answers (arg 0), in the same loop.
+void BM_ProjectileHits(benchmark::State& state)
+{
+  CProjectileBench bench;
+  if (!bench.ready())
+  {
+    state.SkipWithError("no bullet pool");
+    return;
+  }
+  CBatchBallistics& answers = state.range(0) ? *bench.m_pShots : *bench.m_pLeast;
+  std::vector<double> spent, cpu;
+  for (auto _ : state)
+  {
+    bench.restore();
+    const auto [wall, thread] = bench.m_World.resolveHits(*bench.m_pShots, answers);
+    spent.push_back(wall);
+    cpu.push_back(thread);
+    state.SetIterationTime(wall / 1000.0);
+  }
+  report(state, spent, cpu);
+}
+BENCHMARK(BM_ProjectileHits)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_BulletReference(benchmark::State& state)
 {
