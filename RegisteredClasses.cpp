@@ -26,6 +26,7 @@
 #include "objects/turretinput/TurretInputController.h"
 #include "objects/turretinput/TurretRadioAIInputController.h"
 #include "effects/batch/BatchFactory.h"
+#include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/FlareGun.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
@@ -66,6 +67,12 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
   factory.registerCreator("CFlareGun", new CNetCreator<CFlareGun>);
+  factory.registerCreator("CAttachedObject", new CNetCreator<CAttachedObject>);
+  factory.registerCreator("CBallistics", new CNetCreator<CBallistics>);
+  factory.registerCreator("CRocket", new CNetCreator<CRocket>);
+  factory.registerCreator("CClusterBallistics", new CNetCreator<CClusterBallistics>);
+  factory.registerCreator("CParachutedContainer", new CNetCreator<CParachutedContainer>);
+  factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);

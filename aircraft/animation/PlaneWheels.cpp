@@ -68,7 +68,7 @@ void CPlane::initWheels()
 bool CPlane::areBombHoldersEmpty() const
 {
   for (const SBombHolder& holder : m_BombHolders)
-    if (holder.m_iState != 0 && holder.m_Slots[0] >= 0)
+    if (holder.m_iStatus != BHS_EMPTY)
       return false;
   return true;
 }

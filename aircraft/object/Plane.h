@@ -7,6 +7,7 @@
 #include "aircraft/object/PlaneStepState.h"
 #include "aircraft/network/NetImageState.h"
 #include "aircraft/systems/GunFiringState.h"
+#include "aircraft/systems/OrdnanceRelease.h"
 #include "aircraft/parts/PartCollisionsInfo.h"
 #include "crew/bot/CrewComfort.h"
 #include "mission/ReportedCraft.h"
@@ -278,6 +279,24 @@ public:
   const SBombHolder& getBombHolder(int index) const { return m_BombHolders[index]; }
   const SAmmunitionRecord& getAmmunition(int index) const { return m_Ammunition[index]; }
   const CBombDoor& getBombDoors() const { return m_BombDoors; }
+  // Ordnance holders, bomb doors and their release (aircraft/systems/PlaneOrdnance*.cpp).
+  // Holder loops stop at the first holder that does not exist.
+  bool isHolderBlocked(int holder) const;
+  int getBombDoorCount() const { return m_BombDoors.getCount(); }
+  void payloadSimulate(double dt);
+  void bombsControl();
+  void rocketsControl();
+  void bombsThrowSimulation(double dt);
+  void rocketsLaunchSimulation(double dt);
+  // Mode 0 the salvo size of the instruments, 1 two, else one.
+  void throwBombs(int mode);
+  void launchRockets(int mode);
+  // holder −1: every holder.
+  void releaseHolder(int holder, float delay, bool includeContainers);
+  void launchRocketHolder(int holder, float delay);
+  bool canUnloadCargo() const;
+  void updatePilotControlMode(double dt);
+  const SOrdnanceRelease& getOrdnanceRelease() const { return m_Release; }
   const IEAC_controllersBank& getControllersBank() const { return m_ControllersBank; }
   IEAC_controllersBank& getControllersBank() { return m_ControllersBank; }
   // Engine command controls (aircraft/systems/PlaneEngineControls.cpp): the step's pass over the
@@ -550,15 +569,43 @@ private:
   void pilotPresenceStep(double dt);
   void pilotControlsStep(double dt);
   void updateMaintenanceStatus(double dt);
-  void payloadSimulate(double dt);
   void checkGroundCollision(double dt);
+  // The holders' steps (aircraft/systems/PlaneOrdnance.cpp).
+  void updateJammedDoors();
+  void hideStoresBehindDoors();
+  void checkHolderLost(SBombHolder& holder);
+  // The store leaves the world and the holder is empty.
+  void removeHolderStore(SBombHolder& holder);
+  void reloadHolder(int index, double dt);
+  void loadHolder(int index);
+  void pushReleasedStore(SBombHolder& holder, double dt);
+  void pushDoorOpen(int door, float fraction);
+  void pushAlongRack(SBombHolder& holder, float range, float fraction, double dt);
+  void releaseToFreeFlight(SBombHolder& holder, float range);
+  // The release steps (aircraft/systems/PlaneOrdnanceRelease.cpp).
+  bool isHolderReleasable(int holder) const;
+  // Opens its door when it must and answers the door's remaining open time.
+  float openDoorForRelease(int holder);
+  bool releaseIfEligible(int holder, float stagger, bool includeContainers);
+  bool launchIfReady(int holder);
+  void markReleased(SBombHolder& holder, CAttachedObject* store, float delay, bool ownSound);
+  void emptyRacks();
+  void detachLostHolders();
+  bool runSalvoQueue(SReleaseQueue& queue, bool rockets, double dt);
+  void runClusterSequences(double dt);
+  void continueCluster(int holder);
+  void runSeries(SReleaseQueue& queue, bool rockets, double dt);
+  // false when the series must wait.
+  bool handleSeriesEntry(int entry, int holder, bool rockets, bool positiveInterval);
+  void releaseTypeExtras(int holder);
+  void launchTypeExtras(int holder);
+  bool hasSmokeGenerator() const;
+  int salvoSize(int mode, bool rockets);
   bool createAeroplaneFragmentsInitData();
   bool createAeroplaneFragments();
   void checkGunsExist();
   void checkPayLoad();
   void setWeaponInfoToAeroplaneInstruments();
-  void bombsThrowSimulation(double dt);
-  void rocketsLaunchSimulation(double dt);
   bool isCargoUnloadingCondition();
   void fuelSystemEffects(double dt);
   void setSound(double dt);
@@ -872,6 +919,7 @@ private:
   SBombHolder m_BombHolders[MAX_BOMB_HOLDERS];
   SAmmunitionRecord m_Ammunition[MAX_PAYLOADS];
   CBombDoor m_BombDoors;
+  SOrdnanceRelease m_Release;
   std::vector<std::array<float, 4>> m_SectorLimits;
   std::int32_t m_iPayloadVariant = 0;
   bool m_bPayloadSet = false;

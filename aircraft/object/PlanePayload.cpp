@@ -17,7 +17,6 @@ namespace SimulationSystem
 namespace
 {
 constexpr float DEG_TO_RAD = 0.017453292f;
-constexpr int DOOR_VALUES = 5;
 
 // A key of a family: its name with the index in decimal, no leading zero ("Bomb" 5 → "Bomb5").
 std::string familyKey(const char* stem, int index)
@@ -73,6 +72,9 @@ void CPlane::readBombHolders(CFGREADER* config)
 
 void CPlane::readBombHolder(CFGREADER* block, SBombHolder& holder)
 {
+  holder = SBombHolder();
+  holder.m_fReloadTimer = SBombHolder::FIRST_RELOAD;
+  holder.m_Direction[0] = 1.0f;
   holder.m_iAttachIdx = block->GetVarInt("AttachIdx", 20);
   holder.m_fReloadTime = block->GetVarFloat("ReloadTime", 3.0f);
   readFloats(block, "Direction", holder.m_Direction, 3);
@@ -86,26 +88,27 @@ void CPlane::readBombHolder(CFGREADER* block, SBombHolder& holder)
     holder.m_sConvex = convex;
     holder.m_pConvex = findMainConvex(convex);
   }
-  holder.m_fMass = block->GetVarFloat("BombHolderMass", 0.0f);
-  holder.m_fCxaS = block->GetVarFloat("BombHolderCxaS", 0.0f);
-  holder.m_fAttachedCxaS = block->GetVarFloat("AttachedBombCxaS", 0.0f);
+  holder.m_fBombHolderMass = block->GetVarFloat("BombHolderMass", 0.0f);
+  holder.m_fBombHolderCxaS = block->GetVarFloat("BombHolderCxaS", 0.0f);
+  holder.m_fAttachedBombCxaS = block->GetVarFloat("AttachedBombCxaS", 0.0f);
   holder.m_fDamagedPushProp = block->GetVarFloat("DamagedPushProp", 0.002f);
-  holder.m_bHideAttachedAmmo = block->GetVarBoolean("HideAttachedAmmo", false) ? 1 : 0;
+  holder.m_bHideAttachedAmmo = block->GetVarBoolean("HideAttachedAmmo", false);
   holder.m_iThrowSoundType = block->GetVarInt("ThrowSoundType", 0);
-  holder.m_fThrowDelay = block->GetVarFloat("BombThrowDelay", 0.0f);
-  holder.m_iSmokeGenerator = block->GetVarInt("IsSmokeGenerator", -1);
-  holder.m_iDropTank = block->GetVarInt("DropTankID", -1);
+  holder.m_fBombThrowDelay = block->GetVarFloat("BombThrowDelay", 0.0f);
+  holder.m_iIsSmokeGenerator = block->GetVarInt("IsSmokeGenerator", -1);
+  holder.m_iDropTankId = block->GetVarInt("DropTankID", -1);
   holder.m_fSmokeShiftX = block->GetVarFloat("smokePositionShiftX", 0.0f);
   holder.m_fSmokeShiftY = block->GetVarFloat("smokePositionShiftY", 0.0f);
-  holder.m_BlockHolders.clear();
+  // The list ends at the first entry that names no holder.
   if (const CFGVARIABLE* blocked = block->GetVar("blockholders"))
-    for (int i = 0; i < blocked->valueCount(); ++i)
-      holder.m_BlockHolders.push_back(blocked->getInt(i));
-  holder.m_iState = 0;
-  holder.m_fFactor = 0.01f;
-  holder.m_pAttached = nullptr;
-  holder.m_bAttachedFlags = 0;
-  holder.m_bRead = 1;
+    for (int i = 0; i < blocked->valueCount() && i < SBombHolder::MAX_HOLDERS; ++i)
+    {
+      const int index = blocked->getInt(i);
+      if (!SBombHolder::isHolderIndex(index))
+        break;
+      holder.m_BlockHolders[i] = index;
+    }
+  holder.m_bRead = true;
 }
 
 const void* CPlane::findMainConvex(const char* name) const
@@ -154,20 +157,7 @@ void CPlane::readAmmunitionBlock(CFGREADER* block, SAmmunitionRecord& record)
 
 void CPlane::readBombDoors(CFGREADER* config)
 {
-  for (int door = 0; door < CBombDoor::MAX_DOORS; ++door)
-  {
-    const CFGVARIABLE* variable = config->GetVar(familyKey("BombDoorPeriod", door).c_str());
-    if (!variable)
-      break;
-    SBombDoorRecord record;
-    record.m_fOpenTime = variable->getFloat(0);
-    record.m_fHoldTime = variable->getFloat(1);
-    record.m_fCloseTime = variable->getFloat(2);
-    record.m_bPilotOperated = variable->getBool(3) ? 1 : 0;
-    record.m_bNotByRelease = variable->valueCount() >= DOOR_VALUES && variable->getBool(4) ? 1 : 0;
-    m_BombDoors.addDoor(record);
-  }
-  m_BombDoors.chooseReferenceDoors();
+  m_BombDoors.init(config);
 }
 
 void CPlane::readSectorLimits(CFGREADER* config)

@@ -26,8 +26,8 @@ SPlaneWheel::SPlaneWheel()
 
 SBombHolder::SBombHolder()
 {
-  for (std::int32_t& slot : m_Slots)
-    slot = -1;
+  for (std::int32_t& holder : m_BlockHolders)
+    holder = -1;
 }
 
 void SAmmunitionRecord::reset()
@@ -41,24 +41,4 @@ void SAmmunitionRecord::reset()
     name.clear();
 }
 
-bool CBombDoor::addDoor(const SBombDoorRecord& door)
-{
-  if (m_iCount >= MAX_DOORS)
-    return false;
-  m_Doors[m_iCount++] = door;
-  return true;
-}
-
-void CBombDoor::chooseReferenceDoors()
-{
-  int reference = 0;
-  float longest = 1.0f;
-  for (int i = 0; i < m_iCount; ++i)
-    if (m_Doors[i].m_fOpenTime > longest)
-    {
-      longest = m_Doors[i].m_fOpenTime;
-      reference = i;
-    }
-  m_iOpeningReference = m_iClosingReference = reference;
-}
 } // namespace SimulationSystem

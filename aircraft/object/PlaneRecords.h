@@ -2,6 +2,8 @@
 // The aircraft's fixed record arrays: guns, wheels, bomb holders, ammunition variants, bomb
 // doors, engines and their angle records.
 #include "aircraft/object/AeroplaneFragment.h"
+#include "aircraft/systems/BombDoor.h"
+#include "aircraft/systems/BombHolder.h"
 #include "aircraft/systems/EngineControllersBank.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Terrain.h"
@@ -167,45 +169,6 @@ struct SPlaneWheel
   double m_dPhase = 0.0;
 };
 
-struct SBombHolder
-{
-  static constexpr int SLOTS = 50;
-  static constexpr int CONVEX_TEXT = 100;
-
-  SBombHolder();
-
-  std::int32_t m_iAttachIdx = 20;
-  float m_fReloadTime = 3.0f;
-  float m_Direction[3] = {1.0f, 0.0f, 0.0f};
-  // Radians.
-  float m_fRotation = 0.0f;
-  float m_PushRange[3] = {};
-  float m_AttachPos[3] = {};
-  std::int32_t m_iBombDoor = -1;
-  std::string m_sConvex;
-  const void* m_pConvex = nullptr;
-  float m_fMass = 0.0f;
-  float m_fCxaS = 0.0f;
-  float m_fAttachedCxaS = 0.0f;
-  float m_fDamagedPushProp = 0.002f;
-  std::uint8_t m_bHideAttachedAmmo = 0;
-  std::int32_t m_iThrowSoundType = 0;
-  float m_fThrowDelay = 0.0f;
-  std::int32_t m_iSmokeGenerator = -1;
-  std::int32_t m_iDropTank = -1;
-  float m_fSmokeShiftX = 0.0f;
-  float m_fSmokeShiftY = 0.0f;
-  std::vector<std::int32_t> m_BlockHolders;
-  std::int32_t m_iState = 0;
-  float m_fFactor = 0.01f;
-  CPhysicsBody* m_pAttached = nullptr;
-  std::uint8_t m_bAttachedFlags = 0;
-  std::uint8_t m_bRead = 0;
-  std::int32_t m_Slots[SLOTS];
-  std::int32_t m_iSlot = -1;
-  std::int32_t m_iDoorIndex = -1;
-};
-
 struct SAmmunitionRecord
 {
   static constexpr int GUNS = 12;
@@ -222,41 +185,6 @@ struct SAmmunitionRecord
   std::int32_t m_Guns[GUNS];
   std::int32_t m_Bombs[BOMBS];
   std::string m_BombNames[BOMBS];
-};
-
-// A bomb door's periods (seconds) and state.
-struct SBombDoorRecord
-{
-  float m_fOpenTime = 0.0f;
-  float m_fHoldTime = 0.0f;
-  float m_fCloseTime = 0.0f;
-  std::uint8_t m_bPilotOperated = 0;
-  std::uint8_t m_bNotByRelease = 0;
-  std::uint8_t m_bRestricted = 0;
-  float m_fTimer = 0.0f;
-  float m_fPosition = 0.0f;
-  std::int32_t m_iState = 0;
-};
-
-class CBombDoor
-{
-public:
-  static constexpr int MAX_DOORS = 4;
-
-  // Appends a door; false when the set is full.
-  bool addDoor(const SBombDoorRecord& door);
-  // Both references go to the door with the longest open time above 1 s (the first on a tie).
-  void chooseReferenceDoors();
-  int getDoorCount() const { return m_iCount; }
-  const SBombDoorRecord& getDoor(int index) const { return m_Doors[index]; }
-  int getOpeningReference() const { return m_iOpeningReference; }
-  int getClosingReference() const { return m_iClosingReference; }
-
-private:
-  SBombDoorRecord m_Doors[MAX_DOORS];
-  int m_iCount = 0;
-  int m_iOpeningReference = 0;
-  int m_iClosingReference = 0;
 };
 
 struct SPlaneEngine : SEngineObjects

@@ -67,6 +67,7 @@ void CPlane::simulate(float step)
   runStartupSteps();
   CControlled::simulate(step);
   pilotPresenceStep(dt);
+  updatePilotControlMode(dt);
   pilotControlsStep(dt);
   updateMaintenanceStatus(dt);
   payloadSimulate(dt);

@@ -2,7 +2,7 @@
 // PLACEHOLDERS: the steps of the on-board systems and of later aircraft issues that the owner's
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
-// presence and the pilot controls step (its least: the engine commands); maintenance; payload, bomb doors and ordnance release;
+// presence and the pilot controls step (its least: the engine commands); maintenance;
 // ground collision and fragments;
 // fuel-system effects; sounds; engine animation (its least: the running flags and their commands) and vibration; aiming help; technical chat;
 // telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
@@ -20,12 +20,9 @@ namespace SimulationSystem
 void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
 void CPlane::updateMaintenanceStatus(double) {}
-void CPlane::payloadSimulate(double) {}
 void CPlane::checkGroundCollision(double) {}
 void CPlane::checkPayLoad() {}
 void CPlane::setWeaponInfoToAeroplaneInstruments() {}
-void CPlane::bombsThrowSimulation(double) {}
-void CPlane::rocketsLaunchSimulation(double) {}
 void CPlane::fuelSystemEffects(double) {}
 void CPlane::setSound(double) {}
 void CPlane::engineVibrationShake(double) {}
@@ -36,7 +33,7 @@ void CPlane::syncAdjustableStabilizer() {}
 void CPlane::checkReSetTrimmersControl(bool) {}
 
 // LEAST (waits for the aircraft control step): with a flight-model pilot and a controller answering
-// for his controls, the engine and gun commands alone.
+// for his controls, the engine, gun, bomb and rocket commands alone.
 void CPlane::pilotControlsStep(double dt)
 {
   if (!m_pPilot || !CPilotControls(*this).getController())
@@ -44,6 +41,12 @@ void CPlane::pilotControlsStep(double dt)
   checkInputAxesSettings();
   multiEnginesControl(dt);
   gunsMove();
+  const ICrewMember* figure = getPilotBot();
+  if (m_Release.m_uPilotControlMode != 0 && !(figure && figure->getLossOfConsciousness() >= 1.0))
+  {
+    bombsControl();
+    rocketsControl();
+  }
 }
 
 bool CPlane::createAeroplaneFragmentsInitData()

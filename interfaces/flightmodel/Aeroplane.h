@@ -15,6 +15,7 @@
 #include "interfaces/flightmodel/DynamicBody.h"
 #include "interfaces/flightmodel/GroundContact.h"
 #include "interfaces/flightmodel/Instruments.h"
+#include "interfaces/flightmodel/OrdnanceControls.h"
 #include "interfaces/flightmodel/PipelineSystem.h"
 #include "interfaces/flightmodel/LandingGear.h"
 #include "interfaces/flightmodel/PowerPlant.h"
@@ -232,6 +233,18 @@ public:
   int attachAdditionalElement(const SAdditionalElement& element);
   void setRockets(int count) { m_iRockets = std::max(0, count); }
   int getRocketsCount() const { return m_iRockets; }
+  // Ordnance commands and bomb doors (OrdnanceControls.h); the door command is the control's.
+  COrdnanceControls& getOrdnanceControls() { return m_Ordnance; }
+  const COrdnanceControls& getOrdnanceControls() const { return m_Ordnance; }
+  bool getBombDoorsOpenCommand() const { return m_Controls[CONTROL_BOMB_DOORS] >= 0.5; }
+  RESULT setBombDoorPosition(int door, double position);
+  double getBombExplosionFusePosition() const { return m_Ordnance.getBombExplosionFusePosition(); }
+  bool isBombholdersShouldBeDetached() const { return m_Ordnance.isBombholdersShouldBeDetached(); }
+  std::vector<signed char> getBombholdersToDetach() const { return m_Ordnance.getBombholdersToDetach(); }
+  void resetBombholdersToDetach() { m_Ordnance.resetBombholdersToDetach(); }
+  double getDoorsPosition() const { return m_Ordnance.getDoorsPosition(); }
+  void setPlayerPresence(bool present) { m_Ordnance.setPlayerPresence(present); }
+  void setControlledByAI(bool ai) { m_Ordnance.setControlledByAI(ai); }
 
   // Weapons: a carriage (the caller's) on an item; its gun is stepped with the aircraft and its
   // rounds counted in the instruments. RESULT_OUT_OF_RANGE, reported, for an unknown item.
@@ -381,6 +394,7 @@ private:
   double m_dAdditionalDrag = 0.0;
   int m_iAdditionalElements = 0;
   int m_iRockets = 0;
+  COrdnanceControls m_Ordnance;
   int m_iPhysicsRealism = 1;
   std::vector<CCarriage*> m_Carriages;
   CCockpitInstruments m_CockpitInstruments;

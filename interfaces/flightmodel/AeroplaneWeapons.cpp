@@ -57,3 +57,16 @@ void CAeroplane::simulateWeapons(double dt)
   m_CockpitInstruments.simulate(dt);
 }
 } // namespace TVK
+
+namespace TVK
+{
+RESULT CAeroplane::setBombDoorPosition(int door, double position)
+{
+  if (door < 0 || door >= COrdnanceControls::MAX_BOMB_DOORS)
+    return RESULT_OUT_OF_RANGE;
+  if (!std::isfinite(position))
+    return reportNonFinite(__LINE__, "TVK::CAeroplane::setBombDoorPosition");
+  m_Ordnance.setBombDoorPosition(door, std::clamp(position, 0.0, 1.0));
+  return RESULT_OK;
+}
+} // namespace TVK

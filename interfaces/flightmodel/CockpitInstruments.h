@@ -3,6 +3,7 @@
 // made from the aircraft's configuration, signal lamps, the radio receiver, the altimeter setting,
 // ignition switches, selectors, the gunsight settings, the guns' indicator list, the oxygen valve
 // and the device flags. Needles and sounds are the client's: neutral values here.
+#include "interfaces/flightmodel/OrdnanceControls.h"
 #include "interfaces/flightmodel/Result.h"
 
 #include <memory>
@@ -195,6 +196,12 @@ public:
   bool getDeviceFlag(int flag) const;
   // Stores still aboard (the caller keeps it).
   bool m_bOrdnanceAboard = false;
+  // The release series the pilot's last release command selected, bombs and rockets apart.
+  SOrdnanceSeries& getBombSeries() { return m_BombSeries; }
+  SOrdnanceSeries& getRocketSeries() { return m_RocketSeries; }
+  // The panel's mode word (its meaning is the type's).
+  int getModeWord() const { return m_iModeWord; }
+  void setModeWord(int mode) { m_iModeWord = mode; }
 
   // Sounds and needles are the client's.
   bool isLeverMovementSound() const { return false; }
@@ -223,5 +230,8 @@ private:
   int m_iGuns = 0;
   bool m_bOxygenValve = false;
   bool m_DeviceFlags[DEVICE_FLAGS] = {};
+  SOrdnanceSeries m_BombSeries;
+  SOrdnanceSeries m_RocketSeries;
+  int m_iModeWord = 0;
 };
 } // namespace TVK

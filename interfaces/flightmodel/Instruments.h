@@ -22,5 +22,8 @@ struct SInstruments
   int m_iBullets = 0;
   int m_iBombs = 0;
   int m_iRockets = 0;
+  // Stores per release as the salvo selector is set (0 counts as one).
+  int m_iBombsPerSalvo = 0;
+  int m_iRocketsPerSalvo = 0;
 };
 } // namespace TVK

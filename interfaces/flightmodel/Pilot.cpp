@@ -342,6 +342,53 @@ RESULT CPilot::switchBombDoorsOpenCommand()
              { return p.setControl(CONTROL_BOMB_DOORS, p.getControl(CONTROL_BOMB_DOORS) < 0.5 ? 1.0 : 0.0); });
 }
 
+RESULT CPilot::setBombDoorsOpenCommand(bool open)
+{
+  return act("TVK::CPilot::setBombDoorsOpenCommand",
+             [open](CAeroplane& p) { return p.setControl(CONTROL_BOMB_DOORS, open ? 1.0 : 0.0); });
+}
+
+RESULT CPilot::switchBombExplosionCommand()
+{
+  return act("TVK::CPilot::switchBombExplosionCommand",
+             [](CAeroplane& p) { p.getOrdnanceControls().switchBombExplosionCommand(); });
+}
+
+RESULT CPilot::switchBombsThrowModeCommand()
+{
+  return act("TVK::CPilot::switchBombsThrowModeCommand",
+             [](CAeroplane& p) { p.getOrdnanceControls().switchBombsThrowModeCommand(); });
+}
+
+RESULT CPilot::switchBombsThrowDelayModeCommand()
+{
+  return act("TVK::CPilot::switchBombsThrowDelayModeCommand",
+             [](CAeroplane& p) { p.getOrdnanceControls().switchBombsThrowDelayModeCommand(); });
+}
+
+RESULT CPilot::switchRocketsLaunchModeCommand()
+{
+  return act("TVK::CPilot::switchRocketsLaunchModeCommand",
+             [](CAeroplane& p) { p.getOrdnanceControls().switchRocketsLaunchModeCommand(); });
+}
+
+RESULT CPilot::bombsThrowCommand(bool on)
+{
+  return act("TVK::CPilot::bombsThrowCommand", [on](CAeroplane& p) { p.getOrdnanceControls().bombsThrowCommand(on); });
+}
+
+RESULT CPilot::rocketsLaunchCommand(bool on)
+{
+  return act("TVK::CPilot::rocketsLaunchCommand",
+             [on](CAeroplane& p) { p.getOrdnanceControls().rocketsLaunchCommand(on); });
+}
+
+RESULT CPilot::storesJettisonCommand(bool on)
+{
+  return act("TVK::CPilot::storesJettisonCommand",
+             [on](CAeroplane& p) { p.getOrdnanceControls().storesJettisonCommand(on); });
+}
+
 RESULT CPilot::bombsReleaseCommand(int n)
 {
   return act("TVK::CPilot::bombsReleaseCommand", [n](CAeroplane& p) { p.bombRelease(n); });

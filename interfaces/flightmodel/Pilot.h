@@ -135,6 +135,15 @@ public:
   RESULT setCommandedPitch(double pitch);
   RESULT switchGunsightModeCommand();
   RESULT switchBombDoorsOpenCommand();
+  RESULT setBombDoorsOpenCommand(bool open);
+  // The ordnance commands of the aeroplane's ordnance controls (OrdnanceControls.h).
+  RESULT switchBombExplosionCommand();
+  RESULT switchBombsThrowModeCommand();
+  RESULT switchBombsThrowDelayModeCommand();
+  RESULT switchRocketsLaunchModeCommand();
+  RESULT bombsThrowCommand(bool on);
+  RESULT rocketsLaunchCommand(bool on);
+  RESULT storesJettisonCommand(bool on);
   // Releases up to n bombs; the rest of the payload and the cargo go with the jettison.
   RESULT bombsReleaseCommand(int n);
   RESULT jettisonStoresCommand();

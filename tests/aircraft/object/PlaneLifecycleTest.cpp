@@ -44,10 +44,11 @@ TEST_F(PlaneLifecycleTest, ConstructionGivesTheSharedDefaultsAndCountsTheAircraf
   for (int holder = 0; holder < CPlane::MAX_BOMB_HOLDERS; ++holder)
   {
     const SBombHolder& record = made->getBombHolder(holder);
-    for (std::int32_t slot : record.m_Slots)
-      ASSERT_EQ(slot, -1);
-    EXPECT_EQ(record.m_iSlot, -1);
-    EXPECT_EQ(record.m_iDoorIndex, -1);
+    for (std::int32_t blocking : record.m_BlockHolders)
+      ASSERT_EQ(blocking, -1);
+    EXPECT_EQ(record.m_iBombDoor, -1);
+    EXPECT_EQ(record.m_iAttachIdx, 0);
+    EXPECT_EQ(record.m_pObject, nullptr);
   }
   for (int payload = 0; payload < CPlane::MAX_PAYLOADS; ++payload)
   {

@@ -25,25 +25,29 @@ TEST_F(PlanePayloadTest, BombHoldersByIndexWithTheirDefaults)
   EXPECT_FLOAT_EQ(set.m_fRotation, 90.0f * 0.017453292f);
   EXPECT_EQ(set.m_Direction[1], -1.0f);
   EXPECT_EQ(set.m_iBombDoor, 1);
-  EXPECT_EQ(set.m_BlockHolders, (std::vector<std::int32_t>{4, 6, 9}));
-  EXPECT_EQ(set.m_bHideAttachedAmmo, 1);
-  EXPECT_EQ(set.m_bRead, 1);
+  EXPECT_EQ(set.m_BlockHolders[0], 4);
+  EXPECT_EQ(set.m_BlockHolders[2], 9);
+  EXPECT_EQ(set.m_BlockHolders[3], -1);
+  EXPECT_TRUE(set.m_bHideAttachedAmmo);
+  EXPECT_TRUE(set.m_bRead);
   const SBombHolder& defaults = made->getBombHolder(7);
-  EXPECT_EQ(defaults.m_bRead, 1);
+  EXPECT_TRUE(defaults.m_bRead);
   EXPECT_EQ(defaults.m_iAttachIdx, 20);
   EXPECT_EQ(defaults.m_fReloadTime, 3.0f);
   EXPECT_EQ(defaults.m_Direction[0], 1.0f);
   EXPECT_EQ(defaults.m_iBombDoor, -1);
   EXPECT_EQ(defaults.m_fDamagedPushProp, 0.002f);
-  EXPECT_EQ(defaults.m_iSmokeGenerator, -1);
-  EXPECT_EQ(defaults.m_iDropTank, -1);
-  EXPECT_EQ(defaults.m_fFactor, 0.01f);
-  EXPECT_TRUE(defaults.m_BlockHolders.empty());
+  EXPECT_EQ(defaults.m_iIsSmokeGenerator, -1);
+  EXPECT_EQ(defaults.m_iDropTankId, -1);
+  EXPECT_EQ(defaults.m_fReloadTimer, 0.01f);
+  EXPECT_EQ(defaults.m_iStatus, BHS_EMPTY);
+  EXPECT_EQ(defaults.m_BlockHolders[0], -1);
   // 150 and −1 are out of range: nothing else was read.
   for (int holder = 0; holder < CPlane::MAX_BOMB_HOLDERS; ++holder)
     if (holder != 3 && holder != 7)
     {
-      EXPECT_EQ(made->getBombHolder(holder).m_bRead, 0) << holder;
+      EXPECT_FALSE(made->getBombHolder(holder).m_bRead) << holder;
+      EXPECT_EQ(made->getBombHolder(holder).m_iAttachIdx, 0) << holder;
     }
 }
 
@@ -127,17 +131,18 @@ TEST_F(PlanePayloadTest, BombDoorsAndTheirReferenceDoor)
     CPlane* made = plane(fighter(c.m_sLines));
     ASSERT_NE(made, nullptr);
     const CBombDoor& doors = made->getBombDoors();
-    EXPECT_EQ(doors.getDoorCount(), c.m_iCount);
-    EXPECT_EQ(doors.getOpeningReference(), c.m_iReference);
-    EXPECT_EQ(doors.getClosingReference(), c.m_iReference);
+    EXPECT_EQ(doors.getCount(), c.m_iCount);
+    EXPECT_EQ(made->getBombDoorCount(), c.m_iCount);
+    EXPECT_EQ(doors.getOpenWatchIndex(), c.m_iReference);
+    EXPECT_EQ(doors.getCloseWatchIndex(), c.m_iReference);
   }
   CPlane* made = plane(fighter(cases[2].m_sLines));
   ASSERT_NE(made, nullptr);
   const SBombDoorRecord& third = made->getBombDoors().getDoor(2);
-  EXPECT_EQ(third.m_fOpenTime, 3.0f);
-  EXPECT_EQ(third.m_bPilotOperated, 1);
-  EXPECT_EQ(third.m_bNotByRelease, 1);
-  EXPECT_EQ(made->getBombDoors().getDoor(0).m_bNotByRelease, 0);
+  EXPECT_EQ(third.m_fOpenPeriod, 3.0f);
+  EXPECT_TRUE(third.m_bManual);
+  EXPECT_TRUE(third.m_bPushedOpen);
+  EXPECT_FALSE(made->getBombDoors().getDoor(0).m_bPushedOpen);
 }
 
 TEST_F(PlanePayloadTest, GunPointsAndSectorLimits)

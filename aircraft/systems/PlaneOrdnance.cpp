@@ -1,0 +1,308 @@
+// The aircraft's ordnance holders each step: fuses, doors, and every holder's store from its
+// creation through the release delay and the push along its rack to free flight.
+#include "aircraft/object/Plane.h"
+
+#include "collision/ConvexInstance.h"
+#include "effects/ordnance/AttachedStores.h"
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/Constants.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/ObjectWorld.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace SimulationSystem
+{
+namespace
+{
+// Push ranges shorter than this are no push at all.
+constexpr float MIN_PUSH_RANGE = 0.01f;
+constexpr double DELAYED_FUSE_SWITCH = 0.5;
+
+float length3(const float v[3])
+{
+  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// The vector turned by the attach site's orientation of the store, when it has one.
+TVK::CVector3D siteVector(CPhysicsBody& plane, const CAttachedObject* store, const float v[3])
+{
+  TVK::CVector3D out(v[0], v[1], v[2]);
+  const SAttachSite* site = store ? plane.getAttachSiteOfChild(store) : nullptr;
+  if (!site)
+    return out;
+  const auto& m = site->m_ChildMatrix.m;
+  return TVK::CVector3D(v[0] * m[0][0] + v[1] * m[1][0] + v[2] * m[2][0], v[0] * m[0][1] + v[1] * m[1][1] + v[2] * m[2][1],
+                        v[0] * m[0][2] + v[1] * m[1][2] + v[2] * m[2][2]);
+}
+
+std::int32_t storeKind(const CAttachedObject* store)
+{
+  if (dynamic_cast<const CParachutedContainer*>(store))
+    return BHK_CONTAINER;
+  if (dynamic_cast<const CRocket*>(store))
+    return BHK_ROCKET;
+  if (dynamic_cast<const CDropFuelTank*>(store))
+    return BHK_DROP_TANK;
+  return BHK_BOMB;
+}
+} // namespace
+
+bool CPlane::isHolderBlocked(int holder) const
+{
+  if (!SBombHolder::isHolderIndex(holder))
+    return false;
+  for (std::int32_t blocking : m_BombHolders[holder].m_BlockHolders)
+  {
+    if (!SBombHolder::isHolderIndex(blocking))
+      break;
+    if (m_BombHolders[blocking].m_iStatus == BHS_LOADED)
+      return true;
+  }
+  return false;
+}
+
+void CPlane::payloadSimulate(double dt)
+{
+  if (!m_pAeroplane)
+    return;
+  const bool delayedFuse = m_pAeroplane->getBombExplosionFusePosition() < DELAYED_FUSE_SWITCH;
+  const float fuseDelay = m_Options.m_fBombFuse;
+  for (int j = 0; j < MAX_BOMB_HOLDERS && m_BombHolders[j].exists(); ++j)
+  {
+    SBombHolder& holder = m_BombHolders[j];
+    if (holder.m_iStatus != BHS_LOADED || !holder.m_pObject)
+      continue;
+    if (auto* ballistics = dynamic_cast<CBallistics*>(holder.m_pObject))
+      ballistics->getBulletParameters()->m_bDelayedFuse =
+        delayedFuse || ballistics->getObjectType() == GOT_ROCKET;
+    if (fuseDelay >= 0.0f)
+      holder.m_pObject->setImpactDelay(fuseDelay);
+  }
+  updateJammedDoors();
+  if (m_pAeroplane->getBombDoorsOpenCommand())
+    m_BombDoors.requestMove(-1);
+  else
+    m_BombDoors.requestClose(-1);
+  if (m_BombDoors.simulate(dt))
+    hideStoresBehindDoors();
+  m_BombDoors.SendBombDoorPosition(m_pAeroplane);
+  bool firstBomb = m_bOrdnanceControlEnabled;
+  bool firstRocket = m_bOrdnanceControlEnabled;
+  for (int j = 0; j < MAX_BOMB_HOLDERS && m_BombHolders[j].exists(); ++j)
+  {
+    SBombHolder& holder = m_BombHolders[j];
+    if (!(firstBomb && firstRocket))
+      holder.m_PredictionValid[0] = false;
+    checkHolderLost(holder);
+    switch (holder.m_iStatus)
+    {
+    case BHS_EMPTY:
+      reloadHolder(j, dt);
+      break;
+    case BHS_RELEASED:
+      pushReleasedStore(holder, dt);
+      break;
+    case BHS_LOADED:
+      // LEAST (waits for the bomb impact prediction): the first bomb's and the first rocket's
+      // predictions take their tokens and compute nothing.
+      if (holder.m_pObject)
+        (holder.m_pObject->getObjectType() == GOT_ROCKET ? firstRocket : firstBomb) = false;
+      break;
+    default:
+      break;
+    }
+  }
+}
+
+void CPlane::updateJammedDoors()
+{
+  for (int j = 0; j < MAX_BOMB_HOLDERS; ++j)
+  {
+    const int door = m_BombHolders[j].m_iBombDoor;
+    if (m_BombDoors.hasDoor(door))
+      m_BombDoors.door(door).m_bJammed = isHolderBlocked(j);
+  }
+}
+
+void CPlane::hideStoresBehindDoors()
+{
+  for (int j = 0; j < MAX_BOMB_HOLDERS && m_BombHolders[j].exists(); ++j)
+  {
+    SBombHolder& holder = m_BombHolders[j];
+    if (holder.m_iStatus != BHS_LOADED || !holder.m_bHideAttachedAmmo || !holder.m_pObject || holder.m_iBombDoor < 0)
+      continue;
+    const int door = holder.m_iBombDoor;
+    holder.m_pObject->setHidden(m_BombDoors.hasDoor(door) && m_BombDoors.getDoor(door).m_fPosition <= 0.0f);
+  }
+}
+
+void CPlane::checkHolderLost(SBombHolder& holder)
+{
+  const auto* convex = static_cast<const Collision::CConvexInstance*>(holder.m_pConvex);
+  if (!convex || convex->isCollidable())
+    return;
+  if (holder.m_iStatus != BHS_EMPTY)
+    removeHolderStore(holder);
+  holder.m_bLost = true;
+  holder.m_pConvex = nullptr;
+}
+
+void CPlane::removeHolderStore(SBombHolder& holder)
+{
+  if (holder.m_pObject)
+    holder.m_pObject->setStateFlag(1);
+  holder.m_pObject = nullptr;
+  holder.m_iStatus = BHS_EMPTY;
+}
+
+void CPlane::reloadHolder(int index, double dt)
+{
+  SBombHolder& holder = m_BombHolders[index];
+  holder.m_PredictionValid[0] = false;
+  if (holder.m_fReloadTimer > 0.0f)
+  {
+    holder.m_fReloadTimer -= float(dt);
+    if (holder.m_fReloadTimer <= 0.0f)
+    {
+      holder.m_fReloadTimer = 0.0f;
+      loadHolder(index);
+    }
+  }
+  if (!(holder.m_fReloadTimer > 0.0f) && m_Options.m_bUnlimAmmo && !holder.m_bLost && holder.m_iStatus == BHS_EMPTY)
+    holder.m_fReloadTimer = holder.m_fReloadTime;
+}
+
+void CPlane::loadHolder(int index)
+{
+  if (m_iPayloadVariant < 0 || m_iPayloadVariant >= MAX_PAYLOADS)
+    return;
+  const SAmmunitionRecord& variant = m_Ammunition[m_iPayloadVariant];
+  int slot = 0;
+  while (slot < SAmmunitionRecord::BOMBS && variant.m_Bombs[slot] != index)
+    ++slot;
+  if (slot == SAmmunitionRecord::BOMBS || variant.m_BombNames[slot].empty())
+    return;
+  SObjectAttr attr;
+  attr.m_CountryID = getAttr().m_CountryID;
+  attr.m_BelongsToID = getId();
+  auto* store = dynamic_cast<CAttachedObject*>(getWorld()->createObject(variant.m_BombNames[slot].c_str(), 0, &attr));
+  if (!store)
+    return;
+  SBombHolder& holder = m_BombHolders[index];
+  attachObject(store, holder.m_iAttachIdx);
+  store->setAttachOrientation(holder.m_Direction, holder.m_fRotation);
+  holder.m_iStatus = BHS_LOADED;
+  holder.m_pObject = store;
+  store->setHidden(holder.m_bHideAttachedAmmo);
+  holder.m_PredictionTimer[0] = holder.m_PredictionTimer[1] = 0.0f;
+  if (holder.m_iKind == BHK_UNKNOWN)
+    holder.m_iKind = storeKind(store);
+}
+
+void CPlane::pushReleasedStore(SBombHolder& holder, double dt)
+{
+  holder.m_PredictionValid[0] = false;
+  if (holder.m_bHideAttachedAmmo && holder.m_pObject)
+    holder.m_pObject->setHidden(false);
+  if (holder.m_fReleaseDelay != 0.0f)
+  {
+    holder.m_fReleaseDelay = std::max(holder.m_fReleaseDelay - float(dt), 0.0f);
+    return;
+  }
+  const float range = length3(holder.m_PushRange);
+  const float fraction = range < MIN_PUSH_RANGE ? 0.0f : holder.m_fPushedDistance / range;
+  const int door = holder.m_iBombDoor;
+  const bool pushedDoor = m_BombDoors.hasDoor(door) && m_BombDoors.getDoor(door).m_bPushedOpen;
+  if (pushedDoor && range >= MIN_PUSH_RANGE)
+    pushDoorOpen(door, fraction);
+  if (range >= MIN_PUSH_RANGE && holder.m_fPushedDistance < range)
+  {
+    pushAlongRack(holder, range, fraction, dt);
+    return;
+  }
+  if (pushedDoor)
+    pushDoorOpen(door, 1.0f);
+  releaseToFreeFlight(holder, range);
+}
+
+void CPlane::pushDoorOpen(int index, float fraction)
+{
+  SBombDoorRecord& door = m_BombDoors.door(index);
+  if (!(fraction > door.m_fPosition) && fraction < 1.0f)
+    return;
+  if (fraction >= 1.0f && (door.m_iState == BDS_CLOSED || door.m_iState == BDS_OPENING))
+    door.m_iState = BDS_OPEN;
+  if (door.m_fPosition <= 0.0f)
+    m_BombDoors.setChanged();
+  door.m_fPosition = std::clamp(fraction, 0.0f, 1.0f);
+}
+
+void CPlane::pushAlongRack(SBombHolder& holder, float range, float fraction, double dt)
+{
+  CAttachedObject* store = holder.m_pObject;
+  if (store)
+    store->setPushFraction(fraction);
+  const TVK::CVector3D acceleration = m_pBody->getAcceleration_ocs();
+  const TVK::CVector3D gravity =
+    m_pBody->getOrientation().calcVector3D_ocsByVector3D_bcs(TVK::CVector3D(0.0, TVK::g_SeaLevelGravitation, 0.0));
+  const TVK::CVector3D push = siteVector(*this, store, holder.m_PushRange);
+  TVK::CVector3D thrust;
+  if (auto* ballistics = dynamic_cast<CBallistics*>(store))
+  {
+    const SStoreBallistics* parameters = ballistics->getBulletParameters();
+    if (parameters->m_fMass > 0.0f)
+      thrust = push * (0.2 * parameters->m_fEngineThrust / parameters->m_fMass);
+  }
+  const TVK::CVector3D sum = acceleration + gravity - thrust;
+  const float a = float((sum.x * push.x + sum.y * push.y + sum.z * push.z) / range * dt);
+  holder.m_fPushSpeed -= a;
+  holder.m_fPushedDistance += float(dt) * holder.m_fPushSpeed;
+  if (!store)
+    return;
+  store->setPushing(a);
+  store->setAttachOrientation(holder.m_Direction, holder.m_fRotation);
+  if (holder.m_fPushedDistance < 0.0f)
+  {
+    holder.m_fPushSpeed = holder.m_fPushedDistance = 0.0f;
+    const float none[3] = {};
+    store->setAttachOffset(none);
+    return;
+  }
+  const float scale = holder.m_fPushedDistance / range;
+  const float offset[3] = {holder.m_PushRange[0] * scale, holder.m_PushRange[1] * scale, holder.m_PushRange[2] * scale};
+  store->setAttachOffset(offset);
+}
+
+void CPlane::releaseToFreeFlight(SBombHolder& holder, float range)
+{
+  CAttachedObject* store = holder.m_pObject;
+  if (!store)
+    return;
+  const Vec3d position = store->getStoreWorldPosition();
+  float orientation[3][3];
+  store->getStoreOrientation(orientation);
+  const TVK::CVector3D own = m_pBody->calcSpeed_ocsInPoint_ocs(TVK::CVector3D());
+  TVK::CVector3D velocity = m_pBody->getOrientation().calcVector3D_bcsByVector3D_ocs(own);
+  if (range > MIN_PUSH_RANGE)
+  {
+    const TVK::CVector3D push = siteVector(*this, store, holder.m_PushRange);
+    velocity = velocity + m_pBody->getOrientation().calcVector3D_bcsByVector3D_ocs(push * (holder.m_fPushSpeed / range));
+  }
+  // The roll about the store's axis: its right axis' height, past a half turn when it is upside down.
+  const float r = std::asin(std::clamp(orientation[2][1], -1.0f, 1.0f));
+  const float roll = orientation[1][1] < 0.0f ? -(std::numbers::pi_v<float> - r) : -r;
+  if (!store->detach())
+  {
+    holder.m_iStatus = BHS_LOADED;
+    store->setHidden(holder.m_bHideAttachedAmmo);
+    return;
+  }
+  holder.m_PredictionValid[0] = false;
+  holder.m_iStatus = BHS_EMPTY;
+  store->enterFreeFlight(position, Vec3f{float(velocity.x), float(velocity.y), float(velocity.z)}, orientation, roll);
+  store->resetLaunch(0, 0, 0.0f);
+  holder.m_pObject = nullptr;
+}
+} // namespace SimulationSystem

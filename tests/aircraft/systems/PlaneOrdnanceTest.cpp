@@ -1,0 +1,347 @@
+// Ordnance holders over the world's factory: the payload made in the first step, doors, the push
+// off the rack into free flight, and the releases of salvos, series and blocked holders.
+#include "aircraft/systems/OrdnanceRelease.h"
+#include "effects/ordnance/AttachedStores.h"
+#include "interfaces/flightmodel/Pilot.h"
+#include "tests/aircraft/object/PlaneWorld.h"
+
+#include <cmath>
+#include <string>
+
+using namespace PlaneTest;
+
+namespace
+{
+constexpr double STEP = 0.02;
+constexpr const char* SC50 = "LuaScripts/WorldObjects/Bombs/SC50.txt";
+
+class PlaneOrdnanceTest : public PlaneWorldTest
+{
+protected:
+  // The bundled stores in the catalogue: the factory is made again after they are copied.
+  void SetUp() override
+  {
+    PlaneWorldTest::SetUp();
+    for (const char* folder : {"Bombs", "Rockets"})
+      fs::copy(m_Source / "LuaScripts/WorldObjects" / folder, m_Root / "LuaScripts/WorldObjects" / folder,
+               fs::copy_options::recursive);
+    m_World.setFactory(nullptr);
+    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
+    m_World.setFactory(m_Factory.get());
+  }
+
+  // An aircraft of the file or text with its flight model, in level flight at 100 m/s, with the
+  // payload variant selected.
+  CPlane* flying(CPlane* made, int variant)
+  {
+    if (!made || !made->initTVK())
+      return nullptr;
+    const double position[3] = {0.0, 1000.0, 0.0}, angles[3] = {0.0, 0.0, 0.0}, speed[3] = {100.0, 0.0, 0.0},
+                 rotation[3] = {};
+    EXPECT_EQ(made->getAeroplane()->setInTheFlight(position, angles, speed, rotation, false), TVK::RESULT_OK);
+    made->setPayloadVariant(variant);
+    takeReports();
+    return made;
+  }
+  CPlane* bomber(int variant) { return flying(make("bomber_a.txt"), variant); }
+
+  // A fighter with one store of SC50 on holder 0 (site 20) with the holder's further lines.
+  CPlane* oneStore(const std::string& holderLines)
+  {
+    return flying(plane(fighter("[BombHolder 0]\nAttachIdx = 20\n" + holderLines + "[end]\n[attach 20]\n"
+                                "position = 0, -1, 0\n[end]\n[Ammunition 0]\nname = \"One\"\nBomb0 = 0, \"" +
+                                SC50 + "\"\n[end]\n")),
+                  0);
+  }
+
+  static void steps(CPlane& made, int count)
+  {
+    for (int i = 0; i < count; ++i)
+    {
+      made.payloadSimulate(STEP);
+      made.bombsThrowSimulation(STEP);
+      made.rocketsLaunchSimulation(STEP);
+    }
+  }
+
+  static bool reported(const std::vector<std::pair<int, std::string>>& reports, const std::string& text)
+  {
+    for (const auto& report : reports)
+      if (report.second == text)
+        return true;
+    return false;
+  }
+};
+
+TEST_F(PlaneOrdnanceTest, TheFirstStepHangsTheWholeVariantOnTheAircraft)
+{
+  CPlane* made = bomber(2);
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  for (int h = 0; h < 10; ++h)
+  {
+    SCOPED_TRACE(h);
+    const SBombHolder& holder = made->getBombHolder(h);
+    ASSERT_EQ(holder.m_iStatus, BHS_LOADED);
+    ASSERT_NE(holder.m_pObject, nullptr);
+    EXPECT_EQ(holder.m_iKind, BHK_BOMB);
+    EXPECT_EQ(holder.m_pObject->getParentBody(), made);
+    EXPECT_EQ(made->getChildren().at(holder.m_pObject).m_iAttachSiteID, 30 + h);
+    // Bay stores hide behind their shut doors, the wing racks' do not.
+    EXPECT_EQ(holder.m_pObject->isHidden(), h < 8);
+    EXPECT_EQ(holder.m_pObject->getAttr().m_CountryID, made->getAttr().m_CountryID);
+  }
+  EXPECT_FALSE(made->getBombHolder(10).exists());
+  // Variant 0 carries nothing.
+  CPlane* empty = bomber(0);
+  ASSERT_NE(empty, nullptr);
+  empty->payloadSimulate(STEP);
+  for (int h = 0; h < 10; ++h)
+    EXPECT_EQ(empty->getBombHolder(h).m_iStatus, BHS_EMPTY) << h;
+}
+
+TEST_F(PlaneOrdnanceTest, ThrowBombsStaggersASalvoBehindAHalfOpenDoor)
+{
+  CPlane* made = bomber(1);
+  ASSERT_NE(made, nullptr);
+  made->getPilot()->setBombDoorsOpenCommand(true);
+  // The front door opens in 2 s: half open after 1 s.
+  for (int i = 0; i < 50; ++i)
+    made->payloadSimulate(STEP);
+  ASSERT_NEAR(made->getBombDoors().getDoor(0).m_fPosition, 0.5f, 1e-4f);
+  made->getAeroplane()->getPointerToInstruments()->m_iBombsPerSalvo = 4;
+  takeReports();
+  made->throwBombs(0);
+  EXPECT_TRUE(reported(takeReports(), "SThrow 0\n"));
+  const float delays[] = {1.0f, 1.2f, 1.4f, 1.6f};
+  for (int h = 0; h < 4; ++h)
+  {
+    EXPECT_EQ(made->getBombHolder(h).m_iStatus, BHS_RELEASED) << h;
+    EXPECT_NEAR(made->getBombHolder(h).m_fReleaseDelay, delays[h], 2e-4f) << h;
+    EXPECT_EQ(made->getBombHolder(h).m_pObject->getLauncherId(), made->getId()) << h;
+  }
+  EXPECT_EQ(made->getBombHolder(4).m_iStatus, BHS_LOADED);
+  EXPECT_TRUE(made->getOrdnanceRelease().m_SoundTriggers[0]);
+}
+
+TEST_F(PlaneOrdnanceTest, AStoreBehindAClosedManualDoorOrAMissingDoorStays)
+{
+  CPlane* made = bomber(1);
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  made->throwBombs(1);
+  for (int h = 0; h < 6; ++h)
+    EXPECT_EQ(made->getBombHolder(h).m_iStatus, BHS_LOADED) << h;
+  CPlane* lone = oneStore("BombDoor = 0\n");
+  ASSERT_NE(lone, nullptr);
+  lone->payloadSimulate(STEP);
+  ASSERT_EQ(lone->getBombHolder(0).m_iStatus, BHS_LOADED);
+  lone->throwBombs(2);
+  lone->releaseHolder(-1, 0.0f, true);
+  EXPECT_EQ(lone->getBombHolder(0).m_iStatus, BHS_RELEASED) << "releaseHolder itself asks nothing of doors";
+}
+
+TEST_F(PlaneOrdnanceTest, ABlockedHolderJamsItsDoorAndCostsTheSalvoNothing)
+{
+  // Holder 0 behind a shut manual door, holder 1 behind an automatic door under 0, holder 2 free.
+  std::string lines = "BombDoorPeriod0 = 0.5, 1, 0.5, 1\nBombDoorPeriod1 = 0.5, 1, 0.5, 0\n"
+                      "[BombHolder 0]\nAttachIdx = 20\nBombDoor = 0\n[end]\n"
+                      "[BombHolder 1]\nAttachIdx = 21\nBombDoor = 1\nblockholders = 0, 120, 2\n[end]\n"
+                      "[BombHolder 2]\nAttachIdx = 22\n[end]\n[Ammunition 0]\nname = \"Three\"\n";
+  for (int k = 0; k < 3; ++k)
+    lines += "Bomb" + std::to_string(k) + " = " + std::to_string(k) + ", \"" + SC50 + "\"\n";
+  lines += "[end]\n";
+  for (int k = 0; k < 3; ++k)
+    lines += "[attach " + std::to_string(20 + k) + "]\nposition = 0, -1, " + std::to_string(k) + "\n[end]\n";
+  CPlane* made = flying(plane(fighter(lines)), 0);
+  ASSERT_NE(made, nullptr);
+  // The doors' jam is taken before the holders load: it shows from the second step.
+  made->payloadSimulate(STEP);
+  EXPECT_FALSE(made->getBombDoors().getDoor(1).m_bJammed);
+  made->payloadSimulate(STEP);
+  EXPECT_TRUE(made->isHolderBlocked(1));
+  EXPECT_FALSE(made->isHolderBlocked(0));
+  EXPECT_FALSE(made->isHolderBlocked(100));
+  EXPECT_FALSE(made->isHolderBlocked(-1));
+  // The list ends at 120: holder 2's load blocks nothing.
+  EXPECT_EQ(made->getBombHolder(1).m_BlockHolders[1], -1);
+  EXPECT_TRUE(made->getBombDoors().getDoor(1).m_bJammed);
+  // A salvo of one skips 0 (shut manual door) and 1 (blocked) for 2.
+  made->throwBombs(2);
+  EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_LOADED);
+  EXPECT_EQ(made->getBombHolder(1).m_iStatus, BHS_LOADED);
+  EXPECT_EQ(made->getBombHolder(2).m_iStatus, BHS_RELEASED);
+  EXPECT_EQ(made->getBombDoors().getDoor(1).m_iState, BDS_CLOSED);
+}
+
+TEST_F(PlaneOrdnanceTest, WithoutPushRangeTheStoreFliesFreeWithTheAircraftsVelocity)
+{
+  CPlane* made = oneStore("");
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  CAttachedObject* store = made->getBombHolder(0).m_pObject;
+  ASSERT_NE(store, nullptr);
+  made->releaseHolder(0, 0.03f, false);
+  // 0.03 s of delay: two steps hanging, free flight in the third.
+  made->payloadSimulate(STEP);
+  made->payloadSimulate(STEP);
+  EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_RELEASED);
+  EXPECT_EQ(store->getParentBody(), made);
+  made->payloadSimulate(STEP);
+  EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
+  EXPECT_EQ(made->getBombHolder(0).m_pObject, nullptr);
+  EXPECT_EQ(store->getParentBody(), nullptr);
+  ASSERT_TRUE(store->isInFreeFlight());
+  const TVK::CVector3D& own = made->getAeroplane()->getDynamicBody().getSpeed_bcs();
+  const Vec3f velocity = store->getVelocity();
+  EXPECT_FLOAT_EQ(velocity[0], float(own.x));
+  EXPECT_FLOAT_EQ(velocity[1], float(own.y));
+  EXPECT_FLOAT_EQ(velocity[2], float(own.z));
+  // Free flight is a fall under gravity.
+  store->simulate(0.5f);
+  EXPECT_NEAR(store->getVelocity()[1], float(own.y) - 9.80665f * 0.5f, 1e-4f);
+  // Without unlimited ammunition the holder stays empty.
+  steps(*made, 300);
+  EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
+}
+
+TEST_F(PlaneOrdnanceTest, APushRangeKeepsTheStoreHangingAtGrowingOffsetsFirst)
+{
+  CPlane* made = oneStore("PushRange = 0, -1, 0\n");
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  CAttachedObject* store = made->getBombHolder(0).m_pObject;
+  ASSERT_NE(store, nullptr);
+  made->releaseHolder(0, 0.0f, false);
+  float last = 0.0f;
+  int pushing = 0;
+  while (made->getBombHolder(0).m_iStatus == BHS_RELEASED && pushing < 200)
+  {
+    made->payloadSimulate(STEP);
+    if (made->getBombHolder(0).m_iStatus != BHS_RELEASED)
+      break;
+    ++pushing;
+    const float offset = -store->getAttachOffset()[1];
+    EXPECT_GT(offset, last) << pushing;
+    // Only the step that completes the push may pass the end of the rack.
+    EXPECT_LT(last, 1.0f) << pushing;
+    last = offset;
+  }
+  // Gravity alone pulls it down the rack: 1 m takes about 0.45 s.
+  EXPECT_GT(pushing, 10);
+  EXPECT_LT(pushing, 40);
+  EXPECT_TRUE(store->isInFreeFlight());
+  // It leaves with the push speed along the rack added.
+  EXPECT_LT(store->getVelocity()[1], float(made->getAeroplane()->getDynamicBody().getSpeed_bcs().y) - 3.0f);
+}
+
+TEST_F(PlaneOrdnanceTest, HiddenBehindTheShutDoorShownInTheReleaseStep)
+{
+  CPlane* made = oneStore("BombDoor = 0\nHideAttachedAmmo = true\n");
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  CAttachedObject* store = made->getBombHolder(0).m_pObject;
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(store->isHidden());
+  made->releaseHolder(0, 1.0f, false);
+  made->payloadSimulate(STEP);
+  EXPECT_FALSE(store->isHidden());
+}
+
+TEST_F(PlaneOrdnanceTest, UnlimitedAmmunitionReloadsAfterTheReloadTime)
+{
+  CPlane* made = oneStore("ReloadTime = 0.5\n");
+  ASSERT_NE(made, nullptr);
+  made->setUnlimAmmo(true);
+  made->payloadSimulate(STEP);
+  made->releaseHolder(0, 0.0f, false);
+  made->payloadSimulate(STEP);
+  ASSERT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
+  int waited = 0;
+  while (made->getBombHolder(0).m_iStatus == BHS_EMPTY && waited < 100)
+  {
+    made->payloadSimulate(STEP);
+    ++waited;
+  }
+  EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_LOADED);
+  EXPECT_NEAR(waited * STEP, 0.5 + STEP, 2.0 * STEP);
+}
+
+TEST_F(PlaneOrdnanceTest, ACockpitSeriesHandsOutOneEntryPerInterval)
+{
+  struct SCase
+  {
+    double m_dInterval;
+    int m_iFirstStep;
+  };
+  for (const SCase& c : {SCase{0.5, 25}, SCase{0.0, 0}})
+  {
+    SCOPED_TRACE(c.m_dInterval);
+    CPlane* made = bomber(2);
+    ASSERT_NE(made, nullptr);
+    made->getPilot()->setBombDoorsOpenCommand(true);
+    made->payloadSimulate(STEP);
+    TVK::SOrdnanceSeries& series = made->getAeroplane()->getPointerToCockpitInstruments()->getBombSeries();
+    series.m_uCount = 6;
+    series.m_dInterval = c.m_dInterval;
+    for (int e = 0; e < 6; ++e)
+      series.m_Holders[e] = e;
+    made->bombsThrowSimulation(STEP);
+    auto released = [made] {
+      int count = 0;
+      for (int h = 0; h < 6; ++h)
+        count += made->getBombHolder(h).m_iStatus != BHS_LOADED;
+      return count;
+    };
+    if (c.m_dInterval == 0.0)
+    {
+      EXPECT_EQ(released(), 6);
+    }
+    else
+    {
+      EXPECT_EQ(released(), 1);
+      // The first entry counts from the start of its step: the rest follow 0.5 s apart.
+      for (int entry = 2; entry <= 6; ++entry)
+      {
+        int waited = 0;
+        while (released() < entry && waited < 100)
+        {
+          made->bombsThrowSimulation(STEP);
+          ++waited;
+        }
+        EXPECT_GE(waited, 24) << entry;
+        EXPECT_LE(waited, 25) << entry;
+        EXPECT_EQ(released(), entry) << entry;
+      }
+    }
+    EXPECT_EQ(made->getOrdnanceRelease().m_Bombs.m_iSeriesCount, -1);
+    // Closed 0.25 s after the last entry.
+    for (int i = 0; i < 13; ++i)
+      made->bombsThrowSimulation(STEP);
+    EXPECT_EQ(made->getOrdnanceRelease().m_Bombs.m_iSeriesCount, 0);
+    EXPECT_EQ(series.m_uCount, 0);
+    EXPECT_EQ(series.m_iSelected, -1);
+  }
+}
+
+TEST_F(PlaneOrdnanceTest, AFlightModelDropListEmptiesItsHoldersAndIgnoresOthers)
+{
+  CPlane* made = bomber(2);
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  CAttachedObject* store = made->getBombHolder(8).m_pObject;
+  ASSERT_NE(store, nullptr);
+  made->getAeroplane()->getOrdnanceControls().detachBombholders({8, 120, -5, 9});
+  takeReports();
+  made->bombsThrowSimulation(STEP);
+  EXPECT_EQ(made->getBombHolder(8).m_iStatus, BHS_EMPTY);
+  EXPECT_EQ(made->getBombHolder(9).m_iStatus, BHS_EMPTY);
+  EXPECT_EQ(made->getBombHolder(7).m_iStatus, BHS_LOADED);
+  EXPECT_EQ(store->getStateFlag(), 1);
+  EXPECT_FALSE(made->getAeroplane()->isBombholdersShouldBeDetached());
+  int assertions = 0;
+  for (const auto& report : takeReports())
+    assertions += report.second == "ASSERTE!";
+  EXPECT_EQ(assertions, 1);
+}
+} // namespace
