@@ -161,6 +161,9 @@ void CPlane::reloadHolder(int index, double dt)
 {
   SBombHolder& holder = m_BombHolders[index];
   holder.m_PredictionValid[0] = false;
+  // A holder whose part is gone gets no store again, even from a reload under way.
+  if (holder.m_bLost)
+    return;
   if (holder.m_fReloadTimer > 0.0f)
   {
     holder.m_fReloadTimer -= float(dt);
@@ -170,7 +173,7 @@ void CPlane::reloadHolder(int index, double dt)
       loadHolder(index);
     }
   }
-  if (!(holder.m_fReloadTimer > 0.0f) && m_Options.m_bUnlimAmmo && !holder.m_bLost && holder.m_iStatus == BHS_EMPTY)
+  if (!(holder.m_fReloadTimer > 0.0f) && m_Options.m_bUnlimAmmo)
     holder.m_fReloadTimer = holder.m_fReloadTime;
 }
 
@@ -187,9 +190,15 @@ void CPlane::loadHolder(int index)
   SObjectAttr attr;
   attr.m_CountryID = getAttr().m_CountryID;
   attr.m_BelongsToID = getId();
-  auto* store = dynamic_cast<CAttachedObject*>(getWorld()->createObject(variant.m_BombNames[slot].c_str(), 0, &attr));
+  CGameObject* made = getWorld()->createObject(variant.m_BombNames[slot].c_str(), 0, &attr);
+  auto* store = dynamic_cast<CAttachedObject*>(made);
   if (!store)
+  {
+    // Not a store: it leaves the world again.
+    if (made)
+      made->setStateFlag(1);
     return;
+  }
   SBombHolder& holder = m_BombHolders[index];
   attachObject(store, holder.m_iAttachIdx);
   store->setAttachOrientation(holder.m_Direction, holder.m_fRotation);
