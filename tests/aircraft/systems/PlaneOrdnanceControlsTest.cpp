@@ -22,9 +22,7 @@ protected:
     PilotControlsTest::SetUp();
     fs::copy(m_Source / "LuaScripts/WorldObjects/Bombs", m_Root / "LuaScripts/WorldObjects/Bombs",
              fs::copy_options::recursive);
-    m_World.setFactory(nullptr);
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_World.setFactory(m_Factory.get());
+    load();
   }
 
   // The bundled bomber in level flight with its pilot at the controls and the variant chosen.

@@ -18,16 +18,14 @@ constexpr const char* SC50 = "LuaScripts/WorldObjects/Bombs/SC50.txt";
 class PlaneOrdnanceTest : public PlaneWorldTest
 {
 protected:
-  // The bundled stores in the catalogue: the factory is made again after they are copied.
+  // The bundled stores in the catalogue: the mission is loaded again after they are copied.
   void SetUp() override
   {
     PlaneWorldTest::SetUp();
     for (const char* folder : {"Bombs", "Rockets"})
       fs::copy(m_Source / "LuaScripts/WorldObjects" / folder, m_Root / "LuaScripts/WorldObjects" / folder,
                fs::copy_options::recursive);
-    m_World.setFactory(nullptr);
-    m_Factory = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_World.setFactory(m_Factory.get());
+    load();
   }
 
   // An aircraft of the file or text with its flight model, in level flight at 100 m/s, with the
