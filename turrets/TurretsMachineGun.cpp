@@ -6,6 +6,7 @@
 
 #include "platform/CrtRandom.h"
 #include "effects/ordnance/FiringTable.h"
+#include "crew/bot/Bot.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Atmosphere.h"
@@ -844,7 +845,7 @@ void CTurretsMachineGun::shoot(float leadTime)
     const double h = m_pTerrainProbe->getGeneralSurfaceHeight(position[0], position[2]);
     bullet->m_iLaunchGround = std::int16_t(std::clamp(std::trunc(2.0 * h + 0.5), -32768.0, 32767.0));
   }
-  if (const ICrewMember* crew = m_pTurret->getCrewMember(); crew && !crew->isHumanControlled())
+  if (const auto* gunner = dynamic_cast<const CBot*>(m_pTurret->getCrewMember()); gunner && gunner->isControllerArtificial())
   {
     bullet->m_iOwner = m_pCarrier->getOriginatorId();
     bullet->setFlag(SBatchProjectileRecord::PF_NO_WIND);

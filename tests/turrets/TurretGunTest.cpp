@@ -8,6 +8,7 @@
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretAiming.h"
+#include "crew/bot/Bot.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include <algorithm>
@@ -44,11 +45,19 @@ protected:
   // A turret of one position with the guns' blocks and the turret's ammunition blocks.
   CTurret* turret(const std::vector<std::string>& guns, const std::string& ammunition, const std::string& keys = "")
   {
+    return make<CTurret>(addTurret(guns, ammunition, keys));
+  }
+
+  // The text written, its name.
+  std::string addTurret(const std::vector<std::string>& guns, const std::string& ammunition,
+                        const std::string& keys = "")
+  {
     std::string text = "class_name = CTurret\n" + keys + "\n[TurretsPos]\n[end]\n";
     for (const std::string& gun : guns)
       text += "[TurretsGun]\n" + std::string(GUN_TYPE) + gun + "\n[end]\n";
-    write("Turret" + std::to_string(m_iCount) + ".txt", text + ammunition);
-    return make<CTurret>("Turret" + std::to_string(m_iCount++) + ".txt");
+    const std::string name = "Turret" + std::to_string(m_iCount++) + ".txt";
+    write(name, text + ammunition);
+    return name;
   }
 
   static CTurretsMachineGun* gun(CTurret* t, int i) { return dynamic_cast<CTurretsMachineGun*>(t->getGun(i)); }
@@ -298,10 +307,18 @@ protected:
   }
 
   // A gun with the set's keys, armed and carried by its turret, and the world's batch pools.
-  CTurretsMachineGun* armedGun(const std::string& set, const std::string& gunKeys = "")
+  CTurretsMachineGun* armedGun(const std::string& set, const std::string& gunKeys = "", const std::string& keys = "")
   {
-    m_pTurret = turret({gunKeys}, "[ammunition0]\ngunammunition0 = 1\n[end]\n[gunammunition1]\n" + set + "[end]\n");
+    return makeArmed(addTurret({gunKeys}, "[ammunition0]\ngunammunition0 = 1\n[end]\n[gunammunition1]\n" + set + "[end]\n", keys));
+  }
+
+  // The turret of a text written before, with the batch pools.
+  CTurretsMachineGun* makeArmed(const std::string& name)
+  {
+    m_pTurret = make<CTurret>(name);
     m_pBatches = make<CBatchFactory>("BatchFactory.txt");
+    EXPECT_NE(m_pTurret, nullptr);
+    EXPECT_NE(m_pBatches, nullptr);
     if (!m_pTurret || !m_pBatches)
       return nullptr;
     CTurretsMachineGun* g = gun(m_pTurret, 0);
@@ -356,6 +373,39 @@ protected:
     EXPECT_FLOAT_EQ(g->getHeat(), 1.0f);
   }
 
+  // A replica of an armed gun's turret in a single or server world, the band held at firing for
+  // 12 steps; the projectiles it made.
+  std::size_t replay(int mode)
+  {
+    const std::string name = addTurret({"Deviation = 0, 0, 0, 0.3, 0.2"},
+                                       std::string("[ammunition0]\ngunammunition0 = 1\n[end]\n[gunammunition1]\n") +
+                                         BULLET + "[end]\n");
+    // A server's world loads its mission as one before the first object.
+    if (mode == SNM_SERVER)
+    {
+      if (!m_World.loadFlatMission(mode))
+        return 1000;
+      m_Factory = m_World.getFactory();
+      m_Factory->registerCreator("CBot", new CNetCreator<CBot>);
+      registerClasses(*m_Factory);
+    }
+    m_pGun = makeArmed(name);
+    if (!m_pGun)
+      return 1000;
+    m_pTurret->setNetworkReplica();
+    m_pTurret->setCommand(600, 0.35f, CTurretsGun::BAND_FLAGS);
+    int shots = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+      m_pGun->simulateImage(0.02f);
+      shots += m_pGun->takeShotFlag() ? 1 : 0;
+    }
+    // 0.1 s apart: at once and six steps on.
+    EXPECT_EQ(shots, 2);
+    return records().size();
+  }
+
+  CTurretsMachineGun* m_pGun = nullptr;
   static constexpr const char* BULLET = "bulletconfig = \"LuaScripts/WorldObjects/Ballistics/Bullet_7_92mm.txt\"\n";
   CTurret* m_pTurret = nullptr;
   CBatchFactory* m_pBatches = nullptr;
@@ -473,5 +523,48 @@ TEST_F(TurretShotTest, TheAimingTakesTheSelectedGunsDragFactorAndElseTheTargetin
   const CTurretAiming none(all);
   EXPECT_NE(none.getFiringTable(), nullptr);
   EXPECT_FLOAT_EQ(none.getDragFactor(), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// A replica turret replays the owner's band: a peer's copy makes replica shots, the server's none
+// and the server's copy leaves the gun cold.
+TEST_F(TurretShotTest, APeersCopyReplaysTheBandAsReplicaShots)
+{
+  ASSERT_EQ(replay(SNM_SINGLE), 2u);
+  for (const SBatchProjectileRecord* record : records())
+  {
+    EXPECT_TRUE(record->hasFlag(SBatchProjectileRecord::PF_REPLICA_SHOT));
+    EXPECT_EQ(record->m_iShooterRoot, m_pTurret->getId());
+  }
+  EXPECT_GT(m_pGun->getHeat(), 0.5f);
+}
+
+TEST_F(TurretShotTest, TheServersReplicaSpawnsNoProjectile)
+{
+  ASSERT_EQ(replay(SNM_SERVER), 0u);
+  EXPECT_FLOAT_EQ(m_pGun->getHeat(), 0.0f);
+}
+
+// An AI gunner's shots carry the carrier's owner and the AI mark.
+TEST_F(TurretShotTest, AnAIGunnersShotsCarryTheCarriersOwner)
+{
+  write("Gunner.txt", "class_name = CBot\n");
+  CTurretsMachineGun* g = armedGun(BULLET, "", "[attach 0]\n[end]");
+  auto* gunner = make<CBot>("Gunner.txt");
+  ASSERT_TRUE(g && gunner);
+  gunner->setInfoFlags(ICrewMember::INFO_ACTIVE_CREW);
+  ASSERT_TRUE(m_pTurret->attachChild(gunner, 0));
+  ASSERT_EQ(m_pTurret->getCrewMember(), gunner);
+  m_pTurret->setOriginatorId(4711);
+  fire(g, 2);
+  const auto shots = records();
+  ASSERT_EQ(shots.size(), 2u);
+  for (const SBatchProjectileRecord* record : shots)
+  {
+    EXPECT_EQ(record->m_iOwner, 4711);
+    EXPECT_TRUE(record->hasFlag(SBatchProjectileRecord::PF_NO_WIND));
+  }
 }
 } // namespace
