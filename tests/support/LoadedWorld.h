@@ -46,10 +46,14 @@ public:
     record.m_uDogfight = dogfight ? 1 : 0;
     record.m_iTrackSizeLimit = 500;
     if (this->isRunning())
-      return this->requestLoadMission(&record);
-    this->writeCommand(SimulationSystem::SCMD_LOAD_MISSION, &record, int(sizeof(record)));
-    this->processState();
-    return this->getResult() == 1;
+      m_bLoaded = this->requestLoadMission(&record);
+    else
+    {
+      this->writeCommand(SimulationSystem::SCMD_LOAD_MISSION, &record, int(sizeof(record)));
+      this->processState();
+      m_bLoaded = this->getResult() == 1;
+    }
+    return m_bLoaded;
   }
   // The flat mission, written into the current folder (or to path) first.
   bool loadFlatMission(std::int32_t netMode = SimulationSystem::SNM_SINGLE, int baseHeight = 20,
@@ -64,6 +68,7 @@ public:
   // Command 2: the mission's objects, its factory and its state go.
   void unloadMission()
   {
+    m_bLoaded = false;
     if (this->isRunning())
     {
       this->requestStopMission();
@@ -72,6 +77,10 @@ public:
     this->writeCommand(SimulationSystem::SCMD_CLOSE_MISSION, nullptr, 0);
     this->processState();
   }
+  bool isLoaded() const { return m_bLoaded; }
+
+private:
+  bool m_bLoaded = false;
 };
 
 // The plain world as the dedicated server makes it.

@@ -68,11 +68,11 @@ TEST(DamageFrame, HitsLowerThePublishedHealthAndTheirDamageReachesTheTextLog)
   {
     CManualClock clock(5000);
     CLoggingWorld world;
-    world.setNetMode(SNM_SERVER);
+    // The server's mission load, then its start.
+    ASSERT_TRUE(world.loadMission("sides.mission", SNM_SERVER));
     world.begin(clock);
     CKeeper keeper;
-    CGameObjectFactory factory(&world, "LuaScripts/WorldObjects/");
-    world.setFactory(&factory);
+    CGameObjectFactory& factory = *world.getFactory();
     CRecordingMission mission(1024 * 6, &world);
     MissionManagerSpace::MissionManager manager;
     ASSERT_TRUE(manager.openMission("sides.mission"));
@@ -146,7 +146,7 @@ TEST(DamageFrame, HitsLowerThePublishedHealthAndTheirDamageReachesTheTextLog)
       }
       world.leave(object);
     }
-    world.setFactory(nullptr);
+    world.unloadMission();
     SStructMessageList left;
     world.PeekOutMessages(left);
     CAsyncMessageQueue::freeMessages(left);

@@ -8,7 +8,6 @@
 #include "platform/WinTime.h"
 #include "simulation/SimulationThread.h"
 #include "tests/simulation/frame/FrameWorld.h"
-#include "tests/support/LoadedWorld.h"
 #include "tests/support/OnThreadWorld.h"
 
 #include <OpenThreads/ScopedLock>
@@ -25,7 +24,7 @@
 
 namespace TrackTest
 {
-using CTrackTestWorld = TOnThreadWorld<TestSupport::TLoadedWorld<CFrameWorld>>;
+using CTrackTestWorld = TOnThreadWorld<CFrameWorld>;
 
 // A body whose published state the test sets.
 class CTestBody : public SimulationSystem::CPhysicsBody

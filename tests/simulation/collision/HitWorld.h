@@ -6,6 +6,7 @@
 #include "collision/AnimatedObject.h"
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/Convex.h"
+#include "interfaces/common/CfgPool.h"
 #include "interfaces/net/NetIndex.h"
 #include "mission/GameMission.h"
 #include "objects/Damage.h"
@@ -15,7 +16,10 @@
 #include "tests/collision/Shapes.h"
 #include "tests/interfaces/common/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <utility>
@@ -273,19 +277,23 @@ struct SFile
   const char* m_Lines = "";
 };
 
-// The world's factory over configuration files the test writes.
+// The factory of a flat mission the world loads in a temporary folder, the current one while the
+// catalogue lives, over configuration files the test writes; the world closes the mission as it goes.
 class CCatalogue
 {
 public:
-  CCatalogue(CHitWorld& world, std::initializer_list<SFile> files) : m_World(world)
+  CCatalogue(CHitWorld& world, std::initializer_list<SFile> files) : m_Old(std::filesystem::current_path())
   {
     for (const SFile& file : files)
-      std::ofstream(m_Dir.path() + "/" + file.m_Name)
-        << "object_name = \"" << file.m_ObjectName << "\"\n" << file.m_Lines;
-    m_Factory = std::make_unique<CGameObjectFactory>(&world, (m_Dir.path() + "/").c_str());
-    world.setFactory(m_Factory.get());
+      m_Dir.write(std::string("LuaScripts/WorldObjects/") + file.m_Name,
+                  std::string("object_name = \"") + file.m_ObjectName + "\"\n" + file.m_Lines);
+    std::filesystem::current_path(m_Dir.path());
+    // The paths are relative now: the configurations of an earlier test's folder go.
+    CCFGPool::inst()->free();
+    EXPECT_TRUE(world.loadFlatMission());
+    m_Factory = world.getFactory();
   }
-  ~CCatalogue() { m_World.setFactory(nullptr); }
+  ~CCatalogue() { std::filesystem::current_path(m_Old); }
 
   // The catalogued path of a file, and its type id.
   std::string path(const char* name) const
@@ -299,8 +307,8 @@ public:
   CFGREADER* config(const char* name) { return m_Factory->getConfig(path(name).c_str()); }
 
 private:
-  CHitWorld& m_World;
   CTempDir m_Dir;
-  std::unique_ptr<CGameObjectFactory> m_Factory;
+  std::filesystem::path m_Old;
+  CGameObjectFactory* m_Factory = nullptr;
 };
 } // namespace HitTest

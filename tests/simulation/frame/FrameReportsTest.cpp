@@ -2,6 +2,7 @@
 // pass by pass.
 #include "simulation/SimulationThread.h"
 #include "tests/simulation/frame/FrameWorld.h"
+#include "tests/interfaces/common/TempDir.h"
 
 #include "cameras/CameraSystem.h"
 #include "effects/batch/BatchFactory.h"
@@ -74,6 +75,7 @@ protected:
 
   CManualClock m_Clock{5000};
   CFrameWorld m_World;
+  CTempDir m_Dir;
 };
 
 TEST_F(FrameReportsTest, ControlValueIsPostedOnChangeAndOnceAfterASecondUnrefreshed)
@@ -246,8 +248,10 @@ TEST_F(FrameReportsTest, RemovedIdsHoldOnlyTheLastFramesIds)
 
 TEST_F(FrameReportsTest, FactoryErrorsReachTheControllerOnePerFrame)
 {
-  CGameObjectFactory factory(&m_World, "");
-  m_World.setFactory(&factory);
+  // The factory of a mission loaded into the standing world, started again.
+  ASSERT_TRUE(m_World.loadFlatMission(SNM_SERVER, 20, m_Dir.file("flat.mission")));
+  m_World.command(SCMD_START);
+  CGameObjectFactory& factory = *m_World.getFactory();
   factory.pushError("first");
   factory.pushError("second");
   runPasses(1);
@@ -261,6 +265,5 @@ TEST_F(FrameReportsTest, FactoryErrorsReachTheControllerOnePerFrame)
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_STREQ(reinterpret_cast<const char*>(errors[0].m_pData), "first");
   freeAll(errors);
-  m_World.setFactory(nullptr);
 }
 } // namespace

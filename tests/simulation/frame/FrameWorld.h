@@ -2,6 +2,7 @@
 // A world driven pass by pass on the test's own thread under a hand-set clock, shared by the
 // frame tests.
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -20,10 +21,10 @@ public:
   std::uint64_t m_uMs;
 };
 
-class CFrameWorld : public SimulationSystem::CSimulationThread
+class CFrameWorld : public TestSupport::TLoadedWorld<SimulationSystem::CSimulationThread>
 {
 public:
-  CFrameWorld() : CSimulationThread(nullptr, false, true) {}
+  CFrameWorld() : TLoadedWorld(nullptr, false, true) {}
 
   using CSimulationThread::editMissionRecord;
   using CSimulationThread::setNetMode;
@@ -33,9 +34,10 @@ public:
   {
     setFrameClock(&clock);
     setTimeStep(SimulationSystem::FRAME_STEP, true);
-    // As the controller does: a load (which starts the frame statistics), then the start.
-    writeCommand(SimulationSystem::SCMD_LOAD_MISSION, nullptr, 0);
-    processState();
+    // As the controller does: a load (which starts the frame statistics), then the start; a
+    // mission the test loaded stays.
+    if (!isLoaded())
+      command(SimulationSystem::SCMD_LOAD_MISSION);
     writeCommand(SimulationSystem::SCMD_START, nullptr, 0);
     processState();
   }
