@@ -876,7 +876,8 @@ bool CTurret::applyAmmunitionPreset(std::int32_t preset)
   return true;
 }
 
-// LEAST (waits for the turret per-step update): the current position's guns run in the body step.
+// LEAST (waits for the turret per-step update and network image): the current position's guns run
+// in the owner's body step and in a copy's image step.
 void CTurret::simulateGuns(float dt)
 {
   const CTurretsPos* pos = getCurrentPos();
@@ -899,7 +900,8 @@ void CTurret::simulateGuns(float dt)
     else
       gun->simulate(dt);
   }
-  updateReArm(dt);
+  if (!isNetworkReplica())
+    updateReArm(dt);
 }
 
 void CTurret::speakForCrew(const char* phrase)

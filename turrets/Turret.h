@@ -271,6 +271,8 @@ public:
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   bool deinit() override;
   void simulate(float step) override;
+  // A peer's copy replays its guns from their bands.
+  void simulateNetImage(float step) override { simulateGuns(step); }
   std::int32_t getCrewPose() const override { return m_iBotAnimatorIndex; }
   CDamage* getDamage() override { return this; }
 

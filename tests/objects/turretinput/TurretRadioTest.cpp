@@ -2,6 +2,8 @@
 // turret's life.
 #include "TurretWorld.h"
 
+#include "interfaces/flightmodel/Atmosphere.h"
+
 #include <string>
 #include <vector>
 
@@ -24,6 +26,12 @@ protected:
     TurretWorldTest::SetUp();
     for (int type : {11, 13, 14, 5})
       write("Turret" + std::to_string(type) + ".txt", turretText("TurretType = " + std::to_string(type)));
+    // Magazines of three rounds, one in reserve.
+    for (int type : {12, 13, 5})
+      write("Reload" + std::to_string(type) + ".txt",
+            turretText("TurretType = " + std::to_string(type)) +
+              "[ammunition0]\ngunammunition0 = 0\n[end]\n[gunammunition0]\nbulletconfig = \"Bullet.txt\"\n"
+              "RoundsInMagazine = 3\nReservedMagazines = 1\n[end]\n");
     g_Said.clear();
   }
 
@@ -68,5 +76,39 @@ TEST_F(TurretRadioTest, TheCrewReportsItsWoundsOnceByTheTurretsType)
     std::int32_t speaker = -1;
     EXPECT_EQ(said(c.m_iType, speaker), c.m_Phrases) << c.m_iType;
   }
+}
+
+TEST_F(TurretRadioTest, TheRadiomanOfTypes12And13AnnouncesAReloadOrder)
+{
+  TVK::CAtmosphere::createInstance();
+  for (int type : {12, 13, 5})
+  {
+    SCOPED_TRACE(type);
+    CTurret* turret = nullptr;
+    ASSERT_NE(manned(turret, "Reload" + std::to_string(type) + ".txt"), nullptr);
+    setTurretRadioSender(&capturePhrase);
+    CTurretsGun* gun = turret->getGun(0);
+    // Cocked, then the first magazine fired out.
+    turret->reloadGuns();
+    for (int i = 0; i < 100; ++i)
+      turret->simulate(float(STEP));
+    turret->pullTrigger(true);
+    for (int i = 0; i < 100; ++i)
+      turret->simulate(float(STEP));
+    turret->pullTrigger(false);
+    turret->simulate(float(STEP));
+    EXPECT_EQ(gun->getRounds(true, -1), 3);
+    ASSERT_TRUE(gun->isReloadDue());
+    g_Said.clear();
+    turret->reloadGuns();
+    EXPECT_TRUE(gun->isReloadRequested());
+    const std::vector<std::string> expected = type == 5 ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{"radmn_reload"};
+    std::vector<std::string> said;
+    for (const auto& phrase : g_Said)
+      said.push_back(phrase.first);
+    EXPECT_EQ(said, expected);
+  }
+  TVK::CAtmosphere::closeInstance();
 }
 } // namespace
