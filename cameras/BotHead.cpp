@@ -112,10 +112,8 @@ void CBotHead::syncWeaponAnimation(float step)
   auto* character = dynamic_cast<CBotCharacter*>(m_pBot);
   if (!character || !m_pAnimator)
     return;
-  // The crew library sits below the head: the head takes the pose the character asks for.
-  m_sPoseRequest = character->getPoseRequest();
-  CHandGun* gun = character->getCurrentWeapon();
-  const bool hidden = character->isWeaponHidden();
+  CHandGun* gun = character->getCurrentHandGun();
+  const bool hidden = character->isWeaponDelegated();
   m_pAnimator->update(step);
   if (gun != m_pLastGun || hidden != m_bLastGunHidden)
   {
@@ -157,9 +155,9 @@ void CBotHead::playWeaponEvent(const CHandGun& gun, std::int32_t event)
 
 void CBotHead::matchPose()
 {
-  m_bZoomPose = !m_sPoseRequest.empty() &&
+  m_bZoomPose = !m_sZoomMode.empty() &&
                 m_pAnimator->getChannelAnimationName(m_iAnimationTrack, CCharacterAnimator::SLOT_CURRENT)
-                    .find(m_sPoseRequest) != std::string::npos;
+                    .find(m_sZoomMode) != std::string::npos;
   m_fPoseZoom = m_bZoomPose ? POSE_MATCHED : POSE_NOT_MATCHED;
 }
 } // namespace SimulationSystem

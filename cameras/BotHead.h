@@ -53,6 +53,7 @@ public:
   bool hasOverrideOrientation() const { return m_OverrideOrientation != 0; }
   const Quatf& getOverrideOrientation() const { return m_Override; }
   bool isZoomBusy() const override { return false; }
+  void setZoomMode(const char* name) override { m_sZoomMode = name ? name : ""; }
   const Vec3f& getHeadPosition() const { return m_HeadPosition; }
   // The physiology's effects (blackout, redout, blur, …), one float each.
   float* getPhysioArgs() override { return m_PhysioArgs; }
@@ -63,7 +64,7 @@ public:
   float getGunVisible() const { return m_fGunVisible; }
   bool isZoomPose() const { return m_bZoomPose; }
   float getPoseZoom() const { return m_fPoseZoom; }
-  const std::string& getPoseRequest() const { return m_sPoseRequest; }
+  const std::string& getZoomMode() const { return m_sZoomMode; }
 
 private:
   void playWeaponEvent(const CHandGun& gun, std::int32_t event);
@@ -88,7 +89,7 @@ private:
   bool m_bLastGunHidden = false;
   bool m_bAimPending = false;
   float m_fGunVisible = 0.0f;
-  std::string m_sPoseRequest;
+  std::string m_sZoomMode;
   bool m_bZoomPose = false;
   float m_fPoseZoom = POSE_NOT_MATCHED;
 };

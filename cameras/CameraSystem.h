@@ -3,6 +3,7 @@
 // of view from the aspect factor, one update per view tick, the view record it writes, and the
 // current camera's target. The camera models and operators fill it in later.
 #include <cstdint>
+#include <string>
 
 namespace SimulationSystem
 {
@@ -31,6 +32,11 @@ public:
   virtual bool getTargetPosition(double position[3]) const;
   // The target (its object and position) until the camera models track it themselves.
   void setTarget(SimulationSystem::CGameObject* object, const double position[3]);
+  // Chooses the camera-limit set: "pistolall" while a hand weapon is drawn.
+  // PLACEHOLDER: otherwise "all" until the camera models tell pilot and gunner views apart
+  // ("pilotall", "gunnerall").
+  void setHandWeaponDrawn(bool drawn) { m_sLimitSet = drawn ? "pistolall" : "all"; }
+  const std::string& getLimitSet() const { return m_sLimitSet; }
 
   void setCameraFlag(bool on) { m_bCameraFlag = on; }
   bool getCameraFlag() const { return m_bCameraFlag; }
@@ -67,4 +73,5 @@ private:
   float m_fFieldOfView = 1.0472f;
   std::int32_t m_iUpdates = 0;
   std::int32_t m_iResets = 0;
+  std::string m_sLimitSet = "all";
 };

@@ -22,6 +22,21 @@ void CSimulationThread::setCameraModeWord(std::uint32_t mode)
     m_Cameras->setModeWord(mode);
 }
 
+void CSimulationThread::setHandWeaponDrawn(bool drawn)
+{
+  if (m_Cameras)
+    m_Cameras->setHandWeaponDrawn(drawn);
+}
+
+void CSimulationThread::postMissionStructMessage(std::int32_t type, const void* data, std::int32_t size)
+{
+  // Without a mission the message still reaches this peer's controller.
+  if (m_Mission)
+    m_Mission->postStructMessage(type, data, size);
+  else
+    PostOutMessage(type, data, size, 0, 0);
+}
+
 void CSimulationThread::refreshCameraMode()
 {
   if (!m_Cameras)

@@ -377,6 +377,8 @@ public:
   void queueLocalCraftStatus() override;
   void logBotRemoved(CPhysicsBody* bot) override;
   bool isCameraInteriorView() const override;
+  void setHandWeaponDrawn(bool drawn) override;
+  void postMissionStructMessage(std::int32_t type, const void* data, std::int32_t size) override;
   void refreshCameraMode() override;
   void setCameraModeWord(std::uint32_t mode) override;
   bool isSimulationThread() const;

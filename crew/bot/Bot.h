@@ -253,6 +253,9 @@ public:
   const std::vector<CController*>& getControllers() const { return m_Controllers; }
   CControlled* getSeat() const { return m_pSeat; }
   CPhysicsBody* getHeadBody() const { return m_pHeadBody; }
+  // A replica's head angles as the owner sent them (radians).
+  float getReplicaHeadYaw() const { return m_fReplicaYaw; }
+  float getReplicaHeadPitch() const { return m_fReplicaPitch; }
   ICrewHead* getHead() const { return m_pHead; }
   float getDamageHealth() const { return m_fHealth; }
   std::int32_t getSubType() const { return m_iSubType; }

@@ -41,6 +41,8 @@ public:
   virtual void setOverrideOrientation(const Math::Rotation3<float>* orientation) = 0;
   // While the head zooms by itself the bot leaves the zoom control alone.
   virtual bool isZoomBusy() const = 0;
+  // The pose the head zooms in ("zoom" for a narrow-sighted hand gun); empty clears it.
+  virtual void setZoomMode(const char* name) = 0;
 
 protected:
   ~ICrewHead() = default;

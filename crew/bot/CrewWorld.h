@@ -31,6 +31,10 @@ public:
   virtual bool getDifficultySwitch(const char* key) const = 0;
   // A value for the client's control indicators.
   virtual void postControlValue(std::int32_t controlId, float value, float secondValue) = 0;
+  // Whether the local player has a hand weapon in view: the camera system's limits follow.
+  virtual void setHandWeaponDrawn(bool drawn) = 0;
+  // A structured message of the mission to this peer's controller (and its track).
+  virtual void postMissionStructMessage(std::int32_t type, const void* data, std::int32_t size) = 0;
 
 protected:
   ~ICrewWorld() = default;

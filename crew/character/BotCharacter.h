@@ -38,6 +38,13 @@ public:
   // Animator entries for object type numbers from here on are dropped.
   static constexpr std::int32_t MAX_ANIMATOR_TYPE = 55;
   static constexpr std::size_t MAX_EVENT_NAME = 255;
+  // The weapon-state message to the player's client: name[64], content id, index, capacity,
+  // rounds, delegated byte, 3 zero bytes.
+  static constexpr std::int32_t MSG_WEAPON_STATE = 56;
+  static constexpr std::int32_t WEAPON_STATE_SIZE = 84;
+  static constexpr std::size_t WEAPON_NAME_SIZE = 64;
+  // Control value of the health notices.
+  static constexpr std::int32_t CONTROL_HEALTH_MESSAGE = 696;
 
   struct SClothVariant
   {
@@ -59,7 +66,8 @@ public:
   struct SReplicatedArg
   {
     std::int32_t m_iArgument = 0;
-    std::int32_t m_iIndex = -1;
+    // Where the vehicle's list had the argument last time; a cache only.
+    mutable std::int32_t m_iIndex = -1;
     float m_fValue = 0.0f;
     bool m_bCopyLookout = true;
     bool m_bCopyDead = false;
@@ -104,15 +112,41 @@ public:
 
   // Draws gun i (-1 puts the drawn one away); whether the selection changed.
   bool selectHandGun(int index);
-  // The drawn gun, or null.
-  CHandGun* getCurrentWeapon() const;
-  int getCurrentWeaponIndex() const { return m_iCurrentGun; }
+  // The drawn gun and its index, or null and -1.
+  CHandGun* getCurrentHandGun() const;
+  std::int16_t getCurrentWeaponIndex() const { return std::int16_t(m_iCurrentGun); }
   std::size_t getHandGunCount() const { return m_Guns.size(); }
   CHandGun* getHandGun(std::size_t index) const { return index < m_Guns.size() ? m_Guns[index].get() : nullptr; }
-  // The drawn gun is not in the hands.
-  bool isWeaponHidden() const { return m_bWeaponHidden; }
-  // The pose the character asks its head for: "zoom" while the drawn gun has "NarrowFOV".
-  const char* getPoseRequest() const;
+  // The drawn gun is used through the vehicle and not shown in the hand.
+  bool isWeaponDelegated() const { return m_bDelegated; }
+  // The player's gun controls: drawing, putting away, firing.
+  void updateHandGunInput(float dt);
+  void tryFireHandGun(float dt, int index);
+  void fireHandGun(float dt, int index, bool local, bool replay, bool real);
+  std::int16_t getShotCounter() const { return m_iShotCounter; }
+
+  // Ammunition of the first clips, for the vehicle's image and the rearm.
+  std::size_t getAmmoStoreCount() const { return m_Guns.size(); }
+  std::int32_t getAmmoRounds(int index) const;
+  std::int32_t getAmmoCapacity(int index) const;
+  void setAmmoRounds(int index, std::int32_t rounds);
+  bool needsRearm() const;
+  bool hasArmorArg() const { return m_iArmorArg != 0; }
+  float getRearmProgress() const { return m_fRearmProgress; }
+
+  // Gear levels and the scarf, once a step.
+  void updateFaceGear();
+  void updateArmorLevel();
+  void updateHealthMessage();
+  void updateScarf(float dt);
+  float getGogglesLevel() const { return m_fGoggles; }
+  float getMaskLevel() const { return m_fMask; }
+  float getArmorLevel() const { return m_fArmor; }
+  float getScarfPhase() const { return m_fScarfPhase; }
+  const float* getScarf() const { return m_Scarf; }
+
+  void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
+  void receiveNetArguments(CCommandMap& arguments) override;
 
   CCharacterAnimator* getAnimator() const { return m_pAnimator; }
   const std::vector<SAnimatorEntry>& getAnimatorEntries() const { return m_Animators; }
@@ -145,10 +179,18 @@ private:
   void updateAiming();
   void updateCamera();
   void updateAnimatorChoice();
-  void updateHandGuns();
+  void updateHandGuns(float dt);
+  void decodeShot(float dt);
+  void putAwayHandGun();
+  void postWeaponState();
+  void updateRearm(float dt);
+  void updateDelegation();
+  CControlled* controllableParent() const;
+  bool gunMayFire(const CHandGun& gun) const;
+  void appendReplicatedArgs(CQuickVector<SAnimationVal>& list, std::uint16_t mask) const;
+  bool replicatedArgFrom(const SReplicatedArg& arg, SAnimationVal& value, std::uint16_t mask) const;
   void updateDirt(float dt);
   bool onEventsPacket(CNetPacket* packet);
-  float canopyOpening() const;
 
   // Configuration.
   std::int32_t m_iDirtArg = 333;
@@ -185,7 +227,19 @@ private:
   std::int32_t m_iPendingStep = 0;
   std::int32_t m_iCrewPose = 0;
   int m_iCurrentGun = -1;
-  bool m_bWeaponHidden = false;
+  bool m_bWeaponStateChanged = false;
+  bool m_bDelegated = false;
+  std::int16_t m_iShotCounter = 0;
+  std::int16_t m_iLastShotDigit = 0;
+  float m_fRearmProgress = 0.0f;
+  float m_fGoggles = 0.0f;
+  float m_fMask = 0.0f;
+  std::uint8_t m_GogglesTarget = 0;
+  std::uint8_t m_MaskTarget = 0;
+  float m_fArmor = 0.0f;
+  float m_fLastHealth = 1.0f;
+  float m_Scarf[3] = {0.0f, -1.0f, 0.0f};
+  float m_fScarfPhase = 0.0f;
   std::uint16_t m_uWeaponMask = 0xFFFF;
   std::int32_t m_iAimingLevel = -1;
   std::int32_t m_iAimingStep = 0;

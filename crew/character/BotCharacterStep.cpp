@@ -43,6 +43,7 @@ void CBotCharacter::simulate(float step)
 {
   m_fLastStep = step;
   CBot::simulate(step);
+  updateScarf(step);
   CController* controller = getCurrentController();
   if (controller && getHead() && getHealth() > 0.0f)
   {
@@ -61,8 +62,12 @@ void CBotCharacter::simulate(float step)
   updateAnimatorChoice();
   if (m_pAnimator)
     m_pAnimator->update(step);
-  updateHandGuns();
+  updateHandGunInput(step);
+  updateHandGuns(step);
   sendAnimationEvents();
+  updateFaceGear();
+  updateArmorLevel();
+  updateHealthMessage();
   updateDirt(step);
 }
 
@@ -78,7 +83,7 @@ void CBotCharacter::setStateFlag(std::uint8_t flag)
 
 void CBotCharacter::updateSeatedControls(std::int32_t type)
 {
-  if (!getCurrentWeapon())
+  if (!getCurrentHandGun())
     for (const SSignal& signal : SIGNALS)
       if (inputinterface::isDown(getControl(type, signal.m_iControl)))
       {
@@ -112,8 +117,8 @@ void CBotCharacter::updateAiming()
     m_iAimingLevel = -1;
     return;
   }
-  const CHandGun* drawn = getCurrentWeapon();
-  if (drawn && !m_bWeaponHidden)
+  const CHandGun* drawn = getCurrentHandGun();
+  if (drawn && !m_bDelegated)
   {
     if (m_UpdateCount - m_iAimingStep <= AIMING_HOLD_STEPS)
       return;
@@ -202,5 +207,10 @@ void CBotCharacter::preProcessNetworkData(float step)
   m_fLastStep = step;
   if (m_pAnimator)
     m_pAnimator->update(step);
+  updateScarf(step);
+  updateHandGuns(step);
+  updateFaceGear();
+  updateArmorLevel();
+  updateHealthMessage();
 }
 } // namespace SimulationSystem

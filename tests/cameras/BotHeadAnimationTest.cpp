@@ -121,7 +121,7 @@ protected:
     EXPECT_TRUE(m_pCharacter->selectHandGun(0));
     for (int i = 0; i < 100 && (current() == "idle" || !queued().empty()); ++i)
       step();
-    return m_pCharacter->getCurrentWeapon();
+    return m_pCharacter->getCurrentHandGun();
   }
 
   CControlled* m_pVehicle = nullptr;
@@ -148,7 +148,7 @@ TEST_F(BotHeadAnimationTest, DrawingPlaysIdleThenTheAimOnceTheHeadIsIdle)
   EXPECT_EQ(current(), "aiming");
   EXPECT_EQ(queued(), "");
   // Without "NarrowFOV" no pose is asked for.
-  EXPECT_EQ(m_pHead->getPoseRequest(), "");
+  EXPECT_EQ(m_pHead->getZoomMode(), "");
   EXPECT_FALSE(m_pHead->isZoomPose());
   EXPECT_EQ(m_pHead->getPoseZoom(), -1.0f);
 }
@@ -249,14 +249,14 @@ TEST_F(BotHeadAnimationTest, AHiddenGunsEventsStayWithTheGun)
   m_pVehicle->setCanopyState(0.0f);
   ASSERT_TRUE(m_pCharacter->selectHandGun(0));
   step(10);
-  EXPECT_TRUE(m_pCharacter->isWeaponHidden());
+  EXPECT_TRUE(m_pCharacter->isWeaponDelegated());
   EXPECT_EQ(current(), "idle");
   EXPECT_EQ(queued(), "");
-  EXPECT_EQ(m_pCharacter->getCurrentWeapon()->takeEvent(false), CHandGun::HGE_DRAWN);
+  EXPECT_EQ(m_pCharacter->getCurrentHandGun()->takeEvent(false), CHandGun::HGE_DRAWN);
   // Opened: the hidden flag changes, "idle" again, and the drawn event now starts the aim.
   m_pVehicle->setCanopyState(1.0f);
   step(10);
-  EXPECT_FALSE(m_pCharacter->isWeaponHidden());
+  EXPECT_FALSE(m_pCharacter->isWeaponDelegated());
   EXPECT_EQ(current(), "aiming");
 }
 
@@ -265,7 +265,7 @@ TEST_F(BotHeadAnimationTest, ANarrowFieldOfViewGunMatchesTheZoomPose)
   build("gun = LuaScripts/Guns/Scope.txt\ngun = LuaScripts/Guns/Pistol.txt");
   ASSERT_TRUE(m_pCharacter->selectHandGun(0));
   step();
-  EXPECT_EQ(m_pHead->getPoseRequest(), "zoom");
+  EXPECT_EQ(m_pHead->getZoomMode(), "zoom");
   EXPECT_FALSE(m_pHead->isZoomPose());
   EXPECT_EQ(m_pHead->getPoseZoom(), -1.0f);
   step(10);
@@ -276,7 +276,7 @@ TEST_F(BotHeadAnimationTest, ANarrowFieldOfViewGunMatchesTheZoomPose)
   step(CHandGun::DRAW_LOCK_STEPS);
   ASSERT_TRUE(m_pCharacter->selectHandGun(1));
   step();
-  EXPECT_EQ(m_pHead->getPoseRequest(), "");
+  EXPECT_EQ(m_pHead->getZoomMode(), "");
   EXPECT_FALSE(m_pHead->isZoomPose());
   EXPECT_EQ(m_pHead->getPoseZoom(), -1.0f);
 }
