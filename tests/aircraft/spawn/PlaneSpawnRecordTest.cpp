@@ -76,8 +76,12 @@ void writeCrewedFighter()
                                 << "\n[end]\n[weaponmode 0]\nplanemodarg = " << STOCK_ARG << "\n[end]\n"
                                 << "[weaponmode 1]\nplanemodarg = " << MOD1_ARG << "\n[end]\n"
                                 << "[weaponmode 2]\nplanemodarg = " << MOD2_ARG << "\n[end]\n";
+  // The shipped pilot without his own hand guns: the test's five are the only ones.
+  std::string shipped = fileText(pilot.c_str());
+  for (std::size_t at = shipped.find("\ngun = "); at != std::string::npos; at = shipped.find("\ngun = "))
+    shipped.erase(at + 1, shipped.find('\n', at + 1) - at);
   std::ofstream armed(ARMED_PILOT);
-  armed << fileText(pilot.c_str()) << "numDefaultGuns = 2\n";
+  armed << shipped << "numDefaultGuns = 2\n";
   for (int variant = 0; variant < 4; ++variant)
     armed << "cloth = 0, variant" << variant << ", 30, " << variant * 0.25f << "\n";
   for (int gun = 0; gun < PILOT_GUNS; ++gun)
