@@ -1,7 +1,10 @@
 // The step of 1,000 crew bots, seated in 1,000 seats and free on the ground, beside the plain body
 // update of 1,000 bodies of the same world (the body benchmark's case at this count); and 1,000
 // seated characters with their heads, whose step runs the full physiology and the character's own.
+// The animator's step with two channels blending, and a dressed character's argument output beside
+// appending the same entries to a plain vector.
 #include "cameras/BotHead.h"
+#include "crew/character/CharacterAnimator.h"
 #include "crew/bot/Bot.h"
 #include "crew/character/BotCharacter.h"
 #include "interfaces/flightmodel/Atmosphere.h"
@@ -65,6 +68,17 @@ struct SCrewWorld
          "nextanimation = idle\n[end]\n";
     std::ofstream("LuaScripts/WorldObjects/Character.txt")
       << "class_name = CBotCharacter\nanimator = LuaScripts/WorldObjects/Seated.txt, GOT_TANK\n[attach 0]\n[end]\n";
+    // Two automatic channels and one the controller drives; blends that last the whole run.
+    std::ofstream("LuaScripts/WorldObjects/Blending.txt")
+      << "keyframes = Animations/Blending.kfr\nframescount = 300\nfps = 25\nargalias = 1 1\nargalias = 2 1\n"
+         "argalias = 3 0\n[animation idle]\nrange = 0 50\nnextanimation = idle\n[end]\n"
+         "[animation walk]\nrange = 50 100\ntransistion = 100000\nnextanimation = walk\n[end]\n"
+         "[animation wave]\nrange = 100 150\ntransistion = 100000\n[end]\n";
+    std::ofstream("LuaScripts/WorldObjects/Dressed.txt")
+      << "class_name = CBotCharacter\nanimator = LuaScripts/WorldObjects/Blending.txt, GOT_TANK\n[attach 0]\n[end]\n"
+         "FaceArg = 30\nFacePhase = 0.5\nArmorArg = 31\nGunVisArg = 32\ncloth = 0, scarf, 50, 0.5\n"
+         "cloth = 1, helmet, 51, 0.25\ncloth = 2, jacket, 52, 0.75\nreplicatedarg = 60, 0.75\n"
+         "replicatedarg = 61, 0.25\n";
     TVK::CAtmosphere::createInstance();
     CCFGPool::inst()->free();
     factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
@@ -126,6 +140,83 @@ void BM_BodyUpdate(benchmark::State& state) { stepAll(state, &SCrewWorld::plain)
 // The character's step with its full physiology (it has a head) and its animator.
 void BM_SeatedCharacterStep(benchmark::State& state) { stepAll(state, &SCrewWorld::characters); }
 
+// One animator step with both automatic channels blending, per character.
+void BM_AnimatorBlendingUpdate(benchmark::State& state)
+{
+  SCrewWorld crew;
+  std::vector<std::unique_ptr<CCharacterAnimator>> animators;
+  for (int i = 0; i < COUNT; ++i)
+  {
+    animators.push_back(std::make_unique<CCharacterAnimator>("LuaScripts/WorldObjects/Blending.txt"));
+    animators.back()->update(0.02f * float(i % 50));
+    animators.back()->play(1, "walk", 1.0f);
+    animators.back()->play(2, "wave", 1.0f);
+  }
+  for (auto _ : state)
+  {
+    for (auto& animator : animators)
+      animator->update(0.02f);
+    benchmark::ClobberMemory();
+  }
+  if (animators.front()->getOutput().size() != 6)
+    state.SkipWithError("the channels are not blending");
+  state.SetItemsProcessed(state.iterations() * COUNT);
+}
+
+// A seated character with an animator blending on two channels, clothes, scarf, face, armour
+// and replicated arguments: its argument output.
+struct SDressed
+{
+  SCrewWorld crew;
+  CBotCharacter* character = nullptr;
+  SDressed()
+  {
+    auto* cockpit = dynamic_cast<CControlled*>(crew.world.createObject("LuaScripts/WorldObjects/Seat.txt", 0, nullptr));
+    character = dynamic_cast<CBotCharacter*>(crew.world.createObject("LuaScripts/WorldObjects/Dressed.txt", 0, nullptr));
+    cockpit->attachChild(character, 0);
+    character->playAnimation("walk", 1, 1.0f);
+    character->playAnimation("wave", 2, 1.0f);
+    for (int i = 0; i < 10; ++i)
+      cockpit->update(WORLD_STEP_LENGTH), character->update(WORLD_STEP_LENGTH);
+  }
+};
+
+void BM_DressedCharacterArguments(benchmark::State& state)
+{
+  SDressed dressed;
+  CQuickVector<SAnimationVal> probe;
+  dressed.character->getAnimationState(probe);
+  for (auto _ : state)
+  {
+    CQuickVector<SAnimationVal> list;
+    dressed.character->getAnimationState(list);
+    benchmark::DoNotOptimize(list.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["entries"] = double(probe.size());
+}
+
+// The reference: the same entries appended one by one to a plain vector.
+void BM_PlainVectorArguments(benchmark::State& state)
+{
+  SDressed dressed;
+  CQuickVector<SAnimationVal> probe;
+  dressed.character->getAnimationState(probe);
+  const std::vector<SAnimationVal> entries(probe.begin(), probe.end());
+  for (auto _ : state)
+  {
+    std::vector<SAnimationVal> list;
+    for (const SAnimationVal& entry : entries)
+      list.push_back(entry);
+    benchmark::DoNotOptimize(list.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["entries"] = double(entries.size());
+}
+
+BENCHMARK(BM_AnimatorBlendingUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DressedCharacterArguments);
+BENCHMARK(BM_PlainVectorArguments);
 BENCHMARK(BM_SeatedBotStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeatedCharacterStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeBotStep)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,9 @@
 // follows and finds at its direction when he takes over, and its sound variables.
 #include "TurretWorld.h"
 
+#include "cameras/BotHead.h"
+#include "crew/character/BotCharacter.h"
+
 #include <cmath>
 
 using namespace TurretTest;
@@ -18,6 +21,16 @@ protected:
     TurretWorldTest::SetUp();
     write("Precise.txt", turretText("VisorPrecisionAngle = 10"));
     write("FullTurn.txt", turretText("VisorYawMin = -180\nVisorYawMax = 180\nVisorPitchSpeed = 0.5"));
+    write("Character.txt", "class_name = CBotCharacter\ncontroller = LuaScripts/WorldObjects/Controllers/TurretInput.txt\n"
+                           "[attach 0]\n[end]\n");
+    write("Head.txt", "class_name = CBotHead\n");
+  }
+
+  void registerClasses(CGameObjectFactory& factory) override
+  {
+    TurretWorldTest::registerClasses(factory);
+    factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
+    factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
   }
 
   void axis(const char* name, double value) { input().findControl(name)->getValue()->set({value}); }
@@ -128,4 +141,31 @@ TEST_F(TurretVisorTest, AGunnerTakingControlFindsTheSticksAtTheVisorsDirection)
   EXPECT_NEAR(stick("TC_VISOR_YAW"), 1.0 / 3.0, 1e-5);
   EXPECT_NEAR(stick("TC_VISOR_PITCH"), 0.0, 1e-6);
   EXPECT_NEAR(yaw(*turret), 30.0f * DEG, 0.04f) << "no jump to the stick's old place";
+}
+
+TEST_F(TurretVisorTest, AnUnconsciousGunnersStickDoesNothingWhileTheVisorGoesOnToItsTarget)
+{
+  CTurret* turret = nullptr;
+  auto* controller = manned(turret, "Turret.txt", "Character.txt");
+  ASSERT_NE(controller, nullptr);
+  auto* gunner = dynamic_cast<CBotCharacter*>(gunnerOf(controller));
+  ASSERT_NE(gunner, nullptr);
+  // The physiology runs in a figure with a head.
+  ASSERT_TRUE(gunner->attachChild(make<CBotHead>("Head.txt"), 0));
+  gunner->setHumanControlled(true);
+  turret->update(STEP);
+  axis("TC_VISOR_YAW", 1.0);
+  turret->update(STEP);
+  ASSERT_GT(yaw(*turret), 0.0f) << "a conscious gunner turns it";
+  gunner->lossOfConsciousness(100.0, 100.0);
+  for (int i = 0; i < 2000 && gunner->getLossOfConsciousness() < 1.0; ++i)
+    gunner->update(STEP);
+  ASSERT_GE(gunner->getLossOfConsciousness(), 1.0);
+  axis("TC_VISOR_YAW", -1.0);
+  const float before = yaw(*turret);
+  turret->update(STEP);
+  EXPECT_GT(yaw(*turret), before) << "on to the last target";
+  for (int i = 0; i < 60; ++i)
+    turret->update(STEP);
+  EXPECT_NEAR(yaw(*turret), 90.0f * DEG, 1e-4f);
 }
