@@ -9,6 +9,7 @@
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <OpenThreads/ScopedLock>
 
@@ -22,32 +23,23 @@ using namespace SimulationSystem;
 inline constexpr const char* FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
 inline constexpr const char* PLANE_CONTROLLER = "LuaScripts/WorldObjects/Controllers/PlaneInputController.txt";
 
-// The simulation thread whose network mode a bench may set (a client's or the server's world).
-class CBenchThread : public CSimulationThread
-{
-public:
-  CBenchThread() : CSimulationThread(nullptr, false, true) {}
-  using CSimulationThread::setNetMode;
-};
-
+// The simulation thread with an empty flat mission loaded over the bundled data in the network
+// mode the bench gives (a client's or the server's world); the factory is the mission's.
 struct SWorld
 {
-  CBenchThread world;
-  std::unique_ptr<CGameObjectFactory> factory;
+  TestSupport::CLoadedWorld world;
+  CGameObjectFactory* factory = nullptr;
 
-  SWorld()
+  explicit SWorld(std::int32_t netMode = SNM_SINGLE)
   {
     std::filesystem::current_path(KALVEX_DATA_DIR);
-    TVK::CAeroplane::loadPlaneTypes(TVK::CAeroplane::PLANE_TYPES_FILE);
     CGameObjectFactory::setClassTable(&registerObjectClasses);
-    factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
-    world.setFactory(factory.get());
+    if (world.loadEmptyMission(netMode))
+      factory = world.getFactory();
   }
   ~SWorld()
   {
-    world.removeAllObjects();
-    world.setFactory(nullptr);
-    factory.reset();
+    world.unloadMission();
     CGameObjectFactory::setClassTable(nullptr);
   }
 };

@@ -250,8 +250,7 @@ void BM_MirroredEightGunReplay(benchmark::State& state)
   constexpr std::int32_t CMD_PAYLOAD = 2043;
   constexpr std::int32_t CMD_GUN_SHOT = 2045;
   constexpr int WATCHDOG_STEPS = 400;
-  SWorld setup;
-  setup.world.setNetMode(std::int32_t(state.range(0)));
+  SWorld setup(std::int32_t(state.range(0)));
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SObjectAttr attr;
   auto* batches = dynamic_cast<CBatchFactory*>(setup.world.createObject(BATCH_FACTORY, 0, &attr));

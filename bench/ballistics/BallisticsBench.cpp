@@ -8,6 +8,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectAttr.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -39,20 +40,17 @@ struct SWorld
 {
   SWorld()
   {
-    m_Objects = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_Objects->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
-    m_World.setFactory(m_Objects.get());
+    m_World.loadEmptyMission();
+    m_World.getFactory()->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
     SObjectAttr attr;
     m_pFactory = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
     m_pBullets = dynamic_cast<CBatchBallistics*>(m_pFactory->findHandlerByScript(BULLET));
   }
   ~SWorld()
   {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
+    m_World.unloadMission();
   }
-  CSimulationThread m_World{nullptr, false, true};
-  std::unique_ptr<CGameObjectFactory> m_Objects;
+  TestSupport::TLoadedWorld<CSimulationThread> m_World{nullptr, false, true};
   CBatchFactory* m_pFactory = nullptr;
   CBatchBallistics* m_pBullets = nullptr;
 };

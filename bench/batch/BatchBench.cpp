@@ -13,6 +13,7 @@
 #include "objects/ObjectAttr.h"
 #include "platform/MessageBox.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -54,23 +55,19 @@ public:
     std::ofstream(m_Root / BLAST)
       << "class_name = CBatchExplosion\nLiveTime = 1e9\nRanges = 3, 0.01, 0.99, 0.1\nSpeedAttenuation = 0\n";
     fs::current_path(m_Root);
-    m_Objects = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_Objects->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
-    m_World.setFactory(m_Objects.get());
+    m_World.loadEmptyMission();
+    m_World.getFactory()->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
     SObjectAttr attr;
     m_pFactory = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
   }
   ~CBatchBench()
   {
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Objects.reset();
+    m_World.unloadMission();
     fs::current_path(m_Old);
     fs::remove_all(m_Root);
   }
 
-  CSimulationThread m_World{nullptr, false, true};
-  std::unique_ptr<CGameObjectFactory> m_Objects;
+  TestSupport::TLoadedWorld<CSimulationThread> m_World{nullptr, false, true};
   CBatchFactory* m_pFactory = nullptr;
   fs::path m_Old, m_Root;
 };

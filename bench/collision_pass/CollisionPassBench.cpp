@@ -17,6 +17,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 #include "tests/support/WorldThreadWork.h"
 
 #include <OpenThreads/ScopedLock>
@@ -160,10 +161,10 @@ public:
 };
 
 // A world whose thread runs one collision step per request and times it.
-class CBenchWorld : public CSimulationThread
+class CBenchWorld : public TestSupport::TLoadedWorld<CSimulationThread>
 {
 public:
-  CBenchWorld() : CSimulationThread(nullptr, false, true) {}
+  CBenchWorld() : TLoadedWorld(nullptr, false, true) {}
 
   bool start() { return startSimulation(&m_Sounds, 1.0f); }
   // Wall and thread CPU milliseconds of one collision step.
@@ -282,9 +283,8 @@ public:
   CProjectileBench()
   {
     std::filesystem::current_path(KALVEX_DATA_DIR);
-    m_Objects = std::make_unique<CGameObjectFactory>(&m_World, "LuaScripts/WorldObjects/");
-    m_Objects->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
-    m_World.setFactory(m_Objects.get());
+    m_World.loadEmptyMission();
+    m_World.getFactory()->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
     m_Config.LoadFromText("collisionbody = collision/box.col\nenergyloss = \"\", 1, 0.004, 500\n", "Box.txt");
     {
       OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
@@ -330,9 +330,7 @@ public:
         m_World.unregisterObject(box.get());
     }
     m_pLeast.reset();
-    m_World.removeAllObjects();
-    m_World.setFactory(nullptr);
-    m_Objects.reset();
+    m_World.unloadMission();
     m_Boxes.clear();
     Collision::CAnimationLibrary::instance().clear();
   }
@@ -349,7 +347,6 @@ public:
 
   CBenchWorld m_World;
   CFGREADER m_Config;
-  std::unique_ptr<CGameObjectFactory> m_Objects;
   std::vector<std::unique_ptr<CDamagedBox>> m_Boxes;
   CBatchFactory* m_pFactory = nullptr;
   CBatchBallistics* m_pShots = nullptr;

@@ -14,6 +14,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/GameObjectTypes.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,8 +48,9 @@ public:
 struct SCrewWorld
 {
   fs::path root = fs::temp_directory_path() / ("kalvex_crew_bench_" + std::to_string(::getpid()));
-  CSimulationThread world{nullptr, false, true};
-  std::unique_ptr<CGameObjectFactory> factory;
+  TestSupport::TLoadedWorld<CSimulationThread> world{nullptr, false, true};
+  // The loaded mission's.
+  CGameObjectFactory* factory = nullptr;
   std::vector<CPhysicsBody*> seated, free, plain, characters;
 
   SCrewWorld()
@@ -81,13 +83,13 @@ struct SCrewWorld
          "replicatedarg = 61, 0.25\n";
     TVK::CAtmosphere::createInstance();
     CCFGPool::inst()->free();
-    factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
+    world.loadEmptyMission();
+    factory = world.getFactory();
     factory->registerCreator("CBot", new CNetCreator<CBot>);
     factory->registerCreator("CBenchSeat", new CNetCreator<CBenchSeat>);
     factory->registerCreator("CBenchBody", new CNetCreator<CBenchBody>);
     factory->registerCreator("CBotHead", new CNetCreator<CBotHead>);
     factory->registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
-    world.setFactory(factory.get());
     for (int i = 0; i < COUNT; ++i)
     {
       auto* seat = dynamic_cast<CControlled*>(world.createObject("LuaScripts/WorldObjects/Seat.txt", 0, nullptr));
@@ -109,9 +111,7 @@ struct SCrewWorld
   }
   ~SCrewWorld()
   {
-    world.removeAllObjects();
-    world.setFactory(nullptr);
-    factory.reset();
+    world.unloadMission();
     CCFGPool::inst()->free();
     fs::remove_all(root);
   }

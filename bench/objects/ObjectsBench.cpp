@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "script/game/ExpressionMan.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <OpenThreads/ScopedLock>
 #include <benchmark/benchmark.h>
@@ -35,13 +36,13 @@ public:
   }
 };
 
-class CBenchWorld : public CSimulationThread
+class CBenchWorld : public TestSupport::TLoadedWorld<CSimulationThread>
 {
 public:
-  CBenchWorld() : CSimulationThread(nullptr, false, true) {}
+  CBenchWorld() : TLoadedWorld(nullptr, false, true) {}
 };
 
-// A world with its factory over a one-file object tree in a temporary folder.
+// A world with a flat mission loaded over a one-file object tree in a temporary folder.
 struct SWorldSetup
 {
   SWorldSetup()
@@ -52,20 +53,21 @@ struct SWorldSetup
     fs::current_path(root);
     CCFGPool::inst()->free();
     CGNetIndex::sm_p->set(1);
-    factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
-    factory->registerCreator("CBenchObject", new CNetCreator<CBenchObject>);
-    world.setFactory(factory.get());
+    if (world.loadFlatMission())
+      factory = world.getFactory();
+    if (factory)
+      factory->registerCreator("CBenchObject", new CNetCreator<CBenchObject>);
   }
   ~SWorldSetup()
   {
-    world.setFactory(nullptr);
-    factory.reset();
+    world.unloadMission();
     fs::remove_all(root);
   }
 
   fs::path root;
   CBenchWorld world;
-  std::unique_ptr<CGameObjectFactory> factory;
+  // The loaded mission's.
+  CGameObjectFactory* factory = nullptr;
 };
 
 SWorldSetup& filledWorld()
@@ -203,10 +205,10 @@ void BM_ObjectScriptsStep(benchmark::State& state)
   CCFGPool::inst()->free();
   CGNetIndex::sm_p->set(1);
   {
-    CSimulationThread world(nullptr, true, true);
-    CGameObjectFactory factory(&world, "LuaScripts/WorldObjects/");
-    factory.registerCreator("CScriptBenchObject", new CNetCreator<CScriptBenchObject>);
-    world.setFactory(&factory);
+    TestSupport::TLoadedWorld<CSimulationThread> world(nullptr, true, true);
+    if (!world.loadFlatMission())
+      state.SkipWithError("the mission did not load");
+    world.getFactory()->registerCreator("CScriptBenchObject", new CNetCreator<CScriptBenchObject>);
     world.getExpressionMan()->preloadScripts({"LuaScripts/WorldObjects/Scripted.txt"});
     std::string messages;
     if (world.getExpressionMan()->flushBuildMessages(&messages))
@@ -223,7 +225,7 @@ void BM_ObjectScriptsStep(benchmark::State& state)
       state.SkipWithError("OnUpdate did not run");
     for (CScriptBenchObject* object : objects)
       world.removeObject(object);
-    world.setFactory(nullptr);
+    world.unloadMission();
   }
   fs::current_path(previous);
   fs::remove_all(root);

@@ -8,6 +8,7 @@
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
@@ -41,8 +42,9 @@ constexpr float STEP = 0.02f;
 struct STurretWorld
 {
   fs::path root = fs::temp_directory_path() / ("kalvex_turret_bench_" + std::to_string(::getpid()));
-  CSimulationThread world{nullptr, false, true};
-  std::unique_ptr<CGameObjectFactory> factory;
+  TestSupport::TLoadedWorld<CSimulationThread> world{nullptr, false, true};
+  // The loaded mission's.
+  CGameObjectFactory* factory = nullptr;
   std::string text;
 
   STurretWorld()
@@ -57,16 +59,14 @@ struct STurretWorld
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     TVK::CAtmosphere::createInstance();
     CCFGPool::inst()->free();
-    factory = std::make_unique<CGameObjectFactory>(&world, "LuaScripts/WorldObjects/");
+    world.loadEmptyMission();
+    factory = world.getFactory();
     factory->registerCreator("CPlaneTurret", new CNetCreator<CPlaneTurret>);
     factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
-    world.setFactory(factory.get());
   }
   ~STurretWorld()
   {
-    world.removeAllObjects();
-    world.setFactory(nullptr);
-    factory.reset();
+    world.unloadMission();
     CCFGPool::inst()->free();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(root);

@@ -5,7 +5,10 @@
 // record's net mode.
 #include "simulation/SimulationThread.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,6 +67,17 @@ public:
   bool loadMission(const std::string& path, std::int32_t netMode = SimulationSystem::SNM_SINGLE)
   {
     return loadMission(path.c_str(), netMode);
+  }
+  // The flat mission, written to a temporary file, in the net mode; none of the objects the load
+  // made of the current folder's catalogue stays.
+  bool loadEmptyMission(std::int32_t netMode = SimulationSystem::SNM_SINGLE, int baseHeight = 0)
+  {
+    const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kalvex_flat_" + std::to_string(::getpid()) + ".mission");
+    const bool loaded = loadFlatMission(netMode, baseHeight, file.string());
+    std::filesystem::remove(file);
+    this->removeAllObjects();
+    return loaded;
   }
   // Command 2: the mission's objects, its factory and its state go.
   void unloadMission()
