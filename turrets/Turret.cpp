@@ -631,6 +631,18 @@ CTurretsPos* CTurret::getCurrentPos()
                                                                               : nullptr;
 }
 
+std::int32_t CTurret::getPosBotArg(CTurretsPos::EArg arg)
+{
+  const CTurretsPos* pos = getCurrentPos();
+  return pos && arg >= 0 && arg < CTurretsPos::ARG_COUNT ? pos->getArgIds()[std::size_t(arg)] : 0;
+}
+
+bool CTurret::isHMDSingleEye()
+{
+  const CTurretsPos* pos = getCurrentPos();
+  return pos && pos->m_bHMDSingleEye;
+}
+
 void CTurret::requestPosition(std::int32_t index)
 {
   if (m_Positions.size() <= 1)

@@ -125,6 +125,8 @@ public:
   // The kept user direction when the position keeps one and one is stored, else the default.
   const Math::Vector<3, double>& getAimDirection(std::uint8_t* kept) const;
   const std::array<std::int32_t, ARG_COUNT>& getArgIds() const { return m_ArgIds; }
+  const Matrix4d& getLocalFrame() const { return m_LocalMatrix; }
+  const Math::Vector<3, double>& getSightPosition() const { return m_SightPosition; }
   bool isStandingPos() const { return m_DefaultPos; }
   bool isSeatedPos() const { return m_IdlePos; }
   bool hasAimPoint() const { return m_bHasKeptDirection; }
@@ -290,6 +292,9 @@ public:
 
   // Positions.
   CTurretsPos* getCurrentPos();
+  // The gunner figure's argument id of the current position, 0 without positions.
+  std::int32_t getPosBotArg(CTurretsPos::EArg arg);
+  bool isHMDSingleEye();
   const std::vector<CTurretsPos>& getPositions() const { return m_Positions; }
   std::int32_t getCurrentPosIndex() const { return m_iCurrentPos; }
   bool hasStandingPos() const { return m_HasDefaultPos; }
@@ -359,8 +364,8 @@ public:
   const Math::Matrix<4, float>& getCameraMatrix() const { return m_LocalSightMatrix; }
 
   // Sight, visor and aim.
-  float getSightDistance() const { return m_fGunsightDistance; }
-  float getSightYaw() const { return m_fGunsightYaw; }
+  float getGunSightDistance() const { return m_fGunsightDistance; }
+  float getGunSightYaw() const { return m_fGunsightYaw; }
   void setSight(float distance, float yaw);
   float getSightStartDistance() const { return m_GunSightAxisDefaults[0]; }
   float getSightStartYaw() const { return m_GunSightAxisDefaults[1]; }

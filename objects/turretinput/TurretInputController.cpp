@@ -108,8 +108,8 @@ void CTurretInputController::setControlActive(bool active)
       visor->getSource()->setParam(1, turret->getVisorFlags());
     if (active)
     {
-      setAxis(CONTROL_GS_DISTANCE, toAxis(turret->getSightDistance()));
-      setAxis(CONTROL_GS_YAW, toAxis(turret->getSightYaw()));
+      setAxis(CONTROL_GS_DISTANCE, toAxis(turret->getGunSightDistance()));
+      setAxis(CONTROL_GS_YAW, toAxis(turret->getGunSightYaw()));
     }
   }
   m_iAimCountdown = 0;

@@ -568,3 +568,32 @@ TEST_F(TurretShotTest, AnAIGunnersShotsCarryTheCarriersOwner)
   }
 }
 } // namespace
+
+namespace
+{
+TEST_F(TurretGunTest, PositionRequestsWrapAndTheAccessorsReadTheCurrentPosition)
+{
+  write("Three.txt", "class_name = CTurret\n[TurretsPos]\nBotSwitchArg = 7\n[end]\n[TurretsPos]\n[end]\n"
+                     "[TurretsPos]\nBotSwitchArg = 9\nHMDSingleEye = 1\nSightPosition = 1, 2, 3\n[end]\n");
+  write("One.txt", "class_name = CTurret\n[TurretsPos]\n[end]\n");
+  CTurret* three = make<CTurret>("Three.txt");
+  CTurret* one = make<CTurret>("One.txt");
+  ASSERT_TRUE(three && one);
+  ASSERT_EQ(three->getCurrentPosIndex(), 2);
+  EXPECT_EQ(three->getPosBotArg(CTurretsPos::ARG_SWITCH), 9);
+  EXPECT_TRUE(three->isHMDSingleEye());
+  EXPECT_EQ(three->getCurrentPos()->getSightPosition().z, 3.0);
+  // Asking for the current position changes nothing; the next one past the last is the first.
+  three->requestPosition(2);
+  three->simulate(0.02f);
+  EXPECT_EQ(three->getCurrentPosIndex(), 2);
+  three->requestPosition(-1);
+  three->simulate(0.02f);
+  EXPECT_EQ(three->getCurrentPosIndex(), 0);
+  EXPECT_EQ(three->getPosBotArg(CTurretsPos::ARG_SWITCH), 7);
+  EXPECT_FALSE(three->isHMDSingleEye());
+  one->requestPosition(-1);
+  one->simulate(0.02f);
+  EXPECT_EQ(one->getCurrentPosIndex(), 0);
+}
+} // namespace

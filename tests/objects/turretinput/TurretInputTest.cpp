@@ -49,7 +49,7 @@ TEST_F(TurretInputTest, GunsightResetReturnsTheAxesToTheTurretsStartInHalfASecon
   ASSERT_NE(controller, nullptr);
   input().findControl("GS_DISTANCE")->getValue()->set({1.0});
   step(controller);
-  EXPECT_FLOAT_EQ(turret->getSightDistance(), 1.0f);
+  EXPECT_FLOAT_EQ(turret->getGunSightDistance(), 1.0f);
 
   tap("GS_RESET");
   step(controller);
@@ -57,8 +57,8 @@ TEST_F(TurretInputTest, GunsightResetReturnsTheAxesToTheTurretsStartInHalfASecon
   EXPECT_NEAR(inputinterface::getCurvedAxisValue(input().findControl("GS_DISTANCE")->getValue()), 0.84, 1e-5);
   step(controller, 25);
   EXPECT_FLOAT_EQ(turret->getSightResetTime(), 0.0f);
-  EXPECT_FLOAT_EQ(turret->getSightDistance(), 0.0f);
-  EXPECT_FLOAT_EQ(turret->getSightYaw(), 0.5f);
+  EXPECT_FLOAT_EQ(turret->getGunSightDistance(), 0.0f);
+  EXPECT_FLOAT_EQ(turret->getGunSightYaw(), 0.5f);
 }
 
 TEST_F(TurretInputTest, ControllersShareTheirRegistrationsAndARefusedOneLeavesItsSlotEmpty)
