@@ -126,4 +126,24 @@ TEST_F(PlaneOrdnanceControlsTest, CargoUnloadsOnlyOnTheGroundAtRestWithTheDoorsO
   made->getAeroplane()->getOrdnanceControls().setDoorsPosition(0.99);
   EXPECT_FALSE(made->canUnloadCargo());
 }
+TEST_F(PlaneOrdnanceControlsTest, TheControlModeFollowsThePilotAndIsPublishedOnlyOnAChange)
+{
+  CPlane* made = pilotedBomber(0);
+  ASSERT_NE(made, nullptr);
+  TVK::COrdnanceControls& controls = made->getAeroplane()->getOrdnanceControls();
+  made->updatePilotControlMode(STEP);
+  EXPECT_EQ(made->getOrdnanceRelease().m_uPilotControlMode, 2);
+  EXPECT_EQ(controls.getPlayerPresence(), made->getCrewMember()->isHumanControlled());
+  EXPECT_FALSE(controls.isControlledByAI());
+  EXPECT_EQ(made->getPilot()->getSwitch(TVK::PILOT_SWITCH_AI_CONTROLLED), 0);
+  // The same mode is not published again.
+  controls.setControlledByAI(true);
+  made->updatePilotControlMode(STEP);
+  EXPECT_TRUE(controls.isControlledByAI());
+  // A dead pilot flies nothing.
+  made->getCrewMember()->reduceHealth(1.0f);
+  made->updatePilotControlMode(STEP);
+  EXPECT_EQ(made->getOrdnanceRelease().m_uPilotControlMode, 0);
+  EXPECT_FALSE(controls.isControlledByAI());
+}
 } // namespace

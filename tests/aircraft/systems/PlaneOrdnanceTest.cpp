@@ -5,7 +5,9 @@
 #include "interfaces/flightmodel/Pilot.h"
 #include "tests/aircraft/object/PlaneWorld.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 using namespace PlaneTest;
@@ -50,6 +52,22 @@ protected:
                                 "position = 0, -1, 0\n[end]\n[Ammunition 0]\nname = \"One\"\nBomb0 = 0, \"" +
                                 SC50 + "\"\n[end]\n")),
                   0);
+  }
+
+  // Holders 0..count − 1 on sites 20.., each with an SC50 unless listed as empty, on a fighter of
+  // the plane class.
+  CPlane* racks(const char* planeClass, int count, std::initializer_list<int> empty)
+  {
+    std::string lines = std::string("plane_class = \"") + planeClass + "\"\n[Ammunition 0]\nname = \"Racks\"\n";
+    int slot = 0;
+    for (int h = 0; h < count; ++h)
+      if (std::find(empty.begin(), empty.end(), h) == empty.end())
+        lines += "Bomb" + std::to_string(slot++) + " = " + std::to_string(h) + ", \"" + SC50 + "\"\n";
+    lines += "[end]\n";
+    for (int h = 0; h < count; ++h)
+      lines += "[BombHolder " + std::to_string(h) + "]\nAttachIdx = " + std::to_string(20 + h) + "\n[end]\n[attach " +
+               std::to_string(20 + h) + "]\nposition = 0, -1, " + std::to_string(h) + "\n[end]\n";
+    return flying(plane("class_name = CPlane\n" + lines + "collisionbody = \"collision/fighter_a.col\"\n"), 0);
   }
 
   static void steps(CPlane& made, int count)
@@ -341,5 +359,74 @@ TEST_F(PlaneOrdnanceTest, AFlightModelDropListEmptiesItsHoldersAndIgnoresOthers)
   for (const auto& report : takeReports())
     assertions += report.second == "ASSERTE!";
   EXPECT_EQ(assertions, 1);
+}
+TEST_F(PlaneOrdnanceTest, TheImagesReadTheDoorsFromTheirArguments)
+{
+  CPlane* made = bomber(1);
+  ASSERT_NE(made, nullptr);
+  made->getPilot()->setBombDoorsOpenCommand(true);
+  for (int i = 0; i < 10; ++i)
+    made->payloadSimulate(STEP);
+  float front = -1.0f, rear = -1.0f;
+  for (const SAnimationVal& argument : made->getOwnArgs())
+  {
+    if (argument.m_iId == 22004)
+      front = argument.getValue();
+    if (argument.m_iId == 22104)
+      rear = argument.getValue();
+  }
+  EXPECT_FLOAT_EQ(front, made->getBombDoors().getDoor(0).m_fPosition);
+  EXPECT_GT(front, 0.0f);
+  EXPECT_EQ(rear, 0.0f);
+  EXPECT_FLOAT_EQ(float(made->getAeroplane()->getOrdnanceControls().getBombDoorPosition(0)), front);
+}
+
+TEST_F(PlaneOrdnanceTest, AModifiedType35EmptiesTheRacksOfAnEmptyPrimaryHolder)
+{
+  ASSERT_EQ(registerFighterTypes({35}), 1);
+  for (std::int32_t mods : {0x20, 0x00})
+  {
+    SCOPED_TRACE(mods);
+    CPlane* made = racks("t35", 16, {5});
+    ASSERT_NE(made, nullptr);
+    made->setWeaponMods(mods);
+    made->payloadSimulate(STEP);
+    made->bombsThrowSimulation(STEP);
+    for (int h = 0; h < 16; ++h)
+    {
+      const bool emptied = h == 5 || (mods && (h == 7 || h == 9 || h == 11 || h == 13));
+      EXPECT_EQ(made->getBombHolder(h).m_iStatus, emptied ? BHS_EMPTY : BHS_LOADED) << h;
+    }
+  }
+}
+
+TEST_F(PlaneOrdnanceTest, AType64SeriesWaitsWhileTheHolderBeforeStillCarries)
+{
+  ASSERT_EQ(registerFighterTypes({64}), 1);
+  CPlane* made = racks("t64", 4, {});
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  TVK::SOrdnanceSeries& series = made->getAeroplane()->getPointerToCockpitInstruments()->getBombSeries();
+  series.m_uCount = 2;
+  series.m_dInterval = 0.1;
+  series.m_Holders[0] = 2;
+  series.m_Holders[1] = 1;
+  for (int i = 0; i < 30; ++i)
+  {
+    made->payloadSimulate(STEP);
+    made->bombsThrowSimulation(STEP);
+  }
+  EXPECT_EQ(made->getBombHolder(2).m_iStatus, BHS_EMPTY);
+  EXPECT_EQ(made->getBombHolder(1).m_iStatus, BHS_LOADED);
+  EXPECT_EQ(made->getOrdnanceRelease().m_Bombs.m_iSeriesCount, 1);
+  // Holder 0 gone, the series goes on.
+  made->releaseHolder(0, 0.0f, false);
+  for (int i = 0; i < 10; ++i)
+  {
+    made->payloadSimulate(STEP);
+    made->bombsThrowSimulation(STEP);
+  }
+  EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
+  EXPECT_NE(made->getBombHolder(1).m_iStatus, BHS_LOADED);
 }
 } // namespace
