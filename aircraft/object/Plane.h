@@ -296,6 +296,8 @@ public:
   void launchRocketHolder(int holder, float delay);
   bool canUnloadCargo() const;
   void updatePilotControlMode(double dt);
+  // The gunner-order buttons' codes 10000..10009 to the turret controllers of the gunners aboard.
+  void sendGunnerOrder(std::int32_t code);
   const SOrdnanceRelease& getOrdnanceRelease() const { return m_Release; }
   const IEAC_controllersBank& getControllersBank() const { return m_ControllersBank; }
   IEAC_controllersBank& getControllersBank() { return m_ControllersBank; }

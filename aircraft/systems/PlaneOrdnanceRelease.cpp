@@ -10,10 +10,13 @@
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/ProcessState.h"
+#include "objects/CommandMonitor.h"
+#include "objects/Controller.h"
 #include "objects/GameObjectTypes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace SimulationSystem
 {
@@ -558,5 +561,29 @@ void CPlane::updatePilotControlMode(double)
   if (m_pPilot)
     m_pPilot->setSwitch(TVK::PILOT_SWITCH_AI_CONTROLLED, mode == CONTROL_AI);
   m_Release.m_bModePublished = true;
+}
+void CPlane::sendGunnerOrder(std::int32_t code)
+{
+  // {int 0, int code, byte 1, 8 zero bytes, byte 0}.
+  static constexpr int RECORD_SIZE = 18;
+  std::uint8_t record[RECORD_SIZE] = {};
+  std::memcpy(record + 4, &code, sizeof(code));
+  record[8] = 1;
+  SObjectMessage message;
+  message.m_iSize = RECORD_SIZE;
+  message.m_pData = record;
+  for (const auto& [child, link] : getChildren())
+  {
+    auto* turret = dynamic_cast<CControlled*>(child);
+    if (!turret || turret->getObjectType() != GOT_VEHICLE_TURRET || turret->getStateFlag() != 0)
+      continue;
+    ICrewMember* crew = turret->getCrewMember();
+    auto* gunner = crew ? dynamic_cast<CBot*>(crew->getCrewBody()) : nullptr;
+    if (!gunner)
+      continue;
+    for (CController* controller : gunner->getControllers())
+      if (controller && controller->isControlledType(GOT_VEHICLE_TURRET))
+        controller->onObjectMessage(getId(), message);
+  }
 }
 } // namespace SimulationSystem
