@@ -95,12 +95,14 @@ void CGroundContact::addFuselagePoints(const SAeroplaneData& data)
 
 void CGroundContact::setMass(double mass)
 {
-  setSprings(mass);
+  m_dMass = mass;
+  m_bSpringsStale = true;
 }
 
 void CGroundContact::setSprings(double mass)
 {
   m_dMass = mass;
+  m_bSpringsStale = false;
   // The weight shared by the wheels ahead of and behind the centre of mass as the levers say.
   double ahead = 0.0, behind = 0.0;
   int nAhead = 0, nBehind = 0;
@@ -126,6 +128,8 @@ void CGroundContact::setSprings(double mass)
 int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& terrain, const SGroundControls& controls,
                                CVector3D& force_bcs, CVector3D& moment_ocs)
 {
+  if (m_bSpringsStale)
+    setSprings(m_dMass);
   force_bcs = moment_ocs = CVector3D();
   const COrientation& axes = body.getOrientation();
   int touching = 0;

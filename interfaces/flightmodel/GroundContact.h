@@ -99,8 +99,10 @@ public:
 
   // The farthest reach of a contact point from the centre of mass, metres.
   double getContactDistance() const { return m_dContactDistance; }
+  // The springs of a point follow the last mass set from the next force calculation on.
   const std::vector<SContactPoint>& getContactPoints() const { return m_Points; }
-  // Scales the springs for a new mass.
+  // Scales the springs for a new mass, at the next force calculation: a burst changes the mass at
+  // every round, the springs are needed once a step.
   void setMass(double mass);
 
 private:
@@ -112,5 +114,6 @@ private:
   std::vector<SContactPoint> m_Points;
   double m_dContactDistance = 0.0;
   double m_dMass = 0.0;
+  bool m_bSpringsStale = false;
 };
 } // namespace TVK
