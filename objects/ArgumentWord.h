@@ -1,7 +1,9 @@
 #pragma once
-// The 32-bit word of one animation argument on the wire: id, 14-bit value, smoothing bits.
+// The 32-bit word of one animation argument on the wire: id, 14-bit value, smoothing bits; and a
+// command word of four bytes, each a value 0..1 as 0..255.
 #include "objects/AnimationVal.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace SimulationSystem
@@ -15,5 +17,12 @@ inline std::uint32_t packArgumentWord(std::int32_t id, float value, std::uint16_
   else if (flags & ANIM_SMOOTH_CYCLIC)
     word |= 0x4000;
   return word;
+}
+
+// The command word with byte 0..3 replaced by the value, limited to 0..1 and rounded to 0..255.
+inline std::uint32_t withCommandByte(std::uint32_t word, int byte, float value)
+{
+  const int shift = 8 * byte;
+  return (word & ~(0xFFu << shift)) | (std::uint32_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f) << shift);
 }
 } // namespace SimulationSystem

@@ -6,6 +6,7 @@
 #include "interfaces/mission/DBSky.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetPacket.h"
+#include "objects/ArgumentWord.h"
 #include "objects/CommandMonitor.h"
 #include "objects/Controlled.h"
 #include "objects/CountryCoalition.h"
@@ -167,10 +168,7 @@ bool CControlled::setCommandByte(std::int32_t command, std::int32_t byte, float 
     return false;
   std::int32_t current = 0;
   getCommandRaw(command, current);
-  const int shift = 8 * byte;
-  const std::uint32_t word =
-    (std::uint32_t(current) & ~(0xFFu << shift)) | (std::uint32_t(clamp01(value) * 255.0f + 0.5f) << shift);
-  setCommandI(command, word, flags);
+  setCommandI(command, withCommandByte(std::uint32_t(current), byte, value), flags);
   return true;
 }
 

@@ -258,6 +258,9 @@ void CPlane::gunsMoving(double dt)
 {
   const bool mirrored = isNetworkReplica();
   const std::uint32_t bits = mirrored ? netBits(CMD_GUN_MOVING) : 0;
+  // An owner's carriage commands, gathered into one write of the word.
+  std::uint32_t commands = 0;
+  std::uint32_t carriages = 0;
   for (int n = 0; n < MAX_GUNS; ++n)
   {
     SPlaneGun& gun = m_Guns[n];
@@ -274,8 +277,8 @@ void CPlane::gunsMoving(double dt)
     const std::uint32_t bit = 1u << n;
     if (!mirrored)
     {
-      setCommandBits(CMD_GUN_MOVING, carriage.getGunMovingCommand() ? bit : 0u,
-                     carriage.getGunMovingCommand() ? 0u : bit, MOVING_SEND_MODE);
+      carriages |= bit;
+      commands |= carriage.getGunMovingCommand() ? bit : 0u;
       continue;
     }
     if (((bits & bit) != 0) != carriage.getGunMovingCommand())
@@ -287,5 +290,17 @@ void CPlane::gunsMoving(double dt)
     m_ppItems[gun.m_iAttachToPart]->updateNetItemPositionAndOrientation(true);
     carriage.simulate(dt);
   }
+  if (carriages)
+    publishCarriageCommands(carriages, commands);
+}
+
+void CPlane::publishCarriageCommands(std::uint32_t carriages, std::uint32_t commands)
+{
+  // Written only when a bit changes: the guns rarely move.
+  std::int32_t current = 0;
+  const bool there = getCommandRaw(CMD_GUN_MOVING, current);
+  const std::uint32_t word = (std::uint32_t(current) & ~carriages) | commands;
+  if (!there || word != std::uint32_t(current))
+    setCommandI(CMD_GUN_MOVING, word, MOVING_SEND_MODE);
 }
 } // namespace SimulationSystem

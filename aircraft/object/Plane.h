@@ -51,6 +51,7 @@ class CConvexInstance;
 namespace SimulationSystem
 {
 class CPilotControls;
+struct SBatchProjectileRecord;
 struct SFlareStore;
 struct SMoveDeviator;
 
@@ -619,6 +620,9 @@ private:
   void setupPlaneTelemetry();
   // Parts of the gun firing (PlaneGunFiring.cpp).
   void gunsServiceStep(double dt);
+  void gunFireControl(const CPilotControls& controls, int gun);
+  // Whether the slot's own button or one of its weapon groups holds it firing.
+  bool hasFireCommand(const SPlaneGun& gun) const;
   void weaponGroupButtons(double dt);
   void gunTriggers(double dt);
   TVK::RESULT checkShotGun(int gun, const char* method, const char* call, std::int32_t& ammunition) const;
@@ -629,8 +633,15 @@ private:
   void applyRecoil(int gun, const char* path, const SPlaneGun::SBullet* known, const TVK::CVector3D& point,
                    const TVK::CVector3D& launch);
   void pushRecoil(int gun, double mass, const TVK::CVector3D& point, const TVK::CVector3D& launch);
+  // The shot's rate (rounds a minute), speed and spread in command 2045 + gun for the images.
+  void publishShot(int gun, double rate, double speed, double angle);
+  // An owner's carriage movement commands (bits of the slots with carriages) in command 2044.
+  void publishCarriageCommands(std::uint32_t carriages, std::uint32_t commands);
   // The speed and mass of a bullet of the gun's ammunition set, or null while its configuration is missing.
-  const SPlaneGun::SBullet* knownBullet(SPlaneGun& gun, std::int32_t ammunition, int slot, const char* path) const;
+  SPlaneGun::SBullet* knownBullet(SPlaneGun& gun, std::int32_t ammunition, int slot, const char* path) const;
+  // A projectile record of the bullet's batch handler: through the handler kept with the bullet,
+  // else found by path (and kept); null when the world refuses.
+  SBatchProjectileRecord* spawnBullet(IObjectWorld* world, SPlaneGun::SBullet* known, const char* path);
   // The guns' names or the ammunition sets changed: the bullets are read again at the next shot.
   void forgetKnownBullets();
   static void startMuzzleFlash(SPlaneGun& gun);

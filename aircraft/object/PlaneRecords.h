@@ -24,6 +24,7 @@ class CStaticObject;
 
 namespace SimulationSystem
 {
+class CBatchHandler;
 class CPhysicsBody;
 
 // A gun slot: its carriage and gun on an aircraft part, the belts and their mass, the cocking and
@@ -100,6 +101,10 @@ struct SPlaneGun
     bool m_bKnown = false;
     double m_dSpeed = 0.0;
     double m_dMass = 0.0;
+    // The batch handler the bullet's projectiles come from, valid while the world's batch factory
+    // still has the serial it was found under.
+    CBatchHandler* m_pHandler = nullptr;
+    std::uint64_t m_uHandlersSerial = 0;
   };
   static constexpr int BULLETS = 5;
   std::int32_t m_iBulletsAmmunition = -1;

@@ -5,6 +5,7 @@
 #include "aircraft/systems/GunBlocks.h"
 #include "aircraft/systems/PlaneControlValues.h"
 
+#include "effects/batch/BatchFactory.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
@@ -18,7 +19,9 @@
 #include "interfaces/flightmodel/Randomizer.h"
 #include "interfaces/flightmodel/StaticObject.h"
 #include "interfaces/flightmodel/Terrain.h"
+#include "objects/ArgumentWord.h"
 #include "objects/BatchObject.h"
+#include "recording/tracks/TrackWorld.h"
 
 #include <algorithm>
 #include <chrono>
@@ -121,19 +124,19 @@ void CPlane::gunsMove()
       else if (m_Guns[i].m_bPresent)
         m_Guns[i].m_pCarriage->gunMoveCommand();
   }
+  // A slot's buttons are read only where they can act: many a step, and most slots are empty.
   for (int i = 0; i < MAX_GUNS; ++i)
-    forEachControlPress(controls, CTRL_SAFETY_LOCK + i, [this, i] {
-      TVK::CGun* gun = m_Guns[i].m_pGun.get();
-      if (gun && m_Guns[i].m_bPartIntact)
+    if (TVK::CGun* gun = m_Guns[i].m_pGun.get(); gun && m_Guns[i].m_bPartIntact)
+      forEachControlPress(controls, CTRL_SAFETY_LOCK + i, [gun] {
         gun->setSafetyLockMoveTimeCommand(gun->getSafetyLockMoveTimeCommand() > 0.0 ? -SAFETY_LOCK_COMMAND
                                                                                      : SAFETY_LOCK_COMMAND);
-    });
+      });
   if (justPressed(controls.byte(CTRL_ALL_GUNS_RELOAD)))
     for (int i = 0; i < MAX_GUNS; ++i)
       gunCocking(i);
   else
     for (int i = 0; i < MAX_GUNS; ++i)
-      if (justPressed(controls.byte(CTRL_GUN_RELOAD + i)))
+      if (m_Guns[i].m_bPresent && m_Guns[i].m_iServiceState == -1 && justPressed(controls.byte(CTRL_GUN_RELOAD + i)))
         gunCocking(i);
   for (int group = 0; group < SGunFiringState::GROUPS; ++group)
   {
@@ -144,17 +147,22 @@ void CPlane::gunsMove()
       m_GunFiring.m_Groups[group].m_bHeld = false;
   }
   for (int i = 0; i < MAX_GUNS; ++i)
-    gunFireControl(i);
+    gunFireControl(controls, i);
 }
 
 void CPlane::gunFireControl(int gun)
 {
   if (gun < 0 || gun >= MAX_GUNS)
     return gunAssertion(__LINE__, FIRE_METHOD);
+  gunFireControl(CPilotControls(*this), gun);
+}
+
+void CPlane::gunFireControl(const CPilotControls& controls, int gun)
+{
   SPlaneGun& g = m_Guns[gun];
   if (!g.m_bPresent)
     return;
-  const std::uint8_t state = getControlValueByte(CTRL_GUN_FIRE + gun);
+  const std::uint8_t state = controls.byte(CTRL_GUN_FIRE + gun);
   if (justPressed(state))
     g.m_bFireButton = true;
   else if (justReleased(state))
@@ -168,7 +176,11 @@ bool CPlane::isGunFireCommand(int gun) const
     reportGunIndex(__LINE__, "SimulationSystem::CPlane::isGunFireCommand", gun);
     return false;
   }
-  const SPlaneGun& g = m_Guns[gun];
+  return hasFireCommand(m_Guns[gun]);
+}
+
+bool CPlane::hasFireCommand(const SPlaneGun& g) const
+{
   if (!g.m_bPresent)
     return false;
   if (g.m_bFireButton)
@@ -251,13 +263,13 @@ void CPlane::gunsControl(double dt)
       continue;
     }
     const TVK::CGun& fm = *g.m_pGun;
-    const bool rounds = hasRounds(fm);
+    // The rounds left are counted only where they decide something.
     if (m_Options.m_bUnlimAmmo &&
-        (!rounds || ((!fm.m_pAmmunitionBelt || fm.m_iAmmunitionBeltPosition <= 1) && fm.getMode() == 0 &&
-                     fm.getFiringPinPosition() < 0.001)))
+        (!hasRounds(fm) || ((!fm.m_pAmmunitionBelt || fm.m_iAmmunitionBeltPosition <= 1) && fm.getMode() == 0 &&
+                            fm.getFiringPinPosition() < 0.001)))
       gunCocking(i);
     anotherInService = anotherInService || g.m_iServiceState > 0;
-    someNotReady = someNotReady || (g.m_iServiceState == 0 && !fm.isReadyForFire() && rounds);
+    someNotReady = someNotReady || (g.m_iServiceState == 0 && !fm.isReadyForFire() && hasRounds(fm));
   }
   for (int i = 0; i < MAX_GUNS; ++i)
   {
@@ -274,7 +286,7 @@ void CPlane::gunsControl(double dt)
     const TVK::CGun& fm = *g.m_pGun;
     const bool cancel = anotherInService || (someNotReady && (fm.isReadyForFire() || !hasRounds(fm))) ||
                         (fm.getFiringPinPosition() > 0.5 && !fm.isReCockingAnimation()) ||
-                        (isGunFireCommand(i) && !fm.isMisfire());
+                        (hasFireCommand(g) && !fm.isMisfire());
     g.m_iServiceState = cancel ? -1 : 1;
   }
   gunsServiceStep(dt);
@@ -377,12 +389,15 @@ void CPlane::gunsServiceStep(double dt)
 
 void CPlane::weaponGroupButtons(double dt)
 {
+  bool exists[SGunFiringState::GROUPS] = {};
+  for (const SPlaneGun& g : m_Guns)
+    if (g.m_bPresent)
+      for (int group = 0; group < SGunFiringState::GROUPS; ++group)
+        exists[group] = exists[group] || g.m_WeaponGroups[group];
   for (int group = 0; group < SGunFiringState::GROUPS; ++group)
   {
     SWeaponGroupTrigger& trigger = m_GunFiring.m_Groups[group];
-    trigger.m_bExists = false;
-    for (const SPlaneGun& g : m_Guns)
-      trigger.m_bExists = trigger.m_bExists || (g.m_bPresent && g.m_WeaponGroups[group]);
+    trigger.m_bExists = exists[group];
     if (!trigger.m_bExists)
       continue;
     const double before = trigger.m_dButtonPosition;
@@ -409,8 +424,7 @@ void CPlane::gunTriggers(double dt)
       gunAssertion(__LINE__, CONTROL_METHOD);
       continue;
     }
-    const bool fire =
-      isGunFireCommand(i) && !g.m_pCarriage->isGunMoving() && g.m_iServiceState <= 1 && pilotAlive;
+    const bool fire = hasFireCommand(g) && !g.m_pCarriage->isGunMoving() && g.m_iServiceState <= 1 && pilotAlive;
     g.m_dTriggerPosition = std::clamp(g.m_dTriggerPosition + (fire ? dt : -dt) / tau, 0.0, 1.0);
     tau = LATER_TRIGGER_TAU;
     g.m_pGun->setTriggerMoveTimeCommand(fire && g.m_bPartIntact ? TRIGGER_COMMAND : -TRIGGER_COMMAND);
@@ -517,15 +531,14 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
   if (slot > 0 && !*a.m_BulletPath[slot])
     slot = g.m_iBulletIndex = 0;
   const char* path = a.m_BulletPath[slot];
-  auto* bullet = static_cast<SBatchProjectileRecord*>(
-    world && *path ? world->spawnBatchObject(path, SBatchProjectileRecord::SIZE) : nullptr);
+  SPlaneGun::SBullet* known = world && *path ? knownBullet(g, ammunition, slot, path) : nullptr;
+  SBatchProjectileRecord* bullet = world && *path ? spawnBullet(world, known, path) : nullptr;
   if (!bullet)
     return TVK::CDebugInfo::errorMessage(TVK::RESULT_NOT_CREATED, 1, 1, __LINE__, SHOT_METHOD,
                                          "Error inside CPlane::gunShot(...):\n\nBullet \"%s\" has not created!\n\n"
                                          "Airplane model name: \"%s\"\nGun %i\niGunAmmunIdx = %i",
                                          path, getModelName(), gun, ammunition);
   bullet->m_iShooterRoot = getId();
-  const SPlaneGun::SBullet* known = knownBullet(g, ammunition, slot, path);
   if (g.m_iFlashAnimationGroup >= 0 && g.m_iFlashAnimationGroup < SGunFiringState::FLASH_GROUPS)
     m_GunFiring.m_FlashTimers[g.m_iFlashAnimationGroup] = 0.0;
   float v = 0.0f;
@@ -562,9 +575,7 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
     part.calcVector3D_wcsByVector3D_ics(g.m_pCurrentPosition->getOrientation().calcVector3D_bcsByVector3D_ocs(launchGun));
   if (!mirrored)
   {
-    setCommandByte(CMD_GUN_SHOT + gun, 0, float(std::min(g.m_pGun->getRateOfFire() * NET_RATE_SCALE, 1.0)), SHOT_SEND_MODE);
-    setCommandByte(CMD_GUN_SHOT + gun, 1, float(std::min(speed / NET_SPEED_SCALE, 1.0)), SHOT_SEND_MODE);
-    setCommandByte(CMD_GUN_SHOT + gun, 2, float(std::min(angle / NET_DISPERSION_SCALE, 1.0)), SHOT_SEND_MODE);
+    publishShot(gun, g.m_pGun->getRateOfFire(), speed, angle);
     applyRecoil(gun, path, known, point, launch);
     const std::int32_t number = gun;
     sendInputFeedback(FEEDBACK_GUN_SHOT, &number, sizeof(number));
@@ -590,7 +601,40 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
   return TVK::RESULT_OK;
 }
 
-const SPlaneGun::SBullet* CPlane::knownBullet(SPlaneGun& g, std::int32_t ammunition, int slot, const char* path) const
+void CPlane::publishShot(int gun, double rate, double speed, double angle)
+{
+  // Written only when a byte changes: in a burst they rarely do, and the word is one lookup.
+  std::int32_t current = 0;
+  const bool there = getCommandRaw(CMD_GUN_SHOT + gun, current);
+  std::uint32_t word = withCommandByte(std::uint32_t(current), 0, float(std::min(rate * NET_RATE_SCALE, 1.0)));
+  word = withCommandByte(word, 1, float(std::min(speed / NET_SPEED_SCALE, 1.0)));
+  word = withCommandByte(word, 2, float(std::min(angle / NET_DISPERSION_SCALE, 1.0)));
+  if (!there || word != std::uint32_t(current))
+    setCommandI(CMD_GUN_SHOT + gun, word, SHOT_SEND_MODE);
+}
+
+SBatchProjectileRecord* CPlane::spawnBullet(IObjectWorld* world, SPlaneGun::SBullet* known, const char* path)
+{
+  if (m_GunFiring.m_pShotWorld != world)
+  {
+    m_GunFiring.m_pShotWorld = world;
+    m_GunFiring.m_pShotAllocator = dynamic_cast<ITrackWorld*>(world);
+  }
+  ITrackWorld* allocator = m_GunFiring.m_pShotAllocator;
+  CBatchFactory* factory = allocator ? allocator->getBatchFactory() : nullptr;
+  // The kept handler spares the lookup by path; the factory's serial says it still stands.
+  if (known && known->m_pHandler && factory && known->m_uHandlersSerial == factory->getHandlersSerial())
+    return static_cast<SBatchProjectileRecord*>(allocator->allocateBatchObject(known->m_pHandler));
+  auto* bullet = static_cast<SBatchProjectileRecord*>(world->spawnBatchObject(path, SBatchProjectileRecord::SIZE));
+  if (bullet && known && factory)
+  {
+    known->m_pHandler = bullet->m_pHandler;
+    known->m_uHandlersSerial = factory->getHandlersSerial();
+  }
+  return bullet;
+}
+
+SPlaneGun::SBullet* CPlane::knownBullet(SPlaneGun& g, std::int32_t ammunition, int slot, const char* path) const
 {
   static_assert(SPlaneGun::BULLETS == SGunAmmunition::BULLETS);
   if (g.m_iBulletsAmmunition != ammunition)

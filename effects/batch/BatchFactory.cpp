@@ -13,6 +13,7 @@
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,10 +62,17 @@ bool hasFiniteMotion(const std::uint8_t* record, std::int32_t recordSize)
       return false;
   return true;
 }
+
+// Unique over the process: a factory made where a deleted one stood never repeats its serial.
+std::uint64_t nextHandlersSerial()
+{
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
 } // namespace
 
 CBatchFactory::CBatchFactory(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CNetSimulated(gid, typeId, world, GOT_BATCHFACTORY)
+  : CNetSimulated(gid, typeId, world, GOT_BATCHFACTORY), m_uHandlersSerial(nextHandlersSerial())
 {
   std::unique_ptr<CBatchHandler> prototypes[] = {
     std::make_unique<CBatchTrash>(nullptr, nullptr),         std::make_unique<CBatchRocketFireworks>(nullptr, nullptr),
@@ -119,6 +127,7 @@ void CBatchFactory::clearHandlersAndPools()
   for (SPoolEntry& entry : m_Pools)
     delete entry.m_pPool;
   m_Pools.freeStorage();
+  m_uHandlersSerial = nextHandlersSerial();
 }
 
 void CBatchFactory::update(double dt)

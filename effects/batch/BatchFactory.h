@@ -80,6 +80,9 @@ public:
   // The world's terrain, where explosions leave their ground images; the world keeps it set.
   void setTerrainArray(CTerrainArray* terrain) { m_pTerrain = terrain; }
   CTerrainArray* getTerrainArray() const { return m_pTerrain; }
+  // Names the set of handlers the factory holds: new for every factory and again whenever it drops
+  // its handlers, so a handler kept by a spawner stays valid while the serial is the same.
+  std::uint64_t getHandlersSerial() const { return m_uHandlersSerial; }
 
 private:
   bool acceptAnnounce(CNetPacket*) { return true; }
@@ -101,6 +104,7 @@ private:
   std::set<std::string> m_EmptyPaths;
   std::map<std::uint32_t, std::string> m_Catalogue;
   std::int32_t m_iDroppedCopies = 0;
+  std::uint64_t m_uHandlersSerial;
   std::chrono::steady_clock::time_point m_LastDropReport{};
   bool m_bDropReported = false;
   CTerrainArray* m_pTerrain = nullptr;

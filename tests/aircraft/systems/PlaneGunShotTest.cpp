@@ -280,6 +280,29 @@ TEST_F(PlaneGunShotTest, MuzzleFlashesNeverRepeatTheirVariantAndTheGroupShowsFor
   }
 }
 
+// The gun keeps its bullets' batch handler between shots; a new batch factory in the world (its
+// handlers all new) gets the next rounds, and every one lands in a pool.
+TEST_F(PlaneGunShotTest, ShotsFollowTheWorldsBatchFactoryWhenItIsReplaced)
+{
+  CPlane* plane = oneGun(0);
+  ASSERT_NE(plane, nullptr);
+  for (int round = 0; round < 3; ++round)
+  {
+    SCOPED_TRACE(round);
+    for (int shot = 0; shot < 4; ++shot)
+      ASSERT_EQ(plane->gunShot(0, 0.02), TVK::RESULT_OK);
+    EXPECT_EQ(records().size(), 4u);
+    ASSERT_TRUE(m_World.removeObject(m_pBatches));
+    EXPECT_EQ(plane->gunShot(0, 0.02), 22) << "no factory, no projectile";
+    SObjectAttr attr;
+    m_pBatches = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
+    ASSERT_NE(m_pBatches, nullptr);
+    ASSERT_EQ(m_World.getBatchFactory(), m_pBatches);
+    EXPECT_TRUE(records().empty());
+  }
+  reports();
+}
+
 // Each round takes the speed of its own bullet in the belt sequence, and of the ammunition set
 // the payload loads, however often the gun fires.
 TEST_F(PlaneGunShotTest, EachRoundLeavesAtItsOwnBulletsSpeed)
