@@ -195,6 +195,8 @@ void SDamageGroup::applyDamage(std::int32_t attacker, float x)
 {
   if (x == 0.0f)
     return;
+  if (m_pOwner)
+    m_iLastHitStep = m_pOwner->getUpdateCount();
   const float before = m_fLife;
   if (x < m_fShield)
     m_fShield -= x;

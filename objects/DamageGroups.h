@@ -62,6 +62,8 @@ struct SDamageGroup
   std::int32_t m_iDamageArg = 0;
   std::int32_t m_iSmokeArg = 0;
   std::int32_t m_iLastRepairStep = -10;
+  // The owner's update count at the group's last hit; long ago until hit.
+  std::int32_t m_iLastHitStep = -1000;
   std::int32_t m_iRepairSource = 0;
   std::int32_t m_iDisplayId = 0;
   std::uint32_t m_uDisplayFlags = 0;

@@ -482,6 +482,13 @@ float CTurretsMachineGun::getDamage() const
   return m_pGunModel ? float(1.0 - m_pGunModel->getDamageModel().getLife()) : 0.0f;
 }
 
+bool CTurretsMachineGun::wasRecentlyHit() const
+{
+  constexpr std::int32_t RECENT_STEPS = 10;
+  return m_pDamageGroup && m_pDamageGroup->m_pOwner &&
+         m_pDamageGroup->m_pOwner->getUpdateCount() - m_pDamageGroup->m_iLastHitStep < RECENT_STEPS;
+}
+
 bool CTurretsMachineGun::isSafetyLockOn() const
 {
   return m_pGunModel && m_pGunModel->getSafetyLockMoveTimeCommand() >= 0.0;

@@ -71,6 +71,7 @@ public:
   void restoreGun(float amount) override;
   void setGunDamage(float amount) override;
   float getDamage() const override;
+  bool wasRecentlyHit() const override;
   void setLimitedAmmo(bool on) override;
   void setSafetyLock(bool on) override;
   bool isSafetyLockOn() const override;

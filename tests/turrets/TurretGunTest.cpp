@@ -597,3 +597,25 @@ TEST_F(TurretGunTest, PositionRequestsWrapAndTheAccessorsReadTheCurrentPosition)
   EXPECT_EQ(one->getCurrentPosIndex(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TurretGunTest, AGunsDamageGroupGivesItsDamageAndARecentHit)
+{
+  CTurret* t = turret({"DGroup = \"Gun1\""}, "", "[dgroup Gun1]\nLifeRate = 1\n[end]\n");
+  ASSERT_NE(t, nullptr);
+  CTurretsGun* gun = t->getGun(0);
+  SDamageGroup* group = t->findGroupByName("Gun1");
+  ASSERT_NE(group, nullptr);
+  EXPECT_FLOAT_EQ(gun->getDamage(), 0.0f);
+  EXPECT_FALSE(gun->wasRecentlyHit());
+  group->applyDamage(-1, 0.25f);
+  EXPECT_FLOAT_EQ(gun->getDamage(), 0.25f);
+  // Within ten of the turret's steps of the hit.
+  for (int i = 0; i < 9; ++i)
+    t->update(0.02);
+  EXPECT_TRUE(gun->wasRecentlyHit());
+  t->update(0.02);
+  EXPECT_FALSE(gun->wasRecentlyHit());
+}
+} // namespace
