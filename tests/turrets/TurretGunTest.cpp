@@ -619,3 +619,45 @@ TEST_F(TurretGunTest, AGunsDamageGroupGivesItsDamageAndARecentHit)
   EXPECT_FALSE(gun->wasRecentlyHit());
 }
 } // namespace
+
+namespace
+{
+// A turret on a vehicle whose owner asks for rearming at level 1 (factor 1) is rearmed after its
+// ReArmTime: 60 s, 3000 steps, whole at once from the preset the vehicle names, or preset 0.
+TEST_F(TurretGunTest, ATurretOnAVehicleIsRearmedAfterItsReArmTime)
+{
+  write("Vehicle.txt", "class_name = CTurret\n[attach 0]\n[end]\n");
+  const std::string name = addTurret({""}, preset(30), "ReArmTime = 60");
+  CTurret* vehicle = make<CTurret>("Vehicle.txt");
+  CTurret* t = make<CTurret>(name);
+  ASSERT_TRUE(vehicle && t);
+  // The vehicle is a peer's: its published maintenance request is the one its turrets take.
+  vehicle->setNetworkReplica();
+  vehicle->setCommandI(DCMD_MAINTENANCE_REQUEST, 1u << 8, 0);
+  vehicle->setCommandI(CTurret::PRESET_COMMAND, 5, 0);
+  ASSERT_TRUE(vehicle->attachChild(t, 0));
+  t->setLimitAmmo(true);
+  CTurretsGun* g = t->getGun(0);
+  g->setFillFraction(0.5f, 0);
+  ASSERT_EQ(g->getRounds(true, 0), 14);
+  ASSERT_TRUE(t->isNeedToReArm());
+  int restored = -1;
+  for (int step = 1; step <= 3200 && restored < 0; ++step)
+  {
+    t->CDamageGroups::update();
+    t->update(0.02);
+    if (g->getRounds(true, 0) == 30)
+    {
+      restored = step;
+      continue;
+    }
+    // Once the request has arrived the turret is rearming.
+    ASSERT_TRUE(step <= CDamage::MAINTENANCE_PERIOD || t->isReArming()) << step;
+  }
+  // The request reaches the turret within one maintenance period.
+  EXPECT_GE(restored, 2995);
+  EXPECT_LE(restored, 3000 + CDamage::MAINTENANCE_PERIOD + 5);
+  EXPECT_FALSE(t->isReArming());
+  EXPECT_FALSE(t->isNeedToReArm());
+}
+} // namespace
