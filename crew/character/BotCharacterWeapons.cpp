@@ -94,14 +94,10 @@ bool CBotCharacter::selectHandGun(int index)
   return true;
 }
 
+// As the player's "BC_GUN0": refused while the drawn gun is busy.
 void CBotCharacter::putAwayHandGun()
 {
-  if (CHandGun* drawn = getCurrentHandGun())
-  {
-    drawn->setActive(false);
-    m_bWeaponStateChanged = true;
-  }
-  m_iCurrentGun = -1;
+  selectHandGun(-1);
 }
 
 void CBotCharacter::updateHandGunInput(float dt)

@@ -55,6 +55,8 @@ protected:
     }
     m_pSeat = make<CSeatBody>("Seat.txt");
     m_pSeat->m_fCanopy = canopy;
+    // Above the ground: a head below it dies.
+    m_pSeat->setPosition(100.0, GROUND + 2.0, 100.0);
     auto* character = dynamic_cast<CBotCharacter*>(bot(file));
     EXPECT_TRUE(m_pSeat && character);
     if (!m_pSeat || !character)
@@ -118,6 +120,9 @@ TEST_F(CharacterGearTest, APlayerDrawsByTheGunsSlotAndFiresThroughCommandTwo)
   click(m_pSeat, "BC_GUN4");
   EXPECT_EQ(c->getCurrentWeaponIndex(), 1) << "the gun of slot 3";
   click(m_pSeat, "BC_GUN0");
+  EXPECT_EQ(c->getCurrentWeaponIndex(), 1) << "not while the drawing locks it";
+  step(m_pSeat, CHandGun::DRAW_LOCK_STEPS);
+  click(m_pSeat, "BC_GUN0");
   EXPECT_EQ(c->getCurrentWeaponIndex(), -1);
   click(m_pSeat, "BC_GUN1");
   ASSERT_EQ(c->getCurrentWeaponIndex(), 0);
@@ -177,8 +182,8 @@ TEST_F(CharacterGearTest, AClosedCanopyDelegatesTheGunAndItsShotsAreNotReal)
   CBotCharacter* open = seated("Character.txt", 1.0f);
   ASSERT_TRUE(open->selectHandGun(0));
   m_pSeat->m_fCanopy = 0.5f;
-  step(m_pSeat);
-  EXPECT_EQ(open->getCurrentWeaponIndex(), -1);
+  step(m_pSeat, CHandGun::DRAW_LOCK_STEPS + 1);
+  EXPECT_EQ(open->getCurrentWeaponIndex(), -1) << "once the drawing's lock is over";
   EXPECT_FALSE(open->selectHandGun(0));
 }
 
