@@ -18,6 +18,10 @@ int changeCode(std::uint8_t state)
   const bool wasDown = (state & inputinterface::BS_WAS_DOWN) != 0;
   return down == wasDown ? 0 : down ? 1 : 2;
 }
+
+// A player controller answers the head view's ids by itself; every other id is its slot's.
+constexpr std::int32_t HEAD_VIEW_FIRST = 279;
+constexpr std::int32_t HEAD_VIEW_LAST = 281;
 } // namespace
 
 std::int32_t controlPairState(std::uint8_t first, std::uint8_t second)
@@ -35,11 +39,15 @@ CPilotControls::CPilotControls(const CPlane& plane)
 {
   const ICrewMember* pilot = plane.getCrewMember();
   m_pController = pilot ? pilot->getAnsweringController() : nullptr;
+  if (m_pController && !m_pController->isSuspended() && m_pController->isControlledType(GOT_PLANE))
+    m_Slots = m_pController->getSlots();
 }
 
 inputinterface::IControlValue* CPilotControls::value(std::int32_t control) const
 {
-  return m_pController ? m_pController->getControlledObject(GOT_PLANE, control) : nullptr;
+  if (control >= HEAD_VIEW_FIRST && control <= HEAD_VIEW_LAST)
+    return m_pController ? m_pController->getControlledObject(GOT_PLANE, control) : nullptr;
+  return control >= 0 && std::size_t(control) < m_Slots.size() ? m_Slots[std::size_t(control)] : nullptr;
 }
 
 std::uint8_t CPilotControls::byte(std::int32_t control) const

@@ -6,6 +6,7 @@
 #include "objects/ControllerSupport.h"
 
 #include <cstdint>
+#include <span>
 
 namespace inputinterface
 {
@@ -30,8 +31,8 @@ enum EControlPair : std::int32_t
 // The pair code of two button state bytes.
 std::int32_t controlPairState(std::uint8_t first, std::uint8_t second);
 
-// The aircraft's controls of its pilot, his answering controller found once for a pass that reads
-// many: none without a pilot, while he is knocked out or without a controller.
+// The aircraft's controls of its pilot, his answering controller and its slot table found once for
+// a pass that reads many: none without a pilot, while he is knocked out or without a controller.
 class CPilotControls
 {
 public:
@@ -52,6 +53,8 @@ public:
 
 private:
   CController* m_pController = nullptr;
+  // The controller's slot table while it answers for aircraft; empty otherwise.
+  std::span<inputinterface::IControlValue* const> m_Slots;
 };
 
 // The control's presses and releases of the step in their order: onEvent(true) for a press,
