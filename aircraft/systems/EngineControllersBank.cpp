@@ -67,6 +67,8 @@ int IEAC_controllersBank::init(CPlane& plane)
       getPointerToInputAxisController(set, axis, set == 0 ? MODE_COMMON_ALL : MODE_ENGINE_ALL);
       getAxis(set, axis).m_pLocker = lockerFor(plane.getPlaneType(), axis);
     }
+  m_uLimitsTaken = 0;
+  m_uLimitsRevision = m_pPilot->getEngineAxisLimitsRevision();
   m_bInitialised = 1;
   return 0;
 }
@@ -97,8 +99,10 @@ void IEAC_controllersBank::update(double dt, const CPilotControls& controls)
     if (m_pPlane->hasEngine(engine))
       m_uPresentEngines |= std::uint8_t(1u << (engine - 1));
   updateManualFlag();
+  takeLimitsRevision();
   for (int axis = 0; axis < AXES; ++axis)
     updateLimits(axis);
+  m_uLimitsTaken |= m_uPresentEngines;
   m_bLimitsDirty = 0;
   resetPass();
   for (int axis = 0; axis < AXES; ++axis)
@@ -116,6 +120,16 @@ void IEAC_controllersBank::updateManualFlag()
   m_bManual = !automation;
 }
 
+// A new revision: every engine's levers ask the flight model for their limits again.
+void IEAC_controllersBank::takeLimitsRevision()
+{
+  const unsigned revision = m_pPilot ? m_pPilot->getEngineAxisLimitsRevision() : 0;
+  if (revision == m_uLimitsRevision)
+    return;
+  m_uLimitsRevision = revision;
+  m_uLimitsTaken = 0;
+}
+
 // The common lever's travel spans the selected engines' levers from the first whose limits moved.
 void IEAC_controllersBank::updateLimits(int axis)
 {
@@ -127,7 +141,11 @@ void IEAC_controllersBank::updateLimits(int axis)
     SInputAxisData& d = getAxis(engine, axis);
     if (!hasEngine(engine) || !d.m_pController)
       continue;
-    d.m_pController->updateLimits(d, m_pPilot);
+    // Limits taken in this revision stand: what asking again would find.
+    if (hasLimits(engine))
+      d.m_pController->clearLimitsChanged(d);
+    else
+      d.m_pController->updateLimits(d, m_pPilot);
     seen = seen || d.m_bLimitsChanged || m_bLimitsDirty;
     if (seen && isSelected(engine))
     {
@@ -145,33 +163,44 @@ void IEAC_controllersBank::updateLimits(int axis)
 
 void IEAC_controllersBank::resetPass()
 {
+  // Without a re-set lever or a forced pass every check would only clear its lever's flag.
+  const bool check = m_bResetPending || (m_pPilot && m_pPilot->isAnyEngineAxisReSet());
   for (int axis = 0; axis < AXES; ++axis)
-    resetAxis(axis);
+    resetAxis(axis, check);
   m_bResetPending = 0;
 }
 
 // Levers the flight model set itself are taken over; the common lever goes to the selected
 // engines' mean, the engines keeping their positions as offsets from it.
-void IEAC_controllersBank::resetAxis(int axis)
+void IEAC_controllersBank::resetAxis(int axis, bool check)
 {
   bool anyReset = false;
-  double sum = 0.0;
-  int counted = 0;
   for (int engine = 1; engine <= m_iEngines; ++engine)
   {
     SInputAxisData& d = getAxis(engine, axis);
     if (!hasEngine(engine) || !d.m_pController)
       continue;
-    d.m_pController->checkReset(d, m_pPilot, m_bResetPending != 0);
+    if (check)
+      d.m_pController->checkReset(d, m_pPilot, m_bResetPending != 0);
+    else
+      d.m_bReset = 0;
     anyReset = anyReset || d.m_bReset;
-    if (isSelected(engine))
+  }
+  if (!anyReset)
+    return;
+  double sum = 0.0;
+  int counted = 0;
+  for (int engine = 1; engine <= m_iEngines; ++engine)
+  {
+    const SInputAxisData& d = getAxis(engine, axis);
+    if (hasEngine(engine) && d.m_pController && isSelected(engine))
     {
       sum += d.m_pController->getResult(d);
       ++counted;
     }
   }
   SInputAxisData& common = getAxis(0, axis);
-  if (!anyReset || !common.m_pController || counted == 0)
+  if (!common.m_pController || counted == 0)
     return;
   if (!m_bAllEngines)
   {

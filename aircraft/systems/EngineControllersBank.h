@@ -73,12 +73,18 @@ struct IEAC_controllersBank
 private:
   // The engines the update found present, bit engine - 1: asked of the aircraft once an update.
   std::uint8_t m_uPresentEngines = 0;
+  // The engines whose levers took their limits from the flight model at the pilot's limits
+  // revision: theirs cannot have changed since.
+  std::uint8_t m_uLimitsTaken = 0;
+  unsigned m_uLimitsRevision = 0;
 
   bool hasEngine(int engine) const { return (m_uPresentEngines >> (engine - 1)) & 1u; }
+  bool hasLimits(int engine) const { return (m_uLimitsTaken >> (engine - 1)) & 1u; }
+  void takeLimitsRevision();
   void updateManualFlag();
   void updateLimits(int axis);
   void resetPass();
-  void resetAxis(int axis);
+  void resetAxis(int axis, bool check);
   void route(int axis, const CPilotControls& controls);
   void switchMode(int set, int axis, int mode, double value);
   void stepAxis(int axis, double dt);

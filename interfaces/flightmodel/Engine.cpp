@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace TVK
 {
@@ -79,6 +80,11 @@ bool CEngine::takeAxisReSet(int axis)
     return false;
   m_AxisReSet[axis] = false;
   return true;
+}
+
+bool CEngine::hasAxisReSet() const
+{
+  return std::find(std::begin(m_AxisReSet), std::end(m_AxisReSet), true) != std::end(m_AxisReSet);
 }
 
 void CEngine::markAxisReSet(int axis)

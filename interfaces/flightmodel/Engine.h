@@ -105,6 +105,8 @@ public:
 
   // The re-set flag of a lever (EngineLevers.h): true once after the engine moved the lever itself.
   bool takeAxisReSet(int axis);
+  // Whether any lever's re-set flag is up.
+  bool hasAxisReSet() const;
   // Moves a lever as a command (the start unit's levers matched to the running engines) and
   // raises its re-set flag; false for a lever the engine lacks.
   bool reSetEngineAxisCommand(int axis, double value);

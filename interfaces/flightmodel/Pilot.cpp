@@ -47,6 +47,7 @@ bool CPilot::setSwitch(int index, bool value)
 void CPilot::setAeroplane(CAeroplane* aeroplane)
 {
   m_pAeroplane = aeroplane;
+  ++m_uEngineAxisLimitsRevision;
 }
 
 void CPilot::simulation(double dt)

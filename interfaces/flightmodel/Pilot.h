@@ -60,6 +60,7 @@ public:
   bool getCommandedDirectionMode() const { return m_bCommandedDirection; }
   void setCommandedDirectionMode(bool on) { m_bCommandedDirection = on; }
 
+  // Also a new revision of the engine lever limits.
   void setAeroplane(CAeroplane* aeroplane);
   CAeroplane* getAeroplane() const { return m_pAeroplane; }
 
@@ -190,6 +191,11 @@ public:
   double getEngineAxisLimit_max(int engine, int axis) const;
   double getEngineAxisControl(int engine, int axis) const;
   bool isEngineAxisReSet(int engine, int axis);
+  // While no engine has a lever re-set, isEngineAxisReSet answers false for every lever.
+  bool isAnyEngineAxisReSet() const;
+  // Changes whenever a lever's limits may have changed. Engines keep the levers they were built
+  // with, so it changes only with another aeroplane.
+  unsigned getEngineAxisLimitsRevision() const { return m_uEngineAxisLimitsRevision; }
   // The fuel system: selector (FuelSystem.h), pump, dump valve, drop tanks, the gauge's tank (−1 all).
   int setFuelSelector(int selector);
   int switchFuelPump();
@@ -217,6 +223,7 @@ private:
   SPilotSwitches m_Switches;
   bool m_bCommandedDirection = false;
   CAeroplane* m_pAeroplane = nullptr;
+  unsigned m_uEngineAxisLimitsRevision = 0;
   double m_dLife = 1.0;
   double m_dLossOfConsciousness = 0.0;
   bool m_bInCockpit = true;

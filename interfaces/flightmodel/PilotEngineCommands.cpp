@@ -268,6 +268,17 @@ bool CPilot::isEngineAxisReSet(int engine, int axis)
   return e && e->takeAxisReSet(axis);
 }
 
+bool CPilot::isAnyEngineAxisReSet() const
+{
+  if (!m_pAeroplane)
+    return false;
+  const CPowerPlant& plant = m_pAeroplane->getPowerPlant();
+  for (int engine = 1; engine <= plant.getEnginesCount(); ++engine)
+    if (plant.getEngine(engine, "TVK::CPilot::isAnyEngineAxisReSet")->hasAxisReSet())
+      return true;
+  return false;
+}
+
 int CPilot::setFuelSelector(int selector)
 {
   CFuelSystem* fuel = fuelOf(m_pAeroplane, "TVK::CPilot::setFuelSelector");

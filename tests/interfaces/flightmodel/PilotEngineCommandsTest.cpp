@@ -172,4 +172,33 @@ TEST_F(PilotEngineCommandsTest, EngineLeversAndFuelSwitches)
   fly(*plane, 0.02);
   EXPECT_FALSE(plane->getPointerToEngine(1)->getState()) << "the selector shut the fuel off";
 }
+
+// What lets the cockpit skip its lever queries: whether any lever waits to be re-set, and the
+// revision of the levers' limits.
+TEST_F(PilotEngineCommandsTest, AnyReSetLeverAndTheLimitsRevision)
+{
+  auto plane = make("fighter_a");
+  placeLevel(*plane, 2000.0, 130.0);
+  CPilot pilot(plane.get());
+  EXPECT_TRUE(pilot.isAnyEngineAxisReSet()) << "placed";
+  for (int axis = 0; axis < ENGINE_AXES_COUNT; ++axis)
+  {
+    EXPECT_TRUE(pilot.isAnyEngineAxisReSet()) << axis;
+    pilot.isEngineAxisReSet(1, axis);
+  }
+  EXPECT_FALSE(pilot.isAnyEngineAxisReSet()) << "every re-set taken";
+  ASSERT_TRUE(plane->getPointerToEngine(1)->reSetEngineAxisCommand(ENGINE_AXIS_MIXTURE, 0.3));
+  EXPECT_TRUE(pilot.isAnyEngineAxisReSet());
+  EXPECT_TRUE(pilot.isEngineAxisReSet(1, ENGINE_AXIS_MIXTURE));
+  EXPECT_FALSE(pilot.isAnyEngineAxisReSet());
+  EXPECT_FALSE(CPilot().isAnyEngineAxisReSet()) << "no aeroplane";
+
+  const unsigned revision = pilot.getEngineAxisLimitsRevision();
+  pilot.setEngineAxisSignal(1, ENGINE_AXIS_THROTTLE, 0.4, false);
+  fly(*plane, 0.1);
+  EXPECT_EQ(pilot.getEngineAxisLimitsRevision(), revision) << "the levers are the ones built";
+  auto other = make("fighter_a");
+  pilot.setAeroplane(other.get());
+  EXPECT_NE(pilot.getEngineAxisLimitsRevision(), revision) << "another aeroplane's levers";
+}
 } // namespace
