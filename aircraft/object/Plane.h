@@ -191,7 +191,8 @@ public:
   void setPilotFlag15(bool on) { setPilotSwitch(15, on); }
   void setPilotFlag16(bool on) { setPilotSwitch(16, on); }
   void setPilotFlag17(bool on) { setPilotSwitch(17, on); }
-  void setEngineNegativeUse(bool on) { m_Options.m_bEngineNegativeUse = on; }
+  // Kept, and given to the flight model's fuel system (classic or pipeline).
+  void setEngineNegativeUse(bool on);
   void setAimingHelp(bool on) { m_Options.m_bAimingHelp = on; }
   void setCourseWeaponsAimingHelp(bool on) { m_Options.m_bCourseWeaponsAimingHelp = on; }
   void setAutopilotAllowed(bool allowed) { m_bAutopilotAllowed = allowed; }

@@ -66,6 +66,25 @@ std::int32_t CPlane::setDamageOption(double& slot, float value, bool vulnerable,
   return 0;
 }
 
+void CPlane::setEngineNegativeUse(bool on)
+{
+  m_Options.m_bEngineNegativeUse = on;
+  if (!m_pAeroplane)
+  {
+    reportNoAeroplane(__LINE__, "SimulationSystem::CPlane::setEngineNegativeUse");
+    return;
+  }
+  // The pipeline, while the type has one, feeds the engines instead of the classic system.
+  if (TVK::CPipelineSystem* pipeline = m_pAeroplane->getPointerToPipelineFuelSystem())
+    pipeline->setOmnidirectional(on);
+  else if (TVK::CFuelSystem* fuel = m_pAeroplane->getPointerToFuelSystem())
+    fuel->setNegativeUse(on);
+  else
+    TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, "SimulationSystem::CPlane::setEngineNegativeUse",
+                                  "The pointer to the Fuel System is NULL!\n\nAirplane model name: \"%s\"",
+                                  m_pAeroplane->getModelName().c_str());
+}
+
 void CPlane::setFuelCapacity(float fraction)
 {
   static constexpr const char* METHOD = "SimulationSystem::CPlane::setFuelCapacity";

@@ -53,6 +53,11 @@ public:
   void setUnlimitedFuel(bool unlimited) { m_bUnlimited = unlimited; }
   bool isUnlimitedFuel() const { return m_bUnlimited; }
 
+  // The engines are fed at negative load too (the server's "engine does not stop" switch). The
+  // system feeds them at any load, so the setting is kept for its readers.
+  void setNegativeUse(bool on) { m_bNegativeUse = on; }
+  bool isNegativeUse() const { return m_bNegativeUse; }
+
   void setFuelSelector(int selector);
   int getFuelSelector() const { return m_iSelector; }
   void setFuelPump(bool on) { m_bPump = on; }
@@ -94,6 +99,7 @@ private:
   double m_dFuel = 0.0;
   double m_dLeak = 0.0;
   bool m_bUnlimited = false;
+  bool m_bNegativeUse = false;
   int m_iSelector = FUEL_SELECTOR_ALL;
   bool m_bPump = true;
   bool m_bDump = false;

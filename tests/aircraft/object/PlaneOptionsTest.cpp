@@ -203,6 +203,27 @@ TEST_F(PlaneOptionsTest, ANonFiniteBombFuseIsRefused)
   EXPECT_EQ(takeReports().size(), 2u);
 }
 
+TEST_F(PlaneOptionsTest, EngineNegativeUseGoesToTheFuelSystemAndWithoutAFlightModelIsReported)
+{
+  CPlane* plane = fighterWithFlightModel();
+  ASSERT_NE(plane, nullptr);
+  const TVK::CFuelSystem& fuel = *plane->getAeroplane()->getPointerToFuelSystem();
+  plane->setEngineNegativeUse(true);
+  EXPECT_TRUE(fuel.isNegativeUse());
+  plane->setEngineNegativeUse(false);
+  EXPECT_FALSE(fuel.isNegativeUse());
+  EXPECT_TRUE(takeReports().empty());
+
+  CPlane* bare = make("fighter_a.txt");
+  ASSERT_NE(bare, nullptr);
+  bare->setEngineNegativeUse(true);
+  EXPECT_TRUE(bare->getOptions().m_bEngineNegativeUse) << "kept for the flight model to come";
+  const auto reports = takeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].first, 16);
+  EXPECT_EQ(reports[0].second, "The pointer to the Airplane is NULL!\n\nAirplane class name: \"fighter_a\"");
+}
+
 TEST_F(PlaneOptionsTest, TheSpawnSettingsApplyTheRequestAndTheDifficultySwitches)
 {
   CPlane* plane = fighterWithFlightModel();
@@ -218,6 +239,7 @@ TEST_F(PlaneOptionsTest, TheSpawnSettingsApplyTheRequestAndTheDifficultySwitches
   settings.m_bEasyFlight = true;
   settings.m_bNoMoment = true;
   settings.m_bHotEngine = false;
+  settings.m_bEngineNoStop = true;
   plane->applySpawnSettings(settings);
   EXPECT_EQ(plane->getPayloadVariant(), 1);
   EXPECT_EQ(plane->getParallaxDistance(), 300.0f);
@@ -227,6 +249,7 @@ TEST_F(PlaneOptionsTest, TheSpawnSettingsApplyTheRequestAndTheDifficultySwitches
   EXPECT_TRUE(plane->getOptions().m_bUnlimFuel);
   EXPECT_TRUE(plane->getAeroplane()->getPointerToFuelSystem()->isUnlimitedFuel());
   EXPECT_FALSE(plane->isHotEngine());
+  EXPECT_TRUE(plane->getAeroplane()->getPointerToFuelSystem()->isNegativeUse()) << "engineNoStop";
   EXPECT_EQ(plane->getAeroplane()->getPhysicsRealism(), 0);
   const unsigned char* pilot = plane->getPilot()->getSwitchBytes();
   for (int byte : {8, 9, 10, 11, 15})
