@@ -319,6 +319,8 @@ public:
   void setControlValue(std::int32_t control, double movement, double second, double third);
   // 0 idle, 1 starting, 2 started and waiting for its levers.
   std::uint8_t getEngineStartUpStatus(int index) const { return m_EngineStartUp[index]; }
+  // The aircraft's record of engine slot index 0..3.
+  const SPlaneEngine& getEngineRecord(int index) const { return m_Engines[index]; }
   // The pilot's controls of the step by control id (aircraft/systems/PlaneControlValues.cpp): a
   // button's state byte, an axis value, and what two buttons ask together (EControlPair); 0
   // where the id holds no such control.

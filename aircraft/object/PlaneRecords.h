@@ -195,6 +195,9 @@ struct SAmmunitionRecord
 struct SPlaneEngine : SEngineObjects
 {
   float m_fLoadSound = 0.0f;
+  // The turbo-supercharger interconnect of types 52 and 62 as the last command pass found it.
+  std::uint8_t m_bInterconnectSwitch = 0;
+  std::uint8_t m_bInterconnectEngaged = 0;
   // One main and ten further effect handles.
   static constexpr int EFFECTS = 11;
   void* m_Effects[EFFECTS] = {};

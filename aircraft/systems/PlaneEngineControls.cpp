@@ -372,6 +372,14 @@ void CPlane::interconnectSwitches(const CPilotControls& controls)
   };
   forEachControlPress(controls, EC_INTERCONNECT_PROP, [&] { toggle(TVK::ENGINE_AXIS_PROP_PITCH); });
   forEachControlPress(controls, EC_INTERCONNECT_TURBO, [&] { toggle(TVK::ENGINE_AXIS_TURBO_SUPERCHARGER); });
+  if (!isInterconnectType(m_planeType))
+    return;
+  for (int engine = 1; engine <= bank.m_iEngines; ++engine)
+  {
+    const SInterconnectLockerData& turbo = bank.getAxis(engine, TVK::ENGINE_AXIS_TURBO_SUPERCHARGER).m_LockerData;
+    m_Engines[engine - 1].m_bInterconnectSwitch = turbo.m_bSwitch;
+    m_Engines[engine - 1].m_bInterconnectEngaged = turbo.m_bEngaged;
+  }
 }
 
 void CPlane::leversToPilot()

@@ -10,6 +10,8 @@
 #include "interfaces/flightmodel/PistonEngine.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace PlaneTest
 {
@@ -39,6 +41,29 @@ protected:
     return d.m_pController ? d.m_pController->getMode() : -1;
   }
   double inputOf(const char* name) { return input().findControl(name)->getValue()->get()->m_dValue; }
+  // The bundled fighter flown as the given type, parked cold with its pilot at the controls.
+  CPlane* pilotedFighterOfType(int type)
+  {
+    if (registerFighterTypes({type}) != 1)
+      return nullptr;
+    std::ifstream in(m_Source / PLANES / "fighter_a.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bundled = "plane_class = \"fighter_a\"";
+    const std::size_t at = text.find(bundled);
+    if (at == std::string::npos)
+      return nullptr;
+    text.replace(at, bundled.size(), "plane_class = \"t" + std::to_string(type) + "\"");
+    CPlane* made = plane(text);
+    ICrewMember* pilot = made ? made->getCrewMember() : nullptr;
+    if (!pilot)
+      return nullptr;
+    pilot->takePlayerInput();
+    if (!made->initTVK())
+      return nullptr;
+    made->setStartMode(2);
+    made->setPosition(0.0, 0.0, 0.0);
+    return made;
+  }
   // Moves an axis and runs a command step.
   void move(CPlane* plane, const char* name, double value)
   {
@@ -280,6 +305,35 @@ TEST_F(EngineControlsTest, TheTwinsInletCowlsFollowTheCommonLeverAndTheThrottles
   commandStep(twin);
   for (int engine = 1; engine <= 2; ++engine)
     EXPECT_NEAR(lever(twin, engine, COWL), lever(twin, 0, COWL), 1e-9) << "engaged: at the common lever";
+}
+
+// Types 52 and 62 copy each engine's turbo-supercharger interconnect into the engine's record at
+// every pass: the switch as the pass's button left it, the coupling as the last pass left it.
+TEST_F(EngineControlsTest, TheTurboInterconnectOfTypes52And62IsCopiedIntoTheEngineRecord)
+{
+  for (const int type : {52, 62})
+  {
+    SCOPED_TRACE(type);
+    CPlane* fighter = pilotedFighterOfType(type);
+    ASSERT_NE(fighter, nullptr);
+    ASSERT_EQ(fighter->getPlaneType(), type);
+    const SInterconnectLockerData& turbo = bank(fighter).getAxis(1, TVK::ENGINE_AXIS_TURBO_SUPERCHARGER).m_LockerData;
+    const SPlaneEngine& record = fighter->getEngineRecord(0);
+    commandStep(fighter);
+    EXPECT_EQ(record.m_bInterconnectSwitch, 0);
+    press("Engine_Interconnect_Turbo", true);
+    for (int step = 0; step < 4; ++step)
+    {
+      const std::uint8_t engaged = turbo.m_bEngaged;
+      commandStep(fighter);
+      press("Engine_Interconnect_Turbo", false);
+      EXPECT_EQ(record.m_bInterconnectSwitch, 1) << step;
+      EXPECT_EQ(record.m_bInterconnectEngaged, engaged) << step;
+    }
+    EXPECT_EQ(record.m_bInterconnectEngaged, 1) << "the throttle and the turbo lever stand together";
+    click(fighter, "Engine_Interconnect_Turbo");
+    EXPECT_EQ(record.m_bInterconnectSwitch, 0);
+  }
 }
 
 // An engine that catches while the other selected engine runs takes over that engine's levers:
