@@ -524,8 +524,6 @@ public:
   std::size_t getPendingAttachCount() const { return m_PendingAttach.size(); }
   OpenThreads::Mutex& getWorldMutex() { return m_WorldMutex; }
   CGameObjectFactory* getFactory() const override { return m_Factory; }
-  // The mission's object factory (owned by the caller); null detaches it.
-  void setFactory(CGameObjectFactory* factory) { m_Factory = factory; }
   bool isFastTimeAllowed() const { return m_FastTimeAllowed != 0; }
   // Run-time statics of the mission library (WorldStatics.cpp): made and filed in their kind's
   // database, or taken out and destroyed; lockMissionObjects holds the objects until unlockMissionObjects.
