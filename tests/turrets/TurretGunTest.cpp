@@ -6,6 +6,7 @@
 #include "effects/batch/BatchBallistics.h"
 #include "effects/batch/BatchFactory.h"
 #include "tests/objects/controllers/ControllerWorld.h"
+#include "tests/objects/physics/SolidBox.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretAiming.h"
 #include "crew/bot/Bot.h"
@@ -304,6 +305,7 @@ protected:
   {
     TurretGunTest::registerClasses(factory);
     factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+    factory.registerCreator("CSolidBox", new CSimCreator<PhysicsTest::CSolidBox>);
   }
 
   // A gun with the set's keys, armed and carried by its turret, and the world's batch pools.
@@ -659,5 +661,44 @@ TEST_F(TurretGunTest, ATurretOnAVehicleIsRearmedAfterItsReArmTime)
   EXPECT_LE(restored, 3000 + CDamage::MAINTENANCE_PERIOD + 5);
   EXPECT_FALSE(t->isReArming());
   EXPECT_FALSE(t->isNeedToReArm());
+}
+} // namespace
+
+namespace
+{
+// A shot pushes the vehicle back with the shot's momentum over one step, and its heat cools faster
+// the faster the vehicle goes.
+TEST_F(TurretShotTest, AShotPushesTheVehicleAndSpeedCoolsTheGun)
+{
+  write("Box.txt", "class_name = CSolidBox\nmass = 1000\n[attach 0]\n[end]\n");
+  const std::string name = addTurret({"Deviation = 0, 0, 0, 0.3, 0.1, 0.5"},
+                                     std::string("[ammunition0]\ngunammunition0 = 1\n[end]\n[gunammunition1]\n") +
+                                       BULLET + "[end]\n");
+  auto* box = make<PhysicsTest::CSolidBox>("Box.txt");
+  CTurretsMachineGun* g = makeArmed(name);
+  ASSERT_TRUE(box && g);
+  ASSERT_TRUE(box->attachChild(m_pTurret, 0));
+  box->getPhysModel()->m_fMass = 1000.0f;
+  g->setCarrier(box);
+  fire(g, 1);
+  // 11.8 g at 760 m/s against 1000 kg, over 0.02 s, back along the barrel (x).
+  const double reduced = 1.0 / (1.0 / 0.0118 + 1.0 / 1000.0);
+  EXPECT_NEAR(box->getForceSum().x, -reduced * 760.0 / 0.02, 0.05);
+  EXPECT_NEAR(box->getForceSum().y, 0.0, 1e-3);
+
+  struct SCase
+  {
+    float m_fSpeed;
+    float m_fHeatAfterHalfASecond;
+  };
+  // At rest 0.1 a second, from 100 m/s on 0.5, between them in proportion.
+  for (const SCase& c : {SCase{0.0f, 0.95f}, SCase{50.0f, 0.85f}, SCase{150.0f, 0.75f}})
+  {
+    fire(g, 4);
+    ASSERT_FLOAT_EQ(g->getHeat(), 1.0f);
+    box->getPhysModel()->m_Velocity = {0.0f, 0.0f, c.m_fSpeed};
+    g->simulateImage(0.5f);
+    EXPECT_NEAR(g->getHeat(), c.m_fHeatAfterHalfASecond, 1e-5) << c.m_fSpeed;
+  }
 }
 } // namespace
