@@ -945,6 +945,16 @@ bool CTurret::canFireNow()
                      [this](int gun) { return m_Guns[std::size_t(gun)]->getDamage() < 1.0f; });
 }
 
+bool CTurret::isVisorActive()
+{
+  if (isVisorResetIfOpened() && m_Hatch.m_fValue > 0.5f)
+    return false;
+  if (!isVisorDisabledWhileAim() || !isAimingAllowed())
+    return true;
+  const auto* gunner = dynamic_cast<const CBot*>(getCrewMember());
+  return !(gunner && gunner->isAiming());
+}
+
 bool CTurret::isAimingAllowed()
 {
   if (m_Positions.empty())

@@ -340,6 +340,8 @@ public:
   bool isAutoRecharge() const { return m_AutoRecharge; }
   bool canFireNow();
   bool isAimingAllowed();
+  // The visor is out of use while the hatch is open or the gunner aims, when the keys say so.
+  bool isVisorActive() override;
   bool isStopIfAimingProhibited() const { return m_StopIfAimingProhibited; }
 
   // Hatch and window.

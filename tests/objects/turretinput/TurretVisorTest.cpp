@@ -21,6 +21,7 @@ protected:
     TurretWorldTest::SetUp();
     write("Precise.txt", turretText("VisorPrecisionAngle = 10"));
     write("FullTurn.txt", turretText("VisorYawMin = -180\nVisorYawMax = 180\nVisorPitchSpeed = 0.5"));
+    write("AimFree.txt", turretText("VisorDisableWhileAim = 1"));
     write("Character.txt", "class_name = CBotCharacter\ncontroller = LuaScripts/WorldObjects/Controllers/TurretInput.txt\n"
                            "[attach 0]\n[end]\n");
     write("Head.txt", "class_name = CBotHead\n");
@@ -168,4 +169,28 @@ TEST_F(TurretVisorTest, AnUnconsciousGunnersStickDoesNothingWhileTheVisorGoesOnT
   for (int i = 0; i < 60; ++i)
     turret->update(STEP);
   EXPECT_NEAR(yaw(*turret), 90.0f * DEG, 1e-4f);
+}
+
+TEST_F(TurretVisorTest, AGunnerAimingTakesTheVisorBackToItsDefaultWhenTheTurretSaysSo)
+{
+  CTurret* turret = nullptr;
+  auto* controller = manned(turret, "AimFree.txt");
+  ASSERT_NE(controller, nullptr);
+  CBot* gunner = gunnerOf(controller);
+  gunner->setHumanControlled(true);
+  turret->update(STEP);
+  axis("TC_VISOR_YAW", 1.0);
+  for (int i = 0; i < 10; ++i)
+    turret->update(STEP);
+  const float turned = yaw(*turret);
+  ASSERT_GT(turned, 0.2f);
+  ASSERT_TRUE(turret->isVisorActive());
+  gunner->setAiming(true);
+  ASSERT_TRUE(turret->isAimingAllowed());
+  EXPECT_FALSE(turret->isVisorActive());
+  turret->update(STEP);
+  EXPECT_LT(yaw(*turret), turned) << "back towards the default";
+  EXPECT_NEAR(stick("TC_VISOR_YAW"), 0.0, 1e-6) << "the stick at the default";
+  gunner->setAiming(false);
+  EXPECT_TRUE(turret->isVisorActive());
 }
