@@ -3,6 +3,8 @@
 #include "PilotControlsWorld.h"
 
 #include "aircraft/systems/PlaneControlValues.h"
+#include "objects/Controller.h"
+#include "objects/GameObjectTypes.h"
 
 #include <string>
 #include <vector>
@@ -104,6 +106,29 @@ TEST_F(PilotControlsTest, AnIndexWithoutAButtonReadsZeroAndAnAxisReadsThroughIts
   const double throttle = plane->getControlValueDouble(THROTTLE_1);
   EXPECT_GT(throttle, 0.0);
   EXPECT_LE(throttle, 1.0);
+}
+
+// A pass reads the slot table it found with the controller: every id gives what the controller
+// itself answers, the head view's included, and nothing while the controller is suspended.
+TEST_F(PilotControlsTest, APassReadsEveryControlAsThePilotsControllerAnswersIt)
+{
+  CPlane* plane = pilotedFighter();
+  ASSERT_NE(plane, nullptr);
+  SimulationSystem::CController* controller = plane->getCrewMember()->getAnsweringController();
+  ASSERT_NE(controller, nullptr);
+  for (const bool suspended : {false, true})
+  {
+    controller->setSuspended(suspended);
+    const SimulationSystem::CPilotControls controls(*plane);
+    int filled = 0;
+    for (std::int32_t id = -1; id <= SimulationSystem::CController::CONTROL_SLOTS; ++id)
+    {
+      inputinterface::IControlValue* answered = controller->getControlledObject(SimulationSystem::GOT_PLANE, id);
+      EXPECT_EQ(controls.value(id), answered) << id << (suspended ? " suspended" : "");
+      filled += answered ? 1 : 0;
+    }
+    EXPECT_EQ(filled > 0, !suspended);
+  }
 }
 
 // Pressed and released twice within one step: the replay toggles the command twice, and an
