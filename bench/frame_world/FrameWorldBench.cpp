@@ -6,6 +6,7 @@
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,11 +45,10 @@ public:
   std::atomic<int> m_iUpdates{0};
 };
 
-class CServerWorld : public CSimulationThread
+class CServerWorld : public TestSupport::TLoadedWorld<CSimulationThread>
 {
 public:
-  CServerWorld() : CSimulationThread(nullptr, false, true) {}
-  using CSimulationThread::setNetMode;
+  CServerWorld() : TLoadedWorld(nullptr, false, true) {}
 };
 
 void BM_RunningWorldTenSeconds(benchmark::State& state)
@@ -63,8 +63,8 @@ void BM_RunningWorldTenSeconds(benchmark::State& state)
 
     CGameMission mission(0x400 * 3, 0, &world);
     std::vector<std::unique_ptr<CWorkBody>> bodies;
+    world.loadEmptyMission(SNM_SERVER);
     int saved = world.beginPause();
-    world.setNetMode(SNM_SERVER);
     {
       OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
       world.addObject(&mission, true);

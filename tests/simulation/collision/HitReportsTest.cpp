@@ -30,6 +30,12 @@ T valueAt(const std::vector<std::uint8_t>& data, std::size_t offset)
 class HitReports : public ::testing::Test
 {
 protected:
+  // The world's mission is loaded in the net mode.
+  explicit HitReports(std::int32_t netMode = SNM_SINGLE)
+    : m_Files(m_World, {{"Bullet.txt", "MG 17 bullet"}, {"Target.txt", "Target box"}, {"Plane.txt", "Bf 109"}},
+              netMode)
+  {
+  }
   CDamagedHitBody* configured(std::int32_t gid, const char* file, double x = 1000)
   {
     CDamagedHitBody* body = m_World.damaged(gid, m_Files.config(file), x, 0, 1000);
@@ -63,7 +69,7 @@ protected:
   }
 
   CHitWorld m_World;
-  CCatalogue m_Files{m_World, {{"Bullet.txt", "MG 17 bullet"}, {"Target.txt", "Target box"}, {"Plane.txt", "Bf 109"}}};
+  CCatalogue m_Files;
   const std::uint32_t m_BulletType = m_Files.typeOf("Bullet.txt");
 };
 } // namespace
@@ -289,7 +295,14 @@ TEST_F(HitReports, Message12FromAPeerReachesTheWorldPerWholeRecord)
   EXPECT_EQ(target->m_iWakes, 2);
 }
 
-TEST_F(HitReports, FriendlyFireNoticesAreThrottledAndGiveTheDamageBack)
+// A server's world.
+class HitReportsOnServer : public HitReports
+{
+protected:
+  HitReportsOnServer() : HitReports(SNM_SERVER) {}
+};
+
+TEST_F(HitReportsOnServer, FriendlyFireNoticesAreThrottledAndGiveTheDamageBack)
 {
   CHitBody* shooter = configured(0x802, "Plane.txt");
   CHitBody* target = configured(0xC00, "Target.txt");
@@ -299,7 +312,6 @@ TEST_F(HitReports, FriendlyFireNoticesAreThrottledAndGiveTheDamageBack)
   ASSERT_TRUE(shooter->insertAttachSite(SAttachSite{}));
   ASSERT_TRUE(shooter->attachChild(own, 0));
   joinShootersPlayer();
-  m_World.setNetMode(SNM_SERVER);
   notices();
 
   EXPECT_FALSE(m_World.checkFriendlyFire(own->getId(), shooter->getId(), false));
@@ -324,14 +336,13 @@ TEST_F(HitReports, FriendlyFireNoticesAreThrottledAndGiveTheDamageBack)
 
 // Message 34 is another machine's word that a body of its own was hit: the notice follows, with
 // its throttle, only when this machine, the host or the hit body's own peer says it.
-TEST_F(HitReports, AFriendlyFireReportIsTakenOnlyFromTheHitBodysPeer)
+TEST_F(HitReportsOnServer, AFriendlyFireReportIsTakenOnlyFromTheHitBodysPeer)
 {
   CHitBody* shooter = configured(0x802, "Plane.txt");
   CHitBody* target = configured(0xC03, "Target.txt");
   shooter->setInfo(1);
   joinShootersPlayer();
   // A server world: a single one pauses itself after its first frames.
-  m_World.setNetMode(SNM_SERVER);
   CManualClock clock{1000000};
   m_World.begin(clock);
   // Past the throttle of the first notice.

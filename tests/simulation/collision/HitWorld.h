@@ -282,7 +282,8 @@ struct SFile
 class CCatalogue
 {
 public:
-  CCatalogue(CHitWorld& world, std::initializer_list<SFile> files) : m_Old(std::filesystem::current_path())
+  CCatalogue(CHitWorld& world, std::initializer_list<SFile> files, std::int32_t netMode = SNM_SINGLE)
+    : m_Old(std::filesystem::current_path())
   {
     for (const SFile& file : files)
       m_Dir.write(std::string("LuaScripts/WorldObjects/") + file.m_Name,
@@ -290,7 +291,7 @@ public:
     std::filesystem::current_path(m_Dir.path());
     // The paths are relative now: the configurations of an earlier test's folder go.
     CCFGPool::inst()->free();
-    EXPECT_TRUE(world.loadFlatMission());
+    EXPECT_TRUE(world.loadFlatMission(netMode));
     m_Factory = world.getFactory();
   }
   ~CCatalogue() { std::filesystem::current_path(m_Old); }

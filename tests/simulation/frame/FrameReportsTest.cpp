@@ -2,7 +2,6 @@
 // pass by pass.
 #include "simulation/SimulationThread.h"
 #include "tests/simulation/frame/FrameWorld.h"
-#include "tests/interfaces/common/TempDir.h"
 
 #include "cameras/CameraSystem.h"
 #include "effects/batch/BatchFactory.h"
@@ -53,7 +52,7 @@ class FrameReportsTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_World.setNetMode(SNM_SERVER);
+    m_World.loadEmptyMission(SNM_SERVER);
     m_World.begin(m_Clock);
   }
 
@@ -75,7 +74,6 @@ protected:
 
   CManualClock m_Clock{5000};
   CFrameWorld m_World;
-  CTempDir m_Dir;
 };
 
 TEST_F(FrameReportsTest, ControlValueIsPostedOnChangeAndOnceAfterASecondUnrefreshed)
@@ -160,7 +158,10 @@ TEST_F(FrameReportsTest, NoOverloadNoticeOutsideTheServerOrWithQuickFrames)
   mission.m_uUpdateMs = 5;
   runPasses(600);
   EXPECT_TRUE(m_World.take(34).empty());
-  m_World.setNetMode(2);
+  // A client's world.
+  m_World.leave(&mission);
+  m_World.restartAs(SNM_CLIENT);
+  m_World.join(&mission);
   mission.m_uUpdateMs = 40;
   runPasses(600);
   EXPECT_TRUE(m_World.take(34).empty());
@@ -248,9 +249,6 @@ TEST_F(FrameReportsTest, RemovedIdsHoldOnlyTheLastFramesIds)
 
 TEST_F(FrameReportsTest, FactoryErrorsReachTheControllerOnePerFrame)
 {
-  // The factory of a mission loaded into the standing world, started again.
-  ASSERT_TRUE(m_World.loadFlatMission(SNM_SERVER, 20, m_Dir.file("flat.mission")));
-  m_World.command(SCMD_START);
   CGameObjectFactory& factory = *m_World.getFactory();
   factory.pushError("first");
   factory.pushError("second");

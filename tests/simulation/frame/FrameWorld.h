@@ -27,7 +27,6 @@ public:
   CFrameWorld() : TLoadedWorld(nullptr, false, true) {}
 
   using CSimulationThread::editMissionRecord;
-  using CSimulationThread::setNetMode;
 
   // Starts running at the real-time step under clock.
   void begin(CManualClock& clock)
@@ -40,6 +39,15 @@ public:
       command(SimulationSystem::SCMD_LOAD_MISSION);
     writeCommand(SimulationSystem::SCMD_START, nullptr, 0);
     processState();
+  }
+  // The standing world as one of that net mode: an empty mission loaded in it (one the test
+  // loaded closed first) and started again, as the controller starts a server.
+  void restartAs(std::int32_t netMode)
+  {
+    if (isLoaded())
+      unloadMission();
+    loadEmptyMission(netMode);
+    command(SimulationSystem::SCMD_START);
   }
   void pass() { processState(); }
   // Command 3 again after a halt, or a new load, while the world stands.

@@ -1,6 +1,7 @@
 // The frame on the simulation thread itself: bodies go through the worker pool by class, the
 // clock is the test's.
 #include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
 
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
@@ -46,11 +47,10 @@ public:
   std::atomic<int> m_iOnWorker{0};
 };
 
-class CServerWorld : public CSimulationThread
+class CServerWorld : public TestSupport::TLoadedWorld<CSimulationThread>
 {
 public:
-  CServerWorld() : CSimulationThread(nullptr, false, true) {}
-  using CSimulationThread::setNetMode;
+  CServerWorld() : TLoadedWorld(nullptr, false, true) {}
 };
 
 TEST(RunningWorldTest, ClassTwoRunsOnTheSimulationThreadTheOthersOnWorkers)
@@ -59,9 +59,9 @@ TEST(RunningWorldTest, ClassTwoRunsOnTheSimulationThreadTheOthersOnWorkers)
   CServerWorld world;
   world.setFrameClock(&clock);
   ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
+  ASSERT_TRUE(world.loadEmptyMission(SNM_SERVER));
   std::vector<std::unique_ptr<CThreadCheckBody>> bodies;
   int saved = world.beginPause();
-  world.setNetMode(SNM_SERVER);
   {
     OpenThreads::ScopedLock<OpenThreads::Mutex> lock(world.getWorldMutex());
     for (int i = 0; i < 10; ++i)

@@ -341,7 +341,7 @@ TEST_F(ToolKeysTest, TimeKeysNeedASingleUnlockedSettledWorld)
 
 TEST_F(ToolKeysTest, TimeKeysDoNothingOnAServer)
 {
-  m_World.setNetMode(SNM_SERVER);
+  m_World.restartAs(SNM_SERVER);
   m_World.lockTimeScale(true);
   runTo(200);
   press(m_Faster);

@@ -53,7 +53,7 @@ TEST_F(WorldFrameTest, StartsRunningAtRealTime)
 
 TEST_F(WorldFrameTest, AJumpOfTheClockIsCaughtUpOneFramePerPass)
 {
-  m_World.setNetMode(SNM_SERVER);
+  m_World.restartAs(SNM_SERVER);
   m_Clock.advance(5000);
   for (int pass = 1; pass <= 250; ++pass)
   {
@@ -68,7 +68,7 @@ TEST_F(WorldFrameTest, AJumpOfTheClockIsCaughtUpOneFramePerPass)
 
 TEST_F(WorldFrameTest, ThePauseCounterStopsFramesButNotTheClock)
 {
-  m_World.setNetMode(SNM_SERVER);
+  m_World.restartAs(SNM_SERVER);
   runPasses(10);
   m_World.setPause(true);
   EXPECT_EQ(m_World.getPauseCounter(), 3);
@@ -92,7 +92,7 @@ TEST_F(WorldFrameTest, ASingleWorldPausesItselfAtFrame125)
   CManualClock clock{kLateStartMs};
   CFrameWorld server;
   server.begin(clock);
-  server.setNetMode(SNM_SERVER);
+  server.restartAs(SNM_SERVER);
   for (int i = 0; i < 140; ++i)
   {
     clock.advance(20);
@@ -103,7 +103,7 @@ TEST_F(WorldFrameTest, ASingleWorldPausesItselfAtFrame125)
 
 TEST_F(WorldFrameTest, ChangingTheStepCarriesTheElapsedFractionOver)
 {
-  m_World.setNetMode(SNM_SERVER);
+  m_World.restartAs(SNM_SERVER);
   runPasses(1);
   ASSERT_EQ(m_World.getFrameCount(), 1);
   m_Clock.advance(10);
@@ -127,7 +127,7 @@ TEST_F(WorldFrameTest, ChangingTheStepCarriesTheElapsedFractionOver)
 
 TEST_F(WorldFrameTest, InboxTogglesThePauseAndLimitsTimeCompression)
 {
-  m_World.setNetMode(SNM_SERVER);
+  m_World.restartAs(SNM_SERVER);
   ASSERT_TRUE(m_World.postMessage(14, 0, nullptr));
   m_World.pass();
   EXPECT_TRUE(m_World.isPaused());
@@ -146,7 +146,7 @@ TEST_F(WorldFrameTest, InboxTogglesThePauseAndLimitsTimeCompression)
 
 TEST_F(WorldFrameTest, TimingsArePostedOnceASecond)
 {
-  m_World.setNetMode(SNM_SERVER);
+  m_World.restartAs(SNM_SERVER);
   runPasses(155);
   std::vector<SStructMessage> reports = m_World.take(35);
   ASSERT_EQ(reports.size(), 3u);

@@ -7,6 +7,7 @@
 #include "simulation/GridDB.h"
 #include "tests/collision/Shapes.h"
 #include "tests/interfaces/common/TempDir.h"
+#include "tests/support/LoadedWorld.h"
 #include "tests/support/OnThreadWorld.h"
 
 #include <OpenThreads/ScopedLock>
@@ -23,12 +24,11 @@ using GridTest::CPlacedBody;
 
 namespace
 {
-// A world of its own, on a thread of its own, with the net mode the test sets.
-class CQueryWorld : public TOnThreadWorld<CSimulationThread>
+// A world of its own, on a thread of its own, with the net mode of the mission the test loads.
+class CQueryWorld : public TOnThreadWorld<TestSupport::TLoadedWorld<CSimulationThread>>
 {
 public:
   CQueryWorld() : TOnThreadWorld(nullptr, false, true) {}
-  using CSimulationThread::setNetMode;
 };
 
 class WorldQueries : public ::testing::Test
@@ -42,6 +42,9 @@ protected:
       for (auto& body : m_Bodies)
         m_World.unregisterObject(body.get());
     }
+    // Closed while the world's sounds are still there.
+    if (m_World.isLoaded())
+      m_World.unloadMission();
     m_World.terminate();
   }
 
@@ -245,8 +248,15 @@ TEST_F(WorldQueries, VisibilityServicesAndCameras)
     EXPECT_TRUE(m_World.isInsideMapLimits(far));
     EXPECT_EQ(m_World.getLogPartFileName(0), "");
   });
-  // The dedicated server in network mode 1 attaches no cameras: the world and the vehicle stay as they were.
-  m_World.setNetMode(SNM_SERVER);
+  EXPECT_FLOAT_EQ(m_World.getSightDivisor(), 0.001f);
+  EXPECT_EQ(CSimulationThread::getStepTime(), 0.02);
+}
+
+// The dedicated server in network mode 1 attaches no cameras: the world and the vehicle stay as they were.
+TEST_F(WorldQueries, TheDedicatedServerAttachesNoCameras)
+{
+  ASSERT_TRUE(m_World.loadEmptyMission(SNM_SERVER));
+  CPlacedBody* observer = place(0, 0);
   m_World.onThread([&] {
     ASSERT_TRUE(m_World.isDedicated());
     const std::size_t bodies = m_World.getBodies().size();
@@ -254,8 +264,6 @@ TEST_F(WorldQueries, VisibilityServicesAndCameras)
     EXPECT_EQ(m_World.getBodies().size(), bodies);
     EXPECT_TRUE(observer->getChildren().empty());
   });
-  EXPECT_FLOAT_EQ(m_World.getSightDivisor(), 0.001f);
-  EXPECT_EQ(CSimulationThread::getStepTime(), 0.02);
 }
 
 TEST_F(WorldQueries, TheFrameFilesBodiesWithShapesAgainWhenTheyLeaveTheirCell)
