@@ -35,6 +35,10 @@ protected:
                         "controller = LuaScripts/WorldObjects/Controllers/Human.txt\nGunVisArg = 40\n"
                         "GunInClosedCockpit = true\n" +
                           GUNS);
+    write("Anim.txt", "framescount = 100\nfps = 25\nargalias = 7 1\n[animation idle]\nrange = 0 10\n"
+                      "nextanimation = idle\n[end]\n");
+    write("Overlay.txt", "class_name = CBotCharacter\n[attach 0]\n[end]\nanimator = LuaScripts/WorldObjects/Anim.txt\n"
+                         "ArmorArg = 31\nFaceArg = 30\nFacePhase = 0.25\n");
     write("Notified.txt", "class_name = CBotCharacter\n[attach 0]\n[end]\nGUIHealthMessage = 40\n");
     write("Dressed.txt", "class_name = CBotCharacter\n[attach 0]\n[end]\nFaceArg = 30\nFacePhase = 0.5\n"
                          "ArmorArg = 31\nGunVisArg = 32\nScarfPhaseArg = 0\ncloth = 1, helmet, 50, 0.25\n"
@@ -241,4 +245,39 @@ TEST_F(CharacterGearTest, TheArgumentsOfADressedCharacterInTheirOrder)
   EXPECT_FLOAT_EQ(argument(*c, 32), 0.015625f) << "no gun drawn";
   EXPECT_FLOAT_EQ(argument(*c, 50), 0.25f);
   EXPECT_FLOAT_EQ(argument(*c, 60), 0.75f);
+}
+
+TEST_F(CharacterGearTest, AReplicaLaysItsAnimatorScarfAndGearOverTheReceivedArguments)
+{
+  CBotCharacter* c = seated("Overlay.txt", 1.0f);
+  ASSERT_NE(c, nullptr);
+  step(m_pSeat, 5);
+  c->setNetworkReplica();
+  CPhysicsBody::CCommandMap received;
+  for (const auto& [id, value] : {std::pair{7, 0.9f}, std::pair{65543, 0.3f}, std::pair{131079, 0.5f},
+                                  std::pair{500, 0.1f}, std::pair{333, 0.7f}})
+  {
+    SAnimationVal entry;
+    entry.m_iId = id;
+    entry.setValue(value);
+    received.insert(id, entry);
+  }
+  c->receiveNetArguments(received);
+  auto at = [&](std::int32_t id) { return received.find(id); };
+  EXPECT_LT(at(65543), 0) << "the owner's blend arguments go";
+  EXPECT_LT(at(131079), 0);
+  ASSERT_GE(at(7), 0);
+  EXPECT_NEAR(received.valueAt(at(7)).getValue(), 0.1f * (0.1f / 0.4f), 1e-5f) << "the replica's own animator";
+  ASSERT_GE(at(500), 0);
+  EXPECT_EQ(received.valueAt(at(500)).getValue(), 0.1f) << "others stay";
+  EXPECT_EQ(received.valueAt(at(333)).getValue(), 0.7f) << "dirt is not overlaid";
+  for (std::int32_t id : {10, 11, 12})
+  {
+    ASSERT_GE(at(id), 0) << id;
+    EXPECT_EQ(received.valueAt(at(id)).m_uFlags, 128) << id;
+  }
+  ASSERT_GE(at(30), 0);
+  EXPECT_EQ(received.valueAt(at(30)).getValue(), 0.25f);
+  for (std::int32_t id : {24, 25, 31})
+    EXPECT_GE(at(id), 0) << id;
 }
