@@ -281,3 +281,27 @@ TEST_F(CharacterGearTest, AReplicaLaysItsAnimatorScarfAndGearOverTheReceivedArgu
   for (std::int32_t id : {24, 25, 31})
     EXPECT_GE(at(id), 0) << id;
 }
+
+TEST_F(CharacterGearTest, GogglesEaseInByAFifthOfTheWayAndArmourStepsByFiveHundredths)
+{
+  CBotCharacter* c = seated("Dressed.txt", 1.0f);
+  ASSERT_NE(c, nullptr);
+  step(m_pSeat);
+  EXPECT_EQ(c->getGogglesLevel(), 0.0f);
+  EXPECT_EQ(c->getArmorLevel(), 0.0f);
+  EXPECT_TRUE(c->hasArmorArg());
+  // The vehicle asks for goggles (bit 0) and armour (bit 1).
+  m_pSeat->setCommandI(20012, 3, 0);
+  step(m_pSeat);
+  EXPECT_FLOAT_EQ(c->getGogglesLevel(), 0.05f);
+  EXPECT_FLOAT_EQ(c->getArmorLevel(), 0.05f);
+  step(m_pSeat);
+  EXPECT_FLOAT_EQ(c->getGogglesLevel(), 0.05f + 0.95f * 0.05f);
+  step(m_pSeat, 30);
+  EXPECT_EQ(c->getArmorLevel(), 1.0f);
+  EXPECT_FLOAT_EQ(argument(*c, 31), 1.0f);
+  m_pSeat->setCommandI(20012, 0, 0);
+  step(m_pSeat);
+  EXPECT_FLOAT_EQ(c->getArmorLevel(), 0.95f);
+  EXPECT_EQ(c->getMaskLevel(), 0.0f) << "no oxygen supply";
+}

@@ -194,3 +194,24 @@ TEST_F(TurretVisorTest, AGunnerAimingTakesTheVisorBackToItsDefaultWhenTheTurretS
   gunner->setAiming(false);
   EXPECT_TRUE(turret->isVisorActive());
 }
+
+TEST_F(TurretVisorTest, TheResetControlSendsTheVisorAndTheSticksToTheDefault)
+{
+  CTurret* turret = nullptr;
+  auto* controller = manned(turret);
+  ASSERT_NE(controller, nullptr);
+  gunnerOf(controller)->setHumanControlled(true);
+  turret->update(STEP);
+  axis("TC_VISOR_YAW", 1.0);
+  axis("TC_VISOR_PITCH", 1.0);
+  for (int i = 0; i < 10; ++i)
+    turret->update(STEP);
+  const float turned = yaw(*turret);
+  ASSERT_GT(turned, 0.2f);
+  tap("TC_VISOR_RESET");
+  turret->update(STEP);
+  EXPECT_NEAR(stick("TC_VISOR_YAW"), 0.0, 1e-6);
+  EXPECT_NEAR(stick("TC_VISOR_PITCH"), 0.0, 1e-6);
+  EXPECT_EQ(turret->getVisorYawAxis().m_fTarget, 0.0f);
+  EXPECT_LT(yaw(*turret), turned);
+}
