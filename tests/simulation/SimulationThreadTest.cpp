@@ -1,5 +1,6 @@
 #include "simulation/SimulationThread.h"
 
+#include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "objects/ViewEffects.h"
 #include "platform/WinTime.h"
@@ -60,7 +61,8 @@ struct SVolumeRecord
   float m_fVolume = 0.5f;
 };
 
-// Exposes the publishing half of a request, counts inbox records and can hold the world frame.
+// Exposes the publishing half of a request, counts inbox records and says whether a holding body keeps
+// the world frame going.
 class CTestThread : public CSimulationThread
 {
 public:
@@ -90,17 +92,27 @@ public:
         Sleep(1);
     }
   }
+};
 
-protected:
-  void runFrames() override
+// A body the frame updates on the simulation thread: it keeps the frame going while the thread's
+// test holds it.
+class CHoldingBody : public CPhysicsBody
+{
+public:
+  explicit CHoldingBody(CTestThread& thread) : CPhysicsBody(0x1000, 0, &thread, GOT_TRASH), m_Thread(thread) {}
+  int getUpdateClass() const override { return 2; }
+  void update(double) override
   {
-    while (m_bHold.load())
+    while (m_Thread.m_bHold.load())
     {
-      m_bInFrame.store(true);
+      m_Thread.m_bInFrame.store(true);
       Sleep(1);
     }
-    m_bInFrame.store(false);
+    m_Thread.m_bInFrame.store(false);
   }
+
+private:
+  CTestThread& m_Thread;
 };
 
 TEST(SimulationThreadTest, ConstructionDefaults)
@@ -271,6 +283,13 @@ TEST_F(SimulationThreadCommandTest, RequestsPublishTheirBlocks)
 
 TEST_F(SimulationThreadCommandTest, SecondStartReturnsAtOnce)
 {
+  CHoldingBody holder(m_Thread);
+  int saved = m_Thread.beginPause();
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_Thread.getWorldMutex());
+    ASSERT_TRUE(m_Thread.addObject(&holder, true));
+  }
+  m_Thread.endPause(saved);
   m_Thread.requestStartMission();
   ASSERT_EQ(m_Thread.getCommand(), SCMD_RUNNING);
   // Hold the world inside a frame: a start that wrote 3 now could not be answered.
@@ -282,6 +301,12 @@ TEST_F(SimulationThreadCommandTest, SecondStartReturnsAtOnce)
   EXPECT_EQ(m_Thread.getCommand(), SCMD_RUNNING);
   m_Thread.m_bHold = false;
   second.wait();
+  saved = m_Thread.beginPause();
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_Thread.getWorldMutex());
+    m_Thread.unregisterObject(&holder);
+  }
+  m_Thread.endPause(saved);
 }
 
 TEST_F(SimulationThreadCommandTest, PauseRestoresTheWordItFound)

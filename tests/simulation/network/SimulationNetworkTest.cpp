@@ -123,7 +123,7 @@ SPlayerRecord makePlayer(std::int32_t clientId, const char* name, char idFill)
   return player;
 }
 
-// A thread whose frame is the local client's receive step, and whose inbox passes are counted.
+// A thread whose inbox passes are counted.
 class CNetTestThread : public TestSupport::TLoadedWorld<CSimulationThread>
 {
 public:
@@ -143,10 +143,6 @@ public:
     for (int round = 0; round < 2; ++round)
       ASSERT_TRUE(runOnWorldThread(*this, m_Sounds.m_Runner, [] {}));
   }
-
-protected:
-  // The world frame of these tests is the local client's receive step.
-  void runFrames() override { receiveClient(0.02f); }
 
 private:
   CWorkRunnerSounds m_Sounds;
