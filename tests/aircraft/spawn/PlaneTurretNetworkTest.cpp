@@ -1,6 +1,7 @@
 // The bomber's dorsal gunner station over loopback: the dogfight example's red field offers the
 // bomber, a client process spawns it, and the server's world holds the station attached to it
-// with its position, axes at rest and guns; it goes with the aircraft.
+// with its position, axes at rest and guns; it goes with the aircraft. The client's station fires
+// its own projectiles; the server's copy spawns none.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 #include "RedSpawn.h"
@@ -8,6 +9,7 @@
 #include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "tests/effects/batch/ProjectileCount.h"
 #include "tests/mission/peer/ClientJoin.h"
 #include "tests/support/OnThreadWorld.h"
 #include "turrets/Turret.h"
@@ -17,6 +19,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,5 +148,84 @@ TEST(PlaneTurretNetwork, TheBomberSpawnsWithItsDorsalStationAndLeavesNoneBehind)
   for (CPhysicsBody* body : world.getBodies())
     left += dynamic_cast<CTurret*>(body) ? 1 : 0;
   EXPECT_EQ(left, 0);
+  CGameObjectFactory::setClassTable(nullptr);
+}
+
+namespace
+{
+// The projectiles the station of that id fired into the world, and replayed ones.
+SProjectileCount stationShots(CMissionWorld& world, std::int32_t id)
+{
+  return countProjectiles(world.getBatchFactory(), id, -1);
+}
+
+std::vector<long> fields(const std::string& line)
+{
+  std::istringstream in(line);
+  std::string word;
+  in >> word;
+  std::vector<long> out;
+  for (long value = 0; in >> value;)
+    out.push_back(value);
+  return out;
+}
+} // namespace
+
+TEST(PlaneTurretNetwork, TheClientsStationFiresItsOwnProjectilesAndTheServerSpawnsNone)
+{
+  CDataFolderScope folder;
+  CLogSettings logs;
+  offerBomberOnRedField();
+  CGameObjectFactory::setClassTable(&registerObjectClasses);
+  TOnThreadWorld<CMissionWorld> world;
+  SServerDesc rules;
+  rules.m_iRoundTime = -1;
+  const int port = startDogfightServer(world, rules, "Turret test server");
+  ASSERT_NE(port, 0);
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(MISSION_CLIENT));
+  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(requestRedSpawn(world, client));
+  ASSERT_EQ(client.expect("craft", 10000), "craft");
+  std::vector<long> before;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      client.send("station");
+      before = fields(client.expect("station", 5000));
+      return before.size() == 5 && before[0] >= 0;
+    },
+    15000));
+  // Two guns of two 500-round magazines, cold.
+  EXPECT_EQ(before[3], 2000);
+  EXPECT_EQ(before[4], 0);
+
+  client.send("station fire 1");
+  ASSERT_EQ(client.expect("sent", 5000), "sent");
+  std::vector<long> firing;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      client.send("station");
+      firing = fields(client.expect("station", 5000));
+      return firing.size() == 5 && firing[1] >= 6;
+    },
+    15000));
+  ASSERT_EQ(firing.size(), 5u);
+  // Every shot is a projectile of the station and a round less; two of three are tracers.
+  EXPECT_GE(2000 - firing[3], firing[1]);
+  EXPECT_GT(firing[2], 0);
+  EXPECT_LT(firing[2], firing[1]);
+  EXPECT_GT(firing[4], 0);
+  client.send("station fire 0");
+  ASSERT_EQ(client.expect("sent", 5000), "sent");
+
+  // The server's copy of the station spawns nothing.
+  SProjectileCount onServer;
+  world.onThread([&] { onServer = stationShots(world, std::int32_t(firing[0])); });
+  EXPECT_EQ(onServer.m_iOwn, 0);
+  EXPECT_EQ(onServer.m_iReplayed, 0);
+
+  client.send("quit");
+  stopLoopbackServer(world);
   CGameObjectFactory::setClassTable(nullptr);
 }

@@ -91,6 +91,10 @@
 //                            a button down (1) or up (0), an axis at the value ("input" or "nocontrol")
 //   engines                  "engines <count>" and " <start mode>:<running>:<rpm>:<throttle lever ×
 //                            1000>" for each engine of that aircraft's flight model, or "noplane"
+//   station fire <0|1>       holds (after a reload order) or releases the triggers of the gunner
+//                            station on that aircraft ("sent")
+//   station                  "station <turret id> <its projectiles> <tracers among them> <rounds of
+//                            its guns> <largest heat × 1000>" of that station, id -1 without one
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
@@ -139,6 +143,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectAttr.h"
 #include "objects/PackedHit.h"
+#include "turrets/Turret.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
 #include "simulation/ExplosionHits.h"
@@ -630,6 +635,59 @@ CPlane* ownPlane(CSimulationThread& world)
       if (auto* plane = dynamic_cast<CPlane*>(object); plane && !plane->isNetworkReplica() && plane->getAeroplane())
         return plane;
   return nullptr;
+}
+
+// The gunner station on the own aircraft, or null.
+CTurret* ownStation(CSimulationThread& world)
+{
+  CPlane* plane = ownPlane(world);
+  for (const auto& child : plane ? plane->getChildren() : CPhysicsBody::CChildMap())
+    if (auto* turret = dynamic_cast<CTurret*>(child.first))
+      return turret;
+  return nullptr;
+}
+
+// "station fire <0|1>" holds or releases the own station's triggers (a reload order first, so the
+// guns are cocked); "station" answers "station <turret id> <its projectiles> <tracers> <rounds>
+// <heat, thousandths>": the live gun projectiles the station fired in this world and its guns'
+// rounds.
+std::string station(CSimulationThread& world, std::istringstream& in)
+{
+  const int saved = world.beginPause();
+  CTurret* turret = ownStation(world);
+  std::string verb;
+  in >> verb;
+  if (turret && verb == "fire")
+  {
+    int on = 0;
+    in >> on;
+    if (on)
+      turret->reloadGuns();
+    turret->pullTrigger(on != 0);
+    world.endPause(saved);
+    return "sent";
+  }
+  int own = 0;
+  int tracers = 0;
+  CBatchFactory* batches = world.getBatchFactory();
+  for (std::int32_t h = 0; turret && batches && h < batches->getHandlerCount(); ++h)
+    if (auto* bullets = dynamic_cast<CBatchBallistics*>(batches->getHandler(h)))
+      for (std::int32_t i = 0; i < bullets->getObjectCount(); ++i)
+        if (const SBatchProjectileRecord* record = bullets->getRecord(i);
+            record && record->m_iShooterRoot == turret->getId() &&
+            !record->hasFlag(SBatchProjectileRecord::PF_REPLICA_SHOT))
+        {
+          ++own;
+          tracers += record->isTracer() ? 1 : 0;
+        }
+  int rounds = 0;
+  for (std::size_t g = 0; turret && g < turret->getGunCount(); ++g)
+    rounds += turret->getGun(int(g))->getRounds(true, -1);
+  const long heat = turret ? std::lround(turret->getPosMaxHeat() * 1000.0f) : 0;
+  const std::int32_t id = turret ? turret->getId() : -1;
+  world.endPause(saved);
+  return "station " + std::to_string(id) + " " + std::to_string(own) + " " + std::to_string(tracers) + " " +
+         std::to_string(rounds) + " " + std::to_string(heat);
 }
 
 // "projectiles <own aircraft id> <its projectiles> <replayed> <replayed of others> <rounds> <mass, g>":
@@ -1291,6 +1349,8 @@ int main(int argc, char** argv)
       describeGuns(world);
     else if (verb == "projectiles")
       say(describeProjectiles(world));
+    else if (verb == "station")
+      say(station(world, in));
     else if (verb == "airdata")
       say(describeAirData(world));
     else if (verb == "hold")
