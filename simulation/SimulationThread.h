@@ -681,7 +681,7 @@ protected:
   // Inbox records; the ids and their effects arrive with the subsystems that post them.
   void handleInboxMessage(const SThreadBufferMessage& message);
   // State 4: the world frames.
-  virtual void runFrames();
+  void runFrames();
   // The publishing half of a request: block, size and cleared result, then the word.
   void writeCommand(int command, const void* block, int size);
   const std::uint8_t* getParams() const { return m_Params; }
@@ -700,7 +700,6 @@ protected:
   bool handleLocalMessage(const SThreadBufferMessage& message);
   // The local client's receive step; false without a connected client.
   bool receiveClient(float dt);
-  void setNetMode(std::int32_t mode) { m_NetMode = mode; }
   // Waits for the process's net index: at most NET_INDEX_WAIT_ROUNDS receives and sleeps.
   void waitForNetIndex();
   // Lobby or started.
