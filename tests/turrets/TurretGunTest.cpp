@@ -126,6 +126,8 @@ TEST_F(TurretGunTest, RoundsKeepAReserveAndTheFillFractionClearsAtMostTheBelt)
   EXPECT_EQ(gun(t, 0)->getRounds(true, 0), 25);
   EXPECT_EQ(t->getPosGunRounds(0, 0), 5);
   EXPECT_EQ(t->getPosGunRounds(2, 0), 0);
+  // Without a received crew state every set counts full: two guns of one 25-round belt.
+  EXPECT_EQ(t->countRemainingRounds(), 50);
   ASSERT_TRUE(t->applyAmmunitionPreset(1));
   EXPECT_EQ(gun(t, 0)->getRounds(false, 0), 0);
   EXPECT_EQ(gun(t, 0)->getRounds(true, 0), 15);
