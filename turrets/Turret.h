@@ -2,8 +2,8 @@
 // A gun mount read from its configuration: gunner positions with their movement axes, guns linked
 // to the positions that fire them, hatch and window, sights, flares, sway generators, attack
 // distances and the gunner's posture values the turret controllers read and set.
-// PLACEHOLDER: the gun model and ammunition, firing, damage, the gunner pose, the network image
-// and timed position changes wait for the turret guns, update and network image issues.
+// PLACEHOLDER: the gunner pose, the network image and timed position changes wait for the turret
+// update and network image issues.
 #include "interfaces/registry/CommonRecord.h"
 #include "cameras/VisorCameraCarrier.h"
 #include "crew/CrewEjector.h"
