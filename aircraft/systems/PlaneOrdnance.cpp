@@ -90,7 +90,7 @@ void CPlane::payloadSimulate(double dt)
   m_BombDoors.SendBombDoorPosition(m_pAeroplane);
   // The images show the doors from these arguments.
   for (int k = 0; k < m_BombDoors.getCount(); ++k)
-    addOwnArgument(NET_ARG_BOMB_DOOR + 100 * k, m_BombDoors.getDoor(k).m_fPosition, 0);
+    addOwnArgument(NET_ARG_BOMB_DOOR + 100 * k, m_BombDoors.getDoor(k).m_fPosition, ANIM_SNAPSHOT);
   bool firstBomb = m_bOrdnanceControlEnabled;
   bool firstRocket = m_bOrdnanceControlEnabled;
   for (int j = 0; j < MAX_BOMB_HOLDERS && m_BombHolders[j].exists(); ++j)

@@ -89,6 +89,9 @@
 //                            "indicators end"
 //   input <name> <value>     sets the named control of the player's input buffer as the player would:
 //                            a button down (1) or up (0), an axis at the value ("input" or "nocontrol")
+//   stores                   "stores <loaded> <released> <empty> doors <front × 100> <rear × 100> free
+//                            <stores in free flight> <falling faster than the aircraft sinks> <launched
+//                            by it>" of that aircraft's holders and the world's stores, or "noplane"
 //   engines                  "engines <count>" and " <start mode>:<running>:<rpm>:<throttle lever ×
 //                            1000>" for each engine of that aircraft's flight model, or "noplane"
 //   station fire <0|1>       holds (after a reload order) or releases the triggers of the gunner
@@ -111,6 +114,7 @@
 #include "crew/character/BotCharacter.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
+#include "effects/ordnance/AttachedStores.h"
 #include "tests/effects/batch/ProjectileCount.h"
 #include "tests/effects/batch/RecordText.h"
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -387,6 +391,9 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
   // The bomber's gunner station.
   factory.registerCreator("CPlaneTurret", new CNetCreator<CPlaneTurret>);
+  // The stores of the aircraft's holders.
+  factory.registerCreator("CBallistics", new CNetCreator<CBallistics>);
+  factory.registerCreator("CRocket", new CNetCreator<CRocket>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -959,6 +966,35 @@ std::string describeEngines(CSimulationThread& world)
   return text;
 }
 
+std::string describeStores(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (const CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+  {
+    int counts[3] = {};
+    for (int h = 0; h < CPlane::MAX_BOMB_HOLDERS && plane->getBombHolder(h).exists(); ++h)
+      ++counts[plane->getBombHolder(h).m_iStatus];
+    const CBombDoor& doors = plane->getBombDoors();
+    int free = 0, falling = 0, launched = 0;
+    const Vec3f own = plane->getVelocity();
+    for (CGameObject* object : world.getFactory()->getObjectList())
+      if (auto* store = dynamic_cast<CAttachedObject*>(object); store && store->isInFreeFlight())
+      {
+        ++free;
+        falling += store->getVelocity()[1] < own[1] ? 1 : 0;
+        launched += store->getLauncherId() == plane->getId() ? 1 : 0;
+      }
+    text = "stores " + std::to_string(counts[BHS_LOADED]) + " " + std::to_string(counts[BHS_RELEASED]) + " " +
+           std::to_string(counts[BHS_EMPTY]) + " doors " +
+           std::to_string(std::lround(doors.getCount() > 0 ? doors.getDoor(0).m_fPosition * 100.0f : -100.0f)) + " " +
+           std::to_string(std::lround(doors.getCount() > 1 ? doors.getDoor(1).m_fPosition * 100.0f : -100.0f)) +
+           " free " + std::to_string(free) + " " + std::to_string(falling) + " " + std::to_string(launched);
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeItems(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -1345,6 +1381,8 @@ int main(int argc, char** argv)
       say(setInputControl(world, in));
     else if (verb == "engines")
       say(describeEngines(world));
+    else if (verb == "stores")
+      say(describeStores(world));
     else if (verb == "guns")
       describeGuns(world);
     else if (verb == "projectiles")

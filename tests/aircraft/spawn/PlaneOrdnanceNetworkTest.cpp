@@ -1,0 +1,127 @@
+// Over loopback a client spawns the bomber with its bay loaded: the stores hang on it from the
+// first step, the bay-door button opens the front door, which the server's image shows through
+// its door arguments, and five presses of the salvo button release five bombs that fall free
+// while the sixth and the shut rear door's stay.
+#include "MissionWorld.h"
+#include "PeerProcess.h"
+#include "RedSpawn.h"
+#include "RegisteredClasses.h"
+#include "aircraft/object/Plane.h"
+#include "tests/mission/peer/ClientJoin.h"
+#include "tests/support/OnThreadWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+using namespace SimulationSystem;
+
+namespace
+{
+struct SStores
+{
+  int m_iLoaded = -1, m_iReleased = -1, m_iEmpty = -1;
+  int m_iFront = -1, m_iRear = -1;
+  int m_iFree = -1, m_iFalling = -1, m_iLaunched = -1;
+};
+
+SStores askStores(CPeerProcess& client)
+{
+  SStores s;
+  client.send("stores");
+  const std::string line = client.expect("stores ", 10000);
+  std::sscanf(line.c_str(), "stores %d %d %d doors %d %d free %d %d %d", &s.m_iLoaded, &s.m_iReleased, &s.m_iEmpty,
+              &s.m_iFront, &s.m_iRear, &s.m_iFree, &s.m_iFalling, &s.m_iLaunched);
+  return s;
+}
+
+// A copy of the bomber whose first payload variant is its bay load of six 50 kg bombs.
+void writeLoadedBomber()
+{
+  std::ifstream in("LuaScripts/WorldObjects/Planes/bomber_a.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t guns = text.find("[Ammunition 0]");
+  const std::size_t bombs = text.find("[Ammunition 1]");
+  ASSERT_NE(guns, std::string::npos);
+  ASSERT_NE(bombs, std::string::npos);
+  text.replace(bombs, 14, "[Ammunition 0]");
+  text.replace(guns, 14, "[Ammunition 9]");
+  std::ofstream("LuaScripts/WorldObjects/Planes/bomber_b.txt") << text;
+}
+
+void settle(int ms = 300)
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void input(CPeerProcess& client, const std::string& name, int value)
+{
+  client.send("input " + name + " " + std::to_string(value));
+  EXPECT_EQ(client.expect("input", 10000), "input") << name;
+  settle(150);
+}
+} // namespace
+
+TEST(PlaneOrdnanceNetwork, AClientsBomberOpensItsBayAndDropsFiveBombs)
+{
+  CDataFolderScope folder;
+  CLogSettings logs;
+  writeLoadedBomber();
+  offerOnRedField("bomber_b.txt");
+  CGameObjectFactory::setClassTable(&registerObjectClasses);
+  TOnThreadWorld<CMissionWorld> world;
+  SServerDesc rules;
+  rules.m_iRoundTime = -1;
+  const int port = startDogfightServer(world, rules, "Ordnance test server");
+  ASSERT_NE(port, 0);
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(MISSION_CLIENT));
+  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(requestRedSpawn(world, client));
+  EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
+  EXPECT_EQ(client.expect("craft"), "craft");
+  client.send("airstart 1500");
+  EXPECT_EQ(client.expect("airstart", 10000), "airstart");
+  SStores stores;
+  EXPECT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iLoaded == 6; }, 15000)) << stores.m_iLoaded;
+  EXPECT_EQ(stores.m_iFront, 0);
+  // The bay-door button opens the manual front door; the server's image shows it.
+  input(client, "BombDoors_Toggle", 1);
+  input(client, "BombDoors_Toggle", 0);
+  EXPECT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iFront == 100; }, 15000)) << stores.m_iFront;
+  double imageDoor = -1.0;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      world.onThread([&] {
+        for (CPhysicsBody* body : world.getBodies())
+          if (auto* plane = dynamic_cast<CPlane*>(body); plane && plane->isNetworkReplica() && (plane->getId() & 0x3FF) == index)
+            imageDoor = plane->getFragmentState().m_BombDoors[0];
+      });
+      return imageDoor > 0.99;
+    },
+    15000))
+    << imageDoor;
+  for (int press = 0; press < 5; ++press)
+  {
+    input(client, "Throw_Bombs", 1);
+    input(client, "Throw_Bombs", 0);
+  }
+  EXPECT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iFree == 5; }, 20000))
+    << stores.m_iLoaded << " " << stores.m_iReleased << " " << stores.m_iEmpty << " " << stores.m_iFree;
+  EXPECT_EQ(stores.m_iLoaded, 1);
+  EXPECT_EQ(stores.m_iRear, 0);
+  EXPECT_EQ(stores.m_iLaunched, 5);
+  settle(1000);
+  stores = askStores(client);
+  EXPECT_EQ(stores.m_iFalling, 5);
+  EXPECT_EQ(stores.m_iLoaded, 1);
+  client.send("quit");
+  stopLoopbackServer(world);
+  CGameObjectFactory::setClassTable(nullptr);
+}
