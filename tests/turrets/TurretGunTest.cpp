@@ -83,7 +83,7 @@ TEST_F(TurretGunTest, PresetsBuildSetsAndBeltsAndAMissingPresetChangesNothing)
     "[ammunition1]\ngunammunition0 = 4\n[end]\n"
     "[gunammunition4]\nbulletconfig = \"LuaScripts/WorldObjects/Bullets/A.txt\"\n"
     "bulletconfig = \"LuaScripts/WorldObjects/Bullets/B.txt\"\nMaxRoundsInMagazine = 7\n[end]\n";
-  CTurret* t = turret({"Deviation = 1, 2, 0.5, 0.1, 0.2"}, blocks);
+  CTurret* t = turret({"Deviation = 1, 2, 0.5, 0.1, 0.2\nSoundNumber = 12"}, blocks);
   ASSERT_NE(t, nullptr);
   CTurretsMachineGun* g = gun(t, 0);
   ASSERT_NE(g->getGunModel(), nullptr);
@@ -100,6 +100,8 @@ TEST_F(TurretGunTest, PresetsBuildSetsAndBeltsAndAMissingPresetChangesNothing)
   EXPECT_FLOAT_EQ(g->getDeviation()[5], 0.2f);
   EXPECT_FLOAT_EQ(g->getDeviation()[4], 0.2f);
   EXPECT_FLOAT_EQ(g->getDeviation()[3], 0.1f);
+  // Past the sound tables' ten rows: silent.
+  EXPECT_EQ(g->getSoundNumber(), 0);
 
   EXPECT_FALSE(t->applyAmmunitionPreset(5));
   EXPECT_FALSE(t->applyAmmunitionPreset(128));
