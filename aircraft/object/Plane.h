@@ -626,7 +626,7 @@ private:
   void gunFireControl(const CPilotControls& controls, int gun);
   // Whether the slot's own button or one of its weapon groups holds it firing.
   bool hasFireCommand(const SPlaneGun& gun) const;
-  void weaponGroupButtons(double dt);
+  void weaponGroupButtons(double dt, const bool (&exists)[SGunFiringState::GROUPS]);
   void gunTriggers(double dt);
   TVK::RESULT checkShotGun(int gun, const char* method, const char* call, std::int32_t& ammunition) const;
   TVK::RESULT checkGunPart(int gun, const char* method, const char* call, std::int32_t part) const;

@@ -252,14 +252,22 @@ void CPlane::gunsControl(double dt)
 {
   bool anotherInService = false;
   bool someNotReady = false;
+  // What the later passes need of the slots, gathered while they are read anyway.
+  bool requested = false;
+  bool gunless = false;
+  bool exists[SGunFiringState::GROUPS] = {};
   for (int i = 0; i < MAX_GUNS; ++i)
   {
     SPlaneGun& g = m_Guns[i];
     if (!g.m_bPresent)
       continue;
+    for (int group = 0; group < SGunFiringState::GROUPS; ++group)
+      exists[group] = exists[group] || g.m_WeaponGroups[group];
     if (!g.m_pCarriage || !g.m_pGun)
     {
       gunAssertion(__LINE__, CONTROL_METHOD);
+      gunless = gunless || !g.m_pGun;
+      requested = requested || (g.m_pGun && g.m_iServiceState == 0);
       continue;
     }
     const TVK::CGun& fm = *g.m_pGun;
@@ -270,8 +278,10 @@ void CPlane::gunsControl(double dt)
       gunCocking(i);
     anotherInService = anotherInService || g.m_iServiceState > 0;
     someNotReady = someNotReady || (g.m_iServiceState == 0 && !fm.isReadyForFire() && hasRounds(fm));
+    requested = requested || g.m_iServiceState == 0;
   }
-  for (int i = 0; i < MAX_GUNS; ++i)
+  // Nearly always no gun asks for service: the pass that decides requests has nothing to do then.
+  for (int i = 0; i < MAX_GUNS && (requested || gunless); ++i)
   {
     SPlaneGun& g = m_Guns[i];
     if (!g.m_bPresent)
@@ -290,7 +300,7 @@ void CPlane::gunsControl(double dt)
     g.m_iServiceState = cancel ? -1 : 1;
   }
   gunsServiceStep(dt);
-  weaponGroupButtons(dt);
+  weaponGroupButtons(dt, exists);
   gunTriggers(dt);
 }
 
@@ -387,13 +397,8 @@ void CPlane::gunsServiceStep(double dt)
   }
 }
 
-void CPlane::weaponGroupButtons(double dt)
+void CPlane::weaponGroupButtons(double dt, const bool (&exists)[SGunFiringState::GROUPS])
 {
-  bool exists[SGunFiringState::GROUPS] = {};
-  for (const SPlaneGun& g : m_Guns)
-    if (g.m_bPresent)
-      for (int group = 0; group < SGunFiringState::GROUPS; ++group)
-        exists[group] = exists[group] || g.m_WeaponGroups[group];
   for (int group = 0; group < SGunFiringState::GROUPS; ++group)
   {
     SWeaponGroupTrigger& trigger = m_GunFiring.m_Groups[group];
@@ -413,7 +418,10 @@ void CPlane::weaponGroupButtons(double dt)
 void CPlane::gunTriggers(double dt)
 {
   const bool pilotAlive = m_pPilot && m_pPilot->isAlive();
-  double tau = FIRST_TRIGGER_TAU;
+  // The trigger's travel this sub-step: the first slot's and every later one's.
+  const double firstTravel = dt / FIRST_TRIGGER_TAU;
+  const double laterTravel = dt / LATER_TRIGGER_TAU;
+  double travel = firstTravel;
   for (int i = 0; i < MAX_GUNS; ++i)
   {
     SPlaneGun& g = m_Guns[i];
@@ -425,8 +433,8 @@ void CPlane::gunTriggers(double dt)
       continue;
     }
     const bool fire = hasFireCommand(g) && !g.m_pCarriage->isGunMoving() && g.m_iServiceState <= 1 && pilotAlive;
-    g.m_dTriggerPosition = std::clamp(g.m_dTriggerPosition + (fire ? dt : -dt) / tau, 0.0, 1.0);
-    tau = LATER_TRIGGER_TAU;
+    g.m_dTriggerPosition = std::clamp(g.m_dTriggerPosition + (fire ? travel : -travel), 0.0, 1.0);
+    travel = laterTravel;
     g.m_pGun->setTriggerMoveTimeCommand(fire && g.m_bPartIntact ? TRIGGER_COMMAND : -TRIGGER_COMMAND);
   }
 }
