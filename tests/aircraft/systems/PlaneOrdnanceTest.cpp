@@ -16,6 +16,7 @@ namespace
 {
 constexpr double STEP = 0.02;
 constexpr const char* SC50 = "LuaScripts/WorldObjects/Bombs/SC50.txt";
+constexpr const char* CLUSTER = "LuaScripts/WorldObjects/Bombs/TestCluster.txt";
 
 class PlaneOrdnanceTest : public PlaneWorldTest
 {
@@ -27,6 +28,7 @@ protected:
     for (const char* folder : {"Bombs", "Rockets"})
       fs::copy(m_Source / "LuaScripts/WorldObjects" / folder, m_Root / "LuaScripts/WorldObjects" / folder,
                fs::copy_options::recursive);
+    write(CLUSTER, "class_name = CClusterBallistics\nMass = 200\n");
     load();
   }
 
@@ -428,5 +430,93 @@ TEST_F(PlaneOrdnanceTest, AType64SeriesWaitsWhileTheHolderBeforeStillCarries)
   }
   EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
   EXPECT_NE(made->getBombHolder(1).m_iStatus, BHS_LOADED);
+}
+TEST_F(PlaneOrdnanceTest, RocketsLaunchOnePerSalvoAndLeaveTheRailFasterThanTheAircraft)
+{
+  CPlane* made = flying(make("fighter_a.txt"), 2);
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  for (int h = 2; h < 6; ++h)
+  {
+    ASSERT_EQ(made->getBombHolder(h).m_iStatus, BHS_LOADED) << h;
+    EXPECT_EQ(made->getBombHolder(h).m_iKind, BHK_ROCKET) << h;
+  }
+  // Bombs are not rockets: a bomb salvo leaves them.
+  made->throwBombs(1);
+  EXPECT_EQ(made->getBombHolder(2).m_iStatus, BHS_LOADED);
+  CAttachedObject* rocket = made->getBombHolder(2).m_pObject;
+  takeReports();
+  made->launchRockets(0);
+  EXPECT_TRUE(reported(takeReports(), "SLaunch 0\n"));
+  EXPECT_EQ(made->getBombHolder(2).m_iStatus, BHS_RELEASED);
+  EXPECT_EQ(made->getBombHolder(3).m_iStatus, BHS_LOADED);
+  // The rocket keeps its own launch sound; the aircraft's third release sound is set.
+  EXPECT_TRUE(rocket->hasReleaseSound());
+  EXPECT_TRUE(made->getOrdnanceRelease().m_SoundTriggers[2]);
+  int steps = 0;
+  while (made->getBombHolder(2).m_iStatus == BHS_RELEASED && steps < 100)
+  {
+    made->payloadSimulate(STEP);
+    ++steps;
+  }
+  // Its motor pushes it off the 1 m rail within a few steps.
+  EXPECT_LT(steps, 15);
+  ASSERT_TRUE(rocket->isInFreeFlight());
+  EXPECT_GT(rocket->getVelocity()[0], float(made->getAeroplane()->getDynamicBody().getSpeed_bcs().x) + 5.0f);
+}
+
+TEST_F(PlaneOrdnanceTest, TheFuseSwitchAndTheSpawnsFuseDelayReachTheStores)
+{
+  CPlane* made = flying(make("fighter_a.txt"), 1);
+  ASSERT_NE(made, nullptr);
+  made->setBombFuse(2.5f);
+  made->payloadSimulate(STEP);
+  made->payloadSimulate(STEP);
+  auto* bomb = dynamic_cast<CBallistics*>(made->getBombHolder(0).m_pObject);
+  ASSERT_NE(bomb, nullptr);
+  EXPECT_TRUE(bomb->getBulletParameters()->m_bDelayedFuse);
+  EXPECT_FLOAT_EQ(bomb->getBulletParameters()->m_fHitDefaultDelay, 2.5f);
+  EXPECT_FLOAT_EQ(bomb->getBulletParameters()->m_fMass, 113.0f);
+  ASSERT_EQ(made->getPilot()->switchBombExplosionCommand(), TVK::RESULT_OK);
+  made->payloadSimulate(STEP);
+  EXPECT_FALSE(bomb->getBulletParameters()->m_bDelayedFuse);
+}
+
+TEST_F(PlaneOrdnanceTest, AClusterEmptiesTheHoldersBehindItsDoorOneAfterAnother)
+{
+  std::string lines = "BombDoorPeriod0 = 0.01, 5, 0.01, 0\n[Ammunition 0]\nname = \"Cluster\"\n";
+  for (int h = 0; h < 3; ++h)
+    lines += "Bomb" + std::to_string(h) + " = " + std::to_string(h) + ", \"" + CLUSTER + "\"\n";
+  lines += "[end]\n";
+  for (int h = 0; h < 3; ++h)
+    lines += "[BombHolder " + std::to_string(h) + "]\nAttachIdx = " + std::to_string(20 + h) +
+             "\nBombDoor = 0\nBombThrowDelay = 0.1\n[end]\n[attach " + std::to_string(20 + h) +
+             "]\nposition = 0, -1, " + std::to_string(h) + "\n[end]\n";
+  CPlane* made = flying(plane(fighter(lines)), 0);
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  ASSERT_EQ(made->getBombHolder(2).m_iStatus, BHS_LOADED);
+  TVK::SOrdnanceSeries& series = made->getAeroplane()->getPointerToCockpitInstruments()->getBombSeries();
+  series.m_uCount = 1;
+  series.m_dInterval = 0.0;
+  series.m_Holders[0] = 0;
+  made->bombsThrowSimulation(STEP);
+  EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_RELEASED);
+  EXPECT_EQ(made->getOrdnanceRelease().m_ClusterSequence[0], 1);
+  EXPECT_FLOAT_EQ(made->getBombDoors().getDoor(0).m_fHoldTimer, 0.1f);
+  int releasedAt[3] = {0, -1, -1};
+  for (int step = 1; step < 40; ++step)
+  {
+    made->payloadSimulate(STEP);
+    made->bombsThrowSimulation(STEP);
+    for (int h = 1; h < 3; ++h)
+      if (releasedAt[h] < 0 && made->getBombHolder(h).m_iStatus != BHS_LOADED)
+        releasedAt[h] = step;
+  }
+  EXPECT_GE(releasedAt[1], 5);
+  EXPECT_LE(releasedAt[1], 6);
+  EXPECT_GE(releasedAt[2] - releasedAt[1], 5);
+  EXPECT_LE(releasedAt[2] - releasedAt[1], 6);
+  EXPECT_EQ(made->getOrdnanceRelease().m_ClusterSequence[0], 0);
 }
 } // namespace
