@@ -93,9 +93,10 @@ bool CBatchBallistics::spawnHitExplosion(Record& record, std::int32_t kind, cons
     if (explosion)
     {
       explosion->m_iOwner = record.m_iOwner;
-      inheritBodyVelocity(body, point, explosion);
       const double at[3] = {point[0] + EXPLOSION_LIFT * normal[0], point[1] + EXPLOSION_LIFT * normal[1],
                             point[2] + EXPLOSION_LIFT * normal[2]};
+      // The body keeps the lifted point too: its first step would otherwise put it back on the surface.
+      inheritBodyVelocity(body, at, explosion);
       const bool onSurface = kind == 1 || kind == 2;
       const float delay = kind >= 8 ? 0.0f : m_Bullet.m_fHitDelay;
       setupExplosionObject(explosion, record.m_Direction, at, delay, onSurface ? normal : nullptr);

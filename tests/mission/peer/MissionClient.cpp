@@ -7,7 +7,7 @@
 //                            load the mission (the cooperative example unless named; "dogfight": the
 //                            dogfight example under the dogfight rules), connect and start
 //                            ("connected" or "failed"); a dogfight client makes the craft of
-//                            its spawns (CPlane, with its flight model)
+//                            its spawns (CPlane, with its flight model) and the ground
 //   plane <x> <y> <z> <country>
 //                            takes an aircraft of its own at a world point, as the player takes a
 //                            craft: it is the listener's body, its country's radio is heard, the
@@ -60,6 +60,11 @@
 //   airstart <height>        the aircraft this client flies with its flight model starts again in
 //                            the air at that height over where it is ("airstart" or "noplane")
 //   park                     the same aircraft parked on the ground below ("park" or "noplane")
+//   behind <gid> <distance>  the same aircraft starts again in the air the distance behind the body
+//                            of that gid (its image here), along its own heading, so that the body
+//                            is on its nose line ("behind", "noplane" or "notarget")
+//   explosions               "explosions <count>" and " <script>:<x>:<y>:<z>:<owner>" for each batch
+//                            explosion of the world
 //   control <n> <value>      sets flight control n (the flight model's numbering) of that aircraft,
 //                            the stick and pedals through its pilot ("control" or "noplane")
 //   airdata                  "airdata <update count> <TAS, m/s> <true altitude, m> <roll, degrees>"
@@ -101,7 +106,8 @@
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
-// each game-mission message it receives, "chat <chatString>" for each chat line shown, "reply
+// each game-mission message it receives (for a hit report also "hits <target> <count>" and
+// " <type id>:<sequence>:<shooter>:<part>" for each packed hit), "chat <chatString>" for each chat line shown, "reply
 // <code> <p1> <p2>" for each object message its aircraft receives, "radio sample <id>" and
 // "radio text <text>" as a heard radio phrase plays; for a dogfight spawn reply also "record <size>
 // <nonzero bytes past the texts and in the gaps>" or "value <seconds>", and "craft <object name>"
@@ -112,6 +118,7 @@
 #include "collision/blocksarray/BlocksArray.h"
 #include "crew/character/CharacterAnimator.h"
 #include "crew/character/BotCharacter.h"
+#include "collision/terrain/TerrainArray.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/ordnance/AttachedStores.h"
@@ -223,6 +230,23 @@ void reportSpawnReply(const SStructMessage& message)
   }
 }
 
+// The packed hits of a hit report, as they arrived.
+void reportHits(const SStructMessage& message)
+{
+  if (message.m_iType != GMM_HIT_REPORT || !message.m_pData || message.m_iSize < 0)
+    return;
+  const std::size_t count = std::size_t(message.m_iSize) / sizeof(SPackedHit);
+  std::string line = "hits " + std::to_string(message.m_iParam1) + " " + std::to_string(count);
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    SPackedHit hit;
+    std::memcpy(&hit, message.m_pData + i * sizeof(SPackedHit), sizeof(hit));
+    line += " " + std::to_string(hit.m_TypeId) + ":" + std::to_string(hit.m_Sequence) + ":" +
+            std::to_string(hit.m_ShooterId) + ":" + std::to_string(hit.m_iPart);
+  }
+  say(line);
+}
+
 // The mission replica (a cooperative or a dogfight one), reporting what it receives.
 template <class TMission>
 class TClientMission : public TMission
@@ -241,6 +265,7 @@ public:
     say("message " + std::to_string(message.m_iType) + " " + std::to_string(message.m_iParam1) + " " +
         std::to_string(message.m_iParam2));
     reportSpawnReply(message);
+    reportHits(message);
     TMission::receiveMissionMessage(sender, message);
   }
   void showPhraseText(const SRadioSpeakerInfo& speaker, const char* text) override
@@ -401,6 +426,8 @@ void registerDogfightClasses(CGameObjectFactory& factory)
 {
   registerClasses(factory);
   factory.registerCreator("CBotField", new CNetCreator<CBotField>);
+  // The ground the rounds of its craft strike.
+  factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
 }
 
 // What the blocks array replica holds of one part; empty while it has no level for it.
@@ -755,6 +782,53 @@ void describeGuns(CSimulationThread& world)
   world.endPause(saved);
   say("guns " + std::to_string(present) + " " + std::to_string(std::lround(mass * 1000.0)) + " " +
       std::to_string(std::lround(ammunition * 1000.0)));
+}
+
+// The own aircraft starts again in the air behind the body of the gid read, on its own heading.
+std::string placeOwnPlaneBehind(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t gid = -1;
+  double distance = 0.0;
+  in >> gid >> distance;
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  const auto* target = dynamic_cast<CPhysicsBody*>(world.getObject(gid));
+  if (plane && target)
+  {
+    const Vec3d at = target->getWorldPosition();
+    const CPhysicsBody::Mat4d& own = plane->getWorldMatrix();
+    const Vec3d forward{own.m[0][0], 0.0, own.m[0][2]};
+    const double level = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+    plane->setStartMode(0);
+    plane->setPosition(at.x - forward.x / level * distance, at.y, at.z - forward.z / level * distance);
+  }
+  world.endPause(saved);
+  return !plane ? "noplane" : !target ? "notarget" : "behind";
+}
+
+// "explosions <count>" and " <script>:<x>:<y>:<z>:<owner>" for each batch explosion.
+std::string describeExplosions(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string items;
+  int count = 0;
+  if (CBatchFactory* factory = world.getBatchFactory())
+    for (std::int32_t h = 0; h < factory->getHandlerCount(); ++h)
+    {
+      CBatchHandler* handler = factory->getHandler(h);
+      for (std::int32_t i = 0; handler->getKind() == 21 && i < handler->getObjectCount(); ++i)
+      {
+        const auto* record =
+          static_cast<const SBatchExplosionRecord*>(handler->getRecordAddress(i, CBatchHandler::AREA_LIVE));
+        char text[400];
+        std::snprintf(text, sizeof(text), " %s:%.3f:%.3f:%.3f:%d", handler->getConfigPath().c_str(),
+                      record->m_Position[0], record->m_Position[1], record->m_Position[2], int(record->m_iOwner));
+        items += text;
+        ++count;
+      }
+    }
+  world.endPause(saved);
+  return "explosions " + std::to_string(count) + items;
 }
 
 // The own aircraft starts again in the air at the height read, or parks on the ground below: the
@@ -1371,6 +1445,10 @@ int main(int argc, char** argv)
     }
     else if (verb == "airstart" || verb == "park")
       say(placeOwnPlane(world, verb, in));
+    else if (verb == "behind")
+      say(placeOwnPlaneBehind(world, in));
+    else if (verb == "explosions")
+      say(describeExplosions(world));
     else if (verb == "control")
       say(setOwnControl(world, in));
     else if (verb == "vulnerable")
