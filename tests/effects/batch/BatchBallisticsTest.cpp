@@ -605,5 +605,6 @@ TEST_F(BatchBallistics, EveryShippedProjectileNamesHitExplosionsThatExist)
     }
     ++files;
   }
-  EXPECT_EQ(files, 8);
+  // Three rifle and machine-gun rounds, the pistol round, the 20 mm shell and four flares.
+  EXPECT_EQ(files, 9);
 }
