@@ -121,6 +121,13 @@ void CTurretRadioSpeaker::update()
   }
 }
 
+MissionManagerSpace::CPhysicsRandom& physicsRandom(IObjectWorld* world)
+{
+  static MissionManagerSpace::CPhysicsRandom s_NoManagerRandom;
+  MissionManagerSpace::MissionManager* manager = world ? world->getMissionManager() : nullptr;
+  return manager ? manager->getPhysicsRandom() : s_NoManagerRandom;
+}
+
 float drawAimDrift(MissionManagerSpace::CPhysicsRandom& random)
 {
   return DRIFT_BASE - float(std::int32_t(random.step())) * DRIFT_SCALE;
@@ -363,9 +370,7 @@ bool CTurret::init(CFGREADER* config, const SObjectAttr* attr)
   m_GoDefaultRequest = !m_HasIdlePos && m_HasDefaultPos;
   // Two draws of the mission's sequence, which every other user of it sees too.
   m_fAimDriftTimer = 0.0f;
-  static MissionManagerSpace::CPhysicsRandom s_NoManagerRandom;
-  MissionManagerSpace::MissionManager* manager = getWorld()->getMissionManager();
-  MissionManagerSpace::CPhysicsRandom& random = manager ? manager->getPhysicsRandom() : s_NoManagerRandom;
+  MissionManagerSpace::CPhysicsRandom& random = physicsRandom(getWorld());
   m_fAimDriftPrevious = drawAimDrift(random);
   m_fAimDrift = drawAimDrift(random);
   for (int n = 1; CFGVARIABLE* limits = config->GetVarN("SectorLimits", n); ++n)
@@ -597,32 +602,147 @@ float CTurret::getControlDefault(std::int32_t id) const
 void CTurret::simulate(float step)
 {
   CControlled::simulate(step);
-  changePosition();
-  simulateGuns(step);
-  m_RadioSpeaker.update();
   CVisorController::update(step);
+  m_RadioSpeaker.update();
+  updateSelfPowered(step);
+  setCommandI(COMMAND_POSITION, std::uint32_t(m_iCurrentPos), 2);
+  setCommand(COMMAND_SIT_AMOUNT, m_fSitAmount, 130);
+  setCommand(COMMAND_PENDING_POSITION, float(m_iPendingPos), 130);
   const ICrewMember* gunner = getCrewMember();
   if (gunner && gunner->getHealth() < 0.01f)
     m_fGunnerDeathFade = std::min(m_fGunnerDeathFade + step, 1.0f);
+  changePosition(step);
+  updatePositions(step);
+  simulateGuns(step);
+  publishDriveState();
+  updateAimDrift(step);
 }
 
-// PLACEHOLDER: requests are honoured at once; the timed change waits for the turret update.
-void CTurret::changePosition()
+void CTurret::updatePositions(float dt)
 {
-  auto first = [this](bool seated) {
-    for (std::size_t i = 0; i < m_Positions.size(); ++i)
-      if (seated ? m_Positions[i].isSeatedPos() : m_Positions[i].isStandingPos())
-        return std::int32_t(i);
-    return std::int32_t(-1);
-  };
-  if (m_GoIdleRequest)
-    m_iPendingPos = first(true);
-  else if (m_GoDefaultRequest)
-    m_iPendingPos = first(false);
-  m_GoIdleRequest = m_GoDefaultRequest = false;
-  if (m_iPendingPos >= 0 && m_iPendingPos < std::int32_t(m_Positions.size()))
-    makeCurrent(m_iPendingPos);
+  const Matrix4d& world = getWorldMatrix();
+  for (CTurretsPos& pos : m_Positions)
+  {
+    pos.m_fBlend = m_fPositionBlend;
+    pos.m_WorldMatrix = world;
+    for (int c = 0; c < 3; ++c)
+      pos.m_WorldMatrix.m[3][c] += pos.m_Position.x * world.m[0][c] + pos.m_Position.y * world.m[1][c] +
+                                   pos.m_Position.z * world.m[2][c];
+    pos.update(dt);
+  }
+}
+
+void CTurret::publishDriveState()
+{
+  const CPhysicsBody* parent = getParentBody();
+  if (!parent || parent->getObjectType() != GOT_PHYS_PLATFORM || getUpdateCount() % 5 != 0)
+    return;
+  publishGunState();
+  std::uint8_t bytes[3];
+  std::uint8_t flags = 0;
+  if (packDriveState(bytes, flags))
+    setCommandI(1, ((std::uint32_t(flags) * 256u + bytes[0]) * 256u + bytes[1]) * 256u + bytes[2], 2);
+}
+
+// PLACEHOLDER: the guns' status commands wait for the turret network image.
+void CTurret::publishGunState() {}
+
+void CTurret::updateAimDrift(float dt)
+{
+  m_fAimDriftTimer += dt;
+  if (m_fAimDriftTimer <= AIM_DRIFT_PERIOD)
+    return;
+  const float sign = m_fAimDrift < 0.0f ? -1.0f : 1.0f;
+  m_fAimDriftPrevious = m_fAimDrift;
+  const auto r = std::int32_t(physicsRandom(getWorld()).step());
+  m_fAimDrift = -sign * (0.001f - float(r) * 4.656613e-13f + 0.0051f);
+  m_fAimDriftTimer = 0.0f;
+}
+
+std::int32_t CTurret::firstMarkedPos(bool idle) const
+{
+  for (std::size_t i = 0; i < m_Positions.size(); ++i)
+    if (idle ? m_Positions[i].isSeatedPos() : m_Positions[i].isStandingPos())
+      return std::int32_t(i);
+  return -1;
+}
+
+std::int32_t CTurret::getTargetPos() const
+{
+  const auto n = std::int32_t(m_Positions.size());
+  std::int32_t target = m_iPendingPos;
+  if (target < 0)
+    target = m_iCurrentPos + 1 < n ? m_iCurrentPos + 1 : 0;
+  if (m_GoIdleRequest && m_HasIdlePos)
+    return firstMarkedPos(true);
+  if (m_GoDefaultRequest && m_HasDefaultPos)
+    return firstMarkedPos(false);
+  return target;
+}
+
+void CTurret::changePosition(float dt)
+{
+  const auto n = std::int32_t(m_Positions.size());
+  const float d = float(std::max(n - 1, 1));
+  const std::int32_t idle = firstMarkedPos(true);
+  const std::int32_t standing = firstMarkedPos(false);
+  // A change starts only toward a position the switch at its end will take.
+  const bool accepted = m_iPendingPos >= 0 || (m_GoIdleRequest && idle >= 0) ||
+                        (!m_GoIdleRequest && m_GoDefaultRequest && standing >= 0 && idle >= 0);
+  if (!accepted)
+  {
+    m_bNoChangeInProgress = true;
+    m_fChangeProgress = 0.0f;
+    m_fPositionBlend = float(m_iCurrentPos) / d;
+    return;
+  }
+  m_bNoChangeInProgress = false;
+  m_fChangeElapsed += dt;
+  m_fChangeProgress = m_fPositionChangeTime > 0.0f ? m_fChangeElapsed / m_fPositionChangeTime : 1.0f;
+  std::int32_t target = m_iPendingPos;
+  if (m_GoIdleRequest && idle >= 0)
+    target = idle;
+  else if (!m_GoIdleRequest && m_GoDefaultRequest && standing >= 0)
+    target = standing;
+  float from = float(m_iCurrentPos) / d;
+  float to = float(target) / d;
+  if (!m_bTurretPosWrap && target > n - 1)
+  {
+    from = 1.0f;
+    to = 0.0f;
+  }
+  m_fPositionBlend = from + (to - from) * m_fChangeProgress;
+  if (m_fChangeElapsed > m_fPositionChangeTime)
+    finishPositionChange();
+}
+
+void CTurret::finishPositionChange()
+{
+  const auto n = std::int32_t(m_Positions.size());
+  const std::int32_t idle = firstMarkedPos(true);
+  const std::int32_t standing = firstMarkedPos(false);
+  if (m_iPendingPos >= 0)
+  {
+    // A pending index past the positions (from a peer) leaves the current one.
+    if (m_iPendingPos < n)
+      makeCurrent(m_iPendingPos);
+  }
+  else if (m_GoIdleRequest && idle >= 0)
+    makeCurrent(idle);
+  else if (!m_GoIdleRequest && m_GoDefaultRequest && standing >= 0 && idle >= 0)
+    makeCurrent(standing);
   m_iPendingPos = -1;
+  m_GoIdleRequest = m_GoDefaultRequest = false;
+  m_fChangeElapsed = 0.0f;
+  m_fChangeProgress = 0.0f;
+  CTurretsPos* pos = getCurrentPos();
+  if (!pos)
+    return;
+  pos->registerControlDefaults(m_ControlDefaults);
+  const auto count = std::int32_t(pos->getGuns().size());
+  m_iSelectedGun = m_iDefaultGun >= count ? count - 1 : m_iDefaultGun;
+  if (m_iRecordSelectedGun != m_iSelectedGun)
+    m_iRecordSelectedGun = std::int16_t(m_iSelectedGun);
 }
 
 CTurretsPos* CTurret::getCurrentPos()
@@ -888,8 +1008,8 @@ bool CTurret::applyAmmunitionPreset(std::int32_t preset)
   return true;
 }
 
-// LEAST (waits for the turret per-step update and network image): the current position's guns run
-// in the owner's body step and in a copy's image step.
+// The current position's guns run in the owner's step from the gun matrix of the position, and
+// in a copy's image step from the turret's own matrix.
 void CTurret::simulateGuns(float dt)
 {
   const CTurretsPos* pos = getCurrentPos();
@@ -901,7 +1021,7 @@ void CTurret::simulateGuns(float dt)
     if (!gun)
       continue;
     gun->setCarrier(getParentBody() ? getParentBody() : this);
-    gun->setMountMatrix(getWorldMatrix());
+    gun->setMountMatrix(isNetworkReplica() ? getWorldMatrix() : pos->getWorldGunMatrix());
     if (gun->isReloadRequested())
     {
       gun->clearReloadRequest();

@@ -30,6 +30,8 @@ namespace SimulationSystem
 {
 class CTurret;
 
+// The mission's physics sequence, or a process-wide one without a mission.
+MissionManagerSpace::CPhysicsRandom& physicsRandom(IObjectWorld* world);
 // One aim drift value (0.002 .. 0.004) from the next state of the mission's physics sequence.
 float drawAimDrift(MissionManagerSpace::CPhysicsRandom& random);
 
@@ -53,6 +55,13 @@ public:
   double angle() const { return m_dMin + (m_dMax - m_dMin) * m_dValue; }
   // Radians from the rest value.
   double offset() const { return (m_dMax - m_dMin) * (m_dValue - m_dRestValue); }
+  bool hasPowerDrive() const { return m_bHaveHydraulicControl || m_bHaveElectroControl || m_bHaveSelfPowered; }
+  // rad/s after the drive, damage, power and tilt of the turret.
+  double getEffectiveSpeed() const;
+  bool isManuallyDriven() const;
+  bool isOverInclined() const;
+  // Moves the value by a clamped speed command over dt; false when it did not move.
+  bool move(double command, float dt);
 
   Matrix4d m_LocalMatrix{};
   Matrix4d m_RotationMatrix{};
@@ -122,6 +131,12 @@ public:
   void read(CFGREADER* block, bool localPosRot);
   // Every axis within angle (rad) of its rest value.
   bool isAimSettled(float angle) const;
+  // Speed commands into axis values, the matrix chain, the seat and the kept user direction.
+  void update(float dt);
+  void updateSeat(float dt);
+  // The gunner figure's argument ids with their neutral values; the map is cleared first.
+  void registerControlDefaults(std::map<std::int32_t, float>& defaults) const;
+  const Matrix4d& getWorldGunMatrix() const { return m_WorldGunMatrix; }
   // The kept user direction when the position keeps one and one is stored, else the default.
   const Math::Vector<3, double>& getAimDirection(std::uint8_t* kept) const;
   const std::array<std::int32_t, ARG_COUNT>& getArgIds() const { return m_ArgIds; }
@@ -163,7 +178,8 @@ public:
   CTurret* m_pTurret;
   float m_AimSector[4] = {}; // rad
   Matrix4d m_LocalMatrix{};
-  Matrix4d m_WorldMatrix{};
+  Matrix4d m_WorldMatrix = Matrix4d::identity();
+  Matrix4d m_WorldGunMatrix = Matrix4d::identity();
   std::vector<CTurretsAxis> m_Axes;
   std::vector<double> m_SpeedCommands;
   std::vector<SGunAnimation> m_GunAnimations;
@@ -187,6 +203,8 @@ public:
   std::int32_t m_iBotAnimatorIndex = 0;
 
 private:
+  void keepUserDirection();
+
   std::vector<int> m_Guns;
 };
 
@@ -217,6 +235,20 @@ class CTurretMovementData
 {
 public:
   virtual ~CTurretMovementData() = default;
+
+  // How fast an axis with these drives may turn (0..1) and whether at its hand speed.
+  float getDriveFactor(bool hydraulic, bool electric, bool manual, bool selfPowered, bool gunMovement,
+                       bool& useManualSpeed) const;
+  // Main, turn and gun bytes (life, bit 7 recently hit) and the manual-drive direction flags of
+  // the current position; false without one.
+  bool packDriveState(std::uint8_t bytes[3], std::uint8_t& flags) const;
+  bool isMainTurnIntact() const;
+  bool isTurretTurnIntact() const;
+  // The carrier's power bits (command 20011 of the parent), 0 without a parent.
+  std::int32_t getPowerBits() const;
+  bool hasParent() const;
+  // Radians from upright.
+  double getTilt() const;
 
   CTurret* m_pOwner = nullptr;
   SDamageGroup* m_pTurnMain = nullptr;
@@ -263,6 +295,11 @@ public:
   static constexpr int MAX_SIGHTS = 8;
   static constexpr std::size_t TARGETING_SCRIPT_SIZE = 2048;
   static constexpr std::size_t FLARE_PATH_SIZE = 80;
+  // Published each step: the current position, the sit amount and the pending position.
+  static constexpr std::int32_t COMMAND_POSITION = 20008;
+  static constexpr std::int32_t COMMAND_SIT_AMOUNT = 20009;
+  static constexpr std::int32_t COMMAND_PENDING_POSITION = 20010;
+  static constexpr float AIM_DRIFT_PERIOD = 5.0f;
 
   // The oxygen provider is a virtual base: the most derived class builds the one there is.
   CTurret(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
@@ -273,6 +310,16 @@ public:
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   bool deinit() override;
   void simulate(float step) override;
+  // The self-powered drive keeps running for a while after the gunner stops aiming.
+  void updateSelfPowered(float dt);
+  bool isSelfPoweredOn() const { return m_bPowered; }
+  float getPowerTimer() const { return m_fPowerTimer; }
+  float getPowerLevel() const { return m_fPowerLevel; }
+  // The position a pending change leads to, -1 when there is none.
+  std::int32_t getTargetPos() const;
+  float getPositionBlend() const { return m_fPositionBlend; }
+  // Renews the aim drift every 5 s from the mission's physics sequence.
+  void updateAimDrift(float dt);
   // A peer's copy replays its guns from their bands.
   void simulateNetImage(float step) override { simulateGuns(step); }
   std::int32_t getCrewPose() const override { return m_iBotAnimatorIndex; }
@@ -297,6 +344,7 @@ public:
   bool isHMDSingleEye();
   const std::vector<CTurretsPos>& getPositions() const { return m_Positions; }
   std::int32_t getCurrentPosIndex() const { return m_iCurrentPos; }
+  std::int32_t getPendingPos() const { return m_iPendingPos; }
   bool hasStandingPos() const { return m_HasDefaultPos; }
   bool hasSeatedPos() const { return m_HasIdlePos; }
   bool isSeatedRequested() const { return m_GoIdleRequest; }
@@ -407,7 +455,13 @@ public:
   bool scriptSpawnTrash(std::int32_t rule) { return spawn(rule); }
 
 private:
-  void changePosition();
+  void changePosition(float dt);
+  void updatePositions(float dt);
+  // Command 1 of a turret on a platform: the drive state every fifth step.
+  void publishDriveState();
+  void publishGunState();
+  void finishPositionChange();
+  std::int32_t firstMarkedPos(bool idle) const;
   void readTurretKeys(CFGREADER* config);
   void readPositions(CFGREADER* config);
   void readGuns(CFGREADER* config);
@@ -475,6 +529,11 @@ private:
   bool m_bTurretPosWrap = true;
   float m_fPositionChangeTime = 1.0f;
   float m_fChangeProgress = 0.0f;
+  float m_fChangeElapsed = 0.0f;
+  float m_fPositionBlend = 0.0f;
+  bool m_bPowered = false;
+  float m_fPowerTimer = 0.0f;
+  float m_fPowerLevel = 0.0f;
   Math::Vector<3, double> m_SightPos{};
   std::int32_t m_iCurrentPos = 0;
   std::int32_t m_iSelectedGun = -1;

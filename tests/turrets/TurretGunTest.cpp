@@ -590,16 +590,21 @@ TEST_F(TurretGunTest, PositionRequestsWrapAndTheAccessorsReadTheCurrentPosition)
   EXPECT_TRUE(three->isHMDSingleEye());
   EXPECT_EQ(three->getCurrentPos()->getSightPosition().z, 3.0);
   // Asking for the current position changes nothing; the next one past the last is the first.
+  // A change takes PositionChangeTime (1 s).
+  auto second = [](CTurret* t) {
+    for (int i = 0; i < 51; ++i)
+      t->simulate(0.02f);
+  };
   three->requestPosition(2);
-  three->simulate(0.02f);
+  second(three);
   EXPECT_EQ(three->getCurrentPosIndex(), 2);
   three->requestPosition(-1);
-  three->simulate(0.02f);
+  second(three);
   EXPECT_EQ(three->getCurrentPosIndex(), 0);
   EXPECT_EQ(three->getPosBotArg(CTurretsPos::ARG_SWITCH), 7);
   EXPECT_FALSE(three->isHMDSingleEye());
   one->requestPosition(-1);
-  one->simulate(0.02f);
+  second(one);
   EXPECT_EQ(one->getCurrentPosIndex(), 0);
 }
 } // namespace

@@ -1,0 +1,436 @@
+// Movement axes: drives, speed, the matrix chain of a gunner position, its seat and the
+// self-powered drive's run-on.
+#include "turrets/Turret.h"
+
+#include "crew/bot/Bot.h"
+#include "objects/CrewMember.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr std::int32_t POWER_COMMAND = 20011;
+constexpr std::uint32_t POWER_HYDRAULIC = 1;
+constexpr std::uint32_t POWER_ELECTRIC = 3;
+constexpr float DEAD_LIFE = 0.001f;
+// A seat sits down only with every axis within 2 degrees of rest.
+constexpr double SEAT_REST_ANGLE = 0.034906586011250816;
+constexpr float SIT_EPSILON = 0.0001f;
+constexpr float RUN_ON_TIME = 30.0f;
+constexpr float POWER_RAMP_TIME = 1.0f;
+constexpr std::int32_t RECENT_HIT_STEPS = 10;
+
+float halfUp(const SDamageGroup* group)
+{
+  return (group->getLife() + 1.0f) * 0.5f;
+}
+
+bool alive(const SDamageGroup* group)
+{
+  return group->getLife() > DEAD_LIFE;
+}
+
+// A present group at zero life stops the drive outright.
+bool broken(const SDamageGroup* group)
+{
+  return group && group->getLife() < DEAD_LIFE;
+}
+
+float byGroup(const SDamageGroup* group)
+{
+  if (!group)
+    return 1.0f;
+  return alive(group) ? halfUp(group) : 0.0f;
+}
+
+std::uint8_t lifeByte(float life, float scale, bool recent)
+{
+  const int value = std::clamp(int(life * scale), 0, 127);
+  return std::uint8_t(value | (recent ? 0x80 : 0));
+}
+
+std::uint8_t directionCode(const CTurretsAxis& axis)
+{
+  if (axis.m_Axis.y > 0.0)
+    return 1;
+  return axis.m_Axis.z > 0.0 ? 2 : 0;
+}
+} // namespace
+
+bool CTurretMovementData::hasParent() const
+{
+  return m_pOwner && m_pOwner->getParentBody();
+}
+
+std::int32_t CTurretMovementData::getPowerBits() const
+{
+  std::int32_t bits = 0;
+  if (hasParent() && !m_pOwner->getParentBody()->getCommandValue(POWER_COMMAND, &bits))
+    bits = 0;
+  return bits;
+}
+
+double CTurretMovementData::getTilt() const
+{
+  return m_pOwner ? std::acos(std::clamp(m_pOwner->getWorldMatrix().m[1][1], -1.0, 1.0)) : 0.0;
+}
+
+bool CTurretMovementData::isMainTurnIntact() const
+{
+  return !m_pTurnMain || m_pTurnMain->getLife() > DEAD_LIFE;
+}
+
+bool CTurretMovementData::isTurretTurnIntact() const
+{
+  return !m_pTurn || m_pTurn->getLife() > DEAD_LIFE;
+}
+
+float CTurretMovementData::getDriveFactor(bool hydraulic, bool electric, bool manual, bool selfPowered, bool gunMovement,
+                                          bool& useManualSpeed) const
+{
+  // The hand drive, scaled by the turn group.
+  auto byHand = [&]() {
+    if (!manual)
+      return 0.0f;
+    useManualSpeed = true;
+    return byGroup(m_pTurn);
+  };
+  if (selfPowered && !gunMovement)
+  {
+    if (!m_pTurnMain)
+      return 1.0f;
+    if (broken(m_pTurn))
+      return 0.0f;
+    return alive(m_pTurnMain) ? halfUp(m_pTurnMain) : byHand();
+  }
+  if (selfPowered)
+  {
+    useManualSpeed = manual;
+    if (!m_pGunTurn)
+      return 1.0f;
+    if (m_pGunTurn->getLife() <= DEAD_LIFE)
+      return 0.0f;
+    // Without a main group the drive counts as intact.
+    return m_pTurnMain ? halfUp(m_pTurnMain) : 1.0f;
+  }
+  const std::uint32_t bits = std::uint32_t(getPowerBits());
+  if (hydraulic)
+  {
+    const bool powered = hasParent() && (bits & POWER_HYDRAULIC) != 0;
+    if (gunMovement)
+    {
+      useManualSpeed = powered ? false : manual;
+      if (!powered && !manual)
+        return 0.0f;
+      if (m_pGunTurn)
+        return byGroup(m_pGunTurn);
+    }
+    if (!powered)
+    {
+      if (!manual)
+        return 0.0f;
+      useManualSpeed = true;
+      return 1.0f;
+    }
+    if (broken(m_pTurn))
+      return 0.0f;
+    if (!m_pTurnMain || alive(m_pTurnMain))
+    {
+      useManualSpeed = false;
+      return m_pTurnMain ? halfUp(m_pTurnMain) : 1.0f;
+    }
+    return byHand();
+  }
+  if (electric && hasParent())
+  {
+    const bool powered = (bits & POWER_ELECTRIC) == POWER_ELECTRIC;
+    if (!powered && !manual)
+      return 0.0f;
+    if (gunMovement)
+    {
+      useManualSpeed = powered ? false : manual;
+      return byGroup(m_pGunTurn);
+    }
+    if (broken(m_pTurn))
+      return 0.0f;
+    if (powered && (!m_pTurnMain || alive(m_pTurnMain)))
+    {
+      useManualSpeed = false;
+      return m_pTurnMain ? halfUp(m_pTurnMain) : 1.0f;
+    }
+    return byHand();
+  }
+  if (!manual)
+    return 0.0f;
+  useManualSpeed = true;
+  if (gunMovement && m_pGunTurn)
+    return byGroup(m_pGunTurn);
+  return byGroup(m_pTurn);
+}
+
+bool CTurretMovementData::packDriveState(std::uint8_t bytes[3], std::uint8_t& flags) const
+{
+  const CTurretsPos* pos = m_pOwner ? m_pOwner->getCurrentPos() : nullptr;
+  if (!pos)
+    return false;
+  const std::int32_t now = m_pOwner->getUpdateCount();
+  auto recent = [now](const SDamageGroup* group) { return now - group->m_iLastHitStep < RECENT_HIT_STEPS; };
+  float a = 1.0f, b = 1.0f, d = 1.0f;
+  bool recentA = false, recentB = false, recentD = false;
+  flags = 0;
+  const auto& axes = pos->getAxes();
+  if (!axes.empty())
+  {
+    const CTurretsAxis& first = axes[0];
+    if ((first.hasPowerDrive() || first.m_bGunMovement) && m_pTurnMain)
+    {
+      a = m_pTurnMain->getLife();
+      recentA = recent(m_pTurnMain);
+    }
+    if ((first.m_bHaveManualControl || first.m_bGunMovement) && m_pTurn)
+    {
+      b = m_pTurn->getLife();
+      recentB = recent(m_pTurn);
+    }
+    if (first.isManuallyDriven())
+      flags |= directionCode(first);
+  }
+  if (axes.size() >= 2)
+  {
+    const CTurretsAxis& second = axes[1];
+    if ((second.hasPowerDrive() || second.m_bGunMovement || second.m_bHaveManualControl) && m_pGunTurn)
+    {
+      d = m_pGunTurn->getLife();
+      recentD = recent(m_pGunTurn);
+    }
+    if (second.isManuallyDriven())
+      flags |= directionCode(second);
+  }
+  bytes[0] = lifeByte(a, 127.0f, recentA);
+  bytes[1] = lifeByte(b, 127.0f, recentB);
+  bytes[2] = lifeByte(d, 255.0f, recentD);
+  return true;
+}
+
+double CTurretsAxis::getEffectiveSpeed() const
+{
+  if (!m_pTurret)
+    return m_dAngularSpeed;
+  bool manual = false;
+  double f = m_pTurret->getDriveFactor(m_bHaveHydraulicControl, m_bHaveElectroControl, m_bHaveManualControl,
+                                       m_bHaveSelfPowered, m_bGunMovement, manual);
+  if (m_dMaxInclineAngle > 0.0)
+  {
+    const double tilt = m_pTurret->getTilt();
+    if (tilt > m_dMaxInclineAngle)
+      return 0.0;
+    f *= 1.0 - tilt / m_dMaxInclineAngle;
+  }
+  return f * (manual ? m_dManualAngularSpeed : m_dAngularSpeed);
+}
+
+bool CTurretsAxis::isManuallyDriven() const
+{
+  if (!m_bHaveManualControl)
+    return false;
+  if (!hasPowerDrive())
+    return true;
+  if (!m_pTurret)
+    return m_bSlow;
+  const SDamageGroup* main = m_pTurret->m_pTurnMain;
+  if (m_bHaveSelfPowered)
+    return !main || main->getLife() <= DEAD_LIFE;
+  const std::uint32_t bits = std::uint32_t(m_pTurret->getPowerBits());
+  if (m_bHaveHydraulicControl && m_pTurret->hasParent() && (bits & POWER_HYDRAULIC) == 0)
+    return true;
+  if (m_bHaveElectroControl && !m_bHaveHydraulicControl &&
+      (!m_pTurret->hasParent() || (bits & POWER_ELECTRIC) != POWER_ELECTRIC || broken(main)))
+    return true;
+  return m_bSlow;
+}
+
+bool CTurretsAxis::isOverInclined() const
+{
+  return m_pTurret && m_dMaxInclineAngle > 0.0 && m_pTurret->getTilt() > m_dMaxInclineAngle * 0.5;
+}
+
+bool CTurretsAxis::move(double command, float dt)
+{
+  m_dRate = 0.0;
+  const double b = dt * std::clamp(command, -1.0, 1.0);
+  if (b == 0.0)
+    return false;
+  const double speed = getEffectiveSpeed();
+  double v = m_dValue + (m_dMax == m_dMin ? 0.0 : speed * b / (m_dMax - m_dMin));
+  if (m_bIsCycled)
+  {
+    if (v > 1.0)
+      v -= 1.0;
+    else if (v < 0.0)
+      v += 1.0;
+  }
+  m_dRate = b * 50.0 * speed;
+  m_dValue = std::clamp(v, 0.0, 1.0);
+  setValue();
+  return true;
+}
+
+void CTurretsPos::update(float dt)
+{
+  // A first axis that turns the turret body passes on only this step's change of its rotation.
+  const bool turnsBody = !m_Axes.empty() && !m_Axes[0].m_bLocalRotation;
+  const Matrix4d before = turnsBody ? m_Axes[0].m_RotationMatrix : Matrix4d::identity();
+  for (std::size_t i = 0; i < m_Axes.size(); ++i)
+    m_Axes[i].move(i < m_SpeedCommands.size() ? m_SpeedCommands[i] : 0.0, dt);
+  Matrix4d chain = m_WorldMatrix;
+  if (turnsBody)
+    chain = Math::multiply(Math::multiply(m_Axes[0].m_RotationMatrix, Math::transpose(before)), m_WorldMatrix);
+  for (CTurretsAxis& axis : m_Axes)
+  {
+    axis.m_WorldMatrix = Math::multiply(axis.m_LocalMatrix, chain);
+    chain = axis.m_WorldMatrix;
+  }
+  m_WorldGunMatrix = chain;
+  std::fill(m_SpeedCommands.begin(), m_SpeedCommands.end(), 0.0);
+  updateSeat(dt);
+  keepUserDirection();
+}
+
+void CTurretsPos::keepUserDirection()
+{
+  const ICrewMember* crew = m_pTurret ? m_pTurret->getCrewMember() : nullptr;
+  const auto* gunner = dynamic_cast<const CBot*>(crew);
+  if (!m_bKeepUserDirection || !gunner)
+    return;
+  CControlled* body = const_cast<CBot*>(gunner)->getCrewBody();
+  if (body && (body->getLocalFlags() & 4) != 0)
+  {
+    m_bHasKeptDirection = false;
+    m_bLocalGunner = true;
+    return;
+  }
+  if (!m_bLocalGunner)
+    return;
+  m_bLocalGunner = false;
+  const CPhysicsBody* parent = m_pTurret->getParentBody();
+  if (!gunner->isAiming())
+  {
+    m_bHasKeptDirection = false;
+    return;
+  }
+  if (!parent)
+    return;
+  // Into the parent's frame: each of its axes may carry a scale.
+  const Math::Vector<3, double> gun = m_WorldGunMatrix.getRow3(0);
+  Math::Vector<3, double> local{};
+  double* out[3] = {&local.x, &local.y, &local.z};
+  for (int r = 0; r < 3; ++r)
+  {
+    const Math::Vector<3, double> row = parent->getWorldMatrix().getRow3(r);
+    const double squared = row.x * row.x + row.y * row.y + row.z * row.z;
+    *out[r] = squared > 0.0 ? (gun.x * row.x + gun.y * row.y + gun.z * row.z) / squared : 0.0;
+  }
+  const double length = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
+  if (length <= 0.0)
+    return;
+  m_KeptDirection = {local.x / length, local.y / length, local.z / length};
+  m_bHasKeptDirection = true;
+}
+
+void CTurretsPos::updateSeat(float dt)
+{
+  if (m_iSeatArg < 0 || !m_pTurret)
+    return;
+  const auto& positions = m_pTurret->getPositions();
+  const bool current = m_pTurret->getCurrentPos() == this;
+  const bool changing = m_pTurret->isPositionChanging();
+  const std::int32_t target = m_pTurret->getTargetPos();
+  const CTurretsPos* to = target >= 0 && target < std::int32_t(positions.size()) ? &positions[std::size_t(target)] : nullptr;
+  bool leaving = changing && current;
+  bool arriving = changing && to == this;
+  bool active = false;
+  if (current)
+  {
+    if (m_pTurret->isSeatedRequested())
+      active = m_IdlePos;
+    else if (m_pTurret->isStandingRequested())
+      active = m_DefaultPos;
+    else
+      active = m_pTurret->getPendingPos() < 0;
+  }
+  if (leaving && to && to->m_iSeatArg == m_iSeatArg)
+  {
+    leaving = false;
+    arriving = true;
+  }
+  const CTurretsPos* now = m_pTurret->getCurrentPos();
+  if (arriving && now && now->m_iSeatArg == m_iSeatArg)
+    active = true;
+  // PLACEHOLDER: the gunner controller's sit request waits for the controller to hand it to the turret.
+  const bool sitRequested = false;
+  const float s = m_pTurret->getSitAmount();
+  if (leaving && s < SIT_EPSILON)
+    m_fSeatRate = 1.0f / m_fSeatDownTime;
+  else if (arriving && s < SIT_EPSILON)
+    m_fSeatRate = -1.0f / m_fSeatUpTime;
+  else if (!active)
+    m_fSeatRate = 1.0f / m_fSeatDownTime;
+  else
+  {
+    if (std::fabs(m_fLastSitAmount - s) <= SIT_EPSILON)
+    {
+      if (sitRequested)
+        m_fSeatRate = 1.0f / m_fSeatDownTime;
+    }
+    else if (s > m_fLastSitAmount)
+      m_fSeatRate = 1.0f / m_fSeatDownTime;
+    else
+      m_fSeatRate = -1.0f / m_fSeatUpTime;
+    m_fLastSitAmount = s;
+  }
+  const bool awayFromRest = std::any_of(m_Axes.begin(), m_Axes.end(), [](const CTurretsAxis& axis) {
+    return std::fabs(axis.offset()) > SEAT_REST_ANGLE;
+  });
+  if (active && m_fSeatRate > 0.0f && awayFromRest)
+    return;
+  m_fSeatValue = std::clamp(m_fSeatValue + m_fSeatRate * dt, 0.0f, 1.0f);
+}
+
+void CTurretsPos::registerControlDefaults(std::map<std::int32_t, float>& defaults) const
+{
+  defaults.clear();
+  defaults[m_ArgIds[ARG_SWITCH]] = 0.0f;
+  for (int arg = ARG_ROTATION; arg <= ARG_SECOND; ++arg)
+    defaults[m_ArgIds[std::size_t(arg)]] = 0.5f;
+  defaults[m_iBotHeadVertAnimArg] = 0.5f;
+  defaults[m_iBotHeadHorizAnimArg] = 0.5f;
+  defaults[m_ArgIds[ARG_ROTATION_Z]] = m_fBotRotationValueZ;
+}
+
+void CTurret::updateSelfPowered(float dt)
+{
+  if (!m_HasSelfPowered)
+    return;
+  const ICrewMember* crew = getCrewMember();
+  const auto* gunner = dynamic_cast<const CBot*>(crew);
+  if (gunner && crew->getHealth() > 0.01f && gunner->isAiming() && isAimingAllowed() && isMainTurnIntact())
+    m_fPowerTimer = RUN_ON_TIME;
+  float t = m_fPowerTimer;
+  if (t > 0.0f && m_pTurnMain && m_pTurnMain->getLife() <= DEAD_LIFE)
+    t = 0.0f;
+  // The timer runs down at twice the step.
+  if (t - dt > 0.0f)
+  {
+    m_bPowered = true;
+    m_fPowerTimer = t - 2.0f * dt;
+    m_fPowerLevel = std::min(m_fPowerLevel + dt / POWER_RAMP_TIME, 1.0f);
+    return;
+  }
+  m_bPowered = false;
+  m_fPowerTimer = 0.0f;
+  m_fPowerLevel = std::max(m_fPowerLevel - dt / POWER_RAMP_TIME, 0.0f);
+}
+} // namespace SimulationSystem
