@@ -585,7 +585,8 @@ private:
   void reloadHolder(int index, double dt);
   void loadHolder(int index);
   void pushReleasedStore(SBombHolder& holder, double dt);
-  void pushDoorOpen(int door, float fraction);
+  // A door the store pushes open: to the push fraction, or fully.
+  void pushDoorOpen(int door, float fraction, bool full);
   void pushAlongRack(SBombHolder& holder, float range, float fraction, double dt);
   void releaseToFreeFlight(SBombHolder& holder, float range);
   // The release steps (aircraft/systems/PlaneOrdnanceRelease.cpp).

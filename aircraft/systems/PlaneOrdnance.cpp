@@ -228,27 +228,27 @@ void CPlane::pushReleasedStore(SBombHolder& holder, double dt)
   const int door = holder.m_iBombDoor;
   const bool pushedDoor = m_BombDoors.hasDoor(door) && m_BombDoors.getDoor(door).m_bPushedOpen;
   if (pushedDoor && range >= MIN_PUSH_RANGE)
-    pushDoorOpen(door, fraction);
+    pushDoorOpen(door, fraction, false);
   if (range >= MIN_PUSH_RANGE && holder.m_fPushedDistance < range)
   {
     pushAlongRack(holder, range, fraction, dt);
     return;
   }
   if (pushedDoor)
-    pushDoorOpen(door, 1.0f);
+    pushDoorOpen(door, 1.0f, true);
   releaseToFreeFlight(holder, range);
 }
 
-void CPlane::pushDoorOpen(int index, float fraction)
+void CPlane::pushDoorOpen(int index, float fraction, bool full)
 {
   SBombDoorRecord& door = m_BombDoors.door(index);
-  if (!(fraction > door.m_fPosition) && fraction < 1.0f)
+  if (!full && !(fraction > door.m_fPosition))
     return;
-  if (fraction >= 1.0f && (door.m_iState == BDS_CLOSED || door.m_iState == BDS_OPENING))
+  if ((full || fraction > 1.0f) && (door.m_iState == BDS_CLOSED || door.m_iState == BDS_OPENING))
     door.m_iState = BDS_OPEN;
   if (door.m_fPosition <= 0.0f)
     m_BombDoors.setChanged();
-  door.m_fPosition = std::clamp(fraction, 0.0f, 1.0f);
+  door.m_fPosition = full ? 1.0f : std::clamp(fraction, 0.0f, 1.0f);
 }
 
 void CPlane::pushAlongRack(SBombHolder& holder, float range, float fraction, double dt)

@@ -519,4 +519,31 @@ TEST_F(PlaneOrdnanceTest, AClusterEmptiesTheHoldersBehindItsDoorOneAfterAnother)
   EXPECT_LE(releasedAt[2] - releasedAt[1], 6);
   EXPECT_EQ(made->getOrdnanceRelease().m_ClusterSequence[0], 0);
 }
+TEST_F(PlaneOrdnanceTest, AStoreSlidingOutPushesItsDoorOpen)
+{
+  // An automatic door that the stores push open, 5 s to open by itself.
+  CPlane* pushed = flying(plane(fighter("BombDoorPeriod0 = 5, 1, 5, 0, 1\n[BombHolder 0]\nAttachIdx = 20\nBombDoor = 0\n"
+                                        "PushRange = 0, -1, 0\n[end]\n[attach 20]\nposition = 0, -1, 0\n[end]\n"
+                                        "[Ammunition 0]\nname = \"One\"\nBomb0 = 0, \"" + std::string(SC50) + "\"\n[end]\n")),
+                          0);
+  ASSERT_NE(pushed, nullptr);
+  pushed->payloadSimulate(STEP);
+  ASSERT_TRUE(pushed->getBombDoors().getDoor(0).m_bPushedOpen);
+  // An automatic door is ready: the store goes without asking the door to move, after the door's
+  // remaining open time.
+  pushed->throwBombs(2);
+  EXPECT_FLOAT_EQ(pushed->getBombHolder(0).m_fReleaseDelay, 5.0f);
+  ASSERT_EQ(pushed->getBombHolder(0).m_iStatus, BHS_RELEASED);
+  EXPECT_EQ(pushed->getBombDoors().getDoor(0).m_iState, BDS_CLOSED);
+  float last = 0.0f;
+  while (pushed->getBombHolder(0).m_iStatus == BHS_RELEASED)
+  {
+    pushed->payloadSimulate(STEP);
+    const float position = pushed->getBombDoors().getDoor(0).m_fPosition;
+    EXPECT_GE(position, last);
+    last = position;
+  }
+  EXPECT_EQ(pushed->getBombDoors().getDoor(0).m_fPosition, 1.0f);
+  EXPECT_EQ(pushed->getBombDoors().getDoor(0).m_iState, BDS_OPEN);
+}
 } // namespace
