@@ -237,7 +237,16 @@ void BM_GunShot(benchmark::State& state)
       state.SkipWithError("the shot was refused");
       break;
     }
-    firing.upkeep(state);
+    // A lone gunShot spends only the aircraft's round count: it is filled again, as a long burst
+    // would find it, rather than a fresh aircraft made.
+    if (plane.getGun(0).m_iRounds < LOW_ROUNDS || firing.liveProjectiles() >= LIVE_LIMIT)
+    {
+      state.PauseTiming();
+      plane.setAmmunitionMass(0, false);
+      plane.setAmmunitionMass(0, true);
+      firing.clearProjectiles();
+      state.ResumeTiming();
+    }
   }
 }
 BENCHMARK(BM_GunShot);
