@@ -58,13 +58,13 @@ protected:
 
   // Holders 0..count − 1 on sites 20.., each with an SC50 unless listed as empty, on a fighter of
   // the plane class.
-  CPlane* racks(const char* planeClass, int count, std::initializer_list<int> empty)
+  CPlane* racks(const char* planeClass, int count, std::initializer_list<int> empty, const char* store = SC50)
   {
     std::string lines = std::string("plane_class = \"") + planeClass + "\"\n[Ammunition 0]\nname = \"Racks\"\n";
     int slot = 0;
     for (int h = 0; h < count; ++h)
       if (std::find(empty.begin(), empty.end(), h) == empty.end())
-        lines += "Bomb" + std::to_string(slot++) + " = " + std::to_string(h) + ", \"" + SC50 + "\"\n";
+        lines += "Bomb" + std::to_string(slot++) + " = " + std::to_string(h) + ", \"" + store + "\"\n";
     lines += "[end]\n";
     for (int h = 0; h < count; ++h)
       lines += "[BombHolder " + std::to_string(h) + "]\nAttachIdx = " + std::to_string(20 + h) + "\n[end]\n[attach " +
@@ -545,5 +545,26 @@ TEST_F(PlaneOrdnanceTest, AStoreSlidingOutPushesItsDoorOpen)
   }
   EXPECT_EQ(pushed->getBombDoors().getDoor(0).m_fPosition, 1.0f);
   EXPECT_EQ(pushed->getBombDoors().getDoor(0).m_iState, BDS_OPEN);
+}
+TEST_F(PlaneOrdnanceTest, AType55RocketSeriesLaunchesTwoEntriesAnIntervalWithTheirPartnerRails)
+{
+  ASSERT_EQ(registerFighterTypes({55}), 1);
+  // Seventeen rails: the partners of rail 1 are 9 and 17, which does not exist.
+  CPlane* made = racks("t55", 17, {}, "LuaScripts/WorldObjects/Rockets/RS82.txt");
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  ASSERT_EQ(made->getBombHolder(16).m_iKind, BHK_ROCKET);
+  TVK::SOrdnanceSeries& series = made->getAeroplane()->getPointerToCockpitInstruments()->getRocketSeries();
+  series.m_uCount = 4;
+  series.m_dInterval = 0.5;
+  for (int e = 0; e < 4; ++e)
+    series.m_Holders[e] = e;
+  made->rocketsLaunchSimulation(STEP);
+  for (int h = 0; h < 17; ++h)
+  {
+    const bool launched = h == 0 || h == 1 || h == 8 || h == 9 || h == 16;
+    EXPECT_EQ(made->getBombHolder(h).m_iStatus, launched ? BHS_RELEASED : BHS_LOADED) << h;
+  }
+  EXPECT_EQ(made->getOrdnanceRelease().m_Rockets.m_iSeriesCount, 2);
 }
 } // namespace
