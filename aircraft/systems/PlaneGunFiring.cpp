@@ -255,6 +255,8 @@ void CPlane::gunsControl(double dt)
   // What the later passes need of the slots, gathered while they are read anyway.
   bool requested = false;
   bool gunless = false;
+  bool incomplete = false;
+  bool busy = false;
   bool exists[SGunFiringState::GROUPS] = {};
   for (int i = 0; i < MAX_GUNS; ++i)
   {
@@ -267,7 +269,9 @@ void CPlane::gunsControl(double dt)
     {
       gunAssertion(__LINE__, CONTROL_METHOD);
       gunless = gunless || !g.m_pGun;
+      incomplete = true;
       requested = requested || (g.m_pGun && g.m_iServiceState == 0);
+      busy = busy || g.m_iServiceState != -1;
       continue;
     }
     const TVK::CGun& fm = *g.m_pGun;
@@ -279,6 +283,7 @@ void CPlane::gunsControl(double dt)
     anotherInService = anotherInService || g.m_iServiceState > 0;
     someNotReady = someNotReady || (g.m_iServiceState == 0 && !fm.isReadyForFire() && hasRounds(fm));
     requested = requested || g.m_iServiceState == 0;
+    busy = busy || g.m_iServiceState != -1;
   }
   // Nearly always no gun asks for service: the pass that decides requests has nothing to do then.
   for (int i = 0; i < MAX_GUNS && (requested || gunless); ++i)
@@ -299,7 +304,10 @@ void CPlane::gunsControl(double dt)
                         (hasFireCommand(g) && !fm.isMisfire());
     g.m_iServiceState = cancel ? -1 : 1;
   }
-  gunsServiceStep(dt);
+  // Requests only end in service or idle: with every gun idle the service pass has nothing to step
+  // (but the slots it would report).
+  if (busy || incomplete)
+    gunsServiceStep(dt);
   weaponGroupButtons(dt, exists);
   gunTriggers(dt);
 }
