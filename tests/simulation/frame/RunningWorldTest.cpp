@@ -19,13 +19,6 @@ namespace
 {
 using namespace SimulationSystem;
 
-class CSharedClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs.load(); }
-  std::atomic<std::uint64_t> m_uMs{100000};
-};
-
 class CThreadCheckBody : public CPhysicsBody
 {
 public:
@@ -55,9 +48,7 @@ public:
 
 TEST(RunningWorldTest, ClassTwoRunsOnTheSimulationThreadTheOthersOnWorkers)
 {
-  CSharedClock clock;
   CServerWorld world;
-  world.setFrameClock(&clock);
   ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
   ASSERT_TRUE(world.loadEmptyMission(SNM_SERVER));
   std::vector<std::unique_ptr<CThreadCheckBody>> bodies;
@@ -73,18 +64,16 @@ TEST(RunningWorldTest, ClassTwoRunsOnTheSimulationThreadTheOthersOnWorkers)
   }
   world.endPause(saved);
   world.requestStartMission();
-  for (int frame = 1; frame <= 4; ++frame)
-  {
-    clock.m_uMs += 20;
-    // The class-2 body counts the frames on the simulation thread.
-    while (bodies[2]->m_iOnSimulation.load() < frame)
-      Sleep(1);
-  }
+  // The class-2 body counts the frames on the simulation thread; the world runs on the real
+  // clock, so the frames are counted where the pause stops them.
+  while (bodies[2]->m_iOnSimulation.load() < 4)
+    Sleep(1);
   saved = world.beginPause();
-  EXPECT_EQ(world.getFrameCount(), 4);
+  const int frames = world.getFrameCount();
+  EXPECT_GE(frames, 4);
   for (const auto& body : bodies)
   {
-    int expected = body->isEnabled() ? 4 : 0;
+    int expected = body->isEnabled() ? frames : 0;
     if (body->m_iClass == 2)
       EXPECT_EQ(body->m_iOnSimulation.load(), expected);
     else
