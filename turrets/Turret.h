@@ -2,8 +2,8 @@
 // A gun mount read from its configuration: gunner positions with their movement axes, guns linked
 // to the positions that fire them, hatch and window, sights, flares, sway generators, attack
 // distances and the gunner's posture values the turret controllers read and set.
-// PLACEHOLDER: the gunner pose, the network image and timed position changes wait for the turret
-// update and network image issues.
+// PLACEHOLDER: the gunner pose and the network image wait for the turret gunner pose and network
+// image issues.
 #include "interfaces/registry/CommonRecord.h"
 #include "cameras/VisorCameraCarrier.h"
 #include "crew/CrewEjector.h"
@@ -60,6 +60,8 @@ public:
   double getEffectiveSpeed() const;
   bool isManuallyDriven() const;
   bool isOverInclined() const;
+  // Hysteresis of the hand drive: set below half the hand speed, cleared above it.
+  void updateSlowFlag(float speed);
   // Moves the value by a clamped speed command over dt; false when it did not move.
   bool move(double command, float dt);
 
@@ -131,6 +133,8 @@ public:
   void read(CFGREADER* block, bool localPosRot);
   // Every axis within angle (rad) of its rest value.
   bool isAimSettled(float angle) const;
+  // True without an aim sector; else whether the world direction lies in it.
+  bool isInAimSector(const Math::Vector<3, double>& direction) const;
   // Speed commands into axis values, the matrix chain, the seat and the kept user direction.
   void update(float dt);
   void updateSeat(float dt);
@@ -315,6 +319,9 @@ public:
   bool isSelfPoweredOn() const { return m_bPowered; }
   float getPowerTimer() const { return m_fPowerTimer; }
   float getPowerLevel() const { return m_fPowerLevel; }
+  // The frame sector limits are read in: the attach site on the parent for a turret that turns
+  // itself, else the turret's own.
+  Matrix4d getFrameMatrix() const;
   // The position a pending change leads to, -1 when there is none.
   std::int32_t getTargetPos() const;
   float getPositionBlend() const { return m_fPositionBlend; }

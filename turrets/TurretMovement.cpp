@@ -3,6 +3,7 @@
 #include "turrets/Turret.h"
 
 #include "crew/bot/Bot.h"
+#include "objects/AttachSite.h"
 #include "objects/CrewMember.h"
 
 #include <algorithm>
@@ -252,6 +253,14 @@ bool CTurretsAxis::isManuallyDriven() const
   return m_bSlow;
 }
 
+void CTurretsAxis::updateSlowFlag(float speed)
+{
+  if (!m_bSlow && speed < m_dManualAngularSpeed * 0.5)
+    m_bSlow = true;
+  else if (m_bSlow && speed > m_dManualAngularSpeed)
+    m_bSlow = false;
+}
+
 bool CTurretsAxis::isOverInclined() const
 {
   return m_pTurret && m_dMaxInclineAngle > 0.0 && m_pTurret->getTilt() > m_dMaxInclineAngle * 0.5;
@@ -408,6 +417,15 @@ void CTurretsPos::registerControlDefaults(std::map<std::int32_t, float>& default
   defaults[m_iBotHeadVertAnimArg] = 0.5f;
   defaults[m_iBotHeadHorizAnimArg] = 0.5f;
   defaults[m_ArgIds[ARG_ROTATION_Z]] = m_fBotRotationValueZ;
+}
+
+Matrix4d CTurret::getFrameMatrix() const
+{
+  CPhysicsBody* parent = getParentBody();
+  if (!m_bLocalPosRot || !parent)
+    return getWorldMatrix();
+  const SAttachSite* site = parent->getAttachSiteOfChild(this);
+  return site ? Math::multiply(site->m_SiteMatrix, parent->getWorldMatrix()) : getWorldMatrix();
 }
 
 void CTurret::updateSelfPowered(float dt)

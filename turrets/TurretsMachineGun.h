@@ -59,6 +59,8 @@ public:
   std::int32_t getBeltLength() const override;
   std::int32_t getRoundsCapacity() const override;
   void simulate(float dt) override;
+  // The gunner's eye point in the gun's frame, the aim error's reference.
+  const Vec3f& getGunsightPosition() const { return m_GunsightPosition; }
   void simulateImage(float dt) override;
   void pullTrigger(bool on) override;
   void pullSecondTrigger(bool on) override;

@@ -2,6 +2,10 @@
 #include "interfaces/mission/MissionManager.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretAiming.h"
+
+#include <algorithm>
+#include <utility>
 
 #include <cmath>
 #include <string>
@@ -155,5 +159,148 @@ TEST_F(TurretMovementTest, TheAimDriftRenewsAfterFiveSecondsWithTheOtherSign)
   t->updateAimDrift(0.02f);
   EXPECT_EQ(t->getAimDrift(0), before);
   EXPECT_NEAR(t->getAimDrift(1), -0.0064609f, 1e-7);
+}
+} // namespace
+
+namespace
+{
+constexpr double DEG = 0.017453292519943295;
+
+// Traverse about Y over a full turn and elevation about Z from -10 to 80 degrees, both at rest at 0.
+constexpr const char* TWO_AXES = "[TurretsPos]\n[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nAngularSpeed = 60\n"
+                                 "PrecisionAngle = 0.5\n[end]\n[Joint]\nAxis = 0, 0, 1\nSectorAngleMin = -10\n"
+                                 "SectorAngleMax = 80\nDefaultPos = 0.11111111\nAngularSpeed = 60\nPrecisionAngle = 0.5\n"
+                                 "[end]\n[end]\n";
+
+CTurretAiming::Vec3d direction(double yawDeg, double pitchDeg)
+{
+  return {std::cos(yawDeg * DEG) * std::cos(pitchDeg * DEG), std::sin(pitchDeg * DEG),
+          std::sin(yawDeg * DEG) * std::cos(pitchDeg * DEG)};
+}
+
+// The direction a right-handed turn about Y by the angle gives the gun (+X).
+CTurretAiming::Vec3d turned(double deg)
+{
+  return {std::cos(deg * DEG), 0.0, -std::sin(deg * DEG)};
+}
+
+double angleBetween(const CTurretAiming::Vec3d& a, const CTurretAiming::Vec3d& b)
+{
+  return std::acos(std::clamp(a.x * b.x + a.y * b.y + a.z * b.z, -1.0, 1.0));
+}
+
+TEST_F(TurretMovementTest, TheAxesFollowAnAimDirectionToWithinTheirPrecision)
+{
+  CTurret* t = turret(TWO_AXES);
+  ASSERT_NE(t, nullptr);
+  CTurretAiming aiming(t);
+  t->simulate(0.02f);
+  for (const auto& [yaw, pitch] : {std::pair{40.0, 20.0}, {-120.0, 5.0}, {170.0, 60.0}})
+  {
+    const CTurretAiming::Vec3d wanted = direction(yaw, pitch);
+    aiming.setAimDirection({float(wanted.x), float(wanted.y), float(wanted.z)});
+    // 60 degrees a second: the longest turn here, 290 degrees the long way round the stop at 180, is
+    // done within 5 s.
+    for (int step = 0; step < 250; ++step)
+    {
+      aiming.aim(0.02f);
+      t->simulate(0.02f);
+    }
+    const CTurretAiming::Vec3d gun = t->getCurrentPos()->getWorldGunMatrix().getRow3(0);
+    EXPECT_LT(angleBetween(gun, wanted), 0.5 * DEG) << yaw << ", " << pitch;
+    float yawError = 1.0f, pitchError = 1.0f;
+    ASSERT_TRUE(aiming.getGunAngles(yawError, pitchError));
+    EXPECT_LT(std::fabs(yawError), 0.5 * DEG);
+    EXPECT_LT(std::fabs(pitchError), 0.5 * DEG);
+  }
+}
+
+TEST_F(TurretMovementTest, AxisTargetsStepAndWrapAcrossTheDeadZone)
+{
+  CTurret* t = turret("[TurretsPos]\n[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nAimingStep = 5\n[end]\n"
+                      "[Joint]\nSectorAngleMin = 0\nSectorAngleMax = 300\nDefaultPos = 0\n[end]\n[end]\n"
+                      "[TurretsPos]\n[Joint]\nSectorAngleMin = 0\nSectorAngleMax = 300\nDefaultPos = 0\n[end]\n[end]\n");
+  ASSERT_NE(t, nullptr);
+  t->simulate(0.02f);
+  CTurretAiming aiming(t);
+  const CTurretsPos& stepped = t->getPositions()[0];
+  const CTurretsPos& sector = t->getPositions()[1];
+  // A 12-degree turn in steps of 5 degrees turns 10; 4 degrees none.
+  EXPECT_NEAR(aiming.axisTargetForDirection(stepped, 0, turned(12.0)), 0.5 + 10.0 / 360.0, 1e-6);
+  EXPECT_NEAR(aiming.axisTargetForDirection(stepped, 0, turned(4.0)), 0.5, 1e-9);
+  // -50 degrees lies 50 below the sector of 0..300, beyond half the 60-degree dead zone: the long way.
+  EXPECT_NEAR(aiming.axisTargetForDirection(sector, 0, turned(-50.0)), 310.0 / 300.0, 1e-5);
+  EXPECT_NEAR(aiming.axisTargetForDirection(sector, 0, turned(-20.0)), -20.0 / 300.0, 1e-5);
+}
+
+TEST_F(TurretMovementTest, SectorLimitsClampOutsideTheirToleranceAndRestateTheAim)
+{
+  CTurret* t = turret(std::string("SectorLimits = -180, 180, 0, 45\n") + TWO_AXES);
+  ASSERT_NE(t, nullptr);
+  t->simulate(0.02f);
+  CTurretAiming aiming(t);
+  CTurretAiming::Vec3d a = direction(30.0, -0.1);
+  EXPECT_FALSE(aiming.clampToSectorLimit(0.0, -0.1 * DEG, a));
+  a = direction(30.0, -0.2);
+  ASSERT_TRUE(aiming.clampToSectorLimit(0.0, -0.2 * DEG, a));
+  EXPECT_NEAR(a.y, 0.0, 1e-9);
+  EXPECT_NEAR(std::atan2(a.z, a.x), 30.0 * DEG, 1e-9);
+  EXPECT_FALSE(aiming.passesSectorLimits(direction(30.0, -5.0)));
+  EXPECT_TRUE(aiming.passesSectorLimits(direction(30.0, 5.0)));
+  // An aim below the limit is held at it.
+  const CTurretAiming::Vec3d low = direction(30.0, -5.0);
+  aiming.setAimDirection({float(low.x), float(low.y), float(low.z)});
+  aiming.aim(0.02f);
+  EXPECT_NEAR(aiming.getAimDirection().y, 0.0, 1e-6);
+  EXPECT_NEAR(aiming.getSolutionDirection().y, low.y, 1e-6);
+}
+
+TEST_F(TurretMovementTest, GunAnglesPositionsAndInverses)
+{
+  CTurret* t = turret(TWO_AXES);
+  ASSERT_NE(t, nullptr);
+  t->simulate(0.02f);
+  CTurretAiming aiming(t);
+  // Opposite to the gun: the triple product vanishes, so no yaw error.
+  aiming.setAimDirection({-1.0f, 0.0f, 0.0f});
+  aiming.setAimingEnabled(false);
+  aiming.aim(0.02f);
+  float yaw = 1.0f, pitch = 1.0f;
+  ASSERT_TRUE(aiming.getGunAngles(yaw, pitch));
+  EXPECT_EQ(yaw, 0.0f);
+  EXPECT_EQ(pitch, 0.0f);
+  EXPECT_EQ(aiming.findPosIndexForTarget({10.0, 0.0, 0.0}), 0);
+  Matrix4d m = rotationMatrix4FromAxisAngle({0.0, 0.6, 0.8}, 0.7f);
+  m.m[0][0] *= 2.0;
+  m.m[3][0] = 5.0;
+  m.m[3][2] = -3.0;
+  const Matrix4d product = Math::multiply(m, invertMatrix4(m));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR(product.m[r][c], r == c ? 1.0 : 0.0, 1e-12);
+  Matrix4d singular{};
+  singular.m[0][0] = 1.0;
+  EXPECT_EQ(invertMatrix4(singular), singular);
+}
+
+TEST_F(TurretMovementTest, TheAimErrorStaysZeroUntilDrawnAndBlendsTowardItsTargets)
+{
+  CTurret* t = turret(TWO_AXES);
+  ASSERT_NE(t, nullptr);
+  t->simulate(0.02f);
+  CTurretAiming aiming(t);
+  aiming.setTarget({300.0, 0.0, 0.0}, {0.0f, 0.0f, 50.0f}, 1);
+  aiming.setAimErrorBlendTime(2.0f);
+  aiming.setAimErrorTimeLimit(4.0f);
+  aiming.setAimErrorBase(1.0f);
+  EXPECT_EQ(aiming.computeAimErrorOffset(0.02f), CTurretAiming::Vec3d{});
+  MissionManagerSpace::CPhysicsRandom& random = physicsRandom(t->getWorld());
+  random.set(1u);
+  const auto r1 = std::int32_t(MissionManagerSpace::CPhysicsRandom::next(1u));
+  aiming.newAimError(1.0f);
+  // Half way through the blend from 0: half the first target's angle, in degrees, at 300 m.
+  const CTurretAiming::Vec3d offset = aiming.computeAimErrorOffset(1.0f);
+  EXPECT_NEAR(offset.y, std::tan(0.5 * r1 * -4.656613e-10 * DEG) * 300.0, 1e-6);
+  EXPECT_NEAR(offset.x, 0.0, 1e-9);
 }
 } // namespace
