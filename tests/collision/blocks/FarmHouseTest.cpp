@@ -4,6 +4,10 @@
 #include "collision/AnimationLibrary.h"
 #include "collision/ConvexInstance.h"
 #include "collision/blocks/StaticBlock.h"
+#include "effects/batch/BatchExplosion.h"
+#include "effects/batch/BatchFactory.h"
+#include "objects/BatchObject.h"
+#include "objects/BodyContact.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionObject.h"
 #include "objects/CommandMonitor.h"
@@ -27,6 +31,7 @@ void registerBlockClasses(CGameObjectFactory& factory)
 {
   registerMissionClasses(factory);
   factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
+  factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
 }
 
 class CLoggingWorld : public CMissionWorld
@@ -55,6 +60,22 @@ protected:
     Collision::CAnimationLibrary::instance().clear();
   }
 
+  // One blast of the shipped script at the point, on what its sphere reaches of the house, as
+  // the world applies a blast's hits on its own bodies.
+  void explode(const char* script, const Vec3d& point)
+  {
+    ASSERT_NE(m_World.spawnBatchObject(script, SBatchExplosionRecord::SIZE), nullptr);
+    auto* handler = dynamic_cast<CBatchExplosion*>(m_World.getBatchFactory()->findHandlerByScript(script));
+    ASSERT_NE(handler, nullptr);
+    ASSERT_NE(handler->getBlastArmorParameters(), nullptr);
+    ASSERT_NE(handler->getShrapnelArmorParameters(), nullptr);
+    SBodyContact hits[16];
+    const int count = m_pHouse->intersectSphere(point, handler->getRadius(), hits, 16);
+    ASSERT_GT(count, 0);
+    m_World.applyExplosionDamage(*handler, point, hits, count, SHOOTER);
+  }
+
+  static constexpr std::int32_t SHOOTER = 0x400 * 3 + 7;
   CDataFolderScope m_Folder;
   CManualClock m_Clock{1000000};
   CLoggingWorld m_World;
@@ -98,5 +119,21 @@ TEST_F(FarmHouseTest, CommandFortyTwoDestroysAPartAfterTheCrashDelay)
     logged |= event.m_iAType == MLE_KILL &&
               target == reinterpret_cast<const char*>(event.m_Kill.m_Reserved2);
   EXPECT_TRUE(logged) << target;
+}
+
+// The shipped bomb's blast and fragments get through the house's shield.
+TEST_F(FarmHouseTest, ABombBesideTheHouseDamagesIt)
+{
+  ASSERT_TRUE(m_pHouse->getPendingDamage().empty());
+  const Math::Vector3d& walls = m_pHouse->getMainShape()->getInstance(0)->getWorldCentre();
+  const Vec3d beside{walls.x + 6.0, walls.y, walls.z};
+  explode("LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt", beside);
+  ASSERT_FALSE(m_pHouse->getPendingDamage().empty());
+  for (const auto& [part, pending] : m_pHouse->getPendingDamage())
+  {
+    SCOPED_TRACE(part);
+    EXPECT_GT(pending.m_fAmount, 0.0f);
+    EXPECT_EQ(pending.m_iAttacker, SHOOTER);
+  }
 }
 } // namespace BlocksTest
