@@ -3,6 +3,7 @@
 // aircraft's velocity, and a store behind the shut rear door stays; the cargo and control-mode
 // duties beside them.
 #include "PilotControlsWorld.h"
+#include "crew/bot/Bot.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "interfaces/flightmodel/Pilot.h"
 
@@ -22,6 +23,12 @@ protected:
     PilotControlsTest::SetUp();
     fs::copy(m_Source / "LuaScripts/WorldObjects/Bombs", m_Root / "LuaScripts/WorldObjects/Bombs",
              fs::copy_options::recursive);
+    // The pilot also carries an AI controller of the aircraft, which his crew hands control back to.
+    write("LuaScripts/WorldObjects/Controllers/PlaneAI.txt",
+          "class_name = CBotController\nartificial = true\ncontrolledtype = GOT_PLANE\n");
+    write("LuaScripts/WorldObjects/Bots/pilot.txt", "class_name = CBot\n"
+                                                    "controller = LuaScripts/WorldObjects/Controllers/Plane.txt\n"
+                                                    "controller = LuaScripts/WorldObjects/Controllers/PlaneAI.txt\n");
     load();
   }
 
@@ -145,5 +152,34 @@ TEST_F(PlaneOrdnanceControlsTest, TheControlModeFollowsThePilotAndIsPublishedOnl
   made->updatePilotControlMode(STEP);
   EXPECT_EQ(made->getOrdnanceRelease().m_uPilotControlMode, 0);
   EXPECT_FALSE(controls.isControlledByAI());
+}
+
+// A bomber made without a player has a pilot with no controller of it: mode 0. Control handed to
+// his AI controller flies it in mode 1, and the flight model and the pilot are told; a pilot
+// leaving the aircraft (state 8) flies nothing, his controller kept.
+TEST_F(PlaneOrdnanceControlsTest, ThePilotsAIControllerFliesInModeOneNoControllerOrLeavingInModeZero)
+{
+  CPlane* made = make("bomber_a.txt");
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->initTVK());
+  auto* bot = dynamic_cast<CBot*>(made->getCrewMember()->getCrewBody());
+  ASSERT_NE(bot, nullptr);
+  ASSERT_EQ(bot->getControllers().size(), 2u);
+  TVK::COrdnanceControls& controls = made->getAeroplane()->getOrdnanceControls();
+  const auto expectMode = [&](int mode) {
+    made->updatePilotControlMode(STEP);
+    EXPECT_EQ(made->getOrdnanceRelease().m_uPilotControlMode, mode);
+    EXPECT_EQ(controls.isControlledByAI(), mode == 1);
+    EXPECT_EQ(made->getPilot()->getSwitch(TVK::PILOT_SWITCH_AI_CONTROLLED), mode == 1 ? 1 : 0);
+    EXPECT_FALSE(controls.getPlayerPresence());
+  };
+  ASSERT_EQ(bot->getCurrentController(), nullptr);
+  expectMode(0);
+  ASSERT_TRUE(bot->activateController(CBot::CONTROLLER_AI));
+  ASSERT_TRUE(bot->isControllerArtificial());
+  expectMode(1);
+  bot->setState(CBot::BS_LEAVING);
+  ASSERT_NE(bot->getCurrentController(), nullptr);
+  expectMode(0);
 }
 } // namespace
