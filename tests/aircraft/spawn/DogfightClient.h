@@ -1,6 +1,7 @@
 #pragma once
 // One client process joined to a dogfight server of this process as a player joins, for the
-// tests that follow that client's aircraft through a whole test.
+// tests that follow that client's aircraft through a whole test; with a second client, the tests
+// that look at that aircraft's image in another player's world.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 
@@ -15,7 +16,7 @@ template <class TWorld>
 class TDogfightClientTest : public ::testing::Test
 {
 protected:
-  explicit TDogfightClientTest(const char* serverName) : m_sServerName(serverName) {}
+  explicit TDogfightClientTest(const char* serverName, int clients = 1) : m_sServerName(serverName), m_iClients(clients) {}
 
   void SetUp() override
   {
@@ -27,11 +28,18 @@ protected:
     ASSERT_TRUE(m_Client.start(MISSION_CLIENT));
     m_iIndex = joinLoopbackServer(m_Client, "u1", "Pilot1", port, "dogfight");
     ASSERT_GE(m_iIndex, 0);
+    if (m_iClients < 2)
+      return;
+    ASSERT_TRUE(m_Second.start(MISSION_CLIENT));
+    m_iSecondIndex = joinLoopbackServer(m_Second, "u2", "Pilot2", port, "dogfight");
+    ASSERT_GE(m_iSecondIndex, 0);
   }
 
   void TearDown() override
   {
     m_Client.send("quit");
+    if (m_iClients > 1)
+      m_Second.send("quit");
     stopLoopbackServer(m_World);
     SimulationSystem::CGameObjectFactory::setClassTable(nullptr);
   }
@@ -39,7 +47,11 @@ protected:
   TOnThreadWorld<TWorld> m_World;
   CPeerProcess m_Client;
   int m_iIndex = -1;
+  // Another player's machine, joined after the first when the test asks for two clients.
+  CPeerProcess m_Second;
+  int m_iSecondIndex = -1;
 
 private:
   const char* m_sServerName;
+  int m_iClients;
 };

@@ -1,14 +1,12 @@
 // Over loopback a client spawns the bomber with its bay loaded: the stores hang on it from the
-// first step, the bay-door button opens the front door, which the server's image shows through
-// its door arguments, and five presses of the salvo button release five bombs that fall free
-// while the sixth and the shut rear door's stay.
+// first step, the bay-door button opens the front door, which the server's image and a second
+// client's image show through their door arguments, and five presses of the salvo button release
+// five bombs that fall free while the sixth and the shut rear door's stay.
+#include "DogfightClient.h"
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 #include "RedSpawn.h"
-#include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
-#include "tests/mission/peer/ClientJoin.h"
-#include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -54,6 +54,22 @@ void writeLoadedBomber()
   std::ofstream("LuaScripts/WorldObjects/Planes/bomber_b.txt") << text;
 }
 
+// The door arguments × 100 of the second client's image of the aircraft with the net index, -1 each
+// until that image has them.
+std::pair<int, int> askImageDoors(CPeerProcess& client, int index)
+{
+  client.send("netdoors");
+  std::istringstream in(client.expect("netdoors", 10000).substr(8));
+  std::string item;
+  while (in >> item)
+  {
+    int net = -1, front = -1, rear = -1;
+    if (std::sscanf(item.c_str(), "%d:%d:%d", &net, &front, &rear) == 3 && net == index)
+      return {front, rear};
+  }
+  return {-1, -1};
+}
+
 void settle(int ms = 300)
 {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -67,23 +83,24 @@ void input(CPeerProcess& client, const std::string& name, int value)
 }
 } // namespace
 
-TEST(PlaneOrdnanceNetwork, AClientsBomberOpensItsBayAndDropsFiveBombs)
+class PlaneOrdnanceNetwork : public TDogfightClientTest<CMissionWorld>
 {
-  CDataFolderScope folder;
-  CLogSettings logs;
-  writeLoadedBomber();
-  offerOnRedField("bomber_b.txt");
-  CGameObjectFactory::setClassTable(&registerObjectClasses);
-  TOnThreadWorld<CMissionWorld> world;
-  SServerDesc rules;
-  rules.m_iRoundTime = -1;
-  const int port = startDogfightServer(world, rules, "Ordnance test server");
-  ASSERT_NE(port, 0);
-  CPeerProcess client;
-  ASSERT_TRUE(client.start(MISSION_CLIENT));
-  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
-  ASSERT_GE(index, 0);
-  ASSERT_TRUE(requestRedSpawn(world, client));
+protected:
+  PlaneOrdnanceNetwork() : TDogfightClientTest("Ordnance test server", 2)
+  {
+    writeLoadedBomber();
+    offerOnRedField("bomber_b.txt");
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+};
+
+TEST_F(PlaneOrdnanceNetwork, AClientsBomberOpensItsBayAndDropsFiveBombs)
+{
+  CPeerProcess& client = m_Client;
+  const int index = m_iIndex;
+  ASSERT_TRUE(requestRedSpawn(m_World, client));
   EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
   EXPECT_EQ(client.expect("craft"), "craft");
   client.send("airstart 1500");
@@ -91,15 +108,20 @@ TEST(PlaneOrdnanceNetwork, AClientsBomberOpensItsBayAndDropsFiveBombs)
   SStores stores;
   EXPECT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iLoaded == 6; }, 15000)) << stores.m_iLoaded;
   EXPECT_EQ(stores.m_iFront, 0);
-  // The bay-door button opens the manual front door; the server's image shows it.
+  // The second client's image has both doors shut before the button.
+  std::pair<int, int> seen{-1, -1};
+  EXPECT_TRUE(waitFor([&] { return (seen = askImageDoors(m_Second, index)).first == 0; }, 15000)) << seen.first;
+  EXPECT_EQ(seen.second, 0);
+  // The bay-door button opens the manual front door; the server's image and the second client's
+  // show it, the rear door still shut.
   input(client, "BombDoors_Toggle", 1);
   input(client, "BombDoors_Toggle", 0);
   EXPECT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iFront == 100; }, 15000)) << stores.m_iFront;
   double imageDoor = -1.0;
   EXPECT_TRUE(waitFor(
     [&] {
-      world.onThread([&] {
-        for (CPhysicsBody* body : world.getBodies())
+      m_World.onThread([&] {
+        for (CPhysicsBody* body : m_World.getBodies())
           if (auto* plane = dynamic_cast<CPlane*>(body); plane && plane->isNetworkReplica() && (plane->getId() & 0x3FF) == index)
             imageDoor = plane->getFragmentState().m_BombDoors[0];
       });
@@ -107,6 +129,8 @@ TEST(PlaneOrdnanceNetwork, AClientsBomberOpensItsBayAndDropsFiveBombs)
     },
     15000))
     << imageDoor;
+  EXPECT_TRUE(waitFor([&] { return (seen = askImageDoors(m_Second, index)).first == 100; }, 15000)) << seen.first;
+  EXPECT_EQ(seen.second, 0);
   for (int press = 0; press < 5; ++press)
   {
     input(client, "Throw_Bombs", 1);
@@ -121,7 +145,4 @@ TEST(PlaneOrdnanceNetwork, AClientsBomberOpensItsBayAndDropsFiveBombs)
   stores = askStores(client);
   EXPECT_EQ(stores.m_iFalling, 5);
   EXPECT_EQ(stores.m_iLoaded, 1);
-  client.send("quit");
-  stopLoopbackServer(world);
-  CGameObjectFactory::setClassTable(nullptr);
 }

@@ -97,6 +97,8 @@
 //   stores                   "stores <loaded> <released> <empty> doors <front × 100> <rear × 100> free
 //                            <stores in free flight> <falling faster than the aircraft sinks> <launched
 //                            by it>" of that aircraft's holders and the world's stores, or "noplane"
+//   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
+//                            100>" for each image of another peer's aircraft, -1 for one not received
 //   engines                  "engines <count>" and " <start mode>:<running>:<rpm>:<throttle lever ×
 //                            1000>" for each engine of that aircraft's flight model, or "noplane"
 //   station fire <0|1>       holds (after a reload order) or releases the triggers of the gunner
@@ -617,6 +619,27 @@ std::string describeNetPlanes(CSimulationThread& world)
                 std::to_string(int(image.m_bHidden)) + ":" + std::to_string(active) + ":" +
                 std::to_string(int(image.m_bGunsInitialised)) + ":" + std::to_string(int(image.m_Firing[0])) + ":" +
                 std::to_string(int(image.m_Firing[1])) + ":" + std::to_string(std::lround(image.m_Engines[0].m_dRPM));
+      }
+  world.endPause(saved);
+  return text;
+}
+
+// "netdoors" and " <net index>:<door 0 argument x 100>:<door 1 argument x 100>" for each image of
+// another peer's aircraft, -1 for an argument not received.
+std::string describeNetDoors(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "netdoors";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
+      {
+        text += " " + std::to_string(plane->getId() & 0x3FF);
+        for (int door = 0; door < 2; ++door)
+        {
+          const int found = plane->getReceivedArgs().find(NET_ARG_BOMB_DOOR + 100 * door);
+          text += ":" + std::to_string(found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 100.0f) : -1L);
+        }
       }
   world.endPause(saved);
   return text;
@@ -1390,6 +1413,8 @@ int main(int argc, char** argv)
       say(describeAttitudes(world));
     else if (verb == "netplanes")
       say(describeNetPlanes(world));
+    else if (verb == "netdoors")
+      say(describeNetDoors(world));
     else if (verb == "fire")
     {
       std::uint32_t mask = 0;
