@@ -1,14 +1,12 @@
 // A burst over loopback: client A holds "All_Guns_Fire" in the eight-gun fighter; its world holds
 // the projectiles with A's aircraft as shooter and A's owner id, its rounds and mass fall; client
 // B replays the burst from its image of A as replica shots; the server's world replays none.
+#include "DogfightClient.h"
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 #include "RedSpawn.h"
 
-#include "RegisteredClasses.h"
 #include "tests/effects/batch/ProjectileCount.h"
-#include "tests/mission/peer/ClientJoin.h"
-#include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -45,23 +43,20 @@ bool holdButton(CPeerProcess& peer, const char* control, bool held)
 }
 } // namespace
 
-TEST(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherClientsNotOnTheServer)
+class PlaneGunFiringNetwork : public TDogfightClientTest<CMissionWorld>
 {
-  CDataFolderScope folder;
-  CLogSettings logs;
-  offerOnRedField("fighter_c.txt");
-  CGameObjectFactory::setClassTable(&registerObjectClasses);
-  TOnThreadWorld<CMissionWorld> world;
-  SServerDesc rules;
-  rules.m_iRoundTime = -1;
-  const int port = startDogfightServer(world, rules, "Gun firing test server");
-  ASSERT_NE(port, 0);
-  CPeerProcess a;
-  CPeerProcess b;
-  ASSERT_TRUE(a.start(MISSION_CLIENT));
-  ASSERT_TRUE(b.start(MISSION_CLIENT));
-  ASSERT_GE(joinLoopbackServer(a, "pilotA", "pilotA", port, "dogfight"), 0);
-  ASSERT_GE(joinLoopbackServer(b, "pilotB", "pilotB", port, "dogfight"), 0);
+protected:
+  PlaneGunFiringNetwork() : TDogfightClientTest("Gun firing test server", 2) { offerOnRedField("fighter_c.txt"); }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+};
+
+TEST_F(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherClientsNotOnTheServer)
+{
+  CPeerProcess& a = m_Client;
+  CPeerProcess& b = m_Second;
+  auto& world = m_World;
   ASSERT_TRUE(requestRedSpawn(world, a));
   ASSERT_EQ(a.expect("craft", 10000), "craft");
   SProjectiles before;
@@ -108,8 +103,5 @@ TEST(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherClie
   {
     peer->send("disconnect");
     EXPECT_EQ(peer->expect("disconnected", 15000), "disconnected");
-    peer->send("quit");
   }
-  stopLoopbackServer(world);
-  CGameObjectFactory::setClassTable(nullptr);
 }
