@@ -603,8 +603,10 @@ void CTurret::simulate(float step)
 {
   CControlled::simulate(step);
   CVisorController::update(step);
+  updateGunDamage();
   m_RadioSpeaker.update();
   updateSelfPowered(step);
+  copyParentCommand(COMMAND_DAMAGE_SETTINGS, true);
   setCommandI(COMMAND_POSITION, std::uint32_t(m_iCurrentPos), 2);
   setCommand(COMMAND_SIT_AMOUNT, m_fSitAmount, 130);
   setCommand(COMMAND_PENDING_POSITION, float(m_iPendingPos), 130);
@@ -612,10 +614,36 @@ void CTurret::simulate(float step)
   if (gunner && gunner->getHealth() < 0.01f)
     m_fGunnerDeathFade = std::min(m_fGunnerDeathFade + step, 1.0f);
   changePosition(step);
+  updateCrewLoss();
   updatePositions(step);
+  const CPhysicsBody* parent = getParentBody();
+  const bool local = isGunnerLocal();
+  if ((parent && (parent->getInfoFlags() & 1) != 0 && getUpdateCount() % 5 == 0) || local)
+    sendStatusReport();
+  m_fCollimatorHide = local ? 0.0f : 1.0f;
+  if (local)
+    updateGunStatusEvents();
   simulateGuns(step);
   publishDriveState();
   updateAimDrift(step);
+  if (m_iStateFlagCountdown >= 0 && m_iStateFlagCountdown-- == 0)
+    setStateFlag(1);
+  copyParentCommand(COMMAND_PARENT_STATE, false);
+}
+
+void CTurret::copyParentCommand(std::int32_t id, bool onlyPresent)
+{
+  const CPhysicsBody* parent = getParentBody();
+  std::int32_t value = 0;
+  if (!parent)
+    return;
+  if (!parent->getCommandValue(id, &value))
+  {
+    if (onlyPresent)
+      return;
+    value = 0;
+  }
+  setCommandI(id, std::uint32_t(value), 0);
 }
 
 void CTurret::updatePositions(float dt)

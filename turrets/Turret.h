@@ -304,6 +304,13 @@ public:
   static constexpr std::int32_t COMMAND_SIT_AMOUNT = 20009;
   static constexpr std::int32_t COMMAND_PENDING_POSITION = 20010;
   static constexpr float AIM_DRIFT_PERIOD = 5.0f;
+  static constexpr std::int32_t COMMAND_DAMAGE_SETTINGS = 2000;
+  static constexpr std::int32_t COMMAND_PARENT_STATE = 20012;
+  static constexpr std::size_t GUN_STATUS_BYTES = 48;
+  static constexpr std::int32_t MAX_STATUS_GUNS = 8;
+  static constexpr std::int32_t MAX_STATUS_SETS = 8;
+  static constexpr std::size_t STATUS_REPORT_BYTES = 416;
+  static constexpr std::int32_t OUT_STATUS_REPORT = 60;
 
   // The oxygen provider is a virtual base: the most derived class builds the one there is.
   CTurret(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
@@ -325,6 +332,17 @@ public:
   // The position a pending change leads to, -1 when there is none.
   std::int32_t getTargetPos() const;
   float getPositionBlend() const { return m_fPositionBlend; }
+  // Gun status records (GUN_STATUS_BYTES each) of the first guns, at most maxCount; their count.
+  std::int32_t getGunStatus(std::uint8_t* records, std::int32_t maxCount);
+  // Out-message 60 when the parent is controllable.
+  void sendStatusReport();
+  // The ammunition kinds of the turrets before this one on the root body.
+  void countSiblingAmmunitionKinds();
+  std::int32_t getAmmunitionKindOffset() const { return m_iAmmunitionKindOffset; }
+  // The gunner is controlled on this machine.
+  bool isGunnerLocal() const;
+  // Stops every firing gun once for the present loss of the crew.
+  void ceaseFireOnCrewLoss();
   // Renews the aim drift every 5 s from the mission's physics sequence.
   void updateAimDrift(float dt);
   // A peer's copy replays its guns from their bands.
@@ -464,6 +482,11 @@ public:
 private:
   void changePosition(float dt);
   void updatePositions(float dt);
+  void updateGunStatusEvents();
+  // The parent's command of the id into the turret's own; an absent one as 0 unless onlyPresent.
+  void copyParentCommand(std::int32_t id, bool onlyPresent);
+  void updateCrewLoss();
+  void updateGunDamage();
   // Command 1 of a turret on a platform: the drive state every fifth step.
   void publishDriveState();
   void publishGunState();
@@ -539,6 +562,9 @@ private:
   float m_fChangeElapsed = 0.0f;
   float m_fPositionBlend = 0.0f;
   bool m_bPowered = false;
+  bool m_bCrewLossHandled = false;
+  std::int32_t m_iAmmunitionKindOffset = 0;
+  std::array<std::uint8_t, GUN_STATUS_BYTES * MAX_STATUS_GUNS> m_PreviousGunStatus{};
   float m_fPowerTimer = 0.0f;
   float m_fPowerLevel = 0.0f;
   Math::Vector<3, double> m_SightPos{};

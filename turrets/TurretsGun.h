@@ -19,6 +19,7 @@ namespace SimulationSystem
 {
 class CTurret;
 class CPhysicsBody;
+struct SDamageGroup;
 
 class CTurretsGun
 {
@@ -52,6 +53,8 @@ public:
   virtual void setGunDamage(float /*amount*/) {}
   // 1 destroyed.
   virtual float getDamage() const { return 0.0f; }
+  // The damage group that destroys and restores the gun, null without one.
+  virtual const SDamageGroup* getDamageGroup() const { return nullptr; }
   virtual bool wasRecentlyHit() const { return false; }
   virtual bool isLimitedAmmo() const { return m_bLimitedAmmo; }
   virtual void setLimitedAmmo(bool on) { m_bLimitedAmmo = on; }
@@ -115,6 +118,7 @@ public:
   std::int32_t getAnimationIndex() const { return m_iAnimationIndex; }
   float getFireValue() const { return m_fFireValue; }
   float getCockingValue() const { return m_fCockingValue; }
+  void resetAnimationValues() { m_fFireValue = m_fCockingValue = 0.0f; }
   bool answersTrigger() const { return m_bAnswersTrigger; }
   bool answersSecondTrigger() const { return m_bAnswersSecondTrigger; }
 

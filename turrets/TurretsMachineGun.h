@@ -74,6 +74,7 @@ public:
   void setGunDamage(float amount) override;
   float getDamage() const override;
   bool wasRecentlyHit() const override;
+  const SDamageGroup* getDamageGroup() const override { return m_pDamageGroup; }
   void setLimitedAmmo(bool on) override;
   void setSafetyLock(bool on) override;
   bool isSafetyLockOn() const override;

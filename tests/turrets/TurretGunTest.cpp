@@ -13,6 +13,8 @@
 #include "turrets/TurretsMachineGun.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -709,5 +711,64 @@ TEST_F(TurretShotTest, AShotPushesTheVehicleAndSpeedCoolsTheGun)
     g->simulateImage(0.5f);
     EXPECT_NEAR(g->getHeat(), c.m_fHeatAfterHalfASecond, 1e-5) << c.m_fSpeed;
   }
+}
+} // namespace
+
+namespace
+{
+TEST_F(TurretGunTest, GunStatusRecordsLayOutEachGunIn48Bytes)
+{
+  CTurret* t = turret({"", "DGroup = \"Gun2\""}, preset(25, 2), "[dgroup Gun2]\nLifeRate = 1\n[end]\n");
+  ASSERT_NE(t, nullptr);
+  t->setSelectedGun(1);
+  t->findGroupByName("Gun2")->applyDamage(-1, 0.25f);
+  std::array<std::uint8_t, CTurret::GUN_STATUS_BYTES * 3> records;
+  records.fill(0xEE);
+  EXPECT_EQ(t->getGunStatus(records.data(), 0), 0);
+  EXPECT_EQ(records[0], 0xEE);
+  ASSERT_EQ(t->getGunStatus(records.data(), 8), 2);
+  for (int i = 0; i < 2; ++i)
+  {
+    const std::uint8_t* r = records.data() + i * CTurret::GUN_STATUS_BYTES;
+    CTurretsMachineGun* g = gun(t, i);
+    EXPECT_EQ(r[0], g->isReadyForFire() ? 1 : g->isServicing() ? 2 : 0);
+    EXPECT_EQ(r[1], 1); // sets
+    EXPECT_EQ(r[2], 0); // selected set
+    EXPECT_EQ(r[3], 1); // on the current position
+    EXPECT_EQ(r[4], i == 1 ? 1 : 0);
+    EXPECT_EQ(r[6], 1);
+    EXPECT_EQ(r[7], 0);
+    std::int16_t rounds = 0, magazine = 0;
+    std::memcpy(&rounds, r + 8, 2);
+    std::memcpy(&magazine, r + 24, 2);
+    EXPECT_EQ(rounds, g->getRounds(true, 0));
+    EXPECT_EQ(magazine, g->getRoundsInMagazine(0));
+    EXPECT_GT(rounds, 0);
+    // The other set slots and offset 40 stay zero.
+    EXPECT_TRUE(std::all_of(r + 10, r + 24, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(r + 26, r + 44, [](std::uint8_t b) { return b == 0; }));
+    float damage = -1.0f;
+    std::memcpy(&damage, r + 44, 4);
+    EXPECT_FLOAT_EQ(damage, i == 1 ? 0.25f : 0.0f);
+  }
+  EXPECT_EQ(records[2 * CTurret::GUN_STATUS_BYTES], 0xEE);
+}
+
+TEST_F(TurretGunTest, CrewLossStopsEveryFiringGunOnceAndRestsItsSoundVariables)
+{
+  CTurret* t = turret({"", ""}, preset(25));
+  ASSERT_NE(t, nullptr);
+  gun(t, 0)->triggerShot();
+  t->ceaseFireOnCrewLoss();
+  EXPECT_FALSE(gun(t, 0)->isFiring());
+  float value = 0.0f;
+  ASSERT_TRUE(t->getCommand(5211, &value));
+  EXPECT_EQ(value, 0.5f);
+  ASSERT_TRUE(t->getCommand(5238, &value));
+  EXPECT_EQ(value, 0.5f);
+  // Once for the present loss.
+  gun(t, 1)->triggerShot();
+  t->ceaseFireOnCrewLoss();
+  EXPECT_TRUE(gun(t, 1)->isFiring());
 }
 } // namespace
