@@ -4,6 +4,7 @@
 // pass allocates nothing once the bank is built: the count of allocations in the timed loop is
 // reported.
 #include "BenchWorld.h"
+#include "bench/support/CountedAllocations.h"
 #include "aircraft/object/Plane.h"
 #include "aircraft/systems/PlaneControlValues.h"
 #include "interfaces/flightmodel/DebugInfo.h"
@@ -12,39 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
-
-namespace
-{
-std::atomic<long> g_Allocations{0};
-} // namespace
-
-// Counts every allocation of the bench program; the benches report the change over their loop.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size)
-{
-  g_Allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace
 {
@@ -98,7 +67,7 @@ void BM_MultiEnginesControl(benchmark::State& state)
   plane->multiEnginesControl(0.02);
   inputinterface::IControlValue* common = throttle->getValue();
   inputinterface::SControlData data;
-  const long before = g_Allocations.load();
+  const long before = BenchSupport::allocationCount();
   int steps = 0;
   for (auto _ : state)
   {
@@ -106,7 +75,7 @@ void BM_MultiEnginesControl(benchmark::State& state)
     common->set(data);
     plane->multiEnginesControl(0.02);
   }
-  state.counters["allocations"] = double(g_Allocations.load() - before);
+  state.counters["allocations"] = double(BenchSupport::allocationCount() - before);
   state.counters["engines"] = plane->getEnginesCount();
 }
 BENCHMARK(BM_MultiEnginesControl);

@@ -6,49 +6,22 @@
 #include "script/compiler/grammar/ParseGrammar.h"
 #include "script/compiler/grammar/TokenGrammar.h"
 
+#include "bench/support/CountedAllocations.h"
+
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace
-{
-std::atomic<long> s_allocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size == 0 ? 1 : size))
-    return block;
-  throw std::bad_alloc();
-}
-
-// The replaced pair is malloc and free; the compiler cannot see that across inlining.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept
-{
-  std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-  std::free(block);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -144,9 +117,9 @@ void BM_TokenizeScript(benchmark::State& state)
   for (auto _ : state)
   {
     handler.kinds.clear();
-    long before = s_allocations.load();
+    long before = BenchSupport::allocationCount();
     tokenize(grammar, script);
-    allocations = s_allocations.load() - before;
+    allocations = BenchSupport::allocationCount() - before;
   }
   state.counters["tokens"] = double(handler.kinds.size());
   state.counters["allocs_per_pass"] = double(allocations);

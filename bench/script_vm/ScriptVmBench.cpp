@@ -9,42 +9,15 @@
 #include "script/runtime/ScalarTypes.h"
 
 #include "MinStatistic.h"
+#include "bench/support/CountedAllocations.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// Counts heap allocations, so a benchmark can show that its loop makes none. (GCC does not see
-// that the replaced operators pair malloc with free.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace
-{
-std::atomic<std::int64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size ? size : 1))
-    return block;
-  throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-  std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-  std::free(block);
-}
 
 // The same programs run on lua5.4 in LuaBench.cpp; ours are compiled from script source.
 
@@ -463,9 +436,9 @@ void BM_Vec3dLoop1M(benchmark::State& state)
   {
     CExeInst instance(&program.module);
     SExpCell value;
-    const std::int64_t before = g_allocations.load();
+    const std::int64_t before = BenchSupport::allocationCount();
     const bool ok = program.vm.evaluate(&program.module, &instance, nullptr);
-    allocations += g_allocations.load() - before;
+    allocations += BenchSupport::allocationCount() - before;
     if (!ok || !readResult(instance, value) || cellValueKind(value) != CK_DOUBLE ||
         cellDoubleBits(value) != expected)
     {
