@@ -68,6 +68,10 @@ bool CBot::activateController(std::int32_t artificial)
 {
   deactivateController();
   const std::int32_t type = m_pSeat ? m_pSeat->getGameObjectType() : 0;
+  // A seat taken while its vehicle was still being built gave its controllers no kind yet.
+  for (CController* controller : m_Controllers)
+    if (controller->getActiveType() != type)
+      controller->setActiveType(type);
   for (CController* controller : m_Controllers)
     if (controller->isArtificial() == (artificial != CONTROLLER_HUMAN) && controller->isControlledType(type))
     {

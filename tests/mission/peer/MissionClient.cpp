@@ -105,6 +105,17 @@
 //                            station on that aircraft ("sent")
 //   station                  "station <turret id> <its projectiles> <tracers among them> <rounds of
 //                            its guns> <largest heat × 1000>" of that station, id -1 without one
+//   seat <n>                 the player's seat change (-1 leaves the gun position, n takes the n-th
+//                            of the craft), then "seat <net index> <seat's object type>" of the
+//                            figure holding the focus, or "seat none"
+//   handgun                  "handgun <turret gid> <drawn gun> <its rounds> <hatch x 100> <turret
+//                            updates> <visor yaw, rad> <vx> <vy> <vz>" of the focused figure in a
+//                            turret, the velocity the turret's, or "handgun none"
+//   shots                    "shots <n>" and " <owner>:<replica>:<vx>:<vy>:<vz>:<flight time>" for
+//                            each live gun projectile of the world
+//   weaponstates             "weaponstate <gun> <capacity> <rounds> <delegated> <size> <name>" for
+//                            each message 56 posted since the last call (other records of the
+//                            out-queue are dropped), then "weaponstates end"
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
@@ -151,6 +162,7 @@
 #include "mission/Radar.h"
 #include "objects/BotController.h"
 #include "objects/inputcontrollers/PlaneInputController.h"
+#include "objects/turretinput/TurretRadioAIInputController.h"
 #include "objects/CommandMonitor.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
@@ -164,6 +176,7 @@
 #include "tests/mission/TableSoundManager.h"
 #include "tests/mission/peer/ClientConnect.h"
 #include "tests/mission/peer/PeerCraft.h"
+#include "tests/support/WorldThreadWork.h"
 #include "turrets/Turret.h"
 
 #include <unistd.h>
@@ -416,8 +429,10 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
-  // The bomber's gunner station.
+  // The bomber's gunner station and a gunner's turret controls.
   factory.registerCreator("CPlaneTurret", new CNetCreator<CPlaneTurret>);
+  factory.registerCreator("CTurretInputController", new CSimCreator<CTurretInputController>);
+  factory.registerCreator("CTurretRadioAIInputController", new CSimCreator<CTurretRadioAIInputController>);
   // The stores of the aircraft's holders.
   factory.registerCreator("CBallistics", new CNetCreator<CBallistics>);
   factory.registerCreator("CRocket", new CNetCreator<CRocket>);
@@ -989,6 +1004,100 @@ void reportIndicators(CSimulationThread& world, std::istringstream& in)
   say("indicators end");
 }
 
+// The crew figure of this peer's own craft that holds the player's control focus; null when none.
+// Called in a pause.
+CBotCharacter* focusedFigure(CSimulationThread& world)
+{
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* bot = dynamic_cast<CBotCharacter*>(object);
+          bot && !bot->isNetworkReplica() && (bot->getLocalFlags() & ICrewMember::LOCAL_CONTROL_FOCUS))
+        return bot;
+  return nullptr;
+}
+
+// The player's seat change, on the world's thread where its body list is read, then "seat <figure's
+// net index> <its seat's game-object type>" of the figure that holds the focus, or "seat none".
+std::string switchOwnSeat(CSimulationThread& world, CWorkRunnerSound& runner, std::istringstream& in)
+{
+  std::int32_t index = -1;
+  in >> index;
+  std::string text = "seat none";
+  runOnWorldThread(world, runner, [&] {
+    world.switchSeat(index);
+    if (const CBotCharacter* figure = focusedFigure(world); figure && figure->getParentBody())
+      text = "seat " + std::to_string(figure->getId() & 0x3FF) + " " +
+             std::to_string(figure->getParentBody()->getGameObjectType());
+  });
+  return text;
+}
+
+// The focused figure's hand gun and the turret it sits in.
+std::string describeHandGun(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  char text[200] = "handgun none";
+  const CBotCharacter* figure = focusedFigure(world);
+  const auto* turret = figure ? dynamic_cast<const CTurret*>(figure->getParentBody()) : nullptr;
+  if (turret)
+  {
+    const Vec3f carrier = turret->getWorldVelocity();
+    std::snprintf(text, sizeof(text), "handgun %d %d %d %d %d %.6f %.3f %.3f %.3f", int(turret->getId()),
+                  int(figure->getCurrentWeaponIndex()), int(figure->getAmmoRounds(figure->getCurrentWeaponIndex())),
+                  int(std::lround(turret->getCanopyOpening() * 100.0f)), int(turret->getUpdateCount()),
+                  double(turret->getVisorCurrentYaw()), double(carrier.x), double(carrier.y), double(carrier.z));
+  }
+  world.endPause(saved);
+  return text;
+}
+
+// "shots <count>" and " <owner>:<replica 0|1>:<vx>:<vy>:<vz>:<flight time>" for each live gun
+// projectile of this world.
+std::string describeShots(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  CBatchFactory* factory = world.getBatchFactory();
+  std::string shots;
+  int count = 0;
+  for (std::int32_t h = 0; factory && h < factory->getHandlerCount(); ++h)
+  {
+    const auto* bullets = dynamic_cast<const CBatchBallistics*>(factory->getHandler(h));
+    for (std::int32_t i = 0; bullets && i < bullets->getObjectCount(); ++i)
+      if (const SBatchProjectileRecord* record = bullets->getRecord(i))
+      {
+        char one[160];
+        std::snprintf(one, sizeof(one), " %d:%d:%.3f:%.3f:%.3f:%.4f", int(record->m_iOwner),
+                      int(record->hasFlag(SBatchProjectileRecord::PF_REPLICA_SHOT)), double(record->m_Velocity[0]),
+                      double(record->m_Velocity[1]), double(record->m_Velocity[2]), double(record->m_fFlightTime));
+        shots += one;
+        ++count;
+      }
+  }
+  world.endPause(saved);
+  return "shots " + std::to_string(count) + shots;
+}
+
+// The weapon-state records (message 56) posted since the last call, taken off the out-queue:
+// "weaponstate <index> <capacity> <rounds> <delegated> <size> <name>" each, then "weaponstates end".
+void reportWeaponStates(CSimulationThread& world)
+{
+  constexpr std::int32_t OUT_WEAPON_STATE = 56;
+  SStructMessageList posted;
+  world.PeekOutMessages(posted);
+  for (const SStructMessage& message : posted)
+    if (message.m_iType == OUT_WEAPON_STATE && message.m_pData && message.m_iSize >= 84)
+    {
+      const auto* bytes = reinterpret_cast<const char*>(message.m_pData);
+      std::int32_t fields[4];
+      std::memcpy(fields, bytes + 64, sizeof(fields));
+      say("weaponstate " + std::to_string(fields[1]) + " " + std::to_string(fields[2]) + " " +
+          std::to_string(fields[3]) + " " + std::to_string(int(bytes[80])) + " " + std::to_string(message.m_iSize) +
+          " " + std::string(bytes, strnlen(bytes, 64)));
+    }
+  CAsyncMessageQueue::freeMessages(posted);
+  say("weaponstates end");
+}
+
 // The own aircraft's air data as its queries answer them, with the count of the step they follow.
 std::string describeAirData(CSimulationThread& world)
 {
@@ -1301,8 +1410,11 @@ int main(int argc, char** argv)
     std::filesystem::current_path(std::filesystem::path(argv[1]) / "data");
   CGameObjectFactory::setClassTable(&registerClasses);
   // Declared first: the world uses it until its own end.
-  CTableSoundManager sounds;
-  fillTowerPhrases(sounds);
+  CTableSoundManager tables;
+  fillTowerPhrases(tables);
+  // The interface sound runs work on the world's thread; the tables serve every other sound.
+  CWorkRunnerSounds sounds;
+  sounds.m_pInner = &tables;
   CSimulationThread world(nullptr, false, false);
   if (!world.startSimulation(&sounds, 1.0f))
     return 1;
@@ -1502,6 +1614,14 @@ int main(int argc, char** argv)
       reportIndicators(world, in);
     else if (verb == "crew")
       say(describeCrew(world));
+    else if (verb == "seat")
+      say(switchOwnSeat(world, sounds.m_Runner, in));
+    else if (verb == "handgun")
+      say(describeHandGun(world));
+    else if (verb == "shots")
+      say(describeShots(world));
+    else if (verb == "weaponstates")
+      reportWeaponStates(world);
     else if (verb == "disconnect")
     {
       world.requestDisconnect();

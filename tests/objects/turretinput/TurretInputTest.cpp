@@ -8,8 +8,34 @@ namespace
 {
 class TurretInputTest : public TurretWorldTest
 {
+protected:
+  void SetUp() override
+  {
+    TurretWorldTest::SetUp();
+    // A turret whose own file seats its gunner.
+    std::string crewed = turretText("");
+    const std::string site = "[attach 0]\n[end]";
+    crewed.replace(crewed.find(site), site.size(), "[attach 0]\nobject = LuaScripts/WorldObjects/Gunner.txt\n[end]");
+    write("Crewed.txt", crewed);
+  }
 };
 } // namespace
+
+// The gunner is attached while his turret is still being built, before it has its kind: once he
+// takes the player's input his controller answers for the turret, by its active type too.
+TEST_F(TurretInputTest, AGunnerSeatedByTheTurretsOwnFileAnswersForItOnceHeTakesThePlayersInput)
+{
+  constexpr std::int32_t BC_GUNFIRE = 330;
+  auto* turret = make<CTurret>("Crewed.txt");
+  ASSERT_NE(turret, nullptr);
+  auto* gunner = dynamic_cast<CBot*>(turret->getCrewMember());
+  ASSERT_NE(gunner, nullptr);
+  gunner->takePlayerInput();
+  CController* controller = gunner->getCurrentController();
+  ASSERT_NE(dynamic_cast<CTurretInputController*>(controller), nullptr);
+  EXPECT_EQ(controller->getActiveType(), GOT_VEHICLE_TURRET);
+  EXPECT_NE(controller->getControlledObject(controller->getActiveType(), BC_GUNFIRE), nullptr);
+}
 
 TEST_F(TurretInputTest, SecondaryTriggerPressedAndReleasedInOneStepPullsThenReleases)
 {
