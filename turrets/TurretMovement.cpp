@@ -53,6 +53,19 @@ std::uint8_t lifeByte(float life, float scale, bool recent)
   return std::uint8_t(value | (recent ? 0x80 : 0));
 }
 
+// a x b for transforms whose last column is (0, 0, 0, 1), as every frame of the chain is.
+Matrix4d affineProduct(const Matrix4d& a, const Matrix4d& b)
+{
+  Matrix4d r;
+  for (int i = 0; i < 4; ++i)
+  {
+    for (int j = 0; j < 3; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + (i == 3 ? b.m[3][j] : 0.0);
+    r.m[i][3] = i == 3 ? 1.0 : 0.0;
+  }
+  return r;
+}
+
 std::uint8_t directionCode(const CTurretsAxis& axis)
 {
   if (axis.m_Axis.y > 0.0)
@@ -296,10 +309,10 @@ void CTurretsPos::update(float dt)
     m_Axes[i].move(i < m_SpeedCommands.size() ? m_SpeedCommands[i] : 0.0, dt);
   Matrix4d chain = m_WorldMatrix;
   if (turnsBody)
-    chain = Math::multiply(Math::multiply(m_Axes[0].m_RotationMatrix, Math::transpose(before)), m_WorldMatrix);
+    chain = affineProduct(affineProduct(m_Axes[0].m_RotationMatrix, Math::transpose(before)), m_WorldMatrix);
   for (CTurretsAxis& axis : m_Axes)
   {
-    axis.m_WorldMatrix = Math::multiply(axis.m_LocalMatrix, chain);
+    axis.m_WorldMatrix = affineProduct(axis.m_LocalMatrix, chain);
     chain = axis.m_WorldMatrix;
   }
   m_WorldGunMatrix = chain;

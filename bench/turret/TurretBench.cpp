@@ -1,3 +1,5 @@
+// A whole turret step with the aiming of a crossing target beside the flight model's gun steps,
+// and a position's axis update beside a plain chain of the same matrix products.
 // The making of the bomber's dorsal gunner station (one position, two joints, two guns built from
 // their gun type, three damage groups) beside parsing the same configuration text alone; the
 // station's two guns firing, a turret step beside the flight model's two gun steps alone, and a
@@ -14,6 +16,7 @@
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Gun.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretAiming.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include <benchmark/benchmark.h>
@@ -280,4 +283,75 @@ void BM_ShotRecordPushReference(benchmark::State& state)
   state.SetItemsProcessed(count);
 }
 BENCHMARK(BM_ShotRecordPushReference);
+} // namespace
+
+namespace
+{
+// The whole turret step with its two guns firing and the aiming at a target crossing at 300 m.
+void BM_TurretStepWithAiming(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  CTurret* turret = firingStation(w);
+  if (!turret)
+    return state.SkipWithError("no turret");
+  auto aiming = std::make_unique<CTurretAiming>(turret);
+  double z = -100.0;
+  std::int64_t shots = 0;
+  for (auto _ : state)
+  {
+    z = z > 100.0 ? -100.0 : z + 50.0 * STEP;
+    aiming->setTarget({-300.0, 20.0, z}, {0.0f, 0.0f, 50.0f}, 1);
+    aiming->aim(STEP);
+    turret->simulate(STEP);
+    shots += turret->getGun(0)->takeShotFlag() + turret->getGun(1)->takeShotFlag();
+    CTurret* before = turret;
+    keepFiring(state, w, turret);
+    if (!turret)
+      return state.SkipWithError("no turret");
+    if (turret != before)
+      aiming = std::make_unique<CTurretAiming>(turret);
+  }
+  state.counters["shots"] = benchmark::Counter(double(shots), benchmark::Counter::kAvgIterations);
+  w.world.removeObject(turret);
+}
+BENCHMARK(BM_TurretStepWithAiming);
+
+// Two axes turning: their values, rotations and the chain into the gun matrix.
+void BM_TwoAxisUpdate(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  auto* turret = dynamic_cast<CTurret*>(w.world.createObject(TURRET, 0, nullptr));
+  CTurretsPos* pos = turret ? turret->getCurrentPos() : nullptr;
+  if (!pos || pos->getAxes().size() != 2)
+    return state.SkipWithError("no two-axis position");
+  double sign = 1.0;
+  for (auto _ : state)
+  {
+    if (pos->getAxes()[0].m_dValue > 0.9 || pos->getAxes()[0].m_dValue < 0.1)
+      sign = -sign;
+    pos->m_SpeedCommands[0] = sign;
+    pos->m_SpeedCommands[1] = sign;
+    pos->update(STEP);
+    benchmark::DoNotOptimize(pos->getWorldGunMatrix());
+  }
+  w.world.removeObject(turret);
+}
+BENCHMARK(BM_TwoAxisUpdate);
+
+// The reference: the two 4x4 products of the chain alone.
+void BM_PlainTwoMatrixChain(benchmark::State& state)
+{
+  Matrix4d world = rotationMatrix4FromAxisAngle({0.0, 1.0, 0.0}, 0.3f);
+  Matrix4d first = rotationMatrix4FromAxisAngle({0.0, 1.0, 0.0}, 0.2f);
+  Matrix4d second = rotationMatrix4FromAxisAngle({0.0, 0.0, 1.0}, 0.1f);
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(first);
+    benchmark::DoNotOptimize(second);
+    const Matrix4d a = Math::multiply(first, world);
+    const Matrix4d b = Math::multiply(second, a);
+    benchmark::DoNotOptimize(b);
+  }
+}
+BENCHMARK(BM_PlainTwoMatrixChain);
 } // namespace
