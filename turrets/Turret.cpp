@@ -1073,7 +1073,7 @@ void CTurret::speakForCrew(const char* phrase)
   sendTurretRadio(getWorld(), phrase, body ? body->getId() : -1);
 }
 
-// PLACEHOLDER: switching between one gun and all guns waits for the turret per-step update.
+// PLACEHOLDER: switching between one gun and all guns waits for the gun-selection record.
 void CTurret::selectNextGunAll() {}
 
 void CTurret::setLimitAmmo(bool limited)
