@@ -3,6 +3,11 @@
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretAiming.h"
+#include "effects/ordnance/FiringTable.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include <algorithm>
 #include <utility>
@@ -14,6 +19,7 @@ namespace
 {
 using namespace SimulationSystem;
 using namespace ControllerTest;
+namespace fs = std::filesystem;
 
 class TurretMovementTest : public ControllerWorldTest
 {
@@ -302,5 +308,75 @@ TEST_F(TurretMovementTest, TheAimErrorStaysZeroUntilDrawnAndBlendsTowardItsTarge
   const CTurretAiming::Vec3d offset = aiming.computeAimErrorOffset(1.0f);
   EXPECT_NEAR(offset.y, std::tan(0.5 * r1 * -4.656613e-10 * DEG) * 300.0, 1e-6);
   EXPECT_NEAR(offset.x, 0.0, 1e-9);
+}
+} // namespace
+
+namespace
+{
+// A vacuum firing table of a round at 800 m/s: rows from -44 to 45 degrees, points every 10 m.
+void writeVacuumTable(const fs::path& path)
+{
+  constexpr double SPEED = 800.0, G = 9.81;
+  auto table = std::make_unique<SFiringTable>();
+  table->m_iMaxHeight = 2000;
+  table->m_iStep = 10;
+  table->m_iRows = SFiringTable::ROWS;
+  for (int i = 0; i < SFiringTable::ROWS; ++i)
+  {
+    SFiringTable::SRow& row = table->m_Rows[i];
+    row.m_fElevation = float(i - 44);
+    row.m_iFilled = SFiringTable::POINTS;
+    const double e = row.m_fElevation * DEG;
+    for (int k = 0; k < SFiringTable::POINTS; ++k)
+    {
+      const double t = k * 10.0 / (SPEED * std::cos(e));
+      row.m_Heights[k] = float(k * 10.0 * std::tan(e) - 0.5 * G * t * t);
+      row.m_Times[k] = float(t);
+    }
+  }
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(table.get()), sizeof(SFiringTable));
+}
+
+TEST_F(TurretMovementTest, TheTurretLeadsACrossingTargetAndAShotFromItsGunMeetsIt)
+{
+  writeVacuumTable(m_Root / "LuaScripts/WorldObjects/Vacuum.tbl");
+  std::string text = std::string("TargetingScript = \"LuaScripts/WorldObjects/Vacuum.tbl\"\n") + TWO_AXES;
+  text.replace(text.find("PrecisionAngle = 0.5"), 20, "PrecisionAngle = 0.1");
+  CTurret* t = turret(text);
+  ASSERT_NE(t, nullptr);
+  t->simulate(0.02f);
+  CTurretAiming aiming(t);
+  ASSERT_NE(aiming.getFiringTable(), nullptr);
+  ASSERT_GT(aiming.getFiringTable()->m_iStep, 0);
+  // Crossing at 300 m, 20 m up, at 50 m/s.
+  const CTurretAiming::Vec3d velocity{0.0, 0.0, 50.0};
+  CTurretAiming::Vec3d target{300.0, 20.0, -60.0};
+  // 60 degrees a second: the solution moves under 10 degrees a second, the first turn is 20 degrees.
+  for (int step = 0; step < 100; ++step)
+  {
+    aiming.setTarget(target, {0.0f, 0.0f, 50.0f}, 1);
+    aiming.aim(0.02f);
+    t->simulate(0.02f);
+    target = target + velocity * 0.02;
+  }
+  aiming.setTarget(target, {0.0f, 0.0f, 50.0f}, 1);
+  aiming.aim(0.02f);
+  float yawError = 1.0f, pitchError = 1.0f;
+  ASSERT_TRUE(aiming.getGunAngles(yawError, pitchError));
+  EXPECT_LT(std::fabs(yawError), 0.3 * DEG);
+  EXPECT_LT(std::fabs(pitchError), 0.3 * DEG);
+  // The gun leads: it points ahead of the target's present bearing.
+  const CTurretAiming::Vec3d gun = t->getCurrentPos()->getWorldGunMatrix().getRow3(0);
+  EXPECT_GT(std::atan2(gun.z, gun.x), std::atan2(target.z, target.x) + 2.0 * DEG);
+  // A round from the mount along the gun, in vacuum, against the target flying on.
+  double closest = 1e9;
+  for (double s = 0.0; s < 1.0; s += 0.0005)
+  {
+    const CTurretAiming::Vec3d round = gun * (800.0 * s) + CTurretAiming::Vec3d{0.0, -0.5 * 9.81 * s * s, 0.0};
+    const CTurretAiming::Vec3d miss = round - (target + velocity * s);
+    closest = std::min(closest, std::sqrt(miss.x * miss.x + miss.y * miss.y + miss.z * miss.z));
+  }
+  EXPECT_LT(closest, 2.0);
 }
 } // namespace
