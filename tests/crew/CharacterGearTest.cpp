@@ -5,6 +5,7 @@
 
 #include "crew/HandGun.h"
 #include "crew/character/BotCharacter.h"
+#include "effects/batch/BatchBallistics.h"
 #include "effects/batch/BatchFactory.h"
 
 #include <cstring>
@@ -142,6 +143,31 @@ TEST_F(CharacterGearTest, APlayerDrawsByTheGunsSlotAndFiresThroughCommandTwo)
   EXPECT_TRUE(c->needsRearm());
   c->setAmmoRounds(0, 7);
   EXPECT_EQ(c->getAmmoRounds(0), 10) << "7 loaded and 3 in reserve";
+}
+
+// The shot leaves half a metre ahead of the head along its forward axis, at the start speed.
+TEST_F(CharacterGearTest, TheShotLeavesHalfAMetreAheadOfTheHeadAtTheStartSpeed)
+{
+  CBotCharacter* c = seated("Character.txt", 1.0f);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->getHeadBody(), nullptr);
+  step(m_pSeat);
+  click(m_pSeat, "BC_GUN1");
+  step(m_pSeat, CHandGun::DRAW_LOCK_STEPS);
+  const CPhysicsBody::Mat4d head = c->getHeadBody()->getWorldMatrix();
+  click(m_pSeat, "BC_GUNFIRE");
+  ASSERT_EQ(c->getShotCounter(), 1);
+  auto* rounds = dynamic_cast<CBatchBallistics*>(m_World.getBatchFactory()->getHandler(0));
+  ASSERT_TRUE(rounds && rounds->getObjectCount() == 1);
+  const SBatchProjectileRecord* shot = rounds->getRecord(0);
+  const Vec3d at = head.getRow3(3), forward = head.getRow3(0);
+  ASSERT_NEAR(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z, 1.0, 1e-6);
+  EXPECT_NEAR(shot->m_Position[0], at.x + 0.5 * forward.x, 1e-4);
+  EXPECT_NEAR(shot->m_Position[1], at.y + 0.5 * forward.y, 1e-4);
+  EXPECT_NEAR(shot->m_Position[2], at.z + 0.5 * forward.z, 1e-4);
+  EXPECT_NEAR(shot->m_Velocity[0], 300.0 * forward.x, 1e-3);
+  EXPECT_NEAR(shot->m_Velocity[1], 300.0 * forward.y, 1e-3);
+  EXPECT_NEAR(shot->m_Velocity[2], 300.0 * forward.z, 1e-3);
 }
 
 TEST_F(CharacterGearTest, TheWeaponStateMessageOfTheDrawnGun)
