@@ -380,3 +380,39 @@ TEST_F(TurretMovementTest, TheTurretLeadsACrossingTargetAndAShotFromItsGunMeetsI
   EXPECT_LT(closest, 2.0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TurretMovementTest, TheSeatRisesWithTheSitAmountAndSitsOnlyWithTheGunAtRest)
+{
+  CTurret* t = turret("[TurretsPos]\nSeatArg = 0\nSeatUpTime = 1\nSeatDownTime = 2\n[Joint]\nSectorAngleMin = -180\n"
+                      "SectorAngleMax = 180\nAngularSpeed = 60\n[end]\n[end]\n");
+  ASSERT_NE(t, nullptr);
+  t->simulate(0.02f);
+  CTurretsPos* pos = t->getCurrentPos();
+  EXPECT_FLOAT_EQ(pos->m_fSeatValue, 1.0f);
+  t->setSitAmount(0.5f);
+  t->simulate(0.02f);
+  EXPECT_NEAR(pos->m_fSeatValue, 0.98f, 1e-6);
+  // The same sit amount keeps the seat going the way it went.
+  t->simulate(0.02f);
+  EXPECT_NEAR(pos->m_fSeatValue, 0.96f, 1e-6);
+  // Sitting down waits for the gun within 2 degrees of rest.
+  for (int i = 0; i < 3; ++i)
+  {
+    pos->m_SpeedCommands[0] = 1.0;
+    t->simulate(0.02f);
+  }
+  t->setSitAmount(0.8f);
+  t->simulate(0.02f);
+  EXPECT_NEAR(pos->m_fSeatValue, 0.90f, 1e-5);
+  t->simulate(0.02f);
+  EXPECT_NEAR(pos->m_fSeatValue, 0.90f, 1e-5);
+  for (int i = 0; i < 3; ++i)
+  {
+    pos->m_SpeedCommands[0] = -1.0;
+    t->simulate(0.02f);
+  }
+  EXPECT_GT(pos->m_fSeatValue, 0.90f);
+}
+} // namespace
