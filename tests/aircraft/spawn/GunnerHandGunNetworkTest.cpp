@@ -228,7 +228,10 @@ TEST_F(GunnerHandGunNetwork, TheGunnersPistolShotFliesInHisWorldAndReplaysInAnot
   // The start speed over the station's velocity, within the pistol's 1.5° cone and what drag and
   // gravity took off in the flight so far.
   EXPECT_LT(own[0].m_dFlightTime, 0.5);
-  EXPECT_NEAR(speedOver(own[0], gunner.m_Velocity), PISTOL_SPEED, PISTOL_SPEED * std::tan(1.5 * M_PI / 180.0) + 10.0);
+  const double spread = PISTOL_SPEED * std::tan(1.5 * M_PI / 180.0) + 10.0;
+  EXPECT_NEAR(speedOver(own[0], gunner.m_Velocity), PISTOL_SPEED, spread);
+  // B's copy flies at the same speed: its station stands as still as A's.
+  EXPECT_NEAR(speedOver(replayed[0], gunner.m_Velocity), PISTOL_SPEED, spread);
   EXPECT_LT(gunner.m_iRounds, PISTOL_ROUNDS);
   EXPECT_GT(gunner.m_iRounds, 0);
   const std::vector<std::string> fired = takeWeaponStates(a);
