@@ -416,3 +416,53 @@ TEST_F(TurretMovementTest, TheSeatRisesWithTheSitAmountAndSitsOnlyWithTheGunAtRe
   EXPECT_GT(pos->m_fSeatValue, 0.90f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TurretMovementTest, TheCarriersPowerBitsDriveHydraulicAndElectricAxes)
+{
+  // The factory reads the folder at its first object: both files first.
+  write("Carrier.txt", "class_name = CTurret\n[attach 0]\n[end]\n[TurretsPos]\n[end]\n");
+  write("Electric.txt", std::string("class_name = CTurret\n[TurretsPos]\n[Joint]\nHaveElectroControl = 1\n[end]\n"
+                                    "[Joint]\nAxis = 0, 0, 1\nHaveElectroControl = 1\n[end]\n[end]\n") +
+                          GROUPS);
+  CTurret* carrier = make<CTurret>("Carrier.txt");
+  CTurret* t = make<CTurret>("Electric.txt");
+  ASSERT_TRUE(carrier && t);
+  ASSERT_TRUE(carrier->attachChild(t, 0));
+  t->findGroupByName("TurretTurnMain")->applyDamage(-1, 0.5f);
+  struct SCase
+  {
+    std::uint32_t bits;
+    bool hydraulic, manual;
+    float factor;
+    bool useManual;
+  };
+  const SCase cases[] = {
+    {0, true, true, 1.0f, true},    // hydraulic unpowered: by hand
+    {1, true, true, 0.75f, false},  // hydraulic powered: the main group
+    {0, true, false, 0.0f, false},  // no power, no hand drive
+    {1, false, false, 0.0f, false}, // electric needs both bits
+    {1, false, true, 1.0f, true},   // ... else by hand
+    {3, false, true, 0.75f, false}, // electric powered
+  };
+  for (const SCase& c : cases)
+  {
+    carrier->setCommandI(20011, c.bits, 0);
+    bool manual = false;
+    EXPECT_FLOAT_EQ(t->getDriveFactor(c.hydraulic, !c.hydraulic, c.manual, false, false, manual), c.factor)
+      << c.bits << c.hydraulic << c.manual;
+    EXPECT_EQ(manual, c.useManual) << c.bits << c.hydraulic << c.manual;
+  }
+  // Unpowered electric axes are driven by hand: both direction flags, packed into command 1's top byte.
+  carrier->setCommandI(20011, 1, 0);
+  std::uint8_t bytes[3] = {};
+  std::uint8_t flags = 0;
+  ASSERT_TRUE(t->packDriveState(bytes, flags));
+  EXPECT_EQ(flags, 3);
+  EXPECT_EQ(bytes[0], 63 | 0x80); // main at 0.5, hit within ten steps
+  carrier->setCommandI(20011, 3, 0);
+  ASSERT_TRUE(t->packDriveState(bytes, flags));
+  EXPECT_EQ(flags, 0);
+}
+} // namespace
