@@ -1,4 +1,5 @@
 // A turret's movement axes, drive factors, drive state, timed position changes and aim drift.
+#include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/mission/MissionManager.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace
@@ -464,5 +466,53 @@ TEST_F(TurretMovementTest, TheCarriersPowerBitsDriveHydraulicAndElectricAxes)
   carrier->setCommandI(20011, 3, 0);
   ASSERT_TRUE(t->packDriveState(bytes, flags));
   EXPECT_EQ(flags, 0);
+}
+} // namespace
+
+namespace
+{
+template <class T>
+T at(const std::uint8_t* bytes, std::size_t offset)
+{
+  T value;
+  std::memcpy(&value, bytes + offset, sizeof(T));
+  return value;
+}
+
+TEST_F(TurretMovementTest, TheStatusReportIsOutMessage60Of416Bytes)
+{
+  write("Carrier.txt", "class_name = CTurret\n[attach 0]\n[end]\n[attach 4]\n[end]\n[TurretsPos]\n[end]\n");
+  write("Gunless.txt", "class_name = CTurret\n[TurretsPos]\n[end]\n[TurretsPos]\n[end]\n");
+  CTurret* carrier = make<CTurret>("Carrier.txt");
+  CTurret* t = make<CTurret>("Gunless.txt");
+  ASSERT_TRUE(carrier && t);
+  // Without a controllable parent nothing goes out.
+  CAsyncMessageQueue* queue = m_World.getOutQueue();
+  SStructMessageList messages;
+  queue->PeekOutMessages(messages);
+  CAsyncMessageQueue::freeMessages(messages);
+  t->sendStatusReport();
+  EXPECT_FALSE(queue->PeekOutMessages(messages));
+  ASSERT_TRUE(carrier->attachChild(t, 4));
+  t->sendStatusReport();
+  ASSERT_TRUE(queue->PeekOutMessages(messages));
+  ASSERT_EQ(messages.size(), 1u);
+  const SStructMessage& report = messages.front();
+  EXPECT_EQ(report.m_iType, CTurret::OUT_STATUS_REPORT);
+  ASSERT_EQ(report.m_iSize, 416);
+  const std::uint8_t* r = report.m_pData;
+  EXPECT_EQ(r[0], 0); // no local gunner
+  EXPECT_EQ(r[1], t->getCanopyOpening() > 0.5f ? 1 : 0);
+  EXPECT_EQ(r[2], 0);
+  EXPECT_EQ(r[3], 0);
+  EXPECT_EQ(at<std::uint32_t>(r, 4), t->getTypeId());
+  EXPECT_EQ(at<std::int32_t>(r, 8), 4);
+  EXPECT_EQ(at<std::int32_t>(r, 12), t->getCurrentPosIndex());
+  EXPECT_EQ(at<std::int32_t>(r, 16), 0);
+  EXPECT_TRUE(std::all_of(r + 20, r + 404, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_EQ(at<std::int32_t>(r, 404), 0);
+  EXPECT_EQ(at<float>(r, 408), 1.0f);
+  EXPECT_EQ(at<float>(r, 412), 1.0f);
+  CAsyncMessageQueue::freeMessages(messages);
 }
 } // namespace
