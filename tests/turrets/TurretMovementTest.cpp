@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include <algorithm>
@@ -514,5 +515,33 @@ TEST_F(TurretMovementTest, TheStatusReportIsOutMessage60Of416Bytes)
   EXPECT_EQ(at<float>(r, 408), 1.0f);
   EXPECT_EQ(at<float>(r, 412), 1.0f);
   CAsyncMessageQueue::freeMessages(messages);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TurretMovementTest, APointGoesToTheFirstPositionWhoseAimSectorHoldsIt)
+{
+  // Yaw min, max, pitch min, max in degrees: the first position covers the +Z side, the second -Z.
+  CTurret* t = turret("[TurretsPos]\nAimSector = 10, 170, -20, 60\nBotRotaionValueZ = 90\n[end]\n"
+                      "[TurretsPos]\nAimSector = -170, -10, -20, 60\n[end]\n");
+  ASSERT_NE(t, nullptr);
+  t->simulate(0.02f);
+  CTurretAiming aiming(t);
+  EXPECT_EQ(aiming.findPosIndexForTarget({10.0, 0.0, 100.0}), 0);
+  EXPECT_EQ(aiming.findPosIndexForTarget({10.0, 0.0, -100.0}), 1);
+  EXPECT_EQ(aiming.findPosForTarget({10.0, 0.0, -100.0}), &t->getPositions()[1]);
+  // Straight ahead, or too steep: no position.
+  EXPECT_EQ(aiming.findPosIndexForTarget({100.0, 0.0, 0.0}), -1);
+  EXPECT_EQ(aiming.findPosIndexForTarget({0.0, 100.0, 10.0}), -1);
+  EXPECT_FALSE(aiming.canAnyPosAimAt({0.0, 100.0, 10.0}));
+  EXPECT_TRUE(aiming.canAnyPosAimAt({0.0, 10.0, 100.0}));
+  // The gunner figure's arguments with their neutral values.
+  std::map<std::int32_t, float> defaults{{1, 9.0f}};
+  t->getPositions()[0].registerControlDefaults(defaults);
+  const std::map<std::int32_t, float> expected{{21000, 0.0f}, {22001, 0.5f}, {22006, 0.5f}, {22007, 0.5f},
+                                               {22005, 0.5f}, {22002, 0.5f}, {22003, 0.5f}, {22011, 0.5f},
+                                               {22010, 0.5f}, {22012, 0.75f}};
+  EXPECT_EQ(defaults, expected);
 }
 } // namespace
