@@ -301,6 +301,11 @@ void CGameMission::receiveEventReport(std::int32_t sender, const SMissionEvent& 
   SMissionEvent record = event;
   switch (record.m_iAType)
   {
+  case MLE_HIT:
+    // The shooter's machine reports its hits.
+    if (!owns(record.m_Hit.m_iAttacker))
+      return;
+    break;
   case MLE_DAMAGE:
     if (!owns(record.m_Damage.m_iTarget))
       return;

@@ -279,8 +279,9 @@ void CSimulationThread::sendDamageReport(std::int32_t targetId, std::int32_t sou
   putCountry(payload.data(), 558, target);
   if (!m_Mission)
     return;
+  // The mission's owner keeps the log.
   SMessageHolder holder{makeMessage(GMM_DAMAGE_REPORT, 0, 0, payload.data(), REPORT_SIZE)};
-  m_Mission->sendMissionMessage(m_Mission->getLocalNetIndex(), holder.m_Message);
+  m_Mission->sendMissionMessage(m_Mission->ownerIndex(), holder.m_Message);
 }
 
 void CSimulationThread::applyExplosionDamage(const CBatchExplosion& explosion, const Vec3d& position,

@@ -409,6 +409,9 @@ TEST_F(MissionEventsTest, PeersReportEventsOnlyOfTheirOwnObjects)
   };
   receive(3, 15, record(MLE_KILL, 164, (9 << 10) | 3));
   receive(3, 15, record(MLE_KILL, 164, (9 << 10) | 4));
+  // A hit line comes from the shooter's machine.
+  receive(3, 15, record(MLE_HIT, 160, (9 << 10) | 3));
+  receive(3, 15, record(MLE_HIT, 160, (9 << 10) | 4));
   receive(3, 15, record(MLE_DAMAGE, 36, (9 << 10) | 3));
   receive(3, 15, record(MLE_BOT_UNSEATED, 32, (9 << 10) | 3));
   receive(3, 15, record(MLE_MISSION_END, 32, (9 << 10) | 3));
@@ -417,7 +420,7 @@ TEST_F(MissionEventsTest, PeersReportEventsOnlyOfTheirOwnObjects)
   for (const SMissionEvent& event : m_World.m_Events)
     logged.push_back(event.m_iAType);
   // The host's own join comes first, as the mission sets up.
-  EXPECT_EQ(logged, (std::vector<std::int32_t>{MLE_PLAYER_JOINED, MLE_MISSION_START, MLE_KILL, MLE_DAMAGE,
+  EXPECT_EQ(logged, (std::vector<std::int32_t>{MLE_PLAYER_JOINED, MLE_MISSION_START, MLE_KILL, MLE_HIT, MLE_DAMAGE,
                                                MLE_BOT_UNSEATED}));
 
   // Message 25: the ammunition left of the sender's own craft.
