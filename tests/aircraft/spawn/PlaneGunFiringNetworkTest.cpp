@@ -1,6 +1,8 @@
 // A burst over loopback: client A holds "All_Guns_Fire" in the eight-gun fighter; its world holds
 // the projectiles with A's aircraft as shooter and A's owner id, its rounds and mass fall; client
-// B replays the burst from its image of A as replica shots; the server's world replays none.
+// B replays the burst from its image of A as replica shots; the server's world replays none, so
+// neither its track nor its mission log has a record of the rounds. In both clients' worlds a
+// tracer-marked round vanishes when its flight ends and an unmarked one lingers stopped for 1 s.
 #include "DogfightClient.h"
 #include "MissionWorld.h"
 #include "PeerProcess.h"
@@ -10,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 
 using namespace SimulationSystem;
@@ -34,6 +39,75 @@ bool askProjectiles(CPeerProcess& peer, SProjectiles& out)
   const std::string line = peer.expect("projectiles ", 10000);
   return std::sscanf(line.c_str(), "projectiles %d %d %d %d %d %ld", &out.m_iPlane, &out.m_iOwn, &out.m_iReplayed,
                      &out.m_iReplayedOfOthers, &out.m_iRounds, &out.m_lMass) == 6;
+}
+
+// What polling a world's gun projectiles saw of each round, by serial (times in ms).
+struct SRound
+{
+  int m_iMark = -1; // tracer mark while it flew, -1 when never seen flying
+  long m_lStopped = -1;
+  long m_lGone = -1;
+};
+
+class CRoundWatch
+{
+public:
+  // One look at the peer's rounds; false while any round it saw is still there.
+  bool poll(CPeerProcess& peer, long now)
+  {
+    peer.send("rounds");
+    std::istringstream in(peer.expect("rounds", 10000).substr(6));
+    std::map<int, bool> present;
+    int serial = 0, tracer = 0, stopped = 0;
+    char colon = 0;
+    while (in >> serial >> colon >> tracer >> colon >> stopped)
+    {
+      SRound& round = m_Rounds[serial];
+      present[serial] = true;
+      if (!stopped)
+        round.m_iMark = tracer;
+      else if (round.m_lStopped < 0)
+        round.m_lStopped = now;
+    }
+    for (auto& [id, round] : m_Rounds)
+      if (round.m_lGone < 0 && !present.count(id))
+        round.m_lGone = now;
+    return present.empty();
+  }
+
+  // Rounds seen flying with the mark, then stopping and going; the longest and shortest stop seen.
+  int ended(int mark, long& shortest, long& longest) const
+  {
+    int count = 0;
+    shortest = 1000000;
+    longest = -1;
+    for (const auto& [id, round] : m_Rounds)
+      if (round.m_iMark == mark && round.m_lGone >= 0)
+      {
+        const long stop = round.m_lStopped < 0 ? 0 : round.m_lGone - round.m_lStopped;
+        if (mark == 1 || round.m_lStopped >= 0)
+        {
+          ++count;
+          shortest = std::min(shortest, stop);
+          longest = std::max(longest, stop);
+        }
+      }
+    return count;
+  }
+
+private:
+  std::map<int, SRound> m_Rounds;
+};
+
+void expectEnds(const CRoundWatch& watch, const char* who)
+{
+  long shortest = 0;
+  long longest = 0;
+  EXPECT_GT(watch.ended(1, shortest, longest), 0) << who << ": tracer-marked rounds ending";
+  EXPECT_LT(longest, 300) << who << ": a tracer-marked round vanishes when its flight ends";
+  EXPECT_GT(watch.ended(0, shortest, longest), 0) << who << ": unmarked rounds stopping";
+  EXPECT_GE(shortest, 700) << who << ": an unmarked round lingers 1 s";
+  EXPECT_LE(longest, 1400) << who << ": an unmarked round lingers 1 s";
 }
 
 bool holdButton(CPeerProcess& peer, const char* control, bool held)
@@ -61,13 +135,22 @@ TEST_F(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherCl
   ASSERT_EQ(a.expect("craft", 10000), "craft");
   SProjectiles before;
   ASSERT_TRUE(waitFor([&] { return askProjectiles(a, before) && before.m_iRounds > 0; }, 10000));
+  // Level at 150 m, so that the rounds' flights end on the ground.
+  a.send("airstart 150");
+  ASSERT_EQ(a.expect("airstart", 10000), "airstart");
   // The pilot cocks his guns first, one after another, while B's image sets up its guns.
   ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", true));
   Sleep(300);
   ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", false));
-  Sleep(15000);
+  Sleep(8000);
 
   ASSERT_TRUE(holdButton(a, "All_Guns_Fire", true));
+  CRoundWatch shot;
+  CRoundWatch replayed;
+  const auto start = std::chrono::steady_clock::now();
+  const auto clock = [&] {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
   SProjectiles shooter;
   SProjectiles replay;
   SProjectileCount server;
@@ -78,6 +161,8 @@ TEST_F(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherCl
         server = countProjectiles(world.getBatchFactory(), -1, -1);
         serverReplayed = serverReplayed || server.m_iReplayed > 0 || server.m_iOwn > 0;
       });
+      shot.poll(a, clock());
+      replayed.poll(b, clock());
       SProjectiles now;
       if (askProjectiles(a, now) && now.m_iOwn > shooter.m_iOwn)
         shooter = now;
@@ -86,8 +171,26 @@ TEST_F(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherCl
       return shooter.m_iOwn > 0 && replay.m_iReplayed > 0;
     },
     2000);
-  Sleep(500);
+  waitFor(
+    [&] {
+      shot.poll(a, clock());
+      replayed.poll(b, clock());
+      return false;
+    },
+    2000);
   ASSERT_TRUE(holdButton(a, "All_Guns_Fire", false));
+  // Until every round of the burst has ended in both clients' worlds (their life is 10 s).
+  bool doneA = false;
+  bool doneB = false;
+  waitFor(
+    [&] {
+      doneA = doneA || shot.poll(a, clock());
+      doneB = doneB || replayed.poll(b, clock());
+      return doneA && doneB;
+    },
+    14000);
+  expectEnds(shot, "the shooter's world");
+  expectEnds(replayed, "another client's world");
   SProjectiles after;
   ASSERT_TRUE(askProjectiles(a, after));
   EXPECT_TRUE(seen);

@@ -116,6 +116,8 @@
 //   weaponstates             "weaponstate <gun> <capacity> <rounds> <delegated> <size> <name>" for
 //                            each message 56 posted since the last call (other records of the
 //                            out-queue are dropped), then "weaponstates end"
+//   rounds                   "rounds" and " <serial>:<tracer>:<stopped>" for each gun projectile of
+//                            this world, own or replayed
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
@@ -779,6 +781,22 @@ std::string describeProjectiles(CSimulationThread& world)
   return "projectiles " + std::to_string(id) + " " + std::to_string(count.m_iOwn) + " " +
          std::to_string(count.m_iReplayed) + " " + std::to_string(count.m_iReplayedOfOthers) + " " +
          std::to_string(rounds) + " " + std::to_string(mass);
+}
+
+// Every gun projectile of this world by its serial, with its tracer mark and whether it stopped.
+std::string describeRounds(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string line = "rounds";
+  CBatchFactory* batches = world.getBatchFactory();
+  for (std::int32_t h = 0; batches && h < batches->getHandlerCount(); ++h)
+    if (auto* bullets = dynamic_cast<CBatchBallistics*>(batches->getHandler(h)))
+      for (std::int32_t i = 0; i < bullets->getObjectCount(); ++i)
+        if (const SBatchProjectileRecord* record = bullets->getRecord(i))
+          line += " " + std::to_string(record->m_uSerial) + ":" + (record->isTracer() ? "1" : "0") + ":" +
+                  (record->hasFlag(SBatchProjectileRecord::PF_STOPPED) ? "1" : "0");
+  world.endPause(saved);
+  return line;
 }
 
 // The own aircraft's gun slots, the reports of its gun operations and its masses.
@@ -1602,6 +1620,8 @@ int main(int argc, char** argv)
       describeGuns(world);
     else if (verb == "projectiles")
       say(describeProjectiles(world));
+    else if (verb == "rounds")
+      say(describeRounds(world));
     else if (verb == "station")
       say(station(world, in));
     else if (verb == "airdata")
