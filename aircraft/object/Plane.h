@@ -8,6 +8,7 @@
 #include "aircraft/network/NetImageState.h"
 #include "aircraft/systems/GunFiringState.h"
 #include "aircraft/systems/OrdnanceRelease.h"
+#include "aircraft/systems/PlanePartProtection.h"
 #include "aircraft/parts/PartCollisionsInfo.h"
 #include "crew/bot/CrewComfort.h"
 #include "mission/ReportedCraft.h"
@@ -54,6 +55,7 @@ class CPilotControls;
 struct SBatchProjectileRecord;
 struct SFlareStore;
 struct SMoveDeviator;
+struct SProjectileHit;
 
 // The angle between unit vectors a and b (radians), negative when (a × b) · axis is positive.
 double signedAngleBetweenVectors(const Vec3f& a, const Vec3f& b, const Vec3f& axis);
@@ -264,6 +266,29 @@ public:
   // Hands a hit that reached a part to the on-board systems.
   void hitSystems(std::int32_t attacker, const TVK::SUnitPart& part, const TVK::SDirectHitToArmored* direct,
                   const TVK::SExplosionHitToArmored* explosion);
+  // A projectile on a hit convex: the component's own hit, then the push and the damage to the
+  // part's item and the systems; the projectile is read from the factory's catalogue only.
+  SHitResult processHit(std::int32_t attacker, const char* path, const Collision::CConvex* part, const double point[3],
+                        const float normal[3], const float velocity[3], std::int32_t key) override;
+  // 1 intact .. 0 destroyed; 0 stays.
+  float evaluateHealth() override;
+  std::uint8_t getDamageMode() override;
+  // The mission's damage command: 1 minor, 2 major, 3 kill (the tanks explode).
+  void setMissionDamageLevel(int level);
+  bool isOnFire() const { return m_bOnFire; }
+  const TVK::IAtmosphere* getAtmosphere() const { return m_pAtmosphere; }
+  // Explodes the fuel tanks once.
+  void explosionFuelTanks(std::int32_t attacker);
+  // The whole aircraft's explosion, once: debris, fireballs in the air, the detonation (owner only).
+  void explosionAirplane(std::int32_t attacker);
+  // The explosion's timer: noticed, made a step later, the aircraft hidden 0.1 s after.
+  void updateExplosion(double step);
+  // One fuel-tank explosion of the charge (kg TNT) at the world point (raised to the ground).
+  void spawnFuelTankExplosion(double point[3], float charge, std::int32_t attacker);
+  void explosionPositionCorrection(double point[3]);
+  void stopAllEffects();
+  bool isExploded() const { return m_bExploded; }
+  bool areTanksExploded() const { return m_bTanksExploded; }
   std::int32_t getStartMode() const { return m_startMode; }
   float getInitialSpeedInAir() const { return m_fInitialSpeedInAir; }
   bool isDeleteAfterDeath() const { return m_bDeleteAfterDeath; }
@@ -785,6 +810,15 @@ private:
   // Frees the owned objects, each pointer cleared after its object goes.
   void releaseOwned();
   // A blast's strike on the item behind a convex; the unit part gets the item, part and name.
+  bool applyProjectileHit(std::int32_t attacker, const Collision::CConvex* part, const double point[3],
+                          const SProjectileHit& hit, std::int32_t key);
+  void damageHitPart(std::int32_t attacker, const char* name, const SPlanePartValue& value, const SProjectileHit& hit,
+                     float speed, std::int32_t key);
+  void spawnBulletTrash(const double point[3], const Vec3f& velocity);
+  void advanceBulletTrashTimer(double step);
+  double explosionGround(const double position[3], bool& found);
+  int explosionKind(double explosion[3], double ground, double& elevation) const;
+  void spawnFireballs(IObjectWorld& world, const double at[3], const float velocity[3]);
   void strikeItem(const Collision::CConvexInstance* convex, const TVK::SExplosionHitToArmored& hit,
                   TVK::SUnitPart& unit);
   // Index of the named part whose convex has that name, −1 when none.
@@ -826,6 +860,15 @@ private:
   double m_dEmergencyLife = 0.0;
   bool m_bShotFired = false;
   bool m_bOnFire = false;
+  std::map<std::string, SPlanePartProtection, std::less<>> m_PartProtection;
+  double m_dHealth = 1.0;
+  // Taken off the flight model's life when above 0.
+  double m_dLifeOffset = -1.0;
+  // 0 or more lets the next bullet-fragment effect out.
+  double m_dBulletTrashTimer = 0.0;
+  bool m_bExploded = false;
+  bool m_bTanksExploded = false;
+  std::array<double, 3> m_ExplosionVelocity = {};
   bool m_bShotCountersChanged = false;
   bool m_bHotEngine = false;
   bool m_abAssistOptions[ASSIST_OPTIONS] = {};

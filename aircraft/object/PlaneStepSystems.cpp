@@ -131,26 +131,4 @@ void CPlane::enginesAnimation(double)
   setCommandBits(NET_CMD_ENGINES, running, RUNNING_BITS & ~running, REPLICATED);
 }
 
-// LEAST: the explosion's timer, the wreck 0.1 s later and the hidden aeroplane; the sounds' mute,
-// the network image's start from command 2001 and the effects come with their issues.
-void CPlane::explosionStep(double subStep)
-{
-  static constexpr double WRECK_DELAY = 0.1;
-  if (!m_pAeroplane || !m_pAeroplane->isExplosion())
-    return;
-  if (m_dExplosionTime < 0.0)
-  {
-    m_dExplosionTime = 0.0;
-    setCommandBits(CMD_ENGINE_STATE, 0x4000, 0x4000, 2);
-    setInfoFlags(getInfoFlags() | 0x10);
-  }
-  else
-    m_dExplosionTime += subStep;
-  if (m_dExplosionTime >= WRECK_DELAY && !m_bWrecked)
-  {
-    m_bWrecked = true;
-    silenceAll();
-    m_pAeroplane->hide();
-  }
-}
 } // namespace SimulationSystem

@@ -1,7 +1,7 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
 // radiators, fuel tanks and the pipeline fuel system; cockpit instruments;
-// control-system damage, part protection and the systems' hit handler; engine effects and smoke
+// control-system damage and the systems' hit handler; engine effects and smoke
 // generators; maintenance). The engine records'
 // least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
 // Until then each does nothing, or only stores what it is given.
@@ -17,7 +17,6 @@ void CPlane::initWaterRadiators() {}
 void CPlane::initFuelTanks() {}
 void CPlane::initFuelSystem() {}
 void CPlane::initControlSystemLinksDM() {}
-void CPlane::initPlanePartsProtection() {}
 void CPlane::deleteEngineTrailsEffects(int) {}
 void CPlane::stopSmokeGenerators() {}
 void CPlane::silenceAll() {}
@@ -33,12 +32,6 @@ bool CPlane::checkConditionsForMaintain()
 }
 
 float CPlane::getOxygenFlow() const
-{
-  return 0.0f;
-}
-
-// Waits for the parts' protection blocks: no part is protected.
-float CPlane::getPlanePartProtection(const char*, const double*) const
 {
   return 0.0f;
 }

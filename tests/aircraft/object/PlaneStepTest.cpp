@@ -41,6 +41,15 @@ protected:
     return dynamic_cast<CPhysicsBody*>(m_World.createObject((PLANES + file).c_str(), 0, &attr));
   }
 
+  // A pilot figure aboard: without one an aircraft in flight counts as destroyed.
+  CPlane* seated(int startMode)
+  {
+    CPlane* made = placed(startMode);
+    CPhysicsBody* pilot = bot();
+    EXPECT_TRUE(made && pilot && made->attachChild(pilot, 0));
+    return made;
+  }
+
   static void steps(CPlane& plane, int count, double dt = STEP)
   {
     for (int i = 0; i < count; ++i)
@@ -79,7 +88,7 @@ TEST_F(PlaneStepTest, TheFlightModelTakesOneWorldStepInTheAirAndFiveNearTheGroun
 
 TEST_F(PlaneStepTest, AZeroStepLeavesTheFlightModelButRunsTheOtherSteps)
 {
-  CPlane* plane = placed(0);
+  CPlane* plane = seated(0);
   ASSERT_NE(plane, nullptr);
   const TVK::CVector3D before = plane->getAeroplane()->getDynamicBody().getPosition();
   steps(*plane, 1, 0.0);
@@ -87,8 +96,8 @@ TEST_F(PlaneStepTest, AZeroStepLeavesTheFlightModelButRunsTheOtherSteps)
   const TVK::CVector3D after = plane->getAeroplane()->getDynamicBody().getPosition();
   EXPECT_EQ(after.x, before.x);
   EXPECT_EQ(after.y, before.y);
-  // The info flags still run: the healthy aircraft shows bit 0x08.
-  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x08);
+  // The info flags still run: the healthy aircraft shows bit 0x08, its seated pilot 0x80.
+  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x88);
   EXPECT_GT(plane->getEAS(), 50.0);
 }
 
@@ -280,20 +289,20 @@ TEST_F(PlaneStepTest, TheDetectionLevelFollowsShotsAndRunningEngines)
 
 TEST_F(PlaneStepTest, TheInfoFlagsChangeOnlyEvery57thStepAfterTheFirstTen)
 {
-  CPlane* plane = placed(0);
+  CPlane* plane = seated(0);
   ASSERT_NE(plane, nullptr);
   steps(*plane, 10);
-  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x08);
+  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x88);
   plane->setAirborne(true);
   steps(*plane, 56);
-  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x08);
+  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x88);
   steps(*plane, 1);
-  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x48);
+  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0xC8);
   plane->setAirborne(false);
   steps(*plane, 56);
-  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x48);
+  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0xC8);
   steps(*plane, 1);
-  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x08);
+  EXPECT_EQ(plane->getInfoFlags() & 0xCF, 0x88);
 }
 
 TEST_F(PlaneStepTest, TheBlinkerTogglesEveryTwentySeconds)

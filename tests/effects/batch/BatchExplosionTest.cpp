@@ -305,7 +305,9 @@ TEST_F(BatchExplosion, TheShippedExplosionsCarryTheirDamage)
   } cases[] = {{"Bomb/Ground.txt", true, true, true},     {"Bomb/Air.txt", true, true, false},
                {"Rocket/Ground.txt", true, true, true},   {"Rocket/Air.txt", true, true, false},
                {"Shell/Ground.txt", true, true, false},   {"Detonation/FuelTank.txt", true, false, false},
-               {"Bullet/Ground.txt", false, false, false}, {"Bullet/Metal.txt", false, false, false}};
+               {"Bullet/Ground.txt", false, false, false}, {"Bullet/Metal.txt", false, false, false},
+               {"Detonation/PlaneAir.txt", true, false, false}, {"Detonation/PlaneGnd.txt", true, false, false},
+               {"Detonation/PlaneWtr.txt", true, false, false}};
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(shipped))
     if (entry.is_regular_file())
@@ -317,7 +319,7 @@ TEST_F(BatchExplosion, TheShippedExplosionsCarryTheirDamage)
       }());
       ++files;
     }
-  EXPECT_EQ(files, 14);
+  EXPECT_EQ(files, 19);
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.file);
