@@ -67,9 +67,7 @@ void CPlane::updateExplosion(double step)
     m_ExplosionVelocity = {double(v.x), double(v.y), double(v.z)};
     if (isNetworkReplica())
     {
-      float bits = 0.0f;
-      if (isNetworkActive() && getCommand(CMD_ENGINE_STATE, &bits) &&
-          (std::uint32_t(bits) & EXPLOSION_BIT) != 0)
+      if (isNetworkActive() && (netBits(CMD_ENGINE_STATE) & EXPLOSION_BIT) != 0)
         m_dExplosionTime = 0.0;
     }
     else if (m_pAeroplane && m_pAeroplane->isExplosion())

@@ -1,0 +1,132 @@
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "interfaces/flightmodel/FuelSystem.h"
+#include "tests/aircraft/object/PlaneWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace SimulationSystem;
+
+constexpr const char* DEBRIS[5] = {"LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneAir.txt",
+                                   "LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneAlongGnd.txt",
+                                   "LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneGnd.txt",
+                                   "LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneAlongWtr.txt",
+                                   "LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneWtr.txt"};
+constexpr const char* FIREBALL = "LuaScripts/WorldObjects/Trash/ExplosionPlaneFireball.txt";
+constexpr const char* DETONATION_AIR = "LuaScripts/WorldObjects/Explosions/Detonation/PlaneAir.txt";
+constexpr const char* TANK_SLOW = "LuaScripts/WorldObjects/Explosions/Detonation/FuelTankGnd.txt";
+constexpr const char* TANK_FAST = "LuaScripts/WorldObjects/Explosions/Detonation/FuelTank.txt";
+
+// The aircraft in a world with a batch factory and the shipped explosions and debris.
+class PlaneExplosionTest : public PlaneTest::PlaneWorldTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaneWorldTest::SetUp();
+    write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
+    for (const char* folder : {"LuaScripts/WorldObjects/Trash", "LuaScripts/WorldObjects/Explosions/Detonation"})
+    {
+      std::filesystem::create_directories(m_Root / folder);
+      for (const auto& entry : std::filesystem::directory_iterator(m_Source / folder))
+        std::filesystem::copy_file(entry.path(), m_Root / folder / entry.path().filename());
+    }
+    load();
+    ASSERT_NE(m_World.getBatchFactory(), nullptr);
+  }
+
+  // Started in the air at the height with the nose (and the path) the angle below the horizon.
+  CPlane* flying(double height, double diveDegrees)
+  {
+    CPlane* made = plane(fighter());
+    EXPECT_TRUE(made && made->initTVK());
+    made->setStartMode(0);
+    made->setMissionAngles(0.0f, 0.0f, float(-diveDegrees * M_PI / 180.0));
+    made->setPosition(0.0, height, 0.0);
+    // One world step puts the flight model's state on the body.
+    made->CPhysicsBody::update(0.02);
+    takeReports();
+    return made;
+  }
+
+  std::int32_t count(const char* path)
+  {
+    CBatchHandler* handler = m_World.getBatchFactory()->findHandlerByScript(path);
+    return handler ? handler->getObjectCount() : -1;
+  }
+};
+
+TEST_F(PlaneExplosionTest, TheExplosionFollowsAStepAfterTheFlightModelReportsItAndHidesTheAircraft)
+{
+  CPlane* made = flying(1000.0, 0.0);
+  ASSERT_NE(made, nullptr);
+  made->updateExplosion(0.02);
+  EXPECT_FALSE(made->isExploded());
+  made->getAeroplane()->getAirframe().setExplosion();
+  made->updateExplosion(0.02);
+  EXPECT_FALSE(made->isExploded());
+  made->updateExplosion(0.02);
+  EXPECT_TRUE(made->isExploded());
+  EXPECT_TRUE(made->areTanksExploded());
+  for (const auto& r : takeReports())
+    ADD_FAILURE() << r.second;
+  EXPECT_EQ(count(DEBRIS[0]), 1);
+  EXPECT_GE(count(FIREBALL), 2);
+  EXPECT_LE(count(FIREBALL), 5);
+  EXPECT_EQ(count(DETONATION_AIR), 1);
+  EXPECT_FALSE(made->isWrecked());
+  for (int i = 0; i < 4; ++i)
+    made->updateExplosion(0.02);
+  EXPECT_TRUE(made->isWrecked());
+  // Once only.
+  made->explosionAirplane(-1);
+  made->explosionFuelTanks(-1);
+  EXPECT_EQ(count(DEBRIS[0]), 1);
+  EXPECT_EQ(count(DETONATION_AIR), 1);
+  EXPECT_EQ(count(TANK_SLOW) + count(TANK_FAST), 0);
+}
+
+TEST_F(PlaneExplosionTest, BelowFiveMetresAGrazingPathExplodesAlongTheGround)
+{
+  struct SCase
+  {
+    double m_dHeight;
+    double m_dDive;
+    int m_iKind;
+  };
+  // Level flight (or none): the path runs along the ground below 5 m.
+  for (const SCase& c : {SCase{3.0, 0.0, 1}, SCase{20.0, 0.0, 0}})
+  {
+    CPlane* made = flying(c.m_dHeight, c.m_dDive);
+    ASSERT_NE(made, nullptr);
+    int before[5];
+    for (int k = 0; k < 5; ++k)
+      before[k] = count(DEBRIS[k]);
+    made->getAeroplane()->getAirframe().setExplosion();
+    made->updateExplosion(0.02);
+    made->updateExplosion(0.02);
+    for (int k = 0; k < 5; ++k)
+      EXPECT_EQ(count(DEBRIS[k]) - before[k], k == c.m_iKind ? 1 : 0) << c.m_dHeight << " m, " << c.m_dDive << "°, kind " << k;
+  }
+}
+
+TEST_F(PlaneExplosionTest, TheTanksBurstByTheFuelAboardAndTheFlight)
+{
+  CPlane* slow = flying(1.0, 0.0);
+  ASSERT_NE(slow, nullptr);
+  slow->explosionFuelTanks(7);
+  EXPECT_EQ(count(TANK_SLOW), 1);
+  EXPECT_EQ(count(TANK_FAST), 0);
+  EXPECT_EQ(slow->getAeroplane()->getPointerToFuelSystem()->getFuel(), 0.0);
+  slow->explosionFuelTanks(7);
+  EXPECT_EQ(count(TANK_SLOW), 1);
+  CPlane* fast = flying(1000.0, 0.0);
+  ASSERT_NE(fast, nullptr);
+  fast->explosionFuelTanks(7);
+  EXPECT_EQ(count(TANK_FAST), 1);
+}
+} // namespace
