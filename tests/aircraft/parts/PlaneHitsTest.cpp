@@ -2,6 +2,7 @@
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
 #include "interfaces/flightmodel/Item.h"
+#include "objects/CrewMember.h"
 #include "tests/aircraft/object/PlaneWorld.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,24 @@ TEST_F(PlaneHitsTest, HealthFollowsLifeAndItsOffsetAndStaysAtZero)
   ASSERT_LT(life, 1.0);
   EXPECT_FLOAT_EQ(made->evaluateHealth(), float(life));
   made->getAeroplane()->getAirframe().setDamageLevel(3);
+  EXPECT_EQ(made->evaluateHealth(), 0.0f);
+}
+
+TEST_F(PlaneHitsTest, ADeadPilotFigureLeavesNoHealth)
+{
+  CPlane* made = flying("[attach 0]\n[end]\n");
+  ASSERT_NE(made, nullptr);
+  const std::string file = fileName(m_iFiles++);
+  write(PLANES + file, "class_name = CBot\n");
+  SObjectAttr attr;
+  attr.m_CountryID = 101;
+  auto* pilot = dynamic_cast<CPhysicsBody*>(m_World.createObject((PLANES + file).c_str(), 0, &attr));
+  auto* crew = dynamic_cast<ICrewMember*>(pilot);
+  ASSERT_NE(crew, nullptr);
+  ASSERT_TRUE(made->attachChild(pilot, 0));
+  EXPECT_EQ(made->evaluateHealth(), 1.0f);
+  crew->reduceHealth(2.0f);
+  ASSERT_LE(crew->getHealth(), 0.0f);
   EXPECT_EQ(made->evaluateHealth(), 0.0f);
 }
 
