@@ -431,6 +431,7 @@ TEST_F(ShippedTurretTest, TheBomberStationHasOnePositionTwoJointsTwoGunsAndItsTr
   EXPECT_FLOAT_EQ(t->getReArmRate(), 1.0f / 30.0f);
   EXPECT_EQ(t->getAimRefreshPeriod(), 100);
   EXPECT_FALSE(t->isHatchOpen());
+  EXPECT_TRUE(t->isCrewPlace());
   // Preset 0: one set of two 500-round magazines a gun, a tracer every third round, a muzzle flash.
   for (int i = 0; i < 2; ++i)
   {

@@ -27,7 +27,6 @@ using namespace SimulationSystem;
 namespace
 {
 constexpr const char* STATION = "LuaScripts/WorldObjects/Turrets/bomber_a_dorsal.txt";
-constexpr const char* GUNNER = "LuaScripts/WorldObjects/Bots/gunner.txt";
 constexpr int BOMBER_ENTRY = 1;
 constexpr double PISTOL_SPEED = 350.0;
 constexpr double VISOR_STEP = 1.8 * M_PI / 180.0;
@@ -47,11 +46,11 @@ void replaceIn(const char* path, const std::string& from, const std::string& to)
   std::ofstream(path) << text;
 }
 
-// The scratch data's station as a crew place manned by the shipped gunner, its hatch open.
-void manTheOpenStation()
+// The hatch control moves only the station's hatch record, not the canopy opening the hand-gun
+// rules read, so the scratch data's station starts with its hatch open.
+void openTheStationsHatch()
 {
-  replaceIn(STATION, "CanopyOpenByDefault = 0", "CanopyOpenByDefault = 1\nmp_site = 1");
-  replaceIn(STATION, "[attach 0]\n[end]", std::string("[attach 0]\nobject = ") + GUNNER + "\n[end]");
+  replaceIn(STATION, "CanopyOpenByDefault = 0", "CanopyOpenByDefault = 1");
 }
 
 struct SHandGun
@@ -139,7 +138,7 @@ class GunnerHandGunNetwork : public ::testing::Test
 protected:
   void SetUp() override
   {
-    manTheOpenStation();
+    openTheStationsHatch();
     CGameObjectFactory::setClassTable(&registerObjectClasses);
     SServerDesc rules;
     rules.m_iRoundTime = -1;
