@@ -136,4 +136,21 @@ TEST_F(FarmHouseTest, ABombBesideTheHouseDamagesIt)
     EXPECT_EQ(pending.m_iAttacker, SHOOTER);
   }
 }
+
+// The shipped heavy machine-gun round at its reference speed gets through the house's shield:
+// 30 × (1 − 10 / 18) over the part's strength.
+TEST_F(FarmHouseTest, AHeavyMachineGunRoundDamagesTheHouse)
+{
+  constexpr const char* ROUND = "LuaScripts/WorldObjects/Ballistics/Bullet_13mm.txt";
+  const Collision::CAnimatedObject* shape = m_pHouse->getMainShape();
+  const Collision::CConvexInstance* roof = shape->getInstance(1);
+  const Math::Vector3d& centre = roof->getWorldCentre();
+  const double point[3] = {centre.x, centre.y, centre.z};
+  const float normal[3] = {0.0f, 1.0f, 0.0f};
+  const float velocity[3] = {0.0f, -750.0f, 0.0f};
+  m_pHouse->processHit(SHOOTER, ROUND, roof->getNode(), point, normal, velocity, 0);
+  ASSERT_EQ(m_pHouse->getPendingDamage().count(1), 1u);
+  EXPECT_GT(m_pHouse->getPendingDamage().at(1).m_fAmount, 0.0f);
+  EXPECT_EQ(m_pHouse->getPendingDamage().at(1).m_iAttacker, SHOOTER);
+}
 } // namespace BlocksTest
