@@ -163,8 +163,8 @@ TEST_F(PlaneHitsTest, TheShippedAircraftArmourTheirSeatsEnginesAndTanks)
 {
   CPlane* fighterPlane = make("fighter_a.txt");
   ASSERT_TRUE(fighterPlane && fighterPlane->initTVK());
-  EXPECT_EQ(fighterPlane->getPlanePartProtection("~eng01", nullptr), 0.004f);
-  EXPECT_EQ(fighterPlane->getPlanePartProtection("~ftank01", nullptr), 0.002f);
+  EXPECT_EQ(fighterPlane->getPlanePartProtection("~eng01", nullptr), 4.0f);
+  EXPECT_EQ(fighterPlane->getPlanePartProtection("~ftank01", nullptr), 2.0f);
   EXPECT_EQ(protection(*fighterPlane, "Fuse_Ctl_1", axis(*fighterPlane, 0)), 8.0f);
   EXPECT_EQ(protection(*fighterPlane, "Fuse_Ctl_1", axis(*fighterPlane, 1)), 4.0f);
 }
