@@ -35,7 +35,8 @@ private:
 
 const std::string CRAFT = "class_name = CControlled\n[attach 0]\n[end]\n[attach 1]\n[end]\n[attach 2]\n[end]\n";
 const std::string PLACE = "class_name = CControlled\nmp_site = 1\n[attach 0]\n[end]\n";
-const std::string TURRET = "class_name = CTurret\nmp_site = 1\n[attach 0]\n[end]\n[TurretsPos]\n[end]\n[TurretsPos]\n[end]\n";
+// A position change ends within the one step the test gives it.
+const std::string TURRET = "class_name = CTurret\nmp_site = 1\nPositionChangeTime = 0.01\n[attach 0]\n[end]\n[TurretsPos]\n[end]\n[TurretsPos]\n[end]\n";
 
 class LocalCraftTest : public ::testing::Test
 {
