@@ -77,23 +77,6 @@ protected:
     m_pCockpit->m_Acceleration = {0.0f, float((loadG - 1.0) * G), float(lateralG * G)};
   }
 
-  // The values of the control values of an id posted since the last call (they leave the queue).
-  std::vector<float> controlValues(std::int32_t id)
-  {
-    SStructMessageList list;
-    m_World.getOutQueue()->PeekOutMessages(list);
-    std::vector<float> found;
-    for (const SStructMessage& message : list)
-      if (message.m_iType == 59 && message.m_iParam1 == id)
-      {
-        float value = 0.0f;
-        std::memcpy(&value, &message.m_iParam2, sizeof(value));
-        found.push_back(value);
-      }
-    CAsyncMessageQueue::freeMessages(list);
-    return found;
-  }
-
   static std::string lastReport()
   {
     const auto reports = TVK::CDebugInfo::getReports();

@@ -97,22 +97,6 @@ protected:
     return -1.0f;
   }
 
-  std::vector<float> controlValues(std::int32_t id)
-  {
-    SStructMessageList list;
-    m_World.getOutQueue()->PeekOutMessages(list);
-    std::vector<float> found;
-    for (const SStructMessage& message : list)
-      if (message.m_iType == 59 && message.m_iParam1 == id)
-      {
-        float value = 0.0f;
-        std::memcpy(&value, &message.m_iParam2, sizeof(value));
-        found.push_back(value);
-      }
-    CAsyncMessageQueue::freeMessages(list);
-    return found;
-  }
-
   CSeatBody* m_pSeat = nullptr;
 };
 } // namespace

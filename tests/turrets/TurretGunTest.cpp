@@ -4,6 +4,7 @@
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Gun.h"
 #include "effects/batch/BatchBallistics.h"
+#include "tests/effects/batch/ProjectileCount.h"
 #include "effects/batch/BatchFactory.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "tests/objects/physics/SolidBox.h"
@@ -346,16 +347,7 @@ protected:
     }
   }
 
-  std::vector<const SBatchProjectileRecord*> records() const
-  {
-    std::vector<const SBatchProjectileRecord*> out;
-    for (std::int32_t h = 0; h < m_pBatches->getHandlerCount(); ++h)
-      if (auto* bullets = dynamic_cast<CBatchBallistics*>(m_pBatches->getHandler(h)))
-        for (std::int32_t i = 0; i < bullets->getObjectCount(); ++i)
-          if (const SBatchProjectileRecord* record = bullets->getRecord(i))
-            out.push_back(record);
-    return out;
-  }
+  std::vector<const SBatchProjectileRecord*> records() const { return liveProjectiles(m_pBatches); }
 
   void checkShots(int tracerEvery, int count, int expectMarked)
   {

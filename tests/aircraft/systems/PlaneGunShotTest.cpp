@@ -84,16 +84,7 @@ protected:
     return made;
   }
 
-  std::vector<const SBatchProjectileRecord*> records() const
-  {
-    std::vector<const SBatchProjectileRecord*> out;
-    for (std::int32_t h = 0; h < m_pBatches->getHandlerCount(); ++h)
-      if (auto* bullets = dynamic_cast<CBatchBallistics*>(m_pBatches->getHandler(h)))
-        for (std::int32_t i = 0; i < bullets->getObjectCount(); ++i)
-          if (const SBatchProjectileRecord* record = bullets->getRecord(i))
-            out.push_back(record);
-    return out;
-  }
+  std::vector<const SBatchProjectileRecord*> records() const { return liveProjectiles(m_pBatches); }
 
   CBatchFactory* m_pBatches = nullptr;
 };
