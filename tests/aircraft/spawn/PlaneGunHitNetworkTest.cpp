@@ -2,7 +2,8 @@
 // example; A starts again in the air behind B and holds "All_Guns_Fire". A's rounds fly in A's
 // world, hit A's image of B's aircraft there, and each (body, part) a round reaches is reported
 // once to B, B's machine owning the aircraft, as packed hits of message 12 with the bullet's type
-// id, the round's sequence and A's owner id.
+// id, the round's sequence and A's owner id. B's machine reports each hit to the server, whose
+// mission log takes it as a hit line of A's aircraft on B's.
 #include "DogfightClient.h"
 #include "MissionWorld.h"
 #include "PeerProcess.h"
@@ -10,6 +11,7 @@
 
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
+#include "recording/MissionEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +19,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using namespace SimulationSystem;
 
@@ -72,7 +76,21 @@ std::vector<SPackedHitLine> readHits(const std::string& line, std::int32_t& targ
 }
 } // namespace
 
-class PlaneGunHitNetwork : public TDogfightClientTest<CMissionWorld>
+// The server's world, keeping the hit lines its mission log takes (the text log holds its next
+// part back far longer than a test runs). Read on the world thread.
+class CHitLogWorld : public CMissionWorld
+{
+public:
+  void logMissionEvent(const SMissionEvent& event) override
+  {
+    if (event.m_iAType == MLE_HIT)
+      m_Hits.push_back(event.m_Hit);
+    CMissionWorld::logMissionEvent(event);
+  }
+  std::vector<SHitBody> m_Hits;
+};
+
+class PlaneGunHitNetwork : public TDogfightClientTest<CHitLogWorld>
 {
 protected:
   PlaneGunHitNetwork() : TDogfightClientTest("Gun hit test server", 2) { offerOnRedField("fighter_c.txt"); }
@@ -133,6 +151,22 @@ TEST_F(PlaneGunHitNetwork, ABurstHitsAnotherClientsAircraftAndItsOwnerTakesThePa
     EXPECT_EQ(reported, target) << line;
   }
   EXPECT_GT(hits, 0);
+
+  // The server's mission log prints the hit lines: A's aircraft on B's, named by the round.
+  std::vector<SHitBody> logged;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      world.onThread([&] { logged = world.m_Hits; });
+      return !logged.empty();
+    },
+    10000));
+  for (const SHitBody& line : logged)
+  {
+    EXPECT_EQ(line.m_iAttacker, shooter);
+    EXPECT_EQ(line.m_iTarget, target);
+    const std::string ammo(line.m_sAmmo, strnlen(line.m_sAmmo, sizeof(line.m_sAmmo)));
+    EXPECT_TRUE(ammo == "Bullet_7_92mm" || ammo == "Bullet_13mm") << ammo;
+  }
 
   // The rounds that missed fall to the ground within their 10 s: each that strikes it bursts as the
   // bullet's "HitGround" explosion, once, 0.01 m off the ground, owned by A.

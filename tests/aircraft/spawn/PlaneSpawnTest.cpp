@@ -84,15 +84,15 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   EXPECT_EQ(std::stoi(flying.substr(7)), std::stoi(before.substr(7)) + 2) << flying;
   EXPECT_NE(flying.find(":fighter_a:0:1:1"), std::string::npos) << flying;
 
-  // The server holds the image, named after its class and id, with the flight model its first
-  // step made.
+  // The server holds the image, named by its configuration's object name, with the flight model
+  // its first step made.
   std::vector<std::string> images;
   EXPECT_TRUE(waitLong([&] {
     images = serverPlanes(world, index);
     return images.size() == 1 && images[0].ends_with(":1:1");
   }));
   ASSERT_EQ(images.size(), 1u);
-  EXPECT_TRUE(images[0].starts_with("CPlane_")) << images[0];
+  EXPECT_TRUE(images[0].starts_with("fighter_a:")) << images[0];
   EXPECT_TRUE(images[0].ends_with(":fighter_a:1:1")) << images[0];
   EXPECT_EQ(TVK::g_nNumPlanes, planesInPlay + 2);
 
@@ -101,7 +101,7 @@ TEST(PlaneSpawn, AClientsSpawnMakesItsAircraftThereAndAnImageWithoutFlightModelH
   client.send("attitude");
   const std::string attitude = client.expect("attitude ");
   int pitch = 0, height = 0, running = 0;
-  ASSERT_EQ(std::sscanf(attitude.c_str(), "attitude CPlane_%*d:%d:%d:%d", &pitch, &height, &running), 3) << attitude;
+  ASSERT_EQ(std::sscanf(attitude.c_str(), "attitude fighter_a:%d:%d:%d", &pitch, &height, &running), 3) << attitude;
   EXPECT_NEAR(pitch, 120, 15) << attitude;
   EXPECT_NEAR(height, 1600, 150) << attitude;
   EXPECT_EQ(running, 1) << attitude;
