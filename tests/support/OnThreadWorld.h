@@ -6,8 +6,15 @@
 
 #include <functional>
 
+// Held in a base ahead of the world, so the sounds the world was given outlive it: a test that
+// stops early leaves the world to end itself in its destructor, still calling them.
+struct SOnThreadSounds
+{
+  CWorkRunnerSounds m_Sounds;
+};
+
 template <class TWorld>
-class TOnThreadWorld : public TWorld
+class TOnThreadWorld : private SOnThreadSounds, public TWorld
 {
 public:
   using TWorld::TWorld;
@@ -20,7 +27,4 @@ public:
   }
 
   void onThread(const std::function<void()>& work) { ASSERT_TRUE(runOnWorldThread(*this, m_Sounds.m_Runner, work)); }
-
-private:
-  CWorkRunnerSounds m_Sounds;
 };
