@@ -124,7 +124,10 @@ CSimulationThread::~CSimulationThread()
   if (m_bStarted)
     terminate();
   if (m_MissionManager)
+  {
     closeMission();
+    Collision::CAnimationLibrary::instance().clear();
+  }
   releaseNetwork();
   delete m_ScriptMan;
   delete m_ContactCache;
@@ -191,7 +194,9 @@ bool CSimulationThread::terminate()
   releaseSoundObject(m_SoundManager, m_InterfaceSound);
   m_InterfaceSound = nullptr;
   deleteRecorders();
-  Collision::CAnimationLibrary::instance().clear();
+  // An open mission's bodies still hold shapes of the library: the world's end clears it after them.
+  if (!m_MissionManager)
+    Collision::CAnimationLibrary::instance().clear();
   return true;
 }
 
