@@ -84,6 +84,8 @@
 //                            or "noplane")
 //   items                    "items <type> <count> <life × 1000 of each item>" of that aircraft's
 //                            flight model, or "noplane"
+//   health                   "health <health × 1000 as its command 15000 carries it>" of that
+//                            aircraft, or "noplane"
 //   guns                     "gun <slot>:<name>:<carriage>:<synchronizer>:<belts>:<ammunition mass
 //                            loaded>" for each present gun slot of that aircraft, "gunreport <level>
 //                            <method>: <text, new lines as |>" for each report of a gun operation
@@ -167,6 +169,7 @@
 #include "objects/turretinput/TurretRadioAIInputController.h"
 #include "objects/CommandMonitor.h"
 #include "objects/Creator.h"
+#include "objects/Damage.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectAttr.h"
 #include "objects/PackedHit.h"
@@ -1234,6 +1237,15 @@ std::string describeItems(CSimulationThread& world)
   return text;
 }
 
+std::string describeHealth(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  const CPlane* plane = ownPlane(world);
+  const std::string text = plane ? "health " + std::to_string(std::lround(getBodyHealth(plane) * 1000.0f)) : "noplane";
+  world.endPause(saved);
+  return text;
+}
+
 void toggleKickVote(CSimulationThread& world, const std::string& userId, int times = 1)
 {
   int saved = world.beginPause();
@@ -1610,6 +1622,8 @@ int main(int argc, char** argv)
       say(makeVulnerable(world));
     else if (verb == "items")
       say(describeItems(world));
+    else if (verb == "health")
+      say(describeHealth(world));
     else if (verb == "input")
       say(setInputControl(world, in));
     else if (verb == "engines")
