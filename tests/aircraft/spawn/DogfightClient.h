@@ -40,8 +40,18 @@ protected:
     m_Client.send("quit");
     if (m_iClients > 1)
       m_Second.send("quit");
-    stopLoopbackServer(m_World);
+    stopServer();
     SimulationSystem::CGameObjectFactory::setClassTable(nullptr);
+  }
+
+  // Stops the server once: a test that looks at what stopping leaves calls it, the tear-down
+  // otherwise.
+  void stopServer()
+  {
+    if (m_bServerStopped)
+      return;
+    m_bServerStopped = true;
+    stopLoopbackServer(m_World);
   }
 
   TOnThreadWorld<TWorld> m_World;
@@ -54,4 +64,5 @@ protected:
 private:
   const char* m_sServerName;
   int m_iClients;
+  bool m_bServerStopped = false;
 };

@@ -2,23 +2,17 @@
 // bomber, a client process spawns it, and the server's world holds the station attached to it
 // with its position, axes at rest and guns; it goes with the aircraft. The client's station fires
 // its own projectiles; the server's copy spawns none.
-#include "MissionWorld.h"
-#include "PeerProcess.h"
+#include "DogfightClient.h"
 #include "RedSpawn.h"
 
-#include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "tests/effects/batch/ProjectileCount.h"
-#include "tests/mission/peer/ClientJoin.h"
-#include "tests/support/OnThreadWorld.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,20 +21,6 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr const char* RED_FIGHTER = "Script = \"LuaScripts/WorldObjects/Planes/fighter_a.txt\"";
-
-void offerBomberOnRedField()
-{
-  const char* mission = "Multiplayer/Dogfight/example.mission";
-  std::ifstream in(mission);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  const std::size_t at = text.find(RED_FIGHTER);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, std::string(RED_FIGHTER).size(), "Script = \"LuaScripts/WorldObjects/Planes/bomber_a.txt\"");
-  std::ofstream(mission) << text;
-}
-
 struct SStation
 {
   int m_iStations = 0;
@@ -93,24 +73,31 @@ SStation inspect(CMissionWorld& world, int client)
 }
 } // namespace
 
-TEST(PlaneTurretNetwork, TheBomberSpawnsWithItsDorsalStationAndLeavesNoneBehind)
+class PlaneTurretNetwork : public TDogfightClientTest<CMissionWorld>
 {
-  CDataFolderScope folder;
-  CLogSettings logs;
-  offerBomberOnRedField();
-  CGameObjectFactory::setClassTable(&registerObjectClasses);
-  TVK::CDebugInfo::clearReports();
-  TOnThreadWorld<CMissionWorld> world;
-  SServerDesc rules;
-  rules.m_iRoundTime = -1;
-  const int port = startDogfightServer(world, rules, "Turret test server");
-  ASSERT_NE(port, 0);
-  CPeerProcess client;
-  ASSERT_TRUE(client.start(MISSION_CLIENT));
-  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
-  ASSERT_GE(index, 0);
-  ASSERT_TRUE(requestRedSpawn(world, client));
-  ASSERT_EQ(client.expect("craft", 10000), "craft");
+protected:
+  PlaneTurretNetwork() : TDogfightClientTest("Turret test server")
+  {
+    offerOnRedField("bomber_a.txt");
+    TVK::CDebugInfo::clearReports();
+  }
+
+  // The client's bomber, spawned on the red field.
+  void spawnBomber()
+  {
+    ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
+    ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+};
+
+TEST_F(PlaneTurretNetwork, TheBomberSpawnsWithItsDorsalStationAndLeavesNoneBehind)
+{
+  ASSERT_NO_FATAL_FAILURE(spawnBomber());
+  auto& world = m_World;
+  const int index = m_iIndex;
 
   SStation station;
   EXPECT_TRUE(waitFor(
@@ -134,7 +121,7 @@ TEST(PlaneTurretNetwork, TheBomberSpawnsWithItsDorsalStationAndLeavesNoneBehind)
     EXPECT_EQ(report.m_sMethod.find("Gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
 
   // The client leaves: its bomber's station goes with it.
-  client.send("quit");
+  m_Client.send("quit");
   EXPECT_TRUE(waitFor(
     [&] {
       world.onThread([&] { station = inspect(world, index); });
@@ -143,12 +130,11 @@ TEST(PlaneTurretNetwork, TheBomberSpawnsWithItsDorsalStationAndLeavesNoneBehind)
     15000));
   EXPECT_EQ(station.m_iOnClientBomber, 0);
   // Closing the mission leaves none.
-  stopLoopbackServer(world);
+  stopServer();
   int left = 0;
   for (CPhysicsBody* body : world.getBodies())
     left += dynamic_cast<CTurret*>(body) ? 1 : 0;
   EXPECT_EQ(left, 0);
-  CGameObjectFactory::setClassTable(nullptr);
 }
 
 namespace
@@ -171,23 +157,11 @@ std::vector<long> fields(const std::string& line)
 }
 } // namespace
 
-TEST(PlaneTurretNetwork, TheClientsStationFiresItsOwnProjectilesAndTheServerSpawnsNone)
+TEST_F(PlaneTurretNetwork, TheClientsStationFiresItsOwnProjectilesAndTheServerSpawnsNone)
 {
-  CDataFolderScope folder;
-  CLogSettings logs;
-  offerBomberOnRedField();
-  CGameObjectFactory::setClassTable(&registerObjectClasses);
-  TOnThreadWorld<CMissionWorld> world;
-  SServerDesc rules;
-  rules.m_iRoundTime = -1;
-  const int port = startDogfightServer(world, rules, "Turret test server");
-  ASSERT_NE(port, 0);
-  CPeerProcess client;
-  ASSERT_TRUE(client.start(MISSION_CLIENT));
-  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
-  ASSERT_GE(index, 0);
-  ASSERT_TRUE(requestRedSpawn(world, client));
-  ASSERT_EQ(client.expect("craft", 10000), "craft");
+  ASSERT_NO_FATAL_FAILURE(spawnBomber());
+  auto& world = m_World;
+  CPeerProcess& client = m_Client;
   std::vector<long> before;
   ASSERT_TRUE(waitFor(
     [&] {
@@ -224,8 +198,4 @@ TEST(PlaneTurretNetwork, TheClientsStationFiresItsOwnProjectilesAndTheServerSpaw
   world.onThread([&] { onServer = stationShots(world, std::int32_t(firing[0])); });
   EXPECT_EQ(onServer.m_iOwn, 0);
   EXPECT_EQ(onServer.m_iReplayed, 0);
-
-  client.send("quit");
-  stopLoopbackServer(world);
-  CGameObjectFactory::setClassTable(nullptr);
 }

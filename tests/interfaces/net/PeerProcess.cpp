@@ -1,6 +1,8 @@
 #include "PeerProcess.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,9 +38,21 @@ bool CPeerProcess::start(const std::string& path)
 
 void CPeerProcess::send(const std::string& line)
 {
-  std::string text = line + "\n";
-  if (m_iIn >= 0)
-    (void)!write(m_iIn, text.data(), text.size());
+  if (m_iIn < 0)
+    return;
+  const std::string text = line + "\n";
+  // A peer that has already quit must not take the test down with it: the write's SIGPIPE is held
+  // for this thread and dropped.
+  sigset_t pipeSignal, saved;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &saved);
+  if (write(m_iIn, text.data(), text.size()) < 0 && errno == EPIPE)
+  {
+    const timespec none{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 void CPeerProcess::readAvailable(int timeoutMs)
