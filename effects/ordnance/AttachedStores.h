@@ -1,6 +1,6 @@
 #pragma once
-// LEAST (waits for "Attached stores, ballistic projectiles, rockets and cluster munitions" and
-// "Solid stores, torpedo and drop fuel tank"): the stores an aircraft hangs on its holders, as the
+// LEAST (waits for the store objects: ballistic bombs, rockets, cluster munitions, solid stores,
+// torpedoes and drop tanks): the stores an aircraft hangs on its holders, as the
 // holders use them: attach orientation and offset, the push along the rack, the hidden, launcher
 // and release-sound flags, detaching, and free flight as a point mass under gravity. No fuse,
 // impact, motor, opening canopy or fuel of their own yet.
