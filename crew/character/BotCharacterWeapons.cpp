@@ -22,6 +22,7 @@ constexpr std::int32_t HAND_GUN_CONTROLS = 6;
 constexpr std::int32_t LOCAL_CONTROL = 0x4;
 constexpr std::int32_t CMD_SHOT = 2;
 constexpr std::int32_t CMD_SHOTS_FIRED = 20006;
+constexpr float MAX_SHOT_CODE = 1200.0f;
 constexpr std::uint16_t SHOT_FLAGS = 2;
 constexpr std::uint32_t REARM_NIBBLE = 0xF00;
 constexpr std::int32_t REARM_SLOT = 2;
@@ -220,7 +221,9 @@ void CBotCharacter::fireHandGun(float dt, int index, bool local, bool replay, bo
 void CBotCharacter::decodeShot(float dt)
 {
   float value = -1.0f;
-  if (!getCommand(CMD_SHOT, &value) || value < -0.001f)
+  // The peer's shot code is at most 1199 (real, local, gun 9, counter 9); anything else, NaN
+  // included, is no shot.
+  if (!getCommand(CMD_SHOT, &value) || !(value >= -0.001f && value < MAX_SHOT_CODE))
     return;
   const std::int32_t m = std::int32_t(value + 0.5555f);
   const std::int16_t digit = std::int16_t(m % 10);

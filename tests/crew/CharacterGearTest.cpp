@@ -9,6 +9,7 @@
 #include "effects/batch/BatchFactory.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace BotTest;
 
@@ -217,6 +218,17 @@ TEST_F(CharacterGearTest, AReplicaReplaysTheShotOfANewCounterDigitOnly)
   c->setCommand(2, 1128.0f, 2);
   c->preProcessNetworkData(0.02f);
   EXPECT_EQ(gun.takeEvent(true), CHandGun::HGE_FIRED);
+  // No shot code outside the codes' range fires, not even one whose digits name a gun.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (const float code : {2227.0f, 1.0e30f, inf, nan})
+  {
+    c->setCommand(2, code, 2);
+    c->preProcessNetworkData(0.02f);
+    EXPECT_EQ(gun.takeEvent(true), CHandGun::HGE_NONE) << code;
+  }
+  c->setCommand(2, 1129.0f, 2);
+  c->preProcessNetworkData(0.02f);
+  EXPECT_EQ(gun.takeEvent(true), CHandGun::HGE_FIRED) << "a good code after them still fires";
 }
 
 TEST_F(CharacterGearTest, HealthNoticesAtAHalfAtDeathAndBackAtOneEverySixteenSteps)
