@@ -325,10 +325,15 @@ void CControlled::onHierarchyChanged()
       m_CrewList.insert(bot, Vec3f{});
 }
 
+void CControlled::restartCrewAccelerations()
+{
+  m_iCrewAccelerationStart = std::max(m_iCrewAccelerationStart, m_UpdateCount + 3);
+}
+
 void CControlled::updateCrewAccelerations(float step)
 {
   const Vec3f velocity = getVelocity(), spin = getAngularVelocity();
-  if (m_UpdateCount >= CREW_ACCELERATION_START && step > 0.0f)
+  if (m_UpdateCount >= m_iCrewAccelerationStart && step > 0.0f)
   {
     const Vec3f dv = velocity - m_LastVelocity, dw = spin - m_LastAngularVelocity;
     const Vec3d centre = Math::transformPoint(Math::convert<double>(getCenterOfMass()), m_WorldMatrix);
@@ -346,7 +351,7 @@ void CControlled::updateCrewAccelerations(float step)
         a -= (r - axis * b) * (Math::lengthSquared(Math::cross(r, spin)) / c);
       a.y += float(SEA_LEVEL_GRAVITATION);
       float felt = Math::length(a);
-      if (m_UpdateCount > CREW_ACCELERATION_START)
+      if (m_UpdateCount > m_iCrewAccelerationStart)
         felt = std::max(felt, Math::length(a - m_CrewList.valueAt(i)));
       auto* place = dynamic_cast<CControlled*>(body->getParentBody());
       if (body->getUpdateCount() > 3 && place && (body->getInfoFlags() & ICrewMember::INFO_ACTIVE_CREW) &&

@@ -191,6 +191,9 @@ public:
   const CMemStream& getCrewStateStream() const { return m_CrewState; }
   bool isCrewStateValid() const { return m_CrewStateValid != 0; }
   float getCockpitSafetyRate() const { return m_fCockpitSafetyRate; }
+  // A placement moves the body at once: the crew feels nothing until two steps have carried the
+  // new motion.
+  void restartCrewAccelerations();
 
 private:
   void readConfiguration(CFGREADER* config);
@@ -263,6 +266,7 @@ private:
   float m_fHumidity = 0.0f;
   float m_fFire = 0.0f;
   float m_fCockpitSafetyRate = 1.0f;
+  std::int32_t m_iCrewAccelerationStart = CREW_ACCELERATION_START;
   Vec3f m_LastVelocity{};
   Vec3f m_LastAngularVelocity{};
   ICrewMember* m_pCrew = nullptr;

@@ -187,6 +187,8 @@ bool CPlane::setPosition(double x, double y, double z)
     return true;
   }
   const double position[3] = {x, y, z};
+  // An air start after the spawn jumps from rest to flight speed in one step.
+  restartCrewAccelerations();
   if (m_startMode == 0)
   {
     setPilotSwitch(TVK::PILOT_SWITCH_AIR_START, true);

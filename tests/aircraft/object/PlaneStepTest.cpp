@@ -206,6 +206,54 @@ TEST_F(PlaneStepTest, TheFlightModelsPilotFollowsTheCrewBotsConsciousness)
   EXPECT_TRUE(plane->getPilot()->isLOC());
 }
 
+TEST_F(PlaneStepTest, AnAirStartLongAfterTheSpawnIsNoAccelerationItsPilotFeels)
+{
+  // The shipped player's controller puts the figure on the aircraft's crew list.
+  const char* controllers = "LuaScripts/WorldObjects/Controllers";
+  fs::create_directory_symlink(m_Source / controllers, m_Root / controllers);
+  load();
+  CPlane* plane = placed(2, 0.0, "[attach 0]\n[end]\n");
+  ASSERT_NE(plane, nullptr);
+  const std::string botFile = fileName(m_iFiles++);
+  const std::string headFile = fileName(m_iFiles++);
+  write(PLANES + botFile, "class_name = CBot\ncontroller = " + std::string(controllers) +
+                            "/PlaneInputController.txt\n[attach 0]\n[end]\n");
+  write(PLANES + headFile, "class_name = CBotHead\n");
+  SObjectAttr attr;
+  attr.m_CountryID = 101;
+  auto* pilot = dynamic_cast<CBot*>(m_World.createObject((PLANES + botFile).c_str(), 0, &attr));
+  auto* head = dynamic_cast<CPhysicsBody*>(m_World.createObject((PLANES + headFile).c_str(), 0, nullptr));
+  ASSERT_TRUE(pilot && head);
+  ASSERT_TRUE(pilot->attachChild(head, 0));
+  ASSERT_TRUE(plane->attachChild(pilot, 0));
+  // Each step publishes the bodies' states as the world does.
+  const auto run = [&](int count) {
+    for (int i = 0; i < count; ++i)
+    {
+      steps(*plane, 1);
+      pilot->CPhysicsBody::update(STEP);
+      head->update(STEP);
+      for (CPhysicsBody* body : {static_cast<CPhysicsBody*>(plane), static_cast<CPhysicsBody*>(pilot), head})
+        body->rotateWorldStates();
+    }
+  };
+  // Parked long enough for the crew to feel accelerations, then started in the air by the same
+  // calls as at the spawn.
+  run(150);
+  ASSERT_EQ(pilot->getHealth(), 1.0f);
+  plane->setStartMode(0);
+  plane->setPosition(0.0, 1000.0, 0.0);
+  run(150);
+  EXPECT_EQ(pilot->getHealth(), 1.0f);
+  EXPECT_GT(plane->evaluateHealth(), 0.0f);
+  EXPECT_GT(plane->getWorldPosition().y, 900.0);
+  // The crew feels again: the flight model's own jump to three times the speed is deadly.
+  const double position[3] = {0.0, 1000.0, 0.0}, angles[3] = {}, speed[3] = {180.0, 0.0, 0.0}, rotation[3] = {};
+  ASSERT_EQ(plane->getAeroplane()->setInTheFlight(position, angles, speed, rotation, true), TVK::RESULT_OK);
+  run(5);
+  EXPECT_LT(pilot->getHealth(), 1.0f);
+}
+
 TEST_F(PlaneStepTest, OnTheGroundTheAircraftRestsAtItsTypesAttitude)
 {
   struct SCase

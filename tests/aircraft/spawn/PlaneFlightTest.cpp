@@ -377,6 +377,22 @@ TEST_F(PlaneFlight, TheClientsPilotSitsInTheFirstSeatAndReportsHisHealthOnHisFir
   EXPECT_FALSE(dead);
 }
 
+TEST_F(PlaneFlight, AClientsAirStartLeavesItsPilotAndItsAircraftWhole)
+{
+  ASSERT_NE(spawnOnRedAirfield(), -1);
+  // Long after the spawn: the jump to flight speed is no load the pilot feels.
+  Sleep(3000);
+  place("airstart 1500");
+  SPilot p;
+  EXPECT_FALSE(flyUntil(250, [](const SPilot& at) { return at.m_dHealth < 1.0; }, p));
+  EXPECT_GE(p.m_iStep, 0);
+  EXPECT_DOUBLE_EQ(p.m_dHealth, 1.0);
+  EXPECT_EQ(p.m_iModelOut, 0);
+  bool imaged = false;
+  withImage([&](CPlane&) { imaged = true; });
+  EXPECT_TRUE(imaged);
+}
+
 TEST_F(PlaneFlight, TheClientsPilotBlacksOutInASevenGTurnAndComesBackOnceTheLoadIsOff)
 {
   ASSERT_NE(spawnOnRedAirfield(), -1);
