@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <utility>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -291,7 +292,9 @@ public:
     std::filesystem::current_path(m_Dir.path());
     // The paths are relative now: the configurations of an earlier test's folder go.
     CCFGPool::inst()->free();
-    EXPECT_TRUE(world.loadFlatMission(netMode));
+    // Thrown, not asserted: the fuzz program shares this catalogue without the test framework.
+    if (!world.loadFlatMission(netMode))
+      throw std::runtime_error("the catalogue's flat mission did not load");
     m_Factory = world.getFactory();
   }
   ~CCatalogue() { std::filesystem::current_path(m_Old); }
