@@ -12,6 +12,8 @@ public:
     SetUp();
     m_pReplica = makeBlock(BlocksTest::WAREHOUSE, 0, true);
   }
+  // As a test ends: the fixture's bodies leave the world before the world closes its mission.
+  ~CPlacementHarness() override { TearDown(); }
   void TestBody() override {}
   SimulationSystem::CStaticBlock* m_pReplica = nullptr;
 };
