@@ -755,14 +755,29 @@ const STurretAmmunitionSet::SKnownBullet* CTurretsMachineGun::knownBullet(STurre
   return &known;
 }
 
+CSolidProperty* CTurretsMachineGun::solidOf(CPhysicsBody* root)
+{
+  // The cast costs about as much as the rest of the push; a root is seldom replaced, and a new one
+  // where the old stood has a new id.
+  if (root != m_pRecoilRoot || root->getId() != m_iRecoilRootId)
+  {
+    m_pRecoilRoot = root;
+    m_iRecoilRootId = root->getId();
+    m_pRecoilSolid = dynamic_cast<CSolidProperty*>(root);
+  }
+  return m_pRecoilSolid;
+}
+
 void CTurretsMachineGun::pushRecoil(CPhysicsBody* root, double m, const Vec3d& position, const Vec3d& velocity)
 {
-  auto* solid = dynamic_cast<CSolidProperty*>(root);
+  // A massless round gives no push.
+  if (!(m > 0.0))
+    return;
+  CSolidProperty* solid = solidOf(root);
   if (!solid)
     return;
   const double bodyMass = root->callGetMass();
-  // A massless round or body gives no push.
-  if (!(m > 0.0) || !(bodyMass > 0.0))
+  if (!(bodyMass > 0.0))
     return;
   root->unfreeze();
   const double reduced = 1.0 / (1.0 / m + 1.0 / bodyMass);
@@ -778,13 +793,10 @@ void CTurretsMachineGun::spawnFlash(const Vec3f& u)
   IObjectWorld* world = m_pCarrier->getWorld();
   if (!world)
     return;
-  // The flash's handler class is found once; its record size then asks for it directly.
-  std::int32_t size = m_iFlashRecordSize;
-  SBatchObject* flash = size > 0 ? world->spawnBatchObject(m_sFlashConfig.c_str(), size)
-                                 : spawnAnyBatchObject(world, m_sFlashConfig.c_str(), &size);
+  std::int32_t size = 0;
+  SBatchObject* flash = m_FlashHandler.spawn(world, m_sFlashConfig.c_str(), 0, &size);
   if (!flash)
     return;
-  m_iFlashRecordSize = size;
   const Matrix4d& m = m_MountMatrix;
   const Vec3d& p = m_FlashPosition;
   for (int c = 0; c < 3; ++c)
@@ -816,8 +828,9 @@ void CTurretsMachineGun::shoot(float leadTime)
   if (set.m_BulletConfigs.empty())
     return;
   const std::string& path = set.m_BulletConfigs[std::size_t(m_iBulletCycle)];
+  CKnownBatchHandler& handler = set.m_KnownBullets[std::size_t(m_iBulletCycle)].m_Handler;
   auto* bullet = static_cast<SBatchProjectileRecord*>(
-    path.empty() ? nullptr : world->spawnBatchObject(path.c_str(), SBatchProjectileRecord::SIZE));
+    path.empty() ? nullptr : handler.spawn(world, path.c_str(), SBatchProjectileRecord::SIZE));
   if (!bullet)
   {
     ++m_iBulletCycle;

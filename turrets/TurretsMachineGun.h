@@ -2,6 +2,7 @@
 // A turret's machine gun: the flight model's gun built from its block and gun type as the
 // aircraft's guns are, its ammunition sets with a limited and an unlimited belt each, heat and
 // dispersion, the shots of the fire cycle, muzzle flash and loaders.
+#include "effects/batch/BatchAllocator.h"
 #include "turrets/TurretsGun.h"
 
 #include <array>
@@ -17,6 +18,7 @@ class CEarth_Terrain;
 
 namespace SimulationSystem
 {
+class CSolidProperty;
 struct SDamageGroup;
 
 struct STurretAmmunitionSet
@@ -32,13 +34,14 @@ struct STurretAmmunitionSet
   Math::Matrix<3, float> m_ParallaxMatrix = Math::Matrix<3, float>().set(1.0f);
   float m_fGunSightTypeArgValue = -1.0f;
   std::int32_t m_iShellType = 1;
-  // A bullet's muzzle speed for the gun and its mass, kept at its first shot; one per
-  // configuration.
+  // A bullet's muzzle speed for the gun and its mass, kept at its first shot, and its batch
+  // handler; one per configuration.
   struct SKnownBullet
   {
     double m_dSpeed = 0.0;
     double m_dMass = 0.0;
     bool m_bKnown = false;
+    CKnownBatchHandler m_Handler;
   };
   std::vector<SKnownBullet> m_KnownBullets;
 
@@ -144,6 +147,8 @@ private:
   // The speed and mass of the set's bullet, kept once its configuration is found.
   const STurretAmmunitionSet::SKnownBullet* knownBullet(STurretAmmunitionSet& set, std::int32_t slot);
   void pushRecoil(CPhysicsBody* root, double bulletMass, const Vec3d& position, const Vec3d& velocity);
+  // The root as a solid body, or null; cast once per root.
+  CSolidProperty* solidOf(CPhysicsBody* root);
   void spawnFlash(const Vec3f& carrierVelocity);
 
   float m_fHeat = 0.0f;
@@ -164,7 +169,10 @@ private:
   Vec3d m_FlashPosition{};
   Vec3d m_FlashSpeed{};
   std::string m_sFlashConfig;
-  std::int32_t m_iFlashRecordSize = 0;
+  CKnownBatchHandler m_FlashHandler;
+  CPhysicsBody* m_pRecoilRoot = nullptr;
+  std::int32_t m_iRecoilRootId = -1;
+  CSolidProperty* m_pRecoilSolid = nullptr;
   Vec3f m_GunsightPosition{};
   std::int32_t m_iBulletCycle = 0;
   float m_fTracerCounter = 0.0f;

@@ -2,6 +2,7 @@
 // What track recording needs of the world it records or replays. The simulation thread implements
 // it; the recorders reach the world only through it, so they sit below the simulation.
 #include "base/QuickVector.h"
+#include "effects/batch/BatchAllocator.h"
 
 #include <cstdint>
 
@@ -17,9 +18,6 @@ namespace SimulationSystem
 class CGameObject;
 class CGameMission;
 class CPhysicsBody;
-class CBatchFactory;
-class CBatchHandler;
-struct SBatchObject;
 class CGameObjectFactory;
 struct SObjectAttr;
 
@@ -35,7 +33,7 @@ struct STrackView
   bool m_bInside = false;
 };
 
-class ITrackWorld
+class ITrackWorld : public IBatchAllocator
 {
 public:
   // Every physics body of the world, in world order.
@@ -46,9 +44,6 @@ public:
   virtual bool removeObject(CGameObject* object) = 0;
   // Null until a mission object has registered with the world.
   virtual CGameMission* getMission() const = 0;
-  virtual CBatchFactory* getBatchFactory() const = 0;
-  // A new record of the handler under the world's batch lock; null when its pool is full.
-  virtual SBatchObject* allocateBatchObject(CBatchHandler* handler) = 0;
   virtual CGameObjectFactory* getFactory() const = 0;
   // Null while no mission is loaded.
   virtual MissionManagerSpace::MissionManager* getMissionManager() const = 0;

@@ -437,6 +437,31 @@ TEST_F(TurretShotTest, ARefusedProjectileStillAdvancesTheBulletCycle)
   EXPECT_EQ(g->getBulletCycle(), 1);
 }
 
+// The gun keeps its bullets' and its flash's batch handlers between shots; a new batch factory in
+// the world (its handlers all new) gets the next shots, and every one lands in a pool.
+TEST_F(TurretShotTest, ShotsAndFlashesFollowTheWorldsBatchFactoryWhenItIsReplaced)
+{
+  constexpr const char* FLASH = "LuaScripts/WorldObjects/Effects/Flash.txt";
+  write("Effects/Flash.txt", "class_name = CBatchFreeEffect\nvisualimage = \"flash.epl\", 1\n");
+  CTurretsMachineGun* g = armedGun(BULLET, std::string("BushConfig = \"") + FLASH + "\"\n");
+  ASSERT_NE(g, nullptr);
+  for (int round = 0; round < 3; ++round)
+  {
+    SCOPED_TRACE(round);
+    fire(g, 4);
+    EXPECT_EQ(records().size(), 4u);
+    const CBatchHandler* flashes = m_pBatches->findHandlerByScript(FLASH);
+    ASSERT_NE(flashes, nullptr);
+    EXPECT_EQ(flashes->getObjectCount(), 4);
+    ASSERT_TRUE(m_World.removeObject(m_pBatches));
+    fire(g, 1);
+    m_pBatches = make<CBatchFactory>("BatchFactory.txt");
+    ASSERT_NE(m_pBatches, nullptr);
+    ASSERT_EQ(m_World.getBatchFactory(), m_pBatches);
+    EXPECT_TRUE(records().empty());
+  }
+}
+
 TEST_F(TurretShotTest, TheMuzzleStateFollowsTheMountAndTheCarrier)
 {
   CTurretsMachineGun* g = armedGun(BULLET, "Displacement = 1, 2, 3\nDeviation = 1, 1, 0.5, 0, 0");
@@ -680,6 +705,8 @@ TEST_F(TurretShotTest, AShotPushesTheVehicleAndSpeedCoolsTheGun)
   auto* box = make<PhysicsTest::CSolidBox>("Box.txt");
   CTurretsMachineGun* g = makeArmed(name);
   ASSERT_TRUE(box && g);
+  // Carried by itself the turret is its own root, no solid body: nothing to push.
+  fire(g, 1);
   ASSERT_TRUE(box->attachChild(m_pTurret, 0));
   box->getPhysModel()->m_fMass = 1000.0f;
   g->setCarrier(box);
