@@ -260,7 +260,10 @@ void scatterDirection(float velocity[3], const float vector[3], float spread, CC
 {
   if (!velocity || !vector)
     return;
+  // z first, as the draws always went.
+  int draws[3];
+  random.next(draws, 3);
   for (int i = 2; i >= 0; --i)
-    velocity[i] = vector[i] + spread * (2.0f * float(random.next()) / float(CRT_RAND_MAX) - 1.0f);
+    velocity[i] = vector[i] + spread * (2.0f * float(draws[2 - i]) / float(CRT_RAND_MAX) - 1.0f);
 }
 } // namespace SimulationSystem

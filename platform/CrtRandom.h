@@ -28,6 +28,21 @@ public:
     }
     return valueOf(advance(state));
   }
+  // The next count values, in order, taken in one step: the same as count calls of next() when no
+  // other thread draws between them.
+  void next(int* values, int count)
+  {
+    std::uint32_t state = m_uState.load(std::memory_order_relaxed);
+    std::uint32_t last = state;
+    do
+    {
+      last = state;
+      for (int i = 0; i < count; ++i)
+        last = advance(last);
+    } while (!m_uState.compare_exchange_weak(state, last, std::memory_order_relaxed));
+    for (int i = 0; i < count; ++i)
+      values[i] = valueOf(state = advance(state));
+  }
   void seed(std::uint32_t seed) { m_uState.store(seed, std::memory_order_relaxed); }
   std::uint32_t getState() const { return m_uState.load(std::memory_order_relaxed); }
 

@@ -34,6 +34,28 @@ TEST(CrtRandom, AWorldsGeneratorKeepsTheClassicSequence)
   EXPECT_EQ(random.getState(), 2745024u);
 }
 
+// Drawn together, values follow the sequence as single draws do, and leave the state where they do.
+TEST(CrtRandom, SeveralValuesAtOnceContinueTheSequence)
+{
+  CCrtRandom random;
+  int values[3] = {-1, -1, -1};
+  random.next(values, 3);
+  EXPECT_EQ(values[0], 41);
+  EXPECT_EQ(values[1], 18467);
+  EXPECT_EQ(values[2], 6334);
+  CCrtRandom single(7), together(7);
+  for (int i = 0; i < 100; ++i)
+  {
+    int drawn[5];
+    together.next(drawn, 5);
+    for (int value : drawn)
+      ASSERT_EQ(value, single.next());
+    ASSERT_EQ(together.getState(), single.getState());
+  }
+  together.next(values, 0);
+  EXPECT_EQ(together.getState(), single.getState());
+}
+
 TEST(CrtRandom, EveryValueIsFifteenBitsAndBothEndsAreReached)
 {
   CCrtRandom random(12345);
