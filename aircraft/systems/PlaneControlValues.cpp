@@ -5,7 +5,6 @@
 #include "objects/CrewMember.h"
 #include "objects/GameObjectTypes.h"
 
-#include <typeinfo>
 
 namespace SimulationSystem
 {
@@ -18,10 +17,6 @@ int changeCode(std::uint8_t state)
   const bool wasDown = (state & inputinterface::BS_WAS_DOWN) != 0;
   return down == wasDown ? 0 : down ? 1 : 2;
 }
-
-// A player controller answers the head view's ids by itself; every other id is its slot's.
-constexpr std::int32_t HEAD_VIEW_FIRST = 279;
-constexpr std::int32_t HEAD_VIEW_LAST = 281;
 } // namespace
 
 std::int32_t controlPairState(std::uint8_t first, std::uint8_t second)
@@ -43,16 +38,9 @@ CPilotControls::CPilotControls(const CPlane& plane)
     m_Slots = m_pController->getSlots();
 }
 
-inputinterface::IControlValue* CPilotControls::value(std::int32_t control) const
+inputinterface::IControlValue* CPilotControls::headViewValue(std::int32_t control) const
 {
-  if (control >= HEAD_VIEW_FIRST && control <= HEAD_VIEW_LAST)
-    return m_pController ? m_pController->getControlledObject(GOT_PLANE, control) : nullptr;
-  return control >= 0 && std::size_t(control) < m_Slots.size() ? m_Slots[std::size_t(control)] : nullptr;
-}
-
-std::uint8_t CPilotControls::byte(std::int32_t control) const
-{
-  return inputinterface::getButtonState(value(control));
+  return m_pController ? m_pController->getControlledObject(GOT_PLANE, control) : nullptr;
 }
 
 double CPilotControls::axis(std::int32_t control) const
@@ -63,10 +51,9 @@ double CPilotControls::axis(std::int32_t control) const
 inputinterface::ControlValue<double>* CPilotControls::axisControl(std::int32_t control) const
 {
   inputinterface::IControlValue* axis = value(control);
-  // Nearly always exactly the class: a type comparison is cheaper than the cast, many times a step.
-  if (axis && typeid(*axis) == typeid(inputinterface::ControlValue<double>))
-    return static_cast<inputinterface::ControlValue<double>*>(axis);
-  return dynamic_cast<inputinterface::ControlValue<double>*>(axis);
+  return axis && axis->getKind() == inputinterface::IControlValue::CVK_AXIS
+           ? static_cast<inputinterface::ControlValue<double>*>(axis)
+           : nullptr;
 }
 
 std::uint8_t CPlane::getControlValueByte(std::int32_t control) const

@@ -3,17 +3,11 @@
 // pilot's answering controller by control id, the pair code of two buttons and the replay of a
 // button's presses and releases within one step.
 #include "aircraft/object/Plane.h"
+#include "interfaces/input/ControlValue.h"
 #include "objects/ControllerSupport.h"
 
 #include <cstdint>
 #include <span>
-
-namespace inputinterface
-{
-class IControlValue;
-template <class T>
-class ControlValue;
-} // namespace inputinterface
 
 namespace SimulationSystem
 {
@@ -39,9 +33,14 @@ public:
   explicit CPilotControls(const CPlane& plane);
 
   CController* getController() const { return m_pController; }
-  inputinterface::IControlValue* value(std::int32_t control) const;
+  inputinterface::IControlValue* value(std::int32_t control) const
+  {
+    if (control >= HEAD_VIEW_FIRST && control <= HEAD_VIEW_LAST)
+      return headViewValue(control);
+    return control >= 0 && std::size_t(control) < m_Slots.size() ? m_Slots[std::size_t(control)] : nullptr;
+  }
   // 0 where the id holds no button.
-  std::uint8_t byte(std::int32_t control) const;
+  std::uint8_t byte(std::int32_t control) const { return inputinterface::getButtonState(value(control)); }
   // Through its response curve; 0 where the id holds no axis.
   double axis(std::int32_t control) const;
   // Null where the id holds no axis.
@@ -52,6 +51,12 @@ public:
   }
 
 private:
+  // A player controller answers the head view's ids by itself; every other id is its slot's.
+  static constexpr std::int32_t HEAD_VIEW_FIRST = 279;
+  static constexpr std::int32_t HEAD_VIEW_LAST = 281;
+
+  inputinterface::IControlValue* headViewValue(std::int32_t control) const;
+
   CController* m_pController = nullptr;
   // The controller's slot table while it answers for aircraft; empty otherwise.
   std::span<inputinterface::IControlValue* const> m_Slots;

@@ -389,13 +389,16 @@ void CPlane::leversToPilot()
   {
     if (!hasEngine(engine))
       continue;
+    double values[IEAC_controllersBank::AXES];
+    bool locked[IEAC_controllersBank::AXES];
     for (int axis = 0; axis < IEAC_controllersBank::AXES; ++axis)
     {
       const bool lockable = interconnect && (axis == TVK::ENGINE_AXIS_TURBO_SUPERCHARGER ||
                                              axis == TVK::ENGINE_AXIS_PROP_PITCH);
-      const bool locked = lockable && m_ControllersBank.getAxis(engine, axis).m_LockerData.m_bEngaged;
-      m_pPilot->setEngineAxisSignal(engine, axis, m_ControllersBank.getResult(engine, axis), locked);
+      locked[axis] = lockable && m_ControllersBank.getAxis(engine, axis).m_LockerData.m_bEngaged;
+      values[axis] = m_ControllersBank.getResult(engine, axis);
     }
+    m_pPilot->setEngineAxisSignals(engine, values, locked);
   }
 }
 

@@ -71,7 +71,8 @@ bool CEngineLevers::setSignal(CEngine& engine, int axis, double value)
 {
   if (!hasAxis(engine, axis) || !std::isfinite(value))
     return false;
-  const double v = std::clamp(value, getLimitMin(engine, axis), getLimitMax(engine, axis));
+  // The lever is there: its upper limit is 1.
+  const double v = std::clamp(value, getLimitMin(engine, axis), 1.0);
   CPistonEngine* p = piston(engine);
   switch (axis)
   {

@@ -187,6 +187,10 @@ public:
   int setInbuiltAutomaticWaterRadiatorManualMode(bool manual, int engineIndex);
   // The engine levers (EngineLevers.h); locked levers follow their master and take no signal.
   int setEngineAxisSignal(int engine, int axis, double value, bool locked);
+  // The nine levers of one engine at once, each as setEngineAxisSignal takes it: the engine is
+  // found once (one report for a missing one).
+  static constexpr int ENGINE_LEVERS = 9;
+  int setEngineAxisSignals(int engine, const double (&values)[ENGINE_LEVERS], const bool (&locked)[ENGINE_LEVERS]);
   double getEngineAxisLimit_min(int engine, int axis) const;
   double getEngineAxisLimit_max(int engine, int axis) const;
   double getEngineAxisControl(int engine, int axis) const;

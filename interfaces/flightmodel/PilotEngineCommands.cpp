@@ -244,6 +244,22 @@ int CPilot::setEngineAxisSignal(int engine, int axis, double value, bool locked)
                     });
 }
 
+int CPilot::setEngineAxisSignals(int engine, const double (&values)[ENGINE_LEVERS], const bool (&locked)[ENGINE_LEVERS])
+{
+  static_assert(ENGINE_LEVERS == ENGINE_AXES_COUNT, "one signal for each lever");
+  return withEngine(m_pAeroplane, engine, "TVK::CPilot::setEngineAxisSignals",
+                    [&](CEngine& e)
+                    {
+                      int result = RESULT_NOTHING_TO_DO;
+                      if (!isControlling())
+                        return result;
+                      for (int axis = 0; axis < ENGINE_LEVERS; ++axis)
+                        if (!locked[axis] && CEngineLevers::setSignal(e, axis, values[axis]))
+                          result = ENGINE_COMMAND_DONE;
+                      return result;
+                    });
+}
+
 double CPilot::getEngineAxisLimit_min(int engine, int axis) const
 {
   const CEngine* e = commandedEngine(m_pAeroplane, engine, "TVK::CPilot::getEngineAxisLimit_min");

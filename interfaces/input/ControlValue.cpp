@@ -1,7 +1,7 @@
 #include "interfaces/input/ControlValue.h"
 
 #include <algorithm>
-#include <typeinfo>
+#include <type_traits>
 
 namespace inputinterface
 {
@@ -51,19 +51,51 @@ const SControlData* IControlValue::get() const
   return m_pSource ? m_pSource->getData() : nullptr;
 }
 
+namespace
+{
+template <class T>
+constexpr IControlValue::EKind kindOf()
+{
+  return std::is_same_v<T, char> ? IControlValue::CVK_BUTTON : IControlValue::CVK_AXIS;
+}
+} // namespace
+
+template <class T>
+ControlValue<T>::ControlValue(T value) : IControlValue(kindOf<T>()), m_Value(value)
+{
+  takeReading();
+}
+
+template <class T>
+void ControlValue<T>::linkSource(IControlSource* source)
+{
+  setSource(source);
+  takeReading();
+}
+
+template <class T>
+void ControlValue<T>::setStored(T value)
+{
+  m_Value = value;
+  takeReading();
+}
+
 template <class T>
 void ControlValue<T>::setValue(double value)
 {
   if (getSource())
     getSource()->setValue(float(value));
   else
+  {
     store(m_Value, value);
+    takeReading();
+  }
 }
 
 template <class T>
-double ControlValue<T>::getValue() const
+void ControlValue<T>::takeReading()
 {
-  return getSource() ? getSource()->convert(storedOf(m_Value)) : plainOf(m_Value);
+  m_dRead = getSource() ? getSource()->convert(storedOf(m_Value)) : plainOf(m_Value);
 }
 
 template class ControlValue<char>;
@@ -74,23 +106,9 @@ namespace
 template <class T>
 const ControlValue<T>* controlValueOf(const IControlValue* value)
 {
-  // Value objects are nearly always exactly the class: a type comparison is cheaper than the cast
-  // that aircraft read their controls with many times a step.
-  if (!value)
-    return nullptr;
-  if (typeid(*value) == typeid(ControlValue<T>))
-    return static_cast<const ControlValue<T>*>(value);
-  return dynamic_cast<const ControlValue<T>*>(value);
+  return value && value->getKind() == kindOf<T>() ? static_cast<const ControlValue<T>*>(value) : nullptr;
 }
 } // namespace
-
-std::uint8_t getButtonState(const IControlValue* value)
-{
-  auto* button = controlValueOf<char>(value);
-  // A curve may give any float: only what fits a byte is a state.
-  double state = button ? button->getValue() : 0.0;
-  return state > 0.0 && state < 256.0 ? std::uint8_t(state) : 0;
-}
 
 double getCurvedAxisValue(const IControlValue* value)
 {

@@ -29,7 +29,8 @@ class IControlSource
 public:
   virtual void setData(const SControlData& data) = 0;
   virtual const SControlData* getData() const = 0;
-  // What a reader sees of a stored value.
+  // What a reader sees of a stored value: the same for the same value as long as the source is
+  // linked (values keep the reading of their stored value).
   virtual double convert(float stored) const = 0;
   virtual void setValue(float value) = 0;
   // A numbered parameter for the source's own use.
@@ -42,17 +43,31 @@ protected:
 class IControlValue
 {
 public:
+  // What a value object is: readers ask this many times a step, cheaper than a type check.
+  enum EKind : std::uint8_t
+  {
+    CVK_OTHER,
+    CVK_BUTTON,
+    CVK_AXIS,
+  };
+
+  IControlValue() = default;
   virtual ~IControlValue() = default;
 
-  void linkSource(IControlSource* source) { m_pSource = source; }
   IControlSource* getSource() const { return m_pSource; }
+  EKind getKind() const { return m_Kind; }
 
   // Both go to the linked source; without one, set does nothing and get gives null.
   void set(const SControlData& data);
   const SControlData* get() const;
 
+protected:
+  explicit IControlValue(EKind kind) : m_Kind(kind) {}
+  void setSource(IControlSource* source) { m_pSource = source; }
+
 private:
   IControlSource* m_pSource = nullptr;
+  const EKind m_Kind = CVK_OTHER;
 };
 
 // A button (char: the state byte) or an axis (double).
@@ -60,17 +75,22 @@ template <class T>
 class ControlValue : public IControlValue
 {
 public:
-  explicit ControlValue(T value = T()) : m_Value(value) {}
+  explicit ControlValue(T value = T());
 
+  void linkSource(IControlSource* source);
   T getStored() const { return m_Value; }
-  void setStored(T value) { m_Value = value; }
+  void setStored(T value);
   // With a source the value goes to it and the stored one stays; without one it is stored.
   void setValue(double value);
   // The stored value, through the source's reading when one is linked.
-  double getValue() const;
+  double getValue() const { return m_dRead; }
 
 private:
+  // Read far more often than written: the reading is taken when the value or source changes.
+  void takeReading();
+
   T m_Value;
+  double m_dRead = 0.0;
 };
 
 // Null, or not a button: false.
@@ -79,10 +99,20 @@ bool isUp(const IControlValue* value);       // went up in the step
 bool isPressed(const IControlValue* value);  // held now
 
 // A button's state byte as readers see it (0 for null or an axis).
-std::uint8_t getButtonState(const IControlValue* value);
+inline std::uint8_t getButtonState(const IControlValue* value);
 // An axis value through its response curve (0 for null or a button).
 double getCurvedAxisValue(const IControlValue* value);
 
 extern template class ControlValue<char>;
 extern template class ControlValue<double>;
+
+// Inline: aircraft read dozens of buttons a step.
+std::uint8_t getButtonState(const IControlValue* value)
+{
+  const double state = value && value->getKind() == IControlValue::CVK_BUTTON
+                         ? static_cast<const ControlValue<char>*>(value)->getValue()
+                         : 0.0;
+  // A curve may give any float: only what fits a byte is a state.
+  return state > 0.0 && state < 256.0 ? std::uint8_t(state) : 0;
+}
 } // namespace inputinterface

@@ -5,6 +5,8 @@
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/PistonEngine.h"
 
+#include <cmath>
+
 using namespace flighttest;
 
 namespace
@@ -171,6 +173,37 @@ TEST_F(PilotEngineCommandsTest, EngineLeversAndFuelSwitches)
   EXPECT_EQ(pilot.setFuelSelector(FUEL_SELECTOR_OFF), CPilot::ENGINE_COMMAND_DONE);
   fly(*plane, 0.02);
   EXPECT_FALSE(plane->getPointerToEngine(1)->getState()) << "the selector shut the fuel off";
+}
+
+// An engine's nine levers at once land as nine single signals would, locked ones left alone.
+TEST_F(PilotEngineCommandsTest, AnEnginesNineLeversAtOnceLandAsSingleSignals)
+{
+  auto together = make("fighter_a");
+  auto single = make("fighter_a");
+  placeLevel(*together, 2000.0, 130.0);
+  placeLevel(*single, 2000.0, 130.0);
+  CPilot both(together.get()), one(single.get());
+  const double values[CPilot::ENGINE_LEVERS] = {0.7, 0.5, 1.8, 0.3, 0.6, -0.4, 0.9, 0.5, std::nan("")};
+  const bool locked[CPilot::ENGINE_LEVERS] = {false, false, false, false, true, false, false, false, false};
+  EXPECT_EQ(both.setEngineAxisSignals(1, values, locked), CPilot::ENGINE_COMMAND_DONE);
+  for (int axis = 0; axis < ENGINE_AXES_COUNT; ++axis)
+    one.setEngineAxisSignal(1, axis, values[axis], locked[axis]);
+  for (int axis = 0; axis < ENGINE_AXES_COUNT; ++axis)
+    EXPECT_EQ(both.getEngineAxisControl(1, axis), one.getEngineAxisControl(1, axis)) << axis;
+  EXPECT_DOUBLE_EQ(both.getEngineAxisControl(1, ENGINE_AXIS_THROTTLE), 0.7);
+  EXPECT_DOUBLE_EQ(both.getEngineAxisControl(1, ENGINE_AXIS_MIXTURE), 1.0);
+  EXPECT_DOUBLE_EQ(both.getEngineAxisControl(1, ENGINE_AXIS_IN_COWL_SHUTTER), 0.0);
+
+  const bool none[CPilot::ENGINE_LEVERS] = {};
+  both.setLossOfConsciousness(1.0);
+  EXPECT_EQ(both.setEngineAxisSignals(1, values, none), RESULT_NOTHING_TO_DO) << "blacked out";
+  EXPECT_TRUE(CDebugInfo::getReports().empty());
+  EXPECT_EQ(both.setEngineAxisSignals(2, values, none), CPilot::ENGINE_COMMAND_REFUSED);
+  const auto reports = CDebugInfo::getReports();
+  ASSERT_EQ(reports.size(), 1u) << "one report for the nine";
+  EXPECT_EQ(reports[0].m_sMethod, "TVK::CPilot::setEngineAxisSignals");
+  EXPECT_EQ(reports[0].m_sText, "The engine number 2 is out of range: [1...1]!\n\nAirplane model name: \"Fighter A\"");
+  CDebugInfo::clearReports();
 }
 
 // What lets the cockpit skip its lever queries: whether any lever waits to be re-set, and the

@@ -265,6 +265,30 @@ TEST_F(InputBufferTest, AxesReadThroughTheirCurve)
   EXPECT_NE(m_Buffer.regControl(ICK_AXIS, "BC_HEAD_PITCH", windows.c_str()), nullptr) << m_Buffer.getLastError();
 }
 
+// A button's state byte is read through its curve as the update left it, and only what fits a
+// byte is a state.
+TEST_F(InputBufferTest, ButtonsReadTheirStateThroughTheirCurve)
+{
+  std::string half = m_Dir.write("LuaScripts/PCCurves/HALF.cfg", "0 0\n255 127.5\n");
+  std::string past = m_Dir.write("LuaScripts/PCCurves/PAST.cfg", "0 0\n100 300\n");
+  IControl* button = m_Buffer.regControl(ICK_BUTTON, "BC_HALF", half.c_str());
+  IControl* over = m_Buffer.regControl(ICK_BUTTON, "BC_PAST", past.c_str());
+  ASSERT_NE(button, nullptr) << m_Buffer.getLastError();
+  ASSERT_NE(over, nullptr) << m_Buffer.getLastError();
+  EXPECT_EQ(getButtonState(button->getValue()), 0);
+  write(button, 1.0);
+  write(over, 1.0);
+  EXPECT_EQ(getButtonState(button->getValue()), 0) << "until the update";
+  m_Buffer.update(0.02f);
+  EXPECT_EQ(getButtonState(button->getValue()), 68) << "0x88 halved";
+  EXPECT_EQ(getButtonState(over->getValue()), 0) << "408: no byte";
+  write(button, 0.0);
+  m_Buffer.update(0.02f);
+  EXPECT_EQ(getButtonState(button->getValue()), 32) << "0x41 halved";
+  m_Buffer.update(0.02f);
+  EXPECT_EQ(getButtonState(button->getValue()), 0);
+}
+
 TEST_F(InputBufferTest, MissingCurveFileIsRefusedAndReportedOnce)
 {
   std::string path = m_Dir.file("LuaScripts/PCCurves/TC_AIM_X.cfg");
