@@ -70,7 +70,9 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CAttachedObject", new CNetCreator<CAttachedObject>);
   factory.registerCreator("CBallistics", new CNetCreator<CBallistics>);
   factory.registerCreator("CRocket", new CNetCreator<CRocket>);
+  factory.registerCreator("CCumulativeRocket", new CNetCreator<CCumulativeRocket>);
   factory.registerCreator("CClusterBallistics", new CNetCreator<CClusterBallistics>);
+  factory.registerCreator("CClusterBombPusher", new CNetCreator<CClusterBombPusher>);
   factory.registerCreator("CParachutedContainer", new CNetCreator<CParachutedContainer>);
   factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);

@@ -7,6 +7,10 @@
 #include "collision/ConvexInstance.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchExplosion.h"
+#include "effects/ordnance/BulletReader.h"
+#include "effects/ordnance/ClusterBallistics.h"
+#include "effects/ordnance/Ricochet.h"
+#include "interfaces/flightmodel/BulletParameters.h"
 #include "mission/GameMission.h"
 #include "objects/PhysicsBody.h"
 #include "simulation/DamageArgs.h"
@@ -30,6 +34,8 @@ constexpr float FIRST_RICOCHET = 1.0f;
 constexpr float EXIT_RICOCHET = 1.5f;
 constexpr float NEGLIGIBLE_VELOCITY = 0.0001f;
 constexpr float EXPLOSION_MIN_RADIUS = 0.001f;
+// A store glancing off a surface starts again this share of a step's flight away from it.
+constexpr double RICOCHET_START_SHARE = 0.2;
 
 // Hits handed on per projectile, and the copies that go to the hit report.
 CQuickVector<SBodyContact> g_ReportedHits;
@@ -429,7 +435,138 @@ void CSimulationThread::collideExplosions()
     sendExplosionHits(owner, explosions);
 }
 
-// PLACEHOLDER: full-body ammunition and rockets (CBallistics) arrive with the ordnance code; until
-// then the world's ballistic list holds none that this pass could test.
-void CSimulationThread::collideBallistics(float) {}
+namespace
+{
+// The world's grid as the stores ask it.
+class CWorldBodyGrid : public IBodyGrid
+{
+public:
+  explicit CWorldBodyGrid(CSimulationThread& world)
+    : m_World(world)
+  {
+  }
+
+  void collectBodiesNear(double x, double z, std::vector<CPhysicsBody*>& out) const override
+  {
+    CSimulationThread::CBodyList found;
+    m_World.collectBodiesNear(x, z, found, ~0u);
+    out.insert(out.end(), found.begin(), found.end());
+  }
+
+private:
+  CSimulationThread& m_World;
+};
+
+// The nearest contact of a store's path over the step with the body, moving with it.
+struct SStoreHit
+{
+  SBodyContact m_Contact;
+  double m_dDistance = 0.0;
+  bool m_bFound = false;
+};
+
+void sweepStore(const Vec3d& start, const Vec3f& velocity, float dt, CPhysicsBody* body, SStoreHit& nearest)
+{
+  const Vec3f relative = velocity - body->getVelocity();
+  if (Math::lengthSquared(relative) == 0.0f)
+    return;
+  const Vec3d end = start + Vec3d{relative.x, relative.y, relative.z} * double(dt);
+  const int count = body->intersectRay(start, end, g_CollisionHits, COLLISION_HIT_CAPACITY, 0);
+  for (int i = 0; i < count && i < COLLISION_HIT_CAPACITY; ++i)
+  {
+    const double distance = Math::length(g_CollisionHits[i].m_Point - start);
+    if (nearest.m_bFound && distance >= nearest.m_dDistance)
+      continue;
+    nearest.m_Contact = g_CollisionHits[i];
+    nearest.m_Contact.m_pOther = body;
+    nearest.m_dDistance = distance;
+    nearest.m_bFound = true;
+  }
+}
+
+// A cluster container also meets the bodies within its trigger sphere.
+void touchTrigger(const CClusterBallistics& cluster, const Vec3d& start, CPhysicsBody* body, SStoreHit& nearest)
+{
+  if (nearest.m_bFound)
+    return;
+  const int count = body->intersectSphere(start, cluster.getShapeRadius(0), g_CollisionHits, COLLISION_HIT_CAPACITY);
+  if (count <= 0)
+    return;
+  nearest.m_Contact = g_CollisionHits[0];
+  nearest.m_Contact.m_pOther = body;
+  nearest.m_dDistance = Math::length(g_CollisionHits[0].m_Point - start);
+  nearest.m_bFound = true;
+}
+
+// Glances off, or ends its flight at the contact with its hit effect.
+void hitStore(CBallistics& store, const SBodyContact& hit, const IBodyGrid& grid, float dt, CCrtRandom& random)
+{
+  CPhysicsBody* body = hit.m_pOther;
+  TVK::BulletParameters* parameters = store.getBulletParameters();
+  const Vec3f carried = body ? body->getPointVelocity(&hit.m_Point) : Vec3f{};
+  const Vec3f relative = store.getVelocity() - carried;
+  TVK::CVector3D leaving, direction;
+  computeRicochet(parameters, TVK::CVector3D(relative.x, relative.y, relative.z),
+                  TVK::CVector3D(hit.m_Normal.x, hit.m_Normal.y, hit.m_Normal.z), leaving, direction, random);
+  if (leaving.length() > 0.0)
+  {
+    const Vec3d velocity{leaving.x + carried.x, leaving.y + carried.y, leaving.z + carried.z};
+    const Vec3d heading{direction.x, direction.y, direction.z};
+    store.setFlightState(hit.m_Point + velocity * (double(dt) * RICOCHET_START_SHARE), velocity, &heading);
+    return;
+  }
+  // An armed store stopped after a ricochet goes off when its delayed action would have.
+  if (isFuseArmed(parameters) && parameters->m_iHitCount != 0)
+    parameters->m_fHitDelay = parameters->m_fDelayedActionTimer;
+  if (!store.isInert())
+  {
+    CDamage* damage = body ? body->getDamage() : nullptr;
+    const SDamageHit probe = damageHit(hit, Math::normalized(relative));
+    SStoreContact contact;
+    contact.m_Point = hit.m_Point;
+    contact.m_Normal = hit.m_Normal;
+    contact.m_pBody = body;
+    contact.m_pGrid = &grid;
+    store.spawnHitEffect(damage ? damage->getHitMaterial(probe.m_pPart, probe.m_Point) : 0, contact);
+  }
+  store.stop(hit.m_Point, parameters->m_fTimeToDestroy);
+}
+
+bool isStoreType(std::int32_t type)
+{
+  return type >= GOT_AMMO && type <= GOT_ROCKET;
+}
+} // namespace
+
+void CSimulationThread::collideBallistics(float dt)
+{
+  CWorldBodyGrid grid(*this);
+  for (CGameObject* object : m_Ballistics)
+  {
+    auto* store = dynamic_cast<CBallistics*>(object);
+    if (!store || !store->isInFreeFlight() || store->isStopped() || store->isNetworkReplica() ||
+        store->getStateFlag() != 0 || !store->getBullet() || !store->getBulletParameters())
+      continue;
+    const Vec3d start = store->getWorldPosition();
+    const Vec3f velocity = store->getVelocity();
+    const auto* cluster = dynamic_cast<const CClusterBallistics*>(store);
+    collectBodiesNear(start.x, start.z, g_Gathered, ~0u);
+    SStoreHit nearest;
+    for (CPhysicsBody* body : g_Gathered)
+    {
+      if (body == store || !body->isEnabled() || !body->isNetworkActive() || isStoreType(body->getObjectType()) ||
+          body->getRootBody()->getId() == store->getOriginatorId())
+        continue;
+      sweepStore(start, velocity, dt, body, nearest);
+      if (cluster && isFuseArmed(store->getBulletParameters()))
+        touchTrigger(*cluster, start, body, nearest);
+    }
+    for (CPhysicsBody* statics : m_StaticArrays)
+      if (statics)
+        sweepStore(start, velocity, dt, statics, nearest);
+    if (nearest.m_bFound)
+      hitStore(*store, nearest.m_Contact, grid, dt, getCrtRandom());
+  }
+}
+
 } // namespace SimulationSystem

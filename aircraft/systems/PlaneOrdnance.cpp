@@ -5,6 +5,7 @@
 #include "collision/ConvexInstance.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/BulletParameters.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
@@ -75,10 +76,10 @@ void CPlane::payloadSimulate(double dt)
     if (holder.m_iStatus != BHS_LOADED || !holder.m_pObject)
       continue;
     if (auto* ballistics = dynamic_cast<CBallistics*>(holder.m_pObject))
-      ballistics->getBulletParameters()->m_bDelayedFuse =
-        delayedFuse || ballistics->getObjectType() == GOT_ROCKET;
+      if (TVK::BulletParameters* parameters = ballistics->getBulletParameters())
+        parameters->m_bFuseEnabled = delayedFuse || ballistics->getObjectType() == GOT_ROCKET;
     if (fuseDelay >= 0.0f)
-      holder.m_pObject->setImpactDelay(fuseDelay);
+      holder.m_pObject->setHitDelay(fuseDelay);
   }
   updateJammedDoors();
   if (m_pAeroplane->getBombDoorsOpenCommand())
@@ -255,7 +256,7 @@ void CPlane::pushAlongRack(SBombHolder& holder, float range, float fraction, dou
 {
   CAttachedObject* store = holder.m_pObject;
   if (store)
-    store->setPushFraction(fraction);
+    store->setReleaseProgress(fraction);
   const TVK::CVector3D acceleration = m_pBody->getAcceleration_ocs();
   const TVK::CVector3D gravity =
     m_pBody->getOrientation().calcVector3D_ocsByVector3D_bcs(TVK::CVector3D(0.0, TVK::g_SeaLevelGravitation, 0.0));
@@ -263,9 +264,11 @@ void CPlane::pushAlongRack(SBombHolder& holder, float range, float fraction, dou
   TVK::CVector3D thrust;
   if (auto* ballistics = dynamic_cast<CBallistics*>(store))
   {
-    const SStoreBallistics* parameters = ballistics->getBulletParameters();
-    if (parameters->m_fMass > 0.0f)
+    const TVK::BulletParameters* parameters = ballistics->getBulletParameters();
+    if (parameters && parameters->m_fMass > 0.0f)
       thrust = push * (0.2 * parameters->m_fEngineThrust / parameters->m_fMass);
+    // A motor that pushes the store along its rail burns.
+    ballistics->setEngineBurning(parameters && parameters->m_fEngineThrust > 0.0f);
   }
   const TVK::CVector3D sum = acceleration + gravity - thrust;
   const float a = float((sum.x * push.x + sum.y * push.y + sum.z * push.z) / range * dt);
@@ -273,18 +276,17 @@ void CPlane::pushAlongRack(SBombHolder& holder, float range, float fraction, dou
   holder.m_fPushedDistance += float(dt) * holder.m_fPushSpeed;
   if (!store)
     return;
-  store->setPushing(a);
   store->setAttachOrientation(holder.m_Direction, holder.m_fRotation);
   if (holder.m_fPushedDistance < 0.0f)
   {
     holder.m_fPushSpeed = holder.m_fPushedDistance = 0.0f;
     const float none[3] = {};
-    store->setAttachOffset(none);
+    store->setAttachPosition(none);
     return;
   }
   const float scale = holder.m_fPushedDistance / range;
   const float offset[3] = {holder.m_PushRange[0] * scale, holder.m_PushRange[1] * scale, holder.m_PushRange[2] * scale};
-  store->setAttachOffset(offset);
+  store->setAttachPosition(offset);
 }
 
 void CPlane::releaseToFreeFlight(SBombHolder& holder, float range)
@@ -305,7 +307,9 @@ void CPlane::releaseToFreeFlight(SBombHolder& holder, float range)
   // The roll about the store's axis: its right axis' height, past a half turn when it is upside down.
   const float r = std::asin(std::clamp(orientation[2][1], -1.0f, 1.0f));
   const float roll = orientation[1][1] < 0.0f ? -(std::numbers::pi_v<float> - r) : -r;
-  if (!store->detach())
+  // The store does not collide with the aircraft that carried it.
+  store->setOriginatorId(getRootBody()->getId());
+  if (!store->detachFromCarrier())
   {
     holder.m_iStatus = BHS_LOADED;
     store->setHidden(holder.m_bHideAttachedAmmo);
@@ -313,8 +317,9 @@ void CPlane::releaseToFreeFlight(SBombHolder& holder, float range)
   }
   holder.m_PredictionValid[0] = false;
   holder.m_iStatus = BHS_EMPTY;
-  store->enterFreeFlight(position, Vec3f{float(velocity.x), float(velocity.y), float(velocity.z)}, orientation, roll);
-  store->resetLaunch(0, 0, 0.0f);
+  const Vec3d forward{orientation[0][0], orientation[0][1], orientation[0][2]};
+  store->launch(position, Vec3d{velocity.x, velocity.y, velocity.z}, forward, roll);
+  store->setInert(false, 0, 0.0f);
   holder.m_pObject = nullptr;
 }
 } // namespace SimulationSystem

@@ -4,155 +4,61 @@
 #include "interfaces/flightmodel/Constants.h"
 #include "objects/GameObjectTypes.h"
 
-#include <cstring>
-
 namespace SimulationSystem
 {
-CAttachedObject::CAttachedObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CAttachedObject(gid, typeId, world, GOT_AMMO)
+CPointMassStore::CPointMassStore(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t kind)
+  : CAttachedObject(gid, typeId, world, kind)
 {
 }
 
-CAttachedObject::CAttachedObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t kind)
-  : CPhysicsBody(gid, typeId, world, kind)
+void CPointMassStore::simulate(float step)
 {
-}
-
-void CAttachedObject::simulate(float step)
-{
-  CPhysicsBody::simulate(step);
-  if (!m_bFree || isNetworkReplica())
+  CAttachedObject::simulate(step);
+  if (!m_bFlying || isNetworkReplica())
     return;
   m_FreeVelocity[1] -= float(TVK::g_SeaLevelGravitation) * step;
   for (int k = 0; k < 3; ++k)
     m_FreePosition[k] += double(m_FreeVelocity[k]) * step;
 }
 
-void CAttachedObject::getWorldState(SWorldState& state)
+void CPointMassStore::getWorldState(SWorldState& state)
 {
-  if (!m_bFree)
+  if (!m_bFlying)
     return;
   state.m_Position = m_FreePosition;
   state.m_Velocity = m_FreeVelocity;
 }
 
-Vec3d CAttachedObject::getWorldPosition() const
+Vec3d CPointMassStore::getWorldPosition() const
 {
-  return m_bFree ? m_FreePosition : CPhysicsBody::getWorldPosition();
+  return m_bFlying ? m_FreePosition : CPhysicsBody::getWorldPosition();
 }
 
-Vec3f CAttachedObject::getVelocity() const
+Vec3f CPointMassStore::getVelocity() const
 {
-  return m_bFree ? m_FreeVelocity : CPhysicsBody::getVelocity();
+  return m_bFlying ? m_FreeVelocity : CPhysicsBody::getVelocity();
 }
 
-void CAttachedObject::setAttachOrientation(const float direction[3], float roll)
+std::int32_t CPointMassStore::launch(const Vec3d& position, const Vec3d& velocity, const Vec3d&, float)
 {
-  std::memcpy(m_Direction, direction, sizeof(m_Direction));
-  m_fRoll = roll;
-}
-
-void CAttachedObject::setAttachOffset(const float offset[3])
-{
-  std::memcpy(m_Offset, offset, sizeof(m_Offset));
-}
-
-bool CAttachedObject::detach()
-{
-  CPhysicsBody* parent = getParentBody();
-  if (!parent)
-    return false;
-  parent->detachChild(this);
-  return true;
-}
-
-void CAttachedObject::enterFreeFlight(const Vec3d& position, const Vec3f& velocity, const float orientation[3][3],
-                                      float roll)
-{
-  m_bFree = true;
+  m_bFlying = true;
   m_FreePosition = position;
-  m_FreeVelocity = velocity;
-  std::memcpy(m_Orientation, orientation, sizeof(m_Orientation));
-  m_fFreeRoll = roll;
+  m_FreeVelocity = Vec3f{float(velocity.x), float(velocity.y), float(velocity.z)};
+  return 0;
 }
 
-void CAttachedObject::resetLaunch(std::int32_t, std::int32_t, float)
+std::int32_t CPointMassStore::setFlightState(const Vec3d& position, const Vec3d& velocity, const Vec3d* direction)
 {
-  m_fPushFraction = 0.0f;
-  m_fPushAcceleration = 0.0f;
-}
-
-const SAttachSite* CAttachedObject::findSite() const
-{
-  CPhysicsBody* parent = getParentBody();
-  return parent ? parent->getAttachSiteOfChild(this) : nullptr;
-}
-
-Vec3d CAttachedObject::getStoreWorldPosition() const
-{
-  if (m_bFree)
-    return m_FreePosition;
-  const SAttachSite* site = findSite();
-  if (!site)
-    return CPhysicsBody::getWorldPosition();
-  const Mat4d frame = Math::multiply(site->m_ChildMatrix, getParentBody()->getWorldMatrix());
-  return Math::transformPoint(Vec3d{m_Offset[0], m_Offset[1], m_Offset[2]}, frame);
-}
-
-void CAttachedObject::getStoreOrientation(float out[3][3]) const
-{
-  if (m_bFree)
-  {
-    std::memcpy(out, m_Orientation, sizeof(m_Orientation));
-    return;
-  }
-  const SAttachSite* site = findSite();
-  const Mat4d frame =
-    site ? Math::multiply(site->m_ChildMatrix, getParentBody()->getWorldMatrix()) : getWorldMatrix();
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      out[r][c] = float(frame.m[r][c]);
-}
-
-CBallistics::CBallistics(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CBallistics(gid, typeId, world, GOT_AMMO)
-{
-}
-
-CBallistics::CBallistics(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t kind)
-  : CAttachedObject(gid, typeId, world, kind)
-{
-}
-
-bool CBallistics::init(CFGREADER* config, const SObjectAttr* attr)
-{
-  if (!CAttachedObject::init(config, attr))
-    return false;
-  m_Parameters.m_bDelayedFuse = true;
-  m_Parameters.m_fMass = config->GetVarFloat("Mass", 0.0f);
-  m_Parameters.m_fCurrentMass = m_Parameters.m_fMass;
-  m_Parameters.m_fEngineThrust = config->GetVarFloat("EngineThrust", 0.0f);
-  m_Parameters.m_fHitDefaultDelay = config->GetVarFloat("HitDefaultDelay", 0.0f);
-  return true;
-}
-
-CRocket::CRocket(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CBallistics(gid, typeId, world, GOT_ROCKET)
-{
-}
-
-CClusterBallistics::CClusterBallistics(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CBallistics(gid, typeId, world)
-{
+  return launch(position, velocity, direction ? *direction : velocity, 0.0f);
 }
 
 CParachutedContainer::CParachutedContainer(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CAttachedObject(gid, typeId, world, GOT_CARGO_CONTAINER)
+  : CPointMassStore(gid, typeId, world, GOT_CARGO_CONTAINER)
 {
 }
 
 CDropFuelTank::CDropFuelTank(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CAttachedObject(gid, typeId, world)
+  : CPointMassStore(gid, typeId, world, GOT_DROP_FUEL_TANK)
 {
 }
 

@@ -65,7 +65,12 @@ CVector3D CBullet::acceleration(const CVector3D& velocity, const CVector3D& wind
 {
   const CVector3D air = velocity - wind;
   airSpeed = air.length();
-  return GRAVITY - air * (calcDragFactor(*m_pParameters, airSpeed, airDensity) * airSpeed);
+  CVector3D pushed = GRAVITY - air * (calcDragFactor(*m_pParameters, airSpeed, airDensity) * airSpeed);
+  // A burning motor pushes along the path.
+  const double speed = velocity.length();
+  if (getEngineEffect() > 0.0 && speed > 0.0)
+    pushed += velocity * (m_pParameters->m_fEngineThrust / m_pParameters->m_fMass / speed);
+  return pushed;
 }
 
 int CBullet::simulation(const BulletParameters* parameters, double dt)

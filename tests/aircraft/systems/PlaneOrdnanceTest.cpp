@@ -2,6 +2,7 @@
 // off the rack into free flight, and the releases of salvos, series and blocked holders.
 #include "aircraft/systems/OrdnanceRelease.h"
 #include "effects/ordnance/AttachedStores.h"
+#include "interfaces/flightmodel/BulletParameters.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "tests/aircraft/object/PlaneWorld.h"
 
@@ -28,7 +29,7 @@ protected:
     for (const char* folder : {"Bombs", "Rockets"})
       fs::copy(m_Source / "LuaScripts/WorldObjects" / folder, m_Root / "LuaScripts/WorldObjects" / folder,
                fs::copy_options::recursive);
-    write(CLUSTER, "class_name = CClusterBallistics\nMass = 200\n");
+    write(CLUSTER, "class_name = CClusterBallistics\nobject_name = TestCluster\nMass = 200\n");
     load();
   }
 
@@ -215,9 +216,11 @@ TEST_F(PlaneOrdnanceTest, WithoutPushRangeTheStoreFliesFreeWithTheAircraftsVeloc
   EXPECT_FLOAT_EQ(velocity[0], float(own.x));
   EXPECT_FLOAT_EQ(velocity[1], float(own.y));
   EXPECT_FLOAT_EQ(velocity[2], float(own.z));
-  // Free flight is a fall under gravity.
-  store->simulate(0.5f);
-  EXPECT_NEAR(store->getVelocity()[1], float(own.y) - 9.80665f * 0.5f, 1e-4f);
+  // Free flight is a fall under gravity and a little drag, from the store's second update on.
+  store->update(0.5);
+  EXPECT_FLOAT_EQ(store->getVelocity()[1], float(own.y));
+  store->update(0.5);
+  EXPECT_NEAR(store->getVelocity()[1], float(own.y) - 9.80665f * 0.5f, 0.05f);
   // Without unlimited ammunition the holder stays empty.
   steps(*made, 300);
   EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
@@ -239,7 +242,7 @@ TEST_F(PlaneOrdnanceTest, APushRangeKeepsTheStoreHangingAtGrowingOffsetsFirst)
     if (made->getBombHolder(0).m_iStatus != BHS_RELEASED)
       break;
     ++pushing;
-    const float offset = -store->getAttachOffset()[1];
+    const float offset = -store->getAttachPosition()[1];
     EXPECT_GT(offset, last) << pushing;
     // Only the step that completes the push may pass the end of the rack.
     EXPECT_LT(last, 1.0f) << pushing;
@@ -474,12 +477,12 @@ TEST_F(PlaneOrdnanceTest, TheFuseSwitchAndTheSpawnsFuseDelayReachTheStores)
   made->payloadSimulate(STEP);
   auto* bomb = dynamic_cast<CBallistics*>(made->getBombHolder(0).m_pObject);
   ASSERT_NE(bomb, nullptr);
-  EXPECT_TRUE(bomb->getBulletParameters()->m_bDelayedFuse);
-  EXPECT_FLOAT_EQ(bomb->getBulletParameters()->m_fHitDefaultDelay, 2.5f);
+  EXPECT_TRUE(bomb->getBulletParameters()->m_bFuseEnabled);
+  EXPECT_FLOAT_EQ(bomb->getBulletParameters()->m_fHitDelay, 2.5f);
   EXPECT_FLOAT_EQ(bomb->getBulletParameters()->m_fMass, 113.0f);
   ASSERT_EQ(made->getPilot()->switchBombExplosionCommand(), TVK::RESULT_OK);
   made->payloadSimulate(STEP);
-  EXPECT_FALSE(bomb->getBulletParameters()->m_bDelayedFuse);
+  EXPECT_FALSE(bomb->getBulletParameters()->m_bFuseEnabled);
 }
 
 TEST_F(PlaneOrdnanceTest, AClusterEmptiesTheHoldersBehindItsDoorOneAfterAnother)

@@ -605,6 +605,7 @@ TEST_F(BatchBallistics, EveryShippedProjectileNamesHitExplosionsThatExist)
     }
     ++files;
   }
-  // Three rifle and machine-gun rounds, the pistol round, the 20 mm shell and four flares.
-  EXPECT_EQ(files, 9);
+  // Three rifle and machine-gun rounds, the pistol round, the 20 mm shell, four flares, a shaped
+  // charge's jet and a cluster's bomblet.
+  EXPECT_EQ(files, 11);
 }

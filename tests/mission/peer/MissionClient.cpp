@@ -441,6 +441,7 @@ void registerClasses(CGameObjectFactory& factory)
   // The stores of the aircraft's holders.
   factory.registerCreator("CBallistics", new CNetCreator<CBallistics>);
   factory.registerCreator("CRocket", new CNetCreator<CRocket>);
+  factory.registerCreator("CCumulativeRocket", new CNetCreator<CCumulativeRocket>);
 }
 
 // A dogfight client also takes the example's bot fields.

@@ -1,0 +1,463 @@
+#include "effects/ordnance/Ballistics.h"
+
+#include "effects/ordnance/BulletReader.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/flightmodel/BulletParameters.h"
+#include "objects/BatchObject.h"
+#include "objects/GameObjectTypes.h"
+#include "objects/ObjectAttr.h"
+#include "objects/ObjectWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SimulationSystem
+{
+namespace
+{
+using TVK::CVector3D;
+
+constexpr float ENGINE_EFFECT_MIN = 0.01f;
+// A projectile's own glow flickers only at (almost) full strength.
+constexpr float GLOW_FLICKER_THRESHOLD = 0.99f;
+// HitDefaultDelay × this, clamped to 0..1, blends the vane turns from instant to rocket.
+constexpr float DELAY_VANE_BLEND = 0.2f;
+constexpr float MIN_REDIRECT_SPEED = 0.01f;
+constexpr float DELAYED_ACTION_LINGER = 1.0f;
+constexpr std::uint16_t HIDDEN_FLAGS = 2;
+constexpr std::uint16_t MASS_FLAGS = 4;
+constexpr float MIN_INITIAL_MASS = 0.00001f;
+
+CVector3D toVector(const Vec3d& v)
+{
+  return CVector3D(v.x, v.y, v.z);
+}
+} // namespace
+
+CBallistics::CBallistics(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
+  : CBallistics(gid, typeId, world, GOT_AMMO)
+{
+}
+
+CBallistics::CBallistics(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t kind)
+  : CAttachedObject(gid, typeId, world, kind)
+{
+}
+
+CBallistics::~CBallistics() = default;
+
+bool CBallistics::init(CFGREADER* config, const SObjectAttr* attr)
+{
+  m_bProcessNetwork = config && config->GetVarBoolean("ProcessNetwork", false);
+  if (!CPhysicsBody::init(config, attr) || !readStoreKeys(config, false))
+    return false;
+  m_iVertushkaArg = config->GetVarInt("VertushkaArg", DEFAULT_VANE_ARG);
+  m_iVertushkaHideArg = config->GetVarInt("VertushkaHideArg", DEFAULT_VANE_HIDE_ARG);
+  m_iStabAnimArg = config->GetVarInt("StabAnimArg", 0);
+  m_fStabAnimTime = config->GetVarFloat("StabAnimTime", 0.0f);
+  m_fStabAnimLeft = m_fStabAnimTime;
+  m_pParameters = std::make_unique<TVK::BulletParameters>();
+  readBulletParameters(m_pParameters.get(), config);
+  m_pBullet = std::make_unique<TVK::CBullet>();
+  m_pBullet->init(m_pParameters.get(), config->GetVarString("object_name", ""));
+  m_fLiveTime = config->GetVarFloat("LiveTime", DEFAULT_LIVE_TIME);
+  m_fExplodeTime = config->GetVarFloat("ExplodeTime", 0.0f);
+  m_bExplosionExternalControl = config->GetVarBoolean("ExplosionExternalControl", false);
+  m_bHasExplodeTime = m_fExplodeTime != 0.0f;
+  return true;
+}
+
+bool CBallistics::deinit()
+{
+  m_pBullet.reset();
+  return CPhysicsBody::deinit();
+}
+
+bool CBallistics::isFuseEnabled() const
+{
+  return m_pParameters && m_pParameters->m_bFuseEnabled;
+}
+
+void CBallistics::animateGlow(float step, bool burning, float fadeRate, float flickerThreshold)
+{
+  if (m_bStopped)
+  {
+    m_fThrustLevel = 0.0f;
+    m_fFlameFlicker = 0.0f;
+    return;
+  }
+  if (burning)
+  {
+    m_fThrustLevel = 1.0f;
+    updateFlameFlicker(m_fFlameFlicker, 1.0f, 0.0f);
+    return;
+  }
+  if (m_fThrustLevel > 0.0f)
+    m_fThrustLevel = std::clamp(m_fThrustLevel - step * fadeRate, 0.0f, 1.0f);
+  updateFlameFlicker(m_fFlameFlicker, m_fThrustLevel, flickerThreshold);
+}
+
+void CBallistics::simulate(float step)
+{
+  CPhysicsBody::simulate(step);
+  m_fLastStep = step;
+  const bool free = !m_bAttached && m_pBullet;
+  const bool burning = m_bEngineBurning && (!free || m_pBullet->getEngineEffect() > ENGINE_EFFECT_MIN);
+  const float stopTime = m_pParameters ? m_pParameters->m_fEngineEffectStopTime : 1.0f;
+  animateGlow(step, burning, 1.0f / stopTime, GLOW_FLICKER_THRESHOLD);
+  if (free)
+    flyStep(step, true);
+}
+
+SStoreContact CBallistics::contactAtBullet() const
+{
+  const CVector3D& at = m_pBullet->getPosition();
+  SStoreContact contact;
+  contact.m_Point = Vec3d{at.x, at.y, at.z};
+  return contact;
+}
+
+void CBallistics::flyStep(float step, bool stabilise)
+{
+  TVK::BulletParameters& p = *m_pParameters;
+  const CVector3D& at = m_pBullet->getPosition();
+  m_vPosition = Vec3d{at.x, at.y, at.z};
+  m_fLiveTime -= step;
+  if (m_fLiveTime < 0.0f)
+    setStateFlag(1);
+  if (m_bStopped || m_bHitThisStep)
+  {
+    m_bHitThisStep = false;
+    return;
+  }
+  armFuse(step);
+  if (stabilise)
+    stepStabiliser(step);
+  if (isFuseEnabled())
+    m_fExplodeTime -= step;
+  if (m_bHasExplodeTime && m_fExplodeTime < 0.0f)
+  {
+    const SStoreContact contact = contactAtBullet();
+    if (isFuseEnabled() && !m_bInert)
+      spawnHitEffect(0, contact);
+    stop(contact.m_Point, m_fLiveTime - m_fExplodeTime);
+  }
+  if (p.m_iHitCount != 0 && isFuseArmed(&p))
+  {
+    p.m_fDelayedActionTimer -= step;
+    if (p.m_fDelayedActionTimer <= 0.0f)
+    {
+      const SStoreContact contact = contactAtBullet();
+      if (isFuseEnabled() && !m_bInert)
+      {
+        p.m_fHitDelay = 0.0f;
+        spawnHitEffect(0, contact);
+      }
+      stop(contact.m_Point, DELAYED_ACTION_LINGER);
+      return;
+    }
+  }
+  // The first update places the body; the bullet flies from the second on.
+  if (getUpdateCount() <= 1)
+    return;
+  const int result = m_pBullet->simulation(&p, double(step));
+  if (result == TVK::CBullet::FLIGHT_OVER)
+    setStateFlag(1);
+  else if (result == TVK::CBullet::FLIGHT_OVER_DETONATED)
+  {
+    if (isFuseEnabled() && !m_bInert)
+      spawnHitEffect(0, contactAtBullet());
+    setStateFlag(1);
+  }
+}
+
+void CBallistics::armFuse(float step)
+{
+  TVK::BulletParameters& p = *m_pParameters;
+  if (!p.m_bFuseEnabled)
+    return;
+  if (p.m_bArmByDelay)
+  {
+    if (p.m_fArmDelayLeft > 0.0f)
+      p.m_fArmDelayLeft = std::max(p.m_fArmDelayLeft - step, 0.0f);
+    p.m_bVaneArmed = false;
+    p.m_fVaneAngle = 0.0f;
+    return;
+  }
+  if (p.m_bVaneArmed)
+    return;
+  if (p.m_fEngineThrust > 0.0f)
+    p.m_fVaneAngleToArm = ROCKET_VANE_DEGREES;
+  else
+  {
+    const float b = std::clamp(p.m_fHitDelay * DELAY_VANE_BLEND, 0.0f, 1.0f);
+    p.m_fVaneAngleToArm = (1.0f - b) * INSTANT_FUSE_VANE_DEGREES + b * ROCKET_VANE_DEGREES;
+  }
+  const Vec3f v = getVelocity();
+  const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  p.m_fVaneAngle += speed * VANE_DEGREES_PER_METRE * step;
+  if (p.m_fVaneAngle > p.m_fVaneAngleToArm)
+    p.m_bVaneArmed = true;
+}
+
+void CBallistics::stepStabiliser(float step)
+{
+  if (m_iStabAnimArg <= 0)
+  {
+    m_fStabAnimValue = 0.0f;
+    return;
+  }
+  m_fStabAnimLeft -= step;
+  if (m_fStabAnimLeft >= m_fStabAnimTime)
+    m_fStabAnimValue = 0.0f;
+  else if (m_fStabAnimLeft > 0.0f)
+    m_fStabAnimValue = (m_fStabAnimTime - m_fStabAnimLeft) / m_fStabAnimTime;
+  else
+  {
+    m_fStabAnimLeft = 0.0f;
+    m_fStabAnimValue = 1.0f;
+  }
+}
+
+const char* CBallistics::getHitEffectPath(std::int32_t type) const
+{
+  if (!m_pParameters || type < 0 || type >= HIT_TYPES)
+    return "";
+  // The direct-action types 8..10 share the paths of 5..7.
+  return m_pParameters->m_sEffects[type >= 8 ? type - 3 : type];
+}
+
+bool CBallistics::mayShowHitEffect() const
+{
+  if (!m_pParameters || !isFuseArmed(m_pParameters.get()))
+    return false;
+  return !isNetworkReplica() && !m_bHitEffectSpawned;
+}
+
+bool CBallistics::effectGoesOffAtOnce() const
+{
+  return m_pParameters->m_fHitDelay <= 0.0f;
+}
+
+void CBallistics::placeHitEffect(const char* path, std::int32_t type, const Vec3d& point, const Vec3f& normal)
+{
+  m_bHitEffectSpawned = true;
+  std::int32_t size = 0;
+  SBatchObject* object = spawnAnyBatchObject(getWorld(), path, &size);
+  if (!object)
+    return;
+  const double position[3] = {point.x, point.y, point.z};
+  if (size != SBatchExplosionRecord::SIZE)
+  {
+    std::copy(position, position + 3, object->m_Position);
+    return;
+  }
+  auto* explosion = static_cast<SBatchExplosionRecord*>(object);
+  explosion->m_iOwner = getAttr().m_BelongsToID;
+  const CVector3D d = m_pBullet ? m_pBullet->getDirection() : CVector3D(1.0, 0.0, 0.0);
+  const float direction[3] = {float(d.x), float(d.y), float(d.z)};
+  const float delay = type >= 8 ? 0.0f : m_pParameters->m_fHitDelay;
+  const float surface[3] = {normal.x, normal.y, normal.z};
+  setupExplosionObject(explosion, direction, position, delay, type == 1 || type == 2 ? surface : nullptr);
+}
+
+bool CBallistics::spawnHitEffect(std::int32_t type, const SStoreContact& contact)
+{
+  const char* path = getHitEffectPath(type);
+  if (!mayShowHitEffect() || path[0] == '\0')
+    return false;
+  const Vec3d at{contact.m_Point.x + double(contact.m_Normal.x * EFFECT_LIFT),
+                 contact.m_Point.y + double(contact.m_Normal.y * EFFECT_LIFT),
+                 contact.m_Point.z + double(contact.m_Normal.z * EFFECT_LIFT)};
+  placeHitEffect(path, type, at, contact.m_Normal);
+  return effectGoesOffAtOnce();
+}
+
+void CBallistics::appendProjectileArguments(CQuickVector<SAnimationVal>& list) const
+{
+  CPhysicsBody::getAnimationState(list);
+  appendYoungArgument(list);
+  const TVK::BulletParameters* p = m_pParameters.get();
+  if (!p)
+    return;
+  if (p->m_iVisibilityArg != 0)
+    appendArgument(list, p->m_iVisibilityArg, m_bStopped || isHidden() ? 1.0f : 0.0f, HIDDEN_FLAGS);
+  if (p->m_iMassAnimation != 0 && p->m_fInitialMass > MIN_INITIAL_MASS)
+    appendArgument(list, p->m_iMassAnimation, p->m_fMass / p->m_fInitialMass, MASS_FLAGS);
+  else if (p->m_iSizeArg != 0)
+    appendArgument(list, p->m_iSizeArg, p->m_fSizeArgValue, MASS_FLAGS);
+  if (m_iThrustArg != 0)
+    appendArgument(list, m_iThrustArg, m_fThrustLevel, ANIM_SNAPSHOT);
+  if (m_iFlameArg != 0)
+    appendArgument(list, m_iFlameArg, m_fFlameFlicker, 0);
+  appendArgument(list, m_iVertushkaHideArg, p->m_bVaneArmed ? 1.0f : 0.0f, VANE_FLAGS);
+  if (!p->m_bVaneArmed)
+    appendArgument(list, m_iVertushkaArg, std::fmod(p->m_fVaneAngle, 360.0f) / 360.0f, VANE_FLAGS);
+  if (m_iStabAnimArg != 0)
+    appendArgument(list, m_iStabAnimArg, m_fStabAnimValue, 0);
+}
+
+void CBallistics::getAnimationState(CQuickVector<SAnimationVal>& list) const
+{
+  appendProjectileArguments(list);
+}
+
+void CBallistics::getWorldState(SWorldState& state)
+{
+  if (!m_pBullet)
+    return;
+  const CVector3D& at = m_pBullet->getPosition();
+  const CVector3D& v = m_pBullet->getVelocity();
+  const CVector3D d = m_pBullet->getDirection();
+  state.m_Position = Vec3d{at.x, at.y, at.z};
+  state.m_Velocity = Vec3f{float(v.x), float(v.y), float(v.z)};
+  state.m_AngularVelocity = {};
+  const float direction[3] = {float(d.x), float(d.y), float(d.z)};
+  state.m_Orientation = orientationFromDirection(direction, -float(m_pBullet->getAngle()));
+}
+
+void CBallistics::initNetState(SWorldState& state)
+{
+  CAttachedObject::initNetState(state);
+  if (m_pParameters)
+    state.m_fMass = m_pParameters->m_fMass;
+}
+
+void CBallistics::preProcessNetworkData(float step)
+{
+  CPhysicsBody::preProcessNetworkData(step);
+  if (!m_pParameters)
+    return;
+  armFuse(step);
+  stepStabiliser(step);
+}
+
+void CBallistics::receiveProjectileArguments(CCommandMap& arguments)
+{
+  CPhysicsBody::receiveNetArguments(arguments);
+  receiveFlame(arguments, GLOW_FLICKER_THRESHOLD);
+  const TVK::BulletParameters* p = m_pParameters.get();
+  if (!p)
+    return;
+  setArgument(arguments, m_iVertushkaHideArg, p->m_bVaneArmed ? 1.0f : 0.0f, VANE_FLAGS);
+  if (!p->m_bVaneArmed)
+    setArgument(arguments, m_iVertushkaArg, std::fmod(p->m_fVaneAngle, 360.0f) / 360.0f, VANE_FLAGS);
+  if (m_iStabAnimArg != 0)
+    setArgument(arguments, m_iStabAnimArg, m_fStabAnimValue, ANIM_SMOOTH_LINEAR);
+}
+
+void CBallistics::receiveNetArguments(CCommandMap& arguments)
+{
+  receiveProjectileArguments(arguments);
+}
+
+Vec3d CBallistics::getWorldPosition() const
+{
+  if (m_bAttached || !m_pBullet || isNetworkReplica() || !m_bReleased)
+    return CPhysicsBody::getWorldPosition();
+  const CVector3D& at = m_pBullet->getPosition();
+  return Vec3d{at.x, at.y, at.z};
+}
+
+Vec3f CBallistics::getVelocity() const
+{
+  if (m_bAttached || !m_pBullet || isNetworkReplica() || !m_bReleased)
+    return CPhysicsBody::getVelocity();
+  const CVector3D& v = m_pBullet->getVelocity();
+  return Vec3f{float(v.x), float(v.y), float(v.z)};
+}
+
+float CBallistics::getShapeRadius(int) const
+{
+  const Vec3f v = getVelocity();
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * m_fLastStep * 0.5f;
+}
+
+Vec3f CBallistics::getShapeCenter(int) const
+{
+  m_vShapeCentre = Vec3f{getShapeRadius(0), 0.0f, 0.0f};
+  return m_vShapeCentre;
+}
+
+std::int32_t CBallistics::launch(const Vec3d& position, const Vec3d& velocity, const Vec3d&, float)
+{
+  if (!m_pBullet)
+    return 1;
+  m_pBullet->setPositionAndVelocity(toVector(position), toVector(velocity));
+  m_bReleased = true;
+  return 0;
+}
+
+std::int32_t CBallistics::setFlightState(const Vec3d& position, const Vec3d& velocity, const Vec3d*)
+{
+  // Without a direction the bullet keeps its own: it follows the velocity.
+  return launch(position, velocity, position, 0.0f);
+}
+
+bool CBallistics::aim(TVK::CVector3D& result, TVK::CVector3D first, TVK::CVector3D second, const TVK::CEarth_Terrain*,
+                      double& time, double value)
+{
+  if (!m_pParameters)
+    return false;
+  result = second;
+  return TVK::CBullet::Aim(first, m_pParameters.get(), value, result, time);
+}
+
+bool CBallistics::aimSimulation(TVK::CVector3D& result, const TVK::CEarth_Terrain* terrain, float distance)
+{
+  if (!m_pBullet || !m_pParameters)
+    return false;
+  result = m_pBullet->getPosition();
+  return TVK::CBullet::AimSimulation(result, m_pBullet->getVelocity(), m_pParameters.get(), terrain, distance);
+}
+
+void CBallistics::setInert(bool inert, std::uint8_t releaseByte, float releaseValue)
+{
+  CAttachedObject::setInert(inert, releaseByte, releaseValue);
+  if (!m_pParameters)
+    return;
+  m_pParameters->m_uRelease = releaseByte;
+  m_pParameters->m_fReleaseValue = releaseValue;
+}
+
+void CBallistics::stop(const Vec3d& position, float remainingLife)
+{
+  if (m_bStopped)
+    return;
+  if (m_pBullet)
+    m_pBullet->setPositionAndVelocity(toVector(position), CVector3D());
+  m_fLiveTime = std::min(m_fLiveTime, remainingLife);
+  m_bStopped = true;
+}
+
+void CBallistics::setEngineBurning(bool burning)
+{
+  CAttachedObject::setEngineBurning(burning);
+  if (m_pParameters)
+    m_pParameters->m_fEngineOn = burning ? 1.0f : 0.0f;
+}
+
+void CBallistics::setHitDelay(float delay)
+{
+  if (m_bExplosionExternalControl && m_pParameters)
+    m_pParameters->m_fHitDelay = delay;
+}
+
+bool CBallistics::redirect(const float velocity[3], const double position[3])
+{
+  const Vec3d at{position[0], position[1], position[2]};
+  const float speed = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2]);
+  if (speed >= MIN_REDIRECT_SPEED)
+  {
+    m_bHitThisStep = true;
+    if (m_pBullet)
+      m_pBullet->setPositionAndVelocity(toVector(at), CVector3D(velocity[0], velocity[1], velocity[2]));
+    return false;
+  }
+  if (m_pParameters && m_pParameters->m_fTimeToDestroy > 0.0f)
+    stop(at, m_pParameters->m_fTimeToDestroy);
+  else
+    setStateFlag(1);
+  return true;
+}
+} // namespace SimulationSystem

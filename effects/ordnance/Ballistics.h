@@ -1,0 +1,115 @@
+#pragma once
+// A bomb, shell or rocket living as a full world object: it hangs as a store until released, then
+// flies on the engine bullet with its fuse (vane or delay arming, delayed action, self-destruction),
+// its hit effects, life time, motor glow, vane and stabiliser animations.
+#include "effects/ordnance/AttachedObject.h"
+#include "effects/ordnance/StoreContact.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace TVK
+{
+struct BulletParameters;
+class CBullet;
+} // namespace TVK
+
+namespace SimulationSystem
+{
+class CBallistics : public CAttachedObject
+{
+public:
+  static constexpr float DEFAULT_LIVE_TIME = 60.0f;
+  static constexpr std::int32_t DEFAULT_VANE_ARG = 500;
+  static constexpr std::int32_t DEFAULT_VANE_HIDE_ARG = 501;
+  // Vane turns needed: 36 for an instant fuse, 6 for a rocket or from a 5 s delay up.
+  static constexpr float INSTANT_FUSE_VANE_DEGREES = 12960.0f;
+  static constexpr float ROCKET_VANE_DEGREES = 2160.0f;
+  static constexpr float VANE_DEGREES_PER_METRE = 39.6f;
+  // Effects start this far off the surface, along its normal.
+  static constexpr float EFFECT_LIFT = 0.01f;
+  static constexpr std::int32_t HIT_TYPES = 11;
+  static constexpr std::uint16_t VANE_FLAGS = 0x80;
+
+  CBallistics(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
+  ~CBallistics() override;
+
+  bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  bool deinit() override;
+  void simulate(float step) override;
+  void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
+  void getWorldState(SWorldState& state) override;
+  void initNetState(SWorldState& state) override;
+  void preProcessNetworkData(float step) override;
+  void receiveNetArguments(CCommandMap& arguments) override;
+  Vec3d getWorldPosition() const override;
+  Vec3f getVelocity() const override;
+  // The collision sphere of a free projectile: half the last step's flight, centred that far
+  // ahead, so it covers the next step's path.
+  float getShapeRadius(int index = 0) const;
+  Vec3f getShapeCenter(int index = 0) const;
+
+  std::int32_t launch(const Vec3d& position, const Vec3d& velocity, const Vec3d& direction, float roll) override;
+  std::int32_t setFlightState(const Vec3d& position, const Vec3d& velocity, const Vec3d* direction) override;
+  bool aim(TVK::CVector3D& result, TVK::CVector3D first, TVK::CVector3D second, const TVK::CEarth_Terrain* terrain,
+           double& time, double value) override;
+  bool aimSimulation(TVK::CVector3D& result, const TVK::CEarth_Terrain* terrain, float distance) override;
+  void setInert(bool inert, std::uint8_t releaseByte, float releaseValue) override;
+  void stop(const Vec3d& position, float remainingLife) override;
+  void setEngineBurning(bool burning) override;
+  void setHitDelay(float delay) override;
+
+  // Restarts the flight at the position; too slow a velocity ends it. True when it ended.
+  virtual bool redirect(const float velocity[3], const double position[3]);
+  // The hit effect of the hit type (0..10) at the contact; true when it goes off at once.
+  virtual bool spawnHitEffect(std::int32_t type, const SStoreContact& contact);
+  virtual bool isHarmful() const { return !m_bInert; }
+
+  TVK::BulletParameters* getBulletParameters() { return m_pParameters.get(); }
+  const TVK::BulletParameters* getBulletParameters() const { return m_pParameters.get(); }
+  const TVK::CBullet* getBullet() const { return m_pBullet.get(); }
+  float getLiveTime() const { return m_fLiveTime; }
+  float getGlow() const { return m_fThrustLevel; }
+  bool hasSpawnedHitEffect() const { return m_bHitEffectSpawned; }
+  float getStabiliserValue() const { return m_fStabAnimValue; }
+  // The effect path of a hit type, empty for an unknown one.
+  const char* getHitEffectPath(std::int32_t type) const;
+
+protected:
+  CBallistics(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t kind);
+
+  // The motor glow with a fading rate per second.
+  void animateGlow(float step, bool burning, float fadeRate, float flickerThreshold);
+  // The free flight after the glow: life, fuse, self-destruction, delayed action, the bullet.
+  void flyStep(float step, bool stabilise);
+  void armFuse(float step);
+  void stepStabiliser(float step);
+  // The guards of a hit effect; false when none may go off.
+  bool mayShowHitEffect() const;
+  // Takes the effect of the path at the point and direction; the delay as the type says.
+  void placeHitEffect(const char* path, std::int32_t type, const Vec3d& point, const Vec3f& normal);
+  bool effectGoesOffAtOnce() const;
+  void appendProjectileArguments(CQuickVector<SAnimationVal>& list) const;
+  void receiveProjectileArguments(CCommandMap& arguments);
+  bool isFuseEnabled() const;
+  SStoreContact contactAtBullet() const;
+
+  std::unique_ptr<TVK::BulletParameters> m_pParameters;
+  std::unique_ptr<TVK::CBullet> m_pBullet;
+  bool m_bHitThisStep = false;
+  bool m_bHasExplodeTime = false;
+  bool m_bExplosionExternalControl = false;
+  bool m_bHitEffectSpawned = false;
+  float m_fLiveTime = DEFAULT_LIVE_TIME;
+  float m_fExplodeTime = 0.0f;
+  float m_fLastStep = 0.02f;
+  Vec3d m_vPosition{};
+  mutable Vec3f m_vShapeCentre{};
+  std::int32_t m_iVertushkaArg = DEFAULT_VANE_ARG;
+  std::int32_t m_iVertushkaHideArg = DEFAULT_VANE_HIDE_ARG;
+  std::int32_t m_iStabAnimArg = 0;
+  float m_fStabAnimTime = 0.0f;
+  float m_fStabAnimLeft = 0.0f;
+  float m_fStabAnimValue = 0.0f;
+};
+} // namespace SimulationSystem

@@ -1,0 +1,492 @@
+// Full-object stores made through the object factory in a world with a batch factory: the store
+// base's pose, glow and locks, the projectile's fuse, life and hit effects, rockets, shaped charges
+// and cluster containers.
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "effects/ordnance/AttachedStores.h"
+#include "effects/ordnance/BulletReader.h"
+#include "interfaces/common/CfgReader.h"
+#include "interfaces/flightmodel/BulletParameters.h"
+#include "objects/BatchObject.h"
+#include "objects/Creator.h"
+#include "objects/Damage.h"
+#include "objects/GameObjectFactory.h"
+#include "simulation/SimulationThread.h"
+#include "tests/support/ObjectFolderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+using namespace SimulationSystem;
+
+namespace
+{
+constexpr float STEP = 0.02f;
+constexpr const char* EXPLOSION = "LuaScripts/WorldObjects/Explosions/Blast.txt";
+constexpr const char* JET = "LuaScripts/WorldObjects/Ballistics/Jet.txt";
+constexpr const char* BOMBLET = "LuaScripts/WorldObjects/Ballistics/Bomblet.txt";
+constexpr const char* CLUSTER_GROUND = "LuaScripts/WorldObjects/Explosions/ClusterGround.txt";
+const std::string EFFECTS = std::string("HitDummy = \"") + EXPLOSION + "\"\nHitGround = \"" + EXPLOSION +
+                            "\"\nHitWater = \"" + EXPLOSION + "\"\nHitArmor = \"" + EXPLOSION + "\"\nHitMetal = \"" +
+                            EXPLOSION + "\"\nHitMisc = \"" + EXPLOSION + "\"\n";
+
+// A carrier with a damage part and one attach site.
+class CCarrier : public CPhysicsBody, public CDamage
+{
+public:
+  CCarrier(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, 0) {}
+  bool init(CFGREADER* config, const SObjectAttr* attr) override
+  {
+    return CPhysicsBody::init(config, attr) && initFromConfig(config, this);
+  }
+  bool deinit() override
+  {
+    CDamage::deinit();
+    return CPhysicsBody::deinit();
+  }
+  CDamage* getDamage() override { return this; }
+};
+
+class CWorld : public CSimulationThread
+{
+public:
+  CWorld() : CSimulationThread(nullptr, false, true) {}
+};
+
+class StoresTest : public TestSupport::CObjectFolderTest
+{
+protected:
+  StoresTest() : CObjectFolderTest("kalvex_stores_") {}
+
+  CSimulationThread& world() override { return m_World; }
+
+  void SetUp() override
+  {
+    CObjectFolderTest::SetUp();
+    write("BatchFactory.txt", "class_name = CBatchFactory\n");
+    write("Carrier.txt", "class_name = CCarrier\n[attach 0]\nposition = 0, -1, 0\n[end]\n");
+    write("Explosions/Blast.txt", "class_name = CBatchExplosion\n");
+    write("Explosions/ClusterGround.txt", "class_name = CBatchExplosion\n");
+    write("Ballistics/Jet.txt", "class_name = CBatchBallistics\nDefaultStartSpeed = 900\n");
+    write("Ballistics/Bomblet.txt", "class_name = CBatchBallistics\nDefaultStartSpeed = 60\n");
+    write("Store.txt", "class_name = CAttachedObject\nobject_name = Store\n");
+    write("Bomb.txt", "class_name = CBallistics\nobject_name = Bomb\nMass = 50\nR = 0.1\nMaxDistance = 100000\n"
+                      "EngineEffectStopTime = 2\n" + EFFECTS);
+    write("DelayBomb.txt", "class_name = CBallistics\nobject_name = DelayBomb\nMass = 50\nR = 0.1\nFuseArmDelay = 2\n"
+                           "HitDefaultDelay = 1\n" + EFFECTS);
+    write("Rocket.txt", "class_name = CRocket\nobject_name = Rocket\nMass = 7\nR = 0.04\nEngineThrust = 3000\n"
+                        "EngineDuration = 0.5\n" + EFFECTS);
+    write("Shaped.txt", "class_name = CCumulativeRocket\nobject_name = Shaped\nMass = 7\nR = 0.04\n"
+                        "HitItemConfig = \"" + std::string(JET) + "\"\nHitItemStartSpeed = 900\n");
+    write("ShapedEmpty.txt", "class_name = CCumulativeRocket\nobject_name = ShapedEmpty\nMass = 7\nR = 0.04\n");
+    write("Cluster.txt", "class_name = CClusterBallistics\nobject_name = Cluster\nMass = 100\nR = 0.15\n"
+                         "ClusterItemConfig = \"" + std::string(BOMBLET) + "\"\nHitGroundClusterEffect = \"" +
+                           CLUSTER_GROUND + "\"\n");
+    write("Pusher.txt", "class_name = CClusterBombPusher\nobject_name = Pusher\n");
+    load(m_World);
+    m_Factory->registerCreator("CCarrier", new CNetCreator<CCarrier>);
+    m_Factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+    m_Factory->registerCreator("CAttachedObject", new CNetCreator<CAttachedObject>);
+    m_Factory->registerCreator("CBallistics", new CNetCreator<CBallistics>);
+    m_Factory->registerCreator("CRocket", new CNetCreator<CRocket>);
+    m_Factory->registerCreator("CCumulativeRocket", new CNetCreator<CCumulativeRocket>);
+    m_Factory->registerCreator("CClusterBallistics", new CNetCreator<CClusterBallistics>);
+    m_Factory->registerCreator("CClusterBombPusher", new CNetCreator<CClusterBombPusher>);
+    m_Batches = make<CBatchFactory>("BatchFactory.txt");
+    ASSERT_NE(m_Batches, nullptr);
+  }
+
+  template <class T>
+  T* make(const char* name)
+  {
+    SObjectAttr attr;
+    attr.m_BelongsToID = 77;
+    return dynamic_cast<T*>(m_World.createObject((std::string("LuaScripts/WorldObjects/") + name).c_str(), 0, &attr));
+  }
+
+  // A store of the file set free at the position with the velocity.
+  template <class T>
+  T* launched(const char* name, const Vec3d& position, const Vec3d& velocity)
+  {
+    T* store = make<T>(name);
+    if (store)
+    {
+      EXPECT_EQ(store->launch(position, velocity, velocity, 0.0f), 0);
+    }
+    return store;
+  }
+
+  std::int32_t records(const char* path) const
+  {
+    const CBatchHandler* handler = m_Batches->findHandlerByScript(path);
+    return handler ? handler->getObjectCount() : 0;
+  }
+  template <class R>
+  const R* record(const char* path, std::int32_t index) const
+  {
+    return static_cast<const R*>(m_Batches->findHandlerByScript(path)->getRecordAddress(index, CBatchHandler::AREA_LIVE));
+  }
+
+  static void steps(CPhysicsBody& body, int count)
+  {
+    for (int i = 0; i < count; ++i)
+      body.update(STEP);
+  }
+
+  TestSupport::TLoadedWorld<CWorld> m_World;
+  CBatchFactory* m_Batches = nullptr;
+};
+
+// The rows of the basis of an orientation.
+Math::Matrix<4, float> basis(const Quatf& q)
+{
+  Math::Matrix<4, float> m = Math::Matrix<4, float>::identity();
+  q.getBasis(m);
+  return m;
+}
+} // namespace
+
+TEST(OrientationFromDirection, ForwardUpAndRoll)
+{
+  const float forward[3] = {1.0f, 0.0f, 0.0f};
+  const Quatf level = orientationFromDirection(forward, 0.0f);
+  EXPECT_FLOAT_EQ(level.x, 0.0f);
+  EXPECT_FLOAT_EQ(level.y, 0.0f);
+  EXPECT_FLOAT_EQ(level.z, 0.0f);
+  EXPECT_FLOAT_EQ(level.w, 1.0f);
+  // Straight up takes the vertical branch: still a unit rotation with the direction as forward axis.
+  const float up[3] = {0.0f, 1.0f, 0.0f};
+  const Quatf vertical = orientationFromDirection(up, 0.0f);
+  EXPECT_NEAR(vertical.x * vertical.x + vertical.y * vertical.y + vertical.z * vertical.z + vertical.w * vertical.w, 1.0f,
+              1e-6f);
+  const auto v = basis(vertical);
+  EXPECT_NEAR(v.m[0][1], 1.0f, 1e-6f);
+  EXPECT_NEAR(v.m[1][0], -1.0f, 1e-6f) << "up is (−d.y, d.x, 0)";
+  // A quarter roll turns only about the forward axis: up becomes the old side negated, side the old up.
+  const float slanted[3] = {3.0f, -1.0f, 2.0f};
+  const auto plain = basis(orientationFromDirection(slanted, 0.0f));
+  const auto rolled = basis(orientationFromDirection(slanted, std::numbers::pi_v<float> / 2.0f));
+  for (int c = 0; c < 3; ++c)
+  {
+    EXPECT_NEAR(rolled.m[0][c], plain.m[0][c], 1e-5f);
+    EXPECT_NEAR(rolled.m[1][c], -plain.m[2][c], 1e-5f);
+    EXPECT_NEAR(rolled.m[2][c], plain.m[1][c], 1e-5f);
+  }
+  EXPECT_NEAR(plain.m[0][0], 3.0f / std::sqrt(14.0f), 1e-6f);
+}
+
+TEST(UpdateFlameFlicker, AdvancesAboveTheThresholdAndRestartsPastOne)
+{
+  struct SCase
+  {
+    float m_fStart, m_fLevel, m_fThreshold, m_fExpected;
+  };
+  const SCase cases[] = {{0.0f, 0.6f, 0.5f, 0.05f}, {0.98f, 1.0f, 0.99f, 0.1f}, {0.5f, 0.5f, 0.5f, 0.0f},
+                         {0.7f, 0.99f, 0.99f, 0.0f}, {0.4f, 0.3f, 0.5f, 0.0f}};
+  for (const SCase& c : cases)
+  {
+    float flicker = c.m_fStart;
+    updateFlameFlicker(flicker, c.m_fLevel, c.m_fThreshold);
+    EXPECT_FLOAT_EQ(flicker, c.m_fExpected) << c.m_fStart << " " << c.m_fLevel;
+  }
+}
+
+TEST_F(StoresTest, AStoreWithoutANameIsNotMade)
+{
+  CFGREADER config;
+  ASSERT_TRUE(config.LoadFromText("class_name = CBallistics\nMass = 50\n", "Nameless.txt"));
+  CBallistics nameless(0x400 * 60 + 1, 0, &m_World);
+  EXPECT_FALSE(nameless.init(&config, nullptr));
+  nameless.deinit();
+  auto* store = make<CAttachedObject>("Store.txt");
+  ASSERT_NE(store, nullptr);
+  EXPECT_FALSE(store->processesNetwork());
+}
+
+TEST_F(StoresTest, TheBaseHangsOnItsSiteWithLocksShutAndYouthForFiftySteps)
+{
+  auto* carrier = make<CCarrier>("Carrier.txt");
+  auto* store = make<CAttachedObject>("Store.txt");
+  ASSERT_TRUE(carrier && store);
+  ASSERT_TRUE(carrier->attachChild(store, 0));
+  EXPECT_TRUE(store->isAttached());
+  EXPECT_EQ(store->getAttachLocksValue(), 0.0f);
+  const float direction[3] = {0.0f, 0.0f, 1.0f}, at[3] = {0.5f, 0.0f, 0.0f};
+  store->setAttachOrientation(direction, 0.0f);
+  store->setAttachPosition(at);
+  SWorldState state;
+  store->initNetState(state);
+  EXPECT_EQ(state.m_Position[0], 0.5);
+  EXPECT_NEAR(basis(state.m_Orientation).m[0][2], 1.0f, 1e-6f);
+  EXPECT_EQ(state.m_fMass, 0.0f);
+  auto argument = [&](std::int32_t id) {
+    CQuickVector<SAnimationVal> list;
+    store->getAnimationState(list);
+    for (const SAnimationVal& value : list)
+      if (value.m_iId == id)
+        return std::pair<float, std::uint16_t>(value.getValue(), value.m_uFlags);
+    return std::pair<float, std::uint16_t>(-1.0f, 0);
+  };
+  steps(*store, 50);
+  EXPECT_EQ(argument(1).first, 1.0f);
+  EXPECT_EQ(argument(503), std::make_pair(0.0f, std::uint16_t(0x201)));
+  steps(*store, 1);
+  EXPECT_EQ(argument(1).first, 0.0f);
+  // Released, the locks open; a second release finds no carrier and the store stays where it is.
+  EXPECT_TRUE(store->detachFromCarrier());
+  EXPECT_FALSE(store->isAttached());
+  EXPECT_EQ(argument(503).first, 1.0f);
+  EXPECT_FALSE(store->detachFromCarrier());
+}
+
+TEST_F(StoresTest, TheGlowFadesAtTheBaseRateOrOverTheProjectilesStopTime)
+{
+  auto* store = make<CAttachedObject>("Store.txt");
+  auto* carrier = make<CCarrier>("Carrier.txt");
+  auto* bomb = make<CBallistics>("Bomb.txt");
+  ASSERT_TRUE(store && carrier && bomb);
+  ASSERT_TRUE(carrier->attachChild(bomb, 0));
+  for (CAttachedObject* s : {store, static_cast<CAttachedObject*>(bomb)})
+  {
+    s->setEngineBurning(true);
+    s->simulate(STEP);
+    EXPECT_EQ(s->getThrustLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(s->getFlameFlicker(), 0.05f);
+    s->setEngineBurning(false);
+  }
+  // Base: 0.125 per second, flickering above 0.5 only.
+  for (int i = 0; i < 50; ++i)
+    store->simulate(STEP);
+  EXPECT_NEAR(store->getThrustLevel(), 0.875f, 1e-5f);
+  EXPECT_GT(store->getFlameFlicker(), 0.0f);
+  for (int i = 0; i < 150; ++i)
+    store->simulate(STEP);
+  EXPECT_NEAR(store->getThrustLevel(), 0.5f, 1e-4f);
+  store->simulate(STEP);
+  EXPECT_EQ(store->getFlameFlicker(), 0.0f);
+  // The released projectile: one step over "EngineEffectStopTime" 2 s, flickering only above 0.99.
+  ASSERT_TRUE(bomb->detachFromCarrier());
+  bomb->simulate(STEP);
+  EXPECT_FLOAT_EQ(bomb->getThrustLevel(), 0.99f);
+  EXPECT_EQ(bomb->getFlameFlicker(), 0.0f);
+}
+
+TEST_F(StoresTest, TheFuseArmsAfterItsVaneTurnsOrItsDelay)
+{
+  struct SCase
+  {
+    const char* m_sFile;
+    double m_dSpeed;
+    float m_fNeeded;
+  };
+  // 12960° at 39.6°/m is about 327 m for an instant bomb fuse; 2160° about 55 m for a rocket.
+  const SCase cases[] = {{"Bomb.txt", 200.0, 12960.0f}, {"Rocket.txt", 200.0, 2160.0f}};
+  for (const SCase& c : cases)
+  {
+    auto* store = launched<CBallistics>(c.m_sFile, {0.0, 5000.0, 0.0}, {c.m_dSpeed, 0.0, 0.0});
+    ASSERT_NE(store, nullptr);
+    const TVK::BulletParameters* p = store->getBulletParameters();
+    double flown = 0.0;
+    int step = 0;
+    while (!p->m_bVaneArmed && step++ < 1000)
+    {
+      const Vec3f v = store->getVelocity();
+      flown += std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) * STEP;
+      store->update(STEP);
+    }
+    EXPECT_EQ(p->m_fVaneAngleToArm, c.m_fNeeded) << c.m_sFile;
+    EXPECT_NEAR(flown, c.m_fNeeded / 39.6f, 4.0) << c.m_sFile;
+  }
+  // A delay fuse arms after its 2 s, however slowly it goes.
+  auto* delayed = launched<CBallistics>("DelayBomb.txt", {0.0, 5000.0, 0.0}, {1.0, 0.0, 0.0});
+  ASSERT_NE(delayed, nullptr);
+  steps(*delayed, 98);
+  EXPECT_FALSE(isFuseArmed(delayed->getBulletParameters()));
+  steps(*delayed, 3);
+  EXPECT_TRUE(isFuseArmed(delayed->getBulletParameters()));
+}
+
+TEST_F(StoresTest, HitEffectsGoOffOnceArmedWithTheDelayOfTheirType)
+{
+  struct SCase
+  {
+    std::int32_t m_iType;
+    float m_fDelay;
+    bool m_bAtOnce;
+  };
+  // 8..10 are the direct-action forms of 5..7: no delay.
+  const SCase cases[] = {{2, 1.0f, false}, {5, 1.0f, false}, {8, 0.0f, false}, {10, 0.0f, false}};
+  int spawned = 0;
+  for (const SCase& c : cases)
+  {
+    auto* bomb = launched<CBallistics>("DelayBomb.txt", {0.0, 5000.0, 0.0}, {100.0, 0.0, 0.0});
+    ASSERT_NE(bomb, nullptr);
+    SStoreContact contact;
+    contact.m_Point = Vec3d{1.0, 2.0, 3.0};
+    EXPECT_FALSE(bomb->spawnHitEffect(c.m_iType, contact)) << "unarmed";
+    EXPECT_FALSE(bomb->hasSpawnedHitEffect());
+    steps(*bomb, 101);
+    ASSERT_TRUE(isFuseArmed(bomb->getBulletParameters()));
+    EXPECT_EQ(bomb->spawnHitEffect(c.m_iType, contact), c.m_bAtOnce) << c.m_iType;
+    ASSERT_EQ(records(EXPLOSION), ++spawned) << c.m_iType;
+    const auto* explosion = record<SBatchExplosionRecord>(EXPLOSION, spawned - 1);
+    EXPECT_EQ(explosion->m_fDelay, c.m_fDelay) << c.m_iType;
+    EXPECT_EQ(explosion->m_iOwner, 77);
+    EXPECT_NEAR(explosion->m_Position[1], 2.01, 1e-9) << "lifted along the normal";
+    // One effect per object.
+    EXPECT_FALSE(bomb->spawnHitEffect(c.m_iType, contact));
+    EXPECT_EQ(records(EXPLOSION), spawned);
+  }
+  auto* bomb = launched<CBallistics>("Bomb.txt", {0.0, 5000.0, 0.0}, {100.0, 0.0, 0.0});
+  ASSERT_NE(bomb, nullptr);
+  bomb->getBulletParameters()->m_bVaneArmed = true;
+  EXPECT_TRUE(bomb->spawnHitEffect(2, SStoreContact{})) << "an instant fuse goes off at once";
+  EXPECT_EQ(std::string(bomb->getHitEffectPath(11)), "");
+}
+
+TEST_F(StoresTest, LifeEndsAfterLiveTimeOrTheCapOfAStop)
+{
+  auto* bomb = launched<CBallistics>("Bomb.txt", {0.0, 50000.0, 0.0}, {50.0, 0.0, 0.0});
+  ASSERT_NE(bomb, nullptr);
+  // No flight while the update count is 0 or 1.
+  bomb->update(STEP);
+  EXPECT_EQ(bomb->getWorldPosition()[0], 0.0);
+  bomb->update(STEP);
+  EXPECT_GT(bomb->getWorldPosition()[0], 0.9);
+  steps(*bomb, 2997);
+  EXPECT_EQ(bomb->getStateFlag(), 0);
+  steps(*bomb, 2);
+  EXPECT_EQ(bomb->getStateFlag(), 1) << "60 s of free flight";
+
+  auto* stopped = launched<CBallistics>("Bomb.txt", {0.0, 50000.0, 0.0}, {50.0, 0.0, 0.0});
+  ASSERT_NE(stopped, nullptr);
+  stopped->stop(Vec3d{0.0, 50000.0, 0.0}, 1.0f);
+  stopped->stop(Vec3d{0.0, 50000.0, 0.0}, 30.0f);
+  EXPECT_EQ(stopped->getLiveTime(), 1.0f);
+  EXPECT_EQ(stopped->getVelocity()[0], 0.0f);
+  steps(*stopped, 49);
+  EXPECT_EQ(stopped->getStateFlag(), 0);
+  steps(*stopped, 2);
+  EXPECT_EQ(stopped->getStateFlag(), 1);
+}
+
+TEST_F(StoresTest, AShapedChargeSendsItsHitItemOnAndAlwaysRemovesItself)
+{
+  auto* empty = launched<CCumulativeRocket>("ShapedEmpty.txt", {0.0, 100.0, 0.0}, {300.0, 0.0, 0.0});
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->spawnHitEffect(5, SStoreContact{}));
+  EXPECT_EQ(empty->getStateFlag(), 1);
+
+  auto* rocket = launched<CCumulativeRocket>("Shaped.txt", {10.0, 100.0, 0.0}, {240.0, -70.0, 0.0});
+  ASSERT_NE(rocket, nullptr);
+  EXPECT_TRUE(rocket->spawnHitEffect(5, SStoreContact{}));
+  EXPECT_EQ(rocket->getStateFlag(), 1);
+  ASSERT_EQ(records(JET), 1);
+  const auto* item = record<SBatchProjectileRecord>(JET, 0);
+  EXPECT_NEAR(item->m_Velocity[0], 900.0f * 0.96f, 1e-3f);
+  EXPECT_NEAR(item->m_Velocity[1], -900.0f * 0.28f, 1e-3f);
+  // One step behind the impact.
+  EXPECT_NEAR(item->m_Position[0], 10.0 - 900.0 * 0.96 * 0.02, 1e-3);
+  EXPECT_NEAR(item->m_Position[1], 100.0 + 900.0 * 0.28 * 0.02, 1e-3);
+  EXPECT_EQ(item->m_iShooterRoot, rocket->getId());
+  EXPECT_EQ(item->m_ProjectileFlags & 3, 2) << "not a replica's, no drag";
+  EXPECT_TRUE(item->isTracer());
+  EXPECT_EQ(item->m_Flags & SBatchObject::BOF_BROADCAST, 0);
+}
+
+TEST_F(StoresTest, ARocketsMotorSoundFollowsItsGlow)
+{
+  auto* rocket = make<CRocket>("Rocket.txt");
+  ASSERT_NE(rocket, nullptr);
+  EXPECT_EQ(rocket->getObjectType(), 22);
+  auto sound = [&] {
+    float value = -1.0f;
+    rocket->getCommand(CRocket::MOTOR_SOUND_COMMAND, &value);
+    return value;
+  };
+  rocket->setEngineBurning(true);
+  rocket->update(STEP);
+  EXPECT_FLOAT_EQ(sound(), 0.8f);
+  rocket->setEngineBurning(false);
+  // The glow fades over "EngineEffectStopTime" (8 s by default) and the sound drops below 0.1.
+  steps(*rocket, 350);
+  EXPECT_FLOAT_EQ(sound(), 0.8f);
+  steps(*rocket, 20);
+  EXPECT_FLOAT_EQ(sound(), 0.5f);
+}
+
+TEST_F(StoresTest, AClusterOpensAndReleasesItsItemsOnlyArmedNearALiveBody)
+{
+  auto* cluster = make<CClusterBallistics>("Cluster.txt");
+  ASSERT_NE(cluster, nullptr);
+  EXPECT_EQ(cluster->getOrdnanceCount(), 6);
+  EXPECT_EQ(cluster->getClusterItemStartSpeed(), 2000.0f);
+  cluster->setReleaseProgress(0.5f);
+  EXPECT_FLOAT_EQ(cluster->getSpreadValue(), 0.05f);
+  ASSERT_EQ(cluster->launch({0.0, 5000.0, 0.0}, {250.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0f), 0);
+  // At 250 m/s with a 0.02 s step: 2.5 + 5 + 10 m.
+  EXPECT_FLOAT_EQ(cluster->getShapeRadius(0), 17.5f);
+  for (int i = 0; i < 125; ++i)
+    cluster->simulate(STEP);
+  EXPECT_NEAR(cluster->getSpreadTimer(), 2.5f, 1e-4f);
+  EXPECT_NEAR(cluster->getSpreadFraction(), 0.75f, 1e-4f);
+  EXPECT_NEAR(cluster->getSpreadValue(), 0.775f, 1e-4f);
+
+  // Unarmed on the ground: the ground cluster effect, at the point itself.
+  auto* target = make<CCarrier>("Carrier.txt");
+  ASSERT_NE(target, nullptr);
+  target->setPosition(0.0, 0.0, 0.0);
+  SStoreContact ground;
+  ground.m_pBody = target;
+  cluster->getBulletParameters()->m_bVaneArmed = false;
+  EXPECT_TRUE(cluster->spawnHitEffect(2, ground));
+  EXPECT_EQ(records(CLUSTER_GROUND), 1);
+  EXPECT_EQ(records(BOMBLET), 0);
+  EXPECT_EQ(record<SBatchExplosionRecord>(CLUSTER_GROUND, 0)->m_Position[1], 0.0);
+
+  // Armed near a live body: its six items, once.
+  auto* armed = launched<CClusterBallistics>("Cluster.txt", {0.0, 10.0, 0.0}, {0.0, -100.0, 0.0});
+  ASSERT_NE(armed, nullptr);
+  armed->setOriginatorId(55);
+  armed->getBulletParameters()->m_bVaneArmed = true;
+  EXPECT_TRUE(armed->spawnHitEffect(2, ground));
+  EXPECT_TRUE(armed->spawnHitEffect(2, ground));
+  ASSERT_EQ(records(BOMBLET), 6);
+  for (std::int32_t i = 0; i < 6; ++i)
+  {
+    const auto* item = record<SBatchProjectileRecord>(BOMBLET, i);
+    EXPECT_NEAR(item->m_Velocity[1], -60.0f, 1e-4f) << "along its path at the item's own start speed";
+    EXPECT_EQ(item->m_iShooterRoot, 55);
+    EXPECT_EQ(item->m_iOwner, 77);
+    EXPECT_TRUE(item->isTracer());
+    EXPECT_EQ(item->m_ProjectileFlags & 3, 0);
+    EXPECT_NEAR(item->m_Position[1], 10.0 + 2.0 + 5.0, 1e-4) << "one step and the spread radius back";
+  }
+  // A dead body is no target.
+  target->setCommandI(15000, 0, 0);
+  auto* late = launched<CClusterBallistics>("Cluster.txt", {0.0, 10.0, 0.0}, {0.0, -100.0, 0.0});
+  ASSERT_NE(late, nullptr);
+  late->getBulletParameters()->m_bVaneArmed = true;
+  late->spawnHitEffect(2, ground);
+  EXPECT_EQ(records(BOMBLET), 6);
+}
+
+TEST_F(StoresTest, APusherCountsNothingAndLeavesTheStepAfterItsCarrierLetsGo)
+{
+  auto* carrier = make<CCarrier>("Carrier.txt");
+  auto* pusher = make<CClusterBombPusher>("Pusher.txt");
+  ASSERT_TRUE(carrier && pusher);
+  ASSERT_TRUE(carrier->attachChild(pusher, 0));
+  EXPECT_EQ(pusher->getOrdnanceCount(), 0);
+  EXPECT_EQ(pusher->getObjectType(), 14);
+  EXPECT_TRUE(pusher->detachFromCarrier());
+  EXPECT_EQ(pusher->getParentBody(), carrier);
+  steps(*pusher, 3);
+  EXPECT_EQ(pusher->getStateFlag(), 0);
+  carrier->detachChild(pusher);
+  pusher->update(STEP);
+  EXPECT_EQ(pusher->getStateFlag(), 1);
+}
