@@ -86,6 +86,11 @@
 //                            flight model, or "noplane"
 //   health                   "health <health × 1000 as its command 15000 carries it>" of that
 //                            aircraft, or "noplane"
+//   blowup                   that aircraft's flight model reports its explosion, as its stand-in
+//                            does only when told ("blowup" or "noplane")
+//   handlers                 "handlers <count>" and " <script>" for each handler of the batch
+//                            factory: the batch objects made so far by their scripts (debris and
+//                            fireballs end within a step)
 //   guns                     "gun <slot>:<name>:<carriage>:<synchronizer>:<belts>:<ammunition mass
 //                            loaded>" for each present gun slot of that aircraft, "gunreport <level>
 //                            <method>: <text, new lines as |>" for each report of a gun operation
@@ -1247,6 +1252,27 @@ std::string describeHealth(CSimulationThread& world)
   return text;
 }
 
+std::string blowUpOwnPlane(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  if (plane)
+    plane->getAeroplane()->explode();
+  world.endPause(saved);
+  return plane ? "blowup" : "noplane";
+}
+
+std::string describeBatchHandlers(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  CBatchFactory* factory = world.getBatchFactory();
+  std::string text = "handlers " + std::to_string(factory ? factory->getHandlerCount() : 0);
+  for (std::int32_t h = 0; factory && h < factory->getHandlerCount(); ++h)
+    text += " " + factory->getHandler(h)->getConfigPath();
+  world.endPause(saved);
+  return text;
+}
+
 void toggleKickVote(CSimulationThread& world, const std::string& userId, int times = 1)
 {
   int saved = world.beginPause();
@@ -1625,6 +1651,10 @@ int main(int argc, char** argv)
       say(describeItems(world));
     else if (verb == "health")
       say(describeHealth(world));
+    else if (verb == "blowup")
+      say(blowUpOwnPlane(world));
+    else if (verb == "handlers")
+      say(describeBatchHandlers(world));
     else if (verb == "input")
       say(setInputControl(world, in));
     else if (verb == "engines")
