@@ -273,6 +273,8 @@ public:
   // 1 intact .. 0 destroyed; 0 stays.
   float evaluateHealth() override;
   std::uint8_t getDamageMode() override;
+  // The destroy order: the children's, then the aircraft reported killed when it was alive.
+  bool killWithChildren() override;
   // The mission's damage command: 1 minor, 2 major, 3 kill (the tanks explode).
   void setMissionDamageLevel(int level);
   bool isOnFire() const { return m_bOnFire; }
@@ -304,6 +306,8 @@ public:
   const SPlaneGun& getGun(int index) const { return m_Guns[index]; }
   const SPlaneWheel& getWheel(int index) const { return m_Wheels[index]; }
   const SBombHolder& getBombHolder(int index) const { return m_BombHolders[index]; }
+  // A store still hangs on a holder (the flight model's instruments may say so first).
+  bool hasOrdnanceAboard() const;
   const SAmmunitionRecord& getAmmunition(int index) const { return m_Ammunition[index]; }
   const CBombDoor& getBombDoors() const { return m_BombDoors; }
   // Ordnance holders, bomb doors and their release (aircraft/systems/PlaneOrdnance*.cpp).
@@ -605,6 +609,8 @@ private:
   void updateJammedDoors();
   void hideStoresBehindDoors();
   void checkHolderLost(SBombHolder& holder);
+  // A child store at the attach site still hangs there (not yet in free flight).
+  bool hasAttachedStoreAt(std::int32_t site) const;
   // The store leaves the world and the holder is empty.
   void removeHolderStore(SBombHolder& holder);
   void reloadHolder(int index, double dt);

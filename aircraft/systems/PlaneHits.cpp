@@ -366,6 +366,14 @@ std::uint8_t CPlane::getDamageMode()
   return getVulnerable() > 0.3;
 }
 
+bool CPlane::killWithChildren()
+{
+  CDamage::killWithChildren();
+  if (isJustKilled(0.0f))
+    reportKilled();
+  return true;
+}
+
 void CPlane::setMissionDamageLevel(int level)
 {
   if (level < 1 || level > 3 || !m_pAeroplane)

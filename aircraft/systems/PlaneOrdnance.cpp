@@ -120,6 +120,33 @@ void CPlane::payloadSimulate(double dt)
   }
 }
 
+bool CPlane::hasOrdnanceAboard() const
+{
+  if (m_pAeroplane && m_pAeroplane->getPointerToCockpitInstruments()->m_bOrdnanceAboard)
+    return true;
+  for (int j = 0; j < MAX_BOMB_HOLDERS && m_BombHolders[j].exists(); ++j)
+  {
+    const SBombHolder& holder = m_BombHolders[j];
+    if (holder.m_bLost)
+      continue;
+    // An empty holder carries nothing, whatever it may reload later.
+    if (holder.m_iStatus == BHS_LOADED)
+      return true;
+    if (holder.m_iStatus == BHS_RELEASED && hasAttachedStoreAt(holder.m_iAttachIdx))
+      return true;
+  }
+  return false;
+}
+
+bool CPlane::hasAttachedStoreAt(std::int32_t site) const
+{
+  for (const auto& [child, link] : getChildren())
+    if (const auto* store = dynamic_cast<const CAttachedObject*>(child);
+        store && link.m_iAttachSiteID == site && !store->isInFreeFlight())
+      return true;
+  return false;
+}
+
 void CPlane::updateJammedDoors()
 {
   for (int j = 0; j < MAX_BOMB_HOLDERS; ++j)

@@ -34,7 +34,14 @@ class CPlaneWorld : public CSimulationThread
 public:
   CPlaneWorld() : CSimulationThread(nullptr, false, true) {}
   MissionManagerSpace::MissionManager* getMissionManager() const override { return m_pManager; }
+  // Keeps the codes of the script events the bodies report to the mission.
+  void queueScriptEvent(std::int32_t sender, CPhysicsBody* body, const SScriptEvent& event) override
+  {
+    m_ScriptCodes.push_back(event.m_iCode);
+    CSimulationThread::queueScriptEvent(sender, body, event);
+  }
   MissionManagerSpace::MissionManager* m_pManager = nullptr;
+  std::vector<std::int32_t> m_ScriptCodes;
 };
 
 class PlaneWorldTest : public ::testing::Test

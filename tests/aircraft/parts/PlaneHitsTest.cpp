@@ -247,6 +247,34 @@ TEST_F(PlaneHitsTest, ADeadPilotFigureLeavesNoHealth)
   EXPECT_EQ(made->evaluateHealth(), 0.0f);
 }
 
+TEST_F(PlaneHitsTest, TheDestroyOrderKillsTheCrewAndReportsTheLivingAircraftKilled)
+{
+  CPlane* made = flying("[attach 0]\n[end]\n");
+  ASSERT_NE(made, nullptr);
+  const std::string file = fileName(m_iFiles++);
+  write(PLANES + file, "class_name = CBot\n");
+  SObjectAttr attr;
+  attr.m_CountryID = 101;
+  auto* pilot = dynamic_cast<CPhysicsBody*>(m_World.createObject((PLANES + file).c_str(), 0, &attr));
+  ASSERT_NE(dynamic_cast<ICrewMember*>(pilot), nullptr);
+  ASSERT_TRUE(made->attachChild(pilot, 0));
+  // Before its first damage update the aircraft was never alive to the component: no report.
+  EXPECT_TRUE(made->killWithChildren());
+  EXPECT_TRUE(m_World.m_ScriptCodes.empty());
+  EXPECT_LE(dynamic_cast<ICrewMember*>(pilot)->getHealth(), 0.0f);
+
+  CPlane* alive = flying("[attach 0]\n[end]\n");
+  ASSERT_NE(alive, nullptr);
+  auto* second = dynamic_cast<CPhysicsBody*>(m_World.createObject((PLANES + file).c_str(), 0, &attr));
+  ASSERT_TRUE(alive->attachChild(second, 0));
+  alive->CDamage::update();
+  ASSERT_EQ(alive->getHealth(), 1.0f);
+  m_World.m_ScriptCodes.clear();
+  EXPECT_TRUE(alive->killWithChildren());
+  EXPECT_LE(dynamic_cast<ICrewMember*>(second)->getHealth(), 0.0f) << "the order reached the pilot";
+  EXPECT_EQ(m_World.m_ScriptCodes, std::vector<std::int32_t>{SEV_KILLED});
+}
+
 TEST_F(PlaneHitsTest, AnAircraftWithoutItsPilotFigureInFlightCountsAsDestroyed)
 {
   // The written fighter seats no pilot figure; the air start counts as long in flight.

@@ -256,6 +256,31 @@ TEST_F(PlaneOrdnanceTest, APushRangeKeepsTheStoreHangingAtGrowingOffsetsFirst)
   EXPECT_LT(store->getVelocity()[1], float(made->getAeroplane()->getDynamicBody().getSpeed_bcs().y) - 3.0f);
 }
 
+TEST_F(PlaneOrdnanceTest, OrdnanceIsAboardWhileAStoreHangsOnAHolder)
+{
+  CPlane* made = oneStore("PushRange = 0, -1, 0\n");
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(made->hasOrdnanceAboard()) << "an empty holder carries nothing";
+  made->payloadSimulate(STEP);
+  EXPECT_TRUE(made->hasOrdnanceAboard());
+  made->releaseHolder(0, 0.0f, false);
+  made->payloadSimulate(STEP);
+  ASSERT_EQ(made->getBombHolder(0).m_iStatus, BHS_RELEASED);
+  EXPECT_TRUE(made->hasOrdnanceAboard()) << "still on its rack";
+  for (int i = 0; i < 200 && made->getBombHolder(0).m_iStatus == BHS_RELEASED; ++i)
+    made->payloadSimulate(STEP);
+  ASSERT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
+  EXPECT_FALSE(made->hasOrdnanceAboard());
+  // The flight model's instruments may say so on their own.
+  made->getAeroplane()->getPointerToCockpitInstruments()->m_bOrdnanceAboard = true;
+  EXPECT_TRUE(made->hasOrdnanceAboard());
+  // A bomber without a payload.
+  CPlane* empty = bomber(0);
+  ASSERT_NE(empty, nullptr);
+  empty->payloadSimulate(STEP);
+  EXPECT_FALSE(empty->hasOrdnanceAboard());
+}
+
 TEST_F(PlaneOrdnanceTest, HiddenBehindTheShutDoorShownInTheReleaseStep)
 {
   CPlane* made = oneStore("BombDoor = 0\nHideAttachedAmmo = true\n");
