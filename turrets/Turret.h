@@ -52,6 +52,11 @@ public:
   void read(CFGREADER* block, bool localRotation);
   // Rebuilds the frames for the present value.
   void setValue();
+  // The frames' parts that do not turn: the point's offset, the fourth row and column.
+  void layFrames();
+  // The sine and cosine of the angle carried to a new angle: a short turn by the sum formulas,
+  // anything else, and every so often, afresh.
+  void turnTo(double angle);
   double angle() const { return m_dMin + (m_dMax - m_dMin) * m_dValue; }
   // Radians from the rest value.
   double offset() const { return (m_dMax - m_dMin) * (m_dValue - m_dRestValue); }
@@ -68,6 +73,12 @@ public:
   Matrix4d m_LocalMatrix{};
   Matrix4d m_RotationMatrix{};
   Matrix4d m_WorldMatrix{};
+  // The angle the frames stand for (rad), its sine and cosine, and the short turns since they were
+  // last worked out afresh.
+  double m_dFrameAngle = 0.0;
+  double m_dFrameSin = 0.0;
+  double m_dFrameCos = 1.0;
+  std::int32_t m_iShortTurns = 0;
   double m_dMin = 0.0; // rad
   double m_dMax = 0.0; // rad
   double m_dSightMin = 0.0; // degrees

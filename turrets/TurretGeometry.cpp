@@ -16,22 +16,9 @@ float signedAngleRadians(const Vec3f& a, const Vec3f& b, const Vec3f& axis)
 
 Matrix4d rotationMatrix4FromAxisAngle(const Math::Vector<3, double>& axis, float angle)
 {
-  const double s = std::sin(angle);
-  const double c = std::cos(angle);
-  const double t = 1.0 - c;
-  const double x = axis.x, y = axis.y, z = axis.z;
   Matrix4d m;
   m.set(1.0);
-  // Row vectors: the transpose of the column form.
-  m.m[0][0] = t * x * x + c;
-  m.m[0][1] = t * x * y + s * z;
-  m.m[0][2] = t * x * z - s * y;
-  m.m[1][0] = t * x * y - s * z;
-  m.m[1][1] = t * y * y + c;
-  m.m[1][2] = t * y * z + s * x;
-  m.m[2][0] = t * x * z + s * y;
-  m.m[2][1] = t * y * z - s * x;
-  m.m[2][2] = t * z * z + c;
+  setRotation3(m, rotation3(axis, std::sin(angle), std::cos(angle)));
   return m;
 }
 

@@ -302,20 +302,32 @@ bool CTurretsAxis::move(double command, float dt)
 
 void CTurretsPos::update(float dt)
 {
-  // A first axis that turns the turret body passes on only this step's change of its rotation.
+  // A first axis that turns the turret body passes on only this step's change of its rotation:
+  // the rotation now times the transpose of the one before, a turn by the difference.
   const bool turnsBody = !m_Axes.empty() && !m_Axes[0].m_bLocalRotation;
-  const Matrix4d before = turnsBody ? m_Axes[0].m_RotationMatrix : Matrix4d::identity();
+  const double angleBefore = turnsBody ? m_Axes[0].m_dFrameAngle : 0.0;
+  const double sinBefore = turnsBody ? m_Axes[0].m_dFrameSin : 0.0;
+  const double cosBefore = turnsBody ? m_Axes[0].m_dFrameCos : 1.0;
   for (std::size_t i = 0; i < m_Axes.size(); ++i)
     m_Axes[i].move(i < m_SpeedCommands.size() ? m_SpeedCommands[i] : 0.0, dt);
-  Matrix4d chain = m_WorldMatrix;
-  if (turnsBody)
-    chain = affineProduct(affineProduct(m_Axes[0].m_RotationMatrix, Math::transpose(before)), m_WorldMatrix);
+  const Matrix4d* chain = &m_WorldMatrix;
+  Matrix4d turned;
+  if (turnsBody && m_Axes[0].m_dFrameAngle != angleBefore)
+  {
+    const CTurretsAxis& first = m_Axes[0];
+    Matrix4d turn;
+    turn.set(1.0);
+    setRotation3(turn, rotation3(first.m_Axis, first.m_dFrameSin * cosBefore - first.m_dFrameCos * sinBefore,
+                                 first.m_dFrameCos * cosBefore + first.m_dFrameSin * sinBefore));
+    turned = affineProduct(turn, m_WorldMatrix);
+    chain = &turned;
+  }
   for (CTurretsAxis& axis : m_Axes)
   {
-    axis.m_WorldMatrix = affineProduct(axis.m_LocalMatrix, chain);
-    chain = axis.m_WorldMatrix;
+    axis.m_WorldMatrix = affineProduct(axis.m_LocalMatrix, *chain);
+    chain = &axis.m_WorldMatrix;
   }
-  m_WorldGunMatrix = chain;
+  m_WorldGunMatrix = *chain;
   std::fill(m_SpeedCommands.begin(), m_SpeedCommands.end(), 0.0);
   updateSeat(dt);
   keepUserDirection();

@@ -6,6 +6,8 @@
 #include "turrets/TurretAiming.h"
 #include "effects/ordnance/FiringTable.h"
 
+#include <Eigen/Geometry>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -69,6 +71,91 @@ TEST_F(TurretMovementTest, ASpeedCommandMovesTheAxisAtItsSpeedAndACycledAxisWrap
   EXPECT_NEAR(pos->getAxes()[1].m_dValue, 0.99, 1e-9);
   // The gun matrix ends the chain: the first axis turned the second one's frame.
   EXPECT_NE(pos->getWorldGunMatrix(), Matrix4d::identity());
+}
+
+// A row-vector rotation about the axis made afresh in double precision: Eigen turns column
+// vectors, so ours is its transpose.
+Matrix4d freshRotation(const Math::Vector<3, double>& axis, double angle)
+{
+  const Eigen::Matrix3d turn = Eigen::AngleAxisd(angle, Eigen::Vector3d(axis.x, axis.y, axis.z)).toRotationMatrix();
+  Matrix4d m = Matrix4d::identity();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      m.m[r][c] = turn(c, r);
+  return m;
+}
+
+void expectNear(const Matrix4d& actual, const Matrix4d& expected, double tolerance, const char* what)
+{
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR(actual.m[r][c], expected.m[r][c], tolerance) << what << " " << r << c;
+}
+
+// An axis carries its sine and cosine from turn to turn: after thousands of short turns both ways,
+// wraps of a cycled axis and jumps of the value, its frames and the chain into the gun matrix still
+// agree with frames made afresh from its angle, for a turret that turns itself with its first axis
+// and for one that does not.
+TEST_F(TurretMovementTest, FramesCarriedThroughManyTurnsAgreeWithFreshOnes)
+{
+  // Both written before the first is made: the world files its folder once.
+  for (const bool turnsBody : {false, true})
+    write(std::string("Carried") + (turnsBody ? "Body" : "") + ".txt",
+          std::string("class_name = CTurret\n") + (turnsBody ? "LocalPosRot = 1\n" : "") +
+            "[TurretsPos]\n[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nAngularSpeed = 120\nIsCycled = 1\n"
+            "Axis = 0, 1, 0\nPoint = -2, 1.8, 0.5\n[end]\n[Joint]\nSectorAngleMin = -10\nSectorAngleMax = 80\n"
+            "AngularSpeed = 25\nAxis = 0.6, 0, 0.8\nPoint = 0.3, 0.2, -0.1\n[end]\n[end]\n");
+  for (const bool turnsBody : {false, true})
+  {
+    SCOPED_TRACE(turnsBody);
+    CTurret* t = make<CTurret>(std::string("Carried") + (turnsBody ? "Body" : "") + ".txt");
+    ASSERT_NE(t, nullptr);
+    CTurretsPos* pos = t->getCurrentPos();
+    std::vector<CTurretsAxis>& axes = pos->getAxes();
+    ASSERT_EQ(axes.size(), 2u);
+    ASSERT_EQ(axes[0].m_bLocalRotation, !turnsBody);
+    pos->m_WorldMatrix = freshRotation({0.0, 0.0, 1.0}, 0.4);
+    pos->m_WorldMatrix.m[3][0] = 100.0;
+    pos->m_WorldMatrix.m[3][1] = 50.0;
+    int wraps = 0;
+    double turn = 0.0;
+    for (int step = 0; step < 5000; ++step)
+    {
+      // A jump now and then, as a position change or the aiming sets a value.
+      if (step % 1000 == 999)
+      {
+        axes[1].m_dValue = 0.1 + 0.0002 * step;
+        axes[1].setValue();
+      }
+      const double value = axes[0].m_dValue;
+      const double before = axes[0].angle();
+      pos->m_SpeedCommands = {std::sin(step * 0.004) + 0.3, std::cos(step * 0.011)};
+      pos->update(0.02f);
+      wraps += std::fabs(axes[0].m_dValue - value) > 0.5 ? 1 : 0;
+      turn = axes[0].angle() - before;
+    }
+    EXPECT_GT(wraps, 0);
+    Matrix4d chain = pos->m_WorldMatrix;
+    if (turnsBody)
+      chain = Math::multiply(freshRotation(axes[0].m_Axis, turn), chain);
+    for (const CTurretsAxis& axis : axes)
+    {
+      const Matrix4d rotation = freshRotation(axis.m_Axis, axis.angle());
+      Matrix4d local = Matrix4d::identity();
+      Matrix4d point = Matrix4d::identity();
+      for (int c = 0; c < 3; ++c)
+        point.m[3][c] = axis.m_Point[c];
+      if (axis.m_bLocalRotation)
+        local = Math::multiply(point, rotation);
+      else
+        local = point;
+      expectNear(axis.m_LocalMatrix, local, 1e-12, "local");
+      expectNear(axis.m_RotationMatrix, axis.m_bLocalRotation ? Matrix4d::identity() : rotation, 1e-12, "rotation");
+      chain = Math::multiply(local, chain);
+      expectNear(axis.m_WorldMatrix, chain, 1e-10, "world");
+    }
+    expectNear(pos->getWorldGunMatrix(), chain, 1e-10, "gun");
+  }
 }
 
 TEST_F(TurretMovementTest, DriveFactorsFollowTheDrivesGroupsAndPower)
