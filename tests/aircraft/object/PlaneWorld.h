@@ -98,12 +98,16 @@ protected:
 
   void write(const std::string& path, const std::string& text) { std::ofstream(m_Root / path) << text; }
   // The flat mission loaded again: its factory catalogues the configuration files that exist now.
-  void load()
+  // Further lines go into its landscape block.
+  void load(const std::string& landscapeLines = "")
   {
     if (m_Factory)
       m_World.unloadMission();
     // The ground at 0 m.
-    ASSERT_TRUE(m_World.loadFlatMission(SNM_SINGLE, 0));
+    std::string text = TestSupport::flatMissionText(0);
+    text.insert(text.rfind("[end]"), landscapeLines);
+    std::ofstream("kalvex_flat.mission") << text;
+    ASSERT_TRUE(m_World.loadMission("kalvex_flat.mission"));
     m_Factory = m_World.getFactory();
     // The load read the placeholder files, which the tests fill in later.
     CCFGPool::inst()->free();

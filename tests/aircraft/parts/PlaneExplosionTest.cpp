@@ -17,7 +17,12 @@ constexpr const char* DEBRIS[5] = {"LuaScripts\\WorldObjects\\Trash\\ExplosionPl
                                    "LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneAlongWtr.txt",
                                    "LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneWtr.txt"};
 constexpr const char* FIREBALL = "LuaScripts/WorldObjects/Trash/ExplosionPlaneFireball.txt";
-constexpr const char* DETONATION_AIR = "LuaScripts/WorldObjects/Explosions/Detonation/PlaneAir.txt";
+constexpr const char* DETONATIONS[5] = {"LuaScripts/WorldObjects/Explosions/Detonation/PlaneAir.txt",
+                                        "LuaScripts/WorldObjects/Explosions/Detonation/PlaneAlongGnd.txt",
+                                        "LuaScripts/WorldObjects/Explosions/Detonation/PlaneGnd.txt",
+                                        "LuaScripts/WorldObjects/Explosions/Detonation/PlaneAlongWtr.txt",
+                                        "LuaScripts/WorldObjects/Explosions/Detonation/PlaneWtr.txt"};
+constexpr const char* DETONATION_AIR = DETONATIONS[0];
 constexpr const char* TANK_SLOW = "LuaScripts/WorldObjects/Explosions/Detonation/FuelTankGnd.txt";
 constexpr const char* TANK_FAST = "LuaScripts/WorldObjects/Explosions/Detonation/FuelTank.txt";
 
@@ -35,7 +40,8 @@ protected:
       for (const auto& entry : std::filesystem::directory_iterator(m_Source / folder))
         std::filesystem::copy_file(entry.path(), m_Root / folder / entry.path().filename());
     }
-    load();
+    // A lake 2 m deep east of the field.
+    load("  Water = 400 -300 1000 300 2\n");
     ASSERT_NE(m_World.getBatchFactory(), nullptr);
   }
 
@@ -49,6 +55,20 @@ protected:
     made->setPosition(0.0, height, 0.0);
     // One world step puts the flight model's state on the body.
     made->CPhysicsBody::update(0.02);
+    takeReports();
+    return made;
+  }
+
+  // Started in the air over x at the height above the surface, flown one world frame: the aircraft
+  // publishes its dive as its velocity and has sunk about a metre.
+  CPlane* diving(double x, double height, double diveDegrees)
+  {
+    CPlane* made = plane(fighter());
+    EXPECT_TRUE(made && made->initTVK());
+    made->setStartMode(0);
+    made->setMissionAngles(0.0f, 0.0f, float(-diveDegrees * M_PI / 180.0));
+    made->setPosition(x, height + 1.0, 0.0);
+    m_World.simulateFrame(0.02f);
     takeReports();
     return made;
   }
@@ -111,6 +131,43 @@ TEST_F(PlaneExplosionTest, BelowFiveMetresAGrazingPathExplodesAlongTheGround)
     made->updateExplosion(0.02);
     for (int k = 0; k < 5; ++k)
       EXPECT_EQ(count(DEBRIS[k]) - before[k], k == c.m_iKind ? 1 : 0) << c.m_dHeight << " m, " << c.m_dDive << "°, kind " << k;
+  }
+}
+
+TEST_F(PlaneExplosionTest, NearTheSurfaceTheDiveAndTheWaterChooseTheKind)
+{
+  struct SCase
+  {
+    double m_dX;
+    double m_dSurface;
+    double m_dDive;
+    int m_iKind;
+  };
+  // Within 45° of the surface the path runs along it; the lake at x 400..1000 is water.
+  for (const SCase& c : {SCase{0.0, 0.0, 30.0, 1}, SCase{0.0, 0.0, 60.0, 2}, SCase{700.0, 2.0, 30.0, 3},
+                         SCase{700.0, 2.0, 60.0, 4}})
+  {
+    SCOPED_TRACE("x " + std::to_string(c.m_dX) + ", dive " + std::to_string(c.m_dDive));
+    CPlane* made = diving(c.m_dX, c.m_dSurface + 3.0, c.m_dDive);
+    ASSERT_NE(made, nullptr);
+    const Vec3f v = made->getWorldVelocity();
+    ASSERT_NEAR(std::atan2(-v.y, v.x) * 180.0 / M_PI, c.m_dDive, 1.0);
+    const double height = made->getWorldPosition().y - c.m_dSurface;
+    ASSERT_GT(height, 1.0);
+    ASSERT_LT(height, 5.0);
+    int before[5];
+    for (int k = 0; k < 5; ++k)
+      before[k] = count(DEBRIS[k]);
+    const std::int32_t fireballs = count(FIREBALL);
+    made->getAeroplane()->getAirframe().setExplosion();
+    made->updateExplosion(0.02);
+    made->updateExplosion(0.02);
+    for (int k = 0; k < 5; ++k)
+      EXPECT_EQ(count(DEBRIS[k]) - before[k], k == c.m_iKind ? 1 : 0) << "kind " << k;
+    EXPECT_EQ(count(FIREBALL), fireballs) << "fireballs only in the air";
+    EXPECT_EQ(count(DETONATIONS[c.m_iKind]), 1);
+    for (const auto& r : takeReports())
+      ADD_FAILURE() << r.second;
   }
 }
 
