@@ -38,6 +38,15 @@ TVK::CVector3D siteVector(CPhysicsBody& plane, const CAttachedObject* store, con
                         v[0] * m[0][2] + v[1] * m[1][2] + v[2] * m[2][2]);
 }
 
+// A store with a motor burns from the moment the aircraft starts to push or launch it.
+void lightMotor(CAttachedObject* store)
+{
+  auto* ballistics = dynamic_cast<CBallistics*>(store);
+  const TVK::BulletParameters* parameters = ballistics ? ballistics->getBulletParameters() : nullptr;
+  if (parameters && parameters->m_fEngineThrust > 0.0f)
+    ballistics->setEngineBurning(true);
+}
+
 std::int32_t storeKind(const CAttachedObject* store)
 {
   if (dynamic_cast<const CParachutedContainer*>(store))
@@ -294,9 +303,8 @@ void CPlane::pushAlongRack(SBombHolder& holder, float range, float fraction, dou
     const TVK::BulletParameters* parameters = ballistics->getBulletParameters();
     if (parameters && parameters->m_fMass > 0.0f)
       thrust = push * (0.2 * parameters->m_fEngineThrust / parameters->m_fMass);
-    // A motor that pushes the store along its rail burns.
-    ballistics->setEngineBurning(parameters && parameters->m_fEngineThrust > 0.0f);
   }
+  lightMotor(store);
   const TVK::CVector3D sum = acceleration + gravity - thrust;
   const float a = float((sum.x * push.x + sum.y * push.y + sum.z * push.z) / range * dt);
   holder.m_fPushSpeed -= a;
@@ -344,6 +352,7 @@ void CPlane::releaseToFreeFlight(SBombHolder& holder, float range)
   }
   holder.m_PredictionValid[0] = false;
   holder.m_iStatus = BHS_EMPTY;
+  lightMotor(store);
   const Vec3d forward{orientation[0][0], orientation[0][1], orientation[0][2]};
   store->launch(position, Vec3d{velocity.x, velocity.y, velocity.z}, forward, roll);
   store->setInert(false, 0, 0.0f);

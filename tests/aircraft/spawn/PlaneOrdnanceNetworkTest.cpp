@@ -1,16 +1,20 @@
 // Over loopback a client spawns the bomber with its bay loaded: the stores hang on it from the
 // first step, the bay-door button opens the front door, which the server's image and a second
 // client's image show through their door arguments, and five presses of the salvo button release
-// five bombs that fall free while the sixth and the shut rear door's stay.
+// five bombs that fall free while the sixth and the shut rear door's stay. A bomb dropped beside the
+// farm house arms on its way down, bursts on the ground once and damages the house, which the
+// server's mission log records, while the other client sees it fall.
 #include "DogfightClient.h"
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 #include "RedSpawn.h"
 #include "aircraft/object/Plane.h"
+#include "recording/MissionEvent.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,6 +22,7 @@
 #include <utility>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace SimulationSystem;
 
@@ -145,4 +150,148 @@ TEST_F(PlaneOrdnanceNetwork, AClientsBomberOpensItsBayAndDropsFiveBombs)
   stores = askStores(client);
   EXPECT_EQ(stores.m_iFalling, 5);
   EXPECT_EQ(stores.m_iLoaded, 1);
+}
+
+namespace
+{
+// The farm house of the dogfight example (mission object 15) and a point on the ground beside it.
+constexpr double HOUSE_X = 1700.0, HOUSE_Z = 2400.0;
+constexpr double AIM_X = HOUSE_X, AIM_Z = HOUSE_Z + 15.0;
+
+// The server's world, keeping the damage and kill lines its mission log takes. Read on the world
+// thread.
+class CDamageLogWorld : public CMissionWorld
+{
+public:
+  void logMissionEvent(const SMissionEvent& event) override
+  {
+    if (event.m_iAType == MLE_DAMAGE || event.m_iAType == MLE_KILL)
+      m_Events.push_back(event);
+    CMissionWorld::logMissionEvent(event);
+  }
+  std::vector<SMissionEvent> m_Events;
+};
+
+struct SExplosion
+{
+  std::string m_sScript;
+  double m_Position[3] = {};
+  int m_iOwner = -1;
+};
+
+std::vector<SExplosion> askExplosions(CPeerProcess& client)
+{
+  client.send("explosions");
+  std::istringstream in(client.expect("explosions", 10000).substr(10));
+  int count = 0;
+  in >> count;
+  std::vector<SExplosion> found;
+  std::string item;
+  while (in >> item)
+  {
+    SExplosion e;
+    const std::size_t colon = item.find(':');
+    e.m_sScript = item.substr(0, colon);
+    std::sscanf(item.c_str() + colon, ":%lf:%lf:%lf:%d", &e.m_Position[0], &e.m_Position[1], &e.m_Position[2],
+                &e.m_iOwner);
+    found.push_back(e);
+  }
+  return found;
+}
+
+// Height and vertical speed of each replica bomb the client's world holds.
+std::vector<std::pair<double, double>> askFallingImages(CPeerProcess& client)
+{
+  client.send("ballistics");
+  std::istringstream in(client.expect("ballistics", 10000).substr(10));
+  int count = 0;
+  in >> count;
+  std::vector<std::pair<double, double>> images;
+  std::string item;
+  while (in >> item)
+  {
+    int gid = 0, replica = 0;
+    double height = 0.0, speed = 0.0;
+    if (std::sscanf(item.c_str(), "%d:%d:%lf:%lf", &gid, &replica, &height, &speed) == 4 && replica)
+      images.emplace_back(height, speed);
+  }
+  return images;
+}
+} // namespace
+
+class PlaneBombNetwork : public TDogfightClientTest<CDamageLogWorld>
+{
+protected:
+  PlaneBombNetwork() : TDogfightClientTest("Bomb test server", 2)
+  {
+    writeLoadedBomber();
+    offerOnRedField("bomber_b.txt");
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+};
+
+TEST_F(PlaneBombNetwork, ABombBesideTheFarmHouseBurstsOnceAndDamagesIt)
+{
+  CPeerProcess& client = m_Client;
+  ASSERT_TRUE(requestRedSpawn(m_World, client));
+  EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
+  EXPECT_EQ(client.expect("craft"), "craft");
+  // Some 480 m above the ground: the instant fuse arms after about 327 m of flight.
+  client.send("airstart 500");
+  EXPECT_EQ(client.expect("airstart", 10000), "airstart");
+  SStores stores;
+  ASSERT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iLoaded == 6; }, 15000)) << stores.m_iLoaded;
+  input(client, "BombDoors_Toggle", 1);
+  input(client, "BombDoors_Toggle", 0);
+  ASSERT_TRUE(waitFor([&] { return (stores = askStores(client)).m_iFront == 100; }, 15000)) << stores.m_iFront;
+  // Placed once to settle the aircraft's flight there, then again and released.
+  client.send("dropon " + std::to_string(AIM_X) + " " + std::to_string(AIM_Z) + " 0");
+  ASSERT_EQ(client.expect("dropon", 10000), "dropon");
+  settle(300);
+  client.send("dropon " + std::to_string(AIM_X) + " " + std::to_string(AIM_Z) + " 1");
+  ASSERT_EQ(client.expect("dropon", 10000), "dropon");
+  // The other client's image of the bomb falls.
+  std::vector<std::pair<double, double>> images;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      images = askFallingImages(m_Second);
+      for (const auto& [height, speed] : images)
+        if (speed < -20.0)
+          return true;
+      return false;
+    },
+    15000))
+    << images.size();
+  // Its one ground explosion beside the house, credited to the bomber.
+  std::vector<SExplosion> explosions;
+  ASSERT_TRUE(waitFor([&] { return !(explosions = askExplosions(client)).empty(); }, 20000));
+  ASSERT_EQ(explosions.size(), 1u);
+  const SExplosion& burst = explosions[0];
+  EXPECT_NE(burst.m_sScript.find("Explosions/Bomb/Ground.txt"), std::string::npos) << burst.m_sScript;
+  EXPECT_NEAR(burst.m_Position[0], AIM_X, 10.0);
+  EXPECT_NEAR(burst.m_Position[2], AIM_Z, 10.0);
+  EXPECT_NEAR(burst.m_Position[1], 20.0, 1.0);
+  // The house takes the blast on the server, whose mission log records it.
+  std::vector<SMissionEvent> logged;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      m_World.onThread([&] { logged = m_World.m_Events; });
+      return !logged.empty();
+    },
+    15000));
+  EXPECT_EQ(burst.m_iOwner & 0x3FF, m_iIndex) << "the bomber's";
+  bool house = false;
+  for (const SMissionEvent& event : logged)
+  {
+    const bool damage = event.m_iAType == MLE_DAMAGE;
+    const double* at = damage ? event.m_Damage.m_Position : event.m_Kill.m_Position;
+    if (std::abs(at[0] - HOUSE_X) > 30.0 || std::abs(at[2] - HOUSE_Z) > 30.0)
+      continue;
+    house = true;
+    EXPECT_EQ(damage ? event.m_Damage.m_iAttacker : event.m_Kill.m_iAttacker, burst.m_iOwner);
+  }
+  EXPECT_TRUE(house) << logged.size();
+  EXPECT_LE(askExplosions(client).size(), 1u) << "one burst only";
 }

@@ -490,7 +490,13 @@ TEST_F(PlaneOrdnanceTest, RocketsLaunchOnePerSalvoAndLeaveTheRailFasterThanTheAi
   // Its motor pushes it off the 1 m rail within a few steps.
   EXPECT_LT(steps, 15);
   ASSERT_TRUE(rocket->isInFreeFlight());
-  EXPECT_GT(rocket->getVelocity()[0], float(made->getAeroplane()->getDynamicBody().getSpeed_bcs().x) + 5.0f);
+  const float leaving = rocket->getVelocity()[0];
+  EXPECT_GT(leaving, float(made->getAeroplane()->getDynamicBody().getSpeed_bcs().x) + 5.0f);
+  // Its motor burns on in free flight: 3000 N on 6.8 kg add some 40 m/s in 0.1 s.
+  EXPECT_TRUE(rocket->isEngineBurning());
+  rocket->update(0.1);
+  rocket->update(0.1);
+  EXPECT_GT(rocket->getVelocity()[0], leaving + 30.0f);
 }
 
 TEST_F(PlaneOrdnanceTest, TheFuseSwitchAndTheSpawnsFuseDelayReachTheStores)

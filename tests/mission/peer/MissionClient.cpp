@@ -63,6 +63,12 @@
 //   behind <gid> <distance>  the same aircraft starts again in the air the distance behind the body
 //                            of that gid (its image here), along its own heading, so that the body
 //                            is on its nose line ("behind", "noplane" or "notarget")
+//   dropon <x> <z> <release> moves that aircraft level so that its first loaded bomb, falling from
+//                            where it hangs with the aircraft's velocity, meets the ground at x, z;
+//                            with release 1 also releases that bomb's holder ("dropon", "nobomb" or
+//                            "noplane")
+//   ballistics               "ballistics <count>" and " <gid>:<replica>:<height>:<vertical speed>"
+//                            for each bomb, shell or rocket object of the world
 //   explosions               "explosions <count>" and " <script>:<x>:<y>:<z>:<owner>" for each batch
 //                            explosion of the world
 //   control <n> <value>      sets flight control n (the flight model's numbering) of that aircraft,
@@ -137,6 +143,7 @@
 // posts on its first step.
 #include "aircraft/object/Plane.h"
 #include "cameras/BotHead.h"
+#include "collision/blocks/StaticBlock.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "crew/character/CharacterAnimator.h"
 #include "crew/character/BotCharacter.h"
@@ -148,6 +155,7 @@
 #include "tests/effects/batch/RecordText.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/AECS.h"
+#include "interfaces/flightmodel/Bullet.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/EngineLevers.h"
@@ -432,6 +440,8 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
   factory.registerCreator("CPlane", new CNetCreator<CClientCraft>);
   factory.registerCreator("CBlocksArray", new CNetCreator<CBlocksArray>);
+  // The mission's single blocks, such as the dogfight example's farm house.
+  factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
   // The pilots the example's aircraft carry.
   factory.registerCreator("CBotCharacter", new CNetCreator<CClientPilot>);
@@ -869,6 +879,62 @@ std::string placeOwnPlaneBehind(CSimulationThread& world, std::istringstream& in
   }
   world.endPause(saved);
   return !plane ? "noplane" : !target ? "notarget" : "behind";
+}
+
+// Moves the own aircraft level so that its first loaded bomb, falling from where it hangs with the
+// aircraft's velocity, meets the ground at x, z; with release also releases its holder at once.
+std::string dropOwnBombOn(CSimulationThread& world, std::istringstream& in)
+{
+  double x = 0.0, z = 0.0;
+  int release = 0;
+  in >> x >> z >> release;
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  std::string reply = plane ? "nobomb" : "noplane";
+  for (int h = 0; plane && h < CPlane::MAX_BOMB_HOLDERS && plane->getBombHolder(h).exists(); ++h)
+  {
+    const SBombHolder& holder = plane->getBombHolder(h);
+    auto* bomb = dynamic_cast<CBallistics*>(holder.m_pObject);
+    if (holder.m_iStatus != BHS_LOADED || !bomb)
+      continue;
+    const CTerrainArray* terrain = world.getTerrainArray();
+    const double ground =
+      terrain && terrain->getLandscape() ? terrain->getLandscape()->getHeight(x, z, nullptr, 768) : 0.0;
+    const Vec3d from = bomb->getStoreWorldPosition();
+    const Vec3f v = plane->getVelocity();
+    TVK::CVector3D point(from.x, from.y - ground, from.z);
+    TVK::CBullet::AimSimulation(point, TVK::CVector3D(v.x, v.y, v.z), bomb->getBulletParameters(), nullptr,
+                                100000.0f);
+    const Vec3d at = plane->getWorldPosition();
+    plane->setStartMode(0);
+    plane->setPosition(at.x + x - point.x, at.y, at.z + z - point.z);
+    if (release)
+      plane->releaseHolder(h, 0.0f, false);
+    reply = "dropon";
+    break;
+  }
+  world.endPause(saved);
+  return reply;
+}
+
+// "ballistics <count>" and " <gid>:<replica>:<height>:<vertical speed>" for each full-object
+// projectile of the world.
+std::string describeBallistics(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string items;
+  int count = 0;
+  for (CGameObject* object : world.getFactory()->getObjectList())
+    if (auto* store = dynamic_cast<CBallistics*>(object))
+    {
+      char text[120];
+      std::snprintf(text, sizeof(text), " %d:%d:%.2f:%.2f", int(store->getId()), int(store->isNetworkReplica()),
+                    store->getWorldPosition()[1], double(store->getVelocity()[1]));
+      items += text;
+      ++count;
+    }
+  world.endPause(saved);
+  return "ballistics " + std::to_string(count) + items;
 }
 
 // "explosions <count>" and " <script>:<x>:<y>:<z>:<owner>" for each batch explosion.
@@ -1643,6 +1709,10 @@ int main(int argc, char** argv)
       say(placeOwnPlaneBehind(world, in));
     else if (verb == "explosions")
       say(describeExplosions(world));
+    else if (verb == "dropon")
+      say(dropOwnBombOn(world, in));
+    else if (verb == "ballistics")
+      say(describeBallistics(world));
     else if (verb == "control")
       say(setOwnControl(world, in));
     else if (verb == "vulnerable")

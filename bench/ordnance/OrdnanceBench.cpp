@@ -1,0 +1,190 @@
+// A free bomb's whole step as the world gives it (body update with its fuse, life, glow, arguments
+// and world state) and its own simulate beside the engine bullet's step alone; and a world frame
+// with 500 free bombs and rockets beside their 500 bullets stepped alone, in the same run.
+#include "effects/ordnance/AttachedStores.h"
+#include "interfaces/flightmodel/BulletParameters.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/ObjectAttr.h"
+#include "simulation/SimulationThread.h"
+#include "tests/support/LoadedWorld.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+namespace fs = std::filesystem;
+
+constexpr const char* BOMB = "LuaScripts/WorldObjects/Bombs/Bomb.txt";
+constexpr const char* ROCKET = "LuaScripts/WorldObjects/Rockets/Rocket.txt";
+constexpr float STEP = 0.02f;
+constexpr int STORES = 500;
+// Started high and far apart enough never to reach the ground or each other while timed; started
+// again every this many steps.
+constexpr double START_HEIGHT = 30000.0;
+constexpr int RESTART_STEPS = 1000;
+
+Vec3d startPosition(int i)
+{
+  return {double(i % 25) * 400.0, START_HEIGHT, double(i / 25) * 400.0};
+}
+
+Vec3d startVelocity(int i)
+{
+  return {150.0 + double(i % 7) * 10.0, -double(i % 5), 20.0};
+}
+
+class CScratch
+{
+public:
+  CScratch()
+  {
+    m_Old = fs::current_path();
+    m_Root = fs::temp_directory_path() / ("kalvex_ordnance_bench_" + std::to_string(::getpid()));
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects/Bombs");
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects/Rockets");
+    std::ofstream(m_Root / BOMB) << "class_name = CBallistics\nobject_name = Bomb\nMass = 50\nR = 0.1\n"
+                                    "MaxDistance = 1e9\nLiveTime = 1e9\n";
+    std::ofstream(m_Root / ROCKET) << "class_name = CRocket\nobject_name = Rocket\nMass = 7\nR = 0.04\n"
+                                      "EngineThrust = 3000\nEngineDuration = 0.7\nMaxDistance = 1e9\nLiveTime = 1e9\n";
+    fs::current_path(m_Root);
+    m_World.loadEmptyMission();
+    CGameObjectFactory* factory = m_World.getFactory();
+    factory->registerCreator("CBallistics", new CNetCreator<CBallistics>);
+    factory->registerCreator("CRocket", new CNetCreator<CRocket>);
+    for (int i = 0; i < STORES; ++i)
+    {
+      SObjectAttr attr;
+      auto* store = dynamic_cast<CBallistics*>(m_World.createObject(i % 2 ? ROCKET : BOMB, 0, &attr));
+      m_Stores.push_back(store);
+      m_Bullets.push_back(std::make_unique<TVK::CBullet>());
+      m_Parameters.push_back(std::make_unique<TVK::BulletParameters>(*store->getBulletParameters()));
+      m_Bullets.back()->init(m_Parameters.back().get(), "bench");
+    }
+    restart();
+  }
+  ~CScratch()
+  {
+    m_Stores.clear();
+    m_World.unloadMission();
+    fs::current_path(m_Old);
+    fs::remove_all(m_Root);
+  }
+
+  // Every store and its bullet back at its start.
+  void restart()
+  {
+    for (int i = 0; i < STORES; ++i)
+    {
+      m_Stores[std::size_t(i)]->launch(startPosition(i), startVelocity(i), startVelocity(i), 0.0f);
+      const Vec3d p = startPosition(i), v = startVelocity(i);
+      m_Bullets[std::size_t(i)]->init(m_Parameters[std::size_t(i)].get(), "bench");
+      m_Bullets[std::size_t(i)]->setPositionAndVelocity(TVK::CVector3D(p.x, p.y, p.z), TVK::CVector3D(v.x, v.y, v.z));
+    }
+  }
+
+  TestSupport::TLoadedWorld<CSimulationThread> m_World{nullptr, false, true};
+  std::vector<CBallistics*> m_Stores;
+  std::vector<std::unique_ptr<TVK::CBullet>> m_Bullets;
+  std::vector<std::unique_ptr<TVK::BulletParameters>> m_Parameters;
+  fs::path m_Old, m_Root;
+};
+
+CScratch& scratch()
+{
+  static CScratch instance;
+  return instance;
+}
+
+void BM_FreeBombUpdate(benchmark::State& state)
+{
+  CScratch& s = scratch();
+  CBallistics& bomb = *s.m_Stores[0];
+  int steps = 0;
+  for (auto _ : state)
+  {
+    bomb.update(STEP);
+    if (++steps % RESTART_STEPS == 0)
+      bomb.launch(startPosition(0), startVelocity(0), startVelocity(0), 0.0f);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FreeBombUpdate)->Unit(benchmark::kNanosecond);
+
+void BM_FreeBombSimulate(benchmark::State& state)
+{
+  CScratch& s = scratch();
+  CBallistics& bomb = *s.m_Stores[0];
+  int steps = 0;
+  for (auto _ : state)
+  {
+    bomb.simulate(STEP);
+    if (++steps % RESTART_STEPS == 0)
+      bomb.launch(startPosition(0), startVelocity(0), startVelocity(0), 0.0f);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FreeBombSimulate)->Unit(benchmark::kNanosecond);
+
+// The reference: the engine bullet's step alone, on the bomb's parameters.
+void BM_BulletStepAlone(benchmark::State& state)
+{
+  CScratch& s = scratch();
+  TVK::CBullet& bullet = *s.m_Bullets[0];
+  const TVK::BulletParameters* parameters = s.m_Parameters[0].get();
+  int steps = 0;
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(bullet.simulation(parameters, double(STEP)));
+    if (++steps % RESTART_STEPS == 0)
+    {
+      const Vec3d p = startPosition(0), v = startVelocity(0);
+      bullet.setPositionAndVelocity(TVK::CVector3D(p.x, p.y, p.z), TVK::CVector3D(v.x, v.y, v.z));
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BulletStepAlone)->Unit(benchmark::kNanosecond);
+
+// A world frame with the 500 free stores: collision passes (their sweep against the grid), then
+// every store's update.
+void BM_WorldFrameWith500Stores(benchmark::State& state)
+{
+  CScratch& s = scratch();
+  s.restart();
+  int steps = 0;
+  for (auto _ : state)
+  {
+    s.m_World.simulateFrame(STEP);
+    if (++steps % RESTART_STEPS == 0)
+      s.restart();
+  }
+  state.SetItemsProcessed(state.iterations() * STORES);
+}
+BENCHMARK(BM_WorldFrameWith500Stores)->Unit(benchmark::kMicrosecond);
+
+void BM_500BulletsAlone(benchmark::State& state)
+{
+  CScratch& s = scratch();
+  s.restart();
+  int steps = 0;
+  for (auto _ : state)
+  {
+    for (int i = 0; i < STORES; ++i)
+      benchmark::DoNotOptimize(s.m_Bullets[std::size_t(i)]->simulation(s.m_Parameters[std::size_t(i)].get(), STEP));
+    if (++steps % RESTART_STEPS == 0)
+      s.restart();
+  }
+  state.SetItemsProcessed(state.iterations() * STORES);
+}
+BENCHMARK(BM_500BulletsAlone)->Unit(benchmark::kMicrosecond);
+} // namespace
+
