@@ -5,6 +5,7 @@
 #include "aircraft/systems/BombDoor.h"
 #include "aircraft/systems/BombHolder.h"
 #include "aircraft/systems/EngineControllersBank.h"
+#include "effects/batch/BatchAllocator.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Terrain.h"
 
@@ -101,10 +102,8 @@ struct SPlaneGun
     bool m_bKnown = false;
     double m_dSpeed = 0.0;
     double m_dMass = 0.0;
-    // The batch handler the bullet's projectiles come from, valid while the world's batch factory
-    // still has the serial it was found under.
-    CBatchHandler* m_pHandler = nullptr;
-    std::uint64_t m_uHandlersSerial = 0;
+    // The batch handler the bullet's projectiles come from.
+    CKnownBatchHandler m_Handler;
   };
   static constexpr int BULLETS = 5;
   std::int32_t m_iBulletsAmmunition = -1;

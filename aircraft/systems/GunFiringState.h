@@ -8,8 +8,6 @@
 
 namespace SimulationSystem
 {
-class IObjectWorld;
-class ITrackWorld;
 
 struct SWeaponGroupTrigger
 {
@@ -39,9 +37,6 @@ struct SGunFiringState
   // Milliseconds of the monotonic clock, compared modulo 2^32.
   std::uint32_t m_LastCaseTime[GUNS] = {};
   bool m_CaseEjected[GUNS] = {};
-  // The world the shots went to, with its batch allocation, looked up once.
-  IObjectWorld* m_pShotWorld = nullptr;
-  ITrackWorld* m_pShotAllocator = nullptr;
 };
 
 // Whether a case may go now: never ejected, or at least minSeconds since the last, both counts of

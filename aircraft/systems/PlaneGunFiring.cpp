@@ -5,7 +5,6 @@
 #include "aircraft/systems/GunBlocks.h"
 #include "aircraft/systems/PlaneControlValues.h"
 
-#include "effects/batch/BatchFactory.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
@@ -21,7 +20,6 @@
 #include "interfaces/flightmodel/Terrain.h"
 #include "objects/ArgumentWord.h"
 #include "objects/BatchObject.h"
-#include "recording/tracks/TrackWorld.h"
 
 #include <algorithm>
 #include <chrono>
@@ -631,23 +629,9 @@ void CPlane::publishShot(int gun, double rate, double speed, double angle)
 
 SBatchProjectileRecord* CPlane::spawnBullet(IObjectWorld* world, SPlaneGun::SBullet* known, const char* path)
 {
-  if (m_GunFiring.m_pShotWorld != world)
-  {
-    m_GunFiring.m_pShotWorld = world;
-    m_GunFiring.m_pShotAllocator = dynamic_cast<ITrackWorld*>(world);
-  }
-  ITrackWorld* allocator = m_GunFiring.m_pShotAllocator;
-  CBatchFactory* factory = allocator ? allocator->getBatchFactory() : nullptr;
-  // The kept handler spares the lookup by path; the factory's serial says it still stands.
-  if (known && known->m_pHandler && factory && known->m_uHandlersSerial == factory->getHandlersSerial())
-    return static_cast<SBatchProjectileRecord*>(allocator->allocateBatchObject(known->m_pHandler));
-  auto* bullet = static_cast<SBatchProjectileRecord*>(world->spawnBatchObject(path, SBatchProjectileRecord::SIZE));
-  if (bullet && known && factory)
-  {
-    known->m_pHandler = bullet->m_pHandler;
-    known->m_uHandlersSerial = factory->getHandlersSerial();
-  }
-  return bullet;
+  // The kept handler spares the lookup by path.
+  return static_cast<SBatchProjectileRecord*>(known ? known->m_Handler.spawn(world, path, SBatchProjectileRecord::SIZE)
+                                                    : world->spawnBatchObject(path, SBatchProjectileRecord::SIZE));
 }
 
 SPlaneGun::SBullet* CPlane::knownBullet(SPlaneGun& g, std::int32_t ammunition, int slot, const char* path) const
