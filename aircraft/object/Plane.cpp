@@ -1,5 +1,6 @@
 #include "aircraft/object/Plane.h"
 #include "aircraft/object/PlaneFragmentsInitData.h"
+#include "aircraft/systems/fuel/BlockReader.h"
 
 #include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -151,6 +152,7 @@ CFGREADER* CPlane::getPointerToBlock(const char* name) const
     TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, METHOD, "The pointer to the Config file is NULL!");
     return nullptr;
   }
+  startBlockRead(config->GetFileName(), name);
   const std::string errorText = std::string("File name:\n\"") + config->GetFileName() + "\"\n\nBlock [" + name + "]\n\n";
   CFGREADER* found = nullptr;
   int matches = 0;

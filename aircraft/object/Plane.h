@@ -41,6 +41,7 @@ struct SCarriagePerformance;
 class CGun;
 class CAmmunitionBelt;
 class CVector3D;
+class CPipelineSystem;
 } // namespace TVK
 
 namespace Collision
@@ -115,6 +116,9 @@ public:
 
   // The aircraft's own slots.
   bool initTVK() override;
+  // The pipeline fuel system of a "FUEL_SYSTEM" block (initTVK builds it); without the block, or
+  // when it fails, the flight model keeps its classic fuel system.
+  void initFuelSystem();
   void setSpecialFlag(bool engageable) override { m_bEngageable = engageable; }
   bool getSpecialFlag() const override { return m_bEngageable; }
   std::int32_t setOptionsDamageable(float value) override;
@@ -406,6 +410,10 @@ public:
   const SPlaneOptions& getOptions() const { return m_Options; }
   const SCargoState& getCargoState() const { return m_Cargo; }
   const SFuelTankRecord& getFuelTankRecord(int index) const { return m_FuelTanks[index]; }
+  // The classic fuel system's tank slots; the first five carry effect identifiers.
+  static constexpr int CLASSIC_TANK_SLOTS = 10;
+  static constexpr int CLASSIC_TANK_IDS_SLOTS = 5;
+  const SClassicTankSlot& getClassicTankSlot(int slot) const { return m_ClassicTanks[slot]; }
   // The largest-magnitude pitch and roll stick forces since the controls step last took them.
   double getFFBPeak(int axis) const { return m_dFFBPeaks[axis]; }
   bool isEngineRunning(int index) const { return m_abEngineRunning[index]; }
@@ -800,7 +808,8 @@ private:
   void initGunAmmunitions();
   void checkEnginesExist();
   void initSirens();
-  void initFuelSystem();
+  // One internal block of "FUEL_SYSTEM" in the builder's pass (1 or 2); number counts from 1.
+  TVK::RESULT buildFuelSystemBlock(TVK::CPipelineSystem& system, const CFGREADER& block, int number, int pass);
   void initControlSystemLinksDM();
   void initPlanePartsProtection();
   void bindInterlockController();
@@ -902,6 +911,7 @@ private:
   bool m_bTelemetrySet = false;
   SCargoState m_Cargo;
   SFuelTankRecord m_FuelTanks[SAeroplaneFragment::FUEL_TANKS];
+  SClassicTankSlot m_ClassicTanks[CLASSIC_TANK_SLOTS];
   static constexpr int SHOT_COUNTERS = 1 + MAX_GUNS;
   std::uint8_t m_ShotCounters[SHOT_COUNTERS] = {};
   SNetImageState m_Net;

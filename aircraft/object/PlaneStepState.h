@@ -63,6 +63,14 @@ struct SCargoState
   std::int32_t m_iArgument = -1;
 };
 
+// A tank of the classic fuel system: the aircraft part holding it and its two effect
+// identifiers, −1 for none.
+struct SClassicTankSlot
+{
+  std::int32_t m_iPart = -1;
+  std::int32_t m_aiIds[2] = {-1, -1};
+};
+
 // One of the classic fuel system's five tank records.
 struct SFuelTankRecord
 {

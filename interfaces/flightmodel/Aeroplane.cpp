@@ -5,6 +5,8 @@
 #include "interfaces/flightmodel/ProcessState.h"
 
 #include <array>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -89,6 +91,18 @@ int CAeroplane::getPlaneType(const char* className)
   std::lock_guard lock(r.m_Lock);
   const auto found = r.m_Types.find(className);
   return found == r.m_Types.end() ? 0 : found->second;
+}
+
+RESULT CAeroplane::parseState(const char* text, int& state)
+{
+  static constexpr const char* STATES[] = {"PARKING", "TAXIING", "TAKEOFF", "FLIGHT", "LANDING"};
+  for (int i = 0; text && i < int(std::size(STATES)); ++i)
+    if (std::strcmp(text, STATES[i]) == 0)
+    {
+      state = i;
+      return RESULT_OK;
+    }
+  return RESULT_BAD_INPUT;
 }
 
 CAeroplane* CAeroplane::createAeroplane(int type)

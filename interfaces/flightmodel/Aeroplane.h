@@ -90,6 +90,10 @@ public:
   static int getPlaneTypesTotal() { return PLANE_TYPES_TOTAL; }
   // A new aeroplane of a registered type (the caller deletes it), or null.
   static CAeroplane* createAeroplane(int type);
+  // The aeroplane states a pipeline's automatic controller keys its configurations by:
+  // "PARKING" 0, "TAXIING" 1, "TAKEOFF" 2, "FLIGHT" 3, "LANDING" 4. RESULT_BAD_INPUT for another
+  // text, the state untouched.
+  static RESULT parseState(const char* text, int& state);
 
   // Forgets the registered types, then reads the type table and every type's file (named relative
   // to the table's folder). Answers the number of types registered.

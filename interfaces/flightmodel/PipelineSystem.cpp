@@ -100,6 +100,24 @@ const CPipelineSystem::SElement* CPipelineSystem::findElement(int number) const
   return const_cast<CPipelineSystem*>(this)->findElement(number);
 }
 
+int CPipelineSystem::getElementType(int number) const
+{
+  const SElement* e = findElement(number);
+  return e ? e->m_iType : 0;
+}
+
+const CSpecification* CPipelineSystem::getElementSpecification(int number) const
+{
+  const SElement* e = findElement(number);
+  return e ? e->m_pSpecification.get() : nullptr;
+}
+
+const SConnection* CPipelineSystem::getElementConnection(int number) const
+{
+  const SElement* e = findElement(number);
+  return e ? &e->m_Connection : nullptr;
+}
+
 RESULT CPipelineSystem::createElement(const SPipelineSystemElement& element)
 {
   constexpr const char* METHOD = "TVK::CPipelineSystem::createElement";

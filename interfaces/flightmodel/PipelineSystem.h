@@ -109,6 +109,11 @@ public:
   // is not assembled.
   RESULT assembleSystem();
   bool isAssembled() const { return m_bAssembled; }
+  // An element as created: its type (0 for an unknown number), description (null for fittings)
+  // and connection (null for an unknown number).
+  int getElementType(int number) const;
+  const CSpecification* getElementSpecification(int number) const;
+  const SConnection* getElementConnection(int number) const;
   // Takes the system description (bingo fuel, filling points); reset fills every tank.
   RESULT init(const CSpecification* description, bool reset) override;
   RESULT simulate(double dt);

@@ -1,4 +1,4 @@
-// The pipeline fuel system built from the shipped fighter's "FUEL_SYSTEM" block and flown, its
+// The pipeline fuel system built from a "FUEL_SYSTEM" block beside the shipped fighter's text and flown, its
 // descriptions' answers, and the faults assembly refuses.
 #include "FlightFixture.h"
 #include "FuelSystemBuilder.h"
@@ -17,11 +17,15 @@ constexpr double TANK_LITRES = 347.0;
 constexpr int SELECTOR = 30;
 constexpr int PUMP = 40;
 
+// The shipped fighter's configuration with the fuel system of FighterFuelSystem.txt.
 std::string fighterConfiguration()
 {
-  std::ifstream in(sourceFile("data/LuaScripts/WorldObjects/Planes/fighter_a.txt"), std::ios::binary);
   std::stringstream text;
-  text << in.rdbuf();
+  for (const char* file : {"data/LuaScripts/WorldObjects/Planes/fighter_a.txt", "tests/interfaces/flightmodel/FighterFuelSystem.txt"})
+  {
+    std::ifstream in(sourceFile(file), std::ios::binary);
+    text << in.rdbuf();
+  }
   return text.str();
 }
 
