@@ -114,6 +114,12 @@
 //                            100>" for each image of another peer's aircraft, -1 for one not received
 //   engines                  "engines <count>" and " <start mode>:<running>:<rpm>:<throttle lever ×
 //                            1000>" for each engine of that aircraft's flight model, or "noplane"
+//   fuel                     "fuel <pipeline 0|1> <litres × 1000> <engine 1 fed> <engine 2 fed> <classic
+//                            slot 0 part>" of that aircraft: the pipeline's quantity and feeds, else
+//                            the classic system's fuel (kg × 1000) and whether the engines run on it;
+//                            or "noplane"
+//   fuelreports              "fuelreport <level> <text, lines joined by |>" for each kept report of the
+//                            fuel system's blocks, then "fuelreports end"
 //   station fire <0|1>       holds (after a reload order) or releases the triggers of the gunner
 //                            station on that aircraft ("sent")
 //   station                  "station <turret id> <its projectiles> <tracers among them> <rounds of
@@ -162,6 +168,7 @@
 #include "interfaces/flightmodel/Gun.h"
 #include "interfaces/flightmodel/Item.h"
 #include "interfaces/flightmodel/Pilot.h"
+#include "interfaces/flightmodel/PipelineSystem.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/input/InputBuffer.h"
 #include "interfaces/net/NetIndex.h"
@@ -1265,6 +1272,36 @@ std::string describeEngines(CSimulationThread& world)
   return text;
 }
 
+std::string describeFuel(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (const CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+  {
+    TVK::CAeroplane* model = plane->getAeroplane();
+    const TVK::CPipelineSystem* pipeline = model->getPointerToPipelineFuelSystem();
+    const double quantity = pipeline ? pipeline->getQuantity() : model->getPointerToFuelSystem()->getFuel();
+    text = "fuel " + std::to_string(int(pipeline != nullptr)) + " " + std::to_string(std::lround(quantity * 1000.0));
+    for (int engine = 1; engine <= 2; ++engine)
+      text += " " + std::to_string(int(pipeline ? pipeline->isEngineFed(engine) : engine <= model->getEnginesCount()));
+    text += " " + std::to_string(plane->getClassicTankSlot(0).m_iPart);
+  }
+  world.endPause(saved);
+  return text;
+}
+
+void reportFuelReports()
+{
+  for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+    if (report.m_sText.find("[FUEL_SYSTEM]") != std::string::npos)
+    {
+      std::string text = report.m_sText;
+      std::replace(text.begin(), text.end(), '\n', '|');
+      say("fuelreport " + std::to_string(report.m_iLevel) + " " + text);
+    }
+  say("fuelreports end");
+}
+
 std::string describeStores(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -1731,6 +1768,10 @@ int main(int argc, char** argv)
       say(describeEngines(world));
     else if (verb == "stores")
       say(describeStores(world));
+    else if (verb == "fuel")
+      say(describeFuel(world));
+    else if (verb == "fuelreports")
+      reportFuelReports();
     else if (verb == "guns")
       describeGuns(world);
     else if (verb == "projectiles")

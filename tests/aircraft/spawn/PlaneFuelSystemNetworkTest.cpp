@@ -1,0 +1,132 @@
+// Over loopback a client spawns the shipped bomber: its flight model feeds both engines from the
+// pipeline fuel system of its configuration, whose tanks empty as they burn. A copy with one
+// misspelt tank variable reports it under the tank's block, closes the pipeline and flies on the
+// classic fuel system with its tank slots.
+#include "DogfightClient.h"
+#include "MissionWorld.h"
+#include "PeerProcess.h"
+#include "RedSpawn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace SimulationSystem;
+
+namespace
+{
+constexpr int BOMBER_ENTRY = 1;
+
+// What "fuel" answers.
+struct SFuel
+{
+  int m_iPipeline = -1;
+  long m_lQuantity = 0;
+  int m_iFed[2] = {-1, -1};
+  int m_iSlotPart = -2;
+};
+
+SFuel askFuel(CPeerProcess& client)
+{
+  SFuel f;
+  client.send("fuel");
+  const std::string line = client.expect("fuel ", 10000);
+  std::sscanf(line.c_str(), "fuel %d %ld %d %d %d", &f.m_iPipeline, &f.m_lQuantity, &f.m_iFed[0], &f.m_iFed[1],
+              &f.m_iSlotPart);
+  return f;
+}
+
+std::vector<std::string> askFuelReports(CPeerProcess& client)
+{
+  client.send("fuelreports");
+  std::vector<std::string> reports;
+  for (std::string line; (line = client.expect("fuel", 10000)) != "fuelreports end" && !line.empty();)
+    reports.push_back(line);
+  return reports;
+}
+
+// Spawns the client's aircraft from the red field's entry and starts it again in the air.
+void spawnInTheAir(TOnThreadWorld<CMissionWorld>& world, CPeerProcess& client, int entry)
+{
+  ASSERT_TRUE(requestRedSpawn(world, client, entry));
+  ASSERT_EQ(client.expect("craft", 10000), "craft");
+  client.send("airstart 1500");
+  ASSERT_EQ(client.expect("airstart", 10000), "airstart");
+}
+
+// The fuel falls below what it was.
+void expectBurning(CPeerProcess& client, const SFuel& before)
+{
+  SFuel now;
+  EXPECT_TRUE(waitFor([&] { return (now = askFuel(client)).m_lQuantity < before.m_lQuantity - 50; }, 20000))
+    << before.m_lQuantity << " then " << now.m_lQuantity;
+}
+} // namespace
+
+class PlaneFuelSystemNetwork : public TDogfightClientTest<CMissionWorld>
+{
+protected:
+  PlaneFuelSystemNetwork() : TDogfightClientTest("Fuel system test server") {}
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+};
+
+TEST_F(PlaneFuelSystemNetwork, AClientsBomberFeedsItsEnginesFromThePipelineAndEmptiesItsTanks)
+{
+  spawnInTheAir(m_World, m_Client, BOMBER_ENTRY);
+  const SFuel start = askFuel(m_Client);
+  EXPECT_EQ(start.m_iPipeline, 1);
+  EXPECT_GT(start.m_lQuantity, 1900000);
+  EXPECT_LE(start.m_lQuantity, 2000000);
+  EXPECT_EQ(start.m_iFed[0], 1);
+  EXPECT_EQ(start.m_iFed[1], 1);
+  // The pipeline took the classic tanks.
+  EXPECT_EQ(start.m_iSlotPart, -1);
+  expectBurning(m_Client, start);
+  EXPECT_TRUE(askFuelReports(m_Client).empty());
+}
+
+// The red field offers a copy of the bomber whose first tank misspells "FireRate".
+class PlaneFuelSystemMisspeltNetwork : public TDogfightClientTest<CMissionWorld>
+{
+protected:
+  PlaneFuelSystemMisspeltNetwork() : TDogfightClientTest("Fuel system fault test server")
+  {
+    std::ifstream in("LuaScripts/WorldObjects/Planes/bomber_a.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find("FireRate = 0.6\n");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+      text.replace(at, 8, "FireRat");
+    std::ofstream("LuaScripts/WorldObjects/Planes/bomber_c.txt") << text;
+    offerOnRedField("bomber_c.txt");
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+};
+
+TEST_F(PlaneFuelSystemMisspeltNetwork, AMisspeltTankVariableLeavesTheBomberOnItsClassicSystem)
+{
+  spawnInTheAir(m_World, m_Client, 0);
+  const std::vector<std::string> reports = askFuelReports(m_Client);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_NE(reports[0].find("fuelreport 19 File name:|\""), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("bomber_c.txt\"||Block [FUEL_SYSTEM]->[TANK=1]:||Unknown variable #5 found!|"
+                            "Variable name: \"FireRat\""),
+            std::string::npos)
+    << reports[0];
+  EXPECT_NE(reports[1].find("fuelreport 12 "), std::string::npos) << reports[1];
+  EXPECT_NE(reports[1].find("bomber_c.txt\"||Block [FUEL_SYSTEM]:||Fuel System is not initialized!"), std::string::npos)
+    << reports[1];
+
+  const SFuel start = askFuel(m_Client);
+  EXPECT_EQ(start.m_iPipeline, 0);
+  EXPECT_EQ(start.m_iSlotPart, 0);
+  expectBurning(m_Client, start);
+}
