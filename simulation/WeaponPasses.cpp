@@ -541,6 +541,7 @@ bool isStoreType(std::int32_t type)
 void CSimulationThread::collideBallistics(float dt)
 {
   CWorldBodyGrid grid(*this);
+  int previousCell = -2;
   for (CGameObject* object : m_Ballistics)
   {
     auto* store = dynamic_cast<CBallistics*>(object);
@@ -549,8 +550,12 @@ void CSimulationThread::collideBallistics(float dt)
       continue;
     const Vec3d start = store->getWorldPosition();
     const Vec3f velocity = store->getVelocity();
-    const auto* cluster = dynamic_cast<const CClusterBallistics*>(store);
-    collectBodiesNear(start.x, start.z, g_Gathered, ~0u);
+    const bool armed = isFuseArmed(store->getBulletParameters());
+    const auto* cluster = armed ? dynamic_cast<const CClusterBallistics*>(store) : nullptr;
+    const int cell = m_GridDB->cellIndexAt(start.x, start.z);
+    if (cell != previousCell)
+      collectBodiesNear(start.x, start.z, g_Gathered, ~0u);
+    previousCell = cell;
     SStoreHit nearest;
     for (CPhysicsBody* body : g_Gathered)
     {
@@ -558,7 +563,7 @@ void CSimulationThread::collideBallistics(float dt)
           body->getRootBody()->getId() == store->getOriginatorId())
         continue;
       sweepStore(start, velocity, dt, body, nearest);
-      if (cluster && isFuseArmed(store->getBulletParameters()))
+      if (cluster)
         touchTrigger(*cluster, start, body, nearest);
     }
     for (CPhysicsBody* statics : m_StaticArrays)

@@ -34,19 +34,24 @@ constexpr float FLICKER_RESTART = 0.1f;
 
 Quatf orientationFromDirection(const float direction[3], float roll)
 {
+  return orientationFromDirection(direction, std::cos(roll), std::sin(roll));
+}
+
+Quatf orientationFromDirection(const float direction[3], float c, float n)
+{
   const Vec3 d = normalised(Vec3{direction[0], direction[1], direction[2]});
   Vec3 u, s;
+  // The cross product of two unit vectors at right angles is unit already.
   if (std::fabs(d.y) < VERTICAL)
   {
     s = normalised(Vec3{-d.z, 0.0f, d.x});
-    u = normalised(cross(s, d));
+    u = cross(s, d);
   }
   else
   {
     u = normalised(Vec3{-d.y, d.x, 0.0f});
-    s = normalised(cross(d, u));
+    s = cross(d, u);
   }
-  const float c = std::cos(roll), n = std::sin(roll);
   const Vec3 up{c * u.x - n * s.x, c * u.y - n * s.y, c * u.z - n * s.z};
   const Vec3 side{n * u.x + c * s.x, n * u.y + c * s.y, n * u.z + c * s.z};
   Math::Matrix<4, float> frame = Math::Matrix<4, float>::identity();

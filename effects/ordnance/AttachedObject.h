@@ -17,6 +17,8 @@ namespace SimulationSystem
 {
 // The unit orientation whose forward axis is the direction, turned about it by the roll (radians).
 Quatf orientationFromDirection(const float direction[3], float roll);
+// The same with the roll given by its cosine and sine.
+Quatf orientationFromDirection(const float direction[3], float cosRoll, float sinRoll);
 // Above the threshold the flicker advances by 0.05 (past 1 it starts again at 0.1); else it is 0.
 void updateFlameFlicker(float& flicker, float level, float threshold);
 

@@ -308,12 +308,21 @@ void CBallistics::getWorldState(SWorldState& state)
     return;
   const CVector3D& at = m_pBullet->getPosition();
   const CVector3D& v = m_pBullet->getVelocity();
-  const CVector3D d = m_pBullet->getDirection();
   state.m_Position = Vec3d{at.x, at.y, at.z};
   state.m_Velocity = Vec3f{float(v.x), float(v.y), float(v.z)};
   state.m_AngularVelocity = {};
-  const float direction[3] = {float(d.x), float(d.y), float(d.z)};
-  state.m_Orientation = orientationFromDirection(direction, -float(m_pBullet->getAngle()));
+  // Rolled by minus the path's angle to the horizon, whose cosine and sine the velocity gives.
+  const double speed = v.length();
+  if (!(speed > 0.0))
+  {
+    const CVector3D d = m_pBullet->getDirection();
+    const float direction[3] = {float(d.x), float(d.y), float(d.z)};
+    state.m_Orientation = orientationFromDirection(direction, 1.0f, 0.0f);
+    return;
+  }
+  const float direction[3] = {float(v.x / speed), float(v.y / speed), float(v.z / speed)};
+  const double horizontal = std::sqrt(v.x * v.x + v.z * v.z);
+  state.m_Orientation = orientationFromDirection(direction, float(horizontal / speed), float(-v.y / speed));
 }
 
 void CBallistics::initNetState(SWorldState& state)

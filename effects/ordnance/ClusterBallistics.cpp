@@ -109,7 +109,7 @@ void CClusterBallistics::getWorldState(SWorldState& state)
     return;
   const TVK::CVector3D d = m_pBullet->getDirection();
   const float direction[3] = {float(d.x), float(d.y), float(d.z)};
-  state.m_Orientation = orientationFromDirection(direction, 0.0f);
+  state.m_Orientation = orientationFromDirection(direction, 1.0f, 0.0f);
 }
 
 void CClusterBallistics::preProcessNetworkData(float step)

@@ -31,6 +31,10 @@ void CRocket::initSound()
 void CRocket::prepareSoundArguments(float)
 {
   const float value = getGlow() > GLOW_SOUND_THRESHOLD ? SOUND_BURNING : SOUND_IDLE;
+  // The commands keep their value from step to step.
+  if (value == m_fMotorSound)
+    return;
+  m_fMotorSound = value;
   setCommand(MOTOR_SOUND_COMMAND, value, 0);
   setCommand(MOTOR_SOUND_COMMAND_2, value, 0);
 }

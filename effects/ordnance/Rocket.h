@@ -22,6 +22,10 @@ public:
 
   void initSound() override;
   void prepareSoundArguments(float step) override;
+
+private:
+  // The motor's sound value last set.
+  float m_fMotorSound = SOUND_IDLE;
 };
 
 class CCumulativeRocket : public CRocket
