@@ -75,7 +75,6 @@ struct SVillage
     const std::string path = (m_Dir / "village.mission").string();
     std::ofstream(path) << blocksMission(models, blocks);
     CGameObjectFactory::setClassTable(&registerBlocks);
-    m_World.setFrameClock(&m_Clock);
     const SMissionRecord record = makeRecord(path.c_str(), SNM_SERVER);
     m_bLoaded = m_World.load(&record, sizeof(record)) == 1;
   }
@@ -125,7 +124,6 @@ struct SVillage
 
   std::filesystem::path m_Dir;
   std::unique_ptr<CDataFolderScope> m_pFolder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   bool m_bLoaded = false;
   CFGREADER m_Config;

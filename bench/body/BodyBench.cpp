@@ -133,7 +133,6 @@ BENCHMARK(BM_KinematicsReference)->Unit(benchmark::kMillisecond);
 struct SSolidGround
 {
   static constexpr int ROW = 100;
-  CManualClock clock{1000000};
   CMissionWorld world;
   CFGREADER config;
   std::vector<std::unique_ptr<PhysicsTest::CSolidBox>> boxes;
@@ -142,7 +141,7 @@ struct SSolidGround
   {
     std::filesystem::current_path(KALVEX_DATA_DIR);
     CGameObjectFactory::setClassTable(&registerMissionClasses);
-    if (loadServerMission(world, clock) != 1)
+    if (loadServerMission(world) != 1)
       return;
     // Frozen boxes would skip their contacts.
     config.LoadFromText("collisionbody = collision/box.col\nmass = 1000\nEnableFreeze = false\n", "SolidBox.txt");

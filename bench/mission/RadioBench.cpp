@@ -17,7 +17,6 @@ constexpr const char* SAID[] = {"cs_blue", "num_3", "tally", "alt_1000", "dist_2
 
 struct SRadioWorld
 {
-  CManualClock clock{1000000};
   CMissionWorld world;
   CTableSoundManager sounds;
   std::unique_ptr<CPhraseChunkTable> composer;
@@ -30,7 +29,7 @@ struct SRadioWorld
   {
     std::filesystem::current_path(KALVEX_DATA_DIR);
     CGameObjectFactory::setClassTable(&registerMissionClasses);
-    if (loadServerMission(world, clock) != 1)
+    if (loadServerMission(world) != 1)
       std::abort();
     sounds.addTemplate("report", WORDS, 3, {1, 2});
     std::uint16_t id = 1;

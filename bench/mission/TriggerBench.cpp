@@ -87,13 +87,6 @@ private:
   std::filesystem::path m_Old;
 };
 
-class CStepClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs.load(); }
-  std::atomic<std::uint64_t> m_uMs{1000000};
-};
-
 // An aircraft that flies a straight line; already stepped once.
 class CFlyingBody : public CPhysicsBody
 {
@@ -171,7 +164,6 @@ class CSky
 public:
   CSky()
   {
-    m_World.setFrameClock(&m_Clock);
     SMissionRecord record{};
     std::strcpy(record.m_sMissionPath, "triggers.mission");
     std::strcpy(record.m_sTrackPath, "track.trk");
@@ -227,14 +219,9 @@ public:
   {
     m_Probe.m_bTriggers = triggers;
     const int before = m_Probe.m_iFrames.load();
-    m_Clock.m_uMs += 20;
-    // A frame the world let pass (its pause or overload rules) is asked for again.
-    for (int wait = 1; m_Probe.m_iFrames.load() == before; ++wait)
-    {
+    // The world's next frame on its own clock.
+    while (m_Probe.m_iFrames.load() == before)
       Sleep(1);
-      if (wait % 500 == 0)
-        m_Clock.m_uMs += 20;
-    }
     const int saved = m_World.beginPause();
     const double seconds = m_Probe.m_dSeconds;
     m_World.endPause(saved);
@@ -244,7 +231,6 @@ public:
 
 private:
   CScratchFolder m_Folder;
-  CStepClock m_Clock;
   CSimulationThread m_World{nullptr, false, true};
   std::vector<std::unique_ptr<CFlyingBody>> m_Bodies;
   std::vector<std::unique_ptr<CComplexTrigger>> m_Triggers;

@@ -37,7 +37,6 @@ struct STerrainWorld
     setenv("KALVEX_SOURCE_DIR", KALVEX_SOURCE_ROOT, 0);
     m_pFolder = std::make_unique<CDataFolderScope>();
     CGameObjectFactory::setClassTable(&registerTerrain);
-    m_World.setFrameClock(&m_Clock);
     const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
     m_bLoaded = m_World.load(&record, sizeof(record)) == 1;
     m_pTerrain = m_bLoaded ? dynamic_cast<CTerrainArray*>(
@@ -51,7 +50,6 @@ struct STerrainWorld
   }
 
   std::unique_ptr<CDataFolderScope> m_pFolder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   bool m_bLoaded = false;
   CTerrainArray* m_pTerrain = nullptr;

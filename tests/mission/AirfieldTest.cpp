@@ -64,8 +64,8 @@ class AirfieldTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    // Frames wait for a clock that the tests never move: the tests step the fields themselves.
-    ASSERT_TRUE(startMissionThread(m_World, m_Clock, DOGFIGHT_MISSION));
+    // Frames wait for the pause: the tests step the fields themselves.
+    ASSERT_TRUE(startMissionThread(m_World, DOGFIGHT_MISSION));
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
     m_World.onThread([&] {
@@ -120,7 +120,6 @@ protected:
   }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   TOnThreadWorld<CMissionWorld> m_World;
   CGameMission* m_pMission = nullptr;
   CAirfield* m_pRed = nullptr;
@@ -515,9 +514,8 @@ TEST_F(AirfieldTest, ChartReplyInWorldCoordinates)
 TEST(AirfieldConsole, ServerInputSet1SwitchesTheRedFieldToSetOne)
 {
   CDataFolderScope folder;
-  CManualClock clock{1000000};
   CMissionWorld world;
-  ASSERT_TRUE(startServerMission(world, clock, writeSlotMission(DOGFIGHT_MISSION, 0)));
+  ASSERT_TRUE(startServerMission(world, writeSlotMission(DOGFIGHT_MISSION, 0)));
   CGameMission* mission = world.getMission();
   auto* red = dynamic_cast<CAirfield*>(mission->findEntityObject(RED_FIELD_ENTITY));
   auto* blue = dynamic_cast<CAirfield*>(mission->findEntityObject(BLUE_FIELD_ENTITY));
@@ -527,10 +525,7 @@ TEST(AirfieldConsole, ServerInputSet1SwitchesTheRedFieldToSetOne)
   const char text[] = "set1";
   ASSERT_TRUE(world.postMessage(40, sizeof(text), text));
   for (int i = 0; i < 3 && red->getActiveSet() == 0; ++i)
-  {
-    clock.advance(20);
-    world.pass();
-  }
+    world.passFrame();
   EXPECT_EQ(red->getActiveSet(), 1);
   EXPECT_EQ(red->getCraftSlots()[2].m_iAvailable, 4);
   EXPECT_EQ(red->getChangeCounter(), changes + 1);

@@ -9,6 +9,7 @@
 #include "mission/ReportedCraft.h"
 #include "objects/CommandMonitor.h"
 #include "platform/WinTime.h"
+#include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -64,21 +65,13 @@ public:
   bool m_bAirborne = false;
 };
 
-// The clock that the running world's frames follow; the test moves it a step at a time.
-class CStepClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs.load(); }
-  std::atomic<std::uint64_t> m_uMs{1000000};
-};
-
 // The coop example on a running server thread; the test moves bodies between frames.
 class ComplexTriggerTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(startMissionThread(m_World, m_Clock, COOP_MISSION));
+    ASSERT_TRUE(startMissionThread(m_World, COOP_MISSION));
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
     // The mission's own trigger (entity 217): only objects of the entity map speak to the script.
@@ -150,14 +143,9 @@ protected:
       steps = m_pTrigger->getUpdateCount();
       before = m_pMission->getScriptMessageCount();
     });
-    m_Clock.m_uMs += 20;
+    stepHeldFrame(m_World);
     bool stepped = false;
-    for (int wait = 0; wait < 5000 && !stepped; ++wait)
-    {
-      paused([&] { stepped = m_pTrigger->getUpdateCount() > steps; });
-      if (!stepped)
-        Sleep(1);
-    }
+    paused([&] { stepped = m_pTrigger->getUpdateCount() > steps; });
     EXPECT_TRUE(stepped);
     std::vector<std::int32_t> codes;
     paused([&] {
@@ -169,8 +157,7 @@ protected:
   using Codes = std::vector<std::int32_t>;
 
   CDataFolderScope m_Folder;
-  CStepClock m_Clock;
-  CMissionWorld m_World;
+  TOnThreadWorld<CMissionWorld> m_World;
   CGameMission* m_pMission = nullptr;
   CComplexTrigger* m_pTrigger = nullptr;
   std::vector<std::unique_ptr<CZoneBody>> m_Bodies;
@@ -382,9 +369,8 @@ TEST_F(ComplexTriggerTest, DisabledByMissionCommand)
   // A disabled trigger is not stepped: the frame runs without it.
   int frames = 0;
   paused([&] { frames = m_World.getFrameCount(); });
-  m_Clock.m_uMs += 20;
-  for (int wait = 0; wait < 5000 && frames == m_World.getFrameCount(); ++wait)
-    Sleep(1);
+  stepHeldFrame(m_World);
+  EXPECT_EQ(m_World.getFrameCount(), frames + 1);
   paused([&] {
     EXPECT_EQ(m_pMission->getScriptMessageCount(), 0);
     command.m_iCommand = MissionManagerSpace::MSPM_CMD_ENABLE;

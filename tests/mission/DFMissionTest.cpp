@@ -1,4 +1,4 @@
-// The dogfight rules on the dogfight example loaded as a network server under a hand-set clock:
+// The dogfight rules on the dogfight example loaded as a network server, its frames stepped by the test:
 // spawn requests and their time-outs through the host's own player (its replies come back to it),
 // player states that survive a rejoin, coalition changes, the quorum, rounds and the mission-end
 // countdown.
@@ -33,13 +33,6 @@ namespace
 constexpr const char* DOGFIGHT_MISSION = "Multiplayer/Dogfight/example.mission";
 constexpr std::int32_t RED = 101;
 constexpr std::int32_t BLUE = 201;
-
-class CStepClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs.load(); }
-  std::atomic<std::uint64_t> m_uMs{1000000};
-};
 
 // The small craft of the tests: a body of the aircraft kind, made for "CPlane" scripts.
 class CTestCraft : public CPhysicsBody
@@ -95,7 +88,6 @@ protected:
   // Loads and starts the mission at path as a dogfight under the rules.
   void start(const SServerDesc& rules, const char* path = DOGFIGHT_MISSION)
   {
-    m_World.setFrameClock(&m_Clock);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     m_bStarted = true;
     m_World.setServerSettings(rules);
@@ -103,6 +95,7 @@ protected:
     const SMissionRecord record = makeRecord(path, SNM_SERVER, true);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     m_World.requestStartMission();
+    holdFrames(m_World);
     m_pMission = dynamic_cast<CDFMission*>(m_World.getMission());
     ASSERT_NE(m_pMission, nullptr);
     steps(5);
@@ -112,12 +105,9 @@ protected:
   void steps(int n)
   {
     const std::uint32_t target = m_pMission->getStateTicks() + std::uint32_t(n);
-    m_Clock.m_uMs += std::uint64_t(n) * 20;
-    for (int i = 0; i < 600000 && m_pMission->getStateTicks() < target; ++i)
-      usleep(100);
+    for (int i = 0; i < n; ++i)
+      stepHeldFrame(m_World);
     ASSERT_GE(m_pMission->getStateTicks(), target);
-    // The inbox is read between frames: the last step is over.
-    m_World.onThread([] {});
   }
   void seconds(int n) { steps(n * 50); }
 
@@ -212,7 +202,6 @@ protected:
   CDataFolderScope m_Folder;
   // Mission logs go to a scratch folder, not into the data tree.
   CLogSettings m_Logs;
-  CStepClock m_Clock;
   TOnThreadWorld<CMissionWorld> m_World;
   CDFMission* m_pMission = nullptr;
   bool m_bStarted = false;

@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,30 +23,6 @@ using namespace SimulationSystem;
 
 namespace
 {
-// The wall clock until the client is in, then eight times faster: the quorum's check and its
-// 120 s come soon after.
-class CFastClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override
-  {
-    const std::uint64_t fast = m_uFastFrom.load();
-    const std::uint64_t real = realMs();
-    return fast == 0 ? real : fast + 8 * (real - fast);
-  }
-  void speedUp() { m_uFastFrom = realMs(); }
-
-private:
-  std::uint64_t realMs() const
-  {
-    const auto elapsed = std::chrono::steady_clock::now() - m_Start;
-    return 1000000 + std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-  }
-
-  std::chrono::steady_clock::time_point m_Start = std::chrono::steady_clock::now();
-  std::atomic<std::uint64_t> m_uFastFrom{0};
-};
-
 void registerServerClasses(CGameObjectFactory& factory)
 {
   registerMissionClasses(factory);
@@ -67,9 +41,7 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   CDataFolderScope folder;
   CLogSettings logs;
   CGameObjectFactory::setClassTable(&registerServerClasses);
-  CFastClock clock;
   TOnThreadWorld<CMissionWorld> world;
-  world.setFrameClock(&clock);
   SServerDesc rules;
   rules.m_iRespawnTimeout = 60;
   rules.m_iRoundTime = -1;
@@ -82,7 +54,7 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   ASSERT_TRUE(client.start(MISSION_CLIENT));
   const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
   ASSERT_GE(index, 0);
-  clock.speedUp();
+  // The quorum is checked every 500 frames: the first notice comes 10 s after the start.
   EXPECT_EQ(client.expect("chat sysQuorumNotAchieved", 25000), "chat sysQuorumNotAchieved");
 
   // The red side, then its airfield's first entry.

@@ -62,13 +62,6 @@ private:
   std::int32_t m_iInfo;
 };
 
-class CStepClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs.load(); }
-  std::atomic<std::uint64_t> m_uMs{1000000};
-};
-
 // The dogfight example with a second country of coalition 2, coalitions 3 and 4, and block
 // thresholds of 0 and 1 on its first two flags (the mission reader refuses values beyond 0..1).
 std::string writeFlagMission()
@@ -107,13 +100,13 @@ protected:
     const std::string flags = writeFlagMission();
     ASSERT_FALSE(flags.empty());
     const std::string path = m_bWithoutSlots ? writeSlotMission(flags.c_str(), 0) : flags;
-    m_World.setFrameClock(&m_Clock);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     ASSERT_TRUE(m_World.requestClientInit());
     // Under the base mission object, whose quorum never holds a flag back.
     const SMissionRecord record = makeRecord(path.c_str(), SNM_SERVER, false);
     ASSERT_TRUE(m_World.requestLoadMission(&record));
     m_World.requestStartMission();
+    holdFrames(m_World);
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
     // The example's flags are entities 116, 117 and 118.
@@ -197,18 +190,13 @@ protected:
       steps = m_Flags[0]->getUpdateCount();
       before = m_pMission->getScriptMessageCount();
     });
-    m_Clock.m_uMs += 20;
+    stepHeldFrame(m_World);
     bool stepped = false;
-    for (int wait = 0; wait < 5000 && !stepped; ++wait)
-    {
-      paused([&] {
-        stepped = m_Flags[0]->getUpdateCount() > steps;
-        if (stepped)
-          collectFlagEvents(before);
-      });
-      if (!stepped)
-        Sleep(1);
-    }
+    paused([&] {
+      stepped = m_Flags[0]->getUpdateCount() > steps;
+      if (stepped)
+        collectFlagEvents(before);
+    });
     EXPECT_TRUE(stepped);
     std::vector<std::pair<std::int32_t, std::int32_t>> out;
     out.swap(m_Script);
@@ -226,7 +214,6 @@ protected:
   }
 
   CDataFolderScope m_Folder;
-  CStepClock m_Clock;
   TOnThreadWorld<CMissionWorld> m_World;
   CGameMission* m_pMission = nullptr;
   bool m_bWithoutSlots = false;

@@ -36,7 +36,7 @@ protected:
     m_Settings.LoadFromText("[system]\nchatlog = 1\nchatlog_folder = \"" + m_LogFolder.string() + "/ChatLogs/\"\n");
     m_pSaved = g_pCommonSettings;
     g_pCommonSettings = &m_Settings;
-    ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
+    ASSERT_EQ(loadServerMission(m_World), 1);
     m_pChat = m_World.getChatObject();
     ASSERT_NE(m_pChat, nullptr);
     std::vector<SStructMessage> loaded = m_World.take(34);
@@ -73,7 +73,6 @@ protected:
     std::filesystem::temp_directory_path() / ("kalvex_chat_" + std::to_string(::getpid()));
   CCommonSettings m_Settings;
   CCommonSettings* m_pSaved = nullptr;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   CGameChat* m_pChat = nullptr;
 };

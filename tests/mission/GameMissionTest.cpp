@@ -1,5 +1,5 @@
 // The mission object of a loaded example mission on a network server (net index 0), driven step
-// by step under a hand-set clock.
+// by step; the lobby times run on the wall clock.
 #include "MissionWorld.h"
 
 #include "app/settings/ServerDesc.h"
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <cstring>
 #include <thread>
@@ -56,7 +57,7 @@ protected:
       ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
     }
     else
-      ASSERT_EQ(loadServerMission(m_World, m_Clock, path), 1);
+      ASSERT_EQ(loadServerMission(m_World, path), 1);
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
     ASSERT_EQ(m_pMission->getSlotCount(), slots);
@@ -117,15 +118,10 @@ protected:
     std::uint8_t payload[8] = {std::uint8_t(slot)};
     m_pMission->receiveMissionMessage(clientId, message(GMM_RESERVE_SLOT, 0, 0, payload, sizeof(payload)));
   }
-  void step(std::uint64_t ms = 20)
-  {
-    m_Clock.advance(ms);
-    m_pMission->update(0.02);
-  }
+  void step() { m_pMission->update(0.02); }
   const CNetPacket* playerStatePacket() const { return m_pMission->getChannel(15).m_pPacket; }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   CGameMission* m_pMission = nullptr;
 };
@@ -185,20 +181,37 @@ TEST_F(GameMissionTest, WithoutSlotsTheLobbyEndsOnTheFirstStep)
   EXPECT_EQ(m_pMission->getState(), GMS_STARTED);
 }
 
-TEST_F(GameMissionTest, AReadyLobbyOf30SecondsEndsAt29Point9)
+// Of 30 seconds unless the controller sets it; on the wall clock from the moment all are ready.
+TEST_F(GameMissionTest, AReadyLobbyEndsATenthOfASecondEarly)
 {
+  using Clock = std::chrono::steady_clock;
   load(2);
+  EXPECT_EQ(m_pMission->getLobbyTime(), 30.0f);
+  m_pMission->setLobbyTime(1.0f);
   join(3, "Pilot");
   reserve(3, 1);
   EXPECT_EQ(m_pMission->getSlots()[1].m_iOccupant, 1);
   EXPECT_FALSE(m_pMission->isReady());
+  const Clock::time_point readyFrom = Clock::now();
   reserve(3, 1);
+  const double readySpan = std::chrono::duration<double>(Clock::now() - readyFrom).count();
   ASSERT_TRUE(m_pMission->isReady());
-  m_Clock.advance(29800 - 20);
-  step();
-  EXPECT_EQ(m_pMission->getState(), GMS_LOBBY);
-  step(100);
+  // Each step reads the tick count (whole milliseconds) between the two readings around it.
+  const auto since = [readyFrom] { return std::chrono::duration<double>(Clock::now() - readyFrom).count(); };
+  double lastLobby = 0.0, ended = 0.0;
+  while (m_pMission->getState() == GMS_LOBBY && since() < 3.0)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const double from = since();
+    step();
+    if (m_pMission->getState() == GMS_LOBBY)
+      lastLobby = from;
+    else
+      ended = since();
+  }
   EXPECT_EQ(m_pMission->getState(), GMS_STARTED_ASSIGNS);
+  EXPECT_GE(ended, 0.899) << "ended before 0.9 s";
+  EXPECT_LT(lastLobby, 0.901 + readySpan) << "still waiting past 0.9 s";
   // The free slot went to AI; the held one waits for its player's craft.
   EXPECT_EQ(m_pMission->getSlots()[0].m_iOccupant, -1);
   EXPECT_EQ(m_pMission->getSlots()[1].m_iOccupant, 1);
@@ -318,7 +331,8 @@ TEST_F(GameMissionTest, AQuitDuringTheAssignmentRenumbersTheLaterHolders)
     reserve(5, 2);
   }
   ASSERT_TRUE(m_pMission->isReady());
-  m_Clock.advance(30000);
+  // A lobby time of none, as the controller may set it: it has run out at once.
+  m_pMission->setLobbyTime(0.0f);
   step();
   ASSERT_EQ(m_pMission->getState(), GMS_STARTED_ASSIGNS);
   ASSERT_EQ(m_pMission->getSlots()[2].m_iOccupant, 2);
@@ -427,9 +441,8 @@ TEST_F(GameMissionTest, PlayerStatePacketLayoutAndItsReader)
 TEST(GameMissionBots, MessageFortyRemovesThePlayersOwnBots)
 {
   CDataFolderScope folder;
-  CManualClock clock{1000000};
   TOnThreadWorld<CMissionWorld> world;
-  ASSERT_TRUE(startMissionThread(world, clock, COOP_MISSION));
+  ASSERT_TRUE(startMissionThread(world, COOP_MISSION));
   CGameMission* mission = world.getMission();
   ASSERT_NE(mission, nullptr);
   const struct
@@ -466,9 +479,8 @@ TEST(GameMissionBots, MessageFortyRemovesThePlayersOwnBots)
 TEST(GameMissionBots, ASpectatorAgainReleasesHisCrew)
 {
   CDataFolderScope folder;
-  CManualClock clock{1000000};
   TOnThreadWorld<CMissionWorld> world;
-  ASSERT_TRUE(startMissionThread(world, clock, COOP_MISSION));
+  ASSERT_TRUE(startMissionThread(world, COOP_MISSION));
   CGameMission* mission = world.getMission();
   ASSERT_NE(mission, nullptr);
   CTestPlane craft(901 << 10, &world);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 using namespace SimulationSystem;
@@ -90,9 +92,8 @@ TEST(SimulationInbox, SelectionListsSightSettingsAndSnapMode)
 TEST(SimulationInbox, LobbySlotRequestAndEndOnlyWhileRunning)
 {
   CDataFolderScope folder;
-  CManualClock clock{1000000};
   CMissionWorld world;
-  ASSERT_EQ(loadServerMission(world, clock, writeSlotMission(COOP_MISSION, 2)), 1);
+  ASSERT_EQ(loadServerMission(world, writeSlotMission(COOP_MISSION, 2)), 1);
   CGameMission* mission = world.getMission();
   ASSERT_EQ(mission->getState(), GMS_LOBBY);
   ASSERT_EQ(mission->getSlotCount(), 2);
@@ -109,20 +110,20 @@ TEST(SimulationInbox, LobbySlotRequestAndEndOnlyWhileRunning)
   closeServerMission(world);
 }
 
-TEST(SimulationView, ViewTicksGoOnAfterMoreThan497DaysOfUptime)
+TEST(SimulationView, ViewTicksGoOnWhilePaused)
 {
   CDataFolderScope folder;
-  CManualClock clock{600ull * 24 * 3600 * 1000};
   CMissionWorld world;
-  ASSERT_EQ(loadServerMission(world, clock), 1);
+  ASSERT_EQ(loadServerMission(world), 1);
   world.command(SCMD_START);
   world.setPause(true);
   const CCameraSystem* cameras = world.getCameraSystem();
   ASSERT_NE(cameras, nullptr) << "the mission's own camera system";
   const int before = cameras->getUpdateCount();
+  // Each pass a tick (20 ms) and a millisecond after the last.
   for (int i = 0; i < 3; ++i)
   {
-    clock.advance(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(21));
     world.pass();
   }
   // Paused: the 50 Hz view tick runs on the wall clock alone.
@@ -133,9 +134,8 @@ TEST(SimulationView, ViewTicksGoOnAfterMoreThan497DaysOfUptime)
 TEST(SimulationInbox, RecordingSwitchesCameraValuesAndTheEndOfPausing)
 {
   CDataFolderScope folder;
-  CManualClock clock{1000000};
   CMissionWorld world;
-  ASSERT_EQ(loadServerMission(world, clock), 1);
+  ASSERT_EQ(loadServerMission(world), 1);
   ASSERT_TRUE(world.postMessage(12, 0, nullptr));
   world.pass();
   EXPECT_FALSE(world.isRecordingAllowed());
@@ -178,9 +178,8 @@ TEST(SimulationInbox, RecordingSwitchesCameraValuesAndTheEndOfPausing)
 TEST(SimulationInbox, RecordsShorterThanTheirLayoutAreDropped)
 {
   CDataFolderScope folder;
-  CManualClock clock{1000000};
   CMissionWorld world;
-  ASSERT_TRUE(startServerMission(world, clock, writeSlotMission(COOP_MISSION, 0)));
+  ASSERT_TRUE(startServerMission(world, writeSlotMission(COOP_MISSION, 0)));
   SStructMessageList before;
   world.PeekOutMessages(before);
   CAsyncMessageQueue::freeMessages(before);

@@ -43,7 +43,6 @@ protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerSpyClasses);
-    m_World.setFrameClock(&m_Clock);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     ASSERT_TRUE(m_World.requestClientInit());
     // Without craft slots the lobby gives way as soon as the mission starts.
@@ -53,19 +52,19 @@ protected:
     m_pMission = dynamic_cast<CSpyMission*>(m_World.getMission());
     ASSERT_NE(m_pMission, nullptr);
   }
-  // The controller's start; the frames run until the mission has started.
+  // The controller's start; the frames run until the mission has started, then the pause holds
+  // them.
   void start()
   {
     m_World.requestStartMission();
     std::int32_t state = GMS_IDLE;
-    for (int i = 0; i < 1000 && state != GMS_STARTED; ++i)
+    for (int i = 0; i < 5000 && state != GMS_STARTED; ++i)
     {
-      paused([&] {
-        state = m_pMission->getState();
-        m_Clock.advance(20);
-      });
-      Sleep(1);
+      paused([&] { state = m_pMission->getState(); });
+      if (state != GMS_STARTED)
+        Sleep(1);
     }
+    holdFrames(m_World);
     ASSERT_EQ(state, GMS_STARTED);
   }
   void TearDown() override
@@ -140,7 +139,6 @@ protected:
   }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   CSpyMission* m_pMission = nullptr;
   std::vector<CTestPlane*> m_Planes;

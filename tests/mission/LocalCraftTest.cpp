@@ -43,7 +43,7 @@ class LocalCraftTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(startMissionThread(m_World, m_Clock, COOP_MISSION));
+    ASSERT_TRUE(startMissionThread(m_World, COOP_MISSION));
     ASSERT_NE(m_World.getMission(), nullptr);
   }
   void TearDown() override
@@ -93,7 +93,6 @@ protected:
   void post(std::int32_t type, const void* value, std::uint32_t size) { ASSERT_TRUE(m_World.postMessage(type, size, value)); }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   TOnThreadWorld<CMissionWorld> m_World;
   std::vector<std::unique_ptr<CPhysicsBody>> m_Bodies;
 };

@@ -4,10 +4,10 @@
 #include "MissionWorld.h"
 
 #include "platform/WinTime.h"
+#include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <set>
 #include <string>
 
@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class CStepClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return m_uMs.load(); }
-  std::atomic<std::uint64_t> m_uMs{1000000};
-};
-
 bool hasEvent(const std::vector<std::string>& lines, int type)
 {
   const std::string tag = " AType:" + std::to_string(type) + " ";
@@ -37,9 +30,7 @@ TEST(MissionEnd, TheConsolesEndReportsEndsAndShutsDownWithTheFinalLogPart)
 {
   CLogSettings logs;
   CDataFolderScope data;
-  CStepClock clock;
-  CMissionWorld world;
-  world.setFrameClock(&clock);
+  TOnThreadWorld<CMissionWorld> world;
   ASSERT_TRUE(world.startSimulation(nullptr, 1.0f));
   ASSERT_TRUE(world.requestClientInit());
   // A coop lobby waits for players to fill its slots; without them it starts at once.
@@ -47,6 +38,7 @@ TEST(MissionEnd, TheConsolesEndReportsEndsAndShutsDownWithTheFinalLogPart)
   const SMissionRecord record = makeRecord(path.c_str(), SNM_SERVER);
   ASSERT_TRUE(world.requestLoadMission(&record));
   world.requestStartMission();
+  holdFrames(world);
   CGameMission* mission = world.getMission();
   ASSERT_NE(mission, nullptr);
 
@@ -65,11 +57,9 @@ TEST(MissionEnd, TheConsolesEndReportsEndsAndShutsDownWithTheFinalLogPart)
   };
   for (int second = 0; second < 600 && !ended; ++second)
   {
-    // A second of frames; the world then waits for the clock again.
-    const std::uint32_t before = sample().first;
-    clock.m_uMs += 1000;
-    for (int wait = 0; wait < 5000 && sample().first < before + 50; ++wait)
-      Sleep(1);
+    // A second of frames; the world's pause then holds them again.
+    for (int frame = 0; frame < 50; ++frame)
+      stepHeldFrame(world);
     if (sample().second && !endRequested)
     {
       // The remote console's "serverinput end" (inbox 40) runs the script's mission end node; the
@@ -82,10 +72,8 @@ TEST(MissionEnd, TheConsolesEndReportsEndsAndShutsDownWithTheFinalLogPart)
         Sleep(50);
         for (int frame = 0; frame < 5 && states.count(GMS_END) == 0; ++frame)
         {
-          const std::uint32_t at = sample().first;
-          clock.m_uMs += 20;
-          for (int wait = 0; wait < 5000 && sample().first < at + 1; ++wait)
-            Sleep(1);
+          stepHeldFrame(world);
+          sample();
         }
       }
     }

@@ -169,21 +169,12 @@ std::string textAt(const void* record, std::size_t offset)
   return reinterpret_cast<const char*>(record) + offset;
 }
 
-// The clock of the running world stays put: its frames wait, and the tests step the mission
-// themselves on the world's thread.
-class CFrozenClock : public IFrameClock
-{
-public:
-  std::uint64_t nowMs() const override { return 1000000; }
-};
-
 class MissionEventsTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerChunkClasses);
-    m_World.setFrameClock(&m_Clock);
     ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
     ASSERT_TRUE(m_World.requestClientInit());
     SDifficultySettings difficulty;
@@ -270,7 +261,6 @@ protected:
 
   CDataFolderScope m_Folder;
   const std::string m_sMission = writeSlotMission(COOP_MISSION, 0);
-  CFrozenClock m_Clock;
   TOnThreadWorld<CEventWorld> m_World;
   CChunkMission* m_pMission = nullptr;
   std::vector<std::unique_ptr<CReportBody>> m_Bodies;

@@ -12,6 +12,7 @@
 #include "objects/PhysicsBody.h"
 #include "platform/WinTime.h"
 #include "tests/mission/peer/ClientJoin.h"
+#include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -69,18 +70,12 @@ protected:
     m_World.copyMissionState(nullptr, &list);
     return list;
   }
-  // Runs the server's frames on the manual clock until its mission made steps more steps.
+  // Runs the server's held frames (holdFrames) until its mission made steps more steps.
   bool runSteps(std::uint32_t steps)
   {
     const std::uint32_t target = m_World.getMission()->getStateTicks() + steps;
-    while (m_World.getMission()->getStateTicks() < target)
-    {
-      const std::uint32_t chunk = std::min<std::uint32_t>(target - m_World.getMission()->getStateTicks(), 50);
-      const std::uint32_t goal = m_World.getMission()->getStateTicks() + chunk;
-      m_Clock.advance(20 * chunk);
-      if (!waitFor([&] { return m_World.getMission()->getStateTicks() >= goal; }))
-        return false;
-    }
+    for (std::uint32_t i = 0; i < steps; ++i)
+      stepHeldFrame(m_World);
     return m_World.getMission()->getStateTicks() == target;
   }
 
@@ -88,9 +83,7 @@ protected:
   std::string m_sMission;
   // Mission logs go to a scratch folder, not into the data tree.
   CLogSettings m_Logs;
-  // A test's clock lives as long as the world's thread.
-  CManualClock m_Clock{1000000};
-  CMissionWorld m_World;
+  TOnThreadWorld<CMissionWorld> m_World;
   int m_iPort = 0;
   int m_iLobbyMs = 300;
 };
@@ -141,9 +134,8 @@ TEST_F(MissionNetworkTest, AClientJoinsTakesASlotReadiesAndLeaves)
 
 TEST_F(MissionNetworkTest, IdlePlayersAreWarnedAndKickedAfterTheTimeout)
 {
-  CManualClock& clock = m_Clock;
-  m_World.setFrameClock(&clock);
   startServer(0);
+  holdFrames(m_World);
   SServerDesc rules;
   rules.m_iIdleKickTimeout = 40;
   m_World.setServerSettings(rules);
@@ -167,14 +159,11 @@ TEST_F(MissionNetworkTest, IdlePlayersAreWarnedAndKickedAfterTheTimeout)
   m_World.join(&host);
   m_World.endPause(saved);
   systemNotices(m_World);
-  // Simulated time runs with the injected clock, a second at a time.
+  // Simulated time runs with the frames the test steps, a second at a time.
   std::vector<std::string> texts;
   for (int second = 0; second < 60 && texts.size() < 4; ++second)
   {
-    const std::uint32_t ticks = m_World.getMission()->getStateTicks();
-    clock.advance(1000);
-    waitFor([&] { return m_World.getMission()->getStateTicks() >= ticks + 50; });
-    // (The clock's jumps may also make the frame report an overload.)
+    ASSERT_TRUE(runSteps(50));
     for (const std::string& text : systemNotices(m_World))
       if (text != "sysServerOverloaded")
         texts.push_back(text);
@@ -397,32 +386,13 @@ TEST_F(MissionNetworkTest, OnTheDogfightMissionAClientReceivesTheRadarPictureEve
 
 TEST_F(MissionNetworkTest, AClientReceivesTheMapIconsEvery250Steps)
 {
-  m_World.setFrameClock(&m_Clock);
   // Without craft slots the lobby gives way at once (the dogfight rules' own start comes with them).
   startServer(0, "", DOGFIGHT_MISSION);
   CPeerProcess client;
-  {
-    // The server's frames run at real pace while the client joins.
-    std::atomic<bool> joining{true};
-    std::thread pump([&] {
-      while (joining)
-      {
-        m_Clock.advance(20);
-        Sleep(20);
-      }
-    });
-    const int index = startClient(client, 1);
-    joining = false;
-    pump.join();
-    ASSERT_GE(index, 0);
-  }
-  // Before the join the server ran its frames in bursts: let it catch up with the clock, so
-  // counted steps start from a world that has run every due frame.
-  ASSERT_TRUE(waitFor([&] {
-    const std::uint32_t ticks = m_World.getMission()->getStateTicks();
-    Sleep(200);
-    return m_World.getMission()->getStateTicks() == ticks;
-  }));
+  // The server's frames run at real pace while the client joins; then its pause holds them, and
+  // the test counts the steps it runs.
+  ASSERT_GE(startClient(client, 1), 0);
+  holdFrames(m_World);
   auto icons = [&] {
     client.send("icons");
     return client.expect("icons ");

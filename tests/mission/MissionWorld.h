@@ -1,6 +1,6 @@
 #pragma once
-// A world that loads the repository's data tree under a hand-set clock, with the mission class
-// registered as the program registers it; the mission tests drive it command by command.
+// A world that loads the repository's data tree, with the mission class registered as the program
+// registers it; the mission tests drive it command by command.
 #include "tests/simulation/frame/FrameWorld.h"
 
 #include "interfaces/common/CfgPool.h"
@@ -281,11 +281,10 @@ inline std::string writeSlotMission(const char* mission, int slots)
   return name.string();
 }
 
-// The coop example (or the mission at path) loaded on a network server (net index 0) under a
-// hand-set clock; 1 on success.
-inline int loadServerMission(CMissionWorld& world, CManualClock& clock, const std::string& path = COOP_MISSION)
+// The coop example (or the mission at path) loaded on a network server (net index 0); 1 on
+// success.
+inline int loadServerMission(CMissionWorld& world, const std::string& path = COOP_MISSION)
 {
-  world.setFrameClock(&clock);
   world.command(SimulationSystem::SCMD_CLIENT_INIT);
   const SimulationSystem::SMissionRecord record = makeRecord(path.c_str(), SimulationSystem::SNM_SERVER);
   return world.load(&record, sizeof(record));
@@ -293,16 +292,13 @@ inline int loadServerMission(CMissionWorld& world, CManualClock& clock, const st
 
 // loadServerMission of the mission at path, then the controller's start; the frames run until the
 // mission has started (a lobby without craft slots gives way at once). Whether it got there.
-inline bool startServerMission(CMissionWorld& world, CManualClock& clock, const std::string& path)
+inline bool startServerMission(CMissionWorld& world, const std::string& path)
 {
-  if (loadServerMission(world, clock, path) != 1)
+  if (loadServerMission(world, path) != 1)
     return false;
   world.command(SimulationSystem::SCMD_START);
   for (int i = 0; i < 10 && world.getMission()->getState() != SimulationSystem::GMS_STARTED; ++i)
-  {
-    clock.advance(20);
-    world.pass();
-  }
+    world.passFrame();
   return world.getMission()->getState() == SimulationSystem::GMS_STARTED;
 }
 
@@ -384,18 +380,43 @@ inline void closeServerMission(CMissionWorld& world)
   CAsyncMessageQueue::freeMessages(all);
 }
 
-// Starts a world thread under the given clock and loads and starts the mission at path as a
-// network server; false when a step is refused.
-template <class TWorld, class Clock>
-bool startMissionThread(TWorld& world, Clock& clock, const char* path)
+// Holds the frames of a running world thread by the world's pause, as the controller's pause key
+// holds them: its clock goes on, its frames wait, and the test runs each frame itself. Set on the
+// world's thread where the test has a way there, else by the pause key (inbox 14).
+template <class TWorld>
+void holdFrames(TWorld& world)
 {
-  world.setFrameClock(&clock);
+  if constexpr (requires { world.onThread([] {}); })
+  {
+    world.onThread([&world] { world.setPause(true); });
+  }
+  else
+  {
+    world.postMessage(14, 0, nullptr);
+    for (int i = 0; i < 5000 && !world.isPaused(); ++i)
+      Sleep(1);
+  }
+}
+
+// One frame of a world whose frames are held, run on its thread as its clock runs one.
+template <class TWorld>
+void stepHeldFrame(TWorld& world)
+{
+  world.onThread([&world] { world.simulateFrame(float(SimulationSystem::FRAME_STEP)); });
+}
+
+// Starts a world thread and loads and starts the mission at path as a network server, its frames
+// held (holdFrames); false when a step is refused.
+template <class TWorld>
+bool startMissionThread(TWorld& world, const char* path)
+{
   if (!world.startSimulation(nullptr, 1.0f) || !world.requestClientInit())
     return false;
   const SimulationSystem::SMissionRecord record = makeRecord(path, SimulationSystem::SNM_SERVER);
   if (!world.requestLoadMission(&record))
     return false;
   world.requestStartMission();
+  holdFrames(world);
   return true;
 }
 

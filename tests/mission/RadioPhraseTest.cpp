@@ -42,7 +42,7 @@ protected:
     m_pSaved = g_pCommonSettings;
     m_Settings.LoadFromText("[sound]\ndebug_radio = 1\n");
     g_pCommonSettings = &m_Settings;
-    ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
+    ASSERT_EQ(loadServerMission(m_World), 1);
     std::vector<SStructMessage> loaded = m_World.take(34);
     freeAll(loaded);
   }
@@ -75,7 +75,6 @@ protected:
   TestSupport::CBoxLog m_Boxes;
   CCommonSettings m_Settings;
   CCommonSettings* m_pSaved = nullptr;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   CTableSoundManager m_Sounds;
   std::unique_ptr<CPhraseChunkTable> m_Composer;

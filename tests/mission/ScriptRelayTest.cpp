@@ -9,8 +9,10 @@
 #include "objects/CommandMonitor.h"
 #include "platform/WinTime.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace SimulationSystem;
 using MissionManagerSpace::SWorldMessage;
@@ -90,7 +92,9 @@ protected:
     reserveSlot(*m_pMission, 3, 0);
     reserveSlot(*m_pMission, 3, 0);
     ASSERT_TRUE(m_pMission->isReady());
-    m_Clock.advance(std::uint64_t(m_pMission->getLobbyTime() * 1000.0f));
+    // The controller's lobby time, short, then waited out on the wall clock.
+    m_pMission->setLobbyTime(0.05f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
     step();
     ASSERT_EQ(m_pMission->getState(), GMS_STARTED_ASSIGNS);
     CGameObject* craft = createCraft();
@@ -107,11 +111,7 @@ protected:
     step();
     drain();
   }
-  void step()
-  {
-    m_Clock.advance(20);
-    m_pMission->update(0.02);
-  }
+  void step() { m_pMission->update(0.02); }
   // The server input's node runs in the next step.
   void say(const char* text)
   {
@@ -464,13 +464,11 @@ TEST_F(ObjectStatesNetworkTest, IconAndObjectiveStatesReachTheClientOverLoopback
 TEST(ScriptRelayConsole, TheExamplesBeginShowsItsSubtitleAndTheConsolesEndEndsIt)
 {
   CDataFolderScope folder;
-  CManualClock clock{1000000};
   CMissionWorld world;
-  ASSERT_TRUE(startServerMission(world, clock, writeSlotMission(COOP_MISSION, 0)));
+  ASSERT_TRUE(startServerMission(world, writeSlotMission(COOP_MISSION, 0)));
   CGameMission* mission = world.getMission();
   // The mission begin reaches the script in the first running step; its subtitle comes back.
-  clock.advance(20);
-  world.pass();
+  world.passFrame();
   std::vector<SStructMessage> subtitles = world.take(0);
   ASSERT_EQ(subtitles.size(), 1u);
   const std::string text(reinterpret_cast<const char*>(subtitles[0].m_pData) + 33);
@@ -481,10 +479,7 @@ TEST(ScriptRelayConsole, TheExamplesBeginShowsItsSubtitleAndTheConsolesEndEndsIt
   const char end[] = "end";
   ASSERT_TRUE(world.postMessage(40, sizeof(end), end));
   for (int i = 0; i < 3 && mission->getState() == GMS_STARTED; ++i)
-  {
-    clock.advance(20);
-    world.pass();
-  }
+    world.passFrame();
   EXPECT_GE(mission->getState(), GMS_REPORT);
   closeServerMission(world);
 }

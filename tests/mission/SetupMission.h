@@ -112,7 +112,6 @@ protected:
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
     CGameObjectFactory::setClassTable(&registerSetupClasses);
-    m_World.setFrameClock(&m_Clock);
   }
   void TearDown() override
   {
@@ -172,7 +171,6 @@ protected:
   short m_iOldIndex = -1;
   std::int32_t m_iNetMode = SNM_SINGLE;
   bool m_bLoaded = false;
-  CManualClock m_Clock{1000000};
   CSetupWorld m_World;
 };
 } // namespace SimulationSystem

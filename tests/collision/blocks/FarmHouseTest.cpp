@@ -47,7 +47,6 @@ protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerBlockClasses);
-    m_World.setFrameClock(&m_Clock);
     const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
     ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
     ASSERT_NE(m_World.getMission(), nullptr);
@@ -77,7 +76,6 @@ protected:
 
   static constexpr std::int32_t SHOOTER = 0x400 * 3 + 7;
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CLoggingWorld m_World;
   CStaticBlock* m_pHouse = nullptr;
 };

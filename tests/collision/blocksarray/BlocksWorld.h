@@ -78,7 +78,6 @@ protected:
     write("diag.col", boxesFile({{"~near_0", {-0.5, 0, -0.5}, {0.5, 1, 0.5}}, {"~far_1", {1.5, 2, 1.5}, {2.5, 3, 2.5}}}));
     writeMission();
     CGameObjectFactory::setClassTable(&registerBlocksClasses);
-    m_World.setFrameClock(&m_Clock);
     const SMissionRecord record = makeRecord(m_sMission.c_str(), SNM_SERVER);
     ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
     // The mission made its own arrays too; the test's is made as they are, by the factory.
@@ -154,7 +153,6 @@ protected:
   std::filesystem::path m_Dir;
   std::string m_sMission;
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CEventWorld m_World;
   CBlocksArray* m_pArray = nullptr;
   std::vector<std::unique_ptr<CFGREADER>> m_Configs;

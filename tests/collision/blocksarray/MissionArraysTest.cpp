@@ -30,10 +30,8 @@ void registerArrayAndBlockClasses(CGameObjectFactory& factory)
 TEST(MissionBlocksArrays, TheMissionsOwnStaticsAreLeftOutOfTheBlockArrays)
 {
   CDataFolderScope folder;
-  CManualClock clock{1000000};
   CMissionWorld world;
   CGameObjectFactory::setClassTable(&registerArrayAndBlockClasses);
-  world.setFrameClock(&clock);
   const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
   ASSERT_EQ(world.load(&record, sizeof(record)), 1);
   std::map<std::int32_t, std::set<std::int32_t>> removed;

@@ -87,7 +87,6 @@ protected:
   }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   int m_iPort = 0;
 };

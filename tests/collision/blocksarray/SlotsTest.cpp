@@ -165,7 +165,6 @@ protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerBlocksClasses);
-    m_World.setFrameClock(&m_Clock);
     const SMissionRecord record = makeRecord(COOP_MISSION, SNM_SERVER);
     ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
   }
@@ -191,7 +190,6 @@ protected:
   }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
 };
 } // namespace

@@ -71,7 +71,6 @@ protected:
   {
     CGameObjectFactory::setClassTable(&registerForestClasses);
     std::ofstream(m_Path) << forestMission();
-    m_World.setFrameClock(&m_Clock);
     const SMissionRecord record = makeRecord(m_Path.c_str(), SNM_SERVER);
     ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
     for (CPhysicsBody* body : m_World.getRootBodies())
@@ -135,7 +134,6 @@ protected:
   }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   std::string m_Path =
     (std::filesystem::temp_directory_path() / ("kalvex_forest_" + std::to_string(getpid()) + ".mission")).string();

@@ -30,7 +30,6 @@ protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerTerrainClasses);
-    m_World.setFrameClock(&m_Clock);
     const SMissionRecord record = makeRecord(missionPath().c_str(), SNM_SERVER);
     ASSERT_EQ(m_World.load(&record, sizeof(record)), 1);
     // The mission's world setup made the terrain.
@@ -70,7 +69,6 @@ protected:
   }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   CTerrainArray* m_pTerrain = nullptr;
   std::vector<std::unique_ptr<CFGREADER>> m_Configs;

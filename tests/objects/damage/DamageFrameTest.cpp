@@ -66,11 +66,10 @@ TEST(DamageFrame, HitsLowerThePublishedHealthAndTheirDamageReachesTheTextLog)
   const short oldIndex = CGNetIndex::sm_p->get();
   CGNetIndex::sm_p->set(0);
   {
-    CManualClock clock(5000);
     CLoggingWorld world;
     // The server's mission load, then its start.
     ASSERT_TRUE(world.loadMission("sides.mission", SNM_SERVER));
-    world.begin(clock);
+    world.begin();
     CKeeper keeper;
     CGameObjectFactory& factory = *world.getFactory();
     CRecordingMission mission(1024 * 6, &world);
@@ -100,13 +99,7 @@ TEST(DamageFrame, HitsLowerThePublishedHealthAndTheirDamageReachesTheTextLog)
       CMissionLogs logs(std::make_unique<CWorldLogHost>(&world));
       world.m_pLogs = &logs;
       logs.newMission(0);
-      const auto runPasses = [&](int count) {
-        for (int i = 0; i < count; ++i)
-        {
-          clock.advance(20);
-          world.pass();
-        }
-      };
+      const auto runPasses = [&](int count) { world.passFrames(count); };
       runPasses(3);
       EXPECT_EQ(getBodyHealth(&target), 1.0f);
       const double point[3] = {0.0, 0.5, 0.0};

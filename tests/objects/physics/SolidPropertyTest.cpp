@@ -319,7 +319,7 @@ namespace
 class SolidWorldTest : public SolidPropertyTest
 {
 protected:
-  void SetUp() override { ASSERT_EQ(loadServerMission(m_World, m_Clock), 1); }
+  void SetUp() override { ASSERT_EQ(loadServerMission(m_World), 1); }
   void TearDown() override
   {
     SolidPropertyTest::TearDown();
@@ -327,7 +327,6 @@ protected:
   }
   MissionManagerSpace::DBLandscape& landscape() { return *m_World.getMissionManager()->getDBLandscape(); }
 
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
 };
 } // namespace

@@ -61,20 +61,17 @@ protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerClasses);
-    ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
+    ASSERT_EQ(loadServerMission(m_World), 1);
     m_pMission = dynamic_cast<CRecordingMission*>(m_World.getMission());
     ASSERT_NE(m_pMission, nullptr);
     systemNotices(m_World);
   }
   void TearDown() override { closeServerMission(m_World); }
-  // Frames of the real step under the hand-set clock until the world's clock is past seconds.
+  // Frames of the real step, back to back, until the world's clock is past seconds.
   void runUntil(double seconds)
   {
     for (int i = 0; i < 1000 && m_World.getSimTime() <= seconds; ++i)
-    {
-      m_Clock.advance(20);
-      m_World.pass();
-    }
+      m_World.simulateFrame(float(FRAME_STEP));
     ASSERT_GT(m_World.getSimTime(), seconds);
   }
   // A test's own object in the world while the guard lives.
@@ -108,7 +105,6 @@ protected:
   }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   CRecordingMission* m_pMission = nullptr;
 };

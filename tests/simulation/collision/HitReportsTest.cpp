@@ -343,14 +343,10 @@ TEST_F(HitReportsOnServer, AFriendlyFireReportIsTakenOnlyFromTheHitBodysPeer)
   shooter->setInfo(1);
   joinShootersPlayer();
   // A server world: a single one pauses itself after its first frames.
-  CManualClock clock{1000000};
-  m_World.begin(clock);
-  // Past the throttle of the first notice.
+  m_World.begin();
+  // Past the throttle of the first notice, frames back to back.
   while (m_World.getFrameCount() <= 251)
-  {
-    clock.advance(20);
-    m_World.pass();
-  }
+    m_World.simulateFrame(float(FRAME_STEP));
   notices();
   SStructMessage report;
   report.m_iType = 34;

@@ -16,9 +16,11 @@
 #include <OpenThreads/ScopedLock>
 
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -29,9 +31,8 @@ using namespace SimulationSystem;
 class CSlowMission : public CGameMission
 {
 public:
-  CSlowMission(CManualClock& clock, IObjectWorld* world)
+  explicit CSlowMission(IObjectWorld* world)
     : CGameMission(0x400 * 3, 0, world)
-    , m_Clock(clock)
   {
     // Only a mission with its mission library counts its steps.
     attachMissionManager(&m_Manager);
@@ -39,11 +40,10 @@ public:
   void update(double dt) override
   {
     CGameMission::update(dt);
-    m_Clock.advance(m_uUpdateMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_uUpdateMs));
   }
 
   MissionManagerSpace::MissionManager m_Manager;
-  CManualClock& m_Clock;
   std::uint64_t m_uUpdateMs = 0;
 };
 
@@ -53,16 +53,17 @@ protected:
   void SetUp() override
   {
     m_World.loadEmptyMission(SNM_SERVER);
-    m_World.begin(m_Clock);
+    m_World.begin();
   }
 
-  void runPasses(int count, std::uint64_t ms = 20)
+  // One pass per frame due on the real clock.
+  void runPasses(int count) { m_World.passFrames(count); }
+  // Passes for the seconds given (frames run back to back while they fall behind).
+  void runFor(double seconds)
   {
-    for (int i = 0; i < count; ++i)
-    {
-      m_Clock.advance(ms);
-      m_World.pass();
-    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+      runPasses(1);
   }
 
   // Runs until the frame count reaches frame.
@@ -72,7 +73,6 @@ protected:
       runPasses(1);
   }
 
-  CManualClock m_Clock{5000};
   CFrameWorld m_World;
 };
 
@@ -125,13 +125,20 @@ TEST_F(FrameReportsTest, ControlValueOfZeroIsPostedButNotKept)
 
 TEST_F(FrameReportsTest, OverloadNoticeTextAndThrottle)
 {
-  CSlowMission mission(m_Clock, &m_World);
+  CSlowMission mission(&m_World);
   m_World.join(&mission);
-  // 30 ms frames on a server: warm-up, then more than 0.5 s of it.
+  // 30 ms frames on a server: warm-up, then more than 0.5 s of it; then at most one notice in ten
+  // seconds (two notices take 16 s of real time).
   mission.m_uUpdateMs = 30;
   std::vector<std::uint64_t> noticeTimes;
-  const std::uint64_t start = m_Clock.m_uMs;
-  while (m_Clock.m_uMs - start < 27000)
+  const auto start = m_World.startedAt();
+  const auto elapsedMs = [&start]
+  {
+    return std::uint64_t(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  // Through 15.5 s only the first notice; the second comes more than 10 s after it.
+  while (elapsedMs() < 18000 && noticeTimes.size() < 2)
   {
     runPasses(1);
     std::vector<SStructMessage> notices = m_World.take(34);
@@ -139,38 +146,41 @@ TEST_F(FrameReportsTest, OverloadNoticeTextAndThrottle)
     {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(notice.m_pData), std::size_t(notice.m_iSize)),
                 "playerName=#&chatString=sysServerOverloaded&playerSide=0&recipients=0&room=0&target=-1&type=system");
-      noticeTimes.push_back(m_Clock.m_uMs - start);
+      noticeTimes.push_back(elapsedMs());
     }
     freeAll(notices);
+    if (elapsedMs() < 15500)
+      ASSERT_LE(noticeTimes.size(), 1u);
   }
-  ASSERT_EQ(noticeTimes.size(), 3u);
+  // Read after the pass that posted it: up to a frame late.
+  ASSERT_EQ(noticeTimes.size(), 2u);
   EXPECT_GT(noticeTimes[0], 5500u);
-  EXPECT_LT(noticeTimes[0], 6200u);
+  EXPECT_LT(noticeTimes[0], 6400u);
   EXPECT_GT(noticeTimes[1] - noticeTimes[0], 10000u);
-  EXPECT_GT(noticeTimes[2] - noticeTimes[1], 10000u);
   m_World.leave(&mission);
 }
 
 TEST_F(FrameReportsTest, NoOverloadNoticeOutsideTheServerOrWithQuickFrames)
 {
-  CSlowMission mission(m_Clock, &m_World);
+  CSlowMission mission(&m_World);
   m_World.join(&mission);
+  // Past the warm-up and the overloaded span a notice would need.
   mission.m_uUpdateMs = 5;
-  runPasses(600);
+  runFor(7.0);
   EXPECT_TRUE(m_World.take(34).empty());
   // A client's world.
   m_World.leave(&mission);
   m_World.restartAs(SNM_CLIENT);
   m_World.join(&mission);
   mission.m_uUpdateMs = 40;
-  runPasses(600);
+  runFor(7.0);
   EXPECT_TRUE(m_World.take(34).empty());
   m_World.leave(&mission);
 }
 
 TEST_F(FrameReportsTest, MissionIsUpdatedWithTheViewEveryFrame)
 {
-  CSlowMission mission(m_Clock, &m_World);
+  CSlowMission mission(&m_World);
   m_World.join(&mission);
   m_World.getViewState().m_Position[1] = 120.0;
   runPasses(10);

@@ -11,7 +11,6 @@ using namespace inputinterface;
 
 TEST(InputFrameTest, TheWorldMakesTwoBuffersAndClosesAPlayerStepEachFrame)
 {
-  CManualClock clock(1000);
   CFrameWorld world;
   // Controllers take the player buffer from the world their objects live in.
   InputBuffer* player = static_cast<SimulationSystem::IObjectWorld&>(world).getInputBuffer();
@@ -19,7 +18,7 @@ TEST(InputFrameTest, TheWorldMakesTwoBuffersAndClosesAPlayerStepEachFrame)
   ASSERT_NE(world.getToolInput(), nullptr);
   EXPECT_NE(player, world.getToolInput());
 
-  world.begin(clock);
+  world.begin();
   IControl* control = player->regControl(ICK_BUTTON, "SwitchPilot", nullptr);
   ASSERT_NE(control, nullptr);
   SControlData held;
@@ -30,12 +29,7 @@ TEST(InputFrameTest, TheWorldMakesTwoBuffersAndClosesAPlayerStepEachFrame)
   const int frames[] = {1, 2};
   for (int frame : frames)
   {
-    int target = world.getFrameCount() + 1;
-    while (world.getFrameCount() < target)
-    {
-      clock.advance(20);
-      world.pass();
-    }
+    world.passFrame();
     // The first frame sees the press, the next only the held button.
     EXPECT_EQ(isDown(control->getValue()), frame == 1);
     EXPECT_TRUE(isPressed(control->getValue()));

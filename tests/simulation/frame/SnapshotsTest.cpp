@@ -283,7 +283,7 @@ class ToolKeysTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    m_World.begin(m_Clock);
+    m_World.begin();
     m_World.setToolKey(TK_TIME_SLOWER, &m_Slower);
     m_World.setToolKey(TK_TIME_FASTER, &m_Faster);
     m_World.setToolKey(TK_TIME_PAUSE, &m_Pause);
@@ -292,13 +292,10 @@ protected:
   void runTo(int frame)
   {
     while (m_World.getFrameCount() < frame)
-    {
-      m_Clock.m_uMs += 20;
-      m_World.pass();
-    }
+      m_World.passFrame();
   }
 
-  // One pass without a frame: the keys alone.
+  // One pass before the next frame is due: the keys alone.
   void press(SCharControl& key)
   {
     key.m_uValue = 1;
@@ -306,7 +303,6 @@ protected:
     key.m_uValue = 0;
   }
 
-  CManualClock m_Clock{1000};
   CFrameWorld m_World;
   SCharControl m_Slower;
   SCharControl m_Faster;
@@ -394,7 +390,7 @@ protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerExplosionClasses);
-    ASSERT_EQ(loadServerMission(m_World, m_Clock), 1);
+    ASSERT_EQ(loadServerMission(m_World), 1);
     ASSERT_NE(m_World.getBatchFactory(), nullptr);
     ASSERT_NE(m_World.getCameraSystem(), nullptr);
     MissionManagerSpace::DBLandscape* land = m_World.getMissionManager()->getDBLandscape();
@@ -435,7 +431,6 @@ protected:
   }
 
   CDataFolderScope m_Folder;
-  CManualClock m_Clock{1000000};
   CMissionWorld m_World;
   CBatchFactory* m_pBatches = nullptr;
 };

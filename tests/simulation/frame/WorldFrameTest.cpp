@@ -10,43 +10,45 @@
 
 #include <OpenThreads/ScopedLock>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
 using namespace SimulationSystem;
 
-// Far beyond 2^32 ms: a 32-bit tick count would have wrapped.
-constexpr std::uint64_t kLateStartMs = 0x100000000ull * 3 + 17;
+using Clock = std::chrono::steady_clock;
 
 class WorldFrameTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { m_World.begin(m_Clock); }
+  void SetUp() override { m_World.begin(); }
 
-  // One pass per 20 ms of wall time.
-  void runPasses(int count)
-  {
-    for (int i = 0; i < count; ++i)
-    {
-      m_Clock.advance(20);
-      m_World.pass();
-    }
-  }
+  // One pass per frame due on the real clock.
+  void runPasses(int count) { m_World.passFrames(count); }
 
-  CManualClock m_Clock{kLateStartMs};
   CFrameWorld m_World;
 };
+
+double secondsSince(Clock::time_point start)
+{
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 TEST_F(WorldFrameTest, StartsRunningAtRealTime)
 {
   EXPECT_EQ(m_World.getCommand(), SCMD_RUNNING);
   EXPECT_EQ(m_World.getStepLength(), 0.019999999552965164);
-  m_World.pass();
-  EXPECT_EQ(m_World.getFrameCount(), 0);
+  // Fresh from the start no frame is due yet.
+  if (secondsSince(m_World.startedAt()) < 0.015)
+  {
+    m_World.pass();
+    EXPECT_EQ(m_World.getFrameCount(), 0);
+  }
   runPasses(1);
   EXPECT_EQ(m_World.getFrameCount(), 1);
 }
@@ -54,16 +56,20 @@ TEST_F(WorldFrameTest, StartsRunningAtRealTime)
 TEST_F(WorldFrameTest, AJumpOfTheClockIsCaughtUpOneFramePerPass)
 {
   m_World.restartAs(SNM_SERVER);
-  m_Clock.advance(5000);
-  for (int pass = 1; pass <= 250; ++pass)
+  // A second without passes: 50 frames are due, each later pass runs one of them and no more.
+  m_World.waitForFrame(50);
+  for (int pass = 1; pass <= 50; ++pass)
   {
     m_World.pass();
     ASSERT_EQ(m_World.getFrameCount(), pass);
   }
-  m_World.pass();
-  EXPECT_EQ(m_World.getFrameCount(), 250);
-  EXPECT_EQ(m_World.getFramesSinceStart(), 250);
-  EXPECT_EQ(m_World.getSimTime(), 250 * FRAME_STEP);
+  // Caught up, none skipped: every frame due by the clock runs, at the frame's own step.
+  const std::int32_t due = std::int32_t(secondsSince(m_World.startedAt()) / FRAME_STEP);
+  for (int pass = 0; pass < due + 50 && m_World.getFrameCount() < due; ++pass)
+    m_World.pass();
+  EXPECT_GE(m_World.getFrameCount(), due);
+  EXPECT_EQ(m_World.getFramesSinceStart(), m_World.getFrameCount());
+  EXPECT_EQ(m_World.getSimTime(), m_World.getFrameCount() * FRAME_STEP);
 }
 
 TEST_F(WorldFrameTest, ThePauseCounterStopsFramesButNotTheClock)
@@ -89,40 +95,51 @@ TEST_F(WorldFrameTest, ASingleWorldPausesItselfAtFrame125)
   EXPECT_EQ(m_World.getFrameCount(), 125);
   EXPECT_GE(m_World.getPauseCounter(), 3);
 
-  CManualClock clock{kLateStartMs};
   CFrameWorld server;
-  server.begin(clock);
+  server.begin();
   server.restartAs(SNM_SERVER);
-  for (int i = 0; i < 140; ++i)
-  {
-    clock.advance(20);
-    server.pass();
-  }
+  server.passFrames(140);
   EXPECT_EQ(server.getFrameCount(), 140);
 }
 
 TEST_F(WorldFrameTest, ChangingTheStepCarriesTheElapsedFractionOver)
 {
   m_World.restartAs(SNM_SERVER);
-  runPasses(1);
-  ASSERT_EQ(m_World.getFrameCount(), 1);
-  m_Clock.advance(10);
+  // Each pass reads the clock once, somewhere between the two readings around it.
+  m_World.waitForFrame(1);
+  const double frameFrom = secondsSince(m_World.startedAt());
   m_World.pass();
+  const double frameTo = secondsSince(m_World.startedAt());
+  ASSERT_EQ(m_World.getFrameCount(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const double changeFrom = secondsSince(m_World.startedAt());
+  m_World.pass();
+  const double changeTo = secondsSince(m_World.startedAt());
+  ASSERT_EQ(m_World.getFrameCount(), 1);
   m_World.setTimeStep(0.04, false);
   EXPECT_EQ(m_World.getStepLength(), 0.04);
   EXPECT_EQ(m_World.getStepChangeCount(), 2);
-  // Half of a 0.04 s frame remains: the next frame comes 20 ms later, not when the old step
-  // would have had it (10 ms) nor a whole new step later (40 ms).
-  m_Clock.advance(11);
-  m_World.pass();
-  EXPECT_EQ(m_World.getFrameCount(), 1);
-  m_Clock.advance(8);
-  m_World.pass();
-  EXPECT_EQ(m_World.getFrameCount(), 1);
-  m_Clock.advance(2);
-  m_World.pass();
-  EXPECT_EQ(m_World.getFrameCount(), 2);
+  // The part of the old frame elapsed at the change (about half) remains elapsed of the new one:
+  // the next frame is due at frame + 0.04 - (change - frame), 20 ms after the change, not when the
+  // old step would have had it (10 ms) nor a whole new step later (40 ms). Whole milliseconds.
+  const double dueFrom = 2.0 * frameFrom + 0.04 - changeTo - 0.002;
+  const double dueTo = 2.0 * frameTo + 0.04 - changeFrom + 0.002;
+  double lastIdle = changeFrom;
+  double ranFrom = 0.0;
+  double ranTo = 0.0;
+  for (int pass = 0; pass < 200 && m_World.getFrameCount() == 1; ++pass)
+  {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ranFrom = secondsSince(m_World.startedAt());
+    m_World.pass();
+    ranTo = secondsSince(m_World.startedAt());
+    if (m_World.getFrameCount() == 1)
+      lastIdle = ranFrom;
+  }
+  ASSERT_EQ(m_World.getFrameCount(), 2);
   EXPECT_EQ(m_World.getFramesSinceStart(), 2);
+  EXPECT_GE(ranTo, dueFrom) << "ran " << ranFrom << ".." << ranTo << ", due " << dueFrom << ".." << dueTo;
+  EXPECT_LT(lastIdle, dueTo) << "idle until " << lastIdle << ", due " << dueFrom << ".." << dueTo;
 }
 
 TEST_F(WorldFrameTest, InboxTogglesThePauseAndLimitsTimeCompression)
