@@ -24,7 +24,8 @@ public:
   virtual void update(float dt) { ++m_iUpdates; }
   // Writes the current camera's position and matrix into the view record.
   virtual void writeView(SimulationSystem::SViewState& view) const;
-  virtual bool isInteriorView() const { return false; }
+  // PLACEHOLDER: no inside view until the camera models land (they answer for the current camera).
+  bool isInteriorView() const { return false; }
   virtual void resetViewState() { ++m_iResets; }
   virtual void stop() {}
   virtual void forgetObject(SimulationSystem::CGameObject* object);

@@ -6,21 +6,15 @@
 
 namespace SimulationSystem
 {
-std::uint64_t CMonotonicFrameClock::nowMs() const
+std::uint64_t frameClockMs()
 {
   return GetTickCount64();
 }
 
-double CMonotonicFrameClock::nowSeconds() const
+double frameClockSeconds()
 {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-CMonotonicFrameClock& CMonotonicFrameClock::instance()
-{
-  static CMonotonicFrameClock clock;
-  return clock;
 }
 } // namespace SimulationSystem

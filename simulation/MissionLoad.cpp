@@ -214,10 +214,7 @@ void CSimulationThread::initMission()
   resyncWorldLists();
 
   if (!m_Cameras)
-  {
-    m_OwnCameras = std::make_unique<CCameraSystem>(this);
-    m_Cameras = m_OwnCameras.get();
-  }
+    m_Cameras = std::make_unique<CCameraSystem>(this);
   const std::uint32_t cameraFlags = (m_Difficulty.m_Switches[8] ? 1u : 0u) | (m_MissionRecord.m_uCameraOptions ? 2u : 0u);
   m_Cameras->init(cameraFlags, m_TrackRecorder && m_TrackRecorder->isReading());
   m_Cameras->setAspectFactor(m_fAspectFactor);
@@ -269,9 +266,7 @@ void CSimulationThread::closeMission()
     m_MissionManager = nullptr;
     if (m_Cameras)
       m_Cameras->stop();
-    if (m_Cameras == m_OwnCameras.get())
-      m_Cameras = nullptr;
-    m_OwnCameras.reset();
+    m_Cameras.reset();
     delete m_Factory;
     m_Factory = nullptr;
     closeMissionScripts();

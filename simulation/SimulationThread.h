@@ -387,7 +387,7 @@ public:
   std::int32_t getResult() const { return m_Result.load(std::memory_order_acquire); }
   std::int32_t getNetMode() const override { return m_NetMode; }
   // IMissionHost
-  std::uint32_t getTickCount() const override { return std::uint32_t(m_pFrameClock->nowMs()); }
+  std::uint32_t getTickCount() const override { return std::uint32_t(frameClockMs()); }
   // Kept here and handed to the camera system, which chooses view targets by it.
   void setLocalCoalition(std::int32_t coalition) override;
   std::int32_t getLocalCoalition() const { return m_LocalCoalition; }
@@ -634,8 +634,6 @@ public:
   void setPause(bool pause);
   bool isPaused() const { return m_PauseCounter != 0; }
   void setPauseAllowed(bool allowed) { m_PauseAllowed = allowed ? 1 : 0; }
-  // The frames' wall clock (not owned); tests inject theirs before the thread starts.
-  void setFrameClock(IFrameClock* clock) { m_pFrameClock = clock ? clock : &CMonotonicFrameClock::instance(); }
   std::int32_t getFrameCount() const { return m_FrameCount; }
   std::int32_t getFramesSinceStart() const { return m_FramesSinceStart; }
   std::int16_t getPauseCounter() const { return m_PauseCounter; }
@@ -670,9 +668,8 @@ public:
   // The keys are registered at mission initialisation (null: the key does not exist).
   void setToolKey(int key, const SCharControl* control);
   void setToolKeysEnabled(bool enabled) { m_ToolKeysEnabled = enabled ? 1 : 0; }
-  // The camera system until mission initialisation makes it (owned by the caller).
-  void setCameraSystem(CCameraSystem* cameras) { m_Cameras = cameras; }
-  CCameraSystem* getCameraSystem() const { return m_Cameras; }
+  // The camera system that mission initialisation makes; null while no mission is open.
+  CCameraSystem* getCameraSystem() const { return m_Cameras.get(); }
 
 protected:
   // One pass: the inbox, then the command word.
@@ -769,7 +766,7 @@ private:
   static void updateBodyJob(CPhysicsBody** body);
   // Wall seconds of the frame clock (milliseconds), and a finer reading for durations.
   double now() const;
-  double preciseNow() const { return m_pFrameClock->nowSeconds(); }
+  double preciseNow() const { return frameClockSeconds(); }
   // World frame steps (WorldFrame.cpp, WorldFramePending.cpp).
   void resetFrameClock();
   // A mission load starts the frame count and the frame statistics again at the real-time step;
@@ -873,8 +870,6 @@ private:
   std::int32_t m_PlaybackError = 0;
   // The chat log of the open mission, empty when none is written.
   std::string m_ChatLogPath;
-  // The camera system that mission initialisation made (one given by setCameraSystem stays the caller's).
-  std::unique_ptr<CCameraSystem> m_OwnCameras;
   std::uint8_t m_RecordingAllowed = 1;
   std::int16_t m_RecordingCount = 0;
   std::int32_t m_LastFriendlyFireFrame = 0;
@@ -894,7 +889,7 @@ private:
   CGameObjectFactory* m_Factory = nullptr;
   CExpressionMan* m_ScriptMan = nullptr;
   std::uint8_t m_ScriptBuildErrors = 0;
-  CCameraSystem* m_Cameras = nullptr;
+  std::unique_ptr<CCameraSystem> m_Cameras;
   CViewEffects* m_ViewEffects = nullptr;
   SViewState m_View;
   SViewState m_SecondView;
@@ -968,7 +963,6 @@ private:
   {
     std::int32_t m_Counters[9] = {};
   };
-  IFrameClock* m_pFrameClock = &CMonotonicFrameClock::instance();
   CFrameStats m_FrameStats;
   COverloadWatch m_Overload;
   SFrameRecord m_FrameRecords[2];

@@ -73,7 +73,7 @@ bool hasRemotePlayer(const CGameMission& mission)
 
 double CSimulationThread::now() const
 {
-  return clockSeconds(*m_pFrameClock);
+  return double(frameClockMs()) * 0.001;
 }
 
 void CSimulationThread::resetFrameClock()

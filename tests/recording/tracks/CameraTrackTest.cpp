@@ -2,11 +2,11 @@
 // orientation codes, and a recorded view read back.
 #include "TrackWorld.h"
 
-#include "cameras/CameraSystem.h"
 #include "recording/tracks/CameraTracker.h"
 #include "recording/tracks/PhysicsTracker.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "tests/interfaces/common/TempDir.h"
+#include "tests/recording/tracks/fuzz/ReplayWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,6 @@ namespace
 constexpr std::size_t FIRST_TICK = 20;
 constexpr float SIXTY_DEGREES = 1.0471976f;
 
-class CInsideCameras : public CCameraSystem
-{
-public:
-  using CCameraSystem::CCameraSystem;
-  bool isInteriorView() const override { return true; }
-};
-
 class CameraTrack : public ::testing::Test
 {
 protected:
@@ -34,7 +27,6 @@ protected:
   void TearDown() override
   {
     m_World.onThread([&] { m_Factory.close(); });
-    m_World.setCameraSystem(nullptr);
     m_World.terminate();
   }
   // Records ticks with a still view at (1, 2, 3), identity rotation, 60 degrees; the bytes.
@@ -99,10 +91,25 @@ TEST_F(CameraTrack, StillOutsideViewWritesItsStateOnce)
   EXPECT_FALSE(camera->isInsideView());
 }
 
-TEST_F(CameraTrack, InsideViewWritesItsFlagEveryTick)
+// No camera of the dedicated server is an inside view: the recorders ask the world for its view,
+// and a world of replay bodies reports one.
+TEST(CameraTrackInside, InsideViewWritesItsFlagEveryTick)
 {
-  CInsideCameras cameras(&m_World);
-  m_World.setCameraSystem(&cameras);
+  CTempDir dir;
+  CReplayWorld world;
+  world.m_View.m_Position[1] = 2.0;
+  world.m_View.m_Rotation[0] = world.m_View.m_Rotation[4] = world.m_View.m_Rotation[8] = 1.0;
+  world.m_View.m_fFov = SIXTY_DEGREES;
+  world.m_View.m_bInside = true;
+  CRecorderFactoryCameras factory(&world);
+  const auto record = [&](int ticks)
+  {
+    EXPECT_TRUE(factory.open(dir.file("camera.tc").c_str(), false));
+    for (int t = 0; t < ticks; ++t)
+      EXPECT_TRUE(factory.tick());
+    factory.close();
+    return readAll(dir.file("camera.tc"));
+  };
   const std::vector<std::uint8_t> two = record(2);
   const std::vector<std::uint8_t> three = record(3);
   const std::size_t tick = three.size() - two.size();
@@ -110,9 +117,15 @@ TEST_F(CameraTrack, InsideViewWritesItsFlagEveryTick)
   const std::vector<std::uint8_t> block = {1, 0, 0, 0, 0x08, 0};
   EXPECT_EQ(std::vector<std::uint8_t>(three.end() - 6, three.end()), block) << "the one-byte block, no channels";
   EXPECT_EQ(three[three.size() - tick + 1], 4u);
-  const CCameraTracker* camera = playBack();
+  ASSERT_TRUE(factory.open(dir.file("camera.tc").c_str(), true));
+  ASSERT_TRUE(factory.tick());
+  const auto& replay = factory.getRecorders().at(0)->getReplayTrackers();
+  ASSERT_EQ(replay.size(), 1u);
+  const auto* camera = dynamic_cast<const CCameraTracker*>(replay.begin()->second);
   ASSERT_NE(camera, nullptr);
   EXPECT_TRUE(camera->isInsideView());
+  EXPECT_DOUBLE_EQ(camera->getViewRecord().m_Position[1], 2.0);
+  factory.close();
 }
 
 TEST(CameraCodes, FieldOfViewOrientationAndTheTraceMethod)

@@ -1,15 +1,12 @@
 #include "fuzz/ReadTrack.h"
+#include "fuzz/ReplayWorld.h"
 
-#include "objects/GameObjectTypes.h"
-#include "objects/PhysicsBody.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "recording/tracks/TrackWorld.h"
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 
 namespace
@@ -17,37 +14,6 @@ namespace
 using namespace SimulationSystem;
 
 constexpr int MAX_TICKS = 4096;
-
-// A world that makes a plain body for every replay object it is asked for.
-class CReplayWorld : public ITrackWorld
-{
-public:
-  const CQuickVector<CPhysicsBody*>& getBodies() override { return m_NoBodies; }
-  CGameObject* getObject(std::int32_t gid) override
-  {
-    auto found = m_Objects.find(gid);
-    return found == m_Objects.end() ? nullptr : found->second.get();
-  }
-  CGameObject* createObject(const char*, std::int32_t, const SObjectAttr*) override
-  {
-    const std::int32_t gid = ++m_iLastGid;
-    return (m_Objects[gid] = std::make_unique<CPhysicsBody>(gid, 0, nullptr, GOT_TRASH)).get();
-  }
-  bool removeObject(CGameObject* object) override { return m_Objects.erase(object->getId()) != 0; }
-  CGameMission* getMission() const override { return nullptr; }
-  CBatchFactory* getBatchFactory() const override { return nullptr; }
-  SBatchObject* allocateBatchObject(CBatchHandler*) override { return nullptr; }
-  CGameObjectFactory* getFactory() const override { return nullptr; }
-  MissionManagerSpace::MissionManager* getMissionManager() const override { return nullptr; }
-  bool isTurretCameraCurrent() const override { return false; }
-  bool isFlightDataExportAllowed() const override { return false; }
-  STrackView getTrackView() const override { return {}; }
-
-private:
-  CQuickVector<CPhysicsBody*> m_NoBodies;
-  std::map<std::int32_t, std::unique_ptr<CPhysicsBody>> m_Objects;
-  std::int32_t m_iLastGid = 0x1000;
-};
 
 template <class Factory>
 int play(const std::string& path)
