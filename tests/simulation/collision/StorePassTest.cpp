@@ -1,0 +1,105 @@
+// The world's pass over free full-object stores: a bomb meeting a body bursts there once and stops,
+// an inert one stops without harm, and one glancing off at a shallow angle flies on.
+#include "HitWorld.h"
+
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "effects/ordnance/Ballistics.h"
+#include "interfaces/flightmodel/BulletParameters.h"
+#include "objects/BatchObject.h"
+#include "objects/ObjectAttr.h"
+
+#include <gtest/gtest.h>
+
+using namespace HitTest;
+
+namespace
+{
+constexpr float STEP = 0.02f;
+constexpr std::int32_t CARRIER = 0x805;
+#define BLAST_PATH "LuaScripts/WorldObjects/Blast.txt"
+constexpr const char* BOMB_LINES = "class_name = CBallistics\nMass = 50\nR = 0.1\nHitDummy = \"" BLAST_PATH
+                                   "\"\nHitGround = \"" BLAST_PATH "\"\nHitArmor = \"" BLAST_PATH
+                                   "\"\nHitMetal = \"" BLAST_PATH "\"\nHitMisc = \"" BLAST_PATH
+                                   "\"\nHitBuilding = \"" BLAST_PATH "\"\nVelDecK = 0.8\n";
+
+class StorePass : public ::testing::Test
+{
+protected:
+  StorePass()
+  {
+    m_Batches = m_World.add(std::make_unique<CBatchFactory>(0x1C00, 0, &m_World));
+    m_pTarget = m_World.damaged(0x800, m_Files.config("Plate.txt"));
+    m_pTarget->setShape(m_Cubes.make());
+    m_World.file(m_pTarget);
+  }
+
+  // A free bomb of the carrier at the position with the velocity, its fuse armed as asked.
+  CBallistics* bomb(std::int32_t gid, const Vec3d& at, const Vec3d& velocity, bool armed)
+  {
+    auto* made = m_World.add(std::make_unique<CBallistics>(gid, m_Files.typeOf("Bomb.txt"), &m_World));
+    SObjectAttr attr;
+    attr.m_BelongsToID = CARRIER;
+    EXPECT_TRUE(made->init(m_Files.config("Bomb.txt"), &attr));
+    EXPECT_EQ(made->launch(at, velocity, velocity, 0.0f), 0);
+    made->getBulletParameters()->m_bVaneArmed = armed;
+    return made;
+  }
+
+  std::int32_t blasts() const
+  {
+    const CBatchHandler* handler = m_Batches->findHandlerByScript(BLAST_PATH);
+    return handler ? handler->getObjectCount() : 0;
+  }
+
+  void frames(int count)
+  {
+    for (int i = 0; i < count; ++i)
+      m_World.simulateFrame(STEP);
+  }
+
+  CHitWorld m_World;
+  CCatalogue m_Files{m_World,
+                     {{"Blast.txt", "blast", "class_name = CBatchExplosion\nRadius = 3\nTNT_equ = 1\n"},
+                      {"Plate.txt", "plate", "energyloss = \"\", 0, 0, 0\n"},
+                      {"Bomb.txt", "bomb", BOMB_LINES}}};
+  CBatchFactory* m_Batches = nullptr;
+  CCubes m_Cubes;
+  CDamagedHitBody* m_pTarget = nullptr;
+};
+} // namespace
+
+TEST_F(StorePass, AnArmedBombMeetingABodyBurstsThereOnceAndStops)
+{
+  CBallistics* falling = bomb(0x1800, {1000.2, 3.0, 1000.1}, {0.0, -100.0, 0.0}, true);
+  frames(3);
+  ASSERT_TRUE(falling->isStopped());
+  EXPECT_NEAR(falling->getWorldPosition()[1], 0.5, 1e-3) << "on the cube's top";
+  ASSERT_EQ(blasts(), 1);
+  const auto* blast = static_cast<const SBatchExplosionRecord*>(
+    m_Batches->findHandlerByScript(BLAST_PATH)->getRecordAddress(0, CBatchHandler::AREA_LIVE));
+  EXPECT_EQ(blast->m_iOwner, CARRIER);
+  EXPECT_NEAR(blast->m_Position[1], 0.51, 1e-3) << "lifted off the surface";
+  frames(10);
+  EXPECT_EQ(blasts(), 1) << "once";
+}
+
+TEST_F(StorePass, AnInertBombStopsWithoutHarm)
+{
+  CBallistics* falling = bomb(0x1800, {1000.2, 3.0, 1000.1}, {0.0, -100.0, 0.0}, true);
+  falling->setInert(true, 0, 0.0f);
+  frames(3);
+  EXPECT_TRUE(falling->isStopped());
+  EXPECT_EQ(blasts(), 0);
+}
+
+TEST_F(StorePass, AShallowHitGlancesOffAndTheBombFliesOn)
+{
+  // 200 m/s at about 6° below the horizon, meeting the cube's top in the middle within a step.
+  CBallistics* glancing = bomb(0x1800, {998.5, 0.65, 1000.0}, {200.0, -20.0, 0.0}, false);
+  frames(1);
+  EXPECT_FALSE(glancing->isStopped());
+  EXPECT_GT(glancing->getVelocity()[1], 0.0f) << "leaving the surface";
+  EXPECT_GT(glancing->getWorldPosition()[1], 0.5);
+  EXPECT_EQ(blasts(), 0) << "unarmed";
+}
