@@ -9,6 +9,8 @@
 #include "collision/terrain/TerrainArray.h"
 #include "crew/bot/Bot.h"
 #include "crew/character/BotCharacter.h"
+#include "crew/fieldbots/BFManager.h"
+#include "crew/fieldbots/BotFieldController.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/DFMission.h"
@@ -59,6 +61,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
   factory.registerCreator("CBotAimingHead", new CNetCreator<CBotAimingHead>);
+  factory.registerCreator("CBFManager", new CNetCreator<CBFManager>);
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
   factory.registerCreator("CTurret", new CNetCreator<CTurret>);
@@ -77,6 +80,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
+  factory.registerCreator("CBotFieldController", new CSimCreator<CBotFieldController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
   factory.registerCreator("CPlatformInputController", new CSimCreator<CPlatformInputController>);
   factory.registerCreator("CPlatformAI", new CSimCreator<CPlatformAI>);

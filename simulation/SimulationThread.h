@@ -537,7 +537,7 @@ public:
   // Relations against the viewer's coalition: 1 other, 0 same, −2 any, −1 the own body.
   // Filters meet a body's contact mask; a negative maximum distance is unlimited.
   CPhysicsBody* intersectSegment(const double start[3], const double end[3], double* outPoint, float* outNormal,
-                                 std::uint32_t filter, std::int32_t excludedGid);
+                                 std::uint32_t filter, std::int32_t excludedGid) override;
   void collectBodiesNear(double x, double z, CBodyList& out, std::uint32_t filter);
   void collectBodiesInCells(int cellX, int cellZ, CBodyList& out, std::uint32_t filter);
   CPhysicsBody* findNearestBody(CPhysicsBody* body, const std::int32_t* types, int count, int relation,

@@ -127,7 +127,13 @@ CPhysicsBody* CSimulationThread::intersectSegment(const double start[3], const d
 {
   std::vector<SSegmentHit> hits;
   const Vec3d from = toVector(start), to = toVector(end);
-  auto test = [&](CPhysicsBody* body) { collectSegmentHits(from, to, body, hits); };
+  // Faces the segment enters as well as those it leaves: the nearest hit is where it first meets
+  // a body, with the normal of the face it met there.
+  auto test = [&](CPhysicsBody* body) {
+    const std::uint16_t count = body->intersectRay(from, to, g_CollisionHits, COLLISION_HIT_CAPACITY, 0);
+    for (int i = 0; i < count && i < COLLISION_HIT_CAPACITY; ++i)
+      hits.push_back({g_CollisionHits[i], float(Math::length(g_CollisionHits[i].m_Point - from))});
+  };
   if (filter & 0x30)
   {
     CGridDB& grid = *m_GridDB;

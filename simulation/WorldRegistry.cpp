@@ -4,6 +4,7 @@
 
 #include "cameras/CameraSystem.h"
 #include "collision/terrain/TerrainArray.h"
+#include "crew/fieldbots/BFManager.h"
 #include "effects/batch/BatchFactory.h"
 #include "interfaces/core/Error.h"
 #include "mission/GameMission.h"
@@ -113,7 +114,8 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
     m_GameChat = object;
     break;
   case GOT_STATICARRAY:
-    if (body)
+    // The bot-field manager shares the kind but has no shapes for the collision passes to test.
+    if (body && !dynamic_cast<CBFManager*>(body))
       m_StaticArrays.push_back(body);
     if (!m_TerrainArray)
       m_TerrainArray = dynamic_cast<CTerrainArray*>(object);

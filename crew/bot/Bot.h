@@ -230,6 +230,8 @@ public:
   // Answers whether the attempt failed.
   bool tryAttachToNearbyBody();
   void applyWalkControls(const SWalkControls& controls);
+  // Faces the bot along a heading at once (radians, as the walking turns count it).
+  void setHeading(float heading);
   void saveHeadPosition();
   // Hands the motion platform the body's motion since the last call; a server has none, so only
   // the position is remembered.

@@ -348,6 +348,12 @@ void CBot::applyWalkControls(const SWalkControls& c)
   setState(state, 0);
 }
 
+void CBot::setHeading(float heading)
+{
+  m_fHeading = heading;
+  m_Heading.setAngleAxis(m_fHeading, Vec3f{0.0f, 1.0f, 0.0f});
+}
+
 void CBot::updateSeatPosture()
 {
   if (getParentBody() && m_pCurrentController)

@@ -9,6 +9,7 @@
 namespace SimulationSystem
 {
 class CPhysicsBody;
+class CBatchFactory;
 
 class ICrewWorld
 {
@@ -35,6 +36,12 @@ public:
   virtual void setHandWeaponDrawn(bool drawn) = 0;
   // A structured message of the mission to this peer's controller (and its track).
   virtual void postMissionStructMessage(std::int32_t type, const void* data, std::int32_t size) = 0;
+  // The nearest body the segment meets among those whose contact mask meets the filter (static
+  // arrays included), skipping one id; its point and surface normal. Simulation thread only.
+  virtual CPhysicsBody* intersectSegment(const double start[3], const double end[3], double* outPoint,
+                                         float* outNormal, std::uint32_t filter, std::int32_t excludedGid) = 0;
+  // The world's batch factory; null until one has joined the world.
+  virtual CBatchFactory* getBatchFactory() const = 0;
 
 protected:
   ~ICrewWorld() = default;
