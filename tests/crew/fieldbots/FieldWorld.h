@@ -5,6 +5,9 @@
 #include "crew/character/BotCharacter.h"
 #include "crew/fieldbots/BFFollowTask.h"
 #include "crew/fieldbots/BFGlobalTask.h"
+#include "crew/fieldbots/BFManager.h"
+#include "crew/fieldbots/BFSite.h"
+#include "effects/batch/BatchFactory.h"
 #include "crew/fieldbots/BFNavTask.h"
 #include "crew/fieldbots/BotFieldController.h"
 #include "objects/StaticBody.h"
@@ -72,6 +75,8 @@ protected:
     m_Factory->registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
     m_Factory->registerCreator("CBotFieldController", new CSimCreator<CBotFieldController>);
     m_Factory->registerCreator("CWallBody", new CNetCreator<CWallBody>);
+    m_Factory->registerCreator("CBFManager", new CNetCreator<CBFManager>);
+    m_Factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
   }
 
   // A field bot at (x, ground, z) facing heading, its controller active.
