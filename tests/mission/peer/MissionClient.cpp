@@ -110,6 +110,9 @@
 //   stores                   "stores <loaded> <released> <empty> doors <front × 100> <rear × 100> free
 //                            <stores in free flight> <falling faster than the aircraft sinks> <launched
 //                            by it>" of that aircraft's holders and the world's stores, or "noplane"
+//   fieldbots                "fieldbots" and " <gid>:<x, mm>:<z, mm>:<state>" for each crew figure of
+//                            another peer standing free (no seat), its state as its character
+//                            channel published it
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
 //                            100>" for each image of another peer's aircraft, -1 for one not received
 //   engines                  "engines <count>" and " <start mode>:<running>:<rpm>:<throttle lever ×
@@ -683,6 +686,23 @@ std::string describeNetDoors(CSimulationThread& world)
           const int found = plane->getReceivedArgs().find(NET_ARG_BOMB_DOOR + 100 * door);
           text += ":" + std::to_string(found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 100.0f) : -1L);
         }
+      }
+  world.endPause(saved);
+  return text;
+}
+
+// "fieldbots" and " <gid>:<x, mm>:<z, mm>:<state>" for each free-standing crew figure of another peer.
+std::string describeFieldBots(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "fieldbots";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* bot = dynamic_cast<CBot*>(object); bot && bot->isNetworkReplica() && !bot->getParentBody())
+      {
+        const Vec3d at = bot->getWorldPosition();
+        text += " " + std::to_string(bot->getId()) + ":" + std::to_string(std::lround(at.x * 1000.0)) + ":" +
+                std::to_string(std::lround(at.z * 1000.0)) + ":" + std::to_string(bot->getState());
       }
   world.endPause(saved);
   return text;
@@ -1687,6 +1707,8 @@ int main(int argc, char** argv)
       say(describeNetPlanes(world));
     else if (verb == "netdoors")
       say(describeNetDoors(world));
+    else if (verb == "fieldbots")
+      say(describeFieldBots(world));
     else if (verb == "fire")
     {
       std::uint32_t mask = 0;

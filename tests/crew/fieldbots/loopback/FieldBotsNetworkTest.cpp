@@ -1,0 +1,147 @@
+// A dogfight server with its view by the farm house and a game client in a process of its own: the
+// farm's ground crew appears, two for its 100 m square of navigation points, walks and shows in the
+// client's world as the character channel publishes it; a bomb by the house sends it running.
+#include "DogfightClient.h"
+
+#include "crew/bot/Bot.h"
+#include "crew/fieldbots/BFManager.h"
+#include "crew/fieldbots/BFSite.h"
+#include "interfaces/mission/MissionManager.h"
+#include "interfaces/mission/MissionObject.h"
+#include "objects/BatchObject.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+using namespace SimulationSystem;
+
+namespace
+{
+struct SFieldBot
+{
+  double m_X = 0.0, m_Z = 0.0;
+  int m_iState = -1;
+};
+
+// The client's "fieldbots" answer by gid.
+std::map<long, SFieldBot> askFieldBots(CPeerProcess& peer)
+{
+  peer.send("fieldbots");
+  std::istringstream in(peer.expect("fieldbots", 5000));
+  std::string item;
+  in >> item;
+  std::map<long, SFieldBot> bots;
+  while (in >> item)
+  {
+    long gid = 0, x = 0, z = 0;
+    int state = 0;
+    if (std::sscanf(item.c_str(), "%ld:%ld:%ld:%d", &gid, &x, &z, &state) == 4)
+      bots[gid] = {x / 1000.0, z / 1000.0, state};
+  }
+  return bots;
+}
+
+class FieldBotsNetwork : public TDogfightClientTest<CMissionWorld>
+{
+protected:
+  FieldBotsNetwork() : TDogfightClientTest("Field bots test server") {}
+
+  // The server's manager and the site of the farm house, on the world thread.
+  const CBFSite* farmSite()
+  {
+    for (CPhysicsBody* body : m_World.getBodies())
+      if (auto* manager = dynamic_cast<CBFManager*>(body))
+        if (const auto found = manager->getSites().find(m_iFarm); found != manager->getSites().end())
+          return found->second.get();
+    return nullptr;
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+  std::int32_t m_iFarm = -1;
+  double m_Farm[3] = {};
+};
+
+TEST_F(FieldBotsNetwork, TheFarmsCrewWalksInTheClientsWorldAndRunsFromABomb)
+{
+  m_World.onThread([&] {
+    MissionManagerSpace::MissionManager* missions = m_World.getMissionManager();
+    for (int id = 0; id < 1000 && missions && m_iFarm < 0; ++id)
+      if (const auto* object = missions->getObjectByID(id); object && object->getName() == "Farm house")
+      {
+        m_iFarm = id;
+        std::copy(object->getPosition(), object->getPosition() + 3, m_Farm);
+      }
+    double* view = m_World.getViewState().m_Position;
+    view[0] = m_Farm[0] + 150.0;
+    view[1] = m_Farm[1] + 2.0;
+    view[2] = m_Farm[2];
+  });
+  ASSERT_GE(m_iFarm, 0);
+
+  std::map<long, SFieldBot> bots;
+  ASSERT_TRUE(waitFor([&] { return (bots = askFieldBots(m_Client)).size() >= 2; }, 40000));
+  EXPECT_EQ(bots.size(), 2u);
+  for (const auto& [gid, bot] : bots)
+    EXPECT_LT(std::hypot(bot.m_X - m_Farm[0], bot.m_Z - m_Farm[2]), 80.0) << gid;
+  int sites = 0, spawned = 0, allowed = 0;
+  m_World.onThread([&] {
+    if (const CBFSite* site = farmSite())
+    {
+      ++sites;
+      spawned = int(site->getBots().size());
+      allowed = site->getMaxBots();
+    }
+  });
+  EXPECT_EQ(sites, 1);
+  EXPECT_EQ(spawned, 2);
+  EXPECT_EQ(allowed, 2);
+
+  // They walk: the client sees them move and in the walking state.
+  const std::map<long, SFieldBot> start = bots;
+  std::map<long, bool> walked;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      for (const auto& [gid, bot] : askFieldBots(m_Client))
+        if (start.count(gid) && bot.m_iState == CBot::BS_WALK_FORWARD &&
+            std::hypot(bot.m_X - start.at(gid).m_X, bot.m_Z - start.at(gid).m_Z) > 1.0)
+          walked[gid] = true;
+      return walked.size() == start.size();
+    },
+    20000));
+
+  // A bomb 20 m from the house: they run from it (one standing in its blast may fall instead).
+  const double bomb[3] = {m_Farm[0] + 20.0, m_Farm[1], m_Farm[2]};
+  bool placed = false;
+  m_World.onThread([&] {
+    if (SBatchObject* record = m_World.spawnBatchObject("LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt", 0))
+    {
+      std::copy(bomb, bomb + 3, record->m_Position);
+      placed = true;
+    }
+  });
+  ASSERT_TRUE(placed);
+  std::map<long, bool> ran;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      for (const auto& [gid, bot] : askFieldBots(m_Client))
+        if (bot.m_iState == CBot::BS_RUN_FORWARD)
+          ran[gid] = true;
+      return !ran.empty();
+    },
+    15000));
+  float alarm = 0.0f;
+  m_World.onThread([&] {
+    if (const CBFSite* site = farmSite())
+    {
+      alarm = site->getAlarm();
+      spawned = int(site->getBots().size());
+    }
+  });
+  EXPECT_GT(alarm, 15.0f);
+  EXPECT_LE(spawned, 2);
+}
+} // namespace
