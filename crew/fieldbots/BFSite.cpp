@@ -54,6 +54,9 @@ CBFSite::CBFSite(CBFManager* manager, std::int32_t missionObject, const CBFGraph
     if (dynamic_cast<const MissionManagerSpace::MDamageableStatic*>(object))
       m_iCountry = object->getCountry();
     std::copy(object->getPosition(), object->getPosition() + 3, m_Position);
+    // A static stands on the ground whatever height its mission entry gives, and so do its routes.
+    if (const auto* landscape = missions->getDBLandscape())
+      m_Position[1] = landscape->getHeight(m_Position[0], m_Position[2]);
   }
 }
 

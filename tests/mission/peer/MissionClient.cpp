@@ -110,9 +110,9 @@
 //   stores                   "stores <loaded> <released> <empty> doors <front × 100> <rear × 100> free
 //                            <stores in free flight> <falling faster than the aircraft sinks> <launched
 //                            by it>" of that aircraft's holders and the world's stores, or "noplane"
-//   fieldbots                "fieldbots" and " <gid>:<x, mm>:<z, mm>:<state>" for each crew figure of
-//                            another peer standing free (no seat), its state as its character
-//                            channel published it
+//   fieldbots <text>         "fieldbots" and " <gid>:<x, mm>:<z, mm>:<state>" for each crew figure of
+//                            another peer standing free (no seat) whose configuration path holds
+//                            the text, its state as its character channel published it
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
 //                            100>" for each image of another peer's aircraft, -1 for one not received
 //   engines                  "engines <count>" and " <start mode>:<running>:<rpm>:<throttle lever ×
@@ -691,14 +691,16 @@ std::string describeNetDoors(CSimulationThread& world)
   return text;
 }
 
-// "fieldbots" and " <gid>:<x, mm>:<z, mm>:<state>" for each free-standing crew figure of another peer.
-std::string describeFieldBots(CSimulationThread& world)
+// "fieldbots" and " <gid>:<x, mm>:<z, mm>:<state>" for each free-standing crew figure of another peer
+// whose configuration path holds the text.
+std::string describeFieldBots(CSimulationThread& world, const std::string& configPart)
 {
   const int saved = world.beginPause();
   std::string text = "fieldbots";
   if (CGameObjectFactory* factory = world.getFactory())
     for (CGameObject* object : factory->getObjectList())
-      if (auto* bot = dynamic_cast<CBot*>(object); bot && bot->isNetworkReplica() && !bot->getParentBody())
+      if (auto* bot = dynamic_cast<CBot*>(object); bot && bot->isNetworkReplica() && !bot->getParentBody() &&
+                                                    std::strstr(bot->getConfigFileName(), configPart.c_str()))
       {
         const Vec3d at = bot->getWorldPosition();
         text += " " + std::to_string(bot->getId()) + ":" + std::to_string(std::lround(at.x * 1000.0)) + ":" +
@@ -1708,7 +1710,11 @@ int main(int argc, char** argv)
     else if (verb == "netdoors")
       say(describeNetDoors(world));
     else if (verb == "fieldbots")
-      say(describeFieldBots(world));
+    {
+      std::string configPart;
+      in >> configPart;
+      say(describeFieldBots(world, configPart));
+    }
     else if (verb == "fire")
     {
       std::uint32_t mask = 0;

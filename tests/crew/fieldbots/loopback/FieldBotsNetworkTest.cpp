@@ -10,6 +10,7 @@
 #include "interfaces/mission/MissionObject.h"
 #include "objects/BatchObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -29,7 +30,8 @@ struct SFieldBot
 // The client's "fieldbots" answer by gid.
 std::map<long, SFieldBot> askFieldBots(CPeerProcess& peer)
 {
-  peer.send("fieldbots");
+  // The shipped ground crew only: the seated crews' images stand free on a client too.
+  peer.send("fieldbots fieldcrew");
   std::istringstream in(peer.expect("fieldbots", 5000));
   std::string item;
   in >> item;
@@ -82,11 +84,16 @@ TEST_F(FieldBotsNetwork, TheFarmsCrewWalksInTheClientsWorldAndRunsFromABomb)
   });
   ASSERT_GE(m_iFarm, 0);
 
+  // A new image glides from the origin to its place: both are there once near the farm.
   std::map<long, SFieldBot> bots;
-  ASSERT_TRUE(waitFor([&] { return (bots = askFieldBots(m_Client)).size() >= 2; }, 40000));
+  auto nearFarm = [&](const SFieldBot& bot) { return std::hypot(bot.m_X - m_Farm[0], bot.m_Z - m_Farm[2]) < 80.0; };
+  ASSERT_TRUE(waitFor(
+    [&] {
+      bots = askFieldBots(m_Client);
+      return bots.size() >= 2 && std::all_of(bots.begin(), bots.end(), [&](const auto& entry) { return nearFarm(entry.second); });
+    },
+    40000));
   EXPECT_EQ(bots.size(), 2u);
-  for (const auto& [gid, bot] : bots)
-    EXPECT_LT(std::hypot(bot.m_X - m_Farm[0], bot.m_Z - m_Farm[2]), 80.0) << gid;
   int sites = 0, spawned = 0, allowed = 0;
   m_World.onThread([&] {
     if (const CBFSite* site = farmSite())
@@ -113,7 +120,7 @@ TEST_F(FieldBotsNetwork, TheFarmsCrewWalksInTheClientsWorldAndRunsFromABomb)
     },
     20000));
 
-  // A bomb 20 m from the house: they run from it (one standing in its blast may fall instead).
+  // A bomb 20 m from the house.
   const double bomb[3] = {m_Farm[0] + 20.0, m_Farm[1], m_Farm[2]};
   bool placed = false;
   m_World.onThread([&] {
@@ -124,24 +131,34 @@ TEST_F(FieldBotsNetwork, TheFarmsCrewWalksInTheClientsWorldAndRunsFromABomb)
     }
   });
   ASSERT_TRUE(placed);
-  std::map<long, bool> ran;
+  // The site takes the alarm at its next scan and holds its spawns.
+  float alarm = 0.0f;
   EXPECT_TRUE(waitFor(
     [&] {
-      for (const auto& [gid, bot] : askFieldBots(m_Client))
-        if (bot.m_iState == CBot::BS_RUN_FORWARD)
-          ran[gid] = true;
-      return !ran.empty();
+      m_World.onThread([&] {
+        if (const CBFSite* site = farmSite())
+        {
+          alarm = site->getAlarm();
+          spawned = int(site->getBots().size());
+        }
+      });
+      return alarm > 0.0f;
     },
-    15000));
-  float alarm = 0.0f;
-  m_World.onThread([&] {
-    if (const CBFSite* site = farmSite())
-    {
-      alarm = site->getAlarm();
-      spawned = int(site->getBots().size());
-    }
-  });
-  EXPECT_GT(alarm, 15.0f);
+    5000));
+  EXPECT_GT(alarm, 25.0f);
   EXPECT_LE(spawned, 2);
+  // Each one the blast left standing gets 80 m from it and lies down there.
+  std::map<long, SFieldBot> after;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      after = askFieldBots(m_Client);
+      return !after.empty() && std::all_of(after.begin(), after.end(), [&](const auto& entry) {
+        return entry.second.m_iState == CBot::BS_LYING &&
+               std::hypot(entry.second.m_X - bomb[0], entry.second.m_Z - bomb[2]) > 78.0;
+      });
+    },
+    60000));
+  for (const auto& [gid, bot] : after)
+    EXPECT_TRUE(start.count(gid)) << gid;
 }
 } // namespace
