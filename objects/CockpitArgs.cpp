@@ -293,7 +293,7 @@ void CControlled::getAnimationState(CQuickVector<SAnimationVal>& list) const
       if (const TCockpitArg& arg = m_CockpitArgs.valueAt(i); arg.m_Applied)
         push(m_CockpitArgs.keyAt(i), arg.m_fValue, arg.m_uFlags);
   }
-  if (m_pTacticalCodes)
+  if (m_ShowsTacticalCodes)
     m_pTacticalCodes->getAnimationState(list);
   push(m_iDropsArg, m_fDrops, 0);
   push(m_iHumidityArg, m_fHumidity, 0);
@@ -369,7 +369,8 @@ void CControlled::updateCockpitEffects()
 {
   if (m_iFireArg != 0)
     m_fFire += ((isCommand25001Set() ? 1.0f : 0.0f) - m_fFire) * 0.05f;
-  if (!(getRootBody()->getInfoFlags() & 1) || m_UpdateCount % 4 != 0 || (m_iDropsArg == 0 && m_iHumidityArg == 0))
+  // The body's own tests first: most bodies show neither, and the root lies elsewhere in memory.
+  if (m_UpdateCount % 4 != 0 || (m_iDropsArg == 0 && m_iHumidityArg == 0) || !(getRootBody()->getInfoFlags() & 1))
     return;
   MissionManagerSpace::MissionManager* manager = m_pWorld ? m_pWorld->getMissionManager() : nullptr;
   MissionManagerSpace::Mission* mission = manager ? manager->getMission() : nullptr;

@@ -91,6 +91,7 @@ bool CControlled::init(CFGREADER* config, const SObjectAttr* attr)
   CDecalsContainer::init(config, this);
   m_pTacticalCodes = std::make_unique<CTacticalCodeAnimator>();
   m_pTacticalCodes->init(config, this);
+  m_ShowsTacticalCodes = m_pTacticalCodes->getCharCount() > 0;
   return true;
 }
 
@@ -175,6 +176,7 @@ bool CControlled::deinit()
   if (m_pTacticalCodes)
     m_pTacticalCodes->deinit();
   m_pTacticalCodes.reset();
+  m_ShowsTacticalCodes = 0;
   CDecalsContainer::deinit();
   return CPhysicsBody::deinit();
 }
@@ -372,7 +374,7 @@ void CControlled::updateCrewAccelerations(float step)
 void CControlled::simulate(float step)
 {
   CPhysicsBody::simulate(step);
-  if (m_pTacticalCodes)
+  if (m_ShowsTacticalCodes)
     m_pTacticalCodes->updateFromCommands(m_CodeArgs);
   updateCockpitEffects();
   if (!m_Parent)

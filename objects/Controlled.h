@@ -220,6 +220,31 @@ private:
   float scriptCtrlAxis(std::int32_t control);
 
   // What a step reads first, together; the large tables after it.
+  std::unique_ptr<CTacticalCodeAnimator> m_pTacticalCodes;
+  ICrewMember* m_pCrew = nullptr;
+  std::int32_t m_iDecalCountdown = -1;
+  std::int32_t m_iCopyPosAttachId = -1;
+  std::int32_t m_iDropsArg = 0;
+  std::int32_t m_iHumidityArg = 0;
+  std::int32_t m_iFireArg = 0;
+  float m_fDrops = 0.0f;
+  float m_fHumidity = 0.0f;
+  float m_fFire = 0.0f;
+  std::int32_t m_iCockpitLightArg = 0;
+  std::int32_t m_iWindowLightArg = 0;
+  std::int32_t m_iOpenCockpitArg = 0;
+  std::int32_t m_iOpenWindowArg = 0;
+  float m_fCanopyState = 1.0f;
+  float m_fWindowState = 0.0f;
+  // Whether the code animator has characters to show: without, its step does nothing, and the
+  // step does not reach into it.
+  std::uint8_t m_ShowsTacticalCodes = 0;
+  std::uint8_t m_InputOwner = 0;
+  std::uint8_t m_CrewPlace = 0;
+  std::uint8_t m_WindowChanged = 0;
+  std::uint8_t m_CanopyChanged = 0;
+  std::uint8_t m_SetCockpitArgs = 0;
+  std::uint8_t m_TransparentCockpit = 1;
   std::vector<std::uint8_t> m_CommandFlags[2];
   std::vector<std::int32_t> m_BlockedControls;
   struct SCockpitCacheEntry
@@ -230,51 +255,29 @@ private:
   std::vector<SCockpitCacheEntry> m_CockpitCache;
   std::unique_ptr<CArmorBox> m_OpenBox;
   std::unique_ptr<CArmorBox> m_ClosedBox;
-  std::unique_ptr<CTacticalCodeAnimator> m_pTacticalCodes;
-  std::int32_t m_iDecalCountdown = -1;
   std::vector<std::uint8_t> m_LastCrewState;
-  std::int32_t m_iCockpitLightArg = 0;
-  std::int32_t m_iWindowLightArg = 0;
-  std::int32_t m_iOpenCockpitArg = 0;
-  std::int32_t m_iOpenWindowArg = 0;
   // Closed, half-open, open.
   float m_CockpitLight[3] = {0.6f, 0.5f, 0.6f};
   float m_WindowLight[3] = {0.6f, 0.5f, 0.6f};
   std::uint8_t m_CrewStateValid = 0;
   CControlled* m_pControlledParent = nullptr;
   std::vector<CControlled*> m_ControlledChildren;
-  std::uint8_t m_CrewPlace = 0;
-  std::uint8_t m_WindowChanged = 0;
-  std::uint8_t m_CanopyChanged = 0;
   std::uint8_t m_ToggleUserAI = 0;
-  std::uint8_t m_SetCockpitArgs = 0;
-  std::uint8_t m_TransparentCockpit = 1;
   std::uint8_t m_CockpitArgsHaveSources = 0;
   std::uint8_t m_WindowOpenByDefault = 0;
-  float m_fCanopyState = 1.0f;
-  float m_fWindowState = 0.0f;
   float m_fSphereHitProtection = 0.0f;
   float m_fCameraRestrict = 1.0f;
   std::uint8_t m_SeatFlags = 0;
-  std::uint8_t m_InputOwner = 0;
   std::uint8_t m_RiverDrops = 1;
   std::uint8_t m_EjectOnlyAfterPreviousGunner = 1;
-  std::int32_t m_iDropsArg = 0;
-  std::int32_t m_iHumidityArg = 0;
-  std::int32_t m_iFireArg = 0;
-  float m_fDrops = 0.0f;
-  float m_fHumidity = 0.0f;
-  float m_fFire = 0.0f;
   float m_fCockpitSafetyRate = 1.0f;
   std::int32_t m_iCrewAccelerationStart = CREW_ACCELERATION_START;
   Vec3f m_LastVelocity{};
   Vec3f m_LastAngularVelocity{};
-  ICrewMember* m_pCrew = nullptr;
   Vec3f m_FocusDirection{};
   float m_fFocusAngle = 0.0f;
   float m_fFocusFifth = 0.4f;
   std::int32_t m_DLODArgs[2] = {0, 0};
-  std::int32_t m_iCopyPosAttachId = -1;
   std::map<std::int16_t, SSeat> m_Seats;
   std::vector<SEntrance> m_Entrances;
   // Refreshed inside the const animation-state pass.
