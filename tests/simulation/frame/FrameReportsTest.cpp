@@ -150,7 +150,9 @@ TEST_F(FrameReportsTest, OverloadNoticeTextAndThrottle)
     }
     freeAll(notices);
     if (elapsedMs() < 15500)
+    {
       ASSERT_LE(noticeTimes.size(), 1u);
+    }
   }
   // Read after the pass that posted it: up to a frame late.
   ASSERT_EQ(noticeTimes.size(), 2u);
