@@ -199,6 +199,32 @@ std::vector<SExplosion> askExplosions(CPeerProcess& client)
   return found;
 }
 
+struct SOwnBomb
+{
+  bool m_bArmed = false;
+  double m_dFlown = 0.0;
+};
+
+// The fuse and the path flown of the client's own bomb in flight; none when it has none.
+std::vector<SOwnBomb> askOwnBombs(CPeerProcess& client)
+{
+  client.send("ballistics");
+  std::istringstream in(client.expect("ballistics", 10000).substr(10));
+  int count = 0;
+  in >> count;
+  std::vector<SOwnBomb> bombs;
+  std::string item;
+  while (in >> item)
+  {
+    int gid = 0, replica = 0, armed = 0;
+    double height = 0.0, speed = 0.0, flown = 0.0;
+    if (std::sscanf(item.c_str(), "%d:%d:%lf:%lf:%d:%lf", &gid, &replica, &height, &speed, &armed, &flown) == 6 &&
+        !replica && flown > 0.0)
+      bombs.push_back({armed != 0, flown});
+  }
+  return bombs;
+}
+
 // Height and vertical speed of each replica bomb the client's world holds.
 std::vector<std::pair<double, double>> askFallingImages(CPeerProcess& client)
 {
@@ -252,6 +278,17 @@ TEST_F(PlaneBombNetwork, ABombBesideTheFarmHouseBurstsOnceAndDamagesIt)
   settle(300);
   client.send("dropon " + std::to_string(AIM_X) + " " + std::to_string(AIM_Z) + " 1");
   ASSERT_EQ(client.expect("dropon", 10000), "dropon");
+  // Its instant fuse arms once its vane has turned 36 times, some 327 m along its path.
+  double unarmed = 0.0, armedAt = 0.0;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      for (const SOwnBomb& own : askOwnBombs(client))
+        (own.m_bArmed ? armedAt : unarmed) = own.m_dFlown;
+      return armedAt > 0.0;
+    },
+    15000));
+  EXPECT_LT(unarmed, 330.0);
+  EXPECT_GT(armedAt, 325.0);
   // The other client's image of the bomb falls.
   std::vector<std::pair<double, double>> images;
   EXPECT_TRUE(waitFor(
@@ -273,6 +310,8 @@ TEST_F(PlaneBombNetwork, ABombBesideTheFarmHouseBurstsOnceAndDamagesIt)
   EXPECT_NEAR(burst.m_Position[0], AIM_X, 10.0);
   EXPECT_NEAR(burst.m_Position[2], AIM_Z, 10.0);
   EXPECT_NEAR(burst.m_Position[1], 20.0, 1.0);
+  // The other client's image of the bomb spawns none of its own.
+  EXPECT_LE(askExplosions(m_Second).size(), 1u);
   // The house takes the blast on the server, whose mission log records it.
   std::vector<SMissionEvent> logged;
   EXPECT_TRUE(waitFor(

@@ -67,8 +67,9 @@
 //                            where it hangs with the aircraft's velocity, meets the ground at x, z;
 //                            with release 1 also releases that bomb's holder ("dropon", "nobomb" or
 //                            "noplane")
-//   ballistics               "ballistics <count>" and " <gid>:<replica>:<height>:<vertical speed>"
-//                            for each bomb, shell or rocket object of the world
+//   ballistics               "ballistics <count>" and " <gid>:<replica>:<height>:<vertical speed>:
+//                            <fuse armed>:<path flown>" for each bomb, shell or rocket object of the
+//                            world
 //   explosions               "explosions <count>" and " <script>:<x>:<y>:<z>:<owner>" for each batch
 //                            explosion of the world
 //   control <n> <value>      sets flight control n (the flight model's numbering) of that aircraft,
@@ -165,6 +166,7 @@
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/AECS.h"
 #include "interfaces/flightmodel/Bullet.h"
+#include "interfaces/flightmodel/BulletParameters.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/EngineLevers.h"
@@ -946,8 +948,8 @@ std::string dropOwnBombOn(CSimulationThread& world, std::istringstream& in)
   return reply;
 }
 
-// "ballistics <count>" and " <gid>:<replica>:<height>:<vertical speed>" for each full-object
-// projectile of the world.
+// "ballistics <count>" and " <gid>:<replica>:<height>:<vertical speed>:<fuse armed>:<path flown>"
+// for each full-object projectile of the world.
 std::string describeBallistics(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -956,9 +958,11 @@ std::string describeBallistics(CSimulationThread& world)
   for (CGameObject* object : world.getFactory()->getObjectList())
     if (auto* store = dynamic_cast<CBallistics*>(object))
     {
-      char text[120];
-      std::snprintf(text, sizeof(text), " %d:%d:%.2f:%.2f", int(store->getId()), int(store->isNetworkReplica()),
-                    store->getWorldPosition()[1], double(store->getVelocity()[1]));
+      char text[160];
+      const TVK::BulletParameters* parameters = store->getBulletParameters();
+      std::snprintf(text, sizeof(text), " %d:%d:%.2f:%.2f:%d:%.2f", int(store->getId()), int(store->isNetworkReplica()),
+                    store->getWorldPosition()[1], double(store->getVelocity()[1]),
+                    int(parameters && parameters->m_bVaneArmed), store->getBullet() ? store->getBullet()->getDistance() : 0.0);
       items += text;
       ++count;
     }
