@@ -335,9 +335,12 @@ void CTurretsPos::update(float dt)
 
 void CTurretsPos::keepUserDirection()
 {
+  // The flag first: the cast is dear beside the rest of a step, and most positions keep nothing.
+  if (!m_bKeepUserDirection)
+    return;
   const ICrewMember* crew = m_pTurret ? m_pTurret->getCrewMember() : nullptr;
   const auto* gunner = dynamic_cast<const CBot*>(crew);
-  if (!m_bKeepUserDirection || !gunner)
+  if (!gunner)
     return;
   CControlled* body = const_cast<CBot*>(gunner)->getCrewBody();
   if (body && (body->getLocalFlags() & 4) != 0)
