@@ -153,7 +153,6 @@ CFGREADER* CPlane::getPointerToBlock(const char* name) const
     return nullptr;
   }
   startBlockRead(config->GetFileName(), name);
-  const std::string errorText = std::string("File name:\n\"") + config->GetFileName() + "\"\n\nBlock [" + name + "]\n\n";
   CFGREADER* found = nullptr;
   int matches = 0;
   for (int i = 0; i < config->GetAllBlocks(); ++i)
@@ -162,7 +161,7 @@ CFGREADER* CPlane::getPointerToBlock(const char* name) const
     if (!block)
     {
       TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, METHOD, "%sThe pointer to the Block #%i is NULL!",
-                                    errorText.c_str(), i + 1);
+                                    blockErrorPrefix(), i + 1);
       continue;
     }
     if (config->GetBlockID(i, name) == 0)

@@ -134,7 +134,8 @@ TEST_F(FuelElementsTest, MembersTakeTheirControlsAndPlaces)
 TEST_F(FuelElementsTest, VirtualTanksTakeOnlyWhatTheyMayHave)
 {
   CPlane* made = built(bomberWithFuelSystem(withBlocks(
-    "[TANK 2]\nName = \"Reserve\"\nVirtual = true\nAttachToItem = 1\nVolume_CoG = 50, 0, 0, 0\nProtector = 0.5\n[end]\n")));
+    "[TANK 2]\nName = \"Reserve\"\nVirtual = true\nAttachToItem = 1\nVolume_CoG = 20, 0, -0.2, 0\n"
+    "Volume_CoG = 35, 0, -0.1, 0\nVolume_CoG = 50, 0, 0, 0\nProtector = 0.5\n[end]\n")));
   TVK::CPipelineSystem* fuel = pipeline(made);
   ASSERT_NE(fuel, nullptr) << reportList();
   const TVK::CTank& reserve = *fuel->getPointerToTankByID(2);
@@ -143,8 +144,14 @@ TEST_F(FuelElementsTest, VirtualTanksTakeOnlyWhatTheyMayHave)
   const TVK::CTankSpecification& spec = *reserve.getConstPointerToTankSpecification();
   EXPECT_EQ(spec.getNumConvexNames(), 0);
   EXPECT_DOUBLE_EQ(spec.m_dProtector, 0.5);
-  ASSERT_EQ(spec.getVolumeData().size(), 1u);
-  EXPECT_NEAR((spec.getVolumeData()[0].m_CenterOfGravity - inPart(made, 1, {0, 0, 0})).length(), 0.0, 1e-12);
+  // Its volumes in their order, the centres in the attached part.
+  ASSERT_EQ(spec.getVolumeData().size(), 3u);
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_DOUBLE_EQ(spec.getVolumeData()[std::size_t(i)].m_dVolume, 20.0 + 15.0 * i);
+    EXPECT_NEAR((spec.getVolumeData()[std::size_t(i)].m_CenterOfGravity - inPart(made, 1, {0, -0.2f + 0.1f * float(i), 0})).length(),
+                0.0, 1e-6);
+  }
 
   built(bomberWithFuelSystem(withBlocks("[TANK 2]\nVirtual = true\nCollision = \"~ftank01\"\nAttachToItem = 1\n"
                                         "FireRate = 1\nVolume_CoG = 50, 0, 0, 0\nLeakArgIdx = 3\n[end]\n")));
