@@ -1,4 +1,5 @@
 #include "crew/fieldbots/BFGraph.h"
+#include "interfaces/core/Error.h"
 #include "platform/CrtRandom.h"
 #include "tests/crew/fieldbots/GraphModel.h"
 
@@ -96,6 +97,19 @@ TEST_F(BFGraphTest, NodesEdgesAndPartsOfTheDescription)
   EXPECT_EQ(graph.getReverseEdgeIndex(0), 1);
   EXPECT_EQ(graph.getParts(), (std::vector<std::int32_t>{3, 7}));
   EXPECT_GT(graph.getRadius(), 1000.0f);
+}
+
+TEST_F(BFGraphTest, AnEndPointOfAGroupNoBotClassServesIsLoggedOnce)
+{
+  const unsigned before = CGlobalError::ms_pErr->count();
+  const CBFGraph graph = graphOf({{"!1", 0, 0}, {"!9", 10, 0}, {"!0*9'late'", 20, 0}});
+  EXPECT_EQ(CGlobalError::ms_pErr->count(), before + 1);
+  EXPECT_NE(CGlobalError::ms_pErr->lastText().find("\"!9\" has a group no bot class serves"), std::string::npos)
+    << CGlobalError::ms_pErr->lastText();
+  // Kept as named: group 8 for both.
+  ASSERT_EQ(graph.getEndPoints().size(), 2u);
+  EXPECT_EQ(graph.getEndPoints()[1]->m_Group, 8);
+  EXPECT_EQ(graph.getActionPoints()[0]->m_Group, 8);
 }
 
 TEST_F(BFGraphTest, SegmentTests)
