@@ -261,23 +261,19 @@ bool CBFGraph::findPath(std::int32_t start, std::int32_t target, std::vector<CBF
     for (const CGraphEdge<float>* edge : m_Lists[std::size_t(n)])
     {
       const std::size_t to = std::size_t(edge->m_iTo);
-      const CBFNode& next = *m_Nodes[to];
-      const float h = std::hypot(next.m_fX - goal.m_fX, next.m_fZ - goal.m_fZ);
       const float cost = g[std::size_t(n)] + edge->m_Cost;
-      if (!frontier[to])
-      {
-        g[to] = cost;
-        f[to] = cost + h;
+      const bool first = !frontier[to];
+      if (!first && !(cost < g[to] && !tree[to]))
+        continue;
+      const CBFNode& next = *m_Nodes[to];
+      const float dx = next.m_fX - goal.m_fX, dz = next.m_fZ - goal.m_fZ;
+      g[to] = cost;
+      f[to] = cost + std::sqrt(dx * dx + dz * dz);
+      frontier[to] = edge;
+      if (first)
         heap.insert(std::int32_t(to));
-        frontier[to] = edge;
-      }
-      else if (cost < g[to] && !tree[to])
-      {
-        g[to] = cost;
-        f[to] = cost + h;
+      else
         heap.decreased(std::int32_t(to));
-        frontier[to] = edge;
-      }
     }
   }
   std::vector<std::int32_t> indices{target};

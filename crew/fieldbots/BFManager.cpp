@@ -3,6 +3,7 @@
 #include "collision/AnimationLibrary.h"
 #include "collision/Convex.h"
 #include "collision/Outliner.h"
+#include "crew/bot/CrewWorld.h"
 #include "crew/fieldbots/BFGraph.h"
 #include "crew/fieldbots/BFSite.h"
 #include "interfaces/common/CfgReader.h"
@@ -26,7 +27,7 @@ constexpr int RAND_SCALE = 32767;
 } // namespace
 
 CBFManager::CBFManager(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CStaticBody(gid, typeId, world, GOT_STATICARRAY)
+  : CStaticBody(gid, typeId, world, GOT_STATICARRAY), m_pCrewWorld(dynamic_cast<ICrewWorld*>(world))
 {
 }
 

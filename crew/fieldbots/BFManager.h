@@ -21,6 +21,7 @@ namespace SimulationSystem
 {
 class CBFGraph;
 class CBFSite;
+class ICrewWorld;
 
 struct SBFAmbientSound
 {
@@ -58,6 +59,8 @@ public:
   const std::map<std::int32_t, std::unique_ptr<CBFSite>>& getSites() const { return m_Sites; }
   const std::vector<SBFAmbientSound>& getAmbientSounds() const { return m_AmbientSounds; }
   std::size_t getGraphCount() const { return m_Graphs.size(); }
+  // The world's crew services (its batch factory), null in a world without them.
+  ICrewWorld* getCrewWorld() const { return m_pCrewWorld; }
 
 private:
   void readRules(CFGREADER* config);
@@ -66,5 +69,6 @@ private:
   std::map<std::int32_t, std::unique_ptr<CBFGraph>> m_Graphs;
   std::map<std::int32_t, std::unique_ptr<CBFSite>> m_Sites;
   std::vector<SBFAmbientSound> m_AmbientSounds;
+  ICrewWorld* m_pCrewWorld;
 };
 } // namespace SimulationSystem

@@ -124,7 +124,7 @@ bool CBFSite::isDamaged() const
 
 bool CBFSite::findExplosionCentre(double centre[3])
 {
-  auto* crew = dynamic_cast<ICrewWorld*>(world());
+  ICrewWorld* crew = m_pManager->getCrewWorld();
   CBatchFactory* factory = crew ? crew->getBatchFactory() : nullptr;
   if (!factory)
     return false;
