@@ -216,8 +216,11 @@ void CBatchHandler::copyLiveToSnapshot()
 
 void CBatchHandler::clearObjects()
 {
-  while (!m_Active.empty())
-    removeObjectAt(0);
+  // Front to back, then the list at once: taking the front entry one at a time moved all the rest
+  // each time, a quadratic stall for a full pool.
+  for (const SActiveEntry& entry : m_Active)
+    releaseEntry(entry);
+  m_Active.clear();
 }
 
 void CBatchHandler::updateSoundPositions()

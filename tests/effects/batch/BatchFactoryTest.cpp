@@ -126,6 +126,12 @@ TEST_F(BatchWorld, SlotsGoOutFromTheTopAndARemovedSlotIsNextAFullPoolAnswersNone
   EXPECT_EQ(factory->spawnObject(GROUND, 208), nullptr);
   EXPECT_EQ(explosions->allocateObject(), nullptr);
   EXPECT_EQ(explosions->getObjectCount(), 2048);
+  // Cleared front to back: every slot free again, the last one released the next one out.
+  explosions->clearObjects();
+  EXPECT_EQ(explosions->getObjectCount(), 0);
+  EXPECT_EQ(explosions->getPool()->m_FreeList.size(), 2048);
+  ASSERT_NE(explosions->allocateObject(), nullptr);
+  EXPECT_EQ(explosions->getPoolSlot(0), 0);
 }
 
 TEST_F(BatchWorld, GlobalIdsCountPoolsAndTwoScriptsOfOneClassShareAPool)
