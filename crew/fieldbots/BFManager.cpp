@@ -175,8 +175,12 @@ void CBFManager::spawnAmbientObject(std::int32_t missionObject)
       continue;
     if (m_pWorld->getCrtRandom().next() >= int(rule.m_fProbability * float(RAND_SCALE) + 0.5f))
       continue;
-    if (SBatchObject* record = m_pWorld->spawnBatchObject(rule.m_sScript.c_str(), 0))
+    std::int32_t size = 0;
+    if (SBatchObject* record = spawnAnyBatchObject(m_pWorld, rule.m_sScript.c_str(), &size))
     {
+      // It stays where the static stands.
+      static constexpr float STILL[3] = {};
+      setBatchVelocity(record, size, STILL);
       std::memcpy(record->m_Position, object->getPosition(), sizeof(record->m_Position));
       record->m_Flags |= SBatchObject::BOF_CLASS;
     }

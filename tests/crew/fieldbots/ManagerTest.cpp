@@ -149,6 +149,19 @@ TEST_F(BFManagerTest, AmbientRulesRollTheirProbability)
     fields->spawnAmbientObject(farm->getId());
   EXPECT_EQ(handlerCount(batches, "LuaScripts/WorldObjects/Effects/Never.txt"), 0);
   EXPECT_EQ(handlerCount(batches, "LuaScripts/WorldObjects/Effects/Always.txt"), 40);
+  // Each at the farm, still, its class flag set.
+  for (std::int32_t i = 0; i < batches->getHandlerCount(); ++i)
+    if (CBatchHandler* handler = batches->getHandler(i); handler && handler->getObjectCount() > 0)
+    {
+      const auto* record = static_cast<const SBatchProjectileRecord*>(
+        handler->getRecordAddress(0, CBatchHandler::AREA_LIVE));
+      ASSERT_NE(record, nullptr);
+      EXPECT_DOUBLE_EQ(record->m_Position[0], farm->getPosition()[0]);
+      EXPECT_DOUBLE_EQ(record->m_Position[2], farm->getPosition()[2]);
+      EXPECT_EQ(record->m_Velocity[0], 0.0f);
+      EXPECT_EQ(record->m_Velocity[1], 0.0f);
+      EXPECT_EQ(record->m_Flags & SBatchObject::BOF_CLASS, SBatchObject::BOF_CLASS);
+    }
 }
 
 TEST_F(BFManagerTest, AReplicaKeepsNoSitesAndSpawnsNothing)
