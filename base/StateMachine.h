@@ -51,10 +51,9 @@ public:
     if (!m_pCurrent)
       return;
     const std::int32_t next = m_pCurrent->evaluate();
-    if (next != m_pCurrent->getId() || m_bForceSwitch)
+    if (next != m_pCurrent->getId())
       if (CState<T>* state = findState(next))
       {
-        m_bForceSwitch = false;
         const std::int32_t previous = m_pCurrent->getId();
         m_pCurrent->exit(next);
         m_pCurrent = state;
@@ -134,7 +133,6 @@ protected:
   CState<T>* m_pCurrent = nullptr;
   CState<T>* m_pInitial = nullptr;
   std::int32_t m_iRequested = -1;
-  bool m_bForceSwitch = false;
   const void* m_pPendingTask = nullptr;
 };
 } // namespace AI
