@@ -69,6 +69,13 @@ protected:
     write("Escaper.txt", character + "Escape.txt\n");
   }
 
+  // Wall files of the same name in the next test's folder are other walls.
+  void TearDown() override
+  {
+    BotWorldTest::TearDown();
+    Collision::CAnimationLibrary::instance().clear();
+  }
+
   void start()
   {
     BotWorldTest::start();
