@@ -400,7 +400,7 @@ std::int32_t CBallistics::launch(const Vec3d& position, const Vec3d& velocity, c
 std::int32_t CBallistics::setFlightState(const Vec3d& position, const Vec3d& velocity, const Vec3d*)
 {
   // Without a direction the bullet keeps its own: it follows the velocity.
-  return launch(position, velocity, position, 0.0f);
+  return launch(position, velocity, velocity, 0.0f);
 }
 
 bool CBallistics::aim(TVK::CVector3D& result, TVK::CVector3D first, TVK::CVector3D second, const TVK::CEarth_Terrain*,
