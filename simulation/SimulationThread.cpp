@@ -17,6 +17,7 @@
 #include "simulation/GridDB.h"
 #include "simulation/LibraryCalls.h"
 #include "simulation/ParForJob.h"
+#include "simulation/SoundTick.h"
 #include "simulation/WorldLogHost.h"
 #include "turrets/Turret.h"
 
@@ -30,9 +31,6 @@ namespace SimulationSystem
 {
 namespace
 {
-// The reciprocal of the 0.02 s step as the single-precision constant gives it.
-constexpr double SOUND_TICKS_PER_SECOND = 50.00000111758712;
-
 // The normal preset: what the controller's first difficulty record will hold.
 constexpr std::uint8_t DEFAULT_SWITCHES[SDifficultySettings::kSwitchCount] = {
   1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
@@ -316,8 +314,7 @@ void CSimulationThread::startMission()
 
 void CSimulationThread::soundTick()
 {
-  // Through 64 bits: past 497 days of uptime the tick wraps instead of overflowing.
-  std::int32_t tick = std::int32_t(std::int64_t((now() - m_SoundClockStart) * SOUND_TICKS_PER_SECOND));
+  const std::int32_t tick = soundTickAt(now() - m_SoundClockStart);
   if (tick == m_LastSoundTick)
     return;
   m_LastSoundTick = tick;

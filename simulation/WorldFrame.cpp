@@ -15,6 +15,7 @@
 #include "simulation/BodyDispatch.h"
 #include "simulation/LibraryCalls.h"
 #include "simulation/ParForJob.h"
+#include "simulation/SoundTick.h"
 #include "interfaces/net/Client.h"
 #include "interfaces/sound/SoundManager.h"
 
@@ -39,8 +40,6 @@ constexpr std::int16_t PAUSED = 3;
 // A single world pauses itself 2.5 simulated seconds after the start.
 constexpr std::int32_t AUTO_PAUSE_FRAME = 125;
 constexpr int DEBRIS_LIMIT = 60;
-// Reciprocal of the single-precision step.
-constexpr double SOUND_TICKS_PER_SECOND = 50.00000111758712;
 constexpr double CONTROL_VALUE_LIFE = 1.0;
 constexpr const char* PILOT_BANK = "allsounds/all_no_pilot";
 constexpr const char* COCKPIT_BANK = "allsounds/cockpit_fx";
@@ -188,8 +187,7 @@ void CSimulationThread::runClockFrame()
   }
   if (m_PauseCounter != 0 || m_StepLength != FRAME_STEP)
   {
-    // Through 64 bits: past 497 days of uptime the tick wraps instead of overflowing.
-    std::int32_t tick = std::int32_t(std::int64_t((m_FrameClockNow - m_SoundClockStart) * SOUND_TICKS_PER_SECOND));
+    const std::int32_t tick = soundTickAt(m_FrameClockNow - m_SoundClockStart);
     if (tick != m_LastSoundTick)
     {
       m_LastSoundTick = tick;

@@ -1,6 +1,9 @@
+#include "simulation/SoundTick.h"
 #include "simulation/TimeStep.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -12,6 +15,25 @@ TEST(TimeStepTest, ConstantsAreTheSinglePrecisionStepScaled)
   EXPECT_EQ(STEP_FAST_LIMIT, 0.019999999552965164 / 8);
   EXPECT_EQ(STEP_FASTEST, 0.019999999552965164 / 16);
   EXPECT_EQ(STEP_SLOWEST, 0.019999999552965164 * 32);
+}
+
+// A tick at each single-precision step; past 2^31 ticks (497 days) the number wraps and still
+// moves on by one a step.
+TEST(TimeStepTest, SoundTicksFollowTheStepAndWrapPast497Days)
+{
+  EXPECT_EQ(soundTickAt(0.0), 0);
+  EXPECT_EQ(soundTickAt(FRAME_STEP), 1);
+  EXPECT_EQ(soundTickAt(FRAME_STEP * 0.999), 0);
+  EXPECT_EQ(soundTickAt(1.0), 50);
+  for (const double days : {497.0, 600.0, 1000.0})
+  {
+    // Halfway into a tick.
+    const double at = (std::floor(days * 24.0 * 3600.0 * SOUND_TICKS_PER_SECOND) + 0.5) / SOUND_TICKS_PER_SECOND;
+    const std::int32_t tick = soundTickAt(at);
+    EXPECT_EQ(std::uint32_t(soundTickAt(at + FRAME_STEP * 1.01)) - std::uint32_t(tick), 1u) << days;
+    EXPECT_EQ(std::uint32_t(soundTickAt(at + 1.0)) - std::uint32_t(tick), 50u) << days;
+  }
+  EXPECT_LT(soundTickAt(600.0 * 24.0 * 3600.0), 0) << "wrapped";
 }
 
 TEST(TimeStepTest, ClampTable)
