@@ -60,7 +60,8 @@ struct SInputAxisData
   CInterconnectLockerController* m_pLocker = nullptr;
 };
 
-// Operations return 0, or 5 where nothing could be done.
+// Operations return 0, or 5 where nothing could be done. Only the offset and result steps differ
+// between the modes: the rest are final, so the bank's calls reach them directly.
 class CInputAxisController
 {
 public:
@@ -74,26 +75,26 @@ public:
 
   std::uint8_t getMode() const { return m_Mode; }
 
-  virtual double limitValue(const SInputAxisData& d, double v) const;
-  virtual int setMinLimit(SInputAxisData& d, double v) const;
-  virtual int setMaxLimit(SInputAxisData& d, double v) const;
-  virtual int clearLimitsChanged(SInputAxisData& d) const;
-  virtual int bindInput(SInputAxisData& d, inputinterface::ControlValue<double>* input) const;
-  virtual int unbindInput(SInputAxisData& d) const;
-  virtual int setValue(SInputAxisData& d, double v) const;
-  virtual int readInput(SInputAxisData& d) const;
-  virtual int setBase(SInputAxisData& d, double v) const;
-  virtual double getValue(const SInputAxisData& d) const { return d.m_dValue; }
-  virtual double getOffset(const SInputAxisData& d) const { return d.m_dOffset; }
-  virtual double getResult(const SInputAxisData& d) const { return d.m_dResult; }
-  virtual int setValueAndInput(SInputAxisData& d, double v) const;
+  virtual double limitValue(const SInputAxisData& d, double v) const final;
+  virtual int setMinLimit(SInputAxisData& d, double v) const final;
+  virtual int setMaxLimit(SInputAxisData& d, double v) const final;
+  virtual int clearLimitsChanged(SInputAxisData& d) const final;
+  virtual int bindInput(SInputAxisData& d, inputinterface::ControlValue<double>* input) const final;
+  virtual int unbindInput(SInputAxisData& d) const final;
+  virtual int setValue(SInputAxisData& d, double v) const final;
+  virtual int readInput(SInputAxisData& d) const final;
+  virtual int setBase(SInputAxisData& d, double v) const final;
+  virtual double getValue(const SInputAxisData& d) const final { return d.m_dValue; }
+  virtual double getOffset(const SInputAxisData& d) const final { return d.m_dOffset; }
+  virtual double getResult(const SInputAxisData& d) const final { return d.m_dResult; }
+  virtual int setValueAndInput(SInputAxisData& d, double v) const final;
   virtual int rebaseOffset(SInputAxisData& d) const = 0;
-  virtual int resetTo(SInputAxisData& d, double v) const;
-  virtual bool isReset(const SInputAxisData& d) const { return d.m_bReset != 0; }
-  virtual int setByReset(SInputAxisData& d, double v) const;
+  virtual int resetTo(SInputAxisData& d, double v) const final;
+  virtual bool isReset(const SInputAxisData& d) const final { return d.m_bReset != 0; }
+  virtual int setByReset(SInputAxisData& d, double v) const final;
   virtual int stepOffset(SInputAxisData& d, double dt) const = 0;
   virtual int stepResult(SInputAxisData& d) const;
-  virtual int step(SInputAxisData& d, double dt) const;
+  virtual int step(SInputAxisData& d, double dt) const final;
 
 private:
   const std::uint8_t m_Mode;
@@ -110,10 +111,10 @@ public:
   int rebaseOffset(SInputAxisData& d) const override;
   int stepOffset(SInputAxisData& d, double dt) const override;
 
-  virtual int bindInputById(SInputAxisData& d, const CPilotControls& controls, std::int32_t control) const;
-  virtual int updateLimits(SInputAxisData& d, TVK::CPilot* pilot) const;
-  virtual int rebindAndReadInput(SInputAxisData& d, const CPilotControls& controls) const;
-  virtual int checkReset(SInputAxisData& d, TVK::CPilot* pilot, bool force) const;
+  virtual int bindInputById(SInputAxisData& d, const CPilotControls& controls, std::int32_t control) const final;
+  virtual int updateLimits(SInputAxisData& d, TVK::CPilot* pilot) const final;
+  virtual int rebindAndReadInput(SInputAxisData& d, const CPilotControls& controls) const final;
+  virtual int checkReset(SInputAxisData& d, TVK::CPilot* pilot, bool force) const final;
 
   // The shared controller of a mode 0..4, made on first use; null for any other mode.
   static CInputEngineAxisController* ofMode(int mode);
