@@ -1,5 +1,5 @@
-// The pipeline's sensors: the quantity sensor of a tank, built in the second pass once every tank
-// exists.
+// The pipeline's sensors: pressure and flow in the pipes, and the quantity sensor of a tank, built
+// in the second pass once every tank exists.
 #include "aircraft/systems/fuel/BlockReader.h"
 #include "aircraft/systems/fuel/FuelBuilders.h"
 #include "interfaces/common/CfgReader.h"
@@ -45,11 +45,116 @@ RESULT readSensorFilters(const CFGREADER& block, TVK::CSensorSpecification& spec
   }
   return result;
 }
+
+using UnitRate = RESULT (*)(const char*, double&);
+
+// "Range" (lower, upper, unit) into the specification with the factor from the library's unit;
+// an unknown unit fails without a report of its own.
+RESULT readRange(const CFGVARIABLE& variable, TVK::CSensorSpecification& spec, UnitRate unitRate)
+{
+  double rate = 1.0;
+  if (spec.setRange(variable.getFloat(0), variable.getFloat(1)) != TVK::RESULT_OK ||
+      unitRate(variable.text(2), rate) != TVK::RESULT_OK || rate == 0.0)
+    return TVK::RESULT_FAULT_12;
+  spec.setRate(1.0 / rate);
+  return TVK::RESULT_OK;
+}
+
+// The variables every sensor shares; false for a variable that is not one of them.
+bool readCommonVariable(const CFGVARIABLE& variable, TVK::CSensorSpecification& spec, UnitRate unitRate,
+                        TVK::SConnection& connection, RESULT& result)
+{
+  if (is(variable, "Range"))
+  {
+    if (readRange(variable, spec, unitRate) != TVK::RESULT_OK)
+      result = TVK::RESULT_FAULT_12;
+  }
+  else if (is(variable, "PipeConnector"))
+    connection.m_PipeConnector[0] = variable.getInt(0), connection.m_PipeConnector[1] = variable.getInt(1);
+  else if (is(variable, "Indicator"))
+    connection.m_Indicators.emplace_back(variable.getInt(0), variable.getInt(1));
+  else
+    return false;
+  return true;
+}
+
+// The filters, then, with nothing failed, the element; result is what the variables left.
+template <class Specification>
+RESULT finishSensor(TVK::CPipelineSystem& system, const CFGREADER& block, int type, Specification& spec,
+                    const TVK::SConnection& connection, SCFGBlockInfo& record, const char* method, RESULT result)
+{
+  if (const RESULT filters = readSensorFilters(block, spec, record, method); filters != TVK::RESULT_OK)
+    result = filters;
+  if (result != TVK::RESULT_OK)
+    return result;
+  TVK::SPipelineSystemElement element;
+  element.m_iType = type;
+  element.m_iNumber = std::atoi(block.GetParam());
+  element.m_pSpecification = &spec;
+  element.m_pConnection = &connection;
+  return system.createElement(element);
+}
 } // namespace
+
+TVK::RESULT createPressureSensor(const CPlane&, const TVK::CAeroplane&, TVK::CPipelineSystem& system,
+                                 const CFGREADER& block)
+{
+  SCFGVarRule rules[] = {
+    {"Type", 1, 1, 1, 0},      {"PipeConnector", 2, 1, 1, 0}, {"Range", 3, 1, 1, 0},
+    {"EngineID", 1, 0, 1, 0},  {"Indicator", 2, 0, 0, 0},     {nullptr, 0, 0, 0, 0},
+  };
+  CBlockRecord record(blockContext().m_Root.m_pChild, block);
+  if (record.result() != TVK::RESULT_OK)
+    return record.result();
+  if (const RESULT result = checkBlockVars(block, rules); result != TVK::RESULT_OK)
+    return result;
+  TVK::CPressureSensorSpecification spec;
+  TVK::SConnection connection;
+  RESULT result = TVK::RESULT_OK;
+  for (int i = 0; i < block.GetAllVars(); ++i)
+  {
+    const CFGVARIABLE& variable = *block.GetVar(i);
+    if (readCommonVariable(variable, spec, &TVK::CPressureSensorSpecification::getUnitsToPascalsRate, connection,
+                           result))
+      continue;
+    // An unknown pressure type fails the sensor without a report of its own.
+    if (is(variable, "Type"))
+    {
+      if (!TVK::CPressureSensorSpecification::parseType(variable.text(0), spec.m_iType))
+        result = TVK::RESULT_FAULT_12;
+    }
+    else
+      connection.m_iEngine = variable.getInt(0);
+  }
+  return finishSensor(system, block, TVK::PIPELINE_PRESSURE_SENSOR, spec, connection, record.info(),
+                      "createPressureSensor", result);
+}
+
+TVK::RESULT createFlowSensor(TVK::CPipelineSystem& system, const CFGREADER& block)
+{
+  SCFGVarRule rules[] = {
+    {"Range", 3, 1, 1, 0},
+    {"PipeConnector", 2, 1, 1, 0},
+    {"Indicator", 2, 0, 0, 0},
+    {nullptr, 0, 0, 0, 0},
+  };
+  CBlockRecord record(blockContext().m_Root.m_pChild, block);
+  if (record.result() != TVK::RESULT_OK)
+    return record.result();
+  if (const RESULT result = checkBlockVars(block, rules); result != TVK::RESULT_OK)
+    return result;
+  TVK::CFlowSensorSpecification spec;
+  TVK::SConnection connection;
+  RESULT result = TVK::RESULT_OK;
+  for (int i = 0; i < block.GetAllVars(); ++i)
+    readCommonVariable(*block.GetVar(i), spec, &TVK::CFlowSensorSpecification::getUnitsToCubMetersPerSecondRate,
+                       connection, result);
+  return finishSensor(system, block, TVK::PIPELINE_FLOW_SENSOR, spec, connection, record.info(),
+                      "createFlowSensor", result);
+}
 
 TVK::RESULT createQuantitySensor(const TVK::CAeroplane& aeroplane, TVK::CPipelineSystem& system, const CFGREADER& block)
 {
-  constexpr const char* METHOD = "createQuantitySensor";
   SCFGVarRule rules[] = {
     {"Range", 3, 1, 1, 0},     {"TankID", 1, 1, 1, 0},  {"Direction", 3, 0, 1, 0},
     {"Indicator", 2, 0, 0, 0}, {nullptr, 0, 0, 0, 0},
@@ -67,22 +172,13 @@ TVK::RESULT createQuantitySensor(const TVK::CAeroplane& aeroplane, TVK::CPipelin
   for (int i = 0; i < block.GetAllVars(); ++i)
   {
     const CFGVARIABLE& variable = *block.GetVar(i);
-    if (is(variable, "Range"))
-    {
-      // Unknown units fail the sensor without a report of its own.
-      double rate = 1.0;
-      if (spec.setRange(variable.getFloat(0), variable.getFloat(1)) != TVK::RESULT_OK ||
-          TVK::CQuantitySensorSpecification::getUnitsToLitersRate(variable.text(2), rate) != TVK::RESULT_OK)
-        result = TVK::RESULT_FAULT_12;
-      else
-        spec.setRate(1.0 / rate);
-    }
-    else if (is(variable, "TankID"))
+    if (readCommonVariable(variable, spec, &TVK::CQuantitySensorSpecification::getUnitsToLitersRate, connection,
+                           result))
+      continue;
+    if (is(variable, "TankID"))
       connection.m_iTank = variable.getInt(0);
-    else if (is(variable, "Direction"))
-      direction = {variable.getFloat(0), variable.getFloat(1), variable.getFloat(2)}, directed = true;
     else
-      connection.m_Indicators.emplace_back(variable.getInt(0), variable.getInt(1));
+      direction = {variable.getFloat(0), variable.getFloat(1), variable.getFloat(2)}, directed = true;
   }
   if (directed && result == TVK::RESULT_OK)
   {
@@ -91,31 +187,9 @@ TVK::RESULT createQuantitySensor(const TVK::CAeroplane& aeroplane, TVK::CPipelin
     if (result == TVK::RESULT_OK)
       result = spec.setMeasuringDirection(local);
   }
-  if (const RESULT filters = readSensorFilters(block, spec, record.info(), METHOD); filters != TVK::RESULT_OK)
-    result = filters;
-  if (result != TVK::RESULT_OK)
-    return result;
   // The part was needed only for the direction.
   connection.m_iItem = -1;
-  TVK::SPipelineSystemElement element;
-  element.m_iType = TVK::PIPELINE_QUANTITY_SENSOR;
-  element.m_iNumber = std::atoi(block.GetParam());
-  element.m_pSpecification = &spec;
-  element.m_pConnection = &connection;
-  return system.createElement(element);
-}
-
-// LEAST (waits for the fuel-system sensors issue): a pressure sensor's block is taken and no sensor
-// is made.
-TVK::RESULT createPressureSensor(const CPlane&, const TVK::CAeroplane&, TVK::CPipelineSystem&, const CFGREADER&)
-{
-  return TVK::RESULT_OK;
-}
-
-// LEAST (waits for the fuel-system sensors issue): a flow sensor's block is taken and no sensor is
-// made.
-TVK::RESULT createFlowSensor(TVK::CPipelineSystem&, const CFGREADER&)
-{
-  return TVK::RESULT_OK;
+  return finishSensor(system, block, TVK::PIPELINE_QUANTITY_SENSOR, spec, connection, record.info(),
+                      "createQuantitySensor", result);
 }
 } // namespace SimulationSystem

@@ -1,8 +1,11 @@
-// Tanks, tank ports, valves, taps, selectors, pumps and ports read from "FUEL_SYSTEM": what each
-// hands the pipeline, where it is placed, and the faults that refuse it with their texts.
+// Tanks, tank ports, valves, taps, selectors, pumps, ports and sensors read from "FUEL_SYSTEM": what
+// each hands the pipeline, where it is placed, and the faults that refuse it with their texts.
 #include "FuelWorld.h"
 
 #include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/SensorDescriptions.h"
+
+#include <tuple>
 
 using namespace PlaneTest;
 
@@ -215,6 +218,114 @@ TEST_F(FuelElementsTest, FaultsOfElementsAreReportedUnderTheirBlocks)
     EXPECT_EQ(pipeline(made), nullptr);
     EXPECT_TRUE(reported(c.m_iLevel, c.m_sText)) << reportList();
     EXPECT_TRUE(reported(12, "Block [FUEL_SYSTEM]:\n\nFuel System is not initialized!")) << reportList();
+  }
+}
+
+template <class Specification>
+const Specification* sensorSpec(TVK::CPipelineSystem& fuel, int number)
+{
+  return dynamic_cast<const Specification*>(fuel.getElementSpecification(number));
+}
+
+TEST_F(FuelElementsTest, TheShippedBomberMeasuresPressureAndFlowAtItsEnginePorts)
+{
+  CPlane* made = built(shipped("bomber_a.txt"));
+  TVK::CPipelineSystem* fuel = pipeline(made);
+  ASSERT_NE(fuel, nullptr) << reportList();
+  EXPECT_TRUE(m_Reports.empty()) << reportList();
+  for (const auto& [number, port, engine] : {std::tuple{141, 110, 1}, std::tuple{142, 111, 2}})
+  {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(fuel->getElementType(number), TVK::PIPELINE_PRESSURE_SENSOR);
+    const TVK::SConnection& connection = *fuel->getElementConnection(number);
+    EXPECT_EQ(connection.m_PipeConnector[0], port);
+    EXPECT_EQ(connection.m_PipeConnector[1], 0);
+    EXPECT_EQ(connection.m_iEngine, engine);
+    EXPECT_EQ(connection.m_iItem, -1);
+    const auto* spec = sensorSpec<TVK::CPressureSensorSpecification>(*fuel, number);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->m_iType, TVK::PRESSURE_GAUGE);
+    EXPECT_DOUBLE_EQ(spec->getUpper(), 1.0);
+    EXPECT_DOUBLE_EQ(spec->getRate(), 1.0 / 100000.0);
+    ASSERT_EQ(spec->getFilterSpecification().getNumFilters(), 1);
+    const auto* filter =
+      dynamic_cast<const TVK::CAperiodicFilterSpecification*>(spec->getFilterSpecification().getFilter(0));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->getType(), TVK::FILTER_APERIODIC);
+    EXPECT_DOUBLE_EQ(filter->m_dResponseTime, double(0.5f));
+  }
+  EXPECT_EQ(fuel->getElementType(151), TVK::PIPELINE_FLOW_SENSOR);
+  const auto* flow = sensorSpec<TVK::CFlowSensorSpecification>(*fuel, 151);
+  ASSERT_NE(flow, nullptr);
+  EXPECT_DOUBLE_EQ(flow->getUpper(), 300.0);
+  EXPECT_DOUBLE_EQ(flow->getRate(), 1.0 / (0.001 / 3600.0));
+  EXPECT_EQ(fuel->getElementConnection(151)->m_iEngine, -1);
+}
+
+TEST_F(FuelElementsTest, SensorsKeepTheirIndicatorsAndFiltersInOrder)
+{
+  CPlane* made = built(bomberWithFuelSystem(withBlocks(
+    "[FLOW_SENSOR 7]\nIndicator = 3, 1\nRange = 0, 5, \"l/min\"\nIndicator = 1, 2\nPipeConnector = 50, 1\n"
+    "Indicator = 2, 0\n[end]\n"
+    "[PRESSURE_SENSOR 8]\nType = \"ABSOLUTE\"\nPipeConnector = 11, 0\nRange = 0, 5, \"psi\"\n"
+    "[FILTER 1]\nType = \"APERIODIC\"\nResponseTime = 0.5\n[end]\n[FILTER 2]\nType = \"LINEAR\"\nTimeConstant = 2\n"
+    "[end]\n[end]\n")));
+  TVK::CPipelineSystem* fuel = pipeline(made);
+  ASSERT_NE(fuel, nullptr) << reportList();
+  EXPECT_TRUE(m_Reports.empty()) << reportList();
+  const TVK::SConnection& flow = *fuel->getElementConnection(7);
+  EXPECT_EQ(flow.m_Indicators, (std::vector<std::pair<int, int>>{{3, 1}, {1, 2}, {2, 0}}));
+  EXPECT_EQ(flow.m_PipeConnector[0], 50);
+  EXPECT_EQ(flow.m_PipeConnector[1], 1);
+  double rate = 0.0;
+  ASSERT_EQ(TVK::CFlowSensorSpecification::getUnitsToCubMetersPerSecondRate("l/min", rate), TVK::RESULT_OK);
+  EXPECT_DOUBLE_EQ(sensorSpec<TVK::CFlowSensorSpecification>(*fuel, 7)->getRate(), 1.0 / rate);
+
+  const auto* pressure = sensorSpec<TVK::CPressureSensorSpecification>(*fuel, 8);
+  ASSERT_NE(pressure, nullptr);
+  EXPECT_EQ(pressure->m_iType, TVK::PRESSURE_ABSOLUTE);
+  EXPECT_EQ(fuel->getElementConnection(8)->m_iEngine, -1);
+  ASSERT_EQ(TVK::CPressureSensorSpecification::getUnitsToPascalsRate("psi", rate), TVK::RESULT_OK);
+  EXPECT_DOUBLE_EQ(pressure->getRate(), 1.0 / rate);
+  const TVK::CProtectedFilterSpecification& filters = pressure->getFilterSpecification();
+  ASSERT_EQ(filters.getNumFilters(), 2);
+  EXPECT_EQ(filters.getFilter(0)->getType(), TVK::FILTER_APERIODIC);
+  EXPECT_EQ(filters.getFilter(1)->getType(), TVK::FILTER_LINEAR);
+}
+
+TEST_F(FuelElementsTest, AFailedSensorClosesTheFuelSystem)
+{
+  const std::string closed = "Block [FUEL_SYSTEM]:\n\nFuel System is not initialized!";
+  struct SCase
+  {
+    const char* m_sBlock;
+    // The sensor's own report; none for a unit or type the library does not know.
+    const char* m_sReport;
+  };
+  const SCase cases[] = {
+    {"[PRESSURE_SENSOR 8]\nType = \"GAUGE\"\nPipeConnector = 11, 0\nRange = 0, 5, \"furlong\"\n[end]\n", nullptr},
+    {"[PRESSURE_SENSOR 8]\nType = \"SIDEWAYS\"\nPipeConnector = 11, 0\nRange = 0, 5, \"bar\"\n[end]\n", nullptr},
+    {"[FLOW_SENSOR 8]\nPipeConnector = 11, 0\nRange = 0, 5, \"bar\"\n[end]\n", nullptr},
+    {"[QUANTITY_SENSOR 8]\nTankID = 1\nRange = 0, 5, \"l/h\"\n[end]\n", nullptr},
+    {"[FLOW_SENSOR 8]\nPipeConnector = 11, 0\nRange = 0, 5, \"l/s\"\n[SMOOTH 1]\n[end]\n[end]\n",
+     "Block [FUEL_SYSTEM]->[FLOW_SENSOR=8]:\n\nUnknown Internal Block #1 found!\nBlock name: \"SMOOTH\""},
+    {"[PRESSURE_SENSOR 8]\nType = \"GAUGE\"\nPipeConnector = 11, 0\nRange = 0, 5, \"bar\"\n[FILTER 1]\n"
+     "Type = \"LINEAR\"\nTimeConstant = 1\n[end]\n[SMOOTH 2]\n[end]\n[end]\n",
+     "Block [FUEL_SYSTEM]->[PRESSURE_SENSOR=8]:\n\nUnknown Internal Block #2 found!\nBlock name: \"SMOOTH\""},
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_sBlock);
+    CPlane* made = built(bomberWithFuelSystem(withBlocks(c.m_sBlock)));
+    EXPECT_EQ(pipeline(made), nullptr);
+    EXPECT_TRUE(reported(12, closed)) << reportList();
+    if (c.m_sReport)
+    {
+      EXPECT_EQ(m_Reports.size(), 2u) << reportList();
+      EXPECT_TRUE(reported(19, c.m_sReport)) << reportList();
+    }
+    else
+      EXPECT_EQ(m_Reports.size(), 1u) << reportList();
   }
 }
 } // namespace
