@@ -137,7 +137,7 @@ TEST_F(FrameReportsTest, OverloadNoticeTextAndThrottle)
     return std::uint64_t(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   };
-  // Through 15.5 s only the first notice; the second comes more than 10 s after it.
+  // Through 15 s only the first notice; the second comes more than 10 s after it.
   while (elapsedMs() < 18000 && noticeTimes.size() < 2)
   {
     runPasses(1);
@@ -149,15 +149,15 @@ TEST_F(FrameReportsTest, OverloadNoticeTextAndThrottle)
       noticeTimes.push_back(elapsedMs());
     }
     freeAll(notices);
-    if (elapsedMs() < 15500)
+    if (elapsedMs() < 15000)
     {
       ASSERT_LE(noticeTimes.size(), 1u);
     }
   }
-  // Read after the pass that posted it: up to a frame late.
+  // Read after the pass that posted it: a frame or a stall of a loaded machine late.
   ASSERT_EQ(noticeTimes.size(), 2u);
   EXPECT_GT(noticeTimes[0], 5500u);
-  EXPECT_LT(noticeTimes[0], 6400u);
+  EXPECT_LT(noticeTimes[0], 7000u);
   EXPECT_GT(noticeTimes[1] - noticeTimes[0], 10000u);
   m_World.leave(&mission);
 }

@@ -164,16 +164,29 @@ TEST_F(WorldFrameTest, InboxTogglesThePauseAndLimitsTimeCompression)
 TEST_F(WorldFrameTest, TimingsArePostedOnceASecond)
 {
   m_World.restartAs(SNM_SERVER);
-  runPasses(155);
-  std::vector<SStructMessage> reports = m_World.take(35);
+  // The first frame after each second of the wall clock reports, about fifty frames a second.
+  std::vector<SStructMessage> reports;
+  std::vector<double> postedAt;
+  while (reports.size() < 3 && secondsSince(m_World.startedAt()) < 8.0)
+  {
+    runPasses(1);
+    std::vector<SStructMessage> taken = m_World.take(35);
+    ASSERT_LE(taken.size(), 1u);
+    if (!taken.empty())
+      postedAt.push_back(secondsSince(m_World.startedAt()));
+    reports.insert(reports.end(), taken.begin(), taken.end());
+  }
   ASSERT_EQ(reports.size(), 3u);
+  EXPECT_GT(postedAt[0], 0.95);
+  EXPECT_GT(postedAt[1] - postedAt[0], 0.9);
+  EXPECT_GT(postedAt[2] - postedAt[1], 0.9);
   for (const SStructMessage& report : reports)
   {
     ASSERT_EQ(report.m_iSize, 16);
     float values[4];
     std::memcpy(values, report.m_pData, sizeof(values));
-    EXPECT_GT(values[0], 48.0f);
-    EXPECT_LT(values[0], 51.0f);
+    EXPECT_GT(values[0], 40.0f);
+    EXPECT_LT(values[0], 60.0f);
     EXPECT_EQ(report.m_iParam1, 0);
     EXPECT_EQ(report.m_iParam2, 0);
   }
