@@ -45,6 +45,8 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   SServerDesc rules;
   rules.m_iRespawnTimeout = 60;
   rules.m_iRoundTime = -1;
+  // No quorum until the client is in: its first check then falls after the join.
+  rules.m_iCtfQuorum = 0;
   const int port = startDogfightServer(world, rules, "Dogfight test server");
   ASSERT_NE(port, 0);
   auto* mission = dynamic_cast<CDFMission*>(world.getMission());
@@ -54,7 +56,9 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   ASSERT_TRUE(client.start(MISSION_CLIENT));
   const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
   ASSERT_GE(index, 0);
-  // The quorum is checked every 500 frames: the first notice comes 10 s after the start.
+  // The controller's rules with the quorum of two; it is checked every 500 frames (10 s).
+  rules.m_iCtfQuorum = 2;
+  world.setServerSettings(rules);
   EXPECT_EQ(client.expect("chat sysQuorumNotAchieved", 25000), "chat sysQuorumNotAchieved");
 
   // The red side, then its airfield's first entry.
