@@ -76,6 +76,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CCumulativeRocket", new CNetCreator<CCumulativeRocket>);
   factory.registerCreator("CClusterBallistics", new CNetCreator<CClusterBallistics>);
   factory.registerCreator("CClusterBombPusher", new CNetCreator<CClusterBombPusher>);
+  factory.registerCreator("CSolidAttachedObject", new CNetCreator<CSolidAttachedObject>);
   factory.registerCreator("CParachutedContainer", new CNetCreator<CParachutedContainer>);
   factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);

@@ -70,6 +70,8 @@ public:
   Math::Matrix<4, double> getTransform() const;
   void setPosition(const Vec3d& position) { m_Position = position; }
   void setLinearVelocity(const Vec3f& velocity) { m_LinearVelocity = velocity; }
+  // In the sense of getSpin.
+  void setSpin(const Vec3f& spin) { m_AngularVelocity = spin; }
   void setTLimit(float limit) { m_fTLimit = limit; }
   void setSpinLimit(float limit) { m_fSpinLimit = limit; }
   // Velocity of a world point of the body.

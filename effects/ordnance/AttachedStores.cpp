@@ -58,13 +58,13 @@ CParachutedContainer::CParachutedContainer(std::int32_t gid, std::uint32_t typeI
 }
 
 CDropFuelTank::CDropFuelTank(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CPointMassStore(gid, typeId, world, GOT_DROP_FUEL_TANK)
+  : CSolidAttachedObject(gid, typeId, world, GOT_DROP_FUEL_TANK)
 {
 }
 
 bool CDropFuelTank::init(CFGREADER* config, const SObjectAttr* attr)
 {
-  if (!CAttachedObject::init(config, attr))
+  if (!CSolidAttachedObject::init(config, attr))
     return false;
   m_fOwnMass = config->GetVarFloat("Mass", 0.0f);
   return true;

@@ -4,13 +4,14 @@
 #include "effects/ordnance/Ballistics.h"
 #include "effects/ordnance/ClusterBallistics.h"
 #include "effects/ordnance/Rocket.h"
+#include "effects/ordnance/SolidAttachedObject.h"
 
 #include <cstdint>
 
 namespace SimulationSystem
 {
-// LEAST (waits for the parachuted container and the drop fuel tank): these stores fall as point
-// masses under gravity once launched, with no canopy, fuel or contact of their own.
+// LEAST (waits for the parachuted container): these stores fall as point masses under gravity once
+// launched, with no canopy or contact of their own.
 class CPointMassStore : public CAttachedObject
 {
 public:
@@ -36,7 +37,7 @@ public:
   CParachutedContainer(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
 };
 
-class CDropFuelTank : public CPointMassStore
+class CDropFuelTank : public CSolidAttachedObject
 {
 public:
   CDropFuelTank(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);

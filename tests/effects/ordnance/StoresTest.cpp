@@ -86,6 +86,9 @@ protected:
                          "ClusterItemConfig = \"" + std::string(BOMBLET) + "\"\nHitGroundClusterEffect = \"" +
                            CLUSTER_GROUND + "\"\n");
     write("Pusher.txt", "class_name = CClusterBombPusher\nobject_name = Pusher\n");
+    write("Solid.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nmass = 100\nEnableFreeze = false\n");
+    write("SolidCp2.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nCp = 1, 2\n");
+    write("SolidCp3.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nCp = 1, 2, 3\n");
     load(m_World);
     m_Factory->registerCreator("CCarrier", new CNetCreator<CCarrier>);
     m_Factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
@@ -95,6 +98,7 @@ protected:
     m_Factory->registerCreator("CCumulativeRocket", new CNetCreator<CCumulativeRocket>);
     m_Factory->registerCreator("CClusterBallistics", new CNetCreator<CClusterBallistics>);
     m_Factory->registerCreator("CClusterBombPusher", new CNetCreator<CClusterBombPusher>);
+    m_Factory->registerCreator("CSolidAttachedObject", new CNetCreator<CSolidAttachedObject>);
     m_Batches = make<CBatchFactory>("BatchFactory.txt");
     ASSERT_NE(m_Batches, nullptr);
   }
@@ -489,4 +493,116 @@ TEST_F(StoresTest, APusherCountsNothingAndLeavesTheStepAfterItsCarrierLetsGo)
   carrier->detachChild(pusher);
   pusher->update(STEP);
   EXPECT_EQ(pusher->getStateFlag(), 1);
+}
+
+TEST_F(StoresTest, ASolidStoresDragFollowsTheMachCurve)
+{
+  auto* store = make<CSolidAttachedObject>("Solid.txt");
+  ASSERT_NE(store, nullptr);
+  struct SCase
+  {
+    double m_dMach;
+    float m_fCx;
+  };
+  // 100 m/s is Mach 0.29; Mach 1 gives Cx_max from either side.
+  const SCase cases[] = {{100.0 * CSolidAttachedObject::INVERSE_SOUND_SPEED, 0.194f}, {0.73, 0.375f + (0.194f - 0.375f)},
+                         {0.865, 0.375f + (0.194f - 0.375f) * 0.5f}, {1.0, 0.375f}, {1.0 + 1e-9, 0.375f},
+                         {1.35, 0.375f + (0.313f - 0.375f) * 0.5f}, {1.7, 0.313f}, {3.0, 0.313f}};
+  for (const SCase& c : cases)
+    EXPECT_NEAR(store->dragCoefficient(c.m_dMach), c.m_fCx, 1e-5f) << c.m_dMach;
+  EXPECT_TRUE(store->isHarmful());
+  EXPECT_EQ(store->getContactMask(), ~std::int32_t(64));
+}
+
+TEST_F(StoresTest, ACentreOfPressureNeedsThreeValues)
+{
+  auto* two = make<CSolidAttachedObject>("SolidCp2.txt");
+  auto* three = make<CSolidAttachedObject>("SolidCp3.txt");
+  ASSERT_TRUE(two && three);
+  EXPECT_EQ(two->getCentreOfPressure(), (Vec3d{0.0, 0.0, 0.0}));
+  EXPECT_EQ(three->getCentreOfPressure(), (Vec3d{1.0, 2.0, 3.0}));
+}
+
+TEST_F(StoresTest, AFreeSolidStoreSlowsByItsDragAndFallsByGravity)
+{
+  auto* store = launched<CSolidAttachedObject>("Solid.txt", {0.0, 2000.0, 0.0}, {100.0, 0.0, 0.0});
+  ASSERT_NE(store, nullptr);
+  // The radius of a store without a shape is 0.5 m: 933 N at 100 m/s on 100 kg.
+  steps(*store, 3);
+  for (int i = 0; i < 5; ++i)
+  {
+    const Vec3f before = store->getLinearVelocity();
+    steps(*store, 1);
+    const Vec3f after = store->getLinearVelocity();
+    // Against the motion: its vertical part holds the fall back.
+    const double k = 1.9242256 * 0.25 * 0.194 * Math::length(Math::convert<double>(before)) / 100.0;
+    EXPECT_NEAR((before.x - after.x) / STEP, k * before.x, 0.01 * k * before.x) << i;
+    EXPECT_NEAR((before.y - after.y) / STEP, 9.8 + k * before.y, 0.002) << i;
+  }
+  SWorldState state;
+  store->getWorldState(state);
+  EXPECT_EQ(state.m_Velocity, store->getLinearVelocity());
+  EXPECT_EQ(state.m_Position, store->getCogPosition());
+  EXPECT_FLOAT_EQ(state.m_fMass, 100.0f);
+}
+
+TEST_F(StoresTest, AFallingSolidStoresSpinIsDampedByItsRate)
+{
+  EXPECT_FLOAT_EQ(solidStoreSpinDamping(2.25f), 0.98f);
+  EXPECT_FLOAT_EQ(solidStoreSpinDamping(1.0f), 0.99f);
+  EXPECT_FLOAT_EQ(solidStoreSpinDamping(0.2f), 0.999f);
+  EXPECT_FLOAT_EQ(solidStoreSpinDamping(0.02f), 1.0f);
+  for (const float rate : {1.5f, 0.1f})
+  {
+    // Fast enough that the solid's own slow-motion damping stays out of it.
+    auto* store = launched<CSolidAttachedObject>("Solid.txt", {0.0, 2000.0, 0.0}, {20.0, 0.0, 0.0});
+    ASSERT_NE(store, nullptr);
+    steps(*store, 2);
+    store->setSpin({0.0f, rate, 0.0f});
+    steps(*store, 1);
+    EXPECT_NEAR(store->getSpin().y, rate == 1.5f ? 1.47f : 0.1f, 1e-5f) << rate;
+    // The world state turns the other way round.
+    SWorldState state;
+    store->getWorldState(state);
+    EXPECT_FLOAT_EQ(state.m_AngularVelocity.y, -store->getSpin().y);
+  }
+}
+
+TEST_F(StoresTest, ASolidStoreLaunchedTakesTheDirectionAndOneKnockedOffKeepsItsPose)
+{
+  auto* carrier = make<CCarrier>("Carrier.txt");
+  auto* store = make<CSolidAttachedObject>("Solid.txt");
+  ASSERT_TRUE(carrier && store);
+  ASSERT_TRUE(carrier->attachChild(store, 0));
+  const float along[3] = {0.0f, 0.0f, 1.0f};
+  store->setAttachOrientation(along, 0.0f);
+  SWorldState hanging;
+  store->initNetState(hanging);
+  EXPECT_FLOAT_EQ(hanging.m_fMass, store->getTotalMass());
+  EXPECT_EQ(hanging.m_Velocity, (Vec3f{0.0f, 0.0f, 0.0f}));
+  // Attached, neither drag nor gravity moves the solid.
+  steps(*store, 3);
+  EXPECT_EQ(store->getLinearVelocity(), (Vec3f{0.0f, 0.0f, 0.0f}));
+  const Math::Matrix<4, double> pose = store->getWorldMatrix();
+  ASSERT_TRUE(store->detachFromCarrier());
+  EXPECT_EQ(store->setFlightState({5.0, 100.0, 0.0}, {50.0, 0.0, 0.0}, nullptr), 0);
+  const Math::Matrix<4, double> kept = store->getTransform();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(kept.m[r][c], pose.m[r][c], 1e-6) << r << c;
+  EXPECT_NEAR(basis(store->getAttachOrientation()).m[0][2], 1.0f, 1e-6f) << "no direction leaves it alone";
+  EXPECT_EQ(store->getCogPosition(), (Vec3d{5.0, 100.0, 0.0}));
+  const Vec3d sideways{1.0, 0.0, 0.0};
+  store->setFlightState({5.0, 100.0, 0.0}, {50.0, 0.0, 0.0}, &sideways);
+  EXPECT_NEAR(basis(store->getAttachOrientation()).m[0][0], 1.0f, 1e-6f);
+  EXPECT_NEAR(store->getTransform().m[0][0], kept.m[0][0], 1e-9) << "the solid keeps its own";
+  // A launch turns the solid to the direction; a heading turns it about the vertical only.
+  store->launch({0.0, 100.0, 0.0}, {0.0, 0.0, 30.0}, {0.0, 0.0, 1.0}, 0.0f);
+  EXPECT_NEAR(store->getTransform().m[0][2], 1.0, 1e-6);
+  EXPECT_EQ(store->getLinearVelocity(), (Vec3f{0.0f, 0.0f, 30.0f}));
+  store->setOrientation(0.3f, float(std::numbers::pi / 2), 0.2f);
+  const Math::Matrix<4, double> turned = store->getTransform();
+  EXPECT_NEAR(turned.m[1][1], 1.0, 1e-6);
+  EXPECT_NEAR(std::abs(turned.m[0][2]), 1.0, 1e-6);
+  EXPECT_EQ(turned.getRow3(3), (Vec3d{0.0, 100.0, 0.0}));
 }

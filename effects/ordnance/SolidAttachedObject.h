@@ -1,0 +1,62 @@
+#pragma once
+// A store that falls as a rigid body once released: the solid property carries gravity and the
+// ground, this class adds the air's drag on the Mach curve of the projectiles, acting at a centre of
+// pressure, and damps the spin.
+#include "effects/ordnance/AttachedObject.h"
+#include "objects/SolidProperty.h"
+
+#include <cstdint>
+
+namespace SimulationSystem
+{
+class CSolidAttachedObject : public CAttachedObject, public CSolidProperty
+{
+public:
+  // Every contact bit but the one of the stores' own kind.
+  static constexpr std::int32_t SOLID_STORE_CONTACT_MASK = ~std::int32_t(0x40);
+  // ½ × sea-level air density × π: the drag of a disc of the shape radius.
+  static constexpr double DRAG_FACTOR = 1.9242256;
+  static constexpr double INVERSE_SOUND_SPEED = 0.0029386354;
+
+  CSolidAttachedObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
+
+  bool init(CFGREADER* config, const SObjectAttr* attr) override;
+  bool deinit() override;
+  bool setPosition(double x, double y, double z) override;
+  // Only the heading (b) turns the falling solid.
+  void setOrientation(float a, float b, float c) override;
+  void simulate(float step) override;
+  void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
+  void getWorldState(SWorldState& state) override;
+  void initNetState(SWorldState& state) override;
+  void getContactCoefficients(float* out) const override;
+  std::int32_t launch(const Vec3d& position, const Vec3d& velocity, const Vec3d& direction, float roll) override;
+  // The direction goes to the attach orientation only; the solid keeps the one it has.
+  std::int32_t setFlightState(const Vec3d& position, const Vec3d& velocity, const Vec3d* direction) override;
+  virtual bool isHarmful() const { return !m_bInert; }
+
+  // The drag coefficient at a Mach number.
+  float dragCoefficient(double mach) const;
+  const Vec3d& getCentreOfPressure() const { return m_vCp; }
+
+protected:
+  CSolidAttachedObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t kind);
+
+  // The air on the free store: drag at the centre of pressure, then the spin damping.
+  virtual void windStep(float step);
+  void setSolidVelocity(const Vec3d& velocity);
+
+  MissionManagerSpace::DBLandscape* m_pSolidLandscape = nullptr;
+
+private:
+  float m_fMkr = 0.73f;
+  float m_fMmax = 1.7f;
+  float m_fCx0 = 0.194f;
+  float m_fCxMax = 0.375f;
+  float m_fCx1 = 0.313f;
+  Vec3d m_vCp{};
+};
+
+// The spin factor of one step for a squared turn rate.
+float solidStoreSpinDamping(float spinSquared);
+} // namespace SimulationSystem
