@@ -20,6 +20,7 @@ public:
 
   CSolidAttachedObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
 
+  using CSolidProperty::init;
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   bool deinit() override;
   bool setPosition(double x, double y, double z) override;
