@@ -293,6 +293,9 @@ public:
   void spawnFuelTankExplosion(double point[3], float charge, std::int32_t attacker);
   void explosionPositionCorrection(double point[3]);
   void stopAllEffects();
+  // After the explosion: the stores and the attached children leave the world; an own aircraft
+  // hides its flight model.
+  void removeWreck();
   bool isExploded() const { return m_bExploded; }
   bool areTanksExploded() const { return m_bTanksExploded; }
   std::int32_t getStartMode() const { return m_startMode; }

@@ -1,6 +1,7 @@
 // The aircraft's end: the fuel tanks' explosion and the whole aircraft's, which hides it a moment
 // later.
 #include "aircraft/object/Plane.h"
+#include "effects/ordnance/AttachedStores.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/DebugInfo.h"
@@ -83,11 +84,29 @@ void CPlane::updateExplosion(double step)
   {
     m_bWrecked = true;
     stopAllEffects();
-    // LEAST (waits for the holders' stores and the attached children's removal): only the
-    // aircraft's own flight model is hidden.
-    if (!isNetworkReplica() && m_pAeroplane)
-      m_pAeroplane->hide();
+    removeWreck();
   }
+}
+
+void CPlane::removeWreck()
+{
+  for (SBombHolder& holder : m_BombHolders)
+  {
+    if (holder.m_pObject)
+      holder.m_pObject->setStateFlag(1);
+    holder.m_pObject = nullptr;
+  }
+  const bool replica = isNetworkReplica();
+  // The aircraft itself goes by its own rule, only when it is deleted after death.
+  if (!replica && m_pAeroplane)
+    m_pAeroplane->hide();
+  // A replica child goes here only; a local one takes its own children with it. A replica
+  // aircraft leaves its owner's children to their owner.
+  for (const auto& [child, link] : getChildren())
+    if (child->isNetworkReplica())
+      child->CGameObject::setStateFlag(1);
+    else if (!replica)
+      child->setStateFlag(1);
 }
 
 void CPlane::stopAllEffects()

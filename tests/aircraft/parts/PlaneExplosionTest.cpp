@@ -1,5 +1,6 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
+#include "effects/ordnance/AttachedStores.h"
 #include "interfaces/flightmodel/FuelSystem.h"
 #include "tests/aircraft/object/PlaneWorld.h"
 
@@ -34,7 +35,8 @@ protected:
   {
     PlaneWorldTest::SetUp();
     write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
-    for (const char* folder : {"LuaScripts/WorldObjects/Trash", "LuaScripts/WorldObjects/Explosions/Detonation"})
+    for (const char* folder :
+         {"LuaScripts/WorldObjects/Trash", "LuaScripts/WorldObjects/Explosions/Detonation", "LuaScripts/WorldObjects/Bombs"})
     {
       std::filesystem::create_directories(m_Root / folder);
       for (const auto& entry : std::filesystem::directory_iterator(m_Source / folder))
@@ -108,6 +110,38 @@ TEST_F(PlaneExplosionTest, TheExplosionFollowsAStepAfterTheFlightModelReportsItA
   EXPECT_EQ(count(DEBRIS[0]), 1);
   EXPECT_EQ(count(DETONATION_AIR), 1);
   EXPECT_EQ(count(TANK_SLOW) + count(TANK_FAST), 0);
+}
+
+TEST_F(PlaneExplosionTest, AMomentAfterTheExplosionTheStoreAndTheCrewLeave)
+{
+  // A fighter with a pilot's seat and one store on a holder.
+  CPlane* made = plane(fighter("[attach 0]\n[end]\n[BombHolder 0]\nAttachIdx = 20\n[end]\n[attach 20]\n"
+                               "position = 0, -1, 0\n[end]\n[Ammunition 0]\nname = \"One\"\nBomb0 = 0, "
+                               "\"LuaScripts/WorldObjects/Bombs/SC50.txt\"\n[end]\n"));
+  ASSERT_TRUE(made && made->initTVK());
+  made->setStartMode(0);
+  made->setPosition(0.0, 1000.0, 0.0);
+  made->setPayloadVariant(0);
+  made->payloadSimulate(0.02);
+  CPhysicsBody* store = made->getBombHolder(0).m_pObject;
+  ASSERT_NE(store, nullptr);
+  const std::string file = fileName(m_iFiles++);
+  write(PLANES + file, "class_name = CBot\n");
+  auto* pilot = dynamic_cast<CPhysicsBody*>(m_World.createObject((PLANES + file).c_str(), 0, nullptr));
+  ASSERT_TRUE(pilot && made->attachChild(pilot, 0));
+  const CPhysicsBody* leaving[] = {store, pilot};
+  made->getAeroplane()->getAirframe().setExplosion();
+  for (int i = 0; i < 5; ++i)
+    made->updateExplosion(0.02);
+  ASSERT_FALSE(made->isWrecked());
+  for (const CPhysicsBody* body : leaving)
+    EXPECT_EQ(body->getStateFlag(), 0);
+  made->updateExplosion(0.02);
+  ASSERT_TRUE(made->isWrecked());
+  EXPECT_EQ(made->getBombHolder(0).m_pObject, nullptr);
+  for (const CPhysicsBody* body : leaving)
+    EXPECT_EQ(body->getStateFlag(), 1);
+  EXPECT_EQ(made->getStateFlag(), 0) << "the aircraft goes by its own rule";
 }
 
 TEST_F(PlaneExplosionTest, BelowFiveMetresAGrazingPathExplodesAlongTheGround)
