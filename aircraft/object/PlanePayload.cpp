@@ -1,5 +1,6 @@
 // Bomb holders, ammunition variants, bomb doors, gun muzzle points, sector limits and the cockpit.
 #include "aircraft/object/Plane.h"
+#include "aircraft/systems/cockpit/Instruments.h"
 
 #include "collision/AnimatedObject.h"
 #include "collision/Convex.h"
@@ -225,6 +226,11 @@ void CPlane::initCockpit()
       failed = true;
   if (failed)
     TVK::CDebugInfo::errorMessage(12, 1, 1, __LINE__, METHOD, "%sCockpit is not initialized!", errorText.c_str());
+}
+
+bool CPlane::initInstrument(CFGREADER* block)
+{
+  return createInstrument(*m_pAeroplane->getPointerToCockpitInstruments(), *block) == TVK::RESULT_OK;
 }
 
 bool CPlane::createCockpitElement(const CFGVARIABLE& variable, int type)

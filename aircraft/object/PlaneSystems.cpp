@@ -1,8 +1,7 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
-// radiators, the classic fuel tanks; cockpit instruments;
-// control-system damage and the systems' hit handler; engine effects and smoke
-// generators; maintenance). The engine records'
+// radiators, the classic fuel tanks; control-system damage and the systems' hit handler; engine
+// effects and smoke generators; maintenance). The engine records'
 // least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
 // Until then each does nothing, or only stores what it is given.
 // =================================================================================================
@@ -27,11 +26,6 @@ void CPlane::initControlSystemLinksDM() {}
 void CPlane::deleteEngineTrailsEffects(int) {}
 void CPlane::stopSmokeGenerators() {}
 void CPlane::silenceAll() {}
-
-bool CPlane::initInstrument(CFGREADER*)
-{
-  return true;
-}
 
 bool CPlane::checkConditionsForMaintain()
 {

@@ -1,9 +1,12 @@
 #include "interfaces/flightmodel/CockpitInstruments.h"
 
+#include "interfaces/flightmodel/CockpitIndicators.h"
+
 #include "interfaces/flightmodel/DebugInfo.h"
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 
 namespace TVK
@@ -93,6 +96,8 @@ RESULT CCockpitInstruments::createElement(const SCockpitElement& element)
            back && element.m_iType == COCKPIT_ELEMENT_RETURN_LEVER)
     made = std::make_unique<CCockpitElement>(element.m_iType, element.m_iID, *spec, back->m_sCommandUp,
                                              back->m_sCommandDown, back->m_fReturnTime);
+  else if (element.m_iType == COCKPIT_ELEMENT_INSTRUMENT && typeid(*spec) == typeid(SCockpitElementSpecification))
+    made = std::make_unique<CCockpitInstrument>(element.m_iType, element.m_iID, *spec, "", "", 0.0);
   if (!made)
     return CDebugInfo::errorMessage(RESULT_TYPE_NOT_RECOGNISED, 1, 1, __LINE__, method,
                                     "Element type %i is not recognised for its description!\nName: \"%s\"",

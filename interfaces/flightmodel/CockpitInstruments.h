@@ -18,6 +18,8 @@ enum ECockpitElementType : int
   COCKPIT_ELEMENT_LEVER = 2,
   // A lever that springs back to rest when let go.
   COCKPIT_ELEMENT_RETURN_LEVER = 3,
+  // Holds lamps and indicators (CCockpitInstrument); its description gives only the name.
+  COCKPIT_ELEMENT_INSTRUMENT = 4,
 };
 
 struct SCockpitElementSpecification
@@ -60,6 +62,7 @@ class CCockpitElement
 public:
   CCockpitElement(int type, int id, const SCockpitElementSpecification& description, const std::string& up,
                   const std::string& down, double returnTime);
+  virtual ~CCockpitElement() = default;
 
   int getType() const { return m_iType; }
   int getID() const { return m_iID; }
@@ -134,7 +137,7 @@ public:
 
   virtual ~CCockpitInstruments() = default;
 
-  // A Toggle, Lever or ReturnLever with an id not taken; anything else is reported and not made.
+  // A Toggle, Lever, ReturnLever or instrument with an id not taken; anything else is reported and not made.
   RESULT createElement(const SCockpitElement& element);
   CCockpitElement* getPointerToElement(int id);
   int getElementsCount() const { return int(m_Elements.size()); }

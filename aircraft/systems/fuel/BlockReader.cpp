@@ -358,4 +358,34 @@ TVK::RESULT initFilterSpecification(TVK::CProtectedFilterSpecification& target, 
   closeInternalBlockInfo(enclosing.m_pChild);
   return last;
 }
+
+TVK::RESULT checkInternalBlock(const CFGREADER& block, int i, const char* expected, const char* method,
+                               TVK::RESULT& result)
+{
+  const CFGREADER* inner = block.GetBlock(i - 1);
+  if (!inner)
+  {
+    result = TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_12, 1, 1, __LINE__, method,
+                                           "%sThe pointer to the Internal Block #%i is NULL!", blockErrorPrefix(), i);
+    return TVK::RESULT_FAULT_12;
+  }
+  if (block.GetBlockID(i - 1, expected) == 0)
+    return TVK::RESULT_OK;
+  if (TVK::CDebugInfo::errorMessage(TVK::RESULT_UNKNOWN_BLOCK_OR_VARIABLE, 1, 1, __LINE__, method,
+                                    "%sUnknown Internal Block #%i found!\nBlock name: \"%s\"", blockErrorPrefix(), i,
+                                    inner->GetName()) != TVK::RESULT_OK)
+    result = TVK::RESULT_FAULT_12;
+  return TVK::RESULT_UNKNOWN_BLOCK_OR_VARIABLE;
+}
+
+TVK::RESULT readFilterBlocks(const CFGREADER& block, TVK::CProtectedFilterSpecification& target, SCFGBlockInfo& record,
+                             const char* method)
+{
+  TVK::RESULT result = TVK::RESULT_OK;
+  for (int i = 1; i <= block.GetAllBlocks(); ++i)
+    if (checkInternalBlock(block, i, "FILTER", method, result) == TVK::RESULT_OK &&
+        initFilterSpecification(target, *block.GetBlock(i - 1), record) != TVK::RESULT_OK)
+      result = TVK::RESULT_FAULT_12;
+  return result;
+}
 } // namespace SimulationSystem

@@ -96,4 +96,14 @@ TVK::RESULT readValveSpecification(const CFGVARIABLE& variable, TVK::CValveSpeci
 // block holding it.
 TVK::RESULT initFilterSpecification(TVK::CProtectedFilterSpecification& target, const CFGREADER& block,
                                     SCFGBlockInfo& enclosing);
+
+// Internal block #i (from 1) of the block: 0 when it is there and named as expected; one that
+// cannot be fetched is reported with 12 and the report's answer left in result, one of another name
+// reported as unknown (19), a non-zero answer turning result into 12.
+TVK::RESULT checkInternalBlock(const CFGREADER& block, int i, const char* expected, const char* method,
+                               TVK::RESULT& result);
+// Every internal block a "FILTER", in order, into the filters; 12 when one failed or another
+// block stands there. record is the block's own.
+TVK::RESULT readFilterBlocks(const CFGREADER& block, TVK::CProtectedFilterSpecification& target, SCFGBlockInfo& record,
+                             const char* method);
 } // namespace SimulationSystem

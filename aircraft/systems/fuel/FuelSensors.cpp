@@ -22,30 +22,6 @@ bool is(const CFGVARIABLE& variable, const char* name)
   return strcasecmp(variable.name(), name) == 0;
 }
 
-// The sensor's "FILTER" blocks in order; 12 when one failed or another block stands there.
-RESULT readSensorFilters(const CFGREADER& block, TVK::CSensorSpecification& spec, SCFGBlockInfo& record,
-                         const char* method)
-{
-  RESULT result = TVK::RESULT_OK;
-  for (int i = 1; i <= block.GetAllBlocks(); ++i)
-  {
-    const CFGREADER* filter = block.GetBlock(i - 1);
-    if (!filter)
-      result = CDebugInfo::errorMessage(TVK::RESULT_FAULT_12, 1, 1, __LINE__, method,
-                                        "%sThe pointer to the Internal Block #%i is NULL!", blockErrorPrefix(), i);
-    else if (block.GetBlockID(i - 1, "FILTER") != 0)
-    {
-      if (CDebugInfo::errorMessage(TVK::RESULT_UNKNOWN_BLOCK_OR_VARIABLE, 1, 1, __LINE__, method,
-                                   "%sUnknown Internal Block #%i found!\nBlock name: \"%s\"", blockErrorPrefix(), i,
-                                   filter->GetName()) != TVK::RESULT_OK)
-        result = TVK::RESULT_FAULT_12;
-    }
-    else if (initFilterSpecification(spec.getFilterSpecification(), *filter, record) != TVK::RESULT_OK)
-      result = TVK::RESULT_FAULT_12;
-  }
-  return result;
-}
-
 using UnitRate = RESULT (*)(const char*, double&);
 
 // "Range" (lower, upper, unit) into the specification with the factor from the library's unit;
@@ -83,7 +59,7 @@ template <class Specification>
 RESULT finishSensor(TVK::CPipelineSystem& system, const CFGREADER& block, int type, Specification& spec,
                     const TVK::SConnection& connection, SCFGBlockInfo& record, const char* method, RESULT result)
 {
-  if (const RESULT filters = readSensorFilters(block, spec, record, method); filters != TVK::RESULT_OK)
+  if (const RESULT filters = readFilterBlocks(block, spec.getFilterSpecification(), record, method); filters != TVK::RESULT_OK)
     result = filters;
   if (result != TVK::RESULT_OK)
     return result;
