@@ -24,6 +24,7 @@ namespace
 {
 constexpr const char* GROUND = "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt";
 constexpr std::size_t EXPLOSION_AGE_OFFSET = 196;
+constexpr std::size_t EXPLOSION_BLAST_DONE_OFFSET = 89;
 
 void registerBatchServerClasses(CGameObjectFactory& factory)
 {
@@ -68,7 +69,8 @@ bool askBatch(CPeerProcess& client, bool& factory, std::vector<SClientObject>& o
   return int(objects.size()) == count;
 }
 
-// A record's text without what an explosion's step changes: its animation arguments and its age.
+// A record's text without what an explosion's step changes: its animation arguments, its age and
+// the blast byte the world's explosion pass sets once the delay has run (on a copy too).
 std::string unstepped(std::string text)
 {
   const auto clear = [&](std::size_t offset, std::size_t length) {
@@ -77,6 +79,7 @@ std::string unstepped(std::string text)
   };
   clear(offsetof(SBatchObject, m_ArgIds), 9);
   clear(EXPLOSION_AGE_OFFSET, sizeof(float));
+  clear(EXPLOSION_BLAST_DONE_OFFSET, 1);
   return text;
 }
 
