@@ -336,7 +336,11 @@ void CSolidProperty::updateMassProperties()
 {
   Collision::CAnimatedObject* model = m_pOwner ? m_pOwner->getMainShape() : nullptr;
   if (!model)
+  {
+    // Without a shape only its own mass is known (a store's load changes it).
+    m_fTotalMass = m_fMass;
     return;
+  }
   model->calcMassProperties();
   const Collision::SMassProperties& own = model->getMassProperties();
 

@@ -70,6 +70,12 @@ public:
   Math::Matrix<4, double> getTransform() const;
   void setPosition(const Vec3d& position) { m_Position = position; }
   void setLinearVelocity(const Vec3f& velocity) { m_LinearVelocity = velocity; }
+  // The configured mass; the mass properties follow at the next step or update.
+  void setMass(float mass)
+  {
+    m_fMass = mass;
+    m_MassDirty = 1;
+  }
   // In the sense of getSpin.
   void setSpin(const Vec3f& spin) { m_AngularVelocity = spin; }
   void setTLimit(float limit) { m_fTLimit = limit; }

@@ -57,16 +57,4 @@ CParachutedContainer::CParachutedContainer(std::int32_t gid, std::uint32_t typeI
 {
 }
 
-CDropFuelTank::CDropFuelTank(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
-  : CSolidAttachedObject(gid, typeId, world, GOT_DROP_FUEL_TANK)
-{
-}
-
-bool CDropFuelTank::init(CFGREADER* config, const SObjectAttr* attr)
-{
-  if (!CSolidAttachedObject::init(config, attr))
-    return false;
-  m_fOwnMass = config->GetVarFloat("Mass", 0.0f);
-  return true;
-}
 } // namespace SimulationSystem

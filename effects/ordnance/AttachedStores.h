@@ -1,10 +1,10 @@
 #pragma once
 // Every store class an aircraft hangs on its holders.
 #include "effects/ordnance/AttachedObject.h"
+#include "effects/ordnance/DropFuelTank.h"
 #include "effects/ordnance/Ballistics.h"
 #include "effects/ordnance/ClusterBallistics.h"
 #include "effects/ordnance/Rocket.h"
-#include "effects/ordnance/SolidAttachedObject.h"
 
 #include <cstdint>
 
@@ -37,15 +37,4 @@ public:
   CParachutedContainer(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
 };
 
-class CDropFuelTank : public CSolidAttachedObject
-{
-public:
-  CDropFuelTank(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
-  // The store's init, then its own "Mass".
-  bool init(CFGREADER* config, const SObjectAttr* attr) override;
-  float getOwnMass() const { return m_fOwnMass; }
-
-private:
-  float m_fOwnMass = 0.0f;
-};
 } // namespace SimulationSystem

@@ -104,6 +104,44 @@ void CSolidAttachedObject::windStep(float)
   setSpin(spin * solidStoreSpinDamping(Math::lengthSquared(spin)));
 }
 
+void CSolidAttachedObject::collectGroundContacts(float dt)
+{
+  if (getMainShape())
+  {
+    CSolidProperty::collectGroundContacts(dt);
+    return;
+  }
+  std::vector<SSolidContact> contacts;
+  generateContacts(dt, contacts);
+  float weight = 0.0f;
+  for (const SSolidContact& contact : contacts)
+    weight += Math::length(contact.m_Force);
+  if (weight <= MIN_CONTACT_WEIGHT)
+    return;
+  for (const SSolidContact& contact : contacts)
+    addContactForce(contact, weight);
+}
+
+void CSolidAttachedObject::generateContacts(float, std::vector<SSolidContact>& contacts)
+{
+  if (getMainShape() || !getLandscape())
+    return;
+  const Vec3d centre = getCogPosition();
+  const double radius = getShapeRadius(0);
+  float normal[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+  const double ground = getHeight(centre.x, centre.z, 0.0, normal, GROUND_QUERY);
+  if (ground <= centre.y - radius)
+    return;
+  SSolidContact contact;
+  contact.m_Point = Vec3d{centre.x, centre.y - radius, centre.z};
+  contact.m_Normal = {-normal[0], -normal[1], -normal[2]};
+  contact.m_fDepth = float(ground - (centre.y - radius));
+  contact.m_Velocity = getVelocityAt(contact.m_Point);
+  onGroundContact(contact);
+  resolveContact(contact);
+  contacts.push_back(contact);
+}
+
 void CSolidAttachedObject::simulate(float step)
 {
   const bool free = getParentBody() == nullptr;

@@ -6,6 +6,7 @@
 #include "objects/SolidProperty.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace SimulationSystem
 {
@@ -36,6 +37,10 @@ public:
   std::int32_t setFlightState(const Vec3d& position, const Vec3d& velocity, const Vec3d* direction) override;
   virtual bool isHarmful() const { return !m_bInert; }
 
+  // A store without a collision shape meets the ground as its shape sphere.
+  void collectGroundContacts(float dt) override;
+  void generateContacts(float dt, std::vector<SSolidContact>& contacts) override;
+
   // The drag coefficient at a Mach number.
   float dragCoefficient(double mach) const;
   const Vec3d& getCentreOfPressure() const { return m_vCp; }
@@ -46,6 +51,9 @@ protected:
   // The air on the free store: drag at the centre of pressure, then the spin damping.
   virtual void windStep(float step);
   void setSolidVelocity(const Vec3d& velocity);
+  // Each ground contact of a free step, before its force is resolved; it may change the contact's
+  // velocity.
+  virtual void onGroundContact(SSolidContact& contact) {}
 
   MissionManagerSpace::DBLandscape* m_pSolidLandscape = nullptr;
 

@@ -87,6 +87,10 @@ protected:
                            CLUSTER_GROUND + "\"\n");
     write("Pusher.txt", "class_name = CClusterBombPusher\nobject_name = Pusher\n");
     write("Solid.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nmass = 100\nEnableFreeze = false\n");
+    write("Tank.txt", "class_name = CDropFuelTank\nobject_name = Tank\nmass = 400\nEnableFreeze = false\n");
+    write("TankDry.txt", "class_name = CDropFuelTank\nobject_name = Tank\nmass = 400\nDryMass = 40\n");
+    write("TankBoth.txt", "class_name = CDropFuelTank\nobject_name = Tank\nmass = 400\nDryMass = 40\nFuelMass = 300\n"
+                          "LandedDelay = 2\nLifeTimeDelay = 1\n");
     write("SolidCp2.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nCp = 1, 2\n");
     write("SolidCp3.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nCp = 1, 2, 3\n");
     load(m_World);
@@ -99,6 +103,7 @@ protected:
     m_Factory->registerCreator("CClusterBallistics", new CNetCreator<CClusterBallistics>);
     m_Factory->registerCreator("CClusterBombPusher", new CNetCreator<CClusterBombPusher>);
     m_Factory->registerCreator("CSolidAttachedObject", new CNetCreator<CSolidAttachedObject>);
+    m_Factory->registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
     m_Batches = make<CBatchFactory>("BatchFactory.txt");
     ASSERT_NE(m_Batches, nullptr);
   }
@@ -605,4 +610,103 @@ TEST_F(StoresTest, ASolidStoreLaunchedTakesTheDirectionAndOneKnockedOffKeepsItsP
   EXPECT_NEAR(turned.m[1][1], 1.0, 1e-6);
   EXPECT_NEAR(std::abs(turned.m[0][2]), 1.0, 1e-6);
   EXPECT_EQ(turned.getRow3(3), (Vec3d{0.0, 100.0, 0.0}));
+}
+
+TEST_F(StoresTest, ADropTanksMassSplitsIntoDryAndFuelWithTheFuelMassLast)
+{
+  struct SCase
+  {
+    const char* m_pFile;
+    float m_fDry, m_fCapacity;
+  };
+  const SCase cases[] = {{"Tank.txt", 100.0f, 300.0f}, {"TankDry.txt", 40.0f, 360.0f}, {"TankBoth.txt", 100.0f, 300.0f}};
+  for (const SCase& c : cases)
+  {
+    auto* tank = make<CDropFuelTank>(c.m_pFile);
+    ASSERT_NE(tank, nullptr) << c.m_pFile;
+    EXPECT_FLOAT_EQ(tank->getDryMass(), c.m_fDry) << c.m_pFile;
+    EXPECT_FLOAT_EQ(tank->getFuelCapacity(), c.m_fCapacity) << c.m_pFile;
+    EXPECT_FLOAT_EQ(tank->getFuel(), 1.0f);
+    EXPECT_EQ(tank->getObjectType(), GOT_DROP_FUEL_TANK);
+    EXPECT_EQ(tank->getDamage(), static_cast<CDamage*>(tank));
+  }
+}
+
+TEST_F(StoresTest, ADroppedTankLeaksEmptyAndLosesItsFuelMass)
+{
+  auto* tank = launched<CDropFuelTank>("Tank.txt", {0.0, 3000.0, 0.0}, {0.0, 0.0, 0.0});
+  ASSERT_NE(tank, nullptr);
+  ASSERT_TRUE(tank->setReleaseState(300.0f, 1.0f, 0.5f, 0.0f));
+  EXPECT_FLOAT_EQ(tank->getTotalMass(), 400.0f);
+  float handed = 0.0f;
+  EXPECT_TRUE(tank->getCommand(CDropFuelTank::COMMAND_FUEL, &handed));
+  EXPECT_EQ(handed, 1.0f);
+  steps(*tank, 50);
+  EXPECT_NEAR(tank->getFuel(), 0.5f, 1e-4f);
+  EXPECT_NEAR(tank->getTotalMass(), 250.0f, 0.05f);
+  steps(*tank, 51);
+  EXPECT_EQ(tank->getFuel(), 0.0f);
+  EXPECT_FLOAT_EQ(tank->getTotalMass(), 100.0f);
+  SWorldState state;
+  tank->getWorldState(state);
+  EXPECT_FLOAT_EQ(state.m_fMass, 100.0f);
+  std::int32_t packed = 0;
+  EXPECT_TRUE(tank->getCommandValue(CDropFuelTank::COMMAND_LEAK_FIRE, &packed));
+  EXPECT_EQ(packed, 1024) << "a leak of 0.5, no fire";
+}
+
+TEST_F(StoresTest, ADroppedTankIsRemovedAtTheFirstOfItsTwoTimersFromItsFirstFreeStep)
+{
+  struct SCase
+  {
+    const char* m_pFile;
+    int m_iSteps;
+  };
+  // The defaults: 60 s; the life of one second comes before a landed delay of two.
+  for (const SCase& c : {SCase{"Tank.txt", 3000}, SCase{"TankBoth.txt", 50}})
+  {
+    auto* tank = launched<CDropFuelTank>(c.m_pFile, {0.0, 100000.0, 0.0}, {0.0, 0.0, 0.0});
+    ASSERT_NE(tank, nullptr);
+    steps(*tank, 1);
+    steps(*tank, c.m_iSteps);
+    EXPECT_EQ(tank->getStateFlag(), 0) << c.m_pFile;
+    steps(*tank, 1);
+    EXPECT_EQ(tank->getStateFlag(), 1) << c.m_pFile;
+  }
+}
+
+TEST(DropFuelTankLevels, PackIntoTwoHalvesClampedBelow32)
+{
+  struct SCase
+  {
+    float m_fLeak, m_fFire;
+    bool m_bBurning;
+    std::uint32_t m_uPacked;
+  };
+  const SCase cases[] = {{0.5f, 0.25f, true, 1024u | (512u << 16)},
+                         {0.5f, 0.25f, false, 1024u},
+                         {40.0f, 100.0f, true, 65515u | (65515u << 16)},
+                         {-1.0f, 0.0f, true, 0u}};
+  for (const SCase& c : cases)
+    EXPECT_EQ(CDropFuelTank::packLevels(c.m_fLeak, c.m_fFire, c.m_bBurning), c.m_uPacked) << c.m_fLeak;
+}
+
+TEST_F(StoresTest, AHangingTankShowsOnlyItsYouthOnACarrierThatIsNoAircraft)
+{
+  auto* carrier = make<CCarrier>("Carrier.txt");
+  auto* tank = make<CDropFuelTank>("Tank.txt");
+  ASSERT_TRUE(carrier && tank);
+  ASSERT_TRUE(carrier->attachChild(tank, 0));
+  tank->setFuelLink(3, "DropTank", 1, 2);
+  EXPECT_EQ(tank->getTankItem(), 3);
+  EXPECT_EQ(tank->getTankConvex(), "DropTank");
+  EXPECT_EQ(tank->getAttachLocksValue(), 0.0f);
+  steps(*tank, 2);
+  CQuickVector<SAnimationVal> list;
+  tank->getAnimationState(list);
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_EQ(list[0].m_iId, 1);
+  EXPECT_EQ(tank->getLinearVelocity(), (Vec3f{0.0f, 0.0f, 0.0f})) << "hanging, it does not fall";
+  EXPECT_TRUE(tank->detachFromCarrier());
+  EXPECT_EQ(tank->getAttachLocksValue(), 1.0f);
 }
