@@ -2,6 +2,7 @@
 #include "effects/batch/BatchHandler.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "interfaces/flightmodel/FuelSystem.h"
+#include "interfaces/flightmodel/Randomizer.h"
 #include "tests/aircraft/object/PlaneWorld.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,27 @@ TEST_F(PlaneExplosionTest, AMomentAfterTheExplosionTheStoreAndTheCrewLeave)
   for (const CPhysicsBody* body : leaving)
     EXPECT_EQ(body->getStateFlag(), 1);
   EXPECT_EQ(made->getStateFlag(), 0) << "the aircraft goes by its own rule";
+}
+
+TEST_F(PlaneExplosionTest, TheAirKindThrowsTwoToFiveFireballsByTheDraw)
+{
+  struct SCase
+  {
+    // Seeds whose next draw is 0 and 0.99.
+    std::uint32_t m_uSeed;
+    int m_iFireballs;
+  };
+  for (const SCase& c : {SCase{634785765u, 2}, SCase{2482375768u, 5}})
+  {
+    CPlane* made = flying(1000.0, 0.0);
+    ASSERT_NE(made, nullptr);
+    const std::int32_t before = count(FIREBALL);
+    made->getAeroplane()->getAirframe().setExplosion();
+    made->updateExplosion(0.02);
+    TVK::CRandomizer::instance()->seed(c.m_uSeed);
+    made->updateExplosion(0.02);
+    EXPECT_EQ(count(FIREBALL) - before, c.m_iFireballs) << c.m_uSeed;
+  }
 }
 
 TEST_F(PlaneExplosionTest, BelowFiveMetresAGrazingPathExplodesAlongTheGround)
