@@ -233,7 +233,7 @@ CDamage::SHitResult CPlane::processHit(std::int32_t attacker, const char* path, 
     hit.m_fRadius = config->GetVarFloat("R", 0.0f);
     hit.m_iShellType = config->GetVarInt("shellType", 2);
   }
-  const Vec3d at(point[0], point[1], point[2]);
+  const Vec3d at{point[0], point[1], point[2]};
   const Vec3f own = getPointVelocity(&at);
   for (int i = 0; i < 3; ++i)
     hit.m_Relative[i] = velocity[i] - own[i];

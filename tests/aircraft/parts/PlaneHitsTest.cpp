@@ -68,7 +68,7 @@ protected:
   static Vec3d axis(const CPlane& made, int row)
   {
     const CPhysicsBody::Mat4d& m = made.getWorldMatrix();
-    return Vec3d(m.m[row][0], m.m[row][1], m.m[row][2]);
+    return Vec3d{m.m[row][0], m.m[row][1], m.m[row][2]};
   }
   static float protection(const CPlane& made, const char* name, const Vec3d& direction)
   {
