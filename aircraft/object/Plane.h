@@ -173,6 +173,10 @@ public:
   void setParallaxDistance(double distance);
   void setUnlimAmmo(bool unlimited) override;
   void setUnlimFuel(bool unlimited);
+  // The filled share of the fuel capacity, 0..1, and the time until the fuel has leaked out (0
+  // without a leak), of whichever fuel system the aircraft flies on (aircraft/systems/fuel).
+  float getFuelCapacity() const;
+  double getFuelLeakRemainingTime() const;
   void setHotEngine(bool hot) { m_bHotEngine = hot; }
   void setNoMisfire(bool noMisfire) { m_Options.m_bNoMisfire = noMisfire; }
   void setSimpleDevices(bool simple) { m_Options.m_bSimpleDevices = simple; }
@@ -417,6 +421,16 @@ public:
   static constexpr int CLASSIC_TANK_SLOTS = 10;
   static constexpr int CLASSIC_TANK_IDS_SLOTS = 5;
   const SClassicTankSlot& getClassicTankSlot(int slot) const { return m_ClassicTanks[slot]; }
+  // The oil and water radiator slots (aircraft/systems/PlaneRadiators.cpp).
+  static constexpr int RADIATOR_SLOTS = 8;
+  const SPlaneRadiator& getOilRadiator(int slot) const { return m_OilRadiators[slot]; }
+  const SPlaneRadiator& getWaterRadiator(int slot) const { return m_WaterRadiators[slot]; }
+  // The type's radiator table, applied once per aircraft; the configuration is only checked for
+  // presence.
+  void initOilRadiators(CFGREADER* config);
+  void initWaterRadiators(CFGREADER* config);
+  // Every engine's oil above 40 °C; false without engines.
+  bool isOilTemperatureReadyForTakeOff() const;
   // The largest-magnitude pitch and roll stick forces since the controls step last took them.
   double getFFBPeak(int axis) const { return m_dFFBPeaks[axis]; }
   bool isEngineRunning(int index) const { return m_abEngineRunning[index]; }
@@ -804,9 +818,7 @@ private:
   void initPropellerBlur();
   TVK::RESULT initCollisionMap();
   void initEnginesAirWashData();
-  void initOilRadiators();
-  void initWaterRadiators();
-  void initFuelTanks();
+  void initClassicFuelTanks();
   void initWheels();
   void initGunAmmunitions();
   void checkEnginesExist();
@@ -915,6 +927,8 @@ private:
   SCargoState m_Cargo;
   SFuelTankRecord m_FuelTanks[SAeroplaneFragment::FUEL_TANKS];
   SClassicTankSlot m_ClassicTanks[CLASSIC_TANK_SLOTS];
+  SPlaneRadiator m_OilRadiators[RADIATOR_SLOTS];
+  SPlaneRadiator m_WaterRadiators[RADIATOR_SLOTS];
   static constexpr int SHOT_COUNTERS = 1 + MAX_GUNS;
   std::uint8_t m_ShotCounters[SHOT_COUNTERS] = {};
   SNetImageState m_Net;

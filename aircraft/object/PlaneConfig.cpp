@@ -145,9 +145,9 @@ bool CPlane::init(CFGREADER* config, const SObjectAttr* attr)
   initCollisionMap();
   initEnginespData();
   initEnginesAirWashData();
-  initOilRadiators();
-  initWaterRadiators();
-  initFuelTanks();
+  initOilRadiators(config);
+  initWaterRadiators(config);
+  initClassicFuelTanks();
   initWheels();
   readRepairTimes(config);
   createTerrains();

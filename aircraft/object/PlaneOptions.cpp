@@ -169,16 +169,6 @@ void CPlane::setUnlimAmmo(bool unlimited)
   gunsSwitchUnLimitedAmmo();
 }
 
-void CPlane::setUnlimFuel(bool unlimited)
-{
-  m_Options.m_bUnlimFuel = unlimited;
-  if (!m_pAeroplane)
-    return;
-  m_pAeroplane->getPointerToFuelSystem()->setUnlimitedFuel(unlimited);
-  if (TVK::CPipelineSystem* pipeline = m_pAeroplane->getPointerToPipelineFuelSystem())
-    pipeline->setUnlimitedQuantity(unlimited);
-}
-
 void CPlane::setPhysicsRealism(bool noMoment)
 {
   if (m_pAeroplane)

@@ -202,6 +202,22 @@ struct SPlaneEngine : SEngineObjects
   void* m_Effects[EFFECTS] = {};
 };
 
+// An oil or water radiator: the hit convexes that belong to it, its leak effect and the engine
+// it serves; an effect identifier of −1 is an unused slot, an nItem of 0 or more a set one.
+struct SPlaneRadiator
+{
+  std::vector<std::string> m_Names;
+  std::int32_t m_iEffectId = -1;
+  std::int32_t nItem = -1;
+  std::int32_t nEngineID = 0;
+  std::int32_t m_iHits = 0;
+  std::int32_t m_iHoles = 0;
+  std::int32_t m_iLeakState = 0;
+  double m_dLeak = 0.0;
+  // Oil slots: the leak counts into the aircraft-wide oil leak values of the cockpit.
+  bool m_bCockpit = false;
+};
+
 struct SEngineAngles
 {
   float m_fFirst = 120.0f;

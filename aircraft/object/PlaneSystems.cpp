@@ -1,7 +1,7 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
-// radiators, the classic fuel tanks; control-system damage and the systems' hit handler; engine
-// effects and smoke generators; maintenance). The engine records'
+// control-system damage and the systems' hit handler; engine effects and smoke generators;
+// maintenance). The engine records'
 // least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
 // Until then each does nothing, or only stores what it is given.
 // =================================================================================================
@@ -11,17 +11,6 @@ namespace SimulationSystem
 {
 void CPlane::initPropellerBlur() {}
 void CPlane::initEnginesAirWashData() {}
-void CPlane::initOilRadiators() {}
-void CPlane::initWaterRadiators() {}
-
-// LEAST (waits for the classic tank table): every type's slot 0 on part 0 with the standard
-// identifiers.
-void CPlane::initFuelTanks()
-{
-  m_ClassicTanks[0].m_iPart = 0;
-  m_ClassicTanks[0].m_aiIds[0] = 50600;
-  m_ClassicTanks[0].m_aiIds[1] = 50601;
-}
 void CPlane::initControlSystemLinksDM() {}
 void CPlane::deleteEngineTrailsEffects(int) {}
 void CPlane::stopSmokeGenerators() {}

@@ -15,7 +15,7 @@ void CInjectionSystem::repair(double share)
 
 void CInjectionSystem::simulate(double dt)
 {
-  const double used = (isInjecting() ? FLOW : 0.0) + getFluidSpill();
+  const double used = (isInjecting() && !m_bUnlimited ? FLOW : 0.0) + getFluidSpill();
   m_dFluid = std::max(m_dFluid - used * dt, 0.0);
 }
 } // namespace TVK

@@ -22,6 +22,9 @@ public:
   bool isInjection() const { return m_bOn; }
   // The engine gets the fluid: switched on and not empty.
   bool isInjecting() const { return m_bOn && m_dFluid > 0.0; }
+  // Unlimited fluid: injecting takes none (a spill still does).
+  void setUnlimFluid(bool unlimited) { m_bUnlimited = unlimited; }
+  bool isUnlimFluid() const { return m_bUnlimited; }
 
   CDamageModel& getDamageModel() { return m_Damage; }
   const CDamageModel& getDamageModel() const { return m_Damage; }
@@ -35,6 +38,7 @@ private:
   double m_dCapacity;
   double m_dFluid;
   bool m_bOn = false;
+  bool m_bUnlimited = false;
   CDamageModel m_Damage;
 };
 } // namespace TVK

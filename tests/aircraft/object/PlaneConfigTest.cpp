@@ -194,7 +194,8 @@ TEST_F(PlaneTypeTableTest, EnginesFireAndSoundCommandsFollowThePlaneType)
         EXPECT_EQ(text, "Plane type is out of range: [1...100]!\nm_planeType = 0");
         ++rangeReports;
       }
-    EXPECT_EQ(rangeReports, c.m_iType == 0 ? 1 : 0);
+    // The engines' and the oil radiators' texts.
+    EXPECT_EQ(rangeReports, c.m_iType == 0 ? 2 : 0);
     // Second engine: 40 sound commands; a third engine's set one id higher.
     std::int32_t value = -1;
     EXPECT_EQ(made->getCommandValue(5023, &value), c.m_iEngines >= 2);
