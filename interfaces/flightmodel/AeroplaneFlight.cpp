@@ -337,6 +337,7 @@ RESULT CAeroplane::simulate(double dt)
     calcAnglesOfAttackAndSlipInCoG(alpha, beta, false);
     m_pPipeline->setAirData(m_Instruments.m_dEAS, beta);
     m_pPipeline->simulate(dt);
+    m_pPipeline->showSensors(m_CockpitInstruments);
   }
   SForces forces;
   calcForces(forces);

@@ -1,6 +1,7 @@
 #include "interfaces/flightmodel/PipelineSystem.h"
 
 #include "interfaces/flightmodel/Airframe.h"
+#include "interfaces/flightmodel/CockpitIndicators.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Randomizer.h"
@@ -372,6 +373,24 @@ RESULT CPipelineSystem::simulate(double dt)
   for (CTank& tank : m_Tanks)
     tank.simulate(dt, m_dKnockDown, m_bUnlimited);
   return RESULT_OK;
+}
+
+void CPipelineSystem::showSensors(CCockpitInstruments& cockpit) const
+{
+  for (const SElement& e : m_Elements)
+  {
+    if (e.m_iType != PIPELINE_QUANTITY_SENSOR || e.m_Connection.m_Indicators.empty())
+      continue;
+    const auto tank = std::find_if(m_Tanks.begin(), m_Tanks.end(),
+                                   [&](const CTank& t) { return t.getNumber() == e.m_Connection.m_iTank; });
+    if (tank == m_Tanks.end())
+      continue;
+    const double reading = tank->getQuantity() * static_cast<const CQuantitySensorSpecification&>(*e.m_pSpecification).getRate();
+    for (const auto& [instrument, number] : e.m_Connection.m_Indicators)
+      if (auto* shown = dynamic_cast<CCockpitInstrument*>(cockpit.getPointerToElement(instrument)))
+        if (CCockpitIndicator* indicator = shown->getPointerToIndicatorByID(number))
+          indicator->setInput(reading);
+  }
 }
 
 double CPipelineSystem::getQuantity() const

@@ -16,6 +16,7 @@
 
 namespace TVK
 {
+class CCockpitInstruments;
 class CAirframe;
 
 enum EPipelineElementType : int
@@ -131,6 +132,10 @@ public:
   double feedEngine(int engine, double kilograms);
   // The airflow that knocks tank fires down: equivalent airspeed, km/h, and sideslip, rad.
   void setAirData(double equivalentAirspeed, double sideslip);
+
+  // The quantity sensors' readings (their tank's litres in the sensor's unit) into the cockpit
+  // indicators their connections name; this model computes no pressures or flows to show.
+  void showSensors(CCockpitInstruments& cockpit) const;
 
   // Quantities, litres: in the tanks, their capacity, what filling could add.
   double getQuantity() const;

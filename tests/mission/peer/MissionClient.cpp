@@ -167,6 +167,7 @@
 #include "interfaces/flightmodel/AECS.h"
 #include "interfaces/flightmodel/Bullet.h"
 #include "interfaces/flightmodel/BulletParameters.h"
+#include "interfaces/flightmodel/CockpitIndicators.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/EngineLevers.h"
@@ -1316,10 +1317,34 @@ std::string describeFuel(CSimulationThread& world)
   return text;
 }
 
+// "gauge <value × 1000> <draw argument> <litres × 1000>": an indicator of an instrument of the own
+// aircraft's cockpit and the quantity of a tank of its pipeline.
+std::string describeGauge(CSimulationThread& world, std::istringstream& in)
+{
+  int instrument = -1, number = -1, tankNumber = -1;
+  in >> instrument >> number >> tankNumber;
+  const int saved = world.beginPause();
+  std::string text = "gauge none";
+  if (const CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+  {
+    TVK::CAeroplane* model = plane->getAeroplane();
+    auto* shown = dynamic_cast<TVK::CCockpitInstrument*>(model->getPointerToCockpitInstruments()->getPointerToElement(instrument));
+    const TVK::CCockpitIndicator* indicator = shown ? shown->getPointerToIndicatorByID(number) : nullptr;
+    TVK::CPipelineSystem* pipeline = model->getPointerToPipelineFuelSystem();
+    const TVK::CTank* tank = pipeline ? pipeline->getPointerToTankByID(tankNumber) : nullptr;
+    if (indicator && tank)
+      text = "gauge " + std::to_string(std::lround(indicator->getValue() * 1000.0)) + " " +
+             std::to_string(indicator->getDrawArgument()) + " " + std::to_string(std::lround(tank->getQuantity() * 1000.0));
+  }
+  world.endPause(saved);
+  return text;
+}
+
+// The reports of the fuel system's and the cockpit's set-up.
 void reportFuelReports()
 {
   for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
-    if (report.m_sText.find("[FUEL_SYSTEM]") != std::string::npos)
+    if (report.m_sText.find("[FUEL_SYSTEM]") != std::string::npos || report.m_sText.find("[COCKPIT]") != std::string::npos)
     {
       std::string text = report.m_sText;
       std::replace(text.begin(), text.end(), '\n', '|');
@@ -1802,6 +1827,8 @@ int main(int argc, char** argv)
       say(describeStores(world));
     else if (verb == "fuel")
       say(describeFuel(world));
+    else if (verb == "gauge")
+      say(describeGauge(world, in));
     else if (verb == "fuelreports")
       reportFuelReports();
     else if (verb == "guns")
