@@ -168,8 +168,7 @@ void CDropFuelTank::floatOnWater()
   if (!landscape)
     return;
   const double surface = landscape->getHeight(at.x, at.z, nullptr, 6);
-  // LEAST (waits for the landscape's water query): only the sea below height 0 is water.
-  const bool water = landscape->getSeaDesc().m_bBelowZeroIsSea && at.y < 0.0;
+  const bool water = landscape->isWater(at.x, at.z) || (landscape->getSeaDesc().m_bBelowZeroIsSea && at.y < 0.0);
   if (at.y > surface + FLOAT_DEPTH || !water)
   {
     m_bInWater = false;

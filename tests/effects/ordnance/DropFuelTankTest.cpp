@@ -42,6 +42,7 @@ protected:
     write("Blast.txt", "class_name = CBatchExplosion\nobject_name = TankBlast\n");
     write("Tank.txt", "class_name = CDropFuelTank\nobject_name = Tank\nmass = 140\nDryMass = 20\n"
                       "OnDropLandScript = \"LuaScripts/WorldObjects/TankTest/Probe.txt\"\n"
+                      "OnDropWaterScript = \"LuaScripts/WorldObjects/TankTest/Probe.txt\"\n"
                       "ExplosionScript = \"" + std::string(BLAST) + "\"\n");
     ASSERT_EQ(loadServerMission(m_World), 1);
     CGameObjectFactory* factory = m_World.getFactory();
@@ -61,8 +62,10 @@ protected:
     std::ofstream(std::string("LuaScripts/WorldObjects/TankTest/") + name) << text;
   }
 
-  // A tank let go just above the example mission's open flat ground, closing on it at the speed.
-  CDropFuelTank* dropped(float down, float across, float fire)
+  // A tank let go just above the example mission's open flat ground (or the surface there), closing on
+  // it at the speed.
+  CDropFuelTank* dropped(float down, float across, float fire, double x = 5000.0, double z = 2000.0,
+                         double lift = 0.6)
   {
     SObjectAttr attr;
     attr.m_BelongsToID = 77;
@@ -70,9 +73,8 @@ protected:
       dynamic_cast<CDropFuelTank*>(m_World.createObject("LuaScripts/WorldObjects/TankTest/Tank.txt", 0, &attr));
     if (!tank)
       return nullptr;
-    const double x = 5000.0, z = 2000.0;
     const double ground = m_World.getMissionManager()->getDBLandscape()->getHeight(x, z);
-    tank->launch({x, ground + 0.6, z}, {across, -down, 0.0}, {1.0, 0.0, 0.0}, 0.0f);
+    tank->launch({x, ground + lift, z}, {across, -down, 0.0}, {1.0, 0.0, 0.0}, 0.0f);
     tank->setReleaseState(tank->getFuelCapacity(), 1.0f, 0.0f, fire);
     return tank;
   }
@@ -165,4 +167,31 @@ TEST_F(DropFuelTankTest, TheShippedTankSplitsItsMassAndFallsAsASolid)
   steps(*tank, 50);
   EXPECT_LT(tank->getLinearVelocity().x, 80.0f);
   EXPECT_LT(tank->getLinearVelocity().y, -8.0f);
+}
+
+TEST_F(DropFuelTankTest, ATankFallingFastIntoTheRiverSplashesOnceLosesItsFireAndFloats)
+{
+  // The example mission's river, whose surface the default height query gives.
+  CDropFuelTank* tank = dropped(12.0f, 10.0f, 0.5f, 5000.0, 5000.0, 0.1);
+  ASSERT_NE(tank, nullptr);
+  steps(*tank, 1);
+  EXPECT_TRUE(tank->isInWater());
+  EXPECT_EQ(CSplashProbe::sm_iMade, 1);
+  EXPECT_FALSE(tank->isBurning());
+  EXPECT_EQ(tank->getFireLevel(), 0.0f);
+  // 0.65 of its speed on entry, then the water's own drag of the step.
+  EXPECT_FLOAT_EQ(tank->getLinearVelocity().x, 10.0f * 0.65f * 0.95f);
+  EXPECT_FLOAT_EQ(tank->getLinearVelocity().y, 3.0f * 0.65f * 0.95f) << "a quarter of the fall comes back up";
+  steps(*tank, 250);
+  EXPECT_EQ(CSplashProbe::sm_iMade, 1);
+  EXPECT_TRUE(tank->isInWater());
+  EXPECT_EQ(explosions(), 0);
+  const double surface = m_World.getMissionManager()->getDBLandscape()->getHeight(5000.0, 5000.0);
+  EXPECT_NEAR(tank->getCogPosition().y, surface, 0.5) << "afloat";
+
+  CDropFuelTank* slow = dropped(8.0f, 0.0f, 0.0f, 5010.0, 5000.0, 0.1);
+  ASSERT_NE(slow, nullptr);
+  steps(*slow, 5);
+  EXPECT_TRUE(slow->isInWater());
+  EXPECT_EQ(CSplashProbe::sm_iMade, 1) << "8 m/s into water splashes nothing";
 }
