@@ -1,6 +1,7 @@
 // A free bomb's whole step as the world gives it (body update with its fuse, life, glow, arguments
-// and world state) and its own simulate beside the engine bullet's step alone; and a world frame
-// with 500 free bombs and rockets beside their 500 bullets stepped alone, in the same run.
+// and world state) and its own simulate beside the engine bullet's step alone; a world frame with
+// 500 free bombs and rockets beside their 500 bullets stepped alone; and a free solid store's step
+// (drag, spin damping and the rigid body) beside the rigid body's step alone, in the same run.
 #include "effects/ordnance/AttachedStores.h"
 #include "interfaces/flightmodel/BulletParameters.h"
 #include "objects/Creator.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* BOMB = "LuaScripts/WorldObjects/Bombs/Bomb.txt";
 constexpr const char* ROCKET = "LuaScripts/WorldObjects/Rockets/Rocket.txt";
+constexpr const char* SOLID = "LuaScripts/WorldObjects/Bombs/Solid.txt";
 constexpr float STEP = 0.02f;
 constexpr int STORES = 500;
 // Started high and far apart enough never to reach the ground or each other while timed; started
@@ -55,11 +57,16 @@ public:
                                     "MaxDistance = 1e9\nLiveTime = 1e9\n";
     std::ofstream(m_Root / ROCKET) << "class_name = CRocket\nobject_name = Rocket\nMass = 7\nR = 0.04\n"
                                       "EngineThrust = 3000\nEngineDuration = 0.7\nMaxDistance = 1e9\nLiveTime = 1e9\n";
+    std::ofstream(m_Root / SOLID) << "class_name = CSolidAttachedObject\nobject_name = Solid\nmass = 140\n"
+                                     "EnableFreeze = false\nCp = -0.3, 0, 0\n";
     fs::current_path(m_Root);
     m_World.loadEmptyMission();
     CGameObjectFactory* factory = m_World.getFactory();
     factory->registerCreator("CBallistics", new CNetCreator<CBallistics>);
     factory->registerCreator("CRocket", new CNetCreator<CRocket>);
+    factory->registerCreator("CSolidAttachedObject", new CNetCreator<CSolidAttachedObject>);
+    SObjectAttr solidAttr;
+    m_pSolid = dynamic_cast<CSolidAttachedObject*>(m_World.createObject(SOLID, 0, &solidAttr));
     for (int i = 0; i < STORES; ++i)
     {
       SObjectAttr attr;
@@ -74,6 +81,7 @@ public:
   ~CScratch()
   {
     m_Stores.clear();
+    m_pSolid = nullptr;
     m_World.unloadMission();
     fs::current_path(m_Old);
     fs::remove_all(m_Root);
@@ -93,6 +101,7 @@ public:
 
   TestSupport::TLoadedWorld<CSimulationThread> m_World{nullptr, false, true};
   std::vector<CBallistics*> m_Stores;
+  CSolidAttachedObject* m_pSolid = nullptr;
   std::vector<std::unique_ptr<TVK::CBullet>> m_Bullets;
   std::vector<std::unique_ptr<TVK::BulletParameters>> m_Parameters;
   fs::path m_Old, m_Root;
@@ -186,5 +195,45 @@ void BM_500BulletsAlone(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * STORES);
 }
 BENCHMARK(BM_500BulletsAlone)->Unit(benchmark::kMicrosecond);
+
+// A solid store released at 150 m/s with a slight spin, past its first steps (which only set up).
+CSolidAttachedObject& releasedSolid()
+{
+  CSolidAttachedObject& solid = *scratch().m_pSolid;
+  solid.launch(startPosition(0), startVelocity(0), startVelocity(0), 0.1f);
+  solid.setSpin({0.3f, 0.5f, 0.1f});
+  solid.update(STEP);
+  solid.update(STEP);
+  return solid;
+}
+
+void BM_FreeSolidStoreSimulate(benchmark::State& state)
+{
+  CSolidAttachedObject& solid = releasedSolid();
+  int steps = 0;
+  for (auto _ : state)
+  {
+    solid.simulate(STEP);
+    if (++steps % RESTART_STEPS == 0)
+      solid.launch(startPosition(0), startVelocity(0), startVelocity(0), 0.1f);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FreeSolidStoreSimulate)->Unit(benchmark::kNanosecond);
+
+// The reference: the rigid body's own step on the same store.
+void BM_SolidPropertyStepAlone(benchmark::State& state)
+{
+  CSolidAttachedObject& solid = releasedSolid();
+  int steps = 0;
+  for (auto _ : state)
+  {
+    solid.CSolidProperty::simulate(STEP);
+    if (++steps % RESTART_STEPS == 0)
+      solid.launch(startPosition(0), startVelocity(0), startVelocity(0), 0.1f);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SolidPropertyStepAlone)->Unit(benchmark::kNanosecond);
 } // namespace
 
