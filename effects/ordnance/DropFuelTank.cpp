@@ -148,11 +148,9 @@ bool CDropFuelTank::stepFree(float step)
   if (m_iLifeEnd < 0)
   {
     m_iLifeEnd = count + m_iLifeTimeDelay;
-    m_iWakeEnd = count + WAKE_STEPS;
     m_iLandedEnd = count + m_iLandedDelay;
   }
-  if (count < m_iWakeEnd && (isFrozen() || !isEnabled()))
-    unfreeze();
+  keepAwake();
   if ((m_iLandedEnd > 0 && count > m_iLandedEnd) || (m_iLifeEnd > 0 && count > m_iLifeEnd))
   {
     setStateFlag(1);

@@ -16,7 +16,6 @@ class CDropFuelTank : public CSolidAttachedObject, public CDamage
 public:
   static constexpr std::int32_t COMMAND_FUEL = 1;
   static constexpr std::int32_t COMMAND_LEAK_FIRE = 2;
-  static constexpr std::int32_t WAKE_STEPS = 300;
   static constexpr float SPLASH_SPEED = 10.0f;
   static constexpr float WATER_SLOWDOWN = 0.65f;
   static constexpr float FLOAT_DEPTH = 0.15f;
@@ -73,7 +72,6 @@ private:
   std::int32_t m_iLifeEnd = -1;
   std::int32_t m_iLandedDelay = 3000;
   std::int32_t m_iLandedEnd = -1;
-  std::int32_t m_iWakeEnd = -1;
   float m_fBuffetTimer = 0.0f;
   Vec3f m_vBuffetDirection{};
   float m_fLeakLevel = 0.0f;

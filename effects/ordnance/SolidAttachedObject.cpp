@@ -76,6 +76,15 @@ void CSolidAttachedObject::setSolidVelocity(const Vec3d& velocity)
   setLinearVelocity(Vec3f{float(velocity.x), float(velocity.y), float(velocity.z)});
 }
 
+void CSolidAttachedObject::keepAwake()
+{
+  const std::int32_t count = getUpdateCount();
+  if (m_iWakeEnd < 0)
+    m_iWakeEnd = count + WAKE_STEPS;
+  if (count < m_iWakeEnd && (isFrozen() || !isEnabled()))
+    unfreeze();
+}
+
 float CSolidAttachedObject::dragCoefficient(double mach) const
 {
   if (mach > 1.0)

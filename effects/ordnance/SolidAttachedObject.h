@@ -18,6 +18,8 @@ public:
   // ½ × sea-level air density × π: the drag of a disc of the shape radius.
   static constexpr double DRAG_FACTOR = 1.9242256;
   static constexpr double INVERSE_SOUND_SPEED = 0.0029386354;
+  // Steps after the first free one in which a frozen or disabled store is woken.
+  static constexpr std::int32_t WAKE_STEPS = 300;
 
   CSolidAttachedObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
 
@@ -51,6 +53,8 @@ protected:
   // The air on the free store: drag at the centre of pressure, then the spin damping.
   virtual void windStep(float step);
   void setSolidVelocity(const Vec3d& velocity);
+  // Called at each free step: the window opens at the first.
+  void keepAwake();
   // Each ground contact of a free step, before its force is resolved; it may change the contact's
   // velocity.
   virtual void onGroundContact(SSolidContact& contact) {}
@@ -64,6 +68,7 @@ private:
   float m_fCxMax = 0.375f;
   float m_fCx1 = 0.313f;
   Vec3d m_vCp{};
+  std::int32_t m_iWakeEnd = -1;
 };
 
 // The spin factor of one step for a squared turn rate.

@@ -91,6 +91,7 @@ protected:
     write("TankDry.txt", "class_name = CDropFuelTank\nobject_name = Tank\nmass = 400\nDryMass = 40\n");
     write("TankBoth.txt", "class_name = CDropFuelTank\nobject_name = Tank\nmass = 400\nDryMass = 40\nFuelMass = 300\n"
                           "LandedDelay = 2\nLifeTimeDelay = 1\n");
+    write("Container.txt", "class_name = CParachutedContainer\nobject_name = Container\nmass = 80\nEnableFreeze = false\n");
     write("SolidCp2.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nCp = 1, 2\n");
     write("SolidCp3.txt", "class_name = CSolidAttachedObject\nobject_name = Solid\nCp = 1, 2, 3\n");
     load(m_World);
@@ -104,6 +105,7 @@ protected:
     m_Factory->registerCreator("CClusterBombPusher", new CNetCreator<CClusterBombPusher>);
     m_Factory->registerCreator("CSolidAttachedObject", new CNetCreator<CSolidAttachedObject>);
     m_Factory->registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
+    m_Factory->registerCreator("CParachutedContainer", new CNetCreator<CParachutedContainer>);
     m_Batches = make<CBatchFactory>("BatchFactory.txt");
     ASSERT_NE(m_Batches, nullptr);
   }
@@ -709,4 +711,30 @@ TEST_F(StoresTest, AHangingTankShowsOnlyItsYouthOnACarrierThatIsNoAircraft)
   EXPECT_EQ(tank->getLinearVelocity(), (Vec3f{0.0f, 0.0f, 0.0f})) << "hanging, it does not fall";
   EXPECT_TRUE(tank->detachFromCarrier());
   EXPECT_EQ(tank->getAttachLocksValue(), 1.0f);
+}
+
+TEST_F(StoresTest, AContainerShowsItsLocksAndFallsAsASolidOnceFree)
+{
+  auto* carrier = make<CCarrier>("Carrier.txt");
+  auto* container = make<CParachutedContainer>("Container.txt");
+  ASSERT_TRUE(carrier && container);
+  EXPECT_EQ(container->getObjectType(), GOT_CARGO_CONTAINER);
+  ASSERT_TRUE(carrier->attachChild(container, 0));
+  auto locks = [&] {
+    CQuickVector<SAnimationVal> list;
+    container->getAnimationState(list);
+    for (const SAnimationVal& value : list)
+      if (value.m_iId == CAttachedObject::DEFAULT_ATTACH_LOCKS_ARG)
+        return std::make_pair(value.getValue(), value.m_uFlags);
+    return std::make_pair(-1.0f, std::uint16_t(0));
+  };
+  EXPECT_EQ(locks(), std::make_pair(0.0f, std::uint16_t(0x201)));
+  steps(*container, 2);
+  EXPECT_EQ(container->getLinearVelocity(), (Vec3f{0.0f, 0.0f, 0.0f}));
+  ASSERT_TRUE(container->detachFromCarrier());
+  container->launch({0.0, 2000.0, 0.0}, {60.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0f);
+  EXPECT_EQ(locks().first, 1.0f);
+  steps(*container, 10);
+  EXPECT_LT(container->getLinearVelocity().y, -1.0f);
+  EXPECT_LT(container->getLinearVelocity().x, 60.0f);
 }
