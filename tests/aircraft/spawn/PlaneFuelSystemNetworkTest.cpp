@@ -8,6 +8,8 @@
 #include "PeerProcess.h"
 #include "RedSpawn.h"
 
+#include "interfaces/flightmodel/DebugInfo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -96,6 +98,7 @@ protected:
 
 TEST_F(PlaneFuelSystemNetwork, AClientsBomberFeedsItsEnginesFromThePipelineAndEmptiesItsTanks)
 {
+  TVK::CDebugInfo::clearReports();
   spawnInTheAir(m_World, m_Client, BOMBER_ENTRY);
   const SFuel start = askFuel(m_Client);
   EXPECT_EQ(start.m_iPipeline, 1);
@@ -118,6 +121,11 @@ TEST_F(PlaneFuelSystemNetwork, AClientsBomberFeedsItsEnginesFromThePipelineAndEm
     << full.m_lQuantity << " then " << later.m_lQuantity;
   EXPECT_LT(later.m_lValue, full.m_lValue);
   EXPECT_NEAR(double(later.m_lValue), double(later.m_lQuantity) / 600.0, 2.0);
+  // Nor did the server's image of it report its set-up.
+  for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+    EXPECT_TRUE(report.m_sText.find("[COCKPIT]") == std::string::npos &&
+                report.m_sText.find("[FUEL_SYSTEM]") == std::string::npos)
+      << report.m_sText;
 }
 
 // The red field offers a copy of the bomber with one text replaced.
