@@ -293,6 +293,21 @@ TEST_F(FuelElementsTest, SensorsKeepTheirIndicatorsAndFiltersInOrder)
   EXPECT_EQ(filters.getFilter(1)->getType(), TVK::FILTER_LINEAR);
 }
 
+TEST_F(FuelElementsTest, AQuantitySensorsDirectionIsTakenIntoItsTanksPart)
+{
+  CPlane* made = built(bomberWithFuelSystem(withBlocks(
+    "[TANK 2]\nVirtual = true\nAttachToItem = 3\nVolume_CoG = 50, 0, 0, 0\n[end]\n"
+    "[QUANTITY_SENSOR 9]\nRange = 0, 5, \"imp.gal\"\nTankID = 2\nDirection = 0, 0, -1\n[end]\n")));
+  TVK::CPipelineSystem* fuel = pipeline(made);
+  ASSERT_NE(fuel, nullptr) << reportList();
+  EXPECT_EQ(fuel->getElementConnection(9)->m_iItem, -1);
+  const auto* spec = sensorSpec<TVK::CQuantitySensorSpecification>(*fuel, 9);
+  ASSERT_NE(spec, nullptr);
+  TVK::CVector3D down;
+  ASSERT_EQ(made->getAeroplane()->calcVector3D_icsByVector3D_acs(3, TVK::CVector3D(0, 0, -1), down), TVK::RESULT_OK);
+  EXPECT_NEAR((spec->getMeasuringDirection() - down * (1.0 / down.length())).length(), 0.0, 1e-12);
+}
+
 TEST_F(FuelElementsTest, AFailedSensorClosesTheFuelSystem)
 {
   const std::string closed = "Block [FUEL_SYSTEM]:\n\nFuel System is not initialized!";

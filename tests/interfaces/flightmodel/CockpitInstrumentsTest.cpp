@@ -3,6 +3,7 @@
 #include "FlightFixture.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Carriage.h"
+#include "interfaces/flightmodel/CockpitIndicators.h"
 #include "interfaces/flightmodel/CockpitInstruments.h"
 #include "interfaces/flightmodel/Gun.h"
 
@@ -92,6 +93,50 @@ TEST(CockpitInstrumentsTest, AnElementOfAnotherTypeATakenIdOrNoSpecificationIsRe
     EXPECT_EQ(CDebugInfo::getReports()[0].m_sText, c.m_szText);
   }
   EXPECT_EQ(cockpit.getElementsCount(), 1);
+}
+
+TEST(CockpitInstrumentsTest, AnInstrumentsLampsLightInTheirBandAndItsNeedleSpansItsRange)
+{
+  CCockpitInstruments cockpit;
+  SCockpitElementSpecification gauge;
+  gauge.m_sName = "Fuel gauge";
+  ASSERT_EQ(cockpit.createElement({COCKPIT_ELEMENT_INSTRUMENT, 10, &gauge}), RESULT_OK);
+  auto* instrument = dynamic_cast<CCockpitInstrument*>(cockpit.getPointerToElement(10));
+  ASSERT_NE(instrument, nullptr);
+  ASSERT_EQ(instrument->createIndicator(1, COCKPIT_INDICATOR_LAMP), RESULT_OK);
+  ASSERT_EQ(instrument->createIndicator(2, COCKPIT_INDICATOR_LINEAR), RESULT_OK);
+  CDebugInfo::clearReports();
+  EXPECT_EQ(instrument->createIndicator(1, COCKPIT_INDICATOR_LINEAR), RESULT_BAD_INPUT);
+  EXPECT_EQ(instrument->createIndicator(3, 2), RESULT_TYPE_NOT_RECOGNISED);
+  EXPECT_EQ(CDebugInfo::getReports().size(), 2u);
+  EXPECT_EQ(instrument->getIndicatorsCount(), 2);
+
+  CCockpitIndicator& lamp = *instrument->getPointerToIndicatorByID(1);
+  CCockpitIndicator& needle = *instrument->getPointerToIndicatorByID(2);
+  CLampSpecification low;
+  low.m_dUpper = 60.0;
+  low.m_iDrawArgument = 140;
+  CLinearIndicatorSpecification range;
+  range.m_dLower = 100.0;
+  range.m_dUpper = 600.0;
+  range.m_iDrawArgument = 141;
+  // Each takes only its own kind of description.
+  EXPECT_EQ(lamp.init(&range, true), RESULT_BAD_INPUT);
+  ASSERT_EQ(lamp.init(&low, true), RESULT_OK);
+  ASSERT_EQ(needle.init(&range, true), RESULT_OK);
+  EXPECT_EQ(lamp.getDrawArgument(), 140);
+  EXPECT_EQ(needle.getDrawArgument(), 141);
+  struct SCase
+  {
+    double m_dInput, m_dLamp, m_dNeedle;
+  } const cases[] = {{0.0, 1.0, 0.0}, {60.0, 1.0, 0.0}, {61.0, 0.0, 0.0}, {350.0, 0.0, 0.5}, {900.0, 0.0, 1.0}};
+  for (const SCase& c : cases)
+  {
+    lamp.setInput(c.m_dInput);
+    needle.setInput(c.m_dInput);
+    EXPECT_DOUBLE_EQ(lamp.getValue(), c.m_dLamp) << c.m_dInput;
+    EXPECT_DOUBLE_EQ(needle.getValue(), c.m_dNeedle) << c.m_dInput;
+  }
 }
 
 TEST(CockpitInstrumentsTest, SwitchesRadioAndGunsightKeepWhatTheyAreSet)
