@@ -12,6 +12,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+// The client's own aircraft id from its "projectiles" report, -1 without one.
+inline int ownPlane(CPeerProcess& peer)
+{
+  peer.send("projectiles");
+  int plane = -1;
+  std::sscanf(peer.expect("projectiles ", 10000).c_str(), "projectiles %d", &plane);
+  return plane;
+}
+
+// Holds or lets go of one of the client's controls; false when the client did not take it.
+inline bool holdButton(CPeerProcess& peer, const char* control, bool held)
+{
+  peer.send(std::string("input ") + control + (held ? " 1" : " 0"));
+  return peer.expect("input", 10000) == "input";
+}
+
 template <class TWorld>
 class TDogfightClientTest : public ::testing::Test
 {

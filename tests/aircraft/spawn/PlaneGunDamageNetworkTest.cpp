@@ -41,20 +41,6 @@ std::string plainScript(std::string script)
   return script;
 }
 
-int ownPlane(CPeerProcess& peer)
-{
-  peer.send("projectiles");
-  int plane = -1;
-  std::sscanf(peer.expect("projectiles ", 10000).c_str(), "projectiles %d", &plane);
-  return plane;
-}
-
-bool holdButton(CPeerProcess& peer, const char* control, bool held)
-{
-  peer.send(std::string("input ") + control + (held ? " 1" : " 0"));
-  return peer.expect("input", 10000) == "input";
-}
-
 // The health × 1000 of the client's own aircraft, -1 without one.
 int ownHealth(CPeerProcess& peer)
 {

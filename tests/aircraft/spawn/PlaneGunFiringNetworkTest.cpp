@@ -110,11 +110,6 @@ void expectEnds(const CRoundWatch& watch, const char* who)
   EXPECT_LE(longest, 1400) << who << ": an unmarked round lingers 1 s";
 }
 
-bool holdButton(CPeerProcess& peer, const char* control, bool held)
-{
-  peer.send(std::string("input ") + control + (held ? " 1" : " 0"));
-  return peer.expect("input", 10000) == "input";
-}
 } // namespace
 
 class PlaneGunFiringNetwork : public TDogfightClientTest<CMissionWorld>

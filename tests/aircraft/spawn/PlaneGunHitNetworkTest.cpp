@@ -34,21 +34,6 @@ namespace
 constexpr const char* RIFLE = "LuaScripts/WorldObjects/Ballistics/Bullet_7_92mm.txt";
 constexpr const char* HEAVY = "LuaScripts/WorldObjects/Ballistics/Bullet_13mm.txt";
 
-// The own aircraft's id from the "projectiles" report, -1 without one.
-int ownPlane(CPeerProcess& peer)
-{
-  peer.send("projectiles");
-  int plane = -1;
-  std::sscanf(peer.expect("projectiles ", 10000).c_str(), "projectiles %d", &plane);
-  return plane;
-}
-
-bool holdButton(CPeerProcess& peer, const char* control, bool held)
-{
-  peer.send(std::string("input ") + control + (held ? " 1" : " 0"));
-  return peer.expect("input", 10000) == "input";
-}
-
 struct SPackedHitLine
 {
   std::uint32_t m_TypeId;

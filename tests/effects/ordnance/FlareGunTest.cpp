@@ -12,6 +12,7 @@
 #include "objects/FlareStore.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/DamagedBody.h"
 #include "tests/support/ObjectFolderTest.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +34,7 @@ constexpr const char* GREEN = "LuaScripts/WorldObjects/Ballistics/Flare_green.tx
 constexpr std::int32_t HEALTH_COMMAND = 15000;
 
 // A body with a damage part, whose health the test sets through its command.
-class CDamagedBody : public CPhysicsBody, public CDamage
-{
-public:
-  CDamagedBody(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, 0) {}
-  bool init(CFGREADER* config, const SObjectAttr* attr) override
-  {
-    return CPhysicsBody::init(config, attr) && initFromConfig(config, this);
-  }
-  bool deinit() override
-  {
-    CDamage::deinit();
-    return CPhysicsBody::deinit();
-  }
-  CDamage* getDamage() override { return this; }
-};
+using TestSupport::CDamagedBody;
 
 // Counts the notifications that reach it.
 class CListeningBody : public CPhysicsBody

@@ -12,6 +12,7 @@
 #include "objects/Damage.h"
 #include "objects/GameObjectFactory.h"
 #include "simulation/SimulationThread.h"
+#include "tests/support/DamagedBody.h"
 #include "tests/support/ObjectFolderTest.h"
 
 #include <gtest/gtest.h>
@@ -33,22 +34,8 @@ const std::string EFFECTS = std::string("HitDummy = \"") + EXPLOSION + "\"\nHitG
                             "\"\nHitWater = \"" + EXPLOSION + "\"\nHitArmor = \"" + EXPLOSION + "\"\nHitMetal = \"" +
                             EXPLOSION + "\"\nHitMisc = \"" + EXPLOSION + "\"\n";
 
-// A carrier with a damage part and one attach site.
-class CCarrier : public CPhysicsBody, public CDamage
-{
-public:
-  CCarrier(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, 0) {}
-  bool init(CFGREADER* config, const SObjectAttr* attr) override
-  {
-    return CPhysicsBody::init(config, attr) && initFromConfig(config, this);
-  }
-  bool deinit() override
-  {
-    CDamage::deinit();
-    return CPhysicsBody::deinit();
-  }
-  CDamage* getDamage() override { return this; }
-};
+// A carrier with a damage part; its configuration gives it one attach site.
+using CCarrier = TestSupport::CDamagedBody;
 
 class CWorld : public CSimulationThread
 {
