@@ -7,6 +7,7 @@
 
 #include "RegisteredClasses.h"
 #include "objects/GameObjectFactory.h"
+#include "recording/MissionEvent.h"
 #include "tests/mission/peer/ClientJoin.h"
 #include "tests/support/OnThreadWorld.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The client's own aircraft id from its "projectiles" report, -1 without one.
 inline int ownPlane(CPeerProcess& peer)
@@ -30,6 +32,20 @@ inline bool holdButton(CPeerProcess& peer, const char* control, bool held)
   peer.send(std::string("input ") + control + (held ? " 1" : " 0"));
   return peer.expect("input", 10000) == "input";
 }
+
+// The server's world, keeping the damage and kill lines its mission log takes. Read on the world
+// thread.
+class CDamageLogWorld : public CMissionWorld
+{
+public:
+  void logMissionEvent(const SimulationSystem::SMissionEvent& event) override
+  {
+    if (event.m_iAType == SimulationSystem::MLE_DAMAGE || event.m_iAType == SimulationSystem::MLE_KILL)
+      m_Events.push_back(event);
+    CMissionWorld::logMissionEvent(event);
+  }
+  std::vector<SimulationSystem::SMissionEvent> m_Events;
+};
 
 template <class TWorld>
 class TDogfightClientTest : public ::testing::Test

@@ -75,21 +75,7 @@ std::set<std::string> batchScripts(CPeerProcess& peer)
 }
 } // namespace
 
-// The server's world, keeping the damage and kill lines its mission log takes. Read on the world
-// thread.
-class CKillLogWorld : public CMissionWorld
-{
-public:
-  void logMissionEvent(const SMissionEvent& event) override
-  {
-    if (event.m_iAType == MLE_DAMAGE || event.m_iAType == MLE_KILL)
-      m_Events.push_back(event);
-    CMissionWorld::logMissionEvent(event);
-  }
-  std::vector<SMissionEvent> m_Events;
-};
-
-class PlaneGunDamageNetwork : public TDogfightClientTest<CKillLogWorld>
+class PlaneGunDamageNetwork : public TDogfightClientTest<CDamageLogWorld>
 {
 protected:
   PlaneGunDamageNetwork() : TDogfightClientTest("Gun damage test server", 2) { offerOnRedField("fighter_c.txt"); }

@@ -158,20 +158,6 @@ namespace
 constexpr double HOUSE_X = 1700.0, HOUSE_Z = 2400.0;
 constexpr double AIM_X = HOUSE_X, AIM_Z = HOUSE_Z + 15.0;
 
-// The server's world, keeping the damage and kill lines its mission log takes. Read on the world
-// thread.
-class CDamageLogWorld : public CMissionWorld
-{
-public:
-  void logMissionEvent(const SMissionEvent& event) override
-  {
-    if (event.m_iAType == MLE_DAMAGE || event.m_iAType == MLE_KILL)
-      m_Events.push_back(event);
-    CMissionWorld::logMissionEvent(event);
-  }
-  std::vector<SMissionEvent> m_Events;
-};
-
 struct SExplosion
 {
   std::string m_sScript;
