@@ -12,6 +12,8 @@ namespace TVK
 class CAeroplane;
 class CEngine;
 class CPistonEngine;
+class CPulseJetEngine;
+class CTurboJetEngine;
 class CAirscrew;
 class CImpeller;
 } // namespace TVK
@@ -23,6 +25,8 @@ struct SEngineObjects
 {
   TVK::CEngine* m_pEngine = nullptr;
   TVK::CPistonEngine* m_pPistonEngine = nullptr;
+  TVK::CTurboJetEngine* m_pTurboJetEngine = nullptr;
+  TVK::CPulseJetEngine* m_pPulseJetEngine = nullptr;
   TVK::CAirscrew* m_pAirscrew = nullptr;
 };
 

@@ -368,6 +368,13 @@ public:
   double getControlValueDouble(std::int32_t control) const;
   std::int32_t getControlPairState(std::int32_t first, std::int32_t second) const;
   const SEngineAngles& getEngineAngles(int index) const { return m_EngineAngles[index]; }
+  // Engine slot index 0..3's air-wash record (aircraft/systems/PlaneEngineSlots.cpp).
+  const CEngineAirWash& getEngineAirWash(int index) const { return m_EngineAirWash[index]; }
+  // The piston engines' rotation phases, at min(rpm, 500) / 120 revolutions a second.
+  void advanceEnginePhases(double dt);
+  // Engine 1..the engine count's two rotation angles and timers; a stopped engine raises an event
+  // when an angle wraps after more than 0.2 s.
+  void advanceEngineRotationEvents(int engine, double dt);
   const std::vector<std::array<float, 4>>& getSectorLimits() const { return m_SectorLimits; }
   const CPerformanceTable& getMaxAltTAS() const { return m_MaxAltTAS; }
   const CPerformanceTable& getClimbTime() const { return m_ClimbTime; }
@@ -1023,6 +1030,7 @@ private:
   std::uint8_t m_EngineStartUp[MAX_ENGINES] = {};
   bool m_bInputAxesSettingsDone = false;
   SEngineAngles m_EngineAngles[MAX_ENGINES];
+  CEngineAirWash m_EngineAirWash[AIR_WASHES];
   float m_AirWash[AIR_WASHES] = {};
   std::uint32_t m_nWheels = 0;
   SPlaneWheel m_Wheels[MAX_WHEELS];

@@ -8,6 +8,7 @@
 #include "effects/batch/BatchAllocator.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Terrain.h"
+#include "interfaces/flightmodel/Timer.h"
 
 #include <cstdint>
 #include <map>
@@ -200,6 +201,29 @@ struct SPlaneEngine : SEngineObjects
   // One main and ten further effect handles.
   static constexpr int EFFECTS = 11;
   void* m_Effects[EFFECTS] = {};
+  // The rotation the animation and sound code read: phase in revolutions (0..1), two angles and
+  // their timers, and the one-shot events raised when a stopped engine's angle wraps.
+  double m_dPhase = 0.0;
+  double m_Angles[2] = {};
+  double m_Timers[2] = {};
+  double m_dPeriod = 2.0 * 3.14159265358979323846;
+  std::uint8_t m_Events[2] = {};
+};
+
+// Where an engine's airscrew disc sits and the dust or spray its slipstream raises near the
+// ground. A radius of −1 (any value ≤ −0.5) is no data, 0 an engine without a disc (a jet).
+class CEngineAirWash
+{
+public:
+  static constexpr double PERIOD = 0.5;
+  // The timer starts at a random phase so the aircraft's engines query the ground apart.
+  CEngineAirWash();
+  TVK::CTimer m_Timer;
+  std::uint8_t m_bWater = 0;
+  double m_dRadius = -1.0;
+  double m_Position[3] = {};
+  double m_WorldPosition[3] = {};
+  double m_dAxisWind = 0.0;
 };
 
 // An oil or water radiator: the hit convexes that belong to it, its leak effect and the engine

@@ -94,25 +94,6 @@ bool CPlane::hasSharedGroup() const
   return false;
 }
 
-// LEAST: the engine records and their running flags from the flight model's engines; trail
-// effects and the lost-engine clean-up come with the engine effects.
-void CPlane::checkEnginesExist()
-{
-  for (int i = 0; i < MAX_ENGINES; ++i)
-  {
-    TVK::CEngine* engine = m_pAeroplane && i < m_nEngines && i < m_pAeroplane->getEnginesCount()
-                             ? m_pAeroplane->getPointerToEngine(i + 1)
-                             : nullptr;
-    SEngineObjects objects;
-    objects.m_pEngine = engine;
-    objects.m_pPistonEngine = dynamic_cast<TVK::CPistonEngine*>(engine);
-    objects.m_pAirscrew = engine ? m_pAeroplane->getPointerToAirscrew(i + 1) : nullptr;
-    static_cast<SEngineObjects&>(m_Engines[i]) = objects;
-    static_cast<SEngineObjects&>(m_fragmentState.m_Engines[i]) = objects;
-    m_abEngineRunning[i] = engine && engine->getState();
-  }
-}
-
 // LEAST: the engines' running flags, and what images read of them (command 2002 bits 6..8 and
 // the rotation speeds 2006 + i); the engine animation comes with its issue.
 void CPlane::enginesAnimation(double)

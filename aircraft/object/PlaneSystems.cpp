@@ -1,16 +1,13 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
 // control-system damage and the systems' hit handler; engine effects and smoke generators;
-// maintenance). The engine records'
-// least refresh, checkEnginesExist, is with the owner's step placeholders in PlaneStepSystems.cpp.
-// Until then each does nothing, or only stores what it is given.
+// maintenance). Until then each does nothing, or only stores what it is given.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
 
 namespace SimulationSystem
 {
 void CPlane::initPropellerBlur() {}
-void CPlane::initEnginesAirWashData() {}
 void CPlane::initControlSystemLinksDM() {}
 void CPlane::deleteEngineTrailsEffects(int) {}
 void CPlane::stopSmokeGenerators() {}

@@ -52,6 +52,8 @@ public:
   CEngine& operator=(const CEngine&) = delete;
 
   EEngineKind getKind() const { return m_eKind; }
+  // A piston engine drives an airscrew; the jets have none.
+  bool shouldBeWithAirscrew() const { return m_eKind == ENGINE_KIND_PISTON; }
   int getNumber() const { return m_Data.m_iNumber; }
   const SEngineData& getData() const { return m_Data; }
 
