@@ -184,7 +184,7 @@ void CPlane::initNetFuelSystem()
         continue;
       }
       if (pass == 0 && system->GetBlockID(i, "TANK") == 0)
-        initNetTank(block);
+        initNetTank(*block, false);
     }
 }
 

@@ -52,11 +52,6 @@ bool CPlane::checkWheelContact(int wheel)
   return true;
 }
 
-// LEAST (waits for the fuel system's image): the tank is accepted and nothing is set up.
-bool CPlane::initNetTank(CFGREADER*)
-{
-  return true;
-}
 
 // LEAST (waits for the propeller blur issue): the propeller-blur calculator's two values, the
 // phase as a turn and no blur.

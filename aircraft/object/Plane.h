@@ -428,6 +428,11 @@ public:
   static constexpr int CLASSIC_TANK_SLOTS = 10;
   static constexpr int CLASSIC_TANK_IDS_SLOTS = 5;
   const SClassicTankSlot& getClassicTankSlot(int slot) const { return m_ClassicTanks[slot]; }
+  // A mirrored aircraft's tank effects by animation argument, from its "FUEL_SYSTEM".
+  const std::map<std::int32_t, STankEffect>& getTankEffects() const { return m_TankEffects; }
+  // A "TANK" block's leak and fire entries into the tank effects, read under the "FUEL_SYSTEM"
+  // block the caller opened (aircraft/systems/fuel/PlaneNetTank.cpp).
+  TVK::RESULT initNetTank(const CFGREADER& block, bool includeDocking);
   // The oil and water radiator slots (aircraft/systems/PlaneRadiators.cpp).
   static constexpr int RADIATOR_SLOTS = 8;
   const SPlaneRadiator& getOilRadiator(int slot) const { return m_OilRadiators[slot]; }
@@ -794,7 +799,6 @@ private:
   void setGroundTrail(double dt);
   void setEnginesSound();
   void netEngineCycleEvents(int engine, double dt);
-  bool initNetTank(CFGREADER* block);
   void propellerBlurValues(int engine, double rate, double phase, float out[2]);
 
   // Configuration steps (PlaneConfig.cpp).
@@ -934,6 +938,7 @@ private:
   SCargoState m_Cargo;
   SFuelTankRecord m_FuelTanks[SAeroplaneFragment::FUEL_TANKS];
   SClassicTankSlot m_ClassicTanks[CLASSIC_TANK_SLOTS];
+  std::map<std::int32_t, STankEffect> m_TankEffects;
   SPlaneRadiator m_OilRadiators[RADIATOR_SLOTS];
   SPlaneRadiator m_WaterRadiators[RADIATOR_SLOTS];
   static constexpr int SHOT_COUNTERS = 1 + MAX_GUNS;

@@ -71,6 +71,19 @@ struct SClassicTankSlot
   std::int32_t m_aiIds[2] = {-1, -1};
 };
 
+// A leak or fire effect of a mirrored aircraft's tank, filed under its animation argument.
+struct STankEffect
+{
+  static constexpr std::int32_t KIND_LEAK = 1;
+  static constexpr std::int32_t KIND_FIRE = 2;
+  std::int32_t m_iKind = KIND_LEAK;
+  // How many entries of the kind the map held before this one.
+  std::int32_t m_iOrdinal = 0;
+  // −1 for a tank without a convex.
+  std::int32_t m_iPart = -1;
+  double m_Values[2] = {};
+};
+
 // One of the classic fuel system's five tank records.
 struct SFuelTankRecord
 {

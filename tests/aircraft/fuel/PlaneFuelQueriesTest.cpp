@@ -124,3 +124,86 @@ TEST_F(PlaneFuelQueriesTest, CapacityLeakTimeAndUnlimitedFuelOfEitherSystem)
   }
 }
 } // namespace PlaneTest
+
+namespace PlaneTest
+{
+TEST_F(PlaneFuelQueriesTest, TankEffectsOfTheTankBlocks)
+{
+  struct SEntry
+  {
+    std::int32_t m_iArgument;
+    std::int32_t m_iKind;
+    std::int32_t m_iOrdinal;
+    std::int32_t m_iPart;
+  };
+  struct SCase
+  {
+    const char* m_sName;
+    std::string m_sTanks;
+    std::vector<SEntry> m_Entries;
+    std::string m_sReport;
+  };
+  const auto tank = [](int number, const std::string& lines, const char* convex = "~ftank02") {
+    return "[TANK " + std::to_string(number) + "]\nName = \"T\"\nCollision = \"" + convex + "\"\n" + lines +
+           "Volume_CoG = 300, 0.5, -0.75, -2.6\n[end]\n";
+  };
+  const SCase cases[] = {
+    // Both arguments default to 0: the fire entry finds the key taken.
+    {"no arguments", tank(1, ""), {{0, 1, 0, 4}}, ""},
+    {"fire only", tank(1, "LeakArgIdx = -1\nFireArgIdx = 12\n"), {{12, 2, 0, 4}}, ""},
+    {"neither", tank(1, "LeakArgIdx = -1\nFireArgIdx = -1\n"), {}, ""},
+    {"two tanks",
+     tank(1, "LeakArgIdx = 10\nFireArgIdx = 20\n") + tank(2, "LeakArgIdx = 11\nFireArgIdx = 21\n", "~ftank03"),
+     {{10, 1, 0, 4}, {11, 1, 1, 5}, {20, 2, 0, 4}, {21, 2, 1, 5}},
+     ""},
+    {"inlet point", tank(1, "InletPoint = true\nLeakArgIdx = 10\n"), {}, ""},
+    {"two parts",
+     tank(1, "Collision = \"~ftank03\"\nLeakArgIdx = 10\n"),
+     {},
+     "A Tank can not belong to different Aircraft Parts!\n\nConvex \"~ftank02\"is on the Item with ID = 4\n"
+     "Convex \"~ftank03\" is on the Item with ID = 5"},
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_sName);
+    CPlane* made = plane(bomberWithFuelSystem("[FUEL_SYSTEM]\n" + c.m_sTanks + "[end]\n"));
+    ASSERT_NE(made, nullptr);
+    CFGREADER* system = made->getPointerToBlock("FUEL_SYSTEM");
+    ASSERT_NE(system, nullptr);
+    TVK::CDebugInfo::clearReports();
+    TVK::RESULT last = TVK::RESULT_OK;
+    for (int i = 0; i < system->GetAllBlocks(); ++i)
+      if (system->GetBlockID(i, "TANK") == 0)
+        last = made->initNetTank(*system->GetBlock(i), false);
+    std::vector<SEntry> got;
+    for (const auto& [argument, effect] : made->getTankEffects())
+    {
+      got.push_back({argument, effect.m_iKind, effect.m_iOrdinal, effect.m_iPart});
+      EXPECT_EQ(effect.m_Values[0], 0.0);
+      EXPECT_EQ(effect.m_Values[1], 0.0);
+    }
+    ASSERT_EQ(got.size(), c.m_Entries.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+    {
+      EXPECT_EQ(got[i].m_iArgument, c.m_Entries[i].m_iArgument) << i;
+      EXPECT_EQ(got[i].m_iKind, c.m_Entries[i].m_iKind) << i;
+      EXPECT_EQ(got[i].m_iOrdinal, c.m_Entries[i].m_iOrdinal) << i;
+      EXPECT_EQ(got[i].m_iPart, c.m_Entries[i].m_iPart) << i;
+    }
+    const std::vector<TVK::CDebugInfo::SReport> reports = TVK::CDebugInfo::getReports();
+    if (c.m_sReport.empty())
+    {
+      EXPECT_EQ(last, TVK::RESULT_OK);
+      EXPECT_TRUE(reports.empty()) << reports.front().m_sText;
+      continue;
+    }
+    EXPECT_EQ(last, TVK::RESULT_BAD_INPUT);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].m_sMethod, "initNetTank");
+    EXPECT_EQ(reports[0].m_iLevel, 20);
+    const std::string& text = reports[0].m_sText;
+    EXPECT_EQ(text.rfind("File name:\n\"", 0), 0u) << text;
+    EXPECT_NE(text.find("\"\n\nBlock [FUEL_SYSTEM]->[TANK=1]:\n\n" + c.m_sReport), std::string::npos) << text;
+  }
+}
+} // namespace PlaneTest
