@@ -77,8 +77,8 @@ bool isSelectableBody(const CPhysicsBody* body)
   return (info & 1) || (info & 8);
 }
 
-// PLACEHOLDER: ballistic objects join the ammunition targets with the ordnance classes; until
-// then only cargo containers are.
+// PLACEHOLDER: a free ballistic object joins the ammunition targets once the bullet record carries
+// the marker byte that tells which may be aimed at; until then only cargo containers are.
 bool isAmmoTarget(const CPhysicsBody* body)
 {
   return body->getObjectType() == GOT_CARGO_CONTAINER;
