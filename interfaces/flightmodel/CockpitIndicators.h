@@ -43,7 +43,7 @@ public:
   CCockpitIndicator(int id, int type) : m_iID(id), m_iType(type) {}
   int getID() const { return m_iID; }
   int getType() const { return m_iType; }
-  // A lamp takes a lamp specification, a linear indicator a linear one; anything else is refused.
+  // A lamp takes a lamp description, a linear indicator a linear one; anything else is refused.
   RESULT init(const CSpecification* description, bool reset) override;
   const CSpecification* getSpecification() const { return m_pSpecification.get(); }
   int getDrawArgument() const;

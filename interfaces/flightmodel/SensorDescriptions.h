@@ -1,5 +1,5 @@
 #pragma once
-// Specifications of the pipeline's sensors and of the filters that smooth their output. A sensor
+// Descriptions of the pipeline's sensors and of the filters that smooth their output. A sensor
 // keeps its range in its configured unit and the factor from the library's unit (pascals, m³/s,
 // litres) into that unit. Unit lookups answer RESULT_OK or, for a unit they do not know,
 // RESULT_BAD_INPUT without a report (the builder reports).

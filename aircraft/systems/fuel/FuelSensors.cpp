@@ -24,7 +24,7 @@ bool is(const CFGVARIABLE& variable, const char* name)
 
 using UnitRate = RESULT (*)(const char*, double&);
 
-// "Range" (lower, upper, unit) into the specification with the factor from the library's unit;
+// "Range" (lower, upper, unit) into the sensor's description with the factor from the library's unit;
 // an unknown unit fails without a report of its own.
 RESULT readRange(const CFGVARIABLE& variable, TVK::CSensorSpecification& spec, UnitRate unitRate)
 {
