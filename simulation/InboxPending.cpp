@@ -1,8 +1,11 @@
 // =================================================================================================
 // PLACEHOLDERS: inbox requests whose targets are classes of later subsystems.
 // The callers parse, bound and check each request as it will stay; only the last call waits here.
-//  - refreshBotHeadView, setBotSetting, passToCommander: inbox 43, 44, 51 and 52 on crew bots and
-//    their commander selector controllers.
+//  - refreshBotHeadView: inbox 43 on the local crew bot; waits for the bot's head view, which the
+//    camera models move.
+//  - setBotSetting: inbox 44 on crew bots; waits for the float setting record, which the bot does
+//    not bind yet.
+//  - passToCommander: inbox 51 and 52; waits for the commander selector controllers of the AI.
 //  - setPlaneHeadShake: inbox 45 on every local plane, with the aircraft's head-shake setter
 //    (its start-up steps).
 //  - playRadioDebugPhrase: inbox 47 with "debug", with the radio phrase composer.
