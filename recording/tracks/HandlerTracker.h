@@ -78,6 +78,8 @@ public:
   const SHandlerInit& getInit() const { return m_Init; }
   // The writer's list of the handler's objects, in the handler's order.
   const CQuickVector<SHandlerKnownObject>& getKnown() const { return m_Known; }
+  // The handler being recorded; null before init or when it has gone.
+  CBatchHandler* getHandler() const { return m_pHandler; }
 
 private:
   CBatchHandler* lookUpHandler() const;

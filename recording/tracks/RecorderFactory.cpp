@@ -378,9 +378,7 @@ void CRecorderFactorySimTac::createRecorders()
 {
   addRecorder(new CPhysicsRecorderTac(this));
   addRecorder(new CMissionRecorder(this));
-  // PLACEHOLDER: the handler lines (shells, explosions) wait for the batch handlers' object
-  // pools; until then the plain handler recorder records the handlers.
-  addRecorder(new CHandlerRecorder(this));
+  addRecorder(new CHandlerRecorderTac(this));
 }
 
 void CRecorderFactorySimTac::deleteRecorders()

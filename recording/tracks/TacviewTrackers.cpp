@@ -1,5 +1,7 @@
 #include "recording/tracks/TacviewTrackers.h"
 
+#include "effects/batch/BatchExplosion.h"
+#include "effects/batch/BatchHandler.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/Mission.h"
 #include "interfaces/mission/MissionManager.h"
@@ -11,6 +13,7 @@
 #include "recording/tracks/RecorderFactory.h"
 #include "recording/tracks/TrackWorld.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -50,6 +53,42 @@ CRecorderFactorySimTac* tacFactory(CRecorderFactory* factory)
   return dynamic_cast<CRecorderFactorySimTac*>(factory);
 }
 
+const MissionManagerSpace::DBLandscape* landscapeOf(ITrackWorld* world)
+{
+  MissionManagerSpace::MissionManager* manager = world ? world->getMissionManager() : nullptr;
+  return manager ? manager->getDBLandscape() : nullptr;
+}
+
+// Longitude, latitude and altitude of a world position; the ground's height under it.
+double toGeographic(const MissionManagerSpace::DBLandscape* landscape, const double position[3], double values[3])
+{
+  float corners[8] = {};
+  double sizeX = 0.0, sizeY = 0.0, ground = 0.0;
+  if (landscape)
+  {
+    landscape->getMapCorners(corners);
+    sizeX = landscape->getMapSizeXMetric();
+    sizeY = landscape->getMapSizeYMetric();
+    ground = landscape->getHeight(position[0], position[2], nullptr, GROUND_QUERY);
+  }
+  worldToGeographic(corners, sizeX, sizeY, position, values);
+  return ground;
+}
+
+// The "|"-joined values, each only where it differs from the one last written.
+std::string changedFields(const double* values, const double* written, int count)
+{
+  std::string fields;
+  for (int i = 0; i < count; ++i)
+  {
+    if (i > 0)
+      fields += '|';
+    if (values[i] != written[i])
+      fields += significantText(values[i], i < 3 ? POSITION_DIGITS : ANGLE_DIGITS);
+  }
+  return fields;
+}
+
 // A body that gets lines: free, of a mapped type, updated at least twice.
 bool isExported(const CPhysicsBody* body)
 {
@@ -63,11 +102,9 @@ CObjectTracker* CPhysicsRecorderTac::createTracker(std::int32_t id)
   return new CPhysicsTrackerTac(this, id);
 }
 
-CPhysicsTrackerTac::CPhysicsTrackerTac(CRecorder* recorder, std::int32_t id) : CPhysicsTracker(recorder, id)
+CPhysicsTrackerTac::CPhysicsTrackerTac(CRecorder* recorder, std::int32_t id)
+  : CPhysicsTracker(recorder, id), m_pLandscape(landscapeOf(getWorld()))
 {
-  ITrackWorld* world = getWorld();
-  MissionManagerSpace::MissionManager* manager = world ? world->getMissionManager() : nullptr;
-  m_pLandscape = manager ? manager->getDBLandscape() : nullptr;
 }
 
 const char* CPhysicsTrackerTac::acmiType(std::int32_t gameObjectType)
@@ -101,16 +138,7 @@ void CPhysicsTrackerTac::sample(const CPhysicsBody& body, double values[6], doub
 {
   const SWorldState& state = *body.getPhysModel(false);
   const double position[3] = {state.m_Position[0], state.m_Position[1], state.m_Position[2]};
-  float corners[8] = {};
-  double sizeX = 0.0, sizeY = 0.0, ground = 0.0;
-  if (m_pLandscape)
-  {
-    m_pLandscape->getMapCorners(corners);
-    sizeX = m_pLandscape->getMapSizeXMetric();
-    sizeY = m_pLandscape->getMapSizeYMetric();
-    ground = m_pLandscape->getHeight(position[0], position[2], nullptr, GROUND_QUERY);
-  }
-  worldToGeographic(corners, sizeX, sizeY, position, values);
+  const double ground = toGeographic(m_pLandscape, position, values);
   const float q[4] = {state.m_Orientation.x, state.m_Orientation.y, state.m_Orientation.z, state.m_Orientation.w};
   quaternionToAngles(q, values + 3);
   aboveGround = position[1] - ground;
@@ -128,14 +156,7 @@ void CPhysicsTrackerTac::writeLine(std::FILE* file, const CPhysicsBody& body)
     std::fputs(fullLine(body, values, aboveGround).c_str(), file);
     return;
   }
-  std::string fields;
-  for (int i = 0; i < 6; ++i)
-  {
-    if (i > 0)
-      fields += '|';
-    if (values[i] != m_Written[i])
-      fields += significantText(values[i], i < 3 ? POSITION_DIGITS : ANGLE_DIGITS);
-  }
+  const std::string fields = changedFields(values, m_Written, 6);
   const float height = float(aboveGround);
   if (fields == "|||||" && height == m_fWrittenAboveGround)
     return;
@@ -174,5 +195,68 @@ std::string CPhysicsTrackerTac::fullLine(const CPhysicsBody& body, const double 
   return std::string(numbers) + ",Name=" + acmiEscape(nameOf(body)) + ",Type=" + acmiType(body.getGameObjectType()) +
          ",Coalition=" + acmiEscape(MissionManagerSpace::Mission::getCoalitionName(coalition)) +
          ",Color=" + colourName + "\n";
+}
+
+CObjectTracker* CHandlerRecorderTac::createTracker(std::int32_t id)
+{
+  return new CHandlerTrackerTac(this, (id >> ID_SHIFT) - ID_BASE);
+}
+
+CHandlerTrackerTac::CHandlerTrackerTac(CRecorder* recorder, std::int32_t index)
+  : CHandlerTracker(recorder, index), m_pLandscape(landscapeOf(getWorld()))
+{
+}
+
+const char* CHandlerTrackerTac::acmiType(const CBatchHandler& handler)
+{
+  const char* name = handler.getClassName();
+  if (std::strcmp(name, "CBatchBallistics") == 0)
+    return "Projectile+Shell";
+  if (std::strcmp(name, "CBatchExplosion") != 0)
+    return nullptr;
+  // An explosion without a blast radius is a mere effect.
+  const auto* explosion = dynamic_cast<const CBatchExplosion*>(&handler);
+  return explosion && explosion->getRadius() > 0.0f ? "Explosion" : nullptr;
+}
+
+void CHandlerTrackerTac::writeItem(CMemStream& stream, int index)
+{
+  const CBatchHandler* handler = getHandler();
+  const char* type = handler ? acmiType(*handler) : nullptr;
+  const SBatchObject* current = handler ? handler->getRecordAddress(index, 0) : nullptr;
+  CRecorderFactorySimTac* factory = tacFactory(getFactory());
+  if (type && current && factory && index < getKnown().size())
+  {
+    const SHandlerKnownObject& known = getKnown()[index];
+    const bool isNew = known.m_uNew != 0;
+    if (std::FILE* file = factory->getFrameFile(isNew))
+    {
+      double values[3];
+      toGeographic(m_pLandscape, current->m_Position, values);
+      std::array<double, 3>& written = m_Written[known.m_iGid];
+      const std::string fields = changedFields(values, written.data(), 3);
+      if (isNew || fields != "||")
+      {
+        std::fprintf(file, "%x,T=%s", unsigned(known.m_iGid), fields.c_str());
+        if (isNew)
+          std::fprintf(file, ",Type=%s,Name=%s", type, acmiEscape(handler->getObjectName()).c_str());
+        std::fputc('\n', file);
+        std::copy(values, values + 3, written.begin());
+      }
+    }
+  }
+  CHandlerTracker::writeItem(stream, index);
+}
+
+void CHandlerTrackerTac::onItemRemoved(int index)
+{
+  const CBatchHandler* handler = getHandler();
+  CRecorderFactorySimTac* factory = tacFactory(getFactory());
+  if (!handler || !acmiType(*handler) || !factory || index >= getKnown().size())
+    return;
+  const std::int32_t gid = getKnown()[index].m_iGid;
+  if (std::FILE* file = factory->getFrameFile(true))
+    std::fprintf(file, "-%x\n", unsigned(gid));
+  m_Written.erase(gid);
 }
 } // namespace SimulationSystem

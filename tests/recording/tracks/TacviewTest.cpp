@@ -3,6 +3,8 @@
 #include "TrackWorld.h"
 
 #include "app/settings/DifficultySettings.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
 #include "interfaces/registry/CommonSettings.h"
 #include "recording/tracks/AcmiText.h"
 #include "recording/tracks/RecorderFactory.h"
@@ -226,6 +228,72 @@ TEST_F(TacviewExport, NamesJoinTheMissionObjectNameEscaped)
   m_Body.setMissionObjectName("noname");
   record("m.trk", 1);
   EXPECT_NE(readText(m_Dir.file("m.acmi")).find(",Name=pilot,Type="), std::string::npos);
+}
+
+TEST_F(TacviewExport, ShellsNameTheirTypeOnceThenWriteMovesAndTheirRemoval)
+{
+  std::ofstream(m_Dir.file("shell.txt")) << "class_name = CBatchBallistics\nobject_name = \"shell, 13mm\"\n";
+  std::ofstream(m_Dir.file("puff.txt")) << "class_name = CBatchExplosion\nRadius = 0\n";
+  ASSERT_TRUE(m_World.loadFlatMission(SNM_SINGLE, 20, m_Dir.file("flat.mission")));
+  CBatchFactory batch(0x180, 0, &m_World);
+  m_World.join(&batch);
+  CBatchHandler* shells = nullptr;
+  CBatchHandler* puffs = nullptr;
+  m_World.onThread([&] {
+    shells = batch.findHandlerByScript(m_Dir.file("shell.txt").c_str());
+    puffs = batch.findHandlerByScript(m_Dir.file("puff.txt").c_str());
+  });
+  std::int32_t gid = 0;
+  if (shells && puffs)
+  {
+    SBatchObject* shell = nullptr;
+    record("s.trk", 13, [&](int t) {
+      if (t == 2)
+      {
+        shell = shells->allocateObject();
+        shell->m_Position[1] = 50.0;
+        shell->m_Orientation[3] = 1.0f;
+        // A stopped projectile stays where it is.
+        static_cast<SBatchProjectileRecord*>(shell)->setFlag(SBatchProjectileRecord::PF_STOPPED);
+        gid = shells->makeObjectGID(0);
+        // An explosion without a blast radius is no object of the export.
+        puffs->allocateObject()->m_Orientation[3] = 1.0f;
+      }
+      if (t == 11)
+        shell->m_Position[1] = 60.0;
+      if (t == 13)
+        static_cast<SBatchProjectileRecord*>(shell)->m_fLife = 0.0f;
+      batch.update(0.02f);
+      batch.flushRemovals();
+      batch.takeSnapshots();
+    });
+  }
+  m_World.leave(&batch);
+  m_World.unloadMission();
+  ASSERT_NE(shells, nullptr);
+  ASSERT_NE(puffs, nullptr);
+
+  char id[16];
+  std::snprintf(id, sizeof(id), "%x", unsigned(gid));
+  const std::string text = readText(m_Dir.file("s.acmi"));
+  std::vector<std::string> shellLines;
+  std::string before;
+  for (const std::string& line : bodyLines(text))
+  {
+    if (line.rfind(id, 0) == 0 || line == std::string("-") + id)
+      shellLines.push_back(before + " " + line);
+    before = line;
+  }
+  ASSERT_EQ(shellLines.size(), 3u) << text;
+  // The map's corners place the origin, not 0°: the first line has all three values.
+  const std::string first = "#0.02 " + std::string(id) + ",T=";
+  EXPECT_EQ(shellLines[0].rfind(first, 0), 0u) << shellLines[0];
+  const std::string named = "|50.,Type=Projectile+Shell,Name=shell\\, 13mm";
+  EXPECT_EQ(shellLines[0].substr(shellLines[0].size() - named.size()), named) << "a new shell forces its frame";
+  EXPECT_EQ(shellLines[1].substr(shellLines[1].find(' ') + 1), std::string(id) + ",T=||60.") << "only the altitude moved";
+  EXPECT_EQ(shellLines[2], "#0.24 -" + std::string(id)) << "a removal forces its frame";
+  EXPECT_EQ(text.find("Explosion"), std::string::npos) << "an explosion without a blast radius";
+  EXPECT_EQ(check("s.acmi"), 0);
 }
 
 TEST(AcmiText, PathsNumbersAndEscapes)
