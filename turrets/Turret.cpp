@@ -210,54 +210,6 @@ void CTurretsAxis::read(CFGREADER* block, bool localRotation)
   m_bNetworkSend = readBool(block, "NetworkSend", true);
 }
 
-void CTurretsAxis::turnTo(double a)
-{
-  // A turn within a step's reach: the series of its sine and cosine are exact to rounding there.
-  constexpr double SHORT_TURN = 0.05;
-  // Exact values again after this many short turns, before rounding could gather.
-  constexpr std::int32_t SHORT_TURNS = 64;
-  const double d = a - m_dFrameAngle;
-  if (d == 0.0)
-    return;
-  m_dFrameAngle = a;
-  if (!(std::fabs(d) <= SHORT_TURN) || ++m_iShortTurns > SHORT_TURNS)
-  {
-    m_dFrameSin = std::sin(a);
-    m_dFrameCos = std::cos(a);
-    m_iShortTurns = 0;
-    return;
-  }
-  const double d2 = d * d;
-  const double sd = d * (1.0 + d2 * (-1.0 / 6.0 + d2 * (1.0 / 120.0 - d2 * (1.0 / 5040.0))));
-  const double cd = 1.0 + d2 * (-0.5 + d2 * (1.0 / 24.0 - d2 * (1.0 / 720.0)));
-  const double s = m_dFrameSin * cd + m_dFrameCos * sd;
-  m_dFrameCos = m_dFrameCos * cd - m_dFrameSin * sd;
-  m_dFrameSin = s;
-}
-
-void CTurretsAxis::setValue()
-{
-  turnTo(angle());
-  // Only the turning parts: the frames are rebuilt at every turn of every axis.
-  const SRotation3 r = rotation3(m_Axis, m_dFrameSin, m_dFrameCos);
-  if (!m_bLocalRotation)
-    return setRotation3(m_RotationMatrix, r);
-  setRotation3(m_LocalMatrix, r);
-  const double* p = m_Point;
-  m_LocalMatrix.m[3][0] = p[0] * r.m00 + p[1] * r.m10 + p[2] * r.m20;
-  m_LocalMatrix.m[3][1] = p[0] * r.m01 + p[1] * r.m11 + p[2] * r.m21;
-  m_LocalMatrix.m[3][2] = p[0] * r.m02 + p[1] * r.m12 + p[2] * r.m22;
-}
-
-void CTurretsAxis::layFrames()
-{
-  m_LocalMatrix.set(1.0);
-  m_RotationMatrix.set(1.0);
-  if (!m_bLocalRotation)
-    for (int c = 0; c < 3; ++c)
-      m_LocalMatrix.m[3][c] = m_Point[c];
-}
-
 void CTurretsPos::read(CFGREADER* block, bool localPosRot)
 {
   for (int i = 0; CFGREADER* sub = block->GetBlock(i); ++i)

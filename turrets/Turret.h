@@ -79,6 +79,14 @@ public:
   double m_dFrameSin = 0.0;
   double m_dFrameCos = 1.0;
   std::int32_t m_iShortTurns = 0;
+  // The last short turn and its sine and cosine.
+  double m_dStepTurn = 0.0;
+  double m_dStepSin = 0.0;
+  double m_dStepCos = 1.0;
+  // The last move's speed times time, the sector's width and the value step they gave.
+  double m_dStepCommandTurn = 0.0;
+  double m_dStepRange = 0.0;
+  double m_dValueStep = 0.0;
   double m_dMin = 0.0; // rad
   double m_dMax = 0.0; // rad
   double m_dSightMin = 0.0; // degrees

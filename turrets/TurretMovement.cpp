@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace SimulationSystem
 {
@@ -53,17 +54,25 @@ std::uint8_t lifeByte(float life, float scale, bool recent)
   return std::uint8_t(value | (recent ? 0x80 : 0));
 }
 
-// a x b for transforms whose last column is (0, 0, 0, 1), as every frame of the chain is.
-Matrix4d affineProduct(const Matrix4d& a, const Matrix4d& b)
+// a x b for transforms whose last column is (0, 0, 0, 1), as every frame of the chain is, into out
+// and also: each value stored as one double, so what reads them next is forwarded from the store.
+void affineProduct(const Matrix4d& a, const Matrix4d& b, Matrix4d& out, Matrix4d* also = nullptr)
 {
-  Matrix4d r;
+  double r[4][3];
   for (int i = 0; i < 4; ++i)
-  {
     for (int j = 0; j < 3; ++j)
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + (i == 3 ? b.m[3][j] : 0.0);
-    r.m[i][3] = i == 3 ? 1.0 : 0.0;
+      r[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + (i == 3 ? b.m[3][j] : 0.0);
+  for (Matrix4d* m : {&out, also})
+  {
+    if (!m)
+      continue;
+    for (int i = 0; i < 4; ++i)
+    {
+      for (int j = 0; j < 3; ++j)
+        m->m[i][j] = r[i][j];
+      m->m[i][3] = i == 3 ? 1.0 : 0.0;
+    }
   }
-  return r;
 }
 
 std::uint8_t directionCode(const CTurretsAxis& axis)
@@ -130,10 +139,10 @@ float CTurretMovementData::getDriveFactor(bool hydraulic, bool electric, bool ma
     // Without a main group the drive counts as intact.
     return m_pTurnMain ? halfUp(m_pTurnMain) : 1.0f;
   }
-  const std::uint32_t bits = std::uint32_t(getPowerBits());
+  // The carrier's power bits only for the powered drives: most axes are driven by hand.
   if (hydraulic)
   {
-    const bool powered = hasParent() && (bits & POWER_HYDRAULIC) != 0;
+    const bool powered = hasParent() && (std::uint32_t(getPowerBits()) & POWER_HYDRAULIC) != 0;
     if (gunMovement)
     {
       useManualSpeed = powered ? false : manual;
@@ -160,7 +169,7 @@ float CTurretMovementData::getDriveFactor(bool hydraulic, bool electric, bool ma
   }
   if (electric && hasParent())
   {
-    const bool powered = (bits & POWER_ELECTRIC) == POWER_ELECTRIC;
+    const bool powered = (std::uint32_t(getPowerBits()) & POWER_ELECTRIC) == POWER_ELECTRIC;
     if (!powered && !manual)
       return 0.0f;
     if (gunMovement)
@@ -229,6 +238,61 @@ bool CTurretMovementData::packDriveState(std::uint8_t bytes[3], std::uint8_t& fl
   return true;
 }
 
+void CTurretsAxis::turnTo(double a)
+{
+  // A turn within a step's reach: the series of its sine and cosine are exact to rounding there.
+  constexpr double SHORT_TURN = 0.05;
+  // Exact values again after this many short turns, before rounding could gather.
+  constexpr std::int32_t SHORT_TURNS = 64;
+  // A steady turn repeats its step to within rounding: the step's sine and cosine are reused. Each
+  // reuse errs at most this much, so the frames stay within 1.3e-13 rad until the exact values.
+  constexpr double SAME_TURN = 2e-15;
+  const double d = a - m_dFrameAngle;
+  if (d == 0.0)
+    return;
+  m_dFrameAngle = a;
+  if (!(std::fabs(d) <= SHORT_TURN) || ++m_iShortTurns > SHORT_TURNS)
+  {
+    m_dFrameSin = std::sin(a);
+    m_dFrameCos = std::cos(a);
+    m_iShortTurns = 0;
+    return;
+  }
+  if (!(std::fabs(d - m_dStepTurn) <= SAME_TURN))
+  {
+    const double d2 = d * d;
+    m_dStepTurn = d;
+    m_dStepSin = d * (1.0 + d2 * (-1.0 / 6.0 + d2 * (1.0 / 120.0 - d2 * (1.0 / 5040.0))));
+    m_dStepCos = 1.0 + d2 * (-0.5 + d2 * (1.0 / 24.0 - d2 * (1.0 / 720.0)));
+  }
+  const double s = m_dFrameSin * m_dStepCos + m_dFrameCos * m_dStepSin;
+  m_dFrameCos = m_dFrameCos * m_dStepCos - m_dFrameSin * m_dStepSin;
+  m_dFrameSin = s;
+}
+
+void CTurretsAxis::setValue()
+{
+  turnTo(angle());
+  // Only the turning parts: the frames are rebuilt at every turn of every axis.
+  const SRotation3 r = rotation3(m_Axis, m_dFrameSin, m_dFrameCos);
+  if (!m_bLocalRotation)
+    return setRotation3(m_RotationMatrix, r);
+  setRotation3(m_LocalMatrix, r);
+  const double* p = m_Point;
+  m_LocalMatrix.m[3][0] = p[0] * r.m00 + p[1] * r.m10 + p[2] * r.m20;
+  m_LocalMatrix.m[3][1] = p[0] * r.m01 + p[1] * r.m11 + p[2] * r.m21;
+  m_LocalMatrix.m[3][2] = p[0] * r.m02 + p[1] * r.m12 + p[2] * r.m22;
+}
+
+void CTurretsAxis::layFrames()
+{
+  m_LocalMatrix.set(1.0);
+  m_RotationMatrix.set(1.0);
+  if (!m_bLocalRotation)
+    for (int c = 0; c < 3; ++c)
+      m_LocalMatrix.m[3][c] = m_Point[c];
+}
+
 double CTurretsAxis::getEffectiveSpeed() const
 {
   if (!m_pTurret)
@@ -286,7 +350,16 @@ bool CTurretsAxis::move(double command, float dt)
   if (b == 0.0)
     return false;
   const double speed = getEffectiveSpeed();
-  double v = m_dValue + (m_dMax == m_dMin ? 0.0 : speed * b / (m_dMax - m_dMin));
+  // A steady command at a steady speed moves by the same step: its quotient is kept.
+  const double turn = speed * b;
+  const double range = m_dMax - m_dMin;
+  if (turn != m_dStepCommandTurn || range != m_dStepRange)
+  {
+    m_dStepCommandTurn = turn;
+    m_dStepRange = range;
+    m_dValueStep = m_dMax == m_dMin ? 0.0 : turn / range;
+  }
+  double v = m_dValue + m_dValueStep;
   if (m_bIsCycled)
   {
     if (v > 1.0)
@@ -308,27 +381,33 @@ void CTurretsPos::update(float dt)
   const double angleBefore = turnsBody ? m_Axes[0].m_dFrameAngle : 0.0;
   const double sinBefore = turnsBody ? m_Axes[0].m_dFrameSin : 0.0;
   const double cosBefore = turnsBody ? m_Axes[0].m_dFrameCos : 1.0;
-  for (std::size_t i = 0; i < m_Axes.size(); ++i)
-    m_Axes[i].move(i < m_SpeedCommands.size() ? m_SpeedCommands[i] : 0.0, dt);
+  // One pass: each axis moves and its frame joins the chain at once.
   const Matrix4d* chain = &m_WorldMatrix;
   Matrix4d turned;
-  if (turnsBody && m_Axes[0].m_dFrameAngle != angleBefore)
+  for (std::size_t i = 0; i < m_Axes.size(); ++i)
   {
-    const CTurretsAxis& first = m_Axes[0];
-    Matrix4d turn;
-    turn.set(1.0);
-    setRotation3(turn, rotation3(first.m_Axis, first.m_dFrameSin * cosBefore - first.m_dFrameCos * sinBefore,
-                                 first.m_dFrameCos * cosBefore + first.m_dFrameSin * sinBefore));
-    turned = affineProduct(turn, m_WorldMatrix);
-    chain = &turned;
-  }
-  for (CTurretsAxis& axis : m_Axes)
-  {
-    axis.m_WorldMatrix = affineProduct(axis.m_LocalMatrix, *chain);
+    CTurretsAxis& axis = m_Axes[i];
+    double command = 0.0;
+    if (i < m_SpeedCommands.size())
+      std::swap(command, m_SpeedCommands[i]);
+    axis.move(command, dt);
+    if (i == 0 && turnsBody && axis.m_dFrameAngle != angleBefore)
+    {
+      Matrix4d turn;
+      turn.set(1.0);
+      setRotation3(turn, rotation3(axis.m_Axis, axis.m_dFrameSin * cosBefore - axis.m_dFrameCos * sinBefore,
+                                   axis.m_dFrameCos * cosBefore + axis.m_dFrameSin * sinBefore));
+      affineProduct(turn, m_WorldMatrix, turned);
+      chain = &turned;
+    }
+    // The gun's frame is the last axis' one.
+    affineProduct(axis.m_LocalMatrix, *chain, axis.m_WorldMatrix, i + 1 == m_Axes.size() ? &m_WorldGunMatrix : nullptr);
     chain = &axis.m_WorldMatrix;
   }
-  m_WorldGunMatrix = *chain;
-  std::fill(m_SpeedCommands.begin(), m_SpeedCommands.end(), 0.0);
+  if (m_Axes.empty())
+    m_WorldGunMatrix = m_WorldMatrix;
+  if (m_SpeedCommands.size() > m_Axes.size())
+    std::fill(m_SpeedCommands.begin() + std::ptrdiff_t(m_Axes.size()), m_SpeedCommands.end(), 0.0);
   updateSeat(dt);
   keepUserDirection();
 }

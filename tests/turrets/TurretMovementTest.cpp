@@ -85,6 +85,18 @@ Matrix4d freshRotation(const Math::Vector<3, double>& axis, double angle)
   return m;
 }
 
+// The largest difference between the axis' rotation and a fresh one of its angle.
+double rotationError(const CTurretsAxis& axis)
+{
+  const Matrix4d fresh = freshRotation(axis.m_Axis, axis.angle());
+  const Matrix4d& carried = axis.m_bLocalRotation ? axis.m_LocalMatrix : axis.m_RotationMatrix;
+  double worst = 0.0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      worst = std::max(worst, std::fabs(carried.m[r][c] - fresh.m[r][c]));
+  return worst;
+}
+
 void expectNear(const Matrix4d& actual, const Matrix4d& expected, double tolerance, const char* what)
 {
   for (int r = 0; r < 4; ++r)
@@ -119,6 +131,8 @@ TEST_F(TurretMovementTest, FramesCarriedThroughManyTurnsAgreeWithFreshOnes)
     pos->m_WorldMatrix.m[3][1] = 50.0;
     int wraps = 0;
     double turn = 0.0;
+    // Every step, not only the last: short and steady turns reuse what earlier ones worked out.
+    double worst = 0.0;
     for (int step = 0; step < 5000; ++step)
     {
       // A jump now and then, as a position change or the aiming sets a value.
@@ -129,12 +143,16 @@ TEST_F(TurretMovementTest, FramesCarriedThroughManyTurnsAgreeWithFreshOnes)
       }
       const double value = axes[0].m_dValue;
       const double before = axes[0].angle();
-      pos->m_SpeedCommands = {std::sin(step * 0.004) + 0.3, std::cos(step * 0.011)};
+      // Beyond 1 the commands saturate: steady turns.
+      pos->m_SpeedCommands = {std::sin(step * 0.004) + 0.3, 1.5 * std::cos(step * 0.011)};
       pos->update(0.02f);
       wraps += std::fabs(axes[0].m_dValue - value) > 0.5 ? 1 : 0;
       turn = axes[0].angle() - before;
+      for (const CTurretsAxis& axis : axes)
+        worst = std::max(worst, rotationError(axis));
     }
     EXPECT_GT(wraps, 0);
+    EXPECT_LT(worst, 1e-12);
     Matrix4d chain = pos->m_WorldMatrix;
     if (turnsBody)
       chain = Math::multiply(freshRotation(axes[0].m_Axis, turn), chain);
