@@ -78,6 +78,29 @@ float airDensity(double altitude)
   return densityTable().at(altitude);
 }
 
+const TVK::SWindTable* windTable()
+{
+  const TVK::CAtmosphere* air = TVK::CAtmosphere::instance();
+  return air ? &air->getWindTable() : nullptr;
+}
+
+// The wind at the record from the atmosphere's table (none without an atmosphere); the simple
+// query takes the height above the ground under the launch point, the full one the altitude.
+[[gnu::always_inline]] inline void windAt(const Record& record, const TVK::SWindTable* table, bool fullQuery,
+                                          float wind[3])
+{
+  wind[0] = wind[1] = wind[2] = 0.0f;
+  if (record.hasFlag(Record::PF_NO_WIND) || !table)
+    return;
+  double altitude = record.m_Position[1];
+  if (!fullQuery)
+    altitude -= double(record.m_iLaunchGround) * 0.5;
+  double out[3];
+  table->at(altitude, out);
+  for (int i = 0; i < 3; ++i)
+    wind[i] = float(out[i]);
+}
+
 // Program-wide: every world's projectiles count on one serial.
 std::atomic<std::uint16_t> g_uSerial{0};
 
@@ -294,6 +317,7 @@ void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t
 {
   using Block = SFlightBlock;
   const SDensityTable& density = densityTable();
+  const TVK::SWindTable* wind = windTable();
   for (std::int32_t lane = 0; lane < Block::LANES; ++lane)
   {
     const auto* record = lane < count ? static_cast<const Record*>(records[lane]) : nullptr;
@@ -307,12 +331,12 @@ void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t
       block.m_Mass[lane] = 1.0f;
       continue;
     }
-    float wind[3];
-    windAt(*record, wind);
+    float air[3];
+    windAt(*record, wind, m_Bullet.m_bWind, air);
     for (int i = 0; i < 3; ++i)
     {
       block.m_Velocity[i][lane] = record->m_Velocity[i];
-      block.m_Air[i][lane] = record->m_Velocity[i] - wind[i];
+      block.m_Air[i][lane] = record->m_Velocity[i] - air[i];
     }
     block.m_Density[lane] = density.at(record->m_Position[1]);
     block.m_Mass[lane] = record->m_fMass;
@@ -468,30 +492,6 @@ std::int32_t CBatchBallistics::fly(float length, Record& record, const SFlight* 
   return record.m_fAirPath > m_Bullet.m_fMaxDistance ? FLY_PAST_RANGE : FLY_ON;
 }
 
-void CBatchBallistics::windAt(const Record& record, float wind[3]) const
-{
-  wind[0] = wind[1] = wind[2] = 0.0f;
-  TVK::CAtmosphere* air = TVK::CAtmosphere::instance();
-  if (!record.hasFlag(Record::PF_NO_WIND) && air)
-    queryWind(record, *air, wind);
-}
-
-void CBatchBallistics::queryWind(const Record& record, TVK::CAtmosphere& air, float wind[3]) const
-{
-  double at[3] = {record.m_Position[0], record.m_Position[1], record.m_Position[2]};
-  double out[3] = {};
-  if (m_Bullet.m_bWind)
-    air.getWind(at, true, 1.0, out);
-  else
-  {
-    // The simple query takes the height above the ground under the launch point.
-    at[1] -= double(record.m_iLaunchGround) * 0.5;
-    air.getWind(at, out);
-  }
-  for (int i = 0; i < 3; ++i)
-    wind[i] = float(out[i]);
-}
-
 void CBatchBallistics::accelerate(float length, Record& record, const SFlight* flight, float& airSpeed) const
 {
   if (flight)
@@ -502,7 +502,7 @@ void CBatchBallistics::accelerate(float length, Record& record, const SFlight* f
   else
   {
     float air[3];
-    windAt(record, air);
+    windAt(record, windTable(), m_Bullet.m_bWind, air);
     for (int i = 0; i < 3; ++i)
       air[i] = record.m_Velocity[i] - air[i];
     airSpeed = SimulationSystem::length(air);

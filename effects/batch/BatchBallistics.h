@@ -8,11 +8,6 @@
 
 #include <cstdint>
 
-namespace TVK
-{
-class CAtmosphere;
-}
-
 namespace SimulationSystem
 {
 enum
@@ -135,8 +130,6 @@ private:
   void accelerate(float length, SBatchProjectileRecord& record, const SFlight* flight, float& airSpeed) const;
   [[gnu::noinline]] void wobble(float length, SBatchProjectileRecord& record) const;
   void steer(float length, SBatchProjectileRecord& record, const float velocity[3], float squared, float inverse) const;
-  void windAt(const SBatchProjectileRecord& record, float wind[3]) const;
-  [[gnu::noinline]] void queryWind(const SBatchProjectileRecord& record, TVK::CAtmosphere& air, float wind[3]) const;
   // The flight is over: a tracer vanishes, anything else lingers.
   [[gnu::noinline]] bool endFlight(SBatchProjectileRecord& record) const;
   void stop(SBatchProjectileRecord& record) const;

@@ -47,6 +47,7 @@ const double STANDARD_TROPOPAUSE_PRESSURE = tropopausePressure(g_AirTemperature,
 CAtmosphere::CAtmosphere()
 {
   updateSeaLevel();
+  updateWindTable();
 }
 
 void CAtmosphere::updateSeaLevel()
@@ -143,12 +144,14 @@ int CAtmosphere::setWindLayer(float altitude, float direction, float speed)
   if (altitude <= 0.0f || int(m_Layers.size()) >= MAX_LAYERS)
     return -1;
   m_Layers.push_back({altitude, direction, speed});
+  updateWindTable();
   return int(m_Layers.size()) - 1;
 }
 
 int CAtmosphere::setGroundWind(float direction, float speed)
 {
   m_Ground = {0.0f, direction, speed};
+  updateWindTable();
   return 0;
 }
 
@@ -158,10 +161,8 @@ void CAtmosphere::setSwitch(int index, bool on)
     m_Switches[index] = on;
 }
 
-void CAtmosphere::getWind(const double point[3], double out[3]) const
+void CAtmosphere::updateWindTable()
 {
-  // Layers in order of altitude, the ground wind at the ground layer's height below them; on the
-  // stack, as every aircraft asks every step.
   std::array<SWindLayer, MAX_LAYERS + 1> layers;
   std::size_t count = 0;
   layers[count++] = {getGroundLayerHeight(), m_Ground.m_fDirection, m_Ground.m_fSpeed};
@@ -172,21 +173,13 @@ void CAtmosphere::getWind(const double point[3], double out[3]) const
       layers[at] = layers[at - 1];
     layers[at] = layer;
   }
-  const double altitude = point[1];
-  std::size_t upper = 0;
-  while (upper < count && layers[upper].m_fAltitude < altitude)
-    ++upper;
-  const SWindLayer& high = layers[std::min(upper, count - 1)];
-  const SWindLayer& low = layers[upper == 0 ? 0 : upper - 1];
-  const double span = double(high.m_fAltitude) - double(low.m_fAltitude);
-  const double t = span > 0.0 ? std::clamp((altitude - double(low.m_fAltitude)) / span, 0.0, 1.0) : 0.0;
-  const double lowX = low.m_fSpeed * std::cos(double(low.m_fDirection));
-  const double lowZ = low.m_fSpeed * std::sin(double(low.m_fDirection));
-  const double highX = high.m_fSpeed * std::cos(double(high.m_fDirection));
-  const double highZ = high.m_fSpeed * std::sin(double(high.m_fDirection));
-  out[0] = lowX + (highX - lowX) * t;
-  out[1] = 0.0;
-  out[2] = lowZ + (highZ - lowZ) * t;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    const SWindLayer& layer = layers[i];
+    m_WindTable.m_Points[i] = {layer.m_fAltitude, layer.m_fSpeed * std::cos(double(layer.m_fDirection)),
+                               layer.m_fSpeed * std::sin(double(layer.m_fDirection))};
+  }
+  m_WindTable.m_uCount = count;
 }
 
 double CBlastWave::calcOverpressure(double distance, double tnt)

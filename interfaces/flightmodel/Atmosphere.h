@@ -4,6 +4,9 @@
 // mission's wind layers, and the blast waves of explosions.
 #include "interfaces/flightmodel/Singleton.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <vector>
 
 namespace TVK
@@ -38,10 +41,42 @@ public:
   virtual double getBlastOverpressure(const double point[3], int exceptObjectId) const = 0;
 };
 
+// The wind layers as the query blends them: the ground layer first, then the layers by altitude,
+// the x and z of each one's air motion worked out once. Inline, as every aircraft and projectile
+// asks every step.
+struct SWindTable
+{
+  static constexpr std::size_t MAX_POINTS = 9;
+  struct SPoint
+  {
+    float m_fAltitude = 0;
+    double m_dX = 0.0;
+    double m_dZ = 0.0;
+  };
+
+  // The wind at the altitude, metres per second, y up.
+  void at(double altitude, double out[3]) const
+  {
+    std::size_t upper = 0;
+    while (upper < m_uCount && m_Points[upper].m_fAltitude < altitude)
+      ++upper;
+    const SPoint& high = m_Points[std::min(upper, m_uCount - 1)];
+    const SPoint& low = m_Points[upper == 0 ? 0 : upper - 1];
+    const double span = double(high.m_fAltitude) - double(low.m_fAltitude);
+    const double t = span > 0.0 ? std::clamp((altitude - double(low.m_fAltitude)) / span, 0.0, 1.0) : 0.0;
+    out[0] = low.m_dX + (high.m_dX - low.m_dX) * t;
+    out[1] = 0.0;
+    out[2] = low.m_dZ + (high.m_dZ - low.m_dZ) * t;
+  }
+
+  std::array<SPoint, MAX_POINTS> m_Points;
+  std::size_t m_uCount = 0;
+};
+
 class CAtmosphere : public IAtmosphere, public TSingleton<CAtmosphere>
 {
 public:
-  static constexpr int MAX_LAYERS = 8;
+  static constexpr int MAX_LAYERS = int(SWindTable::MAX_POINTS) - 1;
   static constexpr int SWITCH_COUNT = 5;
   static constexpr int MAX_BLAST_WAVES = 64;
   // How long a blast wave stands, seconds.
@@ -125,13 +160,17 @@ public:
   // The wind at a world point (y up), metres per second: the ground wind up to the ground layer's
   // height, then blended between the layers by altitude, the top layer's above it. The air moves
   // along its direction angle: x = speed × cos, z = speed × sin.
-  void getWind(const double point[3], double out[3]) const;
+  void getWind(const double point[3], double out[3]) const { m_WindTable.at(point[1], out); }
+  const SWindTable& getWindTable() const { return m_WindTable; }
 
 private:
   void updateSeaLevel();
+  // The ground layer first, then the layers by altitude, as the query reads them.
+  void updateWindTable();
 
   std::vector<SWindLayer> m_Layers;
   SWindLayer m_Ground;
+  SWindTable m_WindTable;
   float m_fTemperature = 15.0f;
   float m_fPressure = 760.0f;
   float m_fTurbulence = 0.0f;
