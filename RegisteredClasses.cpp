@@ -30,6 +30,7 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/FlareGun.h"
+#include "effects/scenery/Parachute.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
@@ -79,6 +80,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CSolidAttachedObject", new CNetCreator<CSolidAttachedObject>);
   factory.registerCreator("CParachutedContainer", new CNetCreator<CParachutedContainer>);
   factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
+  factory.registerCreator("CParachute", new CNetCreator<CParachute>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CBotFieldController", new CSimCreator<CBotFieldController>);

@@ -54,6 +54,7 @@ public:
   const Quatf& getOverrideOrientation() const { return m_Override; }
   bool isZoomBusy() const override { return false; }
   void setZoomMode(const char* name) override { m_sZoomMode = name ? name : ""; }
+  void setHeadImageAttrs(std::uint16_t attrs) override { m_ImageAttrs = attrs; }
   const Vec3f& getHeadPosition() const { return m_HeadPosition; }
   // The physiology's effects (blackout, redout, blur, …), one float each.
   float* getPhysioArgs() override { return m_PhysioArgs; }

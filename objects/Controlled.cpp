@@ -30,6 +30,8 @@ constexpr std::uint16_t IMAGE_CONTROLLED = 0x2000;
 constexpr std::int32_t CROSSING_STEPS = 5;
 constexpr std::int32_t DECAL_RESEND_STEPS = 30;
 constexpr std::int32_t COMMAND_PARENT_SHARED = 25002;
+// A selector shorter than this marks an entrance taken when no direction picks one.
+constexpr float MIN_SELECTOR = 0.1f;
 
 struct SControlName
 {
@@ -217,7 +219,7 @@ int CControlled::findEntrance(const Vec3f& direction, std::uint8_t fallOut) cons
     if (entrance.m_FallOutPlace != fallOut)
       continue;
     const float selector = Math::length(entrance.m_SelectorDir);
-    if (selector >= 0.1f && (entrance.m_FallOutPlace || length > selector))
+    if (selector >= MIN_SELECTOR && (entrance.m_FallOutPlace || length > selector))
     {
       const float score = Math::dot(entrance.m_SelectorDir / selector, unit);
       if (score > bestScore)
@@ -226,7 +228,7 @@ int CControlled::findEntrance(const Vec3f& direction, std::uint8_t fallOut) cons
         best = i;
       }
     }
-    else if (shorter < 0 && length <= selector)
+    else if (shorter < 0 && selector < MIN_SELECTOR)
       shorter = i;
   }
   return best >= 0 ? best : shorter;

@@ -11,6 +11,12 @@ void CSimulationThread::logBotRemoved(CPhysicsBody* bot)
     m_Mission->logBotRemoved(bot);
 }
 
+void CSimulationThread::logBotExit(CPhysicsBody* bot)
+{
+  if (m_Mission)
+    m_Mission->logBotExit(bot);
+}
+
 bool CSimulationThread::isCameraInteriorView() const
 {
   return m_Cameras && m_Cameras->isInteriorView();

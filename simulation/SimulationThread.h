@@ -376,6 +376,7 @@ public:
   // ICrewWorld (CrewServices.cpp)
   void queueLocalCraftStatus() override;
   void logBotRemoved(CPhysicsBody* bot) override;
+  void logBotExit(CPhysicsBody* bot) override;
   bool isCameraInteriorView() const override;
   void setHandWeaponDrawn(bool drawn) override;
   void postMissionStructMessage(std::int32_t type, const void* data, std::int32_t size) override;

@@ -584,6 +584,7 @@ float CTurret::getControlDefault(std::int32_t id) const
 void CTurret::simulate(float step)
 {
   CControlled::simulate(step);
+  CCrewEjector::update();
   CVisorController::update(step);
   updateGunDamage();
   m_RadioSpeaker.update();

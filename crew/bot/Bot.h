@@ -281,6 +281,20 @@ public:
 protected:
   // A replica takes the flag its owner publishes.
   void setTumbling(bool tumbling) { m_Tumbling = tumbling ? 1 : 0; }
+  // The free motion a bail-out and a parachute drive: own position, rotations and velocities.
+  Vec3d& motionPosition() { return m_Position; }
+  Quatf& motionHeading() { return m_Heading; }
+  Quatf& motionTilt() { return m_Tilt; }
+  Vec3f& motionVelocity() { return m_Velocity; }
+  Vec3f& motionSpin() { return m_AngularVelocity; }
+  // The acceleration felt, world axes, gravity included on y.
+  const Vec3f& getFeltAcceleration() const { return m_AccelerationVector; }
+  // Stops walking: no target speed or heading.
+  void stopWalking()
+  {
+    m_WalkVelocity[0] = m_WalkVelocity[1] = m_WalkVelocity[2] = 0.0;
+    m_fHeading = 0.0f;
+  }
 
   std::int32_t m_iState = BS_STANDING;
   std::int32_t m_iStateVariant = 0;

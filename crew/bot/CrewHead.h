@@ -4,6 +4,8 @@
 #include "interfaces/math/Rotation3.h"
 #include "interfaces/math/Vector.h"
 
+#include <cstdint>
+
 namespace SimulationSystem
 {
 class ICrewHead
@@ -43,6 +45,8 @@ public:
   virtual bool isZoomBusy() const = 0;
   // The pose the head zooms in ("zoom" for a narrow-sighted hand gun); empty clears it.
   virtual void setZoomMode(const char* name) = 0;
+  // The head's image attributes (a released figure's head stops interpolating its rotation).
+  virtual void setHeadImageAttrs(std::uint16_t attrs) = 0;
 
 protected:
   ~ICrewHead() = default;

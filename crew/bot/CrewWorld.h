@@ -20,6 +20,8 @@ public:
   virtual void queueLocalCraftStatus() = 0;
   // Mission-log event 16 of a bot leaving the world, with its id and position.
   virtual void logBotRemoved(CPhysicsBody* bot) = 0;
+  // Mission-log event 18 of a bot bailing out, with its id, its vehicle's and its position.
+  virtual void logBotExit(CPhysicsBody* bot) = 0;
   // Whether the current camera is an interior view; false without a camera system.
   virtual bool isCameraInteriorView() const = 0;
   // A bot taken over by the local player: the camera system's mode word 0 and refresh flag 1.

@@ -44,8 +44,8 @@ bool CBotCharacter::init(CFGREADER* config, const SObjectAttr* attr)
   if (!CBot::init(config, attr))
     return false;
   bindWindForce(this);
-  if (config && config->GetBlock("parachute"))
-    setParachuteConfigured(true);
+  CWindForce::readConfig(config);
+  CParachuteHook::readConfig(config);
   readKeys(config);
   if (config)
     readLists(config);

@@ -4,8 +4,8 @@
 // signals and the eject request. It replicates its state word and animator in commands 0 and 1
 // and its animation events and hand signals on channel 6.
 #include "crew/bot/Bot.h"
-#include "crew/character/ParachuteHook.h"
-#include "crew/character/WindForce.h"
+#include "objects/ParachuteHook.h"
+#include "objects/WindForce.h"
 
 #include <map>
 #include <memory>
@@ -107,8 +107,24 @@ public:
   void setReplicatedAnimation(std::int32_t channel, const char* name);
   float getAnimationDuration(const char* name) const;
   bool isLeavingSeat() const { return m_iState == BS_LEAVING || m_iEjectCountdown > 0; }
-  // PLACEHOLDER: the bail-out waits for the parachutes and bail-out issue; no leave starts.
-  bool startLeave(bool immediate) { return false; }
+  // The bail-out: the consent, a leave through one of the vehicle's entrances (immediate: no
+  // consent, no delay, the fall-out entrances first), the glide to the entrance and the release.
+  bool canBailOut() override;
+  bool startLeave(bool immediate);
+  void updateLeave();
+  bool finishLeave();
+  // The parachute: its opening once the delay is past and the fall slow enough, and the descent.
+  void updateParachuteOpening();
+  void updateParachuteDescent(float dt);
+  Vec3d getHookPoint() const override;
+  Vec3d getSlingsAttachPoint() const { return getHookPoint(); }
+  std::int32_t getLeaveEnd() const { return m_iLeaveEnd; }
+  bool isImmediateLeave() const { return m_bImmediateLeave; }
+  bool isGroundAlignedLeave() const { return m_bGroundAlignedLeave; }
+  std::int32_t getSelectedEjectDelay() const { return m_iSelectedEjectDelay; }
+  std::int32_t getParachuteOpenStep() const { return m_iParachuteOpenStep; }
+  std::int32_t getParachuteDelay() const { return m_iParachuteDelay; }
+  float getCanopyTime() const { return m_fCanopyTime; }
 
   // Draws gun i (-1 puts the drawn one away); whether the selection changed.
   bool selectHandGun(int index);
@@ -191,6 +207,8 @@ private:
   bool replicatedArgFrom(const SReplicatedArg& arg, SAnimationVal& value, std::uint16_t mask) const;
   void updateDirt(float dt);
   bool onEventsPacket(CNetPacket* packet);
+  // The entrance of the leave in progress; null without a vehicle.
+  const CControlled::SEntrance* leaveEntrance() const;
 
   // Configuration.
   std::int32_t m_iDirtArg = 333;
@@ -247,6 +265,12 @@ private:
   std::int32_t m_iSignal = SIGNAL_NONE;
   std::map<std::int32_t, std::string> m_Events;
   std::int32_t m_iEjectCountdown = 0;
+  // The bail-out and the parachute.
+  std::int32_t m_iLeaveEnd = 0;
+  bool m_bImmediateLeave = false;
+  bool m_bGroundAlignedLeave = false;
+  std::int32_t m_iParachuteOpenStep = 0;
+  float m_fCanopyTime = 0.0f;
   float m_fDirt = 0.0f;
   float m_fLastStep = 0.0f;
 };

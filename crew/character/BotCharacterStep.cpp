@@ -43,6 +43,11 @@ void CBotCharacter::simulate(float step)
 {
   m_fLastStep = step;
   CBot::simulate(step);
+  // A figure without a head leaves all the same.
+  if (m_iState == BS_LEAVING && m_iLeaveEnd != 0 && getParentBody())
+    updateLeave();
+  updateParachuteDescent(step);
+  updateParachuteOpening();
   updateScarf(step);
   CController* controller = getCurrentController();
   if (controller && getHead() && getHealth() > 0.0f)

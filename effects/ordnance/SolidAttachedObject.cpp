@@ -33,6 +33,8 @@ CSolidAttachedObject::CSolidAttachedObject(std::int32_t gid, std::uint32_t typeI
 
 bool CSolidAttachedObject::init(CFGREADER* config, const SObjectAttr* attr)
 {
+  bindWindForce(this);
+  CWindForce::readConfig(config);
   // The solid property reads its keys whether or not the store's own init went through.
   bool ok = CAttachedObject::init(config, attr);
   m_pSolidLandscape = getWorldLandscape(getWorld());
@@ -98,11 +100,10 @@ float CSolidAttachedObject::dragCoefficient(double mach) const
   return float(m_fCxMax + (m_fCx0 - m_fCxMax) * (1.0 - mach) / (1.0 - m_fMkr));
 }
 
-// LEAST (waits for the parachutes and bail-out issue's wind force): the store falls through still
-// air, so the air's velocity at it is zero.
-void CSolidAttachedObject::windStep(float)
+void CSolidAttachedObject::windStep(float step)
 {
-  const Vec3d r = Math::convert<double>(getLinearVelocity());
+  CWindForce::update(step);
+  const Vec3d r = Math::convert<double>(getLinearVelocity()) - getWindVelocity();
   const double speed = Math::length(r);
   const double radius = getShapeRadius(0);
   const double force = DRAG_FACTOR * radius * radius * dragCoefficient(speed * INVERSE_SOUND_SPEED) * speed * speed;

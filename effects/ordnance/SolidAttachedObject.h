@@ -4,13 +4,14 @@
 // pressure, and damps the spin.
 #include "effects/ordnance/AttachedObject.h"
 #include "objects/SolidProperty.h"
+#include "objects/WindForce.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace SimulationSystem
 {
-class CSolidAttachedObject : public CAttachedObject, public CSolidProperty
+class CSolidAttachedObject : public CAttachedObject, public CSolidProperty, public CWindForce
 {
 public:
   // Every contact bit but the one of the stores' own kind.
@@ -50,7 +51,8 @@ public:
 protected:
   CSolidAttachedObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world, std::int32_t kind);
 
-  // The air on the free store: drag at the centre of pressure, then the spin damping.
+  // The air on the free store: the wind at it, the drag at the centre of pressure, then the spin
+  // damping.
   virtual void windStep(float step);
   void setSolidVelocity(const Vec3d& velocity);
   // Called at each free step: the window opens at the first.

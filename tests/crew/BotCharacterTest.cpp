@@ -284,8 +284,8 @@ TEST_F(BotCharacterTest, ChannelSixCarriesTheStepsEventsAndSignal)
 }
 
 // A press of "BC_EJECT" asks for 8 s (400 steps) for the canopy to open. A canopy above 0.99 or a
-// figure that ejects without one tries the leave at once; the leave is refused as yet, which ends
-// the request.
+// figure that ejects without one starts the leave at once: with its first eject delay (0 s) it is
+// released at its next step.
 TEST_F(BotCharacterTest, AnEjectRequestWaitsForTheCanopyAndLapsesAfterItsTimeout)
 {
   struct Case
@@ -293,9 +293,12 @@ TEST_F(BotCharacterTest, AnEjectRequestWaitsForTheCanopyAndLapsesAfterItsTimeout
     const char* m_pFile;
     float m_fCanopy;
     std::int32_t m_iAfterPress;
+    bool m_bLeaves;
   };
-  const Case cases[] = {
-    {"Pilot.txt", 0.0f, 399}, {"Pilot.txt", 0.99f, 399}, {"Pilot.txt", 1.0f, 0}, {"CanopylessPilot.txt", 0.0f, 0}};
+  const Case cases[] = {{"Pilot.txt", 0.0f, 399, false},
+                        {"Pilot.txt", 0.99f, 399, false},
+                        {"Pilot.txt", 1.0f, 400, true},
+                        {"CanopylessPilot.txt", 0.0f, 400, true}};
   double x = 100.0;
   for (const Case& c : cases)
   {
@@ -315,9 +318,17 @@ TEST_F(BotCharacterTest, AnEjectRequestWaitsForTheCanopyAndLapsesAfterItsTimeout
     step(seat);
     press("BC_EJECT", false);
     EXPECT_EQ(pilot->getEjectCountdown(), c.m_iAfterPress);
-    EXPECT_EQ(pilot->isLeavingSeat(), c.m_iAfterPress > 0);
+    EXPECT_TRUE(pilot->isLeavingSeat());
+    if (c.m_bLeaves)
+    {
+      EXPECT_EQ(pilot->getState(), CBot::BS_LEAVING);
+      EXPECT_EQ(pilot->getParentBody(), seat);
+      step(seat);
+      EXPECT_EQ(pilot->getParentBody(), nullptr) << "released";
+      continue;
+    }
     step(seat, 398);
-    EXPECT_EQ(pilot->getEjectCountdown(), c.m_iAfterPress > 0 ? 1 : 0);
+    EXPECT_EQ(pilot->getEjectCountdown(), 1);
     step(seat);
     EXPECT_EQ(pilot->getEjectCountdown(), 0);
     EXPECT_FALSE(pilot->isLeavingSeat());

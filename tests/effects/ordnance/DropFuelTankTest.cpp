@@ -149,7 +149,8 @@ TEST_F(DropFuelTankTest, ABurningTankBurstsOnceIntoItsExplosionAndLeavesTheNextS
   // Half a metre out of the contact, the tank's lowest point, at most one 12 m/s step into the ground.
   EXPECT_LE(blast->m_Position[1], ground + 0.5);
   EXPECT_GE(blast->m_Position[1], ground + 0.5 - 12.5 * STEP);
-  EXPECT_EQ(blast->m_Position[0], 5000.0);
+  // The mission's light wind barely moves it across in those few steps.
+  EXPECT_NEAR(blast->m_Position[0], 5000.0, 1e-3);
   steps(*tank, 1);
   EXPECT_EQ(tank->getStateFlag(), 1);
   EXPECT_EQ(explosions(), 1);
