@@ -3,12 +3,15 @@
 #include "tests/crew/BotWorld.h"
 
 #include "crew/character/BotCharacter.h"
+#include "crew/character/CharacterAnimator.h"
+#include "interfaces/common/CfgReader.h"
 #include "effects/scenery/Parachute.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/BodyContact.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -268,4 +271,38 @@ TEST_F(ParachuteTest, TheWindFadesNearTheGround)
     EXPECT_NEAR(got.x, wind[0] * c.m_dShare, 1e-9) << c.m_dHeight;
     EXPECT_NEAR(got.z, wind[2] * c.m_dShare, 1e-9) << c.m_dHeight;
   }
+}
+
+// What ships: the pilot's 5 kg canopy of 2.9 m and the canopy object with its four animations; the
+// fighter's two ways out.
+TEST(ShippedParachuteTest, ThePilotCarriesTheCanopyAndTheFighterHasItsExits)
+{
+  const std::string data = std::string(std::getenv("KALVEX_SOURCE_DIR")) + "/data/";
+  CFGREADER pilot;
+  ASSERT_TRUE(pilot.Load((data + "LuaScripts/WorldObjects/Bots/pilot.txt").c_str()));
+  CParachuteHook hook;
+  hook.readConfig(&pilot);
+  EXPECT_TRUE(hook.isParachuteConfigured());
+  EXPECT_EQ(hook.getMaxRad(), 2.9f);
+  EXPECT_EQ(hook.getMinRad(), 0.5f);
+  EXPECT_EQ(hook.getMaxSlings(), 6.0f);
+  EXPECT_EQ(hook.getMaxOpeningTension(), 10.0f);
+  EXPECT_EQ(hook.getSlingsAttach(), (Vec3f{0.0f, 0.5f, 0.0f}));
+  ASSERT_EQ(hook.getVisibleParachute(), "LuaScripts/WorldObjects/Parachutes/Canopy.txt");
+  CFGREADER canopy;
+  ASSERT_TRUE(canopy.Load((data + hook.getVisibleParachute()).c_str()));
+  EXPECT_STREQ(canopy.GetVarString("class_name"), "CParachute");
+  const CCharacterAnimator animator((data + canopy.GetVarString("animator")).c_str());
+  for (const char* name : {"open", "damage", "close", "damage_close"})
+    EXPECT_GT(animator.getDuration(name), 0.0f) << name;
+  CFGREADER fighter;
+  ASSERT_TRUE(fighter.Load((data + "LuaScripts/WorldObjects/Planes/fighter_a.txt").c_str()));
+  ASSERT_NE(fighter.GetBlock("entrance", 2), nullptr);
+  EXPECT_EQ(fighter.GetBlock("entrance", 3), nullptr);
+  EXPECT_TRUE(fighter.GetBlock("entrance", 2)->GetVarBoolean("FallOutPlace", false));
+  CFGREADER container;
+  ASSERT_TRUE(container.Load((data + "LuaScripts/WorldObjects/Bombs/SupplyContainer.txt").c_str()));
+  CParachuteHook containerHook;
+  containerHook.readConfig(&container);
+  EXPECT_EQ(containerHook.getVisibleParachute(), hook.getVisibleParachute());
 }
