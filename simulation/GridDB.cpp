@@ -30,38 +30,6 @@ bool CGridDB::build(double size, int capacity, float originX, float originZ, flo
   return true;
 }
 
-int CGridDB::toCell(double value)
-{
-  double cell = std::floor(value);
-  // NaN and values beyond an int land off the grid.
-  return cell >= double(INT_MIN) && cell <= double(INT_MAX) ? int(cell) : -1;
-}
-
-int CGridDB::getCount(int cell) const
-{
-  if (cell == OUTSIDE)
-    return m_Outside.size();
-  return isCell(cell) ? cellSize(cell) : -1;
-}
-
-bool CGridDB::getElement(int cell, int n, std::int32_t& gid) const
-{
-  if (n < 0 || n >= getCount(cell))
-    return false;
-  gid = cell == OUTSIDE ? m_Outside[n] : cellElement(cell, n);
-  return true;
-}
-
-int CGridDB::cellIndex(int ix, int iz) const
-{
-  return ix < 0 || iz < 0 || ix >= m_iNX || iz >= m_iNZ ? OUTSIDE : iz + ix * m_iNZ;
-}
-
-int CGridDB::cellIndexAt(double x, double z) const
-{
-  return cellIndex(cellX(x), cellZ(z));
-}
-
 void CGridDB::insertBody(const CPhysicsBody* body, SGridBlock& block)
 {
   Vec3d position = body->getWorldPosition();

@@ -6,6 +6,8 @@
 #include "interfaces/common/SpaceCellsDB.h"
 #include "objects/GridBlock.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace SimulationSystem
@@ -22,13 +24,28 @@ public:
   // Cells of size metres covering origin to corner, with one more cell before the origin;
   // false when there is nothing to cover.
   bool build(double size, int capacity, float originX, float originZ, float cornerX, float cornerZ);
+  // Inline, as the accessors below: every neighbourhood search of a step asks them per cell.
   // −1: the length of the outside list; −1 for a cell out of range.
-  int getCount(int cell) const;
+  int getCount(int cell) const
+  {
+    if (cell == OUTSIDE)
+      return m_Outside.size();
+    return isCell(cell) ? cellSize(cell) : -1;
+  }
   // The n-th GID of a cell or of the outside list; false when there is none.
-  bool getElement(int cell, int n, std::int32_t& gid) const;
+  bool getElement(int cell, int n, std::int32_t& gid) const
+  {
+    if (n < 0 || n >= getCount(cell))
+      return false;
+    gid = cell == OUTSIDE ? m_Outside[n] : cellElement(cell, n);
+    return true;
+  }
   // iz + ix × nz, or −1 off the grid.
-  int cellIndex(int ix, int iz) const;
-  int cellIndexAt(double x, double z) const;
+  int cellIndex(int ix, int iz) const
+  {
+    return ix < 0 || iz < 0 || ix >= m_iNX || iz >= m_iNZ ? OUTSIDE : iz + ix * m_iNZ;
+  }
+  int cellIndexAt(double x, double z) const { return cellIndex(cellX(x), cellZ(z)); }
   // Cell coordinates of a world x or z; far or invalid values give a coordinate off the grid.
   int cellX(double x) const { return toCell((x - m_dOriginX) / m_dCellSize); }
   int cellZ(double z) const { return toCell((z - m_dOriginZ) / m_dCellSize); }
@@ -45,7 +62,12 @@ public:
   int getCellsZ() const { return m_iNZ; }
 
 private:
-  static int toCell(double value);
+  static int toCell(double value)
+  {
+    const double cell = std::floor(value);
+    // NaN and values beyond an int land off the grid.
+    return cell >= double(INT_MIN) && cell <= double(INT_MAX) ? int(cell) : -1;
+  }
 
   double m_dOriginX = UNBUILT_ORIGIN;
   double m_dOriginZ = UNBUILT_ORIGIN;

@@ -148,16 +148,6 @@ void CAttachedObject::simulate(float step)
   updateFlameFlicker(m_fFlameFlicker, m_fThrustLevel, FLICKER_THRESHOLD);
 }
 
-void CAttachedObject::appendArgument(CQuickVector<SAnimationVal>& list, std::int32_t id, float value,
-                                     std::uint16_t flags)
-{
-  SAnimationVal entry;
-  entry.m_iId = id;
-  entry.setValue(value);
-  entry.m_uFlags = flags;
-  list.push_back(entry);
-}
-
 void CAttachedObject::setArgument(CCommandMap& arguments, std::int32_t id, float value, std::uint16_t flags)
 {
   SAnimationVal& entry = arguments.findOrInsert(id);

@@ -114,7 +114,15 @@ protected:
   void appendYoungArgument(CQuickVector<SAnimationVal>& list) const;
   // The flame entry of a received map from its thrust value and the threshold.
   void receiveFlame(CCommandMap& arguments, float threshold);
-  static void appendArgument(CQuickVector<SAnimationVal>& list, std::int32_t id, float value, std::uint16_t flags);
+  // Inline: a free store appends its arguments at every step.
+  static void appendArgument(CQuickVector<SAnimationVal>& list, std::int32_t id, float value, std::uint16_t flags)
+  {
+    SAnimationVal entry;
+    entry.m_iId = id;
+    entry.setValue(value);
+    entry.m_uFlags = flags;
+    list.push_back(entry);
+  }
   static void setArgument(CCommandMap& arguments, std::int32_t id, float value, std::uint16_t flags);
 
   bool m_bInert = false;
