@@ -271,9 +271,22 @@ public:
   double getBreakUpSound() const { return m_dBreakUpSound; }
   // The part's protection against a blast from the direction (null: its direct-hit armour).
   float getPlanePartProtection(const char* convexName, const double direction[3]) const;
-  // Hands a hit that reached a part to the on-board systems.
-  void hitSystems(std::int32_t attacker, const TVK::SUnitPart& part, const TVK::SDirectHitToArmored* direct,
-                  const TVK::SExplosionHitToArmored* explosion);
+  // Hands a hit that reached a part to the on-board systems (aircraft/systems/PlaneSystemHits.cpp):
+  // 0 when a stage took it (8 an engine), 5 when none did, else a report's code.
+  TVK::RESULT hitSystems(std::int32_t attacker, const TVK::SUnitPart& part, const TVK::SDirectHitToArmored* direct,
+                         const TVK::SExplosionHitToArmored* explosion);
+  // The liquid systems' stages (aircraft/systems/PlaneLiquidHits.cpp). Exactly one record is
+  // expected; both or none are reported.
+  std::uint32_t calcNumHitHoles(const TVK::SDirectHitToArmored* direct, const TVK::SExplosionHitToArmored* explosion);
+  // Of one hole, in the flight model's leak unit.
+  double calcHitHoleLeak(const TVK::SDirectHitToArmored* direct, const TVK::SExplosionHitToArmored* explosion);
+  TVK::RESULT hitEngines(const char* part, const TVK::SDirectHitToArmored* direct,
+                         const TVK::SExplosionHitToArmored* explosion);
+  TVK::RESULT hitFuelSystem(std::int32_t attacker, const char* part, const TVK::SDirectHitToArmored* direct,
+                            const TVK::SExplosionHitToArmored* explosion);
+  // 1 as a fire starts, falling to 0 after 3 s of burning.
+  double getFireDurationFactor() const { return fireDurationFactor(m_dBurningTime); }
+  static double fireDurationFactor(double burningTime);
   // A projectile on a hit convex: the component's own hit, then the push and the damage to the
   // part's item and the systems; the projectile is read from the factory's catalogue only.
   SHitResult processHit(std::int32_t attacker, const char* path, const Collision::CConvex* part, const double point[3],
@@ -657,6 +670,9 @@ private:
   void pushDoorOpen(int door, float fraction, bool full);
   void pushAlongRack(SBombHolder& holder, float range, float fraction, double dt);
   void releaseToFreeFlight(SBombHolder& holder, float range);
+  // The roll about a hanging store's axis from the rows of its world frame: its right axis'
+  // height, past a half turn when it is upside down.
+  static float hangingRoll(const float orientation[3][3]);
   // The release steps (aircraft/systems/PlaneOrdnanceRelease.cpp).
   bool isHolderReleasable(int holder) const;
   // Opens its door when it must and answers the door's remaining open time.
@@ -862,6 +878,25 @@ private:
   void spawnFireballs(IObjectWorld& world, const double at[3], const float velocity[3]);
   void strikeItem(const Collision::CConvexInstance* convex, const TVK::SExplosionHitToArmored& hit,
                   TVK::SUnitPart& unit);
+  // The hits (1 for a direct hit, the fragment hits of an explosion) and the energy through the
+  // armour a systems hit brings, of both records together.
+  static void hitStrength(const TVK::SDirectHitToArmored* direct, const TVK::SExplosionHitToArmored* explosion,
+                          std::uint32_t& hits, double& energy);
+  // Stages of the systems hit; a radiator stage answers −1 when no radiator took the hit.
+  TVK::RESULT reportHitRecords(int line, const char* method, const TVK::SDirectHitToArmored* direct,
+                               const TVK::SExplosionHitToArmored* explosion) const;
+  int hitRadiators(const char* part, std::uint32_t hits, double energy, const TVK::SDirectHitToArmored* direct,
+                   const TVK::SExplosionHitToArmored* explosion, bool oil);
+  TVK::RESULT hitInjectionTank(const char* part, std::uint32_t hits, double energy);
+  void hitGuns(const char* part, double energy);
+  void knockOffStores(const char* part);
+  void knockOffStore(SBombHolder& holder);
+  int hitAmmunitionBox(std::int32_t attacker, const char* part, double energy);
+  TVK::RESULT explodeAmmunitionBox(std::int32_t attacker, int gun, double share);
+  void hitInstruments(const char* part, double energy);
+  void hitAccessPanels(const char* part);
+  void hitOxygen(const char* part, std::uint32_t hits, double energy);
+  TVK::RESULT hitTurboSuperchargers(const char* part, double energy);
   // Index of the named part whose convex has that name, −1 when none.
   std::int32_t findPartIndex(const char* convex) const;
   // The convex of that name in the main collision bounds, or null.
@@ -909,6 +944,8 @@ private:
   double m_dBulletTrashTimer = 0.0;
   bool m_bExploded = false;
   bool m_bTanksExploded = false;
+  // Seconds the aircraft has burnt, kept by its fire effects.
+  double m_dBurningTime = 0.0;
   std::array<double, 3> m_ExplosionVelocity = {};
   bool m_bShotCountersChanged = false;
   bool m_bHotEngine = false;

@@ -64,11 +64,15 @@ struct SCargoState
 };
 
 // A tank of the classic fuel system: the aircraft part holding it and its two effect
-// identifiers, −1 for none.
+// identifiers, −1 for none; the hits and holes it took and its fire level (0 not burning, 0.01
+// just ignited, 1 exploded).
 struct SClassicTankSlot
 {
   std::int32_t m_iPart = -1;
   std::int32_t m_aiIds[2] = {-1, -1};
+  std::int32_t m_iHits = 0;
+  std::int32_t m_iHoles = 0;
+  double m_dFireLevel = 0.0;
 };
 
 // A leak or fire effect of a mirrored aircraft's tank, filed under its animation argument.

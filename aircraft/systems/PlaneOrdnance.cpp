@@ -324,6 +324,12 @@ void CPlane::pushAlongRack(SBombHolder& holder, float range, float fraction, dou
   store->setAttachPosition(offset);
 }
 
+float CPlane::hangingRoll(const float orientation[3][3])
+{
+  const float r = std::asin(std::clamp(orientation[2][1], -1.0f, 1.0f));
+  return orientation[1][1] < 0.0f ? -(std::numbers::pi_v<float> - r) : -r;
+}
+
 void CPlane::releaseToFreeFlight(SBombHolder& holder, float range)
 {
   CAttachedObject* store = holder.m_pObject;
@@ -339,9 +345,7 @@ void CPlane::releaseToFreeFlight(SBombHolder& holder, float range)
     const TVK::CVector3D push = siteVector(*this, store, holder.m_PushRange);
     velocity = velocity + m_pBody->getOrientation().calcVector3D_bcsByVector3D_ocs(push * (holder.m_fPushSpeed / range));
   }
-  // The roll about the store's axis: its right axis' height, past a half turn when it is upside down.
-  const float r = std::asin(std::clamp(orientation[2][1], -1.0f, 1.0f));
-  const float roll = orientation[1][1] < 0.0f ? -(std::numbers::pi_v<float> - r) : -r;
+  const float roll = hangingRoll(orientation);
   // The store does not collide with the aircraft that carried it.
   store->setOriginatorId(getRootBody()->getId());
   if (!store->detachFromCarrier())

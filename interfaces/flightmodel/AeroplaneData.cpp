@@ -337,6 +337,14 @@ void readSystems(CDataReader& in, SAeroplaneData& data)
   if (in.ok() && data.m_Engines.empty())
     in.fail("Engine", nullptr, true);
   readEngineSpecs(in, data);
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("TurboSupercharger", n, 1); ++n)
+  {
+    const int engine = in.integer("TurboSupercharger", v, 0);
+    const bool known = engine >= 1 && engine <= int(data.m_Engines.size());
+    in.check(known && data.m_Engines[std::size_t(known ? engine - 1 : 0)].m_sKind == "piston", "TurboSupercharger", v);
+    if (known)
+      data.m_Engines[std::size_t(engine - 1)].m_bTurboSupercharger = true;
+  }
   for (int n = 1; const CFGVARIABLE* v = in.repeated("Airscrew", n, 4); ++n)
   {
     SAirscrewData screw{in.integer("Airscrew", v, 0), in.number("Airscrew", v, 1), in.integer("Airscrew", v, 2),

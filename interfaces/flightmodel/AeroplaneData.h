@@ -91,6 +91,8 @@ struct SEngineData
   bool m_bGoverned = false;
   // Fluid of the power injection, kg; 0 without.
   double m_dInjectionCapacity = 0.0;
+  // A piston engine with an exhaust-driven turbo-supercharger ("TurboSupercharger = <engine>").
+  bool m_bTurboSupercharger = false;
 };
 
 struct SAirscrewData

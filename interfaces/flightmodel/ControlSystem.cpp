@@ -309,6 +309,32 @@ void CControlSystem::damageLinks(int item, int part, double damage)
   updateSurfaceStatus();
 }
 
+RESULT CControlSystem::directHit(const SUnitPart& part, const SDirectHitToArmored& hit)
+{
+  return damageNamedLinks(part.m_ConvexName.getName(), hit.getEffectiveDamage());
+}
+
+RESULT CControlSystem::explosionHit(const SUnitPart& part, const SExplosionHitToArmored& hit)
+{
+  return damageNamedLinks(part.m_ConvexName.getName(), hit.getEffectiveDamage());
+}
+
+RESULT CControlSystem::damageNamedLinks(const char* convex, double damage)
+{
+  bool found = false;
+  const double share = std::isfinite(damage) && damage > 0.0 ? std::min(damage / SYSTEM_STRENGTH, 1.0) : 0.0;
+  for (SLink& link : m_Links)
+    if (link.m_Spec.m_sConvexName == convex)
+    {
+      found = true;
+      link.m_dLife = std::max(link.m_dLife - share, 0.0);
+    }
+  if (!found)
+    return RESULT_NOTHING_TO_DO;
+  updateSurfaceStatus();
+  return RESULT_OK;
+}
+
 void CControlSystem::updateSurfaceStatus()
 {
   std::fill(std::begin(m_SurfaceStatus), std::end(m_SurfaceStatus), 1.0);

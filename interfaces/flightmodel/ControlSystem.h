@@ -3,6 +3,7 @@
 // adjustable stabiliser stand, how fast they follow the pilot, the stick forces a force-feedback
 // stick feels, and the control links that hits on the airframe can cut.
 #include "interfaces/flightmodel/AeroplaneData.h"
+#include "interfaces/flightmodel/HitRecords.h"
 #include "interfaces/flightmodel/Result.h"
 
 #include <string>
@@ -167,6 +168,11 @@ public:
   int getLinksCount() const { return int(m_Links.size()); }
   // A hit of damage 0..1 on an item's part takes as much of the life of each link through it.
   void damageLinks(int item, int part, double damage);
+  // A hit on a named part: every link through that convex loses the damage through the part's
+  // armour or protection over SYSTEM_STRENGTH of its life; RESULT_NOTHING_TO_DO when none runs there.
+  static constexpr double SYSTEM_STRENGTH = 400.0;
+  RESULT directHit(const SUnitPart& part, const SDirectHitToArmored& hit);
+  RESULT explosionHit(const SUnitPart& part, const SExplosionHitToArmored& hit);
   // 1 while every link group of the surface keeps a line, else 0; 1 for a surface without links.
   double getControlSurfaceStatus(int surface) const;
   double getLife() const;
@@ -202,6 +208,7 @@ private:
   // The detent the flaps stop at going in a direction from their angle.
   double nextDetent(int direction) const;
   void updateSurfaceStatus();
+  RESULT damageNamedLinks(const char* convex, double damage);
   double pairShare(int left, int right) const;
 
   const SControlSystemData& m_Data;

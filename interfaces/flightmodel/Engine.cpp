@@ -74,6 +74,17 @@ void CEngine::hitExplosion(int fragments, double damage)
     m_Damage.damage(fragments * damage);
 }
 
+void CEngine::directHit(const SDirectHitToArmored& hit)
+{
+  hitDirect(hit.getEffectiveDamage() / HIT_STRENGTH);
+}
+
+void CEngine::explosionHit(const SExplosionHitToArmored& hit)
+{
+  hitDirect(hit.m_dBlastDamageProtected / HIT_STRENGTH);
+  hitExplosion(hit.m_iFragmentHits, hit.m_dFragmentDamageProtected / HIT_STRENGTH);
+}
+
 bool CEngine::takeAxisReSet(int axis)
 {
   if (!CEngineLevers::isValidAxis(axis) || !m_AxisReSet[axis])

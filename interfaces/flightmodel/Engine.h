@@ -8,6 +8,7 @@
 #include "interfaces/flightmodel/CoolingSystem.h"
 #include "interfaces/flightmodel/DamageModel.h"
 #include "interfaces/flightmodel/EngineLevers.h"
+#include "interfaces/flightmodel/HitRecords.h"
 #include "interfaces/flightmodel/OilSystem.h"
 
 #include <memory>
@@ -101,9 +102,13 @@ public:
   bool isNeedToRepair() const { return m_Damage.isNeedToRepair(); }
   void repair(double share);
 
-  // Hits: a bullet's damage through the armour, and n fragments of damage each.
+  // Hits: a bullet's damage through the armour, and n fragments of damage each (life shares).
   virtual void hitDirect(double damage);
   virtual void hitExplosion(int fragments, double damage);
+  // A hit on the engine itself: the damage through its armour or protection over HIT_STRENGTH.
+  static constexpr double HIT_STRENGTH = 400.0;
+  void directHit(const SDirectHitToArmored& hit);
+  void explosionHit(const SExplosionHitToArmored& hit);
 
   // The re-set flag of a lever (EngineLevers.h): true once after the engine moved the lever itself.
   bool takeAxisReSet(int axis);

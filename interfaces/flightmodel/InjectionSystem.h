@@ -31,6 +31,9 @@ public:
   bool isNeedToRepair() const { return m_Damage.isNeedToRepair(); }
   // The share of a repair job done; 1 refills.
   void repair(double share);
+  // One hit on the fluid tank takes this share of the system's life.
+  static constexpr double HIT_DAMAGE = 0.25;
+  void hit() { m_Damage.damage(HIT_DAMAGE); }
 
   void simulate(double dt);
 

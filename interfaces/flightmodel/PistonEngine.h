@@ -7,6 +7,7 @@
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/InjectionSystem.h"
+#include "interfaces/flightmodel/TurboSupercharger.h"
 
 #include <memory>
 
@@ -51,6 +52,8 @@ public:
   CAirscrew* getPointerToAirscrew() override { return m_pAirscrew.get(); }
   const CAirscrew* getPointerToAirscrew() const override { return m_pAirscrew.get(); }
   CInjectionSystem* getPointerToInjectionSystem() override { return m_pInjection.get(); }
+  // Null for an engine the type gives none.
+  CTurboSupercharger* getPointerToTurboSupercharger() { return m_pTurbo.get(); }
 
   // Pascals.
   double getManifoldPressure() const { return m_dManifoldPressure; }
@@ -96,6 +99,7 @@ private:
 
   std::unique_ptr<CAirscrew> m_pAirscrew;
   std::unique_ptr<CInjectionSystem> m_pInjection;
+  std::unique_ptr<CTurboSupercharger> m_pTurbo;
   double m_dCriticalDensity;
   int m_iIgnitionMode = IGNITION_OFF;
   bool m_bBlip = false;

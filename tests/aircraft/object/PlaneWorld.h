@@ -162,8 +162,8 @@ protected:
   }
 
   // A type table of the bundled fighter's data under each of these type numbers, loaded in place of
-  // the bundled one; the count loaded.
-  int registerFighterTypes(const std::vector<int>& types)
+  // the bundled one, with further lines in every type's data; the count loaded.
+  int registerFighterTypes(const std::vector<int>& types, const std::string& moreLines = "")
   {
     std::ifstream in(m_Source / "FlightModels/fighter_a.txt");
     const std::string fighter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -178,7 +178,7 @@ protected:
       std::string text = fighter;
       text.replace(at, 9, "Type = " + std::to_string(type) + "\n");
       const std::string name = "t" + std::to_string(type);
-      write("Types/" + name + ".txt", text);
+      write("Types/" + name + ".txt", text + moreLines);
       table += "PlaneType = \"" + name + "\", " + std::to_string(type) + ", \"" + name + ".txt\"\n";
     }
     write("Types/PlaneTypes.txt", table);
