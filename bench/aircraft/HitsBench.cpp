@@ -1,7 +1,9 @@
 // A bullet on a fighter's part: the whole hit (part lookup, the round's record from the catalogue,
 // the part's armour, the push and the item's damage) beside a direct call of the flight model's
-// item hit with the same record, and the parts' protection look-up.
+// item hit with the same record, the parts' protection look-up, and the on-board systems' stages
+// on a part that passes through every one of them.
 #include "BenchWorld.h"
+#include "bench/support/CountedAllocations.h"
 #include "collision/AnimatedObject.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
@@ -90,6 +92,32 @@ void BM_ItemDirectHitFighter(benchmark::State& state)
   }
 }
 
+// A bullet's record on a wing part with guns behind it: every stage looks at it and none ends the
+// hit (the guns' chance is drawn and stays below their destruction).
+void BM_HitSystemsEveryStage(benchmark::State& state)
+{
+  SHitSetup hit;
+  if (!hit.plane)
+  {
+    state.SkipWithError("the fighter was not made");
+    return;
+  }
+  TVK::SDirectHitToArmored record;
+  record.m_iAttacker = 0x4001;
+  record.m_bArmored = true;
+  record.m_dCalibre = 13.0;
+  record.m_dDamage = record.m_dArmoredDamage = 60.0;
+  TVK::SUnitPart part;
+  part.m_ConvexName.setName("WingL_Mid_0");
+  part.m_iItem = AILERON_ITEM;
+  // The tables are built at the first hit.
+  hit.plane->hitSystems(0x4001, part, &record, nullptr);
+  const std::int64_t before = BenchSupport::allocationCount();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(hit.plane->hitSystems(0x4001, part, &record, nullptr));
+  state.counters["allocations"] = double(BenchSupport::allocationCount() - before);
+}
+
 void BM_PlanePartProtection(benchmark::State& state)
 {
   SHitSetup hit;
@@ -107,3 +135,4 @@ void BM_PlanePartProtection(benchmark::State& state)
 BENCHMARK(BM_BeamHitFighter)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ItemDirectHitFighter)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_PlanePartProtection)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_HitSystemsEveryStage)->Unit(benchmark::kNanosecond);

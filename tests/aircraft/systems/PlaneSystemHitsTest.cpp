@@ -8,6 +8,7 @@
 #include "interfaces/flightmodel/PistonEngine.h"
 #include "interfaces/flightmodel/Randomizer.h"
 #include "effects/batch/BatchFactory.h"
+#include "effects/ordnance/AttachedObject.h"
 #include "effects/batch/BatchHandler.h"
 
 #include <cmath>
@@ -46,6 +47,15 @@ float replayDraw(std::uint32_t& state)
 {
   state = state * LCG_A + LCG_C;
   return float(state >> 8) / 16777216.0f;
+}
+
+// The seed of the C run-time generator whose next value is the one given (0..32767).
+std::uint32_t crtSeedFor(int value)
+{
+  std::uint32_t inverse = 214013u;
+  for (int i = 0; i < 5; ++i)
+    inverse *= 2u - 214013u * inverse;
+  return ((std::uint32_t(value) << 16) - 2531011u) * inverse;
 }
 
 void scriptDraw(float value, int n = 1)
@@ -87,10 +97,12 @@ protected:
   {
     GunWorldTest::SetUp();
     write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
-    const char* folder = "LuaScripts/WorldObjects/Explosions/Detonation";
-    fs::create_directories(m_Root / folder);
-    for (const auto& entry : fs::directory_iterator(m_Source / folder))
-      fs::copy_file(entry.path(), m_Root / folder / entry.path().filename());
+    for (const char* folder : {"LuaScripts/WorldObjects/Explosions/Detonation", "LuaScripts/WorldObjects/Bombs"})
+    {
+      fs::create_directories(m_Root / folder);
+      for (const auto& entry : fs::directory_iterator(m_Source / folder))
+        fs::copy_file(entry.path(), m_Root / folder / entry.path().filename());
+    }
     load();
     ASSERT_EQ(registerFighterTypes({1, 16, 30, 35, 52, 57, 67, 75, 84}, "TurboSupercharger = 1\n"), 9);
     ASSERT_NE(m_World.getBatchFactory(), nullptr);
@@ -484,5 +496,34 @@ TEST_F(SystemHitsTest, TurboSuperchargersAndTheInjectionTank)
   EXPECT_EQ(texts(), std::vector<std::string>{"Can not get the pointer to the Injection System!"});
   const TVK::SDirectHitToArmored weak = bullet(19.0);
   EXPECT_EQ(t35->hitSystems(7, unitPart("~MW50tank"), &weak, nullptr), TVK::RESULT_NOTHING_TO_DO);
+}
+} // namespace PlaneTest
+
+namespace PlaneTest
+{
+TEST_F(SystemHitsTest, AHitOnARacksPartKnocksItsStoreOffNowAndThen)
+{
+  CPlane* made = typed(1, "[BombHolder 0]\nAttachIdx = 20\nConvex = \"WingL_In_0\"\n[end]\n[attach 20]\n"
+                          "position = 0, -1, 0\n[end]\n[Ammunition 0]\nname = \"One\"\nBomb0 = 0, "
+                          "\"LuaScripts/WorldObjects/Bombs/SC50.txt\"\n[end]\n");
+  ASSERT_NE(made, nullptr);
+  made->setPayloadVariant(0);
+  made->payloadSimulate(0.02);
+  CAttachedObject* store = made->getBombHolder(0).m_pObject;
+  ASSERT_NE(store, nullptr);
+  takeReports();
+  const TVK::SDirectHitToArmored direct = bullet(30.0);
+  // The default chance 0.002 of the world's 15-bit draw over 32767: 66 keeps the store, 65 not.
+  m_World.getCrtRandom().seed(crtSeedFor(66));
+  made->hitSystems(7, unitPart("WingL_In_0"), &direct, nullptr);
+  EXPECT_EQ(made->getBombHolder(0).m_pObject, store);
+  EXPECT_FALSE(store->isInFreeFlight());
+  m_World.getCrtRandom().seed(crtSeedFor(65));
+  made->hitSystems(7, unitPart("WingL_In_0"), &direct, nullptr);
+  EXPECT_EQ(made->getBombHolder(0).m_pObject, nullptr);
+  EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
+  EXPECT_FALSE(made->getBombHolder(0).m_bLost);
+  EXPECT_TRUE(store->isInFreeFlight());
+  EXPECT_TRUE(texts().empty());
 }
 } // namespace PlaneTest
