@@ -202,8 +202,8 @@ CSolidAttachedObject& releasedSolid()
   CSolidAttachedObject& solid = *scratch().m_pSolid;
   solid.launch(startPosition(0), startVelocity(0), startVelocity(0), 0.1f);
   solid.setSpin({0.3f, 0.5f, 0.1f});
-  solid.update(STEP);
-  solid.update(STEP);
+  static_cast<CPhysicsBody&>(solid).update(STEP);
+  static_cast<CPhysicsBody&>(solid).update(STEP);
   return solid;
 }
 
