@@ -375,22 +375,27 @@ void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t
 [[gnu::flatten]] bool CBatchBallistics::stepRecord(float dt, Record& record, const SFlight* flight)
 {
   stepCommon(dt, &record);
-  if (m_bExplodeOnDeath && record.m_fLife <= 0.0f && !record.hasFlag(Record::PF_STOPPED))
-    spawnHitExplosion(record, 0, record.m_Position, UP, nullptr, true);
-  if (record.m_fLife <= 0.0f)
-    return false;
-  if (!record.hasFlag(Record::PF_STOPPED) && record.m_fBurstPath <= 0.0f)
+  // A flight worked out ahead was for a record live, with burst path, neither stopped nor
+  // deflected, past its first step, a mass and nothing to restore: none of those checks again.
+  if (!flight)
   {
-    // Where the burst path ran out inside the target.
-    const float speed = length(record.m_Velocity);
-    const float along = speed > 0.0f ? (record.m_fBurstPath + record.m_fOvershoot) / speed : 0.0f;
-    double at[3];
-    for (int i = 0; i < 3; ++i)
-      at[i] = record.m_Position[i] + double(along * record.m_Velocity[i]);
-    spawnHitExplosion(record, 0, at, UP, nullptr, true);
+    if (m_bExplodeOnDeath && record.m_fLife <= 0.0f && !record.hasFlag(Record::PF_STOPPED))
+      spawnHitExplosion(record, 0, record.m_Position, UP, nullptr, true);
+    if (record.m_fLife <= 0.0f)
+      return false;
+    if (!record.hasFlag(Record::PF_STOPPED) && record.m_fBurstPath <= 0.0f)
+    {
+      // Where the burst path ran out inside the target.
+      const float speed = length(record.m_Velocity);
+      const float along = speed > 0.0f ? (record.m_fBurstPath + record.m_fOvershoot) / speed : 0.0f;
+      double at[3];
+      for (int i = 0; i < 3; ++i)
+        at[i] = record.m_Position[i] + double(along * record.m_Velocity[i]);
+      spawnHitExplosion(record, 0, at, UP, nullptr, true);
+    }
   }
   record.m_fOvershoot = 0.0f;
-  if (record.hasFlag(Record::PF_STOPPED | Record::PF_DEFLECTED))
+  if (!flight && record.hasFlag(Record::PF_STOPPED | Record::PF_DEFLECTED))
   {
     if (record.hasFlag(Record::PF_STOPPED))
     {
@@ -403,7 +408,7 @@ void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t
   }
   // A projectile does not move in its first step.
   const SFlight* flown = nullptr;
-  if (record.m_iStepCount > 1)
+  if (flight || record.m_iStepCount > 1)
   {
     flown = flight;
     switch (fly(record.m_fNextStep, record, flight))
@@ -452,12 +457,12 @@ std::int32_t CBatchBallistics::flyStep(float length, Record& record) const
 
 std::int32_t CBatchBallistics::fly(float length, Record& record, const SFlight* flight) const
 {
-  if (record.m_fMass < LEAST_MASS)
+  if (!flight && record.m_fMass < LEAST_MASS)
   {
     record.m_fMass = 0.0f;
     return FLY_BURST;
   }
-  if (record.hasFlag(Record::PF_RESTORE_SPEED))
+  if (!flight && record.hasFlag(Record::PF_RESTORE_SPEED))
   {
     const float speed = SimulationSystem::length(record.m_Velocity);
     for (int i = 0; i < 3; ++i)
