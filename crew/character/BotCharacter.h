@@ -80,6 +80,8 @@ public:
 
   CBotCharacter(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
   ~CBotCharacter() override;
+  // The world's step; the wind force's update runs inside the descent.
+  using CBot::update;
 
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   bool deinit() override;

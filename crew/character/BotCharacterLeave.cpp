@@ -122,6 +122,8 @@ bool CBotCharacter::startLeave(bool immediate)
   m_iLeaveEnd = m_UpdateCount;
   if (!immediate && n >= 0)
     m_iLeaveEnd += delaySteps(m_EjectDelays[std::size_t(n)].m_fDelay);
+  // 0 means no leave: a figure told before its first step leaves at that step.
+  m_iLeaveEnd = std::max(m_iLeaveEnd, 1);
   m_bGroundAlignedLeave = false;
   if (n >= 0 && vehicle && vehicle->getEntrance(n).m_GroundAligned)
   {

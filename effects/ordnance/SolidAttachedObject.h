@@ -25,6 +25,8 @@ public:
   CSolidAttachedObject(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
 
   using CSolidProperty::init;
+  // The world's step; the wind force's update runs inside the wind step.
+  using CAttachedObject::update;
   bool init(CFGREADER* config, const SObjectAttr* attr) override;
   bool deinit() override;
   bool setPosition(double x, double y, double z) override;

@@ -4,6 +4,9 @@
 #include "BotWorld.h"
 
 #include "crew/CrewEjector.h"
+#include "crew/EjectorController.h"
+#include "interfaces/mission/MissionMessages.h"
+#include "objects/BodyNotification.h"
 #include "crew/character/BotCharacter.h"
 #include "effects/scenery/Parachute.h"
 #include "objects/inputcontrollers/PlaneInputController.h"
@@ -64,6 +67,15 @@ protected:
     write("Controllers/Plane.txt", "class_name = CPlaneInputController\ncontrolledtype = GOT_PLANE\n");
     write("Human.txt", std::string(CHARACTER) + "controller = LuaScripts/WorldObjects/Controllers/Plane.txt\n");
     write("Headless.txt", CHARACTER);
+    write("Controllers/Ejector.txt", "class_name = CEjectorController\nartificial = true\ncontrolledtype = GOT_PLANE\n");
+    write("Controllers/Always.txt", "class_name = CEjectorController\nartificial = true\ncontrolledtype = GOT_PLANE\n"
+                                    "AlwaysEject = true\n");
+    write("Controllers/Short.txt", "class_name = CEjectorController\nPreEjectDuration = 0\n");
+    write("Controllers/Long.txt", "class_name = CEjectorController\nPreEjectDuration = 100\n");
+    const std::string ai = std::string(CHARACTER) + "EjectWithoutCanopy = true\nMinEjectAlt = 0\n";
+    write("Ejecting.txt", ai + "controller = LuaScripts/WorldObjects/Controllers/Ejector.txt\n");
+    write("AlwaysEjecting.txt", ai + "controller = LuaScripts/WorldObjects/Controllers/Always.txt\n");
+    write("Vehicle.txt", "class_name = CExitSeat\nmp_site = 1\n[attach 0]\n[end]\n");
   }
 
   void register_()
@@ -75,6 +87,7 @@ protected:
     m_Factory->registerCreator("CExitSeat", new CNetCreator<CExitSeat>);
     m_Factory->registerCreator("CParachute", new CNetCreator<CParachute>);
     m_Factory->registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
+    m_Factory->registerCreator("CEjectorController", new CSimCreator<CEjectorController>);
   }
 
   // A character of the file seated in a seat of the file at height h above the ground.
@@ -295,4 +308,64 @@ TEST_F(BailOutTest, TheCrewEjectorActsPastItsDeclineOnly)
   empty->setOrientation(3.1f, 0.0f, 0.0f);
   step(empty);
   EXPECT_TRUE(empty->isEjectorDone());
+}
+
+TEST_F(BailOutTest, TheEjectorControllerClampsItsDuration)
+{
+  register_();
+  struct Case
+  {
+    const char* m_pFile;
+    float m_fDuration;
+  };
+  for (const Case& c : {Case{"Controllers/Short.txt", 0.1f}, Case{"Controllers/Long.txt", 60.0f},
+                        Case{"Controllers/Ejector.txt", 1.0f}})
+  {
+    auto* controller = make<CEjectorController>(c.m_pFile);
+    ASSERT_NE(controller, nullptr) << c.m_pFile;
+    EXPECT_EQ(controller->getPreEjectDuration(), c.m_fDuration) << c.m_pFile;
+  }
+}
+
+// "AlwaysEject" presses eject on the first step; otherwise the controller looks every 64th step and
+// presses for a living figure in a place on a vehicle. The figure then bails out.
+TEST_F(BailOutTest, TheEjectorControllerPressesEjectAndTheFigureBailsOut)
+{
+  struct Case
+  {
+    const char* m_pFile;
+    int m_iPressStep;
+  };
+  double x = 300.0;
+  for (const Case& c : {Case{"AlwaysEjecting.txt", 1}, Case{"Ejecting.txt", 64}})
+  {
+    SCOPED_TRACE(c.m_pFile);
+    auto [place, figure] = seated("ExitSeat.txt", c.m_pFile, 100.0, x += 20.0);
+    ASSERT_TRUE(figure);
+    auto* vehicle = make<CExitSeat>("Vehicle.txt");
+    ASSERT_NE(vehicle, nullptr);
+    vehicle->setPosition(x, GROUND + 100.0, 500.0);
+    ASSERT_TRUE(vehicle->attachChild(place, 0));
+    auto* controller = dynamic_cast<CEjectorController*>(figure->getCurrentController());
+    ASSERT_NE(controller, nullptr);
+    for (int i = 1; i < c.m_iPressStep; ++i)
+      controller->update(WORLD_STEP_LENGTH);
+    EXPECT_FALSE(controller->isEjecting());
+    controller->update(WORLD_STEP_LENGTH);
+    ASSERT_TRUE(controller->isEjecting());
+    EXPECT_EQ(controller->getEjectValue(), char(136));
+    EXPECT_EQ(controller->getStepCount(), std::uint32_t(c.m_iPressStep));
+    controller->update(WORLD_STEP_LENGTH);
+    EXPECT_FLOAT_EQ(controller->getEjectProgress(), 0.02f);
+    step(vehicle);
+    EXPECT_EQ(figure->getState(), CBot::BS_LEAVING);
+    step(vehicle, 20);
+    EXPECT_EQ(figure->getParentBody(), nullptr) << "bailed out";
+  }
+  auto* controller = make<CEjectorController>("Controllers/Ejector.txt");
+  SBodyNotification country;
+  country.m_iCommand = MissionManagerSpace::MSPM_CMD_BEHAVIOUR_COUNTRY;
+  country.m_iParam = 201;
+  controller->onNotification(&country);
+  EXPECT_EQ(controller->getAttr().m_CountryID, 201);
 }
