@@ -90,8 +90,15 @@ IParachuteCanopy* CParachuteHook::createCanopy(CPhysicsBody& body)
 IParachuteCanopy* CParachuteHook::findCanopy(const CPhysicsBody& body) const
 {
   IObjectWorld* world = body.getWorld();
-  if (m_iCanopyId < 0 || !world)
+  CGameObject* object = m_iCanopyId >= 0 && world ? world->getObject(m_iCanopyId) : nullptr;
+  if (!object)
     return nullptr;
-  return dynamic_cast<IParachuteCanopy*>(world->getObject(m_iCanopyId));
+  if (object != m_pCanopyObject || typeid(*object) != *m_pCanopyType)
+  {
+    m_pCanopyObject = object;
+    m_pCanopyType = &typeid(*object);
+    m_pCanopy = dynamic_cast<IParachuteCanopy*>(object);
+  }
+  return m_pCanopy;
 }
 } // namespace SimulationSystem

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 class CFGREADER;
 
@@ -99,5 +100,9 @@ private:
   Vec3f m_SlingsAttach{0.0f, 0.5f, 0.0f};
   bool m_bConfigured = false;
   std::int32_t m_iCanopyId = -1;
+  // The canopy's cast, kept while the world answers the same object for its id.
+  mutable const void* m_pCanopyObject = nullptr;
+  mutable const std::type_info* m_pCanopyType = nullptr;
+  mutable IParachuteCanopy* m_pCanopy = nullptr;
 };
 } // namespace SimulationSystem

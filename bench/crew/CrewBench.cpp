@@ -2,11 +2,14 @@
 // update of 1,000 bodies of the same world (the body benchmark's case at this count); and 1,000
 // seated characters with their heads, whose step runs the full physiology and the character's own.
 // The animator's step with two channels blending, and a dressed character's argument output beside
-// appending the same entries to a plain vector.
+// appending the same entries to a plain vector. 1,000 figures descending under their canopies (the
+// two-mass step and the canopy object's step) beside a plain two-point-mass integration of the same
+// state.
 #include "cameras/BotHead.h"
 #include "crew/character/CharacterAnimator.h"
 #include "crew/bot/Bot.h"
 #include "crew/character/BotCharacter.h"
+#include "effects/scenery/Parachute.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/common/CfgPool.h"
 #include "objects/Controlled.h"
@@ -19,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -81,6 +86,10 @@ struct SCrewWorld
          "FaceArg = 30\nFacePhase = 0.5\nArmorArg = 31\nGunVisArg = 32\ncloth = 0, scarf, 50, 0.5\n"
          "cloth = 1, helmet, 51, 0.25\ncloth = 2, jacket, 52, 0.75\nreplicatedarg = 60, 0.75\n"
          "replicatedarg = 61, 0.25\n";
+    std::ofstream("LuaScripts/WorldObjects/Canopy.txt") << "class_name = CParachute\n";
+    std::ofstream("LuaScripts/WorldObjects/Parachutist.txt")
+      << "class_name = CBotCharacter\n[attach 0]\n[end]\n[parachute]\n"
+         "VisibleParachute = LuaScripts/WorldObjects/Canopy.txt\n[end]\n";
     TVK::CAtmosphere::createInstance();
     CCFGPool::inst()->free();
     world.loadEmptyMission();
@@ -90,6 +99,7 @@ struct SCrewWorld
     factory->registerCreator("CBenchBody", new CNetCreator<CBenchBody>);
     factory->registerCreator("CBotHead", new CNetCreator<CBotHead>);
     factory->registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
+    factory->registerCreator("CParachute", new CNetCreator<CParachute>);
     for (int i = 0; i < COUNT; ++i)
     {
       auto* seat = dynamic_cast<CControlled*>(world.createObject("LuaScripts/WorldObjects/Seat.txt", 0, nullptr));
@@ -214,6 +224,151 @@ void BM_PlainVectorArguments(benchmark::State& state)
   state.counters["entries"] = double(entries.size());
 }
 
+// 1,000 figures bailed out of seats at 20 km and hanging under their open canopies.
+struct SDescent
+{
+  SCrewWorld crew;
+  std::vector<CBotCharacter*> figures;
+  std::vector<CPhysicsBody*> canopies;
+  SDescent()
+  {
+    for (int i = 0; i < COUNT; ++i)
+    {
+      auto* seat = dynamic_cast<CControlled*>(crew.world.createObject("LuaScripts/WorldObjects/Seat.txt", 0, nullptr));
+      seat->setPosition(double(i) * 30.0, 20000.0, 300.0);
+      auto* figure =
+        dynamic_cast<CBotCharacter*>(crew.world.createObject("LuaScripts/WorldObjects/Parachutist.txt", 0, nullptr));
+      seat->attachChild(figure, 0);
+      seat->update(WORLD_STEP_LENGTH);
+      seat->rotateWorldStates();
+      seat->propagateWorldMatrix(nullptr);
+      // Told to leave before its first step, it leaves at that step.
+      figure->startLeave(true);
+      figures.push_back(figure);
+    }
+    // Free fall, the opening and a second under the canopy.
+    for (int step = 0; step < 220; ++step)
+      for (CBotCharacter* figure : figures)
+      {
+        figure->update(WORLD_STEP_LENGTH);
+        figure->rotateWorldStates();
+        figure->propagateWorldMatrix(nullptr);
+      }
+    for (CBotCharacter* figure : figures)
+      canopies.push_back(dynamic_cast<CPhysicsBody*>(figure->findCanopy(*figure)));
+  }
+  bool descending() const
+  {
+    for (std::size_t i = 0; i < figures.size(); ++i)
+      if (figures[i]->getState() != CBot::BS_PARACHUTE || !canopies[i])
+        return false;
+    return true;
+  }
+};
+
+// Per figure: the descent step of the two masses with the wind at the figure, and the canopy
+// object's step hanging over it.
+void BM_ParachuteDescentStep(benchmark::State& state)
+{
+  SDescent descent;
+  if (!descent.descending())
+  {
+    state.SkipWithError("not every figure hangs under its canopy");
+    return;
+  }
+  for (auto _ : state)
+  {
+    for (std::size_t i = 0; i < descent.figures.size(); ++i)
+    {
+      descent.figures[i]->updateParachuteDescent(WORLD_STEP_LENGTH);
+      descent.canopies[i]->update(WORLD_STEP_LENGTH);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * COUNT);
+}
+
+// The whole step of each hanging figure (its bot step, physiology, descent and world state) and of
+// its canopy.
+void BM_ParachuteFigureStep(benchmark::State& state)
+{
+  SDescent descent;
+  if (!descent.descending())
+  {
+    state.SkipWithError("not every figure hangs under its canopy");
+    return;
+  }
+  for (auto _ : state)
+  {
+    for (std::size_t i = 0; i < descent.figures.size(); ++i)
+    {
+      descent.figures[i]->update(WORLD_STEP_LENGTH);
+      descent.canopies[i]->update(WORLD_STEP_LENGTH);
+    }
+    for (std::size_t i = 0; i < descent.figures.size(); ++i)
+    {
+      descent.figures[i]->rotateWorldStates();
+      descent.canopies[i]->rotateWorldStates();
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * COUNT);
+}
+
+// The reference: the same two point masses on a rope with the canopy's drag, integrated over plain
+// arrays of the figures' state (no wind, no canopy object).
+void BM_PlainTwoMassStep(benchmark::State& state)
+{
+  SDescent descent;
+  struct SPair
+  {
+    double xb[3], xc[3];
+    float vb[3], vc[3], r;
+  };
+  std::vector<SPair> pairs;
+  for (CBotCharacter* figure : descent.figures)
+  {
+    SPair p{};
+    for (int k = 0; k < 3; ++k)
+    {
+      p.xb[k] = figure->getOwnPosition()[k];
+      p.xc[k] = figure->getCanopyPosition()[k];
+      p.vb[k] = figure->getOwnVelocity()[k];
+      p.vc[k] = figure->getCanopyVelocity()[k];
+    }
+    p.r = figure->getCanopyRadius();
+    pairs.push_back(p);
+  }
+  constexpr float dt = 0.02f, g = 9.80665f, mb = 70.0f, mc = 5.0f, rope = 6.0f;
+  for (auto _ : state)
+  {
+    for (SPair& p : pairs)
+    {
+      double d[3], u = 0.0;
+      for (int k = 0; k < 3; ++k)
+        d[k] = p.xc[k] - (p.xb[k] + (k == 1 ? 0.5 : 0.0)), u += d[k] * d[k];
+      u = std::sqrt(u);
+      float n[3];
+      for (int k = 0; k < 3; ++k)
+        n[k] = u > 0.0 ? float(d[k] / u) : 0.0f;
+      const float speed = std::sqrt(p.vc[0] * p.vc[0] + p.vc[1] * p.vc[1] + p.vc[2] * p.vc[2]);
+      float drag[3], along = 0.0f;
+      for (int k = 0; k < 3; ++k)
+        drag[k] = -2.2619469f * p.r * p.r * speed * p.vc[k], along += drag[k] * n[k];
+      const float pull = u > rope ? along : 0.0f;
+      for (int k = 0; k < 3; ++k)
+      {
+        p.vc[k] += (drag[k] - (k == 1 ? mc * g : 0.0f)) / mb * dt;
+        p.xc[k] += double(p.vc[k] * dt);
+        p.vb[k] += (n[k] * pull - (k == 1 ? mb * g : 0.0f)) / mb * dt;
+        p.xb[k] += double(p.vb[k] * dt);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * COUNT);
+}
+
 BENCHMARK(BM_AnimatorBlendingUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DressedCharacterArguments);
 BENCHMARK(BM_PlainVectorArguments);
@@ -221,4 +376,7 @@ BENCHMARK(BM_SeatedBotStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeatedCharacterStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeBotStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BodyUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParachuteDescentStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParachuteFigureStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainTwoMassStep)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -118,20 +118,31 @@ bool CParachute::setPosition(double x, double y, double z)
 void CParachute::setOwner(std::int32_t id)
 {
   m_iOwnerId = id;
-  CPhysicsBody* owner = findOwner();
+  CPhysicsBody* owner = findOwner().m_pBody;
   CDamage* damage = owner ? owner->getDamage() : nullptr;
   setDamageMode(damage ? damage->getDamageMode() : 0);
 }
 
-CPhysicsBody* CParachute::findOwner() const
+CParachute::SOwner CParachute::findOwner() const
 {
-  return m_pWorld && m_iOwnerId >= 0 ? dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(m_iOwnerId)) : nullptr;
+  const CGameObject* object = m_pWorld && m_iOwnerId >= 0 ? m_pWorld->getObject(m_iOwnerId) : nullptr;
+  if (!object)
+    return {};
+  // The casts are made again only for another object under the id.
+  if (object != m_pOwnerObject || typeid(*object) != *m_pOwnerType)
+  {
+    m_pOwnerObject = object;
+    m_pOwnerType = &typeid(*object);
+    auto* body = dynamic_cast<CPhysicsBody*>(const_cast<CGameObject*>(object));
+    m_Owner = {body, dynamic_cast<const CParachuteHook*>(body), dynamic_cast<const CWindForce*>(body)};
+  }
+  return m_Owner;
 }
 
 void CParachute::simulate(float step)
 {
   const std::uint8_t wasDamaged = m_Damaged;
-  CPhysicsBody* owner = findOwner();
+  const SOwner owner = findOwner();
   CDamage::update();
   m_Damaged = getHealth() < DEAD_HEALTH ? 1 : 0;
   if ((m_UpdateCount == 1 || m_Damaged != wasDamaged) && !isNetworkReplica())
@@ -143,32 +154,32 @@ void CParachute::simulate(float step)
       send(channel, ALL_PEERS, SEND_VALUE);
     }
   }
-  stateStep(step);
-  if (!owner)
+  stateStep(owner, step);
+  if (!owner.m_pBody)
     setStateFlag(1);
 }
 
 void CParachute::preProcessNetworkData(float step)
 {
-  stateStep(step);
+  stateStep(findOwner(), step);
 }
 
-void CParachute::stateStep(float dt)
+void CParachute::stateStep(const SOwner& owner, float dt)
 {
   m_fLastStep = dt;
-  CPhysicsBody* owner = findOwner();
+  const Vec3f velocity = owner.m_pBody ? owner.m_pBody->getWorldVelocity() : Vec3f{};
   switch (m_iState)
   {
   case CS_NEW:
     play("open");
     m_iState = CS_OPEN;
-    if (owner)
-      follow(*owner, dt);
+    if (owner.m_pBody)
+      follow(owner, velocity, dt);
     break;
   case CS_OPEN:
-    if (owner)
-      follow(*owner, dt);
-    if (!owner || Math::length(owner->getWorldVelocity()) >= LANDED_SPEED)
+    if (owner.m_pBody)
+      follow(owner, velocity, dt);
+    if (!owner.m_pBody || Math::length(velocity) >= LANDED_SPEED)
     {
       if (m_Damaged)
       {
@@ -186,10 +197,10 @@ void CParachute::stateStep(float dt)
     collapse(dt);
     break;
   case CS_DAMAGED:
-    if (owner)
+    if (owner.m_pBody)
     {
-      follow(*owner, dt);
-      if (Math::length(owner->getWorldVelocity()) < LANDED_SPEED)
+      follow(owner, velocity, dt);
+      if (Math::length(velocity) < LANDED_SPEED)
       {
         play("damage_close");
         m_iState = CS_DAMAGED_CLOSING;
@@ -203,20 +214,18 @@ void CParachute::stateStep(float dt)
     m_pAnimator->update(dt);
 }
 
-void CParachute::follow(CPhysicsBody& owner, float dt)
+void CParachute::follow(const SOwner& owner, const Vec3f& velocity, float dt)
 {
-  const auto* hook = dynamic_cast<const CParachuteHook*>(&owner);
-  const Vec3d h = hook ? hook->getHookPoint() : owner.getWorldPosition();
-  const Vec3d v = Math::convert<double>(owner.getWorldVelocity());
-  const auto* wind = dynamic_cast<const CWindForce*>(&owner);
-  const Vec3d w = wind ? v - wind->getWindVelocity() : v;
+  const Vec3d h = owner.m_pHook ? owner.m_pHook->getHookPoint() : owner.m_pBody->getWorldPosition();
+  const Vec3d v = Math::convert<double>(velocity);
+  const Vec3d w = owner.m_pWind ? v - owner.m_pWind->getWindVelocity() : v;
   const Vec3d next = h + v * double(dt);
   Vec3d e = m_Trail - (h + w * double(dt));
   const double size = Math::length(e);
   if (size * size > MAX_TRAIL * MAX_TRAIL)
     m_Trail = next + e * (MAX_TRAIL / size);
   const Vec3 d = Math::convert<float>(size > 0.0 ? e / size : e);
-  const Vec3 a = Math::convert<float>(owner.getWorldMatrix().getRow3(m_iOrientationAxe));
+  const Vec3 a = Math::convert<float>(owner.m_pBody->getWorldMatrix().getRow3(m_iOrientationAxe));
   const Vec3 s = normalizedOr(Math::cross(a, d));
   const Vec3 rows[3] = {Math::cross(d, s), d, s};
   for (int r = 0; r < 3; ++r)

@@ -7,12 +7,14 @@
 #include "objects/PhysicsBody.h"
 
 #include <memory>
+#include <typeinfo>
 
 class CNetPacket;
 
 namespace SimulationSystem
 {
 class CCharacterAnimator;
+class CWindForce;
 
 class CParachute : public CPhysicsBody, public CDamage, public IParachuteCanopy
 {
@@ -71,14 +73,25 @@ public:
   bool readCanopyPacket(CNetPacket& packet);
 
 private:
-  void stateStep(float dt);
-  void follow(CPhysicsBody& owner, float dt);
+  // The owner as the state step sees it: the body, its hook and wind parts.
+  struct SOwner
+  {
+    CPhysicsBody* m_pBody = nullptr;
+    const CParachuteHook* m_pHook = nullptr;
+    const CWindForce* m_pWind = nullptr;
+  };
+  void stateStep(const SOwner& owner, float dt);
+  void follow(const SOwner& owner, const Vec3f& velocity, float dt);
   void collapse(float dt);
   void play(const char* name);
   bool onCanopyPacket(CNetPacket* packet);
-  CPhysicsBody* findOwner() const;
+  SOwner findOwner() const;
 
   std::int32_t m_iOwnerId = -1;
+  // The owner's casts, kept while the world answers the same object for its id.
+  mutable const CGameObject* m_pOwnerObject = nullptr;
+  mutable const std::type_info* m_pOwnerType = nullptr;
+  mutable SOwner m_Owner;
   std::unique_ptr<CCharacterAnimator> m_pAnimator;
   float m_fLastStep = 0.0f;
   std::int32_t m_iState = CS_NEW;
