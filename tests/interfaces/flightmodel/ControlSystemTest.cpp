@@ -286,4 +286,32 @@ TEST_F(ControlSystemTest, CutLinksTakeTheirSurfaceAndRepairGivesItBack)
   controls->repair(1.0);
   EXPECT_FALSE(controls->isNeedToRepair());
 }
+TEST_F(ControlSystemTest, AHitOnANamedPartTakesTheLinksThroughItsConvex)
+{
+  auto plane = flying("fighter_a");
+  CControlSystem* controls = plane->getPointerToControlSystem();
+  CControlSystem::SControlLinkSpecification spec;
+  spec.m_sConvexName = "Fuse_Ctl_5";
+  spec.m_iItem = 1;
+  spec.m_iControlSurface = CONTROL_SURFACE_RUDDER;
+  ASSERT_EQ(controls->addDamageableLink(spec), RESULT_OK);
+  SUnitPart part;
+  part.m_ConvexName.setName("Fuse_Ctl_6");
+  SDirectHitToArmored bullet;
+  bullet.m_bArmored = true;
+  bullet.m_dArmoredDamage = 200.0;
+  EXPECT_EQ(controls->directHit(part, bullet), RESULT_NOTHING_TO_DO);
+  EXPECT_EQ(controls->getLife(), 1.0);
+  part.m_ConvexName.setName("Fuse_Ctl_5");
+  EXPECT_EQ(controls->directHit(part, bullet), RESULT_OK);
+  EXPECT_EQ(controls->getLife(), 1.0 - 200.0 / CControlSystem::SYSTEM_STRENGTH);
+  // Blast and every fragment through the protection.
+  SExplosionHitToArmored explosion;
+  explosion.m_iFragmentHits = 2;
+  explosion.m_dBlastDamageProtected = 40.0;
+  explosion.m_dFragmentDamageProtected = 80.0;
+  EXPECT_EQ(controls->explosionHit(part, explosion), RESULT_OK);
+  EXPECT_EQ(controls->getLife(), 0.0);
+  EXPECT_EQ(controls->getControlSurfaceStatus(CONTROL_SURFACE_RUDDER), 0.0);
+}
 } // namespace
