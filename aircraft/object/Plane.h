@@ -944,7 +944,8 @@ private:
   double m_dBulletTrashTimer = 0.0;
   bool m_bExploded = false;
   bool m_bTanksExploded = false;
-  // Seconds the aircraft has burnt, kept by its fire effects.
+  // Seconds the aircraft has burnt.
+  // LEAST (waits for the aircraft's fire effects): nothing advances it yet, so a fire never fades.
   double m_dBurningTime = 0.0;
   std::array<double, 3> m_ExplosionVelocity = {};
   bool m_bShotCountersChanged = false;

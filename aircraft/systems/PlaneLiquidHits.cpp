@@ -232,7 +232,7 @@ TVK::RESULT CPlane::hitFuelSystem(std::int32_t attacker, const char* part, const
     return TVK::RESULT_NOTHING_TO_DO;
   SClassicTankSlot& slot = m_ClassicTanks[k];
   slot.m_iHits += int(hits);
-  // Both records count holes once, as the hole rule refuses them together.
+  // Both records together make no hole: the hole rule refuses them.
   if (const std::uint32_t holes = calcNumHitHoles(direct, explosion))
   {
     slot.m_iHoles += int(holes);

@@ -1,10 +1,12 @@
 // Hits handed to the on-board systems: hole counts and leaks, engines, radiators, classic tanks,
 // guns and ammunition boxes, and the per-type tables of instruments, panels, oxygen and turbos.
+#include "aircraft/systems/SystemHitTables.h"
 #include "tests/aircraft/systems/GunWorld.h"
 
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/FuelSystem.h"
 #include "interfaces/flightmodel/Gun.h"
+#include "interfaces/flightmodel/OxygenSystem.h"
 #include "interfaces/flightmodel/PistonEngine.h"
 #include "interfaces/flightmodel/Randomizer.h"
 #include "effects/batch/BatchFactory.h"
@@ -14,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 namespace PlaneTest
 {
@@ -451,6 +455,10 @@ TEST_F(SystemHitsTest, RowsOfTheTables)
     {"exhaust of type 52", 52, "Fuse_Ctl_2", 61.0, -1, 0.0f, 0.05, turbo(true)},
     {"exhaust of type 52 at energy 60", 52, "Fuse_Ctl_2", 60.0, -1, 0.0f, 0.0, turbo(true)},
     {"turbo of type 57", 57, "Beam_Lft_0", 61.0, -1, 0.0f, 0.03, turbo(true)},
+    {"oxygen of type 1", 1, "Fuse_Ctl_3", 21.0, -1, 0.0f, 0.03,
+     [](CPlane& made) { return made.getAeroplane()->getPointerToOxygenSystem()->getDamageModel().getLife(); }},
+    {"oxygen at energy 20", 1, "Fuse_Ctl_3", 20.0, -1, 0.0f, 0.0,
+     [](CPlane& made) { return made.getAeroplane()->getPointerToOxygenSystem()->getDamageModel().getLife(); }},
   };
   for (const SCase& c : cases)
   {
@@ -525,5 +533,97 @@ TEST_F(SystemHitsTest, AHitOnARacksPartKnocksItsStoreOffNowAndThen)
   EXPECT_FALSE(made->getBombHolder(0).m_bLost);
   EXPECT_TRUE(store->isInFreeFlight());
   EXPECT_TRUE(texts().empty());
+}
+} // namespace PlaneTest
+
+namespace PlaneTest
+{
+// The tables looked up by type and whole name: ranges of names, the weapon-mode rows, defaults and
+// the types outside them.
+TEST(SystemHitTablesTest, LookupsOfTheFourTablesAndTheTanks)
+{
+  namespace T = SimulationSystem::SystemHitTables;
+  struct STank
+  {
+    int m_iType;
+    const char* m_sName;
+    int m_iSlot;
+  };
+  for (const STank& c : {STank{1, "~ftank04", 0}, STank{1, "~ftank01", 1}, STank{12, "~ftank07", 1},
+                         STank{12, "~ftank08", 2}, STank{12, "~ftank14", 4}, STank{12, "~ftank15", T::NO_MATCH},
+                         STank{84, "~ftank10", 2}, STank{84, "~ftank11", T::NO_MATCH}, STank{74, "^2aftank02", 1},
+                         STank{46, "~ftank02", 0}, STank{100, "~ftank01", T::NO_MATCH}, STank{75, "~ftank01", T::OUTSIDE},
+                         STank{90, "~ftank01", T::OUTSIDE}, STank{0, "~ftank01", T::OUTSIDE},
+                         STank{101, "~ftank01", T::OUTSIDE}, STank{1, "~ftank0", T::NO_MATCH}})
+    EXPECT_EQ(T::tankSlot(c.m_iType, c.m_sName), c.m_iSlot) << c.m_iType << " " << c.m_sName;
+
+  struct SBox
+  {
+    int m_iType;
+    std::uint32_t m_uMods;
+    const char* m_sName;
+    int m_iSlot;
+  };
+  for (const SBox& c : {SBox{1, 0, "~gun02_ammo", 1}, SBox{1, 0, "~gun01_ammo", T::ABSORBED},
+                        SBox{1, 0, "~gun03_ammo", T::NO_MATCH}, SBox{13, 0, "~gun01_ammo", T::ABSORBED},
+                        SBox{13, 32, "~gun01_ammo", 2}, SBox{13, 32, "~gun04_ammo", 3},
+                        SBox{17, 0x21, "~gun02_ammo", 1}, SBox{17, 1, "~gun02_ammo", T::ABSORBED},
+                        SBox{2, 32, "~gun06_ammo", 3}, SBox{63, 0, "~gun28_ammo", 3}, SBox{63, 0, "~gun26_ammo", T::ABSORBED},
+                        SBox{67, 0, "~gun12_ammo", 11}, SBox{85, 0, "~gun01_ammo", T::OUTSIDE}})
+    EXPECT_EQ(T::ammunitionSlot(c.m_iType, c.m_uMods, c.m_sName), c.m_iSlot) << c.m_iType << " " << c.m_sName;
+
+  struct SInstrument
+  {
+    int m_iType;
+    const char* m_sName;
+    int m_iIndex;
+    double m_dProbability;
+  };
+  for (const SInstrument& c : {SInstrument{1, "~Instr_C", 1, 0.1}, SInstrument{2, "~Instr_C", 1, 0.05},
+                               SInstrument{2, "~Instr_R", 2, 0.1}, SInstrument{3, "~Instr_L", 0, 0.05},
+                               SInstrument{10, "Fuse_Ctl_1_1", 1, 0.1}, SInstrument{22, "Blister2", 3, 0.1},
+                               SInstrument{31, "~Instr_C", 1, 0.05}, SInstrument{51, "~Instr_1_R", 3, 0.1},
+                               SInstrument{84, "~Instr_C", -1, 0.0}, SInstrument{100, "~Instr_C", -1, 0.0}})
+  {
+    bool outside = true;
+    const T::SInstrumentHit* hit = T::instrumentHit(c.m_iType, c.m_sName, outside);
+    EXPECT_FALSE(outside);
+    EXPECT_EQ(hit ? hit->m_iIndex : -1, c.m_iIndex) << c.m_iType << " " << c.m_sName;
+    EXPECT_EQ(hit ? hit->m_dProbability : 0.0, c.m_dProbability) << c.m_iType << " " << c.m_sName;
+  }
+  bool outside = false;
+  EXPECT_EQ(T::instrumentHit(99, "~Instr_C", outside), nullptr);
+  EXPECT_TRUE(outside);
+
+  const T::SPanelHit* panel = T::panelHit(19, "Fuse_Ctl_4");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(std::vector<int>(panel->m_Panels, panel->m_Panels + panel->m_iCount),
+            (std::vector<int>{22005, 22015, 22025, 22035, 22105, 22115, 22125, 22135}));
+  EXPECT_EQ(panel->m_eRule, T::PANEL_WEAR);
+  EXPECT_EQ(panel->m_dFactor, 0.1);
+  EXPECT_EQ(panel->m_iArgument, 10210);
+  panel = T::panelHit(71, "GearL_1");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->m_iCount, 1);
+  EXPECT_EQ(panel->m_Panels[0], 13200);
+  EXPECT_EQ(panel->m_eRule, T::PANEL_CONSTANT);
+  EXPECT_EQ(panel->m_dFactor, 0.4);
+  panel = T::panelHit(54, "Fuse_Ctl_9");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->m_eRule, T::PANEL_WHILE_WORN);
+  EXPECT_EQ(panel->m_iArgument, 10240);
+  EXPECT_EQ(T::panelHit(31, "WingL_In_0")->m_dFactor, 0.062428625808907505);
+  EXPECT_EQ(T::panelHit(1, "WingL_Mid_0"), nullptr);
+
+  for (const auto& [type, name, w] : {std::tuple{1, "Fuse_Ctl_3", 0.03}, std::tuple{4, "WingR_Out_1", 0.03},
+                                      std::tuple{19, "Fuse_Ctl_15", 0.05}, std::tuple{54, "^_Fuse_Ctl_7", 0.15},
+                                      std::tuple{78, "~oxygen02", 0.1}, std::tuple{1, "Fuse_Ctl_2", 0.0},
+                                      std::tuple{3, "Fuse_Ctl_3", 0.0}})
+  {
+    EXPECT_EQ(T::oxygenProbability(type, name, outside), w) << type << " " << name;
+    EXPECT_FALSE(outside);
+  }
+  EXPECT_EQ(T::oxygenProbability(-1, "Fuse_Ctl_3", outside), 0.0);
+  EXPECT_TRUE(outside);
 }
 } // namespace PlaneTest
