@@ -108,7 +108,7 @@ protected:
         fs::copy_file(entry.path(), m_Root / folder / entry.path().filename());
     }
     load();
-    ASSERT_EQ(registerFighterTypes({1, 16, 30, 35, 52, 57, 67, 75, 84}, "TurboSupercharger = 1\n"), 9);
+    ASSERT_EQ(registerFighterTypes({1, 16, 30, 32, 35, 52, 57, 67, 75, 84}, "TurboSupercharger = 1\n"), 10);
     ASSERT_NE(m_World.getBatchFactory(), nullptr);
   }
 
@@ -375,6 +375,63 @@ TEST_F(SystemHitsTest, AmmunitionBoxes)
     EXPECT_EQ(count(AMMO_BOX[size - 1]), before + 1);
   }
   EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(SystemHitsTest, ABoxLessThanATenthFullNeverCooksOff)
+{
+  const TVK::SDirectHitToArmored direct = bullet(1000.0);
+  for (const auto& [left, explodes] : {std::pair{30, false}, std::pair{31, true}})
+  {
+    SCOPED_TRACE(left);
+    CPlane* made = armedFighter();
+    ASSERT_NE(made, nullptr);
+    while (made->getGun(1).m_iRounds > left)
+      ASSERT_EQ(made->releaseRoundMass(1), TVK::RESULT_OK);
+    scriptDraw(0.0f);
+    EXPECT_EQ(made->hitSystems(7, unitPart("~gun02_ammo"), &direct, nullptr), TVK::RESULT_OK);
+    EXPECT_EQ(made->getGun(1).m_pGun->getDamageModel().isDestroyed(), explodes);
+  }
+}
+
+// Type 32's radiator parts are also its panels' parts: a radiator that is matched ends the hit,
+// even when too weak for it; a gear leg's panel is reached.
+TEST_F(SystemHitsTest, AMatchedRadiatorEndsTheHit)
+{
+  CPlane* made = typed(32);
+  ASSERT_NE(made, nullptr);
+  for (const double energy : {19.9, 200.0})
+    for (const auto& [part, panel] : {std::pair{"~ocooler01", 14161}, std::pair{"~wcooler01", 14181}})
+    {
+      const TVK::SDirectHitToArmored direct = bullet(energy);
+      scriptDraw(0.0f);
+      made->hitSystems(7, unitPart(part), &direct, nullptr);
+      EXPECT_EQ(made->getAeroplane()->getDrawArgument(panel), 0.0f) << energy << " " << part;
+    }
+  EXPECT_EQ(made->getOilRadiator(0).m_iHits, 1);
+  EXPECT_EQ(made->getWaterRadiator(0).m_iHits, 1);
+  const TVK::SDirectHitToArmored direct = bullet(19.9);
+  scriptDraw(0.0f);
+  EXPECT_EQ(made->hitSystems(7, unitPart("GearL_0"), &direct, nullptr), TVK::RESULT_NOTHING_TO_DO);
+  EXPECT_EQ(made->getAeroplane()->getDrawArgument(13200), 1.0f);
+}
+
+// Without fragment hits an explosion brings no energy, yet the control links take its record.
+TEST_F(SystemHitsTest, AnExplosionWithoutFragmentsStillReachesTheControlLinks)
+{
+  CPlane* made = typed(1);
+  ASSERT_NE(made, nullptr);
+  TVK::CControlSystem::SControlLinkSpecification link;
+  link.m_sConvexName = "Fuse_Ctl_3";
+  link.m_iItem = 1;
+  link.m_iControlSurface = TVK::CONTROL_SURFACE_RUDDER;
+  ASSERT_EQ(made->getAeroplane()->getPointerToControlSystem()->addDamageableLink(link), TVK::RESULT_OK);
+  TVK::SExplosionHitToArmored blast = fragments(0, 500.0);
+  blast.m_dBlastDamageProtected = 100.0;
+  const double oxygen = made->getAeroplane()->getPointerToOxygenSystem()->getDamageModel().getLife();
+  scriptDraw(0.0f);
+  EXPECT_EQ(made->hitSystems(7, unitPart("Fuse_Ctl_3"), nullptr, &blast), TVK::RESULT_NOTHING_TO_DO);
+  EXPECT_LT(made->getAeroplane()->getControlSystem().getLife(), 1.0);
+  EXPECT_EQ(made->getAeroplane()->getPointerToOxygenSystem()->getDamageModel().getLife(), oxygen);
 }
 
 TEST_F(SystemHitsTest, AnExplodedAircraftsBoxDestroysItsGunOnly)
