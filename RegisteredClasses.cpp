@@ -8,6 +8,7 @@
 #include "collision/blocksarray/BlocksArray.h"
 #include "collision/terrain/TerrainArray.h"
 #include "crew/bot/Bot.h"
+#include "crew/EjectionPlace.h"
 #include "crew/EjectorController.h"
 #include "crew/character/BotCharacter.h"
 #include "crew/fieldbots/BFManager.h"
@@ -85,6 +86,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CEjectorController", new CSimCreator<CEjectorController>);
+  factory.registerCreator("CEjectionPlace", new CNetCreator<CEjectionPlace>);
   factory.registerCreator("CBotFieldController", new CSimCreator<CBotFieldController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
   factory.registerCreator("CPlatformInputController", new CSimCreator<CPlatformInputController>);

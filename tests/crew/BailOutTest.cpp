@@ -4,6 +4,8 @@
 #include "BotWorld.h"
 
 #include "crew/CrewEjector.h"
+#include "crew/EjectionPlace.h"
+#include "objects/CommandMonitor.h"
 #include "crew/EjectorController.h"
 #include "interfaces/mission/MissionMessages.h"
 #include "objects/BodyNotification.h"
@@ -76,6 +78,10 @@ protected:
     write("Ejecting.txt", ai + "controller = LuaScripts/WorldObjects/Controllers/Ejector.txt\n");
     write("AlwaysEjecting.txt", ai + "controller = LuaScripts/WorldObjects/Controllers/Always.txt\n");
     write("Vehicle.txt", "class_name = CExitSeat\nmp_site = 1\n[attach 0]\n[end]\n");
+    write("Place.txt", "class_name = CEjectionPlace\nmp_site = 1\nCanopyOpenByDefault = 0\n[attach 0]\n[end]\n");
+    write("Controllers/PlaceAlways.txt", "class_name = CEjectorController\nartificial = true\n"
+                                         "controlledtype = GOT_NONE\nAlwaysEject = true\n");
+    write("PlaceGunner.txt", std::string(CHARACTER) + "controller = LuaScripts/WorldObjects/Controllers/PlaceAlways.txt\n");
   }
 
   void register_()
@@ -88,6 +94,7 @@ protected:
     m_Factory->registerCreator("CParachute", new CNetCreator<CParachute>);
     m_Factory->registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
     m_Factory->registerCreator("CEjectorController", new CSimCreator<CEjectorController>);
+    m_Factory->registerCreator("CEjectionPlace", new CNetCreator<CEjectionPlace>);
   }
 
   // A character of the file seated in a seat of the file at height h above the ground.
@@ -368,4 +375,57 @@ TEST_F(BailOutTest, TheEjectorControllerPressesEjectAndTheFigureBailsOut)
   country.m_iParam = 201;
   controller->onNotification(&country);
   EXPECT_EQ(controller->getAttr().m_CountryID, 201);
+}
+
+// A place without "moveBotDeviator" never leans: its arguments 662 and 663 stay at 0.5. Held eject
+// opens its hatch a quarter of the way a step; message 5001 of this world kills its crew, not the
+// place, and the same message through a peer's body does nothing.
+TEST_F(BailOutTest, AnEjectionPlaceOpensForItsEjectingCrewAndKillsItOnlyOnItsWorldsWord)
+{
+  register_();
+  auto* vehicle = make<CExitSeat>("Vehicle.txt");
+  auto* place = make<CEjectionPlace>("Place.txt");
+  auto* gunner = dynamic_cast<CBotCharacter*>(bot("PlaceGunner.txt", 300.0));
+  ASSERT_TRUE(vehicle && place && gunner);
+  vehicle->setPosition(300.0, GROUND + 100.0, 500.0);
+  ASSERT_TRUE(vehicle->attachChild(place, 0));
+  ASSERT_TRUE(place->attachChild(gunner, 0));
+  EXPECT_EQ(place->getGasFactors()[0], 0.05f);
+  EXPECT_FLOAT_EQ(place->getRecoveryRate(), 0.05f);
+  EXPECT_EQ(place->getMoveDeviator(), nullptr);
+  auto lean = [&] {
+    CQuickVector<SAnimationVal> list;
+    place->getAnimationState(list);
+    std::pair<float, float> found{-1.0f, -1.0f};
+    for (const SAnimationVal& value : list)
+      if (value.m_iId == 662)
+        found.first = value.getValue();
+      else if (value.m_iId == 663)
+        found.second = value.getValue();
+    return found;
+  };
+  auto* controller = dynamic_cast<CEjectorController*>(gunner->getCurrentController());
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(place->getCanopyState(), 0.0f);
+  controller->update(WORLD_STEP_LENGTH);
+  ASSERT_TRUE(controller->isEjecting());
+  const float hatch[] = {0.25f, 0.4375f, 0.578125f};
+  for (float expected : hatch)
+  {
+    step(vehicle);
+    EXPECT_FLOAT_EQ(place->getCanopyState(), expected);
+  }
+  EXPECT_TRUE(place->isEjectLatched());
+  EXPECT_EQ(lean(), std::make_pair(0.5f, 0.5f));
+
+  auto* peer = make<CExitSeat>("Vehicle.txt");
+  ASSERT_NE(peer, nullptr);
+  peer->setNetworkReplica();
+  SObjectMessage kill;
+  kill.m_iCode = CEjectionPlace::MSG_KILL_CREW;
+  place->receiveObjectMessage(peer->getId(), kill);
+  EXPECT_FALSE(gunner->isDead()) << "a peer's word";
+  place->receiveObjectMessage(vehicle->getId(), kill);
+  EXPECT_TRUE(gunner->isDead());
+  EXPECT_EQ(place->getStateFlag(), 0);
 }
