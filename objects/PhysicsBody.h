@@ -532,10 +532,12 @@ protected:
   std::int32_t m_CmdStateStamp = 0;
   Vec3f m_LastSentCenterOfMass{};
   Vec3d m_LastSentPosition{};
+  // Read by every step of the body and of its children, and by the position writer: right
+  // after the fields above, on two whole cache lines.
+  Mat4d m_WorldMatrix = Mat4d::identity();
+  Mat4d m_LocalMatrix = Mat4d::identity();
   std::map<std::int32_t, SContactRecord> m_Contacts;
   CChildMap m_Children;
-  Mat4d m_LocalMatrix = Mat4d::identity();
-  Mat4d m_WorldMatrix = Mat4d::identity();
   CCommandMap m_Commands;
   CQuickVector<SAnimationVal> m_OwnArgs;
   CQuickVector<SSmoothedArg> m_SmoothedArgs;

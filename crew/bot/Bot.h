@@ -334,13 +334,13 @@ private:
   void placeHead();
   Mat4d ownMatrix() const;
 
-  // Seat and controllers.
+  // What every step reads, together after the state and seat above: the head, the current
+  // controller, the flags, the timers, the measured motion and the status report.
   ICrewHead* m_pHead = nullptr;
   CPhysicsBody* m_pHeadBody = nullptr;
-  float m_fLastCanopy = 0.0f;
-  std::vector<CController*> m_Controllers;
   CController* m_pCurrentController = nullptr;
-  std::map<std::int32_t, SCrewControl> m_Controls;
+  float m_fLastCanopy = 0.0f;
+  float m_fLastStep = 0.0f;
   // Flags.
   std::uint8_t m_Aiming = 0;
   std::uint8_t m_HeadShown = 0;
@@ -353,6 +353,22 @@ private:
   std::uint8_t m_LastFocus = 0;
   // Timers.
   std::int32_t m_iDestroyCountdown = -1;
+  std::int32_t m_iDestroyDelay = 750;
+  // Status report.
+  float m_fReportedHealth = 0.0f;
+  float m_fReportTimer = 0.0f;
+  // Measured motion.
+  Vec3f m_Velocity{};
+  Vec3f m_PreviousVelocity{};
+  Vec3f m_AccelerationVector{};
+  float m_fAcceleration = 0.0f;
+  double m_AccelerationG[3] = {};
+  double m_AngularRate[3] = {};
+  Vec3d m_LastOutputPosition{};
+  // Controllers.
+  std::vector<CController*> m_Controllers;
+  std::map<std::int32_t, SCrewControl> m_Controls;
+  // Timers of the free bot.
   float m_fUnderwaterTime = 0.0f;
   std::int32_t m_iFreeSteps = 0;
   std::int32_t m_iLastBumpStep = -100;
@@ -360,18 +376,10 @@ private:
   Vec3d m_Position{};
   Quatf m_Heading;
   Quatf m_Tilt;
-  Vec3f m_Velocity{};
   Vec3f m_AngularVelocity{};
-  Vec3f m_PreviousVelocity{};
-  Vec3f m_AccelerationVector{};
-  float m_fAcceleration = 0.0f;
-  double m_AccelerationG[3] = {};
-  double m_AngularRate[3] = {};
   double m_WalkVelocity[3] = {};
   Vec3f m_WalkImpulse{};
   float m_fHeading = 0.0f;
-  float m_fLastStep = 0.0f;
-  Vec3d m_LastOutputPosition{};
   // Overload filter.
   float m_fFilteredAcceleration = 0.0f;
   std::int32_t m_iOverloadStep = -10;
@@ -412,7 +420,6 @@ private:
   std::int32_t m_iSubType = 0;
   std::int32_t m_iHeadPitchArg = 1;
   std::int32_t m_iHeadYawArg = 2;
-  std::int32_t m_iDestroyDelay = 750;
   float m_fFootLength = 0.8f;
   std::uint8_t m_AutoGunCamera = 0;
   float m_fStabFallK = 2.0f;
@@ -426,9 +433,6 @@ private:
   SArmorSet m_HeadBlastArmor;
   SArmorSet m_BodyBlastArmor;
   SArmorSet m_SavedArmor;
-  // Status report.
-  float m_fReportedHealth = 0.0f;
-  float m_fReportTimer = 0.0f;
   float m_fExposure = 0.0f;
   char m_IdentityText[128] = {};
 };

@@ -45,6 +45,17 @@ public:
   }
   // Appends a whole payload in one call, as add.
   bool insert(int size, const void* bytes) { return add(size, bytes); }
+  // Room for size more bytes in place, for a writer that fills them through a cursor and then
+  // keeps what it wrote with grow; null when they would not fit in place or the packet is not
+  // open (add then takes the bytes).
+  std::uint8_t* room(int size)
+  {
+    if (!m_bOpen || size < 0 || m_pData != m_Inline || m_uSize + std::size_t(size) > INLINE_BYTES)
+      return nullptr;
+    return m_Inline + m_uSize;
+  }
+  // Keeps size bytes written at room; size is at most what room was asked for.
+  void grow(int size) { m_uSize += std::uint32_t(size); }
   // Ends writing; the content stays until the next open.
   void close()
   {
