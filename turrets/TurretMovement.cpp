@@ -258,15 +258,18 @@ void CTurretsAxis::turnTo(double a)
     m_iShortTurns = 0;
     return;
   }
+  double sd = m_dStepSin, cd = m_dStepCos;
   if (!(std::fabs(d - m_dStepTurn) <= SAME_TURN))
   {
     const double d2 = d * d;
+    sd = d * (1.0 + d2 * (-1.0 / 6.0 + d2 * (1.0 / 120.0 - d2 * (1.0 / 5040.0))));
+    cd = 1.0 + d2 * (-0.5 + d2 * (1.0 / 24.0 - d2 * (1.0 / 720.0)));
     m_dStepTurn = d;
-    m_dStepSin = d * (1.0 + d2 * (-1.0 / 6.0 + d2 * (1.0 / 120.0 - d2 * (1.0 / 5040.0))));
-    m_dStepCos = 1.0 + d2 * (-0.5 + d2 * (1.0 / 24.0 - d2 * (1.0 / 720.0)));
+    m_dStepSin = sd;
+    m_dStepCos = cd;
   }
-  const double s = m_dFrameSin * m_dStepCos + m_dFrameCos * m_dStepSin;
-  m_dFrameCos = m_dFrameCos * m_dStepCos - m_dFrameSin * m_dStepSin;
+  const double s = m_dFrameSin * cd + m_dFrameCos * sd;
+  m_dFrameCos = m_dFrameCos * cd - m_dFrameSin * sd;
   m_dFrameSin = s;
 }
 
@@ -353,13 +356,15 @@ bool CTurretsAxis::move(double command, float dt)
   // A steady command at a steady speed moves by the same step: its quotient is kept.
   const double turn = speed * b;
   const double range = m_dMax - m_dMin;
+  double step = m_dValueStep;
   if (turn != m_dStepCommandTurn || range != m_dStepRange)
   {
+    step = m_dMax == m_dMin ? 0.0 : turn / range;
     m_dStepCommandTurn = turn;
     m_dStepRange = range;
-    m_dValueStep = m_dMax == m_dMin ? 0.0 : turn / range;
+    m_dValueStep = step;
   }
-  double v = m_dValue + m_dValueStep;
+  double v = m_dValue + step;
   if (m_bIsCycled)
   {
     if (v > 1.0)
@@ -381,25 +386,29 @@ void CTurretsPos::update(float dt)
   const double angleBefore = turnsBody ? m_Axes[0].m_dFrameAngle : 0.0;
   const double sinBefore = turnsBody ? m_Axes[0].m_dFrameSin : 0.0;
   const double cosBefore = turnsBody ? m_Axes[0].m_dFrameCos : 1.0;
-  // One pass: each axis moves and its frame joins the chain at once.
-  const Matrix4d* chain = &m_WorldMatrix;
-  Matrix4d turned;
   for (std::size_t i = 0; i < m_Axes.size(); ++i)
   {
-    CTurretsAxis& axis = m_Axes[i];
     double command = 0.0;
     if (i < m_SpeedCommands.size())
       std::swap(command, m_SpeedCommands[i]);
-    axis.move(command, dt);
-    if (i == 0 && turnsBody && axis.m_dFrameAngle != angleBefore)
-    {
-      Matrix4d turn;
-      turn.set(1.0);
-      setRotation3(turn, rotation3(axis.m_Axis, axis.m_dFrameSin * cosBefore - axis.m_dFrameCos * sinBefore,
-                                   axis.m_dFrameCos * cosBefore + axis.m_dFrameSin * sinBefore));
-      affineProduct(turn, m_WorldMatrix, turned);
-      chain = &turned;
-    }
+    m_Axes[i].move(command, dt);
+  }
+  // The frames after all the moves: what the moves stored has left the store queue by then.
+  const Matrix4d* chain = &m_WorldMatrix;
+  Matrix4d turned;
+  if (turnsBody && m_Axes[0].m_dFrameAngle != angleBefore)
+  {
+    const CTurretsAxis& first = m_Axes[0];
+    Matrix4d turn;
+    turn.set(1.0);
+    setRotation3(turn, rotation3(first.m_Axis, first.m_dFrameSin * cosBefore - first.m_dFrameCos * sinBefore,
+                                 first.m_dFrameCos * cosBefore + first.m_dFrameSin * sinBefore));
+    affineProduct(turn, m_WorldMatrix, turned);
+    chain = &turned;
+  }
+  for (std::size_t i = 0; i < m_Axes.size(); ++i)
+  {
+    CTurretsAxis& axis = m_Axes[i];
     // The gun's frame is the last axis' one.
     affineProduct(axis.m_LocalMatrix, *chain, axis.m_WorldMatrix, i + 1 == m_Axes.size() ? &m_WorldGunMatrix : nullptr);
     chain = &axis.m_WorldMatrix;

@@ -1,5 +1,6 @@
 // A whole turret step with the aiming of a crossing target beside the flight model's gun steps,
-// and a position's axis update beside a plain chain of the same matrix products.
+// and a position's axis update (steady and changing commands) beside a plain chain of the same
+// matrix products.
 // The making of the bomber's dorsal gunner station (one position, two joints, two guns built from
 // their gun type, three damage groups) beside parsing the same configuration text alone; the
 // station's two guns firing, a turret step beside the flight model's two gun steps alone, and a
@@ -337,6 +338,31 @@ void BM_TwoAxisUpdate(benchmark::State& state)
   w.world.removeObject(turret);
 }
 BENCHMARK(BM_TwoAxisUpdate);
+
+// The same with commands that change at every step, as an aiming that closes on its target gives:
+// no step repeats the one before.
+void BM_TwoAxisUpdateVaryingCommands(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  auto* turret = dynamic_cast<CTurret*>(w.world.createObject(TURRET, 0, nullptr));
+  CTurretsPos* pos = turret ? turret->getCurrentPos() : nullptr;
+  if (!pos || pos->getAxes().size() != 2)
+    return state.SkipWithError("no two-axis position");
+  double sign = 1.0;
+  int step = 0;
+  for (auto _ : state)
+  {
+    if (pos->getAxes()[0].m_dValue > 0.9 || pos->getAxes()[0].m_dValue < 0.1)
+      sign = -sign;
+    const double share = 0.5 + 0.001 * double(step++ % 400);
+    pos->m_SpeedCommands[0] = sign * share;
+    pos->m_SpeedCommands[1] = sign * (1.2 - share);
+    pos->update(STEP);
+    benchmark::DoNotOptimize(pos->getWorldGunMatrix());
+  }
+  w.world.removeObject(turret);
+}
+BENCHMARK(BM_TwoAxisUpdateVaryingCommands);
 
 // The reference: the two 4x4 products of the chain alone.
 void BM_PlainTwoMatrixChain(benchmark::State& state)
