@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace SimulationSystem
@@ -114,33 +115,68 @@ void closeAndSend(CPhysicsBody& body, const CNetSimulated::SChannel& channel)
     body.send(channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
 }
 
-// Entries added to the channel's packet, each a copy of a size known when compiling (a buffer of
-// small entries read back in wider chunks stalls on store forwarding); a packet that reached
-// LIMIT bytes goes out and a new one starts.
+// Entries written into the channel's packet, each a copy of a size known when compiling (a
+// buffer of small entries read back in wider chunks stalls on store forwarding), through a
+// cursor rather than a checked add each; a packet that reached LIMIT bytes goes out and a new
+// one starts.
 template <int LIMIT>
 class TPacketBatch
 {
 public:
+  // The largest entry; a packet holds at most LIMIT − 1 + MAX_ENTRY bytes before it goes out.
+  static constexpr int MAX_ENTRY = 8;
+
   TPacketBatch(CPhysicsBody& body, const CNetSimulated::SChannel& channel) : m_Body(body), m_Channel(channel)
   {
-    channel.m_pPacket->open();
+    open();
   }
   template <int SIZE>
   void add(const void* bytes)
   {
+    static_assert(SIZE <= MAX_ENTRY);
     CNetPacket* packet = m_Channel.m_pPacket;
-    packet->add(SIZE, bytes);
-    if (packet->size() < LIMIT)
-      return;
+    if (m_pAt)
+    {
+      std::memcpy(m_pAt, bytes, SIZE);
+      m_pAt += SIZE;
+      if (m_pAt - m_pStart < LIMIT)
+        return;
+      keep();
+    }
+    else
+    {
+      packet->add(SIZE, bytes);
+      if (packet->size() < LIMIT)
+        return;
+    }
     packet->close();
     m_Body.send(m_Channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
-    packet->open();
+    open();
   }
-  void finish() { closeAndSend(m_Body, m_Channel); }
+  void finish()
+  {
+    keep();
+    closeAndSend(m_Body, m_Channel);
+  }
 
 private:
+  // Entries go straight into the packet's own bytes while it has the room (always after open).
+  void open()
+  {
+    m_Channel.m_pPacket->open();
+    m_pStart = m_pAt = m_Channel.m_pPacket->room(LIMIT - 1 + MAX_ENTRY);
+  }
+  void keep()
+  {
+    if (m_pAt)
+      m_Channel.m_pPacket->grow(int(m_pAt - m_pStart));
+    m_pStart = m_pAt;
+  }
+
   CPhysicsBody& m_Body;
   const CNetSimulated::SChannel& m_Channel;
+  std::uint8_t* m_pStart = nullptr;
+  std::uint8_t* m_pAt = nullptr;
 };
 
 template <class T, class Coder>

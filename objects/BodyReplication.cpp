@@ -27,6 +27,8 @@ constexpr std::int32_t NO_SITE = 255;
 constexpr std::int32_t NOTICE_MAX_PERIOD = 50;
 constexpr std::size_t MAX_NAME = 255;
 constexpr const char* NO_POSITION_NOTICE = "No position data on server from user";
+// Count, country, flags, parent and site, originator, belonging, wide position, ten wide values.
+constexpr int MAX_POSITION_BYTES = 4 + 2 + 1 + 1 + 2 + 5 + 4 + 4 + 3 * 8 + 10 * 2;
 
 enum EPositionFlags : std::uint16_t
 {
@@ -191,35 +193,36 @@ void CPhysicsBody::writePositionPacket(SWorldState& state)
   }
 
   packet->open();
-  CPacketFieldWriter fields(packet);
-  fields.put(m_UpdateCount);
-  fields.put(m_Attr.m_CountryID);
-  fields.put(m_Attr.m_Flags0);
-  fields.put(m_Attr.m_CustomData);
-  fields.put(flags);
-  if (flags & PF_PARENT)
-  {
-    fields.put(state.m_iParentId);
-    fields.put(std::uint8_t(state.m_iAttachSite == NO_SITE ? 0 : state.m_iAttachSite));
-  }
-  if (flags & PF_ORIGINATOR)
-    fields.put(m_OriginatorId);
-  if (flags & PF_BELONGS)
-    fields.put(m_Attr.m_BelongsToID);
-  for (int i = 0; i < 3; ++i)
-  {
-    if (flags & (PF_WIDE_X << i))
-      fields.put(state.m_Position[i]);
-    else
-      fields.put(float(state.m_Position[i]));
-  }
-  for (int i = 0; i < 10; ++i)
-  {
-    if (flags & (PF_WIDE_VELOCITY << i))
-      fields.put(std::int16_t(scaled[i]));
-    else
-      fields.put(std::int8_t(scaled[i]));
-  }
+  addFieldsInPlace<MAX_POSITION_BYTES>(packet, [&](CFieldCursor& fields) {
+    fields.put(m_UpdateCount);
+    fields.put(m_Attr.m_CountryID);
+    fields.put(m_Attr.m_Flags0);
+    fields.put(m_Attr.m_CustomData);
+    fields.put(flags);
+    if (flags & PF_PARENT)
+    {
+      fields.put(state.m_iParentId);
+      fields.put(std::uint8_t(state.m_iAttachSite == NO_SITE ? 0 : state.m_iAttachSite));
+    }
+    if (flags & PF_ORIGINATOR)
+      fields.put(m_OriginatorId);
+    if (flags & PF_BELONGS)
+      fields.put(m_Attr.m_BelongsToID);
+    for (int i = 0; i < 3; ++i)
+    {
+      if (flags & (PF_WIDE_X << i))
+        fields.put(state.m_Position[i]);
+      else
+        fields.put(float(state.m_Position[i]));
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+      if (flags & (PF_WIDE_VELOCITY << i))
+        fields.put(std::int16_t(scaled[i]));
+      else
+        fields.put(std::int8_t(scaled[i]));
+    }
+  });
   if (Math::length(state.m_CenterOfMass - m_LastSentCenterOfMass) > INFO_MASS_SHIFT)
   {
     requestNetUpdate();

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -42,4 +43,42 @@ public:
 private:
   CNetPacket* m_pPacket;
 };
+
+// Fields written straight into the packet's own bytes through a cursor held in a register: no
+// check and no stored size per field.
+class CFieldCursor
+{
+public:
+  explicit CFieldCursor(std::uint8_t* at) : m_pStart(at), m_pAt(at) {}
+  template <class T>
+  void put(const T& value)
+  {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(m_pAt, &value, sizeof(T));
+    m_pAt += sizeof(T);
+  }
+  int size() const { return int(m_pAt - m_pStart); }
+
+private:
+  std::uint8_t* m_pStart;
+  std::uint8_t* m_pAt;
+};
+
+// Appends what write puts through a CFieldCursor, at most MAX bytes: in place when the packet
+// has the room, else staged and added.
+template <int MAX, class Write>
+void addFieldsInPlace(CNetPacket* packet, Write&& write)
+{
+  if (std::uint8_t* room = packet->room(MAX))
+  {
+    CFieldCursor fields(room);
+    write(fields);
+    packet->grow(fields.size());
+    return;
+  }
+  std::uint8_t staged[MAX];
+  CFieldCursor fields(staged);
+  write(fields);
+  packet->add(fields.size(), staged);
+}
 } // namespace SimulationSystem
