@@ -176,8 +176,11 @@ void CAtmosphere::updateWindTable()
   for (std::size_t i = 0; i < count; ++i)
   {
     const SWindLayer& layer = layers[i];
-    m_WindTable.m_Points[i] = {layer.m_fAltitude, layer.m_fSpeed * std::cos(double(layer.m_fDirection)),
-                               layer.m_fSpeed * std::sin(double(layer.m_fDirection))};
+    const double x = layer.m_fSpeed * std::cos(double(layer.m_fDirection));
+    const double z = layer.m_fSpeed * std::sin(double(layer.m_fDirection));
+    // Kept as the blend computes it: a calm layer's -0 comes out +0.
+    const double none = 0.0;
+    m_WindTable.m_Points[i] = {layer.m_fAltitude, x, z, x + (x - x) * none, z + (z - z) * none};
   }
   m_WindTable.m_uCount = count;
 }

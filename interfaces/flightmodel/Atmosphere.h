@@ -52,6 +52,9 @@ struct SWindTable
     float m_fAltitude = 0;
     double m_dX = 0.0;
     double m_dZ = 0.0;
+    // The blend of the point with itself (x + (x - x) × 0): the wind at and beyond an end layer.
+    double m_dFlatX = 0.0;
+    double m_dFlatZ = 0.0;
   };
 
   // The wind at the altitude, metres per second, y up.
@@ -60,12 +63,19 @@ struct SWindTable
     std::size_t upper = 0;
     while (upper < m_uCount && m_Points[upper].m_fAltitude < altitude)
       ++upper;
-    const SPoint& high = m_Points[std::min(upper, m_uCount - 1)];
-    const SPoint& low = m_Points[upper == 0 ? 0 : upper - 1];
+    out[1] = 0.0;
+    if (upper == 0 || upper == m_uCount)
+    {
+      const SPoint& end = m_Points[upper == 0 ? 0 : upper - 1];
+      out[0] = end.m_dFlatX;
+      out[2] = end.m_dFlatZ;
+      return;
+    }
+    const SPoint& high = m_Points[upper];
+    const SPoint& low = m_Points[upper - 1];
     const double span = double(high.m_fAltitude) - double(low.m_fAltitude);
     const double t = span > 0.0 ? std::clamp((altitude - double(low.m_fAltitude)) / span, 0.0, 1.0) : 0.0;
     out[0] = low.m_dX + (high.m_dX - low.m_dX) * t;
-    out[1] = 0.0;
     out[2] = low.m_dZ + (high.m_dZ - low.m_dZ) * t;
   }
 

@@ -49,6 +49,26 @@ TEST(AtmosphereWind, GroundWindThenLayersBlendedByAltitude)
   }
 }
 
+TEST(AtmosphereWind, StillAirWithADirectionReadsPositiveZeroAtEveryHeight)
+{
+  // A still layer pointing west has x = 0 × cos π = -0; the blend gives +0 and so must the ends.
+  CAtmosphere atmosphere;
+  atmosphere.setGroundWind(std::numbers::pi_v<float>, 0.0f);
+  atmosphere.setWindLayer(500.0f, std::numbers::pi_v<float>, 0.0f);
+  for (const double altitude : {-5.0, 10.0, 200.0, 500.0, 3000.0})
+  {
+    SCOPED_TRACE(altitude);
+    const double at[3] = {0.0, altitude, 0.0};
+    double wind[3] = {1, 1, 1};
+    atmosphere.getWind(at, wind);
+    for (const double w : wind)
+    {
+      EXPECT_EQ(w, 0.0);
+      EXPECT_FALSE(std::signbit(w));
+    }
+  }
+}
+
 TEST(StandardAtmosphere, TableOfTheNineteenSeventySixAtmosphere)
 {
   struct SRow
