@@ -134,7 +134,7 @@ protected:
   }
   // Type 1 with three guns in the left wing, as the shipped fighter carries them, each with 300
   // rounds and a box further aft.
-  CPlane* armedFighter()
+  CPlane* armedFighter(const std::string& more = "")
   {
     std::string guns;
     for (int k = 0; k < 3; ++k)
@@ -142,7 +142,7 @@ protected:
                             std::to_string(2 + k) + "\n");
     return typed(1, "[WeaponMode 0]\n" + guns + "[end]\n[GunAmmunition 0]\nRoundsInMagazine = 300\n" +
                       "object0 = \"" + BULLETS + "Bullet_13mm.txt\"\n[end]\n[Ammunition 0]\nname = \"a\"\n" +
-                      "GunAmmunition0 = 0\nGunAmmunition1 = 0\nGunAmmunition2 = 0\n[end]\n");
+                      "GunAmmunition0 = 0\nGunAmmunition1 = 0\nGunAmmunition2 = 0\n[end]\n" + more);
   }
   std::int32_t count(const char* path)
   {
@@ -434,6 +434,21 @@ TEST_F(SystemHitsTest, AnExplosionWithoutFragmentsStillReachesTheControlLinks)
   EXPECT_EQ(made->getAeroplane()->getPointerToOxygenSystem()->getDamageModel().getLife(), oxygen);
 }
 
+TEST_F(SystemHitsTest, ABoxOfAnAmmunitionIndexPastTheTableIsAnAssertion)
+{
+  // Loaded by variant 0; variant 1 names ammunition 16 for the second gun.
+  CPlane* made = armedFighter("[Ammunition 1]\nname = \"b\"\nGunAmmunition0 = 0\nGunAmmunition1 = 16\n[end]\n");
+  ASSERT_NE(made, nullptr);
+  made->setPayloadVariant(1);
+  ASSERT_EQ(made->getGun(1).m_iRounds, 300);
+  takeReports();
+  const TVK::SDirectHitToArmored direct = bullet(1000.0);
+  scriptDraw(0.0f);
+  EXPECT_EQ(made->hitSystems(7, unitPart("~gun02_ammo"), &direct, nullptr), TVK::RESULT_OK);
+  EXPECT_EQ(texts(), std::vector<std::string>{"ASSERTE!"});
+  EXPECT_FALSE(made->getGun(1).m_pGun->getDamageModel().isDestroyed());
+}
+
 TEST_F(SystemHitsTest, AnExplodedAircraftsBoxDestroysItsGunOnly)
 {
   CPlane* made = armedFighter();
@@ -682,5 +697,28 @@ TEST(SystemHitTablesTest, LookupsOfTheFourTablesAndTheTanks)
   }
   EXPECT_EQ(T::oxygenProbability(-1, "Fuse_Ctl_3", outside), 0.0);
   EXPECT_TRUE(outside);
+}
+} // namespace PlaneTest
+
+namespace PlaneTest
+{
+// The bundled twin: a hit on its second engine's part takes that engine only.
+TEST_F(PlaneWorldTest, TheTwinsSecondEngineTakesItsHit)
+{
+  CPlane* twin = make("twin_a.txt");
+  ASSERT_TRUE(twin && twin->initTVK());
+  takeReports();
+  TVK::SDirectHitToArmored direct;
+  direct.m_bArmored = true;
+  direct.m_dArmoredDamage = 100.0;
+  TVK::SExplosionHitToArmored explosion;
+  explosion.m_iFragmentHits = 1;
+  explosion.m_dFragmentDamageProtected = 40.0;
+  EXPECT_EQ(twin->hitSystems(7, unitPart("~eng02"), &direct, nullptr), 8);
+  EXPECT_EQ(twin->hitSystems(7, unitPart("~eng02"), nullptr, &explosion), 8);
+  EXPECT_EQ(twin->getAeroplane()->getPointerToEngine(1)->getEfficiency(), 1.0);
+  EXPECT_NEAR(twin->getAeroplane()->getPointerToEngine(2)->getEfficiency(), 1.0 - 140.0 / TVK::CEngine::HIT_STRENGTH,
+              1e-9);
+  EXPECT_TRUE(takeReports().empty());
 }
 } // namespace PlaneTest
