@@ -39,14 +39,12 @@ enum EPositionFlags : std::uint16_t
   PF_WIDE_VELOCITY = 0x0040, // then 0x0080 ... 0x8000 for the ten scaled values
 };
 
-// v × scale limited to ±32767, towards zero.
+// v × scale limited to ±32767, towards zero; NaN gives 0. Without branches: the ten values of a
+// position packet change sign and size from body to body.
 std::int32_t scaleValue(float v, float scale)
 {
-  if (std::isnan(v))
-    return 0;
-  float s = v * scale;
-  s = v > 0.0f ? std::min(s, SCALED_LIMIT) : std::max(s, -SCALED_LIMIT);
-  return std::int32_t(s);
+  const float s = std::min(std::max(v * scale, -SCALED_LIMIT), SCALED_LIMIT);
+  return std::int32_t(v == v ? s : 0.0f);
 }
 
 // The fields of a position packet, whole or not at all.

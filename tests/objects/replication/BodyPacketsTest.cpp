@@ -145,6 +145,31 @@ TEST_F(BodyPacketsTest, PositionPacketWidthsClampsAndRoundTrip)
   EXPECT_EQ(received.m_Pending, 0);
 }
 
+// The ten scaled values close the packet: NaN goes out as 0, huge values at the limit, the rest
+// towards zero.
+TEST_F(BodyPacketsTest, PositionPacketScalesNaNHugeAndSmallValues)
+{
+  SWorldState& state = *m_Owner.getWriteState();
+  state.m_Velocity = m_Owner.getIntake().m_Velocity = {std::nanf(""), 1e30f, -1e30f};
+  state.m_AngularVelocity = m_Owner.getIntake().m_AngularVelocity = {-0.0f, 0.0005f, -0.0015f};
+  state.m_Orientation = Quatf{0.0f, 0.0f, 0.0f, 1.0f};
+  m_Owner.m_UpdateCount = 1;
+  m_Owner.writePositionPacket(state);
+
+  const std::vector<CNetRecorder::SSent> sent = m_Sender.onChannel(20);
+  ASSERT_EQ(sent.size(), 1u);
+  const std::vector<std::uint8_t>& p = sent[0].m_Bytes;
+  EXPECT_EQ(fieldAt<std::uint16_t>(p, 8) & 0xFFC0, 0x0080 | 0x0100 | 0x8000);
+  const std::size_t at = p.size() - 13;
+  EXPECT_EQ(std::int8_t(p[at]), 0);
+  EXPECT_EQ(fieldAt<std::int16_t>(p, at + 1), 32767);
+  EXPECT_EQ(fieldAt<std::int16_t>(p, at + 3), -32767);
+  const std::int8_t narrow[6] = {0, 0, -1, 0, 0, 0};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(std::int8_t(p[at + 5 + i]), narrow[i]) << i;
+  EXPECT_EQ(fieldAt<std::int16_t>(p, at + 11), 32767);
+}
+
 TEST_F(BodyPacketsTest, FreeBodiesSendEveryTenthStepAttachedEveryTwentyFifth)
 {
   CReplicatedBody parent((9 << 10) | 0);
