@@ -319,7 +319,7 @@ TEST_F(BatchExplosion, TheShippedExplosionsCarryTheirDamage)
       }());
       ++files;
     }
-  EXPECT_EQ(files, 19);
+  EXPECT_EQ(files, 22);
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.file);
