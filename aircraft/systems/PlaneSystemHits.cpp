@@ -135,8 +135,11 @@ TVK::RESULT CPlane::hitInjectionTank(const char*, std::uint32_t hits, double ene
   return TVK::RESULT_OK;
 }
 
+// A part without a name (an unmapped convex) is no gun's and no rack's part.
 void CPlane::hitGuns(const char* part, double energy)
 {
+  if (!*part)
+    return;
   for (int k = 0; k < MAX_GUNS; ++k)
   {
     SPlaneGun& gun = m_Guns[k];
@@ -152,6 +155,8 @@ void CPlane::hitGuns(const char* part, double energy)
 
 void CPlane::knockOffStores(const char* part)
 {
+  if (!*part)
+    return;
   for (SBombHolder& holder : m_BombHolders)
   {
     if ((holder.m_iStatus != BHS_LOADED && holder.m_iStatus != BHS_RELEASED) || !(holder.m_fDamagedPushProp > 0.0f) ||

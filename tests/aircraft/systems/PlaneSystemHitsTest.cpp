@@ -606,6 +606,29 @@ TEST_F(SystemHitsTest, AHitOnARacksPartKnocksItsStoreOffNowAndThen)
   EXPECT_TRUE(store->isInFreeFlight());
   EXPECT_TRUE(texts().empty());
 }
+
+// A gun without a damage part and a rack without a part are not struck by a hit on a convex that
+// has no name.
+TEST_F(SystemHitsTest, AnUnnamedPartIsNoGunsAndNoRacks)
+{
+  CPlane* made = typed(1, "[WeaponMode 0]\n" + gunBlock(0, "ProbabilityOfHit = 1\n") + "[end]\n[GunAmmunition 0]\n" +
+                            "RoundsInMagazine = 30\nobject0 = \"" + BULLETS + "Bullet_13mm.txt\"\n[end]\n" +
+                            "[Ammunition 0]\nname = \"One\"\nGunAmmunition0 = 0\nBomb0 = 0, " +
+                            "\"LuaScripts/WorldObjects/Bombs/SC50.txt\"\n[end]\n[BombHolder 0]\nAttachIdx = 20\n" +
+                            "DamagedPushProp = 1\n[end]\n[attach 20]\nposition = 0, -1, 0\n[end]\n");
+  ASSERT_NE(made, nullptr);
+  made->setPayloadVariant(0);
+  made->payloadSimulate(0.02);
+  ASSERT_NE(made->getBombHolder(0).m_pObject, nullptr);
+  ASSERT_NE(made->getGun(0).m_pGun, nullptr);
+  takeReports();
+  const TVK::SDirectHitToArmored direct = bullet(100.0);
+  m_World.getCrtRandom().seed(crtSeedFor(0));
+  scriptDraw(0.0f);
+  made->hitSystems(7, unitPart(""), &direct, nullptr);
+  EXPECT_NE(made->getBombHolder(0).m_pObject, nullptr);
+  EXPECT_FALSE(made->getGun(0).m_pGun->getDamageModel().isDestroyed());
+}
 } // namespace PlaneTest
 
 namespace PlaneTest
