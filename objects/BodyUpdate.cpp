@@ -29,6 +29,18 @@ void CPhysicsBody::update(double dt)
   CNetSimulated::update(dt);
   if (!m_Initialised)
     return;
+  // The state this step writes was last written three steps ago, and an attached body reads its
+  // parent's class, flags and sites: their lines are asked for together now, so that their
+  // misses overlap the step's own work instead of queuing one by one.
+  const char* write = reinterpret_cast<const char*>(m_WriteState);
+  for (int line = 0; line < 4; ++line)
+    __builtin_prefetch(write + 64 * line, 1, 3);
+  if (m_Parent)
+  {
+    __builtin_prefetch(m_Parent);
+    __builtin_prefetch(&m_Parent->IsNetwork);
+    __builtin_prefetch(&m_Parent->m_AttachSites);
+  }
   const auto step = float(dt);
   ++m_UpdateCount;
   m_TimeSum += dt;
