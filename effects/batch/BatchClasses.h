@@ -1,8 +1,8 @@
 #pragma once
-// The debris, fireworks and free-effect handler classes: their kinds, record sizes
-// and pools.
-// PLACEHOLDER: debris, fireworks and free effects wait for their flight and life; until then
-// their objects take the common step once and end.
+// The debris and fireworks handler classes: their kinds, record sizes and pools, and the
+// class template of the batch classes.
+// PLACEHOLDER: debris and fireworks wait for their flight and life; until then their objects
+// take the common step once and end.
 #include "effects/batch/BatchHandler.h"
 
 namespace SimulationSystem
@@ -40,12 +40,5 @@ class CBatchRocketFireworks : public TBatchClass<CBatchRocketFireworks, 39, BATC
 public:
   using TBatchClass::TBatchClass;
   const char* getClassName() const override { return "CBatchRocketFireworks"; }
-};
-
-class CBatchFreeEffect : public TBatchClass<CBatchFreeEffect, 41, BATCH_FREE_EFFECT_SIZE, 8192>
-{
-public:
-  using TBatchClass::TBatchClass;
-  const char* getClassName() const override { return "CBatchFreeEffect"; }
 };
 } // namespace SimulationSystem
