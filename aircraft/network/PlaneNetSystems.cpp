@@ -63,7 +63,6 @@ void CPlane::propellerBlurValues(int, double, double phase, float out[2])
 }
 
 void CPlane::resetEffects() {}                              // waits for the engine effects issue
-void CPlane::setEnginesAirWashData(double) {}                 // waits for the air-wash effects
 void CPlane::setEnginesCondensationTrailsData(double) {}      // waits for the engine effects issue
 void CPlane::setGroundTrail(double) {}                        // waits for the fuel-system effects issue
 void CPlane::setEnginesSound() {}                             // waits for the engine sounds issue

@@ -109,13 +109,11 @@ void CPlane::releaseOwned()
   m_pFlareStore.reset();
   m_FFBFilters[0] = m_FFBFilters[1] = nullptr;
   for (int i = 0; i < MAX_ENGINES; ++i)
-  {
     for (void*& effect : m_Engines[i].m_Effects)
       effect = nullptr;
-    deleteEngineTrailsEffects(i);
-  }
+  deleteAllEnginesTrailsEffects();
   m_pSmokeGeneratorTrail = nullptr;
-  stopSmokeGenerators();
+  stopSmokeGeneratorEffects();
 }
 
 const char* CPlane::getClassName() const

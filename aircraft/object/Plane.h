@@ -388,6 +388,9 @@ public:
   // Engine 1..the engine count's two rotation angles and timers; a stopped engine raises an event
   // when an angle wraps after more than 0.2 s.
   void advanceEngineRotationEvents(int engine, double dt);
+  // The true airspeed and wind component 1 m behind engine 1..the engine count's airscrew disc
+  // (1 m ahead of a jet's).
+  std::int32_t calcEngineTrueAirSpeedAndWindComponent(int engine, double& tas, double& wind) const;
   const std::vector<std::array<float, 4>>& getSectorLimits() const { return m_SectorLimits; }
   const CPerformanceTable& getMaxAltTAS() const { return m_MaxAltTAS; }
   const CPerformanceTable& getClimbTime() const { return m_ClimbTime; }
@@ -856,8 +859,14 @@ private:
   void initPlanePartsProtection();
   void bindInterlockController();
   bool initInstrument(CFGREADER* block);
+  void createEngineTrailsEffects(int engine, const CBatchFactory* factory);
+  // Engine slot j's air wash laid on the ground under it, its strength and heading set.
+  void placeAirWash(int j, SBatchFreeEffectRecord& effect);
   void deleteEngineTrailsEffects(int engine);
-  void stopSmokeGenerators();
+  void deleteAllEnginesTrailsEffects();
+  void stopSmokeGeneratorEffects();
+  // The world's batch factory, null on a world without effects.
+  const CBatchFactory* getBatchFactory() const;
   void silenceAll();
   bool checkConditionsForMaintain();
   float getOxygenFlow() const;

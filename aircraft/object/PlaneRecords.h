@@ -6,6 +6,7 @@
 #include "aircraft/systems/BombHolder.h"
 #include "aircraft/systems/EngineControllersBank.h"
 #include "effects/batch/BatchAllocator.h"
+#include "effects/batch/FreeEffect.h"
 #include "interfaces/flightmodel/AmmunitionBelt.h"
 #include "interfaces/flightmodel/Terrain.h"
 #include "interfaces/flightmodel/Timer.h"
@@ -208,6 +209,8 @@ struct SPlaneEngine : SEngineObjects
   double m_Timers[2] = {};
   double m_dPeriod = 2.0 * 3.14159265358979323846;
   std::uint8_t m_Events[2] = {};
+  // The trailed and trailed-inversion effects while the engine exists; the air wash drives the first.
+  CFreeEffectHandle m_Trails[2];
 };
 
 // Where an engine's airscrew disc sits and the dust or spray its slipstream raises near the

@@ -3,9 +3,9 @@
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the engine commands); maintenance;
-// ground collision and fragments;
-// fuel-system effects; sounds; engine animation (its least: the running flags and their commands) and vibration; aiming help; technical chat;
-// telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
+// ground collision and fragments; fuel-system effects (its least: the engines' phases and air
+// wash); sounds; engine animation (its least: the running flags and their commands) and
+// vibration; aiming help; technical chat; telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
 // trimmers and stabiliser; the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -13,7 +13,10 @@
 
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/PistonEngine.h"
+#include "interfaces/flightmodel/PulseJetEngine.h"
+#include "interfaces/flightmodel/TurboJetEngine.h"
 
 namespace SimulationSystem
 {
@@ -23,7 +26,6 @@ void CPlane::updateMaintenanceStatus(double) {}
 void CPlane::checkGroundCollision(double) {}
 void CPlane::checkPayLoad() {}
 void CPlane::setWeaponInfoToAeroplaneInstruments() {}
-void CPlane::fuelSystemEffects(double) {}
 void CPlane::setSound(double) {}
 void CPlane::engineVibrationShake(double) {}
 void CPlane::aimingHelper() {}
@@ -47,6 +49,28 @@ void CPlane::pilotControlsStep(double dt)
     bombsControl();
     rocketsControl();
   }
+}
+
+// LEAST (waits for the fuel-system effects issue): of the effects pass, the engines' phases and
+// their air wash with each engine's slipstream along its axis; nothing once wrecked.
+void CPlane::fuelSystemEffects(double dt)
+{
+  if (m_bWrecked)
+    return;
+  advanceEnginePhases(dt);
+  for (int i = 0; i < MAX_ENGINES && i < AIR_WASHES; ++i)
+  {
+    const SPlaneEngine& engine = m_Engines[i];
+    double wind = 0.0;
+    if (engine.m_pAirscrew)
+      wind = engine.m_pAirscrew->getAxisWind();
+    else if (engine.m_pTurboJetEngine)
+      wind = engine.m_pTurboJetEngine->getParameters().getAirFlowSpeed();
+    else if (engine.m_pPulseJetEngine)
+      wind = engine.m_pPulseJetEngine->getParameters().getAirFlowSpeed();
+    m_EngineAirWash[i].m_dAxisWind = wind;
+  }
+  setEnginesAirWashData(dt);
 }
 
 bool CPlane::createAeroplaneFragmentsInitData()

@@ -1,7 +1,7 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
-// control-system damage links; engine effects and smoke generators;
-// maintenance). Until then each does nothing, or only stores what it is given.
+// control-system damage links; smoke generators; maintenance). Until then each does nothing, or
+// only stores what it is given.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
 
@@ -9,8 +9,7 @@ namespace SimulationSystem
 {
 void CPlane::initPropellerBlur() {}
 void CPlane::initControlSystemLinksDM() {}
-void CPlane::deleteEngineTrailsEffects(int) {}
-void CPlane::stopSmokeGenerators() {}
+void CPlane::stopSmokeGeneratorEffects() {} // waits for the smoke-generator effects
 void CPlane::silenceAll() {}
 
 bool CPlane::checkConditionsForMaintain()

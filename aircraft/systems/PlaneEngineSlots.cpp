@@ -112,10 +112,9 @@ void CPlane::initEnginesAirWashData()
   }
 }
 
-// LEAST (waits for the engine trail effects): the slots, their views and airscrews; no trailed
-// effect is made yet.
 void CPlane::checkEnginesExist()
 {
+  const CBatchFactory* factory = getBatchFactory();
   for (int i = 0; i < MAX_ENGINES; ++i)
   {
     TVK::CEngine* engine = m_pAeroplane && i < m_nEngines && i < m_pAeroplane->getEnginesCount()
@@ -135,6 +134,13 @@ void CPlane::checkEnginesExist()
     static_cast<SEngineObjects&>(m_Engines[i]) = objects;
     static_cast<SEngineObjects&>(m_fragmentState.m_Engines[i]) = objects;
     m_abEngineRunning[i] = engine && engine->getState();
+    if (engine)
+      createEngineTrailsEffects(i + 1, factory);
+    else if (i < m_nEngines)
+      deleteEngineTrailsEffects(i + 1);
+    else
+      for (CFreeEffectHandle& trail : m_Engines[i].m_Trails)
+        trail.release(factory);
   }
 }
 

@@ -113,7 +113,7 @@ void CPlane::stopAllEffects()
 {
   silenceAll();
   setEnginesAirWashData(0.0);
-  stopSmokeGenerators();
+  stopSmokeGeneratorEffects();
   setGroundTrail(0.0);
 }
 
