@@ -388,6 +388,10 @@ public:
   // Engine 1..the engine count's two rotation angles and timers; a stopped engine raises an event
   // when an angle wraps after more than 0.2 s.
   void advanceEngineRotationEvents(int engine, double dt);
+  // The engine slots refreshed from the flight model, each existing engine's trail effects made.
+  void checkEnginesExist();
+  // Each step: the air washes laid on the ground under the engines (none without a batch factory).
+  void setEnginesAirWashData(double dt);
   // The true airspeed and wind component 1 m behind engine 1..the engine count's airscrew disc
   // (1 m ahead of a jet's).
   std::int32_t calcEngineTrueAirSpeedAndWindComponent(int engine, double& tas, double& wind) const;
@@ -813,7 +817,6 @@ private:
   void resetEffects();
   bool checkWheelContact(int wheel);
   void markWeaponModeGuns(std::uint32_t mask);
-  void setEnginesAirWashData(double dt);
   void setEnginesCondensationTrailsData(double dt);
   void setGroundTrail(double dt);
   void setEnginesSound();
@@ -851,7 +854,6 @@ private:
   void initClassicFuelTanks();
   void initWheels();
   void initGunAmmunitions();
-  void checkEnginesExist();
   void initSirens();
   // One internal block of "FUEL_SYSTEM" in the builder's pass (1 or 2); number counts from 1.
   TVK::RESULT buildFuelSystemBlock(TVK::CPipelineSystem& system, const CFGREADER& block, int number, int pass);

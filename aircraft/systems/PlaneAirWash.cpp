@@ -40,19 +40,18 @@ void releaseTrails(SPlaneEngine& engine, const CBatchFactory* factory)
 }
 
 // The wash's strength: fading with height, by the slipstream along the axis, with a floor while
-// the airscrew turns or a jet runs; nothing over water.
+// the airscrew turns or a jet runs; nothing over water. A still airscrew raises nothing: the wind
+// or the aircraft's own speed alone would otherwise show a wash through its axis wind.
 double washIntensity(const CEngineAirWash& wash, const SPlaneEngine& engine, bool running, double height)
 {
-  if (wash.m_bWater)
-    return 0.0;
-  const double factor = engine.m_pPistonEngine ? PISTON_WIND_FACTOR : JET_WIND_FACTOR;
-  double intensity = std::max(1.0 - WASH_FADE_PER_METRE * height, 0.0) * wash.m_dAxisWind * factor;
-  intensity = TVK::CMathematics::limitValue(intensity, 1.0);
   const bool jet = engine.m_pTurboJetEngine || engine.m_pPulseJetEngine;
   const double rpm = engine.m_pEngine ? engine.m_pEngine->getRPM(1) : 0.0;
-  if (intensity < MIN_INTENSITY && (std::fabs(rpm) > TURNING_RPM || (jet && running)))
-    intensity = MIN_INTENSITY;
-  return intensity;
+  const bool blowing = std::fabs(rpm) > TURNING_RPM || (jet && running);
+  if (wash.m_bWater || !blowing)
+    return 0.0;
+  const double factor = engine.m_pPistonEngine ? PISTON_WIND_FACTOR : JET_WIND_FACTOR;
+  const double intensity = std::max(1.0 - WASH_FADE_PER_METRE * height, 0.0) * wash.m_dAxisWind * factor;
+  return std::max(TVK::CMathematics::limitValue(intensity, 1.0), MIN_INTENSITY);
 }
 // Along the aircraft's heading, laid on the ground plane of the normal.
 void orientAlongGround(SBatchObject& effect, const double forward[3], const TVK::CVector3D& normal)
@@ -185,8 +184,7 @@ void CPlane::placeAirWash(int j, SBatchFreeEffectRecord& effect)
                     TVK::SURFACE_WATER;
   const double intensity = washIntensity(wash, m_Engines[j], m_abEngineRunning[j], height);
   effect.m_Position[1] = ground.y;
-  // Air going forward through the disc (intensity below 0) raises nothing.
-  effect.m_ArgValues[0] = std::uint8_t(std::max(intensity, 0.0) * 255.0);
+  effect.m_ArgValues[0] = std::uint8_t(intensity * 255.0);
   effect.m_ArgIds[0] = std::int16_t(WASH_KIND);
   orientAlongGround(effect, forward, normal.vector());
 }

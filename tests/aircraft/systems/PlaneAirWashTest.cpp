@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace PlaneTest
 {
@@ -67,11 +68,11 @@ protected:
   static std::uint8_t expectedAlpha(const CPlane* plane, int engine)
   {
     const CEngineAirWash& data = plane->getEngineAirWash(engine);
+    if (std::fabs(plane->getEngineRecord(engine).m_pEngine->getRPM(1)) <= 120.0)
+      return 0;
     const double h = data.m_WorldPosition[1];
-    double i = std::clamp(std::max(1.0 - 0.1 * h, 0.0) * data.m_dAxisWind * 0.05, -1.0, 1.0);
-    if (i < 0.05 && std::fabs(plane->getEngineRecord(engine).m_pEngine->getRPM(1)) > 120.0)
-      i = 0.05;
-    return std::uint8_t(std::max(i, 0.0) * 255.0);
+    const double i = std::clamp(std::max(1.0 - 0.1 * h, 0.0) * data.m_dAxisWind * 0.05, -1.0, 1.0);
+    return std::uint8_t(std::max(i, 0.05) * 255.0);
   }
 };
 } // namespace
@@ -128,13 +129,12 @@ TEST_F(PlaneAirWashTest, TheWashFadesWithHeightToItsFloorWhileTheAirscrewTurns)
     EXPECT_EQ(effect->m_ArgValues[0], 12);
   }
 
-  // Parked cold: the still airscrew raises next to nothing, below the floor.
+  // Parked cold: the still airscrew raises nothing, whatever air passes it.
   CPlane* cold = twinOnGround(false);
   ASSERT_NE(cold, nullptr);
   ASSERT_LT(std::fabs(cold->getEngineRecord(0).m_pEngine->getRPM(1)), 1.0);
   ASSERT_NE(wash(cold, 0), nullptr);
-  EXPECT_EQ(wash(cold, 0)->m_ArgValues[0], expectedAlpha(cold, 0));
-  EXPECT_LT(wash(cold, 0)->m_ArgValues[0], 12);
+  EXPECT_EQ(wash(cold, 0)->m_ArgValues[0], 0);
 
   // At full throttle on the ground the slipstream counts, two metres up at 0.8 of itself.
   CPlane* twin = twinOnGround(true);
@@ -152,6 +152,27 @@ TEST_F(PlaneAirWashTest, TheWashFadesWithHeightToItsFloorWhileTheAirscrewTurns)
     EXPECT_EQ(wash(twin, e)->m_ArgValues[0], expectedAlpha(twin, e));
     EXPECT_GT(wash(twin, e)->m_ArgValues[0], 50) << twin->getEngineAirWash(e).m_dAxisWind;
   }
+}
+
+TEST_F(PlaneAirWashTest, OverWaterTheWashShowsNothingWhateverTheAirscrew)
+{
+  // The flat map 20 m under the sea.
+  m_World.unloadMission();
+  std::ofstream("kalvex_sea.mission") << TestSupport::flatMissionText(-20);
+  ASSERT_TRUE(m_World.loadMission("kalvex_sea.mission"));
+  m_Factory = m_World.getFactory();
+  CCFGPool::inst()->free();
+  CPlane* twin = twinInAir(5.0);
+  ASSERT_NE(twin, nullptr);
+  const SBatchFreeEffectRecord* effect = wash(twin, 0);
+  ASSERT_NE(effect, nullptr);
+  // The surface is looked at within the timer's half second.
+  for (int step = 0; step < 25 && !twin->getEngineAirWash(0).m_bWater; ++step)
+    twin->CPhysicsBody::update(0.02);
+  ASSERT_EQ(twin->getEngineAirWash(0).m_bWater, 1);
+  ASSERT_GT(twin->getEngineRecord(0).m_pEngine->getRPM(1), 120.0);
+  EXPECT_EQ(effect->m_Position[1], 0.0) << "on the water's surface";
+  EXPECT_EQ(effect->m_ArgValues[0], 0);
 }
 
 TEST_F(PlaneAirWashTest, WithoutABatchFactoryTheTrailsAreLetGoAndNoneIsMade)

@@ -116,6 +116,10 @@
 //                            the text, its state as its character channel published it
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
 //                            100>" for each image of another peer's aircraft, -1 for one not received
+//   washes                   "washes <count>" and " <alpha>:<kind word>:<let go>:<engine>:<height, cm>"
+//                            for each air wash of the world (the trailed-effect script's records):
+//                            the own aircraft's engine whose disc it lies under (0 none) and its
+//                            height over the mission's ground
 //   engines                  "engines <count>" and " <start mode>:<running>:<rpm>:<throttle lever ×
 //                            1000>" for each engine of that aircraft's flight model, or "noplane"
 //   fuel                     "fuel <pipeline 0|1> <litres × 1000> <engine 1 fed> <engine 2 fed> <classic
@@ -160,6 +164,7 @@
 #include "collision/terrain/TerrainArray.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
+#include "effects/batch/FreeEffect.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "tests/effects/batch/ProjectileCount.h"
 #include "tests/effects/batch/RecordText.h"
@@ -179,6 +184,7 @@
 #include "interfaces/input/InputBuffer.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
+#include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/mission/MissionObject.h"
@@ -994,6 +1000,40 @@ std::string describeExplosions(CSimulationThread& world)
     }
   world.endPause(saved);
   return "explosions " + std::to_string(count) + items;
+}
+
+// Each air wash of this world (the live records of the trailed-effect script): its alpha, kind
+// word, whether it is let go, the own aircraft's engine whose disc it lies under (0 none) and its
+// height over the ground there in centimetres.
+std::string describeWashes(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  CBatchFactory* factory = world.getBatchFactory();
+  const CBatchHandler* handler =
+    factory ? factory->findHandlerByScript("LuaScripts\\WorldObjects\\Trash\\PlaneTrailedEffect.txt") : nullptr;
+  const CPlane* plane = ownPlane(world);
+  const MissionManagerSpace::MissionManager* manager = world.getMissionManager();
+  const MissionManagerSpace::DBLandscape* landscape = manager ? manager->getDBLandscape() : nullptr;
+  const int count = handler ? handler->getObjectCount() : 0;
+  std::string text = "washes " + std::to_string(count);
+  for (int i = 0; i < count; ++i)
+  {
+    const auto* record = static_cast<const SBatchFreeEffectRecord*>(handler->getRecordAddress(i, CBatchHandler::AREA_LIVE));
+    int under = 0;
+    for (int e = 0; plane && e < CPlane::AIR_WASHES && !under; ++e)
+    {
+      const CEngineAirWash& wash = plane->getEngineAirWash(e);
+      if (std::fabs(wash.m_WorldPosition[0] - record->m_Position[0]) < 0.01 &&
+          std::fabs(wash.m_WorldPosition[2] - record->m_Position[2]) < 0.01)
+        under = e + 1;
+    }
+    const double ground = landscape ? landscape->getHeight(record->m_Position[0], record->m_Position[2]) : 0.0;
+    text += " " + std::to_string(int(record->m_ArgValues[0])) + ":" + std::to_string(std::uint16_t(record->m_ArgIds[0])) +
+            ":" + std::to_string(int(record->m_uReleased)) + ":" + std::to_string(under) + ":" +
+            std::to_string(std::lround((record->m_Position[1] - ground) * 100.0));
+  }
+  world.endPause(saved);
+  return text;
 }
 
 // The own aircraft starts again in the air at the height read, or parks on the ground below: the
@@ -1823,6 +1863,8 @@ int main(int argc, char** argv)
       say(setInputControl(world, in));
     else if (verb == "engines")
       say(describeEngines(world));
+    else if (verb == "washes")
+      say(describeWashes(world));
     else if (verb == "stores")
       say(describeStores(world));
     else if (verb == "fuel")
