@@ -1091,6 +1091,9 @@ private:
   bool m_bPlaneType100 = false;
   void* m_FFBFilters[2] = {};
   void* m_pSmokeGeneratorTrail = nullptr;
+  // The world's batch allocator, looked up at the first need: an aircraft keeps its world.
+  mutable const IBatchAllocator* m_pBatchAllocator = nullptr;
+  mutable bool m_bBatchAllocatorLooked = false;
 
   // Maintenance.
   std::uint32_t m_uRequestedMaintenance = 0;

@@ -72,8 +72,12 @@ void orientAlongGround(SBatchObject& effect, const double forward[3], const TVK:
 
 const CBatchFactory* CPlane::getBatchFactory() const
 {
-  const auto* allocator = dynamic_cast<const IBatchAllocator*>(getWorld());
-  return allocator ? allocator->getBatchFactory() : nullptr;
+  if (!m_bBatchAllocatorLooked)
+  {
+    m_pBatchAllocator = dynamic_cast<const IBatchAllocator*>(getWorld());
+    m_bBatchAllocatorLooked = true;
+  }
+  return m_pBatchAllocator ? m_pBatchAllocator->getBatchFactory() : nullptr;
 }
 
 void CPlane::createEngineTrailsEffects(int engine, const CBatchFactory* factory)

@@ -122,10 +122,13 @@ void CPlane::checkEnginesExist()
                              : nullptr;
     SEngineObjects objects;
     objects.m_pEngine = engine;
-    objects.m_pPistonEngine = dynamic_cast<TVK::CPistonEngine*>(engine);
-    objects.m_pTurboJetEngine = objects.m_pPistonEngine ? nullptr : dynamic_cast<TVK::CTurboJetEngine*>(engine);
+    // Each engine class of the flight model has its own kind.
+    const TVK::EEngineKind kind = engine ? engine->getKind() : TVK::ENGINE_KIND_PISTON;
+    objects.m_pPistonEngine = engine && kind == TVK::ENGINE_KIND_PISTON ? static_cast<TVK::CPistonEngine*>(engine) : nullptr;
+    objects.m_pTurboJetEngine =
+      engine && kind == TVK::ENGINE_KIND_TURBOJET ? static_cast<TVK::CTurboJetEngine*>(engine) : nullptr;
     objects.m_pPulseJetEngine =
-      objects.m_pPistonEngine || objects.m_pTurboJetEngine ? nullptr : dynamic_cast<TVK::CPulseJetEngine*>(engine);
+      engine && kind == TVK::ENGINE_KIND_PULSEJET ? static_cast<TVK::CPulseJetEngine*>(engine) : nullptr;
     objects.m_pAirscrew = engine ? m_pAeroplane->getPointerToAirscrew(i + 1) : nullptr;
     if (engine && engine->shouldBeWithAirscrew() && !objects.m_pAirscrew)
       TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, "SimulationSystem::CPlane::checkEnginesExist",
