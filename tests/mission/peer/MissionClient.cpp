@@ -60,6 +60,8 @@
 //   airstart <height>        the aircraft this client flies with its flight model starts again in
 //                            the air at that height over where it is ("airstart" or "noplane")
 //   park                     the same aircraft parked on the ground below ("park" or "noplane")
+//   canopy                   the same aircraft's pilot opens its canopy if it is closed ("canopy <how
+//                            open × 100>" or "noplane")
 //   behind <gid> <distance>  the same aircraft starts again in the air the distance behind the body
 //                            of that gid (its image here), along its own heading, so that the body
 //                            is on its nose line ("behind", "noplane" or "notarget")
@@ -163,6 +165,7 @@
 #include "crew/character/BotCharacter.h"
 #include "collision/terrain/TerrainArray.h"
 #include "effects/batch/BatchFactory.h"
+#include "effects/scenery/Parachute.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/batch/FreeEffect.h"
 #include "effects/ordnance/AttachedStores.h"
@@ -172,6 +175,7 @@
 #include "interfaces/flightmodel/AECS.h"
 #include "interfaces/flightmodel/Bullet.h"
 #include "interfaces/flightmodel/BulletParameters.h"
+#include "interfaces/flightmodel/CockpitControls.h"
 #include "interfaces/flightmodel/CockpitIndicators.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Engine.h"
@@ -465,6 +469,8 @@ void registerClasses(CGameObjectFactory& factory)
   // The pilots the example's aircraft carry.
   factory.registerCreator("CBotCharacter", new CNetCreator<CClientPilot>);
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
+  // A pilot's canopy once he has bailed out.
+  factory.registerCreator("CParachute", new CNetCreator<CParachute>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
@@ -1087,6 +1093,21 @@ std::string holdOwnLoad(CSimulationThread& world, std::istringstream& in)
   return plane ? "hold" : "noplane";
 }
 
+std::string openOwnCanopy(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string reply = "noplane";
+  if (const CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+  {
+    TVK::CCockpitControls* cockpit = plane->getAeroplane()->getPointerToCockpitControls();
+    if (!cockpit->getOpenCanopyCommand())
+      cockpit->switchCanopyCommand();
+    reply = "canopy " + std::to_string(int(plane->getCanopyOpening() * 100.0f));
+  }
+  world.endPause(saved);
+  return reply;
+}
+
 // The crew figure in the own aircraft's first seat: "pilot <state> <site> <human> <health> <loss of
 // consciousness> <the flight model's pilot out 0|1> <load factor> <update count>", or "nopilot".
 std::string describeOwnPilot(CSimulationThread& world)
@@ -1690,6 +1711,8 @@ int main(int argc, char** argv)
                         : connectClientWorld(world, address, mission);
       say(connected ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
     }
+    else if (verb == "canopy")
+      say(openOwnCanopy(world));
     else if (verb == "plane")
     {
       plane = takePlane(world, in);

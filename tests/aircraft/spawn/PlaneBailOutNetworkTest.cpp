@@ -1,0 +1,110 @@
+// A dogfight server and a game client flying the fighter it spawned: its pilot bails out at the
+// player's eject button, the server's mission log has his bail-out with the aircraft and the place,
+// and the server sees his canopy open over his replica and hang over it on channel 4.
+#include "DogfightClient.h"
+#include "RedSpawn.h"
+
+#include "crew/character/BotCharacter.h"
+#include "effects/scenery/Parachute.h"
+#include "recording/MissionEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+using namespace SimulationSystem;
+
+namespace
+{
+// The server's world, keeping the bail-outs its mission log takes.
+class CBailOutLogWorld : public CMissionWorld
+{
+public:
+  void logMissionEvent(const SMissionEvent& event) override
+  {
+    if (event.m_iAType == MLE_BOT_UNSEATED)
+    {
+      std::lock_guard<std::mutex> guard(m_Lock);
+      m_BailOuts.push_back(event);
+    }
+    CMissionWorld::logMissionEvent(event);
+  }
+  std::vector<SMissionEvent> bailOuts()
+  {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_BailOuts;
+  }
+
+private:
+  std::mutex m_Lock;
+  std::vector<SMissionEvent> m_BailOuts;
+};
+
+class PlaneBailOut : public TDogfightClientTest<CBailOutLogWorld>
+{
+protected:
+  PlaneBailOut() : TDogfightClientTest("Bail-out test server") {}
+
+  void place(const std::string& command)
+  {
+    m_Client.send(command);
+    const std::string verb = command.substr(0, command.find(' '));
+    EXPECT_EQ(m_Client.expect(verb, 10000), verb) << command;
+  }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+};
+} // namespace
+
+TEST_F(PlaneBailOut, ThePilotBailsOutAtTheEjectButtonAndHisCanopyOpensOverHimOnTheServer)
+{
+  ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
+  ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
+  const int plane = ownPlane(m_Client);
+  ASSERT_NE(plane, -1);
+  place("airstart 1500");
+  // With the canopy open the eject button lets him out.
+  int open = 0;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      m_Client.send("canopy");
+      std::sscanf(m_Client.expect("canopy", 10000).c_str(), "canopy %d", &open);
+      return open >= 100;
+    },
+    20000));
+  ASSERT_TRUE(holdButton(m_Client, "BC_EJECT", true));
+  Sleep(200);
+  ASSERT_TRUE(holdButton(m_Client, "BC_EJECT", false));
+  ASSERT_TRUE(waitFor([&] { return !m_World.bailOuts().empty(); }, 20000)) << "no bail-out logged";
+  const SMissionEvent bailOut = m_World.bailOuts().front();
+  EXPECT_EQ(bailOut.m_BotUnseated.m_iParent, plane);
+  const std::int32_t pilot = bailOut.m_BotUnseated.m_iBot;
+  EXPECT_EQ(pilot & 0x3FF, m_iIndex) << "the client's own figure";
+  EXPECT_GT(bailOut.m_BotUnseated.m_Position[1], 1000.0);
+
+  // The canopy the client made for him reaches the server, owned by him, and stands up to its 6 m
+  // over him as he falls.
+  std::int32_t owner = -1;
+  double above = 0.0;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      m_World.onThread([&] {
+        const auto* figure = dynamic_cast<CPhysicsBody*>(m_World.getObject(pilot));
+        for (CPhysicsBody* body : m_World.getBodies())
+          if (auto* canopy = dynamic_cast<CParachute*>(body); canopy && canopy->isNetworkReplica() && figure)
+          {
+            owner = canopy->getOwnerId();
+            above = canopy->getTrailingPoint().y - figure->getWorldPosition().y;
+          }
+      });
+      return owner != -1 && above > 4.0;
+    },
+    30000))
+    << "no canopy over the figure";
+  EXPECT_EQ(owner, pilot);
+  EXPECT_LE(above, 6.5);
+}
