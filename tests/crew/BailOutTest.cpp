@@ -267,7 +267,22 @@ TEST_F(BailOutTest, TheParachuteOpensAfterItsDelayAndTheDescentSettles)
   EXPECT_LE(pull, 98.0665f * 1.0001f);
   EXPECT_GT(pull, 90.0f);
   EXPECT_EQ(opening, 37) << "0.733 s";
-  stepFree(pilot, 50 * 40);
+  // With the slings out and the canopy nearer than their length the body falls under gravity alone.
+  int slack = 0;
+  for (int i = 0; i < 50 * 40; ++i)
+  {
+    const bool loose = Math::length(pilot->getCanopyPosition() - pilot->getHookPoint()) < pilot->getSlings() - 0.01;
+    const Vec3f before = pilot->getOwnVelocity();
+    stepFree(pilot);
+    if (!loose)
+      continue;
+    ++slack;
+    const Vec3f change = pilot->getOwnVelocity() - before;
+    ASSERT_NEAR(change.x, 0.0f, 1e-6f) << i;
+    ASSERT_NEAR(change.y, -G * float(WORLD_STEP_LENGTH), 1e-4f) << i;
+    ASSERT_NEAR(change.z, 0.0f, 1e-6f) << i;
+  }
+  EXPECT_GT(slack, 0);
   double speed = 0.0;
   const double start = pilot->getOwnPosition().y;
   stepFree(pilot, 50 * 10);
