@@ -79,6 +79,8 @@ protected:
     write("AlwaysEjecting.txt", ai + "controller = LuaScripts/WorldObjects/Controllers/Always.txt\n");
     write("Vehicle.txt", "class_name = CExitSeat\nmp_site = 1\n[attach 0]\n[end]\n");
     write("Place.txt", "class_name = CEjectionPlace\nmp_site = 1\nCanopyOpenByDefault = 0\n[attach 0]\n[end]\n");
+    write("LeaningPlace.txt", "class_name = CEjectionPlace\nmp_site = 1\n[attach 0]\n[end]\n"
+                              "[moveBotDeviator]\nMaxDeviation = 0.1\nPeriods = 0.5, 0.7\n[end]\n");
     write("Controllers/PlaceAlways.txt", "class_name = CEjectorController\nartificial = true\n"
                                          "controlledtype = GOT_NONE\nAlwaysEject = true\n");
     write("PlaceGunner.txt", std::string(CHARACTER) + "controller = LuaScripts/WorldObjects/Controllers/PlaceAlways.txt\n");
@@ -443,4 +445,30 @@ TEST_F(BailOutTest, AnEjectionPlaceOpensForItsEjectingCrewAndKillsItOnlyOnItsWor
   place->receiveObjectMessage(vehicle->getId(), kill);
   EXPECT_TRUE(gunner->isDead());
   EXPECT_EQ(place->getStateFlag(), 0);
+}
+
+// A place at rest pitched 30°: the seat's tilt alone leans its figure along (the shake is scaled by
+// the speed, here none), smoothed by 0.15 a step; nothing sideways.
+TEST_F(BailOutTest, AnEjectionPlaceLeansItsFigureWithTheSeatsTilt)
+{
+  register_();
+  auto* place = make<CEjectionPlace>("LeaningPlace.txt");
+  ASSERT_NE(place, nullptr);
+  ASSERT_NE(place->getMoveDeviator(), nullptr);
+  place->setPosition(300.0, GROUND + 100.0, 500.0);
+  place->setOrientation(0.0f, 0.0f, 30.0f * 0.017453292f);
+  step(place);
+  EXPECT_NEAR(std::fabs(place->getAlongLean()), 0.15f, 1e-5f);
+  EXPECT_NEAR(place->getSideLean(), 0.0f, 1e-5f);
+  step(place);
+  EXPECT_NEAR(std::fabs(place->getAlongLean()), 0.2775f, 1e-5f);
+  CQuickVector<SAnimationVal> list;
+  place->getAnimationState(list);
+  for (const SAnimationVal& value : list)
+  {
+    if (value.m_iId == 662)
+      EXPECT_NEAR(std::fabs(value.getValue() - 0.5f), 0.13875f, 1e-5f);
+    else if (value.m_iId == 663)
+      EXPECT_FLOAT_EQ(value.getValue(), 0.5f);
+  }
 }
