@@ -467,8 +467,12 @@ TEST_F(BailOutTest, AnEjectionPlaceLeansItsFigureWithTheSeatsTilt)
   for (const SAnimationVal& value : list)
   {
     if (value.m_iId == 662)
+    {
       EXPECT_NEAR(std::fabs(value.getValue() - 0.5f), 0.13875f, 1e-5f);
+    }
     else if (value.m_iId == 663)
+    {
       EXPECT_FLOAT_EQ(value.getValue(), 0.5f);
+    }
   }
 }
