@@ -33,6 +33,7 @@
 #include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/FlareGun.h"
 #include "effects/scenery/Parachute.h"
+#include "effects/scenery/StaticEmitter.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
@@ -83,6 +84,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CParachutedContainer", new CNetCreator<CParachutedContainer>);
   factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
+  factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CEjectorController", new CSimCreator<CEjectorController>);

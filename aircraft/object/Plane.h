@@ -662,6 +662,9 @@ private:
   void pilotControlsStep(double dt);
   void updateMaintenanceStatus(double dt);
   void checkGroundCollision(double dt);
+  // The crash fire's chance (0..1 of damageable) for an impact (aircraft/systems/PlaneGroundContact.cpp).
+  double crashFireChance() const;
+  double engineFireLevelsSum() const;
   // The holders' steps (aircraft/systems/PlaneOrdnance.cpp).
   void updateJammedDoors();
   void hideStoresBehindDoors();
@@ -942,6 +945,11 @@ private:
   bool m_bWrecked = false;
   double m_dSubStep = 0.0;
   double m_dFlightModelTime = 0.0;
+  // The ground check: the flight-model body's smoothed vertical speed (m/s) and the time since
+  // the last impact emitter, which comes at most once an interval.
+  static constexpr double GROUND_CHECK_INTERVAL = 0.2;
+  double m_dSmoothedVerticalSpeed = 0.0;
+  double m_dGroundCheckTimer = GROUND_CHECK_INTERVAL;
   double m_dTimeSums[2] = {};
   double m_dEAS = 0.0;
   double m_dEmergencyLife = 0.0;

@@ -3,9 +3,9 @@
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the engine commands); maintenance;
-// ground collision and fragments; fuel-system effects (its least: the engines' phases and air
-// wash); sounds; engine animation (its least: the running flags and their commands) and
-// vibration; aiming help; technical chat; telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
+// fragments; fuel-system effects (its least: the engines' phases and air wash); sounds; engine
+// animation (its least: the running flags and their commands) and vibration; aiming help;
+// technical chat; telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
 // trimmers and stabiliser; the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -23,7 +23,6 @@ namespace SimulationSystem
 void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
 void CPlane::updateMaintenanceStatus(double) {}
-void CPlane::checkGroundCollision(double) {}
 void CPlane::checkPayLoad() {}
 void CPlane::setWeaponInfoToAeroplaneInstruments() {}
 void CPlane::setSound(double) {}

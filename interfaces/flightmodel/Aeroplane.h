@@ -179,6 +179,8 @@ public:
   const CDynamicBody& getDynamicBody() const { return m_Body; }
   SInstruments* getPointerToInstruments() { return &m_Instruments; }
   const CGroundContact& getGroundContact() const { return m_Gear; }
+  // The ground scrape of the last step (CGroundContact::getDust).
+  double getDust(CVector3D& point) const { return m_Gear.getDust(point); }
   CASS* getPointerToASS() { return m_pData->m_iContentType == CContentType::CONTENT_WWI ? nullptr : m_pASS.get(); }
   CWW1ASS* getPointerToWW1ASS();
 

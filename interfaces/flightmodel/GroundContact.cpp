@@ -203,4 +203,13 @@ int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& t
   }
   return touching;
 }
+
+double CGroundContact::getDust(CVector3D& point) const
+{
+  double intensity = 0.0;
+  for (const SContactPoint& p : m_Points)
+    if (p.m_iKind == CONTACT_FUSELAGE && p.m_bContact && p.m_dSpeed > intensity)
+      intensity = p.m_dSpeed, point = p.m_Ground;
+  return intensity;
+}
 } // namespace TVK

@@ -101,6 +101,9 @@ public:
   double getContactDistance() const { return m_dContactDistance; }
   // The springs of a point follow the last mass set from the next force calculation on.
   const std::vector<SContactPoint>& getContactPoints() const { return m_Points; }
+  // The airframe's hardest scrape of the last force calculation: the ground point under the
+  // fuselage point that slid fastest, and its sliding speed (m/s) as the intensity, 0 for none.
+  double getDust(CVector3D& point) const;
   // Scales the springs for a new mass, at the next force calculation: a burst changes the mass at
   // every round, the springs are needed once a step.
   void setMass(double mass);
