@@ -223,7 +223,9 @@ void CPlane::netWheels(double dt)
   for (int l = 0; l < wheels; ++l)
   {
     m_Wheels[l].m_dContactTimer += dt;
-    checkWheelContact(l);
+    static constexpr double AXLE[3] = {0.0, 0.0, 1.0};
+    double normal[3], velocity[3];
+    checkWheelContact(l, m_Wheels[l].m_Second, AXLE, normal, velocity);
   }
   for (int l = 0; l < wheels; ++l)
   {

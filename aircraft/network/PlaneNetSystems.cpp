@@ -42,17 +42,6 @@ void CPlane::setWeaponMods(std::int32_t mask)
   setCommandI(NET_CMD_WEAPON_MODES, std::uint32_t(mask), REPLICATED);
 }
 
-// LEAST (waits for the wheels' contact test): a wheel touches while the owner reports it on the
-// ground; an index past the wheels is refused.
-bool CPlane::checkWheelContact(int wheel)
-{
-  if (wheel < 0 || std::uint32_t(wheel) >= m_nWheels || wheel >= MAX_WHEELS)
-    return false;
-  m_Wheels[wheel].m_bContact = m_Net.m_bGround;
-  return true;
-}
-
-
 // LEAST (waits for the propeller blur issue): the propeller-blur calculator's two values, the
 // phase as a turn and no blur.
 void CPlane::propellerBlurValues(int, double, double phase, float out[2])

@@ -818,7 +818,10 @@ private:
   float netFloat(std::int32_t id) const;
   std::uint32_t netBits(std::int32_t id) const;
   void resetEffects();
-  bool checkWheelContact(int wheel);
+  // The wheel's ground contact from its contact point C and axis U (aircraft frame): the ground
+  // normal N (world) and C's velocity V (aircraft frame); false when refused.
+  bool checkWheelContact(int wheel, const double C[3], const double U[3], double N[3], double V[3]);
+  bool wheelGroundHeight(SPlaneWheel& wheel, const double W[3], const double V[3], double N[3], double& G);
   void markWeaponModeGuns(std::uint32_t mask);
   void setEnginesCondensationTrailsData(double dt);
   void setGroundTrail(double dt);

@@ -408,3 +408,40 @@ TEST_F(PlaneNetArgumentsTest, TheOwnersNetworkStateIsItsFlightModelsPose)
 }
 } // namespace
 } // namespace PlaneTest
+
+namespace PlaneTest
+{
+namespace
+{
+// The image's wheels on the flat ground at 0 m, the aircraft level at the height: a wheel touches
+// once its centre is less than its radius above the ground, pressed in by the rest up to its travel.
+TEST_F(PlaneNetArgumentsTest, AWheelTouchesWithinItsRadiusOfTheGroundAndIsPressedInUpToItsTravel)
+{
+  CPlane* made = activeImage();
+  ASSERT_NE(made, nullptr);
+  ASSERT_GE(made->getWheelsCount(), 2u);
+  const SPlaneWheel& first = made->getWheel(0);
+  ASSERT_GT(first.m_dRadius, 0.0);
+  ASSERT_GT(first.m_dTravelLength, 0.05);
+  // Clear of the ground, a hair inside the radius, 0.05 m pressed in, far below the travel.
+  for (double depth : {-1.0, 0.001, 0.05, first.m_dTravelLength + 0.5})
+  {
+    SCOPED_TRACE(depth);
+    made->setPosition(0.0, -first.m_Second[1] + first.m_dRadius - depth, 0.0);
+    CArgs arguments;
+    made->receiveNetArguments(arguments);
+    made->preProcessNetworkData(0.02f);
+    for (std::uint32_t i = 0; i < made->getWheelsCount(); ++i)
+    {
+      SCOPED_TRACE(i);
+      const SPlaneWheel& wheel = made->getWheel(int(i));
+      const double pressed = first.m_Second[1] - first.m_dRadius + depth - (wheel.m_Second[1] - wheel.m_dRadius);
+      EXPECT_EQ(wheel.m_bContact, pressed > 0.0);
+      EXPECT_NEAR(wheel.m_dCompression, pressed > 0.0 ? std::min(pressed, wheel.m_dTravelLength) : 0.0, 1e-6);
+      // At rest the wheel does not turn.
+      EXPECT_EQ(wheel.m_dRollingRate, 0.0);
+    }
+  }
+}
+} // namespace
+} // namespace PlaneTest
