@@ -339,6 +339,15 @@ public:
   bool isHolderBlocked(int holder) const;
   int getBombDoorCount() const { return m_BombDoors.getCount(); }
   void payloadSimulate(double dt);
+  // Drop predictions of a loaded holder (aircraft/systems/PlaneBombPrediction.cpp): the impact of
+  // the real release, and the bomb sight's line for its altitude (m), indicated speed, wind
+  // direction off the heading (rad) and wind speed.
+  void calcBombTargeting(SBombHolder& holder, double dt);
+  void calcBombSightLine(SBombHolder& holder, double dt, float altitude, float speed, float windDirection,
+                         float windSpeed);
+  // The first bomb holder's sight line of this payload step, from the start of free flight.
+  bool isBombSightValid() const { return m_bBombSightValid; }
+  const double* getBombSightLine() const { return m_BombSightLine; }
   void bombsControl();
   void rocketsControl();
   void bombsThrowSimulation(double dt);
@@ -680,6 +689,11 @@ private:
   void pushDoorOpen(int door, float fraction, bool full);
   void pushAlongRack(SBombHolder& holder, float range, float fraction, double dt);
   void releaseToFreeFlight(SBombHolder& holder, float range);
+  // Where a holder's store starts its free flight and what pushes it there.
+  struct SDropStart;
+  SDropStart dropStart(const SBombHolder& holder);
+  // Both predictions of the first bomb holder, its sight line made the aircraft's.
+  void predictBombDrop(SBombHolder& holder, double dt);
   // The roll about a hanging store's axis from the rows of its world frame: its right axis'
   // height, past a half turn when it is upside down.
   static float hangingRoll(const float orientation[3][3]);
@@ -1084,6 +1098,8 @@ private:
   SBombHolder m_BombHolders[MAX_BOMB_HOLDERS];
   SAmmunitionRecord m_Ammunition[MAX_PAYLOADS];
   CBombDoor m_BombDoors;
+  bool m_bBombSightValid = false;
+  double m_BombSightLine[3] = {};
   SOrdnanceRelease m_Release;
   std::vector<std::array<float, 4>> m_SectorLimits;
   std::int32_t m_iPayloadVariant = 0;

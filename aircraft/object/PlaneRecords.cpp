@@ -30,6 +30,18 @@ SBombHolder::SBombHolder()
     holder = -1;
 }
 
+void SBombHolder::resetPrediction()
+{
+  for (int k = 0; k < 2; ++k)
+  {
+    m_PredictionValid[k] = false;
+    m_PredictionTimer[k] = 0.0f;
+  }
+  for (int k = 0; k < 3; ++k)
+    m_ImpactPoint[k] = m_ImpactRate[k] = m_SightLine[k] = m_SightLineTarget[k] = 0.0;
+  m_dFlightTime = 0.0;
+}
+
 void SAmmunitionRecord::reset()
 {
   m_sName.clear();

@@ -35,6 +35,7 @@ struct SBombHolder
   bool exists() const { return m_iAttachIdx > 0; }
   // A holder index of the list: 0..MAX_HOLDERS − 1.
   static bool isHolderIndex(int index) { return index >= 0 && index < MAX_HOLDERS; }
+  void resetPrediction();
 
   std::int32_t m_iStatus = BHS_EMPTY;
   std::int32_t m_iKind = BHK_UNKNOWN;
@@ -57,9 +58,17 @@ struct SBombHolder
   const void* m_pConvex = nullptr;
   bool m_bLost = false;
   bool m_bHideAttachedAmmo = false;
-  // The first and second impact predictions.
+  // The drop predictions: 0 the real release's impact, 1 the bomb sight's line; the timers count
+  // down to their next trajectory search.
   bool m_PredictionValid[2] = {};
   float m_PredictionTimer[2] = {};
+  // World m and the m/s it moves at between searches.
+  double m_ImpactPoint[3] = {};
+  double m_ImpactRate[3] = {};
+  // From the start of free flight to the impact: shown, and where it is going.
+  double m_SightLine[3] = {};
+  double m_SightLineTarget[3] = {};
+  double m_dFlightTime = 0.0;
   bool m_bRackAttached = false;
   float m_fBombHolderMass = 0.0f;
   float m_fBombHolderCxaS = 0.0f;

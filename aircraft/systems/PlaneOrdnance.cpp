@@ -101,6 +101,8 @@ void CPlane::payloadSimulate(double dt)
   // The images show the doors from these arguments.
   for (int k = 0; k < m_BombDoors.getCount(); ++k)
     addOwnArgument(NET_ARG_BOMB_DOOR + 100 * k, m_BombDoors.getDoor(k).m_fPosition, ANIM_SNAPSHOT);
+  m_bBombSightValid = false;
+  m_BombSightLine[0] = m_BombSightLine[1] = m_BombSightLine[2] = 0.0;
   bool firstBomb = m_bOrdnanceControlEnabled;
   bool firstRocket = m_bOrdnanceControlEnabled;
   for (int j = 0; j < MAX_BOMB_HOLDERS && m_BombHolders[j].exists(); ++j)
@@ -118,10 +120,16 @@ void CPlane::payloadSimulate(double dt)
       pushReleasedStore(holder, dt);
       break;
     case BHS_LOADED:
-      // LEAST (waits for the bomb impact prediction): the first bomb's and the first rocket's
-      // predictions take their tokens and compute nothing.
-      if (holder.m_pObject)
-        (holder.m_pObject->getObjectType() == GOT_ROCKET ? firstRocket : firstBomb) = false;
+      if (!holder.m_pObject)
+        break;
+      if (holder.m_pObject->getObjectType() == GOT_ROCKET)
+        // LEAST (waits for the rocket impact prediction): the first rocket takes its token only.
+        firstRocket = false;
+      else if (firstBomb)
+      {
+        firstBomb = false;
+        predictBombDrop(holder, dt);
+      }
       break;
     default:
       break;
@@ -245,7 +253,7 @@ void CPlane::loadHolder(int index)
   holder.m_iStatus = BHS_LOADED;
   holder.m_pObject = store;
   store->setHidden(holder.m_bHideAttachedAmmo);
-  holder.m_PredictionTimer[0] = holder.m_PredictionTimer[1] = 0.0f;
+  holder.resetPrediction();
   if (holder.m_iKind == BHK_UNKNOWN)
     holder.m_iKind = storeKind(store);
 }

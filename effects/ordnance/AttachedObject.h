@@ -68,9 +68,11 @@ public:
   virtual std::int32_t launch(const Vec3d& position, const Vec3d& velocity, const Vec3d& direction, float roll);
   // The same without a roll; no direction keeps the store's own.
   virtual std::int32_t setFlightState(const Vec3d& position, const Vec3d& velocity, const Vec3d* direction);
-  // Bomb targeting: the aim vector from two points and the flight time.
-  virtual bool aim(TVK::CVector3D& result, TVK::CVector3D first, TVK::CVector3D second,
-                   const TVK::CEarth_Terrain* terrain, double& time, double value);
+  // Bomb targeting: result goes in as the start of free flight and comes out as the impact of a
+  // drop with the velocity in the wind, time as the flight time; a negative altitude lands on the
+  // terrain, else that far below the start.
+  virtual bool aim(TVK::CVector3D& result, TVK::CVector3D velocity, TVK::CVector3D wind,
+                   const TVK::CEarth_Terrain* terrain, double& time, double altitude);
   // The impact point of the present flight state within the distance.
   virtual bool aimSimulation(TVK::CVector3D& result, const TVK::CEarth_Terrain* terrain, float distance);
   virtual void setInert(bool inert, std::uint8_t releaseByte, float releaseValue);

@@ -403,13 +403,12 @@ std::int32_t CBallistics::setFlightState(const Vec3d& position, const Vec3d& vel
   return launch(position, velocity, velocity, 0.0f);
 }
 
-bool CBallistics::aim(TVK::CVector3D& result, TVK::CVector3D first, TVK::CVector3D second, const TVK::CEarth_Terrain*,
-                      double& time, double value)
+bool CBallistics::aim(TVK::CVector3D& result, TVK::CVector3D velocity, TVK::CVector3D wind,
+                      const TVK::CEarth_Terrain* terrain, double& time, double altitude)
 {
   if (!m_pParameters)
     return false;
-  result = second;
-  return TVK::CBullet::Aim(first, m_pParameters.get(), value, result, time);
+  return TVK::CBullet::Aim(result, m_pParameters.get(), velocity, wind, terrain, time, altitude);
 }
 
 bool CBallistics::aimSimulation(TVK::CVector3D& result, const TVK::CEarth_Terrain* terrain, float distance)

@@ -51,8 +51,8 @@ public:
 
   std::int32_t launch(const Vec3d& position, const Vec3d& velocity, const Vec3d& direction, float roll) override;
   std::int32_t setFlightState(const Vec3d& position, const Vec3d& velocity, const Vec3d* direction) override;
-  bool aim(TVK::CVector3D& result, TVK::CVector3D first, TVK::CVector3D second, const TVK::CEarth_Terrain* terrain,
-           double& time, double value) override;
+  bool aim(TVK::CVector3D& result, TVK::CVector3D velocity, TVK::CVector3D wind, const TVK::CEarth_Terrain* terrain,
+           double& time, double altitude) override;
   bool aimSimulation(TVK::CVector3D& result, const TVK::CEarth_Terrain* terrain, float distance) override;
   void setInert(bool inert, std::uint8_t releaseByte, float releaseValue) override;
   void stop(const Vec3d& position, float remainingLife) override;

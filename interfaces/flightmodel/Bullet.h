@@ -87,6 +87,13 @@ public:
   // The same for a still target.
   static bool Aim(const CVector3D& shooter, const BulletParameters* parameters, double speed, CVector3D& target,
                   double& time);
+  // The impact of a store dropped from point with velocity in a steady wind: point becomes the
+  // impact, time the flight time. The ground is the terrain (sea level without one) for a negative
+  // altitude, else a plane that far below the start. False when it does not land within
+  // DROP_TIME_LIMIT seconds.
+  static bool Aim(CVector3D& point, const BulletParameters* parameters, const CVector3D& velocity,
+                  const CVector3D& wind, const CEarth_Terrain* terrain, double& time, double altitude);
+  static constexpr double DROP_TIME_LIMIT = 300.0;
   // The direction (unit) to fire at speed from shooter to hit a target moving at targetVelocity
   // relative to the shooter, and the flight time.
   static bool AimToTarget(const BulletParameters* parameters, double speed, CVector3D shooter, CVector3D target,

@@ -16,6 +16,8 @@ constexpr double PATH_STEP = 5.0;
 constexpr double SPENT_SPEED = 1.0;
 constexpr int AIM_ITERATIONS = 30;
 constexpr double SIMULATION_STEP = 0.01;
+// Time step of a drop's trajectory search, seconds.
+constexpr double DROP_STEP = 0.02;
 } // namespace
 
 double CBullet::BulletSpeedAndTime(const BulletParameters* parameters, double speed, double& time, double distance)
@@ -97,6 +99,48 @@ bool CBullet::Aim(const CVector3D& shooter, const BulletParameters* parameters, 
     return false;
   target = shooter + direction * (target - shooter).length();
   return true;
+}
+
+bool CBullet::Aim(CVector3D& point, const BulletParameters* parameters, const CVector3D& velocity,
+                  const CVector3D& wind, const CEarth_Terrain* terrain, double& time, double altitude)
+{
+  time = 0.0;
+  if (!parameters || !(parameters->m_fMass > 0.0f))
+    return false;
+  const double plane = point.y - altitude;
+  const auto ground = [&](const CVector3D& p) {
+    if (altitude >= 0.0)
+      return plane;
+    return terrain ? terrain->getGeneralSurfaceHeight(p.x, p.z) : 0.0;
+  };
+  // Flown in the air's frame, where the wind is still; the ground moves under it.
+  CVector3D air = velocity - wind;
+  CVector3D position = point;
+  double height = position.y - ground(position);
+  if (height <= 0.0)
+    return false;
+  const CVector3D gravity(0.0, -g_SeaLevelGravitation, 0.0);
+  const auto pull = [&](const CVector3D& v, double y) {
+    const double speed = v.length();
+    return gravity - v * (calcDragFactor(*parameters, speed, density(y)) * speed);
+  };
+  for (double t = 0.0; t < DROP_TIME_LIMIT; t += DROP_STEP)
+  {
+    const CVector3D half = air + pull(air, position.y) * (0.5 * DROP_STEP);
+    const CVector3D next = position + (half + wind) * DROP_STEP;
+    air += pull(half, position.y) * DROP_STEP;
+    const double nextHeight = next.y - ground(next);
+    if (nextHeight <= 0.0)
+    {
+      const double share = height / (height - nextHeight);
+      point = position + (next - position) * share;
+      time = t + DROP_STEP * share;
+      return true;
+    }
+    position = next;
+    height = nextHeight;
+  }
+  return false;
 }
 
 bool CBullet::AimSimulation(CVector3D& point, const CVector3D& velocity, const BulletParameters* parameters,

@@ -3,12 +3,14 @@
 #include "aircraft/systems/OrdnanceRelease.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "interfaces/flightmodel/BulletParameters.h"
+#include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "tests/aircraft/object/PlaneWorld.h"
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 #include <string>
 
 using namespace PlaneTest;
@@ -18,6 +20,7 @@ namespace
 constexpr double STEP = 0.02;
 constexpr const char* SC50 = "LuaScripts/WorldObjects/Bombs/SC50.txt";
 constexpr const char* CLUSTER = "LuaScripts/WorldObjects/Bombs/TestCluster.txt";
+constexpr const char* VACUUM = "LuaScripts/WorldObjects/Bombs/TestVacuum.txt";
 
 class PlaneOrdnanceTest : public PlaneWorldTest
 {
@@ -30,16 +33,19 @@ protected:
       fs::copy(m_Source / "LuaScripts/WorldObjects" / folder, m_Root / "LuaScripts/WorldObjects" / folder,
                fs::copy_options::recursive);
     write(CLUSTER, "class_name = CClusterBallistics\nobject_name = TestCluster\nMass = 200\n");
+    // Without drag a drop is a parabola to check against.
+    write(VACUUM, "class_name = CBallistics\nobject_name = TestVacuum\nMass = 50\nR = 0.1\nCx_0 = 0\nCx_max = 0\n"
+                  "Cx_1 = 0\nMaxDistance = 20000\nLiveTime = 60\n");
     load();
   }
 
   // An aircraft of the file or text with its flight model, in level flight at 100 m/s, with the
   // payload variant selected.
-  CPlane* flying(CPlane* made, int variant)
+  CPlane* flying(CPlane* made, int variant, double roll = 0.0)
   {
     if (!made || !made->initTVK())
       return nullptr;
-    const double position[3] = {0.0, 1000.0, 0.0}, angles[3] = {0.0, 0.0, 0.0}, speed[3] = {100.0, 0.0, 0.0},
+    const double position[3] = {0.0, 1000.0, 0.0}, angles[3] = {0.0, 0.0, roll}, speed[3] = {100.0, 0.0, 0.0},
                  rotation[3] = {};
     EXPECT_EQ(made->getAeroplane()->setInTheFlight(position, angles, speed, rotation, false), TVK::RESULT_OK);
     made->setPayloadVariant(variant);
@@ -49,12 +55,12 @@ protected:
   CPlane* bomber(int variant) { return flying(make("bomber_a.txt"), variant); }
 
   // A fighter with one store of SC50 on holder 0 (site 20) with the holder's further lines.
-  CPlane* oneStore(const std::string& holderLines)
+  CPlane* oneStore(const std::string& holderLines, const char* store = SC50, double roll = 0.0)
   {
     return flying(plane(fighter("[BombHolder 0]\nAttachIdx = 20\n" + holderLines + "[end]\n[attach 20]\n"
                                 "position = 0, -1, 0\n[end]\n[Ammunition 0]\nname = \"One\"\nBomb0 = 0, \"" +
-                                SC50 + "\"\n[end]\n")),
-                  0);
+                                store + "\"\n[end]\n")),
+                  0, roll);
   }
 
   // Holders 0..count − 1 on sites 20.., each with an SC50 unless listed as empty, on a fighter of
@@ -602,3 +608,75 @@ TEST_F(PlaneOrdnanceTest, AType55RocketSeriesLaunchesTwoEntriesAnIntervalWithThe
   EXPECT_EQ(made->getOrdnanceRelease().m_Rockets.m_iSeriesCount, 2);
 }
 } // namespace
+
+// Level flight at 100 m/s, 1000 m up: a store without drag and push range falls straight from its
+// rack for sqrt(2h/g) and lands 100 m/s times that ahead; between searches the point glides.
+TEST_F(PlaneOrdnanceTest, TheImpactPredictionOfALevelDropIsTheVacuumParabola)
+{
+  CPlane* made = oneStore("", VACUUM);
+  ASSERT_NE(made, nullptr);
+  made->setOrdnanceControlEnabled(true);
+  made->payloadSimulate(STEP);
+  const SBombHolder& holder = made->getBombHolder(0);
+  ASSERT_EQ(holder.m_iStatus, BHS_LOADED);
+  EXPECT_FALSE(holder.m_PredictionValid[0]) << "the store hangs from this step on";
+  made->payloadSimulate(STEP);
+  double release[3];
+  const double rack[3] = {holder.m_AttachPos[0], holder.m_AttachPos[1], holder.m_AttachPos[2]};
+  ASSERT_TRUE(made->calcPosition_wcsByPosition_ocs(rack, release));
+  const double fall = std::sqrt(2.0 * release[1] / TVK::g_SeaLevelGravitation);
+  ASSERT_TRUE(holder.m_PredictionValid[0]);
+  EXPECT_NEAR(holder.m_ImpactPoint[0], release[0] + 100.0 * fall, 1.0);
+  EXPECT_NEAR(holder.m_ImpactPoint[1], 0.0, 0.01);
+  EXPECT_NEAR(holder.m_ImpactPoint[2], release[2], 0.01);
+  EXPECT_NEAR(100.0 * std::sqrt(2000.0 / TVK::g_SeaLevelGravitation), 1428.0, 0.5);
+  // The refresh comes 0.2..0.26 s later; the point moves at the aircraft's speed meanwhile.
+  const float timer = holder.m_PredictionTimer[0];
+  EXPECT_GE(timer, 0.2f);
+  EXPECT_LE(timer, 0.26f);
+  EXPECT_NEAR(holder.m_ImpactRate[0], 100.0, 1.0);
+  EXPECT_NEAR(holder.m_ImpactRate[1], 0.0, 0.01);
+  const double before = holder.m_ImpactPoint[0];
+  made->payloadSimulate(STEP);
+  EXPECT_DOUBLE_EQ(holder.m_ImpactPoint[0], before + STEP * holder.m_ImpactRate[0]);
+  EXPECT_FLOAT_EQ(holder.m_PredictionTimer[0], timer - float(STEP));
+
+  // The sight: 1000 m at an indicated 50, level along the heading, from the start of free flight.
+  ASSERT_TRUE(holder.m_PredictionValid[1]);
+  const double sightFall = std::sqrt(2000.0 / TVK::g_SeaLevelGravitation);
+  const double tas = made->calcTAS(1000.0, 50.0);
+  EXPECT_GT(tas, 50.0);
+  EXPECT_NEAR(holder.m_dFlightTime, sightFall, 0.01);
+  EXPECT_NEAR(holder.m_SightLineTarget[0], tas * sightFall, 1.0);
+  EXPECT_NEAR(holder.m_SightLineTarget[1], -1000.0, 0.01);
+  EXPECT_TRUE(made->isBombSightValid());
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(made->getBombSightLine()[k], holder.m_SightLine[k]) << k;
+}
+
+// Upside down the rack pulls the store in: no push, no impact, and the sight line relaxes 1 % a
+// step towards the aircraft's down axis (world up); without ordnance control nothing runs.
+TEST_F(PlaneOrdnanceTest, AStoreThatCannotLeaveHasNoImpactAndNoControlNoPrediction)
+{
+  CPlane* inverted = oneStore("", VACUUM, std::numbers::pi);
+  ASSERT_NE(inverted, nullptr);
+  inverted->setOrdnanceControlEnabled(true);
+  inverted->payloadSimulate(STEP);
+  inverted->payloadSimulate(STEP);
+  const SBombHolder& holder = inverted->getBombHolder(0);
+  EXPECT_FALSE(holder.m_PredictionValid[0]);
+  EXPECT_FALSE(holder.m_PredictionValid[1]);
+  EXPECT_GE(holder.m_PredictionTimer[0], 0.2f);
+  EXPECT_NEAR(holder.m_SightLine[1], 0.01, 1e-6);
+  EXPECT_NEAR(holder.m_SightLine[0], 0.0, 1e-6);
+  EXPECT_FALSE(inverted->isBombSightValid());
+
+  CPlane* idle = oneStore("", VACUUM);
+  ASSERT_NE(idle, nullptr);
+  idle->setOrdnanceControlEnabled(false);
+  idle->payloadSimulate(STEP);
+  idle->payloadSimulate(STEP);
+  EXPECT_FALSE(idle->getBombHolder(0).m_PredictionValid[0]);
+  EXPECT_EQ(idle->getBombHolder(0).m_PredictionTimer[0], 0.0f);
+  EXPECT_EQ(idle->getBombHolder(0).m_PredictionTimer[1], 0.0f);
+}

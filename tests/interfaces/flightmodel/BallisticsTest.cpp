@@ -215,3 +215,42 @@ TEST(BallisticsTest, ArmourTakesEnergyInProportionToItsThickness)
   EXPECT_FLOAT_EQ(CBullet::getMaxArmorByDistance(records, 1500.0f), 6.0f);
 }
 } // namespace
+
+// A drop's search: without drag a parabola the wind cannot touch, onto the sea without a terrain or
+// onto a plane the altitude below the start; a start on the ground finds nothing; a dragged store
+// lands shorter and later, and a tail wind carries it further.
+TEST(BallisticsTest, ADropLandsWhereTheWindCarriesItsParabola)
+{
+  BulletParameters p = shippedBullet();
+  p.m_fCx0 = p.m_fCxMax = p.m_fCx1 = 0.0f;
+  const double fall = std::sqrt(2.0 * 500.0 / g_SeaLevelGravitation);
+  struct SCase
+  {
+    double altitude;
+    CVector3D wind;
+    double ground;
+  };
+  for (const SCase& c : {SCase{-1.0, CVector3D(), 0.0}, SCase{-1.0, CVector3D(10.0, 0.0, -5.0), 0.0},
+                         SCase{200.0, CVector3D(), 300.0}})
+  {
+    CVector3D point(10.0, 500.0, 20.0);
+    double time = 0.0;
+    ASSERT_TRUE(CBullet::Aim(point, &p, CVector3D(100.0, 0.0, 0.0), c.wind, nullptr, time, c.altitude));
+    const double t = std::sqrt(2.0 * (500.0 - c.ground) / g_SeaLevelGravitation);
+    EXPECT_NEAR(time, t, 1e-3) << c.altitude;
+    EXPECT_NEAR(point.x, 10.0 + 100.0 * t, 0.05) << c.altitude;
+    EXPECT_NEAR(point.y, c.ground, 1e-6) << c.altitude;
+    EXPECT_NEAR(point.z, 20.0, 1e-9) << c.altitude;
+  }
+  CVector3D grounded(0.0, 0.0, 0.0);
+  double time = 0.0;
+  EXPECT_FALSE(CBullet::Aim(grounded, &p, CVector3D(100.0, 0.0, 0.0), CVector3D(), nullptr, time, -1.0));
+  const BulletParameters dragged = shippedBullet();
+  CVector3D point(0.0, 500.0, 0.0);
+  ASSERT_TRUE(CBullet::Aim(point, &dragged, CVector3D(100.0, 0.0, 0.0), CVector3D(), nullptr, time, -1.0));
+  EXPECT_LT(point.x, 100.0 * fall);
+  EXPECT_GT(time, fall);
+  CVector3D carried(0.0, 500.0, 0.0);
+  ASSERT_TRUE(CBullet::Aim(carried, &dragged, CVector3D(100.0, 0.0, 0.0), CVector3D(30.0, 0.0, 0.0), nullptr, time, -1.0));
+  EXPECT_GT(carried.x, point.x + 1.0);
+}
