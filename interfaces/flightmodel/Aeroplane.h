@@ -5,6 +5,7 @@
 // malformed is reported and left unregistered.
 #include "interfaces/flightmodel/ASS.h"
 #include "interfaces/flightmodel/AdditionalElement.h"
+#include "interfaces/flightmodel/DropObject.h"
 #include "interfaces/flightmodel/Aerodynamics.h"
 #include "interfaces/flightmodel/AeroplaneData.h"
 #include "interfaces/flightmodel/Airframe.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -237,6 +239,14 @@ public:
   // Racks and other fittings that stay: their mass and drag. Answers the element's number, or a
   // negative level for an unknown item or a bad value.
   int attachAdditionalElement(const SAdditionalElement& element);
+  // The stores on the holders (0..99); 0 on success. A drop tank's pipeline tank leaves with it
+  // when the stores are jettisoned.
+  static constexpr int MAX_DROP_HOLDERS = 100;
+  int attachDropObject(int holder, const SDropObject& object);
+  int detachDropObject(int holder);
+  // The next holder whose drop tank the jettison command let go, −1 when none; the tank named before
+  // is emptied out of the system at the next call.
+  int getDroppedFuelTankHolderIdx();
   void setRockets(int count) { m_iRockets = std::max(0, count); }
   int getRocketsCount() const { return m_iRockets; }
   // Ordnance commands and bomb doors (OrdnanceControls.h); the door command is the control's.
@@ -399,6 +409,9 @@ private:
   std::vector<std::pair<int, int>> m_AnimationSlots;
   double m_dAdditionalDrag = 0.0;
   int m_iAdditionalElements = 0;
+  std::map<int, SDropObject> m_DropObjects;
+  // The pipeline tank handed over at the last call, emptied at the next.
+  int m_iDroppedTank = -1;
   int m_iRockets = 0;
   COrdnanceControls m_Ordnance;
   int m_iPhysicsRealism = 1;

@@ -22,6 +22,46 @@ int CAeroplane::attachAdditionalElement(const SAdditionalElement& element)
   return m_iAdditionalElements++;
 }
 
+int CAeroplane::attachDropObject(int holder, const SDropObject& object)
+{
+  if (holder < 0 || holder >= MAX_DROP_HOLDERS)
+    return CDebugInfo::errorMessage(RESULT_OUT_OF_RANGE, 1, 1, __LINE__, "TVK::CAeroplane::attachDropObject",
+                                    "Input BombHolder index is out of range: [0...%i]!\niBombHolder = %i",
+                                    MAX_DROP_HOLDERS - 1, holder);
+  m_DropObjects[holder] = object;
+  return RESULT_OK;
+}
+
+int CAeroplane::detachDropObject(int holder)
+{
+  return m_DropObjects.erase(holder) != 0 ? RESULT_OK : RESULT_NOTHING_TO_DO;
+}
+
+int CAeroplane::getDroppedFuelTankHolderIdx()
+{
+  CPipelineSystem* pipeline = m_pPipeline.get();
+  if (pipeline && m_iDroppedTank >= 0)
+    pipeline->dropTank(m_iDroppedTank);
+  m_iDroppedTank = -1;
+  const COrdnanceControls& controls = m_Ordnance;
+  const bool jettison = controls.isStoresJettisonCommand() ||
+                        (pipeline && pipeline->m_bDropTankByBombsControl && controls.isBombsThrowCommand());
+  if (!pipeline || !jettison)
+    return -1;
+  for (auto it = m_DropObjects.begin(); it != m_DropObjects.end(); ++it)
+  {
+    CTank* tank = it->second.m_iDropTankId >= 0 ? pipeline->getPointerToTankByID(it->second.m_iDropTankId) : nullptr;
+    if (tank && tank->getConstPointerToTankSpecification()->isDroppable())
+    {
+      const int holder = it->first;
+      m_iDroppedTank = it->second.m_iDropTankId;
+      m_DropObjects.erase(it);
+      return holder;
+    }
+  }
+  return -1;
+}
+
 RESULT CAeroplane::attachCarriage(int item, CCarriage* carriage)
 {
   constexpr const char* METHOD = "TVK::CAeroplane::attachCarriage";

@@ -227,9 +227,10 @@ RESULT CPipelineSystem::init(const CSpecification* description, bool reset)
                                     "The pointer to the Pipeline System Description is NULL!");
   m_dBingoFuel = spec->m_dBingoFuel;
   m_FillingPoints = spec->getFillingPoints();
+  // A drop tank comes full when it is connected.
   if (reset)
     for (CTank& tank : m_Tanks)
-      tank.setQuantity(tank.getCapacity());
+      tank.setQuantity(tank.isFitted() ? tank.getCapacity() : 0.0);
   return RESULT_OK;
 }
 
@@ -405,7 +406,7 @@ double CPipelineSystem::getCapacity() const
 {
   double sum = 0.0;
   for (const CTank& tank : m_Tanks)
-    sum += tank.isExploded() ? 0.0 : tank.getCapacity();
+    sum += tank.isExploded() || !tank.isFitted() ? 0.0 : tank.getCapacity();
   return sum;
 }
 
@@ -426,6 +427,8 @@ RESULT CPipelineSystem::filling(double litres)
   double total = 0.0;
   for (std::size_t t = 0; t < m_Tanks.size(); ++t)
   {
+    if (!m_Tanks[t].isFitted())
+      continue;
     shares[t] = m_Tanks[t].getCapacity();
     if (!m_FillingPoints.empty())
     {
@@ -466,6 +469,23 @@ RESULT CPipelineSystem::connectTank(int number, int item)
     return CDebugInfo::errorMessage(RESULT_OUT_OF_RANGE, 1, 1, __LINE__, "TVK::CPipelineSystem::connectTank",
                                     "The Tank #%i or the Item %i does not exist!", number, item);
   tank->setItem(item);
+  if (!tank->isFitted())
+  {
+    tank->setFitted(true);
+    tank->setQuantity(tank->getCapacity());
+  }
+  m_bFeedsDirty = true;
+  return RESULT_OK;
+}
+
+RESULT CPipelineSystem::dropTank(int number)
+{
+  CTank* tank = getPointerToTankByID(number);
+  if (!tank)
+    return CDebugInfo::errorMessage(RESULT_OUT_OF_RANGE, 1, 1, __LINE__, "TVK::CPipelineSystem::dropTank",
+                                    "The Tank #%i does not exist!", number);
+  tank->drop();
+  m_bFeedsDirty = true;
   return RESULT_OK;
 }
 
@@ -547,10 +567,10 @@ const std::vector<SPipelineVFX>& CPipelineSystem::getVFX()
     {
       const CTank& tank = m_Tanks[std::size_t(t)];
       const CTankSpecification& spec = *tank.getConstPointerToTankSpecification();
-      if (kind == 1 && tank.getLeak() > 0.0 && tank.getQuantity() > 0.0)
-        m_VFX.push_back({1, t, spec.m_iLeakArgIdx, std::min(tank.getLeak() / FULL_LEAK_VFX, 1.0)});
+      if (kind == 1 && tank.getLeakAnimation(FULL_LEAK_VFX) > 0.0)
+        m_VFX.push_back({1, t, spec.m_iLeakArgIdx, tank.getLeakAnimation(FULL_LEAK_VFX)});
       if (kind == 2 && tank.isBurning())
-        m_VFX.push_back({2, t, spec.m_iFireArgIdx, tank.getFire()});
+        m_VFX.push_back({2, t, spec.m_iFireArgIdx, tank.getFireAnimation()});
     }
   return m_VFX;
 }

@@ -115,7 +115,8 @@ public:
   int getElementType(int number) const;
   const CSpecification* getElementSpecification(int number) const;
   const SConnection* getElementConnection(int number) const;
-  // Takes the system description (bingo fuel, filling points); reset fills every tank.
+  // Takes the system description (bingo fuel, filling points); reset fills every tank but the
+  // droppable ones, which fill when they are connected.
   RESULT init(const CSpecification* description, bool reset) override;
   RESULT simulate(double dt);
   bool m_bDropTankByBombsControl = false;
@@ -137,7 +138,7 @@ public:
   // indicators their connections name; this model computes no pressures or flows to show.
   void showSensors(CCockpitInstruments& cockpit) const;
 
-  // Quantities, litres: in the tanks, their capacity, what filling could add.
+  // Quantities, litres: in the tanks, the fitted tanks' capacity, what filling could add.
   double getQuantity() const;
   double getCapacity() const;
   double getFillingCapacity() const { return getCapacity() - getQuantity(); }
@@ -152,8 +153,10 @@ public:
   CTank* getPointerToTankByID(int number);
   // The item that carries a tank; −1 for a tank never created.
   int getTankItemID(int number) const;
-  // A drop tank joins the system on an item.
+  // A drop tank joins the system on an item (a droppable one full).
   RESULT connectTank(int number, int item);
+  // A drop tank leaves the system with its fuel.
+  RESULT dropTank(int number);
 
   // Hits on a part by its convex name reach the tanks made of it.
   RESULT directHit(const char* partName, const SDirectHitToArmored& hit);

@@ -6,7 +6,7 @@
 namespace TVK
 {
 CTank::CTank(int number, const char* name, const CTankSpecification& description, int item)
-  : m_iNumber(number), m_Specification(description), m_iItem(item)
+  : m_iNumber(number), m_Specification(description), m_iItem(item), m_bFitted(!description.isDroppable())
 {
   m_Name.setName(name);
 }
@@ -27,6 +27,20 @@ void CTank::setFire(double fire)
 {
   if (std::isfinite(fire))
     m_dFire = std::clamp(fire, 0.0, 1.0);
+}
+
+double CTank::getLeakAnimation(double fullLeak) const
+{
+  return m_dLeak > 0.0 && m_dQuantity > 0.0 ? std::min(m_dLeak / fullLeak, 1.0) : 0.0;
+}
+
+void CTank::drop()
+{
+  m_dQuantity = 0.0;
+  m_dLeak = 0.0;
+  m_dFire = 0.0;
+  m_iItem = -1;
+  m_bFitted = false;
 }
 
 void CTank::setExploded()

@@ -31,10 +31,18 @@ public:
   // A hole leaking litres a second more, less what the protector seals.
   void hitHole(double litresPerSecond);
   double getFire() const { return m_dFire; }
+  // The effects' intensities 0..1: a leak shows while fuel runs out, full at fullLeak litres a second.
+  double getLeakAnimation(double fullLeak) const;
+  double getFireAnimation() const { return m_dFire; }
   void setFire(double fire);
   bool isBurning() const { return m_dFire > 0.0; }
   bool isExploded() const { return m_bExploded; }
   void setExploded();
+  // A droppable tank is part of the system only while it hangs on the aircraft.
+  bool isFitted() const { return m_bFitted; }
+  void setFitted(bool fitted) { m_bFitted = fitted; }
+  // Dropped off the aircraft: empty, without holes or fire, on no item, no longer fitted.
+  void drop();
   // How fast the airflow knocks a fire down, fire a second.
   static double calcFlameKnockingDownRate(double equivalentAirspeed, double sideslip);
   // Leaks and burns for dt; answers the litres that went.
@@ -49,5 +57,6 @@ private:
   double m_dLeak = 0.0;
   double m_dFire = 0.0;
   bool m_bExploded = false;
+  bool m_bFitted;
 };
 } // namespace TVK
