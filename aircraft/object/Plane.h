@@ -11,6 +11,7 @@
 #include "aircraft/systems/PlanePartProtection.h"
 #include "aircraft/parts/PartCollisionsInfo.h"
 #include "crew/bot/CrewComfort.h"
+#include "effects/ordnance/DropTankCarrier.h"
 #include "mission/ReportedCraft.h"
 #include "objects/Controlled.h"
 #include "objects/Damage.h"
@@ -71,7 +72,7 @@ struct SAdditionalElementRecord
 };
 
 class CPlane : public CControlled, public CDamage, public CTacticalCodeAnimator, public IAircraftReports,
-               public IMissionAircraft, public ICrewComfort, public ITurretCarrier
+               public IMissionAircraft, public ICrewComfort, public ITurretCarrier, public IDropTankCarrier
 {
 public:
   static constexpr int MAX_GUNS = 12;
@@ -224,10 +225,15 @@ public:
   void setAnimationArg(std::int32_t id, float value) override;
   void setDeleteAfterDeath(bool remove) { m_bDeleteAfterDeath = remove; }
   double getDamageable() const { return m_dDamageable[2]; }
-  double getVulnerable() const { return m_dVulnerable[2]; }
+  double getVulnerable() const override { return m_dVulnerable[2]; }
+  // A drop tank's store joins the fuel pipeline's tank of its holder; it leaves it with the fuel
+  // still in it. Flight-model result codes.
+  TVK::RESULT attachDropFuelTank(int holder);
+  TVK::RESULT dropFuelTank(int holder);
+  float getFuelEffectIntensity(std::int32_t effect) const override;
 
   // Queries of the configuration.
-  TVK::CAeroplane* getAeroplane() const { return m_pAeroplane; }
+  TVK::CAeroplane* getAeroplane() const override { return m_pAeroplane; }
   TVK::CPilot* getPilot() const { return m_pPilot; }
   TVK::CDynamicBody* getBody() const { return m_pBody; }
   int getPlaneType() const { return m_planeType; }
@@ -247,7 +253,7 @@ public:
   bool getPlanePart(const Collision::CConvexInstance* part, SPlanePartValue& value) const;
   const CCollisionMap& getCollisionMap() const { return m_CollisionMap; }
   // An impulse (N s, world axes) at a world point on an item, kept until the next flight-model step.
-  TVK::RESULT addExternalForce(int item, const double point[3], const double impulse[3]);
+  TVK::RESULT addExternalForce(int item, const double point[3], const double impulse[3]) override;
   // The workers, on any set of records and sums (fragments keep their own).
   static TVK::RESULT addExternalForce(SPartCollisionsInfo* infos, const TVK::CAeroplane* aeroplane, int item,
                                       const double point[3], const double impulse[3], double& forceSum,
@@ -261,8 +267,8 @@ public:
   void applyExplosion(const SExplosionInfo* explosion, const double centre[3], std::int32_t attacker,
                       const Collision::CConvexInstance* convex, const double point[3], const float normal[3]) override;
   // Counts a blast whose centre differs from the last one counted (the first counts 0).
-  void setLastBlastPoint(const double centre[3]);
-  std::int32_t getBlastHitCounter() const { return m_iBlastHitCounter; }
+  void setLastBlastPoint(const double centre[3]) override;
+  std::int32_t getBlastHitCounter() const override { return m_iBlastHitCounter; }
   // A systems hit tearing an access door open with the probability: the argument opens, the
   // leaf flies off as debris. 0 done, 5 nothing to do, 22 no debris.
   TVK::RESULT accessDoorDamage(std::int32_t argument, double probability);
@@ -299,7 +305,7 @@ public:
   // The mission's damage command: 1 minor, 2 major, 3 kill (the tanks explode).
   void setMissionDamageLevel(int level);
   bool isOnFire() const { return m_bOnFire; }
-  const TVK::IAtmosphere* getAtmosphere() const { return m_pAtmosphere; }
+  const TVK::IAtmosphere* getAtmosphere() const override { return m_pAtmosphere; }
   // Explodes the fuel tanks once.
   void explosionFuelTanks(std::int32_t attacker);
   // The whole aircraft's explosion, once: debris, fireballs in the air, the detonation (owner only).
@@ -522,7 +528,7 @@ public:
   // Codes 5..7 and 8..10 turned to the aircraft's flight state.
   std::int32_t getFlightStateDamageType(std::int32_t code) const;
   // The flight model's model name; the class name, reported, without a flight model.
-  const char* getModelName() const;
+  const char* getModelName() const override;
 
   // Landing gear (aircraft/animation).
   std::uint32_t getWheelsCount() const { return m_nWheels; }
@@ -720,6 +726,8 @@ private:
   bool createAeroplaneFragments();
   void checkGunsExist();
   void checkPayLoad();
+  // The pipeline of a drop-tank operation on a holder; the reported failure without one or out of range.
+  TVK::RESULT dropTankPipeline(int holder, const char* method, TVK::CPipelineSystem*& pipeline) const;
   void setWeaponInfoToAeroplaneInstruments();
   bool isCargoUnloadingCondition();
   void fuelSystemEffects(double dt);

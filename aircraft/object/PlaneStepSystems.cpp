@@ -23,7 +23,6 @@ namespace SimulationSystem
 void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
 void CPlane::updateMaintenanceStatus(double) {}
-void CPlane::checkPayLoad() {}
 void CPlane::setWeaponInfoToAeroplaneInstruments() {}
 void CPlane::setSound(double) {}
 void CPlane::engineVibrationShake(double) {}

@@ -1,8 +1,16 @@
 #include "effects/ordnance/DropFuelTank.h"
 
+#include "collision/ConvexInstance.h"
 #include "effects/batch/BatchHandler.h"
+#include "effects/ordnance/DropTankCarrier.h"
 #include "effects/ordnance/OrdnanceRandom.h"
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/Atmosphere.h"
+#include "interfaces/flightmodel/Bullet.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/HitRecords.h"
+#include "interfaces/flightmodel/PipelineSystem.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "objects/BatchObject.h"
 #include "objects/GameObjectTypes.h"
@@ -25,6 +33,34 @@ constexpr double MAX_BUOYANT_DEPTH = 0.3;
 constexpr float BURST_LIFT = 0.5f;
 constexpr float FLAT_GROUND = 0.95f;
 constexpr std::uint16_t COMMAND_FLAGS = 2;
+constexpr const char* BEAM_HIT = "SimulationSystem::CDropFuelTank::beamHit";
+constexpr const char* SPHERE_HIT = "SimulationSystem::CDropFuelTank::sphereHit";
+constexpr const char* NO_FUEL_SYSTEM = "The pointer to the FuelSystem is NULL!\n\nAirplane model name: \"%s\"";
+constexpr float MIN_PUSH_SPEED = 0.1f;
+constexpr float HIT_IMPULSE_SCALE = 0.5f;
+constexpr float CALIBRE_SCALE = 2000.0f;
+constexpr double BLAST_SCALE = 0.01;
+// Below this much fuel (kg) a burning tank's fire dies with it.
+constexpr float FIRE_FUEL_FLOOR = 10.0f;
+constexpr float LEAK_SHOW_SCALE = 10.0f;
+constexpr float FUEL_SHOW_SCALE = 0.1f;
+constexpr float LEAST_FIRE_SHOWN = 0.2f;
+constexpr float LEAST_FIRE_VALUE = 0.001f;
+
+bool isIncendiary(int shellType)
+{
+  return shellType == 1 || shellType == 2 || shellType == 3 || shellType == 7 || shellType == 8;
+}
+
+TVK::CPipelineSystem* fuelSystemOf(const IDropTankCarrier& carrier, const char* method)
+{
+  TVK::CAeroplane* aeroplane = carrier.getAeroplane();
+  TVK::CPipelineSystem* system = aeroplane ? aeroplane->getPointerToPipelineFuelSystem() : nullptr;
+  if (!system)
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, method, NO_FUEL_SYSTEM,
+                                  carrier.getModelName());
+  return system;
+}
 
 std::string readPath(CFGREADER* config, const char* key)
 {
@@ -121,14 +157,33 @@ float CDropFuelTank::getAttachLocksValue() const
   return getParentBody() && isAttached() ? 0.0f : 1.0f;
 }
 
-// LEAST (waits for the aircraft's fuel-effect intensities): hanging, the tank keeps the leak and
-// fire levels it has instead of mirroring its fuel-system tank's.
+IDropTankCarrier* CDropFuelTank::getAircraftCarrier() const
+{
+  return dynamic_cast<IDropTankCarrier*>(getParentBody());
+}
+
 void CDropFuelTank::simulate(float step)
 {
-  if (!getParentBody() && !stepFree(step))
-    return;
+  if (!getParentBody())
+  {
+    if (!stepFree(step))
+      return;
+  }
+  else if (IDropTankCarrier* carrier = getAircraftCarrier(); carrier && !m_bReleaseStateSet)
+    mirrorCarrierEffects(*carrier);
   setCommandI(COMMAND_LEAK_FIRE, packLevels(m_fLeakLevel, m_fFireLevel, m_bBurning), COMMAND_FLAGS);
   CSolidAttachedObject::simulate(step);
+}
+
+void CDropFuelTank::mirrorCarrierEffects(const IDropTankCarrier& carrier)
+{
+  if (m_iLeakEffect >= 0)
+    m_fLeakLevel = carrier.getFuelEffectIntensity(m_iLeakEffect);
+  if (m_iFireEffect != 0)
+  {
+    m_fFireLevel = carrier.getFuelEffectIntensity(m_iFireEffect);
+    m_bBurning = m_fFireLevel > 0.0f;
+  }
 }
 
 bool CDropFuelTank::stepFree(float step)
@@ -265,17 +320,6 @@ void CDropFuelTank::burst(const Vec3d& point, const Vec3f& n)
   object->m_Flags = std::uint8_t(object->m_Flags | SBatchObject::BOF_BROADCAST);
 }
 
-void CDropFuelTank::placeObject(const std::string& path, const Vec3d& at)
-{
-  IObjectWorld* world = getWorld();
-  if (path.empty() || !world)
-    return;
-  SObjectAttr attr;
-  attr.m_BelongsToID = -1;
-  if (auto* body = dynamic_cast<CPhysicsBody*>(world->createObject(path.c_str(), 1, &attr)))
-    body->setPosition(at.x, at.y, at.z);
-}
-
 void CDropFuelTank::simulateNetImage(float step)
 {
   CSolidAttachedObject::simulateNetImage(step);
@@ -294,6 +338,178 @@ void CDropFuelTank::simulateNetImage(float step)
   m_fLeakLevel = float(bits & 0xFFFFu) * LEVEL_UNPACK;
   m_bBurning = (bits >> 16) != 0;
   m_fFireLevel = float(bits >> 16) * LEVEL_UNPACK;
+}
+
+float CDropFuelTank::getEffectValue(std::int32_t kind) const
+{
+  if (kind == EFFECT_LEAK && m_fLeakLevel == 0.0f)
+    return 0.0f;
+  const float switchSpeed = m_bBurning ? BURNING_SWITCH_SPEED : LEAKING_SWITCH_SPEED;
+  const CPhysicsBody* carrier = getParentBody();
+  // The wind's share waits for the wind force: free, the airspeed is the tank's own speed.
+  const float airspeed = Math::length(carrier ? carrier->getVelocity() : getLinearVelocity());
+  float intensity = 0.0f;
+  if (!carrier)
+  {
+    const float fuel = m_fFuelCapacity * m_fFuel;
+    if (!m_bBurning)
+      intensity = std::min(LEAK_SHOW_SCALE * m_fLeakLevel, FUEL_SHOW_SCALE * fuel);
+    else
+      intensity = fuel < FIRE_FUEL_FLOOR ? std::max(std::min(FUEL_SHOW_SCALE * fuel, m_fFireLevel), LEAST_FIRE_SHOWN)
+                                         : m_fFireLevel;
+  }
+  else if (kind == EFFECT_LEAK)
+    intensity = m_fLeakLevel;
+  else
+    intensity = m_bBurning ? m_fFireLevel : 0.0f;
+  const float weight = kind == EFFECT_FIRE ? m_fFireBlend : 1.0f - m_fFireBlend;
+  const float x = weight * intensity;
+  if (kind == EFFECT_FIRE && !m_bBurning && x < LEAST_FIRE_VALUE)
+    return 0.0f;
+  float value = 0.0f;
+  IDropTankCarrier::FX_animation(0, switchSpeed, airspeed, std::clamp(x, 0.0f, 1.0f), value);
+  return value;
+}
+
+void CDropFuelTank::stepFireBlend() const
+{
+  m_fFireBlend = std::clamp(m_fFireBlend + (m_bBurning ? FIRE_BLEND_RATE : -FIRE_BLEND_RATE), 0.0f, 1.0f);
+}
+
+void CDropFuelTank::appendEffects(CQuickVector<SAnimationVal>& list) const
+{
+  appendArgument(list, m_iLeakArg, getEffectValue(EFFECT_LEAK), EFFECT_FLAGS);
+  appendArgument(list, m_iFireArg, getEffectValue(EFFECT_FIRE), EFFECT_FLAGS);
+}
+
+void CDropFuelTank::getAnimationState(CQuickVector<SAnimationVal>& list) const
+{
+  CSolidAttachedObject::getAnimationState(list);
+  if (!getParentBody())
+  {
+    if (m_iAttachLocksArg >= 0)
+      appendArgument(list, m_iAttachLocksArg, getAttachLocksValue(), EFFECT_FLAGS);
+    stepFireBlend();
+    if (m_iLeakArg >= 0)
+      appendEffects(list);
+  }
+  else if (getAircraftCarrier())
+  {
+    stepFireBlend();
+    if (m_iLeakArg >= 0 || m_iFireArg >= 0)
+      appendEffects(list);
+  }
+}
+
+void CDropFuelTank::receiveNetArguments(CCommandMap& arguments)
+{
+  CSolidAttachedObject::receiveNetArguments(arguments);
+  if (m_iAttachLocksArg >= 0)
+    setArgument(arguments, m_iAttachLocksArg, getAttachLocksValue(), EFFECT_FLAGS);
+  stepFireBlend();
+  if (m_iLeakArg >= 0 || m_iFireArg != 0)
+  {
+    setArgument(arguments, m_iLeakArg, getEffectValue(EFFECT_LEAK), EFFECT_FLAGS);
+    setArgument(arguments, m_iFireArg, getEffectValue(EFFECT_FIRE), EFFECT_FLAGS);
+  }
+}
+
+CDamage::SHitResult CDropFuelTank::processHit(std::int32_t attacker, const char* path, const Collision::CConvex* part,
+                                              const double point[3], const float normal[3], const float velocity[3],
+                                              std::int32_t key)
+{
+  if (!path || !point || !velocity)
+    return SHitResult();
+  CDamage::processHit(attacker, path, part, point, normal, velocity, key);
+  TVK::ArmorParameters armor[TVK::CBullet::ARMOR_PARAMETERS] = {};
+  float mass = 0.0f, radius = 0.0f;
+  int shellType = 2;
+  // Only the factory's catalogue names a projectile.
+  IObjectWorld* world = getWorld();
+  if (const CFGREADER* config = world ? world->getObjectConfig(path) : nullptr)
+  {
+    TVK::CBullet::readArmorParameters(config, true, 0, armor, true);
+    mass = config->GetVarFloat("Mass", 0.0f);
+    radius = config->GetVarFloat("R", 0.0f);
+    shellType = config->GetVarInt("shellType", 2);
+  }
+  const Vec3d at{point[0], point[1], point[2]};
+  const Vec3f own = getPointVelocity(&at);
+  const Vec3f relative{velocity[0] - own.x, velocity[1] - own.y, velocity[2] - own.z};
+  const float speed = Math::length(relative);
+  IDropTankCarrier* carrier = getAircraftCarrier();
+  if (!carrier)
+    return SHitResult();
+  if (speed > MIN_PUSH_SPEED && mass > 0.0f)
+  {
+    const double impulse[3] = {relative.x * HIT_IMPULSE_SCALE * mass, relative.y * HIT_IMPULSE_SCALE * mass,
+                               relative.z * HIT_IMPULSE_SCALE * mass};
+    carrier->addExternalForce(m_iTankItem, point, impulse);
+  }
+  if (!(carrier->getVulnerable() > 0.0))
+    return SHitResult();
+  TVK::CPipelineSystem* system = fuelSystemOf(*carrier, BEAM_HIT);
+  if (!system)
+    return SHitResult();
+  TVK::SDirectHitToArmored hit;
+  hit.m_iArgument = key;
+  hit.m_iAttacker = attacker;
+  hit.m_dCalibre = double(radius * CALIBRE_SCALE);
+  hit.m_bArmored = isIncendiary(shellType);
+  for (int i = 0; i < 3; ++i)
+    hit.m_RelativeVelocity[i] = relative[i];
+  hit.m_dDamage = TVK::CBullet::getDamageBySpeed(armor, speed, 0.0f);
+  // The tank has no armour.
+  hit.m_dArmoredDamage = hit.m_dDamage;
+  system->directHit(m_sTankConvex.c_str(), hit);
+  return SHitResult();
+}
+
+void CDropFuelTank::applyExplosion(const SExplosionInfo* explosion, const double centre[3], std::int32_t attacker,
+                                   const Collision::CConvexInstance* convex, const double point[3], const float normal[3])
+{
+  if (!explosion || !centre || !convex || !point || !normal || (!explosion->m_pBlastArmor && !explosion->m_pShrapnelArmor))
+    return;
+  CDamage::applyExplosion(explosion, centre, attacker, convex, point, normal);
+  IDropTankCarrier* carrier = getAircraftCarrier();
+  if (!carrier || carrier->getVulnerable() == 0.0)
+    return;
+  carrier->setLastBlastPoint(centre);
+  CPhysicsBody* aircraft = getParentBody();
+  if (!aircraft->isNetworkReplica() && explosion->m_fTNTEquivalent > 0.0f)
+  {
+    if (!carrier->getAtmosphere())
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, SPHERE_HIT,
+                                    "The pointer to the Atmosphere is NULL!\n\nAirplane model name: \"%s\"",
+                                    carrier->getModelName());
+    else
+      TVK::CBlastWave().init(centre, explosion->m_fTNTEquivalent, aircraft->getId());
+  }
+  TVK::CPipelineSystem* system = fuelSystemOf(*carrier, SPHERE_HIT);
+  if (!system)
+    return;
+  SExplosionExposure exposure;
+  clearHitResult(exposure);
+  testExplosionExposure(centre, point, normal, exposure);
+  TVK::SExplosionHitToArmored hit;
+  hit.m_iCount = carrier->getBlastHitCounter();
+  hit.m_iAttacker = attacker;
+  if (explosion->m_pBlastArmor)
+    hit.m_dBlastDamage = TVK::CBullet::getDamageByDistance(explosion->m_pBlastArmor, exposure.m_fDistance, 0.0f) * BLAST_SCALE;
+  if (explosion->m_pShrapnelArmor)
+  {
+    hit.m_iFragmentHits = countShrapnelHits(explosion, exposure, convex, normal);
+    if (hit.m_iFragmentHits != 0)
+      hit.m_dFragmentDamage = TVK::CBullet::getDamageByDistance(explosion->m_pShrapnelArmor, exposure.m_fDistance, 0.0f);
+  }
+  if (explosion->m_fFragmentMass != 0.0f)
+    hit.m_dFragmentMass = explosion->m_fFragmentMass;
+  if (hit.m_dBlastDamage == 0.0 && hit.m_dFragmentDamage == 0.0)
+    return;
+  // No armour: what comes through is all of it.
+  hit.m_dBlastDamageProtected = hit.m_dBlastDamage;
+  hit.m_dFragmentDamageProtected = hit.m_dFragmentDamage;
+  system->explosionHit(m_sTankConvex.c_str(), hit);
 }
 
 } // namespace SimulationSystem

@@ -11,6 +11,8 @@
 
 namespace SimulationSystem
 {
+class IDropTankCarrier;
+
 class CDropFuelTank : public CSolidAttachedObject, public CDamage
 {
 public:
@@ -24,6 +26,13 @@ public:
   static constexpr float LEVEL_PACK = 2048.0f;
   static constexpr float LEVEL_UNPACK = 0.0005f;
   static constexpr float MAX_PACKED_LEVEL = 31.99f;
+  static constexpr std::uint16_t EFFECT_FLAGS = 0x201;
+  // The effect's switch speeds (m/s) of a burning and of a leaking tank.
+  static constexpr float BURNING_SWITCH_SPEED = 10.0f;
+  static constexpr float LEAKING_SWITCH_SPEED = 20.0f;
+  static constexpr float FIRE_BLEND_RATE = 0.05f;
+  static constexpr std::int32_t EFFECT_LEAK = 0;
+  static constexpr std::int32_t EFFECT_FIRE = 1;
 
   CDropFuelTank(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
 
@@ -33,11 +42,23 @@ public:
   void simulateNetImage(float step) override;
   float getAttachLocksValue() const override;
   CDamage* getDamage() override { return this; }
+  void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
+  void receiveNetArguments(CCommandMap& arguments) override;
+  // A round on the hanging tank goes on to its aircraft's fuel system; the result stays empty.
+  SHitResult processHit(std::int32_t attacker, const char* path, const Collision::CConvex* part, const double point[3],
+                        const float normal[3], const float velocity[3], std::int32_t key) override;
+  void applyExplosion(const SExplosionInfo* explosion, const double centre[3], std::int32_t attacker,
+                      const Collision::CConvexInstance* convex, const double point[3], const float normal[3]) override;
 
   // The aircraft's fuel-system tank item that holds the tank, and its effects.
   void setFuelLink(std::int32_t tankItem, const char* convex, std::int32_t leakEffect, std::int32_t fireEffect);
   // At the drop: capacity in kg, the load as a fraction of it, the leak and fire levels.
   bool setReleaseState(float capacity, float fuel, float leak, float fire);
+
+  // The leak (EFFECT_LEAK) or fire (EFFECT_FIRE) effect's value on the aircraft's effect curve.
+  float getEffectValue(std::int32_t kind) const;
+  // The aircraft that carries the tank, when an aircraft does.
+  IDropTankCarrier* getAircraftCarrier() const;
 
   // Packs the leak and fire levels into the value of command 2.
   static std::uint32_t packLevels(float leak, float fire, bool burning);
@@ -64,9 +85,13 @@ private:
   // False when the tank asked to be removed.
   bool stepFree(float step);
   void floatOnWater();
-  // The object of the configuration at the point; nothing without one.
-  void placeObject(const std::string& path, const Vec3d& at);
   void burst(const Vec3d& point, const Vec3f& normal);
+  // Hanging on an aircraft: the leak and fire of its fuel-system tank.
+  void mirrorCarrierEffects(const IDropTankCarrier& carrier);
+  // Moves the cross-fade from the leak to the fire effect one step.
+  void stepFireBlend() const;
+  // Both effect entries.
+  void appendEffects(CQuickVector<SAnimationVal>& list) const;
 
   std::int32_t m_iLifeTimeDelay = 30000;
   std::int32_t m_iLifeEnd = -1;
@@ -84,6 +109,8 @@ private:
   bool m_bFuelReceived = false;
   bool m_bReleaseStateSet = false;
   float m_fFireLevel = 0.0f;
+  // Moved each time the animation state is gathered.
+  mutable float m_fFireBlend = 0.0f;
   float m_fMaxVelocity = 10.0f;
   std::int32_t m_iLeakArg = 50690;
   std::int32_t m_iFireArg = 50691;

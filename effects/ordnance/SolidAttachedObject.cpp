@@ -229,4 +229,14 @@ std::int32_t CSolidAttachedObject::setFlightState(const Vec3d& position, const V
   }
   return 0;
 }
+void CSolidAttachedObject::placeObject(const std::string& path, const Vec3d& at)
+{
+  IObjectWorld* world = getWorld();
+  if (path.empty() || !world)
+    return;
+  SObjectAttr attr;
+  attr.m_BelongsToID = -1;
+  if (auto* body = dynamic_cast<CPhysicsBody*>(world->createObject(path.c_str(), 1, &attr)))
+    body->setPosition(at.x, at.y, at.z);
+}
 } // namespace SimulationSystem

@@ -7,6 +7,7 @@
 #include "objects/WindForce.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace SimulationSystem
@@ -62,6 +63,8 @@ protected:
   // Each ground contact of a free step, before its force is resolved; it may change the contact's
   // velocity.
   virtual void onGroundContact(SSolidContact& contact) {}
+  // The object of the configuration made where something lands; nothing without one.
+  void placeObject(const std::string& path, const Vec3d& at);
 
   MissionManagerSpace::DBLandscape* m_pSolidLandscape = nullptr;
 

@@ -5,8 +5,10 @@
 #include "effects/batch/BatchHandler.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/BulletReader.h"
+#include "effects/ordnance/DropTankCarrier.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/BulletParameters.h"
+#include "interfaces/flightmodel/DebugInfo.h"
 #include "objects/BatchObject.h"
 #include "objects/Creator.h"
 #include "objects/Damage.h"
@@ -678,6 +680,84 @@ TEST(DropFuelTankLevels, PackIntoTwoHalvesClampedBelow32)
                          {-1.0f, 0.0f, true, 0u}};
   for (const SCase& c : cases)
     EXPECT_EQ(CDropFuelTank::packLevels(c.m_fLeak, c.m_fFire, c.m_bBurning), c.m_uPacked) << c.m_fLeak;
+}
+
+TEST(AircraftEffectCurve, SlowAndFastFormsAndTheRefusedInputs)
+{
+  struct SCase
+  {
+    int m_iMode;
+    float m_fSwitch, m_fSpeed, m_fIntensity, m_fResult;
+  };
+  const SCase cases[] = {{0, 20.0f, 10.0f, 0.5f, 0.05f},
+                         {0, 20.0f, 20.0f, 1.0f, 0.09f},
+                         {0, 20.0f, 135.0f, 0.5f, 0.3325f},
+                         {0, 20.0f, 400.0f, 1.0f, 1.0f},
+                         {1, 20.0f, 10.0f, 0.5f, 0.11f - 10.0f / 230.0f * 0.5f * 0.89f}};
+  for (const SCase& c : cases)
+  {
+    float result = -1.0f;
+    EXPECT_TRUE(IDropTankCarrier::FX_animation(c.m_iMode, c.m_fSwitch, c.m_fSpeed, c.m_fIntensity, result));
+    EXPECT_NEAR(result, c.m_fResult, 1e-6f) << c.m_iMode << " " << c.m_fSpeed;
+  }
+  struct SFault
+  {
+    float m_fSwitch, m_fSpeed, m_fIntensity;
+    const char* m_pText;
+  };
+  const SFault faults[] = {{20.0f, -1.0f, 0.5f, "Input fTAS < 0!\n\nfTAS = -1.000000 m/sec"},
+                           {20.0f, 50.0f, 1.5f, "Input fIntensity is out of range: [0...1]!\n\nfIntensity = 1.500000"},
+                           {250.0f, 50.0f, 0.5f,
+                            "Input fSwitchTAS is out of range: [0 ... 250.000000 m/sec)!\n\nfSwitchTAS = 250.000000 m/sec"}};
+  for (const SFault& f : faults)
+  {
+    TVK::CDebugInfo::clearReports();
+    float result = -1.0f;
+    EXPECT_FALSE(IDropTankCarrier::FX_animation(0, f.m_fSwitch, f.m_fSpeed, f.m_fIntensity, result));
+    EXPECT_EQ(result, -1.0f) << "left alone";
+    const std::vector<TVK::CDebugInfo::SReport> reports = TVK::CDebugInfo::getReports();
+    ASSERT_EQ(reports.size(), 1u) << f.m_pText;
+    EXPECT_EQ(reports[0].m_sMethod, "SimulationSystem::CPlane::FX_animation");
+    EXPECT_EQ(reports[0].m_sText, f.m_pText);
+  }
+}
+
+TEST_F(StoresTest, AFreeTanksLeakAndFireEffectsFollowItsFuelAndCrossFadeAsItBurns)
+{
+  auto* tank = launched<CDropFuelTank>("Tank.txt", {0.0, 3000.0, 0.0}, {0.0, -60.0, 0.0});
+  ASSERT_NE(tank, nullptr);
+  const auto curve = [](float switchSpeed, float x) {
+    float value = 0.0f;
+    EXPECT_TRUE(IDropTankCarrier::FX_animation(0, switchSpeed, 60.0f, x, value));
+    return value;
+  };
+  // No leak, no effects.
+  EXPECT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_LEAK), 0.0f);
+  EXPECT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_FIRE), 0.0f);
+  // Leaking: ten times the leak, at most a tenth of the fuel aboard (kg); the fire shows nothing.
+  ASSERT_TRUE(tank->setReleaseState(300.0f, 1.0f, 0.05f, 0.0f));
+  EXPECT_FLOAT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_LEAK), curve(20.0f, 0.5f));
+  ASSERT_TRUE(tank->setReleaseState(300.0f, 0.01f, 0.05f, 0.0f));
+  EXPECT_FLOAT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_LEAK), curve(20.0f, 0.3f));
+  EXPECT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_FIRE), 0.0f);
+  // Burning on 6 kg: a tenth of it, at least 0.2, at most the fire; all of it on the leak's side
+  // until the cross-fade moves.
+  ASSERT_TRUE(tank->setReleaseState(300.0f, 0.02f, 0.05f, 0.9f));
+  EXPECT_FLOAT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_LEAK), curve(10.0f, 0.6f));
+  EXPECT_FLOAT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_FIRE), curve(10.0f, 0.0f));
+  CQuickVector<SAnimationVal> list;
+  for (int i = 0; i < 20; ++i)
+  {
+    list.clear();
+    tank->getAnimationState(list);
+  }
+  EXPECT_FLOAT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_FIRE), curve(10.0f, 0.6f));
+  EXPECT_FLOAT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_LEAK), curve(10.0f, 0.0f));
+  // The state lists the locks, then both effects.
+  ASSERT_GE(list.size(), 3);
+  EXPECT_EQ(list[list.size() - 2].m_iId, 50690);
+  EXPECT_EQ(list[list.size() - 1].m_iId, 50691);
+  EXPECT_FLOAT_EQ(list[list.size() - 1].getValue(), curve(10.0f, 0.6f));
 }
 
 TEST_F(StoresTest, AHangingTankShowsOnlyItsYouthOnACarrierThatIsNoAircraft)

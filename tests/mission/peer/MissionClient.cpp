@@ -69,6 +69,10 @@
 //                            where it hangs with the aircraft's velocity, meets the ground at x, z;
 //                            with release 1 also releases that bomb's holder ("dropon", "nobomb" or
 //                            "noplane")
+//   droptanks                "droptanks <litres> <splashes>" (the own aircraft's pipeline fuel, -1
+//                            without one; the bodies named "TankSplash") and " <gid>:<attached>:
+//                            <replica>:<height>:<vertical speed>:<leak × 1000>:<fuel × 1000>" for
+//                            each drop tank of the world
 //   ballistics               "ballistics <count>" and " <gid>:<replica>:<height>:<vertical speed>:
 //                            <fuse armed>:<path flown>" for each bomb, shell or rocket object of the
 //                            world
@@ -482,6 +486,9 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBallistics", new CNetCreator<CBallistics>);
   factory.registerCreator("CRocket", new CNetCreator<CRocket>);
   factory.registerCreator("CCumulativeRocket", new CNetCreator<CCumulativeRocket>);
+  factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
+  // What the drop tank tests count where a tank lands.
+  factory.registerCreator("CAttachedObject", new CNetCreator<CAttachedObject>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -1443,6 +1450,30 @@ std::string describeStores(CSimulationThread& world)
   return text;
 }
 
+std::string describeDropTanks(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  long litres = -1;
+  if (const CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+    if (const TVK::CPipelineSystem* pipeline = plane->getAeroplane()->getPointerToPipelineFuelSystem())
+      litres = std::lround(pipeline->getQuantity());
+  int splashes = 0;
+  std::string tanks;
+  for (CGameObject* object : world.getFactory()->getObjectList())
+  {
+    if (const char* name = object->getName(); name && std::string(name) == "TankSplash")
+      ++splashes;
+    if (auto* tank = dynamic_cast<CDropFuelTank*>(object))
+      tanks += " " + std::to_string(tank->getId()) + ":" + std::to_string(tank->getParentBody() ? 1 : 0) + ":" +
+               std::to_string(tank->isNetworkReplica() ? 1 : 0) + ":" +
+               std::to_string(tank->getStoreWorldPosition().y) + ":" + std::to_string(tank->getVelocity()[1]) + ":" +
+               std::to_string(std::lround(tank->getLeakLevel() * 1000.0f)) + ":" +
+               std::to_string(std::lround(tank->getFuel() * 1000.0f));
+  }
+  world.endPause(saved);
+  return "droptanks " + std::to_string(litres) + " " + std::to_string(splashes) + tanks;
+}
+
 std::string describeItems(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -1890,6 +1921,8 @@ int main(int argc, char** argv)
       say(describeWashes(world));
     else if (verb == "stores")
       say(describeStores(world));
+    else if (verb == "droptanks")
+      say(describeDropTanks(world));
     else if (verb == "fuel")
       say(describeFuel(world));
     else if (verb == "gauge")
