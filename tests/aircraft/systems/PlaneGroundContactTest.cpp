@@ -136,6 +136,28 @@ TEST_F(PlaneGroundContactTest, ABellySlideRaisesDustAtMostEveryFifthOfASecondAft
   EXPECT_FALSE(plane->areTanksExploded());
 }
 
+TEST_F(PlaneGroundContactTest, ABellySlideOnTheSeaRaisesSprayAndNeverTheCrashFire)
+{
+  // The flat map 20 m under the sea.
+  m_World.unloadMission();
+  std::ofstream("kalvex_sea.mission") << TestSupport::flatMissionText(-20);
+  ASSERT_TRUE(m_World.loadMission("kalvex_sea.mission"));
+  m_Factory = m_World.getFactory();
+  CCFGPool::inst()->free();
+  CPlane* plane = bellySlide(30.0);
+  ASSERT_NE(plane, nullptr);
+  steps(*plane, 250);
+  const std::vector<CStaticEmitter*> made = emitters();
+  ASSERT_GE(made.size(), 5u);
+  for (CStaticEmitter* emitter : made)
+  {
+    EXPECT_EQ(emitter->getTypeId(), CGameObjectFactory::getTypeId("LuaScripts/WorldObjects/Emitters/WaterSpray3.txt"));
+    // The world has no mission manager, so no landscape height: 0.
+    EXPECT_DOUBLE_EQ(emitter->getWorldMatrix().m[3][1], 0.0);
+  }
+  EXPECT_FALSE(plane->areTanksExploded());
+}
+
 TEST_F(PlaneGroundContactTest, AnAircraftAtRestOnItsWheelsRaisesNoDust)
 {
   CPlane* plane = make("fighter_a.txt");
