@@ -1,6 +1,8 @@
 // A dogfight server and a game client flying the fighter it spawned: its pilot bails out at the
 // player's eject button, the server's mission log has his bail-out with the aircraft and the place,
-// and the server sees his canopy open over his replica and hang over it on channel 4.
+// and the server sees his canopy open over his replica and hang over it on channel 4. A second
+// player's client sees his figure and his canopy come down together and the canopy collapse once he
+// stands on the ground.
 #include "DogfightClient.h"
 #include "RedSpawn.h"
 
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace SimulationSystem;
@@ -46,7 +50,7 @@ private:
 class PlaneBailOut : public TDogfightClientTest<CBailOutLogWorld>
 {
 protected:
-  PlaneBailOut() : TDogfightClientTest("Bail-out test server") {}
+  PlaneBailOut() : TDogfightClientTest("Bail-out test server", 2) {}
 
   void place(const std::string& command)
   {
@@ -55,18 +59,65 @@ protected:
     EXPECT_EQ(m_Client.expect(verb, 10000), verb) << command;
   }
 
+  // The second client's image of the figure: its state, -1 while it has none.
+  int figureState(std::int32_t figure)
+  {
+    m_Second.send("fieldbots pilot");
+    std::istringstream in(m_Second.expect("fieldbots", 10000));
+    std::string word;
+    in >> word;
+    while (in >> word)
+    {
+      long gid = 0, x = 0, z = 0;
+      int state = 0;
+      if (std::sscanf(word.c_str(), "%ld:%ld:%ld:%d", &gid, &x, &z, &state) == 4 && gid == figure)
+        return state;
+    }
+    return -1;
+  }
+
+  struct SCanopyImage
+  {
+    int m_iReplica = -1;
+    int m_iState = -1;
+    // The trailing point over the figure's image, cm; absent while the figure has no image.
+    long m_iAbove = 0;
+    bool m_bAbove = false;
+  };
+  // The second client's canopy of the figure; m_iReplica -1 while it has none.
+  SCanopyImage canopyImage(std::int32_t figure)
+  {
+    m_Second.send("canopies");
+    std::istringstream in(m_Second.expect("canopies", 10000));
+    std::string word;
+    in >> word >> word;
+    SCanopyImage image;
+    while (in >> word)
+    {
+      long gid = 0, owner = 0;
+      SCanopyImage read;
+      const int fields =
+        std::sscanf(word.c_str(), "%ld:%ld:%d:%d:%ld", &gid, &owner, &read.m_iReplica, &read.m_iState, &read.m_iAbove);
+      read.m_bAbove = fields == 5;
+      if (fields >= 4 && owner == figure)
+        image = read;
+    }
+    return image;
+  }
+
   CDataFolderScope m_Folder;
   CLogSettings m_Logs;
 };
 } // namespace
 
-TEST_F(PlaneBailOut, ThePilotBailsOutAtTheEjectButtonAndHisCanopyOpensOverHimOnTheServer)
+TEST_F(PlaneBailOut, ThePilotBailsOutAtTheEjectButtonHisCanopyOpensOverHimOnTheServerAndAnotherPlayerSeesThemLand)
 {
   ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
   ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
   const int plane = ownPlane(m_Client);
   ASSERT_NE(plane, -1);
-  place("airstart 1500");
+  // Low enough for him to be down within the test.
+  place("airstart 300");
   // With the canopy open the eject button lets him out.
   int open = 0;
   ASSERT_TRUE(waitFor(
@@ -84,7 +135,7 @@ TEST_F(PlaneBailOut, ThePilotBailsOutAtTheEjectButtonAndHisCanopyOpensOverHimOnT
   EXPECT_EQ(bailOut.m_BotUnseated.m_iParent, plane);
   const std::int32_t pilot = bailOut.m_BotUnseated.m_iBot;
   EXPECT_EQ(pilot & 0x3FF, m_iIndex) << "the client's own figure";
-  EXPECT_GT(bailOut.m_BotUnseated.m_Position[1], 1000.0);
+  EXPECT_GT(bailOut.m_BotUnseated.m_Position[1], 150.0);
 
   // The canopy the client made for him reaches the server, owned by him, and stands up to its 6 m
   // over him as he falls.
@@ -107,4 +158,22 @@ TEST_F(PlaneBailOut, ThePilotBailsOutAtTheEjectButtonAndHisCanopyOpensOverHimOnT
     << "no canopy over the figure";
   EXPECT_EQ(owner, pilot);
   EXPECT_LE(above, 6.5);
+
+  // The other player sees him under his canopy: the figure's image hanging free, the canopy an
+  // image too, open and standing over him.
+  SCanopyImage seen;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      seen = canopyImage(pilot);
+      return figureState(pilot) == CBot::BS_PARACHUTE && seen.m_bAbove && seen.m_iAbove > 400;
+    },
+    30000))
+    << "the second client sees no canopy over the figure";
+  EXPECT_EQ(seen.m_iReplica, 1);
+  EXPECT_EQ(seen.m_iState, IParachuteCanopy::CS_OPEN);
+  EXPECT_LE(seen.m_iAbove, 650);
+  // Once he stands on the ground his canopy collapses there too.
+  ASSERT_TRUE(waitFor([&] { return figureState(pilot) == CBot::BS_STANDING; }, 90000)) << "the figure never landed";
+  ASSERT_TRUE(waitFor([&] { return canopyImage(pilot).m_iState == IParachuteCanopy::CS_CLOSING; }, 10000))
+    << "the canopy image does not collapse";
 }

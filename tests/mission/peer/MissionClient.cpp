@@ -120,6 +120,9 @@
 //   fieldbots <text>         "fieldbots" and " <gid>:<x, mm>:<z, mm>:<state>" for each crew figure of
 //                            another peer standing free (no seat) whose configuration path holds
 //                            the text, its state as its character channel published it
+//   canopies                 "canopies <count>" and " <gid>:<owner>:<replica 0|1>:<state>:<height of its
+//                            trailing point over its owner's image, cm, "none" without one>" for each
+//                            parachute canopy of the world
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
 //                            100>" for each image of another peer's aircraft, -1 for one not received
 //   washes                   "washes <count>" and " <alpha>:<kind word>:<let go>:<engine>:<height, cm>"
@@ -730,6 +733,28 @@ std::string describeFieldBots(CSimulationThread& world, const std::string& confi
       }
   world.endPause(saved);
   return text;
+}
+
+// "canopies <count>" and " <gid>:<owner>:<replica>:<state>:<trail over owner, cm>" for each canopy.
+std::string describeCanopies(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (const auto* canopy = dynamic_cast<const CParachute*>(object))
+      {
+        const auto* owner = dynamic_cast<const CPhysicsBody*>(world.getObject(canopy->getOwnerId()));
+        const std::string above =
+          owner ? std::to_string(std::lround((canopy->getTrailingPoint().y - owner->getWorldPosition().y) * 100.0))
+                : "none";
+        list += " " + std::to_string(canopy->getId()) + ":" + std::to_string(canopy->getOwnerId()) + ":" +
+                (canopy->isNetworkReplica() ? "1" : "0") + ":" + std::to_string(canopy->getCanopyState()) + ":" + above;
+        ++count;
+      }
+  world.endPause(saved);
+  return "canopies " + std::to_string(count) + list;
 }
 
 // The guns of the mask fire for one step of every aircraft this peer flies.
@@ -1832,6 +1857,8 @@ int main(int argc, char** argv)
       say(describeNetPlanes(world));
     else if (verb == "netdoors")
       say(describeNetDoors(world));
+    else if (verb == "canopies")
+      say(describeCanopies(world));
     else if (verb == "fieldbots")
     {
       std::string configPart;
