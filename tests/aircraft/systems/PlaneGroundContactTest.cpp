@@ -158,6 +158,36 @@ TEST_F(PlaneGroundContactTest, ABellySlideOnTheSeaRaisesSprayAndNeverTheCrashFir
   EXPECT_FALSE(plane->areTanksExploded());
 }
 
+// The biplane (content type 2) started at 400 m at minus 60 degrees loops over and dives into the
+// ground at about 300 km/h downwards: its tanks go up with the chance damageable.
+TEST_F(PlaneGroundContactTest, AHardCrashOfAWorldWarOneAircraftExplodesItsTanksWithTheChanceDamageable)
+{
+  struct SCase
+  {
+    const char* m_sFile;
+    int m_iContentType;
+    float m_fDamageable;
+    bool m_bExplodes;
+  };
+  // The fighter's content type 1 never gets the crash fire from the ground check.
+  for (const SCase& c : {SCase{"biplane_a.txt", 2, 1.0f, true}, SCase{"biplane_a.txt", 2, 0.0f, false},
+                         SCase{"fighter_a.txt", 1, 1.0f, false}})
+  {
+    SCOPED_TRACE(std::string(c.m_sFile) + " " + std::to_string(c.m_fDamageable));
+    CPlane* plane = make(c.m_sFile);
+    ASSERT_TRUE(plane && plane->initTVK());
+    ASSERT_EQ(plane->getContentType(), c.m_iContentType);
+    plane->setOptionsDamageable(c.m_fDamageable);
+    plane->setStartMode(0);
+    plane->setMissionAngles(0.0f, 0.0f, -60.0f);
+    plane->setPosition(0.0, 400.0, 0.0);
+    int step = 0;
+    for (; step < 1000 && !plane->areTanksExploded(); ++step)
+      steps(*plane, 1);
+    EXPECT_EQ(plane->areTanksExploded(), c.m_bExplodes) << step;
+  }
+}
+
 TEST_F(PlaneGroundContactTest, AnAircraftAtRestOnItsWheelsRaisesNoDust)
 {
   CPlane* plane = make("fighter_a.txt");
