@@ -346,8 +346,9 @@ float CDropFuelTank::getEffectValue(std::int32_t kind) const
     return 0.0f;
   const float switchSpeed = m_bBurning ? BURNING_SWITCH_SPEED : LEAKING_SWITCH_SPEED;
   const CPhysicsBody* carrier = getParentBody();
-  // The wind's share waits for the wind force: free, the airspeed is the tank's own speed.
-  const float airspeed = Math::length(carrier ? carrier->getVelocity() : getLinearVelocity());
+  // Free, the airspeed is the tank's speed through the wind at it.
+  const float airspeed = carrier ? Math::length(carrier->getVelocity())
+                                 : float(Math::length(Math::convert<double>(getLinearVelocity()) - getWindVelocity()));
   float intensity = 0.0f;
   if (!carrier)
   {

@@ -1,6 +1,7 @@
 #pragma once
 // The shipped fighter (which flies on the classic fuel system) given a pipeline whose tank 3 is the
-// drop tank of holder 0: two wing tanks and the drop tank on one selector to the engine.
+// drop tank of holder 0 (on the holder's inner left wing, item 0): two wing tanks and the drop tank
+// on one selector to the engine.
 #include <string>
 
 namespace PlaneTest
@@ -15,7 +16,7 @@ inline std::string fighterWithDropTankPipeline(std::string text)
   const std::size_t at = text.find(holder);
   if (at == std::string::npos)
     return "";
-  text.insert(at + holder.size(), "Convex = \"WingL_Mid_0\"\nDropTankID = 3\n");
+  text.insert(at + holder.size(), "DropTankID = 3\n");
   return text + R"(
 [FUEL_SYSTEM]
 BingoFuel = 60
@@ -51,8 +52,8 @@ UnusableQuantity = 3
 [end]
 [TANK 3]
 Name = "Drop tank"
-Collision = "WingL_Mid_0"
-AttachToItem = 2
+Collision = "WingL_In_0"
+AttachToItem = 0
 Volume_CoG = 150, 0.2, -0.9, -1.9
 DropCommandID = 1
 LeakArgIdx = 160

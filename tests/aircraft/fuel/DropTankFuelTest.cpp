@@ -77,10 +77,10 @@ TEST_F(DropTankFuelTest, AHangingTankIsTheFuelSystemsTankThree)
   CPlane* made = flying(fighterWithDropTankPipeline(shipped("fighter_a.txt")), 3);
   SimulationSystem::CDropFuelTank* tank = hanging(made);
   ASSERT_NE(tank, nullptr);
-  EXPECT_EQ(tank->getTankItem(), 2);
-  EXPECT_EQ(tank->getTankConvex(), "WingL_Mid_0");
+  EXPECT_EQ(tank->getTankItem(), 0);
+  EXPECT_EQ(tank->getTankConvex(), "WingL_In_0");
   TVK::CTank* fuel = pipeline(made)->getPointerToTankByID(DROP_TANK);
-  EXPECT_EQ(fuel->getItem(), 2);
+  EXPECT_EQ(fuel->getItem(), 0);
   // Filled when it joined; the engine draws on it with the wing tanks.
   EXPECT_GT(fuel->getQuantity(), DROP_TANK_LITRES - 1.0);
   EXPECT_GT(pipeline(made)->getQuantity(), FIGHTER_WING_LITRES + DROP_TANK_LITRES - 1.0);
@@ -170,14 +170,14 @@ TEST_F(DropTankFuelTest, TheAttachAndDropFaultsWithTheirTexts)
 
   // A tank whose pipeline tank sits on another item than the holder's convex.
   std::string text = fighterWithDropTankPipeline(shipped("fighter_a.txt"));
-  const std::string item = "AttachToItem = 2";
+  const std::string item = "AttachToItem = 0";
   text.replace(text.find(item), item.size(), "AttachToItem = 4");
   TVK::CDebugInfo::clearReports();
   CPlane* crossed = flying(text, 3);
   ASSERT_NE(hanging(crossed), nullptr);
   EXPECT_EQ(report(20, "SimulationSystem::CPlane::attachDropFuelTank"),
             "DropTank can not belong to different Aircraft Parts!\n\nAttachToItem in the FuelSystem = 4\n"
-            "Convex \"WingL_Mid_0\" is on the Item with ID = 2");
+            "Convex \"WingL_In_0\" is on the Item with ID = 0");
   EXPECT_EQ(hanging(crossed)->getTankItem(), -1);
 
   // The shipped fighter on its classic fuel system carrying the tank: neither joined nor hit through.
