@@ -32,6 +32,7 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/FlareGun.h"
+#include "effects/ordnance/Torpedo.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/StaticEmitter.h"
 #include "recording/tracks/TrackBody.h"
@@ -83,6 +84,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CSolidAttachedObject", new CNetCreator<CSolidAttachedObject>);
   factory.registerCreator("CParachutedContainer", new CNetCreator<CParachutedContainer>);
   factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
+  factory.registerCreator("CTorpedo", new CNetCreator<CTorpedo>);
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);

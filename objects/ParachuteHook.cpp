@@ -101,4 +101,14 @@ IParachuteCanopy* CParachuteHook::findCanopy(const CPhysicsBody& body) const
   }
   return m_pCanopy;
 }
+void CParachuteHook::removeCanopy(CPhysicsBody& body)
+{
+  IObjectWorld* world = body.getWorld();
+  if (CGameObject* object = m_iCanopyId >= 0 && world ? world->getObject(m_iCanopyId) : nullptr)
+    world->removeObject(object);
+  m_iCanopyId = -1;
+  m_pCanopyObject = nullptr;
+  m_pCanopyType = nullptr;
+  m_pCanopy = nullptr;
+}
 } // namespace SimulationSystem

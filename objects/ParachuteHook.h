@@ -58,6 +58,8 @@ public:
   // The canopy object made for the body, while it is in the world.
   IParachuteCanopy* findCanopy(const CPhysicsBody& body) const;
   bool hasCanopyObject() const { return m_iCanopyId >= 0; }
+  // The world removes the canopy object made for the body, which forgets it.
+  void removeCanopy(CPhysicsBody& body);
 
   // The canopy's mass, kg.
   void setParachuteMass(float mass) { m_fLoad = mass; }

@@ -1,8 +1,11 @@
 // A free bomb's whole step as the world gives it (body update with its fuse, life, glow, arguments
 // and world state) and its own simulate beside the engine bullet's step alone; a world frame with
 // 500 free bombs and rockets beside their 500 bullets stepped alone; and a free solid store's step
-// (drag, spin damping and the rigid body) beside the rigid body's step alone, in the same run.
+// (drag, spin damping and the rigid body) beside the rigid body's step alone, in the same run; a
+// torpedo running at its depth in a lake (its whole step: medium, motor, rudders, drag, the rigid
+// body) beside the rigid body's step alone on it.
 #include "effects/ordnance/AttachedStores.h"
+#include "effects/ordnance/Torpedo.h"
 #include "interfaces/flightmodel/BulletParameters.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
@@ -27,6 +30,12 @@ namespace fs = std::filesystem;
 constexpr const char* BOMB = "LuaScripts/WorldObjects/Bombs/Bomb.txt";
 constexpr const char* ROCKET = "LuaScripts/WorldObjects/Rockets/Rocket.txt";
 constexpr const char* SOLID = "LuaScripts/WorldObjects/Bombs/Solid.txt";
+constexpr const char* TORPEDO = "LuaScripts/WorldObjects/Bombs/Torpedo.txt";
+// A lake whose surface lies 20 m over the flat ground, over the whole map; the torpedo starts 2 m
+// down, running east.
+constexpr const char* LAKE = "  Water = -10000 -10000 10000 10000 20\n";
+const Vec3d TORPEDO_START{500.0, 18.0, 500.0};
+constexpr int TORPEDO_RESTART_STEPS = 10000;
 constexpr float STEP = 0.02f;
 constexpr int STORES = 500;
 // Started high and far apart enough never to reach the ground or each other while timed; started
@@ -59,14 +68,22 @@ public:
                                       "EngineThrust = 3000\nEngineDuration = 0.7\nMaxDistance = 1e9\nLiveTime = 1e9\n";
     std::ofstream(m_Root / SOLID) << "class_name = CSolidAttachedObject\nobject_name = Solid\nmass = 140\n"
                                      "EnableFreeze = false\nCp = -0.3, 0, 0\n";
+    std::ofstream(m_Root / TORPEDO) << "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
+                                       "EngineThrust = 4000\nCruiseDepth = 2\nLiveTime = 1e9\n";
     fs::current_path(m_Root);
-    m_World.loadEmptyMission();
+    std::string mission = TestSupport::flatMissionText(0);
+    mission.insert(mission.rfind("[end]"), LAKE);
+    std::ofstream("kalvex_lake.mission") << mission;
+    m_World.loadMission("kalvex_lake.mission");
     CGameObjectFactory* factory = m_World.getFactory();
     factory->registerCreator("CBallistics", new CNetCreator<CBallistics>);
     factory->registerCreator("CRocket", new CNetCreator<CRocket>);
     factory->registerCreator("CSolidAttachedObject", new CNetCreator<CSolidAttachedObject>);
+    factory->registerCreator("CTorpedo", new CNetCreator<CTorpedo>);
     SObjectAttr solidAttr;
     m_pSolid = dynamic_cast<CSolidAttachedObject*>(m_World.createObject(SOLID, 0, &solidAttr));
+    SObjectAttr torpedoAttr;
+    m_pTorpedo = dynamic_cast<CTorpedo*>(m_World.createObject(TORPEDO, 0, &torpedoAttr));
     for (int i = 0; i < STORES; ++i)
     {
       SObjectAttr attr;
@@ -82,6 +99,7 @@ public:
   {
     m_Stores.clear();
     m_pSolid = nullptr;
+    m_pTorpedo = nullptr;
     m_World.unloadMission();
     fs::current_path(m_Old);
     fs::remove_all(m_Root);
@@ -102,6 +120,7 @@ public:
   TestSupport::TLoadedWorld<CSimulationThread> m_World{nullptr, false, true};
   std::vector<CBallistics*> m_Stores;
   CSolidAttachedObject* m_pSolid = nullptr;
+  CTorpedo* m_pTorpedo = nullptr;
   std::vector<std::unique_ptr<TVK::CBullet>> m_Bullets;
   std::vector<std::unique_ptr<TVK::BulletParameters>> m_Parameters;
   fs::path m_Old, m_Root;
@@ -235,5 +254,47 @@ void BM_SolidPropertyStepAlone(benchmark::State& state)
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SolidPropertyStepAlone)->Unit(benchmark::kNanosecond);
-} // namespace
+// A torpedo 2 m down in the lake, armed and running at its priority speed on its course.
+CTorpedo& runningTorpedo()
+{
+  CTorpedo& torpedo = *scratch().m_pTorpedo;
+  torpedo.launch(TORPEDO_START, {20.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0f);
+  torpedo.setCourse({1.0, 0.0, 0.0});
+  // Past its water entry and its arming.
+  for (int i = 0; i < 320; ++i)
+    static_cast<CPhysicsBody&>(torpedo).update(STEP);
+  return torpedo;
+}
 
+void BM_RunningTorpedoSimulate(benchmark::State& state)
+{
+  CTorpedo& torpedo = runningTorpedo();
+  if (!torpedo.isRunning())
+    state.SkipWithError("the torpedo does not run");
+  int steps = 0;
+  for (auto _ : state)
+  {
+    torpedo.simulate(STEP);
+    // Some 4 km on, back to the start.
+    if (++steps % TORPEDO_RESTART_STEPS == 0)
+      torpedo.launch(TORPEDO_START, {20.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0f);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RunningTorpedoSimulate)->Unit(benchmark::kNanosecond);
+
+// The reference: the rigid body's own step on the same torpedo.
+void BM_TorpedoSolidPropertyStepAlone(benchmark::State& state)
+{
+  CTorpedo& torpedo = runningTorpedo();
+  int steps = 0;
+  for (auto _ : state)
+  {
+    torpedo.CSolidProperty::simulate(STEP);
+    if (++steps % TORPEDO_RESTART_STEPS == 0)
+      torpedo.launch(TORPEDO_START, {20.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0f);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TorpedoSolidPropertyStepAlone)->Unit(benchmark::kNanosecond);
+} // namespace

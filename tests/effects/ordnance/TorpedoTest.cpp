@@ -1,0 +1,215 @@
+// A torpedo on the example mission: where it finds itself (air, land, the river, its bed), removed
+// without a burst when it touches anything while arming and bursting once after, its motor's curve,
+// its propeller and its life.
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
+#include "effects/ordnance/Torpedo.h"
+#include "interfaces/mission/DBLandscape.h"
+#include "interfaces/mission/MissionManager.h"
+#include "objects/Creator.h"
+#include "objects/GameObjectFactory.h"
+#include "tests/mission/MissionWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace SimulationSystem;
+
+namespace
+{
+constexpr float STEP = 0.02f;
+constexpr const char* HIT = "LuaScripts/WorldObjects/TorpedoTest/Hit.txt";
+// The example mission's open ground and its river.
+constexpr double LAND_X = 5000.0, LAND_Z = 2000.0;
+constexpr double RIVER_X = 5000.0, RIVER_Z = 5000.0;
+
+class TorpedoTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    std::filesystem::create_directories("LuaScripts/WorldObjects/TorpedoTest");
+    write("Hit.txt", "class_name = CBatchExplosion\nobject_name = TorpedoHit\n");
+    write("Torpedo.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
+                         "Hit = \"" + std::string(HIT) + "\"\n");
+    write("Short.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\nLiveTime = 1\n");
+    ASSERT_EQ(loadServerMission(m_World), 1);
+    CGameObjectFactory* factory = m_World.getFactory();
+    ASSERT_NE(factory, nullptr);
+    factory->registerCreator("CTorpedo", new CNetCreator<CTorpedo>);
+    factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+    SObjectAttr attr;
+    m_Batches = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
+    ASSERT_NE(m_Batches, nullptr);
+  }
+  void TearDown() override { closeServerMission(m_World); }
+
+  static void write(const char* name, const std::string& text)
+  {
+    std::ofstream(std::string("LuaScripts/WorldObjects/TorpedoTest/") + name) << text;
+  }
+
+  double height(double x, double z, unsigned flags) const
+  {
+    return m_World.getMissionManager()->getDBLandscape()->getHeight(x, z, nullptr, flags);
+  }
+
+  CTorpedo* launched(const Vec3d& at, const Vec3d& velocity, const char* file = "Torpedo.txt")
+  {
+    SObjectAttr attr;
+    attr.m_BelongsToID = 77;
+    auto* torpedo = dynamic_cast<CTorpedo*>(
+      m_World.createObject((std::string("LuaScripts/WorldObjects/TorpedoTest/") + file).c_str(), 0, &attr));
+    if (torpedo)
+      torpedo->launch(at, velocity, {1.0, 0.0, 0.0}, 0.0f);
+    return torpedo;
+  }
+
+  static void steps(CTorpedo& torpedo, int count)
+  {
+    for (int i = 0; i < count && torpedo.getStateFlag() == 0; ++i)
+    {
+      static_cast<CPhysicsBody&>(torpedo).update(STEP);
+      torpedo.propagateWorldMatrix(nullptr);
+      torpedo.rotateWorldStates();
+    }
+  }
+
+  std::int32_t bursts() const
+  {
+    const CBatchHandler* handler = m_Batches->findHandlerByScript(HIT);
+    return handler ? handler->getObjectCount() : 0;
+  }
+
+  CDataFolderScope m_Folder;
+  CMissionWorld m_World;
+  CBatchFactory* m_Batches = nullptr;
+};
+} // namespace
+
+TEST(TorpedoMotor, TwiceTheThrustFromRestNoneAtTwiceThePrioritySpeed)
+{
+  struct SCase
+  {
+    float m_fSpeed, m_fPriority, m_fFactor;
+  };
+  const SCase cases[] = {{0.0f, 20.0f, 2.0f},  {10.0f, 20.0f, 1.0f + std::sqrt(0.5f)},
+                         {20.0f, 20.0f, 1.0f}, {30.0f, 20.0f, 1.0f - std::sqrt(0.5f)},
+                         {40.0f, 20.0f, 0.0f}, {60.0f, 20.0f, 0.0f},
+                         {5.0f, 0.0f, 0.0f},   {1.0f, 0.5f, 0.0f},
+                         {0.25f, 0.5f, 1.0f + std::sqrt(0.5f)}};
+  for (const SCase& c : cases)
+    EXPECT_NEAR(CTorpedo::motorFactor(c.m_fSpeed, c.m_fPriority), c.m_fFactor, 1e-6f)
+      << c.m_fSpeed << " " << c.m_fPriority;
+}
+
+TEST(TorpedoSteering, SignedAngleInDegreesNegativeAlongTheAxis)
+{
+  const Vec3f x{1.0f, 0.0f, 0.0f}, z{0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f};
+  EXPECT_NEAR(signedAngleDegrees(x, z, up), 90.0f, 1e-4f);
+  EXPECT_NEAR(signedAngleDegrees(z, x, up), -90.0f, 1e-4f);
+  EXPECT_EQ(signedAngleDegrees(x, x, up), 0.0f);
+  EXPECT_EQ(signedAngleDegrees(x, Vec3f{}, up), 0.0f) << "no course, no turn";
+}
+
+TEST_F(TorpedoTest, ItsMediumIsTheAirTheLandTheRiverOrItsBed)
+{
+  const double surface = height(RIVER_X, RIVER_Z, CTorpedo::SURFACE_QUERY);
+  const double bed = height(RIVER_X, RIVER_Z, CTorpedo::GROUND_QUERY);
+  ASSERT_GT(surface - bed, 1.0) << "a river deep enough";
+  const double land = height(LAND_X, LAND_Z, CTorpedo::GROUND_QUERY);
+  struct SCase
+  {
+    Vec3d m_At;
+    std::int32_t m_iMedium;
+  };
+  const SCase cases[] = {{{LAND_X, land + 50.0, LAND_Z}, CTorpedo::MEDIUM_AIR},
+                         {{LAND_X, land + 0.1, LAND_Z}, CTorpedo::MEDIUM_LAND},
+                         {{RIVER_X, (surface + bed) / 2, RIVER_Z}, CTorpedo::MEDIUM_WATER},
+                         {{RIVER_X, bed + 0.1, RIVER_Z}, CTorpedo::MEDIUM_BOTTOM}};
+  for (const SCase& c : cases)
+  {
+    CTorpedo* torpedo = launched(c.m_At, {0.0, 0.0, 0.0});
+    ASSERT_NE(torpedo, nullptr);
+    steps(*torpedo, 1);
+    EXPECT_EQ(torpedo->getMedium(), c.m_iMedium) << c.m_At.y;
+    EXPECT_EQ(torpedo->isInWater(), c.m_iMedium == CTorpedo::MEDIUM_WATER) << c.m_At.y;
+    EXPECT_EQ(torpedo->getEngineValue(), 0.0f) << "no run while arming";
+    EXPECT_FALSE(torpedo->isRunning());
+  }
+}
+
+TEST_F(TorpedoTest, TouchingTheGroundWhileArmingRemovesItWithoutABurstAndArmedItBurstsOnce)
+{
+  const double land = height(LAND_X, LAND_Z, CTorpedo::GROUND_QUERY);
+  CTorpedo* early = launched({LAND_X, land + 1.0, LAND_Z}, {0.0, -10.0, 0.0});
+  ASSERT_NE(early, nullptr);
+  steps(*early, 50);
+  EXPECT_EQ(early->getStateFlag(), 1);
+  EXPECT_GT(early->getArmingTime(), 0.0f);
+  EXPECT_EQ(bursts(), 0);
+
+  // Armed after 6 s of fall.
+  CTorpedo* armed = launched({LAND_X, land + 200.0, LAND_Z}, {0.0, 0.0, 0.0});
+  ASSERT_NE(armed, nullptr);
+  steps(*armed, 301);
+  ASSERT_EQ(armed->getStateFlag(), 0);
+  EXPECT_LE(armed->getArmingTime(), 0.0f);
+  steps(*armed, 500);
+  EXPECT_EQ(armed->getStateFlag(), 1);
+  EXPECT_EQ(bursts(), 1);
+}
+
+TEST_F(TorpedoTest, ThePropellerTurnsAPieceEachStateAndWrapsAndTheLifeEndsAnywhere)
+{
+  const double land = height(LAND_X, LAND_Z, CTorpedo::GROUND_QUERY);
+  CTorpedo* torpedo = launched({LAND_X, land + 3000.0, LAND_Z}, {0.0, 0.0, 0.0});
+  ASSERT_NE(torpedo, nullptr);
+  CQuickVector<SAnimationVal> list;
+  float last = 0.0f;
+  for (int i = 1; i <= 30; ++i)
+  {
+    list.clear();
+    torpedo->getAnimationState(list);
+    const float angle = torpedo->getPropAngle();
+    EXPECT_GE(angle, 0.0f);
+    EXPECT_LT(angle, 1.0f);
+    EXPECT_NEAR(std::fmod(angle - last + 1.0f, 1.0f), 0.04f, 1e-4f) << i;
+    last = angle;
+  }
+  bool propeller = false, running = false;
+  for (const SAnimationVal& entry : list)
+  {
+    propeller = propeller || (entry.m_iId == 701 && entry.m_uFlags == CTorpedo::PROPELLER_FLAGS);
+    running = running || (entry.m_iId == CTorpedo::RUNNING_ARG && entry.getValue() == 0.0f);
+  }
+  EXPECT_TRUE(propeller);
+  EXPECT_TRUE(running);
+
+  CTorpedo* brief = launched({LAND_X, land + 3000.0, LAND_Z}, {0.0, 0.0, 0.0}, "Short.txt");
+  ASSERT_NE(brief, nullptr);
+  steps(*brief, 50);
+  EXPECT_EQ(brief->getStateFlag(), 0);
+  steps(*brief, 2);
+  EXPECT_EQ(brief->getStateFlag(), 1);
+}
+
+TEST_F(TorpedoTest, InTheRiverItDrivesOnItsMotorButDoesNotRunWhileArming)
+{
+  const double surface = height(RIVER_X, RIVER_Z, CTorpedo::SURFACE_QUERY);
+  const double bed = height(RIVER_X, RIVER_Z, CTorpedo::GROUND_QUERY);
+  ASSERT_GT(surface - 0.8, bed + 0.2);
+  CTorpedo* torpedo = launched({RIVER_X, surface - 0.8, RIVER_Z}, {0.0, 0.0, 0.0});
+  ASSERT_NE(torpedo, nullptr);
+  torpedo->setCourse({1.0, 0.0, 0.0});
+  // The first water step takes the float hooks; the motor pushes from the next.
+  steps(*torpedo, 1);
+  EXPECT_EQ(torpedo->getMedium(), CTorpedo::MEDIUM_WATER);
+  EXPECT_EQ(torpedo->getEngineValue(), 0.0f);
+  steps(*torpedo, 1);
+  EXPECT_FALSE(torpedo->isRunning()) << "still arming";
+  EXPECT_GT(torpedo->getEngineValue(), 1000.0f) << "from rest, up to twice its thrust";
+  EXPECT_LE(torpedo->getEngineValue(), 2000.0f);
+}
