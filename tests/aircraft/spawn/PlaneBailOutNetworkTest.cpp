@@ -1,8 +1,8 @@
-// A dogfight server and a game client flying the fighter it spawned: its pilot bails out at the
-// player's eject button, the server's mission log has his bail-out with the aircraft and the place,
-// and the server sees his canopy open over his replica and hang over it on channel 4. A second
-// player's client sees his figure and his canopy come down together and the canopy collapse once he
-// stands on the ground.
+// A dogfight server and a game client flying the fighter it spawned: damaged by a second player's
+// burst, its pilot bails out at the player's eject button, the server's mission log has his bail-out
+// with the aircraft and the place, and the server sees his canopy open over his replica and hang
+// over it on channel 4. The second player's client sees his figure and his canopy come down together
+// and the canopy collapse once he stands on the ground.
 #include "DogfightClient.h"
 #include "RedSpawn.h"
 
@@ -114,10 +114,32 @@ TEST_F(PlaneBailOut, ThePilotBailsOutAtTheEjectButtonHisCanopyOpensOverHimOnTheS
 {
   ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
   ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
-  const int plane = ownPlane(m_Client);
-  ASSERT_NE(plane, -1);
+  ASSERT_TRUE(requestRedSpawn(m_World, m_Second));
+  ASSERT_EQ(m_Second.expect("craft", 10000), "craft");
+  m_Client.send("vulnerable");
+  ASSERT_EQ(m_Client.expect("vulnerable", 60000), "vulnerable");
+  int plane = -1;
+  ASSERT_TRUE(waitFor([&] { return ownPlane(m_Second) != -1 && (plane = ownPlane(m_Client)) != -1; }, 10000));
+  ASSERT_TRUE(holdButton(m_Second, "All_Guns_reLoad", true));
+  Sleep(300);
+  ASSERT_TRUE(holdButton(m_Second, "All_Guns_reLoad", false));
   // Low enough for him to be down within the test.
   place("airstart 300");
+  Sleep(1000);
+  // The other player's burst damages his aircraft first.
+  m_Second.send("behind " + std::to_string(plane) + " 120");
+  ASSERT_EQ(m_Second.expect("behind", 10000), "behind");
+  ASSERT_TRUE(holdButton(m_Second, "All_Guns_Fire", true));
+  int health = 1000;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      m_Client.send("health");
+      std::sscanf(m_Client.expect("health ", 10000).c_str(), "health %d", &health);
+      return health < 1000;
+    },
+    20000))
+    << "his aircraft undamaged";
+  ASSERT_TRUE(holdButton(m_Second, "All_Guns_Fire", false));
   // With the canopy open the eject button lets him out.
   int open = 0;
   ASSERT_TRUE(waitFor(
