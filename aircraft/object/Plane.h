@@ -237,6 +237,14 @@ public:
   TVK::CPilot* getPilot() const { return m_pPilot; }
   TVK::CDynamicBody* getBody() const { return m_pBody; }
   int getPlaneType() const { return m_planeType; }
+  // Airscrew strikes (aircraft/systems/PlaneAirscrewStrikes.cpp): the engine (1..4) whose airscrew
+  // the convex is, 0 for none; the airscrew of engine n; an airscrew striking at a relative speed.
+  static int airscrewNumberOfConvex(const char* name);
+  static bool isLowAirscrewThresholdType(int type);
+  TVK::CAirscrew* getPointerToAirscrew(int n);
+  TVK::RESULT damageAirscrew(int n, double speed, double coefficient);
+  static TVK::RESULT damageAirscrewOfEngine(int type, TVK::CEngine* engine, TVK::CAirscrew* airscrew, double speed,
+                                            double coefficient);
   int getContentType() const { return m_contentType; }
   int getEnginesCount() const { return m_nEngines; }
   // The engine slot 1..the engine count holds an engine (quietly false outside).

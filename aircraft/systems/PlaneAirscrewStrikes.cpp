@@ -1,0 +1,103 @@
+// An airscrew that strikes something: broken above its type group's threshold, else damaged with
+// its engine; the airscrew a convex belongs to.
+#include "aircraft/object/Plane.h"
+
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/Airscrew.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/Mathematics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr const char* DAMAGE_METHOD = "SimulationSystem::CPlane::damageAirscrew";
+constexpr int LOW_THRESHOLD_TYPES[] = {4,  10, 19, 26, 28, 36, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50,
+                                       51, 56, 63, 67, 69, 70, 72, 73, 74, 76, 77, 79, 80, 82, 83};
+constexpr int AIRSCREW_ENGINES = 4;
+constexpr int BLADES = 7;
+
+bool sameName(const char* name, const char* format, int a, int b = 0)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), format, a, b);
+  return std::strcmp(name, text) == 0;
+}
+} // namespace
+
+bool CPlane::isLowAirscrewThresholdType(int type)
+{
+  return std::find(std::begin(LOW_THRESHOLD_TYPES), std::end(LOW_THRESHOLD_TYPES), type) != std::end(LOW_THRESHOLD_TYPES);
+}
+
+int CPlane::airscrewNumberOfConvex(const char* name)
+{
+  if (!name)
+    return 0;
+  for (int k = 1; k <= AIRSCREW_ENGINES; ++k)
+  {
+    if (sameName(name, "Eng%i_Spin0", k - 1) || sameName(name, "~eng0%i_scr%i", k, k))
+      return k;
+    for (int blade = 1; blade <= BLADES; ++blade)
+      if (sameName(name, "Eng%i_Blade%i", k - 1, blade))
+        return k;
+  }
+  return 0;
+}
+
+TVK::CAirscrew* CPlane::getPointerToAirscrew(int n)
+{
+  if (n < 1 || n > m_nEngines || n > MAX_ENGINES)
+  {
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, "SimulationSystem::CPlane::getPointerToAirscrew",
+                                  "The number of Airscrew is out of range: [1...%i]! numAirscrew = %i\nAirplane model name: \"%s\"",
+                                  m_nEngines, n, getModelName());
+    return nullptr;
+  }
+  return m_Engines[n - 1].m_pAirscrew;
+}
+
+TVK::RESULT CPlane::damageAirscrew(int n, double speed, double coefficient)
+{
+  if (m_pAeroplane && m_pAeroplane->getLife() == 0.0)
+    return TVK::RESULT_NOTHING_TO_DO;
+  if (n < 1 || n > m_nEngines || n > MAX_ENGINES)
+    return TVK::CDebugInfo::errorMessage(
+      TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, DAMAGE_METHOD,
+      "Error inside CPlane::damageAirscrew(...):\n\nthe number of Airscrew is out of range: [1...%i]! numAirscrew = %i\nAirplane model name: \"%s\"",
+      m_nEngines, n, getModelName());
+  return damageAirscrewOfEngine(m_planeType, m_Engines[n - 1].m_pEngine, m_Engines[n - 1].m_pAirscrew, speed, coefficient);
+}
+
+TVK::RESULT CPlane::damageAirscrewOfEngine(int type, TVK::CEngine* engine, TVK::CAirscrew* airscrew, double speed,
+                                           double coefficient)
+{
+  if (!engine)
+    return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, DAMAGE_METHOD,
+                                         "Error inside CPlane::damageAirscrew(...):\n\nthe pointer to the Engine is NULL!");
+  if (!airscrew)
+    return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, DAMAGE_METHOD,
+                                         "Error inside CPlane::damageAirscrew(...):\n\nthe pointer to the Airscrew is NULL!");
+  const double f = TVK::CMathematics::limitValue(coefficient + 1.0, 1.0);
+  const double r = std::abs(airscrew->getRPM());
+  const double g = TVK::CMathematics::limitValue((2000.0 - r) * 0.0005, 1.0);
+  const bool low = isLowAirscrewThresholdType(type);
+  const double threshold = low ? 3.0 * g + 4.0 : 15.0 * (g + 1.0);
+  if (f * speed > threshold)
+    airscrew->damageProp();
+  else
+  {
+    if (low)
+      airscrew->collisionDamage(r * 0.00004);
+    engine->getDamageModel().damage(std::abs(engine->getRPM(1)) * 0.0000013333333);
+  }
+  return TVK::RESULT_OK;
+}
+} // namespace SimulationSystem
