@@ -251,7 +251,8 @@ std::uint32_t CPlane::filterMaintenance(std::uint32_t mask)
   m_uRequestedMaintenance = mask;
   if (mask == 0)
     return mask;
-  if (m_RefuelState != 3)
+  // The rearm slot only while rearming runs.
+  if (m_RearmState != 3)
     mask &= ~0xF00u;
   if (!checkConditionsForMaintain())
     mask &= ~0xF0u;

@@ -438,7 +438,20 @@ public:
   std::int32_t getPayloadVariant() const { return m_iPayloadVariant; }
   float getParallaxDistance() const { return m_fParallaxDistance; }
   std::uint32_t getRequestedMaintenance() const { return m_uRequestedMaintenance; }
+  // Service states: 0 not offered, 1 the engines forbid it, 2 waiting for the pilot's request,
+  // 3 active, 4 not needed or done.
   std::uint8_t getRefuelState() const { return m_RefuelState; }
+  std::uint8_t getRearmState() const { return m_RearmState; }
+  std::uint8_t getRepairState() const { return m_RepairState; }
+  bool isRefuelRequested() const { return m_bRefuelRequested; }
+  bool isRearmRequested() const { return m_bRearmRequested; }
+  // Maintenance (aircraft/systems/PlaneMaintenance.cpp): 0 while a word is offered, 5 without one.
+  std::int32_t updateMaintenanceStatus(double dt);
+  bool checkConditionsForMaintain();
+  // On the ground for 5 s and at 50 or less: the aircraft looks for service.
+  bool needSeekForMaintain();
+  bool canReceiveMaintenance() override { return needSeekForMaintain(); }
+  TVK::RESULT reFuel(double rate, double dt);
   const SMoveDeviator* getSnowTrail() const { return m_pSnowTrail.get(); }
   const SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
   bool isFlareDisabled() const { return m_bFlareDisabled; }
@@ -683,7 +696,6 @@ private:
   void runStartupSteps();
   void pilotPresenceStep(double dt);
   void pilotControlsStep(double dt);
-  void updateMaintenanceStatus(double dt);
   void checkGroundCollision(double dt);
   // The crash fire's chance (0..1 of damageable) for an impact (aircraft/systems/PlaneGroundContact.cpp).
   double crashFireChance() const;
@@ -906,7 +918,8 @@ private:
   // The world's batch factory, null on a world without effects.
   const CBatchFactory* getBatchFactory() const;
   void silenceAll();
-  bool checkConditionsForMaintain();
+  // The pilot's refuel and rearm request buttons toggle their requests.
+  void maintenanceRequestButtons(const CPilotControls& controls);
   float getOxygenFlow() const;
   // Reports a text that does not fit; true when it fits.
   bool fitsText(const char* key, const char* text, std::size_t limit) const;
@@ -1141,6 +1154,10 @@ private:
   // Maintenance.
   std::uint32_t m_uRequestedMaintenance = 0;
   std::uint8_t m_RefuelState = 0;
+  std::uint8_t m_RearmState = 0;
+  std::uint8_t m_RepairState = 0;
+  bool m_bRefuelRequested = false;
+  bool m_bRearmRequested = false;
 
   // Wall-clock start times (seconds) of force feedback and the technical chat.
   double m_dStartTimes[2] = {};

@@ -22,7 +22,6 @@ namespace SimulationSystem
 {
 void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
-void CPlane::updateMaintenanceStatus(double) {}
 void CPlane::setWeaponInfoToAeroplaneInstruments() {}
 void CPlane::setSound(double) {}
 void CPlane::engineVibrationShake(double) {}
@@ -41,6 +40,7 @@ void CPlane::pilotControlsStep(double dt)
   checkInputAxesSettings();
   multiEnginesControl(dt);
   gunsMove();
+  maintenanceRequestButtons(CPilotControls(*this));
   const ICrewMember* figure = getPilotBot();
   if (m_Release.m_uPilotControlMode != 0 && !(figure && figure->getLossOfConsciousness() >= 1.0))
   {

@@ -12,11 +12,6 @@ void CPlane::initControlSystemLinksDM() {}
 void CPlane::stopSmokeGeneratorEffects() {} // waits for the smoke-generator effects
 void CPlane::silenceAll() {}
 
-bool CPlane::checkConditionsForMaintain()
-{
-  return true;
-}
-
 float CPlane::getOxygenFlow() const
 {
   return 0.0f;

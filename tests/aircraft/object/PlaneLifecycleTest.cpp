@@ -279,7 +279,7 @@ TEST_F(PlaneLifecycleTest, MaintenanceMaskZeroIsReturnedAsItCame)
   {
     std::uint32_t m_uMask, m_uFiltered;
   };
-  // Without refuelling in progress the refuel bits go; the rest stays.
+  // Without rearming in progress the rearm bits go; the rest stays.
   for (const SCase& c : {SCase{0u, 0u}, SCase{0xFFFu, 0x0FFu}, SCase{0xF0Fu, 0x00Fu}, SCase{0x0F0u, 0x0F0u}})
   {
     EXPECT_EQ(made->filterMaintenance(c.m_uMask), c.m_uFiltered);
