@@ -2,7 +2,7 @@
 // PLACEHOLDERS: the steps of the on-board systems and of later aircraft issues that the owner's
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
-// presence and the pilot controls step (its least: the engine commands); maintenance;
+// presence and the pilot controls step (its least: the engine commands);
 // fragments; fuel-system effects (its least: the engines' phases and air wash); sounds; engine
 // animation (its least: the running flags and their commands) and vibration; aiming help;
 // technical chat; telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
