@@ -242,6 +242,8 @@ public:
   static int airscrewNumberOfConvex(const char* name);
   static bool isLowAirscrewThresholdType(int type);
   TVK::CAirscrew* getPointerToAirscrew(int n);
+  // This aircraft's part struck by an airscrew: the part is rammed by the airscrew's arc.
+  TVK::RESULT collisionByAirscrew(const Collision::CConvex* part, const TVK::CAirscrew* airscrew);
   TVK::RESULT damageAirscrew(int n, double speed, double coefficient);
   static TVK::RESULT damageAirscrewOfEngine(int type, TVK::CEngine* engine, TVK::CAirscrew* airscrew, double speed,
                                             double coefficient);

@@ -5,7 +5,9 @@
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/Item.h"
 #include "interfaces/flightmodel/Mathematics.h"
 
 #include <algorithm>
@@ -23,6 +25,25 @@ constexpr int LOW_THRESHOLD_TYPES[] = {4,  10, 19, 26, 28, 36, 38, 39, 40, 41, 4
                                        51, 56, 63, 67, 69, 70, 72, 73, 74, 76, 77, 79, 80, 82, 83};
 constexpr int AIRSCREW_ENGINES = 4;
 constexpr int BLADES = 7;
+
+constexpr const char* STRUCK_METHOD = "SimulationSystem::CPlane::collisionByAirscrew";
+// Below one turn a second the blades only brush the part.
+constexpr double MIN_ARC = 360.0 / TVK::g_RotationSpeedToRPM;
+constexpr double RAMMING_PER_DEGREE = 0.02;
+
+TVK::RESULT ramByAirscrew(TVK::CItem& item, int sub, bool hasSub, const TVK::CAirscrew& airscrew)
+{
+  const double arc = airscrew.calcPropArc();
+  if (!(arc >= MIN_ARC))
+    return TVK::RESULT_NOTHING_TO_DO;
+  return item.airRamming(sub, hasSub, arc * RAMMING_PER_DEGREE);
+}
+
+TVK::RESULT noAirscrew(int line)
+{
+  return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, line, STRUCK_METHOD,
+                                       "The pointer to the Airscrew is NULL!");
+}
 
 bool sameName(const char* name, const char* format, int a, int b = 0)
 {
@@ -50,6 +71,28 @@ int CPlane::airscrewNumberOfConvex(const char* name)
         return k;
   }
   return 0;
+}
+
+TVK::RESULT CPlane::collisionByAirscrew(const Collision::CConvex* part, const TVK::CAirscrew* airscrew)
+{
+  if (m_pAeroplane && m_pAeroplane->getLife() == 0.0)
+    return TVK::RESULT_NOTHING_TO_DO;
+  SPlanePartValue value;
+  if (!part || !getPlanePart(part, value))
+    return TVK::RESULT_FAULT_25;
+  const int i = value.m_iItemIdx;
+  if (i < 0 || unsigned(i) >= m_nItems)
+    return TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, STRUCK_METHOD,
+                                         "The Item Idx is out of range: [0...%i]!\nitem = %i\nAirplane model name: \"%s\"",
+                                         int(m_nItems) - 1, i, getModelName());
+  if (!m_ppItems || !m_ppItems[i])
+    return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, STRUCK_METHOD,
+                                         "The pointer to the Item is NULL!\nitem = %i\nAirplane model name: \"%s\"", i,
+                                         getModelName());
+  if (!airscrew)
+    return noAirscrew(__LINE__);
+  const int sub = value.m_iPartIdx;
+  return ramByAirscrew(*m_ppItems[i], sub, sub != 0, *airscrew);
 }
 
 TVK::CAirscrew* CPlane::getPointerToAirscrew(int n)

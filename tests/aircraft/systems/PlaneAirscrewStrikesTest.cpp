@@ -77,3 +77,40 @@ TEST_F(PlaneAirscrewStrikesTest, AnEngineNumberOutOfRangeIsReportedWithItsText)
 }
 } // namespace
 } // namespace PlaneTest
+
+#include "collision/AnimatedObject.h"
+#include "collision/Convex.h"
+#include "collision/ConvexInstance.h"
+#include "interfaces/flightmodel/Item.h"
+
+namespace PlaneTest
+{
+namespace
+{
+const Collision::CConvex* convexNamed(const CPlane& made, const std::string& name)
+{
+  const Collision::CAnimatedObject* shape = made.getActiveCollisionBounds();
+  for (int i = 0; shape && i < shape->getInstanceCount(); ++i)
+    if (shape->getInstance(i)->getNode()->getName() == name)
+      return shape->getInstance(i)->getNode();
+  return nullptr;
+}
+
+// A still airscrew only brushes the part it touches; a turning one rams it by its arc.
+TEST_F(PlaneAirscrewStrikesTest, AStillAirscrewRamsNothingAndATurningOneRamsTheStruckPart)
+{
+  CPlane* struck = fighter();
+  CPlane* still = fighter();
+  ASSERT_TRUE(struck && still);
+  const Collision::CConvex* aileron = convexNamed(*struck, "Ailer_L_0");
+  ASSERT_NE(aileron, nullptr);
+  EXPECT_EQ(struck->collisionByAirscrew(aileron, still->getPointerToAirscrew(1)), TVK::RESULT_NOTHING_TO_DO);
+  EXPECT_EQ(struck->collisionByAirscrew(nullptr, still->getPointerToAirscrew(1)), TVK::RESULT_FAULT_25);
+  takeReports();
+  EXPECT_EQ(struck->collisionByAirscrew(aileron, nullptr), TVK::RESULT_MISSING_OBJECT);
+  const auto reports = takeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].second, "The pointer to the Airscrew is NULL!");
+}
+} // namespace
+} // namespace PlaneTest
