@@ -148,12 +148,13 @@ protected:
     control->getValue()->set(data);
   }
 
-  template <class F>
-  static void forTree(CPhysicsBody* body, const F& visit)
+  // The bodies of a tree, parents first. Gathered before a step: a figure that leaves its seat
+  // in its own update is unlinked from its parent's children while a walk would still stand on it.
+  static void gatherTree(CPhysicsBody* body, std::vector<CPhysicsBody*>& bodies)
   {
-    visit(body);
+    bodies.push_back(body);
     for (const auto& [child, link] : body->getChildren())
-      forTree(child, visit);
+      gatherTree(child, bodies);
   }
 
   // World steps of the tree of body's root, as the frame runs them: the input buffer closes the
@@ -165,8 +166,12 @@ protected:
     for (int i = 0; i < count; ++i)
     {
       m_World.getInputBuffer()->update(float(WORLD_STEP_LENGTH));
-      forTree(root, [](CPhysicsBody* b) { b->update(WORLD_STEP_LENGTH); });
-      forTree(root, [](CPhysicsBody* b) { b->rotateWorldStates(); });
+      std::vector<CPhysicsBody*> bodies;
+      gatherTree(root, bodies);
+      for (CPhysicsBody* b : bodies)
+        b->update(WORLD_STEP_LENGTH);
+      for (CPhysicsBody* b : bodies)
+        b->rotateWorldStates();
       root->propagateWorldMatrix(nullptr);
     }
   }
