@@ -244,6 +244,8 @@ public:
   TVK::CAirscrew* getPointerToAirscrew(int n);
   // This aircraft's part struck by an airscrew: the part is rammed by the airscrew's arc.
   TVK::RESULT collisionByAirscrew(const Collision::CConvex* part, const TVK::CAirscrew* airscrew);
+  // The same on a given item, without an aircraft (a fragment's).
+  static TVK::RESULT collisionByAirscrewItem(TVK::CItem* item, int sub, bool hasSub, const TVK::CAirscrew* airscrew);
   TVK::RESULT damageAirscrew(int n, double speed, double coefficient);
   static TVK::RESULT damageAirscrewOfEngine(int type, TVK::CEngine* engine, TVK::CAirscrew* airscrew, double speed,
                                             double coefficient);

@@ -95,6 +95,16 @@ TVK::RESULT CPlane::collisionByAirscrew(const Collision::CConvex* part, const TV
   return ramByAirscrew(*m_ppItems[i], sub, sub != 0, *airscrew);
 }
 
+TVK::RESULT CPlane::collisionByAirscrewItem(TVK::CItem* item, int sub, bool hasSub, const TVK::CAirscrew* airscrew)
+{
+  if (!item)
+    return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, STRUCK_METHOD,
+                                         "The pointer to the Item is NULL!\nitem = %i\nAirplane model name: \"%s\"", -1, "");
+  if (!airscrew)
+    return noAirscrew(__LINE__);
+  return ramByAirscrew(*item, sub, hasSub, *airscrew);
+}
+
 TVK::CAirscrew* CPlane::getPointerToAirscrew(int n)
 {
   if (n < 1 || n > m_nEngines || n > MAX_ENGINES)

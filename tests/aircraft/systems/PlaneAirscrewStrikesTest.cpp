@@ -111,6 +111,12 @@ TEST_F(PlaneAirscrewStrikesTest, AStillAirscrewRamsNothingAndATurningOneRamsTheS
   const auto reports = takeReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].second, "The pointer to the Airscrew is NULL!");
+  // On an item of its own, as a fragment strikes.
+  TVK::CItem* item = struck->getAeroplane()->getPointersToItems()[0];
+  EXPECT_EQ(CPlane::collisionByAirscrewItem(item, 0, false, still->getPointerToAirscrew(1)), TVK::RESULT_NOTHING_TO_DO);
+  EXPECT_EQ(CPlane::collisionByAirscrewItem(item, 0, false, nullptr), TVK::RESULT_MISSING_OBJECT);
+  EXPECT_EQ(CPlane::collisionByAirscrewItem(nullptr, 0, false, still->getPointerToAirscrew(1)), TVK::RESULT_MISSING_OBJECT);
+  EXPECT_EQ(takeReports().size(), 2u);
 }
 } // namespace
 } // namespace PlaneTest
