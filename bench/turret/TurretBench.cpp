@@ -317,31 +317,10 @@ void BM_TurretStepWithAiming(benchmark::State& state)
 }
 BENCHMARK(BM_TurretStepWithAiming);
 
-// Two axes turning: their values, rotations and the chain into the gun matrix.
-void BM_TwoAxisUpdate(benchmark::State& state)
-{
-  STurretWorld& w = turretWorld();
-  auto* turret = dynamic_cast<CTurret*>(w.world.createObject(TURRET, 0, nullptr));
-  CTurretsPos* pos = turret ? turret->getCurrentPos() : nullptr;
-  if (!pos || pos->getAxes().size() != 2)
-    return state.SkipWithError("no two-axis position");
-  double sign = 1.0;
-  for (auto _ : state)
-  {
-    if (pos->getAxes()[0].m_dValue > 0.9 || pos->getAxes()[0].m_dValue < 0.1)
-      sign = -sign;
-    pos->m_SpeedCommands[0] = sign;
-    pos->m_SpeedCommands[1] = sign;
-    pos->update(STEP);
-    benchmark::DoNotOptimize(pos->getWorldGunMatrix());
-  }
-  w.world.removeObject(turret);
-}
-BENCHMARK(BM_TwoAxisUpdate);
-
-// The same with commands that change at every step, as an aiming that closes on its target gives:
-// no step repeats the one before.
-void BM_TwoAxisUpdateVaryingCommands(benchmark::State& state)
+// Two axes turning back and forth between the first axis' limits: their values, rotations and
+// the chain into the gun matrix. `commands` sets both axes' speed commands for a step.
+template <class Commands>
+void runTwoAxes(benchmark::State& state, const Commands& commands)
 {
   STurretWorld& w = turretWorld();
   auto* turret = dynamic_cast<CTurret*>(w.world.createObject(TURRET, 0, nullptr));
@@ -354,13 +333,32 @@ void BM_TwoAxisUpdateVaryingCommands(benchmark::State& state)
   {
     if (pos->getAxes()[0].m_dValue > 0.9 || pos->getAxes()[0].m_dValue < 0.1)
       sign = -sign;
-    const double share = 0.5 + 0.001 * double(step++ % 400);
-    pos->m_SpeedCommands[0] = sign * share;
-    pos->m_SpeedCommands[1] = sign * (1.2 - share);
+    commands(*pos, sign, step++);
     pos->update(STEP);
     benchmark::DoNotOptimize(pos->getWorldGunMatrix());
   }
   w.world.removeObject(turret);
+}
+
+// Steady commands: full speed one way, then the other.
+void BM_TwoAxisUpdate(benchmark::State& state)
+{
+  runTwoAxes(state, [](CTurretsPos& pos, double sign, int) {
+    pos.m_SpeedCommands[0] = sign;
+    pos.m_SpeedCommands[1] = sign;
+  });
+}
+BENCHMARK(BM_TwoAxisUpdate);
+
+// Commands that change at every step, as an aiming that closes on its target gives: no step
+// repeats the one before.
+void BM_TwoAxisUpdateVaryingCommands(benchmark::State& state)
+{
+  runTwoAxes(state, [](CTurretsPos& pos, double sign, int step) {
+    const double share = 0.5 + 0.001 * double(step % 400);
+    pos.m_SpeedCommands[0] = sign * share;
+    pos.m_SpeedCommands[1] = sign * (1.2 - share);
+  });
 }
 BENCHMARK(BM_TwoAxisUpdateVaryingCommands);
 
