@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 
 using namespace SimulationSystem;
 
@@ -24,6 +25,10 @@ constexpr const char* HIT = "LuaScripts/WorldObjects/TorpedoTest/Hit.txt";
 // The example mission's open ground and its river.
 constexpr double LAND_X = 5000.0, LAND_Z = 2000.0;
 constexpr double RIVER_X = 5000.0, RIVER_Z = 5000.0;
+// The example mission's sea: a bowl some 40 m deep around (9000, 1000), its surface at 0.
+constexpr double SEA_X = 8700.0, SEA_Z = 1000.0;
+constexpr float DEGREES = 180.0f / std::numbers::pi_v<float>;
+constexpr const char* SHIPPED = "LuaScripts/WorldObjects/Bombs/Torpedo.txt";
 
 class TorpedoTest : public ::testing::Test
 {
@@ -58,12 +63,16 @@ protected:
 
   CTorpedo* launched(const Vec3d& at, const Vec3d& velocity, const char* file = "Torpedo.txt")
   {
+    return launchedFrom((std::string("LuaScripts/WorldObjects/TorpedoTest/") + file).c_str(), at, velocity,
+                        {1.0, 0.0, 0.0});
+  }
+  CTorpedo* launchedFrom(const char* path, const Vec3d& at, const Vec3d& velocity, const Vec3d& direction)
+  {
     SObjectAttr attr;
     attr.m_BelongsToID = 77;
-    auto* torpedo = dynamic_cast<CTorpedo*>(
-      m_World.createObject((std::string("LuaScripts/WorldObjects/TorpedoTest/") + file).c_str(), 0, &attr));
+    auto* torpedo = dynamic_cast<CTorpedo*>(m_World.createObject(path, 0, &attr));
     if (torpedo)
-      torpedo->launch(at, velocity, {1.0, 0.0, 0.0}, 0.0f);
+      torpedo->launch(at, velocity, direction, 0.0f);
     return torpedo;
   }
 
@@ -212,4 +221,46 @@ TEST_F(TorpedoTest, InTheRiverItDrivesOnItsMotorButDoesNotRunWhileArming)
   EXPECT_FALSE(torpedo->isRunning()) << "still arming";
   EXPECT_GT(torpedo->getEngineValue(), 1000.0f) << "from rest, up to twice its thrust";
   EXPECT_LE(torpedo->getEngineValue(), 2000.0f);
+}
+
+TEST_F(TorpedoTest, OnTheSeaItHoldsItsCruiseDepthAndItsCourseAfterThirtySeconds)
+{
+  const double surface = height(SEA_X, SEA_Z, CTorpedo::SURFACE_QUERY);
+  ASSERT_EQ(surface, 0.0) << "the sea's flat surface";
+  for (double x = SEA_X; x <= SEA_X + 1000.0; x += 100.0)
+    ASSERT_LT(height(x, SEA_Z, CTorpedo::GROUND_QUERY), -20.0) << x << ": deep along the run";
+  struct SCase
+  {
+    const char* m_sWhat;
+    double m_dHeading, m_dHeight, m_dSpeed;
+  };
+  // Dropped into the water along its course, and pushed out of a tube 1 m over the sea 30 degrees
+  // off its course.
+  const SCase cases[] = {{"dropped", 0.0, -1.0, 60.0}, {"turning", 30.0, 1.0, 17.0}};
+  const Vec3d course{1.0, 0.0, 0.0};
+  for (const SCase& c : cases)
+  {
+    const double heading = c.m_dHeading * std::numbers::pi / 180.0;
+    const Vec3d direction{std::cos(heading), 0.0, std::sin(heading)};
+    CTorpedo* torpedo = launchedFrom(SHIPPED, {SEA_X, surface + c.m_dHeight, SEA_Z},
+                                     direction * c.m_dSpeed + Vec3d{0.0, -5.0, 0.0}, direction);
+    ASSERT_NE(torpedo, nullptr) << c.m_sWhat;
+    torpedo->setCourse(course);
+    steps(*torpedo, 1500);
+    ASSERT_EQ(torpedo->getStateFlag(), 0) << c.m_sWhat;
+    EXPECT_EQ(torpedo->getMedium(), CTorpedo::MEDIUM_WATER) << c.m_sWhat;
+    EXPECT_TRUE(torpedo->isRunning()) << c.m_sWhat;
+    // From 30 s on, sampled over the next 10 s.
+    for (int sample = 0; sample < 20; ++sample)
+    {
+      const double depth = surface - torpedo->getCogPosition().y;
+      EXPECT_NEAR(depth, torpedo->getCruiseDepth(), 0.5) << c.m_sWhat << " " << sample;
+      const Vec3f forward = torpedo->getOrientation().getRow3(0);
+      EXPECT_NEAR(std::atan2(forward.z, forward.x) * DEGREES, 0.0f, 2.0f) << c.m_sWhat << " " << sample;
+      const Vec3f velocity = torpedo->getLinearVelocity();
+      EXPECT_NEAR(std::atan2(velocity.z, velocity.x) * DEGREES, 0.0f, 2.0f) << c.m_sWhat << " " << sample;
+      EXPECT_NEAR(Math::length(velocity), torpedo->getPrioritySpeed(), 1.5f) << c.m_sWhat << " " << sample;
+      steps(*torpedo, 25);
+    }
+  }
 }
