@@ -437,8 +437,8 @@ public:
   float getRepairTime() const { return m_fRepairTime; }
   float getReFuelFlow() const { return m_fReFuelFlow; }
   float getBombHolderReArmTime() const { return m_fBombHolderReArmTime; }
-  // LEAST (waits for the rearming): no rearm stage is reached yet, so the turrets never rearm.
-  std::uint8_t getReArmStage() const override { return 0; }
+  // The rearm phase: turrets rearm while it is the turrets' stage.
+  std::uint8_t getReArmStage() const override { return m_RearmPhase; }
   std::int32_t getPayloadVariant() const { return m_iPayloadVariant; }
   float getParallaxDistance() const { return m_fParallaxDistance; }
   std::uint32_t getRequestedMaintenance() const { return m_uRequestedMaintenance; }
@@ -456,6 +456,17 @@ public:
   bool needSeekForMaintain();
   bool canReceiveMaintenance() override { return needSeekForMaintain(); }
   TVK::RESULT reFuel(double rate, double dt);
+  // Rearming (aircraft/systems/PlaneReArm.cpp): 0 when the gun or holder needs rearming, 5 when
+  // not, else the reported fault's code.
+  TVK::RESULT isGunNeedToReArm(int gun);
+  TVK::RESULT isBombHolderNeedToReArm(int holder);
+  bool isTurretNeedToReArm();
+  TVK::RESULT reArm(double rate, double dt);
+  TVK::RESULT gunUnLoading(int gun);
+  std::int32_t getRearmIndex() const { return m_iRearmIndex; }
+  // Guns left in service go idle again, so a later rearm can cock and reload them.
+  void clearRearmProgress();
+  bool needRearm();
   const SMoveDeviator* getSnowTrail() const { return m_pSnowTrail.get(); }
   const SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
   bool isFlareDisabled() const { return m_bFlareDisabled; }
@@ -1162,6 +1173,10 @@ private:
   std::uint8_t m_RepairState = 0;
   bool m_bRefuelRequested = false;
   bool m_bRearmRequested = false;
+  // 0 not started, 1 guns, 2 turrets and crew, 3 containers, 4 bombs, 5 rockets.
+  std::uint8_t m_RearmPhase = 0;
+  std::int32_t m_iRearmIndex = 0;
+  double m_dRearmTime = 0.0;
 
   // Wall-clock start times (seconds) of force feedback and the technical chat.
   double m_dStartTimes[2] = {};

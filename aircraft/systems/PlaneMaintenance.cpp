@@ -107,6 +107,7 @@ std::int32_t CPlane::updateMaintenanceStatus(double dt)
   {
     m_RefuelState = m_RearmState = m_RepairState = 0;
     m_bRefuelRequested = m_bRearmRequested = false;
+    clearRearmProgress();
     return TVK::RESULT_NOTHING_TO_DO;
   }
   const bool allowed = checkConditionsForMaintain();
@@ -126,13 +127,29 @@ std::int32_t CPlane::updateMaintenanceStatus(double dt)
     reFuel(maintenanceRateFactor(word, SLOT_REFUEL), dt);
   else
     m_bRefuelRequested = false;
-  // LEAST (waits for the rearm and repair needs and services): rearming and repair are offered
-  // but never needed, so their states end at 4 and no request is kept.
-  m_RearmState = serviceState(word, SLOT_REARM, allowed, false, m_bRearmRequested);
-  if (m_RearmState != 3)
+  m_RearmState = serviceState(word, SLOT_REARM, allowed, needRearm(), m_bRearmRequested);
+  if (m_RearmState == 3)
+    reArm(maintenanceRateFactor(word, SLOT_REARM), dt);
+  else
+  {
     m_bRearmRequested = false;
+    clearRearmProgress();
+  }
+  // LEAST (waits for the repair needs and service): repair is offered but never needed, so its
+  // state ends at 4.
   m_RepairState = serviceState(word, SLOT_REPAIR, allowed, false, false);
   return TVK::RESULT_OK;
+}
+
+bool CPlane::needRearm()
+{
+  for (int gun = 0; gun < MAX_GUNS; ++gun)
+    if (isGunNeedToReArm(gun) == TVK::RESULT_OK)
+      return true;
+  for (int holder = 0; holder < MAX_BOMB_HOLDERS; ++holder)
+    if (isBombHolderNeedToReArm(holder) == TVK::RESULT_OK)
+      return true;
+  return isTurretNeedToReArm();
 }
 
 TVK::RESULT CPlane::reFuel(double rate, double dt)
