@@ -29,6 +29,7 @@
 #include "objects/turretinput/CommanderInputController.h"
 #include "objects/turretinput/TurretInputController.h"
 #include "objects/turretinput/TurretRadioAIInputController.h"
+#include "effects/batch/AeroplaneFragment.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/FlareGun.h"
@@ -87,6 +88,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTorpedo", new CNetCreator<CTorpedo>);
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
+  factory.registerCreator("CAeroplaneFragment", new CNetCreator<CAeroplaneFragment>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CEjectorController", new CSimCreator<CEjectorController>);

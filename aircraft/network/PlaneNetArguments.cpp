@@ -306,7 +306,8 @@ void CPlane::netDamageState(CCommandMap& arguments)
     return;
   m_pAeroplane->checkNetDamages();
   // A dedicated server makes no visual objects, so its fragments carry no pose of their own.
-  createAeroplaneFragments();
+  if (m_pAeroplane->getPartNumberForDisconnect() != 0)
+    createAeroplaneFragments(m_pAeroplane, prepareFragmentsInitData());
   refreshItems();
 }
 

@@ -35,6 +35,7 @@ class CEarth_Terrain;
 class CTerrainPoint;
 class IAtmosphere;
 class CItem;
+struct SDebris;
 struct SUnitPart;
 struct SDirectHitToArmored;
 struct SExplosionHitToArmored;
@@ -55,6 +56,7 @@ namespace SimulationSystem
 {
 class CPilotControls;
 struct SBatchProjectileRecord;
+struct SFragmentInitData;
 struct SFlareStore;
 struct SMoveDeviator;
 struct SProjectileHit;
@@ -154,7 +156,8 @@ public:
   void TVKObjectSimulate(double dt);
   // Places the body and the flight model at the world position (y up) by the start mode.
   bool setPosition(double x, double y, double z) override;
-  void prepareFragmentsInitData();
+  // The fragments' init data with the aircraft's current identity, owner and engines.
+  SFragmentInitData* prepareFragmentsInitData();
   // Crew comfort (PlaneComfort.cpp).
   void updateCrewComfort(double dt);
   void updateSirens(double dt);
@@ -757,8 +760,10 @@ private:
   void launchTypeExtras(int holder);
   bool hasSmokeGenerator() const;
   int salvoSize(int mode, bool rockets);
-  bool createAeroplaneFragmentsInitData();
-  bool createAeroplaneFragments();
+  // Fragments of parts that broke off (PlaneFragments.cpp).
+  SFragmentInitData* createAeroplaneFragmentsInitData();
+  bool createAeroplaneFragments(TVK::CAeroplane* aeroplane, SFragmentInitData* data);
+  void createFragment(SFragmentInitData& data, const TVK::SDebris& debris);
   void checkGunsExist();
   void checkPayLoad();
   // The pipeline of a drop-tank operation on a holder; the reported failure without one or out of range.
@@ -1091,6 +1096,8 @@ private:
   float m_FlarePos[3] = {};
   float m_FTCoord[3] = {};
   std::string m_sFlarePath;
+  // The configuration of the fragments its parts become.
+  std::string m_sFragmentPath;
   std::string m_sFuelTankExplosionFast;
   std::string m_sFuelTankExplosionSlow;
   std::unique_ptr<SFlareStore> m_pFlareStore;

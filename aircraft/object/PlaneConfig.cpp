@@ -228,6 +228,9 @@ void CPlane::readPlacementKeys(CFGREADER* config)
   const char* flarePath = config->GetVarString("FlarePath", "");
   if (fitsText("FlarePath", flarePath, PATH_TEXT))
     m_sFlarePath = flarePath;
+  const char* fragmentPath = config->GetVarString("Fragment", "");
+  if (fitsText("Fragment", fragmentPath, PATH_TEXT))
+    m_sFragmentPath = fragmentPath;
   m_sFuelTankExplosionFast = FUEL_TANK_EXPLOSION_FAST;
   const char* fast = config->GetVarString("FuelTankExplosionFastAndHigh", FUEL_TANK_EXPLOSION_FAST);
   if (fitsText("FuelTankExplosionFastAndHigh", fast, PATH_TEXT))

@@ -1,7 +1,9 @@
 #pragma once
 // What the fragments of parts that broke off are made from: the block they are read from, the
-// exterior record they inherit, their parts, and the aircraft's file, kind and seat owner.
+// exterior record they inherit, their parts, the aircraft's file, kind and seat owner, and what
+// each fragment object is handed.
 #include "aircraft/object/Plane.h"
+#include "effects/batch/AeroplaneFragment.h"
 
 #include <cstdint>
 #include <map>
@@ -17,5 +19,6 @@ struct CPlane::SFragmentsInitData
   std::string m_sConfigFile;
   std::int32_t m_iObjectKind = 0;
   std::int32_t m_iSeatOwner = 0;
+  SFragmentInitData m_Fragment;
 };
 } // namespace SimulationSystem

@@ -75,8 +75,7 @@ void CPlane::simulate(float step)
   checkGroundCollision(dt);
   if (m_pAeroplane->getPartNumberForDisconnect() != 0)
   {
-    prepareFragmentsInitData();
-    if (createAeroplaneFragments())
+    if (createAeroplaneFragments(m_pAeroplane, prepareFragmentsInitData()))
       refreshItems();
   }
   if (m_pAeroplane->isReConnectedParts())

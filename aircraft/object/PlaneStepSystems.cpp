@@ -3,7 +3,7 @@
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the engine commands);
-// fragments; fuel-system effects (its least: the engines' phases and air wash); sounds; engine
+// fuel-system effects (its least: the engines' phases and air wash); sounds; engine
 // animation (its least: the running flags and their commands) and vibration; aiming help;
 // technical chat; telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
 // trimmers and stabiliser; the command monitor's group queries.
@@ -69,16 +69,6 @@ void CPlane::fuelSystemEffects(double dt)
     m_EngineAirWash[i].m_dAxisWind = wind;
   }
   setEnginesAirWashData(dt);
-}
-
-bool CPlane::createAeroplaneFragmentsInitData()
-{
-  return false;
-}
-
-bool CPlane::createAeroplaneFragments()
-{
-  return false;
 }
 
 bool CPlane::isCargoUnloadingCondition()

@@ -213,14 +213,20 @@ void CPlane::placeOnGround(const double position[3], int mode)
   m_pAeroplane->setOnTheGround(ground, m_missionAngles[1], attitude.m_dPitch * TVK::g_DegToRad, mode);
 }
 
-void CPlane::prepareFragmentsInitData()
+SFragmentInitData* CPlane::prepareFragmentsInitData()
 {
   if (!createAeroplaneFragmentsInitData() || !m_pFragmentsInitData)
-    return;
+    return nullptr;
   m_pFragmentsInitData->m_sConfigFile = fileName();
   m_pFragmentsInitData->m_iObjectKind = getObjectType();
   m_pFragmentsInitData->m_iSeatOwner = getOriginatorId();
   m_pFragmentsInitData->m_State = m_fragmentState;
+  SFragmentInitData& fragment = m_pFragmentsInitData->m_Fragment;
+  fragment.m_Attr = getAttr();
+  fragment.m_iOwner = getOriginatorId();
+  fragment.m_iPlaneType = m_planeType;
+  fragment.m_iEngines = m_nEngines;
+  return &fragment;
 }
 
 void CPlane::setAnimationArg(std::int32_t id, float value)

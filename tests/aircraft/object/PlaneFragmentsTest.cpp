@@ -1,0 +1,103 @@
+// Parts that break off an aircraft in flight: each becomes a fragment object of the aircraft's
+// "Fragment" configuration with its own flight-model aeroplane, in the flight model's order, and
+// the init data they are made from is made once.
+#include "PlaneWorld.h"
+
+#include "effects/batch/AeroplaneFragment.h"
+#include "interfaces/flightmodel/DamageModel.h"
+#include "interfaces/flightmodel/Item.h"
+
+namespace PlaneTest
+{
+namespace
+{
+constexpr double STEP = 0.02;
+// The bundled fighter's wings.
+constexpr int WING_L = 2;
+constexpr int WING_R = 4;
+
+class PlaneFragmentsTest : public PlaneWorldTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaneWorldTest::SetUp();
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects/Trash");
+    fs::copy_file(m_Source / "LuaScripts/WorldObjects/Trash/PlaneFragment.txt",
+                  m_Root / "LuaScripts/WorldObjects/Trash/PlaneFragment.txt");
+    // The factory catalogues the fragment configuration that is there now.
+    load();
+  }
+
+  CPlane* flying()
+  {
+    CPlane* made = make("fighter_a.txt");
+    if (!made || !made->initTVK())
+      return nullptr;
+    made->setStartMode(0);
+    made->setMissionAngles(0.0f, 0.0f, 0.0f);
+    made->setPosition(0.0, 1000.0, 0.0);
+    return made;
+  }
+
+  static void breakOff(CPlane& plane, int item)
+  {
+    plane.getAeroplane()->getPointersToItems()[item]->getDamageModel().setLife(0.0);
+  }
+
+  std::vector<CAeroplaneFragment*> fragments()
+  {
+    std::vector<CAeroplaneFragment*> out;
+    for (CPhysicsBody* body : m_World.getRootBodies())
+      if (auto* fragment = dynamic_cast<CAeroplaneFragment*>(body))
+        out.push_back(fragment);
+    return out;
+  }
+};
+
+TEST_F(PlaneFragmentsTest, TwoWingsBrokenInOneStepBecomeTwoFragmentsInTheFlightModelsOrder)
+{
+  CPlane* plane = flying();
+  ASSERT_NE(plane, nullptr);
+  plane->setSkin("desert");
+  breakOff(*plane, WING_R);
+  breakOff(*plane, WING_L);
+  plane->CPhysicsBody::update(STEP);
+  const std::vector<CAeroplaneFragment*> made = fragments();
+  ASSERT_EQ(made.size(), 2u);
+  for (CAeroplaneFragment* fragment : made)
+  {
+    EXPECT_EQ(fragment->getAttr().m_Flags0, SFragmentInitData::CREATION_KIND);
+    EXPECT_EQ(fragment->getAttr().m_CountryID, 101);
+    EXPECT_EQ(fragment->getSkin(), "desert");
+    EXPECT_EQ(fragment->getPlaneType(), plane->getPlaneType());
+    ASSERT_NE(fragment->getFragmentAeroplane(), nullptr);
+  }
+  // The lower item first: each fragment keeps only its own wing.
+  EXPECT_TRUE(made[0]->getFragmentAeroplane()->getExistsItems()[WING_L]);
+  EXPECT_FALSE(made[0]->getFragmentAeroplane()->getExistsItems()[WING_R]);
+  EXPECT_TRUE(made[1]->getFragmentAeroplane()->getExistsItems()[WING_R]);
+  EXPECT_FALSE(plane->getAeroplane()->getExistsItems()[WING_L]);
+  EXPECT_FALSE(plane->getAeroplane()->getExistsItems()[WING_R]);
+  // Nothing more to break: no more fragments.
+  plane->CPhysicsBody::update(STEP);
+  EXPECT_EQ(fragments().size(), 2u);
+}
+
+TEST_F(PlaneFragmentsTest, AFragmentFallsAndLeavesTheWorldAtTheGround)
+{
+  CPlane* plane = flying();
+  ASSERT_NE(plane, nullptr);
+  plane->setPosition(0.0, 30.0, 0.0);
+  breakOff(*plane, WING_L);
+  plane->CPhysicsBody::update(STEP);
+  ASSERT_EQ(fragments().size(), 1u);
+  CAeroplaneFragment* fragment = fragments()[0];
+  const double start = fragment->getFragmentAeroplane()->getDynamicBody().getPosition().y;
+  for (int i = 0; i < 500 && fragment->getStateFlag() == 0; ++i)
+    fragment->CPhysicsBody::update(STEP);
+  EXPECT_LT(fragment->getFragmentAeroplane()->getDynamicBody().getPosition().y, start);
+  EXPECT_EQ(fragment->getStateFlag(), 1) << fragment->getFragmentAeroplane()->getDynamicBody().getPosition().y;
+}
+} // namespace
+} // namespace PlaneTest
