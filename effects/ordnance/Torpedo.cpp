@@ -85,6 +85,7 @@ bool CTorpedo::init(CFGREADER* config, const SObjectAttr* attr)
   m_fEngineThrust = config->GetVarFloat("EngineThrust", 1000.0f);
   m_fLiveTime = config->GetVarFloat("LiveTime", 650.0f);
   m_fCruiseDepth = config->GetVarFloat("CruiseDepth", 1.0f);
+  // Its per-step trace line goes to the world's debug text, which a server does not show.
   m_bDebugInfo = config->GetVarBoolean("debuginfo", false);
   m_sOnDropWaterScript = config->GetVarString("OnDropWaterScript", "");
   m_fKPitchByDepth = config->GetVarFloat("kPitchByDepth", 7.0f);

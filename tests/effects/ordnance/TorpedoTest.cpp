@@ -233,10 +233,11 @@ TEST_F(TorpedoTest, OnTheSeaItHoldsItsCruiseDepthAndItsCourseAfterThirtySeconds)
   {
     const char* m_sWhat;
     double m_dHeading, m_dHeight, m_dSpeed;
+    bool m_bCourse;
   };
-  // Dropped into the water along its course, and pushed out of a tube 1 m over the sea 30 degrees
-  // off its course.
-  const SCase cases[] = {{"dropped", 0.0, -1.0, 60.0}, {"turning", 30.0, 1.0, 17.0}};
+  // Dropped into the water by an aircraft, which gives no course (it keeps its heading), and pushed
+  // out of a tube 1 m over the sea 30 degrees off the course the tube gives.
+  const SCase cases[] = {{"dropped", 0.0, -1.0, 60.0, false}, {"turning", 30.0, 1.0, 17.0, true}};
   const Vec3d course{1.0, 0.0, 0.0};
   for (const SCase& c : cases)
   {
@@ -245,7 +246,8 @@ TEST_F(TorpedoTest, OnTheSeaItHoldsItsCruiseDepthAndItsCourseAfterThirtySeconds)
     CTorpedo* torpedo = launchedFrom(SHIPPED, {SEA_X, surface + c.m_dHeight, SEA_Z},
                                      direction * c.m_dSpeed + Vec3d{0.0, -5.0, 0.0}, direction);
     ASSERT_NE(torpedo, nullptr) << c.m_sWhat;
-    torpedo->setCourse(course);
+    if (c.m_bCourse)
+      torpedo->setCourse(course);
     steps(*torpedo, 1500);
     ASSERT_EQ(torpedo->getStateFlag(), 0) << c.m_sWhat;
     EXPECT_EQ(torpedo->getMedium(), CTorpedo::MEDIUM_WATER) << c.m_sWhat;
