@@ -470,6 +470,25 @@ public:
   // Guns left in service go idle again, so a later rearm can cock and reload them.
   void clearRearmProgress();
   bool needRearm();
+  // Repair needs (aircraft/systems/PlaneRepairNeeds.cpp); parts count from 0, engines from 1.
+  bool isNeedToRepair();
+  bool isNeedToRepairAirframe();
+  bool isNeedToRepairAirframeItem(int item);
+  bool isNeedToRepairSkin();
+  bool isNeedToRepairSkinItem(int item);
+  bool isNeedToRepairEngine(int engine);
+  bool isNeedToRepairProp(int engine);
+  bool isNeedToRepairOilSystem(int engine);
+  bool isNeedToRepairCoolingSystem(int engine);
+  bool isNeedToWarmingOilSystem(int engine);
+  bool isNeedToWarmingCoolingSystem(int engine);
+  bool isNeedToRepairFuelSystem();
+  bool isNeedToRepairGun(int gun);
+  bool isNeedToRepairControlSystem();
+  bool isNeedToRepairLandingGear();
+  bool isNeedToRepairOxygenSystem();
+  // The pipeline's tanks, or the classic tank slots holding a tank.
+  int getFuelTankCount();
   const SMoveDeviator* getSnowTrail() const { return m_pSnowTrail.get(); }
   const SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
   bool isFlareDisabled() const { return m_bFlareDisabled; }
@@ -940,6 +959,10 @@ private:
   void silenceAll();
   // The pilot's refuel and rearm request buttons toggle their requests.
   void maintenanceRequestButtons(const CPilotControls& controls);
+  // The engine or part a repair query names, its range reported under the query's name.
+  TVK::CEngine* repairEngine(const char* name, int engine);
+  const TVK::CItem* repairItem(const char* name, int item, int first);
+  int repairItemCount() const;
   float getOxygenFlow() const;
   // Reports a text that does not fit; true when it fits.
   bool fitsText(const char* key, const char* text, std::size_t limit) const;

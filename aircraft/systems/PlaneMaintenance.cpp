@@ -135,8 +135,8 @@ std::int32_t CPlane::updateMaintenanceStatus(double dt)
     m_bRearmRequested = false;
     clearRearmProgress();
   }
-  // LEAST (waits for the repair needs and service): repair is offered but never needed, so its
-  // state ends at 4.
+  // LEAST (waits for the repair service): repair is offered but not yet run, so its state ends at 4
+  // whatever isNeedToRepair answers.
   m_RepairState = serviceState(word, SLOT_REPAIR, allowed, false, false);
   return TVK::RESULT_OK;
 }

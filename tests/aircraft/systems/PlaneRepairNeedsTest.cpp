@@ -1,0 +1,122 @@
+// What needs repair: a whole, warm aircraft nothing; each damaged system its own query and the
+// aircraft's; cold oil a warm-up; ranges and missing objects reported with their texts.
+#include "tests/aircraft/systems/GunWorld.h"
+
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/CoolingSystem.h"
+#include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/Gun.h"
+#include "interfaces/flightmodel/Item.h"
+#include "interfaces/flightmodel/OilSystem.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace SimulationSystem;
+using PlaneTest::GunWorldTest;
+
+class PlaneRepairNeedsTest : public GunWorldTest
+{
+protected:
+  // The fighter with one gun in slot 0, its engines' oil and coolant warmed up.
+  CPlane* warm()
+  {
+    CPlane* made = armed("[WeaponMode 0]\n" + gunBlock(0) +
+                         "[end]\n[GunAmmunition 0]\nRoundsInMagazine = 50\nExpendableMass = 30\n[end]\n"
+                         "[Ammunition 0]\nname = \"a\"\nGunAmmunition0 = 0\n[end]\n");
+    if (!made)
+      return nullptr;
+    for (int e = 1; e <= made->getEnginesCount(); ++e)
+    {
+      TVK::CEngine* engine = made->getAeroplane()->getPointerToEngine(e);
+      engine->getPointerToOilSystem()->warming(1.0);
+      if (TVK::CCoolingSystem* cooling = engine->getPointerToCoolingSystem())
+        cooling->warming(1.0);
+    }
+    reports();
+    return made;
+  }
+};
+
+TEST_F(PlaneRepairNeedsTest, EachDamageIsSeenByItsQueryAndByTheAircraft)
+{
+  CPlane* whole = warm();
+  ASSERT_NE(whole, nullptr);
+  ASSERT_GE(whole->getEnginesCount(), 1);
+  EXPECT_FALSE(whole->isNeedToRepair());
+  EXPECT_FALSE(whole->isNeedToRepairAirframe());
+  EXPECT_FALSE(whole->isNeedToRepairGun(0));
+
+  using Damage = std::function<void(CPlane&)>;
+  using Need = std::function<bool(CPlane&)>;
+  const struct
+  {
+    const char* name;
+    Damage damage;
+    Need need;
+  } cases[] = {
+    {"skin", [](CPlane& p) { p.getAeroplane()->getAirframe().getItem(1, "test")->getDamageModel().damage(0.5); },
+     [](CPlane& p) { return p.isNeedToRepairSkinItem(1) && p.isNeedToRepairSkin(); }},
+    {"engine", [](CPlane& p) { p.getAeroplane()->getPointerToEngine(1)->getDamageModel().damage(0.5); },
+     [](CPlane& p) { return p.isNeedToRepairEngine(1); }},
+    {"oil", [](CPlane& p) { p.getAeroplane()->getPointerToEngine(1)->getPointerToOilSystem()->getDamageModel().damage(0.5); },
+     [](CPlane& p) { return p.isNeedToRepairOilSystem(1); }},
+    {"cold oil", [](CPlane& p) { p.getAeroplane()->getPointerToEngine(1)->getPointerToOilSystem()->setTemperature(250.0); },
+     [](CPlane& p) { return p.isNeedToWarmingOilSystem(1) && !p.isNeedToRepairOilSystem(1); }},
+    {"gun", [](CPlane& p) { p.getGun(0).m_pGun->getPointerToDamageModel()->damage(0.5); },
+     [](CPlane& p) { return p.isNeedToRepairGun(0); }},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CPlane* made = warm();
+    ASSERT_NE(made, nullptr);
+    ASSERT_FALSE(c.need(*made));
+    c.damage(*made);
+    EXPECT_TRUE(c.need(*made));
+    EXPECT_TRUE(made->isNeedToRepair());
+    EXPECT_TRUE(reports().empty());
+  }
+}
+
+TEST_F(PlaneRepairNeedsTest, RangesAreReportedWithTheirTexts)
+{
+  CPlane* made = warm();
+  ASSERT_NE(made, nullptr);
+  const std::string model = made->getModelName();
+  const int items = made->getAeroplane()->getNumItems();
+  const int engines = made->getEnginesCount();
+  const struct
+  {
+    bool answer;
+    const char* method;
+    std::string text;
+  } cases[] = {
+    {made->isNeedToRepairEngine(0), "SimulationSystem::CPlane::isNeedToRepairEngine",
+     "Input numEngine is out of range: [1..." + std::to_string(engines) + "]\nnumEngine = 0\nAirplane model name: \"" +
+       model + "\""},
+    {made->isNeedToWarmingCoolingSystem(engines + 1), "SimulationSystem::CPlane::isNeedToWarmingCoolingSystem",
+     "Input numEngine is out of range: [1..." + std::to_string(engines) + "]\nnumEngine = " +
+       std::to_string(engines + 1) + "\nAirplane model name: \"" + model + "\""},
+    {made->isNeedToRepairAirframeItem(0), "SimulationSystem::CPlane::isNeedToRepairAirframeItem",
+     "Input item Idx is out of range: [0..." + std::to_string(items - 1) + "]!\nitem = 0\nAirplane model name: \"" +
+       model + "\""},
+    {made->isNeedToRepairSkinItem(items), "SimulationSystem::CPlane::isNeedToRepairSkinItem",
+     "Input item Idx is out of range: [0..." + std::to_string(items - 1) + "]!\nitem = " + std::to_string(items) +
+       "\nAirplane model name: \"" + model + "\""},
+    {made->isNeedToRepairGun(12), "SimulationSystem::CPlane::isNeedToRepairGun",
+     "Input gun index is out of range: [0...11]!\niGunIdx = 12\nAirplane model name: \"" + model + "\""},
+  };
+  const auto list = reports();
+  ASSERT_EQ(list.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+  {
+    EXPECT_FALSE(cases[i].answer);
+    EXPECT_EQ(list[i].m_iLevel, TVK::RESULT_OUT_OF_RANGE);
+    EXPECT_EQ(list[i].m_sMethod, cases[i].method);
+    EXPECT_EQ(list[i].m_sText, cases[i].text);
+  }
+}
+} // namespace
