@@ -252,6 +252,16 @@ public:
   TVK::RESULT damageAirscrew(int n, double speed, double coefficient);
   static TVK::RESULT damageAirscrewOfEngine(int type, TVK::CEngine* engine, TVK::CAirscrew* airscrew, double speed,
                                             double coefficient);
+  // A part of this aircraft touching another body (aircraft/systems/PlaneBodyContact.cpp): airscrew
+  // strikes either way, then a penalty force with friction and a sticking anchor on the item. The
+  // force and moment are written into the record; a record that carries them is applied again.
+  // False when the part is not in the collision map.
+  bool processBodyContact(SBodyContact& contact);
+  // The world's pair step hands its own records, so the response it writes reaches the mirror.
+  bool handleContact(const SBodyContact& contact, int count) override;
+  // A damaged aircraft's contact force is scaled by its life (0..1) over its first 20 s of flight,
+  // blending to the full force at 30 s.
+  static double contactLifeScale(double life, double inFlight);
   int getContentType() const { return m_contentType; }
   int getEnginesCount() const { return m_nEngines; }
   // The engine slot 1..the engine count holds an engine (quietly false outside).
@@ -976,6 +986,15 @@ private:
                      float speed, std::int32_t key);
   void spawnBulletTrash(const double point[3], const Vec3f& velocity);
   void advanceBulletTrashTimer(double step);
+  // Sparks of an airscrew strike at the point: the velocity plus the kick of the striker's engine's
+  // turn, paced with the bullet debris.
+  void spawnStrikeSparks(const double point[3], const CPlane& striker, int engine, const Vec3f& velocity);
+  // The steps of a fresh contact record: the strikes, the penalty force and moment, the anchor.
+  void strikeWithAirscrews(SBodyContact& contact, const Collision::CConvexInstance* otherPart, double speed);
+  void computeContactResponse(SBodyContact& contact, const Collision::CConvexInstance* otherPart, int item,
+                              TVK::CVector3D& force, TVK::CVector3D& moment);
+  void holdByAnchor(const SBodyContact& contact, const Collision::CConvexInstance* otherPart, int item, double speed,
+                    double normal, TVK::CVector3D& force, TVK::CVector3D& moment);
   double explosionGround(const double position[3], bool& found);
   int explosionKind(double explosion[3], double ground, double& elevation) const;
   void spawnFireballs(IObjectWorld& world, const double at[3], const float velocity[3]);

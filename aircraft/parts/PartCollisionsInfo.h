@@ -4,14 +4,24 @@
 // turns them into a force and a moment on the item.
 #include <cstdint>
 
+namespace Collision
+{
+class CConvexInstance;
+}
+
 namespace SimulationSystem
 {
-// The collision response's anchor of a contact with another body on the item.
-struct SPartContact
+// A slow first touch of another body's part holds the item to it by a spring until the parts slide
+// apart; all zero without an anchor.
+struct SContactAnchor
 {
-  // Id of the body in contact; 0 when none.
-  std::int32_t m_iBodyId = 0;
-  double m_Anchor[3] = {};
+  const Collision::CConvexInstance* m_pOtherPart = nullptr;
+  double m_LocalPoint[3] = {};      // item's frame
+  double m_WorldPoint[3] = {};      // this step
+  double m_OtherLocalPoint[3] = {}; // the other body's frame
+  double m_OtherWorldPoint[3] = {};
+  double m_Separation[3] = {}; // other world point − world point
+  double m_dSeparationLength = 0.0;
 };
 
 struct SPartCollisionsInfo
@@ -25,8 +35,8 @@ struct SPartCollisionsInfo
   double m_MomentSum[3] = {};
   std::uint8_t m_bForcePending = 0;
   std::uint8_t m_bMomentPending = 0;
-  SPartContact m_Contact;
+  SContactAnchor m_Anchor;
 
-  void resetContact() { m_Contact = SPartContact(); }
+  void resetAnchor() { m_Anchor = SContactAnchor(); }
 };
 } // namespace SimulationSystem

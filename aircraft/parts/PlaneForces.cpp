@@ -122,10 +122,10 @@ void CPlane::setExternalForcesAndMoments()
     item->setExternalMoment_ocs(
       share(info.m_MomentSum, info.m_bMomentPending, m_dMomentMagnitudeSum, *item, m_dSubStep, given));
     if (!given)
-      info.resetContact();
-    const SPartContact contact = info.m_Contact;
+      info.resetAnchor();
+    const SContactAnchor anchor = info.m_Anchor;
     info = SPartCollisionsInfo();
-    info.m_Contact = contact;
+    info.m_Anchor = anchor;
   }
   m_dForceMagnitudeSum = 0.0;
   m_dMomentMagnitudeSum = 0.0;

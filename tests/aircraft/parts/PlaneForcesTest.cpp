@@ -152,15 +152,17 @@ TEST_F(PlaneForcesTest, WorkersRefuseWhatTheyCannotKeep)
   EXPECT_EQ(made->getPartCollisionsInfo(7).m_bForcePending, 0);
 }
 
-TEST(PartCollisionsInfo, ResetContactZeroesTheContactBlockOnly)
+TEST(PartCollisionsInfo, ResetAnchorZeroesTheAnchorOnly)
 {
   SPartCollisionsInfo info;
   info.m_ForceSum[0] = 2.0;
-  info.m_Contact.m_iBodyId = 12;
-  info.m_Contact.m_Anchor[1] = 3.0;
-  info.resetContact();
-  EXPECT_EQ(info.m_Contact.m_iBodyId, 0);
-  EXPECT_EQ(info.m_Contact.m_Anchor[1], 0.0);
+  info.m_Anchor.m_pOtherPart = reinterpret_cast<const Collision::CConvexInstance*>(&info);
+  info.m_Anchor.m_LocalPoint[1] = 3.0;
+  info.m_Anchor.m_dSeparationLength = 0.05;
+  info.resetAnchor();
+  EXPECT_EQ(info.m_Anchor.m_pOtherPart, nullptr);
+  EXPECT_EQ(info.m_Anchor.m_LocalPoint[1], 0.0);
+  EXPECT_EQ(info.m_Anchor.m_dSeparationLength, 0.0);
   EXPECT_EQ(info.m_ForceSum[0], 2.0);
 }
 } // namespace

@@ -1,0 +1,178 @@
+// A part of a fighter touching another fighter: the penalty force along the normal, its closing
+// term, friction and damping, the stored force applied again, the life scaling and an airscrew
+// strike through the contact.
+#include "tests/aircraft/object/PlaneWorld.h"
+
+#include "collision/AnimatedObject.h"
+#include "collision/Convex.h"
+#include "collision/ConvexInstance.h"
+#include "interfaces/flightmodel/Airscrew.h"
+#include "interfaces/flightmodel/Constants.h"
+#include "objects/BodyContact.h"
+
+#include <cmath>
+
+namespace PlaneTest
+{
+namespace
+{
+Collision::CConvexInstance* instanceNamed(const CPlane& made, const std::string& name)
+{
+  Collision::CAnimatedObject* shape = made.getActiveCollisionBounds();
+  for (int i = 0; shape && i < shape->getInstanceCount(); ++i)
+    if (shape->getInstance(i)->getNode()->getName() == name)
+      return shape->getInstance(i);
+  return nullptr;
+}
+
+Vec3d massCentre(const CPlane& made)
+{
+  const auto& m = made.getWorldMatrix();
+  const Vec3f c = made.getCenterOfMass();
+  Vec3d out{};
+  for (int k = 0; k < 3; ++k)
+    out[k] = m.getRow3(0)[k] * c.x + m.getRow3(1)[k] * c.y + m.getRow3(2)[k] * c.z + m.getRow3(3)[k];
+  return out;
+}
+
+class PlaneBodyContactTest : public PlaneWorldTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaneWorldTest::SetUp();
+    m_pThis = fighter();
+    m_pOther = fighter();
+    ASSERT_TRUE(m_pThis && m_pOther);
+    // Both at the same pose: a contact at their common mass centre has no lever arms, so the
+    // inverse effective mass is 1/m1 + 1/m2.
+    ASSERT_EQ(massCentre(*m_pThis), massCentre(*m_pOther));
+    m_dW = 1.0 / m_pThis->getMass() + 1.0 / m_pOther->getMass();
+    // The other body's first contact coefficient is the base 0.1.
+    m_dStiffness = TVK::g_SeaLevelGravitation * 10.0 * 1.1 / m_dW;
+  }
+
+  CPlane* fighter()
+  {
+    CPlane* made = make("fighter_a.txt");
+    return made && made->initTVK() ? made : nullptr;
+  }
+
+  // Normal (0, −1, 0): the force on this body acts along +y.
+  SBodyContact contact(const char* part, const char* otherPart, float depth, Vec3f velocity)
+  {
+    SBodyContact c;
+    c.m_Point = massCentre(*m_pThis);
+    c.m_Normal = {0.0f, -1.0f, 0.0f};
+    c.m_fDepth = depth;
+    c.m_Velocity = velocity;
+    c.m_pPart = instanceNamed(*m_pThis, part);
+    c.m_pOtherPart = instanceNamed(*m_pOther, otherPart);
+    c.m_pOther = m_pOther;
+    EXPECT_TRUE(c.m_pPart && c.m_pOtherPart);
+    return c;
+  }
+
+  CPlane* m_pThis = nullptr;
+  CPlane* m_pOther = nullptr;
+  double m_dW = 0.0;
+  double m_dStiffness = 0.0;
+};
+
+TEST_F(PlaneBodyContactTest, TheNormalForceIsTheDepthSpringPlusTheClosingTermAndNeverNegative)
+{
+  const double e = 1.1;
+  struct SCase
+  {
+    float m_fDepth;
+    float m_fClosing; // this body's speed against the normal force
+    double m_dNormal;
+  };
+  const SCase cases[] = {
+    {0.2f, 0.0f, 0.2f * m_dStiffness},
+    // Closing at 1 m/s: the velocity damping and the damping moment are gone.
+    {0.2f, -1.0f, 0.2f * m_dStiffness + e * 40.0 / m_dW},
+    {0.05f, -1.0f, 0.05f * m_dStiffness + e * 40.0 / m_dW * std::sin(10.0 * 0.05f)},
+    {0.2f, 1.0f, std::max(0.2f * m_dStiffness - e * 40.0 / m_dW, 0.0)},
+    {0.01f, 50.0f, 0.0},
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.m_fDepth) + " " + std::to_string(c.m_fClosing));
+    SBodyContact record = contact("Ailer_L_0", "Ailer_R_0", c.m_fDepth, {0.0f, c.m_fClosing, 0.0f});
+    EXPECT_TRUE(m_pThis->processBodyContact(record));
+    EXPECT_EQ(record.m_Impulse.x, 0.0f);
+    EXPECT_EQ(record.m_Impulse.z, 0.0f);
+    // At rest the velocity damping has nothing to damp; moving, s1 is 0 from 1 m/s on.
+    EXPECT_NEAR(record.m_Impulse.y, c.m_dNormal, 1e-4 * (1.0 + c.m_dNormal));
+    EXPECT_GE(record.m_Impulse.y, 0.0f);
+  }
+}
+
+TEST_F(PlaneBodyContactTest, FrictionGrowsWithTheSlideUpToSevenTenthsOfTheNormalForce)
+{
+  const double normal = 0.2 * m_dStiffness;
+  // Sliding along x: friction 0.7 N min(v, 1), and the velocity damping 0.5 N (1 − v) v below 1 m/s.
+  for (const auto& [slide, braking] : {std::pair{0.5f, 0.7 * 0.5 + 0.5 * 0.5 * 0.5}, {1.0f, 0.7}, {3.0f, 0.7}})
+  {
+    SCOPED_TRACE(slide);
+    SBodyContact record = contact("Ailer_L_0", "Ailer_R_0", 0.2f, {slide, 0.0f, 0.0f});
+    ASSERT_TRUE(m_pThis->processBodyContact(record));
+    EXPECT_NEAR(record.m_Impulse.y, normal, 1e-4 * normal);
+    EXPECT_NEAR(record.m_Impulse.x, -braking * normal, 1e-4 * normal);
+  }
+}
+
+TEST_F(PlaneBodyContactTest, ARecordCarryingAForceIsAppliedAgainUnchangedAtTheScale)
+{
+  SBodyContact record = contact("Eng0_Spin0", "Ailer_R_0", 0.2f, {0.0f, 0.0f, 50.0f});
+  record.m_Impulse = {0.0f, 100.0f, 0.0f};
+  ASSERT_TRUE(m_pThis->processBodyContact(record));
+  EXPECT_EQ(record.m_Impulse, (Vec3f{0.0f, 100.0f, 0.0f}));
+  // No strike: the airscrew stays whole at 50 m/s.
+  EXPECT_FALSE(m_pThis->getPointerToAirscrew(1)->getDamageModel().isDestroyed());
+  // The impulse 100 × 0.02 gathered as |J| J.
+  int item = -1;
+  for (int i = 0; i < SPartCollisionsInfo::MAX_ITEMS; ++i)
+    if (m_pThis->getPartCollisionsInfo(i).m_bForcePending)
+      item = i;
+  ASSERT_GE(item, 0);
+  EXPECT_NEAR(m_pThis->getPartCollisionsInfo(item).m_ForceSum[1], 4.0, 1e-9);
+}
+
+TEST_F(PlaneBodyContactTest, AnAirscrewStrikingAtAboveItsThresholdBreaksThroughTheContact)
+{
+  for (const auto& [speed, broken] : {std::pair{29.0f, false}, {31.0f, true}})
+  {
+    SCOPED_TRACE(speed);
+    CPlane* plane = fighter();
+    ASSERT_NE(plane, nullptr);
+    SBodyContact record = contact("Ailer_L_0", "Ailer_R_0", 0.01f, {0.0f, 0.0f, speed});
+    record.m_pPart = instanceNamed(*plane, "Eng0_Spin0");
+    ASSERT_TRUE(plane->processBodyContact(record));
+    EXPECT_EQ(plane->getPointerToAirscrew(1)->getDamageModel().isDestroyed(), broken);
+  }
+  // The other aircraft's airscrew struck by this part breaks as well.
+  SBodyContact record = contact("Ailer_L_0", "Eng0_Spin0", 0.01f, {0.0f, 0.0f, 31.0f});
+  ASSERT_TRUE(m_pThis->processBodyContact(record));
+  EXPECT_TRUE(m_pOther->getPointerToAirscrew(1)->getDamageModel().isDestroyed());
+  EXPECT_FALSE(m_pThis->getPointerToAirscrew(1)->getDamageModel().isDestroyed());
+}
+
+TEST_F(PlaneBodyContactTest, APartOutsideTheMapLeavesTheContactToTheWorld)
+{
+  SBodyContact record = contact("Ailer_L_0", "Ailer_R_0", 0.2f, {});
+  record.m_pPart = nullptr;
+  EXPECT_FALSE(m_pThis->processBodyContact(record));
+  EXPECT_EQ(record.m_Impulse, (Vec3f{}));
+}
+
+TEST(PlaneContactLifeScale, ADamagedAircraftGetsItsLifeShareUpToTwentySecondsBlendingToAllAtThirty)
+{
+  const double cases[][3] = {{0.5, 0.0, 0.5},  {0.5, 20.0, 0.5}, {0.5, 25.0, 0.75},
+                             {0.5, 30.0, 1.0}, {0.5, 90.0, 1.0}, {1.0, 0.0, 1.0}, {0.0, 10.0, 0.0}};
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(CPlane::contactLifeScale(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+}
+} // namespace
+} // namespace PlaneTest
