@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -44,13 +43,6 @@ TVK::RESULT noAirscrew(int line)
   return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, line, STRUCK_METHOD,
                                        "The pointer to the Airscrew is NULL!");
 }
-
-bool sameName(const char* name, const char* format, int a, int b = 0)
-{
-  char text[64];
-  std::snprintf(text, sizeof(text), format, a, b);
-  return std::strcmp(name, text) == 0;
-}
 } // namespace
 
 bool CPlane::isLowAirscrewThresholdType(int type)
@@ -58,18 +50,23 @@ bool CPlane::isLowAirscrewThresholdType(int type)
   return std::find(std::begin(LOW_THRESHOLD_TYPES), std::end(LOW_THRESHOLD_TYPES), type) != std::end(LOW_THRESHOLD_TYPES);
 }
 
+// "Eng%i_Spin0" (k − 1), "~eng0%i_scr%i" (k, k) or "Eng%i_Blade%i" (k − 1, blades 1..7) for k = 1..4,
+// read in place: every contact asks for both its parts.
 int CPlane::airscrewNumberOfConvex(const char* name)
 {
   if (!name)
     return 0;
-  for (int k = 1; k <= AIRSCREW_ENGINES; ++k)
+  if (std::strncmp(name, "Eng", 3) == 0 && name[3] >= '0' && name[3] < '0' + AIRSCREW_ENGINES && name[4] == '_')
   {
-    if (sameName(name, "Eng%i_Spin0", k - 1) || sameName(name, "~eng0%i_scr%i", k, k))
-      return k;
-    for (int blade = 1; blade <= BLADES; ++blade)
-      if (sameName(name, "Eng%i_Blade%i", k - 1, blade))
-        return k;
+    const char* rest = name + 5;
+    if (std::strcmp(rest, "Spin0") == 0 ||
+        (std::strncmp(rest, "Blade", 5) == 0 && rest[5] >= '1' && rest[5] <= '0' + BLADES && rest[6] == '\0'))
+      return name[3] - '0' + 1;
+    return 0;
   }
+  if (std::strncmp(name, "~eng0", 5) == 0 && name[5] >= '1' && name[5] <= '0' + AIRSCREW_ENGINES &&
+      std::strncmp(name + 6, "_scr", 4) == 0 && name[10] == name[5] && name[11] == '\0')
+    return name[5] - '0';
   return 0;
 }
 
