@@ -167,6 +167,31 @@ TEST_F(PlaneBodyContactTest, APartOutsideTheMapLeavesTheContactToTheWorld)
   EXPECT_EQ(record.m_Impulse, (Vec3f{}));
 }
 
+// A slow touch anchors the item to the other part; touching another part moves the anchor, a fast
+// touch of another part only clears it.
+TEST_F(PlaneBodyContactTest, ASlowTouchAnchorsTheItemToThePartItTouches)
+{
+  SPlanePartValue value;
+  ASSERT_TRUE(m_pThis->getPlanePart(instanceNamed(*m_pThis, "Ailer_L_0"), value));
+  const SContactAnchor& anchor = m_pThis->getPartCollisionsInfo(value.m_iItemIdx).m_Anchor;
+  struct SCase
+  {
+    const char* m_sOtherPart;
+    float m_fSpeed;
+    const char* m_sAnchoredTo; // null: no anchor
+  };
+  for (const SCase& c : {SCase{"Ailer_R_0", 0.5f, "Ailer_R_0"}, SCase{"Ailer_R_0", 5.0f, "Ailer_R_0"},
+                         SCase{"Ailer_L_0", 0.2f, "Ailer_L_0"}, SCase{"Ailer_R_0", 2.0f, nullptr}})
+  {
+    SCOPED_TRACE(std::string(c.m_sOtherPart) + " " + std::to_string(c.m_fSpeed));
+    SBodyContact record = contact("Ailer_L_0", c.m_sOtherPart, 0.05f, {c.m_fSpeed, 0.0f, 0.0f});
+    ASSERT_TRUE(m_pThis->processBodyContact(record));
+    EXPECT_EQ(anchor.m_pOtherPart, c.m_sAnchoredTo ? instanceNamed(*m_pOther, c.m_sAnchoredTo) : nullptr);
+    // Nothing moved since the touch: the two anchor points meet.
+    EXPECT_NEAR(anchor.m_dSeparationLength, 0.0, 1e-6);
+  }
+}
+
 TEST(PlaneContactLifeScale, ADamagedAircraftGetsItsLifeShareUpToTwentySecondsBlendingToAllAtThirty)
 {
   const double cases[][3] = {{0.5, 0.0, 0.5},  {0.5, 20.0, 0.5}, {0.5, 25.0, 0.75},
