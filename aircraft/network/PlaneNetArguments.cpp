@@ -305,9 +305,12 @@ void CPlane::netDamageState(CCommandMap& arguments)
   if (result <= 0)
     return;
   m_pAeroplane->checkNetDamages();
-  // A dedicated server makes no visual objects, so its fragments carry no pose of their own.
   if (m_pAeroplane->getPartNumberForDisconnect() != 0)
+  {
+    // The image's flight model flies no pose of its own: the parts leave from the received one.
+    setNetAeroplanePositionAndOrientation();
     createAeroplaneFragments(m_pAeroplane, prepareFragmentsInitData());
+  }
   refreshItems();
 }
 
