@@ -499,6 +499,11 @@ public:
   bool isNeedToRepairOxygenSystem();
   // The pipeline's tanks, or the classic tank slots holding a tank.
   int getFuelTankCount();
+  // Repair (aircraft/systems/PlaneRepair.cpp): one step of the phase list at the rate.
+  TVK::RESULT rePair(double rate, double dt);
+  void resetRepair();
+  std::uint8_t getRepairPhase() const { return m_RepairPhase; }
+  std::int32_t getRepairIndex() const { return m_iRepairIndex; }
   const SMoveDeviator* getSnowTrail() const { return m_pSnowTrail.get(); }
   const SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
   bool isFlareDisabled() const { return m_bFlareDisabled; }
@@ -973,6 +978,9 @@ private:
   TVK::CEngine* repairEngine(const char* name, int engine);
   const TVK::CItem* repairItem(const char* name, int item, int first);
   int repairItemCount() const;
+  // A repair phase's items: whether one needs work, and the work for its progress v.
+  bool repairItemNeeds(std::uint8_t phase, int item);
+  void repairItemWork(std::uint8_t phase, int item, double v);
   float getOxygenFlow() const;
   // Reports a text that does not fit; true when it fits.
   bool fitsText(const char* key, const char* text, std::size_t limit) const;
@@ -1226,6 +1234,9 @@ private:
   std::uint8_t m_RearmPhase = 0;
   std::int32_t m_iRearmIndex = 0;
   double m_dRearmTime = 0.0;
+  std::uint8_t m_RepairPhase = 0;
+  std::int32_t m_iRepairIndex = 0;
+  double m_dRepairTime = 0.0;
 
   // Wall-clock start times (seconds) of force feedback and the technical chat.
   double m_dStartTimes[2] = {};

@@ -108,6 +108,7 @@ std::int32_t CPlane::updateMaintenanceStatus(double dt)
     m_RefuelState = m_RearmState = m_RepairState = 0;
     m_bRefuelRequested = m_bRearmRequested = false;
     clearRearmProgress();
+    resetRepair();
     return TVK::RESULT_NOTHING_TO_DO;
   }
   const bool allowed = checkConditionsForMaintain();
@@ -135,9 +136,11 @@ std::int32_t CPlane::updateMaintenanceStatus(double dt)
     m_bRearmRequested = false;
     clearRearmProgress();
   }
-  // LEAST (waits for the repair service): repair is offered but not yet run, so its state ends at 4
-  // whatever isNeedToRepair answers.
-  m_RepairState = serviceState(word, SLOT_REPAIR, allowed, false, false);
+  m_RepairState = serviceState(word, SLOT_REPAIR, allowed, isNeedToRepair(), true);
+  if (m_RepairState == 3)
+    rePair(maintenanceRateFactor(word, SLOT_REPAIR), dt);
+  else
+    resetRepair();
   return TVK::RESULT_OK;
 }
 

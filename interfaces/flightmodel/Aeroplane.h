@@ -149,6 +149,14 @@ public:
   // Null for a type without wheels.
   CLandingGear* getPointerToLandingGear() { return m_pData->m_Wheels.empty() ? nullptr : &m_LandingGear; }
   CCockpitControls* getPointerToCockpitControls() { return &m_Cockpit; }
+  // The ground crew's repair phase and item, for the cockpit's show of it (0, 0: none).
+  void setRepairStatus(int phase, int item)
+  {
+    m_RepairStatus[0] = phase;
+    m_RepairStatus[1] = item;
+  }
+  int getRepairPhase() const { return m_RepairStatus[0]; }
+  int getRepairItem() const { return m_RepairStatus[1]; }
   const CCockpitControls& getCockpitControls() const { return m_Cockpit; }
   bool getOpenCanopyCommand() const { return m_Cockpit.getOpenCanopyCommand(); }
   double getCanopyPosition() const { return m_Cockpit.getCanopyPosition(); }
@@ -415,6 +423,7 @@ private:
   int m_iRockets = 0;
   COrdnanceControls m_Ordnance;
   int m_iPhysicsRealism = 1;
+  int m_RepairStatus[2] = {};
   std::vector<CCarriage*> m_Carriages;
   CCockpitInstruments m_CockpitInstruments;
   // The tail point and the wing tips, own axes.

@@ -21,9 +21,9 @@ class PlaneRepairNeedsTest : public GunWorldTest
 {
 protected:
   // The fighter with one gun in slot 0, its engines' oil and coolant warmed up.
-  CPlane* warm()
+  CPlane* warm(const std::string& lines = "")
   {
-    CPlane* made = armed("[WeaponMode 0]\n" + gunBlock(0) +
+    CPlane* made = armed(lines + "[WeaponMode 0]\n" + gunBlock(0) +
                          "[end]\n[GunAmmunition 0]\nRoundsInMagazine = 50\nExpendableMass = 30\n[end]\n"
                          "[Ammunition 0]\nname = \"a\"\nGunAmmunition0 = 0\n[end]\n");
     if (!made)
@@ -118,5 +118,92 @@ TEST_F(PlaneRepairNeedsTest, RangesAreReportedWithTheirTexts)
     EXPECT_EQ(list[i].m_sMethod, cases[i].method);
     EXPECT_EQ(list[i].m_sText, cases[i].text);
   }
+}
+} // namespace
+
+namespace
+{
+using namespace SimulationSystem;
+
+constexpr double STEP = 0.02;
+constexpr std::uint32_t REPAIR = 0x10000u;
+
+class PlaneRepairTest : public PlaneRepairNeedsTest
+{
+protected:
+  static int stepsUntilDone(CPlane* made, double rate, int most)
+  {
+    for (int i = 1; i <= most; ++i)
+    {
+      EXPECT_EQ(made->rePair(rate, STEP), TVK::RESULT_OK);
+      if (made->getRepairPhase() == 0)
+        return i;
+    }
+    return -1;
+  }
+};
+
+// RepairTime 280: a weight unit is 10 s, so the single engine (weight 2, k 1) takes 20 s at rate
+// 1 and 2 s at rate 10, the status showing phase 5, engine 1 meanwhile; then nothing is left.
+TEST_F(PlaneRepairTest, AnEngineTakesItsCategorysShareOfTheRepairTime)
+{
+  for (const double rate : {1.0, 10.0})
+  {
+    SCOPED_TRACE(rate);
+    CPlane* made = warm("RepairTime = 280\n");
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->getEnginesCount(), 1);
+    made->getAeroplane()->getPointerToEngine(1)->getDamageModel().damage(0.5);
+    const int expected = int(20.0 / (rate * STEP) + 0.5);
+    for (int i = 0; i < expected - 2; ++i)
+      ASSERT_EQ(made->rePair(rate, STEP), TVK::RESULT_OK);
+    EXPECT_EQ(made->getRepairPhase(), 5);
+    EXPECT_EQ(made->getAeroplane()->getRepairPhase(), 5);
+    EXPECT_EQ(made->getAeroplane()->getRepairItem(), 1);
+    const int more = stepsUntilDone(made, rate, 4);
+    EXPECT_GE(more, 2);
+    EXPECT_LE(more, 3);
+    EXPECT_FALSE(made->isNeedToRepair());
+    EXPECT_EQ(made->getRepairState(), 4);
+    EXPECT_EQ(made->getAeroplane()->getRepairPhase(), 0);
+    EXPECT_TRUE(reports().empty());
+  }
+}
+
+// A cold aircraft at the service: repair needs no request, warms oil (10 s) and coolant (5 s at
+// twice the rate) and ends with state 4; the word gone resets it; a rate of 0 is refused.
+TEST_F(PlaneRepairTest, TheServiceWarmsAColdAircraftUntilItIsWhole)
+{
+  CPlane* made = warm("RepairTime = 280\n");
+  ASSERT_NE(made, nullptr);
+  const double position[3] = {};
+  ASSERT_EQ(made->getAeroplane()->setOnTheGround(position, 0.0, 0.0, 0), TVK::RESULT_OK);
+  made->getAeroplane()->getPointerToEngine(1)->getPointerToOilSystem()->setTemperature(250.0);
+  ASSERT_TRUE(made->isNeedToWarmingOilSystem(1));
+  ASSERT_TRUE(made->isNeedToRepair());
+  ASSERT_TRUE(made->checkConditionsForMaintain());
+  EXPECT_EQ(made->filterMaintenance(REPAIR), REPAIR);
+  EXPECT_EQ(made->getRequestedMaintenance(), REPAIR);
+  made->updateMaintenanceStatus(STEP);
+  EXPECT_EQ(made->getRepairState(), 3);
+  EXPECT_EQ(made->getRepairPhase(), 8);
+  for (int i = 0; i < 1000 && made->getRepairState() == 3; ++i)
+    made->updateMaintenanceStatus(STEP);
+  EXPECT_EQ(made->getRepairState(), 4);
+  EXPECT_FALSE(made->isNeedToWarmingOilSystem(1));
+
+  made->getAeroplane()->getPointerToEngine(1)->getDamageModel().damage(0.5);
+  made->updateMaintenanceStatus(STEP);
+  EXPECT_EQ(made->getRepairPhase(), 5);
+  made->filterMaintenance(0);
+  made->updateMaintenanceStatus(STEP);
+  EXPECT_EQ(made->getRepairPhase(), 0);
+  EXPECT_EQ(made->getAeroplane()->getRepairPhase(), 0);
+  reports();
+  EXPECT_EQ(made->rePair(0.0, STEP), TVK::RESULT_BAD_INPUT);
+  const auto list = reports();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].m_sText, "Rate of repair <= 0!\nrate = 0.000000\nAirplane model name: \"" +
+                               std::string(made->getModelName()) + "\"");
 }
 } // namespace
