@@ -15,6 +15,7 @@
 #include "interfaces/flightmodel/OxygenSystem.h"
 #include "interfaces/flightmodel/PipelineSystem.h"
 
+#include <algorithm>
 #include <string>
 
 namespace SimulationSystem
