@@ -680,3 +680,50 @@ TEST_F(PlaneOrdnanceTest, AStoreThatCannotLeaveHasNoImpactAndNoControlNoPredicti
   EXPECT_EQ(idle->getBombHolder(0).m_PredictionTimer[0], 0.0f);
   EXPECT_EQ(idle->getBombHolder(0).m_PredictionTimer[1], 0.0f);
 }
+
+namespace
+{
+// BombHolderReArmTime 30: the two emptied bomb holders are given their first reload after 30 and
+// 60 s of rearming at rate 1, one after the other, and the service then ends with state 4; the
+// next payload step hangs a store on each again.
+TEST_F(PlaneOrdnanceTest, RearmingReloadsEmptiedHoldersOneHolderTimeEach)
+{
+  std::string lines = "[Ammunition 0]\nname = \"Two\"\n";
+  for (int h = 0; h < 2; ++h)
+    lines += "Bomb" + std::to_string(h) + " = " + std::to_string(h) + ", \"" + SC50 + "\"\n";
+  lines += "[end]\n";
+  for (int h = 0; h < 2; ++h)
+    lines += "[BombHolder " + std::to_string(h) + "]\nAttachIdx = " + std::to_string(20 + h) + "\n[end]\n[attach " +
+             std::to_string(20 + h) + "]\nposition = 0, -1, " + std::to_string(h) + "\n[end]\n";
+  CPlane* made = flying(plane(fighter(lines)), 0);
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  made->releaseHolder(-1, 0.0f, true);
+  steps(*made, 3);
+  for (int h = 0; h < 2; ++h)
+  {
+    ASSERT_EQ(made->getBombHolder(h).m_iStatus, BHS_EMPTY) << h;
+    EXPECT_EQ(made->isBombHolderNeedToReArm(h), TVK::RESULT_OK) << h;
+  }
+  const auto rearm = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(made->reArm(1.0, STEP), TVK::RESULT_OK);
+  };
+  rearm(1499);
+  EXPECT_EQ(made->getBombHolder(0).m_fReloadTimer, 0.0f);
+  EXPECT_EQ(made->getReArmStage(), 4);
+  rearm(2);
+  EXPECT_FLOAT_EQ(made->getBombHolder(0).m_fReloadTimer, SBombHolder::FIRST_RELOAD);
+  EXPECT_EQ(made->getBombHolder(1).m_fReloadTimer, 0.0f);
+  EXPECT_EQ(made->isBombHolderNeedToReArm(0), TVK::RESULT_NOTHING_TO_DO) << "its reload runs";
+  rearm(1497);
+  EXPECT_EQ(made->getBombHolder(1).m_fReloadTimer, 0.0f);
+  rearm(3);
+  EXPECT_FLOAT_EQ(made->getBombHolder(1).m_fReloadTimer, SBombHolder::FIRST_RELOAD);
+  EXPECT_EQ(made->getReArmStage(), 0);
+  EXPECT_EQ(made->getRearmState(), 4);
+  steps(*made, 1);
+  EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_LOADED);
+  EXPECT_EQ(made->getBombHolder(1).m_iStatus, BHS_LOADED);
+}
+} // namespace
