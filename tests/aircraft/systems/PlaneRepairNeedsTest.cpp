@@ -7,6 +7,7 @@
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/Gun.h"
 #include "interfaces/flightmodel/Item.h"
+#include "interfaces/flightmodel/LandingGear.h"
 #include "interfaces/flightmodel/OilSystem.h"
 
 #include <functional>
@@ -168,6 +169,30 @@ TEST_F(PlaneRepairTest, AnEngineTakesItsCategorysShareOfTheRepairTime)
     EXPECT_EQ(made->getAeroplane()->getRepairPhase(), 0);
     EXPECT_TRUE(reports().empty());
   }
+}
+
+// The airframe (weight 3, 30 s at RepairTime 280) is shared over the parts that are not gear
+// parts: a damaged part takes 30 / k s, its frame whole at the end.
+TEST_F(PlaneRepairTest, AnAirframePartTakesItsShareOfTheAirframeTime)
+{
+  CPlane* made = warm("RepairTime = 280\n");
+  ASSERT_NE(made, nullptr);
+  const TVK::CLandingGear* gear = made->getAeroplane()->getPointerToLandingGear();
+  const int k = made->getAeroplane()->getNumItems() - 1 - (gear ? gear->getNumGearItems() : 0);
+  ASSERT_GT(k, 0);
+  TVK::CItem* part = made->getAeroplane()->getAirframe().getItem(1, "test");
+  part->getDamageModel().damage(0.5);
+  ASSERT_TRUE(made->isNeedToRepairAirframeItem(1));
+  const int expected = int(30.0 / k / STEP + 0.5);
+  for (int i = 0; i < expected - 2; ++i)
+    ASSERT_EQ(made->rePair(1.0, STEP), TVK::RESULT_OK);
+  EXPECT_EQ(made->getRepairPhase(), 3);
+  EXPECT_EQ(made->getRepairIndex(), 1);
+  const int more = stepsUntilDone(made, 1.0, 4);
+  EXPECT_GE(more, 2);
+  EXPECT_LE(more, 3);
+  EXPECT_FALSE(made->isNeedToRepairAirframeItem(1));
+  EXPECT_FALSE(made->isNeedToRepair());
 }
 
 // A cold aircraft at the service: repair needs no request, warms oil (10 s) and coolant (5 s at
