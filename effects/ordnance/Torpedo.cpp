@@ -23,7 +23,6 @@ constexpr float RUDDER_GAIN = 4.0f;
 constexpr float ROLL_GAIN = 10.0f;
 constexpr float ROLL_LIMIT = 10.0f;
 constexpr float ROLL_FORCE = 0.03f;
-constexpr float GRAVITY = 9.8f;
 constexpr float THRUST_ARM = 2.0f;
 constexpr float AXIAL_DRAG = 0.8f;
 constexpr float SIDE_DRAG = 15.8f;
