@@ -9,8 +9,10 @@
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "objects/BodyContact.h"
+#include "tests/support/WorldThreadWork.h"
 
 #include <cmath>
+#include <functional>
 
 namespace PlaneTest
 {
@@ -198,6 +200,78 @@ TEST(PlaneContactLifeScale, ADamagedAircraftGetsItsLifeShareUpToTwentySecondsBle
                              {0.5, 30.0, 1.0}, {0.5, 90.0, 1.0}, {1.0, 0.0, 1.0}, {0.0, 10.0, 0.0}};
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(CPlane::contactLifeScale(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+}
+} // namespace
+} // namespace PlaneTest
+namespace PlaneTest
+{
+namespace
+{
+// The world's own contact pass: it files and pairs its bodies on its own thread only.
+class PlaneWorldContactTest : public PlaneWorldTest
+{
+protected:
+  void TearDown() override
+  {
+    PlaneWorldTest::TearDown();
+    m_World.terminate();
+  }
+
+  void start() { ASSERT_TRUE(m_World.startSimulation(&sounds(), 1.0f)); }
+  void onThread(const std::function<void()>& work)
+  {
+    ASSERT_TRUE(runOnWorldThread(m_World, sounds().m_Runner, work));
+  }
+  // Outlives the world, which still calls its sounds as it ends.
+  static CWorkRunnerSounds& sounds()
+  {
+    static CWorkRunnerSounds runner;
+    return runner;
+  }
+
+  // The item forces an aircraft gathered, summed over its items.
+  static Vec3d gatheredForce(const CPlane& plane, int& items)
+  {
+    Vec3d sum{};
+    items = 0;
+    for (int i = 0; i < SPartCollisionsInfo::MAX_ITEMS; ++i)
+      if (const SPartCollisionsInfo& info = plane.getPartCollisionsInfo(i); info.m_bForcePending)
+      {
+        ++items;
+        sum = sum + Vec3d{info.m_ForceSum[0], info.m_ForceSum[1], info.m_ForceSum[2]};
+      }
+    return sum;
+  }
+};
+
+TEST_F(PlaneWorldContactTest, TwoFightersWhoseWingsOverlapAreFiledAndPushedApartByTheWorldsPass)
+{
+  start();
+  onThread([&] {
+    CPlane* left = make("fighter_a.txt");
+    CPlane* right = make("fighter_a.txt");
+    ASSERT_TRUE(left && right && left->initTVK() && right->initTVK());
+    left->setPosition(0.0, 500.0, 0.0);
+    right->setPosition(3.0, 500.0, 0.0);
+    // Filed in the grid only after their first step.
+    m_World.runCollisions(0.02f);
+    EXPECT_EQ(left->getStateBlock().m_iCellCount, 0);
+    left->CPhysicsBody::update(0.02);
+    right->CPhysicsBody::update(0.02);
+    m_World.runCollisions(0.02f);
+    for (CPlane* plane : {left, right})
+    {
+      ASSERT_EQ(plane->getStateBlock().m_iCellCount, 1);
+      EXPECT_EQ(plane->getStateBlock().m_Cells[0], left->getStateBlock().m_Cells[0]);
+    }
+    int leftItems = 0, rightItems = 0;
+    const Vec3d onLeft = gatheredForce(*left, leftItems), onRight = gatheredForce(*right, rightItems);
+    EXPECT_GT(leftItems, 0);
+    EXPECT_GT(rightItems, 0);
+    // Each is pushed away from the other along the line between them.
+    EXPECT_LT(onLeft[0], 0.0);
+    EXPECT_GT(onRight[0], 0.0);
+  });
 }
 } // namespace
 } // namespace PlaneTest
