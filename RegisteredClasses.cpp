@@ -40,6 +40,7 @@
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretRiffle.h"
 #include "vehicles/TankCommandsPool.h"
 
 namespace SimulationSystem
@@ -72,6 +73,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
   factory.registerCreator("CTurret", new CNetCreator<CTurret>);
   factory.registerCreator("CPlaneTurret", new CNetCreator<CPlaneTurret>);
+  factory.registerCreator("CTurretRiffle", new CNetCreator<CTurretRiffle>);
   factory.registerCreator("CPlane", new CNetCreator<CPlane>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);

@@ -24,8 +24,6 @@ constexpr float DEG_TO_RAD = 0.017453292f;
 constexpr double FULL_TURN = 6.2831854820251465;
 constexpr float MIN_DURATION = 0.1f;
 constexpr float MAX_DURATION = 60.0f;
-constexpr float HATCH_OPEN_LIMIT = 0.05f;
-constexpr float CANOPY_CLOSED_LIMIT = 0.94f;
 constexpr float DRIFT_BASE = 0.003f;
 constexpr float DRIFT_SCALE = 4.656613e-13f;
 constexpr int STEPS_PER_SECOND = 50;
@@ -791,11 +789,6 @@ void CTurret::requestPosition(std::int32_t index)
   m_iPendingPos = p < std::int32_t(m_Positions.size()) ? p : 0;
 }
 
-bool CTurret::anyPosHasAimPoint() const
-{
-  return std::any_of(m_Positions.begin(), m_Positions.end(), [](const CTurretsPos& pos) { return pos.hasAimPoint(); });
-}
-
 CTurretsGun* CTurret::getGun(int index)
 {
   return index >= 0 && index < int(m_Guns.size()) ? m_Guns[std::size_t(index)].get() : nullptr;
@@ -1063,44 +1056,6 @@ void CTurret::setLimitAmmo(bool limited)
 {
   for (auto& gun : m_Guns)
     gun->setLimitedAmmo(limited);
-}
-
-bool CTurret::canFireNow()
-{
-  if (m_iPendingPos >= 0 || m_GoIdleRequest || m_GoDefaultRequest || m_Guns.empty())
-    return false;
-  CTurretsPos* pos = getCurrentPos();
-  if (!pos || pos->getGuns().empty())
-    return true;
-  return std::any_of(pos->getGuns().begin(), pos->getGuns().end(),
-                     [this](int gun) { return m_Guns[std::size_t(gun)]->getDamage() < 1.0f; });
-}
-
-bool CTurret::isVisorActive()
-{
-  if (isVisorResetIfOpened() && m_Hatch.m_fValue > 0.5f)
-    return false;
-  if (!isVisorDisabledWhileAim() || !isAimingAllowed())
-    return true;
-  const auto* gunner = dynamic_cast<const CBot*>(getCrewMember());
-  return !(gunner && gunner->isAiming());
-}
-
-bool CTurret::isAimingAllowed()
-{
-  if (m_Positions.empty())
-    return false;
-  const float canopy = getCanopyOpening();
-  if (m_NoAimingWhenOpened && canopy > HATCH_OPEN_LIMIT && m_Hatch.m_fValue > HATCH_OPEN_LIMIT)
-    return false;
-  if (m_NoAimingWhenClosed && canopy < CANOPY_CLOSED_LIMIT)
-    return false;
-  CTurretsPos* pos = getCurrentPos();
-  if (m_NoAimIfGunsDamaged && pos && !pos->getGuns().empty() &&
-      std::all_of(pos->getGuns().begin(), pos->getGuns().end(),
-                  [this](int gun) { return m_Guns[std::size_t(gun)]->getDamage() >= 1.0f; }))
-    return false;
-  return true;
 }
 
 void CTurret::setHatchOpen(bool open)

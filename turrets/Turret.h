@@ -29,6 +29,7 @@ class CPhysicsRandom;
 namespace SimulationSystem
 {
 class CTurret;
+class CTurretRiffle;
 
 // The mission's physics sequence, or a process-wide one without a mission.
 MissionManagerSpace::CPhysicsRandom& physicsRandom(IObjectWorld* world);
@@ -160,6 +161,9 @@ public:
   // The gunner figure's argument ids with their neutral values; the map is cleared first.
   void registerControlDefaults(std::map<std::int32_t, float>& defaults) const;
   const Matrix4d& getWorldGunMatrix() const { return m_WorldGunMatrix; }
+  const Matrix4d& getWorldMatrix() const { return m_WorldMatrix; }
+  // Null for an index out of range.
+  CTurretsAxis* getAxis(int index);
   // The kept user direction when the position keeps one and one is stored, else the default.
   const Math::Vector<3, double>& getAimDirection(std::uint8_t* kept) const;
   const std::array<std::int32_t, ARG_COUNT>& getArgIds() const { return m_ArgIds; }
@@ -369,6 +373,44 @@ public:
   std::int32_t getCrewPose() const override { return m_iBotAnimatorIndex; }
   CDamage* getDamage() override { return this; }
 
+  // Permissions, line of fire and attack distances (TurretPermissions.cpp).
+  bool isAimingAllowed() const;
+  // The seat's aiming permission is the turret's.
+  bool allowsCrewAiming() const override { return isAimingAllowed(); }
+  bool mustStopAiming() const;
+  bool isTurretCameraDenied() const;
+  // The current position may aim and fire now.
+  bool isPositionReady();
+  // Whether the current gun clears the parent; tested every 11th step, false before the first test.
+  bool isLineOfFireClear();
+  bool isVisorUsable();
+  bool isSightUsable() const;
+  float getAttackDistance(bool air, bool ground) const;
+  const CTurretsPos* getCurrentPos() const;
+  // Null out of range.
+  CTurretsPos* getPos(int index);
+  std::int32_t getPosCount() const { return std::int32_t(m_Positions.size()); }
+  std::int32_t getPosGunCount() const;
+  // False as soon as a gun of the position has at most minRounds rounds of limited ammunition.
+  bool posGunsHaveRounds(std::int32_t minRounds, int posIndex);
+  bool anyPosKeepsUserDirection() const;
+  void clearAimPoints();
+  bool isTurretCameraLocked() const;
+  // 1-based among the attached turret cameras, 0 when the body is none of them.
+  std::int32_t getTurretCameraIndex(const CPhysicsBody* body) const;
+
+  // Enabling, sound variables and body links (TurretLinks.cpp, TurretSound.cpp).
+  void setEnabled(bool enabled) override;
+  void initSound() override;
+  void setParent(CPhysicsBody* parent) override;
+  void clearParent(CPhysicsBody* parent) override;
+  bool attachChild(CPhysicsBody* child, std::int32_t site) override;
+  void detachChild(CPhysicsBody* child) override;
+  void onCommandChanged(std::int32_t base, std::int32_t id, float value, float delta) override;
+  void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override;
+  CTurretRiffle* getRifle() const { return m_pRifle; }
+  const std::vector<CPhysicsBody*>& getTurretCameras() const { return m_TurretCameras; }
+
   // The turret's own operations, in table order.
   virtual void pullTrigger(bool pulled);
   virtual void pullSecondTrigger(bool pulled);
@@ -378,8 +420,8 @@ public:
   virtual void requestPosition(std::int32_t index);
   virtual void selectNextGun();
   virtual void switchAmmunition();
-  // PLACEHOLDER: the distance by target kind waits for the turret permissions; the general one.
-  virtual float getAttackDistanceForType(std::int32_t /*type*/) const { return m_fAttackDistance; }
+  // The distance at which a target of the object type is attacked, by the type's class.
+  virtual float getAttackDistanceForType(std::int32_t type) const;
 
   // Positions.
   CTurretsPos* getCurrentPos();
@@ -430,16 +472,15 @@ public:
   // A crew radio phrase said by the turret's crew member when he can speak.
   void speakForCrew(const char* phrase);
   bool isAutoRecharge() const { return m_AutoRecharge; }
-  bool canFireNow();
-  bool isAimingAllowed();
-  // The visor is out of use while the hatch is open or the gunner aims, when the keys say so.
-  bool isVisorActive() override;
+  // The visor controller asks whether the visor is usable.
+  bool isVisorActive() override { return isVisorUsable(); }
   bool isStopIfAimingProhibited() const { return m_StopIfAimingProhibited; }
 
   // Hatch and window.
   void setHatchOpen(bool open);
   void setWindowOpen(bool open);
-  bool isHatchOpen() const { return m_Hatch.m_OpenRequest != 0; }
+  // Above half open.
+  bool isHatchOpen() const { return m_Hatch.m_fValue > 0.5f; }
   // Above half open.
   bool isWindowOpen() const { return m_Window.m_fValue > 0.5f; }
   const STurretOpening& getHatch() const { return m_Hatch; }
@@ -625,6 +666,14 @@ private:
   float m_fSightReset = 0.0f;
   float m_fVisorPitch = 0.0f;
   float m_fVisorYaw = 0.0f;
+
+  // Permissions and links.
+  // Silences every sound variable of the guns, axes, positions, hatch and window.
+  void silenceSounds();
+  std::vector<CPhysicsBody*> m_TurretCameras;
+  CTurretRiffle* m_pRifle = nullptr;
+  std::int32_t m_iLineOfFireTick = 0;
+  bool m_bLineOfFireClear = false;
 };
 
 // An aircraft's gunner station; its own operations belong to the aircraft.

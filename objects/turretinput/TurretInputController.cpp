@@ -162,7 +162,7 @@ void CTurretInputController::controlStep(double dt)
   if (CTurretsGun* gun = turret->getPosGun(0); gun && gun->canReload() && turret->isAutoRecharge())
     turret->reloadGuns();
   rememberAiming(gunner, aiming, allowed);
-  aimTurret(gunner, aiming, allowed, turret->canFireNow(), float(dt));
+  aimTurret(gunner, aiming, allowed, turret->isPositionReady(), float(dt));
   fire();
   resetSight(float(dt));
   turret->setSight((readAxis(CONTROL_GS_DISTANCE) + 1.0f) * 0.5f, (readAxis(CONTROL_GS_YAW) + 1.0f) * 0.5f);
@@ -248,7 +248,7 @@ void CTurretInputController::fire()
   if (isUp(trigger))
     turret->pullTrigger(false);
   replayButton(slot(CONTROL_FIRE_SECONDARY), [turret](bool pulled) { turret->pullSecondTrigger(pulled); });
-  if (!isStanding() || !turret->canFireNow())
+  if (!isStanding() || !turret->isPositionReady())
   {
     turret->pullTrigger(false);
     turret->pullSecondTrigger(false);

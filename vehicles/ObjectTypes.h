@@ -1,0 +1,19 @@
+#pragma once
+// The classes of object types that targeting and the vehicles tell apart.
+// LEAST (waits for the ground and naval vehicles): the two type tables only.
+#include <cstdint>
+
+namespace SimulationSystem
+{
+enum EObjectTypeClass : std::int32_t
+{
+  OBJECT_CLASS_OTHER = 0,
+  OBJECT_CLASS_GROUND = 1,
+  OBJECT_CLASS_AIR = 2,
+  OBJECT_CLASS_NAVAL = 3,
+};
+
+// Vehicles, ships, tanks, static vehicles, submarines and physics platforms.
+bool isVehicleObjectType(std::int32_t type);
+EObjectTypeClass objectTypeClass(std::int32_t type);
+} // namespace SimulationSystem
