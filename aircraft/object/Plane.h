@@ -6,6 +6,7 @@
 #include "aircraft/object/PlaneRecords.h"
 #include "aircraft/object/PlaneStepState.h"
 #include "aircraft/network/NetImageState.h"
+#include "aircraft/systems/CockpitIndicators.h"
 #include "aircraft/systems/GunFiringState.h"
 #include "aircraft/systems/OrdnanceRelease.h"
 #include "aircraft/systems/PlanePartProtection.h"
@@ -808,7 +809,6 @@ private:
   void setSound(double dt);
   void enginesAnimation(double dt);
   double getFuelFireDuration() const;
-  void engineVibrationShake(double dt);
   void aimingHelper();
   void technochat(double dt);
   void setupPlaneTelemetry();
@@ -1240,5 +1240,49 @@ private:
 
   // Wall-clock start times (seconds) of force feedback and the technical chat.
   double m_dStartTimes[2] = {};
+
+  // ---- Gunsight, aiming help, weapon indicators, control links, force feedback, goggles, oxygen
+  // and cockpit vibration (aircraft/systems). ----
+public:
+  // The pilot-control step's gunsight buttons and axes; the presets of the range and base axes.
+  void gunsightControl();
+  void reSetGunsightControl(bool reset, bool visor);
+  const SAimingHelpRecord& getAimingHelpRecord() const { return m_AimingHelp; }
+  // The commanded-direction control writes its look-at point here.
+  SAimingHelpRecord& getAimingHelpRecord() { return m_AimingHelp; }
+  // Cockpit animation of the guns' counters and lamps; 0 or the reported code.
+  std::int32_t gunBulletsDigitsCountersSimulate(int gun);
+  std::int32_t cylindricalAmmoCounterAnimation(int gun, int argIndex, int counterSize);
+  void gunReadyLampAnimation(int gun, int argIndex);
+  void gunCockingLampAnimation(int gun, int argIndex);
+  const SGunLamps& getGunLamps(int gun) const { return m_GunLamps[gun]; }
+  // The force-feedback update period, read once per process from the settings store.
+  static bool initFFB_updateRealTimePeriod();
+  static double getFFB_updateRealTimePeriod();
+  // The terrain shake's load and speed factors; false (both 0) without a positive mass.
+  bool calcGLoadFactorAndSpeedFactor(double force, double speed, double fullLoadSpeed, double fullFactorSpeed,
+                                     double loadLimit, double& load, double& speedFactor) const;
+  float getOxygenSupply() override;
+  void cockpitShakeSimulate(double dt);
+  const SCockpitShake& getCockpitShake() const { return m_CockpitShake; }
+
+private:
+  void gunsightButtons(const CPilotControls& controls);
+  bool findAimingTarget(double& distance, CPhysicsBody*& target) const;
+  bool solveGunAim(int gun, CPhysicsBody& target);
+  void readControlLinksBlock(CFGREADER* block);
+  void readControlSurfaceLinks(CFGREADER* block, int surface);
+  void countGunsForInstruments();
+  void countOrdnanceForInstruments();
+  SAimingHelpRecord m_AimingHelp;
+  SGunLamps m_GunLamps[MAX_GUNS];
+  SCockpitShake m_CockpitShake;
+  // The instruments' ordnance lists: holder index and its loaded flag; the bomb list's count is
+  // negative until the first walk.
+  std::vector<std::array<std::int32_t, 2>> m_BombList;
+  std::vector<std::array<std::int32_t, 2>> m_RocketList;
+  bool m_bOrdnanceListed = false;
+  std::int32_t m_iContainers = 0;
+  // ---- end ----
 };
 } // namespace SimulationSystem

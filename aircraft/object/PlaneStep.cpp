@@ -243,7 +243,7 @@ void CPlane::drawDebugForms()
 
 void CPlane::playerStep(double dt)
 {
-  engineVibrationShake(dt);
+  cockpitShakeSimulate(dt);
   aimingHelper();
   technochat(dt);
   if (!getInputOwner())

@@ -24,7 +24,7 @@ void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
 void CPlane::setWeaponInfoToAeroplaneInstruments() {}
 void CPlane::setSound(double) {}
-void CPlane::engineVibrationShake(double) {}
+void CPlane::cockpitShakeSimulate(double) {}
 void CPlane::aimingHelper() {}
 void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}
@@ -79,16 +79,6 @@ bool CPlane::isCargoUnloadingCondition()
 double CPlane::getFuelFireDuration() const
 {
   return 0.0;
-}
-
-bool CPlane::checkReasonToPutOnProtectiveGlasses()
-{
-  return false;
-}
-
-bool CPlane::isOxygenSupplied()
-{
-  return false;
 }
 
 bool CPlane::isRadioAudible() const

@@ -4,6 +4,8 @@
 
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Constants.h"
+#include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Impeller.h"
 
 namespace PlaneTest
@@ -137,7 +139,12 @@ TEST_F(PlaneComfortTest, GogglesPutOnForTheStartComeOffAfterMoreThanThreeSeconds
   CPlane* plane = parked("fighter_a.txt", 1);
   ASSERT_NE(plane, nullptr);
   ASSERT_TRUE(plane->isGogglesOn());
-  steps(*plane, 1);
+  // A running engine is a reason: stopped, the parked aircraft has none from the step it stops.
+  const TVK::CEngine* engine = plane->getAeroplane()->getPointerToEngine(1);
+  plane->getAeroplane()->getPointerToEngine(1)->stopEngine();
+  for (int i = 0; i < 500 && engine->getState(); ++i)
+    steps(*plane, 1);
+  ASSERT_FALSE(engine->getState());
   EXPECT_EQ(commandBits(*plane, CMD_WEAR) & 0x01, 0x01);
   // Summed 0.02 s steps pass −3 s on the 151st step or the one after.
   steps(*plane, 148);
