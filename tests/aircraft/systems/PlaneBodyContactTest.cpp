@@ -8,6 +8,8 @@
 #include "collision/ConvexInstance.h"
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/Constants.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
 #include "objects/BodyContact.h"
 #include "tests/support/WorldThreadWork.h"
 
@@ -192,6 +194,80 @@ TEST_F(PlaneBodyContactTest, ASlowTouchAnchorsTheItemToThePartItTouches)
     // Nothing moved since the touch: the two anchor points meet.
     EXPECT_NEAR(anchor.m_dSeparationLength, 0.0, 1e-6);
   }
+}
+
+// Both fighters flying with their engines running, on a world with a batch factory for the sparks.
+class PlaneStrikeSparksTest : public PlaneBodyContactTest
+{
+protected:
+  static constexpr const char* SPARKS = "LuaScripts\\WorldObjects\\Trash\\BTBulletPlane.txt";
+
+  void SetUp() override
+  {
+    PlaneWorldTest::SetUp();
+    write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
+    fs::create_directories(m_Root / "LuaScripts/WorldObjects/Trash");
+    fs::copy_file(m_Source / "LuaScripts/WorldObjects/Trash/BTBulletPlane.txt",
+                  m_Root / "LuaScripts/WorldObjects/Trash/BTBulletPlane.txt");
+    // The mission load makes the world's batch factory.
+    load();
+    ASSERT_NE(m_World.getBatchFactory(), nullptr);
+    m_pThis = flying();
+    m_pOther = flying();
+    ASSERT_TRUE(m_pThis && m_pOther);
+    for (CPlane* plane : {m_pThis, m_pOther})
+      ASSERT_GT(plane->getEngineRecord(0).m_pEngine->getRPM(1), 1000.0);
+  }
+
+  CPlane* flying()
+  {
+    CPlane* made = fighter();
+    if (!made)
+      return nullptr;
+    made->setStartMode(0);
+    made->setMissionAngles(0.0f, 0.0f, 0.0f);
+    made->setPosition(0.0, 1000.0, 0.0);
+    made->CPhysicsBody::update(0.02);
+    return made;
+  }
+
+  int sparks() { return m_World.getBatchFactory()->findHandlerByScript(SPARKS)->getObjectCount(); }
+
+  // A slow strike of a turning airscrew: it rams the struck part and stays whole.
+  bool strike(CPlane& by, const char* part, const char* otherPart)
+  {
+    CPlane* const planes[2] = {m_pThis, m_pOther};
+    m_pOther = &by == planes[0] ? planes[1] : planes[0];
+    m_pThis = &by;
+    SBodyContact record = contact(part, otherPart, 0.01f, {0.0f, 0.0f, 1.0f});
+    m_pThis = planes[0];
+    m_pOther = planes[1];
+    return by.processBodyContact(record);
+  }
+};
+
+TEST_F(PlaneStrikeSparksTest, AnAircraftsStrikesRaiseOneSparkEffectPerTenthOfASecond)
+{
+  CPlane& first = *m_pThis;
+  CPlane& second = *m_pOther;
+  // Its own airscrew striking, then the other's airscrew striking it, in one step: one effect.
+  ASSERT_TRUE(strike(first, "Eng0_Spin0", "Ailer_R_0"));
+  EXPECT_EQ(sparks(), 1);
+  ASSERT_TRUE(strike(first, "Ailer_L_0", "Eng0_Spin0"));
+  EXPECT_EQ(sparks(), 1);
+  // The other aircraft keeps its own pace.
+  ASSERT_TRUE(strike(second, "Eng0_Spin0", "Ailer_R_0"));
+  EXPECT_EQ(sparks(), 2);
+  EXPECT_FALSE(first.getPointerToAirscrew(1)->getDamageModel().isDestroyed());
+  // 0.08 s later still none; by 0.12 s the next.
+  for (int i = 0; i < 4; ++i)
+    first.CPhysicsBody::update(0.02);
+  ASSERT_TRUE(strike(first, "Eng0_Spin0", "Ailer_R_0"));
+  EXPECT_EQ(sparks(), 2);
+  for (int i = 0; i < 2; ++i)
+    first.CPhysicsBody::update(0.02);
+  ASSERT_TRUE(strike(first, "Ailer_L_0", "Eng0_Spin0"));
+  EXPECT_EQ(sparks(), 3);
 }
 
 TEST(PlaneContactLifeScale, ADamagedAircraftGetsItsLifeShareUpToTwentySecondsBlendingToAllAtThirty)
