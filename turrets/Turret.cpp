@@ -1,6 +1,7 @@
 #include "turrets/Turret.h"
 
 #include "turrets/TurretCarrier.h"
+#include "turrets/TurretRiffle.h"
 #include "turrets/TurretSoundTables.h"
 #include "turrets/TurretsMachineGun.h"
 
@@ -607,8 +608,10 @@ void CTurret::simulate(float step)
   simulateGuns(step);
   publishDriveState();
   updateAimDrift(step);
-  if (m_iStateFlagCountdown >= 0 && m_iStateFlagCountdown-- == 0)
+  if (m_iStateFlagCountdown >= 0 && --m_iStateFlagCountdown == 0)
     setStateFlag(1);
+  if (const CTurretsPos* pos = getCurrentPos(); pos && m_pRifle)
+    m_pRifle->setMountMatrix(pos->getWorldGunMatrix());
   copyParentCommand(COMMAND_PARENT_STATE, false);
 }
 
