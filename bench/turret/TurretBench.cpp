@@ -1,3 +1,5 @@
+// The per-step permission queries of a gunner's controller beside the same answers from plain
+// fields.
 // A whole turret step with the aiming of a crossing target beside the flight model's gun steps,
 // and a position's axis update (steady and changing commands) beside a plain chain of the same
 // matrix products.
@@ -116,6 +118,95 @@ void BM_ReadTurretText(benchmark::State& state)
   }
 }
 BENCHMARK(BM_ReadTurretText)->Unit(benchmark::kMicrosecond);
+
+// The questions a gunner's controller asks the station every step: may it aim, is the position
+// ready, is the line of fire clear (the cached answer between two tests).
+void BM_TurretPermissionQueries(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  auto* turret = dynamic_cast<CTurret*>(w.world.createObject(TURRET, 0, nullptr));
+  if (!turret)
+  {
+    state.SkipWithError("no turret");
+    return;
+  }
+  // Up at the gun, as under a gunner who has stood up.
+  turret->requestStandingPos(false);
+  for (int i = 0; i < 100; ++i)
+    turret->simulate(STEP);
+  std::int64_t yes = 0;
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(turret);
+    yes += turret->isAimingAllowed() + turret->isPositionReady() + turret->isLineOfFireClear();
+  }
+  state.counters["ready"] = turret->isPositionReady() ? 1 : 0;
+  state.counters["yes"] = benchmark::Counter(double(yes), benchmark::Counter::kAvgIterations);
+  w.world.removeObject(turret);
+}
+BENCHMARK(BM_TurretPermissionQueries);
+
+// The reference: the same three answers from plain fields, the guns' damages in an array.
+struct SPlainStation
+{
+  float canopy = 1.0f;
+  float hatch = 1.0f;
+  bool noAimingWhenOpened = false;
+  bool noAimingWhenClosed = false;
+  bool noAimIfGunsDamaged = false;
+  std::int32_t pending = -1;
+  bool changeRequested = false;
+  std::int32_t selected = -1;
+  float seat = 0.0f;
+  std::int32_t seatArg = -1;
+  std::int32_t step = 0;
+  std::int32_t lastTest = 0;
+  bool clear = false;
+  std::vector<float> gunDamage = {0.0f, 0.0f};
+
+  bool anyGunIntact() const
+  {
+    for (float damage : gunDamage)
+      if (damage < 1.0f)
+        return true;
+    return false;
+  }
+  bool aimingAllowed() const
+  {
+    if (noAimingWhenOpened && double(canopy) > 0.05 && hatch > 0.05f)
+      return false;
+    if (noAimingWhenClosed && double(canopy) < 0.94)
+      return false;
+    return !noAimIfGunsDamaged || gunDamage.empty() || anyGunIntact();
+  }
+  bool positionReady() const
+  {
+    if (pending >= 0 || changeRequested || gunDamage.empty())
+      return false;
+    if (noAimIfGunsDamaged && !anyGunIntact())
+      return false;
+    if (selected >= 0 && selected < std::int32_t(gunDamage.size()) && gunDamage[std::size_t(selected)] >= 1.0f)
+      return false;
+    return !(seatArg >= 0 && seat > 0.01f);
+  }
+  bool lineOfFireClear() const { return step - lastTest > 10 ? !clear : clear; }
+};
+
+void BM_PlainPermissionQueries(benchmark::State& state)
+{
+  SPlainStation station;
+  station.clear = true;
+  station.lastTest = 1;
+  station.step = 5;
+  std::int64_t yes = 0;
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(&station);
+    yes += station.aimingAllowed() + station.positionReady() + station.lineOfFireClear();
+  }
+  state.counters["yes"] = benchmark::Counter(double(yes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PlainPermissionQueries);
 
 // The station with both guns cocked and their triggers held.
 CTurret* firingStation(STurretWorld& w)
