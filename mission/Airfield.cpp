@@ -59,6 +59,7 @@ bool CAirfield::init(CFGREADER* config, const SObjectAttr* attr)
   if (!CStaticBlock::init(config, attr))
     return false;
   readKeys(*config);
+  bind(config, this);
   ++m_iChanges;
   return true;
 }
@@ -144,7 +145,16 @@ void CAirfield::linkMissionObject(std::int32_t missionObject)
   m_fRearmTime = given->getRearmTime();
   m_fRefuelTime = given->getRefuelTime();
   m_iMaintenanceRadius = given->getMaintenanceRadius();
+  publishServices();
   markPlacementDirty();
+}
+
+void CAirfield::publishServices()
+{
+  float values[SERVICE_COUNT];
+  for (std::int32_t i = 0; i < SERVICE_COUNT; ++i)
+    values[i] = maintenanceRateFactor(getFieldMaintenance(), i);
+  setServices(values, SERVICE_COUNT, float(m_iMaintenanceRadius));
 }
 
 void CAirfield::loadCraftList(std::int32_t missionObject)
@@ -418,6 +428,7 @@ void CAirfield::readPlacement(CNetPacket* packet)
   m_fRearmTime = times[2];
   m_fRefuelTime = times[3];
   m_iMaintenanceRadius = tail[0];
+  publishServices();
   m_bHydrodrome = tail[1] != 0;
   m_bClosed = closed != 0;
   loadCraftList(link[0]);

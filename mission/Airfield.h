@@ -7,6 +7,7 @@
 #include "collision/blocks/StaticBlock.h"
 #include "interfaces/mission/MissionObject.h"
 #include "interfaces/mission/PlaneDesc.h"
+#include "objects/VehicleMaintenance.h"
 #include "mission/RunwayControl.h"
 
 #include <cstddef>
@@ -117,7 +118,8 @@ struct SAirfieldSnapshot
 // The snapshot as clients read it: 182 bytes and 432 per entry; the receiver frees it.
 std::uint8_t* packAirfieldSnapshot(const SAirfieldSnapshot& snapshot, std::int32_t& size);
 
-class CAirfield : public CStaticBlock
+// It serves the landed craft of its coalition as a maintenance provider.
+class CAirfield : public CStaticBlock, public CVehicleMaintenance
 {
 public:
   static constexpr std::int32_t SNAPSHOT_HEAD = 182;
@@ -212,6 +214,8 @@ protected:
 
 private:
   void readKeys(const CFGREADER& config);
+  // The configuration's "FieldMaintence" levels within the mission's maintenance radius.
+  void publishServices();
   MissionManagerSpace::MAirfield* findMissionAirfield(std::int32_t missionObject) const;
   void renewStock();
   void raiseScriptEvent(std::int32_t code);

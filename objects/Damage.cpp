@@ -10,6 +10,7 @@
 #include "objects/BodyEvents.h"
 #include "objects/HitDecals.h"
 #include "objects/PhysicsBody.h"
+#include "objects/VehicleMaintenance.h"
 #include "platform/CrtRandom.h"
 #include "recording/MissionEvent.h"
 
@@ -94,10 +95,9 @@ std::uint32_t maxMaintenanceLevels(std::uint32_t a, std::uint32_t b)
   return result;
 }
 
-// PLACEHOLDER: the maintenance vehicles (CVehicleMaintenance, commands 20014/20015) wait for the ground vehicles.
-std::uint32_t availableMaintenance(CPhysicsBody*)
+std::uint32_t availableMaintenance(CPhysicsBody* body)
 {
-  return 0;
+  return collectMaintenanceLevels(body);
 }
 
 CDamage::CDamage() : m_iUpdatePhase(crtRand() * 50 / CRT_RAND_MAX)

@@ -5,6 +5,7 @@
 #include "interfaces/common/CRC.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
+#include "objects/VehicleMaintenance.h"
 #include "objects/ViewEffects.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
@@ -59,6 +60,15 @@ void sendTurretPhrase(IObjectWorld* world, const char* phrase, std::int32_t spea
   if (auto* thread = dynamic_cast<CSimulationThread*>(world))
     thread->sendRadioMessage(phrase, speaker, -1, nullptr, 0, -1, nullptr, false);
 }
+
+// The maintenance search of the damage step, which runs on the body workers.
+void collectGridBodies(IObjectWorld* world, double x, double z, CQuickVector<CPhysicsBody*>& out)
+{
+  out.clear();
+  auto* thread = dynamic_cast<CSimulationThread*>(world);
+  if (thread && thread->getGridDB())
+    thread->collectBodiesNear(x, z, out, ~0u);
+}
 } // namespace
 
 CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool dedicated)
@@ -68,6 +78,7 @@ CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool 
   , m_FastTimeAllowed(unrestricted ? 1 : 0)
 {
   setTurretRadioSender(&sendTurretPhrase);
+  setBodiesNearSearch(&collectGridBodies);
   std::strcpy(m_MissionRecord.m_sTrackPath, "track.trk");
   m_MissionRecord.m_iMode = 1;
   m_MissionRecord.m_iTrackSizeLimit = 500;

@@ -420,6 +420,53 @@ TEST_F(AirfieldTest, CommandsWhileDisabledAndServiceFlags)
   });
 }
 
+TEST_F(AirfieldTest, FriendlyCraftInTheMaintenanceRadiusGetTheFieldsLevels)
+{
+  // The red field's configuration offers level 1 of rearming, refuelling and repair within the
+  // mission's 800 m; the blue field has the library's default 1000 m.
+  run([&] {
+    std::int32_t levels = 0, range = 0;
+    EXPECT_TRUE(m_pRed->getCommandValue(CVehicleMaintenance::CMD_LEVELS, &levels));
+    EXPECT_TRUE(m_pRed->getCommandValue(CVehicleMaintenance::CMD_RANGE, &range));
+    EXPECT_EQ(levels, 0x11100);
+    EXPECT_EQ(range, 800);
+    EXPECT_EQ(m_pBlue->getRange(), 1000);
+  });
+  // The fields stand in the world's grid from their first frames.
+  for (int i = 0; i < 3; ++i)
+    stepHeldFrame(m_World);
+  struct SCase
+  {
+    Vec3d at;
+    std::int16_t country;
+    std::uint32_t expected;
+  };
+  const SCase cases[] = {
+    {{1600.0, 20.0, 2100.0}, 101, 0x11100u},
+    // Another coalition on the same spot.
+    {{1600.0, 20.0, 2100.0}, 201, 0u},
+    {{1500.0, 20.0, 2799.0}, 101, 0x11100u},
+    // Exactly at the range is outside it.
+    {{1500.0, 20.0, 2800.0}, 101, 0u},
+    {{8000.0, 20.0, 8050.0}, 201, 0x11100u},
+  };
+  for (const SCase& c : cases)
+  {
+    CCraftBody* craft = add(GOT_PLANE, c.at);
+    craft->getAttr().m_CountryID = c.country;
+    run([&] { EXPECT_EQ(availableMaintenance(craft), c.expected) << c.at.z << " " << c.country; });
+  }
+  // A destroyed field offers nothing.
+  CCraftBody* craft = add(GOT_PLANE, Vec3d{1600.0, 20.0, 2100.0});
+  craft->getAttr().m_CountryID = 101;
+  run([&] {
+    publishBodyHealth(m_pRed, 0.0f, 0);
+    EXPECT_EQ(availableMaintenance(craft), 0u);
+    publishBodyHealth(m_pRed, 1.0f, 0);
+    EXPECT_EQ(availableMaintenance(craft), 0x11100u);
+  });
+}
+
 TEST_F(AirfieldTest, TowerRepliesAndPhrases)
 {
   // The red runway runs from local x −500 to 500 at (1500, 20, 2000): its threshold is at world
@@ -543,6 +590,7 @@ TEST(AirfieldConsole, ServerInputSet1SwitchesTheRedFieldToSetOne)
   EXPECT_EQ(replica.getCallSign(), 3);
   EXPECT_TRUE(replica.getReturnCraft());
   EXPECT_EQ(replica.getMaintenanceRadius(), 800);
+  EXPECT_EQ(replica.getRange(), 800);
   ASSERT_EQ(replica.getCraftSlots().size(), 3u);
   EXPECT_EQ(replica.getCraftSlots()[0].m_iAvailable, 2);
   EXPECT_EQ(replica.getCraftSlots()[2].m_iAvailable, 4);
