@@ -2,9 +2,11 @@
 // and cocks the guns one after another, then reloads the holders by kind.
 #include "aircraft/object/Plane.h"
 
+#include "crew/character/BotCharacter.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Gun.h"
 #include "interfaces/flightmodel/Constants.h"
+#include "turrets/Turret.h"
 
 #include <algorithm>
 
@@ -18,6 +20,9 @@ constexpr std::uint8_t PHASE_GUNS = 1;
 constexpr std::uint8_t PHASE_TURRETS = 2;
 constexpr std::uint8_t PHASE_CONTAINERS = 3;
 constexpr std::uint8_t PHASE_ROCKETS = 5;
+// A turret or figure that does not get on with its rearming holds the aircraft's phase this many
+// of the slowest one's rearm times at most.
+constexpr double TURRET_WAIT_TIMES = 5.0;
 constexpr const char* GUN_NEED_METHOD = "SimulationSystem::CPlane::isGunNeedToReArm";
 constexpr const char* HOLDER_NEED_METHOD = "SimulationSystem::CPlane::isBombHolderNeedToReArm";
 
@@ -32,6 +37,42 @@ std::int32_t holderKindOfPhase(std::uint8_t phase)
   default:
     return BHK_ROCKET;
   }
+}
+struct SBoardRearm
+{
+  std::int32_t m_iWaiting = 0;
+  // Seconds at rate 1 of the slowest of them.
+  double m_dSlowest = 0.0;
+
+  void add(bool needed, float rate)
+  {
+    if (!needed)
+      return;
+    ++m_iWaiting;
+    if (rate > 0.0f)
+      m_dSlowest = std::max(m_dSlowest, 1.0 / double(rate));
+  }
+  void addFigure(CPhysicsBody* body)
+  {
+    if (auto* figure = dynamic_cast<CBotCharacter*>(body))
+      add(figure->needsRearm(), figure->getRearmRate());
+  }
+};
+
+// The turrets and crew figures on board that rearm themselves in the aircraft's turret phase.
+SBoardRearm boardRearm(const CPhysicsBody& plane)
+{
+  SBoardRearm board;
+  for (const auto& [child, link] : plane.getChildren())
+  {
+    if (auto* turret = dynamic_cast<CTurret*>(child))
+      board.add(turret->isNeedToReArm(), turret->getReArmRate());
+    else if (dynamic_cast<CBotCharacter*>(child))
+      board.addFigure(child);
+    else if (auto* seat = dynamic_cast<CControlled*>(child))
+      board.addFigure(dynamic_cast<CPhysicsBody*>(seat->getCrewMember()));
+  }
+  return board;
 }
 } // namespace
 
@@ -100,9 +141,7 @@ TVK::RESULT CPlane::isBombHolderNeedToReArm(int index)
 
 bool CPlane::isTurretNeedToReArm()
 {
-  // LEAST (waits for a rearm need the aircraft library can ask of turrets and crew figures):
-  // nothing on board is seen to need rearming, so the turrets' phase passes at once.
-  return false;
+  return boardRearm(*this).m_iWaiting > 0;
 }
 
 TVK::RESULT CPlane::gunUnLoading(int gun)
@@ -186,7 +225,16 @@ TVK::RESULT CPlane::reArm(double rate, double dt)
     }
     if (m_RearmPhase == PHASE_TURRETS)
     {
-      if (isTurretNeedToReArm())
+      // The index keeps how many still wait, the time how long that number stood still.
+      const SBoardRearm board = boardRearm(*this);
+      if (board.m_iWaiting != m_iRearmIndex)
+      {
+        m_iRearmIndex = board.m_iWaiting;
+        m_dRearmTime = 0.0;
+      }
+      else
+        m_dRearmTime += rate * dt;
+      if (board.m_iWaiting > 0 && m_dRearmTime < TURRET_WAIT_TIMES * board.m_dSlowest)
         return TVK::RESULT_OK;
       m_RearmPhase = PHASE_CONTAINERS;
       m_iRearmIndex = 0;
