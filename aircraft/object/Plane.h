@@ -260,6 +260,9 @@ public:
   bool processBodyContact(SBodyContact& contact);
   // The world's pair step hands its own records, so the response it writes reaches the mirror.
   bool handleContact(const SBodyContact& contact, int count) override;
+  // The step's ground check after the flight model's (aircraft/systems/PlaneGroundContact.cpp): the
+  // airborne bit, the smoothed vertical speed and, every 0.2 s, dust, spray and the crash fire.
+  void checkGroundCollision(double dt);
   // A damaged aircraft's contact force is scaled by its life (0..1) over its first 20 s of flight,
   // blending to the full force at 30 s.
   static double contactLifeScale(double life, double inFlight);
@@ -749,7 +752,6 @@ private:
   void runStartupSteps();
   void pilotPresenceStep(double dt);
   void pilotControlsStep(double dt);
-  void checkGroundCollision(double dt);
   // The crash fire's chance (0..1 of damageable) for an impact (aircraft/systems/PlaneGroundContact.cpp).
   double crashFireChance() const;
   double engineFireLevelsSum() const;
