@@ -4,7 +4,7 @@
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the engine commands);
 // fuel-system effects (its least: the engines' phases and air wash); sounds; engine
-// animation (its least: the running flags and their commands) and vibration; aiming help;
+// animation (its least: the running flags and their commands); aiming help;
 // technical chat; telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
 // trimmers and stabiliser; the command monitor's group queries.
 // =================================================================================================
@@ -24,7 +24,6 @@ void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
 void CPlane::setWeaponInfoToAeroplaneInstruments() {}
 void CPlane::setSound(double) {}
-void CPlane::cockpitShakeSimulate(double) {}
 void CPlane::aimingHelper() {}
 void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}

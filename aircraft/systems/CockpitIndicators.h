@@ -3,6 +3,11 @@
 // reads, the gun lamps' animation state and the smoothed cockpit vibration.
 #include <cstdint>
 
+namespace TVK
+{
+class CShake;
+}
+
 namespace SimulationSystem
 {
 // The aiming help's solution against the nearest enemy in front; the aircraft group's command
@@ -48,4 +53,8 @@ struct SCockpitShake
   double m_dFreqB = 0.0;
   double m_dScale = 1.0;
 };
+
+// An engine's terms of the two channels at |rpm| for the aircraft type: heavy types shake their
+// seats less; an engine below 100 rpm weighs (rpm / 100)², a stopped one a fifth of that.
+void addEngineShake(int planeType, double rpm, bool running, TVK::CShake& channelA, TVK::CShake& channelB);
 } // namespace SimulationSystem

@@ -508,4 +508,12 @@ void CBot::setIdentityText(const char* text)
 {
   std::snprintf(m_IdentityText, sizeof(m_IdentityText), "%s", text ? text : "");
 }
+
+void CBot::setVibration(int input, const float amplitudes[3], const float frequencies[3])
+{
+  if (input < 0 || input >= VIBRATION_INPUTS)
+    return;
+  std::copy(amplitudes, amplitudes + 3, m_Vibration[input].m_Amplitudes);
+  std::copy(frequencies, frequencies + 3, m_Vibration[input].m_Frequencies);
+}
 } // namespace SimulationSystem

@@ -277,6 +277,16 @@ public:
   const std::string& getHeadPrefix() const { return m_sHeadPrefix; }
   // The configuration's "NetworkEnabled": whether the bot opens its channels.
   bool isNetworkEnabledSetting() const { return m_NetworkEnabled != 0; }
+  // The seat's two vibration inputs (0 felt in the seat, 1 shaking the view), three amplitudes and
+  // frequencies each, as the vehicle sets them every step.
+  struct SVibration
+  {
+    float m_Amplitudes[3] = {};
+    float m_Frequencies[3] = {};
+  };
+  static constexpr int VIBRATION_INPUTS = 2;
+  void setVibration(int input, const float amplitudes[3], const float frequencies[3]);
+  const SVibration& getVibration(int input) const { return m_Vibration[input]; }
 
 protected:
   // A replica takes the flag its owner publishes.
@@ -435,5 +445,6 @@ private:
   SArmorSet m_SavedArmor;
   float m_fExposure = 0.0f;
   char m_IdentityText[128] = {};
+  SVibration m_Vibration[VIBRATION_INPUTS];
 };
 } // namespace SimulationSystem

@@ -27,6 +27,20 @@ void CShake::init(double amplitude, double frequency)
   m_dValue = 0.0;
 }
 
+CShake& CShake::operator+=(const CShake& other)
+{
+  // A term without amplitude adds nothing, not even its frequency.
+  if (other.m_dAmplitude == 0.0)
+    return *this;
+  if (m_dAmplitude == 0.0)
+    m_dFrequency = other.m_dFrequency;
+  else
+    m_dFrequency = (m_dAmplitude * m_dFrequency + other.m_dAmplitude * other.m_dFrequency) /
+                   (m_dAmplitude + other.m_dAmplitude);
+  m_dAmplitude += other.m_dAmplitude;
+  return *this;
+}
+
 void CShake::simulate(double dt)
 {
   if (dt <= 0.0)

@@ -32,6 +32,18 @@ public:
   void simulate(double dt);
   double getValue() const { return m_dValue; }
 
+  // As a vibration term: terms add their amplitudes, the frequency weighted by amplitude.
+  void set(double amplitude, double frequency)
+  {
+    m_dAmplitude = amplitude;
+    m_dFrequency = frequency;
+  }
+  double getAmplitude() const { return m_dAmplitude; }
+  double getFrequency() const { return m_dFrequency; }
+  void multiplyAmplitude(double factor) { m_dAmplitude *= factor; }
+  void reset() { init(0.0, 0.0); }
+  CShake& operator+=(const CShake& other);
+
 private:
   double m_dAmplitude = 0.0;
   double m_dFrequency = 0.0;
