@@ -30,8 +30,6 @@ constexpr float DRIFT_SCALE = 4.656613e-13f;
 constexpr int STEPS_PER_SECOND = 50;
 constexpr float ATTACK_DISTANCE = 2500.0f;
 constexpr float ATTACK_DISTANCE_TARGET = 500.0f;
-// Guns whose magazines the crew-state record carries.
-constexpr std::size_t MAX_STATE_GUNS = 4;
 
 bool readBool(const CFGREADER* config, const char* key, bool def)
 {
@@ -938,38 +936,6 @@ bool CTurret::posHasAmmo(std::int32_t set, bool exact)
   const CTurretsPos* pos = getCurrentPos();
   return pos && std::any_of(pos->getGuns().begin(), pos->getGuns().end(),
                             [&](int gun) { return getGun(gun) && getGun(gun)->getRounds(exact, set) > 0; });
-}
-
-std::int32_t CTurret::countRemainingRounds()
-{
-  const CTurretsPos* pos = getCurrentPos();
-  if (!pos)
-    return 0;
-  const std::vector<int>& guns = pos->getGuns();
-  std::vector<std::int32_t> counts(guns.size(), 0);
-  for (std::size_t i = 0; i < guns.size(); ++i)
-    if (const CTurretsGun* gun = getGun(guns[i]))
-      counts[i] = gun->getAmmunitionSetCount() * gun->getBeltLength();
-  // The received crew state holds each magazine's fill (0..254) behind the gun's damage byte; a
-  // short record counts what it holds.
-  const CMemStream& state = getCrewStateStream();
-  const std::uint8_t* bytes = state.GetDataPointer();
-  const std::size_t size = std::size_t(state.GetSize());
-  std::size_t at = 1;
-  for (std::size_t i = 0; size > 1 && i < std::min<std::size_t>(guns.size(), MAX_STATE_GUNS) && at + 1 < size; ++i)
-  {
-    const std::size_t sets = bytes[at + 1];
-    at += 2;
-    const CTurretsGun* gun = getGun(guns[i]);
-    const double length = gun ? double(gun->getBeltLength()) : 0.0;
-    counts[i] = 0;
-    for (std::size_t k = 0; k < sets && at < size; ++k, ++at)
-      counts[i] += std::int32_t(double(bytes[at]) * length / 254.0 + 0.5);
-  }
-  std::int32_t total = 0;
-  for (std::int32_t count : counts)
-    total += count;
-  return total;
 }
 
 std::int32_t CTurret::getPosGunRounds(int index, std::int32_t set)

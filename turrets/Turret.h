@@ -411,6 +411,37 @@ public:
   CTurretRiffle* getRifle() const { return m_pRifle; }
   const std::vector<CPhysicsBody*>& getTurretCameras() const { return m_TurretCameras; }
 
+  // Damage, crew state and crew services (TurretDamage.cpp, TurretCrewState.cpp).
+  // MT_ARMOR, or MT_METAL on an aircraft; a damage group's material for the hit node wins; on an
+  // aircraft its in-flight variant.
+  std::int32_t getHitMaterial(const Collision::CConvex* part, const double point[3]) override;
+  float evaluateHealth() override;
+  // The groups take hits only with the damage mode set; else the plain damage, and no result.
+  SHitResult processHit(std::int32_t attacker, const char* path, const Collision::CConvex* part,
+                        const double point[3], const float normal[3], const float velocity[3],
+                        std::int32_t key) override;
+  void applyExplosion(const SExplosionInfo* explosion, const double point[3], std::int32_t attacker,
+                      const Collision::CConvexInstance* convex, const double bodyPoint[3],
+                      const float normal[3]) override;
+  // The body's crew record, then the guns' damage and fills, the health and the gunner's rounds.
+  void writeCrewState(CMemStream& stream) override;
+  // A record that does not parse whole changes nothing; an owned turret takes none.
+  void readCrewState(CMemStream& stream) override;
+  // A replica reads the record its owner sent on the crew-state channel.
+  bool parse(CNetPacket* packet) override;
+  // The gas the crew breathes is the vehicle's; the turret adds its own guns' rates.
+  float getPoisoningLevel() override;
+  float getPoisoningRate() override;
+  float getRecoveryRate() override;
+  float getVentilation() override;
+  int addGunGas(void* source, float amount) override;
+  // The visor cameras run while the local gunner sits in with the canopy below 0.3 open.
+  void updateVisorCameras();
+  bool isVisorCameraBarred() const;
+  bool isVisorCameraLocked() const;
+  // A dead turret's children with common-object damage die with it, when the keys say so.
+  void killChildrenOnDeath();
+
   // The turret's own operations, in table order.
   virtual void pullTrigger(bool pulled);
   virtual void pullSecondTrigger(bool pulled);

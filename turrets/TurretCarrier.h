@@ -1,6 +1,7 @@
 #pragma once
-// What a turret asks of the aircraft that carries it: the air its guns fire into and the stage of
-// the aircraft's rearm. The aircraft, above the turrets, implements it.
+// What a turret asks of the aircraft that carries it: the air its guns fire into, the stage of
+// the aircraft's rearm and its hit materials in flight. The aircraft, above the turrets,
+// implements it.
 #include "turrets/TurretGeometry.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@ public:
   // m/s, world axes.
   virtual void getTrueAirSpeed_wcs(Vec3f& out) const = 0;
   virtual std::uint8_t getReArmStage() const = 0;
+  // A hit material as it is in flight or on the ground.
+  virtual std::int32_t getFlightStateDamageType(std::int32_t code) const = 0;
 
 protected:
   ~ITurretCarrier() = default;

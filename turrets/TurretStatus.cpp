@@ -203,6 +203,7 @@ void CTurret::updateCrewLoss()
       m_bCrewLossHandled = false;
     return;
   }
+  killChildrenOnDeath();
   m_bNoChangeInProgress = false;
   ceaseFireOnCrewLoss();
 }

@@ -603,7 +603,7 @@ public:
   // The hit-material code of a struck convex: 0, or 6 and 7 (9 and 10 in flight).
   std::int32_t getSurfaceType(const Collision::CConvex* part) const;
   // Codes 5..7 and 8..10 turned to the aircraft's flight state.
-  std::int32_t getFlightStateDamageType(std::int32_t code) const;
+  std::int32_t getFlightStateDamageType(std::int32_t code) const override;
   // The flight model's model name; the class name, reported, without a flight model.
   const char* getModelName() const override;
 
