@@ -11,6 +11,7 @@
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
 #include "recording/MissionEvent.h"
+#include "turrets/Turret.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,6 +59,27 @@ static_assert(sizeof(SCraftReport) == CGameMission::CRAFT_REPORT_SIZE && offseto
               offsetof(SCraftReport, m_fFuel) == 360);
 
 constexpr std::size_t TEXT_LIMIT = 127;
+
+// A turret's crew and rounds, through the report interface or from the turret itself.
+bool readTurret(CPhysicsBody* body, SCraftReading& reading, std::int32_t& rounds)
+{
+  if (const auto* reports = dynamic_cast<const ITurretReports*>(body))
+  {
+    reports->readCraft(reading);
+    rounds = reports->countRemainingRounds();
+    return true;
+  }
+  auto* turret = dynamic_cast<CTurret*>(body);
+  if (!turret)
+    return false;
+  if (ICrewMember* crew = turret->getCrewMember())
+  {
+    reading.m_iBotId = crew->getCrewBody()->getId();
+    reading.m_bBotIsPlayer = crew->isHumanControlled();
+  }
+  rounds = turret->countRemainingRounds();
+  return true;
+}
 constexpr std::size_t SKIN_LIMIT = 256;
 constexpr double AIRFIELD_RANGE2 = 1000000.0;
 
@@ -184,15 +206,14 @@ void CGameMission::writeCraftReport(std::int32_t craftId, std::vector<std::uint8
 void CGameMission::writeTurretReport(std::int32_t turretId, std::vector<std::uint8_t>& buffer)
 {
   auto* body = m_pWorld ? dynamic_cast<CPhysicsBody*>(m_pWorld->getObject(turretId)) : nullptr;
-  const auto* turret = dynamic_cast<const ITurretReports*>(body);
-  if (!turret)
-    return;
   SCraftReading reading;
-  turret->readCraft(reading);
+  std::int32_t rounds = 0;
+  if (!readTurret(body, reading, rounds))
+    return;
   SCraftReport report;
   report.m_iCraft = turretId;
   report.m_iParent = body->getParentBody() ? body->getParentBody()->getId() : -1;
-  report.m_uBullets = clampCount(turret->countRemainingRounds());
+  report.m_uBullets = clampCount(rounds);
   report.m_iBot = reading.m_iBotId;
   report.m_bPlayer = reading.m_iBotId != 0 && reading.m_bBotIsPlayer;
   const Vec3d position = body->getWorldPosition();

@@ -11,6 +11,7 @@
 #include "platform/WinTime.h"
 #include "cameras/CameraSystem.h"
 #include "interfaces/mission/Mission.h"
+#include "mission/GameMission.h"
 #include "recording/MissionLogs.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "script/game/ExpressionMan.h"
@@ -21,12 +22,14 @@
 #include "simulation/SoundTick.h"
 #include "simulation/WorldLogHost.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretCrewState.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace SimulationSystem
 {
@@ -36,6 +39,8 @@ namespace
 constexpr std::uint8_t DEFAULT_SWITCHES[SDifficultySettings::kSwitchCount] = {
   1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1};
 constexpr int AUTOPILOT_SWITCH = 11;
+// The mission message of a turret report.
+constexpr std::int32_t GMM_TURRET_REPORT = 47;
 
 // The world's grid: 500 m cells over 0 to 600,500 m in x and z.
 constexpr double GRID_CELL_SIZE = 500.0;
@@ -69,6 +74,24 @@ void collectGridBodies(IObjectWorld* world, double x, double z, CQuickVector<CPh
   if (thread && thread->getGridDB())
     thread->collectBodiesNear(x, z, out, ~0u);
 }
+
+// A turret whose crew record arrived: the mission's turret report goes to the mission's owner.
+void sendTurretStatus(IObjectWorld* world, std::int32_t turretId)
+{
+  auto* thread = dynamic_cast<CSimulationThread*>(world);
+  CGameMission* mission = thread ? thread->getMission() : nullptr;
+  if (!mission)
+    return;
+  std::vector<std::uint8_t> report;
+  mission->writeTurretReport(turretId, report);
+  if (report.empty())
+    return;
+  SStructMessage message;
+  message.m_iType = GMM_TURRET_REPORT;
+  message.m_pData = report.data();
+  message.m_iSize = std::int32_t(report.size());
+  mission->sendMissionMessage(mission->ownerIndex(), message);
+}
 } // namespace
 
 CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool dedicated)
@@ -79,6 +102,7 @@ CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool 
 {
   setTurretRadioSender(&sendTurretPhrase);
   setBodiesNearSearch(&collectGridBodies);
+  setTurretReportSender(&sendTurretStatus);
   std::strcpy(m_MissionRecord.m_sTrackPath, "track.trk");
   m_MissionRecord.m_iMode = 1;
   m_MissionRecord.m_iTrackSizeLimit = 500;

@@ -195,7 +195,8 @@ void CTurret::readCrewState(CMemStream& stream)
 bool CTurret::parse(CNetPacket* packet)
 {
   const SChannel& channel = getChannel(CH_CREW_STATE);
-  const bool crewState = packet && channel.m_pPacket && packet->header().getSlot() == channel.m_Header.getSlot();
+  const bool crewState = packet && channel.m_pHandler && channel.m_Header.getMode() != 0 &&
+                         packet->header().getSlot() == channel.m_Header.getSlot();
   // The record speaks for the turret: only the machine that owns it may send one.
   if (crewState && packet->sender() != getMyIndex())
     return false;

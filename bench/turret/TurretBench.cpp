@@ -6,9 +6,11 @@
 // The making of the bomber's dorsal gunner station (one position, two joints, two guns built from
 // their gun type, three damage groups) beside parsing the same configuration text alone; the
 // station's two guns firing, a turret step beside the flight model's two gun steps alone, and a
-// shot into the batch pools beside a plain push of the same record into arrays.
+// shot into the batch pools beside a plain push of the same record into arrays. A four-gun
+// station's crew-state record written and read back beside a copy of its bytes.
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/common/MemStream.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "objects/Creator.h"
 #include "objects/GameObjectFactory.h"
@@ -25,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -44,6 +48,22 @@ constexpr const char* BULLET = "LuaScripts/WorldObjects/Ballistics/Bullet_7_92mm
 constexpr const char* FLASH = "LuaScripts/WorldObjects/Effects/muzzle_flash_mg.txt";
 constexpr const char* BATCHES = "LuaScripts/WorldObjects/BatchFactory.txt";
 constexpr float STEP = 0.02f;
+constexpr const char* FOUR_GUNS = "LuaScripts/WorldObjects/Turrets/four_gun_station.txt";
+
+// The station with two more guns of the same kind, each gun with two sets of the belt.
+std::string fourGunText(std::string text)
+{
+  const std::size_t first = text.find("[TurretsGun]");
+  const std::size_t ammunition = text.find("[ammunition0]");
+  if (first == std::string::npos || ammunition == std::string::npos)
+    return text;
+  const std::size_t end = text.find("[end]", ammunition) + 5;
+  text.replace(ammunition, end - ammunition,
+               "[ammunition0]\ngunammunition0 = 0, 0\ngunammunition1 = 0, 0\ngunammunition2 = 0, 0\n"
+               "gunammunition3 = 0, 0\n[end]");
+  text.insert(first, text.substr(first, text.find("//", first) - first));
+  return text;
+}
 
 struct STurretWorld
 {
@@ -63,6 +83,7 @@ struct STurretWorld
     fs::current_path(root);
     std::ifstream in(TURRET);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ofstream(FOUR_GUNS) << fourGunText(text);
     TVK::CAtmosphere::createInstance();
     CCFGPool::inst()->free();
     world.loadEmptyMission();
@@ -469,4 +490,60 @@ void BM_PlainTwoMatrixChain(benchmark::State& state)
   }
 }
 BENCHMARK(BM_PlainTwoMatrixChain);
+
+CTurret* fourGunStation(STurretWorld& w)
+{
+  return dynamic_cast<CTurret*>(w.world.createObject(FOUR_GUNS, 0, nullptr));
+}
+
+// The owner writes its crew-state record (a quarter of each first set spent) and its replica
+// reads it back: parse, fills, damage, health and the mission's turret report.
+void BM_TurretCrewStateRoundTrip(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  CTurret* owner = fourGunStation(w);
+  CTurret* image = fourGunStation(w);
+  if (!owner || !image || owner->getGunCount() != 4)
+    return state.SkipWithError("no four-gun station");
+  image->setNetworkReplica();
+  owner->setLimitAmmo(true);
+  image->setLimitAmmo(true);
+  for (int g = 0; g < 4; ++g)
+    owner->getGun(g)->setFillFraction(0.75f, 0);
+  CMemStream stream;
+  for (auto _ : state)
+  {
+    stream.Seek(0);
+    owner->writeCrewState(stream);
+    stream.Seek(0);
+    image->readCrewState(stream);
+  }
+  state.counters["bytes"] = double(stream.GetSize());
+  state.counters["spent"] = double(image->getGun(3)->getSpentRounds(0));
+  w.world.removeObject(owner);
+  w.world.removeObject(image);
+}
+BENCHMARK(BM_TurretCrewStateRoundTrip);
+
+// The reference: a copy of the same record's bytes.
+void BM_CrewStateBytesCopy(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  CTurret* owner = fourGunStation(w);
+  if (!owner)
+    return state.SkipWithError("no four-gun station");
+  CMemStream stream;
+  owner->writeCrewState(stream);
+  std::vector<std::uint8_t> from(stream.GetDataPointer(), stream.GetDataPointer() + stream.GetSize());
+  std::vector<std::uint8_t> to(from.size());
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(from.data());
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = double(from.size());
+  w.world.removeObject(owner);
+}
+BENCHMARK(BM_CrewStateBytesCopy);
 } // namespace

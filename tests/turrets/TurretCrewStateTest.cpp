@@ -1,0 +1,342 @@
+// A turret's crew-state record from the owner to a replica (the byte layout, fills, damage, health
+// and the rounds left it tells), records refused whole, the owner's channel as the only source;
+// the turret's damage answers (hit materials and the damage mode) and its crew services (gun gas,
+// the visor cameras' bar and lock).
+#include "collision/AnimatedObject.h"
+#include "collision/AnimatedObjectTemplate.h"
+#include "collision/Convex.h"
+#include "interfaces/net/NetPacket.h"
+#include "objects/DamageObject.h"
+#include "tests/objects/controllers/ControllerWorld.h"
+#include "tests/objects/physics/SolidBox.h"
+#include "tests/objects/replication/ReplicationSupport.h"
+#include "turrets/Turret.h"
+#include "turrets/TurretCarrier.h"
+#include "turrets/TurretCrewState.h"
+#include "turrets/TurretsMachineGun.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace SimulationSystem;
+using namespace ControllerTest;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int BELT = 40;
+constexpr int SIX_GUNS = 6;
+
+// An aircraft as far as a turret asks it: its hit materials in flight or on the ground.
+class CFlyingBox : public PhysicsTest::CSolidBox, public ITurretCarrier
+{
+public:
+  using CSolidBox::CSolidBox;
+  float getTrueAltitude() const override { return 1000.0f; }
+  void getTrueAirSpeed_wcs(Vec3f& out) const override { out = Vec3f{}; }
+  std::uint8_t getReArmStage() const override { return 0; }
+  std::int32_t getFlightStateDamageType(std::int32_t code) const override
+  {
+    return selectDamageTypeVariant(code, m_bInFlight);
+  }
+  bool m_bInFlight = true;
+};
+
+class TurretCrewStateTest : public ControllerWorldTest
+{
+protected:
+  void registerClasses(CGameObjectFactory& factory) override
+  {
+    factory.registerCreator("CTurret", new CNetCreator<CTurret>);
+    factory.registerCreator("CFlyingBox", new CSimCreator<CFlyingBox>);
+  }
+
+  void SetUp() override
+  {
+    ControllerWorldTest::SetUp();
+    write("Guns/TestGun.txt", "Name = \"TestGun\"\nGage = 7.92\nShotRate = 600\nShotAnimationPeriod = 0.06\n");
+    write("Bullets/A.txt", "Gage = 7.92\nMass = 0.01\n");
+    write("Shell.txt", "ArmorParameters = 0.5, 20, 800\n");
+    std::filesystem::create_directories("collision");
+    std::filesystem::copy_file(std::filesystem::path(std::getenv("KALVEX_SOURCE_DIR")) / "data/collision/box.col",
+                               "collision/box.col", std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // A turret of one position with guns of two sets of 40 rounds each and a damage group on its
+  // box; the same configuration every time, so owner and replica match.
+  CTurret* turret(int guns)
+  {
+    std::string text = "class_name = CTurret\ncollisionbody = collision/box.col\n"
+                       "[dgroup Body]\nconvex = box, 10, 1, MT_MISC\n[end]\n[TurretsPos]\n[end]\n";
+    for (int i = 0; i < guns; ++i)
+      text += "[TurretsGun]\nGunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n[end]\n";
+    text += "[ammunition0]\n";
+    for (int i = 0; i < guns; ++i)
+      text += "gunammunition" + std::to_string(i) + " = 1, 1\n";
+    text += "[end]\n[gunammunition1]\n"
+            "bulletconfig = \"LuaScripts/WorldObjects/Bullets/A.txt\"\nRoundsInMagazine = " +
+            std::to_string(BELT) + "\nReservedMagazines = 0\n[end]\n";
+    const std::string name = "Turret" + std::to_string(guns) + ".txt";
+    write(name, text);
+    auto* made = make<CTurret>(name);
+    made->setLimitAmmo(true);
+    return made;
+  }
+
+  CTurret* replica(int guns)
+  {
+    CTurret* made = turret(guns);
+    made->setNetworkReplica();
+    return made;
+  }
+
+  // The network library's sender: the turrets attach to it and open their channels.
+  ReplicationTest::CNetRecorder m_Net;
+
+  static CTurretsMachineGun* gun(CTurret* t, int i) { return dynamic_cast<CTurretsMachineGun*>(t->getGun(i)); }
+
+  static Bytes record(CTurret* t)
+  {
+    CMemStream stream;
+    t->writeCrewState(stream);
+    return Bytes(stream.GetDataPointer(), stream.GetDataPointer() + stream.GetSize());
+  }
+
+  // The record as the owner's channel brings it (valid byte, length, bytes), stamped with sender.
+  static bool deliver(CTurret* t, const Bytes& bytes, int sender)
+  {
+    const int slot = t->getChannel(CControlled::CH_CREW_STATE).m_Header.getSlot();
+    SNetPacketHeader header = SNetPacketHeader::make(t->getGid(), t->getObjType(), slot, NETMODE_MESSAGE);
+    header.setSerial(std::uint16_t(sender));
+    Bytes payload = {1, std::uint8_t(bytes.size()), std::uint8_t(bytes.size() >> 8)};
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    CNetPacket packet(header, payload.data(), payload.size());
+    return t->parse(&packet);
+  }
+
+  static void read(CTurret* t, const Bytes& bytes)
+  {
+    CMemStream stream;
+    stream.SetData(bytes.data(), std::int32_t(bytes.size()));
+    t->readCrewState(stream);
+  }
+
+  // The owner's turret with the Part's cases on its guns: 10 of 40 spent on gun 0, none on gun 1,
+  // all on gun 2, gun 3 half destroyed.
+  CTurret* spentOwner()
+  {
+    CTurret* owner = turret(SIX_GUNS);
+    gun(owner, 0)->setFillFraction(0.75f, 0);
+    gun(owner, 2)->setFillFraction(0.0f, 0);
+    gun(owner, 2)->setFillFraction(0.0f, 1);
+    gun(owner, 3)->setGunDamage(0.5f);
+    return owner;
+  }
+};
+
+TEST_F(TurretCrewStateTest, FillAndGunnerBytesFollowTheirRules)
+{
+  struct SCase
+  {
+    std::int32_t m_iSpent, m_iLength;
+    std::uint8_t m_Fill;
+  } fills[] = {{10, 40, 191}, {0, 40, 254}, {40, 40, 0}, {50, 40, 0}, {-1, 40, 0}, {5, 0, 0}, {0, 0, 0}};
+  for (const SCase& c : fills)
+    EXPECT_EQ(TurretCrewState::encodeFill(c.m_iSpent, c.m_iLength), c.m_Fill) << c.m_iSpent << " of " << c.m_iLength;
+
+  struct SSlot
+  {
+    std::int32_t m_iRounds, m_iCapacity;
+    std::uint8_t m_Byte;
+    std::int32_t m_iBack;
+  } slots[] = {{8, 8, 0, 8}, {0, 8, 254, 0}, {4, 8, 127, 4}, {3, 0, 0, 0}, {9, 8, 0, 8}};
+  for (const SSlot& s : slots)
+  {
+    EXPECT_EQ(TurretCrewState::encodeGunnerSlot(s.m_iRounds, s.m_iCapacity), s.m_Byte) << s.m_iRounds;
+    EXPECT_EQ(TurretCrewState::decodeGunnerSlot(s.m_Byte, s.m_iCapacity), s.m_iBack) << s.m_iRounds;
+  }
+}
+
+TEST_F(TurretCrewStateTest, SixGunsWriteFourItemsWithDamageFillsHealthAndTheGunnerWord)
+{
+  CTurret* owner = spentOwner();
+  ASSERT_EQ(owner->getGunCount(), std::size_t(SIX_GUNS));
+  ASSERT_EQ(owner->getGun(0)->getBeltLength(), BELT);
+  ASSERT_EQ(owner->getGun(0)->getSpentRounds(0), 10);
+  // The body's crew byte (no crew: 0), four gun items of two sets, health 250, the gunner word.
+  const Bytes expected = {0, 0, 2, 191, 254, 0, 2, 254, 254, 0, 2, 0, 0, 127, 2, 254, 254, 250, 0, 0, 0, 0};
+  EXPECT_EQ(record(owner), expected);
+}
+
+TEST_F(TurretCrewStateTest, AReplicaTakesTheOwnersRecordByteForByteAndTellsTheRoundsLeft)
+{
+  CTurret* owner = spentOwner();
+  const Bytes sent = record(owner);
+  CTurret* image = replica(SIX_GUNS);
+  read(image, sent);
+  EXPECT_EQ(record(image), sent);
+  EXPECT_EQ(image->getGun(0)->getSpentRounds(0), 10);
+  EXPECT_EQ(image->getGun(2)->getSpentRounds(1), BELT);
+  EXPECT_NEAR(image->getGun(3)->getDamage(), 127.0f / 254.0f, 1e-6f);
+
+  // Fills only remove rounds: an older, fuller record gives none back.
+  read(image, record(turret(SIX_GUNS)));
+  EXPECT_EQ(image->getGun(0)->getSpentRounds(0), 10);
+}
+
+TEST_F(TurretCrewStateTest, HealthBytesDamageTheGroupsByTheDifference)
+{
+  CTurret* owner = turret(1);
+  EXPECT_EQ(record(owner)[5], 250) << "health 1.0";
+  CTurret* image = replica(1);
+  Bytes half = record(owner);
+  half[5] = 125;
+  read(image, half);
+  EXPECT_NEAR(image->evaluateHealth(), 0.5f, 1e-6f);
+  EXPECT_NEAR(image->getGroup(0)->getLife(), 0.5f, 1e-6f);
+}
+
+TEST_F(TurretCrewStateTest, TheOwnersChannelCarriesTheRecordAndTheRoundsLeftItTells)
+{
+  CTurret* image = replica(SIX_GUNS);
+  // Nothing received: every set of the position's guns counts full.
+  EXPECT_EQ(image->countRemainingRounds(), SIX_GUNS * 2 * BELT);
+  const Bytes sent = record(spentOwner());
+  const Bytes pristine = record(image);
+
+  // Another peer's record on the channel is dropped before it is kept or read.
+  EXPECT_FALSE(deliver(image, sent, image->getMyIndex() + 1));
+  EXPECT_EQ(record(image), pristine);
+  EXPECT_EQ(image->countRemainingRounds(), SIX_GUNS * 2 * BELT);
+
+  EXPECT_TRUE(deliver(image, sent, image->getMyIndex()));
+  EXPECT_EQ(record(image), sent);
+  // Gun 0: fills 191 and 254 of 40 give 30 + 40; gun 2 nothing; guns 4 and 5, beyond the record,
+  // count full.
+  EXPECT_EQ(image->countRemainingRounds(), 70 + 80 + 0 + 80 + 80 + 80);
+  std::int32_t rounds = 0;
+  for (int i = 0; i < SIX_GUNS; ++i)
+    rounds += image->getGun(i)->getRounds(true, 0) + image->getGun(i)->getRounds(true, 1);
+  EXPECT_EQ(rounds, image->countRemainingRounds());
+}
+
+TEST_F(TurretCrewStateTest, ARecordCutShortOrWithTooManySetsIsRefusedWhole)
+{
+  const Bytes sent = record(spentOwner());
+  CTurret* image = replica(SIX_GUNS);
+  const Bytes pristine = record(image);
+  for (std::size_t cut = 0; cut < sent.size(); ++cut)
+  {
+    read(image, Bytes(sent.begin(), sent.begin() + std::ptrdiff_t(cut)));
+    ASSERT_EQ(record(image), pristine) << "cut after " << cut << " bytes";
+  }
+  struct SCase
+  {
+    std::size_t m_At;
+    std::uint8_t m_Value;
+  } bad[] = {{2, 200}, {2, 3}, {14, 9}};
+  for (const SCase& c : bad)
+  {
+    Bytes wrong = sent;
+    wrong[c.m_At] = c.m_Value;
+    read(image, wrong);
+    EXPECT_EQ(record(image), pristine) << "set count " << int(c.m_Value) << " at " << c.m_At;
+  }
+}
+
+TEST_F(TurretCrewStateTest, AnOwnedTurretTakesNoRecord)
+{
+  CTurret* owner = turret(SIX_GUNS);
+  const Bytes pristine = record(owner);
+  Bytes dead = record(spentOwner());
+  dead[dead.size() - 5] = 0;
+  read(owner, dead);
+  EXPECT_EQ(record(owner), pristine);
+  EXPECT_FLOAT_EQ(owner->getHealth(), 1.0f);
+}
+
+TEST_F(TurretCrewStateTest, HitMaterialsAlone)
+{
+  CTurret* alone = turret(1);
+  EXPECT_EQ(alone->getHitMaterial(nullptr, nullptr), MT_ARMOR);
+  const Collision::CConvex* box = alone->getMainShape()->getTemplate()->findNode("box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(alone->getHitMaterial(box, nullptr), MT_MISC) << "the group's node material";
+}
+
+TEST_F(TurretCrewStateTest, HitMaterialsOnAnAircraftTakeItsInFlightVariant)
+{
+  write("Flyer.txt", "class_name = CFlyingBox\nmass = 1000\n[attach 0]\n[end]\n");
+  CTurret* gunner = turret(1);
+  auto* flyer = make<CFlyingBox>("Flyer.txt");
+  ASSERT_NE(flyer, nullptr);
+  ASSERT_TRUE(flyer->attachChild(gunner, 0));
+  const Collision::CConvex* box = gunner->getMainShape()->getTemplate()->findNode("box");
+  EXPECT_EQ(gunner->getHitMaterial(nullptr, nullptr), MT_INFLIGHT_METAL);
+  EXPECT_EQ(gunner->getHitMaterial(box, nullptr), MT_INFLIGHT_MISC);
+  flyer->m_bInFlight = false;
+  EXPECT_EQ(gunner->getHitMaterial(nullptr, nullptr), MT_METAL);
+  EXPECT_EQ(gunner->getHitMaterial(box, nullptr), MT_MISC);
+}
+
+TEST_F(TurretCrewStateTest, HitsReachTheGroupsOnlyWithTheDamageMode)
+{
+  CTurret* t = turret(1);
+  const Collision::CConvex* box = t->getMainShape()->getTemplate()->findNode("box");
+  const double point[3] = {0, 0, 0};
+  const float up[3] = {0, 1, 0}, down[3] = {0, -800, 0};
+  t->setDamageMode(0);
+  const CDamage::SHitResult plain = t->processHit(5, "LuaScripts/WorldObjects/Shell.txt", box, point, up, down, 0);
+  EXPECT_EQ(plain.m_iValue, 0);
+  EXPECT_EQ(plain.m_iExtra, 0);
+  EXPECT_FLOAT_EQ(t->getGroup(0)->getLife(), 1.0f);
+  t->setDamageMode(1);
+  t->processHit(5, "LuaScripts/WorldObjects/Shell.txt", box, point, up, down, 0);
+  EXPECT_LT(t->getGroup(0)->getLife(), 1.0f);
+}
+TEST_F(TurretCrewStateTest, GunGasRatesAreTheTurretsOwnAndTheRestDefaultWithoutAVehicle)
+{
+  write("Gassy.txt", "class_name = CTurret\nGunGasPoisoning = 0.2, 9, 0.3\n[TurretsPos]\n[end]\n");
+  CTurret* plain = turret(1);
+  EXPECT_FLOAT_EQ(plain->getPoisoningRate(), 0.05f);
+  EXPECT_FLOAT_EQ(plain->getRecoveryRate(), 0.05f);
+  auto* gassy = make<CTurret>("Gassy.txt");
+  ASSERT_NE(gassy, nullptr);
+  // The first and third values; the recovery rate over the ventilation, 1 without a vehicle.
+  EXPECT_FLOAT_EQ(gassy->getPoisoningRate(), 0.2f);
+  EXPECT_FLOAT_EQ(gassy->getRecoveryRate(), 0.3f);
+  EXPECT_FLOAT_EQ(gassy->getVentilation(), 1.0f);
+  EXPECT_FLOAT_EQ(gassy->getPoisoningLevel(), 0.0f);
+  EXPECT_EQ(gassy->addGunGas(gassy, 1.0f), 0);
+}
+
+TEST_F(TurretCrewStateTest, VisorCamerasAreBarredOpenAndLockedByThePosition)
+{
+  write("Visor.txt", "class_name = CTurret\nNoVisorCameraWhenOpened = 1\n[TurretsPos]\nLockVisorCamera = 1\n[end]\n");
+  write("Free.txt", "class_name = CTurret\n[TurretsPos]\n[end]\n");
+  write("Bare.txt", "class_name = CTurret\n");
+  auto* visor = make<CTurret>("Visor.txt");
+  auto* free = make<CTurret>("Free.txt");
+  auto* bare = make<CTurret>("Bare.txt");
+  ASSERT_TRUE(visor && free && bare);
+  struct SCase
+  {
+    CTurret* m_pTurret;
+    float m_fCanopy;
+    bool m_bHatchOpen;
+    bool m_bBarred;
+  } cases[] = {{visor, 0.06f, true, true},  {visor, 0.05f, true, false}, {visor, 0.06f, false, false},
+               {visor, 1.0f, true, true},   {free, 1.0f, true, false}};
+  for (const SCase& c : cases)
+  {
+    c.m_pTurret->setCanopyState(c.m_fCanopy);
+    c.m_pTurret->setHatchOpen(c.m_bHatchOpen);
+    EXPECT_EQ(c.m_pTurret->isVisorCameraBarred(), c.m_bBarred) << c.m_fCanopy << " " << c.m_bHatchOpen;
+  }
+  EXPECT_TRUE(visor->isVisorCameraLocked());
+  EXPECT_FALSE(free->isVisorCameraLocked());
+  EXPECT_FALSE(bare->isVisorCameraLocked()) << "no positions";
+}
+} // namespace
