@@ -181,7 +181,9 @@ void CTurret::readCrewState(CMemStream& stream)
       gun.setFillFraction(float(item.m_Fills[j]) / STurretCrewState::BYTE_SCALE, j);
     gun.setGunDamage(float(item.m_Damage) / STurretCrewState::BYTE_SCALE);
   }
-  CDamageGroups::applyDamage(getHealth() - float(record.m_Health) / STurretCrewState::HEALTH_SCALE);
+  // From the groups' own health: the published one lags until the damage step, and a second read
+  // of the same record would damage them twice.
+  CDamageGroups::applyDamage(CDamageGroups::evaluateHealth() - float(record.m_Health) / STurretCrewState::HEALTH_SCALE);
   if (CBotCharacter* bot = gunnerCharacter(*this))
     for (int i = 0; i < STurretCrewState::GUNNER_SLOTS; ++i)
     {

@@ -196,6 +196,9 @@ TEST_F(TurretCrewStateTest, HealthBytesDamageTheGroupsByTheDifference)
   read(image, half);
   EXPECT_NEAR(image->evaluateHealth(), 0.5f, 1e-6f);
   EXPECT_NEAR(image->getGroup(0)->getLife(), 0.5f, 1e-6f);
+  // The same record again, before the damage step published the new health, changes nothing.
+  read(image, half);
+  EXPECT_NEAR(image->getGroup(0)->getLife(), 0.5f, 1e-6f);
 }
 
 TEST_F(TurretCrewStateTest, TheOwnersChannelCarriesTheRecordAndTheRoundsLeftItTells)
@@ -338,5 +341,31 @@ TEST_F(TurretCrewStateTest, VisorCamerasAreBarredOpenAndLockedByThePosition)
   EXPECT_TRUE(visor->isVisorCameraLocked());
   EXPECT_FALSE(free->isVisorCameraLocked());
   EXPECT_FALSE(bare->isVisorCameraLocked()) << "no positions";
+}
+TEST_F(TurretCrewStateTest, ADeadTurretKillsItsLocalChildrenOnlyWhenItsKeysSayAndCeasesFireAnyway)
+{
+  write("Gunner.txt", "class_name = CBot\n");
+  for (const char* kill : {"1", "0"})
+    write(std::string("Doomed") + kill + ".txt",
+          std::string("class_name = CTurret\nKillChildObjectsOnParentDeath = ") + kill +
+            "\n[attach 0]\n[end]\n[attach 1]\n[end]\n[dgroup Body]\nLifeRate = 1\n[end]\n[TurretsPos]\n[end]\n");
+  for (const bool kill : {true, false})
+  {
+    auto* t = make<CTurret>(kill ? "Doomed1.txt" : "Doomed0.txt");
+    auto* own = make<CBot>("Gunner.txt");
+    auto* image = make<CBot>("Gunner.txt");
+    ASSERT_TRUE(t && own && image);
+    image->setNetworkReplica();
+    ASSERT_TRUE(t->attachChild(own, 0));
+    ASSERT_TRUE(t->attachChild(image, 1));
+    // The groups destroyed, then the world's damage step publishes the health the turret's step reads.
+    t->CDamageGroups::applyDamage(1.0f);
+    t->getDamage()->update();
+    ASSERT_FLOAT_EQ(t->getHealth(), 0.0f);
+    t->simulate(0.02f);
+    EXPECT_FLOAT_EQ(own->getHealth(), kill ? 0.0f : 1.0f) << kill;
+    EXPECT_FLOAT_EQ(image->getHealth(), 1.0f) << "a replica child is its owner's to kill";
+    EXPECT_TRUE(t->isPositionChanging()) << "the triggers no longer reach the guns";
+  }
 }
 } // namespace
