@@ -66,9 +66,9 @@ protected:
 
   // A turret of one position with guns of two sets of 40 rounds each and a damage group on its
   // box; the same configuration every time, so owner and replica match.
-  CTurret* turret(int guns)
+  CTurret* turret(int guns, const std::string& keys = "")
   {
-    std::string text = "class_name = CTurret\ncollisionbody = collision/box.col\n"
+    std::string text = "class_name = CTurret\n" + keys + "collisionbody = collision/box.col\n"
                        "[dgroup Body]\nconvex = box, 10, 1, MT_MISC\n[end]\n[TurretsPos]\n[end]\n";
     for (int i = 0; i < guns; ++i)
       text += "[TurretsGun]\nGunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n[end]\n";
@@ -78,16 +78,16 @@ protected:
     text += "[end]\n[gunammunition1]\n"
             "bulletconfig = \"LuaScripts/WorldObjects/Bullets/A.txt\"\nRoundsInMagazine = " +
             std::to_string(BELT) + "\nReservedMagazines = 0\n[end]\n";
-    const std::string name = "Turret" + std::to_string(guns) + ".txt";
+    const std::string name = "Turret" + std::to_string(guns) + (keys.empty() ? "" : "Place") + ".txt";
     write(name, text);
     auto* made = make<CTurret>(name);
     made->setLimitAmmo(true);
     return made;
   }
 
-  CTurret* replica(int guns)
+  CTurret* replica(int guns, const std::string& keys = "")
   {
-    CTurret* made = turret(guns);
+    CTurret* made = turret(guns, keys);
     made->setNetworkReplica();
     return made;
   }
@@ -223,6 +223,21 @@ TEST_F(TurretCrewStateTest, TheOwnersChannelCarriesTheRecordAndTheRoundsLeftItTe
   for (int i = 0; i < SIX_GUNS; ++i)
     rounds += image->getGun(i)->getRounds(true, 0) + image->getGun(i)->getRounds(true, 1);
   EXPECT_EQ(rounds, image->countRemainingRounds());
+}
+
+TEST_F(TurretCrewStateTest, AnOwnedCrewPlaceSendsItsRecordThatItsReplicaTakes)
+{
+  CTurret* owner = turret(SIX_GUNS, "mp_site = 1\n");
+  CTurret* image = replica(SIX_GUNS, "mp_site = 1\n");
+  gun(owner, 0)->setFillFraction(0.75f, 0);
+  // The body's first update sends the crew place's record.
+  owner->update(0.02);
+  const auto sent = m_Net.onChannel(CControlled::CH_CREW_STATE);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].m_uGid, owner->getGid());
+  EXPECT_TRUE(ReplicationTest::deliver(*image, sent[0]));
+  EXPECT_EQ(record(image), record(owner));
+  EXPECT_EQ(image->getGun(0)->getSpentRounds(0), 10);
 }
 
 TEST_F(TurretCrewStateTest, ARecordCutShortOrWithTooManySetsIsRefusedWhole)
