@@ -5,6 +5,7 @@
 #include "collision/AnimatedObject.h"
 #include "collision/AnimatedObjectTemplate.h"
 #include "collision/Convex.h"
+#include "crew/character/BotCharacter.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/DamageObject.h"
 #include "tests/objects/controllers/ControllerWorld.h"
@@ -51,6 +52,7 @@ protected:
   {
     factory.registerCreator("CTurret", new CNetCreator<CTurret>);
     factory.registerCreator("CFlyingBox", new CSimCreator<CFlyingBox>);
+    factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
   }
 
   void SetUp() override
@@ -184,6 +186,27 @@ TEST_F(TurretCrewStateTest, AReplicaTakesTheOwnersRecordByteForByteAndTellsTheRo
   // Fills only remove rounds: an older, fuller record gives none back.
   read(image, record(turret(SIX_GUNS)));
   EXPECT_EQ(image->getGun(0)->getSpentRounds(0), 10);
+}
+
+TEST_F(TurretCrewStateTest, TheGunnerWordCarriesSlotZeroInItsTopByteLittleEndian)
+{
+  write("Guns/Pistol.txt", "ContentName = pistol, 17\n[clip]\nStartSpeed = 300\nAmmo = 10\nCapacity = 7\n[end]\n");
+  write("Character.txt", "class_name = CBotCharacter\ngun = LuaScripts/WorldObjects/Guns/Pistol.txt\n"
+                         "gun = LuaScripts/WorldObjects/Guns/Pistol.txt\ngun = LuaScripts/WorldObjects/Guns/Pistol.txt\n");
+  CTurret* t = turret(1, "[attach 0]\n[end]\n");
+  auto* gunner = make<CBotCharacter>("Character.txt");
+  ASSERT_TRUE(t && gunner);
+  ASSERT_TRUE(t->attachChild(gunner, 0));
+  gunner->setAmmoRounds(0, 2);
+  gunner->setAmmoRounds(1, 0);
+  // Held rounds are the loaded ones and the reserve of 3; slot 3 holds no gun.
+  ASSERT_EQ(gunner->getAmmoRounds(0), 5);
+  ASSERT_EQ(gunner->getAmmoRounds(1), 3);
+  ASSERT_EQ(gunner->getAmmoRounds(2), 10);
+  ASSERT_EQ(gunner->getAmmoCapacity(3), 0);
+  const Bytes bytes = record(t);
+  // 254 - 5 x 254 / 10 = 127 for slot 0, 178 for slot 1, 0 for the full slot 2 and for no capacity.
+  EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), (Bytes{0, 0, 178, 127}));
 }
 
 TEST_F(TurretCrewStateTest, HealthBytesDamageTheGroupsByTheDifference)
