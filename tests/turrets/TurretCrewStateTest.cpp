@@ -191,8 +191,8 @@ TEST_F(TurretCrewStateTest, AReplicaTakesTheOwnersRecordByteForByteAndTellsTheRo
 TEST_F(TurretCrewStateTest, TheGunnerWordCarriesSlotZeroInItsTopByteLittleEndian)
 {
   write("Guns/Pistol.txt", "ContentName = pistol, 17\n[clip]\nStartSpeed = 300\nAmmo = 10\nCapacity = 7\n[end]\n");
-  write("Character.txt", "class_name = CBotCharacter\ngun = LuaScripts/WorldObjects/Guns/Pistol.txt\n"
-                         "gun = LuaScripts/WorldObjects/Guns/Pistol.txt\ngun = LuaScripts/WorldObjects/Guns/Pistol.txt\n");
+  const std::string pistol = "gun = LuaScripts/WorldObjects/Guns/Pistol.txt\n";
+  write("Character.txt", "class_name = CBotCharacter\n" + pistol + pistol + pistol);
   CTurret* t = turret(1, "[attach 0]\n[end]\n");
   auto* gunner = make<CBotCharacter>("Character.txt");
   ASSERT_TRUE(t && gunner);
@@ -404,6 +404,35 @@ TEST_F(TurretCrewStateTest, ADeadTurretKillsItsLocalChildrenOnlyWhenItsKeysSayAn
     EXPECT_FLOAT_EQ(own->getHealth(), kill ? 0.0f : 1.0f) << kill;
     EXPECT_FLOAT_EQ(image->getHealth(), 1.0f) << "a replica child is its owner's to kill";
     EXPECT_TRUE(t->isPositionChanging()) << "the triggers no longer reach the guns";
+  }
+}
+TEST_F(TurretCrewStateTest, VisorCamerasRunForTheLocalGunnerWithTheCanopyBelowThreeTenths)
+{
+  write("Seat.txt", "class_name = CTurret\n[attach 0]\n[end]\n[TurretsPos]\n[end]\n");
+  write("Gunner.txt", "class_name = CBot\n");
+  write("Lens.txt", "class_name = CFlyingBox\nmass = 1\n");
+  auto* t = make<CTurret>("Seat.txt");
+  auto* lens = make<CFlyingBox>("Lens.txt");
+  auto* gunner = make<CBot>("Gunner.txt");
+  ASSERT_TRUE(t && lens && gunner);
+  t->addVisorCamera(lens);
+  lens->setEnabled(true);
+  t->updateVisorCameras();
+  EXPECT_FALSE(lens->isEnabled()) << "no gunner";
+  ASSERT_TRUE(t->attachChild(gunner, 0));
+  struct SCase
+  {
+    std::int32_t m_iLocal;
+    float m_fCanopy;
+    bool m_bEnabled;
+  } cases[] = {{ICrewMember::LOCAL_CONTROL_FOCUS, 0.29f, true}, {ICrewMember::LOCAL_CONTROL_FOCUS, 0.3f, false},
+               {0, 0.0f, false}, {ICrewMember::LOCAL_CONTROL_FOCUS, 0.0f, true}};
+  for (const SCase& c : cases)
+  {
+    gunner->setLocalFlags(c.m_iLocal);
+    t->setCanopyState(c.m_fCanopy);
+    t->updateVisorCameras();
+    EXPECT_EQ(lens->isEnabled(), c.m_bEnabled) << c.m_iLocal << " " << c.m_fCanopy;
   }
 }
 } // namespace
