@@ -99,6 +99,10 @@
 //                            flight model, or "noplane"
 //   health                   "health <health × 1000 as its command 15000 carries it>" of that
 //                            aircraft, or "noplane"
+//   breakoff <item>          that aircraft's flight model item loses all its life, so that its part
+//                            breaks off at the next step ("breakoff" or "noplane")
+//   fragments                "fragments <count>" and " <gid>:<replica 0|1>:<height, m>" for each
+//                            aircraft fragment of the world
 //   blowup                   that aircraft's flight model reports its explosion, as its stand-in
 //                            does only when told ("blowup" or "noplane")
 //   handlers                 "handlers <count>" and " <script>" for each handler of the batch
@@ -171,8 +175,10 @@
 #include "crew/character/CharacterAnimator.h"
 #include "crew/character/BotCharacter.h"
 #include "collision/terrain/TerrainArray.h"
+#include "effects/batch/AeroplaneFragment.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/scenery/Parachute.h"
+#include "effects/scenery/StaticEmitter.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/batch/FreeEffect.h"
 #include "effects/ordnance/AttachedStores.h"
@@ -492,6 +498,9 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
   // What the drop tank tests count where a tank lands.
   factory.registerCreator("CAttachedObject", new CNetCreator<CAttachedObject>);
+  // What an aircraft leaves: the parts that break off it and the dust it raises.
+  factory.registerCreator("CAeroplaneFragment", new CNetCreator<CAeroplaneFragment>);
+  factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -1523,6 +1532,35 @@ std::string describeHealth(CSimulationThread& world)
   return text;
 }
 
+std::string breakOffOwnItem(CSimulationThread& world, std::istringstream& in)
+{
+  int item = -1;
+  in >> item;
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  if (plane && item >= 0 && item < plane->getAeroplane()->getNumItems())
+    plane->getAeroplane()->getPointersToItems()[item]->getDamageModel().setLife(0.0);
+  world.endPause(saved);
+  return plane ? "breakoff" : "noplane";
+}
+
+std::string describeFragments(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (const auto* fragment = dynamic_cast<const CAeroplaneFragment*>(object); fragment && !fragment->getStateFlag())
+      {
+        ++count;
+        list += " " + std::to_string(fragment->getId()) + ":" + (fragment->isNetworkReplica() ? "1" : "0") + ":" +
+                std::to_string(std::lround(fragment->getWorldPosition().y));
+      }
+  world.endPause(saved);
+  return "fragments " + std::to_string(count) + list;
+}
+
 std::string blowUpOwnPlane(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -1938,6 +1976,10 @@ int main(int argc, char** argv)
       say(describeHealth(world));
     else if (verb == "blowup")
       say(blowUpOwnPlane(world));
+    else if (verb == "breakoff")
+      say(breakOffOwnItem(world, in));
+    else if (verb == "fragments")
+      say(describeFragments(world));
     else if (verb == "handlers")
       say(describeBatchHandlers(world));
     else if (verb == "input")
