@@ -1,6 +1,6 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
-// control-system damage links; smoke generators; maintenance). Until then each does nothing, or
+// smoke generators; maintenance). Until then each does nothing, or
 // only stores what it is given.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -8,7 +8,6 @@
 namespace SimulationSystem
 {
 void CPlane::initPropellerBlur() {}
-void CPlane::initControlSystemLinksDM() {}
 void CPlane::stopSmokeGeneratorEffects() {} // waits for the smoke-generator effects
 void CPlane::silenceAll() {}
 
