@@ -861,8 +861,6 @@ private:
   void reportMultiEnginesAssert(int line) const;
   bool checkReasonToPutOnProtectiveGlasses();
   bool isOxygenSupplied();
-  void syncAdjustableStabilizer();
-  void checkReSetTrimmersControl(bool force);
   void gunsSwitchUnLimitedAmmo();
   // Guns (aircraft/systems).
   void initGun(CFGREADER* block);
@@ -1285,6 +1283,78 @@ private:
   std::vector<std::array<std::int32_t, 2>> m_RocketList;
   bool m_bOrdnanceListed = false;
   std::int32_t m_iContainers = 0;
+  // ---- end ----
+
+  // ---- Flight and cockpit command controls (aircraft/systems/PlaneCommandControls.cpp) and the
+  // state queries, flags and hooks (aircraft/systems/PlaneSystemQueries.cpp).
+public:
+  // Commanded-direction look-ahead, metres.
+  static constexpr double LOOK_AT_DISTANCE = 5000.0;
+  void gearFlapsAndBrakesControl();
+  void lightsControl();
+  void adjustableStabilizerControl();
+  // The trim axes take the trimmers' positions when forced or when a trimmer reset moved them.
+  void checkReSetTrimmersControl(bool force);
+  void reSetAdjustableStabilizerControl();
+  // Nobody flies the aircraft: triggers, releases and external forces go, trims and levers follow
+  // the flight model.
+  void releaseControls();
+  // True while the pilot flies towards an attached target or the mouse-control camera's direction.
+  bool commandedDirectionControl();
+  void resetExternalForcesAndMoments();
+
+  void getForwardDirection(Vec3f& out) const;
+  void getHorizontalForwardDirection(Vec3f& out) const;
+  float getPitchDeg() const;
+  float getPitchRateDeg() const;
+  // False when the world direction lies strictly inside a blind sector; true without sectors.
+  bool isOutsideSectorLimits(const Vec3f& direction) const;
+  bool getGearDownCommand() const;
+  bool getOpenCanopyCommand() const;
+  // The landing-lights (B) and navigation-lights (C) states.
+  bool getAeroplaneFlagB() const;
+  bool getAeroplaneFlagC() const;
+  float getTurnOptimalCASAtAltitude(float altitude) const { return getOptimalTurnCASAtAltitude(altitude); }
+  bool checkPriorityType() const { return m_iPriorityType < 3; }
+  bool isPriorityType3or4() const { return m_iPriorityType == 3 || m_iPriorityType == 4; }
+  float getRouteTime() const { return m_Options.m_fRouteTime; }
+  // The store on the holder the cockpit instruments select, or null.
+  CAttachedObject* getCurrentInstrumentRecord() const;
+  // −1 for a colour above 4, 0 without a flare store.
+  std::int32_t getFlareCount(std::int32_t colour) const;
+  bool isEngineBurning(int engine) const;
+  double getMaxFireAnimationValue() const;
+  double getMaxEngineEffectValue() const;
+  bool hasEmergency() const;
+  bool getAuxFlag() const { return m_bPlayerAboard; }
+  bool isGunSafetyLockMoving() const;
+  bool hasCrewWithArmorArg();
+  void setCrewArmorRequest(bool request) { m_bCrewArmorRequest = request; }
+  bool isCrewArmorOn() const { return m_bCrewArmorOn; }
+  // Command 20012 bit 2 once the request has held (or gone) for 3 s.
+  void updateCrewArmor(double dt);
+  // A null record or a clear flag clears the direction.
+  void setAttachedTarget(bool attached, const double* direction);
+  bool hasAttachedTarget() const { return m_bAttachedTarget; }
+  // Kept, replicated as command 20013 and given to the flight model.
+  void setWeaponMode(std::int32_t mode);
+  std::int32_t getWeaponMode() const { return m_iWeaponMode; }
+
+private:
+  // Sends the azimuth and elevation of a world direction as the commanded yaw and pitch; a zero,
+  // NaN or dead-ahead direction sends nothing. False for a zero or NaN direction.
+  bool commandDirection(const double direction[3]);
+  // LEAST (waits for the mouse-control camera operator and the world's mouse-control flag): no
+  // world holds either, so false without a direction.
+  bool mouseControlDirection(double direction[3]) const;
+  bool m_bAttachedTarget = false;
+  double m_AttachedTargetDirection[3] = {};
+  std::int32_t m_iWeaponMode = 0;
+  bool m_bCrewArmorRequest = false;
+  bool m_bCrewArmorOn = false;
+  SWearTimer m_CrewArmor;
+  // −1 not asked yet, else 0 or 1.
+  std::int8_t m_iCrewWithArmorArg = -1;
   // ---- end ----
 };
 } // namespace SimulationSystem

@@ -87,6 +87,7 @@ void CPlane::updateCrewComfort(double dt)
                                       supplied ? CABIN_OXYGEN_RISE : CABIN_OXYGEN_FALL, dt, false);
   updateGoggles(dt);
   updateOxygenMask(dt);
+  updateCrewArmor(dt);
   if (m_pAeroplane)
     setCanopyState(float(m_pAeroplane->getOpenCockpit()));
 }

@@ -267,7 +267,10 @@ void CPlane::detachChild(CPhysicsBody* child)
 {
   ICrewMember* pilot = getPilotBot();
   if (child && pilot && pilot->getCrewBody() == child)
+  {
+    resetExternalForcesAndMoments();
     m_DepartedPilot.watch(child);
+  }
   CControlled::detachChild(child);
 }
 } // namespace SimulationSystem

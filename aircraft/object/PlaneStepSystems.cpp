@@ -2,11 +2,11 @@
 // PLACEHOLDERS: the steps of the on-board systems and of later aircraft issues that the owner's
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
-// presence and the pilot controls step (its least: the engine commands);
+// presence and the pilot controls step (its least: the aircraft's own command controls);
 // fuel-system effects (its least: the engines' phases and air wash); sounds; engine
 // animation (its least: the running flags and their commands); aiming help;
 // technical chat; telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
-// trimmers and stabiliser; the command monitor's group queries.
+// the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
 #include "aircraft/systems/PlaneControlValues.h"
@@ -27,25 +27,34 @@ void CPlane::setSound(double) {}
 void CPlane::aimingHelper() {}
 void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}
-void CPlane::syncAdjustableStabilizer() {}
-void CPlane::checkReSetTrimmersControl(bool) {}
 
-// LEAST (waits for the aircraft control step): with a flight-model pilot and a controller answering
-// for his controls, the engine, gun, bomb and rocket commands alone.
+// LEAST (waits for the aircraft control step): without a flight-model pilot, a control source or an
+// awake pilot every command is released; else, with a controller answering for his controls, the
+// commanded direction, the trimmer and stabiliser sync and the engine, gear, flap, brake, light,
+// gun, bomb and rocket commands alone.
 void CPlane::pilotControlsStep(double dt)
 {
-  if (!m_pPilot || !CPilotControls(*this).getController())
+  const ICrewMember* figure = getPilotBot();
+  if (!m_pPilot || m_Release.m_uPilotControlMode == 0 || (figure && figure->getLossOfConsciousness() >= 1.0))
+  {
+    releaseControls();
+    return;
+  }
+  if (!CPilotControls(*this).getController())
     return;
   checkInputAxesSettings();
+  if (!commandedDirectionControl())
+  {
+    checkReSetTrimmersControl(false);
+    adjustableStabilizerControl();
+  }
   multiEnginesControl(dt);
+  gearFlapsAndBrakesControl();
+  lightsControl();
   gunsMove();
   maintenanceRequestButtons(CPilotControls(*this));
-  const ICrewMember* figure = getPilotBot();
-  if (m_Release.m_uPilotControlMode != 0 && !(figure && figure->getLossOfConsciousness() >= 1.0))
-  {
-    bombsControl();
-    rocketsControl();
-  }
+  bombsControl();
+  rocketsControl();
 }
 
 // LEAST (waits for the fuel-system effects issue): of the effects pass, the engines' phases and

@@ -201,8 +201,8 @@ bool CPlane::setPosition(double x, double y, double z)
   else
     placeOnGround(position, m_startMode == 1 ? 2 : m_bHotEngine ? 1 : 0);
   m_bGogglesOn = m_startMode != 2;
-  syncAdjustableStabilizer();
   checkReSetTrimmersControl(true);
+  reSetAdjustableStabilizerControl();
   return true;
 }
 

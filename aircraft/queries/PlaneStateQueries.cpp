@@ -13,6 +13,7 @@
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace SimulationSystem
@@ -50,6 +51,15 @@ SAngles worldAngles(const CPhysicsBody::Mat4d& world)
   SAngles angles;
   TVK::COrientationMethods::calcAnglesByRotationMatrix(rotation, angles.m_dYaw, angles.m_dPitch, angles.m_dRoll);
   return angles;
+}
+// The body's angular velocity in the aircraft's own axes.
+std::array<float, 3> ownAngularVelocity(const CPlane& plane)
+{
+  const Vec3f spin = plane.getAngularVelocity();
+  const float world[3] = {spin.x, spin.y, spin.z};
+  std::array<float, 3> own = {};
+  plane.calcVector3D_ocsByVector3D_wcs(world, own.data());
+  return own;
 }
 } // namespace
 
@@ -97,22 +107,24 @@ float CPlane::getYawDeg() const
   return float(worldAngles(getWorldMatrix()).m_dYaw * 180.0 * INV_PI);
 }
 
+float CPlane::getPitchDeg() const
+{
+  return float(worldAngles(getWorldMatrix()).m_dPitch * 180.0 * INV_PI);
+}
+
 float CPlane::getRollRateDeg() const
 {
-  const Vec3f spin = getAngularVelocity();
-  const float world[3] = {spin.x, spin.y, spin.z};
-  float own[3] = {};
-  calcVector3D_ocsByVector3D_wcs(world, own);
-  return own[0] * RAD_TO_DEG_RATE;
+  return ownAngularVelocity(*this)[0] * RAD_TO_DEG_RATE;
 }
 
 float CPlane::getYawRateDeg() const
 {
-  const Vec3f spin = getAngularVelocity();
-  const float world[3] = {spin.x, spin.y, spin.z};
-  float own[3] = {};
-  calcVector3D_ocsByVector3D_wcs(world, own);
-  return own[1] * RAD_TO_DEG_RATE;
+  return ownAngularVelocity(*this)[1] * RAD_TO_DEG_RATE;
+}
+
+float CPlane::getPitchRateDeg() const
+{
+  return ownAngularVelocity(*this)[2] * RAD_TO_DEG_RATE;
 }
 
 void CPlane::getVelocity(Vec3f& out) const
