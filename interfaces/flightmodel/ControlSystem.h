@@ -146,6 +146,8 @@ public:
   bool isStabilizerAdjustable() const { return m_Data.m_dStabilizerRange > 0.0; }
   void setAdjustableStabilizerSignal(double value);
   void setAdjustableStabilizerCommand(int direction);
+  // −1, 0 or 1: which way the stabiliser is being run.
+  int getAdjustableStabilizerCommand() const { return m_iStabilizerCommand; }
   double getAdjustableStabilizerControl() const { return m_dStabilizerControl; }
   double getAdjustableStabilizerPosition() const { return m_dStabilizer; }
   double getAdjustableStabilizerDefaultPosition() const;

@@ -134,6 +134,8 @@ public:
   // right and up positive.
   RESULT setCommandedYaw(double yaw);
   RESULT setCommandedPitch(double pitch);
+  double getCommandedYaw() const { return m_dCommandedYaw; }
+  double getCommandedPitch() const { return m_dCommandedPitch; }
   RESULT switchGunsightModeCommand();
   RESULT switchBombDoorsOpenCommand();
   RESULT setBombDoorsOpenCommand(bool open);
