@@ -99,6 +99,11 @@
 //                            flight model, or "noplane"
 //   health                   "health <health × 1000 as its command 15000 carries it>" of that
 //                            aircraft, or "noplane"
+//   bellyslide <speed>       that aircraft is put on the ground where it is with its gear up, its
+//                            engine running, sliding forward at the speed (m/s) ("bellyslide" or
+//                            "noplane")
+//   emitters                 "emitters <count>" and " <gid>:<replica 0|1>" for each static emitter
+//                            of the world
 //   breakoff <item>          that aircraft's flight model item loses all its life, so that its part
 //                            breaks off at the next step ("breakoff" or "noplane")
 //   fragments                "fragments <count>" and " <gid>:<replica 0|1>:<height, m>" for each
@@ -194,7 +199,9 @@
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/EngineLevers.h"
 #include "interfaces/flightmodel/Gun.h"
+#include "interfaces/flightmodel/DynamicBody.h"
 #include "interfaces/flightmodel/Item.h"
+#include "interfaces/flightmodel/LandingGear.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/PipelineSystem.h"
 #include "interfaces/flightmodel/ProcessState.h"
@@ -1532,6 +1539,41 @@ std::string describeHealth(CSimulationThread& world)
   return text;
 }
 
+std::string bellySlideOwnPlane(CSimulationThread& world, std::istringstream& in)
+{
+  double speed = 0.0;
+  in >> speed;
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  TVK::CLandingGear* gear = plane ? plane->getAeroplane()->getPointerToLandingGear() : nullptr;
+  if (gear)
+  {
+    const Vec3d at = plane->getWorldPosition();
+    plane->setStartMode(1);
+    plane->setPosition(at.x, 0.0, at.z);
+    gear->setGearPosition(0.0);
+    plane->getAeroplane()->getPointerToDynamicBody()->setSpeedX_bcs(speed);
+  }
+  world.endPause(saved);
+  return gear ? "bellyslide" : "noplane";
+}
+
+std::string describeEmitters(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (const auto* emitter = dynamic_cast<const CStaticEmitter*>(object); emitter && !emitter->getStateFlag())
+      {
+        ++count;
+        list += " " + std::to_string(emitter->getId()) + ":" + (emitter->isNetworkReplica() ? "1" : "0");
+      }
+  world.endPause(saved);
+  return "emitters " + std::to_string(count) + list;
+}
+
 std::string breakOffOwnItem(CSimulationThread& world, std::istringstream& in)
 {
   int item = -1;
@@ -1976,6 +2018,10 @@ int main(int argc, char** argv)
       say(describeHealth(world));
     else if (verb == "blowup")
       say(blowUpOwnPlane(world));
+    else if (verb == "bellyslide")
+      say(bellySlideOwnPlane(world, in));
+    else if (verb == "emitters")
+      say(describeEmitters(world));
     else if (verb == "breakoff")
       say(breakOffOwnItem(world, in));
     else if (verb == "fragments")

@@ -1,0 +1,108 @@
+// A dogfight server and two game clients: the first client's fighter slides on its belly over the
+// ground where it spawned; its world raises dust emitters at most one per 0.2 s, and the server and
+// the second player's client see the same emitters.
+#include "DogfightClient.h"
+#include "RedSpawn.h"
+
+#include "effects/scenery/StaticEmitter.h"
+#include "platform/WinTime.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+
+using namespace SimulationSystem;
+
+namespace
+{
+// The emitters "emitters" lists, by gid, with whether each is a replica there.
+std::set<std::pair<int, int>> askEmitters(CPeerProcess& client)
+{
+  client.send("emitters");
+  std::istringstream in(client.expect("emitters ", 10000));
+  std::string word;
+  int count = 0;
+  in >> word >> count;
+  std::set<std::pair<int, int>> out;
+  for (int i = 0; i < count; ++i)
+  {
+    int id = 0, replica = 0;
+    char colon = 0;
+    in >> id >> colon >> replica;
+    out.insert({id, replica});
+  }
+  return out;
+}
+
+std::string text(const std::set<int>& ids)
+{
+  std::string out = std::to_string(ids.size());
+  for (int id : ids)
+    out += " " + std::to_string(id);
+  return out;
+}
+} // namespace
+
+class PlaneDustNetwork : public TDogfightClientTest<CMissionWorld>
+{
+protected:
+  PlaneDustNetwork() : TDogfightClientTest("Dust test server", 2) {}
+
+  // The replicas of the server's world.
+  std::set<int> serverEmitters()
+  {
+    std::set<int> out;
+    m_World.onThread([&] {
+      for (CPhysicsBody* body : m_World.getBodies())
+        if (auto* emitter = dynamic_cast<CStaticEmitter*>(body);
+            emitter && emitter->isNetworkReplica() && !emitter->getStateFlag())
+          out.insert(emitter->getId());
+    });
+    return out;
+  }
+
+  CDataFolderScope m_Folder;
+};
+
+TEST_F(PlaneDustNetwork, ABellySlideRaisesDustAtMostEveryFifthOfASecondThatBothClientsAndTheServerSee)
+{
+  ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
+  ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
+  ASSERT_TRUE(waitFor([&] { return ownPlane(m_Client) != -1; }, 10000));
+  // Past the aircraft's first three seconds, which raise nothing.
+  Sleep(3500);
+  // The mission's own emitters come from the server; the client has made none yet.
+  for (const auto& [id, replica] : askEmitters(m_Client))
+    ASSERT_EQ(replica, 1) << id;
+  const std::set<std::pair<int, int>> mission = askEmitters(m_Second);
+  m_Client.send("bellyslide 40");
+  ASSERT_EQ(m_Client.expect("bellyslide", 10000), "bellyslide");
+  const auto start = std::chrono::steady_clock::now();
+
+  std::set<int> own, server, other;
+  for (int i = 0; i < 30; ++i)
+  {
+    for (const auto& [id, replica] : askEmitters(m_Client))
+      if (!replica)
+        own.insert(id);
+    for (const auto& [id, replica] : askEmitters(m_Second))
+      if (replica && !mission.count({id, replica}))
+        other.insert(id);
+    const std::set<int> seen = serverEmitters();
+    server.insert(seen.begin(), seen.end());
+    Sleep(100);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The emitters live five seconds: every one made in the window is still listed at its end.
+  EXPECT_GE(own.size(), 3u) << text(own);
+  EXPECT_LE(double(own.size()), seconds / 0.2 + 1.0) << text(own) << " in " << seconds << " s";
+  // The others see the owner's emitters as replicas.
+  EXPECT_FALSE(server.empty());
+  EXPECT_FALSE(other.empty());
+  for (const auto* seen : {&server, &other})
+    for (int id : *seen)
+      EXPECT_TRUE(own.count(id)) << id << " not among " << text(own);
+}
