@@ -144,6 +144,12 @@
 //                            slot 0 part>" of that aircraft: the pipeline's quantity and feeds, else
 //                            the classic system's fuel (kg × 1000) and whether the engines run on it;
 //                            or "noplane"
+//   service                  "service <refuel> <rearm> <repair state> <maintenance word> <refuel
+//                            requested> <rearm requested> <fuel needed> <guns needing rearm> <guns in
+//                            service> <repair needed> <engine 1 life x 1000>" of that aircraft, or
+//                            "noplane"
+//   sortie                   as a sortie leaves that aircraft: its tanks at half, a round of gun 0
+//                            fired and engine 1 worn to half ("sortie" or "noplane")
 //   fuelreports              "fuelreport <level> <text, lines joined by |>" for each kept report of the
 //                            fuel system's blocks, then "fuelreports end"
 //   station fire <0|1>       holds (after a reload order) or releases the triggers of the gunner
@@ -198,6 +204,7 @@
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/EngineLevers.h"
+#include "interfaces/flightmodel/FuelSystem.h"
 #include "interfaces/flightmodel/Gun.h"
 #include "interfaces/flightmodel/DynamicBody.h"
 #include "interfaces/flightmodel/Item.h"
@@ -1426,6 +1433,51 @@ std::string describeFuel(CSimulationThread& world)
   return text;
 }
 
+// The service states of the own aircraft and what it still needs.
+std::string describeService(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+  {
+    TVK::CAeroplane* model = plane->getAeroplane();
+    const TVK::CPipelineSystem* pipeline = model->getPointerToPipelineFuelSystem();
+    const TVK::CFuelSystem* classic = model->getPointerToFuelSystem();
+    const bool fuelNeeded = pipeline ? pipeline->getFillingCapacity() > 0.0
+                                     : classic && classic->getFuel() < classic->getFuelSystemCapacity();
+    int needing = 0, serviced = 0;
+    for (int gun = 0; gun < CPlane::MAX_GUNS; ++gun)
+    {
+      needing += plane->isGunNeedToReArm(gun) == TVK::RESULT_OK ? 1 : 0;
+      serviced += plane->getGun(gun).m_iServiceState != -1 ? 1 : 0;
+    }
+    TVK::CEngine* engine = model->getPointerToEngine(1);
+    char line[160];
+    std::snprintf(line, sizeof(line), "service %d %d %d %x %d %d %d %d %d %d %ld", plane->getRefuelState(),
+                  plane->getRearmState(), plane->getRepairState(), plane->getRequestedMaintenance(),
+                  int(plane->isRefuelRequested()), int(plane->isRearmRequested()), int(fuelNeeded), needing, serviced,
+                  int(plane->isNeedToRepair()), engine ? std::lround(engine->getDamageModel().getLife() * 1000.0) : -1L);
+    text = line;
+  }
+  world.endPause(saved);
+  return text;
+}
+
+std::string flySortie(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  if (plane && plane->getAeroplane())
+  {
+    plane->setFuelCapacity(0.5f);
+    plane->releaseRoundMass(0);
+    if (TVK::CEngine* engine = plane->getAeroplane()->getPointerToEngine(1))
+      engine->getDamageModel().damage(0.5);
+  }
+  world.endPause(saved);
+  return plane ? "sortie" : "noplane";
+}
+
 // "gauge <value × 1000> <draw argument> <litres × 1000>": an indicator of an instrument of the own
 // aircraft's cockpit and the quantity of a tank of its pipeline.
 std::string describeGauge(CSimulationThread& world, std::istringstream& in)
@@ -2038,6 +2090,10 @@ int main(int argc, char** argv)
       say(describeStores(world));
     else if (verb == "droptanks")
       say(describeDropTanks(world));
+    else if (verb == "service")
+      say(describeService(world));
+    else if (verb == "sortie")
+      say(flySortie(world));
     else if (verb == "fuel")
       say(describeFuel(world));
     else if (verb == "gauge")
