@@ -134,6 +134,10 @@
 //                            parachute canopy of the world
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
 //                            100>" for each image of another peer's aircraft, -1 for one not received
+//   controls                 "controls <gear down 0|1> <flap detent commanded> <wheel brakes × 100>
+//                            <parking brake 0|1> <landing lights 0|1> <navigation lights 0|1> <guns
+//                            with a fire command> <pilot aboard 0|1> <update count>" of that
+//                            aircraft's flight model, or "noplane"
 //   washes                   "washes <count>" and " <alpha>:<kind word>:<let go>:<engine>:<height, cm>"
 //                            for each air wash of the world (the trailed-effect script's records):
 //                            the own aircraft's engine whose disc it lies under (0 none) and its
@@ -209,6 +213,7 @@
 #include "interfaces/flightmodel/DynamicBody.h"
 #include "interfaces/flightmodel/Item.h"
 #include "interfaces/flightmodel/LandingGear.h"
+#include "interfaces/flightmodel/ControlSystem.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/PipelineSystem.h"
 #include "interfaces/flightmodel/ProcessState.h"
@@ -1582,6 +1587,28 @@ std::string describeItems(CSimulationThread& world)
   return text;
 }
 
+std::string describeControls(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+  {
+    TVK::CLandingGear* gear = plane->getAeroplane()->getPointerToLandingGear();
+    int firing = 0;
+    for (int gun = 0; gun < CPlane::MAX_GUNS; ++gun)
+      firing += plane->isGunFireCommand(gun) ? 1 : 0;
+    char line[200];
+    std::snprintf(line, sizeof line, "controls %d %d %ld %d %d %d %d %d %d", plane->getGearDownCommand() ? 1 : 0,
+                  int(plane->getAeroplane()->getControlSystem().getFlapsPositionCommand()),
+                  gear ? std::lround(gear->getWheelBrakes() * 100.0) : 0L, gear && gear->getParkingBrakesCommand() ? 1 : 0,
+                  plane->getAeroplaneFlagB() ? 1 : 0, plane->getAeroplaneFlagC() ? 1 : 0, firing,
+                  plane->getCrewMember() ? 1 : 0, int(plane->getUpdateCount()));
+    text = line;
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeHealth(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -2068,6 +2095,8 @@ int main(int argc, char** argv)
       say(describeItems(world));
     else if (verb == "health")
       say(describeHealth(world));
+    else if (verb == "controls")
+      say(describeControls(world));
     else if (verb == "blowup")
       say(blowUpOwnPlane(world));
     else if (verb == "bellyslide")
