@@ -51,6 +51,7 @@ void CPlane::pilotControlsStep(double dt)
   multiEnginesControl(dt);
   gearFlapsAndBrakesControl();
   lightsControl();
+  gunsightControl();
   gunsMove();
   maintenanceRequestButtons(CPilotControls(*this));
   bombsControl();

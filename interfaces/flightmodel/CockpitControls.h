@@ -61,6 +61,11 @@ public:
   bool getDiveSystem() const { return m_bDiveSystem; }
   void switchGunsightModeCommand() { m_iGunsightMode = (m_iGunsightMode + 1) % GUNSIGHT_MODES; }
   int getGunsightMode() const { return m_iGunsightMode; }
+  // The gunsight's adjustment and filter switches.
+  void switchGunsightAdjustmentCommand() { m_bGunsightAdjustment = !m_bGunsightAdjustment; }
+  bool getGunsightAdjustment() const { return m_bGunsightAdjustment; }
+  void switchGunsightFilterCommand() { m_bGunsightFilter = !m_bGunsightFilter; }
+  bool getGunsightFilter() const { return m_bGunsightFilter; }
 
 private:
   static int direction(int command);
@@ -82,5 +87,7 @@ private:
   bool m_bSiren = false;
   bool m_bDiveSystem = false;
   int m_iGunsightMode = 0;
+  bool m_bGunsightAdjustment = false;
+  bool m_bGunsightFilter = false;
 };
 } // namespace TVK

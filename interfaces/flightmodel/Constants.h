@@ -18,6 +18,7 @@ inline constexpr double g_AirSoundSpeed = 340.294;
 inline constexpr double g_DeadSeaLevel = -430.0;
 inline constexpr double g_AbsoluteNullTemperature = -273.15;
 inline constexpr double g_SeaLevelGravitation = 9.80665;
+inline constexpr double g_FeetToMeters = 0.3048;
 
 // Pascals in one millimetre of mercury, in one technical atmosphere (kgf/cm²), and kgf/cm² in one
 // pound-force per square inch.

@@ -337,6 +337,36 @@ RESULT CPilot::switchGunsightModeCommand()
              [](CAeroplane& p) { p.getPointerToCockpitControls()->switchGunsightModeCommand(); });
 }
 
+RESULT CPilot::switchGunsightAdjustmentCommand()
+{
+  return act("TVK::CPilot::switchGunsightAdjustmentCommand",
+             [](CAeroplane& p) { p.getPointerToCockpitControls()->switchGunsightAdjustmentCommand(); });
+}
+
+RESULT CPilot::switchGunsightFilterCommand()
+{
+  return act("TVK::CPilot::switchGunsightFilterCommand",
+             [](CAeroplane& p) { p.getPointerToCockpitControls()->switchGunsightFilterCommand(); });
+}
+
+RESULT CPilot::setGunsightDistanceSignal(double value)
+{
+  return act("TVK::CPilot::setGunsightDistanceSignal",
+             [value](CAeroplane& p) { p.getPointerToCockpitInstruments()->setGunsightDistanceSignal(value); });
+}
+
+RESULT CPilot::setGunsightBaseSignal(double value)
+{
+  return act("TVK::CPilot::setGunsightBaseSignal",
+             [value](CAeroplane& p) { p.getPointerToCockpitInstruments()->setGunsightBaseSignal(value); });
+}
+
+RESULT CPilot::setGunsightAngleSignal(double value)
+{
+  return act("TVK::CPilot::setGunsightAngleSignal",
+             [value](CAeroplane& p) { p.getPointerToCockpitInstruments()->setGunsightAngleSignal(value); });
+}
+
 RESULT CPilot::switchBombDoorsOpenCommand()
 {
   return act("TVK::CPilot::switchBombDoorsOpenCommand", [](CAeroplane& p)

@@ -137,6 +137,12 @@ public:
   double getCommandedYaw() const { return m_dCommandedYaw; }
   double getCommandedPitch() const { return m_dCommandedPitch; }
   RESULT switchGunsightModeCommand();
+  RESULT switchGunsightAdjustmentCommand();
+  RESULT switchGunsightFilterCommand();
+  // The gunsight's range, base and angle axes, −1..1.
+  RESULT setGunsightDistanceSignal(double value);
+  RESULT setGunsightBaseSignal(double value);
+  RESULT setGunsightAngleSignal(double value);
   RESULT switchBombDoorsOpenCommand();
   RESULT setBombDoorsOpenCommand(bool open);
   // The ordnance commands of the aeroplane's ordnance controls (OrdnanceControls.h).
