@@ -654,9 +654,6 @@ void CTurret::publishDriveState()
     setCommandI(1, ((std::uint32_t(flags) * 256u + bytes[0]) * 256u + bytes[1]) * 256u + bytes[2], 2);
 }
 
-// PLACEHOLDER: the guns' status commands wait for the turret network image.
-void CTurret::publishGunState() {}
-
 void CTurret::updateAimDrift(float dt)
 {
   m_fAimDriftTimer += dt;

@@ -2,8 +2,7 @@
 // A gun mount read from its configuration: gunner positions with their movement axes, guns linked
 // to the positions that fire them, hatch and window, sights, flares, sway generators, attack
 // distances and the gunner's posture values the turret controllers read and set.
-// PLACEHOLDER: the gunner pose and the network image wait for the turret gunner pose and network
-// image issues.
+// PLACEHOLDER: the gunner pose waits for the turret gunner pose issue.
 #include "interfaces/registry/CommonRecord.h"
 #include "cameras/VisorCameraCarrier.h"
 #include "crew/CrewEjector.h"
@@ -128,6 +127,8 @@ public:
   CTurret* m_pTurret;
 
   bool hasSound() const { return m_iSoundNumber == 1 || m_iSoundNumber == 2; }
+  // The main, common and two control arguments (TurretAnimation.cpp).
+  void getAnimationState(CPhysicsBody::CCommandMap& arguments) const;
 };
 
 class CTurretsPos
@@ -160,6 +161,8 @@ public:
   void updateSeat(float dt);
   // The gunner figure's argument ids with their neutral values; the map is cleared first.
   void registerControlDefaults(std::map<std::int32_t, float>& defaults) const;
+  // The axes' arguments, the position move and the seat (TurretAnimation.cpp).
+  void getAnimationState(CPhysicsBody::CCommandMap& arguments) const;
   const Matrix4d& getWorldGunMatrix() const { return m_WorldGunMatrix; }
   const Matrix4d& getWorldMatrix() const { return m_WorldMatrix; }
   // Null for an index out of range.
@@ -368,10 +371,37 @@ public:
   void ceaseFireOnCrewLoss();
   // Renews the aim drift every 5 s from the mission's physics sequence.
   void updateAimDrift(float dt);
-  // A peer's copy replays its guns from their bands.
-  void simulateNetImage(float step) override { simulateGuns(step); }
   std::int32_t getCrewPose() const override { return m_iBotAnimatorIndex; }
   CDamage* getDamage() override { return this; }
+
+  // Network image, animation and sound arguments (TurretNetImage.cpp, TurretAnimation.cpp,
+  // TurretSoundArgs.cpp).
+  // A LocalPosRot turret's pose turned about its position's pivot, on the attach site.
+  void initNetState(SWorldState& state) override;
+  // Sway and flare store; on a replica the flare launches of command 2060.
+  void preProcessNetworkData(float step) override;
+  // A replica's position state, seats, guns, sounds and set selection from the owner's commands.
+  void simulateNetImage(float step) override;
+  // Status commands 0, 2, 3, 4, 5.. and 21.. of the current position's first four guns.
+  void publishGunState();
+  void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
+  // The guns' and positions' arguments through one map (current position last), then fire lights.
+  void collectPositionAnimationState(CQuickVector<SAnimationVal>& list) const;
+  void appendFireLightArgs(CQuickVector<SAnimationVal>& list) const;
+  void receiveNetArguments(CCommandMap& arguments) override;
+  void prepareSoundArguments(float step) override;
+  void updateGunSounds(float dt);
+  void updateHatchSounds();
+  void updateWindowSounds();
+  // Owner mode takes the axes' own rates; a replica the rifle's rates and the drive flags byte.
+  void updateMovementSounds(float dt, bool ownerMode, std::uint8_t driveFlags, double yawRate, double pitchRate);
+  std::int16_t getReceivedFlareCounter() const { return m_iReceivedFlareCounter; }
+  // The last 2060 colour received (-1..8), -1 before one.
+  std::int32_t getReceivedFlareColour() const { return m_iReceivedFlareColour; }
+  std::int32_t getReceivedFlareLaunches() const { return m_iReceivedFlareLaunches; }
+  float getFlareHatchValue() const { return m_fFlareHatchValue; }
+  // The sway generators' outputs, -1..1: gun direction, side, the gunner's direction and side.
+  float m_SwayValues[4] = {};
 
   // Permissions, line of fire and attack distances (TurretPermissions.cpp).
   bool isAimingAllowed() const;
@@ -580,7 +610,6 @@ private:
   void updateGunDamage();
   // Command 1 of a turret on a platform: the drive state every fifth step.
   void publishDriveState();
-  void publishGunState();
   void finishPositionChange();
   std::int32_t firstMarkedPos(bool idle) const;
   void readTurretKeys(CFGREADER* config);
@@ -698,6 +727,18 @@ private:
   float m_fVisorPitch = 0.0f;
   float m_fVisorYaw = 0.0f;
 
+  // Network image and sounds.
+  // Launches the flare of a received 2060 when its colour is one the store has.
+  void launchReceivedFlare(std::int32_t colour);
+  void publishSeatSounds();
+  std::int16_t m_iReceivedFlareCounter = 0;
+  std::int32_t m_iReceivedFlareColour = -1;
+  std::int32_t m_iReceivedFlareLaunches = 0;
+  double m_dPreviousRifleYaw = 0.0;
+  double m_dPreviousRiflePitch = 0.0;
+  std::int32_t m_iLastSoundPos = 0;
+  float m_fFlareHatchValue = 0.0f;
+
   // Permissions and links.
   // Silences every sound variable of the guns, axes, positions, hatch and window.
   void silenceSounds();
@@ -706,6 +747,10 @@ private:
   std::int32_t m_iLineOfFireTick = 0;
   bool m_bLineOfFireClear = false;
 };
+
+// The shell type of set (0..7) of a published gun (1..3, else 0) from a body's status commands;
+// negative when the set has no rounds left, 0 for a set out of range.
+std::int32_t getPublishedShellType(const CPhysicsBody* body, std::int32_t gun, std::int32_t set);
 
 // An aircraft's gunner station; its own operations belong to the aircraft.
 class CPlaneTurret : public CTurret

@@ -48,9 +48,9 @@ float byGroup(const SDamageGroup* group)
   return alive(group) ? halfUp(group) : 0.0f;
 }
 
-std::uint8_t lifeByte(float life, float scale, bool recent)
+std::uint8_t lifeByte(float life, bool recent)
 {
-  const int value = std::clamp(int(life * scale), 0, 127);
+  const int value = std::clamp(int(life * 127.0f), 0, 127);
   return std::uint8_t(value | (recent ? 0x80 : 0));
 }
 
@@ -232,9 +232,9 @@ bool CTurretMovementData::packDriveState(std::uint8_t bytes[3], std::uint8_t& fl
     if (second.isManuallyDriven())
       flags |= directionCode(second);
   }
-  bytes[0] = lifeByte(a, 127.0f, recentA);
-  bytes[1] = lifeByte(b, 127.0f, recentB);
-  bytes[2] = lifeByte(d, 255.0f, recentD);
+  bytes[0] = lifeByte(a, recentA);
+  bytes[1] = lifeByte(b, recentB);
+  bytes[2] = lifeByte(d, recentD);
   return true;
 }
 

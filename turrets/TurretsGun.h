@@ -2,6 +2,7 @@
 // A gun of a turret as every machine sees it: its mount, the trigger band that the owner publishes
 // and every copy replays as a fire cycle, and the fire and cocking animation values. The machine
 // gun (TurretsMachineGun.h) adds the flight model's gun and its ammunition.
+#include "objects/PhysicsBody.h"
 #include "objects/WorldState.h"
 #include "turrets/TurretGeometry.h"
 
@@ -31,8 +32,8 @@ public:
   virtual ~CTurretsGun() = default;
   // The gun block of the turret; index is the number of guns before it.
   virtual void init(CFGREADER* block, CTurret* turret, std::int32_t index);
-  // PLACEHOLDER: the gun's animation arguments wait for the turret animation and sound arguments.
-  virtual void getAnimationState() const {}
+  // The fire, cocking and gunsight-type arguments (TurretAnimation.cpp).
+  virtual void getAnimationState(CPhysicsBody::CCommandMap& arguments) const;
   virtual std::int32_t getBeltLength() const { return 0; }
   virtual std::int32_t getRoundsCapacity() const { return 0; }
   // Identity rotation, the muzzle displacement as translation.
@@ -118,6 +119,7 @@ public:
   std::int32_t getAnimationIndex() const { return m_iAnimationIndex; }
   float getFireValue() const { return m_fFireValue; }
   float getCockingValue() const { return m_fCockingValue; }
+  float getFireProgress() const { return m_fFireProgress; }
   void resetAnimationValues() { m_fFireValue = m_fCockingValue = 0.0f; }
   bool answersTrigger() const { return m_bAnswersTrigger; }
   bool answersSecondTrigger() const { return m_bAnswersSecondTrigger; }

@@ -112,6 +112,8 @@ public:
   bool isReadyOrEmpty() const override;
   void getMuzzleState(bool randomise, double speed, Vec3d& position, Vec3d& velocity) override;
   TVK::CGun* getGunModel() const override { return m_pGunModel.get(); }
+  // The base arguments, then the gun model's on the owner (TurretAnimation.cpp).
+  void getAnimationState(CPhysicsBody::CCommandMap& arguments) const override;
 
   const std::vector<STurretAmmunitionSet>& getAmmunitionSets() const { return m_AmmunitionSets; }
   TVK::CAmmunitionBelt* getBelt(bool limited, std::int32_t set) const;

@@ -137,6 +137,8 @@ public:
   CHandGun* getHandGun(std::size_t index) const { return index < m_Guns.size() ? m_Guns[index].get() : nullptr; }
   // The drawn gun is used through the vehicle and not shown in the hand.
   bool isWeaponDelegated() const { return m_bDelegated; }
+  bool isGunInClosedCockpit() const { return m_bGunInClosedCockpit; }
+  bool isGunAlwaysDelegated() const { return m_bGunAlwaysDelegated; }
   // The player's gun controls: drawing, putting away, firing.
   void updateHandGunInput(float dt);
   void tryFireHandGun(float dt, int index);

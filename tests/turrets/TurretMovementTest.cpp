@@ -205,7 +205,8 @@ TEST_F(TurretMovementTest, DriveFactorsFollowTheDrivesGroupsAndPower)
   EXPECT_TRUE(t->isTurretTurnIntact());
 }
 
-TEST_F(TurretMovementTest, TheGunGroupPacksAtTwiceTheScaleCappedAt127)
+// The gun group's byte takes the others' scale: twice it capped at 127 would read full life at 60%.
+TEST_F(TurretMovementTest, TheGunGroupPacksAtTheOthersScale)
 {
   CTurret* t = turret(std::string("[TurretsPos]\n[Joint]\nHaveManualControl = 0\n[end]\n[Joint]\n"
                                   "HaveManualControl = 0\nHaveElectroControl = 1\n[end]\n[end]\n") +
@@ -218,11 +219,11 @@ TEST_F(TurretMovementTest, TheGunGroupPacksAtTwiceTheScaleCappedAt127)
   ASSERT_TRUE(t->packDriveState(bytes, flags));
   EXPECT_EQ(bytes[0], 127);
   EXPECT_EQ(bytes[1], 127);
-  EXPECT_EQ(bytes[2] & 0x7f, 127);
+  EXPECT_EQ(bytes[2] & 0x7f, 76);
   EXPECT_EQ(flags, 0);
   gun->applyDamage(-1, 0.3f);
   ASSERT_TRUE(t->packDriveState(bytes, flags));
-  EXPECT_EQ(bytes[2] & 0x7f, 76);
+  EXPECT_EQ(bytes[2] & 0x7f, 38);
 }
 
 TEST_F(TurretMovementTest, APositionChangeBlendsAndSwitchesOnceTheTimeIsExceeded)
