@@ -1265,6 +1265,9 @@ public:
   float getOxygenSupply() override;
   void cockpitShakeSimulate(double dt);
   const SCockpitShake& getCockpitShake() const { return m_CockpitShake; }
+  // The bombs and containers the instruments count on the holders.
+  std::int32_t getInstrumentBombs() const { return m_iInstrumentBombs; }
+  std::int32_t getInstrumentContainers() const { return m_iContainers; }
 
 private:
   void gunsightButtons(const CPilotControls& controls);
@@ -1283,6 +1286,7 @@ private:
   std::vector<std::array<std::int32_t, 2>> m_RocketList;
   bool m_bOrdnanceListed = false;
   std::int32_t m_iContainers = 0;
+  std::int32_t m_iInstrumentBombs = 0;
   // ---- end ----
 
   // ---- Flight and cockpit command controls (aircraft/systems/PlaneCommandControls.cpp) and the

@@ -22,7 +22,6 @@ namespace SimulationSystem
 {
 void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
-void CPlane::setWeaponInfoToAeroplaneInstruments() {}
 void CPlane::setSound(double) {}
 void CPlane::aimingHelper() {}
 void CPlane::technochat(double) {}

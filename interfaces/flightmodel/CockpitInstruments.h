@@ -133,6 +133,8 @@ public:
     double m_dOverheat = 0.0;
     bool m_bDamaged = false;
     int m_iRounds = 0;
+    // 1 ready for fire, 2 reloading, else 0.
+    int m_iState = 0;
   };
 
   virtual ~CCockpitInstruments() = default;

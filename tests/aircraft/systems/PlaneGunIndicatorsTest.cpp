@@ -2,6 +2,7 @@
 #include "tests/aircraft/systems/GunWorld.h"
 
 #include "interfaces/flightmodel/AmmunitionBelt.h"
+#include "interfaces/flightmodel/CockpitInstruments.h"
 #include "interfaces/flightmodel/Gun.h"
 
 namespace PlaneTest
@@ -141,6 +142,30 @@ TEST_F(PlaneGunIndicatorsTest, TheReadyLampFollowsTheGunAndTheCockingLampClimbsT
   }
   else
     EXPECT_EQ(lamp.m_dCockingPhase, 0.0);
+}
+} // namespace
+} // namespace PlaneTest
+
+namespace PlaneTest
+{
+namespace
+{
+TEST_F(PlaneGunIndicatorsTest, TheInstrumentsCountEveryGunAndShowTheRoundsOfLoadedOnes)
+{
+  CPlane* made = armed("[WeaponMode 0]\n" + gunBlock(0) + gunBlock(1) + "[end]\n[GunAmmunition 0]\nRoundsInMagazine = 37\n"
+                       "[end]\n[Ammunition 0]\nname = \"a\"\nGunAmmunition0 = 0\nGunAmmunition1 = -1\n[end]\n");
+  ASSERT_NE(made, nullptr);
+  const TVK::CCockpitInstruments& cockpit = *made->getAeroplane()->getPointerToCockpitInstruments();
+  ASSERT_EQ(cockpit.getGunsCount(), 2) << "a gun without a belt counts too";
+  const TVK::CCockpitInstruments::SGunIndicator& loaded = *cockpit.getGunIndicator(0);
+  EXPECT_EQ(loaded.m_iRounds, 37);
+  EXPECT_FALSE(loaded.m_bDamaged);
+  EXPECT_EQ(loaded.m_iState, made->getGun(0).m_pGun->isReadyForFire() ? 1 : 0);
+  const TVK::CCockpitInstruments::SGunIndicator& empty = *cockpit.getGunIndicator(1);
+  EXPECT_EQ(empty.m_iRounds, 0);
+  EXPECT_EQ(empty.m_iState, 0);
+  EXPECT_EQ(empty.m_dOverheat, 0.0);
+  EXPECT_EQ(made->getAeroplane()->getPointerToInstruments()->m_iBullets, 37);
 }
 } // namespace
 } // namespace PlaneTest
