@@ -1359,6 +1359,8 @@ private:
   SWearTimer m_CrewArmor;
   // −1 not asked yet, else 0 or 1.
   std::int8_t m_iCrewWithArmorArg = -1;
+  // The control step released the controls and nobody has flown the aircraft since.
+  bool m_bControlsReleased = false;
   // ---- end ----
 };
 } // namespace SimulationSystem

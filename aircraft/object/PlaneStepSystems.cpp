@@ -28,7 +28,7 @@ void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}
 
 // LEAST (waits for the aircraft control step): without a flight-model pilot, a control source or an
-// awake pilot every command is released; else, with a controller answering for his controls, the
+// awake pilot every command is released, once; else, with a controller answering for his controls, the
 // commanded direction, the trimmer and stabiliser sync and the engine, gear, flap, brake, light,
 // gun, bomb and rocket commands alone.
 void CPlane::pilotControlsStep(double dt)
@@ -36,9 +36,14 @@ void CPlane::pilotControlsStep(double dt)
   const ICrewMember* figure = getPilotBot();
   if (!m_pPilot || m_Release.m_uPilotControlMode == 0 || (figure && figure->getLossOfConsciousness() >= 1.0))
   {
-    releaseControls();
+    // Once as the controls go: nothing presses them again meanwhile, and a release at every step
+    // would wipe the contact pushes the world's collision pass gathered for this step before it.
+    if (!m_bControlsReleased)
+      releaseControls();
+    m_bControlsReleased = true;
     return;
   }
+  m_bControlsReleased = false;
   if (!CPilotControls(*this).getController())
     return;
   checkInputAxesSettings();

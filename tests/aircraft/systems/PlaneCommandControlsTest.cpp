@@ -5,6 +5,7 @@
 
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/CockpitControls.h"
+#include "interfaces/flightmodel/DynamicBody.h"
 #include "interfaces/flightmodel/ControlSystem.h"
 #include "interfaces/flightmodel/LandingGear.h"
 #include "interfaces/flightmodel/Pilot.h"
@@ -232,6 +233,33 @@ TEST_F(PlaneCommandControlsTest, ReleasedControlsLetGoOfTriggersAndReleasesAndRe
   EXPECT_FALSE(ordnance.isRocketsLaunchCommand());
   EXPECT_NEAR(axisValue("RPC_PITCH_TRIM"), -0.25, 1e-6);
   EXPECT_EQ(plane->getControllersBank().m_bResetPending, 1);
+}
+
+// Nobody flies a fighter made without a player: its first step releases the controls, and the
+// contact push the world gathers before a later step still reaches the flight model.
+TEST_F(PlaneCommandControlsTest, AnUnflownAircraftKeepsTheContactPushGatheredBeforeItsStep)
+{
+  CPlane* planes[2] = {make("fighter_a.txt"), make("fighter_a.txt")};
+  for (CPlane* plane : planes)
+  {
+    ASSERT_NE(plane, nullptr);
+    ASSERT_TRUE(plane->initTVK());
+    plane->setStartMode(0);
+    plane->setPosition(0.0, 1000.0, 0.0);
+    plane->simulate(float(STEP));
+    ASSERT_EQ(plane->getOrdnanceRelease().m_uPilotControlMode, 0);
+    EXPECT_EQ(plane->getControllersBank().m_bResetPending, 1) << "released";
+  }
+  // An upward push through the first one's centre, as the collision pass leaves it.
+  const Vec3d at = planes[0]->getWorldPosition();
+  const double point[3] = {at.x, at.y, at.z};
+  const double impulse[3] = {0.0, 3000.0, 0.0};
+  ASSERT_EQ(planes[0]->addExternalForce(0, point, impulse), TVK::RESULT_OK);
+  for (CPlane* plane : planes)
+    plane->simulate(float(STEP));
+  const double climb[2] = {planes[0]->getAeroplane()->getDynamicBody().getSpeed_bcs().y,
+                           planes[1]->getAeroplane()->getDynamicBody().getSpeed_bcs().y};
+  EXPECT_GT(climb[0] - climb[1], 0.1) << "pushed " << climb[0] << ", left alone " << climb[1];
 }
 
 // An attached target along a direction gives its azimuth and elevation; one dead ahead, a zero
