@@ -1,8 +1,9 @@
 // A burst that hits, over loopback: clients A and B fly the eight-gun fighter on the dogfight
 // example; A starts again in the air behind B and holds "All_Guns_Fire". A's rounds fly in A's
-// world, hit A's image of B's aircraft there, and each (body, part) a round reaches is reported
+// world, hit A's image of B's aircraft there, and each (body, part) a round enters is reported
 // once to B, B's machine owning the aircraft, as packed hits of message 12 with the bullet's type
-// id, the round's sequence and A's owner id. B's machine reports each hit to the server, whose
+// id, the round's sequence and A's owner id; a round that stops inside adds, last of its report, the
+// surface it stopped at without an impact velocity. B's machine reports each hit to the server, whose
 // mission log takes it as a hit line of A's aircraft on B's.
 #include "DogfightClient.h"
 #include "MissionWorld.h"
@@ -40,6 +41,7 @@ struct SPackedHitLine
   unsigned m_Sequence;
   std::uint32_t m_Shooter;
   int m_iPart;
+  int m_iMoving;
 };
 
 // The records of one "hits <target> <count> ..." line.
@@ -53,7 +55,8 @@ std::vector<SPackedHitLine> readHits(const std::string& line, std::int32_t& targ
   while (in >> item)
   {
     SPackedHitLine hit{};
-    if (std::sscanf(item.c_str(), "%u:%u:%u:%d", &hit.m_TypeId, &hit.m_Sequence, &hit.m_Shooter, &hit.m_iPart) == 4)
+    if (std::sscanf(item.c_str(), "%u:%u:%u:%d:%d", &hit.m_TypeId, &hit.m_Sequence, &hit.m_Shooter, &hit.m_iPart,
+                    &hit.m_iMoving) == 5)
       hits.push_back(hit);
   }
   EXPECT_EQ(hits.size(), count) << line;
@@ -126,11 +129,15 @@ TEST_F(PlaneGunHitNetwork, ABurstHitsAnotherClientsAircraftAndItsOwnerTakesThePa
   for (const std::string& line : lines)
   {
     std::int32_t reported = -1;
-    for (const SPackedHitLine& hit : readHits(line, reported))
+    const std::vector<SPackedHitLine> records = readHits(line, reported);
+    for (const SPackedHitLine& hit : records)
     {
       EXPECT_TRUE(bulletTypes.count(hit.m_TypeId)) << line;
       EXPECT_EQ(hit.m_Shooter, std::uint32_t(shooter)) << "A's owner id: " << line;
-      EXPECT_TRUE(seen.insert({hit.m_Sequence, hit.m_iPart}).second) << "each round's part once: " << line;
+      if (hit.m_iMoving)
+        EXPECT_TRUE(seen.insert({hit.m_Sequence, hit.m_iPart}).second) << "each round's part once: " << line;
+      else
+        EXPECT_EQ(&hit, &records.back()) << "only where the round stopped: " << line;
       ++hits;
     }
     EXPECT_EQ(reported, target) << line;

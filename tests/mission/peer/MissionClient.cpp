@@ -177,7 +177,8 @@
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
 // each game-mission message it receives (for a hit report also "hits <target> <count>" and
-// " <type id>:<sequence>:<shooter>:<part>" for each packed hit), "chat <chatString>" for each chat line shown, "reply
+// " <type id>:<sequence>:<shooter>:<part>:<moving>" for each packed hit, moving 1 when it carries an
+// impact velocity), "chat <chatString>" for each chat line shown, "reply
 // <code> <p1> <p2>" for each object message its aircraft receives, "radio sample <id>" and
 // "radio text <text>" as a heard radio phrase plays; for a dogfight spawn reply also "record <size>
 // <nonzero bytes past the texts and in the gaps>" or "value <seconds>", and "craft <object name>"
@@ -330,7 +331,8 @@ void reportHits(const SStructMessage& message)
     SPackedHit hit;
     std::memcpy(&hit, message.m_pData + i * sizeof(SPackedHit), sizeof(hit));
     line += " " + std::to_string(hit.m_TypeId) + ":" + std::to_string(hit.m_Sequence) + ":" +
-            std::to_string(hit.m_ShooterId) + ":" + std::to_string(hit.m_iPart);
+            std::to_string(hit.m_ShooterId) + ":" + std::to_string(hit.m_iPart) + ":" +
+            std::to_string(int(Math::lengthSquared(hit.getOffset()) != 0.0f));
   }
   say(line);
 }
