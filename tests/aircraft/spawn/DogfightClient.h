@@ -47,6 +47,20 @@ public:
   std::vector<SimulationSystem::SMissionEvent> m_Events;
 };
 
+// The server's world, keeping the hit lines its mission log takes (the text log holds its next
+// part back far longer than a test runs). Read on the world thread.
+class CHitLogWorld : public CMissionWorld
+{
+public:
+  void logMissionEvent(const SimulationSystem::SMissionEvent& event) override
+  {
+    if (event.m_iAType == SimulationSystem::MLE_HIT)
+      m_Hits.push_back(event.m_Hit);
+    CMissionWorld::logMissionEvent(event);
+  }
+  std::vector<SimulationSystem::SHitBody> m_Hits;
+};
+
 template <class TWorld>
 class TDogfightClientTest : public ::testing::Test
 {

@@ -64,20 +64,6 @@ std::vector<SPackedHitLine> readHits(const std::string& line, std::int32_t& targ
 }
 } // namespace
 
-// The server's world, keeping the hit lines its mission log takes (the text log holds its next
-// part back far longer than a test runs). Read on the world thread.
-class CHitLogWorld : public CMissionWorld
-{
-public:
-  void logMissionEvent(const SMissionEvent& event) override
-  {
-    if (event.m_iAType == MLE_HIT)
-      m_Hits.push_back(event.m_Hit);
-    CMissionWorld::logMissionEvent(event);
-  }
-  std::vector<SHitBody> m_Hits;
-};
-
 class PlaneGunHitNetwork : public TDogfightClientTest<CHitLogWorld>
 {
 protected:

@@ -62,9 +62,14 @@
 //   park                     the same aircraft parked on the ground below ("park" or "noplane")
 //   canopy                   the same aircraft's pilot opens its canopy if it is closed ("canopy <how
 //                            open × 100>" or "noplane")
-//   behind <gid> <distance>  the same aircraft starts again in the air the distance behind the body
+//   behind <gid> <distance> [<above>]
+//                            the same aircraft starts again in the air the distance behind the body
 //                            of that gid (its image here), along its own heading, so that the body
-//                            is on its nose line ("behind", "noplane" or "notarget")
+//                            is on its nose line, raised by above metres (default 0) ("behind",
+//                            "noplane" or "notarget")
+//   systems                  what hits did to the own aircraft's systems: "systems <tank hits>
+//                            <tank holes> <radiator hits> <radiator holes> <fuel leak × 1e6>" and
+//                            " <life × 1000>" of each engine ("noplane" without one)
 //   dropon <x> <z> <release> moves that aircraft level so that its first loaded bomb, falling from
 //                            where it hangs with the aircraft's velocity, meets the ground at x, z;
 //                            with release 1 also releases that bomb's holder ("dropon", "nobomb" or
@@ -206,6 +211,7 @@
 #include "interfaces/flightmodel/BulletParameters.h"
 #include "interfaces/flightmodel/CockpitControls.h"
 #include "interfaces/flightmodel/CockpitIndicators.h"
+#include "interfaces/flightmodel/DamageModel.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/EngineLevers.h"
@@ -969,8 +975,10 @@ void describeGuns(CSimulationThread& world)
 std::string placeOwnPlaneBehind(CSimulationThread& world, std::istringstream& in)
 {
   std::int32_t gid = -1;
-  double distance = 0.0;
+  double distance = 0.0, above = 0.0;
   in >> gid >> distance;
+  if (!(in >> above))
+    above = 0.0;
   const int saved = world.beginPause();
   CPlane* plane = ownPlane(world);
   const auto* target = dynamic_cast<CPhysicsBody*>(world.getObject(gid));
@@ -981,7 +989,7 @@ std::string placeOwnPlaneBehind(CSimulationThread& world, std::istringstream& in
     const Vec3d forward{own.m[0][0], 0.0, own.m[0][2]};
     const double level = std::sqrt(forward.x * forward.x + forward.z * forward.z);
     plane->setStartMode(0);
-    plane->setPosition(at.x - forward.x / level * distance, at.y, at.z - forward.z / level * distance);
+    plane->setPosition(at.x - forward.x / level * distance, at.y + above, at.z - forward.z / level * distance);
   }
   world.endPause(saved);
   return !plane ? "noplane" : !target ? "notarget" : "behind";
@@ -1611,6 +1619,36 @@ std::string describeControls(CSimulationThread& world)
   return text;
 }
 
+std::string describeSystems(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (CPlane* plane = ownPlane(world); plane && plane->getAeroplane())
+  {
+    int counts[4] = {};
+    for (int k = 0; k < CPlane::CLASSIC_TANK_SLOTS; ++k)
+    {
+      counts[0] += plane->getClassicTankSlot(k).m_iHits;
+      counts[1] += plane->getClassicTankSlot(k).m_iHoles;
+    }
+    for (int k = 0; k < CPlane::RADIATOR_SLOTS; ++k)
+      for (const SPlaneRadiator* slot : {&plane->getOilRadiator(k), &plane->getWaterRadiator(k)})
+      {
+        counts[2] += slot->m_iHits;
+        counts[3] += slot->m_iHoles;
+      }
+    TVK::CAeroplane* model = plane->getAeroplane();
+    text = "systems";
+    for (int count : counts)
+      text += " " + std::to_string(count);
+    text += " " + std::to_string(std::lround(model->getPointerToFuelSystem()->getFuelLeak() * 1e6));
+    for (int engine = 1; engine <= model->getEnginesCount(); ++engine)
+      text += " " + std::to_string(std::lround(model->getPointerToEngine(engine)->getDamageModel().getLife() * 1000.0));
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeHealth(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -2099,6 +2137,8 @@ int main(int argc, char** argv)
       say(describeHealth(world));
     else if (verb == "controls")
       say(describeControls(world));
+    else if (verb == "systems")
+      say(describeSystems(world));
     else if (verb == "blowup")
       say(blowUpOwnPlane(world));
     else if (verb == "bellyslide")
