@@ -171,6 +171,12 @@ bool CPhysicsBody::init(CFGREADER* config, const SObjectAttr* attr)
       m_InfoUpdate = 1;
     }
   }
+  else
+  {
+    // A replica has no history yet: its first packet starts it, as after a silence, rather than
+    // a blend from the world's origin.
+    m_Intake.m_Received.m_Reset = 1;
+  }
   m_TimeSum = 0.0;
   m_UpdateCount = 0;
   m_ArgStatePeriod = m_ArgPeriods[1];

@@ -210,6 +210,23 @@ TEST_F(BodyPacketsTest, ACentreOfMassMovedOverFiveCentimetresAsksForInfo)
   EXPECT_TRUE(m_Owner.isInfoUpdateDue());
 }
 
+// A replica made in mid-air shows its first packet where the owner is, not on its way there
+// from the origin.
+TEST_F(BodyPacketsTest, AFreshReplicaStartsWhereItsFirstPacketPutsIt)
+{
+  m_Owner.m_UpdateCount = 1;
+  m_Owner.getWriteState()->m_Position = {300.0, 1500.0, -40.0};
+  m_Owner.writePositionPacket(*m_Owner.getWriteState());
+  deliver(m_Replica, m_Sender.onChannel(20).at(0));
+  EXPECT_EQ(m_Replica.getIntake().m_Received.m_SameParent, 0);
+  SWorldState out;
+  m_World.m_dTime = 0.02;
+  m_Replica.processNetPosition(out);
+  EXPECT_TRUE(m_Replica.isNetworkActive());
+  EXPECT_NEAR(out.m_Position.y, 1500.0, 1e-9);
+  EXPECT_NEAR(out.m_Position.x, 300.0, 1e-9);
+}
+
 TEST_F(BodyPacketsTest, ReplicaGoesInactiveAfterEightSecondsAndRestartsOnTheNextPacket)
 {
   m_Owner.m_UpdateCount = 1;
