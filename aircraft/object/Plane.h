@@ -811,7 +811,6 @@ private:
   void setSound(double dt);
   void enginesAnimation(double dt);
   double getFuelFireDuration() const;
-  void aimingHelper();
   void technochat(double dt);
   void setupPlaneTelemetry();
   // Parts of the gun firing (PlaneGunFiring.cpp).
@@ -1248,6 +1247,8 @@ public:
   void gunsightControl();
   void reSetGunsightControl(bool reset, bool visor);
   const SAimingHelpRecord& getAimingHelpRecord() const { return m_AimingHelp; }
+  // Each step with a player aboard; the command monitor reads the record.
+  void aimingHelper();
   // The commanded-direction control writes its look-at point here.
   SAimingHelpRecord& getAimingHelpRecord() { return m_AimingHelp; }
   // Cockpit animation of the guns' counters and lamps; 0 or the reported code.

@@ -23,7 +23,6 @@ namespace SimulationSystem
 void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
 void CPlane::setSound(double) {}
-void CPlane::aimingHelper() {}
 void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}
 
