@@ -7,7 +7,9 @@
 // their gun type, three damage groups) beside parsing the same configuration text alone; the
 // station's two guns firing, a turret step beside the flight model's two gun steps alone, and a
 // shot into the batch pools beside a plain push of the same record into arrays. A four-gun
-// station's crew-state record written and read back beside a copy of its bytes.
+// station's crew-state record written and read back beside a copy of its bytes. A replica's image
+// step of the station (with and without a rifle body) and the status commands of the station and
+// of the four-gun one beside writing the same commands to a flat array.
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/common/MemStream.h"
@@ -22,13 +24,16 @@
 #include "interfaces/flightmodel/Gun.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretAiming.h"
+#include "turrets/TurretRiffle.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +54,8 @@ constexpr const char* FLASH = "LuaScripts/WorldObjects/Effects/muzzle_flash_mg.t
 constexpr const char* BATCHES = "LuaScripts/WorldObjects/BatchFactory.txt";
 constexpr float STEP = 0.02f;
 constexpr const char* FOUR_GUNS = "LuaScripts/WorldObjects/Turrets/four_gun_station.txt";
+constexpr const char* RIFLED = "LuaScripts/WorldObjects/Turrets/rifled_station.txt";
+constexpr const char* RIFLE = "LuaScripts/WorldObjects/Turrets/rifle.txt";
 
 // The station with two more guns of the same kind, each gun with two sets of the belt.
 std::string fourGunText(std::string text)
@@ -84,12 +91,16 @@ struct STurretWorld
     std::ifstream in(TURRET);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::ofstream(FOUR_GUNS) << fourGunText(text);
+    // The station with a site for its rifle body.
+    std::ofstream(RIFLED) << text << "\n[attach 1]\n[end]\n";
+    std::ofstream(RIFLE) << "class_name = CTurretRiffle\n";
     TVK::CAtmosphere::createInstance();
     CCFGPool::inst()->free();
     world.loadEmptyMission();
     factory = world.getFactory();
     factory->registerCreator("CPlaneTurret", new CNetCreator<CPlaneTurret>);
     factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+    factory->registerCreator("CTurretRiffle", new CNetCreator<CTurretRiffle>);
   }
   ~STurretWorld()
   {
@@ -546,4 +557,102 @@ void BM_CrewStateBytesCopy(benchmark::State& state)
   w.world.removeObject(owner);
 }
 BENCHMARK(BM_CrewStateBytesCopy);
+
+// A replica's step as the body's step runs it for the image: network data (sway, flare stores,
+// command 2060), the received arguments completed, then the image (position state, seats, the
+// rifle's guns replayed, sounds, the parent's state, crew loss, the published sets). Argument 0
+// the shipped station (no rifle body: no gun steps, no sounds), 1 the station with a rifle.
+void BM_TurretImageStep(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  const bool rifled = state.range(0) != 0;
+  auto* image = dynamic_cast<CTurret*>(w.world.createObject(rifled ? RIFLED : TURRET, 0, nullptr));
+  auto* rifle = rifled ? dynamic_cast<CTurretRiffle*>(w.world.createObject(RIFLE, 0, nullptr)) : nullptr;
+  if (!image || (rifled && (!rifle || !image->attachChild(rifle, 1))))
+    return state.SkipWithError("no station");
+  image->setNetworkReplica();
+  // The owner's commands as they arrive every step.
+  image->setCommandI(CTurret::COMMAND_POSITION, 0, 2);
+  image->setCommand(CTurret::COMMAND_SIT_AMOUNT, 1.0f, 130);
+  image->setCommand(CTurret::COMMAND_PENDING_POSITION, -1.0f, 130);
+  image->setCommand(2060, 73.0f, 2);
+  image->setCommandI(4, 0, 2);
+  CPhysicsBody::CCommandMap received;
+  for (auto _ : state)
+  {
+    image->preProcessNetworkData(STEP);
+    image->receiveNetArguments(received);
+    image->simulateNetImage(STEP);
+  }
+  state.counters["arguments"] = double(received.size());
+  w.world.removeObject(image);
+  if (rifle)
+    w.world.removeObject(rifle);
+}
+BENCHMARK(BM_TurretImageStep)->Arg(0)->Arg(1);
+
+// The status commands of the station (argument 2: two guns of one set) or of the four-gun one
+// (argument 4: four guns of two sets).
+void BM_TurretPublishGunState(benchmark::State& state)
+{
+  STurretWorld& w = turretWorld();
+  auto* turret = dynamic_cast<CTurret*>(w.world.createObject(state.range(0) == 4 ? FOUR_GUNS : TURRET, 0, nullptr));
+  if (!turret || std::int64_t(turret->getGunCount()) != state.range(0))
+    return state.SkipWithError("no station");
+  for (auto _ : state)
+    turret->publishGunState();
+  std::int32_t counts = 0;
+  turret->getCommandValue(3, &counts);
+  state.counters["counts"] = double(counts);
+  w.world.removeObject(turret);
+}
+BENCHMARK(BM_TurretPublishGunState)->Arg(2)->Arg(4);
+
+// The reference: the same commands' words built from plain arrays of the guns' health, rounds,
+// shell types and set indexes and written to a flat array of commands.
+void BM_FlatGunStateWrites(benchmark::State& state)
+{
+  constexpr int MAX_GUNS = 4;
+  constexpr int MAX_SETS = 8;
+  const int guns = int(state.range(0));
+  const int sets = guns == 4 ? 2 : 1;
+  float damage[MAX_GUNS] = {0.0f, 0.1f, 0.0f, 0.2f};
+  std::int32_t rounds[MAX_GUNS][MAX_SETS] = {};
+  std::int32_t types[MAX_GUNS][MAX_SETS] = {};
+  std::int32_t index[MAX_GUNS] = {};
+  for (int k = 0; k < guns; ++k)
+    for (int j = 0; j < sets; ++j)
+      rounds[k][j] = 500 - j, types[k][j] = 1 + j;
+  std::uint32_t commands[32] = {};
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(damage);
+    benchmark::DoNotOptimize(rounds);
+    std::uint32_t health = 0, counts = 0, indexes = 0;
+    for (int k = 0; k < guns; ++k)
+    {
+      health |= std::uint32_t(std::min(127.0f, (1.0f - damage[k]) * 127.0f)) << (8 * k);
+      std::uint32_t r = 0, t = 0;
+      for (int j = 0; j < sets; ++j)
+      {
+        r = (r << 16) | (std::uint32_t(rounds[k][j]) & 0xFFFFu);
+        if (j % 2 == 1)
+          commands[5 + 4 * k + j / 2] = std::exchange(r, 0u);
+        t = (t << 8) | (std::uint32_t(types[k][j]) & 255u);
+      }
+      if (sets % 2 == 1)
+        commands[5 + 4 * k + sets / 2] = r << 16;
+      commands[21 + 2 * k] = t << (8 * (4 - sets));
+      counts = (counts << 8) | std::uint32_t(sets);
+      indexes = (indexes << 8) | std::uint32_t(index[k]);
+    }
+    commands[3] = counts;
+    commands[4] = indexes;
+    commands[0] = 255u;
+    commands[2] = health;
+    benchmark::ClobberMemory();
+  }
+  state.counters["counts"] = double(commands[3]);
+}
+BENCHMARK(BM_FlatGunStateWrites)->Arg(2)->Arg(4);
 } // namespace
