@@ -566,4 +566,55 @@ TEST_F(TurretNetImageTest, AShotSoundsOnceAfterTheGunStoppedFiring)
   EXPECT_FLOAT_EQ(sound(t, e), 0.5f);
   EXPECT_FLOAT_EQ(sound(t, f), 0.5f);
 }
+
+TEST_F(TurretNetImageTest, TheOwnersSoundStepTellsMovingSeatsAndAnUnpoweredDrive)
+{
+  CTurret* t = turret("[TurretsPos]\n[end]\n[TurretsPos]\n[end]\n");
+  ASSERT_NE(t, nullptr);
+  struct SCase
+  {
+    float m_fSeat, m_fRate;
+    float m_fUp, m_fDown;
+  };
+  // A moving seat sets only its own variable.
+  const SCase cases[] = {{1.0f, 1.0f, 0.5f, 0.5f}, {0.5f, -1.0f, 0.75f, 0.5f}, {0.5f, 1.0f, 0.75f, 0.75f}};
+  for (const SCase& c : cases)
+  {
+    t->getPos(1)->m_fSeatValue = c.m_fSeat;
+    t->getPos(1)->m_fSeatRate = c.m_fRate;
+    t->prepareSoundArguments(0.02f);
+    EXPECT_FLOAT_EQ(sound(t, 5152), c.m_fUp) << c.m_fSeat << " " << c.m_fRate;
+    EXPECT_FLOAT_EQ(sound(t, 5160), c.m_fDown) << c.m_fSeat << " " << c.m_fRate;
+  }
+  EXPECT_FLOAT_EQ(sound(t, 5149), 0.5f) << "standing, without a local gunner";
+  EXPECT_FLOAT_EQ(sound(t, 5331), 0.5f);
+  EXPECT_FLOAT_EQ(sound(t, 5332), 0.5f);
+}
+
+TEST_F(TurretNetImageTest, AReplicaCompletesTheReceivedArgumentsWithItsSeatsLightsAndSway)
+{
+  CTurret* t = turret("[TurretsPos]\nSeatArg = 50\nFireLightArg = 700\n[end]\n[TurretsPos]\nSeatArg = 51\n[end]\n",
+                      true);
+  ASSERT_NE(t, nullptr);
+  t->getPos(1)->m_fSeatValue = 0.3f;
+  CPhysicsBody::CCommandMap received;
+  SAnimationVal old;
+  old.m_iId = 51;
+  old.setValue(0.9f);
+  received.insert(51, old);
+  t->receiveNetArguments(received);
+  auto value = [&](std::int32_t id, std::uint16_t flags) {
+    const int i = received.find(id);
+    EXPECT_GE(i, 0) << id;
+    if (i < 0)
+      return std::nanf("");
+    EXPECT_EQ(received.valueAt(i).m_uFlags, flags) << id;
+    return received.valueAt(i).getValue();
+  };
+  EXPECT_FLOAT_EQ(value(50, 0), 1.0f);
+  EXPECT_FLOAT_EQ(value(51, 0), 0.3f) << "the replica's own seat over the received one";
+  EXPECT_FLOAT_EQ(value(700, 0), 0.81f);
+  for (std::int32_t id = 660; id < 664; ++id)
+    EXPECT_FLOAT_EQ(value(id, 512), 0.5f);
+}
 } // namespace
