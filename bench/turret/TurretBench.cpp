@@ -608,51 +608,53 @@ void BM_TurretPublishGunState(benchmark::State& state)
 }
 BENCHMARK(BM_TurretPublishGunState)->Arg(2)->Arg(4);
 
-// The reference: the same commands' words built from plain arrays of the guns' health, rounds,
-// shell types and set indexes and written to a flat array of commands.
+// The reference: the same words from the same guns' answers, written to a flat array of commands
+// instead of the body's command store.
 void BM_FlatGunStateWrites(benchmark::State& state)
 {
-  constexpr int MAX_GUNS = 4;
-  constexpr int MAX_SETS = 8;
-  const int guns = int(state.range(0));
-  const int sets = guns == 4 ? 2 : 1;
-  float damage[MAX_GUNS] = {0.0f, 0.1f, 0.0f, 0.2f};
-  std::int32_t rounds[MAX_GUNS][MAX_SETS] = {};
-  std::int32_t types[MAX_GUNS][MAX_SETS] = {};
-  std::int32_t index[MAX_GUNS] = {};
-  for (int k = 0; k < guns; ++k)
-    for (int j = 0; j < sets; ++j)
-      rounds[k][j] = 500 - j, types[k][j] = 1 + j;
+  STurretWorld& w = turretWorld();
+  auto* turret = dynamic_cast<CTurret*>(w.world.createObject(state.range(0) == 4 ? FOUR_GUNS : TURRET, 0, nullptr));
+  if (!turret || std::int64_t(turret->getGunCount()) != state.range(0))
+    return state.SkipWithError("no station");
+  const std::vector<std::int32_t>& list = turret->getPositionGuns().at(turret->getCurrentPosIndex());
   std::uint32_t commands[32] = {};
   for (auto _ : state)
   {
-    benchmark::DoNotOptimize(damage);
-    benchmark::DoNotOptimize(rounds);
     std::uint32_t health = 0, counts = 0, indexes = 0;
-    for (int k = 0; k < guns; ++k)
+    bool servicing = false;
+    for (int k = 0; k < int(list.size()) && k < 4; ++k)
     {
-      health |= std::uint32_t(std::min(127.0f, (1.0f - damage[k]) * 127.0f)) << (8 * k);
+      const CTurretsGun* gun = turret->getGun(list[std::size_t(k)]);
+      const float life = std::clamp(1.0f - gun->getDamage(), 0.0f, 1.0f);
+      health |= (std::min(std::uint32_t(life * 127.0f), 127u) | (gun->wasRecentlyHit() ? 0x80u : 0u)) << (8 * k);
+      const std::int32_t n = std::min(gun->getAmmunitionSetCount(), 8);
       std::uint32_t r = 0, t = 0;
-      for (int j = 0; j < sets; ++j)
+      for (std::int32_t j = 0; j < n; ++j)
       {
-        r = (r << 16) | (std::uint32_t(rounds[k][j]) & 0xFFFFu);
+        r = (r << 16) | (std::uint32_t(gun->getRounds(true, j)) & 0xFFFFu);
         if (j % 2 == 1)
           commands[5 + 4 * k + j / 2] = std::exchange(r, 0u);
-        t = (t << 8) | (std::uint32_t(types[k][j]) & 255u);
+        t = (t << 8) | (std::uint32_t(gun->getShellType(j)) & 255u);
+        if (j % 4 == 3)
+          commands[21 + 2 * k + j / 4] = std::exchange(t, 0u);
       }
-      if (sets % 2 == 1)
-        commands[5 + 4 * k + sets / 2] = r << 16;
-      commands[21 + 2 * k] = t << (8 * (4 - sets));
-      counts = (counts << 8) | std::uint32_t(sets);
-      indexes = (indexes << 8) | std::uint32_t(index[k]);
+      if (n % 2 == 1)
+        commands[5 + 4 * k + n / 2] = r << 16;
+      if (n % 4 != 0)
+        commands[21 + 2 * k + n / 4] = t << (8 * (4 - n % 4));
+      counts = (counts << 8) | std::uint32_t(n);
+      indexes = (indexes << 8) | (std::uint32_t(gun->getAmmunitionSetIndex()) & 255u);
+      servicing = servicing || (gun->answersTrigger() && gun->isServicing());
     }
     commands[3] = counts;
     commands[4] = indexes;
-    commands[0] = 255u;
+    commands[0] = (std::uint32_t(turret->getSelectedGun()) & 255u) | (servicing ? 0x100u : 0u);
     commands[2] = health;
+    benchmark::DoNotOptimize(commands);
     benchmark::ClobberMemory();
   }
   state.counters["counts"] = double(commands[3]);
+  w.world.removeObject(turret);
 }
 BENCHMARK(BM_FlatGunStateWrites)->Arg(2)->Arg(4);
 } // namespace
