@@ -137,6 +137,7 @@ void STurretOpening::read(CFGREADER* config, CTurret* owner, const char* const k
   m_fTravelTime = config->GetVarFloat(keys[1], 2.0f);
   m_iLockSoundMask = config->GetVarInt(keys[2], 9);
   const bool open = readBool(config, keys[3], false);
+  m_bOpenByDefault = open;
   m_OpenRequest = open ? 1 : 0;
   m_fValue = open ? 1.0f : 0.0f;
   m_bFixed = readBool(config, keys[4], false);
@@ -585,6 +586,8 @@ void CTurret::simulate(float step)
   CVisorController::update(step);
   updateGunDamage();
   m_RadioSpeaker.update();
+  updateFlares(step);
+  updatePendingFlare(step);
   updateSelfPowered(step);
   copyParentCommand(COMMAND_DAMAGE_SETTINGS, true);
   setCommandI(COMMAND_POSITION, std::uint32_t(m_iCurrentPos), 2);
@@ -593,6 +596,8 @@ void CTurret::simulate(float step)
   const ICrewMember* gunner = getCrewMember();
   if (gunner && gunner->getHealth() < 0.01f)
     m_fGunnerDeathFade = std::min(m_fGunnerDeathFade + step, 1.0f);
+  updateHatch(step);
+  updateWindow(step);
   changePosition(step);
   updateCrewLoss();
   updatePositions(step);
@@ -606,6 +611,9 @@ void CTurret::simulate(float step)
   simulateGuns(step);
   publishDriveState();
   updateAimDrift(step);
+  updateSway(step);
+  updateBotPose();
+  updateCanopyState();
   if (m_iStateFlagCountdown >= 0 && --m_iStateFlagCountdown == 0)
     setStateFlag(1);
   if (const CTurretsPos* pos = getCurrentPos(); pos && m_pRifle)
@@ -1022,24 +1030,6 @@ void CTurret::setLimitAmmo(bool limited)
 {
   for (auto& gun : m_Guns)
     gun->setLimitedAmmo(limited);
-}
-
-void CTurret::setHatchOpen(bool open)
-{
-  m_Hatch.m_OpenRequest = open ? 1 : 0;
-  m_Hatch.m_fValue = open ? 1.0f : 0.0f;
-}
-
-void CTurret::setWindowOpen(bool open)
-{
-  m_Window.m_OpenRequest = open ? 1 : 0;
-  m_Window.m_fValue = open ? 1.0f : 0.0f;
-}
-
-void CTurret::setSight(float distance, float yaw)
-{
-  m_fGunsightDistance = std::clamp(distance, 0.0f, 1.0f);
-  m_fGunsightYaw = std::clamp(yaw, 0.0f, 1.0f);
 }
 
 bool CTurret::isDirectControlActive() const

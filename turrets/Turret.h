@@ -2,7 +2,6 @@
 // A gun mount read from its configuration: gunner positions with their movement axes, guns linked
 // to the positions that fire them, hatch and window, sights, flares, sway generators, attack
 // distances and the gunner's posture values the turret controllers read and set.
-// PLACEHOLDER: the gunner pose waits for the turret gunner pose issue.
 #include "interfaces/registry/CommonRecord.h"
 #include "cameras/VisorCameraCarrier.h"
 #include "crew/CrewEjector.h"
@@ -154,6 +153,9 @@ public:
   void read(CFGREADER* block, bool localPosRot);
   // Every axis within angle (rad) of its rest value.
   bool isAimSettled(float angle) const;
+  // The gunner's stance point and forward direction (world) by sit amount and death fade; false
+  // without axes or an attach joint among them (TurretPose.cpp).
+  bool getBotStance(Math::Vector<3, double>& point, Math::Vector<3, double>& forward) const;
   // True without an aim sector; else whether the world direction lies in it.
   bool isInAimSector(const Math::Vector<3, double>& direction) const;
   // Speed commands into axis values, the matrix chain, the seat and the kept user direction.
@@ -253,8 +255,9 @@ struct STurretOpening
   float m_fParentOpenValue = 0.95f;
   float m_fRemoveDelay = -1.0f;
   float m_fRemoveTimer = -1.0f;
-  // Window only.
-  float m_fHoldTimer = -1.0f;
+  // Window only: the steps of the carrier after which an aligned window opens again, -1 at start.
+  bool m_bOpenByDefault = false;
+  std::int32_t m_iHoldTimer = -1;
 
   // The common keys: auto, time, lock sound mask, open by default and fixed, by their names.
   void read(CFGREADER* config, CTurret* owner, const char* const keys[5]);
@@ -402,6 +405,26 @@ public:
   float getFlareHatchValue() const { return m_fFlareHatchValue; }
   // The sway generators' outputs, -1..1: gun direction, side, the gunner's direction and side.
   float m_SwayValues[4] = {};
+
+  // Hatch, window and flares (TurretHatch.cpp, TurretFlares.cpp); gunner pose, sway and sighting
+  // (TurretPose.cpp).
+  void updateHatch(float dt);
+  void updateWindow(float dt);
+  // The pre-eject hatch request, then the canopy and window openings the body publishes.
+  void updateCanopyState();
+  // The flare store's tick, the gunner's spent flares and the flare hatch.
+  void updateFlares(float dt);
+  void trackGunnerFlares();
+  // A flare the gunner spent waits here until a launch succeeds.
+  void updatePendingFlare(float dt);
+  bool launchFlare(std::int32_t colour);
+  std::int16_t getFlareCounter() const { return m_iFlareCounter; }
+  std::int32_t getPendingFlareColour() const { return m_iPendingFlareColour; }
+  void updateSway(float dt);
+  // The gunner figure's arguments into the control defaults.
+  void updateBotPose();
+  void setGunSightAxes(float distance, float yaw);
+  static constexpr std::int32_t COMMAND_FLARE_LAUNCHES = 20006;
 
   // Permissions, line of fire and attack distances (TurretPermissions.cpp).
   bool isAimingAllowed() const;
@@ -562,7 +585,6 @@ public:
   // Sight, visor and aim.
   float getGunSightDistance() const { return m_fGunsightDistance; }
   float getGunSightYaw() const { return m_fGunsightYaw; }
-  void setSight(float distance, float yaw);
   float getSightStartDistance() const { return m_GunSightAxisDefaults[0]; }
   float getSightStartYaw() const { return m_GunSightAxisDefaults[1]; }
   float getSightResetTime() const { return m_fSightReset; }
@@ -738,6 +760,18 @@ private:
   double m_dPreviousRiflePitch = 0.0;
   std::int32_t m_iLastSoundPos = 0;
   float m_fFlareHatchValue = 0.0f;
+
+  // Flares, sway and sighting.
+  // One sway generator: deviator, coefficients (dir k, dir smoothing, side k, side smoothing,
+  // priority speed), the kept velocity and the two outputs.
+  void moveSway(float dt, SMoveDeviator* deviator, const float k[5], Vec3f& previous, float* out);
+  std::int32_t m_iPendingFlareColour = -1;
+  float m_fFlareDelay = 0.0f;
+  float m_fFlareStep = 0.02f;
+  std::int16_t m_iFlareCounter = 0;
+  std::vector<std::int32_t> m_RememberedRounds;
+  Vec3f m_PreviousVelocity{};
+  Vec3f m_BotPreviousVelocity{};
 
   // Permissions and links.
   // Silences every sound variable of the guns, axes, positions, hatch and window.

@@ -1,6 +1,6 @@
 #pragma once
 // What a turret asks of the aircraft that carries it: the air its guns fire into, the stage of
-// the aircraft's rearm and its hit materials in flight. The aircraft, above the turrets,
+// the aircraft's rearm, its hit materials in flight and its canopy. The aircraft, above the turrets,
 // implements it.
 #include "turrets/TurretGeometry.h"
 
@@ -21,6 +21,8 @@ public:
   virtual std::uint8_t getReArmStage() const = 0;
   // A hit material as it is in flight or on the ground.
   virtual std::int32_t getFlightStateDamageType(std::int32_t code) const = 0;
+  // Jettisons the canopy, once its gunners' turret has seen the crew lost long enough.
+  virtual void removeCanopy() = 0;
 
 protected:
   ~ITurretCarrier() = default;

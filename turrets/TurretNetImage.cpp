@@ -87,7 +87,7 @@ void CTurretRiffle::initNetState(SWorldState& state)
 void CTurret::preProcessNetworkData(float step)
 {
   CControlled::preProcessNetworkData(step);
-  // PLACEHOLDER: the sway step waits for the turret gunner pose and sway.
+  updateSway(step);
   if (m_pFlareStore)
     m_pFlareStore->tick();
   if (!isNetworkReplica())
@@ -108,10 +108,10 @@ void CTurret::preProcessNetworkData(float step)
     launchReceivedFlare(m_iReceivedFlareColour);
 }
 
-void CTurret::launchReceivedFlare(std::int32_t /*colour*/)
+void CTurret::launchReceivedFlare(std::int32_t colour)
 {
   ++m_iReceivedFlareLaunches;
-  // PLACEHOLDER: the flare itself waits for the turret flare launch (launchFlare).
+  launchFlare(colour);
 }
 
 void CTurret::simulateNetImage(float step)

@@ -456,6 +456,7 @@ public:
   float getBombHolderReArmTime() const { return m_fBombHolderReArmTime; }
   // The rearm phase: turrets rearm while it is the turrets' stage.
   std::uint8_t getReArmStage() const override { return m_RearmPhase; }
+  void removeCanopy() override;
   std::int32_t getPayloadVariant() const { return m_iPayloadVariant; }
   float getParallaxDistance() const { return m_fParallaxDistance; }
   std::uint32_t getRequestedMaintenance() const { return m_uRequestedMaintenance; }

@@ -274,6 +274,12 @@ float CPlane::getOptimalTurnCASAtAltitude(float altitude) const
   return lookupPerformanceTable(m_TurnOptimalCAS, altitude);
 }
 
+void CPlane::removeCanopy()
+{
+  if (m_pAeroplane)
+    m_pAeroplane->removeCanopyCommand();
+}
+
 std::int32_t CPlane::getFlightStateDamageType(std::int32_t code) const
 {
   bool inFlight = true;

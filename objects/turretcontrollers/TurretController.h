@@ -4,6 +4,7 @@
 // once the aircraft's pilot and the earlier gunners are lost.
 #include "interfaces/input/ControlValue.h"
 #include "objects/Controller.h"
+#include "turrets/TurretGunnerControl.h"
 
 #include <map>
 #include <memory>
@@ -16,7 +17,7 @@ class CBot;
 class CTurret;
 class CTurretAiming;
 
-class CTurretController : public CController
+class CTurretController : public CController, public ITurretGunnerControl
 {
 public:
   static constexpr int SLOT_COUNT = 349;
@@ -51,6 +52,7 @@ public:
   bool isLocked() const { return m_Locked != 0; }
   bool isStanding() const { return m_fPosture <= 0.0f; }
   bool isPreEjectDone() const { return m_fPreEjectBlend >= 1.0f; }
+  bool isPreEjectComplete() const override { return isPreEjectDone(); }
   bool isSeating() const { return m_Seating != 0; }
   bool isStandingUp() const { return m_StandingUp != 0; }
   float getPosture() const { return m_fPosture; }

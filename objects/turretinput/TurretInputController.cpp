@@ -165,7 +165,7 @@ void CTurretInputController::controlStep(double dt)
   aimTurret(gunner, aiming, allowed, turret->isPositionReady(), float(dt));
   fire();
   resetSight(float(dt));
-  turret->setSight((readAxis(CONTROL_GS_DISTANCE) + 1.0f) * 0.5f, (readAxis(CONTROL_GS_YAW) + 1.0f) * 0.5f);
+  turret->setGunSightAxes((readAxis(CONTROL_GS_DISTANCE) + 1.0f) * 0.5f, (readAxis(CONTROL_GS_YAW) + 1.0f) * 0.5f);
   replayButtons();
 }
 

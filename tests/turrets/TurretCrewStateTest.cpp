@@ -30,7 +30,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int BELT = 40;
 constexpr int SIX_GUNS = 6;
 
-// An aircraft as far as a turret asks it: its hit materials in flight or on the ground.
+// An aircraft as far as a turret asks it: its hit materials in flight or on the ground, and the
+// canopy jettisons it was asked for.
 class CFlyingBox : public PhysicsTest::CSolidBox, public ITurretCarrier
 {
 public:
@@ -42,7 +43,9 @@ public:
   {
     return selectDamageTypeVariant(code, m_bInFlight);
   }
+  void removeCanopy() override { ++m_iCanopiesRemoved; }
   bool m_bInFlight = true;
+  int m_iCanopiesRemoved = 0;
 };
 
 class TurretCrewStateTest : public ControllerWorldTest
@@ -355,8 +358,10 @@ TEST_F(TurretCrewStateTest, GunGasRatesAreTheTurretsOwnAndTheRestDefaultWithoutA
 
 TEST_F(TurretCrewStateTest, VisorCamerasAreBarredOpenAndLockedByThePosition)
 {
-  write("Visor.txt", "class_name = CTurret\nNoVisorCameraWhenOpened = 1\n[TurretsPos]\nLockVisorCamera = 1\n[end]\n");
-  write("Free.txt", "class_name = CTurret\n[TurretsPos]\n[end]\n");
+  // The hands-on hatch swings whole in one step.
+  write("Visor.txt", "class_name = CTurret\nNoVisorCameraWhenOpened = 1\nAutoCanopy = 0\ncanopytime = 0.02\n"
+                     "[TurretsPos]\nLockVisorCamera = 1\n[end]\n");
+  write("Free.txt", "class_name = CTurret\nAutoCanopy = 0\ncanopytime = 0.02\n[TurretsPos]\n[end]\n");
   write("Bare.txt", "class_name = CTurret\n");
   auto* visor = make<CTurret>("Visor.txt");
   auto* free = make<CTurret>("Free.txt");
@@ -372,8 +377,9 @@ TEST_F(TurretCrewStateTest, VisorCamerasAreBarredOpenAndLockedByThePosition)
                {visor, 1.0f, true, true},   {free, 1.0f, true, false}};
   for (const SCase& c : cases)
   {
-    c.m_pTurret->setCanopyState(c.m_fCanopy);
     c.m_pTurret->setHatchOpen(c.m_bHatchOpen);
+    c.m_pTurret->simulate(0.02f);
+    c.m_pTurret->setCanopyState(c.m_fCanopy);
     EXPECT_EQ(c.m_pTurret->isVisorCameraBarred(), c.m_bBarred) << c.m_fCanopy << " " << c.m_bHatchOpen;
   }
   EXPECT_TRUE(visor->isVisorCameraLocked());

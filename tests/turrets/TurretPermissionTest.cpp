@@ -53,33 +53,38 @@ TEST_F(TurretPermissionTest, AimingFollowsTheCanopyTheHatchAndTheGunsOfThePositi
   {
     const char* m_Keys;
     float m_fCanopy;
-    bool m_bHatchOpen;
+    // Hatch steps of 0.02 s at 0.05 each toward open.
+    int m_iHatchSteps;
     bool m_bAllowed;
   };
   // The float opening is compared as a double: 0.94 lies below the double 0.94.
   const SCase cases[] = {
-    {"NoAimingWhenOpened = 1", 0.06f, false, true},
-    {"NoAimingWhenOpened = 1", 0.04f, true, true},
-    {"NoAimingWhenOpened = 1", 0.05f, true, false}, // the float 0.05 lies above the double
-    {"NoAimingWhenOpened = 1", 0.06f, true, false},
-    {"NoAimingWhenClosed = 1", 0.95f, false, true},
-    {"NoAimingWhenClosed = 1", 0.93f, false, false},
-    {"NoAimingWhenClosed = 1", 0.94f, false, false},
-    {"NoAimingWhenClosed = 1", 0.9400001f, false, true},
-    {"", 0.0f, true, true},
+    {"NoAimingWhenOpened = 1", 0.06f, 0, true},
+    {"NoAimingWhenOpened = 1", 0.06f, 1, true}, // a hatch at 0.05 is not yet open
+    {"NoAimingWhenOpened = 1", 0.06f, 2, false},
+    {"NoAimingWhenOpened = 1", 0.04f, 20, true},
+    {"NoAimingWhenOpened = 1", 0.05f, 20, false}, // the float 0.05 lies above the double
+    {"NoAimingWhenOpened = 1", 0.06f, 20, false},
+    {"NoAimingWhenClosed = 1", 0.95f, 0, true},
+    {"NoAimingWhenClosed = 1", 0.93f, 0, false},
+    {"NoAimingWhenClosed = 1", 0.94f, 0, false},
+    {"NoAimingWhenClosed = 1", 0.9400001f, 0, true},
+    {"", 0.0f, 20, true},
   };
   std::vector<std::string> names;
   for (const SCase& c : cases)
-    names.push_back(add(std::string(c.m_Keys) + "\n[TurretsPos]\n[end]\n"));
+    names.push_back(add(std::string(c.m_Keys) + "\nAutoCanopy = 0\ncanopytime = 0.4\n[TurretsPos]\n[end]\n"));
   const std::string gunless = add("");
   for (std::size_t i = 0; i < std::size(cases); ++i)
   {
     const SCase& c = cases[i];
     CTurret* t = make<CTurret>(names[i]);
     ASSERT_NE(t, nullptr);
-    t->setHatchOpen(c.m_bHatchOpen);
+    t->setHatchOpen(true);
+    for (int step = 0; step < c.m_iHatchSteps; ++step)
+      t->simulate(0.02f);
     t->setCanopyState(c.m_fCanopy);
-    EXPECT_EQ(t->isAimingAllowed(), c.m_bAllowed) << c.m_Keys << " " << c.m_fCanopy << " " << c.m_bHatchOpen;
+    EXPECT_EQ(t->isAimingAllowed(), c.m_bAllowed) << c.m_Keys << " " << c.m_fCanopy << " " << c.m_iHatchSteps;
     EXPECT_EQ(t->allowsCrewAiming(), c.m_bAllowed);
     EXPECT_FALSE(t->mustStopAiming());
   }

@@ -204,7 +204,7 @@ TEST_F(CraftSitesTest, AGrantedStationIsCreatedAttachedAndReportedOnceTheCraftIs
   EXPECT_EQ(received(GMM_SITE_CREATED).size(), 1u);
 }
 
-TEST_F(CraftSitesTest, AGrantedTurretOpensItsHatchForAHatchFlagOfZeroOnly)
+TEST_F(CraftSitesTest, AGrantedTurretAsksItsHatchOpenForAHatchFlagOfZeroOnly)
 {
   for (std::uint8_t hatch : {std::uint8_t(0), std::uint8_t(1)})
   {
@@ -213,7 +213,8 @@ TEST_F(CraftSitesTest, AGrantedTurretOpensItsHatchForAHatchFlagOfZeroOnly)
     reply.m_Hatch = hatch;
     auto* turret = dynamic_cast<CTurret*>(m_Mission->createAtSite(reply));
     ASSERT_NE(turret, nullptr);
-    EXPECT_EQ(turret->isHatchOpen(), hatch == 0);
+    // The hatch is asked to open; it swings over its travel time.
+    EXPECT_EQ(turret->getHatch().m_OpenRequest != 0, hatch == 0);
     EXPECT_EQ(turret->getParentBody(), m_Vehicle);
     m_Vehicle->detachChild(turret);
   }
