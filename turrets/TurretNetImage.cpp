@@ -165,6 +165,8 @@ void CTurret::simulateNetImage(float step)
   const ICrewMember* gunner = getCrewMember();
   if (CDamage::getHealth() <= 0.0f || !gunner || gunner->getHealth() <= 0.0f)
     ceaseFireOnCrewLoss();
+  else if (gunner->getHealth() > 0.01f)
+    m_bCrewLossHandled = false; // a new gunner's loss is a loss of its own, as on the owner
   std::int32_t sets = 0;
   // Absent, the owner publishes no sets (not a platform): the guns keep theirs.
   if (m_iCurrentPos < 0 || guns == m_PositionGuns.end() || !getCommandValue(COMMAND_SET_INDICES, &sets))

@@ -315,6 +315,19 @@ TEST_F(TurretNetImageTest, AReplicaMakesNoMovementSoundInTheStepItsPositionChang
   EXPECT_FLOAT_EQ(sound(t, 5390), 0.5f) << "the next step";
 }
 
+TEST_F(TurretNetImageTest, AnImageWithoutAGunnerCeasesFire)
+{
+  CTurret* t = gunTurret(1, "1", "", true);
+  ASSERT_NE(t, nullptr);
+  CTurretsMachineGun* g = gun(t, 0);
+  t->setCommand(600, 0.35f, CTurretsGun::BAND_FLAGS);
+  g->updateFireCycle(0.02f);
+  ASSERT_TRUE(g->isFiring());
+  t->simulateNetImage(0.02f);
+  EXPECT_FALSE(g->isFiring());
+  EXPECT_EQ(g->getFireValue(), 0.0f);
+}
+
 TEST_F(TurretNetImageTest, AReplicasDriveFlagsSayWhetherATraverseWithBothDrivesIsTurnedByHand)
 {
   CTurret* t = turret("[TurretsPos]\n[Joint]\nHaveElectroControl = 1\n[end]\n[end]\n", true);
