@@ -14,8 +14,8 @@ namespace
 constexpr float DEVIATOR_START = 0.05f;
 constexpr float DEVIATOR_RAMP = 1.0526316f;
 constexpr float DEVIATOR_SCALE = 0.6666667f;
-constexpr double DISPLACEMENT_LIMIT = 1.5;
-constexpr double DISPLACEMENT_SCALE = 0.33333334;
+constexpr float DISPLACEMENT_LIMIT = 1.5f;
+constexpr float DISPLACEMENT_SCALE = 0.33333334f;
 constexpr double TURNS_PER_RADIAN = 0.15915494;
 constexpr float CHANGE_STARTED = 0.001f;
 constexpr double PARALLEL = 0.001;
@@ -146,11 +146,13 @@ void CTurret::updateBotPose()
   if (const SAttachSite* site = gunnerBody ? getAttachSiteOfChild(gunnerBody) : nullptr)
     a = row(site->m_ChildMatrix, 3);
   const Vec3d d = pl - a;
-  auto displacement = [](double v) { return std::clamp(v, -DISPLACEMENT_LIMIT, DISPLACEMENT_LIMIT) * DISPLACEMENT_SCALE; };
+  // In float, so that the ends of the range give 0 and 1 exactly.
+  auto displacement = [](double v)
+  { return std::clamp(float(v), -DISPLACEMENT_LIMIT, DISPLACEMENT_LIMIT) * DISPLACEMENT_SCALE; };
   const auto& ids = pos->getArgIds();
-  m_ControlDefaults[ids[CTurretsPos::ARG_DISPL_X]] = float(displacement(d.x) + 0.5);
-  m_ControlDefaults[ids[CTurretsPos::ARG_DISPL_Y]] = float(displacement(d.y) + 0.5);
-  m_ControlDefaults[ids[CTurretsPos::ARG_DISPL_Z]] = float(0.5 - displacement(d.z));
+  m_ControlDefaults[ids[CTurretsPos::ARG_DISPL_X]] = displacement(d.x) + 0.5f;
+  m_ControlDefaults[ids[CTurretsPos::ARG_DISPL_Y]] = displacement(d.y) + 0.5f;
+  m_ControlDefaults[ids[CTurretsPos::ARG_DISPL_Z]] = 0.5f - displacement(d.z);
   const double r = _3DMath::GetAngleOfVector(normalized(Math::Vector<2, double>{fl.x, fl.z})) * TURNS_PER_RADIAN;
   m_ControlDefaults[ids[CTurretsPos::ARG_ROTATION]] = float(r > 0.5 ? r - 0.5 : r + 0.5);
   const double e = share(jointAngle(*pos, pos->m_BotJoints[1]), pos->m_fBotMinFirstAngle, pos->m_fBotMaxFirstAngle);

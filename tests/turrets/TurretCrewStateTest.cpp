@@ -442,3 +442,49 @@ TEST_F(TurretCrewStateTest, VisorCamerasRunForTheLocalGunnerWithTheCanopyBelowTh
   }
 }
 } // namespace
+
+namespace
+{
+TEST_F(TurretCrewStateTest, TheHatchSwingsOverItsTimeAndJettisonsTheCarriersCanopyOnceAfterItsCrewIsLost)
+{
+  write("Gunner.txt", "class_name = CBotCharacter\n");
+  write("Hands.txt", "class_name = CTurret\nAutoCanopy = 0\ncanopytime = 2\n[TurretsPos]\n[end]\n");
+  write("Auto.txt", "class_name = CTurret\nCanopyRemoveTimeDelay = 3\n[attach 0]\n[end]\n[TurretsPos]\n[end]\n");
+  write("Crewless.txt", "class_name = CFlyingBox\nmass = 1000\n[attach 0]\n[end]\n");
+  // canopytime 2: open in 100 steps of 0.02 s (to the float sum of the steps, whole on the 101st);
+  // the published canopy stops 0.05 short of it.
+  auto* hands = make<CTurret>("Hands.txt");
+  ASSERT_NE(hands, nullptr);
+  hands->setHatchOpen(true);
+  for (int i = 0; i < 99; ++i)
+    hands->simulate(0.02f);
+  EXPECT_NEAR(hands->getHatch().m_fValue, 0.99f, 1e-5);
+  hands->simulate(0.02f);
+  EXPECT_NEAR(hands->getHatch().m_fValue, 1.0f, 1e-5);
+  hands->simulate(0.02f);
+  EXPECT_EQ(hands->getHatch().m_fValue, 1.0f);
+  EXPECT_FLOAT_EQ(hands->getCanopyOpening(), 0.95f);
+  hands->setHatchOpen(false);
+  hands->simulate(0.02f);
+  EXPECT_FLOAT_EQ(hands->getHatch().m_fValue, 0.99f);
+
+  // The automatic hatch of a carrier without crew opens, and the carrier's canopy goes 3 s later.
+  auto* carrier = make<CFlyingBox>("Crewless.txt");
+  auto* t = make<CTurret>("Auto.txt");
+  auto* gunner = make<CBotCharacter>("Gunner.txt");
+  ASSERT_TRUE(carrier && t && gunner);
+  ASSERT_TRUE(carrier->attachChild(t, 0));
+  ASSERT_TRUE(t->attachChild(gunner, 0));
+  for (int i = 0; i < 148; ++i)
+    t->simulate(0.02f);
+  EXPECT_EQ(carrier->m_iCanopiesRemoved, 0);
+  EXPECT_FLOAT_EQ(t->getHatch().m_fValue, 1.0f);
+  for (int i = 0; i < 4; ++i)
+    t->simulate(0.02f);
+  EXPECT_EQ(carrier->m_iCanopiesRemoved, 1);
+  for (int i = 0; i < 300; ++i)
+    t->simulate(0.02f);
+  EXPECT_EQ(carrier->m_iCanopiesRemoved, 1) << "once";
+  EXPECT_FLOAT_EQ(t->getHatch().m_fRemoveDelay, -1.0f);
+}
+} // namespace
