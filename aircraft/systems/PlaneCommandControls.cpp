@@ -207,11 +207,15 @@ void CPlane::releaseControls()
 
 void CPlane::resetExternalForcesAndMoments()
 {
-  for (SPartCollisionsInfo& info : m_PartCollisions)
+  // Only the flight model's items gather anything; the anchors stay with their contacts.
+  const unsigned count = std::min(m_nItems, unsigned(SPartCollisionsInfo::MAX_ITEMS));
+  for (unsigned i = 0; i < count; ++i)
   {
-    const SContactAnchor anchor = info.m_Anchor;
-    info = SPartCollisionsInfo();
-    info.m_Anchor = anchor;
+    SPartCollisionsInfo& info = m_PartCollisions[i];
+    std::fill(std::begin(info.m_ForceSum), std::end(info.m_ForceSum), 0.0);
+    std::fill(std::begin(info.m_MomentSum), std::end(info.m_MomentSum), 0.0);
+    info.m_bForcePending = 0;
+    info.m_bMomentPending = 0;
   }
   m_dForceMagnitudeSum = 0.0;
   m_dMomentMagnitudeSum = 0.0;
