@@ -587,6 +587,8 @@ void CTurret::simulate(float step)
   updateGunDamage();
   m_RadioSpeaker.update();
   updateFlares(step);
+  m_fAimAngleLimitInForce =
+    m_AimAngleLimit[0] + (m_AimAngleLimit[1] - m_AimAngleLimit[0]) * m_AngleLimitSetting.get();
   updatePendingFlare(step);
   updateSelfPowered(step);
   copyParentCommand(COMMAND_DAMAGE_SETTINGS, true);
@@ -608,6 +610,7 @@ void CTurret::simulate(float step)
   m_fCollimatorHide = local ? 0.0f : 1.0f;
   if (local)
     updateGunStatusEvents();
+  updateSighting();
   simulateGuns(step);
   publishDriveState();
   updateAimDrift(step);

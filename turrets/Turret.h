@@ -424,7 +424,14 @@ public:
   // The gunner figure's arguments into the control defaults.
   void updateBotPose();
   void setGunSightAxes(float distance, float yaw);
+  // The gunner's look direction, the aiming report (out-message 7) of a gunner controlled here and
+  // the direct-control aim (TurretSighting.cpp).
+  void updateSighting();
+  const Vec3d& getHeadLookDirection() const { return m_HeadLookDirection; }
   static constexpr std::int32_t COMMAND_FLARE_LAUNCHES = 20006;
+  static constexpr std::int32_t OUT_AIMING_REPORT = 7;
+  static constexpr std::int32_t CONTROL_DIRECT_AIM_SIDE = 347;
+  static constexpr std::int32_t CONTROL_DIRECT_AIM_UP = 348;
 
   // Permissions, line of fire and attack distances (TurretPermissions.cpp).
   bool isAimingAllowed() const;
@@ -772,6 +779,9 @@ private:
   std::vector<std::int32_t> m_RememberedRounds;
   Vec3f m_PreviousVelocity{};
   Vec3f m_BotPreviousVelocity{};
+  // Moves the direct aim by the inputs 347 and 348, halfway back toward the sight.
+  void directControlStep(const Vec3d& sightForward);
+  Vec3d m_HeadLookDirection{};
 
   // Permissions and links.
   // Silences every sound variable of the guns, axes, positions, hatch and window.

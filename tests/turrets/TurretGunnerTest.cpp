@@ -3,10 +3,14 @@
 // flares the gunner fires inside a closed cabin, launched from the turret's port.
 #include "crew/character/BotCharacter.h"
 #include "effects/batch/BatchFactory.h"
+#include "interfaces/common/AsyncMessageQueue.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -42,6 +46,11 @@ protected:
     for (int c = 0; c < 4; ++c)
       colours += "[ColorIdx " + std::to_string(c) + "]\nCount = 200\nFName = \"LuaScripts/WorldObjects/FlareRed.txt\"\n[end]\n";
     write("Flares.txt", "StartSpeed = 60\n" + colours);
+    write("Guns/TestGun.txt", "Name = \"TestGun\"\nGage = 7.92\nShotRate = 600\n");
+    write("Bullets/A.txt", "Gage = 7.92\nMass = 0.01\n");
+    write("Carrier.txt", "class_name = CTurret\n[attach 0]\n[end]\n");
+    write("Direct.txt", "class_name = CTurret\ndirectcontrol = 1\n[attach 0]\n[end]\n[TurretsPos]\n[end]\n"
+                        "[TurretsGun]\nGunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n[end]\n");
     write("Port.txt", "class_name = CTurret\nFlarePath = LuaScripts/WorldObjects/Flares.txt\nFlareDir = 0, 1, 0\n"
                       "[attach 0]\n[end]\n[TurretsPos]\n[end]\n");
     write("Posed.txt", "class_name = CTurret\n[attach 0]\n[end]\n[TurretsPos]\nBotAttachJointId = 0\n"
@@ -168,5 +177,82 @@ TEST_F(TurretGunnerTest, AFlareFiredInAClosedCabinLeavesThroughThePortOnTheNextS
   t->simulate(STEP);
   EXPECT_EQ(t->getFlareCounter(), 1);
   EXPECT_EQ(command(t, 2060), 11.0f);
+}
+
+// The out-messages 7 posted since the last call.
+std::vector<std::vector<double>> aimingReports(CAsyncMessageQueue& queue, std::vector<std::int32_t>& params)
+{
+  SStructMessageList messages;
+  queue.PeekOutMessages(messages);
+  std::vector<std::vector<double>> reports;
+  for (const SStructMessage& m : messages)
+  {
+    if (m.m_iType != CTurret::OUT_AIMING_REPORT)
+      continue;
+    std::vector<double> values(std::size_t(m.m_iSize) / sizeof(double));
+    if (m.m_iSize > 0)
+      std::memcpy(values.data(), m.m_pData, std::size_t(m.m_iSize));
+    reports.push_back(values);
+    params.push_back(m.m_iParam1);
+  }
+  CAsyncMessageQueue::freeMessages(messages);
+  return reports;
+}
+
+TEST_F(TurretGunnerTest, TheLocalGunnersAimIsReportedAndTheDirectAimMovesOnlyBeyondTheDeadZone)
+{
+  CCommonSettings store;
+  CCommonSettings* saved = g_pCommonSettings;
+  g_pCommonSettings = &store;
+  store.LoadFromText("[input]\nturrets_dc = 1\n");
+  CTurret* carrier = make<CTurret>("Carrier.txt");
+  CTurret* t = manned("Direct.txt");
+  ASSERT_TRUE(carrier && t);
+  ASSERT_TRUE(carrier->attachChild(t, 0));
+  ASSERT_TRUE(t->isDirectControlActive());
+  m_pGunner->setLocalFlags(m_pGunner->getLocalFlags() | ICrewMember::LOCAL_CONTROL_FOCUS);
+  CAsyncMessageQueue& queue = *m_World.getOutQueue();
+  std::vector<std::int32_t> params;
+
+  // Not aiming: the empty report, and the direct aim follows the sight.
+  t->simulate(STEP);
+  auto reports = aimingReports(queue, params);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].empty());
+  EXPECT_EQ(params[0], 0);
+  const Matrix4d& gun = t->getCurrentPos()->getWorldGunMatrix();
+  const Vec3d sight = normalized(Vec3d{gun.m[0][0], gun.m[0][1], gun.m[0][2]});
+  ASSERT_NEAR(length(sight - Vec3d{1.0, 0.0, 0.0}), 0.0, 1e-6) << "the carrier and the gun stand in the world axes";
+  EXPECT_NEAR(t->getAimDirection().x, 1.0f, 1e-6f);
+
+  // Aiming: six doubles, the aim point 500 m along the sight in the turret's frame and, without a
+  // head, the look point at the world origin.
+  m_pGunner->setAiming(true);
+  const double small = 0.05;
+  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &small);
+  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_UP, &small);
+  params.clear();
+  t->simulate(STEP);
+  reports = aimingReports(queue, params);
+  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_EQ(reports[0].size(), 6u);
+  EXPECT_EQ(params[0], t->getId());
+  EXPECT_NEAR(reports[0][0], 500.0, 1e-6);
+  EXPECT_NEAR(std::abs(reports[0][1]) + std::abs(reports[0][2]), 0.0, 1e-6);
+  EXPECT_NEAR(std::abs(reports[0][3]) + std::abs(reports[0][4]) + std::abs(reports[0][5]), 0.0, 1e-6);
+  // 0.05 is within the dead zone: no change.
+  EXPECT_EQ(t->getAimDirection(), (Vec3f{1.0f, 0.0f, 0.0f}));
+
+  // A full side input moves the aim by DirectAimSpeed (0.1) along the side, then halfway back to
+  // the sight: normalize((normalize(1, 0, 0.1) + (1, 0, 0)) / 2).
+  const double full = 1.0;
+  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &full);
+  t->simulate(STEP);
+  const Vec3d moved = normalized(Vec3d{1.0, 0.0, 0.1});
+  const Vec3d expected = normalized((moved + Vec3d{1.0, 0.0, 0.0}) * 0.5);
+  EXPECT_NEAR(t->getAimDirection().x, expected.x, 1e-6);
+  EXPECT_NEAR(t->getAimDirection().y, 0.0, 1e-6);
+  EXPECT_NEAR(t->getAimDirection().z, expected.z, 1e-6);
+  g_pCommonSettings = saved;
 }
 } // namespace
