@@ -196,9 +196,10 @@ void CTurret::getAnimationState(CQuickVector<SAnimationVal>& list) const
     push(list, m_iGunSightYawArg, m_fGunsightYaw, 0);
   const SAxis& yaw = getVisorYawAxis();
   const SAxis& pitch = getVisorPitchAxis();
-  if (yaw.m_iArg != 0)
+  // The visor's default argument -1 names none, as for the guns.
+  if (yaw.m_iArg > 0)
     push(list, yaw.m_iArg, visorValue(yaw), isFullTurnVisor() ? FLAGS_CYCLIC : 0);
-  if (pitch.m_iArg != 0)
+  if (pitch.m_iArg > 0)
     push(list, pitch.m_iArg, visorValue(pitch), 0);
   for (std::int16_t i = 0; i < getGroupCount(); ++i)
     if (const SDamageGroup* group = getGroup(i))

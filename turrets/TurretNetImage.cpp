@@ -129,7 +129,8 @@ void CTurret::simulateNetImage(float step)
       m_iPendingPos = std::int32_t(pending);
   for (CTurretsPos& pos : m_Positions)
     pos.updateSeat(step);
-  // PLACEHOLDER: the hatch and window steps wait for the turret hatch and window.
+  updateHatch(step);
+  updateWindow(step);
   auto guns = m_PositionGuns.find(m_iCurrentPos);
   if (m_pRifle)
   {

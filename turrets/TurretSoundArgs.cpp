@@ -1,10 +1,10 @@
 #include "turrets/Turret.h"
 
+#include "platform/CrtRandom.h"
 #include "turrets/TurretSoundTables.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace SimulationSystem
 {
@@ -32,10 +32,11 @@ constexpr float MIN_SPEED = 0.5f;
 constexpr float STOP = 1e-5f;
 constexpr float FULL = 0.99999f;
 
-// 0.75 and a little: the variable is set afresh, so the sound starts again.
-float restart()
+// 0.75 and a little: the variable is set afresh, so the sound starts again. The world's C
+// run-time generator keeps the draw within 0..32767 (the library's rand may go far beyond).
+float restart(IObjectWorld* world)
 {
-  return SOUND_ON + float(std::rand()) * 3.05185085e-06f;
+  return SOUND_ON + (world ? float(world->getCrtRandom().next()) : 0.0f) * 3.05185085e-06f;
 }
 
 void setVariable(CPhysicsBody& body, std::int32_t variable, float value, std::uint16_t flags)
@@ -60,13 +61,13 @@ void CTurret::prepareSoundArguments(float step)
     {
       const auto i = std::size_t(k);
       if (gun->isMainCockingSound())
-        setVariable(*this, tables.m_A[i], restart(), FLAGS_PLAIN);
+        setVariable(*this, tables.m_A[i], restart(getWorld()), FLAGS_PLAIN);
       if (gun->isLoadingAmmunitionSound())
-        setVariable(*this, tables.m_B[i], restart(), FLAGS_PLAIN);
+        setVariable(*this, tables.m_B[i], restart(getWorld()), FLAGS_PLAIN);
       if (gun->isUnLoadingAmmunitionSound())
-        setVariable(*this, tables.m_C[i], restart(), FLAGS_PLAIN);
+        setVariable(*this, tables.m_C[i], restart(getWorld()), FLAGS_PLAIN);
       if (gun->isSnappingSound())
-        setVariable(*this, tables.m_D[i], restart(), FLAGS_PLAIN);
+        setVariable(*this, tables.m_D[i], restart(getWorld()), FLAGS_PLAIN);
     }
   updateGunSounds(step);
   updateMovementSounds(step, true, 0, 0.0, 0.0);
@@ -130,11 +131,11 @@ void CTurret::updateHatchSounds()
   if (std::abs(p - v) > STOP)
   {
     if (((m & 1) && p < STOP) || ((m & 2) && v > FULL) || ((m & 4) && p > FULL) || ((m & 8) && v < STOP))
-      owner->setCommand(SND_HATCH_LOCK, restart(), FLAGS_PLAIN);
+      owner->setCommand(SND_HATCH_LOCK, restart(getWorld()), FLAGS_PLAIN);
     if (p < STOP)
-      owner->setCommand(SND_HATCH_OPENING, restart(), FLAGS_PLAIN);
+      owner->setCommand(SND_HATCH_OPENING, restart(getWorld()), FLAGS_PLAIN);
     else if (p > FULL)
-      owner->setCommand(SND_HATCH_CLOSING, restart(), FLAGS_PLAIN);
+      owner->setCommand(SND_HATCH_CLOSING, restart(getWorld()), FLAGS_PLAIN);
   }
   owner->setCommand(SND_HATCH_MOVING, p != v ? SOUND_ON : SOUND_STOP, FLAGS_PLAIN);
 }

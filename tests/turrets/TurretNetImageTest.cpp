@@ -497,6 +497,9 @@ TEST_F(TurretNetImageTest, TheDamageArgumentIsCappedWhileTheGroupsLive)
   EXPECT_FLOAT_EQ(arg(list, 60, &flags), 0.7f);
   EXPECT_EQ(flags, 2);
   EXPECT_FLOAT_EQ(arg(list, 1), 0.0f) << "argument 1 always";
+  EXPECT_TRUE(std::isnan(arg(list, -1))) << "the visor's default argument -1 names none";
+  for (std::int32_t id = 660; id < 664; ++id)
+    EXPECT_FLOAT_EQ(arg(list, id), 0.5f) << "sway at rest";
   t->CDamageGroups::applyDamage(1.0f);
   t->getDamage()->update();
   ASSERT_EQ(t->getHealth(), 0.0f);
@@ -629,5 +632,39 @@ TEST_F(TurretNetImageTest, AReplicaCompletesTheReceivedArgumentsWithItsSeatsLigh
   EXPECT_FLOAT_EQ(value(700, 0), 0.81f);
   for (std::int32_t id = 660; id < 664; ++id)
     EXPECT_FLOAT_EQ(value(id, 512), 0.5f);
+}
+
+TEST_F(TurretNetImageTest, AHatchLeavingItsClosedStopSoundsItsLockAndStartThenMovesThenStops)
+{
+  CTurret* t = turret("AutoCanopy = 0\ncanopytime = 0.2\nCanopyOpenByDefault = 0\n[TurretsPos]\n[end]\n");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->getHatch().m_fValue, 0.0f);
+  ASSERT_EQ(t->getHatch().m_iLockSoundMask, 9);
+  constexpr float UNSET = 0.123f;
+  for (std::int32_t id : {5323, 5325, 5326, 5327})
+    t->setCommand(id, UNSET, 0);
+  t->setHatchOpen(true);
+  t->updateHatch(0.01f);
+  t->updateHatchSounds();
+  EXPECT_NEAR(t->getHatch().m_fValue, 0.05f, 1e-6f);
+  EXPECT_GE(sound(t, 5325), 0.75f);
+  EXPECT_LT(sound(t, 5325), 0.85f);
+  EXPECT_GE(sound(t, 5326), 0.75f);
+  EXPECT_LT(sound(t, 5326), 0.85f);
+  EXPECT_FLOAT_EQ(sound(t, 5323), 0.75f);
+  EXPECT_FLOAT_EQ(sound(t, 5327), UNSET);
+  // Moving on: only the moving sound.
+  for (std::int32_t id : {5325, 5326})
+    t->setCommand(id, UNSET, 0);
+  t->updateHatch(0.01f);
+  t->updateHatchSounds();
+  EXPECT_FLOAT_EQ(sound(t, 5323), 0.75f);
+  EXPECT_FLOAT_EQ(sound(t, 5325), UNSET);
+  EXPECT_FLOAT_EQ(sound(t, 5326), UNSET);
+  for (int i = 0; i < 30; ++i)
+    t->updateHatch(0.01f);
+  ASSERT_EQ(t->getHatch().m_fValue, 1.0f);
+  t->updateHatchSounds();
+  EXPECT_FLOAT_EQ(sound(t, 5323), 0.5f) << "stopped";
 }
 } // namespace
