@@ -255,4 +255,22 @@ TEST_F(TurretGunnerTest, TheLocalGunnersAimIsReportedAndTheDirectAimMovesOnlyBey
   EXPECT_NEAR(t->getAimDirection().z, expected.z, 1e-6);
   g_pCommonSettings = saved;
 }
+
+TEST_F(TurretGunnerTest, TheFlareHatchOpensWhileAFlarePistolIsHeldInAClosedCabin)
+{
+  CTurret* t = manned("Port.txt", "Signaller.txt");
+  ASSERT_NE(t, nullptr);
+  t->simulate(STEP);
+  EXPECT_EQ(t->getFlareHatchValue(), 0.0f) << "no weapon in hand";
+  ASSERT_TRUE(m_pGunner->selectHandGun(0));
+  ASSERT_EQ(m_pGunner->getCurrentWeaponIndex(), 0);
+  // FlareHatchTime 1 s: 0.02 a step while the cabin is closed.
+  for (int i = 0; i < 10; ++i)
+    t->simulate(STEP);
+  EXPECT_NEAR(t->getFlareHatchValue(), 0.2f, 1e-6f);
+  // An open cabin closes it again.
+  t->setCanopyState(0.5f);
+  t->simulate(STEP);
+  EXPECT_NEAR(t->getFlareHatchValue(), 0.18f, 1e-6f);
+}
 } // namespace

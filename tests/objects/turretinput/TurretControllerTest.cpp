@@ -92,6 +92,24 @@ TEST_F(TurretControllerTest, GunnerOfADeadPilotLocksStandsUpBlendsAndPressesEjec
   EXPECT_FLOAT_EQ(controller->getDefaultArgValue(CTurretController::ARG_POSTURE), 0.0f);
   EXPECT_FLOAT_EQ(controller->getDefaultArgValue(22002), 0.5f);
   EXPECT_TRUE(inputinterface::isPressed(gunnerOf(controller)->getControl(GOT_VEHICLE_TURRET, 285)));
+  // The pre-eject motion done, the turret's step asks its hatch open.
+  EXPECT_EQ(turret->getHatch().m_OpenRequest, 0);
+  turret->simulate(0.02f);
+  EXPECT_EQ(turret->getHatch().m_OpenRequest, 1);
+}
+
+TEST_F(TurretControllerTest, AHatchAskedOpenUnderATurretControllerPublishesAtLeastTheShare)
+{
+  CTurret* turret = nullptr;
+  ASSERT_NE(manned(turret), nullptr);
+  // The hatch itself still shut: 0.05 from the request alone.
+  turret->setHatchOpen(true);
+  turret->simulate(0.02f);
+  EXPECT_EQ(turret->getHatch().m_fValue, 0.0f);
+  EXPECT_FLOAT_EQ(turret->getCanopyOpening(), 0.05f);
+  turret->setHatchOpen(false);
+  turret->simulate(0.02f);
+  EXPECT_EQ(turret->getCanopyOpening(), 0.0f);
 }
 
 TEST_F(TurretControllerTest, WhatKeepsAGunnerInHisSeat)
