@@ -806,7 +806,6 @@ private:
   void checkPayLoad();
   // The pipeline of a drop-tank operation on a holder; the reported failure without one or out of range.
   TVK::RESULT dropTankPipeline(int holder, const char* method, TVK::CPipelineSystem*& pipeline) const;
-  void setWeaponInfoToAeroplaneInstruments();
   bool isCargoUnloadingCondition();
   void fuelSystemEffects(double dt);
   void setSound(double dt);
@@ -1250,6 +1249,8 @@ public:
   const SAimingHelpRecord& getAimingHelpRecord() const { return m_AimingHelp; }
   // Each step with a player aboard; the command monitor reads the record.
   void aimingHelper();
+  // The guns' and stores' data for the flight model's instruments: each step and at loading.
+  void setWeaponInfoToAeroplaneInstruments();
   // The commanded-direction control writes its look-at point here.
   SAimingHelpRecord& getAimingHelpRecord() { return m_AimingHelp; }
   // Cockpit animation of the guns' counters and lamps; 0 or the reported code.
