@@ -51,6 +51,8 @@ protected:
     write("Carrier.txt", "class_name = CTurret\n[attach 0]\n[end]\n");
     write("Direct.txt", "class_name = CTurret\ndirectcontrol = 1\n[attach 0]\n[end]\n[TurretsPos]\n[end]\n"
                         "[TurretsGun]\nGunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n[end]\n");
+    write("Window.txt", "class_name = CTurret\nAutoWindow = 0\nWindowOpenByDefault = 1\nwindowtime = 0.02\n"
+                        "[attach 0]\n[end]\n[TurretsPos]\n[end]\n");
     write("Port.txt", "class_name = CTurret\nFlarePath = LuaScripts/WorldObjects/Flares.txt\nFlareDir = 0, 1, 0\n"
                       "[attach 0]\n[end]\n[TurretsPos]\n[end]\n");
     write("Posed.txt", "class_name = CTurret\n[attach 0]\n[end]\n[TurretsPos]\nBotAttachJointId = 0\n"
@@ -272,5 +274,35 @@ TEST_F(TurretGunnerTest, TheFlareHatchOpensWhileAFlarePistolIsHeldInAClosedCabin
   t->setCanopyState(0.5f);
   t->simulate(STEP);
   EXPECT_NEAR(t->getFlareHatchValue(), 0.18f, 1e-6f);
+}
+
+TEST_F(TurretGunnerTest, AHandsOnWindowOpensAlongItsCarrierAndWaitsOutTheHoldAfterTurningAway)
+{
+  CTurret* carrier = make<CTurret>("Carrier.txt");
+  CTurret* t = manned("Window.txt");
+  ASSERT_TRUE(carrier && t);
+  ASSERT_TRUE(carrier->attachChild(t, 0));
+  auto forward = [](const CPhysicsBody* body) {
+    const Matrix4d& m = body->getWorldMatrix();
+    return Vec3d{m.m[0][0], m.m[0][1], m.m[0][2]};
+  };
+  auto headTo = [&](float degrees) {
+    carrier->setOrientation(0.0f, degrees * 0.017453292f, 0.0f);
+    t->simulate(STEP);
+  };
+  // Aligned: open at once the first time.
+  headTo(0.0f);
+  EXPECT_EQ(t->getWindow().m_fValue, 1.0f);
+  EXPECT_EQ(t->getWindowState(), 1.0f);
+  // Two degrees off the carrier's heading: shut.
+  headTo(2.0f);
+  ASSERT_NEAR(dot(forward(carrier), forward(t)), std::cos(2.0 * 0.017453292), 1e-6);
+  EXPECT_EQ(t->getWindow().m_fValue, 0.0f);
+  // Aligned again, it waits 1000 of the carrier's steps.
+  headTo(0.0f);
+  EXPECT_EQ(t->getWindow().m_iHoldTimer, std::int32_t(carrier->getUpdateCount()) + 1000);
+  for (int i = 0; i < 5; ++i)
+    t->simulate(STEP);
+  EXPECT_EQ(t->getWindow().m_fValue, 0.0f);
 }
 } // namespace
