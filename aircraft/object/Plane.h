@@ -1334,6 +1334,8 @@ public:
   double getMaxEngineEffectValue() const;
   bool hasEmergency() const;
   bool getAuxFlag() const { return m_bPlayerAboard; }
+  // The cockpit's gunsight mode; 0 without a flight model.
+  std::uint8_t getGunsightMode() const;
   bool isGunSafetyLockMoving() const;
   bool hasCrewWithArmorArg();
   void setCrewArmorRequest(bool request) { m_bCrewArmorRequest = request; }

@@ -100,6 +100,11 @@ CAttachedObject* CPlane::getCurrentInstrumentRecord() const
   return holder >= 0 && holder < MAX_BOMB_HOLDERS ? m_BombHolders[holder].m_pObject : nullptr;
 }
 
+std::uint8_t CPlane::getGunsightMode() const
+{
+  return m_pAeroplane ? std::uint8_t(m_pAeroplane->getCockpitControls().getGunsightMode()) : 0;
+}
+
 std::int32_t CPlane::getFlareCount(std::int32_t colour) const
 {
   if (colour > MAX_FLARE_COLOUR)

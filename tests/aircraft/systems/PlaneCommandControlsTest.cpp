@@ -116,6 +116,9 @@ TEST_F(PlaneCommandControlsTest, GearBrakesAndLightsAnswerTheirButtonsAndAxes)
   plane->lightsControl();
   EXPECT_TRUE(plane->getAeroplaneFlagB());
   EXPECT_FALSE(plane->getAeroplaneFlagC()) << "pressed again";
+  EXPECT_EQ(plane->getGunsightMode(), 0);
+  plane->getPilot()->switchGunsightModeCommand();
+  EXPECT_EQ(plane->getGunsightMode(), 1);
   // In the air the gear button raises the gear.
   plane->setStartMode(0);
   plane->setPosition(0.0, 1000.0, 0.0);
