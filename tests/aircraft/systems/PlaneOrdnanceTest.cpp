@@ -727,3 +727,25 @@ TEST_F(PlaneOrdnanceTest, RearmingReloadsEmptiedHoldersOneHolderTimeEach)
   EXPECT_EQ(made->getBombHolder(1).m_iStatus, BHS_LOADED);
 }
 } // namespace
+
+namespace PlaneTest
+{
+namespace
+{
+// The instruments count the stores once the flight model has run 0.1 s: the bomber's variant 2
+// hangs ten bombs.
+TEST_F(PlaneOrdnanceTest, TheInstrumentsCountTheHangingBombsAfterTheFirstTenthOfASecond)
+{
+  CPlane* made = bomber(2);
+  ASSERT_NE(made, nullptr);
+  made->payloadSimulate(STEP);
+  made->setWeaponInfoToAeroplaneInstruments();
+  EXPECT_EQ(made->getInstrumentBombs(), 0) << "not before 0.1 s of flight-model time";
+  for (int i = 0; i < 8; ++i)
+    made->CPhysicsBody::update(float(STEP));
+  EXPECT_EQ(made->getInstrumentBombs(), 10);
+  EXPECT_EQ(made->getInstrumentContainers(), 0);
+  EXPECT_EQ(made->getAeroplane()->getRocketsCount(), 0);
+}
+} // namespace
+} // namespace PlaneTest
