@@ -46,8 +46,8 @@ void replaceIn(const char* path, const std::string& from, const std::string& to)
   std::ofstream(path) << text;
 }
 
-// The hatch control moves only the station's hatch record, not the canopy opening the hand-gun
-// rules read, so the scratch data's station starts with its hatch open.
+// The hand-gun rules read the station's canopy opening, which follows its hatch over canopytime:
+// the scratch data's station starts with its hatch open, so the pistol may be drawn at once.
 void openTheStationsHatch()
 {
   replaceIn(STATION, "CanopyOpenByDefault = 0", "CanopyOpenByDefault = 1");
