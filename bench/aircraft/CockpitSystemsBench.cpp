@@ -1,4 +1,5 @@
-// One aircraft step of the pilot's cockpit systems: the control steps (gunsight, commands), the
+// One aircraft step of the pilot's cockpit systems: the control steps (commanded direction, trimmer
+// and stabiliser sync, flaps, gear, brakes, lights, gunsight), the
 // aiming help with 50 other aircraft in the world, the weapon instruments, the counters and lamps
 // and the cockpit vibration (target: 2 µs), beside the flight model's own 0.02 s step.
 #include "BenchWorld.h"
@@ -51,6 +52,13 @@ void BM_CockpitSystemsStep(benchmark::State& state)
   state.counters["manual"] = plane->getOrdnanceRelease().m_uPilotControlMode == 2;
   for (auto _ : state)
   {
+    if (!plane->commandedDirectionControl())
+    {
+      plane->checkReSetTrimmersControl(false);
+      plane->adjustableStabilizerControl();
+    }
+    plane->gearFlapsAndBrakesControl();
+    plane->lightsControl();
     plane->gunsightControl();
     plane->aimingHelper();
     plane->setWeaponInfoToAeroplaneInstruments();
