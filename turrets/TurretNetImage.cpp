@@ -88,6 +88,8 @@ void CTurret::preProcessNetworkData(float step)
 {
   CControlled::preProcessNetworkData(step);
   updateSway(step);
+  // A received flare starts from where the port is carried in this step.
+  m_fFlareStep = step;
   if (m_pFlareStore)
     m_pFlareStore->tick();
   if (!isNetworkReplica())

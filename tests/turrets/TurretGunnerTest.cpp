@@ -3,6 +3,7 @@
 // flares the gunner fires inside a closed cabin, launched from the turret's port.
 #include "crew/character/BotCharacter.h"
 #include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/registry/CommonSettings.h"
 #include "tests/objects/controllers/ControllerWorld.h"
@@ -304,5 +305,22 @@ TEST_F(TurretGunnerTest, AHandsOnWindowOpensAlongItsCarrierAndWaitsOutTheHoldAft
   for (int i = 0; i < 5; ++i)
     t->simulate(STEP);
   EXPECT_EQ(t->getWindow().m_fValue, 0.0f);
+}
+
+TEST_F(TurretGunnerTest, AReplicaLaunchesEachReceivedFlareFromItsOwnPortAndPublishesNothing)
+{
+  CBatchFactory* batches = make<CBatchFactory>("BatchFactory.txt");
+  ASSERT_NE(batches, nullptr);
+  CTurret* t = manned("Port.txt");
+  ASSERT_NE(t, nullptr);
+  t->setNetworkReplica();
+  t->setCommand(2060, 73.0f, 2);
+  t->preProcessNetworkData(STEP);
+  t->preProcessNetworkData(STEP);
+  CBatchHandler* flares = batches->findHandlerByScript("LuaScripts/WorldObjects/FlareRed.txt");
+  ASSERT_NE(flares, nullptr);
+  EXPECT_EQ(flares->getObjectCount(), 1) << "once per counter";
+  EXPECT_EQ(t->getFlareCounter(), 0);
+  EXPECT_EQ(command(t, CTurret::COMMAND_FLARE_LAUNCHES), -1.0f) << "absent";
 }
 } // namespace
