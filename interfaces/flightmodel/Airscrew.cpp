@@ -63,4 +63,12 @@ double CAirscrew::calcWindmillEngineRPM(double airspeed, double advanceRatio) co
     return 0.0;
   return airspeed / (advanceRatio * m_dDiameter) * 60.0 / m_dGearRatio;
 }
+
+double CAirscrew::calcStoppedEngineRPM(double airspeed, double density) const
+{
+  const double pressure = 0.5 * std::max(density, 0.0) * airspeed * airspeed;
+  if (!(pressure > BREAKAWAY_PRESSURE))
+    return 0.0;
+  return calcWindmillEngineRPM(airspeed) * (1.0 - BREAKAWAY_PRESSURE / pressure);
+}
 } // namespace TVK

@@ -49,6 +49,9 @@ public:
   // one at its finest pitch does (its governor then holds the rpm).
   static constexpr double WINDMILL_ADVANCE_RATIO = 2.0;
   static constexpr double FINE_PITCH_ADVANCE_RATIO = 0.8;
+  // The dynamic pressure, Pa, whose torque on the blades just overcomes a stopped engine's friction
+  // and compression (20 m/s at sea level): a ground breeze leaves the airscrew still.
+  static constexpr double BREAKAWAY_PRESSURE = 245.0;
   // The manual pitch switch moves the control by this much a second.
   static constexpr double DIRECT_CONTROL_RATE = 0.1;
   // The blades sharp below this blade-passing frequency, Hz, fully blurred above four times it.
@@ -75,6 +78,9 @@ public:
   double calcThrust(double shaftPower, double airspeed, double density) const;
   // The crankshaft rpm at which the airscrew windmills at an advance ratio.
   double calcWindmillEngineRPM(double airspeed, double advanceRatio = WINDMILL_ADVANCE_RATIO) const;
+  // The crankshaft rpm of a stopped engine turned by the air: none below BREAKAWAY_PRESSURE, the
+  // windmill rpm less the share the engine's resisting torque holds back above it.
+  double calcStoppedEngineRPM(double airspeed, double density) const;
 
   SPropPitch& getPitch() { return m_Pitch; }
   const SPropPitch& getPitch() const { return m_Pitch; }

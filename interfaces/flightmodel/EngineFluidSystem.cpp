@@ -40,6 +40,15 @@ void CEngineFluidSystem::setTemperature(double kelvin)
 {
   if (std::isfinite(kelvin) && kelvin > 0.0)
     m_dTemperature = kelvin;
+  updateWarm();
+}
+
+void CEngineFluidSystem::updateWarm()
+{
+  if (m_dTemperature >= READY_TEMPERATURE)
+    m_bWarm = true;
+  else if (m_dTemperature < READY_TEMPERATURE - WARM_HYSTERESIS)
+    m_bWarm = false;
 }
 
 void CEngineFluidSystem::setShutterControl(double control)
@@ -55,8 +64,11 @@ void CEngineFluidSystem::setShutterDirectControl(int direction)
 
 void CEngineFluidSystem::warming(double share)
 {
-  if (std::isfinite(share) && m_dTemperature < READY_TEMPERATURE)
-    m_dTemperature += (READY_TEMPERATURE - m_dTemperature) * std::clamp(share, 0.0, 1.0);
+  if (!std::isfinite(share) || m_dTemperature >= READY_TEMPERATURE)
+    return;
+  const double v = std::clamp(share, 0.0, 1.0);
+  m_dTemperature = v >= 1.0 ? READY_TEMPERATURE : m_dTemperature + (READY_TEMPERATURE - m_dTemperature) * v;
+  updateWarm();
 }
 
 bool CEngineFluidSystem::isNeedToRepair() const
@@ -90,6 +102,15 @@ double CEngineFluidSystem::calcCooling(const SEngineAir& air) const
   return std::max(fill * m_Damage.getLife() * (0.25 + 0.75 * m_dShutter) * flow, LEAST_COOLING);
 }
 
+double CEngineFluidSystem::calcTimeConstant(double heat, const SEngineAir& air) const
+{
+  if (heat > 0.0)
+    return m_Spec.m_dTimeConstant;
+  // The airstream still cools a stopped engine in flight; standing in still air it keeps its heat.
+  const double still = 1.0 - std::min(std::max(air.m_dAirspeed, 0.0) / NOMINAL_AIRSPEED, 1.0);
+  return m_Spec.m_dTimeConstant * (1.0 + (STANDING_SLOWDOWN - 1.0) * still);
+}
+
 void CEngineFluidSystem::simulate(double heat, const SEngineAir& air, double dt)
 {
   checkRepaired();
@@ -100,7 +121,8 @@ void CEngineFluidSystem::simulate(double heat, const SEngineAir& air, double dt)
     setShutterControl(m_dShutterControl + m_iDirection * SHUTTER_RATE * dt);
   CLinearFilter::linearIncrement(m_dShutter, m_dShutterControl, SHUTTER_RATE, dt, false);
   const double target = air.m_dTemperature + m_Spec.m_dNominalRise * std::max(heat, 0.0) * NOMINAL_COOLING / calcCooling(air);
-  CAperiodicFilter::aperiodicIncrement(m_dTemperature, target, m_Spec.m_dTimeConstant, dt);
+  CAperiodicFilter::aperiodicIncrement(m_dTemperature, target, calcTimeConstant(heat, air), dt);
+  updateWarm();
   simulateFluid(air, dt);
 }
 } // namespace TVK

@@ -37,6 +37,12 @@ public:
   // The cooling's share left with an empty radiator: the engine still sheds some heat.
   static constexpr double LEAST_COOLING = 0.02;
   static constexpr double HOLE_DAMAGE = 0.1;
+  // Once warm the fluid needs no warming until it has cooled this far below READY_TEMPERATURE, so
+  // a warmed engine standing still does not ask for the crew again in the next step.
+  static constexpr double WARM_HYSTERESIS = 5.0;
+  // Stopped, no pump moves the fluid through the radiator: in still air it cools with the engine's
+  // mass this many times slower than its time constant, from 80 m/s of airstream on at its pace.
+  static constexpr double STANDING_SLOWDOWN = 60.0;
 
   explicit CEngineFluidSystem(const SFluidSpec& spec);
   virtual ~CEngineFluidSystem() = default;
@@ -65,7 +71,7 @@ public:
   bool getInbuiltAutomaticRadiatorManualMode() const { return m_bManual; }
   void setInbuiltAutomaticRadiatorManualMode(bool manual) { m_bManual = manual; }
 
-  bool isNeedToWarming() const { return m_dTemperature < READY_TEMPERATURE; }
+  bool isNeedToWarming() const { return !m_bWarm; }
   // The ground crew's pre-heating: the share (0..1) of the way to READY_TEMPERATURE.
   void warming(double share);
 
@@ -75,17 +81,21 @@ public:
   // The share of a repair job done: holes close, 1 refills.
   void repair(double share);
 
-  // heat: the engine's share of full power (0 stopped).
+  // heat: the engine's share of full power (0 stopped: the fluid stands and cools slowly).
   void simulate(double heat, const SEngineAir& air, double dt);
 
 protected:
   // The cooling at the air and shutter, as a share of the nominal.
   double calcCooling(const SEngineAir& air) const;
+  // The time constant of the temperature: the running one, or the stopped engine's in that air.
+  double calcTimeConstant(double heat, const SEngineAir& air) const;
   // The derived systems' own step after the common one.
   virtual void simulateFluid(const SEngineAir&, double) {}
   void drain(double kilograms);
   // Seals the holes and refills once the damage model is whole again.
   void checkRepaired();
+  // The warm flag with its hysteresis, after every change of the temperature.
+  void updateWarm();
 
   SFluidSpec m_Spec;
   double m_dQuantity;
@@ -96,6 +106,7 @@ protected:
   int m_iDirection = 0;
   bool m_bManual = false;
   bool m_bHoled = false;
+  bool m_bWarm = false;
   CDamageModel m_Damage;
 };
 } // namespace TVK

@@ -66,11 +66,15 @@ double CPistonEngine::getGovernedRPM() const
   return m_Data.m_dIdleRPM + (m_Data.m_dMaxRPM - m_Data.m_dIdleRPM) * control;
 }
 
-double CPistonEngine::calcTargetRPM(double power, double airspeed) const
+double CPistonEngine::calcTargetRPM(double power, const SEngineAir& air) const
 {
-  const double windmill = m_pAirscrew ? m_pAirscrew->calcWindmillEngineRPM(airspeed) : 0.0;
+  const double airspeed = air.m_dAirspeed;
   if (!m_bRunning)
-    return std::max(windmill, m_AECS.getPointerToStarter()->isEngaged() ? CStarter::CRANKING_RPM : 0.0);
+  {
+    const double turned = m_pAirscrew ? m_pAirscrew->calcStoppedEngineRPM(airspeed, air.m_dDensity) : 0.0;
+    return std::max(turned, m_AECS.getPointerToStarter()->isEngaged() ? CStarter::CRANKING_RPM : 0.0);
+  }
+  const double windmill = m_pAirscrew ? m_pAirscrew->calcWindmillEngineRPM(airspeed) : 0.0;
   const double idle = m_Data.m_dIdleRPM, share = power / m_Data.m_dPower;
   if (m_pAirscrew && m_pAirscrew->getPitch().m_bFeathered)
     return idle;
@@ -95,7 +99,7 @@ void CPistonEngine::simulateEngine(const SEngineAir& air, double dt)
   m_dAltitudeThrottle = calcAltitudeThrottle(air.m_dDensity);
   const double magnetos = m_bBlip ? 0.0 : (m_iIgnitionMode == IGNITION_BOTH ? 1.0 : SINGLE_MAGNETO);
   m_dPower = m_bRunning ? calcPower(m_dThrottle, air.m_dDensity) * magnetos : 0.0;
-  m_dTargetRPM = calcTargetRPM(m_dPower, air.m_dAirspeed);
+  m_dTargetRPM = calcTargetRPM(m_dPower, air);
   simulateRPM(m_dTargetRPM, dt);
   // The airscrew takes the power in step with the rpm.
   const double lag = m_dTargetRPM > 0.0 ? std::min(m_dRPM / m_dTargetRPM, 1.0) : 0.0;
@@ -138,7 +142,7 @@ void CPistonEngine::place(bool running, bool warm, const SEngineAir& air)
   m_bBlip = false;
   m_dAltitudeThrottle = calcAltitudeThrottle(air.m_dDensity);
   m_dPower = running ? calcPower(m_dThrottle, air.m_dDensity) : 0.0;
-  m_dRPM = m_dTargetRPM = calcTargetRPM(m_dPower, air.m_dAirspeed);
+  m_dRPM = m_dTargetRPM = calcTargetRPM(m_dPower, air);
   m_dShaftPower = m_dPower;
   m_dHeadTemperature = m_pCooling ? m_pCooling->getWaterTemperature() + (running ? HEAD_ABOVE_WATER : 0.0)
                                   : (running ? air.m_dTemperature + HEAD_RISE * getPowerShare()

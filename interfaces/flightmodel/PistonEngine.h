@@ -95,7 +95,7 @@ private:
   double calcOwnOverheat(const SEngineAir& air) const override;
   // Watts at a throttle in air of that density, the engine running.
   double calcPower(double throttle, double density) const;
-  double calcTargetRPM(double power, double airspeed) const;
+  double calcTargetRPM(double power, const SEngineAir& air) const;
 
   std::unique_ptr<CAirscrew> m_pAirscrew;
   std::unique_ptr<CInjectionSystem> m_pInjection;

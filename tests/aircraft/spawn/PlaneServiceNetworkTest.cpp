@@ -2,8 +2,8 @@
 // a sortie (tanks at half, a round fired, engine 1 worn), is offered rearming, refuelling and
 // repair by the field; repair runs at once, refuelling and rearming when the pilot asks for them,
 // until all three are done. Starting the engine stops the service. The fighter's service keys are
-// shortened in the test's copy of the data so that the test takes seconds, and its ground wind is
-// calmed.
+// shortened in the test's copy of the data so that the test takes seconds; the example's 2 m/s
+// ground wind is left as it is.
 #include "DogfightClient.h"
 #include "MissionWorld.h"
 #include "PeerProcess.h"
@@ -21,7 +21,6 @@
 namespace
 {
 constexpr const char* FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
-constexpr const char* MISSION = "Multiplayer/Dogfight/example.mission";
 
 // The client's "service" answer.
 struct SService
@@ -51,13 +50,6 @@ protected:
     replaceAll(text, "RepairTime = 280", "RepairTime = 28");
     replaceAll(text, "ReArmTime = 25", "ReArmTime = 8");
     std::ofstream(FIGHTER) << text;
-    // The example's 2 m/s ground wind turns a stopped airscrew at about 37 rpm, above the 30 rpm
-    // that service allows: the test's day is calm on the ground.
-    std::ifstream missionIn(MISSION);
-    std::string mission((std::istreambuf_iterator<char>(missionIn)), std::istreambuf_iterator<char>());
-    missionIn.close();
-    replaceAll(mission, "Wind = 0 270 2", "Wind = 0 270 0");
-    std::ofstream(MISSION) << mission;
   }
 
   SService service()
@@ -106,6 +98,12 @@ TEST_F(PlaneServiceNetwork, TheHomeFieldRefuelsRearmsAndRepairsAParkedFighter)
   // only warmed.
   ASSERT_TRUE(waitFor([&] { return service().m_uWord == 0x11100u; }, 20000)) << m_sLast;
   ASSERT_TRUE(waitFor([&] { return service().m_iRepair == 4; }, 30000)) << m_sLast << " " << engines();
+  // Warmed, the standing engine stays warm: the repair does not start over.
+  for (int i = 0; i < 5; ++i)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(service().m_iRepair, 4) << m_sLast;
+  }
   sortie();
   SService s;
   ASSERT_TRUE(waitFor([&] { s = service(); return s.m_iRepair == 3; }, 5000)) << m_sLast;
@@ -121,10 +119,15 @@ TEST_F(PlaneServiceNetwork, TheHomeFieldRefuelsRearmsAndRepairsAParkedFighter)
   EXPECT_EQ(s.m_iFuelNeeded, 0);
   EXPECT_EQ(s.m_iGunsNeeding, 0);
   EXPECT_EQ(s.m_iGunsServiced, 0);
-  // The engine is whole as far as repair goes. (A stopped engine's oil soon cools below the ready
-  // temperature again, and the warm-up starts over.)
+  // The engine is whole as far as repair goes.
   EXPECT_GE(s.m_iEngineLife, 999);
   EXPECT_EQ(s.m_iRefuelAsked, 0) << "a finished service drops its request";
+  for (int i = 0; i < 5; ++i)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    s = service();
+    EXPECT_TRUE(s.m_iRefuel == 4 && s.m_iRearm == 4 && s.m_iRepair == 4) << m_sLast;
+  }
 
   // Another sortie; the service starts and the engine started mid-service stops all of it.
   sortie();

@@ -372,6 +372,93 @@ TEST_F(EngineTest, ACrewWarmsAColdEngineForTakeOff)
   EXPECT_GE(engine.getEngineTemperature(), CEngineFluidSystem::READY_TEMPERATURE);
 }
 
+TEST_F(EngineTest, AWarmedEngineStandingStillCoolsSlowlyAndAsksForWarmingOnlyWellBelowReady)
+{
+  SEngineAir air;
+  const double ambient = air.m_dTemperature, ready = CEngineFluidSystem::READY_TEMPERATURE;
+  COilSystem oil(10.0);
+  oil.setTemperature(ambient);
+  ASSERT_TRUE(oil.isNeedToWarming());
+  oil.warming(1.0);
+  ASSERT_EQ(oil.getOilTemperature(), ready);
+  ASSERT_FALSE(oil.isNeedToWarming());
+  // Stopped, the oil nears the air with 60 times its running time constant.
+  const double standing = COilSystem::TIME_CONSTANT * CEngineFluidSystem::STANDING_SLOWDOWN;
+  const double hold =
+    standing * std::log((ready - ambient) / (ready - CEngineFluidSystem::WARM_HYSTERESIS - ambient));
+  oil.simulate(0.0, air, 0.9 * hold);
+  EXPECT_NEAR(oil.getOilTemperature(), ambient + (ready - ambient) * std::exp(-0.9 * hold / standing), 1e-9);
+  EXPECT_LT(oil.getOilTemperature(), ready);
+  EXPECT_FALSE(oil.isNeedToWarming()) << "still warm within the hysteresis";
+  oil.simulate(0.0, air, 0.2 * hold);
+  EXPECT_TRUE(oil.isNeedToWarming()) << "cooled past the hysteresis";
+  oil.warming(1.0);
+  EXPECT_FALSE(oil.isNeedToWarming());
+
+  // Stopped in an airstream it cools faster: at its own pace from 80 m/s on, halfway at 40 m/s.
+  const struct
+  {
+    double m_dAirspeed;
+    double m_dTimeConstant;
+  } streams[] = {{80.0, COilSystem::TIME_CONSTANT},
+                 {130.0, COilSystem::TIME_CONSTANT},
+                 {40.0, COilSystem::TIME_CONSTANT * (1.0 + 0.5 * (CEngineFluidSystem::STANDING_SLOWDOWN - 1.0))}};
+  for (const auto& c : streams)
+  {
+    COilSystem flying(10.0);
+    flying.setTemperature(ready);
+    SEngineAir stream;
+    stream.m_dAirspeed = c.m_dAirspeed;
+    flying.simulate(0.0, stream, 30.0);
+    EXPECT_NEAR(flying.getOilTemperature(), ambient + (ready - ambient) * std::exp(-30.0 / c.m_dTimeConstant), 1e-9)
+      << c.m_dAirspeed;
+  }
+
+  // Running, the oil keeps its own time constant toward its balance (shutter shut by the
+  // automatic, still air: a quarter of the cooling at half the flow).
+  COilSystem running(10.0);
+  running.setTemperature(ambient);
+  running.simulate(1.0, air, COilSystem::TIME_CONSTANT);
+  const double balance = ambient + COilSystem::NOMINAL_RISE * 0.625 / (0.25 * 0.5);
+  EXPECT_NEAR(running.getOilTemperature(), balance + (ambient - balance) * std::exp(-1.0), 1e-9);
+}
+
+TEST_F(EngineTest, AStoppedEngineHoldsItsAirscrewInABreezeAndLetsItWindmillInFlight)
+{
+  auto plane = make("fighter_a");
+  const CAirscrew& screw = *plane->getPointerToAirscrew(1);
+  const double windmillPerSpeed = 60.0 / (CAirscrew::WINDMILL_ADVANCE_RATIO * screw.getDiameter() * screw.getGearRatio());
+  const struct
+  {
+    double m_dAirspeed;
+    double m_dDensity;
+    double m_dRPM;
+  } cases[] = {
+    {2.0, 1.225, 0.0},
+    {10.0, 1.225, 0.0},
+    {20.0, 1.225, 0.0},
+    {100.0, 1.225, 100.0 * windmillPerSpeed * (1.0 - CAirscrew::BREAKAWAY_PRESSURE / (0.5 * 1.225 * 100.0 * 100.0))},
+    {130.0, 1.0066, 130.0 * windmillPerSpeed * (1.0 - CAirscrew::BREAKAWAY_PRESSURE / (0.5 * 1.0066 * 130.0 * 130.0))},
+    {100.0, 0.0, 0.0},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(screw.calcStoppedEngineRPM(c.m_dAirspeed, c.m_dDensity), c.m_dRPM, 1e-9) << c.m_dAirspeed;
+  EXPECT_GT(screw.calcStoppedEngineRPM(100.0, 1.225), 0.95 * screw.calcWindmillEngineRPM(100.0));
+
+  // Parked cold in the example's 2 m/s breeze and in a 10 m/s wind, the airscrew stays still.
+  for (const double wind : {2.0, 10.0})
+  {
+    TTestAir breeze(CVector3D(wind, 0.0, 0.0));
+    auto parked = make("fighter_a");
+    parked->setAtmosphere(&breeze);
+    const double at[3] = {0.0, 1.6, 0.0};
+    ASSERT_EQ(parked->setOnTheGround(at, 0.0, 12.0 * g_DegToRad, 0), RESULT_OK);
+    fly(*parked, 10.0);
+    EXPECT_EQ(parked->getPointerToAirscrew(1)->getRPM(), 0.0) << wind;
+    EXPECT_EQ(parked->getPointerToEngine(1)->getRPM(1), 0.0) << wind;
+  }
+}
+
 TEST_F(EngineTest, AFeatheredAirscrewGivesNoThrustAndStopsWithItsEngine)
 {
   auto plane = make("twin_a");
