@@ -54,6 +54,8 @@ protected:
                         "[TurretsGun]\nGunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n[end]\n");
     write("Window.txt", "class_name = CTurret\nAutoWindow = 0\nWindowOpenByDefault = 1\nwindowtime = 0.02\n"
                         "[attach 0]\n[end]\n[TurretsPos]\n[end]\n");
+    write("OpenHatch.txt", "class_name = CTurret\nAutoCanopy = 0\nCanopyOpenByDefault = 1\n[attach 0]\n[end]\n"
+                           "[TurretsPos]\n[end]\n");
     write("Port.txt", "class_name = CTurret\nFlarePath = LuaScripts/WorldObjects/Flares.txt\nFlareDir = 0, 1, 0\n"
                       "[attach 0]\n[end]\n[TurretsPos]\n[end]\n");
     write("Posed.txt", "class_name = CTurret\n[attach 0]\n[end]\n[TurretsPos]\nBotAttachJointId = 0\n"
@@ -322,5 +324,32 @@ TEST_F(TurretGunnerTest, AReplicaLaunchesEachReceivedFlareFromItsOwnPortAndPubli
   EXPECT_EQ(flares->getObjectCount(), 1) << "once per counter";
   EXPECT_EQ(t->getFlareCounter(), 0);
   EXPECT_EQ(command(t, CTurret::COMMAND_FLARE_LAUNCHES), -1.0f) << "absent";
+}
+
+TEST_F(TurretGunnerTest, AtRestTheSwayDecaysByItsSmoothingAndTheGunnersOnlyWithTheHatchOpen)
+{
+  CTurret* t = manned("Posed.txt");
+  ASSERT_NE(t, nullptr);
+  t->simulate(STEP);
+  for (float& sway : t->m_SwayValues)
+    sway = 0.5f;
+  t->simulate(STEP);
+  // The turret's smoothing 0.05 toward 0; the gunner's sway is 0 under a shut hatch.
+  EXPECT_FLOAT_EQ(t->m_SwayValues[0], 0.475f);
+  EXPECT_FLOAT_EQ(t->m_SwayValues[1], 0.475f);
+  EXPECT_EQ(t->m_SwayValues[2], 0.0f);
+  EXPECT_EQ(t->m_SwayValues[3], 0.0f);
+  // Under an open hatch the gunner who does not aim sways too, smoothed by 0.15.
+  CTurret* open = manned("OpenHatch.txt");
+  ASSERT_NE(open, nullptr);
+  open->simulate(STEP);
+  for (float& sway : open->m_SwayValues)
+    sway = 0.5f;
+  open->simulate(STEP);
+  EXPECT_FLOAT_EQ(open->m_SwayValues[2], 0.425f);
+  EXPECT_FLOAT_EQ(open->m_SwayValues[3], 0.425f);
+  m_pGunner->setAiming(true);
+  open->simulate(STEP);
+  EXPECT_EQ(open->m_SwayValues[2], 0.0f);
 }
 } // namespace
