@@ -704,9 +704,10 @@ void CTurret::changePosition(float dt)
   const float d = float(std::max(n - 1, 1));
   const std::int32_t idle = firstMarkedPos(true);
   const std::int32_t standing = firstMarkedPos(false);
-  // A change starts only toward a position the switch at its end will take.
+  // The default request runs its course even where the switch at its end keeps the position:
+  // left pending, the gunner would never be ready at the gun.
   const bool accepted = m_iPendingPos >= 0 || (m_GoIdleRequest && idle >= 0) ||
-                        (!m_GoIdleRequest && m_GoDefaultRequest && standing >= 0 && idle >= 0);
+                        (!m_GoIdleRequest && m_GoDefaultRequest && standing >= 0);
   if (!accepted)
   {
     m_bNoChangeInProgress = true;

@@ -226,6 +226,23 @@ TEST_F(TurretMovementTest, TheGunGroupPacksAtTheOthersScale)
   EXPECT_EQ(bytes[2] & 0x7f, 38);
 }
 
+TEST_F(TurretMovementTest, TheStartsDefaultRequestWithoutAnIdlePositionRunsItsCourseAndEnds)
+{
+  // Pending, it would keep the gunner from ever being ready at the gun.
+  CTurret* t = turret("PositionChangeTime = 0.05\n[TurretsPos]\ndefaultturretpos = 1\n[end]\n");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->isStandingRequested());
+  t->simulate(0.02f);
+  EXPECT_TRUE(t->isPositionChanging());
+  for (int i = 0; i < 3; ++i)
+    t->simulate(0.02f);
+  // The switch needs an idle position too: the position stays, the request is gone.
+  EXPECT_FALSE(t->isStandingRequested());
+  EXPECT_EQ(t->getCurrentPosIndex(), 0);
+  t->simulate(0.02f);
+  EXPECT_FALSE(t->isPositionChanging());
+}
+
 TEST_F(TurretMovementTest, APositionChangeBlendsAndSwitchesOnceTheTimeIsExceeded)
 {
   CTurret* t = turret("PositionChangeTime = 0.05\ndefaultgun = 3\n[TurretsPos]\n[end]\n[TurretsPos]\n[end]\n"

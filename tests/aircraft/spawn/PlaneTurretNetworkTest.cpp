@@ -174,6 +174,8 @@ TEST_F(PlaneTurretNetwork, TheClientsStationFiresItsOwnProjectilesAndTheServerSp
   EXPECT_EQ(before[3], 2000);
   EXPECT_EQ(before[4], 0);
 
+  // The station's start runs its position change first: no trigger reaches the guns during it.
+  Sleep(2000);
   client.send("station fire 1");
   ASSERT_EQ(client.expect("sent", 5000), "sent");
   std::vector<long> firing;
