@@ -4,6 +4,7 @@
 // its crew object at the station once the craft is ready and reports back (45).
 #include "mission/GameMission.h"
 
+#include "crew/bot/Bot.h"
 #include "interfaces/mission/Mission.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/MissionHost.h"
@@ -263,7 +264,12 @@ CGameObject* CGameMission::createAtSite(const SSiteReply& reply)
   }
   craft->attachChild(body, reply.m_iStation & 0xFF);
   if (auto* place = dynamic_cast<CControlled*>(body); place && place->getCrewMember())
+  {
+    // The player now sits there: the seat's crew is his, with the control focus.
+    if (CBot* crew = seatedBot(*place))
+      crew->setHumanControlled(true);
     place->getCrewMember()->takePlayerInput();
+  }
   if (auto* turret = dynamic_cast<CTurret*>(body))
     turret->setHatchOpen(reply.m_Hatch == 0);
   takeLocalCountry(reply.m_iCountry);

@@ -17,10 +17,13 @@ std::int32_t CControlled::siteOf(const CPhysicsBody* child) const
   return -1;
 }
 
+// The owner's places; on another machine the craft's places are all replicas, and its seat
+// table read from the owner still offers them.
 CControlled* CControlled::findPlaceAt(std::int32_t site, bool enabledOnly, const CPhysicsBody* except) const
 {
+  const bool replica = isNetworkReplica();
   for (CControlled* child : m_ControlledChildren)
-    if (child != except && child->m_CrewPlace && !child->isNetworkReplica() &&
+    if (child != except && child->m_CrewPlace && (replica || !child->isNetworkReplica()) &&
         (!enabledOnly || child->isEnabled()) && siteOf(child) == site)
       return child;
   return nullptr;

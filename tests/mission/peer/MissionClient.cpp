@@ -168,6 +168,11 @@
 //   seat <n>                 the player's seat change (-1 leaves the gun position, n takes the n-th
 //                            of the craft), then "seat <net index> <seat's object type>" of the
 //                            figure holding the focus, or "seat none"
+//   craftseat <craft> <seat> inbox 31: the player asks for that seat of another player's craft (craft
+//                            -1: the nearest plane offering a free seat) ("sent")
+//   gunner                   "gunner <turret id> <its projectiles> <tracers> <rounds> <heat × 1000>
+//                            <craft id> <up at the gun 0|1> <human 0|1>" of the station the focused
+//                            figure sits in, or "gunner none"
 //   handgun                  "handgun <turret gid> <drawn gun> <its rounds> <hatch x 100> <turret
 //                            updates> <visor yaw, rad> <vx> <vy> <vz>" of the focused figure in a
 //                            turret, the velocity the turret's, or "handgun none"
@@ -852,6 +857,33 @@ CTurret* ownStation(CSimulationThread& world)
   return nullptr;
 }
 
+// "<turret id> <its projectiles> <tracers> <rounds> <heat, thousandths>" of a gunner station: the
+// live gun projectiles it fired in this world and its guns' rounds; id -1 without one. Called in a
+// pause.
+std::string describeStationGuns(CSimulationThread& world, CTurret* turret)
+{
+  int own = 0;
+  int tracers = 0;
+  CBatchFactory* batches = world.getBatchFactory();
+  for (std::int32_t h = 0; turret && batches && h < batches->getHandlerCount(); ++h)
+    if (auto* bullets = dynamic_cast<CBatchBallistics*>(batches->getHandler(h)))
+      for (std::int32_t i = 0; i < bullets->getObjectCount(); ++i)
+        if (const SBatchProjectileRecord* record = bullets->getRecord(i);
+            record && record->m_iShooterRoot == turret->getId() &&
+            !record->hasFlag(SBatchProjectileRecord::PF_REPLICA_SHOT))
+        {
+          ++own;
+          tracers += record->isTracer() ? 1 : 0;
+        }
+  int rounds = 0;
+  for (std::size_t g = 0; turret && g < turret->getGunCount(); ++g)
+    rounds += turret->getGun(int(g))->getRounds(true, -1);
+  const long heat = turret ? std::lround(turret->getPosMaxHeat() * 1000.0f) : 0;
+  const std::int32_t id = turret ? turret->getId() : -1;
+  return std::to_string(id) + " " + std::to_string(own) + " " + std::to_string(tracers) + " " +
+         std::to_string(rounds) + " " + std::to_string(heat);
+}
+
 // "station fire <0|1>" holds or releases the own station's triggers (a reload order first, so the
 // guns are cocked); "station" answers "station <turret id> <its projectiles> <tracers> <rounds>
 // <heat, thousandths>": the live gun projectiles the station fired in this world and its guns'
@@ -872,27 +904,9 @@ std::string station(CSimulationThread& world, std::istringstream& in)
     world.endPause(saved);
     return "sent";
   }
-  int own = 0;
-  int tracers = 0;
-  CBatchFactory* batches = world.getBatchFactory();
-  for (std::int32_t h = 0; turret && batches && h < batches->getHandlerCount(); ++h)
-    if (auto* bullets = dynamic_cast<CBatchBallistics*>(batches->getHandler(h)))
-      for (std::int32_t i = 0; i < bullets->getObjectCount(); ++i)
-        if (const SBatchProjectileRecord* record = bullets->getRecord(i);
-            record && record->m_iShooterRoot == turret->getId() &&
-            !record->hasFlag(SBatchProjectileRecord::PF_REPLICA_SHOT))
-        {
-          ++own;
-          tracers += record->isTracer() ? 1 : 0;
-        }
-  int rounds = 0;
-  for (std::size_t g = 0; turret && g < turret->getGunCount(); ++g)
-    rounds += turret->getGun(int(g))->getRounds(true, -1);
-  const long heat = turret ? std::lround(turret->getPosMaxHeat() * 1000.0f) : 0;
-  const std::int32_t id = turret ? turret->getId() : -1;
+  const std::string text = "station " + describeStationGuns(world, turret);
   world.endPause(saved);
-  return "station " + std::to_string(id) + " " + std::to_string(own) + " " + std::to_string(tracers) + " " +
-         std::to_string(rounds) + " " + std::to_string(heat);
+  return text;
 }
 
 // "projectiles <own aircraft id> <its projectiles> <replayed> <replayed of others> <rounds> <mass, g>":
@@ -1287,6 +1301,24 @@ std::string switchOwnSeat(CSimulationThread& world, CWorkRunnerSound& runner, st
       text = "seat " + std::to_string(figure->getId() & 0x3FF) + " " +
              std::to_string(figure->getParentBody()->getGameObjectType());
   });
+  return text;
+}
+
+// "gunner <turret id> <its projectiles> <tracers> <rounds> <heat, thousandths> <craft id> <up at the
+// gun 0|1> <human 0|1>" of the gunner station that the figure holding this player's focus sits in,
+// its craft that station's parent, or "gunner none".
+std::string describeGunner(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "gunner none";
+  CBotCharacter* figure = focusedFigure(world);
+  if (auto* turret = figure ? dynamic_cast<CTurret*>(figure->getParentBody()) : nullptr)
+  {
+    const CPhysicsBody* craft = turret->getParentBody();
+    text = "gunner " + describeStationGuns(world, turret) + " " + std::to_string(craft ? craft->getId() : -1) + " " +
+           (turret->isPositionReady() ? "1" : "0") + " " + (figure->isHumanControlled() ? "1" : "0");
+  }
+  world.endPause(saved);
   return text;
 }
 
@@ -2025,6 +2057,19 @@ int main(int argc, char** argv)
       sendSlot(world, slot);
       say("sent");
     }
+    else if (verb == "craftseat")
+    {
+      // Inbox 31: an int32 craft id (-1: the nearest plane with a free seat) and an int16 seat.
+      std::int32_t craft = -1;
+      std::int32_t seat = 0;
+      in >> craft >> seat;
+      unsigned char request[6];
+      const std::int16_t seat16 = std::int16_t(seat);
+      std::memcpy(request, &craft, sizeof(craft));
+      std::memcpy(request + sizeof(craft), &seat16, sizeof(seat16));
+      world.postMessage(31, sizeof(request), request);
+      say("sent");
+    }
     else if (verb == "coalition")
     {
       std::int32_t coalition = 0;
@@ -2193,6 +2238,8 @@ int main(int argc, char** argv)
       say(switchOwnSeat(world, sounds.m_Runner, in));
     else if (verb == "handgun")
       say(describeHandGun(world));
+    else if (verb == "gunner")
+      say(describeGunner(world));
     else if (verb == "shots")
       say(describeShots(world));
     else if (verb == "weaponstates")
