@@ -4,9 +4,8 @@
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the aircraft's own command controls);
 // fuel-system effects (its least: the engines' phases and air wash); sounds; engine
-// animation (its least: the running flags and their commands); aiming help;
-// technical chat; telemetry; the radio's ambient flag; the goggles' reason and the oxygen supply;
-// the command monitor's group queries.
+// animation (its least: the running flags and their commands); technical chat; telemetry; the
+// radio's ambient flag; the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
 #include "aircraft/systems/PlaneControlValues.h"
