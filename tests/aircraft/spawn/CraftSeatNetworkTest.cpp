@@ -1,6 +1,7 @@
 // A second player in another player's gunner seat over loopback: client A flies the bomber of the
 // dogfight example's red field, client B asks for its dorsal station; A's machine reserves it, B's
-// creates its own station at the seat with B's gunner in it, a human one, who rises to the gun.
+// creates its own station at the seat with B's gunner in it, a human one, who rises to the gun,
+// cocks the guns and holds the trigger: rounds leave the station's guns in B's world.
 #include "DogfightClient.h"
 #include "RedSpawn.h"
 
@@ -27,6 +28,7 @@ struct SGunner
   long m_iCraft = -1;
   long m_iReady = 0;
   long m_iHuman = 0;
+  long m_iSit = 100;
 };
 
 bool askGunner(CPeerProcess& peer, SGunner& gunner)
@@ -36,7 +38,7 @@ bool askGunner(CPeerProcess& peer, SGunner& gunner)
   std::string word;
   in >> word;
   return bool(in >> gunner.m_iTurret >> gunner.m_iShots >> gunner.m_iTracers >> gunner.m_iRounds >> gunner.m_iHeat >>
-              gunner.m_iCraft >> gunner.m_iReady >> gunner.m_iHuman);
+              gunner.m_iCraft >> gunner.m_iReady >> gunner.m_iHuman >> gunner.m_iSit);
 }
 
 bool press(CPeerProcess& peer, const char* control, double value)
@@ -55,7 +57,7 @@ protected:
   CLogSettings m_Logs;
 };
 
-TEST_F(CraftSeatNetwork, ASecondPlayerMansTheBombersStationAndRisesToTheGun)
+TEST_F(CraftSeatNetwork, ASecondPlayerMansTheBombersStationAndFires)
 {
   ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
   ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
@@ -86,5 +88,20 @@ TEST_F(CraftSeatNetwork, ASecondPlayerMansTheBombersStationAndRisesToTheGun)
   ASSERT_TRUE(press(b, "TC_AIMING", 1.0));
   Sleep(200);
   ASSERT_TRUE(press(b, "TC_AIMING", 0.0));
-  EXPECT_TRUE(waitFor([&] { return askGunner(b, gunner) && gunner.m_iReady == 1; }, 10000)) << gunner.m_iReady;
+  EXPECT_TRUE(waitFor([&] { return askGunner(b, gunner) && gunner.m_iReady == 1 && gunner.m_iSit == 0; }, 10000))
+    << gunner.m_iReady << " " << gunner.m_iSit;
+
+  // He cocks the guns and holds the trigger: rounds leave the station's guns in B's world.
+  ASSERT_TRUE(press(b, "TC_RELOAD", 1.0));
+  Sleep(200);
+  ASSERT_TRUE(press(b, "TC_RELOAD", 0.0));
+  Sleep(500);
+  ASSERT_TRUE(press(b, "TC_FIRE", 1.0));
+  EXPECT_TRUE(waitFor([&] { return askGunner(b, gunner) && gunner.m_iShots >= 6; }, 15000)) << gunner.m_iShots;
+  ASSERT_TRUE(press(b, "TC_FIRE", 0.0));
+  // Every shot a round less; two of three are tracers.
+  EXPECT_GE(2000 - gunner.m_iRounds, gunner.m_iShots);
+  EXPECT_GT(gunner.m_iTracers, 0);
+  EXPECT_LT(gunner.m_iTracers, gunner.m_iShots);
+  EXPECT_GT(gunner.m_iHeat, 0);
 }

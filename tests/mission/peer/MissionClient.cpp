@@ -171,8 +171,8 @@
 //   craftseat <craft> <seat> inbox 31: the player asks for that seat of another player's craft (craft
 //                            -1: the nearest plane offering a free seat) ("sent")
 //   gunner                   "gunner <turret id> <its projectiles> <tracers> <rounds> <heat × 1000>
-//                            <craft id> <up at the gun 0|1> <human 0|1>" of the station the focused
-//                            figure sits in, or "gunner none"
+//                            <craft id> <position ready 0|1> <human 0|1> <sit amount × 100>" of the
+//                            station the focused figure sits in, or "gunner none"
 //   handgun                  "handgun <turret gid> <drawn gun> <its rounds> <hatch x 100> <turret
 //                            updates> <visor yaw, rad> <vx> <vy> <vz>" of the focused figure in a
 //                            turret, the velocity the turret's, or "handgun none"
@@ -1304,9 +1304,9 @@ std::string switchOwnSeat(CSimulationThread& world, CWorkRunnerSound& runner, st
   return text;
 }
 
-// "gunner <turret id> <its projectiles> <tracers> <rounds> <heat, thousandths> <craft id> <up at the
-// gun 0|1> <human 0|1>" of the gunner station that the figure holding this player's focus sits in,
-// its craft that station's parent, or "gunner none".
+// "gunner <turret id> <its projectiles> <tracers> <rounds> <heat, thousandths> <craft id> <position
+// ready 0|1> <human 0|1> <sit amount x 100, 0 up at the gun>" of the gunner station that the figure
+// holding this player's focus sits in, its craft that station's parent, or "gunner none".
 std::string describeGunner(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -1316,7 +1316,8 @@ std::string describeGunner(CSimulationThread& world)
   {
     const CPhysicsBody* craft = turret->getParentBody();
     text = "gunner " + describeStationGuns(world, turret) + " " + std::to_string(craft ? craft->getId() : -1) + " " +
-           (turret->isPositionReady() ? "1" : "0") + " " + (figure->isHumanControlled() ? "1" : "0");
+           (turret->isPositionReady() ? "1" : "0") + " " + (figure->isHumanControlled() ? "1" : "0") + " " +
+           std::to_string(std::lround(turret->getSitAmount() * 100.0f));
   }
   world.endPause(saved);
   return text;
