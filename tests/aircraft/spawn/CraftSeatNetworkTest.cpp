@@ -65,8 +65,20 @@ TEST_F(CraftSeatNetwork, ASecondPlayerMansTheBombersStationAndFires)
   ASSERT_GE(bomber, 0);
   EXPECT_EQ(bomber & 0x3FF, m_iIndex);
 
-  // B asks until its image of the bomber offers the seat and the grant arrives.
+  // B's image of A's bomber offers the station's seat, as the seat search reads it there.
   CPeerProcess& b = m_Second;
+  const std::string offered = "freeseats " + std::to_string(bomber) + " " + std::to_string(DORSAL_SEAT);
+  std::string seats;
+  for (int attempt = 0; attempt < 20 && seats != offered; ++attempt)
+  {
+    if (attempt)
+      Sleep(500);
+    b.send("freeseats " + std::to_string(bomber));
+    seats = b.expect("freeseats", 10000);
+  }
+  EXPECT_EQ(seats, offered);
+
+  // B asks until the grant arrives.
   SGunner gunner;
   bool seated = false;
   for (int attempt = 0; attempt < 20 && !seated; ++attempt)

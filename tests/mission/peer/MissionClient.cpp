@@ -170,6 +170,8 @@
 //                            figure holding the focus, or "seat none"
 //   craftseat <craft> <seat> inbox 31: the player asks for that seat of another player's craft (craft
 //                            -1: the nearest plane offering a free seat) ("sent")
+//   freeseats <gid>          "freeseats <gid>" and " <seat>" for each seat that craft offers a player
+//                            here, as the seat search reads it
 //   gunner                   "gunner <turret id> <its projectiles> <tracers> <rounds> <heat × 1000>
 //                            <craft id> <position ready 0|1> <human 0|1> <sit amount × 100>" of the
 //                            station the focused figure sits in, or "gunner none"
@@ -1323,6 +1325,23 @@ std::string describeGunner(CSimulationThread& world)
   return text;
 }
 
+// "freeseats <gid>" and " <seat>" for each seat that craft offers a player in this world, as the
+// seat search reads it.
+std::string describeFreeSeats(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t gid = -1;
+  in >> gid;
+  const int saved = world.beginPause();
+  std::string text = "freeseats " + std::to_string(gid);
+  std::int16_t seats[CControlled::MAX_SEATS];
+  const auto* craft = dynamic_cast<const CControlled*>(world.getObject(gid));
+  const int count = craft ? craft->getAvailableSeats(seats, CControlled::MAX_SEATS) : 0;
+  for (int i = 0; i < count; ++i)
+    text += " " + std::to_string(seats[i]);
+  world.endPause(saved);
+  return text;
+}
+
 // The focused figure's hand gun and the turret it sits in.
 std::string describeHandGun(CSimulationThread& world)
 {
@@ -2241,6 +2260,8 @@ int main(int argc, char** argv)
       say(describeHandGun(world));
     else if (verb == "gunner")
       say(describeGunner(world));
+    else if (verb == "freeseats")
+      say(describeFreeSeats(world, in));
     else if (verb == "shots")
       say(describeShots(world));
     else if (verb == "weaponstates")
