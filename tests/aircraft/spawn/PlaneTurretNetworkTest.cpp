@@ -9,10 +9,13 @@
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "tests/effects/batch/ProjectileCount.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretRiffle.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,4 +203,98 @@ TEST_F(PlaneTurretNetwork, TheClientsStationFiresItsOwnProjectilesAndTheServerSp
   world.onThread([&] { onServer = stationShots(world, std::int32_t(firing[0])); });
   EXPECT_EQ(onServer.m_iOwn, 0);
   EXPECT_EQ(onServer.m_iReplayed, 0);
+}
+
+namespace
+{
+struct SImage
+{
+  int m_iRifle = -1;
+  double m_dSound = 0.0;
+  double m_dLevel = 0.0;
+  long m_iHeat = -1;
+};
+
+// That peer's network image of the station.
+bool askImage(CPeerProcess& peer, long station, SImage& out)
+{
+  peer.send("image " + std::to_string(station));
+  return std::sscanf(peer.expect("image ", 10000).c_str(), "image %d %lf %lf %ld", &out.m_iRifle, &out.m_dSound,
+                     &out.m_dLevel, &out.m_iHeat) == 4;
+}
+
+} // namespace
+
+// Client A's bomber station fires and, manned by A's player, turns; client B holds the station as
+// a network image, with its cradle body, whose guns fire with A's and whose traverse sound follows
+// the turn.
+class PlaneTurretImageNetwork : public TDogfightClientTest<CMissionWorld>
+{
+protected:
+  PlaneTurretImageNetwork() : TDogfightClientTest("Turret image test server", 2) { offerOnRedField("bomber_a.txt"); }
+
+  CDataFolderScope m_Folder;
+  CLogSettings m_Logs;
+};
+
+TEST_F(PlaneTurretImageNetwork, AnotherClientsImageOfTheStationFiresWithItAndHearsItsTraverse)
+{
+  CPeerProcess& a = m_Client;
+  CPeerProcess& b = m_Second;
+  ASSERT_TRUE(requestRedSpawn(m_World, a));
+  ASSERT_EQ(a.expect("craft", 10000), "craft");
+  std::vector<long> own;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      a.send("station");
+      own = fields(a.expect("station", 5000));
+      return own.size() == 5 && own[0] >= 0;
+    },
+    15000));
+  const long station = own[0];
+
+  // B's image carries the cradle body, and so does the server's.
+  SImage image;
+  EXPECT_TRUE(waitFor([&] { return askImage(b, station, image) && image.m_iRifle == 1; }, 15000)) << image.m_iRifle;
+  bool serverRifle = false;
+  m_World.onThread([&] {
+    for (CPhysicsBody* body : m_World.getBodies())
+      if (auto* turret = dynamic_cast<CTurret*>(body); turret && turret->getId() == station)
+        serverRifle = turret->isNetworkReplica() && turret->getRifle();
+  });
+  EXPECT_TRUE(serverRifle);
+
+  // A's station fires a burst: the image's guns fire with it (each shot heats them).
+  a.send("station fire 1");
+  ASSERT_EQ(a.expect("sent", 5000), "sent");
+  EXPECT_TRUE(waitFor([&] { return askImage(b, station, image) && image.m_iHeat > 0; }, 15000)) << image.m_iHeat;
+  a.send("station");
+  const std::vector<long> fired = fields(a.expect("station", 5000));
+  a.send("station fire 0");
+  ASSERT_EQ(a.expect("sent", 5000), "sent");
+  ASSERT_EQ(fired.size(), 5u);
+  EXPECT_GT(fired[1], 0) << "A's own shots";
+
+  // A's player takes the station.
+  std::string seat;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      a.send("seat 1");
+      seat = a.expect("seat ", 10000);
+      return !seat.empty() && seat != "seat none";
+    },
+    15000))
+    << seat;
+  // A turns the ring: B's image hears the traverse.
+  ASSERT_TRUE(holdButton(a, "TC_HORIZONTAL", true));
+  double loudest = 0.0;
+  waitFor(
+    [&] {
+      if (askImage(b, station, image))
+        loudest = std::max(loudest, image.m_dLevel);
+      return loudest > 0.0;
+    },
+    10000);
+  ASSERT_TRUE(holdButton(a, "TC_HORIZONTAL", false));
+  EXPECT_GT(loudest, 0.0) << "the image's traverse level (5391)";
 }

@@ -163,6 +163,8 @@
 //                            fuel system's blocks, then "fuelreports end"
 //   station fire <0|1>       holds (after a reload order) or releases the triggers of the gunner
 //                            station on that aircraft ("sent")
+//   image <turret id>        "image <rifle 0|1> <5390> <5391> <heat × 1000>" of this world's
+//                            image of that turret, "image none" without one
 //   station                  "station <turret id> <its projectiles> <tracers among them> <rounds of
 //                            its guns> <largest heat × 1000>" of that station, id -1 without one
 //   seat <n>                 the player's seat change (-1 leaves the gun position, n takes the n-th
@@ -256,6 +258,7 @@
 #include "objects/ObjectAttr.h"
 #include "objects/PackedHit.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretRiffle.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
 #include "simulation/ExplosionHits.h"
@@ -523,6 +526,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
   // The bomber's gunner station and a gunner's turret controls.
   factory.registerCreator("CPlaneTurret", new CNetCreator<CPlaneTurret>);
+  factory.registerCreator("CTurretRiffle", new CNetCreator<CTurretRiffle>);
   factory.registerCreator("CTurretInputController", new CSimCreator<CTurretInputController>);
   factory.registerCreator("CTurretRadioAIInputController", new CSimCreator<CTurretRadioAIInputController>);
   // The stores of the aircraft's holders.
@@ -907,6 +911,29 @@ std::string station(CSimulationThread& world, std::istringstream& in)
     return "sent";
   }
   const std::string text = "station " + describeStationGuns(world, turret);
+  world.endPause(saved);
+  return text;
+}
+
+// "image <turret id>" answers "image <rifle 0|1> <traverse sound 5390> <its level 5391> <largest
+// heat × 1000>" of this world's network image of that turret, "image none" without one.
+std::string stationImage(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t id = -1;
+  in >> id;
+  const int saved = world.beginPause();
+  std::string text = "image none";
+  CGameObjectFactory* factory = world.getFactory();
+  for (CGameObject* object : factory ? factory->getObjectList() : std::vector<CGameObject*>{})
+    if (auto* turret = dynamic_cast<CTurret*>(object); turret && turret->isNetworkReplica() && turret->getId() == id)
+    {
+      float sound = 0.0f;
+      float level = 0.0f;
+      turret->getCommand(5390, &sound);
+      turret->getCommand(5391, &level);
+      text = "image " + std::to_string(turret->getRifle() ? 1 : 0) + " " + std::to_string(sound) + " " +
+             std::to_string(level) + " " + std::to_string(std::lround(turret->getPosMaxHeat() * 1000.0f));
+    }
   world.endPause(saved);
   return text;
 }
@@ -2262,6 +2289,8 @@ int main(int argc, char** argv)
       say(describeGunner(world));
     else if (verb == "freeseats")
       say(describeFreeSeats(world, in));
+    else if (verb == "image")
+      say(stationImage(world, in));
     else if (verb == "shots")
       say(describeShots(world));
     else if (verb == "weaponstates")
