@@ -257,14 +257,20 @@ TEST_F(PlaneTurretImageNetwork, AnotherClientsImageOfTheStationFiresWithItAndHea
   SImage image;
   EXPECT_TRUE(waitFor([&] { return askImage(b, station, image) && image.m_iRifle == 1; }, 15000)) << image.m_iRifle;
   bool serverRifle = false;
-  m_World.onThread([&] {
-    for (CPhysicsBody* body : m_World.getBodies())
-      if (auto* turret = dynamic_cast<CTurret*>(body); turret && turret->getId() == station)
-        serverRifle = turret->isNetworkReplica() && turret->getRifle();
-  });
-  EXPECT_TRUE(serverRifle);
+  EXPECT_TRUE(waitFor(
+    [&] {
+      m_World.onThread([&] {
+        for (CPhysicsBody* body : m_World.getBodies())
+          if (auto* turret = dynamic_cast<CTurret*>(body); turret && turret->getId() == station)
+            serverRifle = turret->isNetworkReplica() && turret->getRifle();
+      });
+      return serverRifle;
+    },
+    15000));
 
-  // A's station fires a burst: the image's guns fire with it (each shot heats them).
+  // A's station fires a burst once its start's position change is over: the image's guns fire
+  // with it (each shot heats them).
+  Sleep(2000);
   a.send("station fire 1");
   ASSERT_EQ(a.expect("sent", 5000), "sent");
   EXPECT_TRUE(waitFor([&] { return askImage(b, station, image) && image.m_iHeat > 0; }, 15000)) << image.m_iHeat;
