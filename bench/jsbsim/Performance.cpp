@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace jsbsim
 {
@@ -232,14 +234,24 @@ bool comparePerformanceBlock(const std::string& shippedPath, const std::string& 
   ours.LoadFromText(measured, "measured");
   const CFGREADER* a = shipped.GetBlock("performance");
   const CFGREADER* b = ours.GetBlock("performance");
-  if (!a || !b || a->GetAllVars() != b->GetAllVars())
+  // The shipped block may also carry the type's own keys (rank, turn speeds): only the measured
+  // keys are compared, in their order.
+  std::vector<const CFGVARIABLE*> measuredKeys;
+  for (int i = 0; a && b && i < a->GetAllVars(); ++i)
+    for (int j = 0; j < b->GetAllVars(); ++j)
+      if (std::string(a->GetVar(i)->name()) == b->GetVar(j)->name())
+      {
+        measuredKeys.push_back(a->GetVar(i));
+        break;
+      }
+  if (!a || !b || int(measuredKeys.size()) != b->GetAllVars())
   {
     why = shippedPath + " has no performance block of the measured length";
     return false;
   }
-  for (int i = 0; i < a->GetAllVars(); ++i)
+  for (int i = 0; i < b->GetAllVars(); ++i)
   {
-    const CFGVARIABLE* x = a->GetVar(i);
+    const CFGVARIABLE* x = measuredKeys[std::size_t(i)];
     const CFGVARIABLE* y = b->GetVar(i);
     bool same = std::string(x->name()) == y->name() && x->valueCount() == y->valueCount();
     for (int v = 0; same && v < x->valueCount(); ++v)

@@ -191,7 +191,8 @@ TEST_F(GunnerHandGunNetwork, TheGunnersPistolShotFliesInHisWorldAndReplaysInAnot
   SHandGun gunner;
   ASSERT_TRUE(askHandGun(a, gunner));
   EXPECT_EQ(gunner.m_iGun, -1);
-  EXPECT_EQ(gunner.m_iHatch, 100);
+  // An open hatch publishes its open stop, 0.95, and 1.0 while a turret controller asks it open.
+  EXPECT_GE(gunner.m_iHatch, 95);
   takeWeaponStates(a);
   Sleep(3000);
 
