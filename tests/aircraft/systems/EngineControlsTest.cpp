@@ -41,29 +41,6 @@ protected:
     return d.m_pController ? d.m_pController->getMode() : -1;
   }
   double inputOf(const char* name) { return input().findControl(name)->getValue()->get()->m_dValue; }
-  // The bundled fighter flown as the given type, parked cold with its pilot at the controls.
-  CPlane* pilotedFighterOfType(int type)
-  {
-    if (registerFighterTypes({type}) != 1)
-      return nullptr;
-    std::ifstream in(m_Source / PLANES / "fighter_a.txt");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string bundled = "plane_class = \"fighter_a\"";
-    const std::size_t at = text.find(bundled);
-    if (at == std::string::npos)
-      return nullptr;
-    text.replace(at, bundled.size(), "plane_class = \"t" + std::to_string(type) + "\"");
-    CPlane* made = plane(text);
-    ICrewMember* pilot = made ? made->getCrewMember() : nullptr;
-    if (!pilot)
-      return nullptr;
-    pilot->takePlayerInput();
-    if (!made->initTVK())
-      return nullptr;
-    made->setStartMode(2);
-    made->setPosition(0.0, 0.0, 0.0);
-    return made;
-  }
   // Moves an axis and runs a command step.
   void move(CPlane* plane, const char* name, double value)
   {

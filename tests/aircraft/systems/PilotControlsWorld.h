@@ -6,6 +6,10 @@
 #include "interfaces/input/InputBuffer.h"
 #include "objects/CrewMember.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace PlaneTest
 {
 class PilotControlsTest : public PlaneWorldTest
@@ -33,6 +37,30 @@ protected:
       return nullptr;
     // As a player's spawn hands him the pilot.
     pilot->takePlayerInput();
+    return made;
+  }
+
+  // The bundled fighter flown as the given type, parked cold with its pilot at the controls.
+  CPlane* pilotedFighterOfType(int type)
+  {
+    if (registerFighterTypes({type}) != 1)
+      return nullptr;
+    std::ifstream in(m_Source / PLANES / "fighter_a.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bundled = "plane_class = \"fighter_a\"";
+    const std::size_t at = text.find(bundled);
+    if (at == std::string::npos)
+      return nullptr;
+    text.replace(at, bundled.size(), "plane_class = \"t" + std::to_string(type) + "\"");
+    CPlane* made = plane(text);
+    ICrewMember* pilot = made ? made->getCrewMember() : nullptr;
+    if (!pilot)
+      return nullptr;
+    pilot->takePlayerInput();
+    if (!made->initTVK())
+      return nullptr;
+    made->setStartMode(2);
+    made->setPosition(0.0, 0.0, 0.0);
     return made;
   }
 

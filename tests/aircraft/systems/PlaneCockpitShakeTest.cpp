@@ -28,22 +28,9 @@ protected:
   // The bundled fighter flown as the type, parked cold with its pilot aboard and its guns built.
   CPlane* pilotedOfType(int type)
   {
-    if (registerFighterTypes({type}) != 1)
+    CPlane* made = pilotedFighterOfType(type);
+    if (!made)
       return nullptr;
-    std::ifstream in(m_Source / PLANES / "fighter_a.txt");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string bundled = "plane_class = \"fighter_a\"";
-    const std::size_t at = text.find(bundled);
-    if (at == std::string::npos)
-      return nullptr;
-    text.replace(at, bundled.size(), "plane_class = \"t" + std::to_string(type) + "\"");
-    CPlane* made = plane(text);
-    ICrewMember* pilot = made ? made->getCrewMember() : nullptr;
-    if (!pilot || !made->initTVK())
-      return nullptr;
-    pilot->takePlayerInput();
-    made->setStartMode(2);
-    made->setPosition(0.0, 0.0, 0.0);
     made->setWeaponMods(1);
     made->initGunsAndAmmunition();
     return made;

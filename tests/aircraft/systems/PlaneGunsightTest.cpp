@@ -21,21 +21,9 @@ protected:
   // player at the controls.
   CPlane* flownAs(int type, std::int32_t mods)
   {
-    if (registerFighterTypes({type}) != 1)
+    CPlane* made = pilotedFighterOfType(type);
+    if (!made)
       return nullptr;
-    std::ifstream in(m_Source / PLANES / "fighter_a.txt");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string bundled = "plane_class = \"fighter_a\"";
-    const std::size_t at = text.find(bundled);
-    if (at == std::string::npos)
-      return nullptr;
-    text.replace(at, bundled.size(), "plane_class = \"t" + std::to_string(type) + "\"");
-    CPlane* made = plane(text);
-    if (!made || !made->getCrewMember() || !made->initTVK())
-      return nullptr;
-    made->getCrewMember()->takePlayerInput();
-    made->setStartMode(2);
-    made->setPosition(0.0, 0.0, 0.0);
     made->setWeaponMods(mods);
     made->updatePilotControlMode(0.02);
     return made;
