@@ -100,6 +100,9 @@ void CPlane::netEngine(CCommandMap& arguments, int i)
   image.m_dAirWash = airWash;
   m_AirWash[i] = float(airWash);
   TVK::CAirscrew* airscrew = m_Engines[i].m_pAirscrew;
+  // The image's own airscrew turns at the owner's speed, so that it strikes what touches it here.
+  if (airscrew)
+    airscrew->simulate(rpm, 0.0, 0.0, 0.0, WORLD_STEP_LENGTH);
   if (!airscrew || !airscrew->getAirscrewBlurData())
   {
     image.m_dBlurRate = 0.0;

@@ -3,6 +3,11 @@
 // variables every aircraft declares.
 #include "tests/aircraft/network/PlaneNetWorld.h"
 
+#include "collision/AnimatedObject.h"
+#include "collision/Convex.h"
+#include "collision/ConvexInstance.h"
+#include "interfaces/flightmodel/Airscrew.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -39,6 +44,14 @@ protected:
   {
     const int at = arguments.find(id);
     return at >= 0 ? &arguments.valueAt(at) : nullptr;
+  }
+  static const Collision::CConvex* instanceNode(const CPlane& plane, const std::string& name)
+  {
+    const Collision::CAnimatedObject* shape = plane.getActiveCollisionBounds();
+    for (int i = 0; shape && i < shape->getInstanceCount(); ++i)
+      if (shape->getInstance(i)->getNode()->getName() == name)
+        return shape->getInstance(i)->getNode();
+    return nullptr;
   }
   static std::uint32_t bits(std::initializer_list<int> indices)
   {
@@ -121,6 +134,38 @@ TEST_F(PlaneNetArgumentsTest, ARunningEngineShowsAtLeast300RpmAndItsValuesPassTw
     EXPECT_EQ(made->getNetImage().m_Engines[0].m_bRunning, c.m_bRunning);
     EXPECT_EQ(made->getNetImage().m_Engines[0].m_dRPM, c.m_dShown);
   }
+}
+
+// The image's own airscrew turns at the received engine speed, so that here it strikes the parts
+// of other aircraft that touch it once it makes a turn a second (the fighter's gear 0.479: from
+// 752 engine rpm on).
+TEST_F(PlaneNetArgumentsTest, TheImagesAirscrewTurnsAtTheReceivedSpeedAndStrikesWithIt)
+{
+  CPlane* made = activeImage();
+  CPlane* struck = make("fighter_a.txt");
+  ASSERT_TRUE(made && struck && struck->initTVK());
+  TVK::CAirscrew* airscrew = made->getPointerToAirscrew(1);
+  ASSERT_NE(airscrew, nullptr);
+  const Collision::CConvex* aileron = instanceNode(*struck, "Ailer_R_0");
+  EXPECT_EQ(struck->collisionByAirscrew(aileron, airscrew), TVK::RESULT_NOTHING_TO_DO);
+  made->setCommandI(NET_CMD_ENGINES, bits({6}), 2);
+  for (const auto& [rpm, result] : {std::pair{600.0f, TVK::RESULT_NOTHING_TO_DO}, {1200.0f, TVK::RESULT_OK}})
+  {
+    SCOPED_TRACE(rpm);
+    made->setCommand(NET_CMD_RPM, rpm, 2);
+    CArgs arguments;
+    for (int i = 0; i < 100; ++i)
+      made->receiveNetArguments(arguments);
+    const double shown = made->getNetImage().m_Engines[0].m_dRPM;
+    ASSERT_NEAR(shown, rpm, 1.0);
+    EXPECT_DOUBLE_EQ(airscrew->getRPM(), airscrew->getRotation() * shown * airscrew->getGearRatio());
+    EXPECT_EQ(struck->collisionByAirscrew(aileron, airscrew), result);
+  }
+  // The owner's airscrew broken: the image's stands still whatever speed the engine sends.
+  airscrew->damageProp();
+  CArgs arguments;
+  made->receiveNetArguments(arguments);
+  EXPECT_EQ(airscrew->getRPM(), 0.0);
 }
 
 TEST_F(PlaneNetArgumentsTest, ASmoothedValuePassesFirstThenFollowsThroughTwoLags)
