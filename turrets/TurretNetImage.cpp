@@ -1,5 +1,7 @@
 #include "turrets/Turret.h"
 
+#include "objects/RotationHelpers.h"
+
 #include "turrets/TurretAiming.h"
 #include "turrets/TurretRiffle.h"
 #include "turrets/TurretsMachineGun.h"
@@ -79,9 +81,15 @@ void CTurretRiffle::initNetState(SWorldState& state)
   CPhysicsBody::initNetState(state);
   if (!m_pTurret)
     return;
-  const Matrix4d local = Math::multiply(m_MountMatrix, invertMatrix4(m_pTurret->getWorldMatrix()));
+  // A child's state is read in its attach site's frame, which the site's child matrix places on
+  // the turret: the mount is taken relative to that frame, so the rifle lands on it.
+  Matrix4d frame = m_pTurret->getWorldMatrix();
+  if (const SAttachSite* site = m_pTurret->getAttachSiteOfChild(this))
+    frame = Math::multiply(site->m_ChildMatrix, frame);
+  const Matrix4d local = Math::multiply(m_MountMatrix, invertMatrix4(frame));
   state.m_Position = Vec3d{local.m[3][0], local.m[3][1], local.m[3][2]};
-  setNetOrientation(state, rotationOf(local));
+  // In the convention the body's world matrix is built back from.
+  state.m_Orientation = matrixToQuaternion(local);
 }
 
 void CTurret::preProcessNetworkData(float step)

@@ -15,7 +15,8 @@ public:
   // The first turret it is put on stays its turret until it leaves that one.
   void setParent(CPhysicsBody* parent) override;
   void clearParent(CPhysicsBody* parent) override;
-  // The mount matrix relative to the turret (TurretNetImage.cpp); a replica places the rifle by it.
+  // The mount matrix relative to its site on the turret (TurretNetImage.cpp); a replica places the
+  // rifle by it.
   void initNetState(SWorldState& state) override;
 
   CTurret* getTurret() const { return m_pTurret; }

@@ -394,6 +394,33 @@ TEST_F(TurretNetImageTest, TheRiflesStateIsItsMountRelativeToTheTurret)
   EXPECT_FLOAT_EQ(defaults.m_Orientation.w, 1.0f);
 }
 
+// A child's state is read in its site's frame: a rifle on a site away from the turret's origin,
+// turned on it, still lands on its mount when its state is built back into a world matrix.
+TEST_F(TurretNetImageTest, TheRiflesStateIsTakenInItsSitesFrame)
+{
+  CTurret* t = turret("[attach 0]\n[end]\n[attach 1]\nposition = -2.0, 1.8, 0.0\nrotation = 90, 0, 0\n[end]\n"
+                      "[TurretsPos]\n[end]\n");
+  auto* rifle = make<CTurretRiffle>("Rifle.txt");
+  ASSERT_TRUE(t && rifle);
+  ASSERT_TRUE(t->attachChild(rifle, 1));
+  ASSERT_TRUE(t->setPosition(10.0, 0.0, 0.0));
+  Matrix4d mount = Matrix4d::identity();
+  mount.m[0][0] = 0.0, mount.m[0][2] = -1.0, mount.m[2][0] = 1.0, mount.m[2][2] = 0.0;
+  mount.m[3][0] = 8.5, mount.m[3][1] = 2.0, mount.m[3][2] = 0.5;
+  rifle->setMountMatrix(mount);
+  SWorldState state;
+  rifle->initNetState(state);
+  // Built back as a child's world matrix: its state in its site, on the turret.
+  Matrix4d local;
+  rifle->buildWorldMatrix(state, local);
+  const Matrix4d world = Math::multiply(local, t->getWorldMatrix());
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j)
+      EXPECT_NEAR(world.m[i][j], mount.m[i][j], 1e-5) << i << " " << j;
+  // Not the turret's own frame: the site's offset is taken out.
+  EXPECT_GT(std::abs(state.m_Position.x - (8.5 - 10.0)) + std::abs(state.m_Position.y - 2.0), 1.0);
+}
+
 // ---- Animation arguments ----
 
 TEST_F(TurretNetImageTest, TheCurrentPositionWritesLastAndThePreviousOneBeforeIt)
