@@ -1,12 +1,17 @@
 // A second player in another player's gunner seat over loopback: client A flies the bomber of the
 // dogfight example's red field, client B asks for its dorsal station; A's machine reserves it, B's
 // creates its own station at the seat with B's gunner in it, a human one, who rises to the gun,
-// cocks the guns and holds the trigger: rounds leave the station's guns in B's world.
+// cocks the guns and holds the trigger: rounds leave the station's guns in B's world, and A's world
+// replays them from the trigger band as replica shots while the server's spawns none.
 #include "DogfightClient.h"
 #include "RedSpawn.h"
 
+#include "tests/effects/batch/ProjectileCount.h"
+#include "turrets/Turret.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +44,26 @@ bool askGunner(CPeerProcess& peer, SGunner& gunner)
   in >> word;
   return bool(in >> gunner.m_iTurret >> gunner.m_iShots >> gunner.m_iTracers >> gunner.m_iRounds >> gunner.m_iHeat >>
               gunner.m_iCraft >> gunner.m_iReady >> gunner.m_iHuman >> gunner.m_iSit);
+}
+
+// A world's copy of the station ("image" of the test client).
+struct SImage
+{
+  int m_iRifle = 0;
+  long m_iHeat = 0;
+  long m_iInterval = 0;
+  long m_iShots = 0;
+  long m_iReplayed = 0;
+  long m_iReach = 0;
+};
+
+bool askImage(CPeerProcess& peer, long turret, SImage& out)
+{
+  peer.send("image " + std::to_string(turret));
+  double sound = 0.0, level = 0.0;
+  return std::sscanf(peer.expect("image ", 10000).c_str(), "image %d %lf %lf %ld %ld %ld %ld %ld", &out.m_iRifle,
+                     &sound, &level, &out.m_iHeat, &out.m_iInterval, &out.m_iShots, &out.m_iReplayed,
+                     &out.m_iReach) == 8;
 }
 
 bool press(CPeerProcess& peer, const char* control, double value)
@@ -110,6 +135,36 @@ TEST_F(CraftSeatNetwork, ASecondPlayerMansTheBombersStationAndFires)
   Sleep(500);
   ASSERT_TRUE(press(b, "TC_FIRE", 1.0));
   EXPECT_TRUE(waitFor([&] { return askGunner(b, gunner) && gunner.m_iShots >= 6; }, 15000)) << gunner.m_iShots;
+  // A's world and the server's replay B's shots from the trigger band: the copies warm and fire at
+  // the owner's interval, A's as replica shots from the cradle where B's sits, the server's none.
+  SImage own, image;
+  ASSERT_TRUE(askImage(b, gunner.m_iTurret, own));
+  EXPECT_EQ(own.m_iReplayed, 0);
+  EXPECT_EQ(own.m_iInterval, 60) << "1000 rounds a minute";
+  EXPECT_TRUE(waitFor([&] { return askImage(m_Client, gunner.m_iTurret, image) && image.m_iShots >= 6; }, 10000))
+    << image.m_iShots;
+  EXPECT_EQ(image.m_iReplayed, image.m_iShots);
+  EXPECT_GT(image.m_iHeat, 0);
+  EXPECT_EQ(image.m_iInterval, own.m_iInterval);
+  EXPECT_EQ(image.m_iRifle, 1);
+  EXPECT_NEAR(image.m_iReach, own.m_iReach, 50) << "mm";
+  // The server's copy shoots nothing, so it does not warm either.
+  bool serverCopy = false;
+  float serverHeat = -1.0f;
+  int serverShots = -1;
+  m_World.onThread([&] {
+    serverShots = 0;
+    for (const SBatchProjectileRecord* record : liveProjectiles(m_World.getBatchFactory()))
+      serverShots += record->m_iShooterRoot == gunner.m_iTurret;
+    if (auto* turret = dynamic_cast<CTurret*>(m_World.getObject(std::int32_t(gunner.m_iTurret))))
+    {
+      serverCopy = turret->isNetworkReplica();
+      serverHeat = turret->getPosMaxHeat();
+    }
+  });
+  EXPECT_TRUE(serverCopy);
+  EXPECT_EQ(serverShots, 0);
+  EXPECT_EQ(serverHeat, 0.0f);
   ASSERT_TRUE(press(b, "TC_FIRE", 0.0));
   // Every shot a round less; two of three are tracers.
   EXPECT_GE(2000 - gunner.m_iRounds, gunner.m_iShots);

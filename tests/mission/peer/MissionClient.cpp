@@ -916,7 +916,8 @@ std::string station(CSimulationThread& world, std::istringstream& in)
 }
 
 // "image <turret id>" answers "image <rifle 0|1> <traverse sound 5390> <its level 5391> <largest
-// heat × 1000>" of this world's network image of that turret, "image none" without one.
+// heat × 1000> <first gun's shot interval, ms> <live projectiles it shot> <of them replica shots>
+// <rifle's distance from the turret, mm>" of this world's copy of that turret, "image none" without one.
 std::string stationImage(CSimulationThread& world, std::istringstream& in)
 {
   std::int32_t id = -1;
@@ -925,7 +926,7 @@ std::string stationImage(CSimulationThread& world, std::istringstream& in)
   std::string text = "image none";
   CGameObjectFactory* factory = world.getFactory();
   for (CGameObject* object : factory ? factory->getObjectList() : std::vector<CGameObject*>{})
-    if (auto* turret = dynamic_cast<CTurret*>(object); turret && turret->isNetworkReplica() && turret->getId() == id)
+    if (auto* turret = dynamic_cast<CTurret*>(object); turret && turret->getId() == id)
     {
       float sound = 0.0f;
       float level = 0.0f;
@@ -933,6 +934,26 @@ std::string stationImage(CSimulationThread& world, std::istringstream& in)
       turret->getCommand(5391, &level);
       text = "image " + std::to_string(turret->getRifle() ? 1 : 0) + " " + std::to_string(sound) + " " +
              std::to_string(level) + " " + std::to_string(std::lround(turret->getPosMaxHeat() * 1000.0f));
+      const CTurretsPos* pos = turret->getCurrentPos();
+      const CTurretsGun* gun = pos && !pos->getGuns().empty() ? turret->getGun(pos->getGuns()[0]) : nullptr;
+      text += " " + std::to_string(gun ? std::lround(gun->getShotInterval() * 1000.0f) : -1L);
+      int shots = 0, replayed = 0;
+      for (const SBatchProjectileRecord* record : liveProjectiles(world.getBatchFactory()))
+        if (record->m_iShooterRoot == id)
+        {
+          ++shots;
+          replayed += record->hasFlag(SBatchProjectileRecord::PF_REPLICA_SHOT) ? 1 : 0;
+        }
+      text += " " + std::to_string(shots) + " " + std::to_string(replayed);
+      double reach = -1.0;
+      if (const CPhysicsBody* rifle = turret->getRifle())
+      {
+        const Matrix4d& t = turret->getWorldMatrix();
+        const Matrix4d& r = rifle->getWorldMatrix();
+        reach = std::sqrt(std::pow(r.m[3][0] - t.m[3][0], 2) + std::pow(r.m[3][1] - t.m[3][1], 2) +
+                          std::pow(r.m[3][2] - t.m[3][2], 2));
+      }
+      text += " " + std::to_string(std::lround(reach * 1000.0));
     }
   world.endPause(saved);
   return text;
