@@ -141,6 +141,9 @@ TEST_F(CraftSeatNetwork, ASecondPlayerMansTheBombersStationAndFires)
   ASSERT_TRUE(askImage(b, gunner.m_iTurret, own));
   EXPECT_EQ(own.m_iReplayed, 0);
   EXPECT_EQ(own.m_iInterval, 60) << "1000 rounds a minute";
+  // The cradle sits on the gun frame: the ring's pivot and the cradle's, under 3 m from the station.
+  EXPECT_GT(own.m_iReach, 2000) << "mm";
+  EXPECT_LT(own.m_iReach, 3000) << "mm";
   EXPECT_TRUE(waitFor([&] { return askImage(m_Client, gunner.m_iTurret, image) && image.m_iShots >= 6; }, 10000))
     << image.m_iShots;
   EXPECT_EQ(image.m_iReplayed, image.m_iShots);
