@@ -26,7 +26,7 @@ constexpr int AIRSCREW_ENGINES = 4;
 constexpr int BLADES = 7;
 
 constexpr const char* STRUCK_METHOD = "SimulationSystem::CPlane::collisionByAirscrew";
-// Below one turn a second the blades only brush the part.
+// Below 360 rpm the blades only brush the part.
 constexpr double MIN_ARC = 360.0 / TVK::g_RotationSpeedToRPM;
 constexpr double RAMMING_PER_DEGREE = 0.02;
 

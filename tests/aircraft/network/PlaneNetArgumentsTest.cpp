@@ -137,8 +137,7 @@ TEST_F(PlaneNetArgumentsTest, ARunningEngineShowsAtLeast300RpmAndItsValuesPassTw
 }
 
 // The image's own airscrew turns at the received engine speed, so that here it strikes the parts
-// of other aircraft that touch it once it makes a turn a second (the fighter's gear 0.479: from
-// 752 engine rpm on).
+// of other aircraft that touch it from 360 rpm on (the fighter's gear 0.479: from 752 engine rpm).
 TEST_F(PlaneNetArgumentsTest, TheImagesAirscrewTurnsAtTheReceivedSpeedAndStrikesWithIt)
 {
   CPlane* made = activeImage();

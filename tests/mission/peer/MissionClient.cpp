@@ -67,6 +67,11 @@
 //                            of that gid (its image here), along its own heading, so that the body
 //                            is on its nose line, raised by above metres (default 0) ("behind",
 //                            "noplane" or "notarget")
+//   backinto <gid> <distance> <speed>
+//                            the same aircraft parked on the ground the distance ahead of the body
+//                            of that gid (its image here), along its own heading, so that the body
+//                            is on its tail line, rolling back towards it at the speed, m/s
+//                            ("backinto", "noplane" or "notarget")
 //   systems                  what hits did to the own aircraft's systems: "systems <tank hits>
 //                            <tank holes> <radiator hits> <radiator holes> <fuel leak × 1e6>" and
 //                            " <life × 1000>" of each engine ("noplane" without one)
@@ -1057,6 +1062,30 @@ std::string placeOwnPlaneBehind(CSimulationThread& world, std::istringstream& in
   }
   world.endPause(saved);
   return !plane ? "noplane" : !target ? "notarget" : "behind";
+}
+
+// The own aircraft parked ahead of the body of the gid read, on its own heading, rolling back
+// into it.
+std::string rollOwnPlaneBackInto(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t gid = -1;
+  double distance = 0.0, speed = 0.0;
+  in >> gid >> distance >> speed;
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  const auto* target = dynamic_cast<CPhysicsBody*>(world.getObject(gid));
+  if (plane && target)
+  {
+    const Vec3d at = target->getWorldPosition();
+    const CPhysicsBody::Mat4d& own = plane->getWorldMatrix();
+    const Vec3d forward{own.m[0][0], 0.0, own.m[0][2]};
+    const double level = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+    plane->setStartMode(2);
+    plane->setPosition(at.x + forward.x / level * distance, 0.0, at.z + forward.z / level * distance);
+    plane->getAeroplane()->getPointerToDynamicBody()->setSpeedX_bcs(-speed);
+  }
+  world.endPause(saved);
+  return !plane ? "noplane" : !target ? "notarget" : "backinto";
 }
 
 // Moves the own aircraft level so that its first loaded bomb, falling from where it hangs with the
@@ -2232,6 +2261,8 @@ int main(int argc, char** argv)
     }
     else if (verb == "airstart" || verb == "park")
       say(placeOwnPlane(world, verb, in));
+    else if (verb == "backinto")
+      say(rollOwnPlaneBackInto(world, in));
     else if (verb == "behind")
       say(placeOwnPlaneBehind(world, in));
     else if (verb == "explosions")
