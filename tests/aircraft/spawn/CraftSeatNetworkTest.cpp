@@ -141,6 +141,16 @@ TEST_F(CraftSeatNetwork, ASecondPlayerMansTheBombersStationAndFires)
   ASSERT_TRUE(askImage(b, gunner.m_iTurret, own));
   EXPECT_EQ(own.m_iReplayed, 0);
   EXPECT_EQ(own.m_iInterval, 60) << "1000 rounds a minute";
+  // B's world holds only his own shots; a human gunner's carry no owner id (an AI one's would carry
+  // the bomber's owner's).
+  b.send("shots");
+  std::istringstream shots(b.expect("shots", 5000));
+  std::string word;
+  int count = 0;
+  shots >> word >> count;
+  EXPECT_GT(count, 0);
+  while (shots >> word)
+    EXPECT_EQ(word.substr(0, 5), "-1:0:") << word;
   // The cradle sits on the gun frame: the ring's pivot and the cradle's, under 3 m from the station.
   EXPECT_GT(own.m_iReach, 2000) << "mm";
   EXPECT_LT(own.m_iReach, 3000) << "mm";
