@@ -166,6 +166,13 @@
 //                            fired and engine 1 worn to half ("sortie" or "noplane")
 //   fuelreports              "fuelreport <level> <text, lines joined by |>" for each kept report of the
 //                            fuel system's blocks, then "fuelreports end"
+//   crewstate <turret id>    "crewstate <replica 0|1> <rounds left it counts> <gun 0's belt length>
+//                            <health byte> <gun damage>/<fill>,<fill>... for each recorded gun" of
+//                            that turret in this world, through its crew-state record; or
+//                            "crewstate none"
+//   limitammo <0|1>          the station the focused figure sits in takes limited ammunition (1) or
+//                            not, as the mission's option gives it; "limitammo <0|1>" or
+//                            "limitammo none"
 //   station fire <0|1>       holds (after a reload order) or releases the triggers of the gunner
 //                            station on that aircraft ("sent")
 //   image <turret id>        "image <rifle 0|1> <5390> <5391> <heat × 1000>" of this world's
@@ -263,6 +270,7 @@
 #include "objects/ObjectAttr.h"
 #include "objects/PackedHit.h"
 #include "turrets/Turret.h"
+#include "CrewStateImage.h"
 #include "turrets/TurretRiffle.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
@@ -964,6 +972,25 @@ std::string stationImage(CSimulationThread& world, std::istringstream& in)
   return text;
 }
 
+// "crewstate <replica 0|1> <rounds left the turret counts> <gun 0's belt length> <crew-state image>"
+// of that turret in this world, or "crewstate none".
+std::string crewStateOf(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t id = -1;
+  in >> id;
+  const int saved = world.beginPause();
+  std::string text = "crewstate none";
+  if (auto* turret = dynamic_cast<CTurret*>(world.getObject(id)))
+  {
+    const CTurretsGun* gun = turret->getGun(0);
+    text = "crewstate " + std::string(turret->isNetworkReplica() ? "1 " : "0 ") +
+           std::to_string(turret->countRemainingRounds()) + " " + std::to_string(gun ? gun->getBeltLength() : 0) +
+           " " + crewStateImage(*turret);
+  }
+  world.endPause(saved);
+  return text;
+}
+
 // "projectiles <own aircraft id> <its projectiles> <replayed> <replayed of others> <rounds> <mass, g>":
 // the live gun projectiles of this world and the own aircraft's rounds.
 std::string describeProjectiles(CSimulationThread& world)
@@ -1380,6 +1407,24 @@ std::string switchOwnSeat(CSimulationThread& world, CWorkRunnerSound& runner, st
       text = "seat " + std::to_string(figure->getId() & 0x3FF) + " " +
              std::to_string(figure->getParentBody()->getGameObjectType());
   });
+  return text;
+}
+
+// The limited-ammunition flag of the station the focused figure sits in, as the mission's option
+// sets it; "limitammo <0|1>" as set, or "limitammo none" without a station.
+std::string limitStationAmmo(CSimulationThread& world, std::istringstream& in)
+{
+  int limited = 1;
+  in >> limited;
+  const int saved = world.beginPause();
+  std::string text = "limitammo none";
+  CBotCharacter* figure = focusedFigure(world);
+  if (auto* turret = figure ? dynamic_cast<CTurret*>(figure->getParentBody()) : nullptr)
+  {
+    turret->setLimitAmmo(limited != 0);
+    text = "limitammo " + std::to_string(limited != 0 ? 1 : 0);
+  }
+  world.endPause(saved);
   return text;
 }
 
@@ -2343,6 +2388,10 @@ int main(int argc, char** argv)
       say(describeFreeSeats(world, in));
     else if (verb == "image")
       say(stationImage(world, in));
+    else if (verb == "crewstate")
+      say(crewStateOf(world, in));
+    else if (verb == "limitammo")
+      say(limitStationAmmo(world, in));
     else if (verb == "shots")
       say(describeShots(world));
     else if (verb == "weaponstates")
