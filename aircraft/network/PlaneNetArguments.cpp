@@ -349,7 +349,7 @@ void CPlane::netLatchedArguments(CCommandMap& arguments)
     latch(arguments, caches[j], NET_ARG_GEAR_FLOOR + 10 * j, byteValue(nose, j));
     const std::uint32_t group = netBits(NET_CMD_GROUPS + j);
     for (int l = 0; l < 4; ++l)
-      latch(arguments, caches[SAeroplaneFragment::CACHE_NOSE + 10 * j + l], 13100 + 10 * j + l, byteValue(group, l));
+      latch(arguments, caches[SAeroplaneFragment::groupCache(j, l)], 13100 + 10 * j + l, byteValue(group, l));
   }
 }
 

@@ -45,6 +45,10 @@ struct SAeroplaneFragment
   static constexpr int CACHE_PARTS = 100;
   static constexpr int CACHES = CACHE_NOSE + CACHE_GROUPS + 3 * CACHE_RANGE + CACHE_PARTS;
   static_assert(CACHES == 220);
+  static constexpr int RANGE_CACHE = CACHE_NOSE + CACHE_GROUPS;
+  static constexpr int PARTS_CACHE = CACHES - CACHE_PARTS;
+  // The cache of 13100 + 10g + i (g = 0..9, i = 0..4).
+  static constexpr int groupCache(int g, int i) { return CACHE_NOSE + 5 * g + i; }
 
   struct SSiren
   {

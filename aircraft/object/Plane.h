@@ -2,6 +2,7 @@
 // The aircraft world object: the flight model, its pilot and the aircraft's own state wrapped in
 // the controlled-body chain. A locally simulated aircraft owns its flight model from initTVK on;
 // a network image gets its own on its first preprocessing step.
+#include "aircraft/animation/CockpitSmoothing.h"
 #include "aircraft/object/AeroplaneFragment.h"
 #include "aircraft/object/PlaneRecords.h"
 #include "aircraft/object/PlaneStepState.h"
@@ -1239,6 +1240,20 @@ private:
 
   // Wall-clock start times (seconds) of force feedback and the technical chat.
   double m_dStartTimes[2] = {};
+
+  // ---- Cockpit arguments and damage-state latches (aircraft/animation). ----
+  void cockpitAnimationFirst(CQuickVector<SAnimationVal>& list);
+  void cockpitAnimationSecond(CQuickVector<SAnimationVal>& list);
+  void damageStateLatches(CQuickVector<SAnimationVal>& list);
+  // The smoothing's share per step of "SmoothControlFactor": 1 (no lag) up to one step.
+  double cockpitSmoothingRate() const;
+  void smoothCockpitControls(double alpha);
+  void engineGaugesAnimation(double alpha);
+  void engineControlsAnimation();
+  void cockpitClockAnimation();
+  float bombDoorLamp() const;
+  SCockpitSmoothing m_CockpitSmoothing;
+  // ---- end ----
 
   // ---- Gunsight, aiming help, weapon indicators, control links, force feedback, goggles, oxygen
   // and cockpit vibration (aircraft/systems). ----

@@ -349,6 +349,10 @@ public:
   double m_dDynamicPressureWingTips = 0.0;
   double m_dPitchForce = 0.0;
   double m_dRollForce = 0.0;
+  // The cockpit's lamp and gauge values, 0..1, by number: 12 the landing lights, 13 the navigation
+  // lights; the stand-in leaves the others 0.
+  static constexpr int COCKPIT_VALUES = 14;
+  double m_CockpitValues[COCKPIT_VALUES] = {};
 
 private:
   explicit CAeroplane(std::shared_ptr<const SAeroplaneData> data);

@@ -1,0 +1,304 @@
+// The cockpit arguments of an aircraft this server flies: the flight model's draw arguments copied
+// into cockpit slots (commands 28000 + group), the smoothed controls and first engine gauges, the
+// engine levers' positions, the clock and the trigger buttons.
+#include "aircraft/object/Plane.h"
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/ControlSystem.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/EngineLevers.h"
+#include "interfaces/flightmodel/ProcessState.h"
+#include "mission/GameMission.h"
+#include "mission/MissionHost.h"
+#include "objects/ObjectWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <span>
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr const char* METHOD = "SimulationSystem::CPlane::getAnimationState";
+constexpr int ASSERT_LEVEL = 2;
+constexpr std::int32_t NO_ARG = -1;
+// An offset that names no draw argument (engine offsets may be negative).
+constexpr std::int32_t NO_OFFSET = -100000;
+// The single-precision world step, as the smoothing and its threshold use it.
+constexpr double SMOOTH_STEP = 0.019999999552965164;
+constexpr double PER_60 = 0.016666666666666666;
+constexpr double PER_12 = 0.08333333333333333;
+// The second hand of the plain clock moves in quarter seconds.
+constexpr double SECOND_STEPS = 240.0;
+constexpr double PER_SECOND_STEP = 0.004166666666666667;
+constexpr int NO_SECOND_HAND_TYPE = 100;
+// Types whose clock draws its own second hand; without type 10 also the types of the bomb-door lamp.
+constexpr int OWN_SECOND_HAND_TYPES[] = {2,  4,  6,  9,  10, 14, 15, 18, 19, 23, 24, 25,
+                                         26, 29, 34, 35, 37, 53, 55, 56, 66, 68, 80, 81};
+constexpr int DOOR_LAMP_TYPES[] = {2,  4,  6,  9,  14, 15, 18, 19, 23, 24, 25, 26,
+                                   29, 34, 35, 37, 53, 55, 56, 66, 68, 80, 81};
+constexpr int OWN_DOOR_CONTROL_TYPES[] = {7, 21};
+
+// A cockpit group's slots 0..3 and the draw argument each shows (NO_ARG: not written).
+struct SGroupCopy
+{
+  std::int32_t m_iGroup;
+  std::int32_t m_Args[4];
+};
+
+// Per engine: the group and the argument as offsets from the engine's bases.
+struct SEngineCopy
+{
+  std::int32_t m_iGroup;
+  std::int32_t m_Offsets[4];
+};
+
+constexpr SGroupCopy TABLE_A[] = {
+  {0, {NO_ARG, 436, 435, 437}},    {5, {NO_ARG, 756, 755, 757}},      {10, {423, 424, 411, 425}},
+  {11, {434, 430, 431, NO_ARG}},   {12, {420, 403, 404, NO_ARG}},     {13, {440, 450, 438, 439}},
+  {14, {121, 122, NO_ARG, NO_ARG}}, {15, {432, 433, NO_ARG, NO_ARG}}, {21, {705, 706, 730, 700}},
+  {20, {701, 702, 703, 704}},      {22, {731, 732, 733, 734}},        {23, {735, 736, NO_ARG, NO_ARG}},
+};
+
+// Group c + 0 slot 0 is smoothed and c + 8 holds the levers: both written apart.
+constexpr SEngineCopy ENGINE_GAUGES[] = {
+  {0, {NO_OFFSET, 11, 18, 10}}, {1, {6, 8, 7, 9}},     {2, {80, 81, 30, 82}},
+  {3, {52, 53, 60, 61}},        {4, {12, 13, 16, 17}}, {5, {15, 19, 14, NO_OFFSET}},
+  {6, {88, 32, 50, 2}},         {7, {92, 54, NO_OFFSET, NO_OFFSET}},
+  {9, {87, NO_OFFSET, NO_OFFSET, NO_OFFSET}},
+};
+
+constexpr SEngineCopy ENGINE_CONTROLS[] = {
+  {1000, {-1, 0, NO_OFFSET, NO_OFFSET}},  {1001, {6, 39, NO_OFFSET, NO_OFFSET}},
+  {0, {19, 39, 36, 25}},                  {1, {9, NO_OFFSET, 51, 49}},
+  {2, {71, 69, 76, 75}},                  {3, {21, 11, NO_OFFSET, NO_OFFSET}},
+  {4, {41, 42, NO_OFFSET, NO_OFFSET}},    {5, {77, 78, NO_OFFSET, NO_OFFSET}},
+  {6, {17, 90, NO_OFFSET, NO_OFFSET}},    {1002, {87, 88, NO_OFFSET, NO_OFFSET}},
+  {1004, {91, NO_OFFSET, NO_OFFSET, NO_OFFSET}},
+};
+
+constexpr SGroupCopy TABLE_B[] = {
+  {353, {2410, 2301, 2411, 2361}},        {354, {NO_ARG, NO_ARG, NO_ARG, 2362}},
+  {350, {2501, 2511, 2521, 2522}},        {351, {2529, 2540, 2541, 2533}},
+  {352, {2550, 2551, 2552, 2560}},        {354, {2530, 2531, 2532, NO_ARG}},
+  {1203, {2531, 2532, NO_ARG, NO_ARG}},   {355, {2570, NO_ARG, NO_ARG, NO_ARG}},
+  {356, {2574, NO_ARG, NO_ARG, NO_ARG}},
+};
+
+constexpr SGroupCopy TABLE_C[] = {
+  {1405, {8561, 8571, NO_ARG, NO_ARG}},   {1401, {8011, 8012, NO_ARG, NO_ARG}},
+  {401, {8002, 8171, 206, 205}},          {408, {8003, 8173, 216, 215}},
+  {402, {8253, 8251, 8256, 8257}},        {1402, {8252, NO_ARG, NO_ARG, NO_ARG}},
+  {1406, {8254, 8272, NO_ARG, NO_ARG}},   {1402, {NO_ARG, 8232, NO_ARG, NO_ARG}},
+  {1403, {8201, 8255, NO_ARG, NO_ARG}},   {1407, {8262, 8211, NO_ARG, NO_ARG}},
+  {1408, {8253, 8260, NO_ARG, NO_ARG}},   {403, {5720, 8572, 8573, NO_ARG}},
+  {404, {8100, 8101, 8102, NO_ARG}},      {1404, {8103, 7000, NO_ARG, NO_ARG}},
+  {405, {8060, 8063, 8062, NO_ARG}},      {406, {8064, 8273, NO_ARG, NO_ARG}},
+  {407, {8290, 8263, 8261, NO_ARG}},      {409, {8264, 8265, NO_ARG, NO_ARG}},
+};
+
+constexpr SGroupCopy TABLE_D[] = {
+  {435, {4350, 4351, 4352, 4353}},        {434, {6009, 6010, 6011, 6012}},
+  {450, {4301, 4302, 4310, 4312}},        {451, {216, 5700, 5701, 7200}},
+  {452, {4314, 209, 219, 229}},           {462, {6013, 6014, 6015, 6016}},
+  {463, {5710, 5711, 5702, 5703}},        {464, {4315, 4316, 4317, NO_ARG}},
+  {465, {5721, NO_ARG, NO_ARG, NO_ARG}},  {466, {4305, 4306, 4307, 4308}},
+  {470, {461, 462, 463, NO_ARG}},         {471, {471, 472, 473, NO_ARG}},
+  {472, {761, 762, 763, NO_ARG}},         {473, {771, 772, 773, NO_ARG}},
+  {551, {4311, 4321, NO_ARG, NO_ARG}},    {552, {4313, NO_ARG, NO_ARG, NO_ARG}},
+  {800, {5010, NO_ARG, NO_ARG, NO_ARG}},  {810, {5020, NO_ARG, NO_ARG, NO_ARG}},
+  {850, {7000, 7001, 7002, 7003}},        {851, {7004, NO_ARG, NO_ARG, 7007}},
+  {860, {7050, NO_ARG, NO_ARG, NO_ARG}},  {500, {22042, 22062, 22072, NO_ARG}},
+  {530, {6005, 6006, NO_ARG, NO_ARG}},    {600, {9100, 9101, NO_ARG, NO_ARG}},
+  {601, {9102, 9103, 9142, NO_ARG}},      {602, {9104, 9105, 9106, 9107}},
+  {1603, {9110, 9111, NO_ARG, NO_ARG}},   {603, {9112, 9122, 9108, 9109}},
+  {630, {9130, NO_ARG, NO_ARG, NO_ARG}},  {640, {9006, NO_ARG, NO_ARG, NO_ARG}},
+  {641, {4318, 4319, NO_ARG, NO_ARG}},
+};
+
+constexpr SGroupCopy TABLE_E[] = {
+  {660, {9005, NO_ARG, NO_ARG, NO_ARG}},
+  {670, {9070, 9080, 9090, NO_ARG}},
+};
+
+// After the guns; 454 slot 3 and groups 480..485 and 490 are written apart.
+constexpr SGroupCopy TABLE_F[] = {
+  {479, {9020, NO_ARG, NO_ARG, NO_ARG}}, {453, {9040, 9044, 9003, 9042}}, {454, {9140, 9144, 9002, NO_ARG}},
+  {455, {9171, 9172, 9173, 9174}},       {456, {9175, 9176, 9043, 2364}}, {457, {9182, 9180, 9181, 9183}},
+  {459, {9051, 9052, 9053, 9054}},       {460, {9055, 9056, 9057, 9058}}, {461, {9151, 9152, 9153, 9154}},
+};
+
+template <std::size_t N>
+bool listed(const int (&types)[N], int type)
+{
+  return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
+
+void copyGroups(CControlled& body, const TVK::CAeroplane& aeroplane, std::span<const SGroupCopy> table)
+{
+  for (const SGroupCopy& row : table)
+    for (int slot = 0; slot < 4; ++slot)
+      if (row.m_Args[slot] != NO_ARG)
+        body.setCockpitArg(row.m_iGroup, slot, aeroplane.getDrawArgument(row.m_Args[slot]));
+}
+
+void copyEngineGroups(CControlled& body, const TVK::CAeroplane& aeroplane, std::span<const SEngineCopy> table,
+                      std::int32_t groupBase, std::int32_t argBase)
+{
+  for (const SEngineCopy& row : table)
+    for (int slot = 0; slot < 4; ++slot)
+      if (row.m_Offsets[slot] != NO_OFFSET)
+        body.setCockpitArg(groupBase + row.m_iGroup, slot, aeroplane.getDrawArgument(argBase + row.m_Offsets[slot]));
+}
+
+// The lever's position, −1 for a lever without controller.
+double leverPosition(const SInputAxisData& lever)
+{
+  return lever.m_pController ? lever.m_pController->getResult(lever) : -1.0;
+}
+} // namespace
+
+double CPlane::cockpitSmoothingRate() const
+{
+  const double factor = m_fSmoothControlFactor;
+  return factor > SMOOTH_STEP ? SMOOTH_STEP / factor : 1.0;
+}
+
+void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
+{
+  if (!m_pAeroplane)
+    return;
+  const TVK::CAeroplane& aeroplane = *m_pAeroplane;
+  const double alpha = cockpitSmoothingRate();
+  smoothCockpitControls(alpha);
+  copyGroups(*this, aeroplane, TABLE_A);
+  engineGaugesAnimation(alpha);
+  setCockpitArg(105, 3, aeroplane.getDrawArgument(1030));
+  engineControlsAnimation();
+  copyGroups(*this, aeroplane, TABLE_B);
+  cockpitClockAnimation();
+  setCockpitArg(1400, 1, aeroplane.getDrawArgument(m_contentType == TVK::CContentType::CONTENT_WWI ? 204 : 8551));
+  copyGroups(*this, aeroplane, TABLE_C);
+  const double* values = aeroplane.m_CockpitValues;
+  setCockpitArg(430, 0, float(values[8]));
+  setCockpitArg(430, 1, float(values[10]));
+  setCockpitArg(430, 2, aeroplane.getDrawArgument(4510));
+  setCockpitArg(430, 3, float(values[11]));
+  for (int slot = 0; slot < 4; ++slot)
+    setCockpitArg(431, slot, float(values[slot]));
+  setCockpitArg(432, 0, aeroplane.getDrawArgument(4325));
+  setCockpitArg(432, 1, float(values[9]));
+  setCockpitArg(433, 0, aeroplane.getDrawArgument(4328));
+  copyGroups(*this, aeroplane, TABLE_D);
+  for (int k = 0; k < SGunFiringState::GROUPS; ++k)
+    if (const SWeaponGroupTrigger& trigger = m_GunFiring.m_Groups[k]; trigger.m_bExists)
+      setCockpitArg(650, k, float(trigger.m_dButtonPosition));
+  copyGroups(*this, aeroplane, TABLE_E);
+}
+
+void CPlane::smoothCockpitControls(double alpha)
+{
+  SCockpitSmoothing& s = m_CockpitSmoothing;
+  if (TVK::CControlSystem* controls = m_pAeroplane->getPointerToControlSystem())
+  {
+    const double positions[SCockpitSmoothing::CONTROLS] = {
+      controls->getPedalsPosition(), controls->getStickPitchPosition(), controls->getStickRollPosition()};
+    for (int i = 0; i < SCockpitSmoothing::CONTROLS; ++i)
+      SCockpitSmoothing::follow(s.m_Controls[i], (positions[i] + 1.0) * 0.5, alpha);
+  }
+  setCockpitArg(0, 0, float(s.m_Controls[SCockpitSmoothing::CSC_PEDALS][1]));
+  setCockpitArg(1000, 0, float(s.m_Controls[SCockpitSmoothing::CSC_STICK_PITCH][1]));
+  setCockpitArg(1000, 1, float(s.m_Controls[SCockpitSmoothing::CSC_STICK_ROLL][1]));
+}
+
+void CPlane::engineGaugesAnimation(double alpha)
+{
+  const TVK::CAeroplane& aeroplane = *m_pAeroplane;
+  const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
+  for (int e = 1; e <= engines; ++e)
+  {
+    const std::int32_t b = 1000 + 100 * e, c = 90 + 10 * e;
+    const double gauge =
+      SCockpitSmoothing::follow(m_CockpitSmoothing.m_Engines[e - 1], aeroplane.getDrawArgument(b), alpha);
+    setCockpitArg(c, 0, float(gauge));
+    copyEngineGroups(*this, aeroplane, ENGINE_GAUGES, c, b);
+    // The engine's throttle and airscrew-pitch levers where the pilot's levers put them.
+    setCockpitArg(c + 8, 0, float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))));
+    setCockpitArg(c + 8, 1, float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_PROP_PITCH))));
+  }
+}
+
+void CPlane::engineControlsAnimation()
+{
+  const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
+  for (int e = 1; e <= engines; ++e)
+    copyEngineGroups(*this, *m_pAeroplane, ENGINE_CONTROLS, 190 + 10 * e, 3003 + 100 * e);
+}
+
+void CPlane::cockpitClockAnimation()
+{
+  IObjectWorld* world = getWorld();
+  if (!world)
+  {
+    TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__, METHOD, "ASSERTE!");
+    return;
+  }
+  auto* host = dynamic_cast<IMissionHost*>(world);
+  const CGameMission* mission = host ? host->getMission() : nullptr;
+  double m = 0.0, h = 0.0, c = 0.0;
+  if (!mission)
+    TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__, METHOD, "ASSERTE!");
+  else
+  {
+    m = double(mission->getSecond()) * PER_60;
+    h = (mission->getMinute() + m) * PER_60;
+    c = (mission->getHour() + h) * PER_12;
+    if (c > 1.0)
+      c -= 1.0;
+  }
+  setCockpitArg(400, 0, float(c));
+  setCockpitArg(400, 1, float(h));
+  if (listed(OWN_SECOND_HAND_TYPES, m_planeType))
+    setCockpitArg(1400, 0, m_pAeroplane->getDrawArgument(8513));
+  else if (m_planeType != NO_SECOND_HAND_TYPE)
+    setCockpitArg(1400, 0, float(std::trunc(m * SECOND_STEPS) * PER_SECOND_STEP));
+  setCockpitArg(400, 2, m_pAeroplane->getDrawArgument(8515));
+  setCockpitArg(400, 3, m_pAeroplane->getDrawArgument(8514));
+  setCockpitArg(399, 0, m_pAeroplane->getDrawArgument(8518));
+  setCockpitArg(399, 1, m_pAeroplane->getDrawArgument(8520));
+}
+
+void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
+{
+  if (!m_pAeroplane)
+    return;
+  const TVK::CAeroplane& aeroplane = *m_pAeroplane;
+  copyGroups(*this, aeroplane, TABLE_F);
+  setCockpitArg(454, 3, bombDoorLamp());
+  for (int m = 0; m < 4; ++m)
+    for (int z = 0; z < 6; ++z)
+      setCockpitArg(480 + z, m, aeroplane.getDrawArgument(9500 + 4 * z + m));
+  if (m_contentType == TVK::CContentType::CONTENT_WWI)
+  {
+    setCockpitArg(490, 0, aeroplane.getDrawArgument(9004));
+    setCockpitArg(490, 2, aeroplane.getDrawArgument(9204));
+  }
+  else
+    setCockpitArg(490, 0, aeroplane.getDrawArgument(9060));
+  setCockpitArg(490, 1,
+                listed(OWN_DOOR_CONTROL_TYPES, m_planeType) ? aeroplane.getDrawArgument(9061)
+                                                            : m_BombDoors.getWatchedPosition());
+}
+
+float CPlane::bombDoorLamp() const
+{
+  if (!listed(DOOR_LAMP_TYPES, m_planeType))
+    return m_pAeroplane->getDrawArgument(9041);
+  // A set without doors has no timer running: it reads as never started.
+  const float timer = m_BombDoors.getCount() > 0 ? m_BombDoors.getDoor(0).m_fHoldTimer : -1.0f;
+  if (timer == 0.0f)
+    return 0.4f;
+  return timer > 2.0f ? 0.2f : 0.8f;
+}
+} // namespace SimulationSystem

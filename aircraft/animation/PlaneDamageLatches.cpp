@@ -1,0 +1,97 @@
+// The damage-state draw arguments an aircraft this server flies latches for its fragments and
+// network images: each is published as a byte of commands 2035..2042 once it held still for a step,
+// so a value that moves every step never goes out.
+#include "aircraft/object/Plane.h"
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/ProcessState.h"
+#include "objects/ArgumentWord.h"
+
+namespace SimulationSystem
+{
+namespace
+{
+constexpr std::uint16_t LATCH_FLAGS = 2;
+constexpr int RANGE_ENTRIES = 10;
+constexpr int RANGE_GROUPS = 2;
+constexpr int RANGE_BYTES = 2;
+constexpr int NOSE_ENTRIES = 10;
+constexpr int NOSE_BYTES = 4;
+constexpr int GROUP_ENTRIES = 5;
+constexpr int GROUP_BYTES = 4;
+
+// The command word the step publishes bytes into: read once, written once when a byte changed.
+class CLatchWord
+{
+public:
+  CLatchWord(CPhysicsBody& body, std::int32_t command) : m_Body(body), m_iCommand(command) {}
+  ~CLatchWord()
+  {
+    if (m_bTouched)
+      m_Body.setCommandI(m_iCommand, m_uWord, LATCH_FLAGS);
+  }
+  CLatchWord(const CLatchWord&) = delete;
+  CLatchWord& operator=(const CLatchWord&) = delete;
+
+  // The latch takes a new value; a value equal to the latch publishes the byte.
+  void latch(double& latched, float value, int byte)
+  {
+    if (double(value) != latched)
+    {
+      latched = value;
+      return;
+    }
+    if (byte < 0)
+      return;
+    if (!m_bTouched)
+    {
+      std::int32_t current = 0;
+      m_Body.getCommandRaw(m_iCommand, current);
+      m_uWord = std::uint32_t(current);
+      m_bTouched = true;
+    }
+    m_uWord = withCommandByte(m_uWord, byte, float(latched));
+  }
+
+private:
+  CPhysicsBody& m_Body;
+  std::int32_t m_iCommand;
+  std::uint32_t m_uWord = 0;
+  bool m_bTouched = false;
+};
+} // namespace
+
+void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
+{
+  if (!m_pAeroplane)
+    return;
+  const TVK::CAeroplane& aeroplane = *m_pAeroplane;
+  double* caches = m_fragmentState.m_ArgCaches;
+  for (int j = 0; j < SAeroplaneFragment::CACHE_PARTS; ++j)
+    caches[SAeroplaneFragment::PARTS_CACHE + j] = aeroplane.getDrawArgument(22001 + 10 * j);
+  for (int k = 0; k < SAeroplaneFragment::BOMB_DOORS; ++k)
+    m_fragmentState.m_BombDoors[k] = m_BombDoors.getDoor(k).m_fPosition;
+  const bool wwi = m_contentType == TVK::CContentType::CONTENT_WWI;
+  static constexpr std::int32_t RANGE_ARGS[3] = {12600, 12620, 12860};
+  static constexpr std::int32_t WWI_RANGE_ARG = 12810;
+  for (int r = 0; r < 3; ++r)
+  {
+    CLatchWord word(*this, NET_CMD_RANGES + r);
+    double* latches = caches + SAeroplaneFragment::RANGE_CACHE + SAeroplaneFragment::CACHE_RANGE * r;
+    for (int g = 0; g < RANGE_GROUPS; ++g)
+      for (int i = 0; i < RANGE_ENTRIES; ++i)
+      {
+        const std::int32_t id = r == 2 && wwi ? WWI_RANGE_ARG + g : RANGE_ARGS[r] + 10 * g + i;
+        word.latch(latches[10 * g + i], aeroplane.getDrawArgument(id), i < RANGE_BYTES ? RANGE_BYTES * g + i : -1);
+      }
+  }
+  CLatchWord nose(*this, NET_CMD_NOSE);
+  for (int j = 0; j < NOSE_ENTRIES; ++j)
+  {
+    nose.latch(caches[j], aeroplane.getDrawArgument(NET_ARG_GEAR_FLOOR + 10 * j), j < NOSE_BYTES ? j : -1);
+    CLatchWord group(*this, NET_CMD_GROUPS + j);
+    for (int i = 0; i < GROUP_ENTRIES; ++i)
+      group.latch(caches[SAeroplaneFragment::groupCache(j, i)], aeroplane.getDrawArgument(13100 + 10 * j + i),
+                  j < GROUP_BYTES && i < GROUP_BYTES ? i : -1);
+  }
+}
+} // namespace SimulationSystem
