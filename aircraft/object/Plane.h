@@ -1307,6 +1307,25 @@ private:
   std::int32_t m_iInstrumentBombs = 0;
   // ---- end ----
 
+  // ---- Gun and ammunition-counter animation (aircraft/animation/PlaneGunAnimation.cpp,
+  // PlaneGunCounters.cpp). ----
+public:
+  // The animation state's gun step: every slot's arguments and the cockpit's counters.
+  void gunsAnimation(CQuickVector<SAnimationVal>& list);
+
+private:
+  void gunArguments(CQuickVector<SAnimationVal>& list, int gun);
+  void magazineArgument(CQuickVector<SAnimationVal>& list, int gun);
+  void gunCounters(int gun);
+  void cylindricalCounters(int gun, std::uint32_t mask);
+  void cockingLamps(int gun, std::uint32_t mask);
+  void readyLamps(int gun, std::uint32_t mask);
+  void digitCounters(int gun, std::uint32_t mask);
+  void gunCounterExtras(int gun, std::uint32_t mask);
+  // Set by the digit counters of the types that light a lamp for it.
+  bool m_LowAmmunition[MAX_GUNS] = {};
+  // ---- end ----
+
   // ---- Flight and cockpit command controls (aircraft/systems/PlaneCommandControls.cpp) and the
   // state queries, flags and hooks (aircraft/systems/PlaneSystemQueries.cpp).
 public:

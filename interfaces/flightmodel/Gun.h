@@ -101,6 +101,9 @@ public:
   // The gun owns the animation; negative for null.
   RESULT addGunDrawAnimation(CGunDrawAnimation* animation);
   std::vector<CGunDrawAnimation*> getPointersToGunDrawAnimations() const;
+  // The same without building a list, for per-step readers.
+  int getGunDrawAnimationsCount() const { return int(m_Animations.size()); }
+  const CGunDrawAnimation* getGunDrawAnimation(int index) const { return m_Animations[index].get(); }
 
   // One sub-step.
   RESULT simulation(double dt);
