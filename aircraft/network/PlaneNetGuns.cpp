@@ -189,6 +189,19 @@ void CPlane::readNetGunType(int index, const char* type)
                                 "The Gun %i is not initialized properly!", index);
 }
 
+// The image's carriages where they stand and its guns' muzzle flashes.
+void CPlane::netGunMounts(CCommandMap& arguments)
+{
+  for (const SPlaneGun& gun : m_Guns)
+  {
+    if (gun.m_pCarriage && gun.m_pCarriage->getGunPositionArgIdx() >= 0)
+      CPlane::writeNetArgument(arguments, gun.m_pCarriage->getGunPositionArgIdx(),
+                               float(gun.m_pCarriage->getGunPositionArg()), 0);
+    if (gun.m_iFlashAnimationArgIdx >= 0)
+      CPlane::writeNetArgument(arguments, gun.m_iFlashAnimationArgIdx, float(gun.m_dFlashValue), 0);
+  }
+}
+
 void CPlane::simulateNetImage(float step)
 {
   CControlled::simulateNetImage(step);

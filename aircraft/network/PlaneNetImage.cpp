@@ -151,6 +151,9 @@ void CPlane::temporaryHideNetworkPlane(CCommandMap& arguments)
     zeroArg(arguments, NET_ARG_SPRAY + m);
     zeroArg(arguments, NET_ARG_SPRAY + 10 + m);
   }
+  for (const SPlaneGun& gun : m_Guns)
+    if (gun.m_iFlashAnimationArgIdx >= 0)
+      applyNetArgumentFlag(arguments, gun.m_iFlashAnimationArgIdx, false, 0.0f);
   for (int m = 0; m < SNetImageState::SIDES; ++m)
     applyNetArgumentFlag(arguments, NET_ARG_SIDE + 10 * m, false, 0.0f);
   applyNetArgumentFlag(arguments, NET_ARG_ACTIVE, false, 0.0f);

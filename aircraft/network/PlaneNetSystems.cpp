@@ -56,5 +56,4 @@ void CPlane::setEnginesCondensationTrailsData(double) {}      // waits for the e
 void CPlane::setGroundTrail(double) {}                        // waits for the fuel-system effects issue
 void CPlane::setEnginesSound() {}                             // waits for the engine sounds issue
 void CPlane::netEngineCycleEvents(int, double) {}             // waits for the engine sounds issue
-void CPlane::netGunMounts(CCommandMap&) {}                    // waits for the gun animation issue
 } // namespace SimulationSystem

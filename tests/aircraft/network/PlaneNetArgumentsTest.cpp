@@ -7,6 +7,7 @@
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
 #include "interfaces/flightmodel/Airscrew.h"
+#include "interfaces/flightmodel/Carriage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,6 +336,31 @@ TEST_F(PlaneNetArgumentsTest, ASilentImageIsHiddenUntilDataFlowsAndShowsArgument
   made->receiveNetArguments(arguments);
   EXPECT_FALSE(made->getNetImage().m_bHidden);
   EXPECT_EQ(find(arguments, NET_ARG_ACTIVE)->getValue(), 1.0f);
+}
+
+TEST_F(PlaneNetArgumentsTest, TheImageShowsItsCarriagesAndMuzzleFlashesAndHidesTheFlashes)
+{
+  CPlane* made = image(fighter("[WeaponMode 0]\nGuns = 0\n[Gun 0]\nGunType = \"LuaScripts/WorldObjects/Guns/MG_13mm.txt\"\n"
+                               "AttachToPart = \"WingL_Mid_0\"\nGunPositionArgIdx = 320\nFlashAnimationArgIdx = 322\n"
+                               "[end]\n[end]\n"));
+  ASSERT_NE(made, nullptr);
+  armGuns(*made, 1);
+  made->setNetworkActive(true);
+  ASSERT_TRUE(made->getGun(0).m_pCarriage);
+  CArgs arguments;
+  made->receiveNetArguments(arguments);
+  ASSERT_NE(find(arguments, 320), nullptr);
+  EXPECT_FLOAT_EQ(find(arguments, 320)->getValue(), float(made->getGun(0).m_pCarriage->getGunPositionArg()));
+  EXPECT_EQ(find(arguments, 320)->m_uFlags, 0);
+  ASSERT_NE(find(arguments, 322), nullptr);
+  EXPECT_EQ(find(arguments, 322)->getValue(), float(made->getGun(0).m_dFlashValue));
+  EXPECT_EQ(find(arguments, 322)->m_uFlags, 0);
+  made->setNetworkActive(false);
+  put(arguments, 322, 0.5f);
+  made->receiveNetArguments(arguments);
+  ASSERT_TRUE(made->getNetImage().m_bHidden);
+  EXPECT_EQ(find(arguments, 322)->getValue(), 0.0f);
+  EXPECT_EQ(find(arguments, 322)->m_uFlags, 0x200);
 }
 
 TEST_F(PlaneNetArgumentsTest, AnImageWithoutContentTypeIsReportedAndNeverHidden)
