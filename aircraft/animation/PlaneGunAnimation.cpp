@@ -42,10 +42,11 @@ void pushArg(CQuickVector<SAnimationVal>& list, std::int32_t id, double value, s
   list.push_back(arg);
 }
 
-void pushGunArg(CQuickVector<SAnimationVal>& list, const TVK::CGun::SArgument& arg, double value, std::uint16_t flags)
+// The gun's own argument k when the gun has it; its value is read only then.
+const TVK::CGun::SArgument* gunArg(const TVK::CGun& gun, int k)
 {
-  if (arg.m_iIdx >= 0)
-    pushArg(list, arg.m_iIdx, value, flags);
+  const TVK::CGun::SArgument& arg = gun.m_Arguments[k];
+  return arg.m_iIdx >= 0 ? &arg : nullptr;
 }
 
 int roundsLeft(const TVK::CGun& gun)
@@ -79,24 +80,27 @@ void CPlane::gunArguments(CQuickVector<SAnimationVal>& list, int g)
 {
   const SPlaneGun& slot = m_Guns[g];
   const TVK::CGun& gun = *slot.m_pGun;
-  const TVK::CGun::SArgument* args = gun.m_Arguments;
   const TVK::CAmmunitionBelt* belt = gun.m_pAmmunitionBelt;
   if (slot.m_iFireButtonArgIdx >= 0)
     pushArg(list, slot.m_iFireButtonArgIdx, slot.m_dTriggerPosition, FLAGS_SMOOTH);
-  pushGunArg(list, args[TVK::CGun::GUN_ARG_SAFETY_LOCK], args[TVK::CGun::GUN_ARG_SAFETY_LOCK].m_dValue, FLAGS_SMOOTH);
-  pushGunArg(list, args[TVK::CGun::GUN_ARG_TRIGGER], args[TVK::CGun::GUN_ARG_TRIGGER].m_dValue, FLAGS_SMOOTH);
-  pushGunArg(list, args[TVK::CGun::GUN_ARG_FIRING_PIN], gun.getFiringPinPosition(), FLAGS_SMOOTH);
-  if (belt)
+  for (int k : {TVK::CGun::GUN_ARG_SAFETY_LOCK, TVK::CGun::GUN_ARG_TRIGGER})
+    if (const TVK::CGun::SArgument* arg = gunArg(gun, k))
+      pushArg(list, arg->m_iIdx, arg->m_dValue, FLAGS_SMOOTH);
+  if (const TVK::CGun::SArgument* arg = gunArg(gun, TVK::CGun::GUN_ARG_FIRING_PIN))
+    pushArg(list, arg->m_iIdx, gun.getFiringPinPosition(), FLAGS_SMOOTH);
+  if (const TVK::CGun::SArgument* arg = gunArg(gun, TVK::CGun::GUN_ARG_AMMUNITION_MOVING); arg && belt)
   {
-    const TVK::CGun::SArgument& moving = args[TVK::CGun::GUN_ARG_AMMUNITION_MOVING];
     const bool hidden = m_planeType == BELT_HIDDEN_TYPE && belt->getNumCartridgesInMagazine(gun.m_iAmmunitionBeltPosition) < 2;
-    pushGunArg(list, moving, hidden ? 0.0 : moving.m_dValue, FLAGS_CYCLIC);
+    pushArg(list, arg->m_iIdx, hidden ? 0.0 : arg->m_dValue, FLAGS_CYCLIC);
   }
   magazineArgument(list, g);
-  pushGunArg(list, args[TVK::CGun::GUN_ARG_HIDE_AMMUNITION], gun.getHideAmmunitionArg(), FLAGS_SNAPSHOT);
+  if (const TVK::CGun::SArgument* arg = gunArg(gun, TVK::CGun::GUN_ARG_HIDE_AMMUNITION))
+    pushArg(list, arg->m_iIdx, gun.getHideAmmunitionArg(), FLAGS_SNAPSHOT);
   for (int k : {TVK::CGun::GUN_ARG_AZIMUTH_DEVIATION, TVK::CGun::GUN_ARG_ELEVATION_DEVIATION})
-    pushGunArg(list, args[k], args[k].m_dValue / TVK::g_DegToRad * TURN_SHARE + 0.5, FLAGS_SMOOTH);
-  pushGunArg(list, args[TVK::CGun::GUN_ARG_RELOADING], args[TVK::CGun::GUN_ARG_RELOADING].m_dValue, FLAGS_CYCLIC_SNAPSHOT);
+    if (const TVK::CGun::SArgument* arg = gunArg(gun, k))
+      pushArg(list, arg->m_iIdx, arg->m_dValue / TVK::g_DegToRad * TURN_SHARE + 0.5, FLAGS_SMOOTH);
+  if (const TVK::CGun::SArgument* arg = gunArg(gun, TVK::CGun::GUN_ARG_RELOADING))
+    pushArg(list, arg->m_iIdx, arg->m_dValue, FLAGS_CYCLIC_SNAPSHOT);
   for (int k = 0; k < gun.getGunDrawAnimationsCount(); ++k)
   {
     const TVK::CGunDrawAnimation* draw = gun.getGunDrawAnimation(k);
@@ -135,7 +139,8 @@ void CPlane::magazineArgument(CQuickVector<SAnimationVal>& list, int g)
     return;
   }
   const SGunAmmunition& magazine = m_GunAmmunitions[m];
-  pushGunArg(list, gun.m_Arguments[TVK::CGun::GUN_ARG_ROUNDS_IN_MAGAZINE],
-             gun.getCartridgesInMagazineArg(magazine.m_iMaxRoundsInMagazine, magazine.m_iRoundsInMagazine), FLAGS_SMOOTH);
+  if (const TVK::CGun::SArgument* arg = gunArg(gun, TVK::CGun::GUN_ARG_ROUNDS_IN_MAGAZINE))
+    pushArg(list, arg->m_iIdx, gun.getCartridgesInMagazineArg(magazine.m_iMaxRoundsInMagazine, magazine.m_iRoundsInMagazine),
+            FLAGS_SMOOTH);
 }
 } // namespace SimulationSystem
