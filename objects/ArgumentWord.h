@@ -19,6 +19,20 @@ inline std::uint32_t packArgumentWord(std::int32_t id, float value, std::uint16_
   return word;
 }
 
+// The command word of cockpit group id (0..1999) with its slot replaced by the value, limited to
+// 0..1: four 8-bit slots below group 1000, two 16-bit slots from it.
+inline std::uint32_t withCockpitSlot(std::uint32_t word, std::int32_t id, int part, float value)
+{
+  value = std::clamp(value, 0.0f, 1.0f);
+  if (id >= 1000)
+  {
+    const int shift = 16 * part;
+    return (word & ~(0xFFFFu << shift)) | (std::uint32_t(value * 65535.0f + 0.5f) << shift);
+  }
+  const int shift = 8 * part;
+  return (word & ~(0xFFu << shift)) | (std::uint32_t(value * 255.0f + 0.5f) << shift);
+}
+
 // The command word with byte 0..3 replaced by the value, limited to 0..1 and rounded to 0..255.
 inline std::uint32_t withCommandByte(std::uint32_t word, int byte, float value)
 {

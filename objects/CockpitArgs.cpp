@@ -141,25 +141,13 @@ void CControlled::setCockpitArg(std::int32_t id, std::int32_t part, float value)
 {
   if (id < 0 || id >= COCKPIT_ARG_LIMIT || part < 0 || part > 3 || (id >= 1000 && part > 1))
     return;
-  value = clamp01(value);
   const std::int32_t command = COCKPIT_COMMAND_BASE + id;
   const std::vector<std::uint8_t>& table = m_CommandFlags[id < 1000 ? 0 : 1];
   const std::size_t index = std::size_t(id % 1000);
   const std::uint16_t flags = index < table.size() ? table[index] : 0;
   std::int32_t current = 0;
   getCommandRaw(command, current);
-  std::uint32_t word = std::uint32_t(current);
-  if (id >= 1000)
-  {
-    const int shift = 16 * part;
-    word = (word & ~(0xFFFFu << shift)) | (std::uint32_t(value * 65535.0f + 0.5f) << shift);
-  }
-  else
-  {
-    const int shift = 8 * part;
-    word = (word & ~(0xFFu << shift)) | (std::uint32_t(value * 255.0f + 0.5f) << shift);
-  }
-  setCommandI(command, word, flags);
+  setCommandI(command, withCockpitSlot(std::uint32_t(current), id, part, value), flags);
 }
 
 bool CControlled::setCommandByte(std::int32_t command, std::int32_t byte, float value, std::uint16_t flags)

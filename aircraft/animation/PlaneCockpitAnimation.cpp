@@ -9,6 +9,7 @@
 #include "interfaces/flightmodel/ProcessState.h"
 #include "mission/GameMission.h"
 #include "mission/MissionHost.h"
+#include "objects/ArgumentWord.h"
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
@@ -135,22 +136,86 @@ bool listed(const int (&types)[N], int type)
   return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }
 
-void copyGroups(CControlled& body, const TVK::CAeroplane& aeroplane, std::span<const SGroupCopy> table)
+// Writes cockpit groups, each with a single look-up of its command: the tables run mostly in
+// ascending group order, so the next group's command usually sits just after the last one found.
+class CCockpitWriter
 {
-  for (const SGroupCopy& row : table)
-    for (int slot = 0; slot < 4; ++slot)
-      if (row.m_Args[slot] != NO_ARG)
-        body.setCockpitArg(row.m_iGroup, slot, aeroplane.getDrawArgument(row.m_Args[slot]));
-}
+public:
+  explicit CCockpitWriter(CControlled& body) : m_Body(body), m_Commands(body.getCommands()) {}
 
-void copyEngineGroups(CControlled& body, const TVK::CAeroplane& aeroplane, std::span<const SEngineCopy> table,
-                      std::int32_t groupBase, std::int32_t argBase)
-{
-  for (const SEngineCopy& row : table)
+  // The slots in the mask; a command not made yet is made by the body's own write, which gives it
+  // the flags its configuration asks for.
+  void write(std::int32_t group, const float (&values)[4], unsigned mask)
+  {
+    const int at = locate(CControlled::COCKPIT_COMMAND_BASE + group);
+    if (at < 0)
+    {
+      for (int slot = 0; slot < 4; ++slot)
+        if (mask & (1u << slot))
+          m_Body.setCockpitArg(group, slot, values[slot]);
+      return;
+    }
+    SAnimationVal& entry = m_Commands.valueAt(at);
+    std::uint32_t word = entry.m_uValue;
     for (int slot = 0; slot < 4; ++slot)
-      if (row.m_Offsets[slot] != NO_OFFSET)
-        body.setCockpitArg(groupBase + row.m_iGroup, slot, aeroplane.getDrawArgument(argBase + row.m_Offsets[slot]));
-}
+      if (mask & (1u << slot))
+        word = withCockpitSlot(word, group, slot, values[slot]);
+    entry.m_uPrevValue = entry.m_uValue;
+    entry.m_uValue = word;
+  }
+
+  void copy(const TVK::CAeroplane& aeroplane, std::span<const SGroupCopy> table)
+  {
+    for (const SGroupCopy& row : table)
+    {
+      float values[4] = {};
+      unsigned mask = 0;
+      for (int slot = 0; slot < 4; ++slot)
+        if (row.m_Args[slot] != NO_ARG)
+        {
+          values[slot] = aeroplane.getDrawArgument(row.m_Args[slot]);
+          mask |= 1u << slot;
+        }
+      write(row.m_iGroup, values, mask);
+    }
+  }
+
+  void copy(const TVK::CAeroplane& aeroplane, std::span<const SEngineCopy> table, std::int32_t groupBase,
+            std::int32_t argBase)
+  {
+    for (const SEngineCopy& row : table)
+    {
+      float values[4] = {};
+      unsigned mask = 0;
+      for (int slot = 0; slot < 4; ++slot)
+        if (row.m_Offsets[slot] != NO_OFFSET)
+        {
+          values[slot] = aeroplane.getDrawArgument(argBase + row.m_Offsets[slot]);
+          mask |= 1u << slot;
+        }
+      write(groupBase + row.m_iGroup, values, mask);
+    }
+  }
+
+private:
+  static constexpr int PROBES = 4;
+
+  int locate(std::int32_t key)
+  {
+    const int end = std::min(m_Commands.size(), m_iAt + PROBES);
+    for (int i = m_iAt; i < end; ++i)
+      if (m_Commands.keyAt(i) == key)
+        return m_iAt = i;
+    const int at = m_Commands.find(key);
+    if (at >= 0)
+      m_iAt = at;
+    return at;
+  }
+
+  CControlled& m_Body;
+  CPhysicsBody::CCommandMap& m_Commands;
+  int m_iAt = 0;
+};
 
 // The lever's position, −1 for a lever without controller.
 double leverPosition(const SInputAxisData& lever)
@@ -172,33 +237,38 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
   const double alpha = cockpitSmoothingRate();
   smoothCockpitControls(alpha);
-  copyGroups(*this, aeroplane, TABLE_A);
+  CCockpitWriter out(*this);
+  out.copy(aeroplane, TABLE_A);
   engineGaugesAnimation(alpha);
-  setCockpitArg(105, 3, aeroplane.getDrawArgument(1030));
+  out.write(105, {0.0f, 0.0f, 0.0f, aeroplane.getDrawArgument(1030)}, 0x8);
   engineControlsAnimation();
-  copyGroups(*this, aeroplane, TABLE_B);
+  out.copy(aeroplane, TABLE_B);
   cockpitClockAnimation();
-  setCockpitArg(1400, 1, aeroplane.getDrawArgument(m_contentType == TVK::CContentType::CONTENT_WWI ? 204 : 8551));
-  copyGroups(*this, aeroplane, TABLE_C);
-  const double* values = aeroplane.m_CockpitValues;
-  setCockpitArg(430, 0, float(values[8]));
-  setCockpitArg(430, 1, float(values[10]));
-  setCockpitArg(430, 2, aeroplane.getDrawArgument(4510));
-  setCockpitArg(430, 3, float(values[11]));
-  for (int slot = 0; slot < 4; ++slot)
-    setCockpitArg(431, slot, float(values[slot]));
-  setCockpitArg(432, 0, aeroplane.getDrawArgument(4325));
-  setCockpitArg(432, 1, float(values[9]));
-  setCockpitArg(433, 0, aeroplane.getDrawArgument(4328));
-  copyGroups(*this, aeroplane, TABLE_D);
+  out.write(1400, {0.0f, aeroplane.getDrawArgument(m_contentType == TVK::CContentType::CONTENT_WWI ? 204 : 8551)},
+             0x2);
+  out.copy(aeroplane, TABLE_C);
+  const double* v = aeroplane.m_CockpitValues;
+  out.write(430, {float(v[8]), float(v[10]), aeroplane.getDrawArgument(4510), float(v[11])}, 0xF);
+  out.write(431, {float(v[0]), float(v[1]), float(v[2]), float(v[3])}, 0xF);
+  out.write(432, {aeroplane.getDrawArgument(4325), float(v[9])}, 0x3);
+  out.write(433, {aeroplane.getDrawArgument(4328)}, 0x1);
+  out.copy(aeroplane, TABLE_D);
+  float triggers[4] = {};
+  unsigned existing = 0;
   for (int k = 0; k < SGunFiringState::GROUPS; ++k)
     if (const SWeaponGroupTrigger& trigger = m_GunFiring.m_Groups[k]; trigger.m_bExists)
-      setCockpitArg(650, k, float(trigger.m_dButtonPosition));
-  copyGroups(*this, aeroplane, TABLE_E);
+    {
+      triggers[k] = float(trigger.m_dButtonPosition);
+      existing |= 1u << k;
+    }
+  if (existing)
+    out.write(650, triggers, existing);
+  out.copy(aeroplane, TABLE_E);
 }
 
 void CPlane::smoothCockpitControls(double alpha)
 {
+  CCockpitWriter out(*this);
   SCockpitSmoothing& s = m_CockpitSmoothing;
   if (TVK::CControlSystem* controls = m_pAeroplane->getPointerToControlSystem())
   {
@@ -207,13 +277,16 @@ void CPlane::smoothCockpitControls(double alpha)
     for (int i = 0; i < SCockpitSmoothing::CONTROLS; ++i)
       SCockpitSmoothing::follow(s.m_Controls[i], (positions[i] + 1.0) * 0.5, alpha);
   }
-  setCockpitArg(0, 0, float(s.m_Controls[SCockpitSmoothing::CSC_PEDALS][1]));
-  setCockpitArg(1000, 0, float(s.m_Controls[SCockpitSmoothing::CSC_STICK_PITCH][1]));
-  setCockpitArg(1000, 1, float(s.m_Controls[SCockpitSmoothing::CSC_STICK_ROLL][1]));
+  out.write(0, {float(s.m_Controls[SCockpitSmoothing::CSC_PEDALS][1])}, 0x1);
+  out.write(1000,
+             {float(s.m_Controls[SCockpitSmoothing::CSC_STICK_PITCH][1]),
+              float(s.m_Controls[SCockpitSmoothing::CSC_STICK_ROLL][1])},
+             0x3);
 }
 
 void CPlane::engineGaugesAnimation(double alpha)
 {
+  CCockpitWriter out(*this);
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
   for (int e = 1; e <= engines; ++e)
@@ -221,19 +294,22 @@ void CPlane::engineGaugesAnimation(double alpha)
     const std::int32_t b = 1000 + 100 * e, c = 90 + 10 * e;
     const double gauge =
       SCockpitSmoothing::follow(m_CockpitSmoothing.m_Engines[e - 1], aeroplane.getDrawArgument(b), alpha);
-    setCockpitArg(c, 0, float(gauge));
-    copyEngineGroups(*this, aeroplane, ENGINE_GAUGES, c, b);
+    out.write(c, {float(gauge)}, 0x1);
+    out.copy(aeroplane, ENGINE_GAUGES, c, b);
     // The engine's throttle and airscrew-pitch levers where the pilot's levers put them.
-    setCockpitArg(c + 8, 0, float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))));
-    setCockpitArg(c + 8, 1, float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_PROP_PITCH))));
+    out.write(c + 8,
+               {float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))),
+                float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_PROP_PITCH)))},
+               0x3);
   }
 }
 
 void CPlane::engineControlsAnimation()
 {
+  CCockpitWriter out(*this);
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
   for (int e = 1; e <= engines; ++e)
-    copyEngineGroups(*this, *m_pAeroplane, ENGINE_CONTROLS, 190 + 10 * e, 3003 + 100 * e);
+    out.copy(*m_pAeroplane, ENGINE_CONTROLS, 190 + 10 * e, 3003 + 100 * e);
 }
 
 void CPlane::cockpitClockAnimation()
@@ -257,16 +333,15 @@ void CPlane::cockpitClockAnimation()
     if (c > 1.0)
       c -= 1.0;
   }
-  setCockpitArg(400, 0, float(c));
-  setCockpitArg(400, 1, float(h));
+  const TVK::CAeroplane& aeroplane = *m_pAeroplane;
+  CCockpitWriter out(*this);
+  out.write(400,
+             {float(c), float(h), aeroplane.getDrawArgument(8515), aeroplane.getDrawArgument(8514)}, 0xF);
   if (listed(OWN_SECOND_HAND_TYPES, m_planeType))
-    setCockpitArg(1400, 0, m_pAeroplane->getDrawArgument(8513));
+    out.write(1400, {aeroplane.getDrawArgument(8513)}, 0x1);
   else if (m_planeType != NO_SECOND_HAND_TYPE)
-    setCockpitArg(1400, 0, float(std::trunc(m * SECOND_STEPS) * PER_SECOND_STEP));
-  setCockpitArg(400, 2, m_pAeroplane->getDrawArgument(8515));
-  setCockpitArg(400, 3, m_pAeroplane->getDrawArgument(8514));
-  setCockpitArg(399, 0, m_pAeroplane->getDrawArgument(8518));
-  setCockpitArg(399, 1, m_pAeroplane->getDrawArgument(8520));
+    out.write(1400, {float(std::trunc(m * SECOND_STEPS) * PER_SECOND_STEP)}, 0x1);
+  out.write(399, {aeroplane.getDrawArgument(8518), aeroplane.getDrawArgument(8520)}, 0x3);
 }
 
 void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
@@ -274,21 +349,23 @@ void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
   if (!m_pAeroplane)
     return;
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
-  copyGroups(*this, aeroplane, TABLE_F);
-  setCockpitArg(454, 3, bombDoorLamp());
-  for (int m = 0; m < 4; ++m)
-    for (int z = 0; z < 6; ++z)
-      setCockpitArg(480 + z, m, aeroplane.getDrawArgument(9500 + 4 * z + m));
-  if (m_contentType == TVK::CContentType::CONTENT_WWI)
+  CCockpitWriter out(*this);
+  out.copy(aeroplane, TABLE_F);
+  out.write(454, {0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
+  for (int z = 0; z < 6; ++z)
   {
-    setCockpitArg(490, 0, aeroplane.getDrawArgument(9004));
-    setCockpitArg(490, 2, aeroplane.getDrawArgument(9204));
+    const std::int32_t first = 9500 + 4 * z;
+    out.write(480 + z,
+               {aeroplane.getDrawArgument(first), aeroplane.getDrawArgument(first + 1),
+                aeroplane.getDrawArgument(first + 2), aeroplane.getDrawArgument(first + 3)},
+               0xF);
   }
+  const float control = listed(OWN_DOOR_CONTROL_TYPES, m_planeType) ? aeroplane.getDrawArgument(9061)
+                                                                    : m_BombDoors.getWatchedPosition();
+  if (m_contentType == TVK::CContentType::CONTENT_WWI)
+    out.write(490, {aeroplane.getDrawArgument(9004), control, aeroplane.getDrawArgument(9204)}, 0x7);
   else
-    setCockpitArg(490, 0, aeroplane.getDrawArgument(9060));
-  setCockpitArg(490, 1,
-                listed(OWN_DOOR_CONTROL_TYPES, m_planeType) ? aeroplane.getDrawArgument(9061)
-                                                            : m_BombDoors.getWatchedPosition());
+    out.write(490, {aeroplane.getDrawArgument(9060), control}, 0x3);
 }
 
 float CPlane::bombDoorLamp() const
