@@ -63,6 +63,8 @@ struct SNetEngineImage
   double m_dAirWash = 0.0;
   std::int32_t m_iSpecial = 0;
   double m_dBlurRate = 0.0;
+  // Radians: the phase the received rpm turns the drawn airscrew to.
+  double m_dBlurPhase = 0.0;
   // Two first-order stages per smoothed value, made on its first value.
   std::unique_ptr<TVK::CAperiodicFilter> m_pFilters[VALUES][2];
   std::uint8_t m_StarterStage = 0;

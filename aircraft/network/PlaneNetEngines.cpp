@@ -1,6 +1,7 @@
 // A network image's engines: the received speeds through two lags each, propeller blur, and the
 // engine, starter, stall and siren sounds the image makes of them.
 #include "aircraft/object/Plane.h"
+#include "aircraft/animation/PropBlurCalculator.h"
 
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Airscrew.h"
@@ -113,13 +114,12 @@ void CPlane::netEngine(CCommandMap& arguments, int i)
   if (shown.m_dBlurTimer > -0.5)
     shown.m_dBlurTimer += WORLD_STEP_LENGTH;
   const double turned = image.m_dBlurRate / TVK::g_RotationSpeedToRPM * WORLD_STEP_LENGTH;
-  const double phase =
-    TVK::CMathematics::reduceToRange(double(shown.m_fPropellerPhase) + turned, 0.0, 2.0 * std::numbers::pi);
-  shown.m_fPropellerPhase = float(phase);
-  float blur[2] = {};
-  propellerBlurValues(i, image.m_dBlurRate, phase, blur);
-  for (int k = 0; k < 2; ++k)
-    writeNetArgument(arguments, BLUR_ARGS[k] + 100 * i, blur[k], 0);
+  image.m_dBlurPhase = TVK::CMathematics::reduceToRange(image.m_dBlurPhase + turned, 0.0, TVK::g_Pi2);
+  CPropBlurCalculator_forVR::calcPropBlurPhase(isVRDeviceInUse(), image.m_dBlurRate, image.m_dBlurPhase,
+                                               *airscrew->getAirscrewBlurData(), shown.m_dBlurTimer,
+                                               shown.m_fPropellerPhase, shown.m_fPropellerBlur);
+  writeNetArgument(arguments, BLUR_ARGS[0] + 100 * i, shown.m_fPropellerPhase, 0);
+  writeNetArgument(arguments, BLUR_ARGS[1] + 100 * i, shown.m_fPropellerBlur, 0);
 }
 
 std::int32_t CPlane::smoothNetEngineParameter(int engine, int index, double& value)

@@ -42,15 +42,6 @@ void CPlane::setWeaponMods(std::int32_t mask)
   setCommandI(NET_CMD_WEAPON_MODES, std::uint32_t(mask), REPLICATED);
 }
 
-// LEAST (waits for the propeller blur issue): the propeller-blur calculator's two values, the
-// phase as a turn and no blur.
-void CPlane::propellerBlurValues(int, double, double phase, float out[2])
-{
-  static constexpr double TURN = 6.283185307179586;
-  out[0] = float(phase / TURN);
-  out[1] = 0.0f;
-}
-
 void CPlane::resetEffects() {}                              // waits for the engine effects issue
 void CPlane::setEnginesCondensationTrailsData(double) {}      // waits for the engine effects issue
 void CPlane::setGroundTrail(double) {}                        // waits for the fuel-system effects issue

@@ -96,6 +96,9 @@ public:
   static constexpr const char* AI_FOLDER = "LuaScripts\\AI\\";
   static constexpr const char* UNKNOWN_CLASS = "unknown";
 
+  // The process's propeller-blur calculator (aircraft/animation/PropBlurCalculator.h).
+  class CPropBlurCalculator_forVR;
+
   CPlane(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
   ~CPlane() override;
 
@@ -923,7 +926,6 @@ private:
   void setGroundTrail(double dt);
   void setEnginesSound();
   void netEngineCycleEvents(int engine, double dt);
-  void propellerBlurValues(int engine, double rate, double phase, float out[2]);
 
   // Configuration steps (PlaneConfig.cpp).
   void readAIFile();
@@ -950,7 +952,6 @@ private:
   // Every variable named in the list with exactly its count of values; faults reported.
   bool checkBlockVars(CFGREADER* block, const SCFGList& names, const std::string& errorText) const;
   // The on-board systems' parts of init and initTVK (PlaneSystems.cpp).
-  void initPropellerBlur();
   TVK::RESULT initCollisionMap();
   void initEnginesAirWashData();
   void initClassicFuelTanks();
@@ -1052,6 +1053,8 @@ private:
   int m_nEngines = 0;
   SPlaneEngine m_Engines[MAX_ENGINES];
   bool m_abEngineRunning[MAX_ENGINES] = {};
+  // The first engine's ignition mode, kept for plane type 69's sounds and images.
+  std::int32_t m_iIgnitionMode = 0;
   bool m_bPlayerAboard = false;
   std::int32_t m_startMode = 0;
   bool m_bAirborne = false;

@@ -1,6 +1,7 @@
 // The aircraft's configuration: init in its fixed order of steps, the AI file, the engines of the
 // plane type and the repair split.
 #include "aircraft/object/Plane.h"
+#include "aircraft/animation/PropBlurCalculator.h"
 
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -99,7 +100,9 @@ bool CPlane::fitsText(const char* key, const char* text, std::size_t limit) cons
 
 bool CPlane::init(CFGREADER* config, const SObjectAttr* attr)
 {
-  initPropellerBlur();
+  CPropBlurCalculator_forVR& blur = CPropBlurCalculator_forVR::instance();
+  if (!blur.isInitialized())
+    blur.init();
   CControlled::init(config, attr);
   // The body set up its sound in there when it has a sound script; the aircraft's sound
   // variables are part of that set-up.

@@ -196,6 +196,19 @@ struct SAmmunitionRecord
 struct SPlaneEngine : SEngineObjects
 {
   float m_fLoadSound = 0.0f;
+  // The engine's state of the step as the sound step reads it: rpm, the starter's two volumes and
+  // rpm, and a turbojet's stall period (s; 0 while it does not stall).
+  double m_dRPM = 0.0;
+  double m_dStarterVolume = 0.0;
+  double m_dStarterStartVolume = 0.0;
+  double m_dStarterRPM = 0.0;
+  double m_dStallPeriod = 0.0;
+  // What the engine animation keeps of the airscrew (rpm, phase and blade angles in radians) and
+  // of the turbo-supercharger (its rpm, kept while the engine has none).
+  double m_dPropellerRPM = 0.0;
+  double m_dPropellerPhaseAngle = 0.0;
+  double m_dPropellerBladeAngle = 0.0;
+  double m_dTurboRPM = 0.0;
   // The turbo-supercharger interconnect of types 52 and 62 as the last command pass found it.
   std::uint8_t m_bInterconnectSwitch = 0;
   std::uint8_t m_bInterconnectEngaged = 0;

@@ -3,9 +3,9 @@
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the aircraft's own command controls);
-// fuel-system effects (its least: the engines' phases and air wash); sounds; engine
-// animation (its least: the running flags and their commands); technical chat; telemetry; the
-// radio's ambient flag; the command monitor's group queries.
+// fuel-system effects (its least: the engines' phases and air wash); sounds (its least: the
+// engines' state of the step); technical chat; telemetry; the radio's ambient flag; the command
+// monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
 #include "aircraft/systems/PlaneControlValues.h"
@@ -15,13 +15,13 @@
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/PistonEngine.h"
 #include "interfaces/flightmodel/PulseJetEngine.h"
+#include "interfaces/flightmodel/Starter.h"
 #include "interfaces/flightmodel/TurboJetEngine.h"
 
 namespace SimulationSystem
 {
 void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
-void CPlane::setSound(double) {}
 void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}
 
@@ -82,6 +82,32 @@ void CPlane::fuelSystemEffects(double dt)
   setEnginesAirWashData(dt);
 }
 
+// LEAST (waits for the sound issue): of the engine half, the engines' state of the step that the
+// engine animation and the animation state read; no sound variables.
+void CPlane::setSound(double)
+{
+  static constexpr int IGNITION_TYPE = 69;
+  for (int i = 0; i < m_nEngines && i < MAX_ENGINES; ++i)
+  {
+    SPlaneEngine& record = m_Engines[i];
+    TVK::CEngine* engine = record.m_pEngine;
+    if (!engine)
+      continue;
+    m_abEngineRunning[i] = engine->getState();
+    record.m_dRPM = engine->getRPM(1);
+    record.m_fLoadSound = float(engine->getEngineLoadSound());
+    if (m_planeType == IGNITION_TYPE && m_Engines[0].m_pPistonEngine)
+      m_iIgnitionMode = m_Engines[0].m_pPistonEngine->getIgnitionMode();
+    record.m_dStallPeriod = record.m_pTurboJetEngine ? record.m_pTurboJetEngine->getTurboJetEngineStallPeriod() : 0.0;
+    if (TVK::CStarter* starter = engine->getPointerToStarter())
+    {
+      record.m_dStarterVolume = starter->getStarterSoundVolume();
+      record.m_dStarterStartVolume = starter->getStarterStartSoundVolume();
+      record.m_dStarterRPM = starter->getStarterRPM();
+    }
+  }
+}
+
 bool CPlane::isCargoUnloadingCondition()
 {
   return false;
@@ -105,24 +131,6 @@ bool CPlane::isGroupLeader() const
 bool CPlane::hasSharedGroup() const
 {
   return false;
-}
-
-// LEAST: the engines' running flags, and what images read of them (command 2002 bits 6..8 and
-// the rotation speeds 2006 + i); the engine animation comes with its issue.
-void CPlane::enginesAnimation(double)
-{
-  static constexpr std::uint32_t RUNNING_BITS = 0x1C0;
-  static constexpr std::uint16_t REPLICATED = 2;
-  std::uint32_t running = 0;
-  for (int i = 0; i < MAX_ENGINES; ++i)
-  {
-    m_abEngineRunning[i] = m_Engines[i].m_pEngine && m_Engines[i].m_pEngine->getState();
-    if (i >= SNetImageState::ENGINES || !m_Engines[i].m_pEngine)
-      continue;
-    running |= m_abEngineRunning[i] ? 1u << (6 + i) : 0u;
-    setCommand(NET_CMD_RPM + i, float(m_Engines[i].m_pEngine->getRPM(1)), REPLICATED);
-  }
-  setCommandBits(NET_CMD_ENGINES, running, RUNNING_BITS & ~running, REPLICATED);
 }
 
 } // namespace SimulationSystem

@@ -7,7 +7,6 @@
 
 namespace SimulationSystem
 {
-void CPlane::initPropellerBlur() {}
 void CPlane::stopSmokeGeneratorEffects() {} // waits for the smoke-generator effects
 void CPlane::silenceAll() {}
 

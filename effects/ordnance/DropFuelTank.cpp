@@ -367,9 +367,9 @@ float CDropFuelTank::getEffectValue(std::int32_t kind) const
   const float x = weight * intensity;
   if (kind == EFFECT_FIRE && !m_bBurning && x < LEAST_FIRE_VALUE)
     return 0.0f;
-  float value = 0.0f;
-  IDropTankCarrier::FX_animation(0, switchSpeed, airspeed, std::clamp(x, 0.0f, 1.0f), value);
-  return value;
+  double value = 0.0;
+  IDropTankCarrier::FX_animation(false, switchSpeed, airspeed, std::clamp(x, 0.0f, 1.0f), value);
+  return float(value);
 }
 
 void CDropFuelTank::stepFireBlend() const

@@ -28,11 +28,12 @@ public:
   virtual void setLastBlastPoint(const double centre[3]) = 0;
   virtual std::int32_t getBlastHitCounter() const = 0;
 
-  // The aircraft's effect curve: an intensity 0..1 shown at a true airspeed (m/s), the effect
-  // switching to its fast form above the switch speed (or always with a mode). Inputs out of range
-  // are reported and leave the result.
-  static bool FX_animation(int mode, float switchSpeed, float trueAirspeed, float intensity, float& result);
-  static constexpr float FX_FULL_SPEED = 250.0f;
+  // The aircraft's effect curve (CPlane::FX_animation): an intensity 0..1 shown at a true airspeed
+  // (m/s), faint below the switch speed, above it (or always when forced) rising with the speed to
+  // its full value at FX_FULL_SPEED. Inputs out of range are reported (the reporter's result) and
+  // leave out as it was; 0 otherwise.
+  static TVK::RESULT FX_animation(bool forced, double fSwitchTAS, double fTAS, double fIntensity, double& out);
+  static constexpr double FX_FULL_SPEED = 250.0;
 
 protected:
   ~IDropTankCarrier() = default;

@@ -350,7 +350,7 @@ void readSystems(CDataReader& in, SAeroplaneData& data)
     SAirscrewData screw{in.integer("Airscrew", v, 0), in.number("Airscrew", v, 1), in.integer("Airscrew", v, 2),
                         in.number("Airscrew", v, 3)};
     in.check(screw.m_iEngine >= 1 && screw.m_iEngine <= int(data.m_Engines.size()) && screw.m_dDiameter > 0.0 &&
-               screw.m_iBlades > 0,
+               screw.m_iBlades > 0 && screw.getBlurData().isValid(),
              "Airscrew", v);
     data.m_Airscrews.push_back(screw);
   }

@@ -95,12 +95,41 @@ struct SEngineData
   bool m_bTurboSupercharger = false;
 };
 
+// When the blades look sharp, half and fully blurred: a flicker period h (s) and rpm g < d < e < f.
+struct SAirscrewBlurData
+{
+  double m_dFlickerPeriod = 0.0;
+  double m_dSharpRPM = 0.0;
+  double m_dHalfBlurFromRPM = 0.0;
+  double m_dHalfBlurToRPM = 0.0;
+  double m_dFullBlurRPM = 0.0;
+
+  // A period and bands in order; the blur of a propeller divides by each band's width.
+  bool isValid() const
+  {
+    return m_dFlickerPeriod > 0.0 && m_dSharpRPM < m_dHalfBlurFromRPM && m_dHalfBlurFromRPM < m_dHalfBlurToRPM &&
+           m_dHalfBlurToRPM < m_dFullBlurRPM;
+  }
+};
+
 struct SAirscrewData
 {
+  // The blades sharp below this blade-passing frequency, Hz, fully blurred above four times it.
+  static constexpr double SHARP_BLADE_FREQUENCY = 10.0;
+  static constexpr double FLICKER_PERIOD = 0.1;
+
   int m_iEngine = 1;
   double m_dDiameter = 0.0;
   int m_iBlades = 0;
   double m_dGearRatio = 1.0;
+
+  // The blur bands of the blade-passing frequency.
+  SAirscrewBlurData getBlurData() const
+  {
+    const double perHz = 60.0 / m_iBlades;
+    return {FLICKER_PERIOD, SHARP_BLADE_FREQUENCY * perHz, 2.0 * SHARP_BLADE_FREQUENCY * perHz,
+            3.0 * SHARP_BLADE_FREQUENCY * perHz, 4.0 * SHARP_BLADE_FREQUENCY * perHz};
+  }
 };
 
 // A siren's impeller in the airstream.

@@ -12,10 +12,7 @@ CAirscrew::CAirscrew(const SAirscrewData& data, int rotation, bool governed)
   : m_dDiameter(data.m_dDiameter), m_iBlades(data.m_iBlades), m_dGearRatio(data.m_dGearRatio),
     m_iRotation(rotation < 0 ? -1 : 1)
 {
-  // The blur bands follow the blade-passing frequency: sharp below 10 Hz, full above 40 Hz.
-  const double perHz = 60.0 / m_iBlades;
-  m_Blur = {FLICKER_PERIOD, SHARP_BLADE_FREQUENCY * perHz, 2.0 * SHARP_BLADE_FREQUENCY * perHz,
-            3.0 * SHARP_BLADE_FREQUENCY * perHz, 4.0 * SHARP_BLADE_FREQUENCY * perHz};
+  m_Blur = data.getBlurData();
   m_Pitch.m_bGovernor = governed;
 }
 

@@ -7,16 +7,6 @@
 
 namespace TVK
 {
-// When the blades look sharp, half and fully blurred: a flicker period h (s) and rpm g < d < e < f.
-struct SAirscrewBlurData
-{
-  double m_dFlickerPeriod = 0.0;
-  double m_dSharpRPM = 0.0;
-  double m_dHalfBlurFromRPM = 0.0;
-  double m_dHalfBlurToRPM = 0.0;
-  double m_dFullBlurRPM = 0.0;
-};
-
 enum EPropPitchMode : int
 {
   // The governor holds the rpm the control asks for.
@@ -54,9 +44,6 @@ public:
   static constexpr double BREAKAWAY_PRESSURE = 245.0;
   // The manual pitch switch moves the control by this much a second.
   static constexpr double DIRECT_CONTROL_RATE = 0.1;
-  // The blades sharp below this blade-passing frequency, Hz, fully blurred above four times it.
-  static constexpr double SHARP_BLADE_FREQUENCY = 10.0;
-  static constexpr double FLICKER_PERIOD = 0.1;
 
   CAirscrew(const SAirscrewData& data, int rotation, bool governed);
 

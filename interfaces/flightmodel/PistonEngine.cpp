@@ -101,6 +101,8 @@ void CPistonEngine::simulateEngine(const SEngineAir& air, double dt)
   m_dPower = m_bRunning ? calcPower(m_dThrottle, air.m_dDensity) * magnetos : 0.0;
   m_dTargetRPM = calcTargetRPM(m_dPower, air);
   simulateRPM(m_dTargetRPM, dt);
+  if (m_pTurbo)
+    m_pTurbo->simulate(m_dPower / m_Data.m_dPower, dt);
   // The airscrew takes the power in step with the rpm.
   const double lag = m_dTargetRPM > 0.0 ? std::min(m_dRPM / m_dTargetRPM, 1.0) : 0.0;
   m_dShaftPower = m_dPower * lag * lag * lag;

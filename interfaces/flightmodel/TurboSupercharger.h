@@ -1,6 +1,7 @@
 #pragma once
 // A piston engine's exhaust-driven turbo-supercharger: the turbine and compressor, and the exhaust
-// manifold that feeds it, each with the hits it took and its damage.
+// manifold that feeds it, each with the hits it took and its damage. The turbine spins up with the
+// engine's power, to its rated rpm at full power, through a lag; a destroyed one runs down.
 #include "interfaces/flightmodel/DamageModel.h"
 
 namespace TVK
@@ -11,6 +12,16 @@ public:
   // Life a hit takes of the turbine, and of the exhaust manifold.
   static constexpr double TURBO_HIT_DAMAGE = 0.5;
   static constexpr double MANIFOLD_HIT_DAMAGE = 0.25;
+  static constexpr double RATED_RPM = 22000.0;
+  static constexpr double RPM_TIME_CONSTANT = 3.0;
+
+  // powerShare: the engine's power over its take-off power.
+  void simulate(double powerShare, double dt)
+  {
+    const double target = m_Turbo.isDestroyed() || !(powerShare > 0.0) ? 0.0 : RATED_RPM * powerShare;
+    m_dRPM += (target - m_dRPM) * (dt < RPM_TIME_CONSTANT ? dt / RPM_TIME_CONSTANT : 1.0);
+  }
+  double getRPM() const { return m_dRPM; }
 
   void turboSuperchargerHit()
   {
@@ -28,6 +39,7 @@ public:
   const CDamageModel& getManifoldDamageModel() const { return m_Manifold; }
 
 private:
+  double m_dRPM = 0.0;
   int m_iTurboHits = 0;
   int m_iManifoldHits = 0;
   CDamageModel m_Turbo;

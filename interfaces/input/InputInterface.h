@@ -8,6 +8,7 @@ namespace inputinterface
 {
 class IHeadDevice;
 class IMotionDevice;
+class IVRDevice;
 
 class InputInterface
 {
@@ -29,6 +30,8 @@ public:
   // The head tracker and the motion platform: a server has neither.
   virtual IHeadDevice* getHeadDevice() const { return nullptr; }
   virtual IMotionDevice* getMotionDevice() const { return nullptr; }
+  // The VR headset in use; a server has none.
+  virtual IVRDevice* getVRDevice() const { return nullptr; }
 
   // The instance that input buffers bind to (the last one created, null after its destruction).
   static InputInterface* Instance;

@@ -8,6 +8,7 @@
 #include "collision/ConvexInstance.h"
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/Carriage.h"
+#include "interfaces/flightmodel/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,6 +167,40 @@ TEST_F(PlaneNetArgumentsTest, TheImagesAirscrewTurnsAtTheReceivedSpeedAndStrikes
   CArgs arguments;
   made->receiveNetArguments(arguments);
   EXPECT_EQ(airscrew->getRPM(), 0.0);
+}
+
+// The image draws its airscrew at the phase the received speed turns it to, blurred by the
+// propeller's bands (the fighter's: sharp below 150 rpm, full above 600); a server has no VR.
+TEST_F(PlaneNetArgumentsTest, TheImagesPropellerPhaseAndBlurFollowTheReceivedSpeed)
+{
+  struct SCase
+  {
+    bool m_bRunning;
+    float m_fRpm;
+    float m_fBlur;
+  };
+  for (const SCase& c : {SCase{false, 100.0f, 0.001f}, SCase{true, 500.0f, 0.5f}, SCase{true, 2400.0f, 1.0f}})
+  {
+    SCOPED_TRACE(c.m_fRpm);
+    CPlane* made = activeImage();
+    ASSERT_NE(made, nullptr);
+    made->setCommandI(NET_CMD_ENGINES, c.m_bRunning ? bits({6}) : 0u, 2);
+    made->setCommand(NET_CMD_RPM, c.m_fRpm, 2);
+    double phase = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+      CArgs arguments;
+      made->receiveNetArguments(arguments);
+      const double rate = made->getNetImage().m_Engines[0].m_dBlurRate;
+      phase = std::fmod(phase + rate / TVK::g_RotationSpeedToRPM * 0.02, TVK::g_Pi2);
+      const SAnimationVal* drawn = find(arguments, 14130);
+      const SAnimationVal* blur = find(arguments, 14134);
+      ASSERT_TRUE(drawn && blur);
+      EXPECT_NEAR(drawn->getValue(), phase / TVK::g_Pi2, 1e-6) << i;
+      EXPECT_EQ(blur->getValue(), c.m_fBlur) << i;
+      EXPECT_EQ(drawn->m_uFlags, 0);
+    }
+  }
 }
 
 TEST_F(PlaneNetArgumentsTest, ASmoothedValuePassesFirstThenFollowsThroughTwoLags)

@@ -686,23 +686,23 @@ TEST(AircraftEffectCurve, SlowAndFastFormsAndTheRefusedInputs)
 {
   struct SCase
   {
-    int m_iMode;
-    float m_fSwitch, m_fSpeed, m_fIntensity, m_fResult;
+    bool m_bForced;
+    double m_fSwitch, m_fSpeed, m_fIntensity, m_fResult;
   };
-  const SCase cases[] = {{0, 20.0f, 10.0f, 0.5f, 0.05f},
-                         {0, 20.0f, 20.0f, 1.0f, 0.09f},
-                         {0, 20.0f, 135.0f, 0.5f, 0.3325f},
-                         {0, 20.0f, 400.0f, 1.0f, 1.0f},
-                         {1, 20.0f, 10.0f, 0.5f, 0.11f - 10.0f / 230.0f * 0.5f * 0.89f}};
+  const SCase cases[] = {{false, 20.0, 10.0, 0.5, 0.05},
+                         {false, 20.0, 20.0, 1.0, 0.09},
+                         {false, 20.0, 135.0, 0.5, 0.3325},
+                         {false, 20.0, 400.0, 1.0, 1.0},
+                         {true, 20.0, 10.0, 0.5, 0.11 - 10.0 / 230.0 * 0.5 * 0.89}};
   for (const SCase& c : cases)
   {
-    float result = -1.0f;
-    EXPECT_TRUE(IDropTankCarrier::FX_animation(c.m_iMode, c.m_fSwitch, c.m_fSpeed, c.m_fIntensity, result));
-    EXPECT_NEAR(result, c.m_fResult, 1e-6f) << c.m_iMode << " " << c.m_fSpeed;
+    double result = -1.0;
+    EXPECT_EQ(IDropTankCarrier::FX_animation(c.m_bForced, c.m_fSwitch, c.m_fSpeed, c.m_fIntensity, result), 0);
+    EXPECT_NEAR(result, c.m_fResult, 1e-12) << c.m_bForced << " " << c.m_fSpeed;
   }
   struct SFault
   {
-    float m_fSwitch, m_fSpeed, m_fIntensity;
+    double m_fSwitch, m_fSpeed, m_fIntensity;
     const char* m_pText;
   };
   const SFault faults[] = {{20.0f, -1.0f, 0.5f, "Input fTAS < 0!\n\nfTAS = -1.000000 m/sec"},
@@ -712,9 +712,9 @@ TEST(AircraftEffectCurve, SlowAndFastFormsAndTheRefusedInputs)
   for (const SFault& f : faults)
   {
     TVK::CDebugInfo::clearReports();
-    float result = -1.0f;
-    EXPECT_FALSE(IDropTankCarrier::FX_animation(0, f.m_fSwitch, f.m_fSpeed, f.m_fIntensity, result));
-    EXPECT_EQ(result, -1.0f) << "left alone";
+    double result = -1.0;
+    EXPECT_NE(IDropTankCarrier::FX_animation(false, f.m_fSwitch, f.m_fSpeed, f.m_fIntensity, result), 0);
+    EXPECT_EQ(result, -1.0) << "left alone";
     const std::vector<TVK::CDebugInfo::SReport> reports = TVK::CDebugInfo::getReports();
     ASSERT_EQ(reports.size(), 1u) << f.m_pText;
     EXPECT_EQ(reports[0].m_sMethod, "SimulationSystem::CPlane::FX_animation");
@@ -727,9 +727,9 @@ TEST_F(StoresTest, AFreeTanksLeakAndFireEffectsFollowItsFuelAndCrossFadeAsItBurn
   auto* tank = launched<CDropFuelTank>("Tank.txt", {0.0, 3000.0, 0.0}, {0.0, -60.0, 0.0});
   ASSERT_NE(tank, nullptr);
   const auto curve = [](float switchSpeed, float x) {
-    float value = 0.0f;
-    EXPECT_TRUE(IDropTankCarrier::FX_animation(0, switchSpeed, 60.0f, x, value));
-    return value;
+    double value = 0.0;
+    EXPECT_EQ(IDropTankCarrier::FX_animation(false, switchSpeed, 60.0, x, value), 0);
+    return float(value);
   };
   // No leak, no effects.
   EXPECT_EQ(tank->getEffectValue(CDropFuelTank::EFFECT_LEAK), 0.0f);
