@@ -170,7 +170,8 @@ TEST_F(PlaneNetArgumentsTest, TheImagesAirscrewTurnsAtTheReceivedSpeedAndStrikes
 }
 
 // The image draws its airscrew at the phase the received speed turns it to, blurred by the
-// propeller's bands (the fighter's: sharp below 150 rpm, full above 600); a server has no VR.
+// propeller's bands (the fighter's: sharp below 150 rpm, half from 300 to 450, full above 600); a
+// server has no VR.
 TEST_F(PlaneNetArgumentsTest, TheImagesPropellerPhaseAndBlurFollowTheReceivedSpeed)
 {
   struct SCase
@@ -179,7 +180,7 @@ TEST_F(PlaneNetArgumentsTest, TheImagesPropellerPhaseAndBlurFollowTheReceivedSpe
     float m_fRpm;
     float m_fBlur;
   };
-  for (const SCase& c : {SCase{false, 100.0f, 0.001f}, SCase{true, 500.0f, 0.5f}, SCase{true, 2400.0f, 1.0f}})
+  for (const SCase& c : {SCase{false, 100.0f, 0.001f}, SCase{true, 375.0f, 0.5f}, SCase{true, 2400.0f, 1.0f}})
   {
     SCOPED_TRACE(c.m_fRpm);
     CPlane* made = activeImage();

@@ -1,6 +1,7 @@
 // A dogfight client starts, levers and stops the engines of the bomber it spawned through its
 // pilot's aircraft controls, as a player does, and the server's image of the bomber shows the
-// propellers spinning up. The client's pilot is given the aircraft's player controller.
+// propellers spinning up. The client's pilot is given the aircraft's player controller. With a
+// second player, the twin's starters, running bits and rpm reach both images.
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 #include "DogfightClient.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -40,7 +43,7 @@ struct SEngineState
 class PlaneEngines : public TDogfightClientTest<CMissionWorld>
 {
 protected:
-  PlaneEngines() : TDogfightClientTest("Engines test server") {}
+  explicit PlaneEngines(int clients = 1) : TDogfightClientTest("Engines test server", clients) {}
 
   static void settle(int ms = 300) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -109,6 +112,59 @@ protected:
   std::string m_sLast;
 };
 
+// A second player's machine besides, and the twin offered first on the red field.
+class PlaneEngineImages : public PlaneEngines
+{
+protected:
+  PlaneEngineImages() : PlaneEngines(2) { offerOnRedField("twin_a.txt"); }
+
+  // The engine commands of the client's aircraft as an image holds them: the 2002 word and the
+  // rpm of 2006 and 2007.
+  struct SImageEngines
+  {
+    long m_iWord = -1;
+    long m_RPM[2] = {};
+  };
+  SImageEngines serverImage()
+  {
+    SImageEngines seen;
+    m_World.onThread([&] {
+      for (CPhysicsBody* body : m_World.getBodies())
+        if (auto* plane = dynamic_cast<CPlane*>(body);
+            plane && plane->isNetworkReplica() && (plane->getId() & 0x3FF) == m_iIndex)
+        {
+          std::int32_t word = -1;
+          if (plane->getCommandValue(NET_CMD_ENGINES, &word))
+            seen.m_iWord = word;
+          for (int k = 0; k < 2; ++k)
+          {
+            float rpm = 0.0f;
+            plane->getCommand(NET_CMD_RPM + k, &rpm);
+            seen.m_RPM[k] = std::lround(rpm);
+          }
+        }
+    });
+    return seen;
+  }
+  SImageEngines secondImage()
+  {
+    SImageEngines seen;
+    m_Second.send("netengines");
+    std::istringstream in(m_Second.expect("netengines", 10000));
+    std::string item;
+    in >> item;
+    while (in >> item)
+    {
+      int index = -1;
+      SImageEngines entry;
+      if (std::sscanf(item.c_str(), "%d:%ld:%ld:%ld", &index, &entry.m_iWord, &entry.m_RPM[0], &entry.m_RPM[1]) == 4 &&
+          index == m_iIndex)
+        seen = entry;
+    }
+    return seen;
+  }
+};
+
 bool running(const SEngineState& engine)
 {
   return engine.m_iRunning != 0 && engine.m_uMode == TVK::CAECS::START_MODE_OFF;
@@ -162,5 +218,42 @@ TEST_F(PlaneEngines, AClientStartsLeversAndStopsTheBombersEnginesThroughItsContr
   ASSERT_TRUE(waitEngines([](const auto& e) { return stopped(e[0]); }, 10000)) << "engine 1 stops:" << m_sLast;
   states = engines();
   EXPECT_TRUE(running(states[1])) << "engine 2 runs on";
+}
+
+// Started by its player, the twin's engines show in the server's image and in the second player's:
+// the starter bits (2002 bits 0 and 1) while they turn, then the running bits (6 and 7) with the
+// engines' rpm (2006, 2007); stopped, the running bits clear.
+TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsStartersRunningBitsAndRpm)
+{
+  ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
+  ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
+  m_Client.send("park");
+  ASSERT_EQ(m_Client.expect("park", 10000), "park");
+  ASSERT_TRUE(waitEngines([](const auto& e) { return stopped(e[0]) && stopped(e[1]); })) << "parked cold:" << m_sLast;
+  ASSERT_TRUE(waitFor([&] { return serverImage().m_iWord >= 0 && secondImage().m_iWord >= 0; }, 20000));
+  EXPECT_EQ(serverImage().m_iWord & 0xC3, 0);
+  EXPECT_EQ(secondImage().m_iWord & 0xC3, 0);
+
+  click("Select_All_Engines");
+  click("All_Engines_Switch");
+  bool starterOnServer = false, starterOnSecond = false;
+  const auto started = [&] {
+    const SImageEngines server = serverImage(), second = secondImage();
+    starterOnServer = starterOnServer || (server.m_iWord & 0x3) != 0;
+    starterOnSecond = starterOnSecond || (second.m_iWord & 0x3) != 0;
+    const auto runs = [](const SImageEngines& seen) {
+      return (seen.m_iWord & 0xC0) == 0xC0 && seen.m_RPM[0] >= 300 && seen.m_RPM[1] >= 300;
+    };
+    return runs(server) && runs(second);
+  };
+  EXPECT_TRUE(waitFor(started, 40000)) << "running bits and rpm: " << serverImage().m_iWord << " "
+                                        << secondImage().m_iWord;
+  EXPECT_TRUE(starterOnServer) << "the server's image saw the starters";
+  EXPECT_TRUE(starterOnSecond) << "the second player's image saw the starters";
+  ASSERT_TRUE(waitEngines([](const auto& e) { return running(e[0]) && running(e[1]); })) << m_sLast;
+
+  click("All_Engines_Switch");
+  EXPECT_TRUE(waitFor([&] { return (serverImage().m_iWord & 0xC0) == 0 && (secondImage().m_iWord & 0xC0) == 0; }, 20000))
+    << "stopped: " << serverImage().m_iWord << " " << secondImage().m_iWord;
 }
 } // namespace

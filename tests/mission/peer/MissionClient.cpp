@@ -144,6 +144,8 @@
 //                            parachute canopy of the world
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
 //                            100>" for each image of another peer's aircraft, -1 for one not received
+//   netengines               "netengines" and " <net index>:<command 2002 word, -1 when absent>:<command
+//                            2006 rpm>:<command 2007 rpm>" for each image of another peer's aircraft
 //   controls                 "controls <gear down 0|1> <flap detent commanded> <wheel brakes × 100>
 //                            <parking brake 0|1> <landing lights 0|1> <navigation lights 0|1> <guns
 //                            with a fire command> <pilot aboard 0|1> <update count>" of that
@@ -750,6 +752,30 @@ std::string describeNetPlanes(CSimulationThread& world)
                 std::to_string(int(image.m_bHidden)) + ":" + std::to_string(active) + ":" +
                 std::to_string(int(image.m_bGunsInitialised)) + ":" + std::to_string(int(image.m_Firing[0])) + ":" +
                 std::to_string(int(image.m_Firing[1])) + ":" + std::to_string(std::lround(image.m_Engines[0].m_dRPM));
+      }
+  world.endPause(saved);
+  return text;
+}
+
+// "netengines" and " <net index>:<2002 word>:<2006>:<2007>" for each image of another peer's
+// aircraft: the engine commands its owner replicated (-1 for the word, 0 for an rpm not received).
+std::string describeNetEngines(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "netengines";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
+      {
+        std::int32_t word = -1;
+        plane->getCommandValue(NET_CMD_ENGINES, &word);
+        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + std::to_string(word);
+        for (int k = 0; k < 2; ++k)
+        {
+          float rpm = 0.0f;
+          plane->getCommand(NET_CMD_RPM + k, &rpm);
+          text += ":" + std::to_string(std::lround(rpm));
+        }
       }
   world.endPause(saved);
   return text;
@@ -2243,6 +2269,8 @@ int main(int argc, char** argv)
       say(describeNetPlanes(world));
     else if (verb == "netdoors")
       say(describeNetDoors(world));
+    else if (verb == "netengines")
+      say(describeNetEngines(world));
     else if (verb == "canopies")
       say(describeCanopies(world));
     else if (verb == "fieldbots")
