@@ -234,7 +234,7 @@ TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsStartersRunningBit
   EXPECT_EQ(serverImage().m_iWord & 0xC3, 0);
   EXPECT_EQ(secondImage().m_iWord & 0xC3, 0);
 
-  click("Select_All_Engines");
+  // Both engines are selected from the start.
   click("All_Engines_Switch");
   bool starterOnServer = false, starterOnSecond = false;
   const auto started = [&] {

@@ -115,25 +115,21 @@ TEST_F(EngineRotationTest, SlotsPhasesAndEventsOfTheTwinsEngines)
   EXPECT_EQ(twin->getEngineRecord(1).m_Events[0], 0);
   EXPECT_LT(twin->getEngineRecord(1).m_Angles[0], twin->getEngineRecord(1).m_dPeriod);
 
-  // Engine 1 stopped, still turning: its angle wraps every tenth of a second or so, yet the
-  // event waits until its timer has passed 0.2 s.
+  // Engine 1 stopped, still turning: the step's engine animation runs its cylinder step, whose
+  // event comes at a wrap of the angle once the timer has passed 0.2 s.
   twin->getEngineRecord(0).m_pEngine->stopEngine();
-  for (int step = 0; step < 500 && twin->isEngineRunning(0); ++step)
-    twin->CPhysicsBody::update(0.02);
-  ASSERT_FALSE(twin->isEngineRunning(0));
   const SPlaneEngine& stopped = twin->getEngineRecord(0);
-  ASSERT_GT(stopped.m_pEngine->getRPM(1), 0.0);
-  // From a fresh start of its timer: the first 0.2 s raise nothing.
-  const double timer = stopped.m_Timers[0];
-  double elapsed = 0.0;
-  while (stopped.m_Events[0] == 0 && elapsed < 5.0)
+  double timer = stopped.m_Timers[0];
+  for (int step = 0; step < 500 && stopped.m_Events[0] == 0; ++step)
   {
-    twin->advanceEngineRotationEvents(1, 0.01);
-    elapsed += 0.01;
+    timer = stopped.m_Timers[0];
+    twin->CPhysicsBody::update(0.02);
   }
+  ASSERT_FALSE(twin->isEngineRunning(0));
+  ASSERT_GT(stopped.m_pEngine->getRPM(1), 0.0);
   ASSERT_EQ(stopped.m_Events[0], 1);
   EXPECT_EQ(stopped.m_Events[1], 1);
-  EXPECT_GT(timer + elapsed, 0.2);
+  EXPECT_GT(timer + 0.02, 0.2);
   EXPECT_LT(stopped.m_Timers[0], 0.2);
   EXPECT_LT(stopped.m_Angles[0], stopped.m_dPeriod);
 }
