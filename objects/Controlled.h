@@ -138,6 +138,8 @@ public:
   // Whether a crew member in this seat may take the aiming posture.
   virtual bool allowsCrewAiming() const { return true; }
   virtual std::uint8_t getDLODNibbles() const;
+  // The two "DLODArgs" ids (0 when not configured).
+  std::int32_t getDLODArg(int index) const { return m_DLODArgs[index]; }
   virtual CPhysicsBody* getControlledObject() { return nullptr; }
 
   // Seats (ControlledSeats.cpp).

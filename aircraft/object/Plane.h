@@ -46,6 +46,7 @@ class CGun;
 class CAmmunitionBelt;
 class CVector3D;
 class CPipelineSystem;
+class CAnimatedRotationObject;
 } // namespace TVK
 
 namespace Collision
@@ -616,6 +617,59 @@ public:
   std::uint32_t getWheelsCount() const { return m_nWheels; }
   bool isPlaneType100() const { return m_bPlaneType100; }
   bool areBombHoldersEmpty() const;
+
+  // ---- Animation state (aircraft/animation). ----
+  // The step's argument list; also refreshes the cockpit arguments, the gun animation, the
+  // published commands 2001 and 2057 and the damage-state latches.
+  void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
+  // Appends only 0 <= value <= 1 (NaN dropped quietly); a null list is reported.
+  static void animationArg_push_back(CQuickVector<SAnimationVal>* list, std::int32_t id, float value,
+                                     std::uint16_t flags);
+  static void animationArg_push_back(CQuickVector<SAnimationVal>& list, std::int32_t id, float value,
+                                     std::uint16_t flags)
+  {
+    animationArg_push_back(&list, id, value, flags);
+  }
+  static void rotationAnimationArgs_push_back(CQuickVector<SAnimationVal>* list,
+                                              const TVK::CAnimatedRotationObject* rotor);
+  // The 14139 + 100k value of a mixture: 0, 0.2, 0.4, 0.6 or 0.8.
+  static double mixtureStep(double mixture);
+  // Command 2001's canopy bits (0x200 open, 0x400 closed) to set and to clear for a position.
+  static void canopyBits(double position, std::uint32_t& set, std::uint32_t& clear);
+  double getOilFilm() const { return m_dOilFilm; }
+  double getWheelRoll(int wheel) const { return m_WheelRoll[wheel]; }
+  double getAverageGroundSpeed() const { return m_dAverageGroundSpeed; }
+  float getGroundTrail() const { return m_fGroundTrail; }
+  void setCustomPhoto(bool photo) { m_bCustomPhoto = photo; }
+  bool isCustomPhoto() const { return m_bCustomPhoto; }
+
+private:
+  void fillAnimationState(CQuickVector<SAnimationVal>& list);
+  void lightsAnimation(CQuickVector<SAnimationVal>& list) const;
+  void engineArgsAnimation(CQuickVector<SAnimationVal>& list) const;
+  void oilFilmAnimation(CQuickVector<SAnimationVal>& list);
+  double oilFilmSpeedFactor() const;
+  void oilFilmSources(double& face, double& film) const;
+  double pilotFacing() const;
+  void wheelsAnimation(CQuickVector<SAnimationVal>& list);
+  void sidePairAnimation(CQuickVector<SAnimationVal>& list) const;
+  void pilotFigureAnimation(CQuickVector<SAnimationVal>& list) const;
+  void fillExteriorRecord(CQuickVector<SAnimationVal>& list);
+  void payloadArgsAnimation();
+  void exteriorShapeAnimation(SAeroplaneFragment& fragment);
+  void dlodAnimation(CQuickVector<SAnimationVal>& list) const;
+  double getMaxSmokeValue() const;
+  void handGunAnimation(CQuickVector<SAnimationVal>& list) const;
+  // The oil film on the windscreen, 0..1; the repair clears it.
+  double m_dOilFilm = 0.0;
+  double m_WheelRoll[MAX_WHEELS] = {};
+  double m_dAverageGroundSpeed = 0.0;
+  // Kept by setGroundTrail, published as command 2057.
+  float m_fGroundTrail = 0.0f;
+  bool m_bCustomPhoto = false;
+
+public:
+  // ---- end ----
 
   // Channel 31, flares and the network image (aircraft/network).
   // The controlled body's channels, then channel 31.

@@ -165,6 +165,8 @@ public:
   void switchLandingLightsCommand() { m_Cockpit.switchLandingLightsCommand(); }
   void switchNavigationLightsCommand() { m_Cockpit.switchNavigationLightsCommand(); }
   bool getFormationLights() const { return m_Cockpit.getFormationLights(); }
+  // The formation lamps 0..3, 0..1: all follow the one switch.
+  double getFormationLights(int lamp) const { return lamp >= 0 && lamp < 4 && getFormationLights() ? 1.0 : 0.0; }
   void switchAttackSirenCommand() { m_Cockpit.switchAttackSirenCommand(); }
   RESULT switchAirBrakesCommand() { return m_ControlSystem.switchAirBrakesCommand(); }
   // 1 full physics, 0 without the moments that the easy settings leave out; the stand-in keeps
@@ -349,6 +351,8 @@ public:
   double m_dDynamicPressureWingTips = 0.0;
   double m_dPitchForce = 0.0;
   double m_dRollForce = 0.0;
+  // The sideslip at the centre of mass of the last step, degrees, signed as calcAnglesOfAttackAndSlipInCoG.
+  double m_dSlipAngle = 0.0;
   // The cockpit's lamp and gauge values, 0..1, by number: 12 the landing lights, 13 the navigation
   // lights; the stand-in leaves the others 0.
   static constexpr int COCKPIT_VALUES = 14;

@@ -67,6 +67,7 @@ void CAeroplane::updateAirData(const SForces& forces, double dt)
   m_Instruments.m_dWindSpeed = m_Wind.length();
   m_Instruments.m_dMach = m_Air.m_dSoundSpeed > 0.0 ? speed / m_Air.m_dSoundSpeed : 0.0;
   m_Instruments.m_dAngleOfAttack = alpha / g_DegToRad;
+  m_dSlipAngle = beta / g_DegToRad;
   m_Instruments.m_dAltitude = at.y;
   m_Instruments.m_dAltitudeAboveGround = at.y - m_pTerrain->getGeneralSurfaceHeight(at.x, at.z);
   m_Instruments.m_dVerticalSpeed = m_Body.getVerticalSpeed();

@@ -55,6 +55,8 @@ void CAeroplane::initDamage()
 
 void CAeroplane::writeAnimationArguments()
 {
+  m_CockpitValues[12] = m_Cockpit.getLandingLights() ? 1.0 : 0.0;
+  m_CockpitValues[13] = m_Cockpit.getNavigationLights() ? 1.0 : 0.0;
   const CControlSystem& c = m_ControlSystem;
   const double lastFlaps = m_pData->m_FlapDetents.empty() ? 0.0 : m_pData->m_FlapDetents.back();
   for (const auto& [what, slot] : m_AnimationSlots)

@@ -34,6 +34,12 @@ public:
   const CVector3D& getAcceleration_bcs() const { return m_Acceleration_bcs; }
   CVector3D getAcceleration_ocs() const { return m_Orientation.calcVector3D_ocsByVector3D_bcs(m_Acceleration_bcs); }
   double getVerticalSpeed() const { return m_Speed_bcs.y; }
+  // The share of the speed across the body (own z), −1..1; 0 at rest.
+  double getLateralSpeedRatio() const
+  {
+    const double speed = m_Speed_ocs.length();
+    return speed > 0.0 ? m_Speed_ocs.z / speed : 0.0;
+  }
 
   // The network record's point (the centre of mass in own axes), vector (the own-axis
   // acceleration) and scalar (the mass).

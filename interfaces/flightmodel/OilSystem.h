@@ -19,6 +19,8 @@ public:
 
   double getOil() const { return getQuantity(); }
   double getOilLeak() const { return getLeak(); }
+  // What leaks out past the engine (kg/s): the leak while oil is left.
+  double getOilLeakFromEngine() const { return getQuantity() > 0.0 ? getLeak() : 0.0; }
   double getOilTemperature() const { return getTemperature(); }
   // The flag is accepted for the callers' sake (they pass false) and changes nothing.
   void hitHole(double leak, bool) { CEngineFluidSystem::hitHole(leak); }

@@ -78,6 +78,9 @@ public:
   void setBlip(bool on) { m_bBlip = on; }
   bool getBlip() const { return m_bBlip; }
   double getMixtureControl() const { return m_dMixture; }
+  // What the cylinders get, relative to the best mixture (1): the stand-in's carburettor delivers
+  // the lever's setting.
+  double getMixture() const { return m_dMixture; }
   void setMixtureControl(double mixture);
   bool isMixtureHandOperated() const { return false; }
   double getBestMixture() const { return BEST_MIXTURE; }

@@ -1,0 +1,92 @@
+// The animation state of the example twin in flight (target: 1 µs a step), beside the flight
+// model's own 0.02 s step of the same twin. The twin flies with both engines running, its lights
+// on, its canopy half open and its pilot figure aboard with two hand guns; the list keeps its
+// room, so a step allocates nothing.
+#include "BenchWorld.h"
+#include "aircraft/object/Plane.h"
+#include "bench/support/CountedAllocations.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace
+{
+using namespace AircraftBench;
+
+constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr int CRUISE_STEPS = 5000;
+
+// The twin in the air at 3000 m, its engines running and throttled back, lights on.
+CPlane* flyingTwin(SWorld& setup)
+{
+  SObjectAttr attr;
+  attr.m_CountryID = 101;
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(TWIN, 0, &attr));
+  if (!plane || !plane->initTVK())
+    return nullptr;
+  plane->setStartMode(1);
+  plane->setMissionAngles(0.0f, 0.0f, 0.0f);
+  plane->setPosition(0.0, 3000.0, 0.0);
+  TVK::CAeroplane* aeroplane = plane->getAeroplane();
+  aeroplane->setControl(TVK::CONTROL_THROTTLE, 0.8);
+  aeroplane->switchLandingLightsCommand();
+  aeroplane->switchNavigationLightsCommand();
+  aeroplane->getPointerToCockpitControls()->switchFormationLightsCommand();
+  aeroplane->getPointerToCockpitControls()->switchCanopyCommand();
+  for (int i = 0; i < 50; ++i)
+    plane->CPhysicsBody::update(0.02);
+  return plane;
+}
+
+void BM_TwinAnimationState(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  CPlane* plane = flyingTwin(setup);
+  if (!plane || !plane->getCrewMember())
+    state.SkipWithError("the twin or its pilot was not made");
+  CQuickVector<SAnimationVal> list;
+  if (plane)
+    plane->getAnimationState(list);
+  const std::int64_t before = BenchSupport::allocationCount();
+  for (auto _ : state)
+  {
+    if (!plane)
+      break;
+    list.clear();
+    plane->getAnimationState(list);
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.counters["allocations"] = double(BenchSupport::allocationCount() - before);
+  state.counters["arguments"] = double(list.size());
+}
+BENCHMARK(BM_TwinAnimationState)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
+
+// The reference: the same twin's flight model alone, one 0.02 s step.
+void BM_TwinFlightModelStep(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  CPlane* plane = flyingTwin(setup);
+  TVK::CAeroplane* aeroplane = plane ? plane->getAeroplane() : nullptr;
+  if (!aeroplane)
+    state.SkipWithError("the twin was not made");
+  int steps = 0;
+  for (auto _ : state)
+  {
+    if (!aeroplane)
+      break;
+    benchmark::DoNotOptimize(aeroplane->simulate(0.02));
+    if (++steps == CRUISE_STEPS)
+    {
+      state.PauseTiming();
+      plane->setPosition(0.0, 3000.0, 0.0);
+      steps = 0;
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_TwinFlightModelStep)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
+} // namespace
