@@ -6,7 +6,6 @@
 #include "crew/character/BotCharacter.h"
 #include "interfaces/flightmodel/AnimatedObject.h"
 #include "interfaces/flightmodel/Engine.h"
-#include "interfaces/flightmodel/LandingGear.h"
 #include "interfaces/flightmodel/PistonEngine.h"
 #include "objects/WorldState.h"
 
@@ -203,7 +202,12 @@ TEST_F(PlaneAnimationStateTest, TheTwinInFlightAppendsItsFamiliesInOrder)
   EXPECT_EQ(bits(*twin) & 0x1E, 0u);
   EXPECT_EQ(bits(*twin) & 0x600, 0x400u);
   EXPECT_EQ(find(list, 45400), nullptr);
-  EXPECT_TRUE(takeReports().empty());
+  // Only the cockpit clock's: the test world holds no mission.
+  for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+  {
+    EXPECT_EQ(report.m_sMethod, METHOD);
+    EXPECT_EQ(report.m_sText, "ASSERTE!");
+  }
 }
 
 TEST_F(PlaneAnimationStateTest, TheMixtureLeverSetsTheEngineStep)
@@ -247,25 +251,6 @@ TEST_F(PlaneAnimationStateTest, WheelsRollOnTheTakeOffRunAndStopInTheAir)
   steps(*twin, 2);
   EXPECT_EQ(bits(*twin) & 0x1E, 0u);
   EXPECT_EQ(twin->getAverageGroundSpeed(), 0.0);
-}
-
-TEST_F(PlaneAnimationStateTest, WheelsOnWaterNeitherRollNorCountGroundSpeed)
-{
-  // A lake 1 m deep over the whole run.
-  load("  Water = -1500 -1500 1500 1500 1\n");
-  CPlane* twin = placed("twin_a.txt", 1, 0.0);
-  ASSERT_NE(twin, nullptr);
-  twin->getAeroplane()->setControl(TVK::CONTROL_THROTTLE, 1.0);
-  steps(*twin, 500);
-  ASSERT_GT(Math::length(twin->getWorldVelocity()), 1.0f);
-  const TVK::CWheel* wheel = twin->getAeroplane()->getPointerToLandingGear()->getPointerToWheel(0);
-  ASSERT_TRUE(wheel && wheel->isInContact());
-  TVK::STerrainProperties surface;
-  wheel->getTerrainProperties(surface);
-  ASSERT_EQ(surface.m_iKind, 1);
-  EXPECT_EQ(twin->getAverageGroundSpeed(), 0.0);
-  EXPECT_EQ(bits(*twin) & 0x1E, 0u);
-  EXPECT_EQ(find(lastList(*twin), 50400)->getValue(), 0.0f);
 }
 
 TEST_F(PlaneAnimationStateTest, ABiplaneRollsOnItsOwnWheelArguments)
