@@ -187,10 +187,8 @@ void CPlane::engineArgsAnimation(CQuickVector<SAnimationVal>& list) const
     const SPlaneEngine& engine = m_Engines[k];
     const std::int32_t offset = ENGINE_STRIDE * k;
     animationArg_push_back(list, ARG_ENGINE_PHASE + offset, float(engine.m_dPhase), PHASE_FLAGS);
-    // The load the sound step keeps is the engine's own sound load of this step.
-    const bool running = m_abEngineRunning[k] && !m_bExploded && engine.m_pEngine;
-    animationArg_push_back(list, ARG_ENGINE_LOAD + offset, running ? float(engine.m_pEngine->getEngineLoadSound()) : 0.0f,
-                           PLAIN);
+    const bool running = m_abEngineRunning[k] && !m_bExploded;
+    animationArg_push_back(list, ARG_ENGINE_LOAD + offset, running ? engine.m_fLoadSound : 0.0f, PLAIN);
     if (engine.m_pPistonEngine && !m_bExploded)
       animationArg_push_back(list, ARG_ENGINE_MIXTURE + offset,
                              float(mixtureStep(engine.m_pPistonEngine->getMixture())), STEP_FLAGS);

@@ -83,7 +83,7 @@ void CPlane::oilFilmSources(double& face, double& film) const
     TVK::CEngine* engine = m_Engines[k].m_pEngine;
     if (!engine || !m_fragmentState.m_Engines[k].m_bFireReachesPilot)
       continue;
-    const double w = TVK::CMathematics::limitValue((engine->getRPM(1) - LEAK_RPM_OFFSET) * LEAK_RPM_SCALE, 1.0);
+    const double w = TVK::CMathematics::limitValue((m_Engines[k].m_dRPM - LEAK_RPM_OFFSET) * LEAK_RPM_SCALE, 1.0);
     if (w <= 0.0)
       continue;
     const TVK::COilSystem* oil = engine->getPointerToOilSystem();
