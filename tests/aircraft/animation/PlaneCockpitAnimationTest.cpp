@@ -1,0 +1,275 @@
+// The cockpit arguments an aircraft this server flies publishes with its animation state: the
+// smoothed controls, the draw arguments copied into cockpit groups, the mission clock, the
+// bomb-door lamp; and the damage-state latches published as command bytes once they settle.
+#include "tests/aircraft/object/PlaneWorld.h"
+
+#include "interfaces/flightmodel/ControlSystem.h"
+#include "mission/GameMission.h"
+
+#include <cmath>
+
+namespace PlaneTest
+{
+namespace
+{
+constexpr const char* METHOD = "SimulationSystem::CPlane::getAnimationState";
+
+class PlaneCockpitAnimationTest : public PlaneWorldTest
+{
+protected:
+  // The bundled aircraft of the file with its flight model, or the fighter with further lines.
+  CPlane* flown(const std::string& file = "fighter_a.txt")
+  {
+    CPlane* made = make(file);
+    return made && made->initTVK() ? made : nullptr;
+  }
+  CPlane* flownWith(const std::string& lines)
+  {
+    CPlane* made = plane(fighter(lines));
+    return made && made->initTVK() ? made : nullptr;
+  }
+  // The bundled fighter's data flown as the type.
+  CPlane* flownAsType(int type, const std::string& lines = "")
+  {
+    CPlane* made = plane("class_name = CPlane\nplane_class = \"t" + std::to_string(type) +
+                         "\"\ncollisionbody = \"collision/fighter_a.col\"\n" + lines);
+    return made && made->initTVK() ? made : nullptr;
+  }
+
+  void animate(CPlane& plane, int steps = 1)
+  {
+    for (int i = 0; i < steps; ++i)
+    {
+      m_List.clear();
+      plane.getAnimationState(m_List);
+    }
+  }
+
+  // Slot of a cockpit group as published: 8 bits below group 1000, 16 bits from it; −1 unwritten.
+  static std::int32_t slot(const CPlane& plane, std::int32_t group, int part)
+  {
+    std::int32_t word = 0;
+    if (!plane.getCommandRaw(CControlled::COCKPIT_COMMAND_BASE + group, word))
+      return -1;
+    return group < 1000 ? (std::uint32_t(word) >> (8 * part)) & 0xFF : (std::uint32_t(word) >> (16 * part)) & 0xFFFF;
+  }
+  static std::int32_t byteOf(const CPlane& plane, std::int32_t command, int byte)
+  {
+    std::int32_t word = 0;
+    if (!plane.getCommandRaw(command, word))
+      return -1;
+    return (std::uint32_t(word) >> (8 * byte)) & 0xFF;
+  }
+
+  int assertReports()
+  {
+    int count = 0;
+    for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+      if (report.m_sMethod == METHOD && report.m_sText == "ASSERTE!" && report.m_iLevel == 2)
+        ++count;
+    TVK::CDebugInfo::clearReports();
+    return count;
+  }
+
+  CQuickVector<SAnimationVal> m_List;
+};
+
+TEST_F(PlaneCockpitAnimationTest, TheStickFollowsInTwoStagesAtTheRateOfTheSmoothingFactor)
+{
+  struct SCase
+  {
+    const char* m_sFactor;
+    double m_Steps[2];
+  };
+  // Full stick pitch shows as 1 at once without lag; at 0.1 s each stage goes a fifth of the way.
+  const SCase cases[] = {
+    {"0", {1.0, 1.0}},
+    {"0.02", {1.0, 1.0}},
+    {"0.1", {0.2 * 0.2, 0.04 + (0.36 - 0.04) * 0.2}},
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_sFactor);
+    CPlane* made = flownWith(std::string("SmoothControlFactor = ") + c.m_sFactor + "\n");
+    ASSERT_NE(made, nullptr);
+    TVK::CControlSystem* controls = made->getAeroplane()->getPointerToControlSystem();
+    controls->setChannelPosition(TVK::CHANNEL_PITCH, 1.0);
+    controls->setChannelPosition(TVK::CHANNEL_YAW, 1.0);
+    controls->setChannelPosition(TVK::CHANNEL_ROLL, -1.0);
+    for (double expected : c.m_Steps)
+    {
+      animate(*made);
+      EXPECT_NEAR(slot(*made, 1000, 0) / 65535.0, expected, 1.0e-4);
+      EXPECT_NEAR(slot(*made, 0, 0), expected * 255.0, 0.5001) << "pedals";
+      EXPECT_EQ(slot(*made, 1000, 1), 0) << "full left roll";
+    }
+  }
+}
+
+TEST_F(PlaneCockpitAnimationTest, DrawArgumentsLandInTheirCockpitSlots)
+{
+  CPlane* made = flown("twin_a.txt");
+  ASSERT_NE(made, nullptr);
+  struct SCase
+  {
+    int m_iArg;
+    std::int32_t m_iGroup;
+    int m_iSlot;
+  };
+  // One of each family: fixed tables, both engines' gauges and controls, the clock's dials, the
+  // groups after the guns and the WWII side of 490.
+  const SCase cases[] = {
+    {436, 0, 1},     {425, 10, 3},    {736, 23, 1},     {1111, 100, 1},   {1287, 119, 0},   {1030, 105, 3},
+    {3102, 1200, 0}, {3291, 1212, 1}, {3128, 200, 3},   {2362, 354, 3},   {2574, 356, 0},   {8514, 400, 3},
+    {8520, 399, 1},  {8551, 1400, 1}, {8232, 1402, 1},  {4510, 430, 2},   {4328, 433, 0},   {22072, 500, 2},
+    {7007, 851, 3},  {9090, 670, 2},  {9020, 479, 0},   {2364, 456, 3},   {9523, 485, 3},   {9060, 490, 0},
+  };
+  for (int i = 0; i < int(std::size(cases)); ++i)
+    ASSERT_EQ(made->getAeroplane()->setDrawArgument(cases[i].m_iArg, float(i + 1) / 255.0f), 0);
+  animate(*made);
+  for (int i = 0; i < int(std::size(cases)); ++i)
+  {
+    const SCase& c = cases[i];
+    SCOPED_TRACE(c.m_iArg);
+    const std::int32_t expected = c.m_iGroup < 1000 ? i + 1 : std::int32_t((i + 1) / 255.0f * 65535.0f + 0.5f);
+    EXPECT_EQ(slot(*made, c.m_iGroup, c.m_iSlot), expected);
+  }
+  // The engine levers without controller show 0; a third engine the twin lacks is not written.
+  EXPECT_EQ(slot(*made, 108, 0), 0);
+  EXPECT_EQ(slot(*made, 108, 1), 0);
+  EXPECT_EQ(slot(*made, 120, 0), -1);
+}
+
+// The mission load makes the world's mission object.
+class PlaneCockpitClockTest : public PlaneCockpitAnimationTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaneCockpitAnimationTest::SetUp();
+    write("LuaScripts/WorldObjects/GameMission.txt", "class_name = CGameMission\n");
+    load();
+  }
+};
+
+TEST_F(PlaneCockpitClockTest, TheClockShowsTheMissionsTimeOfDay)
+{
+  ASSERT_EQ(registerFighterTypes({1, 2, 100}), 3);
+  ASSERT_NE(m_World.getMission(), nullptr);
+  m_World.getMission()->setTimeOfDay(13, 30, 15.0f);
+  const double hour = (13.0 + 30.25 / 60.0) / 12.0 - 1.0, minute = 30.25 / 60.0;
+  struct SCase
+  {
+    int m_iType;
+    std::int32_t m_iSecondHand;
+  };
+  // Type 2 draws its own second hand, type 100 none; the others tick in quarter seconds.
+  const SCase cases[] = {{1, 16384}, {2, std::int32_t(0.75f * 65535.0f + 0.5f)}, {100, -1}};
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_iType);
+    CPlane* made = flownAsType(c.m_iType);
+    ASSERT_NE(made, nullptr);
+    made->getAeroplane()->setDrawArgument(8513, 0.75f);
+    animate(*made);
+    EXPECT_EQ(slot(*made, 400, 0), std::int32_t(float(hour) * 255.0f + 0.5f));
+    EXPECT_EQ(slot(*made, 400, 1), std::int32_t(float(minute) * 255.0f + 0.5f));
+    EXPECT_EQ(slot(*made, 1400, 0), c.m_iSecondHand == -1 ? 0 : c.m_iSecondHand);
+  }
+  // With the mission the clock reports nothing.
+  CPlane* fighter = flownAsType(1);
+  ASSERT_NE(fighter, nullptr);
+  TVK::CDebugInfo::clearReports();
+  animate(*fighter);
+  EXPECT_EQ(assertReports(), 0);
+  EXPECT_NEAR(hour, 0.1253472, 1.0e-7);
+  EXPECT_NEAR(minute, 0.5041667, 1.0e-7);
+}
+
+TEST_F(PlaneCockpitAnimationTest, WithoutAMissionTheHandsStandAtZeroAndItIsReported)
+{
+  ASSERT_EQ(m_World.getMission(), nullptr);
+  CPlane* made = flown();
+  ASSERT_NE(made, nullptr);
+  TVK::CDebugInfo::clearReports();
+  animate(*made);
+  EXPECT_EQ(slot(*made, 400, 0), 0);
+  EXPECT_EQ(slot(*made, 400, 1), 0);
+  EXPECT_EQ(slot(*made, 1400, 0), 0);
+  EXPECT_EQ(assertReports(), 1);
+}
+
+TEST_F(PlaneCockpitAnimationTest, TheBombDoorLampAndControlFollowTheDoorsOrTheDrawArguments)
+{
+  ASSERT_EQ(registerFighterTypes({1, 2, 7}), 3);
+  const std::string doors = "BombDoorPeriod0 = 2, 3, 2, 1\n";
+  struct SCase
+  {
+    const char* m_sName;
+    int m_iType;
+    std::string m_sLines;
+    std::int32_t m_iLamp;
+    std::int32_t m_iControl;
+  };
+  // A listed type's lamp reads the first door's timer: 0 while it has not run, −1 without doors.
+  const SCase cases[] = {
+    {"listed type with a door", 2, doors, 102, 0},
+    {"listed type without doors", 2, "", 204, 0},
+    {"other type", 1, doors, 10, 0},
+    {"type with its own door control", 7, doors, 10, 20},
+  };
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_sName);
+    CPlane* made = flownAsType(c.m_iType, c.m_sLines);
+    ASSERT_NE(made, nullptr);
+    made->getAeroplane()->setDrawArgument(9041, 10.0f / 255.0f);
+    made->getAeroplane()->setDrawArgument(9061, 20.0f / 255.0f);
+    animate(*made);
+    EXPECT_EQ(slot(*made, 454, 3), c.m_iLamp);
+    EXPECT_EQ(slot(*made, 490, 1), c.m_iControl);
+  }
+}
+
+TEST_F(PlaneCockpitAnimationTest, ADamageArgumentIsPublishedOneStepAfterItSettlesAndAMovingOneNever)
+{
+  CPlane* made = flown();
+  ASSERT_NE(made, nullptr);
+  TVK::CAeroplane* aeroplane = made->getAeroplane();
+  aeroplane->setDrawArgument(12600, 0.5f);
+  aeroplane->setDrawArgument(13300, 0.2f);
+  aeroplane->setDrawArgument(13112, 0.25f);
+  for (int step = 0; step < 4; ++step)
+  {
+    SCOPED_TRACE(step);
+    aeroplane->setDrawArgument(12601, 0.1f * float(step + 1));
+    animate(*made);
+    // The first value only fills the latch (which starts at −1); the second, unchanged, goes out.
+    EXPECT_EQ(byteOf(*made, 2040, 0), step == 0 ? -1 : 128);
+    EXPECT_EQ(byteOf(*made, 2040, 1), step == 0 ? -1 : 0) << "moving every step";
+    EXPECT_EQ(byteOf(*made, 2035, 0), step == 0 ? -1 : 51);
+    EXPECT_EQ(byteOf(*made, 2037, 2), step == 0 ? -1 : 64);
+  }
+  // A value that changes again waits a step before its byte follows.
+  aeroplane->setDrawArgument(12600, 1.0f);
+  animate(*made);
+  EXPECT_EQ(byteOf(*made, 2040, 0), 128);
+  animate(*made);
+  EXPECT_EQ(byteOf(*made, 2040, 0), 255);
+}
+
+TEST_F(PlaneCockpitAnimationTest, AWWIAircraftReadsOneArgumentForEveryEntryOfAGroupOf2042)
+{
+  CPlane* made = flown("biplane_a.txt");
+  ASSERT_NE(made, nullptr);
+  made->getAeroplane()->setDrawArgument(12810, 0.2f);
+  made->getAeroplane()->setDrawArgument(12811, 0.6f);
+  made->getAeroplane()->setDrawArgument(12861, 1.0f);
+  animate(*made, 2);
+  EXPECT_EQ(byteOf(*made, 2042, 0), 51);
+  EXPECT_EQ(byteOf(*made, 2042, 1), 51);
+  EXPECT_EQ(byteOf(*made, 2042, 2), 153);
+  EXPECT_EQ(byteOf(*made, 2042, 3), 153);
+}
+} // namespace
+} // namespace PlaneTest
