@@ -1,7 +1,7 @@
 // The animation state of the example twin in flight (target: 1 µs a step), beside the flight
 // model's own 0.02 s step of the same twin. The twin flies with both engines running, its lights
-// on, its canopy half open and its pilot figure aboard with two hand guns; the list keeps its
-// room, so a step allocates nothing.
+// on, its canopy opening and its pilot figure aboard with two hand guns; the list keeps its room.
+// The counters give the allocations of the whole run and the arguments of a step.
 #include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
 #include "bench/support/CountedAllocations.h"
