@@ -29,17 +29,10 @@ constexpr double TURN_SHARE = 0.002777777777777778;
 constexpr int BELT_HIDDEN_TYPE = 73;
 constexpr std::int32_t ARG_COCKPIT_DIGITS = 477;
 
-// Kept only within 0..1, as every aircraft argument.
+// The gun records keep doubles; the list takes them as floats, within 0..1.
 void pushArg(CQuickVector<SAnimationVal>& list, std::int32_t id, double value, std::uint16_t flags)
 {
-  const float v = float(value);
-  if (!(v >= 0.0f && v <= 1.0f))
-    return;
-  SAnimationVal arg;
-  arg.m_iId = id;
-  arg.setValue(v);
-  arg.m_uFlags = flags;
-  list.push_back(arg);
+  CPlane::animationArg_push_back(list, id, float(value), flags);
 }
 
 // The gun's own argument k when the gun has it; its value is read only then.
