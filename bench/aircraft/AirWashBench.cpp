@@ -62,15 +62,7 @@ void BM_TwinFlightModelStep(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
-  CPlane* plane = runningTwin(setup);
-  TVK::CAeroplane* aeroplane = plane ? plane->getAeroplane() : nullptr;
-  if (!aeroplane)
-  {
-    state.SkipWithError("the twin was not made");
-    return;
-  }
-  for (auto _ : state)
-    benchmark::DoNotOptimize(aeroplane->simulate(0.02));
+  flightModelSteps(state, runningTwin(setup), "the twin was not made");
 }
 BENCHMARK(BM_TwinFlightModelStep);
 } // namespace

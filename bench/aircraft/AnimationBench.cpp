@@ -69,24 +69,7 @@ void BM_TwinFlightModelStep(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
-  CPlane* plane = flyingTwin(setup);
-  TVK::CAeroplane* aeroplane = plane ? plane->getAeroplane() : nullptr;
-  if (!aeroplane)
-    state.SkipWithError("the twin was not made");
-  int steps = 0;
-  for (auto _ : state)
-  {
-    if (!aeroplane)
-      break;
-    benchmark::DoNotOptimize(aeroplane->simulate(0.02));
-    if (++steps == CRUISE_STEPS)
-    {
-      state.PauseTiming();
-      plane->setPosition(0.0, 3000.0, 0.0);
-      steps = 0;
-      state.ResumeTiming();
-    }
-  }
+  flightModelSteps(state, flyingTwin(setup), "the twin was not made", CRUISE_STEPS);
 }
 BENCHMARK(BM_TwinFlightModelStep)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
 } // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/LoadedWorld.h"
 
 #include <OpenThreads/ScopedLock>
+#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
@@ -90,4 +91,28 @@ inline void press(SWorld& setup, const char* name, bool down)
     control->getValue()->set(data);
   }
 }
+// The aircraft benches' reference: the plane's flight model alone, one 0.02 s step a round. A
+// cruise is set back to 3000 m every `cruiseSteps` steps (0: never) so it never runs out of sky.
+inline void flightModelSteps(benchmark::State& state, CPlane* plane, const char* missing, int cruiseSteps = 0)
+{
+  TVK::CAeroplane* aeroplane = plane ? plane->getAeroplane() : nullptr;
+  if (!aeroplane)
+  {
+    state.SkipWithError(missing);
+    return;
+  }
+  int steps = 0;
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(aeroplane->simulate(0.02));
+    if (++steps == cruiseSteps)
+    {
+      state.PauseTiming();
+      plane->setPosition(0.0, 3000.0, 0.0);
+      steps = 0;
+      state.ResumeTiming();
+    }
+  }
+}
+
 } // namespace AircraftBench

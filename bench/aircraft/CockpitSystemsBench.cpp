@@ -79,15 +79,7 @@ void BM_CockpitFlightModelStep(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
-  CPlane* plane = pilotedPlane(setup, FIGHTER);
-  TVK::CAeroplane* aeroplane = plane ? plane->getAeroplane() : nullptr;
-  if (!aeroplane)
-  {
-    state.SkipWithError("the fighter was not made");
-    return;
-  }
-  for (auto _ : state)
-    benchmark::DoNotOptimize(aeroplane->simulate(0.02));
+  flightModelSteps(state, pilotedPlane(setup, FIGHTER), "the fighter was not made");
 }
 BENCHMARK(BM_CockpitFlightModelStep)->Unit(benchmark::kMicrosecond);
 } // namespace

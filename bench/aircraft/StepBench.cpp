@@ -58,24 +58,7 @@ void BM_FighterFlightModelStep(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
-  CPlane* plane = flyingFighter(setup);
-  TVK::CAeroplane* aeroplane = plane ? plane->getAeroplane() : nullptr;
-  if (!aeroplane)
-    state.SkipWithError("the fighter was not made");
-  int steps = 0;
-  for (auto _ : state)
-  {
-    if (!aeroplane)
-      break;
-    benchmark::DoNotOptimize(aeroplane->simulate(0.02));
-    if (++steps == CRUISE_STEPS)
-    {
-      state.PauseTiming();
-      plane->setPosition(0.0, 3000.0, 0.0);
-      steps = 0;
-      state.ResumeTiming();
-    }
-  }
+  flightModelSteps(state, flyingFighter(setup), "the fighter was not made", CRUISE_STEPS);
 }
 BENCHMARK(BM_FighterFlightModelStep)->Unit(benchmark::kMicrosecond);
 } // namespace
