@@ -80,7 +80,9 @@ TEST_F(PlaneEnginesAnimationTest, StarterAndLoadAreWrittenOnlyWhileTheirBitsAreS
       lastStarterRPM = float(record.m_dStarterRPM);
     ASSERT_EQ(command(*plane, NET_CMD_STARTER), lastStarterRPM) << i;
     if (engine->getState())
+    {
       ASSERT_EQ(command(*plane, NET_CMD_LOAD), record.m_fLoadSound) << i;
+    }
     ASSERT_EQ(command(*plane, NET_CMD_RPM), float(engine->getRPM(1))) << i;
     started = started || starter;
     caught = caught || engine->getState();
