@@ -230,9 +230,10 @@ TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsStartersRunningBit
   m_Client.send("park");
   ASSERT_EQ(m_Client.expect("park", 10000), "park");
   ASSERT_TRUE(waitEngines([](const auto& e) { return stopped(e[0]) && stopped(e[1]); })) << "parked cold:" << m_sLast;
-  ASSERT_TRUE(waitFor([&] { return serverImage().m_iWord >= 0 && secondImage().m_iWord >= 0; }, 20000));
-  EXPECT_EQ(serverImage().m_iWord & 0xC3, 0);
-  EXPECT_EQ(secondImage().m_iWord & 0xC3, 0);
+  // The images follow the parking a few packets later.
+  const auto cold = [](const SImageEngines& seen) { return seen.m_iWord >= 0 && (seen.m_iWord & 0xC3) == 0; };
+  ASSERT_TRUE(waitFor([&] { return cold(serverImage()) && cold(secondImage()); }, 20000))
+    << "parked images: " << serverImage().m_iWord << " " << secondImage().m_iWord;
 
   // Both engines are selected from the start.
   click("All_Engines_Switch");
