@@ -34,6 +34,7 @@
 #include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/FlareGun.h"
 #include "effects/ordnance/Torpedo.h"
+#include "effects/debris/Trash.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/StaticEmitter.h"
 #include "recording/tracks/TrackBody.h"
@@ -90,6 +91,8 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTorpedo", new CNetCreator<CTorpedo>);
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
+  factory.registerCreator("CTrash", new CNetCreator<CTrash>);
+  factory.registerCreator("CTrashAnimated", new CNetCreator<CTrashAnimated>);
   factory.registerCreator("CAeroplaneFragment", new CNetCreator<CAeroplaneFragment>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);

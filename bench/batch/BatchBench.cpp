@@ -48,7 +48,8 @@ public:
     m_Root = fs::temp_directory_path() / ("kalvex_batch_bench_" + std::to_string(::getpid()));
     fs::create_directories(m_Root / "LuaScripts/WorldObjects");
     std::ofstream(m_Root / "LuaScripts/WorldObjects/BatchFactory.txt") << "class_name = CBatchFactory\n";
-    std::ofstream(m_Root / TRASH) << "class_name = CBatchTrash\n";
+    // Debris that ends at its first step.
+    std::ofstream(m_Root / TRASH) << "class_name = CBatchTrash\nlifetime = 0\n";
     std::ofstream(m_Root / BULLET) << "class_name = CBatchBallistics\n";
     // Lives through the run, drifting, animating over 1 s in three variants. Without attenuation:
     // millions of steps would take the velocities into denormals, which no 6-second explosion reaches.

@@ -1,8 +1,8 @@
 #pragma once
-// The debris and fireworks handler classes: their kinds, record sizes and pools, and the
-// class template of the batch classes.
-// PLACEHOLDER: debris and fireworks wait for their flight and life; until then their objects
-// take the common step once and end.
+// The class template of the batch classes, and the fireworks handler class: its kind, record
+// size and pool.
+// PLACEHOLDER: fireworks wait for their flight and life; until then their objects take the
+// common step once and end.
 #include "effects/batch/BatchHandler.h"
 
 namespace SimulationSystem
@@ -19,20 +19,6 @@ public:
   }
   std::int32_t getRecordSize() const override { return SIZE; }
   std::int32_t getPoolCapacity() const override { return CAPACITY; }
-};
-
-class CBatchTrash : public TBatchClass<CBatchTrash, 14, SBatchTrashRecord::SIZE, 8192>
-{
-public:
-  using TBatchClass::TBatchClass;
-  const char* getClassName() const override { return "CBatchTrash"; }
-};
-
-class CBatchTrashAnimated : public TBatchClass<CBatchTrashAnimated, 14, SBatchTrashAnimatedRecord::SIZE, 1024>
-{
-public:
-  using TBatchClass::TBatchClass;
-  const char* getClassName() const override { return "CBatchTrashAnimated"; }
 };
 
 class CBatchRocketFireworks : public TBatchClass<CBatchRocketFireworks, 39, BATCH_FIREWORKS_SIZE, 8192>

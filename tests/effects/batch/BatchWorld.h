@@ -54,7 +54,8 @@ protected:
     write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
     write(GROUND, "class_name = CBatchExplosion\nRadius = 25\nTNT_equ = 50\n");
     write(BULLET, "class_name = CBatchBallistics\nobject_name = bullet\n");
-    write(TRASH, "class_name = CBatchTrash\n");
+    // Debris that ends at its first step.
+    write(TRASH, "class_name = CBatchTrash\nlifetime = 0\n");
     write(TRASH_TOO, "class_name = CBatchTrash\n");
     write(SPARKS, "class_name = CBatchFreeEffect\n");
     fs::current_path(m_Root);
