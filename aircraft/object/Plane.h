@@ -632,6 +632,11 @@ public:
   }
   static void rotationAnimationArgs_push_back(CQuickVector<SAnimationVal>* list,
                                               const TVK::CAnimatedRotationObject* rotor);
+  // The exterior shape of a record (the aircraft's own or a broken-off fragment's) appended to its
+  // list, by the content type of its flight model; reads nothing of the aircraft but the record.
+  static void exteriorShapeAnimation(SAeroplaneFragment& fragment);
+  static void exteriorShapeAnimation_WW1(SAeroplaneFragment& fragment);
+  static void exteriorShapeAnimation_WW2(SAeroplaneFragment& fragment);
   // The 14139 + 100k value of a mixture: 0, 0.2, 0.4, 0.6 or 0.8.
   static double mixtureStep(double mixture);
   // Command 2001's canopy bits (0x200 open, 0x400 closed) to set and to clear for a position.
@@ -656,7 +661,6 @@ private:
   void pilotFigureAnimation(CQuickVector<SAnimationVal>& list) const;
   void fillExteriorRecord(CQuickVector<SAnimationVal>& list);
   void payloadArgsAnimation();
-  void exteriorShapeAnimation(SAeroplaneFragment& fragment);
   void dlodAnimation(CQuickVector<SAnimationVal>& list) const;
   double getMaxSmokeValue() const;
   void handGunAnimation(CQuickVector<SAnimationVal>& list) const;

@@ -2,6 +2,7 @@
 
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Constants.h"
+#include "interfaces/flightmodel/DrawArguments.h"
 
 #include <cmath>
 
@@ -317,6 +318,24 @@ void readEngineSpecs(CDataReader& in, SAeroplaneData& data)
     in.fail("EngineSpec", nullptr, n - 1 < int(data.m_Engines.size()));
 }
 
+// "EngineRotor" / "TurboRotor" = <engine>, <phase argument>, <speed argument>: a turbo rotor only
+// on an engine with a turbo-supercharger; arguments are draw-argument ids or −1.
+void readRotors(CDataReader& in, SAeroplaneData& data, const char* key, bool turbo)
+{
+  for (int n = 1; const CFGVARIABLE* v = in.repeated(key, n, 3); ++n)
+  {
+    const int engine = in.integer(key, v, 0);
+    const bool known = engine >= 1 && engine <= int(data.m_Engines.size());
+    SEngineData spare;
+    SEngineData& e = known ? data.m_Engines[std::size_t(engine - 1)] : spare;
+    int* args = turbo ? e.m_TurboRotorArgs : e.m_RotorArgs;
+    args[0] = in.integer(key, v, 1);
+    args[1] = in.integer(key, v, 2);
+    const auto valid = [](int id) { return id >= -1 && id <= CDrawArguments::MAX_ID; };
+    in.check(known && (!turbo || e.m_bTurboSupercharger) && valid(args[0]) && valid(args[1]), key, v);
+  }
+}
+
 void readSystems(CDataReader& in, SAeroplaneData& data)
 {
   for (int n = 1; const CFGVARIABLE* v = in.repeated("Engine", n, 8); ++n)
@@ -345,6 +364,8 @@ void readSystems(CDataReader& in, SAeroplaneData& data)
     if (known)
       data.m_Engines[std::size_t(engine - 1)].m_bTurboSupercharger = true;
   }
+  readRotors(in, data, "EngineRotor", false);
+  readRotors(in, data, "TurboRotor", true);
   for (int n = 1; const CFGVARIABLE* v = in.repeated("Airscrew", n, 4); ++n)
   {
     SAirscrewData screw{in.integer("Airscrew", v, 0), in.number("Airscrew", v, 1), in.integer("Airscrew", v, 2),

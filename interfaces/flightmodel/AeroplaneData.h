@@ -93,6 +93,10 @@ struct SEngineData
   double m_dInjectionCapacity = 0.0;
   // A piston engine with an exhaust-driven turbo-supercharger ("TurboSupercharger = <engine>").
   bool m_bTurboSupercharger = false;
+  // The draw arguments of the engine's rotating part and of its turbo-supercharger's rotor
+  // ("EngineRotor" and "TurboRotor" = <engine>, <phase argument>, <speed argument>); −1 none.
+  int m_RotorArgs[2] = {-1, -1};
+  int m_TurboRotorArgs[2] = {-1, -1};
 };
 
 // When the blades look sharp, half and fully blurred: a flicker period h (s) and rpm g < d < e < f.

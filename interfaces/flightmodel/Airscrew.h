@@ -69,6 +69,8 @@ public:
   // windmill rpm less the share the engine's resisting torque holds back above it.
   double calcStoppedEngineRPM(double airspeed, double density) const;
 
+  // The pitch mechanism of a constant-speed airscrew; null for a fixed-pitch one.
+  const SPropPitch* getPitchMechanism() const { return m_Pitch.m_bGovernor ? &m_Pitch : nullptr; }
   SPropPitch& getPitch() { return m_Pitch; }
   const SPropPitch& getPitch() const { return m_Pitch; }
   double getDiameter() const { return m_dDiameter; }

@@ -1,6 +1,8 @@
 #pragma once
 // A moving part the exterior draws by its own draw arguments (a rotor, a turning wheel): whether it
 // animates now, and the two arguments of its rotation.
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace TVK
@@ -36,8 +38,24 @@ public:
     first = m_Args[0];
     second = m_Args[1];
   }
+  bool hasArgs() const { return m_Args[0] >= 0 || m_Args[1] >= 0; }
+
+  // Turns at rpm for dt seconds: the first argument carries the phase (a turn, 0..1), the second
+  // the share of full speed.
+  void rotate(double rpm, double fullRPM, double dt)
+  {
+    if (!std::isfinite(rpm) || !std::isfinite(dt))
+      return;
+    m_dPhase += rpm / 60.0 * dt;
+    m_dPhase -= std::floor(m_dPhase);
+    if (m_Args[0] >= 0)
+      setDrawArg(m_Args[0], float(m_dPhase));
+    if (m_Args[1] >= 0)
+      setDrawArg(m_Args[1], fullRPM > 0.0 ? float(std::min(std::abs(rpm) / fullRPM, 1.0)) : 0.0f);
+  }
 
 private:
   int m_Args[2];
+  double m_dPhase = 0.0;
 };
 } // namespace TVK

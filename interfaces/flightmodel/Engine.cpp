@@ -1,5 +1,6 @@
 #include "interfaces/flightmodel/Engine.h"
 
+#include "interfaces/flightmodel/AnimatedObject.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/Filters.h"
 
@@ -24,9 +25,16 @@ CEngine::CEngine(const SEngineData& data, EEngineKind kind)
     m_pOil = std::make_unique<COilSystem>(data.m_dOilCapacity);
   if (data.m_dWaterCapacity > 0.0)
     m_pCooling = std::make_unique<CCoolingSystem>(data.m_dWaterCapacity);
+  if (data.m_RotorArgs[0] >= 0 || data.m_RotorArgs[1] >= 0)
+    m_pRotor = std::make_unique<CAnimatedRotationObject>(data.m_RotorArgs[0], data.m_RotorArgs[1]);
 }
 
 CEngine::~CEngine() = default;
+
+const CAnimatedRotationObject* CEngine::getConstPointerToRotor(int index) const
+{
+  return index == 1 ? m_pRotor.get() : nullptr;
+}
 
 double CEngine::getRPM(int units) const
 {
@@ -162,6 +170,8 @@ void CEngine::simulate(const SEngineAir& air, bool fuel, double dt)
   if (m_bRunning && !(fuel && !m_Damage.isDestroyed() && canRun()))
     stop(m_Damage.isDestroyed());
   simulateEngine(air, dt);
+  if (m_pRotor)
+    m_pRotor->rotate(m_dRPM, m_Data.m_dMaxRPM, dt);
   const double heat = m_bRunning ? getPowerShare() : 0.0;
   // The automatics move the radiator levers themselves.
   if (m_pOil)

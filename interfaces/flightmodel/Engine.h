@@ -16,6 +16,7 @@
 namespace TVK
 {
 class CAirscrew;
+class CAnimatedRotationObject;
 class CInjectionSystem;
 
 enum EEngineKind : int
@@ -97,6 +98,8 @@ public:
   virtual CAirscrew* getPointerToAirscrew() { return nullptr; }
   virtual const CAirscrew* getPointerToAirscrew() const { return nullptr; }
   virtual CInjectionSystem* getPointerToInjectionSystem() { return nullptr; }
+  // The engine's rotating part (index 1) when its data draws one; null otherwise.
+  const CAnimatedRotationObject* getConstPointerToRotor(int index) const;
   CDamageModel& getDamageModel() { return m_Damage; }
   const CDamageModel& getDamageModel() const { return m_Damage; }
   bool isNeedToRepair() const { return m_Damage.isNeedToRepair(); }
@@ -160,6 +163,7 @@ protected:
   CAECS m_AECS;
   std::unique_ptr<COilSystem> m_pOil;
   std::unique_ptr<CCoolingSystem> m_pCooling;
+  std::unique_ptr<CAnimatedRotationObject> m_pRotor;
   CDamageModel m_Damage;
   bool m_bRunning = false;
   bool m_bFuel = true;

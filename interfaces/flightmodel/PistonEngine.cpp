@@ -29,7 +29,9 @@ CPistonEngine::CPistonEngine(const SEngineData& data, const SAirscrewData* screw
   if (data.m_dInjectionCapacity > 0.0)
     m_pInjection = std::make_unique<CInjectionSystem>(data.m_dInjectionCapacity);
   if (data.m_bTurboSupercharger)
-    m_pTurbo = std::make_unique<CTurboSupercharger>();
+    m_pTurbo = data.m_TurboRotorArgs[0] >= 0 || data.m_TurboRotorArgs[1] >= 0
+                 ? std::make_unique<CTurboSupercharger>(data.m_TurboRotorArgs[0], data.m_TurboRotorArgs[1])
+                 : std::make_unique<CTurboSupercharger>();
 }
 
 CPistonEngine::~CPistonEngine() = default;

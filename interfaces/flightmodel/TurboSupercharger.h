@@ -2,7 +2,10 @@
 // A piston engine's exhaust-driven turbo-supercharger: the turbine and compressor, and the exhaust
 // manifold that feeds it, each with the hits it took and its damage. The turbine spins up with the
 // engine's power, to its rated rpm at full power, through a lag; a destroyed one runs down.
+#include "interfaces/flightmodel/AnimatedObject.h"
 #include "interfaces/flightmodel/DamageModel.h"
+
+#include <memory>
 
 namespace TVK
 {
@@ -15,13 +18,23 @@ public:
   static constexpr double RATED_RPM = 22000.0;
   static constexpr double RPM_TIME_CONSTANT = 3.0;
 
+  CTurboSupercharger() = default;
+  // A rotor drawn by these two arguments (either may be −1).
+  CTurboSupercharger(int phaseArg, int speedArg) : m_pRotor(std::make_unique<CAnimatedRotationObject>(phaseArg, speedArg))
+  {
+  }
+
   // powerShare: the engine's power over its take-off power.
   void simulate(double powerShare, double dt)
   {
     const double target = m_Turbo.isDestroyed() || !(powerShare > 0.0) ? 0.0 : RATED_RPM * powerShare;
     m_dRPM += (target - m_dRPM) * (dt < RPM_TIME_CONSTANT ? dt / RPM_TIME_CONSTANT : 1.0);
+    if (m_pRotor)
+      m_pRotor->rotate(m_dRPM, RATED_RPM, dt);
   }
   double getRPM() const { return m_dRPM; }
+  // Null unless the data draws the rotor.
+  const CAnimatedRotationObject* getConstPointerToRotor() const { return m_pRotor.get(); }
 
   void turboSuperchargerHit()
   {
@@ -44,5 +57,6 @@ private:
   int m_iManifoldHits = 0;
   CDamageModel m_Turbo;
   CDamageModel m_Manifold;
+  std::unique_ptr<CAnimatedRotationObject> m_pRotor;
 };
 } // namespace TVK
