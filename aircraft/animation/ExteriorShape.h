@@ -28,9 +28,22 @@ public:
   CExteriorShape(SAeroplaneFragment& record, TVK::CAeroplane& aeroplane, const char* method);
 
   float da(std::int32_t id) const { return m_Aeroplane.getDrawArgument(id); }
+  // The appender's check inline: a value outside 0..1 (or NaN) stays out, a missing list reports.
   void put(std::int32_t id, double value, std::uint16_t flags) const
   {
-    CPlane::animationArg_push_back(m_pList, id, float(value), flags);
+    const float v = float(value);
+    if (!m_pList)
+    {
+      CPlane::animationArg_push_back(m_pList, id, v, flags);
+      return;
+    }
+    if (!(v >= 0.0f && v <= 1.0f))
+      return;
+    SAnimationVal record;
+    record.m_iId = id;
+    record.setValue(v);
+    record.m_uFlags = flags;
+    m_pList->push_back(record);
   }
   void putDA(std::int32_t id, std::uint16_t flags) const { put(id, da(id), flags); }
   // 1 − DA: a draw argument above 1 gives a negative value, which the list leaves out.
