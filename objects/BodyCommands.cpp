@@ -44,8 +44,13 @@ std::uint32_t CPhysicsBody::setCommandI(std::int32_t id, std::uint32_t value, st
   {
     SAnimationVal& entry = m_Commands.valueAt(index);
     std::uint32_t old = entry.m_uValue;
-    entry.m_uPrevValue = old;
-    entry.m_uValue = value;
+    // A value set again as it was, and already unchanged, leaves its line clean: health and the
+    // like are published every step.
+    if (value != old || entry.m_uPrevValue != old)
+    {
+      entry.m_uPrevValue = old;
+      entry.m_uValue = value;
+    }
     return old;
   }
   SAnimationVal entry;
@@ -86,9 +91,9 @@ void CPhysicsBody::dispatchCommandChanges(std::int32_t base)
     if (!(entry.m_uFlags & ANIM_REPORT_CHANGE))
       continue;
     std::uint32_t reported = entry.m_uPrevValue;
-    entry.m_uPrevValue = entry.m_uValue;
     if (reported != entry.m_uValue)
     {
+      entry.m_uPrevValue = entry.m_uValue;
       float value = entry.getValue();
       onCommandChanged(base, id, value, value - std::bit_cast<float>(reported));
     }

@@ -69,8 +69,13 @@ void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out, const SAttac
 
   if (!link)
     return;
-  SAttachSite& site = m_Parent->m_AttachSites[link->m_iAttachSiteID];
-  site.m_iId = link->m_iAttachSiteID;
+  // The link attachChild made: its site and id are kept beside it.
+  const bool kept = link == m_pParentLink && m_pParentSite;
+  const std::int32_t id = kept ? m_iParentSiteId : link->m_iAttachSiteID;
+  SAttachSite& site = kept ? *m_pParentSite : m_Parent->m_AttachSites[id];
+  // Written only when it differs: the parent's line stays clean for the other children.
+  if (site.m_iId != id)
+    site.m_iId = id;
   out = Math::multiply(out, site.m_ChildMatrix);
   state.m_PrevPosition = Math::transformPoint(state.m_PrevPosition, site.m_ChildMatrix);
   state.m_PrevOrientation = state.m_PrevOrientation * site.m_Orientation;

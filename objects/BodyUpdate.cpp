@@ -39,7 +39,14 @@ void CPhysicsBody::update(double dt)
   {
     __builtin_prefetch(m_Parent);
     __builtin_prefetch(&m_Parent->IsNetwork);
-    __builtin_prefetch(&m_Parent->m_AttachSites);
+    if (m_Parent == m_pLinkedParent && m_pParentSite)
+    {
+      __builtin_prefetch(m_pParentSite);
+      __builtin_prefetch(&m_pParentSite->m_ChildMatrix.m[2][0]);
+      __builtin_prefetch(&m_pParentSite->m_Orientation);
+    }
+    else
+      __builtin_prefetch(&m_Parent->m_AttachSites);
   }
   const auto step = float(dt);
   ++m_UpdateCount;
@@ -77,7 +84,8 @@ void CPhysicsBody::update(double dt)
   buildWorldMatrix(*m_WriteState, m_LocalMatrix, link);
   m_WriteState->m_iCollisionAnim = m_CollisionAnimId;
   m_WriteState->m_iParentId = m_Parent ? m_Parent->getId() : -1;
-  m_WriteState->m_iAttachSite = link ? link->m_iAttachSiteID : NO_PARENT_SITE;
+  m_WriteState->m_iAttachSite =
+    !link ? NO_PARENT_SITE : link == m_pParentLink ? m_iParentSiteId : link->m_iAttachSiteID;
   m_OwnArgs.clear();
 }
 

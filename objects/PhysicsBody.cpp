@@ -108,6 +108,8 @@ bool CPhysicsBody::attachChild(CPhysicsBody* child, std::int32_t site)
   auto link = m_Children.emplace(child, SAttachInfo{child, site}).first; // an existing link stays
   child->m_pParentLink = &link->second;
   child->m_pLinkedParent = this;
+  child->m_iParentSiteId = link->second.m_iAttachSiteID;
+  child->m_pParentSite = findAttachSite(child->m_iParentSiteId);
   child->setParent(this);
   if (m_pWorld)
     m_pWorld->onAttachChanged(this, child, true);
@@ -125,6 +127,7 @@ void CPhysicsBody::detachChild(CPhysicsBody* child)
   {
     child->m_pParentLink = nullptr;
     child->m_pLinkedParent = nullptr;
+    child->m_pParentSite = nullptr;
   }
   m_Children.erase(it);
   if (m_pWorld)

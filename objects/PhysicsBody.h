@@ -490,7 +490,10 @@ protected:
   float getClientPing(int index) const;
 
   // What every step and the writers of a send step read of a body and of its parent, together
-  // on a few neighbouring cache lines instead of one line each kilobytes apart.
+  // on a few neighbouring cache lines instead of one line each kilobytes apart. The state
+  // counter first, in the base's tail: the world's state rotation after a step reads this line
+  // alone of the body's own.
+  std::int32_t m_StateCounter = 0;
   SWorldState* m_WriteState = &m_WorldStates[0];
   SWorldState* m_CurrentState = &m_WorldStates[1];
   SWorldState* m_PreviousState = &m_WorldStates[2];
@@ -499,12 +502,15 @@ protected:
   // attached body finds its link without searching the parent's map.
   SAttachInfo* m_pParentLink = nullptr;
   CPhysicsBody* m_pLinkedParent = nullptr;
+  // That link's site in the parent and its id: sites are never removed, so the step reads
+  // neither the parent's site map nor the link.
+  SAttachSite* m_pParentSite = nullptr;
+  std::int32_t m_iParentSiteId = 0;
   SoundEngine::ISoundObject* m_Sound = nullptr;
   Collision::CAnimatedObject* m_MainShape = nullptr;
   Collision::CAnimatedObject* m_HitShape = nullptr;
   double m_TimeSum = 0.0;
   std::int32_t m_UpdateCount = 0;
-  std::int32_t m_StateCounter = 0;
   std::int32_t m_InfoFlags = 0;
   std::int32_t m_LocalFlags = 0;
   std::int32_t m_OriginatorId;

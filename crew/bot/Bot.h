@@ -367,6 +367,11 @@ private:
   // Status report.
   float m_fReportedHealth = 0.0f;
   float m_fReportTimer = 0.0f;
+  // Head angles and their argument ids: every step's argument output reads them.
+  float m_fHeadPitch = 0.0f;
+  float m_fHeadYaw = 0.0f;
+  std::int32_t m_iHeadPitchArg = 1;
+  std::int32_t m_iHeadYawArg = 2;
   // Measured motion.
   Vec3f m_Velocity{};
   Vec3f m_PreviousVelocity{};
@@ -398,8 +403,6 @@ private:
   float m_NeckYaw[2] = {-1.4f, 1.4f};
   float m_NeckRoll[2] = {-1.4f, 1.4f};
   float m_fHeadRoll = 0.0f;
-  float m_fHeadPitch = 0.0f;
-  float m_fHeadYaw = 0.0f;
   float m_HeadInput[3] = {};
   Vec3f m_HeadOffset{};
   // The head's box in the cockpit (low and high corners) and the canopy and lean-out factor it
@@ -428,8 +431,6 @@ private:
   float m_RunAccel[2] = {0.2f, 0.2f};
   float m_fBurnLifeReduce = 0.01f;
   std::int32_t m_iSubType = 0;
-  std::int32_t m_iHeadPitchArg = 1;
-  std::int32_t m_iHeadYawArg = 2;
   float m_fFootLength = 0.8f;
   std::uint8_t m_AutoGunCamera = 0;
   float m_fStabFallK = 2.0f;

@@ -105,6 +105,29 @@ TEST_F(BodyTreeTest, WorldMatricesTurnAboutTheCentreOfMassAndPlaceTheChildAtItsS
   expectNear(m_Parent.getPhysModel()->m_PrevPosition, Vec3d{100, 50, 200});
 }
 
+// Attaching a linked child again keeps its link and so its site; a new link after a detach takes
+// the site asked for.
+TEST_F(BodyTreeTest, AChildStaysAtItsLinksSiteUntilItIsLinkedAnew)
+{
+  SAttachSite other;
+  other.m_iId = 3;
+  other.m_ChildMatrix.setRow3(3, {0, 0, -2});
+  ASSERT_TRUE(m_Parent.insertAttachSite(other));
+  const auto placed = [&] {
+    SWorldState& state = *m_Child.getWriteState();
+    Mat4d local{};
+    m_Child.buildWorldMatrix(state, local);
+    return state.m_PrevPosition;
+  };
+  ASSERT_TRUE(m_Parent.attachChild(&m_Child, 3));
+  expectNear(placed(), Vec3d{0, 0, 2});
+  m_Parent.detachChild(&m_Child);
+  ASSERT_TRUE(m_Parent.attachChild(&m_Child, 3));
+  expectNear(placed(), Vec3d{0, 0, -2});
+  EXPECT_EQ(m_Parent.findAttachSite(3)->m_iId, 3);
+  EXPECT_EQ(m_Parent.findAttachSite(2)->m_iId, 2);
+}
+
 TEST_F(BodyTreeTest, PointVelocitiesAddTheParentsMotion)
 {
   // At the child's origin: its own velocity turned to world (0, 0, 1), plus the parent's
