@@ -108,75 +108,44 @@ SAnimationVal unpackArgument(std::uint32_t word)
   return value;
 }
 
-void closeAndSend(CPhysicsBody& body, const CNetSimulated::SChannel& channel)
-{
-  channel.m_pPacket->close();
-  if (channel.m_pPacket->size() > 0)
-    body.send(channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
-}
-
-// Entries written into the channel's packet, each a copy of a size known when compiling (a
-// buffer of small entries read back in wider chunks stalls on store forwarding), through a
-// cursor rather than a checked add each; a packet that reached LIMIT bytes goes out and a new
-// one starts.
+// Entries gathered in a buffer on the writer's stack, each a copy of a size known when compiling
+// (a buffer of small entries read back in wider chunks stalls on store forwarding), and sent from
+// there: the channel's packet takes only the serial. A batch that reached LIMIT bytes goes out
+// and a new one starts.
 template <int LIMIT>
 class TPacketBatch
 {
 public:
-  // The largest entry; a packet holds at most LIMIT − 1 + MAX_ENTRY bytes before it goes out.
+  // The largest entry; a packet holds at most LIMIT − 1 + MAX_ENTRY bytes.
   static constexpr int MAX_ENTRY = 8;
 
-  TPacketBatch(CPhysicsBody& body, const CNetSimulated::SChannel& channel) : m_Body(body), m_Channel(channel)
-  {
-    open();
-  }
+  TPacketBatch(CPhysicsBody& body, const CNetSimulated::SChannel& channel) : m_Body(body), m_Channel(channel) {}
   template <int SIZE>
   void add(const void* bytes)
   {
     static_assert(SIZE <= MAX_ENTRY);
-    CNetPacket* packet = m_Channel.m_pPacket;
-    if (m_pAt)
-    {
-      std::memcpy(m_pAt, bytes, SIZE);
-      m_pAt += SIZE;
-      if (m_pAt - m_pStart < LIMIT)
-        return;
-      keep();
-    }
-    else
-    {
-      packet->add(SIZE, bytes);
-      if (packet->size() < LIMIT)
-        return;
-    }
-    packet->close();
-    m_Body.send(m_Channel, NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
-    open();
+    std::memcpy(m_pAt, bytes, SIZE);
+    m_pAt += SIZE;
+    if (m_pAt - m_Bytes >= LIMIT)
+      sendBatch();
   }
   void finish()
   {
-    keep();
-    closeAndSend(m_Body, m_Channel);
+    if (m_pAt != m_Bytes)
+      sendBatch();
   }
 
 private:
-  // Entries go straight into the packet's own bytes while it has the room (always after open).
-  void open()
+  void sendBatch()
   {
-    m_Channel.m_pPacket->open();
-    m_pStart = m_pAt = m_Channel.m_pPacket->room(LIMIT - 1 + MAX_ENTRY);
-  }
-  void keep()
-  {
-    if (m_pAt)
-      m_Channel.m_pPacket->grow(int(m_pAt - m_pStart));
-    m_pStart = m_pAt;
+    m_Body.sendPayload(m_Channel, m_Bytes, std::size_t(m_pAt - m_Bytes), NET_TARGET_ALL, CNetSimulated::DELIVERY_MS);
+    m_pAt = m_Bytes;
   }
 
   CPhysicsBody& m_Body;
   const CNetSimulated::SChannel& m_Channel;
-  std::uint8_t* m_pStart = nullptr;
-  std::uint8_t* m_pAt = nullptr;
+  std::uint8_t* m_pAt = m_Bytes;
+  std::uint8_t m_Bytes[LIMIT - 1 + MAX_ENTRY];
 };
 
 template <class T, class Coder>

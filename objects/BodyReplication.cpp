@@ -190,45 +190,44 @@ void CPhysicsBody::writePositionPacket(SWorldState& state)
       flags |= std::uint16_t(PF_WIDE_VELOCITY << i);
   }
 
-  packet->open();
-  addFieldsInPlace<MAX_POSITION_BYTES>(packet, [&](CFieldCursor& fields) {
-    fields.put(m_UpdateCount);
-    fields.put(m_Attr.m_CountryID);
-    fields.put(m_Attr.m_Flags0);
-    fields.put(m_Attr.m_CustomData);
-    fields.put(flags);
-    if (flags & PF_PARENT)
-    {
-      fields.put(state.m_iParentId);
-      fields.put(std::uint8_t(state.m_iAttachSite == NO_SITE ? 0 : state.m_iAttachSite));
-    }
-    if (flags & PF_ORIGINATOR)
-      fields.put(m_OriginatorId);
-    if (flags & PF_BELONGS)
-      fields.put(m_Attr.m_BelongsToID);
-    for (int i = 0; i < 3; ++i)
-    {
-      if (flags & (PF_WIDE_X << i))
-        fields.put(state.m_Position[i]);
-      else
-        fields.put(float(state.m_Position[i]));
-    }
-    for (int i = 0; i < 10; ++i)
-    {
-      if (flags & (PF_WIDE_VELOCITY << i))
-        fields.put(std::int16_t(scaled[i]));
-      else
-        fields.put(std::int8_t(scaled[i]));
-    }
-  });
+  // Written on the stack and sent from there: the channel's packet takes only the serial.
+  std::uint8_t payload[MAX_POSITION_BYTES];
+  CFieldCursor fields(payload);
+  fields.put(m_UpdateCount);
+  fields.put(m_Attr.m_CountryID);
+  fields.put(m_Attr.m_Flags0);
+  fields.put(m_Attr.m_CustomData);
+  fields.put(flags);
+  if (flags & PF_PARENT)
+  {
+    fields.put(state.m_iParentId);
+    fields.put(std::uint8_t(state.m_iAttachSite == NO_SITE ? 0 : state.m_iAttachSite));
+  }
+  if (flags & PF_ORIGINATOR)
+    fields.put(m_OriginatorId);
+  if (flags & PF_BELONGS)
+    fields.put(m_Attr.m_BelongsToID);
+  for (int i = 0; i < 3; ++i)
+  {
+    if (flags & (PF_WIDE_X << i))
+      fields.put(state.m_Position[i]);
+    else
+      fields.put(float(state.m_Position[i]));
+  }
+  for (int i = 0; i < 10; ++i)
+  {
+    if (flags & (PF_WIDE_VELOCITY << i))
+      fields.put(std::int16_t(scaled[i]));
+    else
+      fields.put(std::int8_t(scaled[i]));
+  }
   if (Math::length(state.m_CenterOfMass - m_LastSentCenterOfMass) > INFO_MASS_SHIFT)
   {
     requestNetUpdate();
     m_LastSentCenterOfMass = state.m_CenterOfMass;
   }
-  packet->close();
   sendObjPosition();
-  send(channel, NET_TARGET_ALL, DELIVERY_MS);
+  sendPayload(channel, payload, std::size_t(fields.size()), NET_TARGET_ALL, DELIVERY_MS);
 }
 
 void CPhysicsBody::prefetchSendStep(const SWorldState& state) const
@@ -241,10 +240,7 @@ void CPhysicsBody::prefetchSendStep(const SWorldState& state) const
   prefetch(net + 128);
   for (int slot : {CH_ARGUMENTS, CH_COMMANDS})
     if (const CNetPacket* packet = getChannel(slot).m_pPacket)
-    {
-      prefetch(packet);
-      prefetch(reinterpret_cast<const char*>(packet) + 64);
-    }
+      prefetch(packet); // its header: the payload is written on the stack
   const char* hot = reinterpret_cast<const char*>(&m_WriteState);
   for (int line = 0; line < 4; ++line)
     prefetch(hot + 64 * line);

@@ -5,6 +5,8 @@
 
 namespace SimulationSystem
 {
+const CNetSimulated::SChannel CNetSimulated::sm_NoChannel{};
+
 CNetSimulated::CNetSimulated(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world,
                              std::int32_t objectType)
   : CSimulated(gid, world, objectType)
@@ -74,14 +76,6 @@ void CNetSimulated::releaseChannels()
   }
   if (getHandlerList())
     releaseHandlerList();
-}
-
-const CNetSimulated::SChannel& CNetSimulated::getChannel(int channel) const
-{
-  static const SChannel empty{};
-  if (!isAttached() || channel < 0 || channel >= CHANNEL_COUNT)
-    return empty;
-  return m_Channels[channel];
 }
 
 bool CNetSimulated::send(const SChannel& channel, std::uint16_t target, int deliveryMs)

@@ -34,12 +34,22 @@ public:
   // Each replicated class opens its channels here.
   virtual void initNetChannels() {}
   virtual bool send(const SChannel& channel, std::uint16_t target, int deliveryMs);
+  // Sends size bytes at payload on channel, its packet left as it was (CNetObject::send).
+  bool sendPayload(const SChannel& channel, const std::uint8_t* payload, std::size_t size, std::uint16_t target,
+                   int deliveryMs)
+  {
+    return channel.m_pPacket && CNetObject::send(channel.m_pPacket, payload, size, target, deliveryMs);
+  }
   // True unless the object was disabled at the last check and still is.
   virtual bool checkEnabledChange();
 
   // The channel's record; an empty one (no packet) until the library attached the object, so
   // writers then send nothing.
-  const SChannel& getChannel(int channel) const;
+  const SChannel& getChannel(int channel) const
+  {
+    // Inline: a body's writers ask for several channels on every send step.
+    return isAttached() && unsigned(channel) < unsigned(CHANNEL_COUNT) ? m_Channels[channel] : sm_NoChannel;
+  }
 
   // Every peer may send on channel, a message channel whose handler checks what each packet names.
   bool openToPeers(int channel);
@@ -59,6 +69,7 @@ public:
 private:
   bool registerChannel(int channel, CNetObject::THandler* functor, int mode, bool flag);
 
+  static const SChannel sm_NoChannel;
   SChannel m_Channels[CHANNEL_COUNT];
   std::uint8_t m_PrevEnabled = 0;
 };

@@ -44,8 +44,8 @@ private:
   CNetPacket* m_pPacket;
 };
 
-// Fields written straight into the packet's own bytes through a cursor held in a register: no
-// check and no stored size per field.
+// Fields written straight into a buffer through a cursor held in a register: no check and no
+// stored size per field.
 class CFieldCursor
 {
 public:
@@ -64,21 +64,4 @@ private:
   std::uint8_t* m_pAt;
 };
 
-// Appends what write puts through a CFieldCursor, at most MAX bytes: in place when the packet
-// has the room, else staged and added.
-template <int MAX, class Write>
-void addFieldsInPlace(CNetPacket* packet, Write&& write)
-{
-  if (std::uint8_t* room = packet->room(MAX))
-  {
-    CFieldCursor fields(room);
-    write(fields);
-    packet->grow(fields.size());
-    return;
-  }
-  std::uint8_t staged[MAX];
-  CFieldCursor fields(staged);
-  write(fields);
-  packet->add(fields.size(), staged);
-}
 } // namespace SimulationSystem

@@ -89,7 +89,13 @@ bool CNetObject::deinit()
 
 bool CNetObject::send(CNetPacket* packet, std::uint16_t target, int deliveryMs)
 {
-  if (!packet)
+  return packet && send(packet, packet->data(), std::size_t(packet->size()), target, deliveryMs);
+}
+
+bool CNetObject::send(CNetPacket* packet, const std::uint8_t* payload, std::size_t size, std::uint16_t target,
+                      int deliveryMs)
+{
+  if (!packet || size > NET_MAX_PACKET || (size && !payload))
     return false;
   if (!m_pController)
     attachToClient();
@@ -103,9 +109,8 @@ bool CNetObject::send(CNetPacket* packet, std::uint16_t target, int deliveryMs)
       &channelAt(slot).m_Packet != packet)
     return false;
   header.setSerial(std::uint16_t(header.getSerial() + 1));
-  header.setLength(std::uint16_t(packet->size()));
-  return m_pController->getSender()->queuePacket(header, packet->data(), std::size_t(packet->size()), target,
-                                                 deliveryMs);
+  header.setLength(std::uint16_t(size));
+  return m_pController->getSender()->queuePacket(header, payload, size, target, deliveryMs);
 }
 
 bool CNetObject::parse(CNetPacket* packet)

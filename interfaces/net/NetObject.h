@@ -55,6 +55,10 @@ public:
   // Queues packet for target (NET_TARGET_ALL or one net index). deliveryMs bounds how long a
   // loss-tolerant packet may wait in a queue. False when not attached or packet is not ours.
   bool send(CNetPacket* packet, std::uint16_t target, int deliveryMs);
+  // As send, with size bytes at payload as the content (at most NET_MAX_PACKET): the packet's
+  // header takes the serial and length, its own bytes stay as they were. For a writer that builds
+  // its payload in a buffer of its own instead of in the channel's packet.
+  bool send(CNetPacket* packet, const std::uint8_t* payload, std::size_t size, std::uint16_t target, int deliveryMs);
 
   // Handles a received packet; the default calls the handler registered at its slot once the
   // sender may send on that channel, and drops and counts it otherwise.

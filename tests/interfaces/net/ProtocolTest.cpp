@@ -1,6 +1,7 @@
 #include "fuzz/ParseAll.h"
 #include "interfaces/net/NetAuth.h"
 #include "interfaces/net/NetObject.h"
+#include "interfaces/net/NetObjectController.h"
 #include "interfaces/net/NetPacket.h"
 #include "interfaces/net/NetPacketDepot.h"
 #include "interfaces/net/NetProtocol.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,6 +226,56 @@ TEST(NetObject, OnlyTheOwnerSendsOnItsChannelsUnlessOneIsOpenedToPeers)
     EXPECT_EQ(c.taken ? taken + 1 : taken, object.m_iTaken) << c.slot << " " << c.sender;
     EXPECT_EQ(c.taken ? dropped : dropped + 1, CGNetPacketDepot::sm_p->getForeignDropped());
   }
+}
+
+namespace
+{
+class CRecordingSender : public INetPacketSender
+{
+public:
+  bool queuePacket(const SNetPacketHeader& header, const std::uint8_t* payload, std::size_t size, std::uint16_t,
+                   int) override
+  {
+    m_Sent.push_back({header, std::vector<std::uint8_t>(payload, payload + size)});
+    return true;
+  }
+  bool queueDelete(std::uint32_t) override { return true; }
+  std::vector<std::pair<SNetPacketHeader, std::vector<std::uint8_t>>> m_Sent;
+};
+} // namespace
+
+// A payload built outside the channel's packet goes out under that packet's header: the serial
+// counts on from the packet's own sends, the length is the payload's, and the packet keeps its
+// content; a foreign packet or an oversized payload sends nothing.
+TEST(NetObject, SendsAPayloadOfItsOwnUnderTheChannelsHeader)
+{
+  CRecordingSender sender;
+  CNetObjectController controller(&sender);
+  CGNetPacketDepot::sm_p->init(nullptr, &controller);
+  {
+    CSenderRuleObject object;
+    ASSERT_TRUE(object.isAttached());
+    CNetPacket* packet = object.getPacket(object.header(0));
+    packet->open();
+    ASSERT_TRUE(packet->add(2, "ab"));
+    packet->close();
+    ASSERT_TRUE(object.send(packet, NET_TARGET_ALL, 500));
+    const std::uint8_t payload[5] = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(object.send(packet, payload, sizeof(payload), NET_TARGET_ALL, 500));
+    std::vector<std::uint8_t> big(NET_MAX_PACKET + 1);
+    EXPECT_FALSE(object.send(packet, big.data(), big.size(), NET_TARGET_ALL, 500));
+    CNetPacket foreign(object.header(0));
+    EXPECT_FALSE(object.send(&foreign, payload, sizeof(payload), NET_TARGET_ALL, 500));
+    ASSERT_EQ(2u, sender.m_Sent.size());
+    EXPECT_EQ(1, sender.m_Sent[0].first.getSerial());
+    EXPECT_EQ(2, sender.m_Sent[1].first.getSerial());
+    EXPECT_EQ(5, sender.m_Sent[1].first.getLength());
+    EXPECT_EQ(std::vector<std::uint8_t>(payload, payload + 5), sender.m_Sent[1].second);
+    EXPECT_EQ(object.header(0).getSlot(), sender.m_Sent[1].first.getSlot());
+    EXPECT_EQ(2, packet->size());
+    EXPECT_EQ(0, std::memcmp(packet->data(), "ab", 2));
+  }
+  CGNetPacketDepot::sm_p->forget(&controller);
 }
 
 TEST(NetCorpus, ParsersSurviveTheCorpus)
