@@ -136,18 +136,19 @@ bool listed(const int (&types)[N], int type)
   return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }
 
-// Writes cockpit groups, each with a single look-up of its command: the tables run mostly in
-// ascending group order, so the next group's command usually sits just after the last one found.
+// Writes cockpit groups, each found in the command map through the aircraft's hint for it.
 class CCockpitWriter
 {
 public:
-  explicit CCockpitWriter(CControlled& body) : m_Body(body), m_Commands(body.getCommands()) {}
+  CCockpitWriter(CControlled& body, SCommandHints& hints) : m_Body(body), m_Commands(body.getCommands()), m_Hints(hints)
+  {
+  }
 
   // The slots in the mask; a command not made yet is made by the body's own write, which gives it
   // the flags its configuration asks for.
   void write(std::int32_t group, const float (&values)[4], unsigned mask)
   {
-    const int at = locate(CControlled::COCKPIT_COMMAND_BASE + group);
+    const int at = SCommandHints::locate(m_Commands, CControlled::COCKPIT_COMMAND_BASE + group, m_Hints.cockpit(group));
     if (at < 0)
     {
       for (int slot = 0; slot < 4; ++slot)
@@ -198,23 +199,9 @@ public:
   }
 
 private:
-  static constexpr int PROBES = 4;
-
-  int locate(std::int32_t key)
-  {
-    const int end = std::min(m_Commands.size(), m_iAt + PROBES);
-    for (int i = m_iAt; i < end; ++i)
-      if (m_Commands.keyAt(i) == key)
-        return m_iAt = i;
-    const int at = m_Commands.find(key);
-    if (at >= 0)
-      m_iAt = at;
-    return at;
-  }
-
   CControlled& m_Body;
   CPhysicsBody::CCommandMap& m_Commands;
-  int m_iAt = 0;
+  SCommandHints& m_Hints;
 };
 
 // The lever's position, −1 for a lever without controller.
@@ -237,7 +224,7 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
   const double alpha = cockpitSmoothingRate();
   smoothCockpitControls(alpha);
-  CCockpitWriter out(*this);
+  CCockpitWriter out(*this, m_CommandHints);
   out.copy(aeroplane, TABLE_A);
   engineGaugesAnimation(alpha);
   out.write(105, {0.0f, 0.0f, 0.0f, aeroplane.getDrawArgument(1030)}, 0x8);
@@ -268,7 +255,7 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
 
 void CPlane::smoothCockpitControls(double alpha)
 {
-  CCockpitWriter out(*this);
+  CCockpitWriter out(*this, m_CommandHints);
   SCockpitSmoothing& s = m_CockpitSmoothing;
   if (TVK::CControlSystem* controls = m_pAeroplane->getPointerToControlSystem())
   {
@@ -286,7 +273,7 @@ void CPlane::smoothCockpitControls(double alpha)
 
 void CPlane::engineGaugesAnimation(double alpha)
 {
-  CCockpitWriter out(*this);
+  CCockpitWriter out(*this, m_CommandHints);
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
   for (int e = 1; e <= engines; ++e)
@@ -306,7 +293,7 @@ void CPlane::engineGaugesAnimation(double alpha)
 
 void CPlane::engineControlsAnimation()
 {
-  CCockpitWriter out(*this);
+  CCockpitWriter out(*this, m_CommandHints);
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
   for (int e = 1; e <= engines; ++e)
     out.copy(*m_pAeroplane, ENGINE_CONTROLS, 190 + 10 * e, 3003 + 100 * e);
@@ -334,7 +321,7 @@ void CPlane::cockpitClockAnimation()
       c -= 1.0;
   }
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
-  CCockpitWriter out(*this);
+  CCockpitWriter out(*this, m_CommandHints);
   out.write(400,
              {float(c), float(h), aeroplane.getDrawArgument(8515), aeroplane.getDrawArgument(8514)}, 0xF);
   if (listed(OWN_SECOND_HAND_TYPES, m_planeType))
@@ -349,7 +336,7 @@ void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
   if (!m_pAeroplane)
     return;
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
-  CCockpitWriter out(*this);
+  CCockpitWriter out(*this, m_CommandHints);
   out.copy(aeroplane, TABLE_F);
   out.write(454, {0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
   for (int z = 0; z < 6; ++z)

@@ -23,11 +23,22 @@ constexpr int GROUP_BYTES = 4;
 class CLatchWord
 {
 public:
-  CLatchWord(CPhysicsBody& body, std::int32_t command) : m_Body(body), m_iCommand(command) {}
+  CLatchWord(CPhysicsBody& body, std::int32_t command, std::int32_t& hint)
+    : m_Body(body), m_iCommand(command), m_iHint(hint)
+  {
+  }
   ~CLatchWord()
   {
-    if (m_bTouched)
+    if (!m_bTouched)
+      return;
+    if (m_iAt < 0)
       m_Body.setCommandI(m_iCommand, m_uWord, LATCH_FLAGS);
+    else
+    {
+      SAnimationVal& entry = m_Body.getCommands().valueAt(m_iAt);
+      entry.m_uPrevValue = entry.m_uValue;
+      entry.m_uValue = m_uWord;
+    }
   }
   CLatchWord(const CLatchWord&) = delete;
   CLatchWord& operator=(const CLatchWord&) = delete;
@@ -44,9 +55,8 @@ public:
       return;
     if (!m_bTouched)
     {
-      std::int32_t current = 0;
-      m_Body.getCommandRaw(m_iCommand, current);
-      m_uWord = std::uint32_t(current);
+      m_iAt = SCommandHints::locate(m_Body.getCommands(), m_iCommand, m_iHint);
+      m_uWord = m_iAt < 0 ? 0u : m_Body.getCommands().valueAt(m_iAt).m_uValue;
       m_bTouched = true;
     }
     m_uWord = withCommandByte(m_uWord, byte, float(latched));
@@ -55,6 +65,8 @@ public:
 private:
   CPhysicsBody& m_Body;
   std::int32_t m_iCommand;
+  std::int32_t& m_iHint;
+  int m_iAt = -1;
   std::uint32_t m_uWord = 0;
   bool m_bTouched = false;
 };
@@ -75,7 +87,7 @@ void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
   static constexpr std::int32_t WWI_RANGE_ARG = 12810;
   for (int r = 0; r < 3; ++r)
   {
-    CLatchWord word(*this, NET_CMD_RANGES + r);
+    CLatchWord word(*this, NET_CMD_RANGES + r, m_CommandHints.latch(NET_CMD_RANGES + r));
     double* latches = caches + SAeroplaneFragment::RANGE_CACHE + SAeroplaneFragment::CACHE_RANGE * r;
     for (int g = 0; g < RANGE_GROUPS; ++g)
       for (int i = 0; i < RANGE_ENTRIES; ++i)
@@ -84,11 +96,14 @@ void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
         word.latch(latches[10 * g + i], aeroplane.getDrawArgument(id), i < RANGE_BYTES ? RANGE_BYTES * g + i : -1);
       }
   }
-  CLatchWord nose(*this, NET_CMD_NOSE);
+  CLatchWord nose(*this, NET_CMD_NOSE, m_CommandHints.latch(NET_CMD_NOSE));
   for (int j = 0; j < NOSE_ENTRIES; ++j)
   {
     nose.latch(caches[j], aeroplane.getDrawArgument(NET_ARG_GEAR_FLOOR + 10 * j), j < NOSE_BYTES ? j : -1);
-    CLatchWord group(*this, NET_CMD_GROUPS + j);
+    // Groups past the published ones never touch their command: no hint of theirs is kept.
+    std::int32_t unpublished = -1;
+    std::int32_t& hint = j < GROUP_BYTES ? m_CommandHints.latch(NET_CMD_GROUPS + j) : unpublished;
+    CLatchWord group(*this, NET_CMD_GROUPS + j, hint);
     for (int i = 0; i < GROUP_ENTRIES; ++i)
       group.latch(caches[SAeroplaneFragment::groupCache(j, i)], aeroplane.getDrawArgument(13100 + 10 * j + i),
                   j < GROUP_BYTES && i < GROUP_BYTES ? i : -1);

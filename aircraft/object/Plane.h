@@ -3,6 +3,7 @@
 // the controlled-body chain. A locally simulated aircraft owns its flight model from initTVK on;
 // a network image gets its own on its first preprocessing step.
 #include "aircraft/animation/CockpitSmoothing.h"
+#include "aircraft/animation/CommandHints.h"
 #include "aircraft/object/AeroplaneFragment.h"
 #include "aircraft/object/PlaneRecords.h"
 #include "aircraft/object/PlaneStepState.h"
@@ -1314,6 +1315,7 @@ private:
   void cockpitClockAnimation();
   float bombDoorLamp() const;
   SCockpitSmoothing m_CockpitSmoothing;
+  SCommandHints m_CommandHints;
   // ---- end ----
 
   // ---- Gunsight, aiming help, weapon indicators, control links, force feedback, goggles, oxygen

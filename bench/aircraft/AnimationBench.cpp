@@ -1,6 +1,7 @@
 // The animation state of the example twin in flight (target: 1 µs a step), beside the flight
 // model's own 0.02 s step of the same twin. The twin flies with both engines running, its lights
 // on, its canopy opening and its pilot figure aboard with two hand guns; the list keeps its room.
+// The world keeps its game mission, whose time of day the cockpit clock shows.
 // The counters give the allocations of the whole run and the arguments of a step.
 #include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
@@ -43,7 +44,7 @@ CPlane* flyingTwin(SWorld& setup)
 void BM_TwinAnimationState(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
-  SWorld setup;
+  SWorld setup(SNM_SINGLE, true);
   CPlane* plane = flyingTwin(setup);
   if (!plane || !plane->getCrewMember())
     state.SkipWithError("the twin or its pilot was not made");

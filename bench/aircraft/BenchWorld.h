@@ -14,8 +14,11 @@
 #include <OpenThreads/ScopedLock>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace AircraftBench
 {
@@ -25,23 +28,34 @@ inline constexpr const char* FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a
 inline constexpr const char* PLANE_CONTROLLER = "LuaScripts/WorldObjects/Controllers/PlaneInputController.txt";
 
 // The simulation thread with an empty flat mission loaded over the bundled data in the network
-// mode the bench gives (a client's or the server's world); the factory is the mission's.
+// mode the bench gives (a client's or the server's world); the factory is the mission's. With
+// the game mission kept, the objects the load made stay: the mission object with its clock among them.
 struct SWorld
 {
   TestSupport::CLoadedWorld world;
   CGameObjectFactory* factory = nullptr;
 
-  explicit SWorld(std::int32_t netMode = SNM_SINGLE)
+  explicit SWorld(std::int32_t netMode = SNM_SINGLE, bool keepGameMission = false)
   {
     std::filesystem::current_path(KALVEX_DATA_DIR);
     CGameObjectFactory::setClassTable(&registerObjectClasses);
-    if (world.loadEmptyMission(netMode))
+    if (keepGameMission ? loadKeepingObjects(netMode) : world.loadEmptyMission(netMode))
       factory = world.getFactory();
   }
   ~SWorld()
   {
     world.unloadMission();
     CGameObjectFactory::setClassTable(nullptr);
+  }
+
+private:
+  bool loadKeepingObjects(std::int32_t netMode)
+  {
+    const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kalvex_bench_flat_" + std::to_string(::getpid()) + ".mission");
+    const bool loaded = world.loadFlatMission(netMode, 0, file.string()) && world.getMission();
+    std::filesystem::remove(file);
+    return loaded;
   }
 };
 

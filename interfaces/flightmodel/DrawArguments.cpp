@@ -2,18 +2,12 @@
 
 #include "interfaces/flightmodel/DebugInfo.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace TVK
 {
 namespace
 {
-bool inRange(int id)
-{
-  return id >= 0 && id <= CDrawArguments::MAX_ID;
-}
-
 void reportRange(int line, const char* method, int id)
 {
   CDebugInfo::errorMessage(RESULT_OUT_OF_RANGE, 1, 1, line, method, "The draw argument is out of range: [0...%i]!\nid = %i",
@@ -21,35 +15,29 @@ void reportRange(int line, const char* method, int id)
 }
 } // namespace
 
-int CDrawArguments::find(int id) const
+float CDrawArguments::reportGet(int id) const
 {
-  const auto at = std::lower_bound(m_Index.begin(), m_Index.end(), std::make_pair(id, -1));
-  return at != m_Index.end() && at->first == id ? at->second : -1;
-}
-
-float CDrawArguments::get(int id) const
-{
-  if (!inRange(id))
-  {
-    reportRange(__LINE__, "TVK::CAeroplane::getDrawArgument", id);
-    return 0.0f;
-  }
-  const int slot = find(id);
-  return slot < 0 ? 0.0f : m_Values[std::size_t(slot)];
+  reportRange(__LINE__, "TVK::CAeroplane::getDrawArgument", id);
+  return 0.0f;
 }
 
 int CDrawArguments::reserveSlot(int id)
 {
   if (!inRange(id))
     return -1;
-  const int slot = find(id);
-  if (slot >= 0)
-    return slot;
-  m_Ids.push_back(id);
-  m_Values.push_back(0.0f);
-  const std::pair<int, int> entry(id, int(m_Ids.size()) - 1);
-  m_Index.insert(std::lower_bound(m_Index.begin(), m_Index.end(), entry), entry);
-  return entry.second;
+  std::int32_t& page = m_PageStart[std::size_t(id >> PAGE_BITS)];
+  if (page < 0)
+  {
+    page = std::int32_t(m_Slots.size());
+    m_Slots.resize(m_Slots.size() + PAGE_SIZE, -1);
+  }
+  std::int32_t& slot = m_Slots[std::size_t(page + (id & (PAGE_SIZE - 1)))];
+  if (slot < 0)
+  {
+    slot = std::int32_t(m_Values.size());
+    m_Values.push_back(0.0f);
+  }
+  return slot;
 }
 
 RESULT CDrawArguments::set(int id, float value)

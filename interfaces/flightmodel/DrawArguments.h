@@ -1,10 +1,12 @@
 #pragma once
 // The exterior draw arguments of an aeroplane: numbered values (ids 0 .. MAX_ID, normally 0..1)
-// that the model writes for what it animates. Sparse: an id never written reads 0. Ids the model
-// writes every step get a slot once, so those writes cost no search.
+// that the model writes for what it animates. Sparse: an id never written reads 0. Each id written
+// gets a fixed slot once; a two-level table of pages of ids finds it without a search, so the
+// cockpit's hundreds of reads a step cost an index each.
 #include "interfaces/flightmodel/Result.h"
 
-#include <utility>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace TVK
@@ -14,21 +16,41 @@ class CDrawArguments
 public:
   static constexpr int MAX_ID = 63400;
 
+  CDrawArguments() { m_PageStart.fill(NO_PAGE); }
+
   // 0 for an id never written; 0 with a report for an id out of range.
-  float get(int id) const;
+  float get(int id) const
+  {
+    if (!inRange(id))
+      return reportGet(id);
+    const std::int32_t slot = find(id);
+    return slot < 0 ? 0.0f : m_Values[std::size_t(slot)];
+  }
   // RESULT_OUT_OF_RANGE, reported, for an id out of range; RESULT_BAD_INPUT for a non-finite value.
   RESULT set(int id, float value);
   // A fixed slot for an id (−1 for one out of range); slots stay valid while the store lives.
   int reserveSlot(int id);
   void setSlot(int slot, float value) { m_Values[std::size_t(slot)] = value; }
-  int getCount() const { return int(m_Ids.size()); }
+  int getCount() const { return int(m_Values.size()); }
 
 private:
-  int find(int id) const;
+  static constexpr int PAGE_BITS = 8;
+  static constexpr int PAGE_SIZE = 1 << PAGE_BITS;
+  static constexpr int PAGES = MAX_ID / PAGE_SIZE + 1;
+  static constexpr std::int32_t NO_PAGE = -1;
 
-  // Ids in the order they were first written, with a sorted index over them.
-  std::vector<int> m_Ids;
+  static bool inRange(int id) { return unsigned(id) <= unsigned(MAX_ID); }
+  float reportGet(int id) const;
+  // The slot of an id in range, −1 for one never written.
+  std::int32_t find(int id) const
+  {
+    const std::int32_t page = m_PageStart[std::size_t(id >> PAGE_BITS)];
+    return page < 0 ? -1 : m_Slots[std::size_t(page + (id & (PAGE_SIZE - 1)))];
+  }
+
+  // Per page of ids, where its slots start in m_Slots (NO_PAGE: no id of it written).
+  std::array<std::int32_t, PAGES> m_PageStart;
+  std::vector<std::int32_t> m_Slots;
   std::vector<float> m_Values;
-  std::vector<std::pair<int, int>> m_Index;
 };
 } // namespace TVK
