@@ -276,7 +276,8 @@ float CPlane::getOptimalTurnCASAtAltitude(float altitude) const
 
 void CPlane::removeCanopy()
 {
-  if (m_pAeroplane)
+  // Not at a repair service: the canopy is not thrown off an aircraft being worked on.
+  if (m_pAeroplane && m_RepairState == 0)
     m_pAeroplane->removeCanopyCommand();
 }
 

@@ -116,7 +116,9 @@ bool CPlane::repairItemNeeds(std::uint8_t phase, int item)
   case RPS_GUNS:
     return isNeedToRepairGun(item);
   case RPS_COCKPIT:
-    return m_pAeroplane->getAirframe().isNeedToRepairCockpit();
+    return item < m_pAeroplane->getAirframe().getNumCockpitDamageZones() - 1
+             ? m_pAeroplane->getAirframe().isNeedToRepairCockpit(item)
+             : m_dOilFilm > 0.0;
   default:
     return isNeedToRepairOxygenSystem();
   }
@@ -198,7 +200,7 @@ void CPlane::repairItemWork(std::uint8_t phase, int item, double v)
     m_Guns[item].m_pGun->getPointerToDamageModel()->repair(v);
     return;
   case RPS_COCKPIT:
-    m_pAeroplane->getAirframe().repairCockpit(v);
+    m_pAeroplane->getAirframe().repairCockpit(item, v);
     return;
   default:
     m_pAeroplane->getPointerToOxygenSystem()->repair(v);
@@ -295,6 +297,10 @@ TVK::RESULT CPlane::rePair(double rate, double dt)
       k = int(std::count_if(std::begin(m_Guns), std::end(m_Guns), [](const SPlaneGun& g) { return g.m_bPresent; }));
       k = std::max(k, 1);
       break;
+    case RPS_COCKPIT:
+      end = m_pAeroplane->getAirframe().getNumCockpitDamageZones();
+      k = std::max(end, 1);
+      break;
     case RPS_GEAR:
       break;
     default:
@@ -305,6 +311,19 @@ TVK::RESULT CPlane::rePair(double rate, double dt)
     // An item in progress is worked to its end: its need may clear before v reaches 1.
     while (m_iRepairIndex < end && m_dRepairTime <= 0.0 && !repairItemNeeds(phase, m_iRepairIndex))
       ++m_iRepairIndex;
+    // The windscreen, the cockpit's last zone: its oil film drains at the zone's pace whatever the
+    // service rate.
+    if (phase == RPS_COCKPIT && m_iRepairIndex == end - 1)
+    {
+      m_dOilFilm = std::max(m_dOilFilm - k * dt / T, 0.0);
+      if (m_dOilFilm > 0.0)
+      {
+        m_pAeroplane->setRepairStatus(phase, m_iRepairIndex);
+        return TVK::RESULT_OK;
+      }
+      ++m_iRepairIndex;
+      continue;
+    }
     if (m_iRepairIndex < end)
     {
       m_dRepairTime += c;

@@ -231,9 +231,8 @@ bool CPlane::isNeedToRepair()
   for (int gun = 0; gun < MAX_GUNS; ++gun)
     if (isNeedToRepairGun(gun))
       return true;
-  // LEAST (waits for the repair's windscreen zone in the cockpit phase): the oil film is not asked,
-  // since no phase clears it yet and the repair would never end.
-  return (m_pAeroplane && m_pAeroplane->getAirframe().isNeedToRepairCockpit()) || isNeedToRepairOxygenSystem();
+  return m_dOilFilm > 0.0 || (m_pAeroplane && m_pAeroplane->getAirframe().isNeedToRepairCockpit()) ||
+         isNeedToRepairOxygenSystem();
 }
 
 int CPlane::getFuelTankCount()

@@ -239,6 +239,14 @@ void CAirframe::repairCockpit(double share)
     zone = v >= 1.0 ? 0.0 : zone * (1.0 - v);
 }
 
+void CAirframe::repairCockpit(int zone, double share)
+{
+  if (zone < 0 || zone >= COCKPIT_ZONES || !std::isfinite(share))
+    return;
+  const double v = std::clamp(share, 0.0, 1.0);
+  m_Cockpit[zone] = v >= 1.0 ? 0.0 : m_Cockpit[zone] * (1.0 - v);
+}
+
 void CAirframe::refreshAircraft()
 {
   double shares = 0.0, wear = 0.0, fire = 0.0;

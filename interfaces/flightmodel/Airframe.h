@@ -87,6 +87,11 @@ public:
   double getCockpitDamage(int zone) const;
   bool isNeedToRepairCockpit() const;
   void repairCockpit(double share);
+  // The repair's cockpit zones: the damage zones and, last, the windscreen, whose oil film the
+  // aircraft keeps; one zone at a time.
+  int getNumCockpitDamageZones() const { return COCKPIT_ZONES + 1; }
+  bool isNeedToRepairCockpit(int zone) const { return getCockpitDamage(zone) > 0.0; }
+  void repairCockpit(int zone, double share);
 
   // The aircraft's life: 1 less the mass-weighted wear of its items (a lost item worn out), 0 once
   // destroyed; its fire: the strongest item fire.

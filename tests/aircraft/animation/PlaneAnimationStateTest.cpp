@@ -6,6 +6,7 @@
 #include "crew/character/BotCharacter.h"
 #include "interfaces/flightmodel/AnimatedObject.h"
 #include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/OilSystem.h"
 #include "interfaces/flightmodel/PistonEngine.h"
 #include "objects/WorldState.h"
 
@@ -276,6 +277,68 @@ TEST_F(PlaneAnimationStateTest, TheCanopyBitsFollowTheCanopy)
   EXPECT_EQ(bits(*twin) & 0x600, 0u);
   steps(*twin, 200);
   EXPECT_EQ(bits(*twin) & 0x600, 0x200u);
+}
+
+// Oil leaking from the fighter's engine films its windscreen in flight; the film is a repair need
+// of its own, and the cockpit phase's last zone drains it by z × dt / T a step whatever the rate.
+TEST_F(PlaneAnimationStateTest, TheRepairAsksForTheWindscreensOilFilmAndDrainsIt)
+{
+  CPlane* fighter = placed("fighter_a.txt", 0, 3000.0);
+  ASSERT_NE(fighter, nullptr);
+  steps(*fighter, 5);
+  ASSERT_EQ(fighter->getOilFilm(), 0.0);
+  fighter->getAeroplane()->getPointerToEngine(1)->getPointerToOilSystem()->hitHole(0.5, false);
+  steps(*fighter, 100);
+  ASSERT_GT(fighter->getOilFilm(), 0.0);
+  EXPECT_TRUE(fighter->isNeedToRepair());
+
+  constexpr int COCKPIT_PHASE = 14;
+  int step = 0;
+  while (step < 200000 && fighter->getRepairPhase() != COCKPIT_PHASE && fighter->getRepairPhase() != 15)
+  {
+    ASSERT_EQ(fighter->rePair(1.0, STEP), TVK::RESULT_OK);
+    ++step;
+  }
+  ASSERT_EQ(fighter->getRepairPhase(), COCKPIT_PHASE) << step;
+  const int z = fighter->getAeroplane()->getAirframe().getNumCockpitDamageZones();
+  EXPECT_EQ(fighter->getRepairIndex(), z - 1);
+  EXPECT_EQ(fighter->getAeroplane()->getRepairPhase(), COCKPIT_PHASE);
+  EXPECT_EQ(fighter->getAeroplane()->getRepairItem(), z - 1);
+  // The category's time: weight 2 of 28 of the fighter's "RepairTime" of 280 s.
+  ASSERT_EQ(fighter->getRepairTime(), 280.0f);
+  const double T = 2.0 * 280.0 / 28.0;
+  for (const double rate : {1.0, 10.0})
+  {
+    SCOPED_TRACE(rate);
+    const double film = fighter->getOilFilm();
+    ASSERT_GT(film, z * STEP / T);
+    ASSERT_EQ(fighter->rePair(rate, STEP), TVK::RESULT_OK);
+    EXPECT_DOUBLE_EQ(fighter->getOilFilm(), film - z * STEP / T);
+  }
+  const int left = int(std::ceil(fighter->getOilFilm() / (z * STEP / T)));
+  for (int i = 0; i < left; ++i)
+    ASSERT_EQ(fighter->rePair(1.0, STEP), TVK::RESULT_OK);
+  EXPECT_EQ(fighter->getOilFilm(), 0.0);
+  EXPECT_NE(fighter->getRepairPhase(), COCKPIT_PHASE);
+}
+
+// The hatch code's canopy removal waits while the aircraft is at a repair service.
+TEST_F(PlaneAnimationStateTest, TheCanopyIsNotRemovedWhileTheRepairStateIsSet)
+{
+  CPlane* twin = placed("twin_a.txt", 2, 0.0);
+  ASSERT_NE(twin, nullptr);
+  steps(*twin, 1);
+  constexpr std::uint32_t REPAIR = 0x10000u;
+  twin->filterMaintenance(REPAIR);
+  twin->updateMaintenanceStatus(STEP);
+  ASSERT_NE(twin->getRepairState(), 0);
+  twin->removeCanopy();
+  EXPECT_FALSE(twin->getAeroplane()->getCockpitControls().isCanopyRemoved());
+  twin->filterMaintenance(0);
+  twin->updateMaintenanceStatus(STEP);
+  ASSERT_EQ(twin->getRepairState(), 0);
+  twin->removeCanopy();
+  EXPECT_TRUE(twin->getAeroplane()->getCockpitControls().isCanopyRemoved());
 }
 
 TEST_F(PlaneAnimationStateTest, APilotWithTwoStoresShowsThreeStoreArgumentsTheLastZero)
