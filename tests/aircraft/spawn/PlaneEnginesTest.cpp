@@ -146,6 +146,39 @@ protected:
     });
     return seen;
   }
+  // The state word (2001) of the client's aircraft as the server's image and the second player's
+  // hold it, -1 before it arrived.
+  long serverState()
+  {
+    long seen = -1;
+    m_World.onThread([&] {
+      for (CPhysicsBody* body : m_World.getBodies())
+        if (auto* plane = dynamic_cast<CPlane*>(body);
+            plane && plane->isNetworkReplica() && (plane->getId() & 0x3FF) == m_iIndex)
+        {
+          std::int32_t word = -1;
+          if (plane->getCommandValue(CPlane::CMD_ENGINE_STATE, &word))
+            seen = word;
+        }
+    });
+    return seen;
+  }
+  long secondState()
+  {
+    long seen = -1;
+    m_Second.send("netstate");
+    std::istringstream in(m_Second.expect("netstate", 10000));
+    std::string item;
+    in >> item;
+    while (in >> item)
+    {
+      int index = -1;
+      long word = -1;
+      if (std::sscanf(item.c_str(), "%d:%ld", &index, &word) == 2 && index == m_iIndex)
+        seen = word;
+    }
+    return seen;
+  }
   SImageEngines secondImage()
   {
     SImageEngines seen;
@@ -256,5 +289,31 @@ TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsStartersRunningBit
   click("All_Engines_Switch");
   EXPECT_TRUE(waitFor([&] { return (serverImage().m_iWord & 0xC0) == 0 && (secondImage().m_iWord & 0xC0) == 0; }, 20000))
     << "stopped: " << serverImage().m_iWord << " " << secondImage().m_iWord;
+}
+
+// The twin's state word as both images hold it: parked, its canopy closed (0x400) and no wheel
+// rolling; the pilot opens the canopy (0x200 once fully open); engines at full throttle roll it
+// down the field, each of its three wheels rolling (bits 1..3; bit 4 is a fourth wheel's).
+TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsCanopyOpenAndItsWheelsRoll)
+{
+  ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
+  ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
+  m_Client.send("park");
+  ASSERT_EQ(m_Client.expect("park", 10000), "park");
+  const auto both = [&](const std::function<bool(long)>& seen) { return seen(serverState()) && seen(secondState()); };
+  ASSERT_TRUE(waitFor([&] { return both([](long w) { return w >= 0 && (w & 0x600) == 0x400 && (w & 0x1E) == 0; }); },
+                      20000))
+    << "parked: " << serverState() << " " << secondState();
+
+  m_Client.send("canopy");
+  ASSERT_NE(m_Client.expect("canopy", 10000), "noplane");
+  EXPECT_TRUE(waitFor([&] { return both([](long w) { return (w & 0x600) == 0x200; }); }, 30000))
+    << "canopy open: " << serverState() << " " << secondState();
+
+  click("All_Engines_Switch");
+  ASSERT_TRUE(waitEngines([](const auto& e) { return running(e[0]) && running(e[1]); }, 40000)) << m_sLast;
+  input("RPC_ALL_ENGINES_THROTTLES", 1.0);
+  EXPECT_TRUE(waitFor([&] { return both([](long w) { return (w & 0xE) == 0xE; }); }, 40000))
+    << "rolling: " << serverState() << " " << secondState();
 }
 } // namespace

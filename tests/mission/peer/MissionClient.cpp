@@ -146,6 +146,8 @@
 //                            100>" for each image of another peer's aircraft, -1 for one not received
 //   netengines               "netengines" and " <net index>:<command 2002 word, -1 when absent>:<command
 //                            2006 rpm>:<command 2007 rpm>" for each image of another peer's aircraft
+//   netstate                 "netstate" and " <net index>:<command 2001 word, -1 when absent>" for each
+//                            image of another peer's aircraft
 //   controls                 "controls <gear down 0|1> <flap detent commanded> <wheel brakes × 100>
 //                            <parking brake 0|1> <landing lights 0|1> <navigation lights 0|1> <guns
 //                            with a fire command> <pilot aboard 0|1> <update count>" of that
@@ -776,6 +778,24 @@ std::string describeNetEngines(CSimulationThread& world)
           plane->getCommand(NET_CMD_RPM + k, &rpm);
           text += ":" + std::to_string(std::lround(rpm));
         }
+      }
+  world.endPause(saved);
+  return text;
+}
+
+// "netstate" and " <net index>:<2001 word>" for each image of another peer's aircraft: the state
+// word its owner replicated (-1 when not received).
+std::string describeNetState(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "netstate";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
+      {
+        std::int32_t word = -1;
+        plane->getCommandValue(CPlane::CMD_ENGINE_STATE, &word);
+        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + std::to_string(word);
       }
   world.endPause(saved);
   return text;
@@ -2271,6 +2291,8 @@ int main(int argc, char** argv)
       say(describeNetDoors(world));
     else if (verb == "netengines")
       say(describeNetEngines(world));
+    else if (verb == "netstate")
+      say(describeNetState(world));
     else if (verb == "canopies")
       say(describeCanopies(world));
     else if (verb == "fieldbots")
