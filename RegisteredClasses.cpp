@@ -30,13 +30,14 @@
 #include "objects/turretinput/TurretInputController.h"
 #include "objects/turretinput/TurretRadioAIInputController.h"
 #include "effects/batch/AeroplaneFragment.h"
+#include "effects/batch/Explosion.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/FlareGun.h"
 #include "effects/ordnance/Torpedo.h"
 #include "effects/debris/Trash.h"
 #include "effects/scenery/Parachute.h"
-#include "effects/scenery/StaticEmitter.h"
+#include "effects/debris/StaticEmitter.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
@@ -91,6 +92,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTorpedo", new CNetCreator<CTorpedo>);
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
+  factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   factory.registerCreator("CTrash", new CNetCreator<CTrash>);
   factory.registerCreator("CTrashAnimated", new CNetCreator<CTrashAnimated>);
   factory.registerCreator("CAeroplaneFragment", new CNetCreator<CAeroplaneFragment>);

@@ -3,6 +3,7 @@
 #include "mission/GameMission.h"
 
 #include "collision/blocks/StaticBlock.h"
+#include "effects/debris/StaticEmitter.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
@@ -191,8 +192,16 @@ CGameObject* CGameMission::createEntityObject(MissionObject& source, std::int32_
   case MOT_TRAIN:
     return createTrain(static_cast<MTrain*>(&source), -1);
   case MOT_EFFECT:
-    // An emitter is switched off at creation by its class.
-    return createWorldObject(source.getScript().c_str());
+  {
+    // A mission's effect waits stopped for its start command and stays after a run.
+    CGameObject* made = createWorldObject(source.getScript().c_str());
+    if (auto* emitter = dynamic_cast<CStaticEmitter*>(made))
+    {
+      emitter->setDestroyAtEnd(false);
+      emitter->setRunning(false);
+    }
+    return made;
+  }
   case MOT_AEROSTAT:
     return createAerostat(static_cast<MAerostat*>(&source));
   case MOT_SHIP:

@@ -1,6 +1,6 @@
 #include "aircraft/systems/GroundImpactEffect.h"
 
-#include "effects/scenery/StaticEmitter.h"
+#include "effects/debris/StaticEmitter.h"
 #include "interfaces/flightmodel/Terrain.h"
 #include "interfaces/mission/MissionManager.h"
 #include "objects/ObjectAttr.h"
@@ -37,7 +37,7 @@ std::string groundImpactEffectPath(int size, bool water)
 }
 
 bool calcGroundImpactEffect(const TVK::CEarth_Terrain* terrain, IObjectWorld* world, const SEffectOwner& owner,
-                            double x, double z, int size, float scale, bool water)
+                            double x, double z, int size, float duration, bool water)
 {
   if (terrain)
   {
@@ -60,7 +60,7 @@ bool calcGroundImpactEffect(const TVK::CEarth_Terrain* terrain, IObjectWorld* wo
   if (!emitter)
     return water;
   emitter->setPosition(x, landscapeHeight(*world, x, z), z);
-  emitter->setScale(scale);
+  emitter->setDuration(duration);
   return water;
 }
 } // namespace SimulationSystem

@@ -27,8 +27,9 @@ bool raisesNoGroundEffect(const TVK::STerrainProperties& properties);
 // "…/WaterSpray" or "…/DustBlow" with "1.txt".."4.txt" for sizes 0..3 and no suffix otherwise.
 std::string groundImpactEffectPath(int size, bool water);
 
-// Creates and places the emitter at (x, ground, z); true when it was the water spray. With a
-// terrain the surface there decides water, and kinds 9 and 11 or material 6 raise nothing.
+// Creates and places the emitter at (x, ground, z), running for the duration given; true when it
+// was the water spray. With a terrain the surface there decides water, and kinds 9 and 11 or
+// material 6 raise nothing.
 bool calcGroundImpactEffect(const TVK::CEarth_Terrain* terrain, IObjectWorld* world, const SEffectOwner& owner,
-                            double x, double z, int size, float scale, bool water);
+                            double x, double z, int size, float duration, bool water);
 } // namespace SimulationSystem

@@ -1,7 +1,9 @@
 #pragma once
-// LEAST (waits for the explosion world object, batch debris, static emitter, aircraft fragments
-// and debris pieces issue): a part that broke off an aircraft flies on its own flight-model
-// aeroplane, falls, and leaves the world once it reaches the ground.
+// A part that broke off an aircraft flies on its own flight-model aeroplane, in fine sub-steps
+// while young or near the ground, throws a puff of splinters where a big piece breaks off, and
+// leaves after a life that grows with its size.
+// PLACEHOLDER: the inherited exterior record, its effect fades, the dust on impact and the
+// contact handler with its airscrew strikes wait for the aircraft's exterior shape animation.
 #include "objects/ObjectAttr.h"
 #include "objects/PhysicsBody.h"
 
@@ -46,18 +48,40 @@ public:
   // an aeroplane or when the debris does not fit it; the aeroplane is then deleted.
   bool initFragment(SFragmentInitData& data);
   void simulate(float step) override;
+  void getWorldState(SWorldState& state) override;
 
   void setOwnerValue(std::int32_t owner) { m_iOwner = owner; }
   std::int32_t getOwnerValue() const { return m_iOwner; }
   const TVK::CAeroplane* getFragmentAeroplane() const { return m_pAeroplane.get(); }
   int getPlaneType() const { return m_iPlaneType; }
+  double getLifeTime() const { return m_dLife; }
+  // 20 s, and up to 40 s more for a piece of 5 m or more.
+  double getLifeLimit() const;
+  float getInternalStep() const { return m_fInternalStep; }
+  int getLastSubSteps() const { return m_iSubSteps; }
+
+  static constexpr float FINE_STEP = 0.004f;
+  static constexpr double FINE_TIME = 1.0;
+  static constexpr double NEAR_GROUND = 1.0;
+  static constexpr double BASE_LIFE = 20.0;
+  static constexpr double SIZE_LIFE = 40.0;
+  static constexpr double LIFE_PER_METRE = 0.2;
+  // Pieces larger and heavier than these throw splinters as they break off.
+  static constexpr double PUFF_DISTANCE = 2.0;
+  static constexpr double PUFF_MASS = 20.0;
+  static constexpr const char* SPLINTERS = "LuaScripts/WorldObjects/Trash/BatchTrashPlane.txt";
 
 private:
   void followAeroplane();
-  bool onGround() const;
+  void spawnSplinters(const TVK::SDebris& debris);
+  float chooseInternalStep(float step) const;
 
   std::unique_ptr<TVK::CAeroplane> m_pAeroplane;
   std::int32_t m_iOwner = 0;
   int m_iPlaneType = 0;
+  double m_dLife = 0.0;
+  double m_dDebrisTimer = 0.0;
+  float m_fInternalStep = 0.02f;
+  int m_iSubSteps = 0;
 };
 } // namespace SimulationSystem

@@ -11,13 +11,18 @@ namespace TVK
 {
 struct SRSEExplosionParameters
 {
+  bool m_bHaveDirection = false;
   CVector3D m_Position;
   // Unit direction the explosion faces (a shell's flight path; up for a bomb on the ground).
   CVector3D m_Direction{0.0, 1.0, 0.0};
   double m_dRadius = 0.0;
   double m_dTNTMass = 0.0;
   double m_dFragments = 0.0;
+  // The blast's and the fragments' armour records, each only when it was read.
   ArmorSpecification m_Armor;
+  ArmorSpecification m_FragmentArmor;
+  bool m_bBlastArmor = false;
+  bool m_bFragmentArmor = false;
   // Seconds it lasts after its delay, and over which its animation runs.
   double m_dLiveTime = 0.0;
   double m_dAnimationTime = 1.0;
@@ -32,6 +37,7 @@ public:
   explicit CRSEExplosion(const SRSEExplosionParameters& parameters) : m_Parameters(parameters) {}
 
   const SRSEExplosionParameters& getParameters() const { return m_Parameters; }
+  SRSEExplosionParameters& getParameters() { return m_Parameters; }
   // Ages it by dt (a negative or non-finite step is refused with a report); false once its
   // delay and live time are over.
   bool simulation(double dt);

@@ -84,7 +84,7 @@ TEST_F(PlaneFragmentsTest, TwoWingsBrokenInOneStepBecomeTwoFragmentsInTheFlightM
   EXPECT_EQ(fragments().size(), 2u);
 }
 
-TEST_F(PlaneFragmentsTest, AFragmentFallsAndLeavesTheWorldAtTheGround)
+TEST_F(PlaneFragmentsTest, AFragmentFallsInFineStepsAndLeavesAtTheEndOfItsLife)
 {
   CPlane* plane = flying();
   ASSERT_NE(plane, nullptr);
@@ -94,10 +94,23 @@ TEST_F(PlaneFragmentsTest, AFragmentFallsAndLeavesTheWorldAtTheGround)
   ASSERT_EQ(fragments().size(), 1u);
   CAeroplaneFragment* fragment = fragments()[0];
   const double start = fragment->getFragmentAeroplane()->getDynamicBody().getPosition().y;
-  for (int i = 0; i < 500 && fragment->getStateFlag() == 0; ++i)
+  // The first step only counts; then, in its first second, five sub-steps of 0.004 s a step.
+  fragment->CPhysicsBody::update(STEP);
+  EXPECT_EQ(fragment->getLastSubSteps(), 0);
+  fragment->CPhysicsBody::update(STEP);
+  EXPECT_EQ(fragment->getLastSubSteps(), 5);
+  EXPECT_EQ(fragment->getInternalStep(), 0.004f);
+  // 20 s for a piece of no size, up to 60 s from 5 m.
+  const double limit = fragment->getLifeLimit();
+  const double size = fragment->getFragmentAeroplane()->getContactDistance();
+  EXPECT_DOUBLE_EQ(limit, 20.0 + 40.0 * std::min(0.2 * size, 1.0));
+  int steps = 2;
+  for (; steps < 4000 && fragment->getStateFlag() == 0; ++steps)
     fragment->CPhysicsBody::update(STEP);
   EXPECT_LT(fragment->getFragmentAeroplane()->getDynamicBody().getPosition().y, start);
-  EXPECT_EQ(fragment->getStateFlag(), 1) << fragment->getFragmentAeroplane()->getDynamicBody().getPosition().y;
+  EXPECT_EQ(fragment->getStateFlag(), 1);
+  EXPECT_GE(fragment->getLifeTime(), limit);
+  EXPECT_LT(fragment->getLifeTime() - double(STEP), limit);
 }
 } // namespace
 } // namespace PlaneTest

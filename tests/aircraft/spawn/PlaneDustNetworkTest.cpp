@@ -4,7 +4,7 @@
 #include "DogfightClient.h"
 #include "RedSpawn.h"
 
-#include "effects/scenery/StaticEmitter.h"
+#include "effects/debris/StaticEmitter.h"
 #include "platform/WinTime.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ TEST_F(PlaneDustNetwork, ABellySlideRaisesDustAtMostEveryFifthOfASecondThatBothC
     Sleep(100);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The emitters live five seconds: every one made in the window is still listed at its end.
+  // Every emitter made in the window was seen by its owner.
   EXPECT_GE(own.size(), 3u) << text(own);
   EXPECT_LE(double(own.size()), seconds / 0.2 + 1.0) << text(own) << " in " << seconds << " s";
   // The others see the owner's emitters as replicas.

@@ -3,7 +3,7 @@
 #include "tests/aircraft/object/PlaneWorld.h"
 
 #include "aircraft/systems/GroundImpactEffect.h"
-#include "effects/scenery/StaticEmitter.h"
+#include "effects/debris/StaticEmitter.h"
 #include "interfaces/flightmodel/LandingGear.h"
 
 #include <cmath>
@@ -71,7 +71,7 @@ TEST_F(PlaneGroundContactTest, TheEmitterPathHasASuffixForSizesNoughtToThreeOnly
   EXPECT_EQ(groundImpactEffectPath(-1, false), dust);
 }
 
-TEST_F(PlaneGroundContactTest, AnImpactEffectIsAnEmitterOnTheGroundWithItsScaleAndOwner)
+TEST_F(PlaneGroundContactTest, AnImpactEffectIsAnEmitterOnTheGroundWithItsDurationAndOwner)
 {
   ASSERT_TRUE(emitters().empty());
   EXPECT_FALSE(calcGroundImpactEffect(nullptr, &m_World, {201, 77}, 12.0, -30.0, 2, 1.5f, false));
@@ -89,12 +89,13 @@ TEST_F(PlaneGroundContactTest, AnImpactEffectIsAnEmitterOnTheGroundWithItsScaleA
   EXPECT_EQ(made[2]->getTypeId(), CGameObjectFactory::getTypeId("LuaScripts/WorldObjects/Emitters/DustBlow1.txt"));
   EXPECT_EQ(made[0]->getAttr().m_CountryID, 201);
   EXPECT_EQ(made[0]->getAttr().m_BelongsToID, 77);
-  EXPECT_FLOAT_EQ(made[0]->getScale(), 1.5f);
-  EXPECT_FLOAT_EQ(made[2]->getScale(), 2.0f);
-  const CPhysicsBody::Mat4d& at = made[0]->getWorldMatrix();
-  EXPECT_DOUBLE_EQ(at.m[3][0], 12.0);
-  EXPECT_DOUBLE_EQ(at.m[3][1], 0.0);
-  EXPECT_DOUBLE_EQ(at.m[3][2], -30.0);
+  EXPECT_FLOAT_EQ(made[0]->getDuration(), 1.5f);
+  EXPECT_FLOAT_EQ(made[2]->getDuration(), 2.0f);
+  // An emitter is a static: it stands where its placement puts it.
+  const double* at = made[0]->getPlacement().m_Matrix;
+  EXPECT_DOUBLE_EQ(at[12], 12.0);
+  EXPECT_DOUBLE_EQ(at[13], 0.0);
+  EXPECT_DOUBLE_EQ(at[14], -30.0);
 }
 
 TEST_F(PlaneGroundContactTest, ABellySlideRaisesDustAtMostEveryFifthOfASecondAfterThreeSeconds)

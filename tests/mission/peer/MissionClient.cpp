@@ -224,7 +224,7 @@
 #include "effects/batch/AeroplaneFragment.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/scenery/Parachute.h"
-#include "effects/scenery/StaticEmitter.h"
+#include "effects/debris/StaticEmitter.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/batch/FreeEffect.h"
 #include "effects/ordnance/AttachedStores.h"
