@@ -188,6 +188,7 @@ void CPlane::setNetSound(CCommandMap&)
                                         WORLD_STEP_LENGTH, false);
     netEngineCycleEvents(i, WORLD_STEP_LENGTH);
   }
+  netEngineSoundState();
   setEnginesSound();
   for (int s = 0; s < SAeroplaneFragment::SIRENS; ++s)
   {
@@ -199,6 +200,27 @@ void CPlane::setNetSound(CCommandMap&)
     }
     else
       setCommand(SIREN_COMMAND + 2 * s, SIREN_OFF, 0);
+  }
+}
+
+// The engine sound state the owner's sound step would keep, from what the image received.
+void CPlane::netEngineSoundState()
+{
+  for (int i = 0; i < m_nEngines && i < SNetImageState::ENGINES; ++i)
+  {
+    SPlaneEngine& record = m_Engines[i];
+    if (!record.m_pEngine)
+      continue;
+    const SNetEngineImage& image = m_Net.m_Engines[i];
+    SEngineSoundState& sound = m_Sound.m_Engines[i];
+    m_abEngineRunning[i] = image.m_bRunning;
+    sound.m_dEngineVolume = image.m_dSoundLevel;
+    record.m_dRPM = image.m_dRPM;
+    record.m_fLoadSound = float(image.m_dLoad);
+    record.m_dTurboRPM = image.m_dTurbo;
+    record.m_dStarterVolume = image.m_dStarterRunLevel;
+    record.m_dStarterStartVolume = image.m_dStarterStartLevel;
+    record.m_dStarterRPM = image.m_dStarterRunLevel;
   }
 }
 

@@ -264,7 +264,8 @@ void CPlane::netGunsSimulate(double dt)
       ejectCartridgeCase(n, false);
     }
   }
-  // LEAST (waits for the aircraft sounds issue): the external and internal shooting sounds.
+  setShootingExternalSound();
+  setShootingInternalSound();
 }
 
 void CPlane::gunsMoving(double dt)

@@ -45,6 +45,5 @@ void CPlane::setWeaponMods(std::int32_t mask)
 void CPlane::resetEffects() {}                              // waits for the engine effects issue
 void CPlane::setEnginesCondensationTrailsData(double) {}      // waits for the engine effects issue
 void CPlane::setGroundTrail(double) {}                        // waits for the fuel-system effects issue
-void CPlane::setEnginesSound() {}                             // waits for the engine sounds issue
 void CPlane::netEngineCycleEvents(int, double) {}             // waits for the engine sounds issue
 } // namespace SimulationSystem

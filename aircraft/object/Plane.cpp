@@ -75,7 +75,7 @@ CPlane::~CPlane()
   if (!m_bWrecked)
   {
     m_bWrecked = true;
-    silenceAll();
+    allSoundsMute();
   }
   // What no release freed goes with the aircraft.
   releaseOwned();

@@ -13,6 +13,8 @@
 #include "aircraft/systems/OrdnanceRelease.h"
 #include "aircraft/systems/PlanePartProtection.h"
 #include "aircraft/parts/PartCollisionsInfo.h"
+#include "aircraft/effects/PlaneEffectsState.h"
+#include "aircraft/sound/PlaneSoundState.h"
 #include "crew/bot/CrewComfort.h"
 #include "effects/ordnance/DropTankCarrier.h"
 #include "mission/ReportedCraft.h"
@@ -983,7 +985,7 @@ private:
   void markWeaponModeGuns(std::uint32_t mask);
   void setEnginesCondensationTrailsData(double dt);
   void setGroundTrail(double dt);
-  void setEnginesSound();
+  void netEngineSoundState();
   void netEngineCycleEvents(int engine, double dt);
 
   // Configuration steps (PlaneConfig.cpp).
@@ -1031,7 +1033,6 @@ private:
   void stopSmokeGeneratorEffects();
   // The world's batch factory, null on a world without effects.
   const CBatchFactory* getBatchFactory() const;
-  void silenceAll();
   // The pilot's refuel and rearm request buttons toggle their requests.
   void maintenanceRequestButtons(const CPilotControls& controls);
   // The engine or part a repair query names, its range reported under the query's name.
@@ -1141,8 +1142,7 @@ private:
   double m_dBulletTrashTimer = 0.0;
   bool m_bExploded = false;
   bool m_bTanksExploded = false;
-  // Seconds the aircraft has burnt.
-  // LEAST (waits for the aircraft's fire effects): nothing advances it yet, so a fire never fades.
+  // Seconds a fire has been on board (the effects pass keeps it).
   double m_dBurningTime = 0.0;
   std::array<double, 3> m_ExplosionVelocity = {};
   bool m_bShotCountersChanged = false;
@@ -1463,6 +1463,53 @@ private:
   std::int8_t m_iCrewWithArmorArg = -1;
   // The control step released the controls and nobody has flown the aircraft since.
   bool m_bControlsReleased = false;
+  // ---- end ----
+
+  // ---- Sounds (aircraft/sound): the step's collection and the sound variables. ----
+public:
+  void prepareSoundArguments(float step) override;
+  // Every sound variable at its reset value (not 5004, 5147 or 5148), 5353 last.
+  void allSoundsMute();
+  std::int32_t setEnginesSound();
+  std::int32_t setShootingExternalSound();
+  std::int32_t setShootingInternalSound();
+  const SPlaneSoundRecord& getSoundRecord() const { return m_Sound; }
+
+private:
+  void collectFlightSounds(double dt);
+  void collectGearSounds();
+  void collectDamageSounds();
+  void collectCockpitSounds();
+  void collectEngineSounds(int engine, double dt);
+  void engineControlSounds(int engine, double dt);
+  bool controlChanged(int engine, int control, double value);
+  void airflowSoundVariables(float step);
+  void flightSoundVariables();
+  void gunSoundVariables();
+  void systemSoundVariables(float step);
+  void engineSoundVariables(int engine, double rpmScale, double rpmLimit, double propLimit);
+  void muteEngineSounds();
+  double totalFuelFireIntensity() const;
+  SPlaneSoundRecord m_Sound;
+  // ---- end ----
+
+  // ---- Engine, fuel-system, trail and smoke-generator effects (aircraft/effects). ----
+public:
+  // The engine smoke's shown value for its intensity and airflow; 0.
+  static std::int32_t engineSmokeSimulation(bool airborne, double tas, double wind, double intensity, double& value,
+                                            double dt);
+  const SPlaneEffectsState& getEffectsState() const { return m_Effects; }
+
+private:
+  void enginesEffects(double dt);
+  void radiatorEffects(bool airborne, bool oil, double dt);
+  double calcFireOffRate() const;
+  void oldFuelSystemEffects(double dt);
+  void newFuelSystemEffects();
+  double calcSideSlipRate() const;
+  void updateFireConsequences(double dt);
+  void checkFuelTanksExplosions();
+  SPlaneEffectsState m_Effects;
   // ---- end ----
 };
 } // namespace SimulationSystem

@@ -3,8 +3,7 @@
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
 // the least the step needs, until its issue fills it: start-up steps and head shake; pilot
 // presence and the pilot controls step (its least: the aircraft's own command controls);
-// fuel-system effects (its least: the engines' phases and air wash); sounds (its least: the
-// engines' state of the step); technical chat; telemetry; the radio's ambient flag; the command
+// technical chat; telemetry; the radio's ambient flag; the command
 // monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -60,62 +59,9 @@ void CPlane::pilotControlsStep(double dt)
   rocketsControl();
 }
 
-// LEAST (waits for the fuel-system effects issue): of the effects pass, the engines' phases and
-// their air wash with each engine's slipstream along its axis; nothing once wrecked.
-void CPlane::fuelSystemEffects(double dt)
-{
-  if (m_bWrecked)
-    return;
-  advanceEnginePhases(dt);
-  for (int i = 0; i < MAX_ENGINES && i < AIR_WASHES; ++i)
-  {
-    const SPlaneEngine& engine = m_Engines[i];
-    double wind = 0.0;
-    if (engine.m_pAirscrew)
-      wind = engine.m_pAirscrew->getAxisWind();
-    else if (engine.m_pTurboJetEngine)
-      wind = engine.m_pTurboJetEngine->getParameters().getAirFlowSpeed();
-    else if (engine.m_pPulseJetEngine)
-      wind = engine.m_pPulseJetEngine->getParameters().getAirFlowSpeed();
-    m_EngineAirWash[i].m_dAxisWind = wind;
-  }
-  setEnginesAirWashData(dt);
-}
-
-// LEAST (waits for the sound issue): of the engine half, the engines' state of the step that the
-// engine animation and the animation state read; no sound variables.
-void CPlane::setSound(double)
-{
-  static constexpr int IGNITION_TYPE = 69;
-  for (int i = 0; i < m_nEngines && i < MAX_ENGINES; ++i)
-  {
-    SPlaneEngine& record = m_Engines[i];
-    TVK::CEngine* engine = record.m_pEngine;
-    if (!engine)
-      continue;
-    m_abEngineRunning[i] = engine->getState();
-    record.m_dRPM = engine->getRPM(1);
-    record.m_fLoadSound = float(engine->getEngineLoadSound());
-    if (m_planeType == IGNITION_TYPE && m_Engines[0].m_pPistonEngine)
-      m_iIgnitionMode = m_Engines[0].m_pPistonEngine->getIgnitionMode();
-    record.m_dStallPeriod = record.m_pTurboJetEngine ? record.m_pTurboJetEngine->getTurboJetEngineStallPeriod() : 0.0;
-    if (TVK::CStarter* starter = engine->getPointerToStarter())
-    {
-      record.m_dStarterVolume = starter->getStarterSoundVolume();
-      record.m_dStarterStartVolume = starter->getStarterStartSoundVolume();
-      record.m_dStarterRPM = starter->getStarterRPM();
-    }
-  }
-}
-
 bool CPlane::isCargoUnloadingCondition()
 {
   return false;
-}
-
-double CPlane::getFuelFireDuration() const
-{
-  return 0.0;
 }
 
 bool CPlane::isRadioAudible() const

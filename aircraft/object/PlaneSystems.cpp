@@ -8,7 +8,6 @@
 namespace SimulationSystem
 {
 void CPlane::stopSmokeGeneratorEffects() {} // waits for the smoke-generator effects
-void CPlane::silenceAll() {}
 
 float CPlane::getOxygenFlow() const
 {

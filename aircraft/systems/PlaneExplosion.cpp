@@ -111,7 +111,7 @@ void CPlane::removeWreck()
 
 void CPlane::stopAllEffects()
 {
-  silenceAll();
+  allSoundsMute();
   setEnginesAirWashData(0.0);
   stopSmokeGeneratorEffects();
   setGroundTrail(0.0);

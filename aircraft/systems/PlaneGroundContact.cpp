@@ -26,12 +26,6 @@ constexpr int CRASH_FIRE_PLANE_TYPE = 51;
 constexpr int IMPACT_SIZE = 2;
 } // namespace
 
-// LEAST (waits for the engine effects): no engine slot keeps a fire level yet.
-double CPlane::engineFireLevelsSum() const
-{
-  return 0.0;
-}
-
 double CPlane::crashFireChance() const
 {
   double b = 100.0;

@@ -339,6 +339,20 @@ public:
   double getStallSound() const { return 0.0; }
   double getGLoadSound() const { return 0.0; }
   double getCanopySound() const { return 0.0; }
+  // The sound collection's queries under their own names: the same quiet values, the canopy's
+  // movement from its position, and no door or skin damage events.
+  double getBreakUpSoundValue() const { return getBreakUpSound(); }
+  double getAoASoundValue() const { return getAoASound(); }
+  double getStallSoundValue() const { return getStallSound(); }
+  double getGLoadSoundValue() const { return getGLoadSound(); }
+  double getCanopyMovingVolume() const { return isCanopyMovingSound() ? 1.0 : 0.0; }
+  bool isCanopyMovingSound() const { return getCanopyPosition() > 0.0 && getCanopyPosition() < 1.0; }
+  bool isCanopyOpenedSound() const { return false; }
+  bool isCanopyClosedSound() const { return false; }
+  bool isCanopyDoorOpenedSound() const { return false; }
+  bool isCanopyDoorClosedSound() const { return false; }
+  bool getGearDoorDamage(int, int) const { return false; }
+  bool getBulgingPartsDamage(int) const { return false; }
 
   // Load factors along the own axes (specific force over g), the pilot's load (the normal load
   // factor as the body feels it, smoothed), the three dynamic pressures (at the centre of mass, the

@@ -80,6 +80,8 @@ public:
   // Sounds are the client's: the index and whether the movement sound runs; no volume here.
   int getGunMovingSoundIdx() const { return m_Performance.m_iGunMovingSoundIdx; }
   bool isGunMovingSound() const { return isGunMoving(); }
+  bool isGunMovingForwardSound() const { return isGunMoving() && m_bMoveCommand; }
+  bool isGunMovingBackSound() const { return isGunMoving() && !m_bMoveCommand; }
   double getGunMovingSoundVolume() const { return 0.0; }
 
   void simulate(double dt);

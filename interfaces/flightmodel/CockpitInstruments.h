@@ -215,6 +215,17 @@ public:
   double getRadioReceiverVolume() const { return 0.0; }
   double getGyroSoundRPM() const { return 0.0; }
   int getLandingGearBuzzerSound() const { return 0; }
+  bool isToggleSwitchSound() const { return false; }
+  bool isRotarySwitchSound() const { return false; }
+  bool isPushButtonSound() const { return false; }
+  bool isReleaseButtonSound() const { return false; }
+  bool isSwitchGroupSound1() const { return false; }
+  bool isSwitchGroupSound2() const { return false; }
+  bool isSwitchGroupSound3() const { return false; }
+  bool isFuelValveSound1() const { return false; }
+  bool isFuelValveSound2() const { return false; }
+  bool isAirValveSound1() const { return false; }
+  bool isAirValveSound2() const { return false; }
 
 private:
   std::vector<std::unique_ptr<CCockpitElement>> m_Elements;

@@ -194,6 +194,7 @@ public:
   double getAirBrakesUpDnSoundVolume() const { return 0.0; }
   double getAirBrakesSoundVolume() const { return 0.0; }
   bool isTrimmersSound() const { return false; }
+  bool isAdjustableStabilizerControlSound() const { return false; }
 
 private:
   struct SLink

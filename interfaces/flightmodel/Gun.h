@@ -154,6 +154,15 @@ public:
   double getShotSoundVolume() const { return 0.0; }
   int getShotSoundType() const { return m_Performance.m_iShotSoundType; }
   int getGunSoundsIdx() const { return m_Performance.m_iGunSoundsIdx; }
+  // The gun's handling and shot events as its services and shots run.
+  bool isUnLoadingAmmunitionSound() const { return false; }
+  bool isLoadingAmmunitionSound() const { return isReLoading(); }
+  bool isMainCockingSound() const { return isMainManuallyCocking(); }
+  bool isReserveCockingSound() const { return isReserveManuallyCocking(); }
+  bool isSnappingSound() const { return isSnapping(); }
+  // Seconds since the last shot, and whether that shot's sound still runs.
+  double getShotTimer() const { return m_dSinceShot; }
+  bool isShotSound() const { return m_dSinceShot < m_dShotAnimationPeriod; }
 
   // Read directly by the aircraft and turrets.
   CAmmunitionBelt* m_pAmmunitionBelt = nullptr;

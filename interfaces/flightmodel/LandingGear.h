@@ -101,6 +101,13 @@ public:
   // Lock sounds the stand-in does not model.
   bool getGearUpLockSound() const { return false; }
   bool getGearDnLockSound() const { return false; }
+  // How far the gear stands out in the airflow, 0 up .. 1 down.
+  virtual double getGearFactor() const { return m_dPosition; }
+  // The four sound values the gear publishes (retraction motors and struts): quiet here.
+  double m_dSoundValue1 = 0.0;
+  double m_dSoundValue2 = 0.0;
+  double m_dSoundValue3 = 0.0;
+  double m_dSoundValue4 = 0.0;
 
   bool isTailWheelControllable() const { return m_Data.m_iTailWheel == TAIL_WHEEL_CONTROLLABLE && hasCentreWheel(); }
   bool isTailWheelControlled() const;
