@@ -872,8 +872,6 @@ private:
   // The pipeline of a drop-tank operation on a holder; the reported failure without one or out of range.
   TVK::RESULT dropTankPipeline(int holder, const char* method, TVK::CPipelineSystem*& pipeline) const;
   bool isCargoUnloadingCondition();
-  void fuelSystemEffects(double dt);
-  void setSound(double dt);
   void enginesAnimation(double dt);
   double getFuelFireDuration() const;
   void technochat(double dt);
@@ -1467,6 +1465,8 @@ private:
 
   // ---- Sounds (aircraft/sound): the step's collection and the sound variables. ----
 public:
+  // The step's collection of the sound state (the owner's step runs it after the effects pass).
+  void setSound(double dt);
   void prepareSoundArguments(float step) override;
   // Every sound variable at its reset value (not 5004, 5147 or 5148), 5353 last.
   void allSoundsMute();
@@ -1495,6 +1495,8 @@ private:
 
   // ---- Engine, fuel-system, trail and smoke-generator effects (aircraft/effects). ----
 public:
+  // The step's effects pass (the owner's step runs it before the sounds).
+  void fuelSystemEffects(double dt);
   // The engine smoke's shown value for its intensity and airflow; 0.
   static std::int32_t engineSmokeSimulation(bool airborne, double tas, double wind, double intensity, double& value,
                                             double dt);

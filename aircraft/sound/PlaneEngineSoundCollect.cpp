@@ -143,7 +143,7 @@ void CPlane::engineControlSounds(int i, double dt)
   SEngineSoundState& sound = m_Sound.m_Engines[i];
   const int type = m_planeType;
   auto hear = [this](bool lever) { (lever ? m_Sound.m_bLeverMovement : m_Sound.m_bWheelMovement) = 1; };
-  if (type < 1 || type > TYPES || type >= UNLISTED_FIRST && type < TYPES)
+  if (type < 1 || type > TYPES || (type >= UNLISTED_FIRST && type < TYPES))
     TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, METHOD, "ASSERTE!");
   else if (const SControlSet* set = controlSet(type))
     for (const SControlSound& control : set->m_Controls)

@@ -135,7 +135,10 @@ void CPlane::flightSoundVariables()
   if (wind)
     setCommand(5344, float(m_Sound.m_dGearWind), 0);
   for (int s = 0; s < 2; ++s)
+  {
+    m_Sound.m_Sirens[s] = m_fragmentState.m_Sirens[s].m_dLevel;
     pair(*this, 5345 + 2 * s, 5346 + 2 * s, m_Sound.m_Sirens[s] > SIREN_AUDIBLE, m_Sound.m_Sirens[s]);
+  }
 }
 
 void CPlane::systemSoundVariables(float step)

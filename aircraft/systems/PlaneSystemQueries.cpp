@@ -118,8 +118,7 @@ bool CPlane::isEngineBurning(int engine) const
          m_fragmentState.m_Engines[engine - 1].m_dFireLevel > 0.0;
 }
 
-// LEAST (waits for the engine effects step): of the fire animation values only the engines' are
-// kept, and nothing writes them yet.
+// Of the fire animation values only the engines' are kept.
 double CPlane::getMaxFireAnimationValue() const
 {
   double largest = 0.0;
@@ -129,7 +128,7 @@ double CPlane::getMaxFireAnimationValue() const
   return largest;
 }
 
-// LEAST (waits for the engine effects step): the engines' smoke values, which nothing writes yet.
+// The engines' smoke values.
 double CPlane::getMaxEngineEffectValue() const
 {
   double largest = 0.0;

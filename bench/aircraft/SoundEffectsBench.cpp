@@ -1,0 +1,96 @@
+// The sounds and effects of the example twin in flight with one engine burning (target: 3 µs a
+// step with the animation state), beside the flight model's own 0.02 s step of the same twin: the
+// effects pass, the sound collection, the sound variables and the animation state of one step.
+#include "BenchWorld.h"
+#include "aircraft/object/Plane.h"
+#include "bench/support/CountedAllocations.h"
+#include "interfaces/flightmodel/DamageModel.h"
+#include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace
+{
+using namespace AircraftBench;
+
+constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr int CRUISE_STEPS = 5000;
+constexpr double STEP = 0.02;
+
+// The twin at 3000 m, its engines running and throttled back, its second engine on fire.
+CPlane* burningTwin(SWorld& setup)
+{
+  SObjectAttr attr;
+  attr.m_CountryID = 101;
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(TWIN, 0, &attr));
+  if (!plane || !plane->initTVK())
+    return nullptr;
+  plane->setStartMode(1);
+  plane->setMissionAngles(0.0f, 0.0f, 0.0f);
+  plane->setPosition(0.0, 3000.0, 0.0);
+  TVK::CAeroplane* aeroplane = plane->getAeroplane();
+  aeroplane->setControl(TVK::CONTROL_THROTTLE, 0.8);
+  if (TVK::CEngine* engine = aeroplane->getPointerToEngine(2))
+    engine->getDamageModel().setFire(1.0);
+  for (int i = 0; i < 50; ++i)
+    plane->CPhysicsBody::update(0.02);
+  return plane;
+}
+
+void BM_TwinSoundsAndEffects(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  CPlane* plane = burningTwin(setup);
+  if (!plane || !plane->isEngineBurning(2))
+    state.SkipWithError("the twin was not made or does not burn");
+  CQuickVector<SAnimationVal> list;
+  if (plane)
+    plane->getAnimationState(list);
+  const std::int64_t before = BenchSupport::allocationCount();
+  for (auto _ : state)
+  {
+    if (!plane)
+      break;
+    plane->fuelSystemEffects(STEP);
+    plane->setSound(STEP);
+    plane->prepareSoundArguments(float(STEP));
+    list.clear();
+    plane->getAnimationState(list);
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.counters["allocations"] = double(BenchSupport::allocationCount() - before);
+}
+BENCHMARK(BM_TwinSoundsAndEffects)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
+
+// The sounds and effects alone, without the animation state.
+void BM_TwinSoundsAndEffectsOnly(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  CPlane* plane = burningTwin(setup);
+  if (!plane)
+    state.SkipWithError("the twin was not made");
+  for (auto _ : state)
+  {
+    if (!plane)
+      break;
+    plane->fuelSystemEffects(STEP);
+    plane->setSound(STEP);
+    plane->prepareSoundArguments(float(STEP));
+  }
+}
+BENCHMARK(BM_TwinSoundsAndEffectsOnly)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
+
+// The reference: the same twin's flight model alone, one 0.02 s step.
+void BM_BurningTwinFlightModelStep(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  flightModelSteps(state, burningTwin(setup), "the twin was not made", CRUISE_STEPS);
+}
+BENCHMARK(BM_BurningTwinFlightModelStep)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
+} // namespace
