@@ -116,19 +116,25 @@ TEST_F(EngineRotationTest, SlotsPhasesAndEventsOfTheTwinsEngines)
   EXPECT_LT(twin->getEngineRecord(1).m_Angles[0], twin->getEngineRecord(1).m_dPeriod);
 
   // Engine 1 stopped, still turning: the step's engine animation runs its cylinder step, whose
-  // event comes at a wrap of the angle once the timer has passed 0.2 s.
+  // event comes at a wrap of the angle once the timer has passed 0.2 s; the sound step of the same
+  // update emits it (the suction and exhaust toggles, 5056 and 5057) and clears it.
   twin->getEngineRecord(0).m_pEngine->stopEngine();
   const SPlaneEngine& stopped = twin->getEngineRecord(0);
   double timer = stopped.m_Timers[0];
-  for (int step = 0; step < 500 && stopped.m_Events[0] == 0; ++step)
+  float suction = 0.0f;
+  for (int step = 0; step < 500 && !twin->getCommand(5056, &suction); ++step)
   {
     timer = stopped.m_Timers[0];
     twin->CPhysicsBody::update(0.02);
   }
   ASSERT_FALSE(twin->isEngineRunning(0));
   ASSERT_GT(stopped.m_pEngine->getRPM(1), 0.0);
-  ASSERT_EQ(stopped.m_Events[0], 1);
-  EXPECT_EQ(stopped.m_Events[1], 1);
+  ASSERT_EQ(suction, 0.8f);
+  float exhaust = 0.0f;
+  EXPECT_TRUE(twin->getCommand(5057, &exhaust));
+  EXPECT_EQ(exhaust, 0.8f);
+  EXPECT_EQ(stopped.m_Events[0], 0);
+  EXPECT_EQ(stopped.m_Events[1], 0);
   EXPECT_GT(timer + 0.02, 0.2);
   EXPECT_LT(stopped.m_Timers[0], 0.2);
   EXPECT_LT(stopped.m_Angles[0], stopped.m_dPeriod);
