@@ -479,7 +479,8 @@ int CAirframe::checkNetAnimation(int id, double value)
   if (offset < 0 || offset >= 10 * DAMAGE_ARGUMENT_ITEMS || offset % 10 > 1 || !std::isfinite(value))
     return NET_NOTHING_NEW;
   const int index = offset / 10;
-  if (!getItem(index, "TVK::CAeroplane::checkNetAnimation") || !m_pExists[std::size_t(index)])
+  // Owners publish every slot of the exterior record, not only the items this type has.
+  if (!validItem(index) || !m_pExists[std::size_t(index)])
     return NET_NOTHING_NEW;
   const CItem& item = *m_Items[std::size_t(index)];
   const double v = std::clamp(value, 0.0, 1.0);

@@ -511,11 +511,11 @@ TEST_F(DamageTest, AnImageTakesOverTheOwnersDamageState)
   std::set<int> again;
   EXPECT_EQ(intake(again), 0);
   EXPECT_TRUE(again.empty());
-  // An item the type lacks is reported and changes nothing.
+  // An item the type lacks changes nothing and is no fault: owners publish every slot of the
+  // exterior record, whatever their type has.
   CDebugInfo::clearReports();
   EXPECT_EQ(image->checkNetAnimation(CAirframe::ITEM_WEAR_ARGUMENT + 10 * 40, 1.0f), 0);
-  ASSERT_EQ(CDebugInfo::getReports().size(), 1u);
-  EXPECT_EQ(CDebugInfo::getReports()[0].m_sText,
-            "The Item Idx is out of range: [0...27]!\nitem = 40\n\nAirplane model name: \"Fighter A\"");
+  EXPECT_EQ(image->checkNetAnimation(CAirframe::ITEM_FIRE_ARGUMENT + 10 * 99, 1.0f), 0);
+  EXPECT_TRUE(CDebugInfo::getReports().empty());
 }
 } // namespace flighttest
