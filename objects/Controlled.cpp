@@ -466,10 +466,9 @@ void CControlled::sendControlToCrew(std::int32_t kind, std::int32_t control, con
     m_pCrew->controlInput(kind, control, value16);
 }
 
-void CControlled::queryCrewControl(std::int32_t kind, std::int32_t id)
+bool CControlled::queryCrewControl(std::int32_t kind, std::int32_t id)
 {
-  if (m_pCrew)
-    m_pCrew->controlQuery(kind, id, this);
+  return m_pCrew && m_pCrew->controlQuery(kind, id, this);
 }
 
 bool CControlled::hasTransparentCockpit() const

@@ -35,7 +35,8 @@ public:
   // Whether one of the bot's controllers of kind 0 accepts the object kind.
   virtual bool hasControllerFor(std::int32_t objectKind) const = 0;
   virtual void controlInput(std::int32_t kind, std::int32_t control, const void* value16) = 0;
-  virtual void controlQuery(std::int32_t kind, std::int32_t id, CControlled* body) = 0;
+  // Whether the member takes the control output of that id.
+  virtual bool controlQuery(std::int32_t kind, std::int32_t id, CControlled* body) = 0;
   // Whether the bot is out of its place (through a hatch), where some controls are kept from it.
   virtual bool isOutside() const = 0;
   // Null when the bot has no such control.

@@ -107,7 +107,8 @@ void CPlane::releaseOwned()
   m_ppItems = nullptr;
   m_pSnowTrail.reset();
   m_pFlareStore.reset();
-  m_FFBFilters[0] = m_FFBFilters[1] = nullptr;
+  m_FFB.m_pFilters[0].reset();
+  m_FFB.m_pFilters[1].reset();
   for (int i = 0; i < MAX_ENGINES; ++i)
     for (void*& effect : m_Engines[i].m_Effects)
       effect = nullptr;

@@ -4,6 +4,7 @@
 // a network image gets its own on its first preprocessing step.
 #include "aircraft/animation/CockpitSmoothing.h"
 #include "aircraft/animation/CommandHints.h"
+#include "aircraft/controls/PilotControlsState.h"
 #include "aircraft/object/AeroplaneFragment.h"
 #include "aircraft/object/PlaneRecords.h"
 #include "aircraft/object/PlaneStepState.h"
@@ -311,6 +312,26 @@ public:
   TVK::RESULT accessDoorDamage(std::int32_t argument, double probability);
   // Zeroes the pitch and roll force-feedback outputs when one was sent.
   void FFB_reset();
+  // Once a step of an owned aircraft: the pilot's controls to the flight-model pilot.
+  void pilotControlsStep(double dt);
+  // Parts of the pilot controls step (aircraft/controls/PlanePilotControls.cpp).
+  void flightControlsStep(double dt);
+  void fuelControlsStep();
+  void gunnerOrdersStep();
+  // The altimeter set to the nearest airfield not of an enemy country, 0 without one.
+  void altimeterControlFindAirfield();
+  void FOR_TEST_switchDMAnimationTestMode();
+  // Writes an axis control of the pilot's (through its source where it has one).
+  void setControlValueDouble(std::int32_t control, double value);
+  // The stick's force feedback (aircraft/controls/PlaneForceFeedback.cpp).
+  void FFB_update(double dt);
+  void FFB_updatePitchAxis(TVK::CShake& shake);
+  void FFB_updateRollAxis(TVK::CShake& shake);
+  void FFB_addWheelsRollShake(TVK::CShake& shake);
+  void FFB_addTerrainCollisionShake(TVK::CShake& shake);
+  void FFB_updateAxis(int axis, TVK::CShake& shake);
+  // True without a pilot-worked bomb door, else while any door stands open at all.
+  bool areBombDoorsOpen() const;
   double getBreakUpSound() const { return m_dBreakUpSound; }
   // The part's protection against a blast from the direction (null: its direct-hit armour).
   float getPlanePartProtection(const char* convexName, const double direction[3]) const;
@@ -817,7 +838,6 @@ private:
   // Steps of the on-board systems (PlaneStepSystems.cpp).
   void runStartupSteps();
   void pilotPresenceStep(double dt);
-  void pilotControlsStep(double dt);
   // The crash fire's chance (0..1 of damageable) for an impact (aircraft/systems/PlaneGroundContact.cpp).
   double crashFireChance() const;
   double engineFireLevelsSum() const;
@@ -1031,8 +1051,6 @@ private:
   void stopSmokeGeneratorEffects();
   // The world's batch factory, null on a world without effects.
   const CBatchFactory* getBatchFactory() const;
-  // The pilot's refuel and rearm request buttons toggle their requests.
-  void maintenanceRequestButtons(const CPilotControls& controls);
   // The engine or part a repair query names, its range reported under the query's name.
   TVK::CEngine* repairEngine(const char* name, int engine);
   const TVK::CItem* repairItem(const char* name, int item, int first);
@@ -1277,7 +1295,8 @@ private:
   std::uint32_t m_nWheels = 0;
   SPlaneWheel m_Wheels[MAX_WHEELS];
   bool m_bPlaneType100 = false;
-  void* m_FFBFilters[2] = {};
+  SForceFeedbackState m_FFB;
+  SDamageTestState m_DamageTest;
   void* m_pSmokeGeneratorTrail = nullptr;
   // The world's batch allocator, looked up at the first need: an aircraft keeps its world.
   mutable const IBatchAllocator* m_pBatchAllocator = nullptr;

@@ -45,14 +45,15 @@ void CBombDoor::init(CFGREADER* config)
   }
 }
 
-void CBombDoor::requestMove(int index)
+int CBombDoor::requestMove(int index)
 {
   if (index >= m_iCount)
-    return;
+    return m_iCount;
   for (int i = 0; i < m_iCount; ++i)
     if (i == index || (index < 0 && m_Doors[i].m_bManual))
       m_Doors[i].m_iState = BDS_OPENING;
   m_bChanged = true;
+  return 0;
 }
 
 void CBombDoor::requestClose(int index)

@@ -42,8 +42,8 @@ public:
 
   // Zeroes everything, then reads the doors up to the first missing key.
   void init(CFGREADER* config);
-  // index ≥ count: nothing; a negative index: every manual door.
-  void requestMove(int index);
+  // index ≥ count: nothing, and the count back; a negative index: every manual door (0 back).
+  int requestMove(int index);
   void requestClose(int index);
   // True when a door started to open from closed, a closing door reached 0, or a move was requested.
   bool simulate(double dt);

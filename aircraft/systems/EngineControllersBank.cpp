@@ -104,10 +104,8 @@ void IEAC_controllersBank::update(double dt, const CPilotControls& controls)
     updateLimits(axis);
   m_uLimitsTaken |= m_uPresentEngines;
   m_bLimitsDirty = 0;
-  resetPass();
-  for (int axis = 0; axis < AXES; ++axis)
-    route(axis, controls);
-  m_bReSync = 0;
+  averagePilotAxes();
+  syncMasterAxes(controls);
   for (int axis = 0; axis < AXES; ++axis)
     stepAxis(axis, dt);
 }
@@ -161,7 +159,14 @@ void IEAC_controllersBank::updateLimits(int axis)
   }
 }
 
-void IEAC_controllersBank::resetPass()
+void IEAC_controllersBank::syncMasterAxes(const CPilotControls& controls)
+{
+  for (int axis = 0; axis < AXES; ++axis)
+    route(axis, controls);
+  m_bReSync = 0;
+}
+
+void IEAC_controllersBank::averagePilotAxes()
 {
   // Without a re-set lever or a forced pass every check would only clear its lever's flag.
   const bool check = m_bResetPending || (m_pPilot && m_pPilot->isAnyEngineAxisReSet());
@@ -231,7 +236,7 @@ void IEAC_controllersBank::route(int axis, const CPilotControls& controls)
     if (common.m_bChanged || m_bReSync)
     {
       v = common.m_pController->getValue(common);
-      switchMode(0, axis, m_bAllEngines && m_bManual ? MODE_COMMON_ALL : MODE_COMMON_MULTIPLE, v);
+      setAxisMode(0, axis, m_bAllEngines && m_bManual ? MODE_COMMON_ALL : MODE_COMMON_MULTIPLE, v);
       commonMoved = true;
     }
   }
@@ -242,15 +247,15 @@ void IEAC_controllersBank::route(int axis, const CPilotControls& controls)
       continue;
     d.m_pController->rebindAndReadInput(d, controls);
     if (d.m_bChanged)
-      switchMode(engine, axis, MODE_ENGINE_OWN, d.m_pController->getValue(d));
+      setAxisMode(engine, axis, MODE_ENGINE_OWN, d.m_pController->getValue(d));
     else if (commonMoved && m_bAllEngines)
-      switchMode(engine, axis, m_bManual ? MODE_ENGINE_ALL : MODE_ENGINE_MULTIPLE, v);
+      setAxisMode(engine, axis, m_bManual ? MODE_ENGINE_ALL : MODE_ENGINE_MULTIPLE, v);
     else if (commonMoved && m_Sets[engine].m_bSelected && !m_bReSync)
-      switchMode(engine, axis, MODE_ENGINE_MULTIPLE, v);
+      setAxisMode(engine, axis, MODE_ENGINE_MULTIPLE, v);
   }
 }
 
-void IEAC_controllersBank::switchMode(int set, int axis, int mode, double value)
+void IEAC_controllersBank::setAxisMode(int set, int axis, int mode, double value)
 {
   SInputAxisData& d = getAxis(set, axis);
   if (d.m_pController && d.m_pController->getMode() == mode && !m_bReSync)
@@ -272,7 +277,7 @@ void IEAC_controllersBank::switchMode(int set, int axis, int mode, double value)
   if (mode == MODE_ENGINE_ALL)
   {
     m_bResetPending = 1;
-    resetPass();
+    averagePilotAxes();
   }
 }
 

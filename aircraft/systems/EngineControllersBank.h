@@ -49,6 +49,17 @@ struct IEAC_controllersBank
   int getPointerToInputAxisController(int set, int axis, int mode);
   // The step's routing and stepping, reading the pilot's inputs through controls.
   void update(double dt, const CPilotControls& controls);
+  // Levers the flight model set itself taken over, the common lever at the selected engines' mean.
+  void averagePilotAxes();
+  // Every lever's mode chosen from which inputs moved.
+  void syncMasterAxes(const CPilotControls& controls);
+  // Gives the lever the controller of a mode and the value as its base.
+  void setAxisMode(int set, int axis, int mode, double value);
+  // Engine 1..4's own selection toggled: 0, or 5 (nothing changed) with fewer than two engines.
+  int toggleEngineSelection(int engine);
+  // Every engine's lever of the axis locked to the common one (unless already engaged) and cut
+  // from its own input: 0, or 5 for axis 255.
+  int engageInterlocks(std::uint8_t axis);
 
   SInputAxisData& getAxis(int set, int axis) { return m_Sets[set].m_Axes[axis].m_Data; }
   const SInputAxisData& getAxis(int set, int axis) const { return m_Sets[set].m_Axes[axis].m_Data; }
@@ -83,10 +94,8 @@ private:
   void takeLimitsRevision();
   void updateManualFlag();
   void updateLimits(int axis);
-  void resetPass();
   void resetAxis(int axis, bool check);
   void route(int axis, const CPilotControls& controls);
-  void switchMode(int set, int axis, int mode, double value);
   void stepAxis(int axis, double dt);
 };
 } // namespace SimulationSystem

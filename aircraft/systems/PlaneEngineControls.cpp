@@ -191,16 +191,8 @@ void CPlane::selectionButtons(const CPilotControls& controls)
   {
     if (!hasEngine(engine))
       continue;
-    forEachControlPress(controls, engineControl(EC_SELECT_ENGINE, engine), [&] {
-      int selected = 0;
-      for (int other = 1; other <= IEAC_controllersBank::MAX_ENGINES; ++other)
-        selected += bank.m_Sets[other].m_bSelected ? 1 : 0;
-      bank.m_bLimitsDirty = bank.m_bReSync = 1;
-      if (selected == 0)
-        bank.m_bResetPending = 1;
-      bank.m_bAllEngines = 0;
-      bank.m_Sets[engine].m_bSelected = !bank.m_Sets[engine].m_bSelected;
-    });
+    forEachControlPress(controls, engineControl(EC_SELECT_ENGINE, engine),
+                        [&bank, engine] { bank.toggleEngineSelection(engine); });
   }
 }
 
@@ -535,19 +527,8 @@ void CPlane::checkInputAxesSettings()
   const int lockedAxis = m_planeType == 29 ? TVK::ENGINE_AXIS_MIXTURE
                          : m_planeType == 30 ? TVK::ENGINE_AXIS_IN_COWL_SHUTTER
                                              : -1;
-  for (int engine = 1; lockedAxis >= 0 && engine <= bank.m_iEngines; ++engine)
-  {
-    SInputAxisData& d = bank.getAxis(engine, lockedAxis);
-    if (d.m_LockerData.m_bEngaged)
-      continue;
-    if (d.m_pLocker)
-    {
-      d.m_pLocker->setSwitch(d.m_LockerData, true);
-      d.m_pLocker->setMasterAxis(d.m_LockerData, &bank.getAxis(0, lockedAxis));
-    }
-    if (d.m_pController)
-      d.m_pController->unbindInput(d);
-  }
+  if (lockedAxis >= 0)
+    bank.engageInterlocks(std::uint8_t(lockedAxis));
   m_bInputAxesSettingsDone = true;
 }
 

@@ -17,8 +17,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr std::int32_t CTRL_REFUEL_REQUEST = 246;
-constexpr std::int32_t CTRL_REARM_REQUEST = 247;
 constexpr std::int32_t SLOT_REARM = 2;
 constexpr std::int32_t SLOT_REFUEL = 3;
 constexpr std::int32_t SLOT_REPAIR = 4;
@@ -33,11 +31,6 @@ std::uint32_t slotLevel(std::uint32_t word, std::int32_t slot)
   return (word >> (4 * slot)) & 0xFu;
 }
 
-bool justPressed(std::uint8_t state)
-{
-  return (state & 0x80) && !(state & 0x40);
-}
-
 // 0 for a missing service, 1 while the engines forbid it, 4 when not needed.
 std::uint8_t serviceState(std::uint32_t word, std::int32_t slot, bool allowed, bool needed, bool requested)
 {
@@ -50,14 +43,6 @@ std::uint8_t serviceState(std::uint32_t word, std::int32_t slot, bool allowed, b
   return requested ? 3 : 2;
 }
 } // namespace
-
-void CPlane::maintenanceRequestButtons(const CPilotControls& controls)
-{
-  if (justPressed(controls.byte(CTRL_REFUEL_REQUEST)))
-    m_bRefuelRequested = !m_bRefuelRequested;
-  if (justPressed(controls.byte(CTRL_REARM_REQUEST)))
-    m_bRearmRequested = !m_bRearmRequested;
-}
 
 bool CPlane::checkConditionsForMaintain()
 {

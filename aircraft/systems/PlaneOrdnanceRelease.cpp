@@ -554,6 +554,8 @@ void CPlane::updatePilotControlMode(double)
     m_pAeroplane->setPlayerPresence(false);
     m_Release.m_bPresenceSent = true;
   }
+  // The controls step reads whether a player flies the aircraft (radio, altimeter, force feedback).
+  m_bPlayerAboard = m_Release.m_bHumanControlled;
   if (mode == m_Release.m_uPilotControlMode && m_Release.m_bModePublished)
     return;
   m_Release.m_uPilotControlMode = mode;

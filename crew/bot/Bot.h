@@ -196,7 +196,10 @@ public:
   bool hasControllerFor(std::int32_t objectKind) const override { return true; }
   // Kind 0 a button (its first byte), kind 1 an axis (a double).
   void controlInput(std::int32_t kind, std::int32_t control, const void* value16) override;
-  void controlQuery(std::int32_t kind, std::int32_t id, CControlled* body) override {}
+  // A player's stick takes the force-feedback outputs (controls 4 and 5); nothing else does.
+  static constexpr std::int32_t FFB_PITCH_OUTPUT = 4;
+  static constexpr std::int32_t FFB_ROLL_OUTPUT = 5;
+  bool controlQuery(std::int32_t kind, std::int32_t id, CControlled* body) override;
   const SCrewControl* getControlValue(std::int32_t control) const override;
   bool isOutside() const override { return m_iState == BS_STANDING_INSIDE || m_iState == BS_LOOKOUT; }
   bool hasHead() const override { return m_pHead != nullptr; }

@@ -435,6 +435,11 @@ void CBot::saveHeadPosition()
   loadControlSnaps();
 }
 
+bool CBot::controlQuery(std::int32_t, std::int32_t id, CControlled*)
+{
+  return (id == FFB_PITCH_OUTPUT || id == FFB_ROLL_OUTPUT) && isHumanControlled();
+}
+
 void CBot::controlInput(std::int32_t kind, std::int32_t control, const void* value16)
 {
   if (!value16)

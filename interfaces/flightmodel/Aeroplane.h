@@ -195,6 +195,11 @@ public:
   double getDust(CVector3D& point) const { return m_Gear.getDust(point); }
   CASS* getPointerToASS() { return m_pData->m_iContentType == CContentType::CONTENT_WWI ? nullptr : m_pASS.get(); }
   CWW1ASS* getPointerToWW1ASS();
+  // The developers' damage-animation test event, held and toggled from the cockpit.
+  void FOR_TEST_setEvent(bool on) { m_bTestEvent = on; }
+  void FOR_TEST_setEvent_toggled(bool toggled) { m_bTestEventToggled = toggled; }
+  bool FOR_TEST_getEvent() const { return m_bTestEvent; }
+  bool FOR_TEST_getEvent_toggled() const { return m_bTestEventToggled; }
 
   // Seconds since lift-off (positive) or since touchdown (negative).
   double getInFlightTimer() const { return m_dInFlightTimer; }
@@ -435,6 +440,8 @@ private:
   CVector3D m_AppliedLostInertia;
   bool m_bFragment = false;
   bool m_bHidden = false;
+  bool m_bTestEvent = false;
+  bool m_bTestEventToggled = false;
   // Slots of the named draw arguments of the data, by EAnimatedArgument.
   std::vector<std::pair<int, int>> m_AnimationSlots;
   double m_dAdditionalDrag = 0.0;

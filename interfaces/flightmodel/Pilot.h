@@ -214,6 +214,16 @@ public:
   int switchFuelDump();
   int jettisonFuelTanks();
   int setFuelIndicator(int tank);
+  // The cockpit's fuel buttons: one selector and one pump to pick (picking changes nothing), the
+  // selector turned off ↔ all, the pump and dump valve switched, the drop tanks let go, and the
+  // gauge stepped through all (−1) and each tank.
+  int selectFuelSelectorCommand();
+  int turnFuelSelectorCommand();
+  int selectFuelPumpCommand();
+  int switchFuelPumpCommand() { return switchFuelPump(); }
+  int fuelDumpingCommand() { return switchFuelDump(); }
+  int jettisonFuelTankCommand() { return jettisonFuelTanks(); }
+  int switchFuelIndicatorCommand();
   // ---- End of the engine-side commands. ----
 
 private:

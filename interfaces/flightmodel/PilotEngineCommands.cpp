@@ -324,4 +324,33 @@ int CPilot::setFuelIndicator(int tank)
   CFuelSystem* fuel = fuelOf(m_pAeroplane, "TVK::CPilot::setFuelIndicator");
   return fuel && fuel->setFuelIndicator(tank) == RESULT_OK ? ENGINE_COMMAND_DONE : ENGINE_COMMAND_REFUSED;
 }
+
+int CPilot::selectFuelSelectorCommand()
+{
+  return fuelOf(m_pAeroplane, "TVK::CPilot::selectFuelSelectorCommand") ? int(RESULT_NOTHING_TO_DO) : ENGINE_COMMAND_REFUSED;
+}
+
+int CPilot::turnFuelSelectorCommand()
+{
+  CFuelSystem* fuel = fuelOf(m_pAeroplane, "TVK::CPilot::turnFuelSelectorCommand");
+  if (!fuel)
+    return ENGINE_COMMAND_REFUSED;
+  fuel->setFuelSelector(fuel->getFuelSelector() == FUEL_SELECTOR_OFF ? FUEL_SELECTOR_ALL : FUEL_SELECTOR_OFF);
+  return ENGINE_COMMAND_DONE;
+}
+
+int CPilot::selectFuelPumpCommand()
+{
+  return fuelOf(m_pAeroplane, "TVK::CPilot::selectFuelPumpCommand") ? int(RESULT_NOTHING_TO_DO) : ENGINE_COMMAND_REFUSED;
+}
+
+int CPilot::switchFuelIndicatorCommand()
+{
+  CFuelSystem* fuel = fuelOf(m_pAeroplane, "TVK::CPilot::switchFuelIndicatorCommand");
+  if (!fuel)
+    return ENGINE_COMMAND_REFUSED;
+  const int next = fuel->getFuelIndicator() + 1;
+  fuel->setFuelIndicator(next < fuel->getTanksCount() ? next : -1);
+  return ENGINE_COMMAND_DONE;
+}
 } // namespace TVK

@@ -74,4 +74,28 @@ void CFFB_Shake::simulate(double dt)
     }
   }
 }
+
+void CFFB_Shake::quantize(CShake& shake, double amplitudeStep, double frequencyStep, double minFrequency)
+{
+  double amplitude = shake.getAmplitude();
+  double frequency = shake.getFrequency();
+  if (amplitudeStep > 0.0)
+    amplitude = std::round(amplitude / amplitudeStep) * amplitudeStep;
+  if (frequencyStep > 0.0)
+    frequency = std::round(frequency / frequencyStep) * frequencyStep;
+  if (amplitude > 0.0 && frequency < minFrequency)
+    frequency = minFrequency;
+  shake.set(amplitude, frequency);
+}
+
+bool CFFB_Shake::update(const CShake& shake, double minAmplitude)
+{
+  if (!std::isfinite(shake.getAmplitude()) || !std::isfinite(shake.getFrequency()))
+    return false;
+  const bool some = shake.getAmplitude() >= minAmplitude;
+  m_dAmplitude = some ? shake.getAmplitude() : 0.0;
+  m_dFrequency = some ? shake.getFrequency() : 0.0;
+  m_Shake.set(m_dAmplitude, m_dFrequency);
+  return true;
+}
 } // namespace TVK

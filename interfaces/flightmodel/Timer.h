@@ -41,6 +41,7 @@ public:
   double getAmplitude() const { return m_dAmplitude; }
   double getFrequency() const { return m_dFrequency; }
   void multiplyAmplitude(double factor) { m_dAmplitude *= factor; }
+  void multiplyFrequency(double factor) { m_dFrequency *= factor; }
   void reset() { init(0.0, 0.0); }
   CShake& operator+=(const CShake& other);
 
@@ -60,7 +61,18 @@ public:
   void simulate(double dt);
   double getValue() const { return m_dValue; }
 
+  // A device takes a shake in steps: the amplitude rounded to amplitudeStep, the frequency to
+  // frequencyStep and at least minFrequency while there is an amplitude.
+  static void quantize(CShake& shake, double amplitudeStep, double frequencyStep, double minFrequency);
+  // Takes the shake as the device's; amplitudes below minAmplitude are none. False for a shake
+  // that is not a number (the device keeps its last one).
+  bool update(const CShake& shake, double minAmplitude);
+  double getAmplitude() const { return m_dAmplitude; }
+  double getFrequency() const { return m_dFrequency; }
+
 private:
+  double m_dAmplitude = 0.0;
+  double m_dFrequency = 0.0;
   CShake m_Shake;
   CTimer m_Update;
   double m_dValue = 0.0;

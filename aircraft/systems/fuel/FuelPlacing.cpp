@@ -7,27 +7,32 @@
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/PipelineSystem.h"
 
+#include <string>
+
 namespace SimulationSystem
 {
 namespace
 {
 using TVK::CDebugInfo;
 
-// The position into the part's frame, unless the connection holds another one already.
+// The position into the part's frame, unless the connection holds another one already; input is
+// the report's line naming the convex or engine.
 TVK::RESULT placeOnPart(const TVK::CAeroplane& aeroplane, int part, const TVK::CVector3D& position,
-                        TVK::SConnection& connection, const char* method, const char* what)
+                        TVK::SConnection& connection, const char* method, const std::string& input)
 {
+  connection.m_iItem = part;
   TVK::CVector3D local;
   const TVK::RESULT result = aeroplane.calcPosition_icsByPosition_acs(part, position, local);
   if (result != TVK::RESULT_OK)
     return result;
   const TVK::CVector3D held(connection.m_Position);
-  if (held.length() > 0.0 && (held - local).length() > 0.0)
+  if (held.length() > 0.0 && (held.x != local.x || held.y != local.y || held.z != local.z))
     return CDebugInfo::errorMessage(TVK::RESULT_BAD_INPUT, 1, 1, __LINE__, method,
-                                    "%sObject position in Aircraft is already initialized and differ from the new one!\n"
-                                    "%s, Aircraft Part #%i\nPosition: (%f, %f, %f)\nNew position: (%f, %f, %f)",
-                                    blockErrorPrefix(), what, part, held.x, held.y, held.z, local.x, local.y, local.z);
-  connection.m_iItem = part;
+                                    "%sObject position in Aircraft is already initialized and differ!\n\n%s\n"
+                                    "Aircraft Part: %i\n\nInput position in ACS: (%f, %f, %f)\n"
+                                    "Calculated position in ICS: (%f, %f, %f)\nExisting position in ICS: (%f, %f, %f)",
+                                    blockErrorPrefix(), input.c_str(), part, position.x, position.y, position.z,
+                                    local.x, local.y, local.z, held.x, held.y, held.z);
   local.toArray(connection.m_Position);
   return TVK::RESULT_OK;
 }
@@ -46,8 +51,8 @@ TVK::RESULT setPositionByCollisionName(const CPlane& plane, const TVK::CAeroplan
                                     "%sThe Aircraft Part #%i is already defined\n"
                                     "but Input Convex \"%s\" belongs to another Aircraft Part #%i!",
                                     blockErrorPrefix(), connection.m_iItem, convex, value.m_iItemIdx);
-  const std::string what = std::string("Convex \"") + convex + "\"";
-  return placeOnPart(aeroplane, value.m_iItemIdx, position, connection, METHOD, what.c_str());
+  return placeOnPart(aeroplane, value.m_iItemIdx, position, connection, METHOD,
+                     std::string("Input Convex: \"") + convex + "\"");
 }
 
 TVK::RESULT setPositionByEngine(const TVK::CAeroplane& aeroplane, const TVK::CVector3D* position,
@@ -70,7 +75,7 @@ TVK::RESULT setPositionByEngine(const TVK::CAeroplane& aeroplane, const TVK::CVe
     return CDebugInfo::errorMessage(TVK::RESULT_UNKNOWN_BLOCK_OR_VARIABLE, 1, 1, __LINE__, METHOD,
                                     "%sThe Aircraft Part #%i is already defined\nbut Engine #%i belongs to another Aircraft Part #%i!",
                                     blockErrorPrefix(), connection.m_iItem, connection.m_iEngine, part);
-  const std::string what = "Engine #" + std::to_string(connection.m_iEngine);
-  return placeOnPart(aeroplane, part, *position, connection, METHOD, what.c_str());
+  return placeOnPart(aeroplane, part, *position, connection, METHOD,
+                     "Input EngineID: " + std::to_string(connection.m_iEngine));
 }
 } // namespace SimulationSystem

@@ -123,6 +123,8 @@ TEST(BombDoorTest, RequestsAndReleaseReadiness)
   EXPECT_FALSE(made.isReadyForRelease(0));
   EXPECT_TRUE(made.isReadyForRelease(1));
   EXPECT_FALSE(made.isReadyForRelease(3));
+  EXPECT_EQ(made.requestMove(4), 3) << "beyond the doors: nothing, the count back";
+  EXPECT_FALSE(made.isChanged());
   made.requestMove(-1);
   EXPECT_EQ(made.getDoor(0).m_iState, BDS_OPENING);
   EXPECT_EQ(made.getDoor(1).m_iState, BDS_CLOSED);
