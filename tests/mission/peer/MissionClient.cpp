@@ -148,6 +148,9 @@
 //                            2006 rpm>:<command 2007 rpm>" for each image of another peer's aircraft
 //   netstate                 "netstate" and " <net index>:<command 2001 word, -1 when absent>" for each
 //                            image of another peer's aircraft
+//   sticks                   "sticks <pitch signal × 1000> <roll signal × 1000> <yaw signal × 1000> <pitch
+//                            trimmer × 1000> <canopy command 0|1> <player aboard 0|1> <update count>" of
+//                            that aircraft's flight-model pilot, or "noplane"
 //   controls                 "controls <gear down 0|1> <flap detent commanded> <wheel brakes × 100>
 //                            <parking brake 0|1> <landing lights 0|1> <navigation lights 0|1> <guns
 //                            with a fire command> <pilot aboard 0|1> <update count>" of that
@@ -407,15 +410,37 @@ public:
 // messages it receives.
 // A flight control of an aircraft: the stick and pedals through the flight model's pilot while one
 // sits, as a player's input goes; the rest straight to the flight model.
+// The player's axis takes the value too (pitch and roll the other way round), so that the
+// aircraft's controls step hands the pilot the same once the flight model has settled.
+void steerAxis(CPlane& plane, const char* name, double value)
+{
+  inputinterface::InputBuffer* buffer = plane.getWorld() ? plane.getWorld()->getInputBuffer() : nullptr;
+  if (inputinterface::IControl* control = buffer ? buffer->findControl(name) : nullptr)
+  {
+    inputinterface::SControlData data;
+    data.m_dValue = value;
+    control->getValue()->set(data);
+  }
+}
+
 void steer(CPlane& plane, int control, double value)
 {
   TVK::CPilot* pilot = plane.getPilot();
   if (pilot && control == TVK::CONTROL_ELEVATOR)
+  {
     pilot->setPitchSignal(value);
+    steerAxis(plane, "RPC_PITCH", -value);
+  }
   else if (pilot && control == TVK::CONTROL_AILERON)
+  {
     pilot->setRollSignal(value);
+    steerAxis(plane, "RPC_ROLL", -value);
+  }
   else if (pilot && control == TVK::CONTROL_RUDDER)
+  {
     pilot->setYawSignal(value);
+    steerAxis(plane, "RPC_YAW", value);
+  }
   else
     plane.getAeroplane()->setControl(control, value);
 }
@@ -1839,6 +1864,27 @@ std::string describeControls(CSimulationThread& world)
   return text;
 }
 
+std::string describeSticks(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (CPlane* plane = ownPlane(world); plane && plane->getAeroplane() && plane->getPilot())
+  {
+    const TVK::CPilot* pilot = plane->getPilot();
+    TVK::CAeroplane* model = plane->getAeroplane();
+    char line[200];
+    std::snprintf(line, sizeof line, "sticks %ld %ld %ld %ld %d %d %d",
+                  std::lround(pilot->getPitchSignal() * 1000.0), std::lround(pilot->getRollSignal() * 1000.0),
+                  std::lround(pilot->getYawSignal() * 1000.0),
+                  std::lround(model->getControlSystem().getTrimmerNormalizedPosition(TVK::CHANNEL_PITCH) * 1000.0),
+                  model->getCockpitControls().getOpenCanopyCommand() ? 1 : 0, plane->isPlayerAboard() ? 1 : 0,
+                  int(plane->getUpdateCount()));
+    text = line;
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeSystems(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -2376,6 +2422,8 @@ int main(int argc, char** argv)
       say(describeHealth(world));
     else if (verb == "controls")
       say(describeControls(world));
+    else if (verb == "sticks")
+      say(describeSticks(world));
     else if (verb == "systems")
       say(describeSystems(world));
     else if (verb == "blowup")
