@@ -4,6 +4,7 @@
 #include "BenchWorld.h"
 
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/Pilot.h"
 
 #include <benchmark/benchmark.h>
 
