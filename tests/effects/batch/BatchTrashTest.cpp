@@ -194,7 +194,9 @@ TEST_F(BatchTrash, AnAnimatedPieceLandsATenthOverTheGroundAndStays)
     if (below < 0 && record->m_Position[1] < 10.1)
       below = frame;
     if (record->m_uLanded)
+    {
       EXPECT_EQ(frame, below + 1) << "the step after the first below 10.1";
+    }
   }
   ASSERT_TRUE(record->m_uLanded);
   EXPECT_NEAR(record->m_Position[1], 10.1, 1e-6);
