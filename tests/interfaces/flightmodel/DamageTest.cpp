@@ -443,8 +443,9 @@ TEST_F(DamageTest, DrawArgumentsAreSparseAndBounded)
   // The model writes what it animates: the gear is up in the air, the stick centred.
   plane->setControl(CONTROL_AILERON, 1.0);
   fly(*plane, 1.0);
-  EXPECT_EQ(plane->getDrawArgument(4), 0.0f);
-  EXPECT_GT(plane->getDrawArgument(1), 0.9f);
+  EXPECT_EQ(plane->getDrawArgument(10600), 0.0f);
+  EXPECT_GT(plane->getDrawArgument(10221), 0.9f);
+  EXPECT_EQ(plane->getDrawArgument(1), 0.0f) << "argument 1 is the body's state, not a surface";
 }
 
 TEST_F(DamageTest, AnImageTakesOverTheOwnersDamageState)

@@ -847,6 +847,30 @@ std::string describeNetDoors(CSimulationThread& world)
   return text;
 }
 
+// "netargs <id> ..." and " <net index>:<class>:<value x 1000 of each id asked>" for each image of
+// another peer's aircraft: the draw arguments its owner relayed, -1 for one not received.
+std::string describeNetArguments(CSimulationThread& world, std::istringstream& in)
+{
+  std::vector<std::int32_t> ids;
+  for (std::int32_t id = 0; in >> id;)
+    ids.push_back(id);
+  const int saved = world.beginPause();
+  std::string text = "netargs";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
+      {
+        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + plane->getClassName();
+        for (std::int32_t id : ids)
+        {
+          const int found = plane->getReceivedArgs().find(id);
+          text += ":" + std::to_string(found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 1000.0f) : -1L);
+        }
+      }
+  world.endPause(saved);
+  return text;
+}
+
 // "fieldbots" and " <gid>:<x, mm>:<z, mm>:<state>" for each free-standing crew figure of another peer
 // whose configuration path holds the text.
 std::string describeFieldBots(CSimulationThread& world, const std::string& configPart)
@@ -2335,6 +2359,8 @@ int main(int argc, char** argv)
       say(describeNetPlanes(world));
     else if (verb == "netdoors")
       say(describeNetDoors(world));
+    else if (verb == "netargs")
+      say(describeNetArguments(world, in));
     else if (verb == "netengines")
       say(describeNetEngines(world));
     else if (verb == "netstate")
