@@ -44,15 +44,19 @@ struct SPoint
 // between the two steps around it.
 SPoint integrate(const SProjectileBallistics& p, double elevation, double distance, bool drag)
 {
-  TVK::BulletParameters law;
-  law.m_fMkr = p.m_Law.m_fMkr;
-  law.m_fMmax = p.m_Law.m_fMmax;
-  law.m_fCx0 = p.m_Law.m_fCx0;
-  law.m_fCxMax = p.m_Law.m_fCxMax;
-  law.m_fCx1 = p.m_Law.m_fCx1;
+  // The drag coefficient by Mach number, written out here: flat below Mkr, rising to Cx_max at
+  // Mach 1, easing to Cx_1 at Mmax and flat beyond.
+  const SDragLaw& law = p.m_Law;
+  const auto cx = [&](double m) {
+    if (m > 1.0)
+      return m > law.m_fMmax ? double(law.m_fCx1)
+                             : law.m_fCxMax + (law.m_fCx1 - law.m_fCxMax) * (m - 1.0) / (law.m_fMmax - 1.0);
+    return m < law.m_fMkr ? double(law.m_fCx0)
+                          : law.m_fCxMax + (law.m_fCx0 - law.m_fCxMax) * (1.0 - m) / (1.0 - law.m_fMkr);
+  };
   const auto derivative = [&](const double s[4], double out[4]) {
     const double speed = std::hypot(s[2], s[3]);
-    const double k = drag ? 0.5 * isaDensity(s[1]) * law.calcCx(speed / 340.294) * p.m_dArea / p.m_dMass * speed : 0.0;
+    const double k = drag ? 0.5 * isaDensity(s[1]) * cx(speed / 340.294) * p.m_dArea / p.m_dMass * speed : 0.0;
     out[0] = s[2];
     out[1] = s[3];
     out[2] = -k * s[2];
