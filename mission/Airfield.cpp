@@ -8,6 +8,7 @@
 #include "mission/GameMission.h"
 #include "mission/MissionHost.h"
 #include "objects/BodyEvents.h"
+#include "objects/BodyNotification.h"
 #include "objects/CommandMonitor.h"
 #include "objects/CountryCoalition.h"
 #include "objects/GameObjectTypes.h"
@@ -333,7 +334,10 @@ void CAirfield::onMissionCommand(std::int32_t code, const SMissionCommand* recor
   if (std::find(std::begin(MARKED), std::end(MARKED), command) != std::end(MARKED))
     markPlacementDirty();
   CStaticBlock::onMissionCommand(code, record);
-  notifyChildren(nullptr);
+  // Bodies placed on the field (a flare gun) act on the order themselves.
+  SBodyNotification notification;
+  static_cast<SMissionCommand&>(notification) = *record;
+  notifyChildren(&notification);
 }
 
 CGameMission* CAirfield::findMission() const

@@ -231,6 +231,7 @@
 #include "effects/batch/BatchHandler.h"
 #include "effects/batch/FreeEffect.h"
 #include "effects/ordnance/AttachedStores.h"
+#include "effects/ordnance/FlareGun.h"
 #include "tests/effects/batch/ProjectileCount.h"
 #include "tests/effects/batch/RecordText.h"
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -558,6 +559,8 @@ void registerClasses(CGameObjectFactory& factory)
   // The mission's single blocks, such as the dogfight example's farm house.
   factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+  // The red field's signal-flare gun.
+  factory.registerCreator("CFlareGun", new CNetCreator<CFlareGun>);
   // The pilots the example's aircraft carry.
   factory.registerCreator("CBotCharacter", new CNetCreator<CClientPilot>);
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
@@ -2117,6 +2120,30 @@ std::string describeBatchObjects(CSimulationThread& world)
   return "batch " + std::to_string(factory ? 1 : 0) + " " + std::to_string(count) + objects;
 }
 
+// The live records of the batch handler of one script: position and velocity of each, as
+// "script N x:y:z:vx:vy:vz ...".
+std::string describeScriptRecords(CSimulationThread& world, std::istringstream& in)
+{
+  std::string script;
+  in >> script;
+  int saved = world.beginPause();
+  CBatchFactory* factory = world.getBatchFactory();
+  const CBatchHandler* handler = factory ? factory->findHandlerByScript(script.c_str()) : nullptr;
+  const std::int32_t count = handler ? handler->getObjectCount() : 0;
+  std::string text = "script " + std::to_string(count);
+  char item[160];
+  for (std::int32_t i = 0; i < count; ++i)
+  {
+    const auto* record =
+      static_cast<const SBatchProjectileRecord*>(handler->getRecordAddress(i, CBatchHandler::AREA_LIVE));
+    std::snprintf(item, sizeof item, " %.3f:%.3f:%.3f:%.3f:%.3f:%.3f", record->m_Position[0], record->m_Position[1],
+                  record->m_Position[2], record->m_Velocity[0], record->m_Velocity[1], record->m_Velocity[2]);
+    text += item;
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeMapIcons(CSimulationThread& world, int& lists)
 {
   SStructMessageList posted;
@@ -2414,6 +2441,8 @@ int main(int argc, char** argv)
     }
     else if (verb == "batch")
       say(describeBatchObjects(world));
+    else if (verb == "script")
+      say(describeScriptRecords(world, in));
     else if (verb == "raw")
       sendRaw(world, in);
     else if (verb == "shown")
