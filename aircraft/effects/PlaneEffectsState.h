@@ -2,7 +2,9 @@
 // What the aircraft's effects pass keeps between steps: the fire and leak flags and their
 // durations, each classic tank's fire and leak, the pipeline's effect entries, the engines'
 // contrails and the smoke generators.
+#include "effects/batch/FreeEffect.h"
 #include "interfaces/flightmodel/Randomizer.h"
+#include "interfaces/flightmodel/Terrain.h"
 
 #include <cstdint>
 #include <map>
@@ -41,16 +43,18 @@ struct SPlaneEffectsState
   std::map<std::int32_t, SPipelineEffect> m_Pipeline;
   double m_Contrails[ENGINES] = {};
   std::unique_ptr<TVK::CSimulatedRandomizer> m_pContrailRandomizer;
-  // Smoke generators: holders scanned, effects on, the switch the bomb release toggles, the level.
+  // Smoke generators: holders scanned, trails made, the level the bomb release's switch ramps.
   bool m_bHoldersScanned = false;
   bool m_bSmokeActive = false;
-  std::uint8_t m_bSmokeSwitch = 0;
   double m_dSmokeLevel = 0.0;
   std::int32_t m_iGenerators = 0;
   std::int32_t m_Holders[SMOKE_GENERATORS] = {-1, -1, -1};
   bool m_Active[SMOKE_GENERATORS] = {};
-  // The ground trail and its check timer.
+  CFreeEffectHandle m_SmokeTrails[SMOKE_GENERATORS];
+  // The ground trail, its check timer and the ground last found under it.
   float m_fTrail = 0.0f;
   double m_dTrailTimer = 0.1;
+  TVK::STerrainProperties m_TrailTerrain;
+  CFreeEffectHandle m_GroundTrail;
 };
 } // namespace SimulationSystem

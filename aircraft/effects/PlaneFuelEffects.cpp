@@ -1,6 +1,6 @@
 // The step's effects pass: the fuel fires and leaks of the classic tanks or the pipeline, the
-// engines' effects, what a fire on board does to the pilot and the tanks, and the engines' phases
-// and air wash.
+// engines' effects, what a fire on board does to the pilot and the tanks, the engines' phases,
+// air wash and contrails, the smoke generators and the ground trail.
 #include "aircraft/object/Plane.h"
 
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -60,6 +60,7 @@ void CPlane::fuelSystemEffects(double dt)
   m_Effects.m_bFuelLeak = false;
   m_Effects.m_bFuelFire = false;
   m_Effects.m_dClock += dt;
+  shareEffectIds();
   if (!m_bWrecked && m_pAeroplane)
   {
     if (m_pAeroplane->getPointerToPipelineFuelSystem())
@@ -91,6 +92,9 @@ void CPlane::fuelSystemEffects(double dt)
   }
   setEnginesAirWashData(dt);
   setEnginesCondensationTrailsData(dt);
+  calcSmokeGeneratorBombholderlData();
+  smokeGeneratorLevel(dt);
+  createSmokeGeneratorTrailsEffects(float(m_Effects.m_dSmokeLevel), m_Effects.m_Active, m_Effects.m_Holders);
   setGroundTrail(dt);
 }
 

@@ -25,8 +25,20 @@ enum ENetImageIds : std::int32_t
   NET_CMD_NOSE = 2035,
   NET_CMD_GROUPS = 2036,
   NET_CMD_RANGES = 2040,
+  NET_CMD_RADIATORS = 2003,
+  NET_CMD_FUEL_EFFECTS = 2004,
+  NET_CMD_SMOKE = 2025,
+  NET_CMD_FIRE = 2026,
+  NET_CMD_OIL_LEAKS = 2027,
+  NET_CMD_WATER_LEAKS = 2029,
+  NET_CMD_FUEL_FIRES = 2031,
+  NET_CMD_FUEL_LEAKS = 2033,
   NET_CMD_TRAIL = 2057,
+  NET_CMD_SIRENS = 2058,
   NET_CMD_FLARE = 2060,
+  NET_CMD_SMOKE_LEVEL = 2061,
+  NET_CMD_SMOKE_ON = 2062,
+  NET_CMD_SMOKE_HOLDERS = 2065,
   NET_CMD_RADIO_SIGN = 20003,
   NET_CMD_RADIO_NUMBER = 20004,
   NET_CMD_RADIO_VALUE = 20005,
@@ -105,5 +117,12 @@ struct SNetImageState
   Math::Vector<3, float> m_PrevVelocity{};
   bool m_bNetFuelSystemInit = false;
   bool m_bNetFuelSystem = false;
+  // The rebuilt effects: what burns or leaks this step, and how long fuel and any fire have burned.
+  bool m_bFuelFire = false;
+  bool m_bFuelLeak = false;
+  bool m_bEngineFire = false;
+  bool m_bFire = false;
+  double m_dFuelFireTimer = 0.0;
+  double m_dFireTimer = 0.0;
 };
 } // namespace SimulationSystem

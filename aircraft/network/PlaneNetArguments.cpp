@@ -262,6 +262,8 @@ void CPlane::receiveNetArguments(CCommandMap& arguments)
   netEngines(arguments);
   setEnginesAirWashData(WORLD_STEP_LENGTH);
   setEnginesCondensationTrailsData(WORLD_STEP_LENGTH);
+  netSmokeGenerators();
+  netSirens(arguments);
   netLatchedArguments(arguments);
   setGearAnimation(arguments);
   netCanopy(arguments);
@@ -272,6 +274,7 @@ void CPlane::receiveNetArguments(CCommandMap& arguments)
     first.setPrevValue(first.getValue());
     first.setValue(first.getValue() < 0.9996f ? 0.0f : 1.0f);
   }
+  netEffects(arguments);
   netWheelRollAndSpray(arguments);
   netTrailingSmoke();
   netGunMounts(arguments);

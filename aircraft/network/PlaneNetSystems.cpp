@@ -42,8 +42,5 @@ void CPlane::setWeaponMods(std::int32_t mask)
   setCommandI(NET_CMD_WEAPON_MODES, std::uint32_t(mask), REPLICATED);
 }
 
-void CPlane::resetEffects() {}                              // waits for the engine effects issue
-void CPlane::setEnginesCondensationTrailsData(double) {}      // waits for the engine effects issue
-void CPlane::setGroundTrail(double) {}                        // waits for the fuel-system effects issue
 void CPlane::netEngineCycleEvents(int, double) {}             // waits for the engine sounds issue
 } // namespace SimulationSystem

@@ -113,7 +113,7 @@ void CPlane::releaseOwned()
     for (void*& effect : m_Engines[i].m_Effects)
       effect = nullptr;
   deleteAllEnginesTrailsEffects();
-  m_pSmokeGeneratorTrail = nullptr;
+  releaseGroundTrail();
   stopSmokeGeneratorEffects();
 }
 

@@ -67,6 +67,7 @@ struct SFragmentInitData;
 struct SFlareStore;
 struct SMoveDeviator;
 struct SProjectileHit;
+struct SNetEffectsPass;
 
 // The angle between unit vectors a and b (radians), negative when (a × b) · axis is positive.
 double signedAngleBetweenVectors(const Vec3f& a, const Vec3f& b, const Vec3f& axis);
@@ -990,6 +991,19 @@ private:
   void netTrailingSmoke();
   void netGunMounts(CCommandMap& arguments);
   void netSidePair(CCommandMap& arguments);
+  // The image's effect arguments (aircraft/network/PlaneNetEffects.cpp).
+  void netSmokeGenerators();
+  void netSirens(CCommandMap& arguments);
+  void netEffects(CCommandMap& arguments);
+  void netPipelineEffects(CCommandMap& arguments, SNetEffectsPass& pass, bool fire);
+  void netTankEffects(CCommandMap& arguments, SNetEffectsPass& pass, bool fire);
+  void netEngineFires(CCommandMap& arguments, SNetEffectsPass& pass);
+  void netEngineSmoke(CCommandMap& arguments, SNetEffectsPass& pass);
+  void netRadiators(CCommandMap& arguments, SNetEffectsPass& pass, bool oil);
+  void netDlodAndEnginePhases(CCommandMap& arguments);
+  double netEffectsTas(SNetEffectsPass& pass) const;
+  double netEngineTas(SNetEffectsPass& pass, int engine, double* wind) const;
+  double netLeakFactor(SNetEffectsPass& pass) const;
   void netStarter(int engine);
   void netTurbojetStall(int engine);
   // A received float command; 0 when missing or not finite.
@@ -1297,7 +1311,6 @@ private:
   bool m_bPlaneType100 = false;
   SForceFeedbackState m_FFB;
   SDamageTestState m_DamageTest;
-  void* m_pSmokeGeneratorTrail = nullptr;
   // The world's batch allocator, looked up at the first need: an aircraft keeps its world.
   mutable const IBatchAllocator* m_pBatchAllocator = nullptr;
   mutable bool m_bBatchAllocatorLooked = false;
@@ -1520,8 +1533,23 @@ public:
   static std::int32_t engineSmokeSimulation(bool airborne, double tas, double wind, double intensity, double& value,
                                             double dt);
   const SPlaneEffectsState& getEffectsState() const { return m_Effects; }
+  // The loaded smoke-generator holders, found once; with their trails made, each one's command
+  // state (2062..2067).
+  void calcSmokeGeneratorBombholderlData();
+  // The generators' trails at the level: made only in the first 3 s of life, placed behind their
+  // holders while the flags say on.
+  void createSmokeGeneratorTrailsEffects(float level, const bool active[3], const std::int32_t holders[3]);
+  // A holder index 0..99 whose holder carries a smoke generator of kind 1..6.
+  bool isSmokeGeneratorHolder(std::int32_t holder) const;
 
 private:
+  void shareEffectIds();
+  void smokeGeneratorLevel(double dt);
+  double contrailFactor(double dt);
+  void groundTrailSurface();
+  void placeGroundTrail();
+  // Lets the ground trail go when one is held (the aircraft's release).
+  void releaseGroundTrail();
   void enginesEffects(double dt);
   void radiatorEffects(bool airborne, bool oil, double dt);
   double calcFireOffRate() const;

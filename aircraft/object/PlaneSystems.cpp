@@ -1,14 +1,11 @@
 // =================================================================================================
 // PLACEHOLDERS: the on-board systems' parts of init and initTVK, filled by their issues (engines,
-// smoke generators; maintenance). Until then each does nothing, or
-// only stores what it is given.
+// maintenance). Until then each does nothing, or only stores what it is given.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
 
 namespace SimulationSystem
 {
-void CPlane::stopSmokeGeneratorEffects() {} // waits for the smoke-generator effects
-
 float CPlane::getOxygenFlow() const
 {
   return 0.0f;

@@ -193,6 +193,8 @@ public:
   const CGroundContact& getGroundContact() const { return m_Gear; }
   // The ground scrape of the last step (CGroundContact::getDust).
   double getDust(CVector3D& point) const { return m_Gear.getDust(point); }
+  // The ground's push on the fuselage of the last step, in weights (CGroundContact::getBodyReaction).
+  double getBodyGroundReactionNormailzed() const { return m_Gear.getBodyReaction(); }
   CASS* getPointerToASS() { return m_pData->m_iContentType == CContentType::CONTENT_WWI ? nullptr : m_pASS.get(); }
   CWW1ASS* getPointerToWW1ASS();
   // The developers' damage-animation test event, held and toggled from the cockpit.

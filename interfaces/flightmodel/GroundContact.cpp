@@ -212,4 +212,13 @@ double CGroundContact::getDust(CVector3D& point) const
       intensity = p.m_dSpeed, point = p.m_Ground;
   return intensity;
 }
+
+double CGroundContact::getBodyReaction() const
+{
+  double force = 0.0;
+  for (const SContactPoint& p : m_Points)
+    if (p.m_iKind == CONTACT_FUSELAGE && p.m_bContact)
+      force += p.m_dForce;
+  return m_dMass > 0.0 ? force / (m_dMass * g_SeaLevelGravitation) : 0.0;
+}
 } // namespace TVK

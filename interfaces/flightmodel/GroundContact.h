@@ -104,6 +104,9 @@ public:
   // The airframe's hardest scrape of the last force calculation: the ground point under the
   // fuselage point that slid fastest, and its sliding speed (m/s) as the intensity, 0 for none.
   double getDust(CVector3D& point) const;
+  // The ground's push on the airframe's fuselage points of the last force calculation, in
+  // weights of the aircraft (0 with none in contact).
+  double getBodyReaction() const;
   // Scales the springs for a new mass, at the next force calculation: a burst changes the mass at
   // every round, the springs are needed once a step.
   void setMass(double mass);

@@ -28,7 +28,7 @@ protected:
     PilotControlsTest::SetUp();
     write("LuaScripts/WorldObjects/BatchFactory.txt", "class_name = CBatchFactory\n");
     fs::create_directories(m_Root / TRASH);
-    for (const char* script : {"PlaneTrailedEffect.txt", "PlaneTrailedInversion.txt"})
+    for (const char* script : {"PlaneTrailedEffect.txt", "PlaneTrailedInversion.txt", "PlaneTrailedFuselage.txt"})
       fs::copy_file(m_Source / TRASH / script, m_Root / TRASH / script);
     // The mission load makes the world's batch factory.
     load();
