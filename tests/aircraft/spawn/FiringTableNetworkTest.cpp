@@ -9,6 +9,7 @@
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/StaticObject.h"
 #include "turrets/Turret.h"
+#include "turrets/TurretAiming.h"
 #include "turrets/TurretsMachineGun.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ struct STables
 {
   // Elevations (radians) of the client fighter's fixed guns as the server converged them.
   std::vector<double> m_Pitches;
-  // Per gunner station: whether every gun's table answers at 300 m level.
+  // Per gunner station: whether every gun's table, and the station's for both guns together,
+  // answers at 300 m level.
   std::vector<bool> m_Stations;
 };
 
@@ -46,6 +48,12 @@ STables inspect(CMissionWorld& world, int client)
         found = found && gun && table->load(gun->getParallaxConfigName(0).c_str()) &&
                 table->lookup(300.0, 0.0, elevation, time) && elevation > 0.0;
       }
+      // With both guns selected the gunner aims by the station's own table.
+      const CTurretAiming aiming(turret);
+      const SFiringTable* own = aiming.getFiringTable();
+      double elevation = 0.0, time = 0.0;
+      found = found && turret->getSelectedGun() == -1 && own && own->lookup(300.0, 0.0, elevation, time) &&
+              elevation > 0.0;
       s.m_Stations.push_back(found);
       continue;
     }
