@@ -1,6 +1,7 @@
 // The sounds and effects of the example twin in flight with one engine burning (target: 3 µs a
 // step with the animation state), beside the flight model's own 0.02 s step of the same twin: the
-// effects pass, the sound collection, the sound variables and the animation state of one step.
+// effects pass, the sound collection, the sound variables and the animation state of one step. The
+// world keeps its game mission, so the cockpit clock has its time and reports nothing each step.
 #include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
 #include "bench/support/CountedAllocations.h"
@@ -43,7 +44,7 @@ CPlane* burningTwin(SWorld& setup)
 void BM_TwinSoundsAndEffects(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
-  SWorld setup;
+  SWorld setup(SNM_SINGLE, true);
   CPlane* plane = burningTwin(setup);
   if (!plane || !plane->isEngineBurning(2))
     state.SkipWithError("the twin was not made or does not burn");
@@ -70,7 +71,7 @@ BENCHMARK(BM_TwinSoundsAndEffects)->Repetitions(5)->ReportAggregatesOnly(true)->
 void BM_TwinSoundsAndEffectsOnly(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
-  SWorld setup;
+  SWorld setup(SNM_SINGLE, true);
   CPlane* plane = burningTwin(setup);
   if (!plane)
     state.SkipWithError("the twin was not made");
@@ -89,7 +90,7 @@ BENCHMARK(BM_TwinSoundsAndEffectsOnly)->Repetitions(5)->ReportAggregatesOnly(tru
 void BM_BurningTwinFlightModelStep(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
-  SWorld setup;
+  SWorld setup(SNM_SINGLE, true);
   flightModelSteps(state, burningTwin(setup), "the twin was not made", CRUISE_STEPS);
 }
 BENCHMARK(BM_BurningTwinFlightModelStep)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
