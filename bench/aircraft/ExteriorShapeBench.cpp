@@ -1,8 +1,9 @@
 // The exterior shape of the example twin (WWII) and biplane (WWI) in flight, each beside a plain
 // loop that copies the same (id, value, flags) records from an array into the same list. The
-// counter gives the records of a pass.
+// counters give the records of a pass and the allocations of the whole run.
 #include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
+#include "bench/support/CountedAllocations.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +59,7 @@ void exteriorShape(benchmark::State& state, const char* file)
   SShape shape(file);
   if (!shape.made)
     state.SkipWithError("the aircraft was not made");
+  const std::int64_t before = BenchSupport::allocationCount();
   for (auto _ : state)
   {
     if (!shape.made)
@@ -66,6 +68,7 @@ void exteriorShape(benchmark::State& state, const char* file)
     CPlane::exteriorShapeAnimation(shape.record);
     benchmark::DoNotOptimize(shape.list.data());
   }
+  state.counters["allocations"] = double(BenchSupport::allocationCount() - before);
   state.counters["records"] = double(shape.list.size());
 }
 

@@ -28,16 +28,10 @@ int CDrawArguments::reserveSlot(int id)
   std::int32_t& page = m_PageStart[std::size_t(id >> PAGE_BITS)];
   if (page < 0)
   {
-    page = std::int32_t(m_Slots.size());
-    m_Slots.resize(m_Slots.size() + PAGE_SIZE, -1);
+    page = std::int32_t(m_Values.size());
+    m_Values.resize(m_Values.size() + PAGE_SIZE, 0.0f);
   }
-  std::int32_t& slot = m_Slots[std::size_t(page + (id & (PAGE_SIZE - 1)))];
-  if (slot < 0)
-  {
-    slot = std::int32_t(m_Values.size());
-    m_Values.push_back(0.0f);
-  }
-  return slot;
+  return page + (id & (PAGE_SIZE - 1));
 }
 
 RESULT CDrawArguments::set(int id, float value)

@@ -1,8 +1,9 @@
 #pragma once
 // The exterior draw arguments of an aeroplane: numbered values (ids 0 .. MAX_ID, normally 0..1)
-// that the model writes for what it animates. Sparse: an id never written reads 0. Each id written
-// gets a fixed slot once; a two-level table of pages of ids finds it without a search, so the
-// cockpit's hundreds of reads a step cost an index each.
+// that the model writes for what it animates. Sparse: an id never written reads 0. The first id
+// written in a page of ids gives the whole page a block of values, zero at first, so every id's
+// slot is fixed once its page has one and a read is two indexes: the cockpit's and the exterior
+// shape's hundreds of reads a step cost little.
 #include "interfaces/flightmodel/Result.h"
 
 #include <array>
@@ -23,8 +24,8 @@ public:
   {
     if (!inRange(id))
       return reportGet(id);
-    const std::int32_t slot = find(id);
-    return slot < 0 ? 0.0f : m_Values[std::size_t(slot)];
+    const std::int32_t page = m_PageStart[std::size_t(id >> PAGE_BITS)];
+    return page < 0 ? 0.0f : m_Values[std::size_t(page + (id & (PAGE_SIZE - 1)))];
   }
   // RESULT_OUT_OF_RANGE, reported, for an id out of range; RESULT_BAD_INPUT for a non-finite value.
   RESULT set(int id, float value);
@@ -41,16 +42,9 @@ private:
 
   static bool inRange(int id) { return unsigned(id) <= unsigned(MAX_ID); }
   float reportGet(int id) const;
-  // The slot of an id in range, −1 for one never written.
-  std::int32_t find(int id) const
-  {
-    const std::int32_t page = m_PageStart[std::size_t(id >> PAGE_BITS)];
-    return page < 0 ? -1 : m_Slots[std::size_t(page + (id & (PAGE_SIZE - 1)))];
-  }
 
-  // Per page of ids, where its slots start in m_Slots (NO_PAGE: no id of it written).
+  // Per page of ids, where its values start in m_Values (NO_PAGE: no id of it written).
   std::array<std::int32_t, PAGES> m_PageStart;
-  std::vector<std::int32_t> m_Slots;
   std::vector<float> m_Values;
 };
 } // namespace TVK

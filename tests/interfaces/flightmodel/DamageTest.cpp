@@ -435,6 +435,7 @@ TEST_F(DamageTest, DrawArgumentsAreSparseAndBounded)
   EXPECT_EQ(plane->getDrawArgument(40000), 0.0f);
   EXPECT_EQ(plane->setDrawArgument(CDrawArguments::MAX_ID, 0.25f), RESULT_OK);
   EXPECT_EQ(plane->getDrawArgument(CDrawArguments::MAX_ID), 0.25f);
+  EXPECT_EQ(plane->getDrawArgument(CDrawArguments::MAX_ID - 1), 0.0f) << "a neighbour never written";
   CDebugInfo::clearReports();
   EXPECT_EQ(plane->setDrawArgument(CDrawArguments::MAX_ID + 1, 0.25f), RESULT_OUT_OF_RANGE);
   EXPECT_EQ(plane->getDrawArgument(-1), 0.0f);
