@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -293,7 +294,9 @@ TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsStartersRunningBit
 
 // The twin's state word as both images hold it: parked, its canopy closed (0x400) and no wheel
 // rolling; the pilot opens the canopy (0x200 once fully open); engines at full throttle roll it
-// down the field, each of its three wheels rolling (bits 1..3; bit 4 is a fourth wheel's).
+// down the field, each of its three wheels rolling (bits 1..3; bit 4 is a fourth wheel's). The
+// wheel bits are gathered over the run: at full throttle the twin soon lifts its nose wheel, and a
+// loaded machine may poll too seldom to catch all three in one word.
 TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsCanopyOpenAndItsWheelsRoll)
 {
   ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
@@ -313,7 +316,14 @@ TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsCanopyOpenAndItsWh
   click("All_Engines_Switch");
   ASSERT_TRUE(waitEngines([](const auto& e) { return running(e[0]) && running(e[1]); }, 40000)) << m_sLast;
   input("RPC_ALL_ENGINES_THROTTLES", 1.0);
-  EXPECT_TRUE(waitFor([&] { return both([](long w) { return (w & 0xE) == 0xE; }); }, 40000))
-    << "rolling: " << serverState() << " " << secondState();
+  long rolledOnServer = 0, rolledOnSecond = 0;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      rolledOnServer |= std::max(serverState(), 0L) & 0x1E;
+      rolledOnSecond |= std::max(secondState(), 0L) & 0x1E;
+      return (rolledOnServer & 0xE) == 0xE && (rolledOnSecond & 0xE) == 0xE;
+    },
+    40000))
+    << "rolled: " << rolledOnServer << " " << rolledOnSecond;
 }
 } // namespace
