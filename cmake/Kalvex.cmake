@@ -44,9 +44,14 @@ function(kalvex_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kalvex_test(<target> [DEPS <targets>...]): one GoogleTest executable of every .cpp in the folder.
+# kalvex_test(<target> [PROCESSORS <n>] [DEPS <targets>...]): one GoogleTest executable of every
+# .cpp in the folder. PROCESSORS: the cores one of its suites keeps busy (tests that run game
+# clients beside their server), so a parallel test run does not overload the machine with them.
 function(kalvex_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESSORS" "DEPS" ${ARGN})
+  if(NOT ARG_PROCESSORS)
+    set(ARG_PROCESSORS 1)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -57,7 +62,7 @@ function(kalvex_test target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${suites}
             -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D SOURCE_DIR=${CMAKE_SOURCE_DIR}
-            -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
+            -D PROCESSORS=${ARG_PROCESSORS} -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
     BYPRODUCTS ${suites} VERBATIM)
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
   file(WRITE ${include}
