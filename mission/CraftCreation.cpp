@@ -99,8 +99,12 @@ std::vector<SWeaponModeChoice> chooseWeaponModes(const CFGREADER* config, std::i
   return choices;
 }
 
-// PLACEHOLDER: an aircraft's turret modification waits for CPlane::setIndexedText and its attach queue.
-void queueAircraftTurretMod(CPhysicsBody&, std::int32_t, const std::string&) {}
+// The aircraft creates the turret and attaches it in its start-up steps.
+void queueAircraftTurretMod(CPhysicsBody& craft, std::int32_t site, const std::string& path)
+{
+  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(&craft))
+    aircraft->setIndexedText(site, path.c_str());
+}
 
 // The mask on the aircraft: its weapon modes and command 20013.
 void storeWeaponMods(CPhysicsBody& craft, std::int32_t mask)

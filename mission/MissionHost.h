@@ -103,6 +103,8 @@ public:
   virtual std::int32_t getViewCameraKind() const = 0;
   // The camera system's mode word; 0 without a camera system.
   virtual std::uint32_t getCameraModeWord() const = 0;
+  // The camera system's head-shake setting; false without a camera system.
+  virtual bool getHeadShakeSetting(float& level) const = 0;
   // The locale of the radio texts ("" until the host application names one).
   virtual const char* getLocaleName() const = 0;
   // A radio message by room (0 all, 1 coalition key, 2 group key, 3 player key, 4 the owners of

@@ -128,6 +128,10 @@ public:
   virtual void initGunsAndAmmunition() = 0;
   // An animation argument of the airframe, kept over what the flight model draws.
   virtual void setAnimationArg(std::int32_t id, float value) = 0;
+  // An object of the configuration path to attach at the site later (a turret modification).
+  virtual void setIndexedText(std::int32_t site, const char* text) = 0;
+  // The head-shake setting, 0..1.
+  virtual void setHeadShake(double level) = 0;
 
 protected:
   ~IMissionAircraft() = default;

@@ -6,8 +6,6 @@
 //  - setBotSetting: inbox 44 on crew bots; waits for the float setting record, which the bot does
 //    not bind yet.
 //  - passToCommander: inbox 51 and 52; waits for the commander selector controllers of the AI.
-//  - setPlaneHeadShake: inbox 45 on every local plane, with the aircraft's head-shake setter
-//    (its start-up steps).
 //  - playRadioDebugPhrase: inbox 47 with "debug", with the radio phrase composer.
 // =================================================================================================
 #include "simulation/SimulationThread.h"
@@ -17,8 +15,6 @@ namespace SimulationSystem
 void CSimulationThread::refreshBotHeadView(CPhysicsBody*) {}
 
 void CSimulationThread::setBotSetting(CPhysicsBody*, float) {}
-
-void CSimulationThread::setPlaneHeadShake(CPhysicsBody*, float) {}
 
 void CSimulationThread::passToCommander(CPhysicsBody*, const SUVarValues&, bool) {}
 

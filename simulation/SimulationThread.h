@@ -410,6 +410,7 @@ public:
   const char* getLocaleName() const override { return m_sLocaleName.c_str(); }
   std::int32_t getViewCameraKind() const override { return m_View.m_iCameraKind; }
   std::uint32_t getCameraModeWord() const override;
+  bool getHeadShakeSetting(float& level) const override;
   CParForJob<CPhysicsBody*>* getWorkers() const { return m_Workers; }
   CViewEffects* getViewEffects() const { return m_ViewEffects; }
   CMissionLogs* getMissionLogs() const { return m_MissionLogs; }

@@ -5,6 +5,7 @@
 #include "cameras/CameraSystem.h"
 #include "objects/Controlled.h"
 #include "objects/GameObjectTypes.h"
+#include "mission/ReportedCraft.h"
 #include "objects/PhysicsBody.h"
 #include "simulation/WorldGlobals.h"
 #include "turrets/Turret.h"
@@ -135,6 +136,21 @@ void CSimulationThread::collectSegmentHits(const Vec3d& start, const Vec3d& end,
 std::uint32_t CSimulationThread::getCameraModeWord() const
 {
   return m_Cameras ? m_Cameras->getModeWord() : 0;
+}
+
+bool CSimulationThread::getHeadShakeSetting(float& level) const
+{
+  if (!m_Cameras)
+    return false;
+  level = m_Cameras->getHeadShake();
+  return true;
+}
+
+// Inbox 45 reaches the aircraft through the mission's aircraft interface.
+void CSimulationThread::setPlaneHeadShake(CPhysicsBody* plane, float level)
+{
+  if (auto* aircraft = dynamic_cast<IMissionAircraft*>(plane))
+    aircraft->setHeadShake(level);
 }
 
 void CSimulationThread::setLocalCoalition(std::int32_t coalition)

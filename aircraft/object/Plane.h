@@ -51,6 +51,7 @@ class CAmmunitionBelt;
 class CVector3D;
 class CPipelineSystem;
 class CAnimatedRotationObject;
+struct BulletParameters;
 } // namespace TVK
 
 namespace Collision
@@ -643,6 +644,103 @@ public:
   bool isPlaneType100() const { return m_bPlaneType100; }
   bool areBombHoldersEmpty() const;
 
+  // ---- Engine, pilot, ordnance and gun queries (aircraft/queries). Engines count from 1; an
+  // index out of range or a missing flight-model object gives the neutral value. ----
+  float getEngineParameter(int engine) const;
+  // −1 out of range.
+  int getEngineOnFlag(int engine) const;
+  unsigned getEngineStartMode(int engine) const;
+  bool getEngineAECSFlag(int engine) const;
+  double getEngineThrottle(int engine) const;
+  // The flaps' position, 0..1.
+  double getControlSystemState() const;
+  char getFlapsCommand() const;
+  char getFlapsPositionCommand() const;
+  bool getAirBrakesCommand() const;
+  bool getTailWheelLockCommand() const;
+  bool getAeroplaneFlagA() const;
+  std::uint8_t getPilotFlag0() const { return pilotSwitch(0); }
+  std::uint8_t getPilotFlag1() const { return pilotSwitch(1); }
+  std::uint8_t getPilotFlag2() const { return pilotSwitch(2); }
+  std::uint8_t getPilotFlag3() const { return pilotSwitch(3); }
+  std::uint8_t getPilotFlag4() const { return pilotSwitch(4); }
+  std::uint8_t getPilotFlag5() const { return pilotSwitch(5); }
+  std::uint8_t getPilotFlag6() const { return pilotSwitch(6); }
+  std::uint8_t getPilotFlag7() const { return pilotSwitch(7); }
+  std::uint8_t getPilotFlag8() const { return pilotSwitch(8); }
+  std::uint8_t getPilotFlag9() const { return pilotSwitch(9); }
+  std::uint8_t getPilotFlag10() const { return pilotSwitch(10); }
+  std::uint8_t getPilotFlag11() const { return pilotSwitch(11); }
+  std::uint8_t getPilotFlag15() const { return pilotSwitch(15); }
+  std::uint8_t getPilotFlag16() const { return pilotSwitch(16); }
+  std::uint8_t getPilotFlag17() const { return pilotSwitch(17); }
+  // Stores still hanging on the holders that hold one: bombs and units of other stores; rockets.
+  unsigned getAttachedOrdnanceTotal() const;
+  unsigned countAttachedOrdnance() const;
+  bool hasParachuteCargo() const;
+  // The first holder with a valid impact prediction (with rocketsOnly: of a rocket or of no
+  // store): its point and flight time. False while ordnance control is off.
+  bool findActiveOrdnanceRecord(double point[3], double& value, bool rocketsOnly) const;
+  // The main gun's lead against a target (see calcGunFiringSolution in aircraft/queries).
+  bool calcGunFiringSolution(float maxDistance, double aim[3], double muzzleVelocity[3], const double target[3],
+                             const double targetVelocity[3], const void* unused, double& time,
+                             const float shooterVelocity[3]);
+  struct SShotParameters
+  {
+    double m_Position[3] = {};
+    double m_Velocity[3] = {};
+  };
+  SShotParameters getMainGunShotParameters();
+  bool calcMainGunBulletFlightTime(float distance, double& time, double& speed);
+  // A bullet's world velocity from the gun coordinate index at the speed; its world start point
+  // into position when given.
+  void calcGunMuzzleVelocity(double velocity[3], int coordinate, float speed, double position[3]) const;
+  int getTotalGunRounds() const;
+  double getAntiGSuitEffect() const { return m_bAntiGSuitSupport ? m_dAntiGSuitPressure : 0.0; }
+  std::uint8_t getReFuelState() const { return m_RefuelState; }
+  std::uint8_t getReArmState() const { return m_RearmState; }
+  std::uint8_t getRePairState() const { return m_RepairState; }
+  // 0 for an effect id the pipeline's effect map lacks.
+  float getFuelSystemEffectIntensity(std::int32_t effect) const;
+  // Queues a configuration path of an object to attach at the site (the mission's turret
+  // modifications); a null or empty text changes nothing.
+  void setIndexedText(std::int32_t site, const char* text) override;
+  const std::map<std::int32_t, std::string>& getPendingAttachments() const { return m_PendingAttachments; }
+
+private:
+  std::uint8_t pilotSwitch(int index) const;
+  // The walk over the holders' hanging stores: each child at a holder's site that is not released.
+  template <class F>
+  void forEachHangingStore(F&& visit) const;
+  // Slot gun's world muzzle point and bullet velocity and its bullet of the ammunition type,
+  // after the shot checks; false when one fails.
+  bool gunShotFrom(int gun, std::int32_t ammunition, TVK::BulletParameters& parameters, double position[3],
+                   double velocity[3]);
+  std::map<std::int32_t, std::string> m_PendingAttachments;
+
+public:
+  // ---- end ----
+
+  // ---- Start-up steps and head shake (aircraft/object/PlaneStartup.cpp). ----
+  static constexpr int STARTUP_LAST_UPDATE = 151;
+  static constexpr std::size_t STARTUP_TEXT = 128;
+  // 0..1; a level outside is reported and held at the nearer end.
+  void setHeadShake(double level) override;
+  double getHeadShake() const { return m_dHeadShake; }
+  // A WWI aircraft's banner configuration for the info flags and banner settings; empty for none
+  // (and, reported, for a path that does not fit).
+  static std::string bannerPath(int contentType, std::int32_t infoFlags, std::int8_t number, bool advanced);
+
+private:
+  void runStartupSteps();
+  void createBanner();
+  void createPendingAttachments();
+  void sendStartupCraftReport();
+  double m_dHeadShake = 0.0;
+
+public:
+  // ---- end ----
+
   // ---- Animation state (aircraft/animation). ----
   // The step's argument list; also refreshes the cockpit arguments, the gun animation, the
   // published commands 2001 and 2057 and the damage-state latches.
@@ -837,7 +935,6 @@ private:
   // The pilot bot in the first seat, or null.
   ICrewMember* getPilotBot() const;
   // Steps of the on-board systems (PlaneStepSystems.cpp).
-  void runStartupSteps();
   void pilotPresenceStep(double dt);
   // The crash fire's chance (0..1 of damageable) for an impact (aircraft/systems/PlaneGroundContact.cpp).
   double crashFireChance() const;
@@ -1261,7 +1358,8 @@ private:
   bool m_bIsTakeOffFlaps = false;
   bool m_bIsLeftPedal = false;
   float m_fSmoothControlFactor = 0.0f;
-  std::uint8_t m_HeadShake[2] = {254, 100};
+  // Banner number (signed: −2 the default banner, 1 and more a banner file) and advanced-banner flag.
+  std::uint8_t m_BannerSettings[2] = {254, 100};
   bool m_bOrdnanceControlEnabled = false;
   // Options, mission and effective values of damageable and vulnerable.
   double m_dDamageable[3] = {};

@@ -174,8 +174,8 @@ bool CPlane::init(CFGREADER* config, const SObjectAttr* attr)
   else
     for (float& limit : m_FlightLimits)
       limit = -1.0f;
-  m_HeadShake[0] = 254;
-  m_HeadShake[1] = 100;
+  m_BannerSettings[0] = 254;
+  m_BannerSettings[1] = 100;
   for (int engine = 2; engine <= m_nEngines; ++engine)
     createEngineSoundCommands(engine);
   readFlares(config);

@@ -1,9 +1,8 @@
 // =================================================================================================
 // PLACEHOLDERS: the steps of the on-board systems and of later aircraft issues that the owner's
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
-// the least the step needs, until its issue fills it: start-up steps and head shake; pilot
-// presence; technical chat; telemetry; the radio's ambient flag; the command
-// monitor's group queries.
+// the least the step needs, until its issue fills it: pilot presence; technical chat; telemetry;
+// the radio's ambient flag; the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
 #include "aircraft/systems/PlaneControlValues.h"
@@ -18,7 +17,6 @@
 
 namespace SimulationSystem
 {
-void CPlane::runStartupSteps() {}
 void CPlane::pilotPresenceStep(double) {}
 void CPlane::technochat(double) {}
 void CPlane::setupPlaneTelemetry() {}
