@@ -52,7 +52,15 @@ class CVector3D;
 class CPipelineSystem;
 class CAnimatedRotationObject;
 struct BulletParameters;
+class CGearPost;
+class CShake;
 } // namespace TVK
+
+namespace inputinterface
+{
+class InputInterface;
+class ITelemetry;
+} // namespace inputinterface
 
 namespace Collision
 {
@@ -409,6 +417,9 @@ public:
   // the real release, and the bomb sight's line for its altitude (m), indicated speed, wind
   // direction off the heading (rad) and wind speed.
   void calcBombTargeting(SBombHolder& holder, double dt);
+  // The first rocket holder's impact point (aircraft/animation/PlaneRocketTargeting.cpp): a new
+  // prediction every 0.2 to 0.26 s, gliding in between.
+  void calcRocketTargeting(SBombHolder& holder, double dt);
   void calcBombSightLine(SBombHolder& holder, double dt, float altitude, float speed, float windDirection,
                          float windSpeed);
   // The first bomb holder's sight line of this payload step, from the start of free flight.
@@ -737,6 +748,28 @@ private:
   void createPendingAttachments();
   void sendStartupCraftReport();
   double m_dHeadShake = 0.0;
+
+public:
+  // ---- end ----
+
+  // ---- Telemetry (aircraft/network/PlaneTelemetry.cpp): the description records and the
+  // per-step channels for the input library's telemetry sink, when it offers one. ----
+  static constexpr int MAX_TELEMETRY_UNITS = 4;
+  void setupTelemetry(inputinterface::InputInterface* device) override;
+  void outputTelemetry() override;
+  bool isTelemetrySet() const { return m_bTelemetrySet; }
+  // An engine's vibration (frequency, amplitude): its running vibration by rpm plus the shake of
+  // its damage; a rotor maximum of 0 or less gives the damage shake 5 Hz.
+  static TVK::CShake engineVibration(int planeType, double rpm, bool running, double damageMagnitude,
+                                     double rotorMaxRPM);
+
+private:
+  // The landing-gear posts whose parts still exist, at most MAX_TELEMETRY_UNITS; their count.
+  int telemetryGearPosts(TVK::CGearPost* posts[], const char* method) const;
+  void describeEngines(inputinterface::ITelemetry& sink);
+  void describeGuns(inputinterface::ITelemetry& sink);
+  void describeGearPosts(inputinterface::ITelemetry& sink);
+  int telemetryEngineCount(const char* method) const;
 
 public:
   // ---- end ----

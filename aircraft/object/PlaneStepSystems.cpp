@@ -1,8 +1,8 @@
 // =================================================================================================
 // PLACEHOLDERS: the steps of the on-board systems and of later aircraft issues that the owner's
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
-// the least the step needs, until its issue fills it: pilot presence; technical chat; telemetry;
-// the radio's ambient flag; the command monitor's group queries.
+// the least the step needs, until its issue fills it: pilot presence; technical chat; the radio's
+// ambient flag; the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
 #include "aircraft/systems/PlaneControlValues.h"
@@ -19,7 +19,6 @@ namespace SimulationSystem
 {
 void CPlane::pilotPresenceStep(double) {}
 void CPlane::technochat(double) {}
-void CPlane::setupPlaneTelemetry() {}
 
 bool CPlane::isCargoUnloadingCondition()
 {

@@ -108,7 +108,9 @@ void CPlane::payloadSimulate(double dt)
   for (int j = 0; j < MAX_BOMB_HOLDERS && m_BombHolders[j].exists(); ++j)
   {
     SBombHolder& holder = m_BombHolders[j];
-    if (!(firstBomb && firstRocket))
+    // Only the first bomb's and the first rocket's predictions stay valid.
+    const bool rocket = holder.m_pObject && holder.m_pObject->getObjectType() == GOT_ROCKET;
+    if (!(holder.m_iStatus == BHS_LOADED && holder.m_pObject && (rocket ? firstRocket : firstBomb)))
       holder.m_PredictionValid[0] = false;
     checkHolderLost(holder);
     switch (holder.m_iStatus)
@@ -123,8 +125,13 @@ void CPlane::payloadSimulate(double dt)
       if (!holder.m_pObject)
         break;
       if (holder.m_pObject->getObjectType() == GOT_ROCKET)
-        // LEAST (waits for the rocket impact prediction): the first rocket takes its token only.
-        firstRocket = false;
+      {
+        if (firstRocket)
+        {
+          firstRocket = false;
+          calcRocketTargeting(holder, dt);
+        }
+      }
       else if (firstBomb)
       {
         firstBomb = false;

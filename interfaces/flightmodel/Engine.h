@@ -79,6 +79,9 @@ public:
   // The damage's vibration: amplitude (0..1) and frequency (Hz, the crankshaft's).
   double getVibrationAmplitude() const;
   double getVibrationFrequency() const { return getRPM() / 60.0; }
+  // The shake a damaged running engine gives its mounting, 0 undamaged: the lost efficiency scaled.
+  static constexpr double DAMAGE_VIBRATION = 1000.0;
+  double getDamageVibrationMagnitude() const { return m_bRunning ? (1.0 - getEfficiency()) * DAMAGE_VIBRATION : 0.0; }
   int getCriticalMode() const { return m_iCriticalMode; }
   // The sum of the active critical modes' factors (0 when none wears the engine).
   double getDamageTimeFactor() const { return m_dDamageTimeFactor; }

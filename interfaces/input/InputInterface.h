@@ -10,6 +10,18 @@ class IHeadDevice;
 class IMotionDevice;
 class IVRDevice;
 
+// The telemetry consumers behind the input library (motion platforms, cockpit hardware): the
+// aircraft's description records once, then numbered channels of float values every step.
+class ITelemetry
+{
+public:
+  virtual void describe(int type, const void* record, int size) = 0;
+  virtual void output(int channel, const float* values, int count) = 0;
+
+protected:
+  ~ITelemetry() = default;
+};
+
 class InputInterface
 {
 public:
@@ -32,6 +44,8 @@ public:
   virtual IMotionDevice* getMotionDevice() const { return nullptr; }
   // The VR headset in use; a server has none.
   virtual IVRDevice* getVRDevice() const { return nullptr; }
+  // The telemetry sink; a server has none, so nothing is described or sent there.
+  virtual ITelemetry* getTelemetry() const { return nullptr; }
 
   // The instance that input buffers bind to (the last one created, null after its destruction).
   static InputInterface* Instance;

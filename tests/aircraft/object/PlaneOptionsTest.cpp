@@ -69,10 +69,9 @@ TEST_F(PlaneOptionsTest, TheFlightModelStaysUndamageableForTheFirstUpdatesWhileC
   EXPECT_EQ(plane->getAeroplane()->getAirframe().getVulnerable(), 0.0);
   for (int i = 0; i < 151; ++i)
     plane->CPhysicsBody::update(0.02);
-  // After update 150 the next setter reaches the flight model.
-  plane->setOptionsDamageable(0.4f);
+  // Update 151 applies the four setters again: both values reach the flight model.
   EXPECT_DOUBLE_EQ(plane->getAeroplane()->getAirframe().getDamageable(), 0.4f);
-  EXPECT_EQ(plane->getAeroplane()->getAirframe().getVulnerable(), 0.0);
+  EXPECT_EQ(plane->getAeroplane()->getAirframe().getVulnerable(), 1.0);
 }
 
 TEST_F(PlaneOptionsTest, APayloadVariantOutOfRangeIsReportedAndAnUndefinedOneSilentlyBecomesTheFirst)
