@@ -164,7 +164,7 @@ void CPlane::describeEngines(inputinterface::ITelemetry& sink)
                                     "Can not access to the Engine #%i Rotor: the pointer is NULL!\n\nAirplane model "
                                     "name: \"%s\"",
                                     j + 1, getModelName());
-    else if (const TVK::CAirscrew* airscrew = engine->getPointerToAirscrew())
+    else if (const TVK::CAirscrew* airscrew = m_Engines[j].m_pAirscrew)
       size = airscrew->getDiameter();
     const CEngineAirWash& wash = m_EngineAirWash[j];
     CPackedRecord<20> bytes;

@@ -1,5 +1,6 @@
 // Telemetry as an input library with a sink receives it: the packed description records of the
 // engines, guns and gear posts, the channels in their order, and the engines' vibration.
+#include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/Debris.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/LandingGear.h"
@@ -154,7 +155,10 @@ TEST_F(PlaneTelemetryTest, TheRecordsArePackedLittleEndianInTheirFieldOrder)
   EXPECT_EQ(floatAt(engines[0], 4), float(wash.m_Position[0] + (wash.m_dRadius > 0.0 ? -1.0 : 1.0)));
   EXPECT_EQ(floatAt(engines[0], 8), float(wash.m_Position[1]));
   EXPECT_EQ(floatAt(engines[0], 12), float(wash.m_Position[2]));
-  EXPECT_GT(floatAt(engines[0], 16), 0.0f);
+  const TVK::CAirscrew* airscrew = made->getEngineRecord(0).m_pAirscrew;
+  // A missing rotor sends 0 (and is reported).
+  const bool rotor = made->getEngineRecord(0).m_pEngine->getConstPointerToRotor(1) != nullptr;
+  EXPECT_EQ(floatAt(engines[0], 16), rotor && airscrew ? float(airscrew->getDiameter()) : 0.0f);
   const auto guns = recordsOf(2);
   ASSERT_FALSE(guns.empty());
   for (std::size_t i = 0; i < guns.size(); ++i)
@@ -210,10 +214,10 @@ TEST_F(PlaneTelemetryTest, TheChannelsComeInTheirOrderWithTheirCounts)
     EXPECT_EQ(m_Sink.m_Channels[i].first, expected[i].first);
     EXPECT_EQ(int(m_Sink.m_Channels[i].second.size()), expected[i].second);
   }
-  // Parked with the gear down: every post out, the load factor along y one g.
+  // Parked with the gear down: every post out; the load factors times g.
   for (float phase : m_Sink.m_Channels[4].second)
     EXPECT_EQ(phase, 1.0f);
-  EXPECT_NEAR(m_Sink.m_Channels[9].second[1], 9.80665f, 1e-3f);
+  EXPECT_EQ(m_Sink.m_Channels[9].second[1], float(made->getAeroplane()->m_dNy * 9.80665));
 }
 
 TEST_F(PlaneTelemetryTest, AShotOffGearPostIsNeitherDescribedNorOutputAndTheNextMovesUp)
