@@ -21,17 +21,6 @@ constexpr float MIN_PUSH_RANGE = 0.01f;
 // A first result implying a point speed of 1000 m/s or more is taken but not trusted yet.
 constexpr double MAX_POINT_SPEED_SQ = 1000000.0;
 
-TVK::CVector3D vectorOf(const double v[3])
-{
-  return TVK::CVector3D(v[0], v[1], v[2]);
-}
-
-void store(const TVK::CVector3D& v, double out[3])
-{
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = v.z;
-}
 } // namespace
 
 void CPlane::calcRocketTargeting(SBombHolder& holder, double dt)
@@ -69,8 +58,8 @@ void CPlane::calcRocketTargeting(SBombHolder& holder, double dt)
   auto* ballistics = dynamic_cast<CBallistics*>(holder.m_pObject);
   if (const TVK::BulletParameters* parameters = ballistics ? ballistics->getBulletParameters() : nullptr)
     ok = TVK::CBullet::AimSimulation(point, velocity, parameters, m_pAimingTerrain, parameters->m_fReferenceDistance);
-  const TVK::CVector3D rate = (point - vectorOf(holder.m_ImpactPoint)) * (1.0 / timer);
-  store(rate, holder.m_ImpactRate);
+  const TVK::CVector3D rate = (point - TVK::CVector3D(holder.m_ImpactPoint)) * (1.0 / timer);
+  rate.toArray(holder.m_ImpactRate);
   if (!ok)
   {
     valid = false;
@@ -78,7 +67,7 @@ void CPlane::calcRocketTargeting(SBombHolder& holder, double dt)
   }
   if (valid)
     return;
-  store(point, holder.m_ImpactPoint);
+  point.toArray(holder.m_ImpactPoint);
   if (rate.x * rate.x + rate.y * rate.y + rate.z * rate.z >= MAX_POINT_SPEED_SQ)
     holder.m_ImpactRate[0] = holder.m_ImpactRate[1] = holder.m_ImpactRate[2] = 0.0;
   else

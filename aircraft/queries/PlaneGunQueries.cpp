@@ -22,17 +22,6 @@ namespace
 constexpr double SHOOTER_LEAD = 0.02;
 constexpr double AIM_TOLERANCE = -1.0;
 
-TVK::CVector3D vectorOf(const double v[3])
-{
-  return TVK::CVector3D(v[0], v[1], v[2]);
-}
-
-void store(const TVK::CVector3D& v, double out[3])
-{
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = v.z;
-}
 } // namespace
 
 bool CPlane::gunShotFrom(int gun, std::int32_t ammunition, TVK::BulletParameters& parameters, double position[3],
@@ -58,9 +47,9 @@ bool CPlane::gunShotFrom(int gun, std::int32_t ammunition, TVK::BulletParameters
   const TVK::CItem& part = *m_ppItems[g.m_iAttachToPart];
   const TVK::CStaticObject& pose = *g.m_pCurrentPosition;
   const TVK::CVector3D muzzle = pose.getPosition();
-  store(part.calcPosition_wcsByPosition_ics(muzzle), position);
+  part.calcPosition_wcsByPosition_ics(muzzle).toArray(position);
   const TVK::CVector3D along = pose.getOrientation().calcVector3D_bcsByVector3D_ocs(TVK::CVector3D(speed, 0.0, 0.0));
-  store(part.calcVector3D_wcsByVector3D_ics(along) + part.calcSpeed_wcsInPosition_ics(muzzle), velocity);
+  (part.calcVector3D_wcsByVector3D_ics(along) + part.calcSpeed_wcsInPosition_ics(muzzle)).toArray(velocity);
   return true;
 }
 
@@ -91,16 +80,16 @@ bool CPlane::calcGunFiringSolution(float maxDistance, double aim[3], double muzz
   if (!gunShotFrom(gun, ammunition, parameters, position, velocity))
     return false;
   Vec3f own = getVelocity();
-  const TVK::CVector3D shooter = vectorOf(position) + TVK::CVector3D(own.x, own.y, own.z) * SHOOTER_LEAD;
-  TVK::CVector3D launch = vectorOf(velocity);
-  TVK::CVector3D aimed = vectorOf(target);
+  const TVK::CVector3D shooter = TVK::CVector3D(position) + TVK::CVector3D(own.x, own.y, own.z) * SHOOTER_LEAD;
+  TVK::CVector3D launch(velocity);
+  TVK::CVector3D aimed(target);
   TVK::CVector3D shooterOut = shooter;
   const TVK::CVector3D moving(shooterVelocity[0], shooterVelocity[1], shooterVelocity[2]);
   if (!TVK::CBullet::AimSpherical(shooter, &parameters, launch, moving, nullptr, aimed, shooterOut, time,
-                                  vectorOf(targetVelocity), maxDistance, AIM_TOLERANCE))
+                                  TVK::CVector3D(targetVelocity), maxDistance, AIM_TOLERANCE))
     return false;
-  store(aimed - shooterOut, aim);
-  store(launch, muzzleVelocity);
+  (aimed - shooterOut).toArray(aim);
+  launch.toArray(muzzleVelocity);
   return true;
 }
 
@@ -123,7 +112,7 @@ bool CPlane::calcMainGunBulletFlightTime(float distance, double& time, double& s
   double position[3], velocity[3];
   if (!gunShotFrom(0, m_Ammunition[m_iPayloadVariant].m_Guns[0], parameters, position, velocity))
     return false;
-  const double left = TVK::CBullet::BulletSpeedAndTime(&parameters, vectorOf(velocity).length(), time, distance);
+  const double left = TVK::CBullet::BulletSpeedAndTime(&parameters, TVK::CVector3D(velocity).length(), time, distance);
   if (speed != 0.0)
     speed = left;
   return true;
@@ -150,11 +139,11 @@ void CPlane::calcGunMuzzleVelocity(double velocity[3], int coordinate, float spe
   }
   if (!m_pBody)
     return;
-  const TVK::CVector3D point = vectorOf(q);
+  const TVK::CVector3D point(q);
   const TVK::CVector3D own = TVK::CVector3D(speed, 0.0, 0.0) + m_pBody->calcSpeed_ocsInPoint_ocs(point);
-  store(m_pBody->getOrientation().calcVector3D_bcsByVector3D_ocs(own), velocity);
+  m_pBody->getOrientation().calcVector3D_bcsByVector3D_ocs(own).toArray(velocity);
   if (position)
-    store(m_pBody->calcPosition_bcsByPosition_ocs(point), position);
+    m_pBody->calcPosition_bcsByPosition_ocs(point).toArray(position);
 }
 
 int CPlane::getTotalGunRounds() const

@@ -32,17 +32,6 @@ float nextRefresh()
   return REFRESH + REFRESH_SPREAD * TVK::CRandomizer::instance()->getRandom();
 }
 
-TVK::CVector3D vectorOf(const double v[3])
-{
-  return TVK::CVector3D(v[0], v[1], v[2]);
-}
-
-void store(const TVK::CVector3D& v, double out[3])
-{
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = v.z;
-}
 } // namespace
 
 struct CPlane::SDropStart
@@ -65,10 +54,10 @@ CPlane::SDropStart CPlane::dropStart(const SBombHolder& holder)
   const double point[3] = {double(holder.m_AttachPos[0]) + holder.m_PushRange[0],
                            double(holder.m_AttachPos[1]) + holder.m_PushRange[1],
                            double(holder.m_AttachPos[2]) + holder.m_PushRange[2]};
-  start.m_Point_ocs = vectorOf(point);
+  start.m_Point_ocs = TVK::CVector3D(point);
   double release[3] = {};
   calcPosition_wcsByPosition_ocs(point, release);
-  start.m_Release = vectorOf(release);
+  start.m_Release = TVK::CVector3D(release);
   const TVK::CVector3D range(holder.m_PushRange[0], holder.m_PushRange[1], holder.m_PushRange[2]);
   start.m_dRange = range.length();
   TVK::CVector3D push(0.0, -1.0, 0.0);
@@ -124,9 +113,9 @@ void CPlane::calcBombTargeting(SBombHolder& holder, double dt)
     if (m_BombDoors.getCount() > 0 && m_BombDoors.getDoor(0).m_fPosition < 1.0f)
       opening = double(1.0f - m_BombDoors.getDoor(0).m_fPosition) * m_BombDoors.getDoor(0).m_fOpenPeriod;
     double at[3], out[3];
-    store(start.m_Release + aircraft * (opening + start.m_dPushTime), at);
+    (start.m_Release + aircraft * (opening + start.m_dPushTime)).toArray(at);
     m_pAtmosphere->getWind(at, false, 1.0, out);
-    wind = vectorOf(out);
+    wind = TVK::CVector3D(out);
   }
   else
     TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, "SimulationSystem::CPlane::calcBombTargeting",
@@ -134,10 +123,10 @@ void CPlane::calcBombTargeting(SBombHolder& holder, double dt)
   if (!valid)
   {
     TVK::CVector3D impact = start.m_Release + aircraft * start.m_dPushTime;
-    store(impact, holder.m_ImpactPoint);
+    impact.toArray(holder.m_ImpactPoint);
     valid = ballistics->aim(impact, velocity, wind, m_pTerrain, holder.m_dFlightTime, -1.0);
     if (valid)
-      store(impact, holder.m_ImpactPoint);
+      impact.toArray(holder.m_ImpactPoint);
   }
   if (!valid)
     return;
@@ -147,7 +136,7 @@ void CPlane::calcBombTargeting(SBombHolder& holder, double dt)
     valid = false;
     return;
   }
-  store((impact - vectorOf(holder.m_ImpactPoint)) * (1.0 / timer), holder.m_ImpactRate);
+  ((impact - TVK::CVector3D(holder.m_ImpactPoint)) * (1.0 / timer)).toArray(holder.m_ImpactRate);
 }
 
 void CPlane::calcBombSightLine(SBombHolder& holder, double dt, float altitude, float speed, float windDirection,
@@ -172,7 +161,8 @@ void CPlane::calcBombSightLine(SBombHolder& holder, double dt, float altitude, f
   {
     valid = false;
     const TVK::CVector3D down = frame.calcVector3D_bcsByVector3D_ocs(TVK::CVector3D(0.0, -1.0, 0.0));
-    store(vectorOf(holder.m_SightLine) + (down - vectorOf(holder.m_SightLine)) * SIGHT_RELAXATION, holder.m_SightLine);
+    const TVK::CVector3D line(holder.m_SightLine);
+    (line + (down - line) * SIGHT_RELAXATION).toArray(holder.m_SightLine);
     return;
   }
   // The sight's settings: nothing of them may be zero.
@@ -195,7 +185,7 @@ void CPlane::calcBombSightLine(SBombHolder& holder, double dt, float altitude, f
     if (ballistics->aim(impact, velocity, wind, m_pTerrain, time, h))
     {
       valid = true;
-      store(impact - from, holder.m_SightLine);
+      (impact - from).toArray(holder.m_SightLine);
       holder.m_dFlightTime = time;
     }
   }
@@ -209,7 +199,7 @@ void CPlane::calcBombSightLine(SBombHolder& holder, double dt, float altitude, f
     valid = false;
     return;
   }
-  store(impact - from, holder.m_SightLineTarget);
+  (impact - from).toArray(holder.m_SightLineTarget);
   holder.m_dFlightTime = time;
 }
 

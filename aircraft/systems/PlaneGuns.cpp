@@ -66,18 +66,6 @@ std::int32_t readArgIdx(const CFGVARIABLE& variable)
   return -1;
 }
 
-TVK::CVector3D vectorOf(const double v[3])
-{
-  return TVK::CVector3D(v[0], v[1], v[2]);
-}
-
-void storeVector(const TVK::CVector3D& v, double out[3])
-{
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = v.z;
-}
-
 // The elevation (degrees) of the table file at a distance and height; 0 when the file or the
 // lookup fails.
 double tableElevation(const char* path, double distance, double height)
@@ -367,10 +355,10 @@ void CPlane::readGunBlock(CFGREADER* block, SPlaneGun& gun, TVK::SCarriagePerfor
     return;
   gun.m_bEjectionFromGunType = false;
   TVK::CVector3D out;
-  if (m_pAeroplane->calcPosition_icsByPosition_acs(gun.m_iAttachToPart, vectorOf(ejection[0]), out) == 0)
-    storeVector(out, gun.m_EjectionPosition);
-  if (m_pAeroplane->calcVector3D_icsByVector3D_acs(gun.m_iAttachToPart, vectorOf(ejection[1]), out) == 0)
-    storeVector(out, gun.m_EjectionVelocity);
+  if (m_pAeroplane->calcPosition_icsByPosition_acs(gun.m_iAttachToPart, TVK::CVector3D(ejection[0]), out) == 0)
+    out.toArray(gun.m_EjectionPosition);
+  if (m_pAeroplane->calcVector3D_icsByVector3D_acs(gun.m_iAttachToPart, TVK::CVector3D(ejection[1]), out) == 0)
+    out.toArray(gun.m_EjectionVelocity);
 }
 
 void CPlane::readGunPositions(CFGREADER* block, SPlaneGun& gun)
@@ -433,8 +421,8 @@ void CPlane::readAmmunitionPlace(CFGREADER* block, SPlaneGun& gun)
     readVector(*v, position, 3);
   TVK::CVector3D out;
   if (gun.m_iAmmunitionAttachToPart >= 0 &&
-      m_pAeroplane->calcPosition_icsByPosition_acs(gun.m_iAmmunitionAttachToPart, vectorOf(position), out) == 0)
-    storeVector(out, gun.m_AmmunitionPosition);
+      m_pAeroplane->calcPosition_icsByPosition_acs(gun.m_iAmmunitionAttachToPart, TVK::CVector3D(position), out) == 0)
+    out.toArray(gun.m_AmmunitionPosition);
 }
 
 std::int32_t CPlane::findGunPart(const char* name) const
