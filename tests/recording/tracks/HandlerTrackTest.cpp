@@ -252,13 +252,14 @@ protected:
     }
     return object;
   }
-  // The objects of the world's replay handlers.
-  std::vector<const SBatchObject*> replayed()
+  // The objects of the world's replay handlers of one kind of recorded handler (the mission's
+  // aircraft replay their own effects beside the projectiles).
+  std::vector<const SBatchObject*> replayed(std::int32_t kind)
   {
     std::vector<const SBatchObject*> objects;
     CBatchFactory* batch = m_World.getBatchFactory();
     for (std::int32_t h = 0; batch && h < batch->getHandlerCount(); ++h)
-      if (auto* replay = dynamic_cast<CTrackHandler*>(batch->getHandler(h)))
+      if (auto* replay = dynamic_cast<CTrackHandler*>(batch->getHandler(h)); replay && replay->getKind() == kind)
         for (std::int32_t i = 0; i < replay->getObjectCount(); ++i)
           objects.push_back(replay->getRecordAddress(i, CBatchHandler::AREA_LIVE));
     return objects;
@@ -282,6 +283,7 @@ TEST_F(BundledHandlers, ARecordedProjectilePlaysBackWhereItFlewAndAnEndedOneEnds
     handler = dynamic_cast<CBatchBallistics*>(a->m_pHandler);
   });
   ASSERT_NE(handler, nullptr);
+  const std::int32_t kind = handler->getKind();
   std::int32_t from = tick();
   ASSERT_TRUE(waitFor([&] { return tick() >= from + 5; }));
   m_World.onThread([&] {
@@ -305,7 +307,7 @@ TEST_F(BundledHandlers, ARecordedProjectilePlaysBackWhereItFlewAndAnEndedOneEnds
   const std::int32_t last = m_World.getTrackRecorder()->getRecordedTicks() - 1;
   ASSERT_TRUE(waitFor([&] { return tick() >= last; }));
   m_World.onThread([&] {
-    const std::vector<const SBatchObject*> objects = replayed();
+    const std::vector<const SBatchObject*> objects = replayed(kind);
     ASSERT_EQ(objects.size(), 1u) << "the removed projectile ended in the replay too";
     const SBatchObject& object = *objects[0];
     EXPECT_EQ(object.m_Position[0], kept[0]);
