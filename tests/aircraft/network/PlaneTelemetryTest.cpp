@@ -237,6 +237,8 @@ TEST_F(PlaneTelemetryTest, AShotOffGearPostIsNeitherDescribedNorOutputAndTheNext
   EXPECT_EQ(int16At(posts[0], 2), 1);
   for (const auto& [channel, values] : m_Sink.m_Channels)
     if (channel == 4 || channel == 5)
+    {
       EXPECT_EQ(values.size(), 2u) << channel;
+    }
 }
 } // namespace

@@ -68,7 +68,9 @@ protected:
     auto* store = dynamic_cast<CAttachedObject*>(m_World.createObject(path, 0, &attr));
     EXPECT_NE(store, nullptr);
     if (store)
+    {
       EXPECT_TRUE(made.attachChild(store, site));
+    }
     return store;
   }
 
