@@ -482,7 +482,8 @@ void CSimulationThread::setControlValue(std::int32_t controlId, float value)
 
 void CSimulationThread::postControlValue(std::int32_t controlId, float value, float secondValue)
 {
-  if (secondValue != 0.0f)
+  // A NaN second value counts as 0: no block (NaN != 0 would post one).
+  if (secondValue != 0.0f && !std::isnan(secondValue))
     PostOutMessage(OUT_CONTROL_VALUE, &secondValue, std::int32_t(sizeof(secondValue)), controlId, floatBits(value));
   else
     PostOutMessage(OUT_CONTROL_VALUE, nullptr, 0, controlId, floatBits(value));

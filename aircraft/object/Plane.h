@@ -13,6 +13,7 @@
 #include "aircraft/systems/GunFiringState.h"
 #include "aircraft/systems/OrdnanceRelease.h"
 #include "aircraft/systems/PlanePartProtection.h"
+#include "aircraft/technochat/TechnoChat.h"
 #include "aircraft/parts/PartCollisionsInfo.h"
 #include "aircraft/effects/PlaneEffectsState.h"
 #include "aircraft/sound/PlaneSoundState.h"
@@ -54,6 +55,7 @@ class CAnimatedRotationObject;
 struct BulletParameters;
 class CGearPost;
 class CShake;
+class CControlSystem;
 } // namespace TVK
 
 namespace inputinterface
@@ -437,6 +439,9 @@ public:
   void launchRocketHolder(int holder, float delay);
   bool canUnloadCargo() const;
   void updatePilotControlMode(double dt);
+  // One pass of the technical chat with the step time gathered since the last; the step's
+  // technochat runs it at most eight times a second.
+  void technochatPass(double passTime);
   // The gunner-order buttons' codes 10000..10009 to the turret controllers of the gunners aboard.
   void sendGunnerOrder(std::int32_t code);
   const SOrdnanceRelease& getOrdnanceRelease() const { return m_Release; }
@@ -1026,6 +1031,25 @@ private:
   void enginesAnimation(double dt);
   double getFuelFireDuration() const;
   void technochat(double dt);
+  // The parts of a technical-chat pass (aircraft/technochat/), in their order; the engine-start
+  // hint of one engine (its start mode and animation step) and the tips with the pass's time.
+  void technochatEngines();
+  void technochatEngineFamilies();
+  void technochatRadiators(std::uint32_t features);
+  void technochatDamageModes();
+  void technochatReports();
+  void technochatAirframe();
+  void technochatFlaps(const TVK::CControlSystem& controls);
+  void technochatInstruments();
+  void technochatMaintenance();
+  void technochatSystems();
+  void technochatGuns();
+  void technochatGunsight();
+  // Fuel % and litres of the pipeline or classic system; false (reported) without either.
+  bool technochatFuel(int& percent, int& litres);
+  void technochatEngineCondition();
+  void technochatStartHint(int engine, unsigned startMode, unsigned animationStep);
+  void tipsInTechnochat(double passTime);
   void setupPlaneTelemetry();
   // Parts of the gun firing (PlaneGunFiring.cpp).
   void gunsServiceStep(double dt);
@@ -1441,6 +1465,7 @@ private:
   SPlaneWheel m_Wheels[MAX_WHEELS];
   bool m_bPlaneType100 = false;
   SForceFeedbackState m_FFB;
+  CTechnoChat m_TechnoChat;
   SDamageTestState m_DamageTest;
   // The world's batch allocator, looked up at the first need: an aircraft keeps its world.
   mutable const IBatchAllocator* m_pBatchAllocator = nullptr;

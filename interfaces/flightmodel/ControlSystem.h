@@ -132,6 +132,8 @@ public:
   // Trimmers −1..1 per channel: an axis sets a trimmer when the type's trimmers take one, a
   // command (−1, 0, 1) runs it across its range in the movement time, a reset runs all to 0.
   bool isTrimmerAsAxis(int channel) const;
+  // Every channel of the stand-in's types has a trimmer.
+  static bool isTrimmer(int channel) { return channel >= 0 && channel < CHANNELS_COUNT; }
   void setTrimmerSignal(int channel, double value);
   void setTrimmerCommand(int channel, int direction);
   void trimmersResetCommand();

@@ -196,6 +196,7 @@ void CEngine::updateCriticalModes(const SEngineAir& air, double dt)
 {
   m_iCriticalMode = CRITICAL_MODE_NONE;
   m_dDamageTimeFactor = 0.0;
+  m_dHeatFactor = 0.0;
   m_dBoostTime = m_bRunning && m_bBoost ? m_dBoostTime + dt : std::max(m_dBoostTime - dt, 0.0);
   if (!m_bRunning)
     return;
@@ -206,7 +207,8 @@ void CEngine::updateCriticalModes(const SEngineAir& air, double dt)
       overheat += std::max(fluid->getTemperature() - fluid->getMaxTemperature(), 0.0);
   overheat += calcOwnOverheat(air);
   if (overheat > 0.0)
-    m_iCriticalMode |= CRITICAL_MODE_OVERHEAT, m_dDamageTimeFactor += overheat * OVERHEAT_PER_KELVIN;
+    m_iCriticalMode |= CRITICAL_MODE_OVERHEAT, m_dHeatFactor = overheat * OVERHEAT_PER_KELVIN;
+  m_dDamageTimeFactor = m_dHeatFactor;
   const double max = m_Data.m_dMaxRPM;
   if (max > 0.0 && m_dRPM > max * OVERSPEED_SHARE)
     m_iCriticalMode |= CRITICAL_MODE_OVERSPEED, m_dDamageTimeFactor += (m_dRPM / max - OVERSPEED_SHARE) / 0.05;

@@ -85,6 +85,11 @@ public:
   int getCriticalMode() const { return m_iCriticalMode; }
   // The sum of the active critical modes' factors (0 when none wears the engine).
   double getDamageTimeFactor() const { return m_dDamageTimeFactor; }
+  // The sum's parts: 1 the heat's (overheat), 2 the others' (overspeed, boost, no oil).
+  double getDamageTimeFactor(int part) const
+  {
+    return part == 1 ? m_dHeatFactor : part == 2 ? m_dDamageTimeFactor - m_dHeatFactor : 0.0;
+  }
   // kg a second.
   double getFuelFlow() const { return m_dFuelFlow; }
   // Kelvin: a piston's cylinder heads, a jet's exhaust.
@@ -179,6 +184,7 @@ protected:
   double m_dSmoke = 0.0;
   int m_iCriticalMode = CRITICAL_MODE_NONE;
   double m_dDamageTimeFactor = 0.0;
+  double m_dHeatFactor = 0.0;
   double m_dFuelFlow = 0.0;
   bool m_AxisReSet[ENGINE_AXES_COUNT] = {};
 };

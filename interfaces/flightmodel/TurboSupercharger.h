@@ -33,6 +33,11 @@ public:
       m_pRotor->rotate(m_dRPM, RATED_RPM, dt);
   }
   double getRPM() const { return m_dRPM; }
+  // The pilot's turbo lever, 0..1.
+  void setControl(double control) { m_dControl = control < 0.0 ? 0.0 : control > 1.0 ? 1.0 : control; }
+  double getControl() const { return m_dControl; }
+  // The turbine took a hit.
+  bool isDamaged() const { return m_iTurboHits > 0; }
   // Null unless the data draws the rotor.
   const CAnimatedRotationObject* getConstPointerToRotor() const { return m_pRotor.get(); }
 
@@ -53,6 +58,7 @@ public:
 
 private:
   double m_dRPM = 0.0;
+  double m_dControl = 1.0;
   int m_iTurboHits = 0;
   int m_iManifoldHits = 0;
   CDamageModel m_Turbo;

@@ -18,6 +18,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,14 +113,21 @@ TEST_F(FrameReportsTest, ControlValueOfZeroIsPostedButNotKept)
   EXPECT_EQ(m_World.take(59).size(), 2u);
   m_World.postControlValue(9, 1.0f, 2.5f);
   m_World.postControlValue(9, 1.0f, 0.0f);
+  m_World.postControlValue(470, 0.75f, std::numeric_limits<float>::quiet_NaN());
   std::vector<SStructMessage> posted = m_World.take(59);
-  ASSERT_EQ(posted.size(), 2u);
+  ASSERT_EQ(posted.size(), 3u);
   ASSERT_EQ(posted[0].m_iSize, 4);
   float second;
   std::memcpy(&second, posted[0].m_pData, 4);
   EXPECT_EQ(second, 2.5f);
   EXPECT_EQ(posted[1].m_iSize, 0);
+  EXPECT_EQ(posted[1].m_pData, nullptr);
   EXPECT_EQ(std::bit_cast<float>(posted[1].m_iParam2), 1.0f);
+  // A NaN second value counts as 0: no block.
+  EXPECT_EQ(posted[2].m_iParam1, 470);
+  EXPECT_EQ(std::bit_cast<float>(posted[2].m_iParam2), 0.75f);
+  EXPECT_EQ(posted[2].m_iSize, 0);
+  EXPECT_EQ(posted[2].m_pData, nullptr);
   freeAll(posted);
 }
 

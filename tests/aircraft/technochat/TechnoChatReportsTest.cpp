@@ -1,0 +1,110 @@
+// The airframe and equipment reports of the technical chat: the gear, the flap detents, the
+// trimmers' first report and ground refuelling.
+#include "tests/aircraft/technochat/TechnoChatWorld.h"
+
+#include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/ControlSystem.h"
+#include "interfaces/flightmodel/FuelSystem.h"
+#include "interfaces/flightmodel/LandingGear.h"
+
+namespace PlaneTest
+{
+namespace
+{
+using Pairs = std::vector<std::pair<int, float>>;
+
+TEST_F(TechnoChatTest, TheGearReportsMovingThenLockedAndAReversal)
+{
+  CPlane* plane = airborne("fighter_a.txt");
+  ASSERT_NE(plane, nullptr);
+  TVK::CLandingGear* gear = plane->getAeroplane()->getPointerToLandingGear();
+  ASSERT_NE(gear, nullptr);
+  ASSERT_TRUE(gear->isRetractionGear());
+  // In cruise the gear is up, where the report starts.
+  ASSERT_EQ(gear->getGearPosition(), 0.0);
+  EXPECT_TRUE(codes(pass(plane), 470, 470).empty());
+  ASSERT_EQ(gear->gearDnCommand(), TVK::RESULT_OK);
+  EXPECT_EQ(pairs(codes(pass(plane), 470, 470)), (Pairs{{470, 0.75f}}));
+  EXPECT_TRUE(codes(pass(plane), 470, 470).empty()) << "still on its way";
+  gear->setGearPosition(1.0);
+  EXPECT_EQ(pairs(codes(pass(plane), 470, 470)), (Pairs{{470, 1.0f}}));
+  gear->setGearPosition(0.5);
+  EXPECT_EQ(pairs(codes(pass(plane), 470, 470)), (Pairs{{470, 0.75f}}));
+  ASSERT_EQ(gear->gearUpCommand(), TVK::RESULT_OK);
+  EXPECT_EQ(pairs(codes(pass(plane), 470, 470)), (Pairs{{470, 0.25f}})) << "reversed on its way down";
+}
+
+// Types 54 and 65 report the detent the flaps stand at; between detents nothing.
+TEST_F(TechnoChatTest, FlapsStandingAtADetentReportItOnce)
+{
+  ASSERT_EQ(registerFighterTypes({54, 65}), 2);
+  for (int type : {54, 65})
+  {
+    CPlane* plane = seatedOfType(type);
+    ASSERT_NE(plane, nullptr);
+    TVK::CControlSystem* controls = plane->getAeroplane()->getPointerToControlSystem();
+    ASSERT_TRUE(controls->isFlaps());
+    controls->setFlapsAngle(1e6);
+    const double full = controls->getFlapsAngle();
+    controls->setFlapsAngle(0.0);
+    pass(plane);
+    controls->setFlapsAngle(0.4 * full);
+    EXPECT_EQ(pairs(codes(pass(plane), 473, 477)), (Pairs{{476, 2.0f}})) << type;
+    EXPECT_TRUE(codes(pass(plane), 473, 477).empty()) << type;
+    controls->setFlapsAngle(0.5 * full);
+    EXPECT_TRUE(codes(pass(plane), 473, 477).empty()) << type << " between detents";
+    controls->setFlapsAngle(full);
+    EXPECT_EQ(pairs(codes(pass(plane), 473, 477)), (Pairs{{476, 5.0f}})) << type;
+  }
+}
+
+// The trimmer reports start at 0 with no unset value: a trim off 0 is reported at the first pass.
+TEST_F(TechnoChatTest, ATrimOffZeroIsReportedAtTheFirstPass)
+{
+  CPlane* plane = seated("fighter_a.txt");
+  ASSERT_NE(plane, nullptr);
+  plane->getAeroplane()->getPointerToControlSystem()->setTrimmerPosition(TVK::CHANNEL_PITCH, 0.25);
+  const std::vector<STechnoChatItem> first = codes(pass(plane), 481, 488);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].m_iCode, 483);
+  EXPECT_EQ(first[0].m_fValue, 25.0f);
+  EXPECT_TRUE(codes(pass(plane), 481, 488).empty());
+}
+
+// On the ground with refuelling offered: possible, then in progress at every pass with the fuel
+// percent and litres, then finished once the request is taken back.
+TEST_F(TechnoChatTest, RefuellingReportsItsProgressAtEveryPassThenItsEnd)
+{
+  CPlane* plane = seated("fighter_a.txt");
+  ASSERT_NE(plane, nullptr);
+  plane->setFuelCapacity(0.5f);
+  plane->filterMaintenance(0x11100u);
+  EXPECT_EQ(pairs(codes(pass(plane), 527, 527)), (Pairs{{527, 1.0f}})) << "possible";
+  press("Toggle_Refuel", true);
+  step(plane);
+  press("Toggle_Refuel", false);
+  ASSERT_TRUE(plane->isRefuelRequested());
+  for (int i = 0; i < 2; ++i)
+  {
+    const std::vector<STechnoChatItem> running = codes(pass(plane), 527, 536);
+    ASSERT_EQ(pairs(running).size(), 3u) << i;
+    EXPECT_EQ(running[0].m_iCode, 527);
+    EXPECT_EQ(running[0].m_fValue, 0.0f);
+    EXPECT_EQ(running[1].m_iCode, 530);
+    EXPECT_EQ(running[1].m_fValue, 1.0f);
+    EXPECT_EQ(running[2].m_iCode, 533);
+    EXPECT_EQ(running[2].m_iSize, 4) << "the litres as the extra value";
+    const TVK::CFuelSystem* fuel = plane->getAeroplane()->getPointerToFuelSystem();
+    EXPECT_NEAR(running[2].m_fValue, std::trunc(fuel->getFuel() * 100.0 / fuel->getFuelSystemCapacity()), 1.0);
+    EXPECT_NEAR(running[2].m_fExtra, std::trunc(fuel->getFuel()), 1.0);
+  }
+  press("Toggle_Refuel", true);
+  step(plane);
+  press("Toggle_Refuel", false);
+  const std::vector<STechnoChatItem> ended = codes(pass(plane), 527, 536);
+  ASSERT_GE(ended.size(), 2u);
+  EXPECT_EQ(pairs(ended).front(), (std::pair<int, float>{530, 2.0f}));
+  EXPECT_EQ(ended.back().m_iCode, 533);
+}
+} // namespace
+} // namespace PlaneTest
