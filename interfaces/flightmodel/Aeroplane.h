@@ -224,6 +224,8 @@ public:
   double getAirDensity() const { return m_Air.m_dDensity; }
   double getMass() const { return m_Body.getMass(); }
   double getNormalLoadFactor() const { return m_dNy; }
+  // The stand-in's cowl flaps never buffet.
+  bool getCowlFlapsShake() const { return false; }
   // 0..1: buffeting that grows near the stall and with dynamic pressure.
   double getAerodynamicShake() const;
 
@@ -395,6 +397,8 @@ private:
   void initFlightModel();
   RESULT reportNonFinite(int line, const char* method) const;
   void readAir();
+  // The cockpit's start gauges from the engine furthest along its start.
+  void showStartReadings();
   SStickLoads calcStickLoads() const;
   SAeroSurfaces calcSurfaces() const;
   void calcForces(SForces& out);

@@ -277,6 +277,20 @@ SStickLoads CAeroplane::calcStickLoads() const
   return loads;
 }
 
+void CAeroplane::showStartReadings()
+{
+  double x = 0.0, y = 0.0;
+  for (int n = 1; n <= m_PowerPlant.getEnginesCount(); ++n)
+  {
+    const CAECS* unit = getPointerToEngine(n)->getPointerToAECS();
+    if (unit->getState() != AECS_STATE_STARTING || unit->getStateValue() < y)
+      continue;
+    x = unit->getStartReading();
+    y = unit->getStateValue();
+  }
+  m_CockpitInstruments.setStartReadings(x, y);
+}
+
 void CAeroplane::readAir()
 {
   const CVector3D& at = m_Body.getPosition();
@@ -329,6 +343,7 @@ RESULT CAeroplane::simulate(double dt)
   m_LandingGear.simulate(dt);
   m_Cockpit.simulate(dt);
   m_PowerPlant.simulate(m_Air, (m_Body.getSpeed_bcs() - m_Wind).length(), m_Body.getPosition().y, dt);
+  showStartReadings();
   m_pAirframe->simulate(dt);
   applyAirframeLosses();
   if (m_pPipeline)

@@ -204,6 +204,15 @@ public:
   // The release series the pilot's last release command selected, bombs and rockets apart.
   SOrdnanceSeries& getBombSeries() { return m_BombSeries; }
   SOrdnanceSeries& getRocketSeries() { return m_RocketSeries; }
+  // The two start gauges, 0..1: the starter flywheel's winding (X) and how far the start has come
+  // (Y), of the engine furthest along; 0 with no start running.
+  double getStartReadingX() const { return m_dStartReadingX; }
+  double getStartReadingY() const { return m_dStartReadingY; }
+  void setStartReadings(double x, double y)
+  {
+    m_dStartReadingX = x;
+    m_dStartReadingY = y;
+  }
   // The panel's mode word (its meaning is the type's).
   int getModeWord() const { return m_iModeWord; }
   void setModeWord(int mode) { m_iModeWord = mode; }
@@ -249,5 +258,7 @@ private:
   SOrdnanceSeries m_BombSeries;
   SOrdnanceSeries m_RocketSeries;
   int m_iModeWord = 0;
+  double m_dStartReadingX = 0.0;
+  double m_dStartReadingY = 0.0;
 };
 } // namespace TVK

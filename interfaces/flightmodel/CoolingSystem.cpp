@@ -26,6 +26,11 @@ double CCoolingSystem::calcBoilingPoint(double airPressure)
   return 1.0 / (1.0 / SEA_LEVEL_BOILING - R_OVER_L * std::log(p / SEA_LEVEL_PRESSURE));
 }
 
+double CCoolingSystem::getBoilingTemperatureCorrectionCoefficient() const
+{
+  return m_Spec.m_dMaxTemperature / calcBoilingPoint(SEA_LEVEL_PRESSURE);
+}
+
 void CCoolingSystem::simulateFluid(const SEngineAir& air, double dt)
 {
   m_Spec.m_dMaxTemperature = calcBoilingPoint(air.m_dPressure);

@@ -25,6 +25,8 @@ public:
   double getSteam() const { return m_dSteam; }
   // Kelvin, at the air's pressure.
   static double calcBoilingPoint(double airPressure);
+  // The boiling point at the present air over the one at sea level (kelvin over kelvin).
+  double getBoilingTemperatureCorrectionCoefficient() const;
 
 private:
   void simulateFluid(const SEngineAir& air, double dt) override;

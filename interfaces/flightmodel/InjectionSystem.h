@@ -22,6 +22,8 @@ public:
   bool isInjection() const { return m_bOn; }
   // The engine gets the fluid: switched on and not empty.
   bool isInjecting() const { return m_bOn && m_dFluid > 0.0; }
+  // The flow to the intake as a share of the full flow.
+  double getNormalizedFluidFlow() const { return isInjecting() ? 1.0 : 0.0; }
   // Unlimited fluid: injecting takes none (a spill still does).
   void setUnlimFluid(bool unlimited) { m_bUnlimited = unlimited; }
   bool isUnlimFluid() const { return m_bUnlimited; }

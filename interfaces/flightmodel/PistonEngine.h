@@ -82,7 +82,8 @@ public:
   // the lever's setting.
   double getMixture() const { return m_dMixture; }
   void setMixtureControl(double mixture);
-  bool isMixtureHandOperated() const { return false; }
+  // The carburettor takes the lever's setting: the pilot works the mixture.
+  bool isMixtureHandOperated() const { return true; }
   double getBestMixture() const { return BEST_MIXTURE; }
   double getEngineDetonationSoundVolume() const { return 0.0; }
 
