@@ -131,6 +131,10 @@
 //   indicators <n>           "indicator <value>" for each value posted for control indicator n
 //                            since the last call (other records of the out-queue are dropped), then
 //                            "indicators end"
+//   technochat               "technochat <code> <value> [<extra>]" for each technical-chat item
+//                            (out-message 59, codes 8..664) posted since the last call, the extra
+//                            only when the item carries one (other records stay queued), then
+//                            "technochat end"
 //   input <name> <value>     sets the named control of the player's input buffer as the player would:
 //                            a button down (1) or up (0), an axis at the value ("input" or "nocontrol")
 //   stores                   "stores <loaded> <released> <empty> doors <front × 100> <rear × 100> free
@@ -1480,6 +1484,38 @@ void reportIndicators(CSimulationThread& world, std::istringstream& in)
   say("indicators end");
 }
 
+// The technical-chat items the own aircraft posted since the last call, in order.
+void reportTechnoChat(CSimulationThread& world)
+{
+  constexpr std::int32_t OUT_CONTROL_VALUE = 59;
+  constexpr std::int32_t FIRST_ITEM = 8;
+  constexpr std::int32_t LAST_ITEM = 664;
+  SStructMessageList posted;
+  world.PeekOutMessages(posted);
+  for (SStructMessage& message : posted)
+  {
+    if (message.m_iType != OUT_CONTROL_VALUE || message.m_iParam1 < FIRST_ITEM || message.m_iParam1 > LAST_ITEM)
+    {
+      world.PostOutMessage(message);
+      message.m_pData = nullptr;
+      continue;
+    }
+    float value = 0.0f;
+    std::memcpy(&value, &message.m_iParam2, sizeof(value));
+    char text[96];
+    int length = std::snprintf(text, sizeof(text), "technochat %d %g", int(message.m_iParam1), double(value));
+    if (message.m_iSize == 4 && message.m_pData)
+    {
+      float extra = 0.0f;
+      std::memcpy(&extra, message.m_pData, sizeof(extra));
+      std::snprintf(text + length, sizeof(text) - std::size_t(length), " %g", double(extra));
+    }
+    say(text);
+  }
+  CAsyncMessageQueue::freeMessages(posted);
+  say("technochat end");
+}
+
 // The crew figure of this peer's own craft that holds the player's control focus; null when none.
 // Called in a pause.
 CBotCharacter* focusedFigure(CSimulationThread& world)
@@ -2529,6 +2565,8 @@ int main(int argc, char** argv)
       say(describeOwnPilot(world));
     else if (verb == "indicators")
       reportIndicators(world, in);
+    else if (verb == "technochat")
+      reportTechnoChat(world);
     else if (verb == "crew")
       say(describeCrew(world));
     else if (verb == "seat")
