@@ -14,6 +14,8 @@
 #include "aircraft/systems/OrdnanceRelease.h"
 #include "aircraft/systems/PlanePartProtection.h"
 #include "aircraft/technochat/TechnoChat.h"
+#include "aircraft/technochat/TechnoChatHints.h"
+#include "aircraft/technochat/TechnoChatTips.h"
 #include "aircraft/parts/PartCollisionsInfo.h"
 #include "aircraft/effects/PlaneEffectsState.h"
 #include "aircraft/sound/PlaneSoundState.h"
@@ -442,6 +444,8 @@ public:
   // One pass of the technical chat with the step time gathered since the last; the step's
   // technochat runs it at most eight times a second.
   void technochatPass(double passTime);
+  // The controller received a take-off order: the tips start the take-off checklist.
+  void setTakeOffOrder() { m_Tips.setTakeOffOrder(); }
   // The gunner-order buttons' codes 10000..10009 to the turret controllers of the gunners aboard.
   void sendGunnerOrder(std::int32_t code);
   const SOrdnanceRelease& getOrdnanceRelease() const { return m_Release; }
@@ -1050,6 +1054,8 @@ private:
   void technochatEngineCondition();
   void technochatStartHint(int engine, unsigned startMode, unsigned animationStep);
   void tipsInTechnochat(double passTime);
+  void gatherTipsInput(STipsInput& in, STipsSettings& settings);
+  void gatherTipsEngine(int engine, STipsInput& in);
   void setupPlaneTelemetry();
   // Parts of the gun firing (PlaneGunFiring.cpp).
   void gunsServiceStep(double dt);
@@ -1466,6 +1472,8 @@ private:
   bool m_bPlaneType100 = false;
   SForceFeedbackState m_FFB;
   CTechnoChat m_TechnoChat;
+  CStartHints m_StartHints;
+  CTechnoChatTips m_Tips;
   SDamageTestState m_DamageTest;
   // The world's batch allocator, looked up at the first need: an aircraft keeps its world.
   mutable const IBatchAllocator* m_pBatchAllocator = nullptr;
