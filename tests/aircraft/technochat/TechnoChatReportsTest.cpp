@@ -3,7 +3,9 @@
 #include "tests/aircraft/technochat/TechnoChatWorld.h"
 
 #include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/CockpitInstruments.h"
 #include "interfaces/flightmodel/ControlSystem.h"
+#include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/FuelSystem.h"
 #include "interfaces/flightmodel/LandingGear.h"
 
@@ -105,6 +107,49 @@ TEST_F(TechnoChatTest, RefuellingReportsItsProgressAtEveryPassThenItsEnd)
   ASSERT_GE(ended.size(), 2u);
   EXPECT_EQ(pairs(ended).front(), (std::pair<int, float>{530, 2.0f}));
   EXPECT_EQ(ended.back().m_iCode, 533);
+}
+// The fighter (type 1): selector A's 0 is (497, 1) and its 1 nothing; selector B's 0, 1, 2 are 1, 2,
+// 4 of item 503 and a value without an entry is reported; the contact altitude goes in tens of metres.
+TEST_F(TechnoChatTest, SelectorsByTheTypesTableAndTheContactAltitudeInTens)
+{
+  CPlane* plane = seated("fighter_a.txt");
+  ASSERT_NE(plane, nullptr);
+  TVK::CCockpitInstruments* instruments = plane->getAeroplane()->getPointerToCockpitInstruments();
+  instruments->setSelectorA(0);
+  instruments->setSelectorB(0);
+  EXPECT_TRUE(codes(pass(plane), 491, 503).empty()) << "the first values are stored";
+  instruments->setSelectorA(1);
+  instruments->setSelectorB(1);
+  EXPECT_EQ(pairs(codes(pass(plane), 491, 503)), (Pairs{{503, 2.0f}}));
+  instruments->setSelectorA(0);
+  instruments->setSelectorB(2);
+  instruments->setContactAltitude(1234.0);
+  EXPECT_EQ(pairs(codes(pass(plane), 491, 503)), (Pairs{{492, 1230.0f}, {497, 1.0f}, {503, 4.0f}}));
+  takeReports();
+  instruments->setSelectorB(3);
+  EXPECT_TRUE(codes(pass(plane), 491, 503).empty());
+  const auto reports = takeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], (std::pair<int, std::string>{2, "ASSERTE!"}));
+}
+
+// A running engine: its condition level from the start unit, a lost efficiency once per state and
+// an oil leak once.
+TEST_F(TechnoChatTest, TheEngineConditionItsEfficiencyAndAnOilLeak)
+{
+  CPlane* plane = seated("fighter_a.txt");
+  ASSERT_NE(plane, nullptr);
+  const double position[3] = {0.0, 0.0, 0.0};
+  ASSERT_EQ(plane->getAeroplane()->setOnTheGround(position, 0.0, 0.0, 2), TVK::RESULT_OK);
+  TVK::CEngine* engine = plane->getAeroplane()->getPointerToEngine(1);
+  EXPECT_TRUE(codes(pass(plane), 537, 556).empty()) << "the level starts in the middle, silent";
+  EXPECT_EQ(pairs(codes(pass(plane), 537, 556)), (Pairs{{537, 1.0f}})) << "healthy";
+  engine->getDamageModel().setLife(0.5);
+  EXPECT_EQ(pairs(codes(pass(plane), 537, 556)), (Pairs{{537, 0.5f}, {541, 0.5f}}));
+  EXPECT_TRUE(codes(pass(plane), 537, 556).empty());
+  engine->getPointerToOilSystem()->hitHole(0.1, false);
+  EXPECT_EQ(pairs(codes(pass(plane), 537, 556)), (Pairs{{553, 1.0f}}));
+  EXPECT_TRUE(codes(pass(plane), 537, 556).empty()) << "once";
 }
 } // namespace
 } // namespace PlaneTest
