@@ -1,6 +1,6 @@
 // One pass of the technical chat on the bundled twin with a player aboard, every report family of
-// its type present and no item changing (target 1 µs), then with the tips sending their continuous
-// items, beside the twin's flight-model step alone.
+// its type present and no item changing (target 1 µs), beside the twin's flight-model step alone;
+// the pass once the tips send their continuous items is in TechnoChatTipsBench.cpp.
 // A pass that sends nothing allocates nothing: the count in the timed loop is reported.
 #include "BenchWorld.h"
 #include "bench/support/CountedAllocations.h"
@@ -43,45 +43,6 @@ void BM_TechnoChatPass(benchmark::State& state)
   CAsyncMessageQueue::freeMessages(posted);
 }
 BENCHMARK(BM_TechnoChatPass);
-
-// The same past the tips' first 3.5 s of flight-model time: the continuous tips are sent at every
-// pass (the queue is emptied out of the timing every 1024 passes).
-void BM_TechnoChatPassWithTips(benchmark::State& state)
-{
-  TVK::CDebugInfo::setLogSink([](const std::string&) {});
-  SWorld setup;
-  CPlane* plane = pilotedPlane(setup, TWIN);
-  if (!plane)
-  {
-    state.SkipWithError("the twin's pilot has no aircraft controls");
-    return;
-  }
-  while (plane->getFlightModelTime() < 4.0)
-    plane->simulate(0.02f);
-  plane->technochatPass(PASS_TIME);
-  SStructMessageList posted;
-  setup.world.PeekOutMessages(posted);
-  CAsyncMessageQueue::freeMessages(posted);
-  double items = 0.0;
-  int passes = 0;
-  for (auto _ : state)
-  {
-    plane->technochatPass(PASS_TIME);
-    if (++passes % 1024 == 0)
-    {
-      state.PauseTiming();
-      setup.world.PeekOutMessages(posted);
-      items += double(posted.size());
-      CAsyncMessageQueue::freeMessages(posted);
-      state.ResumeTiming();
-    }
-  }
-  setup.world.PeekOutMessages(posted);
-  items += double(posted.size());
-  CAsyncMessageQueue::freeMessages(posted);
-  state.counters["items/pass"] = passes ? items / passes : 0.0;
-}
-BENCHMARK(BM_TechnoChatPassWithTips);
 
 // The reference: the twin's flight model alone, one 0.02 s step a round.
 void BM_TwinStepBesideTechnoChat(benchmark::State& state)
