@@ -213,6 +213,10 @@ TEST_F(ControllerTest, ExampleLoadsEndsAndLoadsAgainAfterTheRotationWait)
   EXPECT_TRUE(waitForLog("!!! ERROR:\nbroken script\n")) << m_sLog;
   EXPECT_TRUE(waitForLog("Unhandled SIM thread message: 5\n"));
   EXPECT_EQ(m_sLog.find("Unhandled SIM thread message: 26"), std::string::npos) << "posted before 5";
+  // A technical-chat item of an aircraft flown in the server's own world: logged, its block freed.
+  EXPECT_EQ(m_sLog.find("Unhandled SIM thread message: 59"), std::string::npos);
+  m_pController->getSimulation()->postControlValue(470, 0.75f, 2.5f);
+  EXPECT_TRUE(waitForLog("Unhandled SIM thread message: 59\n"));
   // Stored before the line above was posted; the next load clears it.
   EXPECT_EQ(m_pController->getRelaySlots().m_Length[3], 1024);
   EXPECT_GE(m_Counts[SRV_TIMING], 1);
