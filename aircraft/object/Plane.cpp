@@ -4,7 +4,9 @@
 
 #include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/BulletParameters.h"
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/Instruments.h"
 #include "interfaces/flightmodel/Mathematics.h"
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/ProcessState.h"
@@ -307,7 +309,20 @@ float CPlane::getRecoveryRate()
 
 void CPlane::readCraft(SCraftReading& reading) const
 {
+  if (ICrewMember* pilot = getPilotBot())
+  {
+    reading.m_iBotId = pilot->getCrewBody()->getId();
+    reading.m_bBotIsPlayer = pilot->isHumanControlled();
+  }
+  if (const TVK::SInstruments* instruments = m_pAeroplane ? m_pAeroplane->getPointerToInstruments() : nullptr)
+  {
+    reading.m_iBullets = instruments->m_iBullets;
+    reading.m_iBombs = instruments->m_iBombs;
+    reading.m_iRockets = instruments->m_iRockets;
+  }
   reading.m_bStartInAir = m_startMode == 0;
+  reading.m_fFuel = getFuelCapacity();
   reading.m_iPayload = std::int16_t(m_iPayloadVariant);
+  reading.m_iWeaponMods = m_Options.m_iWeaponMods;
 }
 } // namespace SimulationSystem

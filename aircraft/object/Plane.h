@@ -159,6 +159,8 @@ public:
   // Mission.
   void setStartMode(std::int32_t mode) override { m_startMode = mode; }
   void setMissionAngles(float a, float b, float c) override;
+  // The crew bot, the instruments' ammunition, fuel, payload and weapon modes; no group place
+  // until the command monitors hold groups.
   void readCraft(SCraftReading& reading) const override;
   bool isAirborne() const override { return m_bAirborne; }
   void setAirborne(bool airborne) override { m_bAirborne = airborne; }
@@ -736,6 +738,18 @@ private:
   // after the shot checks; false when one fails.
   bool gunShotFrom(int gun, std::int32_t ammunition, TVK::BulletParameters& parameters, double position[3],
                    double velocity[3]);
+  // The bullet of the ammunition type's slot and its speed from the gun, read from the
+  // configuration once while the same gun shoots it: the AI asks every step.
+  struct SAimBullet
+  {
+    int m_iGun = -1;
+    std::int32_t m_iAmmunition = -1;
+    int m_iBullet = -1;
+    std::unique_ptr<TVK::BulletParameters> m_pParameters;
+    double m_dSpeed = 0.0;
+  };
+  const TVK::BulletParameters* aimBullet(int gun, std::int32_t ammunition, int bullet, double& speed);
+  SAimBullet m_AimBullet;
   std::map<std::int32_t, std::string> m_PendingAttachments;
 
 public:

@@ -13,6 +13,7 @@
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace SimulationSystem
 {
@@ -37,12 +38,12 @@ bool CPlane::gunShotFrom(int gun, std::int32_t ammunition, TVK::BulletParameters
       !g.m_pCurrentPosition)
     return false;
   const int bullet = std::clamp(g.m_iBulletIndex, 0, SGunAmmunition::BULLETS - 1);
-  const char* path = m_GunAmmunitions[ammunition].m_BulletPath[bullet];
-  CFGREADER* config = *path ? getWorld()->getObjectConfig(path) : nullptr;
-  if (!config || !readBulletParameters(&parameters, config))
+  double speed = 0.0;
+  const TVK::BulletParameters* read = aimBullet(gun, ammunition, bullet, speed);
+  if (!read)
     return false;
-  const double speed =
-    readBulletSpeed(getWorld(), g.m_sName, path) * flightGun->getBulletSpeedReducingCoefficient();
+  parameters = *read;
+  speed *= flightGun->getBulletSpeedReducingCoefficient();
   refreshGunPosition(g);
   const TVK::CItem& part = *m_ppItems[g.m_iAttachToPart];
   const TVK::CStaticObject& pose = *g.m_pCurrentPosition;
@@ -51,6 +52,26 @@ bool CPlane::gunShotFrom(int gun, std::int32_t ammunition, TVK::BulletParameters
   const TVK::CVector3D along = pose.getOrientation().calcVector3D_bcsByVector3D_ocs(TVK::CVector3D(speed, 0.0, 0.0));
   (part.calcVector3D_wcsByVector3D_ics(along) + part.calcSpeed_wcsInPosition_ics(muzzle)).toArray(velocity);
   return true;
+}
+
+const TVK::BulletParameters* CPlane::aimBullet(int gun, std::int32_t ammunition, int bullet, double& speed)
+{
+  SAimBullet& kept = m_AimBullet;
+  if (!kept.m_pParameters || kept.m_iGun != gun || kept.m_iAmmunition != ammunition || kept.m_iBullet != bullet)
+  {
+    const char* path = m_GunAmmunitions[ammunition].m_BulletPath[bullet];
+    CFGREADER* config = *path ? getWorld()->getObjectConfig(path) : nullptr;
+    auto parameters = std::make_unique<TVK::BulletParameters>();
+    if (!config || !readBulletParameters(parameters.get(), config))
+      return nullptr;
+    kept.m_pParameters = std::move(parameters);
+    kept.m_iGun = gun;
+    kept.m_iAmmunition = ammunition;
+    kept.m_iBullet = bullet;
+    kept.m_dSpeed = readBulletSpeed(getWorld(), m_Guns[gun].m_sName, path);
+  }
+  speed = kept.m_dSpeed;
+  return kept.m_pParameters.get();
 }
 
 bool CPlane::calcGunFiringSolution(float maxDistance, double aim[3], double muzzleVelocity[3], const double target[3],

@@ -16,19 +16,26 @@ constexpr std::int32_t INFO_PARACHUTE_CARGO = 0x100;
 } // namespace
 
 // The holder list ends at the first holder without an attach site; an empty holder and one whose
-// store has left add nothing.
+// store has left add nothing. The children are walked once, each visited for every carrying
+// holder at its site.
 template <class F>
 void CPlane::forEachHangingStore(F&& visit) const
 {
+  std::int32_t sites[MAX_BOMB_HOLDERS];
+  int count = 0;
   for (int j = 0; j < MAX_BOMB_HOLDERS && m_BombHolders[j].exists(); ++j)
   {
     const SBombHolder& holder = m_BombHolders[j];
     if (holder.m_iStatus == BHS_EMPTY || (holder.m_pObject && holder.m_pObject->isInFreeFlight()))
       continue;
-    for (const auto& [child, link] : getChildren())
-      if (link.m_iAttachSiteID == holder.m_iAttachIdx)
-        visit(*child);
+    sites[count++] = holder.m_iAttachIdx;
   }
+  if (count == 0)
+    return;
+  for (const auto& [child, link] : getChildren())
+    for (int k = 0; k < count; ++k)
+      if (link.m_iAttachSiteID == sites[k])
+        visit(*child);
 }
 
 unsigned CPlane::getAttachedOrdnanceTotal() const
@@ -56,7 +63,7 @@ bool CPlane::hasParachuteCargo() const
     return true;
   bool cargo = false;
   forEachHangingStore([&](const CPhysicsBody& child) {
-    if (!dynamic_cast<const CBallistics*>(&child) && child.getObjectType() == GOT_CARGO_CONTAINER)
+    if (child.getObjectType() == GOT_CARGO_CONTAINER && !dynamic_cast<const CBallistics*>(&child))
       cargo = true;
   });
   return cargo;

@@ -92,6 +92,9 @@
 //                            the stick and pedals through its pilot ("control" or "noplane")
 //   airdata                  "airdata <update count> <TAS, m/s> <true altitude, m> <roll, degrees>"
 //                            of that aircraft between two of its steps, or "noplane"
+//   impact                   "impact <valid 0|1> <x> <y> <z> <aircraft x> <aircraft y> <aircraft z>
+//                            <update count>": the first rocket's predicted impact point that
+//                            aircraft's AI reads, or "noplane"
 //   hold <g> <roll>          that aircraft's stick holds the load factor and the bank (degrees);
 //                            0 centres and frees it ("hold" or "noplane")
 //   pilot                    "pilot <state> <site> <human> <health> <loss of consciousness> <flight
@@ -1676,6 +1679,24 @@ std::string describeAirData(CSimulationThread& world)
   return text;
 }
 
+// "impact <valid 0|1> <x> <y> <z> <aircraft x> <aircraft y> <aircraft z> <update count>": the
+// first rocket's predicted impact point as the aircraft's AI reads it, beside where the aircraft is.
+std::string describeRocketImpact(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  char text[200] = "noplane";
+  if (const CPlane* plane = ownPlane(world))
+  {
+    double point[3] = {}, time = 0.0;
+    const bool valid = plane->findActiveOrdnanceRecord(point, time, true);
+    const Vec3d at = plane->getWorldPosition();
+    std::snprintf(text, sizeof(text), "impact %d %.3f %.3f %.3f %.3f %.3f %.3f %d", valid ? 1 : 0, point[0], point[1],
+                  point[2], at.x, at.y, at.z, int(plane->getUpdateCount()));
+  }
+  world.endPause(saved);
+  return text;
+}
+
 // The flight model takes the vulnerability only after the aircraft's 150th update: wait for it.
 std::string makeVulnerable(CSimulationThread& world)
 {
@@ -2559,6 +2580,8 @@ int main(int argc, char** argv)
       say(station(world, in));
     else if (verb == "airdata")
       say(describeAirData(world));
+    else if (verb == "impact")
+      say(describeRocketImpact(world));
     else if (verb == "hold")
       say(holdOwnLoad(world, in));
     else if (verb == "pilot")
