@@ -73,13 +73,23 @@ void CEngine::repair(double share)
 
 void CEngine::hitDirect(double damage)
 {
-  m_Damage.damage(damage);
+  takeHitDamage(damage);
 }
 
 void CEngine::hitExplosion(int fragments, double damage)
 {
   if (fragments > 0)
-    m_Damage.damage(fragments * damage);
+    takeHitDamage(fragments * damage);
+}
+
+// The hit that leaves the engine with a quarter of its life or less sets it on fire.
+void CEngine::takeHitDamage(double damage)
+{
+  const double before = m_Damage.getLife();
+  if (before > FIRE_LIFE && m_Damage.damage(damage) <= FIRE_LIFE)
+    m_Damage.setFire(1.0);
+  else if (before <= FIRE_LIFE)
+    m_Damage.damage(damage);
 }
 
 void CEngine::directHit(const SDirectHitToArmored& hit)

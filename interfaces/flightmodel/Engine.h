@@ -118,6 +118,8 @@ public:
   virtual void hitExplosion(int fragments, double damage);
   // A hit on the engine itself: the damage through its armour or protection over HIT_STRENGTH.
   static constexpr double HIT_STRENGTH = 400.0;
+  // The life at or below which the hit that brought the engine there sets it on fire.
+  static constexpr double FIRE_LIFE = 0.25;
   void directHit(const SDirectHitToArmored& hit);
   void explosionHit(const SExplosionHitToArmored& hit);
 
@@ -165,6 +167,7 @@ protected:
   void simulateRPM(double target, double dt);
   void updateCriticalModes(const SEngineAir& air, double dt);
   void markAxisReSet(int axis);
+  void takeHitDamage(double damage);
 
   SEngineData m_Data;
   EEngineKind m_eKind;

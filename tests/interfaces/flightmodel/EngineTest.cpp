@@ -242,6 +242,25 @@ TEST_F(EngineTest, TheSmokeThickensAsTheEngineLosesItsHealth)
   }
 }
 
+// The hit that leaves the engine a quarter of its life or less sets it on fire; hits on an engine
+// already that low do not light it again once the fire is out.
+TEST_F(EngineTest, TheHitThatTakesTheEngineToAQuarterOfItsLifeSetsItOnFire)
+{
+  auto plane = make("fighter_a");
+  CEngine* engine = plane->getPointerToEngine(1);
+  engine->hitDirect(0.5);
+  engine->hitExplosion(1, 0.125);
+  EXPECT_EQ(engine->getDamageModel().getLife(), 0.375);
+  EXPECT_EQ(engine->getDamageModel().getFire(), 0.0);
+  engine->hitExplosion(1, 0.125);
+  EXPECT_EQ(engine->getDamageModel().getLife(), CEngine::FIRE_LIFE);
+  EXPECT_EQ(engine->getDamageModel().getFire(), 1.0);
+  engine->getDamageModel().setFire(0.0);
+  engine->hitDirect(0.125);
+  EXPECT_EQ(engine->getDamageModel().getFire(), 0.0);
+  EXPECT_EQ(engine->getDamageModel().getLife(), 0.125);
+}
+
 TEST_F(EngineTest, TheWaterBoilsEarlierHigherUp)
 {
   const struct
