@@ -109,6 +109,8 @@ void CPlane::initNetGun(CFGREADER* block)
   }
   TVK::SCarriagePerformance carriage;
   readGunBlock(block, gun, carriage);
+  // The part the belt sits in: the image's part checks look at it as the owner's do.
+  readAmmunitionPlace(block, gun);
   gun.m_iShotSoundType = block->GetVarInt("ShotSoundType", gun.m_iShotSoundType);
   gun.m_iGunSoundsIdx = block->GetVarInt("GunSoundsIdx", gun.m_iGunSoundsIdx);
   // Only a gun that moves, or whose cases leave from its type's point, needs its carriage.
