@@ -41,6 +41,4 @@ void CPlane::setWeaponMods(std::int32_t mask)
   markWeaponModeGuns(std::uint32_t(mask));
   setCommandI(NET_CMD_WEAPON_MODES, std::uint32_t(mask), REPLICATED);
 }
-
-void CPlane::netEngineCycleEvents(int, double) {}             // waits for the engine sounds issue
 } // namespace SimulationSystem

@@ -80,6 +80,26 @@ void setDisc(CEngineAirWash& wash, const SAirWashDisc& disc, double zSign)
   wash.m_Position[1] = disc.m_Position[1];
   wash.m_Position[2] = disc.m_Position[2] * zSign;
 }
+
+// The two rotation angles and timers of an engine turning at rate (rad/s); a stopped engine raises
+// an event when an angle wraps after more than 0.2 s.
+void advanceRotationEvents(SPlaneEngine& record, double rate, bool running, double dt)
+{
+  for (int k = 0; k < 2; ++k)
+  {
+    record.m_Angles[k] += rate * dt;
+    record.m_Timers[k] += dt;
+    const bool wraps = record.m_Angles[k] >= record.m_dPeriod || record.m_Angles[k] < 0.0;
+    // A running engine's angles are kept within the period too, so they never lose precision.
+    if (running || (wraps && record.m_Timers[k] > ROTATION_EVENT_TIME))
+      record.m_Angles[k] = TVK::CMathematics::reduceToRange(record.m_Angles[k], 0.0, record.m_dPeriod);
+    if (!running && wraps && record.m_Timers[k] > ROTATION_EVENT_TIME)
+    {
+      record.m_Events[k] = 1;
+      record.m_Timers[k] = TVK::CMathematics::reduceToRange(record.m_Timers[k], 0.0, ROTATION_EVENT_TIME);
+    }
+  }
+}
 } // namespace
 
 CEngineAirWash::CEngineAirWash()
@@ -163,21 +183,15 @@ void CPlane::advanceEngineRotationEvents(int engine, double dt)
   if (engine < 1 || engine > m_nEngines || engine > MAX_ENGINES || !m_Engines[engine - 1].m_pEngine)
     return;
   SPlaneEngine& record = m_Engines[engine - 1];
-  const double rate = record.m_pEngine->getRPM(1) / TVK::g_RotationSpeedToRPM;
-  const bool running = m_abEngineRunning[engine - 1];
-  for (int k = 0; k < 2; ++k)
-  {
-    record.m_Angles[k] += rate * dt;
-    record.m_Timers[k] += dt;
-    const bool wraps = record.m_Angles[k] >= record.m_dPeriod || record.m_Angles[k] < 0.0;
-    // A running engine's angles are kept within the period too, so they never lose precision.
-    if (running || (wraps && record.m_Timers[k] > ROTATION_EVENT_TIME))
-      record.m_Angles[k] = TVK::CMathematics::reduceToRange(record.m_Angles[k], 0.0, record.m_dPeriod);
-    if (!running && wraps && record.m_Timers[k] > ROTATION_EVENT_TIME)
-    {
-      record.m_Events[k] = 1;
-      record.m_Timers[k] = TVK::CMathematics::reduceToRange(record.m_Timers[k], 0.0, ROTATION_EVENT_TIME);
-    }
-  }
+  advanceRotationEvents(record, record.m_pEngine->getRPM(1) / TVK::g_RotationSpeedToRPM, m_abEngineRunning[engine - 1], dt);
+}
+
+// An image's engine turns its angles by the rpm and running state its owner sent.
+void CPlane::netEngineCycleEvents(int engine, double dt)
+{
+  if (engine < 0 || engine >= m_nEngines || engine >= SNetImageState::ENGINES || !m_Engines[engine].m_pEngine)
+    return;
+  const SNetEngineImage& image = m_Net.m_Engines[engine];
+  advanceRotationEvents(m_Engines[engine], image.m_dRPM / TVK::g_RotationSpeedToRPM, image.m_bRunning, dt);
 }
 } // namespace SimulationSystem

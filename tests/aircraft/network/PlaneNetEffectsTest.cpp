@@ -1,6 +1,6 @@
 // A network image's effects rebuilt from its owner's bits and bytes: leaks fading over a fire's
 // first 3 s, the pipeline's least leak, engine fire through its filter, heavy smoke's ramp, the
-// siren's wail, and smoke-generator holders from the wire.
+// siren's wail, smoke-generator holders from the wire, and a stopped engine's cylinders heard.
 #include "tests/aircraft/network/PlaneNetWorld.h"
 
 #include "interfaces/flightmodel/Impeller.h"
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace PlaneTest
 {
@@ -100,6 +101,44 @@ TEST_F(PlaneNetEffectsTest, AnEngineFireFollowsTheOwnersByteThroughTheFilterBoth
   steps(*made, arguments, 30);
   EXPECT_EQ(level, 0.0);
   EXPECT_EQ(find(arguments, 50300)->getValue(), 0.0f);
+}
+
+// A stopped engine that the owner's rpm still turns is heard by its cylinders on the image as on the
+// owner: each turn at least 0.2 s after the last toggles suction (5056) and exhaust (5057), 0.8
+// then 0.9; a running engine's cylinders are not heard one by one.
+TEST_F(PlaneNetEffectsTest, AStoppedEngineTurnedByTheReceivedRpmSoundsItsCylinders)
+{
+  constexpr int RUNNING_BIT = 6;
+  CPlane* made = activeImage(fighter(GUNS_0_3));
+  ASSERT_NE(made, nullptr);
+  CArgs arguments;
+  // 300 rpm: one turn each 0.2 s.
+  made->setCommand(NET_CMD_RPM, 300.0f, 2);
+  const auto listen = [&](int count) {
+    std::vector<float> heard[2];
+    for (int i = 0; i < count; ++i)
+    {
+      steps(*made, arguments, 1);
+      for (int k = 0; k < 2; ++k)
+        if (float value = 0.0f; made->getCommand(5056 + k, &value) && (heard[k].empty() || heard[k].back() != value))
+          heard[k].push_back(value);
+    }
+    return std::vector<std::vector<float>>{heard[0], heard[1]};
+  };
+  const std::vector<std::vector<float>> stopped = listen(100);
+  for (const std::vector<float>& heard : stopped)
+  {
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_LE(heard.size(), 10u) << "at most one a turn";
+    for (std::size_t n = 0; n < heard.size(); ++n)
+      EXPECT_EQ(heard[n], n % 2 ? 0.9f : 0.8f) << n;
+  }
+  float level = 0.0f;
+  EXPECT_TRUE(made->getCommand(5063, &level));
+  EXPECT_EQ(level, 0.999f);
+  made->setCommandI(NET_CMD_ENGINES, 1u << RUNNING_BIT, 2);
+  for (const std::vector<float>& heard : listen(100))
+    EXPECT_EQ(heard.size(), 1u) << "the last toggle stays";
 }
 
 // Heavy smoke: 0.51 at once, then the owner's growth per step to 1 after 150 more steps, with the
