@@ -119,6 +119,15 @@
 //                            of the world
 //   breakoff <item>          that aircraft's flight model item loses all its life, so that its part
 //                            breaks off at the next step ("breakoff" or "noplane")
+//   shoot <part> <count>     that aircraft takes count hits of the 13 mm ball round on its collision
+//                            part of the name, 600 m/s from behind, through its hit entry as a
+//                            peer's reported hits reach it ("shoot <count>", "nopart" or "noplane")
+//   effects                  "effects <2002> <2026> <2004> <2031> <2033>" (command words, -1 when
+//                            absent) and " <argument>:<value x 1000>" for the fire argument of each
+//                            engine and the fire and leak arguments of each classic fuel tank of that
+//                            aircraft's exterior record, or "noplane"
+//   owncmds <id> ...         "owncmds" and " <command x 1000, -1 when absent>" for each id, of that
+//                            aircraft, or "noplane"
 //   fragments                "fragments <count>" and " <gid>:<replica 0|1>:<height, m>" for each
 //                            aircraft fragment of the world
 //   blowup                   that aircraft's flight model reports its explosion, as its stand-in
@@ -153,6 +162,11 @@
 //                            100>" for each image of another peer's aircraft, -1 for one not received
 //   netengines               "netengines" and " <net index>:<command 2002 word, -1 when absent>:<command
 //                            2006 rpm>:<command 2007 rpm>" for each image of another peer's aircraft
+//   netargs <id> ...         "netargs" and " <net index>:<class>:<argument x 1000 of each id, -1 when
+//                            absent>" for each image of another peer's aircraft
+//   netcmds <id> ...         "netcmds" and " <net index>:<class>:<command x 1000 of each id, -1 when
+//                            absent>" for each image of another peer's aircraft (sound variables are
+//                            commands 5001..9999)
 //   netstate                 "netstate" and " <net index>:<command 2001 word, -1 when absent>" for each
 //                            image of another peer's aircraft
 //   sticks                   "sticks <pitch signal × 1000> <roll signal × 1000> <yaw signal × 1000> <pitch
@@ -226,6 +240,8 @@
 // posts on its first step.
 #include "aircraft/object/Plane.h"
 #include "cameras/BotHead.h"
+#include "collision/AnimatedObject.h"
+#include "collision/ConvexInstance.h"
 #include "collision/blocks/StaticBlock.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "crew/character/CharacterAnimator.h"
@@ -875,6 +891,30 @@ std::string describeNetArguments(CSimulationThread& world, std::istringstream& i
         {
           const int found = plane->getReceivedArgs().find(id);
           text += ":" + std::to_string(found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 1000.0f) : -1L);
+        }
+      }
+  world.endPause(saved);
+  return text;
+}
+
+// "netcmds <id> ..." and " <net index>:<class>:<value x 1000 of each command asked>" for each image
+// of another peer's aircraft: the commands (sound variables among them) it holds, -1 for one absent.
+std::string describeNetCommands(CSimulationThread& world, std::istringstream& in)
+{
+  std::vector<std::int32_t> ids;
+  for (std::int32_t id = 0; in >> id;)
+    ids.push_back(id);
+  const int saved = world.beginPause();
+  std::string text = "netcmds";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
+      {
+        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + plane->getClassName();
+        for (std::int32_t id : ids)
+        {
+          float value = 0.0f;
+          text += ":" + std::to_string(plane->getCommand(id, &value) ? std::lround(value * 1000.0f) : -1L);
         }
       }
   world.endPause(saved);
@@ -2055,6 +2095,92 @@ std::string breakOffOwnItem(CSimulationThread& world, std::istringstream& in)
   return plane ? "breakoff" : "noplane";
 }
 
+// The own aircraft takes count hits of the 13 mm ball round on its collision part of the name,
+// 600 m/s from behind, through its hit entry as a peer's reported hits reach it.
+std::string shootOwnPart(CSimulationThread& world, std::istringstream& in)
+{
+  static constexpr const char* ROUND = "LuaScripts/WorldObjects/Ballistics/Bullet_13mm.txt";
+  std::string name;
+  int count = 0;
+  in >> name >> count;
+  const int saved = world.beginPause();
+  CPlane* plane = ownPlane(world);
+  const Collision::CConvexInstance* part = nullptr;
+  if (const Collision::CAnimatedObject* shape = plane ? plane->getActiveCollisionBounds() : nullptr)
+    for (int i = 0; i < shape->getInstanceCount() && !part; ++i)
+      if (shape->getInstance(i)->getNode() && shape->getInstance(i)->getNode()->getName() == name)
+        part = shape->getInstance(i);
+  int hits = 0;
+  if (part)
+  {
+    const CPhysicsBody::Mat4d& own = plane->getWorldMatrix();
+    const Vec3f motion = plane->getWorldVelocity();
+    const Math::Matrix4d& at = part->getMatrix();
+    const double point[3] = {at.m[3][0], at.m[3][1], at.m[3][2]};
+    const float normal[3] = {-float(own.m[0][0]), -float(own.m[0][1]), -float(own.m[0][2])};
+    const float velocity[3] = {motion.x + 600.0f * float(own.m[0][0]), motion.y + 600.0f * float(own.m[0][1]),
+                               motion.z + 600.0f * float(own.m[0][2])};
+    for (; hits < count; ++hits)
+      plane->processHit(plane->getId(), ROUND, part->getNode(), point, normal, velocity, -1);
+  }
+  world.endPause(saved);
+  return !plane ? "noplane" : !part ? "nopart" : "shoot " + std::to_string(hits);
+}
+
+// "owncmds" and " <value x 1000 of each command asked, -1 when absent>" of the own aircraft.
+std::string describeOwnCommands(CSimulationThread& world, std::istringstream& in)
+{
+  std::vector<std::int32_t> ids;
+  for (std::int32_t id = 0; in >> id;)
+    ids.push_back(id);
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (CPlane* plane = ownPlane(world))
+  {
+    text = "owncmds";
+    for (std::int32_t id : ids)
+    {
+      float value = 0.0f;
+      text += " " + std::to_string(plane->getCommand(id, &value) ? std::lround(value * 1000.0f) : -1L);
+    }
+  }
+  world.endPause(saved);
+  return text;
+}
+
+// "effects <2002> <2026> <2004> <2031> <2033>" (the words, -1 when absent) and " <argument>:<value x
+// 1000>" for the fire argument of each engine and the fire and leak arguments of each classic fuel
+// tank in use, as the own aircraft's exterior record holds them.
+std::string describeOwnEffects(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  if (CPlane* plane = ownPlane(world))
+  {
+    text = "effects";
+    for (std::int32_t id : {2002, 2026, 2004, 2031, 2033})
+    {
+      std::int32_t word = -1;
+      plane->getCommandValue(id, &word);
+      text += " " + std::to_string(word);
+    }
+    const SAeroplaneFragment& shown = plane->getFragmentState();
+    const auto add = [&](std::int32_t id, double value) {
+      text += " " + std::to_string(id) + ":" + std::to_string(std::lround(value * 1000.0));
+    };
+    for (int e = 0; e < std::min(plane->getEnginesCount(), SAeroplaneFragment::ENGINES); ++e)
+      add(50300 + e, shown.m_Engines[e].m_dFire);
+    for (const SAeroplaneFragment::SFuelTankEffect& tank : shown.m_FuelTanks)
+      if (tank.m_iFirstArgument >= 0 && tank.m_iSecondArgument >= 0)
+      {
+        add(tank.m_iSecondArgument, tank.m_dFire);
+        add(tank.m_iFirstArgument, tank.m_dLeak);
+      }
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeFragments(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -2445,6 +2571,8 @@ int main(int argc, char** argv)
       say(describeNetDoors(world));
     else if (verb == "netargs")
       say(describeNetArguments(world, in));
+    else if (verb == "netcmds")
+      say(describeNetCommands(world, in));
     else if (verb == "netengines")
       say(describeNetEngines(world));
     else if (verb == "netstate")
@@ -2546,6 +2674,12 @@ int main(int argc, char** argv)
       say(describeEmitters(world));
     else if (verb == "breakoff")
       say(breakOffOwnItem(world, in));
+    else if (verb == "shoot")
+      say(shootOwnPart(world, in));
+    else if (verb == "effects")
+      say(describeOwnEffects(world));
+    else if (verb == "owncmds")
+      say(describeOwnCommands(world, in));
     else if (verb == "fragments")
       say(describeFragments(world));
     else if (verb == "handlers")
