@@ -44,11 +44,12 @@ function(kalvex_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kalvex_test(<target> [PROCESSORS <n>] [DEPS <targets>...]): one GoogleTest executable of every
-# .cpp in the folder. PROCESSORS: the cores one of its suites keeps busy (tests that run game
-# clients beside their server), so a parallel test run does not overload the machine with them.
+# kalvex_test(<target> [PROCESSORS <n>] [EACH_TEST] [DEPS <targets>...]): one GoogleTest executable
+# of every .cpp in the folder. PROCESSORS: the cores one of its suites keeps busy (tests that run
+# game clients beside their server), so a parallel test run does not overload the machine with
+# them. EACH_TEST: one CTest test per test instead of per suite, for programs of long tests.
 function(kalvex_test target)
-  cmake_parse_arguments(ARG "" "PROCESSORS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_TEST" "PROCESSORS" "DEPS" ${ARGN})
   if(NOT ARG_PROCESSORS)
     set(ARG_PROCESSORS 1)
   endif()
@@ -57,12 +58,14 @@ function(kalvex_test target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   kalvex_no_pie(${target})
+  kalvex_sanitized_program_flags(${target})
   # One CTest test per suite, listed once the program is linked (see TestSuites.cmake).
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${suites}
             -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D SOURCE_DIR=${CMAKE_SOURCE_DIR}
-            -D PROCESSORS=${ARG_PROCESSORS} -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
+            -D PROCESSORS=${ARG_PROCESSORS} -D EACH_TEST=${ARG_EACH_TEST}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
     BYPRODUCTS ${suites} VERBATIM)
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
   file(WRITE ${include}
@@ -85,6 +88,16 @@ function(kalvex_bench target)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+  kalvex_sanitized_program_flags(${target})
+endfunction()
+
+# kalvex_sanitized_program_flags(<target>): under the sanitizers a test or benchmark program's own
+# sources build at -Og: there -O1 doubles the compile time of the assertion-heavy test code, while
+# the libraries it checks keep the build's own level.
+function(kalvex_sanitized_program_flags target)
+  if(KALVEX_SANITIZE)
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
 endfunction()
 
 # kalvex_fuzz(<target> SOURCES <files>... DEPS <targets>... [RUN_ARGS <flags>...]): a libFuzzer

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
-# Line tables (-g1) are all a sanitizer report needs; full debug information costs a quarter more
-# compile time and three times the object size for every link.
+# Line tables (-g1, in place of the Debug type's own -g) are all a sanitizer report needs; full
+# debug information costs a quarter more compile time and three times the object size for every
+# link.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 jobs=$(nproc)
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="-O1 -g1" -DKALVEX_SANITIZE=ON -DKALVEX_BENCH=ON
+  -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DKALVEX_SANITIZE=ON -DKALVEX_BENCH=ON
 cmake --build "$root/build/test" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -26,7 +27,7 @@ ctest --output-on-failure -j "$jobs" --timeout 300
 # every build.
 if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS="-O1 -g1" -DKALVEX_SANITIZE=ON -DKALVEX_FUZZ=ON -DKALVEX_BENCH=OFF
+    -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DKALVEX_SANITIZE=ON -DKALVEX_FUZZ=ON -DKALVEX_BENCH=OFF
   cmake --build "$root/build/fuzz" -j "$jobs" --target fuzz_programs
   cd "$root/build/fuzz"
   ctest --output-on-failure -j "$jobs" --timeout 300 -L fuzz

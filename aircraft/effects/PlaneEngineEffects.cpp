@@ -101,7 +101,9 @@ void CPlane::enginesEffects(double dt)
     }
     else
     {
-      const double h = d > 0.0 ? (d - LIGHT_FLOOR) * LIGHT_SCALE : d;
+      // Scaled, the top of the light range (d above 0.49) would pass 1, which the smoke simulation
+      // refuses with an error every step.
+      const double h = d > 0.0 ? std::min((d - LIGHT_FLOOR) * LIGHT_SCALE, 1.0) : d;
       TVK::CLinearFilter::linearIncrement(shown.m_dSmokeTarget, h, FILTER_RATE, dt, false);
       light = d > 0.0;
       if (!light && shown.m_dSmokeTarget <= 0.0)

@@ -107,6 +107,26 @@ TEST_F(PlaneEffectsTest, HeavySmokeJumpsTo051AndRampsToOneInAboutThreeSeconds)
   EXPECT_EQ(shown.m_dSmoke, 1.0);
 }
 
+// Smoke just below the heavy threshold scales past 1 ((0.495 - 0.01) x 2.0833): the target stops
+// at 1 and the smoke curve takes it without an error report each step.
+TEST_F(PlaneEffectsTest, LightSmokeAtTheTopOfItsRangeStopsAtOne)
+{
+  CPlane* p = running("twin_a.txt");
+  ASSERT_NE(p, nullptr);
+  steps(*p, 5);
+  TVK::CEngine* engine = p->getAeroplane()->getPointerToEngine(1);
+  engine->getDamageModel().setLife(0.505);
+  TVK::CDebugInfo::clearReports();
+  steps(*p, 200);
+  ASSERT_NEAR(engine->getSmoke(), 0.495, 1e-9);
+  EXPECT_EQ(p->getFragmentState().m_Engines[0].m_dSmokeTarget, 1.0);
+  EXPECT_EQ(word(*p, SMOKE_BYTES) & 0xFFu, 255u);
+  EXPECT_EQ(word(*p, ENGINE_EFFECTS) & 0x7238u, 0x200u) << "light for engine 0 only";
+  for (const auto& report : TVK::CDebugInfo::getReports())
+    EXPECT_EQ(report.m_sText.find("fSmokeIntensity"), std::string::npos) << report.m_sText;
+  TVK::CDebugInfo::clearReports();
+}
+
 // A WWI aircraft shows its engine's smoke but writes no smoke bits or bytes; its fire bits and
 // bytes it writes.
 TEST_F(PlaneEffectsTest, AWWIAircraftKeepsItsSmokeOffTheCommands)

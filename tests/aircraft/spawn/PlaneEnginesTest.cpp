@@ -244,8 +244,9 @@ TEST_F(PlaneEngines, AClientStartsLeversAndStopsTheBombersEnginesThroughItsContr
   input("RPC_ALL_ENGINES_THROTTLES", 1.0);
   ASSERT_TRUE(waitEngines([](const auto& e) { return e[0].m_iThrottle >= 995 && e[1].m_iThrottle >= 995; }, 5000))
     << "the common lever moves both engines:" << m_sLast;
-  // Engine 1 at idle rises by far; engine 2, already near its most at 0.6, a little.
-  EXPECT_TRUE(waitFor([&] { return imageRPM(1) > rpmBefore[0] + 1000.0 && imageRPM(2) > rpmBefore[1] + 10.0; }, 20000))
+  // Engine 1 at idle rises by far; engine 2, near its most at 0.6 (and at it, once it had time to
+  // spin up), does not fall.
+  EXPECT_TRUE(waitFor([&] { return imageRPM(1) > rpmBefore[0] + 1000.0 && imageRPM(2) >= rpmBefore[1] - 1.0; }, 20000))
     << "the server's image: " << rpmBefore[0] << " " << rpmBefore[1] << " then " << imageRPM(1) << " " << imageRPM(2);
 
   click("Engine_1_Switch");

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -52,11 +51,15 @@ struct SRound
 class CRoundWatch
 {
 public:
-  // One look at the peer's rounds; false while any round it saw is still there.
-  bool poll(CPeerProcess& peer, long now)
+  // One look at the peer's rounds, timed by its own simulation clock (a loaded machine's wall
+  // clock sees a world catch up in bursts); false while any round it saw is still there.
+  bool poll(CPeerProcess& peer)
   {
     peer.send("rounds");
-    std::istringstream in(peer.expect("rounds", 10000).substr(6));
+    std::istringstream in(peer.expect("rounds ", 10000).substr(7));
+    long now = 0;
+    if (!(in >> now))
+      return false;
     std::map<int, bool> present;
     int serial = 0, tracer = 0, stopped = 0;
     char colon = 0;
@@ -142,10 +145,6 @@ TEST_F(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherCl
   ASSERT_TRUE(holdButton(a, "All_Guns_Fire", true));
   CRoundWatch shot;
   CRoundWatch replayed;
-  const auto start = std::chrono::steady_clock::now();
-  const auto clock = [&] {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-  };
   SProjectiles shooter;
   SProjectiles replay;
   SProjectileCount server;
@@ -156,8 +155,8 @@ TEST_F(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherCl
         server = countProjectiles(world.getBatchFactory(), -1, -1);
         serverReplayed = serverReplayed || server.m_iReplayed > 0 || server.m_iOwn > 0;
       });
-      shot.poll(a, clock());
-      replayed.poll(b, clock());
+      shot.poll(a);
+      replayed.poll(b);
       SProjectiles now;
       if (askProjectiles(a, now) && now.m_iOwn > shooter.m_iOwn)
         shooter = now;
@@ -168,8 +167,8 @@ TEST_F(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherCl
     2000);
   waitFor(
     [&] {
-      shot.poll(a, clock());
-      replayed.poll(b, clock());
+      shot.poll(a);
+      replayed.poll(b);
       return false;
     },
     2000);
@@ -179,8 +178,8 @@ TEST_F(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherCl
   bool doneB = false;
   waitFor(
     [&] {
-      doneA = doneA || shot.poll(a, clock());
-      doneB = doneB || replayed.poll(b, clock());
+      doneA = doneA || shot.poll(a);
+      doneB = doneB || replayed.poll(b);
       return doneA && doneB;
     },
     14000);

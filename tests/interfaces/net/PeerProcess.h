@@ -17,7 +17,7 @@ public:
   bool start(const std::string& path);
   void send(const std::string& line);
   // Waits for a line starting with prefix (earlier lines are kept); empty on timeout.
-  std::string expect(const std::string& prefix, int timeoutMs = 3000);
+  std::string expect(const std::string& prefix, int timeoutMs = 15000);
   // True when a line starting with prefix arrived (without waiting).
   bool seen(const std::string& prefix) const;
   void kill();

@@ -225,8 +225,8 @@
 //   weaponstates             "weaponstate <gun> <capacity> <rounds> <delegated> <size> <name>" for
 //                            each message 56 posted since the last call (other records of the
 //                            out-queue are dropped), then "weaponstates end"
-//   rounds                   "rounds" and " <serial>:<tracer>:<stopped>" for each gun projectile of
-//                            this world, own or replayed
+//   rounds                   "rounds <simulation time, ms>" and " <serial>:<tracer>:<stopped>" for
+//                            each gun projectile of this world, own or replayed
 //   disconnect               leave the server and close the mission, staying up ("disconnected")
 //   quit                     disconnect and end
 // Reports on standard output: "mission" once the replica exists, "message <type> <p1> <p2>" for
@@ -1159,7 +1159,7 @@ std::string describeProjectiles(CSimulationThread& world)
 std::string describeRounds(CSimulationThread& world)
 {
   const int saved = world.beginPause();
-  std::string line = "rounds";
+  std::string line = "rounds " + std::to_string(std::lround(world.getSimTime() * 1000.0));
   CBatchFactory* batches = world.getBatchFactory();
   for (std::int32_t h = 0; batches && h < batches->getHandlerCount(); ++h)
     if (auto* bullets = dynamic_cast<CBatchBallistics*>(batches->getHandler(h)))
