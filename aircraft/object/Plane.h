@@ -1681,6 +1681,8 @@ public:
   // Every sound variable at its reset value (not 5004, 5147 or 5148), 5353 last.
   void allSoundsMute();
   std::int32_t setEnginesSound();
+  // Sound variable id := value (flags 0), found through its hint.
+  void setSoundVariable(std::int32_t id, float value);
   std::int32_t setShootingExternalSound();
   std::int32_t setShootingInternalSound();
   const SPlaneSoundRecord& getSoundRecord() const { return m_Sound; }

@@ -88,8 +88,8 @@ void CPlane::engineSoundVariables(int i, double rpmScale, double rpmLimit, doubl
   const SPlaneEngine& engine = m_Engines[i];
   SEngineSoundState& sound = m_Sound.m_Engines[i];
   const bool player = m_bPlayerAboard;
-  auto onOff = [this](std::int32_t id, bool on) { setCommand(id, on ? SoundValue::ON : SoundValue::OFF, 0); };
-  auto level = [this](std::int32_t id, double value) { setCommand(id, float(value), 0); };
+  auto onOff = [this](std::int32_t id, bool on) { setSoundVariable(id, on ? SoundValue::ON : SoundValue::OFF); };
+  auto level = [this](std::int32_t id, double value) { setSoundVariable(id, float(value)); };
 
   const bool starting = sound.m_dStartVolume > AUDIBLE;
   onOff(5028 + i, starting);
@@ -121,21 +121,21 @@ void CPlane::engineSoundVariables(int i, double rpmScale, double rpmLimit, doubl
   if (events[0])
   {
     events[0] = 0;
-    setCommand(5056 + 2 * i, SoundValue::toggle(sound.m_Suction), 0);
+    setSoundVariable(5056 + 2 * i, SoundValue::toggle(sound.m_Suction));
     level(5063 + 2 * i, VOLUME_CAP);
   }
   if (events[1])
   {
     events[1] = 0;
-    setCommand(5057 + 2 * i, SoundValue::toggle(sound.m_Exhaust), 0);
+    setSoundVariable(5057 + 2 * i, SoundValue::toggle(sound.m_Exhaust));
     level(5062 + 2 * i, VOLUME_CAP);
   }
   if (sound.m_Stall.m_bPending)
   {
     sound.m_Stall.m_bPending = 0;
     const float value = SoundValue::toggle(sound.m_Stall);
-    setCommand(5077 + i, value, 0);
-    setCommand(5080 + i, value, 0);
+    setSoundVariable(5077 + i, value);
+    setSoundVariable(5080 + i, value);
   }
 
   const bool damaged = sound.m_dDamageVolume > AUDIBLE || sound.m_dDetonationVolume > AUDIBLE;
@@ -179,9 +179,9 @@ void CPlane::engineSoundVariables(int i, double rpmScale, double rpmLimit, doubl
   {
     sound.m_Clutch.m_bPending = 0;
     const float value = SoundValue::toggle(sound.m_Clutch);
-    setCommand(5131 + i, value, 0);
+    setSoundVariable(5131 + i, value);
     if (player)
-      setCommand(5128 + i, value, 0);
+      setSoundVariable(5128 + i, value);
   }
 
   const double prop = cap(std::abs(engine.m_dPropellerRPM), propLimit - 0.001);
@@ -207,15 +207,15 @@ void CPlane::muteEngineSounds()
     static constexpr std::int32_t ZERO_BASES[] = {5031, 5025, 5043, 5037, 5046, 5049, 5052, 5071, 5074, 5086,
                                                   5089, 5098, 5122, 5116, 5125, 5110, 5104, 5137, 5140};
     for (std::int32_t base : OFF_BASES)
-      setCommand(base + i, SoundValue::OFF, 0);
+      setSoundVariable(base + i, SoundValue::OFF);
     for (std::int32_t base : ZERO_BASES)
-      setCommand(base + i, 0.0f, 0);
-    setCommand(5056 + 2 * i, SoundValue::OFF, 0);
-    setCommand(5057 + 2 * i, SoundValue::OFF, 0);
-    setCommand(5063 + 2 * i, 0.0f, 0);
-    setCommand(5062 + 2 * i, 0.0f, 0);
+      setSoundVariable(base + i, 0.0f);
+    setSoundVariable(5056 + 2 * i, SoundValue::OFF);
+    setSoundVariable(5057 + 2 * i, SoundValue::OFF);
+    setSoundVariable(5063 + 2 * i, 0.0f);
+    setSoundVariable(5062 + 2 * i, 0.0f);
     if (i == 0 && m_planeType == IGNITION_TYPE)
-      setCommand(5055, 0.0f, 0);
+      setSoundVariable(5055, 0.0f);
   }
   for (int i = 0; i < MAX_ENGINES; ++i)
   {
@@ -230,14 +230,14 @@ void CPlane::muteEngineSounds()
   }
   // Guns: carriage and handling triggers, internal and external shooting.
   for (std::int32_t id = 5167; id <= 5210; ++id)
-    setCommand(id, SoundValue::OFF, 0);
+    setSoundVariable(id, SoundValue::OFF);
   for (int k = 0; k < SPlaneSoundRecord::INTERNAL_GUN_SOUNDS; ++k)
   {
-    setCommand(5211 + 2 * k, SoundValue::OFF, 0);
-    setCommand(5212 + 2 * k, 0.0f, 0);
+    setSoundVariable(5211 + 2 * k, SoundValue::OFF);
+    setSoundVariable(5212 + 2 * k, 0.0f);
   }
   for (std::int32_t id = 5235; id <= 5251; ++id)
-    setCommand(id, (id - 5235) % 3 == 0 ? SoundValue::OFF : 0.0f, 0);
+    setSoundVariable(id, (id - 5235) % 3 == 0 ? SoundValue::OFF : 0.0f);
   m_Sound.m_SingleShot = {};
 }
 } // namespace SimulationSystem

@@ -38,7 +38,7 @@ void carriagePass(CPlane& plane, Query query, std::int32_t first, std::int32_t s
     if (k != 0 && k != 1)
       continue;
     if (!done[k])
-      plane.setCommand(k == 0 ? first : second, SoundValue::trigger(), 0);
+      plane.setSoundVariable(k == 0 ? first : second, SoundValue::trigger());
     done[k] = true;
   }
 }
@@ -82,7 +82,7 @@ void CPlane::gunSoundVariables()
         TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, METHOD, "ASSERTE!");
         continue;
       }
-      setCommand(BASES[pass] + s - 1, SoundValue::trigger(), 0);
+      setSoundVariable(BASES[pass] + s - 1, SoundValue::trigger());
     }
   for (int n = 0; n < MAX_GUNS; ++n)
   {
@@ -136,22 +136,22 @@ std::int32_t CPlane::setShootingExternalSound()
     if (rates[t] > 0.0)
     {
       const int c = selectRateOfFireClass(rates[t], &m_Sound.m_ExternalClasses[t]);
-      setCommand(base, SoundValue::ON, 0);
-      setCommand(base + 1, 1.0f, 0);
+      setSoundVariable(base, SoundValue::ON);
+      setSoundVariable(base + 1, 1.0f);
       if (t + 1 < EXTERNAL_TYPES)
-        setCommand(base + 2, float(c), 0);
+        setSoundVariable(base + 2, float(c));
     }
     else
     {
       m_Sound.m_ExternalClasses[t] = 0;
-      setCommand(base, SoundValue::OFF, 0);
+      setSoundVariable(base, SoundValue::OFF);
     }
   }
   if (m_Sound.m_SingleShot.m_bPending)
   {
     m_Sound.m_SingleShot.m_bPending = 0;
-    setCommand(5244, SoundValue::toggle(m_Sound.m_SingleShot), 0);
-    setCommand(5245, 1.0f, 0);
+    setSoundVariable(5244, SoundValue::toggle(m_Sound.m_SingleShot));
+    setSoundVariable(5245, 1.0f);
   }
   return 0;
 }
@@ -181,13 +181,13 @@ std::int32_t CPlane::setShootingInternalSound()
     if (rates[k] > 0.0)
     {
       const int c = selectRateOfFireClass(rates[k], &m_Sound.m_InternalClasses[k]);
-      setCommand(base, SoundValue::ON, 0);
-      setCommand(base + 1, float(c), 0);
+      setSoundVariable(base, SoundValue::ON);
+      setSoundVariable(base + 1, float(c));
     }
     else
     {
       m_Sound.m_InternalClasses[k] = 0;
-      setCommand(base, SoundValue::OFF, 0);
+      setSoundVariable(base, SoundValue::OFF);
     }
   }
   return 0;

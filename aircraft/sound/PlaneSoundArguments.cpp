@@ -11,6 +11,7 @@
 #include "objects/CrewMember.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace SimulationSystem
@@ -38,14 +39,14 @@ constexpr std::int32_t PLAYER_CONTROLLED_FLAG = 4;
 // Two variables of a pair: on/off first, then the level, written only while on.
 void pair(CPlane& plane, std::int32_t onOff, std::int32_t level, bool on, double value)
 {
-  plane.setCommand(onOff, on ? SoundValue::ON : SoundValue::OFF, 0);
+  plane.setSoundVariable(onOff, on ? SoundValue::ON : SoundValue::OFF);
   if (on)
-    plane.setCommand(level, float(value), 0);
+    plane.setSoundVariable(level, float(value));
 }
 
 void onOff(CPlane& plane, std::int32_t id, bool on)
 {
-  plane.setCommand(id, on ? SoundValue::ON : SoundValue::OFF, 0);
+  plane.setSoundVariable(id, on ? SoundValue::ON : SoundValue::OFF);
 }
 
 // A set latch writes a trigger to the variables and clears.
@@ -55,9 +56,9 @@ void emitLatch(CPlane& plane, std::uint8_t& latch, std::int32_t first, std::int3
     return;
   latch = 0;
   const float value = SoundValue::trigger();
-  plane.setCommand(first, value, 0);
+  plane.setSoundVariable(first, value);
   if (second)
-    plane.setCommand(second, value, 0);
+    plane.setSoundVariable(second, value);
 }
 } // namespace
 
@@ -76,6 +77,26 @@ float toggle(SSoundEvent& event)
   return value;
 }
 } // namespace SoundValue
+
+// The step writes some hundred variables: each is found through its hint and set as the body's
+// own write sets a present command; one not made yet is made by that write.
+void CPlane::setSoundVariable(std::int32_t id, float value)
+{
+  CCommandMap& commands = getCommands();
+  const int at = SCommandHints::isSound(id) ? SCommandHints::locate(commands, id, m_CommandHints.sound(id)) : -1;
+  if (at < 0)
+  {
+    setCommand(id, value, 0);
+    return;
+  }
+  SAnimationVal& entry = commands.valueAt(at);
+  const std::uint32_t word = std::bit_cast<std::uint32_t>(value);
+  if (word != entry.m_uValue || entry.m_uPrevValue != entry.m_uValue)
+  {
+    entry.m_uPrevValue = entry.m_uValue;
+    entry.m_uValue = word;
+  }
+}
 
 void CPlane::prepareSoundArguments(float step)
 {
@@ -126,14 +147,14 @@ void CPlane::flightSoundVariables()
   onOff(*this, 5336, strain);
   if (strain)
   {
-    setCommand(5337, float(m_Sound.m_dGLoad), 0);
-    setCommand(5338, float(m_Sound.m_dStall), 0);
+    setSoundVariable(5337, float(m_Sound.m_dGLoad));
+    setSoundVariable(5338, float(m_Sound.m_dStall));
   }
   pair(*this, 5341, 5342, m_Sound.m_dAirBrakes > AUDIBLE, m_Sound.m_dAirBrakes);
   const bool wind = m_Sound.m_dGearWind > AUDIBLE;
-  setCommand(5343, wind ? GEAR_WIND_ON : SoundValue::OFF, 0);
+  setSoundVariable(5343, wind ? GEAR_WIND_ON : SoundValue::OFF);
   if (wind)
-    setCommand(5344, float(m_Sound.m_dGearWind), 0);
+    setSoundVariable(5344, float(m_Sound.m_dGearWind));
   for (int s = 0; s < 2; ++s)
   {
     m_Sound.m_Sirens[s] = m_fragmentState.m_Sirens[s].m_dLevel;
@@ -160,15 +181,15 @@ void CPlane::systemSoundVariables(float step)
     if (m_Release.m_SoundTriggers[k])
     {
       m_Release.m_SoundTriggers[k] = false;
-      setCommand(5277 + k, SoundValue::toggle(r.m_Releases[k]), 0);
+      setSoundVariable(5277 + k, SoundValue::toggle(r.m_Releases[k]));
     }
   const bool trail = r.m_dTrailLevel > AUDIBLE;
   onOff(*this, 5366, trail);
   if (trail)
   {
     r.m_dTrailSpeed = std::min(r.m_dTrailSpeed, double(TRAIL_SPEED_CAP));
-    setCommand(5367, float(r.m_dTrailSpeed), 0);
-    setCommand(5368, float(r.m_dTrailSurface), 0);
+    setSoundVariable(5367, float(r.m_dTrailSpeed));
+    setSoundVariable(5368, float(r.m_dTrailSurface));
   }
   r.m_dWheelRolling = m_dAverageGroundSpeed;
   const bool rolling = r.m_dWheelRolling > AUDIBLE;
@@ -176,8 +197,8 @@ void CPlane::systemSoundVariables(float step)
   if (rolling)
   {
     r.m_dWheelRolling = std::min(r.m_dWheelRolling, double(ROLL_SPEED_CAP));
-    setCommand(5370, float(r.m_dWheelRolling), 0);
-    setCommand(5371, 1.0f, 0);
+    setSoundVariable(5370, float(r.m_dWheelRolling));
+    setSoundVariable(5371, 1.0f);
   }
   pair(*this, 5319, 5320, r.m_Gear[2] > AUDIBLE, r.m_Gear[2]);
   pair(*this, 5321, 5322, r.m_Gear[3] > AUDIBLE, r.m_Gear[3]);
@@ -217,7 +238,7 @@ void CPlane::systemSoundVariables(float step)
   if (r.m_Latches[R::LATCH_TOGGLE_SWITCH])
   {
     r.m_Latches[R::LATCH_TOGGLE_SWITCH] = 0;
-    setCommand(5285, float(0.75 + TOGGLE_SWITCH_SCALE * TVK::CRandomizer::instance()->getRandom()), 0);
+    setSoundVariable(5285, float(0.75 + TOGGLE_SWITCH_SCALE * TVK::CRandomizer::instance()->getRandom()));
   }
   for (int k = R::LATCH_ROTARY_SWITCH; k <= R::LATCH_AIR_VALVE_1; ++k)
     emitLatch(*this, r.m_Latches[k], 5286 + (k - R::LATCH_ROTARY_SWITCH));
@@ -225,23 +246,23 @@ void CPlane::systemSoundVariables(float step)
   for (int f = 0; f < R::DEVICE_FLAGS; ++f)
     onOff(*this, 5298 + f, r.m_DeviceFlags[f]);
   onOff(*this, 5310, r.m_bRadioAmbient);
-  setCommand(5004, float(std::min(r.m_dRadioVolume, 1.0)), 0);
+  setSoundVariable(5004, float(std::min(r.m_dRadioVolume, 1.0)));
   pair(*this, 5317, 5318, r.m_bGyroRunning, r.m_dGyroRPM);
-  setCommand(5333, r.m_bGearBuzzer ? 1.0f : 0.0f, 0);
+  setSoundVariable(5333, r.m_bGearBuzzer ? 1.0f : 0.0f);
   if (m_dBreakUpSound > AUDIBLE)
   {
     m_dBreakUpSound = std::min(m_dBreakUpSound, 0.999);
-    setCommand(5349, SoundValue::trigger(), 0);
-    setCommand(5350, float(m_dBreakUpSound), 0);
+    setSoundVariable(5349, SoundValue::trigger());
+    setSoundVariable(5350, float(m_dBreakUpSound));
     m_dBreakUpSound = 0.0;
   }
   const bool fire = m_Effects.m_bFuelFire;
   onOff(*this, 5351, fire);
   if (fire)
   {
-    setCommand(5352, float(std::min(totalFuelFireIntensity(), 1.0)), 0);
+    setSoundVariable(5352, float(std::min(totalFuelFireIntensity(), 1.0)));
     const float speed = Math::length(getWorldVelocity());
-    setCommand(5353, std::clamp(speed, SPEED_FLOOR, SPEED_CAP), 0);
+    setSoundVariable(5353, std::clamp(speed, SPEED_FLOOR, SPEED_CAP));
   }
 }
 
@@ -298,9 +319,9 @@ void CPlane::allSoundsMute()
   static constexpr std::int32_t ZERO_IDS[] = {5150, 5145, 5146, 5340, 5337, 5338, 5342, 5344, 5346, 5348, 5367,
                                               5368, 5370, 5371, 5320, 5322, 5324, 5335, 5318, 5350, 5352};
   for (std::int32_t id : OFF_IDS)
-    setCommand(id, SoundValue::OFF, 0);
+    setSoundVariable(id, SoundValue::OFF);
   for (std::int32_t id : ZERO_IDS)
-    setCommand(id, 0.0f, 0);
-  setCommand(5353, 0.0f, 0);
+    setSoundVariable(id, 0.0f);
+  setSoundVariable(5353, 0.0f);
 }
 } // namespace SimulationSystem

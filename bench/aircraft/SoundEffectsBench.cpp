@@ -2,6 +2,7 @@
 // step with the animation state), beside the flight model's own 0.02 s step of the same twin: the
 // effects pass, the sound collection, the sound variables and the animation state of one step. The
 // world keeps its game mission, so the cockpit clock has its time and reports nothing each step.
+// The exterior shape, part of the animation state, is timed alone beside them.
 #include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
 #include "bench/support/CountedAllocations.h"
@@ -85,6 +86,34 @@ void BM_TwinSoundsAndEffectsOnly(benchmark::State& state)
   }
 }
 BENCHMARK(BM_TwinSoundsAndEffectsOnly)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
+
+// The exterior shape of the same burning twin alone, a part of its animation state: the step
+// without it is the first benchmark less this one.
+void BM_BurningTwinExteriorShape(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup(SNM_SINGLE, true);
+  CPlane* plane = burningTwin(setup);
+  if (!plane)
+    state.SkipWithError("the twin was not made");
+  CQuickVector<SAnimationVal> list;
+  SAeroplaneFragment record;
+  if (plane)
+  {
+    plane->getAnimationState(list);
+    record = plane->getFragmentState();
+    record.m_pOutput = &list;
+  }
+  for (auto _ : state)
+  {
+    if (!plane)
+      break;
+    list.clear();
+    CPlane::exteriorShapeAnimation(record);
+    benchmark::DoNotOptimize(list.data());
+  }
+}
+BENCHMARK(BM_BurningTwinExteriorShape)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
 
 // The reference: the same twin's flight model alone, one 0.02 s step.
 void BM_BurningTwinFlightModelStep(benchmark::State& state)
