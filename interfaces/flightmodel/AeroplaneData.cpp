@@ -3,6 +3,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Constants.h"
 #include "interfaces/flightmodel/DrawArguments.h"
+#include "interfaces/flightmodel/ProcessState.h"
 
 #include <cmath>
 
@@ -166,7 +167,8 @@ void readScalars(CDataReader& in, SAeroplaneData& data)
   data.m_iType = in.integer("Type", v, 0);
   v = in.single("ContentType", 1);
   data.m_iContentType = in.integer("ContentType", v, 0);
-  in.check(data.m_iContentType == 1 || data.m_iContentType == 2, "ContentType", v);
+  // 0 leaves the era unset: such an aircraft is reported and drawn without its exterior.
+  in.check(data.m_iContentType == 0 || CContentType::isValid(data.m_iContentType), "ContentType", v);
   v = in.single("ModelName", 1);
   data.m_sModelName = in.text(v, 0);
   in.check(!data.m_sModelName.empty(), "ModelName", v);

@@ -8,6 +8,9 @@
 #include "interfaces/flightmodel/PistonEngine.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 using namespace PlaneTest;
@@ -448,6 +451,35 @@ TEST_F(PlaneExteriorShapeTest, TheDispatcherNeedsAListAndAFlightModel)
     EXPECT_EQ(report.m_iLevel, 2);
     EXPECT_EQ(report.m_sMethod, "SimulationSystem::CPlane::exteriorShapeAnimation");
     EXPECT_EQ(report.m_sText, "ASSERTE!");
+  }
+}
+
+TEST_F(PlaneExteriorShapeTest, AnUnsetContentTypeIsReportedOnceAndAppendsNothing)
+{
+  // The bundled fighter's data with its era left unset, as type 1 of a table of its own.
+  std::ifstream in(m_Source / "FlightModels/fighter_a.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("ContentType = 1\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 16, "ContentType = 0\n");
+  fs::create_directories(m_Root / "Types");
+  write("Types/t1.txt", text);
+  write("Types/PlaneTypes.txt", "PlaneType = \"t1\", 1, \"t1.txt\"\n");
+  ASSERT_EQ(TVK::CAeroplane::loadPlaneTypes((m_Root / "Types/PlaneTypes.txt").string().c_str()), 1);
+  TVK::CAeroplane* aeroplane = aeroplaneOf(plane("class_name = CPlane\nplane_class = \"t1\"\n"));
+  ASSERT_NE(aeroplane, nullptr);
+  ASSERT_EQ(m_pPlane->getContentType(), 0);
+  // A record built as a fragment builds it, without the aircraft object.
+  for (std::uint32_t type : {1u, 38u})
+  {
+    SAeroplaneFragment made = record(aeroplane, type);
+    EXPECT_TRUE(run(made).empty()) << type;
+    const auto reports = TVK::CDebugInfo::getReports();
+    ASSERT_EQ(reports.size(), 1u) << type;
+    EXPECT_EQ(reports[0].m_iLevel, 9);
+    EXPECT_EQ(reports[0].m_sMethod, "SimulationSystem::CPlane::exteriorShapeAnimation");
+    EXPECT_EQ(reports[0].m_sText, "The content type is not initialized!");
+    TVK::CDebugInfo::clearReports();
   }
 }
 
