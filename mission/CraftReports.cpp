@@ -75,7 +75,9 @@ bool readTurret(CPhysicsBody* body, SCraftReading& reading, std::int32_t& rounds
   if (ICrewMember* crew = turret->getCrewMember())
   {
     reading.m_iBotId = crew->getCrewBody()->getId();
-    reading.m_bBotIsPlayer = crew->isHumanControlled();
+    // Another machine's gunner is human-controlled there: its turret's info flags say so.
+    reading.m_bBotIsPlayer = turret->isNetworkReplica() ? (turret->getInfoFlags() & CTurret::INFO_GUNNER_HUMAN) != 0
+                                                        : crew->isHumanControlled();
   }
   rounds = turret->countRemainingRounds();
   return true;

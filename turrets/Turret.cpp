@@ -616,12 +616,21 @@ void CTurret::simulate(float step)
   updateAimDrift(step);
   updateSway(step);
   updateBotPose();
+  publishGunnerInfo();
   updateCanopyState();
   if (m_iStateFlagCountdown >= 0 && --m_iStateFlagCountdown == 0)
     setStateFlag(1);
   if (const CTurretsPos* pos = getCurrentPos(); pos && m_pRifle)
     m_pRifle->setMountMatrix(pos->getWorldGunMatrix());
   copyParentCommand(COMMAND_PARENT_STATE, false);
+}
+
+void CTurret::publishGunnerInfo()
+{
+  const ICrewMember* gunner = getCrewMember();
+  const bool alive = gunner && gunner->getHealth() > 0.001f;
+  const bool human = gunner && gunner->isHumanControlled();
+  setInfoFlags((getInfoFlags() & ~0xF) | (alive ? INFO_GUNNER_ALIVE : 0) | (human ? INFO_GUNNER_HUMAN : 0));
 }
 
 void CTurret::copyParentCommand(std::int32_t id, bool onlyPresent)

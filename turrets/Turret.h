@@ -340,6 +340,9 @@ public:
   static constexpr std::int32_t MAX_STATUS_SETS = 8;
   static constexpr std::size_t STATUS_REPORT_BYTES = 416;
   static constexpr std::int32_t OUT_STATUS_REPORT = 60;
+  // The turret's info flags tell every machine about its gunner.
+  static constexpr std::int32_t INFO_GUNNER_HUMAN = 0x1;
+  static constexpr std::int32_t INFO_GUNNER_ALIVE = 0x8;
 
   // The oxygen provider is a virtual base: the most derived class builds the one there is.
   CTurret(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
@@ -636,6 +639,8 @@ private:
   // The parent's command of the id into the turret's own; an absent one as 0 unless onlyPresent.
   void copyParentCommand(std::int32_t id, bool onlyPresent);
   void updateCrewLoss();
+  // The gunner's alive and human bits in the turret's info flags.
+  void publishGunnerInfo();
   void updateGunDamage();
   // Command 1 of a turret on a platform: the drive state every fifth step.
   void publishDriveState();

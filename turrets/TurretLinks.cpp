@@ -102,7 +102,10 @@ void CTurret::onCommandChanged(std::int32_t base, std::int32_t id, float value, 
 void CTurret::receiveObjectMessage(std::int32_t sender, const SObjectMessage& message)
 {
   CControlled::receiveObjectMessage(sender, message);
-  if (message.m_iCode != MSG_DESTROY)
+  // Only the vehicle the turret rides on orders its crew destroyed; any other body, possibly
+  // another peer's, may not.
+  const CPhysicsBody* parent = getParentBody();
+  if (message.m_iCode != MSG_DESTROY || !parent || parent->getId() != sender)
     return;
   ceaseFireOnCrewLoss();
   CDamageGroups::applyDamage(1.0f);

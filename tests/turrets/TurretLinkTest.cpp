@@ -376,10 +376,11 @@ TEST_F(TurretLinkTest, TheParentHandsOnItsOwnerAndPresetAndLosingItDisablesTheOw
   EXPECT_EQ(t->getStateFlag(), 0);
 }
 
-TEST_F(TurretLinkTest, TheDestroyOrderKillsTheGroupsAndTheLocalChildren)
+TEST_F(TurretLinkTest, TheCarriersDestroyOrderKillsTheGroupsAndTheLocalChildren)
 {
   const std::string text = add(std::string(SITES) + "[TurretsPos]\n[end]\n" + gun("") +
                                "[dgroup Body]\nLifeRate = 1\n[end]\n[dgroup Spare]\nLifeRate = 1\nAutokillWithBody = 0\n[end]\n");
+  const std::string carrierText = add(SITES);
   CTurret* t = make<CTurret>(text);
   ASSERT_NE(t, nullptr);
   CBot* bot = gunner(t, 0);
@@ -393,13 +394,40 @@ TEST_F(TurretLinkTest, TheDestroyOrderKillsTheGroupsAndTheLocalChildren)
   EXPECT_FLOAT_EQ(t->findGroupByName("Body")->getLife(), 1.0f);
   t->getGun(0)->pullTrigger(true);
 
+  // The order counts only from the vehicle the turret rides on.
+  CTurret* carrier = make<CTurret>(carrierText);
+  ASSERT_NE(carrier, nullptr);
+  ASSERT_TRUE(carrier->attachChild(t, 1));
   SObjectMessage destroy;
   destroy.m_iCode = 5001;
-  t->receiveObjectMessage(-1, destroy);
+  for (const std::int32_t stranger : {-1, bot->getId(), t->getId(), carrier->getId() + 1})
+    t->receiveObjectMessage(stranger, destroy);
+  EXPECT_FLOAT_EQ(t->findGroupByName("Body")->getLife(), 1.0f);
+  EXPECT_FLOAT_EQ(bot->getHealth(), 1.0f);
+  t->receiveObjectMessage(carrier->getId(), destroy);
   EXPECT_FLOAT_EQ(t->findGroupByName("Body")->getLife(), 0.0f);
   EXPECT_FLOAT_EQ(t->findGroupByName("Spare")->getLife(), 1.0f);
   EXPECT_FLOAT_EQ(bot->getHealth(), 0.0f);
   EXPECT_FLOAT_EQ(replicaBot->getHealth(), 1.0f);
   EXPECT_FALSE(t->getGun(0)->isFiring());
+}
+TEST_F(TurretLinkTest, TheInfoFlagsTellOtherMachinesWhetherTheGunnerLivesAndIsHuman)
+{
+  const std::string text = add(std::string(SITES) + "[TurretsPos]\n[end]\n");
+  CTurret* t = make<CTurret>(text);
+  ASSERT_NE(t, nullptr);
+  // The word's other bits are kept.
+  t->setInfoFlags(0x100 | 0x6);
+  t->simulate(0.02f);
+  EXPECT_EQ(t->getInfoFlags(), 0x100);
+  CBot* bot = gunner(t, 0);
+  t->simulate(0.02f);
+  EXPECT_EQ(t->getInfoFlags(), 0x100 | CTurret::INFO_GUNNER_ALIVE);
+  bot->setLocalFlags(bot->getLocalFlags() | CBot::LOCAL_HUMAN_SEAT);
+  t->simulate(0.02f);
+  EXPECT_EQ(t->getInfoFlags(), 0x100 | CTurret::INFO_GUNNER_ALIVE | CTurret::INFO_GUNNER_HUMAN);
+  bot->killWithChildren();
+  t->simulate(0.02f);
+  EXPECT_EQ(t->getInfoFlags(), 0x100 | CTurret::INFO_GUNNER_HUMAN);
 }
 } // namespace

@@ -201,6 +201,16 @@
 //   limitammo <0|1>          the station the focused figure sits in takes limited ammunition (1) or
 //                            not, as the mission's option gives it; "limitammo <0|1>" or
 //                            "limitammo none"
+//   turret <turret id>       "turret <replica> <enabled> <state flag> <countdown> <updates> <line of fire
+//                            clear> <health x 1000> <hatch x 100> <canopy x 100> <seat x 100> <sit x
+//                            100> <flares> <received flares> <guns firing> <gunner health x 1000>
+//                            <gun yaw> <gun pitch, millidegrees in the parent's axes> <5149 x 1000>"
+//                            of this world's turret of that id, or "turret none"
+//   turretreport <turret id> "turretreport <turret> <parent> <rounds> <crew id> <is player>" of the
+//                            turret report this world's mission writes for it, or "turretreport none"
+//   destroyorder <turret id> <craft|pilot>
+//                            object message 5001 to that turret from the own aircraft or its first
+//                            crew figure ("sent" or "nosender")
 //   station fire <0|1>       holds (after a reload order) or releases the triggers of the gunner
 //                            station on that aircraft ("sent")
 //   image <turret id>        "image <rifle 0|1> <5390> <5391> <heat × 1000>" of this world's
@@ -1131,6 +1141,117 @@ std::string crewStateOf(CSimulationThread& world, std::istringstream& in)
     text = "crewstate " + std::string(turret->isNetworkReplica() ? "1 " : "0 ") +
            std::to_string(turret->countRemainingRounds()) + " " + std::to_string(gun ? gun->getBeltLength() : 0) +
            " " + crewStateImage(*turret);
+  }
+  world.endPause(saved);
+  return text;
+}
+
+// The direction of a gun frame's x axis in the parent's axes: yaw about the parent's y from its x
+// towards its z, pitch above its x-z plane, thousandths of a degree.
+void gunAngles(const Matrix4d& gun, const CPhysicsBody* parent, long& yaw, long& pitch)
+{
+  yaw = pitch = 0;
+  if (!parent)
+    return;
+  const Matrix4d& p = parent->getWorldMatrix();
+  const Vec3d d = Math::normalized(gun.getRow3(0));
+  const double x = Math::dot(d, Math::normalized(p.getRow3(0)));
+  const double y = Math::dot(d, Math::normalized(p.getRow3(1)));
+  const double z = Math::dot(d, Math::normalized(p.getRow3(2)));
+  constexpr double MILLIDEGREES = 180000.0 / 3.14159265358979323846;
+  yaw = std::lround(std::atan2(z, x) * MILLIDEGREES);
+  pitch = std::lround(std::asin(std::clamp(y, -1.0, 1.0)) * MILLIDEGREES);
+}
+
+// "turret <id>" answers "turret <replica 0|1> <enabled 0|1> <state flag> <state-flag countdown>
+// <update count> <line of fire clear 0|1> <health x 1000> <hatch x 100> <canopy x 100> <seat x 100>
+// <sit amount x 100> <flares launched> <received flares launched> <guns firing> <gunner health x
+// 1000, -1 without one> <gun yaw> <gun pitch, thousandths of a degree in the parent's axes, the
+// rifle's on a replica> <5149 x 1000, -1 when absent>" of this world's turret of that id, or
+// "turret none". The owner's line of fire is its own cached answer.
+std::string describeTurret(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t id = -1;
+  in >> id;
+  const int saved = world.beginPause();
+  std::string text = "turret none";
+  if (auto* turret = dynamic_cast<CTurret*>(world.getObject(id)))
+  {
+    const CTurretsPos* pos = turret->getCurrentPos();
+    int firing = 0;
+    for (std::size_t g = 0; g < turret->getGunCount(); ++g)
+      firing += turret->getGun(int(g))->isFiring() ? 1 : 0;
+    const ICrewMember* gunner = turret->getCrewMember();
+    long yaw = 0, pitch = 0;
+    if (turret->isNetworkReplica() && turret->getRifle())
+      gunAngles(turret->getRifle()->getWorldMatrix(), turret->getParentBody(), yaw, pitch);
+    else if (pos)
+      gunAngles(pos->getWorldGunMatrix(), turret->getParentBody(), yaw, pitch);
+    float sound = 0.0f;
+    const bool hasSound = turret->getCommand(5149, &sound);
+    const bool clear = turret->isNetworkReplica() ? false : turret->isLineOfFireClear();
+    char line[400];
+    std::snprintf(line, sizeof(line), "turret %d %d %d %d %d %d %ld %ld %ld %ld %ld %d %d %d %ld %ld %ld %ld",
+                  turret->isNetworkReplica() ? 1 : 0, turret->isEnabled() ? 1 : 0, int(turret->getStateFlag()),
+                  int(turret->getStateFlagCountdown()), int(turret->getUpdateCount()), clear ? 1 : 0,
+                  std::lround(turret->evaluateHealth() * 1000.0f),
+                  std::lround(turret->getHatch().m_fValue * 100.0f), std::lround(turret->getCanopyOpening() * 100.0f),
+                  pos ? std::lround(pos->m_fSeatValue * 100.0f) : -1L, std::lround(turret->getSitAmount() * 100.0f),
+                  int(turret->getFlareCounter()), int(turret->getReceivedFlareLaunches()), firing,
+                  gunner ? std::lround(gunner->getHealth() * 1000.0f) : -1L, yaw, pitch,
+                  hasSound ? std::lround(sound * 1000.0f) : -1L);
+    text = line;
+  }
+  world.endPause(saved);
+  return text;
+}
+
+// "turretreport <id>" answers "turretreport <turret> <parent> <rounds> <crew id> <is player 0|1>" of
+// the turret report this world's mission writes for that turret (the report it sends on a crew-state
+// record), or "turretreport none".
+std::string describeTurretReport(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t id = -1;
+  in >> id;
+  const int saved = world.beginPause();
+  std::vector<std::uint8_t> report;
+  if (CGameMission* mission = world.getMission())
+    mission->writeTurretReport(id, report);
+  world.endPause(saved);
+  if (report.size() < CGameMission::CRAFT_REPORT_SIZE)
+    return "turretreport none";
+  std::int32_t fields[3] = {};
+  std::uint16_t rounds = 0;
+  std::memcpy(fields, report.data(), sizeof(fields));
+  std::memcpy(&rounds, report.data() + 12, sizeof(rounds));
+  return "turretreport " + std::to_string(fields[0]) + " " + std::to_string(fields[2]) + " " + std::to_string(rounds) +
+         " " + std::to_string(fields[1]) + " " + std::to_string(int(report[20]));
+}
+
+// "destroyorder <turret> <craft|pilot>": the destroy order (object message 5001) to that turret from
+// this peer's own aircraft or from its first crew figure, through the sender's message channel
+// ("sent", or "nosender" without one).
+std::string sendDestroyOrder(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t id = -1;
+  std::string from;
+  in >> id >> from;
+  const int saved = world.beginPause();
+  std::string text = "nosender";
+  CPlane* plane = ownPlane(world);
+  CPhysicsBody* sender = plane;
+  if (from == "pilot")
+  {
+    ICrewMember* crew = plane ? plane->getCrewMember() : nullptr;
+    sender = crew ? crew->getCrewBody() : nullptr;
+  }
+  auto* target = dynamic_cast<CPhysicsBody*>(world.getObject(id));
+  if (sender && target)
+  {
+    SObjectMessage message;
+    message.m_iCode = 5001;
+    sender->sendObjectMessage(target, message);
+    text = "sent";
   }
   world.endPause(saved);
   return text;
@@ -2740,6 +2861,12 @@ int main(int argc, char** argv)
       say(crewStateOf(world, in));
     else if (verb == "limitammo")
       say(limitStationAmmo(world, in));
+    else if (verb == "turret")
+      say(describeTurret(world, in));
+    else if (verb == "turretreport")
+      say(describeTurretReport(world, in));
+    else if (verb == "destroyorder")
+      say(sendDestroyOrder(world, in));
     else if (verb == "shots")
       say(describeShots(world));
     else if (verb == "weaponstates")

@@ -1,0 +1,163 @@
+// A second player's gunner station on another player's bomber as the other machines see it: client
+// B mans the dorsal station of client A's bomber; A's mission reports B's gunner as a human one,
+// A's image holds the guns where B's stand and ceases fire when B's gunner dies, and B's station
+// obeys a destroy order only from the bomber it rides on.
+#include "CraftSeat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+// A world's turret ("turret" of the test client).
+struct STurret
+{
+  int m_iReplica = -1;
+  int m_iEnabled = -1;
+  int m_iStateFlag = -1;
+  int m_iCountdown = 0;
+  int m_iUpdates = 0;
+  int m_iLineOfFire = -1;
+  long m_iHealth = 0;
+  long m_iHatch = 0;
+  long m_iCanopy = 0;
+  long m_iSeat = 0;
+  long m_iSit = 0;
+  int m_iFlares = 0;
+  int m_iReceivedFlares = 0;
+  int m_iFiring = 0;
+  long m_iGunnerHealth = 0;
+  long m_iYaw = 0;
+  long m_iPitch = 0;
+  long m_iSound = 0;
+};
+
+bool askTurret(CPeerProcess& peer, long id, STurret& t)
+{
+  peer.send("turret " + std::to_string(id));
+  const std::string line = peer.expect("turret ", 10000);
+  return std::sscanf(line.c_str(), "turret %d %d %d %d %d %d %ld %ld %ld %ld %ld %d %d %d %ld %ld %ld %ld", &t.m_iReplica,
+                     &t.m_iEnabled, &t.m_iStateFlag, &t.m_iCountdown, &t.m_iUpdates, &t.m_iLineOfFire, &t.m_iHealth,
+                     &t.m_iHatch, &t.m_iCanopy, &t.m_iSeat, &t.m_iSit, &t.m_iFlares, &t.m_iReceivedFlares,
+                     &t.m_iFiring, &t.m_iGunnerHealth, &t.m_iYaw, &t.m_iPitch, &t.m_iSound) == 18;
+}
+
+std::string describe(const STurret& t)
+{
+  char text[300];
+  std::snprintf(text, sizeof(text),
+                "replica %d enabled %d flag %d countdown %d updates %d clear %d health %ld hatch %ld canopy %ld seat "
+                "%ld sit %ld flares %d/%d firing %d gunner %ld yaw %ld pitch %ld 5149 %ld",
+                t.m_iReplica, t.m_iEnabled, t.m_iStateFlag, t.m_iCountdown, t.m_iUpdates, t.m_iLineOfFire, t.m_iHealth,
+                t.m_iHatch, t.m_iCanopy, t.m_iSeat, t.m_iSit, t.m_iFlares, t.m_iReceivedFlares, t.m_iFiring,
+                t.m_iGunnerHealth, t.m_iYaw, t.m_iPitch, t.m_iSound);
+  return text;
+}
+} // namespace
+
+class TurretGunnerNetwork : public CraftSeatNetwork
+{
+protected:
+  // A's bomber with B at its dorsal station, up at the gun with the guns cocked.
+  void manStation()
+  {
+    spawnBomber();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(awaitOfferedSeat(), "freeseats " + std::to_string(m_iBomber) + " " + std::to_string(DORSAL_SEAT));
+    takeStation();
+    ASSERT_FALSE(HasFatalFailure());
+    standAndCock();
+    ASSERT_FALSE(HasFatalFailure());
+    m_iTurret = m_Gunner.m_iTurret;
+  }
+
+  long m_iTurret = -1;
+};
+
+// A's mission reports B's gunner as a human one; a destroy order reaches B's station only from the
+// bomber it rides on, and once it has killed B's gunner A's image of the station ceases fire.
+TEST_F(TurretGunnerNetwork, TheBomberAloneOrdersTheStationDestroyedAndTheImageCeasesFireWithItsGunner)
+{
+  manStation();
+  ASSERT_FALSE(HasFatalFailure());
+  CPeerProcess& a = m_Client;
+  CPeerProcess& b = m_Second;
+  const long turret = m_iTurret;
+
+  // The report A's mission sends on each crew-state record of the station names B's figure, human.
+  long reported[5] = {};
+  EXPECT_TRUE(waitFor(
+    [&] {
+      a.send("turretreport " + std::to_string(turret));
+      return std::sscanf(a.expect("turretreport", 10000).c_str(), "turretreport %ld %ld %ld %ld %ld", &reported[0],
+                         &reported[1], &reported[2], &reported[3], &reported[4]) == 5 &&
+             reported[4] == 1;
+    },
+    15000))
+    << reported[3] << " " << reported[4];
+  EXPECT_EQ(reported[0], turret);
+  EXPECT_EQ(reported[1], m_iBomber);
+  EXPECT_EQ(reported[3] & 0x3FF, m_iSecondIndex) << "B's own figure";
+  EXPECT_EQ(reported[4], 1);
+
+  // B holds the trigger: A's image fires with him.
+  ASSERT_TRUE(press(b, "TC_FIRE", 1.0));
+  STurret own, image;
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, turret, image) && image.m_iFiring > 0; }, 15000)) << describe(image);
+
+  // A's pilot figure is not the station's carrier: its order changes nothing while B's station runs
+  // on for 150 steps.
+  a.send("destroyorder " + std::to_string(turret) + " pilot");
+  ASSERT_EQ(a.expect("sent", 10000), "sent");
+  ASSERT_TRUE(askTurret(b, turret, own));
+  const int sent = own.m_iUpdates;
+  EXPECT_TRUE(waitFor([&] { return askTurret(b, turret, own) && own.m_iUpdates > sent + 150; }, 15000));
+  EXPECT_EQ(own.m_iHealth, 1000) << describe(own);
+  EXPECT_EQ(own.m_iGunnerHealth, 1000);
+  EXPECT_GT(own.m_iFiring, 0);
+
+  // The bomber's order destroys the station's groups and its gunner in B's world.
+  a.send("destroyorder " + std::to_string(turret) + " craft");
+  ASSERT_EQ(a.expect("sent", 10000), "sent");
+  EXPECT_TRUE(waitFor([&] { return askTurret(b, turret, own) && own.m_iHealth == 0 && own.m_iGunnerHealth == 0; },
+                      15000))
+    << describe(own);
+  EXPECT_EQ(own.m_iFiring, 0);
+  // A's image ceases fire in its step after the gunner's death reaches it.
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, turret, image) && image.m_iGunnerHealth == 0; }, 15000))
+    << describe(image);
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, turret, image) && image.m_iFiring == 0; }, 15000)) << describe(image);
+  ASSERT_TRUE(press(b, "TC_FIRE", 0.0));
+}
+
+// A's image turns its cradle, and with it the guns, as B's gun frame stands: within half a degree
+// in the bomber's axes, where the image started at the cradle's rest elevation.
+TEST_F(TurretGunnerNetwork, TheImagesGunsFollowTheStationsWithinHalfADegree)
+{
+  manStation();
+  ASSERT_FALSE(HasFatalFailure());
+  STurret own, image;
+  // B's gun frame at rest after his gunner rose: the same in two reads 20 steps apart.
+  STurret before;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      if (!askTurret(m_Second, m_iTurret, before))
+        return false;
+      const int from = before.m_iUpdates;
+      while (askTurret(m_Second, m_iTurret, own) && own.m_iUpdates < from + 20)
+        ;
+      return std::abs(own.m_iYaw - before.m_iYaw) < 50 && std::abs(own.m_iPitch - before.m_iPitch) < 50;
+    },
+    15000));
+  EXPECT_TRUE(waitFor(
+    [&] {
+      return askTurret(m_Client, m_iTurret, image) && std::abs(image.m_iYaw - own.m_iYaw) <= 500 &&
+             std::abs(image.m_iPitch - own.m_iPitch) <= 500;
+    },
+    15000))
+    << "B " << describe(own) << "\nA " << describe(image);
+  EXPECT_EQ(image.m_iReplica, 1);
+  EXPECT_EQ(own.m_iReplica, 0);
+}
