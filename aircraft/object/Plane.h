@@ -79,6 +79,7 @@ struct SBatchProjectileRecord;
 struct SFragmentInitData;
 struct SFlareStore;
 struct SMoveDeviator;
+struct SAirWashHeading;
 struct SProjectileHit;
 struct SNetEffectsPass;
 
@@ -1233,7 +1234,7 @@ private:
   bool initInstrument(CFGREADER* block);
   void createEngineTrailsEffects(int engine, const CBatchFactory* factory);
   // Engine slot j's air wash laid on the ground under it, its strength and heading set.
-  void placeAirWash(int j, SBatchFreeEffectRecord& effect);
+  void placeAirWash(int j, SBatchFreeEffectRecord& effect, SAirWashHeading& heading);
   void deleteEngineTrailsEffects(int engine);
   void deleteAllEnginesTrailsEffects();
   void stopSmokeGeneratorEffects();

@@ -70,6 +70,31 @@ void orientAlongGround(SBatchObject& effect, const double forward[3], const TVK:
 }
 } // namespace
 
+// The heading every wash of one step lies along, and the last orientation made from it: engines
+// over the same ground plane share it, which spares the trigonometry of all but the first.
+struct SAirWashHeading
+{
+  double m_Forward[3] = {};
+  bool m_bOriented = false;
+  double m_NormalX = 0.0;
+  double m_NormalZ = 0.0;
+  float m_Orientation[4] = {};
+
+  void orient(SBatchObject& effect, const TVK::CVector3D& normal)
+  {
+    if (!m_bOriented || normal.x != m_NormalX || normal.z != m_NormalZ)
+    {
+      orientAlongGround(effect, m_Forward, normal);
+      std::copy(std::begin(effect.m_Orientation), std::end(effect.m_Orientation), m_Orientation);
+      m_NormalX = normal.x;
+      m_NormalZ = normal.z;
+      m_bOriented = true;
+      return;
+    }
+    std::copy(std::begin(m_Orientation), std::end(m_Orientation), effect.m_Orientation);
+  }
+};
+
 const CBatchFactory* CPlane::getBatchFactory() const
 {
   if (!m_bBatchAllocatorLooked)
@@ -159,18 +184,25 @@ void CPlane::setEnginesAirWashData(double dt)
     deleteAllEnginesTrailsEffects();
     return;
   }
+  SAirWashHeading heading;
+  bool headingTaken = false;
   for (int j = 0; j < MAX_ENGINES; ++j)
     if (SBatchFreeEffectRecord* effect = m_Engines[j].m_Trails[0].get(factory))
-      placeAirWash(j, *effect);
+    {
+      if (!headingTaken)
+      {
+        static constexpr double AHEAD[3] = {1.0, 0.0, 0.0};
+        calcVector3D_wcsByVector3D_ocs(AHEAD, heading.m_Forward);
+        headingTaken = true;
+      }
+      placeAirWash(j, *effect, heading);
+    }
 }
 
-void CPlane::placeAirWash(int j, SBatchFreeEffectRecord& effect)
+void CPlane::placeAirWash(int j, SBatchFreeEffectRecord& effect, SAirWashHeading& heading)
 {
   CEngineAirWash& wash = m_EngineAirWash[j];
   calcPosition_wcsByPosition_ocs(wash.m_Position, wash.m_WorldPosition);
-  static constexpr double AHEAD[3] = {1.0, 0.0, 0.0};
-  double forward[3] = {};
-  calcVector3D_wcsByVector3D_ocs(AHEAD, forward);
   for (int c = 0; c < 3; ++c)
     effect.m_Position[c] = wash.m_WorldPosition[c];
   TVK::CVector3D ground(wash.m_WorldPosition);
@@ -190,6 +222,6 @@ void CPlane::placeAirWash(int j, SBatchFreeEffectRecord& effect)
   effect.m_Position[1] = ground.y;
   effect.m_ArgValues[0] = std::uint8_t(intensity * 255.0);
   effect.m_ArgIds[0] = std::int16_t(WASH_KIND);
-  orientAlongGround(effect, forward, normal.vector());
+  heading.orient(effect, normal.vector());
 }
 } // namespace SimulationSystem

@@ -90,8 +90,10 @@ void advanceRotationEvents(SPlaneEngine& record, double rate, bool running, doub
     record.m_Angles[k] += rate * dt;
     record.m_Timers[k] += dt;
     const bool wraps = record.m_Angles[k] >= record.m_dPeriod || record.m_Angles[k] < 0.0;
-    // A running engine's angles are kept within the period too, so they never lose precision.
-    if (running || (wraps && record.m_Timers[k] > ROTATION_EVENT_TIME))
+    // A running engine's angles are kept within the period too, so they never lose precision; one
+    // already within it is left as it is (the reduction would give it back unchanged).
+    const bool within = record.m_Angles[k] >= 0.0 && record.m_Angles[k] < record.m_dPeriod;
+    if ((running && !within) || (wraps && record.m_Timers[k] > ROTATION_EVENT_TIME))
       record.m_Angles[k] = TVK::CMathematics::reduceToRange(record.m_Angles[k], 0.0, record.m_dPeriod);
     if (!running && wraps && record.m_Timers[k] > ROTATION_EVENT_TIME)
     {

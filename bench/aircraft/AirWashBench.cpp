@@ -1,8 +1,9 @@
-// The engines' per-step slots, air wash and phases of the bundled twin running on the ground
-// (target for a four-engine aircraft: 0.5 µs a step), beside the twin's flight model's own 0.02 s
-// step on the same ground. The twin is the largest shipped engine count; the work is per engine.
+// The engines' per-step slots, air wash and phases of the bundled twin running on the ground,
+// and of the same twin flown with four engines (target: 0.5 µs a step), each beside its flight
+// model's own 0.02 s step on the same ground. The work is per engine.
 #include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
+#include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,9 @@ namespace
 using namespace AircraftBench;
 
 constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+
+// The bench's own type table: the twin's class with a second engine on each outer wing.
+constexpr const char* FOUR_ENGINE_TYPES = KALVEX_BENCH_DATA_DIR "/FlightModels/PlaneTypes.txt";
 
 // The twin with its engines running on the ground of a world with a batch factory, after a
 // second of steps.
@@ -35,16 +39,27 @@ CPlane* runningTwin(SWorld& setup)
   return plane;
 }
 
-void BM_TwinEnginesSlotsWashAndPhases(benchmark::State& state)
+// The twin's class re-registered with four engines; the world's next mission load brings back the
+// shipped types. The aircraft drives at most three engines (its type's count), the fourth slot
+// stays empty: the most engine work any type has.
+CPlane* runningFourEngineTwin(SWorld& setup)
 {
-  TVK::CDebugInfo::setLogSink([](const std::string&) {});
-  SWorld setup;
+  if (!setup.factory || TVK::CAeroplane::loadPlaneTypes(FOUR_ENGINE_TYPES) != 1)
+    return nullptr;
   CPlane* plane = runningTwin(setup);
+  return plane && plane->getAeroplane()->getEnginesCount() == 4 ? plane : nullptr;
+}
+
+void slotsWashAndPhases(benchmark::State& state, CPlane* plane)
+{
   if (!plane || !plane->getEngineRecord(0).m_Trails[0].isHeld())
   {
-    state.SkipWithError("the twin has no air wash");
+    state.SkipWithError("the aircraft has no air wash");
     return;
   }
+  int running = 0;
+  for (int engine = 1; engine <= plane->getEnginesCount(); ++engine)
+    running += plane->getEngineRecord(engine - 1).m_pEngine->getRPM(1) > 120.0;
   for (auto _ : state)
   {
     plane->checkEnginesExist();
@@ -54,8 +69,24 @@ void BM_TwinEnginesSlotsWashAndPhases(benchmark::State& state)
       plane->advanceEngineRotationEvents(engine, 0.02);
   }
   state.counters["engines"] = plane->getEnginesCount();
+  state.counters["turning"] = running;
+}
+
+void BM_TwinEnginesSlotsWashAndPhases(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  slotsWashAndPhases(state, runningTwin(setup));
 }
 BENCHMARK(BM_TwinEnginesSlotsWashAndPhases);
+
+void BM_FourEngineEnginesSlotsWashAndPhases(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  slotsWashAndPhases(state, runningFourEngineTwin(setup));
+}
+BENCHMARK(BM_FourEngineEnginesSlotsWashAndPhases);
 
 // The reference: the same twin's flight model alone, one 0.02 s step on the ground.
 void BM_TwinFlightModelStep(benchmark::State& state)
@@ -65,4 +96,12 @@ void BM_TwinFlightModelStep(benchmark::State& state)
   flightModelSteps(state, runningTwin(setup), "the twin was not made");
 }
 BENCHMARK(BM_TwinFlightModelStep);
+
+void BM_FourEngineFlightModelStep(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup;
+  flightModelSteps(state, runningFourEngineTwin(setup), "the four-engine twin was not made");
+}
+BENCHMARK(BM_FourEngineFlightModelStep);
 } // namespace
