@@ -1,7 +1,7 @@
 // A second player's gunner station on another player's bomber as the other machines see it: client
 // B mans the dorsal station of client A's bomber; A's mission reports B's gunner as a human one,
-// A's image holds the guns where B's stand and ceases fire when B's gunner dies, and B's station
-// obeys a destroy order only from the bomber it rides on.
+// A's image holds the guns where B's stand, shows the hatch B slides and ceases fire when B's gunner
+// dies, and B's station obeys a destroy order only from the bomber it rides on.
 #include "CraftSeat.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +160,43 @@ TEST_F(TurretGunnerNetwork, TheImagesGunsFollowTheStationsWithinHalfADegree)
     << "B " << describe(own) << "\nA " << describe(image);
   EXPECT_EQ(image.m_iReplica, 1);
   EXPECT_EQ(own.m_iReplica, 0);
+}
+
+// B slides the station's hatch shut and open again: A's image publishes the canopy opening B's hatch
+// gives, closed (0) and open (100).
+TEST_F(TurretGunnerNetwork, TheImageShowsTheHatchTheGunnerSlides)
+{
+  manStation();
+  ASSERT_FALSE(HasFatalFailure());
+  CPeerProcess& a = m_Client;
+  CPeerProcess& b = m_Second;
+  STurret own, image;
+  // The granted seat opened the hatch.
+  ASSERT_TRUE(askTurret(b, m_iTurret, own));
+  ASSERT_EQ(own.m_iHatch, 100) << describe(own);
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, m_iTurret, image) && image.m_iCanopy == 100; }, 15000))
+    << describe(image);
+  // The hatch button toggles the open request the gunner's controls took at his start, before the
+  // grant opened it: the first press may only ask for what is there already.
+  const auto pressUntil = [&](auto done) {
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+      EXPECT_TRUE(press(b, "Canopy_Open_Close", 1.0));
+      Sleep(200);
+      EXPECT_TRUE(press(b, "Canopy_Open_Close", 0.0));
+      if (waitFor([&] { return askTurret(b, m_iTurret, own) && done(own); }, 3000))
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(pressUntil([](const STurret& t) { return t.m_iHatch < 90; })) << describe(own);
+  // canopytime 1.5: shut within 75 steps; A's image follows.
+  EXPECT_TRUE(waitFor([&] { return askTurret(b, m_iTurret, own) && own.m_iHatch == 0; }, 15000)) << describe(own);
+  EXPECT_EQ(own.m_iCanopy, 0);
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, m_iTurret, image) && image.m_iCanopy == 0; }, 15000))
+    << describe(image);
+  ASSERT_TRUE(pressUntil([](const STurret& t) { return t.m_iHatch > 10; })) << describe(own);
+  EXPECT_TRUE(waitFor([&] { return askTurret(b, m_iTurret, own) && own.m_iHatch == 100; }, 15000)) << describe(own);
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, m_iTurret, image) && image.m_iCanopy == 100; }, 15000))
+    << describe(image);
 }
