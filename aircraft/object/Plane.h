@@ -991,8 +991,6 @@ private:
   bool hasSharedGroup() const;
   // The pilot bot in the first seat, or null.
   ICrewMember* getPilotBot() const;
-  // Steps of the on-board systems (PlaneStepSystems.cpp).
-  void pilotPresenceStep(double dt);
   // The crash fire's chance (0..1 of damageable) for an impact (aircraft/systems/PlaneGroundContact.cpp).
   double crashFireChance() const;
   double engineFireLevelsSum() const;

@@ -66,7 +66,7 @@ void CPlane::simulate(float step)
   m_bPilotPresenceChecked = false;
   runStartupSteps();
   CControlled::simulate(step);
-  pilotPresenceStep(dt);
+  // The pilot-presence step: who sits at the controls, and whether a player does.
   updatePilotControlMode(dt);
   pilotControlsStep(dt);
   updateMaintenanceStatus(dt);

@@ -1,7 +1,7 @@
 // =================================================================================================
 // PLACEHOLDERS: the steps of the on-board systems and of later aircraft issues that the owner's
 // step calls, in its order. Each does nothing, answers "nothing happened", or (where marked) does
-// the least the step needs, until its issue fills it: pilot presence; the radio's
+// the least the step needs, until its issue fills it: the cargo unloading condition; the radio's
 // ambient flag; the command monitor's group queries.
 // =================================================================================================
 #include "aircraft/object/Plane.h"
@@ -17,8 +17,6 @@
 
 namespace SimulationSystem
 {
-void CPlane::pilotPresenceStep(double) {}
-
 bool CPlane::isCargoUnloadingCondition()
 {
   return false;
