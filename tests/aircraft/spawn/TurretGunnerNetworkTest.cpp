@@ -1,7 +1,7 @@
 // A second player's gunner station on another player's bomber as the other machines see it: client
 // B mans the dorsal station of client A's bomber; A's mission reports B's gunner as a human one,
-// A's image holds the guns where B's stand, shows the hatch B slides and ceases fire when B's gunner
-// dies, and B's station obeys a destroy order only from the bomber it rides on.
+// A's image holds the guns where B's stand, shows the hatch B slides, sits and rises with B's gunner
+// and ceases fire when he dies, and B's station obeys a destroy order only from the bomber it rides on.
 #include "CraftSeat.h"
 
 #include <gtest/gtest.h>
@@ -199,4 +199,29 @@ TEST_F(TurretGunnerNetwork, TheImageShowsTheHatchTheGunnerSlides)
   EXPECT_TRUE(waitFor([&] { return askTurret(b, m_iTurret, own) && own.m_iHatch == 100; }, 15000)) << describe(own);
   EXPECT_TRUE(waitFor([&] { return askTurret(a, m_iTurret, image) && image.m_iCanopy == 100; }, 15000))
     << describe(image);
+}
+
+// B's gunner stops aiming and sits down once the guns have come back to rest, then rises again: A's
+// image takes the sit amount the station publishes.
+TEST_F(TurretGunnerNetwork, TheImageSitsAndRisesWithTheGunner)
+{
+  manStation();
+  ASSERT_FALSE(HasFatalFailure());
+  CPeerProcess& a = m_Client;
+  CPeerProcess& b = m_Second;
+  STurret own, image;
+  ASSERT_TRUE(askTurret(b, m_iTurret, own));
+  ASSERT_EQ(own.m_iSit, 0) << describe(own);
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, m_iTurret, image) && image.m_iSit == 0; }, 15000)) << describe(image);
+  ASSERT_TRUE(press(b, "TC_AIMING", 1.0));
+  Sleep(200);
+  ASSERT_TRUE(press(b, "TC_AIMING", 0.0));
+  EXPECT_TRUE(waitFor([&] { return askTurret(b, m_iTurret, own) && own.m_iSit == 100; }, 15000)) << describe(own);
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, m_iTurret, image) && image.m_iSit == 100; }, 15000))
+    << describe(image);
+  ASSERT_TRUE(press(b, "TC_AIMING", 1.0));
+  Sleep(200);
+  ASSERT_TRUE(press(b, "TC_AIMING", 0.0));
+  EXPECT_TRUE(waitFor([&] { return askTurret(b, m_iTurret, own) && own.m_iSit == 0; }, 15000)) << describe(own);
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, m_iTurret, image) && image.m_iSit == 0; }, 15000)) << describe(image);
 }
