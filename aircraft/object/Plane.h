@@ -1057,6 +1057,8 @@ private:
   void technochatReports();
   void technochatAirframe();
   void technochatFlaps(const TVK::CControlSystem& controls);
+  void technochatAirBrakes(const TVK::CControlSystem& controls);
+  void technochatControlDamage(const TVK::CControlSystem& controls);
   void technochatInstruments();
   void technochatMaintenance();
   void technochatSystems();

@@ -4,6 +4,7 @@
 #include "aircraft/technochat/TechnoChatFeatures.h"
 
 #include "interfaces/flightmodel/Aeroplane.h"
+#include "interfaces/flightmodel/AECS.h"
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/CockpitInstruments.h"
 #include "interfaces/flightmodel/Constants.h"
@@ -22,6 +23,7 @@ namespace
 constexpr const char* METHOD = "SimulationSystem::CPlane::technochat";
 constexpr int SWITCH_AUTO_PITCH = 4;
 constexpr int SWITCH_AUTO_MIXTURE = 5;
+constexpr int SWITCH_AUTO_SUPERCHARGER = 6;
 constexpr int SWITCH_RADIATORS_FIRST = 8;
 constexpr int SWITCH_RADIATORS_LAST = 11;
 constexpr int WEAPON_MODE_TWO_SPEED = 8;
@@ -293,8 +295,20 @@ void CPlane::technochatEngineFamilies()
     for (int i = 0; i < ENGINES; ++i)
       if (TVK::CPistonEngine* piston = m_Engines[i].m_pPistonEngine; piston && piston->getPointerToTurboSupercharger())
         chat.postChange(397 + i, chat.m_Engines[i].m_iTurbo, percent(piston->getPointerToTurboSupercharger()->getControl()));
+  if (has(TCF_SUPERCHARGER_ONE | TCF_SUPERCHARGER_TWO) && !pilotSwitch(SWITCH_AUTO_SUPERCHARGER))
+  {
+    const std::int32_t base = has(TCF_SUPERCHARGER_TWO) ? 405 : 401;
+    for (int i = 0; i < ENGINES; ++i)
+      if (const TVK::CPistonEngine* piston = m_Engines[i].m_pPistonEngine)
+        if (const TVK::CSupercharger* supercharger = piston->getPointerToSupercharger())
+          chat.postChange(base + i, chat.m_Engines[i].m_iSuperchargerGear, supercharger->getGearSpeedManualCommand());
+  }
   if (has(TCF_RADIATORS))
     technochatRadiators(features);
+  if (has(TCF_AECS_BOOLEAN))
+    for (int i = 0; i < ENGINES; ++i)
+      if (const TVK::CAECS* aecs = m_Engines[i].m_pEngine ? m_Engines[i].m_pEngine->getPointerToAECS() : nullptr)
+        chat.postChange(180 + i, chat.m_Engines[i].m_iAECSBoolean, aecs->isProcedureRunning() ? 1 : 0);
   if (has(TCF_IGNITION_SWITCHES) && m_pAeroplane)
     for (int i = 0; i < ENGINES; ++i)
       if (m_Engines[i].m_pEngine)
@@ -315,6 +329,10 @@ void CPlane::technochatEngineFamilies()
           chat.post(360 + i, float(mode));
         last = mode;
       }
+  if (has(TCF_AECS_FLAG))
+    for (int i = 0; i < ENGINES; ++i)
+      if (const TVK::CAECS* aecs = m_Engines[i].m_pEngine ? m_Engines[i].m_pEngine->getPointerToAECS() : nullptr)
+        chat.postChange(438 + i, chat.m_Engines[i].m_iAECSFlag, aecs->getStateValue() > 0.5 ? 1 : 0);
 }
 
 void CPlane::technochatRadiators(std::uint32_t features)

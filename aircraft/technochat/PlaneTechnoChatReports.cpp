@@ -22,6 +22,11 @@ namespace SimulationSystem
 namespace
 {
 constexpr const char* METHOD = "SimulationSystem::CPlane::technochat";
+// The flight model's linkage channels of the trimmers (three from here), flaps, stabiliser and air brakes.
+constexpr int LINKAGE_TRIMMERS = 3;
+constexpr int LINKAGE_FLAPS = 6;
+constexpr int LINKAGE_STABILIZER = 7;
+constexpr int LINKAGE_AIR_BRAKES = 8;
 
 void reportAssert(int line)
 {
@@ -174,11 +179,7 @@ void CPlane::technochatAirframe()
   if (controls->isFlaps())
     technochatFlaps(*controls);
   if (controls->isAirBrakes())
-  {
-    const double q = controls->getAirBrakesPosition();
-    const bool command = controls->getAirBrakesCommand();
-    postState(chat, 478, state.m_dAirBrakes, command ? (q != 1.0 ? 0.75 : 1.0) : (q != 0.0 ? 0.25 : 0.0));
-  }
+    technochatAirBrakes(*controls);
   const std::uint8_t mode = controls->getMode();
   if (mode != state.m_uControlMode)
   {
@@ -189,11 +190,62 @@ void CPlane::technochatAirframe()
     state.m_uControlMode = mode;
   }
   for (int channel = 0; channel < STechnoChatReports::TRIMMERS; ++channel)
-    if (TVK::CControlSystem::isTrimmer(channel))
+  {
+    if (!TVK::CControlSystem::isTrimmer(channel))
+      continue;
+    if (controls->getControlLinkageChannelDamageStatus(LINKAGE_TRIMMERS + channel))
+      chat.postOnce(482 + 2 * channel, state.m_TrimmersDamaged[channel], true);
+    else
       postDifferent(chat, 481 + 2 * channel, state.m_Trimmers[channel],
                     int(controls->getTrimmerNormalizedPosition(channel) * 100.1));
+  }
   if (controls->isStabilizerAdjustable())
-    postDifferent(chat, 487, state.m_iStabilizer, int(controls->getAdjustableStabilizerControl() * 100.1));
+  {
+    if (controls->getControlLinkageChannelDamageStatus(LINKAGE_STABILIZER))
+      chat.postOnce(488, state.m_bStabilizerDamaged, true);
+    else
+      postDifferent(chat, 487, state.m_iStabilizer, int(controls->getAdjustableStabilizerControl() * 100.1));
+  }
+  else if (isIn(type, {9, 24, 37, 56, 68}))
+    postDifferent(chat, 487, state.m_iStabilizer, int(controls->getStabilizerTrim() * 100.1));
+}
+
+void CPlane::technochatAirBrakes(const TVK::CControlSystem& controls)
+{
+  STechnoChatReports& state = m_TechnoChat.m_Reports;
+  if (controls.getControlLinkageChannelDamageStatus(LINKAGE_AIR_BRAKES))
+  {
+    m_TechnoChat.postOnce(479, state.m_bAirBrakesDamaged, true);
+    return;
+  }
+  const double q = controls.getAirBrakesPosition();
+  const bool command = controls.getAirBrakesCommand();
+  const double now = command ? (q != 1.0 ? 0.75 : 1.0) : (q != 0.0 ? 0.25 : 0.0);
+  // Moving values only while the brakes really follow their command.
+  const bool moving = now == 0.75 || now == 0.25;
+  if (!moving || controls.isAirBrakesCorrectMovement())
+    postState(m_TechnoChat, 478, state.m_dAirBrakes, now);
+}
+
+void CPlane::technochatControlDamage(const TVK::CControlSystem& controls)
+{
+  const CTechnoChat& chat = m_TechnoChat;
+  std::uint8_t* flags = m_TechnoChat.m_Reports.m_ControlDamage;
+  const auto once = [&](std::int32_t code, std::int32_t flag, bool on) { chat.postOnce(code, flags[flag - 561], on); };
+  once(561, 561, controls.getControlLinkageChannelDamageStatus(0));
+  if (isIn(m_planeType, {7, 15, 21, 25, 57, 59}))
+  {
+    once(562, 562, controls.getControlSurfaceDamageStatus(0, 0));
+    once(563, 563, controls.getControlSurfaceDamageStatus(0, 1));
+  }
+  else
+    once(564, 562, controls.getControlSurfaceDamageStatus(0, 0));
+  once(565, 565, controls.getControlLinkageChannelDamageStatus(1));
+  once(566, 566, controls.getControlSurfaceDamageStatus(1, 0) || controls.getControlSurfaceDamageStatus(1, 1));
+  once(567, 567, controls.getControlLinkageChannelDamageStatus(2));
+  once(568, 568, controls.getControlSurfaceDamageStatus(2, 0));
+  once(569, 569, controls.getControlSurfaceDamageStatus(2, 1));
+  once(570, 570, controls.getControlLinkageChannelDamageStatus(LINKAGE_FLAPS));
 }
 
 void CPlane::technochatFlaps(const TVK::CControlSystem& controls)
@@ -203,7 +255,14 @@ void CPlane::technochatFlaps(const TVK::CControlSystem& controls)
   const int type = m_planeType;
   const double p = controls.getFlapsPosition();
   const int command = controls.getFlapsCommand();
-  if (command == 1 && p < 0.999)
+  if (type == 12)
+  {
+    // Its flaps report where the lever is set.
+    const std::int32_t motion = controls.getFlapsLeverPosition() > 0.5 ? 3 : 2;
+    if (state.m_iFlapMotion != motion)
+      state.m_iFlapMotion = motion, chat.post(473, float(motion));
+  }
+  else if (command == 1 && p < 0.999)
   {
     if (state.m_iFlapMotion != 1)
       state.m_iFlapMotion = 1, chat.post(473, 1.0f);
@@ -251,6 +310,9 @@ void CPlane::technochatInstruments()
   const CTechnoChat& chat = m_TechnoChat;
   STechnoChatReports& state = m_TechnoChat.m_Reports;
   const int type = m_planeType;
+  // The bomb fuse, while its switch is live.
+  if (m_pAeroplane->getPointerToInstruments()->m_dFuseSwitch != 0.0 && type != 12)
+    chat.postFlag(490, state.m_bBombFuse, m_pAeroplane->getBombExplosionFusePosition() < 0.5);
   TVK::CCockpitInstruments* instruments = m_pAeroplane->getPointerToCockpitInstruments();
   if (!instruments)
     return;
@@ -290,6 +352,9 @@ void CPlane::technochatInstruments()
     }
     state.m_iSelectorB = b;
   }
+  constexpr int COCKPIT_VALUES[4] = {8, 10, 12, 13};
+  for (int k = 0; k < 4; ++k)
+    chat.postFlag(511 + k, state.m_CockpitValues[k], m_pAeroplane->m_CockpitValues[COCKPIT_VALUES[k]] > 0.5);
   // Lights: the types' lamps and the items they share.
   struct SLamp
   {
@@ -314,6 +379,13 @@ void CPlane::technochatInstruments()
   else if (type == 65)
     lamps({{0, 518}, {1, 519}, {2, 520}, {3, 521}});
   chat.postFlag(522, state.m_bCanopy, m_pAeroplane->getOpenCanopyCommand());
+  // Once per jam: the flag clears without a report when the canopy is free again.
+  if (m_pAeroplane->getCockpitUnopenability())
+    chat.postOnce(523, state.m_bCanopyJammed, true);
+  else
+    state.m_bCanopyJammed = 0;
+  // The release button's toggle (the smoke generator).
+  chat.postFlag(524, state.m_bReleaseToggle, m_Release.m_bSmokeOn);
   if (m_Cargo.m_iState != CARGO_NONE)
   {
     const std::int32_t cargo = m_Cargo.m_iState;

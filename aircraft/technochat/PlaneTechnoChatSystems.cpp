@@ -3,6 +3,7 @@
 
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/CockpitInstruments.h"
+#include "interfaces/flightmodel/ControlSystem.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/FuelSystem.h"
@@ -172,6 +173,8 @@ void CPlane::technochatSystems()
       if (const TVK::CInjectionSystem* injection = engine->getPointerToInjectionSystem())
         spill = spill || injection->getFluidSpill() > 0.01;
   chat.postOnce(557, state.m_bInjection, spill);
+  if (const TVK::CControlSystem* controls = m_pAeroplane->getPointerToControlSystem())
+    technochatControlDamage(*controls);
   // Fuel leaks: a leaking pipeline tank at every pass, a classic tank once.
   state.m_bLeakNotice = 0;
   if (const TVK::CPipelineSystem* pipeline = m_pAeroplane->getPointerToPipelineFuelSystem())

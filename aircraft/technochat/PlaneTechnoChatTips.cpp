@@ -84,6 +84,8 @@ void CPlane::gatherTipsInput(STipsInput& in, STipsSettings& settings)
     in.m_dMach = instruments->m_dMach;
     in.m_dAoA = instruments->m_dAngleOfAttack;
     in.m_dHeight = instruments->m_dAltitudeAboveGround;
+    in.m_dFuelWarning = instruments->m_dFuelWarning;
+    in.m_dFuseSwitch = instruments->m_dFuseSwitch;
   }
   if (const TVK::CDynamicBody* body = m_pAeroplane->getPointerToDynamicBody())
   {

@@ -41,9 +41,17 @@ struct STechnoChatReports
   std::uint8_t m_uRepairItem = 0;
   std::uint8_t m_bParkingBrake = 0;
   std::uint8_t m_bAirBrakesDamaged = 0;
+  std::uint8_t m_TrimmersDamaged[TRIMMERS] = {};
+  std::uint8_t m_bStabilizerDamaged = 0;
+  // Items 561..570 by code − 561; 564 shares 562's flag.
+  std::uint8_t m_ControlDamage[10] = {};
   std::uint8_t m_bMaintenanceOffered = 0;
   std::uint8_t m_Lights[7] = {};
   std::uint8_t m_bCanopy = 0;
+  std::uint8_t m_bCanopyJammed = 0;
+  std::uint8_t m_bReleaseToggle = 0;
+  // Items 511..514: cockpit values 8, 10, 12 and 13.
+  std::uint8_t m_CockpitValues[4] = {};
   std::uint8_t m_bBombFuse = 0;
   std::uint8_t m_bInjection = 0;
   std::uint8_t m_bOxygenDamaged = 0;

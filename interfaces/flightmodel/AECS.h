@@ -60,6 +60,8 @@ public:
   unsigned getStartMode() const { return m_uMode; }
   unsigned getStartAnimationMode() const { return m_uStep; }
   int getState() const { return m_iState; }
+  // A start or stop procedure is under way.
+  bool isProcedureRunning() const { return m_iState == AECS_STATE_STARTING || m_iState == AECS_STATE_STOPPING; }
   // 0..1: 1 running, the share of the start done while starting, 0 otherwise.
   double getStateValue() const;
   // 1 after a start command, 0 after a stop.

@@ -184,6 +184,7 @@ CAeroplane::CAeroplane(std::shared_ptr<const SAeroplaneData> data)
   : m_pData(std::move(data)), m_Aero(*m_pData), m_PowerPlant(*m_pData), m_ControlSystem(*m_pData), m_LandingGear(*m_pData)
 {
   ++g_nNumPlanes;
+  m_Instruments.m_dFuelWarning = m_pData->m_dFuelWarning;
   initFlightModel();
 }
 

@@ -159,6 +159,8 @@ public:
   int getRepairItem() const { return m_RepairStatus[1]; }
   const CCockpitControls& getCockpitControls() const { return m_Cockpit; }
   bool getOpenCanopyCommand() const { return m_Cockpit.getOpenCanopyCommand(); }
+  // The canopy cannot be opened: 1 while it is jammed.
+  int getCockpitUnopenability() const { return m_Cockpit.isCanopyJammed() ? 1 : 0; }
   double getCanopyPosition() const { return m_Cockpit.getCanopyPosition(); }
   double getOpenCockpit() const { return m_Cockpit.getOpenCockpit(); }
   void removeCanopyCommand() { m_Cockpit.removeCanopyCommand(); }

@@ -175,6 +175,12 @@ void readScalars(CDataReader& in, SAeroplaneData& data)
   v = in.single("Mass", 1);
   data.m_dMass = in.number("Mass", v, 0);
   in.check(data.m_dMass > 0.0, "Mass", v);
+  if (in.find("FuelWarning"))
+  {
+    v = in.single("FuelWarning", 1);
+    data.m_dFuelWarning = in.number("FuelWarning", v, 0);
+    in.check(data.m_dFuelWarning >= 0.0, "FuelWarning", v);
+  }
   v = in.single("Inertia", 3);
   in.numbers("Inertia", v, 0, data.m_Inertia, 3);
   in.check(data.m_Inertia[0] > 0.0 && data.m_Inertia[1] > 0.0 && data.m_Inertia[2] > 0.0, "Inertia", v);
@@ -365,6 +371,14 @@ void readSystems(CDataReader& in, SAeroplaneData& data)
     in.check(known && data.m_Engines[std::size_t(known ? engine - 1 : 0)].m_sKind == "piston", "TurboSupercharger", v);
     if (known)
       data.m_Engines[std::size_t(engine - 1)].m_bTurboSupercharger = true;
+  }
+  for (int n = 1; const CFGVARIABLE* v = in.repeated("Supercharger", n, 1); ++n)
+  {
+    const int engine = in.integer("Supercharger", v, 0);
+    const bool known = engine >= 1 && engine <= int(data.m_Engines.size());
+    in.check(known && data.m_Engines[std::size_t(known ? engine - 1 : 0)].m_sKind == "piston", "Supercharger", v);
+    if (known)
+      data.m_Engines[std::size_t(engine - 1)].m_bSupercharger = true;
   }
   readRotors(in, data, "EngineRotor", false);
   readRotors(in, data, "TurboRotor", true);

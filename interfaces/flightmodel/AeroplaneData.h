@@ -93,6 +93,8 @@ struct SEngineData
   double m_dInjectionCapacity = 0.0;
   // A piston engine with an exhaust-driven turbo-supercharger ("TurboSupercharger = <engine>").
   bool m_bTurboSupercharger = false;
+  // A piston engine whose supercharger has a pilot's gear lever ("Supercharger = <engine>").
+  bool m_bSupercharger = false;
   // The draw arguments of the engine's rotating part and of its turbo-supercharger's rotor
   // ("EngineRotor" and "TurboRotor" = <engine>, <phase argument>, <speed argument>); −1 none.
   int m_RotorArgs[2] = {-1, -1};
@@ -216,6 +218,8 @@ struct SAeroplaneData
   std::string m_sModelName;
   // Take-off mass, kg; moments of inertia about the body's x, y and z, kg m².
   double m_dMass = 0.0;
+  // The low-fuel lamp's level, kg ("FuelWarning", optional); 0 without the lamp.
+  double m_dFuelWarning = 0.0;
   double m_Inertia[3] = {};
   double m_dWingArea = 0.0;
   double m_dSpan = 0.0;

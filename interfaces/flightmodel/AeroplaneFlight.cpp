@@ -341,6 +341,8 @@ RESULT CAeroplane::simulate(double dt)
   readAir();
   m_ControlSystem.simulate(dt, calcStickLoads());
   m_LandingGear.simulate(dt);
+  // A wrecked cockpit jams the canopy until it is repaired.
+  m_Cockpit.setCanopyJammed(m_pAirframe->isCockpitWrecked());
   m_Cockpit.simulate(dt);
   m_PowerPlant.simulate(m_Air, (m_Body.getSpeed_bcs() - m_Wind).length(), m_Body.getPosition().y, dt);
   showStartReadings();

@@ -93,6 +93,10 @@ void CAeroplane::simulateWeapons(double dt)
   }
   m_Instruments.m_iBullets = bullets;
   m_Instruments.m_iBombs = m_iBombs;
+  bool fused = m_iBombs > 0;
+  for (const auto& [holder, store] : m_DropObjects)
+    fused = fused || store.m_iDropTankId < 0;
+  m_Instruments.m_dFuseSwitch = fused ? 1.0 : 0.0;
   m_Instruments.m_iRockets = m_iRockets;
   m_CockpitInstruments.simulate(dt);
 }

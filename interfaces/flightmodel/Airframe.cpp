@@ -225,6 +225,11 @@ double CAirframe::getCockpitDamage(int zone) const
   return zone >= 0 && zone < COCKPIT_ZONES ? m_Cockpit[zone] : 0.0;
 }
 
+bool CAirframe::isCockpitWrecked() const
+{
+  return std::any_of(std::begin(m_Cockpit), std::end(m_Cockpit), [](double d) { return d >= 1.0; });
+}
+
 bool CAirframe::isNeedToRepairCockpit() const
 {
   return std::any_of(std::begin(m_Cockpit), std::end(m_Cockpit), [](double d) { return d > 0.0; });

@@ -86,6 +86,8 @@ public:
   RESULT addCockpitDamage(int zone, double energy);
   double getCockpitDamage(int zone) const;
   bool isNeedToRepairCockpit() const;
+  // A zone wrecked (its damage at 1).
+  bool isCockpitWrecked() const;
   void repairCockpit(double share);
   // The repair's cockpit zones: the damage zones and, last, the windscreen, whose oil film the
   // aircraft keeps; one zone at a time.

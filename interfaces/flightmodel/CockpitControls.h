@@ -22,7 +22,14 @@ public:
   void reset(bool canopyOpen);
   void simulate(double dt);
 
-  void switchCanopyCommand() { m_bCanopyOpen = !m_bCanopyOpen; }
+  // A jammed canopy does not answer its command.
+  void switchCanopyCommand()
+  {
+    if (!m_bCanopyJammed)
+      m_bCanopyOpen = !m_bCanopyOpen;
+  }
+  void setCanopyJammed(bool jammed) { m_bCanopyJammed = jammed; }
+  bool isCanopyJammed() const { return m_bCanopyJammed; }
   void removeCanopyCommand() { m_bCanopyRemoved = true; }
   bool getOpenCanopyCommand() const { return m_bCanopyOpen; }
   bool isCanopyRemoved() const { return m_bCanopyRemoved; }
@@ -72,6 +79,7 @@ private:
 
   bool m_bCanopyOpen = false;
   bool m_bCanopyRemoved = false;
+  bool m_bCanopyJammed = false;
   double m_dCanopy = 0.0;
   bool m_bCockpitLights = false;
   // Landing and navigation lights side by side: the aircraft's AI reads them as two bytes.

@@ -161,13 +161,13 @@ void CControlSystem::setFlapsAngle(double angle)
 
 void CControlSystem::moveFlaps(double dt)
 {
-  // Flaps whose links are all cut stay where they are.
+  // Air brakes or flaps whose links are all cut stay where they are.
+  if (isAirBrakes() && isAirBrakesCorrectMovement())
+    m_dAirBrakes = follow(m_dAirBrakes, m_bAirBrakes ? 1.0 : 0.0, rateOf(1.0, m_Data.m_dAirBrakeTime), dt);
   if (pairShare(CONTROL_SURFACE_FLAP_LEFT, CONTROL_SURFACE_FLAP_RIGHT) <= 0.0)
     return;
   const double rate = m_ucMode == CONTROL_MODE_DIRECT ? 0.0 : rateOf(m_dFlapsMax, m_Data.m_dFlapTime);
   m_dFlaps = follow(m_dFlaps, m_dFlapsTarget, rate, dt);
-  if (isAirBrakes() && m_SurfaceStatus[CONTROL_SURFACE_AIR_BRAKES] > 0.0)
-    m_dAirBrakes = follow(m_dAirBrakes, m_bAirBrakes ? 1.0 : 0.0, rateOf(1.0, m_Data.m_dAirBrakeTime), dt);
 }
 
 RESULT CControlSystem::switchAirBrakesCommand()
@@ -353,6 +353,40 @@ void CControlSystem::updateSurfaceStatus()
 double CControlSystem::getControlSurfaceStatus(int surface) const
 {
   return surface >= 0 && surface < CONTROL_SURFACES_COUNT ? m_SurfaceStatus[surface] : 0.0;
+}
+
+namespace
+{
+// The surfaces of each linkage channel, left side first; −1 none.
+constexpr int LINKAGE_SURFACES[CControlSystem::LINKAGE_CHANNELS][2] = {
+  {CONTROL_SURFACE_RUDDER, -1},
+  {CONTROL_SURFACE_ELEVATOR_LEFT, CONTROL_SURFACE_ELEVATOR_RIGHT},
+  {CONTROL_SURFACE_AILERON_LEFT, CONTROL_SURFACE_AILERON_RIGHT},
+  {CONTROL_SURFACE_RUDDER, -1},
+  {CONTROL_SURFACE_ELEVATOR_LEFT, CONTROL_SURFACE_ELEVATOR_RIGHT},
+  {CONTROL_SURFACE_AILERON_LEFT, CONTROL_SURFACE_AILERON_RIGHT},
+  {CONTROL_SURFACE_FLAP_LEFT, CONTROL_SURFACE_FLAP_RIGHT},
+  {CONTROL_SURFACE_STABILIZER, -1},
+  {CONTROL_SURFACE_AIR_BRAKES, -1},
+};
+} // namespace
+
+bool CControlSystem::getControlLinkageChannelDamageStatus(int channel) const
+{
+  if (channel < 0 || channel >= LINKAGE_CHANNELS)
+    return false;
+  for (int surface : LINKAGE_SURFACES[channel])
+    if (surface >= 0 && m_SurfaceStatus[surface] > 0.0)
+      return false;
+  return true;
+}
+
+bool CControlSystem::getControlSurfaceDamageStatus(int channel, int side) const
+{
+  if (channel < 0 || channel >= CHANNELS_COUNT || side < 0 || side > 1)
+    return false;
+  const int surface = LINKAGE_SURFACES[channel][side];
+  return surface >= 0 && m_SurfaceStatus[surface] <= 0.0;
 }
 
 double CControlSystem::getLife() const

@@ -121,6 +121,8 @@ public:
   double getFlapsPosition() const { return m_dFlapsMax > 0.0 ? m_dFlaps / m_dFlapsMax : 0.0; }
   double getFlapsAngle() const { return m_dFlaps; }
   void setFlapsAngle(double angle);
+  // Where the flap lever is set: its detent's share of the full travel (0 up .. 1 down).
+  double getFlapsLeverPosition() const { return m_dFlapsMax > 0.0 ? m_dFlapsTarget / m_dFlapsMax : 0.0; }
 
   bool isAirBrakes() const { return m_Data.m_dAirBrakeTime > 0.0; }
   // RESULT_NOTHING_TO_DO without air brakes.
@@ -128,6 +130,8 @@ public:
   bool getAirBrakesCommand() const { return m_bAirBrakes; }
   // 0 in .. 1 out.
   double getAirBrakesPosition() const { return m_dAirBrakes; }
+  // The air brakes follow their command while their links hold.
+  bool isAirBrakesCorrectMovement() const { return m_SurfaceStatus[CONTROL_SURFACE_AIR_BRAKES] > 0.0; }
 
   // Trimmers −1..1 per channel: an axis sets a trimmer when the type's trimmers take one, a
   // command (−1, 0, 1) runs it across its range in the movement time, a reset runs all to 0.
@@ -155,6 +159,8 @@ public:
   double getAdjustableStabilizerDefaultPosition() const;
   // Incidence, radians (nose-up trim positive).
   double getStabilizerAngle() const { return m_dStabilizer * m_Data.m_dStabilizerRange; }
+  // The stabiliser's trim setting −1..1: 0 for a fixed stabiliser.
+  double getStabilizerTrim() const { return isStabilizerAdjustable() ? m_dStabilizerControl : 0.0; }
 
   // Force feedback: whether a device feels each axis, and the force (−1..1), stiffness and
   // shake of the stick.
@@ -179,6 +185,14 @@ public:
   RESULT explosionHit(const SUnitPart& part, const SExplosionHitToArmored& hit);
   // 1 while every link group of the surface keeps a line, else 0; 1 for a surface without links.
   double getControlSurfaceStatus(int surface) const;
+  // Linkage channels: 0..2 the pedal and stick channels, 3..5 their trimmers (which act through the
+  // same surfaces), 6 the flaps, 7 the stabiliser, 8 the air brakes. A channel is cut when none of
+  // its surfaces answers any more.
+  static constexpr int LINKAGE_CHANNELS = 9;
+  bool getControlLinkageChannelDamageStatus(int channel) const;
+  // The surface on one side (0 left, 1 right) of channels 0..2 has lost its links; the single
+  // rudder is side 0.
+  bool getControlSurfaceDamageStatus(int channel, int side) const;
   double getLife() const;
   bool isNeedToRepair() const { return getLife() < 1.0; }
   // Repair progress 0..1: every link is at least that whole.

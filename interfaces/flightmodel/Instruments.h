@@ -25,5 +25,9 @@ struct SInstruments
   // Stores per release as the salvo selector is set (0 counts as one).
   int m_iBombsPerSalvo = 0;
   int m_iRocketsPerSalvo = 0;
+  // The bomb-fuse switch is live (1) while bombs or stores other than drop tanks are aboard, else 0.
+  double m_dFuseSwitch = 0.0;
+  // The low-fuel warning comes on below this much fuel, kg; 0 for a type without the lamp.
+  double m_dFuelWarning = 0.0;
 };
 } // namespace TVK

@@ -143,8 +143,15 @@ int CPilot::switchBoost(int engine)
 
 int CPilot::switchSupercharger(int engine)
 {
-  // The shipped types' superchargers have one gear: nothing to switch.
-  return withEngine(m_pAeroplane, engine, "TVK::CPilot::switchSupercharger", [](CEngine&) { return int(RESULT_NOTHING_TO_DO); });
+  return withPiston(m_pAeroplane, engine, "TVK::CPilot::switchSupercharger",
+                    [](CPistonEngine& e)
+                    {
+                      CSupercharger* supercharger = e.getPointerToSupercharger();
+                      if (!supercharger)
+                        return int(RESULT_NOTHING_TO_DO);
+                      supercharger->switchGearSpeed();
+                      return ENGINE_COMMAND_DONE;
+                    });
 }
 
 int CPilot::switchPropPitchControlMode(int engine)

@@ -28,6 +28,8 @@ CPistonEngine::CPistonEngine(const SEngineData& data, const SAirscrewData* screw
     m_pAirscrew = std::make_unique<CAirscrew>(*screw, data.m_iRotation, data.m_bGoverned);
   if (data.m_dInjectionCapacity > 0.0)
     m_pInjection = std::make_unique<CInjectionSystem>(data.m_dInjectionCapacity);
+  if (data.m_bSupercharger)
+    m_pSupercharger = std::make_unique<CSupercharger>();
   if (data.m_bTurboSupercharger)
     m_pTurbo = data.m_TurboRotorArgs[0] >= 0 || data.m_TurboRotorArgs[1] >= 0
                  ? std::make_unique<CTurboSupercharger>(data.m_TurboRotorArgs[0], data.m_TurboRotorArgs[1])

@@ -7,6 +7,7 @@
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/InjectionSystem.h"
+#include "interfaces/flightmodel/Supercharger.h"
 #include "interfaces/flightmodel/TurboSupercharger.h"
 
 #include <memory>
@@ -54,6 +55,9 @@ public:
   CInjectionSystem* getPointerToInjectionSystem() override { return m_pInjection.get(); }
   // Null for an engine the type gives none.
   CTurboSupercharger* getPointerToTurboSupercharger() { return m_pTurbo.get(); }
+  // Null for an engine without a gear-driven supercharger lever.
+  CSupercharger* getPointerToSupercharger() { return m_pSupercharger.get(); }
+  const CSupercharger* getPointerToSupercharger() const { return m_pSupercharger.get(); }
 
   // Pascals.
   double getManifoldPressure() const { return m_dManifoldPressure; }
@@ -104,6 +108,7 @@ private:
   std::unique_ptr<CAirscrew> m_pAirscrew;
   std::unique_ptr<CInjectionSystem> m_pInjection;
   std::unique_ptr<CTurboSupercharger> m_pTurbo;
+  std::unique_ptr<CSupercharger> m_pSupercharger;
   double m_dCriticalDensity;
   int m_iIgnitionMode = IGNITION_OFF;
   bool m_bBlip = false;

@@ -100,6 +100,19 @@ protected:
     text.replace(at, bundled.size(), "plane_class = \"t" + std::to_string(type) + "\"");
     return seatedMade(plane(text));
   }
+  // The bundled fighter with more configuration lines, in cruise at 1000 m.
+  CPlane* airborneWith(const std::string& lines)
+  {
+    std::ifstream in(m_Source / PLANES / "fighter_a.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CPlane* made = seatedMade(plane(text + lines));
+    if (made)
+    {
+      made->setStartMode(0);
+      made->setPosition(0.0, 1000.0, 0.0);
+    }
+    return made;
+  }
   // The bundled aircraft with its flight model, parked cold, its pilot a player at the controls.
   CPlane* seated(const char* file) { return seatedMade(make(file)); }
   // The same in cruise at 1000 m.

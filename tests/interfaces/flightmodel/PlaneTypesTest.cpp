@@ -360,6 +360,9 @@ TEST_F(PlaneTypesTest, AMalformedFileLeavesOnlyItsTypeOut)
     {"twin_a.txt", "0.30, 45, 55, 1.1, -1", "0.30, 45, 55, 0.9, -1", 20, "twin_a.txt: malformed key \"EngineSpec\" on line 150"},
     {"twin_a.txt", "EngineSpec = 2, 5500, 1.0, 600, 1.0, 12, 4, 0.30, 45, 55, 1.1, 1, 1, 40\n", "", 19,
      "twin_a.txt: missing key \"EngineSpec\""},
+    {"twin_a.txt", "Supercharger = 2", "Supercharger = 3", 20, "twin_a.txt: malformed key \"Supercharger\" on line 155"},
+    {"twin_a.txt", "Mass = 9500\n", "Mass = 9500\nFuelWarning = -1\n", 20,
+     "twin_a.txt: malformed key \"FuelWarning\" on line 6"},
     {"PlaneTypes.txt", "\"twin_a.txt\"", "\"none.txt\"", 22, "none.txt: cannot read the file (No such file or directory)"},
   };
   for (const SCase& c : cases)
