@@ -189,11 +189,13 @@ void CPlane::technochatAirframe()
       reportAssert(__LINE__);
     state.m_uControlMode = mode;
   }
+  // Only a link at the end of its life cuts a channel.
+  const bool linksCut = controls->getLife() < 1.0;
   for (int channel = 0; channel < STechnoChatReports::TRIMMERS; ++channel)
   {
     if (!TVK::CControlSystem::isTrimmer(channel))
       continue;
-    if (controls->getControlLinkageChannelDamageStatus(LINKAGE_TRIMMERS + channel))
+    if (linksCut && controls->getControlLinkageChannelDamageStatus(LINKAGE_TRIMMERS + channel))
       chat.postOnce(482 + 2 * channel, state.m_TrimmersDamaged[channel], true);
     else
       postDifferent(chat, 481 + 2 * channel, state.m_Trimmers[channel],
@@ -201,7 +203,7 @@ void CPlane::technochatAirframe()
   }
   if (controls->isStabilizerAdjustable())
   {
-    if (controls->getControlLinkageChannelDamageStatus(LINKAGE_STABILIZER))
+    if (linksCut && controls->getControlLinkageChannelDamageStatus(LINKAGE_STABILIZER))
       chat.postOnce(488, state.m_bStabilizerDamaged, true);
     else
       postDifferent(chat, 487, state.m_iStabilizer, int(controls->getAdjustableStabilizerControl() * 100.1));
@@ -213,7 +215,7 @@ void CPlane::technochatAirframe()
 void CPlane::technochatAirBrakes(const TVK::CControlSystem& controls)
 {
   STechnoChatReports& state = m_TechnoChat.m_Reports;
-  if (controls.getControlLinkageChannelDamageStatus(LINKAGE_AIR_BRAKES))
+  if (controls.getLife() < 1.0 && controls.getControlLinkageChannelDamageStatus(LINKAGE_AIR_BRAKES))
   {
     m_TechnoChat.postOnce(479, state.m_bAirBrakesDamaged, true);
     return;

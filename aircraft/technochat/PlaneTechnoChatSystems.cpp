@@ -173,7 +173,8 @@ void CPlane::technochatSystems()
       if (const TVK::CInjectionSystem* injection = engine->getPointerToInjectionSystem())
         spill = spill || injection->getFluidSpill() > 0.01;
   chat.postOnce(557, state.m_bInjection, spill);
-  if (const TVK::CControlSystem* controls = m_pAeroplane->getPointerToControlSystem())
+  // Only a link at the end of its life cuts a channel or a surface.
+  if (const TVK::CControlSystem* controls = m_pAeroplane->getPointerToControlSystem(); controls && controls->getLife() < 1.0)
     technochatControlDamage(*controls);
   // Fuel leaks: a leaking pipeline tank at every pass, a classic tank once.
   state.m_bLeakNotice = 0;
