@@ -211,12 +211,15 @@ TEST_F(GunnerHandGunNetwork, TheGunnersPistolShotFliesInHisWorldAndReplaysInAnot
   std::vector<SShot> replayed;
   const bool seen = waitFor(
     [&] {
-      for (const SShot& shot : askShots(a))
-        if (shot.m_iOwner == gunner.m_iTurret && !shot.m_iReplica && own.empty())
-          own.push_back(shot);
-      for (const SShot& shot : askShots(b))
-        if (shot.m_iOwner == gunner.m_iTurret && shot.m_iReplica && replayed.empty())
-          replayed.push_back(shot);
+      // Each world is asked only until its shot is seen, so the other's is seen as early.
+      if (own.empty())
+        for (const SShot& shot : askShots(a))
+          if (shot.m_iOwner == gunner.m_iTurret && !shot.m_iReplica && own.empty())
+            own.push_back(shot);
+      if (replayed.empty())
+        for (const SShot& shot : askShots(b))
+          if (shot.m_iOwner == gunner.m_iTurret && shot.m_iReplica && replayed.empty())
+            replayed.push_back(shot);
       return !own.empty() && !replayed.empty();
     },
     5000);
@@ -230,8 +233,13 @@ TEST_F(GunnerHandGunNetwork, TheGunnersPistolShotFliesInHisWorldAndReplaysInAnot
   EXPECT_LT(own[0].m_dFlightTime, 0.5);
   const double spread = PISTOL_SPEED * std::tan(1.5 * M_PI / 180.0) + 10.0;
   EXPECT_NEAR(speedOver(own[0], gunner.m_Velocity), PISTOL_SPEED, spread);
-  // B's copy flies at the same speed: its station stands as still as A's.
-  EXPECT_NEAR(speedOver(replayed[0], gunner.m_Velocity), PISTOL_SPEED, spread);
+  // B's copy flies at the same speed: its station stands as still as A's. A loaded machine may
+  // see it later in its flight, so the lower edge gives way by what drag can take off a pistol
+  // round meanwhile (under 300 m/s a second at these speeds).
+  const double replayedSpeed = speedOver(replayed[0], gunner.m_Velocity);
+  EXPECT_LT(replayedSpeed, PISTOL_SPEED + spread);
+  EXPECT_GT(replayedSpeed, PISTOL_SPEED - spread - 300.0 * replayed[0].m_dFlightTime)
+    << "seen after " << replayed[0].m_dFlightTime << " s of flight";
   EXPECT_LT(gunner.m_iRounds, PISTOL_ROUNDS);
   EXPECT_GT(gunner.m_iRounds, 0);
   const std::vector<std::string> fired = takeWeaponStates(a);

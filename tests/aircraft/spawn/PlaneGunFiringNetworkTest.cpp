@@ -40,11 +40,14 @@ bool askProjectiles(CPeerProcess& peer, SProjectiles& out)
                      &out.m_iReplayedOfOthers, &out.m_iRounds, &out.m_lMass) == 6;
 }
 
-// What polling a world's gun projectiles saw of each round, by serial (times in ms).
+// What polling a world's gun projectiles saw of each round, by serial (times in ms). A stop or
+// an end falls somewhere between two polls, so a round's linger is known only between two bounds.
 struct SRound
 {
   int m_iMark = -1; // tracer mark while it flew, -1 when never seen flying
+  long m_lBeforeStop = -1; // the poll before the one that first saw it stopped
   long m_lStopped = -1;
+  long m_lLastSeen = -1;
   long m_lGone = -1;
 };
 
@@ -67,50 +70,54 @@ public:
     {
       SRound& round = m_Rounds[serial];
       present[serial] = true;
+      round.m_lLastSeen = now;
       if (!stopped)
         round.m_iMark = tracer;
       else if (round.m_lStopped < 0)
+      {
         round.m_lStopped = now;
+        round.m_lBeforeStop = m_lLastPoll;
+      }
     }
     for (auto& [id, round] : m_Rounds)
       if (round.m_lGone < 0 && !present.count(id))
         round.m_lGone = now;
+    m_lLastPoll = now;
     return present.empty();
   }
 
-  // Rounds seen flying with the mark, then stopping and going; the longest and shortest stop seen.
-  int ended(int mark, long& shortest, long& longest) const
+  // Rounds seen flying with the mark, then going: the least of their lingers' upper bounds and
+  // the most of their lower bounds (a round never seen stopped lingered at least 0).
+  int ended(int mark, long& leastUpper, long& mostLower) const
   {
     int count = 0;
-    shortest = 1000000;
-    longest = -1;
+    leastUpper = 1000000;
+    mostLower = -1;
     for (const auto& [id, round] : m_Rounds)
-      if (round.m_iMark == mark && round.m_lGone >= 0)
+      if (round.m_iMark == mark && round.m_lGone >= 0 && (mark == 1 || round.m_lStopped >= 0))
       {
-        const long stop = round.m_lStopped < 0 ? 0 : round.m_lGone - round.m_lStopped;
-        if (mark == 1 || round.m_lStopped >= 0)
-        {
-          ++count;
-          shortest = std::min(shortest, stop);
-          longest = std::max(longest, stop);
-        }
+        ++count;
+        if (round.m_lStopped >= 0)
+          leastUpper = std::min(leastUpper, round.m_lGone - round.m_lBeforeStop);
+        mostLower = std::max(mostLower, round.m_lStopped < 0 ? 0 : round.m_lLastSeen - round.m_lStopped);
       }
     return count;
   }
 
 private:
   std::map<int, SRound> m_Rounds;
+  long m_lLastPoll = 0;
 };
 
 void expectEnds(const CRoundWatch& watch, const char* who)
 {
-  long shortest = 0;
-  long longest = 0;
-  EXPECT_GT(watch.ended(1, shortest, longest), 0) << who << ": tracer-marked rounds ending";
-  EXPECT_LT(longest, 300) << who << ": a tracer-marked round vanishes when its flight ends";
-  EXPECT_GT(watch.ended(0, shortest, longest), 0) << who << ": unmarked rounds stopping";
-  EXPECT_GE(shortest, 700) << who << ": an unmarked round lingers 1 s";
-  EXPECT_LE(longest, 1400) << who << ": an unmarked round lingers 1 s";
+  long leastUpper = 0;
+  long mostLower = 0;
+  EXPECT_GT(watch.ended(1, leastUpper, mostLower), 0) << who << ": tracer-marked rounds ending";
+  EXPECT_LT(mostLower, 300) << who << ": a tracer-marked round vanishes when its flight ends";
+  EXPECT_GT(watch.ended(0, leastUpper, mostLower), 0) << who << ": unmarked rounds stopping";
+  EXPECT_GE(leastUpper, 700) << who << ": an unmarked round lingers 1 s";
+  EXPECT_LE(mostLower, 1400) << who << ": an unmarked round lingers 1 s";
 }
 
 } // namespace
