@@ -59,6 +59,11 @@ function(kalvex_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   kalvex_no_pie(${target})
   kalvex_sanitized_program_flags(${target})
+  # An optimised build's tests check the libraries' shipped code; their own assertion-heavy
+  # sources gain nothing at -O3 but compile time.
+  if(NOT KALVEX_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   # One CTest test per suite, listed once the program is linked (see TestSuites.cmake).
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
