@@ -982,6 +982,8 @@ private:
   void dynamicsSimulation(double subStep);
   void fuelTanksCatchFire();
   void placeOnGround(const double position[3], int mode);
+  // The body's world states and matrix set to the flight model's pose.
+  void takeFlightModelPose();
   bool isFuelTanksFire();
   // The engine exists and its control unit, or all of them, is selected.
   bool isEngineSelected(int engine) const;

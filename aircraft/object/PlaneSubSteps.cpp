@@ -203,7 +203,21 @@ bool CPlane::setPosition(double x, double y, double z)
   m_bGogglesOn = m_startMode != 2;
   checkReSetTrimmersControl(true);
   reSetAdjustableStabilizerControl();
+  takeFlightModelPose();
   return true;
+}
+
+// The body's states follow the flight model's placement at once: until the next step the
+// world's contact pass and the state sent would otherwise see the point given (on the ground,
+// often under it, with the wrong attitude) and throw the aircraft out of the terrain.
+void CPlane::takeFlightModelPose()
+{
+  // A carried aircraft's states are its parent's.
+  if (m_Parent)
+    return;
+  for (SWorldState& state : m_WorldStates)
+    getWorldState(state);
+  buildWorldMatrix(*m_CurrentState, m_WorldMatrix);
 }
 
 void CPlane::placeOnGround(const double position[3], int mode)

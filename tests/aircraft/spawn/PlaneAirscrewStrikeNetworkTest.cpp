@@ -1,6 +1,6 @@
 // A dogfight server and two game clients: the second player's fighter rolls back into the first
-// player's turning airscrew on the ground, and the first player's world strikes the image's tail
-// with the airscrew, raising the sparks.
+// player's turning airscrew on the ground, and both players' worlds strike the tail with the
+// airscrew, raising the sparks.
 #include "DogfightClient.h"
 #include "RedSpawn.h"
 
@@ -74,15 +74,17 @@ TEST_F(PlaneAirscrewStrikeNetwork, AFighterRolledBackIntoAnothersTurningAirscrew
   ASSERT_FALSE(madeSparks(m_Client));
   ASSERT_FALSE(madeSparks(m_Second));
 
-  // The second player's tail rolls into the airscrew until the first player's world has struck it.
-  bool struck = false;
-  for (int i = 0; i < 10 && !struck; ++i)
+  // The second player's tail rolls into the airscrew until both worlds have struck it: the first
+  // player's, where the second aircraft is the image, and the second player's own, where the
+  // parked aircraft is.
+  bool struck = false, strikerSaw = false;
+  for (int i = 0; i < 10 && !(struck && strikerSaw); ++i)
   {
     m_Second.send("backinto " + std::to_string(plane) + " 10 1");
     ASSERT_EQ(m_Second.expect("backinto", 10000), "backinto");
-    struck = waitFor([&] { return madeSparks(m_Client); }, 1500);
+    struck = waitFor([&] { return madeSparks(m_Second); }, 3000);
+    strikerSaw = waitFor([&] { return madeSparks(m_Client); }, 1500);
   }
-  EXPECT_TRUE(struck) << "no sparks in the striking player's world";
-  // Not checked: in the struck player's own world his tail meets the image's wing rather than its
-  // airscrew (the two worlds' poses of the parked pair differ), so nothing is rammed there.
+  EXPECT_TRUE(strikerSaw) << "no sparks in the striking player's world";
+  EXPECT_TRUE(struck) << "no sparks in the struck player's world";
 }
