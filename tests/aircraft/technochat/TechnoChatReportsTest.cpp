@@ -79,6 +79,14 @@ TEST_F(TechnoChatTest, RefuellingReportsItsProgressAtEveryPassThenItsEnd)
 {
   CPlane* plane = seated("fighter_a.txt");
   ASSERT_NE(plane, nullptr);
+  // The damage model's maintenance pass is due when the body's update count plus its drawn phase
+  // is a multiple of 64. This fixture steps the aircraft without counting updates, so for phase 0
+  // (the process's first draw) the pass runs at every step and puts its own request in place of
+  // the one set here; another aircraft draws another phase.
+  if (plane->getDamage() && plane->getDamage()->getUpdatePhase() == 0)
+    plane = seated("fighter_a.txt");
+  ASSERT_NE(plane, nullptr);
+  ASSERT_NE(plane->getDamage()->getUpdatePhase(), 0);
   plane->setFuelCapacity(0.5f);
   plane->filterMaintenance(0x11100u);
   EXPECT_EQ(pairs(codes(pass(plane), 527, 527)), (Pairs{{527, 1.0f}})) << "possible";
