@@ -105,17 +105,26 @@ TEST_F(WorldFrameTest, ASingleWorldPausesItselfAtFrame125)
 TEST_F(WorldFrameTest, ChangingTheStepCarriesTheElapsedFractionOver)
 {
   m_World.restartAs(SNM_SERVER);
-  // Each pass reads the clock once, somewhere between the two readings around it.
-  m_World.waitForFrame(1);
-  const double frameFrom = secondsSince(m_World.startedAt());
-  m_World.pass();
-  const double frameTo = secondsSince(m_World.startedAt());
-  ASSERT_EQ(m_World.getFrameCount(), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const double changeFrom = secondsSince(m_World.startedAt());
-  m_World.pass();
-  const double changeTo = secondsSince(m_World.startedAt());
-  ASSERT_EQ(m_World.getFrameCount(), 1);
+  // Each pass reads the clock once, somewhere between the two readings around it. A loaded
+  // machine may sleep past the next frame between the two passes; then a later frame is taken.
+  std::int64_t frame = 0;
+  double frameFrom = 0.0, frameTo = 0.0, changeFrom = 0.0, changeTo = 0.0;
+  for (int attempt = 0; attempt < 20; ++attempt)
+  {
+    frame = m_World.getFrameCount() + 1;
+    m_World.waitForFrame(frame);
+    frameFrom = secondsSince(m_World.startedAt());
+    m_World.pass();
+    frameTo = secondsSince(m_World.startedAt());
+    ASSERT_EQ(m_World.getFrameCount(), frame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    changeFrom = secondsSince(m_World.startedAt());
+    m_World.pass();
+    changeTo = secondsSince(m_World.startedAt());
+    if (m_World.getFrameCount() == frame)
+      break;
+  }
+  ASSERT_EQ(m_World.getFrameCount(), frame);
   m_World.setTimeStep(0.04, false);
   EXPECT_EQ(m_World.getStepLength(), 0.04);
   EXPECT_EQ(m_World.getStepChangeCount(), 2);
@@ -127,17 +136,17 @@ TEST_F(WorldFrameTest, ChangingTheStepCarriesTheElapsedFractionOver)
   double lastIdle = changeFrom;
   double ranFrom = 0.0;
   double ranTo = 0.0;
-  for (int pass = 0; pass < 200 && m_World.getFrameCount() == 1; ++pass)
+  for (int pass = 0; pass < 200 && m_World.getFrameCount() == frame; ++pass)
   {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     ranFrom = secondsSince(m_World.startedAt());
     m_World.pass();
     ranTo = secondsSince(m_World.startedAt());
-    if (m_World.getFrameCount() == 1)
+    if (m_World.getFrameCount() == frame)
       lastIdle = ranFrom;
   }
-  ASSERT_EQ(m_World.getFrameCount(), 2);
-  EXPECT_EQ(m_World.getFramesSinceStart(), 2);
+  ASSERT_EQ(m_World.getFrameCount(), frame + 1);
+  EXPECT_EQ(m_World.getFramesSinceStart(), frame + 1);
   EXPECT_GE(ranTo, dueFrom) << "ran " << ranFrom << ".." << ranTo << ", due " << dueFrom << ".." << dueTo;
   EXPECT_LT(lastIdle, dueTo) << "idle until " << lastIdle << ", due " << dueFrom << ".." << dueTo;
 }
