@@ -3,6 +3,7 @@
 // it receive; a burst from the bomber's nose gun shakes its cockpit, and the shake reaches the
 // server's image of the bomber as command 2005.
 #include "DogfightClient.h"
+#include "ImageArguments.h"
 #include "RedSpawn.h"
 
 #include "aircraft/object/Plane.h"
@@ -28,9 +29,6 @@ constexpr std::int32_t ARG_LANDING_LIGHT = 20100;
 constexpr std::int32_t ARG_NAVIGATION_LIGHT = 60205;
 const std::vector<std::int32_t> IDS = {ARG_FLAPS, ARG_GEAR, ARG_LANDING_LIGHT, ARG_NAVIGATION_LIGHT};
 constexpr std::int32_t CMD_SHAKE = 2005;
-
-// Per aircraft class, the values × 1000 of IDS an image holds (−1 not received).
-using CImages = std::map<std::string, std::vector<long>>;
 
 long valueOf(const CImages& images, std::int32_t id)
 {
@@ -83,46 +81,7 @@ protected:
     ASSERT_TRUE(waitFor([&] { return ownPlane(client) != -1; }, 10000));
   }
 
-  CImages clientImages(CPeerProcess& client)
-  {
-    std::string line = "netargs";
-    for (std::int32_t id : IDS)
-      line += " " + std::to_string(id);
-    client.send(line);
-    std::istringstream in(client.expect("netargs", 10000));
-    std::string word;
-    in >> word;
-    CImages images;
-    while (in >> word)
-    {
-      std::istringstream fields(word);
-      std::string index, plane, value;
-      std::getline(fields, index, ':');
-      std::getline(fields, plane, ':');
-      std::vector<long>& values = images[plane];
-      while (std::getline(fields, value, ':'))
-        values.push_back(std::atol(value.c_str()));
-    }
-    return images;
-  }
 
-  CImages serverImages()
-  {
-    CImages images;
-    m_World.onThread([&] {
-      for (CPhysicsBody* body : m_World.getBodies())
-        if (auto* plane = dynamic_cast<CPlane*>(body); plane && plane->isNetworkReplica())
-        {
-          std::vector<long>& values = images[plane->getClassName()];
-          for (std::int32_t id : IDS)
-          {
-            const int found = plane->getReceivedArgs().find(id);
-            values.push_back(found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 1000.0f) : -1L);
-          }
-        }
-    });
-    return images;
-  }
 
   // Waits until the server's image and the second player's image of the fighter pass the test on id.
   template <class TTest>
@@ -131,8 +90,8 @@ protected:
     CImages server, other;
     EXPECT_TRUE(waitFor(
       [&] {
-        server = serverImages();
-        other = clientImages(m_Second);
+        server = serverImages(m_World, IDS);
+        other = clientImages(m_Second, IDS);
         return pass(valueOf(server, id)) && pass(valueOf(other, id));
       },
       15000))

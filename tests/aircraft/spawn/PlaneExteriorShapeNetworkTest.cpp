@@ -3,6 +3,7 @@
 // the server's image and the other player's image of its aircraft receive, and so does a wing that
 // breaks off.
 #include "DogfightClient.h"
+#include "ImageArguments.h"
 #include "RedSpawn.h"
 
 #include "aircraft/object/Plane.h"
@@ -34,9 +35,6 @@ constexpr int FIGHTER_WING = 2;
 constexpr std::int32_t ARG_WING_WEAR = 11100 + 10 * FIGHTER_WING;
 const std::vector<std::int32_t> IDS = {ARG_AILERON, ARG_RUDDER, ARG_GEAR, ARG_BLUR, ARG_WING_WEAR};
 
-// Per aircraft class, the values × 1000 of IDS an image holds (−1 not received).
-using CImages = std::map<std::string, std::vector<long>>;
-
 long valueOf(const CImages& images, const std::string& plane, std::int32_t id)
 {
   const auto found = images.find(plane);
@@ -60,28 +58,6 @@ std::string text(const CImages& images)
   return out.empty() ? " none" : out;
 }
 
-CImages askImages(CPeerProcess& client)
-{
-  std::string line = "netargs";
-  for (std::int32_t id : IDS)
-    line += " " + std::to_string(id);
-  client.send(line);
-  std::istringstream in(client.expect("netargs", 10000));
-  std::string word;
-  in >> word;
-  CImages images;
-  while (in >> word)
-  {
-    std::istringstream fields(word);
-    std::string index, plane, value;
-    std::getline(fields, index, ':');
-    std::getline(fields, plane, ':');
-    std::vector<long>& values = images[plane];
-    while (std::getline(fields, value, ':'))
-      values.push_back(std::atol(value.c_str()));
-  }
-  return images;
-}
 } // namespace
 
 class PlaneExteriorShapeNetwork : public TDogfightClientTest<CMissionWorld>
@@ -103,23 +79,6 @@ protected:
     std::ofstream(mission) << text;
   }
 
-  CImages serverImages()
-  {
-    CImages images;
-    m_World.onThread([&] {
-      for (CPhysicsBody* body : m_World.getBodies())
-        if (auto* plane = dynamic_cast<CPlane*>(body); plane && plane->isNetworkReplica())
-        {
-          std::vector<long>& values = images[plane->getClassName()];
-          for (std::int32_t id : IDS)
-          {
-            const int found = plane->getReceivedArgs().find(id);
-            values.push_back(found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 1000.0f) : -1L);
-          }
-        }
-    });
-    return images;
-  }
 
   // Waits until the server's image and the other client's image of the plane pass the test on id.
   template <class TTest>
@@ -128,8 +87,8 @@ protected:
     CImages server, client;
     EXPECT_TRUE(waitFor(
       [&] {
-        server = serverImages();
-        client = askImages(other);
+        server = serverImages(m_World, IDS);
+        client = clientImages(other, IDS);
         return pass(valueOf(server, plane, id)) && pass(valueOf(client, plane, id));
       },
       15000))
