@@ -3,6 +3,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Bullet.h"
+#include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/RSEExplosion.h"
 #include "interfaces/math/Matrix.h"
 #include "interfaces/mission/MissionManager.h"
@@ -258,5 +259,31 @@ void CExplosion::prepareSoundArguments(float)
     return;
   setCommand(FLASH_COMMAND, FLASH_VALUE, 0);
   setCommand(POWER_COMMAND, m_fExplosionPower, 0);
+}
+
+void CExplosion::createArtilleryManager(TVK::CRSEArtilleryExplosionManager*& holder, std::uint32_t seed, float alongX,
+                                       float acrossZ)
+{
+  // A second creation would lose the first manager.
+  destroyArtilleryManager(holder);
+  holder = new TVK::CRSEArtilleryExplosionManager(seed, 0.01f, 0.003f);
+  holder->setDispersion(alongX, acrossZ);
+}
+
+void CExplosion::destroyArtilleryManager(TVK::CRSEArtilleryExplosionManager*& holder)
+{
+  delete holder;
+  holder = nullptr;
+}
+
+TVK::RESULT CExplosion::getArtilleryExplosionPos(TVK::CRSEArtilleryExplosionManager* holder, const TVK::CVector3D& from,
+                                                 const TVK::CVector3D& to,
+                                                 const MissionManagerSpace::DBLandscape* landscape, TVK::CVector3D& out)
+{
+  if (!holder)
+    return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__,
+                                         "SimulationSystem::CExplosion::getArtilleryExplosionPos",
+                                         "The pointer to the ArtilleryExplosionManager is NULL!");
+  return holder->getArtilleryExplosionPos(from, to, landscape, out);
 }
 } // namespace SimulationSystem

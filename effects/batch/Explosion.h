@@ -8,9 +8,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "interfaces/flightmodel/Result.h"
+
+namespace MissionManagerSpace
+{
+class DBLandscape;
+}
+
 namespace TVK
 {
+class CRSEArtilleryExplosionManager;
 class CRSEExplosion;
+class CVector3D;
 struct SRSEExplosionParameters;
 } // namespace TVK
 
@@ -55,6 +64,16 @@ public:
   float getExplosionPower() const { return m_fExplosionPower; }
   bool isReceived() const { return m_bReceived; }
   bool isBlastWaveStarted() const { return m_bBlastWaveStarted; }
+
+  // The artillery turrets' barrage manager, held by the turret: made with the seed and then given
+  // the turret's dispersions along and across the line of fire.
+  static void createArtilleryManager(TVK::CRSEArtilleryExplosionManager*& holder, std::uint32_t seed, float alongX,
+                                     float acrossZ);
+  static void destroyArtilleryManager(TVK::CRSEArtilleryExplosionManager*& holder);
+  // The burst point of a shell from `from` at `to`; reported and 16 without a manager.
+  static TVK::RESULT getArtilleryExplosionPos(TVK::CRSEArtilleryExplosionManager* holder, const TVK::CVector3D& from,
+                                              const TVK::CVector3D& to,
+                                              const MissionManagerSpace::DBLandscape* landscape, TVK::CVector3D& out);
 
 private:
   void sendExplosionPacket();

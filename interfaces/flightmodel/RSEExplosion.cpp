@@ -1,6 +1,7 @@
 #include "interfaces/flightmodel/RSEExplosion.h"
 
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/PhysicsRandom.h"
 
 #include <cmath>
@@ -24,6 +25,46 @@ CRSEArtilleryExplosionManager::CRSEArtilleryExplosionManager(const CVector3D& ce
                                                              std::uint32_t seed)
   : m_Centre(centre), m_dRadius(radius > 0.0 && std::isfinite(radius) ? radius : 0.0), m_uState(seed)
 {
+}
+
+CRSEArtilleryExplosionManager::CRSEArtilleryExplosionManager(std::uint32_t seed, float dispersionX, float dispersionZ)
+  : m_uState(seed)
+{
+  setDispersion(dispersionX, dispersionZ);
+}
+
+void CRSEArtilleryExplosionManager::setDispersion(float alongX, float acrossZ)
+{
+  m_fDispersionX = alongX > 0.0f && std::isfinite(alongX) ? alongX : 0.0f;
+  m_fDispersionZ = acrossZ > 0.0f && std::isfinite(acrossZ) ? acrossZ : 0.0f;
+}
+
+double CRSEArtilleryExplosionManager::normal()
+{
+  // 1 − u keeps the logarithm's argument above 0.
+  const double r = std::sqrt(-2.0 * std::log(1.0 - uniform()));
+  return r * std::cos(2.0 * std::numbers::pi * uniform());
+}
+
+RESULT CRSEArtilleryExplosionManager::getArtilleryExplosionPos(const CVector3D& from, const CVector3D& to,
+                                                               const MissionManagerSpace::DBLandscape* landscape,
+                                                               CVector3D& out)
+{
+  if (!std::isfinite(from.x) || !std::isfinite(from.z) || !std::isfinite(to.x) || !std::isfinite(to.y) ||
+      !std::isfinite(to.z))
+    return CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__,
+                                    "TVK::CRSEArtilleryExplosionManager::getArtilleryExplosionPos",
+                                    "Input point is not finite!");
+  const double dx = to.x - from.x, dz = to.z - from.z;
+  const double range = std::hypot(dx, dz);
+  // Along the line of fire, then across it; a shot at its own position has no line.
+  const double ux = range > 0.0 ? dx / range : 1.0, uz = range > 0.0 ? dz / range : 0.0;
+  const double along = normal() * m_fDispersionX * range;
+  const double across = normal() * m_fDispersionZ * range;
+  out.x = to.x + along * ux - across * uz;
+  out.z = to.z + along * uz + across * ux;
+  out.y = landscape ? landscape->getHeight(out.x, out.z) : to.y;
+  return RESULT_OK;
 }
 
 double CRSEArtilleryExplosionManager::uniform()

@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+namespace MissionManagerSpace
+{
+class DBLandscape;
+}
+
 namespace TVK
 {
 struct SRSEExplosionParameters
@@ -56,6 +61,17 @@ class CRSEArtilleryExplosionManager
 public:
   // A negative or non-finite radius counts as 0.
   CRSEArtilleryExplosionManager(const CVector3D& centre, double radius, std::uint32_t seed);
+  // A gun's barrage: bursts about the aimed point, spread along and across the line of fire by
+  // these fractions of the range (standard deviations).
+  CRSEArtilleryExplosionManager(std::uint32_t seed, float dispersionX, float dispersionZ);
+
+  void setDispersion(float alongX, float acrossZ);
+  float getDispersionX() const { return m_fDispersionX; }
+  float getDispersionZ() const { return m_fDispersionZ; }
+  // The burst of a shell fired from `from` at `to` (only x and z count), on the landscape's ground
+  // there (at the target's height without one). A non-finite point is refused with a report.
+  RESULT getArtilleryExplosionPos(const CVector3D& from, const CVector3D& to,
+                                  const MissionManagerSpace::DBLandscape* landscape, CVector3D& out);
 
   CVector3D getNextPosition();
   const CVector3D& getCentre() const { return m_Centre; }
@@ -64,9 +80,13 @@ public:
 private:
   // 0 ≤ u < 1 from the next state.
   double uniform();
+  // A standard normal draw (two uniforms).
+  double normal();
 
   CVector3D m_Centre;
-  double m_dRadius;
+  double m_dRadius = 0.0;
   std::uint32_t m_uState;
+  float m_fDispersionX = 0.0f;
+  float m_fDispersionZ = 0.0f;
 };
 } // namespace TVK

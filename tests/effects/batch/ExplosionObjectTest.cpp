@@ -5,6 +5,7 @@
 
 #include "effects/batch/Explosion.h"
 #include "interfaces/flightmodel/Atmosphere.h"
+#include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/RSEExplosion.h"
 #include "interfaces/mission/MissionManager.h"
 #include "interfaces/net/NetPacket.h"
@@ -195,4 +196,53 @@ TEST_F(ExplosionObject, TheFirstWholePacketPlacesItLaterOnesChangeNothing)
   Math::Matrix<3, float> axes;
   state.m_Orientation.getBasis(axes);
   EXPECT_NEAR(axes.m[2][0], 1.0f, 1e-5f) << "the first axis's z";
+}
+
+// The artillery turrets' helpers: a manager of the seed with the turret's dispersions, bursts
+// spread about the aimed point by those fractions of the range, and no manager reported.
+TEST(ExplosionArtillery, TheManagerTakesTheDispersionsAndScattersAboutTheTarget)
+{
+  TVK::CRSEArtilleryExplosionManager* holder = nullptr;
+  CExplosion::createArtilleryManager(holder, 1234u, 0.02f, 0.005f);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->getDispersionX(), 0.02f);
+  EXPECT_EQ(holder->getDispersionZ(), 0.005f);
+  TVK::CRSEArtilleryExplosionManager* twin = nullptr;
+  CExplosion::createArtilleryManager(twin, 1234u, 0.02f, 0.005f);
+
+  // Fired along +x over 10 km: σ 200 m along, 50 m across.
+  const TVK::CVector3D from(0.0, 0.0, 0.0), to(10000.0, 30.0, 500.0);
+  double sumAlong = 0.0, sumAlong2 = 0.0, sumAcross2 = 0.0;
+  constexpr int COUNT = 2000;
+  for (int i = 0; i < COUNT; ++i)
+  {
+    TVK::CVector3D p, q;
+    ASSERT_EQ(CExplosion::getArtilleryExplosionPos(holder, from, to, nullptr, p), TVK::RESULT_OK);
+    ASSERT_EQ(CExplosion::getArtilleryExplosionPos(twin, from, to, nullptr, q), TVK::RESULT_OK);
+    ASSERT_EQ(p.x, q.x);
+    EXPECT_EQ(p.y, 30.0);
+    const double ux = 10000.0 / std::hypot(10000.0, 500.0), uz = 500.0 / std::hypot(10000.0, 500.0);
+    const double along = (p.x - to.x) * ux + (p.z - to.z) * uz;
+    const double across = -(p.x - to.x) * uz + (p.z - to.z) * ux;
+    sumAlong += along;
+    sumAlong2 += along * along;
+    sumAcross2 += across * across;
+  }
+  const double range = std::hypot(10000.0, 500.0);
+  EXPECT_LT(std::fabs(sumAlong / COUNT), 0.02 * range * 0.1);
+  EXPECT_NEAR(std::sqrt(sumAlong2 / COUNT), 0.02 * range, 0.02 * range * 0.1);
+  EXPECT_NEAR(std::sqrt(sumAcross2 / COUNT), 0.005 * range, 0.005 * range * 0.1);
+
+  CExplosion::destroyArtilleryManager(holder);
+  CExplosion::destroyArtilleryManager(twin);
+  EXPECT_EQ(holder, nullptr);
+  CExplosion::destroyArtilleryManager(holder);
+
+  TVK::CDebugInfo::clearReports();
+  TVK::CVector3D out(1.0, 2.0, 3.0);
+  EXPECT_EQ(CExplosion::getArtilleryExplosionPos(nullptr, from, to, nullptr, out), TVK::RESULT_MISSING_OBJECT);
+  EXPECT_EQ(out.x, 1.0);
+  ASSERT_FALSE(TVK::CDebugInfo::getReports().empty());
+  EXPECT_EQ(TVK::CDebugInfo::getReports().back().m_sMethod, "SimulationSystem::CExplosion::getArtilleryExplosionPos");
+  EXPECT_EQ(TVK::CDebugInfo::getReports().back().m_sText, "The pointer to the ArtilleryExplosionManager is NULL!");
 }
