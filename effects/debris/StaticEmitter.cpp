@@ -3,10 +3,13 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/CommandMonitor.h"
+#include "base/SmartPtr.h"
 #include "platform/CrtRandom.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 namespace SimulationSystem
@@ -16,6 +19,12 @@ namespace
 constexpr int RANGE_VALUES = 2;
 constexpr std::uint16_t SOUND_FLAGS = 4;
 
+bool isEffectFile(const char* name)
+{
+  const std::size_t length = std::strlen(name);
+  const char* tail = length >= 4 ? name + length - 4 : "";
+  return std::strcmp(tail, ".epl") == 0 || std::strcmp(tail, ".EPL") == 0;
+}
 } // namespace
 
 CStaticEmitter::CStaticEmitter(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
@@ -27,6 +36,7 @@ bool CStaticEmitter::init(CFGREADER* config, const SObjectAttr* attr)
 {
   if (!CStaticBody::init(config, attr))
     return false;
+  useEffectImage();
   if (config)
   {
     m_bLoop = config->GetVarBoolean("loop", false);
@@ -41,6 +51,21 @@ bool CStaticEmitter::init(CFGREADER* config, const SObjectAttr* attr)
   // Made running: its sound starts now.
   m_fSoundLeft = m_fSoundTime;
   return true;
+}
+
+void CStaticEmitter::useEffectImage()
+{
+  // Other threads copy a body's images (recordings, workers): the swap is made under the handle mutex.
+  std::lock_guard<std::recursive_mutex> lock(smartPtrMutex(SMART_MUTEX_OBJECT));
+  if (m_VisualImages.empty() || !isEffectFile(m_VisualImages.begin()->second.m_FileName))
+    return;
+  SVisualImage image;
+  std::memcpy(image.m_FileName, m_VisualImages.begin()->second.m_FileName, sizeof(image.m_FileName));
+  image.m_FileName[sizeof(image.m_FileName) - 1] = '\0';
+  image.m_Shown = 1;
+  image.m_MeshFlag = 1;
+  m_VisualImages.clear();
+  m_VisualImages.emplace(0, image);
 }
 
 void CStaticEmitter::chooseRange(CFGREADER& config)

@@ -3,8 +3,6 @@
 // effect file: the server keeps its phase, which runs from a start to an end value over a
 // duration, once or in a loop, its start and stop by mission command, its removal after a run
 // and its two sound variables. The phase and the run's state travel after the placement block.
-// PLACEHOLDER: an effect file named as the first visual image does not yet replace the model's
-// images; that waits for the body's image map to take a replacement.
 #include "objects/StaticBody.h"
 
 #include <cstdint>
@@ -58,6 +56,8 @@ public:
   bool getDestroyAtEnd() const { return m_bDestroyAtEnd; }
 
 private:
+  // An effect file (".epl" or ".EPL") as the first visual image becomes the body's only image.
+  void useEffectImage();
   void stepPhase(float step);
   void start();
   void stop();

@@ -22,6 +22,20 @@ namespace
 {
 constexpr float STEP = 0.02f;
 
+struct SImageCase
+{
+  const char* m_sImages;
+  bool m_bReplaced;
+  const char* m_sFirst;
+};
+const SImageCase IMAGE_CASES[] = {
+  {"visualimage = 2, \"effects/dust.epl\", 3\nvisualimage = 5, \"ruin.mgm\", 0\n", true, "effects/dust.epl"},
+  {"visualimage = 4, \"FIRE.EPL\", 0\n", true, "FIRE.EPL"},
+  {"visualimage = 2, \"ruin.mgm\", 0\nvisualimage = 5, \"effects/dust.epl\", 0\n", false, "ruin.mgm"},
+  {"visualimage = 2, \"effects/dust.Epl\", 0\n", false, "effects/dust.Epl"},
+  {"", false, nullptr},
+};
+
 class StaticEmitterTest : public TestSupport::CObjectFolderTest
 {
 protected:
@@ -36,6 +50,9 @@ protected:
     write("Emitters/Clamped.txt", "class_name = CStaticEmitter\nrange = -0.5, 1.5\nduration = -3\n");
     write("Emitters/Loop.txt", "class_name = CStaticEmitter\nloop = 1\nduration = 0.2\nSoundStrength = 2\n"
                                "SoundTime = 0.1\n");
+    for (std::size_t n = 0; n < std::size(IMAGE_CASES); ++n)
+      write("Emitters/Image" + std::to_string(n) + ".txt",
+            std::string("class_name = CStaticEmitter\n") + IMAGE_CASES[n].m_sImages);
     ASSERT_TRUE(m_World.loadFlatMission());
     m_Factory = m_World.getFactory();
     m_Factory->registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
@@ -239,4 +256,35 @@ TEST_F(StaticEmitterTest, TheRunsStateTravelsAfterThePlacementToASecondWorld)
   EXPECT_EQ(other->getDuration(), 3.0f);
   second.removeAllObjects();
   second.unloadMission();
+}
+
+// An effect file as the first image (by id) replaces every image by one shown image 0 of that
+// name; a model first, or another spelling of the extension, leaves the images as read.
+TEST_F(StaticEmitterTest, AnEffectFileAsTheFirstImageBecomesTheOnlyImage)
+{
+  int n = 0;
+  for (const SImageCase& c : IMAGE_CASES)
+  {
+    const std::string name = "Image" + std::to_string(n++) + ".txt";
+    CStaticEmitter* emitter = make(name.c_str());
+    ASSERT_NE(emitter, nullptr) << c.m_sImages;
+    const auto& images = emitter->getVisualImages();
+    if (!c.m_sFirst)
+    {
+      EXPECT_TRUE(images.empty());
+      continue;
+    }
+    ASSERT_FALSE(images.empty()) << c.m_sImages;
+    EXPECT_STREQ(images.begin()->second.m_FileName, c.m_sFirst);
+    if (c.m_bReplaced)
+    {
+      ASSERT_EQ(images.size(), 1u) << c.m_sImages;
+      EXPECT_EQ(images.begin()->first, 0);
+      EXPECT_EQ(images.begin()->second.m_iId, 0);
+      EXPECT_EQ(images.begin()->second.m_Shown, 1);
+      EXPECT_EQ(images.begin()->second.m_MeshFlag, 1);
+    }
+    else
+      EXPECT_NE(images.begin()->first, 0) << c.m_sImages;
+  }
 }
