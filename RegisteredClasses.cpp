@@ -35,6 +35,7 @@
 #include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/FlareGun.h"
 #include "effects/ordnance/Torpedo.h"
+#include "effects/debris/SolidTrash.h"
 #include "effects/debris/Trash.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/debris/StaticEmitter.h"
@@ -95,6 +96,8 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   factory.registerCreator("CTrash", new CNetCreator<CTrash>);
   factory.registerCreator("CTrashAnimated", new CNetCreator<CTrashAnimated>);
+  factory.registerCreator("CSolidTrash", new CNetCreator<CSolidTrash>);
+  factory.registerCreator("CSolidDebris", new CNetCreator<CSolidDebris>);
   factory.registerCreator("CAeroplaneFragment", new CNetCreator<CAeroplaneFragment>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
