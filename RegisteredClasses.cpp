@@ -37,6 +37,7 @@
 #include "effects/ordnance/Torpedo.h"
 #include "effects/debris/SolidTrash.h"
 #include "effects/debris/Trash.h"
+#include "effects/scenery/Aerostat.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/debris/StaticEmitter.h"
 #include "recording/tracks/TrackBody.h"
@@ -92,6 +93,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CDropFuelTank", new CNetCreator<CDropFuelTank>);
   factory.registerCreator("CTorpedo", new CNetCreator<CTorpedo>);
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
+  factory.registerCreator("CAerostat", new CNetCreator<CAerostat>);
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   factory.registerCreator("CTrash", new CNetCreator<CTrash>);
