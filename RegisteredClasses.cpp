@@ -29,6 +29,8 @@
 #include "objects/turretinput/CommanderInputController.h"
 #include "objects/turretinput/TurretInputController.h"
 #include "objects/turretinput/TurretRadioAIInputController.h"
+#include "effects/areas/AIPoi.h"
+#include "effects/areas/InfluenceArea.h"
 #include "effects/batch/AeroplaneFragment.h"
 #include "effects/batch/Explosion.h"
 #include "effects/batch/BatchFactory.h"
@@ -60,6 +62,8 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
   factory.registerCreator("CSharedGroup", new CNetCreator<CSharedGroup>);
   factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
+  factory.registerCreator("CInfluenceArea", new CNetCreator<CInfluenceArea>);
+  factory.registerCreator("CAIPoi", new CNetCreator<CAIPoi>);
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
   factory.registerCreator("CBotField", new CNetCreator<CBotField>);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);

@@ -3,6 +3,8 @@
 #include "mission/GameMission.h"
 
 #include "collision/blocks/StaticBlock.h"
+#include "effects/areas/AIPoi.h"
+#include "effects/areas/InfluenceArea.h"
 #include "effects/debris/StaticEmitter.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "mission/Airfield.h"
@@ -137,7 +139,7 @@ void CGameMission::setupWorld(bool networkGame)
     case MOT_INFLUENCE_AREA:
     case MOT_AI_POI:
     {
-      // Area and point settings wait for their classes; the trigger reads its own block.
+      // The trigger reads its own block; an area and a point take theirs here.
       const char* path = object->getType() == MOT_COMPLEX_TRIGGER   ? COMPLEX_TRIGGER_PATH
                          : object->getType() == MOT_INFLUENCE_AREA ? INFLUENCE_AREA_PATH
                                                                    : AI_POI_PATH;
@@ -147,10 +149,19 @@ void CGameMission::setupWorld(bool networkGame)
         break;
       if (auto* trigger = dynamic_cast<CComplexTrigger*>(made))
         trigger->loadFromMission(id);
+      auto* area = dynamic_cast<CInfluenceArea*>(made);
+      if (area)
+        area->takeMissionObject(static_cast<const MCU_TR_InfluenceArea&>(*object));
+      if (auto* point = dynamic_cast<CAIPoi*>(made))
+        point->takeMissionObject(static_cast<const MCU_TR_AI_Poi&>(*object));
+      if (auto* block = dynamic_cast<CStaticBlock*>(made))
+        block->linkDamageableStatic(id);
       if (auto* body = dynamic_cast<CPhysicsBody*>(made))
         body->setMissionObjectName(object->getName().empty() ? NO_NAME : object->getName().c_str());
       placeAs(made, *object);
-      made->setEnabled(node->getEnabled());
+      // An area logs its state at each setEnabled; an enabled one has nothing to report yet.
+      if (!area || !node->getEnabled())
+        made->setEnabled(node->getEnabled());
       addEntityObject(id, made);
       break;
     }

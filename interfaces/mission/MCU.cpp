@@ -3,7 +3,9 @@
 #include "interfaces/mission/MissionBlock.h"
 #include "interfaces/mission/MissionMessages.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <strings.h>
 
 namespace MissionManagerSpace
@@ -79,6 +81,52 @@ void MCU_TR_InfluenceArea::read(CMissionBlock& block)
     m_Boundary.push_back(SPoint{row[0], row[1]});
   if (block.ok() && m_Boundary.size() < 3)
     block.failBlock("an area needs three boundary points");
+  prepareEdges();
+}
+
+void MCU_TR_InfluenceArea::prepareEdges()
+{
+  const std::size_t n = m_Boundary.size();
+  m_Min[0] = m_Min[1] = std::numeric_limits<double>::max();
+  m_Max[0] = m_Max[1] = std::numeric_limits<double>::lowest();
+  for (const SPoint& point : m_Boundary)
+  {
+    m_Min[0] = std::min(m_Min[0], point.x);
+    m_Min[1] = std::min(m_Min[1], point.z);
+    m_Max[0] = std::max(m_Max[0], point.x);
+    m_Max[1] = std::max(m_Max[1], point.z);
+  }
+  m_EdgeZ0.resize(n);
+  m_EdgeZ1.resize(n);
+  m_EdgeX0.resize(n);
+  m_EdgeSlope.resize(n);
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++)
+  {
+    const SPoint& a = m_Boundary[i];
+    const SPoint& b = m_Boundary[j];
+    m_EdgeZ0[i] = float(a.z - m_Min[1]);
+    m_EdgeZ1[i] = float(b.z - m_Min[1]);
+    m_EdgeX0[i] = float(a.x - m_Min[0]);
+    // A level edge is never crossed, whatever its slope.
+    m_EdgeSlope[i] = b.z != a.z ? float((b.x - a.x) / (b.z - a.z)) : 0.0f;
+  }
+}
+
+bool MCU_TR_InfluenceArea::isPointInsideBoundary(const double point[3]) const
+{
+  if (!(point[0] >= m_Min[0] && point[0] <= m_Max[0] && point[2] >= m_Min[1] && point[2] <= m_Max[1]))
+    return false;
+  const float x = float(point[0] - m_Min[0]);
+  const float z = float(point[2] - m_Min[1]);
+  const std::size_t n = m_EdgeZ0.size();
+  const float* z0 = m_EdgeZ0.data();
+  const float* z1 = m_EdgeZ1.data();
+  const float* x0 = m_EdgeX0.data();
+  const float* slope = m_EdgeSlope.data();
+  unsigned crossings = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    crossings += unsigned((z0[i] > z) != (z1[i] > z)) & unsigned(x < x0[i] + (z - z0[i]) * slope[i]);
+  return (crossings & 1u) != 0;
 }
 
 void MCU_TR_AI_Poi::read(CMissionBlock& block)

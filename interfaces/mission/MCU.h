@@ -121,10 +121,18 @@ public:
   };
   MCU_TR_InfluenceArea() : MCUTranslatorObject(MOT_INFLUENCE_AREA) {}
   const std::vector<SPoint>& getBoundary() const { return m_Boundary; }
+  // Whether (x, z) of a world point lies inside the boundary (even-odd rule; y is not used).
+  bool isPointInsideBoundary(const double point[3]) const;
   void read(CMissionBlock& block) override;
 
 private:
+  // The edges as flat float arrays about the bounding box's corner, so the test over all of them
+  // is one loop without branches that the compiler vectorises.
+  void prepareEdges();
+
   std::vector<SPoint> m_Boundary;
+  std::vector<float> m_EdgeZ0, m_EdgeZ1, m_EdgeX0, m_EdgeSlope;
+  double m_Min[2] = {}, m_Max[2] = {};
 };
 
 class MCU_TR_AI_Poi : public MCUTranslatorObject
