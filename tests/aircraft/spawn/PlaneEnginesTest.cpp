@@ -316,7 +316,19 @@ TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsCanopyOpenAndItsWh
 
   click("All_Engines_Switch");
   ASSERT_TRUE(waitEngines([](const auto& e) { return running(e[0]) && running(e[1]); }, 40000)) << m_sLast;
+  // The engine that catches last takes over the mean lever of the one already running, which puts
+  // the common lever back where that one stands: a push in the steps before is taken back, so the
+  // player pushes again until both levers follow.
   input("RPC_ALL_ENGINES_THROTTLES", 1.0);
+  ASSERT_TRUE(waitEngines(
+    [&](const auto& e) {
+      if (e[0].m_iThrottle >= 990 && e[1].m_iThrottle >= 990)
+        return true;
+      input("RPC_ALL_ENGINES_THROTTLES", 1.0);
+      return false;
+    },
+    20000))
+    << "full throttle:" << m_sLast;
   long rolledOnServer = 0, rolledOnSecond = 0;
   EXPECT_TRUE(waitFor(
     [&] {
