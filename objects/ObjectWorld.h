@@ -124,6 +124,9 @@ public:
   // A part's damage level of a damageable static, set through the mission (simulation thread);
   // false without a mission or before its library is attached.
   virtual bool setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level) = 0;
+  // While every object goes at a mission's end, or without a loaded mission: objects then make
+  // nothing new.
+  virtual bool isClosing() const = 0;
 
 protected:
   ~IObjectWorld() = default;

@@ -256,6 +256,7 @@ public:
   SBatchObject* spawnBatchObject(const char* path, std::int32_t expectedSize) override;
   SBatchObject* allocateBatchObject(CBatchHandler* handler) override;
   bool setStaticDamageLevel(std::int32_t missionObject, std::int16_t part, float level) override;
+  bool isClosing() const override { return m_iRemovalWalks > 0 || !m_MissionManager; }
   void deliverBodyReports();
   // What the bodies of a closed mission still had to say goes with them.
   void dropBodyReports();

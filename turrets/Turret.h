@@ -6,7 +6,7 @@
 #include "cameras/VisorCameraCarrier.h"
 #include "crew/CrewEjector.h"
 #include "crew/character/VisorController.h"
-#include "effects/batch/TrashSpawner.h"
+#include "effects/debris/TrashSpawner.h"
 #include "objects/Controlled.h"
 #include "objects/DamageGroups.h"
 #include "objects/Deviator.h"
@@ -630,7 +630,7 @@ public:
   SFlareStore* getFlareStore() const { return m_pFlareStore.get(); }
   SMoveDeviator* getMoveDeviator() const { return m_pMoveDeviator.get(); }
   SMoveDeviator* getBotMoveDeviator() const { return m_pBotMoveDeviator.get(); }
-  bool scriptSpawnTrash(std::int32_t rule) { return spawn(rule); }
+  bool scriptSpawnTrash(std::int32_t key) { return spawnByKey(key); }
 
 private:
   void changePosition(float dt);

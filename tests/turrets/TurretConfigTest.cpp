@@ -322,7 +322,7 @@ TEST_F(TurretConfigTest, SectorLimitsCommandMapsSightsAndAccessors)
 
 TEST_F(TurretConfigTest, MixInsReadTheirKeysAndTheTurretMarksItsImage)
 {
-  CTurret* t = turret("[trashspawner]\nspawn = 3, a\nspawn = 7\n[end]\nVisorYawMin = -180\nVisorYawMax = 180\n"
+  CTurret* t = turret("[trashspawner]\n[spawn 3]\n[end]\n[spawn 7]\n[end]\n[end]\nVisorYawMin = -180\nVisorYawMax = 180\n"
                       "ForceDropByDecline = 1\nNoVisorCameraWhenOpened = 1");
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(t->scriptSpawnTrash(3));
