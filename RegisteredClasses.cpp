@@ -37,6 +37,8 @@
 #include "effects/ordnance/AttachedStores.h"
 #include "effects/ordnance/FlareGun.h"
 #include "effects/ordnance/Torpedo.h"
+#include "effects/debris/FlexRope.h"
+#include "effects/debris/Rope.h"
 #include "effects/debris/SolidTrash.h"
 #include "effects/debris/Trash.h"
 #include "effects/scenery/Aerostat.h"
@@ -104,6 +106,11 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTrashAnimated", new CNetCreator<CTrashAnimated>);
   factory.registerCreator("CSolidTrash", new CNetCreator<CSolidTrash>);
   factory.registerCreator("CSolidDebris", new CNetCreator<CSolidDebris>);
+  factory.registerCreator("CRopeNode", new CNetCreator<CRopeNode>);
+  factory.registerCreator("CRope", new CNetCreator<CRope>);
+  factory.registerCreator("CRopeSeg", new CNetCreator<CRopeSeg>);
+  factory.registerCreator("CFlexRope", new CNetCreator<CFlexRope>);
+  factory.registerCreator("CWireRope", new CNetCreator<CWireRope>);
   factory.registerCreator("CAeroplaneFragment", new CNetCreator<CAeroplaneFragment>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
