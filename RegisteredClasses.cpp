@@ -42,6 +42,7 @@
 #include "effects/debris/SolidTrash.h"
 #include "effects/debris/Trash.h"
 #include "effects/scenery/Aerostat.h"
+#include "effects/scenery/AnimationOperator.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/debris/StaticEmitter.h"
 #include "recording/tracks/TrackBody.h"
@@ -66,6 +67,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CStaticBlock", new CNetCreator<CStaticBlock>);
   factory.registerCreator("CInfluenceArea", new CNetCreator<CInfluenceArea>);
   factory.registerCreator("CAIPoi", new CNetCreator<CAIPoi>);
+  factory.registerCreator("CAnimationOperator", new CNetCreator<CAnimationOperator>);
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
   factory.registerCreator("CBotField", new CNetCreator<CBotField>);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);

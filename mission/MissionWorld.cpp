@@ -6,6 +6,7 @@
 #include "effects/areas/AIPoi.h"
 #include "effects/areas/InfluenceArea.h"
 #include "effects/debris/StaticEmitter.h"
+#include "effects/scenery/AnimationOperator.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
@@ -126,12 +127,19 @@ void CGameMission::setupWorld(bool networkGame)
     }
     case MOT_CAMERA_OPERATOR:
     case MOT_ANIMATION_OPERATOR:
-      // The field of view and coalitions, and the animation configuration, are the operators'
-      // own settings when their classes land.
+      // The camera operator's field of view and coalitions are its own settings when its class lands.
       if (CGameObject* made = createWorldObject(object->getType() == MOT_CAMERA_OPERATOR ? CAMERA_OPERATOR_PATH
                                                                                              : ANIMATION_OPERATOR_PATH))
       {
         placeAs(made, *object);
+        if (auto* animation = dynamic_cast<CAnimationOperator*>(made))
+        {
+          const auto& source = static_cast<const MCU_TR_AnimationOperator&>(*object);
+          const float* angles = source.getOrientation();
+          animation->setOrientationAngles(angles[0], angles[1], angles[2]);
+          animation->setModel(source.getConfig());
+          animation->setSoundConfig(source.getSoundConfig(), source.getConfigIsFile());
+        }
         addEntityObject(id, made);
       }
       break;

@@ -346,4 +346,12 @@ bool CCharacterAnimator::getChannelByIndex(std::size_t n, std::int32_t& id, bool
   automatic = it->second.m_bAutomatic;
   return true;
 }
+
+std::vector<std::string> CCharacterAnimator::getAnimationNames() const
+{
+  std::vector<std::string> names;
+  for (const auto& entry : m_Animations)
+    names.push_back(entry.first);
+  return names;
+}
 } // namespace SimulationSystem

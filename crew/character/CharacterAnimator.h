@@ -59,6 +59,8 @@ public:
   // The id of the n-th channel in id order; nothing is written (false) when n is out of range.
   bool getChannelByIndex(std::size_t n, std::int32_t& id, bool& automatic) const;
   bool hasAnimations() const { return !m_Animations.empty(); }
+  // Every animation's name, in no set order.
+  std::vector<std::string> getAnimationNames() const;
 
   // The argument records and end events of the last update.
   const TArgumentList& getOutput() const { return m_Output; }

@@ -4,6 +4,7 @@
 
 #include "effects/areas/AIPoi.h"
 #include "effects/areas/InfluenceArea.h"
+#include "effects/scenery/AnimationOperator.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/InfoFlags.h"
 #include "recording/MissionEvent.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,7 @@ void registerAreaClasses(CGameObjectFactory& factory)
   registerMissionClasses(factory);
   factory.registerCreator("CInfluenceArea", new CNetCreator<CInfluenceArea>);
   factory.registerCreator("CAIPoi", new CNetCreator<CAIPoi>);
+  factory.registerCreator("CAnimationOperator", new CNetCreator<CAnimationOperator>);
 }
 
 // Keeps the mission log's area events.
@@ -59,6 +62,7 @@ protected:
   void SetUp() override
   {
     CGameObjectFactory::setClassTable(&registerAreaClasses);
+    std::filesystem::create_directories("Multiplayer");
     std::ofstream(AREAS_MISSION)
       << "[Options]\n  Name = \"Areas\"\n  Type = 2\n  Date = 1942 8 15\n  Time = 22 0 0\n  Season = su\n"
          "  Country = 101 1\n  Country = 201 2\n[end]\n"
@@ -68,7 +72,9 @@ protected:
          "  Boundary = 0 0\n  Boundary = 1000 0\n  Boundary = 1000 1000\n  Boundary = 0 1000\n[end]\n"
          "[MCU 600]\n  Type = AIPoi\n  Country = 101\n  Position = 300 55.5 700\n  Orientation = 0 90 0\n"
          "  AttractPlanes = true\n  AttackGroundTargets = true\n  Priority = 3\n  Radius = 1500.257\n"
-         "  PoiType = 2\n[end]\n";
+         "  PoiType = 2\n[end]\n"
+         "[MCU 700]\n  Type = AnimationOperator\n  Position = 50 30 60\n  Orientation = 0 90 0\n"
+         "  Config = \"Animations/crane.chr\"\n  SoundConfig = \"Sounds/crane.cfg\"\n  ConfigIsFile = false\n[end]\n";
     ASSERT_TRUE(startMissionThread(m_World, AREAS_MISSION));
     m_pMission = m_World.getMission();
     ASSERT_NE(m_pMission, nullptr);
@@ -148,6 +154,18 @@ TEST_F(AreaMissionTest, TheMissionPlacesTheAreaAndThePointFromTheirObjects)
     EXPECT_EQ(m_pArea->getPlacement().m_Matrix[13], 20.0) << "the ground's";
   });
   EXPECT_EQ(events(MLE_AREA_STATE), 0u) << "an enabled area has nothing to report at placement";
+
+  // The animation operator takes its angles, position, model and sound configuration.
+  m_World.onThread([&] {
+    auto* animation = dynamic_cast<CAnimationOperator*>(m_pMission->findEntityObject(700));
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->getModel(), "Animations/crane.chr");
+    EXPECT_EQ(animation->getSoundConfig(), "Sounds/crane.cfg");
+    EXPECT_EQ(animation->getRecord().m_bIsFile, 0);
+    EXPECT_EQ(animation->getCurrentPosition(), (Vec3d{50, 30, 60}));
+    EXPECT_NEAR(animation->getCurrentAngles()[1], 3.14159265 / 2, 1e-6);
+    EXPECT_EQ(animation->getVisualImages().at(0).m_FileName, std::string("Animations/crane.mgm"));
+  });
 }
 
 TEST_F(AreaMissionTest, TheAreaCountsLiveAircraftInsideItOnTheFirstFrameAfterFiveSeconds)
