@@ -4,6 +4,7 @@
 // midpoint, along the line between them, its stretch as an argument) so that clients can draw
 // it. A wire is a thin rope that a body crossing it fast and heavy enough cuts; a rope segment
 // is one link of a flexible rope's chain and shows how it bends at its two ends.
+#include "effects/debris/SolidTrash.h"
 #include "objects/PhysicsLink.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace SimulationSystem
 class CRope : public CPhysicsLink
 {
 public:
-  static constexpr std::int32_t KIND_CONSTRAINT = 6;
+  static constexpr std::int32_t KIND_CONSTRAINT = CSolidTrash::LINK_CONTACT;
   // The spring's extension counts up to this much.
   static constexpr float MAX_EXTENSION = 1.0f;
   static constexpr float OVERSHOOT_GAIN = 50.0f;

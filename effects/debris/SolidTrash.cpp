@@ -216,6 +216,12 @@ bool CSolidTrash::handleContact(const SBodyContact& contact, int)
   const bool counts = !other || other->isFrozen() || m_iCreatorId != -1;
   if (m_iRemoveAt == 0 && counts && m_fDestroyDelay > 0.0f)
     m_iRemoveAt = m_UpdateCount + std::int32_t(std::lround(m_fDestroyDelay * float(UPDATES_PER_SECOND)));
+  // A link's record carries the force it wants, its depth the link's length: not a penetration.
+  if ((contact.m_iFlags & LINK_CONTACT) == LINK_CONTACT)
+  {
+    addForceAtPoint(contact.m_Impulse, &contact.m_Point);
+    return false;
+  }
   SSolidContact solid;
   solid.m_Point = contact.m_Point;
   solid.m_Normal = contact.m_Normal;
@@ -223,7 +229,6 @@ bool CSolidTrash::handleContact(const SBodyContact& contact, int)
   solid.m_Velocity = contact.m_Velocity;
   solid.m_OtherVelocity = contact.m_OtherVelocity;
   solid.m_pOther = other;
-  // A link's contact carries the force it wants; a shape contact is resolved here.
   solid.m_Force = contact.m_Impulse;
   const bool hard = resolveContact(solid);
   addForceAtPoint(solid.m_Force, &solid.m_Point);

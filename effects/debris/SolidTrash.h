@@ -28,6 +28,8 @@ public:
   // Removal after the terrain is touched, whatever the delay: 8 s.
   static constexpr std::int32_t GROUND_REMOVAL = 400;
   static constexpr float MAX_DELAY = 120.0f;
+  // The kind of a rope's constraint contact.
+  static constexpr std::int32_t LINK_CONTACT = 6;
 
   CSolidTrash(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
   ~CSolidTrash() override;
