@@ -20,6 +20,7 @@
 #include "aircraft/effects/PlaneEffectsState.h"
 #include "aircraft/sound/PlaneSoundState.h"
 #include "crew/bot/CrewComfort.h"
+#include "effects/batch/AirscrewCarrier.h"
 #include "effects/ordnance/DropTankCarrier.h"
 #include "mission/ReportedCraft.h"
 #include "objects/Controlled.h"
@@ -96,7 +97,8 @@ struct SAdditionalElementRecord
 };
 
 class CPlane : public CControlled, public CDamage, public CTacticalCodeAnimator, public IAircraftReports,
-               public IMissionAircraft, public ICrewComfort, public ITurretCarrier, public IDropTankCarrier
+               public IMissionAircraft, public ICrewComfort, public ITurretCarrier, public IDropTankCarrier,
+               public IAirscrewCarrier
 {
 public:
   static constexpr int MAX_GUNS = 12;
@@ -271,12 +273,13 @@ public:
   // the convex is, 0 for none; the airscrew of engine n; an airscrew striking at a relative speed.
   static int airscrewNumberOfConvex(const char* name);
   static bool isLowAirscrewThresholdType(int type);
-  TVK::CAirscrew* getPointerToAirscrew(int n);
+  TVK::CAirscrew* getPointerToAirscrew(int n) override;
+  int airscrewOfPart(const Collision::CConvex* part) const override;
   // This aircraft's part struck by an airscrew: the part is rammed by the airscrew's arc.
-  TVK::RESULT collisionByAirscrew(const Collision::CConvex* part, const TVK::CAirscrew* airscrew);
+  TVK::RESULT collisionByAirscrew(const Collision::CConvex* part, const TVK::CAirscrew* airscrew) override;
   // The same on a given item, without an aircraft (a fragment's).
   static TVK::RESULT collisionByAirscrewItem(TVK::CItem* item, int sub, bool hasSub, const TVK::CAirscrew* airscrew);
-  TVK::RESULT damageAirscrew(int n, double speed, double coefficient);
+  TVK::RESULT damageAirscrew(int n, double speed, double coefficient) override;
   static TVK::RESULT damageAirscrewOfEngine(int type, TVK::CEngine* engine, TVK::CAirscrew* airscrew, double speed,
                                             double coefficient);
   // A part of this aircraft touching another body (aircraft/systems/PlaneBodyContact.cpp): airscrew
@@ -300,7 +303,7 @@ public:
     return engine >= 1 && engine <= m_nEngines && engine <= MAX_ENGINES && m_Engines[engine - 1].m_pEngine;
   }
   // The network image's propeller speed of engine 1 .. the engine count, signed by its turn; else 0.
-  double getNetImageAirscrewRPM(int engine) const;
+  double getNetImageAirscrewRPM(int engine) const override;
   // What a hit on a convex strikes, from the collision map: true with its value when it is a
   // part; false with the no-part value, and false with item −1 (reported) when it is not mapped.
   bool getPlanePart(const char* convexName, SPlanePartValue& value) const;

@@ -1,11 +1,17 @@
 #include "aircraft/object/PlaneFragmentsInitData.h"
 
+#include "aircraft/effects/PlaneEffectsState.h"
+#include "aircraft/object/PlaneFragmentExterior.h"
+#include "aircraft/object/PlaneStepState.h"
+
 #include "effects/batch/AeroplaneFragment.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Debris.h"
 #include "interfaces/flightmodel/Item.h"
 #include "objects/ObjectWorld.h"
+
+#include <algorithm>
 
 namespace SimulationSystem
 {
@@ -27,6 +33,49 @@ void hideAndDelete(const TVK::SDebris& debris)
   }
   item->hideSystem();
   item->deleteSystem(true);
+}
+
+void inheritRadiators(const CPlane& plane, bool oil, SFragmentEffects::SItemEffect (&out)[SFragmentEffects::ITEM_EFFECTS])
+{
+  const SAeroplaneFragment& state = plane.getFragmentState();
+  for (int r = 0; r < SFragmentEffects::ITEM_EFFECTS && r < CPlane::RADIATOR_SLOTS; ++r)
+  {
+    const SPlaneRadiator& radiator = oil ? plane.getOilRadiator(r) : plane.getWaterRadiator(r);
+    if (radiator.m_iEffectId < 0)
+      continue;
+    out[r].m_iSlot = r;
+    out[r].m_iItem = radiator.nItem;
+    out[r].m_iEngine = radiator.nEngineID;
+    out[r].m_Channel = {radiator.m_dLeak, (oil ? state.m_OilRadiators : state.m_WaterRadiators)[r].m_dValue};
+  }
+}
+
+// The effects as they stand when the part breaks off: the fragment lets them die away.
+SFragmentEffects inheritedEffects(const CPlane& plane)
+{
+  SFragmentEffects out;
+  const SAeroplaneFragment& state = plane.getFragmentState();
+  out.m_iPlaneType = plane.getPlaneType();
+  out.m_iEngines = std::min(plane.getEnginesCount(), SFragmentEffects::ENGINES);
+  for (int e = 0; e < out.m_iEngines; ++e)
+  {
+    out.m_Engines[e].m_Smoke = {state.m_Engines[e].m_dSmokeTarget, state.m_Engines[e].m_dSmoke};
+    out.m_Engines[e].m_Effect = {state.m_Engines[e].m_dFireLevel, state.m_Engines[e].m_dFire};
+  }
+  inheritRadiators(plane, true, out.m_ItemEffects[0]);
+  inheritRadiators(plane, false, out.m_ItemEffects[1]);
+  const SPlaneEffectsState& effects = plane.getEffectsState();
+  for (int d = 0; d < SFragmentEffects::FX_RECORDS && d < CPlane::CLASSIC_TANK_IDS_SLOTS; ++d)
+  {
+    const SClassicTankSlot& tank = plane.getClassicTankSlot(d);
+    out.m_FX[d].m_iItem = tank.m_iPart;
+    out.m_FX[d].m_First = {tank.m_dFireLevel, state.m_FuelTanks[d].m_dFire};
+    out.m_FX[d].m_Second = {effects.m_TankLeak[d], state.m_FuelTanks[d].m_dLeak};
+  }
+  for (const auto& [key, effect] : effects.m_Pipeline)
+    if (effect.m_iArgument >= 0)
+      out.m_Extra[effect.m_iArgument] = {effect.m_iKind, -1, {effect.m_dIntensity, effect.m_dValue}};
+  return out;
 }
 } // namespace
 
@@ -76,6 +125,8 @@ void CPlane::createFragment(SFragmentInitData& data, const TVK::SDebris& debris)
   }
   data.m_pDebris = &debris;
   data.m_pAeroplane = TVK::CAeroplane::createAeroplane(data.m_iPlaneType);
+  data.m_Effects = inheritedEffects(*this);
+  data.m_pExterior = std::make_unique<CPlaneFragmentExterior>(m_fragmentState, m_CollisionMap);
   SObjectAttr attr = data.m_Attr;
   attr.m_Flags0 = SFragmentInitData::CREATION_KIND;
   CGameObject* made = data.m_pWorld->createObject(data.m_sConfigPath.c_str(), 0, &attr);
@@ -89,6 +140,7 @@ void CPlane::createFragment(SFragmentInitData& data, const TVK::SDebris& debris)
   // An aeroplane no fragment took would be lost.
   delete data.m_pAeroplane;
   data.m_pAeroplane = nullptr;
+  data.m_pExterior.reset();
   data.m_pDebris = nullptr;
 }
 } // namespace SimulationSystem

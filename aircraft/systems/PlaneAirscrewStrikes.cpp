@@ -2,6 +2,7 @@
 // its engine; the airscrew a convex belongs to.
 #include "aircraft/object/Plane.h"
 
+#include "collision/Convex.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/DebugInfo.h"
@@ -68,6 +69,11 @@ int CPlane::airscrewNumberOfConvex(const char* name)
       std::strncmp(name + 6, "_scr", 4) == 0 && name[10] == name[5] && name[11] == '\0')
     return name[5] - '0';
   return 0;
+}
+
+int CPlane::airscrewOfPart(const Collision::CConvex* part) const
+{
+  return part ? airscrewNumberOfConvex(part->getName().c_str()) : 0;
 }
 
 TVK::RESULT CPlane::collisionByAirscrew(const Collision::CConvex* part, const TVK::CAirscrew* airscrew)

@@ -7,6 +7,7 @@
 #include "interfaces/flightmodel/DebugInfo.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <string_view>
 
@@ -141,6 +142,10 @@ RESULT CAeroplane::init(const SDebris& debris)
   m_Body.setMass(mass);
   m_Body.setInertia(inertia);
   m_Gear.setMass(mass);
+  std::vector<bool> kept(static_cast<std::size_t>(getNumItems()), false);
+  for (int i = 0; i < getNumItems(); ++i)
+    kept[std::size_t(i)] = debris.contains(i);
+  m_Gear.initFragment(*m_pData, kept, debris.m_CenterOfMass_acs);
   for (int e = 1; e <= getEnginesCount(); ++e)
     if (!debris.contains(m_pData->m_Engines[std::size_t(e - 1)].m_iItem))
       getPointerToEngine(e)->getDamageModel().setLife(0.0);

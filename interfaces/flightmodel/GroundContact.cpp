@@ -70,6 +70,32 @@ void CGroundContact::init(const SAeroplaneData& data)
   setSprings(data.m_dMass);
 }
 
+void CGroundContact::initFragment(const SAeroplaneData& data, const std::vector<bool>& items, const CVector3D& centre)
+{
+  const auto kept = [&items](int item) { return item >= 0 && std::size_t(item) < items.size() && items[std::size_t(item)]; };
+  std::vector<SContactPoint> points;
+  for (const SContactPoint& point : m_Points)
+    if (point.m_iKind != CONTACT_FUSELAGE && kept(point.m_iItem))
+    {
+      points.push_back(point);
+      points.back().m_Position_ocs = point.m_Position_ocs - centre;
+    }
+  for (const SItemData& item : data.m_Items)
+    if (!(item.m_uRoles & ITEM_ROLE_WHEEL) && kept(item.m_iIndex))
+    {
+      SContactPoint point;
+      point.m_iKind = CONTACT_FUSELAGE;
+      point.m_iItem = item.m_iIndex;
+      point.m_Position_ocs = CVector3D(item.m_Position) - centre;
+      points.push_back(point);
+    }
+  m_Points = std::move(points);
+  m_dContactDistance = 0.0;
+  for (const SContactPoint& point : m_Points)
+    m_dContactDistance = std::max(m_dContactDistance, point.m_Position_ocs.length() + point.m_dRadius);
+  setSprings(m_dMass);
+}
+
 void CGroundContact::addFuselagePoints(const SAeroplaneData& data)
 {
   // The nose, the tail, both wing tips and the lowest part: the items farthest out that way.

@@ -91,6 +91,9 @@ public:
 
   // The points of a type of mass m.
   void init(const SAeroplaneData& data);
+  // A fragment touches the ground only with its own items: their wheels and a point at the centre of
+  // each other item, in the frame of the fragment's centre of mass (centre, in the aircraft's axes).
+  void initFragment(const SAeroplaneData& data, const std::vector<bool>& items, const CVector3D& centre);
 
   // The contact force (base axes) and its moment about the centre of mass (own axes) for the
   // body's state; answers the number of points in contact.
