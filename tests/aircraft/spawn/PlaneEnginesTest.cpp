@@ -10,6 +10,7 @@
 #include "RegisteredClasses.h"
 #include "aircraft/object/Plane.h"
 #include "interfaces/flightmodel/AECS.h"
+#include "mission/GameMission.h"
 #include "tests/mission/peer/ClientJoin.h"
 #include "tests/support/OnThreadWorld.h"
 
@@ -180,6 +181,58 @@ protected:
     }
     return seen;
   }
+  // The cockpit clock's hands that the server's mission time gives (× 255 as the command's bytes
+  // keep them): the hour hand over twelve hours, the minute hand over the hour.
+  struct SClock
+  {
+    long m_iHour = -1, m_iMinute = -1;
+  };
+  SClock missionClock()
+  {
+    SClock clock;
+    m_World.onThread([&] {
+      if (const CGameMission* mission = m_World.getMission())
+      {
+        const double minute = (mission->getMinute() + mission->getSecond() / 60.0) / 60.0;
+        const double hour = std::fmod((mission->getHour() + minute) / 12.0, 1.0);
+        clock = {std::lround(hour * 255.0), std::lround(minute * 255.0)};
+      }
+    });
+    return clock;
+  }
+  // An integer command of the client's aircraft as the server's image holds it, -1 when absent.
+  long serverWord(std::int32_t id)
+  {
+    long seen = -1;
+    m_World.onThread([&] {
+      for (CPhysicsBody* body : m_World.getBodies())
+        if (auto* plane = dynamic_cast<CPlane*>(body);
+            plane && plane->isNetworkReplica() && (plane->getId() & 0x3FF) == m_iIndex)
+        {
+          std::int32_t word = 0;
+          if (plane->getCommandValue(id, &word))
+            seen = long(std::uint32_t(word));
+        }
+    });
+    return seen;
+  }
+  long secondWord(std::int32_t id)
+  {
+    long seen = -1;
+    m_Second.send("networds " + std::to_string(id));
+    std::istringstream in(m_Second.expect("networds", 10000));
+    std::string item;
+    in >> item;
+    while (in >> item)
+    {
+      int index = -1;
+      char plane[64] = {};
+      char word[16] = {};
+      if (std::sscanf(item.c_str(), "%d:%63[^:]:%15s", &index, plane, word) == 3 && index == m_iIndex && word[0] != '-')
+        seen = std::atol(word);
+    }
+    return seen;
+  }
   SImageEngines secondImage()
   {
     SImageEngines seen;
@@ -338,5 +391,30 @@ TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsCanopyOpenAndItsWh
     },
     40000))
     << "rolled: " << rolledOnServer << " " << rolledOnSecond;
+}
+// The twin's data sends its cockpit clock now and then: the server's image and the second player's
+// hold command 28400 with the hour hand in byte 0 and the minute hand in byte 1 as the mission's time
+// gives them. The check waits until the minute hand has left 0 (the mission starts at noon, when a
+// never-written word would also read 0).
+TEST_F(PlaneEngineImages, TheServerAndAnotherPlayerSeeTheTwinsCockpitClock)
+{
+  constexpr std::int32_t CLOCK = 28400;
+  ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
+  ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
+  const auto shows = [](long word, const SClock& clock) {
+    return word >= 0 && std::labs((word & 0xFF) - clock.m_iHour) <= 1 && std::labs(((word >> 8) & 0xFF) - clock.m_iMinute) <= 1;
+  };
+  SClock clock;
+  long onServer = -1, onSecond = -1;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      clock = missionClock();
+      onServer = serverWord(CLOCK);
+      onSecond = secondWord(CLOCK);
+      return clock.m_iMinute >= 2 && shows(onServer, clock) && shows(onSecond, clock);
+    },
+    60000))
+    << "clock " << clock.m_iHour << ":" << clock.m_iMinute << ", server's image " << onServer << ", second player's "
+    << onSecond;
 }
 } // namespace

@@ -169,6 +169,8 @@
 //                            commands 5001..9999)
 //   netstate                 "netstate" and " <net index>:<command 2001 word, -1 when absent>" for each
 //                            image of another peer's aircraft
+//   networds <id> ...        "networds" and " <net index>:<class>:<word of each integer command asked,
+//                            unsigned, - when absent>" for each image of another peer's aircraft
 //   sticks                   "sticks <pitch signal × 1000> <roll signal × 1000> <yaw signal × 1000> <pitch
 //                            trimmer × 1000> <canopy command 0|1> <player aboard 0|1> <update count>" of
 //                            that aircraft's flight-model pilot, or "noplane"
@@ -925,6 +927,30 @@ std::string describeNetCommands(CSimulationThread& world, std::istringstream& in
         {
           float value = 0.0f;
           text += ":" + std::to_string(plane->getCommand(id, &value) ? std::lround(value * 1000.0f) : -1L);
+        }
+      }
+  world.endPause(saved);
+  return text;
+}
+
+// "networds <id> ..." and " <net index>:<class>:<word of each command asked>" for each image of
+// another peer's aircraft: integer commands whole, "-" for one absent.
+std::string describeNetWords(CSimulationThread& world, std::istringstream& in)
+{
+  std::vector<std::int32_t> ids;
+  for (std::int32_t id = 0; in >> id;)
+    ids.push_back(id);
+  const int saved = world.beginPause();
+  std::string text = "networds";
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
+      {
+        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + plane->getClassName();
+        for (std::int32_t id : ids)
+        {
+          std::int32_t word = 0;
+          text += ":" + (plane->getCommandValue(id, &word) ? std::to_string(std::uint32_t(word)) : std::string("-"));
         }
       }
   world.endPause(saved);
@@ -2696,6 +2722,8 @@ int main(int argc, char** argv)
       say(describeNetCommands(world, in));
     else if (verb == "netengines")
       say(describeNetEngines(world));
+    else if (verb == "networds")
+      say(describeNetWords(world, in));
     else if (verb == "netstate")
       say(describeNetState(world));
     else if (verb == "canopies")
