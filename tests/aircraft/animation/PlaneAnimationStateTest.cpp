@@ -11,6 +11,9 @@
 #include "objects/WorldState.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <limits>
 
 using namespace PlaneTest;
@@ -167,6 +170,34 @@ TEST_F(PlaneAnimationStateTest, WithoutAFlightModelNothingIsAppended)
   EXPECT_EQ(reports[0].m_iLevel, 16);
   EXPECT_EQ(reports[0].m_sMethod, METHOD);
   EXPECT_EQ(reports[0].m_sText, "The pointer to the Airplane is NULL!\n\nAirplane class name: \"twin_a\"");
+}
+
+TEST_F(PlaneAnimationStateTest, AnUnsetContentTypeIsReportedAndAppendsNothing)
+{
+  // The bundled fighter's data with its era left unset, as type 1 of a table of its own.
+  std::ifstream in(m_Source / "FlightModels/fighter_a.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("ContentType = 1\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 16, "ContentType = 0\n");
+  fs::create_directories(m_Root / "Types");
+  write("Types/t1.txt", text);
+  write("Types/PlaneTypes.txt", "PlaneType = \"t1\", 1, \"t1.txt\"\n");
+  ASSERT_EQ(TVK::CAeroplane::loadPlaneTypes((m_Root / "Types/PlaneTypes.txt").string().c_str()), 1);
+  CPlane* made = plane("class_name = CPlane\nplane_class = \"t1\"\n");
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->initTVK());
+  ASSERT_EQ(made->getContentType(), 0);
+  takeReports();
+  CList list;
+  made->getAnimationState(list);
+  EXPECT_EQ(list.size(), 0);
+  const auto reports = TVK::CDebugInfo::getReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].m_iLevel, 9);
+  EXPECT_EQ(reports[0].m_sMethod, METHOD);
+  EXPECT_EQ(reports[0].m_sText.rfind("The content type is not initialized!\n\nAirplane model name: \"", 0), 0u)
+    << reports[0].m_sText;
 }
 
 TEST_F(PlaneAnimationStateTest, TheTwinInFlightAppendsItsFamiliesInOrder)
