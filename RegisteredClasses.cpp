@@ -44,6 +44,7 @@
 #include "effects/scenery/Aerostat.h"
 #include "effects/scenery/AnimationOperator.h"
 #include "effects/scenery/Parachute.h"
+#include "effects/scenery/ParatroopersCreator.h"
 #include "effects/debris/StaticEmitter.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
@@ -68,6 +69,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CInfluenceArea", new CNetCreator<CInfluenceArea>);
   factory.registerCreator("CAIPoi", new CNetCreator<CAIPoi>);
   factory.registerCreator("CAnimationOperator", new CNetCreator<CAnimationOperator>);
+  factory.registerCreator("CParatroopersCreator", new CNetCreator<CParatroopersCreator>);
   factory.registerCreator("CAirfield", new CNetCreator<CAirfield>);
   factory.registerCreator("CBotField", new CNetCreator<CBotField>);
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);

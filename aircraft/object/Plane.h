@@ -26,6 +26,7 @@
 #include "objects/Controlled.h"
 #include "objects/Damage.h"
 #include "objects/TacticalCodeAnimator.h"
+#include "objects/TrueAltitude.h"
 #include "turrets/GunServices.h"
 #include "turrets/TurretCarrier.h"
 
@@ -98,7 +99,7 @@ struct SAdditionalElementRecord
 
 class CPlane : public CControlled, public CDamage, public CTacticalCodeAnimator, public IAircraftReports,
                public IMissionAircraft, public ICrewComfort, public ITurretCarrier, public IDropTankCarrier,
-               public IAirscrewCarrier
+               public IAirscrewCarrier, public ITrueAltitude
 {
 public:
   static constexpr int MAX_GUNS = 12;
