@@ -101,8 +101,8 @@ TVK::SRSEExplosionParameters* CExplosion::getParameters()
 
 bool CExplosion::onExplosionPacket(CNetPacket* packet)
 {
-  // The first whole packet of finite numbers places the explosion; later ones change nothing.
-  if (!packet || packet->remaining() != PACKET_SIZE)
+  // The owner's first whole packet of finite numbers places a replica; later ones change nothing.
+  if (!packet || !isNetworkReplica() || packet->sender() != getMyIndex() || packet->remaining() != PACKET_SIZE)
     return true;
   float values[7];
   packet->take(int(sizeof(values)), values);

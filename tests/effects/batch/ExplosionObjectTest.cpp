@@ -60,11 +60,26 @@ protected:
     }
     return -1;
   }
-  static CNetPacket packetOf(const float (&values)[7], std::vector<std::uint8_t>& bytes, int size = 28)
+  // A channel-8 message to the explosion from the peer of that index.
+  static CNetPacket packetOf(const CExplosion& to, int sender, const float (&values)[7],
+                             std::vector<std::uint8_t>& bytes, int size = 28)
   {
     bytes.assign(reinterpret_cast<const std::uint8_t*>(values), reinterpret_cast<const std::uint8_t*>(values) + 28);
     bytes.resize(std::size_t(size));
-    return CNetPacket(SNetPacketHeader{}, bytes.data(), bytes.size());
+    SNetPacketHeader header = SNetPacketHeader::make(to.getGid(), to.getObjType(), CExplosion::CH_EXPLOSION, NETMODE_MESSAGE);
+    header.setSerial(std::uint16_t(sender));
+    return CNetPacket(header, bytes.data(), bytes.size());
+  }
+  // A peer's explosion as its first packet makes it here: index 7's.
+  CExplosion* replicaOf(const char* path)
+  {
+    CFGREADER* config = nullptr;
+    auto* replica = dynamic_cast<CExplosion*>(
+      m_World.getFactory()->create(CGameObjectFactory::getTypeId(path), (9 << 10) | 7, &config));
+    SObjectAttr attr;
+    if (!replica || !replica->isNetworkReplica() || !replica->init(config, &attr))
+      return nullptr;
+    return replica;
   }
 };
 
@@ -144,14 +159,8 @@ TEST_F(ExplosionObject, AnOwnersExplosionGoesAfterDelayAndLiveTimeWithOneBlastWa
 
 TEST_F(ExplosionObject, AReplicaStaysASecondLonger)
 {
-  CGameObjectFactory* factory = m_World.getFactory();
-  CFGREADER* config = nullptr;
-  auto* replica = dynamic_cast<CExplosion*>(
-    factory->create(CGameObjectFactory::getTypeId(TIMED), (9 << 10) | 7, &config));
+  CExplosion* replica = replicaOf(TIMED);
   ASSERT_NE(replica, nullptr);
-  ASSERT_TRUE(replica->isNetworkReplica());
-  SObjectAttr attr;
-  ASSERT_TRUE(replica->init(config, &attr));
   replica->getParameters()->m_dDelay = 1.0;
   int steps = 0;
   while (!replica->getStateFlag() && steps < 1000)
@@ -164,17 +173,25 @@ TEST_F(ExplosionObject, AReplicaStaysASecondLonger)
 
 TEST_F(ExplosionObject, TheFirstWholePacketPlacesItLaterOnesChangeNothing)
 {
-  CExplosion* timed = make(TIMED, 0.0);
+  CExplosion* timed = replicaOf(TIMED);
   ASSERT_NE(timed, nullptr);
   std::vector<std::uint8_t> bytes;
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  // Cut, long or not finite: not taken.
-  CNetPacket cut = packetOf({1, 2, 3, 0, 1, 0, 0.5f}, bytes, 27);
+  // Cut, long, not finite, or from a peer that does not own it: not taken.
+  CNetPacket cut = packetOf(*timed, 7, {1, 2, 3, 0, 1, 0, 0.5f}, bytes, 27);
   EXPECT_TRUE(timed->onExplosionPacket(&cut));
-  CNetPacket poisoned = packetOf({1, 2, 3, 0, nan, 0, 0.5f}, bytes);
+  CNetPacket poisoned = packetOf(*timed, 7, {1, 2, 3, 0, nan, 0, 0.5f}, bytes);
   EXPECT_TRUE(timed->onExplosionPacket(&poisoned));
+  CNetPacket stranger = packetOf(*timed, 8, {1, 2, 3, 0, 0, 2, 0.5f}, bytes);
+  EXPECT_TRUE(timed->onExplosionPacket(&stranger));
   EXPECT_FALSE(timed->isReceived());
-  CNetPacket first = packetOf({1, 2, 3, 0, 0, 2, 0.5f}, bytes);
+  // The owner's own explosion takes none.
+  CExplosion* own = make(TIMED, 0.0);
+  ASSERT_NE(own, nullptr);
+  CNetPacket toOwner = packetOf(*own, own->getMyIndex(), {1, 2, 3, 0, 0, 2, 0.5f}, bytes);
+  EXPECT_TRUE(own->onExplosionPacket(&toOwner));
+  EXPECT_FALSE(own->isReceived());
+  CNetPacket first = packetOf(*timed, 7, {1, 2, 3, 0, 0, 2, 0.5f}, bytes);
   EXPECT_TRUE(timed->onExplosionPacket(&first));
   EXPECT_TRUE(timed->isReceived());
   const TVK::SRSEExplosionParameters* parameters = timed->getParameters();
@@ -183,12 +200,12 @@ TEST_F(ExplosionObject, TheFirstWholePacketPlacesItLaterOnesChangeNothing)
   EXPECT_EQ(parameters->m_Direction.z, 2.0);
   EXPECT_EQ(parameters->m_dDelay, 0.5);
   std::vector<std::uint8_t> other;
-  CNetPacket second = packetOf({9, 9, 9, 1, 0, 0, 3.0f}, other);
+  CNetPacket second = packetOf(*timed, 7, {9, 9, 9, 1, 0, 0, 3.0f}, other);
   EXPECT_TRUE(timed->onExplosionPacket(&second));
   EXPECT_EQ(parameters->m_Position.x, 1.0);
   EXPECT_EQ(parameters->m_dDelay, 0.5);
   // The state the explosion publishes: its place, still, its first axis along the direction.
-  m_World.simulateFrame(STEP);
+  timed->update(STEP);
   SWorldState state;
   timed->getWorldState(state);
   EXPECT_EQ(state.m_Position.y, 2.0);
