@@ -6,6 +6,7 @@
 #include "effects/areas/AIPoi.h"
 #include "effects/areas/InfluenceArea.h"
 #include "effects/debris/StaticEmitter.h"
+#include "effects/scenery/Aerostat.h"
 #include "effects/scenery/AnimationOperator.h"
 #include "collision/blocksarray/BlocksArray.h"
 #include "mission/Airfield.h"
@@ -346,7 +347,15 @@ CGameObject* CGameMission::createAerostat(MAerostat* balloon)
   if (!balloon)
     return nullptr;
   CGameObject* made = createWorldObject(balloon->getScript().c_str(), std::int16_t(balloon->getCountry()));
-  // The balloon's settings and its bot's AI level come with their classes.
+  if (auto* aerostat = dynamic_cast<CAerostat*>(made))
+  {
+    aerostat->setDamageMode(balloon->getVulnerable() ? 1 : 0);
+    aerostat->setEngageable(balloon->getEngageable());
+    aerostat->setLimitAmmo(balloon->getLimitAmmo());
+    aerostat->setDeleteAfterDeath(balloon->getDeleteAfterDeath());
+    aerostat->setObservationRadius(balloon->getObservationRadius());
+  }
+  // Its bot's AI level comes with the bot's class.
   setDamageReporting(made, balloon->getDamageThreshold(), balloon->getDamageReport());
   markNoIcon(made, balloon->getName());
   return made;

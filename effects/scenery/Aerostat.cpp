@@ -347,8 +347,14 @@ void CAerostat::applyForces(float dt)
   const CVector3D lift_ocs = frame.calcVector3D_ocsByVector3D_bcs(lift);
   force = force + lift_ocs;
   moment = moment + m_ForceCenter.cross(lift_ocs);
-  // A rope tied at an anchor vehicle would pull instead; until one holds the balloon it hangs on
-  // its own cord.
+  // A rope that holds the balloon (it listens to it) pulls by itself: the cord adds nothing then.
+  if (!getListeners().empty())
+  {
+    m_CordForce = CVector3D();
+    m_pModel->setExternalForce_ocs(force);
+    m_pModel->setExternalMoment_ocs(moment);
+    return;
+  }
   const CVector3D d = m_pModel->getPosition() - m_Anchor;
   const double w = d.length();
   const CVector3D u = w > 0.0 ? d * (1.0 / w) : CVector3D();

@@ -73,6 +73,7 @@ public:
   void setDeleteAfterDeath(bool remove) { m_bDeleteAfterDeath = remove; }
   void setLimitAmmo(bool limit) { m_bLimitAmmo = limit; }
   void setObservationRadius(float radius) { m_fObservationRadius = radius; }
+  float getObservationRadius() const { return m_fObservationRadius; }
   float getHeightAboveSurface() const;
 
   bool onAnchorPacket(CNetPacket* packet);
@@ -90,6 +91,7 @@ public:
   bool isFallen() const { return m_bFallen; }
   bool isInWater() const { return m_bInWater; }
   bool isLimitAmmo() const { return m_bLimitAmmo; }
+  bool isDeletedAfterDeath() const { return m_bDeleteAfterDeath; }
   float getTipFraction() const { return m_fTip; }
   float getTipDuration() const { return m_fTipDuration; }
   float getFireLeft() const { return m_fFireLeft; }

@@ -158,6 +158,9 @@
 //   canopies                 "canopies <count>" and " <gid>:<owner>:<replica 0|1>:<state>:<height of its
 //                            trailing point over its owner's image, cm, "none" without one>" for each
 //                            parachute canopy of the world
+//   balloons                 "balloons <count>" and " <gid>:<replica 0|1>:<x>:<y>:<z>:<anchor taken 0|1>:
+//                            <anchor x>:<anchor y>:<anchor z>:<cord drawn 0|1>:<burst argument>:<fire
+//                            command>" for each tethered balloon, lengths in cm, values × 1000
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
 //                            100>" for each image of another peer's aircraft, -1 for one not received
 //   netengines               "netengines" and " <net index>:<command 2002 word, -1 when absent>:<command
@@ -261,6 +264,7 @@
 #include "collision/terrain/TerrainArray.h"
 #include "effects/batch/AeroplaneFragment.h"
 #include "effects/batch/BatchFactory.h"
+#include "effects/scenery/Aerostat.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/debris/StaticEmitter.h"
 #include "effects/batch/BatchHandler.h"
@@ -601,6 +605,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
   // A pilot's canopy once he has bailed out.
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
+  factory.registerCreator("CAerostat", new CNetCreator<CAerostat>);
   factory.registerCreator("CBotController", new CSimCreator<CBotController>);
   factory.registerCreator("CBotInputController", new CSimCreator<CBotInputController>);
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
@@ -996,6 +1001,38 @@ std::string describeCanopies(CSimulationThread& world)
       }
   world.endPause(saved);
   return "canopies " + std::to_string(count) + list;
+}
+
+// "balloons <count>" and one record of each tethered balloon (see the command list).
+std::string describeBalloons(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  auto cm = [](double v) { return std::to_string(std::lround(v * 100.0)); };
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* balloon = dynamic_cast<CAerostat*>(object))
+      {
+        const Vec3d at = balloon->getWorldPosition();
+        const TVK::CVector3D& anchor = balloon->getAnchor();
+        float burst = 0.0f, fire = 0.0f;
+        if (balloon->isNetworkReplica())
+        {
+          const int index = balloon->getReceivedArgs().find(1);
+          burst = index >= 0 ? balloon->getReceivedArgs().valueAt(index).getValue() : -1.0f;
+        }
+        else
+          burst = balloon->isExploded() ? 1.0f : 0.0f;
+        balloon->getCommand(0, &fire);
+        list += " " + std::to_string(balloon->getId()) + ":" + (balloon->isNetworkReplica() ? "1" : "0") + ":" +
+                cm(at.x) + ":" + cm(at.y) + ":" + cm(at.z) + ":" + (balloon->isAnchorReceived() ? "1" : "0") + ":" +
+                cm(anchor.x) + ":" + cm(anchor.y) + ":" + cm(anchor.z) + ":" + (balloon->isCordVisible() ? "1" : "0") +
+                ":" + std::to_string(std::lround(burst * 1000.0f)) + ":" + std::to_string(std::lround(fire * 1000.0f));
+        ++count;
+      }
+  world.endPause(saved);
+  return "balloons " + std::to_string(count) + list;
 }
 
 // The guns of the mask fire for one step of every aircraft this peer flies.
@@ -2728,6 +2765,8 @@ int main(int argc, char** argv)
       say(describeNetState(world));
     else if (verb == "canopies")
       say(describeCanopies(world));
+    else if (verb == "balloons")
+      say(describeBalloons(world));
     else if (verb == "fieldbots")
     {
       std::string configPart;
