@@ -45,6 +45,7 @@
 #include "effects/scenery/AnimationOperator.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/ParatroopersCreator.h"
+#include "effects/scenery/Windsock.h"
 #include "effects/debris/StaticEmitter.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
@@ -105,6 +106,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
   factory.registerCreator("CAerostat", new CNetCreator<CAerostat>);
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
+  factory.registerCreator("CWindsock", new CNetCreator<CWindsock>);
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   factory.registerCreator("CTrash", new CNetCreator<CTrash>);
   factory.registerCreator("CTrashAnimated", new CNetCreator<CTrashAnimated>);
