@@ -46,6 +46,10 @@
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/ParatroopersCreator.h"
 #include "effects/scenery/Windsock.h"
+#include "effects/scenery/Banner.h"
+#include "effects/scenery/DummyObject.h"
+#include "mission/CloudSky.h"
+#include "mission/DistantLOD.h"
 #include "effects/debris/StaticEmitter.h"
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
@@ -107,6 +111,10 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CAerostat", new CNetCreator<CAerostat>);
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
   factory.registerCreator("CWindsock", new CNetCreator<CWindsock>);
+  factory.registerCreator("CCloudSky", new CNetCreator<CCloudSky>);
+  factory.registerCreator("CBanner", new CNetCreator<CBanner>);
+  factory.registerCreator("CDummyObject", new CNetCreator<CDummyObject>);
+  factory.registerCreator("CDistantLOD", new CNetCreator<CDistantLOD>);
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   factory.registerCreator("CTrash", new CNetCreator<CTrash>);
   factory.registerCreator("CTrashAnimated", new CNetCreator<CTrashAnimated>);
