@@ -1,8 +1,5 @@
 #pragma once
-// The class template of the batch classes, and the fireworks handler class: its kind, record
-// size and pool.
-// PLACEHOLDER: fireworks wait for their flight and life; until then their objects take the
-// common step once and end.
+// The class template of the batch classes: the kind, record size and pool of each.
 #include "effects/batch/BatchHandler.h"
 
 namespace SimulationSystem
@@ -19,12 +16,5 @@ public:
   }
   std::int32_t getRecordSize() const override { return SIZE; }
   std::int32_t getPoolCapacity() const override { return CAPACITY; }
-};
-
-class CBatchRocketFireworks : public TBatchClass<CBatchRocketFireworks, 39, BATCH_FIREWORKS_SIZE, 8192>
-{
-public:
-  using TBatchClass::TBatchClass;
-  const char* getClassName() const override { return "CBatchRocketFireworks"; }
 };
 } // namespace SimulationSystem

@@ -1,6 +1,7 @@
 #include "effects/batch/BatchFactory.h"
 
 #include "effects/batch/BatchClasses.h"
+#include "effects/batch/BatchFireworks.h"
 #include "effects/batch/BatchTrash.h"
 #include "effects/batch/BatchFreeEffect.h"
 #include "effects/batch/TrackHandler.h"
