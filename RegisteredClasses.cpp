@@ -3,6 +3,7 @@
 #include "aircraft/object/Plane.h"
 #include "cameras/BotAimingHead.h"
 #include "cameras/BotHead.h"
+#include "cameras/GoProCamera.h"
 #include "collision/blocks/StaticBlock.h"
 #include "collision/forest/ForestBody.h"
 #include "collision/blocksarray/BlocksArray.h"
@@ -87,6 +88,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
   factory.registerCreator("CBotAimingHead", new CNetCreator<CBotAimingHead>);
+  factory.registerCreator("CGoProCamera", new CNetCreator<CGoProCamera>);
   factory.registerCreator("CBFManager", new CNetCreator<CBFManager>);
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);
   factory.registerCreator("CTrackCamera", new CNetCreator<CTrackCamera>);
