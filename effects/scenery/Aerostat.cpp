@@ -4,6 +4,8 @@
 #include "collision/ConvexInstance.h"
 #include "crew/bot/CrewWorld.h"
 #include "effects/batch/Explosion.h"
+#include "effects/debris/Rope.h"
+#include "collision/Convex.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Aerostat.h"
 #include "interfaces/flightmodel/Debris.h"
@@ -483,8 +485,28 @@ void CAerostat::searchAnchor()
 
 void CAerostat::tieRope(CPhysicsBody* vehicle)
 {
-  // Placeholder until the rope object lands: the vehicle is found, the balloon keeps its own cord.
-  (void)vehicle;
+  SObjectAttr attr;
+  attr.m_CountryID = 0;
+  attr.m_BelongsToID = -1;
+  CGameObject* made = m_pWorld->createObject(m_sRope.c_str(), 0, &attr);
+  auto* rope = dynamic_cast<CRope*>(made);
+  if (!rope)
+  {
+    // Nothing that is no rope stays in the world with nobody to remove it.
+    if (made)
+      m_pWorld->removeObject(made);
+    return;
+  }
+  std::int32_t hook = -1;
+  if (const Collision::CAnimatedObject* shape = vehicle->getMainShape())
+    for (int i = 0; i < shape->getInstanceCount() && hook < 0; ++i)
+      if (const Collision::CConvexInstance* part = shape->getInstance(i);
+          part && part->getNode() && part->getNode()->getName() == HOOK_NODE)
+        hook = i;
+  rope->setLength(float(Math::length(vehicle->getWorldPosition() - getWorldPosition())), true);
+  rope->connect(this, -1, nullptr, vehicle, hook, nullptr);
+  // The rope is drawn now, not the balloon's own cord.
+  m_bAnchorReceived = false;
 }
 
 void CAerostat::sendAnchor()

@@ -38,6 +38,7 @@ public:
   static constexpr double REPAIR_LIFT = 6.5;
   static constexpr float ANCHOR_SEARCH_RADIUS = 20.0f;
   static constexpr int INFO_FLAG_PERIOD = 58;
+  static constexpr const char* HOOK_NODE = "baloon_hook";
   static constexpr const char* BURST_DEBRIS = "LuaScripts\\WorldObjects\\Trash\\ExplosionBalloon.txt";
 
   CAerostat(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);

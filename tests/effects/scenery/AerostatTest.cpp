@@ -3,15 +3,18 @@
 // channel-1 anchor.
 #include "tests/crew/BotWorld.h"
 
+#include "effects/debris/Rope.h"
 #include "effects/scenery/Aerostat.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Aerostat.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/BodyContact.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 using namespace BotTest;
 
@@ -29,6 +32,10 @@ protected:
       write(std::string("Balloon") + name + ".txt",
             std::string("class_name = CAerostat\nobject_name = ") + name + "\n" + KEYS);
     write("Bare.txt", "class_name = CAerostat\nobject_name = Caquot\n");
+    write("Searching.txt", std::string("class_name = CAerostat\nobject_name = Caquot\nSearchAnchor = true\n"
+                                       "Rope = \"LuaScripts/WorldObjects/Cable.txt\"\n") + KEYS);
+    write("Cable.txt", "class_name = CWireRope\nlength = 1600\n");
+    write("Truck.txt", "class_name = CVehicleSeatBody\n");
     write("Doomed.txt", std::string("class_name = CAerostat\nobject_name = Caquot\nDownFire = 2\n") + KEYS);
     std::ifstream shipped(sourceData("LuaScripts/WorldObjects/Balloons/balloon.txt"));
     write("Shipped.txt", std::string(std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>()));
@@ -40,6 +47,7 @@ protected:
     {
       start();
       m_Factory->registerCreator("CAerostat", new CNetCreator<CAerostat>);
+      m_Factory->registerCreator("CWireRope", new CNetCreator<CWireRope>);
     }
     return make<CAerostat>(file);
   }
@@ -365,4 +373,58 @@ TEST_F(AerostatTest, TheAnchorPacketIsTakenOnceWholeAndFinite)
   const double later[3] = {1.0, 2.0, 3.0};
   take(later, 24);
   EXPECT_EQ(made->getAnchor().x, 12.5) << "once";
+}
+
+// On its second step a searching balloon ties a rope to the first vehicle within 20 m across; the
+// rope pulls from then on, and the balloon's own cord neither pulls nor is drawn.
+TEST_F(AerostatTest, TheAnchorSearchTiesARopeToAVehicleOnTheSecondStep)
+{
+  CAerostat* made = balloon("Searching.txt");
+  ASSERT_NE(made, nullptr);
+  auto* far = make<CPhysicsBody>("Truck.txt");
+  auto* near = make<CPhysicsBody>("Truck.txt");
+  ASSERT_TRUE(far && near);
+  far->setPosition(230.0, GROUND, 300.0);
+  near->setPosition(215.0, GROUND, 290.0);
+  made->setPosition(200.0, GROUND + 300.0, 300.0);
+  for (CPhysicsBody* body : {far, near, static_cast<CPhysicsBody*>(made)})
+    body->propagateWorldMatrix(nullptr);
+  // The search walks the world's bodies, which the running world's own thread reads.
+  ASSERT_TRUE(m_World.startSimulation(nullptr, 1.0f));
+  std::int32_t vehicle = -1, end0 = -1, end1 = -1, steps = 0;
+  std::size_t listeners = 0;
+  float length = 0.0f;
+  bool anchor = true;
+  double cord = 1.0;
+  m_World.onThread([&] {
+    step(far);
+    step(near);
+    for (int i = 0; i < 10; ++i)
+    {
+      step(made);
+      if (i == 0)
+        listeners = made->getListeners().size() + 100;
+    }
+    steps = made->getUpdateCount();
+    vehicle = made->getAnchorVehicle();
+    if (listeners != 100)
+      return;
+    listeners = made->getListeners().size();
+    if (auto* rope = listeners ? dynamic_cast<CRope*>(made->getListeners()[0]) : nullptr)
+    {
+      end0 = rope->getEndId(0);
+      end1 = rope->getEndId(1);
+      length = rope->getLength();
+    }
+    anchor = made->isAnchorReceived();
+    cord = made->getCordForce().y;
+  });
+  ASSERT_GE(steps, 10);
+  EXPECT_EQ(vehicle, near->getId());
+  ASSERT_EQ(listeners, 1u) << "none after the first step, one rope after ten";
+  EXPECT_EQ(end0, made->getId());
+  EXPECT_EQ(end1, near->getId());
+  EXPECT_NEAR(length, std::sqrt(15.0 * 15.0 + 300.0 * 300.0 + 10.0 * 10.0), 0.5);
+  EXPECT_FALSE(anchor);
+  EXPECT_EQ(cord, 0.0);
 }
