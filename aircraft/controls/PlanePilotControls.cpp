@@ -250,7 +250,6 @@ void CPlane::fuelControlsStep()
 void CPlane::gunnerOrdersStep()
 {
   const CPilotControls controls(*this);
-  auto* host = dynamic_cast<IMissionHost*>(getWorld());
   TVK::CCockpitInstruments* lamp =
     m_planeType == GUNNER_LAMP_TYPE && m_pAeroplane ? m_pAeroplane->getPointerToCockpitInstruments() : nullptr;
   for (const SGunnerOrder& order : GUNNER_ORDERS)
@@ -258,7 +257,8 @@ void CPlane::gunnerOrdersStep()
     if (!justPressed(controls.byte(order.m_iControl)))
       continue;
     sendGunnerOrder(order.m_iCode);
-    if (order.m_sRadio && host)
+    // The world's mission host only for an order given: the cast costs more than the rest of the pass.
+    if (auto* host = order.m_sRadio ? dynamic_cast<IMissionHost*>(getWorld()) : nullptr)
       host->sendRadioMessage(order.m_sRadio, getId(), -1, nullptr, RADIO_CHANNEL_KIND, -1, nullptr, false);
     if (lamp && order.m_iLamp >= 0)
       lamp->gunnerOrder(order.m_iLamp);

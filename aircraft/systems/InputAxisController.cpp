@@ -12,8 +12,6 @@ namespace SimulationSystem
 {
 namespace
 {
-// A move smaller than this is no move of the lever.
-constexpr double VALUE_EPSILON = 0.001;
 // The share of travel at either end within which the engines' offsets fade out.
 constexpr double END_SHARE = 0.1;
 
@@ -24,60 +22,6 @@ int keepPosition(SInputAxisData& d)
   return CInputAxisController::DONE;
 }
 } // namespace
-
-double CInputAxisController::limitValue(const SInputAxisData& d, double v) const
-{
-  return std::min(std::max(v, d.m_dMin), d.m_dMax);
-}
-
-int CInputAxisController::setMinLimit(SInputAxisData& d, double v) const
-{
-  if (v != d.m_dMin)
-  {
-    d.m_dMin = v;
-    d.m_bLimitsChanged = 1;
-  }
-  return DONE;
-}
-
-int CInputAxisController::setMaxLimit(SInputAxisData& d, double v) const
-{
-  if (v != d.m_dMax)
-  {
-    d.m_dMax = v;
-    d.m_bLimitsChanged = 1;
-  }
-  return DONE;
-}
-
-int CInputAxisController::clearLimitsChanged(SInputAxisData& d) const
-{
-  d.m_bLimitsChanged = 0;
-  return DONE;
-}
-
-int CInputAxisController::bindInput(SInputAxisData& d, inputinterface::ControlValue<double>* input) const
-{
-  d.m_pInput = input;
-  return DONE;
-}
-
-int CInputAxisController::unbindInput(SInputAxisData& d) const
-{
-  d.m_pInput = nullptr;
-  return DONE;
-}
-
-int CInputAxisController::setValue(SInputAxisData& d, double v) const
-{
-  const double x = limitValue(d, v);
-  if (std::fabs(x - d.m_dValue) > VALUE_EPSILON)
-  {
-    d.m_dValue = x;
-    d.m_bChanged = 1;
-  }
-  return DONE;
-}
 
 int CInputAxisController::readInput(SInputAxisData& d) const
 {
@@ -92,12 +36,6 @@ int CInputAxisController::readInput(SInputAxisData& d) const
   if (clamped != read)
     return setValueAndInput(d, clamped);
   return setValue(d, read);
-}
-
-int CInputAxisController::setBase(SInputAxisData& d, double v) const
-{
-  d.m_dBase = limitValue(d, v);
-  return DONE;
 }
 
 int CInputAxisController::setValueAndInput(SInputAxisData& d, double v) const
@@ -130,12 +68,6 @@ int CInputAxisController::stepResult(SInputAxisData& d) const
 {
   d.m_dResult = limitValue(d, d.m_dBase + d.m_dOffset);
   return DONE;
-}
-
-int CInputAxisController::step(SInputAxisData& d, double dt) const
-{
-  stepOffset(d, dt);
-  return stepResult(d);
 }
 
 int CInputEngineAxisController::rebaseOffset(SInputAxisData& d) const

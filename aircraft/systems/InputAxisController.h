@@ -3,6 +3,8 @@
 // stateless controllers that act on it. A lever's behaviour is chosen by pointing its data at the
 // controller of a mode: 0 and 1 the common axis (all engines selected and manual, or not), 2 and
 // 3 an engine's lever following the common axis, 4 an engine's lever driven by its own input.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace TVK
@@ -97,6 +99,9 @@ public:
   virtual int step(SInputAxisData& d, double dt) const final;
 
 private:
+  // A move smaller than this is no move of the lever.
+  static constexpr double VALUE_EPSILON = 0.001;
+
   const std::uint8_t m_Mode;
 };
 
@@ -160,4 +165,70 @@ class CInputEngineAxisController_individualAxis_individualMode
 public:
   CInputEngineAxisController_individualAxis_individualMode() : CInputEngineAxisController_individualAxis_multipleMode(4) {}
 };
+// The small final operations are defined here: the bank calls them for every lever every step.
+inline double CInputAxisController::limitValue(const SInputAxisData& d, double v) const
+{
+  return std::min(std::max(v, d.m_dMin), d.m_dMax);
+}
+
+inline int CInputAxisController::setMinLimit(SInputAxisData& d, double v) const
+{
+  if (v != d.m_dMin)
+  {
+    d.m_dMin = v;
+    d.m_bLimitsChanged = 1;
+  }
+  return DONE;
+}
+
+inline int CInputAxisController::setMaxLimit(SInputAxisData& d, double v) const
+{
+  if (v != d.m_dMax)
+  {
+    d.m_dMax = v;
+    d.m_bLimitsChanged = 1;
+  }
+  return DONE;
+}
+
+inline int CInputAxisController::clearLimitsChanged(SInputAxisData& d) const
+{
+  d.m_bLimitsChanged = 0;
+  return DONE;
+}
+
+inline int CInputAxisController::bindInput(SInputAxisData& d, inputinterface::ControlValue<double>* input) const
+{
+  d.m_pInput = input;
+  return DONE;
+}
+
+inline int CInputAxisController::unbindInput(SInputAxisData& d) const
+{
+  d.m_pInput = nullptr;
+  return DONE;
+}
+
+inline int CInputAxisController::setValue(SInputAxisData& d, double v) const
+{
+  const double x = limitValue(d, v);
+  if (std::fabs(x - d.m_dValue) > VALUE_EPSILON)
+  {
+    d.m_dValue = x;
+    d.m_bChanged = 1;
+  }
+  return DONE;
+}
+
+inline int CInputAxisController::setBase(SInputAxisData& d, double v) const
+{
+  d.m_dBase = limitValue(d, v);
+  return DONE;
+}
+
+inline int CInputAxisController::step(SInputAxisData& d, double dt) const
+{
+  stepOffset(d, dt);
+  return stepResult(d);
+}
 } // namespace SimulationSystem

@@ -387,8 +387,10 @@ void CPlane::leversToPilot()
     {
       const bool lockable = interconnect && (axis == TVK::ENGINE_AXIS_TURBO_SUPERCHARGER ||
                                              axis == TVK::ENGINE_AXIS_PROP_PITCH);
-      locked[axis] = lockable && m_ControllersBank.getAxis(engine, axis).m_LockerData.m_bEngaged;
-      values[axis] = m_ControllersBank.getResult(engine, axis);
+      // The bank's getResult, read here: this runs for every lever every step.
+      const SInputAxisData& lever = m_ControllersBank.getAxis(engine, axis);
+      locked[axis] = lockable && lever.m_LockerData.m_bEngaged;
+      values[axis] = lever.m_pController ? lever.m_pController->getResult(lever) : 0.0;
     }
     m_pPilot->setEngineAxisSignals(engine, values, locked);
   }

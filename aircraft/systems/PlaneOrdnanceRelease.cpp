@@ -219,64 +219,66 @@ bool CPlane::hasSmokeGenerator() const
 void CPlane::bombsControl()
 {
   TVK::CPilot* pilot = m_pPilot;
+  const CPilotControls controls(*this);
   TVK::CCockpitInstruments* cockpit = m_pAeroplane->getPointerToCockpitInstruments();
   const bool doorsSuspended =
     (m_planeType == 10 || m_planeType == 26) && cockpit && cockpit->getModeWord() == DOOR_SUSPEND_MODE;
   if (!doorsSuspended)
   {
-    forEachControlPress(*this, OC_BOMB_DOORS, [pilot] { pilot->switchBombDoorsOpenCommand(); });
-    const std::int32_t pair = getControlPairState(OC_BOMB_DOORS_OPEN, OC_BOMB_DOORS_CLOSE);
+    forEachControlPress(controls, OC_BOMB_DOORS, [pilot] { pilot->switchBombDoorsOpenCommand(); });
+    const std::int32_t pair = controls.pair(OC_BOMB_DOORS_OPEN, OC_BOMB_DOORS_CLOSE);
     if (pair == CP_FIRST || pair == CP_SECOND)
       pilot->setBombDoorsOpenCommand(pair == CP_FIRST);
   }
-  forEachControlPress(*this, OC_FUSE, [pilot] { pilot->switchBombExplosionCommand(); });
+  forEachControlPress(controls, OC_FUSE, [pilot] { pilot->switchBombExplosionCommand(); });
   if (m_Release.m_Bombs.m_iSeriesCount == 0)
   {
-    forEachControlPress(*this, OC_THROW_MODE, [pilot] { pilot->switchBombsThrowModeCommand(); });
-    forEachControlPress(*this, OC_THROW_DELAY_MODE, [pilot] { pilot->switchBombsThrowDelayModeCommand(); });
+    forEachControlPress(controls, OC_THROW_MODE, [pilot] { pilot->switchBombsThrowModeCommand(); });
+    forEachControlPress(controls, OC_THROW_DELAY_MODE, [pilot] { pilot->switchBombsThrowDelayModeCommand(); });
   }
   if (m_Cargo.m_iState != CARGO_NONE)
-    forEachControlPress(*this, OC_RELEASE, [this] {
+    forEachControlPress(controls, OC_RELEASE, [this] {
       if (m_Cargo.m_iState == CARGO_LOADED || m_Cargo.m_iState == CARGO_FAILED)
         m_Cargo.m_iState = canUnloadCargo() ? CARGO_UNLOADING : CARGO_FAILED;
     });
   else if (hasSmokeGenerator())
-    forEachControlPress(*this, OC_RELEASE, [this] { m_Release.m_bSmokeOn = !m_Release.m_bSmokeOn; });
+    forEachControlPress(controls, OC_RELEASE, [this] { m_Release.m_bSmokeOn = !m_Release.m_bSmokeOn; });
   else
-    replayControl(*this, OC_RELEASE, [pilot](bool down) { pilot->bombsThrowCommand(down); });
+    replayControl(controls, OC_RELEASE, [pilot](bool down) { pilot->bombsThrowCommand(down); });
   const bool deployAll = m_iPayloadVariant >= 0 && m_iPayloadVariant < MAX_PAYLOADS &&
                          m_Ammunition[m_iPayloadVariant].m_iDeployAll == 1;
   if (!deployAll && isSeriesWaitType(m_planeType))
-    replayControl(*this, OC_BOMB_SALVO, [pilot](bool down) { pilot->bombsThrowCommand(down); });
+    replayControl(controls, OC_BOMB_SALVO, [pilot](bool down) { pilot->bombsThrowCommand(down); });
   else if (!deployAll)
-    forEachControlPress(*this, OC_BOMB_SALVO, [this] { ++m_Release.m_Bombs.m_iSalvoCount; });
+    forEachControlPress(controls, OC_BOMB_SALVO, [this] { ++m_Release.m_Bombs.m_iSalvoCount; });
   else if (!isSeriesWaitType(m_planeType))
-    forEachControlPress(*this, OC_BOMB_SALVO, [this] {
+    forEachControlPress(controls, OC_BOMB_SALVO, [this] {
       const TVK::SInstruments* instruments = m_pAeroplane->getPointerToInstruments();
       if (!instruments)
         TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, "SimulationSystem::CPlane::bombsControl", "ASSERTE!");
       m_Release.m_Bombs.m_iSalvoCount = instruments ? instruments->m_iBombsPerSalvo : NO_INSTRUMENTS_SALVO;
     });
-  replayControl(*this, OC_JETTISON, [pilot](bool down) { pilot->storesJettisonCommand(down); });
+  replayControl(controls, OC_JETTISON, [pilot](bool down) { pilot->storesJettisonCommand(down); });
 }
 
 void CPlane::rocketsControl()
 {
   TVK::CPilot* pilot = m_pPilot;
+  const CPilotControls controls(*this);
   if (m_Release.m_Rockets.m_iSeriesCount == 0)
-    forEachControlPress(*this, OC_ROCKETS_MODE, [pilot] { pilot->switchRocketsLaunchModeCommand(); });
+    forEachControlPress(controls, OC_ROCKETS_MODE, [pilot] { pilot->switchRocketsLaunchModeCommand(); });
   const bool deployAll = m_iPayloadVariant >= 0 && m_iPayloadVariant < MAX_PAYLOADS &&
                          m_Ammunition[m_iPayloadVariant].m_iDeployAll == 1;
   if (!deployAll)
-    forEachControlPress(*this, OC_ROCKET_SALVO, [this] { ++m_Release.m_Rockets.m_iSalvoCount; });
+    forEachControlPress(controls, OC_ROCKET_SALVO, [this] { ++m_Release.m_Rockets.m_iSalvoCount; });
   else
-    forEachControlPress(*this, OC_ROCKET_SALVO, [this] {
+    forEachControlPress(controls, OC_ROCKET_SALVO, [this] {
       const TVK::SInstruments* instruments = m_pAeroplane->getPointerToInstruments();
       if (!instruments)
         TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, "SimulationSystem::CPlane::rocketsControl", "ASSERTE!");
       m_Release.m_Rockets.m_iSalvoCount = instruments ? instruments->m_iRocketsPerSalvo : NO_INSTRUMENTS_SALVO;
     });
-  replayControl(*this, OC_ROCKETS_LAUNCH, [pilot](bool down) { pilot->rocketsLaunchCommand(down); });
+  replayControl(controls, OC_ROCKETS_LAUNCH, [pilot](bool down) { pilot->rocketsLaunchCommand(down); });
 }
 
 void CPlane::bombsThrowSimulation(double dt)
