@@ -41,6 +41,9 @@ constexpr int DOOR_LAMP_TYPES[] = {2,  4,  6,  9,  14, 15, 18, 19, 23, 24, 25, 2
                                    29, 34, 35, 37, 53, 55, 56, 66, 68, 80, 81};
 constexpr int OWN_DOOR_CONTROL_TYPES[] = {7, 21};
 
+// Groups from here hold two 16-bit slots instead of four bytes (withCockpitSlot).
+constexpr std::int32_t FIRST_WIDE_GROUP = 1000;
+
 // A cockpit group's slots 0..3 and the draw argument each shows (NO_ARG: not written).
 struct SGroupCopy
 {
@@ -158,9 +161,12 @@ public:
     }
     SAnimationVal& entry = m_Commands.valueAt(at);
     std::uint32_t word = entry.m_uValue;
-    for (int slot = 0; slot < 4; ++slot)
-      if (mask & (1u << slot))
-        word = withCockpitSlot(word, group, slot, values[slot]);
+    if (group < FIRST_WIDE_GROUP)
+      word = withBytes(word, values, mask);
+    else
+      for (int slot = 0; slot < 4; ++slot)
+        if (mask & (1u << slot))
+          word = withCockpitSlot(word, group, slot, values[slot]);
     entry.m_uPrevValue = entry.m_uValue;
     entry.m_uValue = word;
   }
@@ -199,6 +205,22 @@ public:
   }
 
 private:
+  // The word with the byte slots in the mask replaced, each as withCockpitSlot rounds it; all four
+  // are worked out and the mask picks, which costs less than a branch per slot.
+  static std::uint32_t withBytes(std::uint32_t word, const float (&values)[4], unsigned mask)
+  {
+    std::uint32_t bytes = 0;
+    for (int slot = 0; slot < 4; ++slot)
+      bytes |= withCockpitSlot(0u, 0, slot, values[slot]);
+    const std::uint32_t picked = BYTE_MASKS[mask & 0xF];
+    return (word & ~picked) | (bytes & picked);
+  }
+
+  static constexpr std::uint32_t BYTE_MASKS[16] = {
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
+  };
+
   CControlled& m_Body;
   CPhysicsBody::CCommandMap& m_Commands;
   SCommandHints& m_Hints;
@@ -307,7 +329,12 @@ void CPlane::cockpitClockAnimation()
     TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__, METHOD, "ASSERTE!");
     return;
   }
-  auto* host = dynamic_cast<IMissionHost*>(world);
+  if (world != m_pClockWorld)
+  {
+    m_pClockWorld = world;
+    m_pClockHost = dynamic_cast<IMissionHost*>(world);
+  }
+  const IMissionHost* host = m_pClockHost;
   const CGameMission* mission = host ? host->getMission() : nullptr;
   double m = 0.0, h = 0.0, c = 0.0;
   if (!mission)

@@ -76,6 +76,7 @@ class CConvexInstance;
 
 namespace SimulationSystem
 {
+class IMissionHost;
 class CPilotControls;
 struct SBatchProjectileRecord;
 struct SFragmentInitData;
@@ -1531,6 +1532,9 @@ private:
   float bombDoorLamp() const;
   SCockpitSmoothing m_CockpitSmoothing;
   SCommandHints m_CommandHints;
+  // The world the clock last asked for its mission host, and the answer: the cast costs more than the clock.
+  const IObjectWorld* m_pClockWorld = nullptr;
+  IMissionHost* m_pClockHost = nullptr;
   // ---- end ----
 
   // ---- Gunsight, aiming help, weapon indicators, control links, force feedback, goggles, oxygen
