@@ -2,7 +2,9 @@
 // model's own 0.02 s step of the same twin. The twin flies with both engines running, its lights
 // on, its canopy opening and its pilot figure aboard with two hand guns; the list keeps its room.
 // The world keeps its game mission, whose time of day the cockpit clock shows.
-// The counters give the allocations of the whole run and the arguments of a step.
+// The counters give the allocations of the whole run and the arguments of a step. The step takes
+// in the exterior shape, whose figure is its own: the same twin's exterior shape alone is run
+// beside it, and the state's figure without it is the difference of the two.
 #include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
 #include "bench/support/CountedAllocations.h"
@@ -64,6 +66,31 @@ void BM_TwinAnimationState(benchmark::State& state)
   state.counters["arguments"] = double(list.size());
 }
 BENCHMARK(BM_TwinAnimationState)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
+
+// The exterior shape's share of the step: the same twin's record after a step, its shape alone.
+void BM_TwinAnimationStateExteriorShare(benchmark::State& state)
+{
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup(SNM_SINGLE, true);
+  CPlane* plane = flyingTwin(setup);
+  CQuickVector<SAnimationVal> list;
+  if (plane)
+    plane->getAnimationState(list);
+  SAeroplaneFragment record = plane ? plane->getFragmentState() : SAeroplaneFragment{};
+  record.m_pOutput = &list;
+  if (!plane)
+    state.SkipWithError("the twin was not made");
+  for (auto _ : state)
+  {
+    if (!plane)
+      break;
+    list.clear();
+    CPlane::exteriorShapeAnimation(record);
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.counters["arguments"] = double(list.size());
+}
+BENCHMARK(BM_TwinAnimationStateExteriorShare)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
 
 // The reference: the same twin's flight model alone, one 0.02 s step.
 void BM_TwinFlightModelStep(benchmark::State& state)
