@@ -197,8 +197,7 @@ static_assert(offsetof(SBatchExplosionRecord, m_iOwner) == 80 && offsetof(SBatch
 #pragma GCC diagnostic pop
 static_assert(sizeof(SBatchExplosionRecord) == SBatchExplosionRecord::SIZE);
 
-// PLACEHOLDER: the debris fields below are those that spawners fill; the debris handler classes
-// read and step the rest of their records when they come.
+// A batch debris record: the velocity and spin its spawner gives, which the debris handlers step.
 struct SBatchTrashRecord : SBatchObject
 {
   static constexpr std::int32_t SIZE = 112;

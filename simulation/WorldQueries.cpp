@@ -504,8 +504,8 @@ bool CSimulationThread::checkMissionType() const
   return type == 1 || type == 2 || type == 4;
 }
 
-// PLACEHOLDER: cameras attached to vehicles need the GoPro camera class; on the dedicated
-// server in network mode 1, which is always the case, there are none.
+// PLACEHOLDER: a game client's world does not make the GoPro bodies of a vehicle's "AttachedCameras"
+// configuration yet; a dedicated server in network mode 1, always the case here, makes none.
 void CSimulationThread::createAttachedCameras(CPhysicsBody*, CFGREADER*)
 {
   if (m_NetMode == SNM_SERVER && m_Dedicated)
