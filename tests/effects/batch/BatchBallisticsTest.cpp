@@ -589,6 +589,9 @@ TEST_F(BatchBallistics, EveryShippedProjectileNamesHitExplosionsThatExist)
   int files = 0;
   for (const auto& entry : fs::directory_iterator(data / "LuaScripts/WorldObjects/Ballistics"))
   {
+    // Folders beside the rounds hold other things (the paratroopers' figures).
+    if (!entry.is_regular_file())
+      continue;
     CFGREADER config;
     ASSERT_TRUE(config.Load(entry.path().c_str())) << entry.path();
     // The flare store beside the flares names their colours, not a class of its own.

@@ -262,15 +262,25 @@ TEST_F(BundledPlayback, ModeTwoReplaysTheRecordedBodiesMissionAndCamera)
   std::map<std::int32_t, std::string> names;
   std::set<std::int32_t> moving;
   STrackView view;
-  // The bundled mission's bodies stand still, so their last recorded place is where they are;
-  // its aircraft fly on after the last recorded tick.
+  // Most of the bundled mission's bodies stand still, so their last recorded place is where they
+  // are; its aircraft fly on after the last recorded tick, and the cloud sky drifts with the wind
+  // (its place is the sky's offset, with no velocity): a body that moved over the last ticks is
+  // left out of the place check.
+  std::map<std::int32_t, Vec3d> earlier;
+  m_World.onThread([&] {
+    for (CPhysicsBody* body : m_World.getBodies())
+      earlier[body->getId()] = body->getPhysModel(false)->m_Position;
+  });
+  const int tick = m_World.getTrackRecorder()->getTick();
+  ASSERT_TRUE(waitFor([&] { return m_World.getTrackRecorder()->getTick() >= tick + 2; }));
   ASSERT_TRUE(press(false));
   m_World.onThread([&] {
     for (CPhysicsBody* body : m_World.getBodies())
     {
       recorded[body->getId()] = body->getPhysModel(false)->m_Position;
       names[body->getId()] = body->getMissionObjectName();
-      if (body->getPhysModel(false)->m_Velocity != Vec3f{})
+      if (body->getPhysModel(false)->m_Velocity != Vec3f{} || !earlier.count(body->getId()) ||
+          earlier[body->getId()] != body->getPhysModel(false)->m_Position)
         moving.insert(body->getId());
     }
     view = m_World.getTrackView();
