@@ -10,6 +10,7 @@
 #include "mission/MissionHost.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
+#include "base/RawBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +21,7 @@ using namespace MissionManagerSpace;
 
 namespace
 {
+using RawBytes::put;
 constexpr const char* SPAWN_NODE_MARK = "m_";
 
 bool blocksSpawnPlace(std::int32_t type)
@@ -42,12 +44,6 @@ void putText(std::uint8_t*& at, const std::string& text, std::size_t size)
   at += size;
 }
 
-template <class T>
-void put(std::uint8_t*& at, T value)
-{
-  std::memcpy(at, &value, sizeof(T));
-  at += sizeof(T);
-}
 } // namespace
 
 void CAirfield::buildSpawnPoints()

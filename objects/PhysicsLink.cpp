@@ -4,6 +4,7 @@
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/ObjectWorld.h"
+#include "base/RawBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,26 +14,12 @@ namespace SimulationSystem
 {
 namespace
 {
+using RawBytes::put;
+using RawBytes::get;
 int convexCount(const CPhysicsBody* body)
 {
   const Collision::CAnimatedObject* shape = body->getMainShape();
   return shape ? shape->getInstanceCount() : 0;
-}
-
-template <class T>
-void put(std::uint8_t*& at, T value)
-{
-  std::memcpy(at, &value, sizeof(T));
-  at += sizeof(T);
-}
-
-template <class T>
-T get(const std::uint8_t*& at)
-{
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  at += sizeof(T);
-  return value;
 }
 
 // 1 / mass of a body at an arm along a direction; 0 for a body that does not give.

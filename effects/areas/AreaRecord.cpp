@@ -1,4 +1,5 @@
 #include "effects/areas/AreaRecord.h"
+#include "base/RawBytes.h"
 
 #include <cstring>
 
@@ -6,21 +7,8 @@ namespace SimulationSystem
 {
 namespace
 {
-template <typename T>
-void put(std::uint8_t*& at, T value)
-{
-  std::memcpy(at, &value, sizeof(value));
-  at += sizeof(value);
-}
-
-template <typename T>
-T get(const std::uint8_t*& at)
-{
-  T value;
-  std::memcpy(&value, at, sizeof(value));
-  at += sizeof(value);
-  return value;
-}
+using RawBytes::put;
+using RawBytes::get;
 } // namespace
 
 std::vector<std::uint8_t> packAreaRecord(const SInfluenceAreaRecord& record)

@@ -7,6 +7,7 @@
 #include "objects/ObjectWorld.h"
 #include "objects/RotationHelpers.h"
 #include "platform/CrtRandom.h"
+#include "base/RawBytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,8 @@ namespace SimulationSystem
 {
 namespace
 {
+using RawBytes::put;
+using RawBytes::get;
 std::atomic<std::int32_t> g_LiveCount{0};
 
 constexpr float PI = 3.14159265f;
@@ -33,21 +36,6 @@ std::int16_t packed16(float value, float scale)
   return std::isfinite(scaled) ? std::int16_t(std::clamp(scaled, -32767.0f, 32767.0f)) : std::int16_t(0);
 }
 
-template <class T>
-void put(std::uint8_t*& at, T value)
-{
-  std::memcpy(at, &value, sizeof(T));
-  at += sizeof(T);
-}
-
-template <class T>
-T get(const std::uint8_t*& at)
-{
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  at += sizeof(T);
-  return value;
-}
 } // namespace
 
 CSolidTrash::CSolidTrash(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
