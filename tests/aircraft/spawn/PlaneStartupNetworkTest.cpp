@@ -191,8 +191,21 @@ TEST_F(PlaneStartupNetwork, TheRocketFightersImpactPointGlidesAheadOnTheGround)
   EXPECT_EQ(m_Client.expect("craft"), "craft");
   m_Client.send("airstart 400");
   ASSERT_EQ(m_Client.expect("airstart", 10000), "airstart");
+  // A point found on the runway before the air start stays valid and glides to the first airborne
+  // result; sampling starts once the point is ahead of the aircraft and some refreshes later.
   SImpact impact;
-  ASSERT_TRUE(waitFor([&] { return (impact = askImpact(m_Client)).m_iValid == 1; }, 15000)) << impact.m_iValid;
+  const auto ahead = [](const SImpact& s) {
+    return std::hypot(s.m_Point[0] - s.m_Plane[0], s.m_Point[2] - s.m_Plane[2]);
+  };
+  ASSERT_TRUE(waitFor(
+    [&] {
+      impact = askImpact(m_Client);
+      return impact.m_iValid == 1 && impact.m_Plane[1] > 300.0 && ahead(impact) > 100.0;
+    },
+    15000))
+    << impact.m_iValid << " " << ahead(impact);
+  const int settled = impact.m_iUpdates + 40;
+  ASSERT_TRUE(waitFor([&] { return askImpact(m_Client).m_iUpdates >= settled; }, 15000));
   // Samples over some 1.5 s: always valid, on the ground well below and ahead of the aircraft,
   // moving in small steps between and across the predictions.
   std::vector<SImpact> samples;
@@ -209,9 +222,8 @@ TEST_F(PlaneStartupNetwork, TheRocketFightersImpactPointGlidesAheadOnTheGround)
     SCOPED_TRACE(k);
     EXPECT_EQ(s.m_iValid, 1);
     EXPECT_LT(s.m_Point[1], s.m_Plane[1] - 250.0);
-    const double ahead = std::hypot(s.m_Point[0] - s.m_Plane[0], s.m_Point[2] - s.m_Plane[2]);
-    EXPECT_GT(ahead, 100.0);
-    EXPECT_LT(ahead, 5000.0);
+    EXPECT_GT(ahead(s), 100.0);
+    EXPECT_LT(ahead(s), 5000.0);
     if (k == 0)
       continue;
     const SImpact& before = samples[k - 1];
