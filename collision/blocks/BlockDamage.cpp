@@ -101,6 +101,22 @@ const CStaticEmitterList& SBlockDamageDesc::emittersFor(std::int32_t part) const
   return m_Emitters;
 }
 
+bool SBlockDamageDesc::findDebrisRule(std::int32_t part, SPartDebrisRule& rule) const
+{
+  rule = {m_sSolidDebris, part, 0.0f};
+  const SDestroyDependance* entry = findDependance(part);
+  if (entry && entry->m_iGroup >= 0 && entry->m_iGroup < std::int32_t(m_Groups.size()))
+  {
+    const SSolidDebrisSingle& group = m_Groups[std::size_t(entry->m_iGroup)];
+    if (auto ref = group.m_BlockRef.find(part); ref != group.m_BlockRef.end())
+      rule.m_iKey = ref->second;
+    rule.m_fAddRot = group.m_fAddRot;
+    if (!group.m_sSolidDebris.empty())
+      rule.m_sPath = group.m_sSolidDebris;
+  }
+  return !rule.m_sPath.empty();
+}
+
 SBlockDamageDesc readBlockDamageDesc(const CFGREADER* config, const MissionManagerSpace::MissionManager* manager)
 {
   SBlockDamageDesc desc;

@@ -58,6 +58,15 @@ struct SDestroyDependance
   std::vector<std::int32_t> m_Dependants;
 };
 
+// What a destroyed part sheds: the debris object, the part key handed to its split and the yaw
+// added to the block's (radians).
+struct SPartDebrisRule
+{
+  std::string m_sPath;
+  std::int32_t m_iKey = -1;
+  float m_fAddRot = 0.0f;
+};
+
 struct SBlockDamageDesc
 {
   std::string m_sSolidDebris;
@@ -76,6 +85,9 @@ struct SBlockDamageDesc
   // The top-level list, or the first group's of the part when that group has one.
   const CStaticEmitterList& emittersFor(std::int32_t part) const;
   const float* strengthOf(bool weak) const { return weak ? m_CollisionWeakStrength : m_CollisionStrength; }
+  // The rule of the group that names the part (its key and yaw; its debris, else the block's),
+  // else the block's debris keyed by the part id; false when neither names a debris object.
+  bool findDebrisRule(std::int32_t part, SPartDebrisRule& rule) const;
 };
 
 SBlockDamageDesc readBlockDamageDesc(const CFGREADER* config, const MissionManagerSpace::MissionManager* manager);

@@ -101,6 +101,10 @@ private:
   // Step 2 of linking, for an id already stored.
   void collectParts(std::int32_t missionObject);
   void hideDestroyedParts();
+  // The owner's solid debris of a part just destroyed, within the live budget.
+  void spawnPartDebris(std::int32_t part);
+  // Where that debris starts: the part's own shape when it is destructible, else the block.
+  Vec3d debrisOrigin(std::int32_t part);
   float partDurability(const SBlockPartName& name) const;
   bool isBrokenBridge() const;
   float computeHealth() const;

@@ -6,6 +6,9 @@
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
 #include "interfaces/mission/MissionObject.h"
+#include "objects/ObjectAttr.h"
+#include "objects/ObjectWorld.h"
+#include "objects/PartDebris.h"
 
 namespace SimulationSystem
 {
@@ -71,12 +74,49 @@ bool CStaticBlock::isBrokenBridge(const SBlockTarget&) const
   return isBrokenBridge();
 }
 
-void CStaticBlock::afterApply(const SBlockTarget&, std::int32_t, float before, float after)
+void CStaticBlock::afterApply(const SBlockTarget&, std::int32_t part, float before, float after)
 {
   m_bHealthDirty = 1;
   if (after > 0.5f && before <= 0.5f)
+  {
     hideDestroyedParts();
+    spawnPartDebris(part);
+  }
   markDamageStateChanged();
+}
+
+void CStaticBlock::spawnPartDebris(std::int32_t part)
+{
+  SPartDebrisRule rule;
+  if (isNetworkReplica() || !m_pWorld || m_pWorld->isClosing() || !IPartDebris::canSpawn() ||
+      !m_Desc.findDebrisRule(part, rule))
+    return;
+  const SObjectAttr attr;
+  auto* piece = dynamic_cast<CPhysicsBody*>(m_pWorld->createObject(rule.m_sPath.c_str(), 0, &attr));
+  if (!piece)
+    return;
+  const Vec3d at = debrisOrigin(part);
+  piece->setPosition(at.x, at.y, at.z);
+  piece->setOrientation(0.0f, getHeading() + rule.m_fAddRot, 0.0f, 0.0f);
+  if (auto* debris = dynamic_cast<IPartDebris*>(piece))
+    debris->spawnParts(rule.m_iKey);
+}
+
+Vec3d CStaticBlock::debrisOrigin(std::int32_t part)
+{
+  // The shapes stand where the block stands from their first sync on.
+  syncCollisionShapes(nullptr, 0.0f, nullptr);
+  for (int i = 0; m_MainShape && i < m_MainShape->getInstanceCount() && i < int(m_MainParts.size()); ++i)
+  {
+    const SBlockPartName& name = m_MainParts[std::size_t(i)];
+    if (name.m_bDestructible && name.m_iId == part)
+    {
+      const Math::Vector3d& centre = m_MainShape->getInstance(i)->getWorldCentre();
+      return {centre.x, centre.y, centre.z};
+    }
+  }
+  const double* placed = getPlacement().m_Matrix;
+  return {placed[12], placed[13], placed[14]};
 }
 
 // ---- sources ------------------------------------------------------------------------------

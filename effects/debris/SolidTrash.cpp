@@ -10,8 +10,6 @@
 #include "base/RawBytes.h"
 
 #include <algorithm>
-#include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -21,7 +19,6 @@ namespace
 {
 using RawBytes::put;
 using RawBytes::get;
-std::atomic<std::int32_t> g_LiveCount{0};
 
 constexpr float PI = 3.14159265f;
 constexpr float MIN_DURATION = 0.001f;
@@ -49,28 +46,22 @@ CSolidTrash::~CSolidTrash() = default;
 
 bool CSolidTrash::canSpawn()
 {
-  return g_LiveCount.load(std::memory_order_relaxed) < LIVE_LIMIT;
+  return IPartDebris::canSpawn();
 }
 
 std::int32_t CSolidTrash::getLiveCount()
 {
-  return g_LiveCount.load(std::memory_order_relaxed);
+  return IPartDebris::getLiveCount();
 }
 
 void CSolidTrash::takeCount()
 {
-  std::int32_t count = g_LiveCount.load(std::memory_order_relaxed);
-  while (!g_LiveCount.compare_exchange_weak(count, count == INT_MAX ? 0 : count + 1, std::memory_order_relaxed))
-  {
-  }
+  IPartDebris::addLivePiece();
 }
 
 void CSolidTrash::releaseCount()
 {
-  std::int32_t count = g_LiveCount.load(std::memory_order_relaxed);
-  while (!g_LiveCount.compare_exchange_weak(count, std::max(count - 1, 0), std::memory_order_relaxed))
-  {
-  }
+  IPartDebris::removeLivePiece();
 }
 
 float CSolidTrash::random01()
@@ -394,7 +385,7 @@ void CSolidDebris::spawnParts(std::int32_t part)
   {
     const std::vector<std::int32_t>& arguments = found->second;
     setPart(m_Args, arguments[0], 0.0f);
-    for (std::size_t i = 1; i < arguments.size() && canSpawn() && world && path; ++i)
+    for (std::size_t i = 1; i < arguments.size() && CSolidTrash::canSpawn() && world && path; ++i)
     {
       SObjectAttr attr;
       auto* made = dynamic_cast<CPhysicsBody*>(world->createObject(path, 0, &attr));

@@ -3,6 +3,7 @@
 // picture variants, runs one timed animation and goes some seconds after it first lands; it may
 // be cloned once to every peer, which then simulate it themselves. A piece made of named parts
 // splits into one piece per part. A process-wide count of live pieces caps how many exist.
+#include "objects/PartDebris.h"
 #include "objects/PhysicsBody.h"
 #include "objects/SolidProperty.h"
 
@@ -19,7 +20,7 @@ public:
   static constexpr std::int32_t MASK = 32;
   // Every bit but the wires' one.
   static constexpr std::int32_t COLLIDE_GROUP = -65;
-  static constexpr std::int32_t LIVE_LIMIT = 50;
+  static constexpr std::int32_t LIVE_LIMIT = IPartDebris::LIVE_LIMIT;
   static constexpr int CH_CLONE = 26;
   // Position, velocity, orientation and the argument count; then four bytes per argument.
   static constexpr int CLONE_HEAD = 3 * 8 + 3 * 2 + 4 * 2 + 1;
@@ -96,7 +97,7 @@ protected:
   CQuickVector<SAnimationVal> m_Args;
 };
 
-class CSolidDebris : public CSolidTrash
+class CSolidDebris : public CSolidTrash, public IPartDebris
 {
 public:
   static constexpr float TORQUE_LIMIT = 40.0f;
@@ -109,7 +110,7 @@ public:
   using CSolidTrash::setOrientation;
   // Splits the piece: its own first argument of the part goes to 0, and one new piece per further
   // argument, while the budget allows, shows every part but that one. Once.
-  void spawnParts(std::int32_t part);
+  void spawnParts(std::int32_t part) override;
 
   const std::map<std::int32_t, std::vector<std::int32_t>>& getPartMap() const { return m_Parts; }
   bool arePartsSpawned() const { return m_bPartsSpawned; }
