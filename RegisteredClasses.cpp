@@ -1,5 +1,6 @@
 #include "RegisteredClasses.h"
 
+#include "ai/aircraft/AerostatMonitor.h"
 #include "aircraft/object/Plane.h"
 #include "cameras/BotAimingHead.h"
 #include "cameras/BotHead.h"
@@ -97,6 +98,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CTurretRiffle", new CNetCreator<CTurretRiffle>);
   factory.registerCreator("CPlane", new CNetCreator<CPlane>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
+  factory.registerCreator("CAerostatMonitor", new CSimCreator<CAerostatMonitor>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
   factory.registerCreator("CFlareGun", new CNetCreator<CFlareGun>);
   factory.registerCreator("CAttachedObject", new CNetCreator<CAttachedObject>);

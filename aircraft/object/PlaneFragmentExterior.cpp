@@ -1,9 +1,9 @@
 #include "aircraft/object/PlaneFragmentExterior.h"
 
 #include "aircraft/object/Plane.h"
-#include "aircraft/systems/GroundImpactEffect.h"
 #include "collision/Convex.h"
 #include "collision/ConvexInstance.h"
+#include "effects/debris/GroundImpactEffect.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/PistonEngine.h"

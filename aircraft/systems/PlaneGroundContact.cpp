@@ -1,6 +1,6 @@
 // The airframe's scrape on the ground: dust or spray, and the crash fire of a hard impact.
 #include "aircraft/object/Plane.h"
-#include "aircraft/systems/GroundImpactEffect.h"
+#include "effects/debris/GroundImpactEffect.h"
 
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/DebugInfo.h"

@@ -1,4 +1,4 @@
-#include "aircraft/systems/GroundImpactEffect.h"
+#include "effects/debris/GroundImpactEffect.h"
 
 #include "effects/debris/StaticEmitter.h"
 #include "interfaces/flightmodel/Terrain.h"

@@ -4,8 +4,9 @@
 #include "collision/ConvexInstance.h"
 #include "crew/bot/CrewWorld.h"
 #include "effects/batch/Explosion.h"
-#include "effects/debris/Rope.h"
 #include "collision/Convex.h"
+#include "effects/debris/GroundImpactEffect.h"
+#include "effects/debris/Rope.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Aerostat.h"
 #include "interfaces/flightmodel/Debris.h"
@@ -38,6 +39,9 @@ constexpr float WATER_FIRE_LEFT = 4.2f;
 constexpr float REPAIR_FIRE = 30.0f;
 constexpr float MIN_TIP_TIME = 0.1f;
 constexpr float MAX_TIP_TIME = 5.0f;
+// The dust or spray where the envelope comes down: the largest emitter, for a second.
+constexpr int IMPACT_SIZE = 3;
+constexpr float IMPACT_SCALE = 1.0f;
 constexpr float FIRE_SHOWN = 0.01f;
 constexpr float DEFLATED = 0.01f;
 constexpr float REPLICA_FIRE = 0.1f;
@@ -403,9 +407,8 @@ void CAerostat::touchDown(CVector3D bottom)
   if (m_fVerticalSpeed < 0.0f)
     m_fTipDuration = m_fDropHeight / std::fabs(m_fVerticalSpeed);
   m_fTipDuration = std::clamp(m_fTipDuration, MIN_TIP_TIME, MAX_TIP_TIME);
-  // The dust or spray of the impact waits for the ground-impact effect, which lives with the
-  // aircraft above this library; the surface alone decides the water here.
-  if (m_pTerrain->getTerrainSurfaceType(bottom.x, bottom.z) == TVK::TERRAIN_WATER)
+  if (calcGroundImpactEffect(m_pTerrain.get(), getWorld(), {getAttr().m_CountryID, getId()}, bottom.x, bottom.z,
+                             IMPACT_SIZE, IMPACT_SCALE, false))
   {
     m_bInWater = true;
     m_fSinkLeft = SINK_DEPTH;

@@ -2,7 +2,7 @@
 // dust of a belly landing, the airborne bit and the crash fire's rules.
 #include "tests/aircraft/object/PlaneWorld.h"
 
-#include "aircraft/systems/GroundImpactEffect.h"
+#include "effects/debris/GroundImpactEffect.h"
 #include "effects/debris/StaticEmitter.h"
 #include "interfaces/flightmodel/LandingGear.h"
 

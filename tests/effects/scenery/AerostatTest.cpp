@@ -3,8 +3,12 @@
 // channel-1 anchor.
 #include "tests/crew/BotWorld.h"
 
+#include "ai/aircraft/AerostatMonitor.h"
 #include "effects/debris/Rope.h"
+#include "effects/debris/StaticEmitter.h"
 #include "effects/scenery/Aerostat.h"
+#include "interfaces/mission/MissionMessages.h"
+#include "objects/CommandMonitor.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Aerostat.h"
 #include "interfaces/net/NetPacket.h"
@@ -37,6 +41,15 @@ protected:
     write("Cable.txt", "class_name = CWireRope\nlength = 1600\n");
     write("Truck.txt", "class_name = CVehicleSeatBody\n");
     write("Doomed.txt", std::string("class_name = CAerostat\nobject_name = Caquot\nDownFire = 2\n") + KEYS);
+    for (const char* emitter : {"DustBlow4.txt", "WaterSpray4.txt"})
+    {
+      std::ifstream in(sourceData(std::string("LuaScripts/WorldObjects/Emitters/") + emitter));
+      write(std::string("Emitters/") + emitter,
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    write("Monitor.txt", "class_name = CAerostatMonitor\n");
+    write("Ordered.txt", std::string("class_name = CAerostat\nobject_name = Caquot\n"
+                                     "commandmonitor = \"LuaScripts/WorldObjects/Monitor.txt\"\n") + KEYS);
     std::ifstream shipped(sourceData("LuaScripts/WorldObjects/Balloons/balloon.txt"));
     write("Shipped.txt", std::string(std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>()));
   }
@@ -48,6 +61,8 @@ protected:
       start();
       m_Factory->registerCreator("CAerostat", new CNetCreator<CAerostat>);
       m_Factory->registerCreator("CWireRope", new CNetCreator<CWireRope>);
+      m_Factory->registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
+      m_Factory->registerCreator("CAerostatMonitor", new CSimCreator<CAerostatMonitor>);
     }
     return make<CAerostat>(file);
   }
@@ -73,6 +88,17 @@ protected:
     contact.m_Normal = Vec3f{1.0f, 0.0f, 0.0f};
     contact.m_Impulse = Vec3f{float(impulse), 0.0f, 0.0f};
     return made->handleContact(contact, 1);
+  }
+
+  // The impact emitters the world holds, by their configuration.
+  std::vector<CStaticEmitter*> emitters(const char* name) const
+  {
+    std::vector<CStaticEmitter*> found;
+    for (CGameObject* object : m_Factory->getObjectList())
+      if (auto* emitter = dynamic_cast<CStaticEmitter*>(object);
+          emitter && std::string(emitter->getConfigFileName()).find(name) != std::string::npos)
+        found.push_back(emitter);
+    return found;
   }
 
   // Steps until the balloon lies on the ground, at most the steps given; false when it did not.
@@ -266,6 +292,14 @@ TEST_F(AerostatTest, ABurningBalloonBurstsOnceFallsAndIsRemovedAfterTouchdown)
   EXPECT_EQ(argument(made, 25002), 1.0f) << "no cord once burst";
   ASSERT_TRUE(untilFallen(made, 50 * 30));
   EXPECT_EQ(made->getBurstCount(), 1);
+  // The largest dust where it came down, a second long, its country's and its own.
+  const std::vector<CStaticEmitter*> dust = emitters("Emitters/DustBlow4.txt");
+  ASSERT_EQ(dust.size(), 1u);
+  EXPECT_TRUE(emitters("WaterSpray").empty());
+  EXPECT_EQ(dust[0]->getAttr().m_BelongsToID, made->getId());
+  EXPECT_EQ(dust[0]->getDuration(), 1.0f);
+  EXPECT_NEAR(dust[0]->getPlacement().m_Matrix[12], made->getPhysModel()->m_Position.x, 1.0);
+  EXPECT_NEAR(dust[0]->getPlacement().m_Matrix[14], 300.0, 1.0);
   EXPECT_GE(made->getTipDuration(), 0.1f);
   EXPECT_LE(made->getTipDuration(), 5.0f);
   step(made);
@@ -292,6 +326,8 @@ TEST_F(AerostatTest, ABalloonInWaterSinksThreeMetresAndLeaves)
   made->reduceHealth(1.0f);
   ASSERT_TRUE(untilFallen(made, 50 * 30));
   EXPECT_TRUE(made->isInWater());
+  EXPECT_EQ(emitters("Emitters/WaterSpray4.txt").size(), 1u) << "spray, not dust, on the lake";
+  EXPECT_TRUE(emitters("DustBlow").empty());
   EXPECT_FLOAT_EQ(made->getFireLeft(), 4.2f);
   step(made, 20);
   ASSERT_EQ(made->getTipFraction(), 0.0f);
@@ -427,4 +463,48 @@ TEST_F(AerostatTest, TheAnchorSearchTiesARopeToAVehicleOnTheSecondStep)
   EXPECT_NEAR(length, std::sqrt(15.0 * 15.0 + 300.0 * 300.0 + 10.0 * 10.0), 0.5);
   EXPECT_FALSE(anchor);
   EXPECT_EQ(cord, 0.0);
+}
+
+// The mission's orders reach the balloon through its monitor: vulnerability, engageability, the
+// ammunition limit, the three damage levels and their repairs, and the country.
+TEST_F(AerostatTest, TheMonitorGivesTheMissionsOrdersTheirMeaning)
+{
+  CAerostat* made = placed(300.0, 200.0, "Ordered.txt");
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(dynamic_cast<CAerostatMonitor*>(made->getCommandMonitor()), nullptr);
+  auto order = [&](std::int32_t command, std::int32_t param, std::uint8_t flag) {
+    SMissionCommand record;
+    record.m_iCommand = command;
+    record.m_iParam = param;
+    record.m_bFlag = flag;
+    made->onMissionCommand(0, &record);
+  };
+  using namespace MissionManagerSpace;
+  order(MSPM_CMD_BEHAVIOUR_ENGAGEABLE, 0, 0);
+  EXPECT_FALSE(made->isEngageable());
+  order(MSPM_CMD_BEHAVIOUR_LIMITAMMO, 0, 0);
+  EXPECT_FALSE(made->isLimitAmmo());
+  order(MSPM_CMD_BEHAVIOUR_COUNTRY, 201, 0);
+  EXPECT_EQ(made->getAttr().m_CountryID, 201);
+
+  const struct
+  {
+    std::int32_t m_iLevel;
+    std::uint8_t m_Flag;
+    float m_fHealth;
+  } levels[] = {{0, 1, 0.99f}, {1, 1, 0.80f}, {0, 0, 0.90f}, {2, 1, 0.40f}, {1, 0, 0.90f},
+                {2, 1, 0.40f}, {2, 0, 1.00f}, {3, 1, 1.00f}, {-1, 1, 1.00f}};
+  for (const auto& level : levels)
+  {
+    order(MSPM_CMD_SETDAMAGE, level.m_iLevel, level.m_Flag);
+    EXPECT_NEAR(made->evaluateHealth(), level.m_fHealth, 1e-5f) << level.m_iLevel << " " << int(level.m_Flag);
+  }
+  // Made invulnerable, it takes no contact damage.
+  order(MSPM_CMD_BEHAVIOUR_VULNERABLE, 0, 0);
+  EXPECT_EQ(made->getDamageMode(), 0);
+  touch(made, 500000.0);
+  EXPECT_EQ(made->evaluateHealth(), 1.0f);
+  order(MSPM_CMD_BEHAVIOUR_VULNERABLE, 0, 1);
+  touch(made, 500000.0);
+  EXPECT_NEAR(made->evaluateHealth(), 0.5f, 1e-5f);
 }
