@@ -58,11 +58,9 @@ function(kalvex_test target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   kalvex_no_pie(${target})
-  kalvex_sanitized_program_flags(${target})
-  # An optimised build's tests check the libraries' shipped code; their own assertion-heavy
-  # sources gain nothing at -O3 but compile time.
-  if(NOT KALVEX_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
-    target_compile_options(${target} PRIVATE -O1)
+  kalvex_test_program_flags(${target})
+  if(KALVEX_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM kalvex_test_pch)
   endif()
   # One CTest test per suite, listed once the program is linked (see TestSuites.cmake).
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
@@ -96,13 +94,37 @@ function(kalvex_bench target)
   kalvex_sanitized_program_flags(${target})
 endfunction()
 
-# kalvex_sanitized_program_flags(<target>): under the sanitizers a test or benchmark program's own
-# sources build at -Og: there -O1 doubles the compile time of the assertion-heavy test code, while
-# the libraries it checks keep the build's own level.
+# kalvex_sanitized_program_flags(<target>): under the sanitizers a benchmark program's own sources
+# build at -O0: that build only checks they compile and run, while the libraries keep the build's
+# own level.
 function(kalvex_sanitized_program_flags target)
   if(KALVEX_SANITIZE)
-    target_compile_options(${target} PRIVATE -Og)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
+endfunction()
+
+# kalvex_test_program_flags(<target>): a test program's own sources build at -O0 in every build
+# type: the tests check the libraries' code, built at the build's own level, and their
+# assertion-heavy sources cost a fifth more compile time at -Og or -O1 for no gain.
+function(kalvex_test_program_flags target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
+# With KALVEX_TEST_PCH the test programs share one precompiled header of GoogleTest and the
+# standard headers, which are most of what each test source parses. Off by default: the
+# compiler cache does not cache sources built with one.
+function(kalvex_add_test_pch)
+  if(NOT KALVEX_TEST_PCH)
+    return()
+  endif()
+  # A program like the tests, so the header is built with their code model.
+  add_executable(kalvex_test_pch ${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp)
+  target_link_libraries(kalvex_test_pch PRIVATE GTest::gtest)
+  kalvex_no_pie(kalvex_test_pch)
+  kalvex_test_program_flags(kalvex_test_pch)
+  target_precompile_headers(kalvex_test_pch PRIVATE <gtest/gtest.h> <algorithm> <array>
+    <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstring> <functional> <map> <memory> <set> <sstream>
+    <string> <thread> <vector>)
 endfunction()
 
 # kalvex_fuzz(<target> SOURCES <files>... DEPS <targets>... [RUN_ARGS <flags>...]): a libFuzzer

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then
-# the same tests from the optimised build, then the fuzz programs where clang is present.
+# the same tests from the optimised build. The fuzz programs run longer from scripts/fuzz.sh; their
+# corpora are replayed by the tests of both builds here.
 # Line tables (-g1, in place of the Debug type's own -g) are all a sanitizer report needs; full
 # debug information costs a quarter more compile time and three times the object size for every
 # link.
@@ -9,40 +10,32 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 jobs=$(nproc)
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DKALVEX_SANITIZE=ON -DKALVEX_BENCH=ON
+  -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DKALVEX_SANITIZE=ON -DKALVEX_BENCH=ON \
+  -DKALVEX_TEST_PCH=ON
 cmake --build "$root/build/test" -j "$jobs"
 
-# The optimised and fuzz builds run at the lowest priority beside the sanitizer tests: those
-# leave cores idle while their game clients run in real time, and a niced build takes only what
-# the tests leave. Each build leaves a mark when it is done; its output goes to a log.
+# The optimised build runs at the lowest priority beside the sanitizer tests: those leave cores
+# idle while their game clients run in real time, and a niced build takes only what the tests
+# leave. It leaves a mark when it is done; its output goes to a log.
 marks="$root/build/.built"
 log="$root/build/background-builds.log"
 rm -rf "$marks"
 mkdir -p "$marks"
-set -m  # the background builds get their own process group, so a failed run stops them whole
+set -m  # the background build gets its own process group, so a failed run stops it whole
 (
   renice -n 19 -p "$BASHPID" >/dev/null
   # The same tests from the optimised gcc build: what evaluation order or float rounding hides in
   # one build shows in the other. The benchmarks are built once, above.
-  cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_BENCH=OFF
+  cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_BENCH=OFF \
+    -DKALVEX_TEST_PCH=ON
   cmake --build "$root/build/release" -j "$jobs"
   touch "$marks/release"
-  # Where clang is present, the fuzz programs are built and each runs a fixed number of times
-  # from its seed corpus (what they find stays in build/fuzz); the replay of the corpora runs in
-  # every build.
-  if command -v clang++ >/dev/null 2>&1; then
-    CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DKALVEX_SANITIZE=ON -DKALVEX_FUZZ=ON \
-      -DKALVEX_BENCH=OFF
-    cmake --build "$root/build/fuzz" -j "$jobs" --target fuzz_programs
-    touch "$marks/fuzz"
-  fi
 ) </dev/null >"$log" 2>&1 &
 background=$!
 set +m
 trap 'kill -- -"$background" 2>/dev/null || true' EXIT
 
-# await <mark>: waits for a background build; fails with the end of its log when it failed.
+# await <mark>: waits for the background build; fails with the end of its log when it failed.
 await() {
   while [ ! -e "$marks/$1" ] && kill -0 "$background" 2>/dev/null; do
     sleep 2
@@ -62,10 +55,5 @@ await release
 cd "$root/build/release"
 ctest --output-on-failure -j "$jobs" --timeout 300
 
-if command -v clang++ >/dev/null 2>&1; then
-  await fuzz
-  cd "$root/build/fuzz"
-  ctest --output-on-failure -j "$jobs" --timeout 300 -L fuzz
-fi
 wait "$background"
 cat "$log"
