@@ -52,6 +52,8 @@ struct SDensityTable
   {
     for (int i = 0; i <= DENSITY_BANDS; ++i)
       m_Values[i] = float(TVK::CAtmosphere::calcSimpleAirDensity(DENSITY_BASE + double(i) * DENSITY_BAND));
+    for (int i = 0; i < DENSITY_BANDS; ++i)
+      m_Rises[i] = m_Values[i + 1] - m_Values[i];
   }
   float at(double altitude) const
   {
@@ -62,9 +64,11 @@ struct SDensityTable
     if (!(band < double(DENSITY_BANDS)))
       return float(TVK::CAtmosphere::calcSimpleAirDensity(altitude));
     const int i = int(band);
-    return m_Values[i] + (m_Values[i + 1] - m_Values[i]) * float(band - double(i));
+    return m_Values[i] + m_Rises[i] * float(band - double(i));
   }
   float m_Values[DENSITY_BANDS + 1];
+  // Each band's rise, the same difference the interpolation took of the two values.
+  float m_Rises[DENSITY_BANDS];
 };
 
 const SDensityTable& densityTable()
@@ -194,14 +198,12 @@ struct CBatchBallistics::SFlight
   float m_fTracerShare;
 };
 
-// The flights of a block worked out by lane, each quantity in an array of its own, then laid out
-// by record for the steps.
+// The flights of a block worked out by lane, each quantity in an array of its own.
 struct CBatchBallistics::SFlightBlock
 {
   static constexpr std::int32_t LANES = STEP_BLOCK;
 
   bool m_Ready[LANES];
-  SFlight m_Flights[LANES];
   float m_Velocity[3][LANES];
   float m_Air[3][LANES];
   float m_Density[LANES];
@@ -303,13 +305,24 @@ bool CBatchBallistics::stepObject(float dt, SBatchObject* object)
   return stepRecord(dt, *static_cast<Record*>(object), nullptr);
 }
 
-void CBatchBallistics::updateObjects(float dt)
+// Flattened: the flights and the steps inline into the one loop, so no record pays for a call and
+// the registers it saves.
+[[gnu::flatten]] void CBatchBallistics::updateObjects(float dt)
 {
   SFlightBlock block;
   const auto prepare = [&](SBatchObject* const* records, std::int32_t count) { prepareFlights(records, count, block); };
   stepLiveBlocks(dt, prepare, [&](float t, SBatchObject* object, std::int32_t lane) {
     Record& record = *static_cast<Record*>(object);
-    return stepRecord(t, record, block.m_Ready[lane] ? &block.m_Flights[lane] : nullptr);
+    if (!block.m_Ready[lane])
+      return stepRecord(t, record, nullptr);
+    // Gathered here rather than laid out by record ahead: the step reads it straight from the lanes.
+    const SFlight flight{{block.m_Velocity[0][lane], block.m_Velocity[1][lane], block.m_Velocity[2][lane]},
+                         block.m_AirSpeed[lane],
+                         block.m_Squared[lane],
+                         block.m_Speed[lane],
+                         block.m_Inverse[lane],
+                         block.m_TracerShare[lane]};
+    return stepRecord(t, record, &flight);
   });
 }
 
@@ -358,17 +371,6 @@ void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t
     block.m_Speed[lane] = speed;
     block.m_Inverse[lane] = 1.0f / (speed > 0.0f ? speed : 1.0f);
     block.m_TracerShare[lane] = tracerShare(p, speed);
-  }
-  for (std::int32_t lane = 0; lane < count; ++lane)
-  {
-    SFlight& flight = block.m_Flights[lane];
-    for (int i = 0; i < 3; ++i)
-      flight.m_Velocity[i] = block.m_Velocity[i][lane];
-    flight.m_fAirSpeed = block.m_AirSpeed[lane];
-    flight.m_fSquared = block.m_Squared[lane];
-    flight.m_fSpeed = block.m_Speed[lane];
-    flight.m_fInverse = block.m_Inverse[lane];
-    flight.m_fTracerShare = block.m_TracerShare[lane];
   }
 }
 
