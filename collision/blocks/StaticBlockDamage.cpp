@@ -104,19 +104,20 @@ void CStaticBlock::spawnPartDebris(std::int32_t part)
 
 Vec3d CStaticBlock::debrisOrigin(std::int32_t part)
 {
-  // The shapes stand where the block stands from their first sync on.
-  syncCollisionShapes(nullptr, 0.0f, nullptr);
+  // From the placement: a mission block's shapes may have been synced before it was placed.
+  const double* m = getPlacement().m_Matrix;
+  Math::Vector3f at{};
   for (int i = 0; m_MainShape && i < m_MainShape->getInstanceCount() && i < int(m_MainParts.size()); ++i)
   {
     const SBlockPartName& name = m_MainParts[std::size_t(i)];
     if (name.m_bDestructible && name.m_iId == part)
     {
-      const Math::Vector3d& centre = m_MainShape->getInstance(i)->getWorldCentre();
-      return {centre.x, centre.y, centre.z};
+      at = m_MainShape->getInstance(i)->getNode()->getCentre();
+      break;
     }
   }
-  const double* placed = getPlacement().m_Matrix;
-  return {placed[12], placed[13], placed[14]};
+  return {at.x * m[0] + at.y * m[4] + at.z * m[8] + m[12], at.x * m[1] + at.y * m[5] + at.z * m[9] + m[13],
+          at.x * m[2] + at.y * m[6] + at.z * m[10] + m[14]};
 }
 
 // ---- sources ------------------------------------------------------------------------------

@@ -109,8 +109,9 @@ protected:
 TEST_F(BlockDebrisTest, ADestructiblePartShedsTheBlocksDebrisAtItsShapeSplitByItsId)
 {
   CStaticBlock* block = makeHall();
-  const Math::Vector3d wall = block->getMainShape()->getInstance(1)->getWorldCentre();
-  ASSERT_GT(std::abs(wall.x - 100.0) + std::abs(wall.z - 100.0), 1.0) << "the wall stands off the block's origin";
+  // The wall's box centre (12, 2, 2), turned with the block and carried to where it stands.
+  const double c = std::cos(HEADING), s = std::sin(HEADING);
+  const Vec3d wall{100.0 + 12.0 * c - 2.0 * s, block->getPlacement().m_Matrix[13] + 2.0, 100.0 + 12.0 * s + 2.0 * c};
   destroy(block, 1);
   const std::vector<CSolidTrash*> made = pieces();
   ASSERT_EQ(made.size(), 3u) << "the piece and one per further argument of part 1";
