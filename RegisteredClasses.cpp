@@ -47,6 +47,7 @@
 #include "effects/scenery/AnimationOperator.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/ParatroopersCreator.h"
+#include "effects/scenery/Selector.h"
 #include "effects/scenery/Windsock.h"
 #include "effects/scenery/Banner.h"
 #include "effects/scenery/DummyObject.h"
@@ -122,6 +123,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   factory.registerCreator("CTrash", new CNetCreator<CTrash>);
   factory.registerCreator("CTrashAnimated", new CNetCreator<CTrashAnimated>);
+  factory.registerCreator("CSelector", new CNetCreator<CSelector>);
   factory.registerCreator("CSolidTrash", new CNetCreator<CSolidTrash>);
   factory.registerCreator("CSolidDebris", new CNetCreator<CSolidDebris>);
   factory.registerCreator("CRopeNode", new CNetCreator<CRopeNode>);

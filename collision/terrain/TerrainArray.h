@@ -168,6 +168,13 @@ public:
                                const Vec3d& secondPosition, Vec3d* hitPoint, std::uint8_t flags);
   bool peekVisibility(const CPhysicsBody* first, const CPhysicsBody* second, SOcclusionRequest& copy,
                       std::uint8_t flags);
+  // A ray of one requester's own against the height field, answered by the same worker: the
+  // request replaces the requester's earlier one; the poll is false while the answer is out,
+  // then hands it over once (hit, and the hit point when hit). A requester without a request
+  // polls a miss at once.
+  static constexpr std::uint8_t LOS_RAY = 0x80;
+  void requestRay(const CPhysicsBody* requester, const Vec3d& start, const Vec3d& end);
+  bool pollRay(const CPhysicsBody* requester, bool& hit, Vec3d& point);
   static void occlusionWorkerLoop(SOcclusionContext* context);
   bool rayHitsTerrain(const Vec3d& a, const Vec3d& b, Vec3d* hit) const;
   bool rayHitsForest(const Vec3d& a, const Vec3d& b, Vec3d* hit) const;

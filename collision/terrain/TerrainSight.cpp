@@ -195,6 +195,49 @@ bool CTerrainArray::peekVisibility(const CPhysicsBody* first, const CPhysicsBody
   return true;
 }
 
+void CTerrainArray::requestRay(const CPhysicsBody* requester, const Vec3d& start, const Vec3d& end)
+{
+  if (!requester)
+    return;
+  const CPhysicsBody* self = requester;
+  const SRequestKey key = requestKey(self, requester, LOS_TERRAIN | LOS_RAY);
+  {
+    std::lock_guard lock(m_Occlusion.m_TableMutex);
+    SOcclusionRequest& request = m_Occlusion.m_Requests[key];
+    request.m_iLowerId = request.m_iHigherId = requester->getId();
+    request.checkAges(requester, requester);
+    ++request.m_iRequests;
+    request.m_EndA = start;
+    request.m_EndB = end;
+    request.m_Flags = LOS_TERRAIN | LOS_RAY;
+  }
+  {
+    std::lock_guard lock(m_Occlusion.m_WakeMutex);
+    m_Occlusion.m_bWork = true;
+  }
+  m_Occlusion.m_Wake.notify_one();
+}
+
+bool CTerrainArray::pollRay(const CPhysicsBody* requester, bool& hit, Vec3d& point)
+{
+  hit = false;
+  if (!requester)
+    return true;
+  const CPhysicsBody* self = requester;
+  const SRequestKey key = requestKey(self, requester, LOS_TERRAIN | LOS_RAY);
+  std::lock_guard lock(m_Occlusion.m_TableMutex);
+  auto found = m_Occlusion.m_Requests.find(key);
+  if (found == m_Occlusion.m_Requests.end())
+    return true;
+  if (found->second.m_iRequests != found->second.m_iAnswered)
+    return false;
+  hit = found->second.m_Blocked == LOS_BLOCKED;
+  if (hit)
+    point = found->second.m_HitPoint;
+  m_Occlusion.m_Requests.erase(found);
+  return true;
+}
+
 std::size_t CTerrainArray::getRequestCount()
 {
   std::lock_guard lock(m_Occlusion.m_TableMutex);
