@@ -4,10 +4,13 @@
 #include "objects/CountryCoalition.h"
 
 #include "cameras/CameraSystem.h"
+#include "cameras/GoProCamera.h"
+#include "interfaces/common/CfgReader.h"
 #include "interfaces/math/VectorCasts.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/GameMission.h"
 #include "objects/Damage.h"
+#include "objects/GameObjectFactory.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/PhysicsBody.h"
 #include "recording/MissionLogs.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace SimulationSystem
@@ -504,12 +508,56 @@ bool CSimulationThread::checkMissionType() const
   return type == 1 || type == 2 || type == 4;
 }
 
-// PLACEHOLDER: a game client's world does not make the GoPro bodies of a vehicle's "AttachedCameras"
-// configuration yet; a dedicated server in network mode 1, always the case here, makes none.
-void CSimulationThread::createAttachedCameras(CPhysicsBody*, CFGREADER*)
+// Attach sites of the camera mounts.
+static bool isCameraSite(const char* id)
 {
-  if (m_NetMode == SNM_SERVER && m_Dedicated)
+  char* end = nullptr;
+  const long site = id ? std::strtol(id, &end, 10) : -1;
+  return end && end != id && *end == '\0' && site >= 100 && site <= 110;
+}
+
+// What came of a camera block that is no camera mount stays out of the world.
+static void discardObject(CGameObject* object)
+{
+  object->setEnabled(false);
+  object->setStateFlag(1);
+}
+
+void CSimulationThread::createAttachedCameras(CPhysicsBody* vehicle, CFGREADER* config)
+{
+  if ((m_NetMode == SNM_SERVER && m_Dedicated) || !vehicle || !m_Factory)
     return;
+  CFGREADER* own = config ? config : vehicle->getConfig();
+  const char* name = own ? own->GetVarString("AttachedCameras", "") : "";
+  CFGREADER* cameras = name && *name ? m_Factory->getConfig(name) : nullptr;
+  if (!cameras)
+    return;
+  const SObjectAttr& attr = vehicle->getAttr();
+  for (int i = 0; i < cameras->GetAllBlocks(); ++i)
+  {
+    CFGREADER* block = cameras->GetBlockID(i, "attach") == 0 ? cameras->GetBlock(i) : nullptr;
+    if (!block || !isCameraSite(block->GetParam()))
+      continue;
+    if (!vehicle->isNetworkReplica())
+    {
+      CPhysicsBody* made = vehicle->loadAttachSite(block, &attr);
+      if (made && !dynamic_cast<CGoProCamera*>(made))
+      {
+        vehicle->detachChild(made);
+        discardObject(made);
+      }
+      continue;
+    }
+    const CFGVARIABLE* object = block->GetVar("object");
+    if (!object)
+      continue;
+    vehicle->loadAttachSite(block, &attr);
+    CGameObject* made = createObject(object->text(0), 0, &attr);
+    if (auto* camera = dynamic_cast<CGoProCamera*>(made))
+      vehicle->attachChild(camera, std::atoi(block->GetParam()));
+    else if (made)
+      discardObject(made);
+  }
 }
 
 std::string CSimulationThread::getLogPartFileName(std::int32_t index) const
