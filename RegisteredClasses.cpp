@@ -5,6 +5,8 @@
 #include "cameras/BotAimingHead.h"
 #include "cameras/BotHead.h"
 #include "cameras/GoProCamera.h"
+#include "cameras/MouseControlCameraOperator.h"
+#include "cameras/RobotCameraOperator.h"
 #include "collision/blocks/StaticBlock.h"
 #include "collision/forest/ForestBody.h"
 #include "collision/blocksarray/BlocksArray.h"
@@ -90,6 +92,8 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
   factory.registerCreator("CBotAimingHead", new CNetCreator<CBotAimingHead>);
+  factory.registerCreator("CRobotCameraOperator", new CNetCreator<CRobotCameraOperator>);
+  factory.registerCreator("CMouseControlCameraOperator", new CNetCreator<CMouseControlCameraOperator>);
   factory.registerCreator("CGoProCamera", new CNetCreator<CGoProCamera>);
   factory.registerCreator("CBFManager", new CNetCreator<CBFManager>);
   factory.registerCreator("CTrackBody", new CNetCreator<CTrackBody>);

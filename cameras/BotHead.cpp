@@ -7,7 +7,9 @@
 #include "interfaces/common/CfgReader.h"
 #include "objects/GameObjectTypes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace SimulationSystem
 {
@@ -159,5 +161,10 @@ void CBotHead::matchPose()
                 m_pAnimator->getChannelAnimationName(m_iAnimationTrack, CCharacterAnimator::SLOT_CURRENT)
                     .find(m_sZoomMode) != std::string::npos;
   m_fPoseZoom = m_bZoomPose ? POSE_MATCHED : POSE_NOT_MATCHED;
+}
+
+void CBotHead::copyAnimationValues(float (&out)[PHYSIO_ARGS]) const
+{
+  std::copy(std::begin(m_PhysioArgs), std::end(m_PhysioArgs), std::begin(out));
 }
 } // namespace SimulationSystem

@@ -58,6 +58,8 @@ public:
   const Vec3f& getHeadPosition() const { return m_HeadPosition; }
   // The physiology's effects (blackout, redout, blur, …), one float each.
   float* getPhysioArgs() override { return m_PhysioArgs; }
+  // The head's animation values 5..23, the physiology's effects.
+  void copyAnimationValues(float (&out)[PHYSIO_ARGS]) const;
 
   CBot* getBot() const { return m_pBot; }
   CCharacterAnimator* getAnimator() const { return m_pAnimator.get(); }

@@ -271,6 +271,8 @@ public:
   const Vec3d& getOwnPosition() const { return m_Position; }
   const Vec3f& getOwnVelocity() const { return m_Velocity; }
   const Vec3f& getLookDirection() const { return m_LookDirection; }
+  // The look input of the step (yaw, pitch, roll).
+  const float* getHeadInput() const { return m_HeadInput; }
   const Vec3f& getSightDirection() const { return m_SightDirection; }
   float getHeading() const { return m_fHeading; }
   bool isTumbling() const { return m_Tumbling != 0; }
