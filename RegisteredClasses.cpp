@@ -50,6 +50,8 @@
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/ParatroopersCreator.h"
 #include "effects/scenery/Selector.h"
+#include "effects/scenery/Spotlight.h"
+#include "effects/scenery/Spotter.h"
 #include "effects/scenery/Windsock.h"
 #include "effects/scenery/Banner.h"
 #include "effects/scenery/DummyObject.h"
@@ -119,6 +121,8 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
   factory.registerCreator("CAerostat", new CNetCreator<CAerostat>);
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
+  factory.registerCreator("CSpotlight", new CNetCreator<CSpotlight>);
+  factory.registerCreator("CSpotter", new CNetCreator<CSpotter>);
   factory.registerCreator("CWindsock", new CNetCreator<CWindsock>);
   factory.registerCreator("CCloudSky", new CNetCreator<CCloudSky>);
   factory.registerCreator("CBanner", new CNetCreator<CBanner>);

@@ -2,6 +2,7 @@
 
 #include "collision/AnimationLibrary.h"
 #include "effects/batch/BatchFactory.h"
+#include "effects/scenery/SightWorld.h"
 #include "interfaces/common/CRC.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/PhysicsBody.h"
@@ -92,6 +93,41 @@ void sendTurretStatus(IObjectWorld* world, std::int32_t turretId)
   message.m_iSize = std::int32_t(report.size());
   mission->sendMissionMessage(mission->ownerIndex(), message);
 }
+
+// What searchlights and spotters ask of the world they are in.
+class CSightServices : public ISightWorld
+{
+public:
+  float getTargetVisibility(IObjectWorld* world, CPhysicsBody* observer, CPhysicsBody* target) override
+  {
+    auto* thread = dynamic_cast<CSimulationThread*>(world);
+    return thread ? thread->getTargetVisibility(observer, target, thread->getSimTime()) : 0.0f;
+  }
+  bool isSkyOccluded(IObjectWorld* world, CPhysicsBody* observer, CPhysicsBody* target) override
+  {
+    auto* thread = dynamic_cast<CSimulationThread*>(world);
+    return thread && thread->isSkyOccluded(observer, target, thread->getSimTime());
+  }
+  float getSeasonFactor(IObjectWorld* world) override
+  {
+    auto* thread = dynamic_cast<CSimulationThread*>(world);
+    const CGameMission* mission = thread ? thread->getMission() : nullptr;
+    return mission ? mission->getSeasonFactor() : 0.0f;
+  }
+  void sendRadio(IObjectWorld* world, const char* name, std::int32_t speaker, std::int32_t recipient,
+                 const std::array<double, 4>& vector) override
+  {
+    if (auto* thread = dynamic_cast<CSimulationThread*>(world))
+      thread->sendRadioMessage(name, speaker, recipient, &vector, 0, -1, nullptr, false);
+  }
+  void registerSpotter(IObjectWorld* world, std::int32_t carrier, std::int32_t spotter) override
+  {
+    auto* thread = dynamic_cast<CSimulationThread*>(world);
+    if (CGameMission* mission = thread ? thread->getMission() : nullptr)
+      mission->registerSpotter(carrier, spotter);
+  }
+};
+CSightServices s_SightServices;
 } // namespace
 
 CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool dedicated)
@@ -103,6 +139,7 @@ CSimulationThread::CSimulationThread(void* soundHandle, bool unrestricted, bool 
   setTurretRadioSender(&sendTurretPhrase);
   setBodiesNearSearch(&collectGridBodies);
   setTurretReportSender(&sendTurretStatus);
+  setSightWorld(&s_SightServices);
   std::strcpy(m_MissionRecord.m_sTrackPath, "track.trk");
   m_MissionRecord.m_iMode = 1;
   m_MissionRecord.m_iTrackSizeLimit = 500;

@@ -6,6 +6,7 @@
 #include "cameras/CameraSystem.h"
 #include "cameras/GoProCamera.h"
 #include "interfaces/common/CfgReader.h"
+#include "effects/scenery/Spotlight.h"
 #include "interfaces/math/VectorCasts.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/GameMission.h"
@@ -33,6 +34,8 @@ constexpr double RAD_TO_DEG = 57.29577791868204;
 constexpr float SKY_HIDDEN = 0.25f;
 constexpr double NEAR_SIGHT_SQ = 10000.0;
 constexpr float DUSK_LIGHT = 0.1f;
+// A target this bright needs no searchlight to be seen.
+constexpr float LIT_LIGHT = 0.999f;
 
 // PLACEHOLDER: the key byte of a bomb-sight head waits for the bomb-sight class of the cameras
 // (CBombSiteAim); until it comes no body carries a key.
@@ -490,9 +493,18 @@ float CSimulationThread::getNightVisibility(CPhysicsBody* target)
     return light;
   if (CDamage* damage = target ? target->getDamage() : nullptr)
     light = damage->getLightLevel();
-  // PLACEHOLDER: the GOT_SPOTLIGHT beams on the target wait for the searchlight class.
-  return light;
+  if (!target || light >= LIT_LIGHT)
+    return light;
+  int beams = 0;
+  for (CPhysicsBody* body : getBodies())
+    if (body && body->getObjectType() == GOT_SPOTLIGHT && !body->isNetworkReplica() && body->isEnabled())
+    {
+      const auto* lamp = dynamic_cast<const CSpotlight*>(body);
+      beams += lamp && lamp->isLit() && lamp->coversBody(*target) ? 1 : 0;
+    }
+  return beams > 0 ? float(beams) : light;
 }
+
 
 // Without the flight model's atmosphere (no wind, no density change) the point's own velocity.
 Vec3f CSimulationThread::getAirRelativeVelocity(CPhysicsBody* body, const Vec3d* point)
