@@ -3,6 +3,8 @@
 // mirrors of crafts that the network brings.
 #include "mission/DFMission.h"
 
+#include "effects/areas/AreaRecord.h"
+#include "effects/areas/InfluenceArea.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/MCU.h"
@@ -118,6 +120,23 @@ void CDFMission::postAirfieldInfo(std::int32_t airfieldId)
   if (field && field->isEnabled())
     appendSnapshot(*field, packed);
   postStructMessage(DFOUT_AIRFIELD, packed.data(), std::int32_t(packed.size()), packed.empty() ? 0 : 1);
+}
+
+void CDFMission::postInfluenceAreas()
+{
+  std::vector<std::uint8_t> packed;
+  std::int32_t count = 0;
+  if (m_pHost)
+    for (CPhysicsBody* body : m_pHost->getBodies())
+      if (const auto* area = dynamic_cast<const CInfluenceArea*>(body))
+      {
+        SInfluenceAreaRecord record;
+        area->fillAreaRecord(record);
+        const std::vector<std::uint8_t> bytes = packAreaRecord(record);
+        packed.insert(packed.end(), bytes.begin(), bytes.end());
+        ++count;
+      }
+  postStructMessage(DFOUT_INFLUENCE_AREAS, packed.data(), std::int32_t(packed.size()), count);
 }
 
 void CDFMission::postFlags()

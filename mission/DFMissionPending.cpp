@@ -1,7 +1,5 @@
 // =================================================================================================
 // PLACEHOLDERS: the dogfight mission's work on classes of later subsystems.
-//  - postInfluenceAreas: out-queue 40 with the packed snapshots of the influence areas; waits for
-//    CInfluenceArea (ordnance, effects and scenery). Posts no areas until then.
 //  - setSpawnedTacticalCode: an aircraft's tactical code and colours of the record (688, 704); waits
 //    for the aircraft's code setup. The options at 676 and 680 to 682 have no setter on the
 //    aircraft and stay unread.
@@ -16,11 +14,6 @@
 
 namespace SimulationSystem
 {
-void CDFMission::postInfluenceAreas()
-{
-  postStructMessage(DFOUT_INFLUENCE_AREAS, nullptr, 0, 0);
-}
-
 void CDFMission::setSpawnedTacticalCode(CPhysicsBody&, const SAirfieldSpawnRecord&) {}
 
 void CDFMission::applySpawnedVehicleRecord(CPhysicsBody&, const SAirfieldSpawnRecord&, bool) {}

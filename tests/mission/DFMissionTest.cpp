@@ -4,6 +4,9 @@
 // countdown.
 #include "MissionWorld.h"
 
+#include "effects/areas/AreaRecord.h"
+#include "effects/areas/InfluenceArea.h"
+
 #include "interfaces/mission/MissionManager.h"
 #include "mission/DFMission.h"
 #include "mission/Flag.h"
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 using namespace SimulationSystem;
@@ -577,6 +581,39 @@ TEST_F(DFMissionTest, MinuteNoticesOfALongerCountdown)
                                                                  "sysMissionEndSec;50"}));
 }
 
+// The example's two influence areas, each packed as its record (20 bytes and its four points).
+TEST_F(DFMissionTest, RequestTwentyThreeAnswersWithTheInfluenceAreasPacked)
+{
+  CGameObjectFactory::setClassTable(
+    [](CGameObjectFactory& factory)
+    {
+      registerMissionClasses(factory);
+      factory.registerCreator("CInfluenceArea", new CNetCreator<CInfluenceArea>);
+    });
+  start(rules(0, 15, 300));
+  m_World.take(CDFMission::DFOUT_INFLUENCE_AREAS);
+  EXPECT_TRUE(m_World.postMessage(23, 0, nullptr));
+  m_World.onThread([] {});
+  std::vector<SStructMessage> found = m_World.take(CDFMission::DFOUT_INFLUENCE_AREAS);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].m_iParam1, 2);
+  constexpr std::size_t packed = SInfluenceAreaRecord::HEADER_SIZE + 4 * SInfluenceAreaRecord::POINT_SIZE;
+  ASSERT_EQ(found[0].m_iSize, std::int32_t(2 * packed));
+  const auto* data = static_cast<const std::uint8_t*>(found[0].m_pData);
+  std::set<std::int32_t> countries;
+  for (std::size_t i = 0; i < 2; ++i)
+  {
+    SInfluenceAreaRecord record;
+    ASSERT_TRUE(unpackAreaRecord(data + i * packed, packed, record));
+    EXPECT_EQ(record.m_Points.size(), 4u);
+    EXPECT_EQ(record.m_bEnabled, 1);
+    EXPECT_EQ(record.m_iCoalition, record.m_iCountry == RED ? 1 : 2);
+    countries.insert(record.m_iCountry);
+  }
+  EXPECT_EQ(countries, (std::set<std::int32_t>{RED, BLUE}));
+  freeAll(found);
+}
+
 TEST_F(DFMissionTest, InboxRequestsAnswerOnTheOutQueue)
 {
   start(rules(0, 15, 300));
@@ -611,7 +648,7 @@ TEST_F(DFMissionTest, InboxRequestsAnswerOnTheOutQueue)
   SStructMessage none = posted(22, 39, &missing, sizeof(missing));
   EXPECT_EQ(none.m_iParam1, 0);
   EXPECT_EQ(none.m_pData, nullptr);
-  // 24: the three flags' 41-byte snapshots; 23: no influence areas yet.
+  // 24: the three flags' 41-byte snapshots.
   SStructMessage flags = posted(24, 41);
   EXPECT_EQ(flags.m_iParam1, 3);
   EXPECT_EQ(flags.m_iSize, 3 * 41);
