@@ -309,6 +309,24 @@ TEST_F(SpotlightTest, CatchesAndTracksAnEnemyWithinTheRateLimitAboveTheHorizon)
   EXPECT_EQ(lamp->getLitSteps(), CSpotlight::RAMP_STEPS);
 }
 
+TEST_F(SpotlightTest, AnAircraftInTwoBeamsIsNotChosenByAThird)
+{
+  loadAt(23);
+  CSpotlight* first = make();
+  CSpotlight* second = make();
+  ASSERT_TRUE(first && second);
+  CLampTarget* enemy = craft(201, 250, 200, 40);
+  enemy->m_Velocity = Vec3f{0, 0, 3};
+  const int both = framesUntil([&] { return first->coversBody(*enemy) && second->coversBody(*enemy) &&
+                                            first->isLit() && second->isLit(); },
+                               4000);
+  ASSERT_GT(both, 0);
+  CSpotlight* third = make("Plain.txt");
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(onThread([&] { return m_World.getTargetVisibility(third, enemy, 0.0); }), 2.0f) << "two beams on it";
+  EXPECT_EQ(onThread([&] { return third->findVisibleTarget(CSpotlight::VISIBILITY_LIMIT); }), nullptr);
+}
+
 TEST_F(SpotlightTest, AFriendOrAnAircraftBelowMinZAngleIsNeverTaken)
 {
   loadAt(23);
