@@ -42,8 +42,9 @@ bool CSimulationThread::onNetObjectMissing(CNetPacket* packet)
   if (!m_Factory || !packet)
     return false;
   const SNetPacketHeader& header = packet->header();
-  // Any peer may address a message to any GID: only the owner's own traffic makes a replica.
-  if (header.getMode() == NETMODE_MESSAGE)
+  // Any peer may address a message to any GID: only the owner's own traffic makes a replica, a
+  // message only when the sender the hub stamped is the peer the GID names.
+  if (header.getMode() == NETMODE_MESSAGE && packet->sender() != std::int32_t(header.getIndex()))
     return false;
   // A host made every object under its own index itself: one it does not hold is not a replica.
   if (m_NetMode == SNM_SERVER && std::int32_t(header.getIndex()) == CGNetIndex::sm_p->get())

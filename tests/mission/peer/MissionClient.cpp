@@ -130,6 +130,13 @@
 //                            aircraft, or "noplane"
 //   fragments                "fragments <count>" and " <gid>:<replica 0|1>:<height, m>" for each
 //                            aircraft fragment of the world
+//   blast <x> <y> <z> <delay> [<live time>]
+//                            an explosion world object (the balloon's) made here, placed at the
+//                            point with that delay (and live time, s), pointing up ("blast <gid>"
+//                            or "noblast")
+//   blasts                   "blasts <count>" and " <gid>:<replica 0|1>:<received 0|1>:<x, cm>:<y, cm>:
+//                            <z, cm>:<delay, ms>:<5397 × 1000>" for each explosion world object of
+//                            the world not marked for removal
 //   blowup                   that aircraft's flight model reports its explosion, as its stand-in
 //                            does only when told ("blowup" or "noplane")
 //   handlers                 "handlers <count>" and " <script>" for each handler of the batch
@@ -264,6 +271,7 @@
 #include "collision/terrain/TerrainArray.h"
 #include "effects/batch/AeroplaneFragment.h"
 #include "effects/batch/BatchFactory.h"
+#include "effects/batch/Explosion.h"
 #include "effects/scenery/Aerostat.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/debris/StaticEmitter.h"
@@ -292,6 +300,7 @@
 #include "interfaces/flightmodel/Pilot.h"
 #include "interfaces/flightmodel/PipelineSystem.h"
 #include "interfaces/flightmodel/ProcessState.h"
+#include "interfaces/flightmodel/RSEExplosion.h"
 #include "interfaces/input/InputBuffer.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
@@ -624,6 +633,8 @@ void registerClasses(CGameObjectFactory& factory)
   // What an aircraft leaves: the parts that break off it and the dust it raises.
   factory.registerCreator("CAeroplaneFragment", new CNetCreator<CAeroplaneFragment>);
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
+  // An explosion of its own or of another peer, such as a balloon's burst.
+  factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -2382,6 +2393,52 @@ std::string describeFragments(CSimulationThread& world)
   return "fragments " + std::to_string(count) + list;
 }
 
+// An explosion world object of this client, placed before its first step reads its state.
+std::string makeBlast(CSimulationThread& world, std::istringstream& in)
+{
+  double x = 0, y = 0, z = 0, delay = 0, live = -1;
+  in >> x >> y >> z >> delay >> live;
+  const int saved = world.beginPause();
+  const SObjectAttr attr;
+  auto* blast = dynamic_cast<CExplosion*>(
+    world.createObject("LuaScripts\\WorldObjects\\Balloons\\Explosion.txt", 0, &attr));
+  TVK::SRSEExplosionParameters* parameters = blast ? blast->getParameters() : nullptr;
+  if (parameters)
+  {
+    parameters->m_Position = TVK::CVector3D(x, y, z);
+    parameters->m_Direction = TVK::CVector3D(0.0, 1.0, 0.0);
+    parameters->m_dDelay = delay;
+    if (live >= 0.0)
+      parameters->m_dLiveTime = live;
+  }
+  world.endPause(saved);
+  return parameters ? "blast " + std::to_string(blast->getId()) : "noblast";
+}
+
+std::string describeBlasts(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  auto cm = [](double v) { return std::to_string(std::lround(v * 100.0)); };
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* blast = dynamic_cast<CExplosion*>(object); blast && !blast->getStateFlag() && blast->getParameters())
+      {
+        const TVK::SRSEExplosionParameters& parameters = *blast->getParameters();
+        float flash = -1.0f;
+        blast->getCommand(CExplosion::FLASH_COMMAND, &flash);
+        list += " " + std::to_string(blast->getId()) + ":" + (blast->isNetworkReplica() ? "1" : "0") + ":" +
+                (blast->isReceived() ? "1" : "0") + ":" + cm(parameters.m_Position.x) + ":" +
+                cm(parameters.m_Position.y) + ":" + cm(parameters.m_Position.z) + ":" +
+                std::to_string(std::lround(parameters.m_dDelay * 1000.0)) + ":" +
+                std::to_string(std::lround(flash * 1000.0f));
+        ++count;
+      }
+  world.endPause(saved);
+  return "blasts " + std::to_string(count) + list;
+}
+
 std::string blowUpOwnPlane(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -2868,6 +2925,10 @@ int main(int argc, char** argv)
       say(describeOwnEffects(world));
     else if (verb == "owncmds")
       say(describeOwnCommands(world, in));
+    else if (verb == "blast")
+      say(makeBlast(world, in));
+    else if (verb == "blasts")
+      say(describeBlasts(world));
     else if (verb == "fragments")
       say(describeFragments(world));
     else if (verb == "handlers")

@@ -625,8 +625,9 @@ TEST_F(SimulationNetworkTest, ReplicaWithoutChannelsIsMadeOnce)
   stopNetwork();
 }
 
-// An addressed message passes the hub from any client, under any GID: it never makes an object.
-TEST_F(SimulationNetworkTest, AddressedMessagesMakeNoObjects)
+// An addressed message passes the hub from any client, under any GID: only the peer the GID
+// names makes its object with one, as it does with its streams; a stranger's makes nothing.
+TEST_F(SimulationNetworkTest, AddressedMessagesMakeObjectsOnlyForTheirOwner)
 {
   load(SNM_SERVER);
   ASSERT_TRUE(m_Thread.start());
@@ -636,16 +637,35 @@ TEST_F(SimulationNetworkTest, AddressedMessagesMakeNoObjects)
   ASSERT_TRUE(peer.start(SIM_NET_PEER));
   const int index = connectPeer(peer, "");
   ASSERT_GT(index, 0);
-  peer.send("message " + std::to_string((42 << 10) | 7) + " " + std::to_string(m_uBodyType));
-  EXPECT_EQ(peer.expect("sent", 5000), "sent");
-  peer.send("message " + std::to_string((43 << 10) | index) + " " + std::to_string(m_uBodyType));
-  EXPECT_EQ(peer.expect("sent", 5000), "sent");
+  struct SCase
+  {
+    const char* m_sWhat;
+    std::int32_t m_iGid;
+    bool m_bMade;
+  };
+  const SCase cases[] = {
+    {"another client's object", (42 << 10) | 7, false},
+    {"the host's object", (45 << 10) | 0, false},
+    {"its own object", (43 << 10) | index, true},
+  };
+  for (const SCase& c : cases)
+  {
+    peer.send("message " + std::to_string(c.m_iGid) + " " + std::to_string(m_uBodyType));
+    EXPECT_EQ(peer.expect("sent", 5000), "sent") << c.m_sWhat;
+  }
   // A position after them shows that they had arrived.
   peer.send("position 44 " + std::to_string(m_uBodyType) + " 0 0 0");
   EXPECT_EQ(peer.expect("sent", 5000), "sent");
   ASSERT_TRUE(waitFor([&] { return m_Thread.getObject((44 << 10) | index) != nullptr; }));
-  EXPECT_EQ(m_Thread.getObject((42 << 10) | 7), nullptr);
-  EXPECT_EQ(m_Thread.getObject((43 << 10) | index), nullptr);
+  for (const SCase& c : cases)
+  {
+    CGameObject* object = m_Thread.getObject(c.m_iGid);
+    EXPECT_EQ(object != nullptr, c.m_bMade) << c.m_sWhat;
+    if (auto* body = dynamic_cast<CPhysicsBody*>(object))
+    {
+      EXPECT_TRUE(body->isNetworkReplica()) << c.m_sWhat;
+    }
+  }
   peer.send("quit");
   stopNetwork();
 }
