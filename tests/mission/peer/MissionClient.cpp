@@ -168,6 +168,8 @@
 //   balloons                 "balloons <count>" and " <gid>:<replica 0|1>:<x>:<y>:<z>:<anchor taken 0|1>:
 //                            <anchor x>:<anchor y>:<anchor z>:<cord drawn 0|1>:<burst argument>:<fire
 //                            command>" for each tethered balloon, lengths in cm, values × 1000
+//   soliddebris              "soliddebris <count>" and " <gid>:<replica 0|1>:<clone taken 0|1>:<x>:<y>:<z>"
+//                            for each solid debris piece, lengths in cm
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
 //                            100>" for each image of another peer's aircraft, -1 for one not received
 //   netengines               "netengines" and " <net index>:<command 2002 word, -1 when absent>:<command
@@ -274,6 +276,7 @@
 #include "effects/batch/Explosion.h"
 #include "effects/scenery/Aerostat.h"
 #include "effects/scenery/Parachute.h"
+#include "effects/debris/SolidTrash.h"
 #include "effects/debris/StaticEmitter.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/batch/FreeEffect.h"
@@ -635,6 +638,8 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
   // An explosion of its own or of another peer, such as a balloon's burst.
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
+  // The pieces a destroyed block part breaks into.
+  factory.registerCreator("CSolidDebris", new CNetCreator<CSolidDebris>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -1044,6 +1049,26 @@ std::string describeBalloons(CSimulationThread& world)
       }
   world.endPause(saved);
   return "balloons " + std::to_string(count) + list;
+}
+
+// "soliddebris <count>" and one record of each solid debris piece (see the command list).
+std::string describeSolidDebris(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  auto cm = [](double v) { return std::to_string(std::lround(v * 100.0)); };
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* piece = dynamic_cast<CSolidDebris*>(object))
+      {
+        const Vec3d& at = piece->getCogPosition();
+        list += " " + std::to_string(piece->getId()) + ":" + (piece->isNetworkReplica() ? "1" : "0") + ":" +
+                (piece->isCloneReceived() ? "1" : "0") + ":" + cm(at.x) + ":" + cm(at.y) + ":" + cm(at.z);
+        ++count;
+      }
+  world.endPause(saved);
+  return "soliddebris " + std::to_string(count) + list;
 }
 
 // The guns of the mask fire for one step of every aircraft this peer flies.
@@ -2824,6 +2849,8 @@ int main(int argc, char** argv)
       say(describeCanopies(world));
     else if (verb == "balloons")
       say(describeBalloons(world));
+    else if (verb == "soliddebris")
+      say(describeSolidDebris(world));
     else if (verb == "fieldbots")
     {
       std::string configPart;
