@@ -13,9 +13,14 @@
 #include "objects/ObjectWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace SimulationSystem
 {
@@ -139,12 +144,63 @@ bool listed(const int (&types)[N], int type)
   return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }
 
-// Writes cockpit groups, each found in the command map through the aircraft's hint for it.
+constexpr unsigned slotMask(const std::int32_t (&entries)[4], std::int32_t none)
+{
+  return (entries[0] != none ? 1u : 0u) | (entries[1] != none ? 2u : 0u) | (entries[2] != none ? 4u : 0u) |
+         (entries[3] != none ? 8u : 0u);
+}
+
+// Each row's written slots.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> slotMasks(const SGroupCopy (&table)[N])
+{
+  std::array<std::uint8_t, N> masks{};
+  for (std::size_t i = 0; i < N; ++i)
+    masks[i] = std::uint8_t(slotMask(table[i].m_Args, NO_ARG));
+  return masks;
+}
+
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> slotMasks(const SEngineCopy (&table)[N])
+{
+  std::array<std::uint8_t, N> masks{};
+  for (std::size_t i = 0; i < N; ++i)
+    masks[i] = std::uint8_t(slotMask(table[i].m_Offsets, NO_OFFSET));
+  return masks;
+}
+
+// The draw arguments of a table, four a row in its order (NONE where a slot is not written).
+void listReads(CDrawArgumentReads& reads, std::span<const SGroupCopy> table)
+{
+  for (const SGroupCopy& row : table)
+    for (std::int32_t arg : row.m_Args)
+      reads.add(arg == NO_ARG ? CDrawArgumentReads::NONE : arg);
+}
+
+void listReads(CDrawArgumentReads& reads, std::span<const SEngineCopy> table, std::int32_t argBase)
+{
+  for (const SEngineCopy& row : table)
+    for (std::int32_t offset : row.m_Offsets)
+      reads.add(offset == NO_OFFSET ? CDrawArgumentReads::NONE : argBase + offset);
+}
+
+constexpr std::int32_t FIRST_LOOSE_GROUP = 480;
+constexpr int LOOSE_GROUPS = 6;
+constexpr std::int32_t FIRST_LOOSE_ARG = 9500;
+
+// Writes cockpit groups, each found in the command map through the aircraft's hint for it; the
+// tables' draw arguments are read through the places listed for them, in the order they are copied.
 class CCockpitWriter
 {
 public:
   CCockpitWriter(CControlled& body, SCommandHints& hints) : m_Body(body), m_Commands(body.getCommands()), m_Hints(hints)
   {
+  }
+  CCockpitWriter(CControlled& body, SCommandHints& hints, CDrawArgumentReads& reads, const TVK::CAeroplane& aeroplane)
+    : CCockpitWriter(body, hints)
+  {
+    m_pReads = &reads;
+    m_pStore = &aeroplane.getDrawArguments();
   }
 
   // The slots in the mask; a command not made yet is made by the body's own write, which gives it
@@ -171,49 +227,65 @@ public:
     entry.m_uValue = word;
   }
 
-  void copy(const TVK::CAeroplane& aeroplane, std::span<const SGroupCopy> table)
+  template <const auto& TABLE>
+  void copy(std::int32_t groupBase = 0)
   {
-    for (const SGroupCopy& row : table)
-    {
-      float values[4] = {};
-      unsigned mask = 0;
-      for (int slot = 0; slot < 4; ++slot)
-        if (row.m_Args[slot] != NO_ARG)
-        {
-          values[slot] = aeroplane.getDrawArgument(row.m_Args[slot]);
-          mask |= 1u << slot;
-        }
-      write(row.m_iGroup, values, mask);
-    }
+    static constexpr auto MASKS = slotMasks(TABLE);
+    const float* const* at = rows(std::size(TABLE));
+    for (std::size_t i = 0; i < std::size(TABLE); ++i, at += 4)
+      write(groupBase + TABLE[i].m_iGroup, gather(at), MASKS[i]);
   }
 
-  void copy(const TVK::CAeroplane& aeroplane, std::span<const SEngineCopy> table, std::int32_t groupBase,
-            std::int32_t argBase)
+  // Groups 480.. with four consecutive arguments each.
+  void copyLoose()
   {
-    for (const SEngineCopy& row : table)
-    {
-      float values[4] = {};
-      unsigned mask = 0;
-      for (int slot = 0; slot < 4; ++slot)
-        if (row.m_Offsets[slot] != NO_OFFSET)
-        {
-          values[slot] = aeroplane.getDrawArgument(argBase + row.m_Offsets[slot]);
-          mask |= 1u << slot;
-        }
-      write(groupBase + row.m_iGroup, values, mask);
-    }
+    const float* const* at = rows(LOOSE_GROUPS);
+    for (int z = 0; z < LOOSE_GROUPS; ++z, at += 4)
+      write(FIRST_LOOSE_GROUP + z, gather(at), 0xF);
   }
 
 private:
+  // The places of the next rows' four values each; nothing in a table's copy adds a page.
+  const float* const* rows(std::size_t count)
+  {
+    const float* const* at = m_pReads->places(*m_pStore) + m_iRead;
+    m_iRead += 4 * int(count);
+    return at;
+  }
+
+  // A row's four values; an unwritten slot reads 0 and the mask leaves it out.
+  const float (&gather(const float* const* at))[4]
+  {
+    for (int slot = 0; slot < 4; ++slot)
+      m_Row[slot] = *at[slot];
+    return m_Row;
+  }
+
   // The word with the byte slots in the mask replaced, each as withCockpitSlot rounds it; all four
   // are worked out and the mask picks, which costs less than a branch per slot.
   static std::uint32_t withBytes(std::uint32_t word, const float (&values)[4], unsigned mask)
   {
+    const std::uint32_t bytes = roundedBytes(values);
+    const std::uint32_t picked = BYTE_MASKS[mask & 0xF];
+    return (word & ~picked) | (bytes & picked);
+  }
+
+  // The four slots rounded as withCockpitSlot does, side by side: a NaN or −0 limits to 0 either
+  // way, and the products and sums are the same single-precision operations.
+  static std::uint32_t roundedBytes(const float (&values)[4])
+  {
+#if defined(__SSE2__)
+    const __m128 limited = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(values), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i rounded =
+      _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(limited, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const __m128i words = _mm_packs_epi32(rounded, rounded);
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
     std::uint32_t bytes = 0;
     for (int slot = 0; slot < 4; ++slot)
       bytes |= withCockpitSlot(0u, 0, slot, values[slot]);
-    const std::uint32_t picked = BYTE_MASKS[mask & 0xF];
-    return (word & ~picked) | (bytes & picked);
+    return bytes;
+#endif
   }
 
   static constexpr std::uint32_t BYTE_MASKS[16] = {
@@ -224,6 +296,10 @@ private:
   CControlled& m_Body;
   CPhysicsBody::CCommandMap& m_Commands;
   SCommandHints& m_Hints;
+  CDrawArgumentReads* m_pReads = nullptr;
+  const TVK::CDrawArguments* m_pStore = nullptr;
+  int m_iRead = 0;
+  float m_Row[4] = {};
 };
 
 // The lever's position, −1 for a lever without controller.
@@ -244,24 +320,25 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
   if (!m_pAeroplane)
     return;
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
+  listCockpitReads();
   const double alpha = cockpitSmoothingRate();
   smoothCockpitControls(alpha);
-  CCockpitWriter out(*this, m_CommandHints);
-  out.copy(aeroplane, TABLE_A);
+  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[0], aeroplane);
+  out.copy<TABLE_A>();
   engineGaugesAnimation(alpha);
   out.write(105, {0.0f, 0.0f, 0.0f, aeroplane.getDrawArgument(1030)}, 0x8);
   engineControlsAnimation();
-  out.copy(aeroplane, TABLE_B);
+  out.copy<TABLE_B>();
   cockpitClockAnimation();
   out.write(1400, {0.0f, aeroplane.getDrawArgument(m_contentType == TVK::CContentType::CONTENT_WWI ? 204 : 8551)},
              0x2);
-  out.copy(aeroplane, TABLE_C);
+  out.copy<TABLE_C>();
   const double* v = aeroplane.m_CockpitValues;
   out.write(430, {float(v[8]), float(v[10]), aeroplane.getDrawArgument(4510), float(v[11])}, 0xF);
   out.write(431, {float(v[0]), float(v[1]), float(v[2]), float(v[3])}, 0xF);
   out.write(432, {aeroplane.getDrawArgument(4325), float(v[9])}, 0x3);
   out.write(433, {aeroplane.getDrawArgument(4328)}, 0x1);
-  out.copy(aeroplane, TABLE_D);
+  out.copy<TABLE_D>();
   float triggers[4] = {};
   unsigned existing = 0;
   for (int k = 0; k < SGunFiringState::GROUPS; ++k)
@@ -272,7 +349,29 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
     }
   if (existing)
     out.write(650, triggers, existing);
-  out.copy(aeroplane, TABLE_E);
+  out.copy<TABLE_E>();
+}
+
+void CPlane::listCockpitReads()
+{
+  const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
+  if (!m_CockpitReads[0].empty() && engines == m_iCockpitReadEngines)
+    return;
+  for (CDrawArgumentReads& reads : m_CockpitReads)
+    reads = CDrawArgumentReads();
+  m_iCockpitReadEngines = engines;
+  for (std::span<const SGroupCopy> table : {std::span<const SGroupCopy>(TABLE_A), std::span<const SGroupCopy>(TABLE_B),
+                                            std::span<const SGroupCopy>(TABLE_C), std::span<const SGroupCopy>(TABLE_D),
+                                            std::span<const SGroupCopy>(TABLE_E)})
+    listReads(m_CockpitReads[0], table);
+  for (int e = 1; e <= engines; ++e)
+  {
+    listReads(m_CockpitReads[1], ENGINE_GAUGES, 1000 + 100 * e);
+    listReads(m_CockpitReads[2], ENGINE_CONTROLS, 3003 + 100 * e);
+  }
+  listReads(m_CockpitReads[3], TABLE_F);
+  for (int arg = 0; arg < 4 * LOOSE_GROUPS; ++arg)
+    m_CockpitReads[3].add(FIRST_LOOSE_ARG + arg);
 }
 
 void CPlane::smoothCockpitControls(double alpha)
@@ -295,8 +394,8 @@ void CPlane::smoothCockpitControls(double alpha)
 
 void CPlane::engineGaugesAnimation(double alpha)
 {
-  CCockpitWriter out(*this, m_CommandHints);
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
+  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[1], aeroplane);
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
   for (int e = 1; e <= engines; ++e)
   {
@@ -304,7 +403,7 @@ void CPlane::engineGaugesAnimation(double alpha)
     const double gauge =
       SCockpitSmoothing::follow(m_CockpitSmoothing.m_Engines[e - 1], aeroplane.getDrawArgument(b), alpha);
     out.write(c, {float(gauge)}, 0x1);
-    out.copy(aeroplane, ENGINE_GAUGES, c, b);
+    out.copy<ENGINE_GAUGES>(c);
     // The engine's throttle and airscrew-pitch levers where the pilot's levers put them.
     out.write(c + 8,
                {float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))),
@@ -315,10 +414,10 @@ void CPlane::engineGaugesAnimation(double alpha)
 
 void CPlane::engineControlsAnimation()
 {
-  CCockpitWriter out(*this, m_CommandHints);
+  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[2], *m_pAeroplane);
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
   for (int e = 1; e <= engines; ++e)
-    out.copy(*m_pAeroplane, ENGINE_CONTROLS, 190 + 10 * e, 3003 + 100 * e);
+    out.copy<ENGINE_CONTROLS>(190 + 10 * e);
 }
 
 void CPlane::cockpitClockAnimation()
@@ -363,17 +462,11 @@ void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
   if (!m_pAeroplane)
     return;
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
-  CCockpitWriter out(*this, m_CommandHints);
-  out.copy(aeroplane, TABLE_F);
+  listCockpitReads();
+  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[3], aeroplane);
+  out.copy<TABLE_F>();
   out.write(454, {0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
-  for (int z = 0; z < 6; ++z)
-  {
-    const std::int32_t first = 9500 + 4 * z;
-    out.write(480 + z,
-               {aeroplane.getDrawArgument(first), aeroplane.getDrawArgument(first + 1),
-                aeroplane.getDrawArgument(first + 2), aeroplane.getDrawArgument(first + 3)},
-               0xF);
-  }
+  out.copyLoose();
   const float control = listed(OWN_DOOR_CONTROL_TYPES, m_planeType) ? aeroplane.getDrawArgument(9061)
                                                                     : m_BombDoors.getWatchedPosition();
   if (m_contentType == TVK::CContentType::CONTENT_WWI)

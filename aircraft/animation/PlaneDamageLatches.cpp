@@ -18,6 +18,8 @@ constexpr int NOSE_ENTRIES = 10;
 constexpr int NOSE_BYTES = 4;
 constexpr int GROUP_ENTRIES = 5;
 constexpr int GROUP_BYTES = 4;
+constexpr std::int32_t RANGE_ARGS[3] = {12600, 12620, 12860};
+constexpr std::int32_t WWI_RANGE_ARG = 12810;
 
 // The command word the step publishes bytes into: read once, written once when a byte changed.
 class CLatchWord
@@ -70,43 +72,62 @@ private:
   std::uint32_t m_uWord = 0;
   bool m_bTouched = false;
 };
+
+
+// The arguments the step reads, in its order: the parts, the three ranges, then per nose entry its
+// argument and its group's.
+void listLatchReads(CDrawArgumentReads& reads, bool wwi)
+{
+  for (int j = 0; j < SAeroplaneFragment::CACHE_PARTS; ++j)
+    reads.add(22001 + 10 * j);
+  for (int r = 0; r < 3; ++r)
+    for (int g = 0; g < RANGE_GROUPS; ++g)
+      for (int i = 0; i < RANGE_ENTRIES; ++i)
+        reads.add(r == 2 && wwi ? WWI_RANGE_ARG + g : RANGE_ARGS[r] + 10 * g + i);
+  for (int j = 0; j < NOSE_ENTRIES; ++j)
+  {
+    reads.add(NET_ARG_GEAR_FLOOR + 10 * j);
+    for (int i = 0; i < GROUP_ENTRIES; ++i)
+      reads.add(13100 + 10 * j + i);
+  }
+}
 } // namespace
 
 void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
 {
   if (!m_pAeroplane)
     return;
-  const TVK::CAeroplane& aeroplane = *m_pAeroplane;
+  const bool wwi = m_contentType == TVK::CContentType::CONTENT_WWI;
+  if (m_LatchReads.empty() || m_iLatchReadsEra != int(wwi))
+  {
+    m_LatchReads = CDrawArgumentReads();
+    listLatchReads(m_LatchReads, wwi);
+    m_iLatchReadsEra = int(wwi);
+  }
+  const float* const* read = m_LatchReads.places(m_pAeroplane->getDrawArguments());
   double* caches = m_fragmentState.m_ArgCaches;
   for (int j = 0; j < SAeroplaneFragment::CACHE_PARTS; ++j)
-    caches[SAeroplaneFragment::PARTS_CACHE + j] = aeroplane.getDrawArgument(22001 + 10 * j);
+    caches[SAeroplaneFragment::PARTS_CACHE + j] = **read++;
   for (int k = 0; k < SAeroplaneFragment::BOMB_DOORS; ++k)
     m_fragmentState.m_BombDoors[k] = m_BombDoors.getDoor(k).m_fPosition;
-  const bool wwi = m_contentType == TVK::CContentType::CONTENT_WWI;
-  static constexpr std::int32_t RANGE_ARGS[3] = {12600, 12620, 12860};
-  static constexpr std::int32_t WWI_RANGE_ARG = 12810;
   for (int r = 0; r < 3; ++r)
   {
     CLatchWord word(*this, NET_CMD_RANGES + r, m_CommandHints.latch(NET_CMD_RANGES + r));
     double* latches = caches + SAeroplaneFragment::RANGE_CACHE + SAeroplaneFragment::CACHE_RANGE * r;
     for (int g = 0; g < RANGE_GROUPS; ++g)
       for (int i = 0; i < RANGE_ENTRIES; ++i)
-      {
-        const std::int32_t id = r == 2 && wwi ? WWI_RANGE_ARG + g : RANGE_ARGS[r] + 10 * g + i;
-        word.latch(latches[10 * g + i], aeroplane.getDrawArgument(id), i < RANGE_BYTES ? RANGE_BYTES * g + i : -1);
-      }
+        word.latch(latches[10 * g + i], **read++, i < RANGE_BYTES ? RANGE_BYTES * g + i : -1);
   }
   CLatchWord nose(*this, NET_CMD_NOSE, m_CommandHints.latch(NET_CMD_NOSE));
   for (int j = 0; j < NOSE_ENTRIES; ++j)
   {
-    nose.latch(caches[j], aeroplane.getDrawArgument(NET_ARG_GEAR_FLOOR + 10 * j), j < NOSE_BYTES ? j : -1);
+    nose.latch(caches[j], **read++, j < NOSE_BYTES ? j : -1);
     // Groups past the published ones never touch their command: no hint of theirs is kept.
     std::int32_t unpublished = -1;
     std::int32_t& hint = j < GROUP_BYTES ? m_CommandHints.latch(NET_CMD_GROUPS + j) : unpublished;
     CLatchWord group(*this, NET_CMD_GROUPS + j, hint);
     for (int i = 0; i < GROUP_ENTRIES; ++i)
-      group.latch(caches[SAeroplaneFragment::groupCache(j, i)], aeroplane.getDrawArgument(13100 + 10 * j + i),
-                  j < GROUP_BYTES && i < GROUP_BYTES ? i : -1);
+      group.latch(caches[SAeroplaneFragment::groupCache(j, i)], **read++, j < GROUP_BYTES && i < GROUP_BYTES ? i : -1);
   }
 }
 } // namespace SimulationSystem

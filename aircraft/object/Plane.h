@@ -4,6 +4,7 @@
 // a network image gets its own on its first preprocessing step.
 #include "aircraft/animation/CockpitSmoothing.h"
 #include "aircraft/animation/CommandHints.h"
+#include "aircraft/animation/DrawArgumentReads.h"
 #include "aircraft/controls/PilotControlsState.h"
 #include "aircraft/object/AeroplaneFragment.h"
 #include "aircraft/object/PlaneRecords.h"
@@ -1526,12 +1527,20 @@ private:
   // The smoothing's share per step of "SmoothControlFactor": 1 (no lag) up to one step.
   double cockpitSmoothingRate() const;
   void smoothCockpitControls(double alpha);
+  // Lists the draw arguments the cockpit tables read, once for the aircraft's engine count.
+  void listCockpitReads();
   void engineGaugesAnimation(double alpha);
   void engineControlsAnimation();
   void cockpitClockAnimation();
   float bombDoorLamp() const;
   SCockpitSmoothing m_CockpitSmoothing;
   SCommandHints m_CommandHints;
+  // The draw arguments the cockpit tables copy (first pass, engine gauges, engine controls, second
+  // pass) and the damage latches read, for the engine count and era they were listed for.
+  CDrawArgumentReads m_CockpitReads[4];
+  int m_iCockpitReadEngines = -1;
+  CDrawArgumentReads m_LatchReads;
+  int m_iLatchReadsEra = -1;
   // The world the clock last asked for its mission host, and the answer: the cast costs more than the clock.
   const IObjectWorld* m_pClockWorld = nullptr;
   IMissionHost* m_pClockHost = nullptr;

@@ -340,6 +340,7 @@ public:
   // Exterior draw arguments (DrawArguments.h).
   float getDrawArgument(int id) const { return m_DrawArguments.get(id); }
   RESULT setDrawArgument(int id, float value) { return m_DrawArguments.set(id, value); }
+  const CDrawArguments& getDrawArguments() const { return m_DrawArguments; }
   // Where a panel thrown off by an access-door argument starts: world position and velocity.
   RESULT getLeafTrashPositionAndVelocity(int id, double position[3], double velocity[3]) const;
   // Sound values of structural events the stand-in does not model: always quiet.

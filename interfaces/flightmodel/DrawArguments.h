@@ -17,7 +17,7 @@ class CDrawArguments
 public:
   static constexpr int MAX_ID = 63400;
 
-  CDrawArguments() { m_PageStart.fill(NO_PAGE); }
+  CDrawArguments();
 
   // 0 for an id never written; 0 with a report for an id out of range.
   float get(int id) const
@@ -33,6 +33,11 @@ public:
   int reserveSlot(int id);
   void setSlot(int slot, float value) { m_Values[std::size_t(slot)] = value; }
   int getCount() const { return int(m_Values.size()); }
+  // Where id's value is kept, for a reader of the same ids every step: a shared zero for an id never
+  // written (or out of range, unreported). Valid while getLayout() answers the same.
+  const float* place(int id) const;
+  // A number no other store and no earlier page layout of this one had: a new page may move the values.
+  std::uint64_t getLayout() const { return m_uLayout; }
 
 private:
   static constexpr int PAGE_BITS = 8;
@@ -46,5 +51,6 @@ private:
   // Per page of ids, where its values start in m_Values (NO_PAGE: no id of it written).
   std::array<std::int32_t, PAGES> m_PageStart;
   std::vector<float> m_Values;
+  std::uint64_t m_uLayout;
 };
 } // namespace TVK

@@ -5,6 +5,7 @@
 
 #include "interfaces/flightmodel/ControlSystem.h"
 #include "mission/GameMission.h"
+#include "objects/ArgumentWord.h"
 
 #include <cmath>
 
@@ -256,6 +257,59 @@ TEST_F(PlaneCockpitAnimationTest, ADamageArgumentIsPublishedOneStepAfterItSettle
   EXPECT_EQ(byteOf(*made, 2040, 0), 128);
   animate(*made);
   EXPECT_EQ(byteOf(*made, 2040, 0), 255);
+}
+
+// Arguments the flight model first writes after the aircraft's first steps land on new pages of
+// its store (which may move the values): the cockpit groups and the latches follow them.
+TEST_F(PlaneCockpitAnimationTest, ArgumentsFirstWrittenAfterTheFirstStepsFollowIntoTheirSlotsAndLatches)
+{
+  CPlane* made = flown("twin_a.txt");
+  ASSERT_NE(made, nullptr);
+  TVK::CAeroplane* aeroplane = made->getAeroplane();
+  animate(*made, 2);
+  EXPECT_EQ(slot(*made, 500, 2), 0);
+  EXPECT_EQ(slot(*made, 485, 3), 0);
+  const std::uint64_t layout = aeroplane->getDrawArguments().getLayout();
+  // Group 500 in the first pass, 1212 among the second engine's controls, 485 in the second pass,
+  // and a range latch.
+  aeroplane->setDrawArgument(22072, 0.2f);
+  aeroplane->setDrawArgument(3291, 0.6f);
+  aeroplane->setDrawArgument(9523, 0.4f);
+  aeroplane->setDrawArgument(12860, 0.6f);
+  EXPECT_NE(aeroplane->getDrawArguments().getLayout(), layout) << "no new page: the case shows nothing";
+  animate(*made, 2);
+  EXPECT_EQ(slot(*made, 500, 2), 51);
+  EXPECT_EQ(slot(*made, 1212, 1), std::int32_t(0.6f * 65535.0f + 0.5f));
+  EXPECT_EQ(slot(*made, 485, 3), 102);
+  EXPECT_EQ(byteOf(*made, 2042, 0), 153);
+  // And a value changed in place is read the next step.
+  aeroplane->setDrawArgument(9523, 1.0f);
+  animate(*made);
+  EXPECT_EQ(slot(*made, 485, 3), 255);
+}
+
+// A group's four byte slots are limited and rounded as one slot written alone is.
+TEST_F(PlaneCockpitAnimationTest, AGroupsByteSlotsRoundAsASingleSlotDoes)
+{
+  CPlane* made = flown("twin_a.txt");
+  ASSERT_NE(made, nullptr);
+  const float rows[][4] = {
+    {-0.5f, -0.0f, 1.5f, 1.0f},
+    {0.5f / 255.0f, 1.5f / 255.0f, 0.998f, 0.001f},
+    {std::nextafter(0.5f / 255.0f, 0.0f), 0.25f, 0.75f, std::nextafter(1.0f, 0.0f)},
+  };
+  for (const auto& row : rows)
+  {
+    for (int k = 0; k < 4; ++k)
+      ASSERT_EQ(made->getAeroplane()->setDrawArgument(7000 + k, row[k]), 0);
+    animate(*made);
+    std::uint32_t expected = 0;
+    for (int k = 0; k < 4; ++k)
+      expected = withCockpitSlot(expected, 850, k, row[k]);
+    std::int32_t word = 0;
+    ASSERT_TRUE(made->getCommandRaw(CControlled::COCKPIT_COMMAND_BASE + 850, word));
+    EXPECT_EQ(std::uint32_t(word), expected) << row[0] << " " << row[1] << " " << row[2] << " " << row[3];
+  }
 }
 
 TEST_F(PlaneCockpitAnimationTest, AWWIAircraftReadsOneArgumentForEveryEntryOfAGroupOf2042)
