@@ -1,8 +1,8 @@
 #pragma once
 // What a breaking body asks of the solid debris it makes: whether the process-wide budget of live
 // pieces allows one more (asked before the piece is made), and the split of a piece of named parts
-// by the part that was lost. The debris library keeps the count and implements the split; bodies
-// below it reach both through this.
+// by the part that was lost. The count is kept here; the debris library counts its pieces and
+// implements the split, and bodies below it reach both through this.
 #include <cstdint>
 
 namespace SimulationSystem
