@@ -1678,8 +1678,8 @@ private:
   // Sends the azimuth and elevation of a world direction as the commanded yaw and pitch; a zero,
   // NaN or dead-ahead direction sends nothing. False for a zero or NaN direction.
   bool commandDirection(const double direction[3]);
-  // LEAST (waits for the mouse-control camera operator and the world's mouse-control flag): no
-  // world holds either, so false without a direction.
+  // LEAST (waits for the world's mouse-control flag; the operator's aim direction is ready): no
+  // world holds the flag, so false without a direction.
   bool mouseControlDirection(double direction[3]) const;
   bool m_bAttachedTarget = false;
   double m_AttachedTargetDirection[3] = {};
