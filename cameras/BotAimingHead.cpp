@@ -4,7 +4,7 @@ namespace SimulationSystem
 {
 void CBotAimingHead::initNetState(SWorldState& state)
 {
+  // An aiming head sends what a plain head sends; the operators tell it apart by its class.
   CBotHead::initNetState(state);
-  // PLACEHOLDER: turning the record to where the robot camera operator aims waits for that operator.
 }
 } // namespace SimulationSystem
