@@ -205,7 +205,8 @@ void CGameMission::receiveScriptCommand(const SStructMessage& message)
   std::memcpy(&script, message.m_pData, sizeof(script));
   if (const char* name = getMSPMessageName(script.m_iMessageId))
     trace("> \t... delivered MSP message %s to this client", name);
-  const SMissionCommand command{script.m_iEntityId, script.m_iMessageId, script.m_iArg2};
+  const SMissionCommand command{script.m_iEntityId, script.m_iMessageId, script.m_iArg2,
+                                script.get<std::uint8_t>(21)};
   body->onMissionCommand(message.m_iParam2, &command);
 }
 

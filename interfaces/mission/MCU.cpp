@@ -233,6 +233,9 @@ void MCU_CMD_Command::read(CMissionBlock& block)
   block.readText("Text", m_sText);
   if (m_sText.size() > SWorldMessage::TEXT_SIZE)
     block.failKey("Text", "command text longer than 127 characters");
+  block.readBool("Flag", m_bFlag);
+  if (m_bFlag && !m_sText.empty())
+    block.failKey("Flag", "command with both a text and a flag");
   block.readInt("Target", m_iTarget, 0, kIdMax);
 }
 

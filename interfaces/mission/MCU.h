@@ -324,6 +324,8 @@ public:
   int getArg1() const { return m_iArg1; }
   int getArg2() const { return m_iArg2; }
   const std::string& getText() const { return m_sText; }
+  // The byte a behaviour or damage order reads at offset 21, where a text would stand.
+  bool getFlag() const { return m_bFlag; }
   // A mission object whose world object's id becomes the first argument; 0 for none.
   int getTarget() const { return m_iTarget; }
   void read(CMissionBlock& block) override;
@@ -333,6 +335,7 @@ private:
   int m_iArg1 = 0;
   int m_iArg2 = 0;
   std::string m_sText;
+  bool m_bFlag = false;
   int m_iTarget = 0;
 };
 

@@ -175,7 +175,10 @@ void MissionScenarioProcessor::run(MCUObject& node)
     out.m_iArg2 = command.getArg2();
     if (command.getTarget() != 0)
       out.m_iArg1 = m_pResolver ? m_pResolver->resolveGlobalId(command.getTarget()) : -1;
-    out.setText(command.getText().c_str());
+    if (command.getText().empty())
+      out.put<std::uint8_t>(21, command.getFlag() ? 1 : 0);
+    else
+      out.setText(command.getText().c_str());
     postToObjects(node, out);
     break;
   }

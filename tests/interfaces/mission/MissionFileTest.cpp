@@ -271,6 +271,7 @@ TEST(MissionFile, DamagedFilesAreRefusedWithTheirLine)
     {"  Country = 201 2\n", "  Country = 201 7\n", "country or coalition out of range"},
     {"  FlagType = 2\n", "  FlagType = 3\n", "value out of range for \"FlagType\""},
     {"  Command = 59\n", "  Command = 9\n", "command 9 is not a command message"},
+    {"  Arg1 = 201\n", "  Flag = 1\n  Text = \"x\"\n", "command with both a text and a flag"},
     {"  OnEvent = 9 214\n", "  OnEvent = 80 214\n", "event link to 214 is not valid"},
     {"  Stock = -1\n", "  Stock = many\n", "bad value for \"Stock\""},
     {"  Area = 5500 2000 7000 3500 0.4 1 0 29\n", "  Area = 5500 2000 7000 3500 0.4 2 0 29\n",
