@@ -117,6 +117,8 @@
 //                            "noplane")
 //   emitters                 "emitters <count>" and " <gid>:<replica 0|1>" for each static emitter
 //                            of the world
+//   loops                    "loops <count>" and " <gid>:<replica 0|1>:<running 0|1>:<phase x 1000>:
+//                            <x, m>:<z, m>" for each looping static emitter of the world
 //   breakoff <item>          that aircraft's flight model item loses all its life, so that its part
 //                            breaks off at the next step ("breakoff" or "noplane")
 //   shoot <part> <count>     that aircraft takes count hits of the 13 mm ball round on its collision
@@ -2303,6 +2305,27 @@ std::string describeEmitters(CSimulationThread& world)
   return "emitters " + std::to_string(count) + list;
 }
 
+// Each looping static emitter, with where it stands.
+std::string describeLoops(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (const auto* emitter = dynamic_cast<const CStaticEmitter*>(object);
+          emitter && !emitter->getStateFlag() && emitter->isLooping())
+      {
+        ++count;
+        const Vec3d at = emitter->getWorldPosition();
+        list += " " + std::to_string(emitter->getId()) + ":" + (emitter->isNetworkReplica() ? "1" : "0") + ":" +
+                (emitter->isRunning() ? "1" : "0") + ":" + std::to_string(std::lround(emitter->getPhase() * 1000.0f)) +
+                ":" + std::to_string(std::lround(at.x)) + ":" + std::to_string(std::lround(at.z));
+      }
+  world.endPause(saved);
+  return "loops " + std::to_string(count) + list;
+}
+
 std::string breakOffOwnItem(CSimulationThread& world, std::istringstream& in)
 {
   int item = -1;
@@ -2944,6 +2967,8 @@ int main(int argc, char** argv)
       say(bellySlideOwnPlane(world, in));
     else if (verb == "emitters")
       say(describeEmitters(world));
+    else if (verb == "loops")
+      say(describeLoops(world));
     else if (verb == "breakoff")
       say(breakOffOwnItem(world, in));
     else if (verb == "shoot")
