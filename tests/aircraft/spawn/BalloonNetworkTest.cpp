@@ -1,6 +1,7 @@
 // The dogfight example's observation balloon over loopback: it stands on its cord above its anchor
 // on the server and in both clients' worlds, whose images take the anchor the server sent; set
-// alight it burns, bursts once and falls, and the clients see each stage.
+// alight it burns, bursts once and falls, and the clients see each stage. Shot by a client, it
+// also tips over on the ground and burns there, its removal timed from the touchdown.
 #include "DogfightClient.h"
 
 #include "effects/scenery/Aerostat.h"
@@ -163,5 +164,113 @@ TEST_F(BalloonNetwork, TheBalloonStandsOnItsCordEverywhereAndBurnsBurstsAndFalls
       << "burst and down";
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].m_iCordDrawn, 0);
+  }
+}
+
+// A client's rounds strike the balloon until the gas burns. The server's balloon burns, bursts once,
+// falls, tips over and burns on the ground for "DownFire" seconds; its removal timer runs from the
+// touchdown (45 s, not waited out). Both players see the fire, the burst and the fall.
+TEST_F(BalloonNetwork, AClientShootsItAndItBurnsBurstsFallsTipsOverAndBurnsOnTheGround)
+{
+  CAerostat* balloon = findBalloon();
+  ASSERT_NE(balloon, nullptr);
+  TVK::CVector3D anchor;
+  float downFire = 0.0f;
+  m_World.onThread([&] {
+    anchor = balloon->getAnchor();
+    downFire = balloon->getConfig()->GetVarFloat("DownFire");
+  });
+  EXPECT_EQ(downFire, 30.0f) << "the shipped balloon's";
+  for (CPeerProcess* peer : {&m_Client, &m_Second})
+    ASSERT_TRUE(waitFor([&] { return balloons(*peer).size() == 1; }, 10000));
+  // The client reports the red fighter's 13 mm rounds striking the envelope, one at a time, as its
+  // guns' hits go to the balloon's owner, until the gas burns.
+  std::uint32_t bullet = 0;
+  Vec3d at;
+  m_World.onThread([&] {
+    for (const auto& [id, path] : m_World.getFactory()->getTypePaths())
+      if (path.find("Ballistics/Bullet_13mm") != std::string::npos)
+        bullet = id;
+    at = balloon->getWorldPosition();
+  });
+  ASSERT_NE(bullet, 0u);
+  const std::string hit = "hit " + std::to_string(balloon->getId()) + " " + std::to_string(bullet) + " " +
+                          std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(at.z) + " " +
+                          std::to_string((0x40 << 10) | m_iIndex);
+  float health = 1.0f;
+  for (int round = 0; round < 20 && health >= 0.7f; ++round)
+  {
+    const float before = health;
+    m_Client.send(hit);
+    ASSERT_EQ(m_Client.expect("sent", 10000), "sent");
+    waitFor(
+      [&] {
+        m_World.onThread([&] { health = balloon->getHealth(); });
+        return health < before;
+      },
+      2000);
+  }
+  ASSERT_LT(health, 0.7f);
+  for (CPeerProcess* peer : {&m_Client, &m_Second})
+    EXPECT_TRUE(waitFor(
+      [&] {
+        const std::vector<SBalloonImage> images = balloons(*peer);
+        return images.size() == 1 && images[0].m_iFire == 1000;
+      },
+      10000))
+      << "burning";
+  bool fallen = false;
+  int bursts = 0;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      m_World.onThread([&] {
+        fallen = balloon->isFallen();
+        bursts = balloon->getBurstCount();
+      });
+      return fallen;
+    },
+    40000));
+  EXPECT_EQ(bursts, 1);
+  // Tipped over within its tip time, still burning, and the removal due 45 s after the touchdown.
+  float tip = 1.0f, tipTime = 0.0f, fireLeft = 0.0f, deathTimer = 0.0f, fire = 0.0f;
+  bool removed = false, inWater = true;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      m_World.onThread([&] {
+        tip = balloon->getTipFraction();
+        tipTime = balloon->getTipDuration();
+        fireLeft = balloon->getFireLeft();
+        deathTimer = balloon->getDeathTimer();
+        removed = balloon->isDeletedAfterDeath();
+        inWater = balloon->isInWater();
+        balloon->getCommand(0, &fire);
+        bursts = balloon->getBurstCount();
+      });
+      return tip == 0.0f;
+    },
+    10000))
+    << tip;
+  EXPECT_GT(tipTime, 0.0f);
+  EXPECT_FALSE(inWater);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(fire, 1.0f);
+  EXPECT_LT(fireLeft, downFire);
+  EXPECT_GT(fireLeft, 0.0f);
+  // Both count from the touchdown; the timer already in the touchdown's own step.
+  EXPECT_NEAR(deathTimer, CAerostat::DEATH_TIME - (downFire - fireLeft), 0.025f);
+  EXPECT_EQ(bursts, 1);
+  for (CPeerProcess* peer : {&m_Client, &m_Second})
+  {
+    std::vector<SBalloonImage> images;
+    EXPECT_TRUE(waitFor(
+      [&] {
+        images = balloons(*peer);
+        return images.size() == 1 && images[0].m_iBurst == 1000 && images[0].m_At[1] < anchor.y + 40.0;
+      },
+      10000))
+      << "burst and down";
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].m_iCordDrawn, 0);
+    EXPECT_EQ(images[0].m_iFire, 1000) << "still burning on the ground";
   }
 }
