@@ -335,18 +335,19 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
   return false;
 }
 
-// The dogfight example on a loopback server as the controller starts it (8, 9, 14, 1, 3) under the
-// given rules, until the mission has started. The port, or 0 when a step is refused or the mission
-// does not start.
+// The dogfight example (or the dogfight mission named) on a loopback server as the controller
+// starts it (8, 9, 14, 1, 3) under the given rules, until the mission has started. The port, or 0
+// when a step is refused or the mission does not start.
 template <class TWorld>
-int startDogfightServer(TWorld& world, const SServerDesc& rules, const char* serverName)
+int startDogfightServer(TWorld& world, const SServerDesc& rules, const char* serverName,
+                        const char* mission = DOGFIGHT_MISSION)
 {
   using namespace SimulationSystem;
   if (!world.startSimulation(nullptr, 1.0f))
     return 0;
   world.setServerSettings(rules);
   const int port = startLoopbackServer(world, serverName);
-  const SMissionRecord record = makeRecord(DOGFIGHT_MISSION, SNM_SERVER, true);
+  const SMissionRecord record = makeRecord(mission, SNM_SERVER, true);
   if (port == 0 || !world.requestLoadMission(&record))
     return 0;
   world.requestStartMission();

@@ -65,22 +65,27 @@ template <class TWorld>
 class TDogfightClientTest : public ::testing::Test
 {
 protected:
-  explicit TDogfightClientTest(const char* serverName, int clients = 1) : m_sServerName(serverName), m_iClients(clients) {}
+  // The dogfight example unless a dogfight mission is named.
+  explicit TDogfightClientTest(const char* serverName, int clients = 1, const char* mission = DOGFIGHT_MISSION)
+    : m_sServerName(serverName), m_iClients(clients), m_sMission(mission)
+  {
+  }
 
   void SetUp() override
   {
     SimulationSystem::CGameObjectFactory::setClassTable(&SimulationSystem::registerObjectClasses);
     SServerDesc rules;
     rules.m_iRoundTime = -1;
-    const int port = startDogfightServer(m_World, rules, m_sServerName);
+    const int port = startDogfightServer(m_World, rules, m_sServerName, m_sMission);
     ASSERT_NE(port, 0);
     ASSERT_TRUE(m_Client.start(MISSION_CLIENT));
-    m_iIndex = joinLoopbackServer(m_Client, "u1", "Pilot1", port, "dogfight");
+    const std::string joined = "dogfight " + std::string(m_sMission);
+    m_iIndex = joinLoopbackServer(m_Client, "u1", "Pilot1", port, joined);
     ASSERT_GE(m_iIndex, 0);
     if (m_iClients < 2)
       return;
     ASSERT_TRUE(m_Second.start(MISSION_CLIENT));
-    m_iSecondIndex = joinLoopbackServer(m_Second, "u2", "Pilot2", port, "dogfight");
+    m_iSecondIndex = joinLoopbackServer(m_Second, "u2", "Pilot2", port, joined);
     ASSERT_GE(m_iSecondIndex, 0);
   }
 
@@ -113,5 +118,6 @@ protected:
 private:
   const char* m_sServerName;
   int m_iClients;
+  const char* m_sMission;
   bool m_bServerStopped = false;
 };

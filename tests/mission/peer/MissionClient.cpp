@@ -3,9 +3,10 @@
 // object as a replica. It runs in the data folder it starts in (the tests' scratch copy of the
 // data tree), or in the data folder of the game root its one argument names. Its sound manager holds the tower's phrase "tf_land_approved" in tables.
 // Commands on standard input, one a line:
-//   connect <address:port> [mission | dogfight]
+//   connect <address:port> [mission | dogfight [mission]]
 //                            load the mission (the cooperative example unless named; "dogfight": the
-//                            dogfight example under the dogfight rules), connect and start
+//                            dogfight example, or the mission named after it, under the dogfight
+//                            rules), connect and start
 //                            ("connected" or "failed"); a dogfight client makes the craft of
 //                            its spawns (CPlane, with its flight model) and the ground
 //   plane <x> <y> <z> <country>
@@ -170,6 +171,9 @@
 //   balloons                 "balloons <count>" and " <gid>:<replica 0|1>:<x>:<y>:<z>:<anchor taken 0|1>:
 //                            <anchor x>:<anchor y>:<anchor z>:<cord drawn 0|1>:<burst argument>:<fire
 //                            command>" for each tethered balloon, lengths in cm, values × 1000
+//   lamps <id> ...           "lamps <count>" and " <gid>:<replica 0|1>:<target>:<argument x 1000 of each
+//                            id as received, -1 when absent>" for each searchlight of the world, the
+//                            target as its command 0 names it (-1 without one)
 //   soliddebris              "soliddebris <count>" and " <gid>:<replica 0|1>:<clone taken 0|1>:<x>:<y>:<z>"
 //                            for each solid debris piece, lengths in cm
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
@@ -278,6 +282,7 @@
 #include "effects/batch/Explosion.h"
 #include "effects/scenery/Aerostat.h"
 #include "effects/scenery/Parachute.h"
+#include "effects/scenery/Spotlight.h"
 #include "effects/debris/SolidTrash.h"
 #include "effects/debris/StaticEmitter.h"
 #include "effects/batch/BatchHandler.h"
@@ -642,6 +647,8 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   // The pieces a destroyed block part breaks into.
   factory.registerCreator("CSolidDebris", new CNetCreator<CSolidDebris>);
+  // The night mission's searchlights, which aim themselves at the target their owner names.
+  factory.registerCreator("CSpotlight", new CNetCreator<CSpotlight>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -1071,6 +1078,36 @@ std::string describeSolidDebris(CSimulationThread& world)
       }
   world.endPause(saved);
   return "soliddebris " + std::to_string(count) + list;
+}
+
+// "lamps <count>" and one record of each searchlight (see the command list).
+std::string describeLamps(CSimulationThread& world, std::istringstream& in)
+{
+  std::vector<std::int32_t> ids;
+  for (std::int32_t id = 0; in >> id;)
+    ids.push_back(id);
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* lamp = dynamic_cast<CSpotlight*>(object))
+      {
+        std::int32_t target = -1;
+        if (!lamp->getCommandRaw(CSpotlight::TARGET_COMMAND, target))
+          target = -1;
+        list += " " + std::to_string(lamp->getId()) + ":" + (lamp->isNetworkReplica() ? "1" : "0") + ":" +
+                std::to_string(target);
+        for (std::int32_t id : ids)
+        {
+          const int found = lamp->getReceivedArgs().find(id);
+          list += ":" + std::to_string(found >= 0 ? std::lround(lamp->getReceivedArgs().valueAt(found).getValue() * 1000.0f)
+                                                  : -1L);
+        }
+        ++count;
+      }
+  world.endPause(saved);
+  return "lamps " + std::to_string(count) + list;
 }
 
 // The guns of the mask fire for one step of every aircraft this peer flies.
@@ -2744,15 +2781,16 @@ int main(int argc, char** argv)
     in >> verb;
     if (verb == "connect")
     {
-      std::string address, mission;
-      in >> address >> mission;
+      std::string address, mission, named;
+      in >> address >> mission >> named;
       const bool dogfight = mission == "dogfight";
       if (dogfight)
         CGameObjectFactory::setClassTable(&registerDogfightClasses);
-      const bool connected =
-        mission.empty() ? connectClientWorld(world, address)
-        : dogfight      ? connectClientWorld(world, address, "Multiplayer/Dogfight/example.mission", true)
-                        : connectClientWorld(world, address, mission);
+      if (dogfight && named.empty())
+        named = "Multiplayer/Dogfight/example.mission";
+      const bool connected = mission.empty() ? connectClientWorld(world, address)
+                             : dogfight      ? connectClientWorld(world, address, named, true)
+                                             : connectClientWorld(world, address, mission);
       say(connected ? "connected " + std::to_string(CGNetIndex::sm_p->get()) : "failed");
     }
     else if (verb == "canopy")
@@ -2872,6 +2910,8 @@ int main(int argc, char** argv)
       say(describeCanopies(world));
     else if (verb == "balloons")
       say(describeBalloons(world));
+    else if (verb == "lamps")
+      say(describeLamps(world, in));
     else if (verb == "soliddebris")
       say(describeSolidDebris(world));
     else if (verb == "fieldbots")
