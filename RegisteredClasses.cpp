@@ -1,6 +1,7 @@
 #include "RegisteredClasses.h"
 
 #include "ai/aircraft/AerostatMonitor.h"
+#include "ai/ground/TurretAI.h"
 #include "aircraft/object/Plane.h"
 #include "cameras/BotAimingHead.h"
 #include "cameras/BotHead.h"
@@ -148,6 +149,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CPlaneInputController", new CSimCreator<CPlaneInputController>);
   factory.registerCreator("CPlatformInputController", new CSimCreator<CPlatformInputController>);
   factory.registerCreator("CPlatformAI", new CSimCreator<CPlatformAI>);
+  factory.registerCreator("CTurretAI", new CSimCreator<AI::CTurretAI>);
   factory.registerCreator("CTurretInputController", new CSimCreator<CTurretInputController>);
   factory.registerCreator("CTurretRadioAIInputController", new CSimCreator<CTurretRadioAIInputController>);
   factory.registerCreator("CCommanderInputController", new CSimCreator<CCommanderInputController>);

@@ -115,6 +115,20 @@ void storeWeaponMods(CPhysicsBody& craft, std::int32_t mask)
     craft.setCommandI(CGameMission::CMD_WEAPON_MODS, std::uint32_t(mask), COMMAND_FLAGS);
 }
 
+// An AI craft's gunners were seated while it was being built, before their stations had their
+// kind, so no controller took the seats then: their AI gunners take them now.
+void manTurretsWithAI(CPhysicsBody& craft)
+{
+  for (const auto& [child, link] : craft.getChildren())
+  {
+    auto* turret = dynamic_cast<CTurret*>(child);
+    auto* place = dynamic_cast<CControlled*>(child);
+    auto* gunner = place ? dynamic_cast<CBot*>(place->getCrewMember()) : nullptr;
+    if (turret && gunner && !gunner->getCurrentController())
+      gunner->selectControllerForType(turret->getGameObjectType());
+  }
+}
+
 } // namespace
 
 std::string CGameMission::modelNameOf(const CPhysicsBody* body)
@@ -214,6 +228,7 @@ CGameObject* CGameMission::createPlane(MPlane* plane, std::int32_t control, std:
   }
   else
   {
+    manTurretsWithAI(*body);
     if (CFGREADER* config = made->getConfig())
     {
       std::int32_t mask = plane->getWMMask();

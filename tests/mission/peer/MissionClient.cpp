@@ -235,6 +235,10 @@
 //                            station on that aircraft ("sent")
 //   image <turret id>        "image <rifle 0|1> <5390> <5391> <heat × 1000>" of this world's
 //                            image of that turret, "image none" without one
+//   statusreports            "statusreports <local gunner's> <all> <station updates>": the turret
+//                            status records (out-message 60) posted since the last call, taken off
+//                            the out-queue, those flagged as the local gunner's, and the update
+//                            count of the own aircraft's station at that moment (-1 without one)
 //   station                  "station <turret id> <its projectiles> <tracers among them> <rounds of
 //                            its guns> <largest heat × 1000>" of that station, id -1 without one
 //   seat <n>                 the player's seat change (-1 leaves the gun position, n takes the n-th
@@ -1194,6 +1198,32 @@ std::string describeStationGuns(CSimulationThread& world, CTurret* turret)
   const std::int32_t id = turret ? turret->getId() : -1;
   return std::to_string(id) + " " + std::to_string(own) + " " + std::to_string(tracers) + " " +
          std::to_string(rounds) + " " + std::to_string(heat);
+}
+
+// The turret status records posted since the last call, taken off the out-queue (the others go
+// back), with the own station's update count read in the same pause.
+std::string takeStatusReports(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  SStructMessageList posted;
+  world.PeekOutMessages(posted);
+  int local = 0, all = 0;
+  for (SStructMessage& message : posted)
+  {
+    if (message.m_iType != CTurret::OUT_STATUS_REPORT || std::size_t(message.m_iSize) != CTurret::STATUS_REPORT_BYTES)
+    {
+      world.PostOutMessage(message);
+      message.m_pData = nullptr;
+      continue;
+    }
+    ++all;
+    local += message.m_pData && message.m_pData[0] == 1 ? 1 : 0;
+  }
+  CAsyncMessageQueue::freeMessages(posted);
+  const CTurret* turret = ownStation(world);
+  const std::int32_t updates = turret ? turret->getUpdateCount() : -1;
+  world.endPause(saved);
+  return "statusreports " + std::to_string(local) + " " + std::to_string(all) + " " + std::to_string(updates);
 }
 
 // "station fire <0|1>" holds or releases the own station's triggers (a reload order first, so the
@@ -3053,6 +3083,8 @@ int main(int argc, char** argv)
       say(describeRounds(world));
     else if (verb == "station")
       say(station(world, in));
+    else if (verb == "statusreports")
+      say(takeStatusReports(world));
     else if (verb == "airdata")
       say(describeAirData(world));
     else if (verb == "impact")
