@@ -48,6 +48,14 @@ double wrapAngle(double a)
   return a;
 }
 
+// The animation pair is part of the command snapshot, which a peer joining later receives, so the
+// ordered animation plays there too; the sound pair stays a one-off.
+std::uint16_t operatorCommandFlags(std::int32_t id)
+{
+  const bool animation = id == CAnimationOperator::ANIMATION_TRIGGER || id == CAnimationOperator::ANIMATION_ID;
+  return animation ? std::uint16_t(CAnimationOperator::COMMAND_FLAGS | ANIM_SNAPSHOT) : CAnimationOperator::COMMAND_FLAGS;
+}
+
 // A name field of the record holds its zero within its size.
 bool terminated(const char* field, std::size_t size)
 {
@@ -79,7 +87,7 @@ bool CAnimationOperator::init(CFGREADER* config, const SObjectAttr* attr)
   std::fill(std::begin(m_AngleRates), std::end(m_AngleRates), 0.0);
   m_dSpeed = m_dAcceleration = 0.0;
   for (std::int32_t id : {ANIMATION_TRIGGER, ANIMATION_ID, SOUND_TRIGGER, SOUND_ID})
-    setCommand(id, 0.0f, COMMAND_FLAGS);
+    setCommand(id, 0.0f, operatorCommandFlags(id));
   setNetFlags(getNetFlags() | NET_FLAG_OPERATOR);
   return true;
 }
@@ -116,20 +124,18 @@ void CAnimationOperator::setOrientationAngles(float a1, float a2, float a3)
 
 void CAnimationOperator::setModel(const std::string& name)
 {
-  if (m_bModelSet)
+  // An empty name is no model: an operator placed without one still takes its first.
+  if (m_bModelSet || name.empty())
     return;
   m_sModel = name;
-  if (!name.empty())
-  {
-    // The shown model is the name's ".mgm" form; one longer than the image record holds is not shown.
-    const std::size_t dot = name.rfind('.');
-    const std::string visual = name.substr(0, dot) + ".mgm";
-    if (visual.size() <= MAX_VISUAL_NAME)
-      addVisualImage(0, visual.c_str(), 0, 0);
-    m_pAnimator = std::make_unique<CCharacterAnimator>(name.c_str());
-    for (const std::string& animation : m_pAnimator->getAnimationNames())
-      m_Animations[nameId(animation)] = animation;
-  }
+  // The shown model is the name's ".mgm" form; one longer than the image record holds is not shown.
+  const std::size_t dot = name.rfind('.');
+  const std::string visual = name.substr(0, dot) + ".mgm";
+  if (visual.size() <= MAX_VISUAL_NAME)
+    addVisualImage(0, visual.c_str(), 0, 0);
+  m_pAnimator = std::make_unique<CCharacterAnimator>(name.c_str());
+  for (const std::string& animation : m_pAnimator->getAnimationNames())
+    m_Animations[nameId(animation)] = animation;
   m_bModelSet = true;
   std::memset(m_Record.m_sModel, 0, sizeof(m_Record.m_sModel));
   std::strncpy(m_Record.m_sModel, name.c_str(), sizeof(m_Record.m_sModel) - 1);
@@ -224,8 +230,8 @@ void CAnimationOperator::executeOrder(const SAnimationOrder& order)
 void CAnimationOperator::setTrigger(std::int32_t idCommand, std::int32_t id, std::int32_t trigger)
 {
   const int r = m_pWorld ? m_pWorld->getCrtRandom().next() : 0;
-  setCommand(idCommand, float(id), COMMAND_FLAGS);
-  setCommand(trigger, TRIGGER_BASE + float(r) * TRIGGER_SCALE, COMMAND_FLAGS);
+  setCommand(idCommand, float(id), operatorCommandFlags(idCommand));
+  setCommand(trigger, TRIGGER_BASE + float(r) * TRIGGER_SCALE, operatorCommandFlags(trigger));
 }
 
 void CAnimationOperator::onCommandChanged(std::int32_t base, std::int32_t id, float value, float delta)

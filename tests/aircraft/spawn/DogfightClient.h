@@ -76,7 +76,7 @@ protected:
     SimulationSystem::CGameObjectFactory::setClassTable(&SimulationSystem::registerObjectClasses);
     SServerDesc rules;
     rules.m_iRoundTime = -1;
-    const int port = startDogfightServer(m_World, rules, m_sServerName, m_sMission);
+    const int port = m_iPort = startDogfightServer(m_World, rules, m_sServerName, m_sMission);
     ASSERT_NE(port, 0);
     ASSERT_TRUE(m_Client.start(MISSION_CLIENT));
     const std::string joined = "dogfight " + std::string(m_sMission);
@@ -109,6 +109,8 @@ protected:
   }
 
   TOnThreadWorld<TWorld> m_World;
+  // The server's port, for a player who joins later.
+  int m_iPort = 0;
   CPeerProcess m_Client;
   int m_iIndex = -1;
   // Another player's machine, joined after the first when the test asks for two clients.

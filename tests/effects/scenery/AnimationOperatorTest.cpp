@@ -124,6 +124,23 @@ TEST_F(AnimationOperatorTest, InitCommandsAndTheRecordOfTheFirstModelAndSoundCon
   EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 261), "Sounds/crane.cfg");
 }
 
+TEST_F(AnimationOperatorTest, AnEmptyModelNameIsNoModelAndTheFirstRealOneIsTaken)
+{
+  // As the mission places an operator without a model, which a later order gives it.
+  ReplicationTest::CNetRecorder recorder;
+  auto owner = made(3, false);
+  recorder.m_Packets.clear();
+  owner->setModel("");
+  EXPECT_EQ(owner->getAnimator(), nullptr);
+  owner->setModel(MODEL);
+  EXPECT_EQ(owner->getModel(), MODEL);
+  EXPECT_NE(owner->getAnimator(), nullptr);
+  int records = 0;
+  for (const auto& packet : recorder.m_Packets)
+    records += packet.m_iSlot == NAMES_SLOT ? 1 : 0;
+  EXPECT_EQ(records, 1) << "the model's record alone";
+}
+
 TEST_F(AnimationOperatorTest, AnAnimationOrderSetsItsIdAndATriggerAndPlaysAfterTheStep)
 {
   auto owner = made(3, false);

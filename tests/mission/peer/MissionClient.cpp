@@ -171,6 +171,8 @@
 //   balloons                 "balloons <count>" and " <gid>:<replica 0|1>:<x>:<y>:<z>:<anchor taken 0|1>:
 //                            <anchor x>:<anchor y>:<anchor z>:<cord drawn 0|1>:<burst argument>:<fire
 //                            command>" for each tethered balloon, lengths in cm, values × 1000
+//   operators                "operators <count>" and " <gid>:<replica 0|1>:<model, - without one>:<animation
+//                            channel 0 plays or blends to, - when none>" for each animation operator
 //   lamps <id> ...           "lamps <count>" and " <gid>:<replica 0|1>:<target>:<argument x 1000 of each
 //                            id as received, -1 when absent>" for each searchlight of the world, the
 //                            target as its command 0 names it (-1 without one)
@@ -285,6 +287,7 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/Explosion.h"
 #include "effects/scenery/Aerostat.h"
+#include "effects/scenery/AnimationOperator.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/Spotlight.h"
 #include "effects/debris/SolidTrash.h"
@@ -653,6 +656,8 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CSolidDebris", new CNetCreator<CSolidDebris>);
   // The night mission's searchlights, which aim themselves at the target their owner names.
   factory.registerCreator("CSpotlight", new CNetCreator<CSpotlight>);
+  // The missions' animation operators, such as the flag waver.
+  factory.registerCreator("CAnimationOperator", new CNetCreator<CAnimationOperator>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -1082,6 +1087,31 @@ std::string describeSolidDebris(CSimulationThread& world)
       }
   world.endPause(saved);
   return "soliddebris " + std::to_string(count) + list;
+}
+
+// "operators <count>" and one record of each animation operator (see the command list).
+std::string describeOperators(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* body = dynamic_cast<CAnimationOperator*>(object))
+      {
+        std::string playing;
+        if (const CCharacterAnimator* animator = body->getAnimator())
+        {
+          playing = animator->getChannelAnimationName(0, CCharacterAnimator::SLOT_TARGET);
+          if (playing.empty())
+            playing = animator->getChannelAnimationName(0, CCharacterAnimator::SLOT_CURRENT);
+        }
+        list += " " + std::to_string(body->getId()) + ":" + (body->isNetworkReplica() ? "1" : "0") + ":" +
+                (body->getModel().empty() ? "-" : body->getModel()) + ":" + (playing.empty() ? "-" : playing);
+        ++count;
+      }
+  world.endPause(saved);
+  return "operators " + std::to_string(count) + list;
 }
 
 // "lamps <count>" and one record of each searchlight (see the command list).
@@ -2940,6 +2970,8 @@ int main(int argc, char** argv)
       say(describeCanopies(world));
     else if (verb == "balloons")
       say(describeBalloons(world));
+    else if (verb == "operators")
+      say(describeOperators(world));
     else if (verb == "lamps")
       say(describeLamps(world, in));
     else if (verb == "soliddebris")
