@@ -62,6 +62,7 @@
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
+#include "simulation/StaticExplosions.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretRiffle.h"
 #include "vehicles/TankCommandsPool.h"
@@ -129,6 +130,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBanner", new CNetCreator<CBanner>);
   factory.registerCreator("CDummyObject", new CNetCreator<CDummyObject>);
   factory.registerCreator("CDistantLOD", new CNetCreator<CDistantLOD>);
+  factory.registerCreator("CStaticExplosions", new CNetCreator<CStaticExplosions>);
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   factory.registerCreator("CTrash", new CNetCreator<CTrash>);
   factory.registerCreator("CTrashAnimated", new CNetCreator<CTrashAnimated>);

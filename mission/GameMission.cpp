@@ -94,7 +94,8 @@ bool CGameMission::init(CFGREADER* config, const SObjectAttr* attr)
   if (!CNetSimulated::init(config, attr))
     return false;
   acquireSoundObject(config);
-  if (m_pHost && isOwner())
+  // Every node makes its own cloud sky: it sends nothing, so a peer's would never reach it.
+  if (m_pHost)
   {
     SObjectAttr skyAttr;
     m_pHost->createObject(CLOUD_SKY_PATH, 0, &skyAttr);

@@ -120,6 +120,10 @@
 //                            of the world
 //   loops                    "loops <count>" and " <gid>:<replica 0|1>:<running 0|1>:<phase x 1000>:
 //                            <x, m>:<z, m>" for each looping static emitter of the world
+//   sky                      "sky <mission time, ms> <cloud skies> <cloud offset x, mm> <z, mm> <cloud
+//                            wind x × 1000> <z × 1000> <socks>" (offset and wind 0 without a cloud sky) and
+//                            " <gid>:<replica 0|1>:<heading, mrad>:<elevation × 1000>:<body yaw, mrad>"
+//                            for each windsock of the world
 //   breakoff <item>          that aircraft's flight model item loses all its life, so that its part
 //                            breaks off at the next step ("breakoff" or "noplane")
 //   shoot <part> <count>     that aircraft takes count hits of the 13 mm ball round on its collision
@@ -290,6 +294,7 @@
 #include "effects/scenery/AnimationOperator.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/Spotlight.h"
+#include "effects/scenery/Windsock.h"
 #include "effects/debris/SolidTrash.h"
 #include "effects/debris/StaticEmitter.h"
 #include "effects/batch/BatchHandler.h"
@@ -332,6 +337,7 @@
 #include "mission/DFMission.h"
 #include "mission/GameChat.h"
 #include "mission/GameMission.h"
+#include "mission/CloudSky.h"
 #include "mission/Radar.h"
 #include "objects/BotController.h"
 #include "objects/inputcontrollers/PlaneInputController.h"
@@ -349,6 +355,7 @@
 #include "platform/WinTime.h"
 #include "simulation/ExplosionHits.h"
 #include "simulation/SimulationThread.h"
+#include "simulation/StaticExplosions.h"
 #include "tests/mission/TableSoundManager.h"
 #include "tests/mission/peer/ClientConnect.h"
 #include "tests/mission/peer/PeerCraft.h"
@@ -658,6 +665,8 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CSpotlight", new CNetCreator<CSpotlight>);
   // The missions' animation operators, such as the flag waver.
   factory.registerCreator("CAnimationOperator", new CNetCreator<CAnimationOperator>);
+  // The cloud layer the mission makes on every node.
+  factory.registerCreator("CCloudSky", new CNetCreator<CCloudSky>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -667,6 +676,9 @@ void registerDogfightClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotField", new CNetCreator<CBotField>);
   // The ground the rounds of its craft strike.
   factory.registerCreator("CTerrainArray", new CNetCreator<CTerrainArray>);
+  // The airfields' windsocks, animated here from the mission's wind, and the server's ambient bursts.
+  factory.registerCreator("CWindsock", new CNetCreator<CWindsock>);
+  factory.registerCreator("CStaticExplosions", new CNetCreator<CStaticExplosions>);
 }
 
 // What the blocks array replica holds of one part; empty while it has no level for it.
@@ -2423,6 +2435,41 @@ std::string describeLoops(CSimulationThread& world)
   return "loops " + std::to_string(count) + list;
 }
 
+// What every node works out alone from the mission's wind: the cloud layer's drift at one mission
+// time and each windsock's heading and lift.
+std::string describeSky(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  const CGameMission* mission = world.getMission();
+  long offset[2] = {};
+  long wind[2] = {};
+  std::string socks;
+  int skies = 0;
+  int count = 0;
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+    {
+      if (const auto* sky = dynamic_cast<const CCloudSky*>(object); sky && ++skies)
+        for (int i = 0; i < 2; ++i)
+        {
+          offset[i] = std::lround(sky->getSkyOffset()[i * 2] * 1000.0);
+          wind[i] = std::lround(sky->getWind()[i * 2] * 1000.0f);
+        }
+      if (const auto* sock = dynamic_cast<const CWindsock*>(object))
+      {
+        ++count;
+        socks += " " + std::to_string(sock->getId()) + ":" + (sock->isNetworkReplica() ? "1" : "0") + ":" +
+                 std::to_string(std::lround(sock->getSockHeading() * 1000.0f)) + ":" +
+                 std::to_string(std::lround(sock->getElevation() * 1000.0f)) + ":" +
+                 std::to_string(std::lround(sock->getHeading() * 1000.0f));
+      }
+    }
+  const long time = mission ? std::lround(double(mission->getMissionTime()) * 1000.0) : -1;
+  world.endPause(saved);
+  return "sky " + std::to_string(time) + " " + std::to_string(skies) + " " + std::to_string(offset[0]) + " " + std::to_string(offset[1]) + " " +
+         std::to_string(wind[0]) + " " + std::to_string(wind[1]) + " " + std::to_string(count) + socks;
+}
+
 std::string breakOffOwnItem(CSimulationThread& world, std::istringstream& in)
 {
   int item = -1;
@@ -3071,6 +3118,8 @@ int main(int argc, char** argv)
       say(describeEmitters(world));
     else if (verb == "loops")
       say(describeLoops(world));
+    else if (verb == "sky")
+      say(describeSky(world));
     else if (verb == "breakoff")
       say(breakOffOwnItem(world, in));
     else if (verb == "shoot")
