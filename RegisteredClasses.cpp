@@ -62,6 +62,7 @@
 #include "recording/tracks/TrackBody.h"
 #include "recording/tracks/TrackCamera.h"
 #include "recording/tracks/TrackMission.h"
+#include "simulation/CameraOperator.h"
 #include "simulation/StaticExplosions.h"
 #include "turrets/Turret.h"
 #include "turrets/TurretRiffle.h"
@@ -96,6 +97,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
   factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
   factory.registerCreator("CBotAimingHead", new CNetCreator<CBotAimingHead>);
+  factory.registerCreator("CCameraOperator", new CNetCreator<CCameraOperator>);
   factory.registerCreator("CRobotCameraOperator", new CNetCreator<CRobotCameraOperator>);
   factory.registerCreator("CMouseControlCameraOperator", new CNetCreator<CMouseControlCameraOperator>);
   factory.registerCreator("CGoProCamera", new CNetCreator<CGoProCamera>);

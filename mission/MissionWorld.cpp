@@ -12,6 +12,7 @@
 #include "mission/Airfield.h"
 #include "mission/ComplexTrigger.h"
 #include "mission/Flag.h"
+#include "mission/MissionCameraOperator.h"
 #include "mission/ReportedCraft.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/mission/MCU.h"
@@ -128,11 +129,19 @@ void CGameMission::setupWorld(bool networkGame)
     }
     case MOT_CAMERA_OPERATOR:
     case MOT_ANIMATION_OPERATOR:
-      // The camera operator's field of view and coalitions are its own settings when its class lands.
       if (CGameObject* made = createWorldObject(object->getType() == MOT_CAMERA_OPERATOR ? CAMERA_OPERATOR_PATH
                                                                                              : ANIMATION_OPERATOR_PATH))
       {
         placeAs(made, *object);
+        if (auto* camera = dynamic_cast<IMissionCameraOperator*>(made))
+        {
+          const auto& source = static_cast<const MCU_TR_CameraOperator&>(*object);
+          const float* angles = source.getOrientation();
+          camera->setOrientationAngles(angles[0], angles[1], angles[2]);
+          camera->setFov(float(source.getFov()));
+          for (int coalition : source.getCoalitions().list())
+            camera->addCoalition(coalition);
+        }
         if (auto* animation = dynamic_cast<CAnimationOperator*>(made))
         {
           const auto& source = static_cast<const MCU_TR_AnimationOperator&>(*object);
