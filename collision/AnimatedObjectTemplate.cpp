@@ -18,7 +18,7 @@ namespace
 {
 const char* const PLACE = "Collision::CAnimatedObjectTemplate";
 
-bool isBlock(const CFGREADER* block, const char* kind)
+bool isBlockNamed(const CFGREADER* block, const char* kind)
 {
   return block && strcasecmp(block->GetName(), kind) == 0;
 }
@@ -166,7 +166,7 @@ void CAnimatedObjectTemplate::buildNodes(const CFGREADER& reader, const CConvex&
   for (int b = 0; b < reader.GetAllBlocks(); ++b)
   {
     const CFGREADER* block = reader.GetBlock(b);
-    if (!isBlock(block, "object"))
+    if (!isBlockNamed(block, "object"))
       continue;
     int index = std::atoi(block->GetParam());
     if (index < 0 || index >= count || slots[std::size_t(index)])

@@ -32,7 +32,7 @@ using namespace MissionManagerSpace;
 
 namespace
 {
-constexpr std::uint16_t COMMAND_FLAGS = 2;
+constexpr std::uint16_t DF_CLIENT_SERVICES_COMMAND_FLAGS = 2;
 constexpr std::int32_t INFO_PLAYER_CRAFT = 0x01;
 constexpr std::int8_t PLAYER_IN_CRAFT = 3;
 // The local player's gunners aim at this level whatever the record says.
@@ -231,7 +231,7 @@ CPhysicsBody* CDFMission::createSpawnedPlane(const SAirfieldSpawnRecord& record)
     createSpawnedCraft(record, setup ? std::uint8_t(std::uint32_t(setup->m_Content[5]) >> 24) : std::uint8_t(0));
   if (!craft)
     return nullptr;
-  craft->setCommand(CMD_SPOTTER, float(record.m_iValueK), COMMAND_FLAGS);
+  craft->setCommand(CMD_SPOTTER, float(record.m_iValueK), DF_CLIENT_SERVICES_COMMAND_FLAGS);
   applySpawnedPlaneRecord(*craft, record, local);
   craft->setSkin(textOf(record.m_sSkin).c_str());
   applyTurretCrews(*craft, record.m_uFlagD != 0, record.m_uFlagC, local ? LOCAL_GUNNER_AI_LEVEL : aiLevelOf(record));

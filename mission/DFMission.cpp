@@ -22,9 +22,9 @@ using namespace MissionRecords;
 
 namespace
 {
-constexpr std::int8_t PLAYER_IN_CRAFT = 3;
+constexpr std::int8_t DF_MISSION_PLAYER_IN_CRAFT = 3;
 
-std::string userIdOf(const SPlayerRecord& record)
+std::string playerUserId(const SPlayerRecord& record)
 {
   return std::string(record.m_sUserId, strnlen(record.m_sUserId, sizeof(record.m_sUserId)));
 }
@@ -123,7 +123,7 @@ void CDFMission::onPlayerJoin(const SPlayerRecord& record)
   SDFPlayerState state;
   state.m_iClientId = record.m_iClientId;
   state.m_iPenalty = m_Rules.m_iPenaltyDeaths;
-  if (auto saved = m_LeftPlayers.find(userIdOf(record)); saved != m_LeftPlayers.end())
+  if (auto saved = m_LeftPlayers.find(playerUserId(record)); saved != m_LeftPlayers.end())
   {
     if (SPlayerRecord* player = findPlayer(record.m_iClientId))
       player->m_iCoalition = saved->second.m_iCoalition;
@@ -148,7 +148,7 @@ void CDFMission::onPlayerQuit(int clientId)
   if (const SPlayerRecord* player = findPlayer(clientId); player && index >= 0)
   {
     const SDFPlayerState& state = m_DFPlayers[std::size_t(index)];
-    m_LeftPlayers.emplace(userIdOf(*player), SSavedPlayer{state.m_dCoalitionChange, state.m_dSpawn, state.m_dDeath,
+    m_LeftPlayers.emplace(playerUserId(*player), SSavedPlayer{state.m_dCoalitionChange, state.m_dSpawn, state.m_dDeath,
                                                           state.m_iPenalty, state.m_iSpawnTag, player->m_iCoalition});
     m_DFPlayers.erase(m_DFPlayers.begin() + index);
   }
@@ -229,7 +229,7 @@ void CDFMission::receiveSpawnReport(std::int32_t sender, const SStructMessage&)
   if (!player || index < 0 || !m_pSpawnRequestManager || !m_pSpawnRequestManager->takeGrant(sender, country, tag))
     return;
   SDFPlayerState& state = m_DFPlayers[std::size_t(index)];
-  player->m_iState = PLAYER_IN_CRAFT;
+  player->m_iState = DF_MISSION_PLAYER_IN_CRAFT;
   refreshVoteEligibility();
   const std::int32_t coalition = coalitionOf(country);
   if (coalition != player->m_iCoalition)

@@ -23,7 +23,7 @@ constexpr std::int32_t GMM_KICK_VOTE = 31;
 constexpr std::int32_t GMM_COALITION = 39;
 constexpr std::int32_t GMM_REMOVE_BOTS = 40;
 // Local flag 2: a craft this peer drives for its player.
-constexpr std::int32_t LOCAL_PLAYER_CRAFT = 2;
+constexpr std::int32_t MISSION_VOTES_LOCAL_PLAYER_CRAFT = 2;
 constexpr std::int32_t OUT_BAN_VOTE_LIST = 50;
 
 struct SVoteFields
@@ -318,7 +318,7 @@ void CGameMission::requestCrewRemoval(std::int32_t placeId)
   for (CPhysicsBody* body : m_pHost->getBodies())
   {
     const auto* craft = dynamic_cast<CControlled*>(body);
-    if (!craft || !(craft->getLocalFlags() & LOCAL_PLAYER_CRAFT))
+    if (!craft || !(craft->getLocalFlags() & MISSION_VOTES_LOCAL_PLAYER_CRAFT))
       continue;
     const auto seat = craft->getSeats().find(std::int16_t(placeId));
     if (seat == craft->getSeats().end() || seat->second.m_iStamp == 0 || seat->second.m_iOccupant == -1)
@@ -335,7 +335,7 @@ void CGameMission::setLocalCraftOption(std::uint8_t option)
     return;
   for (CPhysicsBody* body : m_pHost->getBodies())
     if (auto* craft = dynamic_cast<CControlled*>(body);
-        craft && !craft->isNetworkReplica() && (craft->getLocalFlags() & LOCAL_PLAYER_CRAFT) && !craft->getSeats().empty())
+        craft && !craft->isNetworkReplica() && (craft->getLocalFlags() & MISSION_VOTES_LOCAL_PLAYER_CRAFT) && !craft->getSeats().empty())
       craft->setSeatsLocked(option != 0);
 }
 

@@ -20,7 +20,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
 
 float vectorLength(const std::array<double, 4>& v)
 {
@@ -31,7 +30,7 @@ float vectorLength(const std::array<double, 4>& v)
 float angleOf(double z, double x)
 {
   float a = _3DMath::Get2DAngle(float(z), float(x));
-  return a < 0.0f ? a + TWO_PI : a;
+  return a < 0.0f ? a + 2.0f * std::numbers::pi_v<float> : a;
 }
 
 // An angle less a heading, in [0, 2π).
@@ -39,9 +38,9 @@ float relativeAngle(float angle, float heading)
 {
   float a = angle - heading;
   if (a < 0.0f)
-    a += TWO_PI;
-  if (a >= TWO_PI)
-    a -= TWO_PI;
+    a += 2.0f * std::numbers::pi_v<float>;
+  if (a >= 2.0f * std::numbers::pi_v<float>)
+    a -= 2.0f * std::numbers::pi_v<float>;
   return a;
 }
 

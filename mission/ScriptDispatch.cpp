@@ -30,8 +30,8 @@ constexpr std::int32_t GMM_SUBTITLE = 21;
 constexpr std::int32_t GMM_REMOVE_OBJECT = 50;
 constexpr std::int32_t MOUT_NEXT_MISSION = 55;
 // The body command that holds the id of the body's shared group, -1 without one.
-constexpr std::int32_t GROUP_COMMAND = 10000;
-constexpr const char* NO_NAME = "noname";
+constexpr std::int32_t SCRIPT_DISPATCH_GROUP_COMMAND = 10000;
+constexpr const char* SCRIPT_DISPATCH_NO_NAME = "noname";
 
 CGameObject* createSpawned(CGameMission& mission, MissionObject* source)
 {
@@ -174,7 +174,7 @@ void CGameMission::deliverScriptMessage(const SWorldMessage& message)
   SMessageHolder command{makeMessage(GMM_SCRIPT_COMMAND, body->getId(), std::int32_t(m_uDeliverySerial), &message,
                                      std::int32_t(sizeof(message)))};
   std::int32_t groupId = -1;
-  if (!body->getCommandValue(GROUP_COMMAND, &groupId) || groupId == -1)
+  if (!body->getCommandValue(SCRIPT_DISPATCH_GROUP_COMMAND, &groupId) || groupId == -1)
   {
     sendMissionMessage(body->getId() & 0x3FF, command.m_Message);
     return;
@@ -220,7 +220,7 @@ bool CGameMission::spawnMissionObject(std::int32_t objectId, std::int32_t entity
     return false;
   placeAs(made, *source);
   if (auto* body = dynamic_cast<CPhysicsBody*>(made))
-    body->setMissionObjectName(source->getName().empty() ? NO_NAME : source->getName().c_str());
+    body->setMissionObjectName(source->getName().empty() ? SCRIPT_DISPATCH_NO_NAME : source->getName().c_str());
   addEntityObject(entityId, made);
   SWorldMessage spawned;
   spawned.m_iEntityId = source->getLinkedTranslatorId();

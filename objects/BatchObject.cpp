@@ -1,6 +1,7 @@
 // Placing pooled light objects.
 #include "objects/BatchObject.h"
 
+#include "base/FloatTriple.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
 #include "objects/StaticBody.h"
@@ -21,18 +22,6 @@ constexpr double FIRST_STEP = 0.02;
 constexpr float RAND_TURN = 0.00019175345f;
 
 TExplosionDirectionQuery g_ExplosionDirection = nullptr;
-
-float dot3(const float a[3], const float b[3])
-{
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-void cross3(const float a[3], const float b[3], float out[3])
-{
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 void normalize3(float v[3])
 {

@@ -22,7 +22,7 @@ namespace
 constexpr float STEP = 0.02f;
 constexpr std::int32_t REPAIR_LAPSE_STEPS = 10;
 constexpr std::int32_t MAX_REPAIR_MINUTES = 10000;
-constexpr std::int32_t LOCAL_CONTROL = 2;
+constexpr std::int32_t DAMAGE_GROUPS_LOCAL_CONTROL = 2;
 constexpr std::uint32_t SHOW_DESTROYED = 1, SHOW_REPAIR_TIME = 2, SHOW_REPAIRED = 4, SHOW_HEAVY = 8;
 
 std::string lowerCase(std::string text)
@@ -140,7 +140,7 @@ void SDamageGroup::notify(std::uint32_t bit, std::int32_t id, float second) cons
     return;
   CPhysicsBody* root = m_pOwner->getRootBody();
   IObjectWorld* world = m_pOwner->getWorld();
-  if (world && root && (root->getLocalFlags() & LOCAL_CONTROL))
+  if (world && root && (root->getLocalFlags() & DAMAGE_GROUPS_LOCAL_CONTROL))
     world->postControlValue(id, float(m_iDisplayId), second);
 }
 

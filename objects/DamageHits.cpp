@@ -1,6 +1,7 @@
 // The damage component's hits, explosions and collisions: attribution, hit marks for decals,
 // input-device feedback, hit effects, and the geometry of explosion damage.
 #include "collision/Convex.h"
+#include "base/FloatTriple.h"
 #include "collision/ConvexInstance.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/Bullet.h"
@@ -53,11 +54,6 @@ void store(float* out, const Vec3f& v)
   out[0] = v.x;
   out[1] = v.y;
   out[2] = v.z;
-}
-
-float dot3(const float a[3], const float b[3])
-{
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 // A decal key's id (values first, first + 1) and size (first + 2).

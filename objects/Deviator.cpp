@@ -66,7 +66,7 @@ void SDeviator::update(float step)
 namespace
 {
 // NaN counts as 0.
-float limitUnit(float value)
+float clampToUnit(float value)
 {
   return value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f;
 }
@@ -74,11 +74,11 @@ float limitUnit(float value)
 
 void SMoveDeviator::setAmplitude(float amplitude)
 {
-  m_fAmplitudeTarget = limitUnit(amplitude);
+  m_fAmplitudeTarget = clampToUnit(amplitude);
 }
 
 void SMoveDeviator::setFrequency(float frequency)
 {
-  m_fFrequencyTarget = limitUnit(frequency);
+  m_fFrequencyTarget = clampToUnit(frequency);
 }
 } // namespace SimulationSystem

@@ -27,7 +27,7 @@ std::uint32_t systemTick()
   return std::uint32_t(GetTickCount());
 }
 
-char lowerAscii(char c)
+char lowerChar(char c)
 {
   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
@@ -44,7 +44,7 @@ std::string normalizeObjectPath(const char* path)
     return std::string();
   std::string out(path, std::min<std::size_t>(std::strlen(path), 2047));
   for (char& c : out)
-    c = c == '\\' ? '/' : lowerAscii(c);
+    c = c == '\\' ? '/' : lowerChar(c);
   return out;
 }
 
@@ -57,7 +57,7 @@ std::uint32_t hashStringFnv1(const char* text, bool keepCase, std::uint32_t seed
   {
     bytes.resize(std::min<std::size_t>(bytes.size(), 511));
     for (char& c : bytes)
-      c = lowerAscii(c);
+      c = lowerChar(c);
   }
   std::uint32_t hash = seed;
   for (char c : bytes)

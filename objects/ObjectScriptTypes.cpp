@@ -63,7 +63,7 @@ SExpCell textDefault(const char* text)
 }
 
 template <class TMethod, class... A>
-void addMethod(CCStruct& type, const char* name, A&&... args)
+void addTypeMethod(CCStruct& type, const char* name, A&&... args)
 {
   type.addMember(nullptr, makeHashedName(name), std::make_shared<TMethod>(std::forward<A>(args)...));
 }
@@ -86,9 +86,9 @@ const PCBaseType& pointerTypeOf(bool isConst)
 
 CCGameObject::CCGameObject(const char* name) : CCStruct(name, true, 8)
 {
-  addMethod<CDirectStructMStatic<std::int32_t>>(*this, "GetID", "CCGameObject::GetID", &methodGetId);
-  addMethod<CDirectStructMStatic<std::int32_t>>(*this, "GetType", "CCGameObject::GetType", &methodGetType);
-  addMethod<CDirectStructMStatic<SObjectAttr*>>(*this, "GetAttr", "CCGameObject::GetAttr", &methodGetAttr);
+  addTypeMethod<CDirectStructMStatic<std::int32_t>>(*this, "GetID", "CCGameObject::GetID", &methodGetId);
+  addTypeMethod<CDirectStructMStatic<std::int32_t>>(*this, "GetType", "CCGameObject::GetType", &methodGetType);
+  addTypeMethod<CDirectStructMStatic<SObjectAttr*>>(*this, "GetAttr", "CCGameObject::GetAttr", &methodGetAttr);
 }
 
 std::shared_ptr<CCBaseType> CCGameObject::clone() const
@@ -120,30 +120,30 @@ CCSMissionTime::CCSMissionTime() : CCStruct("SMissionTime", false, 8)
 
 CCCFGREADER::CCCFGREADER() : CCStruct("CFGREADER", false, 8)
 {
-  addMethod<CReaderMethod<int>>(*this, "GetAllVars", "CFGREADER::GetAllVars", &CFGREADER::GetAllVars);
-  addMethod<CReaderMethod<int>>(*this, "GetAllBlocks", "CFGREADER::GetAllBlocks", &CFGREADER::GetAllBlocks);
-  addMethod<CReaderMethod<CFGVARIABLE*, int>>(*this, "GetVar", "CFGREADER::GetVar",
+  addTypeMethod<CReaderMethod<int>>(*this, "GetAllVars", "CFGREADER::GetAllVars", &CFGREADER::GetAllVars);
+  addTypeMethod<CReaderMethod<int>>(*this, "GetAllBlocks", "CFGREADER::GetAllBlocks", &CFGREADER::GetAllBlocks);
+  addTypeMethod<CReaderMethod<CFGVARIABLE*, int>>(*this, "GetVar", "CFGREADER::GetVar",
                                               static_cast<CFGVARIABLE* (CFGREADER::*)(int) const>(&CFGREADER::GetVar));
-  addMethod<CReaderMethod<CFGREADER*, int>>(*this, "GetBlock", "CFGREADER::GetBlock",
+  addTypeMethod<CReaderMethod<CFGREADER*, int>>(*this, "GetBlock", "CFGREADER::GetBlock",
                                             static_cast<CFGREADER* (CFGREADER::*)(int) const>(&CFGREADER::GetBlock));
   // The reader's GetVar by name counts values; an occurrence is what GetVarN takes.
-  addMethod<CReaderMethod<CFGVARIABLE*, const char*, int>>(*this, "FindVar", "CFGREADER::GetVar", &CFGREADER::GetVarN,
+  addTypeMethod<CReaderMethod<CFGVARIABLE*, const char*, int>>(*this, "FindVar", "CFGREADER::GetVar", &CFGREADER::GetVarN,
                                                            std::vector<SExpCell>{intDefault(1)});
-  addMethod<CDirectStructMStatic<CFGREADER*, const char*>>(*this, "FindBlock", "CFGREADER::GetBlock", &findBlock);
-  addMethod<CReaderMethod<const char*>>(*this, "GetName", "CFGREADER::GetName", &CFGREADER::GetName);
-  addMethod<CReaderMethod<const char*>>(*this, "GetParam", "CFGREADER::GetParam", &CFGREADER::GetParam);
-  addMethod<CReaderMethod<bool, const char*, bool>>(*this, "GetVarBoolean", "CFGREADER::GetVarBoolean",
+  addTypeMethod<CDirectStructMStatic<CFGREADER*, const char*>>(*this, "FindBlock", "CFGREADER::GetBlock", &findBlock);
+  addTypeMethod<CReaderMethod<const char*>>(*this, "GetName", "CFGREADER::GetName", &CFGREADER::GetName);
+  addTypeMethod<CReaderMethod<const char*>>(*this, "GetParam", "CFGREADER::GetParam", &CFGREADER::GetParam);
+  addTypeMethod<CReaderMethod<bool, const char*, bool>>(*this, "GetVarBoolean", "CFGREADER::GetVarBoolean",
                                                     &CFGREADER::GetVarBoolean, std::vector<SExpCell>{intDefault(0)});
-  addMethod<CReaderMethod<int, const char*, int>>(*this, "GetVarInt", "CFGREADER::GetVarInt", &CFGREADER::GetVarInt,
+  addTypeMethod<CReaderMethod<int, const char*, int>>(*this, "GetVarInt", "CFGREADER::GetVarInt", &CFGREADER::GetVarInt,
                                                   std::vector<SExpCell>{intDefault(0)});
-  addMethod<CReaderMethod<float, const char*, float>>(*this, "GetVarFloat", "CFGREADER::GetVarFloat",
+  addTypeMethod<CReaderMethod<float, const char*, float>>(*this, "GetVarFloat", "CFGREADER::GetVarFloat",
                                                       &CFGREADER::GetVarFloat, std::vector<SExpCell>{floatDefault(0)});
-  addMethod<CReaderMethod<const char*, const char*, const char*>>(*this, "GetVarString", "CFGREADER::GetVarString",
+  addTypeMethod<CReaderMethod<const char*, const char*, const char*>>(*this, "GetVarString", "CFGREADER::GetVarString",
                                                                   &CFGREADER::GetVarString,
                                                                   std::vector<SExpCell>{textDefault("")});
-  addMethod<CReaderMethod<char, int, const char*>>(
+  addTypeMethod<CReaderMethod<char, int, const char*>>(
     *this, "GetVarID", "CFGREADER::GetVarID", static_cast<char (CFGREADER::*)(int, const char*) const>(&CFGREADER::GetVarID));
-  addMethod<CReaderMethod<char, int, const char*>>(
+  addTypeMethod<CReaderMethod<char, int, const char*>>(
     *this, "GetBlockID", "CFGREADER::GetBlockID",
     static_cast<char (CFGREADER::*)(int, const char*) const>(&CFGREADER::GetBlockID));
 }

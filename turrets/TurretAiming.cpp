@@ -1,5 +1,6 @@
 #include "turrets/TurretAiming.h"
 
+#include "interfaces/math/VectorCasts.h"
 #include "turrets/Turret.h"
 
 #include "effects/ordnance/BulletReader.h"
@@ -41,14 +42,9 @@ double dot(const Vec3d& a, const Vec3d& b)
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-Vec3f toFloat(const Vec3d& v)
-{
-  return {float(v.x), float(v.y), float(v.z)};
-}
-
 double signedAngle(const Vec3d& a, const Vec3d& b, const Vec3d& n)
 {
-  return signedAngleRadians(toFloat(a), toFloat(b), toFloat(n));
+  return signedAngleRadians(Math::toFloat(a), Math::toFloat(b), Math::toFloat(n));
 }
 
 double yawOf(const Vec3d& v)

@@ -21,7 +21,7 @@ constexpr std::int32_t COMMAND_SET_COUNTS = 3;
 constexpr std::int32_t COMMAND_SET_INDICES = 4;
 constexpr std::int32_t COMMAND_ROUNDS = 5;
 constexpr std::int32_t COMMAND_SHELL_TYPES = 21;
-constexpr std::int32_t COMMAND_FLARE = 2060;
+constexpr std::int32_t TURRET_NET_IMAGE_COMMAND_FLARE = 2060;
 constexpr std::uint16_t FLAGS_STATUS = 2;
 constexpr int STATUS_GUNS = 4;
 constexpr std::int32_t FLARE_COLOURS = 5;
@@ -105,7 +105,7 @@ void CTurret::preProcessNetworkData(float step)
   if (m_pFlareStore)
     m_pFlareStore->tick();
   float value = 0.0f;
-  getCommand(COMMAND_FLARE, &value);
+  getCommand(TURRET_NET_IMAGE_COMMAND_FLARE, &value);
   if (!(value > 0.5f && value < FLARE_VALUE_LIMIT))
     return;
   const auto code = std::int32_t(value + 0.5555f);

@@ -4,6 +4,7 @@
 #include "crew/bot/CrewWorld.h"
 #include "interfaces/common/AsyncMessageQueue.h"
 #include "interfaces/math/3DMath.h"
+#include "interfaces/math/VectorCasts.h"
 #include "turrets/Turret.h"
 
 #include <algorithm>
@@ -21,22 +22,19 @@ constexpr double LOOK_RANGE = 500.0;
 constexpr float INPUT_DEAD_ZONE = 0.05f;
 constexpr float INPUT_RAMP = 1.0526316f;
 
-Vec3d row(const Matrix4d& m, int r) { return Vec3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
+Vec3d matrixRow(const Matrix4d& m, int r) { return Vec3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 // A world point in the frame of m.
 Vec3d inFrame(const Vec3d& world, const Matrix4d& m)
 {
-  const Vec3d d = world - row(m, 3);
-  return Vec3d{dot(d, row(m, 0)), dot(d, row(m, 1)), dot(d, row(m, 2))};
+  const Vec3d d = world - matrixRow(m, 3);
+  return Vec3d{dot(d, matrixRow(m, 0)), dot(d, matrixRow(m, 1)), dot(d, matrixRow(m, 2))};
 }
 
 Vec3d directionInFrame(const Vec3d& world, const Matrix4d& m)
 {
-  return Vec3d{dot(world, row(m, 0)), dot(world, row(m, 1)), dot(world, row(m, 2))};
+  return Vec3d{dot(world, matrixRow(m, 0)), dot(world, matrixRow(m, 1)), dot(world, matrixRow(m, 2))};
 }
-
-Vec3d toDouble(const Vec3f& v) { return Vec3d{v.x, v.y, v.z}; }
-Vec3f toFloat(const Vec3d& v) { return Vec3f{float(v.x), float(v.y), float(v.z)}; }
 
 // Inputs within the dead zone give 0; beyond it the ramp to 1 is raised to the power.
 float shapeInput(double input, float power)
@@ -54,18 +52,18 @@ void CTurret::updateSighting()
   if (!gunner || !pos)
     return;
   const Matrix4d& gun = pos->getWorldGunMatrix();
-  const Vec3d sightForward = normalized(row(gun, 0));
+  const Vec3d sightForward = normalized(matrixRow(gun, 0));
   const bool direct = isDirectControlActive();
   const bool local = isGunnerLocal();
   const bool lookAlong = !direct && local && m_fAimAngleLimitInForce > 0.0f;
-  gunner->setSightDirection(lookAlong ? toFloat(sightForward) : Vec3f{}, m_fAimAngleLimitInForce);
+  gunner->setSightDirection(lookAlong ? Math::toFloat(sightForward) : Vec3f{}, m_fAimAngleLimitInForce);
   const CPhysicsBody* parent = getParentBody();
   IObjectWorld* world = getWorld();
   CAsyncMessageQueue* queue = world ? world->getOutQueue() : nullptr;
   const bool permitted = local && isAimingAllowed() && isPositionReady();
   if (permitted && gunner->isAiming())
   {
-    const Vec3d from = row(gun, 3);
+    const Vec3d from = matrixRow(gun, 3);
     Vec3d aim = from + sightForward * UNAIMED_RANGE;
     if (m_bAimingRay)
     {
@@ -85,15 +83,15 @@ void CTurret::updateSighting()
     if (!direct && head)
     {
       if (lengthSquared(m_HeadLookDirection) == 0.0)
-        m_HeadLookDirection = row(head->getWorldMatrix(), 0);
-      look = row(head->getWorldMatrix(), 3) + m_HeadLookDirection * LOOK_RANGE;
+        m_HeadLookDirection = matrixRow(head->getWorldMatrix(), 0);
+      look = matrixRow(head->getWorldMatrix(), 3) + m_HeadLookDirection * LOOK_RANGE;
     }
     else if (direct && parent)
     {
       directControlStep(sightForward);
-      m_HeadLookDirection = transformVector(toDouble(m_DirectAimDirection), parent->getWorldMatrix());
+      m_HeadLookDirection = transformVector(Math::toDouble(m_DirectAimDirection), parent->getWorldMatrix());
       if (head)
-        look = row(head->getWorldMatrix(), 3) + m_HeadLookDirection * LOOK_RANGE;
+        look = matrixRow(head->getWorldMatrix(), 3) + m_HeadLookDirection * LOOK_RANGE;
     }
     const Matrix4d& turret = getWorldMatrix();
     const Vec3d aimLocal = inFrame(aim, turret);
@@ -106,7 +104,7 @@ void CTurret::updateSighting()
   if (permitted && queue)
     queue->PostOutMessage(OUT_AIMING_REPORT, nullptr, 0, 0);
   if (direct && parent)
-    m_DirectAimDirection = toFloat(directionInFrame(sightForward, parent->getWorldMatrix()));
+    m_DirectAimDirection = Math::toFloat(directionInFrame(sightForward, parent->getWorldMatrix()));
 }
 
 void CTurret::directControlStep(const Vec3d& sightForward)
@@ -118,11 +116,11 @@ void CTurret::directControlStep(const Vec3d& sightForward)
   const CPhysicsBody* parent = getParentBody();
   if ((s347 == 0.0f && s348 == 0.0f) || !parent)
     return;
-  const Vec3d d = toDouble(m_DirectAimDirection);
+  const Vec3d d = Math::toDouble(m_DirectAimDirection);
   const Vec3d sideAxis = normalized(Vec3d{-d.z, 0.0, d.x});
   const Vec3d upAxis = cross(sideAxis, d);
   const Vec3d moved = normalized(d + (upAxis * double(s348) + sideAxis * double(s347)) * double(m_fDirectAimSpeed));
   const Vec3d sight = directionInFrame(sightForward, parent->getWorldMatrix());
-  m_DirectAimDirection = toFloat(normalized((moved + sight) * 0.5));
+  m_DirectAimDirection = Math::toFloat(normalized((moved + sight) * 0.5));
 }
 } // namespace SimulationSystem

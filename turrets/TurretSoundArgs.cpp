@@ -11,12 +11,12 @@ namespace SimulationSystem
 namespace
 {
 constexpr float SOUND_ON = 0.75f;
-constexpr float SOUND_STOP = 0.5f;
+constexpr float TURRET_SOUND_ARGS_SOUND_STOP = 0.5f;
 constexpr float SHOT_ON = 0.8f;
-constexpr std::uint16_t FLAGS_PLAIN = 0;
-constexpr std::uint16_t FLAGS_SOUND = 0x100;
+constexpr std::uint16_t TURRET_SOUND_ARGS_FLAGS_PLAIN = 0;
+constexpr std::uint16_t TURRET_SOUND_ARGS_FLAGS_SOUND = 0x100;
 constexpr std::int32_t SND_SPEED = 5148;
-constexpr std::int32_t SND_TURRET = 5149;
+constexpr std::int32_t TURRET_SOUND_ARGS_SND_TURRET = 5149;
 constexpr std::int32_t SND_SEAT_UP = 5151;
 constexpr std::int32_t SND_SEAT_DOWN = 5159;
 // The seat variables of the ninth position would be the next run's.
@@ -46,7 +46,7 @@ void setVariable(CPhysicsBody& body, std::int32_t variable, float value, std::ui
     body.setCommand(CPhysicsBody::SOUND_COMMAND_BASE + variable, value, flags);
 }
 
-bool isSoundNumber(std::int32_t k)
+bool isSoundIndex(std::int32_t k)
 {
   return k >= 0 && k < STurretSoundTables::SOUND_NUMBERS;
 }
@@ -57,17 +57,17 @@ void CTurret::prepareSoundArguments(float step)
   updateVisorSounds();
   const STurretSoundTables& tables = turretSoundTables();
   for (const auto& gun : m_Guns)
-    if (const std::int32_t k = gun->getSoundNumber(); isSoundNumber(k))
+    if (const std::int32_t k = gun->getSoundNumber(); isSoundIndex(k))
     {
       const auto i = std::size_t(k);
       if (gun->isMainCockingSound())
-        setVariable(*this, tables.m_A[i], restart(getWorld()), FLAGS_PLAIN);
+        setVariable(*this, tables.m_A[i], restart(getWorld()), TURRET_SOUND_ARGS_FLAGS_PLAIN);
       if (gun->isLoadingAmmunitionSound())
-        setVariable(*this, tables.m_B[i], restart(getWorld()), FLAGS_PLAIN);
+        setVariable(*this, tables.m_B[i], restart(getWorld()), TURRET_SOUND_ARGS_FLAGS_PLAIN);
       if (gun->isUnLoadingAmmunitionSound())
-        setVariable(*this, tables.m_C[i], restart(getWorld()), FLAGS_PLAIN);
+        setVariable(*this, tables.m_C[i], restart(getWorld()), TURRET_SOUND_ARGS_FLAGS_PLAIN);
       if (gun->isSnappingSound())
-        setVariable(*this, tables.m_D[i], restart(getWorld()), FLAGS_PLAIN);
+        setVariable(*this, tables.m_D[i], restart(getWorld()), TURRET_SOUND_ARGS_FLAGS_PLAIN);
     }
   updateGunSounds(step);
   updateMovementSounds(step, true, 0, 0.0, 0.0);
@@ -76,16 +76,16 @@ void CTurret::prepareSoundArguments(float step)
   // Bit 4: the gunner is controlled on this machine.
   if (const float speed = Math::length(getWorldVelocity()); speed >= MIN_SPEED && gunner && (gunner->getLocalFlags() & 4) != 0)
   {
-    setCommand(SND_TURRET, SOUND_ON, FLAGS_PLAIN);
-    setCommand(SND_SPEED, speed, FLAGS_PLAIN);
+    setCommand(TURRET_SOUND_ARGS_SND_TURRET, SOUND_ON, TURRET_SOUND_ARGS_FLAGS_PLAIN);
+    setCommand(SND_SPEED, speed, TURRET_SOUND_ARGS_FLAGS_PLAIN);
   }
   else
-    setCommand(SND_TURRET, SOUND_STOP, FLAGS_PLAIN);
+    setCommand(TURRET_SOUND_ARGS_SND_TURRET, TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_PLAIN);
   publishSeatSounds();
   updateHatchSounds();
   updateWindowSounds();
   for (std::int32_t id : SND_POWER)
-    setCommand(id, m_bPowered ? SOUND_ON : SOUND_STOP, FLAGS_PLAIN);
+    setCommand(id, m_bPowered ? SOUND_ON : TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_PLAIN);
 }
 
 void CTurret::publishSeatSounds()
@@ -94,11 +94,11 @@ void CTurret::publishSeatSounds()
   {
     const CTurretsPos& pos = m_Positions[std::size_t(i)];
     if (pos.m_fSeatValue > 0.001f && pos.m_fSeatValue < 0.999f)
-      setCommand((pos.m_fSeatRate < 0.0f ? SND_SEAT_UP : SND_SEAT_DOWN) + i, SOUND_ON, FLAGS_PLAIN);
+      setCommand((pos.m_fSeatRate < 0.0f ? SND_SEAT_UP : SND_SEAT_DOWN) + i, SOUND_ON, TURRET_SOUND_ARGS_FLAGS_PLAIN);
     else
     {
-      setCommand(SND_SEAT_UP + i, SOUND_STOP, FLAGS_PLAIN);
-      setCommand(SND_SEAT_DOWN + i, SOUND_STOP, FLAGS_PLAIN);
+      setCommand(SND_SEAT_UP + i, TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_PLAIN);
+      setCommand(SND_SEAT_DOWN + i, TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_PLAIN);
     }
   }
 }
@@ -109,14 +109,14 @@ void CTurret::updateGunSounds(float /*dt*/)
   for (const auto& gun : m_Guns)
   {
     const std::int32_t k = gun->getSoundNumber();
-    if (!isSoundNumber(k))
+    if (!isSoundIndex(k))
       continue;
     const auto i = std::size_t(k);
     // The shot flag is asked only of a gun not firing; asking clears it.
     const bool active = gun->isFiring() || gun->takeShotFlag();
-    setVariable(*this, tables.m_E[i], active ? SOUND_ON : SOUND_STOP, FLAGS_SOUND);
-    setVariable(*this, STurretSoundTables::F[i], active ? SHOT_ON : SOUND_STOP, FLAGS_SOUND);
-    setVariable(*this, STurretSoundTables::G[i], gun->getShotSoundValue(), FLAGS_PLAIN);
+    setVariable(*this, tables.m_E[i], active ? SOUND_ON : TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_SOUND);
+    setVariable(*this, STurretSoundTables::F[i], active ? SHOT_ON : TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_SOUND);
+    setVariable(*this, STurretSoundTables::G[i], gun->getShotSoundValue(), TURRET_SOUND_ARGS_FLAGS_PLAIN);
   }
 }
 
@@ -131,13 +131,13 @@ void CTurret::updateHatchSounds()
   if (std::abs(p - v) > STOP)
   {
     if (((m & 1) && p < STOP) || ((m & 2) && v > FULL) || ((m & 4) && p > FULL) || ((m & 8) && v < STOP))
-      owner->setCommand(SND_HATCH_LOCK, restart(getWorld()), FLAGS_PLAIN);
+      owner->setCommand(SND_HATCH_LOCK, restart(getWorld()), TURRET_SOUND_ARGS_FLAGS_PLAIN);
     if (p < STOP)
-      owner->setCommand(SND_HATCH_OPENING, restart(getWorld()), FLAGS_PLAIN);
+      owner->setCommand(SND_HATCH_OPENING, restart(getWorld()), TURRET_SOUND_ARGS_FLAGS_PLAIN);
     else if (p > FULL)
-      owner->setCommand(SND_HATCH_CLOSING, restart(getWorld()), FLAGS_PLAIN);
+      owner->setCommand(SND_HATCH_CLOSING, restart(getWorld()), TURRET_SOUND_ARGS_FLAGS_PLAIN);
   }
-  owner->setCommand(SND_HATCH_MOVING, p != v ? SOUND_ON : SOUND_STOP, FLAGS_PLAIN);
+  owner->setCommand(SND_HATCH_MOVING, p != v ? SOUND_ON : TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_PLAIN);
 }
 
 void CTurret::updateWindowSounds()
@@ -149,11 +149,11 @@ void CTurret::updateWindowSounds()
   const float p = m_Window.m_fPreviousValue;
   if (v == p)
   {
-    owner->setCommand(SND_WINDOW_OPENING, SOUND_STOP, FLAGS_PLAIN);
-    owner->setCommand(SND_WINDOW_CLOSING, SOUND_STOP, FLAGS_PLAIN);
+    owner->setCommand(SND_WINDOW_OPENING, TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_PLAIN);
+    owner->setCommand(SND_WINDOW_CLOSING, TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_PLAIN);
   }
   else
-    owner->setCommand(v > p ? SND_WINDOW_OPENING : SND_WINDOW_CLOSING, SOUND_ON, FLAGS_PLAIN);
+    owner->setCommand(v > p ? SND_WINDOW_OPENING : SND_WINDOW_CLOSING, SOUND_ON, TURRET_SOUND_ARGS_FLAGS_PLAIN);
 }
 
 void CTurret::updateMovementSounds(float /*dt*/, bool ownerMode, std::uint8_t driveFlags, double yawRate,
@@ -206,9 +206,9 @@ void CTurret::updateMovementSounds(float /*dt*/, bool ownerMode, std::uint8_t dr
       const auto it = m_AxisCommandMaps[map].find(s);
       return it == m_AxisCommandMaps[map].end() ? 0 : it->second;
     };
-    setVariable(*this, id(0), rate != 0.0f ? SOUND_ON : SOUND_STOP, FLAGS_PLAIN);
-    setVariable(*this, id(2), hand[s - 1], FLAGS_PLAIN);
-    setVariable(*this, id(1), std::min(rate, 1.0f), FLAGS_PLAIN);
+    setVariable(*this, id(0), rate != 0.0f ? SOUND_ON : TURRET_SOUND_ARGS_SOUND_STOP, TURRET_SOUND_ARGS_FLAGS_PLAIN);
+    setVariable(*this, id(2), hand[s - 1], TURRET_SOUND_ARGS_FLAGS_PLAIN);
+    setVariable(*this, id(1), std::min(rate, 1.0f), TURRET_SOUND_ARGS_FLAGS_PLAIN);
   }
 }
 } // namespace SimulationSystem

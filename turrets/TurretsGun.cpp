@@ -22,7 +22,7 @@ constexpr float IDLE_BAND = 0.1f;
 constexpr float CYCLE_SLACK = 0.0001f;
 constexpr float VARIANT_MARGIN = 0.001f;
 constexpr float NO_LOADER_PAUSE = 0.1f;
-constexpr float MIN_DURATION = 1e-6f;
+constexpr float TURRETS_GUN_MIN_DURATION = 1e-6f;
 constexpr float COCKED_VALUE = 0.9999f;
 
 std::int32_t findNode(CTurret* turret, const std::string& name)
@@ -167,7 +167,7 @@ void CTurretsGun::updateAnimation(float dt)
   if (!m_bAnimating)
     return;
   const float t = m_fAnimationClock;
-  if ((t >= d1 && t >= te) || (d1 < MIN_DURATION && d2 < MIN_DURATION))
+  if ((t >= d1 && t >= te) || (d1 < TURRETS_GUN_MIN_DURATION && d2 < TURRETS_GUN_MIN_DURATION))
   {
     m_bAnimating = false;
     return;

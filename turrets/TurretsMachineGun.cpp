@@ -28,7 +28,7 @@ namespace SimulationSystem
 namespace
 {
 constexpr float FIRING_BAND = 0.3f;
-constexpr float IDLE_BAND = 0.1f;
+constexpr float TURRETS_MACHINE_GUN_IDLE_BAND = 0.1f;
 // rand() (0..32767) times this is 0 .. 0.1.
 constexpr float BAND_SPREAD = 3.05185108e-06f;
 constexpr double DEFAULT_ALTITUDE = 100.0;
@@ -616,7 +616,7 @@ void CTurretsMachineGun::publishBand()
   const float q = float(m_pTurret->getWorld()->getCrtRandom().next()) * BAND_SPREAD;
   if (m_fIndicatorHold != 0.0f && band < FIRING_BAND)
     m_pTurret->setCommand(getBandCommand(), FIRING_BAND + q, BAND_FLAGS);
-  else if (m_fIndicatorHold == 0.0f && band > IDLE_BAND)
+  else if (m_fIndicatorHold == 0.0f && band > TURRETS_MACHINE_GUN_IDLE_BAND)
     m_pTurret->setCommand(getBandCommand(), q, BAND_FLAGS);
 }
 

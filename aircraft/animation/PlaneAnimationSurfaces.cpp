@@ -18,10 +18,10 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::getAnimationState";
-constexpr std::uint16_t PLAIN = 0;
-constexpr std::uint16_t STEP_FLAGS = 4;
-constexpr std::uint16_t REPLICATED = 2;
+constexpr const char* ANIMATION_SURFACES_METHOD = "SimulationSystem::CPlane::getAnimationState";
+constexpr std::uint16_t ANIMATION_SURFACES_PLAIN = 0;
+constexpr std::uint16_t ANIMATION_SURFACES_STEP_FLAGS = 4;
+constexpr std::uint16_t ANIMATION_SURFACES_REPLICATED = 2;
 
 // The oil film: its per-step constants assume the fixed 0.02 s world step.
 constexpr std::int32_t ARG_OIL_FILM = 23000;
@@ -53,9 +53,9 @@ constexpr double SIDE_SLIP = 4.0;
 constexpr double SIDE_SCALE = double(0.33333334f);
 constexpr double LATERAL_SCALE = 0.7;
 
-void assertion(int line)
+void surfacesAssertion(int line)
 {
-  TVK::CDebugInfo::errorMessage(2, 1, 1, line, METHOD, "ASSERTE!");
+  TVK::CDebugInfo::errorMessage(2, 1, 1, line, ANIMATION_SURFACES_METHOD, "ASSERTE!");
 }
 
 Vec3f firstAxis(const CPhysicsBody::Mat4d& world)
@@ -89,7 +89,7 @@ void CPlane::oilFilmSources(double& face, double& film) const
     const TVK::COilSystem* oil = engine->getPointerToOilSystem();
     if (!oil)
     {
-      TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, ANIMATION_SURFACES_METHOD,
                                     "Can not get the pointer to the OilSystem of Engine #%i!\n\nAirplane model name: \"%s\"",
                                     k + 1, getModelName());
       continue;
@@ -139,8 +139,8 @@ void CPlane::oilFilmAnimation(CQuickVector<SAnimationVal>& list)
     if (auto* bot = dynamic_cast<CBot*>(pilot->getCrewBody()))
       bot->setExposureLevel(float(face));
   m_dOilFilm = TVK::CMathematics::limitValue(m_dOilFilm + film * FILM_STEP, 1.0);
-  animationArg_push_back(list, ARG_OIL_FILM, float(m_dOilFilm), STEP_FLAGS);
-  animationArg_push_back(list, ARG_OIL_SECOND, 0.0f, STEP_FLAGS);
+  animationArg_push_back(list, ARG_OIL_FILM, float(m_dOilFilm), ANIMATION_SURFACES_STEP_FLAGS);
+  animationArg_push_back(list, ARG_OIL_SECOND, 0.0f, ANIMATION_SURFACES_STEP_FLAGS);
 }
 
 void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
@@ -154,10 +154,10 @@ void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
     double roll = 0.0;
     const std::int32_t item = m_Wheels[k].m_iItem;
     if (item < 1 || unsigned(item) >= m_nItems)
-      assertion(__LINE__);
+      surfacesAssertion(__LINE__);
     else if (TVK::CWheel* wheel = gear ? gear->getPointerToWheelOfItem(item) : nullptr;
              !m_ppItems || !m_ppItems[item] || !wheel)
-      assertion(__LINE__);
+      surfacesAssertion(__LINE__);
     else if (item < MAX_ITEMS && m_abItemExists[item] && wheel->isInContact())
     {
       TVK::STerrainProperties surface;
@@ -181,10 +181,10 @@ void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
   const std::int32_t base = m_contentType == CONTENT_WWI ? ARG_WHEEL_WWI : ARG_WHEEL_WWII;
   std::uint32_t set = 0, clear = 0;
   for (std::uint32_t k = 0; k < wheels; ++k)
-    animationArg_push_back(list, base + std::int32_t(k), float(m_WheelRoll[k]), STEP_FLAGS);
+    animationArg_push_back(list, base + std::int32_t(k), float(m_WheelRoll[k]), ANIMATION_SURFACES_STEP_FLAGS);
   for (int k = 0; k < MAX_WHEELS; ++k)
     (m_WheelRoll[k] > 0.0 ? set : clear) |= WHEEL_BITS[k];
-  setCommandBits(CMD_ENGINE_STATE, set, clear, REPLICATED);
+  setCommandBits(CMD_ENGINE_STATE, set, clear, ANIMATION_SURFACES_REPLICATED);
 }
 
 void CPlane::sidePairAnimation(CQuickVector<SAnimationVal>& list) const
@@ -201,7 +201,7 @@ void CPlane::sidePairAnimation(CQuickVector<SAnimationVal>& list) const
     else if (w < 0.0)
       g = (1.0 + std::max(w, -LATERAL_SCALE)) * g;
   }
-  animationArg_push_back(list, ARG_SIDE[0], float(g), PLAIN);
-  animationArg_push_back(list, ARG_SIDE[1], float(u), PLAIN);
+  animationArg_push_back(list, ARG_SIDE[0], float(g), ANIMATION_SURFACES_PLAIN);
+  animationArg_push_back(list, ARG_SIDE[1], float(u), ANIMATION_SURFACES_PLAIN);
 }
 } // namespace SimulationSystem

@@ -2,6 +2,7 @@
 // into cockpit slots (commands 28000 + group), the smoothed controls and first engine gauges, the
 // engine levers' positions, the clock and the trigger buttons.
 #include "aircraft/object/Plane.h"
+#include "base/InList.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/ControlSystem.h"
 #include "interfaces/flightmodel/DebugInfo.h"
@@ -26,7 +27,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::getAnimationState";
+constexpr const char* COCKPIT_ANIMATION_METHOD = "SimulationSystem::CPlane::getAnimationState";
 constexpr int ASSERT_LEVEL = 2;
 constexpr std::int32_t NO_ARG = -1;
 // An offset that names no draw argument (engine offsets may be negative).
@@ -137,12 +138,6 @@ constexpr SGroupCopy TABLE_F[] = {
   {455, {9171, 9172, 9173, 9174}},       {456, {9175, 9176, 9043, 2364}}, {457, {9182, 9180, 9181, 9183}},
   {459, {9051, 9052, 9053, 9054}},       {460, {9055, 9056, 9057, 9058}}, {461, {9151, 9152, 9153, 9154}},
 };
-
-template <std::size_t N>
-bool listed(const int (&types)[N], int type)
-{
-  return std::find(std::begin(types), std::end(types), type) != std::end(types);
-}
 
 constexpr unsigned slotMask(const std::int32_t (&entries)[4], std::int32_t none)
 {
@@ -425,7 +420,7 @@ void CPlane::cockpitClockAnimation()
   IObjectWorld* world = getWorld();
   if (!world)
   {
-    TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__, METHOD, "ASSERTE!");
+    TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__, COCKPIT_ANIMATION_METHOD, "ASSERTE!");
     return;
   }
   if (world != m_pClockWorld)
@@ -437,7 +432,7 @@ void CPlane::cockpitClockAnimation()
   const CGameMission* mission = host ? host->getMission() : nullptr;
   double m = 0.0, h = 0.0, c = 0.0;
   if (!mission)
-    TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__, METHOD, "ASSERTE!");
+    TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__, COCKPIT_ANIMATION_METHOD, "ASSERTE!");
   else
   {
     m = double(mission->getSecond()) * PER_60;

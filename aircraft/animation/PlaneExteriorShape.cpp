@@ -12,7 +12,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::exteriorShapeAnimation";
+constexpr const char* EXTERIOR_SHAPE_METHOD = "SimulationSystem::CPlane::exteriorShapeAnimation";
 
 constexpr std::int32_t ARG_STATE = 1;
 constexpr float STATE_OUT = 0.999f;
@@ -36,7 +36,7 @@ void CPlane::exteriorShapeAnimation(SAeroplaneFragment& fragment)
 {
   if (!fragment.m_pOutput || !fragment.m_pAeroplane)
   {
-    TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, METHOD, "ASSERTE!");
+    TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, EXTERIOR_SHAPE_METHOD, "ASSERTE!");
     return;
   }
   switch (fragment.m_pAeroplane->getContentType().getContentType())
@@ -48,7 +48,7 @@ void CPlane::exteriorShapeAnimation(SAeroplaneFragment& fragment)
     exteriorShapeAnimation_WW1(fragment);
     break;
   default:
-    TVK::CDebugInfo::errorMessage(9, 1, 1, __LINE__, METHOD, "The content type is not initialized!");
+    TVK::CDebugInfo::errorMessage(9, 1, 1, __LINE__, EXTERIOR_SHAPE_METHOD, "The content type is not initialized!");
     break;
   }
 }

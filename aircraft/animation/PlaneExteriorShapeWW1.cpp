@@ -9,7 +9,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::exteriorShapeAnimation_WW1";
+constexpr const char* EXTERIOR_SHAPE_WW1_METHOD = "SimulationSystem::CPlane::exteriorShapeAnimation_WW1";
 
 using S = CExteriorShape;
 
@@ -164,10 +164,10 @@ void CPlane::exteriorShapeAnimation_WW1(SAeroplaneFragment& fragment)
 {
   if (!fragment.m_pAeroplane)
   {
-    TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, METHOD, "The pointer to the Airplane is NULL!");
+    TVK::CDebugInfo::errorMessage(16, 1, 1, __LINE__, EXTERIOR_SHAPE_WW1_METHOD, "The pointer to the Airplane is NULL!");
     return;
   }
-  const S s(fragment, *fragment.m_pAeroplane, METHOD);
+  const S s(fragment, *fragment.m_pAeroplane, EXTERIOR_SHAPE_WW1_METHOD);
   const std::uint32_t type = fragment.m_uPlaneType;
   s.put(ARG_BODY, 1.0, S::PLAIN);
   engineEffects(s);

@@ -10,7 +10,9 @@
 
 namespace SimulationSystem
 {
-namespace
+// Named, so its helpers hide the WWI shape's helpers of the same names wherever both are compiled
+// together.
+namespace ShapeWW2
 {
 constexpr const char* METHOD = "SimulationSystem::CPlane::exteriorShapeAnimation_WW2";
 
@@ -188,9 +190,8 @@ void sirens(const S& s)
     s.put(ARG_SIRENS + 1 + 2 * i, siren.m_dWail, S::PHASE);
   }
 }
-} // namespace
 
-void CPlane::exteriorShapeAnimation_WW2(SAeroplaneFragment& fragment)
+void animate(SAeroplaneFragment& fragment)
 {
   if (!fragment.m_pAeroplane)
   {
@@ -217,5 +218,11 @@ void CPlane::exteriorShapeAnimation_WW2(SAeroplaneFragment& fragment)
   crew(s);
   sirens(s);
   s.overrides();
+}
+} // namespace ShapeWW2
+
+void CPlane::exteriorShapeAnimation_WW2(SAeroplaneFragment& fragment)
+{
+  ShapeWW2::animate(fragment);
 }
 } // namespace SimulationSystem

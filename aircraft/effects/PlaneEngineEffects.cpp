@@ -22,7 +22,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::enginesEffects";
+constexpr const char* ENGINE_EFFECTS_METHOD = "SimulationSystem::CPlane::enginesEffects";
 constexpr const char* FIRE_OFF_METHOD = "SimulationSystem::CPlane::calcFireOffRate";
 constexpr const char* SMOKE_METHOD = "SimulationSystem::CPlane::engineSmokeSimulation";
 constexpr std::int32_t CMD_ENGINE_EFFECTS = 2002;
@@ -37,7 +37,7 @@ constexpr int HEAVY_BIT = 3;
 constexpr int LIGHT_BIT = 9;
 constexpr int FIRE_BIT = 12;
 constexpr int EFFECT_ENGINES = 3;
-constexpr int WWI_CONTENT = 2;
+constexpr int ENGINE_EFFECTS_WWI_CONTENT = 2;
 constexpr double AIRBORNE_TIME = 3.0;
 constexpr double FILTER_RATE = 0.3;
 constexpr double HEAVY_SMOKE = 0.5;
@@ -56,14 +56,14 @@ void CPlane::enginesEffects(double dt)
 {
   if (m_contentType == 0)
   {
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_9, 1, 1, __LINE__, METHOD, "The content type is not initialized!");
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_9, 1, 1, __LINE__, ENGINE_EFFECTS_METHOD, "The content type is not initialized!");
     return;
   }
   m_Effects.m_bEngineFire = false;
   if (m_bWrecked || !m_pAeroplane)
     return;
   const bool airborne = m_pAeroplane->getInFlightTimer() > AIRBORNE_TIME;
-  const bool wwi = m_contentType == WWI_CONTENT;
+  const bool wwi = m_contentType == ENGINE_EFFECTS_WWI_CONTENT;
   // Per pass: the engines' true airspeeds and the fire-off rate, each once when first needed.
   double tas[MAX_ENGINES] = {}, wind[MAX_ENGINES] = {};
   bool known[MAX_ENGINES] = {};
@@ -125,7 +125,7 @@ void CPlane::enginesEffects(double dt)
       }
       else if (i == EFFECT_ENGINES)
       {
-        TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD, "Only max 3 engines are supported here!");
+        TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, ENGINE_EFFECTS_METHOD, "Only max 3 engines are supported here!");
         setCommandByte(CMD_SMOKE, i, float(smokeByte), BYTE_FLAGS);
       }
     }
@@ -152,7 +152,7 @@ void CPlane::enginesEffects(double dt)
     if (i < EFFECT_ENGINES)
       (shown.m_dFireLevel > 0.0 ? set : clear) |= 1u << (FIRE_BIT + i);
     else if (i == EFFECT_ENGINES)
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD, "Only max 3 engines are supported here!");
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, ENGINE_EFFECTS_METHOD, "Only max 3 engines are supported here!");
     if (i <= EFFECT_ENGINES)
       setCommandByte(CMD_FIRE, i, float(e), BYTE_FLAGS);
   }
@@ -179,14 +179,14 @@ void CPlane::radiatorEffects(bool airborne, bool oil, double dt)
     const int engineId = radiator.nEngineID;
     if (engineId < 1 || engineId > m_nEngines || engineId > MAX_ENGINES)
     {
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, ENGINE_EFFECTS_METHOD,
                                     "nEngineID for %s radiator %i is out of range: [1...%i]!\nnEngineID = %i", kind, r + 1,
                                     m_nEngines, engineId);
       continue;
     }
     if (radiator.nItem < 0 || radiator.nItem >= int(m_nItems))
     {
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, ENGINE_EFFECTS_METHOD,
                                     "nItem index for %s radiator %i is out of range: [0...%i]!\niItem = %i", kind, r + 1,
                                     int(m_nItems) - 1, radiator.nItem);
       continue;
@@ -265,7 +265,7 @@ double CPlane::calcFireOffRate() const
   double alpha = 0.0, beta = 0.0;
   m_pAeroplane->calcAnglesOfAttackAndSlipInCoG(alpha, beta, false);
   const double slip = std::abs(beta / TVK::g_DegToRad);
-  return slip / (m_contentType == WWI_CONTENT ? 10.0 : 3.0) * (cas - low) / (high - low);
+  return slip / (m_contentType == ENGINE_EFFECTS_WWI_CONTENT ? 10.0 : 3.0) * (cas - low) / (high - low);
 }
 
 std::int32_t CPlane::engineSmokeSimulation(bool airborne, double tas, double wind, double intensity, double& value,

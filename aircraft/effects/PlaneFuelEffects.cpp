@@ -24,18 +24,18 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::fuelSystemEffects";
+constexpr const char* FUEL_EFFECTS_METHOD = "SimulationSystem::CPlane::fuelSystemEffects";
 constexpr const char* OLD_METHOD = "SimulationSystem::CPlane::oldFuelSystemEffects";
 constexpr const char* NEW_METHOD = "SimulationSystem::CPlane::newFuelSystemEffects";
 constexpr const char* EXPLOSIONS_METHOD = "SimulationSystem::CPlane::checkFuelTanksExplosions";
 constexpr std::int32_t CMD_FUEL_EFFECTS = 2004;
 constexpr std::int32_t CMD_FIRE_BYTES = 2031;
 constexpr std::int32_t CMD_LEAK_BYTES = 2033;
-constexpr std::uint16_t EFFECT_FLAGS = 2;
-constexpr std::uint16_t BYTE_FLAGS = 4;
-constexpr int FIRE_BIT = 8;
+constexpr std::uint16_t FUEL_EFFECTS_EFFECT_FLAGS = 2;
+constexpr std::uint16_t FUEL_EFFECTS_BYTE_FLAGS = 4;
+constexpr int FUEL_EFFECTS_FIRE_BIT = 8;
 constexpr int MAX_EFFECTS = 8;
-constexpr double AIRBORNE_TIME = 3.0;
+constexpr double FUEL_EFFECTS_AIRBORNE_TIME = 3.0;
 constexpr double VISIBLE = 0.01;
 constexpr double FIRE_GROWTH = 0.099;
 constexpr double FIRE_IN_WATER = -0.495;
@@ -43,9 +43,9 @@ constexpr double FIRE_DESTROYED = -3.3;
 constexpr double KNOCK_DOWN_TIME = 30.0;
 constexpr double FUEL_SCALE = 0.02;
 constexpr double FUEL_BURN = 5.0;
-constexpr double HOLE_LEAK = 0.2;
+constexpr double FUEL_EFFECTS_HOLE_LEAK = 0.2;
 constexpr double LEAK_RATE = 0.2;
-constexpr double FIRE_SWITCH_TAS = 10.0;
+constexpr double FUEL_EFFECTS_FIRE_SWITCH_TAS = 10.0;
 constexpr double LEAK_SWITCH_TAS = 20.0;
 constexpr double LEAK_FADE_TIME = 3.0;
 constexpr double PILOT_HEALTH_TIME = 60.0;
@@ -68,7 +68,7 @@ void CPlane::fuelSystemEffects(double dt)
     else if (m_pAeroplane->getPointerToFuelSystem())
       oldFuelSystemEffects(dt);
     else
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, FUEL_EFFECTS_METHOD,
                                     "The pointer to the Fuel System is NULL!\n\nAirplane model name: \"%s\"", getModelName());
   }
   m_Effects.m_dFuelFireDuration = m_Effects.m_bFuelFire && !m_bWrecked ? m_Effects.m_dFuelFireDuration + dt : 0.0;
@@ -101,7 +101,7 @@ void CPlane::fuelSystemEffects(double dt)
 void CPlane::oldFuelSystemEffects(double dt)
 {
   TVK::CFuelSystem* fuel = m_pAeroplane->getPointerToFuelSystem();
-  const bool airborne = m_pAeroplane->getInFlightTimer() > AIRBORNE_TIME;
+  const bool airborne = m_pAeroplane->getInFlightTimer() > FUEL_EFFECTS_AIRBORNE_TIME;
   const double fraction = std::min(fuel->getFuel() * FUEL_SCALE, 1.0);
   // Once per pass, when first needed.
   double knockDown = -1.0, factor = -1.0, tas = -1.0;
@@ -159,19 +159,19 @@ void CPlane::oldFuelSystemEffects(double dt)
       item->getDamageModel().setFire(destroyed ? 0.0 : intensity);
       if (!destroyed)
         fuel->setFuel(std::max(fuel->getFuel() - dt * intensity * FUEL_BURN, 0.0), true);
-      FX_animation(airborne, FIRE_SWITCH_TAS, trueAirspeed(), intensity, shown.m_dFire);
+      FX_animation(airborne, FUEL_EFFECTS_FIRE_SWITCH_TAS, trueAirspeed(), intensity, shown.m_dFire);
     }
     else
       shown.m_dFire = 0.0;
     m_Effects.m_TankFire[d] = intensity;
-    (intensity > 0.0 ? set : clear) |= 1u << (FIRE_BIT + d);
-    setCommandByte(CMD_FIRE_BYTES + d / 4, d % 4, float(intensity), BYTE_FLAGS);
+    (intensity > 0.0 ? set : clear) |= 1u << (FUEL_EFFECTS_FIRE_BIT + d);
+    setCommandByte(CMD_FIRE_BYTES + d / 4, d % 4, float(intensity), FUEL_EFFECTS_BYTE_FLAGS);
     double u = 0.0;
     if (!destroyed)
     {
       if (factor < 0.0)
         factor = getFireDurationFactor();
-      u = std::min(slot.m_iHoles * HOLE_LEAK, 1.0) * fraction * factor;
+      u = std::min(slot.m_iHoles * FUEL_EFFECTS_HOLE_LEAK, 1.0) * fraction * factor;
       if (u > VISIBLE)
         m_Effects.m_bFuelLeak = true;
       else
@@ -184,10 +184,10 @@ void CPlane::oldFuelSystemEffects(double dt)
     else
       shown.m_dLeak = 0.0;
     (u > VISIBLE ? set : clear) |= 1u << d;
-    setCommandByte(CMD_LEAK_BYTES + d / 4, d % 4, float(u), BYTE_FLAGS);
+    setCommandByte(CMD_LEAK_BYTES + d / 4, d % 4, float(u), FUEL_EFFECTS_BYTE_FLAGS);
   }
   if (set || clear)
-    setCommandBits(CMD_FUEL_EFFECTS, set, clear, EFFECT_FLAGS);
+    setCommandBits(CMD_FUEL_EFFECTS, set, clear, FUEL_EFFECTS_EFFECT_FLAGS);
 }
 
 // The airflow's knock-down rate of a tank fire from the equivalent airspeed and the sideslip.
@@ -210,7 +210,7 @@ void CPlane::newFuelSystemEffects()
 {
   TVK::CPipelineSystem* pipeline = m_pAeroplane->getPointerToPipelineFuelSystem();
   const double fade = std::min(m_Effects.m_dFireOnBoardDuration / LEAK_FADE_TIME, 1.0);
-  const bool airborne = m_pAeroplane->getInFlightTimer() > AIRBORNE_TIME;
+  const bool airborne = m_pAeroplane->getInFlightTimer() > FUEL_EFFECTS_AIRBORNE_TIME;
   double tas = -1.0;
   std::uint32_t set = 0, clear = 0;
   const std::vector<TVK::SPipelineVFX>& list = pipeline->getVFX();
@@ -235,7 +235,7 @@ void CPlane::newFuelSystemEffects()
             tas = 0.0;
             calcTrueAirSpeedAndWindComponent(centre, tas, wind);
           }
-          FX_animation(leak ? false : airborne, leak ? LEAK_SWITCH_TAS : FIRE_SWITCH_TAS, tas, intensity, value);
+          FX_animation(leak ? false : airborne, leak ? LEAK_SWITCH_TAS : FUEL_EFFECTS_FIRE_SWITCH_TAS, tas, intensity, value);
         }
       }
       else
@@ -253,11 +253,11 @@ void CPlane::newFuelSystemEffects()
                                       "Only maximum %i effects are supported here!", MAX_EFFECTS);
         continue;
       }
-      (intensity >= VISIBLE ? set : clear) |= 1u << (leak ? t : FIRE_BIT + t);
-      setCommandByte((leak ? CMD_LEAK_BYTES : CMD_FIRE_BYTES) + t / 4, t % 4, float(value), BYTE_FLAGS);
+      (intensity >= VISIBLE ? set : clear) |= 1u << (leak ? t : FUEL_EFFECTS_FIRE_BIT + t);
+      setCommandByte((leak ? CMD_LEAK_BYTES : CMD_FIRE_BYTES) + t / 4, t % 4, float(value), FUEL_EFFECTS_BYTE_FLAGS);
     }
   if (set || clear)
-    setCommandBits(CMD_FUEL_EFFECTS, set, clear, EFFECT_FLAGS);
+    setCommandBits(CMD_FUEL_EFFECTS, set, clear, FUEL_EFFECTS_EFFECT_FLAGS);
 }
 
 void CPlane::updateFireConsequences(double dt)

@@ -26,14 +26,14 @@ constexpr const char* TRAIL_METHOD = "SimulationSystem::CPlane::setGroundTrail";
 constexpr const char* GROUND_TRAIL_SCRIPT = "LuaScripts\\WorldObjects\\Trash\\PlaneTrailedFuselage.txt";
 constexpr int CONTRAIL = 1;
 constexpr std::uint16_t CONTRAIL_KIND = 57100;
-constexpr double KMH = 3.6;
+constexpr double TRAIL_EFFECTS_KMH = 3.6;
 constexpr double CONTRAIL_SPEED_KMH = 20.0;
 constexpr double CONTRAIL_SPEED_SCALE = 0.0030303030303030303;
 // Contrails form below −30 °C and are full at −40 °C.
 constexpr double CONTRAIL_CELSIUS = -30.0;
 constexpr double CONTRAIL_CELSIUS_SCALE = 0.1;
 constexpr double PISTON_TAIL = 2.0;
-constexpr double TRAIL_LAG = 0.1;
+constexpr double TRAIL_EFFECTS_TRAIL_LAG = 0.1;
 constexpr double PISTON_AIR[2] = {0.1, 1.2};
 constexpr double JET_AIR[2] = {2.0, 20.0};
 constexpr double CONTRAIL_RATE = 1.0;
@@ -75,7 +75,7 @@ void CPlane::setEnginesCondensationTrailsData(double dt)
       calcPosition_wcsByPosition_ocs(point, trail->m_Position);
       const float lag[3] = {wind.x, wind.y, wind.z};
       for (int c = 0; c < 3; ++c)
-        trail->m_Position[c] -= TRAIL_LAG * lag[c];
+        trail->m_Position[c] -= TRAIL_EFFECTS_TRAIL_LAG * lag[c];
     }
   const double factor = contrailFactor(dt);
   for (int j = 0; j < int(MAX_ENGINES); ++j)
@@ -128,7 +128,7 @@ double CPlane::contrailFactor(double dt)
 {
   if (m_Net.m_bHidden)
     return 0.0;
-  double c = std::min((double(getTAS()) * KMH - CONTRAIL_SPEED_KMH) * CONTRAIL_SPEED_SCALE, 1.0);
+  double c = std::min((double(getTAS()) * TRAIL_EFFECTS_KMH - CONTRAIL_SPEED_KMH) * CONTRAIL_SPEED_SCALE, 1.0);
   if (c <= 0.0)
     return 0.0;
   if (!m_pAtmosphere)
@@ -162,7 +162,7 @@ void CPlane::setGroundTrail(double dt)
                                  double(velocity.z) * velocity.z);
   if (!isNetworkReplica() && m_pAeroplane)
   {
-    const double k = std::min(speed * KMH, TRAIL_FULL_KMH);
+    const double k = std::min(speed * TRAIL_EFFECTS_KMH, TRAIL_FULL_KMH);
     const double f = k > TRAIL_START_KMH ? (k - TRAIL_START_KMH) * TRAIL_SPEED_SCALE : 0.0;
     const double n = f * std::clamp(m_pAeroplane->getBodyGroundReactionNormailzed(), 0.0, TRAIL_REACTION) / TRAIL_REACTION;
     if (!(n > 0.0))

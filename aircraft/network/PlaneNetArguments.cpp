@@ -36,9 +36,9 @@ static_assert(DAMAGE_END <= ACCESS_DOOR_FIRST, "the damage arguments come before
 constexpr int WHEEL_ROLL_BIT = 1;
 constexpr int SPRAY_BIT = 5;
 constexpr int TRAIL_BIT = 8;
-constexpr int CANOPY_OPEN_BIT = 9;
-constexpr int CANOPY_CLOSED_BIT = 10;
-constexpr int BLINKER_BIT = 15;
+constexpr int NET_ARGUMENTS_CANOPY_OPEN_BIT = 9;
+constexpr int NET_ARGUMENTS_CANOPY_CLOSED_BIT = 10;
+constexpr int NET_ARGUMENTS_BLINKER_BIT = 15;
 constexpr int CANOPY_PARTS = 100;
 constexpr int GEAR_FLOOR_TYPES[2] = {52, 62};
 constexpr int WWI_SPLIT_GEAR_TYPE = 83;
@@ -50,7 +50,7 @@ constexpr float SIDE_ROLL_SHARE = 0.7f;
 // The reciprocal of the fixed step in single precision.
 constexpr double INVERSE_STEP = 50.00000111758712;
 constexpr int WWII_CONTENT = 1;
-constexpr int WWI_CONTENT = 2;
+constexpr int NET_ARGUMENTS_WWI_CONTENT = 2;
 
 using CArgs = CPhysicsBody::CCommandMap;
 
@@ -247,7 +247,7 @@ void CPlane::receiveNetArguments(CCommandMap& arguments)
 {
   if (!isNetworkReplica())
     return;
-  m_bBlinker = netBit(netBits(NET_CMD_STATE), BLINKER_BIT);
+  m_bBlinker = netBit(netBits(NET_CMD_STATE), NET_ARGUMENTS_BLINKER_BIT);
   CControlled::receiveNetArguments(arguments);
   CTacticalCodeAnimator::updateFromCommands(arguments);
   if (!isNetworkActive() || !m_Net.m_bGunsInitialised || !m_pAeroplane)
@@ -334,7 +334,7 @@ void CPlane::netLatchedArguments(CCommandMap& arguments)
   static constexpr std::int32_t RANGE_ARGS[3] = {12600, 12620, 12860};
   static constexpr std::int32_t WWI_RANGE_ARG = 12810;
   double* caches = m_fragmentState.m_ArgCaches;
-  const bool wwi = m_contentType == WWI_CONTENT;
+  const bool wwi = m_contentType == NET_ARGUMENTS_WWI_CONTENT;
   for (int r = 0; r < 3; ++r)
   {
     const std::uint32_t word = netBits(NET_CMD_RANGES + r);
@@ -379,7 +379,7 @@ void CPlane::setGearAnimation(CCommandMap& arguments)
     }
     CPlane::writeNetArgument(arguments, NET_ARG_GEAR + 10 * l, float(fraction), FLAG_SMOOTH);
     std::int32_t rollId = 13400 + 10 * l;
-    if (m_contentType == WWI_CONTENT)
+    if (m_contentType == NET_ARGUMENTS_WWI_CONTENT)
       rollId = m_planeType == WWI_SPLIT_GEAR_TYPE ? (l < 2 ? 13400 + 11 * l : 13420 + 11 * l) : 13400 + l;
     CPlane::writeNetArgument(arguments, rollId, float(wheel.m_dPhase), FLAG_CYCLIC);
   }
@@ -390,9 +390,9 @@ void CPlane::netCanopy(CCommandMap& arguments)
   static constexpr int CANOPY_CACHE = SAeroplaneFragment::CACHES - SAeroplaneFragment::CACHE_PARTS;
   const std::uint32_t state = netBits(NET_CMD_STATE);
   float value = 0.0f;
-  if (netBit(state, CANOPY_CLOSED_BIT))
+  if (netBit(state, NET_ARGUMENTS_CANOPY_CLOSED_BIT))
     value = 0.0f;
-  else if (netBit(state, CANOPY_OPEN_BIT))
+  else if (netBit(state, NET_ARGUMENTS_CANOPY_OPEN_BIT))
     value = 1.0f;
   else
     return;
@@ -415,14 +415,14 @@ void CPlane::netBombDoorsAndIgnoreFlag(CCommandMap& arguments)
   bool nose = false;
   for (int j = 0; j < 4; ++j)
     nose = nose || m_fragmentState.m_ArgCaches[j] > -0.5;
-  if (nose && hasDamageGroupArgument(arguments, m_contentType == WWI_CONTENT))
+  if (nose && hasDamageGroupArgument(arguments, m_contentType == NET_ARGUMENTS_WWI_CONTENT))
     m_Net.m_IgnoreStage = 1;
 }
 
 void CPlane::netWheelRollAndSpray(CCommandMap& arguments)
 {
   const std::uint32_t state = netBits(NET_CMD_STATE);
-  const std::int32_t roll = m_contentType == WWI_CONTENT ? NET_ARG_WHEEL_ROLL_WWI : NET_ARG_WHEEL_ROLL_WWII;
+  const std::int32_t roll = m_contentType == NET_ARGUMENTS_WWI_CONTENT ? NET_ARG_WHEEL_ROLL_WWI : NET_ARG_WHEEL_ROLL_WWII;
   const int wheels = int(std::min<std::uint32_t>(m_nWheels, MAX_WHEELS));
   for (int k = 0; k < wheels; ++k)
     applyNetArgumentFlag(arguments, roll + k, netBit(state, WHEEL_ROLL_BIT + k), WHEEL_ROLL_FLOOR);

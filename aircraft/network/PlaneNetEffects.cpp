@@ -16,35 +16,35 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::receiveNetArguments";
-constexpr std::uint16_t FLAG_CYCLIC = 0x80;
-constexpr std::uint16_t FLAG_LOCAL = 0x200;
-constexpr double FILTER_RATE = 0.3;
-constexpr double LEAK_FADE_TIME = 3.0;
-constexpr double VISIBLE = 0.01;
-constexpr double FIRE_SWITCH_TAS = 10.0;
-constexpr double LEAK_SWITCH_TAS = 20.0;
-constexpr double HEAVY_START = 0.51;
+constexpr const char* NET_EFFECTS_METHOD = "SimulationSystem::CPlane::receiveNetArguments";
+constexpr std::uint16_t NET_EFFECTS_FLAG_CYCLIC = 0x80;
+constexpr std::uint16_t NET_EFFECTS_FLAG_LOCAL = 0x200;
+constexpr double NET_EFFECTS_FILTER_RATE = 0.3;
+constexpr double NET_EFFECTS_LEAK_FADE_TIME = 3.0;
+constexpr double NET_EFFECTS_VISIBLE = 0.01;
+constexpr double NET_EFFECTS_FIRE_SWITCH_TAS = 10.0;
+constexpr double NET_EFFECTS_LEAK_SWITCH_TAS = 20.0;
+constexpr double NET_EFFECTS_HEAVY_START = 0.51;
 // The owner's heavy-smoke growth of one fixed step, in single precision.
 constexpr double HEAVY_STEP = 0.0032666665936509766;
-constexpr int MAX_EFFECTS = 8;
-constexpr int EFFECT_ENGINES = 3;
-constexpr int FIRE_BIT = 8;
-constexpr int HEAVY_BIT = 3;
+constexpr int NET_EFFECTS_MAX_EFFECTS = 8;
+constexpr int NET_EFFECTS_EFFECT_ENGINES = 3;
+constexpr int NET_EFFECTS_FIRE_BIT = 8;
+constexpr int NET_EFFECTS_HEAVY_BIT = 3;
 constexpr int SMOKE_BIT = 9;
 constexpr int ENGINE_FIRE_BIT = 12;
 constexpr int SIREN_BIT = 11;
 constexpr std::int32_t ARG_SIREN_PHASE = 20001;
 constexpr std::int32_t ARG_SIREN_WAIL = 20002;
-constexpr double SIREN_WAIL_PERIOD = 1.0 / 35.0;
-constexpr double SIREN_LEVEL_RATE = 130.0;
+constexpr double NET_EFFECTS_SIREN_WAIL_PERIOD = 1.0 / 35.0;
+constexpr double NET_EFFECTS_SIREN_LEVEL_RATE = 130.0;
 constexpr double SIREN_WAIL = 0.5;
 constexpr std::int32_t ARG_ENGINE_FIRE[2] = {50300, 45300};
 constexpr std::int32_t ARG_WWI_SMOKE = 47000;
-constexpr std::int32_t ARG_ENGINE_PHASE = 14131;
-constexpr std::int32_t ARG_ENGINE_LOAD = 14136;
-constexpr std::int32_t ENGINE_STRIDE = 100;
-constexpr int WWI_CONTENT = 2;
+constexpr std::int32_t NET_EFFECTS_ARG_ENGINE_PHASE = 14131;
+constexpr std::int32_t NET_EFFECTS_ARG_ENGINE_LOAD = 14136;
+constexpr std::int32_t NET_EFFECTS_ENGINE_STRIDE = 100;
+constexpr int NET_EFFECTS_WWI_CONTENT = 2;
 
 float byteOf(std::uint32_t word, int index)
 {
@@ -60,7 +60,7 @@ float slotByte(const std::uint32_t packs[2], int slot)
 // The common filter of every effect: 0.3 a second toward its target.
 void follow(double& filtered, double target)
 {
-  TVK::CLinearFilter::linearIncrement(filtered, target, FILTER_RATE, WORLD_STEP_LENGTH, false);
+  TVK::CLinearFilter::linearIncrement(filtered, target, NET_EFFECTS_FILTER_RATE, WORLD_STEP_LENGTH, false);
 }
 } // namespace
 
@@ -104,7 +104,7 @@ double CPlane::netEngineTas(SNetEffectsPass& pass, int engine, double* wind) con
 double CPlane::netLeakFactor(SNetEffectsPass& pass) const
 {
   if (pass.m_dLeakFactor < 0.0)
-    pass.m_dLeakFactor = 1.0 - TVK::CMathematics::limitValue(m_Net.m_dFireTimer / LEAK_FADE_TIME, 1.0);
+    pass.m_dLeakFactor = 1.0 - TVK::CMathematics::limitValue(m_Net.m_dFireTimer / NET_EFFECTS_LEAK_FADE_TIME, 1.0);
   return pass.m_dLeakFactor;
 }
 
@@ -144,13 +144,13 @@ void CPlane::netSirens(CCommandMap& arguments)
         siren.m_dPhase += speed / (blades * TVK::g_RotationSpeedToRPM * 2.0 * TVK::g_Pi) * WORLD_STEP_LENGTH;
         siren.m_dPhase -= std::floor(siren.m_dPhase);
       }
-      siren.m_dTimer = std::fmod(siren.m_dTimer + WORLD_STEP_LENGTH, SIREN_WAIL_PERIOD);
+      siren.m_dTimer = std::fmod(siren.m_dTimer + WORLD_STEP_LENGTH, NET_EFFECTS_SIREN_WAIL_PERIOD);
       const double lower = impeller->getLowerThreshold();
       const double upper = impeller->getUpperThreshold();
       const bool wails =
-        speed > lower && (speed >= upper || SIREN_WAIL_PERIOD / (upper - lower) * (speed - lower) > siren.m_dTimer);
+        speed > lower && (speed >= upper || NET_EFFECTS_SIREN_WAIL_PERIOD / (upper - lower) * (speed - lower) > siren.m_dTimer);
       siren.m_dWail = wails ? SIREN_WAIL : 0.0;
-      siren.m_dLevel = std::clamp(speed / TVK::g_RotationSpeedToRPM / SIREN_LEVEL_RATE, 0.0, 1.0);
+      siren.m_dLevel = std::clamp(speed / TVK::g_RotationSpeedToRPM / NET_EFFECTS_SIREN_LEVEL_RATE, 0.0, 1.0);
     }
     else
       siren.m_dWail = siren.m_dLevel = 0.0;
@@ -194,21 +194,21 @@ void CPlane::netPipelineEffects(CCommandMap& arguments, SNetEffectsPass& pass, b
     if (effect.m_iKind != kind)
       continue;
     const int t = effect.m_iOrdinal;
-    if (t < 0 || t >= MAX_EFFECTS)
+    if (t < 0 || t >= NET_EFFECTS_MAX_EFFECTS)
     {
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
-                                    "Only maximum %i effects are supported here!", MAX_EFFECTS);
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, NET_EFFECTS_METHOD,
+                                    "Only maximum %i effects are supported here!", NET_EFFECTS_MAX_EFFECTS);
       continue;
     }
-    const bool flag = netBit(bits, fire ? FIRE_BIT + t : t);
+    const bool flag = netBit(bits, fire ? NET_EFFECTS_FIRE_BIT + t : t);
     double target = 0.0;
     if (flag)
     {
       const std::int32_t first = fire ? NET_CMD_FUEL_FIRES : NET_CMD_FUEL_LEAKS;
       const std::uint32_t packs[2] = {netBits(first), netBits(first + 1)};
       const double received = slotByte(packs, t);
-      target = fire ? std::max(received, VISIBLE) : std::max(received, VISIBLE) * netLeakFactor(pass);
-      if (target < VISIBLE)
+      target = fire ? std::max(received, NET_EFFECTS_VISIBLE) : std::max(received, NET_EFFECTS_VISIBLE) * netLeakFactor(pass);
+      if (target < NET_EFFECTS_VISIBLE)
         target = 0.0;
       (fire ? m_Net.m_bFuelFire : m_Net.m_bFuelLeak) = true;
     }
@@ -217,10 +217,10 @@ void CPlane::netPipelineEffects(CCommandMap& arguments, SNetEffectsPass& pass, b
     follow(filtered, target);
     output = 0.0;
     if (flag || filtered > 0.0)
-      FX_animation(fire && pass.m_bAirborne, fire ? FIRE_SWITCH_TAS : LEAK_SWITCH_TAS, netEffectsTas(pass), filtered,
+      FX_animation(fire && pass.m_bAirborne, fire ? NET_EFFECTS_FIRE_SWITCH_TAS : NET_EFFECTS_LEAK_SWITCH_TAS, netEffectsTas(pass), filtered,
                    output);
     m_fragmentState.m_PipelineEffects[id] = output;
-    CPlane::writeNetArgument(arguments, id, float(output), FLAG_LOCAL);
+    CPlane::writeNetArgument(arguments, id, float(output), NET_EFFECTS_FLAG_LOCAL);
   }
 }
 
@@ -237,7 +237,7 @@ void CPlane::netTankEffects(CCommandMap& arguments, SNetEffectsPass& pass, bool 
     const int part = m_ClassicTanks[r].m_iPart;
     if (part < 0 || part >= int(m_nItems) || part >= MAX_ITEMS)
     {
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, NET_EFFECTS_METHOD,
                                     "nItem index for fuel tank %i is out of range: [0...%i]!\niItem = %i", r + 1,
                                     int(m_nItems) - 1, part);
       continue;
@@ -251,7 +251,7 @@ void CPlane::netTankEffects(CCommandMap& arguments, SNetEffectsPass& pass, bool 
       if (output == 0.0)
         continue;
     }
-    else if ((flag = netBit(bits, fire ? FIRE_BIT + r : r)))
+    else if ((flag = netBit(bits, fire ? NET_EFFECTS_FIRE_BIT + r : r)))
     {
       const std::int32_t first = fire ? NET_CMD_FUEL_FIRES : NET_CMD_FUEL_LEAKS;
       const std::uint32_t packs[2] = {netBits(first), netBits(first + 1)};
@@ -262,9 +262,9 @@ void CPlane::netTankEffects(CCommandMap& arguments, SNetEffectsPass& pass, bool 
     follow(filtered, target);
     output = 0.0;
     if (flag || filtered > 0.0)
-      FX_animation(fire && pass.m_bAirborne, fire ? FIRE_SWITCH_TAS : LEAK_SWITCH_TAS, netEffectsTas(pass), filtered,
+      FX_animation(fire && pass.m_bAirborne, fire ? NET_EFFECTS_FIRE_SWITCH_TAS : NET_EFFECTS_LEAK_SWITCH_TAS, netEffectsTas(pass), filtered,
                    output);
-    CPlane::writeNetArgument(arguments, id, float(output), FLAG_LOCAL);
+    CPlane::writeNetArgument(arguments, id, float(output), NET_EFFECTS_FLAG_LOCAL);
   }
 }
 
@@ -272,8 +272,8 @@ void CPlane::netEngineFires(CCommandMap& arguments, SNetEffectsPass& pass)
 {
   const std::uint32_t bits = netBits(NET_CMD_ENGINES);
   const std::uint32_t bytes = netBits(NET_CMD_FIRE);
-  const std::int32_t first = ARG_ENGINE_FIRE[m_contentType == WWI_CONTENT];
-  for (int e = 0; e < std::min(m_nEngines, EFFECT_ENGINES); ++e)
+  const std::int32_t first = ARG_ENGINE_FIRE[m_contentType == NET_EFFECTS_WWI_CONTENT];
+  for (int e = 0; e < std::min(m_nEngines, NET_EFFECTS_EFFECT_ENGINES); ++e)
   {
     SAeroplaneFragment::SEngine& shown = m_fragmentState.m_Engines[e];
     bool flag = false;
@@ -291,8 +291,8 @@ void CPlane::netEngineFires(CCommandMap& arguments, SNetEffectsPass& pass)
     follow(shown.m_dFireLevel, target);
     shown.m_dFire = 0.0;
     if (flag || shown.m_dFireLevel > 0.0)
-      FX_animation(pass.m_bAirborne, FIRE_SWITCH_TAS, netEngineTas(pass, e, nullptr), shown.m_dFireLevel, shown.m_dFire);
-    CPlane::writeNetArgument(arguments, first + e, float(shown.m_dFire), FLAG_LOCAL);
+      FX_animation(pass.m_bAirborne, NET_EFFECTS_FIRE_SWITCH_TAS, netEngineTas(pass, e, nullptr), shown.m_dFireLevel, shown.m_dFire);
+    CPlane::writeNetArgument(arguments, first + e, float(shown.m_dFire), NET_EFFECTS_FLAG_LOCAL);
   }
 }
 
@@ -300,25 +300,25 @@ void CPlane::netEngineSmoke(CCommandMap& arguments, SNetEffectsPass& pass)
 {
   const std::uint32_t bits = netBits(NET_CMD_ENGINES);
   const std::uint32_t bytes = netBits(NET_CMD_SMOKE);
-  const bool wwi = m_contentType == WWI_CONTENT;
-  for (int e = 0; e < std::min(m_nEngines, EFFECT_ENGINES); ++e)
+  const bool wwi = m_contentType == NET_EFFECTS_WWI_CONTENT;
+  for (int e = 0; e < std::min(m_nEngines, NET_EFFECTS_EFFECT_ENGINES); ++e)
   {
     SAeroplaneFragment::SEngine& shown = m_fragmentState.m_Engines[e];
     const bool exists = m_Engines[e].m_pEngine != nullptr;
     if (wwi)
     {
       const bool running = exists && m_Net.m_Engines[e].m_bRunning;
-      follow(shown.m_dSmokeTarget, running ? std::max<double>(byteOf(bytes, e), VISIBLE) : 0.0);
+      follow(shown.m_dSmokeTarget, running ? std::max<double>(byteOf(bytes, e), NET_EFFECTS_VISIBLE) : 0.0);
       shown.m_dSmoke = shown.m_dSmokeTarget;
       for (std::int32_t id : {ARG_WWI_SMOKE + 2 * e, ARG_WWI_SMOKE + 1 + 2 * e})
-        CPlane::writeNetArgument(arguments, id, float(shown.m_dSmoke), FLAG_LOCAL);
+        CPlane::writeNetArgument(arguments, id, float(shown.m_dSmoke), NET_EFFECTS_FLAG_LOCAL);
       continue;
     }
-    if (exists && netBit(bits, HEAVY_BIT + e))
+    if (exists && netBit(bits, NET_EFFECTS_HEAVY_BIT + e))
     {
       // The filter starts again from 0 once the heavy smoke ends.
       shown.m_dSmokeTarget = 0.0;
-      shown.m_dSmoke = shown.m_dSmoke < HEAVY_START ? HEAVY_START : std::min(shown.m_dSmoke + HEAVY_STEP, 1.0);
+      shown.m_dSmoke = shown.m_dSmoke < NET_EFFECTS_HEAVY_START ? NET_EFFECTS_HEAVY_START : std::min(shown.m_dSmoke + HEAVY_STEP, 1.0);
     }
     else
     {
@@ -334,7 +334,7 @@ void CPlane::netEngineSmoke(CCommandMap& arguments, SNetEffectsPass& pass)
         shown.m_dSmoke = 0.0;
     }
     for (std::int32_t id : {57000 + 2 * e, 57010 + 2 * e, 57001 + 2 * e, 57011 + 2 * e, 57050 + e, 57060 + e})
-      CPlane::writeNetArgument(arguments, id, float(shown.m_dSmoke), FLAG_LOCAL);
+      CPlane::writeNetArgument(arguments, id, float(shown.m_dSmoke), NET_EFFECTS_FLAG_LOCAL);
   }
 }
 
@@ -353,14 +353,14 @@ void CPlane::netRadiators(CCommandMap& arguments, SNetEffectsPass& pass, bool oi
       continue;
     if (radiator.nItem < 0 || radiator.nItem >= int(m_nItems) || radiator.nItem >= MAX_ITEMS)
     {
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, NET_EFFECTS_METHOD,
                                     "nItem index for %s radiator %i is out of range: [0...%i]!\niItem = %i", kind, q + 1,
                                     int(m_nItems) - 1, radiator.nItem);
       continue;
     }
-    if (radiator.nEngineID < 1 || radiator.nEngineID > std::min(m_nEngines, EFFECT_ENGINES))
+    if (radiator.nEngineID < 1 || radiator.nEngineID > std::min(m_nEngines, NET_EFFECTS_EFFECT_ENGINES))
     {
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, NET_EFFECTS_METHOD,
                                     "nEngineID for %s radiator %i is out of range: [1...%i]!\nnEngineID = %i", kind,
                                     q + 1, m_nEngines, radiator.nEngineID);
       continue;
@@ -378,9 +378,9 @@ void CPlane::netRadiators(CCommandMap& arguments, SNetEffectsPass& pass, bool oi
     follow(radiator.m_dLeak, target);
     output = 0.0;
     if (flag || radiator.m_dLeak > 0.0)
-      FX_animation(pass.m_bAirborne, FIRE_SWITCH_TAS, netEngineTas(pass, radiator.nEngineID - 1, nullptr),
+      FX_animation(pass.m_bAirborne, NET_EFFECTS_FIRE_SWITCH_TAS, netEngineTas(pass, radiator.nEngineID - 1, nullptr),
                    radiator.m_dLeak, output);
-    CPlane::writeNetArgument(arguments, radiator.m_iEffectId, float(output), FLAG_LOCAL);
+    CPlane::writeNetArgument(arguments, radiator.m_iEffectId, float(output), NET_EFFECTS_FLAG_LOCAL);
   }
 }
 
@@ -391,12 +391,12 @@ void CPlane::netDlodAndEnginePhases(CCommandMap& arguments)
   if (const std::int32_t id = getDLODArg(0); id >= 0)
     CPlane::writeNetArgument(arguments, id, float(getMaxSmokeValue()), 0);
   advanceEnginePhases(WORLD_STEP_LENGTH);
-  for (int k = 0; k < std::min(m_nEngines, EFFECT_ENGINES); ++k)
+  for (int k = 0; k < std::min(m_nEngines, NET_EFFECTS_EFFECT_ENGINES); ++k)
   {
-    CPlane::writeNetArgument(arguments, ARG_ENGINE_LOAD + ENGINE_STRIDE * k, float(m_Net.m_Engines[k].m_dLoad),
-                             FLAG_LOCAL);
-    CPlane::writeNetArgument(arguments, ARG_ENGINE_PHASE + ENGINE_STRIDE * k, float(m_Engines[k].m_dPhase),
-                             FLAG_CYCLIC);
+    CPlane::writeNetArgument(arguments, NET_EFFECTS_ARG_ENGINE_LOAD + NET_EFFECTS_ENGINE_STRIDE * k, float(m_Net.m_Engines[k].m_dLoad),
+                             NET_EFFECTS_FLAG_LOCAL);
+    CPlane::writeNetArgument(arguments, NET_EFFECTS_ARG_ENGINE_PHASE + NET_EFFECTS_ENGINE_STRIDE * k, float(m_Engines[k].m_dPhase),
+                             NET_EFFECTS_FLAG_CYCLIC);
   }
 }
 } // namespace SimulationSystem

@@ -30,10 +30,10 @@ constexpr double TURBOJET_IDLE_RPM = 60.0;
 constexpr double TURBOJET_LEVEL_SCALE = 0.004166666666666667;
 constexpr double STALL_DEFAULT = 2.0;
 constexpr double STALL_MIN_PERIOD = 0.2;
-constexpr int IGNITION_TYPE = 69;
-constexpr int STARTER_BIT = 0;
-constexpr int RUNNING_BIT = 6;
-constexpr int STALL_BIT = 15;
+constexpr int NET_ENGINES_IGNITION_TYPE = 69;
+constexpr int NET_ENGINES_STARTER_BIT = 0;
+constexpr int NET_ENGINES_RUNNING_BIT = 6;
+constexpr int NET_ENGINES_STALL_BIT = 15;
 constexpr double SIREN_AUDIBLE = 0.02;
 constexpr std::int32_t SIREN_COMMAND = 5345;
 constexpr float SIREN_ON = 0.75f;
@@ -47,7 +47,7 @@ void CPlane::netEngines(CCommandMap& arguments)
 {
   const std::uint32_t engines = netBits(NET_CMD_ENGINES);
   for (int i = 0; i < SNetImageState::ENGINES; ++i)
-    m_Net.m_Engines[i].m_bRunning = netBit(engines, RUNNING_BIT + i);
+    m_Net.m_Engines[i].m_bRunning = netBit(engines, NET_ENGINES_RUNNING_BIT + i);
   for (int i = 0; i < m_nEngines; ++i)
   {
     if (i >= SNetImageState::ENGINES)
@@ -84,7 +84,7 @@ void CPlane::netEngine(CCommandMap& arguments, int i)
   }
   else
     TVK::CLinearFilter::linearIncrement(image.m_dLoad, 0.0, SOUND_RATE, WORLD_STEP_LENGTH, false);
-  if (i == 0 && m_planeType == IGNITION_TYPE && image.m_bRunning)
+  if (i == 0 && m_planeType == NET_ENGINES_IGNITION_TYPE && image.m_bRunning)
   {
     float mode = 1.0f;
     getCommand(NET_CMD_IGNITION, &mode);
@@ -227,7 +227,7 @@ void CPlane::netEngineSoundState()
 void CPlane::netStarter(int i)
 {
   SNetEngineImage& image = m_Net.m_Engines[i];
-  const bool starting = netBit(netBits(NET_CMD_ENGINES), STARTER_BIT + i);
+  const bool starting = netBit(netBits(NET_CMD_ENGINES), NET_ENGINES_STARTER_BIT + i);
   if (starting)
   {
     double speed = netFloat(NET_CMD_STARTER + i);
@@ -258,7 +258,7 @@ void CPlane::netTurbojetStall(int i)
 {
   SNetEngineImage& image = m_Net.m_Engines[i];
   double parameter = 0.0;
-  if (netBit(netBits(NET_CMD_ENGINES), STALL_BIT + i))
+  if (netBit(netBits(NET_CMD_ENGINES), NET_ENGINES_STALL_BIT + i))
   {
     const double received = netFloat(NET_CMD_STALL + i);
     parameter = received > 0.0 ? received : STALL_DEFAULT;

@@ -25,7 +25,7 @@ namespace
 constexpr const char* NET_GUNS_METHOD = "SimulationSystem::CPlane::initNetGuns";
 constexpr const char* NET_GUN_METHOD = "SimulationSystem::CPlane::initNetGun";
 constexpr const char* MOVING_METHOD = "SimulationSystem::CPlane::gunsMoving";
-constexpr std::int32_t CMD_PAYLOAD = 2043;
+constexpr std::int32_t NET_GUNS_CMD_PAYLOAD = 2043;
 constexpr std::int32_t CMD_GUN_MOVING = 2044;
 constexpr std::int32_t CMD_GUN_SHOT = 2045;
 constexpr std::uint16_t MOVING_SEND_MODE = 2;
@@ -218,7 +218,7 @@ void CPlane::netGunsSimulate(double dt)
   if (!m_bGunsInitialised)
     return;
   float payload = 0.0f;
-  if (!getCommandByte(CMD_PAYLOAD, 0, &payload))
+  if (!getCommandByte(NET_GUNS_CMD_PAYLOAD, 0, &payload))
     return;
   // Through the setter's range check: a byte of 255 would name variant 128.
   const auto variant = std::int32_t(std::lround(double(payload) * 128.0));
@@ -226,7 +226,7 @@ void CPlane::netGunsSimulate(double dt)
   if (m_Options.m_bGunsParallaxDirty)
   {
     float convergence = 0.0f;
-    if (!getCommandByte(CMD_PAYLOAD, 1, &convergence))
+    if (!getCommandByte(NET_GUNS_CMD_PAYLOAD, 1, &convergence))
       return;
     setParallaxDistance(double(convergence) * 950.0 + 50.0);
     if (initGunsParallax() == TVK::RESULT_FAULT_9)

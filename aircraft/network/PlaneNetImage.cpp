@@ -15,13 +15,13 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr std::uint16_t FLAG_LOCAL = 0x200;
-constexpr int WWI_CONTENT = 2;
+constexpr std::uint16_t NET_IMAGE_FLAG_LOCAL = 0x200;
+constexpr int NET_IMAGE_WWI_CONTENT = 2;
 constexpr std::int32_t HIDDEN_IMAGE = 1;
 
 void zeroArg(CPhysicsBody::CCommandMap& arguments, std::int32_t id)
 {
-  CPlane::writeNetArgument(arguments, id, 0.0f, FLAG_LOCAL);
+  CPlane::writeNetArgument(arguments, id, 0.0f, NET_IMAGE_FLAG_LOCAL);
 }
 
 // Sound variables: a value, the flags a new one gets, and inclusive ranges of command numbers.
@@ -127,7 +127,7 @@ void CPlane::temporaryHideNetworkPlane(CCommandMap& arguments)
     for (std::int32_t id : {tank.m_iFirstArgument, tank.m_iSecondArgument})
       if (id >= 0)
         zeroArg(arguments, id);
-  const bool wwi = m_contentType == WWI_CONTENT;
+  const bool wwi = m_contentType == NET_IMAGE_WWI_CONTENT;
   for (int e = 0; e < std::min(m_nEngines, int(SAeroplaneFragment::ENGINES)); ++e)
   {
     if (wwi)

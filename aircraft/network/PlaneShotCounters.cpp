@@ -15,7 +15,7 @@ constexpr int CH_SHOT_COUNTERS = 31;
 constexpr int SHOT_COUNTERS_MODE = 4;
 constexpr std::uint16_t ALL_PEERS = std::uint16_t(-1);
 constexpr std::int16_t LAST_FLARE_SEQUENCE = 99;
-constexpr std::uint16_t REPLICATED = 2;
+constexpr std::uint16_t SHOT_COUNTERS_REPLICATED = 2;
 // The image reads a flare command only inside these bounds: a sequence of 0..99 and a colour.
 constexpr float FLARE_MIN = 0.5f;
 constexpr float FLARE_MAX = 1000.5f;
@@ -132,10 +132,10 @@ bool CPlane::launchFlare(double step, std::int32_t colour)
     return true;
   m_Net.m_iFlareSequence =
     m_Net.m_iFlareSequence >= LAST_FLARE_SEQUENCE ? std::int16_t(0) : std::int16_t(m_Net.m_iFlareSequence + 1);
-  setCommand(NET_CMD_FLARE, float(m_Net.m_iFlareSequence * 10 + colour + 1), REPLICATED);
+  setCommand(NET_CMD_FLARE, float(m_Net.m_iFlareSequence * 10 + colour + 1), SHOT_COUNTERS_REPLICATED);
   std::int32_t launched = 0;
   getCommandRaw(NET_CMD_FLARES, launched);
-  setCommandI(NET_CMD_FLARES, std::uint32_t(launched + 1), REPLICATED);
+  setCommandI(NET_CMD_FLARES, std::uint32_t(launched + 1), SHOT_COUNTERS_REPLICATED);
   return true;
 }
 

@@ -43,7 +43,7 @@ constexpr double STOPPED_SHARE = 0.2;
 constexpr double DAMAGE_AMPLITUDE = 0.00001;
 constexpr double DAMAGE_FREQUENCY = 5.0;
 constexpr double DAMAGE_FREQUENCY_SPAN = 7.0;
-constexpr double STICK_SHAKE_GAIN = 3.0;
+constexpr double TELEMETRY_STICK_SHAKE_GAIN = 3.0;
 // The plane types whose engines run smoother at low speed.
 constexpr int QUIET_TYPES[] = {7, 10, 12, 15, 19, 21, 25, 26, 29, 30, 55, 57, 59, 64, 75, 80, 81, 83, 84};
 
@@ -383,7 +383,7 @@ void CPlane::outputTelemetry()
     roll.set(controls->getRollStickShake().m_dAmplitude, controls->getRollStickShake().m_dFrequency);
     stick += pitch;
     stick += roll;
-    stick.multiplyAmplitude(STICK_SHAKE_GAIN);
+    stick.multiplyAmplitude(TELEMETRY_STICK_SHAKE_GAIN);
   }
   // The buffet shakes the stick at the frequency it already has.
   TVK::CShake buffet;

@@ -17,7 +17,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr float DEG_TO_RAD = 0.017453292f;
+constexpr float PAYLOAD_DEG_TO_RAD = 0.017453292f;
 
 // A key of a family: its name with the index in decimal, no leading zero ("Bomb" 5 → "Bomb5").
 std::string familyKey(const char* stem, int index)
@@ -79,7 +79,7 @@ void CPlane::readBombHolder(CFGREADER* block, SBombHolder& holder)
   holder.m_iAttachIdx = block->GetVarInt("AttachIdx", 20);
   holder.m_fReloadTime = block->GetVarFloat("ReloadTime", 3.0f);
   readFloats(block, "Direction", holder.m_Direction, 3);
-  holder.m_fRotation = block->GetVarFloat("Rotation", 0.0f) * DEG_TO_RAD;
+  holder.m_fRotation = block->GetVarFloat("Rotation", 0.0f) * PAYLOAD_DEG_TO_RAD;
   readFloats(block, "PushRange", holder.m_PushRange, 3);
   readFloats(block, "AttachPos", holder.m_AttachPos, 3);
   holder.m_iBombDoor = block->GetVarInt("BombDoor", -1);
@@ -172,7 +172,7 @@ void CPlane::readSectorLimits(CFGREADER* config)
       continue;
     std::array<float, 4> limits{};
     for (int k = 0; k < 4; ++k)
-      limits[std::size_t(k)] = variable->getFloat(k) * DEG_TO_RAD;
+      limits[std::size_t(k)] = variable->getFloat(k) * PAYLOAD_DEG_TO_RAD;
     m_SectorLimits.push_back(limits);
   }
 }

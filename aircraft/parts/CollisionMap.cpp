@@ -6,7 +6,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::initCollisionMap";
+constexpr const char* COLLISION_MAP_METHOD = "SimulationSystem::CPlane::initCollisionMap";
 
 SPlanePartValue partValue(const SNamedPlanePart& row)
 {
@@ -34,14 +34,14 @@ void mapConvexes(const SNamedPlanePart* table, int tableIndex, const std::vector
       if (!matched)
         map.emplace(std::string(convex), partValue(*row));
       else
-        TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_26, 1, 1, __LINE__, METHOD,
+        TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_26, 1, 1, __LINE__, COLLISION_MAP_METHOD,
                                       "Duplicate of the same PlanePart Name found in the aaNamedPlaneParts[%i]!\n\n"
                                       "Airplane class name: \"%s\"\nPlanePart Name: \"%s\"",
                                       tableIndex, className, row->m_szName);
       matched = true;
     }
     if (!matched)
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_24, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_24, 1, 1, __LINE__, COLLISION_MAP_METHOD,
                                     "PlanePart Name \"%.*s\"\nis present in the HitConvices\n"
                                     "but not found in the aaNamedPlaneParts[%i]!\n\nAirplane class name: \"%s\"",
                                     int(convex.size()), convex.data(), tableIndex, className);
@@ -57,12 +57,12 @@ void checkRows(const SNamedPlanePart* table, int tableIndex, const std::vector<s
     int count = 0;
     for (std::string_view convex : convexes)
       if (convex == row->m_szName && ++count >= 2)
-        TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_26, 1, 1, __LINE__, METHOD,
+        TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_26, 1, 1, __LINE__, COLLISION_MAP_METHOD,
                                       "Duplicate of the same PlanePart Name found in the HitConvices!\n\n"
                                       "Airplane class name: \"%s\"\nPlanePart Name: \"%s\"",
                                       className, row->m_szName);
     if (count == 0)
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_24, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_24, 1, 1, __LINE__, COLLISION_MAP_METHOD,
                                     "PlanePart Name \"%s\"\nis present in the aaNamedPlaneParts[%i]\n"
                                     "but not found in the HitConvices!\n\nAirplane class name: \"%s\"",
                                     row->m_szName, tableIndex, className);

@@ -13,8 +13,8 @@ constexpr const char* DEBRIS = "LuaScripts\\WorldObjects\\Trash\\crashDetails.tx
 constexpr double OPEN = 0.99;
 constexpr double BREAK_UP_SOUND = 0.5;
 // The crew controls of the pitch-axis and roll-axis force-feedback outputs, sent as axis values.
-constexpr std::int32_t FFB_PITCH_CONTROL = 4;
-constexpr std::int32_t FFB_ROLL_CONTROL = 5;
+constexpr std::int32_t ACCESS_DOORS_FFB_PITCH_CONTROL = 4;
+constexpr std::int32_t ACCESS_DOORS_FFB_ROLL_CONTROL = 5;
 constexpr std::int32_t AXIS_VALUE = 1;
 } // namespace
 
@@ -57,8 +57,8 @@ void CPlane::FFB_reset()
     return;
   m_bFFBPending = 0;
   const std::uint8_t zero[16] = {};
-  sendControlToCrew(AXIS_VALUE, FFB_PITCH_CONTROL, zero);
-  sendControlToCrew(AXIS_VALUE, FFB_ROLL_CONTROL, zero);
+  sendControlToCrew(AXIS_VALUE, ACCESS_DOORS_FFB_PITCH_CONTROL, zero);
+  sendControlToCrew(AXIS_VALUE, ACCESS_DOORS_FFB_ROLL_CONTROL, zero);
   m_dFFBPitch[0] = m_dFFBPitch[1] = m_dFFBRoll[0] = m_dFFBRoll[1] = 0.0;
 }
 } // namespace SimulationSystem

@@ -18,7 +18,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::sphereHit";
+constexpr const char* BLAST_METHOD = "SimulationSystem::CPlane::sphereHit";
 constexpr double BLAST_SCALE = 0.01;
 
 bool differs(const double a[3], const double b[3])
@@ -53,7 +53,7 @@ void CPlane::applyExplosion(const SExplosionInfo* explosion, const double centre
   if (!isNetworkReplica() && explosion->m_fTNTEquivalent > 0.0f)
   {
     if (!m_pAtmosphere)
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, BLAST_METHOD,
                                     "The pointer to the Atmosphere is NULL!");
     else
       TVK::CBlastWave().init(centre, explosion->m_fTNTEquivalent, getId());
@@ -130,7 +130,7 @@ void CPlane::strikeItem(const Collision::CConvexInstance* convex, const TVK::SEx
   const int count = m_ppItems ? int(m_nItems) : 0;
   if (value.m_iItemIdx < 0 || value.m_iItemIdx >= count)
   {
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, BLAST_METHOD,
                                   "Item Idx is out of range: [0...%i]!\nitem = %i\nAirplane model name: \"%s\"",
                                   count - 1, value.m_iItemIdx, getModelName());
     return;
@@ -138,7 +138,7 @@ void CPlane::strikeItem(const Collision::CConvexInstance* convex, const TVK::SEx
   TVK::CItem* item = m_ppItems[value.m_iItemIdx];
   if (!item)
   {
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, BLAST_METHOD,
                                   "The pointer to the Item is NULL!\nitem = %i\nAirplane model name: \"%s\"",
                                   value.m_iItemIdx, getModelName());
     return;

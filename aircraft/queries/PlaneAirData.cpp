@@ -15,7 +15,7 @@ using namespace QueryReports;
 namespace
 {
 // The flight model's instrument speeds are km/h.
-constexpr float KMH_TO_MS = 0.2777778f;
+constexpr float AIR_DATA_KMH_TO_MS = 0.2777778f;
 // calcTAS answers up to the tropopause.
 constexpr double TAS_CEILING = 11000.0;
 constexpr double RAD_TO_DEG = 180.0 / TVK::g_Pi;
@@ -65,7 +65,7 @@ float CPlane::getTAS() const
     return length(tas);
   }
   const TVK::SInstruments* air = instruments(*this, m_pAeroplane, __LINE__, "SimulationSystem::CPlane::getTAS");
-  return air ? float(air->m_dTAS * KMH_TO_MS) : 0.0f;
+  return air ? float(air->m_dTAS * AIR_DATA_KMH_TO_MS) : 0.0f;
 }
 
 float CPlane::getEAS() const
@@ -77,7 +77,7 @@ float CPlane::getEAS() const
     return length(eas);
   }
   const TVK::SInstruments* air = instruments(*this, m_pAeroplane, __LINE__, "SimulationSystem::CPlane::getEAS");
-  return air ? float(air->m_dEAS * KMH_TO_MS) : 0.0f;
+  return air ? float(air->m_dEAS * AIR_DATA_KMH_TO_MS) : 0.0f;
 }
 
 float CPlane::getWind() const

@@ -24,7 +24,7 @@ namespace
 {
 constexpr float RAD_TO_DEG_RATE = 57.295776f;
 constexpr double INV_PI = 0.31830987732601135;
-constexpr double RAD_TO_DEG = 180.0 / TVK::g_Pi;
+constexpr double STATE_QUERIES_RAD_TO_DEG = 180.0 / TVK::g_Pi;
 constexpr unsigned GROUND_HEIGHT_MODE = MissionManagerSpace::LQ_MODE_REST;
 
 void normalise(float v[3])
@@ -153,7 +153,7 @@ float CPlane::getSignedForwardAngle() const
   normalise(t);
   normalise(x);
   const float dot = t[0] * x[0] + t[1] * x[1] + t[2] * x[2];
-  const double angle = dot < -1.0f ? 180.0 : dot > 1.0f ? 0.0 : std::acos(double(dot)) * RAD_TO_DEG;
+  const double angle = dot < -1.0f ? 180.0 : dot > 1.0f ? 0.0 : std::acos(double(dot)) * STATE_QUERIES_RAD_TO_DEG;
   const float cross[3] = {t[1] * x[2] - t[2] * x[1], t[2] * x[0] - t[0] * x[2], t[0] * x[1] - t[1] * x[0]};
   const float triple = cross[0] * z[0] + cross[1] * z[1] + cross[2] * z[2];
   if (triple == 0.0f)

@@ -2,6 +2,7 @@
 // cockpit levers and wheels whose movement the pilot hears, by plane type.
 #include "aircraft/object/Plane.h"
 
+#include "base/InList.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/ControlSystem.h"
@@ -21,10 +22,10 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::setSound";
+constexpr const char* ENGINE_SOUND_COLLECT_METHOD = "SimulationSystem::CPlane::setSound";
 constexpr double CONTROL_CHANGE = 0.001;
 constexpr double FINE_PITCH_CHANGE_RATE = 0.02;
-constexpr int IGNITION_TYPE = 69;
+constexpr int ENGINE_SOUND_COLLECT_IGNITION_TYPE = 69;
 constexpr int DIRECT_PITCH_TYPE = 11;
 constexpr int FINE_PITCH_TYPE = 32;
 constexpr int TYPES = 100;
@@ -71,28 +72,23 @@ const SControlSet CONTROL_SETS[] = {
   {{59}, {XL, OL}},
 };
 
-bool inList(int type, std::initializer_list<int> list)
-{
-  return std::find(list.begin(), list.end(), type) != list.end();
-}
-
 const SControlSet* controlSet(int type)
 {
   for (const SControlSet& set : CONTROL_SETS)
-    if (inList(type, set.m_Types))
+    if (isIn(type, set.m_Types))
       return &set;
   return nullptr;
 }
 
 bool isPitchLeverType(int t)
 {
-  return inList(t, {1, 4, 8, 10, 11, 13, 16, 19, 22, 26, 28, 30, 31, 33, 36, 52, 54, 57, 58, 59, 60, 61, 62, 63, 65, 67, 71,
+  return isIn(t, {1, 4, 8, 10, 11, 13, 16, 19, 22, 26, 28, 30, 31, 33, 36, 52, 54, 57, 58, 59, 60, 61, 62, 63, 65, 67, 71,
                     75, 80, 84});
 }
 
 bool isMixtureLeverType(int t)
 {
-  return inList(t, {1, 3, 5, 7, 8, 12, 13, 16, 17, 20, 21, 22, 27, 28, 29, 30, 31, 32, 38, 39, 43, 44, 45, 46, 47, 51, 52,
+  return isIn(t, {1, 3, 5, 7, 8, 12, 13, 16, 17, 20, 21, 22, 27, 28, 29, 30, 31, 32, 38, 39, 43, 44, 45, 46, 47, 51, 52,
                     54, 57, 58, 60, 61, 62, 65, 69, 70, 71, 73, 74, 76, 77, 79, 83, 84});
 }
 } // namespace
@@ -118,7 +114,7 @@ void CPlane::collectEngineSounds(int i, double dt)
   record.m_dRPM = engine->getRPM(1);
   record.m_fLoadSound = float(engine->getEngineLoadSound());
   sound.m_dDamageVolume = engine->getEngineDamageSoundVolume();
-  if (m_planeType == IGNITION_TYPE && m_Engines[0].m_pPistonEngine)
+  if (m_planeType == ENGINE_SOUND_COLLECT_IGNITION_TYPE && m_Engines[0].m_pPistonEngine)
     m_iIgnitionMode = m_Engines[0].m_pPistonEngine->getIgnitionMode();
   record.m_dStallPeriod = record.m_pTurboJetEngine ? record.m_pTurboJetEngine->getTurboJetEngineStallPeriod() : 0.0;
   if (record.m_pTurboJetEngine && record.m_pTurboJetEngine->isTurboJetEngineStallSound())
@@ -144,7 +140,7 @@ void CPlane::engineControlSounds(int i, double dt)
   const int type = m_planeType;
   auto hear = [this](bool lever) { (lever ? m_Sound.m_bLeverMovement : m_Sound.m_bWheelMovement) = 1; };
   if (type < 1 || type > TYPES || (type >= UNLISTED_FIRST && type < TYPES))
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, METHOD, "ASSERTE!");
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, ENGINE_SOUND_COLLECT_METHOD, "ASSERTE!");
   else if (const SControlSet* set = controlSet(type))
     for (const SControlSound& control : set->m_Controls)
     {
@@ -170,9 +166,9 @@ void CPlane::engineControlSounds(int i, double dt)
     }
   if (m_pAeroplane && m_pAeroplane->getPointerToControlSystem()->isAdjustableStabilizerControlSound())
   {
-    if (inList(type, {2, 6, 14, 18, 23, 34, 35, 43, 53, 66, 74, 79}))
+    if (isIn(type, {2, 6, 14, 18, 23, 34, 35, 43, 53, 66, 74, 79}))
       hear(false);
-    else if (inList(type, {46, 47, 55, 81}))
+    else if (isIn(type, {46, 47, 55, 81}))
       hear(true);
   }
   if (const TVK::CAirscrew* airscrew = record.m_pAirscrew)
@@ -185,7 +181,7 @@ void CPlane::engineControlSounds(int i, double dt)
     {
       if (isPitchLeverType(type))
         hear(true);
-      else if (inList(type, {3, 5, 7, 17, 20, 27}))
+      else if (isIn(type, {3, 5, 7, 17, 20, 27}))
         hear(false);
     }
     if (type == FINE_PITCH_TYPE && previous > -0.5 && std::abs(position - previous) > FINE_PITCH_CHANGE_RATE * dt)

@@ -14,11 +14,11 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::setEnginesSound";
+constexpr const char* ENGINE_SOUNDS_METHOD = "SimulationSystem::CPlane::setEnginesSound";
 constexpr const char* MUTE_METHOD = "SimulationSystem::CPlane::allSoundsMute";
 constexpr int SOUND_ENGINES = 3;
-constexpr int IGNITION_TYPE = 69;
-constexpr int WWI_CONTENT = 2;
+constexpr int ENGINE_SOUNDS_IGNITION_TYPE = 69;
+constexpr int ENGINE_SOUNDS_WWI_CONTENT = 2;
 constexpr double AUDIBLE = 0.001;
 constexpr double VOLUME_CAP = 0.999;
 constexpr double TURBO_CAP = 29999.999;
@@ -56,10 +56,10 @@ constexpr const char* PROP_WRITES[] = {"Prop sound ON", "Prop pitch setting", "P
 void reportEngineWrites()
 {
   for (const char* name : ENGINE_WRITES)
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD, "%s.\nOnly max 3 engines are supported here!",
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, ENGINE_SOUNDS_METHOD, "%s.\nOnly max 3 engines are supported here!",
                                   name);
   for (const char* name : PROP_WRITES)
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD, "%s.\nOnly max 3 props are supported here!",
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, ENGINE_SOUNDS_METHOD, "%s.\nOnly max 3 props are supported here!",
                                   name);
 }
 } // namespace
@@ -68,10 +68,10 @@ std::int32_t CPlane::setEnginesSound()
 {
   if (m_contentType == 0)
   {
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_9, 1, 1, __LINE__, METHOD, "The content type is not initialized!");
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_9, 1, 1, __LINE__, ENGINE_SOUNDS_METHOD, "The content type is not initialized!");
     return 0;
   }
-  const bool wwi = m_contentType == WWI_CONTENT;
+  const bool wwi = m_contentType == ENGINE_SOUNDS_WWI_CONTENT;
   const double rpmScale = isSlowRotorType(m_planeType) ? 0.3 : 1.0;
   const double rpmLimit = wwi ? 2500.0 : (isSlowRotorType(m_planeType) ? 3000.0 : 3500.0);
   const double propLimit = wwi ? 1600.0 : 3500.0;
@@ -108,7 +108,7 @@ void CPlane::engineSoundVariables(int i, double rpmScale, double rpmLimit, doubl
     level(5037 + i, cap(sound.m_dEngineVolume, VOLUME_CAP));
   if (running)
   {
-    if (m_planeType != IGNITION_TYPE)
+    if (m_planeType != ENGINE_SOUNDS_IGNITION_TYPE)
       level(5046 + i, cap(std::abs(engine.m_dRPM) * rpmScale, rpmLimit - 0.001));
     else if (i == 0)
       level(5055, (3 - m_iIgnitionMode) * 0.25 + double(std::min(float(std::abs(engine.m_dRPM) / 6000.0), 0.249f)));
@@ -214,7 +214,7 @@ void CPlane::muteEngineSounds()
     setSoundVariable(5057 + 2 * i, SoundValue::OFF);
     setSoundVariable(5063 + 2 * i, 0.0f);
     setSoundVariable(5062 + 2 * i, 0.0f);
-    if (i == 0 && m_planeType == IGNITION_TYPE)
+    if (i == 0 && m_planeType == ENGINE_SOUNDS_IGNITION_TYPE)
       setSoundVariable(5055, 0.0f);
   }
   for (int i = 0; i < MAX_ENGINES; ++i)

@@ -14,11 +14,11 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::prepareSoundArguments";
+constexpr const char* GUN_SOUNDS_METHOD = "SimulationSystem::CPlane::prepareSoundArguments";
 constexpr double RATE_CLASSES[] = {225.0, 293.0, 383.0, 500.0, 652.0, 850.0};
 constexpr int CLASSES = 6;
 constexpr int HANDLING_SOUNDS = 8;
-constexpr int WWI_CONTENT = 2;
+constexpr int GUN_SOUNDS_WWI_CONTENT = 2;
 constexpr int SINGLE_SHOT_TYPE = 3;
 constexpr double SHOT_JUST_NOW = 1e-6;
 constexpr int EXTERNAL_TYPES = SPlaneSoundRecord::SHOT_SOUND_TYPES;
@@ -79,7 +79,7 @@ void CPlane::gunSoundVariables()
       const int s = slot.m_pGun->getGunSoundsIdx();
       if (s < 1 || s > HANDLING_SOUNDS)
       {
-        TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, METHOD, "ASSERTE!");
+        TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, GUN_SOUNDS_METHOD, "ASSERTE!");
         continue;
       }
       setSoundVariable(BASES[pass] + s - 1, SoundValue::trigger());
@@ -93,7 +93,7 @@ void CPlane::gunSoundVariables()
     m_Sound.m_GunRates[n] = gun.getRateOfFire();
     slot.m_iGunSoundsIdx = gun.getGunSoundsIdx();
     slot.m_iShotSoundType = gun.getShotSoundType();
-    if (m_contentType == WWI_CONTENT && gun.getShotTimer() < SHOT_JUST_NOW && gun.isShotSound() &&
+    if (m_contentType == GUN_SOUNDS_WWI_CONTENT && gun.getShotTimer() < SHOT_JUST_NOW && gun.isShotSound() &&
         slot.m_iShotSoundType == SINGLE_SHOT_TYPE)
       m_Sound.m_SingleShot.m_bPending = 1;
   }

@@ -18,18 +18,18 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::prepareSoundArguments";
+constexpr const char* SOUND_ARGUMENTS_METHOD = "SimulationSystem::CPlane::prepareSoundArguments";
 constexpr float GEAR_WIND_ON = 1.75f;
 constexpr float TOGGLE_FIRST = 0.8f;
 constexpr float TOGGLE_SECOND = 0.9f;
 constexpr float LEVEL_CAP = 199.999f;
-constexpr double AUDIBLE = 0.001;
+constexpr double SOUND_ARGUMENTS_AUDIBLE = 0.001;
 constexpr double SEA_LEVEL_DENSITY = 1.225;
 constexpr double STICK_HOLD = 0.3;
 constexpr double STICK_SCALE = 0.06666666666666667;
 constexpr double STICK_FLOOR = 0.1;
 constexpr double TOGGLE_SWITCH_SCALE = 4.166666666666667;
-constexpr double SIREN_AUDIBLE = 0.02;
+constexpr double SOUND_ARGUMENTS_SIREN_AUDIBLE = 0.02;
 constexpr float TRAIL_SPEED_CAP = 60.0f;
 constexpr float ROLL_SPEED_CAP = 30.0f;
 constexpr float SPEED_FLOOR = 0.1f;
@@ -104,7 +104,7 @@ void CPlane::prepareSoundArguments(float step)
     return;
   if (m_contentType == 0)
   {
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_9, 1, 1, __LINE__, METHOD, "The content type is not initialized!");
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_FAULT_9, 1, 1, __LINE__, SOUND_ARGUMENTS_METHOD, "The content type is not initialized!");
     return;
   }
   setEnginesSound();
@@ -142,23 +142,23 @@ void CPlane::airflowSoundVariables(float step)
 
 void CPlane::flightSoundVariables()
 {
-  pair(*this, 5339, 5340, m_Sound.m_dAoA > AUDIBLE, m_Sound.m_dAoA);
-  const bool strain = m_Sound.m_dStall > AUDIBLE || m_Sound.m_dGLoad > AUDIBLE;
+  pair(*this, 5339, 5340, m_Sound.m_dAoA > SOUND_ARGUMENTS_AUDIBLE, m_Sound.m_dAoA);
+  const bool strain = m_Sound.m_dStall > SOUND_ARGUMENTS_AUDIBLE || m_Sound.m_dGLoad > SOUND_ARGUMENTS_AUDIBLE;
   onOff(*this, 5336, strain);
   if (strain)
   {
     setSoundVariable(5337, float(m_Sound.m_dGLoad));
     setSoundVariable(5338, float(m_Sound.m_dStall));
   }
-  pair(*this, 5341, 5342, m_Sound.m_dAirBrakes > AUDIBLE, m_Sound.m_dAirBrakes);
-  const bool wind = m_Sound.m_dGearWind > AUDIBLE;
+  pair(*this, 5341, 5342, m_Sound.m_dAirBrakes > SOUND_ARGUMENTS_AUDIBLE, m_Sound.m_dAirBrakes);
+  const bool wind = m_Sound.m_dGearWind > SOUND_ARGUMENTS_AUDIBLE;
   setSoundVariable(5343, wind ? GEAR_WIND_ON : SoundValue::OFF);
   if (wind)
     setSoundVariable(5344, float(m_Sound.m_dGearWind));
   for (int s = 0; s < 2; ++s)
   {
     m_Sound.m_Sirens[s] = m_fragmentState.m_Sirens[s].m_dLevel;
-    pair(*this, 5345 + 2 * s, 5346 + 2 * s, m_Sound.m_Sirens[s] > SIREN_AUDIBLE, m_Sound.m_Sirens[s]);
+    pair(*this, 5345 + 2 * s, 5346 + 2 * s, m_Sound.m_Sirens[s] > SOUND_ARGUMENTS_SIREN_AUDIBLE, m_Sound.m_Sirens[s]);
   }
 }
 
@@ -166,11 +166,11 @@ void CPlane::systemSoundVariables(float step)
 {
   using R = SPlaneSoundRecord;
   SPlaneSoundRecord& r = m_Sound;
-  onOff(*this, 5272, r.m_dAirBrakesUpDown > AUDIBLE);
-  onOff(*this, 5266, r.m_dFlapsUp > AUDIBLE);
-  onOff(*this, 5267, r.m_dFlapsDown > AUDIBLE);
-  onOff(*this, 5268, r.m_Gear[0] > AUDIBLE);
-  onOff(*this, 5269, r.m_Gear[1] > AUDIBLE);
+  onOff(*this, 5272, r.m_dAirBrakesUpDown > SOUND_ARGUMENTS_AUDIBLE);
+  onOff(*this, 5266, r.m_dFlapsUp > SOUND_ARGUMENTS_AUDIBLE);
+  onOff(*this, 5267, r.m_dFlapsDown > SOUND_ARGUMENTS_AUDIBLE);
+  onOff(*this, 5268, r.m_Gear[0] > SOUND_ARGUMENTS_AUDIBLE);
+  onOff(*this, 5269, r.m_Gear[1] > SOUND_ARGUMENTS_AUDIBLE);
   emitLatch(*this, r.m_Latches[R::LATCH_GEAR_UP], 5270);
   emitLatch(*this, r.m_Latches[R::LATCH_GEAR_DOWN], 5271);
   onOff(*this, 5273, r.m_bBombDoorsClosing);
@@ -183,7 +183,7 @@ void CPlane::systemSoundVariables(float step)
       m_Release.m_SoundTriggers[k] = false;
       setSoundVariable(5277 + k, SoundValue::toggle(r.m_Releases[k]));
     }
-  const bool trail = r.m_dTrailLevel > AUDIBLE;
+  const bool trail = r.m_dTrailLevel > SOUND_ARGUMENTS_AUDIBLE;
   onOff(*this, 5366, trail);
   if (trail)
   {
@@ -192,7 +192,7 @@ void CPlane::systemSoundVariables(float step)
     setSoundVariable(5368, float(r.m_dTrailSurface));
   }
   r.m_dWheelRolling = m_dAverageGroundSpeed;
-  const bool rolling = r.m_dWheelRolling > AUDIBLE;
+  const bool rolling = r.m_dWheelRolling > SOUND_ARGUMENTS_AUDIBLE;
   onOff(*this, 5369, rolling);
   if (rolling)
   {
@@ -200,8 +200,8 @@ void CPlane::systemSoundVariables(float step)
     setSoundVariable(5370, float(r.m_dWheelRolling));
     setSoundVariable(5371, 1.0f);
   }
-  pair(*this, 5319, 5320, r.m_Gear[2] > AUDIBLE, r.m_Gear[2]);
-  pair(*this, 5321, 5322, r.m_Gear[3] > AUDIBLE, r.m_Gear[3]);
+  pair(*this, 5319, 5320, r.m_Gear[2] > SOUND_ARGUMENTS_AUDIBLE, r.m_Gear[2]);
+  pair(*this, 5321, 5322, r.m_Gear[3] > SOUND_ARGUMENTS_AUDIBLE, r.m_Gear[3]);
   pair(*this, 5323, 5324, r.m_bCanopyMoving, r.m_dCanopyVolume);
   emitLatch(*this, r.m_Latches[R::LATCH_CANOPY_OPENED], 5325, 5326);
   emitLatch(*this, r.m_Latches[R::LATCH_CANOPY_CLOSED], 5325, 5327);
@@ -249,7 +249,7 @@ void CPlane::systemSoundVariables(float step)
   setSoundVariable(5004, float(std::min(r.m_dRadioVolume, 1.0)));
   pair(*this, 5317, 5318, r.m_bGyroRunning, r.m_dGyroRPM);
   setSoundVariable(5333, r.m_bGearBuzzer ? 1.0f : 0.0f);
-  if (m_dBreakUpSound > AUDIBLE)
+  if (m_dBreakUpSound > SOUND_ARGUMENTS_AUDIBLE)
   {
     m_dBreakUpSound = std::min(m_dBreakUpSound, 0.999);
     setSoundVariable(5349, SoundValue::trigger());
@@ -283,7 +283,7 @@ double CPlane::totalFuelFireIntensity() const
       sum += fire;
     return sum;
   }
-  TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+  TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, SOUND_ARGUMENTS_METHOD,
                                 "The pointer to the Fuel System is NULL!\n\nAirplane model name: \"%s\"", getModelName());
   return 0.0;
 }

@@ -2,6 +2,7 @@
 // sounds of this step, kept in the aircraft's sound record for the sound variables.
 #include "aircraft/object/Plane.h"
 
+#include "base/InList.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/CockpitInstruments.h"
 #include "interfaces/flightmodel/Constants.h"
@@ -21,14 +22,9 @@ constexpr double BREAK_UP_AUDIBLE = 0.0001;
 constexpr double GEAR_CONTROL_CHANGE = 0.001;
 constexpr double WIND_NOISE_START_KMH = 180.0;
 constexpr double WIND_NOISE_SCALE = 0.002702702702702703;
-constexpr double KMH = 3.6;
+constexpr double SOUND_COLLECT_KMH = 3.6;
 constexpr std::int32_t DOOR_DAMAGE_ARG = 13200;
 constexpr std::int32_t BULGING_ARG = 22009;
-
-bool inList(int type, std::initializer_list<int> list)
-{
-  return std::find(list.begin(), list.end(), type) != list.end();
-}
 
 bool inRange(int type, int first, int last)
 {
@@ -38,17 +34,17 @@ bool inRange(int type, int first, int last)
 // No gear wind noise.
 bool isQuietGearType(int t)
 {
-  return inList(t, {4, 12, 69, 70, 72, 73, 74, 76, 77, 79, 82, 83}) || inRange(t, 38, 51);
+  return isIn(t, {4, 12, 69, 70, 72, 73, 74, 76, 77, 79, 82, 83}) || inRange(t, 38, 51);
 }
 
 bool isBombBayNoiseType(int t)
 {
-  return inList(t, {7, 10, 19, 21, 26, 30, 59, 75, 80, 84});
+  return isIn(t, {7, 10, 19, 21, 26, 30, 59, 75, 80, 84});
 }
 
 bool isGearLeverType(int t)
 {
-  return inList(t, {3, 16, 20, 27, 28, 36, 52, 54, 57, 58, 62, 63, 65, 67, 71});
+  return isIn(t, {3, 16, 20, 27, 28, 36, 52, 54, 57, 58, 62, 63, 65, 67, 71});
 }
 
 // A producer sets a latch only when it is clear; a set latch swallows the event.
@@ -125,7 +121,7 @@ void CPlane::collectGearSounds()
   take(m_Sound.m_Latches[SPlaneSoundRecord::LATCH_GEAR_UP], gear->getGearUpLockSound());
   take(m_Sound.m_Latches[SPlaneSoundRecord::LATCH_GEAR_DOWN], gear->getGearDnLockSound());
   const double speed =
-    KMH * std::sqrt((m_pAeroplane->m_dDynamicPressureTail + m_pAeroplane->m_dDynamicPressureWingTips) / TVK::g_AirDensity);
+    SOUND_COLLECT_KMH * std::sqrt((m_pAeroplane->m_dDynamicPressureTail + m_pAeroplane->m_dDynamicPressureWingTips) / TVK::g_AirDensity);
   const double base = std::clamp((speed - WIND_NOISE_START_KMH) * WIND_NOISE_SCALE, 0.0, 1.0);
   double level = 0.0;
   if (!isQuietGearType(m_planeType))

@@ -28,7 +28,7 @@ constexpr double MAX_TARGET_DISTANCE_SQ = 600.0 * 600.0;
 // tan²(45°): the front cone.
 constexpr double CONE_TAN_SQ = 1.0;
 constexpr double AIM_LIMIT = 5000.0;
-constexpr double AIM_TOLERANCE = 0.01;
+constexpr double AIMING_HELP_AIM_TOLERANCE = 0.01;
 constexpr std::int32_t GOT_PLANE_TYPE = 1;
 constexpr std::int32_t GOT_AEROSTAT_TYPE = 2;
 
@@ -146,7 +146,7 @@ bool CPlane::solveGunAim(int gun, CPhysicsBody& target)
   double time = 0.0;
   const TVK::CVector3D velocity(targetVelocity[0], targetVelocity[1], targetVelocity[2]);
   if (!TVK::CBullet::AimSpherical(shooter, &parameters, muzzleVelocity, shooterVelocity, m_pAimingTerrain, aim,
-                                  shooterOut, time, velocity, AIM_LIMIT, AIM_TOLERANCE))
+                                  shooterOut, time, velocity, AIM_LIMIT, AIMING_HELP_AIM_TOLERANCE))
     return false;
   const Vec3d aimPoint{aim.x, aim.y, aim.z};
   const Vec3d own = toBodyAxes(getWorldMatrix(), aimPoint - getWorldPosition());

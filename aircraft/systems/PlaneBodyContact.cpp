@@ -41,7 +41,7 @@ CVector3D vec(const double v[3])
 {
   return {v[0], v[1], v[2]};
 }
-Vec3f toFloat(const CVector3D& v)
+Vec3f toVec3f(const CVector3D& v)
 {
   return {float(v.x), float(v.y), float(v.z)};
 }
@@ -164,7 +164,7 @@ void CPlane::spawnStrikeSparks(const double point[3], const CPlane& striker, int
     const double speed = rho * (rpm / TVK::g_RotationSpeedToRPM) / 30.0 + (2.0 * q - 1.0) * 10.0;
     motion = motion + toWorldVector(frame, CVector3D(0.0, -local.z, local.y) * (speed / rho));
   }
-  spawnBulletTrash(point, toFloat(motion));
+  spawnBulletTrash(point, toVec3f(motion));
 }
 
 bool CPlane::processBodyContact(SBodyContact& contact)
@@ -263,8 +263,8 @@ void CPlane::computeContactResponse(SBodyContact& contact, const Collision::CCon
   moment = spin * (-0.1 * stiffness * depth * still);
   force = u * normal + friction - d * (0.5 * normal * still);
   holdByAnchor(contact, otherPart, item, v, normal, force, moment);
-  contact.m_Impulse = toFloat(force);
-  contact.m_Second = toFloat(moment);
+  contact.m_Impulse = toVec3f(force);
+  contact.m_Second = toVec3f(moment);
 }
 
 void CPlane::holdByAnchor(const SBodyContact& contact, const Collision::CConvexInstance* otherPart, int item,

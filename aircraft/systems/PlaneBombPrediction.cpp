@@ -15,9 +15,9 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr float REFRESH = 0.2f;
-constexpr float REFRESH_SPREAD = 0.06f;
-constexpr float MIN_PUSH_RANGE = 0.01f;
+constexpr float BOMB_PREDICTION_REFRESH = 0.2f;
+constexpr float BOMB_PREDICTION_REFRESH_SPREAD = 0.06f;
+constexpr float BOMB_PREDICTION_MIN_PUSH_RANGE = 0.01f;
 constexpr double MIN_PUSH_ACCELERATION = 0.01;
 // Share of the way to its target the sight line moves each step.
 constexpr double SIGHT_RELAXATION = 0.01;
@@ -29,7 +29,7 @@ constexpr float SIGHT_SETTINGS[4] = {1000.0f, 50.0f, 0.0f, 0.0f};
 
 float nextRefresh()
 {
-  return REFRESH + REFRESH_SPREAD * TVK::CRandomizer::instance()->getRandom();
+  return BOMB_PREDICTION_REFRESH + BOMB_PREDICTION_REFRESH_SPREAD * TVK::CRandomizer::instance()->getRandom();
 }
 
 } // namespace
@@ -61,7 +61,7 @@ CPlane::SDropStart CPlane::dropStart(const SBombHolder& holder)
   const TVK::CVector3D range(holder.m_PushRange[0], holder.m_PushRange[1], holder.m_PushRange[2]);
   start.m_dRange = range.length();
   TVK::CVector3D push(0.0, -1.0, 0.0);
-  if (start.m_dRange > MIN_PUSH_RANGE)
+  if (start.m_dRange > BOMB_PREDICTION_MIN_PUSH_RANGE)
     push = range * (1.0 / start.m_dRange);
   if (const SAttachSite* site = holder.m_pObject ? getAttachSiteOfChild(holder.m_pObject) : nullptr)
   {

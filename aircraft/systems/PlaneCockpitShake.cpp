@@ -44,7 +44,7 @@ constexpr double SHAKE_AMP_A_SCALE = 66.67;
 constexpr double SHAKE_AMP_B_SCALE = 1.25;
 constexpr double SHAKE_FREQUENCY_RANGE = 30.0;
 
-bool listed(const int* first, const int* last, int type)
+bool listedIn(const int* first, const int* last, int type)
 {
   return std::find(first, last, type) != last;
 }
@@ -65,7 +65,7 @@ void addEngineShake(int planeType, double rpm, bool running, TVK::CShake& channe
   rpm = std::abs(rpm);
   if (rpm == 0.0)
     return;
-  const bool heavy = listed(std::begin(HEAVY_TYPES), std::end(HEAVY_TYPES), planeType);
+  const bool heavy = listedIn(std::begin(HEAVY_TYPES), std::end(HEAVY_TYPES), planeType);
   double weight = rpm >= FULL_WEIGHT_RPM ? 1.0 : rpm * rpm * 0.0001;
   if (!running)
     weight *= STOPPED_WEIGHT;
@@ -134,7 +134,7 @@ void CPlane::cockpitShakeSimulate(double dt)
     }
     pilot->setVibration(input, amplitudes, frequencies);
   }
-  if (listed(std::begin(REPLICATED_TYPES), std::end(REPLICATED_TYPES), m_planeType))
+  if (listedIn(std::begin(REPLICATED_TYPES), std::end(REPLICATED_TYPES), m_planeType))
   {
     const double values[4] = {s.m_dAmpA * SHAKE_AMP_A_SCALE, s.m_dFreqA / SHAKE_FREQUENCY_RANGE,
                               s.m_dAmpB * SHAKE_AMP_B_SCALE, s.m_dFreqB / SHAKE_FREQUENCY_RANGE};

@@ -4,6 +4,7 @@
 #include "aircraft/object/Plane.h"
 #include "aircraft/systems/PlaneControlValues.h"
 
+#include "base/InList.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/ControlSystem.h"
 #include "interfaces/flightmodel/DebugInfo.h"
@@ -37,18 +38,12 @@ constexpr std::uint8_t SOURCE_AI = 1;
 constexpr std::uint8_t SOURCE_PLAYER = 2;
 // The pilot's air-start switch, kept clear while the flight model settles.
 constexpr int PILOT_SWITCH_SETTLING = TVK::PILOT_SWITCH_AIR_START;
-constexpr double SETTLING_TIME = 3.0;
+constexpr double COMMAND_CONTROLS_SETTLING_TIME = 3.0;
 constexpr double STABILIZER_TOLERANCE = 0.01;
 
 // Stabilisers set straight to their default under the AI, and those driven towards it.
 constexpr int STABILIZER_SET_TYPES[] = {2, 6, 14, 18, 23, 34, 35, 43, 46, 47, 53, 55, 66, 74, 79, 81};
 constexpr int STABILIZER_DRIVEN_TYPES[] = {9, 24, 37, 56, 68};
-
-template <std::size_t N>
-bool listed(const int (&types)[N], int type)
-{
-  return std::find(std::begin(types), std::end(types), type) != std::end(types);
-}
 
 void setAxis(const CPilotControls& controls, std::int32_t control, double value)
 {
@@ -232,7 +227,7 @@ bool CPlane::commandedDirectionControl()
   pilot->setCommandedDirectionMode(m_bAttachedTarget || mouse);
   if (!pilot->getCommandedDirectionMode())
     return false;
-  if (m_dFlightModelTime < SETTLING_TIME)
+  if (m_dFlightModelTime < COMMAND_CONTROLS_SETTLING_TIME)
     pilot->setSwitch(PILOT_SWITCH_SETTLING, false);
   if (m_bAttachedTarget)
   {

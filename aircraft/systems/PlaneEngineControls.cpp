@@ -22,7 +22,7 @@ namespace SimulationSystem
 namespace
 {
 constexpr const char* MULTI_ENGINES = "SimulationSystem::CPlane::multiEnginesControl";
-constexpr int ASSERT_LEVEL = 2;
+constexpr int ENGINE_CONTROLS_ASSERT_LEVEL = 2;
 
 // The command controls by index; an engine's control is its first one plus the engine number - 1.
 enum EEngineControl : std::int32_t
@@ -121,7 +121,7 @@ void CPlane::bindInterlockController()
 
 void CPlane::reportMultiEnginesAssert(int line) const
 {
-  TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, line, MULTI_ENGINES, "ASSERTE!");
+  TVK::CDebugInfo::errorMessage(ENGINE_CONTROLS_ASSERT_LEVEL, 1, 1, line, MULTI_ENGINES, "ASSERTE!");
 }
 
 template <class F>
@@ -451,7 +451,7 @@ void CPlane::setPropsPitchDirectControl(int direction)
 {
   forSelectedEngines([this, direction](int engine) {
     if (m_pPilot->setPropPitchDirectControl(engine, direction) < 0)
-      TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__, "SimulationSystem::CPlane::setPropsPitchDirectControl",
+      TVK::CDebugInfo::errorMessage(ENGINE_CONTROLS_ASSERT_LEVEL, 1, 1, __LINE__, "SimulationSystem::CPlane::setPropsPitchDirectControl",
                                     "ASSERTE!");
   });
 }
@@ -460,7 +460,7 @@ void CPlane::setOilRadiatorsDirectControl(int direction)
 {
   forSelectedEngines([this, direction](int engine) {
     if (m_pPilot->setOilRadiatorDirectControl(engine, direction) < 0)
-      TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__,
+      TVK::CDebugInfo::errorMessage(ENGINE_CONTROLS_ASSERT_LEVEL, 1, 1, __LINE__,
                                     "SimulationSystem::CPlane::setOilRadiatorsDirectControl", "ASSERTE!");
   });
 }
@@ -469,7 +469,7 @@ void CPlane::setWaterRadiatorsDirectControl(int direction)
 {
   forSelectedEngines([this, direction](int engine) {
     if (m_pPilot->setWaterRadiatorDirectControl(engine, direction) < 0)
-      TVK::CDebugInfo::errorMessage(ASSERT_LEVEL, 1, 1, __LINE__,
+      TVK::CDebugInfo::errorMessage(ENGINE_CONTROLS_ASSERT_LEVEL, 1, 1, __LINE__,
                                     "SimulationSystem::CPlane::setWaterRadiatorsDirectControl", "ASSERTE!");
   });
 }

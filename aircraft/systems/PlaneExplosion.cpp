@@ -20,7 +20,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::explosionAirplane";
+constexpr const char* EXPLOSION_METHOD = "SimulationSystem::CPlane::explosionAirplane";
 constexpr double HIDE_DELAY = 0.1;
 constexpr float LEAD_TIME = 0.04f;
 constexpr double AIR_HEIGHT = 5.0;
@@ -32,7 +32,7 @@ constexpr double FAST_TANK_SPEED2 = 400.0;
 constexpr std::uint32_t EXPLOSION_BIT = 0x4000;
 constexpr std::int32_t EXPLOSION_INFO_FLAG = 0x10;
 
-constexpr const char* DEBRIS[5] = {"LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneAir.txt",
+constexpr const char* EXPLOSION_DEBRIS[5] = {"LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneAir.txt",
                                    "LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneAlongGnd.txt",
                                    "LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneGnd.txt",
                                    "LuaScripts\\WorldObjects\\Trash\\ExplosionPlaneAlongWtr.txt",
@@ -122,7 +122,7 @@ double CPlane::explosionGround(const double position[3], bool& found)
   found = m_pTerrain && m_pTerrainPoint;
   if (!found)
   {
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, EXPLOSION_METHOD,
                                   "The pointer to the Terrain (m_pTerrain or m_pTerrainPoint) is NULL!\n\n"
                                   "Airplane model name: \"%s\"",
                                   getModelName());
@@ -136,7 +136,7 @@ int CPlane::explosionKind(double explosion[3], double ground, double& elevation)
 {
   if (!m_pTerrainPoint)
   {
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, EXPLOSION_METHOD,
                                   "The pointer to the Terrain (m_pTerrainPoint) is NULL!\n\nAirplane model name: \"%s\"",
                                   getModelName());
     return 0;
@@ -181,7 +181,7 @@ void CPlane::explosionAirplane(std::int32_t attacker)
   const float velocity[3] = {float(v[0]), float(v[1]), float(v[2])};
   IObjectWorld* world = getWorld();
   std::int32_t size = 0;
-  if (SBatchObject* debris = spawnAnyBatchObject(world, DEBRIS[kind], &size))
+  if (SBatchObject* debris = spawnAnyBatchObject(world, EXPLOSION_DEBRIS[kind], &size))
   {
     placeBatchObject(debris, size, explosion, velocity);
     if (kind == 0 || kind == 1 || kind == 3)

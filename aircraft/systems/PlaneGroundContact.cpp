@@ -16,14 +16,14 @@ namespace SimulationSystem
 namespace
 {
 constexpr std::uint32_t AIRBORNE_BIT = 0x1;
-constexpr double AIRBORNE_TIME = 3.0;
+constexpr double GROUND_CONTACT_AIRBORNE_TIME = 3.0;
 constexpr double MIN_DUST = 0.001;
 constexpr double LAND_DUST = 3.0;
 constexpr double CRASH_INTENSITY = 10.0;
 // 150 km/h downwards.
 constexpr double CRASH_SINK_SPEED = -41.666666666666664;
 constexpr int CRASH_FIRE_PLANE_TYPE = 51;
-constexpr int IMPACT_SIZE = 2;
+constexpr int GROUND_CONTACT_IMPACT_SIZE = 2;
 } // namespace
 
 double CPlane::crashFireChance() const
@@ -43,7 +43,7 @@ double CPlane::crashFireChance() const
 
 void CPlane::checkGroundCollision(double dt)
 {
-  setCommandBits(CMD_ENGINE_STATE, m_pAeroplane->getInFlightTimer() > AIRBORNE_TIME ? AIRBORNE_BIT : 0u,
+  setCommandBits(CMD_ENGINE_STATE, m_pAeroplane->getInFlightTimer() > GROUND_CONTACT_AIRBORNE_TIME ? AIRBORNE_BIT : 0u,
                  AIRBORNE_BIT, 2);
   if (m_pBody)
     m_dSmoothedVerticalSpeed += (m_pBody->getSpeed_bcs().y - m_dSmoothedVerticalSpeed) * dt;
@@ -52,7 +52,7 @@ void CPlane::checkGroundCollision(double dt)
     return;
   TVK::CVector3D point;
   const double intensity = m_pAeroplane->getDust(point);
-  if (intensity <= MIN_DUST || m_dFlightModelTime <= AIRBORNE_TIME)
+  if (intensity <= MIN_DUST || m_dFlightModelTime <= GROUND_CONTACT_AIRBORNE_TIME)
     return;
   if (m_pTerrain && m_pTerrainPoint)
   {
@@ -65,7 +65,7 @@ void CPlane::checkGroundCollision(double dt)
     if (water || dust)
     {
       m_dGroundCheckTimer = 0.0;
-      calcGroundImpactEffect(nullptr, getWorld(), {getAttr().m_CountryID, getId()}, point.x, point.z, IMPACT_SIZE,
+      calcGroundImpactEffect(nullptr, getWorld(), {getAttr().m_CountryID, getId()}, point.x, point.z, GROUND_CONTACT_IMPACT_SIZE,
                              1.0f, water);
     }
     if (water)

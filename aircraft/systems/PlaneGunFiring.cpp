@@ -38,7 +38,7 @@ constexpr std::int32_t CTRL_ALL_GUNS_FIRE = 204;
 constexpr std::int32_t CTRL_GUN_FIRE = 208;
 constexpr std::int32_t CTRL_ALL_GUNS_RELOAD = 220;
 constexpr std::int32_t CTRL_GUN_RELOAD = 221;
-constexpr std::int32_t CMD_GUN_SHOT = 2045;
+constexpr std::int32_t GUN_FIRING_CMD_GUN_SHOT = 2045;
 constexpr std::uint16_t SHOT_SEND_MODE = 4;
 constexpr std::int32_t FEEDBACK_GUN_SHOT = 9;
 constexpr double FIRST_TRIGGER_TAU = 0.1;
@@ -61,7 +61,7 @@ constexpr const char* COCKING_METHOD = "SimulationSystem::CPlane::gunCockingComm
 constexpr const char* SHOT_METHOD = "SimulationSystem::CPlane::gunShot";
 constexpr const char* CASE_METHOD = "SimulationSystem::CPlane::ejectCartridgeCase";
 
-bool justPressed(std::uint8_t state)
+bool pressedNow(std::uint8_t state)
 {
   return (state & 0x80) && !(state & 0x40);
 }
@@ -100,7 +100,7 @@ void CPlane::gunsMove()
   const CPilotControls controls(*this);
   if (!controls.getController())
     return;
-  if (justPressed(controls.byte(CTRL_GUARD)))
+  if (pressedNow(controls.byte(CTRL_GUARD)))
   {
     bool stopped = false;
     for (int i = 0; i < MAX_GUNS && !stopped; ++i)
@@ -129,17 +129,17 @@ void CPlane::gunsMove()
         gun->setSafetyLockMoveTimeCommand(gun->getSafetyLockMoveTimeCommand() > 0.0 ? -SAFETY_LOCK_COMMAND
                                                                                      : SAFETY_LOCK_COMMAND);
       });
-  if (justPressed(controls.byte(CTRL_ALL_GUNS_RELOAD)))
+  if (pressedNow(controls.byte(CTRL_ALL_GUNS_RELOAD)))
     for (int i = 0; i < MAX_GUNS; ++i)
       gunCocking(i);
   else
     for (int i = 0; i < MAX_GUNS; ++i)
-      if (m_Guns[i].m_bPresent && m_Guns[i].m_iServiceState == -1 && justPressed(controls.byte(CTRL_GUN_RELOAD + i)))
+      if (m_Guns[i].m_bPresent && m_Guns[i].m_iServiceState == -1 && pressedNow(controls.byte(CTRL_GUN_RELOAD + i)))
         gunCocking(i);
   for (int group = 0; group < SGunFiringState::GROUPS; ++group)
   {
     const std::uint8_t state = controls.byte(CTRL_ALL_GUNS_FIRE + group);
-    if (justPressed(state))
+    if (pressedNow(state))
       m_GunFiring.m_Groups[group].m_bHeld = true;
     else if (justReleased(state))
       m_GunFiring.m_Groups[group].m_bHeld = false;
@@ -161,7 +161,7 @@ void CPlane::gunFireControl(const CPilotControls& controls, int gun)
   if (!g.m_bPresent)
     return;
   const std::uint8_t state = controls.byte(CTRL_GUN_FIRE + gun);
-  if (justPressed(state))
+  if (pressedNow(state))
     g.m_bFireButton = true;
   else if (justReleased(state))
     g.m_bFireButton = false;
@@ -565,8 +565,8 @@ TVK::RESULT CPlane::gunShot(int gun, double dt)
     bullet->setFlag(SBatchProjectileRecord::PF_REPLICA_SHOT);
     float b1 = 0.0f;
     float b2 = 0.0f;
-    getCommandByte(CMD_GUN_SHOT + gun, 1, &b1);
-    getCommandByte(CMD_GUN_SHOT + gun, 2, &b2);
+    getCommandByte(GUN_FIRING_CMD_GUN_SHOT + gun, 1, &b1);
+    getCommandByte(GUN_FIRING_CMD_GUN_SHOT + gun, 2, &b2);
     speed = b1 > 0.0f ? NET_SPEED_SCALE * b1 : (known ? known->m_dSpeed : readBulletSpeed(world, g.m_sName, path));
     angle = b2 > 0.0f ? b2 * NET_DISPERSION_SCALE : 0.0;
     part.updateNetItemPositionAndOrientation(true);
@@ -619,12 +619,12 @@ void CPlane::publishShot(int gun, double rate, double speed, double angle)
 {
   // Written only when a byte changes: in a burst they rarely do, and the word is one lookup.
   std::int32_t current = 0;
-  const bool there = getCommandRaw(CMD_GUN_SHOT + gun, current);
+  const bool there = getCommandRaw(GUN_FIRING_CMD_GUN_SHOT + gun, current);
   std::uint32_t word = withCommandByte(std::uint32_t(current), 0, float(std::min(rate * NET_RATE_SCALE, 1.0)));
   word = withCommandByte(word, 1, float(std::min(speed / NET_SPEED_SCALE, 1.0)));
   word = withCommandByte(word, 2, float(std::min(angle / NET_DISPERSION_SCALE, 1.0)));
   if (!there || word != std::uint32_t(current))
-    setCommandI(CMD_GUN_SHOT + gun, word, SHOT_SEND_MODE);
+    setCommandI(GUN_FIRING_CMD_GUN_SHOT + gun, word, SHOT_SEND_MODE);
 }
 
 SBatchProjectileRecord* CPlane::spawnBullet(IObjectWorld* world, SPlaneGun::SBullet* known, const char* path)

@@ -28,7 +28,7 @@ namespace
 constexpr const char* GUNS_METHOD = "SimulationSystem::CPlane::initGuns";
 constexpr const char* GUN_METHOD = "SimulationSystem::CPlane::initGun";
 constexpr const char* PARALLAX_METHOD = "SimulationSystem::CPlane::initGunsParallax";
-constexpr std::int32_t CARGO_INFO_FLAG = 0x100;
+constexpr std::int32_t GUNS_CARGO_INFO_FLAG = 0x100;
 constexpr int MAX_PAYLOAD_ARG = 29999;
 // The flight model's tolerance for "exactly −1".
 constexpr double REARM_TOLERANCE = 1e-4;
@@ -156,7 +156,7 @@ void CPlane::readWeaponMode(CFGREADER* mode)
     else if (m_Cargo.m_iState == CARGO_NONE)
     {
       m_Cargo.m_iState = CARGO_LOADED;
-      setInfoFlags(getInfoFlags() | CARGO_INFO_FLAG);
+      setInfoFlags(getInfoFlags() | GUNS_CARGO_INFO_FLAG);
     }
     else if (m_Cargo.m_iState != CARGO_LOADED)
       gunAssertion(__LINE__, GUNS_METHOD);

@@ -60,7 +60,7 @@ const SGunsightPreset* gunsightPreset(int type, std::uint32_t mods)
   }
 }
 
-void setAxis(const CPilotControls& controls, std::int32_t control, double value)
+void setSightAxis(const CPilotControls& controls, std::int32_t control, double value)
 {
   if (inputinterface::ControlValue<double>* axis = controls.axisControl(control))
     axis->setValue(value);
@@ -113,7 +113,7 @@ void CPlane::reSetGunsightControl(bool reset, bool visor)
         TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, "SimulationSystem::CPlane::reSetGunsightControl", "ASSERTE!");
         return;
       }
-      setAxis(controls, control, 2.0 * (a.m_dStart - a.m_dMin) / range - 1.0);
+      setSightAxis(controls, control, 2.0 * (a.m_dStart - a.m_dMin) / range - 1.0);
     };
     setPresetAxis(CTRL_GS_DISTANCE, preset->m_Range, 0.004, 0.2, 0.4);
     setPresetAxis(CTRL_GS_YAW, preset->m_Base, 1.0 / 7.0, 0.3, 0.6);
@@ -121,7 +121,7 @@ void CPlane::reSetGunsightControl(bool reset, bool visor)
   if (visor && m_planeType == VISOR_TYPE && !(mods & VISOR_LOCK_BIT))
   {
     setControlValue(CTRL_VISOR_PITCH, VISOR_AXIS[0], VISOR_AXIS[1], VISOR_AXIS[2]);
-    setAxis(controls, CTRL_VISOR_PITCH, -1.0);
+    setSightAxis(controls, CTRL_VISOR_PITCH, -1.0);
   }
 }
 } // namespace SimulationSystem

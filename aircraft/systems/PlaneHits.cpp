@@ -36,11 +36,11 @@ struct SProjectileHit
 
 namespace
 {
-constexpr const char* INIT_METHOD = "SimulationSystem::CPlane::initPlanePartsProtection";
+constexpr const char* HITS_INIT_METHOD = "SimulationSystem::CPlane::initPlanePartsProtection";
 constexpr const char* HIT_METHOD = "SimulationSystem::CPlane::beamHit";
 constexpr const char* BULLET_TRASH = "LuaScripts\\WorldObjects\\Trash\\BTBulletPlane.txt";
 constexpr double BULLET_TRASH_PERIOD = 0.1;
-constexpr float IMPULSE_SCALE = 0.2f;
+constexpr float HITS_IMPULSE_SCALE = 0.2f;
 constexpr float MIN_HIT_SPEED = 0.1f;
 constexpr const char* BOX_ARMOR_KEYS[6] = {"BackArmor:1", "FrontArmor:1", "BottomArmor:1",
                                            "TopArmor:1",  "LeftArmor:1",  "RightArmor:1"};
@@ -60,7 +60,7 @@ public:
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     const char* block = m_bBox ? "[PlanePartProtection]/[SphereHitProtectionBox]" : "[PlanePartProtection]";
-    TVK::CDebugInfo::errorMessage(level, 1, 1, line, INIT_METHOD, "File name:\n\"%s\"\n\nBlock %s:\nPartName = \"%s\"\n\n%s",
+    TVK::CDebugInfo::errorMessage(level, 1, 1, line, HITS_INIT_METHOD, "File name:\n\"%s\"\n\nBlock %s:\nPartName = \"%s\"\n\n%s",
                                   m_sFile, block, m_sPart.c_str(), text);
   }
 
@@ -179,7 +179,7 @@ void CPlane::initPlanePartsProtection()
     CFGREADER* block = config->GetBlock(b);
     if (!block)
     {
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, INIT_METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, HITS_INIT_METHOD,
                                     "The pointer to the Block [PlanePartProtection] is NULL!\n\nFile name: \"%s\"",
                                     config->GetFileName());
       continue;
@@ -273,9 +273,9 @@ bool CPlane::applyProjectileHit(std::int32_t attacker, const Collision::CConvex*
   }
   if (pushes)
   {
-    const double impulse[3] = {hit.m_Relative[0] * IMPULSE_SCALE * hit.m_fMass,
-                               hit.m_Relative[1] * IMPULSE_SCALE * hit.m_fMass,
-                               hit.m_Relative[2] * IMPULSE_SCALE * hit.m_fMass};
+    const double impulse[3] = {hit.m_Relative[0] * HITS_IMPULSE_SCALE * hit.m_fMass,
+                               hit.m_Relative[1] * HITS_IMPULSE_SCALE * hit.m_fMass,
+                               hit.m_Relative[2] * HITS_IMPULSE_SCALE * hit.m_fMass};
     addExternalForce(value.m_iItemIdx, point, impulse);
   }
   if (getVulnerable() > 0.0)

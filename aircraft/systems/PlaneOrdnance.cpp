@@ -2,6 +2,7 @@
 // creation through the release delay and the push along its rack to free flight.
 #include "aircraft/object/Plane.h"
 
+#include "base/FloatTriple.h"
 #include "collision/ConvexInstance.h"
 #include "effects/ordnance/AttachedStores.h"
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -18,13 +19,8 @@ namespace SimulationSystem
 namespace
 {
 // Push ranges shorter than this are no push at all.
-constexpr float MIN_PUSH_RANGE = 0.01f;
+constexpr float ORDNANCE_MIN_PUSH_RANGE = 0.01f;
 constexpr double DELAYED_FUSE_SWITCH = 0.5;
-
-float length3(const float v[3])
-{
-  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
 
 // The vector turned by the attach site's orientation of the store, when it has one.
 TVK::CVector3D siteVector(CPhysicsBody& plane, const CAttachedObject* store, const float v[3])
@@ -276,12 +272,12 @@ void CPlane::pushReleasedStore(SBombHolder& holder, double dt)
     return;
   }
   const float range = length3(holder.m_PushRange);
-  const float fraction = range < MIN_PUSH_RANGE ? 0.0f : holder.m_fPushedDistance / range;
+  const float fraction = range < ORDNANCE_MIN_PUSH_RANGE ? 0.0f : holder.m_fPushedDistance / range;
   const int door = holder.m_iBombDoor;
   const bool pushedDoor = m_BombDoors.hasDoor(door) && m_BombDoors.getDoor(door).m_bPushedOpen;
-  if (pushedDoor && range >= MIN_PUSH_RANGE)
+  if (pushedDoor && range >= ORDNANCE_MIN_PUSH_RANGE)
     pushDoorOpen(door, fraction, false);
-  if (range >= MIN_PUSH_RANGE && holder.m_fPushedDistance < range)
+  if (range >= ORDNANCE_MIN_PUSH_RANGE && holder.m_fPushedDistance < range)
   {
     pushAlongRack(holder, range, fraction, dt);
     return;
@@ -355,7 +351,7 @@ void CPlane::releaseToFreeFlight(SBombHolder& holder, float range)
   store->getStoreOrientation(orientation);
   const TVK::CVector3D own = m_pBody->calcSpeed_ocsInPoint_ocs(TVK::CVector3D());
   TVK::CVector3D velocity = m_pBody->getOrientation().calcVector3D_bcsByVector3D_ocs(own);
-  if (range > MIN_PUSH_RANGE)
+  if (range > ORDNANCE_MIN_PUSH_RANGE)
   {
     const TVK::CVector3D push = siteVector(*this, store, holder.m_PushRange);
     velocity = velocity + m_pBody->getOrientation().calcVector3D_bcsByVector3D_ocs(push * (holder.m_fPushSpeed / range));

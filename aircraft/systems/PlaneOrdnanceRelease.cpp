@@ -47,7 +47,7 @@ constexpr double UNLOAD_GROUND_TIME = -5.0;
 constexpr double UNLOAD_DOORS_OPEN = 0.99;
 constexpr double UNLOAD_SPEED_KMH = 1.0;
 constexpr std::uint8_t CONTROL_NONE = 0;
-constexpr std::uint8_t CONTROL_AI = 1;
+constexpr std::uint8_t ORDNANCE_RELEASE_CONTROL_AI = 1;
 constexpr std::uint8_t CONTROL_HUMAN = 2;
 constexpr std::int32_t BOT_STATE_GONE = 8;
 
@@ -548,7 +548,7 @@ void CPlane::updatePilotControlMode(double)
       m_Release.m_bPresenceSent = true;
     }
     if (!bot->isDead() && bot->getState() != BOT_STATE_GONE && bot->getCurrentController())
-      mode = bot->isControllerArtificial() ? CONTROL_AI : CONTROL_HUMAN;
+      mode = bot->isControllerArtificial() ? ORDNANCE_RELEASE_CONTROL_AI : CONTROL_HUMAN;
   }
   else if (m_Release.m_bHumanControlled || !m_Release.m_bPresenceSent)
   {
@@ -561,9 +561,9 @@ void CPlane::updatePilotControlMode(double)
   if (mode == m_Release.m_uPilotControlMode && m_Release.m_bModePublished)
     return;
   m_Release.m_uPilotControlMode = mode;
-  m_pAeroplane->setControlledByAI(mode == CONTROL_AI);
+  m_pAeroplane->setControlledByAI(mode == ORDNANCE_RELEASE_CONTROL_AI);
   if (m_pPilot)
-    m_pPilot->setSwitch(TVK::PILOT_SWITCH_AI_CONTROLLED, mode == CONTROL_AI);
+    m_pPilot->setSwitch(TVK::PILOT_SWITCH_AI_CONTROLLED, mode == ORDNANCE_RELEASE_CONTROL_AI);
   m_Release.m_bModePublished = true;
 }
 void CPlane::sendGunnerOrder(std::int32_t code)

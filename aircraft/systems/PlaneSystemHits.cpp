@@ -29,7 +29,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::hitSystems";
+constexpr const char* SYSTEM_HITS_METHOD = "SimulationSystem::CPlane::hitSystems";
 constexpr double MIN_INJECTION_ENERGY = 20.0;
 constexpr double MIN_GUN_ENERGY = 50.0;
 constexpr double MIN_BOX_ENERGY = 80.0;
@@ -81,7 +81,7 @@ void destroyGun(TVK::CGun& gun)
 TVK::RESULT CPlane::hitSystems(std::int32_t attacker, const TVK::SUnitPart& unit, const TVK::SDirectHitToArmored* direct,
                                const TVK::SExplosionHitToArmored* explosion)
 {
-  const TVK::RESULT records = reportHitRecords(__LINE__, METHOD, direct, explosion);
+  const TVK::RESULT records = reportHitRecords(__LINE__, SYSTEM_HITS_METHOD, direct, explosion);
   if (records != TVK::RESULT_OK && !(direct && explosion))
     return records;
   std::uint32_t hits = 0;
@@ -128,7 +128,7 @@ TVK::RESULT CPlane::hitInjectionTank(const char*, std::uint32_t hits, double ene
     return TVK::RESULT_NOTHING_TO_DO;
   TVK::CInjectionSystem* injection = hasEngine(1) ? m_Engines[0].m_pEngine->getPointerToInjectionSystem() : nullptr;
   if (!injection)
-    return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+    return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, SYSTEM_HITS_METHOD,
                                          "Can not get the pointer to the Injection System!");
   for (std::uint32_t i = 0; i < hits; ++i)
     injection->hit();
@@ -146,7 +146,7 @@ void CPlane::hitGuns(const char* part, double energy)
     if (std::strcmp(gun.m_sDamageConvex, part) != 0)
       continue;
     if (!gun.m_pGun)
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, SYSTEM_HITS_METHOD,
                                     "Can not get the pointer to the Gun %i!", k + 1);
     else if (energy > MIN_GUN_ENERGY && isEvent(getVulnerable() * gun.m_dProbabilityOfHit))
       destroyGun(*gun.m_pGun);
@@ -197,7 +197,7 @@ int CPlane::hitAmmunitionBox(std::int32_t attacker, const char* part, double ene
 {
   const int k = SystemHitTables::ammunitionSlot(m_planeType, std::uint32_t(m_Options.m_iWeaponMods), part);
   if (k == SystemHitTables::OUTSIDE)
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, METHOD, "ASSERTE!");
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, SYSTEM_HITS_METHOD, "ASSERTE!");
   if (k == SystemHitTables::ABSORBED)
     return TVK::RESULT_OK;
   if (k < 0 || k >= MAX_GUNS)
@@ -210,7 +210,7 @@ int CPlane::hitAmmunitionBox(std::int32_t attacker, const char* part, double ene
   if (index < 0 || index >= MAX_GUN_AMMUNITIONS)
   {
     if (index != -1)
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, METHOD, "ASSERTE!");
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, SYSTEM_HITS_METHOD, "ASSERTE!");
     return TVK::RESULT_OK;
   }
   const SGunAmmunition& ammunition = m_GunAmmunitions[index];
@@ -229,12 +229,12 @@ TVK::RESULT CPlane::explodeAmmunitionBox(std::int32_t attacker, int k, double sh
   const int item = gun.m_iAmmunitionAttachToPart;
   const int items = int(std::min(m_nItems, unsigned(MAX_ITEMS)));
   if (item < 0 || item >= items)
-    return TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, METHOD,
+    return TVK::CDebugInfo::errorMessage(TVK::RESULT_OUT_OF_RANGE, 1, 1, __LINE__, SYSTEM_HITS_METHOD,
                                          "iAmmunitionAttachToItem is out of range: [0...%i]!\n\niAmmunitionAttachToItem "
                                          "= %i\nGunIdx = %i\n\nAirplane model name: \"%s\"",
                                          items - 1, item, k, getModelName());
   if (!m_ppItems || !m_ppItems[item])
-    return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+    return TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, SYSTEM_HITS_METHOD,
                                          "The pointer to the item[%i] is NULL!\n\nAirplane model name: \"%s\"", item,
                                          getModelName());
   const TVK::CVector3D at = m_ppItems[item]->calcPosition_wcsByPosition_ics(
@@ -267,7 +267,7 @@ void CPlane::hitInstruments(const char* part, double energy)
   bool outside = false;
   const SystemHitTables::SInstrumentHit* hit = SystemHitTables::instrumentHit(m_planeType, part, outside);
   if (outside)
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, METHOD, "ASSERTE!");
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, SYSTEM_HITS_METHOD, "ASSERTE!");
   if (hit && energy > MIN_INSTRUMENT_ENERGY && m_pAeroplane && isEvent(getDamageable() * hit->m_dProbability))
     m_pAeroplane->addCockpitDamage(hit->m_iIndex, energy);
 }
@@ -295,13 +295,13 @@ void CPlane::hitOxygen(const char* part, std::uint32_t hits, double energy)
   bool outside = false;
   const double w = SystemHitTables::oxygenProbability(m_planeType, part, outside);
   if (outside)
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, METHOD, "ASSERTE!");
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_ASSERTE, 1, 1, __LINE__, SYSTEM_HITS_METHOD, "ASSERTE!");
   if (w == 0.0)
     return;
   TVK::COxygenSystem* oxygen = m_pAeroplane ? m_pAeroplane->getPointerToOxygenSystem() : nullptr;
   if (!oxygen)
   {
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, SYSTEM_HITS_METHOD,
                                   "Can not get the pointer to the Oxygen System!");
     return;
   }
@@ -316,7 +316,7 @@ TVK::RESULT CPlane::hitTurboSuperchargers(const char* part, double energy)
     TVK::CPistonEngine* piston = engine <= m_nEngines ? m_Engines[engine - 1].m_pPistonEngine : nullptr;
     TVK::CTurboSupercharger* found = piston ? piston->getPointerToTurboSupercharger() : nullptr;
     if (!found)
-      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD, "%s", NO_TURBO);
+      TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, SYSTEM_HITS_METHOD, "%s", NO_TURBO);
     return found;
   };
   if (m_planeType == 52 || m_planeType == 62)

@@ -19,10 +19,10 @@ namespace SimulationSystem
 namespace
 {
 constexpr std::int32_t MAX_FLARE_COLOUR = 4;
-constexpr std::int32_t CMD_WEAR = 20012;
+constexpr std::int32_t SYSTEM_QUERIES_CMD_WEAR = 20012;
 constexpr std::uint32_t CREW_ARMOR_BIT = 0x04;
 constexpr std::int32_t CMD_WEAPON_MODE = 20013;
-constexpr std::uint16_t REPLICATED = 2;
+constexpr std::uint16_t SYSTEM_QUERIES_REPLICATED = 2;
 constexpr double FIRE_VISIBLE = 0.1;
 
 // v scaled to unit length; left as it is when it has none.
@@ -169,13 +169,13 @@ bool CPlane::hasCrewWithArmorArg()
 void CPlane::updateCrewArmor(double dt)
 {
   m_CrewArmor.step(m_bCrewArmorRequest, dt, m_bCrewArmorOn);
-  setCommandBits(CMD_WEAR, m_bCrewArmorOn ? CREW_ARMOR_BIT : 0u, CREW_ARMOR_BIT, 0);
+  setCommandBits(SYSTEM_QUERIES_CMD_WEAR, m_bCrewArmorOn ? CREW_ARMOR_BIT : 0u, CREW_ARMOR_BIT, 0);
 }
 
 // The stand-in flight model keeps no weapon mode of its own.
 void CPlane::setWeaponMode(std::int32_t mode)
 {
   m_iWeaponMode = mode;
-  setCommandI(CMD_WEAPON_MODE, mode, REPLICATED);
+  setCommandI(CMD_WEAPON_MODE, mode, SYSTEM_QUERIES_REPLICATED);
 }
 } // namespace SimulationSystem

@@ -13,7 +13,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::setWeaponInfoToAeroplaneInstruments";
+constexpr const char* WEAPON_INSTRUMENTS_METHOD = "SimulationSystem::CPlane::setWeaponInfoToAeroplaneInstruments";
 constexpr double ORDNANCE_SETTLE_TIME = 0.1;
 constexpr double DAMAGED_LIFE = 0.5;
 
@@ -36,7 +36,7 @@ void CPlane::setWeaponInfoToAeroplaneInstruments()
 {
   if (!m_pAeroplane)
   {
-    TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, METHOD, "ASSERTE!");
+    TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, WEAPON_INSTRUMENTS_METHOD, "ASSERTE!");
     return;
   }
   if (!m_pAeroplane->getPointerToCockpitInstruments())
@@ -118,7 +118,7 @@ void CPlane::countOrdnanceForInstruments()
       {
         if (holder < 0 || holder >= MAX_BOMB_HOLDERS)
         {
-          TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, METHOD, "ASSERTE!");
+          TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, WEAPON_INSTRUMENTS_METHOD, "ASSERTE!");
           continue;
         }
         if (!rocketList && list.size() >= 3 && isSkippedBombHolder(m_planeType, holder))

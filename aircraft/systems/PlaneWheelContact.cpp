@@ -12,7 +12,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::checkWheelContact";
+constexpr const char* WHEEL_CONTACT_METHOD = "SimulationSystem::CPlane::checkWheelContact";
 constexpr double SURFACE_CACHE_TIME = 0.2;
 constexpr int WATER_SURFACE = 1;
 constexpr double SOLID_WATER_DAMAGEABLE = 0.5;
@@ -24,7 +24,7 @@ constexpr double SINK_BLEND = 0.09;
 
 void assertion(int line)
 {
-  TVK::CDebugInfo::errorMessage(2, 1, 1, line, METHOD, "ASSERTE!");
+  TVK::CDebugInfo::errorMessage(2, 1, 1, line, WHEEL_CONTACT_METHOD, "ASSERTE!");
 }
 
 double dot(const double a[3], const double b[3])
@@ -113,7 +113,7 @@ bool CPlane::checkWheelContact(int i, const double C[3], const double U[3], doub
     V[0] = velocity.x, V[1] = velocity.y, V[2] = velocity.z;
   }
   else
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, WHEEL_CONTACT_METHOD,
                                   "The pointer to the DynamicBody is NULL!\n\nAirplane model name: \"%s\"", getModelName());
   double G = 0.0;
   if (!wheelGroundHeight(wheel, W, V, N, G))

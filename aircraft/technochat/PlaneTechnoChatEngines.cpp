@@ -20,7 +20,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::technochat";
+constexpr const char* TECHNO_CHAT_ENGINES_METHOD = "SimulationSystem::CPlane::technochat";
 constexpr int SWITCH_AUTO_PITCH = 4;
 constexpr int SWITCH_AUTO_MIXTURE = 5;
 constexpr int SWITCH_AUTO_SUPERCHARGER = 6;
@@ -31,7 +31,7 @@ constexpr int ENGINES = CTechnoChat::ENGINES;
 
 void reportAssert(int line)
 {
-  TVK::CDebugInfo::errorMessage(2, 1, 1, line, METHOD, "ASSERTE!");
+  TVK::CDebugInfo::errorMessage(2, 1, 1, line, TECHNO_CHAT_ENGINES_METHOD, "ASSERTE!");
 }
 
 int percent(double share)

@@ -3,6 +3,7 @@
 // oxygen systems and the guns.
 #include "aircraft/object/Plane.h"
 
+#include "base/InList.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/CockpitInstruments.h"
 #include "interfaces/flightmodel/ControlSystem.h"
@@ -21,24 +22,16 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::technochat";
+constexpr const char* TECHNO_CHAT_REPORTS_METHOD = "SimulationSystem::CPlane::technochat";
 // The flight model's linkage channels of the trimmers (three from here), flaps, stabiliser and air brakes.
 constexpr int LINKAGE_TRIMMERS = 3;
 constexpr int LINKAGE_FLAPS = 6;
 constexpr int LINKAGE_STABILIZER = 7;
 constexpr int LINKAGE_AIR_BRAKES = 8;
 
-void reportAssert(int line)
+void reportsAssert(int line)
 {
-  TVK::CDebugInfo::errorMessage(2, 1, 1, line, METHOD, "ASSERTE!");
-}
-
-bool isIn(int type, std::initializer_list<int> types)
-{
-  for (int t : types)
-    if (t == type)
-      return true;
-  return false;
+  TVK::CDebugInfo::errorMessage(2, 1, 1, line, TECHNO_CHAT_REPORTS_METHOD, "ASSERTE!");
 }
 
 // A reported double: sent when it differs from the stored one, which takes it.
@@ -186,7 +179,7 @@ void CPlane::technochatAirframe()
     if (mode == 2 || mode == 3)
       chat.post(480, float(mode));
     else if (mode > 3)
-      reportAssert(__LINE__);
+      reportsAssert(__LINE__);
     state.m_uControlMode = mode;
   }
   // Only a link at the end of its life cuts a channel.
@@ -336,7 +329,7 @@ void CPlane::technochatInstruments()
     {
       const SSelectorItem item = selectorA(type, a);
       if (item.m_iCode < 0)
-        reportAssert(__LINE__);
+        reportsAssert(__LINE__);
       else if (item.m_iCode > 0)
         chat.post(item.m_iCode, float(item.m_iValue));
     }
@@ -348,7 +341,7 @@ void CPlane::technochatInstruments()
     {
       const int value = selectorB(type, b);
       if (value < 0)
-        reportAssert(__LINE__);
+        reportsAssert(__LINE__);
       else if (value > 0)
         chat.post(503, float(value));
     }
@@ -399,7 +392,7 @@ void CPlane::technochatInstruments()
     else if (cargo == CARGO_UNLOADED)
       progress = 101.0;
     else if (cargo != CARGO_LOADED)
-      reportAssert(__LINE__);
+      reportsAssert(__LINE__);
     if (progress >= 0.0 && (cargo != state.m_iCargo || progress > 0.0))
       chat.post(525, float(progress));
     state.m_iCargo = cargo;

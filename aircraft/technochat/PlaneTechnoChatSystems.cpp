@@ -18,7 +18,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr const char* METHOD = "SimulationSystem::CPlane::technochat";
+constexpr const char* TECHNO_CHAT_SYSTEMS_METHOD = "SimulationSystem::CPlane::technochat";
 constexpr double OVERHEAT = 0.4;
 constexpr double BLINK_STEP = 0.125;
 constexpr double BLINK_PERIOD = 0.5;
@@ -55,7 +55,7 @@ bool CPlane::technochatFuel(int& percent, int& litres)
     litres = int(fuel->getFuel());
     return true;
   }
-  TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+  TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, TECHNO_CHAT_SYSTEMS_METHOD,
                                 "The pointer to the Fuel System is NULL!\n\nAirplane model name: \"%s\"", getModelName());
   return false;
 }
@@ -156,7 +156,7 @@ void CPlane::technochatMaintenance()
         repairCleared();
       break;
     default:
-      TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, METHOD, "ASSERTE!");
+      TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, TECHNO_CHAT_SYSTEMS_METHOD, "ASSERTE!");
       break;
     }
     previous = now;
@@ -193,7 +193,7 @@ void CPlane::technochatSystems()
         chat.postOnce(571, state.m_TankLeaks[t], m_FuelTanks[t].m_dLeak > 0.0);
   }
   else
-    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, METHOD,
+    TVK::CDebugInfo::errorMessage(TVK::RESULT_MISSING_OBJECT, 1, 1, __LINE__, TECHNO_CHAT_SYSTEMS_METHOD,
                                   "The pointer to the Fuel System is NULL!\n\nAirplane model name: \"%s\"", getModelName());
   const TVK::COxygenSystem* oxygen = m_pAeroplane->getPointerToOxygenSystem();
   if (oxygen)

@@ -1,5 +1,6 @@
 #include "aircraft/object/Plane.h"
 
+#include "base/InList.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Airscrew.h"
 #include "interfaces/flightmodel/Constants.h"
@@ -25,11 +26,6 @@ namespace
 // Types that give no mixture advice, and those with the injector tip.
 constexpr int NO_MIXTURE_ADVICE[] = {3, 13, 17, 20, 27, 29};
 constexpr int INJECTOR_TYPES[] = {35, 53, 66};
-
-template <std::size_t N> bool listed(const int (&types)[N], int type)
-{
-  return std::find(std::begin(types), std::end(types), type) != std::end(types);
-}
 
 class CChatSink final : public ITipsSink
 {

@@ -1,4 +1,5 @@
 #include "aircraft/technochat/TechnoChatFeatures.h"
+#include "base/InList.h"
 
 #include <initializer_list>
 
@@ -22,13 +23,6 @@ constexpr std::uint32_t IN = TCF_INNER_COWL;
 constexpr std::uint32_t OUT = TCF_OUTER_COWL;
 constexpr std::uint32_t AECS = TCF_AECS_FLAG;
 
-bool isIn(int type, std::initializer_list<int> types)
-{
-  for (int t : types)
-    if (t == type)
-      return true;
-  return false;
-}
 } // namespace
 
 std::uint32_t technoChatFeatures(int type, std::int32_t weaponMode, bool twoSpeed)

@@ -9,7 +9,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr int NONE = CStartHints::NO_HINT;
+constexpr int TECHNO_CHAT_HINTS_NONE = CStartHints::NO_HINT;
 constexpr unsigned ANY_MODE = 0;
 
 enum EHintReading : std::uint8_t
@@ -31,7 +31,7 @@ struct SHintLadder
 struct SHintEntry
 {
   unsigned m_uStep = 0;
-  int m_iHint = NONE;
+  int m_iHint = TECHNO_CHAT_HINTS_NONE;
   // Chooses only at this start mode (ANY_MODE: at every mode).
   unsigned m_uMode = ANY_MODE;
   bool m_bStarred = false;
@@ -41,8 +41,8 @@ struct SHintEntry
 };
 
 // X rises through the winding step; the stop reads it falling.
-constexpr SHintLadder TYPE_1_WINDING = {READING_X, true, 3, {0.3, 0.7, 0.95}, {NONE, 24, 23, 26}};
-constexpr SHintLadder TYPE_1_UNWINDING = {READING_X, false, 3, {0.3, 0.7, 0.95}, {24, 23, 26, NONE}};
+constexpr SHintLadder TYPE_1_WINDING = {READING_X, true, 3, {0.3, 0.7, 0.95}, {TECHNO_CHAT_HINTS_NONE, 24, 23, 26}};
+constexpr SHintLadder TYPE_1_UNWINDING = {READING_X, false, 3, {0.3, 0.7, 0.95}, {24, 23, 26, TECHNO_CHAT_HINTS_NONE}};
 constexpr SHintEntry TYPE_1[] = {
   {.m_uStep = 0, .m_iHint = 34, .m_uMode = 2, .m_bStarred = true},
   {.m_uStep = 0, .m_iHint = 36, .m_uMode = 3, .m_bStarred = true},
@@ -55,8 +55,8 @@ constexpr SHintEntry TYPE_1[] = {
   {.m_uStep = 203, .m_pLadder = &TYPE_1_UNWINDING},
 };
 
-constexpr SHintLadder TYPE_2_PRIMING = {READING_X, true, 6, {0.15, 0.3, 0.45, 0.6, 0.75, 0.9}, {NONE, 21, 27, 26, 22, 30, 44}};
-constexpr SHintLadder TYPE_2_DRAINING = {READING_X, false, 6, {0.15, 0.3, 0.45, 0.6, 0.75, 0.9}, {21, 27, 26, 22, 30, 44, NONE}};
+constexpr SHintLadder TYPE_2_PRIMING = {READING_X, true, 6, {0.15, 0.3, 0.45, 0.6, 0.75, 0.9}, {TECHNO_CHAT_HINTS_NONE, 21, 27, 26, 22, 30, 44}};
+constexpr SHintLadder TYPE_2_DRAINING = {READING_X, false, 6, {0.15, 0.3, 0.45, 0.6, 0.75, 0.9}, {21, 27, 26, 22, 30, 44, TECHNO_CHAT_HINTS_NONE}};
 constexpr SHintEntry TYPE_2[] = {
   {.m_uStep = 0, .m_iHint = 34, .m_uMode = 2},
   {1, 20}, {202, 20},
@@ -100,14 +100,14 @@ constexpr SHintEntry TYPE_51[] = {
 
 // The bundled bomber and twin: the flight model's inertia-starter procedure (cold: 1, 2, 7, the
 // winding at 8, ignition 3, 4, the catch 9, 10; warm: 101, 3, 102; stop: 201, 205, 207).
-constexpr SHintLadder TYPE_7_WINDING = {READING_X, true, 3, {0.25, 0.5, 0.9}, {NONE, 24, 23, 26}};
+constexpr SHintLadder TYPE_7_WINDING = {READING_X, true, 3, {0.25, 0.5, 0.9}, {TECHNO_CHAT_HINTS_NONE, 24, 23, 26}};
 constexpr SHintEntry TYPE_7[] = {
   {1, 0}, {101, 0}, {205, 0}, {2, 3}, {7, 19},
   {.m_uStep = 8, .m_pLadder = &TYPE_7_WINDING},
   {3, 9}, {4, 11}, {9, 29}, {102, 29}, {201, 29}, {10, 8}, {207, 5},
 };
 
-constexpr SHintLadder TYPE_30_WINDING = {READING_X, true, 3, {0.2, 0.6, 0.9}, {NONE, 24, 23, 26}};
+constexpr SHintLadder TYPE_30_WINDING = {READING_X, true, 3, {0.2, 0.6, 0.9}, {TECHNO_CHAT_HINTS_NONE, 24, 23, 26}};
 // Y: the share of the start done; the catch runs from three quarters of it.
 constexpr SHintLadder TYPE_30_CATCH = {READING_Y, false, 1, {0.8}, {29, 28}};
 constexpr SHintEntry TYPE_30[] = {

@@ -1,4 +1,5 @@
 #include "aircraft/technochat/TechnoChatTips.h"
+#include "base/InList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +23,6 @@ constexpr std::int32_t OXYGEN = 636;
 constexpr int NO_EXPLOSION_TIP[] = {39, 43, 44, 45, 46, 47, 69, 73, 74, 76, 77, 79, 82, 83};
 // Types that advise on the mixture with their own climb and landing items.
 constexpr int MIXTURE_ADVICE_TYPES[] = {16, 28, 30, 31, 36, 52, 54, 57, 58, 59, 62, 63, 65, 67, 71};
-
-template <std::size_t N> bool listed(const int (&types)[N], int type)
-{
-  return std::find(std::begin(types), std::end(types), type) != std::end(types);
-}
 
 bool between(double value, double low, double high) { return value > low && value < high; }
 } // namespace

@@ -18,7 +18,7 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr const char* ANIMATION_TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
 constexpr int CRUISE_STEPS = 5000;
 
 // The twin in the air at 3000 m, its engines running and throttled back, lights on.
@@ -26,7 +26,7 @@ CPlane* flyingTwin(SWorld& setup)
 {
   SObjectAttr attr;
   attr.m_CountryID = 101;
-  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(TWIN, 0, &attr));
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(ANIMATION_TWIN, 0, &attr));
   if (!plane || !plane->initTVK())
     return nullptr;
   plane->setStartMode(1);
@@ -93,11 +93,11 @@ void BM_TwinAnimationStateExteriorShare(benchmark::State& state)
 BENCHMARK(BM_TwinAnimationStateExteriorShare)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
 
 // The reference: the same twin's flight model alone, one 0.02 s step.
-void BM_TwinFlightModelStep(benchmark::State& state)
+void BM_TwinFlightModelStepAlone(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
   flightModelSteps(state, flyingTwin(setup), "the twin was not made", CRUISE_STEPS);
 }
-BENCHMARK(BM_TwinFlightModelStep)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_TwinFlightModelStepAlone)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
 } // namespace

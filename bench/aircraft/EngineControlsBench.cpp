@@ -19,7 +19,7 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr const char* ENGINE_CONTROLS_TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
 constexpr std::int32_t FLAPS_UP = 22, FLAPS_DN = 23;
 
 void BM_ControlPairState(benchmark::State& state)
@@ -56,7 +56,7 @@ void BM_MultiEnginesControl(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
-  CPlane* plane = pilotedPlane(setup, TWIN);
+  CPlane* plane = pilotedPlane(setup, ENGINE_CONTROLS_TWIN);
   inputinterface::IControl* throttle = setup.world.getInputBuffer()->findControl("RPC_ALL_ENGINES_THROTTLES");
   if (!plane || !throttle)
   {

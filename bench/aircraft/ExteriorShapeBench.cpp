@@ -14,7 +14,7 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr const char* EXTERIOR_SHAPE_TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
 constexpr const char* BIPLANE = "LuaScripts/WorldObjects/Planes/biplane_a.txt";
 
 // The aircraft in the air at 2000 m with its engines running, after a second of flight.
@@ -103,8 +103,8 @@ void plainCopy(benchmark::State& state, const char* file)
   state.counters["records"] = double(pairs.size());
 }
 
-void BM_TwinExteriorShapeWW2(benchmark::State& state) { exteriorShape(state, TWIN); }
-void BM_TwinExteriorShapePlainCopy(benchmark::State& state) { plainCopy(state, TWIN); }
+void BM_TwinExteriorShapeWW2(benchmark::State& state) { exteriorShape(state, EXTERIOR_SHAPE_TWIN); }
+void BM_TwinExteriorShapePlainCopy(benchmark::State& state) { plainCopy(state, EXTERIOR_SHAPE_TWIN); }
 void BM_BiplaneExteriorShapeWW1(benchmark::State& state) { exteriorShape(state, BIPLANE); }
 void BM_BiplaneExteriorShapePlainCopy(benchmark::State& state) { plainCopy(state, BIPLANE); }
 BENCHMARK(BM_TwinExteriorShapeWW2)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);

@@ -14,14 +14,14 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* BOMBER = "LuaScripts/WorldObjects/Planes/bomber_a.txt";
+constexpr const char* FUEL_SYSTEM_BOMBER = "LuaScripts/WorldObjects/Planes/bomber_a.txt";
 
 void BM_BomberFuelSystemBuild(benchmark::State& state)
 {
   SWorld setup;
   SObjectAttr attr;
   attr.m_CountryID = 101;
-  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(BOMBER, 0, &attr));
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(FUEL_SYSTEM_BOMBER, 0, &attr));
   if (!plane || !plane->initTVK() || !plane->getAeroplane()->getPointerToPipelineFuelSystem())
     return state.SkipWithError("no bomber with its pipeline");
   for (auto _ : state)
@@ -39,14 +39,14 @@ BENCHMARK(BM_BomberFuelSystemBuild)->Unit(benchmark::kMicrosecond);
 void BM_BomberConfigurationRead(benchmark::State& state)
 {
   std::filesystem::current_path(KALVEX_DATA_DIR);
-  std::ifstream in(BOMBER, std::ios::binary);
+  std::ifstream in(FUEL_SYSTEM_BOMBER, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   const std::string configuration = text.str();
   for (auto _ : state)
   {
     CFGREADER reader;
-    benchmark::DoNotOptimize(reader.LoadFromText(configuration, BOMBER));
+    benchmark::DoNotOptimize(reader.LoadFromText(configuration, FUEL_SYSTEM_BOMBER));
   }
 }
 BENCHMARK(BM_BomberConfigurationRead)->Unit(benchmark::kMicrosecond);

@@ -26,9 +26,9 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* EIGHT_GUNS = "LuaScripts/WorldObjects/Planes/fighter_c.txt";
+constexpr const char* GUN_FIRING_EIGHT_GUNS = "LuaScripts/WorldObjects/Planes/fighter_c.txt";
 constexpr const char* BATCH_FACTORY = "LuaScripts/WorldObjects/BatchFactory.txt";
-constexpr double STEP = 0.02;
+constexpr double GUN_FIRING_STEP = 0.02;
 constexpr int SUB_STEPS = 5;
 constexpr int LOW_ROUNDS = 40;
 constexpr std::int32_t LIVE_LIMIT = 4096;
@@ -56,8 +56,8 @@ struct SFiringWorld
     if (plane)
       setup.world.removeObject(plane);
     press(setup, "All_Guns_Fire", false);
-    setup.world.getInputBuffer()->update(float(STEP));
-    plane = pilotedPlane(setup, EIGHT_GUNS);
+    setup.world.getInputBuffer()->update(float(GUN_FIRING_STEP));
+    plane = pilotedPlane(setup, GUN_FIRING_EIGHT_GUNS);
     if (!plane)
       return;
     plane->setWeaponMods(1);
@@ -69,17 +69,17 @@ struct SFiringWorld
         plane->gunCocking(i);
     for (int step = 0; step < 2000 && !idle(); ++step)
     {
-      plane->gunsControl(STEP);
-      flightModelGuns(STEP);
+      plane->gunsControl(GUN_FIRING_STEP);
+      flightModelGuns(GUN_FIRING_STEP);
     }
     // A gun the service left uncocked (its cocking is manual) is cocked by its flight model.
     for (int i = 0; i < CPlane::MAX_GUNS; ++i)
       if (TVK::CGun* gun = plane->getGun(i).m_pGun.get(); gun && !gun->isReadyForFire())
         gun->setCockingTimeCommand(0.0);
     for (int step = 0; step < 100; ++step)
-      flightModelGuns(STEP);
+      flightModelGuns(GUN_FIRING_STEP);
     press(setup, "All_Guns_Fire", true);
-    setup.world.getInputBuffer()->update(float(STEP));
+    setup.world.getInputBuffer()->update(float(GUN_FIRING_STEP));
     for (int step = 0; step < 25; ++step)
       this->step();
     if (liveProjectiles() == 0)
@@ -93,11 +93,11 @@ struct SFiringWorld
     plane->gunsMove();
     for (int k = 0; k < SUB_STEPS; ++k)
     {
-      plane->gunsControl(STEP / SUB_STEPS);
-      plane->gunsMoving(STEP / SUB_STEPS);
-      flightModelGuns(STEP / SUB_STEPS);
+      plane->gunsControl(GUN_FIRING_STEP / SUB_STEPS);
+      plane->gunsMoving(GUN_FIRING_STEP / SUB_STEPS);
+      flightModelGuns(GUN_FIRING_STEP / SUB_STEPS);
     }
-    plane->gunsShooting(STEP);
+    plane->gunsShooting(GUN_FIRING_STEP);
   }
 
   bool idle() const
@@ -203,7 +203,7 @@ void BM_EightGunFighterFlightModelGuns(benchmark::State& state)
   for (auto _ : state)
   {
     for (int k = 0; k < SUB_STEPS; ++k)
-      firing.flightModelGuns(STEP / SUB_STEPS);
+      firing.flightModelGuns(GUN_FIRING_STEP / SUB_STEPS);
     for (int i = 0; i < CPlane::MAX_GUNS; ++i)
       if (TVK::CGun* gun = plane.getGun(i).m_pGun.get())
         released += gun->getReleasedBullets();
@@ -232,7 +232,7 @@ void BM_GunShot(benchmark::State& state)
   CPlane& plane = *firing.plane;
   for (auto _ : state)
   {
-    if (plane.gunShot(0, STEP) != TVK::RESULT_OK)
+    if (plane.gunShot(0, GUN_FIRING_STEP) != TVK::RESULT_OK)
     {
       state.SkipWithError("the shot was refused");
       break;
@@ -263,7 +263,7 @@ void BM_MirroredEightGunReplay(benchmark::State& state)
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SObjectAttr attr;
   auto* batches = dynamic_cast<CBatchFactory*>(setup.world.createObject(BATCH_FACTORY, 0, &attr));
-  CPlane* plane = networkImage(setup, EIGHT_GUNS);
+  CPlane* plane = networkImage(setup, GUN_FIRING_EIGHT_GUNS);
   if (!batches || !plane)
   {
     state.SkipWithError("no image of the eight-gun fighter in a world with batch projectiles");
@@ -274,7 +274,7 @@ void BM_MirroredEightGunReplay(benchmark::State& state)
   plane->setCommandByte(CMD_PAYLOAD, 1, 0.1f, 2);
   plane->setNetworkActive(true);
   plane->setCommandI(NET_CMD_WEAPON_MODES, 1, 2);
-  plane->CPhysicsBody::update(float(STEP));
+  plane->CPhysicsBody::update(float(GUN_FIRING_STEP));
   int guns = 0;
   for (int i = 0; i < CPlane::MAX_GUNS; ++i)
     if (plane->getGun(i).m_bExists)
@@ -306,7 +306,7 @@ void BM_MirroredEightGunReplay(benchmark::State& state)
   for (auto _ : state)
   {
     const std::int32_t before = live();
-    plane->simulateNetImage(float(STEP));
+    plane->simulateNetImage(float(GUN_FIRING_STEP));
     shots += live() - before;
     if (++steps % WATCHDOG_STEPS == 0 || live() >= LIVE_LIMIT)
     {

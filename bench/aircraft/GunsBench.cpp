@@ -17,7 +17,7 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* EIGHT_GUNS = "LuaScripts/WorldObjects/Planes/fighter_c.txt";
+constexpr const char* GUNS_EIGHT_GUNS = "LuaScripts/WorldObjects/Planes/fighter_c.txt";
 
 void BM_EightGunFighterGuns(benchmark::State& state)
 {
@@ -28,7 +28,7 @@ void BM_EightGunFighterGuns(benchmark::State& state)
   for (auto _ : state)
   {
     state.PauseTiming();
-    auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(EIGHT_GUNS, 0, &attr));
+    auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(GUNS_EIGHT_GUNS, 0, &attr));
     if (!plane || !plane->initTVK())
     {
       state.SkipWithError("the fighter was not made");
@@ -52,12 +52,12 @@ BENCHMARK(BM_EightGunFighterGuns)->Unit(benchmark::kMicrosecond);
 void BM_EightGunFighterConfigurationRead(benchmark::State& state)
 {
   std::filesystem::current_path(KALVEX_DATA_DIR);
-  std::ifstream in(EIGHT_GUNS);
+  std::ifstream in(GUNS_EIGHT_GUNS);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (auto _ : state)
   {
     CFGREADER config;
-    config.LoadFromText(text, EIGHT_GUNS);
+    config.LoadFromText(text, GUNS_EIGHT_GUNS);
     benchmark::DoNotOptimize(config.GetAllVars());
   }
 }

@@ -17,7 +17,7 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* BULLET = "LuaScripts/WorldObjects/Ballistics/Bullet_13mm.txt";
+constexpr const char* HITS_BULLET = "LuaScripts/WorldObjects/Ballistics/Bullet_13mm.txt";
 constexpr int AILERON_ITEM = 10;
 
 struct SHitSetup
@@ -60,7 +60,7 @@ void BM_BeamHitFighter(benchmark::State& state)
   {
     // The aileron stays whole, so every round meets the same item.
     item->getDamageModel().setLife(1.0);
-    hit.plane->processHit(0x4001, BULLET, hit.convex, point, normal, velocity, 7);
+    hit.plane->processHit(0x4001, HITS_BULLET, hit.convex, point, normal, velocity, 7);
   }
 }
 
@@ -68,7 +68,7 @@ void BM_BeamHitFighter(benchmark::State& state)
 void BM_ItemDirectHitFighter(benchmark::State& state)
 {
   SHitSetup hit;
-  CFGREADER* config = hit.setup.world.getObjectConfig(BULLET);
+  CFGREADER* config = hit.setup.world.getObjectConfig(HITS_BULLET);
   if (!hit.convex || !config)
   {
     state.SkipWithError("the fighter's aileron or the round was not found");

@@ -16,7 +16,7 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr const char* NETWORK_TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
 constexpr int ARGUMENTS = 200;
 
 // Sends nowhere: the packet is built and handed over as on a connected peer.
@@ -68,7 +68,7 @@ void fill(CPhysicsBody::CCommandMap& map, const std::vector<std::int32_t>& ids)
 void BM_ImageStep(benchmark::State& state)
 {
   SWorld setup;
-  CPlane* plane = image(setup, TWIN);
+  CPlane* plane = image(setup, NETWORK_TWIN);
   if (!plane)
   {
     state.SkipWithError("no image");

@@ -16,21 +16,21 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* BOMBER = "LuaScripts/WorldObjects/Planes/bomber_a.txt";
-constexpr double STEP = 0.02;
+constexpr const char* ORDNANCE_BOMBER = "LuaScripts/WorldObjects/Planes/bomber_a.txt";
+constexpr double ORDNANCE_STEP = 0.02;
 constexpr int BOMB_VARIANT = 2;
 
 CPlane* loadedBomber(SWorld& setup)
 {
   SObjectAttr attr;
   attr.m_CountryID = 101;
-  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(BOMBER, 0, &attr));
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(ORDNANCE_BOMBER, 0, &attr));
   if (!plane || !plane->initTVK())
     return nullptr;
   const double position[3] = {0.0, 2000.0, 0.0}, angles[3] = {}, speed[3] = {100.0, 0.0, 0.0}, rotation[3] = {};
   plane->getAeroplane()->setInTheFlight(position, angles, speed, rotation, false);
   plane->setPayloadVariant(BOMB_VARIANT);
-  plane->payloadSimulate(STEP);
+  plane->payloadSimulate(ORDNANCE_STEP);
   for (int h = 0; h < 10; ++h)
     if (plane->getBombHolder(h).m_iStatus != BHS_LOADED)
       return nullptr;
@@ -51,9 +51,9 @@ void BM_OrdnanceStep(benchmark::State& state)
   plane->getPilot()->setBombDoorsOpenCommand(true);
   for (auto _ : state)
   {
-    plane->payloadSimulate(STEP);
-    plane->bombsThrowSimulation(STEP);
-    plane->rocketsLaunchSimulation(STEP);
+    plane->payloadSimulate(ORDNANCE_STEP);
+    plane->bombsThrowSimulation(ORDNANCE_STEP);
+    plane->rocketsLaunchSimulation(ORDNANCE_STEP);
   }
   state.counters["loaded"] = plane->getBombHolder(9).m_iStatus == BHS_LOADED ? 1.0 : 0.0;
 }
@@ -82,7 +82,7 @@ void BM_HolderRecordsLoop(benchmark::State& state)
       if (holder.m_iAttachIdx <= 0)
         break;
       if (holder.m_iStatus == BHS_EMPTY && holder.m_fReloadTimer > 0.0f)
-        holder.m_fReloadTimer -= float(STEP);
+        holder.m_fReloadTimer -= float(ORDNANCE_STEP);
       if (holder.m_iBombDoor >= 0)
         doors[holder.m_iBombDoor] += holder.m_fPushedDistance;
       holder.m_PredictionValid[0] = false;

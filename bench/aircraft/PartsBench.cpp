@@ -20,7 +20,7 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* BOMBER = "LuaScripts/WorldObjects/Planes/bomber_a.txt";
+constexpr const char* PARTS_BOMBER = "LuaScripts/WorldObjects/Planes/bomber_a.txt";
 constexpr int IMPULSES = 8;
 
 CPlane* owned(SWorld& setup, const char* file)
@@ -49,7 +49,7 @@ std::vector<std::string_view> convexNames(const CPlane& plane)
 void BM_CollisionMapBomber(benchmark::State& state)
 {
   SWorld setup;
-  CPlane* plane = owned(setup, BOMBER);
+  CPlane* plane = owned(setup, PARTS_BOMBER);
   if (!plane)
   {
     state.SkipWithError("the bomber was not made");
@@ -71,7 +71,7 @@ void BM_CollisionMapBomber(benchmark::State& state)
 void BM_CollisionMapBomberPlainInsert(benchmark::State& state)
 {
   SWorld setup;
-  CPlane* plane = owned(setup, BOMBER);
+  CPlane* plane = owned(setup, PARTS_BOMBER);
   if (!plane)
   {
     state.SkipWithError("the bomber was not made");

@@ -15,11 +15,11 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr const char* PILOT_CONTROLS_TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
 
 CPlane* playerTwin(SWorld& setup)
 {
-  CPlane* plane = pilotedPlane(setup, TWIN);
+  CPlane* plane = pilotedPlane(setup, PILOT_CONTROLS_TWIN);
   auto* pilot = plane ? dynamic_cast<CBot*>(plane->getCrewMember()) : nullptr;
   if (!pilot)
     return nullptr;
@@ -66,7 +66,7 @@ void BM_TwinFlightModelStepForControls(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
-  flightModelSteps(state, pilotedPlane(setup, TWIN), "the twin has no flight model");
+  flightModelSteps(state, pilotedPlane(setup, PILOT_CONTROLS_TWIN), "the twin has no flight model");
 }
 BENCHMARK(BM_TwinFlightModelStepForControls)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -18,10 +18,10 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* BOMBER = "LuaScripts/WorldObjects/Planes/bomber_a.txt";
-constexpr double STEP = 0.02;
-constexpr int BOMB_VARIANT = 2;
-constexpr int CRUISE_STEPS = 5000;
+constexpr const char* SERVICE_BOMBER = "LuaScripts/WorldObjects/Planes/bomber_a.txt";
+constexpr double SERVICE_STEP = 0.02;
+constexpr int SERVICE_BOMB_VARIANT = 2;
+constexpr int SERVICE_CRUISE_STEPS = 5000;
 
 double median(const std::vector<double>& v)
 {
@@ -36,16 +36,16 @@ void place(CPlane* plane)
   plane->getAeroplane()->setInTheFlight(position, angles, speed, rotation, false);
 }
 
-CPlane* loadedBomber(SWorld& setup)
+CPlane* serviceBomber(SWorld& setup)
 {
   SObjectAttr attr;
   attr.m_CountryID = 101;
-  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(BOMBER, 0, &attr));
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(SERVICE_BOMBER, 0, &attr));
   if (!plane || !plane->initTVK())
     return nullptr;
   place(plane);
-  plane->setPayloadVariant(BOMB_VARIANT);
-  plane->payloadSimulate(STEP);
+  plane->setPayloadVariant(SERVICE_BOMB_VARIANT);
+  plane->payloadSimulate(SERVICE_STEP);
   return plane->getBombHolder(0).m_iStatus == BHS_LOADED ? plane : nullptr;
 }
 
@@ -54,7 +54,7 @@ void cruise(benchmark::State& state, F step)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
-  CPlane* plane = loadedBomber(setup);
+  CPlane* plane = serviceBomber(setup);
   if (!plane)
   {
     state.SkipWithError("the bomber's stores did not load");
@@ -71,7 +71,7 @@ void cruise(benchmark::State& state, F step)
     step(*plane);
     if (times.size() < times.capacity())
       times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
-    if (++steps == CRUISE_STEPS)
+    if (++steps == SERVICE_CRUISE_STEPS)
     {
       state.PauseTiming();
       place(plane);
@@ -86,8 +86,8 @@ void cruise(benchmark::State& state, F step)
 void BM_BomberPayloadAndServiceStep(benchmark::State& state)
 {
   cruise(state, [](CPlane& plane) {
-    plane.payloadSimulate(STEP);
-    benchmark::DoNotOptimize(plane.updateMaintenanceStatus(STEP));
+    plane.payloadSimulate(SERVICE_STEP);
+    benchmark::DoNotOptimize(plane.updateMaintenanceStatus(SERVICE_STEP));
   });
 }
 BENCHMARK(BM_BomberPayloadAndServiceStep)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("p50", median);
@@ -95,14 +95,14 @@ BENCHMARK(BM_BomberPayloadAndServiceStep)->Repetitions(9)->ReportAggregatesOnly(
 // The reference: the same bomber's flight model alone.
 void BM_BomberFlightModelStep(benchmark::State& state)
 {
-  cruise(state, [](CPlane& plane) { benchmark::DoNotOptimize(plane.getAeroplane()->simulate(STEP)); });
+  cruise(state, [](CPlane& plane) { benchmark::DoNotOptimize(plane.getAeroplane()->simulate(SERVICE_STEP)); });
 }
 BENCHMARK(BM_BomberFlightModelStep)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("p50", median);
 
 // The owner's whole step, payload check included.
 void BM_BomberOwnerStep(benchmark::State& state)
 {
-  cruise(state, [](CPlane& plane) { plane.CPhysicsBody::update(STEP); });
+  cruise(state, [](CPlane& plane) { plane.CPhysicsBody::update(SERVICE_STEP); });
 }
 BENCHMARK(BM_BomberOwnerStep)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics("p50", median);
 } // namespace

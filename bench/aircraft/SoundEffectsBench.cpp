@@ -18,16 +18,16 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
-constexpr int CRUISE_STEPS = 5000;
-constexpr double STEP = 0.02;
+constexpr const char* SOUND_EFFECTS_TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr int SOUND_EFFECTS_CRUISE_STEPS = 5000;
+constexpr double SOUND_EFFECTS_STEP = 0.02;
 
 // The twin at 3000 m, its engines running and throttled back, its second engine on fire.
 CPlane* burningTwin(SWorld& setup)
 {
   SObjectAttr attr;
   attr.m_CountryID = 101;
-  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(TWIN, 0, &attr));
+  auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(SOUND_EFFECTS_TWIN, 0, &attr));
   if (!plane || !plane->initTVK())
     return nullptr;
   plane->setStartMode(1);
@@ -57,9 +57,9 @@ void BM_TwinSoundsAndEffects(benchmark::State& state)
   {
     if (!plane)
       break;
-    plane->fuelSystemEffects(STEP);
-    plane->setSound(STEP);
-    plane->prepareSoundArguments(float(STEP));
+    plane->fuelSystemEffects(SOUND_EFFECTS_STEP);
+    plane->setSound(SOUND_EFFECTS_STEP);
+    plane->prepareSoundArguments(float(SOUND_EFFECTS_STEP));
     list.clear();
     plane->getAnimationState(list);
     benchmark::DoNotOptimize(list.data());
@@ -80,9 +80,9 @@ void BM_TwinSoundsAndEffectsOnly(benchmark::State& state)
   {
     if (!plane)
       break;
-    plane->fuelSystemEffects(STEP);
-    plane->setSound(STEP);
-    plane->prepareSoundArguments(float(STEP));
+    plane->fuelSystemEffects(SOUND_EFFECTS_STEP);
+    plane->setSound(SOUND_EFFECTS_STEP);
+    plane->prepareSoundArguments(float(SOUND_EFFECTS_STEP));
   }
 }
 BENCHMARK(BM_TwinSoundsAndEffectsOnly)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
@@ -120,7 +120,7 @@ void BM_BurningTwinFlightModelStep(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup(SNM_SINGLE, true);
-  flightModelSteps(state, burningTwin(setup), "the twin was not made", CRUISE_STEPS);
+  flightModelSteps(state, burningTwin(setup), "the twin was not made", SOUND_EFFECTS_CRUISE_STEPS);
 }
 BENCHMARK(BM_BurningTwinFlightModelStep)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
 } // namespace

@@ -13,7 +13,7 @@ namespace
 using namespace AircraftBench;
 
 // Steps before the fighter is placed again, so every run measures the same cruise.
-constexpr int CRUISE_STEPS = 5000;
+constexpr int STEP_CRUISE_STEPS = 5000;
 
 // The fighter in the air at 3000 m and its configured 350 km/h.
 CPlane* flyingFighter(SWorld& setup)
@@ -42,7 +42,7 @@ void BM_FighterOwnerStep(benchmark::State& state)
     if (!plane)
       break;
     plane->CPhysicsBody::update(0.02);
-    if (++steps == CRUISE_STEPS)
+    if (++steps == STEP_CRUISE_STEPS)
     {
       state.PauseTiming();
       plane->setPosition(0.0, 3000.0, 0.0);
@@ -58,7 +58,7 @@ void BM_FighterFlightModelStep(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
-  flightModelSteps(state, flyingFighter(setup), "the fighter was not made", CRUISE_STEPS);
+  flightModelSteps(state, flyingFighter(setup), "the fighter was not made", STEP_CRUISE_STEPS);
 }
 BENCHMARK(BM_FighterFlightModelStep)->Unit(benchmark::kMicrosecond);
 } // namespace

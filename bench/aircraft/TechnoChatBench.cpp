@@ -16,7 +16,7 @@ namespace
 {
 using namespace AircraftBench;
 
-constexpr const char* TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
+constexpr const char* TECHNO_CHAT_TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
 constexpr double PASS_TIME = 0.125;
 // The out-queue is emptied outside the timing every so many passes.
 constexpr int DRAIN_PASSES = 256;
@@ -26,7 +26,7 @@ constexpr int DRAIN_PASSES = 256;
 CPlane* chattingTwin(SWorld& setup, benchmark::State& state, double until)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
-  CPlane* plane = pilotedPlane(setup, TWIN);
+  CPlane* plane = pilotedPlane(setup, TECHNO_CHAT_TWIN);
   if (!plane)
   {
     state.SkipWithError("the twin's pilot has no aircraft controls");
@@ -129,7 +129,7 @@ void BM_TwinStepBesideTechnoChat(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
   SWorld setup;
-  flightModelSteps(state, pilotedPlane(setup, TWIN), "the twin has no flight model");
+  flightModelSteps(state, pilotedPlane(setup, TECHNO_CHAT_TWIN), "the twin has no flight model");
 }
 BENCHMARK(BM_TwinStepBesideTechnoChat);
 } // namespace

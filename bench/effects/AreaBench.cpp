@@ -133,7 +133,7 @@ public:
   fs::path m_Old, m_Root;
 };
 
-CAreaBench& bench()
+CAreaBench& areaBench()
 {
   static CAreaBench instance;
   return instance;
@@ -142,7 +142,7 @@ CAreaBench& bench()
 // One recount of the area per iteration, on the world's thread.
 void BM_InfluenceAreaRecount(benchmark::State& state)
 {
-  CAreaBench& b = bench();
+  CAreaBench& b = areaBench();
   if (!b.m_pArea)
   {
     state.SkipWithError("no area");

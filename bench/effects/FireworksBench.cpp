@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr const char* ROCKET = "LuaScripts/WorldObjects/Rocket.txt";
 // One class's pool holds 8192 records.
 constexpr std::int32_t ROCKETS = 8192;
-constexpr float STEP = 0.02f;
+constexpr float FIREWORKS_STEP = 0.02f;
 constexpr float ACCEL = 150.0f;
 // Launched again every this many steps: a third of them boosting, the rest falling.
 constexpr std::int64_t RELAUNCH = 60;
@@ -60,7 +60,7 @@ public:
   fs::path m_Old, m_Root;
 };
 
-CFireworksBench& bench()
+CFireworksBench& fireworksBench()
 {
   static CFireworksBench instance;
   return instance;
@@ -76,7 +76,7 @@ void launchOf(std::int32_t i, float v[3])
 
 void BM_BatchFireworksStep(benchmark::State& state)
 {
-  auto* rockets = dynamic_cast<CBatchRocketFireworks*>(bench().m_pFactory->findHandlerByScript(ROCKET));
+  auto* rockets = dynamic_cast<CBatchRocketFireworks*>(fireworksBench().m_pFactory->findHandlerByScript(ROCKET));
   while (rockets->getObjectCount() < ROCKETS)
     rockets->allocateObject();
   std::int64_t steps = 0;
@@ -95,7 +95,7 @@ void BM_BatchFireworksStep(benchmark::State& state)
       }
       state.ResumeTiming();
     }
-    rockets->updateObjects(STEP);
+    rockets->updateObjects(FIREWORKS_STEP);
   }
   state.SetItemsProcessed(state.iterations() * ROCKETS);
 }
@@ -128,15 +128,15 @@ void BM_PlainBallisticStep(benchmark::State& state)
     for (std::size_t i = 0; i < std::size_t(ROCKETS); ++i)
     {
       const float boost = std::sqrt(lx[i] * lx[i] + ly[i] * ly[i] + lz[i] * lz[i]);
-      const float age = float(++count[i]) * STEP;
-      px[i] += double(vx[i] * STEP);
-      py[i] += double(vy[i] * STEP);
-      pz[i] += double(vz[i] * STEP);
+      const float age = float(++count[i]) * FIREWORKS_STEP;
+      px[i] += double(vx[i] * FIREWORKS_STEP);
+      py[i] += double(vy[i] * FIREWORKS_STEP);
+      pz[i] += double(vz[i] * FIREWORKS_STEP);
       if (age * ACCEL >= boost)
-        vy[i] -= 9.8f * STEP;
+        vy[i] -= 9.8f * FIREWORKS_STEP;
       else
       {
-        const float k = ACCEL * STEP / boost;
+        const float k = ACCEL * FIREWORKS_STEP / boost;
         vx[i] += lx[i] * k;
         vy[i] += ly[i] * k;
         vz[i] += lz[i] * k;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int PIECES = 50;
 constexpr int ROPES = 20;
-constexpr float STEP = 0.02f;
+constexpr float ROPE_STEP = 0.02f;
 // Falling from this high, no piece lands within a run of frames between resets.
 constexpr double HEIGHT = 10000.0;
 constexpr int RESET_FRAMES = 1000;
@@ -62,7 +62,7 @@ public:
       m_Pieces.push_back(dynamic_cast<CSolidTrash*>(m_World.createObject("LuaScripts/WorldObjects/Piece.txt", 0, nullptr)));
     place();
     for (int i = 0; i < 2; ++i)
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(ROPE_STEP);
     for (int i = 0; i < ROPES; ++i)
     {
       auto* rope = dynamic_cast<CRope*>(m_World.createObject("LuaScripts/WorldObjects/Rope.txt", 0, nullptr));
@@ -84,7 +84,7 @@ public:
   fs::path m_Old, m_Root;
 };
 
-CRopeBench& bench()
+CRopeBench& ropeBench()
 {
   static CRopeBench instance;
   return instance;
@@ -92,7 +92,7 @@ CRopeBench& bench()
 
 void BM_SolidDebrisAndRopesFrame(benchmark::State& state)
 {
-  CRopeBench& b = bench();
+  CRopeBench& b = ropeBench();
   if (b.m_Pieces.empty())
     b.build();
   int frames = 0;
@@ -104,7 +104,7 @@ void BM_SolidDebrisAndRopesFrame(benchmark::State& state)
       b.place();
       state.ResumeTiming();
     }
-    b.m_World.simulateFrame(STEP);
+    b.m_World.simulateFrame(ROPE_STEP);
   }
   state.counters["pieces"] = PIECES;
   state.counters["ropes"] = ROPES;
@@ -114,7 +114,7 @@ BENCHMARK(BM_SolidDebrisAndRopesFrame);
 // The same 50 bodies' rigid-body integration alone: each piece's force sum and step.
 void BM_SolidDebrisIntegrationReference(benchmark::State& state)
 {
-  CRopeBench& b = bench();
+  CRopeBench& b = ropeBench();
   if (b.m_Pieces.empty())
     b.build();
   int frames = 0;
@@ -129,7 +129,7 @@ void BM_SolidDebrisIntegrationReference(benchmark::State& state)
     for (CSolidTrash* piece : b.m_Pieces)
     {
       piece->addForceAtPoint(Vec3f{0.0f, -9.8f * piece->getTotalMass(), 0.0f}, nullptr);
-      piece->integrate(STEP);
+      piece->integrate(ROPE_STEP);
     }
     benchmark::ClobberMemory();
   }

@@ -31,8 +31,8 @@ using namespace SimulationSystem;
 namespace fs = std::filesystem;
 
 constexpr int LAMPS = 20;
-constexpr int AIRCRAFT = 100;
-constexpr float STEP = 0.02f;
+constexpr int SPOTLIGHT_AIRCRAFT = 100;
+constexpr float SPOTLIGHT_STEP = 0.02f;
 
 double lampX(int i)
 {
@@ -109,7 +109,7 @@ public:
           lamp->notifyChildren(&sweep);
           m_Lamps.push_back(lamp);
         }
-      for (int i = 0; i < AIRCRAFT; ++i)
+      for (int i = 0; i < SPOTLIGHT_AIRCRAFT; ++i)
       {
         m_Planes.push_back(std::make_unique<CFlyingPlane>((1 << 10) | (i + 1), &m_World));
         CFlyingPlane* plane = m_Planes.back().get();
@@ -147,7 +147,7 @@ public:
   fs::path m_Old, m_Root;
 };
 
-CSpotlightBench& bench()
+CSpotlightBench& spotlightBench()
 {
   static CSpotlightBench instance;
   return instance;
@@ -156,7 +156,7 @@ CSpotlightBench& bench()
 // One step of the 20 lamps per iteration, on the world's thread.
 void BM_SpotlightStep(benchmark::State& state)
 {
-  CSpotlightBench& b = bench();
+  CSpotlightBench& b = spotlightBench();
   if (b.m_Lamps.size() != std::size_t(LAMPS))
   {
     state.SkipWithError("no lamps");
@@ -165,7 +165,7 @@ void BM_SpotlightStep(benchmark::State& state)
   b.onThread([&] {
     for (auto _ : state)
       for (CSpotlight* lamp : b.m_Lamps)
-        lamp->CPhysicsBody::update(STEP);
+        lamp->CPhysicsBody::update(SPOTLIGHT_STEP);
   });
   int lit = 0, tracking = 0;
   for (CSpotlight* lamp : b.m_Lamps)
@@ -185,7 +185,7 @@ void BM_PlainTargetScores(benchmark::State& state)
   std::vector<Vec3f> velocities;
   for (int i = 0; i < LAMPS; ++i)
     lamps.push_back(Vec3d{lampX(i), 20.0, lampZ(i)});
-  for (int i = 0; i < AIRCRAFT; ++i)
+  for (int i = 0; i < SPOTLIGHT_AIRCRAFT; ++i)
   {
     crafts.push_back(craftPosition(i));
     velocities.push_back(craftVelocity(i));
@@ -199,7 +199,7 @@ void BM_PlainTargetScores(benchmark::State& state)
     {
       int best = -1;
       double bestScore = 0.0001;
-      for (int i = 0; i < AIRCRAFT; ++i)
+      for (int i = 0; i < SPOTLIGHT_AIRCRAFT; ++i)
       {
         const Vec3d to = crafts[std::size_t(i)] - lamp;
         const double distance = Math::length(to);

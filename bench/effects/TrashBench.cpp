@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* DEBRIS = "LuaScripts/WorldObjects/Debris.txt";
 // One class's pool holds 8192 records: the most a world can fly at once.
-constexpr std::int32_t PIECES = 8192;
-constexpr float STEP = 0.02f;
+constexpr std::int32_t TRASH_PIECES = 8192;
+constexpr float TRASH_STEP = 0.02f;
 
 class CTrashBench
 {
@@ -58,7 +58,7 @@ public:
   fs::path m_Old, m_Root;
 };
 
-CTrashBench& bench()
+CTrashBench& trashBench()
 {
   static CTrashBench instance;
   return instance;
@@ -76,8 +76,8 @@ void throwOf(std::int32_t i, float v[3])
 // thousand steps, so that drag never takes them into denormals or to rest.
 void BM_BatchTrashStep(benchmark::State& state)
 {
-  auto* trash = dynamic_cast<CBatchTrash*>(bench().m_pFactory->findHandlerByScript(DEBRIS));
-  while (trash->getObjectCount() < PIECES)
+  auto* trash = dynamic_cast<CBatchTrash*>(trashBench().m_pFactory->findHandlerByScript(DEBRIS));
+  while (trash->getObjectCount() < TRASH_PIECES)
     trash->allocateObject();
   std::int64_t steps = 0;
   for (auto _ : state)
@@ -85,13 +85,13 @@ void BM_BatchTrashStep(benchmark::State& state)
     if (steps++ % 1000 == 0)
     {
       state.PauseTiming();
-      for (std::int32_t i = 0; i < PIECES; ++i)
+      for (std::int32_t i = 0; i < TRASH_PIECES; ++i)
         throwOf(i, static_cast<SBatchTrashRecord*>(trash->getRecordAddress(i, CBatchHandler::AREA_LIVE))->m_Velocity);
       state.ResumeTiming();
     }
-    trash->updateObjects(STEP);
+    trash->updateObjects(TRASH_STEP);
   }
-  state.SetItemsProcessed(state.iterations() * PIECES);
+  state.SetItemsProcessed(state.iterations() * TRASH_PIECES);
 }
 BENCHMARK(BM_BatchTrashStep);
 
@@ -99,14 +99,14 @@ BENCHMARK(BM_BatchTrashStep);
 // no orientation, spin or life.
 void BM_PlainPointMassStep(benchmark::State& state)
 {
-  std::vector<float> vx(PIECES), vy(PIECES), vz(PIECES);
-  std::vector<double> px(PIECES), py(PIECES), pz(PIECES);
+  std::vector<float> vx(TRASH_PIECES), vy(TRASH_PIECES), vz(TRASH_PIECES);
+  std::vector<double> px(TRASH_PIECES), py(TRASH_PIECES), pz(TRASH_PIECES);
   const float mass = 0.1f, radius = 0.2f, friction = 1.0f;
   std::int64_t steps = 0;
   for (auto _ : state)
   {
     if (steps++ % 1000 == 0)
-      for (std::int32_t i = 0; i < PIECES; ++i)
+      for (std::int32_t i = 0; i < TRASH_PIECES; ++i)
       {
         float v[3];
         throwOf(i, v);
@@ -114,20 +114,20 @@ void BM_PlainPointMassStep(benchmark::State& state)
         vy[std::size_t(i)] = v[1];
         vz[std::size_t(i)] = v[2];
       }
-    for (std::size_t i = 0; i < std::size_t(PIECES); ++i)
+    for (std::size_t i = 0; i < std::size_t(TRASH_PIECES); ++i)
     {
       const float speed = std::sqrt(vx[i] * vx[i] + vy[i] * vy[i] + vz[i] * vz[i]);
       const float k = speed * radius * radius * CBatchTrash::DRAG_FACTOR;
-      px[i] += double(vx[i] * STEP);
-      py[i] += double(vy[i] * STEP);
-      pz[i] += double(vz[i] * STEP);
-      vx[i] += k * vx[i] * friction / mass * STEP;
-      vy[i] += (-9.8f * mass + k * vy[i]) / mass * STEP;
-      vz[i] += k * vz[i] * friction / mass * STEP;
+      px[i] += double(vx[i] * TRASH_STEP);
+      py[i] += double(vy[i] * TRASH_STEP);
+      pz[i] += double(vz[i] * TRASH_STEP);
+      vx[i] += k * vx[i] * friction / mass * TRASH_STEP;
+      vy[i] += (-9.8f * mass + k * vy[i]) / mass * TRASH_STEP;
+      vz[i] += k * vz[i] * friction / mass * TRASH_STEP;
     }
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * PIECES);
+  state.SetItemsProcessed(state.iterations() * TRASH_PIECES);
 }
 BENCHMARK(BM_PlainPointMassStep);
 } // namespace

@@ -39,7 +39,7 @@ void BM_BareLcgStep(benchmark::State& state)
 }
 BENCHMARK(BM_BareLcgStep);
 
-constexpr std::size_t POINTS = 4096;
+constexpr std::size_t ORDNANCE_POINTS = 4096;
 
 struct SWaters
 {
@@ -48,7 +48,7 @@ struct SWaters
     m_bOpen = m_Manager.openMission(KALVEX_DATA_DIR "/Multiplayer/Waters/waters.mission");
     std::mt19937 random(5);
     std::uniform_real_distribution<double> place(0.0, 4000.0);
-    m_Points.resize(POINTS);
+    m_Points.resize(ORDNANCE_POINTS);
     for (auto& p : m_Points)
       p = {place(random), place(random)};
   }
@@ -72,7 +72,7 @@ void heights(benchmark::State& state, bool byMode)
   std::size_t i = 0;
   for (auto _ : state)
   {
-    const auto& p = waters.m_Points[i & (POINTS - 1)];
+    const auto& p = waters.m_Points[i & (ORDNANCE_POINTS - 1)];
     benchmark::DoNotOptimize(land->getHeight(p.first, p.second, nullptr, byMode ? modes[i & 3] : 6));
     ++i;
   }

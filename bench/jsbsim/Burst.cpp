@@ -17,7 +17,7 @@ namespace jsbsim
 namespace
 {
 constexpr double BURST = 2.0;
-constexpr double STEP = 0.02;
+constexpr double BURST_STEP = 0.02;
 constexpr double LONG_BURST_LIMIT = 120.0;
 
 struct SSlot
@@ -88,9 +88,9 @@ SGunBurst burst(TVK::CAeroplane& plane, SSlot& slot, double seconds, const TVK::
   out.m_bSynchronised = screw != nullptr;
   const int before = plane.getPointerToInstruments()->m_iBullets;
   slot.m_Gun.setTriggerMoveTimeCommand(0.001);
-  for (double t = 0.0; t < seconds - 1e-9; t += STEP)
+  for (double t = 0.0; t < seconds - 1e-9; t += BURST_STEP)
   {
-    plane.simulate(STEP);
+    plane.simulate(BURST_STEP);
     const int fired = slot.m_Gun.getReleasedBullets();
     out.m_iFired += fired;
     out.m_iCases += slot.m_Gun.getReleasedCartridgeCases();
@@ -98,7 +98,7 @@ SGunBurst burst(TVK::CAeroplane& plane, SSlot& slot, double seconds, const TVK::
       out.m_iThroughBlade += fired;
   }
   slot.m_Gun.setTriggerMoveTimeCommand(-0.001);
-  plane.simulate(STEP);
+  plane.simulate(BURST_STEP);
   out.m_iCounterFall = before - plane.getPointerToInstruments()->m_iBullets;
   return out;
 }
@@ -138,7 +138,7 @@ bool fireBursts(const std::string& type, const std::string& data, SBurstResult& 
     slots.push_back(std::move(slot));
   }
   for (int i = 0; i < 50; ++i)
-    plane->simulate(STEP);
+    plane->simulate(BURST_STEP);
   for (const auto& slot : slots)
   {
     const bool synchronised = slot->m_Gun.getPointerToSynchronizer() != nullptr;
@@ -149,7 +149,7 @@ bool fireBursts(const std::string& type, const std::string& data, SBurstResult& 
       {
         plane->setControl(TVK::CONTROL_THROTTLE, throttle);
         for (int i = 0; i < 150; ++i)
-          plane->simulate(STEP);
+          plane->simulate(BURST_STEP);
       }
       out.m_Bursts.push_back(burst(*plane, *slot, BURST, screw));
     }
@@ -158,15 +158,15 @@ bool fireBursts(const std::string& type, const std::string& data, SBurstResult& 
   SSlot& first = *slots.front();
   load(first, 5000);
   for (int i = 0; i < 50; ++i)
-    plane->simulate(STEP);
+    plane->simulate(BURST_STEP);
   out.m_dRateCold = first.m_Gun.getRateOfFire();
   first.m_Gun.setTriggerMoveTimeCommand(0.001);
-  for (double t = 0.0; t < LONG_BURST_LIMIT && !first.m_Gun.isJammed(); t += STEP)
+  for (double t = 0.0; t < LONG_BURST_LIMIT && !first.m_Gun.isJammed(); t += BURST_STEP)
   {
     out.m_dRateHot = first.m_Gun.getRateOfFire();
-    plane->simulate(STEP);
+    plane->simulate(BURST_STEP);
     if (first.m_Gun.isJammed())
-      out.m_dJamAfter = t + STEP;
+      out.m_dJamAfter = t + BURST_STEP;
   }
   return true;
 }

@@ -15,7 +15,7 @@ namespace jsbsim
 {
 namespace
 {
-constexpr double TICK = CTestPilot::TICK;
+constexpr double PERFORMANCE_TICK = CTestPilot::TICK;
 constexpr double KMH = 3.6;
 // A level run long enough for the speed to settle (its time constant is about 90 s at top speed).
 constexpr double LEVEL_RUN = 400.0, LEVEL_MEAN = 30.0;
@@ -57,10 +57,10 @@ double flyHeld(const std::string& type, double altitude, double speed, double ru
   CTestPilot pilot(*plane);
   double sum = 0.0;
   int count = 0;
-  for (double t = 0.0; t < run; t += TICK)
+  for (double t = 0.0; t < run; t += PERFORMANCE_TICK)
   {
     hold(pilot);
-    if (plane->simulate(TICK) != TVK::RESULT_OK)
+    if (plane->simulate(PERFORMANCE_TICK) != TVK::RESULT_OK)
       return 0.0;
     if (t >= run - last)
       sum += sample(*plane, pilot), ++count;
@@ -96,17 +96,17 @@ bool flyToCeiling(const std::string& type, SPerformance& p)
   CTestPilot pilot(*plane);
   p.m_ClimbTime = {{0.0, 0.0}};
   double next = 1000.0, window = 0.0, gained = plane->getDynamicBody().getPosition().y;
-  for (double t = 0.0; t < 7200.0; t += TICK)
+  for (double t = 0.0; t < 7200.0; t += PERFORMANCE_TICK)
   {
     const double cas = p.m_dClimbSpeed / KMH;
     pilot.holdSpeed(cas * pilot.getTrueAirspeed() / pilot.getCalibratedAirspeed(), true, 0.1);
-    if (plane->simulate(TICK) != TVK::RESULT_OK)
+    if (plane->simulate(PERFORMANCE_TICK) != TVK::RESULT_OK)
       return false;
     const double altitude = plane->getDynamicBody().getPosition().y;
     if (altitude >= next)
-      p.m_ClimbTime.emplace_back(next, t + TICK), next += 1000.0;
+      p.m_ClimbTime.emplace_back(next, t + PERFORMANCE_TICK), next += 1000.0;
     // The climb over the last 30 s.
-    if ((window += TICK) >= 30.0)
+    if ((window += PERFORMANCE_TICK) >= 30.0)
     {
       if ((altitude - gained) / window < CEILING_RATE)
       {
@@ -128,10 +128,10 @@ double flyStall(const std::string& type)
     return 0.0;
   CTestPilot pilot(*plane);
   double lowest = STALL_START;
-  for (double t = 0.0; t < 300.0; t += TICK)
+  for (double t = 0.0; t < 300.0; t += PERFORMANCE_TICK)
   {
     pilot.holdAltitude(STALL_ALTITUDE);
-    if (plane->simulate(TICK) != TVK::RESULT_OK)
+    if (plane->simulate(PERFORMANCE_TICK) != TVK::RESULT_OK)
       return 0.0;
     if (plane->getDynamicBody().getPosition().y < STALL_ALTITUDE - STALL_LOSS)
       break;
@@ -153,10 +153,10 @@ double flyGroundRoll(const std::string& type)
   plane->setControl(TVK::CONTROL_THROTTLE, 1.0);
   CTestPilot pilot(*plane);
   const TVK::CVector3D from = plane->getDynamicBody().getPosition();
-  for (double t = 0.0; t < 120.0; t += TICK)
+  for (double t = 0.0; t < 120.0; t += PERFORMANCE_TICK)
   {
     pilot.holdAttitude(data.m_dRestPitch);
-    if (plane->simulate(TICK) != TVK::RESULT_OK)
+    if (plane->simulate(PERFORMANCE_TICK) != TVK::RESULT_OK)
       return 0.0;
     if (plane->isInFlight())
     {

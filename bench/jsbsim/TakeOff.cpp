@@ -15,14 +15,14 @@ namespace jsbsim
 {
 namespace
 {
-constexpr double TICK = CTestPilot::TICK;
+constexpr double TAKE_OFF_TICK = CTestPilot::TICK;
 constexpr double CELSIUS = 273.15;
 // The best-climb speed (m/s) and the attitude (rad) that about keeps it at full power.
 constexpr double CLIMB_SPEED = 75.0;
 constexpr double CLIMB_ATTITUDE = 0.15;
 constexpr double CLIMB_TIME = 60.0, GLIDE_TIME = 30.0, WINDMILL_TIME = 30.0;
 
-STakeOffRow sample(const TVK::CAeroplane& plane, double time)
+STakeOffRow takeOffSample(const TVK::CAeroplane& plane, double time)
 {
   STakeOffRow row;
   row.m_dTime = time;
@@ -78,13 +78,13 @@ bool flyTakeOff(const std::string& type, STakeOffResult& out, std::string& error
   engine->startEngine();
   while (time < 600.0)
   {
-    if (plane->simulate(TICK) != TVK::RESULT_OK)
+    if (plane->simulate(TAKE_OFF_TICK) != TVK::RESULT_OK)
     {
       error = "the step failed";
       return false;
     }
-    time += TICK;
-    out.m_Rows.push_back(sample(*plane, time));
+    time += TAKE_OFF_TICK;
+    out.m_Rows.push_back(takeOffSample(*plane, time));
     const bool running = engine->getState() && engine->getPointerToAECS()->getStartMode() == 0;
     if (out.m_dStartTook < 0.0 && running)
       out.m_dStartTook = time;

@@ -34,9 +34,9 @@ namespace
 {
 using namespace SimulationSystem;
 
-constexpr int kBodies = 5000;
+constexpr int kTriggerBodies = 5000;
 constexpr int kTriggers = 10;
-constexpr double kMap = 20000.0;
+constexpr double kTriggerMap = 20000.0;
 constexpr double kRadius = 1000.0;
 
 // The world's own trigger of the block is disabled: only the probe steps triggers.
@@ -173,11 +173,11 @@ public:
     if (!m_World.startSimulation(nullptr, 1.0f) || !m_World.requestClientInit() || !m_World.requestLoadMission(&record))
       std::abort();
     std::mt19937 random(11);
-    std::uniform_real_distribution<double> place(0.0, kMap), speed(-80.0, 80.0);
+    std::uniform_real_distribution<double> place(0.0, kTriggerMap), speed(-80.0, 80.0);
     const int saved = m_World.beginPause();
     {
       OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
-      for (int i = 0; i < kBodies; ++i)
+      for (int i = 0; i < kTriggerBodies; ++i)
       {
         m_Bodies.push_back(std::make_unique<CFlyingBody>(0x400 * (i + 2) + 1, &m_World,
                                                          Vec3d{place(random), 500.0, place(random)},
@@ -189,7 +189,7 @@ public:
     }
     for (int i = 0; i < kTriggers; ++i)
     {
-      m_Triggers.push_back(std::make_unique<CComplexTrigger>(0x400 * (kBodies + i + 2) + 1, 0, &m_World));
+      m_Triggers.push_back(std::make_unique<CComplexTrigger>(0x400 * (kTriggerBodies + i + 2) + 1, 0, &m_World));
       m_Triggers.back()->loadFromMission(kTriggerBlock);
       m_Triggers.back()->setPosition(place(random), 500.0, place(random));
       m_Probe.m_Triggers.push_back(m_Triggers.back().get());
@@ -237,7 +237,7 @@ private:
   CProbe m_Probe{0x400 + 1, &m_World};
 };
 
-CSky& sky()
+CSky& triggerSky()
 {
   static CSky instance;
   return instance;
@@ -245,7 +245,7 @@ CSky& sky()
 
 void run(benchmark::State& state, bool triggers)
 {
-  CSky& s = sky();
+  CSky& s = triggerSky();
   const std::size_t start = s.inside();
   for (auto _ : state)
     state.SetIterationTime(s.frame(triggers));

@@ -51,10 +51,10 @@ void registerBenchClasses(CGameObjectFactory& factory)
 }
 
 // A started world whose thread runs the bench's work between its own passes.
-class CBenchWorld : public CSimulationThread
+class CShapedBenchWorld : public CSimulationThread
 {
 public:
-  CBenchWorld() : CSimulationThread(nullptr, false, true) {}
+  CShapedBenchWorld() : CSimulationThread(nullptr, false, true) {}
 
   bool start() { return startSimulation(&m_Sounds, 1.0f); }
   void onThread(const std::function<void()>& work) { runOnWorldThread(*this, m_Sounds.m_Runner, work); }
@@ -77,7 +77,7 @@ struct SLoadedWorld
     CCFGPool::inst()->free();
     CGNetIndex::sm_p->set(0);
     CGameObjectFactory::setClassTable(&registerBenchClasses);
-    world = std::make_unique<CBenchWorld>();
+    world = std::make_unique<CShapedBenchWorld>();
     SMissionRecord record{};
     std::strncpy(record.m_sMissionPath, "Multiplayer/Cooperative/example.mission", sizeof(record.m_sMissionPath) - 1);
     std::strcpy(record.m_sTrackPath, "track.trk");
@@ -101,7 +101,7 @@ struct SLoadedWorld
   }
 
   fs::path root;
-  std::unique_ptr<CBenchWorld> world;
+  std::unique_ptr<CShapedBenchWorld> world;
   bool loaded = false;
 };
 
@@ -131,7 +131,7 @@ bool ready(benchmark::State& state, SLoadedWorld& setup)
   return setup.loaded;
 }
 
-std::vector<CGameObject*> create(CBenchWorld& world, int count)
+std::vector<CGameObject*> create(CShapedBenchWorld& world, int count)
 {
   std::vector<CGameObject*> made;
   made.reserve(std::size_t(count));

@@ -318,8 +318,8 @@ void BM_FileLevelLoop10M(benchmark::State& state)
 }
 
 // The sum wraps in an int, as the script's int does.
-constexpr std::int32_t ARRAY_COUNT = 1000000;
-const std::int32_t s_arraySum = std::int32_t(std::uint32_t(std::int64_t(ARRAY_COUNT) * (ARRAY_COUNT - 1) / 2));
+constexpr std::int32_t SCRIPT_VM_ARRAY_COUNT = 1000000;
+const std::int32_t s_arraySum = std::int32_t(std::uint32_t(std::int64_t(SCRIPT_VM_ARRAY_COUNT) * (SCRIPT_VM_ARRAY_COUNT - 1) / 2));
 
 void BM_ArrayFillSum1M(benchmark::State& state)
 {
@@ -331,10 +331,10 @@ void BM_ArrayFillSum1M(benchmark::State& state)
     return;
   }
   CExeInst instance(&program.module);
-  std::vector<std::int32_t> data(ARRAY_COUNT);
+  std::vector<std::int32_t> data(SCRIPT_VM_ARRAY_COUNT);
   PCBaseType pointer = makePointerType(makeIntType());
   const SExpCell args[2] = {{addressValue(data.data()), CK_OBJECT, pointer.get()},
-                            {std::uint64_t(ARRAY_COUNT), CK_INT, nullptr}};
+                            {std::uint64_t(SCRIPT_VM_ARRAY_COUNT), CK_INT, nullptr}};
   const std::int32_t entry = program.module.findFunction("arr", 2);
   for (auto _ : state)
   {
@@ -498,7 +498,7 @@ void BM_Runaway200StatementLoopStopped(benchmark::State& state)
   runUntilStopped(state, s_text.c_str());
 }
 
-void registerShapes()
+void registerVmShapes()
 {
   for (const SShape& shape : s_shapes)
   {
@@ -511,7 +511,7 @@ void registerShapes()
       ->ComputeStatistics("min", fastestRun);
   }
 }
-const bool s_shapesRegistered = (registerShapes(), true);
+const bool s_vmShapesRegistered = (registerVmShapes(), true);
 } // namespace
 
 KALVEX_VM_BENCHMARK(BM_Runaway200StatementLoopStopped, kMillisecond);

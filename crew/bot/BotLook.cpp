@@ -17,12 +17,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace SimulationSystem
 {
 namespace
 {
-constexpr float PI = 3.14159265358979f;
 constexpr float KMH = 3.6f;
 constexpr unsigned GROUND_QUERY = 6;
 constexpr std::int32_t VIEW_GUN_SIGHT = 14;
@@ -213,9 +213,9 @@ void CBot::smoothHeadAngles(float k)
 {
   m_fHeadRoll += (toAngle(m_HeadInput[0], m_NeckRoll) - m_fHeadRoll) * k;
   m_fHeadPitch += (toAngle(m_HeadInput[1], m_NeckPitch) - m_fHeadPitch) * k;
-  const float from = m_fHeadYaw / (2.0f * PI) + 0.5f;
-  const float to = toAngle(m_HeadInput[2], m_NeckYaw) / (2.0f * PI) + 0.5f;
-  m_fHeadYaw = (interpolateCyclic(from, to, k) - 0.5f) * 2.0f * PI;
+  const float from = m_fHeadYaw / (2.0f * std::numbers::pi_v<float>) + 0.5f;
+  const float to = toAngle(m_HeadInput[2], m_NeckYaw) / (2.0f * std::numbers::pi_v<float>) + 0.5f;
+  m_fHeadYaw = (interpolateCyclic(from, to, k) - 0.5f) * 2.0f * std::numbers::pi_v<float>;
 }
 
 void CBot::placeHead()

@@ -13,12 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace SimulationSystem
 {
 namespace
 {
-constexpr float PI = 3.14159265358979f;
 constexpr float GRAVITY = 9.80665f;
 constexpr float WEIGHT = CBot::MASS * -GRAVITY;
 constexpr float DRAG = 0.254f;
@@ -253,7 +253,7 @@ void CBot::rightTilt(float dt)
   const float across = std::sqrt(up.x * up.x + up.z * up.z);
   if (across <= 0.0f)
     return;
-  const float angle = up.y >= 0.0f ? std::asin(std::min(across, 1.0f)) : PI - std::asin(std::min(across, 1.0f));
+  const float angle = up.y >= 0.0f ? std::asin(std::min(across, 1.0f)) : std::numbers::pi_v<float> - std::asin(std::min(across, 1.0f));
   const Vec3f axis = Vec3f{up.z, 0.0f, -up.x} / across;
   Quatf back;
   back.setAngleAxis(angle * dt, axis);
@@ -271,16 +271,16 @@ CPhysicsBody::Mat4d CBot::ownMatrix() const
 void CBot::setLookDirection(const Vec3f& direction)
 {
   m_LookDirection = direction;
-  m_fLookYaw = std::atan2(direction.z, direction.x) / PI;
-  m_fLookPitch = std::asin(std::clamp(direction.y, -1.0f, 1.0f)) / PI;
+  m_fLookYaw = std::atan2(direction.z, direction.x) / std::numbers::pi_v<float>;
+  m_fLookPitch = std::asin(std::clamp(direction.y, -1.0f, 1.0f)) / std::numbers::pi_v<float>;
 }
 
 void CBot::takeLookDirectionFromSeat()
 {
   const Vec3f r0 = row(getParentBody()->getWorldMatrix(), 0);
-  const float yaw = std::atan2(r0.z, r0.x) / PI;
+  const float yaw = std::atan2(r0.z, r0.x) / std::numbers::pi_v<float>;
   const float p = std::asin(std::clamp(r0.y, -1.0f, 1.0f));
-  setLookDirection({std::cos(p) * std::cos(PI * yaw), std::sin(p), std::cos(p) * std::sin(PI * yaw)});
+  setLookDirection({std::cos(p) * std::cos(std::numbers::pi_v<float> * yaw), std::sin(p), std::cos(p) * std::sin(std::numbers::pi_v<float> * yaw)});
 }
 
 void CBot::setSightDirection(const Vec3f& world, float cone)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace SimulationSystem
 {
@@ -24,8 +25,7 @@ using TVK::CSimulatedObject;
 
 constexpr double RA = CAperiodicFilter::s_fAperiodicFilterStandardTimeConstantRate;
 constexpr double RS = TVK::CSecondOrderFilter::s_fSecondOrderStandardTimeConstantRate;
-constexpr double PI = 3.14159265358979323846;
-constexpr double DEG = PI / 180.0;
+constexpr double DEG = std::numbers::pi / 180.0;
 // ½ρ₀v² over ρ₀ at 500 and 400 km/h.
 constexpr double Q_FACTOR_NEGATIVE_G = 9645.0617;
 constexpr double Q_FACTOR_POSITIVE_G = 6172.8395;
@@ -37,7 +37,7 @@ const char* const LOSS_OF_CONSCIOUSNESS = "SimulationSystem::CBotPhysiology::los
 const char* const NO_BOT = "The pointer to Bot is NULL!";
 
 double limit(double value, double bound) { return CMathematics::limitValue(value, bound); }
-double unit(double value) { return CMathematics::limitValue(value, 0.0, 1.0); }
+double clampUnit(double value) { return CMathematics::limitValue(value, 0.0, 1.0); }
 
 // A linear step whose parameter is the seconds a whole unit takes.
 void linearOver(double& value, double target, double seconds, double dt)
@@ -319,12 +319,12 @@ void CBotPhysiology::simulateGModel(double dt)
   const double volume = std::sqrt(std::max(m_dBloodVolume, 0.0));
   const double tolerance =
     std::min({(0.0060606 + 0.0023717 * sat) * m_dHeartRate - 0.0118788,
-              std::sqrt(unit((m_FilterD.getOut() - 0.02) * 1.0204082)), volume * sat, 1.0 - m_dKnockout});
+              std::sqrt(clampUnit((m_FilterD.getOut() - 0.02) * 1.0204082)), volume * sat, 1.0 - m_dKnockout});
   m_FilterE.setIn(limit(tolerance, 1.0));
   m_FilterE.simulate(dt);
   const double open = load > 0.0 && load < 1.5
                         ? 0.0
-                        : unit((1.0 - limit(std::min(1.0 - 0.3 * m_dKnockout, volume * sat), 1.0) - 0.2) * 1.25);
+                        : clampUnit((1.0 - limit(std::min(1.0 - 0.3 * m_dKnockout, volume * sat), 1.0) - 0.2) * 1.25);
   linearOver(m_dTunnel, open, open > m_dTunnel ? 120.0 : 180.0, dt);
   simulateGloc(dt);
 }
@@ -355,7 +355,7 @@ void CBotPhysiology::simulateSimpleG(double dt, double ay)
   double rate = 0.2;
   // Recovery slows while the memory and the load pull apart, the more the nearer the bound.
   if ((m_dGRecovery < 0.0) != (ay < 0.0) && low != 0.0)
-    rate *= unit(1.0 - std::abs(ay - low) / std::abs(low));
+    rate *= clampUnit(1.0 - std::abs(ay - low) / std::abs(low));
   CLinearFilter::linearIncrement(m_dGRecovery, 0.0, rate, dt, false);
 }
 
@@ -442,8 +442,8 @@ void CBotPhysiology::simulateGloc(double dt)
     double perfusion = 0.0;
     const double rate = dt > 0.0 ? (d - m_dPreviousPerfusion) / dt : 0.0;
     if (rate < 0.0)
-      perfusion = unit((0.06 - d) * 33.33) * (1.0 - unit((0.02 - d) / rate * 0.2));
-    const double target = perfusion + unit((m_FilterC.getOut() - 1.4) * 5.0);
+      perfusion = clampUnit((0.06 - d) * 33.33) * (1.0 - clampUnit((0.02 - d) / rate * 0.2));
+    const double target = perfusion + clampUnit((m_FilterC.getOut() - 1.4) * 5.0);
     if (target > m_dGreyout)
       linearOver(m_dGreyout, target, 8.0, dt);
     else
@@ -467,7 +467,7 @@ void CBotPhysiology::addPainAt(double dt)
   if (x <= m_dPainEffect)
   {
     linearOver(m_dPainShock, 0.0, 10.0, dt);
-    m_dPainEffect = std::min((PI + 2.0) * m_dPainShock, 1.0);
+    m_dPainEffect = std::min((std::numbers::pi + 2.0) * m_dPainShock, 1.0);
   }
   else
     linearOver(m_dPainEffect, x, 1.0, dt);
@@ -546,16 +546,16 @@ void CBotPhysiology::writeVisualEffects(float* record)
   {
     const double d = m_FilterD.getOut();
     const double memory = m_dGlocMemory;
-    redout = 1.2 * unit(2.0 * (m_FilterC.getOut() - 1.1));
-    tunnel = unit((0.35 - d) * 4.0);
-    blackout = unit((0.15 - memory) * 20.0);
-    deep = unit((0.1 - memory) * 20.0) + 0.3 * redout;
-    blur = std::min(0.4 * unit((0.5 - 2.0 * d) * 5.0) + 0.7 * unit((0.15 - d) * 7.6923) * (1.0 - m_dTunnel) +
+    redout = 1.2 * clampUnit(2.0 * (m_FilterC.getOut() - 1.1));
+    tunnel = clampUnit((0.35 - d) * 4.0);
+    blackout = clampUnit((0.15 - memory) * 20.0);
+    deep = clampUnit((0.1 - memory) * 20.0) + 0.3 * redout;
+    blur = std::min(0.4 * clampUnit((0.5 - 2.0 * d) * 5.0) + 0.7 * clampUnit((0.15 - d) * 7.6923) * (1.0 - m_dTunnel) +
                       0.5 * redout,
                     1.0);
     if (m_dKnockout > 0.9)
-      blur += (1.0 - blur) * unit(10.0 * (m_dKnockout - 0.9));
-    shock = std::max(shock, 0.5 * unit((0.15 - d) * 10.0));
+      blur += (1.0 - blur) * clampUnit(10.0 * (m_dKnockout - 0.9));
+    shock = std::max(shock, 0.5 * clampUnit((0.15 - d) * 10.0));
   }
   record[ICrewHead::PA_PAIN_SHOCK] = float(shock);
   record[ICrewHead::PA_REDOUT] = float(redout);

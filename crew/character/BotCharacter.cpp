@@ -13,13 +13,13 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr float STEPS_PER_SECOND = 50.0f;
+constexpr float BOT_CHARACTER_STEPS_PER_SECOND = 50.0f;
 constexpr float PARACHUTE_MASS = 5.0f;
 const char* const DEFAULT_FLARE_PATH = "LuaScripts/WorldObjects/Ballistics/Flare.txt";
 
 std::int32_t steps(float seconds)
 {
-  return std::int32_t(seconds * STEPS_PER_SECOND);
+  return std::int32_t(seconds * BOT_CHARACTER_STEPS_PER_SECOND);
 }
 
 enum EListKey : char
@@ -138,7 +138,7 @@ void CBotCharacter::addAnimator(const CFGVARIABLE& line)
   const float delay = line.valueCount() > 2 ? line.getFloat(2) : 0.0f;
   SAnimatorEntry entry;
   entry.m_iObjectType = std::max(type, 0);
-  entry.m_iDelay = std::int32_t(STEPS_PER_SECOND * delay + 0.5f);
+  entry.m_iDelay = std::int32_t(BOT_CHARACTER_STEPS_PER_SECOND * delay + 0.5f);
   entry.m_pAnimator = std::make_unique<CCharacterAnimator>(line.text(0));
   m_Animators.push_back(std::move(entry));
 }

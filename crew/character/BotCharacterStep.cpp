@@ -36,7 +36,7 @@ struct SSignal
 };
 // In the order they are polled.
 const SSignal SIGNALS[] = {{BC_SIGNAL_DENOTE_ENEMY, 1}, {BC_SIGNAL_ATTACK, 0}, {BC_SIGNAL_FLAP_TO_HEAD, 2}};
-const char* const SIGNAL_ANIMATIONS[] = {"sign_0", "sign_1", "sign_2"};
+const char* const BOT_CHARACTER_STEP_SIGNAL_ANIMATIONS[] = {"sign_0", "sign_1", "sign_2"};
 } // namespace
 
 void CBotCharacter::simulate(float step)
@@ -92,7 +92,7 @@ void CBotCharacter::updateSeatedControls(std::int32_t type)
     for (const SSignal& signal : SIGNALS)
       if (inputinterface::isDown(getControl(type, signal.m_iControl)))
       {
-        playAnimation(SIGNAL_ANIMATIONS[signal.m_iSignal], -1, 1.0f);
+        playAnimation(BOT_CHARACTER_STEP_SIGNAL_ANIMATIONS[signal.m_iSignal], -1, 1.0f);
         m_iSignal = signal.m_iSignal;
       }
   updateEjectRequest(type);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace SimulationSystem
 {
@@ -15,26 +16,24 @@ namespace
 {
 constexpr float DEG_TO_RAD = 0.017453292f;
 constexpr float FULL_TURN_LIMIT = 179.9f;
-constexpr float TWO_PI = 6.2831855f;
-constexpr float PI = 3.1415927f;
-constexpr std::uint16_t SOUND_FLAGS = 256;
-constexpr std::int32_t LOCAL_CONTROL = 0x4;
+constexpr std::uint16_t VISOR_CONTROLLER_SOUND_FLAGS = 256;
+constexpr std::int32_t VISOR_CONTROLLER_LOCAL_CONTROL = 0x4;
 
 float wrapTwoPi(float angle)
 {
-  if (angle > TWO_PI)
-    return angle - TWO_PI;
-  if (angle < -TWO_PI)
-    return angle + TWO_PI;
+  if (angle > 2.0f * std::numbers::pi_v<float>)
+    return angle - 2.0f * std::numbers::pi_v<float>;
+  if (angle < -2.0f * std::numbers::pi_v<float>)
+    return angle + 2.0f * std::numbers::pi_v<float>;
   return angle;
 }
 
 float wrapPi(float angle)
 {
-  if (angle > PI)
-    return angle - TWO_PI;
-  if (angle < -PI)
-    return angle + TWO_PI;
+  if (angle > std::numbers::pi_v<float>)
+    return angle - 2.0f * std::numbers::pi_v<float>;
+  if (angle < -std::numbers::pi_v<float>)
+    return angle + 2.0f * std::numbers::pi_v<float>;
   return angle;
 }
 
@@ -150,7 +149,7 @@ void CVisorController::update(float dt)
 void CVisorController::readControls(CBot& bot)
 {
   const std::int32_t type = m_pOwner->getObjectType();
-  const bool local = (bot.getLocalFlags() & LOCAL_CONTROL) != 0;
+  const bool local = (bot.getLocalFlags() & VISOR_CONTROLLER_LOCAL_CONTROL) != 0;
   if (!local)
     m_bLatched = false;
   else if (!m_bLatched)
@@ -177,7 +176,7 @@ void CVisorController::stepAxis(SAxis& axis, float dt, bool yaw)
   if (yaw)
     d = wrapPi(d);
   const float c = std::fabs(d);
-  float v = axis.m_fSpeed * TWO_PI;
+  float v = axis.m_fSpeed * 2.0f * std::numbers::pi_v<float>;
   float f = 1.0f;
   if (c < m_fPrecision && m_fPrecision > 0.0001f)
   {
@@ -204,8 +203,8 @@ void CVisorController::setSounds(float pitch, float yaw) const
 {
   if (!m_pOwner)
     return;
-  m_pOwner->setCommand(SND_VISOR_PITCH, pitch, SOUND_FLAGS);
-  m_pOwner->setCommand(SND_VISOR_YAW, yaw, SOUND_FLAGS);
+  m_pOwner->setCommand(SND_VISOR_PITCH, pitch, VISOR_CONTROLLER_SOUND_FLAGS);
+  m_pOwner->setCommand(SND_VISOR_YAW, yaw, VISOR_CONTROLLER_SOUND_FLAGS);
 }
 
 void CVisorController::resetVisorSounds()

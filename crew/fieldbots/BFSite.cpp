@@ -23,7 +23,7 @@ namespace
 {
 constexpr std::int32_t EXPLOSION_KIND = 21;
 constexpr double UNSET_BOUND = 9999999.0;
-constexpr int RAND_SCALE = 32767;
+constexpr int BF_SITE_RAND_SCALE = 32767;
 
 double distanceBetween(const double a[3], const double b[3])
 {
@@ -81,7 +81,7 @@ void CBFSite::update(float elapsed, std::uint32_t tick)
   if (m_fClock - m_fLastCheck > SPAWN_PERIOD)
   {
     if (m_fAlarm <= 0.0f && std::int32_t(m_Bots.size()) < m_iMaxBots &&
-        host->getCrtRandom().next() < int(m_fSpawnProbability * float(RAND_SCALE)) && !isDamaged())
+        host->getCrtRandom().next() < int(m_fSpawnProbability * float(BF_SITE_RAND_SCALE)) && !isDamaged())
       spawnBot();
     m_fLastCheck = m_fClock;
   }
@@ -183,7 +183,7 @@ void CBFSite::spawnBot()
     return;
   CCrtRandom& random = world()->getCrtRandom();
   const int r1 = random.next(), r2 = random.next(), r3 = random.next();
-  auto jitter = [](int r) { return double(r) / RAND_SCALE - 0.5; };
+  auto jitter = [](int r) { return double(r) / BF_SITE_RAND_SCALE - 0.5; };
   bot->setPosition(route[0].m_X + jitter(r3), route[0].m_Y + jitter(r2), route[0].m_Z + jitter(r1));
   bot->activateController(CBot::CONTROLLER_AI);
   if (auto* controller = dynamic_cast<CBotFieldController*>(bot->getCurrentController());

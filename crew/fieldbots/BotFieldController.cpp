@@ -14,7 +14,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr double NO_HIT = 10000000000.0;
 constexpr double PROBE_HEIGHTS[] = {0.0, 0.35, 0.70};
 constexpr double PROBE_SIDES[] = {-0.5, 0.5};
@@ -26,10 +25,10 @@ constexpr std::uint8_t HELD = 0x80, PRESSED = 0x08, RELEASED = 0x01;
 
 float wrap(float angle)
 {
-  if (angle > PI)
-    return angle - 2.0f * PI;
-  if (angle < -PI)
-    return angle + 2.0f * PI;
+  if (angle > std::numbers::pi_v<float>)
+    return angle - 2.0f * std::numbers::pi_v<float>;
+  if (angle < -std::numbers::pi_v<float>)
+    return angle + 2.0f * std::numbers::pi_v<float>;
   return angle;
 }
 } // namespace

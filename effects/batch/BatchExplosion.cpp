@@ -15,7 +15,7 @@ namespace SimulationSystem
 {
 namespace
 {
-using Record = SBatchExplosionRecord;
+using ExplosionRecord = SBatchExplosionRecord;
 
 // rand() × 2π / 32768.
 constexpr float RAND_TURN = 0.00019175345f;
@@ -104,7 +104,7 @@ const TVK::ArmorParameters* CBatchExplosion::getShrapnelArmorParameters() const
 bool CBatchExplosion::initObject(SBatchObject* object)
 {
   CBatchHandler::initObject(object);
-  Record& record = *static_cast<Record*>(object);
+  ExplosionRecord& record = *static_cast<ExplosionRecord*>(object);
   record.m_iFollowed = -1;
   record.m_iOwner = -1;
   // Every peer draws the same variant: the mission's physics generator, stepped only for a choice.
@@ -112,7 +112,7 @@ bool CBatchExplosion::initObject(SBatchObject* object)
   MissionManagerSpace::MissionManager* mission = world ? world->getMissionManager() : nullptr;
   if (m_iVariants >= 2 && mission)
     record.m_uVariant = mission->getPhysicsRandom().step() % std::uint32_t(m_iVariants);
-  record.m_fAge = Record::UNBORN;
+  record.m_fAge = ExplosionRecord::UNBORN;
   Math::Matrix<4, float> yaw;
   yaw.makeRotationY(float(crtRand()) * RAND_TURN);
   for (int row = 0; row < 4; ++row)
@@ -146,7 +146,7 @@ void CBatchExplosion::orientAlongDirectionWithUp(SBatchExplosionRecord* record, 
   setBatchObjectOrientation(record, record->m_Matrix);
 }
 
-void CBatchExplosion::followBody(Record& record) const
+void CBatchExplosion::followBody(ExplosionRecord& record) const
 {
   IObjectWorld* world = getFactory() ? getFactory()->getWorld() : nullptr;
   // A body gone before the first step leaves the explosion where it was placed.
@@ -161,7 +161,7 @@ void CBatchExplosion::followBody(Record& record) const
   record.m_iFollowed = -1;
 }
 
-void CBatchExplosion::placeGroundImage(Record& record) const
+void CBatchExplosion::placeGroundImage(ExplosionRecord& record) const
 {
   const std::size_t chosen = std::size_t(float(crtRand()) * float(m_GroundImages.size()) / 32768.0f);
   if (CTerrainArray* terrain = getFactory() ? getFactory()->getTerrainArray() : nullptr)
@@ -173,7 +173,7 @@ void CBatchExplosion::placeGroundImage(Record& record) const
 bool CBatchExplosion::stepObject(float dt, SBatchObject* object)
 {
   stepCommon(dt, object);
-  Record& record = *static_cast<Record*>(object);
+  ExplosionRecord& record = *static_cast<ExplosionRecord*>(object);
   if (record.m_iFollowed != -1)
     followBody(record);
   record.m_fAge = std::max(record.m_fAge, 0.0f) + dt;

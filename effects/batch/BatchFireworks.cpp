@@ -1,5 +1,6 @@
 #include "effects/batch/BatchFireworks.h"
 
+#include "base/FloatTriple.h"
 #include "interfaces/common/CfgReader.h"
 #include "objects/StaticBody.h"
 
@@ -14,11 +15,6 @@ constexpr int LIGHT_OFFSET = 25;
 // 0.02 s in single precision is a little short: n steps must not come out below n × 0.02 s of boost.
 constexpr float STEP_ROUNDING = 1.0f - 1e-6f;
 
-float length3(const float v[3])
-{
-  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
 void normalise3(float v[3])
 {
   const float l = length3(v);
@@ -27,12 +23,6 @@ void normalise3(float v[3])
       v[i] /= l;
 }
 
-void cross3(const float a[3], const float b[3], float out[3])
-{
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 } // namespace
 
 void fireworksOrientation(const float w[3], float out[4])

@@ -3,6 +3,7 @@
 // target and following the body part it is inside.
 #include "effects/batch/BatchBallistics.h"
 
+#include "base/FloatTriple.h"
 #include "collision/Animation.h"
 #include "collision/AnimatedObject.h"
 #include "collision/Convex.h"
@@ -36,11 +37,6 @@ constexpr float LEAST_ENERGY_LOSS = 0.1f;
 constexpr float NOISE_PER_COSINE = 2.7855153f;
 constexpr float NOISE_LIMIT = 0.8f;
 constexpr float RAND_SCALE = 1.0f / 32767.0f;
-
-float dot3(const float a[3], const float b[3])
-{
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 float speedOf(const Record& record)
 {

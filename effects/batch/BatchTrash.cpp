@@ -1,5 +1,6 @@
 #include "effects/batch/BatchTrash.h"
 
+#include "base/FloatTriple.h"
 #include "effects/batch/BatchFactory.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/mission/DBLandscape.h"
@@ -14,21 +15,9 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr int RANGE_VALUES = 4;
+constexpr int BATCH_TRASH_RANGE_VALUES = 4;
 // Divisors of times taken from scripts.
 constexpr float MIN_TIME = 1e-6f;
-
-float length3(const float v[3])
-{
-  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-void cross3(const float a[3], const float b[3], float out[3])
-{
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 // Three uniform values in [-1, 1], normalised unless all are 0.
 void randomUnit(CCrtRandom* random, float out[3])
@@ -177,7 +166,7 @@ bool CBatchTrashAnimated::initFromConfig(CFGREADER* config)
   m_fDrag = config->GetVarFloat("Drag", 0.2f);
   m_fGFactor = config->GetVarFloat("GFactor", 9.8f);
   // Fewer than four values keep the defaults; fewer than one variant is one.
-  if (const CFGVARIABLE* ranges = config->GetVar("Ranges", RANGE_VALUES))
+  if (const CFGVARIABLE* ranges = config->GetVar("Ranges", BATCH_TRASH_RANGE_VALUES))
   {
     m_iVariants = std::max(ranges->getInt(0), 1);
     m_fStartValue = ranges->getFloat(1);

@@ -23,18 +23,18 @@ namespace SimulationSystem
 namespace
 {
 // rand() × 2π / 32768.
-constexpr float RAND_TURN = 0.00019175345f;
-constexpr int RANGE_VALUES = 4;
+constexpr float EXPLOSION_RAND_TURN = 0.00019175345f;
+constexpr int EXPLOSION_RANGE_VALUES = 4;
 constexpr std::uint16_t FLASH_FLAGS = 0x104;
 constexpr std::uint16_t POWER_FLAGS = 4;
-constexpr float MIN_TIME = 1e-6f;
+constexpr float EXPLOSION_MIN_TIME = 1e-6f;
 } // namespace
 
 CExplosion::CExplosion(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
   : CPhysicsBody(gid, typeId, world, GOT_EXPLOSION)
 {
   Math::Matrix<4, float> yaw;
-  yaw.makeRotationY(float(crtRand()) * RAND_TURN);
+  yaw.makeRotationY(float(crtRand()) * EXPLOSION_RAND_TURN);
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 4; ++column)
       m_Roll[row][column] = yaw.m[row][column];
@@ -65,7 +65,7 @@ bool CExplosion::init(CFGREADER* config, const SObjectAttr* attr)
       read && TVK::CBullet::readArmorParameters(config, read, TVK::ARMOR_SPECIFICATION_FRAGMENTS,
                                                 parameters.m_FragmentArmor, true) == 0;
     m_iAnimation = config->GetVarInt("Animation", 63700);
-    if (const CFGVARIABLE* ranges = config->GetVar("Ranges", RANGE_VALUES))
+    if (const CFGVARIABLE* ranges = config->GetVar("Ranges", EXPLOSION_RANGE_VALUES))
     {
       // Every peer draws the same variant; fewer than one counts as one.
       m_iVariants = std::max(ranges->getInt(0), 1);
@@ -125,7 +125,7 @@ void CExplosion::setRoll(const float direction[3])
   for (int i = 0; length > 0.0f && i < 3; ++i)
     unit[i] /= length;
   float rows[3][3];
-  directionFrame(unit, float(crtRand()) * RAND_TURN, rows);
+  directionFrame(unit, float(crtRand()) * EXPLOSION_RAND_TURN, rows);
   for (int row = 0; row < 3; ++row)
   {
     for (int column = 0; column < 3; ++column)
@@ -225,7 +225,7 @@ float CExplosion::getAnimationValue() const
   if (parameters.m_dAge <= parameters.m_dDelay)
     return 0.0f;
   const float share = std::min(float(parameters.m_dAge - parameters.m_dDelay) /
-                                 std::max(float(parameters.m_dAnimationTime), MIN_TIME),
+                                 std::max(float(parameters.m_dAnimationTime), EXPLOSION_MIN_TIME),
                                1.0f);
   return share * (m_fEnd - m_fStart) + m_fStart + float(m_uVariant) * m_fStep;
 }

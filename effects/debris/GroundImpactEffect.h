@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-class IObjectWorld;
-
 namespace TVK
 {
 class CEarth_Terrain;
@@ -14,6 +12,8 @@ struct STerrainProperties;
 
 namespace SimulationSystem
 {
+class IObjectWorld;
+
 // Who made the effect: handed to the object's creation.
 struct SEffectOwner
 {

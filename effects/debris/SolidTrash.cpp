@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace SimulationSystem
 {
@@ -20,7 +21,6 @@ namespace
 using RawBytes::put;
 using RawBytes::get;
 
-constexpr float PI = 3.14159265f;
 constexpr float MIN_DURATION = 0.001f;
 constexpr float MAX_DURATION = 100.0f;
 constexpr float VELOCITY_SCALE = 100.0f;
@@ -96,7 +96,7 @@ bool CSolidTrash::init(CFGREADER* config, const SObjectAttr* attr)
   {
     Vec3f spin;
     for (int i = 0; i < 3; ++i)
-      spin[i] = (2.0f * random01() - 1.0f) * PI;
+      spin[i] = (2.0f * random01() - 1.0f) * std::numbers::pi_v<float>;
     setSpin(spin);
   }
   setNetworkActive(true);

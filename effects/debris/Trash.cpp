@@ -15,7 +15,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr int RANGE_VALUES = 4;
+constexpr int TRASH_RANGE_VALUES = 4;
 constexpr int LANDSCAPE_MODE = 6;
 // A crossing closer to level than this is taken as landed where it is.
 constexpr double LEVEL_CROSSING = 0.01;
@@ -131,7 +131,7 @@ bool CTrashAnimated::init(CFGREADER* config, const SObjectAttr* attr)
   m_fLiveTime = config->GetVarFloat("LiveTime", 10.0f);
   m_fAnimationTime = config->GetVarFloat("AnimationTime", 1.0f);
   m_iAnimation = config->GetVarInt("Animation", 63760);
-  const CFGVARIABLE* ranges = config->GetVar("Ranges", RANGE_VALUES);
+  const CFGVARIABLE* ranges = config->GetVar("Ranges", TRASH_RANGE_VALUES);
   if (!ranges)
     return true;
   // Fewer than one range is one.

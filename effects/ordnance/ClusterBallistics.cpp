@@ -19,7 +19,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr float ENGINE_EFFECT_MIN = 0.01f;
+constexpr float CLUSTER_BALLISTICS_ENGINE_EFFECT_MIN = 0.01f;
 constexpr float FLICKER_THRESHOLD_CONTAINER = 0.99f;
 // The target search reaches ahead by the speed over this time.
 constexpr float SEARCH_LEAD_TIME = 0.1f;
@@ -86,7 +86,7 @@ void CClusterBallistics::simulate(float step)
   CPhysicsBody::simulate(step);
   m_fLastStep = step;
   const bool free = !m_bAttached && m_pBullet;
-  if (free && !(m_pBullet->getEngineEffect() > ENGINE_EFFECT_MIN))
+  if (free && !(m_pBullet->getEngineEffect() > CLUSTER_BALLISTICS_ENGINE_EFFECT_MIN))
     m_bEngineBurning = false;
   animateGlow(step, m_bEngineBurning, GLOW_FADE_RATE, FLICKER_THRESHOLD_CONTAINER);
   if (!getParentBody())

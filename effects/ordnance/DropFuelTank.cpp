@@ -23,7 +23,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr float STEPS_PER_SECOND = 50.0f;
+constexpr float DROP_FUEL_TANK_STEPS_PER_SECOND = 50.0f;
 constexpr float BUFFET_PERIOD = 1.0f;
 constexpr float BUFFET_SCALE = 0.001f;
 constexpr float WATER_DRAG = 0.95f;
@@ -79,8 +79,8 @@ bool CDropFuelTank::init(CFGREADER* config, const SObjectAttr* attr)
   if (!config)
     return false;
   initFromConfig(config, this);
-  m_iLifeTimeDelay = int(config->GetVarFloat("LifeTimeDelay", 600.0f) * STEPS_PER_SECOND);
-  m_iLandedDelay = int(config->GetVarFloat("LandedDelay", 60.0f) * STEPS_PER_SECOND);
+  m_iLifeTimeDelay = int(config->GetVarFloat("LifeTimeDelay", 600.0f) * DROP_FUEL_TANK_STEPS_PER_SECOND);
+  m_iLandedDelay = int(config->GetVarFloat("LandedDelay", 60.0f) * DROP_FUEL_TANK_STEPS_PER_SECOND);
   m_iLeakArg = config->GetVarInt("LeakArg", 50690);
   m_iFireArg = config->GetVarInt("FireArg", 50691);
   m_fMaxVelocity = config->GetVarFloat("MaxVelocity", 10.0f);

@@ -21,7 +21,7 @@ namespace SimulationSystem
 namespace
 {
 constexpr float PI = std::numbers::pi_v<float>;
-constexpr int SEND_VALUE = 500;
+constexpr int BANNER_SEND_VALUE = 500;
 constexpr float GRAVITY = 9.8f;
 constexpr float STILL_AIR = 0.01f;
 constexpr float FLOW_SMOOTHING = 0.03f;
@@ -181,7 +181,7 @@ void CBanner::sendAttachment()
     packet->add(1, &site);
     packet->add(4, &m_fColorVal);
     packet->close();
-    send(channel, NET_TARGET_ALL, SEND_VALUE);
+    send(channel, NET_TARGET_ALL, BANNER_SEND_VALUE);
   }
   m_bSendPending = false;
 }

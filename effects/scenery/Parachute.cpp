@@ -20,8 +20,8 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr std::uint16_t ALL_PEERS = 0xFFFF;
-constexpr int SEND_VALUE = 500;
+constexpr std::uint16_t PARACHUTE_ALL_PEERS = 0xFFFF;
+constexpr int PARACHUTE_SEND_VALUE = 500;
 constexpr float VELOCITY_SMOOTHING = 0.1f;
 constexpr float COLLAPSE_SMOOTHING = 0.01f;
 constexpr double SINK_SMOOTHING = 0.04;
@@ -151,7 +151,7 @@ void CParachute::simulate(float step)
     if (CNetPacket* packet = channel.m_pPacket)
     {
       writeCanopyPacket(*packet);
-      send(channel, ALL_PEERS, SEND_VALUE);
+      send(channel, PARACHUTE_ALL_PEERS, PARACHUTE_SEND_VALUE);
     }
   }
   stateStep(owner, step);

@@ -23,8 +23,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr float PI = std::numbers::pi_v<float>;
-constexpr float DEGREE = PI / 180.0f;
+constexpr float DEGREE = std::numbers::pi_v<float> / 180.0f;
 constexpr float NET_STEP = 0.02f;
 constexpr float LEAST_GAIN = 0.0001f;
 constexpr double MOVING_SQ = 4.0;
@@ -38,7 +37,7 @@ constexpr float BEAM_LOOKAHEAD = 0.02f;
 // Into [−π, π]; what is not a number becomes 0.
 float wrapPi(float angle)
 {
-  return std::isfinite(angle) ? std::remainder(angle, 2.0f * PI) : 0.0f;
+  return std::isfinite(angle) ? std::remainder(angle, 2.0f * std::numbers::pi_v<float>) : 0.0f;
 }
 
 bool isLiveAircraft(const CPhysicsBody& body)
@@ -501,8 +500,8 @@ void CSpotlight::appendArguments(CQuickVector<SAnimationVal>& list) const
   const float visible = m_bLit && m_fBrightness > 0.005f ? 1.0f : 0.0f;
   list.push_back(argument(m_iArgDamage, m_fHealth >= BROKEN_BELOW ? 0.0f : 1.0f, 2));
   list.push_back(argument(m_iArgBeamVis, visible, 2));
-  list.push_back(argument(m_iArgAxisY, m_fYaw / (2.0f * PI) + 0.5f, 136));
-  list.push_back(argument(m_iArgAxisZ, m_fPitch * 2.0f / PI, 136));
+  list.push_back(argument(m_iArgAxisY, m_fYaw / (2.0f * std::numbers::pi_v<float>) + 0.5f, 136));
+  list.push_back(argument(m_iArgAxisZ, m_fPitch * 2.0f / std::numbers::pi_v<float>, 136));
   list.push_back(argument(m_iArgLightPos, m_fReach, 1));
   list.push_back(argument(m_iArgLightBright, m_fBrightness, 1));
   list.push_back(argument(m_iArgLightVis, visible, 0));
@@ -525,13 +524,13 @@ void CSpotlight::receiveNetArguments(CCommandMap& arguments)
     to.y = std::max(to.y, 0.0);
     expressDesired(to);
     aimStep(NET_STEP);
-    replaceArgument(arguments, m_iArgAxisY, m_fYaw / (2.0f * PI) + 0.5f);
-    replaceArgument(arguments, m_iArgAxisZ, m_fPitch * 2.0f / PI);
+    replaceArgument(arguments, m_iArgAxisY, m_fYaw / (2.0f * std::numbers::pi_v<float>) + 0.5f);
+    replaceArgument(arguments, m_iArgAxisZ, m_fPitch * 2.0f / std::numbers::pi_v<float>);
   }
   else
   {
-    const float yaw = (receivedValue(arguments, m_iArgAxisY, m_fYaw / (2.0f * PI) + 0.5f) - 0.5f) * 2.0f * PI;
-    const float pitch = receivedValue(arguments, m_iArgAxisZ, m_fPitch * 2.0f / PI) * PI / 2.0f;
+    const float yaw = (receivedValue(arguments, m_iArgAxisY, m_fYaw / (2.0f * std::numbers::pi_v<float>) + 0.5f) - 0.5f) * 2.0f * std::numbers::pi_v<float>;
+    const float pitch = receivedValue(arguments, m_iArgAxisZ, m_fPitch * 2.0f / std::numbers::pi_v<float>) * std::numbers::pi_v<float> / 2.0f;
     // Values off the wire that are not numbers leave the beam where it is.
     if (std::isfinite(yaw) && std::isfinite(pitch))
     {

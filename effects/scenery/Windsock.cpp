@@ -12,8 +12,6 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr float PI = std::numbers::pi_v<float>;
-constexpr float TWO_PI = 2.0f * PI;
 constexpr float MAX_ROTATION = 0.999f;
 constexpr float STANDING_WIND = 5.0f;
 constexpr float STANDING_ELEVATION = 0.505f;
@@ -22,11 +20,11 @@ constexpr float MAX_ELEVATION = 0.5f;
 // Advances a pair of wobble phases (the second at 0.7 of the first's rate), each kept in 0..2π.
 void advancePhases(float (&phases)[2], float dt, float rate)
 {
-  phases[0] += dt * PI * rate;
-  phases[1] += dt * 0.7f * PI * rate;
+  phases[0] += dt * std::numbers::pi_v<float> * rate;
+  phases[1] += dt * 0.7f * std::numbers::pi_v<float> * rate;
   for (float& phase : phases)
-    while (phase > TWO_PI)
-      phase -= TWO_PI;
+    while (phase > 2.0f * std::numbers::pi_v<float>)
+      phase -= 2.0f * std::numbers::pi_v<float>;
 }
 
 float wobble(const float (&phases)[2], float amplitude)
@@ -85,20 +83,20 @@ void CWindsock::turnHeading(float dt, float s)
 {
   float target = _3DMath::Get2DAngle(float(m_Wind[2]), float(m_Wind[0]));
   if (target < 0.0f)
-    target += TWO_PI;
+    target += 2.0f * std::numbers::pi_v<float>;
   // The short way round.
   m_fHeadingError = target - m_fHeading;
-  if (m_fHeadingError > PI)
-    m_fHeadingError -= TWO_PI;
-  else if (m_fHeadingError < -PI)
-    m_fHeadingError += TWO_PI;
-  m_fHeading += m_fHeadingError * TWO_PI * dt;
+  if (m_fHeadingError > std::numbers::pi_v<float>)
+    m_fHeadingError -= 2.0f * std::numbers::pi_v<float>;
+  else if (m_fHeadingError < -std::numbers::pi_v<float>)
+    m_fHeadingError += 2.0f * std::numbers::pi_v<float>;
+  m_fHeading += m_fHeadingError * 2.0f * std::numbers::pi_v<float> * dt;
   advancePhases(m_HeadingPhases, dt, 10.0f - 9.8f / (0.05f * s * s + 1.0f));
   m_fHeading += wobble(m_HeadingPhases, 0.0055f / (0.01f * s * s + 1.0f) + 0.0005f);
   while (m_fHeading < 0.0f)
-    m_fHeading += TWO_PI;
-  while (m_fHeading > TWO_PI)
-    m_fHeading -= TWO_PI;
+    m_fHeading += 2.0f * std::numbers::pi_v<float>;
+  while (m_fHeading > 2.0f * std::numbers::pi_v<float>)
+    m_fHeading -= 2.0f * std::numbers::pi_v<float>;
 }
 
 void CWindsock::updateSock(float dt)
@@ -115,11 +113,11 @@ void CWindsock::updateSock(float dt)
   if (s != 0.0f)
     turnHeading(dt, s);
   float d = m_fHeading - getHeading();
-  if (d > PI)
-    d -= TWO_PI;
-  else if (d < -PI)
-    d += TWO_PI;
-  m_fRotation = d / TWO_PI + 0.5f;
+  if (d > std::numbers::pi_v<float>)
+    d -= 2.0f * std::numbers::pi_v<float>;
+  else if (d < -std::numbers::pi_v<float>)
+    d += 2.0f * std::numbers::pi_v<float>;
+  m_fRotation = d / 2.0f * std::numbers::pi_v<float> + 0.5f;
   if (m_fRotation > 1.0f)
     m_fRotation = MAX_ROTATION;
   else if (m_fRotation < 0.0f)

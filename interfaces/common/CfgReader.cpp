@@ -284,6 +284,11 @@ int SCFGList::find(const char* name) const
   return -1;
 }
 
+bool CFGVARIABLE::isNamed(const char* key) const
+{
+  return ::strcasecmp(m_sName.c_str(), key) == 0;
+}
+
 CFGREADER::CFGREADER() = default;
 
 CFGREADER::CFGREADER(const char* path, bool bPackage, bool bReportMissing)

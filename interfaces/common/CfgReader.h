@@ -78,6 +78,8 @@ struct CFGVARIABLE
   std::vector<std::unique_ptr<SCFGValue>> m_Values;
 
   const char* name() const { return m_sName.c_str(); }
+  // Whether the key is this name, ASCII case ignored.
+  bool isNamed(const char* key) const;
   int valueCount() const { return int(m_Values.size()); }
   // Value i (0-based), or null.
   const SCFGValue* value(int i) const { return i >= 0 && i < valueCount() ? m_Values[std::size_t(i)].get() : nullptr; }

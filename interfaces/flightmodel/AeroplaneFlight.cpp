@@ -23,7 +23,7 @@ bool finite(const double* values, int count)
 
 bool finite(const CVector3D& v)
 {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  return isFinite(v);
 }
 
 bool finite(const CDynamicBody& body)

@@ -10,13 +10,6 @@
 
 namespace TVK
 {
-namespace
-{
-bool finite(const CVector3D& v)
-{
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-} // namespace
 
 // Envelope sizes: 28 m × 9.6 m, 27 m × 8 m and 22 m × 7.5 m; masses without the gas's lift.
 const CAerostat::SShape CAerostat_Caquot::SHAPE{1200.0, {60000.0, 90000.0, 90000.0}, 72.4, 0.12};
@@ -31,7 +24,7 @@ CAerostat::CAerostat(const SShape& shape) : m_Shape(shape)
 
 RESULT CAerostat::init(const SDebris& debris)
 {
-  if (!finite(debris.m_Position) || !finite(debris.m_Velocity) || !finite(debris.m_RotationSpeed_ocs))
+  if (!isFinite(debris.m_Position) || !isFinite(debris.m_Velocity) || !isFinite(debris.m_RotationSpeed_ocs))
     return CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__, "TVK::CAerostat::init",
                                     "The record's pose or motion is not finite");
   setMass(debris.m_dMass > 0.0 ? debris.m_dMass : m_Shape.m_dMass);
@@ -53,7 +46,7 @@ void CAerostat::setGasLife(double life)
 
 RESULT CAerostat::setExternalForce_ocs(const CVector3D& force)
 {
-  if (!finite(force))
+  if (!isFinite(force))
     return CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__, "TVK::CAerostat::setExternalForce_ocs",
                                     "The force is not finite");
   m_ExternalForce_ocs = force;
@@ -62,7 +55,7 @@ RESULT CAerostat::setExternalForce_ocs(const CVector3D& force)
 
 RESULT CAerostat::setExternalMoment_ocs(const CVector3D& moment)
 {
-  if (!finite(moment))
+  if (!isFinite(moment))
     return CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__, "TVK::CAerostat::setExternalMoment_ocs",
                                     "The moment is not finite");
   m_ExternalMoment_ocs = moment;

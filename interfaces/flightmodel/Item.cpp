@@ -8,13 +8,6 @@
 
 namespace TVK
 {
-namespace
-{
-bool finite(const CVector3D& v)
-{
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-} // namespace
 
 CItem::CItem(CAirframe& owner, const SItemData& data, const CDynamicBody& body)
   : m_Owner(owner), m_Data(data), m_Body(body)
@@ -100,7 +93,7 @@ void CItem::updateNetItemPositionAndOrientation(bool force)
 
 RESULT CItem::setExternalForce_ocs(const CVector3D& force)
 {
-  if (!finite(force))
+  if (!isFinite(force))
     return CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__, "TVK::CItem::setExternalForce_ocs",
                                     "A non-finite value was refused!\nitem = %i", getIndex());
   m_ExternalForce = force;
@@ -111,7 +104,7 @@ RESULT CItem::setExternalForce_ocs(const CVector3D& force)
 
 RESULT CItem::setExternalMoment_ocs(const CVector3D& moment)
 {
-  if (!finite(moment))
+  if (!isFinite(moment))
     return CDebugInfo::errorMessage(RESULT_BAD_INPUT, 1, 1, __LINE__, "TVK::CItem::setExternalMoment_ocs",
                                     "A non-finite value was refused!\nitem = %i", getIndex());
   m_ExternalMoment = moment;

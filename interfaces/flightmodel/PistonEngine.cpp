@@ -10,7 +10,7 @@ namespace TVK
 {
 namespace
 {
-constexpr double NOMINAL_AIRSPEED = 80.0;
+constexpr double PISTON_ENGINE_NOMINAL_AIRSPEED = 80.0;
 constexpr double NOMINAL_COWL_COOLING = 0.65;
 
 double criticalDensity(double altitude)
@@ -127,7 +127,7 @@ void CPistonEngine::simulateEngine(const SEngineAir& air, double dt)
     headTarget = m_pCooling->getWaterTemperature() + (m_bRunning ? HEAD_ABOVE_WATER : 0.0);
   else
   {
-    const double flow = 0.5 + 0.5 * std::min(std::max(air.m_dAirspeed, 0.0) / NOMINAL_AIRSPEED, 1.5);
+    const double flow = 0.5 + 0.5 * std::min(std::max(air.m_dAirspeed, 0.0) / PISTON_ENGINE_NOMINAL_AIRSPEED, 1.5);
     const double cooling = (0.3 + 0.7 * m_dOutCowl) * flow;
     headTarget = air.m_dTemperature + (m_bRunning ? HEAD_RISE * getPowerShare() * NOMINAL_COWL_COOLING / cooling : 0.0);
   }

@@ -44,4 +44,9 @@ public:
 private:
   CVector3D m_Vector{0.0, 1.0, 0.0};
 };
+
+inline bool isFinite(const CVector3D& v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 } // namespace TVK

@@ -23,7 +23,7 @@ namespace
 {
 constexpr double kMaxMapSize = 1e6;
 constexpr double kMaxGridPoints = 4.2e6;
-constexpr double kFar = 1e7;
+constexpr double kMissionReaderFar = 1e7;
 
 bool isWhole(double value, double min, double max)
 {
@@ -237,7 +237,7 @@ void CMissionReadPass::readLandscape(CMissionBlock& block)
   land.m_dSlopeZ = slope[1];
   for (const SMissionRow& row : block.readRows("Hill", 4))
   {
-    if (row[2] <= 0 || std::fabs(row[3]) > 10000 || std::fabs(row[0]) > kFar || std::fabs(row[1]) > kFar)
+    if (row[2] <= 0 || std::fabs(row[3]) > 10000 || std::fabs(row[0]) > kMissionReaderFar || std::fabs(row[1]) > kMissionReaderFar)
       return block.fail(row.m_uLine, "hill out of range");
     land.m_Hills.push_back(SLandscapeDesc::SHill{row[0], row[1], row[2], row[3]});
   }

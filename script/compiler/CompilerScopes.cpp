@@ -2,7 +2,7 @@
 
 namespace
 {
-constexpr std::int32_t NO_SLOT = -10001;
+constexpr std::int32_t COMPILER_SCOPES_NO_SLOT = -10001;
 } // namespace
 
 void CExpCompiler::pushScope(const std::string& name)
@@ -28,7 +28,7 @@ std::int32_t CExpCompiler::findVariableSlot(const std::string& name) const
     if (found != m_Scopes[i].variables.end())
       return i == 0 ? -found->second : found->second;
   }
-  return NO_SLOT;
+  return COMPILER_SCOPES_NO_SLOT;
 }
 
 std::int32_t* CExpCompiler::findEnumConstant(const std::string& name, bool innermostOnly)

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr std::int32_t NO_SLOT = -10001;
+constexpr std::int32_t DECLARATIONS_NO_SLOT = -10001;
 // SP_STORE_LEVEL keeps parameters << 2 | variadic in one byte.
 constexpr std::size_t MAX_PARAMETERS = 31;
 
@@ -126,7 +126,7 @@ std::uint8_t CExpCompiler::finishFunctionHeader(bool definition)
   bool startBody = true;
   if (found == functions.end())
   {
-    if (findVariableSlot(header.name) != NO_SLOT || findEnumConstant(header.name, false) != nullptr ||
+    if (findVariableSlot(header.name) != DECLARATIONS_NO_SLOT || findEnumConstant(header.name, false) != nullptr ||
         isResolvable(RK_GLOBAL_FUNC, header.name.c_str()))
     {
       reportHere(24, header.name);
@@ -247,7 +247,7 @@ bool CExpCompiler::registerTag(const std::shared_ptr<CExpTag>& tag)
 bool CExpCompiler::declareEnumConstant(const SExpToken* tokens, std::int32_t count)
 {
   const std::string name = tokens[0].text;
-  if (findEnumConstant(name, true) != nullptr || findVariableSlot(name) != NO_SLOT ||
+  if (findEnumConstant(name, true) != nullptr || findVariableSlot(name) != DECLARATIONS_NO_SLOT ||
       m_Module->functions.count(name) != 0 || isResolvable(RK_GLOBAL_FUNC, name.c_str()))
   {
     reportHere(24, name);

@@ -338,7 +338,7 @@ bool comma(SExpCell* top, SExpCell* second, SVMContext*)
 }
 
 using SStep = SExpHandlerStep;
-constexpr int EXEC = SStep::EHT_EXEC;
+constexpr int OPERATORS_EXEC = SStep::EHT_EXEC;
 constexpr int FOLD = SStep::EHT_FOLD;
 constexpr int BOTH = SStep::EHT_BOTH;
 
@@ -347,19 +347,19 @@ constexpr int BOTH = SStep::EHT_BOTH;
     {BOTH, op, CK_DOUBLE, realBinary<op, double>}
 
 // One start-up step per table entry.
-const SStep s_steps[] = {
+const SStep s_operatorSteps[] = {
   KALVEX_NUMERIC(ExpOp::MUL, BOTH),
-  {EXEC, ExpOp::MUL, CK_OBJECT, objectDispatch<ExpOp::MUL>},
+  {OPERATORS_EXEC, ExpOp::MUL, CK_OBJECT, objectDispatch<ExpOp::MUL>},
   KALVEX_NUMERIC(ExpOp::DIV, BOTH),
-  {EXEC, ExpOp::DIV, CK_OBJECT, objectDispatch<ExpOp::DIV>},
+  {OPERATORS_EXEC, ExpOp::DIV, CK_OBJECT, objectDispatch<ExpOp::DIV>},
   KALVEX_NUMERIC(ExpOp::ADD, BOTH),
-  {EXEC, ExpOp::ADD, CK_OBJECT, objectAdd},
+  {OPERATORS_EXEC, ExpOp::ADD, CK_OBJECT, objectAdd},
   KALVEX_NUMERIC(ExpOp::SUB, BOTH),
-  {EXEC, ExpOp::SUB, CK_OBJECT, objectSub},
+  {OPERATORS_EXEC, ExpOp::SUB, CK_OBJECT, objectSub},
   KALVEX_NUMERIC(ExpOp::EQUAL, BOTH),
-  {EXEC, ExpOp::EQUAL, CK_OBJECT, objectCompare<ExpOp::EQUAL>},
+  {OPERATORS_EXEC, ExpOp::EQUAL, CK_OBJECT, objectCompare<ExpOp::EQUAL>},
   KALVEX_NUMERIC(ExpOp::NOTEQUAL, BOTH),
-  {EXEC, ExpOp::NOTEQUAL, CK_OBJECT, objectCompare<ExpOp::NOTEQUAL>},
+  {OPERATORS_EXEC, ExpOp::NOTEQUAL, CK_OBJECT, objectCompare<ExpOp::NOTEQUAL>},
   KALVEX_NUMERIC(ExpOp::MOD, BOTH),
   KALVEX_NUMERIC(ExpOp::LESS, BOTH),
   KALVEX_NUMERIC(ExpOp::GATE, BOTH),
@@ -369,23 +369,23 @@ const SStep s_steps[] = {
   KALVEX_NUMERIC(ExpOp::OR, BOTH),
   KALVEX_NUMERIC(ExpOp::XOR, BOTH),
   KALVEX_NUMERIC(ExpOp::ASL, BOTH),
-  KALVEX_NUMERIC(ExpOp::ASR, EXEC),
+  KALVEX_NUMERIC(ExpOp::ASR, OPERATORS_EXEC),
   {FOLD, ExpOp::ASR, CK_INT, foldIntAsr},
   {BOTH, ExpOp::LOR, CK_INT, intBinary<ExpOp::LOR>},
-  {EXEC, ExpOp::LOR, CK_FLOAT, realBinary<ExpOp::LOR, float>},
-  {EXEC, ExpOp::LOR, CK_DOUBLE, realBinary<ExpOp::LOR, double>},
-  {EXEC, ExpOp::LOR, CK_OBJECT, objectCompare<ExpOp::LOR>},
+  {OPERATORS_EXEC, ExpOp::LOR, CK_FLOAT, realBinary<ExpOp::LOR, float>},
+  {OPERATORS_EXEC, ExpOp::LOR, CK_DOUBLE, realBinary<ExpOp::LOR, double>},
+  {OPERATORS_EXEC, ExpOp::LOR, CK_OBJECT, objectCompare<ExpOp::LOR>},
   {BOTH, ExpOp::LAND, CK_INT, intBinary<ExpOp::LAND>},
-  {EXEC, ExpOp::LAND, CK_FLOAT, realBinary<ExpOp::LAND, float>},
-  {EXEC, ExpOp::LAND, CK_DOUBLE, realBinary<ExpOp::LAND, double>},
-  {EXEC, ExpOp::LAND, CK_OBJECT, objectCompare<ExpOp::LAND>},
+  {OPERATORS_EXEC, ExpOp::LAND, CK_FLOAT, realBinary<ExpOp::LAND, float>},
+  {OPERATORS_EXEC, ExpOp::LAND, CK_DOUBLE, realBinary<ExpOp::LAND, double>},
+  {OPERATORS_EXEC, ExpOp::LAND, CK_OBJECT, objectCompare<ExpOp::LAND>},
 
   {BOTH, ExpOp::NEG, CK_CHAR, intNeg},
   {BOTH, ExpOp::NEG, CK_SHORT, intNeg},
   {BOTH, ExpOp::NEG, CK_INT, intNeg},
   {BOTH, ExpOp::NEG, CK_FLOAT, floatNeg},
   {BOTH, ExpOp::NEG, CK_DOUBLE, doubleNeg},
-  {EXEC, ExpOp::NEG, CK_OBJECT, objectNeg},
+  {OPERATORS_EXEC, ExpOp::NEG, CK_OBJECT, objectNeg},
   {BOTH, ExpOp::NOT, CK_NULL, nullNot},
   {BOTH, ExpOp::NOT, CK_CHAR, intNot},
   {BOTH, ExpOp::NOT, CK_SHORT, intNot},
@@ -407,9 +407,9 @@ const SStep s_steps[] = {
   {BOTH, ExpOp::SIZEOF, CK_OBJECT, objectSizeof},
 
 #define KALVEX_ALL_BUT_REF(op, handler)                                                            \
-  {EXEC, op, CK_NULL, handler}, {EXEC, op, CK_CHAR, handler}, {EXEC, op, CK_SHORT, handler},       \
-    {EXEC, op, CK_INT, handler}, {EXEC, op, CK_FLOAT, handler}, {EXEC, op, CK_DOUBLE, handler},    \
-    {EXEC, op, CK_OBJECT, handler}
+  {OPERATORS_EXEC, op, CK_NULL, handler}, {OPERATORS_EXEC, op, CK_CHAR, handler}, {OPERATORS_EXEC, op, CK_SHORT, handler},       \
+    {OPERATORS_EXEC, op, CK_INT, handler}, {OPERATORS_EXEC, op, CK_FLOAT, handler}, {OPERATORS_EXEC, op, CK_DOUBLE, handler},    \
+    {OPERATORS_EXEC, op, CK_OBJECT, handler}
   KALVEX_ALL_BUT_REF(ExpOp::TYPENAME, typeName),
   KALVEX_ALL_BUT_REF(ExpOp::RCAST, cast<false>),
   KALVEX_ALL_BUT_REF(ExpOp::SCAST, cast<true>),
@@ -417,10 +417,10 @@ const SStep s_steps[] = {
 #undef KALVEX_ALL_BUT_REF
 #undef KALVEX_NUMERIC
 
-  {EXEC, ExpOp::POST_INC, CK_OBJECT, postStep<1>},
-  {EXEC, ExpOp::POST_DEC, CK_OBJECT, postStep<-1>},
-  {EXEC, ExpOp::PRE_INC, CK_OBJECT, preStep<1>},
-  {EXEC, ExpOp::PRE_DEC, CK_OBJECT, preStep<-1>},
+  {OPERATORS_EXEC, ExpOp::POST_INC, CK_OBJECT, postStep<1>},
+  {OPERATORS_EXEC, ExpOp::POST_DEC, CK_OBJECT, postStep<-1>},
+  {OPERATORS_EXEC, ExpOp::PRE_INC, CK_OBJECT, preStep<1>},
+  {OPERATORS_EXEC, ExpOp::PRE_DEC, CK_OBJECT, preStep<-1>},
 };
 
 constexpr std::array<ExpHandler, EXP_OPCODE_COUNT> builtinIntBinary()

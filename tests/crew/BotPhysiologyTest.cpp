@@ -15,7 +15,7 @@ using namespace BotTest;
 
 namespace
 {
-constexpr double G = 9.80665;
+constexpr double BOT_PHYSIOLOGY_G = 9.80665;
 constexpr double DT = 0.02;
 
 // A cockpit whose motion the test sets: each step its velocity grows by the set acceleration.
@@ -74,7 +74,7 @@ protected:
   // The cockpit pulls a vertical load of that many g (1 is level flight) and a lateral one.
   void pull(double loadG, double lateralG = 0.0)
   {
-    m_pCockpit->m_Acceleration = {0.0f, float((loadG - 1.0) * G), float(lateralG * G)};
+    m_pCockpit->m_Acceleration = {0.0f, float((loadG - 1.0) * BOT_PHYSIOLOGY_G), float(lateralG * BOT_PHYSIOLOGY_G)};
   }
 
   static std::string lastReport()

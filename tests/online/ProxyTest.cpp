@@ -18,7 +18,7 @@ using namespace NetConsoleSpace;
 namespace
 {
 
-const char* const BODY_KEY_TEXT = "5a3c9621";
+const char* const PROXY_BODY_KEY_TEXT = "5a3c9621";
 
 std::string status(const std::string& reply)
 {
@@ -27,7 +27,7 @@ std::string status(const std::string& reply)
 
 // Installs a python program as the offline log parser: it records its arguments and folder in
 // argv.txt and copies result.txt, when there is one, to out.result.
-void installParser(const std::string& result)
+void installProxyParser(const std::string& result)
 {
   std::filesystem::create_directories("lparser");
   CWorkFolder::write("lparser/TeZ.LogParser.Offline.exe",
@@ -162,13 +162,13 @@ TEST(ProxyTest, OfflineStatisticsRunTheParser)
   EXPECT_EQ(status(offline.send("MASTER/SENDSTATOFFLINE", part0, "missionReport(2026)[0].mlg")), "10031");
   EXPECT_EQ(offline.m_Context.heldLog.GetSize(), 10);
 
-  installParser(""); // runs, leaves no result: a stale one must not count
+  installProxyParser(""); // runs, leaves no result: a stale one must not count
   CWorkFolder::write("lparser/out.result", "STATUS=1&missionName=stale");
   EXPECT_EQ(status(offline.send("MASTER/SENDSTATOFFLINE", part0, "missionReport(2026)[0].mlg")), "10032");
   EXPECT_EQ(CWorkFolder::read("lparser/argv.txt"), "-f\n-p0\n../missionReport(2026)[0].mlg\nlparser");
   EXPECT_EQ(offline.m_Context.heldLog.GetSize(), 10); // part 0 starts afresh
 
-  installParser(parserResult("Missions/Campaign1/3_attack.mission", 1, 1));
+  installProxyParser(parserResult("Missions/Campaign1/3_attack.mission", 1, 1));
   SProxyContext& context = offline.m_Context;
   SUVarValues& campaign = context.campaigns.addRow();
   campaign.set("path", "missions\\CAMPAIGN1");
@@ -216,14 +216,14 @@ TEST(ProxyTest, AdvancesCampaigns)
 class OnlineProxyTest : public testing::Test
 {
 protected:
-  static void SetUpTestSuite() { s_pServer = new CWebServerProcess("https", BODY_KEY_TEXT); }
+  static void SetUpTestSuite() { s_pServer = new CWebServerProcess("https", PROXY_BODY_KEY_TEXT); }
   static void TearDownTestSuite() { delete s_pServer; }
 
   void SetUp() override
   {
     ASSERT_NE(s_pServer->port(), 0);
     m_Context.client.m_sCaFile = s_pServer->file("ca.pem");
-    InetService::parseBodyKey(BODY_KEY_TEXT, m_Context.client.m_BodyKey);
+    InetService::parseBodyKey(PROXY_BODY_KEY_TEXT, m_Context.client.m_BodyKey);
     m_pProxy = std::make_unique<CQAVProxyOnline>("127.0.0.1", "A", s_pServer->portText(), true);
     m_pProxy->setContext(&m_Context);
     testing::internal::CaptureStdout();

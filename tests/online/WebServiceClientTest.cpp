@@ -17,7 +17,7 @@ using namespace InetService;
 namespace
 {
 
-const char* const BODY_KEY_TEXT = "5a3c9621";
+const char* const WEB_SERVICE_CLIENT_BODY_KEY_TEXT = "5a3c9621";
 
 std::string hexOf(const std::string& bytes)
 {
@@ -56,8 +56,8 @@ class WebServiceClientTest : public testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    s_pHttps = new CWebServerProcess("https", BODY_KEY_TEXT);
-    s_pHttp = new CWebServerProcess("http", BODY_KEY_TEXT);
+    s_pHttps = new CWebServerProcess("https", WEB_SERVICE_CLIENT_BODY_KEY_TEXT);
+    s_pHttp = new CWebServerProcess("http", WEB_SERVICE_CLIENT_BODY_KEY_TEXT);
   }
   static void TearDownTestSuite()
   {

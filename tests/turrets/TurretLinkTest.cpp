@@ -24,7 +24,7 @@ public:
   CTypedCamera(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, Type) {}
 };
 
-constexpr const char* GUN_TYPE = "GunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n";
+constexpr const char* TURRET_LINK_GUN_TYPE = "GunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n";
 constexpr const char* SITES = "[attach 0]\n[end]\n[attach 1]\n[end]\n[attach 2]\n[end]\n[attach 3]\n[end]\n";
 
 class TurretLinkTest : public ControllerWorldTest
@@ -57,7 +57,7 @@ protected:
     return name;
   }
 
-  static std::string gun(const std::string& keys) { return "[TurretsGun]\n" + std::string(GUN_TYPE) + keys + "\n[end]\n"; }
+  static std::string gun(const std::string& keys) { return "[TurretsGun]\n" + std::string(TURRET_LINK_GUN_TYPE) + keys + "\n[end]\n"; }
 
   // The value and flag word of a command; false when the body has none.
   static bool command(const CPhysicsBody* body, std::int32_t id, float& value, std::uint16_t& flags)

@@ -296,7 +296,7 @@ TEST_F(TurretMovementTest, TheAimDriftRenewsAfterFiveSecondsWithTheOtherSign)
 
 namespace
 {
-constexpr double DEG = 0.017453292519943295;
+constexpr double TURRET_MOVEMENT_DEG = 0.017453292519943295;
 
 // Traverse about Y over a full turn and elevation about Z from -10 to 80 degrees, both at rest at 0.
 constexpr const char* TWO_AXES = "[TurretsPos]\n[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nAngularSpeed = 60\n"
@@ -306,14 +306,14 @@ constexpr const char* TWO_AXES = "[TurretsPos]\n[Joint]\nSectorAngleMin = -180\n
 
 CTurretAiming::Vec3d direction(double yawDeg, double pitchDeg)
 {
-  return {std::cos(yawDeg * DEG) * std::cos(pitchDeg * DEG), std::sin(pitchDeg * DEG),
-          std::sin(yawDeg * DEG) * std::cos(pitchDeg * DEG)};
+  return {std::cos(yawDeg * TURRET_MOVEMENT_DEG) * std::cos(pitchDeg * TURRET_MOVEMENT_DEG), std::sin(pitchDeg * TURRET_MOVEMENT_DEG),
+          std::sin(yawDeg * TURRET_MOVEMENT_DEG) * std::cos(pitchDeg * TURRET_MOVEMENT_DEG)};
 }
 
 // The direction a right-handed turn about Y by the angle gives the gun (+X).
 CTurretAiming::Vec3d turned(double deg)
 {
-  return {std::cos(deg * DEG), 0.0, -std::sin(deg * DEG)};
+  return {std::cos(deg * TURRET_MOVEMENT_DEG), 0.0, -std::sin(deg * TURRET_MOVEMENT_DEG)};
 }
 
 double angleBetween(const CTurretAiming::Vec3d& a, const CTurretAiming::Vec3d& b)
@@ -339,11 +339,11 @@ TEST_F(TurretMovementTest, TheAxesFollowAnAimDirectionToWithinTheirPrecision)
       t->simulate(0.02f);
     }
     const CTurretAiming::Vec3d gun = t->getCurrentPos()->getWorldGunMatrix().getRow3(0);
-    EXPECT_LT(angleBetween(gun, wanted), 0.5 * DEG) << yaw << ", " << pitch;
+    EXPECT_LT(angleBetween(gun, wanted), 0.5 * TURRET_MOVEMENT_DEG) << yaw << ", " << pitch;
     float yawError = 1.0f, pitchError = 1.0f;
     ASSERT_TRUE(aiming.getGunAngles(yawError, pitchError));
-    EXPECT_LT(std::fabs(yawError), 0.5 * DEG);
-    EXPECT_LT(std::fabs(pitchError), 0.5 * DEG);
+    EXPECT_LT(std::fabs(yawError), 0.5 * TURRET_MOVEMENT_DEG);
+    EXPECT_LT(std::fabs(pitchError), 0.5 * TURRET_MOVEMENT_DEG);
   }
 }
 
@@ -372,11 +372,11 @@ TEST_F(TurretMovementTest, SectorLimitsClampOutsideTheirToleranceAndRestateTheAi
   t->simulate(0.02f);
   CTurretAiming aiming(t);
   CTurretAiming::Vec3d a = direction(30.0, -0.1);
-  EXPECT_FALSE(aiming.clampToSectorLimit(0.0, -0.1 * DEG, a));
+  EXPECT_FALSE(aiming.clampToSectorLimit(0.0, -0.1 * TURRET_MOVEMENT_DEG, a));
   a = direction(30.0, -0.2);
-  ASSERT_TRUE(aiming.clampToSectorLimit(0.0, -0.2 * DEG, a));
+  ASSERT_TRUE(aiming.clampToSectorLimit(0.0, -0.2 * TURRET_MOVEMENT_DEG, a));
   EXPECT_NEAR(a.y, 0.0, 1e-9);
-  EXPECT_NEAR(std::atan2(a.z, a.x), 30.0 * DEG, 1e-9);
+  EXPECT_NEAR(std::atan2(a.z, a.x), 30.0 * TURRET_MOVEMENT_DEG, 1e-9);
   EXPECT_FALSE(aiming.passesSectorLimits(direction(30.0, -5.0)));
   EXPECT_TRUE(aiming.passesSectorLimits(direction(30.0, 5.0)));
   // An aim below the limit is held at it.
@@ -432,7 +432,7 @@ TEST_F(TurretMovementTest, TheAimErrorStaysZeroUntilDrawnAndBlendsTowardItsTarge
   aiming.newAimError(1.0f);
   // Half way through the blend from 0: half the first target's angle, in degrees, at 300 m.
   const CTurretAiming::Vec3d offset = aiming.computeAimErrorOffset(1.0f);
-  EXPECT_NEAR(offset.y, std::tan(0.5 * r1 * -4.656613e-10 * DEG) * 300.0, 1e-6);
+  EXPECT_NEAR(offset.y, std::tan(0.5 * r1 * -4.656613e-10 * TURRET_MOVEMENT_DEG) * 300.0, 1e-6);
   EXPECT_NEAR(offset.x, 0.0, 1e-9);
 }
 } // namespace
@@ -452,7 +452,7 @@ void writeVacuumTable(const fs::path& path)
     SFiringTable::SRow& row = table->m_Rows[i];
     row.m_fElevation = float(i - 44);
     row.m_iFilled = SFiringTable::POINTS;
-    const double e = row.m_fElevation * DEG;
+    const double e = row.m_fElevation * TURRET_MOVEMENT_DEG;
     for (int k = 0; k < SFiringTable::POINTS; ++k)
     {
       const double t = k * 10.0 / (SPEED * std::cos(e));
@@ -490,11 +490,11 @@ TEST_F(TurretMovementTest, TheTurretLeadsACrossingTargetAndAShotFromItsGunMeetsI
   aiming.aim(0.02f);
   float yawError = 1.0f, pitchError = 1.0f;
   ASSERT_TRUE(aiming.getGunAngles(yawError, pitchError));
-  EXPECT_LT(std::fabs(yawError), 0.3 * DEG);
-  EXPECT_LT(std::fabs(pitchError), 0.3 * DEG);
+  EXPECT_LT(std::fabs(yawError), 0.3 * TURRET_MOVEMENT_DEG);
+  EXPECT_LT(std::fabs(pitchError), 0.3 * TURRET_MOVEMENT_DEG);
   // The gun leads: it points ahead of the target's present bearing.
   const CTurretAiming::Vec3d gun = t->getCurrentPos()->getWorldGunMatrix().getRow3(0);
-  EXPECT_GT(std::atan2(gun.z, gun.x), std::atan2(target.z, target.x) + 2.0 * DEG);
+  EXPECT_GT(std::atan2(gun.z, gun.x), std::atan2(target.z, target.x) + 2.0 * TURRET_MOVEMENT_DEG);
   // A round from the mount along the gun, in vacuum, against the target flying on.
   double closest = 1e9;
   for (double s = 0.0; s < 1.0; s += 0.0005)

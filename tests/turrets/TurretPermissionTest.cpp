@@ -17,7 +17,7 @@ using namespace SimulationSystem;
 using namespace ControllerTest;
 namespace fs = std::filesystem;
 
-constexpr const char* GUN = "[TurretsGun]\nGunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n[end]\n";
+constexpr const char* TURRET_PERMISSION_GUN = "[TurretsGun]\nGunType = \"LuaScripts/WorldObjects/Guns/TestGun.txt\"\n[end]\n";
 
 class TurretPermissionTest : public ControllerWorldTest
 {
@@ -98,7 +98,7 @@ TEST_F(TurretPermissionTest, DamagedGunsStopAimingAndFiringAndTheDeniedCameraFol
 {
   const std::string gunless = add("NoAimIfGunsDamaged = 1\n[TurretsPos]\n[end]\n");
   const std::string armed = add("NoAimIfGunsDamaged = 1\nStopIfAimingProhibited = 1\nDenyDisabledTurretCamera = 1\n"
-                                "[TurretsPos]\n[end]\n" + std::string(GUN) + GUN);
+                                "[TurretsPos]\n[end]\n" + std::string(TURRET_PERMISSION_GUN) + TURRET_PERMISSION_GUN);
   // An empty gun list allows aiming, but a turret without guns is never ready.
   CTurret* empty = make<CTurret>(gunless);
   ASSERT_NE(empty, nullptr);
@@ -132,8 +132,8 @@ TEST_F(TurretPermissionTest, DamagedGunsStopAimingAndFiringAndTheDeniedCameraFol
 
 TEST_F(TurretPermissionTest, APendingChangeOrAGunnerNotUpAtTheGunIsNotReady)
 {
-  const std::string two = add("[TurretsPos]\n[end]\n[TurretsPos]\n[end]\n" + std::string(GUN));
-  const std::string seated = add("[TurretsPos]\nSeatArg = 3\n[end]\n" + std::string(GUN));
+  const std::string two = add("[TurretsPos]\n[end]\n[TurretsPos]\n[end]\n" + std::string(TURRET_PERMISSION_GUN));
+  const std::string seated = add("[TurretsPos]\nSeatArg = 3\n[end]\n" + std::string(TURRET_PERMISSION_GUN));
   CTurret* t = make<CTurret>(two);
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(t->isPositionReady());
@@ -279,7 +279,7 @@ protected:
     fs::create_directories(m_Root / "collision");
     fs::copy_file(sourceData("collision/box.col"), m_Root / "collision/box.col");
     const std::string carrier = add("collisionbody = collision/box.col\n[attach 0]\n[end]\n[TurretsPos]\n[end]\n");
-    const std::string gunner = add("[TurretsPos]\n[end]\n" + std::string(GUN));
+    const std::string gunner = add("[TurretsPos]\n[end]\n" + std::string(TURRET_PERMISSION_GUN));
     m_pCarrier = make<CTurret>(carrier);
     m_pTurret = make<CTurret>(gunner);
     ASSERT_TRUE(m_pCarrier && m_pTurret);

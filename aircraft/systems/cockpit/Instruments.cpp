@@ -13,11 +13,6 @@ namespace
 {
 using TVK::RESULT;
 
-bool is(const CFGVARIABLE& variable, const char* name)
-{
-  return strcasecmp(variable.name(), name) == 0;
-}
-
 // One "Lamp" (number, lower, upper, draw argument) on the instrument.
 RESULT createLamp(TVK::CCockpitInstrument& instrument, const CFGVARIABLE& variable)
 {
@@ -58,7 +53,7 @@ TVK::RESULT createInstrument(TVK::CCockpitInstruments& instruments, const CFGREA
   if (!instrument)
     return TVK::RESULT_MISSING_OBJECT;
   for (int i = 0; i < block.GetAllVars(); ++i)
-    if (const CFGVARIABLE& variable = *block.GetVar(i); is(variable, "Lamp"))
+    if (const CFGVARIABLE& variable = *block.GetVar(i); variable.isNamed("Lamp"))
       if (const RESULT lamp = createLamp(*instrument, variable); lamp != TVK::RESULT_OK && result == TVK::RESULT_OK)
         result = lamp;
   for (int i = 1; i <= block.GetAllBlocks(); ++i)
@@ -81,9 +76,9 @@ TVK::RESULT createIndicator(TVK::CCockpitInstrument& target, const CFGREADER& bl
   for (int i = 0; i < block.GetAllVars(); ++i)
   {
     const CFGVARIABLE& variable = *block.GetVar(i);
-    if (is(variable, "Range"))
+    if (variable.isNamed("Range"))
       spec.m_dLower = variable.getFloat(0), spec.m_dUpper = variable.getFloat(1);
-    else if (is(variable, "DrawArgIdx"))
+    else if (variable.isNamed("DrawArgIdx"))
       spec.m_iDrawArgument = variable.getInt(0);
     else
       spec.m_bElectric = variable.getBool(0);

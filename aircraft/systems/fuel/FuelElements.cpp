@@ -50,11 +50,6 @@ struct SElementBuild
   SElementReading m_Reading;
 };
 
-bool is(const CFGVARIABLE& variable, const char* name)
-{
-  return strcasecmp(variable.name(), name) == 0;
-}
-
 TVK::CVector3D vectorOf(const CFGVARIABLE& variable)
 {
   return {variable.getFloat(0), variable.getFloat(1), variable.getFloat(2)};
@@ -101,12 +96,12 @@ void readDouble(const CFGVARIABLE& variable, TVK::CSpecification& spec)
 {
   const double value = variable.getFloat(0);
   if (auto* tap = dynamic_cast<TVK::CTapSpecification*>(&spec))
-    (is(variable, "TimeOpen") ? tap->m_dTimeOpen : tap->m_dTimeClose) = value;
+    (variable.isNamed("TimeOpen") ? tap->m_dTimeOpen : tap->m_dTimeClose) = value;
   else if (auto* electric = dynamic_cast<TVK::CElectricPumpSpecification*>(&spec))
-    (is(variable, "TimeOn") ? electric->m_dTimeOn : is(variable, "TimeOff") ? electric->m_dTimeOff : electric->m_dNominalRPM) =
+    (variable.isNamed("TimeOn") ? electric->m_dTimeOn : variable.isNamed("TimeOff") ? electric->m_dTimeOff : electric->m_dNominalRPM) =
       value;
   else if (auto* motor = dynamic_cast<TVK::CMotorPumpSpecification*>(&spec))
-    (is(variable, "GearRate") ? motor->m_dGearRate : motor->m_dNominalRPM) = value;
+    (variable.isNamed("GearRate") ? motor->m_dGearRate : motor->m_dNominalRPM) = value;
 }
 
 // The rule table has let through only what the member takes.
@@ -114,34 +109,34 @@ void readElementVariable(const CFGVARIABLE& variable, SElementBuild& build)
 {
   SElementReading& reading = build.m_Reading;
   TVK::CSpecification& spec = build.m_Spec;
-  if (is(variable, "Volume"))
+  if (variable.isNamed("Volume"))
   {
     const double d = TVK::CMathematics::calcIsometricCylinderDimension(variable.getFloat(0) * 0.001);
     reading.fail(static_cast<TVK::CPipelineSystemBranchSpecification&>(spec).initGeometry(d, d));
   }
-  else if (is(variable, "Collision"))
+  else if (variable.isNamed("Collision"))
     reading.m_sCollision = variable.text(0), reading.m_bCollision = true;
-  else if (is(variable, "Position"))
+  else if (variable.isNamed("Position"))
     reading.m_Position = vectorOf(variable);
-  else if (is(variable, "EngineID"))
+  else if (variable.isNamed("EngineID"))
     reading.m_Connection.m_iEngine = variable.getInt(0);
-  else if (is(variable, "Valve"))
+  else if (variable.isNamed("Valve"))
     reading.fail(readValveSpecification(variable, static_cast<TVK::CValveSpecification&>(spec)));
-  else if (is(variable, "ControlID"))
+  else if (variable.isNamed("ControlID"))
     controlsOf(spec)->m_iControlID = variable.getInt(0);
-  else if (is(variable, "PumpsCommandID") || is(variable, "SelectorsCommandID"))
+  else if (variable.isNamed("PumpsCommandID") || variable.isNamed("SelectorsCommandID"))
     controlsOf(spec)->m_iCommandID = variable.getInt(0);
-  else if (is(variable, "ControlPosition"))
+  else if (variable.isNamed("ControlPosition"))
     reading.fail(addControlPositions(variable, build.m_iType, spec));
-  else if (is(variable, "QH_Point"))
+  else if (variable.isNamed("QH_Point"))
     reading.fail(curveOf(spec)->addPoint(TVK::SInterpolatedCurvePoint{variable.getFloat(0) * 0.001, variable.getFloat(1)}));
-  else if (is(variable, "Type"))
+  else if (variable.isNamed("Type"))
   {
     // An unknown port type fails the port without a report of its own.
     if (!TVK::COutPortSpecification::parseType(variable.text(0), static_cast<TVK::COutPortSpecification&>(spec).m_iType))
       reading.fail(TVK::RESULT_UNKNOWN_BLOCK_OR_VARIABLE);
   }
-  else if (is(variable, "PitotDirection"))
+  else if (variable.isNamed("PitotDirection"))
     reading.m_Pitot = vectorOf(variable), reading.m_bPitot = true;
   else
     readDouble(variable, spec);

@@ -17,11 +17,6 @@ namespace
 using TVK::CDebugInfo;
 using TVK::RESULT;
 
-bool is(const CFGVARIABLE& variable, const char* name)
-{
-  return strcasecmp(variable.name(), name) == 0;
-}
-
 using UnitRate = RESULT (*)(const char*, double&);
 
 // "Range" (lower, upper, unit) into the sensor's description with the factor from the library's unit;
@@ -40,14 +35,14 @@ RESULT readRange(const CFGVARIABLE& variable, TVK::CSensorSpecification& spec, U
 bool readCommonVariable(const CFGVARIABLE& variable, TVK::CSensorSpecification& spec, UnitRate unitRate,
                         TVK::SConnection& connection, RESULT& result)
 {
-  if (is(variable, "Range"))
+  if (variable.isNamed("Range"))
   {
     if (readRange(variable, spec, unitRate) != TVK::RESULT_OK)
       result = TVK::RESULT_FAULT_12;
   }
-  else if (is(variable, "PipeConnector"))
+  else if (variable.isNamed("PipeConnector"))
     connection.m_PipeConnector[0] = variable.getInt(0), connection.m_PipeConnector[1] = variable.getInt(1);
-  else if (is(variable, "Indicator"))
+  else if (variable.isNamed("Indicator"))
     connection.m_Indicators.emplace_back(variable.getInt(0), variable.getInt(1));
   else
     return false;
@@ -94,7 +89,7 @@ TVK::RESULT createPressureSensor(const CPlane&, const TVK::CAeroplane&, TVK::CPi
                            result))
       continue;
     // An unknown pressure type fails the sensor without a report of its own.
-    if (is(variable, "Type"))
+    if (variable.isNamed("Type"))
     {
       if (!TVK::CPressureSensorSpecification::parseType(variable.text(0), spec.m_iType))
         result = TVK::RESULT_FAULT_12;
@@ -151,7 +146,7 @@ TVK::RESULT createQuantitySensor(const TVK::CAeroplane& aeroplane, TVK::CPipelin
     if (readCommonVariable(variable, spec, &TVK::CQuantitySensorSpecification::getUnitsToLitersRate, connection,
                            result))
       continue;
-    if (is(variable, "TankID"))
+    if (variable.isNamed("TankID"))
       connection.m_iTank = variable.getInt(0);
     else
       direction = {variable.getFloat(0), variable.getFloat(1), variable.getFloat(2)}, directed = true;

@@ -47,11 +47,6 @@ const SCFGList& internalBlocks()
   return names;
 }
 
-bool is(const CFGVARIABLE& variable, const char* name)
-{
-  return strcasecmp(variable.name(), name) == 0;
-}
-
 RESULT createPipe(TVK::CPipelineSystem& system, const CFGVARIABLE& variable)
 {
   TVK::CPipelineSystemBranchSpecification branch;
@@ -147,7 +142,7 @@ TVK::RESULT createAutoControlState(TVK::CPipelineSystem& system, const CFGREADER
   for (int i = 0; i < block.GetAllVars(); ++i)
   {
     const CFGVARIABLE& variable = *block.GetVar(i);
-    if (is(variable, "State"))
+    if (variable.isNamed("State"))
     {
       const RESULT parsed = TVK::CAeroplane::parseState(variable.text(0), state);
       if (result == TVK::RESULT_OK)
@@ -177,9 +172,9 @@ TVK::RESULT createAutoControlProcedure(const TVK::CAeroplane&, TVK::CPipelineSys
   for (int i = 0; i < block.GetAllVars(); ++i)
   {
     const CFGVARIABLE& variable = *block.GetVar(i);
-    if (is(variable, "EngineProcedure"))
+    if (variable.isNamed("EngineProcedure"))
       procedure.initEngineProcedure(variable.getInt(0), variable.getInt(1));
-    else if (is(variable, "LandingGear"))
+    else if (variable.isNamed("LandingGear"))
       procedure.initLandingGearState(variable.getBool(0));
     else
       procedure.addElement(variable.getInt(0), variable.getInt(1));
@@ -208,17 +203,17 @@ void CPlane::initFuelSystem()
   {
     const CFGVARIABLE& variable = *block->GetVar(i);
     RESULT result = TVK::RESULT_OK;
-    if (is(variable, "Pipe"))
+    if (variable.isNamed("Pipe"))
       result = createPipe(*system, variable);
-    else if (is(variable, "Fitting") || is(variable, "DockingStation"))
+    else if (variable.isNamed("Fitting") || variable.isNamed("DockingStation"))
       result = createFitting(*this, *m_pAeroplane, *system, variable);
-    else if (is(variable, "BingoFuel"))
+    else if (variable.isNamed("BingoFuel"))
       spec.m_dBingoFuel = variable.getFloat(0);
-    else if (is(variable, "Filling"))
+    else if (variable.isNamed("Filling"))
       result = addFilling(spec, variable, ++filling);
-    else if (is(variable, "ReFuelFlow"))
+    else if (variable.isNamed("ReFuelFlow"))
       m_fReFuelFlow = std::max(variable.getFloat(0), 0.0f);
-    else if (is(variable, "DefaultDensity"))
+    else if (variable.isNamed("DefaultDensity"))
       result = system->initDensity(variable.getFloat(0));
     else
       system->m_bDropTankByBombsControl = variable.getBool(0);

@@ -17,7 +17,7 @@ namespace
 {
 using CCalculator = CPlane::CPropBlurCalculator_forVR;
 
-constexpr double STEP = double(0.02f);
+constexpr double PROP_BLUR_CALCULATOR_STEP = double(0.02f);
 
 // A settings store of its own for each case, so a setting's first reader binds to it.
 class PropBlurCalculatorTest : public ::testing::Test
@@ -101,7 +101,7 @@ TEST_F(PropBlurCalculatorTest, TheSettingClampsTheApparentRpmOrSwitchesTheVRPhas
     SCOPED_TRACE(c.m_sLines);
     const CCalculator calculator = initialised(c.m_sLines);
     EXPECT_TRUE(calculator.isEnabled());
-    EXPECT_FLOAT_EQ(vrStep(calculator, 200.0), float(c.m_dApparent / 60.0 * STEP));
+    EXPECT_FLOAT_EQ(vrStep(calculator, 200.0), float(c.m_dApparent / 60.0 * PROP_BLUR_CALCULATOR_STEP));
   }
   // Off: initialised but never enabled, so the phase is always the propeller's own.
   const CCalculator off = initialised("[graphics]\nprop_blur_max_rpm_for_vr = -1\n");
@@ -222,7 +222,7 @@ TEST_F(PropBlurCalculatorTest, ThePhaseIsThePropellersOwnUnlessBlurredInVR)
   double speed = 0.0;
   ASSERT_EQ(calculator.calcPropBlurRelativeRotationSpeed_default(500.0, speed), TVK::RESULT_OK);
   for (const SCase& c : {SCase{false, 2000.0, own}, SCase{true, 100.0, own},
-                         SCase{true, 500.0, float(0.9 + calculator.getVRPhaseFactor() * speed * STEP)}})
+                         SCase{true, 500.0, float(0.9 + calculator.getVRPhaseFactor() * speed * PROP_BLUR_CALCULATOR_STEP)}})
   {
     double timer = 0.0;
     float phase = 0.9f, level = 0.0f;

@@ -12,7 +12,7 @@ namespace PlaneTest
 {
 namespace
 {
-constexpr double STEP = 0.02;
+constexpr double COMFORT_STEP = 0.02;
 constexpr std::int32_t CMD_SIREN = 2058;
 constexpr std::int32_t CMD_WEAR = 20012;
 // The bundled bomber's siren impellers are 0.35 m across.
@@ -48,7 +48,7 @@ protected:
   static void steps(CPlane& plane, int count)
   {
     for (int i = 0; i < count; ++i)
-      plane.CPhysicsBody::update(STEP);
+      plane.CPhysicsBody::update(COMFORT_STEP);
   }
 
   static std::int32_t commandBits(CPlane& plane, std::int32_t command)

@@ -11,9 +11,9 @@ namespace PlaneTest
 {
 namespace
 {
-constexpr double STEP = 0.02;
+constexpr double FRAGMENTS_STEP = 0.02;
 // The bundled fighter's wings.
-constexpr int WING_L = 2;
+constexpr int FRAGMENTS_WING_L = 2;
 constexpr int WING_R = 4;
 
 class PlaneFragmentsTest : public PlaneWorldTest
@@ -61,8 +61,8 @@ TEST_F(PlaneFragmentsTest, TwoWingsBrokenInOneStepBecomeTwoFragmentsInTheFlightM
   ASSERT_NE(plane, nullptr);
   plane->setSkin("desert");
   breakOff(*plane, WING_R);
-  breakOff(*plane, WING_L);
-  plane->CPhysicsBody::update(STEP);
+  breakOff(*plane, FRAGMENTS_WING_L);
+  plane->CPhysicsBody::update(FRAGMENTS_STEP);
   const std::vector<CAeroplaneFragment*> made = fragments();
   ASSERT_EQ(made.size(), 2u);
   for (CAeroplaneFragment* fragment : made)
@@ -74,13 +74,13 @@ TEST_F(PlaneFragmentsTest, TwoWingsBrokenInOneStepBecomeTwoFragmentsInTheFlightM
     ASSERT_NE(fragment->getFragmentAeroplane(), nullptr);
   }
   // The lower item first: each fragment keeps only its own wing.
-  EXPECT_TRUE(made[0]->getFragmentAeroplane()->getExistsItems()[WING_L]);
+  EXPECT_TRUE(made[0]->getFragmentAeroplane()->getExistsItems()[FRAGMENTS_WING_L]);
   EXPECT_FALSE(made[0]->getFragmentAeroplane()->getExistsItems()[WING_R]);
   EXPECT_TRUE(made[1]->getFragmentAeroplane()->getExistsItems()[WING_R]);
-  EXPECT_FALSE(plane->getAeroplane()->getExistsItems()[WING_L]);
+  EXPECT_FALSE(plane->getAeroplane()->getExistsItems()[FRAGMENTS_WING_L]);
   EXPECT_FALSE(plane->getAeroplane()->getExistsItems()[WING_R]);
   // Nothing more to break: no more fragments.
-  plane->CPhysicsBody::update(STEP);
+  plane->CPhysicsBody::update(FRAGMENTS_STEP);
   EXPECT_EQ(fragments().size(), 2u);
 }
 
@@ -89,15 +89,15 @@ TEST_F(PlaneFragmentsTest, AFragmentFallsInFineStepsAndLeavesAtTheEndOfItsLife)
   CPlane* plane = flying();
   ASSERT_NE(plane, nullptr);
   plane->setPosition(0.0, 30.0, 0.0);
-  breakOff(*plane, WING_L);
-  plane->CPhysicsBody::update(STEP);
+  breakOff(*plane, FRAGMENTS_WING_L);
+  plane->CPhysicsBody::update(FRAGMENTS_STEP);
   ASSERT_EQ(fragments().size(), 1u);
   CAeroplaneFragment* fragment = fragments()[0];
   const double start = fragment->getFragmentAeroplane()->getDynamicBody().getPosition().y;
   // The first step only counts; then, in its first second, five sub-steps of 0.004 s a step.
-  fragment->CPhysicsBody::update(STEP);
+  fragment->CPhysicsBody::update(FRAGMENTS_STEP);
   EXPECT_EQ(fragment->getLastSubSteps(), 0);
-  fragment->CPhysicsBody::update(STEP);
+  fragment->CPhysicsBody::update(FRAGMENTS_STEP);
   EXPECT_EQ(fragment->getLastSubSteps(), 5);
   EXPECT_EQ(fragment->getInternalStep(), 0.004f);
   // 20 s for a piece of no size, up to 60 s from 5 m.
@@ -106,11 +106,11 @@ TEST_F(PlaneFragmentsTest, AFragmentFallsInFineStepsAndLeavesAtTheEndOfItsLife)
   EXPECT_DOUBLE_EQ(limit, 20.0 + 40.0 * std::min(0.2 * size, 1.0));
   int steps = 2;
   for (; steps < 4000 && fragment->getStateFlag() == 0; ++steps)
-    fragment->CPhysicsBody::update(STEP);
+    fragment->CPhysicsBody::update(FRAGMENTS_STEP);
   EXPECT_LT(fragment->getFragmentAeroplane()->getDynamicBody().getPosition().y, start);
   EXPECT_EQ(fragment->getStateFlag(), 1);
   EXPECT_GE(fragment->getLifeTime(), limit);
-  EXPECT_LT(fragment->getLifeTime() - double(STEP), limit);
+  EXPECT_LT(fragment->getLifeTime() - double(FRAGMENTS_STEP), limit);
 }
 } // namespace
 } // namespace PlaneTest

@@ -12,7 +12,7 @@ namespace PlaneTest
 {
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float PLACEMENT_STEP = 0.02f;
 constexpr double GROUND = 20.0;
 
 class PlanePlacementTest : public PlaneWorldTest
@@ -55,7 +55,7 @@ TEST_F(PlanePlacementTest, AnAircraftParkedOnTheGroundStandsWhereItsFlightModelP
     EXPECT_GT(std::abs(pitch), 0.1);
     // A second later it still rests there: no contact threw it up.
     for (int frame = 0; frame < 50; ++frame)
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(PLACEMENT_STEP);
     EXPECT_NEAR(plane->getWorldPosition().y, placed.y, 0.1);
     EXPECT_NEAR(noseUp(*plane), pitch, 0.02);
   }

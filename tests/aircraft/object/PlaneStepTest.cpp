@@ -15,7 +15,7 @@ namespace PlaneTest
 {
 namespace
 {
-constexpr double STEP = 0.02;
+constexpr double STEP_STEP = 0.02;
 
 class PlaneStepTest : public PlaneWorldTest
 {
@@ -50,7 +50,7 @@ protected:
     return made;
   }
 
-  static void steps(CPlane& plane, int count, double dt = STEP)
+  static void steps(CPlane& plane, int count, double dt = STEP_STEP)
   {
     for (int i = 0; i < count; ++i)
       plane.CPhysicsBody::update(dt);
@@ -194,8 +194,8 @@ TEST_F(PlaneStepTest, TheFlightModelsPilotFollowsTheCrewBotsConsciousness)
     for (int i = 0; i < count; ++i)
     {
       steps(*plane, 1);
-      pilot->CPhysicsBody::update(STEP);
-      head->update(STEP);
+      pilot->CPhysicsBody::update(STEP_STEP);
+      head->update(STEP_STEP);
     }
   };
   run(5);
@@ -233,8 +233,8 @@ TEST_F(PlaneStepTest, AnAirStartLongAfterTheSpawnIsNoAccelerationItsPilotFeels)
     for (int i = 0; i < count; ++i)
     {
       steps(*plane, 1);
-      pilot->CPhysicsBody::update(STEP);
-      head->update(STEP);
+      pilot->CPhysicsBody::update(STEP_STEP);
+      head->update(STEP_STEP);
       for (CPhysicsBody* body : {static_cast<CPhysicsBody*>(plane), static_cast<CPhysicsBody*>(pilot), head})
         body->rotateWorldStates();
     }

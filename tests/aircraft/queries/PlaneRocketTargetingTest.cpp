@@ -10,7 +10,7 @@ using namespace PlaneTest;
 
 namespace
 {
-constexpr double STEP = 0.02;
+constexpr double ROCKET_TARGETING_STEP = 0.02;
 constexpr int ROCKET_HOLDER = 2;
 
 class PlaneRocketTargetingTest : public PlaneWorldTest
@@ -47,8 +47,8 @@ TEST_F(PlaneRocketTargetingTest, AFarFirstResultIsTakenButOnlyTheNextOneIsValid)
   CPlane* made = diving(make("fighter_a.txt"), 2);
   ASSERT_NE(made, nullptr);
   // The first step hangs the rockets, the second predicts from the never-set point (0, 0, 0).
-  made->payloadSimulate(STEP);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ROCKET_TARGETING_STEP);
+  made->payloadSimulate(ROCKET_TARGETING_STEP);
   const SBombHolder& holder = rocketHolder(*made);
   ASSERT_EQ(holder.m_iStatus, BHS_LOADED);
   EXPECT_FALSE(holder.m_PredictionValid[0]);
@@ -59,7 +59,7 @@ TEST_F(PlaneRocketTargetingTest, AFarFirstResultIsTakenButOnlyTheNextOneIsValid)
   double point[3] = {}, value = 0.0;
   EXPECT_FALSE(made->findActiveOrdnanceRecord(point, value, true));
   // The next step predicts again, close to the first result: now it is valid.
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ROCKET_TARGETING_STEP);
   EXPECT_TRUE(holder.m_PredictionValid[0]);
   EXPECT_GE(holder.m_PredictionTimer[0], 0.2f);
   EXPECT_LE(holder.m_PredictionTimer[0], 0.26f);
@@ -76,7 +76,7 @@ TEST_F(PlaneRocketTargetingTest, AValidPointGlidesByItsVelocityUntilTheTimerRuns
   CPlane* made = diving(make("fighter_a.txt"), 2);
   ASSERT_NE(made, nullptr);
   for (int i = 0; i < 3; ++i)
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ROCKET_TARGETING_STEP);
   const SBombHolder& holder = rocketHolder(*made);
   ASSERT_TRUE(holder.m_PredictionValid[0]);
   for (int i = 0; i < 30; ++i)
@@ -85,12 +85,12 @@ TEST_F(PlaneRocketTargetingTest, AValidPointGlidesByItsVelocityUntilTheTimerRuns
     const float timer = holder.m_PredictionTimer[0];
     const double before[3] = {holder.m_ImpactPoint[0], holder.m_ImpactPoint[1], holder.m_ImpactPoint[2]};
     const double rate[3] = {holder.m_ImpactRate[0], holder.m_ImpactRate[1], holder.m_ImpactRate[2]};
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ROCKET_TARGETING_STEP);
     if (timer > 0.0f)
     {
       for (int k = 0; k < 3; ++k)
-        EXPECT_DOUBLE_EQ(holder.m_ImpactPoint[k], before[k] + rate[k] * STEP);
-      EXPECT_FLOAT_EQ(holder.m_PredictionTimer[0], timer - float(STEP));
+        EXPECT_DOUBLE_EQ(holder.m_ImpactPoint[k], before[k] + rate[k] * ROCKET_TARGETING_STEP);
+      EXPECT_FLOAT_EQ(holder.m_PredictionTimer[0], timer - float(ROCKET_TARGETING_STEP));
     }
     else
     {
@@ -113,7 +113,7 @@ TEST_F(PlaneRocketTargetingTest, ARocketWithoutPushRangeFliesWithTheAircraftsVel
                         0);
   ASSERT_NE(made, nullptr);
   for (int i = 0; i < 3; ++i)
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ROCKET_TARGETING_STEP);
   const SBombHolder& holder = made->getBombHolder(0);
   ASSERT_EQ(holder.m_iStatus, BHS_LOADED);
   EXPECT_TRUE(holder.m_PredictionValid[0]);
@@ -127,7 +127,7 @@ TEST_F(PlaneRocketTargetingTest, WithoutOrdnanceControlNoRocketIsPredicted)
   ASSERT_NE(made, nullptr);
   made->setOrdnanceControlEnabled(false);
   for (int i = 0; i < 5; ++i)
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ROCKET_TARGETING_STEP);
   EXPECT_FALSE(rocketHolder(*made).m_PredictionValid[0]);
   double point[3] = {}, value = 0.0;
   EXPECT_FALSE(made->findActiveOrdnanceRecord(point, value, true));

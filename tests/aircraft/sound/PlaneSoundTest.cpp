@@ -14,7 +14,7 @@ namespace PlaneTest
 {
 namespace
 {
-constexpr double STEP = 0.02;
+constexpr double SOUND_STEP = 0.02;
 
 class PlaneSoundTest : public PlaneWorldTest
 {
@@ -33,7 +33,7 @@ protected:
   static void steps(CPlane& plane, int count)
   {
     for (int i = 0; i < count; ++i)
-      plane.CPhysicsBody::update(STEP);
+      plane.CPhysicsBody::update(SOUND_STEP);
   }
   // The variable's value, NaN when it was never written.
   static float variable(const CPlane& plane, std::int32_t id)
@@ -169,7 +169,7 @@ TEST_F(PlaneSoundTest, AnExplosionSilencesTheAircraftForGood)
   EXPECT_EQ(variable(*p, 5147), 0.5f);
   p->getAeroplane()->getAirframe().setExplosion();
   for (int i = 0; i < 10 && !p->isWrecked(); ++i)
-    p->updateExplosion(STEP);
+    p->updateExplosion(SOUND_STEP);
   ASSERT_TRUE(p->isWrecked());
   for (std::int32_t id : {5040, 5041, 5028, 5134, 5135, 5343, 5351, 5334, 5282, 5298, 5309, 5349})
     EXPECT_EQ(variable(*p, id), 0.5f) << id;

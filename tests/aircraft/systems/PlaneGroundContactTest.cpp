@@ -12,7 +12,7 @@ namespace PlaneTest
 {
 namespace
 {
-constexpr double STEP = 0.02;
+constexpr double GROUND_CONTACT_STEP = 0.02;
 
 class PlaneGroundContactTest : public PlaneWorldTest
 {
@@ -53,7 +53,7 @@ protected:
   static void steps(CPlane& plane, int count)
   {
     for (int i = 0; i < count; ++i)
-      plane.CPhysicsBody::update(STEP);
+      plane.CPhysicsBody::update(GROUND_CONTACT_STEP);
   }
 };
 

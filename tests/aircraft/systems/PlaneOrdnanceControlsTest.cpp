@@ -13,7 +13,7 @@ using namespace PlaneTest;
 
 namespace
 {
-constexpr double STEP = 0.02;
+constexpr double ORDNANCE_CONTROLS_STEP = 0.02;
 
 class PlaneOrdnanceControlsTest : public PilotControlsTest
 {
@@ -52,12 +52,12 @@ protected:
   void ordnanceStep(CPlane* plane)
   {
     closeStep();
-    plane->updatePilotControlMode(STEP);
+    plane->updatePilotControlMode(ORDNANCE_CONTROLS_STEP);
     plane->bombsControl();
     plane->rocketsControl();
-    plane->payloadSimulate(STEP);
-    plane->bombsThrowSimulation(STEP);
-    plane->rocketsLaunchSimulation(STEP);
+    plane->payloadSimulate(ORDNANCE_CONTROLS_STEP);
+    plane->bombsThrowSimulation(ORDNANCE_CONTROLS_STEP);
+    plane->rocketsLaunchSimulation(ORDNANCE_CONTROLS_STEP);
   }
 };
 
@@ -92,8 +92,8 @@ TEST_F(PlaneOrdnanceControlsTest, FivePressesReleaseFiveBombsAFifthOfASecondApar
   std::vector<int> releasedAt(10, -1);
   for (int step = 0; step < 80; ++step)
   {
-    made->payloadSimulate(STEP);
-    made->bombsThrowSimulation(STEP);
+    made->payloadSimulate(ORDNANCE_CONTROLS_STEP);
+    made->bombsThrowSimulation(ORDNANCE_CONTROLS_STEP);
     for (int h = 0; h < 10; ++h)
       if (releasedAt[std::size_t(h)] < 0 && made->getBombHolder(h).m_iStatus != BHS_LOADED)
         releasedAt[std::size_t(h)] = step;
@@ -138,18 +138,18 @@ TEST_F(PlaneOrdnanceControlsTest, TheControlModeFollowsThePilotAndIsPublishedOnl
   CPlane* made = pilotedBomber(0);
   ASSERT_NE(made, nullptr);
   TVK::COrdnanceControls& controls = made->getAeroplane()->getOrdnanceControls();
-  made->updatePilotControlMode(STEP);
+  made->updatePilotControlMode(ORDNANCE_CONTROLS_STEP);
   EXPECT_EQ(made->getOrdnanceRelease().m_uPilotControlMode, 2);
   EXPECT_EQ(controls.getPlayerPresence(), made->getCrewMember()->isHumanControlled());
   EXPECT_FALSE(controls.isControlledByAI());
   EXPECT_EQ(made->getPilot()->getSwitch(TVK::PILOT_SWITCH_AI_CONTROLLED), 0);
   // The same mode is not published again.
   controls.setControlledByAI(true);
-  made->updatePilotControlMode(STEP);
+  made->updatePilotControlMode(ORDNANCE_CONTROLS_STEP);
   EXPECT_TRUE(controls.isControlledByAI());
   // A dead pilot flies nothing.
   made->getCrewMember()->reduceHealth(1.0f);
-  made->updatePilotControlMode(STEP);
+  made->updatePilotControlMode(ORDNANCE_CONTROLS_STEP);
   EXPECT_EQ(made->getOrdnanceRelease().m_uPilotControlMode, 0);
   EXPECT_FALSE(controls.isControlledByAI());
 }
@@ -167,7 +167,7 @@ TEST_F(PlaneOrdnanceControlsTest, ThePilotsAIControllerFliesInModeOneNoControlle
   ASSERT_EQ(bot->getControllers().size(), 2u);
   TVK::COrdnanceControls& controls = made->getAeroplane()->getOrdnanceControls();
   const auto expectMode = [&](int mode) {
-    made->updatePilotControlMode(STEP);
+    made->updatePilotControlMode(ORDNANCE_CONTROLS_STEP);
     EXPECT_EQ(made->getOrdnanceRelease().m_uPilotControlMode, mode);
     EXPECT_EQ(controls.isControlledByAI(), mode == 1);
     EXPECT_EQ(made->getPilot()->getSwitch(TVK::PILOT_SWITCH_AI_CONTROLLED), mode == 1 ? 1 : 0);

@@ -17,7 +17,7 @@ using namespace PlaneTest;
 
 namespace
 {
-constexpr double STEP = 0.02;
+constexpr double ORDNANCE_STEP = 0.02;
 constexpr const char* SC50 = "LuaScripts/WorldObjects/Bombs/SC50.txt";
 constexpr const char* CLUSTER = "LuaScripts/WorldObjects/Bombs/TestCluster.txt";
 constexpr const char* VACUUM = "LuaScripts/WorldObjects/Bombs/TestVacuum.txt";
@@ -83,9 +83,9 @@ protected:
   {
     for (int i = 0; i < count; ++i)
     {
-      made.payloadSimulate(STEP);
-      made.bombsThrowSimulation(STEP);
-      made.rocketsLaunchSimulation(STEP);
+      made.payloadSimulate(ORDNANCE_STEP);
+      made.bombsThrowSimulation(ORDNANCE_STEP);
+      made.rocketsLaunchSimulation(ORDNANCE_STEP);
     }
   }
 
@@ -102,7 +102,7 @@ TEST_F(PlaneOrdnanceTest, TheFirstStepHangsTheWholeVariantOnTheAircraft)
 {
   CPlane* made = bomber(2);
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   for (int h = 0; h < 10; ++h)
   {
     SCOPED_TRACE(h);
@@ -120,7 +120,7 @@ TEST_F(PlaneOrdnanceTest, TheFirstStepHangsTheWholeVariantOnTheAircraft)
   // Variant 0 carries nothing.
   CPlane* empty = bomber(0);
   ASSERT_NE(empty, nullptr);
-  empty->payloadSimulate(STEP);
+  empty->payloadSimulate(ORDNANCE_STEP);
   for (int h = 0; h < 10; ++h)
     EXPECT_EQ(empty->getBombHolder(h).m_iStatus, BHS_EMPTY) << h;
 }
@@ -132,7 +132,7 @@ TEST_F(PlaneOrdnanceTest, ThrowBombsStaggersASalvoBehindAHalfOpenDoor)
   made->getPilot()->setBombDoorsOpenCommand(true);
   // The front door opens in 2 s: half open after 1 s.
   for (int i = 0; i < 50; ++i)
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
   ASSERT_NEAR(made->getBombDoors().getDoor(0).m_fPosition, 0.5f, 1e-4f);
   made->getAeroplane()->getPointerToInstruments()->m_iBombsPerSalvo = 4;
   takeReports();
@@ -153,13 +153,13 @@ TEST_F(PlaneOrdnanceTest, AStoreBehindAClosedManualDoorOrAMissingDoorStays)
 {
   CPlane* made = bomber(1);
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   made->throwBombs(1);
   for (int h = 0; h < 6; ++h)
     EXPECT_EQ(made->getBombHolder(h).m_iStatus, BHS_LOADED) << h;
   CPlane* lone = oneStore("BombDoor = 0\n");
   ASSERT_NE(lone, nullptr);
-  lone->payloadSimulate(STEP);
+  lone->payloadSimulate(ORDNANCE_STEP);
   ASSERT_EQ(lone->getBombHolder(0).m_iStatus, BHS_LOADED);
   lone->throwBombs(2);
   lone->releaseHolder(-1, 0.0f, true);
@@ -181,9 +181,9 @@ TEST_F(PlaneOrdnanceTest, ABlockedHolderJamsItsDoorAndCostsTheSalvoNothing)
   CPlane* made = flying(plane(fighter(lines)), 0);
   ASSERT_NE(made, nullptr);
   // The doors' jam is taken before the holders load: it shows from the second step.
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   EXPECT_FALSE(made->getBombDoors().getDoor(1).m_bJammed);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   EXPECT_TRUE(made->isHolderBlocked(1));
   EXPECT_FALSE(made->isHolderBlocked(0));
   EXPECT_FALSE(made->isHolderBlocked(100));
@@ -203,16 +203,16 @@ TEST_F(PlaneOrdnanceTest, WithoutPushRangeTheStoreFliesFreeWithTheAircraftsVeloc
 {
   CPlane* made = oneStore("");
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   CAttachedObject* store = made->getBombHolder(0).m_pObject;
   ASSERT_NE(store, nullptr);
   made->releaseHolder(0, 0.03f, false);
   // 0.03 s of delay: two steps hanging, free flight in the third.
-  made->payloadSimulate(STEP);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_RELEASED);
   EXPECT_EQ(store->getParentBody(), made);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
   EXPECT_EQ(made->getBombHolder(0).m_pObject, nullptr);
   EXPECT_EQ(store->getParentBody(), nullptr);
@@ -236,7 +236,7 @@ TEST_F(PlaneOrdnanceTest, APushRangeKeepsTheStoreHangingAtGrowingOffsetsFirst)
 {
   CPlane* made = oneStore("PushRange = 0, -1, 0\n");
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   CAttachedObject* store = made->getBombHolder(0).m_pObject;
   ASSERT_NE(store, nullptr);
   made->releaseHolder(0, 0.0f, false);
@@ -244,7 +244,7 @@ TEST_F(PlaneOrdnanceTest, APushRangeKeepsTheStoreHangingAtGrowingOffsetsFirst)
   int pushing = 0;
   while (made->getBombHolder(0).m_iStatus == BHS_RELEASED && pushing < 200)
   {
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
     if (made->getBombHolder(0).m_iStatus != BHS_RELEASED)
       break;
     ++pushing;
@@ -267,14 +267,14 @@ TEST_F(PlaneOrdnanceTest, OrdnanceIsAboardWhileAStoreHangsOnAHolder)
   CPlane* made = oneStore("PushRange = 0, -1, 0\n");
   ASSERT_NE(made, nullptr);
   EXPECT_FALSE(made->hasOrdnanceAboard()) << "an empty holder carries nothing";
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   EXPECT_TRUE(made->hasOrdnanceAboard());
   made->releaseHolder(0, 0.0f, false);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   ASSERT_EQ(made->getBombHolder(0).m_iStatus, BHS_RELEASED);
   EXPECT_TRUE(made->hasOrdnanceAboard()) << "still on its rack";
   for (int i = 0; i < 200 && made->getBombHolder(0).m_iStatus == BHS_RELEASED; ++i)
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
   ASSERT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
   EXPECT_FALSE(made->hasOrdnanceAboard());
   // The flight model's instruments may say so on their own.
@@ -283,7 +283,7 @@ TEST_F(PlaneOrdnanceTest, OrdnanceIsAboardWhileAStoreHangsOnAHolder)
   // A bomber without a payload.
   CPlane* empty = bomber(0);
   ASSERT_NE(empty, nullptr);
-  empty->payloadSimulate(STEP);
+  empty->payloadSimulate(ORDNANCE_STEP);
   EXPECT_FALSE(empty->hasOrdnanceAboard());
 }
 
@@ -291,12 +291,12 @@ TEST_F(PlaneOrdnanceTest, HiddenBehindTheShutDoorShownInTheReleaseStep)
 {
   CPlane* made = oneStore("BombDoor = 0\nHideAttachedAmmo = true\n");
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   CAttachedObject* store = made->getBombHolder(0).m_pObject;
   ASSERT_NE(store, nullptr);
   EXPECT_TRUE(store->isHidden());
   made->releaseHolder(0, 1.0f, false);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   EXPECT_FALSE(store->isHidden());
 }
 
@@ -305,18 +305,18 @@ TEST_F(PlaneOrdnanceTest, UnlimitedAmmunitionReloadsAfterTheReloadTime)
   CPlane* made = oneStore("ReloadTime = 0.5\n");
   ASSERT_NE(made, nullptr);
   made->setUnlimAmmo(true);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   made->releaseHolder(0, 0.0f, false);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   ASSERT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
   int waited = 0;
   while (made->getBombHolder(0).m_iStatus == BHS_EMPTY && waited < 100)
   {
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
     ++waited;
   }
   EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_LOADED);
-  EXPECT_NEAR(waited * STEP, 0.5 + STEP, 2.0 * STEP);
+  EXPECT_NEAR(waited * ORDNANCE_STEP, 0.5 + ORDNANCE_STEP, 2.0 * ORDNANCE_STEP);
 }
 
 TEST_F(PlaneOrdnanceTest, ACockpitSeriesHandsOutOneEntryPerInterval)
@@ -332,13 +332,13 @@ TEST_F(PlaneOrdnanceTest, ACockpitSeriesHandsOutOneEntryPerInterval)
     CPlane* made = bomber(2);
     ASSERT_NE(made, nullptr);
     made->getPilot()->setBombDoorsOpenCommand(true);
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
     TVK::SOrdnanceSeries& series = made->getAeroplane()->getPointerToCockpitInstruments()->getBombSeries();
     series.m_uCount = 6;
     series.m_dInterval = c.m_dInterval;
     for (int e = 0; e < 6; ++e)
       series.m_Holders[e] = e;
-    made->bombsThrowSimulation(STEP);
+    made->bombsThrowSimulation(ORDNANCE_STEP);
     auto released = [made] {
       int count = 0;
       for (int h = 0; h < 6; ++h)
@@ -358,7 +358,7 @@ TEST_F(PlaneOrdnanceTest, ACockpitSeriesHandsOutOneEntryPerInterval)
         int waited = 0;
         while (released() < entry && waited < 100)
         {
-          made->bombsThrowSimulation(STEP);
+          made->bombsThrowSimulation(ORDNANCE_STEP);
           ++waited;
         }
         EXPECT_GE(waited, 24) << entry;
@@ -369,7 +369,7 @@ TEST_F(PlaneOrdnanceTest, ACockpitSeriesHandsOutOneEntryPerInterval)
     EXPECT_EQ(made->getOrdnanceRelease().m_Bombs.m_iSeriesCount, -1);
     // Closed 0.25 s after the last entry.
     for (int i = 0; i < 13; ++i)
-      made->bombsThrowSimulation(STEP);
+      made->bombsThrowSimulation(ORDNANCE_STEP);
     EXPECT_EQ(made->getOrdnanceRelease().m_Bombs.m_iSeriesCount, 0);
     EXPECT_EQ(series.m_uCount, 0);
     EXPECT_EQ(series.m_iSelected, -1);
@@ -380,12 +380,12 @@ TEST_F(PlaneOrdnanceTest, AFlightModelDropListEmptiesItsHoldersAndIgnoresOthers)
 {
   CPlane* made = bomber(2);
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   CAttachedObject* store = made->getBombHolder(8).m_pObject;
   ASSERT_NE(store, nullptr);
   made->getAeroplane()->getOrdnanceControls().detachBombholders({8, 120, -5, 9});
   takeReports();
-  made->bombsThrowSimulation(STEP);
+  made->bombsThrowSimulation(ORDNANCE_STEP);
   EXPECT_EQ(made->getBombHolder(8).m_iStatus, BHS_EMPTY);
   EXPECT_EQ(made->getBombHolder(9).m_iStatus, BHS_EMPTY);
   EXPECT_EQ(made->getBombHolder(7).m_iStatus, BHS_LOADED);
@@ -402,7 +402,7 @@ TEST_F(PlaneOrdnanceTest, TheImagesReadTheDoorsFromTheirArguments)
   ASSERT_NE(made, nullptr);
   made->getPilot()->setBombDoorsOpenCommand(true);
   for (int i = 0; i < 10; ++i)
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
   float front = -1.0f, rear = -1.0f;
   for (const SAnimationVal& argument : made->getOwnArgs())
   {
@@ -426,8 +426,8 @@ TEST_F(PlaneOrdnanceTest, AModifiedType35EmptiesTheRacksOfAnEmptyPrimaryHolder)
     CPlane* made = racks("t35", 16, {5});
     ASSERT_NE(made, nullptr);
     made->setWeaponMods(mods);
-    made->payloadSimulate(STEP);
-    made->bombsThrowSimulation(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
+    made->bombsThrowSimulation(ORDNANCE_STEP);
     for (int h = 0; h < 16; ++h)
     {
       const bool emptied = h == 5 || (mods && (h == 7 || h == 9 || h == 11 || h == 13));
@@ -441,7 +441,7 @@ TEST_F(PlaneOrdnanceTest, AType64SeriesWaitsWhileTheHolderBeforeStillCarries)
   ASSERT_EQ(registerFighterTypes({64}), 1);
   CPlane* made = racks("t64", 4, {});
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   TVK::SOrdnanceSeries& series = made->getAeroplane()->getPointerToCockpitInstruments()->getBombSeries();
   series.m_uCount = 2;
   series.m_dInterval = 0.1;
@@ -449,8 +449,8 @@ TEST_F(PlaneOrdnanceTest, AType64SeriesWaitsWhileTheHolderBeforeStillCarries)
   series.m_Holders[1] = 1;
   for (int i = 0; i < 30; ++i)
   {
-    made->payloadSimulate(STEP);
-    made->bombsThrowSimulation(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
+    made->bombsThrowSimulation(ORDNANCE_STEP);
   }
   EXPECT_EQ(made->getBombHolder(2).m_iStatus, BHS_EMPTY);
   EXPECT_EQ(made->getBombHolder(1).m_iStatus, BHS_LOADED);
@@ -459,8 +459,8 @@ TEST_F(PlaneOrdnanceTest, AType64SeriesWaitsWhileTheHolderBeforeStillCarries)
   made->releaseHolder(0, 0.0f, false);
   for (int i = 0; i < 10; ++i)
   {
-    made->payloadSimulate(STEP);
-    made->bombsThrowSimulation(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
+    made->bombsThrowSimulation(ORDNANCE_STEP);
   }
   EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_EMPTY);
   EXPECT_NE(made->getBombHolder(1).m_iStatus, BHS_LOADED);
@@ -469,7 +469,7 @@ TEST_F(PlaneOrdnanceTest, RocketsLaunchOnePerSalvoAndLeaveTheRailFasterThanTheAi
 {
   CPlane* made = flying(make("fighter_a.txt"), 2);
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   for (int h = 2; h < 6; ++h)
   {
     ASSERT_EQ(made->getBombHolder(h).m_iStatus, BHS_LOADED) << h;
@@ -490,7 +490,7 @@ TEST_F(PlaneOrdnanceTest, RocketsLaunchOnePerSalvoAndLeaveTheRailFasterThanTheAi
   int steps = 0;
   while (made->getBombHolder(2).m_iStatus == BHS_RELEASED && steps < 100)
   {
-    made->payloadSimulate(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
     ++steps;
   }
   // Its motor pushes it off the 1 m rail within a few steps.
@@ -510,15 +510,15 @@ TEST_F(PlaneOrdnanceTest, TheFuseSwitchAndTheSpawnsFuseDelayReachTheStores)
   CPlane* made = flying(make("fighter_a.txt"), 1);
   ASSERT_NE(made, nullptr);
   made->setBombFuse(2.5f);
-  made->payloadSimulate(STEP);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   auto* bomb = dynamic_cast<CBallistics*>(made->getBombHolder(0).m_pObject);
   ASSERT_NE(bomb, nullptr);
   EXPECT_TRUE(bomb->getBulletParameters()->m_bFuseEnabled);
   EXPECT_FLOAT_EQ(bomb->getBulletParameters()->m_fHitDelay, 2.5f);
   EXPECT_FLOAT_EQ(bomb->getBulletParameters()->m_fMass, 113.0f);
   ASSERT_EQ(made->getPilot()->switchBombExplosionCommand(), TVK::RESULT_OK);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   EXPECT_FALSE(bomb->getBulletParameters()->m_bFuseEnabled);
 }
 
@@ -534,21 +534,21 @@ TEST_F(PlaneOrdnanceTest, AClusterEmptiesTheHoldersBehindItsDoorOneAfterAnother)
              "]\nposition = 0, -1, " + std::to_string(h) + "\n[end]\n";
   CPlane* made = flying(plane(fighter(lines)), 0);
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   ASSERT_EQ(made->getBombHolder(2).m_iStatus, BHS_LOADED);
   TVK::SOrdnanceSeries& series = made->getAeroplane()->getPointerToCockpitInstruments()->getBombSeries();
   series.m_uCount = 1;
   series.m_dInterval = 0.0;
   series.m_Holders[0] = 0;
-  made->bombsThrowSimulation(STEP);
+  made->bombsThrowSimulation(ORDNANCE_STEP);
   EXPECT_EQ(made->getBombHolder(0).m_iStatus, BHS_RELEASED);
   EXPECT_EQ(made->getOrdnanceRelease().m_ClusterSequence[0], 1);
   EXPECT_FLOAT_EQ(made->getBombDoors().getDoor(0).m_fHoldTimer, 0.1f);
   int releasedAt[3] = {0, -1, -1};
   for (int step = 1; step < 40; ++step)
   {
-    made->payloadSimulate(STEP);
-    made->bombsThrowSimulation(STEP);
+    made->payloadSimulate(ORDNANCE_STEP);
+    made->bombsThrowSimulation(ORDNANCE_STEP);
     for (int h = 1; h < 3; ++h)
       if (releasedAt[h] < 0 && made->getBombHolder(h).m_iStatus != BHS_LOADED)
         releasedAt[h] = step;
@@ -567,7 +567,7 @@ TEST_F(PlaneOrdnanceTest, AStoreSlidingOutPushesItsDoorOpen)
                                         "[Ammunition 0]\nname = \"One\"\nBomb0 = 0, \"" + std::string(SC50) + "\"\n[end]\n")),
                           0);
   ASSERT_NE(pushed, nullptr);
-  pushed->payloadSimulate(STEP);
+  pushed->payloadSimulate(ORDNANCE_STEP);
   ASSERT_TRUE(pushed->getBombDoors().getDoor(0).m_bPushedOpen);
   // An automatic door is ready: the store goes without asking the door to move, after the door's
   // remaining open time.
@@ -578,7 +578,7 @@ TEST_F(PlaneOrdnanceTest, AStoreSlidingOutPushesItsDoorOpen)
   float last = 0.0f;
   while (pushed->getBombHolder(0).m_iStatus == BHS_RELEASED)
   {
-    pushed->payloadSimulate(STEP);
+    pushed->payloadSimulate(ORDNANCE_STEP);
     const float position = pushed->getBombDoors().getDoor(0).m_fPosition;
     EXPECT_GE(position, last);
     last = position;
@@ -592,14 +592,14 @@ TEST_F(PlaneOrdnanceTest, AType55RocketSeriesLaunchesTwoEntriesAnIntervalWithThe
   // Seventeen rails: the partners of rail 1 are 9 and 17, which does not exist.
   CPlane* made = racks("t55", 17, {}, "LuaScripts/WorldObjects/Rockets/RS82.txt");
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   ASSERT_EQ(made->getBombHolder(16).m_iKind, BHK_ROCKET);
   TVK::SOrdnanceSeries& series = made->getAeroplane()->getPointerToCockpitInstruments()->getRocketSeries();
   series.m_uCount = 4;
   series.m_dInterval = 0.5;
   for (int e = 0; e < 4; ++e)
     series.m_Holders[e] = e;
-  made->rocketsLaunchSimulation(STEP);
+  made->rocketsLaunchSimulation(ORDNANCE_STEP);
   for (int h = 0; h < 17; ++h)
   {
     const bool launched = h == 0 || h == 1 || h == 8 || h == 9 || h == 16;
@@ -616,11 +616,11 @@ TEST_F(PlaneOrdnanceTest, TheImpactPredictionOfALevelDropIsTheVacuumParabola)
   CPlane* made = oneStore("", VACUUM);
   ASSERT_NE(made, nullptr);
   made->setOrdnanceControlEnabled(true);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   const SBombHolder& holder = made->getBombHolder(0);
   ASSERT_EQ(holder.m_iStatus, BHS_LOADED);
   EXPECT_FALSE(holder.m_PredictionValid[0]) << "the store hangs from this step on";
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   double release[3];
   const double rack[3] = {holder.m_AttachPos[0], holder.m_AttachPos[1], holder.m_AttachPos[2]};
   ASSERT_TRUE(made->calcPosition_wcsByPosition_ocs(rack, release));
@@ -637,9 +637,9 @@ TEST_F(PlaneOrdnanceTest, TheImpactPredictionOfALevelDropIsTheVacuumParabola)
   EXPECT_NEAR(holder.m_ImpactRate[0], 100.0, 1.0);
   EXPECT_NEAR(holder.m_ImpactRate[1], 0.0, 0.01);
   const double before = holder.m_ImpactPoint[0];
-  made->payloadSimulate(STEP);
-  EXPECT_DOUBLE_EQ(holder.m_ImpactPoint[0], before + STEP * holder.m_ImpactRate[0]);
-  EXPECT_FLOAT_EQ(holder.m_PredictionTimer[0], timer - float(STEP));
+  made->payloadSimulate(ORDNANCE_STEP);
+  EXPECT_DOUBLE_EQ(holder.m_ImpactPoint[0], before + ORDNANCE_STEP * holder.m_ImpactRate[0]);
+  EXPECT_FLOAT_EQ(holder.m_PredictionTimer[0], timer - float(ORDNANCE_STEP));
 
   // The sight: 1000 m at an indicated 50, level along the heading, from the start of free flight.
   ASSERT_TRUE(holder.m_PredictionValid[1]);
@@ -661,8 +661,8 @@ TEST_F(PlaneOrdnanceTest, AStoreThatCannotLeaveHasNoImpactAndNoControlNoPredicti
   CPlane* inverted = oneStore("", VACUUM, std::numbers::pi);
   ASSERT_NE(inverted, nullptr);
   inverted->setOrdnanceControlEnabled(true);
-  inverted->payloadSimulate(STEP);
-  inverted->payloadSimulate(STEP);
+  inverted->payloadSimulate(ORDNANCE_STEP);
+  inverted->payloadSimulate(ORDNANCE_STEP);
   const SBombHolder& holder = inverted->getBombHolder(0);
   EXPECT_FALSE(holder.m_PredictionValid[0]);
   EXPECT_FALSE(holder.m_PredictionValid[1]);
@@ -674,8 +674,8 @@ TEST_F(PlaneOrdnanceTest, AStoreThatCannotLeaveHasNoImpactAndNoControlNoPredicti
   CPlane* idle = oneStore("", VACUUM);
   ASSERT_NE(idle, nullptr);
   idle->setOrdnanceControlEnabled(false);
-  idle->payloadSimulate(STEP);
-  idle->payloadSimulate(STEP);
+  idle->payloadSimulate(ORDNANCE_STEP);
+  idle->payloadSimulate(ORDNANCE_STEP);
   EXPECT_FALSE(idle->getBombHolder(0).m_PredictionValid[0]);
   EXPECT_EQ(idle->getBombHolder(0).m_PredictionTimer[0], 0.0f);
   EXPECT_EQ(idle->getBombHolder(0).m_PredictionTimer[1], 0.0f);
@@ -697,7 +697,7 @@ TEST_F(PlaneOrdnanceTest, RearmingReloadsEmptiedHoldersOneHolderTimeEach)
              std::to_string(20 + h) + "]\nposition = 0, -1, " + std::to_string(h) + "\n[end]\n";
   CPlane* made = flying(plane(fighter(lines)), 0);
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   made->releaseHolder(-1, 0.0f, true);
   steps(*made, 3);
   for (int h = 0; h < 2; ++h)
@@ -707,7 +707,7 @@ TEST_F(PlaneOrdnanceTest, RearmingReloadsEmptiedHoldersOneHolderTimeEach)
   }
   const auto rearm = [&](int count) {
     for (int i = 0; i < count; ++i)
-      ASSERT_EQ(made->reArm(1.0, STEP), TVK::RESULT_OK);
+      ASSERT_EQ(made->reArm(1.0, ORDNANCE_STEP), TVK::RESULT_OK);
   };
   rearm(1499);
   EXPECT_EQ(made->getBombHolder(0).m_fReloadTimer, 0.0f);
@@ -738,11 +738,11 @@ TEST_F(PlaneOrdnanceTest, TheInstrumentsCountTheHangingBombsAfterTheFirstTenthOf
 {
   CPlane* made = bomber(2);
   ASSERT_NE(made, nullptr);
-  made->payloadSimulate(STEP);
+  made->payloadSimulate(ORDNANCE_STEP);
   made->setWeaponInfoToAeroplaneInstruments();
   EXPECT_EQ(made->getInstrumentBombs(), 0) << "not before 0.1 s of flight-model time";
   for (int i = 0; i < 8; ++i)
-    made->CPhysicsBody::update(float(STEP));
+    made->CPhysicsBody::update(float(ORDNANCE_STEP));
   EXPECT_EQ(made->getInstrumentBombs(), 10);
   EXPECT_EQ(made->getInstrumentContainers(), 0);
   EXPECT_EQ(made->getAeroplane()->getRocketsCount(), 0);

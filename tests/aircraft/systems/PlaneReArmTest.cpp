@@ -12,8 +12,8 @@ namespace
 using namespace SimulationSystem;
 using PlaneTest::GunWorldTest;
 
-constexpr double STEP = 0.02;
-constexpr std::uint32_t SERVICES = 0x11100u;
+constexpr double RE_ARM_STEP = 0.02;
+constexpr std::uint32_t RE_ARM_SERVICES = 0x11100u;
 
 class PlaneReArmTest : public GunWorldTest
 {
@@ -38,7 +38,7 @@ protected:
   static void steps(CPlane* made, double rate, int count)
   {
     for (int i = 0; i < count; ++i)
-      ASSERT_EQ(made->reArm(rate, STEP), TVK::RESULT_OK);
+      ASSERT_EQ(made->reArm(rate, RE_ARM_STEP), TVK::RESULT_OK);
   }
 };
 
@@ -75,11 +75,11 @@ TEST_F(PlaneReArmTest, TheNeedsReportTheirRanges)
   CPlane* never = fired("-1");
   ASSERT_NE(never, nullptr);
   EXPECT_EQ(never->isGunNeedToReArm(0), TVK::RESULT_NOTHING_TO_DO);
-  never->filterMaintenance(SERVICES);
-  never->updateMaintenanceStatus(STEP);
+  never->filterMaintenance(RE_ARM_SERVICES);
+  never->updateMaintenanceStatus(RE_ARM_STEP);
   EXPECT_EQ(never->getRearmState(), 4);
-  made->filterMaintenance(SERVICES);
-  made->updateMaintenanceStatus(STEP);
+  made->filterMaintenance(RE_ARM_SERVICES);
+  made->updateMaintenanceStatus(RE_ARM_STEP);
   EXPECT_EQ(made->getRearmState(), 2) << "needed, waiting for the request";
 }
 
@@ -93,7 +93,7 @@ TEST_F(PlaneReArmTest, AGunIsUnloadedAtHalfItsTimeAndLoadedAtItsEnd)
     CPlane* made = fired();
     ASSERT_NE(made, nullptr);
     const SPlaneGun& gun = made->getGun(0);
-    const int half = int(10.0 / (rate * STEP) + 0.5);
+    const int half = int(10.0 / (rate * RE_ARM_STEP) + 0.5);
     steps(made, rate, half - 1);
     EXPECT_EQ(made->getReArmStage(), 1);
     EXPECT_EQ(gun.m_iServiceState, 11);
@@ -127,13 +127,13 @@ TEST_F(PlaneReArmTest, AStoppedServiceLeavesTheGunIdleAndARateOfZeroIsRefused)
   steps(made, 1.0, 10);
   ASSERT_EQ(made->getGun(0).m_iServiceState, 11);
   made->filterMaintenance(0);
-  EXPECT_EQ(made->updateMaintenanceStatus(STEP), TVK::RESULT_NOTHING_TO_DO);
+  EXPECT_EQ(made->updateMaintenanceStatus(RE_ARM_STEP), TVK::RESULT_NOTHING_TO_DO);
   EXPECT_EQ(made->getGun(0).m_iServiceState, -1);
   EXPECT_EQ(made->getReArmStage(), 0);
 
   steps(made, 1.0, 10);
   ASSERT_EQ(made->getGun(0).m_iServiceState, 11);
-  EXPECT_EQ(made->reArm(0.0, STEP), TVK::RESULT_BAD_INPUT);
+  EXPECT_EQ(made->reArm(0.0, RE_ARM_STEP), TVK::RESULT_BAD_INPUT);
   EXPECT_EQ(made->getGun(0).m_iServiceState, -1);
   EXPECT_EQ(made->getRearmState(), 0);
   const auto list = reports();

@@ -126,7 +126,7 @@ namespace
 {
 using namespace SimulationSystem;
 
-constexpr double STEP = 0.02;
+constexpr double REPAIR_NEEDS_STEP = 0.02;
 constexpr std::uint32_t REPAIR = 0x10000u;
 
 class PlaneRepairTest : public PlaneRepairNeedsTest
@@ -136,7 +136,7 @@ protected:
   {
     for (int i = 1; i <= most; ++i)
     {
-      EXPECT_EQ(made->rePair(rate, STEP), TVK::RESULT_OK);
+      EXPECT_EQ(made->rePair(rate, REPAIR_NEEDS_STEP), TVK::RESULT_OK);
       if (made->getRepairPhase() == 0)
         return i;
     }
@@ -155,9 +155,9 @@ TEST_F(PlaneRepairTest, AnEngineTakesItsCategorysShareOfTheRepairTime)
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(made->getEnginesCount(), 1);
     made->getAeroplane()->getPointerToEngine(1)->getDamageModel().damage(0.5);
-    const int expected = int(20.0 / (rate * STEP) + 0.5);
+    const int expected = int(20.0 / (rate * REPAIR_NEEDS_STEP) + 0.5);
     for (int i = 0; i < expected - 2; ++i)
-      ASSERT_EQ(made->rePair(rate, STEP), TVK::RESULT_OK);
+      ASSERT_EQ(made->rePair(rate, REPAIR_NEEDS_STEP), TVK::RESULT_OK);
     EXPECT_EQ(made->getRepairPhase(), 5);
     EXPECT_EQ(made->getAeroplane()->getRepairPhase(), 5);
     EXPECT_EQ(made->getAeroplane()->getRepairItem(), 1);
@@ -183,9 +183,9 @@ TEST_F(PlaneRepairTest, AnAirframePartTakesItsShareOfTheAirframeTime)
   TVK::CItem* part = made->getAeroplane()->getAirframe().getItem(1, "test");
   part->getDamageModel().damage(0.5);
   ASSERT_TRUE(made->isNeedToRepairAirframeItem(1));
-  const int expected = int(30.0 / k / STEP + 0.5);
+  const int expected = int(30.0 / k / REPAIR_NEEDS_STEP + 0.5);
   for (int i = 0; i < expected - 2; ++i)
-    ASSERT_EQ(made->rePair(1.0, STEP), TVK::RESULT_OK);
+    ASSERT_EQ(made->rePair(1.0, REPAIR_NEEDS_STEP), TVK::RESULT_OK);
   EXPECT_EQ(made->getRepairPhase(), 3);
   EXPECT_EQ(made->getRepairIndex(), 1);
   const int more = stepsUntilDone(made, 1.0, 4);
@@ -209,23 +209,23 @@ TEST_F(PlaneRepairTest, TheServiceWarmsAColdAircraftUntilItIsWhole)
   ASSERT_TRUE(made->checkConditionsForMaintain());
   EXPECT_EQ(made->filterMaintenance(REPAIR), REPAIR);
   EXPECT_EQ(made->getRequestedMaintenance(), REPAIR);
-  made->updateMaintenanceStatus(STEP);
+  made->updateMaintenanceStatus(REPAIR_NEEDS_STEP);
   EXPECT_EQ(made->getRepairState(), 3);
   EXPECT_EQ(made->getRepairPhase(), 8);
   for (int i = 0; i < 1000 && made->getRepairState() == 3; ++i)
-    made->updateMaintenanceStatus(STEP);
+    made->updateMaintenanceStatus(REPAIR_NEEDS_STEP);
   EXPECT_EQ(made->getRepairState(), 4);
   EXPECT_FALSE(made->isNeedToWarmingOilSystem(1));
 
   made->getAeroplane()->getPointerToEngine(1)->getDamageModel().damage(0.5);
-  made->updateMaintenanceStatus(STEP);
+  made->updateMaintenanceStatus(REPAIR_NEEDS_STEP);
   EXPECT_EQ(made->getRepairPhase(), 5);
   made->filterMaintenance(0);
-  made->updateMaintenanceStatus(STEP);
+  made->updateMaintenanceStatus(REPAIR_NEEDS_STEP);
   EXPECT_EQ(made->getRepairPhase(), 0);
   EXPECT_EQ(made->getAeroplane()->getRepairPhase(), 0);
   reports();
-  EXPECT_EQ(made->rePair(0.0, STEP), TVK::RESULT_BAD_INPUT);
+  EXPECT_EQ(made->rePair(0.0, REPAIR_NEEDS_STEP), TVK::RESULT_BAD_INPUT);
   const auto list = reports();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].m_sText, "Rate of repair <= 0!\nrate = 0.000000\nAirplane model name: \"" +

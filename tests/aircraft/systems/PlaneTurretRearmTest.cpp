@@ -10,7 +10,7 @@ using namespace PlaneTest;
 
 namespace
 {
-constexpr double STEP = 0.02;
+constexpr double TURRET_REARM_STEP = 0.02;
 
 class PlaneTurretRearmTest : public PlaneWorldTest
 {
@@ -53,12 +53,12 @@ TEST_F(PlaneTurretRearmTest, AStuckTurretHoldsTheStageForFiveOfItsRearmTimes)
   ASSERT_TRUE(turret->isNeedToReArm());
   EXPECT_TRUE(made->isTurretNeedToReArm());
   // The dorsal station's "ReArmTime" 30 s: 150 s at rate 10 are 750 steps.
-  ASSERT_EQ(made->reArm(10.0, STEP), TVK::RESULT_OK);
+  ASSERT_EQ(made->reArm(10.0, TURRET_REARM_STEP), TVK::RESULT_OK);
   ASSERT_EQ(made->getReArmStage(), 2);
   int steps = 1;
   while (made->getReArmStage() == 2 && steps < 2000)
   {
-    ASSERT_EQ(made->reArm(10.0, STEP), TVK::RESULT_OK);
+    ASSERT_EQ(made->reArm(10.0, TURRET_REARM_STEP), TVK::RESULT_OK);
     ++steps;
   }
   EXPECT_GE(steps, 750);

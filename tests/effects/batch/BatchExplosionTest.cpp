@@ -17,7 +17,7 @@ namespace
 constexpr const char* PLAIN = "LuaScripts/WorldObjects/Explosions/Plain.txt";
 constexpr const char* DIRECTED = "LuaScripts/WorldObjects/Explosions/Directed.txt";
 constexpr const char* TIMED = "LuaScripts/WorldObjects/Explosions/Timed.txt";
-constexpr float STEP = 0.02f;
+constexpr float BATCH_EXPLOSION_STEP = 0.02f;
 constexpr float HALF_SQRT2 = 0.70710678f;
 
 // The image of (1, 0, 0) under the record's quaternion (x, y, z, w).
@@ -141,11 +141,11 @@ TEST_F(BatchExplosion, DelayLiveTimeAndAnimation)
   std::uint8_t least = 255, most = 0;
   while (timed->getObjectCount() > 0 && frames < 1000)
   {
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(BATCH_EXPLOSION_STEP);
     ++frames;
     if (timed->getObjectCount() == 0)
       break;
-    const float age = float(frames) * STEP;
+    const float age = float(frames) * BATCH_EXPLOSION_STEP;
     // The blast is due from the step that takes the age to the delay.
     EXPECT_EQ(CBatchExplosion::isBlastPendingOrDone(*record), record->m_fAge < 0.5f) << age;
     EXPECT_EQ(record->m_ArgIds[0], 5);
@@ -159,7 +159,7 @@ TEST_F(BatchExplosion, DelayLiveTimeAndAnimation)
       EXPECT_TRUE(record->m_Flags & SBatchObject::BOF_SOUND) << "the sound starts after the delay";
     }
   }
-  EXPECT_NEAR(float(frames) * STEP, 6.5f, 0.021f) << "removed once its age passes delay + LiveTime";
+  EXPECT_NEAR(float(frames) * BATCH_EXPLOSION_STEP, 6.5f, 0.021f) << "removed once its age passes delay + LiveTime";
   EXPECT_EQ(most, 255);
   EXPECT_GE(least, 127);
   EXPECT_LE(least, 130);
@@ -220,9 +220,9 @@ TEST_F(BatchExplosion, DriftAttenuationAndAnAnimationTimeOfNone)
     const double at[3] = {0.0, 0.0, 0.0};
     setupExplosionObject(record, nullptr, at, 0.0f, nullptr);
     record->m_Velocity[0] = 10.0f;
-    ASSERT_TRUE(explosions->stepObject(STEP, record));
+    ASSERT_TRUE(explosions->stepObject(BATCH_EXPLOSION_STEP, record));
     EXPECT_NEAR(record->m_Position[0], 0.2, 1e-6);
-    ASSERT_TRUE(explosions->stepObject(STEP, record));
+    ASSERT_TRUE(explosions->stepObject(BATCH_EXPLOSION_STEP, record));
     EXPECT_NEAR(record->m_Position[0], 0.2 + c.secondStep, 1e-6);
     // Without an animation time the end value shows at once (0.99 × 255); else 0.04 s of 1 s.
     EXPECT_EQ(record->m_ArgValues[0], c.value);
@@ -240,7 +240,7 @@ TEST_F(BatchExplosion, AnExplosionOnABodyTakesItsMotionAndSnapsOntoItAtTheFirstS
   // A followed body that left the world leaves the explosion where it was placed.
   record->m_iFollowed = 0x7FFF0000;
   auto* explosions = dynamic_cast<CBatchExplosion*>(record->m_pHandler);
-  ASSERT_TRUE(explosions->stepObject(STEP, record));
+  ASSERT_TRUE(explosions->stepObject(BATCH_EXPLOSION_STEP, record));
   EXPECT_EQ(record->m_iFollowed, -1);
   EXPECT_EQ(record->m_Position[0], 5.0);
 }

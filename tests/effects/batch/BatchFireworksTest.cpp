@@ -15,7 +15,7 @@ namespace
 {
 constexpr const char* ROCKET = "LuaScripts/WorldObjects/Effects/Rocket.txt";
 constexpr const char* HELD = "LuaScripts/WorldObjects/Effects/Held.txt";
-constexpr float STEP = 0.02f;
+constexpr float BATCH_FIREWORKS_STEP = 0.02f;
 
 class BatchFireworks : public BatchWorld
 {
@@ -96,7 +96,7 @@ TEST_F(BatchFireworks, BoostFallFadeAndEnd)
   for (int step = 1; step <= 101; ++step)
   {
     const float before[3] = {record->m_Velocity[0], record->m_Velocity[1], record->m_Velocity[2]};
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(BATCH_FIREWORKS_STEP);
     if (step == 101)
     {
       EXPECT_EQ(rockets->getObjectCount(), 0) << "age 2.02 s";
@@ -107,19 +107,19 @@ TEST_F(BatchFireworks, BoostFallFadeAndEnd)
     const float dvx = record->m_Velocity[0] - before[0], dvy = record->m_Velocity[1] - before[1];
     if (step < 20)
     {
-      EXPECT_NEAR(dvx, 0.6f * 150.0f * STEP, 1e-4f) << step;
-      EXPECT_NEAR(dvy, 0.8f * 150.0f * STEP, 1e-4f) << step;
+      EXPECT_NEAR(dvx, 0.6f * 150.0f * BATCH_FIREWORKS_STEP, 1e-4f) << step;
+      EXPECT_NEAR(dvy, 0.8f * 150.0f * BATCH_FIREWORKS_STEP, 1e-4f) << step;
     }
     else
     {
       EXPECT_EQ(dvx, 0.0f) << step;
-      EXPECT_NEAR(dvy, -9.8f * STEP, 1e-5f) << step;
+      EXPECT_NEAR(dvy, -9.8f * BATCH_FIREWORKS_STEP, 1e-5f) << step;
     }
     light = std::uint8_t(light + step % 230 + 25);
     EXPECT_EQ(record->m_ArgIds[0], CBatchRocketFireworks::LIGHT_ARG);
     EXPECT_EQ(record->m_ArgValues[0], light) << step;
     EXPECT_EQ(record->m_ArgIds[1], std::int16_t(50210));
-    const float age = float(step) * STEP;
+    const float age = float(step) * BATCH_FIREWORKS_STEP;
     if (step == 1)
       EXPECT_EQ(record->m_ArgValues[1], 252);
     else if (age >= 1.8f)
@@ -145,7 +145,7 @@ TEST_F(BatchFireworks, TheOrientationFollowsTheFlightOrHoldsTheLaunch)
   const float before[4] = {held->m_Orientation[0], held->m_Orientation[1], held->m_Orientation[2],
                            held->m_Orientation[3]};
   for (int i = 0; i < 30; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(BATCH_FIREWORKS_STEP);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(held->m_Orientation[i], before[i]) << "held";
   forward(*free, axis);

@@ -19,7 +19,7 @@ using Record = SBatchProjectileRecord;
 
 constexpr const char* SHELL = "LuaScripts/WorldObjects/Shell.txt";
 constexpr const char* KEEN = "LuaScripts/WorldObjects/Keen.txt";
-constexpr float HALF_SQRT2 = 0.70710678f;
+constexpr float BATCH_HITS_HALF_SQRT2 = 0.70710678f;
 
 std::string explosionPath(const char* name)
 {
@@ -118,8 +118,8 @@ TEST_F(BatchHits, TheHitExplosionOfEachSurfaceKind)
     EXPECT_EQ(explosion->m_fDelay, c.delay);
     EXPECT_NEAR(explosion->m_Position[0], 50.01, 1e-9);
     EXPECT_NEAR(explosion->m_Position[1], 10.001, 1e-9);
-    const float up = c.normal ? HALF_SQRT2 : 1.0f;
-    EXPECT_NEAR(explosion->m_Direction[0], c.normal ? HALF_SQRT2 : 0.0f, 1e-6f);
+    const float up = c.normal ? BATCH_HITS_HALF_SQRT2 : 1.0f;
+    EXPECT_NEAR(explosion->m_Direction[0], c.normal ? BATCH_HITS_HALF_SQRT2 : 0.0f, 1e-6f);
     EXPECT_NEAR(explosion->m_Direction[1], up, 1e-6f);
   }
 }

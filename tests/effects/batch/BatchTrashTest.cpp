@@ -14,13 +14,13 @@ using namespace BatchTest;
 
 namespace
 {
-constexpr const char* PLAIN = "LuaScripts/WorldObjects/Trash/Plain.txt";
+constexpr const char* BATCH_TRASH_PLAIN = "LuaScripts/WorldObjects/Trash/Plain.txt";
 constexpr const char* HEAVY = "LuaScripts/WorldObjects/Trash/Heavy.txt";
 constexpr const char* FLOATING = "LuaScripts/WorldObjects/Trash/Floating.txt";
 constexpr const char* CLOD = "LuaScripts/WorldObjects/Trash/Clod.txt";
 constexpr const char* SPLASH = "LuaScripts/WorldObjects/Trash/Splash.txt";
 constexpr const char* SHORT = "LuaScripts/WorldObjects/Trash/Short.txt";
-constexpr float STEP = 0.02f;
+constexpr float BATCH_TRASH_STEP = 0.02f;
 constexpr int GROUND = 10;
 
 class BatchTrash : public BatchWorld
@@ -29,7 +29,7 @@ protected:
   void SetUp() override
   {
     BatchWorld::SetUp();
-    write(PLAIN, "class_name = CBatchTrash\n");
+    write(BATCH_TRASH_PLAIN, "class_name = CBatchTrash\n");
     write(HEAVY, "class_name = CBatchTrash\nmass = 0.1\nradius = 1\nlifetime = 5\nhoriz_friction = 0.5\n");
     write(FLOATING, "class_name = CBatchTrash\nmass = 0\n");
     write(CLOD, "class_name = CBatchTrashAnimated\nLiveTime = 2\nAnimationTime = 0.5\nAnimation = 131077\n"
@@ -63,7 +63,7 @@ protected:
   {
     for (int frame = 1; frame <= most; ++frame)
     {
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(BATCH_TRASH_STEP);
       if (handler(path)->getObjectCount() == 0)
         return frame;
     }
@@ -77,7 +77,7 @@ protected:
 TEST_F(BatchTrash, KeysRecordsAndDefaults)
 {
   const auto* heavy = dynamic_cast<const CBatchTrash*>(handler(HEAVY));
-  const auto* trash = dynamic_cast<const CBatchTrash*>(handler(PLAIN));
+  const auto* trash = dynamic_cast<const CBatchTrash*>(handler(BATCH_TRASH_PLAIN));
   const auto* clod = dynamic_cast<const CBatchTrashAnimated*>(handler(CLOD));
   const auto* splash = dynamic_cast<const CBatchTrashAnimated*>(handler(SPLASH));
   ASSERT_TRUE(heavy && trash && clod && splash);
@@ -108,7 +108,7 @@ TEST_F(BatchTrash, ANewPieceSpinsAtRandomBelowFourRadiansAndSkipsItsFirstStep)
 {
   for (int i = 0; i < 20; ++i)
   {
-    SBatchTrashRecord* record = spawn<SBatchTrashRecord>(PLAIN);
+    SBatchTrashRecord* record = spawn<SBatchTrashRecord>(BATCH_TRASH_PLAIN);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->m_uSkip, 1);
     const float* q = record->m_Orientation;
@@ -117,8 +117,8 @@ TEST_F(BatchTrash, ANewPieceSpinsAtRandomBelowFourRadiansAndSkipsItsFirstStep)
     const float spin = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     EXPECT_LE(spin, 4.0001f);
   }
-  SBatchTrashRecord* record = spawn<SBatchTrashRecord>(PLAIN, 100.0, 3.0f);
-  m_World.simulateFrame(STEP);
+  SBatchTrashRecord* record = spawn<SBatchTrashRecord>(BATCH_TRASH_PLAIN, 100.0, 3.0f);
+  m_World.simulateFrame(BATCH_TRASH_STEP);
   EXPECT_EQ(record->m_Position[0], 0.0) << "placed during this step: not moved";
   EXPECT_EQ(record->m_Velocity[0], 3.0f);
   EXPECT_EQ(record->m_uSkip, 0);
@@ -126,28 +126,28 @@ TEST_F(BatchTrash, ANewPieceSpinsAtRandomBelowFourRadiansAndSkipsItsFirstStep)
 
 TEST_F(BatchTrash, DragAndGravityOfOneStep)
 {
-  SBatchTrashRecord* record = spawn<SBatchTrashRecord>(PLAIN, 100.0, 3.0f, 4.0f);
-  m_World.simulateFrame(STEP);
-  m_World.simulateFrame(STEP);
+  SBatchTrashRecord* record = spawn<SBatchTrashRecord>(BATCH_TRASH_PLAIN, 100.0, 3.0f, 4.0f);
+  m_World.simulateFrame(BATCH_TRASH_STEP);
+  m_World.simulateFrame(BATCH_TRASH_STEP);
   // |v| = 5, k = 25 × 0.04 × −0.9420001 = −0.9420001; u = (0.6, 0.8, 0).
   const float k = 25.0f * 0.2f * 0.2f * -0.9420001f;
-  EXPECT_NEAR(record->m_Velocity[0], 3.0f + k * 0.6f / 0.1f * STEP, 1e-5f);
-  EXPECT_NEAR(record->m_Velocity[1], 4.0f + (-9.8f * 0.1f + k * 0.8f) / 0.1f * STEP, 1e-5f);
+  EXPECT_NEAR(record->m_Velocity[0], 3.0f + k * 0.6f / 0.1f * BATCH_TRASH_STEP, 1e-5f);
+  EXPECT_NEAR(record->m_Velocity[1], 4.0f + (-9.8f * 0.1f + k * 0.8f) / 0.1f * BATCH_TRASH_STEP, 1e-5f);
   // The position moved with the velocity before the change.
-  EXPECT_NEAR(record->m_Position[0], 3.0 * STEP, 1e-6);
-  EXPECT_NEAR(record->m_Position[1], 100.0 + 4.0 * STEP, 1e-6);
+  EXPECT_NEAR(record->m_Position[0], 3.0 * BATCH_TRASH_STEP, 1e-6);
+  EXPECT_NEAR(record->m_Position[1], 100.0 + 4.0 * BATCH_TRASH_STEP, 1e-6);
 }
 
 TEST_F(BatchTrash, AMasslessPieceKeepsItsVelocityAndSpinsDown)
 {
   SBatchTrashRecord* record = spawn<SBatchTrashRecord>(FLOATING, 100.0, 7.0f, -1.0f);
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(BATCH_TRASH_STEP);
   const float spin = record->m_AngularVelocity[0];
   for (int i = 0; i < 10; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(BATCH_TRASH_STEP);
   EXPECT_EQ(record->m_Velocity[0], 7.0f);
   EXPECT_EQ(record->m_Velocity[1], -1.0f);
-  EXPECT_NEAR(record->m_Position[0], 70.0 * STEP, 1e-5);
+  EXPECT_NEAR(record->m_Position[0], 70.0 * BATCH_TRASH_STEP, 1e-5);
   EXPECT_FLOAT_EQ(record->m_AngularVelocity[0], spin * std::pow(0.9999f, 10.0f));
 }
 
@@ -155,33 +155,33 @@ TEST_F(BatchTrash, DragThatWouldTurnThePieceRoundStopsItExactly)
 {
   // k = 400 × 1 × −0.942: the drag alone would take 75 m/s off in a step.
   SBatchTrashRecord* record = spawn<SBatchTrashRecord>(HEAVY, 100.0, 20.0f);
-  m_World.simulateFrame(STEP);
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(BATCH_TRASH_STEP);
+  m_World.simulateFrame(BATCH_TRASH_STEP);
   EXPECT_EQ(record->m_Velocity[0], 0.0f);
   EXPECT_EQ(record->m_Velocity[1], 0.0f);
   EXPECT_EQ(record->m_Velocity[2], 0.0f);
-  EXPECT_NEAR(record->m_Position[0], 20.0 * STEP, 1e-6);
+  EXPECT_NEAR(record->m_Position[0], 20.0 * BATCH_TRASH_STEP, 1e-6);
 }
 
 TEST_F(BatchTrash, APieceOfTwoSecondsEndsInItsHundredAndFirstStep)
 {
-  ASSERT_NE(spawn<SBatchTrashRecord>(PLAIN), nullptr);
-  EXPECT_EQ(framesUntilGone(PLAIN, 200), 101);
+  ASSERT_NE(spawn<SBatchTrashRecord>(BATCH_TRASH_PLAIN), nullptr);
+  EXPECT_EQ(framesUntilGone(BATCH_TRASH_PLAIN, 200), 101);
 }
 
 TEST_F(BatchTrash, AnAnimatedPieceFlyesFreeForATenthThenFallsAndDrags)
 {
   SBatchTrashAnimatedRecord* record = spawn<SBatchTrashAnimatedRecord>(CLOD, 100.0, 5.0f);
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(BATCH_TRASH_STEP);
   EXPECT_EQ(record->m_Position[0], 0.0) << "skipped";
   // Steps 2..6: age 0.02 .. 0.1 at the check, no drag and no gravity.
   for (int i = 0; i < 5; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(BATCH_TRASH_STEP);
   EXPECT_EQ(record->m_Velocity[0], 5.0f);
   EXPECT_EQ(record->m_Velocity[1], 0.0f);
-  m_World.simulateFrame(STEP);
-  EXPECT_FLOAT_EQ(record->m_Velocity[0], 5.0f * (1.0f - 0.5f * 5.0f * STEP));
-  EXPECT_FLOAT_EQ(record->m_Velocity[1], -10.0f * STEP);
+  m_World.simulateFrame(BATCH_TRASH_STEP);
+  EXPECT_FLOAT_EQ(record->m_Velocity[0], 5.0f * (1.0f - 0.5f * 5.0f * BATCH_TRASH_STEP));
+  EXPECT_FLOAT_EQ(record->m_Velocity[1], -10.0f * BATCH_TRASH_STEP);
 }
 
 TEST_F(BatchTrash, AnAnimatedPieceLandsATenthOverTheGroundAndStays)
@@ -190,7 +190,7 @@ TEST_F(BatchTrash, AnAnimatedPieceLandsATenthOverTheGroundAndStays)
   int below = -1;
   for (int frame = 1; frame <= 20 && !record->m_uLanded; ++frame)
   {
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(BATCH_TRASH_STEP);
     if (below < 0 && record->m_Position[1] < 10.1)
       below = frame;
     if (record->m_uLanded)
@@ -202,7 +202,7 @@ TEST_F(BatchTrash, AnAnimatedPieceLandsATenthOverTheGroundAndStays)
   EXPECT_NEAR(record->m_Position[1], 10.1, 1e-6);
   const double x = record->m_Position[0];
   for (int i = 0; i < 10; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(BATCH_TRASH_STEP);
   EXPECT_NEAR(record->m_Position[1], 10.1, 1e-6);
   EXPECT_EQ(record->m_Position[0], x);
 }
@@ -211,7 +211,7 @@ TEST_F(BatchTrash, AnAnimatedPieceSlowerThanATenthRests)
 {
   SBatchTrashAnimatedRecord* record = spawn<SBatchTrashAnimatedRecord>(CLOD, 100.0, 0.05f);
   for (int i = 0; i < 7; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(BATCH_TRASH_STEP);
   EXPECT_EQ(record->m_uLanded, 1);
   EXPECT_EQ(record->m_Velocity[0], 0.0f);
   EXPECT_EQ(record->m_Position[1], 100.0);
@@ -231,7 +231,7 @@ TEST_F(BatchTrash, TheAnimatedVariantAndArgumentsAndLife)
   EXPECT_EQ(random.get(), MissionManagerSpace::CPhysicsRandom::next(MissionManagerSpace::CPhysicsRandom::next(7)));
   EXPECT_EQ(clod->m_Orientation[3], 1.0f);
   for (int i = 0; i < 5; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(BATCH_TRASH_STEP);
   // Age 0.1 of 0.5: 0.1 + 0.4 × 0.2 + variant × 0.125.
   const float value = 0.1f + 0.4f * (clod->m_fAge / 0.5f) + float(variant) * 0.125f;
   EXPECT_EQ(clod->m_ArgIds[0], 5);
@@ -240,7 +240,7 @@ TEST_F(BatchTrash, TheAnimatedVariantAndArgumentsAndLife)
   EXPECT_EQ(clod->m_ArgValues[1], clod->m_ArgValues[0]);
   // A life of 0.1 s: the piece ends in the step after the one whose age reaches it.
   int steps = 1;
-  for (float age = 0.0f; age < 0.1f; age += STEP)
+  for (float age = 0.0f; age < 0.1f; age += BATCH_TRASH_STEP)
     ++steps;
   ASSERT_NE(spawn<SBatchTrashAnimatedRecord>(SHORT), nullptr);
   EXPECT_EQ(framesUntilGone(SHORT, 50), steps);

@@ -19,10 +19,10 @@ using namespace BatchTest;
 
 namespace
 {
-constexpr const char* TIMED = "LuaScripts/WorldObjects/Explosions/Object/Timed.txt";
+constexpr const char* EXPLOSION_OBJECT_TIMED = "LuaScripts/WorldObjects/Explosions/Object/Timed.txt";
 constexpr const char* QUIET = "LuaScripts/WorldObjects/Explosions/Object/Quiet.txt";
 constexpr const char* VARIED = "LuaScripts/WorldObjects/Explosions/Object/Varied.txt";
-constexpr float STEP = 0.02f;
+constexpr float EXPLOSION_OBJECT_STEP = 0.02f;
 
 class ExplosionObject : public BatchWorld
 {
@@ -30,7 +30,7 @@ protected:
   void SetUp() override
   {
     BatchWorld::SetUp();
-    write(TIMED, "class_name = CExplosion\nRadius = 12\nTNT_equ = 5\nLiveTime = 6\nAnimationTime = 2\n"
+    write(EXPLOSION_OBJECT_TIMED, "class_name = CExplosion\nRadius = 12\nTNT_equ = 5\nLiveTime = 6\nAnimationTime = 2\n"
                  "ExplosionPower = 0.6\nAnimation = 63701\nRanges = 2, 0.1, 0.5\nsoundscript = \"explosion_bomb\"\n");
     write(QUIET, "class_name = CExplosion\n");
     write(VARIED, "class_name = CExplosion\nRanges = 4, 0.2, 0.6, 0.1\n");
@@ -54,7 +54,7 @@ protected:
   {
     for (int frame = 1; frame <= most; ++frame)
     {
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(EXPLOSION_OBJECT_STEP);
       if (!m_World.getObject(id))
         return frame;
     }
@@ -87,7 +87,7 @@ protected:
 int stepsPast(double limit)
 {
   int steps = 0;
-  for (double age = 0.0; age <= limit; age += double(STEP))
+  for (double age = 0.0; age <= limit; age += double(EXPLOSION_OBJECT_STEP))
     ++steps;
   return steps;
 }
@@ -97,7 +97,7 @@ TEST_F(ExplosionObject, KeysAndTheVariantDraw)
 {
   MissionManagerSpace::CPhysicsRandom& random = m_World.getMissionManager()->getPhysicsRandom();
   random.set(11);
-  CExplosion* timed = make(TIMED);
+  CExplosion* timed = make(EXPLOSION_OBJECT_TIMED);
   ASSERT_NE(timed, nullptr);
   EXPECT_EQ(timed->getObjectType(), GOT_EXPLOSION);
   EXPECT_EQ(timed->getRadius(), 12.0f);
@@ -126,19 +126,19 @@ TEST_F(ExplosionObject, AnOwnersExplosionGoesAfterDelayAndLiveTimeWithOneBlastWa
   TVK::CAtmosphere* atmosphere = TVK::CAtmosphere::instance();
   ASSERT_NE(atmosphere, nullptr);
   const std::size_t waves = atmosphere->getBlastWaves().size();
-  CExplosion* timed = make(TIMED);
+  CExplosion* timed = make(EXPLOSION_OBJECT_TIMED);
   CExplosion* quiet = make(QUIET);
   ASSERT_TRUE(timed && quiet);
   // Waiting out the delay: no value, no sound, no wave.
   for (int i = 0; i < 50; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(EXPLOSION_OBJECT_STEP);
   EXPECT_EQ(timed->getAnimationValue(), 0.0f);
   float flash = -1.0f;
   ASSERT_TRUE(timed->getCommand(CExplosion::FLASH_COMMAND, &flash));
   EXPECT_EQ(flash, 0.0f);
   EXPECT_FALSE(timed->isBlastWaveStarted());
   for (int i = 0; i < 2; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(EXPLOSION_OBJECT_STEP);
   EXPECT_TRUE(timed->isBlastWaveStarted());
   EXPECT_FALSE(quiet->isBlastWaveStarted()) << "TNT_equ 0 asks for no wave";
   ASSERT_GE(atmosphere->getBlastWaves().size(), std::min<std::size_t>(waves + 1, TVK::CAtmosphere::MAX_BLAST_WAVES));
@@ -159,13 +159,13 @@ TEST_F(ExplosionObject, AnOwnersExplosionGoesAfterDelayAndLiveTimeWithOneBlastWa
 
 TEST_F(ExplosionObject, AReplicaStaysASecondLonger)
 {
-  CExplosion* replica = replicaOf(TIMED);
+  CExplosion* replica = replicaOf(EXPLOSION_OBJECT_TIMED);
   ASSERT_NE(replica, nullptr);
   replica->getParameters()->m_dDelay = 1.0;
   int steps = 0;
   while (!replica->getStateFlag() && steps < 1000)
   {
-    replica->update(STEP);
+    replica->update(EXPLOSION_OBJECT_STEP);
     ++steps;
   }
   EXPECT_EQ(steps, stepsPast(8.0));
@@ -173,7 +173,7 @@ TEST_F(ExplosionObject, AReplicaStaysASecondLonger)
 
 TEST_F(ExplosionObject, TheFirstWholePacketPlacesItLaterOnesChangeNothing)
 {
-  CExplosion* timed = replicaOf(TIMED);
+  CExplosion* timed = replicaOf(EXPLOSION_OBJECT_TIMED);
   ASSERT_NE(timed, nullptr);
   std::vector<std::uint8_t> bytes;
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -186,7 +186,7 @@ TEST_F(ExplosionObject, TheFirstWholePacketPlacesItLaterOnesChangeNothing)
   EXPECT_TRUE(timed->onExplosionPacket(&stranger));
   EXPECT_FALSE(timed->isReceived());
   // The owner's own explosion takes none.
-  CExplosion* own = make(TIMED, 0.0);
+  CExplosion* own = make(EXPLOSION_OBJECT_TIMED, 0.0);
   ASSERT_NE(own, nullptr);
   CNetPacket toOwner = packetOf(*own, own->getMyIndex(), {1, 2, 3, 0, 0, 2, 0.5f}, bytes);
   EXPECT_TRUE(own->onExplosionPacket(&toOwner));
@@ -205,7 +205,7 @@ TEST_F(ExplosionObject, TheFirstWholePacketPlacesItLaterOnesChangeNothing)
   EXPECT_EQ(parameters->m_Position.x, 1.0);
   EXPECT_EQ(parameters->m_dDelay, 0.5);
   // The state the explosion publishes: its place, still, its first axis along the direction.
-  timed->update(STEP);
+  timed->update(EXPLOSION_OBJECT_STEP);
   SWorldState state;
   timed->getWorldState(state);
   EXPECT_EQ(state.m_Position.y, 2.0);

@@ -23,7 +23,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float SOLID_TRASH_STEP = 0.02f;
 constexpr int GROUND = 10;
 constexpr const char* BOX = "collisionbody = collision/box.col\nmass = 50\n";
 
@@ -92,7 +92,7 @@ protected:
   {
     for (int frame = 1; frame <= most; ++frame)
     {
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(SOLID_TRASH_STEP);
       if (piece->getRemovalUpdate() != 0)
         return frame;
     }
@@ -104,7 +104,7 @@ protected:
   {
     for (int frame = 1; frame <= most; ++frame)
     {
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(SOLID_TRASH_STEP);
       if (!m_World.getObject(id))
         return frame;
     }
@@ -133,7 +133,7 @@ TEST_F(SolidTrashTest, ThePieceIsSolidDebrisThatCountsAgainstTheBudget)
   EXPECT_EQ(make("Trash/Short.txt")->getControlState(), -65) << "\"Collide\"";
   const std::int32_t id = piece->getId();
   piece->setStateFlag(1);
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(SOLID_TRASH_STEP);
   EXPECT_EQ(m_World.getObject(id), nullptr);
   EXPECT_EQ(CSolidTrash::getLiveCount(), m_iLiveAtStart + 1) << "removal gives the count back";
 }
@@ -191,7 +191,7 @@ TEST_F(SolidTrashTest, RemovalComesTheDelayAfterABodyContactAndEightSecondsAfter
   ASSERT_NE(second, nullptr);
   first->setPosition(0.0, 100.0, 0.0);
   second->setPosition(0.0, 100.5, 0.0);
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(SOLID_TRASH_STEP);
   fileInGrid(first);
   fileInGrid(second);
   ASSERT_GT(framesUntilScheduled(second, 10), 0);
@@ -253,7 +253,7 @@ TEST_F(SolidTrashTest, TheOwnerSendsOneClonePacketThatOnlyItsOwnerCanDeliver)
   }
   piece->setArguments(arguments);
   for (int frame = 0; frame < 3; ++frame)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(SOLID_TRASH_STEP);
   const auto sent = m_Net.fromSlot(piece->getGid(), 0);
   ASSERT_EQ(sent.size(), 1u) << "once, on the first update";
   const std::vector<std::uint8_t>& bytes = sent[0].m_Bytes;
@@ -305,7 +305,7 @@ TEST_F(SolidTrashTest, TheOwnerSendsOneClonePacketThatOnlyItsOwnerCanDeliver)
   EXPECT_TRUE(replica->isCloneReceived());
   EXPECT_FLOAT_EQ(replica->getLinearVelocity().x, 327.67f);
   EXPECT_FLOAT_EQ(replica->getLinearVelocity().y, -1.5f);
-  EXPECT_NEAR(replica->getCogPosition().x, piece->getCogPosition().x, 400.0 * STEP * 3);
+  EXPECT_NEAR(replica->getCogPosition().x, piece->getCogPosition().x, 400.0 * SOLID_TRASH_STEP * 3);
   ASSERT_EQ(replica->getArguments().size(), 2);
   EXPECT_EQ(replica->getArguments()[0].m_iId, -2);
   EXPECT_FLOAT_EQ(replica->getArguments()[0].getValue(), 1.0f);
@@ -314,8 +314,8 @@ TEST_F(SolidTrashTest, TheOwnerSendsOneClonePacketThatOnlyItsOwnerCanDeliver)
   EXPECT_FALSE(deliver(bytes, 0)) << "only a replica takes one";
   // It now falls under its own step.
   const double height = replica->getCogPosition().y;
-  m_World.simulateFrame(STEP);
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(SOLID_TRASH_STEP);
+  m_World.simulateFrame(SOLID_TRASH_STEP);
   EXPECT_LT(replica->getCogPosition().y, height);
 }
 

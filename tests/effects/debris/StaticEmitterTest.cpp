@@ -20,7 +20,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float STATIC_EMITTER_STEP = 0.02f;
 
 struct SImageCase
 {
@@ -68,7 +68,7 @@ protected:
   void frames(int count)
   {
     for (int i = 0; i < count; ++i)
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(STATIC_EMITTER_STEP);
   }
   static void command(CStaticEmitter* emitter, std::int32_t param)
   {
@@ -115,7 +115,7 @@ TEST_F(StaticEmitterTest, ARunOfOneSecondEndsWaitsHalfASecondAndGoes)
   int ended = -1, gone = -1;
   for (int frame = 1; frame <= 200 && gone < 0; ++frame)
   {
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(STATIC_EMITTER_STEP);
     if (!m_World.getObject(id))
       gone = frame;
     else if (ended < 0 && !dust->isRunning())
@@ -138,7 +138,7 @@ TEST_F(StaticEmitterTest, ALoopWrapsAndAZeroDurationFreezes)
   float highest = 0.0f;
   for (int i = 0; i < 105; ++i)
   {
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(STATIC_EMITTER_STEP);
     highest = std::max(highest, loop->getPhase());
     EXPECT_GE(loop->getPhase(), 0.0f);
     EXPECT_LE(loop->getPhase(), 1.0f + 1e-5f);
@@ -190,7 +190,7 @@ TEST_F(StaticEmitterTest, ArgumentAndSound)
   loop->setRunning(false);
   command(loop, 0);
   // The sound runs down from full strength over its 0.1 s.
-  loop->prepareSoundArguments(STEP);
+  loop->prepareSoundArguments(STATIC_EMITTER_STEP);
   EXPECT_FLOAT_EQ(loop->getSoundLevel(), 2.0f);
   loop->prepareSoundArguments(0.05f);
   EXPECT_FLOAT_EQ(loop->getSoundLevel(), 2.0f * 0.08f / 0.1f);

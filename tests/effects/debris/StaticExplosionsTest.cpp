@@ -22,7 +22,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float STATIC_EXPLOSIONS_STEP = 0.02f;
 constexpr double VIEW[3] = {2000.0, 50.0, 2000.0};
 
 class StaticExplosionsTest : public TestSupport::CObjectFolderTest
@@ -78,7 +78,7 @@ protected:
   void frames(int count)
   {
     for (int i = 0; i < count; ++i)
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(STATIC_EXPLOSIONS_STEP);
   }
 
   TestSupport::TLoadedWorld<CSimulationThread> m_World{nullptr, false, true};
@@ -163,7 +163,7 @@ TEST_F(StaticExplosionsTest, AReplicaSpawnsNothing)
   replica->setNetworkReplica();
   ASSERT_TRUE(replica->init(m_World.getObjectConfig("LuaScripts/WorldObjects/Always.txt"), nullptr));
   for (int i = 0; i < 100; ++i)
-    replica->update(STEP);
+    replica->update(STATIC_EXPLOSIONS_STEP);
   EXPECT_EQ(replica->getSpawnCount(), 0);
   EXPECT_TRUE(bursts().empty());
   replica->deinit();

@@ -17,8 +17,8 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
-constexpr int GROUND = 10;
+constexpr float TRASH_STEP = 0.02f;
+constexpr int TRASH_GROUND = 10;
 
 class TrashTest : public TestSupport::CObjectFolderTest
 {
@@ -33,7 +33,7 @@ protected:
     write("Trash/Clod.txt", "class_name = CTrashAnimated\nLiveTime = 0.5\nAnimationTime = 0.2\nAnimation = 63761\n"
                             "Ranges = 3, 0.2, 0.6, 0.1\n");
     write("Trash/Plain.txt", "class_name = CTrashAnimated\nRanges = 3, 0.2, 0.6\n");
-    ASSERT_TRUE(m_World.loadFlatMission(SNM_SINGLE, GROUND));
+    ASSERT_TRUE(m_World.loadFlatMission(SNM_SINGLE, TRASH_GROUND));
     m_Factory = m_World.getFactory();
     m_Factory->registerCreator("CTrash", new CNetCreator<CTrash>);
     m_Factory->registerCreator("CTrashAnimated", new CNetCreator<CTrashAnimated>);
@@ -51,7 +51,7 @@ protected:
   {
     for (int frame = 1; frame <= most; ++frame)
     {
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(TRASH_STEP);
       if (!m_World.getObject(id))
         return frame;
     }
@@ -72,11 +72,11 @@ TEST_F(TrashTest, APieceAtRestFeelsGravityAloneAndTumblesBelowFourRadians)
   const float spin = length(piece->getSpin());
   EXPECT_LT(spin, 4.0f);
   piece->setPosition(0.0, 100.0, 0.0);
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(TRASH_STEP);
   // Δv = −9.8 × 0.02; the position takes half of it.
-  EXPECT_FLOAT_EQ(piece->getTrashVelocity().y, -9.8f * STEP);
+  EXPECT_FLOAT_EQ(piece->getTrashVelocity().y, -9.8f * TRASH_STEP);
   EXPECT_EQ(piece->getTrashVelocity().x, 0.0f);
-  EXPECT_NEAR(piece->getPosition().y, 100.0 - 0.5 * 9.8 * STEP * STEP, 1e-6);
+  EXPECT_NEAR(piece->getPosition().y, 100.0 - 0.5 * 9.8 * TRASH_STEP * TRASH_STEP, 1e-6);
   EXPECT_FLOAT_EQ(length(piece->getSpin()), spin * 0.9999f);
 }
 
@@ -86,10 +86,10 @@ TEST_F(TrashTest, APieceDragsAlongItsVelocityAndEndsAfterTwoSeconds)
   ASSERT_NE(piece, nullptr);
   piece->setPosition(0.0, 100.0, 0.0);
   piece->setInitialVelocity(Vec3f{30.0f, 0.0f, 0.0f}, 0.0f);
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(TRASH_STEP);
   const float drag = 0.084780015f * 900.0f;
-  EXPECT_FLOAT_EQ(piece->getTrashVelocity().x, 30.0f - drag / 0.1f * STEP);
-  EXPECT_FLOAT_EQ(piece->getTrashVelocity().y, -9.8f * STEP);
+  EXPECT_FLOAT_EQ(piece->getTrashVelocity().x, 30.0f - drag / 0.1f * TRASH_STEP);
+  EXPECT_FLOAT_EQ(piece->getTrashVelocity().y, -9.8f * TRASH_STEP);
   // More than 2 s of steps: the 101st.
   EXPECT_EQ(framesUntilGone(piece->getId(), 200), 100);
   // The spread stays within its bounds on each axis.
@@ -105,19 +105,19 @@ TEST_F(TrashTest, AnAnimatedPieceSlidesWithoutGravitySettlesAndRests)
   ASSERT_NE(clod, nullptr);
   clod->setPosition(0.0, 12.0, 0.0);
   clod->setVelocity(Vec3f{2.0f, -100.0f, 0.0f});
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(TRASH_STEP);
   EXPECT_FLOAT_EQ(clod->getPosition().y, 10.0f) << "below the ground, still coming from above it";
   EXPECT_FLOAT_EQ(clod->getTrashVelocity().y, -100.0f) << "no gravity, no drag in its first 0.1 s";
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(TRASH_STEP);
   EXPECT_FLOAT_EQ(clod->getPosition().y, 10.5f) << "the step after: on the ground";
   // On the ground friction 0.4 slows it, from the first step past 0.1 s.
   Vec3f before = clod->getTrashVelocity();
   while (clod->getTrashVelocity() == before)
   {
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(TRASH_STEP);
     EXPECT_FLOAT_EQ(clod->getPosition().y, 10.5f);
   }
-  EXPECT_FLOAT_EQ(clod->getTrashVelocity().x, 2.0f * (1.0f - length(before) * 0.4f * STEP));
+  EXPECT_FLOAT_EQ(clod->getTrashVelocity().x, 2.0f * (1.0f - length(before) * 0.4f * TRASH_STEP));
 }
 
 TEST_F(TrashTest, AnAnimatedPieceSlowerThanATenthStopsForGood)
@@ -126,19 +126,19 @@ TEST_F(TrashTest, AnAnimatedPieceSlowerThanATenthStopsForGood)
   clod->setPosition(0.0, 30.0, 0.0);
   clod->setVelocity(Vec3f{0.05f, 0.0f, 0.0f});
   for (int i = 0; i < 7; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(TRASH_STEP);
   EXPECT_TRUE(clod->isResting());
   EXPECT_EQ(clod->getTrashVelocity().x, 0.0f);
   const float x = clod->getPosition().x;
-  m_World.simulateFrame(STEP);
+  m_World.simulateFrame(TRASH_STEP);
   EXPECT_EQ(clod->getPosition().x, x);
   // Air friction 0.2 in the air: a piece at 1 m/s keeps moving.
   auto* moving = make<CTrashAnimated>("Trash/Clod.txt");
   moving->setPosition(0.0, 30.0, 0.0);
   moving->setVelocity(Vec3f{1.0f, 0.0f, 0.0f});
   for (int i = 0; i < 7; ++i)
-    m_World.simulateFrame(STEP);
-  EXPECT_FLOAT_EQ(moving->getTrashVelocity().x, 1.0f - 1.0f * 0.2f * STEP);
+    m_World.simulateFrame(TRASH_STEP);
+  EXPECT_FLOAT_EQ(moving->getTrashVelocity().x, 1.0f - 1.0f * 0.2f * TRASH_STEP);
 }
 
 TEST_F(TrashTest, RangesArgumentAndWorldState)
@@ -157,7 +157,7 @@ TEST_F(TrashTest, RangesArgumentAndWorldState)
   clod->setPosition(1.0, 30.0, 2.0);
   clod->setVelocity(Vec3f{1.0f, 0.0f, 0.0f});
   for (int i = 0; i < 5; ++i)
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(TRASH_STEP);
   // Life 0.1 of 0.2: 0.2 + 0.4 × 0.5 + index × 0.1.
   EXPECT_NEAR(clod->getAnimationValue(), 0.4f + float(index) * 0.1f, 1e-5f);
   CQuickVector<SAnimationVal> list;
@@ -178,7 +178,7 @@ TEST_F(TrashTest, AnAnimatedPieceAtExactlyItsLifeLivesOneMoreStep)
   clod->setPosition(0.0, 30.0, 0.0);
   // The frame whose step starts with the life at or below 0.5 keeps the piece.
   int frames = 1;
-  for (float life = 0.0f; life <= 0.5f; life += STEP)
+  for (float life = 0.0f; life <= 0.5f; life += TRASH_STEP)
     ++frames;
   EXPECT_EQ(framesUntilGone(clod->getId(), 100), frames);
 }

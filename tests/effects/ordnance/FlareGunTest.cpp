@@ -49,10 +49,10 @@ public:
   int m_iHeard = 0;
 };
 
-class CWorld : public CSimulationThread
+class CFlareWorld : public CSimulationThread
 {
 public:
-  CWorld() : CSimulationThread(nullptr, false, true) {}
+  CFlareWorld() : CSimulationThread(nullptr, false, true) {}
 };
 
 class FlareGunTest : public TestSupport::CObjectFolderTest
@@ -122,7 +122,7 @@ protected:
     return gun->getCommandRaw(CFlareGun::SHOTS_FIRED_COMMAND, value) ? value : -1;
   }
 
-  TestSupport::TLoadedWorld<CWorld> m_World;
+  TestSupport::TLoadedWorld<CFlareWorld> m_World;
   CBatchFactory* m_Batches = nullptr;
 };
 } // namespace

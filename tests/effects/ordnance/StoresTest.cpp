@@ -27,7 +27,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float STORES_STEP = 0.02f;
 constexpr const char* EXPLOSION = "LuaScripts/WorldObjects/Explosions/Blast.txt";
 constexpr const char* JET = "LuaScripts/WorldObjects/Ballistics/Jet.txt";
 constexpr const char* BOMBLET = "LuaScripts/WorldObjects/Ballistics/Bomblet.txt";
@@ -39,10 +39,10 @@ const std::string EFFECTS = std::string("HitDummy = \"") + EXPLOSION + "\"\nHitG
 // A carrier with a damage part; its configuration gives it one attach site.
 using CCarrier = TestSupport::CDamagedBody;
 
-class CWorld : public CSimulationThread
+class CStoresWorld : public CSimulationThread
 {
 public:
-  CWorld() : CSimulationThread(nullptr, false, true) {}
+  CStoresWorld() : CSimulationThread(nullptr, false, true) {}
 };
 
 class StoresTest : public TestSupport::CObjectFolderTest
@@ -133,10 +133,10 @@ protected:
   static void steps(CPhysicsBody& body, int count)
   {
     for (int i = 0; i < count; ++i)
-      body.update(STEP);
+      body.update(STORES_STEP);
   }
 
-  TestSupport::TLoadedWorld<CWorld> m_World;
+  TestSupport::TLoadedWorld<CStoresWorld> m_World;
   CBatchFactory* m_Batches = nullptr;
 };
 
@@ -252,24 +252,24 @@ TEST_F(StoresTest, TheGlowFadesAtTheBaseRateOrOverTheProjectilesStopTime)
   for (CAttachedObject* s : {store, static_cast<CAttachedObject*>(bomb)})
   {
     s->setEngineBurning(true);
-    s->simulate(STEP);
+    s->simulate(STORES_STEP);
     EXPECT_EQ(s->getThrustLevel(), 1.0f);
     EXPECT_FLOAT_EQ(s->getFlameFlicker(), 0.05f);
     s->setEngineBurning(false);
   }
   // Base: 0.125 per second, flickering above 0.5 only.
   for (int i = 0; i < 50; ++i)
-    store->simulate(STEP);
+    store->simulate(STORES_STEP);
   EXPECT_NEAR(store->getThrustLevel(), 0.875f, 1e-5f);
   EXPECT_GT(store->getFlameFlicker(), 0.0f);
   for (int i = 0; i < 150; ++i)
-    store->simulate(STEP);
+    store->simulate(STORES_STEP);
   EXPECT_NEAR(store->getThrustLevel(), 0.5f, 1e-4f);
-  store->simulate(STEP);
+  store->simulate(STORES_STEP);
   EXPECT_EQ(store->getFlameFlicker(), 0.0f);
   // The released projectile: one step over "EngineEffectStopTime" 2 s, flickering only above 0.99.
   ASSERT_TRUE(bomb->detachFromCarrier());
-  bomb->simulate(STEP);
+  bomb->simulate(STORES_STEP);
   EXPECT_FLOAT_EQ(bomb->getThrustLevel(), 0.99f);
   EXPECT_EQ(bomb->getFlameFlicker(), 0.0f);
 }
@@ -294,8 +294,8 @@ TEST_F(StoresTest, TheFuseArmsAfterItsVaneTurnsOrItsDelay)
     while (!p->m_bVaneArmed && step++ < 1000)
     {
       const Vec3f v = store->getVelocity();
-      flown += std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) * STEP;
-      store->update(STEP);
+      flown += std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) * STORES_STEP;
+      store->update(STORES_STEP);
     }
     EXPECT_EQ(p->m_fVaneAngleToArm, c.m_fNeeded) << c.m_sFile;
     EXPECT_NEAR(flown, c.m_fNeeded / 39.6f, 4.0) << c.m_sFile;
@@ -352,9 +352,9 @@ TEST_F(StoresTest, LifeEndsAfterLiveTimeOrTheCapOfAStop)
   auto* bomb = launched<CBallistics>("Bomb.txt", {0.0, 50000.0, 0.0}, {50.0, 0.0, 0.0});
   ASSERT_NE(bomb, nullptr);
   // No flight while the update count is 0 or 1.
-  bomb->update(STEP);
+  bomb->update(STORES_STEP);
   EXPECT_EQ(bomb->getWorldPosition()[0], 0.0);
-  bomb->update(STEP);
+  bomb->update(STORES_STEP);
   EXPECT_GT(bomb->getWorldPosition()[0], 0.9);
   steps(*bomb, 2997);
   EXPECT_EQ(bomb->getStateFlag(), 0);
@@ -408,7 +408,7 @@ TEST_F(StoresTest, ARocketsMotorSoundFollowsItsGlow)
     return value;
   };
   rocket->setEngineBurning(true);
-  rocket->update(STEP);
+  rocket->update(STORES_STEP);
   EXPECT_FLOAT_EQ(sound(), 0.8f);
   rocket->setEngineBurning(false);
   // The glow fades over "EngineEffectStopTime" (8 s by default) and the sound drops below 0.1.
@@ -430,7 +430,7 @@ TEST_F(StoresTest, AClusterOpensAndReleasesItsItemsOnlyArmedNearALiveBody)
   // At 250 m/s with a 0.02 s step: 2.5 + 5 + 10 m.
   EXPECT_FLOAT_EQ(cluster->getShapeRadius(0), 17.5f);
   for (int i = 0; i < 125; ++i)
-    cluster->simulate(STEP);
+    cluster->simulate(STORES_STEP);
   EXPECT_NEAR(cluster->getSpreadTimer(), 2.5f, 1e-4f);
   EXPECT_NEAR(cluster->getSpreadFraction(), 0.75f, 1e-4f);
   EXPECT_NEAR(cluster->getSpreadValue(), 0.775f, 1e-4f);
@@ -487,7 +487,7 @@ TEST_F(StoresTest, APusherCountsNothingAndLeavesTheStepAfterItsCarrierLetsGo)
   steps(*pusher, 3);
   EXPECT_EQ(pusher->getStateFlag(), 0);
   carrier->detachChild(pusher);
-  pusher->update(STEP);
+  pusher->update(STORES_STEP);
   EXPECT_EQ(pusher->getStateFlag(), 1);
 }
 
@@ -532,8 +532,8 @@ TEST_F(StoresTest, AFreeSolidStoreSlowsByItsDragAndFallsByGravity)
     const Vec3f after = store->getLinearVelocity();
     // Against the motion: its vertical part holds the fall back.
     const double k = 1.9242256 * 0.25 * 0.194 * Math::length(Math::convert<double>(before)) / 100.0;
-    EXPECT_NEAR((before.x - after.x) / STEP, k * before.x, 0.01 * k * before.x) << i;
-    EXPECT_NEAR((before.y - after.y) / STEP, 9.8 + k * before.y, 0.002) << i;
+    EXPECT_NEAR((before.x - after.x) / STORES_STEP, k * before.x, 0.01 * k * before.x) << i;
+    EXPECT_NEAR((before.y - after.y) / STORES_STEP, 9.8 + k * before.y, 0.002) << i;
   }
   SWorldState state;
   store->getWorldState(state);

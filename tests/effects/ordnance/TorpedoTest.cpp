@@ -20,7 +20,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float TORPEDO_STEP = 0.02f;
 constexpr const char* HIT = "LuaScripts/WorldObjects/TorpedoTest/Hit.txt";
 // The example mission's open ground and its river.
 constexpr double LAND_X = 5000.0, LAND_Z = 2000.0;
@@ -80,7 +80,7 @@ protected:
   {
     for (int i = 0; i < count && torpedo.getStateFlag() == 0; ++i)
     {
-      static_cast<CPhysicsBody&>(torpedo).update(STEP);
+      static_cast<CPhysicsBody&>(torpedo).update(TORPEDO_STEP);
       torpedo.propagateWorldMatrix(nullptr);
       torpedo.rotateWorldStates();
     }

@@ -23,7 +23,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float MISSION_SCENERY_STEP = 0.02f;
 constexpr std::int32_t CRAFT = 4242;
 
 class MissionSceneryTest : public ::testing::Test
@@ -50,7 +50,7 @@ protected:
   void frames(int count)
   {
     for (int i = 0; i < count; ++i)
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(MISSION_SCENERY_STEP);
   }
   template <class T>
   T* find()
@@ -113,7 +113,7 @@ TEST_F(MissionSceneryTest, TheCloudsDriftWithTheWindAtTheCloudLevelOnEveryNode)
   for (int i = 0; i < 100; ++i)
   {
     frames(1);
-    replica->update(STEP);
+    replica->update(MISSION_SCENERY_STEP);
   }
   const double t = m_World.getMission()->getMissionTime();
   ASSERT_GT(t, 1.9);

@@ -25,7 +25,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float SELECTOR_STEP = 0.02f;
 constexpr const char* SELECTOR = "LuaScripts/WorldObjects/selector.txt";
 
 // Ground at 20 m; a 100-m hill of 300 m radius about (2000, 3000); a lake 10 m deep over x 3000..4000,
@@ -95,7 +95,7 @@ protected:
     }
     m_World.onThread([&] {
       for (int i = 0; i < count; ++i)
-        m_World.simulateFrame(STEP);
+        m_World.simulateFrame(SELECTOR_STEP);
     });
   }
   // Aims the probe and steps until the ray of that aim has come back from the ground's worker.

@@ -31,7 +31,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float SPOTLIGHT_STEP = 0.02f;
 constexpr float PI = std::numbers::pi_v<float>;
 constexpr double LAMP[3] = {500.0, 20.0, 500.0};
 
@@ -148,7 +148,7 @@ protected:
   void frame()
   {
     for (auto& craft : m_Crafts)
-      craft->m_Position += Math::toDouble(craft->m_Velocity) * double(STEP);
+      craft->m_Position += Math::toDouble(craft->m_Velocity) * double(SPOTLIGHT_STEP);
     stepHeldFrame(m_World);
   }
   // Frames until the condition holds, at most limit; the frames it took, or −1.
@@ -389,7 +389,7 @@ TEST_F(SpotlightTest, DeploymentOnlyWhileTheCarrierIsSlowAndStowingOnlyNearTheRe
   frames(25);
   EXPECT_TRUE(parked->isLit());
   EXPECT_EQ(parked->getSiegeValue(), 0.0f) << "a carrier at the speed limit never deploys";
-  EXPECT_NEAR(siege->getSiegeValue(), 25 * STEP, 1e-4f) << "lit from the first step";
+  EXPECT_NEAR(siege->getSiegeValue(), 25 * SPOTLIGHT_STEP, 1e-4f) << "lit from the first step";
   EXPECT_EQ(siege->getYaw(), 0.0f) << "no aim until deployed";
   frames(600);
   EXPECT_EQ(parked->getYaw(), 0.0f);

@@ -29,7 +29,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float SPOTTER_STEP = 0.02f;
 
 // A craft or carrier that stands where the test puts it and keeps the object messages it gets.
 class CSpottedBody : public CPhysicsBody

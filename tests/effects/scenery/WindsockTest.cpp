@@ -23,9 +23,8 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
-constexpr float PI = std::numbers::pi_v<float>;
-constexpr float DEGREE = PI / 180.0f;
+constexpr float WINDSOCK_STEP = 0.02f;
+constexpr float WINDSOCK_DEGREE = std::numbers::pi_v<float> / 180.0f;
 constexpr float HEADING_SWING = 0.07f;
 
 class WindsockTest : public TestSupport::CObjectFolderTest
@@ -63,12 +62,12 @@ protected:
   // The ground wind blowing towards the direction, degrees.
   static void wind(float degrees, float speed)
   {
-    TVK::CAtmosphere::instance()->setGroundWind(degrees * DEGREE, speed);
+    TVK::CAtmosphere::instance()->setGroundWind(degrees * WINDSOCK_DEGREE, speed);
   }
   void frames(int count)
   {
     for (int i = 0; i < count; ++i)
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(WINDSOCK_STEP);
   }
 
   TestSupport::TLoadedWorld<CSimulationThread> m_World{nullptr, false, true};
@@ -135,7 +134,7 @@ TEST_F(WindsockTest, AWindCrossingNorthTurnsTheSockTheShortWay)
   wind(350.0f, 4.0f);
   frames(250);
   // The heading wobble is added every step: the sock swings some 0.05 rad about the wind.
-  EXPECT_NEAR(sock->getSockHeading(), 350.0f * DEGREE, HEADING_SWING);
+  EXPECT_NEAR(sock->getSockHeading(), 350.0f * WINDSOCK_DEGREE, HEADING_SWING);
   wind(10.0f, 4.0f);
   float previous = sock->getSockHeading();
   float turned = 0.0f;
@@ -143,14 +142,14 @@ TEST_F(WindsockTest, AWindCrossingNorthTurnsTheSockTheShortWay)
   {
     frames(1);
     float delta = sock->getSockHeading() - previous;
-    if (delta < -PI)
-      delta += 2.0f * PI;
+    if (delta < -std::numbers::pi_v<float>)
+      delta += 2.0f * std::numbers::pi_v<float>;
     turned += delta;
     previous = sock->getSockHeading();
   }
-  EXPECT_NEAR(turned, 20.0f * DEGREE, 2.0f * HEADING_SWING) << "+20°, not -340°";
-  EXPECT_NEAR(sock->getSockHeading(), 10.0f * DEGREE, HEADING_SWING);
-  EXPECT_NEAR(sock->getRotationValue(), 10.0f / 360.0f + 0.5f, HEADING_SWING / (2.0f * PI));
+  EXPECT_NEAR(turned, 20.0f * WINDSOCK_DEGREE, 2.0f * HEADING_SWING) << "+20°, not -340°";
+  EXPECT_NEAR(sock->getSockHeading(), 10.0f * WINDSOCK_DEGREE, HEADING_SWING);
+  EXPECT_NEAR(sock->getRotationValue(), 10.0f / 360.0f + 0.5f, HEADING_SWING / (2.0f * std::numbers::pi_v<float>));
 }
 
 TEST_F(WindsockTest, TheSockStandsOutWithTheWind)
@@ -184,13 +183,13 @@ TEST_F(WindsockTest, AReplicaRunsTheSameValuesFromTheSameWind)
   wind(270.0f, 2.0f);
   for (int i = 0; i < 200; ++i)
   {
-    owner->update(STEP);
-    replica->update(STEP);
+    owner->update(WINDSOCK_STEP);
+    replica->update(WINDSOCK_STEP);
   }
   EXPECT_EQ(replica->getSockHeading(), owner->getSockHeading());
   EXPECT_EQ(replica->getElevation(), owner->getElevation());
   EXPECT_EQ(replica->getFlutterPhase(), owner->getFlutterPhase());
-  EXPECT_NEAR(replica->getSockHeading(), 270.0f * DEGREE, HEADING_SWING);
+  EXPECT_NEAR(replica->getSockHeading(), 270.0f * WINDSOCK_DEGREE, HEADING_SWING);
   CPhysicsBody::CCommandMap received;
   replica->receiveNetArguments(received);
   EXPECT_EQ(received.findOrInsert(2).getValue(), replica->getRotationValue());
@@ -212,7 +211,7 @@ TEST(WindsockMissionTest, EachAirfieldOfTheDogfightMissionHasASockTurningIntoThe
     TestSupport::CLoadedWorld world;
     ASSERT_TRUE(world.loadMission("Multiplayer/Dogfight/example.mission", SNM_SINGLE, true));
     for (int i = 0; i < 250; ++i)
-      world.simulateFrame(STEP);
+      world.simulateFrame(WINDSOCK_STEP);
     std::vector<CWindsock*> socks;
     for (CGameObject* object : world.getFactory()->getObjectList())
       if (auto* sock = dynamic_cast<CWindsock*>(object))
@@ -220,7 +219,7 @@ TEST(WindsockMissionTest, EachAirfieldOfTheDogfightMissionHasASockTurningIntoThe
     ASSERT_EQ(socks.size(), 2u);
     for (CWindsock* sock : socks)
     {
-      EXPECT_NEAR(sock->getSockHeading(), 270.0f * DEGREE, HEADING_SWING);
+      EXPECT_NEAR(sock->getSockHeading(), 270.0f * WINDSOCK_DEGREE, HEADING_SWING);
       EXPECT_NEAR(sock->getElevation(), 0.2f, 0.015f);
     }
     world.unloadMission();

@@ -5,6 +5,7 @@
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/ProcessState.h"
 #include "tests/interfaces/common/TempDir.h"
+#include "tests/interfaces/flightmodel/FlightFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,9 @@ using namespace TVK;
 
 namespace
 {
-std::string sourceFile(const std::string& relative)
-{
-  const char* root = std::getenv("KALVEX_SOURCE_DIR");
-  return std::string(root ? root : "../../..") + "/" + relative;
-}
+using flighttest::sourceFile;
 
-std::string readText(const std::string& path)
+std::string fileText(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -371,7 +368,7 @@ TEST_F(PlaneTypesTest, AMalformedFileLeavesOnlyItsTypeOut)
     CTempDir dir;
     for (const char* name : {"PlaneTypes.txt", "fighter_a.txt", "bomber_a.txt", "twin_a.txt", "biplane_a.txt", "drone_a.txt"})
     {
-      std::string text = readText(sourceFile(std::string("data/FlightModels/") + name));
+      std::string text = fileText(sourceFile(std::string("data/FlightModels/") + name));
       if (std::string(name) == c.m_szFile)
       {
         const std::size_t at = text.find(c.m_szFrom);
@@ -420,7 +417,7 @@ TEST_F(PlaneTypesTest, TheTypeTableRefusesBadLines)
   {
     SCOPED_TRACE(c.m_szLine);
     CTempDir dir;
-    dir.write("fighter_a.txt", readText(sourceFile("data/FlightModels/fighter_a.txt")));
+    dir.write("fighter_a.txt", fileText(sourceFile("data/FlightModels/fighter_a.txt")));
     const std::string table = dir.write("types.txt", std::string("PlaneType = \"fighter_a\", 1, \"fighter_a.txt\"\n") +
                                                        c.m_szLine + "\n");
     CDebugInfo::clearReports();

@@ -13,7 +13,7 @@ using namespace SimulationSystem;
 namespace
 {
 const float ZERO[3] = {0.0f, 0.0f, 0.0f};
-const float UP[3] = {0.0f, 1.0f, 0.0f};
+const float HIT_DECALS_UP[3] = {0.0f, 1.0f, 0.0f};
 const float ALONG_X[3] = {1.0f, 0.0f, 0.0f};
 
 class HitDecalsTest : public ::testing::Test
@@ -30,7 +30,7 @@ protected:
   void addAt(float x, std::uint16_t id = 1, float size = 0.2f)
   {
     const float position[3] = {x, 0.0f, 0.0f};
-    m_Decals.addDecal(position, UP, ALONG_X, nullptr, id, size, 0);
+    m_Decals.addDecal(position, HIT_DECALS_UP, ALONG_X, nullptr, id, size, 0);
   }
 
   // The set written into a packet and read back.
@@ -95,11 +95,11 @@ TEST_F(HitDecalsTest, BudgetBySize)
     for (int i = 0; i < c.m_iCount; ++i)
     {
       const float position[3] = {float(i), 0.0f, 0.0f};
-      decals.addDecal(position, UP, ALONG_X, nullptr, 1, 1.0f, 0);
+      decals.addDecal(position, HIT_DECALS_UP, ALONG_X, nullptr, 1, 1.0f, 0);
     }
     ASSERT_EQ(decals.getDecalCount(), c.m_iCount);
     const float far[3] = {-100.0f, 0.0f, 0.0f};
-    decals.addDecal(far, UP, ALONG_X, nullptr, 1, c.m_fSize, 0);
+    decals.addDecal(far, HIT_DECALS_UP, ALONG_X, nullptr, 1, c.m_fSize, 0);
     EXPECT_EQ(decals.getDecalCount(), c.m_iCount + (c.m_bTaken ? 1 : 0)) << c.m_iCount << " " << c.m_fSize;
   }
 }
@@ -119,7 +119,7 @@ TEST_F(HitDecalsTest, DisabledDecalsAreDropped)
 {
   CDecalsContainer decals;
   const float position[3] = {0.0f, 0.0f, 0.0f};
-  decals.addDecal(position, UP, ALONG_X, nullptr, 1, 0.2f, 0);
+  decals.addDecal(position, HIT_DECALS_UP, ALONG_X, nullptr, 1, 0.2f, 0);
   EXPECT_EQ(decals.getDecalCount(), 0);
   EXPECT_FALSE(decals.acknowledgeChange(true)) << "no set";
 }

@@ -24,7 +24,7 @@ using namespace TrackTest;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float TRACK_STEP = 0.02f;
 constexpr std::int32_t ARG_AILERON = 10221;
 constexpr std::int32_t ARG_GEAR = 10600;
 // The gear goes down at 2 s; the flight model holds the stick back for its first 3 s, then the
@@ -108,7 +108,7 @@ TEST_F(PlaneTrack, ThePlayedBackAircraftShowsTheRecordedStickAndGear)
         set("RPC_ROLL", 0.0);
       set("Gear_Dn", t == GEAR_AT ? 1.0 : 0.0);
       // A frame of the world, then its track tick, as the running world takes them.
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(TRACK_STEP);
       const auto& shown = plane->getPhysModel(false)->m_Animation;
       published.push_back({{ARG_AILERON, valueIn(shown, ARG_AILERON)}, {ARG_GEAR, valueIn(shown, ARG_GEAR)}});
       ASSERT_TRUE(m_Factory.tick()) << t;

@@ -26,7 +26,7 @@ using namespace TrackTest;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float PLAYBACK_STEP = 0.02f;
 
 // A world with the program's object factory, in which the tests record and replay.
 class Playback : public ::testing::Test
@@ -88,7 +88,7 @@ protected:
 TEST_F(Playback, ReplayBodyVelocityMovesAQuarterOfTheWayTowardsTheRecordedMotion)
 {
   // +10 m/s along x.
-  record(6, [&](int t) { m_Plane.place(100.0 + 10.0 * STEP * t, 50.0, 0.0); });
+  record(6, [&](int t) { m_Plane.place(100.0 + 10.0 * PLAYBACK_STEP * t, 50.0, 0.0); });
   m_World.onThread([&] {
     CTrackBody* body = replayPlane();
     ASSERT_NE(body, nullptr) << "Track.txt names CTrackBody";
@@ -101,11 +101,11 @@ TEST_F(Playback, ReplayBodyVelocityMovesAQuarterOfTheWayTowardsTheRecordedMotion
       {
         ASSERT_TRUE(m_Bodies.tick());
       }
-      body->update(STEP);
+      body->update(PLAYBACK_STEP);
       const Vec3f velocity = body->getModelVelocity();
       EXPECT_NEAR(velocity[0], expected[step], 0.01) << "step " << step;
       EXPECT_FLOAT_EQ(velocity[1], 0.0f);
-      EXPECT_NEAR(body->getWriteState()->m_Position[0], 100.0 + 10.0 * STEP * (step + 1), 1.0 / 4096);
+      EXPECT_NEAR(body->getWriteState()->m_Position[0], 100.0 + 10.0 * PLAYBACK_STEP * (step + 1), 1.0 / 4096);
     }
     EXPECT_NEAR(body->getModelAngularVelocity()[1], 0.0f, 1e-6);
   });
@@ -115,15 +115,15 @@ TEST_F(Playback, ReplayBodyTurnsAtTheRecordedRate)
 {
   // One radian per second about the vertical axis.
   record(4, [&](int t) {
-    const float angle = 0.5f * STEP * float(t);
+    const float angle = 0.5f * PLAYBACK_STEP * float(t);
     m_Plane.state().m_Orientation = Quatf(0.0f, std::sin(angle), 0.0f, std::cos(angle));
   });
   m_World.onThread([&] {
     CTrackBody* body = replayPlane();
     ASSERT_NE(body, nullptr);
-    body->update(STEP);
+    body->update(PLAYBACK_STEP);
     ASSERT_TRUE(m_Bodies.tick());
-    body->update(STEP);
+    body->update(PLAYBACK_STEP);
     EXPECT_NEAR(std::fabs(body->getModelAngularVelocity()[1]), 1.0f, 0.01f);
     EXPECT_NEAR(body->getModelAngularVelocity()[0], 0.0f, 1e-3);
     EXPECT_NEAR(body->getModelAngularVelocity()[2], 0.0f, 1e-3);
@@ -207,7 +207,7 @@ TEST_F(Playback, ReplayCameraFlagsAJumpOfSixMetresForThatStep)
       {
         ASSERT_TRUE(m_Cameras.tick());
       }
-      camera->update(STEP);
+      camera->update(PLAYBACK_STEP);
       EXPECT_EQ(camera->getFlagWord() & 0x24, jumpFlags[step]) << "step " << step;
       EXPECT_EQ(camera->getMarkedViewpoint(), marked[step]) << "the mark follows on the step after the jump";
       EXPECT_DOUBLE_EQ(camera->getPosition()[0], recorded[step + 1]);
@@ -359,11 +359,11 @@ TEST_F(BundledPlayback, ReplayMissionTakesAPendingTimeOfDayOfZeroButNotMinusOne)
     CTrackMission* mission = replayMission(factory);
     ASSERT_NE(mission, nullptr) << "TrackMission.txt names CTrackMission";
     landscape->setTime(7.0);
-    mission->update(STEP);
+    mission->update(PLAYBACK_STEP);
     EXPECT_NEAR(landscape->getTime(), 0.0, 1e-9) << "a pending 0 is applied";
     ASSERT_TRUE(factory.tick());
-    mission->update(STEP);
-    EXPECT_NEAR(landscape->getTime(), STEP, 1e-6) << "no pending time: the clock only advances";
+    mission->update(PLAYBACK_STEP);
+    EXPECT_NEAR(landscape->getTime(), PLAYBACK_STEP, 1e-6) << "no pending time: the clock only advances";
     float height = 0.0f;
     EXPECT_TRUE(mission->getCommand(CTrackMission::COMMAND_HEIGHT, height));
     float water = 0.0f;
@@ -436,7 +436,7 @@ TEST_F(BundledPlayback, ReplayMissionPostsOnlyTheMessageTypesAMissionRecords)
     CTrackMission* mission = replayMission(factory);
     ASSERT_NE(mission, nullptr);
     drain();
-    mission->update(STEP);
+    mission->update(PLAYBACK_STEP);
     std::vector<std::int32_t> types;
     for (const SStructMessage& message : drain())
       types.push_back(message.m_iType);

@@ -20,7 +20,7 @@ using namespace TrackTest;
 
 namespace
 {
-constexpr int TICKS = 12;
+constexpr int ROUND_TRIP_TICKS = 12;
 
 // Stands in for the replay body class that configuration files name.
 class CReplayBody : public CPhysicsBody
@@ -81,7 +81,7 @@ TEST_F(RoundTrip, RecordedBodiesReadBackWithinTheQuantisation)
   m_Plane.setCommand(5002, 1.0f, ANIM_REPORT_CHANGE);
   m_World.onThread([&] {
     ASSERT_TRUE(m_Factory.open(path.c_str(), false));
-    for (int t = 1; t <= TICKS; ++t)
+    for (int t = 1; t <= ROUND_TRIP_TICKS; ++t)
     {
       // A slow climb, a jump on tick 6, a turn and an argument running up.
       const double x = 100.0 + 0.00007 * t + (t >= 6 ? 50.0 : 0.0);
@@ -89,13 +89,13 @@ TEST_F(RoundTrip, RecordedBodiesReadBackWithinTheQuantisation)
       m_Plane.setUpdateCount(t);
       const float angle = 0.05f * float(t);
       m_Plane.state().m_Orientation = Quatf(0.0f, std::sin(angle), 0.0f, std::cos(angle));
-      m_Plane.state().m_Animation[0].setValue(float(t) / TICKS);
+      m_Plane.state().m_Animation[0].setValue(float(t) / ROUND_TRIP_TICKS);
       m_Plane.setFlags(t > 3 ? 1 : 0, 0);
       m_Crate.place(5, 0, 5);
       m_Crate.state().m_iParentId = t >= 8 ? m_Plane.getId() : -1;
       recorded.push_back({{x, 1000.0 + 0.3 * t, -20.0 - 0.01 * t},
                           {0.0f, std::sin(angle), 0.0f, std::cos(angle)},
-                          float(t) / TICKS,
+                          float(t) / ROUND_TRIP_TICKS,
                           m_Crate.state().m_iParentId});
       EXPECT_TRUE(m_Factory.tick());
     }
@@ -105,7 +105,7 @@ TEST_F(RoundTrip, RecordedBodiesReadBackWithinTheQuantisation)
   m_World.onThread([&] {
     ASSERT_TRUE(m_Factory.open(path.c_str(), true));
     CRecorder* bodies = m_Factory.getRecorders()[0];
-    for (int t = 1; t <= TICKS; ++t)
+    for (int t = 1; t <= ROUND_TRIP_TICKS; ++t)
     {
       ASSERT_TRUE(m_Factory.tick()) << t;
       ASSERT_EQ(bodies->getReplayTrackers().size(), 2u);

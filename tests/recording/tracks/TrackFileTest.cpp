@@ -416,7 +416,7 @@ std::vector<std::uint8_t> handlerTick(std::uint8_t flags, const std::vector<std:
 }
 
 template <class T>
-void append(std::vector<std::uint8_t>& bytes, T value)
+void appendValue(std::vector<std::uint8_t>& bytes, T value)
 {
   const auto* raw = reinterpret_cast<const std::uint8_t*>(&value);
   bytes.insert(bytes.end(), raw, raw + sizeof(T));
@@ -428,21 +428,21 @@ constexpr std::int32_t HANDLER_ID = 40000 << 10;
 std::vector<std::uint8_t> handlerUpdate(const std::vector<std::int32_t>& removed, const std::vector<std::int32_t>& added)
 {
   std::vector<std::uint8_t> block;
-  append(block, std::uint8_t((removed.empty() ? 0 : CHandlerTracker::HANDLER_REMOVED) |
+  appendValue(block, std::uint8_t((removed.empty() ? 0 : CHandlerTracker::HANDLER_REMOVED) |
                              (added.empty() ? 0 : CHandlerTracker::HANDLER_ADDED)));
   for (const auto* list : {&removed, &added})
   {
     if (list->empty())
       continue;
-    append(block, std::uint16_t(list->size()));
+    appendValue(block, std::uint16_t(list->size()));
     for (std::int32_t slot : *list)
-      append(block, slot);
+      appendValue(block, slot);
   }
   std::vector<std::uint8_t> section;
-  append(section, std::uint16_t(1));
-  append(section, HANDLER_ID);
-  append(section, std::uint32_t(4 + block.size() + 1));
-  append(section, std::uint32_t(block.size()));
+  appendValue(section, std::uint16_t(1));
+  appendValue(section, HANDLER_ID);
+  appendValue(section, std::uint32_t(4 + block.size() + 1));
+  appendValue(section, std::uint32_t(block.size()));
   section.insert(section.end(), block.begin(), block.end());
   section.push_back(0); // no channels
   return section;
@@ -456,10 +456,10 @@ TEST_F(TrackFile, HandlerPlaybackRemovesTheFirstItemOfEachSlotAndHoldsAtMostATic
   bytes.resize(DATA);
   // Tick 1: the handler appears with an empty creation record.
   std::vector<std::uint8_t> created;
-  append(created, std::uint16_t(1));
-  append(created, HANDLER_ID);
+  appendValue(created, std::uint16_t(1));
+  appendValue(created, HANDLER_ID);
   const std::vector<std::uint8_t> record = {0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0};
-  append(created, std::uint16_t(record.size()));
+  appendValue(created, std::uint16_t(record.size()));
   created.insert(created.end(), record.begin(), record.end());
   const std::vector<std::vector<std::uint8_t>> ticks = {
     handlerTick(CRecorder::CHUNK_CREATED, created),

@@ -10,7 +10,7 @@
 
 namespace
 {
-SHashedName nameOf(const char* text)
+SHashedName structNameOf(const char* text)
 {
   return makeHashedName(text);
 }
@@ -20,7 +20,7 @@ std::shared_ptr<CCStruct> makeStruct(const char* name, const std::vector<PCBaseT
   auto type = std::make_shared<CCStruct>(name);
   int i = 0;
   for (const auto& field : fields)
-    EXPECT_TRUE(type->addField(field, nameOf(("m" + std::to_string(i++)).c_str())));
+    EXPECT_TRUE(type->addField(field, structNameOf(("m" + std::to_string(i++)).c_str())));
   return type;
 }
 
@@ -69,8 +69,8 @@ TEST(Structs, Layouts)
 TEST(Structs, MethodsTakeNoSpace)
 {
   auto type = std::make_shared<CCStruct>("m");
-  EXPECT_TRUE(type->addMember(nullptr, nameOf("length"), fakeMethod()));
-  EXPECT_TRUE(type->addMember(nullptr, nameOf("sum"), fakeMethod()));
+  EXPECT_TRUE(type->addMember(nullptr, structNameOf("length"), fakeMethod()));
+  EXPECT_TRUE(type->addMember(nullptr, structNameOf("sum"), fakeMethod()));
   EXPECT_EQ(type->getSize(), 0u);
   EXPECT_EQ(type->getAlignment(), 1u);
   const auto hash = type->getTypeHash();
@@ -81,32 +81,32 @@ TEST(Structs, MethodsTakeNoSpace)
 TEST(Structs, RefusesDuplicatesAndThe129thMember)
 {
   auto type = std::make_shared<CCStruct>("big");
-  EXPECT_TRUE(type->addField(makeIntType(), nameOf("x")));
-  EXPECT_FALSE(type->addField(makeIntType(), nameOf("x")));
-  EXPECT_FALSE(type->addMember(nullptr, nameOf("x"), fakeMethod()));
+  EXPECT_TRUE(type->addField(makeIntType(), structNameOf("x")));
+  EXPECT_FALSE(type->addField(makeIntType(), structNameOf("x")));
+  EXPECT_FALSE(type->addMember(nullptr, structNameOf("x"), fakeMethod()));
 
-  ASSERT_NE(nameOf(COLLIDING_FIRST).hash, nameOf(COLLIDING_SECOND).hash);
-  ASSERT_EQ(std::uint32_t(nameOf(COLLIDING_FIRST).hash), std::uint32_t(nameOf(COLLIDING_SECOND).hash));
+  ASSERT_NE(structNameOf(COLLIDING_FIRST).hash, structNameOf(COLLIDING_SECOND).hash);
+  ASSERT_EQ(std::uint32_t(structNameOf(COLLIDING_FIRST).hash), std::uint32_t(structNameOf(COLLIDING_SECOND).hash));
   auto other = std::make_shared<CCStruct>("c");
-  EXPECT_TRUE(other->addField(makeIntType(), nameOf(COLLIDING_FIRST)));
-  EXPECT_FALSE(other->addField(makeIntType(), nameOf(COLLIDING_SECOND)));
+  EXPECT_TRUE(other->addField(makeIntType(), structNameOf(COLLIDING_FIRST)));
+  EXPECT_FALSE(other->addField(makeIntType(), structNameOf(COLLIDING_SECOND)));
   EXPECT_EQ(other->members().size(), 1u);
 
   for (int i = 1; i < 128; ++i)
-    ASSERT_TRUE(type->addField(makeCharType(), nameOf(("f" + std::to_string(i)).c_str()))) << i;
-  EXPECT_FALSE(type->addField(makeCharType(), nameOf("f128")));
+    ASSERT_TRUE(type->addField(makeCharType(), structNameOf(("f" + std::to_string(i)).c_str()))) << i;
+  EXPECT_FALSE(type->addField(makeCharType(), structNameOf("f128")));
   EXPECT_EQ(type->members().size(), 128u);
   EXPECT_EQ(type->getSize(), 132u); // 4 + 127, rounded up to the int's alignment
   for (int i = 1; i < 128; ++i)
-    EXPECT_NE(type->lookupMember(nameOf(("f" + std::to_string(i)).c_str())), nullptr) << i;
-  EXPECT_EQ(type->lookupMember(nameOf("f128")), nullptr);
+    EXPECT_NE(type->lookupMember(structNameOf(("f" + std::to_string(i)).c_str())), nullptr) << i;
+  EXPECT_EQ(type->lookupMember(structNameOf("f128")), nullptr);
 }
 
 TEST(Structs, FindMemberMovesCellOrPushesObject)
 {
   auto type = makeStruct("pt", {makeFloatType(), makeDoubleType()});
   auto method = fakeMethod();
-  ASSERT_TRUE(type->addMember(nullptr, nameOf("length"), method));
+  ASSERT_TRUE(type->addMember(nullptr, structNameOf("length"), method));
   struct
   {
     float a;
@@ -114,27 +114,27 @@ TEST(Structs, FindMemberMovesCellOrPushesObject)
   } object{};
   SVMContext ctx;
   SExpCell cell{addressValue(&object), CK_OBJECT | CK_BYREF, type.get()};
-  ASSERT_TRUE(type->findMember(&ctx, cell, nameOf("m1")));
+  ASSERT_TRUE(type->findMember(&ctx, cell, structNameOf("m1")));
   EXPECT_EQ(cellAddress<double>(cell), &object.b);
   EXPECT_EQ(cell.kind, CK_OBJECT | CK_BYREF);
   EXPECT_EQ(cell.type->getName(), "double");
 
   cell = SExpCell{addressValue(&object), CK_OBJECT | CK_BYREF, type.get()};
-  ASSERT_TRUE(type->findMember(&ctx, cell, nameOf("length")));
+  ASSERT_TRUE(type->findMember(&ctx, cell, structNameOf("length")));
   EXPECT_EQ(cell.kind, CK_REF | CK_BYREF);
   EXPECT_EQ(cell.value, addressValue(method.get()));
   EXPECT_EQ(ctx.nextArgument(), &object);
   EXPECT_EQ(ctx.nextArgument(), nullptr);
 
   cell = SExpCell{addressValue(&object), CK_OBJECT | CK_BYREF, type.get()};
-  EXPECT_FALSE(type->findMember(&ctx, cell, nameOf("missing")));
+  EXPECT_FALSE(type->findMember(&ctx, cell, structNameOf("missing")));
   EXPECT_EQ(cell.value, addressValue(&object));
 }
 
 TEST(Structs, GetElementByIndex)
 {
   auto type = makeStruct("e", {makeCharType(), makeIntType()});
-  ASSERT_TRUE(type->addMember(nullptr, nameOf("fn"), fakeMethod()));
+  ASSERT_TRUE(type->addMember(nullptr, structNameOf("fn"), fakeMethod()));
   const SExpCell start{0x1000, CK_OBJECT | CK_BYREF, type.get()};
   for (std::int32_t index : {-1, 2, 3})
   {
@@ -153,9 +153,9 @@ TEST(Structs, HashIgnoresMemberNamesAndMethods)
 {
   auto a = makeStruct("v", {makeFloatType(), makeIntType()});
   auto b = std::make_shared<CCStruct>("v");
-  b->addField(makeFloatType(), nameOf("other"));
-  b->addField(makeIntType(), nameOf("names"));
-  b->addMember(nullptr, nameOf("method"), fakeMethod());
+  b->addField(makeFloatType(), structNameOf("other"));
+  b->addField(makeIntType(), structNameOf("names"));
+  b->addMember(nullptr, structNameOf("method"), fakeMethod());
   EXPECT_EQ(a->getTypeHash(), b->getTypeHash());
   EXPECT_TRUE(a->isSameType(b.get()));
   EXPECT_NE(a->getTypeHash(), makeStruct("w", {makeFloatType(), makeIntType()})->getTypeHash());
@@ -168,8 +168,8 @@ TEST(Structs, HashIgnoresMemberNamesAndMethods)
   EXPECT_EQ(a->getTypeHash(), h);
 
   auto constant = std::make_shared<CCStruct>("v", true);
-  constant->addField(makeFloatType(), nameOf("x"));
-  constant->addField(makeIntType(), nameOf("y"));
+  constant->addField(makeFloatType(), structNameOf("x"));
+  constant->addField(makeIntType(), structNameOf("y"));
   EXPECT_EQ(constant->getName(), "const v");
   EXPECT_EQ(constant->getQualifiedTypeHash() - a->getQualifiedTypeHash(), 256u);
 }
@@ -177,8 +177,8 @@ TEST(Structs, HashIgnoresMemberNamesAndMethods)
 TEST(Structs, SelfReferenceHashTerminates)
 {
   auto node = std::make_shared<CCStruct>("node");
-  ASSERT_TRUE(node->addField(makePointerType(node), nameOf("next")));
-  ASSERT_TRUE(node->addField(makeIntType(), nameOf("value")));
+  ASSERT_TRUE(node->addField(makePointerType(node), structNameOf("next")));
+  ASSERT_TRUE(node->addField(makeIntType(), structNameOf("value")));
   const std::uint32_t hash = node->getTypeHash();
   EXPECT_NE(hash, 0u);
   EXPECT_EQ(node->getTypeHash(), hash);
@@ -212,9 +212,9 @@ TEST(Structs, AssignCopiesSameTypeOnly)
 TEST(Structs, CloneRecomputesLayout)
 {
   auto type = std::make_shared<CCStruct>("packed", true, 2);
-  type->addField(makeCharType(), nameOf("a"));
-  type->addField(makeDoubleType(), nameOf("b"));
-  type->addMember(nullptr, nameOf("f"), fakeMethod());
+  type->addField(makeCharType(), structNameOf("a"));
+  type->addField(makeDoubleType(), structNameOf("b"));
+  type->addMember(nullptr, structNameOf("f"), fakeMethod());
   EXPECT_EQ(type->members()[1]->offset, 2);
   auto copy = std::static_pointer_cast<CCStruct>(type->clone());
   EXPECT_EQ(copy->getName(), "const packed");

@@ -183,7 +183,7 @@ bool nativeTwice(SExpCell* args, std::int32_t count, SExpCell* result, SVMContex
   return true;
 }
 
-struct STStruct
+struct STVmStruct
 {
   float x = 0;
   float sum(float a, float b) { return x + a + b; }
@@ -590,9 +590,9 @@ TEST_F(VMFixture, NativesAndBoundMethodsThroughTheLoop)
   auto type = std::make_shared<CCStruct>("tstruct");
   type->addField(makeFloatType(), makeHashedName("x"));
   type->addMember(nullptr, makeHashedName("sum"),
-                  std::make_shared<CDirectStructMethod<STStruct, float, float, float>>(
-                    "tstruct::sum", &STStruct::sum, std::vector<SExpCell>{SExpCell{10, CK_INT, nullptr}}));
-  STStruct object{1.5f};
+                  std::make_shared<CDirectStructMethod<STVmStruct, float, float, float>>(
+                    "tstruct::sum", &STVmStruct::sum, std::vector<SExpCell>{SExpCell{10, CK_INT, nullptr}}));
+  STVmStruct object{1.5f};
   s_Cells.push_back(SExpCell{addressValue(&object), CK_OBJECT | CK_BYREF, type.get()});
   s_Cells.push_back(SExpCell{std::uint64_t(twice), CK_INT, nullptr});
 
