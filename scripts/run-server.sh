@@ -12,7 +12,7 @@ case "$sds" in
   *) sds="$caller/$sds" ;;
 esac
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_TESTS=OFF
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_TESTS=OFF -DKALVEX_UNITY=ON
 cmake --build "$root/build/release" --target kalvex
 cd "$root/build/release"
 exec ./kalvex "$sds"

@@ -4,14 +4,15 @@
 # corpora are replayed by the tests of both builds here.
 # Line tables (-g1, in place of the Debug type's own -g) are all a sanitizer report needs; full
 # debug information costs a quarter more compile time and three times the object size for every
-# link.
+# link. Both builds compile each target's sources in batches (KALVEX_UNITY), as the server's own
+# build does: about half the compile time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 jobs=$(nproc)
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DKALVEX_SANITIZE=ON -DKALVEX_BENCH=ON \
-  -DKALVEX_TEST_PCH=ON
+  -DKALVEX_TEST_PCH=ON -DKALVEX_UNITY=ON
 cmake --build "$root/build/test" -j "$jobs"
 
 # The optimised build runs at the lowest priority beside the sanitizer tests: those leave cores
@@ -27,7 +28,7 @@ set -m  # the background build gets its own process group, so a failed run stops
   # The same tests from the optimised gcc build: what evaluation order or float rounding hides in
   # one build shows in the other. The benchmarks are built once, above.
   cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_BENCH=OFF \
-    -DKALVEX_TEST_PCH=ON
+    -DKALVEX_TEST_PCH=ON -DKALVEX_UNITY=ON
   cmake --build "$root/build/release" -j "$jobs"
   touch "$marks/release"
 ) </dev/null >"$log" 2>&1 &
