@@ -33,7 +33,7 @@ constexpr double CONTRAIL_SPEED_SCALE = 0.0030303030303030303;
 constexpr double CONTRAIL_CELSIUS = -30.0;
 constexpr double CONTRAIL_CELSIUS_SCALE = 0.1;
 constexpr double PISTON_TAIL = 2.0;
-constexpr double TRAIL_EFFECTS_TRAIL_LAG = 0.1;
+constexpr double TRAIL_EFFECTS_LAG = 0.1;
 constexpr double PISTON_AIR[2] = {0.1, 1.2};
 constexpr double JET_AIR[2] = {2.0, 20.0};
 constexpr double CONTRAIL_RATE = 1.0;
@@ -75,7 +75,7 @@ void CPlane::setEnginesCondensationTrailsData(double dt)
       calcPosition_wcsByPosition_ocs(point, trail->m_Position);
       const float lag[3] = {wind.x, wind.y, wind.z};
       for (int c = 0; c < 3; ++c)
-        trail->m_Position[c] -= TRAIL_EFFECTS_TRAIL_LAG * lag[c];
+        trail->m_Position[c] -= TRAIL_EFFECTS_LAG * lag[c];
     }
   const double factor = contrailFactor(dt);
   for (int j = 0; j < int(MAX_ENGINES); ++j)

@@ -9,7 +9,7 @@ namespace SimulationSystem
 {
 namespace
 {
-constexpr std::uint32_t GOGGLES_AND_OXYGEN_OXYGEN_SUPPLY_BIT = 0x2000;
+constexpr std::uint32_t GOGGLES_OXYGEN_SUPPLY_BIT = 0x2000;
 constexpr double GOGGLES_FLIGHT_TIME = 3.0;
 constexpr double GOGGLES_SPEED = 1.0;
 } // namespace
@@ -48,7 +48,7 @@ float CPlane::getOxygenSupply()
   if (isNetworkReplica())
   {
     std::int32_t state = 0;
-    return getCommandValue(CMD_ENGINE_STATE, &state) && (std::uint32_t(state) & GOGGLES_AND_OXYGEN_OXYGEN_SUPPLY_BIT) ? 1.0f : 0.0f;
+    return getCommandValue(CMD_ENGINE_STATE, &state) && (std::uint32_t(state) & GOGGLES_OXYGEN_SUPPLY_BIT) ? 1.0f : 0.0f;
   }
   return isOxygenSupplied() ? 1.0f : 0.0f;
 }

@@ -47,7 +47,7 @@ range = 40 50
 [end]
 )";
 
-const std::string BOT_CHARACTER_CHARACTER = std::string("class_name = CBotCharacter\nanimator = ") + FOOT + "\nanimator = " +
+const std::string BOT_CHARACTER_FILE = std::string("class_name = CBotCharacter\nanimator = ") + FOOT + "\nanimator = " +
                               SEATED + ", GOT_PLANE\nejectdelay = -1, 2\nejectdelay = 0.5, 1\n[attach 0]\n[end]\n";
 
 // A seat of an aircraft whose crew takes a given pose.
@@ -69,10 +69,10 @@ protected:
     write("Bots/Seated.txt", std::string(ANIMATOR) + "keyframes = " + SEATED_CLIP + "\n");
     write("PlaneSeat.txt", "class_name = CPoseSeat\nmp_site = 1\n[attach 0]\n[end]\n");
     write("TankSeat.txt", "class_name = CSeatBody\nmp_site = 1\n[attach 0]\n[end]\n");
-    write("Character.txt", BOT_CHARACTER_CHARACTER);
+    write("Character.txt", BOT_CHARACTER_FILE);
     // A pilot whose "BC_EJECT" comes from the aircraft's player controller, as a seated player's does.
     write("Controllers/Plane.txt", "class_name = CPlaneInputController\ncontrolledtype = GOT_PLANE\n");
-    const std::string pilot = BOT_CHARACTER_CHARACTER + "controller = LuaScripts/WorldObjects/Controllers/Human.txt\n" +
+    const std::string pilot = BOT_CHARACTER_FILE + "controller = LuaScripts/WorldObjects/Controllers/Human.txt\n" +
                               "controller = LuaScripts/WorldObjects/Controllers/Plane.txt\nEjectTryTimeout = 8\n";
     write("Pilot.txt", pilot);
     write("CanopylessPilot.txt", pilot + "EjectWithoutCanopy = true\n");

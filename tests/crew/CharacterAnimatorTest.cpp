@@ -19,7 +19,7 @@ namespace
 {
 // 25 frames a second over a clip of 100: "walk" lasts 1.2 s and loops, "wave" hands over to
 // "idle" after 0.4 s; blends take 1 s.
-const char* const CHARACTER_ANIMATOR_ANIMATOR = R"(framescount = 100
+const char* const CHARACTER_ANIMATOR_FILE = R"(framescount = 100
 fps = 25
 argalias = 3 1
 argalias = 3 0
@@ -48,7 +48,7 @@ protected:
   void SetUp() override
   {
     m_Path = fs::temp_directory_path() / ("kalvex_animator_" + std::to_string(::getpid()) + ".txt");
-    std::ofstream(m_Path) << CHARACTER_ANIMATOR_ANIMATOR;
+    std::ofstream(m_Path) << CHARACTER_ANIMATOR_FILE;
     CCFGPool::inst()->free();
   }
   void TearDown() override

@@ -15,7 +15,7 @@ namespace PlaneTest
 {
 namespace
 {
-constexpr double STEP_STEP = 0.02;
+constexpr double PLANE_STEP_TIME = 0.02;
 
 class PlaneStepTest : public PlaneWorldTest
 {
@@ -50,7 +50,7 @@ protected:
     return made;
   }
 
-  static void steps(CPlane& plane, int count, double dt = STEP_STEP)
+  static void steps(CPlane& plane, int count, double dt = PLANE_STEP_TIME)
   {
     for (int i = 0; i < count; ++i)
       plane.CPhysicsBody::update(dt);
@@ -194,8 +194,8 @@ TEST_F(PlaneStepTest, TheFlightModelsPilotFollowsTheCrewBotsConsciousness)
     for (int i = 0; i < count; ++i)
     {
       steps(*plane, 1);
-      pilot->CPhysicsBody::update(STEP_STEP);
-      head->update(STEP_STEP);
+      pilot->CPhysicsBody::update(PLANE_STEP_TIME);
+      head->update(PLANE_STEP_TIME);
     }
   };
   run(5);
@@ -233,8 +233,8 @@ TEST_F(PlaneStepTest, AnAirStartLongAfterTheSpawnIsNoAccelerationItsPilotFeels)
     for (int i = 0; i < count; ++i)
     {
       steps(*plane, 1);
-      pilot->CPhysicsBody::update(STEP_STEP);
-      head->update(STEP_STEP);
+      pilot->CPhysicsBody::update(PLANE_STEP_TIME);
+      head->update(PLANE_STEP_TIME);
       for (CPhysicsBody* body : {static_cast<CPhysicsBody*>(plane), static_cast<CPhysicsBody*>(pilot), head})
         body->rotateWorldStates();
     }

@@ -110,7 +110,7 @@ std::vector<std::string> takeWeaponStates(CPeerProcess& peer)
   return states;
 }
 
-bool press(CPeerProcess& peer, const char* control, double value)
+bool pressControl(CPeerProcess& peer, const char* control, double value)
 {
   peer.send(std::string("input ") + control + " " + std::to_string(value));
   return peer.expect("input", 10000) == "input";
@@ -118,9 +118,9 @@ bool press(CPeerProcess& peer, const char* control, double value)
 
 bool click(CPeerProcess& peer, const char* control)
 {
-  const bool down = press(peer, control, 1.0);
+  const bool down = pressControl(peer, control, 1.0);
   Sleep(200);
-  return press(peer, control, 0.0) && down;
+  return pressControl(peer, control, 0.0) && down;
 }
 
 double speedOver(const SShot& shot, const double carrier[3])
@@ -206,7 +206,7 @@ TEST_F(GunnerHandGunNetwork, TheGunnersPistolShotFliesInHisWorldAndReplaysInAnot
   EXPECT_EQ(drawn.back(), "0 8 16 0 84 pistol");
   Sleep(1000);
 
-  ASSERT_TRUE(press(a, "BC_GUNFIRE", 1.0));
+  ASSERT_TRUE(pressControl(a, "BC_GUNFIRE", 1.0));
   std::vector<SShot> own;
   std::vector<SShot> replayed;
   const bool seen = waitFor(
@@ -223,7 +223,7 @@ TEST_F(GunnerHandGunNetwork, TheGunnersPistolShotFliesInHisWorldAndReplaysInAnot
       return !own.empty() && !replayed.empty();
     },
     5000);
-  ASSERT_TRUE(press(a, "BC_GUNFIRE", 0.0));
+  ASSERT_TRUE(pressControl(a, "BC_GUNFIRE", 0.0));
   EXPECT_TRUE(seen);
   ASSERT_FALSE(own.empty()) << "the shot in A's world, the station as its owner";
   ASSERT_FALSE(replayed.empty()) << "B's replay of A's shot";
@@ -247,7 +247,7 @@ TEST_F(GunnerHandGunNetwork, TheGunnersPistolShotFliesInHisWorldAndReplaysInAnot
   EXPECT_EQ(fired.back(), "0 8 " + std::to_string(gunner.m_iRounds) + " 0 84 pistol");
 
   // The visor follows the yaw stick at its speed: a quarter turn a second, 1.8° a 20 ms step.
-  ASSERT_TRUE(press(a, "TC_VISOR_YAW", 1.0));
+  ASSERT_TRUE(pressControl(a, "TC_VISOR_YAW", 1.0));
   SHandGun before = gunner;
   double turned = 0.0;
   for (int i = 0; i < 40; ++i)

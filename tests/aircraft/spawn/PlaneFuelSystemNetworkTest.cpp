@@ -22,7 +22,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr int BOMBER_ENTRY = 1;
+constexpr int FUEL_BOMBER_ENTRY = 1;
 
 // What "fuel" answers.
 struct SFuel
@@ -99,7 +99,7 @@ protected:
 TEST_F(PlaneFuelSystemNetwork, AClientsBomberFeedsItsEnginesFromThePipelineAndEmptiesItsTanks)
 {
   TVK::CDebugInfo::clearReports();
-  spawnInTheAir(m_World, m_Client, BOMBER_ENTRY);
+  spawnInTheAir(m_World, m_Client, FUEL_BOMBER_ENTRY);
   const SFuel start = askFuel(m_Client);
   EXPECT_EQ(start.m_iPipeline, 1);
   EXPECT_GT(start.m_lQuantity, 1900000);

@@ -32,7 +32,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr const char* FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
+constexpr const char* SPAWN_RECORD_FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_a.txt";
 constexpr const char* CREWED_FIGHTER = "LuaScripts/WorldObjects/Planes/fighter_crewed.txt";
 constexpr const char* GUN_TURRET = "LuaScripts/WorldObjects/Planes/dorsal_turret.txt";
 constexpr const char* ARMED_PILOT = "LuaScripts/WorldObjects/Bots/armed_pilot.txt";
@@ -68,7 +68,7 @@ std::string fileText(const char* path)
 // variants.
 void writeCrewedFighter()
 {
-  std::string fighter = fileText(FIGHTER);
+  std::string fighter = fileText(SPAWN_RECORD_FIGHTER);
   const std::string pilot = "LuaScripts/WorldObjects/Bots/pilot.txt";
   ASSERT_NE(fighter.find(pilot), std::string::npos);
   fighter.replace(fighter.find(pilot), pilot.size(), ARMED_PILOT);
@@ -179,7 +179,7 @@ TEST_F(PlaneSpawnRecordTest, EachFieldOfTheRecordReachesTheAircraftAndItsCommand
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.m_sName);
-    SAirfieldSpawnRecord record = spawnRecord(FIGHTER);
+    SAirfieldSpawnRecord record = spawnRecord(SPAWN_RECORD_FIGHTER);
     record.m_uFlagB = c.m_uEngageable;
     record.m_uFlagC = c.m_uVulnerable;
     record.m_uFlagD = c.m_uLimitAmmo;
@@ -407,7 +407,7 @@ TEST_F(PlaneSpawnRecordTest, ATurretModificationTakesItsAmmunitionLimit)
   {
     SCOPED_TRACE(unlimited ? "unlimited" : "limited");
     m_World.onThread([&] {
-      auto* craft = dynamic_cast<CPlane*>(m_pMission->createSpawnedPlane(spawnRecord(FIGHTER)));
+      auto* craft = dynamic_cast<CPlane*>(m_pMission->createSpawnedPlane(spawnRecord(SPAWN_RECORD_FIGHTER)));
       ASSERT_NE(craft, nullptr);
       SAttachSite site;
       site.m_iId = 5;

@@ -207,7 +207,7 @@ TEST_F(PlaneTurretNetwork, TheClientsStationFiresItsOwnProjectilesAndTheServerSp
 
 namespace
 {
-struct SImage
+struct STurretImage
 {
   int m_iRifle = -1;
   double m_dSound = 0.0;
@@ -216,7 +216,7 @@ struct SImage
 };
 
 // That peer's network image of the station.
-bool askImage(CPeerProcess& peer, long station, SImage& out)
+bool askImage(CPeerProcess& peer, long station, STurretImage& out)
 {
   peer.send("image " + std::to_string(station));
   return std::sscanf(peer.expect("image ", 10000).c_str(), "image %d %lf %lf %ld", &out.m_iRifle, &out.m_dSound,
@@ -254,7 +254,7 @@ TEST_F(PlaneTurretImageNetwork, AnotherClientsImageOfTheStationFiresWithItAndHea
   const long station = own[0];
 
   // B's image carries the cradle body, and so does the server's.
-  SImage image;
+  STurretImage image;
   EXPECT_TRUE(waitFor([&] { return askImage(b, station, image) && image.m_iRifle == 1; }, 15000)) << image.m_iRifle;
   bool serverRifle = false;
   EXPECT_TRUE(waitFor(

@@ -25,7 +25,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-std::string readFile(const std::filesystem::path& path)
+std::string readConsoleFile(const std::filesystem::path& path)
 {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -43,7 +43,7 @@ protected:
     for (const auto& entry : std::filesystem::directory_iterator(source))
       std::filesystem::create_symlink(entry.path(), m_Root.data() / entry.path().filename());
     m_iConsolePort = TestSupport::freeTcpPort();
-    std::string sds = readFile(source / "example.sds");
+    std::string sds = readConsoleFile(source / "example.sds");
     const int game = TestSupport::freeTcpPort();
     for (const auto& [pattern, value] :
          std::vector<std::pair<std::string, std::string>>{{"RconStart = 0", "RconStart = 1"},
@@ -84,7 +84,7 @@ protected:
   {
     for (auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;)
     {
-      if (readFile(out()).find(text) != std::string::npos)
+      if (readConsoleFile(out()).find(text) != std::string::npos)
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -100,7 +100,7 @@ protected:
 TEST_F(ServerConsoleTest, ChatAndKickAreTakenWhileTheExampleRuns)
 {
   startServer();
-  ASSERT_TRUE(waitForOutput("... Mission loaded successfully")) << readFile(out());
+  ASSERT_TRUE(waitForOutput("... Mission loaded successfully")) << readConsoleFile(out());
   ConsoleTest::CClient console;
   ASSERT_TRUE(console.connectTo(m_iConsolePort));
   EXPECT_EQ(console.command("auth admin secret"), "STATUS=1");
@@ -118,12 +118,12 @@ TEST_F(ServerConsoleTest, ChatAndKickAreTakenWhileTheExampleRuns)
   EXPECT_EQ(console.command("chatmsg 0 0 hello all"), "STATUS=1");
   EXPECT_EQ(console.command("kick cid 0"), "STATUS=8");
   EXPECT_EQ(console.command("kick name nobody"), "STATUS=9");
-  EXPECT_TRUE(waitForOutput("... chat log string sending 0 0\n")) << readFile(out());
+  EXPECT_TRUE(waitForOutput("... chat log string sending 0 0\n")) << readConsoleFile(out());
   EXPECT_EQ(console.command("shutdown"), "STATUS=1");
   int status = -1;
   for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && waitpid(m_Pid, &status, WNOHANG) == 0;)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(out());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readConsoleFile(out());
   m_Pid = -1;
-  EXPECT_NE(readFile(out()).find("=====\tServer uninit\t====="), std::string::npos);
+  EXPECT_NE(readConsoleFile(out()).find("=====\tServer uninit\t====="), std::string::npos);
 }

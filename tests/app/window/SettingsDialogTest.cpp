@@ -18,7 +18,7 @@
 
 namespace
 {
-std::string readFile(const std::filesystem::path& path)
+std::string readSettingsFile(const std::filesystem::path& path)
 {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -114,7 +114,7 @@ protected:
                   }),
               IDOK);
     EXPECT_TRUE(dialog.hasWrittenFile());
-    return readFile(path);
+    return readSettingsFile(path);
   }
 
   CTempRoot m_Root;
@@ -158,7 +158,7 @@ TEST_F(SettingsDialogTest, AFreshDialogShowsItsConstructorValuesWithControlsFoll
 
 TEST_F(SettingsDialogTest, TheGoldenFileLoadedAndSavedKeepsEveryByte)
 {
-  std::string golden = readFile(sourceFile("tests/app/settings/golden.sds"));
+  std::string golden = readSettingsFile(sourceFile("tests/app/settings/golden.sds"));
   ASSERT_FALSE(golden.empty());
   std::string in = file("golden.sds", golden);
   EXPECT_EQ(loadAndSave(in), golden);
@@ -188,7 +188,7 @@ TEST_F(SettingsDialogTest, SaveAsksForAPathOnlyWithoutOneAndCancelWritesNothing)
     d.clickButton(IDOK);
   });
   EXPECT_EQ(fresh.getSDSPath(), out);
-  std::string text = readFile(out);
+  std::string text = readSettingsFile(out);
   EXPECT_EQ(valueOf(text, "preset"), "1");
   EXPECT_EQ(valueOf(text, "ServerIP"), "\"192.0.2.7\"");
   struct stat info = {};
@@ -423,7 +423,7 @@ TEST_F(SettingsDialogTest, ANumberFieldThatHoldsNoNumberKeepsTheDialogOpen)
                 }),
             IDOK);
   EXPECT_EQ(m_Boxes.lines(), std::vector<std::string>{"Please enter an integer."});
-  EXPECT_EQ(valueOf(readFile(out), "banTimeout"), "10");
+  EXPECT_EQ(valueOf(readSettingsFile(out), "banTimeout"), "10");
 }
 
 TEST_F(SettingsDialogTest, DifficultySwitchesShowTheirDefaultsAndCancelKeepsThem)

@@ -21,7 +21,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float AEROSTAT_ORDERS_STEP = 0.02f;
 
 std::string node(int id, const std::string& type, const std::string& keys)
 {
@@ -64,7 +64,7 @@ protected:
     ASSERT_TRUE(m_World.loadMission(m_File.string(), SNM_SERVER));
     ASSERT_NE(m_World.getMission(), nullptr);
     for (int i = 0; i < 50 && m_World.getMission()->getState() != GMS_STARTED; ++i)
-      m_World.simulateFrame(STEP);
+      m_World.simulateFrame(AEROSTAT_ORDERS_STEP);
     ASSERT_EQ(m_World.getMission()->getState(), GMS_STARTED);
   }
   void TearDown() override
@@ -86,8 +86,8 @@ protected:
   void say(const char* text)
   {
     m_World.getMission()->relayServerInput(text);
-    m_World.simulateFrame(STEP);
-    m_World.simulateFrame(STEP);
+    m_World.simulateFrame(AEROSTAT_ORDERS_STEP);
+    m_World.simulateFrame(AEROSTAT_ORDERS_STEP);
   }
 
   std::filesystem::path m_Old;

@@ -66,7 +66,7 @@ private:
   std::vector<std::pair<int, std::vector<std::uint8_t>>> m_Replies;
 };
 
-void registerClasses(CGameObjectFactory& factory)
+void registerTwoProcessClasses(CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new CNetCreator<CSeatMission>);
   factory.registerCreator("CGameChat", new CNetCreator<CGameChat>);
