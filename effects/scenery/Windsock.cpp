@@ -117,7 +117,7 @@ void CWindsock::updateSock(float dt)
     d -= 2.0f * std::numbers::pi_v<float>;
   else if (d < -std::numbers::pi_v<float>)
     d += 2.0f * std::numbers::pi_v<float>;
-  m_fRotation = d / 2.0f * std::numbers::pi_v<float> + 0.5f;
+  m_fRotation = d / (2.0f * std::numbers::pi_v<float>) + 0.5f;
   if (m_fRotation > 1.0f)
     m_fRotation = MAX_ROTATION;
   else if (m_fRotation < 0.0f)

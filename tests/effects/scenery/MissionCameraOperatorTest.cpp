@@ -26,7 +26,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-constexpr float STEP = 0.02f;
+constexpr float CAMERA_OPERATOR_STEP = 0.02f;
 
 class MissionCameraOperatorTest : public TestSupport::CObjectFolderTest
 {
@@ -61,7 +61,7 @@ protected:
   static void steps(CCameraOperator& camera, int count)
   {
     for (int i = 0; i < count; ++i)
-      camera.update(STEP);
+      camera.update(CAMERA_OPERATOR_STEP);
   }
   static std::vector<std::uint8_t> wayTo(double x, double y, double z, const float (&rotation)[4], float speed,
                                          float fov)
@@ -302,7 +302,7 @@ TEST(MissionCameraOperatorSetupTest, TheDogfightMissionsElementPlacesItsOperator
     EXPECT_EQ(camera.getFov(), 60.0);
     EXPECT_EQ(camera.getCoalitions().list(), (std::vector<int>{1, 2}));
     EXPECT_EQ(camera.getRotation().w, 1.0f);
-    world.simulateFrame(STEP);
+    world.simulateFrame(CAMERA_OPERATOR_STEP);
     world.unloadMission();
   }
   CGameObjectFactory::setClassTable(nullptr);

@@ -106,7 +106,7 @@ public:
     CCFGPool::inst()->free();
     m_iOldIndex = CGNetIndex::sm_p->get();
     CGNetIndex::sm_p->set(0);
-    CGameObjectFactory::setClassTable(&registerClasses);
+    CGameObjectFactory::setClassTable(&registerTwoProcessClasses);
   }
   ~CGameRootCopy()
   {
