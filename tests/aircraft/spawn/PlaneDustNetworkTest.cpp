@@ -51,14 +51,14 @@ class PlaneDustNetwork : public TDogfightClientTest<CMissionWorld>
 protected:
   PlaneDustNetwork() : TDogfightClientTest("Dust test server", 2) {}
 
-  // The replicas of the server's world.
-  std::set<int> serverEmitters()
+  // The server's live emitters, by gid: the replicas, or its own (the mission's).
+  std::set<int> serverEmitters(bool replicas)
   {
     std::set<int> out;
     m_World.onThread([&] {
       for (CPhysicsBody* body : m_World.getBodies())
         if (auto* emitter = dynamic_cast<CStaticEmitter*>(body);
-            emitter && emitter->isNetworkReplica() && !emitter->getStateFlag())
+            emitter && emitter->isNetworkReplica() == replicas && !emitter->getStateFlag())
           out.insert(emitter->getId());
     });
     return out;
@@ -77,7 +77,8 @@ TEST_F(PlaneDustNetwork, ABellySlideRaisesDustAtMostEveryFifthOfASecondThatBothC
   // The mission's own emitters come from the server; the client has made none yet.
   for (const auto& [id, replica] : askEmitters(m_Client))
     ASSERT_EQ(replica, 1) << id;
-  const std::set<std::pair<int, int>> mission = askEmitters(m_Second);
+  // The second client may still be receiving the mission's emitters, which are the server's own.
+  std::set<int> mission = serverEmitters(false);
   m_Client.send("bellyslide 40");
   ASSERT_EQ(m_Client.expect("bellyslide", 10000), "bellyslide");
   const auto start = std::chrono::steady_clock::now();
@@ -88,10 +89,12 @@ TEST_F(PlaneDustNetwork, ABellySlideRaisesDustAtMostEveryFifthOfASecondThatBothC
     for (const auto& [id, replica] : askEmitters(m_Client))
       if (!replica)
         own.insert(id);
+    const std::set<int> missionNow = serverEmitters(false);
+    mission.insert(missionNow.begin(), missionNow.end());
     for (const auto& [id, replica] : askEmitters(m_Second))
-      if (replica && !mission.count({id, replica}))
+      if (replica && !mission.count(id))
         other.insert(id);
-    const std::set<int> seen = serverEmitters();
+    const std::set<int> seen = serverEmitters(true);
     server.insert(seen.begin(), seen.end());
     Sleep(100);
   }
