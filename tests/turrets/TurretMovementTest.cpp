@@ -1,5 +1,6 @@
 // A turret's movement axes, drive factors, drive state, timed position changes and aim drift.
 #include "interfaces/common/AsyncMessageQueue.h"
+#include "interfaces/common/CRC.h"
 #include "interfaces/mission/MissionManager.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
@@ -173,6 +174,57 @@ TEST_F(TurretMovementTest, FramesCarriedThroughManyTurnsAgreeWithFreshOnes)
       expectNear(axis.m_WorldMatrix, chain, 1e-10, "world");
     }
     expectNear(pos->getWorldGunMatrix(), chain, 1e-10, "gun");
+  }
+}
+
+// The axis update bit for bit: every value, rate and frame of both axes and the gun matrix after
+// each of 3000 steps of saturated, steady, varying, reversed and missing commands, with jumps of
+// the second axis, folded into one CRC per kind of turret (the first axis turning the turret body
+// or only its own frame). Any change to the arithmetic of the update shows here.
+TEST_F(TurretMovementTest, TheAxisUpdateGivesTheSameBitsStepForStep)
+{
+  for (const bool turnsBody : {false, true})
+    write(std::string("Pinned") + (turnsBody ? "Body" : "") + ".txt",
+          std::string("class_name = CTurret\n") + (turnsBody ? "LocalPosRot = 1\n" : "") +
+            "[TurretsPos]\n[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nAngularSpeed = 120\nIsCycled = 1\n"
+            "Axis = 0, 1, 0\nPoint = -2, 1.8, 0.5\n[end]\n[Joint]\nSectorAngleMin = -10\nSectorAngleMax = 80\n"
+            "AngularSpeed = 25\nAxis = 0.6, 0, 0.8\nPoint = 0.3, 0.2, -0.1\n[end]\n[end]\n");
+  const std::uint32_t expected[2] = {0xfee0dc09u, 0xffc0a34fu};
+  for (const bool turnsBody : {false, true})
+  {
+    CTurret* t = make<CTurret>(std::string("Pinned") + (turnsBody ? "Body" : "") + ".txt");
+    ASSERT_NE(t, nullptr);
+    CTurretsPos* pos = t->getCurrentPos();
+    std::vector<CTurretsAxis>& axes = pos->getAxes();
+    ASSERT_EQ(axes.size(), 2u);
+    pos->m_WorldMatrix = freshRotation({0.0, 0.0, 1.0}, 0.4);
+    pos->m_WorldMatrix.m[3][0] = 100.0;
+    pos->m_WorldMatrix.m[3][1] = 50.0;
+    std::uint32_t crc = 0;
+    const auto fold = [&crc](const auto& value) { crc = CCRC::CalcCRC(&value, sizeof value, crc); };
+    for (int step = 0; step < 3000; ++step)
+    {
+      if (step % 700 == 699)
+      {
+        axes[1].m_dValue = 0.05 + 0.0003 * step;
+        axes[1].setValue();
+      }
+      const int phase = step / 250 % 4;
+      const double first = phase == 0 ? 1.0 : phase == 1 ? std::sin(step * 0.013) * 1.4 : phase == 2 ? -0.35 : 0.0;
+      const double second = phase == 3 ? 0.0 : 1.3 * std::cos(step * 0.007);
+      pos->m_SpeedCommands = {first, second};
+      pos->update(0.02f);
+      for (const CTurretsAxis& axis : axes)
+      {
+        fold(axis.m_dValue);
+        fold(axis.m_dRate);
+        fold(axis.m_LocalMatrix);
+        fold(axis.m_RotationMatrix);
+        fold(axis.m_WorldMatrix);
+      }
+      fold(pos->getWorldGunMatrix());
+    }
+    EXPECT_EQ(crc, expected[turnsBody ? 1 : 0]) << "turns the body " << turnsBody << std::hex << ": 0x" << crc;
   }
 }
 
