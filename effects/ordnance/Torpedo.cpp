@@ -387,6 +387,7 @@ void CTorpedo::receiveNetArguments(CCommandMap& arguments)
     return;
   setArgument(arguments, m_iBackTrailArg, wakeValue(), 0);
   for (const SFloatHook& hook : m_FloatHooks)
-    setArgument(arguments, hook.m_iArg, hook.m_fValue, HOOK_FLAGS);
+    if (hook.m_iArg != 0)
+      setArgument(arguments, hook.m_iArg, hook.m_fValue, HOOK_FLAGS);
 }
 } // namespace SimulationSystem

@@ -40,6 +40,14 @@ protected:
     write("Torpedo.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
                          "Hit = \"" + std::string(HIT) + "\"\n");
     write("Short.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\nLiveTime = 1\n");
+    // The shipped life, and no burst: with the shipped hull, and without one (which meets the
+    // ground by itself as these steps run no world collision pass) and a container's life
+    // longer than the torpedo's (the container's own 600 s would end it first out of the water).
+    write("Lasting.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\n"
+                         "collisionbody = \"collision/torpedo.col\"\n");
+    write("Resting.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nLifeTimeDelay = 1000\n");
+    write("Hooked.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
+                        "floathook = 0, 0, 0, 5001, 0\nfloathook = 1, 30, 0, 5002, 1\nfloathook = -1, 0, 0, 0, 1\n");
     ASSERT_EQ(loadServerMission(m_World), 1);
     CGameObjectFactory* factory = m_World.getFactory();
     ASSERT_NE(factory, nullptr);
@@ -205,6 +213,43 @@ TEST_F(TorpedoTest, ThePropellerTurnsAPieceEachStateAndWrapsAndTheLifeEndsAnywhe
   EXPECT_EQ(brief->getStateFlag(), 1);
 }
 
+// The life as shipped, with no burst to end it sooner: come down on land once armed (and resting
+// there), and running out at sea (on to whatever shore it meets).
+TEST_F(TorpedoTest, ItsLifeOf650SecondsEndsItOnLandAndAtSea)
+{
+  const double land = height(LAND_X, LAND_Z, CTorpedo::GROUND_QUERY);
+  const double sea = height(SEA_X, SEA_Z, CTorpedo::SURFACE_QUERY);
+  struct SCase
+  {
+    const char* m_sWhat;
+    const char* m_sFile;
+    Vec3d m_At, m_Velocity;
+    bool m_bInWater;
+  };
+  const SCase cases[] = {{"on land", "Resting.txt", {LAND_X, land + 200.0, LAND_Z}, {0.0, 0.0, 0.0}, false},
+                         {"at sea", "Lasting.txt", {SEA_X, sea - 2.0, SEA_Z}, {20.0, 0.0, 0.0}, true}};
+  constexpr int SETTLE_STEPS = 1000;
+  // 650 s less half a second, then a second more.
+  constexpr int ALIVE_STEPS = 32475;
+  for (const SCase& c : cases)
+  {
+    CTorpedo* torpedo = launched(c.m_At, c.m_Velocity, c.m_sFile);
+    ASSERT_NE(torpedo, nullptr) << c.m_sWhat;
+    steps(*torpedo, SETTLE_STEPS);
+    ASSERT_EQ(torpedo->getStateFlag(), 0) << c.m_sWhat;
+    EXPECT_EQ(torpedo->isInWater(), c.m_bInWater) << c.m_sWhat;
+    if (!c.m_bInWater)
+    {
+      EXPECT_LT(torpedo->getCogPosition().y, land + 1.0) << "lying on the ground";
+      EXPECT_LT(Math::length(torpedo->getLinearVelocity()), 0.1f) << "lying on the ground";
+    }
+    steps(*torpedo, ALIVE_STEPS - SETTLE_STEPS);
+    EXPECT_EQ(torpedo->getStateFlag(), 0) << c.m_sWhat;
+    steps(*torpedo, 50);
+    EXPECT_EQ(torpedo->getStateFlag(), 1) << c.m_sWhat;
+  }
+}
+
 TEST_F(TorpedoTest, InTheRiverItDrivesOnItsMotorButDoesNotRunWhileArming)
 {
   const double surface = height(RIVER_X, RIVER_Z, CTorpedo::SURFACE_QUERY);
@@ -221,6 +266,49 @@ TEST_F(TorpedoTest, InTheRiverItDrivesOnItsMotorButDoesNotRunWhileArming)
   EXPECT_FALSE(torpedo->isRunning()) << "still arming";
   EXPECT_GT(torpedo->getEngineValue(), 1000.0f) << "from rest, up to twice its thrust";
   EXPECT_LE(torpedo->getEngineValue(), 2000.0f);
+}
+
+// At the water entry each float hook measures where the surface crosses the 20 m reach through its
+// point (from 10 m below it, in body axes); a reach that does not meet the surface reads 0.5.
+TEST_F(TorpedoTest, ItsFloatHooksTakeTheSurfaceOnceAtTheWaterEntryAndShowIt)
+{
+  const double surface = height(RIVER_X, RIVER_Z, CTorpedo::SURFACE_QUERY);
+  CTorpedo* torpedo = launched({RIVER_X, surface - 0.8, RIVER_Z}, {0.0, 0.0, 0.0}, "Hooked.txt");
+  ASSERT_NE(torpedo, nullptr);
+  steps(*torpedo, 1);
+  ASSERT_EQ(torpedo->getMedium(), CTorpedo::MEDIUM_WATER);
+  const std::vector<CTorpedo::SFloatHook>& hooks = torpedo->getFloatHooks();
+  ASSERT_EQ(hooks.size(), 3u);
+  // 10 m to the level, 0.8 m to the surface and 0.1 m over it.
+  EXPECT_NEAR(hooks[0].m_fValue, 0.05f * 10.9f, 1e-3f);
+  EXPECT_FALSE(hooks[0].m_bDecks);
+  EXPECT_FLOAT_EQ(hooks[1].m_fValue, 0.5f) << "its reach lies wholly above the water";
+  EXPECT_TRUE(hooks[1].m_bDecks);
+  steps(*torpedo, 5);
+  EXPECT_NEAR(hooks[0].m_fValue, 0.05f * 10.9f, 1e-3f) << "taken only at the entry";
+
+  CQuickVector<SAnimationVal> list;
+  torpedo->getAnimationState(list);
+  int shown = 0;
+  for (const SAnimationVal& entry : list)
+    if (entry.m_iId == 5001 || entry.m_iId == 5002)
+    {
+      ++shown;
+      EXPECT_EQ(entry.m_uFlags, 1) << entry.m_iId;
+      EXPECT_NEAR(entry.getValue(), hooks[entry.m_iId == 5001 ? 0 : 1].m_fValue, 1e-3f) << entry.m_iId;
+    }
+  EXPECT_EQ(shown, 2) << "a hook without an argument shows nothing";
+
+  // A copy on another machine takes the same hook values and the wake into its arguments.
+  CPhysicsBody::CCommandMap arguments;
+  torpedo->receiveNetArguments(arguments);
+  const int hook = arguments.find(5001);
+  ASSERT_GE(hook, 0);
+  EXPECT_NEAR(arguments.valueAt(hook).getValue(), hooks[0].m_fValue, 1e-3f);
+  EXPECT_EQ(arguments.valueAt(hook).m_uFlags, 1);
+  EXPECT_GE(arguments.find(5002), 0);
+  EXPECT_GE(arguments.find(63235), 0) << "the wake";
+  EXPECT_EQ(arguments.find(0), -1) << "a hook without an argument shows nothing";
 }
 
 TEST_F(TorpedoTest, OnTheSeaItHoldsItsCruiseDepthAndItsCourseAfterThirtySeconds)
