@@ -4,6 +4,7 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/ordnance/Torpedo.h"
+#include "effects/scenery/Parachute.h"
 #include "interfaces/mission/DBLandscape.h"
 #include "interfaces/mission/MissionManager.h"
 #include "objects/Creator.h"
@@ -46,6 +47,9 @@ protected:
     write("Lasting.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\n"
                          "collisionbody = \"collision/torpedo.col\"\n");
     write("Resting.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nLifeTimeDelay = 1000\n");
+    write("Canopied.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
+                          "ParachuteDelay = 1\n[parachute]\n"
+                          "VisibleParachute = \"LuaScripts/WorldObjects/Parachutes/Canopy.txt\"\n[end]\n");
     write("Hooked.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
                         "floathook = 0, 0, 0, 5001, 0\nfloathook = 1, 30, 0, 5002, 1\nfloathook = -1, 0, 0, 0, 1\n");
     ASSERT_EQ(loadServerMission(m_World), 1);
@@ -53,6 +57,7 @@ protected:
     ASSERT_NE(factory, nullptr);
     factory->registerCreator("CTorpedo", new CNetCreator<CTorpedo>);
     factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+    factory->registerCreator("CParachute", new CNetCreator<CParachute>);
     SObjectAttr attr;
     m_Batches = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
     ASSERT_NE(m_Batches, nullptr);
@@ -309,6 +314,26 @@ TEST_F(TorpedoTest, ItsFloatHooksTakeTheSurfaceOnceAtTheWaterEntryAndShowIt)
   EXPECT_GE(arguments.find(5002), 0);
   EXPECT_GE(arguments.find(63235), 0) << "the wake";
   EXPECT_EQ(arguments.find(0), -1) << "a hook without an argument shows nothing";
+}
+
+// Dropped under its canopy, it lets the canopy go as it enters the water.
+TEST_F(TorpedoTest, ItsCanopyIsRemovedAtTheWaterEntry)
+{
+  const double surface = height(SEA_X, SEA_Z, CTorpedo::SURFACE_QUERY);
+  CTorpedo* torpedo = launched({SEA_X, surface + 150.0, SEA_Z}, {40.0, 0.0, 0.0}, "Canopied.txt");
+  ASSERT_NE(torpedo, nullptr);
+  std::int32_t canopy = -1;
+  for (int i = 0; i < 1000 && !torpedo->isInWater() && torpedo->getStateFlag() == 0; ++i)
+  {
+    steps(*torpedo, 1);
+    if (const auto* open = dynamic_cast<const CGameObject*>(torpedo->findCanopy(*torpedo)))
+      canopy = open->getId();
+  }
+  ASSERT_GE(canopy, 0) << "opened in the air";
+  ASSERT_TRUE(torpedo->isInWater());
+  EXPECT_EQ(torpedo->getMedium(), CTorpedo::MEDIUM_WATER);
+  EXPECT_FALSE(torpedo->hasCanopyObject());
+  EXPECT_EQ(m_World.getObject(canopy), nullptr);
 }
 
 TEST_F(TorpedoTest, OnTheSeaItHoldsItsCruiseDepthAndItsCourseAfterThirtySeconds)
