@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +32,7 @@ constexpr const char* BOMB = "LuaScripts/WorldObjects/Bombs/Bomb.txt";
 constexpr const char* ROCKET = "LuaScripts/WorldObjects/Rockets/Rocket.txt";
 constexpr const char* SOLID = "LuaScripts/WorldObjects/Bombs/Solid.txt";
 constexpr const char* TORPEDO = "LuaScripts/WorldObjects/Bombs/Torpedo.txt";
+constexpr const char* TORPEDO_HULL = "collision/torpedo.col";
 // A lake whose surface lies 20 m over the flat ground, over the whole map; the torpedo starts 2 m
 // down, running east.
 constexpr const char* LAKE = "  Water = -10000 -10000 10000 10000 20\n";
@@ -68,8 +70,12 @@ public:
                                       "EngineThrust = 3000\nEngineDuration = 0.7\nMaxDistance = 1e9\nLiveTime = 1e9\n";
     std::ofstream(m_Root / SOLID) << "class_name = CSolidAttachedObject\nobject_name = Solid\nmass = 140\n"
                                      "EnableFreeze = false\nCp = -0.3, 0, 0\n";
+    // The shipped torpedo's hull and motor, so that it runs level on its course as it does at sea.
+    fs::create_directories(m_Root / "collision");
+    fs::copy_file(fs::path(KALVEX_DATA_DIR) / TORPEDO_HULL, m_Root / TORPEDO_HULL, fs::copy_options::overwrite_existing);
     std::ofstream(m_Root / TORPEDO) << "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
-                                       "EngineThrust = 4000\nCruiseDepth = 2\nLiveTime = 1e9\n";
+                                       "collisionbody = \"" << TORPEDO_HULL << "\"\n"
+                                       "EngineThrust = 1500\nCruiseDepth = 2\nLiveTime = 1e9\n";
     fs::current_path(m_Root);
     std::string mission = TestSupport::flatMissionText(0);
     mission.insert(mission.rfind("[end]"), LAKE);
@@ -269,8 +275,8 @@ CTorpedo& runningTorpedo()
 void BM_RunningTorpedoSimulate(benchmark::State& state)
 {
   CTorpedo& torpedo = runningTorpedo();
-  if (!torpedo.isRunning())
-    state.SkipWithError("the torpedo does not run");
+  if (!torpedo.isRunning() || std::abs(Math::length(torpedo.getLinearVelocity()) - torpedo.getPrioritySpeed()) > 3.0f)
+    state.SkipWithError("the torpedo does not run at its speed");
   int steps = 0;
   for (auto _ : state)
   {
