@@ -42,11 +42,13 @@ protected:
                          "Hit = \"" + std::string(HIT) + "\"\n");
     write("Short.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\nLiveTime = 1\n");
     // The shipped life, and no burst: with the shipped hull, and without one (which meets the
-    // ground by itself as these steps run no world collision pass) and a container's life
-    // longer than the torpedo's (the container's own 600 s would end it first out of the water).
+    // ground by itself as these steps run no world collision pass). Their container's life and
+    // landed time outlast the torpedo's life (out of the water its container's 600 s and 60 s
+    // would end it first).
     write("Lasting.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\n"
-                         "collisionbody = \"collision/torpedo.col\"\n");
-    write("Resting.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nLifeTimeDelay = 1000\n");
+                         "collisionbody = \"collision/torpedo.col\"\nLifeTimeDelay = 1000\nLandedDelay = 1000\n");
+    write("Resting.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nLifeTimeDelay = 1000\n"
+                         "LandedDelay = 1000\n");
     write("Canopied.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
                           "ParachuteDelay = 1\n[parachute]\n"
                           "VisibleParachute = \"LuaScripts/WorldObjects/Parachutes/Canopy.txt\"\n[end]\n");
