@@ -31,6 +31,17 @@ constexpr double SEA_X = 8700.0, SEA_Z = 1000.0;
 constexpr float DEGREES = 180.0f / std::numbers::pi_v<float>;
 constexpr const char* SHIPPED = "LuaScripts/WorldObjects/Bombs/Torpedo.txt";
 
+// What a torpedo makes where it enters the water, counted.
+class CWaterEntryProbe : public CPhysicsBody
+{
+public:
+  CWaterEntryProbe(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CPhysicsBody(gid, typeId, world, 0)
+  {
+    ++sm_iMade;
+  }
+  static inline int sm_iMade = 0;
+};
+
 class TorpedoTest : public ::testing::Test
 {
 protected:
@@ -52,6 +63,9 @@ protected:
     write("Canopied.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
                           "ParachuteDelay = 1\n[parachute]\n"
                           "VisibleParachute = \"LuaScripts/WorldObjects/Parachutes/Canopy.txt\"\n[end]\n");
+    write("Probe.txt", "class_name = CWaterEntryProbe\n");
+    write("Entering.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
+                          "OnDropWaterScript = \"LuaScripts/WorldObjects/TorpedoTest/Probe.txt\"\n");
     write("Hooked.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
                         "floathook = 0, 0, 0, 5001, 0\nfloathook = 1, 30, 0, 5002, 1\nfloathook = -1, 0, 0, 0, 1\n");
     ASSERT_EQ(loadServerMission(m_World), 1);
@@ -60,6 +74,8 @@ protected:
     factory->registerCreator("CTorpedo", new CNetCreator<CTorpedo>);
     factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
     factory->registerCreator("CParachute", new CNetCreator<CParachute>);
+    factory->registerCreator("CWaterEntryProbe", new CNetCreator<CWaterEntryProbe>);
+    CWaterEntryProbe::sm_iMade = 0;
     SObjectAttr attr;
     m_Batches = dynamic_cast<CBatchFactory*>(m_World.createObject("LuaScripts/WorldObjects/BatchFactory.txt", 0, &attr));
     ASSERT_NE(m_Batches, nullptr);
@@ -336,6 +352,21 @@ TEST_F(TorpedoTest, ItsCanopyIsRemovedAtTheWaterEntry)
   EXPECT_EQ(torpedo->getMedium(), CTorpedo::MEDIUM_WATER);
   EXPECT_FALSE(torpedo->hasCanopyObject());
   EXPECT_EQ(m_World.getObject(canopy), nullptr);
+}
+
+// Its water-entry object is made as it goes in, and not again while it stays in.
+TEST_F(TorpedoTest, ItMakesItsWaterEntryObjectOnceAsItGoesIn)
+{
+  const double surface = height(SEA_X, SEA_Z, CTorpedo::SURFACE_QUERY);
+  CTorpedo* torpedo = launched({SEA_X, surface + 5.0, SEA_Z}, {30.0, -5.0, 0.0}, "Entering.txt");
+  ASSERT_NE(torpedo, nullptr);
+  for (int i = 0; i < 200 && !torpedo->isInWater(); ++i)
+    steps(*torpedo, 1);
+  ASSERT_TRUE(torpedo->isInWater());
+  EXPECT_EQ(CWaterEntryProbe::sm_iMade, 1);
+  steps(*torpedo, 20);
+  EXPECT_TRUE(torpedo->isInWater());
+  EXPECT_EQ(CWaterEntryProbe::sm_iMade, 1) << "once";
 }
 
 TEST_F(TorpedoTest, OnTheSeaItHoldsItsCruiseDepthAndItsCourseAfterThirtySeconds)
