@@ -66,6 +66,9 @@ protected:
     write("Probe.txt", "class_name = CWaterEntryProbe\n");
     write("Entering.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
                           "OnDropWaterScript = \"LuaScripts/WorldObjects/TorpedoTest/Probe.txt\"\n");
+    // No motor: it glides on level at the depth it is put.
+    write("Splashing.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
+                           "EngineThrust = 0\n[splash]\nsplasharg = 5003\n[end]\n");
     write("Hooked.txt", "class_name = CTorpedo\nobject_name = Torpedo\nmass = 800\nEnableFreeze = false\n"
                         "floathook = 0, 0, 0, 5001, 0\nfloathook = 1, 30, 0, 5002, 1\nfloathook = -1, 0, 0, 0, 1\n");
     ASSERT_EQ(loadServerMission(m_World), 1);
@@ -367,6 +370,41 @@ TEST_F(TorpedoTest, ItMakesItsWaterEntryObjectOnceAsItGoesIn)
   steps(*torpedo, 20);
   EXPECT_TRUE(torpedo->isInWater());
   EXPECT_EQ(CWaterEntryProbe::sm_iMade, 1) << "once";
+}
+
+// A splash point whose height drops by more than 2 m between its samples (one every 0.1 s, the last
+// 30 kept) splashes: its argument rises over its start value 0.5; once the drop has left its
+// samples and the splash's second has run, it shows the start value scaled by the speed again.
+TEST_F(TorpedoTest, ASplashPointSplashesWhenItsHeightDropsByMoreThanTwoMetres)
+{
+  const double surface = height(SEA_X, SEA_Z, CTorpedo::SURFACE_QUERY);
+  CTorpedo* torpedo = launched({SEA_X, surface - 0.5, SEA_Z}, {20.0, 0.0, 0.0}, "Splashing.txt");
+  ASSERT_NE(torpedo, nullptr);
+  const auto splash = [torpedo]
+  {
+    CQuickVector<SAnimationVal> list;
+    torpedo->getAnimationState(list);
+    for (const SAnimationVal& entry : list)
+      if (entry.m_iId == 5003)
+        return entry.getValue();
+    return -1.0f;
+  };
+  steps(*torpedo, 40);
+  ASSERT_EQ(torpedo->getMedium(), CTorpedo::MEDIUM_WATER);
+  const float gliding = splash();
+  EXPECT_GT(gliding, 0.4f) << "moving at about its priority speed";
+  EXPECT_LE(gliding, 0.5f);
+
+  const Vec3d at = torpedo->getCogPosition();
+  torpedo->launch({at.x, surface - 3.5, at.z}, {20.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0f);
+  steps(*torpedo, 15);
+  EXPECT_GT(splash(), 0.5f);
+  steps(*torpedo, 250);
+  ASSERT_EQ(torpedo->getMedium(), CTorpedo::MEDIUM_WATER);
+  EXPECT_NEAR(surface - torpedo->getCogPosition().y, 3.5, 0.5) << "still gliding level";
+  const float after = splash();
+  EXPECT_GT(after, 0.4f);
+  EXPECT_LE(after, 0.5f);
 }
 
 TEST_F(TorpedoTest, OnTheSeaItHoldsItsCruiseDepthAndItsCourseAfterThirtySeconds)
