@@ -1,6 +1,7 @@
 // A torpedo on the example mission: where it finds itself (air, land, the river, its bed), removed
 // without a burst when it touches anything while arming and bursting once after, its motor's curve,
-// its propeller and its life.
+// its propeller, its life, what it does as it enters the water (canopy, entry object, float hooks)
+// and its splashes.
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/ordnance/Torpedo.h"
