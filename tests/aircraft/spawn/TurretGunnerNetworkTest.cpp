@@ -1,7 +1,8 @@
 // A second player's gunner station on another player's bomber as the other machines see it: client
 // B mans the dorsal station of client A's bomber; A's mission reports B's gunner as a human one,
 // A's image holds the guns where B's stand, shows the hatch B slides, sits and rises with B's gunner
-// and ceases fire when he dies, and B's station obeys a destroy order only from the bomber it rides on.
+// and ceases fire when he dies; B's station obeys a destroy order only from the bomber it rides on
+// and goes 100 steps after B's gunner has bailed out of it.
 #include "CraftSeat.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +35,23 @@ struct STurret
   long m_iSound = 0;
 };
 
-bool askTurret(CPeerProcess& peer, long id, STurret& t)
+std::string turretLine(CPeerProcess& peer, long id)
 {
   peer.send("turret " + std::to_string(id));
-  const std::string line = peer.expect("turret ", 10000);
+  return peer.expect("turret ", 10000);
+}
+
+bool readTurret(const std::string& line, STurret& t)
+{
   return std::sscanf(line.c_str(), "turret %d %d %d %d %d %d %ld %ld %ld %ld %ld %d %d %d %ld %ld %ld %ld", &t.m_iReplica,
                      &t.m_iEnabled, &t.m_iStateFlag, &t.m_iCountdown, &t.m_iUpdates, &t.m_iLineOfFire, &t.m_iHealth,
                      &t.m_iHatch, &t.m_iCanopy, &t.m_iSeat, &t.m_iSit, &t.m_iFlares, &t.m_iReceivedFlares,
                      &t.m_iFiring, &t.m_iGunnerHealth, &t.m_iYaw, &t.m_iPitch, &t.m_iSound) == 18;
+}
+
+bool askTurret(CPeerProcess& peer, long id, STurret& t)
+{
+  return readTurret(turretLine(peer, id), t);
 }
 
 std::string describe(const STurret& t)
@@ -224,4 +234,72 @@ TEST_F(TurretGunnerNetwork, TheImageSitsAndRisesWithTheGunner)
   ASSERT_TRUE(press(b, "TC_AIMING", 0.0));
   EXPECT_TRUE(waitFor([&] { return askTurret(b, m_iTurret, own) && own.m_iSit == 0; }, 15000)) << describe(own);
   EXPECT_TRUE(waitFor([&] { return askTurret(a, m_iTurret, image) && image.m_iSit == 0; }, 15000)) << describe(image);
+}
+
+// A's pilot bails out of the bomber in the air and B's gunner, a human one, follows him out of the
+// station: from the step B's gunner leaves the seat the station counts 100 of its steps, then sets
+// its state flag and leaves B's world, and A's image goes with it.
+TEST_F(TurretGunnerNetwork, TheStationGoes100StepsAfterItsHumanGunnerBailsOut)
+{
+  spawnBomber();
+  ASSERT_FALSE(HasFatalFailure());
+  CPeerProcess& a = m_Client;
+  CPeerProcess& b = m_Second;
+  // High enough for the gunner to be let out.
+  a.send("airstart 800");
+  ASSERT_EQ(a.expect("airstart", 10000), "airstart");
+  ASSERT_EQ(awaitOfferedSeat(), "freeseats " + std::to_string(m_iBomber) + " " + std::to_string(DORSAL_SEAT));
+  takeStation();
+  ASSERT_FALSE(HasFatalFailure());
+  const long turret = m_Gunner.m_iTurret;
+  STurret own, image;
+  ASSERT_TRUE(askTurret(b, turret, own));
+  EXPECT_EQ(own.m_iReplica, 0);
+  EXPECT_EQ(own.m_iStateFlag, 0);
+  EXPECT_EQ(own.m_iCountdown, -1) << describe(own);
+  ASSERT_TRUE(waitFor([&] { return askTurret(a, turret, image); }, 15000));
+
+  // A's pilot opens his canopy and bails out.
+  int open = 0;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      a.send("canopy");
+      std::sscanf(a.expect("canopy", 10000).c_str(), "canopy %d", &open);
+      return open >= 100;
+    },
+    20000));
+  ASSERT_TRUE(press(a, "BC_EJECT", 1.0));
+  Sleep(200);
+  ASSERT_TRUE(press(a, "BC_EJECT", 0.0));
+
+  // B's gunner follows him out: from the step the seat is empty every read of B's station shows
+  // the countdown ending at one step, 100 after that one; the station's airflow sound (5149),
+  // played only for a gunner at it on this machine, stops meanwhile. Then the state flag takes the
+  // station out of B's world.
+  long due = -1;
+  bool silenced = false;
+  std::string line;
+  STurret last;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      line = turretLine(b, turret);
+      STurret now;
+      if (line == "turret none" || !readTurret(line, now) || now.m_iCountdown < 0)
+        return line == "turret none";
+      EXPECT_LE(now.m_iCountdown, 100) << describe(now);
+      EXPECT_EQ(now.m_iGunnerHealth, -1) << "no gunner: " << describe(now);
+      EXPECT_EQ(now.m_iStateFlag, 0) << describe(now);
+      if (due < 0)
+        due = now.m_iUpdates + now.m_iCountdown;
+      EXPECT_EQ(now.m_iUpdates + now.m_iCountdown, due) << describe(now);
+      silenced = silenced || (now.m_iCountdown < 100 && now.m_iSound == 500);
+      last = now;
+      return false;
+    },
+    40000))
+    << line;
+  EXPECT_GE(due, 0) << "no countdown seen: " << line;
+  EXPECT_TRUE(silenced) << describe(last);
+  // A's image goes with B's station.
+  EXPECT_TRUE(waitFor([&] { return turretLine(a, turret) == "turret none"; }, 15000));
 }
