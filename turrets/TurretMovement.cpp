@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace SimulationSystem
@@ -54,24 +55,42 @@ std::uint8_t lifeByte(float life, bool recent)
   return std::uint8_t(value | (recent ? 0x80 : 0));
 }
 
+// Two doubles of a row, as one register.
+using TPair = double __attribute__((vector_size(16)));
+
+TPair pairAt(const double* at)
+{
+  TPair pair;
+  std::memcpy(&pair, at, sizeof pair);
+  return pair;
+}
+
 // a x b for transforms whose last column is (0, 0, 0, 1), as every frame of the chain is, into out
-// and also: each value stored as one double, so what reads them next is forwarded from the store.
+// and also. Each element is summed in the order of the plain product. The rows of b go in pairs and
+// come out in pairs: b is the frame the chain made just before, and a pair read back from a pair
+// store is forwarded from it; a's elements go one by one, as the axis wrote them.
 void affineProduct(const Matrix4d& a, const Matrix4d& b, Matrix4d& out, Matrix4d* also = nullptr)
 {
-  double r[4][3];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 3; ++j)
-      r[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + (i == 3 ? b.m[3][j] : 0.0);
-  for (Matrix4d* m : {&out, also})
+  TPair low[4], high[4];
+  for (int k = 0; k < 4; ++k)
   {
-    if (!m)
-      continue;
-    for (int i = 0; i < 4; ++i)
-    {
-      for (int j = 0; j < 3; ++j)
-        m->m[i][j] = r[i][j];
-      m->m[i][3] = i == 3 ? 1.0 : 0.0;
-    }
+    low[k] = pairAt(&b.m[k][0]);
+    high[k] = pairAt(&b.m[k][2]);
+  }
+  for (int i = 0; i < 4; ++i)
+  {
+    const TPair a0 = {a.m[i][0], a.m[i][0]}, a1 = {a.m[i][1], a.m[i][1]}, a2 = {a.m[i][2], a.m[i][2]};
+    const TPair last = i == 3 ? low[3] : TPair{0.0, 0.0};
+    const TPair lastHigh = i == 3 ? high[3] : TPair{0.0, 0.0};
+    const TPair r01 = a0 * low[0] + a1 * low[1] + a2 * low[2] + last;
+    TPair r23 = a0 * high[0] + a1 * high[1] + a2 * high[2] + lastHigh;
+    r23[1] = i == 3 ? 1.0 : 0.0;
+    for (Matrix4d* m : {&out, also})
+      if (m)
+      {
+        std::memcpy(&m->m[i][0], &r01, sizeof r01);
+        std::memcpy(&m->m[i][2], &r23, sizeof r23);
+      }
   }
 }
 
