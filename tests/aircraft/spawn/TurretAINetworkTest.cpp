@@ -19,9 +19,10 @@
 
 namespace
 {
-// How near the rounds pass B's aircraft (m). At 500 m with the bomber at 83 m/s they pass about 8 m
-// off: about 5 m high and 5 m behind along the bomber's flight, the rounds' share of its velocity
-// bleeding off faster than the lead's drag shift allows for.
+// How near the rounds pass B's aircraft (m). At 300 to 600 m with the bomber at 83 m/s they pass 7 to
+// 8 m off, behind along the bomber's flight: the rounds leave with the bomber's velocity, and drag
+// takes that share off at a rate set by the rounds' whole air speed, about ten times the aiming's
+// drag shift, which counts the bomber's speed alone and moves the aim point back rather than ahead.
 constexpr double PASS_DISTANCE = 10.0;
 
 // What the server holds of the raid bomber's station, read on the world thread.
@@ -133,12 +134,13 @@ TEST_F(TurretAINetwork, TheRaidGunnerTurnsAndFiresAtAPassingFighterThenRests)
   EXPECT_EQ(s.m_iTarget, -1) << "nothing of the other side in reach";
   const double rest[2] = {s.m_Rests[0], s.m_Rests[1]};
 
-  // B's red fighter starts 400 m ahead of the blue bomber along its own heading, 300 m above.
+  // B's red fighter starts 250 m ahead of the blue bomber along its own heading, 170 m above: a pass
+  // at 300 m. Farther out B is gone from the station's reach before a round comes close.
   ASSERT_TRUE(requestRedSpawn(m_World, b));
   ASSERT_EQ(b.expect("craft", 10000), "craft");
   const std::int32_t fighter = ownPlane(b);
   ASSERT_GE(fighter, 0);
-  b.send("behind " + std::to_string(s.m_iBomber) + " -400 300");
+  b.send("behind " + std::to_string(s.m_iBomber) + " -250 170");
   ASSERT_EQ(b.expect("behind", 10000), "behind");
 
   // The gunner takes B, the station turns off its rest and lies on B within a few degrees (the
