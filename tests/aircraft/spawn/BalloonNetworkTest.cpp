@@ -81,6 +81,56 @@ protected:
     return found;
   }
 
+  // Both players' images burn, and have not burst yet when asked.
+  void expectBothBurning(bool unburst)
+  {
+    for (CPeerProcess* peer : {&m_Client, &m_Second})
+      EXPECT_TRUE(waitFor(
+        [&] {
+          const std::vector<SBalloonImage> images = balloons(*peer);
+          return images.size() == 1 && images[0].m_iFire == 1000 && (!unburst || images[0].m_iBurst == 0);
+        },
+        10000))
+        << "burning";
+  }
+
+  // Waits for the server's balloon to lie on the ground; its bursts by then.
+  int awaitFall(CAerostat* balloon)
+  {
+    bool fallen = false;
+    int bursts = 0;
+    EXPECT_TRUE(waitFor(
+      [&] {
+        m_World.onThread([&] {
+          fallen = balloon->isFallen();
+          bursts = balloon->getBurstCount();
+        });
+        return fallen;
+      },
+      40000));
+    return bursts;
+  }
+
+  // Both players' images burst and down by the anchor, without a cord, burning or not.
+  void expectBothDown(const TVK::CVector3D& anchor, bool burning)
+  {
+    for (CPeerProcess* peer : {&m_Client, &m_Second})
+    {
+      std::vector<SBalloonImage> images;
+      EXPECT_TRUE(waitFor(
+        [&] {
+          images = balloons(*peer);
+          return images.size() == 1 && images[0].m_iBurst == 1000 && images[0].m_At[1] < anchor.y + 40.0;
+        },
+        10000))
+        << "burst and down";
+      ASSERT_EQ(images.size(), 1u);
+      EXPECT_EQ(images[0].m_iCordDrawn, 0);
+      if (burning)
+        EXPECT_EQ(images[0].m_iFire, 1000) << "still burning on the ground";
+    }
+  }
+
   CDataFolderScope m_Folder;
 };
 
@@ -132,39 +182,9 @@ TEST_F(BalloonNetwork, TheBalloonStandsOnItsCordEverywhereAndBurnsBurstsAndFalls
 
   // The mission's heaviest damage level sets the gas alight.
   m_World.onThread([&] { balloon->reduceHealth(0.5f); });
-  for (CPeerProcess* peer : {&m_Client, &m_Second})
-    EXPECT_TRUE(waitFor(
-      [&] {
-        const std::vector<SBalloonImage> images = balloons(*peer);
-        return images.size() == 1 && images[0].m_iFire == 1000 && images[0].m_iBurst == 0;
-      },
-      10000))
-      << "burning";
-  bool fallen = false;
-  int bursts = 0;
-  EXPECT_TRUE(waitFor(
-    [&] {
-      m_World.onThread([&] {
-        fallen = balloon->isFallen();
-        bursts = balloon->getBurstCount();
-      });
-      return fallen;
-    },
-    40000));
-  EXPECT_EQ(bursts, 1);
-  for (CPeerProcess* peer : {&m_Client, &m_Second})
-  {
-    std::vector<SBalloonImage> images;
-    EXPECT_TRUE(waitFor(
-      [&] {
-        images = balloons(*peer);
-        return images.size() == 1 && images[0].m_iBurst == 1000 && images[0].m_At[1] < anchor.y + 40.0;
-      },
-      10000))
-      << "burst and down";
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images[0].m_iCordDrawn, 0);
-  }
+  expectBothBurning(true);
+  EXPECT_EQ(awaitFall(balloon), 1);
+  expectBothDown(anchor, false);
 }
 
 // A client's rounds strike the balloon until the gas burns. The server's balloon burns, bursts once,
@@ -211,25 +231,8 @@ TEST_F(BalloonNetwork, AClientShootsItAndItBurnsBurstsFallsTipsOverAndBurnsOnThe
       2000);
   }
   ASSERT_LT(health, 0.7f);
-  for (CPeerProcess* peer : {&m_Client, &m_Second})
-    EXPECT_TRUE(waitFor(
-      [&] {
-        const std::vector<SBalloonImage> images = balloons(*peer);
-        return images.size() == 1 && images[0].m_iFire == 1000;
-      },
-      10000))
-      << "burning";
-  bool fallen = false;
-  int bursts = 0;
-  EXPECT_TRUE(waitFor(
-    [&] {
-      m_World.onThread([&] {
-        fallen = balloon->isFallen();
-        bursts = balloon->getBurstCount();
-      });
-      return fallen;
-    },
-    40000));
+  expectBothBurning(false);
+  int bursts = awaitFall(balloon);
   EXPECT_EQ(bursts, 1);
   // Tipped over within its tip time, still burning, and the removal due 45 s after the touchdown.
   float tip = 1.0f, tipTime = 0.0f, fireLeft = 0.0f, deathTimer = 0.0f, fire = 0.0f;
@@ -259,18 +262,5 @@ TEST_F(BalloonNetwork, AClientShootsItAndItBurnsBurstsFallsTipsOverAndBurnsOnThe
   // Both count from the touchdown; the timer already in the touchdown's own step.
   EXPECT_NEAR(deathTimer, CAerostat::DEATH_TIME - (downFire - fireLeft), 0.025f);
   EXPECT_EQ(bursts, 1);
-  for (CPeerProcess* peer : {&m_Client, &m_Second})
-  {
-    std::vector<SBalloonImage> images;
-    EXPECT_TRUE(waitFor(
-      [&] {
-        images = balloons(*peer);
-        return images.size() == 1 && images[0].m_iBurst == 1000 && images[0].m_At[1] < anchor.y + 40.0;
-      },
-      10000))
-      << "burst and down";
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images[0].m_iCordDrawn, 0);
-    EXPECT_EQ(images[0].m_iFire, 1000) << "still burning on the ground";
-  }
+  expectBothDown(anchor, true);
 }

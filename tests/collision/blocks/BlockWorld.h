@@ -7,8 +7,7 @@
 #include "collision/ConvexInstance.h"
 #include "collision/blocks/StaticBlock.h"
 #include "interfaces/mission/MissionObject.h"
-#include "tests/objects/damage/DamageWorld.h"
-#include "tests/objects/replication/ReplicationSupport.h"
+#include "tests/collision/blocks/StaticWorld.h"
 
 #include <sstream>
 
@@ -41,9 +40,11 @@ inline std::string boxPart(int index, const char* name, int x0)
   return out.str() + "[end]\n";
 }
 
-class BlockWorldTest : public DamageWorldTest
+class BlockWorldTest : public StaticWorldTest
 {
 protected:
+  BlockWorldTest() : StaticWorldTest("blocks.mission") {}
+
   void writeConfigs() override
   {
     std::filesystem::create_directories(m_Root / "LuaScripts/WorldObjects/Blocks");
@@ -77,25 +78,11 @@ protected:
                 "staticemitter = 3.5, \"LuaScripts/WorldObjects/Smoke.txt\"\n");
   }
 
-  void SetUp() override
-  {
-    DamageWorldTest::SetUp();
-    ASSERT_TRUE(m_Manager.openMission("blocks.mission"));
-    m_World.m_pManager = &m_Manager;
-  }
-
   void TearDown() override
   {
-    for (auto& block : m_Blocks)
-    {
-      block->deinit();
-      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
-      m_World.unregisterObject(block.get());
-    }
-    m_Blocks.clear();
-    m_World.m_pManager = nullptr;
+    releaseBlocks();
     Collision::CAnimationLibrary::instance().clear();
-    DamageWorldTest::TearDown();
+    StaticWorldTest::TearDown();
   }
 
   static std::string object(std::int32_t id, int kind, const char* name, const char* script, int parts)
@@ -108,13 +95,7 @@ protected:
   // A block of a configuration, initialised and, unless missionObject is 0, linked.
   CStaticBlock* makeBlock(const char* config, std::int32_t missionObject, bool replica = false)
   {
-    m_Blocks.push_back(std::make_unique<CStaticBlock>(1024 * (60 + int(m_Blocks.size())) + 1, 0, &m_World));
-    CStaticBlock* block = m_Blocks.back().get();
-    if (replica)
-      block->setNetworkReplica();
-    add(block);
-    SObjectAttr attr;
-    EXPECT_TRUE(block->init(m_Factory->getConfig(config), &attr));
+    CStaticBlock* block = makeStatic<CStaticBlock>(config, replica);
     if (missionObject != 0)
       block->linkDamageableStatic(missionObject);
     return block;
@@ -123,16 +104,6 @@ protected:
   MissionManagerSpace::MDamageableStatic* damageable(std::int32_t id)
   {
     return dynamic_cast<MissionManagerSpace::MDamageableStatic*>(m_Manager.getObjectByID(id));
-  }
-
-  // Owner steps with the reports handed on.
-  void step(CStaticBlock* block, int count = 1)
-  {
-    for (int i = 0; i < count; ++i)
-    {
-      block->update(0.02);
-      m_World.deliverBodyReports();
-    }
   }
 
   // Whether part index of the block's main shape takes part in collisions.
@@ -154,18 +125,5 @@ protected:
     }
     return count;
   }
-
-  // Channel-27 packets of the blocks (a static body's only channel, slot 0).
-  std::vector<std::vector<std::uint8_t>> sentStates() const
-  {
-    std::vector<std::vector<std::uint8_t>> found;
-    for (const auto& sent : m_Sender.m_Packets)
-      if (sent.m_iSlot == 0)
-        found.push_back(sent.m_Bytes);
-    return found;
-  }
-
-  std::vector<std::unique_ptr<CStaticBlock>> m_Blocks;
-  ReplicationTest::CNetRecorder m_Sender;
 };
 } // namespace BlocksTest

@@ -7,8 +7,7 @@
 #include "interfaces/mission/MCU.h"
 #include "objects/CommandMonitor.h"
 #include "objects/InfoFlags.h"
-#include "tests/objects/damage/DamageWorld.h"
-#include "tests/objects/replication/ReplicationSupport.h"
+#include "tests/collision/blocks/StaticWorld.h"
 
 #include <cstring>
 #include <string>
@@ -37,9 +36,11 @@ inline std::string ring(int n)
   return rows;
 }
 
-class AreaWorldTest : public DamageWorldTest
+class AreaWorldTest : public StaticWorldTest
 {
 protected:
+  AreaWorldTest() : StaticWorldTest("areas.mission") {}
+
   void writeConfigs() override
   {
     writeConfig(AREA_CONFIG, "class_name = CInfluenceArea\n");
@@ -53,39 +54,6 @@ protected:
                   "[end]\n[MCU 600]\n  Type = AIPoi\n  Country = 101\n  AttractVehicles = true\n"
                   "  AttractPlanes = false\n  AttackAir = true\n  Priority = 7\n  Radius = 1500.257\n"
                   "  PoiType = 3\n[end]\n[MCU 700]\n  Type = Timer\n  Time = 1\n[end]\n");
-  }
-
-  void SetUp() override
-  {
-    DamageWorldTest::SetUp();
-    ASSERT_TRUE(m_Manager.openMission("areas.mission"));
-    m_World.m_pManager = &m_Manager;
-  }
-
-  void TearDown() override
-  {
-    for (auto& block : m_Blocks)
-    {
-      block->deinit();
-      OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
-      m_World.unregisterObject(block.get());
-    }
-    m_Blocks.clear();
-    m_World.m_pManager = nullptr;
-    DamageWorldTest::TearDown();
-  }
-
-  template <class T>
-  T* makeStatic(const char* config, bool replica)
-  {
-    m_Blocks.push_back(std::make_unique<T>(1024 * (60 + int(m_Blocks.size())) + 1, 0, &m_World));
-    T* made = static_cast<T*>(m_Blocks.back().get());
-    if (replica)
-      made->setNetworkReplica();
-    add(made);
-    SObjectAttr attr;
-    EXPECT_TRUE(made->init(m_Factory->getConfig(config), &attr));
-    return made;
   }
 
   // An area placed from mission object id (0: none) as the mission places it.
@@ -123,16 +91,6 @@ protected:
     return body;
   }
 
-  // Steps of dt with the reports handed on.
-  void step(CStaticBlock* block, int count = 1, double dt = 0.02)
-  {
-    for (int i = 0; i < count; ++i)
-    {
-      block->update(dt);
-      m_World.deliverBodyReports();
-    }
-  }
-
   // The area record of a logged event.
   static SInfluenceAreaRecord recordOf(const SMissionEvent& event)
   {
@@ -141,18 +99,5 @@ protected:
     EXPECT_TRUE(unpackAreaRecord(bytes, SMissionEvent::SIZE - 32, record));
     return record;
   }
-
-  // Channel-27 packets sent (a static body's only channel, slot 0).
-  std::vector<std::vector<std::uint8_t>> sentStates() const
-  {
-    std::vector<std::vector<std::uint8_t>> found;
-    for (const auto& sent : m_Sender.m_Packets)
-      if (sent.m_iSlot == 0)
-        found.push_back(sent.m_Bytes);
-    return found;
-  }
-
-  std::vector<std::unique_ptr<CStaticBlock>> m_Blocks;
-  ReplicationTest::CNetRecorder m_Sender;
 };
 } // namespace AreasTest

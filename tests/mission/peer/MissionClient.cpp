@@ -380,6 +380,72 @@ using namespace SimulationSystem;
 
 namespace
 {
+// Calls visit for each object of kind T in the factory's list (the world's body list is the
+// simulation thread's own), with the world paused.
+template <class T, class F>
+void forEachObject(CSimulationThread& world, F&& visit)
+{
+  const int saved = world.beginPause();
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* typed = dynamic_cast<T*>(object))
+        visit(*typed);
+  world.endPause(saved);
+}
+
+// "<verb> <count>" and the record describe gives each object of kind T; an empty record leaves the
+// object out.
+template <class T, class F>
+std::string listObjects(CSimulationThread& world, const std::string& verb, F&& describe)
+{
+  std::string list;
+  int count = 0;
+  forEachObject<T>(world, [&](T& object) {
+    const std::string record = describe(object);
+    count += record.empty() ? 0 : 1;
+    list += record;
+  });
+  return verb + " " + std::to_string(count) + list;
+}
+
+// "<verb>" and " <net index>" with what describe adds for each image of another peer's aircraft.
+template <class F>
+std::string describeImages(CSimulationThread& world, const std::string& verb, F&& describe)
+{
+  std::string text = verb;
+  forEachObject<CPlane>(world, [&](CPlane& plane) {
+    if (plane.isNetworkReplica())
+      text += " " + std::to_string(plane.getId() & 0x3FF) + describe(plane);
+  });
+  return text;
+}
+
+// The numbers left on the line.
+std::vector<std::int32_t> readIds(std::istringstream& in)
+{
+  std::vector<std::int32_t> ids;
+  for (std::int32_t id = 0; in >> id;)
+    ids.push_back(id);
+  return ids;
+}
+
+// A received draw argument × scale, rounded; -1 for one not received.
+long receivedArg(CPhysicsBody& body, std::int32_t id, float scale)
+{
+  const int found = body.getReceivedArgs().find(id);
+  return found >= 0 ? std::lround(body.getReceivedArgs().valueAt(found).getValue() * scale) : -1L;
+}
+
+std::string centimetres(double metres)
+{
+  return std::to_string(std::lround(metres * 100.0));
+}
+
+const char* flag(bool set)
+{
+  return set ? "1" : "0";
+}
+
 // Lines come from the command loop and from the simulation thread.
 void say(const std::string& line)
 {
@@ -835,16 +901,11 @@ void sendLeave(CSimulationThread& world)
 // aircraft of the world.
 std::string describePlanes(CSimulationThread& world)
 {
-  int saved = world.beginPause();
   std::string text = "planes " + std::to_string(TVK::g_nNumPlanes);
-  // The factory's list: the world's body list is the simulation thread's own.
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object))
-        text += std::string(" ") + plane->getName() + ":" + plane->getClassName() + ":" +
-                std::to_string(int(plane->isNetworkReplica())) + ":" +
-                std::to_string(int(plane->getAeroplane() != nullptr)) + ":" + std::to_string(int(plane->getPilot() != nullptr));
-  world.endPause(saved);
+  forEachObject<CPlane>(world, [&](CPlane& plane) {
+    text += std::string(" ") + plane.getName() + ":" + plane.getClassName() + ":" + flag(plane.isNetworkReplica()) +
+            ":" + flag(plane.getAeroplane() != nullptr) + ":" + flag(plane.getPilot() != nullptr);
+  });
   return text;
 }
 
@@ -852,24 +913,18 @@ std::string describePlanes(CSimulationThread& world)
 // -1 when absent>:<guns set up>:<burst flag>:<first gun flag>:<engine 1 rpm>" for each aircraft.
 std::string describeNetPlanes(CSimulationThread& world)
 {
-  int saved = world.beginPause();
   std::string text = "netplanes";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object))
-      {
-        const Vec3d at = plane->getWorldPosition();
-        const SNetImageState& image = plane->getNetImage();
-        const int found = plane->getReceivedArgs().find(10);
-        const long active = found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 100.0f) : -1;
-        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + std::to_string(int(plane->isNetworkReplica())) + ":" +
-                std::to_string(int(plane->getAeroplane() != nullptr)) + ":" + std::to_string(std::lround(at.x * 1000.0)) +
-                ":" + std::to_string(std::lround(at.y * 1000.0)) + ":" + std::to_string(std::lround(at.z * 1000.0)) + ":" +
-                std::to_string(int(image.m_bHidden)) + ":" + std::to_string(active) + ":" +
-                std::to_string(int(image.m_bGunsInitialised)) + ":" + std::to_string(int(image.m_Firing[0])) + ":" +
-                std::to_string(int(image.m_Firing[1])) + ":" + std::to_string(std::lround(image.m_Engines[0].m_dRPM));
-      }
-  world.endPause(saved);
+  forEachObject<CPlane>(world, [&](CPlane& plane) {
+    const Vec3d at = plane.getWorldPosition();
+    const SNetImageState& image = plane.getNetImage();
+    text += " " + std::to_string(plane.getId() & 0x3FF) + ":" + flag(plane.isNetworkReplica()) + ":" +
+            flag(plane.getAeroplane() != nullptr) + ":" + std::to_string(std::lround(at.x * 1000.0)) + ":" +
+            std::to_string(std::lround(at.y * 1000.0)) + ":" + std::to_string(std::lround(at.z * 1000.0)) + ":" +
+            flag(image.m_bHidden) + ":" + std::to_string(receivedArg(plane, 10, 100.0f)) + ":" +
+            flag(image.m_bGunsInitialised) + ":" + std::to_string(int(image.m_Firing[0])) + ":" +
+            std::to_string(int(image.m_Firing[1])) + ":" +
+            std::to_string(std::lround(image.m_Engines[0].m_dRPM));
+  });
   return text;
 }
 
@@ -877,321 +932,209 @@ std::string describeNetPlanes(CSimulationThread& world)
 // aircraft: the engine commands its owner replicated (-1 for the word, 0 for an rpm not received).
 std::string describeNetEngines(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string text = "netengines";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
-      {
-        std::int32_t word = -1;
-        plane->getCommandValue(NET_CMD_ENGINES, &word);
-        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + std::to_string(word);
-        for (int k = 0; k < 2; ++k)
-        {
-          float rpm = 0.0f;
-          plane->getCommand(NET_CMD_RPM + k, &rpm);
-          text += ":" + std::to_string(std::lround(rpm));
-        }
-      }
-  world.endPause(saved);
-  return text;
+  return describeImages(world, "netengines", [](CPlane& plane) {
+    std::int32_t word = -1;
+    plane.getCommandValue(NET_CMD_ENGINES, &word);
+    std::string text = ":" + std::to_string(word);
+    for (int k = 0; k < 2; ++k)
+    {
+      float rpm = 0.0f;
+      plane.getCommand(NET_CMD_RPM + k, &rpm);
+      text += ":" + std::to_string(std::lround(rpm));
+    }
+    return text;
+  });
 }
 
 // "netstate" and " <net index>:<2001 word>" for each image of another peer's aircraft: the state
 // word its owner replicated (-1 when not received).
 std::string describeNetState(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string text = "netstate";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
-      {
-        std::int32_t word = -1;
-        plane->getCommandValue(CPlane::CMD_ENGINE_STATE, &word);
-        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + std::to_string(word);
-      }
-  world.endPause(saved);
-  return text;
+  return describeImages(world, "netstate", [](CPlane& plane) {
+    std::int32_t word = -1;
+    plane.getCommandValue(CPlane::CMD_ENGINE_STATE, &word);
+    return ":" + std::to_string(word);
+  });
 }
 
 // "netdoors" and " <net index>:<door 0 argument x 100>:<door 1 argument x 100>" for each image of
 // another peer's aircraft, -1 for an argument not received.
 std::string describeNetDoors(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string text = "netdoors";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
-      {
-        text += " " + std::to_string(plane->getId() & 0x3FF);
-        for (int door = 0; door < 2; ++door)
-        {
-          const int found = plane->getReceivedArgs().find(NET_ARG_BOMB_DOOR + 100 * door);
-          text += ":" + std::to_string(found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 100.0f) : -1L);
-        }
-      }
-  world.endPause(saved);
-  return text;
+  return describeImages(world, "netdoors", [](CPlane& plane) {
+    std::string text;
+    for (int door = 0; door < 2; ++door)
+      text += ":" + std::to_string(receivedArg(plane, NET_ARG_BOMB_DOOR + 100 * door, 100.0f));
+    return text;
+  });
 }
 
 // "netargs <id> ..." and " <net index>:<class>:<value x 1000 of each id asked>" for each image of
 // another peer's aircraft: the draw arguments its owner relayed, -1 for one not received.
 std::string describeNetArguments(CSimulationThread& world, std::istringstream& in)
 {
-  std::vector<std::int32_t> ids;
-  for (std::int32_t id = 0; in >> id;)
-    ids.push_back(id);
-  const int saved = world.beginPause();
-  std::string text = "netargs";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
-      {
-        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + plane->getClassName();
-        for (std::int32_t id : ids)
-        {
-          const int found = plane->getReceivedArgs().find(id);
-          text += ":" + std::to_string(found >= 0 ? std::lround(plane->getReceivedArgs().valueAt(found).getValue() * 1000.0f) : -1L);
-        }
-      }
-  world.endPause(saved);
-  return text;
+  const std::vector<std::int32_t> ids = readIds(in);
+  return describeImages(world, "netargs", [&](CPlane& plane) {
+    std::string text = std::string(":") + plane.getClassName();
+    for (std::int32_t id : ids)
+      text += ":" + std::to_string(receivedArg(plane, id, 1000.0f));
+    return text;
+  });
 }
 
 // "netcmds <id> ..." and " <net index>:<class>:<value x 1000 of each command asked>" for each image
 // of another peer's aircraft: the commands (sound variables among them) it holds, -1 for one absent.
 std::string describeNetCommands(CSimulationThread& world, std::istringstream& in)
 {
-  std::vector<std::int32_t> ids;
-  for (std::int32_t id = 0; in >> id;)
-    ids.push_back(id);
-  const int saved = world.beginPause();
-  std::string text = "netcmds";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
-      {
-        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + plane->getClassName();
-        for (std::int32_t id : ids)
-        {
-          float value = 0.0f;
-          text += ":" + std::to_string(plane->getCommand(id, &value) ? std::lround(value * 1000.0f) : -1L);
-        }
-      }
-  world.endPause(saved);
-  return text;
+  const std::vector<std::int32_t> ids = readIds(in);
+  return describeImages(world, "netcmds", [&](CPlane& plane) {
+    std::string text = std::string(":") + plane.getClassName();
+    for (std::int32_t id : ids)
+    {
+      float value = 0.0f;
+      text += ":" + std::to_string(plane.getCommand(id, &value) ? std::lround(value * 1000.0f) : -1L);
+    }
+    return text;
+  });
 }
 
 // "networds <id> ..." and " <net index>:<class>:<word of each command asked>" for each image of
 // another peer's aircraft: integer commands whole, "-" for one absent.
 std::string describeNetWords(CSimulationThread& world, std::istringstream& in)
 {
-  std::vector<std::int32_t> ids;
-  for (std::int32_t id = 0; in >> id;)
-    ids.push_back(id);
-  const int saved = world.beginPause();
-  std::string text = "networds";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->isNetworkReplica())
-      {
-        text += " " + std::to_string(plane->getId() & 0x3FF) + ":" + plane->getClassName();
-        for (std::int32_t id : ids)
-        {
-          std::int32_t word = 0;
-          text += ":" + (plane->getCommandValue(id, &word) ? std::to_string(std::uint32_t(word)) : std::string("-"));
-        }
-      }
-  world.endPause(saved);
-  return text;
+  const std::vector<std::int32_t> ids = readIds(in);
+  return describeImages(world, "networds", [&](CPlane& plane) {
+    std::string text = std::string(":") + plane.getClassName();
+    for (std::int32_t id : ids)
+    {
+      std::int32_t word = 0;
+      text += ":" + (plane.getCommandValue(id, &word) ? std::to_string(std::uint32_t(word)) : std::string("-"));
+    }
+    return text;
+  });
 }
 
 // "fieldbots" and " <gid>:<x, mm>:<z, mm>:<state>" for each free-standing crew figure of another peer
 // whose configuration path holds the text.
 std::string describeFieldBots(CSimulationThread& world, const std::string& configPart)
 {
-  const int saved = world.beginPause();
   std::string text = "fieldbots";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* bot = dynamic_cast<CBot*>(object); bot && bot->isNetworkReplica() && !bot->getParentBody() &&
-                                                    std::strstr(bot->getConfigFileName(), configPart.c_str()))
-      {
-        const Vec3d at = bot->getWorldPosition();
-        text += " " + std::to_string(bot->getId()) + ":" + std::to_string(std::lround(at.x * 1000.0)) + ":" +
-                std::to_string(std::lround(at.z * 1000.0)) + ":" + std::to_string(bot->getState());
-      }
-  world.endPause(saved);
+  forEachObject<CBot>(world, [&](CBot& bot) {
+    if (!bot.isNetworkReplica() || bot.getParentBody() || !std::strstr(bot.getConfigFileName(), configPart.c_str()))
+      return;
+    const Vec3d at = bot.getWorldPosition();
+    text += " " + std::to_string(bot.getId()) + ":" + std::to_string(std::lround(at.x * 1000.0)) + ":" +
+            std::to_string(std::lround(at.z * 1000.0)) + ":" + std::to_string(bot.getState());
+  });
   return text;
 }
 
 // "canopies <count>" and " <gid>:<owner>:<replica>:<state>:<trail over owner, cm>" for each canopy.
 std::string describeCanopies(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (const auto* canopy = dynamic_cast<const CParachute*>(object))
-      {
-        const auto* owner = dynamic_cast<const CPhysicsBody*>(world.getObject(canopy->getOwnerId()));
-        const std::string above =
-          owner ? std::to_string(std::lround((canopy->getTrailingPoint().y - owner->getWorldPosition().y) * 100.0))
-                : "none";
-        list += " " + std::to_string(canopy->getId()) + ":" + std::to_string(canopy->getOwnerId()) + ":" +
-                (canopy->isNetworkReplica() ? "1" : "0") + ":" + std::to_string(canopy->getCanopyState()) + ":" + above;
-        ++count;
-      }
-  world.endPause(saved);
-  return "canopies " + std::to_string(count) + list;
+  return listObjects<const CParachute>(world, "canopies", [&](const CParachute& canopy) {
+    const auto* owner = dynamic_cast<const CPhysicsBody*>(world.getObject(canopy.getOwnerId()));
+    const std::string above = owner ? centimetres(canopy.getTrailingPoint().y - owner->getWorldPosition().y) : "none";
+    return " " + std::to_string(canopy.getId()) + ":" + std::to_string(canopy.getOwnerId()) + ":" +
+           flag(canopy.isNetworkReplica()) + ":" + std::to_string(canopy.getCanopyState()) + ":" + above;
+  });
 }
 
 // "balloons <count>" and one record of each tethered balloon (see the command list).
 std::string describeBalloons(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  auto cm = [](double v) { return std::to_string(std::lround(v * 100.0)); };
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* balloon = dynamic_cast<CAerostat*>(object))
-      {
-        const Vec3d at = balloon->getWorldPosition();
-        const TVK::CVector3D& anchor = balloon->getAnchor();
-        float burst = 0.0f, fire = 0.0f;
-        if (balloon->isNetworkReplica())
-        {
-          const int index = balloon->getReceivedArgs().find(1);
-          burst = index >= 0 ? balloon->getReceivedArgs().valueAt(index).getValue() : -1.0f;
-        }
-        else
-          burst = balloon->isExploded() ? 1.0f : 0.0f;
-        balloon->getCommand(0, &fire);
-        list += " " + std::to_string(balloon->getId()) + ":" + (balloon->isNetworkReplica() ? "1" : "0") + ":" +
-                cm(at.x) + ":" + cm(at.y) + ":" + cm(at.z) + ":" + (balloon->isAnchorReceived() ? "1" : "0") + ":" +
-                cm(anchor.x) + ":" + cm(anchor.y) + ":" + cm(anchor.z) + ":" + (balloon->isCordVisible() ? "1" : "0") +
-                ":" + std::to_string(std::lround(burst * 1000.0f)) + ":" + std::to_string(std::lround(fire * 1000.0f));
-        ++count;
-      }
-  world.endPause(saved);
-  return "balloons " + std::to_string(count) + list;
+  return listObjects<CAerostat>(world, "balloons", [](CAerostat& balloon) {
+    const Vec3d at = balloon.getWorldPosition();
+    const TVK::CVector3D& anchor = balloon.getAnchor();
+    float burst = 0.0f, fire = 0.0f;
+    if (balloon.isNetworkReplica())
+    {
+      const int index = balloon.getReceivedArgs().find(1);
+      burst = index >= 0 ? balloon.getReceivedArgs().valueAt(index).getValue() : -1.0f;
+    }
+    else
+      burst = balloon.isExploded() ? 1.0f : 0.0f;
+    balloon.getCommand(0, &fire);
+    return " " + std::to_string(balloon.getId()) + ":" + flag(balloon.isNetworkReplica()) + ":" + centimetres(at.x) +
+           ":" + centimetres(at.y) + ":" + centimetres(at.z) + ":" + flag(balloon.isAnchorReceived()) + ":" +
+           centimetres(anchor.x) + ":" + centimetres(anchor.y) + ":" + centimetres(anchor.z) + ":" +
+           flag(balloon.isCordVisible()) + ":" + std::to_string(std::lround(burst * 1000.0f)) + ":" +
+           std::to_string(std::lround(fire * 1000.0f));
+  });
 }
 
 // "soliddebris <count>" and one record of each solid debris piece (see the command list).
 std::string describeSolidDebris(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  auto cm = [](double v) { return std::to_string(std::lround(v * 100.0)); };
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* piece = dynamic_cast<CSolidDebris*>(object))
-      {
-        const Vec3d& at = piece->getCogPosition();
-        list += " " + std::to_string(piece->getId()) + ":" + (piece->isNetworkReplica() ? "1" : "0") + ":" +
-                (piece->isCloneReceived() ? "1" : "0") + ":" + cm(at.x) + ":" + cm(at.y) + ":" + cm(at.z);
-        ++count;
-      }
-  world.endPause(saved);
-  return "soliddebris " + std::to_string(count) + list;
+  return listObjects<CSolidDebris>(world, "soliddebris", [](CSolidDebris& piece) {
+    const Vec3d& at = piece.getCogPosition();
+    return " " + std::to_string(piece.getId()) + ":" + flag(piece.isNetworkReplica()) + ":" +
+           flag(piece.isCloneReceived()) + ":" + centimetres(at.x) + ":" + centimetres(at.y) + ":" + centimetres(at.z);
+  });
 }
 
 // "operators <count>" and one record of each animation operator (see the command list).
 std::string describeOperators(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* body = dynamic_cast<CAnimationOperator*>(object))
-      {
-        std::string playing;
-        if (const CCharacterAnimator* animator = body->getAnimator())
-        {
-          playing = animator->getChannelAnimationName(0, CCharacterAnimator::SLOT_TARGET);
-          if (playing.empty())
-            playing = animator->getChannelAnimationName(0, CCharacterAnimator::SLOT_CURRENT);
-        }
-        list += " " + std::to_string(body->getId()) + ":" + (body->isNetworkReplica() ? "1" : "0") + ":" +
-                (body->getModel().empty() ? "-" : body->getModel()) + ":" + (playing.empty() ? "-" : playing);
-        ++count;
-      }
-  world.endPause(saved);
-  return "operators " + std::to_string(count) + list;
+  return listObjects<CAnimationOperator>(world, "operators", [](CAnimationOperator& body) {
+    std::string playing;
+    if (const CCharacterAnimator* animator = body.getAnimator())
+    {
+      playing = animator->getChannelAnimationName(0, CCharacterAnimator::SLOT_TARGET);
+      if (playing.empty())
+        playing = animator->getChannelAnimationName(0, CCharacterAnimator::SLOT_CURRENT);
+    }
+    return " " + std::to_string(body.getId()) + ":" + flag(body.isNetworkReplica()) + ":" +
+           (body.getModel().empty() ? "-" : body.getModel()) + ":" + (playing.empty() ? "-" : playing);
+  });
 }
 
 // "lamps <count>" and one record of each searchlight (see the command list).
 std::string describeLamps(CSimulationThread& world, std::istringstream& in)
 {
-  std::vector<std::int32_t> ids;
-  for (std::int32_t id = 0; in >> id;)
-    ids.push_back(id);
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* lamp = dynamic_cast<CSpotlight*>(object))
-      {
-        std::int32_t target = -1;
-        if (!lamp->getCommandRaw(CSpotlight::TARGET_COMMAND, target))
-          target = -1;
-        list += " " + std::to_string(lamp->getId()) + ":" + (lamp->isNetworkReplica() ? "1" : "0") + ":" +
-                std::to_string(target);
-        for (std::int32_t id : ids)
-        {
-          const int found = lamp->getReceivedArgs().find(id);
-          list += ":" + std::to_string(found >= 0 ? std::lround(lamp->getReceivedArgs().valueAt(found).getValue() * 1000.0f)
-                                                  : -1L);
-        }
-        ++count;
-      }
-  world.endPause(saved);
-  return "lamps " + std::to_string(count) + list;
+  const std::vector<std::int32_t> ids = readIds(in);
+  return listObjects<CSpotlight>(world, "lamps", [&](CSpotlight& lamp) {
+    std::int32_t target = -1;
+    if (!lamp.getCommandRaw(CSpotlight::TARGET_COMMAND, target))
+      target = -1;
+    std::string record =
+      " " + std::to_string(lamp.getId()) + ":" + flag(lamp.isNetworkReplica()) + ":" + std::to_string(target);
+    for (std::int32_t id : ids)
+      record += ":" + std::to_string(receivedArg(lamp, id, 1000.0f));
+    return record;
+  });
 }
 
 // The guns of the mask fire for one step of every aircraft this peer flies.
 void fireGuns(CSimulationThread& world, std::uint32_t mask)
 {
-  int saved = world.beginPause();
   bool firing[CPlane::MAX_GUNS] = {};
   for (int gun = 0; gun < CPlane::MAX_GUNS; ++gun)
     firing[gun] = (mask >> gun) & 1u;
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object); plane && !plane->isNetworkReplica())
-        plane->countShots(firing, 0.02);
-  world.endPause(saved);
+  forEachObject<CPlane>(world, [&](CPlane& plane) {
+    if (!plane.isNetworkReplica())
+      plane.countShots(firing, 0.02);
+  });
 }
 
 // "attitude" and " <name>:<pitch, tenths of a degree>:<height above the flight model's terrain,
 // mm>:<engine 1 running>" for each aircraft this peer flies with its flight model.
 std::string describeAttitudes(CSimulationThread& world)
 {
-  int saved = world.beginPause();
   std::string text = "attitude";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* plane = dynamic_cast<CPlane*>(object); plane && plane->getAeroplane() && !plane->isNetworkReplica())
-      {
-        const TVK::CDynamicBody& body = plane->getAeroplane()->getDynamicBody();
-        const TVK::CVector3D nose = body.getOrientation().calcVector3D_bcsByVector3D_ocs(TVK::CVector3D(1.0, 0.0, 0.0));
-        const TVK::CVector3D& at = body.getPosition();
-        TVK::CEarth_Terrain terrain;
-        terrain.init();
-        const double ground = at.y - terrain.getGeneralSurfaceHeight(at.x, at.z);
-        const TVK::CEngine* engine = plane->getAeroplane()->getPointerToEngine(1);
-        text += std::string(" ") + plane->getName() + ":" +
-                std::to_string(std::lround(std::asin(nose.y) * 1800.0 / M_PI)) + ":" +
-                std::to_string(std::lround(ground * 1000.0)) + ":" + std::to_string(int(engine && engine->getState()));
-      }
-  world.endPause(saved);
+  forEachObject<CPlane>(world, [&](CPlane& plane) {
+    if (!plane.getAeroplane() || plane.isNetworkReplica())
+      return;
+    const TVK::CDynamicBody& body = plane.getAeroplane()->getDynamicBody();
+    const TVK::CVector3D nose = body.getOrientation().calcVector3D_bcsByVector3D_ocs(TVK::CVector3D(1.0, 0.0, 0.0));
+    const TVK::CVector3D& at = body.getPosition();
+    TVK::CEarth_Terrain terrain;
+    terrain.init();
+    const double ground = at.y - terrain.getGeneralSurfaceHeight(at.x, at.z);
+    const TVK::CEngine* engine = plane.getAeroplane()->getPointerToEngine(1);
+    text += std::string(" ") + plane.getName() + ":" + std::to_string(std::lround(std::asin(nose.y) * 1800.0 / M_PI)) +
+            ":" + std::to_string(std::lround(ground * 1000.0)) + ":" + flag(engine && engine->getState());
+  });
   return text;
 }
 
@@ -1820,21 +1763,18 @@ std::string automaticAnimation(const CCharacterAnimator* animator)
 // as they stand, its animator and the animation it plays (see "crew" above).
 std::string describeCrew(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
   std::string text = "crew";
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* bot = dynamic_cast<CBotCharacter*>(object); bot && dynamic_cast<CPlane*>(bot->getParentBody()))
-      {
-        const CCharacterAnimator* animator = bot->getAnimator();
-        text += " " + std::to_string(bot->getId() & 0x3FF) + ":" + std::to_string(int(bot->isNetworkReplica())) + ":" +
-                std::to_string(bot->getState()) + ":" + std::to_string(commandWord(*bot, CBotCharacter::CMD_STATE)) +
-                ":" + std::to_string(commandWord(*bot, CBotCharacter::CMD_ANIMATOR)) + ":" +
-                std::to_string(animator ? animator->getKeyframesHash() : 0u) + ":" + automaticAnimation(animator) +
-                ":" + std::to_string(bot->getUpdateCount()) + ":" +
-                std::to_string(std::lround(bot->getParentBody()->getCanopyOpening() * 100.0f));
-      }
-  world.endPause(saved);
+  forEachObject<CBotCharacter>(world, [&](CBotCharacter& bot) {
+    if (!dynamic_cast<CPlane*>(bot.getParentBody()))
+      return;
+    const CCharacterAnimator* animator = bot.getAnimator();
+    text += " " + std::to_string(bot.getId() & 0x3FF) + ":" + flag(bot.isNetworkReplica()) + ":" +
+            std::to_string(bot.getState()) + ":" + std::to_string(commandWord(bot, CBotCharacter::CMD_STATE)) + ":" +
+            std::to_string(commandWord(bot, CBotCharacter::CMD_ANIMATOR)) + ":" +
+            std::to_string(animator ? animator->getKeyframesHash() : 0u) + ":" + automaticAnimation(animator) + ":" +
+            std::to_string(bot.getUpdateCount()) + ":" +
+            std::to_string(std::lround(bot.getParentBody()->getCanopyOpening() * 100.0f));
+  });
   return text;
 }
 
@@ -2400,39 +2340,24 @@ std::string bellySlideOwnPlane(CSimulationThread& world, std::istringstream& in)
 
 std::string describeEmitters(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (const auto* emitter = dynamic_cast<const CStaticEmitter*>(object); emitter && !emitter->getStateFlag())
-      {
-        ++count;
-        list += " " + std::to_string(emitter->getId()) + ":" + (emitter->isNetworkReplica() ? "1" : "0");
-      }
-  world.endPause(saved);
-  return "emitters " + std::to_string(count) + list;
+  return listObjects<const CStaticEmitter>(world, "emitters", [](const CStaticEmitter& emitter) {
+    if (emitter.getStateFlag())
+      return std::string();
+    return " " + std::to_string(emitter.getId()) + ":" + flag(emitter.isNetworkReplica());
+  });
 }
 
 // Each looping static emitter, with where it stands.
 std::string describeLoops(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (const auto* emitter = dynamic_cast<const CStaticEmitter*>(object);
-          emitter && !emitter->getStateFlag() && emitter->isLooping())
-      {
-        ++count;
-        const Vec3d at = emitter->getWorldPosition();
-        list += " " + std::to_string(emitter->getId()) + ":" + (emitter->isNetworkReplica() ? "1" : "0") + ":" +
-                (emitter->isRunning() ? "1" : "0") + ":" + std::to_string(std::lround(emitter->getPhase() * 1000.0f)) +
-                ":" + std::to_string(std::lround(at.x)) + ":" + std::to_string(std::lround(at.z));
-      }
-  world.endPause(saved);
-  return "loops " + std::to_string(count) + list;
+  return listObjects<const CStaticEmitter>(world, "loops", [](const CStaticEmitter& emitter) {
+    if (emitter.getStateFlag() || !emitter.isLooping())
+      return std::string();
+    const Vec3d at = emitter.getWorldPosition();
+    return " " + std::to_string(emitter.getId()) + ":" + flag(emitter.isNetworkReplica()) + ":" +
+           flag(emitter.isRunning()) + ":" + std::to_string(std::lround(emitter.getPhase() * 1000.0f)) + ":" +
+           std::to_string(std::lround(at.x)) + ":" + std::to_string(std::lround(at.z));
+  });
 }
 
 // What every node works out alone from the mission's wind: the cloud layer's drift at one mission
@@ -2570,19 +2495,12 @@ std::string describeOwnEffects(CSimulationThread& world)
 
 std::string describeFragments(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (const auto* fragment = dynamic_cast<const CAeroplaneFragment*>(object); fragment && !fragment->getStateFlag())
-      {
-        ++count;
-        list += " " + std::to_string(fragment->getId()) + ":" + (fragment->isNetworkReplica() ? "1" : "0") + ":" +
-                std::to_string(std::lround(fragment->getWorldPosition().y));
-      }
-  world.endPause(saved);
-  return "fragments " + std::to_string(count) + list;
+  return listObjects<const CAeroplaneFragment>(world, "fragments", [](const CAeroplaneFragment& fragment) {
+    if (fragment.getStateFlag())
+      return std::string();
+    return " " + std::to_string(fragment.getId()) + ":" + flag(fragment.isNetworkReplica()) + ":" +
+           std::to_string(std::lround(fragment.getWorldPosition().y));
+  });
 }
 
 // An explosion world object of this client, placed before its first step reads its state.
@@ -2609,26 +2527,17 @@ std::string makeBlast(CSimulationThread& world, std::istringstream& in)
 
 std::string describeBlasts(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  auto cm = [](double v) { return std::to_string(std::lround(v * 100.0)); };
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* blast = dynamic_cast<CExplosion*>(object); blast && !blast->getStateFlag() && blast->getParameters())
-      {
-        const TVK::SRSEExplosionParameters& parameters = *blast->getParameters();
-        float flash = -1.0f;
-        blast->getCommand(CExplosion::FLASH_COMMAND, &flash);
-        list += " " + std::to_string(blast->getId()) + ":" + (blast->isNetworkReplica() ? "1" : "0") + ":" +
-                (blast->isReceived() ? "1" : "0") + ":" + cm(parameters.m_Position.x) + ":" +
-                cm(parameters.m_Position.y) + ":" + cm(parameters.m_Position.z) + ":" +
-                std::to_string(std::lround(parameters.m_dDelay * 1000.0)) + ":" +
-                std::to_string(std::lround(flash * 1000.0f));
-        ++count;
-      }
-  world.endPause(saved);
-  return "blasts " + std::to_string(count) + list;
+  return listObjects<CExplosion>(world, "blasts", [](CExplosion& blast) {
+    if (blast.getStateFlag() || !blast.getParameters())
+      return std::string();
+    const TVK::SRSEExplosionParameters& parameters = *blast.getParameters();
+    float flash = -1.0f;
+    blast.getCommand(CExplosion::FLASH_COMMAND, &flash);
+    return " " + std::to_string(blast.getId()) + ":" + flag(blast.isNetworkReplica()) + ":" + flag(blast.isReceived()) +
+           ":" + centimetres(parameters.m_Position.x) + ":" + centimetres(parameters.m_Position.y) + ":" +
+           centimetres(parameters.m_Position.z) + ":" + std::to_string(std::lround(parameters.m_dDelay * 1000.0)) + ":" +
+           std::to_string(std::lround(flash * 1000.0f));
+  });
 }
 
 std::string blowUpOwnPlane(CSimulationThread& world)
