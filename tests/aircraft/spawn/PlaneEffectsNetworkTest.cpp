@@ -225,20 +225,30 @@ TEST_F(PlaneEffectsNetwork, EngineAndTankHitsShowTheirFireAndLeakOnTheServersAnd
   std::vector<std::int32_t> leaks;
   for (const auto& [fireId, leakId] : own.m_Tanks)
     leaks.push_back(leakId);
-  std::map<std::int32_t, long> server, client;
+  // The owner's fade is timed alone: each poll of the images adds its round trips.
+  const auto faded = [&](const std::map<std::int32_t, long>& args) {
+    for (std::int32_t id : leaks)
+      if (const auto found = args.find(id); found != args.end() && found->second != 0)
+        return false;
+    return true;
+  };
   EXPECT_TRUE(waitFor(
     [&] {
       own = ownEffects(m_Client);
-      server = serverImage(leaks);
-      client = clientImage(m_Second, "netargs", m_iIndex, leaks);
-      for (std::int32_t id : leaks)
-        if (own.m_Args[id] != 0 || server[id] != 0 || client[id] != 0)
-          return false;
-      return true;
+      return faded(own.m_Args);
     },
     6000))
-    << "owner" << text(own.m_Args) << "; server" << text(server) << "; other client" << text(client);
+    << "owner" << text(own.m_Args);
   EXPECT_LE(std::chrono::steady_clock::now() - fire, std::chrono::milliseconds(3500));
+  std::map<std::int32_t, long> server, client;
+  EXPECT_TRUE(waitFor(
+    [&] {
+      server = serverImage(leaks);
+      client = clientImage(m_Second, "netargs", m_iIndex, leaks);
+      return faded(server) && faded(client);
+    },
+    6000))
+    << "server" << text(server) << "; other client" << text(client);
 
   // More rounds through the tank: each may set it burning (a draw of the fuel system's leak), and
   // then 2004's fire bit and its 2031 byte show it. The 2031 word is written either way.

@@ -229,8 +229,9 @@ TEST_F(PlaneStartupNetwork, TheRocketFightersImpactPointGlidesAheadOnTheGround)
     const SImpact& before = samples[k - 1];
     const double step = std::hypot(s.m_Point[0] - before.m_Point[0], s.m_Point[2] - before.m_Point[2]);
     moved += s.m_iUpdates != before.m_iUpdates && step > 0.01 ? 1 : 0;
-    largest = std::max(largest, step);
+    // Per refresh: under load a sample's round trip spans several.
+    largest = std::max(largest, step / std::max(1, s.m_iUpdates - before.m_iUpdates));
   }
   EXPECT_GT(moved, 20);
-  EXPECT_LT(largest, 100.0);
+  EXPECT_LT(largest, 50.0);
 }
