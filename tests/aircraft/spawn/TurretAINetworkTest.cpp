@@ -21,8 +21,9 @@ namespace
 {
 // How near the rounds pass B's aircraft (m). At 300 to 600 m with the bomber at 83 m/s they pass 7 to
 // 8 m off, behind along the bomber's flight: the rounds leave with the bomber's velocity, and drag
-// takes that share off at a rate set by the rounds' whole air speed, about ten times the aiming's
-// drag shift, which counts the bomber's speed alone and moves the aim point back rather than ahead.
+// takes that share off at a rate set by the rounds' whole air speed. They fall 5 m behind at 300 m
+// and 13 m at 500 m, some fifteen times the aiming's drag shift, which counts the bomber's speed
+// alone and moves the aim point back rather than ahead.
 constexpr double PASS_DISTANCE = 10.0;
 
 // What the server holds of the raid bomber's station, read on the world thread.
