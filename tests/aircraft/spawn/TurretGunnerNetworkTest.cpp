@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -302,4 +304,111 @@ TEST_F(TurretGunnerNetwork, TheStationGoes100StepsAfterItsHumanGunnerBailsOut)
   EXPECT_TRUE(silenced) << describe(last);
   // A's image goes with B's station.
   EXPECT_TRUE(waitFor([&] { return turretLine(a, turret) == "turret none"; }, 15000));
+}
+
+namespace
+{
+// Puts lines into a scratch data file right after the anchor line.
+void insertAfterLine(const char* path, const std::string& anchor, const std::string& lines)
+{
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  std::string data = text.str();
+  const std::size_t at = data.find(anchor + "\n");
+  ASSERT_NE(at, std::string::npos) << path << ": " << anchor;
+  data.insert(at + anchor.size() + 1, lines);
+  std::ofstream(path) << data;
+}
+
+constexpr const char* GREEN_FLARE_SCRIPT = "LuaScripts/WorldObjects/Ballistics/Flare_green.txt";
+
+// The green flares flying in that peer's world, -1 without an answer.
+int countGreenFlares(CPeerProcess& peer)
+{
+  peer.send(std::string("script ") + GREEN_FLARE_SCRIPT);
+  int count = -1;
+  std::sscanf(peer.expect("script ", 10000).c_str(), "script %d", &count);
+  return count;
+}
+} // namespace
+
+// The station with a flare store whose gunner carries the signal pistol as his second weapon and
+// always fires it through the station's port (scratch data: the bundled station and gunner have
+// neither).
+class TurretGunnerFlareNetwork : public TurretGunnerNetwork
+{
+protected:
+  TurretGunnerFlareNetwork()
+  {
+    insertAfterLine("LuaScripts/WorldObjects/Bots/gunner.txt",
+                    "gun = \"LuaScripts/WorldObjects/HandGuns/Pistol.txt\", 0",
+                    "gun = \"LuaScripts/WorldObjects/HandGuns/FlarePistol.txt\", 1\nGunInClosedCockpit = true\n"
+                    "GunAlwaysDelegated = true\n");
+    insertAfterLine("LuaScripts/WorldObjects/Turrets/bomber_a_dorsal.txt", "PreEjectDuration = 1",
+                    "FlarePath = \"LuaScripts/WorldObjects/Ballistics/Flare.txt\"\nFlarePos = -1.9, 2.4, 0.0\n"
+                    "FlareDir = 0, 1, 0\n");
+  }
+};
+
+// B draws the signal pistol at the station and fires: the round he spends leaves the station's
+// port as a green flare (store 1) in B's world, and A's image of the station launches it once from
+// its own port.
+TEST_F(TurretGunnerFlareNetwork, TheGunnersFlareLeavesThePortAndTheImageLaunchesItOnce)
+{
+  spawnBomber();
+  ASSERT_FALSE(HasFatalFailure());
+  CPeerProcess& a = m_Client;
+  CPeerProcess& b = m_Second;
+  ASSERT_EQ(awaitOfferedSeat(), "freeseats " + std::to_string(m_iBomber) + " " + std::to_string(DORSAL_SEAT));
+  takeStation();
+  ASSERT_FALSE(HasFatalFailure());
+  const long turret = m_Gunner.m_iTurret;
+  STurret own, image;
+  ASSERT_TRUE(waitFor([&] { return askTurret(a, turret, image); }, 15000));
+  EXPECT_EQ(image.m_iReceivedFlares, 0);
+  EXPECT_EQ(countGreenFlares(a), 0);
+
+  // A control pressed while the seat's controls are still being bound is lost: it is clicked
+  // again until its effect shows.
+  const auto clickUntil = [&](const char* control, auto done) {
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+      EXPECT_TRUE(press(b, control, 1.0));
+      const bool seen = waitFor(done, 3000);
+      EXPECT_TRUE(press(b, control, 0.0));
+      if (seen)
+        return true;
+    }
+    return false;
+  };
+  // The signal pistol is drawn with the control of its slot, 1.
+  int drawn = -2;
+  ASSERT_TRUE(clickUntil("BC_GUN2", [&] {
+    b.send("handgun");
+    std::sscanf(b.expect("handgun ", 10000).c_str(), "handgun %*d %d", &drawn);
+    return drawn == 1;
+  })) << drawn;
+  // The trigger counts only once the pistol's lock of a second (50 steps) after the draw is over.
+  ASSERT_TRUE(askTurret(b, turret, own));
+  const int drawnAt = own.m_iUpdates;
+  ASSERT_TRUE(waitFor([&] { return askTurret(b, turret, own) && own.m_iUpdates > drawnAt + 75; }, 15000));
+  EXPECT_TRUE(clickUntil("BC_GUNFIRE", [&] { return askTurret(b, turret, own) && own.m_iFlares > 0; }))
+    << describe(own);
+  EXPECT_EQ(own.m_iFlares, 1) << describe(own);
+  EXPECT_TRUE(waitFor([&] { return countGreenFlares(b) == 1; }, 5000));
+
+  // A's image launches it from its own port, once.
+  EXPECT_TRUE(waitFor([&] { return askTurret(a, turret, image) && image.m_iReceivedFlares == 1; }, 10000))
+    << describe(image);
+  EXPECT_EQ(countGreenFlares(a), 1);
+  // Nor again while B's station runs 100 more steps (a copy counts only the updates it receives).
+  ASSERT_TRUE(askTurret(b, turret, own));
+  const int from = own.m_iUpdates;
+  EXPECT_TRUE(waitFor([&] { return askTurret(b, turret, own) && own.m_iUpdates > from + 100; }, 15000));
+  ASSERT_TRUE(askTurret(a, turret, image));
+  EXPECT_EQ(image.m_iReceivedFlares, 1) << describe(image);
+  EXPECT_LE(countGreenFlares(a), 1);
+  EXPECT_LE(countGreenFlares(b), 1);
+  ASSERT_TRUE(askTurret(b, turret, own));
+  EXPECT_EQ(own.m_iFlares, 1) << describe(own);
 }
