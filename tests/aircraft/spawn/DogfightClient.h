@@ -73,7 +73,7 @@ protected:
 
   void SetUp() override
   {
-    SimulationSystem::CGameObjectFactory::setClassTable(&SimulationSystem::registerObjectClasses);
+    SimulationSystem::CGameObjectFactory::setClassTable(m_ClassTable);
     SServerDesc rules;
     rules.m_iRoundTime = -1;
     const int port = m_iPort = startDogfightServer(m_World, rules, m_sServerName, m_sMission);
@@ -108,6 +108,8 @@ protected:
     stopLoopbackServer(m_World);
   }
 
+  // The server's classes; a test may put its own in its constructor.
+  SimulationSystem::CGameObjectFactory::ClassTable m_ClassTable = &SimulationSystem::registerObjectClasses;
   TOnThreadWorld<TWorld> m_World;
   // The server's port, for a player who joins later.
   int m_iPort = 0;

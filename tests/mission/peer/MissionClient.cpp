@@ -124,6 +124,16 @@
 //                            wind x × 1000> <z × 1000> <socks>" (offset and wind 0 without a cloud sky) and
 //                            " <gid>:<replica 0|1>:<heading, mrad>:<elevation × 1000>:<body yaw, mrad>"
 //                            for each windsock of the world
+//   pin <height> <speed>     that aircraft is held, from step to step, where it is at the height,
+//                            level on its heading, moving along its nose at the speed (m/s) ("pin"
+//                            or "noplane")
+//   aimat <gid> <part> <gun> <distance> <elevation> <speed>
+//                            that aircraft is held, from step to step, so that its gun's line meets
+//                            the middle of the collision part of the name of the body of that gid
+//                            (its image here) the distance away, coming from that body's left side
+//                            and the elevation (degrees) above its wings' plane, moving along the
+//                            line at the speed ("aimat <how far the line passes the middle, mm>",
+//                            "noplane", "notarget", "nopart" or "nogun")
 //   breakoff <item>          that aircraft's flight model item loses all its life, so that its part
 //                            breaks off at the next step ("breakoff" or "noplane")
 //   shoot <part> <count>     that aircraft takes count hits of the 13 mm ball round on its collision
@@ -135,8 +145,9 @@
 //                            aircraft's exterior record, or "noplane"
 //   owncmds <id> ...         "owncmds" and " <command x 1000, -1 when absent>" for each id, of that
 //                            aircraft, or "noplane"
-//   fragments                "fragments <count>" and " <gid>:<replica 0|1>:<height, m>" for each
-//                            aircraft fragment of the world
+//   fragments                "fragments <count>" and " <gid>:<replica 0|1>:<height, cm>:<life, ms>:
+//                            <life limit, ms>:<summed effect intensity x 1000>:<dust raised 0|1>" for
+//                            each aircraft fragment of the world
 //   blast <x> <y> <z> <delay> [<live time>]
 //                            an explosion world object (the balloon's) made here, placed at the
 //                            point with that delay (and live time, s), pointing up ("blast <gid>"
@@ -277,7 +288,8 @@
 // "radio text <text>" as a heard radio phrase plays; for a dogfight spawn reply also "record <size>
 // <nonzero bytes past the texts and in the gaps>" or "value <seconds>", and "craft <object name>"
 // for a craft it made; "status <step> <health> <0> <0>" for each bot status record the own pilot
-// posts on its first step.
+// posts on its first step; "emitter <gid> <replica 0|1>" for each static emitter as it is set up and
+// "emitter gone <gid> <replica 0|1> <belongs to> <duration, ms> <x, m> <z, m>" as it is deleted.
 #include "aircraft/object/Plane.h"
 #include "cameras/BotHead.h"
 #include "collision/AnimatedObject.h"
@@ -359,6 +371,7 @@
 #include "tests/mission/TableSoundManager.h"
 #include "tests/mission/peer/ClientConnect.h"
 #include "tests/mission/peer/PeerCraft.h"
+#include "tests/support/FragmentEffects.h"
 #include "tests/support/WorldThreadWork.h"
 #include "turrets/Turret.h"
 
@@ -603,8 +616,18 @@ public:
     m_dHoldLoad = load;
     m_dHoldRoll = roll;
   }
+  // Held at one place and attitude, moving along the line at a set velocity, from step to step.
+  void pin(const TVK::CVector3D& position, const double quaternion[4], const TVK::CVector3D& velocity)
+  {
+    m_bPinned = true;
+    m_PinPosition = position;
+    std::copy(quaternion, quaternion + 4, m_PinQuaternion);
+    m_PinVelocity = velocity;
+  }
   void simulate(float step) override
   {
+    if (m_bPinned && getAeroplane())
+      holdPin();
     if (m_dHoldLoad > 0.0 && getAeroplane())
     {
       const double load = getAeroplane()->getNormalLoadFactor();
@@ -628,9 +651,30 @@ public:
   }
 
 private:
+  void holdPin()
+  {
+    TVK::CDynamicBody* body = getAeroplane()->getPointerToDynamicBody();
+    if (!body)
+      return;
+    body->setPosition(m_PinPosition);
+    body->getOrientation().setQuaternion(m_PinQuaternion);
+    body->setSpeedX_bcs(m_PinVelocity.x);
+    body->setSpeedY_bcs(m_PinVelocity.y);
+    body->setSpeedZ_bcs(m_PinVelocity.z);
+    body->calcSpeed_ocsBySpeed_bcs();
+    body->setRotationSpeedX_bcs(0.0);
+    body->setRotationSpeedY_bcs(0.0);
+    body->setRotationSpeedZ_bcs(0.0);
+    body->calcRotationSpeed_ocsByRotationSpeed_bcs();
+  }
+
   double m_dHoldLoad = 0.0;
   double m_dHoldRoll = 0.0;
   double m_dElevator = 0.0;
+  bool m_bPinned = false;
+  TVK::CVector3D m_PinPosition;
+  double m_PinQuaternion[4] = {1.0, 0.0, 0.0, 0.0};
+  TVK::CVector3D m_PinVelocity;
 };
 
 // The crew figure of the client's own aircraft: the bot status records its first step posts are
@@ -669,6 +713,27 @@ public:
 
 private:
   int m_iSteps = 0;
+};
+
+// A static emitter that tells of its setting up and its end: a dust blow lives a second, less than a
+// question and its answer may take.
+class CClientEmitter : public CStaticEmitter
+{
+public:
+  CClientEmitter(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CStaticEmitter(gid, typeId, world) {}
+
+  ~CClientEmitter() override
+  {
+    const Vec3d at = getWorldPosition();
+    say("emitter gone " + std::to_string(getId()) + " " + (isNetworkReplica() ? "1" : "0") + " " +
+        std::to_string(getAttr().m_BelongsToID) + " " + std::to_string(std::lround(getDuration() * 1000.0f)) + " " +
+        std::to_string(std::lround(at.x)) + " " + std::to_string(std::lround(at.z)));
+  }
+  bool init(CFGREADER* config, const SObjectAttr* attr) override
+  {
+    say("emitter " + std::to_string(getId()) + " " + (isNetworkReplica() ? "1" : "0"));
+    return CStaticEmitter::init(config, attr);
+  }
 };
 
 // The chat replica, reporting the chat lines it is sent (its first channel).
@@ -722,7 +787,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CAttachedObject", new CNetCreator<CAttachedObject>);
   // What an aircraft leaves: the parts that break off it and the dust it raises.
   factory.registerCreator("CAeroplaneFragment", new CNetCreator<CAeroplaneFragment>);
-  factory.registerCreator("CStaticEmitter", new CNetCreator<CStaticEmitter>);
+  factory.registerCreator("CStaticEmitter", new CNetCreator<CClientEmitter>);
   // An explosion of its own or of another peer, such as a balloon's burst.
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   // The pieces a destroyed block part breaks into.
@@ -1702,6 +1767,147 @@ std::string holdOwnLoad(CSimulationThread& world, std::istringstream& in)
   return plane ? "hold" : "noplane";
 }
 
+// The unit quaternion (w, x, y, z) turning own-axis vectors into the world ones of the own axes
+// given (x forward, y up, z right, in world coordinates).
+void quaternionOfAxes(const TVK::CVector3D axes[3], double q[4])
+{
+  // r[i][j]: component i of own axis j.
+  const double r[3][3] = {{axes[0].x, axes[1].x, axes[2].x},
+                          {axes[0].y, axes[1].y, axes[2].y},
+                          {axes[0].z, axes[1].z, axes[2].z}};
+  const double trace = r[0][0] + r[1][1] + r[2][2];
+  if (trace > 0.0)
+  {
+    const double k = 2.0 * std::sqrt(1.0 + trace);
+    q[0] = 0.25 * k;
+    q[1] = (r[2][1] - r[1][2]) / k;
+    q[2] = (r[0][2] - r[2][0]) / k;
+    q[3] = (r[1][0] - r[0][1]) / k;
+    return;
+  }
+  // The largest diagonal term keeps the division away from 0.
+  const int i = r[0][0] >= r[1][1] && r[0][0] >= r[2][2] ? 0 : r[1][1] >= r[2][2] ? 1 : 2;
+  const int j = (i + 1) % 3, k3 = (i + 2) % 3;
+  const double k = 2.0 * std::sqrt(1.0 + r[i][i] - r[j][j] - r[k3][k3]);
+  q[0] = (r[k3][j] - r[j][k3]) / k;
+  q[1 + i] = 0.25 * k;
+  q[1 + j] = (r[j][i] + r[i][j]) / k;
+  q[1 + k3] = (r[k3][i] + r[i][k3]) / k;
+}
+
+TVK::CVector3D unitVector(const TVK::CVector3D& v)
+{
+  const double length = v.length();
+  return length > 0.0 ? v * (1.0 / length) : v;
+}
+
+// The own aircraft held where it is at the height read, level on its heading, moving along its nose.
+std::string pinOwnPlane(CSimulationThread& world, std::istringstream& in)
+{
+  double height = 0.0, speed = 0.0;
+  in >> height >> speed;
+  const int saved = world.beginPause();
+  auto* plane = dynamic_cast<CClientCraft*>(ownPlane(world));
+  TVK::CDynamicBody* body = plane ? plane->getAeroplane()->getPointerToDynamicBody() : nullptr;
+  if (body)
+  {
+    TVK::COrientation level;
+    level.setYaw(body->getOrientation().getYaw());
+    level.setPitch(0.0);
+    level.setRoll(0.0);
+    level.updateRotationMatrixByAngles();
+    level.updateQuaternionByRotationMatrix();
+    const TVK::CVector3D at(body->getPosition().x, height, body->getPosition().z);
+    plane->pin(at, level.getQuaternion(), level.getAxisX() * speed);
+  }
+  world.endPause(saved);
+  return body ? "pin" : "noplane";
+}
+
+// The middle of the body's collision part of the name, in world coordinates; false without it. The
+// part's world vertices of another peer's image are set only when a test needs them, so the
+// middle is taken from the part's own vertices through the body's pose.
+bool partMiddle(const CPhysicsBody& body, const std::string& name, TVK::CVector3D& middle)
+{
+  const Collision::CAnimatedObject* shape = body.getActiveCollisionBounds();
+  for (int i = 0; shape && i < shape->getInstanceCount(); ++i)
+  {
+    const Collision::CConvex* part = shape->getInstance(i)->getNode();
+    if (!part || part->getName() != name || part->getVertices().empty())
+      continue;
+    TVK::CVector3D c;
+    for (const Math::Vector3f& v : part->getVertices())
+      c += TVK::CVector3D(v.x, v.y, v.z);
+    c = c * (1.0 / double(part->getVertices().size()));
+    const CPhysicsBody::Mat4d& m = body.getWorldMatrix();
+    const Vec3d at = body.getWorldPosition();
+    middle = TVK::CVector3D(at.x, at.y, at.z) + TVK::CVector3D(m.m[0][0], m.m[0][1], m.m[0][2]) * c.x +
+             TVK::CVector3D(m.m[1][0], m.m[1][1], m.m[1][2]) * c.y + TVK::CVector3D(m.m[2][0], m.m[2][1], m.m[2][2]) * c.z;
+    return true;
+  }
+  return false;
+}
+
+// The own aircraft held so that its gun's line meets the middle of the target's part, coming from
+// the target's left and above; the reply says how far the line passes that middle as placed.
+std::string aimOwnPlaneAt(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t gid = -1;
+  std::string name;
+  int gun = -1;
+  double distance = 0.0, elevation = 0.0, speed = 0.0;
+  in >> gid >> name >> gun >> distance >> elevation >> speed;
+  const int saved = world.beginPause();
+  auto* plane = dynamic_cast<CClientCraft*>(ownPlane(world));
+  const auto* target = dynamic_cast<CPhysicsBody*>(world.getObject(gid));
+  TVK::CVector3D middle;
+  const bool part = target && partMiddle(*target, name, middle);
+  TVK::CDynamicBody* body = plane ? plane->getAeroplane()->getPointerToDynamicBody() : nullptr;
+  const bool armed = body && gun >= 0 && gun < CPlane::MAX_GUNS && plane->getGun(gun).m_pCurrentPosition &&
+                     plane->getGun(gun).m_iAttachToPart >= 0 &&
+                     plane->getGun(gun).m_iAttachToPart < plane->getAeroplane()->getNumItems();
+  long miss = -1;
+  if (part && armed)
+  {
+    // The gun's muzzle and line in the aircraft's own axes, as it stands now.
+    const SPlaneGun& g = plane->getGun(gun);
+    const TVK::CItem& item = *plane->getAeroplane()->getPointersToItems()[g.m_iAttachToPart];
+    const TVK::COrientation& now = body->getOrientation();
+    const TVK::CVector3D own[3] = {now.getAxisX(), now.getAxisY(), now.getAxisZ()};
+    const TVK::CVector3D muzzleW = item.calcPosition_wcsByPosition_ics(g.m_pCurrentPosition->getPosition()) - body->getPosition();
+    const TVK::CVector3D lineW = item.calcVector3D_wcsByVector3D_ics(
+      g.m_pCurrentPosition->getOrientation().calcVector3D_bcsByVector3D_ocs(TVK::CVector3D(1.0, 0.0, 0.0)));
+    const TVK::CVector3D muzzle(muzzleW.dot(own[0]), muzzleW.dot(own[1]), muzzleW.dot(own[2]));
+    const TVK::CVector3D line = unitVector(TVK::CVector3D(lineW.dot(own[0]), lineW.dot(own[1]), lineW.dot(own[2])));
+    // The way the rounds go: from the target's left (its own −z) and above.
+    const CPhysicsBody::Mat4d& t = target->getWorldMatrix();
+    const double e = elevation * M_PI / 180.0;
+    const TVK::CVector3D up(t.m[1][0], t.m[1][1], t.m[1][2]), right(t.m[2][0], t.m[2][1], t.m[2][2]);
+    const TVK::CVector3D way = unitVector(right * std::cos(e) - up * std::sin(e));
+    // The turn that takes the gun's own frame (line, the aircraft's up off it) to the world's
+    // (way, the world's up off it).
+    const TVK::CVector3D e1 = line, e2 = unitVector(TVK::CVector3D(0, 1, 0) - e1 * e1.y), e3 = e1.cross(e2);
+    const TVK::CVector3D f1 = way, f2 = unitVector(TVK::CVector3D(0, 1, 0) - f1 * f1.y), f3 = f1.cross(f2);
+    const TVK::CVector3D axes[3] = {f1 * e1.x + f2 * e2.x + f3 * e3.x, f1 * e1.y + f2 * e2.y + f3 * e3.y,
+                                    f1 * e1.z + f2 * e2.z + f3 * e3.z};
+    double q[4];
+    quaternionOfAxes(axes, q);
+    TVK::COrientation placed;
+    placed.setQuaternion(q);
+    const TVK::CVector3D x = placed.getAxisX(), y = placed.getAxisY(), z = placed.getAxisZ();
+    const TVK::CVector3D from = middle - way * distance;
+    const TVK::CVector3D at = from - (x * muzzle.x + y * muzzle.y + z * muzzle.z);
+    plane->pin(at, q, way * speed);
+    // As placed: how far the gun's line passes the middle.
+    const TVK::CVector3D start = at + x * muzzle.x + y * muzzle.y + z * muzzle.z;
+    const TVK::CVector3D along = unitVector(x * line.x + y * line.y + z * line.z);
+    const TVK::CVector3D off = middle - start;
+    miss = std::lround((off - along * off.dot(along)).length() * 1000.0);
+  }
+  world.endPause(saved);
+  return !plane ? "noplane" : !target ? "notarget" : !part ? "nopart" : !armed ? "nogun" : "aimat " + std::to_string(miss);
+}
+
 std::string openOwnCanopy(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -2499,7 +2705,11 @@ std::string describeFragments(CSimulationThread& world)
     if (fragment.getStateFlag())
       return std::string();
     return " " + std::to_string(fragment.getId()) + ":" + flag(fragment.isNetworkReplica()) + ":" +
-           std::to_string(std::lround(fragment.getWorldPosition().y));
+           std::to_string(std::lround(fragment.getWorldPosition().y * 100.0)) + ":" +
+           std::to_string(std::lround(fragment.getLifeTime() * 1000.0)) + ":" +
+           std::to_string(std::lround(fragment.getLifeLimit() * 1000.0)) + ":" +
+           std::to_string(std::lround(TestSupport::summedIntensity(fragment.getEffects()) * 1000.0)) + ":" +
+           flag(fragment.isDustSpawned());
   });
 }
 
@@ -3027,6 +3237,10 @@ int main(int argc, char** argv)
       say(describeEmitters(world));
     else if (verb == "loops")
       say(describeLoops(world));
+    else if (verb == "pin")
+      say(pinOwnPlane(world, in));
+    else if (verb == "aimat")
+      say(aimOwnPlaneAt(world, in));
     else if (verb == "sky")
       say(describeSky(world));
     else if (verb == "breakoff")
