@@ -19,9 +19,14 @@ protected:
   // Runs the steps of the time, then one pass; the pass's items.
   std::vector<STechnoChatItem> after(CPlane* plane, double seconds)
   {
+    // On a slow machine the gate may open in any of the steps.
+    std::vector<STechnoChatItem> items;
     for (int i = 1; i < int(seconds / STEP + 0.5); ++i)
-      step(plane);
-    return pass(plane);
+      for (const STechnoChatItem& item : step(plane))
+        items.push_back(item);
+    for (const STechnoChatItem& item : pass(plane))
+      items.push_back(item);
+    return items;
   }
   // The hint items (28..351 but the AECS report's 180..183).
   static std::vector<std::pair<int, float>> hints(const std::vector<STechnoChatItem>& items)

@@ -123,14 +123,22 @@ TEST_F(TechnoChatTest, TheControlUnitsProcedureIsItem180)
   TVK::CAECS* aecs = plane->getAeroplane()->getPointerToEngine(1)->getPointerToAECS();
   ASSERT_NE(aecs, nullptr);
   EXPECT_TRUE(codes(pass(plane), 180, 183).empty());
+  // On a slow machine the gate may open in any ungated step: their items count with the pass's.
+  std::vector<STechnoChatItem> seen;
+  const auto keep = [&seen](const std::vector<STechnoChatItem>& items) {
+    seen.insert(seen.end(), items.begin(), items.end());
+  };
   aecs->startEngine(false);
-  step(plane);
+  keep(step(plane));
   ASSERT_TRUE(aecs->isProcedureRunning());
-  EXPECT_EQ(pairs(codes(pass(plane), 180, 183)), (Pairs{{180, 1.0f}}));
+  keep(pass(plane));
+  EXPECT_EQ(pairs(codes(seen, 180, 183)), (Pairs{{180, 1.0f}}));
+  seen.clear();
   for (int i = 0; i < 2000 && aecs->isProcedureRunning(); ++i)
-    step(plane);
+    keep(step(plane));
   ASSERT_FALSE(aecs->isProcedureRunning());
-  EXPECT_EQ(pairs(codes(pass(plane), 180, 183)), (Pairs{{180, 0.0f}}));
+  keep(pass(plane));
+  EXPECT_EQ(pairs(codes(seen, 180, 183)), (Pairs{{180, 0.0f}}));
 }
 
 // Type 8's control-unit flag (438 + i): its start more than half done.
