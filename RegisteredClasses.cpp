@@ -1,6 +1,7 @@
 #include "RegisteredClasses.h"
 
 #include "ai/aircraft/AerostatMonitor.h"
+#include "ai/aircraft/CameraOperatorMonitor.h"
 #include "ai/ground/TurretAI.h"
 #include "aircraft/object/Plane.h"
 #include "cameras/BotAimingHead.h"
@@ -110,6 +111,7 @@ void registerObjectClasses(CGameObjectFactory& factory)
   factory.registerCreator("CPlane", new CNetCreator<CPlane>);
   factory.registerCreator("CTrackMission", new CSimCreator<CTrackMission>);
   factory.registerCreator("CAerostatMonitor", new CSimCreator<CAerostatMonitor>);
+  factory.registerCreator("CCameraOperatorMonitor", new CSimCreator<CCameraOperatorMonitor>);
   factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
   factory.registerCreator("CFlareGun", new CNetCreator<CFlareGun>);
   factory.registerCreator("CAttachedObject", new CNetCreator<CAttachedObject>);
