@@ -256,6 +256,10 @@ void CCameraOperator::stepPath(double dt)
     std::copy(std::begin(last.m_Position), std::end(last.m_Position), m_Position);
     m_Rotation = narrowed(last.m_Rotation);
     m_dFov = double(last.m_fFov);
+    // The command's packet carried the pose the path started from: the players' copies take
+    // where it ended as well.
+    if (!isNetworkReplica())
+      markPlacementDirty();
   }
   else if (i >= 1)
   {

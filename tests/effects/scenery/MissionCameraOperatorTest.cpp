@@ -3,6 +3,7 @@
 // state block after the placement block as a replica reads it, and the bundled dogfight mission's
 // operator set up from its element.
 #include "RegisteredClasses.h"
+#include "ai/aircraft/CameraOperatorMonitor.h"
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/net/NetPacket.h"
 #include "objects/Creator.h"
@@ -116,6 +117,9 @@ TEST_F(MissionCameraOperatorTest, AWayPointPlaysAtItsSpeedAndEndsOnce)
   EXPECT_TRUE(camera->isPathFinished());
   EXPECT_EQ(camera->getPosition()[0], 200.0) << "the last key";
   EXPECT_EQ(camera->getFov(), 30.0);
+  EXPECT_TRUE(camera->isPlacementDirty()) << "where the path ended is sent with the next step";
+  steps(*camera, 1);
+  EXPECT_FALSE(camera->isPlacementDirty()) << "once";
   EXPECT_EQ(camera->getPoseMode(), CCameraOperator::POSE_FIXED) << "the commands leave the pose mode";
 
   // Speed 0 counts as 0.000001 m/s: the pose barely leaves the first key.
@@ -302,6 +306,8 @@ TEST(MissionCameraOperatorSetupTest, TheDogfightMissionsElementPlacesItsOperator
     EXPECT_EQ(camera.getFov(), 60.0);
     EXPECT_EQ(camera.getCoalitions().list(), (std::vector<int>{1, 2}));
     EXPECT_EQ(camera.getRotation().w, 1.0f);
+    EXPECT_NE(dynamic_cast<const CCameraOperatorMonitor*>(camera.getCommandMonitor()), nullptr)
+      << "the mission's orders reach it through its monitor";
     world.simulateFrame(CAMERA_OPERATOR_STEP);
     world.unloadMission();
   }

@@ -188,6 +188,9 @@
 //                            command>" for each tethered balloon, lengths in cm, values × 1000
 //   operators                "operators <count>" and " <gid>:<replica 0|1>:<model, - without one>:<animation
 //                            channel 0 plays or blends to, - when none>" for each animation operator
+//   cameras                  "cameras <count>" and " <gid>:<replica 0|1>:<x>:<y>:<z>:<field of view>:<rotation
+//                            y>:<rotation w>:<coalition 0..4 each 0|1>" for each mission camera operator,
+//                            lengths in cm, the view in hundredths of a degree, the rotation × 10000
 //   lamps <id> ...           "lamps <count>" and " <gid>:<replica 0|1>:<target>:<argument x 1000 of each
 //                            id as received, -1 when absent>" for each searchlight of the world, the
 //                            target as its command 0 names it (-1 without one)
@@ -365,6 +368,7 @@
 #include "turrets/TurretRiffle.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
+#include "simulation/CameraOperator.h"
 #include "simulation/ExplosionHits.h"
 #include "simulation/SimulationThread.h"
 #include "simulation/StaticExplosions.h"
@@ -798,6 +802,8 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CAnimationOperator", new CNetCreator<CAnimationOperator>);
   // The cloud layer the mission makes on every node.
   factory.registerCreator("CCloudSky", new CNetCreator<CCloudSky>);
+  // The missions' camera operators, such as the dogfight example's bridge camera.
+  factory.registerCreator("CCameraOperator", new CNetCreator<CCameraOperator>);
 }
 
 // A dogfight client also takes the example's bot fields.
@@ -1152,6 +1158,31 @@ std::string describeOperators(CSimulationThread& world)
     return " " + std::to_string(body.getId()) + ":" + flag(body.isNetworkReplica()) + ":" +
            (body.getModel().empty() ? "-" : body.getModel()) + ":" + (playing.empty() ? "-" : playing);
   });
+}
+
+// "cameras <count>" and one record of each mission camera operator (see the command list).
+std::string describeCameras(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string list;
+  int count = 0;
+  const auto scaled = [](double v, double by) { return std::to_string(std::lround(v * by)); };
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* camera = dynamic_cast<CCameraOperator*>(object))
+      {
+        const double* at = camera->getPosition();
+        list += " " + std::to_string(camera->getId()) + ":" + (camera->isNetworkReplica() ? "1" : "0");
+        for (int i = 0; i < 3; ++i)
+          list += ":" + scaled(at[i], 100.0);
+        list += ":" + scaled(camera->getFov(), 100.0) + ":" + scaled(camera->getRotation().y, 10000.0) + ":" +
+                scaled(camera->getRotation().w, 10000.0) + ":";
+        for (int c = 0; c < 5; ++c)
+          list += camera->getCoalitions().hasCoalition(c) ? "1" : "0";
+        ++count;
+      }
+  world.endPause(saved);
+  return "cameras " + std::to_string(count) + list;
 }
 
 // "lamps <count>" and one record of each searchlight (see the command list).
@@ -3138,6 +3169,8 @@ int main(int argc, char** argv)
       say(describeBalloons(world));
     else if (verb == "operators")
       say(describeOperators(world));
+    else if (verb == "cameras")
+      say(describeCameras(world));
     else if (verb == "lamps")
       say(describeLamps(world, in));
     else if (verb == "soliddebris")
