@@ -1163,26 +1163,17 @@ std::string describeOperators(CSimulationThread& world)
 // "cameras <count>" and one record of each mission camera operator (see the command list).
 std::string describeCameras(CSimulationThread& world)
 {
-  const int saved = world.beginPause();
-  std::string list;
-  int count = 0;
-  const auto scaled = [](double v, double by) { return std::to_string(std::lround(v * by)); };
-  if (CGameObjectFactory* factory = world.getFactory())
-    for (CGameObject* object : factory->getObjectList())
-      if (auto* camera = dynamic_cast<CCameraOperator*>(object))
-      {
-        const double* at = camera->getPosition();
-        list += " " + std::to_string(camera->getId()) + ":" + (camera->isNetworkReplica() ? "1" : "0");
-        for (int i = 0; i < 3; ++i)
-          list += ":" + scaled(at[i], 100.0);
-        list += ":" + scaled(camera->getFov(), 100.0) + ":" + scaled(camera->getRotation().y, 10000.0) + ":" +
-                scaled(camera->getRotation().w, 10000.0) + ":";
-        for (int c = 0; c < 5; ++c)
-          list += camera->getCoalitions().hasCoalition(c) ? "1" : "0";
-        ++count;
-      }
-  world.endPause(saved);
-  return "cameras " + std::to_string(count) + list;
+  return listObjects<CCameraOperator>(world, "cameras", [](CCameraOperator& camera) {
+    const auto scaled = [](double value, double by) { return std::to_string(std::lround(value * by)); };
+    std::string record = " " + std::to_string(camera.getId()) + ":" + flag(camera.isNetworkReplica());
+    for (int i = 0; i < 3; ++i)
+      record += ":" + centimetres(camera.getPosition()[i]);
+    record += ":" + scaled(camera.getFov(), 100.0) + ":" + scaled(camera.getRotation().y, 10000.0) + ":" +
+              scaled(camera.getRotation().w, 10000.0) + ":";
+    for (int c = 0; c < 5; ++c)
+      record += flag(camera.getCoalitions().hasCoalition(c));
+    return record;
+  });
 }
 
 // "lamps <count>" and one record of each searchlight (see the command list).
