@@ -296,8 +296,9 @@ public:
   static constexpr float PUSH_SCALE = 0.01f;
   static constexpr int PAIR_CONTACTS = 8;
 
-  float getShapeRadius(int index) const;
-  Vec3f getShapeCenter(int index) const;
+  // Bodies whose extent is not their shape's (a projectile's path, a rope's span) answer their own.
+  virtual float getShapeRadius(int index) const;
+  virtual Vec3f getShapeCenter(int index) const;
   float getCollisionRadius() const;
   Collision::CAnimatedObject* getMainCollisionBounds() const { return m_MainShape; }
   Collision::CAnimatedObject* getActiveCollisionBounds() const { return m_HitShape ? m_HitShape : m_MainShape; }

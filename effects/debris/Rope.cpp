@@ -295,7 +295,7 @@ void CWireRope::simulate(float step)
 void CWireRope::getWorldState(SWorldState& state)
 {
   CRope::getWorldState(state);
-  state.m_CenterOfMass = {WIRE_STATE, WIRE_STATE, WIRE_STATE};
+  // Immovable as a static body is; the centre of mass stays at the origin, where the body turns.
   state.m_Inertia = {WIRE_STATE, WIRE_STATE, WIRE_STATE};
   state.m_fMass = WIRE_STATE;
 }

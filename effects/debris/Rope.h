@@ -27,6 +27,9 @@ public:
   void processNetPosition(SWorldState& state) override { getWorldState(state); }
   void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
   void getWorldState(SWorldState& state) override;
+  // The sphere about the rope's midpoint that its animated size spans.
+  float getShapeRadius(int) const override { return getRopeRadius(); }
+  Vec3f getShapeCenter(int) const override { return Vec3f{}; }
   using CPhysicsLink::connect;
   // Then, when the ends are farther apart than the rope is long, the lighter end is moved in.
   bool connect(CPhysicsBody* first, std::int32_t firstConvex, const Vec3f* firstPoint, CPhysicsBody* second,

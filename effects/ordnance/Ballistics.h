@@ -46,8 +46,8 @@ public:
   Vec3f getVelocity() const override;
   // The collision sphere of a free projectile: half the last step's flight, centred that far
   // ahead, so it covers the next step's path.
-  float getShapeRadius(int index = 0) const;
-  Vec3f getShapeCenter(int index = 0) const;
+  float getShapeRadius(int index = 0) const override;
+  Vec3f getShapeCenter(int index = 0) const override;
 
   std::int32_t launch(const Vec3d& position, const Vec3d& velocity, const Vec3d& direction, float roll) override;
   std::int32_t setFlightState(const Vec3d& position, const Vec3d& velocity, const Vec3d* direction) override;

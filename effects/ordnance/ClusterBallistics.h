@@ -26,7 +26,7 @@ public:
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
   // The flight sphere grown by the spread and the trigger radius.
-  float getShapeRadius(int index = 0) const;
+  float getShapeRadius(int index = 0) const override;
   std::int32_t getOrdnanceCount() const override { return m_iClusterItemQuantity; }
   void setReleaseProgress(float fraction) override { m_fReleaseProgress = fraction; }
   bool spawnHitEffect(std::int32_t type, const SStoreContact& contact) override;

@@ -39,6 +39,7 @@ protected:
     CObjectFolderTest::SetUp();
     std::filesystem::create_directories(m_Root / "collision");
     std::filesystem::copy_file(sourceData("collision/box.col"), m_Root / "collision/box.col");
+    std::filesystem::copy_file(sourceData("collision/wire.col"), m_Root / "collision/wire.col");
     write("End.txt", "class_name = CSolidTrash\ncollisionbody = collision/box.col\nmass = 50\nGravityK = 0\n"
                      "Spin = false\nDestroyDelay = 0\n");
     write("Heavy.txt", "class_name = CSolidTrash\ncollisionbody = collision/box.col\nmass = 1000\nGravityK = 0\n"
@@ -47,6 +48,8 @@ protected:
     write("Spring.txt", "class_name = CRope\nlength = 5\nSpringK = 1000\nSpringD = 0\n");
     write("Short.txt", "class_name = CRope\nlength = 5\nMinLength = 3\nRepositionOnLink = false\n");
     write("Wire.txt", "class_name = CWireRope\nlength = 50\nImpulseToDestroy = 250000\n");
+    write("Cable.txt", "class_name = CWireRope\ncollisionbody = collision/wire.col\nlength = 50\n"
+                       "AnimatedSizeRange = 0, 50\n");
     write("Node.txt", "class_name = CRopeNode\ncollisionbody = collision/box.col\nvisualimage = 1 node.epl\n"
                       "mass = 2\nGravityK = 0\n");
     write("Seg.txt", "class_name = CRopeSeg\nSpringK = 100\nRotArgs0 = 21, 22\nRotArgs1 = 23, 24\n");
@@ -218,6 +221,35 @@ TEST_F(RopeTest, ACrossingAsHeavyAndFastAsTheLimitCutsTheWire)
   const std::int32_t id = wire->getId();
   frames(1);
   EXPECT_EQ(m_World.getObject(id), nullptr);
+}
+
+TEST_F(RopeTest, AWireStandsImmovableAtItsMidpointAndMeetsABodyAnywhereAlongItsSpan)
+{
+  ends(40.0);
+  auto* wire = make<CWireRope>("Cable.txt");
+  ASSERT_NE(wire, nullptr);
+  ASSERT_TRUE(wire->connect(m_A, m_B));
+  auto* piece = make<CSolidTrash>("End.txt");
+  ASSERT_NE(piece, nullptr);
+  // Astride the wire 15 m from its midpoint.
+  piece->setPosition(35.0, 100.0, 0.3);
+  frames(2);
+  CPhysicsBody* body = wire;
+  EXPECT_NEAR(body->getWorldPosition().x, 20.0, 1e-6);
+  EXPECT_NEAR(body->getWorldPosition().y, 100.0, 1e-6);
+  EXPECT_NEAR(body->getWorldPointCached(0).x, 20.0, 1e-6) << "the pair pre-check's centre";
+  EXPECT_FLOAT_EQ(body->getShapeRadius(0), 20.0f) << "0.8 of the 0..50 m range, halved";
+  EXPECT_FLOAT_EQ(body->getMass(), 1e10f);
+  EXPECT_FLOAT_EQ(body->getInertia().y, 1e10f);
+  EXPECT_EQ(body->getCenterOfMass().x, 0.0f);
+  SBodyContact records[8];
+  const int count = body->collideWithBody(piece, records, 8);
+  ASSERT_GT(count, 0);
+  EXPECT_EQ(records[0].m_iFlags & CWireRope::CUT_BIT, CWireRope::CUT_BIT);
+  EXPECT_NEAR(records[0].m_Point.x, 35.0, 0.6);
+  piece->setPosition(35.0, 102.0, 0.0);
+  frames(1);
+  EXPECT_EQ(body->collideWithBody(piece, records, 8), 0) << "clear above the wire";
 }
 
 TEST_F(RopeTest, AFlexibleRopeBuildsItsChainOnceBothEndsAreReady)
