@@ -7,6 +7,7 @@
 
 #include "RegisteredClasses.h"
 #include "objects/GameObjectFactory.h"
+#include "platform/WinTime.h"
 #include "recording/MissionEvent.h"
 #include "tests/mission/peer/ClientJoin.h"
 #include "tests/support/OnThreadWorld.h"
@@ -31,6 +32,15 @@ inline bool holdButton(CPeerProcess& peer, const char* control, bool held)
 {
   peer.send(std::string("input ") + control + (held ? " 1" : " 0"));
   return peer.expect("input", 10000) == "input";
+}
+
+// Reloads the client's guns: its reload button held for 0.3 s.
+inline bool reloadGuns(CPeerProcess& peer)
+{
+  if (!holdButton(peer, "All_Guns_reLoad", true))
+    return false;
+  Sleep(300);
+  return holdButton(peer, "All_Guns_reLoad", false);
 }
 
 // The server's world, keeping the damage and kill lines its mission log takes. Read on the world

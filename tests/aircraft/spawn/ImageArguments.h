@@ -16,6 +16,35 @@
 // Per aircraft class, the values × 1000 of the asked ids an image holds (−1 not received).
 using CImages = std::map<std::string, std::vector<long>>;
 
+// The shipped types' gear argument.
+constexpr std::int32_t ARG_GEAR = 10600;
+
+// The value of id among the asked ids in that aircraft class's image; -2 without the image or the id.
+inline long imageValue(const CImages& images, const std::string& plane, const std::vector<std::int32_t>& ids,
+                       std::int32_t id)
+{
+  const auto found = images.find(plane);
+  if (found == images.end())
+    return -2;
+  for (std::size_t i = 0; i < ids.size() && i < found->second.size(); ++i)
+    if (ids[i] == id)
+      return found->second[i];
+  return -2;
+}
+
+// " <class>:<value>..." of each image, " none" without one.
+inline std::string imagesText(const CImages& images)
+{
+  std::string out;
+  for (const auto& [plane, values] : images)
+  {
+    out += " " + plane;
+    for (long v : values)
+      out += ":" + std::to_string(v);
+  }
+  return out.empty() ? " none" : out;
+}
+
 inline CImages clientImages(CPeerProcess& client, const std::vector<std::int32_t>& ids)
 {
   std::string line = "netargs";

@@ -120,9 +120,7 @@ TEST_F(PlaneBailOut, ThePilotBailsOutAtTheEjectButtonHisCanopyOpensOverHimOnTheS
   ASSERT_EQ(m_Client.expect("vulnerable", 60000), "vulnerable");
   int plane = -1;
   ASSERT_TRUE(waitFor([&] { return ownPlane(m_Second) != -1 && (plane = ownPlane(m_Client)) != -1; }, 10000));
-  ASSERT_TRUE(holdButton(m_Second, "All_Guns_reLoad", true));
-  Sleep(300);
-  ASSERT_TRUE(holdButton(m_Second, "All_Guns_reLoad", false));
+  ASSERT_TRUE(reloadGuns(m_Second));
   // Low enough for him to be down within the test.
   place("airstart 300");
   Sleep(1000);

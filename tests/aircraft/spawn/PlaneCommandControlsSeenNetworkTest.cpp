@@ -24,33 +24,14 @@ namespace
 {
 // The fighter's flaps and gear, and its landing and navigation lights.
 constexpr std::int32_t ARG_FLAPS = 10241;
-constexpr std::int32_t ARG_GEAR = 10600;
 constexpr std::int32_t ARG_LANDING_LIGHT = 20100;
 constexpr std::int32_t ARG_NAVIGATION_LIGHT = 60205;
-const std::vector<std::int32_t> IDS = {ARG_FLAPS, ARG_GEAR, ARG_LANDING_LIGHT, ARG_NAVIGATION_LIGHT};
+const std::vector<std::int32_t> SEEN_IDS = {ARG_FLAPS, ARG_GEAR, ARG_LANDING_LIGHT, ARG_NAVIGATION_LIGHT};
 constexpr std::int32_t CMD_SHAKE = 2005;
 
-long valueOf(const CImages& images, std::int32_t id)
+long seenValue(const CImages& images, std::int32_t id)
 {
-  const auto found = images.find("fighter_a");
-  if (found == images.end())
-    return -2;
-  for (std::size_t i = 0; i < IDS.size() && i < found->second.size(); ++i)
-    if (IDS[i] == id)
-      return found->second[i];
-  return -2;
-}
-
-std::string text(const CImages& images)
-{
-  std::string out;
-  for (const auto& [plane, values] : images)
-  {
-    out += " " + plane;
-    for (long v : values)
-      out += ":" + std::to_string(v);
-  }
-  return out.empty() ? " none" : out;
+  return imageValue(images, "fighter_a", SEEN_IDS, id);
 }
 
 class PlaneCommandControlsSeen : public TDogfightClientTest<CMissionWorld>
@@ -90,12 +71,12 @@ protected:
     CImages server, other;
     EXPECT_TRUE(waitFor(
       [&] {
-        server = serverImages(m_World, IDS);
-        other = clientImages(m_Second, IDS);
-        return pass(valueOf(server, id)) && pass(valueOf(other, id));
+        server = serverImages(m_World, SEEN_IDS);
+        other = clientImages(m_Second, SEEN_IDS);
+        return pass(seenValue(server, id)) && pass(seenValue(other, id));
       },
       15000))
-      << what << ": server" << text(server) << "; other client" << text(other);
+      << what << ": server" << imagesText(server) << "; other client" << imagesText(other);
   }
 
   // The server's image of the bomber: its command 2005 word, −1 while it holds none.

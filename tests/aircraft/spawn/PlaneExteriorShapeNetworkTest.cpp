@@ -29,33 +29,14 @@ namespace
 // and the wear of the fighter's left wing.
 constexpr std::int32_t ARG_AILERON = 10221;
 constexpr std::int32_t ARG_RUDDER = 10231;
-constexpr std::int32_t ARG_GEAR = 10600;
 constexpr std::int32_t ARG_BLUR = 14134;
 constexpr int FIGHTER_WING = 2;
 constexpr std::int32_t ARG_WING_WEAR = 11100 + 10 * FIGHTER_WING;
-const std::vector<std::int32_t> IDS = {ARG_AILERON, ARG_RUDDER, ARG_GEAR, ARG_BLUR, ARG_WING_WEAR};
+const std::vector<std::int32_t> SHAPE_IDS = {ARG_AILERON, ARG_RUDDER, ARG_GEAR, ARG_BLUR, ARG_WING_WEAR};
 
-long valueOf(const CImages& images, const std::string& plane, std::int32_t id)
+long shapeValue(const CImages& images, const std::string& plane, std::int32_t id)
 {
-  const auto found = images.find(plane);
-  if (found == images.end())
-    return -2;
-  for (std::size_t i = 0; i < IDS.size(); ++i)
-    if (IDS[i] == id)
-      return found->second[i];
-  return -2;
-}
-
-std::string text(const CImages& images)
-{
-  std::string out;
-  for (const auto& [plane, values] : images)
-  {
-    out += " " + plane;
-    for (long v : values)
-      out += ":" + std::to_string(v);
-  }
-  return out.empty() ? " none" : out;
+  return imageValue(images, plane, SHAPE_IDS, id);
 }
 
 } // namespace
@@ -87,12 +68,12 @@ protected:
     CImages server, client;
     EXPECT_TRUE(waitFor(
       [&] {
-        server = serverImages(m_World, IDS);
-        client = clientImages(other, IDS);
-        return pass(valueOf(server, plane, id)) && pass(valueOf(client, plane, id));
+        server = serverImages(m_World, SHAPE_IDS);
+        client = clientImages(other, SHAPE_IDS);
+        return pass(shapeValue(server, plane, id)) && pass(shapeValue(client, plane, id));
       },
       15000))
-      << plane << " " << what << ": server" << text(server) << "; other client" << text(client);
+      << plane << " " << what << ": server" << imagesText(server) << "; other client" << imagesText(client);
   }
 
   static void input(CPeerProcess& client, const std::string& name, double value)

@@ -135,9 +135,7 @@ TEST_F(PlaneGunDamageNetwork, ABurstWearsTheTargetsItemsAndItsHealthReachesTheSe
   ASSERT_EQ(b.expect("vulnerable", 60000), "vulnerable");
   int target = -1;
   ASSERT_TRUE(waitFor([&] { return ownPlane(a) != -1 && (target = ownPlane(b)) != -1; }, 10000));
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", true));
-  Sleep(300);
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", false));
+  ASSERT_TRUE(reloadGuns(a));
 
   b.send("airstart 80");
   ASSERT_EQ(b.expect("airstart", 10000), "airstart");
@@ -182,9 +180,7 @@ TEST_F(PlaneGunDamageNetwork, TheTargetsExplosionShowsOnEveryMachineAndTheLogNam
   ASSERT_EQ(b.expect("vulnerable", 60000), "vulnerable");
   int shooter = -1, target = -1;
   ASSERT_TRUE(waitFor([&] { return (shooter = ownPlane(a)) != -1 && (target = ownPlane(b)) != -1; }, 10000));
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", true));
-  Sleep(300);
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", false));
+  ASSERT_TRUE(reloadGuns(a));
   b.send("airstart 300");
   ASSERT_EQ(b.expect("airstart", 10000), "airstart");
   ASSERT_TRUE(waitFor([&] { return imageHealth() == 1.0f; }, 20000)) << imageHealth();

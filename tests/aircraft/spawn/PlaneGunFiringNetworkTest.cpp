@@ -144,9 +144,7 @@ TEST_F(PlaneGunFiringNetwork, ABurstFliesInTheShootersWorldAndReplaysInAnotherCl
   a.send("airstart 150");
   ASSERT_EQ(a.expect("airstart", 10000), "airstart");
   // The pilot cocks his guns first, one after another, while B's image sets up its guns.
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", true));
-  Sleep(300);
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", false));
+  ASSERT_TRUE(reloadGuns(a));
   Sleep(8000);
 
   ASSERT_TRUE(holdButton(a, "All_Guns_Fire", true));

@@ -84,9 +84,7 @@ TEST_F(PlaneGunHitNetwork, ABurstHitsAnotherClientsAircraftAndItsOwnerTakesThePa
   ASSERT_EQ(b.expect("craft", 10000), "craft");
   int shooter = -1, target = -1;
   ASSERT_TRUE(waitFor([&] { return (shooter = ownPlane(a)) != -1 && (target = ownPlane(b)) != -1; }, 10000));
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", true));
-  Sleep(300);
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", false));
+  ASSERT_TRUE(reloadGuns(a));
 
   // B flies level at 80 m, some 60 m over the field; A starts again 120 m behind it, B on its
   // nose line.

@@ -67,9 +67,7 @@ TEST_F(PlaneSystemHitNetwork, BurstsFromBehindReachTheTanksAndCoolersInside)
   ASSERT_EQ(target.expect("vulnerable", 60000), "vulnerable");
   int aimedAt = -1, firing = -1;
   ASSERT_TRUE(waitFor([&] { return (firing = ownPlane(shooter)) != -1 && (aimedAt = ownPlane(target)) != -1; }, 10000));
-  ASSERT_TRUE(holdButton(shooter, "All_Guns_reLoad", true));
-  Sleep(300);
-  ASSERT_TRUE(holdButton(shooter, "All_Guns_reLoad", false));
+  ASSERT_TRUE(reloadGuns(shooter));
   const SSystemCounters whole = systemCounters(target);
   EXPECT_FALSE(whole.moved());
   EXPECT_EQ(whole.m_iFuelLeak, 0);

@@ -217,9 +217,7 @@ TEST_F(PlaneWingShotNetwork, AShotOffWingIsOneFallingFragmentThatRaisesDustOnce)
   ASSERT_EQ(b.expect("vulnerable", 60000), "vulnerable");
   int target = -1;
   ASSERT_TRUE(waitFor([&] { return ownPlane(a) != -1 && (target = ownPlane(b)) != -1; }, 10000));
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", true));
-  Sleep(300);
-  ASSERT_TRUE(holdButton(a, "All_Guns_reLoad", false));
+  ASSERT_TRUE(reloadGuns(a));
 
   // B held still over its parking place, the wing's tank leaking from a round of its own; A's image
   // of B comes to rest there.
