@@ -972,11 +972,16 @@ void sendLeave(CSimulationThread& world)
 // aircraft of the world.
 std::string describePlanes(CSimulationThread& world)
 {
+  // The count is read in the same pause as the list.
+  const int saved = world.beginPause();
   std::string text = "planes " + std::to_string(TVK::g_nNumPlanes);
-  forEachObject<CPlane>(world, [&](CPlane& plane) {
-    text += std::string(" ") + plane.getName() + ":" + plane.getClassName() + ":" + flag(plane.isNetworkReplica()) +
-            ":" + flag(plane.getAeroplane() != nullptr) + ":" + flag(plane.getPilot() != nullptr);
-  });
+  if (CGameObjectFactory* factory = world.getFactory())
+    for (CGameObject* object : factory->getObjectList())
+      if (auto* plane = dynamic_cast<CPlane*>(object))
+        text += std::string(" ") + plane->getName() + ":" + plane->getClassName() + ":" +
+                flag(plane->isNetworkReplica()) + ":" + flag(plane->getAeroplane() != nullptr) + ":" +
+                flag(plane->getPilot() != nullptr);
+  world.endPause(saved);
   return text;
 }
 
