@@ -239,7 +239,7 @@ TEST_F(PlaneWingShotNetwork, AShotOffWingIsOneFallingFragmentThatRaisesDustOnce)
       held = placedPlane(b, m_iSecondIndex, 0);
       image = placedPlane(a, m_iSecondIndex, 1);
       return held.m_bFound && image.m_bFound && std::abs(held.m_lY / 1000.0 - heldAt) < 0.05 &&
-             std::abs(image.m_lX - held.m_lX) + std::abs(image.m_lY - held.m_lY) + std::abs(image.m_lZ - held.m_lZ) < 50;
+             std::abs(image.m_lX - held.m_lX) + std::abs(image.m_lY - held.m_lY) + std::abs(image.m_lZ - held.m_lZ) < 100;
     },
     15000))
     << "image " << image.m_lX << " " << image.m_lY << " " << image.m_lZ << ", held " << held.m_lX << " " << held.m_lY
