@@ -48,9 +48,9 @@ TEST_F(CraftSeatNetwork, ASecondPlayerMansTheBombersStationAndFires)
   EXPECT_GT(count, 0);
   while (shots >> word)
     EXPECT_EQ(word.substr(0, 5), "-1:0:") << word;
-  // The cradle sits on the gun frame: the ring's pivot and the cradle's, under 3 m from the station.
-  EXPECT_GT(own.m_iReach, 2000) << "mm";
-  EXPECT_LT(own.m_iReach, 3000) << "mm";
+  // The cradle sits on the gun frame: the ring stands on the station's origin, the cradle's pivot
+  // 0.2 m above it.
+  EXPECT_NEAR(own.m_iReach, 200, 20) << "mm";
   EXPECT_TRUE(waitFor([&] { return askImage(m_Client, gunner.m_iTurret, image) && image.m_iShots >= 6; }, 10000))
     << image.m_iShots;
   EXPECT_EQ(image.m_iReplayed, image.m_iShots);

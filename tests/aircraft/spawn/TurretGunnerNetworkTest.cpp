@@ -2,7 +2,8 @@
 // B mans the dorsal station of client A's bomber; A's mission reports B's gunner as a human one,
 // A's image holds the guns where B's stand, shows the hatch B slides, sits and rises with B's gunner
 // and ceases fire when he dies; B's station obeys a destroy order only from the bomber it rides on
-// and goes 100 steps after B's gunner has bailed out of it.
+// and goes 100 steps after B's gunner has bailed out of it; B's station finds its line of fire
+// blocked with the guns turned onto the bomber's own tail.
 #include "CraftSeat.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,47 @@ TEST_F(TurretGunnerNetwork, TheImageSitsAndRisesWithTheGunner)
   ASSERT_TRUE(press(b, "TC_AIMING", 0.0));
   EXPECT_TRUE(waitFor([&] { return askTurret(b, m_iTurret, own) && own.m_iSit == 0; }, 15000)) << describe(own);
   EXPECT_TRUE(waitFor([&] { return askTurret(a, m_iTurret, image) && image.m_iSit == 0; }, 15000)) << describe(image);
+}
+
+// B turns his view, and the guns with it, onto the bomber's own fin: his station's line of fire,
+// clear with the guns at rest ahead, is blocked at the latest 11 of its steps after a read that
+// shows the guns bearing on the fin, and clear again once he has turned them off it.
+TEST_F(TurretGunnerNetwork, TheLineOfFireIsBlockedWithin11StepsOfTheGunsBearingOnTheOwnTail)
+{
+  manStation();
+  ASSERT_FALSE(HasFatalFailure());
+  CPeerProcess& b = m_Second;
+  const long turret = m_iTurret;
+  STurret own;
+  EXPECT_TRUE(waitFor([&] { return askTurret(b, turret, own) && own.m_iLineOfFire == 1; }, 15000)) << describe(own);
+
+  // The fin stands 0.3 m either side of the middle, up to 2.1 m; the ring's cradle pivots 2.0 m up
+  // and its guns depress no lower than level. Looking just off the middle, for a view straight
+  // back turns the guns nowhere.
+  const auto lookAt = [&](const char* point) {
+    b.send(std::string("look ") + point);
+    return b.expect("look", 10000) == "look 1";
+  };
+  ASSERT_TRUE(lookAt("-9800 1800 100"));
+  // Bearing on the fin: within 2 degrees of straight back, level within 0.05 degree.
+  const auto onFin = [](const STurret& t) {
+    return std::abs(std::abs(t.m_iYaw) - 180000) < 2000 && std::abs(t.m_iPitch) < 50;
+  };
+  // Half a turn of the ring at 40 degrees a second: 225 steps.
+  ASSERT_TRUE(waitFor([&] { return askTurret(b, turret, own) && onFin(own); }, 40000)) << describe(own);
+  const int bearing = own.m_iUpdates;
+  ASSERT_TRUE(waitFor([&] { return askTurret(b, turret, own) && own.m_iUpdates >= bearing + 11; }, 15000));
+  EXPECT_TRUE(onFin(own)) << describe(own);
+  EXPECT_EQ(own.m_iLineOfFire, 0) << bearing << ": " << describe(own);
+
+  // Turned 30 degrees off the tail, the guns clear it again.
+  ASSERT_TRUE(lookAt("-9800 1800 4500"));
+  ASSERT_TRUE(waitFor(
+    [&] { return askTurret(b, turret, own) && std::abs(std::abs(own.m_iYaw) - 180000) > 20000; }, 30000))
+    << describe(own);
+  const int away = own.m_iUpdates;
+  ASSERT_TRUE(waitFor([&] { return askTurret(b, turret, own) && own.m_iUpdates >= away + 11; }, 15000));
+  EXPECT_EQ(own.m_iLineOfFire, 1) << describe(own);
 }
 
 // A's pilot bails out of the bomber in the air and B's gunner, a human one, follows him out of the

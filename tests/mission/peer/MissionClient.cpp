@@ -238,6 +238,9 @@
 //                            <health byte> <gun damage>/<fill>,<fill>... for each recorded gun" of
 //                            that turret in this world, through its crew-state record; or
 //                            "crewstate none"
+//   look <x> <y> <z>         the focused figure at a gunner station turns its head onto that point
+//                            of the station's craft, mm in the craft's axes, and holds it there
+//                            ("look 1", "look 0")
 //   limitammo <0|1>          the station the focused figure sits in takes limited ammunition (1) or
 //                            not, as the mission's option gives it; "limitammo <0|1>" or
 //                            "limitammo none"
@@ -363,9 +366,11 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectAttr.h"
 #include "objects/PackedHit.h"
+#include "objects/RotationHelpers.h"
 #include "turrets/Turret.h"
 #include "CrewStateImage.h"
 #include "turrets/TurretRiffle.h"
+#include "turrets/TurretAiming.h"
 #include "platform/MessageBox.h"
 #include "platform/WinTime.h"
 #include "simulation/CameraOperator.h"
@@ -755,6 +760,49 @@ public:
   }
 };
 
+// A crew figure's head that, once told, looks at one point of the craft its figure's station rides
+// on and holds it there from step to step, as the player's view would.
+class CClientHead : public CBotHead
+{
+public:
+  CClientHead(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world) : CBotHead(gid, typeId, world) {}
+
+  // The point in the craft's axes, metres.
+  void lookAt(const Vec3d& point)
+  {
+    m_bLooking = true;
+    m_LookPoint = point;
+  }
+  void initNetState(SWorldState& state) override
+  {
+    CBotHead::initNetState(state);
+    CPhysicsBody* figure = getParentBody();
+    const CPhysicsBody* station = figure ? figure->getParentBody() : nullptr;
+    const CPhysicsBody* craft = station ? station->getParentBody() : nullptr;
+    if (!m_bLooking || !craft)
+      return;
+    // The head's state is read in its attach site's frame on the figure.
+    Matrix4d frame = figure->getWorldMatrix();
+    if (const SAttachSite* site = figure->getAttachSiteOfChild(this))
+      frame = Math::multiply(site->m_ChildMatrix, frame);
+    const Matrix4d& c = craft->getWorldMatrix();
+    Vec3d target = c.getRow3(3);
+    for (int r = 0; r < 3; ++r)
+      target = target + c.getRow3(r) * m_LookPoint[r];
+    Matrix4d look = frame;
+    const Vec3d forward = Math::normalized(target - frame.getRow3(3));
+    const Vec3d side = Math::normalized(Math::cross(forward, c.getRow3(1)));
+    look.setRow3(0, forward);
+    look.setRow3(1, Math::cross(side, forward));
+    look.setRow3(2, side);
+    state.m_Orientation = matrixToQuaternion(Math::multiply(look, invertMatrix4(frame)));
+  }
+
+private:
+  bool m_bLooking = false;
+  Vec3d m_LookPoint{};
+};
+
 void registerClasses(CGameObjectFactory& factory)
 {
   factory.registerCreator("CGameMission", new CNetCreator<TClientMission<CGameMission>>);
@@ -770,7 +818,7 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CFlareGun", new CNetCreator<CFlareGun>);
   // The pilots the example's aircraft carry.
   factory.registerCreator("CBotCharacter", new CNetCreator<CClientPilot>);
-  factory.registerCreator("CBotHead", new CNetCreator<CBotHead>);
+  factory.registerCreator("CBotHead", new CNetCreator<CClientHead>);
   // A pilot's canopy once he has bailed out.
   factory.registerCreator("CParachute", new CNetCreator<CParachute>);
   factory.registerCreator("CAerostat", new CNetCreator<CAerostat>);
@@ -2109,6 +2157,24 @@ std::string limitStationAmmo(CSimulationThread& world, std::istringstream& in)
   return text;
 }
 
+// "look <x> <y> <z>": the figure holding this player's focus at a gunner station turns its head onto
+// that point of the station's craft (millimetres in the craft's axes) and holds it there; "look 1",
+// or "look 0" without such a head.
+std::string holdLook(CSimulationThread& world, std::istringstream& in)
+{
+  Vec3d point{};
+  in >> point.x >> point.y >> point.z;
+  const int saved = world.beginPause();
+  CBotCharacter* figure = focusedFigure(world);
+  auto* head = figure && dynamic_cast<CTurret*>(figure->getParentBody())
+                 ? dynamic_cast<CClientHead*>(figure->getHeadBody())
+                 : nullptr;
+  if (head)
+    head->lookAt(point * 0.001);
+  world.endPause(saved);
+  return head ? "look 1" : "look 0";
+}
+
 // "gunner <turret id> <its projectiles> <tracers> <rounds> <heat, thousandths> <craft id> <position
 // ready 0|1> <human 0|1> <sit amount x 100, 0 up at the gun>" of the gunner station that the figure
 // holding this player's focus sits in, its craft that station's parent, or "gunner none".
@@ -3336,6 +3402,8 @@ int main(int argc, char** argv)
       say(switchOwnSeat(world, sounds.m_Runner, in));
     else if (verb == "handgun")
       say(describeHandGun(world));
+    else if (verb == "look")
+      say(holdLook(world, in));
     else if (verb == "gunner")
       say(describeGunner(world));
     else if (verb == "freeseats")
