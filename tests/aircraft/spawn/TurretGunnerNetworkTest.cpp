@@ -375,8 +375,8 @@ int countGreenFlares(CPeerProcess& peer)
 } // namespace
 
 // The station with a flare store whose gunner carries the signal pistol as his second weapon and
-// always fires it through the station's port (scratch data: the bundled station and gunner have
-// neither).
+// always fires it through the station's port, 0.6 m above the ring in the station's frame (scratch
+// data: the bundled station and gunner have neither).
 class TurretGunnerFlareNetwork : public TurretGunnerNetwork
 {
 protected:
@@ -387,7 +387,7 @@ protected:
                     "gun = \"LuaScripts/WorldObjects/HandGuns/FlarePistol.txt\", 1\nGunInClosedCockpit = true\n"
                     "GunAlwaysDelegated = true\n");
     insertAfterLine("LuaScripts/WorldObjects/Turrets/bomber_a_dorsal.txt", "PreEjectDuration = 1",
-                    "FlarePath = \"LuaScripts/WorldObjects/Ballistics/Flare.txt\"\nFlarePos = -1.9, 2.4, 0.0\n"
+                    "FlarePath = \"LuaScripts/WorldObjects/Ballistics/Flare.txt\"\nFlarePos = 0.1, 0.6, 0.0\n"
                     "FlareDir = 0, 1, 0\n");
   }
 };
