@@ -15,7 +15,9 @@
 #include "interfaces/flightmodel/Atmosphere.h"
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/DamageModel.h"
+#include "interfaces/flightmodel/HitRecords.h"
 #include "interfaces/flightmodel/Item.h"
+#include "interfaces/flightmodel/Randomizer.h"
 #include "objects/BodyContact.h"
 
 #include <cmath>
@@ -29,6 +31,7 @@ namespace
 {
 constexpr double STEP = 0.02;
 constexpr int WING_L = 2;
+constexpr int RIGHT_WING_ITEM = 4;
 constexpr const char* SPLINTERS = "LuaScripts\\WorldObjects\\Trash\\BatchTrashPlane.txt";
 
 Collision::CConvexInstance* instanceNamed(const CPlane& made, const std::string& name)
@@ -338,6 +341,61 @@ TEST_F(AeroplaneFragmentTest, AFallingWingRaisesDustOnceAndLeavesTheSharedZoneAl
   EXPECT_TRUE(fragment->isDustSpawned());
   EXPECT_EQ(emitters.size(), 1u);
   EXPECT_EQ(duration, 0.5f);
+}
+// Each wing takes over its own tank's leak at the level the aircraft showed it at when the wing
+// broke, and only that tank's; the fragment then runs it down without ever raising it.
+TEST_F(AeroplaneFragmentTest, EachWingTakesOverItsOwnTanksLeakAsItStoodAtTheBreak)
+{
+  CPlane* plane = flying();
+  ASSERT_NE(plane, nullptr);
+  // Holes without fire: these draws start no fire.
+  TVK::CRandomizer::instance()->seed(7);
+  TVK::SDirectHitToArmored round;
+  round.m_bArmored = true;
+  round.m_dCalibre = 12.7;
+  round.m_dDamage = round.m_dArmoredDamage = 1e9;
+  // Left wing tank (slot 1) five holes, leaking its most; right (slot 2) one, a fifth of that.
+  for (int i = 0; i < 5; ++i)
+    plane->hitFuelSystem(7, "~ftank01", &round, nullptr);
+  plane->hitFuelSystem(7, "~ftank05", &round, nullptr);
+  ASSERT_EQ(plane->getClassicTankSlot(1).m_iHoles, 5);
+  ASSERT_EQ(plane->getClassicTankSlot(2).m_iHoles, 1);
+  // The leaks grow at 0.2 a second toward 1 and 0.2.
+  for (int step = 0; step < 150; ++step)
+    plane->CPhysicsBody::update(STEP);
+  ASSERT_EQ(plane->getClassicTankSlot(1).m_dFireLevel, 0.0);
+  ASSERT_EQ(plane->getClassicTankSlot(2).m_dFireLevel, 0.0);
+  const double left = plane->getEffectsState().m_TankLeak[1];
+  const double right = plane->getEffectsState().m_TankLeak[2];
+  EXPECT_NEAR(left, 0.6, 0.01);
+  EXPECT_NEAR(right, 0.2, 0.01);
+
+  CAeroplaneFragment* leftWing = wingOf(*plane, WING_L);
+  ASSERT_NE(leftWing, nullptr);
+  CAeroplaneFragment* rightWing = wingOf(*plane, RIGHT_WING_ITEM);
+  ASSERT_NE(rightWing, nullptr);
+  EXPECT_EQ(leftWing->getEffects().m_FX[1].m_Second.m_dIntensity, left);
+  EXPECT_EQ(rightWing->getEffects().m_FX[2].m_Second.m_dIntensity, right);
+  // The first animation pass keeps only the tanks of the items the fragment holds.
+  CQuickVector<SAnimationVal> list;
+  leftWing->getAnimationState(list);
+  rightWing->getAnimationState(list);
+  for (int d = 0; d < SFragmentEffects::FX_RECORDS; ++d)
+  {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(leftWing->getEffects().m_FX[d].m_Second.m_dIntensity, d == 1 ? left : 0.0);
+    EXPECT_EQ(rightWing->getEffects().m_FX[d].m_Second.m_dIntensity, d == 2 ? right : 0.0);
+  }
+  double before = left;
+  for (int step = 0; step < 100; ++step)
+  {
+    leftWing->CPhysicsBody::update(STEP);
+    const double now = leftWing->getEffects().m_FX[1].m_Second.m_dIntensity;
+    ASSERT_LE(now, before) << step;
+    before = now;
+  }
+  EXPECT_GT(before, 0.0);
+  EXPECT_LT(before, left);
 }
 } // namespace
 } // namespace PlaneTest
