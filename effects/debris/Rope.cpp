@@ -328,10 +328,21 @@ std::uint16_t CWireRope::collideWithBody(CPhysicsBody* other, SBodyContact* resu
   const std::uint16_t count = CRope::collideWithBody(other, results, capacity);
   for (std::uint16_t i = 0; i < count; ++i)
     results[i].m_iFlags |= CUT_BIT;
+  // A crossing that cuts the wire is not stopped by it: taken as contacts of an immovable body they
+  // stopped an aircraft dead in the step of the cut, and a replica, which takes no contacts and so
+  // never cuts, held the owner's aircraft until the removal came. The owner cuts it here; the body
+  // crossing takes none of its contacts on any machine.
+  for (std::uint16_t i = 0; i < count; ++i)
+    if (crossingImpulse(results[i]) >= m_fImpulseToDestroy)
+    {
+      if (!isNetworkReplica())
+        handleContact(results[i], count);
+      return 0;
+    }
   return count;
 }
 
-bool CWireRope::handleContact(const SBodyContact& contact, int)
+float CWireRope::crossingImpulse(const SBodyContact& contact) const
 {
   Mat4d frame = Mat4d::identity();
   quaternionToMatrix(Math::Rotation3<double>(m_Orientation.x, m_Orientation.y, m_Orientation.z, m_Orientation.w),
@@ -340,7 +351,12 @@ bool CWireRope::handleContact(const SBodyContact& contact, int)
   const Vec3f v = contact.m_OtherVelocity - contact.m_Velocity;
   const Vec3f across = v - x * Math::dot(v, x);
   const float mass = contact.m_pOther ? contact.m_pOther->getMass() : 0.0f;
-  const float impulse = mass * Math::length(across);
+  return mass * Math::length(across);
+}
+
+bool CWireRope::handleContact(const SBodyContact& contact, int)
+{
+  const float impulse = crossingImpulse(contact);
   m_fStress = m_fImpulseToDestroy > 0.0f ? std::clamp(2.0f * impulse / m_fImpulseToDestroy, 0.0f, 1.0f) : 1.0f;
   if (impulse >= m_fImpulseToDestroy)
     setStateFlag(1);

@@ -94,6 +94,8 @@ public:
   std::uint16_t collideWithBody(CPhysicsBody* other, SBodyContact* results, std::uint16_t capacity) override;
   // A heavy, fast crossing cuts the wire.
   bool handleContact(const SBodyContact& contact, int count) override;
+  // The partner's mass times its speed across the wire at the contact.
+  float crossingImpulse(const SBodyContact& contact) const;
   // Kept as the requested length; applied at once only before the second update.
   void setLength(float length, bool apply) override;
 

@@ -108,6 +108,10 @@ TEST_F(WireCrossingTest, AFighterFlyingThroughTheWireCutsItAndTheEndsStay)
   // Cut by the contact of the step that reached it, swept over the step: the nose is at the wire
   // (unswept, only a part far aft happens to hold it, 5.5 m on).
   EXPECT_NEAR(past(), 0.0, 3.0);
+  // The wire breaks rather than stopping the fighter: it flies on at its speed.
+  for (int i = 0; i < 10; ++i)
+    m_World.simulateFrame(CROSSING_STEP);
+  EXPECT_GT(Math::length(m_pPlane->getVelocity()), 0.9 * m_dSpeed);
   EXPECT_NE(m_World.getObject(left), nullptr);
   EXPECT_NE(m_World.getObject(right), nullptr);
   EXPECT_TRUE(m_pLeft->getListeners().empty()) << "nothing ties the ends any more";
