@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,6 +123,25 @@ inline SimulationSystem::SMissionRecord makeRecord(const char* path, std::int32_
   record.m_uDogfight = dogfight ? 1 : 0;
   record.m_iTrackSizeLimit = 500;
   return record;
+}
+
+// Replaces the first `from` in a text file of the current data folder with `to`; false when the
+// file or the text is missing.
+inline bool replaceInDataFile(const std::string& path, const std::string& from, const std::string& to)
+{
+  std::string text;
+  {
+    std::ifstream in(path);
+    if (!in)
+      return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos)
+    return false;
+  text.replace(at, from.size(), to);
+  std::ofstream(path) << text;
+  return true;
 }
 
 // Runs in a copy of the repository's data folder, as the controller runs in the game's, as net

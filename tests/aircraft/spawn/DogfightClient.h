@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,51 @@ inline int ownPlane(CPeerProcess& peer)
   int plane = -1;
   std::sscanf(peer.expect("projectiles ", 10000).c_str(), "projectiles %d", &plane);
   return plane;
+}
+
+// The rounds left in the guns of the client's own aircraft, -1 without an answer.
+inline long roundsLeft(CPeerProcess& peer)
+{
+  peer.send("projectiles");
+  long plane = 0, live = 0, a = 0, b = 0, rounds = -1;
+  std::sscanf(peer.expect("projectiles ", 10000).c_str(), "projectiles %ld %ld %ld %ld %ld", &plane, &live, &a, &b, &rounds);
+  return rounds;
+}
+
+// Where an aircraft is in a peer's world (mm), by net index and whether it is an image there.
+struct SPlaced
+{
+  bool m_bFound = false;
+  long m_lX = 0, m_lY = 0, m_lZ = 0;
+};
+
+inline SPlaced placedPlane(CPeerProcess& peer, int index, int image)
+{
+  peer.send("netplanes");
+  std::istringstream in(peer.expect("netplanes", 10000));
+  std::string item;
+  in >> item;
+  SPlaced placed;
+  while (in >> item)
+  {
+    int n = -1, replica = -1, model = -1;
+    long x = 0, y = 0, z = 0;
+    if (std::sscanf(item.c_str(), "%d:%d:%d:%ld:%ld:%ld", &n, &replica, &model, &x, &y, &z) == 6 && n == index &&
+        replica == image)
+      placed = {true, x, y, z};
+  }
+  return placed;
+}
+
+// Whether the aircraft of that net index stands at the held height (m) in its owner's world and
+// the viewer's image of it within 10 cm of it; both placings are kept for the test's message.
+inline bool imageAtRest(CPeerProcess& owner, CPeerProcess& viewer, int index, double heldAt, SPlaced& held,
+                        SPlaced& image)
+{
+  held = placedPlane(owner, index, 0);
+  image = placedPlane(viewer, index, 1);
+  return held.m_bFound && image.m_bFound && std::abs(held.m_lY / 1000.0 - heldAt) < 0.05 &&
+         std::abs(image.m_lX - held.m_lX) + std::abs(image.m_lY - held.m_lY) + std::abs(image.m_lZ - held.m_lZ) < 100;
 }
 
 // Holds or lets go of one of the client's controls; false when the client did not take it.

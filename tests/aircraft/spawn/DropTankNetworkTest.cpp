@@ -1,6 +1,6 @@
 // Over loopback a client flies the fighter with its drop tank, on a pipeline fuel system whose tank 3
 // the drop tank is: the tank hangs full in the aircraft's fuel system, the stores' jettison lets it go with the fuel it holds, it falls over land, splashes
-// once where it lands and is removed its landed delay after the drop, on the client and on the
+// once at each touchdown and is removed its landed delay after the drop, on the client and on the
 // server, whose copy followed it down.
 #include "DogfightClient.h"
 #include "MissionWorld.h"
@@ -72,11 +72,11 @@ void replaceOnce(std::string& text, const std::string& from, const std::string& 
   text.replace(at, from.size(), to);
 }
 
-// The shipped tank lying a shorter while, its landing dust a plain body to count; a copy of the
-// fighter with the drop tank's pipeline whose first payload variant is that tank.
+// The shipped tank lying a shorter while, its landing dust a bare body that stays, to count; a copy
+// of the fighter with the drop tank's pipeline whose first payload variant is that tank.
 void writeFighterWithDropTank()
 {
-  std::ofstream("LuaScripts/WorldObjects/Bombs/TankSplash.txt") << "class_name = CAttachedObject\nobject_name = TankSplash\n";
+  std::ofstream("LuaScripts/WorldObjects/Bombs/TankSplash.txt") << "class_name = CDummyObject\nobject_name = TankSplash\n";
   std::string tank = readText("LuaScripts/WorldObjects/Bombs/DropTank.txt");
   replaceOnce(tank, "LandedDelay = 60", "LandedDelay = " + std::to_string(LANDED_DELAY));
   replaceOnce(tank, "Emitters/DropTankDust.txt", "Bombs/TankSplash.txt");
@@ -120,7 +120,7 @@ protected:
   CLogSettings m_Logs;
 };
 
-TEST_F(DropTankNetwork, AClientsFighterDropsItsTankOverLandWhereItSplashesOnceAndIsRemoved)
+TEST_F(DropTankNetwork, AClientsFighterDropsItsTankOverLandWhereItSplashesAtEachTouchdownAndIsRemoved)
 {
   CPeerProcess& client = m_Client;
   ASSERT_TRUE(requestRedSpawn(m_World, client));
@@ -165,7 +165,8 @@ TEST_F(DropTankNetwork, AClientsFighterDropsItsTankOverLandWhereItSplashesOnceAn
   const std::vector<bool> copies = serverTanks();
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_TRUE(copies[0]);
-  // One splash where it lands, however long it slides.
+  // A splash where it lands. At some 80 m/s it hops off the ground for most of a second and lands
+  // again, which splashes again; sliding on, it splashes no more, however many contacts it has.
   ASSERT_TRUE(waitFor([&] { return askDropTanks(client).m_iSplashes >= 1; }, 20000));
   EXPECT_TRUE(waitFor(
     [&] {
@@ -173,9 +174,11 @@ TEST_F(DropTankNetwork, AClientsFighterDropsItsTankOverLandWhereItSplashesOnceAn
       return !tanks.m_Tanks.empty() && std::abs(tanks.m_Tanks[0].m_dClimb) < 0.5;
     },
     LANDED_DELAY * 1000));
-  EXPECT_EQ(askDropTanks(client).m_iSplashes, 1);
   // Removed its landed delay after the drop, here and on the server.
   ASSERT_TRUE(waitFor([&] { return askDropTanks(client).m_Tanks.empty(); }, (LANDED_DELAY + 20) * 1000));
+  const int splashes = askDropTanks(client).m_iSplashes;
+  EXPECT_GE(splashes, 1);
+  EXPECT_LE(splashes, 3);
   const double lying = std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count();
   EXPECT_GT(lying, LANDED_DELAY - 1.0);
   EXPECT_TRUE(waitFor([&] { return serverTanks().empty(); }, 10000));

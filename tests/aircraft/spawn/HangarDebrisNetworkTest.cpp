@@ -58,7 +58,11 @@ std::vector<SPieceImage> pieces(CPeerProcess& peer)
 class HangarDebrisNetwork : public TDogfightClientTest<CMissionWorld>
 {
 protected:
-  HangarDebrisNetwork() : TDogfightClientTest("Hangar test server", 2) {}
+  // The pieces lie a minute here rather than 8 s, so that a loaded machine still sees them.
+  HangarDebrisNetwork() : TDogfightClientTest("Hangar test server", 2)
+  {
+    EXPECT_TRUE(replaceInDataFile(HOUSE_DEBRIS, "DestroyDelay = 8", "DestroyDelay = 60"));
+  }
 
   CStaticBlock* findHangar()
   {
@@ -107,21 +111,28 @@ TEST_F(HangarDebrisNetwork, TheFallenHallBreaksUpOnceOnEveryMachineAndEachPieceF
   m_World.onThread([&] { level = hangar->getPartLevel(0); });
   EXPECT_EQ(level, 1.0f);
 
-  for (CPeerProcess* peer : {&m_Client, &m_Second})
+  // Each piece once on each client, its own from the clone packet on, fallen from the hall's middle
+  // by itself.
+  const auto settled = [&](const std::vector<SPieceImage>& images) {
+    if (images.size() != made.size())
+      return false;
+    for (const SPieceImage& image : images)
+      if (image.m_iReplica || !image.m_iClone || image.m_At[1] > start - 2.0)
+        return false;
+    return true;
+  };
+  std::vector<SPieceImage> seen[2];
+  CPeerProcess* peers[2] = {&m_Client, &m_Second};
+  EXPECT_TRUE(waitFor(
+    [&] {
+      for (int k = 0; k < 2; ++k)
+        if (!settled(seen[k]))
+          seen[k] = pieces(*peers[k]);
+      return settled(seen[0]) && settled(seen[1]);
+    },
+    15000));
+  for (const std::vector<SPieceImage>& images : seen)
   {
-    // Each piece once, its own from the clone packet on, fallen from the hall's middle by itself.
-    std::vector<SPieceImage> images;
-    EXPECT_TRUE(waitFor(
-      [&] {
-        images = pieces(*peer);
-        if (images.size() != made.size())
-          return false;
-        for (const SPieceImage& image : images)
-          if (image.m_iReplica || !image.m_iClone || image.m_At[1] > start - 2.0)
-            return false;
-        return true;
-      },
-      15000));
     ASSERT_EQ(images.size(), made.size());
     for (const SPieceImage& image : images)
     {

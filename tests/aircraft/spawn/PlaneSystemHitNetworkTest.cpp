@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -20,7 +21,7 @@ using namespace SimulationSystem;
 
 namespace
 {
-// What hits did to a client's own aircraft's systems.
+// What hits did to a client's own aircraft's systems; nothing moved when it has none.
 struct SSystemCounters
 {
   int m_iTankHits = 0;
@@ -36,7 +37,8 @@ struct SSystemCounters
 SSystemCounters systemCounters(CPeerProcess& peer)
 {
   peer.send("systems");
-  std::istringstream in(peer.expect("systems ", 10000).substr(7));
+  const std::string reply = peer.expect("systems", 10000);
+  std::istringstream in(reply.size() > 7 ? reply.substr(7) : std::string());
   SSystemCounters counters;
   in >> counters.m_iTankHits >> counters.m_iTankHoles >> counters.m_iRadiatorHits >> counters.m_iRadiatorHoles >>
     counters.m_iFuelLeak;
@@ -75,21 +77,33 @@ TEST_F(PlaneSystemHitNetwork, BurstsFromBehindReachTheTanksAndCoolersInside)
 
   // Each pass: A starts again at 300 m, B 20 m behind it and lower, so that B's wing guns' rounds,
   // still well outside their convergence, cross A's wings about the height of its tanks; the height
-  // varies from pass to pass, as the two aircraft's attitudes do a little.
+  // varies from pass to pass, as the two aircraft's attitudes do a little. B is placed from its
+  // image of A, once that image has followed A up; it fires some 60 rounds, however long a loaded
+  // machine takes for them.
   static constexpr double HEIGHTS[] = {-1.0, -1.6, -1.1, -0.8, -1.7, -1.3};
   SSystemCounters hit;
   for (int pass = 0; pass < 18 && !hit.moved(); ++pass)
   {
     target.send("airstart 300");
     ASSERT_EQ(target.expect("airstart", 10000), "airstart");
-    Sleep(800);
+    SPlaced own, image;
+    ASSERT_TRUE(waitFor(
+      [&] {
+        own = placedPlane(target, m_iIndex, 0);
+        image = placedPlane(shooter, m_iIndex, 1);
+        return own.m_bFound && image.m_bFound && std::abs(image.m_lY - own.m_lY) < 500;
+      },
+      10000))
+      << "A at " << own.m_lY << " mm, B's image of it at " << image.m_lY << " mm";
     const double above = HEIGHTS[pass % std::size(HEIGHTS)];
     shooter.send("behind " + std::to_string(aimedAt) + " 20 " + std::to_string(above));
     ASSERT_EQ(shooter.expect("behind", 10000), "behind");
+    const long loaded = roundsLeft(shooter);
     ASSERT_TRUE(holdButton(shooter, "All_Guns_Fire", true));
-    Sleep(1000);
+    waitFor([&] { return roundsLeft(shooter) < loaded - 60; }, 5000);
     ASSERT_TRUE(holdButton(shooter, "All_Guns_Fire", false));
-    waitFor([&] { return (hit = systemCounters(target)).moved(); }, 1000);
+    waitFor([&] { return (hit = systemCounters(target)).moved(); }, 2000);
+    ASSERT_FALSE(hit.m_EngineLives.empty()) << "A still flies its aircraft";
   }
   ASSERT_TRUE(hit.moved()) << "a tank or cooler of A's aircraft took a round";
   EXPECT_GE(hit.m_iTankHits + hit.m_iRadiatorHits, 1);

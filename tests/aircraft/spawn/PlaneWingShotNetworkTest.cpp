@@ -77,40 +77,6 @@ int itemLife(CPeerProcess& peer, int item)
   return count > item ? life : -1;
 }
 
-// The rounds left in the guns of the client's own aircraft, -1 without an answer.
-long roundsLeft(CPeerProcess& peer)
-{
-  peer.send("projectiles");
-  long plane = 0, live = 0, a = 0, b = 0, rounds = -1;
-  std::sscanf(peer.expect("projectiles ", 10000).c_str(), "projectiles %ld %ld %ld %ld %ld", &plane, &live, &a, &b, &rounds);
-  return rounds;
-}
-
-// Where an aircraft is in a peer's world (mm), by net index and whether it is an image there.
-struct SPlaced
-{
-  bool m_bFound = false;
-  long m_lX = 0, m_lY = 0, m_lZ = 0;
-};
-
-SPlaced placedPlane(CPeerProcess& peer, int index, int image)
-{
-  peer.send("netplanes");
-  std::istringstream in(peer.expect("netplanes", 10000));
-  std::string item;
-  in >> item;
-  SPlaced placed;
-  while (in >> item)
-  {
-    int n = -1, replica = -1, model = -1;
-    long x = 0, y = 0, z = 0;
-    if (std::sscanf(item.c_str(), "%d:%d:%d:%ld:%ld:%ld", &n, &replica, &model, &x, &y, &z) == 6 && n == index &&
-        replica == image)
-      placed = {true, x, y, z};
-  }
-  return placed;
-}
-
 // How many emitters the peer's world made of its own among those it told of since last asked.
 int ownEmittersMade(CPeerProcess& peer)
 {

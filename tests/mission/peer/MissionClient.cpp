@@ -310,6 +310,7 @@
 #include "effects/batch/Explosion.h"
 #include "effects/scenery/Aerostat.h"
 #include "effects/scenery/AnimationOperator.h"
+#include "effects/scenery/DummyObject.h"
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/Spotlight.h"
 #include "effects/scenery/Windsock.h"
@@ -864,6 +865,8 @@ void registerDogfightClasses(CGameObjectFactory& factory)
   // The airfields' windsocks, animated here from the mission's wind, and the server's ambient bursts.
   factory.registerCreator("CWindsock", new CNetCreator<CWindsock>);
   factory.registerCreator("CStaticExplosions", new CNetCreator<CStaticExplosions>);
+  // Bare bodies a test places to count where something happened.
+  factory.registerCreator("CDummyObject", new CNetCreator<CDummyObject>);
 }
 
 // What the blocks array replica holds of one part; empty while it has no level for it.
