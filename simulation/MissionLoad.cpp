@@ -15,6 +15,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectAttr.h"
 #include "recording/tracks/RecorderFactory.h"
+#include "simulation/CameraInputs.h"
 
 #include <sys/stat.h>
 
@@ -224,6 +225,7 @@ void CSimulationThread::initMission()
   m_SimTime = 0.0;
   m_PauseCounter = 0;
   m_PauseAllowed = 1;
+  registerCameraControls(m_PlayerInput);
   clearSizeAndResult();
   finishCommand(1);
 }
@@ -270,6 +272,7 @@ void CSimulationThread::closeMission()
     delete m_Factory;
     m_Factory = nullptr;
     closeMissionScripts();
+    unregisterCameraControls(m_PlayerInput);
     m_MissionRecord = SMissionRecord{};
     std::strcpy(m_MissionRecord.m_sTrackPath, "track.trk");
     m_MissionRecord.m_iMode = 1;

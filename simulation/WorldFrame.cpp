@@ -13,6 +13,7 @@
 #include "objects/ViewEffects.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "simulation/BodyDispatch.h"
+#include "simulation/CameraInputs.h"
 #include "simulation/LibraryCalls.h"
 #include "simulation/ParForJob.h"
 #include "simulation/SoundTick.h"
@@ -536,6 +537,10 @@ void CSimulationThread::updateViewAndSound(float dt)
   m_fSoundStepAverage += (float(preciseNow() - start) - m_fSoundStepAverage) * 0.1f;
 }
 
-// The local player's controls: a dedicated server has no local player, so nothing is read.
-void CSimulationThread::processLocalInput() {}
+// PLACEHOLDER: only the camera controls are read; the autopilot, seat and head-tracking controls
+// wait for the crew figure's autopilot switch and the head control's tracking modes.
+void CSimulationThread::processLocalInput()
+{
+  processCameraInputs(m_PlayerInput, m_Bodies);
+}
 } // namespace SimulationSystem

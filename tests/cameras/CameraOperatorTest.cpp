@@ -38,6 +38,10 @@ protected:
     for (const char* name : {"RobotCameraOperator.txt", "MouseControlCameraOperator.txt"})
       std::filesystem::copy_file(sourceData(std::string("LuaScripts/WorldObjects/") + name),
                                  m_Root / "LuaScripts/WorldObjects" / name);
+    // The camera axes' curve, which the mission load registers them with.
+    std::filesystem::create_directories(m_Root / "LuaScripts/PCCurves");
+    std::filesystem::copy_file(sourceData("LuaScripts/PCCurves/DEFAULT_AXIS.cfg"),
+                               m_Root / "LuaScripts/PCCurves/DEFAULT_AXIS.cfg");
     write("NoState.txt", "class_name = CRobotCameraOperator\ncamerafovmin = 12\nshiftbackmin = 3\n");
     write("TwoDefaults.txt", "class_name = CRobotCameraOperator\n"
                              "[costate]\n  shiftback = 5\n  camerafov = 20\n  default = 1\n[end]\n"
@@ -78,6 +82,19 @@ protected:
       ASSERT_TRUE(m_bStarted = m_World.startSimulation(nullptr, 1.0f));
     }
     m_World.onThread(work);
+  }
+  // The player buffer's control of a name, set to value as a device would move it.
+  inputinterface::IControl* setControl(const char* name, double value)
+  {
+    inputinterface::IControl* control = m_World.getInputBuffer()->findControl(name);
+    EXPECT_NE(control, nullptr) << name;
+    if (control)
+    {
+      inputinterface::SControlData data;
+      data.m_dValue = value;
+      control->getValue()->set(data);
+    }
+    return control;
   }
   bool m_bStarted = false;
 };
@@ -362,4 +379,114 @@ TEST_F(MouseOperatorTest, TheExternalCameraStaysAboveTheGroundAndClearOfTheAircr
   EXPECT_NEAR(p.m_pMouse->getCameraDirection().y, 0.8, 1e-3);
   EXPECT_GE(position.y, GROUND + 1.0);
   EXPECT_GE(Math::length(position - figure), double(radius) - 1e-3);
+}
+
+// The mission load registers the camera controls; each world frame the zoom and head-position axes
+// drive the robot operator, except on the frame after it took a new figure, when the axes take the
+// operator's values instead; the mouse-control operator follows its zoom axis and free-look button.
+TEST_F(CameraOperatorTest, TheWorldFrameFeedsTheCameraControlsToTheOperators)
+{
+  using namespace inputinterface;
+  const struct
+  {
+    const char* m_sName;
+    int m_iKind;
+    const char* m_sCurve;
+  } controls[] = {{"RB_ZOOM", ICK_AXIS, "LuaScripts/PCCurves/DEFAULT_AXIS.cfg"},
+                  {"BC_HEAD_POS", ICK_AXIS, "LuaScripts/PCCurves/DEFAULT_AXIS.cfg"},
+                  {"MC_ZOOM", ICK_AXIS, "LuaScripts/PCCurves/DEFAULT_AXIS.cfg"},
+                  {"FreeLook", ICK_BUTTON, ""}};
+  for (const auto& c : controls)
+  {
+    const IControl* control = m_World.getInputBuffer()->findControl(c.m_sName);
+    ASSERT_NE(control, nullptr) << c.m_sName;
+    EXPECT_EQ(control->getKind(), c.m_iKind) << c.m_sName;
+    EXPECT_EQ(control->getCurveFile(), c.m_sCurve) << c.m_sName;
+    EXPECT_EQ(m_World.getInputBuffer()->getRegistrationCount(c.m_sName), 1) << c.m_sName;
+  }
+
+  CBot* figure = gunner({1.0f, 0.0f, 0.0f});
+  auto* robot = make<CRobotCameraOperator>("RobotCameraOperator.txt");
+  auto* mouse = make<CMouseControlCameraOperator>("MouseControlCameraOperator.txt");
+  ASSERT_TRUE(figure && robot && mouse);
+  IControl* zoom = setControl("RB_ZOOM", 1.0);
+  IControl* head = setControl("BC_HEAD_POS", -1.0);
+  IControl* mouseZoom = setControl("MC_ZOOM", -1.0);
+  ASSERT_TRUE(zoom && head && mouseZoom);
+  const auto axis = [](IControl* control) { return getCurvedAxisValue(control->getValue()); };
+  float freeFov = 0.0f, freeBack = 0.0f, mouseFov = 0.0f, keptFov = 0.0f, keptBack = 0.0f, axisFov = 0.0f;
+  float axisBack = 0.0f, drivenFov = 0.0f, drivenBack = 0.0f;
+  double zoomAfter = 0.0, headAfter = 0.0, backMin = 0.0;
+  int frames = 0;
+  bool freeLook = false, freeLookAfter = true;
+  std::string text;
+  run([&] {
+    m_World.simulateFrame(0.02f);
+    freeFov = robot->getCore().m_fTargetFov;
+    freeBack = robot->getCore().m_fTargetShiftBack;
+    mouseFov = mouse->getCore().m_fTargetFov;
+    for (frames = 1; frames < 10 && robot->getCore().m_iTarget != figure->getId(); ++frames)
+      m_World.simulateFrame(0.02f);
+    backMin = robot->getCore().m_fShiftBackMin;
+    // The player moves both axes in the frame the operator took the figure: the operator's values win.
+    setControl("RB_ZOOM", -1.0);
+    setControl("BC_HEAD_POS", 1.0);
+    m_World.simulateFrame(0.02f);
+    keptFov = robot->getCore().m_fTargetFov;
+    keptBack = robot->getCore().m_fTargetShiftBack;
+    zoomAfter = axis(zoom);
+    headAfter = axis(head);
+    axisFov = axisToRange(float(zoomAfter), 10.0f * DEGREE, 160.0f * DEGREE);
+    axisBack = axisToRange(float(headAfter), float(backMin), 15.0f);
+    // From then on the axes drive it again.
+    setControl("RB_ZOOM", 0.0);
+    setControl("BC_HEAD_POS", 0.0);
+    m_World.simulateFrame(0.02f);
+    drivenFov = robot->getCore().m_fTargetFov;
+    drivenBack = robot->getCore().m_fTargetShiftBack;
+
+    testing::internal::CaptureStderr();
+    setControl("FreeLook", 1.0);
+    m_World.simulateFrame(0.02f);
+    freeLook = mouse->isFreeLook();
+    setControl("FreeLook", 0.0);
+    m_World.simulateFrame(0.02f);
+    m_World.simulateFrame(0.02f);
+    freeLookAfter = mouse->isFreeLook();
+    text = testing::internal::GetCapturedStderr();
+  });
+  EXPECT_NEAR(freeFov, 10.0f * DEGREE, 1e-6f) << "axis 1: the narrowest view";
+  EXPECT_NEAR(freeBack, 15.0f, 1e-6f) << "axis -1: the farthest";
+  EXPECT_NEAR(mouseFov, 160.0f * DEGREE, 1e-5f);
+  ASSERT_LT(frames, 10) << "the gunner is taken";
+  EXPECT_NEAR(keptFov, 10.0f * DEGREE, 1e-6f) << "the new figure's frame keeps the operator's view";
+  EXPECT_NEAR(keptBack, 15.0f, 1e-6f);
+  EXPECT_NEAR(zoomAfter, 1.0, 1e-6) << "the axis took the operator's value";
+  EXPECT_NEAR(headAfter, -1.0, 1e-6);
+  EXPECT_NEAR(axisFov, keptFov, 1e-6f);
+  EXPECT_NEAR(axisBack, keptBack, 1e-5f);
+  EXPECT_NEAR(drivenFov, 85.0f * DEGREE, 1e-5f) << "then the axis drives it: half way";
+  EXPECT_NEAR(drivenBack, float(backMin + 15.0) * 0.5f, 1e-5f);
+  EXPECT_TRUE(freeLook);
+  EXPECT_FALSE(freeLookAfter);
+  EXPECT_EQ(text, "-> ON\n-> OFF\n") << "once each way, not every frame";
+}
+
+// Closing the mission gives back all four camera controls, the three axes too, so the next load
+// holds each of them once again rather than once more.
+TEST_F(CameraOperatorTest, EachLoadHoldsTheCameraControlsOnce)
+{
+  const char* const names[] = {"RB_ZOOM", "BC_HEAD_POS", "MC_ZOOM", "FreeLook"};
+  inputinterface::InputBuffer* buffer = m_World.getInputBuffer();
+  const std::size_t others = buffer->getControlCount() - std::size(names);
+  for (int load = 0; load < 2; ++load)
+  {
+    for (const char* name : names)
+      EXPECT_EQ(buffer->getRegistrationCount(name), 1) << name << ", load " << load;
+    m_World.unloadMission();
+    for (const char* name : names)
+      EXPECT_EQ(buffer->findControl(name), nullptr) << name << ", load " << load;
+    EXPECT_EQ(buffer->getControlCount(), others);
+    start();
+  }
 }

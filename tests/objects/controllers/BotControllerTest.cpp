@@ -63,11 +63,16 @@ TEST_F(BotControllerTest, AiControllerHasHeadRotationOnly)
       EXPECT_EQ(ai->getControlledObject(GOT_BOT, id), nullptr) << id;
     }
   }
-  EXPECT_EQ(input().getControlCount(), 0u);
+  // Nothing beside the mission's own controls.
+  EXPECT_EQ(input().getControlCount(), missionControls());
 }
 
 TEST_F(BotControllerTest, PlayerControllerSharesHeadTranslationAndRegistersItsButtons)
 {
+  std::vector<std::string> names;
+  for (const auto& [id, name] : BUTTONS)
+    names.push_back(name);
+  const std::map<std::string, int> mission = registrationsOf(names);
   auto* player = make<CBotInputController>("Player.txt");
   ASSERT_NE(player, nullptr);
   EXPECT_FALSE(player->isArtificial());
@@ -85,9 +90,14 @@ TEST_F(BotControllerTest, PlayerControllerSharesHeadTranslationAndRegistersItsBu
   }
   EXPECT_EQ(player->getControlledObject(GOT_BOT, 285), nullptr);
   EXPECT_EQ(player->getControlledObject(GOT_BOT, 291), nullptr);
-  EXPECT_EQ(input().getControlCount(), std::size(BUTTONS));
+  // A control for each button the mission does not hold already.
+  std::size_t added = 0;
+  for (const auto& [name, count] : mission)
+    added += count == 0;
+  EXPECT_EQ(input().getControlCount(), missionControls() + added);
   for (const auto& [id, name] : BUTTONS)
   {
+    EXPECT_EQ(input().getRegistrationCount(name), mission.at(name) + 1) << name;
     inputinterface::IControl* control = input().findControl(name);
     ASSERT_NE(control, nullptr) << name;
     EXPECT_EQ(control->getKind(), inputinterface::ICK_BUTTON);
@@ -97,6 +107,7 @@ TEST_F(BotControllerTest, PlayerControllerSharesHeadTranslationAndRegistersItsBu
 
 TEST_F(BotControllerTest, UnregistrationLeavesOtherRegistrationsOfTheSameNames)
 {
+  const std::map<std::string, int> mission = registrationsOf({"BC_CHANGE_ROOM", "BC_RUN", "BC_LIE"});
   // Another controller's head and seat controls on the same buffer, one of them under a kind
   // that refuses the player's registration of "BC_LIE".
   ASSERT_NE(input().regControl(inputinterface::ICK_BUTTON, "bc_change_room", nullptr), nullptr);
@@ -104,8 +115,8 @@ TEST_F(BotControllerTest, UnregistrationLeavesOtherRegistrationsOfTheSameNames)
   auto* first = make<CBotInputController>("Player.txt");
   auto* second = make<CBotInputController>("Player.txt");
   EXPECT_EQ(first->getControlledObject(GOT_BOT, 289), nullptr);
-  EXPECT_EQ(input().getRegistrationCount("BC_CHANGE_ROOM"), 3);
-  EXPECT_EQ(input().getRegistrationCount("BC_RUN"), 2);
+  EXPECT_EQ(input().getRegistrationCount("BC_CHANGE_ROOM"), mission.at("BC_CHANGE_ROOM") + 3);
+  EXPECT_EQ(input().getRegistrationCount("BC_RUN"), mission.at("BC_RUN") + 2);
   EXPECT_EQ(first->getControlledObject(GOT_BOT, 290), second->getControlledObject(GOT_BOT, 290));
 
   first->deinit();
@@ -113,16 +124,16 @@ TEST_F(BotControllerTest, UnregistrationLeavesOtherRegistrationsOfTheSameNames)
   EXPECT_EQ(first->getControlledObject(GOT_BOT, 290), nullptr);
   EXPECT_NE(first->getControlledObject(GOT_BOT, CBotController::HEAD_TRANS_X), nullptr);
   ASSERT_TRUE(m_World.removeObject(first));
-  EXPECT_EQ(input().getRegistrationCount("BC_CHANGE_ROOM"), 2);
-  EXPECT_EQ(input().getRegistrationCount("BC_RUN"), 1);
-  EXPECT_EQ(input().getRegistrationCount("BC_LIE"), 1);
+  EXPECT_EQ(input().getRegistrationCount("BC_CHANGE_ROOM"), mission.at("BC_CHANGE_ROOM") + 2);
+  EXPECT_EQ(input().getRegistrationCount("BC_RUN"), mission.at("BC_RUN") + 1);
+  EXPECT_EQ(input().getRegistrationCount("BC_LIE"), mission.at("BC_LIE") + 1);
   EXPECT_NE(second->getControlledObject(GOT_BOT, 290), nullptr);
 
   ASSERT_TRUE(m_World.removeObject(second));
   // What is left is the other controller's.
-  EXPECT_EQ(input().getControlCount(), 2u);
-  EXPECT_EQ(input().getRegistrationCount("BC_CHANGE_ROOM"), 1);
-  EXPECT_EQ(input().getRegistrationCount("BC_LIE"), 1);
+  EXPECT_EQ(input().getControlCount(), missionControls() + 2);
+  EXPECT_EQ(input().getRegistrationCount("BC_CHANGE_ROOM"), mission.at("BC_CHANGE_ROOM") + 1);
+  EXPECT_EQ(input().getRegistrationCount("BC_LIE"), mission.at("BC_LIE") + 1);
 }
 
 TEST_F(BotControllerTest, WithoutAnInputBufferInitAndDeinitSaySo)

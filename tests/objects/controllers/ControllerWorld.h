@@ -19,8 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ControllerTest
 {
@@ -49,6 +51,27 @@ protected:
     load(m_World);
     m_Factory->registerCreator("CBot", new CNetCreator<CBot>);
     registerClasses(*m_Factory);
+    m_MissionControls = input().getControlCount();
+  }
+
+  // The controls the mission's load registered in the player buffer, the camera controls among
+  // them: what the test's controllers find there before they register theirs.
+  std::size_t missionControls()
+  {
+    if (!m_Factory)
+      start();
+    return m_MissionControls;
+  }
+  // Each name's registration count as it stands; taken before the test's controllers are made,
+  // the mission's own.
+  std::map<std::string, int> registrationsOf(const std::vector<std::string>& names)
+  {
+    if (!m_Factory)
+      start();
+    std::map<std::string, int> counts;
+    for (const std::string& name : names)
+      counts[name] = input().getRegistrationCount(name.c_str());
+    return counts;
   }
 
   template <class T>
@@ -62,5 +85,6 @@ protected:
   inputinterface::InputBuffer& input() { return *m_World.getInputBuffer(); }
 
   TestSupport::CLoadedWorld m_World;
+  std::size_t m_MissionControls = 0;
 };
 } // namespace ControllerTest

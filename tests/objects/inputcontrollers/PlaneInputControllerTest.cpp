@@ -388,16 +388,26 @@ TEST_F(PlaneInputControllerTest, RegistersTheGoldenTableAndLeavesTheOtherIdsEmpt
 
 TEST_F(PlaneInputControllerTest, RemovalUnregistersEveryNameItRegistered)
 {
+  std::vector<std::string> names;
+  for (const SGoldenRow& row : PLANE_ROWS)
+    names.push_back(row.m_pName);
+  const std::map<std::string, int> mission = registrationsOf(names);
+  // The mission's camera zoom is the aircraft's "MC_ZOOM" too: one control, counted for each.
+  EXPECT_EQ(mission.at("MC_ZOOM"), 1);
   CPlaneInputController* first = plane();
   CPlaneInputController* second = plane();
   ASSERT_TRUE(first && second);
   EXPECT_EQ(input().getRegistrationCount("RPC_ENGINE_4_OUT_COWL_SHUTTER"), 2);
+  EXPECT_EQ(input().getRegistrationCount("MC_ZOOM"), 3);
   ASSERT_TRUE(m_World.removeObject(first));
   // The other controller's registrations stay.
   for (const SGoldenRow& row : PLANE_ROWS)
-    EXPECT_EQ(input().getRegistrationCount(row.m_pName), 1) << row.m_pName;
+    EXPECT_EQ(input().getRegistrationCount(row.m_pName), mission.at(row.m_pName) + 1) << row.m_pName;
   ASSERT_TRUE(m_World.removeObject(second));
-  EXPECT_EQ(input().getControlCount(), 0u);
+  // The mission's own stay.
+  EXPECT_EQ(input().getControlCount(), missionControls());
+  for (const SGoldenRow& row : PLANE_ROWS)
+    EXPECT_EQ(input().getRegistrationCount(row.m_pName), mission.at(row.m_pName)) << row.m_pName;
   for (const char* name : {"RPC_ALL_ENGINES_OUT_COWLS_SHUTTERS", "RPC_ENGINE_1_OUT_COWL_SHUTTER", "BC_HEAD_CV0",
                            "BC_HEAD_CVA"})
     EXPECT_EQ(input().findControl(name), nullptr) << name;

@@ -131,7 +131,7 @@ TEST_F(VehicleInputControllerTest, RemovalUnregistersAllButThePlatformsEject)
   ASSERT_TRUE(m_World.removeObject(vehicle));
   ASSERT_TRUE(m_World.removeObject(turret));
   ASSERT_TRUE(m_World.removeObject(platform));
-  EXPECT_EQ(input().getControlCount(), 1u);
+  EXPECT_EQ(input().getControlCount(), missionControls() + 1);
   EXPECT_NE(input().findControl("BC_EJECT"), nullptr);
 }
 
@@ -142,7 +142,7 @@ TEST_F(VehicleInputControllerTest, ThePlatformAIRegistersNothing)
   EXPECT_TRUE(ai->isArtificial());
   EXPECT_TRUE(ai->isControlledType(GOT_PHYS_PLATFORM));
   EXPECT_EQ(ai->getSlotCount(), CController::CONTROL_SLOTS);
-  EXPECT_EQ(input().getControlCount(), 0u);
+  EXPECT_EQ(input().getControlCount(), missionControls());
   EXPECT_EQ(ai->getControlledObject(GOT_PHYS_PLATFORM, 331), nullptr);
 }
 
