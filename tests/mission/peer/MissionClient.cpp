@@ -194,6 +194,9 @@
 //   lamps <id> ...           "lamps <count>" and " <gid>:<replica 0|1>:<target>:<argument x 1000 of each
 //                            id as received, -1 when absent>" for each searchlight of the world, the
 //                            target as its command 0 names it (-1 without one)
+//   wires                    "wires <count>" and " <gid>:<replica 0|1>:<end A gid>:<end B gid>:<x>:<y>:<z>"
+//                            for each wire of the world, -1 for an end it does not hold, its place in cm
+//   tied <gid>               "tied <links that hold the body of that gid>", or "tied none" without it
 //   soliddebris              "soliddebris <count>" and " <gid>:<replica 0|1>:<clone taken 0|1>:<x>:<y>:<z>"
 //                            for each solid debris piece, lengths in cm
 //   netdoors                 "netdoors" and " <net index>:<door 0 argument × 100>:<door 1 argument ×
@@ -314,6 +317,7 @@
 #include "effects/scenery/Parachute.h"
 #include "effects/scenery/Spotlight.h"
 #include "effects/scenery/Windsock.h"
+#include "effects/debris/Rope.h"
 #include "effects/debris/SolidTrash.h"
 #include "effects/debris/StaticEmitter.h"
 #include "effects/batch/BatchHandler.h"
@@ -845,6 +849,9 @@ void registerClasses(CGameObjectFactory& factory)
   factory.registerCreator("CExplosion", new CNetCreator<CExplosion>);
   // The pieces a destroyed block part breaks into.
   factory.registerCreator("CSolidDebris", new CNetCreator<CSolidDebris>);
+  // A wire an aircraft can cut, and the bodies it may hang between.
+  factory.registerCreator("CWireRope", new CNetCreator<CWireRope>);
+  factory.registerCreator("CSolidTrash", new CNetCreator<CSolidTrash>);
   // The night mission's searchlights, which aim themselves at the target their owner names.
   factory.registerCreator("CSpotlight", new CNetCreator<CSpotlight>);
   // The missions' animation operators, such as the flag waver.
@@ -1198,6 +1205,29 @@ std::string describeSolidDebris(CSimulationThread& world)
     return " " + std::to_string(piece.getId()) + ":" + flag(piece.isNetworkReplica()) + ":" +
            flag(piece.isCloneReceived()) + ":" + centimetres(at.x) + ":" + centimetres(at.y) + ":" + centimetres(at.z);
   });
+}
+
+// "wires <count>" and one record of each wire (see the command list).
+std::string describeWires(CSimulationThread& world)
+{
+  return listObjects<const CWireRope>(world, "wires", [](const CWireRope& wire) {
+    const Vec3d at = wire.getWorldPosition();
+    return " " + std::to_string(wire.getId()) + ":" + flag(wire.isNetworkReplica()) + ":" +
+           std::to_string(wire.getEndId(0)) + ":" + std::to_string(wire.getEndId(1)) + ":" + centimetres(at.x) + ":" +
+           centimetres(at.y) + ":" + centimetres(at.z);
+  });
+}
+
+// "tied <links that hold the body>", or "tied none".
+std::string describeTies(CSimulationThread& world, std::istringstream& in)
+{
+  std::int32_t gid = -1;
+  in >> gid;
+  const int saved = world.beginPause();
+  const CGameObject* body = world.getObject(gid);
+  const std::string text = body ? std::to_string(body->getListeners().size()) : "none";
+  world.endPause(saved);
+  return "tied " + text;
 }
 
 // "operators <count>" and one record of each animation operator (see the command list).
@@ -3240,6 +3270,10 @@ int main(int argc, char** argv)
       say(describeLamps(world, in));
     else if (verb == "soliddebris")
       say(describeSolidDebris(world));
+    else if (verb == "wires")
+      say(describeWires(world));
+    else if (verb == "tied")
+      say(describeTies(world, in));
     else if (verb == "fieldbots")
     {
       std::string configPart;
