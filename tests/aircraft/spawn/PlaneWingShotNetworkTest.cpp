@@ -42,6 +42,9 @@ constexpr double AIM_ELEVATION = 70.0;
 // How high over its parking place B is held (m).
 constexpr double HELD_HEIGHT = 30.0;
 constexpr const char* SPLINTERS = "luascripts/worldobjects/trash/batchtrashplane.txt";
+// The fuel-tank slot of that wing's tank, "~ftank01"; it leaks at the most from five holes on.
+constexpr int WING_TANK = 1;
+constexpr int FULL_BYTE = 255;
 
 std::string lowerSlashed(std::string script)
 {
@@ -101,14 +104,24 @@ int firstOwnEmitter(CPeerProcess& peer)
   return -1;
 }
 
-// The word of command 2004 of the client's own aircraft (its tanks' leaks and fires), -1 without.
-int fuelEffectWord(CPeerProcess& peer)
+// The fire and the leak of the wing tank of the client's own aircraft as its command bytes carry
+// them (0..255), -1 each without an answer.
+struct STankBytes
+{
+  int m_iFire = -1;
+  int m_iLeak = -1;
+};
+
+STankBytes wingTankBytes(CPeerProcess& peer)
 {
   peer.send("effects");
-  int engines = 0, engineFire = 0, fuel = -1;
-  if (std::sscanf(peer.expect("effects", 10000).c_str(), "effects %d %d %d", &engines, &engineFire, &fuel) != 3)
-    return -1;
-  return fuel;
+  long engines = 0, engineFire = 0, bits = 0, fires = 0, leaks = 0;
+  STankBytes tank;
+  if (std::sscanf(peer.expect("effects", 10000).c_str(), "effects %ld %ld %ld %ld %ld", &engines, &engineFire, &bits,
+                  &fires, &leaks) == 5 &&
+      fires >= 0 && leaks >= 0)
+    tank = {int((fires >> (8 * WING_TANK)) & 0xFF), int((leaks >> (8 * WING_TANK)) & 0xFF)};
+  return tank;
 }
 
 // The server's static emitters as they are set up, by gid, with whether each is a replica: a dust
@@ -185,20 +198,25 @@ TEST_F(PlaneWingShotNetwork, AShotOffWingIsOneFallingFragmentThatRaisesDustOnce)
   ASSERT_TRUE(waitFor([&] { return ownPlane(a) != -1 && (target = ownPlane(b)) != -1; }, 10000));
   ASSERT_TRUE(reloadGuns(a));
 
-  // B held still over its parking place, the wing's tank leaking from a round of its own; A's image
-  // of B comes to rest there.
+  // B held still over its parking place, the wing's tank leaking its most from rounds of its own (or
+  // burning, which ends the leak): the fragment takes the effect over as it stands at the break and
+  // runs it down at the rate that takes a full one to 0, so a one-hole leak, a fifth of full, is
+  // gone within a few seconds. A's image of B comes to rest there.
   const SPlaced parked = placedPlane(b, m_iSecondIndex, 0);
   ASSERT_TRUE(parked.m_bFound);
   const double heldAt = parked.m_lY / 1000.0 + HELD_HEIGHT;
   b.send("pin " + std::to_string(heldAt) + " 0");
   ASSERT_EQ(b.expect("pin", 10000), "pin");
+  STankBytes tank;
   ASSERT_TRUE(waitFor(
     [&] {
-      b.send("shoot ~ftank01 1");
+      b.send("shoot ~ftank01 5");
       b.expect("shoot", 10000);
-      return fuelEffectWord(b) > 0;
+      tank = wingTankBytes(b);
+      return tank.m_iLeak == FULL_BYTE || tank.m_iFire > 0;
     },
-    1000));
+    1000))
+    << "fire " << tank.m_iFire << ", leak " << tank.m_iLeak;
   SPlaced held, image;
   ASSERT_TRUE(waitFor(
     [&] {
@@ -228,14 +246,18 @@ TEST_F(PlaneWingShotNetwork, AShotOffWingIsOneFallingFragmentThatRaisesDustOnce)
   ASSERT_TRUE(holdButton(a, "All_Guns_Fire", true));
   long firing = rounds;
   ASSERT_TRUE(waitFor([&] { return (firing = roundsLeft(a)) < rounds; }, 5000)) << "A fires: " << rounds << " " << firing;
-  int life = -1;
-  const bool broke = waitFor([&] { return (life = itemLife(b, SHOT_WING)) == 0; }, 15000);
+  // B's fragment is looked at first, the moment it is there, its effects still fresh.
+  std::vector<SFragmentReport> own, server, other;
+  const bool broke = waitFor([&] { return !(own = askFragments(b)).empty(); }, 15000);
   ASSERT_TRUE(holdButton(a, "All_Guns_Fire", false));
-  ASSERT_TRUE(broke) << "B's left wing item's life " << life;
+  ASSERT_TRUE(broke) << "B's left wing item's life " << itemLife(b, SHOT_WING);
+  ASSERT_EQ(own.size(), 1u) << fragmentText(own);
+  std::vector<SFragmentReport> track{own[0]};
+  EXPECT_EQ(itemLife(b, SHOT_WING), 0);
+  EXPECT_GT(track[0].m_lEffects, 0) << "the tank's effect goes with the wing";
 
   // One fragment, B's own, with splinters thrown from the break; one replica of it on the server
   // and on A.
-  std::vector<SFragmentReport> own, server, other;
   ASSERT_TRUE(waitFor(
     [&] {
       own = askFragments(b);
@@ -254,7 +276,7 @@ TEST_F(PlaneWingShotNetwork, AShotOffWingIsOneFallingFragmentThatRaisesDustOnce)
 
   // It falls, its leak dying away, until it strikes the ground and raises dust; the replicas
   // follow it down.
-  std::vector<SFragmentReport> track{own[0]};
+  track.push_back(own[0]);
   bool alone = true;
   const bool dusty = waitFor(
     [&] {
@@ -312,10 +334,7 @@ TEST_F(PlaneWingShotNetwork, AShotOffWingIsOneFallingFragmentThatRaisesDustOnce)
     EXPECT_LE(track[i].m_lEffects, track[i - 1].m_lEffects) << i;
     EXPECT_GE(track[i].m_lLife, track[i - 1].m_lLife) << i;
   }
-  if (track.front().m_lEffects > 0)
-  {
-    EXPECT_LT(track.back().m_lEffects, track.front().m_lEffects);
-  }
+  EXPECT_LT(track.back().m_lEffects, track.front().m_lEffects);
   EXPECT_GT(track.back().m_lLife, track.front().m_lLife);
   EXPECT_EQ(ownEmittersMade(b), 0) << "dust once";
   EXPECT_TRUE(waitFor(
