@@ -118,9 +118,9 @@ void CPlane::pilotControlsStep(double dt)
   if (!controls.getController())
     return;
   checkInputAxesSettings();
-  flightControlsStep(dt);
-  multiEnginesControl(dt);
-  gearFlapsAndBrakesControl();
+  flightControlsStep(dt, controls);
+  multiEnginesControl(dt, controls);
+  gearFlapsAndBrakesControl(controls);
   if (m_Release.m_uPilotControlMode == CONTROL_AI && m_dCabinOxygenLevel == FULL_CABIN_OXYGEN && m_pAeroplane &&
       !m_pAeroplane->getOpenCanopyCommand())
     pilot->switchCanopyCommand();
@@ -129,7 +129,7 @@ void CPlane::pilotControlsStep(double dt)
   if ((justPressed(controls.byte(CTRL_REMOVE_CANOPY)) || justPressed(controls.byte(CTRL_REMOVE_CANOPY_OTHER))) &&
       m_RepairPhase == 0)
     pilot->removeCanopyCommand();
-  lightsControl();
+  lightsControl(controls);
   if (m_bPlayerAboard)
   {
     forEachControlPress(controls, CTRL_RADIO_CHANNEL, [pilot] { pilot->switchRadioChannelCommand(); });
@@ -139,25 +139,29 @@ void CPlane::pilotControlsStep(double dt)
     onPair(controls.pair(CTRL_CONTACT_DOWN, CTRL_CONTACT_UP), 0, 255, 1,
            [pilot](int c) { pilot->setContactAltitude(c); });
   }
-  gunsMove();
-  gunsightControl();
-  bombsControl();
-  rocketsControl();
+  gunsMove(controls);
+  gunsightControl(controls);
+  bombsControl(controls);
+  rocketsControl(controls);
   forEachControlPress(controls, CTRL_ATTACK_SIREN, [pilot] { pilot->switchAttackSirenCommand(); });
-  fuelControlsStep();
+  fuelControlsStep(controls);
   forEachControlPress(controls, CTRL_REFUEL_REQUEST, [this] { m_bRefuelRequested = !m_bRefuelRequested; });
   forEachControlPress(controls, CTRL_REARM_REQUEST, [this] { m_bRearmRequested = !m_bRearmRequested; });
-  gunnerOrdersStep();
+  gunnerOrdersStep(controls);
   if (m_bPlayerAboard)
-    FOR_TEST_switchDMAnimationTestMode();
+    FOR_TEST_switchDMAnimationTestMode(controls);
 }
 
 void CPlane::flightControlsStep(double dt)
 {
+  flightControlsStep(dt, CPilotControls(*this));
+}
+
+void CPlane::flightControlsStep(double dt, const CPilotControls& controls)
+{
   TVK::CPilot* pilot = m_pPilot;
   if (!pilot)
     return;
-  const CPilotControls controls(*this);
   forEachControlPress(controls, CTRL_AIR_START, [pilot] {
     pilot->setSwitch(TVK::PILOT_SWITCH_AIR_START, !pilot->getSwitch(TVK::PILOT_SWITCH_AIR_START));
   });
@@ -214,7 +218,7 @@ void CPlane::flightControlsStep(double dt)
     FFB_update(dt);
   else
     FFB_reset();
-  checkReSetTrimmersControl(false);
+  checkReSetTrimmersControl(false, controls);
   pilot->setYawTrimmerSignal(controls.axis(CTRL_YAW_TRIM));
   pilot->setPitchTrimmerSignal(-controls.axis(CTRL_PITCH_TRIM));
   pilot->setRollTrimmerSignal(-controls.axis(CTRL_ROLL_TRIM));
@@ -227,10 +231,15 @@ void CPlane::flightControlsStep(double dt)
   // The roll buttons act the other way round.
   onPair(controls.pair(CTRL_ROLL_TRIM_LEFT, CTRL_ROLL_TRIM_LEFT + 1), 0, 1, -1,
          [pilot](int c) { pilot->setRollTrimmerCommand(c); });
-  adjustableStabilizerControl();
+  adjustableStabilizerControl(controls);
 }
 
 void CPlane::fuelControlsStep()
+{
+  fuelControlsStep(CPilotControls(*this));
+}
+
+void CPlane::fuelControlsStep(const CPilotControls& controls)
 {
   TVK::CPilot* pilot = m_pPilot;
   if (!pilot)
@@ -242,14 +251,17 @@ void CPlane::fuelControlsStep()
     {177, &TVK::CPilot::fuelDumpingCommand},        {178, &TVK::CPilot::jettisonFuelTankCommand},
     {179, &TVK::CPilot::switchFuelIndicatorCommand},
   };
-  const CPilotControls controls(*this);
   for (const auto& [control, command] : COMMANDS)
     forEachControlPress(controls, control, [pilot, command] { (pilot->*command)(); });
 }
 
 void CPlane::gunnerOrdersStep()
 {
-  const CPilotControls controls(*this);
+  gunnerOrdersStep(CPilotControls(*this));
+}
+
+void CPlane::gunnerOrdersStep(const CPilotControls& controls)
+{
   TVK::CCockpitInstruments* lamp =
     m_planeType == GUNNER_LAMP_TYPE && m_pAeroplane ? m_pAeroplane->getPointerToCockpitInstruments() : nullptr;
   for (const SGunnerOrder& order : GUNNER_ORDERS)
@@ -300,9 +312,13 @@ void CPlane::altimeterControlFindAirfield()
 
 void CPlane::FOR_TEST_switchDMAnimationTestMode()
 {
+  FOR_TEST_switchDMAnimationTestMode(CPilotControls(*this));
+}
+
+void CPlane::FOR_TEST_switchDMAnimationTestMode(const CPilotControls& controls)
+{
   if (!m_pAeroplane || !(m_pAeroplane->getPointerToASS() || m_pAeroplane->getPointerToWW1ASS()))
     return;
-  const CPilotControls controls(*this);
   forEachControlPress(controls, CTRL_TEST_COMMAND, [] {
     TVK::CTestMods::instance()->switchTestCommand();
     TVK::CTestMods::instance()->readConfigFiles();

@@ -337,13 +337,18 @@ public:
   void FFB_reset();
   // Once a step of an owned aircraft: the pilot's controls to the flight-model pilot.
   void pilotControlsStep(double dt);
-  // Parts of the pilot controls step (aircraft/controls/PlanePilotControls.cpp).
+  // Parts of the pilot controls step (aircraft/controls/PlanePilotControls.cpp). Each part finds
+  // the pilot's controls itself, or takes those the step found once for all its parts.
   void flightControlsStep(double dt);
+  void flightControlsStep(double dt, const CPilotControls& controls);
   void fuelControlsStep();
+  void fuelControlsStep(const CPilotControls& controls);
   void gunnerOrdersStep();
+  void gunnerOrdersStep(const CPilotControls& controls);
   // The altimeter set to the nearest airfield not of an enemy country, 0 without one.
   void altimeterControlFindAirfield();
   void FOR_TEST_switchDMAnimationTestMode();
+  void FOR_TEST_switchDMAnimationTestMode(const CPilotControls& controls);
   // Writes an axis control of the pilot's (through its source where it has one).
   void setControlValueDouble(std::int32_t control, double value);
   // The stick's force feedback (aircraft/controls/PlaneForceFeedback.cpp).
@@ -439,7 +444,9 @@ public:
   bool isBombSightValid() const { return m_bBombSightValid; }
   const double* getBombSightLine() const { return m_BombSightLine; }
   void bombsControl();
+  void bombsControl(const CPilotControls& controls);
   void rocketsControl();
+  void rocketsControl(const CPilotControls& controls);
   void bombsThrowSimulation(double dt);
   void rocketsLaunchSimulation(double dt);
   // Mode 0 the salvo size of the instruments, 1 two, else one.
@@ -463,6 +470,7 @@ public:
   // Engine command controls (aircraft/systems/PlaneEngineControls.cpp): the step's pass over the
   // engine buttons and levers, run by the control step with a flight-model pilot.
   void multiEnginesControl(double dt);
+  void multiEnginesControl(double dt, const CPilotControls& controls);
   void checkEnginesStartUpStatus();
   void checkInputAxesSettings();
   void interconnectSwitchesControl();
@@ -929,6 +937,7 @@ public:
   // Firing (aircraft/systems/PlaneGunFiring.cpp): the pilot's gun controls, the service and
   // trigger commands before each flight-model sub-step, and what the guns released after it.
   void gunsMove();
+  void gunsMove(const CPilotControls& controls);
   void gunFireControl(int gun);
   bool isGunFireCommand(int gun) const;
   void gunCocking(int gun);
@@ -1551,6 +1560,7 @@ private:
 public:
   // The pilot-control step's gunsight buttons and axes; the presets of the range and base axes.
   void gunsightControl();
+  void gunsightControl(const CPilotControls& controls);
   void reSetGunsightControl(bool reset, bool visor);
   const SAimingHelpRecord& getAimingHelpRecord() const { return m_AimingHelp; }
   // Each step with a player aboard; the command monitor reads the record.
@@ -1623,10 +1633,14 @@ public:
   // Commanded-direction look-ahead, metres.
   static constexpr double LOOK_AT_DISTANCE = 5000.0;
   void gearFlapsAndBrakesControl();
+  void gearFlapsAndBrakesControl(const CPilotControls& controls);
   void lightsControl();
+  void lightsControl(const CPilotControls& controls);
   void adjustableStabilizerControl();
+  void adjustableStabilizerControl(const CPilotControls& controls);
   // The trim axes take the trimmers' positions when forced or when a trimmer reset moved them.
   void checkReSetTrimmersControl(bool force);
+  void checkReSetTrimmersControl(bool force, const CPilotControls& controls);
   void reSetAdjustableStabilizerControl();
   // Nobody flies the aircraft: triggers, releases and external forces go, trims and levers follow
   // the flight model.

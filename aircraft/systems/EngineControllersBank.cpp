@@ -100,8 +100,11 @@ void IEAC_controllersBank::update(double dt, const CPilotControls& controls)
       m_uPresentEngines |= std::uint8_t(1u << (engine - 1));
   updateManualFlag();
   takeLimitsRevision();
-  for (int axis = 0; axis < AXES; ++axis)
-    updateLimits(axis);
+  if (m_bLimitsDirty || (m_uLimitsTaken & m_uPresentEngines) != m_uPresentEngines)
+    for (int axis = 0; axis < AXES; ++axis)
+      updateLimits(axis);
+  else
+    clearEngineFlags(&SInputAxisData::m_bLimitsChanged);
   m_uLimitsTaken |= m_uPresentEngines;
   m_bLimitsDirty = 0;
   averagePilotAxes();
@@ -112,10 +115,25 @@ void IEAC_controllersBank::update(double dt, const CPilotControls& controls)
 
 void IEAC_controllersBank::updateManualFlag()
 {
+  const unsigned char* bytes = m_pPilot ? m_pPilot->getSwitchBytes() : nullptr;
   bool automation = false;
-  for (int byte = FIRST_AUTOMATION_BYTE; m_pPilot && byte <= LAST_AUTOMATION_BYTE; ++byte)
-    automation = automation || m_pPilot->getSwitch(byte) != 0;
+  for (int byte = FIRST_AUTOMATION_BYTE; bytes && byte <= LAST_AUTOMATION_BYTE; ++byte)
+    automation = automation || bytes[byte] != 0;
   m_bManual = !automation;
+}
+
+// What updateLimits and resetAxis come to while no engine lever has news: each present engine's
+// levers only let go of the step's flag.
+void IEAC_controllersBank::clearEngineFlags(std::uint8_t SInputAxisData::*flag)
+{
+  for (int engine = 1; engine <= m_iEngines; ++engine)
+  {
+    if (!hasEngine(engine))
+      continue;
+    for (SInputAxisSlot& slot : m_Sets[engine].m_Axes)
+      if (slot.m_Data.m_pController)
+        slot.m_Data.*flag = 0;
+  }
 }
 
 // A new revision: every engine's levers ask the flight model for their limits again.
@@ -169,15 +187,17 @@ void IEAC_controllersBank::syncMasterAxes(const CPilotControls& controls)
 void IEAC_controllersBank::averagePilotAxes()
 {
   // Without a re-set lever or a forced pass every check would only clear its lever's flag.
-  const bool check = m_bResetPending || (m_pPilot && m_pPilot->isAnyEngineAxisReSet());
-  for (int axis = 0; axis < AXES; ++axis)
-    resetAxis(axis, check);
+  if (m_bResetPending || (m_pPilot && m_pPilot->isAnyEngineAxisReSet()))
+    for (int axis = 0; axis < AXES; ++axis)
+      resetAxis(axis);
+  else
+    clearEngineFlags(&SInputAxisData::m_bReset);
   m_bResetPending = 0;
 }
 
 // Levers the flight model set itself are taken over; the common lever goes to the selected
 // engines' mean, the engines keeping their positions as offsets from it.
-void IEAC_controllersBank::resetAxis(int axis, bool check)
+void IEAC_controllersBank::resetAxis(int axis)
 {
   bool anyReset = false;
   for (int engine = 1; engine <= m_iEngines; ++engine)
@@ -185,10 +205,7 @@ void IEAC_controllersBank::resetAxis(int axis, bool check)
     SInputAxisData& d = getAxis(engine, axis);
     if (!hasEngine(engine) || !d.m_pController)
       continue;
-    if (check)
-      d.m_pController->checkReset(d, m_pPilot, m_bResetPending != 0);
-    else
-      d.m_bReset = 0;
+    d.m_pController->checkReset(d, m_pPilot, m_bResetPending != 0);
     anyReset = anyReset || d.m_bReset;
   }
   if (!anyReset)

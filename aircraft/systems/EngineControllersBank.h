@@ -94,7 +94,8 @@ private:
   void takeLimitsRevision();
   void updateManualFlag();
   void updateLimits(int axis);
-  void resetAxis(int axis, bool check);
+  void clearEngineFlags(std::uint8_t SInputAxisData::*flag);
+  void resetAxis(int axis);
   void route(int axis, const CPilotControls& controls);
   void stepAxis(int axis, double dt);
 };

@@ -23,21 +23,6 @@ int keepPosition(SInputAxisData& d)
 }
 } // namespace
 
-int CInputAxisController::readInput(SInputAxisData& d) const
-{
-  d.m_bChanged = 0;
-  if (!d.m_pInput)
-    return NOTHING_TO_DO;
-  const double read = d.m_pInput->getValue();
-  // A NaN from the input never reaches the lever.
-  if (std::isnan(read))
-    return NOTHING_TO_DO;
-  const double clamped = limitValue(d, read);
-  if (clamped != read)
-    return setValueAndInput(d, clamped);
-  return setValue(d, read);
-}
-
 int CInputAxisController::setValueAndInput(SInputAxisData& d, double v) const
 {
   const double x = limitValue(d, v);

@@ -3,6 +3,8 @@
 // stateless controllers that act on it. A lever's behaviour is chosen by pointing its data at the
 // controller of a mode: 0 and 1 the common axis (all engines selected and manual, or not), 2 and
 // 3 an engine's lever following the common axis, 4 an engine's lever driven by its own input.
+#include "interfaces/input/ControlValue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,12 +12,6 @@
 namespace TVK
 {
 class CPilot;
-}
-
-namespace inputinterface
-{
-template <class T>
-class ControlValue;
 }
 
 namespace SimulationSystem
@@ -218,6 +214,22 @@ inline int CInputAxisController::setValue(SInputAxisData& d, double v) const
     d.m_bChanged = 1;
   }
   return DONE;
+}
+
+// Every lever reads its input every step.
+inline int CInputAxisController::readInput(SInputAxisData& d) const
+{
+  d.m_bChanged = 0;
+  if (!d.m_pInput)
+    return NOTHING_TO_DO;
+  const double read = d.m_pInput->getValue();
+  // A NaN from the input never reaches the lever.
+  if (std::isnan(read))
+    return NOTHING_TO_DO;
+  const double clamped = limitValue(d, read);
+  if (clamped != read)
+    return setValueAndInput(d, clamped);
+  return setValue(d, read);
 }
 
 inline int CInputAxisController::setBase(SInputAxisData& d, double v) const

@@ -54,10 +54,14 @@ void setAxis(const CPilotControls& controls, std::int32_t control, double value)
 
 void CPlane::gearFlapsAndBrakesControl()
 {
+  gearFlapsAndBrakesControl(CPilotControls(*this));
+}
+
+void CPlane::gearFlapsAndBrakesControl(const CPilotControls& controls)
+{
   TVK::CPilot* pilot = m_pPilot;
   if (!pilot)
     return;
-  const CPilotControls controls(*this);
   switch (controls.pair(CTRL_FLAPS_DN, CTRL_FLAPS_UP))
   {
   case CP_STOP:
@@ -86,10 +90,14 @@ void CPlane::gearFlapsAndBrakesControl()
 
 void CPlane::lightsControl()
 {
+  lightsControl(CPilotControls(*this));
+}
+
+void CPlane::lightsControl(const CPilotControls& controls)
+{
   TVK::CPilot* pilot = m_pPilot;
   if (!pilot)
     return;
-  const CPilotControls controls(*this);
   forEachControlPress(controls, CTRL_COCKPIT_LIGHTS, [pilot] { pilot->switchCockpitLightsCommand(); });
   forEachControlPress(controls, CTRL_NAVIGATION_LIGHTS, [pilot] { pilot->switchNavigationLightsCommand(); });
   forEachControlPress(controls, CTRL_LANDING_LIGHTS, [pilot] { pilot->switchLandingLightsCommand(); });
@@ -98,6 +106,11 @@ void CPlane::lightsControl()
 
 void CPlane::adjustableStabilizerControl()
 {
+  adjustableStabilizerControl(CPilotControls(*this));
+}
+
+void CPlane::adjustableStabilizerControl(const CPilotControls& controls)
+{
   TVK::CPilot* pilot = m_pPilot;
   if (!pilot)
     return;
@@ -105,7 +118,6 @@ void CPlane::adjustableStabilizerControl()
   const std::uint8_t source = m_Release.m_uPilotControlMode;
   if (source == SOURCE_PLAYER)
   {
-    const CPilotControls controls(*this);
     pilot->setAdjustableStabilizerSignal(-controls.axis(CTRL_STABILIZER));
     switch (controls.pair(CTRL_STABILIZER_UP, CTRL_STABILIZER_DN))
     {
@@ -142,6 +154,11 @@ void CPlane::adjustableStabilizerControl()
 
 void CPlane::checkReSetTrimmersControl(bool force)
 {
+  checkReSetTrimmersControl(force, CPilotControls(*this));
+}
+
+void CPlane::checkReSetTrimmersControl(bool force, const CPilotControls& controls)
+{
   const TVK::CControlSystem* system = m_pAeroplane ? &m_pAeroplane->getControlSystem() : nullptr;
   if (!system)
   {
@@ -151,7 +168,6 @@ void CPlane::checkReSetTrimmersControl(bool force)
                                   lookupModelName());
     return;
   }
-  const CPilotControls controls(*this);
   for (int channel = TVK::CHANNEL_YAW; channel < TVK::CHANNELS_COUNT; ++channel)
   {
     if (!system->isTrimmerAsAxis(channel) || !(force || system->isTrimmerResetCommand(channel)))

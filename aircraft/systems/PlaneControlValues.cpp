@@ -8,28 +8,6 @@
 
 namespace SimulationSystem
 {
-namespace
-{
-// 0 held or left alone through the step, 1 went down, 2 went up.
-int changeCode(std::uint8_t state)
-{
-  const bool down = (state & inputinterface::BS_DOWN) != 0;
-  const bool wasDown = (state & inputinterface::BS_WAS_DOWN) != 0;
-  return down == wasDown ? 0 : down ? 1 : 2;
-}
-} // namespace
-
-std::int32_t controlPairState(std::uint8_t first, std::uint8_t second)
-{
-  const int a = changeCode(first);
-  const int b = changeCode(second);
-  if (a == b)
-    return a == 0 ? CP_NO_CHANGE : CP_STOP;
-  if (a == 1)
-    return CP_FIRST;
-  return b == 1 ? CP_SECOND : CP_STOP;
-}
-
 CPilotControls::CPilotControls(const CPlane& plane)
 {
   const ICrewMember* pilot = plane.getCrewMember();
@@ -41,19 +19,6 @@ CPilotControls::CPilotControls(const CPlane& plane)
 inputinterface::IControlValue* CPilotControls::headViewValue(std::int32_t control) const
 {
   return m_pController ? m_pController->getControlledObject(GOT_PLANE, control) : nullptr;
-}
-
-double CPilotControls::axis(std::int32_t control) const
-{
-  return inputinterface::getCurvedAxisValue(value(control));
-}
-
-inputinterface::ControlValue<double>* CPilotControls::axisControl(std::int32_t control) const
-{
-  inputinterface::IControlValue* axis = value(control);
-  return axis && axis->getKind() == inputinterface::IControlValue::CVK_AXIS
-           ? static_cast<inputinterface::ControlValue<double>*>(axis)
-           : nullptr;
 }
 
 std::uint8_t CPlane::getControlValueByte(std::int32_t control) const

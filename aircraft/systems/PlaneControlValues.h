@@ -22,8 +22,25 @@ enum EControlPair : std::int32_t
   CP_SECOND = 3,
 };
 
-// The pair code of two button state bytes.
-std::int32_t controlPairState(std::uint8_t first, std::uint8_t second);
+// 0 held or left alone through the step, 1 went down, 2 went up.
+inline int buttonChangeCode(std::uint8_t state)
+{
+  const bool down = (state & inputinterface::BS_DOWN) != 0;
+  const bool wasDown = (state & inputinterface::BS_WAS_DOWN) != 0;
+  return down == wasDown ? 0 : down ? 1 : 2;
+}
+
+// The pair code of two button state bytes; inline, as the controls step asks for dozens of pairs.
+inline std::int32_t controlPairState(std::uint8_t first, std::uint8_t second)
+{
+  const int a = buttonChangeCode(first);
+  const int b = buttonChangeCode(second);
+  if (a == b)
+    return a == 0 ? CP_NO_CHANGE : CP_STOP;
+  if (a == 1)
+    return CP_FIRST;
+  return b == 1 ? CP_SECOND : CP_STOP;
+}
 
 // The aircraft's controls of its pilot, his answering controller and its slot table found once for
 // a pass that reads many: none without a pilot, while he is knocked out or without a controller.
@@ -42,9 +59,15 @@ public:
   // 0 where the id holds no button.
   std::uint8_t byte(std::int32_t control) const { return inputinterface::getButtonState(value(control)); }
   // Through its response curve; 0 where the id holds no axis.
-  double axis(std::int32_t control) const;
+  double axis(std::int32_t control) const { return inputinterface::getCurvedAxisValue(value(control)); }
   // Null where the id holds no axis.
-  inputinterface::ControlValue<double>* axisControl(std::int32_t control) const;
+  inputinterface::ControlValue<double>* axisControl(std::int32_t control) const
+  {
+    inputinterface::IControlValue* axis = value(control);
+    return axis && axis->getKind() == inputinterface::IControlValue::CVK_AXIS
+             ? static_cast<inputinterface::ControlValue<double>*>(axis)
+             : nullptr;
+  }
   std::int32_t pair(std::int32_t first, std::int32_t second) const
   {
     return controlPairState(byte(first), byte(second));

@@ -134,9 +134,13 @@ void CPlane::forSelectedEngines(F&& action) const
 
 void CPlane::multiEnginesControl(double dt)
 {
+  multiEnginesControl(dt, CPilotControls(*this));
+}
+
+void CPlane::multiEnginesControl(double dt, const CPilotControls& controls)
+{
   if (!m_pPilot)
     return;
-  const CPilotControls controls(*this);
   checkEnginesStartUpStatus();
   automationButtons(controls);
   selectionButtons(controls);

@@ -97,7 +97,11 @@ std::uint32_t caseClockMs()
 
 void CPlane::gunsMove()
 {
-  const CPilotControls controls(*this);
+  gunsMove(CPilotControls(*this));
+}
+
+void CPlane::gunsMove(const CPilotControls& controls)
+{
   if (!controls.getController())
     return;
   if (pressedNow(controls.byte(CTRL_GUARD)))

@@ -69,11 +69,15 @@ void setSightAxis(const CPilotControls& controls, std::int32_t control, double v
 
 void CPlane::gunsightControl()
 {
+  gunsightControl(CPilotControls(*this));
+}
+
+void CPlane::gunsightControl(const CPilotControls& controls)
+{
   if (!m_pPilot)
     return;
   if (m_Release.m_uPilotControlMode == MANUAL_CONTROL)
   {
-    const CPilotControls controls(*this);
     gunsightButtons(controls);
     m_pPilot->setGunsightDistanceSignal(controls.axis(CTRL_GS_DISTANCE));
     m_pPilot->setGunsightBaseSignal(controls.axis(CTRL_GS_YAW));

@@ -218,8 +218,12 @@ bool CPlane::hasSmokeGenerator() const
 
 void CPlane::bombsControl()
 {
+  bombsControl(CPilotControls(*this));
+}
+
+void CPlane::bombsControl(const CPilotControls& controls)
+{
   TVK::CPilot* pilot = m_pPilot;
-  const CPilotControls controls(*this);
   TVK::CCockpitInstruments* cockpit = m_pAeroplane->getPointerToCockpitInstruments();
   const bool doorsSuspended =
     (m_planeType == 10 || m_planeType == 26) && cockpit && cockpit->getModeWord() == DOOR_SUSPEND_MODE;
@@ -263,8 +267,12 @@ void CPlane::bombsControl()
 
 void CPlane::rocketsControl()
 {
+  rocketsControl(CPilotControls(*this));
+}
+
+void CPlane::rocketsControl(const CPilotControls& controls)
+{
   TVK::CPilot* pilot = m_pPilot;
-  const CPilotControls controls(*this);
   if (m_Release.m_Rockets.m_iSeriesCount == 0)
     forEachControlPress(controls, OC_ROCKETS_MODE, [pilot] { pilot->switchRocketsLaunchModeCommand(); });
   const bool deployAll = m_iPayloadVariant >= 0 && m_iPayloadVariant < MAX_PAYLOADS &&

@@ -41,24 +41,6 @@ double CEngine::getRPM(int units) const
   return units == 1 ? m_dRPM : m_dRPM / g_RotationSpeedToRPM;
 }
 
-void CEngine::setThrottle(double throttle)
-{
-  if (std::isfinite(throttle))
-    m_dThrottle = std::clamp(throttle, 0.0, 1.0);
-}
-
-void CEngine::setInCowlShutterControl(double control)
-{
-  if (std::isfinite(control))
-    m_dInCowl = std::clamp(control, 0.0, 1.0);
-}
-
-void CEngine::setOutCowlShutterControl(double control)
-{
-  if (std::isfinite(control))
-    m_dOutCowl = std::clamp(control, 0.0, 1.0);
-}
-
 double CEngine::getVibrationAmplitude() const
 {
   const double max = m_Data.m_dMaxRPM > 0.0 ? m_Data.m_dMaxRPM : 1.0;
@@ -105,21 +87,17 @@ void CEngine::explosionHit(const SExplosionHitToArmored& hit)
 
 bool CEngine::takeAxisReSet(int axis)
 {
-  if (!CEngineLevers::isValidAxis(axis) || !m_AxisReSet[axis])
+  const std::uint16_t bit = CEngineLevers::isValidAxis(axis) ? std::uint16_t(1u << axis) : 0;
+  if (!(m_uAxisReSet & bit))
     return false;
-  m_AxisReSet[axis] = false;
+  m_uAxisReSet &= std::uint16_t(~bit);
   return true;
-}
-
-bool CEngine::hasAxisReSet() const
-{
-  return std::find(std::begin(m_AxisReSet), std::end(m_AxisReSet), true) != std::end(m_AxisReSet);
 }
 
 void CEngine::markAxisReSet(int axis)
 {
   if (CEngineLevers::isValidAxis(axis))
-    m_AxisReSet[axis] = true;
+    m_uAxisReSet |= std::uint16_t(1u << axis);
 }
 
 bool CEngine::reSetEngineAxisCommand(int axis, double value)

@@ -11,6 +11,9 @@
 #include "interfaces/flightmodel/HitRecords.h"
 #include "interfaces/flightmodel/OilSystem.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace TVK
@@ -63,15 +66,15 @@ public:
   bool getState() const { return m_bRunning; }
   // rpm with 1, rad/s with 0.
   double getRPM(int units = 1) const;
-  void setThrottle(double throttle);
+  void setThrottle(double throttle) { setLever(m_dThrottle, throttle); }
   double getThrottle() const { return m_dThrottle; }
   void setBoostControl(bool on) { m_bBoost = on; }
   bool getBoostControl() const { return m_bBoost; }
   // The cowl gills (an air-cooled piston's heads): in and out controls, the out one opens them.
   double getInCowlShutterControl() const { return m_dInCowl; }
   double getOutCowlShutterControl() const { return m_dOutCowl; }
-  void setInCowlShutterControl(double control);
-  void setOutCowlShutterControl(double control);
+  void setInCowlShutterControl(double control) { setLever(m_dInCowl, control); }
+  void setOutCowlShutterControl(double control) { setLever(m_dOutCowl, control); }
   // 0..1: the engine's health (its damage model's life).
   double getEfficiency() const { return m_Damage.getLife(); }
   // 0..1, above 0.5 heavy.
@@ -126,7 +129,7 @@ public:
   // The re-set flag of a lever (EngineLevers.h): true once after the engine moved the lever itself.
   bool takeAxisReSet(int axis);
   // Whether any lever's re-set flag is up.
-  bool hasAxisReSet() const;
+  bool hasAxisReSet() const { return m_uAxisReSet != 0; }
   // Moves a lever as a command (the start unit's levers matched to the running engines) and
   // raises its re-set flag; false for a lever the engine lacks.
   bool reSetEngineAxisCommand(int axis, double value);
@@ -153,6 +156,12 @@ public:
   double getEngineDamageSoundVolume() const { return m_bRunning ? 1.0 - getEfficiency() : 0.0; }
 
 protected:
+  // A lever's setting 0..1; a value that is not a number leaves it where it is.
+  static void setLever(double& lever, double value)
+  {
+    if (std::isfinite(value))
+      lever = std::clamp(value, 0.0, 1.0);
+  }
   // The kind's own step: the rpm target and everything that follows from it.
   virtual void simulateEngine(const SEngineAir& air, double dt) = 0;
   // Whether the engine can fire or keep running besides fuel and health.
@@ -189,6 +198,7 @@ protected:
   double m_dDamageTimeFactor = 0.0;
   double m_dHeatFactor = 0.0;
   double m_dFuelFlow = 0.0;
-  bool m_AxisReSet[ENGINE_AXES_COUNT] = {};
+  // The re-set flags, bit axis: asked for every engine every step.
+  std::uint16_t m_uAxisReSet = 0;
 };
 } // namespace TVK

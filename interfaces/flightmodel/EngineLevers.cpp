@@ -1,5 +1,7 @@
 #include "interfaces/flightmodel/EngineLevers.h"
 
+#include "interfaces/flightmodel/CoolingSystem.h"
+#include "interfaces/flightmodel/OilSystem.h"
 #include "interfaces/flightmodel/PistonEngine.h"
 
 #include <algorithm>
@@ -17,6 +19,15 @@ CPistonEngine* piston(CEngine& engine)
 const CPistonEngine* piston(const CEngine& engine)
 {
   return engine.getKind() == ENGINE_KIND_PISTON ? static_cast<const CPistonEngine*>(&engine) : nullptr;
+}
+// A radiator lever moves its shutter only in the manual mode of the inbuilt automatic.
+bool setShutter(CEngineFluidSystem* fluid, double v)
+{
+  if (!fluid)
+    return false;
+  if (fluid->getInbuiltAutomaticRadiatorManualMode())
+    fluid->setShutterControl(v);
+  return true;
 }
 } // namespace
 
@@ -69,37 +80,40 @@ double CEngineLevers::getControl(const CEngine& engine, int axis)
 
 bool CEngineLevers::setSignal(CEngine& engine, int axis, double value)
 {
-  if (!hasAxis(engine, axis) || !std::isfinite(value))
+  if (!std::isfinite(value))
     return false;
-  // The lever is there: its upper limit is 1.
-  const double v = std::clamp(value, getLimitMin(engine, axis), 1.0);
+  // Where the lever is there its limits are 0 and 1; one switch asks and moves it, as the
+  // cockpit hands every lever over every step.
+  const double v = std::clamp(value, 0.0, 1.0);
   CPistonEngine* p = piston(engine);
   switch (axis)
   {
   case ENGINE_AXIS_THROTTLE:
     engine.setThrottle(v);
-    break;
+    return true;
   case ENGINE_AXIS_MIXTURE:
-    p->setMixtureControl(v);
-    break;
+    if (p)
+      p->setMixtureControl(v);
+    return p != nullptr;
   case ENGINE_AXIS_PROP_PITCH:
+    if (!hasAxis(engine, axis))
+      return false;
     p->getPointerToAirscrew()->getPitch().m_dControl = v;
-    break;
+    return true;
   case ENGINE_AXIS_IN_COWL_SHUTTER:
-    engine.setInCowlShutterControl(v);
-    break;
+    if (p)
+      engine.setInCowlShutterControl(v);
+    return p != nullptr;
   case ENGINE_AXIS_OUT_COWL_SHUTTER:
-    engine.setOutCowlShutterControl(v);
-    break;
+    if (p)
+      engine.setOutCowlShutterControl(v);
+    return p != nullptr;
   case ENGINE_AXIS_OIL_RADIATOR:
-    if (engine.getPointerToOilSystem()->getInbuiltAutomaticRadiatorManualMode())
-      engine.getPointerToOilSystem()->setShutterControl(v);
-    break;
+    return setShutter(engine.getPointerToOilSystem(), v);
+  case ENGINE_AXIS_WATER_RADIATOR:
+    return setShutter(engine.getPointerToCoolingSystem(), v);
   default:
-    if (engine.getPointerToCoolingSystem()->getInbuiltAutomaticRadiatorManualMode())
-      engine.getPointerToCoolingSystem()->setShutterControl(v);
-    break;
+    return false;
   }
-  return true;
 }
 } // namespace TVK

@@ -43,12 +43,6 @@ void CPistonEngine::setIgnitionMode(int mode)
   m_iIgnitionMode = std::clamp(mode, int(IGNITION_OFF), int(IGNITION_BOTH));
 }
 
-void CPistonEngine::setMixtureControl(double mixture)
-{
-  if (std::isfinite(mixture))
-    m_dMixture = std::clamp(mixture, 0.0, 1.0);
-}
-
 double CPistonEngine::calcAltitudeThrottle(double density) const
 {
   if (!(density > 0.0))

@@ -85,7 +85,7 @@ public:
   // What the cylinders get, relative to the best mixture (1): the stand-in's carburettor delivers
   // the lever's setting.
   double getMixture() const { return m_dMixture; }
-  void setMixtureControl(double mixture);
+  void setMixtureControl(double mixture) { setLever(m_dMixture, mixture); }
   // The carburettor takes the lever's setting: the pilot works the mixture.
   bool isMixtureHandOperated() const { return true; }
   double getBestMixture() const { return BEST_MIXTURE; }

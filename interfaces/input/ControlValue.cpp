@@ -1,6 +1,7 @@
 #include "interfaces/input/ControlValue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace inputinterface
@@ -76,6 +77,9 @@ void ControlValue<T>::linkSource(IControlSource* source)
 template <class T>
 void ControlValue<T>::setStored(T value)
 {
+  // The same bits keep their reading: the source reads a value the same while it is linked.
+  if (std::memcmp(&value, &m_Value, sizeof value) == 0)
+    return;
   m_Value = value;
   takeReading();
 }
@@ -109,12 +113,6 @@ const ControlValue<T>* controlValueOf(const IControlValue* value)
   return value && value->getKind() == kindOf<T>() ? static_cast<const ControlValue<T>*>(value) : nullptr;
 }
 } // namespace
-
-double getCurvedAxisValue(const IControlValue* value)
-{
-  auto* axis = controlValueOf<double>(value);
-  return axis ? axis->getValue() : 0.0;
-}
 
 bool isDown(const IControlValue* value)
 {

@@ -101,7 +101,7 @@ bool isPressed(const IControlValue* value);  // held now
 // A button's state byte as readers see it (0 for null or an axis).
 inline std::uint8_t getButtonState(const IControlValue* value);
 // An axis value through its response curve (0 for null or a button).
-double getCurvedAxisValue(const IControlValue* value);
+inline double getCurvedAxisValue(const IControlValue* value);
 
 extern template class ControlValue<char>;
 extern template class ControlValue<double>;
@@ -114,5 +114,11 @@ std::uint8_t getButtonState(const IControlValue* value)
                          : 0.0;
   // A curve may give any float: only what fits a byte is a state.
   return state > 0.0 && state < 256.0 ? std::uint8_t(state) : 0;
+}
+
+double getCurvedAxisValue(const IControlValue* value)
+{
+  const bool axis = value && value->getKind() == IControlValue::CVK_AXIS;
+  return axis ? static_cast<const ControlValue<double>*>(value)->getValue() : 0.0;
 }
 } // namespace inputinterface

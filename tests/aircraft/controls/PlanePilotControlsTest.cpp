@@ -3,14 +3,20 @@
 // switches and the stick's force feedback easing in; the bomb-bay query.
 #include "tests/aircraft/systems/PilotControlsWorld.h"
 
+#include "aircraft/systems/EngineControllersBank.h"
 #include "crew/bot/Bot.h"
+#include "interfaces/common/CRC.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/CockpitControls.h"
 #include "interfaces/flightmodel/ControlSystem.h"
+#include "interfaces/flightmodel/Engine.h"
+#include "interfaces/flightmodel/EngineLevers.h"
 #include "interfaces/flightmodel/FuelSystem.h"
+#include "interfaces/flightmodel/LandingGear.h"
 #include "interfaces/flightmodel/Pilot.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -199,5 +205,126 @@ TEST_F(PlanePilotControlsTest, AnAircraftWithoutPilotWorkedDoorsHasItsBayOpen)
   CPlane* plane = flown("fighter_a.txt");
   ASSERT_NE(plane, nullptr);
   EXPECT_TRUE(plane->areBombDoorsOpen());
+}
+
+namespace
+{
+// The twin's engine levers moved in turn, eight stretches of 150 steps: the common throttle, each
+// engine's own, the mixtures, the propeller pitch, the locked inlet cowls, the radiators, and the
+// common throttle again by less than a thousandth.
+struct SLeverStretch
+{
+  const char* m_sFirst;
+  const char* m_sSecond;
+};
+constexpr SLeverStretch LEVER_STRETCHES[] = {
+  {"RPC_ALL_ENGINES_THROTTLES", nullptr},
+  {"RPC_ENGINE_1_THROTTLE", nullptr},
+  {"RPC_ENGINE_2_THROTTLE", "RPC_ENGINE_1_MIXTURE"},
+  {"RPC_ALL_ENGINES_MIXTURES", nullptr},
+  {"RPC_ALL_ENGINES_PROPS_PITCH", "RPC_ENGINE_2_PROP_PITCH"},
+  {"RPC_ALL_ENGINES_IN_COWLS_SHUTTERS", "RPC_ENGINE_1_IN_COWL_SHUTTER"},
+  {"RPC_ALL_ENGINES_OIL_RADIATORS_SHUTTERS", "RPC_ENGINE_1_WATER_RADIATOR_SHUTTER"},
+  {"RPC_ALL_ENGINES_THROTTLES", nullptr},
+};
+constexpr int STRETCH_STEPS = 150;
+constexpr int AUTOMATION_BYTE = 3;
+
+// Buttons pressed at one step and let go at the next: every period, at its phase.
+struct SClick
+{
+  const char* m_sButton;
+  int m_iPeriod;
+  int m_iPhase;
+};
+constexpr SClick CLICKS[] = {
+  {"Select_Engine_1", 450, 100},   {"Select_Engine_2", 450, 250}, {"Select_All_Engines", 900, 400},
+  {"AutoRadiators", 700, 350},     {"Engine_Interconnect_Prop", 1100, 500}, {"Trims_Reset", 1300, 1290},
+  {"Yaw_Reset", 1000, 700},        {"Pitch_Trim_Switch_Up", 600, 30},
+};
+
+const char* const FOLLOWED_INPUTS[] = {
+  "RPC_ALL_ENGINES_THROTTLES",   "RPC_ENGINE_1_THROTTLE",          "RPC_ENGINE_2_THROTTLE",
+  "RPC_ALL_ENGINES_MIXTURES",    "RPC_ENGINE_1_MIXTURE",           "RPC_ALL_ENGINES_PROPS_PITCH",
+  "RPC_ENGINE_2_PROP_PITCH",     "RPC_ALL_ENGINES_IN_COWLS_SHUTTERS", "RPC_ENGINE_1_IN_COWL_SHUTTER",
+  "RPC_ENGINE_2_IN_COWL_SHUTTER", "RPC_YAW",                       "RPC_PITCH_TRIM",
+};
+} // namespace
+
+// The pilot controls step bit for bit: the pilot's stick and trim signals, the control system's
+// trimmers and stabiliser, the wheel brakes, every lever of the twin's bank (positions, limits,
+// flags, mode, coupling), the levers the flight model holds and the inputs the bank writes back,
+// after each of 3000 steps of moving sticks and levers, selection and automation buttons, levers
+// the flight model re-set itself and the pilot's automation switched on and off; the first 300
+// steps while the flight model settles, the rest after. Folded into one CRC: any change to the
+// arithmetic or order of the step shows.
+TEST_F(PlanePilotControlsTest, TheStepGivesTheSameBitsStepForStep)
+{
+  CPlane* plane = flown("twin_a.txt");
+  ASSERT_NE(plane, nullptr);
+  ASSERT_TRUE(plane->isPlayerAboard());
+  TVK::CPilot* pilot = plane->getPilot();
+  TVK::CAeroplane* aeroplane = plane->getAeroplane();
+  TVK::CControlSystem* controlSystem = aeroplane->getPointerToControlSystem();
+  const IEAC_controllersBank& bank = plane->getControllersBank();
+  ASSERT_EQ(bank.m_iEngines, 2);
+  std::uint32_t crc = 0;
+  const auto fold = [&crc](const auto& value) { crc = CCRC::CalcCRC(&value, sizeof value, crc); };
+  const auto foldLever = [&fold](const SInputAxisData& d) {
+    for (double v : {d.m_dValue, d.m_dBase, d.m_dOffset, d.m_dResult, d.m_dRate, d.m_dMin, d.m_dMax,
+                     d.m_LockerData.m_dFactor, d.m_LockerData.m_dDifference})
+      fold(v);
+    for (std::uint8_t v : {d.m_bChanged, d.m_bLimitsChanged, d.m_bReset, d.m_LockerData.m_bSwitch,
+                           d.m_LockerData.m_bEngaged, std::uint8_t(d.m_pInput != nullptr),
+                           std::uint8_t(d.m_pController ? d.m_pController->getMode() : 255)})
+      fold(v);
+  };
+  constexpr int STEPS = 3000;
+  constexpr int SETTLED_FROM = 300;
+  for (int step = 0; step < STEPS; ++step)
+  {
+    if (step == SETTLED_FROM)
+      while (plane->getFlightModelTime() <= 3.0)
+        plane->simulate(float(STEP));
+    set("RPC_PITCH", 0.9 * std::sin(0.011 * step));
+    set("RPC_ROLL", 0.7 * std::sin(0.017 * step + 1.0));
+    set("RPC_YAW", 0.5 * std::sin(0.023 * step));
+    set("RPC_PITCH_TRIM", 0.3 * std::sin(0.005 * step));
+    set("RPC_ROLL_TRIM", 0.2 * std::cos(0.004 * step));
+    set("RPC_WHEEL_BRAKES", 0.5 + 0.5 * std::sin(0.013 * step));
+    const int stretch = step / STRETCH_STEPS % int(std::size(LEVER_STRETCHES));
+    const bool fine = stretch == int(std::size(LEVER_STRETCHES)) - 1;
+    const double lever = fine ? 0.6 + 0.0004 * std::sin(double(step)) : 0.5 + 0.5 * std::sin(0.03 * step);
+    set(LEVER_STRETCHES[stretch].m_sFirst, lever);
+    if (LEVER_STRETCHES[stretch].m_sSecond)
+      set(LEVER_STRETCHES[stretch].m_sSecond, 1.0 - lever);
+    for (const SClick& click : CLICKS)
+      if (step % click.m_iPeriod == click.m_iPhase || step % click.m_iPeriod == click.m_iPhase + 1)
+        press(click.m_sButton, step % click.m_iPeriod == click.m_iPhase);
+    if (step % 500 == 321)
+      aeroplane->getPointerToEngine(1)->reSetEngineAxisCommand(TVK::ENGINE_AXIS_THROTTLE, 0.25 + 1e-4 * step);
+    if (step % 800 == 555)
+      aeroplane->getPointerToEngine(2)->reSetEngineAxisCommand(TVK::ENGINE_AXIS_MIXTURE, 0.8);
+    // An automation byte of the pilot on for a while: the common levers leave the manual modes.
+    if (step % 1000 == 600 || step % 1000 == 850)
+      pilot->setSwitch(AUTOMATION_BYTE, step % 1000 == 600);
+    controlsStep(plane);
+    for (double v : {pilot->getPitchSignal(), pilot->getRollSignal(), pilot->getYawSignal(),
+                     controlSystem->getTrimmerNormalizedPosition(0), controlSystem->getTrimmerNormalizedPosition(1),
+                     controlSystem->getTrimmerNormalizedPosition(2), controlSystem->getAdjustableStabilizerControl(),
+                     aeroplane->getPointerToLandingGear()->getWheelBrakes()})
+      fold(v);
+    for (std::uint8_t v : {bank.m_bAllEngines, bank.m_bManual, bank.m_Sets[1].m_bSelected, bank.m_Sets[2].m_bSelected})
+      fold(v);
+    for (int set = 0; set <= 2; ++set)
+      for (int axis = 0; axis < IEAC_controllersBank::AXES; ++axis)
+        foldLever(bank.getAxis(set, axis));
+    for (int engine = 1; engine <= 2; ++engine)
+      for (int axis = 0; axis < TVK::ENGINE_AXES_COUNT; ++axis)
+        fold(TVK::CEngineLevers::getControl(*aeroplane->getPointerToEngine(engine), axis));
+    for (const char* name : FOLLOWED_INPUTS)
+      fold(input().findControl(name)->getValue()->get()->m_dValue);
+  }
+  EXPECT_EQ(crc, 0x68d62d1eu) << std::hex << "0x" << crc;
 }
 } // namespace PlaneTest
