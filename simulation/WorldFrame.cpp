@@ -537,8 +537,9 @@ void CSimulationThread::updateViewAndSound(float dt)
   m_fSoundStepAverage += (float(preciseNow() - start) - m_fSoundStepAverage) * 0.1f;
 }
 
-// PLACEHOLDER: only the camera controls are read; the autopilot, seat and head-tracking controls
-// wait for the crew figure's autopilot switch and the head control's tracking modes.
+// PLACEHOLDER: only the camera controls are read. The autopilot and head-tracking controls wait for
+// the crew figure's autopilot switch and the head control's tracking modes; the seat buttons, which
+// would go to switchSeat, are not registered yet.
 void CSimulationThread::processLocalInput()
 {
   processCameraInputs(m_PlayerInput, m_Bodies);
