@@ -117,10 +117,12 @@ TEST_F(PlaneExteriorShapeNetwork, SticksGearThrottleAndALostWingShowOnTheServers
   expectOnPeers(m_Second, "fighter_a", ARG_RUDDER, centred, "rudder back");
 
   // The fighter, started in the air with its gear up, lowers it; the biplane's fixed gear is down.
-  expectOnPeers(m_Second, "fighter_a", ARG_GEAR, [](long v) { return v == 0; }, "gear up");
+  // A moving argument reaches the images within its send threshold (0.005): its last change, if
+  // smaller, is not sent.
+  expectOnPeers(m_Second, "fighter_a", ARG_GEAR, [](long v) { return v <= 5; }, "gear up");
   input(m_Client, "Gear_Dn", 1.0);
   input(m_Client, "Gear_Dn", 0.0);
-  expectOnPeers(m_Second, "fighter_a", ARG_GEAR, [](long v) { return v == 1000; }, "gear down");
+  expectOnPeers(m_Second, "fighter_a", ARG_GEAR, [](long v) { return v >= 995; }, "gear down");
   expectOnPeers(m_Client, "biplane_a", ARG_GEAR, [](long v) { return v == 1000; }, "fixed gear");
 
   // The biplane's propeller blurs more as its rpm rises.
