@@ -234,11 +234,6 @@ void CPlane::flightControlsStep(double dt, const CPilotControls& controls)
   adjustableStabilizerControl(controls);
 }
 
-void CPlane::fuelControlsStep()
-{
-  fuelControlsStep(CPilotControls(*this));
-}
-
 void CPlane::fuelControlsStep(const CPilotControls& controls)
 {
   TVK::CPilot* pilot = m_pPilot;
@@ -253,11 +248,6 @@ void CPlane::fuelControlsStep(const CPilotControls& controls)
   };
   for (const auto& [control, command] : COMMANDS)
     forEachControlPress(controls, control, [pilot, command] { (pilot->*command)(); });
-}
-
-void CPlane::gunnerOrdersStep()
-{
-  gunnerOrdersStep(CPilotControls(*this));
 }
 
 void CPlane::gunnerOrdersStep(const CPilotControls& controls)
@@ -308,11 +298,6 @@ void CPlane::altimeterControlFindAirfield()
     }
   }
   m_pPilot->switchAltimeterPressureCommand(nearest ? nearest->getWorldPosition()[1] : 0.0);
-}
-
-void CPlane::FOR_TEST_switchDMAnimationTestMode()
-{
-  FOR_TEST_switchDMAnimationTestMode(CPilotControls(*this));
 }
 
 void CPlane::FOR_TEST_switchDMAnimationTestMode(const CPilotControls& controls)

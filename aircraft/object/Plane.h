@@ -337,17 +337,14 @@ public:
   void FFB_reset();
   // Once a step of an owned aircraft: the pilot's controls to the flight-model pilot.
   void pilotControlsStep(double dt);
-  // Parts of the pilot controls step (aircraft/controls/PlanePilotControls.cpp). Each part finds
-  // the pilot's controls itself, or takes those the step found once for all its parts.
+  // Parts of the pilot controls step (aircraft/controls/PlanePilotControls.cpp): they take the
+  // pilot's controls the step found once for all its parts; the flight controls can find them too.
   void flightControlsStep(double dt);
   void flightControlsStep(double dt, const CPilotControls& controls);
-  void fuelControlsStep();
   void fuelControlsStep(const CPilotControls& controls);
-  void gunnerOrdersStep();
   void gunnerOrdersStep(const CPilotControls& controls);
   // The altimeter set to the nearest airfield not of an enemy country, 0 without one.
   void altimeterControlFindAirfield();
-  void FOR_TEST_switchDMAnimationTestMode();
   void FOR_TEST_switchDMAnimationTestMode(const CPilotControls& controls);
   // Writes an axis control of the pilot's (through its source where it has one).
   void setControlValueDouble(std::int32_t control, double value);
