@@ -920,10 +920,14 @@ std::int32_t takePlane(CSimulationThread& world, std::istringstream& in)
   in >> x >> y >> z >> country;
   SObjectAttr attr;
   attr.m_CountryID = std::int16_t(country);
+  // The world's lists are the simulation thread's while it runs: the new aircraft joins them paused.
+  const int saved = world.beginPause();
   auto* plane = dynamic_cast<CPhysicsBody*>(world.createObject(CPeerCraft::PATH, 0, &attr));
   if (!plane)
+  {
+    world.endPause(saved);
     return -1;
-  const int saved = world.beginPause();
+  }
   plane->setPosition(x, y, z);
   plane->setLocalFlags(plane->getLocalFlags() | 2);
   if (CGameChat* chat = world.getChatObject())

@@ -233,7 +233,10 @@ int main()
     }
     else if (verb == "own")
     {
+      // The world's lists are the simulation thread's while it runs: the body joins them paused.
+      int saved = world.beginPause();
       CGameObject* body = world.createObject("LuaScripts/WorldObjects/CircleBody.txt", 0, nullptr);
+      world.endPause(saved);
       say(body ? "own " + std::to_string(body->getId()) : "noown");
     }
     else if (verb == "message")
