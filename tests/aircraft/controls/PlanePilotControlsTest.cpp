@@ -14,10 +14,14 @@
 #include "interfaces/flightmodel/FuelSystem.h"
 #include "interfaces/flightmodel/LandingGear.h"
 #include "interfaces/flightmodel/Pilot.h"
+#include "mission/Airfield.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace PlaneTest
@@ -30,9 +34,9 @@ class PlanePilotControlsTest : public PilotControlsTest
 {
 protected:
   // The bundled aircraft, parked, its pilot a player at the controls.
-  CPlane* flown(const char* file)
+  CPlane* flown(const char* file) { return flown(make(file)); }
+  CPlane* flown(CPlane* made)
   {
-    CPlane* made = make(file);
     if (!made || !made->getCrewMember() || !made->initTVK())
       return nullptr;
     // As a player's spawn seats him.
@@ -45,6 +49,31 @@ protected:
     made->setPosition(0.0, 0.0, 0.0);
     made->updatePilotControlMode(STEP);
     return made;
+  }
+  // The bundled fighter on a type of its flight model whose elevator has no throw: that flight
+  // model never works out a pitch force of its own and keeps the one it is given.
+  CPlane* flownWithoutElevatorThrow()
+  {
+    std::ifstream in(m_Source / "FlightModels/fighter_a.txt");
+    std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string throws = "ControlThrows = 25, 15, 30";
+    const std::size_t found = model.find(throws);
+    if (found == std::string::npos)
+      return nullptr;
+    model.replace(found, throws.size(), "ControlThrows = 0, 15, 30");
+    fs::create_directories(m_Root / "Types");
+    write("Types/t91.txt", model);
+    write("Types/PlaneTypes.txt", "PlaneType = \"t91\", 1, \"t91.txt\"\n");
+    if (TVK::CAeroplane::loadPlaneTypes((m_Root / "Types/PlaneTypes.txt").string().c_str()) != 1)
+      return nullptr;
+    std::ifstream bundled(m_Source / PLANES / "fighter_a.txt");
+    std::string text((std::istreambuf_iterator<char>(bundled)), std::istreambuf_iterator<char>());
+    const std::string planeClass = "plane_class = \"fighter_a\"";
+    const std::size_t at = text.find(planeClass);
+    if (at == std::string::npos)
+      return nullptr;
+    text.replace(at, planeClass.size(), "plane_class = \"t91\"");
+    return flown(plane(text));
   }
   void controlsStep(CPlane* plane)
   {
@@ -198,6 +227,116 @@ TEST_F(PlanePilotControlsTest, TheStickStiffnessEasesInOverTheFirstThreeSeconds)
   plane->getAeroplane()->getPointerToControlSystem()->getStickPitchFFB(force, stiffness, shake);
   EXPECT_NEAR(record[1], stiffness * t / 3.0, 1e-5) << "a share of the stiffness as the time of three seconds";
   EXPECT_TRUE(plane->getAeroplane()->getPointerToControlSystem()->isPitchFFB());
+}
+
+// Peak pitch loads beyond 5 stiffen the stick and push it back by half the excess each; up to 5
+// they change nothing. The loads come from the flight model's step and are taken by the next output.
+TEST_F(PlanePilotControlsTest, APeakPitchLoadBeyondFiveStiffensTheStickAndPushesItBack)
+{
+  CPlane* plane = flownWithoutElevatorThrow();
+  ASSERT_NE(plane, nullptr);
+  ASSERT_TRUE(CPlane::initFFB_updateRealTimePeriod());
+  const double period = CPlane::getFFB_updateRealTimePeriod();
+  TVK::CAeroplane* aeroplane = plane->getAeroplane();
+  // Past the flight model's first seconds, when nothing is eased in any more.
+  while (plane->getFlightModelTime() < 3.0)
+    plane->simulate(float(STEP));
+  struct SCase
+  {
+    double m_dPeak;
+    float m_fForce;
+    double m_dExtraStiffness;
+  };
+  // The pitch output is the negated force: +1.0 for a force of −1.0.
+  const SCase cases[] = {{7.0, 1.0f, 1.0}, {-4.0, 0.0f, 0.0}, {-9.0, -2.0f, 2.0}, {5.0, 0.0f, 0.0}};
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_dPeak);
+    // Just after an output, the peak for one step and then a step without stick force: the peak
+    // is kept. An aircraft step outputs too once the period is over: a step that slow is tried again.
+    for (int attempt = 0; attempt < 20 && plane->getFFBPeak(0) != c.m_dPeak; ++attempt)
+    {
+      std::this_thread::sleep_for(std::chrono::duration<double>(period * 1.1));
+      closeStep();
+      plane->flightControlsStep(STEP);
+      aeroplane->m_dPitchForce = c.m_dPeak;
+      plane->simulate(float(STEP));
+      aeroplane->m_dPitchForce = 0.0;
+      plane->simulate(float(STEP));
+    }
+    ASSERT_EQ(plane->getFFBPeak(0), c.m_dPeak);
+    double force = -1.0, stiffness = 0.0;
+    TVK::SFFBShake shake;
+    aeroplane->getPointerToControlSystem()->getStickPitchFFB(force, stiffness, shake);
+    ASSERT_EQ(force, 0.0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(period * 1.1));
+    closeStep();
+    plane->flightControlsStep(STEP);
+    float record[2] = {-7.0f, -7.0f};
+    pitchOutput(plane, record);
+    EXPECT_EQ(record[0], c.m_fForce);
+    EXPECT_EQ(record[1], float(stiffness + c.m_dExtraStiffness));
+    EXPECT_EQ(plane->getFFBPeak(0), 0.0) << "taken by the output";
+  }
+}
+
+namespace
+{
+// The altimeter's airfields: the country, the place relative to the aircraft.
+struct SField
+{
+  std::int16_t m_iCountry;
+  double m_Offset[3];
+};
+} // namespace
+
+// The altimeter is set to the height of the nearest airfield that is not the enemy's, the first
+// in the world's body list of two at the same distance, 0 without any.
+TEST_F(PlanePilotControlsTest, TheAltimeterTakesTheNearestAirfieldNotOfTheEnemy)
+{
+  fs::create_directories(m_Root / "LuaScripts/WorldObjects/Airfields");
+  fs::copy_file(m_Source / "LuaScripts/WorldObjects/Airfields/field.txt",
+                m_Root / "LuaScripts/WorldObjects/Airfields/field.txt");
+  fs::copy_file(m_Source / "collision/airfield.col", m_Root / "collision/airfield.col");
+  load();
+  openMission("Multiplayer/Dogfight/example.mission");
+  CPlane* plane = flown("fighter_a.txt");
+  ASSERT_NE(plane, nullptr);
+  ASSERT_EQ(plane->getAttr().m_CountryID, 101);
+  const Vec3d own = plane->getWorldPosition();
+  // The enemy's nearest; two friendly ones 100 m away, the lower first; a neutral one farther.
+  const SField fields[] = {{201, {10.0, 20.0, 0.0}},
+                           {101, {60.0, 80.0, 0.0}},
+                           {101, {0.0, 60.0, -80.0}},
+                           {0, {0.0, 150.0, 0.0}}};
+  std::vector<CAirfield*> made;
+  for (const SField& field : fields)
+  {
+    SObjectAttr attr;
+    attr.m_CountryID = field.m_iCountry;
+    auto* airfield = dynamic_cast<CAirfield*>(
+      m_World.createObject("LuaScripts/WorldObjects/Airfields/field.txt", 0, &attr));
+    ASSERT_NE(airfield, nullptr);
+    airfield->setPosition(own[0] + field.m_Offset[0], own[1] + field.m_Offset[1], own[2] + field.m_Offset[2]);
+    made.push_back(airfield);
+  }
+  const auto squared = [&own](const CAirfield* field) {
+    const Vec3d d = field->getWorldPosition() - own;
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  };
+  ASSERT_EQ(squared(made[1]), squared(made[2])) << "at the same distance";
+  const TVK::CCockpitControls& cockpit = plane->getAeroplane()->getCockpitControls();
+  press("Set_Altimeter_Reference_Pressure", true);
+  controlsStep(plane);
+  EXPECT_EQ(cockpit.getAltimeterZeroHeight(), made[1]->getWorldPosition()[1]);
+  // Only the enemy's left: set to 0.
+  for (CAirfield* airfield : {made[1], made[2], made[3]})
+    ASSERT_TRUE(m_World.removeObject(airfield));
+  press("Set_Altimeter_Reference_Pressure", false);
+  controlsStep(plane);
+  press("Set_Altimeter_Reference_Pressure", true);
+  controlsStep(plane);
+  EXPECT_EQ(cockpit.getAltimeterZeroHeight(), 0.0);
 }
 
 TEST_F(PlanePilotControlsTest, AnAircraftWithoutPilotWorkedDoorsHasItsBayOpen)

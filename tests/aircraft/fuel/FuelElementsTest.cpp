@@ -2,9 +2,11 @@
 // each hands the pipeline, where it is placed, and the faults that refuse it with their texts.
 #include "FuelWorld.h"
 
+#include "aircraft/systems/fuel/FuelBuilders.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/SensorDescriptions.h"
 
+#include <cstdio>
 #include <tuple>
 
 using namespace PlaneTest;
@@ -132,6 +134,43 @@ TEST_F(FuelElementsTest, MembersTakeTheirControlsAndPlaces)
   ASSERT_EQ(hand.m_Controls.m_Positions.size(), 2u);
   EXPECT_DOUBLE_EQ(hand.m_Controls.m_Positions[1].getSecond(), 0.5);
   EXPECT_EQ(fuel->getElementConnection(9)->m_iItem, 0);
+}
+
+// A connection placed on a convex a second time: the same place is no fault, another one is.
+TEST_F(FuelElementsTest, AConnectionPlacedAgainOnItsConvexMustKeepItsPosition)
+{
+  CPlane* bomber = built(shipped("bomber_a.txt"));
+  ASSERT_NE(pipeline(bomber), nullptr) << reportList();
+  const TVK::CAeroplane& aeroplane = *bomber->getAeroplane();
+  startBlockRead("bomber_a.txt", "FUEL_SYSTEM");
+  const std::string prefix = refreshBlockErrorPrefix();
+  TVK::CDebugInfo::clearReports();
+  const TVK::CVector3D first(0.5, -0.9, -2.6), other(0.5, -0.9, -2.0);
+  const TVK::CVector3D local = inPart(bomber, 4, first), moved = inPart(bomber, 4, other);
+  TVK::SConnection connection;
+  for (int time = 0; time < 2; ++time)
+  {
+    EXPECT_EQ(setPositionByCollisionName(*bomber, aeroplane, "~ftank02", first, connection), TVK::RESULT_OK) << time;
+    EXPECT_EQ(connection.m_iItem, 4);
+    EXPECT_EQ(TVK::CVector3D(connection.m_Position).x, local.x);
+    EXPECT_EQ(TVK::CVector3D(connection.m_Position).y, local.y);
+    EXPECT_EQ(TVK::CVector3D(connection.m_Position).z, local.z);
+  }
+  EXPECT_TRUE(TVK::CDebugInfo::getReports().empty());
+
+  EXPECT_EQ(setPositionByCollisionName(*bomber, aeroplane, "~ftank02", other, connection), TVK::RESULT_BAD_INPUT);
+  char expected[600];
+  std::snprintf(expected, sizeof expected,
+                "%sObject position in Aircraft is already initialized and differ!\n\nInput Convex: \"~ftank02\"\n"
+                "Aircraft Part: 4\n\nInput position in ACS: (%f, %f, %f)\nCalculated position in ICS: (%f, %f, %f)\n"
+                "Existing position in ICS: (%f, %f, %f)",
+                prefix.c_str(), other.x, other.y, other.z, moved.x, moved.y, moved.z, local.x, local.y, local.z);
+  const std::vector<TVK::CDebugInfo::SReport> reports = TVK::CDebugInfo::getReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].m_iLevel, 20);
+  EXPECT_EQ(reports[0].m_sMethod, "setPositionByCollisionName");
+  EXPECT_EQ(reports[0].m_sText, expected);
+  EXPECT_EQ(TVK::CVector3D(connection.m_Position).z, local.z) << "the first place is kept";
 }
 
 TEST_F(FuelElementsTest, VirtualTanksTakeOnlyWhatTheyMayHave)

@@ -559,6 +559,44 @@ TEST_F(PlaneOrdnanceTest, AClusterEmptiesTheHoldersBehindItsDoorOneAfterAnother)
   EXPECT_LE(releasedAt[2] - releasedAt[1], 6);
   EXPECT_EQ(made->getOrdnanceRelease().m_ClusterSequence[0], 0);
 }
+TEST_F(PlaneOrdnanceTest, ARocketSalvoStaggersItsRailsAndWaitsForAShutAutomaticDoor)
+{
+  // Four rails without doors, a salvo of three from the instruments: a fifth of a second apart.
+  CPlane* bare = flying(make("fighter_a.txt"), 2);
+  ASSERT_NE(bare, nullptr);
+  bare->payloadSimulate(ORDNANCE_STEP);
+  bare->getAeroplane()->getPointerToInstruments()->m_iRocketsPerSalvo = 3;
+  bare->launchRockets(0);
+  const float staggered[] = {0.0f, 0.2f, 0.4f};
+  for (int k = 0; k < 3; ++k)
+  {
+    EXPECT_EQ(bare->getBombHolder(2 + k).m_iStatus, BHS_RELEASED) << k;
+    EXPECT_NEAR(bare->getBombHolder(2 + k).m_fReleaseDelay, staggered[k], 1e-6f) << k;
+  }
+  EXPECT_EQ(bare->getBombHolder(5).m_iStatus, BHS_LOADED);
+
+  // Two rails behind a shut automatic door that opens in 1.5 s: the salvo asks it to open and
+  // waits for it, the second rail a fifth of a second longer.
+  const std::string rockets = "LuaScripts/WorldObjects/Rockets/RS82.txt";
+  CPlane* bay = flying(plane(fighter("BombDoorPeriod0 = 1.5, 1, 1.5, 0\n"
+                                     "[BombHolder 0]\nAttachIdx = 20\nBombDoor = 0\n[end]\n"
+                                     "[BombHolder 1]\nAttachIdx = 21\nBombDoor = 0\n[end]\n"
+                                     "[attach 20]\nposition = 0, -1, 0\n[end]\n[attach 21]\nposition = 0, -1, 1\n[end]\n"
+                                     "[Ammunition 0]\nname = \"Two\"\nBomb0 = 0, \"" + rockets + "\"\nBomb1 = 1, \"" + rockets +
+                                     "\"\n[end]\n")),
+                       0);
+  ASSERT_NE(bay, nullptr);
+  bay->payloadSimulate(ORDNANCE_STEP);
+  ASSERT_EQ(bay->getBombHolder(0).m_iKind, BHK_ROCKET);
+  ASSERT_EQ(bay->getBombDoors().getDoor(0).m_fPosition, 0.0f);
+  ASSERT_EQ(bay->getBombDoors().getDoor(0).m_iState, BDS_CLOSED);
+  bay->launchRockets(1);
+  EXPECT_EQ(bay->getBombDoors().getDoor(0).m_iState, BDS_OPENING);
+  for (int h = 0; h < 2; ++h)
+    EXPECT_EQ(bay->getBombHolder(h).m_iStatus, BHS_RELEASED) << h;
+  EXPECT_NEAR(bay->getBombHolder(0).m_fReleaseDelay, 1.5f, 1e-6f);
+  EXPECT_NEAR(bay->getBombHolder(1).m_fReleaseDelay, 1.7f, 1e-6f);
+}
 TEST_F(PlaneOrdnanceTest, AStoreSlidingOutPushesItsDoorOpen)
 {
   // An automatic door that the stores push open, 5 s to open by itself.
