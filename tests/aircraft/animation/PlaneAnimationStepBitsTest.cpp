@@ -1,0 +1,170 @@
+// The animation state of the twin step for step, bit for bit: every argument it appends and every
+// command it publishes, over a flight and a take-off run with engines, gear, lights, canopy, guns,
+// damage and the clock all moving.
+#include "tests/aircraft/systems/PilotControlsWorld.h"
+
+#include "crew/bot/Bot.h"
+#include "interfaces/common/CRC.h"
+#include "mission/GameMission.h"
+
+#include <cmath>
+
+namespace PlaneTest
+{
+namespace
+{
+constexpr double STEP_SECONDS = 0.02;
+
+// Buttons pressed at one step and let go at the next: every period, at its phase.
+struct SClick
+{
+  const char* m_sButton;
+  int m_iPeriod;
+  int m_iPhase;
+};
+constexpr SClick CLICKS[] = {
+  {"Engine_2_Switch", 900, 200},   {"Gear", 700, 100},          {"Landing_Lights", 400, 50},
+  {"Navigation_Lights", 550, 75},  {"Formation_Lights", 650, 90}, {"Canopy_Open_Close", 800, 300},
+  {"Cockpit_Lights", 1000, 500},   {"BombDoors_Toggle", 1200, 600},
+};
+
+// Damage-state and cockpit arguments the flight model would write, some held for a while (so their
+// latches publish them), some moving every step.
+struct SDamageArgument
+{
+  std::int32_t m_iId;
+  int m_iHold;
+};
+constexpr SDamageArgument DAMAGE_ARGUMENTS[] = {
+  {22001, 300}, {22031, 1},   {12600, 120}, {12611, 1},  {12620, 250}, {12860, 90},  {13100, 200},
+  {13112, 60},  {13134, 1},   {13300, 150}, {9523, 70},  {22072, 1},   {3291, 40},   {7000, 1},
+  {8513, 30},   {9041, 500},  {9061, 1},    {2410, 20},  {461, 80},    {9500, 1},    {4510, 45},
+};
+
+// Commands the step publishes: the engine, wheel, trail and latch words and the cockpit groups.
+bool followed(std::int32_t command)
+{
+  return (command >= 2000 && command < 2100) ||
+         (command >= CControlled::COCKPIT_COMMAND_BASE && command < CControlled::COCKPIT_COMMAND_BASE + 2000);
+}
+
+class PlaneAnimationStepBitsTest : public PilotControlsTest
+{
+protected:
+  void SetUp() override
+  {
+    PilotControlsTest::SetUp();
+    // The mission load makes the world's mission object, whose time of day the clock shows.
+    write("LuaScripts/WorldObjects/GameMission.txt", "class_name = CGameMission\n");
+    load();
+  }
+
+  // The twin at 3000 m, engines running, its pilot a player at the controls, its guns loaded.
+  CPlane* flyingTwin()
+  {
+    CPlane* made = make("twin_a.txt");
+    if (!made || !made->getCrewMember() || !made->initTVK())
+      return nullptr;
+    auto* bot = dynamic_cast<CBot*>(made->getCrewMember()->getCrewBody());
+    if (!bot)
+      return nullptr;
+    made->getCrewMember()->takePlayerInput();
+    bot->setHumanControlled(true);
+    made->setWeaponMods(1);
+    made->initGunsAndAmmunition();
+    made->setStartMode(0);
+    made->setMissionAngles(0.0f, 0.0f, 0.0f);
+    made->setPosition(0.0, 3000.0, 0.0);
+    made->updatePilotControlMode(STEP_SECONDS);
+    return made;
+  }
+
+  // A second twin on the ground at full throttle: its wheels roll, then leave the ground.
+  CPlane* rollingTwin()
+  {
+    CPlane* made = make("twin_a.txt");
+    if (!made || !made->initTVK())
+      return nullptr;
+    made->setWeaponMods(1);
+    made->initGunsAndAmmunition();
+    made->setStartMode(1);
+    made->setMissionAngles(0.0f, 0.0f, 0.0f);
+    made->setPosition(500.0, 0.0, 0.0);
+    made->getAeroplane()->setControl(TVK::CONTROL_THROTTLE, 1.0);
+    return made;
+  }
+
+  void fold(const CPlane& plane)
+  {
+    for (const SAnimationVal& entry : plane.getWriteState()->m_Animation)
+      for (std::uint32_t v : {std::uint32_t(entry.m_iId), entry.m_uValue, std::uint32_t(entry.m_uFlags),
+                              std::uint32_t(entry.m_iExtra)})
+        foldWord(v);
+    const CPhysicsBody::CCommandMap& commands = plane.getCommands();
+    for (int i = 0; i < commands.size(); ++i)
+      if (const SAnimationVal& entry = commands.valueAt(i); followed(commands.keyAt(i)))
+        for (std::uint32_t v : {std::uint32_t(commands.keyAt(i)), entry.m_uValue, entry.m_uPrevValue,
+                                std::uint32_t(entry.m_uFlags)})
+          foldWord(v);
+  }
+  void foldWord(std::uint32_t word) { m_uCrc = CCRC::CalcCRC(&word, sizeof word, m_uCrc); }
+
+  std::uint32_t m_uCrc = 0;
+};
+} // namespace
+
+// The twin's animation state after each of 3000 steps: the flying twin's pilot moves the stick and
+// levers, fires in bursts, stops and restarts an engine, works the gear, lights, canopy and bomb
+// doors; its damage and cockpit arguments change, some settling and some moving every step; the
+// mission's clock is set forward. The rolling twin runs and takes off. Folded into one CRC with
+// each command's previous value: any change to what the step writes, or its order, shows.
+TEST_F(PlaneAnimationStepBitsTest, TheStepWritesTheSameBitsStepForStep)
+{
+  CPlane* flying = flyingTwin();
+  ASSERT_NE(flying, nullptr);
+  ASSERT_TRUE(flying->isPlayerAboard());
+  CPlane* rolling = rollingTwin();
+  ASSERT_NE(rolling, nullptr);
+  CGameMission* mission = m_World.getMission();
+  ASSERT_NE(mission, nullptr);
+  TVK::CAeroplane* aeroplane = flying->getAeroplane();
+  constexpr int STEPS = 3000;
+  constexpr int LIFT_STEP = 2200;
+  bool rolled = false, fired = false;
+  for (int step = 0; step < STEPS; ++step)
+  {
+    if (step % 250 == 0)
+      mission->setTimeOfDay(6 + step / 250, (7 * step) % 60, float(step % 61) + 0.25f);
+    set("RPC_PITCH", 0.3 * std::sin(0.011 * step));
+    set("RPC_ROLL", 0.4 * std::sin(0.017 * step + 1.0));
+    set("RPC_YAW", 0.5 * std::sin(0.023 * step));
+    set("RPC_ALL_ENGINES_THROTTLES", 0.6 + 0.4 * std::sin(0.005 * step));
+    set("RPC_ENGINE_1_PROP_PITCH", 0.5 + 0.5 * std::cos(0.007 * step));
+    set("RPC_ALL_ENGINES_MIXTURES", 0.75 + 0.25 * std::sin(0.003 * step));
+    for (const SClick& click : CLICKS)
+      if (step % click.m_iPeriod == click.m_iPhase || step % click.m_iPeriod == click.m_iPhase + 1)
+        press(click.m_sButton, step % click.m_iPeriod == click.m_iPhase);
+    // Bursts of a second every four.
+    press("All_Guns_Fire", step % 200 < 50);
+    for (const SDamageArgument& argument : DAMAGE_ARGUMENTS)
+      if (step % argument.m_iHold == 0)
+        aeroplane->setDrawArgument(argument.m_iId, float(0.5 + 0.5 * std::sin(0.37 * step + argument.m_iId)));
+    closeStep();
+    flying->CPhysicsBody::update(STEP_SECONDS);
+    rolling->CPhysicsBody::update(STEP_SECONDS);
+    fold(*flying);
+    fold(*rolling);
+    rolled = rolled || rolling->getAverageGroundSpeed() > 1.0;
+    // Lifted into the air: its wheels stop.
+    if (step == LIFT_STEP)
+    {
+      rolling->setStartMode(0);
+      rolling->setPosition(500.0, 1000.0, 0.0);
+    }
+    fired = fired || flying->isGunFireCommand(0);
+  }
+  EXPECT_TRUE(rolled);
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(m_uCrc, 0x07e5b738u) << std::hex << "0x" << m_uCrc;
+}
+} // namespace PlaneTest
