@@ -2,7 +2,8 @@
 // its dorsal station; client B's fighter passes 300 m above it, the station turns toward B, fires
 // once its guns lie on the solution and its rounds pass close by B's aircraft; with B gone out of
 // reach the guns come back to rest. A player in his own
-// bomber's station (client C) gets the station's status every step.
+// bomber's station (client C) gets the station's status every step, and the station turns where
+// C's gunner looks.
 #include "CraftSeat.h"
 
 #include "ai/ground/TurretAI.h"
@@ -240,4 +241,55 @@ TEST_F(TurretPlayerStatusNetwork, ThePlayersStationReportsItsStatusEveryStep)
   EXPECT_GE(steps, 50);
   EXPECT_EQ(local, steps) << "all " << all;
   EXPECT_EQ(all, steps);
+}
+
+// Client C flies the bomber, moves to its dorsal station and rises to the gun. C's station aims
+// along the view of C's gunner: C's view held on a point ahead and to one side of the bomber turns
+// the ring toward it, and onto a point on the other side turns it back across. (The head's angles
+// from the head axes do not turn the head's body yet; the test client holds the view instead.)
+TEST_F(TurretPlayerStatusNetwork, ThePlayersViewTurnsTheStation)
+{
+  CPeerProcess& c = m_Client;
+  ASSERT_TRUE(requestRedSpawn(m_World, c));
+  ASSERT_EQ(c.expect("craft", 10000), "craft");
+  std::string seat;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      c.send("seat 1");
+      seat = c.expect("seat ", 10000);
+      return !seat.empty() && seat != "seat none";
+    },
+    15000))
+    << seat;
+  SGunner gunner;
+  ASSERT_TRUE(waitFor([&] { return askGunner(c, gunner) && gunner.m_iTurret >= 0; }, 10000));
+  ASSERT_TRUE(press(c, "TC_AIMING", 1.0));
+  Sleep(200);
+  ASSERT_TRUE(press(c, "TC_AIMING", 0.0));
+  ASSERT_TRUE(waitFor([&] { return askGunner(c, gunner) && gunner.m_iReady == 1 && gunner.m_iSit == 0; }, 10000))
+    << gunner.m_iReady << " " << gunner.m_iSit;
+
+  // The station's gun yaw in the bomber's axes (thousandths of a degree, toward the bomber's +z
+  // side positive) on C's machine, its owner.
+  long yaw = 0;
+  std::string line;
+  const auto readYaw = [&] {
+    c.send("turret " + std::to_string(gunner.m_iTurret));
+    line = c.expect("turret ", 10000);
+    int replica = -1, skipped[5] = {};
+    long values[9] = {}, pitch = 0;
+    return std::sscanf(line.c_str(), "turret %d %d %d %d %d %d %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", &replica,
+                       &skipped[0], &skipped[1], &skipped[2], &skipped[3], &skipped[4], &values[0], &values[1], &values[2],
+                       &values[3], &values[4], &values[5], &values[6], &values[7], &values[8], &yaw, &pitch) == 17 &&
+           replica == 0;
+  };
+  // The view (millimetres in the bomber's axes: x ahead, y up, z to the side) 20 m ahead and 20 m
+  // out on either side, a little above the ring: the ring turns past 30 degrees to that side.
+  for (const int side : {1, -1})
+  {
+    SCOPED_TRACE(side);
+    c.send("look 20000 2500 " + std::to_string(20000 * side));
+    ASSERT_EQ(c.expect("look", 10000), "look 1");
+    EXPECT_TRUE(waitFor([&] { return readYaw() && yaw * side > 30000 && yaw * side < 60000; }, 15000)) << line;
+  }
 }
