@@ -1,7 +1,7 @@
 // A game client for the mission tests: a simulation in network mode 2 that loads the example
 // cooperative mission (or the one named), connects to a server and holds the server's mission
 // object as a replica. It runs in the data folder it starts in (the tests' scratch copy of the
-// data tree), or in the data folder of the game root its one argument names. Its sound manager holds the tower's phrase "tf_land_approved" in tables.
+// data tree), or in the data folder of the game root its one argument names. Its sound manager holds the tower's phrase "tf_land_approved" and the gunners' order "tp_gun_fireatwill" in tables.
 // Commands on standard input, one a line:
 //   connect <address:port> [mission | dogfight [mission]]
 //                            load the mission (the cooperative example unless named; "dogfight": the
@@ -63,6 +63,9 @@
 //   park                     the same aircraft parked on the ground below ("park" or "noplane")
 //   canopy                   the same aircraft's pilot opens its canopy if it is closed ("canopy <how
 //                            open × 100>" or "noplane")
+//   cockpit                  the player's view is the cockpit's, where the radio is heard, and the
+//                            same aircraft's radio receiver is switched on, as its pilot would
+//                            ("cockpit" or "noplane")
 //   behind <gid> <distance> [<above>]
 //                            the same aircraft starts again in the air the distance behind the body
 //                            of that gid (its image here), along its own heading, so that the body
@@ -332,6 +335,7 @@
 #include "interfaces/flightmodel/BulletParameters.h"
 #include "interfaces/flightmodel/CockpitControls.h"
 #include "interfaces/flightmodel/CockpitIndicators.h"
+#include "interfaces/flightmodel/CockpitInstruments.h"
 #include "interfaces/flightmodel/DamageModel.h"
 #include "interfaces/flightmodel/DebugInfo.h"
 #include "interfaces/flightmodel/Engine.h"
@@ -898,7 +902,8 @@ std::string describeBlockPart(CSimulationThread& world, std::int32_t gid, std::i
   return text;
 }
 
-// The tower's landing clearance: the field's call sign, then the clearance, samples by country 101.
+// The tower's landing clearance: the field's call sign, then the clearance, samples by country 101;
+// the pilot's order to his gunners to fire at will, sample 50.
 void fillTowerPhrases(CTableSoundManager& sounds)
 {
   sounds.addTemplate("tf_land_approved", "$MYID land_approved", 5, {3});
@@ -910,6 +915,9 @@ void fillTowerPhrases(CTableSoundManager& sounds)
     sounds.addSample(std::string(word) + "101", sample++);
     sounds.addText(word, text);
   }
+  sounds.addTemplate("tp_gun_fireatwill", "gun_fireatwill", 5, {3});
+  sounds.addSample("gun_fireatwill101", 50);
+  sounds.addText("gun_fireatwill", "Gunners, fire at will");
 }
 
 // The player takes an aircraft at a world point: the gid, or -1.
@@ -2595,6 +2603,23 @@ std::string describeControls(CSimulationThread& world)
   return text;
 }
 
+std::string takeCockpitView(CSimulationThread& world)
+{
+  const int saved = world.beginPause();
+  std::string text = "noplane";
+  CPlane* plane = ownPlane(world);
+  TVK::CCockpitInstruments* instruments =
+    plane && plane->getAeroplane() ? plane->getAeroplane()->getPointerToCockpitInstruments() : nullptr;
+  if (instruments && instruments->getPointerToRadioReceiver())
+  {
+    world.getViewState().m_iCameraKind = 1;
+    instruments->getPointerToRadioReceiver()->setOn(true);
+    text = "cockpit";
+  }
+  world.endPause(saved);
+  return text;
+}
+
 std::string describeSticks(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -3151,6 +3176,8 @@ int main(int argc, char** argv)
     }
     else if (verb == "canopy")
       say(openOwnCanopy(world));
+    else if (verb == "cockpit")
+      say(takeCockpitView(world));
     else if (verb == "plane")
     {
       plane = takePlane(world, in);
