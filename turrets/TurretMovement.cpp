@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace SimulationSystem
@@ -57,12 +56,67 @@ std::uint8_t lifeByte(float life, bool recent)
 
 // Two doubles of a row, as one register.
 using TPair = double __attribute__((vector_size(16)));
+// The same two doubles where they lie in a matrix: aligned as a double, and read or written as one.
+using TPairInMatrix = double __attribute__((vector_size(16), aligned(8), may_alias));
 
 TPair pairAt(const double* at)
 {
-  TPair pair;
-  std::memcpy(&pair, at, sizeof pair);
-  return pair;
+  return *reinterpret_cast<const TPairInMatrix*>(at);
+}
+
+void putPair(double* at, const TPair& pair)
+{
+  *reinterpret_cast<TPairInMatrix*>(at) = pair;
+}
+
+// The rows of a transform in pairs, as one register each: elements 0 and 1, 2 and 3.
+struct SPairRows
+{
+  TPair low[4];
+  TPair high[4];
+};
+
+SPairRows pairRows(const Matrix4d& m)
+{
+  SPairRows rows;
+  for (int k = 0; k < 4; ++k)
+  {
+    rows.low[k] = pairAt(&m.m[k][0]);
+    rows.high[k] = pairAt(&m.m[k][2]);
+  }
+  return rows;
+}
+
+TPair splat(double value)
+{
+  return TPair{value, value};
+}
+
+// Row i of a product into out and also; the last column is (0, 0, 0, 1) in every frame of the chain.
+// The turning rows add that column's 0, as the plain product does, so a zero is +0 whichever terms
+// were summed.
+void putRow(int i, TPair r01, TPair r23, Matrix4d& out, Matrix4d* also)
+{
+  if (i < 3)
+  {
+    r01 += splat(0.0);
+    r23 += splat(0.0);
+  }
+  r23[1] = i == 3 ? 1.0 : 0.0;
+  for (Matrix4d* m : {&out, also})
+    if (m)
+    {
+      putPair(&m->m[i][0], r01);
+      putPair(&m->m[i][2], r23);
+    }
+}
+
+// Row 3 of a x b: the translation, summed in the order of the plain product.
+void putTranslationRow(const Matrix4d& a, const SPairRows& b, Matrix4d& out, Matrix4d* also)
+{
+  const TPair a0 = splat(a.m[3][0]), a1 = splat(a.m[3][1]), a2 = splat(a.m[3][2]);
+  putRow(3, a0 * b.low[0] + a1 * b.low[1] + a2 * b.low[2] + b.low[3],
+         a0 * b.high[0] + a1 * b.high[1] + a2 * b.high[2] + b.high[3], out, also);
 }
 
 // a x b for transforms whose last column is (0, 0, 0, 1), as every frame of the chain is, into out
@@ -71,27 +125,82 @@ TPair pairAt(const double* at)
 // store is forwarded from it; a's elements go one by one, as the axis wrote them.
 void affineProduct(const Matrix4d& a, const Matrix4d& b, Matrix4d& out, Matrix4d* also = nullptr)
 {
-  TPair low[4], high[4];
-  for (int k = 0; k < 4; ++k)
+  const SPairRows rows = pairRows(b);
+  for (int i = 0; i < 3; ++i)
   {
-    low[k] = pairAt(&b.m[k][0]);
-    high[k] = pairAt(&b.m[k][2]);
+    const TPair a0 = splat(a.m[i][0]), a1 = splat(a.m[i][1]), a2 = splat(a.m[i][2]);
+    putRow(i, a0 * rows.low[0] + a1 * rows.low[1] + a2 * rows.low[2],
+           a0 * rows.high[0] + a1 * rows.high[1] + a2 * rows.high[2], out, also);
   }
-  for (int i = 0; i < 4; ++i)
+  putTranslationRow(a, rows, out, also);
+}
+
+// The frame axis (0, 1 or 2) that a turning axis lies along, its other two components 0; -1 for
+// any other direction. Turret axes mostly turn about one of their frame's own axes.
+int frameAxisOf(const Math::Vector<3, double>& axis)
+{
+  if (axis.y == 0.0 && axis.z == 0.0)
+    return 0;
+  if (axis.x == 0.0 && axis.z == 0.0)
+    return 1;
+  if (axis.x == 0.0 && axis.y == 0.0)
+    return 2;
+  return -1;
+}
+
+// affineProduct for an a that turns about frame axis K: row K and column K of its rotation are 0
+// but for their shared element, so only the other terms are summed, in the same order.
+template <int K>
+void frameAxisProduct(const Matrix4d& a, const Matrix4d& b, Matrix4d& out, Matrix4d* also)
+{
+  const SPairRows rows = pairRows(b);
+  // The two other axes, in order.
+  constexpr int P = K == 0 ? 1 : 0, Q = K == 2 ? 1 : 2;
+  const TPair own = splat(a.m[K][K]);
+  putRow(K, own * rows.low[K], own * rows.high[K], out, also);
+  const TPair pp = splat(a.m[P][P]), pq = splat(a.m[P][Q]), qp = splat(a.m[Q][P]), qq = splat(a.m[Q][Q]);
+  putRow(P, pp * rows.low[P] + pq * rows.low[Q], pp * rows.high[P] + pq * rows.high[Q], out, also);
+  putRow(Q, qp * rows.low[P] + qq * rows.low[Q], qp * rows.high[P] + qq * rows.high[Q], out, also);
+  putTranslationRow(a, rows, out, also);
+}
+
+// The chain's product for one axis: a lighter sum for an axis along a frame axis.
+void axisProduct(int frameAxis, const Matrix4d& a, const Matrix4d& b, Matrix4d& out, Matrix4d* also)
+{
+  switch (frameAxis)
   {
-    const TPair a0 = {a.m[i][0], a.m[i][0]}, a1 = {a.m[i][1], a.m[i][1]}, a2 = {a.m[i][2], a.m[i][2]};
-    const TPair last = i == 3 ? low[3] : TPair{0.0, 0.0};
-    const TPair lastHigh = i == 3 ? high[3] : TPair{0.0, 0.0};
-    const TPair r01 = a0 * low[0] + a1 * low[1] + a2 * low[2] + last;
-    TPair r23 = a0 * high[0] + a1 * high[1] + a2 * high[2] + lastHigh;
-    r23[1] = i == 3 ? 1.0 : 0.0;
-    for (Matrix4d* m : {&out, also})
-      if (m)
-      {
-        std::memcpy(&m->m[i][0], &r01, sizeof r01);
-        std::memcpy(&m->m[i][2], &r23, sizeof r23);
-      }
+  case 0:
+    return frameAxisProduct<0>(a, b, out, also);
+  case 1:
+    return frameAxisProduct<1>(a, b, out, also);
+  case 2:
+    return frameAxisProduct<2>(a, b, out, also);
+  default:
+    return affineProduct(a, b, out, also);
   }
+}
+
+// setValue's frames for an axis along frame axis K: rotation3's terms that are not 0, the same
+// values as rotation3 gives (the sign of a 0 aside).
+template <int K>
+void setFrameAxisFrames(CTurretsAxis& axis)
+{
+  constexpr int P = K == 0 ? 1 : 0, Q = K == 2 ? 1 : 2;
+  // About y the other two axes run the other way round.
+  constexpr double TURN = K == 1 ? -1.0 : 1.0;
+  const double a = axis.m_Axis[K], s = axis.m_dFrameSin, c = axis.m_dFrameCos;
+  Matrix4d& m = axis.m_bLocalRotation ? axis.m_LocalMatrix : axis.m_RotationMatrix;
+  m.m[K][K] = (1.0 - c) * a * a + c;
+  m.m[K][P] = m.m[K][Q] = m.m[P][K] = m.m[Q][K] = 0.0;
+  m.m[P][P] = m.m[Q][Q] = c;
+  m.m[P][Q] = TURN * (s * a);
+  m.m[Q][P] = -TURN * (s * a);
+  if (!axis.m_bLocalRotation)
+    return;
+  const double* p = axis.m_Point;
+  m.m[3][K] = p[K] * m.m[K][K];
+  m.m[3][P] = p[P] * c + p[Q] * m.m[Q][P];
+  m.m[3][Q] = p[P] * m.m[P][Q] + p[Q] * c;
 }
 
 std::uint8_t directionCode(const CTurretsAxis& axis)
@@ -296,6 +405,17 @@ void CTurretsAxis::setValue()
 {
   turnTo(angle());
   // Only the turning parts: the frames are rebuilt at every turn of every axis.
+  switch (frameAxisOf(m_Axis))
+  {
+  case 0:
+    return setFrameAxisFrames<0>(*this);
+  case 1:
+    return setFrameAxisFrames<1>(*this);
+  case 2:
+    return setFrameAxisFrames<2>(*this);
+  default:
+    break;
+  }
   const SRotation3 r = rotation3(m_Axis, m_dFrameSin, m_dFrameCos);
   if (!m_bLocalRotation)
     return setRotation3(m_RotationMatrix, r);
@@ -429,7 +549,9 @@ void CTurretsPos::update(float dt)
   {
     CTurretsAxis& axis = m_Axes[i];
     // The gun's frame is the last axis' one.
-    affineProduct(axis.m_LocalMatrix, *chain, axis.m_WorldMatrix, i + 1 == m_Axes.size() ? &m_WorldGunMatrix : nullptr);
+    Matrix4d* gun = i + 1 == m_Axes.size() ? &m_WorldGunMatrix : nullptr;
+    axisProduct(axis.m_bLocalRotation ? frameAxisOf(axis.m_Axis) : -1, axis.m_LocalMatrix, *chain, axis.m_WorldMatrix,
+                gun);
     chain = &axis.m_WorldMatrix;
   }
   if (m_Axes.empty())

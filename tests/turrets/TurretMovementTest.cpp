@@ -179,20 +179,34 @@ TEST_F(TurretMovementTest, FramesCarriedThroughManyTurnsAgreeWithFreshOnes)
 
 // The axis update bit for bit: every value, rate and frame of both axes and the gun matrix after
 // each of 3000 steps of saturated, steady, varying, reversed and missing commands, with jumps of
-// the second axis, folded into one CRC per kind of turret (the first axis turning the turret body
-// or only its own frame). Any change to the arithmetic of the update shows here.
+// the second axis, folded into one CRC per kind of turret: the first axis turning the turret body
+// or only its own frame, and axes along the frame's own axes (each of the three, one reversed).
+// Any change to the arithmetic of the update shows here; only the sign of a zero is not pinned (the
+// update of an axis along a frame axis skips terms that are 0).
 TEST_F(TurretMovementTest, TheAxisUpdateGivesTheSameBitsStepForStep)
 {
-  for (const bool turnsBody : {false, true})
-    write(std::string("Pinned") + (turnsBody ? "Body" : "") + ".txt",
-          std::string("class_name = CTurret\n") + (turnsBody ? "LocalPosRot = 1\n" : "") +
-            "[TurretsPos]\n[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nAngularSpeed = 120\nIsCycled = 1\n"
-            "Axis = 0, 1, 0\nPoint = -2, 1.8, 0.5\n[end]\n[Joint]\nSectorAngleMin = -10\nSectorAngleMax = 80\n"
-            "AngularSpeed = 25\nAxis = 0.6, 0, 0.8\nPoint = 0.3, 0.2, -0.1\n[end]\n[end]\n");
-  const std::uint32_t expected[2] = {0xfee0dc09u, 0xffc0a34fu};
-  for (const bool turnsBody : {false, true})
+  struct SPinned
   {
-    CTurret* t = make<CTurret>(std::string("Pinned") + (turnsBody ? "Body" : "") + ".txt");
+    const char* m_Name;
+    bool m_bTurnsBody;
+    const char* m_FirstAxis;
+    const char* m_SecondAxis;
+    std::uint32_t m_uCrc;
+  };
+  const SPinned pinned[] = {
+    {"Pinned.txt", false, "0, 1, 0", "0.6, 0, 0.8", 0xfee0dc09u},
+    {"PinnedBody.txt", true, "0, 1, 0", "0.6, 0, 0.8", 0xffc0a34fu},
+    {"PinnedFrameAxes.txt", false, "0, 0, -1", "1, 0, 0", 0xa320bfb8u},
+  };
+  for (const SPinned& p : pinned)
+    write(p.m_Name, std::string("class_name = CTurret\n") + (p.m_bTurnsBody ? "LocalPosRot = 1\n" : "") +
+                      "[TurretsPos]\n[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nAngularSpeed = 120\n"
+                      "IsCycled = 1\nAxis = " + p.m_FirstAxis + "\nPoint = -2, 1.8, 0.5\n[end]\n[Joint]\n"
+                      "SectorAngleMin = -10\nSectorAngleMax = 80\nAngularSpeed = 25\nAxis = " + p.m_SecondAxis +
+                      "\nPoint = 0.3, 0.2, -0.1\n[end]\n[end]\n");
+  for (const SPinned& p : pinned)
+  {
+    CTurret* t = make<CTurret>(p.m_Name);
     ASSERT_NE(t, nullptr);
     CTurretsPos* pos = t->getCurrentPos();
     std::vector<CTurretsAxis>& axes = pos->getAxes();
@@ -201,7 +215,15 @@ TEST_F(TurretMovementTest, TheAxisUpdateGivesTheSameBitsStepForStep)
     pos->m_WorldMatrix.m[3][0] = 100.0;
     pos->m_WorldMatrix.m[3][1] = 50.0;
     std::uint32_t crc = 0;
-    const auto fold = [&crc](const auto& value) { crc = CCRC::CalcCRC(&value, sizeof value, crc); };
+    const auto fold = [&crc](double value) {
+      value += 0.0;
+      crc = CCRC::CalcCRC(&value, sizeof value, crc);
+    };
+    const auto foldFrame = [&fold](const Matrix4d& frame) {
+      for (const auto& row : frame.m)
+        for (const double value : row)
+          fold(value);
+    };
     for (int step = 0; step < 3000; ++step)
     {
       if (step % 700 == 699)
@@ -218,13 +240,13 @@ TEST_F(TurretMovementTest, TheAxisUpdateGivesTheSameBitsStepForStep)
       {
         fold(axis.m_dValue);
         fold(axis.m_dRate);
-        fold(axis.m_LocalMatrix);
-        fold(axis.m_RotationMatrix);
-        fold(axis.m_WorldMatrix);
+        foldFrame(axis.m_LocalMatrix);
+        foldFrame(axis.m_RotationMatrix);
+        foldFrame(axis.m_WorldMatrix);
       }
-      fold(pos->getWorldGunMatrix());
+      foldFrame(pos->getWorldGunMatrix());
     }
-    EXPECT_EQ(crc, expected[turnsBody ? 1 : 0]) << "turns the body " << turnsBody << std::hex << ": 0x" << crc;
+    EXPECT_EQ(crc, p.m_uCrc) << p.m_Name << std::hex << ": 0x" << crc;
   }
 }
 
