@@ -25,6 +25,7 @@
 #include "effects/ordnance/DropTankCarrier.h"
 #include "mission/ReportedCraft.h"
 #include "objects/Controlled.h"
+#include "objects/AircraftRole.h"
 #include "objects/Damage.h"
 #include "objects/TacticalCodeAnimator.h"
 #include "objects/TrueAltitude.h"
@@ -101,7 +102,7 @@ struct SAdditionalElementRecord
 
 class CPlane : public CControlled, public CDamage, public CTacticalCodeAnimator, public IAircraftReports,
                public IMissionAircraft, public ICrewComfort, public ITurretCarrier, public IDropTankCarrier,
-               public IAirscrewCarrier, public ITrueAltitude
+               public IAirscrewCarrier, public ITrueAltitude, public IAircraftRole
 {
 public:
   static constexpr int MAX_GUNS = 12;
@@ -513,7 +514,7 @@ public:
   float getMaxClimbRate() const { return m_fMaxClimbRate; }
   float getMaxAltitude() const { return m_fMaxAltitude; }
   float getCruiseFuelRate() const { return m_fCruiseFuelRate; }
-  std::int32_t getPriorityType() const { return m_iPriorityType; }
+  std::int32_t getPriorityType() const override { return m_iPriorityType; }
   float getMinCruiseCAS() const { return m_fMinCruiseCAS; }
   float getRepairStageTime(int stage) const { return m_RepairStageTimes[stage]; }
   float getRepairTime() const { return m_fRepairTime; }

@@ -7,6 +7,7 @@
 #include "interfaces/mission/MissionMessages.h"
 #include "interfaces/net/NetPacket.h"
 #include "interfaces/net/NetTypes.h"
+#include "objects/AircraftRole.h"
 #include "objects/BodyEvents.h"
 #include "objects/BodyNotification.h"
 #include "objects/CommandMonitor.h"
@@ -27,11 +28,11 @@ namespace
 {
 constexpr double HIGH_ABOVE_LEADER = 2000.0;
 
-// PLACEHOLDER: an aircraft's role number of its description (1 and 2 fighters ... 8 transport);
-// waits for the aircraft's role. Every aircraft counts as of another role until then.
-std::int32_t planeRole(const CPhysicsBody&)
+// The class of an aircraft's description; a body that does not say has none.
+std::int32_t planeRole(const CPhysicsBody& body)
 {
-  return 0;
+  const auto* role = dynamic_cast<const IAircraftRole*>(&body);
+  return role ? role->getPriorityType() : 0;
 }
 
 bool isFighter(const CPhysicsBody& body)

@@ -64,6 +64,9 @@ TEST_F(PlaneConfigTest, PerformanceTablesTakeTheirDefaultsBelowTwoPairs)
     EXPECT_EQ(made->getMaxClimbRate(), 5.0f);
     EXPECT_EQ(made->getMaxAltitude(), 9999.0f);
     EXPECT_EQ(made->getPriorityType(), 2);
+    const auto* role = dynamic_cast<const IAircraftRole*>(static_cast<CPhysicsBody*>(made));
+    ASSERT_NE(role, nullptr) << "a spotter reads the class of a body";
+    EXPECT_EQ(role->getPriorityType(), 2);
     EXPECT_EQ(made->getMinCruiseCAS(), 310.0f);
   }
 }

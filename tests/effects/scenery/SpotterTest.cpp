@@ -3,6 +3,7 @@
 // distance, the area's attack time and the hold order, the type phrases and the replicated state.
 #include "effects/scenery/Spotter.h"
 #include "interfaces/net/NetPacket.h"
+#include "objects/AircraftRole.h"
 #include "objects/BodyNotification.h"
 #include "objects/CommandMonitor.h"
 #include "objects/Damage.h"
@@ -31,8 +32,9 @@ namespace
 {
 constexpr float SPOTTER_STEP = 0.02f;
 
-// A craft or carrier that stands where the test puts it and keeps the object messages it gets.
-class CSpottedBody : public CPhysicsBody
+// A craft or carrier that stands where the test puts it, keeps the object messages it gets and, as
+// an aircraft's description does, names its class.
+class CSpottedBody : public CPhysicsBody, public IAircraftRole
 {
 public:
   CSpottedBody(std::int32_t gid, IObjectWorld* world, std::int32_t type, std::int32_t detail = 0)
@@ -41,12 +43,14 @@ public:
     m_iDetailType = detail;
   }
   Vec3d getWorldPosition() const override { return m_Position; }
+  std::int32_t getPriorityType() const override { return m_iRole; }
   void receiveObjectMessage(std::int32_t sender, const SObjectMessage& message) override
   {
     m_Messages.push_back({message.m_iCode, message.m_iParam1, message.m_iParam2});
   }
 
   Vec3d m_Position{0, 0, 0};
+  std::int32_t m_iRole = 0;
   std::vector<std::array<std::int32_t, 3>> m_Messages;
 };
 
@@ -283,6 +287,64 @@ TEST_F(SpotterTest, TypePhrasesTakeThePluralOnlyWhereItFits)
   CSpottedBody tank(1 << 10, &m_World, GOT_TANK, DET_ARTILLERY);
   EXPECT_EQ(CSpotter::typePhrase(&tank, false), "ts_ord_artillery");
   EXPECT_EQ(CSpotter::targetWeight(tank, 0.0), 0.8f);
+}
+
+TEST_F(SpotterTest, AnAircraftsClassNamesItsPhraseAndWeight)
+{
+  const struct
+  {
+    std::int32_t m_iRole;
+    const char* m_sPhrase;
+    float m_fWeight;
+  } cases[] = {{1, "ts_ord_fighters", 1.0f}, {2, "ts_ord_fighters", 1.0f}, {3, "ts_ord_bombs", 1.4f},
+               {4, "ts_ord_bombs", 1.4f},    {5, "ts_ord_recons", 1.2f},   {6, "ts_ord_recons", 1.2f},
+               {7, "ts_ord_atkpls", 1.4f},   {8, "ts_ord_trplns", 1.2f},   {0, "ts_ord_plns", 1.4f},
+               {9, "ts_ord_plns", 1.4f}};
+  for (const auto& c : cases)
+  {
+    CSpottedBody craft(1 << 10, &m_World, GOT_PLANE);
+    craft.m_iRole = c.m_iRole;
+    craft.m_Position.y = 3000;
+    EXPECT_EQ(CSpotter::typePhrase(&craft, true), c.m_sPhrase) << c.m_iRole;
+    EXPECT_EQ(CSpotter::targetWeight(craft, 1000.0), c.m_fWeight) << c.m_iRole << ", 2000 m above";
+    EXPECT_EQ(CSpotter::targetWeight(craft, 999.0), c.m_fWeight * 0.5f) << c.m_iRole << ", higher";
+  }
+}
+
+TEST_F(SpotterTest, EnemyFightersTwiceTheClientSendItAwayButNeverAFighter)
+{
+  CSpottedBody* bomber = body(GOT_PLANE, 3, 101, 1500, 1000);
+  bomber->m_iRole = 3;
+  ask(*bomber, CSpotter::MSG_TAKE, bomber->getId());
+  frames(6);
+  ASSERT_FALSE(m_pSpotter->isAwaiting());
+  radio();
+  CSpottedBody* friendly = body(GOT_PLANE, 0, 101, 1600, 1000);
+  friendly->m_iRole = 1;
+  CSpottedBody* far = body(GOT_PLANE, 0, 201, 4100, 1000);
+  far->m_iRole = 1;
+  CSpottedBody* enemyBomber = body(GOT_PLANE, 0, 201, 1700, 1000);
+  enemyBomber->m_iRole = 3;
+  CSpottedBody* first = body(GOT_PLANE, 0, 201, 1800, 1000);
+  first->m_iRole = 2;
+  frames(12);
+  EXPECT_TRUE(m_pSpotter->hasClient()) << "one enemy fighter in range: the friend, the far one and the bomber do not count";
+  EXPECT_TRUE(radio().empty());
+
+  CSpottedBody* second = body(GOT_PLANE, 0, 201, 1900, 1000);
+  second->m_iRole = 1;
+  frames(6);
+  EXPECT_FALSE(m_pSpotter->hasClient());
+  EXPECT_EQ(radio(), (std::vector<std::string>{"ts_ord_runaway"}));
+  EXPECT_EQ(bomber->m_Messages.back(), (std::array<std::int32_t, 3>{CSpotter::MSG_RELEASED, m_pSpotter->getId(), 0}))
+    << "released without the return order";
+
+  CSpottedBody* fighter = body(GOT_PLANE, 4, 101, 1500, 1200);
+  fighter->m_iRole = 1;
+  ask(*fighter, CSpotter::MSG_TAKE, fighter->getId());
+  frames(30);
+  EXPECT_EQ(m_pSpotter->getClient(), fighter->getId()) << "a fighter is never sent away";
+  EXPECT_EQ(radio(), (std::vector<std::string>{"ts_arrive_confirm"}));
 }
 
 TEST_F(SpotterTest, TheClientAndTheFlagTravelWithTheStateAndAnyNegativeClientIsNone)
