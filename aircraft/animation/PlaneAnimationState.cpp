@@ -2,7 +2,7 @@
 // them: lights, flashes, engines, the exterior record, the pilot figure and the closing families.
 #include "aircraft/object/Plane.h"
 
-#include "crew/character/BotCharacter.h"
+#include "aircraft/animation/PilotFigure.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/AnimatedObject.h"
 #include "interfaces/flightmodel/DebugInfo.h"
@@ -65,7 +65,7 @@ constexpr double MIXTURE_RICH_VALUE = 0.8;
 
 CBotCharacter* pilotCharacter(ICrewMember* pilot)
 {
-  return pilot ? dynamic_cast<CBotCharacter*>(pilot->getCrewBody()) : nullptr;
+  return pilot ? pilotFigureAs<CBotCharacter>(pilot->getCrewBody()) : nullptr;
 }
 } // namespace
 

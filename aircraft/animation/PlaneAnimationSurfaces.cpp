@@ -2,6 +2,7 @@
 // windscreen, the wheels rolling on the ground and the side pair of a slipping aircraft.
 #include "aircraft/object/Plane.h"
 
+#include "aircraft/animation/PilotFigure.h"
 #include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/Constants.h"
@@ -136,7 +137,7 @@ void CPlane::oilFilmAnimation(CQuickVector<SAnimationVal>& list)
   }
   face = TVK::CMathematics::limitValue(face, 1.0);
   if (pilot)
-    if (auto* bot = dynamic_cast<CBot*>(pilot->getCrewBody()))
+    if (auto* bot = pilotFigureAs<CBot>(pilot->getCrewBody()))
       bot->setExposureLevel(float(face));
   m_dOilFilm = TVK::CMathematics::limitValue(m_dOilFilm + film * FILM_STEP, 1.0);
   animationArg_push_back(list, ARG_OIL_FILM, float(m_dOilFilm), ANIMATION_SURFACES_STEP_FLAGS);
@@ -189,7 +190,9 @@ void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
 
 void CPlane::sidePairAnimation(CQuickVector<SAnimationVal>& list) const
 {
-  const double a = getTrueAltitude() > SIDE_ALTITUDE ? std::fabs(m_pAeroplane->m_dSlipAngle) : 0.0;
+  // The slip decides first: below its threshold the altitude (a terrain query) changes nothing.
+  const double slip = std::fabs(m_pAeroplane->m_dSlipAngle);
+  const double a = slip > SIDE_SLIP && getTrueAltitude() > SIDE_ALTITUDE ? slip : 0.0;
   const double w = LATERAL_SCALE * m_pAeroplane->getDynamicBody().getLateralSpeedRatio();
   double g = 0.0, u = 0.0;
   if (a > SIDE_SLIP)

@@ -18,6 +18,8 @@ constexpr int NOSE_ENTRIES = 10;
 constexpr int NOSE_BYTES = 4;
 constexpr int GROUP_ENTRIES = 5;
 constexpr int GROUP_BYTES = 4;
+// The nose word's bytes and the group words published go together, one group per nose byte.
+static_assert(NOSE_BYTES == GROUP_BYTES);
 constexpr std::int32_t RANGE_ARGS[3] = {12600, 12620, 12860};
 constexpr std::int32_t WWI_RANGE_ARG = 12810;
 
@@ -53,8 +55,6 @@ public:
       latched = value;
       return;
     }
-    if (byte < 0)
-      return;
     if (!m_bTouched)
     {
       m_iAt = SCommandHints::locate(m_Body.getCommands(), m_iCommand, m_iHint);
@@ -73,6 +73,17 @@ private:
   bool m_bTouched = false;
 };
 
+
+// Latches that publish nothing: each takes a value that moved and keeps one that held.
+void settleLatches(double* latches, const float* const*& read, int count)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    const double value = **read++;
+    if (value != latches[i])
+      latches[i] = value;
+  }
+}
 
 // The arguments the step reads, in its order: the parts, the three ranges, then per nose entry its
 // argument and its group's.
@@ -115,19 +126,26 @@ void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
     CLatchWord word(*this, NET_CMD_RANGES + r, m_CommandHints.latch(NET_CMD_RANGES + r));
     double* latches = caches + SAeroplaneFragment::RANGE_CACHE + SAeroplaneFragment::CACHE_RANGE * r;
     for (int g = 0; g < RANGE_GROUPS; ++g)
-      for (int i = 0; i < RANGE_ENTRIES; ++i)
-        word.latch(latches[10 * g + i], **read++, i < RANGE_BYTES ? RANGE_BYTES * g + i : -1);
+    {
+      for (int i = 0; i < RANGE_BYTES; ++i)
+        word.latch(latches[10 * g + i], **read++, RANGE_BYTES * g + i);
+      settleLatches(latches + 10 * g + RANGE_BYTES, read, RANGE_ENTRIES - RANGE_BYTES);
+    }
   }
   CLatchWord nose(*this, NET_CMD_NOSE, m_CommandHints.latch(NET_CMD_NOSE));
-  for (int j = 0; j < NOSE_ENTRIES; ++j)
+  for (int j = 0; j < NOSE_BYTES; ++j)
   {
-    nose.latch(caches[j], **read++, j < NOSE_BYTES ? j : -1);
-    // Groups past the published ones never touch their command: no hint of theirs is kept.
-    std::int32_t unpublished = -1;
-    std::int32_t& hint = j < GROUP_BYTES ? m_CommandHints.latch(NET_CMD_GROUPS + j) : unpublished;
-    CLatchWord group(*this, NET_CMD_GROUPS + j, hint);
-    for (int i = 0; i < GROUP_ENTRIES; ++i)
-      group.latch(caches[SAeroplaneFragment::groupCache(j, i)], **read++, j < GROUP_BYTES && i < GROUP_BYTES ? i : -1);
+    nose.latch(caches[j], **read++, j);
+    CLatchWord group(*this, NET_CMD_GROUPS + j, m_CommandHints.latch(NET_CMD_GROUPS + j));
+    for (int i = 0; i < GROUP_BYTES; ++i)
+      group.latch(caches[SAeroplaneFragment::groupCache(j, i)], **read++, i);
+    settleLatches(caches + SAeroplaneFragment::groupCache(j, GROUP_BYTES), read, GROUP_ENTRIES - GROUP_BYTES);
+  }
+  // The groups past the published ones never touch their commands.
+  for (int j = NOSE_BYTES; j < NOSE_ENTRIES; ++j)
+  {
+    settleLatches(caches + j, read, 1);
+    settleLatches(caches + SAeroplaneFragment::groupCache(j, 0), read, GROUP_ENTRIES);
   }
 }
 } // namespace SimulationSystem
