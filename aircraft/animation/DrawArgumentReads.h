@@ -29,12 +29,16 @@ public:
       locate(store);
     return m_Places.data();
   }
+  // Per four entries from the first, whether all four read an id never written (or NONE): such a
+  // four reads 0 until the store's layout changes. As current as the last places().
+  const std::uint8_t* unwrittenFours() const { return m_UnwrittenFours.data(); }
 
 private:
   void locate(const TVK::CDrawArguments& store);
 
   std::vector<std::int32_t> m_Ids;
   std::vector<const float*> m_Places;
+  std::vector<std::uint8_t> m_UnwrittenFours;
   const TVK::CDrawArguments* m_pStore = nullptr;
   std::uint64_t m_uLayout = 0;
 };

@@ -164,6 +164,20 @@ constexpr std::array<std::uint8_t, N> slotMasks(const SEngineCopy (&table)[N])
   return masks;
 }
 
+// A wide group holds two slots: no row writes a third or fourth (the tables' groups from 1000, and
+// every engine control group past its base).
+template <class TRow, std::size_t N>
+constexpr bool wideRowsUseTwoSlots(const TRow (&table)[N])
+{
+  for (std::size_t i = 0; i < N; ++i)
+  {
+    const unsigned mask = slotMasks(table)[i];
+    if (table[i].m_iGroup >= FIRST_WIDE_GROUP && (mask & 0xC) != 0)
+      return false;
+  }
+  return true;
+}
+
 // The draw arguments of a table, four a row in its order (NONE where a slot is not written).
 void listReads(CDrawArgumentReads& reads, std::span<const SGroupCopy> table)
 {
@@ -202,48 +216,80 @@ public:
   // the flags its configuration asks for.
   void write(std::int32_t group, const float (&values)[4], unsigned mask)
   {
-    const int at = SCommandHints::locate(m_Commands, CControlled::COCKPIT_COMMAND_BASE + group, m_Hints.cockpit(group));
-    if (at < 0)
+    SAnimationVal* entry = entryOf(group);
+    if (!entry)
     {
       for (int slot = 0; slot < 4; ++slot)
         if (mask & (1u << slot))
           m_Body.setCockpitArg(group, slot, values[slot]);
       return;
     }
-    SAnimationVal& entry = m_Commands.valueAt(at);
-    std::uint32_t word = entry.m_uValue;
+    std::uint32_t word = entry->m_uValue;
     if (group < FIRST_WIDE_GROUP)
       word = withBytes(word, values, mask);
     else
       for (int slot = 0; slot < 4; ++slot)
         if (mask & (1u << slot))
           word = withCockpitSlot(word, group, slot, values[slot]);
-    entry.m_uPrevValue = entry.m_uValue;
-    entry.m_uValue = word;
+    entry->m_uPrevValue = entry->m_uValue;
+    entry->m_uValue = word;
+  }
+
+  // As write with four zeros: the slots in the mask cleared, nothing to round.
+  void writeZeros(std::int32_t group, unsigned mask)
+  {
+    static constexpr float ZEROS[4] = {};
+    SAnimationVal* entry = entryOf(group);
+    if (!entry)
+    {
+      write(group, ZEROS, mask);
+      return;
+    }
+    const std::uint32_t slots = group < FIRST_WIDE_GROUP ? BYTE_MASKS[mask & 0xF] : WIDE_MASKS[mask & 0x3];
+    entry->m_uPrevValue = entry->m_uValue;
+    entry->m_uValue &= ~slots;
   }
 
   template <const auto& TABLE>
   void copy(std::int32_t groupBase = 0)
   {
     static constexpr auto MASKS = slotMasks(TABLE);
-    const float* const* at = rows(std::size(TABLE));
+    static_assert(wideRowsUseTwoSlots(TABLE));
+    const std::uint8_t* unwritten = nullptr;
+    const float* const* at = rows(std::size(TABLE), unwritten);
     for (std::size_t i = 0; i < std::size(TABLE); ++i, at += 4)
-      write(groupBase + TABLE[i].m_iGroup, gather(at), MASKS[i]);
+      if (unwritten[i])
+        writeZeros(groupBase + TABLE[i].m_iGroup, MASKS[i]);
+      else
+        write(groupBase + TABLE[i].m_iGroup, gather(at), MASKS[i]);
   }
 
   // Groups 480.. with four consecutive arguments each.
   void copyLoose()
   {
-    const float* const* at = rows(LOOSE_GROUPS);
+    const std::uint8_t* unwritten = nullptr;
+    const float* const* at = rows(LOOSE_GROUPS, unwritten);
     for (int z = 0; z < LOOSE_GROUPS; ++z, at += 4)
-      write(FIRST_LOOSE_GROUP + z, gather(at), 0xF);
+      if (unwritten[z])
+        writeZeros(FIRST_LOOSE_GROUP + z, 0xF);
+      else
+        write(FIRST_LOOSE_GROUP + z, gather(at), 0xF);
   }
 
 private:
-  // The places of the next rows' four values each; nothing in a table's copy adds a page.
-  const float* const* rows(std::size_t count)
+  // The group's command, or null before one is made.
+  SAnimationVal* entryOf(std::int32_t group)
+  {
+    const int at = SCommandHints::locate(m_Commands, CControlled::COCKPIT_COMMAND_BASE + group, m_Hints.cockpit(group));
+    return at < 0 ? nullptr : &m_Commands.valueAt(at);
+  }
+
+  // The places of the next rows' four values each, and per row whether none of its arguments was
+  // ever written (a row of zeros); nothing in a table's copy adds a page.
+  const float* const* rows(std::size_t count, const std::uint8_t*& unwritten)
   {
     const float* const* at = m_pReads->places(*m_pStore) + m_iRead;
+    unwritten = m_pReads->unwrittenFours() + m_iRead / 4;
     m_iRead += 4 * int(count);
     return at;
   }
@@ -283,6 +329,7 @@ private:
 #endif
   }
 
+  static constexpr std::uint32_t WIDE_MASKS[4] = {0x00000000, 0x0000FFFF, 0xFFFF0000, 0xFFFFFFFF};
   static constexpr std::uint32_t BYTE_MASKS[16] = {
     0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
     0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
