@@ -250,6 +250,19 @@ std::int32_t CPhysicsBody::getEstimatedOwnerTick(bool withDelay) const
   return std::int32_t(tick);
 }
 
+std::int32_t CPhysicsBody::getLatestOwnerTick(bool withDelay) const
+{
+  if (!isNetworkReplica())
+    return m_UpdateCount;
+  // The filtered offset trails a world that steps slower or faster than the owner's by hundreds
+  // of ticks, and the owner drops hits stamped with it as outdated: the newest packet's count,
+  // moved on by the steps taken since, is the owner's tick the image shows.
+  double tick = m_UpdateCount + m_Intake.m_dNewestTickOffset + 0.5;
+  if (withDelay)
+    tick += getNetDelay() / getStepLength();
+  return std::int32_t(std::clamp(tick, double(INT32_MIN), double(INT32_MAX)));
+}
+
 void CPhysicsBody::smoothArguments(SWorldState& state)
 {
   state.m_Animation.clear();

@@ -43,7 +43,8 @@ void SNetIntake::take(double t, double s, std::int32_t ownUpdateCount)
   m_dLastPacketTime = t;
 
   // In 64 bits: the sender's count comes off the network and may be anything.
-  float d = float(std::int64_t(m_Received.m_iUpdateCount) - ownUpdateCount);
+  m_dNewestTickOffset = double(std::int64_t(m_Received.m_iUpdateCount) - ownUpdateCount);
+  float d = float(m_dNewestTickOffset);
   if (m_fTickOffset == 0.0f)
     m_fTickOffset = d;
   else

@@ -22,6 +22,9 @@ struct SNetIntake
   static constexpr double MAX_EXTRAPOLATION = 0.3;
 
   float m_fTickOffset = 0.0f;      // filtered sender minus own update count
+  // The newest packet's difference, unfiltered: the filter lags far behind once the two worlds
+  // step at different rates.
+  double m_dNewestTickOffset = 0.0;
   float m_fPacketInterval = 0.0f;  // filtered seconds between packets
   double m_dLastPacketTime = 0.0;
   double m_dRemoteTime = 0.0;

@@ -360,6 +360,8 @@ public:
   const SAnimationVal* findArgument(std::int32_t id);
   float getNetDelay() const;
   std::int32_t getEstimatedOwnerTick(bool withDelay) const;
+  // The owner's tick as the newest packet puts it, for stamping hits on a replica.
+  std::int32_t getLatestOwnerTick(bool withDelay) const;
 
   // Damage family hooks. The damage component and the decal container of the classes that carry
   // them (null without). Controlled bodies answer the canopy opening 0..1 (negative: not a

@@ -156,9 +156,10 @@ void CSimulationThread::sendHitReports(std::uint32_t typeId, std::uint16_t seque
     checkFriendlyFire(target->getId(), shooterId, true);
     if (report)
       sendDamageReport(target->getId(), shooterId, records.front(), -1, -1);
+    // Stamped with the newest packet's tick, not the filtered estimate (see getLatestOwnerTick).
     std::int32_t lagTick = -1;
-    if (!target->hasNoPhysics() && target->getEstimatedOwnerTick(false) > target->getUpdateCount())
-      lagTick = std::int32_t(float(target->getNetDelay()) * 50.0f + float(target->getEstimatedOwnerTick(true)) + 0.5f);
+    if (!target->hasNoPhysics() && target->getLatestOwnerTick(false) > target->getUpdateCount())
+      lagTick = std::int32_t(float(target->getNetDelay()) * 50.0f + float(target->getLatestOwnerTick(true)) + 0.5f);
     SMessageHolder holder{makeMessage(GMM_HIT_REPORT, target->getId(), lagTick, records.data(),
                                       std::int32_t(records.size() * sizeof(SPackedHit)))};
     m_Mission->sendMissionMessage(ownerOf(target->getId()), holder.m_Message);

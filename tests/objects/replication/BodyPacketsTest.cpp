@@ -263,6 +263,39 @@ TEST_F(BodyPacketsTest, ReplicaGoesInactiveAfterEightSecondsAndRestartsOnTheNext
   EXPECT_EQ(out.m_Position, (Vec3d{50.0, 6.0, 7.0}));
 }
 
+// An image on a world that takes one step to its owner's two, as a loaded machine's worlds do:
+// the owner's tick it stamps hits with follows the owner's count, where the filtered offset
+// trails by hundreds of ticks and the owner would drop those hits as outdated.
+TEST_F(BodyPacketsTest, AnImageOfAFasterWorldKnowsItsOwnersTick)
+{
+  SWorldState out;
+  std::size_t delivered = 0;
+  int steps = 0;
+  for (int count = 1; count <= 3000; ++count)
+  {
+    m_Owner.m_UpdateCount = count;
+    m_Owner.writePositionPacket(*m_Owner.getWriteState());
+    if (count % 2 != 0)
+      continue;
+    m_Replica.m_UpdateCount = ++steps;
+    m_World.m_dTime = steps * 0.02;
+    for (const std::vector<CNetRecorder::SSent> sent = m_Sender.onChannel(20); delivered < sent.size(); ++delivered)
+      ASSERT_TRUE(deliver(m_Replica, sent[delivered]));
+    m_Replica.processNetPosition(out);
+    if (count % 20 == 0)
+    {
+      SCOPED_TRACE(count);
+      EXPECT_LE(m_Replica.getLatestOwnerTick(false), count);
+      EXPECT_GE(m_Replica.getLatestOwnerTick(false), count - 20);
+    }
+  }
+  EXPECT_LT(m_Replica.getEstimatedOwnerTick(false), 3000 - 200);
+  // The newest packet, of count 2991, was taken at the image's step 1496; it has taken four since.
+  EXPECT_EQ(m_Replica.getLatestOwnerTick(false), 2991 + 4);
+  // The owner's own tick is its count.
+  EXPECT_EQ(m_Owner.getLatestOwnerTick(true), 3000);
+}
+
 TEST_F(BodyPacketsTest, InfoPacketLayoutCutNameAndReplicaApplies)
 {
   m_Owner.setMissionObjectName(std::string(300, 'n').c_str());

@@ -295,6 +295,54 @@ TEST_F(HitReports, Message12FromAPeerReachesTheWorldPerWholeRecord)
   EXPECT_EQ(target->m_iWakes, 2);
 }
 
+// A hit on the image of a body whose owner's world takes two steps to the image's one, as on a
+// loaded machine: message 12 carries the owner's tick as the image's newest packet gives it, and
+// the owner takes the hits at its own count. The filtered tick offset trails that count by
+// hundreds of steps, and stamped with it the hits were dropped as outdated.
+TEST_F(HitReports, AHitOnAnImageOfAFasterWorldIsNotOutdatedOnItsOwner)
+{
+  CDamagedHitBody* shooter = configured(0x801, "Plane.txt");
+  CDamagedHitBody* target = configured(0xC02, "Target.txt", 1200);
+  target->setFlags(false, false, true);
+  // The owner sends every tenth of its steps; the image takes each packet at its next step.
+  SNetIntake& intake = target->getIntake();
+  constexpr int IMAGE_STEPS = 1500;
+  for (int step = 1; step <= IMAGE_STEPS; ++step)
+  {
+    target->setUpdateCount(step);
+    // The owner's counts in this step are 2 × step − 1 and 2 × step; it sends at 1, 11, 21 ...
+    if ((2 * step - 1) % 10 != 1)
+      continue;
+    intake.m_Received.m_iUpdateCount = 2 * step - 1;
+    intake.m_Received.m_Pending = 1;
+    target->takeNetState();
+  }
+  SBodyContact hit;
+  hit.m_Point = {1200.25, 1.5, 999.75};
+  hit.m_Normal = {0.0f, 1.0f, 0.0f};
+  hit.m_Velocity = {-300.0f, 0.0f, 0.0f};
+  hit.m_pOther = target;
+  m_World.sendHitReports(m_BulletType, 0x21, &hit, 1, shooter->getId(), false);
+  const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);
+  ASSERT_EQ(reports.size(), 1u);
+  // The newest packet, of count 2991, came at the image's step 1496; four steps on, and no delay.
+  EXPECT_EQ(reports[0].m_iParam2, 2995);
+
+  // The owner, at its count of 3000, takes the hit from the shooter's peer.
+  target->setFlags(false, false, false);
+  target->setUpdateCount(2 * IMAGE_STEPS);
+  SStructMessage message;
+  message.m_iType = GMM_HIT_REPORT;
+  message.m_iParam1 = reports[0].m_iParam1;
+  message.m_iParam2 = reports[0].m_iParam2;
+  std::vector<std::uint8_t> payload = reports[0].m_Data;
+  message.m_pData = payload.data();
+  message.m_iSize = std::int32_t(payload.size());
+  m_World.m_Mission.receiveMissionMessage(1, message);
+  EXPECT_EQ(target->getLastHitter(), shooter->getId());
+  EXPECT_EQ(target->feedbackEvents(), std::vector<std::int32_t>{7});
+}
+
 // A server's world.
 class HitReportsOnServer : public HitReports
 {

@@ -95,6 +95,7 @@ public:
     IsNetwork = replica;
     m_NetworkActive = 1;
   }
+  void setUpdateCount(std::int32_t count) { m_UpdateCount = count; }
   void setMasks(std::int32_t controlState, std::int32_t contactMask)
   {
     m_ControlState = controlState;
