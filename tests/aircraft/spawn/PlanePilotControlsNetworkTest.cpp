@@ -80,6 +80,17 @@ protected:
     return levers;
   }
 
+  // The client spawns in the bomber, starts it at 1500 m and sits at its controls.
+  void flyBomber()
+  {
+    ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
+    ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
+    ASSERT_TRUE(waitFor([&] { return ownPlane(m_Client) != -1; }, 10000));
+    m_Client.send("airstart 1500");
+    ASSERT_EQ(m_Client.expect("airstart", 10000), "airstart");
+    ASSERT_EQ(sticks().m_iPlayer, 1);
+  }
+
   CDataFolderScope m_Folder;
   CLogSettings m_Logs;
 };
@@ -87,12 +98,7 @@ protected:
 
 TEST_F(PlanePilotControlsNetwork, TheBombersStickCanopyAndCommonThrottleAnswerThePlayer)
 {
-  ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
-  ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
-  ASSERT_TRUE(waitFor([&] { return ownPlane(m_Client) != -1; }, 10000));
-  m_Client.send("airstart 1500");
-  ASSERT_EQ(m_Client.expect("airstart", 10000), "airstart");
-  ASSERT_EQ(sticks().m_iPlayer, 1);
+  ASSERT_NO_FATAL_FAILURE(flyBomber());
 
   input("RPC_PITCH", 0.5);
   input("RPC_ROLL", -0.25);
@@ -128,12 +134,7 @@ TEST_F(PlanePilotControlsNetwork, TheBombersStickCanopyAndCommonThrottleAnswerTh
 
 TEST_F(PlanePilotControlsNetwork, TheBombersTrimSurfacesAndGunnerOrderAnswerThePlayer)
 {
-  ASSERT_TRUE(requestRedSpawn(m_World, m_Client));
-  ASSERT_EQ(m_Client.expect("craft", 10000), "craft");
-  ASSERT_TRUE(waitFor([&] { return ownPlane(m_Client) != -1; }, 10000));
-  m_Client.send("airstart 1500");
-  ASSERT_EQ(m_Client.expect("airstart", 10000), "airstart");
-  ASSERT_EQ(sticks().m_iPlayer, 1);
+  ASSERT_NO_FATAL_FAILURE(flyBomber());
 
   // The bomber's trimmers run on buttons: the pitch trimmer moves down while "up" is held and up
   // while "down" is, and stays where it was let go.
