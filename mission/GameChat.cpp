@@ -407,8 +407,8 @@ SRadioSpeakerInfo CGameChat::getSpeakerInfo(std::int32_t id) const
     setCallSign(info, std::uint16_t(airfield->getCallSign() * 256 + airfield->getCallNumber()));
   else if (const auto* turret = dynamic_cast<const CTurret*>(body))
     info.m_uCallNumber = turretNumber(*turret);
-  // PLACEHOLDER: a spotter's call sign waits for the spotter class; until then it speaks with the
-  // call sign of its class.
+  // PLACEHOLDER: a spotter's own call-sign index replaces the call sign here once the spotter keeps
+  // one (nothing sets it yet); until then it speaks with the call sign of its class.
   const Vec3d axis = body->getWorldMatrix().getRow3(0);
   info.m_fHeading = _3DMath::Get2DAngle(float(axis.z), float(axis.x));
   const Vec3d position = body->getWorldPosition();
