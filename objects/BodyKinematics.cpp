@@ -21,6 +21,14 @@ Vec3f rotateByWorld(const Vec3f& v, const Math::Matrix<4, double>& world)
 {
   return Math::convert<float>(Math::transformVector(Math::convert<double>(v), world));
 }
+
+// An image's own count moved on by an offset to its owner's, rounded; the offset comes off the
+// network and may be anything.
+std::int32_t ownerTickFrom(std::int32_t count, double offset, double delaySteps)
+{
+  const double tick = count + offset + 0.5 + delaySteps;
+  return std::int32_t(std::clamp(tick, double(INT32_MIN), double(INT32_MAX)));
+}
 } // namespace
 
 bool CPhysicsBody::setPosition(double x, double y, double z)
@@ -244,10 +252,7 @@ std::int32_t CPhysicsBody::getEstimatedOwnerTick(bool withDelay) const
 {
   if (!isNetworkReplica())
     return m_UpdateCount;
-  double tick = m_UpdateCount + m_Intake.m_fTickOffset + 0.5;
-  if (withDelay)
-    tick += getNetDelay() / getStepLength();
-  return std::int32_t(tick);
+  return ownerTickFrom(m_UpdateCount, m_Intake.m_fTickOffset, withDelay ? getNetDelay() / getStepLength() : 0.0);
 }
 
 std::int32_t CPhysicsBody::getLatestOwnerTick(bool withDelay) const
@@ -257,10 +262,8 @@ std::int32_t CPhysicsBody::getLatestOwnerTick(bool withDelay) const
   // The filtered offset trails a world that steps slower or faster than the owner's by hundreds
   // of ticks, and the owner drops hits stamped with it as outdated: the newest packet's count,
   // moved on by the steps taken since, is the owner's tick the image shows.
-  double tick = m_UpdateCount + m_Intake.m_dNewestTickOffset + 0.5;
-  if (withDelay)
-    tick += getNetDelay() / getStepLength();
-  return std::int32_t(std::clamp(tick, double(INT32_MIN), double(INT32_MAX)));
+  return ownerTickFrom(m_UpdateCount, m_Intake.m_dNewestTickOffset,
+                       withDelay ? getNetDelay() / getStepLength() : 0.0);
 }
 
 void CPhysicsBody::smoothArguments(SWorldState& state)
