@@ -180,6 +180,9 @@ TEST(SimulationInbox, RecordsShorterThanTheirLayoutAreDropped)
   CDataFolderScope folder;
   CMissionWorld world;
   ASSERT_TRUE(startServerMission(world, writeSlotMission(COOP_MISSION, 0)));
+  // Past the first running step, whose reports (the map icons) a loaded machine may otherwise
+  // run in the pass under test.
+  world.passFrames(2);
   SStructMessageList before;
   world.PeekOutMessages(before);
   CAsyncMessageQueue::freeMessages(before);

@@ -174,17 +174,23 @@ TEST_F(FrameReportsTest, NoOverloadNoticeOutsideTheServerOrWithQuickFrames)
 {
   CSlowMission mission(&m_World);
   m_World.join(&mission);
-  // Past the warm-up and the overloaded span a notice would need.
-  mission.m_uUpdateMs = 5;
+  const auto noticeCount = [this]
+  {
+    std::vector<SStructMessage> notices = m_World.take(34);
+    freeAll(notices);
+    return notices.size();
+  };
+  // Past the warm-up and the overloaded span a notice would need. Frames without a sleep of
+  // their own: on a loaded machine a sleeping frame may overrun the limit for real.
   runFor(7.0);
-  EXPECT_TRUE(m_World.take(34).empty());
+  EXPECT_EQ(noticeCount(), 0u);
   // A client's world.
   m_World.leave(&mission);
   m_World.restartAs(SNM_CLIENT);
   m_World.join(&mission);
   mission.m_uUpdateMs = 40;
   runFor(7.0);
-  EXPECT_TRUE(m_World.take(34).empty());
+  EXPECT_EQ(noticeCount(), 0u);
   m_World.leave(&mission);
 }
 

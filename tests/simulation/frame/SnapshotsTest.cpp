@@ -312,7 +312,8 @@ protected:
 TEST_F(ToolKeysTest, TimeKeysNeedASingleUnlockedSettledWorld)
 {
   m_World.lockTimeScale(true);
-  runTo(124);
+  // Well before frame 125: on a loaded machine a pass may run a frame or two of its own.
+  runTo(100);
   press(m_Pause);
   EXPECT_FALSE(m_World.isPaused());
   // Frame 125 pauses a single world; the pause key may now end it.
