@@ -21,7 +21,8 @@ using namespace AircraftBench;
 constexpr const char* ANIMATION_TWIN = "LuaScripts/WorldObjects/Planes/twin_a.txt";
 constexpr int CRUISE_STEPS = 5000;
 
-// The twin in the air at 3000 m, its engines running and throttled back, lights on.
+// The twin in the air at 3000 m (an air start: the other start modes stand it on the ground), its
+// engines running and throttled back, lights on.
 CPlane* flyingTwin(SWorld& setup)
 {
   SObjectAttr attr;
@@ -29,7 +30,7 @@ CPlane* flyingTwin(SWorld& setup)
   auto* plane = dynamic_cast<CPlane*>(setup.world.createObject(ANIMATION_TWIN, 0, &attr));
   if (!plane || !plane->initTVK())
     return nullptr;
-  plane->setStartMode(1);
+  plane->setStartMode(0);
   plane->setMissionAngles(0.0f, 0.0f, 0.0f);
   plane->setPosition(0.0, 3000.0, 0.0);
   TVK::CAeroplane* aeroplane = plane->getAeroplane();
@@ -43,6 +44,13 @@ CPlane* flyingTwin(SWorld& setup)
   return plane;
 }
 
+// What the figure is of: the twin well above the ground with both engines running.
+bool cruising(const CPlane& plane)
+{
+  constexpr double HIGH = 2000.0;
+  return plane.getWorldPosition()[1] > HIGH && plane.isEngineRunning(0) && plane.isEngineRunning(1);
+}
+
 void BM_TwinAnimationState(benchmark::State& state)
 {
   TVK::CDebugInfo::setLogSink([](const std::string&) {});
@@ -50,6 +58,8 @@ void BM_TwinAnimationState(benchmark::State& state)
   CPlane* plane = flyingTwin(setup);
   if (!plane || !plane->getCrewMember())
     state.SkipWithError("the twin or its pilot was not made");
+  else if (!cruising(*plane))
+    state.SkipWithError("the twin is not flying on both engines");
   CQuickVector<SAnimationVal> list;
   if (plane)
     plane->getAnimationState(list);

@@ -5,9 +5,11 @@
 
 #include "crew/bot/Bot.h"
 #include "interfaces/common/CRC.h"
+#include "interfaces/flightmodel/DebugInfo.h"
 #include "mission/GameMission.h"
 
 #include <cmath>
+#include <string>
 
 namespace PlaneTest
 {
@@ -54,6 +56,10 @@ protected:
   void SetUp() override
   {
     PilotControlsTest::SetUp();
+    // The twin's guns and their rounds.
+    for (const char* folder : {"Guns", "Ballistics"})
+      fs::copy(m_Source / "LuaScripts/WorldObjects" / folder, m_Root / "LuaScripts/WorldObjects" / folder,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // The mission load makes the world's mission object, whose time of day the clock shows.
     write("LuaScripts/WorldObjects/GameMission.txt", "class_name = CGameMission\n");
     load();
@@ -72,6 +78,7 @@ protected:
     bot->setHumanControlled(true);
     made->setWeaponMods(1);
     made->initGunsAndAmmunition();
+    made->setPayloadVariant(0);
     made->setStartMode(0);
     made->setMissionAngles(0.0f, 0.0f, 0.0f);
     made->setPosition(0.0, 3000.0, 0.0);
@@ -87,6 +94,7 @@ protected:
       return nullptr;
     made->setWeaponMods(1);
     made->initGunsAndAmmunition();
+    made->setPayloadVariant(0);
     made->setStartMode(1);
     made->setMissionAngles(0.0f, 0.0f, 0.0f);
     made->setPosition(500.0, 0.0, 0.0);
@@ -127,6 +135,9 @@ TEST_F(PlaneAnimationStepBitsTest, TheStepWritesTheSameBitsStepForStep)
   ASSERT_NE(rolling, nullptr);
   CGameMission* mission = m_World.getMission();
   ASSERT_NE(mission, nullptr);
+  for (int gun = 0; gun < 2; ++gun)
+    ASSERT_NE(flying->getGun(gun).m_pGun, nullptr) << gun;
+  TVK::CDebugInfo::clearReports();
   TVK::CAeroplane* aeroplane = flying->getAeroplane();
   constexpr int STEPS = 3000;
   constexpr int LIFT_STEP = 2200;
@@ -164,7 +175,11 @@ TEST_F(PlaneAnimationStepBitsTest, TheStepWritesTheSameBitsStepForStep)
     fired = fired || flying->isGunFireCommand(0);
   }
   EXPECT_TRUE(rolled);
+  // The triggers are pulled on guns that are not cocked: no round leaves (once rounds fly, the flight
+  // differs in its last bits between the sanitizer and the optimised build) and no gun step reports.
   EXPECT_TRUE(fired);
-  EXPECT_EQ(m_uCrc, 0x07e5b738u) << std::hex << "0x" << m_uCrc;
+  for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+    EXPECT_EQ(report.m_sMethod.find("gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
+  EXPECT_EQ(m_uCrc, 0xbe3fc384u) << std::hex << "0x" << m_uCrc;
 }
 } // namespace PlaneTest
