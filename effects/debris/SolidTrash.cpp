@@ -123,6 +123,8 @@ void CSolidTrash::initNetChannels()
 
 void CSolidTrash::simulate(float step)
 {
+  // A pair's answer cut short still acts in this step.
+  applyPairForces();
   CPhysicsBody::simulate(step);
   CSolidProperty::simulate(step);
   if (m_bNetworkClone && m_UpdateCount == 1 && !m_bCloneReceived)
@@ -189,29 +191,44 @@ void CSolidTrash::getContactCoefficients(float* out) const
   out[1] = getFriction();
 }
 
-bool CSolidTrash::handleContact(const SBodyContact& contact, int)
+bool CSolidTrash::handleContact(const SBodyContact& contact, int count)
 {
   CPhysicsBody* other = contact.m_pOther;
   const bool counts = !other || other->isFrozen() || m_iCreatorId != -1;
   if (m_iRemoveAt == 0 && counts && m_fDestroyDelay > 0.0f)
     m_iRemoveAt = m_UpdateCount + std::int32_t(std::lround(m_fDestroyDelay * float(UPDATES_PER_SECOND)));
+  bool hard = false;
   // A link's record carries the force it wants, its depth the link's length: not a penetration.
   if ((contact.m_iFlags & LINK_CONTACT) == LINK_CONTACT)
-  {
     addForceAtPoint(contact.m_Impulse, &contact.m_Point);
-    return false;
+  else
+  {
+    SSolidContact solid;
+    solid.m_Point = contact.m_Point;
+    solid.m_Normal = contact.m_Normal;
+    solid.m_fDepth = contact.m_fDepth;
+    solid.m_Velocity = contact.m_Velocity;
+    solid.m_OtherVelocity = contact.m_OtherVelocity;
+    solid.m_pOther = other;
+    solid.m_Force = contact.m_Impulse;
+    hard = resolveContact(solid);
+    m_PairContacts.push_back(solid);
   }
-  SSolidContact solid;
-  solid.m_Point = contact.m_Point;
-  solid.m_Normal = contact.m_Normal;
-  solid.m_fDepth = contact.m_fDepth;
-  solid.m_Velocity = contact.m_Velocity;
-  solid.m_OtherVelocity = contact.m_OtherVelocity;
-  solid.m_pOther = other;
-  solid.m_Force = contact.m_Impulse;
-  const bool hard = resolveContact(solid);
-  addForceAtPoint(solid.m_Force, &solid.m_Point);
+  if (++m_iPairSeen >= count)
+    applyPairForces();
   return hard;
+}
+
+void CSolidTrash::applyPairForces()
+{
+  float weight = 0.0f;
+  for (const SSolidContact& contact : m_PairContacts)
+    weight += Math::length(contact.m_Force);
+  if (weight > MIN_CONTACT_WEIGHT)
+    for (const SSolidContact& contact : m_PairContacts)
+      addContactForce(contact, weight);
+  m_PairContacts.clear();
+  m_iPairSeen = 0;
 }
 
 void CSolidTrash::collectGroundContacts(float dt)

@@ -77,6 +77,10 @@ public:
 protected:
   // The terrain under the piece: removal 400 updates on.
   virtual void onGroundContact();
+  // Each contact of a pair is resolved as if it were the only one; pushed in full, several would
+  // each stop the same motion and throw the piece back harder than it came. Once the pair's last
+  // contact is in, each acts with its share of the whole, as the ground contacts do.
+  void applyPairForces();
   float random01();
   // The node of a flexible rope gives its count back.
   static void releaseCount();
@@ -95,6 +99,9 @@ protected:
   bool m_bCloneReceived = false;
   bool m_bCounted = false;
   CQuickVector<SAnimationVal> m_Args;
+  // The resolved contacts of the pair being answered, and how many of its contacts came so far.
+  std::vector<SSolidContact> m_PairContacts;
+  int m_iPairSeen = 0;
 };
 
 class CSolidDebris : public CSolidTrash, public IPartDebris

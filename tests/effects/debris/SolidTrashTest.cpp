@@ -4,8 +4,10 @@
 #include "effects/debris/SolidTrash.h"
 #include "objects/Creator.h"
 #include "objects/ObjectAttr.h"
+#include "objects/StaticBody.h"
 #include "simulation/GridDB.h"
 #include "simulation/SimulationThread.h"
+#include "tests/collision/Shapes.h"
 #include "tests/objects/replication/ReplicationSupport.h"
 #include "tests/support/LoadedWorld.h"
 #include "tests/support/ObjectFolderTest.h"
@@ -43,6 +45,17 @@ protected:
     write("Trash/Kept.txt", std::string("class_name = CSolidTrash\nDestroyDelay = 0\n") + BOX);
     write("Trash/One.txt", std::string("class_name = CSolidTrash\nImagesCount = 1\nImageArg = 7\n") + BOX);
     write("Trash/Four.txt", std::string("class_name = CSolidTrash\nImagesCount = 4\n") + BOX);
+    write("Trash/Flat.txt", std::string("class_name = CSolidTrash\nDestroyDelay = 0\nSpin = false\n") + BOX);
+    // A floor of four 5-m tiles that meet at its middle, their tops 2 m over the ground.
+    std::string tiles = "allobjects = 4\n";
+    for (int i = 0; i < 4; ++i)
+    {
+      const float x = i & 1 ? 0.0f : -5.0f, z = i & 2 ? 0.0f : -5.0f;
+      tiles += "[object " + std::to_string(i) + "]\nname = tile" + std::to_string(i) + "\n" +
+               CollisionTest::boxLines(x, 0, z, x + 5, 2, z + 5) + "[end]\n";
+    }
+    write("slab.col", tiles);
+    write("Slab.txt", "class_name = CStaticBody\ncollisionbody = LuaScripts/WorldObjects/slab.col\n");
     write("Trash/Clone.txt", std::string("class_name = CSolidTrash\nnetworkclone = true\nSpin = false\n") + BOX);
     write("Trash/Roof.txt", std::string("class_name = CSolidDebris\nPartArg = 1, 10\nPartArg = 1, 11\n"
                                         "PartArg = 1, 12\nPartArg = 2, 20\nPartArg = 2, 11\n") +
@@ -53,6 +66,7 @@ protected:
     m_Factory = m_World.getFactory();
     m_Factory->registerCreator("CSolidTrash", new CNetCreator<CSolidTrash>);
     m_Factory->registerCreator("CSolidDebris", new CNetCreator<CSolidDebris>);
+    m_Factory->registerCreator("CStaticBody", new CNetCreator<CStaticBody>);
     m_iLiveAtStart = CSolidTrash::getLiveCount();
   }
 
@@ -206,6 +220,38 @@ TEST_F(SolidTrashTest, RemovalComesTheDelayAfterABodyContactAndEightSecondsAfter
   first->setPosition(0.0, GROUND + 0.5, 0.0);
   ASSERT_GT(framesUntilScheduled(first, 100), 0);
   EXPECT_EQ(first->getRemovalUpdate(), first->getUpdateCount() + 400);
+}
+
+TEST_F(SolidTrashTest, APieceLandingWhereFourTilesMeetStopsThereAndIsNotThrownBack)
+{
+  auto* slab = dynamic_cast<CStaticBody*>(m_World.createObject("LuaScripts/WorldObjects/Slab.txt", 0, nullptr));
+  ASSERT_NE(slab, nullptr);
+  slab->setPosition(0.0, 0.0, 0.0);
+  CSolidTrash* piece = make("Trash/Flat.txt");
+  ASSERT_NE(piece, nullptr);
+  // Face down, 3 m over the point where the tiles meet: all four touch it in the same step.
+  const double rest = GROUND + 2.5;
+  piece->setPosition(0.0, rest + 3.0, 0.0);
+  m_World.simulateFrame(SOLID_TRASH_STEP);
+  fileInGrid(slab);
+  fileInGrid(piece);
+  float impact = 0.0f;
+  double highest = -HUGE_VAL;
+  for (int frame = 0; frame < 300; ++frame)
+  {
+    const float before = piece->getLinearVelocity().y;
+    m_World.simulateFrame(SOLID_TRASH_STEP);
+    if (impact == 0.0f && piece->getLinearVelocity().y > before)
+      impact = before;
+    if (impact != 0.0f)
+      highest = std::max(highest, piece->getCogPosition().y);
+  }
+  ASSERT_LT(impact, -7.0f) << "it fell the 3 m onto the slab";
+  // Each tile's contact alone would stop the whole fall; pushing in full, the four threw the
+  // piece back up at 3 m/s out of a 7.6 m/s fall.
+  EXPECT_LT(highest, rest + 0.2);
+  EXPECT_NEAR(piece->getCogPosition().y, rest, 0.1);
+  EXPECT_LT(Math::length(piece->getLinearVelocity()), 0.5f);
 }
 
 TEST_F(SolidTrashTest, ADelayOfZeroKeepsThePieceForGood)
