@@ -105,6 +105,29 @@ const TVK::SWindTable* windTable()
     wind[i] = float(out[i]);
 }
 
+// The 256-bit vector units, where the processor and the system have them.
+bool hasWideVectors()
+{
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// The whole pool step, flattened: the flights and the steps inline into the one loop, so no record
+// pays for a call and the registers it saves. Built twice, once for 256-bit vector units, which
+// work out eight lanes of a block's flights at once (the same bits: the file fuses no multiply
+// into an add). 512-bit units were slower.
+template <class TStep>
+[[gnu::flatten, gnu::target("avx2")]] void stepWide(const TStep& step, float dt)
+{
+  step(dt);
+}
+
+template <class TStep>
+[[gnu::flatten]] void stepNarrow(const TStep& step, float dt)
+{
+  step(dt);
+}
+
 // Program-wide: every world's projectiles count on one serial.
 std::atomic<std::uint16_t> g_uSerial{0};
 
@@ -305,25 +328,30 @@ bool CBatchBallistics::stepObject(float dt, SBatchObject* object)
   return stepRecord(dt, *static_cast<Record*>(object), nullptr);
 }
 
-// Flattened: the flights and the steps inline into the one loop, so no record pays for a call and
-// the registers it saves.
-[[gnu::flatten]] void CBatchBallistics::updateObjects(float dt)
+void CBatchBallistics::updateObjects(float dt)
 {
-  SFlightBlock block;
-  const auto prepare = [&](SBatchObject* const* records, std::int32_t count) { prepareFlights(records, count, block); };
-  stepLiveBlocks(dt, prepare, [&](float t, SBatchObject* object, std::int32_t lane) {
-    Record& record = *static_cast<Record*>(object);
-    if (!block.m_Ready[lane])
-      return stepRecord(t, record, nullptr);
-    // Gathered here rather than laid out by record ahead: the step reads it straight from the lanes.
-    const SFlight flight{{block.m_Velocity[0][lane], block.m_Velocity[1][lane], block.m_Velocity[2][lane]},
-                         block.m_AirSpeed[lane],
-                         block.m_Squared[lane],
-                         block.m_Speed[lane],
-                         block.m_Inverse[lane],
-                         block.m_TracerShare[lane]};
-    return stepRecord(t, record, &flight);
-  });
+  const auto step = [this](float t) {
+    SFlightBlock block;
+    const auto prepare = [&](SBatchObject* const* records, std::int32_t count) { prepareFlights(records, count, block); };
+    stepLiveBlocks(t, prepare, [&](float length, SBatchObject* object, std::int32_t lane) {
+      Record& record = *static_cast<Record*>(object);
+      if (!block.m_Ready[lane])
+        return stepRecord(length, record, nullptr);
+      // Gathered here rather than laid out by record ahead: the step reads it straight from the lanes.
+      const SFlight flight{{block.m_Velocity[0][lane], block.m_Velocity[1][lane], block.m_Velocity[2][lane]},
+                           block.m_AirSpeed[lane],
+                           block.m_Squared[lane],
+                           block.m_Speed[lane],
+                           block.m_Inverse[lane],
+                           block.m_TracerShare[lane]};
+      return stepRecord(length, record, &flight);
+    });
+  };
+  static const bool wide = hasWideVectors();
+  if (wide)
+    stepWide(step, dt);
+  else
+    stepNarrow(step, dt);
 }
 
 void CBatchBallistics::prepareFlights(SBatchObject* const* records, std::int32_t count, SFlightBlock& block) const
