@@ -431,6 +431,8 @@ public:
   // the direct-control aim (TurretSighting.cpp).
   void updateSighting();
   const Vec3d& getHeadLookDirection() const { return m_HeadLookDirection; }
+  // A player's gunner aiming along his view stores the view here, in world axes.
+  void setHeadLookDirection(const Vec3d& direction) { m_HeadLookDirection = direction; }
   static constexpr std::int32_t COMMAND_FLARE_LAUNCHES = 20006;
   static constexpr std::int32_t OUT_AIMING_REPORT = 7;
   static constexpr std::int32_t CONTROL_DIRECT_AIM_SIDE = 347;
@@ -602,8 +604,10 @@ public:
   std::uint8_t getVisorFlags() const { return m_VisorFlags; }
   float getVisorPitch() const { return m_fVisorPitch; }
   float getVisorYaw() const { return m_fVisorYaw; }
+  // The direct aim, in the parent's frame.
   const Vec3f& getAimDirection() const { return m_DirectAimDirection; }
-  void setAimDirection(const Vec3f& direction) { m_DirectAimDirection = direction; }
+  // The direct aim in world axes, as the aiming takes it: turned with the parent.
+  Vec3f getWorldAimDirection() const;
   // "directcontrol" and the setting input\turrets_dc.
   bool isDirectControlActive() const;
   // Steps an aim along the view is held; 0 holds none.

@@ -107,6 +107,14 @@ void CTurret::updateSighting()
     m_DirectAimDirection = Math::toFloat(directionInFrame(sightForward, parent->getWorldMatrix()));
 }
 
+Vec3f CTurret::getWorldAimDirection() const
+{
+  const CPhysicsBody* parent = getParentBody();
+  if (!parent)
+    return m_DirectAimDirection;
+  return Math::toFloat(normalized(transformVector(Math::toDouble(m_DirectAimDirection), parent->getWorldMatrix())));
+}
+
 void CTurret::directControlStep(const Vec3d& sightForward)
 {
   const SCrewControl* side = getInputControl(CONTROL_DIRECT_AIM_SIDE);

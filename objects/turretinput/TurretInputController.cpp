@@ -228,13 +228,13 @@ void CTurretInputController::aimTurret(CBot* gunner, bool aiming, bool allowed, 
 void CTurretInputController::aimAlongView(CBot* gunner)
 {
   CTurret* turret = getTurret();
-  Vec3f direction = turret->getAimDirection();
+  Vec3f direction = turret->getWorldAimDirection();
   if (!turret->isDirectControlActive())
   {
     const CPhysicsBody* head = gunner->getHeadBody();
     const Vec3d forward = (head ? head : gunner)->getWorldMatrix().getRow3(0);
     direction = Vec3f{float(forward.x), float(forward.y), float(forward.z)};
-    turret->setAimDirection(direction);
+    turret->setHeadLookDirection(forward);
   }
   getAiming()->setAimDirection(direction);
 }

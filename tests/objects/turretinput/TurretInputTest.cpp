@@ -2,6 +2,11 @@
 // command menu with the tank command pool.
 #include "TurretWorld.h"
 
+#include "interfaces/math/VectorCasts.h"
+#include "interfaces/registry/CommonSettings.h"
+
+#include <cmath>
+
 using namespace TurretTest;
 
 namespace
@@ -162,4 +167,85 @@ TEST_F(TurretInputTest, RadioGunnerBindsItsRadioPartToTheSameCrewMember)
   ASSERT_NE(radio, nullptr);
   EXPECT_EQ(radio->getLinkedBody(), gunnerOf(radio));
   EXPECT_EQ(radio->getControlledObject(GOT_VEHICLE_TURRET, 264), input().findControl("TC_FIRE")->getValue());
+}
+
+namespace
+{
+Vec3d forwardOf(const Matrix4d& m)
+{
+  return normalized(Vec3d{m.m[0][0], m.m[0][1], m.m[0][2]});
+}
+
+// A world direction in the axes of a body's frame.
+Vec3d inAxesOf(const Vec3d& world, const CPhysicsBody* body)
+{
+  const Matrix4d& m = body->getWorldMatrix();
+  return Vec3d{dot(world, m.getRow3(0)), dot(world, m.getRow3(1)), dot(world, m.getRow3(2))};
+}
+
+double degreesBetween(const Vec3d& a, const Vec3d& b)
+{
+  return std::acos(std::clamp(dot(normalized(a), normalized(b)), -1.0, 1.0)) * 57.29577951308232;
+}
+} // namespace
+
+// The direct aim is kept in the carrier's frame: the gun follows it to the same place on the
+// carrier whichever way the carrier heads.
+TEST_F(TurretInputTest, TheDirectAimTurnsTheGunAlikeOnACarrierTurnedAnyWay)
+{
+  // Direct control on in the settings store for the test's length.
+  struct SStore
+  {
+    CCommonSettings m_Store;
+    CCommonSettings* m_pSaved = g_pCommonSettings;
+    SStore() { g_pCommonSettings = &m_Store; }
+    ~SStore() { g_pCommonSettings = m_pSaved; }
+  } settings;
+  settings.m_Store.LoadFromText("[input]\nturrets_dc = 1\n");
+  std::string text = turretText("directcontrol = 1\nDirectAimSpeed = 1");
+  const std::string joints = "[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nIsCycled = 1\nDefaultPos = 0.5\n"
+                             "AngularSpeed = 90\nAxis = 0, 1, 0\n[end]\n[Joint]\nSectorAngleMin = -10\n"
+                             "SectorAngleMax = 80\nAngularSpeed = 60\nAxis = 0, 0, 1\n[end]\n";
+  const std::string close = "[end]\n[TurretsGun]";
+  text.replace(text.find(close), close.size(), joints + close);
+  write("Direct.txt", text);
+  Vec3d first{};
+  for (const double heading : {0.0, 90.0, 180.0})
+  {
+    CControlled* carrier = plane(true);
+    CTurret* turret = nullptr;
+    auto* controller = manned(turret, "Direct.txt");
+    ASSERT_TRUE(carrier && controller);
+    carrier->setOrientation(0.0f, float(heading * 0.017453292519943295), 0.0f);
+    ASSERT_TRUE(carrier->attachChild(turret, 1));
+    ASSERT_TRUE(turret->isDirectControlActive());
+    CBot* gunner = gunnerOf(controller);
+    gunner->setLocalFlags(gunner->getLocalFlags() | ICrewMember::LOCAL_CONTROL_FOCUS);
+    auto run = [&](int steps) {
+      for (int i = 0; i < steps; ++i)
+      {
+        m_World.simulateFrame(float(STEP));
+        input().update(float(STEP));
+      }
+    };
+    gunner->setAiming(true);
+    run(60);
+    ASSERT_TRUE(controller->isStanding()) << heading;
+    ASSERT_TRUE(turret->isPositionReady()) << heading;
+    const Vec3d rest = inAxesOf(forwardOf(turret->getCurrentPos()->getWorldGunMatrix()), carrier);
+    EXPECT_LT(degreesBetween(rest, {1.0, 0.0, 0.0}), 1.0) << heading << "°: no input, the gun stays ahead";
+    // The stick aside for a few steps, then let go: the gun settles on the aim.
+    const double full = 1.0, none = 0.0;
+    gunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &full);
+    run(6);
+    gunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &none);
+    run(150);
+    const Vec3d gun = inAxesOf(forwardOf(turret->getCurrentPos()->getWorldGunMatrix()), carrier);
+    const Vec3d aim = Math::toDouble(turret->getAimDirection());
+    EXPECT_GT(degreesBetween(gun, rest), 10.0) << heading;
+    EXPECT_LT(degreesBetween(gun, aim), 1.0) << heading << "°: the gun lies on the direct aim";
+    if (heading == 0.0)
+      first = gun;
+    EXPECT_LT(degreesBetween(gun, first), 0.5) << heading << "°: where it lies on the carrier";
+  }
 }
