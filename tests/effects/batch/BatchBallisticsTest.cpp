@@ -4,9 +4,11 @@
 
 #include "effects/batch/BatchBallistics.h"
 #include "interfaces/flightmodel/Atmosphere.h"
+#include "interfaces/flightmodel/Randomizer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -318,6 +320,105 @@ TEST_F(BatchBallistics, BlocksOfRecordsStepAsRecordsOfTheirOwn)
   const auto over = std::count(ended.begin(), ended.end(), true);
   EXPECT_GT(over, 5);
   EXPECT_LT(over, count);
+}
+
+namespace
+{
+// FNV-1a over the bytes.
+std::uint64_t hashBytes(std::uint64_t hash, const void* data, std::size_t size)
+{
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i)
+    hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
+
+// A record of the mixed pools below: speeds, heights and angles spread, every flag and state taken
+// in turn (first step, still, drag-free, speed to restore, no wind, deflected, burst path, tracer,
+// broadcast).
+void fireMixed(CBatchBallistics* handler, int i, int step)
+{
+  auto* record = static_cast<Record*>(handler->allocateObject());
+  if (!record)
+    return;
+  const float angle = float(i) * 0.01f;
+  const float speed = i % 11 == 3 ? 0.0f : 150.0f + float((i * 37 + step) % 700);
+  const double position[3] = {double(i % 97), 100.0 + double((i * 13) % 3000), double(i % 89)};
+  const float velocity[3] = {speed * std::cos(angle), 50.0f - float(i % 100), speed * std::sin(angle)};
+  CBatchBallistics::setMotion(record, position, velocity, nullptr);
+  const std::uint8_t flags[] = {0, 0, Record::PF_NO_DRAG, 0, Record::PF_RESTORE_SPEED, Record::PF_NO_WIND, 0,
+                                Record::PF_DEFLECTED, 0};
+  record->m_ProjectileFlags = flags[i % 9];
+  record->m_fRestoreSpeed = 400.0f + float(i % 50);
+  record->m_iStepCount = i % 3 == 0 ? 0 : 1;
+  record->m_iLaunchGround = std::int16_t(i % 40);
+  record->setTracer(i % 4 == 1);
+  if (i % 5 == 4)
+    record->m_fBurstPath = 20.0f + float(i % 300);
+  if (i % 13 == 6)
+    record->m_Flags |= SBatchObject::BOF_BROADCAST;
+}
+} // namespace
+
+// Three projectile kinds (drag and range; wind, losing mass and their own direction; wobble, size
+// and a burst at the end of life) under three wind layers set out of order, stepped by their
+// handlers' loops for 3,000 steps and refilled as they end: every byte of every record after every
+// step, and the records ended, hash to the value of the flight as built. A faster step must keep it.
+TEST_F(BatchBallistics, MixedPoolsKeepTheirBytesOverAMinuteOfSteps)
+{
+  const char* paths[] = {"LuaScripts/WorldObjects/Ballistics/Ranged.txt",
+                         "LuaScripts/WorldObjects/Ballistics/Steered.txt",
+                         "LuaScripts/WorldObjects/Ballistics/Wobbling.txt"};
+  write(paths[0], "class_name = CBatchBallistics\nR = 0.00396\nMass = 0.0118\nCx_0 = 0.19\nCx_max = 0.38\nCx_1 = 0.3\n"
+                  "MaxDistance = 2500\nLenghtArg = 3\nTimeToDestroy = 0.5\nLiveTime = 20\n");
+  write(paths[1], "class_name = CBatchBallistics\nR = 0.01\nMass = 0.1\nCalcWind = true\nMassDegradation = 0.05\n"
+                  "MassAnimation = 4\nExplodeTime = 7\nNoDirecion = false\nKPhi = 2\nKPhiAcc = -0.5\nKJ = 0.001\n"
+                  "LenghtArg = 5\nLiveTime = 30\nTracerShowtime = 3\n");
+  write(paths[2], "class_name = CBatchBallistics\nR = 0.006\nMass = 0.03\nChDirMinPeriod = 0.5\nChFreq = 3\n"
+                  "ChAmplitude = 0.2\nSizeArg = 6\nSizeArgVal = 0.4\nMaxDistance = 4000\nLiveTime = 12\n"
+                  "ExplodeOnDeath = true\n");
+  CBatchBallistics* shots = handler("");
+  ASSERT_NE(shots, nullptr);
+  TVK::CAtmosphere* air = TVK::CAtmosphere::instance();
+  ASSERT_NE(air, nullptr);
+  air->setWindLayer(5000.0f, 1.0f, 12.0f);
+  air->setGroundWind(0.3f, 4.0f);
+  air->setWindLayer(1000.0f, 2.5f, 7.0f);
+  TVK::CRandomizer::instance()->seed(1);
+  constexpr int POOL = 200;
+  CBatchBallistics* kinds[3];
+  for (int k = 0; k < 3; ++k)
+  {
+    kinds[k] = dynamic_cast<CBatchBallistics*>(shots->getFactory()->findHandlerByScript(paths[k]));
+    ASSERT_NE(kinds[k], nullptr);
+    for (int i = 0; i < POOL; ++i)
+      fireMixed(kinds[k], i + 1000 * k, 0);
+  }
+  std::uint64_t hash = 1469598103934665603ull;
+  for (int step = 1; step <= 3000; ++step)
+  {
+    for (CBatchBallistics* kind : kinds)
+    {
+      kind->updateObjects(STEP);
+      const auto& ended = kind->getEndedList();
+      hash = hashBytes(hash, ended.begin(), sizeof(std::int32_t) * std::size_t(ended.size()));
+    }
+    shots->getFactory()->flushRemovals();
+    for (int k = 0; k < 3; ++k)
+    {
+      for (std::int32_t p = 0; p < kinds[k]->getObjectCount(); ++p)
+      {
+        // Not the local pointers (@48, @56), nor the program-wide serial (@210).
+        const auto* bytes = reinterpret_cast<const unsigned char*>(kinds[k]->getRecord(p));
+        hash = hashBytes(hash, bytes, 48);
+        hash = hashBytes(hash, bytes + 64, 210 - 64);
+        hash = hashBytes(hash, bytes + 212, Record::SIZE - 212);
+      }
+      for (int i = step * 7 + k; step % 10 == 0 && kinds[k]->getObjectCount() < POOL; ++i)
+        fireMixed(kinds[k], i, step);
+    }
+  }
+  EXPECT_EQ(hash, 0x9f2114650ef46f5dull);
 }
 
 TEST_F(BatchBallistics, WithoutDragTheFlightIsTheDiscreteVacuumCurve)
