@@ -1,7 +1,29 @@
 #include "interfaces/flightmodel/DynamicBody.h"
 
+#include <cmath>
+
 namespace TVK
 {
+namespace
+{
+// Turn rate per step, in radians, up to which the gyroscopic moment is added as a step-sized push.
+// Beyond it that push feeds the spin it comes from: a tumble after a violent hit grew without
+// bound to a non-finite rate.
+constexpr double FAST_TURN = 0.2;
+
+// The rotation rate after the step without moments: the angular momentum in own axes only turns
+// (dL/dt = L × ω), here exactly, so its length stays whatever the rate.
+CVector3D freeRotation(const CVector3D& w, const CVector3D& inertia, double dt)
+{
+  const CVector3D momentum(inertia.x * w.x, inertia.y * w.y, inertia.z * w.z);
+  const double rate = w.length();
+  const CVector3D axis = w * (1.0 / rate);
+  const double c = std::cos(rate * dt), s = -std::sin(rate * dt);
+  const CVector3D turned = momentum * c + axis.cross(momentum) * s + axis * (axis.dot(momentum) * (1.0 - c));
+  return {turned.x / inertia.x, turned.y / inertia.y, turned.z / inertia.z};
+}
+} // namespace
+
 void CDynamicBody::setSpeed_ocs(const CVector3D& v)
 {
   m_Speed_ocs = v;
@@ -23,9 +45,12 @@ void CDynamicBody::integrate(const CVector3D& force_bcs, const CVector3D& moment
   // The mean velocity of the step: exact while the acceleration holds, so free fall is a parabola.
   m_Position += (speed + m_Speed_bcs) * (0.5 * dt);
 
-  const CVector3D& w = m_RotationSpeed_ocs;
-  const CVector3D gyro = w.cross(CVector3D(m_Inertia.x * w.x, m_Inertia.y * w.y, m_Inertia.z * w.z));
-  const CVector3D drive = moment_ocs - gyro;
+  CVector3D w = m_RotationSpeed_ocs;
+  CVector3D drive = moment_ocs;
+  if (w.length() * dt > FAST_TURN)
+    w = freeRotation(w, m_Inertia, dt);
+  else
+    drive -= w.cross(CVector3D(m_Inertia.x * w.x, m_Inertia.y * w.y, m_Inertia.z * w.z));
   // The damping share by the trapezoidal rule: second order, and stable however stiff.
   const auto axis = [dt](double rate, double drive, double inertia, double damping)
   {

@@ -137,4 +137,28 @@ TEST_F(FlightMechanicsTest, WithoutAirABodyFollowsTheVacuumParabola)
   EXPECT_LT(error.length(), 1e-6 * (expected - CVector3D(start)).length());
   EXPECT_NEAR(plane->getDynamicBody().getSpeed_bcs().y, v0.y - G * t, 1e-6 * G * t);
 }
+
+// A tumble as fast as a violent hit can leave: without air and moments its angular momentum in own
+// axes only turns, so its length holds; the step-sized gyroscopic push fed the spin, and within
+// half a second the rates were no longer finite and every step was refused.
+TEST_F(FlightMechanicsTest, WithoutAirAFastTumbleKeepsItsAngularMomentum)
+{
+  auto plane = make("fighter_a");
+  TTestAir vacuum(CVector3D(), 0.0);
+  plane->setAtmosphere(&vacuum);
+  const double start[3] = {0.0, 3000.0, 0.0}, angles[3] = {}, speed[3] = {100.0, 0.0, 0.0};
+  const double rotation[3] = {30.0, -12.0, 40.0};
+  ASSERT_EQ(plane->setInTheFlight(start, angles, speed, rotation, false), RESULT_OK);
+  const CDynamicBody& body = plane->getDynamicBody();
+  const auto momentum = [&body] {
+    const CVector3D& w = body.getRotationSpeed_ocs();
+    return CVector3D(body.getInertiaX() * w.x, body.getInertiaY() * w.y, body.getInertiaZ() * w.z).length();
+  };
+  const double before = momentum();
+  ASSERT_GT(before, 0.0);
+  CDebugInfo::clearReports();
+  fly(*plane, 5.0);
+  EXPECT_NEAR(momentum(), before, 1e-6 * before);
+  EXPECT_TRUE(CDebugInfo::getReports().empty());
+}
 } // namespace
