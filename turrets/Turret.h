@@ -82,10 +82,10 @@ public:
   double m_dStepTurn = 0.0;
   double m_dStepSin = 0.0;
   double m_dStepCos = 1.0;
-  // The last move's speed times time, the sector's width and the value step they gave.
-  double m_dStepCommandTurn = 0.0;
+  // The last move's speed, the sector's width and the value per second of full command they give.
+  double m_dStepSpeed = 0.0;
   double m_dStepRange = 0.0;
-  double m_dValueStep = 0.0;
+  double m_dValuePerShare = 0.0;
   double m_dMin = 0.0; // rad
   double m_dMax = 0.0; // rad
   double m_dSightMin = 0.0; // degrees

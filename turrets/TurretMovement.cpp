@@ -492,18 +492,16 @@ bool CTurretsAxis::move(double command, float dt)
   if (b == 0.0)
     return false;
   const double speed = getEffectiveSpeed();
-  // A steady command at a steady speed moves by the same step: its quotient is kept.
-  const double turn = speed * b;
+  // The value per unit of command time is kept while the speed and the sector stay: the move
+  // then waits for neither the drive nor a division, only for its command.
   const double range = m_dMax - m_dMin;
-  double step = m_dValueStep;
-  if (turn != m_dStepCommandTurn || range != m_dStepRange)
+  if (speed != m_dStepSpeed || range != m_dStepRange)
   {
-    step = m_dMax == m_dMin ? 0.0 : turn / range;
-    m_dStepCommandTurn = turn;
+    m_dStepSpeed = speed;
     m_dStepRange = range;
-    m_dValueStep = step;
+    m_dValuePerShare = m_dMax == m_dMin ? 0.0 : speed / range;
   }
-  double v = m_dValue + step;
+  double v = m_dValue + b * m_dValuePerShare;
   if (m_bIsCycled)
   {
     if (v > 1.0)

@@ -194,9 +194,9 @@ TEST_F(TurretMovementTest, TheAxisUpdateGivesTheSameBitsStepForStep)
     std::uint32_t m_uCrc;
   };
   const SPinned pinned[] = {
-    {"Pinned.txt", false, "0, 1, 0", "0.6, 0, 0.8", 0xfee0dc09u},
-    {"PinnedBody.txt", true, "0, 1, 0", "0.6, 0, 0.8", 0xffc0a34fu},
-    {"PinnedFrameAxes.txt", false, "0, 0, -1", "1, 0, 0", 0xa320bfb8u},
+    {"Pinned.txt", false, "0, 1, 0", "0.6, 0, 0.8", 0x45e04fa0u},
+    {"PinnedBody.txt", true, "0, 1, 0", "0.6, 0, 0.8", 0x884c579du},
+    {"PinnedFrameAxes.txt", false, "0, 0, -1", "1, 0, 0", 0xb24ccfc1u},
   };
   for (const SPinned& p : pinned)
     write(p.m_Name, std::string("class_name = CTurret\n") + (p.m_bTurnsBody ? "LocalPosRot = 1\n" : "") +
