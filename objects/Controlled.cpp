@@ -460,10 +460,10 @@ const SCrewControl* CControlled::getInputControl(std::int32_t control) const
   return m_pCrew->getControlValue(control);
 }
 
-void CControlled::sendControlToCrew(std::int32_t kind, std::int32_t control, const void* value16)
+void CControlled::sendControlToCrew(std::int32_t kind, std::int32_t control, const void* value, std::size_t size)
 {
   if (m_pCrew)
-    m_pCrew->controlInput(kind, control, value16);
+    m_pCrew->controlInput(kind, control, value, size);
 }
 
 bool CControlled::queryCrewControl(std::int32_t kind, std::int32_t id)
@@ -538,6 +538,6 @@ bool CControlled::scriptCtrlPressed(std::int32_t control)
 float CControlled::scriptCtrlAxis(std::int32_t control)
 {
   const SCrewControl* value = getInputControl(control);
-  return value ? float(value->m_dAxis) : 0.0f;
+  return value ? float(value->getAxis()) : 0.0f;
 }
 } // namespace SimulationSystem

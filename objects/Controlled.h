@@ -122,7 +122,7 @@ public:
 
   // Added operations, in table order.
   virtual const SCrewControl* getInputControl(std::int32_t control) const;
-  virtual void sendControlToCrew(std::int32_t kind, std::int32_t control, const void* value16);
+  virtual void sendControlToCrew(std::int32_t kind, std::int32_t control, const void* value, std::size_t size);
   // Whether the crew member at the controls takes that control output; false with nobody there.
   virtual bool queryCrewControl(std::int32_t kind, std::int32_t id);
   virtual void writeCrewState(CMemStream& stream);

@@ -119,8 +119,8 @@ void CTurret::directControlStep(const Vec3d& sightForward)
 {
   const SCrewControl* side = getInputControl(CONTROL_DIRECT_AIM_SIDE);
   const SCrewControl* up = getInputControl(CONTROL_DIRECT_AIM_UP);
-  const float s347 = side ? shapeInput(side->m_dAxis, m_fDirectAimPower) : 0.0f;
-  const float s348 = up ? shapeInput(up->m_dAxis, m_fDirectAimPower) : 0.0f;
+  const float s347 = side ? shapeInput(side->getAxis(), m_fDirectAimPower) : 0.0f;
+  const float s348 = up ? shapeInput(up->getAxis(), m_fDirectAimPower) : 0.0f;
   const CPhysicsBody* parent = getParentBody();
   if ((s347 == 0.0f && s348 == 0.0f) || !parent)
     return;

@@ -172,7 +172,7 @@ void sendAxis(CPlane& plane, const TVK::CFFB_Shake& filter, double force, double
   }
   else if (stiffness < 0.0)
     assertion(__LINE__, CHECK_METHOD);
-  plane.sendControlToCrew(OUTPUT_KIND, control, record);
+  plane.sendControlToCrew(OUTPUT_KIND, control, record, sizeof(record));
 }
 } // namespace
 

@@ -57,8 +57,8 @@ void CPlane::FFB_reset()
     return;
   m_bFFBPending = 0;
   const std::uint8_t zero[16] = {};
-  sendControlToCrew(AXIS_VALUE, ACCESS_DOORS_FFB_PITCH_CONTROL, zero);
-  sendControlToCrew(AXIS_VALUE, ACCESS_DOORS_FFB_ROLL_CONTROL, zero);
+  sendControlToCrew(AXIS_VALUE, ACCESS_DOORS_FFB_PITCH_CONTROL, zero, sizeof(zero));
+  sendControlToCrew(AXIS_VALUE, ACCESS_DOORS_FFB_ROLL_CONTROL, zero, sizeof(zero));
   m_dFFBPitch[0] = m_dFFBPitch[1] = m_dFFBRoll[0] = m_dFFBRoll[1] = 0.0;
 }
 } // namespace SimulationSystem

@@ -194,8 +194,8 @@ public:
   void reduceHealth(float amount) override;
   bool isHumanControlled() const override { return (m_LocalFlags & LOCAL_HUMAN_SEAT) != 0; }
   bool hasControllerFor(std::int32_t objectKind) const override { return true; }
-  // Kind 0 a button (its first byte), kind 1 an axis (a double).
-  void controlInput(std::int32_t kind, std::int32_t control, const void* value16) override;
+  // Kind 1 a 16-byte record (an axis's double, a stick output's four floats), any other kind a button.
+  void controlInput(std::int32_t kind, std::int32_t control, const void* value, std::size_t size) override;
   // A player's stick takes the force-feedback outputs (controls 4 and 5); nothing else does.
   static constexpr std::int32_t FFB_PITCH_OUTPUT = 4;
   static constexpr std::int32_t FFB_ROLL_OUTPUT = 5;

@@ -440,17 +440,21 @@ bool CBot::controlQuery(std::int32_t, std::int32_t id, CControlled*)
   return (id == FFB_PITCH_OUTPUT || id == FFB_ROLL_OUTPUT) && isHumanControlled();
 }
 
-void CBot::controlInput(std::int32_t kind, std::int32_t control, const void* value16)
+void CBot::controlInput(std::int32_t kind, std::int32_t control, const void* value, std::size_t size)
 {
-  if (!value16)
+  if (!value || size == 0)
     return;
-  SCrewControl& value = m_Controls[control];
+  SCrewControl& stored = m_Controls[control];
   if (kind == 1)
-    std::memcpy(&value.m_dAxis, value16, sizeof(value.m_dAxis));
+  {
+    // A shorter value leaves the rest of the record zero rather than an older value's bytes.
+    stored.m_Record = {};
+    std::memcpy(stored.m_Record.data(), value, std::min(size, SCrewControl::RECORD_SIZE));
+  }
   else
   {
-    value.m_WasDown = value.m_Down;
-    std::memcpy(&value.m_Down, value16, 1);
+    stored.m_WasDown = stored.m_Down;
+    std::memcpy(&stored.m_Down, value, 1);
   }
 }
 

@@ -234,8 +234,8 @@ TEST_F(TurretGunnerTest, TheLocalGunnersAimIsReportedAndTheDirectAimMovesOnlyBey
   // head, the look point at the world origin.
   m_pGunner->setAiming(true);
   const double small = 0.05;
-  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &small);
-  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_UP, &small);
+  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &small, sizeof(small));
+  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_UP, &small, sizeof(small));
   params.clear();
   t->simulate(STEP);
   reports = aimingReports(queue, params);
@@ -251,7 +251,7 @@ TEST_F(TurretGunnerTest, TheLocalGunnersAimIsReportedAndTheDirectAimMovesOnlyBey
   // A full side input moves the aim by DirectAimSpeed (0.1) along the side, then halfway back to
   // the sight: normalize((normalize(1, 0, 0.1) + (1, 0, 0)) / 2).
   const double full = 1.0;
-  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &full);
+  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &full, sizeof(full));
   t->simulate(STEP);
   const Vec3d moved = normalized(Vec3d{1.0, 0.0, 0.1});
   const Vec3d expected = normalized((moved + Vec3d{1.0, 0.0, 0.0}) * 0.5);

@@ -16,9 +16,9 @@
 #include "interfaces/flightmodel/Pilot.h"
 #include "mission/Airfield.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -35,6 +35,24 @@ class PlanePilotControlsTest : public PilotControlsTest
 protected:
   // The bundled aircraft, parked, its pilot a player at the controls.
   CPlane* flown(const char* file) { return flown(make(file)); }
+  // The same at 1000 m and near its top speed (580 km/h), where the airflow shakes the stick.
+  CPlane* airborne(const char* file)
+  {
+    std::ifstream in(m_Source / PLANES / file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string speed = "InitialSpeedInAir = ";
+    const std::size_t at = text.find(speed);
+    if (at == std::string::npos)
+      return nullptr;
+    text.replace(at, text.find('\n', at) - at, speed + "560");
+    CPlane* made = flown(plane(text));
+    if (made)
+    {
+      made->setStartMode(0);
+      made->setPosition(0.0, 1000.0, 0.0);
+    }
+    return made;
+  }
   CPlane* flown(CPlane* made)
   {
     if (!made || !made->getCrewMember() || !made->initTVK())
@@ -80,14 +98,17 @@ protected:
     closeStep();
     plane->pilotControlsStep(STEP);
   }
-  // The stick record a player's pitch axis took last: force and stiffness.
-  static void pitchOutput(CPlane* plane, float out[2])
+  // The stick record a player's pitch axis took last: force, stiffness, shake amplitude and
+  // frequency (as many as out holds).
+  template <std::size_t N>
+  static void pitchOutput(CPlane* plane, float (&out)[N])
   {
     auto* bot = dynamic_cast<CBot*>(plane->getCrewMember()->getCrewBody());
     ASSERT_NE(bot, nullptr);
     const SCrewControl* output = bot->getControlValue(CBot::FFB_PITCH_OUTPUT);
     ASSERT_NE(output, nullptr) << "nothing sent";
-    std::memcpy(out, &output->m_dAxis, 2 * sizeof(float));
+    for (std::size_t i = 0; i < N; ++i)
+      out[i] = output->getField<float>(i);
   }
 };
 } // namespace
@@ -227,6 +248,48 @@ TEST_F(PlanePilotControlsTest, TheStickStiffnessEasesInOverTheFirstThreeSeconds)
   plane->getAeroplane()->getPointerToControlSystem()->getStickPitchFFB(force, stiffness, shake);
   EXPECT_NEAR(record[1], stiffness * t / 3.0, 1e-5) << "a share of the stiffness as the time of three seconds";
   EXPECT_TRUE(plane->getAeroplane()->getPointerToControlSystem()->isPitchFFB());
+}
+
+// In cruise the airflow shakes the stick. Over the flight model's first three seconds the
+// stiffness and the shake's amplitude come in as the share of that time gone by; the shake's
+// frequency is whole from the start. The amplitude is the stick's own shake tenfold with the
+// buffet, in steps of 0.005.
+TEST_F(PlanePilotControlsTest, TheStickStiffnessAndShakeRampLinearlyOverTheFirstThreeSeconds)
+{
+  CPlane* plane = airborne("twin_a.txt");
+  ASSERT_NE(plane, nullptr);
+  ASSERT_EQ(plane->getInitialSpeedInAir(), 560.0f);
+  ASSERT_TRUE(CPlane::initFFB_updateRealTimePeriod());
+  const double period = CPlane::getFFB_updateRealTimePeriod();
+  TVK::CAeroplane* aeroplane = plane->getAeroplane();
+  for (const double from : {1.0, 2.0, 3.0})
+  {
+    SCOPED_TRACE(from);
+    while (plane->getFlightModelTime() < from)
+      plane->simulate(float(STEP));
+    std::this_thread::sleep_for(std::chrono::duration<double>(period * 1.1));
+    closeStep();
+    plane->flightControlsStep(STEP);
+    const double t = plane->getFlightModelTime();
+    ASSERT_LT(t, from + 0.1);
+    float record[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    pitchOutput(plane, record);
+    double force = 0.0, stiffness = 0.0;
+    TVK::SFFBShake stick;
+    aeroplane->getPointerToControlSystem()->getStickPitchFFB(force, stiffness, stick);
+    const double buffet = aeroplane->getAerodynamicShake();
+    const double buffetFrequency =
+      TVK::CControlSystem::SHAKE_FREQUENCY + TVK::CControlSystem::SHAKE_FREQUENCY_RISE * buffet;
+    const double amplitude = 10.0 * stick.m_dAmplitude + buffet;
+    ASSERT_GT(buffet, 0.0) << "the airflow shakes the stick";
+    const double share = std::min(t / 3.0, 1.0);
+    ASSERT_GE(amplitude * share, 0.06) << "a shake the device takes";
+    EXPECT_NEAR(record[1], stiffness * share, 1e-5);
+    EXPECT_NEAR(record[2], amplitude * share, 0.0025 + 1e-6) << "whole: " << amplitude;
+    const double frequency = (10.0 * stick.m_dAmplitude * stick.m_dFrequency + buffet * buffetFrequency) / amplitude;
+    EXPECT_NEAR(record[3], frequency, 0.25 + 1e-6) << "in steps of 0.5";
+    EXPECT_EQ(std::fmod(record[3], 0.5f), 0.0f);
+  }
 }
 
 // Peak pitch loads beyond 5 stiffen the stick and push it back by half the excess each; up to 5

@@ -212,11 +212,36 @@ TEST_F(CrewTest, ConfigurationEntrancesFocusLimitsAndBlockedControls)
   // The crew member's controls by id reach the body's scripts.
   CBot* driver = bot();
   const std::uint8_t down[16] = {1};
-  driver->controlInput(0, 331, down);
+  driver->controlInput(0, 331, down, sizeof(down));
   ASSERT_TRUE(configured->attachChild(driver, 0));
   ASSERT_NE(configured->getInputControl(331), nullptr);
   EXPECT_EQ(configured->getInputControl(331)->m_Down, 1);
   EXPECT_EQ(configured->getInputControl(332), nullptr);
+}
+
+// A value sent to the crew is kept whole, 16 bytes at most: a stick output's four floats all
+// arrive; a shorter value after it leaves no byte of the older one behind.
+TEST_F(CrewTest, AControlValueSentToTheCrewIsKeptWholeAndNoLongerThanSent)
+{
+  CControlled* seat = place(1.0f);
+  ASSERT_NE(seat->getCrewMember(), nullptr);
+  const float output[5] = {-0.25f, 0.5f, 0.125f, 12.5f, 99.0f};
+  seat->sendControlToCrew(1, 4, output, sizeof(output));
+  const SCrewControl* kept = seat->getInputControl(4);
+  ASSERT_NE(kept, nullptr);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(kept->getField<float>(i), output[i]) << i;
+  EXPECT_EQ(kept->getField<float>(4), 0.0f) << "beyond the record";
+  const double axis = 0.75;
+  seat->sendControlToCrew(1, 4, &axis, sizeof(axis));
+  EXPECT_EQ(kept->getAxis(), 0.75);
+  EXPECT_EQ(kept->getField<float>(2), 0.0f);
+  EXPECT_EQ(kept->getField<float>(3), 0.0f);
+  // A button keeps its state byte and the one before.
+  const std::uint8_t down = 1;
+  seat->sendControlToCrew(0, 331, &down, sizeof(down));
+  EXPECT_EQ(seat->getInputControl(331)->m_Down, 1);
+  EXPECT_EQ(seat->getInputControl(331)->m_WasDown, 0);
 }
 
 TEST_F(CrewTest, APlaceBreathesTheAirOfItsRootBody)

@@ -236,9 +236,9 @@ TEST_F(TurretInputTest, TheDirectAimTurnsTheGunAlikeOnACarrierTurnedAnyWay)
     EXPECT_LT(degreesBetween(rest, {1.0, 0.0, 0.0}), 1.0) << heading << "°: no input, the gun stays ahead";
     // The stick aside for a few steps, then let go: the gun settles on the aim.
     const double full = 1.0, none = 0.0;
-    gunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &full);
+    gunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &full, sizeof(full));
     run(6);
-    gunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &none);
+    gunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &none, sizeof(none));
     run(150);
     const Vec3d gun = inAxesOf(forwardOf(turret->getCurrentPos()->getWorldGunMatrix()), carrier);
     const Vec3d aim = Math::toDouble(turret->getAimDirection());
