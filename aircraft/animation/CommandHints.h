@@ -1,7 +1,8 @@
 #pragma once
 // Where the commands the cockpit, latch and sound steps write every step sit in the body's command
 // map, so each write costs a key check instead of a search. Entries move only when a command is added;
-// a hint whose key no longer matches is found again.
+// a hint whose key no longer matches is found again. The cockpit groups, most of the writes, are kept
+// as their entries while the map keeps its storage and count, each checked by the id it carries.
 #include "objects/PhysicsBody.h"
 
 #include <array>
@@ -26,12 +27,34 @@ struct SCommandHints
     return hint = commands.find(key);
   }
 
-  std::int32_t& cockpit(std::int32_t group) { return m_Cockpit[std::size_t(group)]; }
+  // The cockpit group's entry (null before its command is made). Valid only while the map is the one
+  // the last keepCockpitEntries saw: each is then inside the map's storage, and is checked against
+  // its key, which every entry carries as its id.
+  SAnimationVal* cockpitEntry(CPhysicsBody::CCommandMap& commands, std::int32_t key, std::int32_t group)
+  {
+    SAnimationVal*& entry = m_CockpitEntries[std::size_t(group)];
+    if (entry && entry->m_iId == key)
+      return entry;
+    const int at = commands.find(key);
+    return entry = at < 0 ? nullptr : &commands.valueAt(at);
+  }
+  // Forgets the cockpit entries once the map gained a command (its entries may have moved).
+  void keepCockpitEntries(CPhysicsBody::CCommandMap& commands)
+  {
+    const SAnimationVal* values = commands.empty() ? nullptr : &commands.valueAt(0);
+    if (values == m_pCockpitValues && commands.size() == m_iCockpitCount)
+      return;
+    m_CockpitEntries.fill(nullptr);
+    m_pCockpitValues = values;
+    m_iCockpitCount = commands.size();
+  }
   std::int32_t& latch(std::int32_t command) { return m_Latches[std::size_t(command - FIRST_LATCH)]; }
   static bool isSound(std::int32_t command) { return command >= FIRST_SOUND && command < FIRST_SOUND + SOUNDS; }
   std::int32_t& sound(std::int32_t command) { return m_Sounds[std::size_t(command - FIRST_SOUND)]; }
 
-  std::array<std::int32_t, COCKPIT_GROUPS> m_Cockpit{};
+  std::array<SAnimationVal*, COCKPIT_GROUPS> m_CockpitEntries{};
+  const SAnimationVal* m_pCockpitValues = nullptr;
+  int m_iCockpitCount = 0;
   std::array<std::int32_t, LATCH_WORDS> m_Latches{};
   std::array<std::int32_t, SOUNDS> m_Sounds{};
 };

@@ -178,6 +178,40 @@ constexpr bool wideRowsUseTwoSlots(const TRow (&table)[N])
   return true;
 }
 
+// The bits of a word's slots in a mask: four bytes below the wide groups, two 16-bit halves from them.
+constexpr std::uint32_t WIDE_SLOT_MASKS[4] = {0x00000000, 0x0000FFFF, 0xFFFF0000, 0xFFFFFFFF};
+constexpr std::uint32_t BYTE_SLOT_MASKS[16] = {
+  0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+  0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
+};
+
+// The group bases of the last engine's gauges and controls.
+constexpr std::int32_t LAST_GAUGE_BASE = 90 + 10 * SCockpitSmoothing::ENGINES;
+constexpr std::int32_t LAST_CONTROL_BASE = 190 + 10 * SCockpitSmoothing::ENGINES;
+
+// A row's group is a byte group or a wide one at every base up to the largest it is copied at.
+template <class TRow, std::size_t N>
+constexpr bool byteRowsStayBelowWide(const TRow (&table)[N], std::int32_t largestBase)
+{
+  for (std::size_t i = 0; i < N; ++i)
+    if (table[i].m_iGroup < FIRST_WIDE_GROUP && table[i].m_iGroup + largestBase >= FIRST_WIDE_GROUP)
+      return false;
+  return true;
+}
+
+// Each row's written slots as the bits of its group's word.
+template <class TRow, std::size_t N>
+constexpr std::array<std::uint32_t, N> clearedSlots(const TRow (&table)[N])
+{
+  std::array<std::uint32_t, N> slots{};
+  for (std::size_t i = 0; i < N; ++i)
+  {
+    const unsigned mask = slotMasks(table)[i];
+    slots[i] = table[i].m_iGroup < FIRST_WIDE_GROUP ? BYTE_SLOT_MASKS[mask & 0xF] : WIDE_SLOT_MASKS[mask & 0x3];
+  }
+  return slots;
+}
+
 // The draw arguments of a table, four a row in its order (NONE where a slot is not written).
 void listReads(CDrawArgumentReads& reads, std::span<const SGroupCopy> table)
 {
@@ -216,14 +250,56 @@ public:
   // the flags its configuration asks for.
   void write(std::int32_t group, const float (&values)[4], unsigned mask)
   {
+    m_Hints.keepCockpitEntries(m_Commands);
+    writeRow(group, values, mask);
+  }
+
+  // The table's rows at groupBase (at most LARGEST_BASE).
+  template <const auto& TABLE, std::int32_t LARGEST_BASE = 0>
+  void copy(std::int32_t groupBase = 0)
+  {
+    static constexpr auto MASKS = slotMasks(TABLE);
+    static constexpr auto CLEARED = clearedSlots(TABLE);
+    static_assert(wideRowsUseTwoSlots(TABLE));
+    static_assert(byteRowsStayBelowWide(TABLE, LARGEST_BASE));
+    const std::uint8_t* unwritten = nullptr;
+    const float* const* at = rows(std::size(TABLE), unwritten);
+    m_Hints.keepCockpitEntries(m_Commands);
+    for (std::size_t i = 0; i < std::size(TABLE); ++i, at += 4)
+      if (unwritten[i])
+        clearRow(groupBase + TABLE[i].m_iGroup, MASKS[i], CLEARED[i]);
+      else
+        writeRow(groupBase + TABLE[i].m_iGroup, gather(at), MASKS[i]);
+  }
+
+  // Groups 480.. with four consecutive arguments each.
+  void copyLoose()
+  {
+    const std::uint8_t* unwritten = nullptr;
+    const float* const* at = rows(LOOSE_GROUPS, unwritten);
+    m_Hints.keepCockpitEntries(m_Commands);
+    for (int z = 0; z < LOOSE_GROUPS; ++z, at += 4)
+      if (unwritten[z])
+        clearRow(FIRST_LOOSE_GROUP + z, 0xF, BYTE_SLOT_MASKS[0xF]);
+      else
+        writeRow(FIRST_LOOSE_GROUP + z, gather(at), 0xF);
+  }
+
+private:
+  static constexpr float ZEROS[4] = {};
+
+  // The group's command, or null before one is made.
+  SAnimationVal* entryOf(std::int32_t group)
+  {
+    return m_Hints.cockpitEntry(m_Commands, CControlled::COCKPIT_COMMAND_BASE + group, group);
+  }
+
+  // The entries found stay current while no command is made; one made here renews them.
+  void writeRow(std::int32_t group, const float (&values)[4], unsigned mask)
+  {
     SAnimationVal* entry = entryOf(group);
     if (!entry)
-    {
-      for (int slot = 0; slot < 4; ++slot)
-        if (mask & (1u << slot))
-          m_Body.setCockpitArg(group, slot, values[slot]);
-      return;
-    }
+      return writeNew(group, values, mask);
     std::uint32_t word = entry->m_uValue;
     if (group < FIRST_WIDE_GROUP)
       word = withBytes(word, values, mask);
@@ -235,53 +311,22 @@ public:
     entry->m_uValue = word;
   }
 
-  // As write with four zeros: the slots in the mask cleared, nothing to round.
-  void writeZeros(std::int32_t group, unsigned mask)
+  // As writeRow with four zeros: the slots' bits (cleared) cleared, nothing to round.
+  void clearRow(std::int32_t group, unsigned mask, std::uint32_t cleared)
   {
-    static constexpr float ZEROS[4] = {};
     SAnimationVal* entry = entryOf(group);
     if (!entry)
-    {
-      write(group, ZEROS, mask);
-      return;
-    }
-    const std::uint32_t slots = group < FIRST_WIDE_GROUP ? BYTE_MASKS[mask & 0xF] : WIDE_MASKS[mask & 0x3];
+      return writeNew(group, ZEROS, mask);
     entry->m_uPrevValue = entry->m_uValue;
-    entry->m_uValue &= ~slots;
+    entry->m_uValue &= ~cleared;
   }
 
-  template <const auto& TABLE>
-  void copy(std::int32_t groupBase = 0)
+  void writeNew(std::int32_t group, const float (&values)[4], unsigned mask)
   {
-    static constexpr auto MASKS = slotMasks(TABLE);
-    static_assert(wideRowsUseTwoSlots(TABLE));
-    const std::uint8_t* unwritten = nullptr;
-    const float* const* at = rows(std::size(TABLE), unwritten);
-    for (std::size_t i = 0; i < std::size(TABLE); ++i, at += 4)
-      if (unwritten[i])
-        writeZeros(groupBase + TABLE[i].m_iGroup, MASKS[i]);
-      else
-        write(groupBase + TABLE[i].m_iGroup, gather(at), MASKS[i]);
-  }
-
-  // Groups 480.. with four consecutive arguments each.
-  void copyLoose()
-  {
-    const std::uint8_t* unwritten = nullptr;
-    const float* const* at = rows(LOOSE_GROUPS, unwritten);
-    for (int z = 0; z < LOOSE_GROUPS; ++z, at += 4)
-      if (unwritten[z])
-        writeZeros(FIRST_LOOSE_GROUP + z, 0xF);
-      else
-        write(FIRST_LOOSE_GROUP + z, gather(at), 0xF);
-  }
-
-private:
-  // The group's command, or null before one is made.
-  SAnimationVal* entryOf(std::int32_t group)
-  {
-    const int at = SCommandHints::locate(m_Commands, CControlled::COCKPIT_COMMAND_BASE + group, m_Hints.cockpit(group));
-    return at < 0 ? nullptr : &m_Commands.valueAt(at);
+    for (int slot = 0; slot < 4; ++slot)
+      if (mask & (1u << slot))
+        m_Body.setCockpitArg(group, slot, values[slot]);
+    m_Hints.keepCockpitEntries(m_Commands);
   }
 
   // The places of the next rows' four values each, and per row whether none of its arguments was
@@ -307,7 +352,7 @@ private:
   static std::uint32_t withBytes(std::uint32_t word, const float (&values)[4], unsigned mask)
   {
     const std::uint32_t bytes = roundedBytes(values);
-    const std::uint32_t picked = BYTE_MASKS[mask & 0xF];
+    const std::uint32_t picked = BYTE_SLOT_MASKS[mask & 0xF];
     return (word & ~picked) | (bytes & picked);
   }
 
@@ -328,12 +373,6 @@ private:
     return bytes;
 #endif
   }
-
-  static constexpr std::uint32_t WIDE_MASKS[4] = {0x00000000, 0x0000FFFF, 0xFFFF0000, 0xFFFFFFFF};
-  static constexpr std::uint32_t BYTE_MASKS[16] = {
-    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
-    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
-  };
 
   CControlled& m_Body;
   CPhysicsBody::CCommandMap& m_Commands;
@@ -445,7 +484,7 @@ void CPlane::engineGaugesAnimation(double alpha)
     const double gauge =
       SCockpitSmoothing::follow(m_CockpitSmoothing.m_Engines[e - 1], aeroplane.getDrawArgument(b), alpha);
     out.write(c, {float(gauge)}, 0x1);
-    out.copy<ENGINE_GAUGES>(c);
+    out.copy<ENGINE_GAUGES, LAST_GAUGE_BASE>(c);
     // The engine's throttle and airscrew-pitch levers where the pilot's levers put them.
     out.write(c + 8,
                {float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))),
@@ -459,7 +498,7 @@ void CPlane::engineControlsAnimation()
   CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[2], *m_pAeroplane);
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
   for (int e = 1; e <= engines; ++e)
-    out.copy<ENGINE_CONTROLS>(190 + 10 * e);
+    out.copy<ENGINE_CONTROLS, LAST_CONTROL_BASE>(190 + 10 * e);
 }
 
 void CPlane::cockpitClockAnimation()

@@ -288,6 +288,39 @@ TEST_F(PlaneCockpitAnimationTest, ArgumentsFirstWrittenAfterTheFirstStepsFollowI
   EXPECT_EQ(slot(*made, 485, 3), 255);
 }
 
+// Commands made between two steps grow the map, which moves its entries (the sanitizer's allocator
+// always does): the cockpit groups are written into their own commands still, none of the new ones
+// is touched.
+TEST_F(PlaneCockpitAnimationTest, CommandsMadeBetweenStepsLeaveEveryGroupInItsOwnCommand)
+{
+  CPlane* made = flown("twin_a.txt");
+  ASSERT_NE(made, nullptr);
+  animate(*made, 2);
+  constexpr std::int32_t FIRST_NEW = 40000;
+  constexpr int NEW_COMMANDS = 200;
+  for (int k = 0; k < NEW_COMMANDS; ++k)
+    made->setCommandI(FIRST_NEW + k, 7, 0);
+  TVK::CAeroplane* aeroplane = made->getAeroplane();
+  // A fixed table, the second engine's controls, the loose groups and a group written alone.
+  aeroplane->setDrawArgument(436, 0.2f);
+  aeroplane->setDrawArgument(3291, 0.6f);
+  aeroplane->setDrawArgument(9523, 0.4f);
+  aeroplane->setDrawArgument(4510, 1.0f);
+  animate(*made);
+  EXPECT_EQ(slot(*made, 0, 1), 51);
+  EXPECT_EQ(slot(*made, 1212, 1), std::int32_t(0.6f * 65535.0f + 0.5f));
+  EXPECT_EQ(slot(*made, 485, 3), 102);
+  EXPECT_EQ(slot(*made, 430, 2), 255);
+  const CPhysicsBody::CCommandMap& commands = made->getCommands();
+  for (int k = 0; k < NEW_COMMANDS; ++k)
+  {
+    const int at = commands.find(FIRST_NEW + k);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(commands.valueAt(at).m_uValue, 7u) << FIRST_NEW + k;
+    EXPECT_EQ(commands.valueAt(at).m_uPrevValue, 0u) << FIRST_NEW + k;
+  }
+}
+
 // A group's four byte slots are limited and rounded as one slot written alone is.
 TEST_F(PlaneCockpitAnimationTest, AGroupsByteSlotsRoundAsASingleSlotDoes)
 {
