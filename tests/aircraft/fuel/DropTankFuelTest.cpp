@@ -32,7 +32,7 @@ protected:
     load();
   }
 
-  // The fighter with the drop tank's pipeline (or a copy) flying at 1000 m with a payload variant, vulnerable, stepped a few
+  // The fighter (or a copy) flying at 1000 m with a payload variant, vulnerable, stepped a few
   // frames so that its stores hang and the payload check has seen them.
   CPlane* flying(const std::string& text, int payload)
   {
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(DropTankFuelTest, AHangingTankIsTheFuelSystemsTankThree)
 {
-  CPlane* made = flying(fighterWithDropTankPipeline(shipped("fighter_a.txt")), 3);
+  CPlane* made = flying(shipped("fighter_a.txt"), 3);
   SimulationSystem::CDropFuelTank* tank = hanging(made);
   ASSERT_NE(tank, nullptr);
   EXPECT_EQ(tank->getTankItem(), 0);
@@ -90,7 +90,7 @@ TEST_F(DropTankFuelTest, AHangingTankIsTheFuelSystemsTankThree)
   EXPECT_FALSE(tank->isBurning());
 
   // Without the tank on holder 0 the pipeline's tank 3 stays empty and out of the capacity.
-  CPlane* clean = flying(fighterWithDropTankPipeline(shipped("fighter_a.txt")), 0);
+  CPlane* clean = flying(shipped("fighter_a.txt"), 0);
   ASSERT_NE(clean, nullptr);
   EXPECT_EQ(pipeline(clean)->getPointerToTankByID(DROP_TANK)->getQuantity(), 0.0);
   EXPECT_DOUBLE_EQ(pipeline(clean)->getCapacity(), FIGHTER_WING_LITRES);
@@ -98,7 +98,7 @@ TEST_F(DropTankFuelTest, AHangingTankIsTheFuelSystemsTankThree)
 
 TEST_F(DropTankFuelTest, AHitOnTheHangingTankHolesItsPipelineTankAndTheTankShowsTheLeak)
 {
-  CPlane* made = flying(fighterWithDropTankPipeline(shipped("fighter_a.txt")), 3);
+  CPlane* made = flying(shipped("fighter_a.txt"), 3);
   SimulationSystem::CDropFuelTank* tank = hanging(made);
   ASSERT_NE(tank, nullptr);
   TVK::CTank* fuel = pipeline(made)->getPointerToTankByID(DROP_TANK);
@@ -116,7 +116,7 @@ TEST_F(DropTankFuelTest, AHitOnTheHangingTankHolesItsPipelineTankAndTheTankShows
   EXPECT_EQ(std::uint32_t(packed), SimulationSystem::CDropFuelTank::packLevels(shown, 0.0f, false));
 
   // An aircraft that cannot be hurt only takes the round's push.
-  CPlane* safe = flying(fighterWithDropTankPipeline(shipped("fighter_a.txt")), 3);
+  CPlane* safe = flying(shipped("fighter_a.txt"), 3);
   ASSERT_NE(hanging(safe), nullptr);
   safe->setMissionManagerVulnerable(0.0f);
   ASSERT_EQ(safe->getVulnerable(), 0.0);
@@ -126,7 +126,7 @@ TEST_F(DropTankFuelTest, AHitOnTheHangingTankHolesItsPipelineTankAndTheTankShows
 
 TEST_F(DropTankFuelTest, JettisonedTheTankLeavesWithItsFuelAsAFractionAndThePipelineWithoutIt)
 {
-  CPlane* made = flying(fighterWithDropTankPipeline(shipped("fighter_a.txt")), 3);
+  CPlane* made = flying(shipped("fighter_a.txt"), 3);
   SimulationSystem::CDropFuelTank* tank = hanging(made);
   ASSERT_NE(tank, nullptr);
   TVK::CTank* fuel = pipeline(made)->getPointerToTankByID(DROP_TANK);
@@ -152,7 +152,7 @@ TEST_F(DropTankFuelTest, JettisonedTheTankLeavesWithItsFuelAsAFractionAndThePipe
 TEST_F(DropTankFuelTest, TheAttachAndDropFaultsWithTheirTexts)
 {
   // The fighter without a tank on holder 0.
-  CPlane* clean = flying(fighterWithDropTankPipeline(shipped("fighter_a.txt")), 0);
+  CPlane* clean = flying(shipped("fighter_a.txt"), 0);
   ASSERT_NE(clean, nullptr);
   TVK::CDebugInfo::clearReports();
   EXPECT_EQ(clean->dropFuelTank(0), TVK::RESULT_FAULT_24);
@@ -169,7 +169,7 @@ TEST_F(DropTankFuelTest, TheAttachAndDropFaultsWithTheirTexts)
               std::string(clean->getModelName()) + "\"");
 
   // A tank whose pipeline tank sits on another item than the holder's convex.
-  std::string text = fighterWithDropTankPipeline(shipped("fighter_a.txt"));
+  std::string text = shipped("fighter_a.txt");
   const std::string item = "AttachToItem = 0";
   text.replace(text.find(item), item.size(), "AttachToItem = 4");
   TVK::CDebugInfo::clearReports();
@@ -180,9 +180,9 @@ TEST_F(DropTankFuelTest, TheAttachAndDropFaultsWithTheirTexts)
             "Convex \"WingL_In_0\" is on the Item with ID = 0");
   EXPECT_EQ(hanging(crossed)->getTankItem(), -1);
 
-  // The shipped fighter on its classic fuel system carrying the tank: neither joined nor hit through.
+  // The fighter on the classic fuel system alone carrying the tank: neither joined nor hit through.
   TVK::CDebugInfo::clearReports();
-  CPlane* classic = flying(shipped("fighter_a.txt"), 3);
+  CPlane* classic = flying(withoutPipeline(shipped("fighter_a.txt")), 3);
   SimulationSystem::CDropFuelTank* tank = hanging(classic);
   ASSERT_NE(tank, nullptr);
   TVK::CDebugInfo::clearReports();

@@ -1,6 +1,7 @@
 // The aircraft's pipeline fuel system built from its "FUEL_SYSTEM" block: the shipped bomber and
 // twin, the faults that close the system (the classic tanks then staying), and the block's own
 // settings, fittings, filling points and automatic controller.
+#include "DropTankFighter.h"
 #include "FuelWorld.h"
 
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -24,7 +25,7 @@ std::string fuelSystem(const std::string& variables, const std::string& blocks =
 constexpr const char* PIPE = "Pipe = 1.0, 20, 11, 0, 50, 0\n";
 constexpr const char* FILLINGS = "Filling = 1, 1.0\nFilling = 1, 0.5\n";
 
-TEST_F(FuelSystemBuilderTest, TheShippedBomberAndTwinGetTheirPipelinesAndTheFighterKeepsTheClassicSystem)
+TEST_F(FuelSystemBuilderTest, TheShippedAircraftGetTheirPipelinesAndAFighterWithoutOneKeepsTheClassicSystem)
 {
   CPlane* bomber = built(shipped("bomber_a.txt"));
   EXPECT_TRUE(m_Reports.empty()) << reportList();
@@ -56,10 +57,19 @@ TEST_F(FuelSystemBuilderTest, TheShippedBomberAndTwinGetTheirPipelinesAndTheFigh
   EXPECT_EQ(pipeline(twin)->getNumTanks(), 2);
   EXPECT_TRUE(pipeline(twin)->isEngineFed(2));
 
+  // The fighter's wing tanks and its drop tank's, empty until a tank hangs.
   CPlane* fighter = built(shipped("fighter_a.txt"));
   EXPECT_TRUE(m_Reports.empty()) << reportList();
-  EXPECT_EQ(pipeline(fighter), nullptr);
-  EXPECT_EQ(fighter->getClassicTankSlot(0).m_iPart, 0);
+  ASSERT_NE(pipeline(fighter), nullptr);
+  EXPECT_EQ(pipeline(fighter)->getNumTanks(), 3);
+  EXPECT_TRUE(pipeline(fighter)->isEngineFed(1));
+  EXPECT_DOUBLE_EQ(pipeline(fighter)->getCapacity(), FIGHTER_WING_LITRES);
+  EXPECT_EQ(fighter->getClassicTankSlot(0).m_iPart, -1);
+
+  CPlane* classic = built(withoutPipeline(shipped("fighter_a.txt")));
+  EXPECT_TRUE(m_Reports.empty()) << reportList();
+  EXPECT_EQ(pipeline(classic), nullptr);
+  EXPECT_EQ(classic->getClassicTankSlot(0).m_iPart, 0);
 }
 
 TEST_F(FuelSystemBuilderTest, AFaultyBlockLeavesTheClassicSystemWithItsTanks)

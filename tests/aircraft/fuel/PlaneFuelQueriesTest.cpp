@@ -1,4 +1,5 @@
 // The classic tank slots of the aircraft types, and the fuel questions of either fuel system.
+#include "tests/aircraft/fuel/DropTankFighter.h"
 #include "tests/aircraft/fuel/FuelWorld.h"
 
 #include "interfaces/flightmodel/Engine.h"
@@ -92,8 +93,8 @@ TEST_F(PlaneFuelQueriesTest, CapacityLeakTimeAndUnlimitedFuelOfEitherSystem)
   EXPECT_FALSE(pipeline(twin)->isUnlimitedQuantity());
   EXPECT_FALSE(twin->getAeroplane()->getPointerToEngine(1)->getPointerToInjectionSystem()->isUnlimFluid());
 
-  // The fighter on the classic one.
-  CPlane* fighter = built(shipped("fighter_a.txt"));
+  // A fighter on the classic one.
+  CPlane* fighter = built(withoutPipeline(shipped("fighter_a.txt")));
   TVK::CFuelSystem* fuel = fighter->getAeroplane()->getPointerToFuelSystem();
   fighter->setFuelCapacity(0.5f);
   EXPECT_FLOAT_EQ(fighter->getFuelCapacity(), 0.5f);

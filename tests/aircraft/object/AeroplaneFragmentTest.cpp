@@ -346,6 +346,8 @@ TEST_F(AeroplaneFragmentTest, AFallingWingRaisesDustOnceAndLeavesTheSharedZoneAl
 // broke, and only that tank's; the fragment then runs it down without ever raising it.
 TEST_F(AeroplaneFragmentTest, EachWingTakesOverItsOwnTanksLeakAsItStoodAtTheBreak)
 {
+  // The classic fuel system's wing tanks.
+  fighterOnClassicFuel();
   CPlane* plane = flying();
   ASSERT_NE(plane, nullptr);
   // Holes without fire: these draws start no fire.

@@ -150,6 +150,8 @@ TEST_F(PlaneOptionsTest, TheGunConvergenceIsLimitedWithItsReportAndANaNTakesTheD
 
 TEST_F(PlaneOptionsTest, TheFuelFractionFillsTheTanksUpToTheirCapacityAndANaNChangesNothing)
 {
+  // The classic fuel system's options.
+  fighterOnClassicFuel();
   CPlane* plane = fighterWithFlightModel();
   ASSERT_NE(plane, nullptr);
   TVK::CFuelSystem& fuel = *plane->getAeroplane()->getPointerToFuelSystem();
@@ -204,6 +206,8 @@ TEST_F(PlaneOptionsTest, ANonFiniteBombFuseIsRefused)
 
 TEST_F(PlaneOptionsTest, EngineNegativeUseGoesToTheFuelSystemAndWithoutAFlightModelIsReported)
 {
+  // The classic fuel system's options.
+  fighterOnClassicFuel();
   CPlane* plane = fighterWithFlightModel();
   ASSERT_NE(plane, nullptr);
   const TVK::CFuelSystem& fuel = *plane->getAeroplane()->getPointerToFuelSystem();
@@ -225,6 +229,8 @@ TEST_F(PlaneOptionsTest, EngineNegativeUseGoesToTheFuelSystemAndWithoutAFlightMo
 
 TEST_F(PlaneOptionsTest, TheSpawnSettingsApplyTheRequestAndTheDifficultySwitches)
 {
+  // The classic fuel system's options.
+  fighterOnClassicFuel();
   CPlane* plane = fighterWithFlightModel();
   ASSERT_NE(plane, nullptr);
   SAircraftSpawnSettings settings;

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,23 @@ protected:
     SObjectAttr attr;
     plane->init(config, &attr);
     return plane->isNetworkReplica() ? plane : nullptr;
+  }
+
+  // An aircraft's text with its pipeline renamed out of reach: the classic fuel system alone.
+  static std::string withoutPipeline(std::string text)
+  {
+    const std::string block = "[FUEL_SYSTEM]";
+    const std::size_t at = text.find(block);
+    return at == std::string::npos ? "" : text.replace(at, block.size(), "[UNUSED_FUEL_SYSTEM]");
+  }
+  // The bundled fighter's copy here flown on the classic fuel system alone; before the first
+  // fighter is made.
+  void fighterOnClassicFuel()
+  {
+    std::ifstream in(m_Root / PLANES / "fighter_a.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    write(std::string(PLANES) + "fighter_a.txt", withoutPipeline(text));
   }
 
   static std::string fighter(const std::string& lines = "")

@@ -165,7 +165,8 @@ TEST_F(TechnoChatTest, TheControlUnitFlagIsSetPastHalfTheStart)
 TEST_F(TechnoChatTest, TheLowFuelTipFollowsTheTypesWarningLevel)
 {
   ASSERT_EQ(registerFighterTypes({1}, "FuelWarning = 100\n"), 1);
-  CPlane* plane = seatedOfType(1);
+  // Its fuel set on the classic system.
+  CPlane* plane = seatedOfType(1, true);
   ASSERT_NE(plane, nullptr);
   plane->setStartMode(0);
   plane->setPosition(0.0, 1000.0, 0.0);

@@ -8,6 +8,7 @@
 #include "interfaces/flightmodel/Engine.h"
 #include "interfaces/flightmodel/FuelSystem.h"
 #include "interfaces/flightmodel/LandingGear.h"
+#include "interfaces/flightmodel/PipelineSystem.h"
 
 namespace PlaneTest
 {
@@ -104,9 +105,11 @@ TEST_F(TechnoChatTest, RefuellingReportsItsProgressAtEveryPassThenItsEnd)
     EXPECT_EQ(running[1].m_fValue, 1.0f);
     EXPECT_EQ(running[2].m_iCode, 533);
     EXPECT_EQ(running[2].m_iSize, 4) << "the litres as the extra value";
-    const TVK::CFuelSystem* fuel = plane->getAeroplane()->getPointerToFuelSystem();
-    EXPECT_NEAR(running[2].m_fValue, std::trunc(fuel->getFuel() * 100.0 / fuel->getFuelSystemCapacity()), 1.0);
-    EXPECT_NEAR(running[2].m_fExtra, std::trunc(fuel->getFuel()), 1.0);
+    // The fighter's pipeline: its share and its litres.
+    const TVK::CPipelineSystem* fuel = plane->getAeroplane()->getPointerToPipelineFuelSystem();
+    ASSERT_NE(fuel, nullptr);
+    EXPECT_NEAR(running[2].m_fValue, std::trunc(fuel->getQuantity() * 100.0 / fuel->getCapacity()), 1.0);
+    EXPECT_NEAR(running[2].m_fExtra, std::trunc(fuel->getQuantity()), 1.0);
   }
   press("Toggle_Refuel", true);
   step(plane);

@@ -88,8 +88,8 @@ protected:
   }
 
   // The bundled fighter flown as the type (registered by registerFighterTypes), parked cold, its
-  // pilot a player at the controls.
-  CPlane* seatedOfType(int type)
+  // pilot a player at the controls; on the classic fuel system alone when asked.
+  CPlane* seatedOfType(int type, bool classicFuel = false)
   {
     std::ifstream in(m_Source / PLANES / "fighter_a.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -98,7 +98,7 @@ protected:
     if (at == std::string::npos)
       return nullptr;
     text.replace(at, bundled.size(), "plane_class = \"t" + std::to_string(type) + "\"");
-    return seatedMade(plane(text));
+    return seatedMade(plane(classicFuel ? withoutPipeline(text) : text));
   }
   // The bundled fighter with more configuration lines, in cruise at 1000 m.
   CPlane* airborneWith(const std::string& lines)
