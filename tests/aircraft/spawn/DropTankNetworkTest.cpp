@@ -1,7 +1,10 @@
-// Over loopback a client flies the fighter with its drop tank, on a pipeline fuel system whose tank 3
-// the drop tank is: the tank hangs full in the aircraft's fuel system, the stores' jettison lets it go with the fuel it holds, it falls over land, splashes
-// once at each touchdown and is removed its landed delay after the drop, on the client and on the
-// server, whose copy followed it down.
+// Over loopback a client flies the shipped fighter on the dogfight example with the drop tank its
+// player picked.
+// Hanging, the tank is tank 3 of the fighter's fuel pipeline: the stores' jettison lets it go with
+// the fuel it holds, it falls over land, splashes once at each touchdown and is removed its landed
+// delay after the drop, on the client and on the server, whose copy followed it down. A round of
+// the server's striking the hanging tank holes the fighter's pipeline tank, and the tank shows the
+// leak on the other client.
 #include "DogfightClient.h"
 #include "MissionWorld.h"
 #include "PeerProcess.h"
@@ -25,6 +28,8 @@ namespace
 {
 // Left lying this long (s) instead of the shipped minute.
 constexpr int LANDED_DELAY = 15;
+// The fighter's payload "6 x 12.7 mm, drop tank".
+constexpr int DROP_TANK_PAYLOAD = 3;
 using PlaneTest::DROP_TANK_LITRES;
 using PlaneTest::FIGHTER_WING_LITRES;
 
@@ -59,33 +64,23 @@ SDropTanks askDropTanks(CPeerProcess& client)
   return answer;
 }
 
-std::string readText(const char* path)
-{
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void replaceOnce(std::string& text, const std::string& from, const std::string& to)
-{
-  const std::size_t at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-}
-
-// The shipped tank lying a shorter while, its landing dust a bare body that stays, to count; a copy
-// of the fighter with the drop tank's pipeline whose first payload variant is that tank.
-void writeFighterWithDropTank()
+// The shipped tank lying a shorter while, its landing dust a bare body that stays, to count.
+void prepareDropTank()
 {
   std::ofstream("LuaScripts/WorldObjects/Bombs/TankSplash.txt") << "class_name = CDummyObject\nobject_name = TankSplash\n";
-  std::string tank = readText("LuaScripts/WorldObjects/Bombs/DropTank.txt");
-  replaceOnce(tank, "LandedDelay = 60", "LandedDelay = " + std::to_string(LANDED_DELAY));
-  replaceOnce(tank, "Emitters/DropTankDust.txt", "Bombs/TankSplash.txt");
-  std::ofstream("LuaScripts/WorldObjects/Bombs/DropTankTest.txt") << tank;
-  std::string fighter = PlaneTest::fighterWithDropTankPipeline(readText("LuaScripts/WorldObjects/Planes/fighter_a.txt"));
-  replaceOnce(fighter, "[Ammunition 0]", "[Ammunition 9]");
-  replaceOnce(fighter, "[Ammunition 3]", "[Ammunition 0]");
-  replaceOnce(fighter, "Bombs/DropTank.txt", "Bombs/DropTankTest.txt");
-  std::ofstream("LuaScripts/WorldObjects/Planes/fighter_d.txt") << fighter;
+  const char* tank = "LuaScripts/WorldObjects/Bombs/DropTank.txt";
+  ASSERT_TRUE(replaceInDataFile(tank, "LandedDelay = 60", "LandedDelay = " + std::to_string(LANDED_DELAY)));
+  ASSERT_TRUE(replaceInDataFile(tank, "Emitters/DropTankDust.txt", "Bombs/TankSplash.txt"));
+}
+
+// The player picks the fighter's drop-tank payload and asks for the red field's fighter.
+void spawnWithDropTank(TOnThreadWorld<CMissionWorld>& world, CPeerProcess& client)
+{
+  client.send("payload LuaScripts/WorldObjects/Planes/fighter_a.txt " + std::to_string(DROP_TANK_PAYLOAD));
+  ASSERT_EQ(client.expect("payload", 10000), "payload");
+  ASSERT_TRUE(requestRedSpawn(world, client));
+  EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
+  EXPECT_EQ(client.expect("craft"), "craft");
 }
 
 void input(CPeerProcess& client, const std::string& name, int value)
@@ -98,10 +93,9 @@ void input(CPeerProcess& client, const std::string& name, int value)
 class DropTankNetwork : public TDogfightClientTest<CMissionWorld>
 {
 protected:
-  DropTankNetwork() : TDogfightClientTest("Drop tank test server")
+  explicit DropTankNetwork(int clients = 1) : TDogfightClientTest("Drop tank test server", clients)
   {
-    writeFighterWithDropTank();
-    offerOnRedField("fighter_d.txt");
+    prepareDropTank();
   }
 
   // The server's drop tanks: their count and whether each is a copy.
@@ -116,16 +110,45 @@ protected:
     return replicas;
   }
 
+  // A round of the server's striking its copy of the hanging tank from below at 800 m/s, reported to
+  // the tank's owner as the server reports its rounds' hits on other machines' bodies.
+  bool hitHangingTank()
+  {
+    bool sent = false;
+    m_World.onThread([&] {
+      std::uint32_t bullet = 0;
+      for (const auto& [id, path] : m_World.getFactory()->getTypePaths())
+        if (path.find("Ballistics/Bullet_13mm") != std::string::npos)
+          bullet = id;
+      for (CPhysicsBody* body : m_World.getBodies())
+        if (auto* tank = dynamic_cast<CDropFuelTank*>(body); tank && bullet != 0 && tank->getParentBody())
+        {
+          SBodyContact hit;
+          hit.m_pOther = tank;
+          hit.m_Point = tank->getStoreWorldPosition();
+          hit.m_Normal = Vec3f{0.0f, -1.0f, 0.0f};
+          hit.m_Velocity = tank->getPointVelocity(&hit.m_Point) + Vec3f{0.0f, 800.0f, 0.0f};
+          m_World.sendHitReports(bullet, 7, &hit, 1, 0x40 << 10, false);
+          sent = true;
+        }
+    });
+    return sent;
+  }
+
   CDataFolderScope m_Folder;
   CLogSettings m_Logs;
+};
+
+class DropTankHitNetwork : public DropTankNetwork
+{
+protected:
+  DropTankHitNetwork() : DropTankNetwork(2) {}
 };
 
 TEST_F(DropTankNetwork, AClientsFighterDropsItsTankOverLandWhereItSplashesAtEachTouchdownAndIsRemoved)
 {
   CPeerProcess& client = m_Client;
-  ASSERT_TRUE(requestRedSpawn(m_World, client));
-  EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
-  EXPECT_EQ(client.expect("craft"), "craft");
+  ASSERT_NO_FATAL_FAILURE(spawnWithDropTank(m_World, client));
   client.send("airstart 120");
   EXPECT_EQ(client.expect("airstart", 10000), "airstart");
   // Hanging, the tank is one of the aircraft's tanks: the wings' 1000 l and its 150 l, less what the
@@ -182,4 +205,50 @@ TEST_F(DropTankNetwork, AClientsFighterDropsItsTankOverLandWhereItSplashesAtEach
   const double lying = std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count();
   EXPECT_GT(lying, LANDED_DELAY - 1.0);
   EXPECT_TRUE(waitFor([&] { return serverTanks().empty(); }, 10000));
+}
+
+TEST_F(DropTankHitNetwork, ARoundIntoTheHangingTankHolesTheFightersFuelSystemAndTheOtherClientSeesTheLeak)
+{
+  ASSERT_NO_FATAL_FAILURE(spawnWithDropTank(m_World, m_Client));
+  m_Client.send("airstart 300");
+  EXPECT_EQ(m_Client.expect("airstart", 10000), "airstart");
+  m_Client.send("vulnerable");
+  EXPECT_EQ(m_Client.expect("vulnerable", 20000), "vulnerable");
+  // Hanging and whole on the owner, and a hanging copy on the other client.
+  SDropTanks own, seen;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      own = askDropTanks(m_Client);
+      seen = askDropTanks(m_Second);
+      return own.m_Tanks.size() == 1 && own.m_Tanks[0].m_iAttached == 1 && seen.m_Tanks.size() == 1 &&
+             seen.m_Tanks[0].m_iAttached == 1;
+    },
+    15000));
+  EXPECT_EQ(own.m_Tanks[0].m_iLeak, 0);
+  EXPECT_EQ(seen.m_Tanks[0].m_iReplica, 1);
+  EXPECT_EQ(seen.m_Tanks[0].m_iLeak, 0);
+  ASSERT_TRUE(waitFor([&] { return serverTanks().size() == 1; }, 15000));
+
+  ASSERT_TRUE(hitHangingTank());
+  // The owner's tank shows its pipeline tank's leak, and the fighter's fuel runs out of it.
+  ASSERT_TRUE(waitFor(
+    [&] {
+      own = askDropTanks(m_Client);
+      return own.m_Tanks.size() == 1 && own.m_Tanks[0].m_iLeak > 0;
+    },
+    10000))
+    << "the owner took the hit on its fighter's fuel system";
+  EXPECT_EQ(own.m_Tanks[0].m_iAttached, 1);
+  const long litres = own.m_iLitres;
+  EXPECT_TRUE(waitFor([&] { return askDropTanks(m_Client).m_iLitres < litres - 1; }, 10000));
+  // The other client's copy, still hanging, shows the leak.
+  EXPECT_TRUE(waitFor(
+    [&] {
+      seen = askDropTanks(m_Second);
+      return seen.m_Tanks.size() == 1 && seen.m_Tanks[0].m_iLeak > 0;
+    },
+    10000));
+  ASSERT_EQ(seen.m_Tanks.size(), 1u);
+  EXPECT_EQ(seen.m_Tanks[0].m_iAttached, 1);
+  EXPECT_EQ(seen.m_Tanks[0].m_iReplica, 1);
 }

@@ -58,6 +58,8 @@
 //                            to show since the last call (out-queue 34; other records are dropped),
 //                            then "shown end"
 //   kickvotes <user id> <n>  toggles a kick vote against that player n times in one go
+//   payload <script> <n>     the player's setup of that aircraft script takes payload variant n, as
+//                            the setup screen leaves it before a spawn ("payload")
 //   airstart <height>        the aircraft this client flies with its flight model starts again in
 //                            the air at that height over where it is ("airstart" or "noplane")
 //   park                     the same aircraft parked on the ground below ("park" or "noplane")
@@ -3365,6 +3367,16 @@ int main(int argc, char** argv)
       in >> id >> count;
       toggleKickVote(world, id, count);
       say("sent");
+    }
+    else if (verb == "payload")
+    {
+      std::string script;
+      int variant = 0;
+      in >> script >> variant;
+      const int saved = world.beginPause();
+      world.getCraftSetup(script.c_str()).m_iAmmunition = std::int16_t(variant);
+      world.endPause(saved);
+      say("payload");
     }
     else if (verb == "airstart" || verb == "park")
       say(placeOwnPlane(world, verb, in));
