@@ -138,7 +138,8 @@ std::string text(const std::map<std::int32_t, long>& values)
 class PlaneEffectsNetwork : public TDogfightClientTest<CMissionWorld>
 {
 protected:
-  PlaneEffectsNetwork() : TDogfightClientTest("Effects test server", 2) {}
+  // The classic fuel system's tank effects: the fighter without its pipeline.
+  PlaneEffectsNetwork() : TDogfightClientTest("Effects test server", 2) { offerClassicFighterOnRedField(); }
 
   std::map<std::int32_t, long> serverImage(const std::vector<std::int32_t>& ids)
   {

@@ -10,6 +10,7 @@
 #include "crew/character/BotCharacter.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/FuelSystem.h"
+#include "interfaces/flightmodel/PipelineSystem.h"
 #include "interfaces/mission/MissionBlock.h"
 #include "interfaces/mission/MissionCraft.h"
 #include "mission/Airfield.h"
@@ -196,8 +197,10 @@ TEST_F(PlaneSpawnRecordTest, EachFieldOfTheRecordReachesTheAircraftAndItsCommand
       EXPECT_EQ(plane->getDamageable(), double(c.m_uVulnerable));
       EXPECT_EQ(plane->getOptions().m_bUnlimAmmo, c.m_uLimitAmmo == 0);
       EXPECT_EQ(plane->getPayloadVariant(), c.m_iVariant);
-      TVK::CFuelSystem& fuel = *plane->getAeroplane()->getPointerToFuelSystem();
-      EXPECT_DOUBLE_EQ(fuel.getFuel(), fuel.getFuelSystemCapacity() * c.m_dFuelShare);
+      // The fighter's pipeline, without the drop tank no payload hangs yet.
+      const TVK::CPipelineSystem* fuel = plane->getAeroplane()->getPointerToPipelineFuelSystem();
+      ASSERT_NE(fuel, nullptr);
+      EXPECT_NEAR(fuel->getQuantity(), fuel->getCapacity() * c.m_dFuelShare, 1e-6);
       float bytes[3] = {-1.0f, -1.0f, 0.0f};
       plane->getCommandByte(2000, 0, &bytes[0]);
       plane->getCommandByte(2000, 1, &bytes[1]);

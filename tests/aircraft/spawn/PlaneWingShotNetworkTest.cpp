@@ -158,6 +158,8 @@ protected:
   PlaneWingShotNetwork() : TDogfightClientTest("Wing shot test server", 2)
   {
     m_ClassTable = &registerWingShotClasses;
+    // The classic fuel system's wing tank: the fighter without its pipeline.
+    offerClassicFighterOnRedField();
     std::lock_guard<std::mutex> guard(g_SeenLock);
     g_SeenEmitters.clear();
   }

@@ -55,3 +55,19 @@ inline void offerOnRedField(const std::string& planeFile)
   text.replace(at, std::string(fighter).size(), "Script = \"LuaScripts/WorldObjects/Planes/" + planeFile + "\"");
   std::ofstream(mission) << text;
 }
+
+// The scratch copy's red fighter on the classic fuel system alone: the bundled fighter with its
+// pipeline renamed out of reach, for the tests of the classic tanks.
+inline void offerClassicFighterOnRedField()
+{
+  const char* planes = "LuaScripts/WorldObjects/Planes/";
+  std::ifstream in(std::string(planes) + "fighter_a.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string block = "[FUEL_SYSTEM]";
+  const std::size_t at = text.find(block);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, block.size(), "[UNUSED_FUEL_SYSTEM]");
+  std::ofstream(std::string(planes) + "fighter_classic.txt") << text;
+  offerOnRedField("fighter_classic.txt");
+}
