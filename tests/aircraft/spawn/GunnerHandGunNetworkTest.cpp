@@ -228,18 +228,21 @@ TEST_F(GunnerHandGunNetwork, TheGunnersPistolShotFliesInHisWorldAndReplaysInAnot
   ASSERT_FALSE(own.empty()) << "the shot in A's world, the station as its owner";
   ASSERT_FALSE(replayed.empty()) << "B's replay of A's shot";
   ASSERT_TRUE(askHandGun(a, gunner));
-  // The start speed over the station's velocity, within the pistol's 1.5° cone and what drag and
-  // gravity took off in the flight so far.
+  // The start speed over the station's velocity, within the pistol's 1.5° cone. A loaded machine
+  // may see a shot later in its flight, so the lower edge gives way by what drag can take off a
+  // pistol round meanwhile (under 300 m/s a second at these speeds).
   EXPECT_LT(own[0].m_dFlightTime, 0.5);
   const double spread = PISTOL_SPEED * std::tan(1.5 * M_PI / 180.0) + 10.0;
-  EXPECT_NEAR(speedOver(own[0], gunner.m_Velocity), PISTOL_SPEED, spread);
-  // B's copy flies at the same speed: its station stands as still as A's. A loaded machine may
-  // see it later in its flight, so the lower edge gives way by what drag can take off a pistol
-  // round meanwhile (under 300 m/s a second at these speeds).
-  const double replayedSpeed = speedOver(replayed[0], gunner.m_Velocity);
-  EXPECT_LT(replayedSpeed, PISTOL_SPEED + spread);
-  EXPECT_GT(replayedSpeed, PISTOL_SPEED - spread - 300.0 * replayed[0].m_dFlightTime)
-    << "seen after " << replayed[0].m_dFlightTime << " s of flight";
+  const auto expectStartSpeed = [&](const SShot& shot, const char* world)
+  {
+    const double speed = speedOver(shot, gunner.m_Velocity);
+    EXPECT_LT(speed, PISTOL_SPEED + spread) << world;
+    EXPECT_GT(speed, PISTOL_SPEED - spread - 300.0 * shot.m_dFlightTime)
+      << world << ", seen after " << shot.m_dFlightTime << " s of flight";
+  };
+  expectStartSpeed(own[0], "A's shot");
+  // B's copy flies at the same speed: its station stands as still as A's.
+  expectStartSpeed(replayed[0], "B's replay");
   EXPECT_LT(gunner.m_iRounds, PISTOL_ROUNDS);
   EXPECT_GT(gunner.m_iRounds, 0);
   const std::vector<std::string> fired = takeWeaponStates(a);

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -100,6 +99,17 @@ SOwnEffects ownEffects(CPeerProcess& peer)
   return own;
 }
 
+// The peer's mission time, ms: a loaded peer steps slower than the wall clock runs.
+long missionMs(CPeerProcess& peer)
+{
+  peer.send("sky");
+  std::istringstream in(peer.expect("sky ", 10000));
+  std::string word;
+  long ms = -1;
+  in >> word >> ms;
+  return ms;
+}
+
 // The values × 1000 of ids the other client's image of the net index holds (−1 not received).
 std::map<std::int32_t, long> clientImage(CPeerProcess& peer, const char* verb, int index, const std::vector<std::int32_t>& ids)
 {
@@ -171,7 +181,8 @@ protected:
     return true;
   }
 
-  // Hits on the part until the owner's effects pass the test; false after the count of hits.
+  // Hits on the part until the owner's effects pass the test; false when the count of hits has not
+  // passed it.
   template <class TTest>
   bool shootUntil(const char* part, int hits, TTest pass, SOwnEffects& own)
   {
@@ -184,7 +195,8 @@ protected:
       if (pass(own = ownEffects(m_Client)))
         return true;
     }
-    return false;
+    // A loaded owner may show the last hits' effect only some steps later.
+    return waitFor([&] { return pass(own = ownEffects(m_Client)); }, 5000);
   }
 
   CDataFolderScope m_Folder;
@@ -221,7 +233,7 @@ TEST_F(PlaneEffectsNetwork, EngineAndTankHitsShowTheirFireAndLeakOnTheServersAnd
   // every peer within the first 3 s of the fire.
   ASSERT_TRUE(shootUntil("~eng01", 200, [](const SOwnEffects& e) { return e.bit(CMD_ENGINES, ENGINE_FIRE_BIT); }, own))
     << "2002 " << own.m_Words[CMD_ENGINES];
-  const auto fire = std::chrono::steady_clock::now();
+  const long fire = missionMs(m_Client);
   EXPECT_GT(own.tankByte(CMD_ENGINE_FIRE, 0), 0);
   std::vector<std::int32_t> leaks;
   for (const auto& [fireId, leakId] : own.m_Tanks)
@@ -240,7 +252,7 @@ TEST_F(PlaneEffectsNetwork, EngineAndTankHitsShowTheirFireAndLeakOnTheServersAnd
     },
     6000))
     << "owner" << text(own.m_Args);
-  EXPECT_LE(std::chrono::steady_clock::now() - fire, std::chrono::milliseconds(3500));
+  EXPECT_LE(missionMs(m_Client) - fire, 3500);
   std::map<std::int32_t, long> server, client;
   EXPECT_TRUE(waitFor(
     [&] {
