@@ -17,7 +17,8 @@ constexpr double TANK_LITRES = 347.0;
 constexpr int SELECTOR = 30;
 constexpr int PUMP = 40;
 
-// The shipped fighter's configuration with the fuel system of FighterFuelSystem.txt.
+// The shipped fighter's configuration with the fuel system of FighterFuelSystem.txt in place of
+// its own, whose block is renamed out of the builder's reach.
 std::string fighterConfiguration()
 {
   std::stringstream text;
@@ -26,14 +27,20 @@ std::string fighterConfiguration()
     std::ifstream in(sourceFile(file), std::ios::binary);
     text << in.rdbuf();
   }
-  return text.str();
+  std::string joined = text.str();
+  const std::string block = "[FUEL_SYSTEM]";
+  const std::size_t own = joined.find(block);
+  const std::size_t test = joined.rfind(block);
+  if (own != test)
+    joined.replace(own, block.size(), "[UNUSED_FUEL_SYSTEM]");
+  return joined;
 }
 
-// The fighter's configuration with one text replaced.
+// The fighter's configuration with one text of the test's fuel system replaced.
 std::string edited(const std::string& from, const std::string& to)
 {
   std::string text = fighterConfiguration();
-  const std::size_t at = text.find(from);
+  const std::size_t at = text.find(from, text.find("[FUEL_SYSTEM]"));
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos)
     text.replace(at, from.size(), to);
