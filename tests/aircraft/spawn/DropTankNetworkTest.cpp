@@ -239,8 +239,9 @@ TEST_F(DropTankHitNetwork, ARoundIntoTheHangingTankHolesTheFightersFuelSystemAnd
     10000))
     << "the owner took the hit on its fighter's fuel system";
   EXPECT_EQ(own.m_Tanks[0].m_iAttached, 1);
+  // A round's hole leaks some hundredths of a litre a second; the answer counts whole litres.
   const long litres = own.m_iLitres;
-  EXPECT_TRUE(waitFor([&] { return askDropTanks(m_Client).m_iLitres < litres - 1; }, 10000));
+  EXPECT_TRUE(waitFor([&] { return askDropTanks(m_Client).m_iLitres < litres; }, 30000));
   // The other client's copy, still hanging, shows the leak.
   EXPECT_TRUE(waitFor(
     [&] {
