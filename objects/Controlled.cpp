@@ -4,9 +4,11 @@
 #include "objects/TacticalCodeAnimator.h"
 
 #include "interfaces/common/CfgReader.h"
+#include "interfaces/input/ControlValue.h"
 #include "interfaces/input/InputInterface.h"
 #include "objects/ArmorBox.h"
 #include "objects/CommandMonitor.h"
+#include "objects/Controller.h"
 #include "objects/ObjectWorld.h"
 #include "objects/RotationHelpers.h"
 #include "objects/WorldState.h"
@@ -451,13 +453,15 @@ void CControlled::processNetPosition(SWorldState& state)
     applyCopyRule(state);
 }
 
-const SCrewControl* CControlled::getInputControl(std::int32_t control) const
+const inputinterface::IControlValue* CControlled::getInputControl(std::int32_t control) const
 {
   if (!m_pCrew)
     return nullptr;
   if (m_pCrew->isOutside() && std::binary_search(m_BlockedControls.begin(), m_BlockedControls.end(), control))
     return nullptr;
-  return m_pCrew->getControlValue(control);
+  // The crew member's own store holds what the body sent it (stick outputs), not its input.
+  CController* controller = m_pCrew->getAnsweringController();
+  return controller ? controller->getControlledObject(getGameObjectType(), control) : nullptr;
 }
 
 void CControlled::sendControlToCrew(std::int32_t kind, std::int32_t control, const void* value, std::size_t size)
@@ -525,19 +529,16 @@ CGameObject* CControlled::scriptGetBot()
 
 bool CControlled::scriptCtrlDown(std::int32_t control)
 {
-  const SCrewControl* value = getInputControl(control);
-  return value && value->m_Down != 0;
+  return inputinterface::isPressed(getInputControl(control));
 }
 
 bool CControlled::scriptCtrlPressed(std::int32_t control)
 {
-  const SCrewControl* value = getInputControl(control);
-  return value && value->m_Down != 0 && value->m_WasDown == 0;
+  return inputinterface::isDown(getInputControl(control));
 }
 
 float CControlled::scriptCtrlAxis(std::int32_t control)
 {
-  const SCrewControl* value = getInputControl(control);
-  return value ? float(value->getAxis()) : 0.0f;
+  return float(inputinterface::getCurvedAxisValue(getInputControl(control)));
 }
 } // namespace SimulationSystem

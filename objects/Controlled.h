@@ -17,6 +17,7 @@
 
 namespace inputinterface
 {
+class IControlValue;
 class InputInterface;
 }
 
@@ -121,7 +122,9 @@ public:
   void sendInputFeedback(std::int32_t code, const void* data, std::int32_t size) override;
 
   // Added operations, in table order.
-  virtual const SCrewControl* getInputControl(std::int32_t control) const;
+  // The value object the crew member's answering controller holds for this body at that id: the
+  // player's device or the AI sets it. Null without one, and for a blocked control while outside.
+  virtual const inputinterface::IControlValue* getInputControl(std::int32_t control) const;
   virtual void sendControlToCrew(std::int32_t kind, std::int32_t control, const void* value, std::size_t size);
   // Whether the crew member at the controls takes that control output; false with nobody there.
   virtual bool queryCrewControl(std::int32_t kind, std::int32_t id);

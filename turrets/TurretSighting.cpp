@@ -3,6 +3,7 @@
 #include "crew/bot/Bot.h"
 #include "crew/bot/CrewWorld.h"
 #include "interfaces/common/AsyncMessageQueue.h"
+#include "interfaces/input/ControlValue.h"
 #include "interfaces/math/3DMath.h"
 #include "interfaces/math/VectorCasts.h"
 #include "turrets/Turret.h"
@@ -117,10 +118,9 @@ Vec3f CTurret::getWorldAimDirection() const
 
 void CTurret::directControlStep(const Vec3d& sightForward)
 {
-  const SCrewControl* side = getInputControl(CONTROL_DIRECT_AIM_SIDE);
-  const SCrewControl* up = getInputControl(CONTROL_DIRECT_AIM_UP);
-  const float s347 = side ? shapeInput(side->getAxis(), m_fDirectAimPower) : 0.0f;
-  const float s348 = up ? shapeInput(up->getAxis(), m_fDirectAimPower) : 0.0f;
+  using inputinterface::getCurvedAxisValue;
+  const float s347 = shapeInput(getCurvedAxisValue(getInputControl(CONTROL_DIRECT_AIM_SIDE)), m_fDirectAimPower);
+  const float s348 = shapeInput(getCurvedAxisValue(getInputControl(CONTROL_DIRECT_AIM_UP)), m_fDirectAimPower);
   const CPhysicsBody* parent = getParentBody();
   if ((s347 == 0.0f && s348 == 0.0f) || !parent)
     return;

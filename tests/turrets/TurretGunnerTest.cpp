@@ -5,11 +5,14 @@
 #include "effects/batch/BatchFactory.h"
 #include "effects/batch/BatchHandler.h"
 #include "interfaces/common/AsyncMessageQueue.h"
+#include "interfaces/input/ControlValue.h"
 #include "interfaces/registry/CommonSettings.h"
+#include "objects/turretinput/TurretInputController.h"
 #include "tests/objects/controllers/ControllerWorld.h"
 #include "turrets/Turret.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ protected:
     factory.registerCreator("CTurret", new CNetCreator<CTurret>);
     factory.registerCreator("CBotCharacter", new CNetCreator<CBotCharacter>);
     factory.registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
+    factory.registerCreator("CTurretInputController", new CSimCreator<CTurretInputController>);
   }
 
   // Every text is written before the first object is made.
@@ -38,6 +42,11 @@ protected:
   {
     ControllerWorldTest::SetUp();
     write("Gunner.txt", "class_name = CBotCharacter\n");
+    // A player's gunner: his aim axes come from the player's input buffer, through their curves.
+    std::filesystem::copy(sourceData("LuaScripts/PCCurves"), m_Root / "LuaScripts/PCCurves");
+    write("Controllers/TurretInput.txt", "class_name = CTurretInputController\ncontrolledtype = GOT_VEHICLE_TURRET\n");
+    write("PlayerGunner.txt",
+          "class_name = CBotCharacter\ncontroller = LuaScripts/WorldObjects/Controllers/TurretInput.txt\n");
     write("Guns/FlarePistol.txt", "ContentName = flarepistol, 26\n[clip]\nStartSpeed = 50\nAmmo = 10\nCapacity = 7\n[end]\n");
     write("Signaller.txt", "class_name = CBotCharacter\nGunInClosedCockpit = 1\n"
                            "gun = LuaScripts/WorldObjects/Guns/FlarePistol.txt\n");
@@ -211,10 +220,17 @@ TEST_F(TurretGunnerTest, TheLocalGunnersAimIsReportedAndTheDirectAimMovesOnlyBey
   g_pCommonSettings = &store;
   store.LoadFromText("[input]\nturrets_dc = 1\n");
   CTurret* carrier = make<CTurret>("Carrier.txt");
-  CTurret* t = manned("Direct.txt");
+  CTurret* t = manned("Direct.txt", "PlayerGunner.txt");
   ASSERT_TRUE(carrier && t);
   ASSERT_TRUE(carrier->attachChild(t, 0));
   ASSERT_TRUE(t->isDirectControlActive());
+  ASSERT_TRUE(m_pGunner->selectControllerForType(GOT_VEHICLE_TURRET));
+  auto aimAxis = [this](const char* name, double value) {
+    auto* axis = dynamic_cast<inputinterface::ControlValue<double>*>(
+      m_World.getInputBuffer()->findControl(name)->getValue());
+    ASSERT_NE(axis, nullptr);
+    axis->setValue(value);
+  };
   m_pGunner->setLocalFlags(m_pGunner->getLocalFlags() | ICrewMember::LOCAL_CONTROL_FOCUS);
   CAsyncMessageQueue& queue = *m_World.getOutQueue();
   std::vector<std::int32_t> params;
@@ -233,9 +249,8 @@ TEST_F(TurretGunnerTest, TheLocalGunnersAimIsReportedAndTheDirectAimMovesOnlyBey
   // Aiming: six doubles, the aim point 500 m along the sight in the turret's frame and, without a
   // head, the look point at the world origin.
   m_pGunner->setAiming(true);
-  const double small = 0.05;
-  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &small, sizeof(small));
-  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_UP, &small, sizeof(small));
+  aimAxis("TC_AIM_X", 0.05);
+  aimAxis("TC_AIM_Y", 0.05);
   params.clear();
   t->simulate(STEP);
   reports = aimingReports(queue, params);
@@ -250,8 +265,7 @@ TEST_F(TurretGunnerTest, TheLocalGunnersAimIsReportedAndTheDirectAimMovesOnlyBey
 
   // A full side input moves the aim by DirectAimSpeed (0.1) along the side, then halfway back to
   // the sight: normalize((normalize(1, 0, 0.1) + (1, 0, 0)) / 2).
-  const double full = 1.0;
-  m_pGunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &full, sizeof(full));
+  aimAxis("TC_AIM_X", 1.0);
   t->simulate(STEP);
   const Vec3d moved = normalized(Vec3d{1.0, 0.0, 0.1});
   const Vec3d expected = normalized((moved + Vec3d{1.0, 0.0, 0.0}) * 0.5);

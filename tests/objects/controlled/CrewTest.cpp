@@ -173,6 +173,7 @@ TEST_F(CrewTest, AReceivedCrewStateOnlyLowersHealthAndOnlyFromTheBodyThePlaceHan
 
 TEST_F(CrewTest, ConfigurationEntrancesFocusLimitsAndBlockedControls)
 {
+  write("Human.txt", "class_name = CBotController\ncontrolledtype = GOT_TANK\n");
   const std::string configuredFile = vehicleConfig(
     "CanopyOpenByDefault = 0\nWindowOpenByDefault = 1\nCockpitFocus = 0, 0, 2, 90\n"
     "[entrance]\nEntrancePos = 1, 2, 3\nEntranceRot = 90, 0, 0\nSelectorDir = 0, 0, 2\n[end]\n"
@@ -209,14 +210,26 @@ TEST_F(CrewTest, ConfigurationEntrancesFocusLimitsAndBlockedControls)
   EXPECT_EQ(low[1], -1.0f);
   EXPECT_EQ(high[1], 1.0f);
 
-  // The crew member's controls by id reach the body's scripts.
+  // The body reads the controls its crew member's controller holds for it, by id; what the body
+  // sent the crew member (a stick output of the same id) is no input.
   CBot* driver = bot();
-  const std::uint8_t down[16] = {1};
-  driver->controlInput(0, 331, down, sizeof(down));
+  auto* human = make<CController>("Human.txt");
+  ASSERT_NE(human, nullptr);
+  driver->addController(human);
   ASSERT_TRUE(configured->attachChild(driver, 0));
-  ASSERT_NE(configured->getInputControl(331), nullptr);
-  EXPECT_EQ(configured->getInputControl(331)->m_Down, 1);
-  EXPECT_EQ(configured->getInputControl(332), nullptr);
+  ASSERT_EQ(driver->getCurrentController(), human);
+  auto* held = dynamic_cast<inputinterface::ControlValue<double>*>(
+    human->getControlledObject(GOT_TANK, CBotController::HEAD_YAW));
+  ASSERT_NE(held, nullptr);
+  held->setValue(0.25);
+  const double sent = 0.75;
+  configured->sendControlToCrew(1, CBotController::HEAD_YAW, &sent, sizeof(sent));
+  const inputinterface::IControlValue* yaw = configured->getInputControl(CBotController::HEAD_YAW);
+  EXPECT_EQ(yaw, held);
+  EXPECT_EQ(inputinterface::getCurvedAxisValue(yaw), 0.25);
+  EXPECT_EQ(configured->getInputControl(331), nullptr) << "no such control";
+  human->setSuspended(true);
+  EXPECT_EQ(configured->getInputControl(CBotController::HEAD_YAW), nullptr) << "a suspended controller";
 }
 
 // A value sent to the crew is kept whole, 16 bytes at most: a stick output's four floats all
@@ -227,7 +240,7 @@ TEST_F(CrewTest, AControlValueSentToTheCrewIsKeptWholeAndNoLongerThanSent)
   ASSERT_NE(seat->getCrewMember(), nullptr);
   const float output[5] = {-0.25f, 0.5f, 0.125f, 12.5f, 99.0f};
   seat->sendControlToCrew(1, 4, output, sizeof(output));
-  const SCrewControl* kept = seat->getInputControl(4);
+  const SCrewControl* kept = seat->getCrewMember()->getControlValue(4);
   ASSERT_NE(kept, nullptr);
   for (std::size_t i = 0; i < 4; ++i)
     EXPECT_EQ(kept->getField<float>(i), output[i]) << i;
@@ -240,8 +253,8 @@ TEST_F(CrewTest, AControlValueSentToTheCrewIsKeptWholeAndNoLongerThanSent)
   // A button keeps its state byte and the one before.
   const std::uint8_t down = 1;
   seat->sendControlToCrew(0, 331, &down, sizeof(down));
-  EXPECT_EQ(seat->getInputControl(331)->m_Down, 1);
-  EXPECT_EQ(seat->getInputControl(331)->m_WasDown, 0);
+  EXPECT_EQ(seat->getCrewMember()->getControlValue(331)->m_Down, 1);
+  EXPECT_EQ(seat->getCrewMember()->getControlValue(331)->m_WasDown, 0);
 }
 
 TEST_F(CrewTest, APlaceBreathesTheAirOfItsRootBody)

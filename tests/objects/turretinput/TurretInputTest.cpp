@@ -23,6 +23,18 @@ protected:
     crewed.replace(crewed.find(site), site.size(), "[attach 0]\nobject = LuaScripts/WorldObjects/Gunner.txt\n[end]");
     write("Crewed.txt", crewed);
   }
+
+  // A direct-control turret that traverses all round and elevates from -10° to 80°, at rest ahead.
+  static std::string directTurretText()
+  {
+    std::string text = turretText("directcontrol = 1\nDirectAimSpeed = 1");
+    const std::string joints = "[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nIsCycled = 1\nDefaultPos = 0.5\n"
+                               "AngularSpeed = 90\nAxis = 0, 1, 0\n[end]\n[Joint]\nSectorAngleMin = -10\n"
+                               "SectorAngleMax = 80\nAngularSpeed = 60\nAxis = 0, 0, 1\n[end]\n";
+    const std::string close = "[end]\n[TurretsGun]";
+    text.replace(text.find(close), close.size(), joints + close);
+    return text;
+  }
 };
 } // namespace
 
@@ -187,28 +199,28 @@ double degreesBetween(const Vec3d& a, const Vec3d& b)
 {
   return std::acos(std::clamp(dot(normalized(a), normalized(b)), -1.0, 1.0)) * 57.29577951308232;
 }
+
+// Direct control on in the settings store for the test's length.
+struct SDirectControlOn
+{
+  CCommonSettings m_Store;
+  CCommonSettings* m_pSaved = g_pCommonSettings;
+  SDirectControlOn()
+  {
+    g_pCommonSettings = &m_Store;
+    m_Store.LoadFromText("[input]\nturrets_dc = 1\n");
+  }
+  ~SDirectControlOn() { g_pCommonSettings = m_pSaved; }
+};
+
 } // namespace
 
 // The direct aim is kept in the carrier's frame: the gun follows it to the same place on the
 // carrier whichever way the carrier heads.
 TEST_F(TurretInputTest, TheDirectAimTurnsTheGunAlikeOnACarrierTurnedAnyWay)
 {
-  // Direct control on in the settings store for the test's length.
-  struct SStore
-  {
-    CCommonSettings m_Store;
-    CCommonSettings* m_pSaved = g_pCommonSettings;
-    SStore() { g_pCommonSettings = &m_Store; }
-    ~SStore() { g_pCommonSettings = m_pSaved; }
-  } settings;
-  settings.m_Store.LoadFromText("[input]\nturrets_dc = 1\n");
-  std::string text = turretText("directcontrol = 1\nDirectAimSpeed = 1");
-  const std::string joints = "[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nIsCycled = 1\nDefaultPos = 0.5\n"
-                             "AngularSpeed = 90\nAxis = 0, 1, 0\n[end]\n[Joint]\nSectorAngleMin = -10\n"
-                             "SectorAngleMax = 80\nAngularSpeed = 60\nAxis = 0, 0, 1\n[end]\n";
-  const std::string close = "[end]\n[TurretsGun]";
-  text.replace(text.find(close), close.size(), joints + close);
-  write("Direct.txt", text);
+  SDirectControlOn settings;
+  write("Direct.txt", directTurretText());
   Vec3d first{};
   for (const double heading : {0.0, 90.0, 180.0})
   {
@@ -235,10 +247,9 @@ TEST_F(TurretInputTest, TheDirectAimTurnsTheGunAlikeOnACarrierTurnedAnyWay)
     const Vec3d rest = inAxesOf(forwardOf(turret->getCurrentPos()->getWorldGunMatrix()), carrier);
     EXPECT_LT(degreesBetween(rest, {1.0, 0.0, 0.0}), 1.0) << heading << "°: no input, the gun stays ahead";
     // The stick aside for a few steps, then let go: the gun settles on the aim.
-    const double full = 1.0, none = 0.0;
-    gunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &full, sizeof(full));
+    setAxis("TC_AIM_X", 1.0);
     run(6);
-    gunner->controlInput(1, CTurret::CONTROL_DIRECT_AIM_SIDE, &none, sizeof(none));
+    setAxis("TC_AIM_X", 0.0);
     run(150);
     const Vec3d gun = inAxesOf(forwardOf(turret->getCurrentPos()->getWorldGunMatrix()), carrier);
     const Vec3d aim = Math::toDouble(turret->getAimDirection());
@@ -247,5 +258,59 @@ TEST_F(TurretInputTest, TheDirectAimTurnsTheGunAlikeOnACarrierTurnedAnyWay)
     if (heading == 0.0)
       first = gun;
     EXPECT_LT(degreesBetween(gun, first), 0.5) << heading << "°: where it lies on the carrier";
+  }
+}
+
+// The gunner's stick is the player's: the aim axes of the player's input buffer move the direct
+// aim, one step by DirectAimSpeed (0.1) to the side or up and then halfway back to the sight; a
+// value the turret's body once sent its gunner under the same id moves nothing.
+TEST_F(TurretInputTest, TheGunnersAimAxesFromThePlayersInputMoveTheDirectAim)
+{
+  SDirectControlOn settings;
+  write("Direct.txt", directTurretText());
+  struct SCase
+  {
+    const char* m_sAxis;
+    std::int32_t m_iControl;
+    Vec3d m_Along;
+  } cases[] = {{"TC_AIM_X", CTurret::CONTROL_DIRECT_AIM_SIDE, {0.0, 0.0, 1.0}},
+               {"TC_AIM_Y", CTurret::CONTROL_DIRECT_AIM_UP, {0.0, 1.0, 0.0}}};
+  for (const SCase& c : cases)
+  {
+    SCOPED_TRACE(c.m_sAxis);
+    CControlled* carrier = plane(true);
+    CTurret* turret = nullptr;
+    auto* controller = manned(turret, "Direct.txt");
+    ASSERT_TRUE(carrier && controller);
+    ASSERT_TRUE(carrier->attachChild(turret, 1));
+    ASSERT_TRUE(turret->isDirectControlActive());
+    CBot* gunner = gunnerOf(controller);
+    gunner->setLocalFlags(gunner->getLocalFlags() | ICrewMember::LOCAL_CONTROL_FOCUS);
+    auto run = [&](int steps) {
+      for (int i = 0; i < steps; ++i)
+      {
+        m_World.simulateFrame(float(STEP));
+        input().update(float(STEP));
+      }
+    };
+    gunner->setAiming(true);
+    run(60);
+    ASSERT_TRUE(controller->isStanding());
+    const Vec3d rest = Math::toDouble(turret->getAimDirection());
+    ASSERT_LT(degreesBetween(rest, {1.0, 0.0, 0.0}), 1e-3) << "no input, the aim stays ahead";
+
+    const double full = 1.0;
+    gunner->controlInput(1, c.m_iControl, &full, sizeof(full));
+    run(1);
+    EXPECT_EQ(Math::toDouble(turret->getAimDirection()), rest) << "the gunner's own store is no input";
+
+    setAxis(c.m_sAxis, 1.0);
+    run(1);
+    setAxis(c.m_sAxis, 0.0);
+    const Vec3d moved = normalized(Vec3d{1.0, 0.0, 0.0} + c.m_Along * 0.1);
+    const Vec3d expected = normalized((moved + Vec3d{1.0, 0.0, 0.0}) * 0.5);
+    const Vec3d aim = Math::toDouble(turret->getAimDirection());
+    EXPECT_NEAR(dot(aim, c.m_Along), dot(expected, c.m_Along), 1e-4);
+    EXPECT_NEAR(aim.x, expected.x, 1e-4);
   }
 }

@@ -121,6 +121,11 @@ protected:
     value->setValue(0.0);
     input().update(float(STEP));
   }
+  // An axis of the player's buffer held at the value, as the player's device sets it.
+  void setAxis(const char* name, double value)
+  {
+    dynamic_cast<inputinterface::ControlValue<double>*>(input().findControl(name)->getValue())->setValue(value);
+  }
   void hold(const char* name, bool down)
   {
     auto* value = dynamic_cast<inputinterface::ControlValue<char>*>(input().findControl(name)->getValue());
