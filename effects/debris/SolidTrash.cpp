@@ -212,6 +212,9 @@ bool CSolidTrash::handleContact(const SBodyContact& contact, int count)
     solid.m_pOther = other;
     solid.m_Force = contact.m_Impulse;
     hard = resolveContact(solid);
+    // The world's pair step hands its own record: the partner takes this force negated rather
+    // than working out one of its own, so the pair's momentum holds.
+    const_cast<SBodyContact&>(contact).m_Impulse = solid.m_Force;
     m_PairContacts.push_back(solid);
   }
   if (++m_iPairSeen >= count)

@@ -56,6 +56,13 @@ protected:
     }
     write("slab.col", tiles);
     write("Slab.txt", "class_name = CStaticBody\ncollisionbody = LuaScripts/WorldObjects/slab.col\n");
+    // Two weightless pieces that meet each other and differ in how hard their surfaces push back.
+    write("Trash/Stiff.txt", std::string("class_name = CSolidTrash\nDestroyDelay = 0\nSpin = false\nCollide = true\n"
+                                         "GravityK = 0\nEnableFreeze = false\nMaxDeep = 0.05\nFriction = 0.9\n") +
+                               BOX);
+    write("Trash/Soft.txt", std::string("class_name = CSolidTrash\nDestroyDelay = 0\nSpin = false\nCollide = true\n"
+                                        "GravityK = 0\nEnableFreeze = false\nMaxDeep = 0.5\nFriction = 0\n") +
+                              BOX);
     write("Trash/Clone.txt", std::string("class_name = CSolidTrash\nnetworkclone = true\nSpin = false\n") + BOX);
     write("Trash/Roof.txt", std::string("class_name = CSolidDebris\nPartArg = 1, 10\nPartArg = 1, 11\n"
                                         "PartArg = 1, 12\nPartArg = 2, 20\nPartArg = 2, 11\n") +
@@ -252,6 +259,36 @@ TEST_F(SolidTrashTest, APieceLandingWhereFourTilesMeetStopsThereAndIsNotThrownBa
   EXPECT_LT(highest, rest + 0.2);
   EXPECT_NEAR(piece->getCogPosition().y, rest, 0.1);
   EXPECT_LT(Math::length(piece->getLinearVelocity()), 0.5f);
+}
+
+TEST_F(SolidTrashTest, TwoPiecesThatMeetPushEachOtherWithOneForceAndKeepTheirMomentum)
+{
+  CSolidTrash* stiff = make("Trash/Stiff.txt");
+  CSolidTrash* soft = make("Trash/Soft.txt");
+  ASSERT_NE(stiff, nullptr);
+  ASSERT_NE(soft, nullptr);
+  // High over the ground and weightless: the pair touches nothing but each other.
+  const double height = GROUND + 100.0;
+  stiff->setPosition(28.8, height, 30.0);
+  soft->setPosition(30.0, height, 30.0);
+  m_World.simulateFrame(SOLID_TRASH_STEP);
+  fileInGrid(stiff);
+  fileInGrid(soft);
+  // Both kept faster than the crawl that resting pieces lose speed in, whatever the knock.
+  stiff->setLinearVelocity(Vec3f{6.0f, 2.0f, 0.5f});
+  soft->setLinearVelocity(Vec3f{-2.0f, 2.0f, 0.0f});
+  const auto momentum = [&] {
+    return stiff->getLinearVelocity() * stiff->getTotalMass() + soft->getLinearVelocity() * soft->getTotalMass();
+  };
+  const Vec3f before = momentum();
+  for (int frame = 0; frame < 100; ++frame)
+    m_World.simulateFrame(SOLID_TRASH_STEP);
+  ASSERT_GT(soft->getLinearVelocity().x, 0.5f) << "the pieces met";
+  // Each piece working out a force of its own (its own stiffness, its own friction), the pair
+  // gained a tenth of its momentum upwards and lost two fifths of it sideways.
+  const Vec3f after = momentum();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(after[i], before[i], 1e-3f * stiff->getTotalMass()) << i;
 }
 
 TEST_F(SolidTrashTest, ADelayOfZeroKeepsThePieceForGood)
