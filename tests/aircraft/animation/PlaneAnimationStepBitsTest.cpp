@@ -4,10 +4,14 @@
 #include "tests/aircraft/systems/PilotControlsWorld.h"
 
 #include "crew/bot/Bot.h"
+#include "effects/batch/BatchFactory.h"
+#include "effects/batch/BatchHandler.h"
 #include "interfaces/common/CRC.h"
 #include "interfaces/flightmodel/DebugInfo.h"
+#include "interfaces/flightmodel/Gun.h"
 #include "mission/GameMission.h"
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -119,6 +123,46 @@ protected:
 
   std::uint32_t m_uCrc = 0;
 };
+
+// The same world with the batch factory and the cases' trash, so the twin's rounds and cases are
+// made and leave it.
+class PlaneFiringStepBitsTest : public PlaneAnimationStepBitsTest
+{
+protected:
+  void SetUp() override
+  {
+    PlaneAnimationStepBitsTest::SetUp();
+    const fs::path objects = "LuaScripts/WorldObjects";
+    fs::copy(m_Source / objects / "BatchFactory.txt", m_Root / objects / "BatchFactory.txt");
+    fs::copy(m_Source / objects / "Trash", m_Root / objects / "Trash", fs::copy_options::recursive);
+    load();
+  }
+
+  // The flight's state beside what the step writes: position, velocities, mass and the guns' heat.
+  void foldFlight(CPlane& plane)
+  {
+    const TVK::CAeroplane& aeroplane = *plane.getAeroplane();
+    const TVK::CDynamicBody& body = aeroplane.getDynamicBody();
+    std::vector<double> values = {aeroplane.getMass()};
+    for (const TVK::CVector3D& v : {body.getPosition(), body.getSpeed_bcs(), body.getRotationSpeed_bcs()})
+      values.insert(values.end(), {v.x, v.y, v.z});
+    for (int gun = 0; gun < 2; ++gun)
+      values.push_back(plane.getGun(gun).m_pGun->getBarrelTemperature());
+    for (double value : values)
+    {
+      const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+      foldWord(std::uint32_t(bits));
+      foldWord(std::uint32_t(bits >> 32));
+    }
+  }
+
+  std::int32_t batchCount(const char* path)
+  {
+    CBatchFactory* factory = m_World.getBatchFactory();
+    const CBatchHandler* handler = factory ? factory->findHandlerByScript(path) : nullptr;
+    return handler ? handler->getObjectCount() : 0;
+  }
+};
 } // namespace
 
 // The twin's animation state after each of 3000 steps: the flying twin's pilot moves the stick and
@@ -175,11 +219,53 @@ TEST_F(PlaneAnimationStepBitsTest, TheStepWritesTheSameBitsStepForStep)
     fired = fired || flying->isGunFireCommand(0);
   }
   EXPECT_TRUE(rolled);
-  // The triggers are pulled on guns that are not cocked: no round leaves (once rounds fly, the flight
-  // differs in its last bits between the sanitizer and the optimised build) and no gun step reports.
+  // The triggers are pulled on guns that are not cocked: no round leaves (the firing twin has its own
+  // pin below) and no gun step reports.
   EXPECT_TRUE(fired);
   for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
     EXPECT_EQ(report.m_sMethod.find("gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
   EXPECT_EQ(m_uCrc, 0xbe3fc384u) << std::hex << "0x" << m_uCrc;
+}
+
+// The flying twin cocks its guns and fires bursts while its pilot moves the stick and levers: every
+// round leaves with its recoil, mass and dispersion, the barrels heat, cases are thrown. Its
+// animation state, commands and flight (position, velocities, mass, barrel heat) after each of 1500
+// steps fold into one CRC, the same in every build. The cases thrown depend on the wall clock (at
+// most one a gun per 0.1 s) and must change no bit of the flight.
+TEST_F(PlaneFiringStepBitsTest, TheFiringTwinFliesTheSameBitsStepForStep)
+{
+  CPlane* flying = flyingTwin();
+  ASSERT_NE(flying, nullptr);
+  for (int gun = 0; gun < 2; ++gun)
+    ASSERT_NE(flying->getGun(gun).m_pGun, nullptr) << gun;
+  const int rounds[2] = {flying->getGun(0).m_iRounds, flying->getGun(1).m_iRounds};
+  TVK::CDebugInfo::clearReports();
+  constexpr int STEPS = 1500;
+  bool cocked = false;
+  for (int step = 0; step < STEPS; ++step)
+  {
+    set("RPC_PITCH", 0.3 * std::sin(0.011 * step));
+    set("RPC_ROLL", 0.4 * std::sin(0.017 * step + 1.0));
+    set("RPC_YAW", 0.5 * std::sin(0.023 * step));
+    set("RPC_ALL_ENGINES_THROTTLES", 0.6 + 0.4 * std::sin(0.005 * step));
+    // Cocked before the first burst; bursts of 1.2 s every 3 s from the second.
+    if (step == 10 || step == 11)
+      press("All_Guns_reLoad", step == 10);
+    press("All_Guns_Fire", step >= 100 && step % 150 < 60);
+    closeStep();
+    flying->CPhysicsBody::update(STEP_SECONDS);
+    fold(*flying);
+    foldFlight(*flying);
+    cocked = cocked || (flying->getGun(0).m_pGun->isCocked() && flying->getGun(1).m_pGun->isCocked());
+  }
+  EXPECT_TRUE(cocked);
+  const int fired = rounds[0] - flying->getGun(0).m_iRounds + rounds[1] - flying->getGun(1).m_iRounds;
+  EXPECT_GT(flying->getGun(0).m_iRounds, 0);
+  EXPECT_GT(fired, 200);
+  EXPECT_EQ(batchCount("LuaScripts/WorldObjects/Ballistics/Bullet_13mm.txt"), fired);
+  EXPECT_GE(batchCount("LuaScripts/WorldObjects/Trash/BatchTrashBush.txt"), 2);
+  for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+    EXPECT_EQ(report.m_sMethod.find("gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
+  EXPECT_EQ(m_uCrc, 0xb6e07492u) << std::hex << "0x" << m_uCrc;
 }
 } // namespace PlaneTest
