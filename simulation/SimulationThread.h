@@ -100,6 +100,8 @@ class CPhysicsLink;
 class CBatchHandler;
 class CBatchBallistics;
 class CBatchExplosion;
+class CBallistics;
+class CClusterBallistics;
 struct SBatchProjectileRecord;
 struct SPackedHit;
 struct SExplosionHits;
@@ -803,6 +805,7 @@ private:
   void registerCloseSounds();
   // The object as a physics body, or null.
   CPhysicsBody* bodyOf(CGameObject* object) const;
+  void removeStore(const CGameObject* object);
   void flushBatchRemovals();
   void expireControlValues();
   void postFrameErrors();
@@ -932,6 +935,15 @@ private:
   CBodyList m_RootBodies;
   CBodyList m_NoBodies;
   CObjectList m_Ballistics;
+  // The full-object stores of the ballistics list, typed once when they join the world, so that
+  // the store pass reaches each without a cast per frame.
+  struct SStoreEntry
+  {
+    CBallistics* m_pStore = nullptr;
+    // The same store when it is a cluster container, else null.
+    const CClusterBallistics* m_pCluster = nullptr;
+  };
+  CQuickVector<SStoreEntry> m_Stores;
   CObjectList m_Explosions;
   CObjectList m_Wires;
   bool m_ListHoles = false;

@@ -536,26 +536,48 @@ bool isStoreType(std::int32_t type)
 {
   return type >= GOT_AMMO && type <= GOT_ROCKET;
 }
+
+// Whether the cells around (cellX, cellZ) file any body: most stores fly far from every body, and
+// counting the cells is cheaper than gathering from them.
+bool anyBodyAround(const CGridDB& grid, int cellX, int cellZ)
+{
+  for (int iz = cellZ - 1; iz <= cellZ + 1; ++iz)
+    for (int ix = cellX - 1; ix <= cellX + 1; ++ix)
+      if (grid.getCount(grid.cellIndex(ix, iz)) > 0)
+        return true;
+  return false;
+}
 } // namespace
 
 void CSimulationThread::collideBallistics(float dt)
 {
   CWorldBodyGrid grid(*this);
-  int previousCell = -2;
-  for (CGameObject* object : m_Ballistics)
+  // Neighbouring stores share their cell's gathering; the coordinates, not the index, key it, as
+  // every cell off the grid shares one index.
+  int previousX = 0, previousZ = 0;
+  bool gathered = false;
+  // By index: a hit effect may add an object, and the list may grow under the walk.
+  for (int i = 0; i < m_Stores.size(); ++i)
   {
-    auto* store = dynamic_cast<CBallistics*>(object);
-    if (!store || !store->isInFreeFlight() || store->isStopped() || store->isNetworkReplica() ||
-        store->getStateFlag() != 0 || !store->getBullet() || !store->getBulletParameters())
+    CBallistics* store = m_Stores[i].m_pStore;
+    if (!store->isInFreeFlight() || store->isStopped() || store->isNetworkReplica() || store->getStateFlag() != 0 ||
+        !store->getBullet() || !store->getBulletParameters())
       continue;
     const Vec3d start = store->getWorldPosition();
     const Vec3f velocity = store->getVelocity();
     const bool armed = isFuseArmed(store->getBulletParameters());
-    const auto* cluster = armed ? dynamic_cast<const CClusterBallistics*>(store) : nullptr;
-    const int cell = m_GridDB->cellIndexAt(start.x, start.z);
-    if (cell != previousCell)
-      collectBodiesNear(start.x, start.z, g_Gathered, ~0u);
-    previousCell = cell;
+    const CClusterBallistics* cluster = armed ? m_Stores[i].m_pCluster : nullptr;
+    const int cellX = m_GridDB->cellX(start.x), cellZ = m_GridDB->cellZ(start.z);
+    if (!gathered || cellX != previousX || cellZ != previousZ)
+    {
+      if (anyBodyAround(*m_GridDB, cellX, cellZ))
+        collectBodiesInCells(cellX, cellZ, g_Gathered, ~0u);
+      else
+        g_Gathered.clear();
+      previousX = cellX;
+      previousZ = cellZ;
+      gathered = true;
+    }
     SStoreHit nearest;
     for (CPhysicsBody* body : g_Gathered)
     {

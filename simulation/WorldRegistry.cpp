@@ -5,6 +5,7 @@
 #include "cameras/CameraSystem.h"
 #include "collision/terrain/TerrainArray.h"
 #include "crew/fieldbots/BFManager.h"
+#include "effects/ordnance/ClusterBallistics.h"
 #include "effects/batch/BatchFactory.h"
 #include "interfaces/core/Error.h"
 #include "mission/GameMission.h"
@@ -98,6 +99,8 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
   case GOT_AMMO:
   case GOT_ROCKET:
     m_Ballistics.push_back(object);
+    if (auto* store = dynamic_cast<CBallistics*>(object))
+      m_Stores.push_back({store, dynamic_cast<const CClusterBallistics*>(store)});
     break;
   case GOT_EXPLOSION:
     m_Explosions.push_back(object);
@@ -271,6 +274,7 @@ void CSimulationThread::unregisterObject(CGameObject* object)
   case GOT_AMMO:
   case GOT_ROCKET:
     m_Ballistics.remove(object);
+    removeStore(object);
     break;
   case GOT_EXPLOSION:
     m_Explosions.remove(object);
@@ -303,6 +307,16 @@ void CSimulationThread::unregisterObject(CGameObject* object)
     m_ListHoles = true;
   }
   object->setWorldSlot(-1);
+}
+
+void CSimulationThread::removeStore(const CGameObject* object)
+{
+  for (int i = 0; i < m_Stores.size(); ++i)
+    if (static_cast<const CGameObject*>(m_Stores[i].m_pStore) == object)
+    {
+      m_Stores.removeAt(i);
+      return;
+    }
 }
 
 CPhysicsBody* CSimulationThread::bodyOf(CGameObject* object) const
@@ -376,6 +390,7 @@ void CSimulationThread::resyncWorldLists()
   m_TerrainArray = nullptr;
   m_StaticArrays.clear();
   m_Ballistics.clear();
+  m_Stores.clear();
   m_Explosions.clear();
   m_Wires.clear();
   m_Bodies.clear();

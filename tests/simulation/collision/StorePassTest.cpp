@@ -1,5 +1,6 @@
 // The world's pass over free full-object stores: a bomb meeting a body bursts there once and stops,
-// an inert one stops without harm, and one glancing off at a shallow angle flies on.
+// an inert one stops without harm, one glancing off at a shallow angle flies on, and one just off
+// the grid meets the bodies of the edge cells beside it.
 #include "HitWorld.h"
 
 #include "effects/batch/BatchFactory.h"
@@ -102,4 +103,19 @@ TEST_F(StorePass, AShallowHitGlancesOffAndTheBombFliesOn)
   EXPECT_GT(glancing->getVelocity()[1], 0.0f) << "leaving the surface";
   EXPECT_GT(glancing->getWorldPosition()[1], 0.5);
   EXPECT_EQ(blasts(), 0) << "unarmed";
+}
+
+TEST_F(StorePass, AStoreJustOffTheGridMeetsABodyInTheEdgeCellAfterAFarOneWasSwept)
+{
+  // The grid begins at x = 0: both stores stand off it, only the second beside its edge cells.
+  CDamagedHitBody* edge = m_World.damaged(0x801, m_Files.config("Plate.txt"), 1.0, 0.0, 1000.0);
+  edge->setShape(m_Cubes.make());
+  m_World.file(edge);
+  CBallistics* far = bomb(0x1800, {-5000.0, 3000.0, 1000.0}, {200.0, 0.0, 0.0}, true);
+  CBallistics* near = bomb(0x1801, {-0.5, 0.2, 1000.0}, {200.0, 0.0, 0.0}, true);
+  frames(2);
+  EXPECT_FALSE(far->isStopped());
+  ASSERT_TRUE(near->isStopped()) << "flew through the body beside the grid's edge";
+  EXPECT_NEAR(near->getWorldPosition()[0], 0.5, 1e-3) << "on the cube's side";
+  EXPECT_EQ(blasts(), 1);
 }
