@@ -1441,7 +1441,6 @@ private:
   float m_fSeatBackAngle = 0.0f;
   bool m_bAntiGSuitSupport = false;
   float m_GunsightPosition[3] = {};
-  float m_fMinCartridgeCaseTime = 0.1f;
   float m_fReFuelFlow = 1.0f;
   float m_fBombHolderReArmTime = 30.0f;
   float m_fRepairTime = 300.0f;

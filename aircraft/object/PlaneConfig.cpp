@@ -256,7 +256,8 @@ void CPlane::readLimits(CFGREADER* config)
   m_bAntiGSuitSupport = config->GetVarBoolean("AntiGSuitSupport", false);
   readVector(config, "GunsightPosition", m_GunsightPosition);
   setParallaxDistance(config->GetVarFloat("ParallaxDistance", 150.0f));
-  m_fMinCartridgeCaseTime = config->GetVarFloat("MinCartridgeCaseTime", 0.1f);
+  m_GunFiring.m_dMinCartridgeCaseTime =
+    config->GetVarDouble("MinCartridgeCaseTime", SGunFiringState::DEFAULT_MIN_CASE_TIME);
 }
 
 void CPlane::readRepairTimes(CFGREADER* config)

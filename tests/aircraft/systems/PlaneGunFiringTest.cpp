@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -215,6 +219,42 @@ TEST_F(PlaneGunFiringTest, ShootingCountsBurstsAndFiringChanges)
   }
   EXPECT_EQ(plane->getShotCounter(1 + 2), 0) << "255 wraps to 0";
   EXPECT_EQ(plane->getShotCounter(0), 128) << "a burst for each start";
+}
+
+// "MinCartridgeCaseTime" of the aircraft's configuration is the shortest wall-clock interval
+// between two cases a gun throws: 0 throws every case of a quick run, the shipped 0.1 s and a long
+// one only the first.
+TEST_F(PlaneGunFiringTest, TheConfiguredCaseIntervalLimitsTheCasesThrown)
+{
+  const std::string factory = "LuaScripts/WorldObjects/BatchFactory.txt";
+  std::filesystem::copy(m_Source / factory, m_Root / factory);
+  load();
+  std::ifstream in(m_Root / PLANES / "fighter_c.txt");
+  const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string key = "MinCartridgeCaseTime = 0.1\n";
+  const std::size_t at = shipped.find(key);
+  ASSERT_NE(at, std::string::npos);
+  struct SCase
+  {
+    const char* m_sSeconds;
+    int m_iCases;
+  };
+  for (const SCase& c : {SCase{"0.1", 1}, SCase{"0", 5}, SCase{"1000", 1}})
+  {
+    SCOPED_TRACE(c.m_sSeconds);
+    std::string text = shipped;
+    text.replace(at, key.size(), std::string("MinCartridgeCaseTime = ") + c.m_sSeconds + "\n");
+    CPlane* made = plane(text);
+    ASSERT_TRUE(made && made->initTVK());
+    made->setWeaponMods(1);
+    made->initGunsAndAmmunition();
+    made->setPayloadVariant(0);
+    int thrown = 0;
+    for (int round = 0; round < 5; ++round)
+      thrown += made->ejectCartridgeCase(2, false) == TVK::RESULT_OK;
+    EXPECT_EQ(thrown, c.m_iCases);
+  }
+  EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(PlaneGunFiringTest, FlashGroupsIdleAtTheirLowValue)
