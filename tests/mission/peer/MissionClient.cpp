@@ -179,6 +179,8 @@
 //                            "technochat end"
 //   input <name> <value>     sets the named control of the player's input buffer as the player would:
 //                            a button down (1) or up (0), an axis at the value ("input" or "nocontrol")
+//   setting <path> <n>       the settings store's whole-number record at the path (section\key) holds n,
+//                            also when a reader has taken it already ("setting" or "nosetting")
 //   stores                   "stores <loaded> <released> <empty> doors <front × 100> <rear × 100> free
 //                            <stores in free flight> <falling faster than the aircraft sinks> <launched
 //                            by it>" of that aircraft's holders and the world's stores, or "noplane"
@@ -353,6 +355,8 @@
 #include "interfaces/flightmodel/ProcessState.h"
 #include "interfaces/flightmodel/RSEExplosion.h"
 #include "interfaces/input/InputBuffer.h"
+#include "interfaces/registry/CommonRecord.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "interfaces/net/NetIndex.h"
 #include "interfaces/common/UVarValues.h"
 #include "interfaces/mission/DBLandscape.h"
@@ -2396,6 +2400,25 @@ std::string setInputControl(CSimulationThread& world, std::istringstream& in)
   return control ? "input" : "nocontrol";
 }
 
+// The settings store's whole-number record at the path ("input\turrets_dc") takes the value, as
+// the player's settings file gives it; a record a reader has bound already changes in place.
+std::string setIntSetting(CSimulationThread& world, std::istringstream& in)
+{
+  std::string path;
+  int value = 0;
+  in >> path >> value;
+  const std::size_t cut = path.rfind('\\');
+  if (!in || cut == std::string::npos || cut == 0 || !g_pCommonSettings)
+    return "nosetting";
+  const int saved = world.beginPause();
+  g_pCommonSettings->LoadFromText("[" + path.substr(0, cut) + "]\n" + path.substr(cut + 1) + " = " +
+                                  std::to_string(value) + "\n");
+  if (auto* bound = dynamic_cast<CCommonRecord<int>*>(g_pCommonSettings->findRecord(path)))
+    *bound->m_pValue = value;
+  world.endPause(saved);
+  return "setting";
+}
+
 std::string describeEngines(CSimulationThread& world)
 {
   const int saved = world.beginPause();
@@ -3436,6 +3459,8 @@ int main(int argc, char** argv)
       say(describeBatchHandlers(world));
     else if (verb == "input")
       say(setInputControl(world, in));
+    else if (verb == "setting")
+      say(setIntSetting(world, in));
     else if (verb == "engines")
       say(describeEngines(world));
     else if (verb == "washes")
