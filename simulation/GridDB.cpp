@@ -30,6 +30,19 @@ bool CGridDB::build(double size, int capacity, float originX, float originZ, flo
   return true;
 }
 
+bool CGridDB::anyBodyAroundEdge(int ix, int iz) const
+{
+  // Wide of int, the neighbours are off the grid as the cell is.
+  for (long long z = iz - 1LL; z <= iz + 1LL; ++z)
+    for (long long x = ix - 1LL; x <= ix + 1LL; ++x)
+    {
+      const int cell = x < 0 || z < 0 || x >= m_iNX || z >= m_iNZ ? OUTSIDE : cellIndex(int(x), int(z));
+      if (getCount(cell) > 0)
+        return true;
+    }
+  return false;
+}
+
 void CGridDB::insertBody(const CPhysicsBody* body, SGridBlock& block)
 {
   Vec3d position = body->getWorldPosition();

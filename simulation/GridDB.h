@@ -46,6 +46,17 @@ public:
     return ix < 0 || iz < 0 || ix >= m_iNX || iz >= m_iNZ ? OUTSIDE : iz + ix * m_iNZ;
   }
   int cellIndexAt(double x, double z) const { return cellIndex(cellX(x), cellZ(z)); }
+  // Whether the 3 × 3 cells around (ix, iz) file a body, the outside list counting for those off
+  // the grid. Inside, the three cells of a row along z lie side by side in the filled bits.
+  bool anyBodyAround(int ix, int iz) const
+  {
+    if (ix < 1 || iz < 1 || ix >= m_iNX - 1 || iz >= m_iNZ - 1)
+      return anyBodyAroundEdge(ix, iz);
+    for (int x = ix - 1; x <= ix + 1; ++x)
+      if (anyFilled(iz - 1 + x * m_iNZ, 3))
+        return true;
+    return false;
+  }
   // Cell coordinates of a world x or z; far or invalid values give a coordinate off the grid.
   int cellX(double x) const { return toCell((x - m_dOriginX) / m_dCellSize); }
   int cellZ(double z) const { return toCell((z - m_dOriginZ) / m_dCellSize); }
@@ -62,6 +73,7 @@ public:
   int getCellsZ() const { return m_iNZ; }
 
 private:
+  bool anyBodyAroundEdge(int ix, int iz) const;
   static int toCell(double value)
   {
     const double cell = std::floor(value);

@@ -536,17 +536,6 @@ bool isStoreType(std::int32_t type)
 {
   return type >= GOT_AMMO && type <= GOT_ROCKET;
 }
-
-// Whether the cells around (cellX, cellZ) file any body: most stores fly far from every body, and
-// counting the cells is cheaper than gathering from them.
-bool anyBodyAround(const CGridDB& grid, int cellX, int cellZ)
-{
-  for (int iz = cellZ - 1; iz <= cellZ + 1; ++iz)
-    for (int ix = cellX - 1; ix <= cellX + 1; ++ix)
-      if (grid.getCount(grid.cellIndex(ix, iz)) > 0)
-        return true;
-  return false;
-}
 } // namespace
 
 void CSimulationThread::collideBallistics(float dt)
@@ -565,12 +554,11 @@ void CSimulationThread::collideBallistics(float dt)
       continue;
     const Vec3d start = store->getWorldPosition();
     const Vec3f velocity = store->getVelocity();
-    const bool armed = isFuseArmed(store->getBulletParameters());
-    const CClusterBallistics* cluster = armed ? m_Stores[i].m_pCluster : nullptr;
     const int cellX = m_GridDB->cellX(start.x), cellZ = m_GridDB->cellZ(start.z);
     if (!gathered || cellX != previousX || cellZ != previousZ)
     {
-      if (anyBodyAround(*m_GridDB, cellX, cellZ))
+      // Most stores fly far from every body: counting the cells is cheaper than gathering.
+      if (m_GridDB->anyBodyAround(cellX, cellZ))
         collectBodiesInCells(cellX, cellZ, g_Gathered, ~0u);
       else
         g_Gathered.clear();
@@ -578,6 +566,10 @@ void CSimulationThread::collideBallistics(float dt)
       previousZ = cellZ;
       gathered = true;
     }
+    if (g_Gathered.empty() && m_StaticArrays.empty())
+      continue;
+    const bool armed = isFuseArmed(store->getBulletParameters());
+    const CClusterBallistics* cluster = armed ? m_Stores[i].m_pCluster : nullptr;
     SStoreHit nearest;
     for (CPhysicsBody* body : g_Gathered)
     {

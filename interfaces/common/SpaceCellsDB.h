@@ -30,6 +30,17 @@ protected:
   // The count and the n-th element of a valid cell (elements are unaligned, so they are copied).
   int cellSize(int cell) const { return isFilled(cell) ? getData()[offsetOf(cell)] : 0; }
   std::int32_t cellElement(int cell, int n) const;
+  // Whether any of count (1 to 64) valid cells from first on holds an element: one or two words
+  // of the filled bits instead of a look per cell.
+  bool anyFilled(int first, int count) const
+  {
+    const std::size_t word = std::size_t(first >> 6);
+    const int shift = first & 63;
+    std::uint64_t bits = m_Filled[word] >> shift;
+    if (shift + count > 64)
+      bits |= m_Filled[word + 1] << (64 - shift);
+    return (count >= 64 ? bits : bits & ((std::uint64_t(1) << count) - 1)) != 0;
+  }
 
 private:
   static constexpr int BLOCK_SHIFT = 10;

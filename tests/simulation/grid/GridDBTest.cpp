@@ -170,3 +170,43 @@ TEST(GridDBCells, CellsOfEveryBlockKeepTheirElementsWhileBlocksWiden)
   EXPECT_EQ(grid.getCount(1), 0);
   EXPECT_EQ(grid.getCount(2599), 0);
 }
+
+TEST_F(GridDB, TheCellsAroundACellAnswerWhetherTheyFileABody)
+{
+  // Row x = 1 of the cells around z = 15 begins at index 1215, the last bit of a filled-bits word,
+  // so its three cells straddle two words.
+  EXPECT_FALSE(m_Grid.anyBodyAround(1, 15));
+  EXPECT_FALSE(m_Grid.anyBodyAround(600, 600));
+  EXPECT_FALSE(m_Grid.anyBodyAround(0, 0));
+  EXPECT_FALSE(m_Grid.anyBodyAround(-5, -5));
+
+  // In the middle of cell (1, 16).
+  CPlacedBody filed(11, &m_World, 750, 8250);
+  SGridBlock block;
+  m_Grid.insertBody(&filed, block);
+  ASSERT_EQ(block.m_Cells[0], 1217);
+  struct SCase
+  {
+    int m_iX, m_iZ;
+    bool m_bFound;
+  };
+  for (const SCase& c : {SCase{1, 15, true}, SCase{1, 17, true}, SCase{2, 17, true}, SCase{0, 15, true},
+                         SCase{2, 15, true}, SCase{1, 14, false}, SCase{1, 18, false}, SCase{3, 16, false},
+                         SCase{-1, 16, false}, SCase{0, 0, false}})
+    EXPECT_EQ(m_Grid.anyBodyAround(c.m_iX, c.m_iZ), c.m_bFound) << c.m_iX << ", " << c.m_iZ;
+
+  // The outside list counts for the cells off the grid only.
+  CPlacedBody outside(12, &m_World, -10, 1200);
+  SGridBlock out;
+  m_Grid.insertBody(&outside, out);
+  ASSERT_EQ(out.m_Cells[0], -1);
+  EXPECT_TRUE(m_Grid.anyBodyAround(0, 600));
+  EXPECT_TRUE(m_Grid.anyBodyAround(-700, 3));
+  EXPECT_TRUE(m_Grid.anyBodyAround(1200, 1200));
+  EXPECT_FALSE(m_Grid.anyBodyAround(600, 600));
+  EXPECT_FALSE(m_Grid.anyBodyAround(1, 600));
+  m_Grid.removeBody(11, block);
+  m_Grid.removeBody(12, out);
+  EXPECT_FALSE(m_Grid.anyBodyAround(1, 15));
+  EXPECT_FALSE(m_Grid.anyBodyAround(0, 600));
+}
