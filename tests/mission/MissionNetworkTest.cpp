@@ -192,9 +192,13 @@ TEST_F(MissionNetworkTest, ThreeOfFiveClientsVoteTheFifthOut)
     clients[n].send("slot " + std::to_string(n));
     ASSERT_FALSE(clients[n].expect("sent").empty());
   }
+  // The host's "ready" only says every held slot is ready: a client whose slot requests are still
+  // on their way holds none. The next eligibility refresh clears the tallies of a record outside
+  // the play states while its voters stay recorded, so everyone plays before anyone votes.
   ASSERT_TRUE(waitFor([&] {
     std::vector<SPlayerRecord> list = players();
-    return list.size() == 6 && m_World.getMission()->isReady();
+    return list.size() == 6 && m_World.getMission()->isReady() &&
+           std::all_of(list.begin() + 1, list.end(), [](const SPlayerRecord& player) { return player.m_iState == 1; });
   }));
   systemNotices(m_World);
 
@@ -215,7 +219,7 @@ TEST_F(MissionNetworkTest, ThreeOfFiveClientsVoteTheFifthOut)
     for (const std::string& text : systemNotices(m_World))
       texts.push_back(text);
     return std::count(texts.begin(), texts.end(), "sysPilotKicked;Pilot5") > 0;
-  }));
+  })) << ::testing::PrintToString(texts);
   for (int n = 1; n <= 3; ++n)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "sysKickVote;Pilot" + std::to_string(n) + ";Pilot5"), 1) << n;
   // Until the hub has dropped it, every evaluation kicks the target again.
