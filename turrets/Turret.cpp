@@ -183,6 +183,7 @@ void CTurretsAxis::read(CFGREADER* block, bool localRotation)
   readVector(block, "Axis", m_Axis);
   if (!normalise(m_Axis))
     m_Axis = {0.0, 1.0, 0.0};
+  m_iFrameAxis = frameAxisOf(m_Axis);
   if (m_dMin > m_dMax)
     m_dMin -= FULL_TURN;
   m_bIsCycled = readBool(block, "IsCycled", false);

@@ -57,6 +57,8 @@ public:
   // anything else, and every so often, afresh.
   void turnTo(double angle);
   double angle() const { return m_dMin + (m_dMax - m_dMin) * m_dValue; }
+  // The frame axis (0, 1 or 2) a direction lies along, its other two components 0; -1 for any other.
+  static std::int32_t frameAxisOf(const Math::Vector<3, double>& axis);
   // Radians from the rest value.
   double offset() const { return (m_dMax - m_dMin) * (m_dValue - m_dRestValue); }
   bool hasPowerDrive() const { return m_bHaveHydraulicControl || m_bHaveElectroControl || m_bHaveSelfPowered; }
@@ -108,6 +110,8 @@ public:
   double m_dAimingStep = 5.0;
   double m_Point[4] = {0.0, 0.0, 0.0, 1.0};
   Math::Vector<3, double> m_Axis{0.0, 1.0, 0.0};
+  // The frame axis (0, 1 or 2) m_Axis lies along, -1 for any other direction; set with m_Axis.
+  std::int32_t m_iFrameAxis = 1;
   // 1 or 2; any other value is kept and gives the axis no movement sound.
   std::int32_t m_iSoundNumber = 1;
   double m_dRate = 0.0;

@@ -48,6 +48,12 @@ float byGroup(const SDamageGroup* group)
   return alive(group) ? halfUp(group) : 0.0f;
 }
 
+// A hand drive's factor: the gun's group for an axis that moves the guns, if there is one.
+float handDriveFactor(const CTurretMovementData& drives, bool gunMovement)
+{
+  return byGroup(gunMovement && drives.m_pGunTurn ? drives.m_pGunTurn : drives.m_pTurn);
+}
+
 std::uint8_t lifeByte(float life, bool recent)
 {
   const int value = std::clamp(int(life * 127.0f), 0, 127);
@@ -111,9 +117,12 @@ void putRow(int i, TPair r01, TPair r23, Matrix4d& out, Matrix4d* also)
     }
 }
 
-// Row 3 of a x b: the translation, summed in the order of the plain product.
-void putTranslationRow(const Matrix4d& a, const SPairRows& b, Matrix4d& out, Matrix4d* also)
+// Row 3 of a x b: the translation, summed in the order of the plain product. An a that turns about
+// its own origin, as a ring does, passes b's on: its terms are zeros.
+inline void putTranslationRow(const Matrix4d& a, const SPairRows& b, Matrix4d& out, Matrix4d* also)
 {
+  if (a.m[3][0] == 0.0 && a.m[3][1] == 0.0 && a.m[3][2] == 0.0)
+    return putRow(3, b.low[3], b.high[3], out, also);
   const TPair a0 = splat(a.m[3][0]), a1 = splat(a.m[3][1]), a2 = splat(a.m[3][2]);
   putRow(3, a0 * b.low[0] + a1 * b.low[1] + a2 * b.low[2] + b.low[3],
          a0 * b.high[0] + a1 * b.high[1] + a2 * b.high[2] + b.high[3], out, also);
@@ -133,19 +142,6 @@ void affineProduct(const Matrix4d& a, const Matrix4d& b, Matrix4d& out, Matrix4d
            a0 * rows.high[0] + a1 * rows.high[1] + a2 * rows.high[2], out, also);
   }
   putTranslationRow(a, rows, out, also);
-}
-
-// The frame axis (0, 1 or 2) that a turning axis lies along, its other two components 0; -1 for
-// any other direction. Turret axes mostly turn about one of their frame's own axes.
-int frameAxisOf(const Math::Vector<3, double>& axis)
-{
-  if (axis.y == 0.0 && axis.z == 0.0)
-    return 0;
-  if (axis.x == 0.0 && axis.z == 0.0)
-    return 1;
-  if (axis.x == 0.0 && axis.y == 0.0)
-    return 2;
-  return -1;
 }
 
 // affineProduct for an a that turns about frame axis K: row K and column K of its rotation are 0
@@ -317,9 +313,7 @@ float CTurretMovementData::getDriveFactor(bool hydraulic, bool electric, bool ma
   if (!manual)
     return 0.0f;
   useManualSpeed = true;
-  if (gunMovement && m_pGunTurn)
-    return byGroup(m_pGunTurn);
-  return byGroup(m_pTurn);
+  return handDriveFactor(*this, gunMovement);
 }
 
 bool CTurretMovementData::packDriveState(std::uint8_t bytes[3], std::uint8_t& flags) const
@@ -366,7 +360,24 @@ bool CTurretMovementData::packDriveState(std::uint8_t bytes[3], std::uint8_t& fl
   return true;
 }
 
-void CTurretsAxis::turnTo(double a)
+// Turret axes mostly turn about one of their frame's own axes.
+std::int32_t CTurretsAxis::frameAxisOf(const Math::Vector<3, double>& axis)
+{
+  if (axis.y == 0.0 && axis.z == 0.0)
+    return 0;
+  if (axis.x == 0.0 && axis.z == 0.0)
+    return 1;
+  if (axis.x == 0.0 && axis.y == 0.0)
+    return 2;
+  return -1;
+}
+
+namespace
+{
+// The axis' step runs through the functions below for every axis at every step; the public
+// members are thin wrappers of them, as a call to an exported function is not inlined here.
+
+void carryTurn(CTurretsAxis& axis, double a)
 {
   // A turn within a step's reach: the series of its sine and cosine are exact to rounding there.
   constexpr double SHORT_TURN = 0.05;
@@ -375,55 +386,138 @@ void CTurretsAxis::turnTo(double a)
   // A steady turn repeats its step to within rounding: the step's sine and cosine are reused. Each
   // reuse errs at most this much, so the frames stay within 1.3e-13 rad until the exact values.
   constexpr double SAME_TURN = 2e-15;
-  const double d = a - m_dFrameAngle;
+  const double d = a - axis.m_dFrameAngle;
   if (d == 0.0)
     return;
-  m_dFrameAngle = a;
-  if (!(std::fabs(d) <= SHORT_TURN) || ++m_iShortTurns > SHORT_TURNS)
+  axis.m_dFrameAngle = a;
+  if (!(std::fabs(d) <= SHORT_TURN) || ++axis.m_iShortTurns > SHORT_TURNS)
   {
-    m_dFrameSin = std::sin(a);
-    m_dFrameCos = std::cos(a);
-    m_iShortTurns = 0;
+    axis.m_dFrameSin = std::sin(a);
+    axis.m_dFrameCos = std::cos(a);
+    axis.m_iShortTurns = 0;
     return;
   }
-  double sd = m_dStepSin, cd = m_dStepCos;
-  if (!(std::fabs(d - m_dStepTurn) <= SAME_TURN))
+  double sd = axis.m_dStepSin, cd = axis.m_dStepCos;
+  if (!(std::fabs(d - axis.m_dStepTurn) <= SAME_TURN))
   {
-    const double d2 = d * d;
-    sd = d * (1.0 + d2 * (-1.0 / 6.0 + d2 * (1.0 / 120.0 - d2 * (1.0 / 5040.0))));
-    cd = 1.0 + d2 * (-0.5 + d2 * (1.0 / 24.0 - d2 * (1.0 / 720.0)));
-    m_dStepTurn = d;
-    m_dStepSin = sd;
-    m_dStepCos = cd;
+    // Both series at once, each term as the series alone gives it: the sine's in the low half, the
+    // cosine's in the high one.
+    const TPair d2 = splat(d * d);
+    TPair t = TPair{1.0 / 120.0, 1.0 / 24.0} - d2 * TPair{1.0 / 5040.0, 1.0 / 720.0};
+    t = TPair{-1.0 / 6.0, -0.5} + d2 * t;
+    t = splat(1.0) + d2 * t;
+    sd = d * t[0];
+    cd = t[1];
+    axis.m_dStepTurn = d;
+    axis.m_dStepSin = sd;
+    axis.m_dStepCos = cd;
   }
-  const double s = m_dFrameSin * cd + m_dFrameCos * sd;
-  m_dFrameCos = m_dFrameCos * cd - m_dFrameSin * sd;
-  m_dFrameSin = s;
+  const double s = axis.m_dFrameSin * cd + axis.m_dFrameCos * sd;
+  axis.m_dFrameCos = axis.m_dFrameCos * cd - axis.m_dFrameSin * sd;
+  axis.m_dFrameSin = s;
+}
+
+void layValue(CTurretsAxis& axis)
+{
+  carryTurn(axis, axis.angle());
+  // Only the turning parts: the frames are rebuilt at every turn of every axis.
+  switch (axis.m_iFrameAxis)
+  {
+  case 0:
+    return setFrameAxisFrames<0>(axis);
+  case 1:
+    return setFrameAxisFrames<1>(axis);
+  case 2:
+    return setFrameAxisFrames<2>(axis);
+  default:
+    break;
+  }
+  const SRotation3 r = rotation3(axis.m_Axis, axis.m_dFrameSin, axis.m_dFrameCos);
+  if (!axis.m_bLocalRotation)
+    return setRotation3(axis.m_RotationMatrix, r);
+  setRotation3(axis.m_LocalMatrix, r);
+  const double* p = axis.m_Point;
+  axis.m_LocalMatrix.m[3][0] = p[0] * r.m00 + p[1] * r.m10 + p[2] * r.m20;
+  axis.m_LocalMatrix.m[3][1] = p[0] * r.m01 + p[1] * r.m11 + p[2] * r.m21;
+  axis.m_LocalMatrix.m[3][2] = p[0] * r.m02 + p[1] * r.m12 + p[2] * r.m22;
+}
+
+// The whole rule: the powered drives' table and the tilt limit.
+double driveSpeed(const CTurretsAxis& axis)
+{
+  const CTurret* turret = axis.m_pTurret;
+  if (!turret)
+    return axis.m_dAngularSpeed;
+  bool manual = false;
+  double f = 0.0;
+  if (axis.hasPowerDrive())
+    f = turret->getDriveFactor(axis.m_bHaveHydraulicControl, axis.m_bHaveElectroControl, axis.m_bHaveManualControl,
+                               axis.m_bHaveSelfPowered, axis.m_bGunMovement, manual);
+  else if (axis.m_bHaveManualControl)
+  {
+    manual = true;
+    f = handDriveFactor(*turret, axis.m_bGunMovement);
+  }
+  if (axis.m_dMaxInclineAngle > 0.0)
+  {
+    const double tilt = turret->getTilt();
+    if (tilt > axis.m_dMaxInclineAngle)
+      return 0.0;
+    f *= 1.0 - tilt / axis.m_dMaxInclineAngle;
+  }
+  return f * (manual ? axis.m_dManualAngularSpeed : axis.m_dAngularSpeed);
+}
+
+inline double effectiveSpeed(const CTurretsAxis& axis)
+{
+  const CTurret* turret = axis.m_pTurret;
+  // Most axes are driven by hand only and have no tilt limit: the factor without the drives' table.
+  if (turret && !axis.hasPowerDrive() && !(axis.m_dMaxInclineAngle > 0.0))
+    return axis.m_bHaveManualControl
+             ? double(handDriveFactor(*turret, axis.m_bGunMovement)) * axis.m_dManualAngularSpeed
+             : 0.0 * axis.m_dAngularSpeed;
+  return driveSpeed(axis);
+}
+
+bool moveAxis(CTurretsAxis& axis, double command, float dt)
+{
+  axis.m_dRate = 0.0;
+  const double b = dt * std::clamp(command, -1.0, 1.0);
+  if (b == 0.0)
+    return false;
+  const double speed = effectiveSpeed(axis);
+  // The value per unit of command time is kept while the speed and the sector stay: the move
+  // then waits for neither the drive nor a division, only for its command.
+  const double range = axis.m_dMax - axis.m_dMin;
+  if (speed != axis.m_dStepSpeed || range != axis.m_dStepRange)
+  {
+    axis.m_dStepSpeed = speed;
+    axis.m_dStepRange = range;
+    axis.m_dValuePerShare = axis.m_dMax == axis.m_dMin ? 0.0 : speed / range;
+  }
+  double v = axis.m_dValue + b * axis.m_dValuePerShare;
+  if (axis.m_bIsCycled)
+  {
+    if (v > 1.0)
+      v -= 1.0;
+    else if (v < 0.0)
+      v += 1.0;
+  }
+  axis.m_dRate = b * 50.0 * speed;
+  axis.m_dValue = std::clamp(v, 0.0, 1.0);
+  layValue(axis);
+  return true;
+}
+} // namespace
+
+void CTurretsAxis::turnTo(double a)
+{
+  carryTurn(*this, a);
 }
 
 void CTurretsAxis::setValue()
 {
-  turnTo(angle());
-  // Only the turning parts: the frames are rebuilt at every turn of every axis.
-  switch (frameAxisOf(m_Axis))
-  {
-  case 0:
-    return setFrameAxisFrames<0>(*this);
-  case 1:
-    return setFrameAxisFrames<1>(*this);
-  case 2:
-    return setFrameAxisFrames<2>(*this);
-  default:
-    break;
-  }
-  const SRotation3 r = rotation3(m_Axis, m_dFrameSin, m_dFrameCos);
-  if (!m_bLocalRotation)
-    return setRotation3(m_RotationMatrix, r);
-  setRotation3(m_LocalMatrix, r);
-  const double* p = m_Point;
-  m_LocalMatrix.m[3][0] = p[0] * r.m00 + p[1] * r.m10 + p[2] * r.m20;
-  m_LocalMatrix.m[3][1] = p[0] * r.m01 + p[1] * r.m11 + p[2] * r.m21;
-  m_LocalMatrix.m[3][2] = p[0] * r.m02 + p[1] * r.m12 + p[2] * r.m22;
+  layValue(*this);
 }
 
 void CTurretsAxis::layFrames()
@@ -437,19 +531,7 @@ void CTurretsAxis::layFrames()
 
 double CTurretsAxis::getEffectiveSpeed() const
 {
-  if (!m_pTurret)
-    return m_dAngularSpeed;
-  bool manual = false;
-  double f = m_pTurret->getDriveFactor(m_bHaveHydraulicControl, m_bHaveElectroControl, m_bHaveManualControl,
-                                       m_bHaveSelfPowered, m_bGunMovement, manual);
-  if (m_dMaxInclineAngle > 0.0)
-  {
-    const double tilt = m_pTurret->getTilt();
-    if (tilt > m_dMaxInclineAngle)
-      return 0.0;
-    f *= 1.0 - tilt / m_dMaxInclineAngle;
-  }
-  return f * (manual ? m_dManualAngularSpeed : m_dAngularSpeed);
+  return effectiveSpeed(*this);
 }
 
 bool CTurretsAxis::isManuallyDriven() const
@@ -487,32 +569,7 @@ bool CTurretsAxis::isOverInclined() const
 
 bool CTurretsAxis::move(double command, float dt)
 {
-  m_dRate = 0.0;
-  const double b = dt * std::clamp(command, -1.0, 1.0);
-  if (b == 0.0)
-    return false;
-  const double speed = getEffectiveSpeed();
-  // The value per unit of command time is kept while the speed and the sector stay: the move
-  // then waits for neither the drive nor a division, only for its command.
-  const double range = m_dMax - m_dMin;
-  if (speed != m_dStepSpeed || range != m_dStepRange)
-  {
-    m_dStepSpeed = speed;
-    m_dStepRange = range;
-    m_dValuePerShare = m_dMax == m_dMin ? 0.0 : speed / range;
-  }
-  double v = m_dValue + b * m_dValuePerShare;
-  if (m_bIsCycled)
-  {
-    if (v > 1.0)
-      v -= 1.0;
-    else if (v < 0.0)
-      v += 1.0;
-  }
-  m_dRate = b * 50.0 * speed;
-  m_dValue = std::clamp(v, 0.0, 1.0);
-  setValue();
-  return true;
+  return moveAxis(*this, command, dt);
 }
 
 void CTurretsPos::update(float dt)
@@ -528,7 +585,7 @@ void CTurretsPos::update(float dt)
     double command = 0.0;
     if (i < m_SpeedCommands.size())
       std::swap(command, m_SpeedCommands[i]);
-    m_Axes[i].move(command, dt);
+    moveAxis(m_Axes[i], command, dt);
   }
   // The frames after all the moves: what the moves stored has left the store queue by then.
   const Matrix4d* chain = &m_WorldMatrix;
@@ -548,7 +605,7 @@ void CTurretsPos::update(float dt)
     CTurretsAxis& axis = m_Axes[i];
     // The gun's frame is the last axis' one.
     Matrix4d* gun = i + 1 == m_Axes.size() ? &m_WorldGunMatrix : nullptr;
-    axisProduct(axis.m_bLocalRotation ? frameAxisOf(axis.m_Axis) : -1, axis.m_LocalMatrix, *chain, axis.m_WorldMatrix,
+    axisProduct(axis.m_bLocalRotation ? axis.m_iFrameAxis : -1, axis.m_LocalMatrix, *chain, axis.m_WorldMatrix,
                 gun);
     chain = &axis.m_WorldMatrix;
   }
@@ -556,8 +613,11 @@ void CTurretsPos::update(float dt)
     m_WorldGunMatrix = m_WorldMatrix;
   if (m_SpeedCommands.size() > m_Axes.size())
     std::fill(m_SpeedCommands.begin() + std::ptrdiff_t(m_Axes.size()), m_SpeedCommands.end(), 0.0);
-  updateSeat(dt);
-  keepUserDirection();
+  // Most positions have neither a seat nor a kept direction.
+  if (m_iSeatArg >= 0)
+    updateSeat(dt);
+  if (m_bKeepUserDirection)
+    keepUserDirection();
 }
 
 void CTurretsPos::keepUserDirection()

@@ -190,18 +190,22 @@ TEST_F(TurretMovementTest, TheAxisUpdateGivesTheSameBitsStepForStep)
     const char* m_Name;
     bool m_bTurnsBody;
     const char* m_FirstAxis;
+    const char* m_FirstPoint;
     const char* m_SecondAxis;
     std::uint32_t m_uCrc;
   };
   const SPinned pinned[] = {
-    {"Pinned.txt", false, "0, 1, 0", "0.6, 0, 0.8", 0x45e04fa0u},
-    {"PinnedBody.txt", true, "0, 1, 0", "0.6, 0, 0.8", 0x884c579du},
-    {"PinnedFrameAxes.txt", false, "0, 0, -1", "1, 0, 0", 0xb24ccfc1u},
+    {"Pinned.txt", false, "0, 1, 0", "-2, 1.8, 0.5", "0.6, 0, 0.8", 0x45e04fa0u},
+    {"PinnedBody.txt", true, "0, 1, 0", "-2, 1.8, 0.5", "0.6, 0, 0.8", 0x884c579du},
+    {"PinnedFrameAxes.txt", false, "0, 0, -1", "-2, 1.8, 0.5", "1, 0, 0", 0xb24ccfc1u},
+    // Rings turning about their own origin.
+    {"PinnedRing.txt", false, "0, 1, 0", "0, 0, 0", "0, 0, 1", 0x3fe8ff23u},
+    {"PinnedSlantedRing.txt", false, "0.6, 0, 0.8", "0, 0, 0", "0, 0, 1", 0x5e647687u},
   };
   for (const SPinned& p : pinned)
     write(p.m_Name, std::string("class_name = CTurret\n") + (p.m_bTurnsBody ? "LocalPosRot = 1\n" : "") +
                       "[TurretsPos]\n[Joint]\nSectorAngleMin = -180\nSectorAngleMax = 180\nAngularSpeed = 120\n"
-                      "IsCycled = 1\nAxis = " + p.m_FirstAxis + "\nPoint = -2, 1.8, 0.5\n[end]\n[Joint]\n"
+                      "IsCycled = 1\nAxis = " + p.m_FirstAxis + "\nPoint = " + p.m_FirstPoint + "\n[end]\n[Joint]\n"
                       "SectorAngleMin = -10\nSectorAngleMax = 80\nAngularSpeed = 25\nAxis = " + p.m_SecondAxis +
                       "\nPoint = 0.3, 0.2, -0.1\n[end]\n[end]\n");
   for (const SPinned& p : pinned)
