@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace SimulationSystem
@@ -417,7 +418,7 @@ void carryTurn(CTurretsAxis& axis, double a)
   axis.m_dFrameSin = s;
 }
 
-void layValue(CTurretsAxis& axis)
+inline void layValue(CTurretsAxis& axis)
 {
   carryTurn(axis, axis.angle());
   // Only the turning parts: the frames are rebuilt at every turn of every axis.
@@ -574,25 +575,28 @@ bool CTurretsAxis::move(double command, float dt)
 
 void CTurretsPos::update(float dt)
 {
+  // Held apart from the vectors: the moves' calls cannot change them, and the loops need not ask.
+  const std::span<CTurretsAxis> axes(m_Axes);
+  const std::span<double> commands(m_SpeedCommands);
   // A first axis that turns the turret body passes on only this step's change of its rotation:
   // the rotation now times the transpose of the one before, a turn by the difference.
-  const bool turnsBody = !m_Axes.empty() && !m_Axes[0].m_bLocalRotation;
-  const double angleBefore = turnsBody ? m_Axes[0].m_dFrameAngle : 0.0;
-  const double sinBefore = turnsBody ? m_Axes[0].m_dFrameSin : 0.0;
-  const double cosBefore = turnsBody ? m_Axes[0].m_dFrameCos : 1.0;
-  for (std::size_t i = 0; i < m_Axes.size(); ++i)
+  const bool turnsBody = !axes.empty() && !axes[0].m_bLocalRotation;
+  const double angleBefore = turnsBody ? axes[0].m_dFrameAngle : 0.0;
+  const double sinBefore = turnsBody ? axes[0].m_dFrameSin : 0.0;
+  const double cosBefore = turnsBody ? axes[0].m_dFrameCos : 1.0;
+  for (std::size_t i = 0; i < axes.size(); ++i)
   {
     double command = 0.0;
-    if (i < m_SpeedCommands.size())
-      std::swap(command, m_SpeedCommands[i]);
-    moveAxis(m_Axes[i], command, dt);
+    if (i < commands.size())
+      std::swap(command, commands[i]);
+    moveAxis(axes[i], command, dt);
   }
   // The frames after all the moves: what the moves stored has left the store queue by then.
   const Matrix4d* chain = &m_WorldMatrix;
   Matrix4d turned;
-  if (turnsBody && m_Axes[0].m_dFrameAngle != angleBefore)
+  if (turnsBody && axes[0].m_dFrameAngle != angleBefore)
   {
-    const CTurretsAxis& first = m_Axes[0];
+    const CTurretsAxis& first = axes[0];
     Matrix4d turn;
     turn.set(1.0);
     setRotation3(turn, rotation3(first.m_Axis, first.m_dFrameSin * cosBefore - first.m_dFrameCos * sinBefore,
@@ -600,19 +604,19 @@ void CTurretsPos::update(float dt)
     affineProduct(turn, m_WorldMatrix, turned);
     chain = &turned;
   }
-  for (std::size_t i = 0; i < m_Axes.size(); ++i)
+  for (std::size_t i = 0; i < axes.size(); ++i)
   {
-    CTurretsAxis& axis = m_Axes[i];
+    CTurretsAxis& axis = axes[i];
     // The gun's frame is the last axis' one.
-    Matrix4d* gun = i + 1 == m_Axes.size() ? &m_WorldGunMatrix : nullptr;
+    Matrix4d* gun = i + 1 == axes.size() ? &m_WorldGunMatrix : nullptr;
     axisProduct(axis.m_bLocalRotation ? axis.m_iFrameAxis : -1, axis.m_LocalMatrix, *chain, axis.m_WorldMatrix,
                 gun);
     chain = &axis.m_WorldMatrix;
   }
-  if (m_Axes.empty())
+  if (axes.empty())
     m_WorldGunMatrix = m_WorldMatrix;
-  if (m_SpeedCommands.size() > m_Axes.size())
-    std::fill(m_SpeedCommands.begin() + std::ptrdiff_t(m_Axes.size()), m_SpeedCommands.end(), 0.0);
+  if (commands.size() > axes.size())
+    std::fill(commands.begin() + std::ptrdiff_t(axes.size()), commands.end(), 0.0);
   // Most positions have neither a seat nor a kept direction.
   if (m_iSeatArg >= 0)
     updateSeat(dt);
