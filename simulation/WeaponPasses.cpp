@@ -36,6 +36,9 @@ constexpr float NEGLIGIBLE_VELOCITY = 0.0001f;
 constexpr float EXPLOSION_MIN_RADIUS = 0.001f;
 // A store glancing off a surface starts again this share of a step's flight away from it.
 constexpr double RICOCHET_START_SHARE = 0.2;
+// How many stores ahead the store pass asks for a store's lines, and for its bullet's.
+constexpr int STORE_LINES_AHEAD = 4;
+constexpr int BULLET_LINES_AHEAD = 2;
 
 // Hits handed on per projectile, and the copies that go to the hit report.
 CQuickVector<SBodyContact> g_ReportedHits;
@@ -548,6 +551,11 @@ void CSimulationThread::collideBallistics(float dt)
   // By index: a hit effect may add an object, and the list may grow under the walk.
   for (int i = 0; i < m_Stores.size(); ++i)
   {
+    // The store's own lines first, then, once they are in, its bullet's.
+    if (i + STORE_LINES_AHEAD < m_Stores.size())
+      m_Stores[i + STORE_LINES_AHEAD].m_pStore->prefetchPassLines();
+    if (i + BULLET_LINES_AHEAD < m_Stores.size())
+      m_Stores[i + BULLET_LINES_AHEAD].m_pStore->prefetchBulletLines();
     CBallistics* store = m_Stores[i].m_pStore;
     if (!store->isInFreeFlight() || store->isStopped() || store->isNetworkReplica() || store->getStateFlag() != 0 ||
         !store->getBullet() || !store->getBulletParameters())

@@ -65,6 +65,18 @@ public:
   virtual bool spawnHitEffect(std::int32_t type, const SStoreContact& contact);
   virtual bool isHarmful() const { return !m_bInert; }
 
+  // The world's store pass reads a few bytes scattered over each store, an object of kilobytes,
+  // and over its bullet: it asks for those lines a few stores ahead, the store's first.
+  void prefetchPassLines() const
+  {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&IsNetwork);
+    __builtin_prefetch(&m_StateFlag);
+    __builtin_prefetch(&m_bReleased);
+    __builtin_prefetch(&m_pBullet);
+  }
+  void prefetchBulletLines() const;
+
   TVK::BulletParameters* getBulletParameters() { return m_pParameters.get(); }
   const TVK::BulletParameters* getBulletParameters() const { return m_pParameters.get(); }
   const TVK::CBullet* getBullet() const { return m_pBullet.get(); }
