@@ -781,6 +781,35 @@ TEST_F(GameMissionVoteTest, RepeatedVotesCountOnceAndEveryChangeIsAnnounced)
   EXPECT_TRUE(systemNotices(m_World).empty());
 }
 
+// A target that leaves play loses its tallies while its voters stay recorded: a repeated vote
+// changes nothing until its voter withdraws, so here three voters of four do not kick.
+TEST_F(GameMissionVoteTest, ATargetOutOfPlayLosesItsTalliesButKeepsItsVoters)
+{
+  load(5);
+  joinPlayers(4);
+  for (int p = 0; p < 4; ++p)
+  {
+    reserve(10 + p, std::int8_t(p));
+    reserve(10 + p, std::int8_t(p));
+  }
+  // e = 4: the four players; the host holds no slot.
+  vote(31, 10, "u13");
+  vote(31, 11, "u13");
+  reserve(13, 3);
+  EXPECT_EQ(m_pMission->findPlayer(13)->m_iKick, 0);
+  reserve(13, 3);
+  vote(31, 10, "u13");
+  EXPECT_EQ(m_pMission->findPlayer(13)->m_iKick, 0);
+  vote(31, 10, "u13", 0);
+  vote(31, 10, "u13");
+  vote(31, 12, "u13");
+  vote(31, 11, "u13");
+  EXPECT_EQ(m_pMission->findPlayer(13)->m_iKick, 2);
+  EXPECT_EQ(systemNotices(m_World),
+            (std::vector<std::string>{"sysKickVote;P10;P13", "sysKickVote;P11;P13", "sysKickDeVote;P10;P13",
+                                      "sysKickVote;P10;P13", "sysKickVote;P12;P13"}));
+}
+
 TEST_F(GameMissionVoteTest, TheServersOwnRecordIsNeverVotedOut)
 {
   joinPlayers(7);
