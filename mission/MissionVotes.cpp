@@ -161,7 +161,14 @@ void CGameMission::refreshVoteEligibility()
     const std::uint8_t may = isPlaying(player) ? 1 : 0;
     player.m_bMayBan = player.m_bMayKick = may;
     if (!may)
+    {
       player.m_iBan = player.m_iBanSecond = player.m_iKick = player.m_iKickSecond = 0;
+      // Its voters go with the tallies: a voter left recorded could neither vote again nor
+      // withdraw without taking another voter's live vote off the tally.
+      for (auto& votes : m_VoteMaps)
+        if (auto found = votes.find(player.m_iClientId); found != votes.end())
+          found->second.clear();
+    }
   }
   for (int i = 0; i < m_iSlotCount; ++i)
   {

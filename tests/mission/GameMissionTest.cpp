@@ -781,9 +781,9 @@ TEST_F(GameMissionVoteTest, RepeatedVotesCountOnceAndEveryChangeIsAnnounced)
   EXPECT_TRUE(systemNotices(m_World).empty());
 }
 
-// A target that leaves play loses its tallies while its voters stay recorded: a repeated vote
-// changes nothing until its voter withdraws, so here three voters of four do not kick.
-TEST_F(GameMissionVoteTest, ATargetOutOfPlayLosesItsTalliesButKeepsItsVoters)
+// A target out of play loses its tallies and its voters together: votes cast before it plays
+// are gone, and the same voters' votes once it plays count again, so three of four kick.
+TEST_F(GameMissionVoteTest, ATargetOutOfPlayLosesItsTalliesAndItsVoters)
 {
   load(5);
   joinPlayers(4);
@@ -798,16 +798,15 @@ TEST_F(GameMissionVoteTest, ATargetOutOfPlayLosesItsTalliesButKeepsItsVoters)
   reserve(13, 3);
   EXPECT_EQ(m_pMission->findPlayer(13)->m_iKick, 0);
   reserve(13, 3);
-  vote(31, 10, "u13");
-  EXPECT_EQ(m_pMission->findPlayer(13)->m_iKick, 0);
-  vote(31, 10, "u13", 0);
-  vote(31, 10, "u13");
+  // A withdrawal of a vote that went with the tallies takes nothing off the others'.
   vote(31, 12, "u13");
+  vote(31, 10, "u13", 0);
+  EXPECT_EQ(m_pMission->findPlayer(13)->m_iKick, 1);
+  vote(31, 10, "u13");
   vote(31, 11, "u13");
-  EXPECT_EQ(m_pMission->findPlayer(13)->m_iKick, 2);
   EXPECT_EQ(systemNotices(m_World),
-            (std::vector<std::string>{"sysKickVote;P10;P13", "sysKickVote;P11;P13", "sysKickDeVote;P10;P13",
-                                      "sysKickVote;P10;P13", "sysKickVote;P12;P13"}));
+            (std::vector<std::string>{"sysKickVote;P10;P13", "sysKickVote;P11;P13", "sysKickVote;P12;P13",
+                                      "sysKickVote;P10;P13", "sysKickVote;P11;P13", "sysPilotKicked;P13"}));
 }
 
 TEST_F(GameMissionVoteTest, TheServersOwnRecordIsNeverVotedOut)
