@@ -338,21 +338,20 @@ void CSimulationThread::updateBodies(float dt)
 void CSimulationThread::postStepBodies(float dt)
 {
   compactWorldLists();
-  m_RootScratch.clear();
+  // Propagating touches only the matrices below a root, never which bodies are roots.
+  for (CPhysicsBody* body : m_Bodies)
+    if (body->isEnabled() && !body->getParentBody())
+      body->propagateWorldMatrix(nullptr);
+  // Hit-shape radii with the children in them; replicas whatever their parent. Sending reads
+  // neither radii nor shape centres, so one walk over the bodies serves both.
   for (CPhysicsBody* body : m_Bodies)
   {
-    if (body->isEnabled() && !body->getParentBody())
-      m_RootScratch.push_back(body);
-  }
-  for (CPhysicsBody* body : m_RootScratch)
-    body->propagateWorldMatrix(nullptr);
-  // Hit-shape radii with the children in them; replicas whatever their parent.
-  for (CPhysicsBody* body : m_Bodies)
-    if (body->isNetworkReplica() ? body->isNetworkActive() : body->isEnabled() && !body->getParentBody())
+    const bool replica = body->isNetworkReplica();
+    if (replica ? body->isNetworkActive() : body->isEnabled() && !body->getParentBody())
       body->updateBoundingRadius(1);
-  for (CPhysicsBody* body : m_Bodies)
-    if (!body->isNetworkReplica() && body->checkEnabledChange())
+    if (!replica && body->checkEnabledChange())
       body->sendNetworkState(dt);
+  }
   for (CGameObject* object : m_Simulated)
   {
     // The registry lists only simulated objects here.
