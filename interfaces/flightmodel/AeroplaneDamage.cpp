@@ -98,6 +98,10 @@ void CAeroplane::applyAirframeLosses()
   m_Gear.setMass(mass);
   m_dAppliedLostMass = lost;
   m_AppliedLostInertia = m_pAirframe->getLostInertiaShare();
+  std::vector<bool> kept(static_cast<std::size_t>(getNumItems()), false);
+  for (int i = 0; i < getNumItems(); ++i)
+    kept[std::size_t(i)] = m_pAirframe->isItemExists(i);
+  m_Gear.keepItems(*m_pData, kept);
 }
 
 void CAeroplane::applyLostLift(const SAeroLoads& aero, const CVector3D& air_ocs, CVector3D& force,

@@ -23,6 +23,11 @@ SSurfaceFriction frictionOf(const CEarth_Terrain& terrain, const CVector3D& at, 
   return properties.m_iSurface == SURFACE_DECK ? CGroundContact::DECK : CGroundContact::GROUND;
 }
 
+bool isKeptItem(const std::vector<bool>& items, int item)
+{
+  return item >= 0 && std::size_t(item) < items.size() && items[std::size_t(item)];
+}
+
 // A friction force that grows with slip up to its Coulomb bound.
 double friction(double bound, double slip)
 {
@@ -96,7 +101,19 @@ void CGroundContact::initFragment(const SAeroplaneData& data, const std::vector<
   setSprings(m_dMass);
 }
 
-void CGroundContact::addFuselagePoints(const SAeroplaneData& data)
+void CGroundContact::keepItems(const SAeroplaneData& data, const std::vector<bool>& items)
+{
+  std::erase_if(m_Points, [](const SContactPoint& p) { return p.m_iKind == CONTACT_FUSELAGE; });
+  for (SContactPoint& point : m_Points)
+  {
+    point.m_bLost = !isKeptItem(items, point.m_iItem);
+    point.m_bHeld = point.m_bHeld && !point.m_bLost;
+  }
+  addFuselagePoints(data, &items);
+  m_bSpringsStale = true;
+}
+
+void CGroundContact::addFuselagePoints(const SAeroplaneData& data, const std::vector<bool>* items)
 {
   // The nose, the tail, both wing tips and the lowest part: the items farthest out that way.
   const CVector3D directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 0, 1}, {0, -1, 0}};
@@ -104,7 +121,7 @@ void CGroundContact::addFuselagePoints(const SAeroplaneData& data)
   {
     const SItemData* best = nullptr;
     for (const SItemData& item : data.m_Items)
-      if (!(item.m_uRoles & ITEM_ROLE_WHEEL) &&
+      if (!(item.m_uRoles & ITEM_ROLE_WHEEL) && (!items || isKeptItem(*items, item.m_iIndex)) &&
           (!best || CVector3D(item.m_Position).dot(direction) > CVector3D(best->m_Position).dot(direction)))
         best = &item;
     const bool known = best && std::any_of(m_Points.begin(), m_Points.end(), [best](const SContactPoint& p)
@@ -165,7 +182,7 @@ int CGroundContact::calcForces(const CDynamicBody& body, const CEarth_Terrain& t
     p.m_bContact = false, p.m_dCompression = p.m_dForce = p.m_dSpeed = p.m_dBrake = 0.0;
     const bool wheel = p.m_iKind != CONTACT_FUSELAGE;
     const bool row = i < std::size_t(MAX_WHEEL_ROWS);
-    if (wheel && (controls.m_dGear < 0.5 || (row && controls.m_WheelBroken[i])))
+    if (p.m_bLost || (wheel && (controls.m_dGear < 0.5 || (row && controls.m_WheelBroken[i]))))
       continue;
     const CVector3D lowest = body.calcPosition_bcsByPosition_ocs(p.m_Position_ocs) - CVector3D(0.0, p.m_dRadius, 0.0);
     CVector3D ground;

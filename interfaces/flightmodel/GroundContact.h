@@ -32,6 +32,8 @@ struct SContactPoint
   double m_dDamping = 0.0;
   // A braked wheel holds to the ground point it stopped on until the load breaks it loose.
   bool m_bHeld = false;
+  // A wheel whose item the airframe has lost keeps its row but touches nothing.
+  bool m_bLost = false;
   CVector3D m_Anchor;
   // Of the last step: the ground point under it and the brake it had.
   bool m_bContact = false;
@@ -94,6 +96,9 @@ public:
   // A fragment touches the ground only with its own items: their wheels and a point at the centre of
   // each other item, in the frame of the fragment's centre of mass (centre, in the aircraft's axes).
   void initFragment(const SAeroplaneData& data, const std::vector<bool>& items, const CVector3D& centre);
+  // An aircraft that has lost parts touches the ground only with what is left: the wheels of lost
+  // items go, and the fuselage points are picked again among the items kept.
+  void keepItems(const SAeroplaneData& data, const std::vector<bool>& items);
 
   // The contact force (base axes) and its moment about the centre of mass (own axes) for the
   // body's state; answers the number of points in contact.
@@ -115,7 +120,8 @@ public:
   void setMass(double mass);
 
 private:
-  void addFuselagePoints(const SAeroplaneData& data);
+  // Of the items listed as kept, or of all without a list.
+  void addFuselagePoints(const SAeroplaneData& data, const std::vector<bool>* items = nullptr);
   double holdWheel(SContactPoint& p, const CVector3D& lowest, const CVector3D& forward, double along, double bound,
                    double sliding);
   void setSprings(double mass);

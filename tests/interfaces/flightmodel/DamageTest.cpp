@@ -17,6 +17,7 @@ namespace
 {
 // Item indices of fighter_a.
 constexpr int BASE = 0;
+constexpr int TAIL = 1;
 constexpr int WING_L = 2;
 constexpr int WING_L_OUT = 3;
 constexpr int WING_R = 4;
@@ -401,6 +402,35 @@ TEST_F(DamageTest, ExternalForcesActForOneStepAtTheItem)
   EXPECT_LT(after, kick * 1.05);
   EXPECT_EQ(plane->getPointersToItems()[WING_L_OUT]->setExternalForce_ocs(CVector3D(std::nan(""), 0.0, 0.0)),
             RESULT_BAD_INPUT);
+}
+
+// The tail (a quarter of the mass, most of the turning inertia) breaks off a fighter resting on
+// its wheels; the tail wheel and the fin's ground point go with it.
+TEST_F(DamageTest, AFighterThatLosesItsTailOnTheGroundSettlesOnWhatIsLeft)
+{
+  auto plane = make("fighter_a");
+  plane->setDamageable(0.0);
+  const double at[3] = {0.0, 1.6, 0.0};
+  ASSERT_EQ(plane->setOnTheGround(at, 0.0, 12.0 * g_DegToRad, 0), RESULT_OK);
+  plane->setControl(CONTROL_BRAKES, 1.0);
+  fly(*plane, 2.0);
+  plane->directHit(unitPart(*plane, TAIL, 0), bullet(900.0, 900.0));
+  ASSERT_EQ(plane->getPartNumberForDisconnect(), TAIL);
+  SDebris debris;
+  ASSERT_EQ(plane->disconnectPart(TAIL, debris), RESULT_OK);
+  double fastest = 0.0, spin = 0.0;
+  fly(*plane, 5.0, [&](double) {
+    fastest = std::max(fastest, plane->getDynamicBody().getSpeed_bcs().length());
+    spin = std::max(spin, plane->getDynamicBody().getRotationSpeed_bcs().length());
+  });
+  // It tips back onto its stump. The ground pushed on the fin it no longer had, 8 m aft, against
+  // the little inertia left: the wreck was thrown off at 900 m/s, spinning at 18,000 rad/s.
+  EXPECT_LT(spin, 8.0);
+  EXPECT_LT(fastest, 3.0);
+  EXPECT_LT(position(*plane).y, 1.6);
+  for (const SContactPoint& point : plane->getGroundContact().getContactPoints())
+    if (point.m_bContact)
+      EXPECT_TRUE(plane->getExistsItems()[point.m_iItem]) << point.m_iItem;
 }
 
 TEST_F(DamageTest, AFragmentFliesWithTheDebrisItems)
