@@ -343,8 +343,29 @@ void CAerostat::settle(float dt)
   }
 }
 
+void CAerostat::addPairImpulses()
+{
+  // Each contact alone would stop the approach: weighted by its share of the pair's total, the
+  // contacts together push as one.
+  double total = 0.0;
+  for (const auto& [impulse, arm] : m_PairImpulses)
+    total += impulse.length();
+  if (total > 0.0)
+    for (const auto& [impulse, arm] : m_PairImpulses)
+    {
+      const CVector3D share = impulse * (impulse.length() / total);
+      m_ContactMoment = m_ContactMoment + arm.cross(share);
+      m_ContactForce = m_ContactForce + share;
+    }
+  m_PairImpulses.clear();
+  m_iPairSeen = 0;
+}
+
 void CAerostat::applyForces(float dt)
 {
+  // A pair whose contacts stopped short of their count.
+  if (m_iPairSeen > 0)
+    addPairImpulses();
   const TVK::COrientation& frame = m_pModel->getOrientation();
   CVector3D force = frame.calcVector3D_ocsByVector3D_bcs(m_ContactForce);
   CVector3D moment = frame.calcVector3D_ocsByVector3D_bcs(m_ContactMoment);
@@ -540,10 +561,18 @@ bool CAerostat::onAnchorPacket(CNetPacket* packet)
   return true;
 }
 
-bool CAerostat::handleContact(const SBodyContact& contact, int)
+bool CAerostat::handleContact(const SBodyContact& contact, int count)
 {
   if (!m_pModel)
     return false;
+  takeContact(contact);
+  if (++m_iPairSeen >= count)
+    addPairImpulses();
+  return true;
+}
+
+void CAerostat::takeContact(const SBodyContact& contact)
+{
   CVector3D impulse = vec(contact.m_Impulse);
   const CVector3D point = vec(contact.m_Point);
   if (impulse.length() == 0.0)
@@ -551,7 +580,7 @@ bool CAerostat::handleContact(const SBodyContact& contact, int)
     const CVector3D n = vec(contact.m_Normal);
     const double vn = n.dot(vec(contact.m_OtherVelocity) - vec(contact.m_Velocity));
     if (vn > 0.0)
-      return true;
+      return;
     const TVK::COrientation& frame = m_pModel->getOrientation();
     const CVector3D ra = point - m_pModel->getPosition();
     const CVector3D la = frame.calcVector3D_ocsByVector3D_bcs(ra.cross(n));
@@ -571,17 +600,14 @@ bool CAerostat::handleContact(const SBodyContact& contact, int)
       denominator += (mass > 0.0f ? 1.0 / mass : 0.0) + n.dot(ib.cross(rb));
     }
     if (!(denominator > 0.0))
-      return true;
+      return;
     impulse = n * (-CONTACT_RESPONSE * vn / denominator);
     const_cast<SBodyContact&>(contact).m_Impulse = Vec3f{float(impulse.x), float(impulse.y), float(impulse.z)};
   }
-  const CVector3D r = point - m_pModel->getPosition();
-  m_ContactMoment = m_ContactMoment + r.cross(impulse);
-  m_ContactForce = m_ContactForce + impulse;
+  m_PairImpulses.emplace_back(impulse, point - m_pModel->getPosition());
   const double magnitude = impulse.length();
   if (getDamageMode() && magnitude > HARMLESS_CONTACT)
     m_fHealth = std::max(0.0f, m_fHealth - float(std::min((magnitude - HARMLESS_CONTACT) / CONTACT_PER_HEALTH, 1.0)));
-  return true;
 }
 
 std::int32_t CAerostat::getHitMaterial(const Collision::CConvex*, const double*)

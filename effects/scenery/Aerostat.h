@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CNetPacket;
 
@@ -113,6 +115,8 @@ private:
   void burn(float dt);
   void settle(float dt);
   void applyForces(float dt);
+  void takeContact(const SBodyContact& contact);
+  void addPairImpulses();
   void fly(float dt);
   void touchDown(TVK::CVector3D bottom);
   void searchAnchor();
@@ -151,6 +155,10 @@ private:
   float m_fDropHeight = 10.0f;
   TVK::CVector3D m_ContactForce;
   TVK::CVector3D m_ContactMoment;
+  // The impulses of the pair whose contacts are coming in, and their points about the centre
+  // of mass: the pair pushes once, shared out by weight, when its last contact is in.
+  std::vector<std::pair<TVK::CVector3D, TVK::CVector3D>> m_PairImpulses;
+  int m_iPairSeen = 0;
   TVK::CVector3D m_CordForce;
   double m_CordAngles[2] = {0.5, 0.5};
   std::string m_sRope;

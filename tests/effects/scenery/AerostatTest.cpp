@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 using namespace BotTest;
 
@@ -88,6 +89,19 @@ protected:
     contact.m_Normal = Vec3f{1.0f, 0.0f, 0.0f};
     contact.m_Impulse = Vec3f{float(impulse), 0.0f, 0.0f};
     return made->handleContact(contact, 1);
+  }
+
+  // The contacts of one pair, each with its impulse already worked out, handed over in a row.
+  static void touchPair(CAerostat* made, const std::vector<double>& impulses)
+  {
+    for (double impulse : impulses)
+    {
+      SBodyContact contact;
+      contact.m_Point = made->getPhysModel()->m_Position;
+      contact.m_Normal = Vec3f{1.0f, 0.0f, 0.0f};
+      contact.m_Impulse = Vec3f{float(impulse), 0.0f, 0.0f};
+      made->handleContact(contact, int(impulses.size()));
+    }
   }
 
   // The impact emitters the world holds, by their configuration.
@@ -267,6 +281,34 @@ TEST_F(AerostatTest, HardContactsTakeHealthOnlyFromAVulnerableBalloon)
   safe->reduceHealth(0.5f);
   step(safe, 10);
   EXPECT_EQ(safe->evaluateHealth(), 0.5f);
+}
+
+TEST_F(AerostatTest, ThePairsContactsPushAsOneSharedOutByTheirWeight)
+{
+  const struct
+  {
+    std::vector<double> m_Impulses;
+    double m_dPush;
+  } cases[] = {
+    {{20000.0}, 20000.0},
+    // Four contacts where the partner's corner met the envelope, each the whole push.
+    {{20000.0, 20000.0, 20000.0, 20000.0}, 20000.0},
+    // Weighted: (30000² + 10000²) / 40000.
+    {{30000.0, 10000.0}, 25000.0},
+  };
+  double x = 200.0;
+  for (const auto& c : cases)
+  {
+    CAerostat* made = placed(500.0, x += 300.0);
+    ASSERT_NE(made, nullptr);
+    step(made);
+    const TVK::CVector3D resting = made->getModel()->getExternalForce_ocs();
+    touchPair(made, c.m_Impulses);
+    step(made);
+    const TVK::CVector3D force = made->getModel()->getExternalForce_ocs();
+    // Each contact added in full, four pushed four times as hard as one.
+    EXPECT_NEAR((force - resting).length(), c.m_dPush, 1.0) << c.m_Impulses.size();
+  }
 }
 
 // Below DeadLife the gas burns away at 0.2 a second; at 0 the envelope bursts, once, and falls
