@@ -505,8 +505,11 @@ bool moveAxis(CTurretsAxis& axis, double command, float dt)
       v += 1.0;
   }
   axis.m_dRate = b * 50.0 * speed;
+  const double before = axis.m_dValue;
   axis.m_dValue = std::clamp(v, 0.0, 1.0);
-  layValue(axis);
+  // Held against a stop, the axis keeps its angle and so the frames laid for it.
+  if (axis.m_dValue != before)
+    layValue(axis);
   return true;
 }
 } // namespace
