@@ -25,6 +25,7 @@ namespace
 constexpr const char* GROUND = "LuaScripts/WorldObjects/Explosions/Bomb/Ground.txt";
 constexpr std::size_t EXPLOSION_AGE_OFFSET = 196;
 constexpr std::size_t EXPLOSION_BLAST_DONE_OFFSET = 89;
+constexpr std::size_t EXPLOSION_GROUND_IMAGE_OFFSET = 90;
 
 void registerBatchServerClasses(CGameObjectFactory& factory)
 {
@@ -80,6 +81,8 @@ std::string unstepped(std::string text)
   clear(offsetof(SBatchObject, m_ArgIds), 9);
   clear(EXPLOSION_AGE_OFFSET, sizeof(float));
   clear(EXPLOSION_BLAST_DONE_OFFSET, 1);
+  // Set by the step that lays the ground image, 0.15 s in: a loaded client may be past it.
+  clear(EXPLOSION_GROUND_IMAGE_OFFSET, 1);
   return text;
 }
 

@@ -98,6 +98,10 @@ TEST_F(PlaneDustNetwork, ABellySlideRaisesDustAtMostEveryFifthOfASecondThatBothC
     server.insert(seen.begin(), seen.end());
     Sleep(100);
   }
+  // The others' last look may hold an emitter made after the owner's last look.
+  for (const auto& [id, replica] : askEmitters(m_Client))
+    if (!replica)
+      own.insert(id);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // Every emitter made in the window was seen by its owner.
   EXPECT_GE(own.size(), 3u) << text(own);
