@@ -32,6 +32,25 @@ CVector3D toVector(const Vec3d& v)
 {
   return CVector3D(v.x, v.y, v.z);
 }
+
+// Below this many degrees a vane's whole turns and the rest are exact in double.
+constexpr float VANE_EXACT_DEGREES = 16777216.0f;
+
+// The vane's share of a turn, bit for bit what fmod gives, at a fraction of its cost: within one
+// turn fmod gives the angle back, and below the limit the floored quotient is the true count of
+// whole turns (the angle lies at least a float step off any other multiple of 360).
+float vaneTurnShare(float degrees)
+{
+  if (std::fabs(degrees) < 360.0f)
+    return degrees / 360.0f;
+  if (degrees > 0.0f && degrees < VANE_EXACT_DEGREES)
+  {
+    const double rest = double(degrees) - std::floor(double(degrees) / 360.0) * 360.0;
+    if (rest >= 0.0 && rest < 360.0)
+      return float(rest) / 360.0f;
+  }
+  return std::fmod(degrees, 360.0f) / 360.0f;
+}
 } // namespace
 
 CBallistics::CBallistics(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world)
@@ -298,7 +317,7 @@ void CBallistics::appendProjectileArguments(CQuickVector<SAnimationVal>& list) c
     appendArgument(list, m_iFlameArg, m_fFlameFlicker, 0);
   appendArgument(list, m_iVertushkaHideArg, p->m_bVaneArmed ? 1.0f : 0.0f, VANE_FLAGS);
   if (!p->m_bVaneArmed)
-    appendArgument(list, m_iVertushkaArg, std::fmod(p->m_fVaneAngle, 360.0f) / 360.0f, VANE_FLAGS);
+    appendArgument(list, m_iVertushkaArg, vaneTurnShare(p->m_fVaneAngle), VANE_FLAGS);
   if (m_iStabAnimArg != 0)
     appendArgument(list, m_iStabAnimArg, m_fStabAnimValue, 0);
 }
@@ -356,7 +375,7 @@ void CBallistics::receiveProjectileArguments(CCommandMap& arguments)
     return;
   setArgument(arguments, m_iVertushkaHideArg, p->m_bVaneArmed ? 1.0f : 0.0f, VANE_FLAGS);
   if (!p->m_bVaneArmed)
-    setArgument(arguments, m_iVertushkaArg, std::fmod(p->m_fVaneAngle, 360.0f) / 360.0f, VANE_FLAGS);
+    setArgument(arguments, m_iVertushkaArg, vaneTurnShare(p->m_fVaneAngle), VANE_FLAGS);
   if (m_iStabAnimArg != 0)
     setArgument(arguments, m_iStabAnimArg, m_fStabAnimValue, ANIM_SMOOTH_LINEAR);
 }

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -272,6 +274,58 @@ TEST_F(StoresTest, TheGlowFadesAtTheBaseRateOrOverTheProjectilesStopTime)
   bomb->simulate(STORES_STEP);
   EXPECT_FLOAT_EQ(bomb->getThrustLevel(), 0.99f);
   EXPECT_EQ(bomb->getFlameFlicker(), 0.0f);
+}
+
+TEST_F(StoresTest, TheVaneShowsItsShareOfATurnWrappingAtEachWholeTurn)
+{
+  auto vaneValue = [](const CBallistics& store, float& value) {
+    CQuickVector<SAnimationVal> list;
+    store.getAnimationState(list);
+    for (const SAnimationVal& entry : list)
+      if (entry.m_iId == CBallistics::DEFAULT_VANE_ARG)
+      {
+        value = entry.getValue();
+        return true;
+      }
+    return false;
+  };
+  // A bomb's vane turns 12960° before it arms: every share on the way, across its whole turns.
+  auto* bomb = launched<CBallistics>("Bomb.txt", {0.0, 5000.0, 0.0}, {200.0, 0.0, 0.0});
+  ASSERT_NE(bomb, nullptr);
+  const TVK::BulletParameters* p = bomb->getBulletParameters();
+  int wrapped = 0;
+  for (int step = 0; step < 1000 && !p->m_bVaneArmed; ++step)
+  {
+    bomb->update(STORES_STEP);
+    if (p->m_bVaneArmed)
+      break;
+    const float angle = p->m_fVaneAngle;
+    float value = -1.0f;
+    ASSERT_TRUE(vaneValue(*bomb, value)) << step;
+    EXPECT_EQ(value, std::fmod(angle, 360.0f) / 360.0f) << angle;
+    wrapped += angle >= 360.0f ? 1 : 0;
+  }
+  EXPECT_GT(wrapped, 10);
+  // Whole turns, a float step either side of them, far angles, backward ones and no number.
+  const float angles[] = {0.0f,      -0.0f,     359.99997f, 360.0f,     360.00003f, 719.99994f, 720.0f,
+                          12959.999f, 46799.996f, 1.6777215e7f, 1.6777216e7f, 3.0e38f, -1.0f, -360.0f,
+                          -725.5f,   std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  bomb->getBulletParameters()->m_bVaneArmed = false;
+  for (float angle : angles)
+  {
+    bomb->getBulletParameters()->m_fVaneAngle = angle;
+    float value = -1.0f;
+    ASSERT_TRUE(vaneValue(*bomb, value)) << angle;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(std::fmod(angle, 360.0f) / 360.0f))
+      << angle;
+  }
+  // A delay fuse's vane stands at nought.
+  auto* delayed = launched<CBallistics>("DelayBomb.txt", {0.0, 5000.0, 0.0}, {1.0, 0.0, 0.0});
+  ASSERT_NE(delayed, nullptr);
+  steps(*delayed, 3);
+  float value = -1.0f;
+  ASSERT_TRUE(vaneValue(*delayed, value));
+  EXPECT_EQ(value, 0.0f);
 }
 
 TEST_F(StoresTest, TheFuseArmsAfterItsVaneTurnsOrItsDelay)
