@@ -2,6 +2,7 @@
 // them: lights, flashes, engines, the exterior record, the pilot figure and the closing families.
 #include "aircraft/object/Plane.h"
 
+#include "aircraft/animation/ArgumentAppend.h"
 #include "aircraft/animation/PilotFigure.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/AnimatedObject.h"
@@ -77,15 +78,7 @@ void CPlane::animationArg_push_back(CQuickVector<SAnimationVal>* list, std::int3
     TVK::CDebugInfo::errorMessage(2, 1, 1, __LINE__, PUSH_METHOD, "ASSERTE!");
     return;
   }
-  // NaN fails both comparisons.
-  if (!(value >= 0.0f && value <= 1.0f))
-    return;
-  SAnimationVal record;
-  record.m_iId = id;
-  record.setValue(value);
-  record.m_uFlags = flags;
-  record.m_iExtra = 0;
-  list->push_back(record);
+  appendArgument(*list, id, value, flags);
 }
 
 void CPlane::rotationAnimationArgs_push_back(CQuickVector<SAnimationVal>* list,
@@ -146,9 +139,9 @@ void CPlane::fillAnimationState(CQuickVector<SAnimationVal>& list)
   CTacticalCodeAnimator::getAnimationState(list);
   lightsAnimation(list);
   for (int m = 0; m < SGunFiringState::FLASH_GROUPS; ++m)
-    animationArg_push_back(list, ARG_FLASHES + 10 * m, float(m_GunFiring.m_FlashValues[m]), PLAIN);
+    appendArgument(list, ARG_FLASHES + 10 * m, float(m_GunFiring.m_FlashValues[m]), PLAIN);
   for (std::int32_t id : ARG_FIXED)
-    animationArg_push_back(list, id, 0.0f, FIXED_FLAGS);
+    appendArgument(list, id, 0.0f, FIXED_FLAGS);
   engineArgsAnimation(list);
   oilFilmAnimation(list);
   wheelsAnimation(list);
@@ -167,16 +160,16 @@ void CPlane::fillAnimationState(CQuickVector<SAnimationVal>& list)
   dlodAnimation(list);
   handGunAnimation(list);
   if (m_iCustomPhotoArg >= 0)
-    animationArg_push_back(list, m_iCustomPhotoArg, m_bCustomPhoto ? 1.0f : 0.0f, PHOTO_FLAGS);
+    appendArgument(list, m_iCustomPhotoArg, m_bCustomPhoto ? 1.0f : 0.0f, PHOTO_FLAGS);
   CControlled::getAnimationState(list);
 }
 
 void CPlane::lightsAnimation(CQuickVector<SAnimationVal>& list) const
 {
-  animationArg_push_back(list, ARG_LANDING_LIGHT, float(m_pAeroplane->m_CockpitValues[12]), LIGHT_FLAGS);
-  animationArg_push_back(list, ARG_SECOND_LIGHT, float(m_pAeroplane->m_CockpitValues[13]), LIGHT_FLAGS);
+  appendArgument(list, ARG_LANDING_LIGHT, float(m_pAeroplane->m_CockpitValues[12]), LIGHT_FLAGS);
+  appendArgument(list, ARG_SECOND_LIGHT, float(m_pAeroplane->m_CockpitValues[13]), LIGHT_FLAGS);
   for (int lamp = 0; lamp < FORMATION_LAMPS; ++lamp)
-    animationArg_push_back(list, ARG_FORMATION_LIGHTS + lamp, float(m_pAeroplane->getFormationLights(lamp)),
+    appendArgument(list, ARG_FORMATION_LIGHTS + lamp, float(m_pAeroplane->getFormationLights(lamp)),
                            LIGHT_FLAGS);
 }
 
@@ -186,11 +179,11 @@ void CPlane::engineArgsAnimation(CQuickVector<SAnimationVal>& list) const
   {
     const SPlaneEngine& engine = m_Engines[k];
     const std::int32_t offset = ENGINE_STRIDE * k;
-    animationArg_push_back(list, ARG_ENGINE_PHASE + offset, float(engine.m_dPhase), PHASE_FLAGS);
+    appendArgument(list, ARG_ENGINE_PHASE + offset, float(engine.m_dPhase), PHASE_FLAGS);
     const bool running = m_abEngineRunning[k] && !m_bExploded;
-    animationArg_push_back(list, ARG_ENGINE_LOAD + offset, running ? engine.m_fLoadSound : 0.0f, PLAIN);
+    appendArgument(list, ARG_ENGINE_LOAD + offset, running ? engine.m_fLoadSound : 0.0f, PLAIN);
     if (engine.m_pPistonEngine && !m_bExploded)
-      animationArg_push_back(list, ARG_ENGINE_MIXTURE + offset,
+      appendArgument(list, ARG_ENGINE_MIXTURE + offset,
                              float(mixtureStep(engine.m_pPistonEngine->getMixture())), STEP_FLAGS);
   }
 }
@@ -200,7 +193,7 @@ void CPlane::pilotFigureAnimation(CQuickVector<SAnimationVal>& list) const
   const CBotCharacter* character = pilotCharacter(getPilotBot());
   if (!character)
     return;
-  animationArg_push_back(list, ARG_PILOT_WEAPON, character->getCurrentWeaponIndex() >= 0 ? 1.0f : 0.0f, PLAIN);
+  appendArgument(list, ARG_PILOT_WEAPON, character->getCurrentWeaponIndex() >= 0 ? 1.0f : 0.0f, PLAIN);
   // One past the stores as well: the accessors answer 0 there, so the last argument carries 0.
   const int count = int(character->getAmmoStoreCount());
   for (int w = 0; w <= count; ++w)
@@ -208,7 +201,7 @@ void CPlane::pilotFigureAnimation(CQuickVector<SAnimationVal>& list) const
     const double rounds = character->getAmmoRounds(w);
     const double span = double(character->getAmmoCapacity(w)) - 1.0;
     const double value = span == 0.0 ? 0.0 : std::clamp(1.0 - (rounds - 1.0) / span, 0.0, 1.0);
-    animationArg_push_back(list, ARG_PILOT_STORES + w, float(value), PLAIN);
+    appendArgument(list, ARG_PILOT_STORES + w, float(value), PLAIN);
   }
 }
 
@@ -262,8 +255,8 @@ double CPlane::getMaxSmokeValue() const
 
 void CPlane::dlodAnimation(CQuickVector<SAnimationVal>& list) const
 {
-  animationArg_push_back(list, getDLODArg(1), float(getMaxFireAnimationValue()), PLAIN);
-  animationArg_push_back(list, getDLODArg(0), float(getMaxSmokeValue()), PLAIN);
+  appendArgument(list, getDLODArg(1), float(getMaxFireAnimationValue()), PLAIN);
+  appendArgument(list, getDLODArg(0), float(getMaxSmokeValue()), PLAIN);
 }
 
 void CPlane::handGunAnimation(CQuickVector<SAnimationVal>& list) const
@@ -273,7 +266,7 @@ void CPlane::handGunAnimation(CQuickVector<SAnimationVal>& list) const
     return;
   if (character->getCurrentWeaponIndex() < 0)
   {
-    animationArg_push_back(list, ARG_HAND_GUN, 0.0f, LIGHT_FLAGS);
+    appendArgument(list, ARG_HAND_GUN, 0.0f, LIGHT_FLAGS);
     return;
   }
   // The two exposure flags: a gun usable in the closed cockpit, and the drawn gun used through it.
@@ -281,8 +274,8 @@ void CPlane::handGunAnimation(CQuickVector<SAnimationVal>& list) const
     return;
   const float opening = getCanopyState();
   if (opening >= HAND_GUN_OPENING && !character->isWeaponDelegated())
-    animationArg_push_back(list, ARG_HAND_GUN, 0.0f, LIGHT_FLAGS);
+    appendArgument(list, ARG_HAND_GUN, 0.0f, LIGHT_FLAGS);
   else
-    animationArg_push_back(list, ARG_HAND_GUN, 1.0f - HAND_GUN_FADE * opening, LIGHT_FLAGS);
+    appendArgument(list, ARG_HAND_GUN, 1.0f - HAND_GUN_FADE * opening, LIGHT_FLAGS);
 }
 } // namespace SimulationSystem

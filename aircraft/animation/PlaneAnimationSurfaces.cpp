@@ -2,6 +2,7 @@
 // windscreen, the wheels rolling on the ground and the side pair of a slipping aircraft.
 #include "aircraft/object/Plane.h"
 
+#include "aircraft/animation/ArgumentAppend.h"
 #include "aircraft/animation/PilotFigure.h"
 #include "crew/bot/Bot.h"
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -140,8 +141,8 @@ void CPlane::oilFilmAnimation(CQuickVector<SAnimationVal>& list)
     if (auto* bot = pilotFigureAs<CBot>(pilot->getCrewBody()))
       bot->setExposureLevel(float(face));
   m_dOilFilm = TVK::CMathematics::limitValue(m_dOilFilm + film * FILM_STEP, 1.0);
-  animationArg_push_back(list, ARG_OIL_FILM, float(m_dOilFilm), ANIMATION_SURFACES_STEP_FLAGS);
-  animationArg_push_back(list, ARG_OIL_SECOND, 0.0f, ANIMATION_SURFACES_STEP_FLAGS);
+  appendArgument(list, ARG_OIL_FILM, float(m_dOilFilm), ANIMATION_SURFACES_STEP_FLAGS);
+  appendArgument(list, ARG_OIL_SECOND, 0.0f, ANIMATION_SURFACES_STEP_FLAGS);
 }
 
 void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
@@ -182,7 +183,7 @@ void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
   const std::int32_t base = m_contentType == CONTENT_WWI ? ARG_WHEEL_WWI : ARG_WHEEL_WWII;
   std::uint32_t set = 0, clear = 0;
   for (std::uint32_t k = 0; k < wheels; ++k)
-    animationArg_push_back(list, base + std::int32_t(k), float(m_WheelRoll[k]), ANIMATION_SURFACES_STEP_FLAGS);
+    appendArgument(list, base + std::int32_t(k), float(m_WheelRoll[k]), ANIMATION_SURFACES_STEP_FLAGS);
   for (int k = 0; k < MAX_WHEELS; ++k)
     (m_WheelRoll[k] > 0.0 ? set : clear) |= WHEEL_BITS[k];
   setCommandBits(CMD_ENGINE_STATE, set, clear, ANIMATION_SURFACES_REPLICATED);
@@ -204,7 +205,7 @@ void CPlane::sidePairAnimation(CQuickVector<SAnimationVal>& list) const
     else if (w < 0.0)
       g = (1.0 + std::max(w, -LATERAL_SCALE)) * g;
   }
-  animationArg_push_back(list, ARG_SIDE[0], float(g), ANIMATION_SURFACES_PLAIN);
-  animationArg_push_back(list, ARG_SIDE[1], float(u), ANIMATION_SURFACES_PLAIN);
+  appendArgument(list, ARG_SIDE[0], float(g), ANIMATION_SURFACES_PLAIN);
+  appendArgument(list, ARG_SIDE[1], float(u), ANIMATION_SURFACES_PLAIN);
 }
 } // namespace SimulationSystem

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <iterator>
 #include <span>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -265,11 +266,13 @@ public:
     const std::uint8_t* unwritten = nullptr;
     const float* const* at = rows(std::size(TABLE), unwritten);
     m_Hints.keepCockpitEntries(m_Commands);
-    for (std::size_t i = 0; i < std::size(TABLE); ++i, at += 4)
-      if (unwritten[i])
-        clearRow(groupBase + TABLE[i].m_iGroup, MASKS[i], CLEARED[i]);
-      else
-        writeRow(groupBase + TABLE[i].m_iGroup, gather(at), MASKS[i]);
+    // Unrolled, in the table's order: each row's group, mask and bits become constants; a loop's
+    // bookkeeping cost as much as the row's own write.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((unwritten[I] ? clearRow(groupBase + TABLE[I].m_iGroup, MASKS[I], CLEARED[I])
+                     : writeRow(groupBase + TABLE[I].m_iGroup, gather(at + 4 * I), MASKS[I])),
+       ...);
+    }(std::make_index_sequence<std::size(TABLE)>());
   }
 
   // Groups 480.. with four consecutive arguments each.
@@ -278,20 +281,23 @@ public:
     const std::uint8_t* unwritten = nullptr;
     const float* const* at = rows(LOOSE_GROUPS, unwritten);
     m_Hints.keepCockpitEntries(m_Commands);
-    for (int z = 0; z < LOOSE_GROUPS; ++z, at += 4)
-      if (unwritten[z])
-        clearRow(FIRST_LOOSE_GROUP + z, 0xF, BYTE_SLOT_MASKS[0xF]);
-      else
-        writeRow(FIRST_LOOSE_GROUP + z, gather(at), 0xF);
+    [&]<int... Z>(std::integer_sequence<int, Z...>) {
+      ((unwritten[Z] ? clearRow(FIRST_LOOSE_GROUP + Z, 0xF, BYTE_SLOT_MASKS[0xF])
+                     : writeRow(FIRST_LOOSE_GROUP + Z, gather(at + 4 * Z), 0xF)),
+       ...);
+    }(std::make_integer_sequence<int, LOOSE_GROUPS>());
   }
 
 private:
   static constexpr float ZEROS[4] = {};
 
-  // The group's command, or null before one is made.
-  SAnimationVal* entryOf(std::int32_t group)
+  // The group's command, or null before one is made; the kept entry is tried inline.
+  [[gnu::always_inline]] SAnimationVal* entryOf(std::int32_t group)
   {
-    return m_Hints.cockpitEntry(m_Commands, CControlled::COCKPIT_COMMAND_BASE + group, group);
+    const std::int32_t key = CControlled::COCKPIT_COMMAND_BASE + group;
+    if (SAnimationVal* entry = m_Hints.m_CockpitEntries[std::size_t(group)]; entry && entry->m_iId == key)
+      return entry;
+    return m_Hints.cockpitEntry(m_Commands, key, group);
   }
 
   // The entries found stay current while no command is made; one made here renews them.
@@ -311,8 +317,9 @@ private:
     entry->m_uValue = word;
   }
 
-  // As writeRow with four zeros: the slots' bits (cleared) cleared, nothing to round.
-  void clearRow(std::int32_t group, unsigned mask, std::uint32_t cleared)
+  // As writeRow with four zeros: the slots' bits (cleared) cleared, nothing to round. Most rows
+  // are such rows, and inline each costs a few instructions.
+  [[gnu::always_inline]] void clearRow(std::int32_t group, unsigned mask, std::uint32_t cleared)
   {
     SAnimationVal* entry = entryOf(group);
     if (!entry)
