@@ -2,6 +2,7 @@
 // into cockpit slots (commands 28000 + group), the smoothed controls and first engine gauges, the
 // engine levers' positions, the clock and the trigger buttons.
 #include "aircraft/object/Plane.h"
+#include "aircraft/animation/CommandBytes.h"
 #include "base/InList.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/ControlSystem.h"
@@ -19,10 +20,6 @@
 #include <iterator>
 #include <span>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace SimulationSystem
 {
@@ -179,12 +176,8 @@ constexpr bool wideRowsUseTwoSlots(const TRow (&table)[N])
   return true;
 }
 
-// The bits of a word's slots in a mask: four bytes below the wide groups, two 16-bit halves from them.
+// The bits of a wide group's slots in a mask: two 16-bit halves (byte groups: BYTE_SLOT_MASKS).
 constexpr std::uint32_t WIDE_SLOT_MASKS[4] = {0x00000000, 0x0000FFFF, 0xFFFF0000, 0xFFFFFFFF};
-constexpr std::uint32_t BYTE_SLOT_MASKS[16] = {
-  0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
-  0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
-};
 
 // The group bases of the last engine's gauges and controls.
 constexpr std::int32_t LAST_GAUGE_BASE = 90 + 10 * SCockpitSmoothing::ENGINES;
@@ -352,33 +345,6 @@ private:
     for (int slot = 0; slot < 4; ++slot)
       m_Row[slot] = *at[slot];
     return m_Row;
-  }
-
-  // The word with the byte slots in the mask replaced, each as withCockpitSlot rounds it; all four
-  // are worked out and the mask picks, which costs less than a branch per slot.
-  static std::uint32_t withBytes(std::uint32_t word, const float (&values)[4], unsigned mask)
-  {
-    const std::uint32_t bytes = roundedBytes(values);
-    const std::uint32_t picked = BYTE_SLOT_MASKS[mask & 0xF];
-    return (word & ~picked) | (bytes & picked);
-  }
-
-  // The four slots rounded as withCockpitSlot does, side by side: a NaN or −0 limits to 0 either
-  // way, and the products and sums are the same single-precision operations.
-  static std::uint32_t roundedBytes(const float (&values)[4])
-  {
-#if defined(__SSE2__)
-    const __m128 limited = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(values), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    const __m128i rounded =
-      _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(limited, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-    const __m128i words = _mm_packs_epi32(rounded, rounded);
-    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-#else
-    std::uint32_t bytes = 0;
-    for (int slot = 0; slot < 4; ++slot)
-      bytes |= withCockpitSlot(0u, 0, slot, values[slot]);
-    return bytes;
-#endif
   }
 
   CControlled& m_Body;

@@ -2,9 +2,11 @@
 // network images: each is published as a byte of commands 2035..2042 once it held still for a step,
 // so a value that moves every step never goes out.
 #include "aircraft/object/Plane.h"
+#include "aircraft/animation/CommandBytes.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/ProcessState.h"
-#include "objects/ArgumentWord.h"
+
+#include <algorithm>
 
 namespace SimulationSystem
 {
@@ -23,7 +25,8 @@ static_assert(NOSE_BYTES == GROUP_BYTES);
 constexpr std::int32_t RANGE_ARGS[3] = {12600, 12620, 12860};
 constexpr std::int32_t WWI_RANGE_ARG = 12810;
 
-// The command word the step publishes bytes into: read once, written once when a byte changed.
+// The command word the step publishes bytes into: the bytes that held are gathered and, once the
+// word's latches are through, written in one go (read once, written once when a byte was held).
 class CLatchWord
 {
 public:
@@ -33,16 +36,18 @@ public:
   }
   ~CLatchWord()
   {
-    if (!m_bTouched)
+    if (!m_uHeld)
       return;
-    if (m_iAt < 0)
-      m_Body.setCommandI(m_iCommand, m_uWord, LATCH_FLAGS);
-    else
+    CPhysicsBody::CCommandMap& commands = m_Body.getCommands();
+    const int at = SCommandHints::locate(commands, m_iCommand, m_iHint);
+    if (at < 0)
     {
-      SAnimationVal& entry = m_Body.getCommands().valueAt(m_iAt);
-      entry.m_uPrevValue = entry.m_uValue;
-      entry.m_uValue = m_uWord;
+      m_Body.setCommandI(m_iCommand, withBytes(0u, m_Bytes, m_uHeld), LATCH_FLAGS);
+      return;
     }
+    SAnimationVal& entry = commands.valueAt(at);
+    entry.m_uPrevValue = entry.m_uValue;
+    entry.m_uValue = withBytes(entry.m_uValue, m_Bytes, m_uHeld);
   }
   CLatchWord(const CLatchWord&) = delete;
   CLatchWord& operator=(const CLatchWord&) = delete;
@@ -55,24 +60,33 @@ public:
       latched = value;
       return;
     }
-    if (!m_bTouched)
-    {
-      m_iAt = SCommandHints::locate(m_Body.getCommands(), m_iCommand, m_iHint);
-      m_uWord = m_iAt < 0 ? 0u : m_Body.getCommands().valueAt(m_iAt).m_uValue;
-      m_bTouched = true;
-    }
-    m_uWord = withCommandByte(m_uWord, byte, float(latched));
+    m_uHeld |= 1u << byte;
+    m_Bytes[byte] = float(latched);
   }
 
 private:
   CPhysicsBody& m_Body;
   std::int32_t m_iCommand;
   std::int32_t& m_iHint;
-  int m_iAt = -1;
-  std::uint32_t m_uWord = 0;
-  bool m_bTouched = false;
+  unsigned m_uHeld = 0;
+  float m_Bytes[4] = {};
 };
 
+// The parts' arguments, first in the reads: four never written read the shared zero.
+void copyParts(double* parts, const float* const* read, const std::uint8_t* unwrittenFours)
+{
+  static_assert(SAeroplaneFragment::CACHE_PARTS % 4 == 0);
+  for (int four = 0; four < SAeroplaneFragment::CACHE_PARTS / 4; ++four, parts += 4, read += 4)
+  {
+    if (unwrittenFours[four])
+    {
+      std::fill_n(parts, 4, 0.0);
+      continue;
+    }
+    for (int i = 0; i < 4; ++i)
+      parts[i] = *read[i];
+  }
+}
 
 // Latches that publish nothing: each takes a value that moved and keeps one that held.
 void settleLatches(double* latches, const float* const*& read, int count)
@@ -117,8 +131,8 @@ void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
   }
   const float* const* read = m_LatchReads.places(m_pAeroplane->getDrawArguments());
   double* caches = m_fragmentState.m_ArgCaches;
-  for (int j = 0; j < SAeroplaneFragment::CACHE_PARTS; ++j)
-    caches[SAeroplaneFragment::PARTS_CACHE + j] = **read++;
+  copyParts(caches + SAeroplaneFragment::PARTS_CACHE, read, m_LatchReads.unwrittenFours());
+  read += SAeroplaneFragment::CACHE_PARTS;
   for (int k = 0; k < SAeroplaneFragment::BOMB_DOORS; ++k)
     m_fragmentState.m_BombDoors[k] = m_BombDoors.getDoor(k).m_fPosition;
   for (int r = 0; r < 3; ++r)
