@@ -241,8 +241,8 @@ public:
   }
 
   // The slots in the mask; a command not made yet is made by the body's own write, which gives it
-  // the flags its configuration asks for.
-  void write(std::int32_t group, const float (&values)[4], unsigned mask)
+  // the flags its configuration asks for. Inline, the group's width and the mask are constants.
+  [[gnu::always_inline]] void write(std::int32_t group, const float (&values)[4], unsigned mask)
   {
     m_Hints.keepCockpitEntries(m_Commands);
     writeRow(group, values, mask);
@@ -263,7 +263,7 @@ public:
     // bookkeeping cost as much as the row's own write.
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       ((unwritten[I] ? clearRow(groupBase + TABLE[I].m_iGroup, MASKS[I], CLEARED[I])
-                     : writeRow(groupBase + TABLE[I].m_iGroup, gather(at + 4 * I), MASKS[I])),
+                     : writeTableRow(groupBase + TABLE[I].m_iGroup, gather(at + 4 * I), MASKS[I])),
        ...);
     }(std::make_index_sequence<std::size(TABLE)>());
   }
@@ -276,7 +276,7 @@ public:
     m_Hints.keepCockpitEntries(m_Commands);
     [&]<int... Z>(std::integer_sequence<int, Z...>) {
       ((unwritten[Z] ? clearRow(FIRST_LOOSE_GROUP + Z, 0xF, BYTE_SLOT_MASKS[0xF])
-                     : writeRow(FIRST_LOOSE_GROUP + Z, gather(at + 4 * Z), 0xF)),
+                     : writeTableRow(FIRST_LOOSE_GROUP + Z, gather(at + 4 * Z), 0xF)),
        ...);
     }(std::make_integer_sequence<int, LOOSE_GROUPS>());
   }
@@ -293,8 +293,14 @@ private:
     return m_Hints.cockpitEntry(m_Commands, key, group);
   }
 
+  // A table's written rows are few: a call each keeps the unrolled rows short.
+  [[gnu::noinline]] void writeTableRow(std::int32_t group, const float (&values)[4], unsigned mask)
+  {
+    writeRow(group, values, mask);
+  }
+
   // The entries found stay current while no command is made; one made here renews them.
-  void writeRow(std::int32_t group, const float (&values)[4], unsigned mask)
+  [[gnu::always_inline]] void writeRow(std::int32_t group, const float (&values)[4], unsigned mask)
   {
     SAnimationVal* entry = entryOf(group);
     if (!entry)
