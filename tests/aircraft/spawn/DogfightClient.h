@@ -38,6 +38,18 @@ inline long roundsLeft(CPeerProcess& peer)
   return rounds;
 }
 
+// The peer's mission time, ms, -1 without an answer: a loaded peer steps slower than the wall clock
+// runs.
+inline long missionMs(CPeerProcess& peer)
+{
+  peer.send("sky");
+  std::istringstream in(peer.expect("sky ", 10000));
+  std::string word;
+  long ms = -1;
+  in >> word >> ms;
+  return ms;
+}
+
 // Where an aircraft is in a peer's world (mm), by net index and whether it is an image there.
 struct SPlaced
 {

@@ -99,17 +99,6 @@ SOwnEffects ownEffects(CPeerProcess& peer)
   return own;
 }
 
-// The peer's mission time, ms: a loaded peer steps slower than the wall clock runs.
-long missionMs(CPeerProcess& peer)
-{
-  peer.send("sky");
-  std::istringstream in(peer.expect("sky ", 10000));
-  std::string word;
-  long ms = -1;
-  in >> word >> ms;
-  return ms;
-}
-
 // The values × 1000 of ids the other client's image of the net index holds (−1 not received).
 std::map<std::int32_t, long> clientImage(CPeerProcess& peer, const char* verb, int index, const std::vector<std::int32_t>& ids)
 {

@@ -21,6 +21,8 @@ using namespace SimulationSystem;
 
 namespace
 {
+constexpr double HELD_AT = 300.0;
+
 // What hits did to a client's own aircraft's systems; nothing moved when it has none.
 struct SSystemCounters
 {
@@ -75,34 +77,36 @@ TEST_F(PlaneSystemHitNetwork, BurstsFromBehindReachTheTanksAndCoolersInside)
   EXPECT_EQ(whole.m_iFuelLeak, 0);
   ASSERT_FALSE(whole.m_EngineLives.empty());
 
-  // Each pass: A starts again at 300 m, B 20 m behind it and lower, so that B's wing guns' rounds,
-  // still well outside their convergence, cross A's wings about the height of its tanks; the height
-  // varies from pass to pass, as the two aircraft's attitudes do a little. B is placed from its
-  // image of A, once that image has followed A up; it fires some 60 rounds, however long a loaded
-  // machine takes for them.
+  // A is held still at 300 m; each pass holds B 20 m behind its image of A and lower, so that B's
+  // wing guns' rounds, still well outside their convergence, cross A's wings about the height of
+  // its tanks; the height varies from pass to pass. Held, the two stay placed however far the
+  // loaded peers' clocks run apart. B fires some 60 rounds, or for 5 s of its mission time; the
+  // hits are waited for 3 s of A's.
+  target.send("pin " + std::to_string(HELD_AT) + " 0");
+  ASSERT_EQ(target.expect("pin", 10000), "pin");
+  SPlaced held, image;
+  ASSERT_TRUE(waitFor([&] { return imageAtRest(target, shooter, m_iIndex, HELD_AT, held, image); }, 30000))
+    << "A at " << held.m_lX << " " << held.m_lY << " " << held.m_lZ << " mm, B's image of it at " << image.m_lX << " "
+    << image.m_lY << " " << image.m_lZ;
   static constexpr double HEIGHTS[] = {-1.0, -1.6, -1.1, -0.8, -1.7, -1.3};
+  // Whether the peer's mission clock ran ms past from, or the peer no longer answers.
+  const auto ranPast = [](CPeerProcess& peer, long from, long ms) {
+    const long now = missionMs(peer);
+    return now < 0 || now - from > ms;
+  };
   SSystemCounters hit;
   for (int pass = 0; pass < 18 && !hit.moved(); ++pass)
   {
-    target.send("airstart 300");
-    ASSERT_EQ(target.expect("airstart", 10000), "airstart");
-    SPlaced own, image;
-    ASSERT_TRUE(waitFor(
-      [&] {
-        own = placedPlane(target, m_iIndex, 0);
-        image = placedPlane(shooter, m_iIndex, 1);
-        return own.m_bFound && image.m_bFound && std::abs(image.m_lY - own.m_lY) < 500;
-      },
-      10000))
-      << "A at " << own.m_lY << " mm, B's image of it at " << image.m_lY << " mm";
     const double above = HEIGHTS[pass % std::size(HEIGHTS)];
-    shooter.send("behind " + std::to_string(aimedAt) + " 20 " + std::to_string(above));
+    shooter.send("behind " + std::to_string(aimedAt) + " 20 " + std::to_string(above) + " 0");
     ASSERT_EQ(shooter.expect("behind", 10000), "behind");
     const long loaded = roundsLeft(shooter);
     ASSERT_TRUE(holdButton(shooter, "All_Guns_Fire", true));
-    waitFor([&] { return roundsLeft(shooter) < loaded - 60; }, 5000);
+    const long pressed = missionMs(shooter);
+    waitFor([&] { return roundsLeft(shooter) < loaded - 60 || ranPast(shooter, pressed, 5000); }, 600000);
     ASSERT_TRUE(holdButton(shooter, "All_Guns_Fire", false));
-    waitFor([&] { return (hit = systemCounters(target)).moved(); }, 2000);
+    const long fired = missionMs(target);
+    waitFor([&] { return (hit = systemCounters(target)).moved() || ranPast(target, fired, 3000); }, 600000);
     ASSERT_FALSE(hit.m_EngineLives.empty()) << "A still flies its aircraft";
   }
   ASSERT_TRUE(hit.moved()) << "a tank or cooler of A's aircraft took a round";

@@ -68,11 +68,12 @@
 //   cockpit                  the player's view is the cockpit's, where the radio is heard, and the
 //                            same aircraft's radio receiver is switched on, as its pilot would
 //                            ("cockpit" or "noplane")
-//   behind <gid> <distance> [<above>]
+//   behind <gid> <distance> [<above> [<held speed>]]
 //                            the same aircraft starts again in the air the distance behind the body
 //                            of that gid (its image here), along its own heading, so that the body
-//                            is on its nose line, raised by above metres (default 0) ("behind",
-//                            "noplane" or "notarget")
+//                            is on its nose line, raised by above metres (default 0); with a held
+//                            speed it is held there from step to step, moving along its nose at
+//                            that speed (m/s) ("behind", "noplane" or "notarget")
 //   backinto <gid> <distance> <speed>
 //                            the same aircraft parked on the ground the distance ahead of the body
 //                            of that gid (its image here), along its own heading, so that the body
@@ -1681,10 +1682,12 @@ void describeGuns(CSimulationThread& world)
 std::string placeOwnPlaneBehind(CSimulationThread& world, std::istringstream& in)
 {
   std::int32_t gid = -1;
-  double distance = 0.0, above = 0.0;
+  double distance = 0.0, above = 0.0, held = -1.0;
   in >> gid >> distance;
   if (!(in >> above))
     above = 0.0;
+  if (!(in >> held))
+    held = -1.0;
   const int saved = world.beginPause();
   CPlane* plane = ownPlane(world);
   const auto* target = dynamic_cast<CPhysicsBody*>(world.getObject(gid));
@@ -1696,6 +1699,10 @@ std::string placeOwnPlaneBehind(CSimulationThread& world, std::istringstream& in
     const double level = std::sqrt(forward.x * forward.x + forward.z * forward.z);
     plane->setStartMode(0);
     plane->setPosition(at.x - forward.x / level * distance, at.y + above, at.z - forward.z / level * distance);
+    // Held, the line to the body stays as placed however the peers' clocks run apart.
+    auto* craft = dynamic_cast<CClientCraft*>(plane);
+    if (TVK::CDynamicBody* body = craft && held >= 0.0 ? plane->getAeroplane()->getPointerToDynamicBody() : nullptr)
+      craft->pin(body->getPosition(), body->getOrientation().getQuaternion(), TVK::CVector3D(held, 0.0, 0.0));
   }
   world.endPause(saved);
   return !plane ? "noplane" : !target ? "notarget" : "behind";
