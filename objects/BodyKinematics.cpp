@@ -36,6 +36,9 @@ bool CPhysicsBody::setPosition(double x, double y, double z)
   for (SWorldState& state : m_WorldStates)
     state.m_Position = {x, y, z};
   buildWorldMatrix(*m_CurrentState, m_WorldMatrix);
+  // The frame's post-step takes the world matrix from the local one: a body placed after its
+  // update, or before its first (made in another's step), stays where it was put.
+  m_LocalMatrix = m_WorldMatrix;
   return true;
 }
 
@@ -45,6 +48,7 @@ void CPhysicsBody::setOrientation(float a, float b, float c)
   for (SWorldState& state : m_WorldStates)
     state.m_Orientation = orientation;
   buildWorldMatrix(*m_CurrentState, m_WorldMatrix);
+  m_LocalMatrix = m_WorldMatrix;
 }
 
 void CPhysicsBody::rotateWorldStates()

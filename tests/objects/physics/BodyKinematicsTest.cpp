@@ -169,6 +169,20 @@ TEST_F(BodyTreeTest, WorldInverseInertiaIsCachedPerUpdate)
   EXPECT_EQ(m_Parent.getWorldInverseInertia().m[1][1], 0.0f);
 }
 
+// A body made and placed in another body's step (an aircraft's broken-off part) has not updated
+// yet when the frame's post-step takes every root body's world matrix from its local one.
+TEST(BodyKinematicsTest, ABodyPlacedBeforeItsFirstUpdateKeepsItsPlaceThroughThePostStep)
+{
+  CTestBody body;
+  body.setPosition(100.0, 1500.0, -20.0);
+  body.setOrientation(0.5f, 0.0f, 0.0f);
+  const Mat4d placed = body.getWorldMatrix();
+  body.propagateWorldMatrix(nullptr);
+  expectNear(body.getWorldPosition(), Vec3d{100, 1500, -20});
+  for (int row = 0; row < 3; ++row)
+    expectNear(body.getWorldMatrix().getRow3(row), placed.getRow3(row));
+}
+
 TEST(BodyKinematicsTest, ParentWithoutTheLinkLeavesTheSiteOut)
 {
   CTestBody parent(1 << 10);
