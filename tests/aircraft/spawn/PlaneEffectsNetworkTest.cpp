@@ -78,8 +78,15 @@ struct SOwnEffects
 SOwnEffects ownEffects(CPeerProcess& peer)
 {
   peer.send("effects");
-  std::istringstream in(peer.expect("effects ", 10000).substr(7));
+  const std::string reply = peer.expect("effects ", 10000);
   SOwnEffects own;
+  if (reply.empty())
+  {
+    // A long fire may blow the aircraft up (its odds grow with the fire's time on board).
+    ADD_FAILURE() << "no effects answer" << (peer.seen("noplane") ? ": the owner's aircraft is gone" : "");
+    return own;
+  }
+  std::istringstream in(reply.substr(7));
   for (std::int32_t& word : own.m_Words)
     in >> word;
   std::vector<std::int32_t> order;
@@ -227,21 +234,28 @@ TEST_F(PlaneEffectsNetwork, EngineAndTankHitsShowTheirFireAndLeakOnTheServersAnd
   std::vector<std::int32_t> leaks;
   for (const auto& [fireId, leakId] : own.m_Tanks)
     leaks.push_back(leakId);
-  // The owner's fade is timed alone: each poll of the images adds its round trips.
+  // The owner's fade is timed alone: each poll of the images adds its round trips. A loaded owner
+  // steps on between a poll and its answer, so the fire is timed no earlier than it was seen and
+  // the leak's last sighting no later than it was seen.
   const auto faded = [&](const std::map<std::int32_t, long>& args) {
     for (std::int32_t id : leaks)
       if (const auto found = args.find(id); found != args.end() && found->second != 0)
         return false;
     return true;
   };
-  EXPECT_TRUE(waitFor(
+  long leaking = fire;
+  waitFor(
     [&] {
+      const long asked = missionMs(m_Client);
       own = ownEffects(m_Client);
-      return faded(own.m_Args);
+      if (faded(own.m_Args))
+        return true;
+      leaking = asked;
+      return asked < 0 || asked - fire > 6000;
     },
-    6000))
-    << "owner" << text(own.m_Args);
-  EXPECT_LE(missionMs(m_Client) - fire, 3500);
+    600000);
+  EXPECT_TRUE(faded(own.m_Args)) << "owner" << text(own.m_Args);
+  EXPECT_LE(leaking - fire, 3500);
   std::map<std::int32_t, long> server, client;
   EXPECT_TRUE(waitFor(
     [&] {
