@@ -216,8 +216,10 @@ TEST_F(PlaneEffectsNetwork, EngineAndTankHitsShowTheirFireAndLeakOnTheServersAnd
   for (const auto& [id, value] : own.m_Args)
     EXPECT_EQ(value, 0) << id;
 
-  // A round through a tank: it leaks; both images show the leak as the owner does.
-  ASSERT_TRUE(shootUntil("~ftank01", 10, [](const SOwnEffects& e) { return e.tankLeaks(); }, own))
+  // Rounds through a tank until one holes it: it leaks; both images show the leak as the owner does.
+  // A round holes the tank about one time in five, so ten rounds left it whole one run in ten; forty
+  // leave it whole about once in ten thousand runs.
+  ASSERT_TRUE(shootUntil("~ftank01", 40, [](const SOwnEffects& e) { return e.tankLeaks(); }, own))
     << "2004 " << own.m_Words[CMD_FUEL];
   const bool burning = own.tankBurns();
   if (!burning)
