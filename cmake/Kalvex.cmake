@@ -44,6 +44,13 @@ function(kalvex_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# kalvex_needs_built_data(<target>): the program's worlds read the data the build makes (compiled
+# scripts, firing tables), so a build of that program alone makes it too: without it a turret aims
+# without its table and the program measures or pins another flight.
+function(kalvex_needs_built_data target)
+  add_dependencies(${target} kalvex_scripts kalvex_firing_tables)
+endfunction()
+
 # kalvex_test(<target> [PROCESSORS <n>] [EACH_TEST] [DEPS <targets>...]): one GoogleTest executable
 # of every .cpp in the folder. PROCESSORS: the cores one of its suites keeps busy (tests that run
 # game clients beside their server), so a parallel test run does not overload the machine with
@@ -55,6 +62,7 @@ function(kalvex_test target)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
+  kalvex_needs_built_data(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   kalvex_no_pie(${target})
@@ -89,6 +97,7 @@ function(kalvex_bench target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
+  kalvex_needs_built_data(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
   kalvex_sanitized_program_flags(${target})

@@ -266,6 +266,6 @@ TEST_F(PlaneFiringStepBitsTest, TheFiringTwinFliesTheSameBitsStepForStep)
   EXPECT_GE(batchCount("LuaScripts/WorldObjects/Trash/BatchTrashBush.txt"), 2);
   for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
     EXPECT_EQ(report.m_sMethod.find("gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
-  EXPECT_EQ(m_uCrc, 0xb6e07492u) << std::hex << "0x" << m_uCrc;
+  EXPECT_EQ(m_uCrc, 0x65647bfbu) << std::hex << "0x" << m_uCrc;
 }
 } // namespace PlaneTest
