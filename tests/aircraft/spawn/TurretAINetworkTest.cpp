@@ -142,8 +142,19 @@ TEST_F(TurretAINetwork, TheRaidGunnerTurnsAndFiresAtAPassingFighterThenRests)
   ASSERT_EQ(b.expect("craft", 10000), "craft");
   const std::int32_t fighter = ownPlane(b);
   ASSERT_GE(fighter, 0);
-  b.send("behind " + std::to_string(s.m_iBomber) + " -250 170");
-  ASSERT_EQ(b.expect("behind", 10000), "behind");
+  // On a loaded machine B's image of the bomber can still stand where it was made, short of its first
+  // state, when B asks (B came out 8.5 km off, 170 m over the ground): until the server sees B near
+  // the bomber, B places itself again.
+  ASSERT_TRUE(waitFor(
+    [&] {
+      b.send("behind " + std::to_string(s.m_iBomber) + " -250 170");
+      return b.expect("behind", 10000) == "behind" && waitFor([&] {
+               s = raid(fighter);
+               return s.m_dDistance >= 0.0 && s.m_dDistance < 1000.0;
+             }, 3000);
+    },
+    20000))
+    << describe(s);
 
   // The gunner takes B, the station turns off its rest and lies on B within a few degrees (the
   // lead), the guns fire.
