@@ -45,6 +45,22 @@ inline bool askGunner(CPeerProcess& peer, SGunner& gunner)
               gunner.m_iCraft >> gunner.m_iReady >> gunner.m_iHuman >> gunner.m_iSit);
 }
 
+// The station status records (out-message 60) the client took since it was last asked: those
+// flagged as the local gunner's, all of them, and the station's steps meanwhile.
+struct SStatusReports
+{
+  long m_iLocal = -1;
+  long m_iAll = -1;
+  long m_iUpdates = -1;
+};
+
+inline bool takeStatusReports(CPeerProcess& peer, SStatusReports& out)
+{
+  peer.send("statusreports");
+  return std::sscanf(peer.expect("statusreports ", 10000).c_str(), "statusreports %ld %ld %ld", &out.m_iLocal,
+                     &out.m_iAll, &out.m_iUpdates) == 3;
+}
+
 // A world's copy of the station ("image" of the test client).
 struct SImage
 {

@@ -217,23 +217,6 @@ protected:
   CLogSettings m_Logs;
 };
 
-namespace
-{
-struct SStatusReports
-{
-  long m_iLocal = -1;
-  long m_iAll = -1;
-  long m_iUpdates = -1;
-};
-
-bool takeStatusReports(CPeerProcess& peer, SStatusReports& out)
-{
-  peer.send("statusreports");
-  return std::sscanf(peer.expect("statusreports ", 10000).c_str(), "statusreports %ld %ld %ld", &out.m_iLocal,
-                     &out.m_iAll, &out.m_iUpdates) == 3;
-}
-} // namespace
-
 // Client C flies the bomber and moves to its dorsal station: C's machine gets a status record of the
 // station, flagged as the local gunner's, every step.
 TEST_F(TurretPlayerStatusNetwork, ThePlayersStationReportsItsStatusEveryStep)

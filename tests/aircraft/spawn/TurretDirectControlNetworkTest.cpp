@@ -14,20 +14,6 @@ namespace
 {
 constexpr const char* DORSAL_STATION = "LuaScripts/WorldObjects/Turrets/bomber_a_dorsal.txt";
 
-struct SStatusCount
-{
-  long m_iLocal = -1;
-  long m_iAll = -1;
-  long m_iUpdates = -1;
-};
-
-bool takeDirectStatus(CPeerProcess& peer, SStatusCount& out)
-{
-  peer.send("statusreports");
-  return std::sscanf(peer.expect("statusreports ", 10000).c_str(), "statusreports %ld %ld %ld", &out.m_iLocal,
-                     &out.m_iAll, &out.m_iUpdates) == 3;
-}
-
 // The station's gun yaw in the bomber's axes on C's machine, its owner (thousandths of a degree,
 // toward the bomber's +z side positive).
 bool readOwnYaw(CPeerProcess& peer, long turret, long& yaw, std::string& line)
@@ -100,11 +86,11 @@ TEST_F(TurretDirectControlNetwork, ThePlayersAimAxisTurnsTheStationAndItsStatusC
     << gunner.m_iReady << " " << gunner.m_iSit;
 
   // The records so far go; from here each step of the station counts.
-  SStatusCount first, next;
-  ASSERT_TRUE(takeDirectStatus(c, first));
+  SStatusReports first, next;
+  ASSERT_TRUE(takeStatusReports(c, first));
   long local = 0, all = 0;
   auto countReports = [&] {
-    if (takeDirectStatus(c, next))
+    if (takeStatusReports(c, next))
     {
       local += next.m_iLocal;
       all += next.m_iAll;

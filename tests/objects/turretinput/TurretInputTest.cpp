@@ -35,6 +35,42 @@ protected:
     text.replace(text.find(close), close.size(), joints + close);
     return text;
   }
+
+  // World frames, each followed by the close of the input step.
+  void frames(int count)
+  {
+    for (int i = 0; i < count; ++i)
+    {
+      m_World.simulateFrame(float(STEP));
+      input().update(float(STEP));
+    }
+  }
+
+  struct SDirectStation
+  {
+    CControlled* m_pCarrier = nullptr;
+    CTurret* m_pTurret = nullptr;
+    CTurretInputController* m_pController = nullptr;
+    CBot* m_pGunner = nullptr;
+  };
+  // A carrier heading so many degrees with the direct-control station (Direct.txt) at its site 1,
+  // the gunner aiming with the player's control focus, 60 frames on. Null gunner when not made.
+  SDirectStation directStation(double heading)
+  {
+    SDirectStation s;
+    s.m_pCarrier = plane(true);
+    s.m_pController = manned(s.m_pTurret, "Direct.txt");
+    if (!s.m_pCarrier || !s.m_pController)
+      return s;
+    s.m_pCarrier->setOrientation(0.0f, float(heading * 0.017453292519943295), 0.0f);
+    if (!s.m_pCarrier->attachChild(s.m_pTurret, 1) || !s.m_pTurret->isDirectControlActive())
+      return s;
+    s.m_pGunner = gunnerOf(s.m_pController);
+    s.m_pGunner->setLocalFlags(s.m_pGunner->getLocalFlags() | ICrewMember::LOCAL_CONTROL_FOCUS);
+    s.m_pGunner->setAiming(true);
+    frames(60);
+    return s;
+  }
 };
 } // namespace
 
@@ -224,33 +260,19 @@ TEST_F(TurretInputTest, TheDirectAimTurnsTheGunAlikeOnACarrierTurnedAnyWay)
   Vec3d first{};
   for (const double heading : {0.0, 90.0, 180.0})
   {
-    CControlled* carrier = plane(true);
-    CTurret* turret = nullptr;
-    auto* controller = manned(turret, "Direct.txt");
-    ASSERT_TRUE(carrier && controller);
-    carrier->setOrientation(0.0f, float(heading * 0.017453292519943295), 0.0f);
-    ASSERT_TRUE(carrier->attachChild(turret, 1));
-    ASSERT_TRUE(turret->isDirectControlActive());
-    CBot* gunner = gunnerOf(controller);
-    gunner->setLocalFlags(gunner->getLocalFlags() | ICrewMember::LOCAL_CONTROL_FOCUS);
-    auto run = [&](int steps) {
-      for (int i = 0; i < steps; ++i)
-      {
-        m_World.simulateFrame(float(STEP));
-        input().update(float(STEP));
-      }
-    };
-    gunner->setAiming(true);
-    run(60);
-    ASSERT_TRUE(controller->isStanding()) << heading;
+    const SDirectStation station = directStation(heading);
+    ASSERT_NE(station.m_pGunner, nullptr) << heading;
+    CControlled* carrier = station.m_pCarrier;
+    CTurret* turret = station.m_pTurret;
+    ASSERT_TRUE(station.m_pController->isStanding()) << heading;
     ASSERT_TRUE(turret->isPositionReady()) << heading;
     const Vec3d rest = inAxesOf(forwardOf(turret->getCurrentPos()->getWorldGunMatrix()), carrier);
     EXPECT_LT(degreesBetween(rest, {1.0, 0.0, 0.0}), 1.0) << heading << "°: no input, the gun stays ahead";
     // The stick aside for a few steps, then let go: the gun settles on the aim.
     setAxis("TC_AIM_X", 1.0);
-    run(6);
+    frames(6);
     setAxis("TC_AIM_X", 0.0);
-    run(150);
+    frames(150);
     const Vec3d gun = inAxesOf(forwardOf(turret->getCurrentPos()->getWorldGunMatrix()), carrier);
     const Vec3d aim = Math::toDouble(turret->getAimDirection());
     EXPECT_GT(degreesBetween(gun, rest), 10.0) << heading;
@@ -278,34 +300,21 @@ TEST_F(TurretInputTest, TheGunnersAimAxesFromThePlayersInputMoveTheDirectAim)
   for (const SCase& c : cases)
   {
     SCOPED_TRACE(c.m_sAxis);
-    CControlled* carrier = plane(true);
-    CTurret* turret = nullptr;
-    auto* controller = manned(turret, "Direct.txt");
-    ASSERT_TRUE(carrier && controller);
-    ASSERT_TRUE(carrier->attachChild(turret, 1));
-    ASSERT_TRUE(turret->isDirectControlActive());
-    CBot* gunner = gunnerOf(controller);
-    gunner->setLocalFlags(gunner->getLocalFlags() | ICrewMember::LOCAL_CONTROL_FOCUS);
-    auto run = [&](int steps) {
-      for (int i = 0; i < steps; ++i)
-      {
-        m_World.simulateFrame(float(STEP));
-        input().update(float(STEP));
-      }
-    };
-    gunner->setAiming(true);
-    run(60);
-    ASSERT_TRUE(controller->isStanding());
+    const SDirectStation station = directStation(0.0);
+    ASSERT_NE(station.m_pGunner, nullptr);
+    CTurret* turret = station.m_pTurret;
+    CBot* gunner = station.m_pGunner;
+    ASSERT_TRUE(station.m_pController->isStanding());
     const Vec3d rest = Math::toDouble(turret->getAimDirection());
     ASSERT_LT(degreesBetween(rest, {1.0, 0.0, 0.0}), 1e-3) << "no input, the aim stays ahead";
 
     const double full = 1.0;
     gunner->controlInput(1, c.m_iControl, &full, sizeof(full));
-    run(1);
+    frames(1);
     EXPECT_EQ(Math::toDouble(turret->getAimDirection()), rest) << "the gunner's own store is no input";
 
     setAxis(c.m_sAxis, 1.0);
-    run(1);
+    frames(1);
     setAxis(c.m_sAxis, 0.0);
     const Vec3d moved = normalized(Vec3d{1.0, 0.0, 0.0} + c.m_Along * 0.1);
     const Vec3d expected = normalized((moved + Vec3d{1.0, 0.0, 0.0}) * 0.5);
