@@ -18,5 +18,6 @@ void CDrawArgumentReads::locate(const TVK::CDrawArguments& store)
                                          [unwritten](const float* place) { return place == unwritten; });
   m_pStore = &store;
   m_uLayout = store.getLayout();
+  ++m_uLocated;
 }
 } // namespace SimulationSystem

@@ -2,6 +2,7 @@
 // into cockpit slots (commands 28000 + group), the smoothed controls and first engine gauges, the
 // engine levers' positions, the clock and the trigger buttons.
 #include "aircraft/object/Plane.h"
+#include "aircraft/animation/CockpitRows.h"
 #include "aircraft/animation/CommandBytes.h"
 #include "base/InList.h"
 #include "interfaces/flightmodel/Aeroplane.h"
@@ -17,9 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iterator>
 #include <span>
-#include <utility>
 
 namespace SimulationSystem
 {
@@ -176,8 +175,8 @@ constexpr bool wideRowsUseTwoSlots(const TRow (&table)[N])
   return true;
 }
 
-// The bits of a wide group's slots in a mask: two 16-bit halves (byte groups: BYTE_SLOT_MASKS).
-constexpr std::uint32_t WIDE_SLOT_MASKS[4] = {0x00000000, 0x0000FFFF, 0xFFFF0000, 0xFFFFFFFF};
+// The most rows a table has.
+constexpr int MAX_TABLE_ROWS = 32;
 
 // The group bases of the last engine's gauges and controls.
 constexpr std::int32_t LAST_GAUGE_BASE = 90 + 10 * SCockpitSmoothing::ENGINES;
@@ -193,17 +192,20 @@ constexpr bool byteRowsStayBelowWide(const TRow (&table)[N], std::int32_t larges
   return true;
 }
 
-// Each row's written slots as the bits of its group's word.
-template <class TRow, std::size_t N>
-constexpr std::array<std::uint32_t, N> clearedSlots(const TRow (&table)[N])
+// A table row as the writer takes it: the group from the table's base and the slots written.
+struct SRowSpec
 {
-  std::array<std::uint32_t, N> slots{};
+  std::int32_t m_iGroup;
+  std::uint8_t m_uMask;
+};
+
+template <class TRow, std::size_t N>
+constexpr std::array<SRowSpec, N> rowSpecs(const TRow (&table)[N])
+{
+  std::array<SRowSpec, N> specs{};
   for (std::size_t i = 0; i < N; ++i)
-  {
-    const unsigned mask = slotMasks(table)[i];
-    slots[i] = table[i].m_iGroup < FIRST_WIDE_GROUP ? BYTE_SLOT_MASKS[mask & 0xF] : WIDE_SLOT_MASKS[mask & 0x3];
-  }
-  return slots;
+    specs[i] = {table[i].m_iGroup, slotMasks(table)[i]};
+  return specs;
 }
 
 // The draw arguments of a table, four a row in its order (NONE where a slot is not written).
@@ -224,19 +226,25 @@ void listReads(CDrawArgumentReads& reads, std::span<const SEngineCopy> table, st
 constexpr std::int32_t FIRST_LOOSE_GROUP = 480;
 constexpr int LOOSE_GROUPS = 6;
 constexpr std::int32_t FIRST_LOOSE_ARG = 9500;
+constexpr SRowSpec LOOSE_ROWS[LOOSE_GROUPS] = {{FIRST_LOOSE_GROUP, 0xF},     {FIRST_LOOSE_GROUP + 1, 0xF},
+                                               {FIRST_LOOSE_GROUP + 2, 0xF}, {FIRST_LOOSE_GROUP + 3, 0xF},
+                                               {FIRST_LOOSE_GROUP + 4, 0xF}, {FIRST_LOOSE_GROUP + 5, 0xF}};
 
 // Writes cockpit groups, each found in the command map through the aircraft's hint for it; the
-// tables' draw arguments are read through the places listed for them, in the order they are copied.
+// tables' draw arguments are read through the places listed for them, in the order they are copied,
+// and their rows are written as recorded once their entries are known.
 class CCockpitWriter
 {
 public:
   CCockpitWriter(CControlled& body, SCommandHints& hints) : m_Body(body), m_Commands(body.getCommands()), m_Hints(hints)
   {
   }
-  CCockpitWriter(CControlled& body, SCommandHints& hints, CDrawArgumentReads& reads, const TVK::CAeroplane& aeroplane)
+  CCockpitWriter(CControlled& body, SCommandHints& hints, CDrawArgumentReads& reads, CCockpitRows& rows,
+                 const TVK::CAeroplane& aeroplane)
     : CCockpitWriter(body, hints)
   {
     m_pReads = &reads;
+    m_pRows = &rows;
     m_pStore = &aeroplane.getDrawArguments();
   }
 
@@ -252,37 +260,56 @@ public:
   template <const auto& TABLE, std::int32_t LARGEST_BASE = 0>
   void copy(std::int32_t groupBase = 0)
   {
-    static constexpr auto MASKS = slotMasks(TABLE);
-    static constexpr auto CLEARED = clearedSlots(TABLE);
+    static constexpr auto ROWS = rowSpecs(TABLE);
+    static_assert(ROWS.size() <= MAX_TABLE_ROWS);
     static_assert(wideRowsUseTwoSlots(TABLE));
     static_assert(byteRowsStayBelowWide(TABLE, LARGEST_BASE));
-    const std::uint8_t* unwritten = nullptr;
-    const float* const* at = rows(std::size(TABLE), unwritten);
-    m_Hints.keepCockpitEntries(m_Commands);
-    // Unrolled, in the table's order: each row's group, mask and bits become constants; a loop's
-    // bookkeeping cost as much as the row's own write.
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((unwritten[I] ? clearRow(groupBase + TABLE[I].m_iGroup, MASKS[I], CLEARED[I])
-                     : writeTableRow(groupBase + TABLE[I].m_iGroup, gather(at + 4 * I), MASKS[I])),
-       ...);
-    }(std::make_index_sequence<std::size(TABLE)>());
+    copyRows(groupBase, ROWS.data(), int(ROWS.size()));
   }
 
   // Groups 480.. with four consecutive arguments each.
-  void copyLoose()
-  {
-    const std::uint8_t* unwritten = nullptr;
-    const float* const* at = rows(LOOSE_GROUPS, unwritten);
-    m_Hints.keepCockpitEntries(m_Commands);
-    [&]<int... Z>(std::integer_sequence<int, Z...>) {
-      ((unwritten[Z] ? clearRow(FIRST_LOOSE_GROUP + Z, 0xF, BYTE_SLOT_MASKS[0xF])
-                     : writeTableRow(FIRST_LOOSE_GROUP + Z, gather(at + 4 * Z), 0xF)),
-       ...);
-    }(std::make_integer_sequence<int, LOOSE_GROUPS>());
-  }
+  void copyLoose() { copyRows(0, LOOSE_ROWS, LOOSE_GROUPS); }
 
 private:
   static constexpr float ZEROS[4] = {};
+
+  void copyRows(std::int32_t groupBase, const SRowSpec* specs, int count)
+  {
+    const int first = m_iRead / 4;
+    const float* const* places = m_pReads->places(*m_pStore);
+    m_iRead += 4 * count;
+    if (m_pRows->isRecorded(first, m_Commands, *m_pReads))
+      m_pRows->apply(first, places);
+    else
+      recordRows(first, groupBase, specs, count, places);
+  }
+
+  // The rows written one by one, each found through its hint (and made when missing), then recorded
+  // unless a command was made meanwhile (the entries may have moved: the next step records them).
+  [[gnu::noinline]] void recordRows(int first, std::int32_t groupBase, const SRowSpec* specs, int count,
+                                    const float* const* places)
+  {
+    const std::uint8_t* unwritten = m_pReads->unwrittenFours() + first;
+    const int commands = m_Commands.size();
+    std::array<CCockpitRows::SRow, MAX_TABLE_ROWS> rows{};
+    for (int i = 0; i < count; ++i)
+    {
+      const std::int32_t group = groupBase + specs[i].m_iGroup;
+      const unsigned mask = specs[i].m_uMask;
+      m_Hints.keepCockpitEntries(m_Commands);
+      if (unwritten[i])
+        writeRow(group, ZEROS, mask);
+      else
+      {
+        const float* const* at = places + 4 * (first + i);
+        writeRow(group, {*at[0], *at[1], *at[2], *at[3]}, mask);
+      }
+      m_Hints.keepCockpitEntries(m_Commands);
+      rows[std::size_t(i)] = {entryOf(group), std::uint8_t(mask), group >= FIRST_WIDE_GROUP, unwritten[i] != 0};
+    }
+    if (m_Commands.size() == commands)
+      m_pRows->record(first, rows.data(), count);
+  }
 
   // The group's command, or null before one is made; the kept entry is tried inline.
   [[gnu::always_inline]] SAnimationVal* entryOf(std::int32_t group)
@@ -291,12 +318,6 @@ private:
     if (SAnimationVal* entry = m_Hints.m_CockpitEntries[std::size_t(group)]; entry && entry->m_iId == key)
       return entry;
     return m_Hints.cockpitEntry(m_Commands, key, group);
-  }
-
-  // A table's written rows are few: a call each keeps the unrolled rows short.
-  [[gnu::noinline]] void writeTableRow(std::int32_t group, const float (&values)[4], unsigned mask)
-  {
-    writeRow(group, values, mask);
   }
 
   // The entries found stay current while no command is made; one made here renews them.
@@ -316,17 +337,6 @@ private:
     entry->m_uValue = word;
   }
 
-  // As writeRow with four zeros: the slots' bits (cleared) cleared, nothing to round. Most rows
-  // are such rows, and inline each costs a few instructions.
-  [[gnu::always_inline]] void clearRow(std::int32_t group, unsigned mask, std::uint32_t cleared)
-  {
-    SAnimationVal* entry = entryOf(group);
-    if (!entry)
-      return writeNew(group, ZEROS, mask);
-    entry->m_uPrevValue = entry->m_uValue;
-    entry->m_uValue &= ~cleared;
-  }
-
   void writeNew(std::int32_t group, const float (&values)[4], unsigned mask)
   {
     for (int slot = 0; slot < 4; ++slot)
@@ -335,31 +345,13 @@ private:
     m_Hints.keepCockpitEntries(m_Commands);
   }
 
-  // The places of the next rows' four values each, and per row whether none of its arguments was
-  // ever written (a row of zeros); nothing in a table's copy adds a page.
-  const float* const* rows(std::size_t count, const std::uint8_t*& unwritten)
-  {
-    const float* const* at = m_pReads->places(*m_pStore) + m_iRead;
-    unwritten = m_pReads->unwrittenFours() + m_iRead / 4;
-    m_iRead += 4 * int(count);
-    return at;
-  }
-
-  // A row's four values; an unwritten slot reads 0 and the mask leaves it out.
-  const float (&gather(const float* const* at))[4]
-  {
-    for (int slot = 0; slot < 4; ++slot)
-      m_Row[slot] = *at[slot];
-    return m_Row;
-  }
-
   CControlled& m_Body;
   CPhysicsBody::CCommandMap& m_Commands;
   SCommandHints& m_Hints;
   CDrawArgumentReads* m_pReads = nullptr;
+  CCockpitRows* m_pRows = nullptr;
   const TVK::CDrawArguments* m_pStore = nullptr;
   int m_iRead = 0;
-  float m_Row[4] = {};
 };
 
 // The lever's position, −1 for a lever without controller.
@@ -383,7 +375,7 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
   listCockpitReads();
   const double alpha = cockpitSmoothingRate();
   smoothCockpitControls(alpha);
-  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[0], aeroplane);
+  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[0], m_CockpitRows[0], aeroplane);
   out.copy<TABLE_A>();
   engineGaugesAnimation(alpha);
   out.write(105, {0.0f, 0.0f, 0.0f, aeroplane.getDrawArgument(1030)}, 0x8);
@@ -419,6 +411,8 @@ void CPlane::listCockpitReads()
     return;
   for (CDrawArgumentReads& reads : m_CockpitReads)
     reads = CDrawArgumentReads();
+  for (CCockpitRows& rows : m_CockpitRows)
+    rows = CCockpitRows();
   m_iCockpitReadEngines = engines;
   for (std::span<const SGroupCopy> table : {std::span<const SGroupCopy>(TABLE_A), std::span<const SGroupCopy>(TABLE_B),
                                             std::span<const SGroupCopy>(TABLE_C), std::span<const SGroupCopy>(TABLE_D),
@@ -455,7 +449,7 @@ void CPlane::smoothCockpitControls(double alpha)
 void CPlane::engineGaugesAnimation(double alpha)
 {
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
-  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[1], aeroplane);
+  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[1], m_CockpitRows[1], aeroplane);
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
   for (int e = 1; e <= engines; ++e)
   {
@@ -474,7 +468,7 @@ void CPlane::engineGaugesAnimation(double alpha)
 
 void CPlane::engineControlsAnimation()
 {
-  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[2], *m_pAeroplane);
+  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[2], m_CockpitRows[2], *m_pAeroplane);
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
   for (int e = 1; e <= engines; ++e)
     out.copy<ENGINE_CONTROLS, LAST_CONTROL_BASE>(190 + 10 * e);
@@ -523,7 +517,7 @@ void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
     return;
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
   listCockpitReads();
-  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[3], aeroplane);
+  CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[3], m_CockpitRows[3], aeroplane);
   out.copy<TABLE_F>();
   out.write(454, {0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
   out.copyLoose();

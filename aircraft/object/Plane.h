@@ -3,6 +3,7 @@
 // the controlled-body chain. A locally simulated aircraft owns its flight model from initTVK on;
 // a network image gets its own on its first preprocessing step.
 #include "aircraft/animation/CockpitSmoothing.h"
+#include "aircraft/animation/CockpitRows.h"
 #include "aircraft/animation/CommandHints.h"
 #include "aircraft/animation/DrawArgumentReads.h"
 #include "aircraft/controls/PilotControlsState.h"
@@ -1544,6 +1545,8 @@ private:
   // The draw arguments the cockpit tables copy (first pass, engine gauges, engine controls, second
   // pass) and the damage latches read, for the engine count and era they were listed for.
   CDrawArgumentReads m_CockpitReads[4];
+  // Their tables' rows as written, once the groups' entries are known.
+  CCockpitRows m_CockpitRows[4];
   int m_iCockpitReadEngines = -1;
   CDrawArgumentReads m_LatchReads;
   int m_iLatchReadsEra = -1;
