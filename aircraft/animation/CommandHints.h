@@ -13,8 +13,9 @@ namespace SimulationSystem
 struct SCommandHints
 {
   static constexpr int COCKPIT_GROUPS = 2000;
-  static constexpr std::int32_t FIRST_LATCH = 2035;
-  static constexpr int LATCH_WORDS = 8;
+  // The step's words 2000..2099: engine state, ground trail, the latched damage bytes.
+  static constexpr std::int32_t FIRST_WORD = 2000;
+  static constexpr int WORDS = 100;
   // The sound variables the aircraft writes: 5001..5400.
   static constexpr std::int32_t FIRST_SOUND = 5001;
   static constexpr int SOUNDS = 400;
@@ -48,14 +49,35 @@ struct SCommandHints
     m_pCockpitValues = values;
     m_iCockpitCount = commands.size();
   }
-  std::int32_t& latch(std::int32_t command) { return m_Latches[std::size_t(command - FIRST_LATCH)]; }
+  std::int32_t& word(std::int32_t command) { return m_Words[std::size_t(command - FIRST_WORD)]; }
+  // As the body's setCommandBits, the word found through its hint: set again as it was, and already
+  // unchanged, it stays clean.
+  void setWordBits(CPhysicsBody& body, std::int32_t command, std::uint32_t setBits, std::uint32_t clearBits,
+                   std::uint16_t flags)
+  {
+    CPhysicsBody::CCommandMap& commands = body.getCommands();
+    const int at = locate(commands, command, word(command));
+    if (at < 0)
+    {
+      body.setCommandBits(command, setBits, clearBits, flags);
+      return;
+    }
+    SAnimationVal& entry = commands.valueAt(at);
+    const std::uint32_t old = entry.m_uValue;
+    const std::uint32_t value = setBits | (old & ~clearBits);
+    if (value != old || entry.m_uPrevValue != old)
+    {
+      entry.m_uPrevValue = old;
+      entry.m_uValue = value;
+    }
+  }
   static bool isSound(std::int32_t command) { return command >= FIRST_SOUND && command < FIRST_SOUND + SOUNDS; }
   std::int32_t& sound(std::int32_t command) { return m_Sounds[std::size_t(command - FIRST_SOUND)]; }
 
   std::array<SAnimationVal*, COCKPIT_GROUPS> m_CockpitEntries{};
   const SAnimationVal* m_pCockpitValues = nullptr;
   int m_iCockpitCount = 0;
-  std::array<std::int32_t, LATCH_WORDS> m_Latches{};
+  std::array<std::int32_t, WORDS> m_Words{};
   std::array<std::int32_t, SOUNDS> m_Sounds{};
 };
 } // namespace SimulationSystem

@@ -11,6 +11,7 @@
 #include "interfaces/flightmodel/PistonEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace SimulationSystem
@@ -145,9 +146,10 @@ void CPlane::fillAnimationState(CQuickVector<SAnimationVal>& list)
   engineArgsAnimation(list);
   oilFilmAnimation(list);
   wheelsAnimation(list);
-  setCommand(CMD_GROUND_TRAIL, m_fGroundTrail, TRAIL_FLAGS);
+  m_CommandHints.setWordBits(*this, CMD_GROUND_TRAIL, std::bit_cast<std::uint32_t>(m_fGroundTrail), ~0u, TRAIL_FLAGS);
   const bool trail = m_fGroundTrail >= GROUND_TRAIL_SHOWN;
-  setCommandBits(CMD_ENGINE_STATE, trail ? GROUND_TRAIL_BIT : 0u, trail ? 0u : GROUND_TRAIL_BIT, REPLICATED);
+  m_CommandHints.setWordBits(*this, CMD_ENGINE_STATE, trail ? GROUND_TRAIL_BIT : 0u, trail ? 0u : GROUND_TRAIL_BIT,
+                             REPLICATED);
   sidePairAnimation(list);
   cockpitAnimationFirst(list);
   gunsAnimation(list);
@@ -216,7 +218,7 @@ void CPlane::fillExteriorRecord(CQuickVector<SAnimationVal>& list)
   record.m_dSpeed = double(Math::length(getWorldVelocity()));
   std::uint32_t set = 0, clear = 0;
   canopyBits(m_pAeroplane->getCanopyPosition(), set, clear);
-  setCommandBits(CMD_ENGINE_STATE, set, clear, REPLICATED);
+  m_CommandHints.setWordBits(*this, CMD_ENGINE_STATE, set, clear, REPLICATED);
 }
 
 void CPlane::payloadArgsAnimation()

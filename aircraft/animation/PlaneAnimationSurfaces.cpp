@@ -186,7 +186,7 @@ void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
     appendArgument(list, base + std::int32_t(k), float(m_WheelRoll[k]), ANIMATION_SURFACES_STEP_FLAGS);
   for (int k = 0; k < MAX_WHEELS; ++k)
     (m_WheelRoll[k] > 0.0 ? set : clear) |= WHEEL_BITS[k];
-  setCommandBits(CMD_ENGINE_STATE, set, clear, ANIMATION_SURFACES_REPLICATED);
+  m_CommandHints.setWordBits(*this, CMD_ENGINE_STATE, set, clear, ANIMATION_SURFACES_REPLICATED);
 }
 
 void CPlane::sidePairAnimation(CQuickVector<SAnimationVal>& list) const

@@ -137,7 +137,7 @@ void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
     m_fragmentState.m_BombDoors[k] = m_BombDoors.getDoor(k).m_fPosition;
   for (int r = 0; r < 3; ++r)
   {
-    CLatchWord word(*this, NET_CMD_RANGES + r, m_CommandHints.latch(NET_CMD_RANGES + r));
+    CLatchWord word(*this, NET_CMD_RANGES + r, m_CommandHints.word(NET_CMD_RANGES + r));
     double* latches = caches + SAeroplaneFragment::RANGE_CACHE + SAeroplaneFragment::CACHE_RANGE * r;
     for (int g = 0; g < RANGE_GROUPS; ++g)
     {
@@ -146,11 +146,11 @@ void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
       settleLatches(latches + 10 * g + RANGE_BYTES, read, RANGE_ENTRIES - RANGE_BYTES);
     }
   }
-  CLatchWord nose(*this, NET_CMD_NOSE, m_CommandHints.latch(NET_CMD_NOSE));
+  CLatchWord nose(*this, NET_CMD_NOSE, m_CommandHints.word(NET_CMD_NOSE));
   for (int j = 0; j < NOSE_BYTES; ++j)
   {
     nose.latch(caches[j], **read++, j);
-    CLatchWord group(*this, NET_CMD_GROUPS + j, m_CommandHints.latch(NET_CMD_GROUPS + j));
+    CLatchWord group(*this, NET_CMD_GROUPS + j, m_CommandHints.word(NET_CMD_GROUPS + j));
     for (int i = 0; i < GROUP_BYTES; ++i)
       group.latch(caches[SAeroplaneFragment::groupCache(j, i)], **read++, i);
     settleLatches(caches + SAeroplaneFragment::groupCache(j, GROUP_BYTES), read, GROUP_ENTRIES - GROUP_BYTES);
