@@ -4,7 +4,6 @@
 #include "aircraft/object/Plane.h"
 #include "aircraft/animation/CockpitRows.h"
 #include "aircraft/animation/CommandBytes.h"
-#include "base/InList.h"
 #include "interfaces/flightmodel/Aeroplane.h"
 #include "interfaces/flightmodel/ControlSystem.h"
 #include "interfaces/flightmodel/DebugInfo.h"
@@ -43,6 +42,29 @@ constexpr int OWN_SECOND_HAND_TYPES[] = {2,  4,  6,  9,  10, 14, 15, 18, 19, 23,
 constexpr int DOOR_LAMP_TYPES[] = {2,  4,  6,  9,  14, 15, 18, 19, 23, 24, 25, 26,
                                    29, 34, 35, 37, 53, 55, 56, 66, 68, 80, 81};
 constexpr int OWN_DOOR_CONTROL_TYPES[] = {7, 21};
+
+// A list of types as bits, asked every step with one test instead of a search.
+class CTypeSet
+{
+public:
+  template <std::size_t N>
+  constexpr explicit CTypeSet(const int (&types)[N])
+  {
+    for (int type : types)
+      m_Bits[std::size_t(type) / 64] |= std::uint64_t(1) << (type % 64);
+  }
+  constexpr bool has(int type) const
+  {
+    return type >= 0 && type < TYPES && (m_Bits[std::size_t(type) / 64] >> (type % 64) & 1u) != 0;
+  }
+
+private:
+  static constexpr int TYPES = 128;
+  std::uint64_t m_Bits[TYPES / 64] = {};
+};
+constexpr CTypeSet OWN_SECOND_HAND(OWN_SECOND_HAND_TYPES);
+constexpr CTypeSet DOOR_LAMP(DOOR_LAMP_TYPES);
+constexpr CTypeSet OWN_DOOR_CONTROL(OWN_DOOR_CONTROL_TYPES);
 
 // Groups from here hold two 16-bit slots instead of four bytes (withCockpitSlot).
 constexpr std::int32_t FIRST_WIDE_GROUP = 1000;
@@ -504,7 +526,7 @@ void CPlane::cockpitClockAnimation()
   CCockpitWriter out(*this, m_CommandHints);
   out.write(400,
              {float(c), float(h), aeroplane.getDrawArgument(8515), aeroplane.getDrawArgument(8514)}, 0xF);
-  if (listed(OWN_SECOND_HAND_TYPES, m_planeType))
+  if (OWN_SECOND_HAND.has(m_planeType))
     out.write(1400, {aeroplane.getDrawArgument(8513)}, 0x1);
   else if (m_planeType != NO_SECOND_HAND_TYPE)
     out.write(1400, {float(std::trunc(m * SECOND_STEPS) * PER_SECOND_STEP)}, 0x1);
@@ -521,7 +543,7 @@ void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
   out.copy<TABLE_F>();
   out.write(454, {0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
   out.copyLoose();
-  const float control = listed(OWN_DOOR_CONTROL_TYPES, m_planeType) ? aeroplane.getDrawArgument(9061)
+  const float control = OWN_DOOR_CONTROL.has(m_planeType) ? aeroplane.getDrawArgument(9061)
                                                                     : m_BombDoors.getWatchedPosition();
   if (m_contentType == TVK::CContentType::CONTENT_WWI)
     out.write(490, {aeroplane.getDrawArgument(9004), control, aeroplane.getDrawArgument(9204)}, 0x7);
@@ -531,7 +553,7 @@ void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
 
 float CPlane::bombDoorLamp() const
 {
-  if (!listed(DOOR_LAMP_TYPES, m_planeType))
+  if (!DOOR_LAMP.has(m_planeType))
     return m_pAeroplane->getDrawArgument(9041);
   // A set without doors has no timer running: it reads as never started.
   const float timer = m_BombDoors.getCount() > 0 ? m_BombDoors.getDoor(0).m_fHoldTimer : -1.0f;
