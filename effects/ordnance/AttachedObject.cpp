@@ -54,15 +54,8 @@ Quatf orientationFromDirection(const float direction[3], float c, float n)
   }
   const Vec3 up{c * u.x - n * s.x, c * u.y - n * s.y, c * u.z - n * s.z};
   const Vec3 side{n * u.x + c * s.x, n * u.y + c * s.y, n * u.z + c * s.z};
-  Math::Matrix<4, float> frame = Math::Matrix<4, float>::identity();
-  const Vec3 rows[3] = {d, up, side};
-  for (int r = 0; r < 3; ++r)
-  {
-    frame.m[r][0] = rows[r].x;
-    frame.m[r][1] = rows[r].y;
-    frame.m[r][2] = rows[r].z;
-  }
-  return matrixToQuaternion(frame);
+  const float rows[3][3] = {{d.x, d.y, d.z}, {up.x, up.y, up.z}, {side.x, side.y, side.z}};
+  return rowsToQuaternion(rows);
 }
 
 void updateFlameFlicker(float& flicker, float level, float threshold)

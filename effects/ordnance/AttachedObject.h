@@ -125,6 +125,16 @@ protected:
     entry.m_uFlags = flags;
     list.push_back(entry);
   }
+  // Writes the entry at out, into room the list has made; the next place.
+  static SAnimationVal* putArgument(SAnimationVal* out, std::int32_t id, float value, std::uint16_t flags)
+  {
+    SAnimationVal entry;
+    entry.m_iId = id;
+    entry.setValue(value);
+    entry.m_uFlags = flags;
+    *out = entry;
+    return out + 1;
+  }
   static void setArgument(CCommandMap& arguments, std::int32_t id, float value, std::uint16_t flags);
 
   bool m_bInert = false;

@@ -301,25 +301,35 @@ bool CBallistics::spawnHitEffect(std::int32_t type, const SStoreContact& contact
 void CBallistics::appendProjectileArguments(CQuickVector<SAnimationVal>& list) const
 {
   CPhysicsBody::getAnimationState(list);
-  appendYoungArgument(list);
-  const TVK::BulletParameters* p = m_pParameters.get();
-  if (!p)
-    return;
-  if (p->m_iVisibilityArg != 0)
-    appendArgument(list, p->m_iVisibilityArg, m_bStopped || isHidden() ? 1.0f : 0.0f, HIDDEN_FLAGS);
-  if (p->m_iMassAnimation != 0 && p->m_fInitialMass > MIN_INITIAL_MASS)
-    appendArgument(list, p->m_iMassAnimation, p->m_fMass / p->m_fInitialMass, MASS_FLAGS);
-  else if (p->m_iSizeArg != 0)
-    appendArgument(list, p->m_iSizeArg, p->m_fSizeArgValue, MASS_FLAGS);
+  // Every step: the entries are written through one pointer into room made once, not pushed one
+  // by one (each push reloads the list's count through the stores of the last).
+  const int start = list.size();
+  list.reserve(start + MAX_PROJECTILE_ARGS);
+  SAnimationVal* out = list.data() + start;
+  out = putArgument(out, YOUNG_ARG, getUpdateCount() <= YOUNG_STEPS ? 1.0f : 0.0f, 0);
+  if (const TVK::BulletParameters* p = m_pParameters.get())
+    out = putFlightArguments(out, *p);
+  list.resize(int(out - list.data()), false);
+}
+
+SAnimationVal* CBallistics::putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p) const
+{
+  if (p.m_iVisibilityArg != 0)
+    out = putArgument(out, p.m_iVisibilityArg, m_bStopped || isHidden() ? 1.0f : 0.0f, HIDDEN_FLAGS);
+  if (p.m_iMassAnimation != 0 && p.m_fInitialMass > MIN_INITIAL_MASS)
+    out = putArgument(out, p.m_iMassAnimation, p.m_fMass / p.m_fInitialMass, MASS_FLAGS);
+  else if (p.m_iSizeArg != 0)
+    out = putArgument(out, p.m_iSizeArg, p.m_fSizeArgValue, MASS_FLAGS);
   if (m_iThrustArg != 0)
-    appendArgument(list, m_iThrustArg, m_fThrustLevel, ANIM_SNAPSHOT);
+    out = putArgument(out, m_iThrustArg, m_fThrustLevel, ANIM_SNAPSHOT);
   if (m_iFlameArg != 0)
-    appendArgument(list, m_iFlameArg, m_fFlameFlicker, 0);
-  appendArgument(list, m_iVertushkaHideArg, p->m_bVaneArmed ? 1.0f : 0.0f, VANE_FLAGS);
-  if (!p->m_bVaneArmed)
-    appendArgument(list, m_iVertushkaArg, vaneTurnShare(p->m_fVaneAngle), VANE_FLAGS);
+    out = putArgument(out, m_iFlameArg, m_fFlameFlicker, 0);
+  out = putArgument(out, m_iVertushkaHideArg, p.m_bVaneArmed ? 1.0f : 0.0f, VANE_FLAGS);
+  if (!p.m_bVaneArmed)
+    out = putArgument(out, m_iVertushkaArg, vaneTurnShare(p.m_fVaneAngle), VANE_FLAGS);
   if (m_iStabAnimArg != 0)
-    appendArgument(list, m_iStabAnimArg, m_fStabAnimValue, 0);
+    out = putArgument(out, m_iStabAnimArg, m_fStabAnimValue, 0);
+  return out;
 }
 
 void CBallistics::getAnimationState(CQuickVector<SAnimationVal>& list) const

@@ -30,6 +30,8 @@ public:
   static constexpr float EFFECT_LIFT = 0.01f;
   static constexpr std::int32_t HIT_TYPES = 11;
   static constexpr std::uint16_t VANE_FLAGS = 0x80;
+  // The young argument and the flight ones.
+  static constexpr int MAX_PROJECTILE_ARGS = 8;
 
   CBallistics(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
   ~CBallistics() override;
@@ -102,6 +104,8 @@ protected:
   void placeHitEffect(const char* path, std::int32_t type, const Vec3d& point, const Vec3f& normal);
   bool effectGoesOffAtOnce() const;
   void appendProjectileArguments(CQuickVector<SAnimationVal>& list) const;
+  // The arguments after the young one: at most seven.
+  SAnimationVal* putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p) const;
   void receiveProjectileArguments(CCommandMap& arguments);
   bool isFuseEnabled() const;
   SStoreContact contactAtBullet() const;
