@@ -91,9 +91,12 @@ void CPhysicsBody::update(double dt)
 
 void CPhysicsBody::applyCollisionStep(bool collisionStep)
 {
+  // A body without a shape (a free projectile) has nothing to move.
+  if (!m_MainShape)
+    return;
   if (applyCollisionAnimation(m_MainAnimCache, m_MainShape, m_WriteState->m_Animation, !collisionStep))
     updateAttachSiteTransforms();
-  if (!collisionStep || !m_MainShape)
+  if (!collisionStep)
     return;
   m_MainShape->invalidateBounds();
   if (m_HitShape)
