@@ -45,6 +45,24 @@ inline bool askGunner(CPeerProcess& peer, SGunner& gunner)
               gunner.m_iCraft >> gunner.m_iReady >> gunner.m_iHuman >> gunner.m_iSit);
 }
 
+// The client spawns in its own bomber on the red field and moves to its dorsal station.
+template <class TWorld>
+void takeOwnDorsalStation(TOnThreadWorld<TWorld>& world, CPeerProcess& c, SGunner& gunner)
+{
+  ASSERT_TRUE(requestRedSpawn(world, c));
+  ASSERT_EQ(c.expect("craft", 10000), "craft");
+  std::string seat;
+  ASSERT_TRUE(waitFor(
+    [&] {
+      c.send("seat " + std::to_string(DORSAL_SEAT));
+      seat = c.expect("seat ", 10000);
+      return !seat.empty() && seat != "seat none";
+    },
+    15000))
+    << seat;
+  ASSERT_TRUE(waitFor([&] { return askGunner(c, gunner) && gunner.m_iTurret >= 0; }, 10000));
+}
+
 // The station status records (out-message 60) the client took since it was last asked: those
 // flagged as the local gunner's, all of them, and the station's steps meanwhile.
 struct SStatusReports

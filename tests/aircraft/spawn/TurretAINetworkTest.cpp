@@ -196,23 +196,6 @@ class TurretPlayerStatusNetwork : public TDogfightClientTest<CMissionWorld>
 protected:
   TurretPlayerStatusNetwork() : TDogfightClientTest("Turret status test server") { offerOnRedField("bomber_a.txt"); }
 
-  // C spawns in the bomber and moves to the dorsal station.
-  void takeStation(CPeerProcess& c, SGunner& gunner)
-  {
-    ASSERT_TRUE(requestRedSpawn(m_World, c));
-    ASSERT_EQ(c.expect("craft", 10000), "craft");
-    std::string seat;
-    ASSERT_TRUE(waitFor(
-      [&] {
-        c.send("seat 1");
-        seat = c.expect("seat ", 10000);
-        return !seat.empty() && seat != "seat none";
-      },
-      15000))
-      << seat;
-    ASSERT_TRUE(waitFor([&] { return askGunner(c, gunner) && gunner.m_iTurret >= 0; }, 10000));
-  }
-
   CDataFolderScope m_Folder;
   CLogSettings m_Logs;
 };
@@ -223,7 +206,7 @@ TEST_F(TurretPlayerStatusNetwork, ThePlayersStationReportsItsStatusEveryStep)
 {
   CPeerProcess& c = m_Client;
   SGunner gunner;
-  ASSERT_NO_FATAL_FAILURE(takeStation(c, gunner));
+  ASSERT_NO_FATAL_FAILURE(takeOwnDorsalStation(m_World, c, gunner));
 
   // The records before the station was C's go; then each step of the station brings one.
   SStatusReports first, next;
@@ -251,7 +234,7 @@ TEST_F(TurretPlayerStatusNetwork, ThePlayersViewTurnsTheStation)
 {
   CPeerProcess& c = m_Client;
   SGunner gunner;
-  ASSERT_NO_FATAL_FAILURE(takeStation(c, gunner));
+  ASSERT_NO_FATAL_FAILURE(takeOwnDorsalStation(m_World, c, gunner));
   ASSERT_TRUE(press(c, "TC_AIMING", 1.0));
   Sleep(200);
   ASSERT_TRUE(press(c, "TC_AIMING", 0.0));

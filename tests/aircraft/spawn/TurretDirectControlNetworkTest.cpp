@@ -66,19 +66,8 @@ TEST_F(TurretDirectControlNetwork, ThePlayersAimAxisTurnsTheStationAndItsStatusC
   c.send("setting input\\turrets_dc 1");
   ASSERT_EQ(c.expect("setting", 10000), "setting");
 
-  ASSERT_TRUE(requestRedSpawn(m_World, c));
-  ASSERT_EQ(c.expect("craft", 10000), "craft");
-  std::string seat;
-  ASSERT_TRUE(waitFor(
-    [&] {
-      c.send("seat 1");
-      seat = c.expect("seat ", 10000);
-      return !seat.empty() && seat != "seat none";
-    },
-    15000))
-    << seat;
   SGunner gunner;
-  ASSERT_TRUE(waitFor([&] { return askGunner(c, gunner) && gunner.m_iTurret >= 0; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(takeOwnDorsalStation(m_World, c, gunner));
   ASSERT_TRUE(press(c, "TC_AIMING", 1.0));
   Sleep(200);
   ASSERT_TRUE(press(c, "TC_AIMING", 0.0));
