@@ -265,7 +265,10 @@ TEST_F(PlaneFiringStepBitsTest, TheFiringTwinFliesTheSameBitsStepForStep)
   EXPECT_EQ(batchCount("LuaScripts/WorldObjects/Ballistics/Bullet_13mm.txt"), fired);
   EXPECT_GE(batchCount("LuaScripts/WorldObjects/Trash/BatchTrashBush.txt"), 2);
   for (const TVK::CDebugInfo::SReport& report : TVK::CDebugInfo::getReports())
+  {
     EXPECT_EQ(report.m_sMethod.find("gun"), std::string::npos) << report.m_sMethod << ": " << report.m_sText;
+    EXPECT_EQ(report.m_sText.find("is shooting but"), std::string::npos) << report.m_sText;
+  }
   EXPECT_EQ(m_uCrc, 0x65647bfbu) << std::hex << "0x" << m_uCrc;
 }
 } // namespace PlaneTest

@@ -71,6 +71,33 @@ TEST_F(GunSettingsTest, TheTypeIsReadInItsUnitsAndTheLaterKeyWins)
   EXPECT_TRUE(reports().empty());
 }
 
+// A firing gun without its sound slots reports an error every step it fires; every bundled
+// aircraft's guns name theirs within the handling sounds' 1..8 and the shot types' 0..5.
+TEST_F(GunSettingsTest, EveryBundledAircraftsGunsNameTheirSoundSlots)
+{
+  for (const char* file : {"biplane_a.txt", "bomber_a.txt", "fighter_a.txt", "fighter_b.txt", "fighter_c.txt", "twin_a.txt"})
+  {
+    SCOPED_TRACE(file);
+    CPlane* made = make(file);
+    ASSERT_TRUE(made && made->initTVK());
+    made->setWeaponMods(1);
+    made->initGunsAndAmmunition();
+    int guns = 0;
+    for (int n = 0; n < CPlane::MAX_GUNS; ++n)
+    {
+      const TVK::CGun* gun = made->getGun(n).m_pGun.get();
+      if (!gun)
+        continue;
+      ++guns;
+      EXPECT_GE(gun->getGunSoundsIdx(), 1) << n;
+      EXPECT_LE(gun->getGunSoundsIdx(), 8) << n;
+      EXPECT_GE(gun->getShotSoundType(), 0) << n;
+      EXPECT_LE(gun->getShotSoundType(), 5) << n;
+    }
+    EXPECT_GT(guns, 0);
+  }
+}
+
 TEST_F(GunSettingsTest, DrawAnimationsTakeTheirModesAndArguments)
 {
   const auto gun = gunOf("DrawAnimationArgIdx = 4, 120\nDrawAnimationArgIdx = 9, 121\n",
