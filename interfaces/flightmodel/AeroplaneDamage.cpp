@@ -90,8 +90,10 @@ void CAeroplane::applyAirframeLosses()
     return;
   const double full = m_pData->m_dMass;
   const CVector3D least = CVector3D(m_pData->m_Inertia) * LEAST_INERTIA_SHARE;
+  const CVector3D shares = m_pAirframe->getLostInertiaShare() - m_AppliedLostInertia;
   const CVector3D inertia = CVector3D(m_Body.getInertiaX(), m_Body.getInertiaY(), m_Body.getInertiaZ()) -
-                            (m_pAirframe->getLostInertiaShare() - m_AppliedLostInertia) * full;
+                            CVector3D(shares.x * m_pData->m_Inertia[0], shares.y * m_pData->m_Inertia[1],
+                                      shares.z * m_pData->m_Inertia[2]);
   m_Body.setInertia(CVector3D(std::max(inertia.x, least.x), std::max(inertia.y, least.y), std::max(inertia.z, least.z)));
   const double mass = std::max(m_Body.getMass() - (lost - m_dAppliedLostMass) * full, full * LEAST_INERTIA_SHARE);
   m_Body.setMass(mass);

@@ -27,6 +27,11 @@ double clamp01(double value, double old)
 {
   return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : old;
 }
+
+double shareOf(double part, double whole)
+{
+  return whole > 0.0 ? part / whole : 0.0;
+}
 } // namespace
 
 CAirframe::CAirframe(const SAeroplaneData& data, const CDynamicBody& body, CPowerPlant& power, CControlSystem& controls,
@@ -272,12 +277,14 @@ void CAirframe::refreshLosses()
 {
   m_dLostMass = m_dLostLift = 0.0;
   m_LostLiftArm = m_LostInertia = CVector3D();
+  CVector3D all;
   double wear = 0.0;
   int stumps = 0;
   for (int i = 0; i < getNumItems(); ++i)
   {
     const CItem& item = *m_Items[std::size_t(i)];
     const int parent = item.getParent();
+    addPointMassInertia(all, item.getMassShare(), CVector3D(item.getData().m_Position));
     if (m_pExists[std::size_t(i)])
     {
       wear += item.getMassShare() * (1.0 - item.getLife());
@@ -290,6 +297,8 @@ void CAirframe::refreshLosses()
     stumps += isItemExists(parent) ? 1 : 0;
   }
   m_dDrag = WEAR_DRAG * wear + STUMP_DRAG * stumps;
+  // The items as point masses only share the type's inertia out: their own sum can exceed it.
+  m_LostInertia = CVector3D(shareOf(m_LostInertia.x, all.x), shareOf(m_LostInertia.y, all.y), shareOf(m_LostInertia.z, all.z));
 }
 
 void CAirframe::addPointMassInertia(CVector3D& inertia, double mass, const CVector3D& at)

@@ -126,7 +126,8 @@ public:
   double getLostMassShare() const { return m_dLostMass; }
   double getLostLiftShare() const { return m_dLostLift; }
   const CVector3D& getLostLiftArm() const { return m_LostLiftArm; }
-  // Σ share × the point-mass inertia of each lost item about the centre of mass, m².
+  // Per axis, the lost items' share of the type's inertia: their point-mass inertia about the
+  // centre of mass over that of all items.
   const CVector3D& getLostInertiaShare() const { return m_LostInertia; }
   static void addPointMassInertia(CVector3D& inertia, double mass, const CVector3D& at);
   double getDamageDrag() const { return m_dDrag; }

@@ -433,6 +433,28 @@ TEST_F(DamageTest, AFighterThatLosesItsTailOnTheGroundSettlesOnWhatIsLeft)
       EXPECT_TRUE(plane->getExistsItems()[point.m_iItem]) << point.m_iItem;
 }
 
+// The tail's items, as point masses far aft, would take more yaw and pitch inertia than the whole
+// type has: what breaks off takes its share of the type's inertia. The wreck keeps most of its roll
+// inertia and about a quarter of its yaw inertia (it sat at the 5 % floor); the tail carries nearly
+// all of the pitch inertia, which keeps the floor.
+TEST_F(DamageTest, ALostTailTakesItsShareOfTheInertia)
+{
+  auto plane = make("fighter_a");
+  plane->setDamageable(0.0);
+  placeLevel(*plane, 2000.0, 120.0);
+  const CDynamicBody& body = plane->getDynamicBody();
+  const double before[3] = {body.getInertiaX(), body.getInertiaY(), body.getInertiaZ()};
+  plane->directHit(unitPart(*plane, TAIL, 0), bullet(900.0, 900.0));
+  ASSERT_EQ(plane->getPartNumberForDisconnect(), TAIL);
+  SDebris debris;
+  ASSERT_EQ(plane->disconnectPart(TAIL, debris), RESULT_OK);
+  const double after[3] = {body.getInertiaX(), body.getInertiaY(), body.getInertiaZ()};
+  EXPECT_GT(after[0], 0.9 * before[0]);
+  EXPECT_GT(after[1], 0.2 * before[1]);
+  EXPECT_LT(after[1], 0.4 * before[1]);
+  EXPECT_DOUBLE_EQ(after[2], 0.05 * before[2]);
+}
+
 TEST_F(DamageTest, AFragmentFliesWithTheDebrisItems)
 {
   auto plane = make("fighter_a");
