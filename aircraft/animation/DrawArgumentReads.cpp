@@ -16,6 +16,7 @@ void CDrawArgumentReads::locate(const TVK::CDrawArguments& store)
     m_UnwrittenFours[four] = std::all_of(m_Places.begin() + std::ptrdiff_t(4 * four),
                                          m_Places.begin() + std::ptrdiff_t(4 * four + 4),
                                          [unwritten](const float* place) { return place == unwritten; });
+  m_pUnwritten = unwritten;
   m_pStore = &store;
   m_uLayout = store.getLayout();
   ++m_uLocated;

@@ -32,6 +32,8 @@ public:
   // Per four entries from the first, whether all four read an id never written (or NONE): such a
   // four reads 0 until the store's layout changes. As current as the last places().
   const std::uint8_t* unwrittenFours() const { return m_UnwrittenFours.data(); }
+  // The place every id never written shares, as of the last places().
+  const float* unwrittenPlace() const { return m_pUnwritten; }
   // Counts the times the places were found: what was learnt from them holds while it stays.
   std::uint32_t located() const { return m_uLocated; }
 
@@ -41,6 +43,7 @@ private:
   std::vector<std::int32_t> m_Ids;
   std::vector<const float*> m_Places;
   std::vector<std::uint8_t> m_UnwrittenFours;
+  const float* m_pUnwritten = nullptr;
   const TVK::CDrawArguments* m_pStore = nullptr;
   std::uint64_t m_uLayout = 0;
   std::uint32_t m_uLocated = 0;

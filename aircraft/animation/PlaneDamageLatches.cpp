@@ -25,52 +25,12 @@ static_assert(NOSE_BYTES == GROUP_BYTES);
 constexpr std::int32_t RANGE_ARGS[3] = {12600, 12620, 12860};
 constexpr std::int32_t WWI_RANGE_ARG = 12810;
 
-// The command word the step publishes bytes into: the bytes that held are gathered and, once the
-// word's latches are through, written in one go (read once, written once when a byte was held).
-class CLatchWord
-{
-public:
-  CLatchWord(CPhysicsBody& body, std::int32_t command, std::int32_t& hint)
-    : m_Body(body), m_iCommand(command), m_iHint(hint)
-  {
-  }
-  ~CLatchWord()
-  {
-    if (!m_uHeld)
-      return;
-    CPhysicsBody::CCommandMap& commands = m_Body.getCommands();
-    const int at = SCommandHints::locate(commands, m_iCommand, m_iHint);
-    if (at < 0)
-    {
-      m_Body.setCommandI(m_iCommand, withBytes(0u, m_Bytes, m_uHeld), LATCH_FLAGS);
-      return;
-    }
-    SAnimationVal& entry = commands.valueAt(at);
-    entry.m_uPrevValue = entry.m_uValue;
-    entry.m_uValue = withBytes(entry.m_uValue, m_Bytes, m_uHeld);
-  }
-  CLatchWord(const CLatchWord&) = delete;
-  CLatchWord& operator=(const CLatchWord&) = delete;
-
-  // The latch takes a new value; a value equal to the latch publishes the byte.
-  void latch(double& latched, float value, int byte)
-  {
-    if (double(value) != latched)
-    {
-      latched = value;
-      return;
-    }
-    m_uHeld |= 1u << byte;
-    m_Bytes[byte] = float(latched);
-  }
-
-private:
-  CPhysicsBody& m_Body;
-  std::int32_t m_iCommand;
-  std::int32_t& m_iHint;
-  unsigned m_uHeld = 0;
-  float m_Bytes[4] = {};
-};
+// The published words' commands, in the order of CDamageLatches.
+constexpr std::int32_t WORD_COMMANDS[CDamageLatches::WORDS] = {
+  NET_CMD_RANGES,     NET_CMD_RANGES + 1, NET_CMD_RANGES + 2, NET_CMD_GROUPS,
+  NET_CMD_GROUPS + 1, NET_CMD_GROUPS + 2, NET_CMD_GROUPS + 3, NET_CMD_NOSE};
+constexpr int FIRST_GROUP_WORD = 3;
+constexpr int NOSE_WORD = 7;
 
 // The parts' arguments, first in the reads: four never written read the shared zero.
 void copyParts(double* parts, const float* const* read, const std::uint8_t* unwrittenFours)
@@ -88,78 +48,112 @@ void copyParts(double* parts, const float* const* read, const std::uint8_t* unwr
   }
 }
 
-// Latches that publish nothing: each takes a value that moved and keeps one that held.
-void settleLatches(double* latches, const float* const*& read, int count)
+// The latch of a cache after the parts, publishing into a word's byte or nowhere.
+CDamageLatches::SLatch latchOf(int cache, int word, int byte)
 {
-  for (int i = 0; i < count; ++i)
-  {
-    const double value = **read++;
-    if (value != latches[i])
-      latches[i] = value;
-  }
+  return {nullptr, std::int16_t(cache), std::int8_t(word), std::uint8_t(byte)};
 }
 
 // The arguments the step reads, in its order: the parts, the three ranges, then per nose entry its
-// argument and its group's.
-void listLatchReads(CDrawArgumentReads& reads, bool wwi)
+// argument and its group's; beside them the latches of all but the parts.
+void listLatchReads(CDrawArgumentReads& reads, std::vector<CDamageLatches::SLatch>& latches, bool wwi)
 {
   for (int j = 0; j < SAeroplaneFragment::CACHE_PARTS; ++j)
     reads.add(22001 + 10 * j);
   for (int r = 0; r < 3; ++r)
     for (int g = 0; g < RANGE_GROUPS; ++g)
       for (int i = 0; i < RANGE_ENTRIES; ++i)
+      {
         reads.add(r == 2 && wwi ? WWI_RANGE_ARG + g : RANGE_ARGS[r] + 10 * g + i);
+        const int cache = SAeroplaneFragment::RANGE_CACHE + SAeroplaneFragment::CACHE_RANGE * r + 10 * g + i;
+        latches.push_back(latchOf(cache, i < RANGE_BYTES ? r : CDamageLatches::NO_WORD, RANGE_BYTES * g + i));
+      }
   for (int j = 0; j < NOSE_ENTRIES; ++j)
   {
+    const bool published = j < NOSE_BYTES;
     reads.add(NET_ARG_GEAR_FLOOR + 10 * j);
+    latches.push_back(latchOf(j, published ? NOSE_WORD : CDamageLatches::NO_WORD, j));
     for (int i = 0; i < GROUP_ENTRIES; ++i)
+    {
       reads.add(13100 + 10 * j + i);
+      const bool byte = published && i < GROUP_BYTES;
+      latches.push_back(latchOf(SAeroplaneFragment::groupCache(j, i),
+                                byte ? FIRST_GROUP_WORD + j : CDamageLatches::NO_WORD, i));
+    }
   }
 }
+
+// The held bytes written into the word's command, read once and written once.
+void publish(CPhysicsBody& body, std::int32_t command, std::int32_t& hint, unsigned held, const float (&bytes)[4])
+{
+  if (!held)
+    return;
+  CPhysicsBody::CCommandMap& commands = body.getCommands();
+  const int at = SCommandHints::locate(commands, command, hint);
+  if (at < 0)
+  {
+    body.setCommandI(command, withBytes(0u, bytes, held), LATCH_FLAGS);
+    return;
+  }
+  SAnimationVal& entry = commands.valueAt(at);
+  entry.m_uPrevValue = entry.m_uValue;
+  entry.m_uValue = withBytes(entry.m_uValue, bytes, held);
+}
 } // namespace
+
+void CDamageLatches::list(int era, const std::vector<SLatch>& latches)
+{
+  m_iEra = era;
+  m_All = latches;
+  m_bRecorded = false;
+}
+
+void CDamageLatches::record(const double* caches, const float* const* places, int parts)
+{
+  m_Live.clear();
+  for (unsigned& mask : m_SettledMasks)
+    mask = 0;
+  // A latch never written that has not taken its 0 yet takes it this step: the next one records again.
+  bool settling = false;
+  const float* const* place = places + parts;
+  for (SLatch latch : m_All)
+  {
+    latch.m_pPlace = *place++;
+    const bool unwritten = latch.m_pPlace == m_Reads.unwrittenPlace();
+    if (unwritten && caches[latch.m_iCache] == 0.0)
+    {
+      if (latch.m_iWord != NO_WORD)
+        m_SettledMasks[latch.m_iWord] |= 1u << latch.m_uByte;
+      continue;
+    }
+    settling = settling || unwritten;
+    m_Live.push_back(latch);
+  }
+  m_uLocated = m_Reads.located();
+  m_bRecorded = !settling;
+}
 
 void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
 {
   if (!m_pAeroplane)
     return;
-  const bool wwi = m_contentType == TVK::CContentType::CONTENT_WWI;
-  if (m_LatchReads.empty() || m_iLatchReadsEra != int(wwi))
+  CDamageLatches& latches = m_DamageLatches;
+  const int era = m_contentType == TVK::CContentType::CONTENT_WWI ? 1 : 0;
+  if (latches.era() != era)
   {
-    m_LatchReads = CDrawArgumentReads();
-    listLatchReads(m_LatchReads, wwi);
-    m_iLatchReadsEra = int(wwi);
+    latches.reads() = CDrawArgumentReads();
+    std::vector<CDamageLatches::SLatch> listed;
+    listLatchReads(latches.reads(), listed, era == 1);
+    latches.list(era, listed);
   }
-  const float* const* read = m_LatchReads.places(m_pAeroplane->getDrawArguments());
+  const float* const* read = latches.reads().places(m_pAeroplane->getDrawArguments());
   double* caches = m_fragmentState.m_ArgCaches;
-  copyParts(caches + SAeroplaneFragment::PARTS_CACHE, read, m_LatchReads.unwrittenFours());
-  read += SAeroplaneFragment::CACHE_PARTS;
+  copyParts(caches + SAeroplaneFragment::PARTS_CACHE, read, latches.reads().unwrittenFours());
   for (int k = 0; k < SAeroplaneFragment::BOMB_DOORS; ++k)
     m_fragmentState.m_BombDoors[k] = m_BombDoors.getDoor(k).m_fPosition;
-  for (int r = 0; r < 3; ++r)
-  {
-    CLatchWord word(*this, NET_CMD_RANGES + r, m_CommandHints.word(NET_CMD_RANGES + r));
-    double* latches = caches + SAeroplaneFragment::RANGE_CACHE + SAeroplaneFragment::CACHE_RANGE * r;
-    for (int g = 0; g < RANGE_GROUPS; ++g)
-    {
-      for (int i = 0; i < RANGE_BYTES; ++i)
-        word.latch(latches[10 * g + i], **read++, RANGE_BYTES * g + i);
-      settleLatches(latches + 10 * g + RANGE_BYTES, read, RANGE_ENTRIES - RANGE_BYTES);
-    }
-  }
-  CLatchWord nose(*this, NET_CMD_NOSE, m_CommandHints.word(NET_CMD_NOSE));
-  for (int j = 0; j < NOSE_BYTES; ++j)
-  {
-    nose.latch(caches[j], **read++, j);
-    CLatchWord group(*this, NET_CMD_GROUPS + j, m_CommandHints.word(NET_CMD_GROUPS + j));
-    for (int i = 0; i < GROUP_BYTES; ++i)
-      group.latch(caches[SAeroplaneFragment::groupCache(j, i)], **read++, i);
-    settleLatches(caches + SAeroplaneFragment::groupCache(j, GROUP_BYTES), read, GROUP_ENTRIES - GROUP_BYTES);
-  }
-  // The groups past the published ones never touch their commands.
-  for (int j = NOSE_BYTES; j < NOSE_ENTRIES; ++j)
-  {
-    settleLatches(caches + j, read, 1);
-    settleLatches(caches + SAeroplaneFragment::groupCache(j, 0), read, GROUP_ENTRIES);
-  }
+  CDamageLatches::SHeld held;
+  latches.step(caches, read, SAeroplaneFragment::CACHE_PARTS, held);
+  for (int w = 0; w < CDamageLatches::WORDS; ++w)
+    publish(*this, WORD_COMMANDS[w], m_CommandHints.word(WORD_COMMANDS[w]), held.m_Masks[w], held.m_Bytes[w]);
 }
 } // namespace SimulationSystem

@@ -335,6 +335,7 @@ void CPlane::netLatchedArguments(CCommandMap& arguments)
   static constexpr std::int32_t WWI_RANGE_ARG = 12810;
   double* caches = m_fragmentState.m_ArgCaches;
   const bool wwi = m_contentType == NET_ARGUMENTS_WWI_CONTENT;
+  m_DamageLatches.forget();
   for (int r = 0; r < 3; ++r)
   {
     const std::uint32_t word = netBits(NET_CMD_RANGES + r);

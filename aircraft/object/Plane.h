@@ -4,6 +4,7 @@
 // a network image gets its own on its first preprocessing step.
 #include "aircraft/animation/CockpitSmoothing.h"
 #include "aircraft/animation/CockpitRows.h"
+#include "aircraft/animation/DamageLatches.h"
 #include "aircraft/animation/CommandHints.h"
 #include "aircraft/animation/DrawArgumentReads.h"
 #include "aircraft/controls/PilotControlsState.h"
@@ -1543,13 +1544,13 @@ private:
   SCockpitSmoothing m_CockpitSmoothing;
   SCommandHints m_CommandHints;
   // The draw arguments the cockpit tables copy (first pass, engine gauges, engine controls, second
-  // pass) and the damage latches read, for the engine count and era they were listed for.
+  // pass), for the engine count they were listed for.
   CDrawArgumentReads m_CockpitReads[4];
   // Their tables' rows as written, once the groups' entries are known.
   CCockpitRows m_CockpitRows[4];
   int m_iCockpitReadEngines = -1;
-  CDrawArgumentReads m_LatchReads;
-  int m_iLatchReadsEra = -1;
+  // The damage latches' reads, for the era they were listed for, and the latches a step goes through.
+  CDamageLatches m_DamageLatches;
   // The world the clock last asked for its mission host, and the answer: the cast costs more than the clock.
   const IObjectWorld* m_pClockWorld = nullptr;
   IMissionHost* m_pClockHost = nullptr;

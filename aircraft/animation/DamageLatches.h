@@ -1,0 +1,77 @@
+#pragma once
+// The damage latches as a step goes through them. A latch whose argument was never written reads 0,
+// and once its cache holds 0 it only ever publishes a zero byte: such latches are left out of the
+// step and stand as held bytes, until the reads are found again or the caches were written elsewhere.
+#include "aircraft/animation/DrawArgumentReads.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace SimulationSystem
+{
+class CDamageLatches
+{
+public:
+  // The published words, in the order the step writes them: the three ranges, the four groups, the nose.
+  static constexpr int WORDS = 8;
+  static constexpr int NO_WORD = -1;
+
+  // A latch in the order of the reads (after the parts): its cache, and the word and byte it
+  // publishes (NO_WORD: none).
+  struct SLatch
+  {
+    const float* m_pPlace = nullptr;
+    std::int16_t m_iCache = 0;
+    std::int8_t m_iWord = NO_WORD;
+    std::uint8_t m_uByte = 0;
+  };
+
+  // The bytes a step publishes: per word the held ones and their values.
+  struct SHeld
+  {
+    unsigned m_Masks[WORDS] = {};
+    float m_Bytes[WORDS][4] = {};
+  };
+
+  CDrawArgumentReads& reads() { return m_Reads; }
+  int era() const { return m_iEra; }
+  // The reads and their latches listed anew for an era (latches: one per read after the parts).
+  void list(int era, const std::vector<SLatch>& latches);
+  // The caches were written by another step: the latches left out may no longer hold 0.
+  void forget() { m_bRecorded = false; }
+
+  // The step's latches on the caches; the places are the reads' current ones.
+  void step(double* caches, const float* const* places, int parts, SHeld& held)
+  {
+    if (!m_bRecorded || m_uLocated != m_Reads.located())
+      record(caches, places, parts);
+    for (int w = 0; w < WORDS; ++w)
+      held.m_Masks[w] = m_SettledMasks[w];
+    for (const SLatch& latch : m_Live)
+    {
+      double& cache = caches[latch.m_iCache];
+      const float value = *latch.m_pPlace;
+      if (double(value) != cache)
+        cache = value;
+      else if (latch.m_iWord != NO_WORD)
+      {
+        held.m_Masks[latch.m_iWord] |= 1u << latch.m_uByte;
+        held.m_Bytes[latch.m_iWord][latch.m_uByte] = float(cache);
+      }
+    }
+  }
+
+private:
+  void record(const double* caches, const float* const* places, int parts);
+
+  CDrawArgumentReads m_Reads;
+  int m_iEra = -1;
+  // Every latch, and the ones the step goes through.
+  std::vector<SLatch> m_All;
+  std::vector<SLatch> m_Live;
+  // Per word the bytes of the latches left out.
+  unsigned m_SettledMasks[WORDS] = {};
+  std::uint32_t m_uLocated = 0;
+  bool m_bRecorded = false;
+};
+} // namespace SimulationSystem
