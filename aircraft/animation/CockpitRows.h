@@ -49,12 +49,13 @@ public:
   void apply(int first, const float* const* places) const
   {
     const SSegment& segment = m_Segments[std::size_t(first)];
-    const SClear* clears = m_Clears.data() + first;
-    // Read before written: a store to an entry could otherwise be taken to change the list.
-    for (int i = 0; i < segment.m_iClears; ++i)
+    // The bounds and each clear's entry and bits read before the entry is written: a store to an
+    // entry could otherwise be taken to change the list.
+    const SClear* clear = m_Clears.data() + first;
+    for (const SClear* end = clear + segment.m_iClears; clear != end; ++clear)
     {
-      SAnimationVal* entry = clears[i].m_pEntry;
-      const std::uint32_t kept = clears[i].m_uKept;
+      SAnimationVal* entry = clear->m_pEntry;
+      const std::uint32_t kept = clear->m_uKept;
       const std::uint32_t value = entry->m_uValue;
       entry->m_uPrevValue = value;
       entry->m_uValue = value & kept;

@@ -26,10 +26,12 @@ public:
     std::uint8_t m_uByte = 0;
   };
 
-  // The bytes a step publishes: per word the held ones and their values.
+  // The bytes a step publishes: per word the held ones, those of them a latch went through (the
+  // others are zeros) and their values.
   struct SHeld
   {
     unsigned m_Masks[WORDS] = {};
+    unsigned m_Taken[WORDS] = {};
     float m_Bytes[WORDS][4] = {};
   };
 
@@ -56,6 +58,7 @@ public:
       else if (latch.m_iWord != NO_WORD)
       {
         held.m_Masks[latch.m_iWord] |= 1u << latch.m_uByte;
+        held.m_Taken[latch.m_iWord] |= 1u << latch.m_uByte;
         held.m_Bytes[latch.m_iWord][latch.m_uByte] = float(cache);
       }
     }

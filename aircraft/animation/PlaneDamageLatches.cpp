@@ -83,21 +83,28 @@ void listLatchReads(CDrawArgumentReads& reads, std::vector<CDamageLatches::SLatc
   }
 }
 
-// The held bytes written into the word's command, read once and written once.
-void publish(CPhysicsBody& body, std::int32_t command, std::int32_t& hint, unsigned held, const float (&bytes)[4])
+// The word with the held bytes: zeros only, unless a latch went through one of them.
+std::uint32_t withHeld(std::uint32_t word, const CDamageLatches::SHeld& held, int w)
 {
-  if (!held)
+  const unsigned mask = held.m_Masks[w];
+  return held.m_Taken[w] ? withBytes(word, held.m_Bytes[w], mask) : word & ~BYTE_SLOT_MASKS[mask & 0xF];
+}
+
+// The held bytes written into the word's command, read once and written once.
+void publish(CPhysicsBody& body, std::int32_t& hint, const CDamageLatches::SHeld& held, int w)
+{
+  if (!held.m_Masks[w])
     return;
   CPhysicsBody::CCommandMap& commands = body.getCommands();
-  const int at = SCommandHints::locate(commands, command, hint);
+  const int at = SCommandHints::locate(commands, WORD_COMMANDS[w], hint);
   if (at < 0)
   {
-    body.setCommandI(command, withBytes(0u, bytes, held), LATCH_FLAGS);
+    body.setCommandI(WORD_COMMANDS[w], withHeld(0u, held, w), LATCH_FLAGS);
     return;
   }
   SAnimationVal& entry = commands.valueAt(at);
   entry.m_uPrevValue = entry.m_uValue;
-  entry.m_uValue = withBytes(entry.m_uValue, bytes, held);
+  entry.m_uValue = withHeld(entry.m_uValue, held, w);
 }
 } // namespace
 
@@ -154,6 +161,6 @@ void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
   CDamageLatches::SHeld held;
   latches.step(caches, read, SAeroplaneFragment::CACHE_PARTS, held);
   for (int w = 0; w < CDamageLatches::WORDS; ++w)
-    publish(*this, WORD_COMMANDS[w], m_CommandHints.word(WORD_COMMANDS[w]), held.m_Masks[w], held.m_Bytes[w]);
+    publish(*this, m_CommandHints.word(WORD_COMMANDS[w]), held, w);
 }
 } // namespace SimulationSystem
