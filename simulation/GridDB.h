@@ -76,9 +76,13 @@ private:
   bool anyBodyAroundEdge(int ix, int iz) const;
   static int toCell(double value)
   {
-    const double cell = std::floor(value);
-    // NaN and values beyond an int land off the grid.
-    return cell >= double(INT_MIN) && cell <= double(INT_MAX) ? int(cell) : -1;
+    // NaN and values whose floor lies beyond an int land off the grid. Within an int the floor is
+    // the truncation, one less below a negative fraction: cheaper than std::floor without the
+    // rounding instructions, and every store asks it twice a frame.
+    if (!(value >= double(INT_MIN) && value < double(INT_MAX) + 1.0))
+      return -1;
+    const int truncated = int(value);
+    return double(truncated) > value ? truncated - 1 : truncated;
   }
 
   double m_dOriginX = UNBUILT_ORIGIN;

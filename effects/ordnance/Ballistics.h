@@ -44,8 +44,9 @@ public:
   void initNetState(SWorldState& state) override;
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
-  Vec3d getWorldPosition() const override;
-  Vec3f getVelocity() const override;
+  // Final: the world's store pass and the store's own step call them straight.
+  Vec3d getWorldPosition() const final;
+  Vec3f getVelocity() const final;
   // The collision sphere of a free projectile: half the last step's flight, centred that far
   // ahead, so it covers the next step's path.
   float getShapeRadius(int index = 0) const override;
