@@ -300,7 +300,9 @@ bool CBallistics::spawnHitEffect(std::int32_t type, const SStoreContact& contact
 
 void CBallistics::appendProjectileArguments(CQuickVector<SAnimationVal>& list) const
 {
-  CPhysicsBody::getAnimationState(list);
+  // A free store rarely has arguments of its own: the base's walk is skipped when there are none.
+  if (!getOwnArgs().empty())
+    CPhysicsBody::getAnimationState(list);
   // Every step: the entries are written through one pointer into room made once, not pushed one
   // by one (each push reloads the list's count through the stores of the last).
   const int start = list.size();
@@ -357,7 +359,8 @@ void CBallistics::getWorldState(SWorldState& state)
   }
   const float direction[3] = {float(v.x / speed), float(v.y / speed), float(v.z / speed)};
   const double horizontal = std::sqrt(v.x * v.x + v.z * v.z);
-  state.m_Orientation = orientationFromDirection(direction, float(horizontal / speed), float(-v.y / speed));
+  // −v.y / speed is exactly −(v.y / speed): rounding is the same either side of zero.
+  state.m_Orientation = orientationFromDirection(direction, float(horizontal / speed), -direction[1]);
 }
 
 void CBallistics::initNetState(SWorldState& state)
