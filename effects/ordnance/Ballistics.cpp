@@ -398,22 +398,6 @@ void CBallistics::receiveNetArguments(CCommandMap& arguments)
   receiveProjectileArguments(arguments);
 }
 
-Vec3d CBallistics::getWorldPosition() const
-{
-  if (m_bAttached || !m_pBullet || isNetworkReplica() || !m_bReleased)
-    return CPhysicsBody::getWorldPosition();
-  const CVector3D& at = m_pBullet->getPosition();
-  return Vec3d{at.x, at.y, at.z};
-}
-
-Vec3f CBallistics::getVelocity() const
-{
-  if (m_bAttached || !m_pBullet || isNetworkReplica() || !m_bReleased)
-    return CPhysicsBody::getVelocity();
-  const CVector3D& v = m_pBullet->getVelocity();
-  return Vec3f{float(v.x), float(v.y), float(v.z)};
-}
-
 float CBallistics::getShapeRadius(int) const
 {
   const Vec3f v = getVelocity();

@@ -4,6 +4,7 @@
 // its hit effects, life time, motor glow, vane and stabiliser animations.
 #include "effects/ordnance/AttachedObject.h"
 #include "effects/ordnance/StoreContact.h"
+#include "interfaces/flightmodel/Bullet.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,6 @@
 namespace TVK
 {
 struct BulletParameters;
-class CBullet;
 } // namespace TVK
 
 namespace SimulationSystem
@@ -44,9 +44,22 @@ public:
   void initNetState(SWorldState& state) override;
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
-  // Final: the world's store pass and the store's own step call them straight.
-  Vec3d getWorldPosition() const final;
-  Vec3f getVelocity() const final;
+  // Final and inline: the world's store pass, the fuse and the rest test ask them of every free
+  // store at every step. Free, an owner's store is where its bullet is.
+  Vec3d getWorldPosition() const final
+  {
+    if (!flightStateFromBullet())
+      return CPhysicsBody::getWorldPosition();
+    const TVK::CVector3D& at = m_pBullet->getPosition();
+    return Vec3d{at.x, at.y, at.z};
+  }
+  Vec3f getVelocity() const final
+  {
+    if (!flightStateFromBullet())
+      return CPhysicsBody::getVelocity();
+    const TVK::CVector3D& v = m_pBullet->getVelocity();
+    return Vec3f{float(v.x), float(v.y), float(v.z)};
+  }
   // The collision sphere of a free projectile: half the last step's flight, centred that far
   // ahead, so it covers the next step's path.
   float getShapeRadius(int index = 0) const override;
@@ -109,6 +122,7 @@ protected:
   SAnimationVal* putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p) const;
   void receiveProjectileArguments(CCommandMap& arguments);
   bool isFuseEnabled() const;
+  bool flightStateFromBullet() const { return !m_bAttached && m_pBullet && !isNetworkReplica() && m_bReleased; }
   SStoreContact contactAtBullet() const;
 
   std::unique_ptr<TVK::BulletParameters> m_pParameters;
