@@ -98,19 +98,26 @@ protected:
         m_World.simulateFrame(SELECTOR_STEP);
     });
   }
-  // Aims the probe and steps until the ray of that aim has come back from the ground's worker.
+  // Aims the probe and steps until the ray of that aim has come back from the ground's worker. A
+  // ray still out (the still probe's every fourth update) is let back first: while one is out the
+  // probe keeps its place and its answer would be taken for the new aim's.
   const CSelector::SSelection& aim(CSelector* probe, const Vec3d& from, const Vec3f& direction)
   {
+    settle(probe);
     probe->setPosition(from.x, from.y, from.z);
     probe->setRayDirection(direction.x, direction.y, direction.z);
     frames(1);
+    settle(probe);
+    EXPECT_FALSE(probe->isRayInFlight());
+    return probe->getSelection();
+  }
+  void settle(CSelector* probe)
+  {
     for (int i = 0; i < 5000 && (probe->isRayInFlight() || probe->getPending() != 0); ++i)
     {
       frames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_FALSE(probe->isRayInFlight());
-    return probe->getSelection();
   }
   static Vec3f unit(float x, float y, float z)
   {
@@ -216,7 +223,9 @@ TEST_F(SelectorTest, ADeadFigureIsKindFourWithoutAnId)
   EXPECT_EQ(live.m_iObject, figure->getId());
   figure->applyDamage(1.0f);
   frames(2);
-  const CSelector::SSelection& dead = aim(probe, {500.0, 22.5, 1500.0}, {1.0f, 0.0f, 0.0f});
+  // A metre back along the same line: more than the move that casts a new ray (0.5 m alone does
+  // not, and the answer was then the live one unless the every-fourth-update ray came first).
+  const CSelector::SSelection& dead = aim(probe, {499.0, 22.0, 1500.0}, {1.0f, 0.0f, 0.0f});
   EXPECT_EQ(dead.m_iKind, CSelector::SEL_DEAD);
   EXPECT_EQ(dead.m_iObject, -1);
   EXPECT_NEAR(dead.m_Point[0], 598.0, 0.01);
