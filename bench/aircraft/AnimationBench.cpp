@@ -4,7 +4,9 @@
 // The world keeps its game mission, whose time of day the cockpit clock shows.
 // The counters give the allocations of the whole run and the arguments of a step. The step takes
 // in the exterior shape, whose figure is its own: the same twin's exterior shape alone is run
-// beside it, and the state's figure without it is the difference of the two.
+// beside it, and the state's figure without it is the difference of the two. The clock of this
+// machine swings within seconds, so the difference is also taken within each iteration: the step,
+// then the exterior shape alone on the step's record, timed back to back.
 #include "BenchWorld.h"
 #include "aircraft/object/Plane.h"
 #include "bench/support/CountedAllocations.h"
@@ -12,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace
@@ -101,6 +105,46 @@ void BM_TwinAnimationStateExteriorShare(benchmark::State& state)
   state.counters["arguments"] = double(list.size());
 }
 BENCHMARK(BM_TwinAnimationStateExteriorShare)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
+
+// The state without the exterior shape: each iteration times the step and then the exterior shape
+// alone on the record of that step, and counts the difference.
+void BM_TwinAnimationStateLessExterior(benchmark::State& state)
+{
+  using Clock = std::chrono::steady_clock;
+  TVK::CDebugInfo::setLogSink([](const std::string&) {});
+  SWorld setup(SNM_SINGLE, true);
+  CPlane* plane = flyingTwin(setup);
+  if (!plane || !cruising(*plane))
+    state.SkipWithError("the twin is not flying on both engines");
+  CQuickVector<SAnimationVal> list;
+  CQuickVector<SAnimationVal> exterior;
+  if (plane)
+    plane->getAnimationState(list);
+  SAeroplaneFragment record = plane ? plane->getFragmentState() : SAeroplaneFragment{};
+  record.m_pOutput = &exterior;
+  for (auto _ : state)
+  {
+    if (!plane)
+      break;
+    const Clock::time_point start = Clock::now();
+    list.clear();
+    plane->getAnimationState(list);
+    benchmark::DoNotOptimize(list.data());
+    const Clock::time_point stepped = Clock::now();
+    exterior.clear();
+    CPlane::exteriorShapeAnimation(record);
+    benchmark::DoNotOptimize(exterior.data());
+    const Clock::time_point shaped = Clock::now();
+    const std::chrono::duration<double> step = stepped - start, shape = shaped - stepped;
+    state.SetIterationTime(std::max(step.count() - shape.count(), 0.0));
+  }
+  state.counters["arguments"] = double(list.size());
+}
+BENCHMARK(BM_TwinAnimationStateLessExterior)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kNanosecond);
 
 // The reference: the same twin's flight model alone, one 0.02 s step.
 void BM_TwinFlightModelStepAlone(benchmark::State& state)
