@@ -418,7 +418,7 @@ void CPhysicsBody::writeCommandPacket(const CCommandMap& commands)
 
 namespace
 {
-void applyCommandPairs(CPhysicsBody::CCommandMap& commands, CNetPacket* packet, int pairs)
+void applyCommandPairs(CPhysicsBody::CCommandMap& commands, CNetPacket* packet, int pairs, std::uint32_t& cockpitWrites)
 {
   for (int k = 0; k < pairs; ++k)
   {
@@ -426,6 +426,8 @@ void applyCommandPairs(CPhysicsBody::CCommandMap& commands, CNetPacket* packet, 
     std::uint32_t value = 0;
     if (!takeField(packet, id) || !takeField(packet, value))
       return;
+    if (std::uint32_t(id - CPhysicsBody::COCKPIT_COMMAND_BASE) < std::uint32_t(CPhysicsBody::COCKPIT_ARG_LIMIT))
+      ++cockpitWrites;
     const int index = commands.find(id);
     if (index >= 0)
     {
@@ -445,7 +447,7 @@ void applyCommandPairs(CPhysicsBody::CCommandMap& commands, CNetPacket* packet, 
 bool CPhysicsBody::onCommandPacket(CNetPacket* packet)
 {
   if (packet)
-    applyCommandPairs(m_Commands, packet, packet->size() / 6);
+    applyCommandPairs(m_Commands, packet, packet->size() / 6, m_uCockpitCommandWrites);
   return true;
 }
 
@@ -459,7 +461,7 @@ bool CPhysicsBody::onCommandStatesPacket(CNetPacket* packet)
   if (pairs * 6 > packet->remaining())
     return true;
   CPrintf::print("Received commands states: %i\n", pairs);
-  applyCommandPairs(m_Commands, packet, pairs);
+  applyCommandPairs(m_Commands, packet, pairs, m_uCockpitCommandWrites);
   return true;
 }
 } // namespace SimulationSystem

@@ -29,9 +29,6 @@ class CTacticalCodeAnimator;
 class CControlled : public CPhysicsBody, public CDecalsContainer, public virtual COxygenProvider
 {
 public:
-  // Commands of the cockpit arguments: id n is COCKPIT_COMMAND_BASE + n, n = 0 .. 1999.
-  static constexpr std::int32_t COCKPIT_COMMAND_BASE = 28000;
-  static constexpr std::int32_t COCKPIT_ARG_LIMIT = 2000;
   static constexpr std::int32_t CH_CREW_STATE = 7;
   static constexpr std::int32_t MSG_CREW_STATE = 2000;
   static constexpr std::int32_t MSG_CREW_ACCELERATION = 4000;

@@ -72,6 +72,9 @@ public:
   static constexpr std::int32_t COMMAND_RANGE = 5000;
   // Sound variable n is command SOUND_COMMAND_BASE + n, n = 1 .. 4999.
   static constexpr std::int32_t SOUND_COMMAND_BASE = 5000;
+  // Commands of the cockpit arguments: id n is COCKPIT_COMMAND_BASE + n, n = 0 .. 1999.
+  static constexpr std::int32_t COCKPIT_COMMAND_BASE = 28000;
+  static constexpr std::int32_t COCKPIT_ARG_LIMIT = 2000;
   static constexpr std::int32_t MISSION_COMMAND_ENABLE = 37;
   static constexpr std::int32_t MISSION_COMMAND_DISABLE = 38;
   // Rest test: this many still samples in a row make a body rest.
@@ -279,6 +282,9 @@ public:
   bool getCommandValue(std::int32_t id, std::int32_t* out) const;
   std::uint32_t setCommandI(std::int32_t id, std::uint32_t value, std::uint16_t flags);
   std::uint32_t setCommandBits(std::int32_t id, std::uint32_t setBits, std::uint32_t clearBits, std::uint16_t flags);
+  // Counts the cockpit commands set through setCommandI or received: a step that left cockpit
+  // entries as it wants them may leave them alone while the count stays.
+  std::uint32_t getCockpitCommandWrites() const { return m_uCockpitCommandWrites; }
   CCommandMap& getCommands() { return m_Commands; }
   const CCommandMap& getCommands() const { return m_Commands; }
   void setCommandMonitor(CCommandMonitor* monitor) { m_CommandMonitor = monitor; }
@@ -558,6 +564,7 @@ protected:
   float m_RotPredict = 0.0f;
   float m_VisualRadius = 0.5f;
   std::int32_t m_KfGroup = 0;
+  std::uint32_t m_uCockpitCommandWrites = 0;
   std::uint16_t m_ImageAttrs = 0;
   std::int32_t m_ObjectKind = -1;
   float m_ConvexAnimThreshold = 0.001f;

@@ -4,10 +4,15 @@
 // and only clear their slots; they go first, the rows that round values in after them in their order.
 // Commands are never removed, so the entries stay where they are while the map keeps its storage and
 // count; rows whose arguments are found again (the store gained a page) are recorded again.
+// Once cleared, an entry that nothing else writes stays as it was left (its value cleared and equal
+// to its previous one): its clear is left out until the body counts a cockpit command set or
+// received, or the step writes a group it never wrote before.
 #include "aircraft/animation/CommandBytes.h"
+#include "aircraft/animation/CommandHints.h"
 #include "aircraft/animation/DrawArgumentReads.h"
 #include "objects/PhysicsBody.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -45,21 +50,16 @@ public:
   // the clearing ones unless a writing row of the same table has its group (their order then counts).
   void record(int first, const SRow* rows, int count);
 
-  // The rows from first written again, their values read through places.
-  void apply(int first, const float* const* places) const
+  // The rows from first written again, their values read through places; stamp tells whether
+  // anything but the step's clears may have written a cleared entry since the last step.
+  void apply(int first, const float* const* places, std::uint32_t stamp, const SCommandHints& hints)
   {
-    const SSegment& segment = m_Segments[std::size_t(first)];
-    // The bounds and each clear's entry and bits read before the entry is written: a store to an
-    // entry could otherwise be taken to change the list.
-    const SClear* clear = m_Clears.data() + first;
-    for (const SClear* end = clear + segment.m_iClears; clear != end; ++clear)
-    {
-      SAnimationVal* entry = clear->m_pEntry;
-      const std::uint32_t kept = clear->m_uKept;
-      const std::uint32_t value = entry->m_uValue;
-      entry->m_uPrevValue = value;
-      entry->m_uValue = value & kept;
-    }
+    SSegment& segment = m_Segments[std::size_t(first)];
+    const bool settled = segment.m_bSettled && segment.m_uStamp == stamp;
+    SClear* clears = m_Clears.data() + first;
+    clearSlots(clears, clears + (settled ? segment.m_iShared : segment.m_iClears));
+    if (!settled)
+      settle(segment, clears, stamp, hints);
     const SWrite* write = m_Writes.data() + first;
     for (const SWrite* end = write + segment.m_iWrites; write != end; ++write)
     {
@@ -95,14 +95,35 @@ private:
     std::uint8_t m_uMask = 0;
     bool m_bWide = false;
   };
-  // The rows of a table from its first four: the clearing ones from m_Clears[first], the writing
-  // ones from m_Writes[first].
+  // The rows of a table from its first four: the clearing ones from m_Clears[first], those of groups
+  // written otherwise first once settled, and the writing ones from m_Writes[first].
   struct SSegment
   {
     int m_iClears = 0;
+    int m_iShared = 0;
     int m_iWrites = 0;
+    std::uint32_t m_uStamp = 0;
     bool m_bRecorded = false;
+    bool m_bSettled = false;
   };
+
+  // The bounds and each clear's entry and bits read before the entry is written: a store to an
+  // entry could otherwise be taken to change the list.
+  static void clearSlots(const SClear* clear, const SClear* end)
+  {
+    for (; clear != end; ++clear)
+    {
+      SAnimationVal* entry = clear->m_pEntry;
+      const std::uint32_t kept = clear->m_uKept;
+      const std::uint32_t value = entry->m_uValue;
+      entry->m_uPrevValue = value;
+      entry->m_uValue = value & kept;
+    }
+  }
+
+  // Just cleared: the clears of groups written otherwise go first, in their order (one entry may be
+  // cleared twice); the rest need not run again while the stamp stays.
+  static void settle(SSegment& segment, SClear* clears, std::uint32_t stamp, const SCommandHints& hints);
 
   std::vector<SSegment> m_Segments;
   std::vector<SClear> m_Clears;
@@ -142,5 +163,25 @@ inline void CCockpitRows::record(int first, const SRow* rows, int count)
       m_Writes[std::size_t(first + segment.m_iWrites++)] = {row.m_pEntry, first + i, row.m_uMask, row.m_bWide};
   }
   segment.m_bRecorded = true;
+}
+
+inline void CCockpitRows::settle(SSegment& segment, SClear* clears, std::uint32_t stamp, const SCommandHints& hints)
+{
+  // A longer segment than any table's runs all its clears every step.
+  constexpr int MOST_CLEARS = 64;
+  SClear alone[MOST_CLEARS];
+  int shared = 0, kept = 0;
+  for (int i = 0; i < segment.m_iClears && segment.m_iClears <= MOST_CLEARS; ++i)
+  {
+    const std::int32_t group = clears[i].m_pEntry->m_iId - CPhysicsBody::COCKPIT_COMMAND_BASE;
+    if (hints.m_WrittenGroups[std::size_t(group)])
+      clears[shared++] = clears[i];
+    else
+      alone[kept++] = clears[i];
+  }
+  std::copy(alone, alone + kept, clears + shared);
+  segment.m_iShared = segment.m_iClears - kept;
+  segment.m_uStamp = stamp;
+  segment.m_bSettled = true;
 }
 } // namespace SimulationSystem

@@ -6,6 +6,7 @@
 #include "objects/PhysicsBody.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace SimulationSystem
@@ -49,6 +50,15 @@ struct SCommandHints
     m_pCockpitValues = values;
     m_iCockpitCount = commands.size();
   }
+  // Marks a cockpit group the step writes other than by clearing a table row's slots; the count of
+  // groups marked changes with each new one.
+  void markWritten(std::int32_t group)
+  {
+    if (m_WrittenGroups[std::size_t(group)])
+      return;
+    m_WrittenGroups[std::size_t(group)] = true;
+    ++m_uWrittenGroups;
+  }
   std::int32_t& word(std::int32_t command) { return m_Words[std::size_t(command - FIRST_WORD)]; }
   // As the body's setCommandBits, the word found through its hint: set again as it was, and already
   // unchanged, it stays clean.
@@ -77,6 +87,8 @@ struct SCommandHints
   std::array<SAnimationVal*, COCKPIT_GROUPS> m_CockpitEntries{};
   const SAnimationVal* m_pCockpitValues = nullptr;
   int m_iCockpitCount = 0;
+  std::bitset<COCKPIT_GROUPS> m_WrittenGroups;
+  std::uint32_t m_uWrittenGroups = 0;
   std::array<std::int32_t, WORDS> m_Words{};
   std::array<std::int32_t, SOUNDS> m_Sounds{};
 };

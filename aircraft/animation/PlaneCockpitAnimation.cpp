@@ -275,6 +275,7 @@ public:
   [[gnu::always_inline]] void write(std::int32_t group, const float (&values)[4], unsigned mask)
   {
     m_Hints.keepCockpitEntries(m_Commands);
+    m_Hints.markWritten(group);
     writeRow(group, values, mask);
   }
 
@@ -301,10 +302,13 @@ private:
     const float* const* places = m_pReads->places(*m_pStore);
     m_iRead += 4 * count;
     if (m_pRows->isRecorded(first, m_Commands, *m_pReads))
-      m_pRows->apply(first, places);
+      m_pRows->apply(first, places, stamp(), m_Hints);
     else
       recordRows(first, groupBase, specs, count, places);
   }
+
+  // Both counts only grow: their sum stays only while neither changes.
+  std::uint32_t stamp() const { return m_Body.getCockpitCommandWrites() + m_Hints.m_uWrittenGroups; }
 
   // The rows written one by one, each found through its hint (and made when missing), then recorded
   // unless a command was made meanwhile (the entries may have moved: the next step records them).
@@ -324,6 +328,7 @@ private:
       else
       {
         const float* const* at = places + 4 * (first + i);
+        m_Hints.markWritten(group);
         writeRow(group, {*at[0], *at[1], *at[2], *at[3]}, mask);
       }
       m_Hints.keepCockpitEntries(m_Commands);

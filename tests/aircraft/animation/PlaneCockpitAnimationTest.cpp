@@ -4,6 +4,7 @@
 #include "tests/aircraft/object/PlaneWorld.h"
 
 #include "interfaces/flightmodel/ControlSystem.h"
+#include "interfaces/net/NetPacket.h"
 #include "mission/GameMission.h"
 #include "objects/ArgumentWord.h"
 
@@ -319,6 +320,43 @@ TEST_F(PlaneCockpitAnimationTest, CommandsMadeBetweenStepsLeaveEveryGroupInItsOw
     EXPECT_EQ(commands.valueAt(at).m_uValue, 7u) << FIRST_NEW + k;
     EXPECT_EQ(commands.valueAt(at).m_uPrevValue, 0u) << FIRST_NEW + k;
   }
+}
+
+// A slot whose argument is never written stays cleared: set between steps, or received from the
+// network, it is cleared again at the next step, its previous value the one set.
+TEST_F(PlaneCockpitAnimationTest, AClearedSlotSetOrReceivedBetweenStepsIsClearedAgain)
+{
+  CPlane* made = flown("twin_a.txt");
+  ASSERT_NE(made, nullptr);
+  const TVK::CDrawArguments& store = made->getAeroplane()->getDrawArguments();
+  ASSERT_EQ(store.place(7050), store.place(TVK::CDrawArguments::MAX_ID)) << "group 860 shows a written argument";
+  static constexpr std::int32_t COMMAND = CControlled::COCKPIT_COMMAND_BASE + 860;
+  const auto previous = [made] {
+    const CPhysicsBody::CCommandMap& commands = made->getCommands();
+    const int at = commands.find(COMMAND);
+    return at < 0 ? ~0u : commands.valueAt(at).m_uPrevValue;
+  };
+  // Past the first steps, which still make commands.
+  animate(*made, 10);
+  EXPECT_EQ(slot(*made, 860, 0), 0);
+  made->setCockpitArg(860, 0, 1.0f);
+  animate(*made);
+  EXPECT_EQ(slot(*made, 860, 0), 0);
+  EXPECT_EQ(previous(), 0xFFu);
+  animate(*made, 2);
+  CNetPacket packet(SNetPacketHeader{});
+  packet.open();
+  const std::uint16_t id = COMMAND;
+  const std::uint32_t value = 0x80;
+  packet.add(sizeof id, &id);
+  packet.add(sizeof value, &value);
+  packet.close();
+  packet.rewind();
+  made->onCommandPacket(&packet);
+  EXPECT_EQ(slot(*made, 860, 0), 0x80);
+  animate(*made);
+  EXPECT_EQ(slot(*made, 860, 0), 0);
+  EXPECT_EQ(previous(), 0x80u);
 }
 
 // A group's four byte slots are limited and rounded as one slot written alone is.
