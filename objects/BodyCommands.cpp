@@ -162,9 +162,10 @@ void CPhysicsBody::updateSoundPosition()
   if (!m_Sound || m_UpdateCount == 0)
     return;
   double matrix[16];
+  const Mat4d& world = getWorldMatrix();
   for (int row = 0; row < 4; ++row)
     for (int column = 0; column < 4; ++column)
-      matrix[row * 4 + column] = m_WorldMatrix.m[row][column];
+      matrix[row * 4 + column] = world.m[row][column];
   m_Sound->setTransform(matrix);
 }
 } // namespace SimulationSystem

@@ -29,10 +29,22 @@ std::int32_t ownerTickFrom(std::int32_t count, double offset, double delaySteps)
   const double tick = count + offset + 0.5 + delaySteps;
   return std::int32_t(std::clamp(tick, double(INT32_MIN), double(INT32_MAX)));
 }
+
+// The body turns about its centre of mass, whose world position the state holds.
+// out = translation by −(centre of mass) × rotation, written out: rows 0..2 are the rotation,
+// row 3 the turned offset; then the position is added.
+void poseToMatrix(const SWorldState& state, Math::Matrix<4, double>& out)
+{
+  out = Math::Matrix<4, double>::identity();
+  quaternionToMatrix(widen(state.m_Orientation), out);
+  Vec3d offset = -Math::convert<double>(state.m_CenterOfMass);
+  out.setRow3(3, Math::transformVector(offset, out) + state.m_Position);
+}
 } // namespace
 
 bool CPhysicsBody::setPosition(double x, double y, double z)
 {
+  settleAllPoses();
   for (SWorldState& state : m_WorldStates)
     state.m_Position = {x, y, z};
   buildWorldMatrix(*m_CurrentState, m_WorldMatrix);
@@ -45,6 +57,7 @@ bool CPhysicsBody::setPosition(double x, double y, double z)
 void CPhysicsBody::setOrientation(float a, float b, float c)
 {
   const Quatf orientation = anglesToQuaternion(a, b, c);
+  settleAllPoses();
   for (SWorldState& state : m_WorldStates)
     state.m_Orientation = orientation;
   buildWorldMatrix(*m_CurrentState, m_WorldMatrix);
@@ -69,13 +82,7 @@ void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out)
 
 void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out, const SAttachInfo* link)
 {
-  // The body turns about its centre of mass, whose world position the state holds.
-  // out = translation by −(centre of mass) × rotation, written out: rows 0..2 are the rotation,
-  // row 3 the turned offset; then the position is added.
-  out = Mat4d::identity();
-  quaternionToMatrix(widen(state.m_Orientation), out);
-  Vec3d offset = -Math::convert<double>(state.m_CenterOfMass);
-  out.setRow3(3, Math::transformVector(offset, out) + state.m_Position);
+  poseToMatrix(state, out);
   state.m_PrevPosition = state.m_Position;
   state.m_PrevOrientation = state.m_Orientation;
 
@@ -93,8 +100,46 @@ void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out, const SAttac
   state.m_PrevOrientation = state.m_PrevOrientation * site.m_Orientation;
 }
 
+void CPhysicsBody::settlePose(SWorldState& state) const
+{
+  const auto bit = std::uint8_t(1u << stateSlot(state));
+  if (!(m_DeferredPoses & bit))
+    return;
+  m_DeferredPoses &= std::uint8_t(~bit);
+  buildDeferredOrientation(state);
+  state.m_PrevPosition = state.m_Position;
+  state.m_PrevOrientation = state.m_Orientation;
+}
+
+void CPhysicsBody::settleMatrix(SWorldState*& from, Mat4d& out) const
+{
+  SWorldState& state = *from;
+  from = nullptr;
+  settlePose(state);
+  poseToMatrix(state, out);
+}
+
+void CPhysicsBody::settleAllPoses() const
+{
+  if (m_pWorldMatrixFrom)
+    settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
+  if (m_pLocalMatrixFrom)
+    settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
+  for (SWorldState* state : {m_WriteState, m_CurrentState, m_PreviousState})
+    settlePose(*state);
+}
+
 void CPhysicsBody::propagateWorldMatrix(const Mat4d* parentWorld)
 {
+  // A root whose local matrix waits for a reader has the same world matrix: it waits too.
+  if (!parentWorld && m_pLocalMatrixFrom && m_Children.empty())
+  {
+    m_pWorldMatrixFrom = m_pLocalMatrixFrom;
+    return;
+  }
+  if (m_pLocalMatrixFrom)
+    settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
+  m_pWorldMatrixFrom = nullptr;
   m_WorldMatrix = parentWorld ? Math::multiply(m_LocalMatrix, *parentWorld) : m_LocalMatrix;
   for (auto& [child, link] : m_Children)
     child->propagateWorldMatrix(&m_WorldMatrix);
@@ -149,12 +194,12 @@ void CPhysicsBody::getPointMotion(const Vec3d* point, Vec3f& velocity, Vec3f* sp
   velocity = getVelocity();
   if (m_Parent)
   {
-    turned = rotateByWorld(turned, m_Parent->m_WorldMatrix);
-    velocity = rotateByWorld(velocity, m_Parent->m_WorldMatrix);
+    turned = rotateByWorld(turned, m_Parent->getWorldMatrix());
+    velocity = rotateByWorld(velocity, m_Parent->getWorldMatrix());
   }
   if (point && m_CurrentState)
   {
-    Vec3d centre = Math::transformPoint(Math::convert<double>(m_CurrentState->m_CenterOfMass), m_WorldMatrix);
+    Vec3d centre = Math::transformPoint(Math::convert<double>(m_CurrentState->m_CenterOfMass), getWorldMatrix());
     velocity += Math::cross(turned, Math::convert<float>(*point - centre));
   }
   if (spin)
@@ -182,7 +227,7 @@ Vec3f CPhysicsBody::getWorldVelocity() const
 
 Vec3f CPhysicsBody::getLocalPointVelocity(const Vec3d* localPoint) const
 {
-  Vec3d point = localPoint ? Math::transformPoint(*localPoint, m_WorldMatrix) : getWorldPosition();
+  Vec3d point = localPoint ? Math::transformPoint(*localPoint, getWorldMatrix()) : getWorldPosition();
   return getPointVelocity(&point);
 }
 
@@ -205,7 +250,7 @@ const CPhysicsBody::Mat3f& CPhysicsBody::getWorldInverseInertia()
   // A body without inertia (a replica's zeroed state) takes no turn from an impulse.
   m_BodyInverseInertia = Mat3f{};
   _3DMath::matrixInverse(diagonal, m_BodyInverseInertia);
-  Mat3f rotation = Math::convert<float>(Math::rotationPart(m_WorldMatrix));
+  Mat3f rotation = Math::convert<float>(Math::rotationPart(getWorldMatrix()));
   m_WorldInertia = Math::multiply(Math::multiply(rotation, m_BodyInverseInertia), Math::transpose(rotation));
   m_InertiaStamp = m_UpdateCount;
   return m_WorldInertia;

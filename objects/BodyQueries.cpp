@@ -71,7 +71,7 @@ const Vec3d& CPhysicsBody::getWorldPointCached(int index)
   if (m_ShapeCentreStamps[slot] != m_UpdateCount)
   {
     const Vec3f centre = getShapeCenter(slot);
-    m_ShapeCentres[slot] = Math::transformPoint(Vec3d{centre.x, centre.y, centre.z}, m_WorldMatrix);
+    m_ShapeCentres[slot] = Math::transformPoint(Vec3d{centre.x, centre.y, centre.z}, getWorldMatrix());
     m_ShapeCentreStamps[slot] = m_UpdateCount;
   }
   return m_ShapeCentres[slot];
@@ -109,12 +109,12 @@ void CPhysicsBody::syncCollisionShapes(const Vec3d*, float, const Vec3f* referen
   if (m_MainShape && m_StateCounter != m_ShapeSyncStamp)
   {
     applyCollisionAnimation(m_MainAnimCache, m_MainShape, m_CurrentState->m_Animation, false);
-    m_MainShape->applyAnimation(m_WorldMatrix);
+    m_MainShape->applyAnimation(getWorldMatrix());
     m_MainShape->setFlags(std::uint32_t(m_UpdateCount));
     if (m_HitShape)
     {
       applyCollisionAnimation(m_HitAnimCache, m_HitShape, m_CurrentState->m_Animation, false);
-      m_HitShape->applyAnimation(m_WorldMatrix);
+      m_HitShape->applyAnimation(getWorldMatrix());
     }
     m_ShapeSyncStamp = m_StateCounter;
     moved = true;

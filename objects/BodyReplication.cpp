@@ -144,7 +144,7 @@ void CPhysicsBody::sendNetworkState(float)
 {
   if (!m_pWorld || m_pWorld->getNetMode() == 0)
     return;
-  writePositionPacket(*m_WriteState);
+  writePositionPacket(*getWriteState());
   writeAnimationPacket(m_WriteState->m_Animation);
   writeInfoPacket();
   writeCommandPacket(m_Commands);
@@ -152,7 +152,7 @@ void CPhysicsBody::sendNetworkState(float)
 
 void CPhysicsBody::writePositionPacket(SWorldState& state)
 {
-  m_LastSentPosition = m_WorldMatrix.getRow3(3);
+  m_LastSentPosition = getWorldMatrix().getRow3(3);
   // The smoothed motion is what goes out, and it is smoothed on every step.
   m_Intake.m_AngularVelocity += (state.m_AngularVelocity - m_Intake.m_AngularVelocity) * m_NetSpinSmooth;
   m_Intake.m_Velocity += (state.m_Velocity - m_Intake.m_Velocity) * 0.5f;

@@ -48,6 +48,7 @@ void CPhysicsBody::update(double dt)
     else
       __builtin_prefetch(&m_Parent->m_AttachSites);
   }
+  forgetWriteState();
   const auto step = float(dt);
   ++m_UpdateCount;
   m_TimeSum += dt;
@@ -76,17 +77,42 @@ void CPhysicsBody::update(double dt)
     getAnimationState(m_WriteState->m_Animation);
     applyCollisionStep(collisionStep);
     if (!m_Parent)
-      getWorldState(*m_WriteState);
+      getStepWorldState(*m_WriteState);
     else
       initNetState(*m_WriteState);
   }
   const SAttachInfo* link = findParentLink();
-  buildWorldMatrix(*m_WriteState, m_LocalMatrix, link);
+  buildLocalMatrix(link);
   m_WriteState->m_iCollisionAnim = m_CollisionAnimId;
   m_WriteState->m_iParentId = m_Parent ? m_Parent->getId() : -1;
   m_WriteState->m_iAttachSite =
     !link ? NO_PARENT_SITE : link == m_pParentLink ? m_iParentSiteId : link->m_iAttachSiteID;
   m_OwnArgs.clear();
+}
+
+void CPhysicsBody::forgetWriteState()
+{
+  // What is still to be built from the state about to be rewritten is built now; its own
+  // orientation, three steps old, nobody reads any more.
+  SWorldState* write = m_WriteState;
+  if (m_pWorldMatrixFrom == write)
+    settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
+  if (m_pLocalMatrixFrom == write)
+    settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
+  m_DeferredPoses &= std::uint8_t(~(1u << stateSlot(*write)));
+}
+
+void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
+{
+  SWorldState& state = *m_WriteState;
+  // An orientation left for its reader leaves the matrix too, when nothing hangs on the body.
+  if (!link && m_Children.empty() && (m_DeferredPoses & (1u << stateSlot(state))))
+  {
+    m_pLocalMatrixFrom = &state;
+    return;
+  }
+  settlePose(state);
+  buildWorldMatrix(state, m_LocalMatrix, link);
 }
 
 void CPhysicsBody::applyCollisionStep(bool collisionStep)

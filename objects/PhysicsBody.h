@@ -336,11 +336,14 @@ public:
 
   // Kinematics (BodyKinematics.cpp).
   void rotateWorldStates();
+  // The owner's state of a step; a body may leave its orientation to the first reader
+  // (deferOrientation), and then the matrices built from it.
+  virtual void getStepWorldState(SWorldState& state) { getWorldState(state); }
   void buildWorldMatrix(SWorldState& state, Mat4d& out);
   // The same with the link to the parent already found (null: none).
   void buildWorldMatrix(SWorldState& state, Mat4d& out, const SAttachInfo* link);
   void propagateWorldMatrix(const Mat4d* parentWorld);
-  virtual Vec3d getWorldPosition() const { return m_WorldMatrix.getRow3(3); }
+  virtual Vec3d getWorldPosition() const { return getWorldMatrix().getRow3(3); }
   virtual Vec3f getVelocity() const;
   virtual Vec3f getAngularVelocity() const;
   virtual Vec3f getModelVelocity() const;
@@ -404,7 +407,14 @@ public:
   virtual void setKeyframeGroup(std::int32_t group) { m_KfGroup = group; }
   virtual std::int32_t getInfoFlags() const { return m_InfoFlags; }
   virtual std::int32_t getLocalFlags() const { return m_LocalFlags; }
-  SWorldState* getPhysModel(bool previous = false) const { return previous ? m_PreviousState : m_CurrentState; }
+  // A state's orientation left for its first reader is built here (settlePose).
+  SWorldState* getPhysModel(bool previous = false) const
+  {
+    SWorldState* state = previous ? m_PreviousState : m_CurrentState;
+    if (m_DeferredPoses)
+      settlePose(*state);
+    return state;
+  }
   // A hint that a track recorder reads the body soon: the lines of the fields it reads, the
   // state pointer among them (the state itself needs that pointer first).
   void prefetchRecorded() const
@@ -416,10 +426,31 @@ public:
                               static_cast<const void*>(&m_Parent)})
       __builtin_prefetch(field);
   }
-  SWorldState* getWriteState() const { return m_WriteState; }
-  const Mat4d& getWorldMatrix() const { return m_WorldMatrix; }
-  const Mat4d& getLocalMatrix() const { return m_LocalMatrix; }
-  void setLocalMatrix(const Mat4d& matrix) { m_LocalMatrix = matrix; }
+  SWorldState* getWriteState() const
+  {
+    if (m_DeferredPoses)
+      settlePose(*m_WriteState);
+    return m_WriteState;
+  }
+  // A matrix left for its first reader is built from its state here. The world is read on the
+  // simulation thread, or by others only while it waits: the first read cannot race another.
+  const Mat4d& getWorldMatrix() const
+  {
+    if (m_pWorldMatrixFrom)
+      settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
+    return m_WorldMatrix;
+  }
+  const Mat4d& getLocalMatrix() const
+  {
+    if (m_pLocalMatrixFrom)
+      settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
+    return m_LocalMatrix;
+  }
+  void setLocalMatrix(const Mat4d& matrix)
+  {
+    m_pLocalMatrixFrom = nullptr;
+    m_LocalMatrix = matrix;
+  }
   std::int32_t getCollisionAnimation() const { return m_CollisionAnimId; }
   std::int32_t getKeyframeGroup() const { return m_KfGroup; }
   std::int32_t getGameObjectType() const { return m_ObjectKind; }
@@ -465,6 +496,11 @@ public:
   Vec3f callGetAngularState() const { return CPhysicsBody::getCenterOfMass(); }
 
 protected:
+  void settlePose(SWorldState& state) const;
+  void settleMatrix(SWorldState*& from, Mat4d& out) const;
+  // Before a step rewrites the write state, and after it has (BodyUpdate.cpp).
+  void forgetWriteState();
+  void buildLocalMatrix(const SAttachInfo* link);
   // The collision animation of a step; on collision steps the hit shape too.
   void applyCollisionStep(bool collisionStep);
   void decideFreezing();
@@ -474,6 +510,13 @@ protected:
   void releaseShapes();
   // Starts loading what the writers of a send step read.
   void prefetchSendStep(const SWorldState& state) const;
+  // The state's orientation is built by buildDeferredOrientation when it is first read.
+  void deferOrientation(const SWorldState& state) { m_DeferredPoses |= std::uint8_t(1u << stateSlot(state)); }
+  virtual void buildDeferredOrientation(SWorldState& state) const {}
+  // Which of m_WorldStates the state is.
+  int stateSlot(const SWorldState& state) const { return int(&state - m_WorldStates); }
+  // Builds every orientation and matrix still left for a reader.
+  void settleAllPoses() const;
   // Runs a handler with the step as its one argument.
   void runStepHandler(std::int32_t handler, float step);
   // The velocity of a world point (the centre of mass when null) and, when asked, the total spin.
@@ -547,10 +590,15 @@ protected:
   std::int32_t m_CmdStateStamp = 0;
   Vec3f m_LastSentCenterOfMass{};
   Vec3d m_LastSentPosition{};
+  // The states the matrices are still to be built from (null: built), and the bits of the
+  // states whose orientation is (deferOrientation).
+  mutable SWorldState* m_pWorldMatrixFrom = nullptr;
+  mutable SWorldState* m_pLocalMatrixFrom = nullptr;
+  mutable std::uint8_t m_DeferredPoses = 0;
   // Read by every step of the body and of its children, and by the position writer: right
-  // after the fields above, on two whole cache lines.
-  Mat4d m_WorldMatrix = Mat4d::identity();
-  Mat4d m_LocalMatrix = Mat4d::identity();
+  // after the fields above.
+  mutable Mat4d m_WorldMatrix = Mat4d::identity();
+  mutable Mat4d m_LocalMatrix = Mat4d::identity();
   std::map<std::int32_t, SContactRecord> m_Contacts;
   CChildMap m_Children;
   CCommandMap m_Commands;

@@ -339,6 +339,19 @@ void CBallistics::getAnimationState(CQuickVector<SAnimationVal>& list) const
   appendProjectileArguments(list);
 }
 
+namespace
+{
+// Along the path, rolled by minus its angle to the horizon, whose cosine and sine the velocity
+// gives; speed is |v| > 0.
+Quatf pathOrientation(const CVector3D& v, double speed)
+{
+  const float direction[3] = {float(v.x / speed), float(v.y / speed), float(v.z / speed)};
+  const double horizontal = std::sqrt(v.x * v.x + v.z * v.z);
+  // −v.y / speed is exactly −(v.y / speed): rounding is the same either side of zero.
+  return orientationFromDirection(direction, float(horizontal / speed), -direction[1]);
+}
+} // namespace
+
 void CBallistics::getWorldState(SWorldState& state)
 {
   if (!m_pBullet)
@@ -348,7 +361,6 @@ void CBallistics::getWorldState(SWorldState& state)
   state.m_Position = Vec3d{at.x, at.y, at.z};
   state.m_Velocity = Vec3f{float(v.x), float(v.y), float(v.z)};
   state.m_AngularVelocity = {};
-  // Rolled by minus the path's angle to the horizon, whose cosine and sine the velocity gives.
   const double speed = v.length();
   if (!(speed > 0.0))
   {
@@ -357,10 +369,30 @@ void CBallistics::getWorldState(SWorldState& state)
     state.m_Orientation = orientationFromDirection(direction, 1.0f, 0.0f);
     return;
   }
-  const float direction[3] = {float(v.x / speed), float(v.y / speed), float(v.z / speed)};
-  const double horizontal = std::sqrt(v.x * v.x + v.z * v.z);
-  // −v.y / speed is exactly −(v.y / speed): rounding is the same either side of zero.
-  state.m_Orientation = orientationFromDirection(direction, float(horizontal / speed), -direction[1]);
+  state.m_Orientation = pathOrientation(v, speed);
+}
+
+void CBallistics::getStepWorldState(SWorldState& state)
+{
+  // At rest the bullet's own direction, not kept, gives it: built now.
+  if (!m_pBullet || !(m_pBullet->getVelocity().length() > 0.0))
+  {
+    getWorldState(state);
+    return;
+  }
+  const CVector3D& at = m_pBullet->getPosition();
+  const CVector3D& v = m_pBullet->getVelocity();
+  state.m_Position = Vec3d{at.x, at.y, at.z};
+  state.m_Velocity = Vec3f{float(v.x), float(v.y), float(v.z)};
+  state.m_AngularVelocity = {};
+  m_PathVelocity[stateSlot(state)] = v;
+  deferOrientation(state);
+}
+
+void CBallistics::buildDeferredOrientation(SWorldState& state) const
+{
+  const CVector3D& v = m_PathVelocity[stateSlot(state)];
+  state.m_Orientation = pathOrientation(v, v.length());
 }
 
 void CBallistics::initNetState(SWorldState& state)

@@ -41,6 +41,8 @@ public:
   void simulate(float step) override;
   void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
   void getWorldState(SWorldState& state) override;
+  // In flight the orientation along the path is built only when read.
+  void getStepWorldState(SWorldState& state) override;
   void initNetState(SWorldState& state) override;
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
@@ -122,6 +124,7 @@ protected:
   SAnimationVal* putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p) const;
   void receiveProjectileArguments(CCommandMap& arguments);
   bool isFuseEnabled() const;
+  void buildDeferredOrientation(SWorldState& state) const override;
   bool flightStateFromBullet() const { return !m_bAttached && m_pBullet && !isNetworkReplica() && m_bReleased; }
   SStoreContact contactAtBullet() const;
 
@@ -136,6 +139,8 @@ protected:
   float m_fLastStep = 0.02f;
   Vec3d m_vPosition{};
   mutable Vec3f m_vShapeCentre{};
+  // The bullet's velocity at each world state written with its orientation left for a reader.
+  TVK::CVector3D m_PathVelocity[3];
   std::int32_t m_iVertushkaArg = DEFAULT_VANE_ARG;
   std::int32_t m_iVertushkaHideArg = DEFAULT_VANE_HIDE_ARG;
   std::int32_t m_iStabAnimArg = 0;

@@ -23,6 +23,8 @@ public:
   void simulate(float step) override;
   void getAnimationState(CQuickVector<SAnimationVal>& list) const override;
   void getWorldState(SWorldState& state) override;
+  // Turned along the bullet's direction, not its path: built with the state.
+  void getStepWorldState(SWorldState& state) override { getWorldState(state); }
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
   // The flight sphere grown by the spread and the trigger radius.
