@@ -102,13 +102,28 @@ void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out, const SAttac
 
 void CPhysicsBody::settlePose(SWorldState& state) const
 {
-  const auto bit = std::uint8_t(1u << stateSlot(state));
-  if (!(m_DeferredPoses & bit))
+  const std::uint8_t bit = poseBit(state);
+  if (!(m_DeferredParts & bit))
     return;
-  m_DeferredPoses &= std::uint8_t(~bit);
+  m_DeferredParts &= std::uint8_t(~bit);
   buildDeferredOrientation(state);
   state.m_PrevPosition = state.m_Position;
   state.m_PrevOrientation = state.m_Orientation;
+}
+
+void CPhysicsBody::settleArguments(SWorldState& state) const
+{
+  const std::uint8_t bit = argumentsBit(state);
+  if (!(m_DeferredParts & bit))
+    return;
+  m_DeferredParts &= std::uint8_t(~bit);
+  buildDeferredArguments(state);
+}
+
+void CPhysicsBody::settleState(SWorldState& state) const
+{
+  settlePose(state);
+  settleArguments(state);
 }
 
 void CPhysicsBody::settleMatrix(SWorldState*& from, Mat4d& out) const
@@ -126,7 +141,7 @@ void CPhysicsBody::settleAllPoses() const
   if (m_pLocalMatrixFrom)
     settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
   for (SWorldState* state : {m_WriteState, m_CurrentState, m_PreviousState})
-    settlePose(*state);
+    settleState(*state);
 }
 
 void CPhysicsBody::propagateWorldMatrix(const Mat4d* parentWorld)
@@ -368,6 +383,8 @@ const SAnimationVal* CPhysicsBody::findArgument(std::int32_t id)
 {
   if (!m_CurrentState)
     return nullptr;
+  if (m_DeferredParts)
+    settleArguments(*m_CurrentState);
   CQuickVector<SAnimationVal>& list = m_CurrentState->m_Animation;
   auto holds = [&list, id](int index) { return index >= 0 && index < list.size() && list[index].m_iId == id; };
   if (holds(m_LastArgIndex))

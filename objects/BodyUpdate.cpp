@@ -74,7 +74,7 @@ void CPhysicsBody::update(double dt)
       updateSoundVars(step);
     dispatchCommandChanges(0);
     m_WriteState->m_Animation.clear();
-    getAnimationState(m_WriteState->m_Animation);
+    getStepAnimationState(*m_WriteState);
     applyCollisionStep(collisionStep);
     if (!m_Parent)
       getStepWorldState(*m_WriteState);
@@ -93,20 +93,20 @@ void CPhysicsBody::update(double dt)
 void CPhysicsBody::forgetWriteState()
 {
   // What is still to be built from the state about to be rewritten is built now; its own
-  // orientation, three steps old, nobody reads any more.
+  // orientation and arguments, three steps old, nobody reads any more.
   SWorldState* write = m_WriteState;
   if (m_pWorldMatrixFrom == write)
     settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
   if (m_pLocalMatrixFrom == write)
     settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
-  m_DeferredPoses &= std::uint8_t(~(1u << stateSlot(*write)));
+  m_DeferredParts &= std::uint8_t(~(poseBit(*write) | argumentsBit(*write)));
 }
 
 void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
 {
   SWorldState& state = *m_WriteState;
   // An orientation left for its reader leaves the matrix too, when nothing hangs on the body.
-  if (!link && m_Children.empty() && (m_DeferredPoses & (1u << stateSlot(state))))
+  if (!link && m_Children.empty() && (m_DeferredParts & poseBit(state)))
   {
     m_pLocalMatrixFrom = &state;
     return;

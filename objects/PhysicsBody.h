@@ -339,6 +339,8 @@ public:
   // The owner's state of a step; a body may leave its orientation to the first reader
   // (deferOrientation), and then the matrices built from it.
   virtual void getStepWorldState(SWorldState& state) { getWorldState(state); }
+  // The same for the step's arguments (deferArguments), into the emptied list of the state.
+  virtual void getStepAnimationState(SWorldState& state) const { getAnimationState(state.m_Animation); }
   void buildWorldMatrix(SWorldState& state, Mat4d& out);
   // The same with the link to the parent already found (null: none).
   void buildWorldMatrix(SWorldState& state, Mat4d& out, const SAttachInfo* link);
@@ -407,12 +409,12 @@ public:
   virtual void setKeyframeGroup(std::int32_t group) { m_KfGroup = group; }
   virtual std::int32_t getInfoFlags() const { return m_InfoFlags; }
   virtual std::int32_t getLocalFlags() const { return m_LocalFlags; }
-  // A state's orientation left for its first reader is built here (settlePose).
+  // A state's orientation or arguments left for the first reader are built here (settleState).
   SWorldState* getPhysModel(bool previous = false) const
   {
     SWorldState* state = previous ? m_PreviousState : m_CurrentState;
-    if (m_DeferredPoses)
-      settlePose(*state);
+    if (m_DeferredParts)
+      settleState(*state);
     return state;
   }
   // A hint that a track recorder reads the body soon: the lines of the fields it reads, the
@@ -428,8 +430,8 @@ public:
   }
   SWorldState* getWriteState() const
   {
-    if (m_DeferredPoses)
-      settlePose(*m_WriteState);
+    if (m_DeferredParts)
+      settleState(*m_WriteState);
     return m_WriteState;
   }
   // A matrix left for its first reader is built from its state here. The world is read on the
@@ -497,6 +499,8 @@ public:
 
 protected:
   void settlePose(SWorldState& state) const;
+  void settleArguments(SWorldState& state) const;
+  void settleState(SWorldState& state) const;
   void settleMatrix(SWorldState*& from, Mat4d& out) const;
   // Before a step rewrites the write state, and after it has (BodyUpdate.cpp).
   void forgetWriteState();
@@ -511,11 +515,16 @@ protected:
   // Starts loading what the writers of a send step read.
   void prefetchSendStep(const SWorldState& state) const;
   // The state's orientation is built by buildDeferredOrientation when it is first read.
-  void deferOrientation(const SWorldState& state) { m_DeferredPoses |= std::uint8_t(1u << stateSlot(state)); }
+  void deferOrientation(const SWorldState& state) { m_DeferredParts |= poseBit(state); }
   virtual void buildDeferredOrientation(SWorldState& state) const {}
+  // The state's arguments are appended by buildDeferredArguments when they are first read.
+  void deferArguments(const SWorldState& state) const { m_DeferredParts |= argumentsBit(state); }
+  virtual void buildDeferredArguments(SWorldState& state) const {}
   // Which of m_WorldStates the state is.
   int stateSlot(const SWorldState& state) const { return int(&state - m_WorldStates); }
-  // Builds every orientation and matrix still left for a reader.
+  std::uint8_t poseBit(const SWorldState& state) const { return std::uint8_t(1u << stateSlot(state)); }
+  std::uint8_t argumentsBit(const SWorldState& state) const { return std::uint8_t(8u << stateSlot(state)); }
+  // Builds everything still left for a reader.
   void settleAllPoses() const;
   // Runs a handler with the step as its one argument.
   void runStepHandler(std::int32_t handler, float step);
@@ -590,11 +599,11 @@ protected:
   std::int32_t m_CmdStateStamp = 0;
   Vec3f m_LastSentCenterOfMass{};
   Vec3d m_LastSentPosition{};
-  // The states the matrices are still to be built from (null: built), and the bits of the
-  // states whose orientation is (deferOrientation).
+  // The states the matrices are still to be built from (null: built); per state a bit for an
+  // orientation still to be built (poseBit) and one for its arguments (argumentsBit).
   mutable SWorldState* m_pWorldMatrixFrom = nullptr;
   mutable SWorldState* m_pLocalMatrixFrom = nullptr;
-  mutable std::uint8_t m_DeferredPoses = 0;
+  mutable std::uint8_t m_DeferredParts = 0;
   // Read by every step of the body and of its children, and by the position writer: right
   // after the fields above.
   mutable Mat4d m_WorldMatrix = Mat4d::identity();

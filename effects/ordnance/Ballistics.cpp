@@ -298,40 +298,82 @@ bool CBallistics::spawnHitEffect(std::int32_t type, const SStoreContact& contact
   return effectGoesOffAtOnce();
 }
 
+CBallistics::SArgumentValues CBallistics::takeArgumentValues() const
+{
+  SArgumentValues values;
+  values.m_bYoung = getUpdateCount() <= YOUNG_STEPS;
+  values.m_bHidden = m_bStopped || isHidden();
+  values.m_fThrust = m_fThrustLevel;
+  values.m_fFlicker = m_fFlameFlicker;
+  values.m_fStabiliser = m_fStabAnimValue;
+  if (const TVK::BulletParameters* p = m_pParameters.get())
+  {
+    values.m_fMass = p->m_fMass;
+    values.m_fInitialMass = p->m_fInitialMass;
+    values.m_fSizeValue = p->m_fSizeArgValue;
+    values.m_fVaneAngle = p->m_fVaneAngle;
+    values.m_bVaneArmed = p->m_bVaneArmed;
+  }
+  return values;
+}
+
 void CBallistics::appendProjectileArguments(CQuickVector<SAnimationVal>& list) const
 {
   // A free store rarely has arguments of its own: the base's walk is skipped when there are none.
   if (!getOwnArgs().empty())
     CPhysicsBody::getAnimationState(list);
-  // Every step: the entries are written through one pointer into room made once, not pushed one
-  // by one (each push reloads the list's count through the stores of the last).
+  appendArgumentValues(list, takeArgumentValues());
+}
+
+void CBallistics::appendArgumentValues(CQuickVector<SAnimationVal>& list, const SArgumentValues& values) const
+{
+  // The entries are written through one pointer into room made once, not pushed one by one (each
+  // push reloads the list's count through the stores of the last).
   const int start = list.size();
   list.reserve(start + MAX_PROJECTILE_ARGS);
   SAnimationVal* out = list.data() + start;
-  out = putArgument(out, YOUNG_ARG, getUpdateCount() <= YOUNG_STEPS ? 1.0f : 0.0f, 0);
+  out = putArgument(out, YOUNG_ARG, values.m_bYoung ? 1.0f : 0.0f, 0);
   if (const TVK::BulletParameters* p = m_pParameters.get())
-    out = putFlightArguments(out, *p);
+    out = putFlightArguments(out, *p, values);
   list.resize(int(out - list.data()), false);
 }
 
-SAnimationVal* CBallistics::putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p) const
+SAnimationVal* CBallistics::putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p,
+                                               const SArgumentValues& values) const
 {
   if (p.m_iVisibilityArg != 0)
-    out = putArgument(out, p.m_iVisibilityArg, m_bStopped || isHidden() ? 1.0f : 0.0f, HIDDEN_FLAGS);
-  if (p.m_iMassAnimation != 0 && p.m_fInitialMass > MIN_INITIAL_MASS)
-    out = putArgument(out, p.m_iMassAnimation, p.m_fMass / p.m_fInitialMass, MASS_FLAGS);
+    out = putArgument(out, p.m_iVisibilityArg, values.m_bHidden ? 1.0f : 0.0f, HIDDEN_FLAGS);
+  if (p.m_iMassAnimation != 0 && values.m_fInitialMass > MIN_INITIAL_MASS)
+    out = putArgument(out, p.m_iMassAnimation, values.m_fMass / values.m_fInitialMass, MASS_FLAGS);
   else if (p.m_iSizeArg != 0)
-    out = putArgument(out, p.m_iSizeArg, p.m_fSizeArgValue, MASS_FLAGS);
+    out = putArgument(out, p.m_iSizeArg, values.m_fSizeValue, MASS_FLAGS);
   if (m_iThrustArg != 0)
-    out = putArgument(out, m_iThrustArg, m_fThrustLevel, ANIM_SNAPSHOT);
+    out = putArgument(out, m_iThrustArg, values.m_fThrust, ANIM_SNAPSHOT);
   if (m_iFlameArg != 0)
-    out = putArgument(out, m_iFlameArg, m_fFlameFlicker, 0);
-  out = putArgument(out, m_iVertushkaHideArg, p.m_bVaneArmed ? 1.0f : 0.0f, VANE_FLAGS);
-  if (!p.m_bVaneArmed)
-    out = putArgument(out, m_iVertushkaArg, vaneTurnShare(p.m_fVaneAngle), VANE_FLAGS);
+    out = putArgument(out, m_iFlameArg, values.m_fFlicker, 0);
+  out = putArgument(out, m_iVertushkaHideArg, values.m_bVaneArmed ? 1.0f : 0.0f, VANE_FLAGS);
+  if (!values.m_bVaneArmed)
+    out = putArgument(out, m_iVertushkaArg, vaneTurnShare(values.m_fVaneAngle), VANE_FLAGS);
   if (m_iStabAnimArg != 0)
-    out = putArgument(out, m_iStabAnimArg, m_fStabAnimValue, 0);
+    out = putArgument(out, m_iStabAnimArg, values.m_fStabiliser, 0);
   return out;
+}
+
+void CBallistics::getStepAnimationState(SWorldState& state) const
+{
+  // Arguments of its own, or a shape that the arguments move, take the list now.
+  if (!getOwnArgs().empty() || getMainShape())
+  {
+    getAnimationState(state.m_Animation);
+    return;
+  }
+  m_StepArguments[stateSlot(state)] = takeArgumentValues();
+  deferArguments(state);
+}
+
+void CBallistics::buildDeferredArguments(SWorldState& state) const
+{
+  appendArgumentValues(state.m_Animation, m_StepArguments[stateSlot(state)]);
 }
 
 void CBallistics::getAnimationState(CQuickVector<SAnimationVal>& list) const

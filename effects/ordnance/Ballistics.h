@@ -43,6 +43,8 @@ public:
   void getWorldState(SWorldState& state) override;
   // In flight the orientation along the path is built only when read.
   void getStepWorldState(SWorldState& state) override;
+  // The arguments too, from what they show taken at the step.
+  void getStepAnimationState(SWorldState& state) const override;
   void initNetState(SWorldState& state) override;
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
@@ -119,9 +121,27 @@ protected:
   // Takes the effect of the path at the point and direction; the delay as the type says.
   void placeHitEffect(const char* path, std::int32_t type, const Vec3d& point, const Vec3f& normal);
   bool effectGoesOffAtOnce() const;
+  // What a step's arguments show.
+  struct SArgumentValues
+  {
+    float m_fMass = 0.0f;
+    float m_fInitialMass = 0.0f;
+    float m_fSizeValue = 0.0f;
+    float m_fThrust = 0.0f;
+    float m_fFlicker = 0.0f;
+    float m_fVaneAngle = 0.0f;
+    float m_fStabiliser = 0.0f;
+    bool m_bYoung = false;
+    bool m_bHidden = false;
+    bool m_bVaneArmed = false;
+  };
+  SArgumentValues takeArgumentValues() const;
   void appendProjectileArguments(CQuickVector<SAnimationVal>& list) const;
+  void appendArgumentValues(CQuickVector<SAnimationVal>& list, const SArgumentValues& values) const;
   // The arguments after the young one: at most seven.
-  SAnimationVal* putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p) const;
+  SAnimationVal* putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p,
+                                    const SArgumentValues& values) const;
+  void buildDeferredArguments(SWorldState& state) const override;
   void receiveProjectileArguments(CCommandMap& arguments);
   bool isFuseEnabled() const;
   void buildDeferredOrientation(SWorldState& state) const override;
@@ -141,6 +161,8 @@ protected:
   mutable Vec3f m_vShapeCentre{};
   // The bullet's velocity at each world state written with its orientation left for a reader.
   TVK::CVector3D m_PathVelocity[3];
+  // And its argument values, for the arguments left for a reader.
+  mutable SArgumentValues m_StepArguments[3];
   std::int32_t m_iVertushkaArg = DEFAULT_VANE_ARG;
   std::int32_t m_iVertushkaHideArg = DEFAULT_VANE_HIDE_ARG;
   std::int32_t m_iStabAnimArg = 0;

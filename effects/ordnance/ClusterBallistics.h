@@ -25,6 +25,7 @@ public:
   void getWorldState(SWorldState& state) override;
   // Turned along the bullet's direction, not its path: built with the state.
   void getStepWorldState(SWorldState& state) override { getWorldState(state); }
+  void getStepAnimationState(SWorldState& state) const override { getAnimationState(state.m_Animation); }
   void preProcessNetworkData(float step) override;
   void receiveNetArguments(CCommandMap& arguments) override;
   // The flight sphere grown by the spread and the trigger radius.
