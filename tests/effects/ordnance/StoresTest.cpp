@@ -427,6 +427,68 @@ TEST_F(StoresTest, LifeEndsAfterLiveTimeOrTheCapOfAStop)
   EXPECT_EQ(stopped->getStateFlag(), 1);
 }
 
+namespace
+{
+bool sameBits(float a, float b)
+{
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool sameBits(const Quatf& a, const Quatf& b)
+{
+  return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w);
+}
+} // namespace
+
+// A flying store's orientation, matrices and arguments, whichever is read first and however many
+// frames later, are those its step would have written.
+TEST_F(StoresTest, AFlyingStoresStateMatrixAndArgumentsReadAsTheStepLeftThem)
+{
+  auto* bomb = launched<CBallistics>("Bomb.txt", {0.0, 5000.0, 0.0}, {200.0, -10.0, 30.0});
+  auto* rocket = launched<CRocket>("Rocket.txt", {100.0, 5000.0, 0.0}, {-150.0, 40.0, 5.0});
+  ASSERT_TRUE(bomb && rocket);
+  rocket->setEngineBurning(true);
+  for (int frame = 0; frame < 60; ++frame)
+  {
+    m_World.simulateFrame(STORES_STEP);
+    for (CBallistics* store : {bomb, static_cast<CBallistics*>(rocket)})
+    {
+      // Read only on some frames, so that some states are rewritten unread.
+      if (frame % 3 == 1)
+        continue;
+      SWorldState expected;
+      store->getWorldState(expected);
+      CPhysicsBody::Mat4d matrix;
+      store->buildWorldMatrix(expected, matrix);
+      CQuickVector<SAnimationVal> arguments;
+      store->getAnimationState(arguments);
+      // The matrix first on odd frames, the state first on even ones.
+      CPhysicsBody::Mat4d world = frame % 2 ? store->getWorldMatrix() : CPhysicsBody::Mat4d::identity();
+      const SWorldState& state = *store->getPhysModel();
+      if (frame % 2 == 0)
+        world = store->getWorldMatrix();
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(world.m[r][c]), std::bit_cast<std::uint64_t>(matrix.m[r][c]))
+            << frame << " " << r << c;
+      EXPECT_TRUE(sameBits(state.m_Orientation, expected.m_Orientation)) << frame;
+      EXPECT_TRUE(sameBits(state.m_PrevOrientation, expected.m_Orientation)) << frame;
+      EXPECT_EQ(state.m_PrevPosition, expected.m_Position) << frame;
+      ASSERT_EQ(state.m_Animation.size(), arguments.size()) << frame;
+      for (int i = 0; i < arguments.size(); ++i)
+      {
+        EXPECT_EQ(state.m_Animation[i].m_iId, arguments[i].m_iId);
+        EXPECT_TRUE(sameBits(state.m_Animation[i].getValue(), arguments[i].getValue())) << frame << " " << i;
+        EXPECT_EQ(state.m_Animation[i].m_uFlags, arguments[i].m_uFlags);
+      }
+      const SAnimationVal* young = store->findArgument(CAttachedObject::YOUNG_ARG);
+      ASSERT_NE(young, nullptr);
+      EXPECT_EQ(young->getValue(), frame < CAttachedObject::YOUNG_STEPS ? 1.0f : 0.0f) << frame;
+    }
+  }
+  EXPECT_GT(rocket->getGlow(), 0.0f);
+}
+
 TEST_F(StoresTest, AShapedChargeSendsItsHitItemOnAndAlwaysRemovesItself)
 {
   auto* empty = launched<CCumulativeRocket>("ShapedEmpty.txt", {0.0, 100.0, 0.0}, {300.0, 0.0, 0.0});
