@@ -271,8 +271,9 @@ public:
   }
 
   // The slots in the mask; a command not made yet is made by the body's own write, which gives it
-  // the flags its configuration asks for. Inline, the group's width and the mask are constants.
-  [[gnu::always_inline]] void write(std::int32_t group, const float (&values)[4], unsigned mask)
+  // the flags its configuration asks for. One copy for every group: the step's code is read anew
+  // from memory each step, so its size costs more than a call.
+  [[gnu::noinline]] void write(std::int32_t group, const float (&values)[4], unsigned mask)
   {
     m_Hints.keepCockpitEntries(m_Commands);
     m_Hints.markWritten(group);
@@ -296,7 +297,7 @@ public:
 private:
   static constexpr float ZEROS[4] = {};
 
-  void copyRows(std::int32_t groupBase, const SRowSpec* specs, int count)
+  [[gnu::noinline]] void copyRows(std::int32_t groupBase, const SRowSpec* specs, int count)
   {
     const int first = m_iRead / 4;
     const float* const* places = m_pReads->places(*m_pStore);
