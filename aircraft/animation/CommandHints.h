@@ -40,14 +40,19 @@ struct SCommandHints
     const int at = commands.find(key);
     return entry = at < 0 ? nullptr : &commands.valueAt(at);
   }
+  // Whether the cockpit entries kept are still inside the map's storage.
+  bool holdsCockpitEntries(const CPhysicsBody::CCommandMap& commands) const
+  {
+    const SAnimationVal* values = commands.empty() ? nullptr : &commands.valueAt(0);
+    return values == m_pCockpitValues && commands.size() == m_iCockpitCount;
+  }
   // Forgets the cockpit entries once the map gained a command (its entries may have moved).
   void keepCockpitEntries(CPhysicsBody::CCommandMap& commands)
   {
-    const SAnimationVal* values = commands.empty() ? nullptr : &commands.valueAt(0);
-    if (values == m_pCockpitValues && commands.size() == m_iCockpitCount)
+    if (holdsCockpitEntries(commands))
       return;
     m_CockpitEntries.fill(nullptr);
-    m_pCockpitValues = values;
+    m_pCockpitValues = commands.empty() ? nullptr : &commands.valueAt(0);
     m_iCockpitCount = commands.size();
   }
   // Marks a cockpit group the step writes other than by clearing a table row's slots; the count of

@@ -275,9 +275,11 @@ public:
   // from memory each step, so its size costs more than a call.
   [[gnu::noinline]] void write(std::int32_t group, const float (&values)[4], unsigned mask)
   {
-    m_Hints.keepCockpitEntries(m_Commands);
-    m_Hints.markWritten(group);
-    writeRow(group, values, mask);
+    SAnimationVal* entry = m_Hints.m_CockpitEntries[std::size_t(group)];
+    if (!m_Hints.holdsCockpitEntries(m_Commands) || !entry || entry->m_iId != CControlled::COCKPIT_COMMAND_BASE + group ||
+        !m_Hints.m_WrittenGroups[std::size_t(group)])
+      return writeFirst(group, values, mask);
+    writeEntry(*entry, group, values, mask);
   }
 
   // The table's rows at groupBase (at most LARGEST_BASE).
@@ -348,21 +350,36 @@ private:
     return m_Hints.cockpitEntry(m_Commands, key, group);
   }
 
+  // A group's write where its entry is not known yet, or the map changed: out of the steps' way, so
+  // that the write every step takes keeps no registers for it.
+  [[gnu::cold, gnu::noinline]] void writeFirst(std::int32_t group, const float (&values)[4], unsigned mask)
+  {
+    m_Hints.keepCockpitEntries(m_Commands);
+    m_Hints.markWritten(group);
+    writeRow(group, values, mask);
+  }
+
   // The entries found stay current while no command is made; one made here renews them.
   [[gnu::always_inline]] void writeRow(std::int32_t group, const float (&values)[4], unsigned mask)
   {
     SAnimationVal* entry = entryOf(group);
     if (!entry)
       return writeNew(group, values, mask);
-    std::uint32_t word = entry->m_uValue;
+    writeEntry(*entry, group, values, mask);
+  }
+
+  [[gnu::always_inline]] static void writeEntry(SAnimationVal& entry, std::int32_t group, const float (&values)[4],
+                                                unsigned mask)
+  {
+    std::uint32_t word = entry.m_uValue;
     if (group < FIRST_WIDE_GROUP)
       word = withBytes(word, values, mask);
     else
       for (int slot = 0; slot < 4; ++slot)
         if (mask & (1u << slot))
           word = withCockpitSlot(word, group, slot, values[slot]);
-    entry->m_uPrevValue = entry->m_uValue;
-    entry->m_uValue = word;
+    entry.m_uPrevValue = entry.m_uValue;
+    entry.m_uValue = word;
   }
 
   void writeNew(std::int32_t group, const float (&values)[4], unsigned mask)
