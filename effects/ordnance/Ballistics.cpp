@@ -383,6 +383,14 @@ void CBallistics::getAnimationState(CQuickVector<SAnimationVal>& list) const
 
 namespace
 {
+// Where the bullet is and how it moves; a store in flight does not spin.
+void putMotion(SWorldState& state, const CVector3D& at, const CVector3D& v)
+{
+  state.m_Position = Vec3d{at.x, at.y, at.z};
+  state.m_Velocity = Vec3f{float(v.x), float(v.y), float(v.z)};
+  state.m_AngularVelocity = {};
+}
+
 // Along the path, rolled by minus its angle to the horizon, whose cosine and sine the velocity
 // gives; speed is |v| > 0.
 Quatf pathOrientation(const CVector3D& v, double speed)
@@ -398,11 +406,8 @@ void CBallistics::getWorldState(SWorldState& state)
 {
   if (!m_pBullet)
     return;
-  const CVector3D& at = m_pBullet->getPosition();
   const CVector3D& v = m_pBullet->getVelocity();
-  state.m_Position = Vec3d{at.x, at.y, at.z};
-  state.m_Velocity = Vec3f{float(v.x), float(v.y), float(v.z)};
-  state.m_AngularVelocity = {};
+  putMotion(state, m_pBullet->getPosition(), v);
   const double speed = v.length();
   if (!(speed > 0.0))
   {
@@ -422,11 +427,8 @@ void CBallistics::getStepWorldState(SWorldState& state)
     getWorldState(state);
     return;
   }
-  const CVector3D& at = m_pBullet->getPosition();
   const CVector3D& v = m_pBullet->getVelocity();
-  state.m_Position = Vec3d{at.x, at.y, at.z};
-  state.m_Velocity = Vec3f{float(v.x), float(v.y), float(v.z)};
-  state.m_AngularVelocity = {};
+  putMotion(state, m_pBullet->getPosition(), v);
   m_PathVelocity[stateSlot(state)] = v;
   deferOrientation(state);
 }
