@@ -39,7 +39,7 @@ std::uint32_t CPhysicsBody::setCommand(std::int32_t id, float value, std::uint16
 
 std::uint32_t CPhysicsBody::setCommandI(std::int32_t id, std::uint32_t value, std::uint16_t flags)
 {
-  if (std::uint32_t(id - COCKPIT_COMMAND_BASE) < std::uint32_t(COCKPIT_ARG_LIMIT))
+  if (std::uint32_t(id) - std::uint32_t(COCKPIT_COMMAND_BASE) < std::uint32_t(COCKPIT_ARG_LIMIT))
     ++m_uCockpitCommandWrites;
   int index = m_Commands.find(id);
   if (index >= 0)

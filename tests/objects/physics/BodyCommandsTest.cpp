@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 
 namespace
 {
@@ -21,6 +22,23 @@ TEST(BodyCommandsTest, NewCommandReturnsItsInsertPosition)
   // An existing id answers its previous value; flags stay those of the insert.
   EXPECT_EQ(body.setCommandI(20, 99, 0x100), 1u);
   EXPECT_EQ(body.getCommands().valueAt(2).m_uFlags, 2);
+}
+
+// Only the cockpit range counts; ids far below it (a script may set any) are no cockpit write.
+TEST(BodyCommandsTest, CockpitWritesCountOnlyTheCockpitRange)
+{
+  CTestBody body;
+  const struct
+  {
+    std::int32_t id;
+    std::uint32_t counted;
+  } cases[] = {{INT_MIN, 0}, {-1, 0}, {27999, 0}, {28000, 1}, {29999, 1}, {30000, 0}, {INT_MAX, 0}};
+  for (const auto& c : cases)
+  {
+    const std::uint32_t before = body.getCockpitCommandWrites();
+    body.setCommandI(c.id, 1, 0);
+    EXPECT_EQ(body.getCockpitCommandWrites() - before, c.counted) << c.id;
+  }
 }
 
 TEST(BodyCommandsTest, SetCommandBitsOnAbsentAndPresentIds)
