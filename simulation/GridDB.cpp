@@ -2,6 +2,7 @@
 
 #include "objects/PhysicsBody.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -32,14 +33,17 @@ bool CGridDB::build(double size, int capacity, float originX, float originZ, flo
 
 bool CGridDB::anyBodyAroundEdge(int ix, int iz) const
 {
-  // Wide of int, the neighbours are off the grid as the cell is.
-  for (long long z = iz - 1LL; z <= iz + 1LL; ++z)
-    for (long long x = ix - 1LL; x <= ix + 1LL; ++x)
-    {
-      const int cell = x < 0 || z < 0 || x >= m_iNX || z >= m_iNZ ? OUTSIDE : cellIndex(int(x), int(z));
-      if (getCount(cell) > 0)
-        return true;
-    }
+  // At the edge or beyond it, some neighbour lies off the grid, where the outside list counts.
+  if (!m_Outside.empty())
+    return true;
+  // The neighbours on the grid, wide of int: rows along z, side by side in the filled bits.
+  const long long x0 = std::max(ix - 1LL, 0LL), x1 = std::min(ix + 1LL, m_iNX - 1LL);
+  const long long z0 = std::max(iz - 1LL, 0LL), z1 = std::min(iz + 1LL, m_iNZ - 1LL);
+  if (z0 > z1)
+    return false;
+  for (long long x = x0; x <= x1; ++x)
+    if (anyFilled(int(z0 + x * m_iNZ), int(z1 - z0 + 1)))
+      return true;
   return false;
 }
 

@@ -73,6 +73,7 @@ public:
   int getCellsZ() const { return m_iNZ; }
 
 private:
+  // For a cell at the edge or off the grid only: one of its neighbours is off the grid.
   bool anyBodyAroundEdge(int ix, int iz) const;
   static int toCell(double value)
   {

@@ -210,3 +210,30 @@ TEST_F(GridDB, TheCellsAroundACellAnswerWhetherTheyFileABody)
   EXPECT_FALSE(m_Grid.anyBodyAround(1, 15));
   EXPECT_FALSE(m_Grid.anyBodyAround(0, 600));
 }
+
+TEST_F(GridDB, ACellAtTheEdgeFindsTheFiledCellsBesideIt)
+{
+  // Cells (0, 5) and (1200, 1200), the last; nothing off the grid.
+  CPlacedBody first(11, &m_World, 250, 2750), last(12, &m_World, 600250, 600250);
+  SGridBlock firstBlock, lastBlock;
+  m_Grid.insertBody(&first, firstBlock);
+  m_Grid.insertBody(&last, lastBlock);
+  ASSERT_EQ(firstBlock.m_Cells[0], 5);
+  ASSERT_EQ(lastBlock.m_Cells[0], 1442400);
+  ASSERT_EQ(m_Grid.getCount(CGridDB::OUTSIDE), 0);
+  struct SCase
+  {
+    int m_iX, m_iZ;
+    bool m_bFound;
+  };
+  for (const SCase& c : {SCase{-1, 5, true}, SCase{-1, 4, true}, SCase{-1, 6, true}, SCase{0, 4, true},
+                         SCase{0, 6, true}, SCase{-1, 7, false}, SCase{-2, 5, false}, SCase{0, 7, false},
+                         SCase{0, 3, false}, SCase{1201, 1201, true}, SCase{1200, 1201, true},
+                         SCase{1201, 1199, true}, SCase{1199, 1201, true}, SCase{1202, 1200, false},
+                         SCase{1201, 1198, false}, SCase{1200, 1202, false}, SCase{-5, -5, false}})
+    EXPECT_EQ(m_Grid.anyBodyAround(c.m_iX, c.m_iZ), c.m_bFound) << c.m_iX << ", " << c.m_iZ;
+  m_Grid.removeBody(11, firstBlock);
+  m_Grid.removeBody(12, lastBlock);
+  EXPECT_FALSE(m_Grid.anyBodyAround(-1, 5));
+  EXPECT_FALSE(m_Grid.anyBodyAround(1201, 1201));
+}
