@@ -62,16 +62,15 @@ void unregisterCameraControls(inputinterface::InputBuffer* buffer)
       buffer->unRegControl(name);
 }
 
-void processCameraInputs(inputinterface::InputBuffer* buffer, const CQuickVector<CPhysicsBody*>& bodies)
+void processCameraInputs(inputinterface::InputBuffer* buffer, const CQuickVector<CPhysicsBody*>& operators)
 {
   if (!buffer)
     return;
   CRobotCameraOperator* robot = nullptr;
   CMouseControlCameraOperator* mouse = nullptr;
-  // Both are made with the mission, so they stand near the front of the list.
-  for (int i = 0; i < bodies.size() && !(robot && mouse); ++i)
+  for (int i = 0; i < operators.size() && !(robot && mouse); ++i)
   {
-    CPhysicsBody* body = bodies[i];
+    CPhysicsBody* body = operators[i];
     if (!body)
       continue;
     if (!robot && body->getObjectType() == GOT_ROBOTCAMERAOPERATOR)

@@ -16,7 +16,7 @@ class CPhysicsBody;
 void registerCameraControls(inputinterface::InputBuffer* buffer);
 // Takes back the registrations that were made.
 void unregisterCameraControls(inputinterface::InputBuffer* buffer);
-// The zoom and head-position axes to the first robot operator of the bodies, the zoom axis and
+// The zoom and head-position axes to the first robot operator of the operators, the zoom axis and
 // free look to the first mouse-control operator; peers' copies are skipped.
-void processCameraInputs(inputinterface::InputBuffer* buffer, const CQuickVector<CPhysicsBody*>& bodies);
+void processCameraInputs(inputinterface::InputBuffer* buffer, const CQuickVector<CPhysicsBody*>& operators);
 } // namespace SimulationSystem

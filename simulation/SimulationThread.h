@@ -806,6 +806,10 @@ private:
   // The object as a physics body, or null.
   CPhysicsBody* bodyOf(CGameObject* object) const;
   void removeStore(const CGameObject* object);
+  // The typed list of the body's type, or null.
+  CBodyList* typedList(const CPhysicsBody* body);
+  void listTyped(CPhysicsBody* body);
+  void unlistTyped(CPhysicsBody* body);
   void flushBatchRemovals();
   void expireControlValues();
   void postFrameErrors();
@@ -944,6 +948,10 @@ private:
     const CClusterBallistics* m_pCluster = nullptr;
   };
   CQuickVector<SStoreEntry> m_Stores;
+  // Bodies of the few types a frame looks for, in the order of the bodies list, so that finding
+  // them needs no walk over every body.
+  CBodyList m_CameraOperators;
+  CBodyList m_Debris;
   CObjectList m_Explosions;
   CObjectList m_Wires;
   bool m_ListHoles = false;

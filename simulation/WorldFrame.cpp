@@ -377,19 +377,13 @@ void CSimulationThread::registerCloseSounds()
 
 void CSimulationThread::limitDebris()
 {
-  int count = 0;
-  CGameObject* oldest = nullptr;
-  compactWorldLists();
-  for (CGameObject* object : m_Bodies)
-  {
-    if (object->getObjectType() != GOT_DEBRIS)
-      continue;
-    ++count;
-    if (!oldest || object->getUpdateCount() > oldest->getUpdateCount())
-      oldest = object;
-  }
-  if (count > DEBRIS_LIMIT)
-    oldest->setStateFlag(1);
+  if (m_Debris.size() <= DEBRIS_LIMIT)
+    return;
+  CPhysicsBody* oldest = m_Debris[0];
+  for (CPhysicsBody* debris : m_Debris)
+    if (debris->getUpdateCount() > oldest->getUpdateCount())
+      oldest = debris;
+  oldest->setStateFlag(1);
 }
 
 void CSimulationThread::postFrameErrors()
@@ -541,6 +535,6 @@ void CSimulationThread::updateViewAndSound(float dt)
 // would go to switchSeat, are not registered yet.
 void CSimulationThread::processLocalInput()
 {
-  processCameraInputs(m_PlayerInput, m_Bodies);
+  processCameraInputs(m_PlayerInput, m_CameraOperators);
 }
 } // namespace SimulationSystem

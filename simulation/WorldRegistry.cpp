@@ -141,6 +141,7 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
   if (body)
   {
     appendListed(m_Bodies, body, object);
+    listTyped(body);
     if (addToRoots && !body->getParentBody() && !m_RootsStale)
       m_RootBodies.push_back(body);
   }
@@ -289,6 +290,8 @@ void CSimulationThread::unregisterObject(CGameObject* object)
   default:
     break;
   }
+  if (body)
+    unlistTyped(body);
   // The slot leaves a hole that the next compaction closes, so a removal costs the same at any
   // world size and the remaining items keep their order.
   const int slot = object->getWorldSlot();
@@ -317,6 +320,29 @@ void CSimulationThread::removeStore(const CGameObject* object)
       m_Stores.removeAt(i);
       return;
     }
+}
+
+CSimulationThread::CBodyList* CSimulationThread::typedList(const CPhysicsBody* body)
+{
+  switch (body->getObjectType())
+  {
+  case GOT_ROBOTCAMERAOPERATOR:
+  case GOT_MOUSECONTROLCAMERAOPERATOR: return &m_CameraOperators;
+  case GOT_DEBRIS: return &m_Debris;
+  default: return nullptr;
+  }
+}
+
+void CSimulationThread::listTyped(CPhysicsBody* body)
+{
+  if (CBodyList* list = typedList(body))
+    list->push_back(body);
+}
+
+void CSimulationThread::unlistTyped(CPhysicsBody* body)
+{
+  if (CBodyList* list = typedList(body))
+    list->remove(body);
 }
 
 CPhysicsBody* CSimulationThread::bodyOf(CGameObject* object) const
@@ -391,6 +417,8 @@ void CSimulationThread::resyncWorldLists()
   m_StaticArrays.clear();
   m_Ballistics.clear();
   m_Stores.clear();
+  m_CameraOperators.clear();
+  m_Debris.clear();
   m_Explosions.clear();
   m_Wires.clear();
   m_Bodies.clear();

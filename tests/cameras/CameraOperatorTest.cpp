@@ -472,6 +472,36 @@ TEST_F(CameraOperatorTest, TheWorldFrameFeedsTheCameraControlsToTheOperators)
   EXPECT_EQ(text, "-> ON\n-> OFF\n") << "once each way, not every frame";
 }
 
+// The zoom axis goes to the first robot operator in the world; once that one has left, to the next.
+TEST_F(CameraOperatorTest, TheZoomGoesToTheFirstRobotOperatorStillInTheWorld)
+{
+  auto* first = make<CRobotCameraOperator>("RobotCameraOperator.txt");
+  auto* mouse = make<CMouseControlCameraOperator>("MouseControlCameraOperator.txt");
+  auto* second = make<CRobotCameraOperator>("RobotCameraOperator.txt");
+  ASSERT_TRUE(first && mouse && second);
+  const std::int32_t firstId = first->getId();
+  float firstFov = 0.0f, secondBefore = 0.0f, secondFov = 0.0f, secondAfter = 0.0f;
+  bool firstGone = false;
+  run([&] {
+    secondBefore = second->getCore().m_fTargetFov;
+    setControl("RB_ZOOM", 1.0);
+    m_World.simulateFrame(0.02f);
+    firstFov = first->getCore().m_fTargetFov;
+    secondFov = second->getCore().m_fTargetFov;
+    first->setStateFlag(1);
+    m_World.simulateFrame(0.02f);
+    firstGone = m_World.getObject(firstId) == nullptr;
+    setControl("RB_ZOOM", -1.0);
+    m_World.simulateFrame(0.02f);
+    secondAfter = second->getCore().m_fTargetFov;
+  });
+  EXPECT_NEAR(firstFov, 10.0f * DEGREE, 1e-6f);
+  EXPECT_GT(std::abs(secondBefore - 10.0f * DEGREE), 1e-3f);
+  EXPECT_EQ(secondFov, secondBefore) << "only the first is fed";
+  ASSERT_TRUE(firstGone);
+  EXPECT_NEAR(secondAfter, 160.0f * DEGREE, 1e-5f);
+}
+
 // Closing the mission gives back all four camera controls, the three axes too, so the next load
 // holds each of them once again rather than once more.
 TEST_F(CameraOperatorTest, EachLoadHoldsTheCameraControlsOnce)

@@ -244,6 +244,38 @@ TEST_F(FrameReportsTest, The61stDebrisRemovesTheOldestInTheSameFrame)
   m_World.removeAllObjects();
 }
 
+// Debris that left no longer counts: 60 of them among other bodies, one taken out and one more
+// added, keep all 60.
+TEST_F(FrameReportsTest, DebrisThatLeftNoLongerCountsTowardsTheLimit)
+{
+  std::vector<std::unique_ptr<CPhysicsBody>> bodies;
+  std::vector<CDebris*> debris;
+  auto add = [&](std::unique_ptr<CPhysicsBody> body) {
+    bodies.push_back(std::move(body));
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    ASSERT_TRUE(m_World.addObject(bodies.back().get(), true));
+  };
+  auto addDebris = [&](std::int32_t steps) {
+    auto body = std::make_unique<CDebris>(0x1000 + std::int32_t(bodies.size()) * 0x400, &m_World, steps);
+    debris.push_back(body.get());
+    add(std::move(body));
+  };
+  for (int i = 0; i < 60; ++i)
+  {
+    addDebris(100 + i);
+    add(std::make_unique<CPhysicsBody>(0x1000 + std::int32_t(bodies.size()) * 0x400, 0, &m_World, GOT_TRASH));
+  }
+  runPasses(1);
+  debris[10]->setStateFlag(1);
+  runPasses(1);
+  ASSERT_EQ(m_World.getObject(debris[10]->getId()), nullptr);
+  addDebris(5);
+  runPasses(1);
+  for (std::size_t i = 0; i < debris.size(); ++i)
+    EXPECT_EQ(debris[i]->getStateFlag(), i == 10 ? 1 : 0) << i;
+  m_World.removeAllObjects();
+}
+
 // Bodies that come and go over many frames: the two removed-id lists hold one frame's ids each.
 TEST_F(FrameReportsTest, RemovedIdsHoldOnlyTheLastFramesIds)
 {
