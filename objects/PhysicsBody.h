@@ -327,7 +327,7 @@ public:
   virtual void syncCollisionShapes(const Vec3d* point, float radius, const Vec3f* reference);
   void setCarriedInside(bool inside) { m_CarriedInside = inside ? 1 : 0; }
   // Radius of a shape with the attached children in it; a body without parent only on its
-  // collision steps.
+  // collision steps. Nothing for a body without a main shape: the world's walk skips those.
   virtual void updateBoundingRadius(int shape);
   bool isCollisionStep() const
   {

@@ -800,6 +800,9 @@ private:
   void updateBodies(float dt);
   void postStepBodies(float dt);
   void limitDebris();
+  // The matrices of the tree of the body at slot when its root stands later in the list, once.
+  void propagateRootAhead(CPhysicsBody* body, int slot);
+  bool wasPropagatedAhead(const CPhysicsBody* root) const;
   void endFrameLocked();
   void rotateBodyStates();
   void registerCloseSounds();
@@ -992,6 +995,8 @@ private:
   SFrameRecord* m_pFrameRecord = &m_FrameRecords[0];
   SFrameRecord* m_pOtherFrameRecord = &m_FrameRecords[1];
   CBodyList m_RootScratch;
+  // Roots propagated ahead of their place in the post-step walk.
+  CBodyList m_EarlyRoots;
   double m_PreviousViewPosition[3] = {};
   std::int32_t m_LastViewKind = 0;
   std::int32_t m_LastViewObject = -1;

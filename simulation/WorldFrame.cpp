@@ -338,16 +338,23 @@ void CSimulationThread::updateBodies(float dt)
 void CSimulationThread::postStepBodies(float dt)
 {
   compactWorldLists();
-  // Propagating touches only the matrices below a root, never which bodies are roots.
-  for (CPhysicsBody* body : m_Bodies)
-    if (body->isEnabled() && !body->getParentBody())
-      body->propagateWorldMatrix(nullptr);
-  // Hit-shape radii with the children in them; replicas whatever their parent. Sending reads
-  // neither radii nor shape centres, so one walk over the bodies serves both.
-  for (CPhysicsBody* body : m_Bodies)
+  // One walk. Propagating touches only the matrices of one root's tree, and a body's radius and
+  // sending read only its own tree: each tree is propagated before the first of its bodies is
+  // finished, and the bodies are finished in the list's order, as their packets go out.
+  m_EarlyRoots.clear();
+  const int count = m_Bodies.size();
+  for (int i = 0; i < count; ++i)
   {
+    CPhysicsBody* body = m_Bodies[i];
+    const bool root = !body->getParentBody();
+    if (!root)
+      propagateRootAhead(body, i);
+    else if (body->isEnabled() && (m_EarlyRoots.empty() || !wasPropagatedAhead(body)))
+      body->propagateWorldMatrix(nullptr);
+    // Hit-shape radii with the children in them; replicas whatever their parent. A body without a
+    // main shape has no radius to update.
     const bool replica = body->isNetworkReplica();
-    if (replica ? body->isNetworkActive() : body->isEnabled() && !body->getParentBody())
+    if (body->getMainShape() && (replica ? body->isNetworkActive() : root && body->isEnabled()))
       body->updateBoundingRadius(1);
     if (!replica && body->checkEnabledChange())
       body->sendNetworkState(dt);
@@ -358,6 +365,22 @@ void CSimulationThread::postStepBodies(float dt)
     if (object->isEnabled())
       static_cast<CSimulated*>(object)->update(dt);
   }
+}
+
+void CSimulationThread::propagateRootAhead(CPhysicsBody* body, int slot)
+{
+  CPhysicsBody* root = body->getRootBody();
+  const int rootSlot = root->getWorldSlot();
+  if (rootSlot <= slot || rootSlot >= m_Bodies.size() || m_Bodies[rootSlot] != root || !root->isEnabled() ||
+      wasPropagatedAhead(root))
+    return;
+  root->propagateWorldMatrix(nullptr);
+  m_EarlyRoots.push_back(root);
+}
+
+bool CSimulationThread::wasPropagatedAhead(const CPhysicsBody* root) const
+{
+  return std::find(m_EarlyRoots.begin(), m_EarlyRoots.end(), root) != m_EarlyRoots.end();
 }
 
 void CSimulationThread::rotateBodyStates()

@@ -276,6 +276,39 @@ TEST_F(FrameReportsTest, DebrisThatLeftNoLongerCountsTowardsTheLimit)
   m_World.removeAllObjects();
 }
 
+// A body listed before its root: the position it sends is the one its root's move gave it in the
+// same frame.
+TEST_F(FrameReportsTest, ABodyListedBeforeItsRootSendsWhereTheRootTookIt)
+{
+  auto child = std::make_unique<CPhysicsBody>(0x1000 + 3, 0, &m_World, GOT_BOT);
+  auto root = std::make_unique<CPhysicsBody>(0x1400 + 3, 0, &m_World, GOT_PLANE);
+  SAttachSite site;
+  site.m_iId = 1;
+  ASSERT_TRUE(root->insertAttachSite(site));
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    ASSERT_TRUE(m_World.addObject(child.get(), true));
+    ASSERT_TRUE(m_World.addObject(root.get(), true));
+  }
+  ASSERT_LT(child->getWorldSlot(), root->getWorldSlot());
+  ASSERT_TRUE(root->attachChild(child.get(), 1));
+  runPasses(1);
+  for (const Vec3d& to : {Vec3d{250.0, 40.0, -75.0}, Vec3d{-120.0, 10.0, 30.0}})
+  {
+    root->setPosition(to.x, to.y, to.z);
+    runPasses(1);
+    Vec3d sent;
+    child->takePosition(sent.x, sent.y, sent.z);
+    const Vec3d at = child->getWorldPosition();
+    EXPECT_NEAR(at.x, to.x, 1e-9);
+    EXPECT_NEAR(at.z, to.z, 1e-9);
+    EXPECT_EQ(sent.x, at.x);
+    EXPECT_EQ(sent.y, at.y);
+    EXPECT_EQ(sent.z, at.z);
+  }
+  m_World.removeAllObjects();
+}
+
 // Bodies that come and go over many frames: the two removed-id lists hold one frame's ids each.
 TEST_F(FrameReportsTest, RemovedIdsHoldOnlyTheLastFramesIds)
 {

@@ -36,6 +36,17 @@ public:
   void setContactMask(std::int32_t mask) { m_ContactMask = mask; }
   // One step simulated, as the world's grid refresh asks of a body.
   void countStep() { ++m_UpdateCount; }
+  // Placed at the offset from its parent (or the origin), unturned; the matrix goes to the world
+  // one when the frame propagates it.
+  void setLocalOffset(double x, double y, double z)
+  {
+    m_LocalMatrix = Mat4d::identity();
+    m_LocalMatrix.m[3][0] = x;
+    m_LocalMatrix.m[3][1] = y;
+    m_LocalMatrix.m[3][2] = z;
+  }
+  // Every step a collision step.
+  void collideEveryStep() { m_CollisionPeriod = 1; }
   // The body's shape is the test's.
   void setMainShape(Collision::CAnimatedObject* shape) { m_MainShape = shape; }
   // A ball of 1 m: one hit where the segment first comes within it (start-side point).

@@ -266,6 +266,38 @@ TEST_F(WorldQueries, TheDedicatedServerAttachesNoCameras)
   });
 }
 
+// A frame takes a shaped root's children into its hit-shape radius, a child listed before its
+// root too.
+TEST_F(WorldQueries, ThePostStepRadiusTakesInTheChildrenOfAShapedRoot)
+{
+  CTempDir dir;
+  Collision::CConvex prototype;
+  const std::string cube = "allobjects = 1\n[object 0]\nname = cube\n" + CollisionTest::cubeLines(1) + "[end]\n";
+  Collision::CAnimatedObjectTemplate shapes(nullptr, prototype, dir.write("cube.col", cube));
+  Collision::CAnimatedObject childShape(&shapes), rootShape(&shapes);
+  CPlacedBody* child = place(0, 0);
+  CPlacedBody* root = place(0, 0);
+  SAttachSite site{};
+  site.m_iId = 1;
+  root->insertAttachSite(site);
+  ASSERT_TRUE(root->attachChild(child, 1));
+  child->setMainShape(&childShape);
+  root->setMainShape(&rootShape);
+  root->collideEveryStep();
+  for (CPlacedBody* body : {child, root})
+    body->countStep();
+  root->setLocalOffset(100.0, 0.0, 100.0);
+  child->setLocalOffset(3.0, 0.0, 0.0);
+  const float own = rootShape.getBoundingRadius();
+  m_World.onThread([&] { m_World.simulateFrame(0.02f); });
+  EXPECT_NEAR(child->getWorldPosition().x, 103.0, 1e-9);
+  EXPECT_NEAR(root->getShapeRadius(1), 3.0f + childShape.getBoundingRadius(), 1e-4f);
+  EXPECT_GT(root->getShapeRadius(1), own + 1.0f);
+  root->detachChild(child);
+  child->setMainShape(nullptr);
+  root->setMainShape(nullptr);
+}
+
 TEST_F(WorldQueries, TheFrameFilesBodiesWithShapesAgainWhenTheyLeaveTheirCell)
 {
   CTempDir dir;
