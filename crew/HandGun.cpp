@@ -198,17 +198,6 @@ void CHandGun::setRounds(std::int32_t rounds)
   }
 }
 
-const CHandGun::SClip* CHandGun::clipAt(int clip) const
-{
-  return clip >= 0 && std::size_t(clip) < m_Clips.size() ? &m_Clips[std::size_t(clip)] : nullptr;
-}
-
-std::int16_t CHandGun::getRoundsHeld(int clip) const
-{
-  const SClip* found = clipAt(clip);
-  return found ? std::int16_t(found->m_iLoaded + found->m_iReserve) : 0;
-}
-
 std::int32_t CHandGun::getLoadedRounds(int clip) const
 {
   const SClip* found = clipAt(clip);
@@ -219,11 +208,5 @@ std::int32_t CHandGun::getCapacity(int clip) const
 {
   const SClip* found = clipAt(clip);
   return found ? found->m_iCapacity : 0;
-}
-
-std::int32_t CHandGun::getAmmunition(int clip) const
-{
-  const SClip* found = clipAt(clip);
-  return found ? found->m_iAmmo : 0;
 }
 } // namespace SimulationSystem

@@ -53,10 +53,18 @@ public:
   void clearClips() { m_Clips.clear(); }
 
   // Per clip; 0 for an index outside the list.
-  std::int16_t getRoundsHeld(int clip) const;
+  std::int16_t getRoundsHeld(int clip) const
+  {
+    const SClip* found = clipAt(clip);
+    return found ? std::int16_t(found->m_iLoaded + found->m_iReserve) : 0;
+  }
   std::int32_t getLoadedRounds(int clip) const;
   std::int32_t getCapacity(int clip) const;
-  std::int32_t getAmmunition(int clip) const;
+  std::int32_t getAmmunition(int clip) const
+  {
+    const SClip* found = clipAt(clip);
+    return found ? found->m_iAmmo : 0;
+  }
   std::size_t getClipCount() const { return m_Clips.size(); }
 
   CBotCharacter* getOwner() const { return m_pOwner; }
@@ -92,7 +100,10 @@ private:
     std::string m_sProjectile;
   };
   void fill(SClip& clip) const;
-  const SClip* clipAt(int clip) const;
+  const SClip* clipAt(int clip) const
+  {
+    return clip >= 0 && std::size_t(clip) < m_Clips.size() ? &m_Clips[std::size_t(clip)] : nullptr;
+  }
   bool launch(const SClip& clip, const Vec3d& start, const Vec3f& direction, const Vec3f& carrierVelocity,
               bool replay, bool sendCopy) const;
   void toggleSound(std::uint8_t index) const;

@@ -3,6 +3,7 @@
 // vehicle it sits in, the animation of each motion state, clothing variants, hand guns, hand
 // signals and the eject request. It replicates its state word and animator in commands 0 and 1
 // and its animation events and hand signals on channel 6.
+#include "crew/HandGun.h"
 #include "crew/bot/Bot.h"
 #include "objects/ParachuteHook.h"
 #include "objects/WindForce.h"
@@ -147,8 +148,17 @@ public:
 
   // Ammunition of the first clips, for the vehicle's image and the rearm.
   std::size_t getAmmoStoreCount() const { return m_Guns.size(); }
-  std::int32_t getAmmoRounds(int index) const;
-  std::int32_t getAmmoCapacity(int index) const;
+  // Inline: the aircraft's pilot figure reads them every step.
+  std::int32_t getAmmoRounds(int index) const
+  {
+    const CHandGun* gun = index >= 0 ? getHandGun(std::size_t(index)) : nullptr;
+    return gun ? gun->getRoundsHeld(0) : 0;
+  }
+  std::int32_t getAmmoCapacity(int index) const
+  {
+    const CHandGun* gun = index >= 0 ? getHandGun(std::size_t(index)) : nullptr;
+    return gun ? gun->getAmmunition(0) : 0;
+  }
   void setAmmoRounds(int index, std::int32_t rounds);
   bool needsRearm() const;
   bool hasArmorArg() const { return m_iArmorArg != 0; }

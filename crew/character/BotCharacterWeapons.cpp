@@ -333,18 +333,6 @@ void CBotCharacter::postWeaponState()
   crewWorld->postMissionStructMessage(MSG_WEAPON_STATE, payload, WEAPON_STATE_SIZE);
 }
 
-std::int32_t CBotCharacter::getAmmoRounds(int index) const
-{
-  const CHandGun* gun = index >= 0 ? getHandGun(std::size_t(index)) : nullptr;
-  return gun ? gun->getRoundsHeld(0) : 0;
-}
-
-std::int32_t CBotCharacter::getAmmoCapacity(int index) const
-{
-  const CHandGun* gun = index >= 0 ? getHandGun(std::size_t(index)) : nullptr;
-  return gun ? gun->getAmmunition(0) : 0;
-}
-
 void CBotCharacter::setAmmoRounds(int index, std::int32_t rounds)
 {
   if (CHandGun* gun = index >= 0 ? getHandGun(std::size_t(index)) : nullptr)
