@@ -167,8 +167,8 @@ inline void CCockpitRows::record(int first, const SRow* rows, int count)
 
 inline void CCockpitRows::settle(SSegment& segment, SClear* clears, std::uint32_t stamp, const SCommandHints& hints)
 {
-  // A longer segment than any table's runs all its clears every step.
-  constexpr int MOST_CLEARS = 64;
+  // A longer segment than any copy's runs all its clears every step.
+  constexpr int MOST_CLEARS = 80;
   SClear alone[MOST_CLEARS];
   int shared = 0, kept = 0;
   for (int i = 0; i < segment.m_iClears && segment.m_iClears <= MOST_CLEARS; ++i)

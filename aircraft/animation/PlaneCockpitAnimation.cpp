@@ -197,8 +197,8 @@ constexpr bool wideRowsUseTwoSlots(const TRow (&table)[N])
   return true;
 }
 
-// The most rows a table has.
-constexpr int MAX_TABLE_ROWS = 32;
+// The most rows a copy takes (the first step's tables A to E together).
+constexpr int MAX_TABLE_ROWS = 80;
 
 // The group bases of the last engine's gauges and controls.
 constexpr std::int32_t LAST_GAUGE_BASE = 90 + 10 * SCockpitSmoothing::ENGINES;
@@ -245,12 +245,47 @@ void listReads(CDrawArgumentReads& reads, std::span<const SEngineCopy> table, st
       reads.add(offset == NO_OFFSET ? CDrawArgumentReads::NONE : argBase + offset);
 }
 
-constexpr std::int32_t FIRST_LOOSE_GROUP = 480;
-constexpr int LOOSE_GROUPS = 6;
-constexpr std::int32_t FIRST_LOOSE_ARG = 9500;
-constexpr SRowSpec LOOSE_ROWS[LOOSE_GROUPS] = {{FIRST_LOOSE_GROUP, 0xF},     {FIRST_LOOSE_GROUP + 1, 0xF},
-                                               {FIRST_LOOSE_GROUP + 2, 0xF}, {FIRST_LOOSE_GROUP + 3, 0xF},
-                                               {FIRST_LOOSE_GROUP + 4, 0xF}, {FIRST_LOOSE_GROUP + 5, 0xF}};
+// The tables' rows one after another, as one copy takes them.
+template <const auto&... TABLES>
+constexpr auto joinedRowSpecs()
+{
+  std::array<SRowSpec, (std::size(TABLES) + ...)> specs{};
+  std::size_t at = 0;
+  (
+    [&] {
+      for (const SRowSpec& spec : rowSpecs(TABLES))
+        specs[at++] = spec;
+    }(),
+    ...);
+  return specs;
+}
+
+// Groups the cockpit steps write apart between their tables, at every engine base.
+constexpr bool writtenBetweenTables(std::int32_t group)
+{
+  for (std::int32_t single : {105, 399, 400, 1400, 430, 431, 432, 433, 454, 650})
+    if (group == single)
+      return true;
+  for (std::int32_t e = 1; e <= SCockpitSmoothing::ENGINES; ++e)
+  {
+    const std::int32_t gauges = 90 + 10 * e, controls = 190 + 10 * e;
+    if (group == gauges || group == gauges + 8)
+      return true;
+    for (const SEngineCopy& row : ENGINE_GAUGES)
+      if (group == gauges + row.m_iGroup)
+        return true;
+    for (const SEngineCopy& row : ENGINE_CONTROLS)
+      if (group == controls + row.m_iGroup)
+        return true;
+  }
+  return false;
+}
+
+// Groups 480.. with four consecutive arguments each, copied after table F.
+constexpr SGroupCopy TABLE_LOOSE[] = {
+  {480, {9500, 9501, 9502, 9503}}, {481, {9504, 9505, 9506, 9507}}, {482, {9508, 9509, 9510, 9511}},
+  {483, {9512, 9513, 9514, 9515}}, {484, {9516, 9517, 9518, 9519}}, {485, {9520, 9521, 9522, 9523}},
+};
 
 // Writes cockpit groups, each found in the command map through the aircraft's hint for it; the
 // tables' draw arguments are read through the places listed for them, in the order they are copied,
@@ -293,8 +328,19 @@ public:
     copyRows(groupBase, ROWS.data(), int(ROWS.size()));
   }
 
-  // Groups 480.. with four consecutive arguments each.
-  void copyLoose() { copyRows(0, LOOSE_ROWS, LOOSE_GROUPS); }
+  // Tables listed one after another in the reads, in one pass: a copy's fixed cost once. Their rows
+  // keep their order; the groups the step writes between them are none of the later tables'.
+  template <const auto& FIRST, const auto&... LATER>
+  void copyTogether()
+  {
+    static constexpr auto ROWS = joinedRowSpecs<FIRST, LATER...>();
+    static_assert(ROWS.size() <= MAX_TABLE_ROWS);
+    static_assert(wideRowsUseTwoSlots(FIRST) && (wideRowsUseTwoSlots(LATER) && ...));
+    static_assert(byteRowsStayBelowWide(FIRST, 0) && (byteRowsStayBelowWide(LATER, 0) && ...));
+    static_assert(std::none_of(ROWS.begin() + std::size(FIRST), ROWS.end(),
+                               [](const SRowSpec& row) { return writtenBetweenTables(row.m_iGroup); }));
+    copyRows(0, ROWS.data(), int(ROWS.size()));
+  }
 
 private:
   static constexpr float ZEROS[4] = {};
@@ -421,21 +467,18 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
   const double alpha = cockpitSmoothingRate();
   smoothCockpitControls(alpha);
   CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[0], m_CockpitRows[0], aeroplane);
-  out.copy<TABLE_A>();
+  out.copyTogether<TABLE_A, TABLE_B, TABLE_C, TABLE_D, TABLE_E>();
   engineGaugesAnimation(alpha);
   out.write(105, {0.0f, 0.0f, 0.0f, aeroplane.getDrawArgument(1030)}, 0x8);
   engineControlsAnimation();
-  out.copy<TABLE_B>();
   cockpitClockAnimation();
   out.write(1400, {0.0f, aeroplane.getDrawArgument(m_contentType == TVK::CContentType::CONTENT_WWI ? 204 : 8551)},
              0x2);
-  out.copy<TABLE_C>();
   const double* v = aeroplane.m_CockpitValues;
   out.write(430, {float(v[8]), float(v[10]), aeroplane.getDrawArgument(4510), float(v[11])}, 0xF);
   out.write(431, {float(v[0]), float(v[1]), float(v[2]), float(v[3])}, 0xF);
   out.write(432, {aeroplane.getDrawArgument(4325), float(v[9])}, 0x3);
   out.write(433, {aeroplane.getDrawArgument(4328)}, 0x1);
-  out.copy<TABLE_D>();
   float triggers[4] = {};
   unsigned existing = 0;
   for (int k = 0; k < SGunFiringState::GROUPS; ++k)
@@ -446,7 +489,6 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
     }
   if (existing)
     out.write(650, triggers, existing);
-  out.copy<TABLE_E>();
 }
 
 void CPlane::listCockpitReads()
@@ -469,8 +511,7 @@ void CPlane::listCockpitReads()
     listReads(m_CockpitReads[2], ENGINE_CONTROLS, 3003 + 100 * e);
   }
   listReads(m_CockpitReads[3], TABLE_F);
-  for (int arg = 0; arg < 4 * LOOSE_GROUPS; ++arg)
-    m_CockpitReads[3].add(FIRST_LOOSE_ARG + arg);
+  listReads(m_CockpitReads[3], TABLE_LOOSE);
 }
 
 void CPlane::smoothCockpitControls(double alpha)
@@ -563,9 +604,8 @@ void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
   listCockpitReads();
   CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[3], m_CockpitRows[3], aeroplane);
-  out.copy<TABLE_F>();
+  out.copyTogether<TABLE_F, TABLE_LOOSE>();
   out.write(454, {0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
-  out.copyLoose();
   const float control = OWN_DOOR_CONTROL.has(m_planeType) ? aeroplane.getDrawArgument(9061)
                                                                     : m_BombDoors.getWatchedPosition();
   if (m_contentType == TVK::CContentType::CONTENT_WWI)
