@@ -90,13 +90,21 @@ constexpr SGroupCopy TABLE_A[] = {
   {20, {701, 702, 703, 704}},      {22, {731, 732, 733, 734}},        {23, {735, 736, NO_ARG, NO_ARG}},
 };
 
-// Group c + 0 slot 0 is smoothed and c + 8 holds the levers: both written apart.
+// Group c + 0 slot 0 is smoothed and c + 8 holds the levers: both written apart, no row writes c + 8.
 constexpr SEngineCopy ENGINE_GAUGES[] = {
   {0, {NO_OFFSET, 11, 18, 10}}, {1, {6, 8, 7, 9}},     {2, {80, 81, 30, 82}},
   {3, {52, 53, 60, 61}},        {4, {12, 13, 16, 17}}, {5, {15, 19, 14, NO_OFFSET}},
   {6, {88, 32, 50, 2}},         {7, {92, 54, NO_OFFSET, NO_OFFSET}},
   {9, {87, NO_OFFSET, NO_OFFSET, NO_OFFSET}},
 };
+constexpr bool leversApart()
+{
+  for (const SEngineCopy& row : ENGINE_GAUGES)
+    if (row.m_iGroup == 8)
+      return false;
+  return true;
+}
+static_assert(leversApart());
 
 constexpr SEngineCopy ENGINE_CONTROLS[] = {
   {1000, {-1, 0, NO_OFFSET, NO_OFFSET}},  {1001, {6, 39, NO_OFFSET, NO_OFFSET}},
@@ -200,9 +208,10 @@ constexpr bool wideRowsUseTwoSlots(const TRow (&table)[N])
 // The most rows a copy takes (the first step's tables A to E together).
 constexpr int MAX_TABLE_ROWS = 80;
 
-// The group bases of the last engine's gauges and controls.
-constexpr std::int32_t LAST_GAUGE_BASE = 90 + 10 * SCockpitSmoothing::ENGINES;
-constexpr std::int32_t LAST_CONTROL_BASE = 190 + 10 * SCockpitSmoothing::ENGINES;
+// The group bases of the first engine's gauges and controls; each further engine's are 10 on.
+constexpr std::int32_t GAUGE_BASE = 100;
+constexpr std::int32_t CONTROL_BASE = 200;
+constexpr std::int32_t ENGINE_GROUPS = 10;
 
 // A row's group is a byte group or a wide one at every base up to the largest it is copied at.
 template <class TRow, std::size_t N>
@@ -260,15 +269,27 @@ constexpr auto joinedRowSpecs()
   return specs;
 }
 
+// The table's rows at every engine's base, the engines one after another as the reads list them.
+template <const auto& TABLE, std::int32_t FIRST_BASE>
+constexpr auto engineRowSpecs()
+{
+  std::array<SRowSpec, std::size(TABLE) * SCockpitSmoothing::ENGINES> specs{};
+  std::size_t at = 0;
+  for (int e = 0; e < SCockpitSmoothing::ENGINES; ++e)
+    for (const SRowSpec& spec : rowSpecs(TABLE))
+      specs[at++] = {FIRST_BASE + ENGINE_GROUPS * e + spec.m_iGroup, spec.m_uMask};
+  return specs;
+}
+
 // Groups the cockpit steps write apart between their tables, at every engine base.
 constexpr bool writtenBetweenTables(std::int32_t group)
 {
   for (std::int32_t single : {105, 399, 400, 1400, 430, 431, 432, 433, 454, 650})
     if (group == single)
       return true;
-  for (std::int32_t e = 1; e <= SCockpitSmoothing::ENGINES; ++e)
+  for (std::int32_t e = 0; e < SCockpitSmoothing::ENGINES; ++e)
   {
-    const std::int32_t gauges = 90 + 10 * e, controls = 190 + 10 * e;
+    const std::int32_t gauges = GAUGE_BASE + ENGINE_GROUPS * e, controls = CONTROL_BASE + ENGINE_GROUPS * e;
     if (group == gauges || group == gauges + 8)
       return true;
     for (const SEngineCopy& row : ENGINE_GAUGES)
@@ -317,15 +338,15 @@ public:
     writeEntry(*entry, group, values, mask);
   }
 
-  // The table's rows at groupBase (at most LARGEST_BASE).
-  template <const auto& TABLE, std::int32_t LARGEST_BASE = 0>
-  void copy(std::int32_t groupBase = 0)
+  // The table's rows for the first engines, in one pass.
+  template <const auto& TABLE, std::int32_t FIRST_BASE>
+  void copyEngines(int engines)
   {
-    static constexpr auto ROWS = rowSpecs(TABLE);
+    static constexpr auto ROWS = engineRowSpecs<TABLE, FIRST_BASE>();
     static_assert(ROWS.size() <= MAX_TABLE_ROWS);
     static_assert(wideRowsUseTwoSlots(TABLE));
-    static_assert(byteRowsStayBelowWide(TABLE, LARGEST_BASE));
-    copyRows(groupBase, ROWS.data(), int(ROWS.size()));
+    static_assert(byteRowsStayBelowWide(TABLE, FIRST_BASE + ENGINE_GROUPS * (SCockpitSmoothing::ENGINES - 1)));
+    copyRows(0, ROWS.data(), engines * int(std::size(TABLE)));
   }
 
   // Tables listed one after another in the reads, in one pass: a copy's fixed cost once. Their rows
@@ -537,27 +558,31 @@ void CPlane::engineGaugesAnimation(double alpha)
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
   CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[1], m_CockpitRows[1], aeroplane);
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
+  if (engines <= 0)
+    return;
+  // Each engine's smoothed gauge first, its table's rows after it (their groups are apart but the
+  // gauge's): the engines' rows go in one copy.
   for (int e = 1; e <= engines; ++e)
   {
-    const std::int32_t b = 1000 + 100 * e, c = 90 + 10 * e;
-    const double gauge =
-      SCockpitSmoothing::follow(m_CockpitSmoothing.m_Engines[e - 1], aeroplane.getDrawArgument(b), alpha);
-    out.write(c, {float(gauge)}, 0x1);
-    out.copy<ENGINE_GAUGES, LAST_GAUGE_BASE>(c);
-    // The engine's throttle and airscrew-pitch levers where the pilot's levers put them.
-    out.write(c + 8,
-               {float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))),
-                float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_PROP_PITCH)))},
-               0x3);
+    const double gauge = SCockpitSmoothing::follow(m_CockpitSmoothing.m_Engines[e - 1],
+                                                   aeroplane.getDrawArgument(1000 + 100 * e), alpha);
+    out.write(GAUGE_BASE + ENGINE_GROUPS * (e - 1), {float(gauge)}, 0x1);
   }
+  out.copyEngines<ENGINE_GAUGES, GAUGE_BASE>(engines);
+  // The engines' throttle and airscrew-pitch levers where the pilot's levers put them.
+  for (int e = 1; e <= engines; ++e)
+    out.write(GAUGE_BASE + ENGINE_GROUPS * (e - 1) + 8,
+              {float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))),
+               float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_PROP_PITCH)))},
+              0x3);
 }
 
 void CPlane::engineControlsAnimation()
 {
   CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[2], m_CockpitRows[2], *m_pAeroplane);
   const int engines = std::min(m_nEngines, SCockpitSmoothing::ENGINES);
-  for (int e = 1; e <= engines; ++e)
-    out.copy<ENGINE_CONTROLS, LAST_CONTROL_BASE>(190 + 10 * e);
+  if (engines > 0)
+    out.copyEngines<ENGINE_CONTROLS, CONTROL_BASE>(engines);
 }
 
 void CPlane::cockpitClockAnimation()
