@@ -1,5 +1,7 @@
 #include "aircraft/animation/DamageLatches.h"
 
+#include <algorithm>
+
 namespace SimulationSystem
 {
 void CDamageLatches::list(int era, const std::vector<SLatch>& latches)
@@ -9,8 +11,22 @@ void CDamageLatches::list(int era, const std::vector<SLatch>& latches)
   m_bRecorded = false;
 }
 
-void CDamageLatches::record(const double* caches, const float* const* places, int parts)
+void CDamageLatches::recordParts(double* partCaches, int parts)
 {
+  m_WrittenFours.clear();
+  const std::uint8_t* unwritten = m_Reads.unwrittenFours();
+  for (int four = 0; four < parts / 4; ++four)
+  {
+    if (!unwritten[four])
+      m_WrittenFours.push_back(four);
+    else
+      std::fill_n(partCaches + 4 * four, 4, 0.0);
+  }
+}
+
+void CDamageLatches::record(const double* caches, double* partCaches, const float* const* places, int parts)
+{
+  recordParts(partCaches, parts);
   m_Live.clear();
   for (unsigned& mask : m_SettledMasks)
     mask = 0;

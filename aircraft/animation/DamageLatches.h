@@ -2,6 +2,8 @@
 // The damage latches as a step goes through them. A latch whose argument was never written reads 0,
 // and once its cache holds 0 it only ever publishes a zero byte: such latches are left out of the
 // step and stand as held bytes, until the reads are found again or the caches were written elsewhere.
+// The parts' caches before them take their arguments every step, but a four never written reads 0:
+// its caches take the zeros when the latches are recorded and are left alone until then.
 #include "aircraft/animation/DrawArgumentReads.h"
 
 #include <cstdint>
@@ -39,14 +41,18 @@ public:
   int era() const { return m_iEra; }
   // The reads and their latches listed anew for an era (latches: one per read after the parts).
   void list(int era, const std::vector<SLatch>& latches);
-  // The caches were written by another step: the latches left out may no longer hold 0.
+  // The caches were written by another step (the image's latches and canopy): the latches and
+  // parts left out may no longer hold 0.
   void forget() { m_bRecorded = false; }
 
-  // The step's latches on the caches; the places are the reads' current ones.
-  void step(double* caches, const float* const* places, int parts, SHeld& held)
+  // The step's parts and latches on the caches; the places are the reads' current ones, the parts' first.
+  void step(double* caches, double* partCaches, const float* const* places, int parts, SHeld& held)
   {
     if (!m_bRecorded || m_uLocated != m_Reads.located())
-      record(caches, places, parts);
+      record(caches, partCaches, places, parts);
+    for (const int four : m_WrittenFours)
+      for (int i = 4 * four; i < 4 * four + 4; ++i)
+        partCaches[i] = *places[i];
     for (int w = 0; w < WORDS; ++w)
       held.m_Masks[w] = m_SettledMasks[w];
     for (const SLatch& latch : m_Live)
@@ -65,13 +71,16 @@ public:
   }
 
 private:
-  void record(const double* caches, const float* const* places, int parts);
+  void record(const double* caches, double* partCaches, const float* const* places, int parts);
+  void recordParts(double* partCaches, int parts);
 
   CDrawArgumentReads m_Reads;
   int m_iEra = -1;
   // Every latch, and the ones the step goes through.
   std::vector<SLatch> m_All;
   std::vector<SLatch> m_Live;
+  // The fours of parts with a written argument.
+  std::vector<int> m_WrittenFours;
   // Per word the bytes of the latches left out.
   unsigned m_SettledMasks[WORDS] = {};
   std::uint32_t m_uLocated = 0;

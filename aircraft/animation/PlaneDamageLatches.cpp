@@ -32,22 +32,6 @@ constexpr std::int32_t WORD_COMMANDS[CDamageLatches::WORDS] = {
 constexpr int FIRST_GROUP_WORD = 3;
 constexpr int NOSE_WORD = 7;
 
-// The parts' arguments, first in the reads: four never written read the shared zero.
-void copyParts(double* parts, const float* const* read, const std::uint8_t* unwrittenFours)
-{
-  static_assert(SAeroplaneFragment::CACHE_PARTS % 4 == 0);
-  for (int four = 0; four < SAeroplaneFragment::CACHE_PARTS / 4; ++four, parts += 4, read += 4)
-  {
-    if (unwrittenFours[four])
-    {
-      std::fill_n(parts, 4, 0.0);
-      continue;
-    }
-    for (int i = 0; i < 4; ++i)
-      parts[i] = *read[i];
-  }
-}
-
 // The latch of a cache after the parts, publishing into a word's byte or nowhere.
 CDamageLatches::SLatch latchOf(int cache, int word, int byte)
 {
@@ -123,11 +107,11 @@ void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
   }
   const float* const* read = latches.reads().places(m_pAeroplane->getDrawArguments());
   double* caches = m_fragmentState.m_ArgCaches;
-  copyParts(caches + SAeroplaneFragment::PARTS_CACHE, read, latches.reads().unwrittenFours());
   for (int k = 0; k < SAeroplaneFragment::BOMB_DOORS; ++k)
     m_fragmentState.m_BombDoors[k] = m_BombDoors.getDoor(k).m_fPosition;
   CDamageLatches::SHeld held;
-  latches.step(caches, read, SAeroplaneFragment::CACHE_PARTS, held);
+  static_assert(SAeroplaneFragment::CACHE_PARTS % 4 == 0);
+  latches.step(caches, caches + SAeroplaneFragment::PARTS_CACHE, read, SAeroplaneFragment::CACHE_PARTS, held);
   for (int w = 0; w < CDamageLatches::WORDS; ++w)
     publish(*this, m_CommandHints.word(WORD_COMMANDS[w]), held, w);
 }

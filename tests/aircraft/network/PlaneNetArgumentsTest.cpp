@@ -296,6 +296,32 @@ TEST_F(PlaneNetArgumentsTest, TheCanopyFollowsItsBitsAndClosedWins)
   }
 }
 
+// The canopy bits write the parts' caches; the next animation step takes the parts from the flight
+// model again, the zeros of arguments it never wrote included.
+TEST_F(PlaneNetArgumentsTest, TheAnimationStepAfterTheCanopyBitsTakesThePartsFromTheFlightModel)
+{
+  CPlane* made = activeImage();
+  ASSERT_NE(made, nullptr);
+  CQuickVector<SAnimationVal> list;
+  CArgs arguments;
+  made->receiveNetArguments(arguments);
+  for (int step = 0; step < 3; ++step)
+  {
+    list.clear();
+    made->getAnimationState(list);
+  }
+  made->setCommandI(NET_CMD_STATE, bits({9}), 2);
+  made->receiveNetArguments(arguments);
+  const double* parts = made->getFragmentState().m_ArgCaches + SAeroplaneFragment::PARTS_CACHE;
+  for (int k : {0, 57, 99})
+    ASSERT_EQ(parts[k], 1.0) << k;
+  list.clear();
+  made->getAnimationState(list);
+  for (int k : {0, 57, 99})
+    EXPECT_EQ(parts[k], double(made->getAeroplane()->getDrawArgument(22001 + 10 * k))) << k;
+  EXPECT_EQ(parts[99], 0.0);
+}
+
 TEST_F(PlaneNetArgumentsTest, TrailingSmokeIsTwoTenthsWhenPresentWithoutAValue)
 {
   struct SCase
