@@ -69,6 +69,29 @@ CBotCharacter* pilotCharacter(ICrewMember* pilot)
 {
   return pilot ? pilotFigureAs<CBotCharacter>(pilot->getCrewBody()) : nullptr;
 }
+
+// File-local, so that the step takes them inline.
+double steppedMixture(double mixture)
+{
+  if (mixture <= MIXTURE_LEAN)
+    return 0.0;
+  if (mixture >= MIXTURE_RICH)
+    return MIXTURE_RICH_VALUE;
+  return (std::trunc((mixture - MIXTURE_LEAN) * MIXTURE_BANDS) + 1.0) * MIXTURE_STEP;
+}
+
+void canopyWordBits(double position, std::uint32_t& set, std::uint32_t& clear)
+{
+  if (position < CANOPY_CLOSED)
+  {
+    set = CANOPY_CLOSED_BIT;
+    clear = CANOPY_OPEN_BIT;
+    return;
+  }
+  const bool open = position > CANOPY_OPEN;
+  set = open ? CANOPY_OPEN_BIT : 0u;
+  clear = CANOPY_CLOSED_BIT | (open ? 0u : CANOPY_OPEN_BIT);
+}
 } // namespace
 
 void CPlane::animationArg_push_back(CQuickVector<SAnimationVal>* list, std::int32_t id, float value,
@@ -96,24 +119,12 @@ void CPlane::rotationAnimationArgs_push_back(CQuickVector<SAnimationVal>* list,
 
 double CPlane::mixtureStep(double mixture)
 {
-  if (mixture <= MIXTURE_LEAN)
-    return 0.0;
-  if (mixture >= MIXTURE_RICH)
-    return MIXTURE_RICH_VALUE;
-  return (std::trunc((mixture - MIXTURE_LEAN) * MIXTURE_BANDS) + 1.0) * MIXTURE_STEP;
+  return steppedMixture(mixture);
 }
 
 void CPlane::canopyBits(double position, std::uint32_t& set, std::uint32_t& clear)
 {
-  if (position < CANOPY_CLOSED)
-  {
-    set = CANOPY_CLOSED_BIT;
-    clear = CANOPY_OPEN_BIT;
-    return;
-  }
-  const bool open = position > CANOPY_OPEN;
-  set = open ? CANOPY_OPEN_BIT : 0u;
-  clear = CANOPY_CLOSED_BIT | (open ? 0u : CANOPY_OPEN_BIT);
+  canopyWordBits(position, set, clear);
 }
 
 void CPlane::getAnimationState(CQuickVector<SAnimationVal>& list) const
@@ -186,7 +197,7 @@ void CPlane::engineArgsAnimation(CQuickVector<SAnimationVal>& list) const
     appendArgument(list, ARG_ENGINE_LOAD + offset, running ? engine.m_fLoadSound : 0.0f, PLAIN);
     if (engine.m_pPistonEngine && !m_bExploded)
       appendArgument(list, ARG_ENGINE_MIXTURE + offset,
-                             float(mixtureStep(engine.m_pPistonEngine->getMixture())), STEP_FLAGS);
+                             float(steppedMixture(engine.m_pPistonEngine->getMixture())), STEP_FLAGS);
   }
 }
 
@@ -217,7 +228,7 @@ void CPlane::fillExteriorRecord(CQuickVector<SAnimationVal>& list)
   record.m_pOutput = &list;
   record.m_dSpeed = double(Math::length(getWorldVelocity()));
   std::uint32_t set = 0, clear = 0;
-  canopyBits(m_pAeroplane->getCanopyPosition(), set, clear);
+  canopyWordBits(m_pAeroplane->getCanopyPosition(), set, clear);
   m_CommandHints.setWordBits(*this, CMD_ENGINE_STATE, set, clear, REPLICATED);
 }
 

@@ -151,6 +151,9 @@ void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
   double sum = 0.0;
   int rolling = 0;
   const std::uint32_t wheels = std::min<std::uint32_t>(m_nWheels, MAX_WHEELS);
+  // Every wheel's roll cleared at once (a count known when compiled), the aircraft's own set after.
+  for (double& roll : m_WheelRoll)
+    roll = 0.0;
   for (std::uint32_t k = 0; k < wheels; ++k)
   {
     double roll = 0.0;
@@ -177,8 +180,6 @@ void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
     }
     m_WheelRoll[k] = roll;
   }
-  for (std::uint32_t k = wheels; k < MAX_WHEELS; ++k)
-    m_WheelRoll[k] = 0.0;
   m_dAverageGroundSpeed = rolling > 0 ? sum / rolling : 0.0;
   const std::int32_t base = m_contentType == CONTENT_WWI ? ARG_WHEEL_WWI : ARG_WHEEL_WWII;
   std::uint32_t set = 0, clear = 0;

@@ -1007,7 +1007,7 @@ private:
   bool isGroupLeader() const;
   bool hasSharedGroup() const;
   // The pilot bot in the first seat, or null.
-  ICrewMember* getPilotBot() const;
+  ICrewMember* getPilotBot() const { return getCrewMember(); }
   // The crash fire's chance (0..1 of damageable) for an impact (aircraft/systems/PlaneGroundContact.cpp).
   double crashFireChance() const;
   double engineFireLevelsSum() const;

@@ -258,11 +258,6 @@ void CPlane::playerStep(double dt)
     setupPlaneTelemetry();
 }
 
-ICrewMember* CPlane::getPilotBot() const
-{
-  return getCrewMember();
-}
-
 void CPlane::detachChild(CPhysicsBody* child)
 {
   ICrewMember* pilot = getPilotBot();
