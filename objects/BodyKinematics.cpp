@@ -273,9 +273,13 @@ const CPhysicsBody::Mat3f& CPhysicsBody::getWorldInverseInertia()
 
 bool CPhysicsBody::updateSmoothedSpeed()
 {
-  float speed = Math::length(getWorldVelocity());
+  // A root that does not turn moves every point at its own velocity: its speed needs no world
+  // matrix (the turn's term is a signed zero, which the length ignores).
+  const Vec3f spin = getAngularVelocity();
+  const bool still = !m_Parent && spin.x == 0.0f && spin.y == 0.0f && spin.z == 0.0f;
+  float speed = Math::length(still ? getVelocity() : getWorldVelocity());
   m_SmoothedSpeed += (speed - m_SmoothedSpeed) * 0.5f;
-  m_SmoothedSpin += (getAngularVelocity() - m_SmoothedSpin) * 0.1f;
+  m_SmoothedSpin += (spin - m_SmoothedSpin) * 0.1f;
   if (m_SmoothedSpeed >= REST_SPEED || Math::length(m_SmoothedSpin) >= REST_SPIN)
   {
     m_RestCount = 0;
