@@ -145,8 +145,6 @@ SStoreContact CBallistics::contactAtBullet() const
 void CBallistics::flyStep(float step, bool stabilise)
 {
   TVK::BulletParameters& p = *m_pParameters;
-  const CVector3D& at = m_pBullet->getPosition();
-  m_vPosition = Vec3d{at.x, at.y, at.z};
   m_fLiveTime -= step;
   if (m_fLiveTime < 0.0f)
     setStateFlag(1);
@@ -158,12 +156,12 @@ void CBallistics::flyStep(float step, bool stabilise)
   armFuse(step);
   if (stabilise)
     stepStabiliser(step);
-  if (isFuseEnabled())
+  if (p.m_bFuseEnabled)
     m_fExplodeTime -= step;
   if (m_bHasExplodeTime && m_fExplodeTime < 0.0f)
   {
     const SStoreContact contact = contactAtBullet();
-    if (isFuseEnabled() && !m_bInert)
+    if (p.m_bFuseEnabled && !m_bInert)
       spawnHitEffect(0, contact);
     stop(contact.m_Point, m_fLiveTime - m_fExplodeTime);
   }
@@ -173,7 +171,7 @@ void CBallistics::flyStep(float step, bool stabilise)
     if (p.m_fDelayedActionTimer <= 0.0f)
     {
       const SStoreContact contact = contactAtBullet();
-      if (isFuseEnabled() && !m_bInert)
+      if (p.m_bFuseEnabled && !m_bInert)
       {
         p.m_fHitDelay = 0.0f;
         spawnHitEffect(0, contact);
@@ -183,14 +181,14 @@ void CBallistics::flyStep(float step, bool stabilise)
     }
   }
   // The first update places the body; the bullet flies from the second on.
-  if (getUpdateCount() <= 1)
+  if (m_UpdateCount <= 1)
     return;
   const int result = m_pBullet->simulation(&p, double(step));
   if (result == TVK::CBullet::FLIGHT_OVER)
     setStateFlag(1);
   else if (result == TVK::CBullet::FLIGHT_OVER_DETONATED)
   {
-    if (isFuseEnabled() && !m_bInert)
+    if (p.m_bFuseEnabled && !m_bInert)
       spawnHitEffect(0, contactAtBullet());
     setStateFlag(1);
   }
@@ -298,23 +296,20 @@ bool CBallistics::spawnHitEffect(std::int32_t type, const SStoreContact& contact
   return effectGoesOffAtOnce();
 }
 
-CBallistics::SArgumentValues CBallistics::takeArgumentValues() const
+void CBallistics::takeArgumentValues(SArgumentValues& values) const
 {
-  SArgumentValues values;
-  values.m_bYoung = getUpdateCount() <= YOUNG_STEPS;
+  // Written in place, every field: the record of a state slot is reused.
+  values.m_bYoung = m_UpdateCount <= YOUNG_STEPS;
   values.m_bHidden = m_bStopped || isHidden();
   values.m_fThrust = m_fThrustLevel;
   values.m_fFlicker = m_fFlameFlicker;
   values.m_fStabiliser = m_fStabAnimValue;
-  if (const TVK::BulletParameters* p = m_pParameters.get())
-  {
-    values.m_fMass = p->m_fMass;
-    values.m_fInitialMass = p->m_fInitialMass;
-    values.m_fSizeValue = p->m_fSizeArgValue;
-    values.m_fVaneAngle = p->m_fVaneAngle;
-    values.m_bVaneArmed = p->m_bVaneArmed;
-  }
-  return values;
+  const TVK::BulletParameters* p = m_pParameters.get();
+  values.m_fMass = p ? p->m_fMass : 0.0f;
+  values.m_fInitialMass = p ? p->m_fInitialMass : 0.0f;
+  values.m_fSizeValue = p ? p->m_fSizeArgValue : 0.0f;
+  values.m_fVaneAngle = p ? p->m_fVaneAngle : 0.0f;
+  values.m_bVaneArmed = p && p->m_bVaneArmed;
 }
 
 void CBallistics::appendProjectileArguments(CQuickVector<SAnimationVal>& list) const
@@ -322,7 +317,9 @@ void CBallistics::appendProjectileArguments(CQuickVector<SAnimationVal>& list) c
   // A free store rarely has arguments of its own: the base's walk is skipped when there are none.
   if (!getOwnArgs().empty())
     CPhysicsBody::getAnimationState(list);
-  appendArgumentValues(list, takeArgumentValues());
+  SArgumentValues values;
+  takeArgumentValues(values);
+  appendArgumentValues(list, values);
 }
 
 void CBallistics::appendArgumentValues(CQuickVector<SAnimationVal>& list, const SArgumentValues& values) const
@@ -367,7 +364,7 @@ void CBallistics::getStepAnimationState(SWorldState& state) const
     getAnimationState(state.m_Animation);
     return;
   }
-  m_StepArguments[stateSlot(state)] = takeArgumentValues();
+  takeArgumentValues(m_StepArguments[stateSlot(state)]);
   deferArguments(state);
 }
 
@@ -421,15 +418,16 @@ void CBallistics::getWorldState(SWorldState& state)
 
 void CBallistics::getStepWorldState(SWorldState& state)
 {
-  // At rest the bullet's own direction, not kept, gives it: built now.
-  if (!m_pBullet || !(m_pBullet->getVelocity().length() > 0.0))
+  // At rest the bullet's own direction, not kept, gives it: built now. (|v| > 0 exactly when
+  // v·v > 0.)
+  const CVector3D* v = m_pBullet ? &m_pBullet->getVelocity() : nullptr;
+  if (!v || !(v->dot(*v) > 0.0))
   {
     getWorldState(state);
     return;
   }
-  const CVector3D& v = m_pBullet->getVelocity();
-  putMotion(state, m_pBullet->getPosition(), v);
-  m_PathVelocity[stateSlot(state)] = v;
+  putMotion(state, m_pBullet->getPosition(), *v);
+  m_PathVelocity[stateSlot(state)] = *v;
   deferOrientation(state);
 }
 

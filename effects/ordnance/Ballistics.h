@@ -135,7 +135,7 @@ protected:
     bool m_bHidden = false;
     bool m_bVaneArmed = false;
   };
-  SArgumentValues takeArgumentValues() const;
+  void takeArgumentValues(SArgumentValues& values) const;
   void appendProjectileArguments(CQuickVector<SAnimationVal>& list) const;
   void appendArgumentValues(CQuickVector<SAnimationVal>& list, const SArgumentValues& values) const;
   // The arguments after the young one: at most seven.
@@ -157,7 +157,6 @@ protected:
   float m_fLiveTime = DEFAULT_LIVE_TIME;
   float m_fExplodeTime = 0.0f;
   float m_fLastStep = 0.02f;
-  Vec3d m_vPosition{};
   mutable Vec3f m_vShapeCentre{};
   // The bullet's velocity at each world state written with its orientation left for a reader.
   TVK::CVector3D m_PathVelocity[3];
