@@ -4,6 +4,7 @@
 #include <bit>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 namespace
@@ -149,6 +150,27 @@ TEST_F(BodyTreeTest, PointVelocitiesAddTheParentsMotion)
   }
 }
 
+
+// A root that does not turn takes its rest-test speed from its own velocity; a child still in its
+// parent's frame moves with the parent, and a turning root with the turn about its centre.
+TEST_F(BodyTreeTest, TheRestTestTakesTheParentsMotionOfAChildStillInItsFrame)
+{
+  SWorldState& c = *m_Child.getPhysModel();
+  c.m_Velocity = {};
+  c.m_AngularVelocity = {};
+  // (3, 0, 0) + (0, 1, 0) × (−1, 0, 0) at the child's origin: |(3, 0, 1)|.
+  const float childSpeed = std::sqrt(10.0f);
+  ASSERT_NEAR(Math::length(m_Child.getWorldVelocity()), childSpeed, 1e-5f);
+  EXPECT_FALSE(m_Child.updateSmoothedSpeed());
+  EXPECT_NEAR(m_Child.getSmoothedSpeed(), 100.0f + (childSpeed - 100.0f) * 0.5f, 1e-4f);
+  const float rootSpeed = Math::length(m_Parent.getWorldVelocity());
+  EXPECT_FALSE(m_Parent.updateSmoothedSpeed());
+  EXPECT_EQ(m_Parent.getSmoothedSpeed(), 100.0f + (rootSpeed - 100.0f) * 0.5f);
+  m_Parent.getPhysModel()->m_AngularVelocity = {};
+  EXPECT_FALSE(m_Parent.updateSmoothedSpeed());
+  const float settled = 100.0f + (rootSpeed - 100.0f) * 0.5f;
+  EXPECT_EQ(m_Parent.getSmoothedSpeed(), settled + (3.0f - settled) * 0.5f);
+}
 TEST_F(BodyTreeTest, WorldInverseInertiaIsCachedPerUpdate)
 {
   const auto& inertia = m_Parent.getWorldInverseInertia();
