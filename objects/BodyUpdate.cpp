@@ -24,6 +24,32 @@ std::recursive_mutex& frozenLinksLock()
 constexpr std::int32_t NO_PARENT_SITE = 255;
 } // namespace
 
+// Inline: every body runs them once a step, and nothing outside this file.
+inline void CPhysicsBody::forgetWriteState()
+{
+  // What is still to be built from the state about to be rewritten is built now; its own
+  // orientation and arguments, three steps old, nobody reads any more.
+  SWorldState* write = m_WriteState;
+  if (m_pWorldMatrixFrom == write)
+    settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
+  if (m_pLocalMatrixFrom == write)
+    settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
+  m_DeferredParts &= std::uint8_t(~(poseBit(*write) | argumentsBit(*write)));
+}
+
+inline void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
+{
+  SWorldState& state = *m_WriteState;
+  // An orientation left for its reader leaves the matrix too, when nothing hangs on the body.
+  if (!link && m_Children.empty() && (m_DeferredParts & poseBit(state)))
+  {
+    m_pLocalMatrixFrom = &state;
+    return;
+  }
+  settlePose(state);
+  buildWorldMatrix(state, m_LocalMatrix, link);
+}
+
 void CPhysicsBody::update(double dt)
 {
   CNetSimulated::update(dt);
@@ -59,7 +85,8 @@ void CPhysicsBody::update(double dt)
     processNetPosition(*m_WriteState);
     receiveNetArguments(m_ReceivedArgs);
     smoothArguments(*m_WriteState);
-    applyCollisionStep(collisionStep);
+    if (m_MainShape)
+      applyCollisionStep(collisionStep);
     simulateNetImage(step);
     updateSoundVars(step);
     dispatchCommandChanges(0);
@@ -75,13 +102,15 @@ void CPhysicsBody::update(double dt)
     dispatchCommandChanges(0);
     m_WriteState->m_Animation.clear();
     getStepAnimationState(*m_WriteState);
-    applyCollisionStep(collisionStep);
+    // A body without a shape (a free projectile) has nothing to move.
+    if (m_MainShape)
+      applyCollisionStep(collisionStep);
     if (!m_Parent)
       getStepWorldState(*m_WriteState);
     else
       initNetState(*m_WriteState);
   }
-  const SAttachInfo* link = findParentLink();
+  const SAttachInfo* link = m_Parent ? findParentLink() : nullptr;
   buildLocalMatrix(link);
   m_WriteState->m_iCollisionAnim = m_CollisionAnimId;
   m_WriteState->m_iParentId = m_Parent ? m_Parent->getId() : -1;
@@ -90,36 +119,8 @@ void CPhysicsBody::update(double dt)
   m_OwnArgs.clear();
 }
 
-void CPhysicsBody::forgetWriteState()
-{
-  // What is still to be built from the state about to be rewritten is built now; its own
-  // orientation and arguments, three steps old, nobody reads any more.
-  SWorldState* write = m_WriteState;
-  if (m_pWorldMatrixFrom == write)
-    settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
-  if (m_pLocalMatrixFrom == write)
-    settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
-  m_DeferredParts &= std::uint8_t(~(poseBit(*write) | argumentsBit(*write)));
-}
-
-void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
-{
-  SWorldState& state = *m_WriteState;
-  // An orientation left for its reader leaves the matrix too, when nothing hangs on the body.
-  if (!link && m_Children.empty() && (m_DeferredParts & poseBit(state)))
-  {
-    m_pLocalMatrixFrom = &state;
-    return;
-  }
-  settlePose(state);
-  buildWorldMatrix(state, m_LocalMatrix, link);
-}
-
 void CPhysicsBody::applyCollisionStep(bool collisionStep)
 {
-  // A body without a shape (a free projectile) has nothing to move.
-  if (!m_MainShape)
-    return;
   if (applyCollisionAnimation(m_MainAnimCache, m_MainShape, m_WriteState->m_Animation, !collisionStep))
     updateAttachSiteTransforms();
   if (!collisionStep)
