@@ -364,13 +364,13 @@ void CBallistics::getStepAnimationState(SWorldState& state) const
     getAnimationState(state.m_Animation);
     return;
   }
-  takeArgumentValues(m_StepArguments[stateSlot(state)]);
+  takeArgumentValues(m_StepRecords[stateSlot(state)].m_Arguments);
   deferArguments(state);
 }
 
 void CBallistics::buildDeferredArguments(SWorldState& state) const
 {
-  appendArgumentValues(state.m_Animation, m_StepArguments[stateSlot(state)]);
+  appendArgumentValues(state.m_Animation, m_StepRecords[stateSlot(state)].m_Arguments);
 }
 
 void CBallistics::getAnimationState(CQuickVector<SAnimationVal>& list) const
@@ -427,13 +427,13 @@ void CBallistics::getStepWorldState(SWorldState& state)
     return;
   }
   putMotion(state, m_pBullet->getPosition(), *v);
-  m_PathVelocity[stateSlot(state)] = *v;
+  m_StepRecords[stateSlot(state)].m_PathVelocity = *v;
   deferOrientation(state);
 }
 
 void CBallistics::buildDeferredOrientation(SWorldState& state) const
 {
-  const CVector3D& v = m_PathVelocity[stateSlot(state)];
+  const CVector3D& v = m_StepRecords[stateSlot(state)].m_PathVelocity;
   state.m_Orientation = pathOrientation(v, v.length());
 }
 

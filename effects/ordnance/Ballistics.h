@@ -150,6 +150,7 @@ protected:
 
   std::unique_ptr<TVK::BulletParameters> m_pParameters;
   std::unique_ptr<TVK::CBullet> m_pBullet;
+  // What a free store's step reads and writes of its own, side by side.
   bool m_bHitThisStep = false;
   bool m_bHasExplodeTime = false;
   bool m_bExplosionExternalControl = false;
@@ -157,16 +158,20 @@ protected:
   float m_fLiveTime = DEFAULT_LIVE_TIME;
   float m_fExplodeTime = 0.0f;
   float m_fLastStep = 0.02f;
-  mutable Vec3f m_vShapeCentre{};
-  // The bullet's velocity at each world state written with its orientation left for a reader.
-  TVK::CVector3D m_PathVelocity[3];
-  // And its argument values, for the arguments left for a reader.
-  mutable SArgumentValues m_StepArguments[3];
-  std::int32_t m_iVertushkaArg = DEFAULT_VANE_ARG;
-  std::int32_t m_iVertushkaHideArg = DEFAULT_VANE_HIDE_ARG;
   std::int32_t m_iStabAnimArg = 0;
   float m_fStabAnimTime = 0.0f;
   float m_fStabAnimLeft = 0.0f;
   float m_fStabAnimValue = 0.0f;
+  mutable Vec3f m_vShapeCentre{};
+  // Per world state written with its orientation and arguments left for a reader: the bullet's
+  // velocity and the argument values, together as the step writes them.
+  struct SStepRecord
+  {
+    TVK::CVector3D m_PathVelocity;
+    SArgumentValues m_Arguments;
+  };
+  mutable SStepRecord m_StepRecords[3];
+  std::int32_t m_iVertushkaArg = DEFAULT_VANE_ARG;
+  std::int32_t m_iVertushkaHideArg = DEFAULT_VANE_HIDE_ARG;
 };
 } // namespace SimulationSystem
