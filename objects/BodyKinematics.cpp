@@ -102,10 +102,8 @@ void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out, const SAttac
 
 void CPhysicsBody::settlePose(SWorldState& state) const
 {
-  const std::uint8_t bit = poseBit(state);
-  if (!(m_DeferredParts & bit))
+  if (!takeDeferred(poseBit(state)))
     return;
-  m_DeferredParts &= std::uint8_t(~bit);
   buildDeferredOrientation(state);
   state.m_PrevPosition = state.m_Position;
   state.m_PrevOrientation = state.m_Orientation;
@@ -113,11 +111,8 @@ void CPhysicsBody::settlePose(SWorldState& state) const
 
 void CPhysicsBody::settleArguments(SWorldState& state) const
 {
-  const std::uint8_t bit = argumentsBit(state);
-  if (!(m_DeferredParts & bit))
-    return;
-  m_DeferredParts &= std::uint8_t(~bit);
-  buildDeferredArguments(state);
+  if (takeDeferred(argumentsBit(state)))
+    buildDeferredArguments(state);
 }
 
 void CPhysicsBody::settleState(SWorldState& state) const

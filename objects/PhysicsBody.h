@@ -524,6 +524,14 @@ protected:
   int stateSlot(const SWorldState& state) const { return int(&state - m_WorldStates); }
   std::uint8_t poseBit(const SWorldState& state) const { return std::uint8_t(1u << stateSlot(state)); }
   std::uint8_t argumentsBit(const SWorldState& state) const { return std::uint8_t(8u << stateSlot(state)); }
+  // Whether the part was still left for a reader; it no longer is.
+  bool takeDeferred(std::uint8_t bit) const
+  {
+    if (!(m_DeferredParts & bit))
+      return false;
+    m_DeferredParts &= std::uint8_t(~bit);
+    return true;
+  }
   // Builds everything still left for a reader.
   void settleAllPoses() const;
   // Runs a handler with the step as its one argument.
