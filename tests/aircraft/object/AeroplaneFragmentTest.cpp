@@ -107,7 +107,9 @@ TEST_F(AeroplaneFragmentTest, FadesRunDownOverTheirShutOffTimesAndReportBadInput
       fragment->decreaseFX(shutOff, STEP, true, 10.0, tas, intensity, output);
       ++steps;
       if (intensity > 0.0)
+      {
         EXPECT_GT(output, 0.0);
+      }
     }
     EXPECT_NEAR(steps * STEP, shutOff, 2.0 * STEP) << shutOff;
     EXPECT_EQ(output, 0.0);

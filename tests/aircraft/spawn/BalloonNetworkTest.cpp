@@ -127,7 +127,9 @@ protected:
       ASSERT_EQ(images.size(), 1u);
       EXPECT_EQ(images[0].m_iCordDrawn, 0);
       if (burning)
+      {
         EXPECT_EQ(images[0].m_iFire, 1000) << "still burning on the ground";
+      }
     }
   }
 

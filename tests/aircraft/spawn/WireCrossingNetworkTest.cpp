@@ -226,7 +226,9 @@ TEST_F(WireCrossingNetwork, AClientsFighterCutsTheServersWireAndEveryWorldLosesI
     ASSERT_FALSE(gone);
     // Cut when the image reached the wire, not before.
     if (cut)
+    {
       EXPECT_GT(beyond, -10.0);
+    }
   }
   ASSERT_TRUE(cut) << "cut on the server in " << passes << " passes";
   const double speed = Math::length(velocity);
@@ -242,7 +244,9 @@ TEST_F(WireCrossingNetwork, AClientsFighterCutsTheServersWireAndEveryWorldLosesI
       const CGameObject* end = m_World.getObject(id);
       EXPECT_NE(end, nullptr) << "the piece stays";
       if (end)
+      {
         EXPECT_TRUE(end->getListeners().empty()) << "untied";
+      }
     }
   });
 

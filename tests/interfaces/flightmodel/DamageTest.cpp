@@ -430,7 +430,9 @@ TEST_F(DamageTest, AFighterThatLosesItsTailOnTheGroundSettlesOnWhatIsLeft)
   EXPECT_LT(position(*plane).y, 1.6);
   for (const SContactPoint& point : plane->getGroundContact().getContactPoints())
     if (point.m_bContact)
+    {
       EXPECT_TRUE(plane->getExistsItems()[point.m_iItem]) << point.m_iItem;
+    }
 }
 
 // The tail's items, as point masses far aft, would take more yaw and pitch inertia than the whole
