@@ -13,6 +13,102 @@ void CGridDB::close()
   CSpaceCellsDB::close();
   m_dOriginX = m_dOriginZ = UNBUILT_ORIGIN;
   m_iNX = m_iNZ = 0;
+  resetFilledBounds();
+}
+
+void CGridDB::initCells(int cells, int capacity)
+{
+  CSpaceCellsDB::initCells(cells, capacity);
+  resetFilledBounds();
+}
+
+bool CGridDB::add(int cell, std::int32_t element)
+{
+  const bool wasEmpty = isCell(cell) && cellSize(cell) == 0;
+  if (!CSpaceCellsDB::add(cell, element))
+    return false;
+  if (wasEmpty)
+    countFilled(cell, 1);
+  return true;
+}
+
+bool CGridDB::remove(int cell, int n)
+{
+  if (!CSpaceCellsDB::remove(cell, n))
+    return false;
+  if (cellSize(cell) == 0)
+    countFilled(cell, -1);
+  return true;
+}
+
+void CGridDB::resetFilledBounds()
+{
+  const bool matching = m_iNX > 0 && m_iNZ > 0 && (long long)m_iNX * m_iNZ == getCellCount();
+  m_ColumnFilled.assign(matching ? std::size_t(m_iNX) : 0, 0);
+  m_RowFilled.assign(matching ? std::size_t(m_iNZ) : 0, 0);
+  m_iFilledX0 = m_iFilledZ0 = 0;
+  m_iFilledX1 = m_iFilledZ1 = -1;
+  updateClearance();
+}
+
+void CGridDB::countFilled(int cell, int delta)
+{
+  if (m_ColumnFilled.empty())
+    return;
+  const int ix = cell / m_iNZ, iz = cell % m_iNZ;
+  m_ColumnFilled[std::size_t(ix)] += delta;
+  m_RowFilled[std::size_t(iz)] += delta;
+  if (delta > 0)
+  {
+    const bool first = m_iFilledX0 > m_iFilledX1;
+    m_iFilledX0 = first ? ix : std::min(m_iFilledX0, ix);
+    m_iFilledX1 = first ? ix : std::max(m_iFilledX1, ix);
+    m_iFilledZ0 = first ? iz : std::min(m_iFilledZ0, iz);
+    m_iFilledZ1 = first ? iz : std::max(m_iFilledZ1, iz);
+  }
+  else
+  {
+    // The bounds close in past the columns and rows left empty.
+    while (m_iFilledX0 <= m_iFilledX1 && m_ColumnFilled[std::size_t(m_iFilledX0)] == 0)
+      ++m_iFilledX0;
+    while (m_iFilledX1 >= m_iFilledX0 && m_ColumnFilled[std::size_t(m_iFilledX1)] == 0)
+      --m_iFilledX1;
+    while (m_iFilledZ0 <= m_iFilledZ1 && m_RowFilled[std::size_t(m_iFilledZ0)] == 0)
+      ++m_iFilledZ0;
+    while (m_iFilledZ1 >= m_iFilledZ0 && m_RowFilled[std::size_t(m_iFilledZ1)] == 0)
+      --m_iFilledZ1;
+    if (m_iFilledX0 > m_iFilledX1 || m_iFilledZ0 > m_iFilledZ1)
+    {
+      m_iFilledX0 = m_iFilledZ0 = 0;
+      m_iFilledX1 = m_iFilledZ1 = -1;
+    }
+  }
+  updateClearance();
+}
+
+void CGridDB::updateClearance()
+{
+  SClearance& c = m_Clearance;
+  c = SClearance{};
+  if (m_ColumnFilled.empty() || !m_Outside.empty())
+    return;
+  if (m_iFilledX0 > m_iFilledX1)
+  {
+    // Nothing filed: every point is clear unless both coordinates are NaN.
+    c.m_dX0 = c.m_dZ0 = HUGE_VAL;
+    c.m_dX1 = c.m_dZ1 = -HUGE_VAL;
+    return;
+  }
+  if (m_iFilledX0 < 1 || m_iFilledZ0 < 1)
+    return;
+  const double size = m_dCellSize;
+  // Covers the rounding of a coordinate's cell: a point this near the box is unsure. Beside the
+  // box, the 3 × 3 cells of a point lie beside the filled columns or rows, not on them.
+  const double margin = size / 64.0;
+  c.m_dX0 = m_dOriginX + (m_iFilledX0 - 1.0) * size - margin;
+  c.m_dX1 = m_dOriginX + (m_iFilledX1 + 2.0) * size + margin;
+  c.m_dZ0 = m_dOriginZ + (m_iFilledZ0 - 1.0) * size - margin;
+  c.m_dZ1 = m_dOriginZ + (m_iFilledZ1 + 2.0) * size + margin;
 }
 
 bool CGridDB::build(double size, int capacity, float originX, float originZ, float cornerX, float cornerZ)
@@ -28,6 +124,7 @@ bool CGridDB::build(double size, int capacity, float originX, float originZ, flo
   m_dOriginZ = startZ;
   m_iNX = nx;
   m_iNZ = nz;
+  resetFilledBounds();
   return true;
 }
 
@@ -64,6 +161,7 @@ void CGridDB::insertBody(const CPhysicsBody* body, SGridBlock& block)
   }
   block.m_Cells[0] = OUTSIDE;
   m_Outside.push_back(body->getId());
+  updateClearance();
 }
 
 void CGridDB::removeBody(std::int32_t gid, SGridBlock& block)
@@ -75,7 +173,10 @@ void CGridDB::removeBody(std::int32_t gid, SGridBlock& block)
     if (cell == OUTSIDE)
     {
       if (!outsideDone)
+      {
         m_Outside.remove(gid);
+        updateClearance();
+      }
       outsideDone = true;
       continue;
     }

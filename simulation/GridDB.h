@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace SimulationSystem
 {
@@ -21,6 +22,10 @@ public:
   static constexpr int OUTSIDE = -1;
 
   void close() override;
+  void initCells(int cells, int capacity) override;
+  // As the base, keeping the bounds of the filled cells.
+  bool add(int cell, std::int32_t element) override;
+  bool remove(int cell, int n) override;
   // Cells of size metres covering origin to corner, with one more cell before the origin;
   // false when there is nothing to cover.
   bool build(double size, int capacity, float originX, float originZ, float cornerX, float cornerZ);
@@ -57,6 +62,14 @@ public:
         return true;
     return false;
   }
+  // True when the 3 × 3 cells around the cell of (x, z) surely file no body, as anyBodyAround
+  // would answer: the point lies more than a cell beside the filled cells' bounds. False when
+  // unsure. A few compares: most free stores fly far from every body.
+  bool isClearAround(double x, double z) const
+  {
+    const SClearance& c = m_Clearance;
+    return x < c.m_dX0 || x > c.m_dX1 || z < c.m_dZ0 || z > c.m_dZ1;
+  }
   // Cell coordinates of a world x or z; far or invalid values give a coordinate off the grid.
   int cellX(double x) const { return toCell((x - m_dOriginX) / m_dCellSize); }
   int cellZ(double z) const { return toCell((z - m_dOriginZ) / m_dCellSize); }
@@ -73,6 +86,15 @@ public:
   int getCellsZ() const { return m_iNZ; }
 
 private:
+  // Outside this box a point is clear. It takes in every point while unsure of any: before the
+  // grid is built, while the outside list holds a body (the edge cells and those off the grid
+  // meet it), and while the first column or row is filled (coordinates too far for an int fall
+  // in the cell before it).
+  struct SClearance
+  {
+    double m_dX0 = -HUGE_VAL, m_dX1 = HUGE_VAL, m_dZ0 = -HUGE_VAL, m_dZ1 = HUGE_VAL;
+  };
+
   // For a cell at the edge or off the grid only: one of its neighbours is off the grid.
   bool anyBodyAroundEdge(int ix, int iz) const;
   static int toCell(double value)
@@ -86,11 +108,21 @@ private:
     return double(truncated) > value ? truncated - 1 : truncated;
   }
 
+  // Filled cells per column and per row and the bounds of the columns and rows with any; no
+  // counts while the cells do not match the geometry.
+  void resetFilledBounds();
+  void countFilled(int cell, int delta);
+  void updateClearance();
+
   double m_dOriginX = UNBUILT_ORIGIN;
   double m_dOriginZ = UNBUILT_ORIGIN;
   double m_dCellSize = 1.0;
   int m_iNX = 0;
   int m_iNZ = 0;
   CQuickVector<std::int32_t> m_Outside;
+  std::vector<int> m_ColumnFilled;
+  std::vector<int> m_RowFilled;
+  int m_iFilledX0 = 0, m_iFilledX1 = -1, m_iFilledZ0 = 0, m_iFilledZ1 = -1;
+  SClearance m_Clearance;
 };
 } // namespace SimulationSystem

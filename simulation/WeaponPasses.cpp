@@ -557,6 +557,14 @@ void CSimulationThread::collideBallistics(float dt)
     if (i + BULLET_LINES_AHEAD < m_Stores.size())
       m_Stores[i + BULLET_LINES_AHEAD].m_pStore->prefetchBulletLines();
     CBallistics* store = m_Stores[i].m_pStore;
+    // Far from every filed body a store meets nothing, whatever else keeps it out of the sweep;
+    // the next store asks its cells afresh.
+    const TVK::CVector3D* flying = store->getFlightPosition();
+    if (flying && m_StaticArrays.empty() && m_GridDB->isClearAround(flying->x, flying->z))
+    {
+      gathered = false;
+      continue;
+    }
     if (!store->isInFreeFlight() || store->isStopped() || store->isNetworkReplica() || store->getStateFlag() != 0 ||
         !store->getBullet() || !store->getBulletParameters())
       continue;

@@ -128,12 +128,6 @@ void CBallistics::simulate(float step)
     flyStep(step, true);
 }
 
-void CBallistics::prefetchBulletLines() const
-{
-  if (m_pBullet)
-    __builtin_prefetch(&m_pBullet->getPosition());
-}
-
 SStoreContact CBallistics::contactAtBullet() const
 {
   const CVector3D& at = m_pBullet->getPosition();

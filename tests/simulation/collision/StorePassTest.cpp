@@ -119,3 +119,34 @@ TEST_F(StorePass, AStoreJustOffTheGridMeetsABodyInTheEdgeCellAfterAFarOneWasSwep
   EXPECT_NEAR(near->getWorldPosition()[0], 0.5, 1e-3) << "on the cube's side";
   EXPECT_EQ(blasts(), 1);
 }
+
+TEST_F(StorePass, AStoreFarFromEveryBodyMeetsOneFiledUnderIt)
+{
+  // Four cells east of the target, and so clear of every filed body at first.
+  CBallistics* falling = bomb(0x1800, {3000.2, 2.0, 1000.1}, {0.0, -20.0, 0.0}, true);
+  frames(1);
+  ASSERT_FALSE(falling->isStopped());
+  CDamagedHitBody* under = m_World.damaged(0x801, m_Files.config("Plate.txt"), 3000.0, 0.0, 1000.0);
+  under->setShape(m_Cubes.make());
+  m_World.file(under);
+  for (int i = 0; i < 10 && !falling->isStopped(); ++i)
+    frames(1);
+  ASSERT_TRUE(falling->isStopped()) << "fell through the body refiled under it";
+  EXPECT_NEAR(falling->getWorldPosition()[1], 0.5, 1e-3) << "on the cube's top";
+  EXPECT_EQ(blasts(), 1);
+}
+
+TEST_F(StorePass, AStoreFlyingIntoTheCellsAroundABodyMeetsIt)
+{
+  // Clear of the target's cells by more than a cell at first, then a cell or so nearer each step.
+  CBallistics* flying = bomb(0x1800, {-2450.0, 0.3, 1000.0}, {25000.0, 0.0, 0.0}, true);
+  CBallistics* trailing = bomb(0x1801, {-4000.0, 0.3, 1000.0}, {100.0, 0.0, 0.0}, true);
+  frames(1);
+  EXPECT_FALSE(flying->isStopped());
+  for (int i = 0; i < 12 && !flying->isStopped(); ++i)
+    frames(1);
+  ASSERT_TRUE(flying->isStopped()) << "flew through the body";
+  EXPECT_NEAR(flying->getWorldPosition()[0], 999.5, 1e-2) << "on the cube's side";
+  EXPECT_FALSE(trailing->isStopped());
+  EXPECT_EQ(blasts(), 1);
+}

@@ -237,3 +237,106 @@ TEST_F(GridDB, ACellAtTheEdgeFindsTheFiledCellsBesideIt)
   EXPECT_FALSE(m_Grid.anyBodyAround(-1, 5));
   EXPECT_FALSE(m_Grid.anyBodyAround(1201, 1201));
 }
+
+namespace
+{
+// Coordinates at and just beside the sides of cells -3 to 30, and some no cell holds.
+std::vector<double> probeCoordinates()
+{
+  std::vector<double> out{std::nan(""), 1e300, -1e300, 3e12, -3e12, HUGE_VAL, -HUGE_VAL, 600250.0, 600600.0};
+  for (int k = -3; k <= 30; ++k)
+    for (double offset : {-8.0, -7.8, -1e-7, 0.0, 1e-7, 7.8, 8.0, 250.0})
+      out.push_back(500.0 * k + offset);
+  return out;
+}
+
+// Every point the grid calls clear has no body in the cells around its cell; how many are clear.
+int checkClearPoints(const CGridDB& grid)
+{
+  const std::vector<double> probes = probeCoordinates();
+  int clear = 0;
+  for (double x : probes)
+    for (double z : probes)
+    {
+      if (!grid.isClearAround(x, z))
+        continue;
+      ++clear;
+      EXPECT_FALSE(grid.anyBodyAround(grid.cellX(x), grid.cellZ(z))) << "clear at " << x << ", " << z;
+    }
+  return clear;
+}
+} // namespace
+
+TEST_F(GridDB, PointsClearOfTheFilledCellsHaveNoBodyAround)
+{
+  const int all = int(probeCoordinates().size() * probeCoordinates().size());
+  EXPECT_EQ(checkClearPoints(m_Grid), all - 1) << "all but NaN, NaN";
+
+  // Cell (4, 6); then refiled into the cell beside it, (5, 6), and into (5, 7).
+  CPlacedBody moving(11, &m_World, 2250, 3250);
+  SGridBlock block;
+  m_Grid.insertBody(&moving, block);
+  const int aroundOne = checkClearPoints(m_Grid);
+  EXPECT_GT(aroundOne, all / 2);
+  EXPECT_FALSE(m_Grid.isClearAround(1500.0 + 1e-7, 3250)) << "beside the cell's left neighbour";
+  EXPECT_TRUE(m_Grid.isClearAround(1500.0 - 8.0, 3250));
+  EXPECT_FALSE(m_Grid.isClearAround(3000.0 - 1e-7, 3250));
+  EXPECT_TRUE(m_Grid.isClearAround(3000.0 + 8.0, 3250));
+  for (const double x : {2750.0, 3250.0})
+  {
+    m_Grid.removeBody(11, block);
+    moving.moveTo(x, 3250);
+    m_Grid.insertBody(&moving, block);
+    checkClearPoints(m_Grid);
+    EXPECT_FALSE(m_Grid.isClearAround(x + 500.0, 3250)) << "in the neighbour cell";
+    EXPECT_TRUE(m_Grid.isClearAround(x + 1000.0, 3250)) << "beyond the neighbour cell";
+    EXPECT_TRUE(m_Grid.isClearAround(x - 1000.0 - 8.0, 3250)) << "left behind";
+  }
+  m_Grid.removeBody(11, block);
+  moving.moveTo(3250, 3750);
+  m_Grid.insertBody(&moving, block);
+  EXPECT_FALSE(m_Grid.isClearAround(3250, 4500.0 - 1e-7));
+  EXPECT_TRUE(m_Grid.isClearAround(3250, 2500.0 - 8.0));
+
+  // Two bodies: their bounds, until the far one leaves.
+  CPlacedBody far(12, &m_World, 12250, 250 + 500 * 20);
+  SGridBlock farBlock;
+  m_Grid.insertBody(&far, farBlock);
+  checkClearPoints(m_Grid);
+  EXPECT_FALSE(m_Grid.isClearAround(8000, 8000)) << "between the two";
+  m_Grid.removeBody(12, farBlock);
+  EXPECT_TRUE(m_Grid.isClearAround(8000, 8000));
+
+  // A body in the first column, and one in the outside list: nothing is clear.
+  CPlacedBody first(13, &m_World, 250, 250 + 500 * 20), outside(14, &m_World, -5000, 1200);
+  SGridBlock firstBlock, outBlock;
+  for (auto [body, filed] : {std::pair{&first, &firstBlock}, std::pair{&outside, &outBlock}})
+  {
+    m_Grid.insertBody(body, *filed);
+    EXPECT_EQ(checkClearPoints(m_Grid), 0);
+    m_Grid.removeBody(body->getId(), *filed);
+    EXPECT_EQ(checkClearPoints(m_Grid), aroundOne);
+  }
+  m_Grid.removeBody(11, block);
+  EXPECT_EQ(checkClearPoints(m_Grid), all - 1);
+}
+
+// Elements added to and taken from the cells directly count as the bodies do.
+TEST(GridDBCells, CellsFilledDirectlyBoundTheClearPoints)
+{
+  CGridDB grid;
+  EXPECT_FALSE(grid.isClearAround(0, 0)) << "not built";
+  ASSERT_TRUE(grid.build(10, 4, 10, 10, 500, 500));
+  EXPECT_TRUE(grid.isClearAround(0, 0));
+  const int cell = grid.cellIndex(20, 30);
+  ASSERT_TRUE(grid.add(cell, 5));
+  ASSERT_TRUE(grid.add(cell, 6));
+  EXPECT_FALSE(grid.isClearAround(205, 305));
+  EXPECT_TRUE(grid.isClearAround(205, 100));
+  ASSERT_TRUE(grid.remove(cell, 0));
+  EXPECT_FALSE(grid.isClearAround(205, 305)) << "one element left";
+  ASSERT_TRUE(grid.remove(cell, 0));
+  EXPECT_TRUE(grid.isClearAround(205, 305));
+  grid.close();
+  EXPECT_FALSE(grid.isClearAround(205, 305));
+}
