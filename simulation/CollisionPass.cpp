@@ -102,8 +102,9 @@ void mirror(SBodyContact& contact, CPhysicsBody* first)
   contact.m_Impulse = -contact.m_Impulse;
   contact.m_Second = -contact.m_Second;
 }
+} // namespace
 
-bool skippedInGrid(std::int32_t type)
+bool CSimulationThread::isFiledInGrid(std::int32_t type)
 {
   switch (type)
   {
@@ -111,11 +112,10 @@ bool skippedInGrid(std::int32_t type)
   case GOT_EXPLOSION:
   case GOT_ROCKET:
   case GOT_STATICARRAY:
-  case GOT_WIRE: return true;
-  default: return false;
+  case GOT_WIRE: return false;
+  default: return true;
   }
 }
-} // namespace
 
 std::uint64_t CSimulationThread::pairKey(std::int32_t a, std::int32_t b)
 {
@@ -133,7 +133,9 @@ void CSimulationThread::runCollisions(float dt)
   for (std::int32_t cell : m_ContactKeys)
     m_VisitedCells[std::size_t(cell + 1)] = false;
   m_ContactKeys.clear();
-  for (CPhysicsBody* root : getRootBodies())
+  // Only a root the grid files can have cells.
+  compactWorldLists();
+  for (CPhysicsBody* root : m_FiledRoots)
     if (root && root->getStateBlock().m_iCellCount)
       collideCell(root->getStateBlock().m_Cells[0]);
   for (auto& [key, links] : m_LinkMap)
@@ -153,6 +155,9 @@ void CSimulationThread::runCollisions(float dt)
 void CSimulationThread::buildLinkMap()
 {
   m_LinkMap.clear();
+  // Without links the roots' listeners hold none: the walk over every root is spared.
+  if (m_iLinks == 0)
+    return;
   auto live = [](const CPhysicsBody* body) { return body && body->isEnabled() && body->isNetworkActive(); };
   for (CPhysicsBody* root : getRootBodies())
   {
@@ -312,7 +317,7 @@ void CSimulationThread::refileBodiesInGrid()
   for (CPhysicsBody* body : getBodies())
   {
     if (!body || !body->isEnabled() || !body->isNetworkActive() || !body->getMainShape() ||
-        body->getUpdateCount() == 0 || skippedInGrid(body->getObjectType()))
+        body->getUpdateCount() == 0 || !isFiledInGrid(body->getObjectType()))
       continue;
     SGridBlock& block = body->getStateBlock();
     if (body->getParentBody())

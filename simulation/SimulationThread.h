@@ -790,12 +790,17 @@ private:
   void updateViewAndSound(float dt);
   void processLocalInput();
   void buildLinkMap();
+  // Whether the grid files bodies of the type; the others never start a cell's pairs.
+  static bool isFiledInGrid(std::int32_t type);
   void collideCell(int cell);
   // Gathers the network-active bodies of a cell, then of its next cells along x, z and the
   // diagonal; the number of the cell's own, 0 when no pair can come of them.
   int gatherCellBodies(int cell);
   void collideProjectiles();
   void collideBallistics(float dt);
+  // The first store from the index on that may meet something, passing over those far from every
+  // filed body with no static array to meet; the list's size when none.
+  int skipClearStores(int from) const;
   void collideExplosions();
   void updateBodies(float dt);
   void postStepBodies(float dt);
@@ -940,6 +945,9 @@ private:
   CBodyList m_Bodies;
   CBodyList m_StaticArrays;
   CBodyList m_RootBodies;
+  // The roots of the types the grid files, in the same order: the collision step starts its
+  // cells from these, passing over the many free stores.
+  CBodyList m_FiledRoots;
   CBodyList m_NoBodies;
   CObjectList m_Ballistics;
   // The full-object stores of the ballistics list, typed once when they join the world, so that
@@ -961,6 +969,8 @@ private:
   // Removal walks under way: a compaction would move the entries not yet visited behind them.
   int m_iRemovalWalks = 0;
   bool m_RootsStale = false;
+  // Links registered: without any, no root listens to one.
+  int m_iLinks = 0;
   CGidIndex m_GlobalIds;
   // Registered objects per net index of their GID (NET_MAX_INDEX entries).
   std::vector<std::int32_t> m_ObjectsPerIndex = std::vector<std::int32_t>(NET_MAX_INDEX, 0);

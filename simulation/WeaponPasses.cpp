@@ -36,7 +36,7 @@ constexpr float NEGLIGIBLE_VELOCITY = 0.0001f;
 constexpr float EXPLOSION_MIN_RADIUS = 0.001f;
 // A store glancing off a surface starts again this share of a step's flight away from it.
 constexpr double RICOCHET_START_SHARE = 0.2;
-// How many stores ahead the store pass asks for a store's lines, and for its bullet's.
+// How many stores ahead the store pass asks for where a store flies: its lines, then its bullet's.
 constexpr int STORE_LINES_AHEAD = 4;
 constexpr int BULLET_LINES_AHEAD = 2;
 
@@ -541,6 +541,28 @@ bool isStoreType(std::int32_t type)
 }
 } // namespace
 
+int CSimulationThread::skipClearStores(int from) const
+{
+  const int count = m_Stores.size();
+  if (!m_StaticArrays.empty())
+    return from;
+  const SStoreEntry* entries = m_Stores.data();
+  const CGridDB& grid = *m_GridDB;
+  int i = from;
+  for (; i < count; ++i)
+  {
+    if (i + STORE_LINES_AHEAD < count)
+      entries[i + STORE_LINES_AHEAD].m_pStore->prefetchFlightLines();
+    if (i + BULLET_LINES_AHEAD < count)
+      entries[i + BULLET_LINES_AHEAD].m_pStore->prefetchFlightPosition();
+    // Whatever else keeps a store out of the sweep, far from every filed body it meets nothing.
+    const TVK::CVector3D* flying = entries[i].m_pStore->getFlightPosition();
+    if (!flying || !grid.isClearAround(flying->x, flying->z))
+      break;
+  }
+  return i;
+}
+
 void CSimulationThread::collideBallistics(float dt)
 {
   CWorldBodyGrid grid(*this);
@@ -551,20 +573,15 @@ void CSimulationThread::collideBallistics(float dt)
   // By index: a hit effect may add an object, and the list may grow under the walk.
   for (int i = 0; i < m_Stores.size(); ++i)
   {
-    // The store's own lines first, then, once they are in, its bullet's.
-    if (i + STORE_LINES_AHEAD < m_Stores.size())
-      m_Stores[i + STORE_LINES_AHEAD].m_pStore->prefetchPassLines();
-    if (i + BULLET_LINES_AHEAD < m_Stores.size())
-      m_Stores[i + BULLET_LINES_AHEAD].m_pStore->prefetchBulletLines();
-    CBallistics* store = m_Stores[i].m_pStore;
-    // Far from every filed body a store meets nothing, whatever else keeps it out of the sweep;
-    // the next store asks its cells afresh.
-    const TVK::CVector3D* flying = store->getFlightPosition();
-    if (flying && m_StaticArrays.empty() && m_GridDB->isClearAround(flying->x, flying->z))
+    // A store passed over leaves the next one to ask its cells afresh.
+    if (const int next = skipClearStores(i); next != i)
     {
       gathered = false;
-      continue;
+      i = next;
+      if (i >= m_Stores.size())
+        break;
     }
+    CBallistics* store = m_Stores[i].m_pStore;
     if (!store->isInFreeFlight() || store->isStopped() || store->isNetworkReplica() || store->getStateFlag() != 0 ||
         !store->getBullet() || !store->getBulletParameters())
       continue;

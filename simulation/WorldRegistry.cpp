@@ -13,6 +13,7 @@
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectScriptTypes.h"
 #include "objects/PhysicsBody.h"
+#include "objects/PhysicsLink.h"
 #include "objects/Simulated.h"
 #include "recording/MissionLogs.h"
 #include "recording/tracks/RecorderFactory.h"
@@ -143,7 +144,13 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
     appendListed(m_Bodies, body, object);
     listTyped(body);
     if (addToRoots && !body->getParentBody() && !m_RootsStale)
+    {
       m_RootBodies.push_back(body);
+      if (isFiledInGrid(body->getObjectType()))
+        m_FiledRoots.push_back(body);
+    }
+    if (dynamic_cast<CPhysicsLink*>(body))
+      ++m_iLinks;
   }
   else if (dynamic_cast<CSimulated*>(object))
     appendListed(m_Simulated, object, object);
@@ -302,6 +309,8 @@ void CSimulationThread::unregisterObject(CGameObject* object)
       m_Bodies[slot] = nullptr;
       m_ListHoles = true;
       m_RootsStale = true;
+      if (dynamic_cast<CPhysicsLink*>(body))
+        --m_iLinks;
     }
   }
   else if (slot >= 0 && slot < m_Simulated.size() && m_Simulated[slot] == object)
@@ -422,6 +431,7 @@ void CSimulationThread::resyncWorldLists()
   m_Explosions.clear();
   m_Wires.clear();
   m_Bodies.clear();
+  m_iLinks = 0;
   m_Simulated.clear();
   m_ListHoles = false;
   m_GlobalIds.clear();
@@ -434,9 +444,14 @@ void CSimulationThread::resyncWorldLists()
 void CSimulationThread::rebuildRootBodies()
 {
   m_RootBodies.clear();
+  m_FiledRoots.clear();
   for (CPhysicsBody* body : m_Bodies)
     if (body && !body->getParentBody())
+    {
       m_RootBodies.push_back(body);
+      if (isFiledInGrid(body->getObjectType()))
+        m_FiledRoots.push_back(body);
+    }
   m_RootsStale = false;
 }
 

@@ -85,29 +85,38 @@ public:
   virtual bool spawnHitEffect(std::int32_t type, const SStoreContact& contact);
   virtual bool isHarmful() const { return !m_bInert; }
 
-  // The world's store pass first reads where each store flies, a few bytes of an object of
-  // kilobytes and its bullet's position: it asks for those lines a few stores ahead, the store's
-  // first. Only a store near a body is read further.
+  // The world's store pass reads a few bytes scattered over each store, an object of kilobytes,
+  // and over its bullet: it asks for those lines a few stores ahead, the store's first.
   void prefetchPassLines() const
   {
-    __builtin_prefetch(&m_bAttached);
+    __builtin_prefetch(this);
+    __builtin_prefetch(&IsNetwork);
+    __builtin_prefetch(&m_StateFlag);
+    __builtin_prefetch(&m_bReleased);
     __builtin_prefetch(&m_pBullet);
   }
-  void prefetchBulletLines() const
-  {
-    if (m_pBullet)
-      __builtin_prefetch(&m_pBullet->getPosition());
-  }
+
+  TVK::BulletParameters* getBulletParameters() { return m_pParameters.get(); }
+  const TVK::BulletParameters* getBulletParameters() const { return m_pParameters.get(); }
+  const TVK::CBullet* getBullet() const { return m_pBullet.get(); }
   // Where the bullet flies while the store is not attached, else null: an owner's released store
   // is there, as its position reads.
   const TVK::CVector3D* getFlightPosition() const
   {
     return !m_bAttached && m_pBullet ? &m_pBullet->getPosition() : nullptr;
   }
-
-  TVK::BulletParameters* getBulletParameters() { return m_pParameters.get(); }
-  const TVK::BulletParameters* getBulletParameters() const { return m_pParameters.get(); }
-  const TVK::CBullet* getBullet() const { return m_pBullet.get(); }
+  // The store sweep reads first where each store flies: the store's lines for it, then, once
+  // they are in, its bullet's, asked for a few stores ahead.
+  void prefetchFlightLines() const
+  {
+    __builtin_prefetch(&m_bAttached);
+    __builtin_prefetch(&m_pBullet);
+  }
+  void prefetchFlightPosition() const
+  {
+    if (m_pBullet)
+      __builtin_prefetch(&m_pBullet->getPosition());
+  }
   float getLiveTime() const { return m_fLiveTime; }
   float getGlow() const { return m_fThrustLevel; }
   bool hasSpawnedHitEffect() const { return m_bHitEffectSpawned; }
