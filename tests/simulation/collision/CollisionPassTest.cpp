@@ -148,6 +148,42 @@ TEST_F(CollisionPass, TwoLinkedBodiesInDifferentCellsAreTestedOncePerFrame)
   EXPECT_EQ(int(b->m_Handled.size()), 2);
 }
 
+// When bodies leave, the roots are listed again: the cells still start from those left, and a
+// link still counts while another has gone.
+TEST_F(CollisionPass, AfterABodyAndALinkLeaveThoseLeftStillMeet)
+{
+  CHitBody* a = m_World.body(0x800, 750, 0, 750);
+  CHitBody* b = m_World.body(0xC00, 5750, 0, 750);
+  CHitBody* c = m_World.body(0x1000, 750, 0.9, 750);
+  CHitBody* gone = m_World.body(0x1400, 3250, 0, 3250);
+  for (CHitBody* body : {a, b, c, gone})
+  {
+    body->setShape(m_Cubes.make());
+    m_World.file(body);
+  }
+  auto* first = m_World.add(std::make_unique<CContactLink>(0x1800, &m_World));
+  auto* second = m_World.add(std::make_unique<CContactLink>(0x2000, &m_World));
+  for (CContactLink* link : {first, second})
+    link->m_Contact.m_iFlags = SBodyContact::FLAG_NOT_CACHEABLE;
+  ASSERT_TRUE(first->connect(gone, b));
+  ASSERT_TRUE(second->connect(a, b));
+  m_World.simulateFrame(0.02f);
+  ASSERT_EQ(first->m_iCalls, 1);
+  ASSERT_EQ(second->m_iCalls, 1);
+  ASSERT_EQ(int(c->m_Handled.size()), 1);
+  m_World.getGridDB()->removeBody(gone->getId(), gone->getStateBlock());
+  first->deinit();
+  m_World.leave(first);
+  m_World.leave(gone);
+  for (int frame = 2; frame <= 3; ++frame)
+  {
+    m_World.simulateFrame(0.02f);
+    EXPECT_EQ(first->m_iCalls, 1);
+    EXPECT_EQ(second->m_iCalls, frame);
+    EXPECT_EQ(int(c->m_Handled.size()), frame) << "c touches a in their cell";
+  }
+}
+
 TEST(InvertOrthogonalMatrix, TimesTheMatrixIsTheIdentity)
 {
   Math::Matrix4d turned = Math::Matrix4d::identity();
