@@ -314,10 +314,14 @@ bool CSimulationThread::collideBodies(CPhysicsBody* a, CPhysicsBody* b, const CL
 
 void CSimulationThread::refileBodiesInGrid()
 {
-  for (CPhysicsBody* body : getBodies())
+  // As the bodies list reads: nothing off the simulation thread.
+  if (!isSimulationThread())
+    return;
+  compactWorldLists();
+  for (CPhysicsBody* body : m_FiledBodies)
   {
     if (!body || !body->isEnabled() || !body->isNetworkActive() || !body->getMainShape() ||
-        body->getUpdateCount() == 0 || !isFiledInGrid(body->getObjectType()))
+        body->getUpdateCount() == 0)
       continue;
     SGridBlock& block = body->getStateBlock();
     if (body->getParentBody())

@@ -948,6 +948,8 @@ private:
   // The roots of the types the grid files, in the same order: the collision step starts its
   // cells from these, passing over the many free stores.
   CBodyList m_FiledRoots;
+  // The bodies of those types, in the bodies' order: the grid refresh walks these only.
+  CBodyList m_FiledBodies;
   CBodyList m_NoBodies;
   CObjectList m_Ballistics;
   // The full-object stores of the ballistics list, typed once when they join the world, so that

@@ -143,6 +143,8 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
   {
     appendListed(m_Bodies, body, object);
     listTyped(body);
+    if (isFiledInGrid(body->getObjectType()))
+      m_FiledBodies.push_back(body);
     if (addToRoots && !body->getParentBody() && !m_RootsStale)
     {
       m_RootBodies.push_back(body);
@@ -309,6 +311,8 @@ void CSimulationThread::unregisterObject(CGameObject* object)
       m_Bodies[slot] = nullptr;
       m_ListHoles = true;
       m_RootsStale = true;
+      if (isFiledInGrid(body->getObjectType()))
+        m_FiledBodies.remove(body);
       if (dynamic_cast<CPhysicsLink*>(body))
         --m_iLinks;
     }
@@ -431,6 +435,7 @@ void CSimulationThread::resyncWorldLists()
   m_Explosions.clear();
   m_Wires.clear();
   m_Bodies.clear();
+  m_FiledBodies.clear();
   m_iLinks = 0;
   m_Simulated.clear();
   m_ListHoles = false;

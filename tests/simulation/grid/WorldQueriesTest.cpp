@@ -340,3 +340,47 @@ TEST_F(WorldQueries, TheFrameFilesBodiesWithShapesAgainWhenTheyLeaveTheirCell)
   shapeless->detachChild(mover);
   mover->setMainShape(nullptr);
 }
+
+// The grid refresh files the bodies in the order they joined, never a store, and not one that left.
+TEST_F(WorldQueries, TheFrameFilesBodiesInTheirOrderPassingOverStoresAndThoseThatLeft)
+{
+  CTempDir dir;
+  Collision::CConvex prototype;
+  const std::string cube = "allobjects = 1\n[object 0]\nname = cube\n" + CollisionTest::cubeLines(1) + "[end]\n";
+  Collision::CAnimatedObjectTemplate shapes(nullptr, prototype, dir.write("cube.col", cube));
+  Collision::CAnimatedObject shape(&shapes);
+  std::vector<CPlacedBody*> joined;
+  for (std::int32_t type : {GOT_TRASH, GOT_AMMO, GOT_TRASH, GOT_ROCKET, GOT_TRASH})
+  {
+    m_Bodies.push_back(std::make_unique<CPlacedBody>(0x900 + int(joined.size()), &m_World, 250, 250, type));
+    CPlacedBody* body = m_Bodies.back().get();
+    body->setMainShape(&shape);
+    body->countStep();
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    m_World.addObject(body, true);
+    joined.push_back(body);
+  }
+  CGridDB& grid = *m_World.getGridDB();
+  auto filed = [&](int cell) {
+    std::vector<std::int32_t> out;
+    std::int32_t gid = 0;
+    for (int n = 0; grid.getElement(cell, n, gid); ++n)
+      out.push_back(gid);
+    return out;
+  };
+  const int first = grid.cellIndexAt(250, 250), second = grid.cellIndexAt(750, 250);
+  m_World.onThread([&] { m_World.refileBodiesInGrid(); });
+  EXPECT_EQ(filed(first), (std::vector<std::int32_t>{0x900, 0x902, 0x904}));
+  {
+    OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_World.getWorldMutex());
+    grid.removeBody(0x902, joined[2]->getStateBlock());
+    m_World.unregisterObject(joined[2]);
+  }
+  for (CPlacedBody* body : joined)
+    body->moveTo(750, 250);
+  m_World.onThread([&] { m_World.refileBodiesInGrid(); });
+  EXPECT_EQ(filed(first), std::vector<std::int32_t>{});
+  EXPECT_EQ(filed(second), (std::vector<std::int32_t>{0x900, 0x904}));
+  for (CPlacedBody* body : joined)
+    body->setMainShape(nullptr);
+}
