@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 namespace SimulationSystem
 {
@@ -64,6 +65,11 @@ constexpr double MIXTURE_RICH = 1.15;
 constexpr double MIXTURE_BANDS = 5.000000000000001;
 constexpr double MIXTURE_STEP = 0.2;
 constexpr double MIXTURE_RICH_VALUE = 0.8;
+// The most arguments from the lights to the side pair: lights, flashes, the fixed pair, three per
+// engine, the oil film's two, the wheels and the side pair.
+constexpr int LEADING_ARGUMENTS = 2 + FORMATION_LAMPS + SGunFiringState::FLASH_GROUPS + int(std::size(ARG_FIXED)) +
+                                  3 * CPlane::MAX_ENGINES + 2 + CPlane::MAX_WHEELS + 2;
+constexpr int TRAILING_ARGUMENTS = 2 + 1 + 1;
 
 CBotCharacter* pilotCharacter(ICrewMember* pilot)
 {
@@ -149,19 +155,7 @@ void CPlane::fillAnimationState(CQuickVector<SAnimationVal>& list)
     return;
   }
   CTacticalCodeAnimator::getAnimationState(list);
-  lightsAnimation(list);
-  for (int m = 0; m < SGunFiringState::FLASH_GROUPS; ++m)
-    appendArgument(list, ARG_FLASHES + 10 * m, float(m_GunFiring.m_FlashValues[m]), PLAIN);
-  for (std::int32_t id : ARG_FIXED)
-    appendArgument(list, id, 0.0f, FIXED_FLAGS);
-  engineArgsAnimation(list);
-  oilFilmAnimation(list);
-  wheelsAnimation(list);
-  m_CommandHints.setWordBits(*this, CMD_GROUND_TRAIL, std::bit_cast<std::uint32_t>(m_fGroundTrail), ~0u, TRAIL_FLAGS);
-  const bool trail = m_fGroundTrail >= GROUND_TRAIL_SHOWN;
-  m_CommandHints.setWordBits(*this, CMD_ENGINE_STATE, trail ? GROUND_TRAIL_BIT : 0u, trail ? 0u : GROUND_TRAIL_BIT,
-                             REPLICATED);
-  sidePairAnimation(list);
+  leadingArguments(list);
   cockpitAnimationFirst(list);
   gunsAnimation(list);
   cockpitAnimationSecond(list);
@@ -170,34 +164,58 @@ void CPlane::fillAnimationState(CQuickVector<SAnimationVal>& list)
   damageStateLatches(list);
   payloadArgsAnimation();
   exteriorShapeAnimation(m_fragmentState);
-  dlodAnimation(list);
-  handGunAnimation(list);
-  if (m_iCustomPhotoArg >= 0)
-    appendArgument(list, m_iCustomPhotoArg, m_bCustomPhoto ? 1.0f : 0.0f, PHOTO_FLAGS);
+  trailingArguments(list);
   CControlled::getAnimationState(list);
 }
 
-void CPlane::lightsAnimation(CQuickVector<SAnimationVal>& list) const
+// The two detail maxima, the hand gun and the photo argument.
+void CPlane::trailingArguments(CQuickVector<SAnimationVal>& list)
 {
-  appendArgument(list, ARG_LANDING_LIGHT, float(m_pAeroplane->m_CockpitValues[12]), LIGHT_FLAGS);
-  appendArgument(list, ARG_SECOND_LIGHT, float(m_pAeroplane->m_CockpitValues[13]), LIGHT_FLAGS);
-  for (int lamp = 0; lamp < FORMATION_LAMPS; ++lamp)
-    appendArgument(list, ARG_FORMATION_LIGHTS + lamp, float(m_pAeroplane->getFormationLights(lamp)),
-                           LIGHT_FLAGS);
+  CArgumentAppender out(list, TRAILING_ARGUMENTS);
+  dlodAnimation(out);
+  handGunAnimation(out);
+  if (m_iCustomPhotoArg >= 0)
+    out.append(m_iCustomPhotoArg, m_bCustomPhoto ? 1.0f : 0.0f, PHOTO_FLAGS);
 }
 
-void CPlane::engineArgsAnimation(CQuickVector<SAnimationVal>& list) const
+// The arguments from the lights to the side pair, with the two words published between them.
+void CPlane::leadingArguments(CQuickVector<SAnimationVal>& list)
+{
+  CArgumentAppender out(list, LEADING_ARGUMENTS);
+  lightsAnimation(out);
+  for (int m = 0; m < SGunFiringState::FLASH_GROUPS; ++m)
+    out.append(ARG_FLASHES + 10 * m, float(m_GunFiring.m_FlashValues[m]), PLAIN);
+  for (std::int32_t id : ARG_FIXED)
+    out.append(id, 0.0f, FIXED_FLAGS);
+  engineArgsAnimation(out);
+  oilFilmAnimation(out);
+  wheelsAnimation(out);
+  m_CommandHints.setWordBits(*this, CMD_GROUND_TRAIL, std::bit_cast<std::uint32_t>(m_fGroundTrail), ~0u, TRAIL_FLAGS);
+  const bool trail = m_fGroundTrail >= GROUND_TRAIL_SHOWN;
+  m_CommandHints.setWordBits(*this, CMD_ENGINE_STATE, trail ? GROUND_TRAIL_BIT : 0u, trail ? 0u : GROUND_TRAIL_BIT,
+                             REPLICATED);
+  sidePairAnimation(out);
+}
+
+void CPlane::lightsAnimation(CArgumentAppender& out) const
+{
+  out.append(ARG_LANDING_LIGHT, float(m_pAeroplane->m_CockpitValues[12]), LIGHT_FLAGS);
+  out.append(ARG_SECOND_LIGHT, float(m_pAeroplane->m_CockpitValues[13]), LIGHT_FLAGS);
+  for (int lamp = 0; lamp < FORMATION_LAMPS; ++lamp)
+    out.append(ARG_FORMATION_LIGHTS + lamp, float(m_pAeroplane->getFormationLights(lamp)), LIGHT_FLAGS);
+}
+
+void CPlane::engineArgsAnimation(CArgumentAppender& out) const
 {
   for (int k = 0; k < m_nEngines && k < MAX_ENGINES; ++k)
   {
     const SPlaneEngine& engine = m_Engines[k];
     const std::int32_t offset = ENGINE_STRIDE * k;
-    appendArgument(list, ARG_ENGINE_PHASE + offset, float(engine.m_dPhase), PHASE_FLAGS);
+    out.append(ARG_ENGINE_PHASE + offset, float(engine.m_dPhase), PHASE_FLAGS);
     const bool running = m_abEngineRunning[k] && !m_bExploded;
-    appendArgument(list, ARG_ENGINE_LOAD + offset, running ? engine.m_fLoadSound : 0.0f, PLAIN);
+    out.append(ARG_ENGINE_LOAD + offset, running ? engine.m_fLoadSound : 0.0f, PLAIN);
     if (engine.m_pPistonEngine && !m_bExploded)
-      appendArgument(list, ARG_ENGINE_MIXTURE + offset,
-                             float(steppedMixture(engine.m_pPistonEngine->getMixture())), STEP_FLAGS);
+      out.append(ARG_ENGINE_MIXTURE + offset, float(steppedMixture(engine.m_pPistonEngine->getMixture())), STEP_FLAGS);
   }
 }
 
@@ -206,15 +224,16 @@ void CPlane::pilotFigureAnimation(CQuickVector<SAnimationVal>& list) const
   const CBotCharacter* character = pilotCharacter(getPilotBot());
   if (!character)
     return;
-  appendArgument(list, ARG_PILOT_WEAPON, character->getCurrentWeaponIndex() >= 0 ? 1.0f : 0.0f, PLAIN);
   // One past the stores as well: the accessors answer 0 there, so the last argument carries 0.
   const int count = int(character->getAmmoStoreCount());
+  CArgumentAppender out(list, count + 2);
+  out.append(ARG_PILOT_WEAPON, character->getCurrentWeaponIndex() >= 0 ? 1.0f : 0.0f, PLAIN);
   for (int w = 0; w <= count; ++w)
   {
     const double rounds = character->getAmmoRounds(w);
     const double span = double(character->getAmmoCapacity(w)) - 1.0;
     const double value = span == 0.0 ? 0.0 : std::clamp(1.0 - (rounds - 1.0) / span, 0.0, 1.0);
-    appendArgument(list, ARG_PILOT_STORES + w, float(value), PLAIN);
+    out.append(ARG_PILOT_STORES + w, float(value), PLAIN);
   }
 }
 
@@ -266,20 +285,20 @@ double CPlane::getMaxSmokeValue() const
   return largest;
 }
 
-void CPlane::dlodAnimation(CQuickVector<SAnimationVal>& list) const
+void CPlane::dlodAnimation(CArgumentAppender& out) const
 {
-  appendArgument(list, getDLODArg(1), float(getMaxFireAnimationValue()), PLAIN);
-  appendArgument(list, getDLODArg(0), float(getMaxSmokeValue()), PLAIN);
+  out.append(getDLODArg(1), float(getMaxFireAnimationValue()), PLAIN);
+  out.append(getDLODArg(0), float(getMaxSmokeValue()), PLAIN);
 }
 
-void CPlane::handGunAnimation(CQuickVector<SAnimationVal>& list) const
+void CPlane::handGunAnimation(CArgumentAppender& out) const
 {
   const CBotCharacter* character = pilotCharacter(getPilotBot());
   if (!character)
     return;
   if (character->getCurrentWeaponIndex() < 0)
   {
-    appendArgument(list, ARG_HAND_GUN, 0.0f, LIGHT_FLAGS);
+    out.append(ARG_HAND_GUN, 0.0f, LIGHT_FLAGS);
     return;
   }
   // The two exposure flags: a gun usable in the closed cockpit, and the drawn gun used through it.
@@ -287,8 +306,8 @@ void CPlane::handGunAnimation(CQuickVector<SAnimationVal>& list) const
     return;
   const float opening = getCanopyState();
   if (opening >= HAND_GUN_OPENING && !character->isWeaponDelegated())
-    appendArgument(list, ARG_HAND_GUN, 0.0f, LIGHT_FLAGS);
+    out.append(ARG_HAND_GUN, 0.0f, LIGHT_FLAGS);
   else
-    appendArgument(list, ARG_HAND_GUN, 1.0f - HAND_GUN_FADE * opening, LIGHT_FLAGS);
+    out.append(ARG_HAND_GUN, 1.0f - HAND_GUN_FADE * opening, LIGHT_FLAGS);
 }
 } // namespace SimulationSystem

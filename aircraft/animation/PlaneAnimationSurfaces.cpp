@@ -119,7 +119,7 @@ double CPlane::pilotFacing() const
   return double(a.x * b.x + a.y * b.y + a.z * b.z);
 }
 
-void CPlane::oilFilmAnimation(CQuickVector<SAnimationVal>& list)
+void CPlane::oilFilmAnimation(CArgumentAppender& out)
 {
   ICrewMember* pilot = getPilotBot();
   const double s = oilFilmSpeedFactor();
@@ -141,11 +141,11 @@ void CPlane::oilFilmAnimation(CQuickVector<SAnimationVal>& list)
     if (auto* bot = pilotFigureAs<CBot>(pilot->getCrewBody()))
       bot->setExposureLevel(float(face));
   m_dOilFilm = TVK::CMathematics::limitValue(m_dOilFilm + film * FILM_STEP, 1.0);
-  appendArgument(list, ARG_OIL_FILM, float(m_dOilFilm), ANIMATION_SURFACES_STEP_FLAGS);
-  appendArgument(list, ARG_OIL_SECOND, 0.0f, ANIMATION_SURFACES_STEP_FLAGS);
+  out.append(ARG_OIL_FILM, float(m_dOilFilm), ANIMATION_SURFACES_STEP_FLAGS);
+  out.append(ARG_OIL_SECOND, 0.0f, ANIMATION_SURFACES_STEP_FLAGS);
 }
 
-void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
+void CPlane::wheelsAnimation(CArgumentAppender& out)
 {
   TVK::CLandingGear* gear = m_pAeroplane->getPointerToLandingGear();
   double sum = 0.0;
@@ -184,13 +184,13 @@ void CPlane::wheelsAnimation(CQuickVector<SAnimationVal>& list)
   const std::int32_t base = m_contentType == CONTENT_WWI ? ARG_WHEEL_WWI : ARG_WHEEL_WWII;
   std::uint32_t set = 0, clear = 0;
   for (std::uint32_t k = 0; k < wheels; ++k)
-    appendArgument(list, base + std::int32_t(k), float(m_WheelRoll[k]), ANIMATION_SURFACES_STEP_FLAGS);
+    out.append(base + std::int32_t(k), float(m_WheelRoll[k]), ANIMATION_SURFACES_STEP_FLAGS);
   for (int k = 0; k < MAX_WHEELS; ++k)
     (m_WheelRoll[k] > 0.0 ? set : clear) |= WHEEL_BITS[k];
   m_CommandHints.setWordBits(*this, CMD_ENGINE_STATE, set, clear, ANIMATION_SURFACES_REPLICATED);
 }
 
-void CPlane::sidePairAnimation(CQuickVector<SAnimationVal>& list) const
+void CPlane::sidePairAnimation(CArgumentAppender& out) const
 {
   // The slip decides first: below its threshold the altitude (a terrain query) changes nothing.
   const double slip = std::fabs(m_pAeroplane->m_dSlipAngle);
@@ -206,7 +206,7 @@ void CPlane::sidePairAnimation(CQuickVector<SAnimationVal>& list) const
     else if (w < 0.0)
       g = (1.0 + std::max(w, -LATERAL_SCALE)) * g;
   }
-  appendArgument(list, ARG_SIDE[0], float(g), ANIMATION_SURFACES_PLAIN);
-  appendArgument(list, ARG_SIDE[1], float(u), ANIMATION_SURFACES_PLAIN);
+  out.append(ARG_SIDE[0], float(g), ANIMATION_SURFACES_PLAIN);
+  out.append(ARG_SIDE[1], float(u), ANIMATION_SURFACES_PLAIN);
 }
 } // namespace SimulationSystem

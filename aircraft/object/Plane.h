@@ -80,6 +80,7 @@ class CConvexInstance;
 
 namespace SimulationSystem
 {
+class CArgumentAppender;
 class IMissionHost;
 class CPilotControls;
 struct SBatchProjectileRecord;
@@ -844,20 +845,22 @@ public:
 
 private:
   void fillAnimationState(CQuickVector<SAnimationVal>& list);
-  void lightsAnimation(CQuickVector<SAnimationVal>& list) const;
-  void engineArgsAnimation(CQuickVector<SAnimationVal>& list) const;
-  void oilFilmAnimation(CQuickVector<SAnimationVal>& list);
+  void leadingArguments(CQuickVector<SAnimationVal>& list);
+  void lightsAnimation(CArgumentAppender& out) const;
+  void engineArgsAnimation(CArgumentAppender& out) const;
+  void oilFilmAnimation(CArgumentAppender& out);
   double oilFilmSpeedFactor() const;
   void oilFilmSources(double& face, double& film) const;
   double pilotFacing() const;
-  void wheelsAnimation(CQuickVector<SAnimationVal>& list);
-  void sidePairAnimation(CQuickVector<SAnimationVal>& list) const;
+  void wheelsAnimation(CArgumentAppender& out);
+  void sidePairAnimation(CArgumentAppender& out) const;
   void pilotFigureAnimation(CQuickVector<SAnimationVal>& list) const;
   void fillExteriorRecord(CQuickVector<SAnimationVal>& list);
   void payloadArgsAnimation();
-  void dlodAnimation(CQuickVector<SAnimationVal>& list) const;
+  void trailingArguments(CQuickVector<SAnimationVal>& list);
+  void dlodAnimation(CArgumentAppender& out) const;
   double getMaxSmokeValue() const;
-  void handGunAnimation(CQuickVector<SAnimationVal>& list) const;
+  void handGunAnimation(CArgumentAppender& out) const;
   // The oil film on the windscreen, 0..1; the repair clears it.
   double m_dOilFilm = 0.0;
   double m_WheelRoll[MAX_WHEELS] = {};
