@@ -52,6 +52,7 @@ struct SCommandHints
     if (holdsCockpitEntries(commands))
       return;
     m_CockpitEntries.fill(nullptr);
+    m_WriteEntries.fill(nullptr);
     m_pCockpitValues = commands.empty() ? nullptr : &commands.valueAt(0);
     m_iCockpitCount = commands.size();
   }
@@ -90,6 +91,10 @@ struct SCommandHints
   std::int32_t& sound(std::int32_t command) { return m_Sounds[std::size_t(command - FIRST_SOUND)]; }
 
   std::array<SAnimationVal*, COCKPIT_GROUPS> m_CockpitEntries{};
+  // The entries of the groups the cockpit steps write one at a time, side by side by the place of
+  // the write: each is kept only once its group is marked written, and forgotten with the others.
+  static constexpr int WRITE_PLACES = 32;
+  std::array<SAnimationVal*, WRITE_PLACES> m_WriteEntries{};
   const SAnimationVal* m_pCockpitValues = nullptr;
   int m_iCockpitCount = 0;
   std::bitset<COCKPIT_GROUPS> m_WrittenGroups;

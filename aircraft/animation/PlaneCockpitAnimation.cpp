@@ -212,6 +212,8 @@ constexpr int MAX_TABLE_ROWS = 80;
 constexpr std::int32_t GAUGE_BASE = 100;
 constexpr std::int32_t CONTROL_BASE = 200;
 constexpr std::int32_t ENGINE_GROUPS = 10;
+// An engine's gauge group from its base that holds the throttle and airscrew-pitch levers.
+constexpr std::int32_t LEVERS_GROUP = 8;
 
 // A row's group is a byte group or a wide one at every base up to the largest it is copied at.
 template <class TRow, std::size_t N>
@@ -308,6 +310,20 @@ constexpr SGroupCopy TABLE_LOOSE[] = {
   {483, {9512, 9513, 9514, 9515}}, {484, {9516, 9517, 9518, 9519}}, {485, {9520, 9521, 9522, 9523}},
 };
 
+// The groups the steps write one at a time, each at its own place among the kept entries; the
+// engines' gauge and lever groups follow, two places an engine.
+constexpr std::int32_t WRITTEN_GROUPS[] = {0, 1000, 105, 1400, 430, 431, 432, 433, 650, 400, 399, 454, 490};
+constexpr int ENGINE_WRITE_PLACES = int(std::size(WRITTEN_GROUPS));
+static_assert(ENGINE_WRITE_PLACES + 2 * SCockpitSmoothing::ENGINES <= SCommandHints::WRITE_PLACES);
+
+constexpr int writePlace(std::int32_t group)
+{
+  for (int i = 0; i < ENGINE_WRITE_PLACES; ++i)
+    if (WRITTEN_GROUPS[i] == group)
+      return i;
+  return -1;
+}
+
 // Writes cockpit groups, each found in the command map through the aircraft's hint for it; the
 // tables' draw arguments are read through the places listed for them, in the order they are copied,
 // and their rows are written as recorded once their entries are known.
@@ -326,16 +342,21 @@ public:
     m_pStore = &aeroplane.getDrawArguments();
   }
 
-  // The slots in the mask; a command not made yet is made by the body's own write, which gives it
-  // the flags its configuration asks for. One copy for every group: the step's code is read anew
-  // from memory each step, so its size costs more than a call.
-  [[gnu::noinline]] void write(std::int32_t group, const float (&values)[4], unsigned mask)
+  // The slots in the mask of one of the groups the steps write one at a time.
+  template <std::int32_t GROUP>
+  void write(const float (&values)[4], unsigned mask)
   {
-    SAnimationVal* entry = m_Hints.m_CockpitEntries[std::size_t(group)];
-    if (!m_Hints.holdsCockpitEntries(m_Commands) || !entry || entry->m_iId != CControlled::COCKPIT_COMMAND_BASE + group ||
-        !m_Hints.m_WrittenGroups[std::size_t(group)])
-      return writeFirst(group, values, mask);
-    writeEntry(*entry, group, values, mask);
+    static_assert(writePlace(GROUP) >= 0);
+    writeAt(writePlace(GROUP), GROUP, values, mask);
+  }
+  // The same for engine e's (from 0) smoothed gauge group and its levers' group.
+  void writeGauge(int e, const float (&values)[4], unsigned mask)
+  {
+    writeAt(ENGINE_WRITE_PLACES + 2 * e, GAUGE_BASE + ENGINE_GROUPS * e, values, mask);
+  }
+  void writeLevers(int e, const float (&values)[4], unsigned mask)
+  {
+    writeAt(ENGINE_WRITE_PLACES + 2 * e + 1, GAUGE_BASE + ENGINE_GROUPS * e + LEVERS_GROUP, values, mask);
   }
 
   // The table's rows for the first engines, in one pass.
@@ -365,6 +386,17 @@ public:
 
 private:
   static constexpr float ZEROS[4] = {};
+
+  // A command not made yet is made by the body's own write, which gives it the flags its
+  // configuration asks for. One copy for every group: the step's code is read anew from memory each
+  // step, so its size costs more than a call. The entries kept by place sit side by side.
+  [[gnu::noinline]] void writeAt(int place, std::int32_t group, const float (&values)[4], unsigned mask)
+  {
+    SAnimationVal* entry = m_Hints.m_WriteEntries[std::size_t(place)];
+    if (!m_Hints.holdsCockpitEntries(m_Commands) || !entry || entry->m_iId != CControlled::COCKPIT_COMMAND_BASE + group)
+      return writeFirst(place, group, values, mask);
+    writeEntry(*entry, group, values, mask);
+  }
 
   [[gnu::noinline]] void copyRows(std::int32_t groupBase, const SRowSpec* specs, int count)
   {
@@ -419,11 +451,12 @@ private:
 
   // A group's write where its entry is not known yet, or the map changed: out of the steps' way, so
   // that the write every step takes keeps no registers for it.
-  [[gnu::cold, gnu::noinline]] void writeFirst(std::int32_t group, const float (&values)[4], unsigned mask)
+  [[gnu::cold, gnu::noinline]] void writeFirst(int place, std::int32_t group, const float (&values)[4], unsigned mask)
   {
     m_Hints.keepCockpitEntries(m_Commands);
     m_Hints.markWritten(group);
     writeRow(group, values, mask);
+    m_Hints.m_WriteEntries[std::size_t(place)] = entryOf(group);
   }
 
   // The entries found stay current while no command is made; one made here renews them.
@@ -490,16 +523,16 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
   CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[0], m_CockpitRows[0], aeroplane);
   out.copyTogether<TABLE_A, TABLE_B, TABLE_C, TABLE_D, TABLE_E>();
   engineGaugesAnimation(alpha);
-  out.write(105, {0.0f, 0.0f, 0.0f, aeroplane.getDrawArgument(1030)}, 0x8);
+  out.write<105>({0.0f, 0.0f, 0.0f, aeroplane.getDrawArgument(1030)}, 0x8);
   engineControlsAnimation();
   cockpitClockAnimation();
-  out.write(1400, {0.0f, aeroplane.getDrawArgument(m_contentType == TVK::CContentType::CONTENT_WWI ? 204 : 8551)},
+  out.write<1400>({0.0f, aeroplane.getDrawArgument(m_contentType == TVK::CContentType::CONTENT_WWI ? 204 : 8551)},
              0x2);
   const double* v = aeroplane.m_CockpitValues;
-  out.write(430, {float(v[8]), float(v[10]), aeroplane.getDrawArgument(4510), float(v[11])}, 0xF);
-  out.write(431, {float(v[0]), float(v[1]), float(v[2]), float(v[3])}, 0xF);
-  out.write(432, {aeroplane.getDrawArgument(4325), float(v[9])}, 0x3);
-  out.write(433, {aeroplane.getDrawArgument(4328)}, 0x1);
+  out.write<430>({float(v[8]), float(v[10]), aeroplane.getDrawArgument(4510), float(v[11])}, 0xF);
+  out.write<431>({float(v[0]), float(v[1]), float(v[2]), float(v[3])}, 0xF);
+  out.write<432>({aeroplane.getDrawArgument(4325), float(v[9])}, 0x3);
+  out.write<433>({aeroplane.getDrawArgument(4328)}, 0x1);
   float triggers[4] = {};
   unsigned existing = 0;
   for (int k = 0; k < SGunFiringState::GROUPS; ++k)
@@ -509,7 +542,7 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
       existing |= 1u << k;
     }
   if (existing)
-    out.write(650, triggers, existing);
+    out.write<650>(triggers, existing);
 }
 
 void CPlane::listCockpitReads()
@@ -546,11 +579,10 @@ void CPlane::smoothCockpitControls(double alpha)
     for (int i = 0; i < SCockpitSmoothing::CONTROLS; ++i)
       SCockpitSmoothing::follow(s.m_Controls[i], (positions[i] + 1.0) * 0.5, alpha);
   }
-  out.write(0, {float(s.m_Controls[SCockpitSmoothing::CSC_PEDALS][1])}, 0x1);
-  out.write(1000,
-             {float(s.m_Controls[SCockpitSmoothing::CSC_STICK_PITCH][1]),
-              float(s.m_Controls[SCockpitSmoothing::CSC_STICK_ROLL][1])},
-             0x3);
+  out.write<0>({float(s.m_Controls[SCockpitSmoothing::CSC_PEDALS][1])}, 0x1);
+  out.write<1000>({float(s.m_Controls[SCockpitSmoothing::CSC_STICK_PITCH][1]),
+                   float(s.m_Controls[SCockpitSmoothing::CSC_STICK_ROLL][1])},
+                  0x3);
 }
 
 void CPlane::engineGaugesAnimation(double alpha)
@@ -566,15 +598,15 @@ void CPlane::engineGaugesAnimation(double alpha)
   {
     const double gauge = SCockpitSmoothing::follow(m_CockpitSmoothing.m_Engines[e - 1],
                                                    aeroplane.getDrawArgument(1000 + 100 * e), alpha);
-    out.write(GAUGE_BASE + ENGINE_GROUPS * (e - 1), {float(gauge)}, 0x1);
+    out.writeGauge(e - 1, {float(gauge)}, 0x1);
   }
   out.copyEngines<ENGINE_GAUGES, GAUGE_BASE>(engines);
   // The engines' throttle and airscrew-pitch levers where the pilot's levers put them.
   for (int e = 1; e <= engines; ++e)
-    out.write(GAUGE_BASE + ENGINE_GROUPS * (e - 1) + 8,
-              {float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))),
-               float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_PROP_PITCH)))},
-              0x3);
+    out.writeLevers(e - 1,
+                    {float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))),
+                     float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_PROP_PITCH)))},
+                    0x3);
 }
 
 void CPlane::engineControlsAnimation()
@@ -613,13 +645,12 @@ void CPlane::cockpitClockAnimation()
   }
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
   CCockpitWriter out(*this, m_CommandHints);
-  out.write(400,
-             {float(c), float(h), aeroplane.getDrawArgument(8515), aeroplane.getDrawArgument(8514)}, 0xF);
+  out.write<400>({float(c), float(h), aeroplane.getDrawArgument(8515), aeroplane.getDrawArgument(8514)}, 0xF);
   if (OWN_SECOND_HAND.has(m_planeType))
-    out.write(1400, {aeroplane.getDrawArgument(8513)}, 0x1);
+    out.write<1400>({aeroplane.getDrawArgument(8513)}, 0x1);
   else if (m_planeType != NO_SECOND_HAND_TYPE)
-    out.write(1400, {float(std::trunc(m * SECOND_STEPS) * PER_SECOND_STEP)}, 0x1);
-  out.write(399, {aeroplane.getDrawArgument(8518), aeroplane.getDrawArgument(8520)}, 0x3);
+    out.write<1400>({float(std::trunc(m * SECOND_STEPS) * PER_SECOND_STEP)}, 0x1);
+  out.write<399>({aeroplane.getDrawArgument(8518), aeroplane.getDrawArgument(8520)}, 0x3);
 }
 
 void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
@@ -630,13 +661,13 @@ void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
   listCockpitReads();
   CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[3], m_CockpitRows[3], aeroplane);
   out.copyTogether<TABLE_F, TABLE_LOOSE>();
-  out.write(454, {0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
+  out.write<454>({0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
   const float control = OWN_DOOR_CONTROL.has(m_planeType) ? aeroplane.getDrawArgument(9061)
                                                                     : m_BombDoors.getWatchedPosition();
   if (m_contentType == TVK::CContentType::CONTENT_WWI)
-    out.write(490, {aeroplane.getDrawArgument(9004), control, aeroplane.getDrawArgument(9204)}, 0x7);
+    out.write<490>({aeroplane.getDrawArgument(9004), control, aeroplane.getDrawArgument(9204)}, 0x7);
   else
-    out.write(490, {aeroplane.getDrawArgument(9060), control}, 0x3);
+    out.write<490>({aeroplane.getDrawArgument(9060), control}, 0x3);
 }
 
 float CPlane::bombDoorLamp() const
