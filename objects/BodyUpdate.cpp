@@ -4,6 +4,7 @@
 #include "collision/AnimatedObjectTemplate.h"
 #include "interfaces/sound/SoundManager.h"
 #include "objects/CommandMonitor.h"
+#include "objects/BodyStepInline.h"
 #include "objects/PhysicsBody.h"
 
 #include <mutex>
@@ -20,35 +21,7 @@ std::recursive_mutex& frozenLinksLock()
   static std::recursive_mutex lock;
   return lock;
 }
-
-constexpr std::int32_t NO_PARENT_SITE = 255;
 } // namespace
-
-// Inline: every body runs them once a step, and nothing outside this file.
-inline void CPhysicsBody::forgetWriteState()
-{
-  // What is still to be built from the state about to be rewritten is built now; its own
-  // orientation and arguments, three steps old, nobody reads any more.
-  SWorldState* write = m_WriteState;
-  if (m_pWorldMatrixFrom == write)
-    settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
-  if (m_pLocalMatrixFrom == write)
-    settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
-  m_DeferredParts &= std::uint8_t(~(poseBit(*write) | argumentsBit(*write)));
-}
-
-inline void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
-{
-  SWorldState& state = *m_WriteState;
-  // An orientation left for its reader leaves the matrix too, when nothing hangs on the body.
-  if (!link && m_Children.empty() && (m_DeferredParts & poseBit(state)))
-  {
-    m_pLocalMatrixFrom = &state;
-    return;
-  }
-  settlePose(state);
-  buildWorldMatrix(state, m_LocalMatrix, link);
-}
 
 void CPhysicsBody::update(double dt)
 {
@@ -75,6 +48,7 @@ void CPhysicsBody::update(double dt)
       __builtin_prefetch(&m_Parent->m_AttachSites);
   }
   forgetWriteState();
+  m_SteppedAlone = 0;
   const auto step = float(dt);
   ++m_UpdateCount;
   m_TimeSum += dt;

@@ -82,6 +82,8 @@ public:
   static constexpr float REST_SPEED = 0.5f; // m/s
   static constexpr float REST_SPIN = 0.3f;  // rad/s
   static constexpr float SMOOTHED_SPEED_START = 100.0f;
+  // The attach site a state of a body without a parent names.
+  static constexpr std::int32_t NO_PARENT_SITE = 255;
   // The settle counter of an argument id a replica has not seen yet: apply whatever comes.
   static constexpr std::uint8_t m_uDefaultStateCnt = 255;
 
@@ -229,6 +231,17 @@ public:
   void setEnabled(bool enabled) override;
   // Does nothing before init succeeded.
   void update(double dt) override;
+  // This frame's step was taken by the body's own class in a world pass of its kind, not by
+  // update: the generic walks leave it.
+  bool isSteppedAlone() const { return m_SteppedAlone != 0; }
+  // The post-step of such a root without children: its world matrix is its local one.
+  void propagateAlone()
+  {
+    if (m_pLocalMatrixFrom && m_Children.empty())
+      m_pWorldMatrixFrom = m_pLocalMatrixFrom;
+    else
+      propagateWorldMatrix(nullptr);
+  }
   // Subclasses fill the state of the step; the base leaves it.
   virtual void getWorldState(SWorldState& state) {}
   virtual void setInitialVelocity(const Vec3f& velocity) {}
@@ -502,9 +515,14 @@ protected:
   void settleArguments(SWorldState& state) const;
   void settleState(SWorldState& state) const;
   void settleMatrix(SWorldState*& from, Mat4d& out) const;
-  // Before a step rewrites the write state, and after it has (BodyUpdate.cpp).
+  // Before a step rewrites the write state, and after it has (BodyStepInline.h).
   void forgetWriteState();
   void buildLocalMatrix(const SAttachInfo* link);
+  // The frame of a step a class takes itself for a root without children, owned here, with no
+  // handler, shape or contacts: update's opening, and its closing once the class has written the
+  // write state.
+  void openAloneStep(double dt);
+  void closeAloneStep();
   // The collision animation of a step; on collision steps the hit shape too.
   void applyCollisionStep(bool collisionStep);
   void decideFreezing();
@@ -596,6 +614,7 @@ protected:
   std::uint8_t m_CollideChildren = 0;
   std::uint8_t m_NetworkActive = 0;
   std::uint8_t m_InfoUpdate = 1;
+  std::uint8_t m_SteppedAlone = 0;
   float m_NetSpinSmooth = 0.5f;
   std::int32_t m_SendPeriod = 10;
   std::int32_t m_SendPeriodNow = 10;

@@ -22,6 +22,16 @@ int bodyUpdateClass(const TBody& body)
   return updateClass >= 0 && updateClass < UPDATE_CLASS_COUNT ? updateClass : UPDATE_CLASS_LOCAL;
 }
 
+// A body whose class took this frame's step in a pass of its own.
+template <class TBody>
+bool steppedAlone(const TBody& body)
+{
+  if constexpr (requires { body.isSteppedAlone(); })
+    return body.isSteppedAlone();
+  else
+    return false;
+}
+
 template <class TBody, class TPool>
 void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*> (&lists)[UPDATE_CLASS_COUNT],
                          TPool& pool, float dt)
@@ -30,7 +40,7 @@ void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*
     list.clear();
   for (TBody* body : bodies)
   {
-    if (!body->isEnabled())
+    if (!body->isEnabled() || steppedAlone(*body))
       continue;
     lists[bodyUpdateClass(*body)].push_back(body);
   }

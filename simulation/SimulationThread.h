@@ -802,6 +802,8 @@ private:
   // filed body with no static array to meet; the list's size when none.
   int skipClearStores(int from) const;
   void collideExplosions();
+  // The free stores in plain flight, each stepped by its own class ahead of the body walk.
+  void stepFreeStores(float dt);
   void updateBodies(float dt);
   void postStepBodies(float dt);
   void limitDebris();
@@ -959,6 +961,8 @@ private:
     CBallistics* m_pStore = nullptr;
     // The same store when it is a cluster container, else null.
     const CClusterBallistics* m_pCluster = nullptr;
+    // Its class's step is the plain projectile's: in plain flight the store pass takes it.
+    bool m_bStepsAlone = false;
   };
   CQuickVector<SStoreEntry> m_Stores;
   // Bodies of the few types a frame looks for, in the order of the bodies list, so that finding

@@ -6,6 +6,7 @@
 #include "effects/batch/BatchFactory.h"
 #include "simulation/BatchLock.h"
 #include "effects/batch/BatchHandler.h"
+#include "effects/ordnance/Ballistics.h"
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjectFactory.h"
@@ -56,6 +57,8 @@ constexpr std::int32_t OUT_ERROR = 72;
 
 // Frames a server with nobody in its mission runs back to back per wake.
 constexpr std::int64_t UNWATCHED_BURST_FRAMES = 5;
+// The store pass asks for the lines of the store this far ahead.
+constexpr int STORE_STEP_AHEAD = 4;
 
 std::int32_t floatBits(float value)
 {
@@ -260,6 +263,7 @@ void CSimulationThread::simulateFrame(float dt)
   mark = preciseNow();
   runCollisions(dt);
   resolveAttachments();
+  stepFreeStores(dt);
   updateBodies(dt);
   deliverBodyReports();
   m_FrameStats.raisePeak(FSP_BODIES, preciseNow() - mark);
@@ -320,6 +324,20 @@ void CSimulationThread::flushBatchRemovals()
   m_BatchFactory->flushRemovals();
 }
 
+void CSimulationThread::stepFreeStores(float dt)
+{
+  // Only the stores listed now: one that a step adds is a body like any other for this frame.
+  const int count = m_Stores.size();
+  for (int i = 0; i < count; ++i)
+  {
+    if (i + STORE_STEP_AHEAD < count)
+      m_Stores[i + STORE_STEP_AHEAD].m_pStore->prefetchPassLines();
+    const SStoreEntry& entry = m_Stores[i];
+    if (entry.m_bStepsAlone)
+      entry.m_pStore->stepAlone(dt);
+  }
+}
+
 void CSimulationThread::updateBodies(float dt)
 {
   compactWorldLists();
@@ -330,7 +348,7 @@ void CSimulationThread::updateBodies(float dt)
   }
   for (CPhysicsBody* body : m_Bodies)
   {
-    if (body->isEnabled())
+    if (body->isEnabled() && !body->isSteppedAlone())
       body->update(dt);
   }
 }
@@ -342,10 +360,22 @@ void CSimulationThread::postStepBodies(float dt)
   // sending read only its own tree: each tree is propagated before the first of its bodies is
   // finished, and the bodies are finished in the list's order, as their packets go out.
   m_EarlyRoots.clear();
+  // A body stepped alone (a store) sends through the body's own writer, which has nothing to send
+  // in a single world.
+  const bool sending = getNetMode() != SNM_SINGLE;
   const int count = m_Bodies.size();
   for (int i = 0; i < count; ++i)
   {
     CPhysicsBody* body = m_Bodies[i];
+    // A root without children, without a shape to measure.
+    if (body->isSteppedAlone())
+    {
+      if (body->isEnabled())
+        body->propagateAlone();
+      if (body->checkEnabledChange() && sending)
+        body->sendNetworkState(dt);
+      continue;
+    }
     const bool root = !body->getParentBody();
     if (!root)
       propagateRootAhead(body, i);

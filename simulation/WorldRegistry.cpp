@@ -7,6 +7,7 @@
 #include "crew/fieldbots/BFManager.h"
 #include "effects/batch/BatchFactory.h"
 #include "effects/ordnance/ClusterBallistics.h"
+#include "effects/ordnance/Rocket.h"
 #include "interfaces/core/Error.h"
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <typeinfo>
 #include <vector>
 
 namespace SimulationSystem
@@ -101,7 +103,11 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
   case GOT_ROCKET:
     m_Ballistics.push_back(object);
     if (auto* store = dynamic_cast<CBallistics*>(object))
-      m_Stores.push_back({store, dynamic_cast<const CClusterBallistics*>(store)});
+    {
+      const std::type_info& type = typeid(*store);
+      const bool alone = type == typeid(CBallistics) || type == typeid(CRocket) || type == typeid(CCumulativeRocket);
+      m_Stores.push_back({store, dynamic_cast<const CClusterBallistics*>(store), alone});
+    }
     break;
   case GOT_EXPLOSION:
     m_Explosions.push_back(object);

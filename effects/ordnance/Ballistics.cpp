@@ -3,6 +3,7 @@
 #include "effects/ordnance/BulletReader.h"
 #include "interfaces/common/CfgReader.h"
 #include "interfaces/flightmodel/BulletParameters.h"
+#include "objects/BodyStepInline.h"
 #include "objects/BatchObject.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectAttr.h"
@@ -119,6 +120,11 @@ void CBallistics::animateGlow(float step, bool burning, float fadeRate, float fl
 void CBallistics::simulate(float step)
 {
   CPhysicsBody::simulate(step);
+  simulateOwn(step);
+}
+
+void CBallistics::simulateOwn(float step)
+{
   m_fLastStep = step;
   const bool free = !m_bAttached && m_pBullet;
   const bool burning = m_bEngineBurning && (!free || m_pBullet->getEngineEffect() > ENGINE_EFFECT_MIN);
@@ -126,6 +132,39 @@ void CBallistics::simulate(float step)
   animateGlow(step, burning, 1.0f / stopTime, GLOW_FLICKER_THRESHOLD);
   if (free)
     flyStep(step, true);
+}
+
+bool CBallistics::isInPlainFlight() const
+{
+  return m_Initialised && isEnabled() && !m_bAttached && m_pBullet && !m_Parent && m_Children.empty() &&
+         !isNetworkReplica() && m_OnSimulate <= 0 && (!m_pScript || m_iUpdateHandler <= 0) && !m_MainShape &&
+         m_Contacts.empty();
+}
+
+// Flattened: the pass runs it for every free store at every step, and its parts are small.
+[[gnu::flatten]] bool CBallistics::stepAlone(double dt)
+{
+  if (!isInPlainFlight())
+  {
+    m_SteppedAlone = 0;
+    return false;
+  }
+  openAloneStep(dt);
+  const auto step = float(dt);
+  // The body's own part of simulate has neither a handler nor contacts to age.
+  simulateOwn(step);
+  if (m_UpdateCount % FREEZE_CHECK_STEPS == 0)
+    decideFreezing();
+  prepareSoundArguments(step);
+  if (m_Sound)
+    updateSoundVars(step);
+  if (!m_Commands.empty())
+    dispatchCommandChanges(0);
+  m_WriteState->m_Animation.clear();
+  CBallistics::getStepAnimationState(*m_WriteState);
+  CBallistics::getStepWorldState(*m_WriteState);
+  closeAloneStep();
+  return true;
 }
 
 SStoreContact CBallistics::contactAtBullet() const

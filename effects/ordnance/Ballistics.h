@@ -85,8 +85,11 @@ public:
   virtual bool spawnHitEffect(std::int32_t type, const SStoreContact& contact);
   virtual bool isHarmful() const { return !m_bInert; }
 
-  // The world's store pass reads a few bytes scattered over each store, an object of kilobytes,
-  // and over its bullet: it asks for those lines a few stores ahead, the store's first.
+  // The world's store pass steps a free store in plain flight here, as update would and with the
+  // same events, records and state; false, with nothing done, leaves it to update.
+  bool stepAlone(double dt);
+  // The world's store step reads a few bytes scattered over each store, an object of kilobytes:
+  // it asks for their lines a few stores ahead.
   void prefetchPassLines() const
   {
     __builtin_prefetch(this);
@@ -162,6 +165,11 @@ protected:
   void receiveProjectileArguments(CCommandMap& arguments);
   bool isFuseEnabled() const;
   void buildDeferredOrientation(SWorldState& state) const override;
+  // Free, owned here and alone, with nothing of update's generic work to do: no parent or
+  // children, handler, shape or contacts.
+  bool isInPlainFlight() const;
+  // simulate after the body's part: the glow and the free flight.
+  void simulateOwn(float step);
   bool flightStateFromBullet() const { return !m_bAttached && m_pBullet && !isNetworkReplica() && m_bReleased; }
   SStoreContact contactAtBullet() const;
 

@@ -1,0 +1,50 @@
+#pragma once
+// The parts of a body step that every step runs, inline for the body's own update and for the
+// classes that step a lone body themselves.
+#include "objects/PhysicsBody.h"
+
+namespace SimulationSystem
+{
+inline void CPhysicsBody::forgetWriteState()
+{
+  // What is still to be built from the state about to be rewritten is built now; its own
+  // orientation and arguments, three steps old, nobody reads any more.
+  SWorldState* write = m_WriteState;
+  if (m_pWorldMatrixFrom == write)
+    settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
+  if (m_pLocalMatrixFrom == write)
+    settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
+  m_DeferredParts &= std::uint8_t(~(poseBit(*write) | argumentsBit(*write)));
+}
+
+inline void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
+{
+  SWorldState& state = *m_WriteState;
+  // An orientation left for its reader leaves the matrix too, when nothing hangs on the body.
+  if (!link && m_Children.empty() && (m_DeferredParts & poseBit(state)))
+  {
+    m_pLocalMatrixFrom = &state;
+    return;
+  }
+  settlePose(state);
+  buildWorldMatrix(state, m_LocalMatrix, link);
+}
+
+inline void CPhysicsBody::openAloneStep(double dt)
+{
+  m_SteppedAlone = 1;
+  forgetWriteState();
+  ++m_UpdateCount;
+  m_TimeSum += dt;
+}
+
+inline void CPhysicsBody::closeAloneStep()
+{
+  buildLocalMatrix(nullptr);
+  SWorldState& state = *m_WriteState;
+  state.m_iCollisionAnim = m_CollisionAnimId;
+  state.m_iParentId = -1;
+  state.m_iAttachSite = NO_PARENT_SITE;
+  m_OwnArgs.clear();
+}
+} // namespace SimulationSystem
