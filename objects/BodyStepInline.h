@@ -30,6 +30,18 @@ inline void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
   buildWorldMatrix(state, m_LocalMatrix, link);
 }
 
+inline void CPhysicsBody::afterOwnSimulate(float step)
+{
+  if (m_UpdateCount % FREEZE_CHECK_STEPS == 0)
+    decideFreezing();
+  prepareSoundArguments(step);
+  if (m_Sound)
+    updateSoundVars(step);
+  // Nothing to walk for most free stores.
+  if (!m_Commands.empty())
+    dispatchCommandChanges(0);
+}
+
 inline void CPhysicsBody::openAloneStep(double dt)
 {
   m_SteppedAlone = 1;

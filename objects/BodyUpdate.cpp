@@ -68,12 +68,7 @@ void CPhysicsBody::update(double dt)
   else
   {
     simulate(step);
-    if (m_UpdateCount % FREEZE_CHECK_STEPS == 0)
-      decideFreezing();
-    prepareSoundArguments(step);
-    if (m_Sound)
-      updateSoundVars(step);
-    dispatchCommandChanges(0);
+    afterOwnSimulate(step);
     m_WriteState->m_Animation.clear();
     getStepAnimationState(*m_WriteState);
     // A body without a shape (a free projectile) has nothing to move.

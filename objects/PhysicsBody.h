@@ -523,6 +523,9 @@ protected:
   // write state.
   void openAloneStep(double dt);
   void closeAloneStep();
+  // After an owned body's simulate, on either path: the rest test, the sounds and the handlers of
+  // changed commands.
+  void afterOwnSimulate(float step);
   // The collision animation of a step; on collision steps the hit shape too.
   void applyCollisionStep(bool collisionStep);
   void decideFreezing();

@@ -153,13 +153,7 @@ bool CBallistics::isInPlainFlight() const
   const auto step = float(dt);
   // The body's own part of simulate has neither a handler nor contacts to age.
   simulateOwn(step);
-  if (m_UpdateCount % FREEZE_CHECK_STEPS == 0)
-    decideFreezing();
-  prepareSoundArguments(step);
-  if (m_Sound)
-    updateSoundVars(step);
-  if (!m_Commands.empty())
-    dispatchCommandChanges(0);
+  afterOwnSimulate(step);
   m_WriteState->m_Animation.clear();
   CBallistics::getStepAnimationState(*m_WriteState);
   CBallistics::getStepWorldState(*m_WriteState);
