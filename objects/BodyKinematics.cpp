@@ -231,8 +231,17 @@ void CPhysicsBody::getWorldMotion(Vec3f& velocity, Vec3f& spin) const
 
 Vec3f CPhysicsBody::getWorldVelocity() const
 {
-  Vec3d position = getWorldPosition();
-  return getPointVelocity(&position);
+  const Vec3d position = getWorldPosition();
+  if (m_Parent)
+    return getPointVelocity(&position);
+  // A root's point motion without the walk: the same terms in the same order.
+  Vec3f velocity = getVelocity();
+  if (m_CurrentState)
+  {
+    const Vec3d centre = Math::transformPoint(Math::convert<double>(m_CurrentState->m_CenterOfMass), getWorldMatrix());
+    velocity += Math::cross(getAngularVelocity(), Math::convert<float>(position - centre));
+  }
+  return velocity;
 }
 
 Vec3f CPhysicsBody::getLocalPointVelocity(const Vec3d* localPoint) const

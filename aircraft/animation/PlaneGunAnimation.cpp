@@ -50,7 +50,7 @@ int roundsLeft(const TVK::CGun& gun)
 
 void CPlane::gunsAnimation(CQuickVector<SAnimationVal>& list)
 {
-  for (int g = 0; g < MAX_GUNS; ++g)
+  for (int g = 0; g < m_iFittedGunSlots; ++g)
   {
     const SPlaneGun& gun = m_Guns[g];
     if (gun.m_pCarriage && gun.m_pCarriage->getGunPositionArgIdx() >= 0)

@@ -119,6 +119,7 @@ void CPlane::initNetGun(CFGREADER* block)
     if (gun.m_pCarriage)
       return gunAssertion(__LINE__, NET_GUN_METHOD);
     gun.m_pCarriage = std::make_unique<TVK::CCarriage>();
+    noteFittedGunSlot(index);
     gun.m_bPresent = true;
     if (gun.m_pCarriage->init(carriage, true) != 0)
       gunAssertion(__LINE__, NET_GUN_METHOD);

@@ -908,6 +908,8 @@ public:
   static constexpr double DEFAULT_BULLET_SPEED = GunServices::DEFAULT_BULLET_SPEED;
   // The gun slots of the fitted weapon modes, once.
   void initGuns();
+  // The slot was given a carriage or a gun.
+  void noteFittedGunSlot(int index) { m_iFittedGunSlots = std::max(m_iFittedGunSlots, index + 1); }
   // After the mission set the weapon modes, the payload and the ammunition options.
   void initGunsAndAmmunition() override;
   // The gun services the turrets share (turrets/GunServices.h).
@@ -1476,6 +1478,9 @@ private:
 
   // Payload and guns.
   SPlaneGun m_Guns[MAX_GUNS];
+  // One past the last slot given a carriage or a gun (slots only gain them): the animation step's
+  // walk over the slots stops there.
+  int m_iFittedGunSlots = 0;
   SGunAmmunition m_GunAmmunitions[MAX_GUN_AMMUNITIONS];
   bool m_bGunsInitialised = false;
   SGunFiringState m_GunFiring;

@@ -211,6 +211,7 @@ void CPlane::initGun(CFGREADER* block)
   if (gun.m_pCarriage)
     return gunAssertion(__LINE__, GUN_METHOD);
   gun.m_pCarriage = std::make_unique<TVK::CCarriage>();
+  noteFittedGunSlot(index);
   gun.m_bPresent = true;
   if (gun.m_pCarriage->init(carriage, false) != 0)
     gunAssertion(__LINE__, GUN_METHOD);

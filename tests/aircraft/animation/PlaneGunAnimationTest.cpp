@@ -168,6 +168,26 @@ TEST_F(PlaneGunAnimationTest, ASlotWithoutAGunShowsOnlyItsCarriage)
   EXPECT_FLOAT_EQ(list[0].getValue(), float(made->getGun(0).m_pCarriage->getGunPositionArg()));
 }
 
+// The step walks the slots up to the last one fitted: a gun only in the last slot, after an empty
+// carriage in the first, still shows, and nothing after it is read.
+TEST_F(PlaneGunAnimationTest, TheLastSlotsGunShowsBehindEmptySlots)
+{
+  const int last = CPlane::MAX_GUNS - 1;
+  CPlane* made = armed("[WeaponMode 0]\n[Gun 0]\nGunType = \"\"\nAttachToPart = \"WingL_Mid_0\"\nGunPositionArgIdx = 320\n"
+                       "[end]\n" +
+                       gunBlock(last, "GunPositionArgIdx = 340\nFireButtonArgIdx = 341\n") +
+                       "[end]\n[GunAmmunition 0]\nRoundsInMagazine = 10\n[end]\n" + payload(CPlane::MAX_GUNS));
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->getGun(last).m_pGun);
+  for (int g = 1; g < last; ++g)
+    ASSERT_FALSE(made->getGun(g).m_pCarriage) << g;
+  const std::vector<SAnimationVal> list = animate(*made);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].m_iId, 320);
+  EXPECT_EQ(list[1].m_iId, 340);
+  EXPECT_EQ(list[2].m_iId, 341);
+}
+
 TEST_F(PlaneGunAnimationTest, AGunShowsItsArgumentsInOrder)
 {
   CPlane* made = oneGun("GunPositionArgIdx = 320\nFireButtonArgIdx = 321\nFlashAnimationArgIdx = 322\n"

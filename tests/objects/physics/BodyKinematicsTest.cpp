@@ -148,6 +148,18 @@ TEST_F(BodyTreeTest, PointVelocitiesAddTheParentsMotion)
     EXPECT_EQ(std::bit_cast<std::uint32_t>(velocity[i]), std::bit_cast<std::uint32_t>(m_Child.getWorldVelocity()[i]));
     EXPECT_EQ(std::bit_cast<std::uint32_t>(spin[i]), std::bit_cast<std::uint32_t>(m_Child.getTotalAngularVelocity()[i]));
   }
+  // A root's world velocity, taken without the walk, has the walk's bits: its turn about an
+  // uneven centre, at a speed whose sum rounds.
+  SWorldState& p = *m_Parent.getPhysModel();
+  p.m_CenterOfMass = {0.3f, -0.7f, 1.1f};
+  p.m_Velocity = {3.1f, -0.2f, 0.7f};
+  p.m_AngularVelocity = {0.3f, 1.3f, -0.9f};
+  const Vec3d at = m_Parent.getWorldPosition();
+  const Vec3f walked = m_Parent.getPointVelocity(&at);
+  const Vec3f root = m_Parent.getWorldVelocity();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(root[i]), std::bit_cast<std::uint32_t>(walked[i])) << i;
+  EXPECT_GT(Math::length(root - p.m_Velocity), 0.1f) << "the turn about the centre counts";
 }
 
 
