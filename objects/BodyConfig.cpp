@@ -108,6 +108,7 @@ std::uint16_t CPhysicsBody::imageAttrBits(const char* name)
 
 bool CPhysicsBody::init(CFGREADER* config, const SObjectAttr* attr)
 {
+  m_PlainRoot = 0;
   if (!CNetSimulated::init(config, attr))
     return false;
   m_ExtrudeCollisions = config->GetVarBoolean("ExtrudeCollisions", false) ? 1 : 0;
@@ -191,6 +192,7 @@ bool CPhysicsBody::init(CFGREADER* config, const SObjectAttr* attr)
 
 void CPhysicsBody::readCollisionShapes(CFGREADER* config)
 {
+  m_PlainRoot = 0;
   const CFGVARIABLE* body = config->GetVar("collisionbody");
   if (!body)
     return;

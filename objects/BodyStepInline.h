@@ -5,16 +5,16 @@
 
 namespace SimulationSystem
 {
-inline void CPhysicsBody::forgetWriteState()
+inline void CPhysicsBody::forgetWriteState(int slot)
 {
   // What is still to be built from the state about to be rewritten is built now; its own
   // orientation and arguments, three steps old, nobody reads any more.
-  SWorldState* write = m_WriteState;
+  SWorldState* write = &m_WorldStates[slot];
   if (m_pWorldMatrixFrom == write)
     settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
   if (m_pLocalMatrixFrom == write)
     settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
-  m_DeferredParts &= std::uint8_t(~(poseBit(*write) | argumentsBit(*write)));
+  m_DeferredParts &= std::uint8_t(~((1u | 8u) << slot));
 }
 
 inline void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
@@ -42,18 +42,25 @@ inline void CPhysicsBody::afterOwnSimulate(float step)
     dispatchCommandChanges(0);
 }
 
-inline void CPhysicsBody::openAloneStep(double dt)
+inline int CPhysicsBody::openAloneStep(double dt)
 {
+  // The slot once: a byte store may alias the state pointer, and the division is not free.
+  const int slot = stateSlot(*m_WriteState);
   m_SteppedAlone = 1;
-  forgetWriteState();
+  forgetWriteState(slot);
   ++m_UpdateCount;
   m_TimeSum += dt;
+  return slot;
 }
 
-inline void CPhysicsBody::closeAloneStep()
+inline void CPhysicsBody::closeAloneStep(int slot)
 {
-  buildLocalMatrix(nullptr);
-  SWorldState& state = *m_WriteState;
+  SWorldState& state = m_WorldStates[slot];
+  // No children: a pose left for its reader leaves the matrix too.
+  if (m_DeferredParts & (1u << slot))
+    m_pLocalMatrixFrom = &state;
+  else
+    buildWorldMatrix(state, m_LocalMatrix, nullptr);
   state.m_iCollisionAnim = m_CollisionAnimId;
   state.m_iParentId = -1;
   state.m_iAttachSite = NO_PARENT_SITE;

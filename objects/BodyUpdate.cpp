@@ -47,7 +47,7 @@ void CPhysicsBody::update(double dt)
     else
       __builtin_prefetch(&m_Parent->m_AttachSites);
   }
-  forgetWriteState();
+  forgetWriteState(stateSlot(*m_WriteState));
   m_SteppedAlone = 0;
   const auto step = float(dt);
   ++m_UpdateCount;
@@ -138,6 +138,7 @@ void CPhysicsBody::recordCollisionWith(const SBodyContact& contact)
   CPhysicsBody* other = contact.m_pOther;
   if (isNetworkReplica() || m_NoPhysics || !other || other->m_NoPhysics)
     return;
+  m_PlainRoot = 0;
   SContactRecord& record = m_Contacts[other->getId()];
   const int bit = contact.m_Normal.y < 0.0f ? 0 : 1;
   record.m_Flags |= std::uint8_t(1u << bit);
@@ -218,6 +219,7 @@ namespace SimulationSystem
 {
 bool CPhysicsBody::deinit()
 {
+  m_PlainRoot = 0;
   releaseFrozenLinks();
   releaseShapes();
   if (m_Parent)
@@ -285,6 +287,7 @@ void CPhysicsBody::setCollisionAnimation(std::int32_t id)
 
 void CPhysicsBody::setParent(CPhysicsBody* parent)
 {
+  m_PlainRoot = 0;
   m_Parent = parent;
   if (parent && parent->m_InheritedState)
     setInheritedState(1);

@@ -63,6 +63,7 @@ void CPhysicsBody::setStateFlag(std::uint8_t flag)
 
 void CPhysicsBody::setEnabled(bool enabled)
 {
+  m_PlainRoot = 0;
   CNetSimulated::setEnabled(enabled);
   if (!isNetworkReplica())
   {
@@ -94,10 +95,17 @@ void CPhysicsBody::clearParent(CPhysicsBody* parent)
     m_Parent = nullptr;
 }
 
+void CPhysicsBody::setNetworkReplica()
+{
+  m_PlainRoot = 0;
+  CNetSimulated::setNetworkReplica();
+}
+
 bool CPhysicsBody::attachChild(CPhysicsBody* child, std::int32_t site)
 {
   if (!child || m_AttachSites.find(site) == m_AttachSites.end())
     return false;
+  m_PlainRoot = 0;
   // A body under itself or its own descendant would close a loop that the root walk never leaves.
   for (const CPhysicsBody* above = this; above; above = above->m_Parent)
     if (above == child)

@@ -229,6 +229,7 @@ public:
   bool isFrozen() const { return m_Frozen != 0; }
   void setStateFlag(std::uint8_t flag) override;
   void setEnabled(bool enabled) override;
+  void setNetworkReplica() override;
   // Does nothing before init succeeded.
   void update(double dt) override;
   // This frame's step was taken by the body's own class in a world pass of its kind, not by
@@ -516,13 +517,14 @@ protected:
   void settleState(SWorldState& state) const;
   void settleMatrix(SWorldState*& from, Mat4d& out) const;
   // Before a step rewrites the write state, and after it has (BodyStepInline.h).
-  void forgetWriteState();
+  void forgetWriteState(int slot);
   void buildLocalMatrix(const SAttachInfo* link);
   // The frame of a step a class takes itself for a root without children, owned here, with no
   // handler, shape or contacts: update's opening, and its closing once the class has written the
   // write state.
-  void openAloneStep(double dt);
-  void closeAloneStep();
+  // The opening answers the slot of the write state.
+  int openAloneStep(double dt);
+  void closeAloneStep(int slot);
   // After an owned body's simulate, on either path: the rest test, the sounds and the handlers of
   // changed commands.
   void afterOwnSimulate(float step);
@@ -535,11 +537,12 @@ protected:
   void releaseShapes();
   // Starts loading what the writers of a send step read.
   void prefetchSendStep(const SWorldState& state) const;
-  // The state's orientation is built by buildDeferredOrientation when it is first read.
-  void deferOrientation(const SWorldState& state) { m_DeferredParts |= poseBit(state); }
+  // The orientation of the state of the slot is built by buildDeferredOrientation when it is
+  // first read.
+  void deferOrientation(int slot) { m_DeferredParts |= std::uint8_t(1u << slot); }
   virtual void buildDeferredOrientation(SWorldState& state) const {}
-  // The state's arguments are appended by buildDeferredArguments when they are first read.
-  void deferArguments(const SWorldState& state) const { m_DeferredParts |= argumentsBit(state); }
+  // Its arguments are appended by buildDeferredArguments when they are first read.
+  void deferArguments(int slot) const { m_DeferredParts |= std::uint8_t(8u << slot); }
   virtual void buildDeferredArguments(SWorldState& state) const {}
   // Which of m_WorldStates the state is.
   int stateSlot(const SWorldState& state) const { return int(&state - m_WorldStates); }
@@ -618,6 +621,11 @@ protected:
   std::uint8_t m_NetworkActive = 0;
   std::uint8_t m_InfoUpdate = 1;
   std::uint8_t m_SteppedAlone = 0;
+  // Kept by a class that steps the body alone: set once its check found the body a plain root
+  // (owned, enabled, without parent, children, handler, shape or contacts), cleared by whatever
+  // could end that: a parent, a child, a contact, a shape, disabling, becoming a replica, init
+  // and deinit. Cleared, the class checks again.
+  std::uint8_t m_PlainRoot = 0;
   float m_NetSpinSmooth = 0.5f;
   std::int32_t m_SendPeriod = 10;
   std::int32_t m_SendPeriodNow = 10;

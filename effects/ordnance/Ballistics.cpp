@@ -126,12 +126,27 @@ void CBallistics::simulate(float step)
 void CBallistics::simulateOwn(float step)
 {
   m_fLastStep = step;
-  const bool free = !m_bAttached && m_pBullet;
-  const bool burning = m_bEngineBurning && (!free || m_pBullet->getEngineEffect() > ENGINE_EFFECT_MIN);
-  const float stopTime = m_pParameters ? m_pParameters->m_fEngineEffectStopTime : 1.0f;
-  animateGlow(step, burning, 1.0f / stopTime, GLOW_FLICKER_THRESHOLD);
-  if (free)
+  if (!m_bAttached && m_pBullet)
+  {
+    glowInFlight(step);
     flyStep(step, true);
+    return;
+  }
+  const float stopTime = m_pParameters ? m_pParameters->m_fEngineEffectStopTime : 1.0f;
+  animateGlow(step, m_bEngineBurning, 1.0f / stopTime, GLOW_FLICKER_THRESHOLD);
+}
+
+void CBallistics::glowInFlight(float step)
+{
+  // Most stores in flight neither burn nor glow: only the flicker is put out (as the fade would).
+  if (!m_bEngineBurning && !m_bStopped && !(m_fThrustLevel > 0.0f))
+  {
+    m_fFlameFlicker = 0.0f;
+    return;
+  }
+  // A free store has its parameters: the bullet was made after them.
+  const bool burning = m_bEngineBurning && m_pBullet->getEngineEffect() > ENGINE_EFFECT_MIN;
+  animateGlow(step, burning, 1.0f / m_pParameters->m_fEngineEffectStopTime, GLOW_FLICKER_THRESHOLD);
 }
 
 bool CBallistics::isInPlainFlight() const
@@ -144,20 +159,35 @@ bool CBallistics::isInPlainFlight() const
 // Flattened: the pass runs it for every free store at every step, and its parts are small.
 [[gnu::flatten]] bool CBallistics::stepAlone(double dt)
 {
-  if (!isInPlainFlight())
+  // Checked again only after a change that could end plain flight.
+  if (!m_PlainRoot)
   {
-    m_SteppedAlone = 0;
-    return false;
+    if (!isInPlainFlight())
+    {
+      m_SteppedAlone = 0;
+      return false;
+    }
+    m_PlainRoot = 1;
   }
-  openAloneStep(dt);
+  const int slot = openAloneStep(dt);
   const auto step = float(dt);
-  // The body's own part of simulate has neither a handler nor contacts to age.
-  simulateOwn(step);
+  // The body's own part of simulate has neither a handler nor contacts to age; the store is free.
+  m_fLastStep = step;
+  glowInFlight(step);
+  flyStep(step, true);
   afterOwnSimulate(step);
-  m_WriteState->m_Animation.clear();
-  CBallistics::getStepAnimationState(*m_WriteState);
-  CBallistics::getStepWorldState(*m_WriteState);
-  closeAloneStep();
+  SWorldState& state = m_WorldStates[slot];
+  state.m_Animation.clear();
+  // No shape: the arguments wait for a reader unless the body has its own.
+  if (m_OwnArgs.empty())
+  {
+    takeArgumentValues(m_StepRecords[slot].m_Arguments, *m_pParameters);
+    deferArguments(slot);
+  }
+  else
+    getAnimationState(state.m_Animation);
+  putStepMotion(state, slot);
+  closeAloneStep(slot);
   return true;
 }
 
@@ -325,18 +355,33 @@ bool CBallistics::spawnHitEffect(std::int32_t type, const SStoreContact& contact
 
 void CBallistics::takeArgumentValues(SArgumentValues& values) const
 {
+  if (const TVK::BulletParameters* p = m_pParameters.get())
+  {
+    takeArgumentValues(values, *p);
+    return;
+  }
+  values = SArgumentValues{};
+  takeOwnValues(values);
+}
+
+void CBallistics::takeArgumentValues(SArgumentValues& values, const TVK::BulletParameters& p) const
+{
   // Written in place, every field: the record of a state slot is reused.
+  takeOwnValues(values);
+  values.m_fMass = p.m_fMass;
+  values.m_fInitialMass = p.m_fInitialMass;
+  values.m_fSizeValue = p.m_fSizeArgValue;
+  values.m_fVaneAngle = p.m_fVaneAngle;
+  values.m_bVaneArmed = p.m_bVaneArmed;
+}
+
+void CBallistics::takeOwnValues(SArgumentValues& values) const
+{
   values.m_bYoung = m_UpdateCount <= YOUNG_STEPS;
   values.m_bHidden = m_bStopped || isHidden();
   values.m_fThrust = m_fThrustLevel;
   values.m_fFlicker = m_fFlameFlicker;
   values.m_fStabiliser = m_fStabAnimValue;
-  const TVK::BulletParameters* p = m_pParameters.get();
-  values.m_fMass = p ? p->m_fMass : 0.0f;
-  values.m_fInitialMass = p ? p->m_fInitialMass : 0.0f;
-  values.m_fSizeValue = p ? p->m_fSizeArgValue : 0.0f;
-  values.m_fVaneAngle = p ? p->m_fVaneAngle : 0.0f;
-  values.m_bVaneArmed = p && p->m_bVaneArmed;
 }
 
 void CBallistics::appendProjectileArguments(CQuickVector<SAnimationVal>& list) const
@@ -385,14 +430,19 @@ SAnimationVal* CBallistics::putFlightArguments(SAnimationVal* out, const TVK::Bu
 
 void CBallistics::getStepAnimationState(SWorldState& state) const
 {
+  putStepArguments(state, stateSlot(state));
+}
+
+void CBallistics::putStepArguments(SWorldState& state, int slot) const
+{
   // Arguments of its own, or a shape that the arguments move, take the list now.
   if (!getOwnArgs().empty() || getMainShape())
   {
     getAnimationState(state.m_Animation);
     return;
   }
-  takeArgumentValues(m_StepRecords[stateSlot(state)].m_Arguments);
-  deferArguments(state);
+  takeArgumentValues(m_StepRecords[slot].m_Arguments);
+  deferArguments(slot);
 }
 
 void CBallistics::buildDeferredArguments(SWorldState& state) const
@@ -445,6 +495,11 @@ void CBallistics::getWorldState(SWorldState& state)
 
 void CBallistics::getStepWorldState(SWorldState& state)
 {
+  putStepMotion(state, stateSlot(state));
+}
+
+void CBallistics::putStepMotion(SWorldState& state, int slot)
+{
   // At rest the bullet's own direction, not kept, gives it: built now. (|v| > 0 exactly when
   // v·v > 0.)
   const CVector3D* v = m_pBullet ? &m_pBullet->getVelocity() : nullptr;
@@ -454,8 +509,8 @@ void CBallistics::getStepWorldState(SWorldState& state)
     return;
   }
   putMotion(state, m_pBullet->getPosition(), *v);
-  m_StepRecords[stateSlot(state)].m_PathVelocity = *v;
-  deferOrientation(state);
+  m_StepRecords[slot].m_PathVelocity = *v;
+  deferOrientation(slot);
 }
 
 void CBallistics::buildDeferredOrientation(SWorldState& state) const

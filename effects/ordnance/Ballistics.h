@@ -156,12 +156,19 @@ protected:
     bool m_bVaneArmed = false;
   };
   void takeArgumentValues(SArgumentValues& values) const;
+  void takeArgumentValues(SArgumentValues& values, const TVK::BulletParameters& p) const;
+  // The values of the body's own fields.
+  void takeOwnValues(SArgumentValues& values) const;
   void appendProjectileArguments(CQuickVector<SAnimationVal>& list) const;
   void appendArgumentValues(CQuickVector<SAnimationVal>& list, const SArgumentValues& values) const;
   // The arguments after the young one: at most seven.
   SAnimationVal* putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p,
                                     const SArgumentValues& values) const;
   void buildDeferredArguments(SWorldState& state) const override;
+  // The step's arguments and motion into the state of the slot, its orientation and arguments
+  // left for a reader where they can be.
+  void putStepArguments(SWorldState& state, int slot) const;
+  void putStepMotion(SWorldState& state, int slot);
   void receiveProjectileArguments(CCommandMap& arguments);
   bool isFuseEnabled() const;
   void buildDeferredOrientation(SWorldState& state) const override;
@@ -170,6 +177,8 @@ protected:
   bool isInPlainFlight() const;
   // simulate after the body's part: the glow and the free flight.
   void simulateOwn(float step);
+  // The glow of a free store.
+  void glowInFlight(float step);
   bool flightStateFromBullet() const { return !m_bAttached && m_pBullet && !isNetworkReplica() && m_bReleased; }
   SStoreContact contactAtBullet() const;
 

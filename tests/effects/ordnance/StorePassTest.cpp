@@ -68,6 +68,8 @@ protected:
       write(name + ".txt", text);
       write(name + "Twin.txt", text + TWIN_SITE);
     }
+    // A plain bomb with an empty site: alone until something hangs on it.
+    write("BombSite.txt", bomb + TWIN_SITE);
     load(m_World);
     m_Factory->registerCreator("CBatchFactory", new CNetCreator<CBatchFactory>);
     m_Factory->registerCreator("CAttachedObject", new CNetCreator<CAttachedObject>);
@@ -275,4 +277,44 @@ TEST_F(StorePassTest, AStoreTakenOnByACarrierLeavesThePassAndComesBackWhenFree)
   EXPECT_TRUE(bomb.m_pAlone->isSteppedAlone());
   EXPECT_EQ(bomb.m_pAlone->getUpdateCount(), count + 2);
   EXPECT_EQ(bomb.m_pAlone->getPhysModel()->m_iParentId, -1);
+}
+
+// The pass keeps its finding that a store flies plainly; each change that ends plain flight takes
+// the store off the pass at the next frame, and it comes back once plain again.
+TEST_F(StorePassTest, EachChangeThatEndsPlainFlightTakesTheStoreOffThePassAtTheNextFrame)
+{
+  auto* store = dynamic_cast<CBallistics*>(make("BombSite.txt"));
+  auto* child = dynamic_cast<CPhysicsBody*>(make("Store.txt"));
+  ASSERT_TRUE(store && child);
+  ASSERT_EQ(store->launch({1024.0, 8000.0, 0.0}, {200.0, -10.0, 30.0}, {200.0, -10.0, 30.0}, 0.0f), 0);
+  auto frameFor = [&](bool alone, int steps) {
+    const std::int32_t count = store->getUpdateCount();
+    m_World.simulateFrame(PASS_STEP);
+    EXPECT_EQ(store->isSteppedAlone(), alone);
+    EXPECT_EQ(store->getUpdateCount(), count + steps);
+  };
+  frameFor(true, 1);
+  frameFor(true, 1);
+
+  ASSERT_TRUE(store->attachChild(child, 0));
+  frameFor(false, 1);
+  store->detachChild(child);
+  frameFor(true, 1);
+
+  store->setEnabled(false);
+  frameFor(false, 0);
+  store->setEnabled(true);
+  frameFor(true, 1);
+
+  SBodyContact contact;
+  contact.m_pOther = child;
+  contact.m_Normal = Vec3f{0.0f, 1.0f, 0.0f};
+  store->recordCollisionWith(contact);
+  for (int frame = 0; frame < CPhysicsBody::CONTACT_STEPS; ++frame)
+    frameFor(false, 1);
+  EXPECT_TRUE(store->getContacts().empty()) << "the contact aged out";
+  frameFor(true, 1);
+
+  store->setNetworkReplica();
+  frameFor(false, 1);
 }
