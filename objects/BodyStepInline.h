@@ -27,6 +27,8 @@ inline void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
     return;
   }
   settlePose(state);
+  // Built now: a matrix left for a reader at an earlier step no longer stands for it.
+  m_pLocalMatrixFrom = nullptr;
   buildWorldMatrix(state, m_LocalMatrix, link);
 }
 
@@ -60,7 +62,10 @@ inline void CPhysicsBody::closeAloneStep(int slot)
   if (m_DeferredParts & (1u << slot))
     m_pLocalMatrixFrom = &state;
   else
+  {
+    m_pLocalMatrixFrom = nullptr;
     buildWorldMatrix(state, m_LocalMatrix, nullptr);
+  }
   state.m_iCollisionAnim = m_CollisionAnimId;
   state.m_iParentId = -1;
   state.m_iAttachSite = NO_PARENT_SITE;

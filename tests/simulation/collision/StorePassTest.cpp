@@ -85,6 +85,25 @@ TEST_F(StorePass, AnArmedBombMeetingABodyBurstsThereOnceAndStops)
   EXPECT_EQ(blasts(), 1) << "once";
 }
 
+// A stopped store no longer moves, and its pose is built at each step: the world matrix shows where
+// it stopped from the frame it stopped, not the pose left for a reader at the step before.
+TEST_F(StorePass, ABombStoppedOnABodyShowsItsWorldMatrixWhereItStopped)
+{
+  CBallistics* falling = bomb(0x1800, {1000.2, 3.0, 1000.1}, {0.0, -100.0, 0.0}, true);
+  for (int frame = 0; frame < 6; ++frame)
+  {
+    frames(1);
+    if (!falling->isStopped())
+      continue;
+    const Vec3d at = falling->getWorldPosition();
+    const Vec3d shown = falling->getWorldMatrix().getRow3(3);
+    EXPECT_EQ(shown.x, at.x) << frame;
+    EXPECT_EQ(shown.y, at.y) << frame;
+    EXPECT_EQ(shown.z, at.z) << frame;
+  }
+  EXPECT_TRUE(falling->isStopped());
+}
+
 TEST_F(StorePass, AnInertBombStopsWithoutHarm)
 {
   CBallistics* falling = bomb(0x1800, {1000.2, 3.0, 1000.1}, {0.0, -100.0, 0.0}, true);
