@@ -324,6 +324,23 @@ constexpr int writePlace(std::int32_t group)
   return -1;
 }
 
+// One write of a run: a group the steps write one at a time, its place among the kept entries, and
+// the slots in the mask.
+struct SGroupWrite
+{
+  int m_iPlace;
+  std::int32_t m_iGroup;
+  float m_Values[4];
+  unsigned m_uMask;
+};
+
+template <std::int32_t GROUP>
+SGroupWrite groupWrite(const float (&values)[4], unsigned mask)
+{
+  static_assert(writePlace(GROUP) >= 0);
+  return {writePlace(GROUP), GROUP, {values[0], values[1], values[2], values[3]}, mask};
+}
+
 // Writes cockpit groups, each found in the command map through the aircraft's hint for it; the
 // tables' draw arguments are read through the places listed for them, in the order they are copied,
 // and their rows are written as recorded once their entries are known.
@@ -348,6 +365,12 @@ public:
   {
     static_assert(writePlace(GROUP) >= 0);
     writeAt(writePlace(GROUP), GROUP, values, mask);
+  }
+  // Writes one after another in their order, the kept entries checked once for them all.
+  template <std::size_t N>
+  void writeRun(const SGroupWrite (&writes)[N])
+  {
+    writeRun(writes, writes + N);
   }
   // The same for engine e's (from 0) smoothed gauge group and its levers' group.
   void writeGauge(int e, const float (&values)[4], unsigned mask)
@@ -396,6 +419,22 @@ private:
     if (!m_Hints.holdsCockpitEntries(m_Commands) || !entry || entry->m_iId != CControlled::COCKPIT_COMMAND_BASE + group)
       return writeFirst(place, group, values, mask);
     writeEntry(*entry, group, values, mask);
+  }
+
+  // From the first group whose entry is not kept, one write at a time: a first write may move the
+  // entries.
+  [[gnu::noinline]] void writeRun(const SGroupWrite* write, const SGroupWrite* end)
+  {
+    if (m_Hints.holdsCockpitEntries(m_Commands))
+      for (; write != end; ++write)
+      {
+        SAnimationVal* entry = m_Hints.m_WriteEntries[std::size_t(write->m_iPlace)];
+        if (!entry || entry->m_iId != CControlled::COCKPIT_COMMAND_BASE + write->m_iGroup)
+          break;
+        writeEntry(*entry, write->m_iGroup, write->m_Values, write->m_uMask);
+      }
+    for (; write != end; ++write)
+      writeAt(write->m_iPlace, write->m_iGroup, write->m_Values, write->m_uMask);
   }
 
   [[gnu::noinline]] void copyRows(std::int32_t groupBase, const SRowSpec* specs, int count)
@@ -526,13 +565,14 @@ void CPlane::cockpitAnimationFirst(CQuickVector<SAnimationVal>&)
   out.write<105>({0.0f, 0.0f, 0.0f, aeroplane.getDrawArgument(1030)}, 0x8);
   engineControlsAnimation();
   cockpitClockAnimation();
-  out.write<1400>({0.0f, aeroplane.getDrawArgument(m_contentType == TVK::CContentType::CONTENT_WWI ? 204 : 8551)},
-             0x2);
   const double* v = aeroplane.m_CockpitValues;
-  out.write<430>({float(v[8]), float(v[10]), aeroplane.getDrawArgument(4510), float(v[11])}, 0xF);
-  out.write<431>({float(v[0]), float(v[1]), float(v[2]), float(v[3])}, 0xF);
-  out.write<432>({aeroplane.getDrawArgument(4325), float(v[9])}, 0x3);
-  out.write<433>({aeroplane.getDrawArgument(4328)}, 0x1);
+  out.writeRun({
+    groupWrite<1400>({0.0f, aeroplane.getDrawArgument(m_contentType == TVK::CContentType::CONTENT_WWI ? 204 : 8551)}, 0x2),
+    groupWrite<430>({float(v[8]), float(v[10]), aeroplane.getDrawArgument(4510), float(v[11])}, 0xF),
+    groupWrite<431>({float(v[0]), float(v[1]), float(v[2]), float(v[3])}, 0xF),
+    groupWrite<432>({aeroplane.getDrawArgument(4325), float(v[9])}, 0x3),
+    groupWrite<433>({aeroplane.getDrawArgument(4328)}, 0x1),
+  });
   float triggers[4] = {};
   unsigned existing = 0;
   for (int k = 0; k < SGunFiringState::GROUPS; ++k)
@@ -579,10 +619,12 @@ void CPlane::smoothCockpitControls(double alpha)
     for (int i = 0; i < SCockpitSmoothing::CONTROLS; ++i)
       SCockpitSmoothing::follow(s.m_Controls[i], (positions[i] + 1.0) * 0.5, alpha);
   }
-  out.write<0>({float(s.m_Controls[SCockpitSmoothing::CSC_PEDALS][1])}, 0x1);
-  out.write<1000>({float(s.m_Controls[SCockpitSmoothing::CSC_STICK_PITCH][1]),
-                   float(s.m_Controls[SCockpitSmoothing::CSC_STICK_ROLL][1])},
-                  0x3);
+  out.writeRun({
+    groupWrite<0>({float(s.m_Controls[SCockpitSmoothing::CSC_PEDALS][1])}, 0x1),
+    groupWrite<1000>({float(s.m_Controls[SCockpitSmoothing::CSC_STICK_PITCH][1]),
+                      float(s.m_Controls[SCockpitSmoothing::CSC_STICK_ROLL][1])},
+                     0x3),
+  });
 }
 
 void CPlane::engineGaugesAnimation(double alpha)
@@ -645,12 +687,16 @@ void CPlane::cockpitClockAnimation()
   }
   const TVK::CAeroplane& aeroplane = *m_pAeroplane;
   CCockpitWriter out(*this, m_CommandHints);
-  out.write<400>({float(c), float(h), aeroplane.getDrawArgument(8515), aeroplane.getDrawArgument(8514)}, 0xF);
-  if (OWN_SECOND_HAND.has(m_planeType))
-    out.write<1400>({aeroplane.getDrawArgument(8513)}, 0x1);
-  else if (m_planeType != NO_SECOND_HAND_TYPE)
-    out.write<1400>({float(std::trunc(m * SECOND_STEPS) * PER_SECOND_STEP)}, 0x1);
-  out.write<399>({aeroplane.getDrawArgument(8518), aeroplane.getDrawArgument(8520)}, 0x3);
+  const SGroupWrite hours = groupWrite<400>({float(c), float(h), aeroplane.getDrawArgument(8515), aeroplane.getDrawArgument(8514)}, 0xF);
+  const SGroupWrite lamps = groupWrite<399>({aeroplane.getDrawArgument(8518), aeroplane.getDrawArgument(8520)}, 0x3);
+  if (m_planeType == NO_SECOND_HAND_TYPE)
+  {
+    out.writeRun({hours, lamps});
+    return;
+  }
+  const float second = OWN_SECOND_HAND.has(m_planeType) ? aeroplane.getDrawArgument(8513)
+                                                         : float(std::trunc(m * SECOND_STEPS) * PER_SECOND_STEP);
+  out.writeRun({hours, groupWrite<1400>({second}, 0x1), lamps});
 }
 
 void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
@@ -661,13 +707,13 @@ void CPlane::cockpitAnimationSecond(CQuickVector<SAnimationVal>&)
   listCockpitReads();
   CCockpitWriter out(*this, m_CommandHints, m_CockpitReads[3], m_CockpitRows[3], aeroplane);
   out.copyTogether<TABLE_F, TABLE_LOOSE>();
-  out.write<454>({0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
+  const SGroupWrite lamp = groupWrite<454>({0.0f, 0.0f, 0.0f, bombDoorLamp()}, 0x8);
   const float control = OWN_DOOR_CONTROL.has(m_planeType) ? aeroplane.getDrawArgument(9061)
                                                                     : m_BombDoors.getWatchedPosition();
   if (m_contentType == TVK::CContentType::CONTENT_WWI)
-    out.write<490>({aeroplane.getDrawArgument(9004), control, aeroplane.getDrawArgument(9204)}, 0x7);
+    out.writeRun({lamp, groupWrite<490>({aeroplane.getDrawArgument(9004), control, aeroplane.getDrawArgument(9204)}, 0x7)});
   else
-    out.write<490>({aeroplane.getDrawArgument(9060), control}, 0x3);
+    out.writeRun({lamp, groupWrite<490>({aeroplane.getDrawArgument(9060), control}, 0x3)});
 }
 
 float CPlane::bombDoorLamp() const
