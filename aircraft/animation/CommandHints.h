@@ -46,15 +46,27 @@ struct SCommandHints
     const SAnimationVal* values = commands.empty() ? nullptr : &commands.valueAt(0);
     return values == m_pCockpitValues && commands.size() == m_iCockpitCount;
   }
-  // Forgets the cockpit entries once the map gained a command (its entries may have moved).
+  // Forgets the entries kept (the cockpit groups' and the latch words') once the map gained a
+  // command (its entries may have moved).
   void keepCockpitEntries(CPhysicsBody::CCommandMap& commands)
   {
     if (holdsCockpitEntries(commands))
       return;
     m_CockpitEntries.fill(nullptr);
     m_WriteEntries.fill(nullptr);
+    m_LatchWordEntries.fill(nullptr);
     m_pCockpitValues = commands.empty() ? nullptr : &commands.valueAt(0);
     m_iCockpitCount = commands.size();
+  }
+  // A latch word's entry at its place (null before its command is made), kept as the cockpit
+  // entries are: valid only while the map is the one the last keepCockpitEntries saw.
+  SAnimationVal* latchWordEntry(CPhysicsBody::CCommandMap& commands, std::int32_t command, int place)
+  {
+    SAnimationVal*& entry = m_LatchWordEntries[std::size_t(place)];
+    if (entry && entry->m_iId == command)
+      return entry;
+    const int at = commands.find(command);
+    return entry = at < 0 ? nullptr : &commands.valueAt(at);
   }
   // Marks a cockpit group the step writes other than by clearing a table row's slots; the count of
   // groups marked changes with each new one.
@@ -95,6 +107,9 @@ struct SCommandHints
   // the write: each is kept only once its group is marked written, and forgotten with the others.
   static constexpr int WRITE_PLACES = 32;
   std::array<SAnimationVal*, WRITE_PLACES> m_WriteEntries{};
+  // The damage latches' published words, in their order.
+  static constexpr int LATCH_WORDS = 8;
+  std::array<SAnimationVal*, LATCH_WORDS> m_LatchWordEntries{};
   const SAnimationVal* m_pCockpitValues = nullptr;
   int m_iCockpitCount = 0;
   std::bitset<COCKPIT_GROUPS> m_WrittenGroups;

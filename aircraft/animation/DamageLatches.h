@@ -29,7 +29,8 @@ public:
   };
 
   // The bytes a step publishes: per word the held ones, those of them a latch went through (the
-  // others are zeros) and their values.
+  // others are zeros) and their values. A word's values are read only once a latch went through
+  // one of its bytes, so they are cleared then, not every step.
   struct SHeld
   {
     unsigned m_Masks[WORDS] = {};
@@ -45,16 +46,21 @@ public:
   // parts left out may no longer hold 0.
   void forget() { m_bRecorded = false; }
 
-  // The step's parts and latches on the caches; the places are the reads' current ones, the parts' first.
-  void step(double* caches, double* partCaches, const float* const* places, int parts, SHeld& held)
+  // The step's parts and latches on the caches; the places are the reads' current ones, the parts'
+  // first. The bytes to publish are the answer.
+  const SHeld& step(double* caches, double* partCaches, const float* const* places, int parts)
   {
     if (!m_bRecorded || m_uLocated != m_Reads.located())
       record(caches, partCaches, places, parts);
     for (const int four : m_WrittenFours)
       for (int i = 4 * four; i < 4 * four + 4; ++i)
         partCaches[i] = *places[i];
+    SHeld& held = m_Held;
     for (int w = 0; w < WORDS; ++w)
+    {
       held.m_Masks[w] = m_SettledMasks[w];
+      held.m_Taken[w] = 0;
+    }
     for (const SLatch& latch : m_Live)
     {
       double& cache = caches[latch.m_iCache];
@@ -62,15 +68,22 @@ public:
       if (double(value) != cache)
         cache = value;
       else if (latch.m_iWord != NO_WORD)
-      {
-        held.m_Masks[latch.m_iWord] |= 1u << latch.m_uByte;
-        held.m_Taken[latch.m_iWord] |= 1u << latch.m_uByte;
-        held.m_Bytes[latch.m_iWord][latch.m_uByte] = float(cache);
-      }
+        take(held, latch, float(cache));
     }
+    return held;
   }
 
 private:
+  static void take(SHeld& held, const SLatch& latch, float value)
+  {
+    float (&bytes)[4] = held.m_Bytes[latch.m_iWord];
+    unsigned& taken = held.m_Taken[latch.m_iWord];
+    if (!taken)
+      bytes[0] = bytes[1] = bytes[2] = bytes[3] = 0.0f;
+    held.m_Masks[latch.m_iWord] |= 1u << latch.m_uByte;
+    taken |= 1u << latch.m_uByte;
+    bytes[latch.m_uByte] = value;
+  }
   void record(const double* caches, double* partCaches, const float* const* places, int parts);
   void recordParts(double* partCaches, int parts);
 
@@ -83,6 +96,7 @@ private:
   std::vector<int> m_WrittenFours;
   // Per word the bytes of the latches left out.
   unsigned m_SettledMasks[WORDS] = {};
+  SHeld m_Held;
   std::uint32_t m_uLocated = 0;
   bool m_bRecorded = false;
 };

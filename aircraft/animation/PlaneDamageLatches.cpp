@@ -74,22 +74,24 @@ std::uint32_t withHeld(std::uint32_t word, const CDamageLatches::SHeld& held, in
   return held.m_Taken[w] ? withBytes(word, held.m_Bytes[w], mask) : word & ~BYTE_SLOT_MASKS[mask & 0xF];
 }
 
-// The held bytes written into the word's command, read once and written once.
-void publish(CPhysicsBody& body, std::int32_t& hint, const CDamageLatches::SHeld& held, int w)
+// The held bytes written into the word's command, read once and written once; a command made here
+// moves the entries kept.
+void publish(CPhysicsBody& body, SCommandHints& hints, const CDamageLatches::SHeld& held, int w)
 {
   if (!held.m_Masks[w])
     return;
   CPhysicsBody::CCommandMap& commands = body.getCommands();
-  const int at = SCommandHints::locate(commands, WORD_COMMANDS[w], hint);
-  if (at < 0)
+  SAnimationVal* entry = hints.latchWordEntry(commands, WORD_COMMANDS[w], w);
+  if (!entry)
   {
     body.setCommandI(WORD_COMMANDS[w], withHeld(0u, held, w), LATCH_FLAGS);
+    hints.keepCockpitEntries(commands);
     return;
   }
-  SAnimationVal& entry = commands.valueAt(at);
-  entry.m_uPrevValue = entry.m_uValue;
-  entry.m_uValue = withHeld(entry.m_uValue, held, w);
+  entry->m_uPrevValue = entry->m_uValue;
+  entry->m_uValue = withHeld(entry->m_uValue, held, w);
 }
+static_assert(CDamageLatches::WORDS == SCommandHints::LATCH_WORDS);
 } // namespace
 
 void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
@@ -109,10 +111,11 @@ void CPlane::damageStateLatches(CQuickVector<SAnimationVal>&)
   double* caches = m_fragmentState.m_ArgCaches;
   for (int k = 0; k < SAeroplaneFragment::BOMB_DOORS; ++k)
     m_fragmentState.m_BombDoors[k] = m_BombDoors.getDoor(k).m_fPosition;
-  CDamageLatches::SHeld held;
   static_assert(SAeroplaneFragment::CACHE_PARTS % 4 == 0);
-  latches.step(caches, caches + SAeroplaneFragment::PARTS_CACHE, read, SAeroplaneFragment::CACHE_PARTS, held);
+  const CDamageLatches::SHeld& held =
+    latches.step(caches, caches + SAeroplaneFragment::PARTS_CACHE, read, SAeroplaneFragment::CACHE_PARTS);
+  m_CommandHints.keepCockpitEntries(getCommands());
   for (int w = 0; w < CDamageLatches::WORDS; ++w)
-    publish(*this, m_CommandHints.word(WORD_COMMANDS[w]), held, w);
+    publish(*this, m_CommandHints, held, w);
 }
 } // namespace SimulationSystem

@@ -290,28 +290,34 @@ TEST_F(PlaneCockpitAnimationTest, ArgumentsFirstWrittenAfterTheFirstStepsFollowI
 }
 
 // Commands made between two steps grow the map, which moves its entries (the sanitizer's allocator
-// always does): the cockpit groups are written into their own commands still, none of the new ones
-// is touched.
+// always does): the cockpit groups and the latches' words are written into their own commands still,
+// none of the new ones is touched.
 TEST_F(PlaneCockpitAnimationTest, CommandsMadeBetweenStepsLeaveEveryGroupInItsOwnCommand)
 {
   CPlane* made = flown("twin_a.txt");
   ASSERT_NE(made, nullptr);
+  TVK::CAeroplane* aeroplane = made->getAeroplane();
+  aeroplane->setDrawArgument(12600, 0.5f);
   animate(*made, 2);
+  ASSERT_EQ(byteOf(*made, 2040, 0), 128);
   constexpr std::int32_t FIRST_NEW = 40000;
   constexpr int NEW_COMMANDS = 200;
   for (int k = 0; k < NEW_COMMANDS; ++k)
     made->setCommandI(FIRST_NEW + k, 7, 0);
-  TVK::CAeroplane* aeroplane = made->getAeroplane();
   // A fixed table, the second engine's controls, the loose groups and a group written alone.
   aeroplane->setDrawArgument(436, 0.2f);
   aeroplane->setDrawArgument(3291, 0.6f);
   aeroplane->setDrawArgument(9523, 0.4f);
   aeroplane->setDrawArgument(4510, 1.0f);
+  // A latch that settles again, after a step to change.
+  aeroplane->setDrawArgument(12600, 1.0f);
   animate(*made);
   EXPECT_EQ(slot(*made, 0, 1), 51);
   EXPECT_EQ(slot(*made, 1212, 1), std::int32_t(0.6f * 65535.0f + 0.5f));
   EXPECT_EQ(slot(*made, 485, 3), 102);
   EXPECT_EQ(slot(*made, 430, 2), 255);
+  animate(*made);
+  EXPECT_EQ(byteOf(*made, 2040, 0), 255);
   const CPhysicsBody::CCommandMap& commands = made->getCommands();
   for (int k = 0; k < NEW_COMMANDS; ++k)
   {
