@@ -372,14 +372,16 @@ public:
   {
     writeRun(writes, writes + N);
   }
-  // The same for engine e's (from 0) smoothed gauge group and its levers' group.
-  void writeGauge(int e, const float (&values)[4], unsigned mask)
+  void writeRun(std::span<const SGroupWrite> writes) { writeRun(writes.data(), writes.data() + writes.size()); }
+  // A write of engine e's (from 0) smoothed gauge group or its levers' group.
+  static SGroupWrite gaugeWrite(int e, const float (&values)[4], unsigned mask)
   {
-    writeAt(ENGINE_WRITE_PLACES + 2 * e, GAUGE_BASE + ENGINE_GROUPS * e, values, mask);
+    return {ENGINE_WRITE_PLACES + 2 * e, GAUGE_BASE + ENGINE_GROUPS * e, {values[0], values[1], values[2], values[3]}, mask};
   }
-  void writeLevers(int e, const float (&values)[4], unsigned mask)
+  static SGroupWrite leversWrite(int e, const float (&values)[4], unsigned mask)
   {
-    writeAt(ENGINE_WRITE_PLACES + 2 * e + 1, GAUGE_BASE + ENGINE_GROUPS * e + LEVERS_GROUP, values, mask);
+    return {ENGINE_WRITE_PLACES + 2 * e + 1, GAUGE_BASE + ENGINE_GROUPS * e + LEVERS_GROUP,
+            {values[0], values[1], values[2], values[3]}, mask};
   }
 
   // The table's rows for the first engines, in one pass.
@@ -636,19 +638,23 @@ void CPlane::engineGaugesAnimation(double alpha)
     return;
   // Each engine's smoothed gauge first, its table's rows after it (their groups are apart but the
   // gauge's): the engines' rows go in one copy.
+  SGroupWrite writes[SCockpitSmoothing::ENGINES];
   for (int e = 1; e <= engines; ++e)
   {
     const double gauge = SCockpitSmoothing::follow(m_CockpitSmoothing.m_Engines[e - 1],
                                                    aeroplane.getDrawArgument(1000 + 100 * e), alpha);
-    out.writeGauge(e - 1, {float(gauge)}, 0x1);
+    writes[e - 1] = CCockpitWriter::gaugeWrite(e - 1, {float(gauge)}, 0x1);
   }
+  out.writeRun(std::span(writes, std::size_t(engines)));
   out.copyEngines<ENGINE_GAUGES, GAUGE_BASE>(engines);
   // The engines' throttle and airscrew-pitch levers where the pilot's levers put them.
   for (int e = 1; e <= engines; ++e)
-    out.writeLevers(e - 1,
-                    {float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))),
-                     float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_PROP_PITCH)))},
-                    0x3);
+    writes[e - 1] = CCockpitWriter::leversWrite(
+      e - 1,
+      {float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_THROTTLE))),
+       float(leverPosition(m_ControllersBank.getAxis(e, TVK::ENGINE_AXIS_PROP_PITCH)))},
+      0x3);
+  out.writeRun(std::span(writes, std::size_t(engines)));
 }
 
 void CPlane::engineControlsAnimation()
