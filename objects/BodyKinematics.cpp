@@ -64,17 +64,6 @@ void CPhysicsBody::setOrientation(float a, float b, float c)
   m_LocalMatrix = m_WorldMatrix;
 }
 
-void CPhysicsBody::rotateWorldStates()
-{
-  if (!isEnabled())
-    return;
-  ++m_StateCounter;
-  SWorldState* written = m_WriteState;
-  m_WriteState = m_PreviousState;
-  m_PreviousState = m_CurrentState;
-  m_CurrentState = written;
-}
-
 void CPhysicsBody::buildWorldMatrix(SWorldState& state, Mat4d& out)
 {
   buildWorldMatrix(state, out, findParentLink());
@@ -281,10 +270,12 @@ bool CPhysicsBody::updateSmoothedSpeed()
   // matrix (the turn's term is a signed zero, which the length ignores).
   const Vec3f spin = getAngularVelocity();
   const bool still = !m_Parent && spin.x == 0.0f && spin.y == 0.0f && spin.z == 0.0f;
-  float speed = Math::length(still ? getVelocity() : getWorldVelocity());
+  // The lengths written out, as Math::length has them, so that no call is left for them.
+  const Vec3f velocity = still ? getVelocity() : getWorldVelocity();
+  const float speed = std::sqrt(Math::dot(velocity, velocity));
   m_SmoothedSpeed += (speed - m_SmoothedSpeed) * 0.5f;
   m_SmoothedSpin += (spin - m_SmoothedSpin) * 0.1f;
-  if (m_SmoothedSpeed >= REST_SPEED || Math::length(m_SmoothedSpin) >= REST_SPIN)
+  if (m_SmoothedSpeed >= REST_SPEED || std::sqrt(Math::dot(m_SmoothedSpin, m_SmoothedSpin)) >= REST_SPIN)
   {
     m_RestCount = 0;
     return false;

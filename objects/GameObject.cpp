@@ -136,6 +136,13 @@ bool CGameObject::deinit()
   return true;
 }
 
+void CGameObject::setStateFlag(std::uint8_t flag)
+{
+  m_StateFlag = flag;
+  if (flag && m_pWorld)
+    m_pWorld->noteRemovalMark();
+}
+
 void CGameObject::setName(const char* name)
 {
   auto* record = new SHashedName;

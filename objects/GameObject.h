@@ -39,8 +39,8 @@ public:
   // Tells every listener that the object is released and forgets the configuration.
   virtual bool deinit();
   virtual void setName(const char* name);
-  // Not 0 marks the object for the world's removal pass.
-  virtual void setStateFlag(std::uint8_t flag) { m_StateFlag = flag; }
+  // Not 0 marks the object for the world's removal pass, and tells the world there is one.
+  virtual void setStateFlag(std::uint8_t flag);
   virtual void setEnabled(bool enabled) { m_Enabled = enabled ? 1 : 0; }
   virtual const char* getConfigFileName() const;
   virtual CFGREADER* getConfig() { return m_pConfig; }

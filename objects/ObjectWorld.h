@@ -82,6 +82,8 @@ public:
   virtual MissionManagerSpace::MissionManager* getMissionManager() const = 0;
   // Takes a local object out of the world and destroys it; false when it was not in it.
   virtual bool removeObject(CGameObject* object) = 0;
+  // An object of this world was marked for the removal pass: the pass has something to look for.
+  virtual void noteRemovalMark() {}
   // A body gained or lost a child.
   virtual void onAttachChanged(CPhysicsBody* parent, CPhysicsBody* child, bool attached) = 0;
   // 0 single world, 1 network server, 2 network client.

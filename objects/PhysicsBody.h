@@ -348,8 +348,17 @@ public:
     return m_CollisionPeriod >= 1 && (m_CollisionPhase + m_UpdateCount) % m_CollisionPeriod == 0;
   }
 
-  // Kinematics (BodyKinematics.cpp).
-  void rotateWorldStates();
+  // Kinematics (BodyKinematics.cpp). Inline: the world turns every body's states at every frame.
+  void rotateWorldStates()
+  {
+    if (!isEnabled())
+      return;
+    ++m_StateCounter;
+    SWorldState* written = m_WriteState;
+    m_WriteState = m_PreviousState;
+    m_PreviousState = m_CurrentState;
+    m_CurrentState = written;
+  }
   // The owner's state of a step; a body may leave its orientation to the first reader
   // (deferOrientation), and then the matrices built from it.
   virtual void getStepWorldState(SWorldState& state) { getWorldState(state); }

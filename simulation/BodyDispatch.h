@@ -32,15 +32,18 @@ bool steppedAlone(const TBody& body)
     return false;
 }
 
-template <class TBody, class TPool>
+// The world passes its own answer of which bodies were stepped alone, by their slot in the list.
+template <class TBody, class TPool, class TAlone>
 void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*> (&lists)[UPDATE_CLASS_COUNT],
-                         TPool& pool, float dt)
+                         TPool& pool, float dt, TAlone&& alone)
 {
   for (auto& list : lists)
     list.clear();
-  for (TBody* body : bodies)
+  const int count = bodies.size();
+  for (int i = 0; i < count; ++i)
   {
-    if (!body->isEnabled() || steppedAlone(*body))
+    TBody* body = bodies[i];
+    if (alone(i, body) || !body->isEnabled())
       continue;
     lists[bodyUpdateClass(*body)].push_back(body);
   }
@@ -60,5 +63,12 @@ void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*
   dispatch(lists[3]);
   dispatch(lists[4]);
   pool.join();
+}
+
+template <class TBody, class TPool>
+void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*> (&lists)[UPDATE_CLASS_COUNT],
+                         TPool& pool, float dt)
+{
+  updateBodiesByClass(bodies, lists, pool, dt, [](int, const TBody* body) { return steppedAlone(*body); });
 }
 } // namespace SimulationSystem

@@ -487,7 +487,9 @@ public:
   bool isTurretCameraCurrent() const override;
   bool isFlightDataExportAllowed() const override;
   STrackView getTrackView() const override;
+  // Removes the marked objects; without a mark since the last pass there is nothing to walk for.
   void removeDeletedObjects();
+  void noteRemovalMark() override { m_bRemovalMarks.store(true, std::memory_order_relaxed); }
   void removeAllObjects();
   void unregisterObject(CGameObject* object);
   void resyncWorldLists();
@@ -804,6 +806,9 @@ private:
   void collideExplosions();
   // The free stores in plain flight, each stepped by its own class ahead of the body walk.
   void stepFreeStores(float dt);
+  // The first slots of the bodies list whose stepped-alone flag the store pass left below: none
+  // once the slots have moved since. A walk asks again after a call that might move them.
+  int steppedSlotCount() const { return m_uSteppedSlotsAt == m_uSlotMoves ? m_SteppedSlots.size() : 0; }
   void updateBodies(float dt);
   void postStepBodies(float dt);
   void limitDebris();
@@ -965,6 +970,12 @@ private:
     bool m_bStepsAlone = false;
   };
   CQuickVector<SStoreEntry> m_Stores;
+  // By slot of the bodies list, what this frame's store pass left: the body was stepped alone.
+  // The walks after it read this instead of each store's own flag, so a store they leave is not
+  // visited; good while the slots have not moved since (the count of moves it was made at).
+  CQuickVector<std::uint8_t> m_SteppedSlots;
+  std::uint32_t m_uSlotMoves = 0;
+  std::uint32_t m_uSteppedSlotsAt = ~0u;
   // Bodies of the few types a frame looks for, in the order of the bodies list, so that finding
   // them needs no walk over every body.
   CBodyList m_CameraOperators;
@@ -972,6 +983,10 @@ private:
   CObjectList m_Explosions;
   CObjectList m_Wires;
   bool m_ListHoles = false;
+  // An object was marked for removal since the last removal pass (bodies stepped on the workers
+  // mark theirs too); and the listed objects of another world, whose marks this one is not told.
+  std::atomic<bool> m_bRemovalMarks{true};
+  int m_iForeignObjects = 0;
   // Removal walks under way: a compaction would move the entries not yet visited behind them.
   int m_iRemovalWalks = 0;
   bool m_RootsStale = false;

@@ -7,6 +7,8 @@
 #include "simulation/BatchLock.h"
 #include "effects/batch/BatchHandler.h"
 #include "effects/ordnance/Ballistics.h"
+#include "effects/ordnance/ClusterBallistics.h"
+#include "effects/ordnance/Rocket.h"
 #include "mission/GameMission.h"
 #include "objects/GameObject.h"
 #include "objects/GameObjectFactory.h"
@@ -30,6 +32,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 namespace SimulationSystem
 {
@@ -59,6 +62,11 @@ constexpr std::int32_t OUT_ERROR = 72;
 constexpr std::int64_t UNWATCHED_BURST_FRAMES = 5;
 // The store pass asks for the lines of the store this far ahead.
 constexpr int STORE_STEP_AHEAD = 4;
+// Only these classes are stepped alone, and the post-step takes their enabled change as the base's.
+template <class TStore>
+constexpr bool BASE_ENABLED_CHANGE = std::is_same_v<decltype(&TStore::checkEnabledChange), bool (CNetSimulated::*)()>;
+static_assert(BASE_ENABLED_CHANGE<CBallistics> && BASE_ENABLED_CHANGE<CRocket> &&
+              BASE_ENABLED_CHANGE<CCumulativeRocket> && BASE_ENABLED_CHANGE<CClusterBallistics>);
 
 std::int32_t floatBits(float value)
 {
@@ -326,6 +334,9 @@ void CSimulationThread::flushBatchRemovals()
 
 void CSimulationThread::stepFreeStores(float dt)
 {
+  m_SteppedSlots.resize(m_Bodies.size());
+  std::fill(m_SteppedSlots.begin(), m_SteppedSlots.end(), std::uint8_t(0));
+  m_uSteppedSlotsAt = m_uSlotMoves;
   // Only the stores listed now: one that a step adds is a body like any other for this frame.
   const int count = m_Stores.size();
   for (int i = 0; i < count; ++i)
@@ -333,8 +344,11 @@ void CSimulationThread::stepFreeStores(float dt)
     if (i + STORE_STEP_AHEAD < count)
       m_Stores[i + STORE_STEP_AHEAD].m_pStore->prefetchPassLines();
     const SStoreEntry& entry = m_Stores[i];
-    if (entry.m_bStepsAlone)
-      entry.m_pStore->stepAlone(dt);
+    CBallistics* store = entry.m_pStore;
+    const bool alone = entry.m_bStepsAlone ? store->stepAlone(dt) : store->isSteppedAlone();
+    // A listed store is a body at its slot; removals wait for the frame's end.
+    if (const auto slot = unsigned(store->getWorldSlot()); slot < unsigned(m_SteppedSlots.size()))
+      m_SteppedSlots[int(slot)] = alone ? 1 : 0;
   }
 }
 
@@ -343,13 +357,23 @@ void CSimulationThread::updateBodies(float dt)
   compactWorldLists();
   if (m_Workers)
   {
-    updateBodiesByClass(m_Bodies, m_UpdateLists, *m_Workers, dt);
+    const int answered = steppedSlotCount();
+    const std::uint8_t* slots = m_SteppedSlots.data();
+    updateBodiesByClass(m_Bodies, m_UpdateLists, *m_Workers, dt, [answered, slots](int i, const CPhysicsBody* body) {
+      return i < answered ? slots[i] != 0 : body->isSteppedAlone();
+    });
     return;
   }
-  for (CPhysicsBody* body : m_Bodies)
+  int answered = steppedSlotCount();
+  const int count = m_Bodies.size();
+  for (int i = 0; i < count; ++i)
   {
-    if (body->isEnabled() && !body->isSteppedAlone())
-      body->update(dt);
+    CPhysicsBody* body = m_Bodies[i];
+    const bool alone = i < answered ? m_SteppedSlots[i] != 0 : body->isSteppedAlone();
+    if (alone || !body->isEnabled())
+      continue;
+    body->update(dt);
+    answered = steppedSlotCount();
   }
 }
 
@@ -363,17 +387,22 @@ void CSimulationThread::postStepBodies(float dt)
   // A body stepped alone (a store) sends through the body's own writer, which has nothing to send
   // in a single world.
   const bool sending = getNetMode() != SNM_SINGLE;
+  int answered = steppedSlotCount();
   const int count = m_Bodies.size();
   for (int i = 0; i < count; ++i)
   {
     CPhysicsBody* body = m_Bodies[i];
-    // A root without children, without a shape to measure.
-    if (body->isSteppedAlone())
+    // A root without children, without a shape to measure: a store, whose enabled change is the
+    // base's, called directly.
+    if (i < answered ? m_SteppedSlots[i] != 0 : body->isSteppedAlone())
     {
       if (body->isEnabled())
         body->propagateAlone();
-      if (body->checkEnabledChange() && sending)
+      if (body->CNetSimulated::checkEnabledChange() && sending)
+      {
         body->sendNetworkState(dt);
+        answered = steppedSlotCount();
+      }
       continue;
     }
     const bool root = !body->getParentBody();
@@ -388,6 +417,7 @@ void CSimulationThread::postStepBodies(float dt)
       body->updateBoundingRadius(1);
     if (!replica && body->checkEnabledChange())
       body->sendNetworkState(dt);
+    answered = steppedSlotCount();
   }
   for (CGameObject* object : m_Simulated)
   {

@@ -94,6 +94,10 @@ bool CSimulationThread::addObject(CGameObject* object, bool addToRoots)
     return false;
   }
   ++m_ObjectsPerIndex[std::uint32_t(object->getId()) & NET_INDEX_MASK];
+  if (object->getStateFlag() != 0)
+    noteRemovalMark();
+  if (object->getWorld() != static_cast<IObjectWorld*>(this))
+    ++m_iForeignObjects;
   auto* body = dynamic_cast<CPhysicsBody*>(object);
   if (isSingletonType(object->getObjectType()))
     noteSingletonType(object->getTypeId());
@@ -266,6 +270,8 @@ void CSimulationThread::unregisterObject(CGameObject* object)
   {
     m_GlobalIds.erase(object->getId(), object);
     --m_ObjectsPerIndex[std::uint32_t(object->getId()) & NET_INDEX_MASK];
+    if (object->getWorld() != static_cast<IObjectWorld*>(this))
+      --m_iForeignObjects;
   }
   if (m_BatchFactory && object == m_BatchFactory)
     m_BatchFactory = nullptr;
@@ -384,6 +390,7 @@ void CSimulationThread::compactWorldLists()
   if (m_ListHoles)
   {
     closeHoles(m_Bodies);
+    ++m_uSlotMoves;
     closeHoles(m_Simulated);
     m_ListHoles = false;
   }
@@ -393,6 +400,12 @@ void CSimulationThread::compactWorldLists()
 
 void CSimulationThread::removeDeletedObjects()
 {
+  // A mark made during the walk is seen by the walk when its object comes later, else by the next.
+  if (!m_bRemovalMarks.exchange(false, std::memory_order_relaxed) && m_iForeignObjects == 0)
+  {
+    compactWorldLists();
+    return;
+  }
   // A removal leaves a hole, so the walk simply goes on; a removal that empties the world (the
   // mission's) ends it.
   ++m_iRemovalWalks;
@@ -441,11 +454,13 @@ void CSimulationThread::resyncWorldLists()
   m_Explosions.clear();
   m_Wires.clear();
   m_Bodies.clear();
+  ++m_uSlotMoves;
   m_FiledBodies.clear();
   m_iLinks = 0;
   m_Simulated.clear();
   m_ListHoles = false;
   m_GlobalIds.clear();
+  m_iForeignObjects = 0;
   std::fill(m_ObjectsPerIndex.begin(), m_ObjectsPerIndex.end(), 0);
   for (CGameObject* object : m_Factory->getObjectList())
     addObject(object, false);

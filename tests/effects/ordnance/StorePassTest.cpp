@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <string>
+#include <vector>
 
 using namespace SimulationSystem;
 
@@ -317,4 +318,95 @@ TEST_F(StorePassTest, EachChangeThatEndsPlainFlightTakesTheStoreOffThePassAtTheN
 
   store->setNetworkReplica();
   frameFor(false, 1);
+}
+
+// The walks after the pass learn which bodies it stepped by their slots in the bodies list: the
+// bodies listed between stores are updated once a frame, and each store is stepped once.
+TEST_F(StorePassTest, TheBodiesListedBetweenTheStoresAreUpdatedOnceAFrameAndEachStoreSteppedOnce)
+{
+  std::vector<CPhysicsBody*> others;
+  std::vector<CBallistics*> stores;
+  for (int i = 0; i < 3; ++i)
+  {
+    others.push_back(dynamic_cast<CPhysicsBody*>(make("Store.txt")));
+    stores.push_back(launched("Bomb", {1024.0 + 500.0 * i, 8000.0, 0.0}, {200.0, -10.0, 30.0}).m_pAlone);
+    ASSERT_TRUE(others.back() && stores.back());
+  }
+  std::vector<std::int32_t> counts;
+  for (CPhysicsBody* body : others)
+    counts.push_back(body->getUpdateCount());
+  for (CBallistics* store : stores)
+    counts.push_back(store->getUpdateCount());
+  for (int frame = 1; frame <= 5; ++frame)
+  {
+    m_World.simulateFrame(PASS_STEP);
+    for (std::size_t i = 0; i < others.size(); ++i)
+    {
+      EXPECT_EQ(others[i]->getUpdateCount(), counts[i] + frame) << i;
+      EXPECT_FALSE(others[i]->isSteppedAlone());
+    }
+    for (std::size_t i = 0; i < stores.size(); ++i)
+    {
+      EXPECT_EQ(stores[i]->getUpdateCount(), counts[others.size() + i] + frame) << i;
+      EXPECT_TRUE(stores[i]->isSteppedAlone());
+    }
+  }
+}
+
+// Disabled, a store is neither stepped nor updated, its matrices stay, and it leaves the pass
+// as its twin leaves the body update; enabled again, both go on alike.
+TEST_F(StorePassTest, ADisabledStoreIsLeftByEveryWalkAsItsTwinIsAndGoesOnAlikeOnceEnabled)
+{
+  const SStorePair bomb = launched("Bomb", {1024.0, 8000.0, 0.0}, {200.0, -10.0, 30.0});
+  ASSERT_TRUE(bomb.m_pAlone);
+  for (int frame = 0; frame < 30; ++frame)
+  {
+    const bool disabled = frame >= 10 && frame < 15;
+    bomb.m_pAlone->setEnabled(!disabled);
+    bomb.m_pTwin->setEnabled(!disabled);
+    const std::int32_t count = bomb.m_pAlone->getUpdateCount();
+    const CPhysicsBody::Mat4d matrix = bomb.m_pAlone->getWorldMatrix();
+    m_World.simulateFrame(PASS_STEP);
+    if (disabled)
+    {
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      EXPECT_FALSE(bomb.m_pAlone->isSteppedAlone());
+      EXPECT_EQ(bomb.m_pAlone->getUpdateCount(), count);
+      EXPECT_EQ(bomb.m_pAlone->getUpdateCount(), bomb.m_pTwin->getUpdateCount());
+      const CPhysicsBody::Mat4d& now = bomb.m_pAlone->getWorldMatrix();
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+          EXPECT_TRUE(sameStoreBits(now.m[r][c], matrix.m[r][c])) << r << c;
+      continue;
+    }
+    expectSameStep(*bomb.m_pAlone, *bomb.m_pTwin, frame);
+  }
+}
+
+// The removal pass walks only when an object was marked since the last one: a body marked between
+// frames, by the world's code or its own, still leaves at the end of the next frame, and one
+// marked on a store's carrier takes its stores with it.
+TEST_F(StorePassTest, ABodyMarkedBetweenFramesLeavesAtTheEndOfTheNextFrame)
+{
+  const SStorePair bomb = launched("Bomb", {1024.0, 8000.0, 0.0}, {200.0, -10.0, 30.0});
+  auto* other = dynamic_cast<CPhysicsBody*>(make("Store.txt"));
+  ASSERT_TRUE(bomb.m_pAlone && other);
+  const std::int32_t otherId = other->getId();
+  for (int frame = 0; frame < 3; ++frame)
+    m_World.simulateFrame(PASS_STEP);
+  ASSERT_NE(m_World.getObject(otherId), nullptr);
+  other->setStateFlag(1);
+  m_World.simulateFrame(PASS_STEP);
+  EXPECT_EQ(m_World.getObject(otherId), nullptr);
+  EXPECT_NE(m_World.getObject(bomb.m_iAloneId), nullptr);
+  // The twin's mark reaches its child, hung on it, and both leave together.
+  const std::int32_t childId = bomb.m_pTwin->getChildren().begin()->first->getId();
+  bomb.m_pTwin->setStateFlag(1);
+  m_World.simulateFrame(PASS_STEP);
+  EXPECT_EQ(m_World.getObject(bomb.m_iTwinId), nullptr);
+  EXPECT_EQ(m_World.getObject(childId), nullptr);
+  EXPECT_NE(m_World.getObject(bomb.m_iAloneId), nullptr);
+  bomb.m_pAlone->setStateFlag(1);
+  m_World.simulateFrame(PASS_STEP);
+  EXPECT_EQ(m_World.getObject(bomb.m_iAloneId), nullptr);
 }
