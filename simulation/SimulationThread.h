@@ -77,6 +77,11 @@ struct SAtmosphereProperties;
 class MissionObject;
 } // namespace MissionManagerSpace
 
+namespace TVK
+{
+class CVector3D;
+}
+
 namespace Collision
 {
 class CConvexInstance;
@@ -968,6 +973,9 @@ private:
     const CClusterBallistics* m_pCluster = nullptr;
     // Its class's step is the plain projectile's: in plain flight the store pass takes it.
     bool m_bStepsAlone = false;
+    // Where its bullet flies, kept by the pass that stepped it alone (null when it did not): the
+    // store sweep reads it there instead of on the store.
+    const TVK::CVector3D* m_pFlying = nullptr;
   };
   CQuickVector<SStoreEntry> m_Stores;
   // By slot of the bodies list, what this frame's store pass left: the body was stepped alone.
@@ -976,6 +984,10 @@ private:
   CQuickVector<std::uint8_t> m_SteppedSlots;
   std::uint32_t m_uSlotMoves = 0;
   std::uint32_t m_uSteppedSlotsAt = ~0u;
+  // Bodies hung on others or let go: a store's kept flight holds while none was since the pass
+  // (the count it was kept at), as only that makes a free store's bullet not where it flies.
+  std::uint32_t m_uAttachChanges = 0;
+  std::uint32_t m_uFlyingAt = ~0u;
   // Bodies of the few types a frame looks for, in the order of the bodies list, so that finding
   // them needs no walk over every body.
   CBodyList m_CameraOperators;

@@ -548,15 +548,27 @@ int CSimulationThread::skipClearStores(int from) const
     return from;
   const SStoreEntry* entries = m_Stores.data();
   const CGridDB& grid = *m_GridDB;
+  // Where the pass left a store's flight, its bullet is read without the store.
+  const bool kept = m_uFlyingAt == m_uAttachChanges;
   int i = from;
   for (; i < count; ++i)
   {
-    if (i + STORE_LINES_AHEAD < count)
-      entries[i + STORE_LINES_AHEAD].m_pStore->prefetchFlightLines();
-    if (i + BULLET_LINES_AHEAD < count)
-      entries[i + BULLET_LINES_AHEAD].m_pStore->prefetchFlightPosition();
+    if (kept)
+    {
+      // Only the bullet's line is asked for; a store the pass did not step reads its own.
+      if (i + BULLET_LINES_AHEAD < count && entries[i + BULLET_LINES_AHEAD].m_pFlying)
+        __builtin_prefetch(entries[i + BULLET_LINES_AHEAD].m_pFlying);
+    }
+    else
+    {
+      if (i + STORE_LINES_AHEAD < count)
+        entries[i + STORE_LINES_AHEAD].m_pStore->prefetchFlightLines();
+      if (i + BULLET_LINES_AHEAD < count)
+        entries[i + BULLET_LINES_AHEAD].m_pStore->prefetchFlightPosition();
+    }
     // Whatever else keeps a store out of the sweep, far from every filed body it meets nothing.
-    const TVK::CVector3D* flying = entries[i].m_pStore->getFlightPosition();
+    const TVK::CVector3D* flying =
+      kept && entries[i].m_pFlying ? entries[i].m_pFlying : entries[i].m_pStore->getFlightPosition();
     if (!flying || !grid.isClearAround(flying->x, flying->z))
       break;
   }

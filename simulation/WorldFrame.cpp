@@ -337,15 +337,18 @@ void CSimulationThread::stepFreeStores(float dt)
   m_SteppedSlots.resize(m_Bodies.size());
   std::fill(m_SteppedSlots.begin(), m_SteppedSlots.end(), std::uint8_t(0));
   m_uSteppedSlotsAt = m_uSlotMoves;
+  m_uFlyingAt = m_uAttachChanges;
   // Only the stores listed now: one that a step adds is a body like any other for this frame.
   const int count = m_Stores.size();
   for (int i = 0; i < count; ++i)
   {
     if (i + STORE_STEP_AHEAD < count)
       m_Stores[i + STORE_STEP_AHEAD].m_pStore->prefetchPassLines();
-    const SStoreEntry& entry = m_Stores[i];
+    SStoreEntry& entry = m_Stores[i];
     CBallistics* store = entry.m_pStore;
     const bool alone = entry.m_bStepsAlone ? store->stepAlone(dt) : store->isSteppedAlone();
+    // Stepped alone, it was free with its bullet, as it stays until it is hung on a body.
+    entry.m_pFlying = alone ? &store->getBullet()->getPosition() : nullptr;
     // A listed store is a body at its slot; removals wait for the frame's end.
     if (const auto slot = unsigned(store->getWorldSlot()); slot < unsigned(m_SteppedSlots.size()))
       m_SteppedSlots[int(slot)] = alone ? 1 : 0;

@@ -484,6 +484,7 @@ void CSimulationThread::rebuildRootBodies()
 void CSimulationThread::onAttachChanged(CPhysicsBody*, CPhysicsBody*, bool)
 {
   OpenThreads::ScopedLock<OpenThreads::Mutex> lock(m_WorldMutex);
+  ++m_uAttachChanges;
   rebuildRootBodies();
 }
 

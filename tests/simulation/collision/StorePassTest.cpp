@@ -169,3 +169,20 @@ TEST_F(StorePass, AStoreFlyingIntoTheCellsAroundABodyMeetsIt)
   EXPECT_FALSE(trailing->isStopped());
   EXPECT_EQ(blasts(), 1);
 }
+
+TEST_F(StorePass, AStoreSteppedFarAwayAndLaunchedOverABodyBetweenFramesMeetsIt)
+{
+  // Stepped alone far from every body, then put over the target: the sweep reads where it flies
+  // now, not where the pass last left it.
+  CBallistics* moved = bomb(0x1800, {-5000.0, 3000.0, 1000.0}, {200.0, 0.0, 0.0}, true);
+  frames(3);
+  ASSERT_FALSE(moved->isStopped());
+  ASSERT_TRUE(moved->isSteppedAlone());
+  EXPECT_EQ(moved->launch({1000.2, 3.0, 1000.1}, {0.0, -100.0, 0.0}, {0.0, -100.0, 0.0}, 0.0f), 0);
+  moved->getBulletParameters()->m_bVaneArmed = true;
+  for (int i = 0; i < 5 && !moved->isStopped(); ++i)
+    frames(1);
+  ASSERT_TRUE(moved->isStopped()) << "fell through the body under it";
+  EXPECT_NEAR(moved->getWorldPosition()[1], 0.5, 1e-3) << "on the cube's top";
+  EXPECT_EQ(blasts(), 1);
+}
