@@ -189,16 +189,22 @@ TEST_F(WorldFrameTest, TimingsArePostedOnceASecond)
   EXPECT_GT(postedAt[0], 0.95);
   EXPECT_GT(postedAt[1] - postedAt[0], 0.9);
   EXPECT_GT(postedAt[2] - postedAt[1], 0.9);
+  // A pass held up on a busy host moves frames from one second into the next, as they are caught
+  // up: one second may count fewer and the next more, but the three together count about fifty each.
+  float sum = 0.0f;
   for (const SStructMessage& report : reports)
   {
     ASSERT_EQ(report.m_iSize, 16);
     float values[4];
     std::memcpy(values, report.m_pData, sizeof(values));
-    EXPECT_GT(values[0], 40.0f);
-    EXPECT_LT(values[0], 60.0f);
+    EXPECT_GT(values[0], 20.0f);
+    EXPECT_LT(values[0], 80.0f);
+    sum += values[0];
     EXPECT_EQ(report.m_iParam1, 0);
     EXPECT_EQ(report.m_iParam2, 0);
   }
+  EXPECT_GT(sum / 3.0f, 40.0f);
+  EXPECT_LT(sum / 3.0f, 60.0f);
   EXPECT_EQ(m_World.getTimings()[0], m_World.getFrameStats().getFramesPerSecond());
   freeAll(reports);
 }
