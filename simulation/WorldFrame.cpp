@@ -62,6 +62,18 @@ constexpr std::int32_t OUT_ERROR = 72;
 constexpr std::int64_t UNWATCHED_BURST_FRAMES = 5;
 // The store pass asks for the lines of the store this far ahead.
 constexpr int STORE_STEP_AHEAD = 4;
+
+// The first slot from this one on, below the answered ones, that the store pass did not step;
+// the answered count when there is none.
+int firstUnstepped(const CQuickVector<std::uint8_t>& stepped, int from, int answered)
+{
+  if (from >= answered)
+    return answered;
+  const std::uint8_t* slots = stepped.data();
+  const void* found = std::memchr(slots + from, 0, std::size_t(answered - from));
+  return found ? int(static_cast<const std::uint8_t*>(found) - slots) : answered;
+}
+
 // Only these classes are stepped alone, and the post-step takes their enabled change as the base's.
 template <class TStore>
 constexpr bool BASE_ENABLED_CHANGE = std::is_same_v<decltype(&TStore::checkEnabledChange), bool (CNetSimulated::*)()>;
@@ -371,9 +383,14 @@ void CSimulationThread::updateBodies(float dt)
   const int count = m_Bodies.size();
   for (int i = 0; i < count; ++i)
   {
+    // A run of bodies the pass stepped is passed over at once: nothing of theirs is read.
+    if (i < answered && m_SteppedSlots[i] != 0)
+    {
+      i = firstUnstepped(m_SteppedSlots, i + 1, answered) - 1;
+      continue;
+    }
     CPhysicsBody* body = m_Bodies[i];
-    const bool alone = i < answered ? m_SteppedSlots[i] != 0 : body->isSteppedAlone();
-    if (alone || !body->isEnabled())
+    if ((i >= answered && body->isSteppedAlone()) || !body->isEnabled())
       continue;
     body->update(dt);
     answered = steppedSlotCount();
