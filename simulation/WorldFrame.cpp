@@ -74,6 +74,18 @@ int firstUnstepped(const CQuickVector<std::uint8_t>& stepped, int from, int answ
   return found ? int(static_cast<const std::uint8_t*>(found) - slots) : answered;
 }
 
+// The post-step of a body stepped alone: a root without children, without a shape to measure, a
+// store, whose enabled change is the base's, called directly. True when it sent its state.
+bool postStepStore(CPhysicsBody& body, float dt, bool sending)
+{
+  if (body.isEnabled())
+    body.propagateAlone();
+  if (!body.CNetSimulated::checkEnabledChange() || !sending)
+    return false;
+  body.sendNetworkState(dt);
+  return true;
+}
+
 // Only these classes are stepped alone, and the post-step takes their enabled change as the base's.
 template <class TStore>
 constexpr bool BASE_ENABLED_CHANGE = std::is_same_v<decltype(&TStore::checkEnabledChange), bool (CNetSimulated::*)()>;
@@ -411,18 +423,21 @@ void CSimulationThread::postStepBodies(float dt)
   const int count = m_Bodies.size();
   for (int i = 0; i < count; ++i)
   {
+    // With nothing to send, a run of stores the pass stepped moves no slot: finished in one go.
+    if (!sending && i < answered && m_SteppedSlots[i] != 0)
+    {
+      const int end = std::min(firstUnstepped(m_SteppedSlots, i + 1, answered), count);
+      CPhysicsBody* const* bodies = m_Bodies.data();
+      for (; i < end; ++i)
+        postStepStore(*bodies[i], dt, false);
+      --i;
+      continue;
+    }
     CPhysicsBody* body = m_Bodies[i];
-    // A root without children, without a shape to measure: a store, whose enabled change is the
-    // base's, called directly.
     if (i < answered ? m_SteppedSlots[i] != 0 : body->isSteppedAlone())
     {
-      if (body->isEnabled())
-        body->propagateAlone();
-      if (body->CNetSimulated::checkEnabledChange() && sending)
-      {
-        body->sendNetworkState(dt);
+      if (postStepStore(*body, dt, sending))
         answered = steppedSlotCount();
-      }
       continue;
     }
     const bool root = !body->getParentBody();
