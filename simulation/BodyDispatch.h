@@ -22,17 +22,8 @@ int bodyUpdateClass(const TBody& body)
   return updateClass >= 0 && updateClass < UPDATE_CLASS_COUNT ? updateClass : UPDATE_CLASS_LOCAL;
 }
 
-// A body whose class took this frame's step in a pass of its own.
-template <class TBody>
-bool steppedAlone(const TBody& body)
-{
-  if constexpr (requires { body.isSteppedAlone(); })
-    return body.isSteppedAlone();
-  else
-    return false;
-}
-
-// The world passes its own answer of which bodies were stepped alone, by their slot in the list.
+// alone(i, body) answers whether the body at slot i of the list took this frame's step in a pass
+// of its own (the world's store pass); those are left out.
 template <class TBody, class TPool, class TAlone>
 void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*> (&lists)[UPDATE_CLASS_COUNT],
                          TPool& pool, float dt, TAlone&& alone)
@@ -63,12 +54,5 @@ void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*
   dispatch(lists[3]);
   dispatch(lists[4]);
   pool.join();
-}
-
-template <class TBody, class TPool>
-void updateBodiesByClass(const CQuickVector<TBody*>& bodies, CQuickVector<TBody*> (&lists)[UPDATE_CLASS_COUNT],
-                         TPool& pool, float dt)
-{
-  updateBodiesByClass(bodies, lists, pool, dt, [](int, const TBody* body) { return steppedAlone(*body); });
 }
 } // namespace SimulationSystem

@@ -74,6 +74,13 @@ int firstUnstepped(const CQuickVector<std::uint8_t>& stepped, int from, int answ
   return found ? int(static_cast<const std::uint8_t*>(found) - slots) : answered;
 }
 
+// Whether the body at slot i took this frame's step alone: the store pass's byte for the slots it
+// answered, the body's own flag after them.
+bool wasSteppedAlone(const std::uint8_t* slots, int answered, int i, const CPhysicsBody& body)
+{
+  return i < answered ? slots[i] != 0 : body.isSteppedAlone();
+}
+
 // The post-step of a body stepped alone: a root without children, without a shape to measure, a
 // store, whose enabled change is the base's, called directly. True when it sent its state.
 bool postStepStore(CPhysicsBody& body, float dt, bool sending)
@@ -387,7 +394,7 @@ void CSimulationThread::updateBodies(float dt)
     const int answered = steppedSlotCount();
     const std::uint8_t* slots = m_SteppedSlots.data();
     updateBodiesByClass(m_Bodies, m_UpdateLists, *m_Workers, dt, [answered, slots](int i, const CPhysicsBody* body) {
-      return i < answered ? slots[i] != 0 : body->isSteppedAlone();
+      return wasSteppedAlone(slots, answered, i, *body);
     });
     return;
   }
@@ -434,7 +441,7 @@ void CSimulationThread::postStepBodies(float dt)
       continue;
     }
     CPhysicsBody* body = m_Bodies[i];
-    if (i < answered ? m_SteppedSlots[i] != 0 : body->isSteppedAlone())
+    if (wasSteppedAlone(m_SteppedSlots.data(), answered, i, *body))
     {
       if (postStepStore(*body, dt, sending))
         answered = steppedSlotCount();

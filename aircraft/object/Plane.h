@@ -908,8 +908,6 @@ public:
   static constexpr double DEFAULT_BULLET_SPEED = GunServices::DEFAULT_BULLET_SPEED;
   // The gun slots of the fitted weapon modes, once.
   void initGuns();
-  // The slot was given a carriage or a gun.
-  void noteFittedGunSlot(int index) { m_iFittedGunSlots = std::max(m_iFittedGunSlots, index + 1); }
   // After the mission set the weapon modes, the payload and the ammunition options.
   void initGunsAndAmmunition() override;
   // The gun services the turrets share (turrets/GunServices.h).
@@ -1481,6 +1479,8 @@ private:
   // One past the last slot given a carriage or a gun (slots only gain them): the animation step's
   // walk over the slots stops there.
   int m_iFittedGunSlots = 0;
+  // The slot was given a carriage or a gun.
+  void noteFittedGunSlot(int index) { m_iFittedGunSlots = std::max(m_iFittedGunSlots, index + 1); }
   SGunAmmunition m_GunAmmunitions[MAX_GUN_AMMUNITIONS];
   bool m_bGunsInitialised = false;
   SGunFiringState m_GunFiring;

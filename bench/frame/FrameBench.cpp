@@ -18,6 +18,9 @@ namespace
 using Clock = std::chrono::steady_clock;
 using namespace SimulationSystem;
 
+// No body here takes its step in a pass of its own.
+constexpr auto NONE_ALONE = [](int, const auto*) { return false; };
+
 long g_WorkIterations = 0;
 
 double spin(long iterations)
@@ -110,7 +113,7 @@ void BM_BodyFrame(benchmark::State& state)
   for (auto _ : state)
   {
     auto start = Clock::now();
-    updateBodiesByClass(list, lists, timed, 0.02f);
+    updateBodiesByClass(list, lists, timed, 0.02f, NONE_ALONE);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     frames.push_back(seconds);
     total += seconds;

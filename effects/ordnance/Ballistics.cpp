@@ -430,17 +430,13 @@ SAnimationVal* CBallistics::putFlightArguments(SAnimationVal* out, const TVK::Bu
 
 void CBallistics::getStepAnimationState(SWorldState& state) const
 {
-  putStepArguments(state, stateSlot(state));
-}
-
-void CBallistics::putStepArguments(SWorldState& state, int slot) const
-{
   // Arguments of its own, or a shape that the arguments move, take the list now.
   if (!getOwnArgs().empty() || getMainShape())
   {
     getAnimationState(state.m_Animation);
     return;
   }
+  const int slot = stateSlot(state);
   takeArgumentValues(m_StepRecords[slot].m_Arguments);
   deferArguments(slot);
 }

@@ -165,9 +165,7 @@ protected:
   SAnimationVal* putFlightArguments(SAnimationVal* out, const TVK::BulletParameters& p,
                                     const SArgumentValues& values) const;
   void buildDeferredArguments(SWorldState& state) const override;
-  // The step's arguments and motion into the state of the slot, its orientation and arguments
-  // left for a reader where they can be.
-  void putStepArguments(SWorldState& state, int slot) const;
+  // The step's motion into the state of the slot, its orientation left for a reader where it can be.
   void putStepMotion(SWorldState& state, int slot);
   void receiveProjectileArguments(CCommandMap& arguments);
   bool isFuseEnabled() const;

@@ -13,6 +13,9 @@ namespace
 {
 using namespace SimulationSystem;
 
+// No body here takes its step in a pass of its own.
+constexpr auto NONE_ALONE = [](int, const auto*) { return false; };
+
 std::atomic<int> g_Sequence{0};
 
 struct STestBody
@@ -56,7 +59,7 @@ protected:
     CQuickVector<STestBody*> list;
     for (STestBody& body : m_Bodies)
       list.push_back(&body);
-    updateBodiesByClass(list, m_Lists, m_Pool, 0.02f);
+    updateBodiesByClass(list, m_Lists, m_Pool, 0.02f, NONE_ALONE);
   }
 
   // Sequence bounds of the updated bodies of a class.
@@ -189,7 +192,7 @@ TEST(BodyDispatchProbeTest, BodiesOnTheWorkersAreNotReadDuringTheLocalPass)
   CQuickVector<SProbeBody*> lists[UPDATE_CLASS_COUNT];
   SDeferredPool pool;
   g_TouchedInFlight = 0;
-  updateBodiesByClass(list, lists, pool, 0.02f);
+  updateBodiesByClass(list, lists, pool, 0.02f, NONE_ALONE);
   EXPECT_EQ(g_TouchedInFlight, 0);
   for (const SProbeBody& body : bodies)
     EXPECT_EQ(body.m_iUpdates, 1);
