@@ -2,6 +2,7 @@
 // inertia, the rest test, and the replica's motion between received states.
 #include "interfaces/math/3DMath.h"
 #include "objects/ArgumentWord.h"
+#include "objects/BodyStepInline.h"
 #include "objects/PhysicsBody.h"
 #include "objects/RotationHelpers.h"
 
@@ -161,7 +162,7 @@ Vec3f CPhysicsBody::getModelVelocity() const
 
 Vec3f CPhysicsBody::getModelAngularVelocity() const
 {
-  return m_CurrentState ? m_CurrentState->m_AngularVelocity : Vec3f{};
+  return getStateSpin();
 }
 
 Vec3f CPhysicsBody::getCenterOfMass() const
@@ -270,19 +271,7 @@ bool CPhysicsBody::updateSmoothedSpeed()
   // matrix (the turn's term is a signed zero, which the length ignores).
   const Vec3f spin = getAngularVelocity();
   const bool still = !m_Parent && spin.x == 0.0f && spin.y == 0.0f && spin.z == 0.0f;
-  // The lengths written out, as Math::length has them, so that no call is left for them.
-  const Vec3f velocity = still ? getVelocity() : getWorldVelocity();
-  const float speed = std::sqrt(Math::dot(velocity, velocity));
-  m_SmoothedSpeed += (speed - m_SmoothedSpeed) * 0.5f;
-  m_SmoothedSpin += (spin - m_SmoothedSpin) * 0.1f;
-  if (m_SmoothedSpeed >= REST_SPEED || std::sqrt(Math::dot(m_SmoothedSpin, m_SmoothedSpin)) >= REST_SPIN)
-  {
-    m_RestCount = 0;
-    return false;
-  }
-  if (m_RestCount < REST_SAMPLES)
-    ++m_RestCount;
-  return m_RestCount >= REST_SAMPLES;
+  return smoothRestSpeed(still ? getVelocity() : getWorldVelocity(), spin);
 }
 
 void CPhysicsBody::initNetState(SWorldState& state)

@@ -3,6 +3,8 @@
 // classes that step a lone body themselves.
 #include "objects/PhysicsBody.h"
 
+#include <cmath>
+
 namespace SimulationSystem
 {
 inline void CPhysicsBody::forgetWriteState(int slot)
@@ -32,10 +34,38 @@ inline void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
   buildWorldMatrix(state, m_LocalMatrix, link);
 }
 
+inline bool CPhysicsBody::smoothRestSpeed(const Vec3f& velocity, const Vec3f& spin)
+{
+  // The lengths written out, as Math::length has them, so that no call is left for them.
+  const float speed = std::sqrt(Math::dot(velocity, velocity));
+  m_SmoothedSpeed += (speed - m_SmoothedSpeed) * 0.5f;
+  m_SmoothedSpin += (spin - m_SmoothedSpin) * 0.1f;
+  if (m_SmoothedSpeed >= REST_SPEED || std::sqrt(Math::dot(m_SmoothedSpin, m_SmoothedSpin)) >= REST_SPIN)
+  {
+    m_RestCount = 0;
+    return false;
+  }
+  if (m_RestCount < REST_SAMPLES)
+    ++m_RestCount;
+  return m_RestCount >= REST_SAMPLES;
+}
+
+inline void CPhysicsBody::decideFreezing(bool resting)
+{
+  // Most tests leave the body as it is.
+  if (resting != (m_Frozen != 0))
+    changeFreezing(resting);
+}
+
 inline void CPhysicsBody::afterOwnSimulate(float step)
 {
-  if (m_UpdateCount % FREEZE_CHECK_STEPS == 0)
-    decideFreezing();
+  if (isRestTestStep())
+    decideFreezing(updateSmoothedSpeed());
+  afterRestTest(step);
+}
+
+inline void CPhysicsBody::afterRestTest(float step)
+{
   prepareSoundArguments(step);
   if (m_Sound)
     updateSoundVars(step);

@@ -145,11 +145,8 @@ void CPhysicsBody::recordCollisionWith(const SBodyContact& contact)
   record.m_Countdown[bit] = CONTACT_STEPS;
 }
 
-void CPhysicsBody::decideFreezing()
+void CPhysicsBody::changeFreezing(bool resting)
 {
-  const bool resting = updateSmoothedSpeed();
-  if (resting == (m_Frozen != 0))
-    return;
   if (!resting)
   {
     unfreeze();

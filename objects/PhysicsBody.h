@@ -537,9 +537,20 @@ protected:
   // After an owned body's simulate, on either path: the rest test, the sounds and the handlers of
   // changed commands.
   void afterOwnSimulate(float step);
+  // The rest test runs at every FREEZE_CHECK_STEPS-th step.
+  bool isRestTestStep() const { return m_UpdateCount % FREEZE_CHECK_STEPS == 0; }
+  // afterOwnSimulate past the rest test.
+  void afterRestTest(float step);
   // The collision animation of a step; on collision steps the hit shape too.
   void applyCollisionStep(bool collisionStep);
-  void decideFreezing();
+  // Freezes or wakes the body on the rest test's answer.
+  void decideFreezing(bool resting);
+  void changeFreezing(bool resting);
+  // The rest test's smoothing of the speed of the velocity given and of the spin; true once the
+  // body has rested long enough.
+  bool smoothRestSpeed(const Vec3f& velocity, const Vec3f& spin);
+  // The spin the current state shows (an owner's getAngularVelocity).
+  Vec3f getStateSpin() const { return m_CurrentState ? m_CurrentState->m_AngularVelocity : Vec3f{}; }
   void freezeAgainstContacts();
   // Leaves the frozen links both ways, waking the bodies that rest on this one.
   void releaseFrozenLinks();

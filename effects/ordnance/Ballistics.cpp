@@ -175,7 +175,9 @@ bool CBallistics::isInPlainFlight() const
   m_fLastStep = step;
   glowInFlight(step);
   flyStep(step, true);
-  afterOwnSimulate(step);
+  if (isRestTestStep())
+    decideFreezing(restsInFlight());
+  afterRestTest(step);
   SWorldState& state = m_WorldStates[slot];
   state.m_Animation.clear();
   // No shape: the arguments wait for a reader unless the body has its own.
@@ -189,6 +191,16 @@ bool CBallistics::isInPlainFlight() const
   putStepMotion(state, slot);
   closeAloneStep(slot);
   return true;
+}
+
+bool CBallistics::restsInFlight()
+{
+  // A root that is no replica and does not turn moves at its own velocity: the body's test
+  // without its calls.
+  const Vec3f spin = getStateSpin();
+  if (spin.x != 0.0f || spin.y != 0.0f || spin.z != 0.0f)
+    return updateSmoothedSpeed();
+  return smoothRestSpeed(getVelocity(), spin);
 }
 
 SStoreContact CBallistics::contactAtBullet() const

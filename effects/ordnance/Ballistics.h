@@ -173,6 +173,8 @@ protected:
   // Free, owned here and alone, with nothing of update's generic work to do: no parent or
   // children, handler, shape or contacts.
   bool isInPlainFlight() const;
+  // The rest test's answer for a store in plain flight.
+  bool restsInFlight();
   // simulate after the body's part: the glow and the free flight.
   void simulateOwn(float step);
   // The glow of a free store.
