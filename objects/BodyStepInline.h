@@ -7,16 +7,19 @@
 
 namespace SimulationSystem
 {
-inline void CPhysicsBody::forgetWriteState(int slot)
+inline int CPhysicsBody::forgetWriteState()
 {
   // What is still to be built from the state about to be rewritten is built now; its own
-  // orientation and arguments, three steps old, nobody reads any more.
-  SWorldState* write = &m_WorldStates[slot];
+  // orientation and arguments, three steps old, nobody reads any more. The state and its slot
+  // are read once: a byte store may alias the state pointer, and the division is not free.
+  SWorldState* write = m_WriteState;
+  const int slot = stateSlot(*write);
   if (m_pWorldMatrixFrom == write)
     settleMatrix(m_pWorldMatrixFrom, m_WorldMatrix);
   if (m_pLocalMatrixFrom == write)
     settleMatrix(m_pLocalMatrixFrom, m_LocalMatrix);
   m_DeferredParts &= std::uint8_t(~((1u | 8u) << slot));
+  return slot;
 }
 
 inline void CPhysicsBody::buildLocalMatrix(const SAttachInfo* link)
@@ -76,10 +79,8 @@ inline void CPhysicsBody::afterRestTest(float step)
 
 inline int CPhysicsBody::openAloneStep(double dt)
 {
-  // The slot once: a byte store may alias the state pointer, and the division is not free.
-  const int slot = stateSlot(*m_WriteState);
+  const int slot = forgetWriteState();
   m_SteppedAlone = 1;
-  forgetWriteState(slot);
   ++m_UpdateCount;
   m_TimeSum += dt;
   return slot;

@@ -47,7 +47,7 @@ void CPhysicsBody::update(double dt)
     else
       __builtin_prefetch(&m_Parent->m_AttachSites);
   }
-  forgetWriteState(stateSlot(*m_WriteState));
+  forgetWriteState();
   m_SteppedAlone = 0;
   const auto step = float(dt);
   ++m_UpdateCount;

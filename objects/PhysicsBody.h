@@ -525,8 +525,9 @@ protected:
   void settleArguments(SWorldState& state) const;
   void settleState(SWorldState& state) const;
   void settleMatrix(SWorldState*& from, Mat4d& out) const;
-  // Before a step rewrites the write state, and after it has (BodyStepInline.h).
-  void forgetWriteState(int slot);
+  // Before a step rewrites the write state, and after it has (BodyStepInline.h). The first
+  // answers the slot of the write state.
+  int forgetWriteState();
   void buildLocalMatrix(const SAttachInfo* link);
   // The frame of a step a class takes itself for a root without children, owned here, with no
   // handler, shape or contacts: update's opening, and its closing once the class has written the
@@ -537,8 +538,14 @@ protected:
   // After an owned body's simulate, on either path: the rest test, the sounds and the handlers of
   // changed commands.
   void afterOwnSimulate(float step);
-  // The rest test runs at every FREEZE_CHECK_STEPS-th step.
-  bool isRestTestStep() const { return m_UpdateCount % FREEZE_CHECK_STEPS == 0; }
+  // The rest test runs at every FREEZE_CHECK_STEPS-th step. Written out, since the compiler keeps
+  // a remainder where it can reuse it: the count is a multiple of 5 exactly when its product by
+  // the inverse of 5 modulo 2^32 lies within ±(2^31 − 1) / 5.
+  bool isRestTestStep() const
+  {
+    static_assert(FREEZE_CHECK_STEPS == 5);
+    return std::uint32_t(m_UpdateCount) * 0xCCCCCCCDu + 0x19999999u <= 0x33333332u;
+  }
   // afterOwnSimulate past the rest test.
   void afterRestTest(float step);
   // The collision animation of a step; on collision steps the hit shape too.
