@@ -88,7 +88,8 @@ inline int CPhysicsBody::openAloneStep(double dt)
 
 inline void CPhysicsBody::closeAloneStep(int slot)
 {
-  SWorldState& state = m_WorldStates[slot];
+  // The pointer is at hand where the slot's address would be computed again.
+  SWorldState& state = *m_WriteState;
   // No children: a pose left for its reader leaves the matrix too.
   if (m_DeferredParts & (1u << slot))
     m_pLocalMatrixFrom = &state;

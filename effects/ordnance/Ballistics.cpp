@@ -178,7 +178,7 @@ bool CBallistics::isInPlainFlight() const
   if (isRestTestStep())
     decideFreezing(restsInFlight());
   afterRestTest(step);
-  SWorldState& state = m_WorldStates[slot];
+  SWorldState& state = *m_WriteState;
   state.m_Animation.clear();
   // No shape: the arguments wait for a reader unless the body has its own.
   if (m_OwnArgs.empty())
