@@ -32,8 +32,12 @@ void CRocket::prepareSoundArguments(float)
 {
   const float value = getGlow() > GLOW_SOUND_THRESHOLD ? SOUND_BURNING : SOUND_IDLE;
   // The commands keep their value from step to step.
-  if (value == m_fMotorSound)
-    return;
+  if (value != m_fMotorSound)
+    setMotorSound(value);
+}
+
+[[gnu::noinline]] void CRocket::setMotorSound(float value)
+{
   m_fMotorSound = value;
   setCommand(MOTOR_SOUND_COMMAND, value, 0);
   setCommand(MOTOR_SOUND_COMMAND_2, value, 0);

@@ -24,6 +24,9 @@ public:
   void prepareSoundArguments(float step) override;
 
 private:
+  // Kept out of line: the test each step makes stays a leaf without a frame.
+  void setMotorSound(float value);
+
   // The motor's sound value last set.
   float m_fMotorSound = SOUND_IDLE;
 };
