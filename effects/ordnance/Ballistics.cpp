@@ -389,8 +389,10 @@ void CBallistics::takeArgumentValues(SArgumentValues& values, const TVK::BulletP
 
 void CBallistics::takeOwnValues(SArgumentValues& values) const
 {
+  // The test before the stores: the record's address is then worked out once.
+  const bool hidden = m_bStopped || isHidden();
   values.m_bYoung = m_UpdateCount <= YOUNG_STEPS;
-  values.m_bHidden = m_bStopped || isHidden();
+  values.m_bHidden = hidden;
   values.m_fThrust = m_fThrustLevel;
   values.m_fFlicker = m_fFlameFlicker;
   values.m_fStabiliser = m_fStabAnimValue;
