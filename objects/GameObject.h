@@ -87,14 +87,9 @@ protected:
 private:
   // Sorted by address, without duplicates.
   std::vector<CLink*> m_Listeners;
-  std::int32_t m_iWorldSlot = -1;
   std::int32_t m_iFactorySlot = -1;
 
 protected:
-  // What steps and writers read of every object, last: on the lines of what the derived
-  // classes read first.
-  std::uint8_t m_StateFlag = 0;
-  std::uint8_t m_Enabled = 1;
   IObjectWorld* m_pWorld;
   CFGREADER* m_pConfig = nullptr;
   std::uint32_t m_uTypeId = 0;
@@ -102,5 +97,12 @@ protected:
   std::int32_t m_iDetailType = 0;
   SObjectAttr m_Attr;
   std::int32_t Id;
+  // What steps, the world's walks and writers read of every object, last: on the line of what
+  // the derived classes read first.
+  std::uint8_t m_StateFlag = 0;
+  std::uint8_t m_Enabled = 1;
+
+private:
+  std::int32_t m_iWorldSlot = -1;
 };
 } // namespace SimulationSystem

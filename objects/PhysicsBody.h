@@ -238,7 +238,8 @@ public:
   // The post-step of such a root without children: its world matrix is its local one.
   void propagateAlone()
   {
-    if (m_pLocalMatrixFrom && m_Children.empty())
+    // A plain root has no children: its map is not read.
+    if (m_pLocalMatrixFrom && (m_PlainRoot || m_Children.empty()))
       m_pWorldMatrixFrom = m_pLocalMatrixFrom;
     else
       propagateWorldMatrix(nullptr);
@@ -609,36 +610,24 @@ protected:
   SoundEngine::ISoundManager* getSoundManager() const;
   float getClientPing(int index) const;
 
-  // What every step and the writers of a send step read of a body and of its parent, together
-  // on a few neighbouring cache lines instead of one line each kilobytes apart. The state
-  // counter first, in the base's tail: the world's state rotation after a step reads this line
-  // alone of the body's own.
+  // What every step reads of a body, together on a few neighbouring cache lines instead of one
+  // line each kilobytes apart: a world of hundreds of free stores keeps its whole step in the
+  // second-level cache only so. The state counter first, in the base's tail: the world's state
+  // rotation after a step reads this line alone of the body's own.
   std::int32_t m_StateCounter = 0;
   SWorldState* m_WriteState = &m_WorldStates[0];
   SWorldState* m_CurrentState = &m_WorldStates[1];
   SWorldState* m_PreviousState = &m_WorldStates[2];
+  // The states the matrices are still to be built from (null: built); per state a bit for an
+  // orientation still to be built (poseBit) and one for its arguments (argumentsBit).
+  mutable SWorldState* m_pWorldMatrixFrom = nullptr;
+  mutable SWorldState* m_pLocalMatrixFrom = nullptr;
   CPhysicsBody* m_Parent = nullptr;
-  // The link in the parent's children that attachChild made, and that parent: a step of an
-  // attached body finds its link without searching the parent's map.
-  SAttachInfo* m_pParentLink = nullptr;
-  CPhysicsBody* m_pLinkedParent = nullptr;
-  // That link's site in the parent and its id: sites are never removed, so the step reads
-  // neither the parent's site map nor the link.
-  SAttachSite* m_pParentSite = nullptr;
-  std::int32_t m_iParentSiteId = 0;
   SoundEngine::ISoundObject* m_Sound = nullptr;
-  Collision::CAnimatedObject* m_MainShape = nullptr;
-  Collision::CAnimatedObject* m_HitShape = nullptr;
   double m_TimeSum = 0.0;
   std::int32_t m_UpdateCount = 0;
-  std::int32_t m_InfoFlags = 0;
-  std::int32_t m_LocalFlags = 0;
-  std::int32_t m_OriginatorId;
-  std::int32_t m_CollisionPeriod = 0;
-  std::int32_t m_CollisionPhase = 0;
   std::int32_t m_CollisionAnimId = DEFAULT_COLLISION_ANIM;
-  std::int32_t m_OnSimulate = -1;
-  std::int32_t m_OnNetworkUpdate = -1;
+  mutable std::uint8_t m_DeferredParts = 0;
   std::uint8_t m_NoPhysics = 0;
   std::uint8_t m_Frozen = 0;
   std::uint8_t m_InheritedState = 0;
@@ -653,6 +642,27 @@ protected:
   // could end that: a parent, a child, a contact, a shape, disabling, becoming a replica, init
   // and deinit. Cleared, the class checks again.
   std::uint8_t m_PlainRoot = 0;
+  // Every step asks whether these are empty: their counts next.
+  CQuickVector<SAnimationVal> m_OwnArgs;
+  CCommandMap m_Commands;
+  CChildMap m_Children;
+  // The link in the parent's children that attachChild made, and that parent: a step of an
+  // attached body finds its link without searching the parent's map.
+  SAttachInfo* m_pParentLink = nullptr;
+  CPhysicsBody* m_pLinkedParent = nullptr;
+  // That link's site in the parent and its id: sites are never removed, so the step reads
+  // neither the parent's site map nor the link.
+  SAttachSite* m_pParentSite = nullptr;
+  std::int32_t m_iParentSiteId = 0;
+  Collision::CAnimatedObject* m_MainShape = nullptr;
+  Collision::CAnimatedObject* m_HitShape = nullptr;
+  std::int32_t m_InfoFlags = 0;
+  std::int32_t m_LocalFlags = 0;
+  std::int32_t m_OriginatorId;
+  std::int32_t m_CollisionPeriod = 0;
+  std::int32_t m_CollisionPhase = 0;
+  std::int32_t m_OnSimulate = -1;
+  std::int32_t m_OnNetworkUpdate = -1;
   float m_NetSpinSmooth = 0.5f;
   std::int32_t m_SendPeriod = 10;
   std::int32_t m_SendPeriodNow = 10;
@@ -664,19 +674,10 @@ protected:
   std::int32_t m_CmdStateStamp = 0;
   Vec3f m_LastSentCenterOfMass{};
   Vec3d m_LastSentPosition{};
-  // The states the matrices are still to be built from (null: built); per state a bit for an
-  // orientation still to be built (poseBit) and one for its arguments (argumentsBit).
-  mutable SWorldState* m_pWorldMatrixFrom = nullptr;
-  mutable SWorldState* m_pLocalMatrixFrom = nullptr;
-  mutable std::uint8_t m_DeferredParts = 0;
-  // Read by every step of the body and of its children, and by the position writer: right
-  // after the fields above.
+  // Read by every step of the body and of its children, and by the position writer.
   mutable Mat4d m_WorldMatrix = Mat4d::identity();
   mutable Mat4d m_LocalMatrix = Mat4d::identity();
   std::map<std::int32_t, SContactRecord> m_Contacts;
-  CChildMap m_Children;
-  CCommandMap m_Commands;
-  CQuickVector<SAnimationVal> m_OwnArgs;
   CQuickVector<SSmoothedArg> m_SmoothedArgs;
   CQuickVector<SAnimationVal> m_SentCommands;
   SNetIntake m_Intake;

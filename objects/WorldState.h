@@ -16,17 +16,19 @@ using Quatf = Math::Rotation3<float>;
 // Low 32 bits of the 64-bit FNV-1a hash of the empty name: the default collision pose.
 constexpr std::int32_t DEFAULT_COLLISION_ANIM = std::int32_t(0x84222325u);
 
+// What a step writes lies last, next to the fields of the world state that follow: the step of
+// a body that leaves its orientation to a reader writes one run of bytes.
 struct SKinematicState
 {
-  Vec3d m_Position{};        // world position of the centre of mass
-  Vec3f m_Velocity{};
-  Quatf m_Orientation;
-  Vec3f m_AngularVelocity{};
   Vec3f m_CenterOfMass{};    // offset in body coordinates; the body turns about it
   Vec3f m_Inertia{1000000.0f, 1000000.0f, 1000000.0f}; // principal
   float m_fMass = 1.0f;
   Vec3d m_PrevPosition{};    // kept by buildWorldMatrix
   Quatf m_PrevOrientation;
+  Quatf m_Orientation;
+  Vec3d m_Position{};        // world position of the centre of mass
+  Vec3f m_Velocity{};
+  Vec3f m_AngularVelocity{};
 };
 
 struct SWorldState : SKinematicState

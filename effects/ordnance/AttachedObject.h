@@ -137,6 +137,12 @@ protected:
   }
   static void setArgument(CCommandMap& arguments, std::int32_t id, float value, std::uint16_t flags);
 
+  Quatf m_qAttachOrientation;
+  float m_vAttachPosition[3] = {};
+  std::int32_t m_iThrustArg = DEFAULT_THRUST_ARG;
+  std::int32_t m_iFlameArg = DEFAULT_FLAME_ARG;
+  std::int32_t m_iAttachLocksArg = -1;
+  // What a free store's step reads of these, last: beside what it reads of its own class.
   bool m_bInert = false;
   bool m_bProcessNetwork = false;
   bool m_bStopped = false;
@@ -144,13 +150,8 @@ protected:
   bool m_bDebug = false;
   bool m_bAttached = false;
   bool m_bReleased = false;
-  Quatf m_qAttachOrientation;
-  float m_vAttachPosition[3] = {};
   float m_fThrustLevel = 0.0f;
   float m_fFlameFlicker = 0.0f;
-  std::int32_t m_iThrustArg = DEFAULT_THRUST_ARG;
-  std::int32_t m_iFlameArg = DEFAULT_FLAME_ARG;
-  std::int32_t m_iAttachLocksArg = -1;
 
 private:
   // The parent's site of this store, or null.

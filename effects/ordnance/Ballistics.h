@@ -93,8 +93,8 @@ public:
   void prefetchPassLines() const
   {
     __builtin_prefetch(this);
-    __builtin_prefetch(&IsNetwork);
     __builtin_prefetch(&m_StateFlag);
+    __builtin_prefetch(&m_PlainRoot);
     __builtin_prefetch(&m_bReleased);
     __builtin_prefetch(&m_pBullet);
   }
