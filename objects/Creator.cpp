@@ -14,14 +14,15 @@ CCreator::~CCreator()
   for (void* block : m_FreeBlocks)
   {
     ASAN_UNPOISON_MEMORY_REGION(block, m_BlockSize);
-    ::operator delete(block);
+    ::operator delete(block, std::align_val_t(alignof(CGameObject)));
   }
 }
 
 void* CCreator::takeBlock(std::size_t size)
 {
+  // Aligned as the class is: the objects' own delete gives the block back so.
   if (m_FreeBlocks.empty() || size != m_BlockSize)
-    return ::operator new(size);
+    return ::operator new(size, std::align_val_t(alignof(CGameObject)));
   void* block = m_FreeBlocks.back();
   m_FreeBlocks.pop_back();
   ASAN_UNPOISON_MEMORY_REGION(block, size);

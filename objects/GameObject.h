@@ -27,7 +27,10 @@ struct SNameDeleter
 };
 using CNameHandle = SSmartPtr<SHashedName, SNameDeleter>;
 
-class CGameObject : public CExpDataContext
+// The cache line a game object starts on: the fields its step reads are laid out on lines.
+constexpr std::size_t GAME_OBJECT_ALIGNMENT = 64;
+
+class alignas(GAME_OBJECT_ALIGNMENT) CGameObject : public CExpDataContext
 {
 public:
   CGameObject(std::int32_t gid, IObjectWorld* world, std::int32_t objectType);

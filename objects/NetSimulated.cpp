@@ -85,8 +85,6 @@ bool CNetSimulated::send(const SChannel& channel, std::uint16_t target, int deli
 
 bool CNetSimulated::checkEnabledChange()
 {
-  const bool previous = m_PrevEnabled != 0;
-  m_PrevEnabled = m_Enabled;
-  return previous || m_Enabled != 0;
+  return noteEnabled(isEnabled());
 }
 } // namespace SimulationSystem

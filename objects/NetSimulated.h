@@ -42,6 +42,13 @@ public:
   }
   // True unless the object was disabled at the last check and still is.
   virtual bool checkEnabledChange();
+  // The same with the object's enabled flag given: a caller that knows it spares reading it.
+  bool noteEnabled(bool enabled)
+  {
+    const bool previous = m_PrevEnabled != 0;
+    m_PrevEnabled = enabled ? 1 : 0;
+    return previous || enabled;
+  }
 
   // The channel's record; an empty one (no packet) until the library attached the object, so
   // writers then send nothing.

@@ -235,6 +235,9 @@ public:
   // This frame's step was taken by the body's own class in a world pass of its kind, not by
   // update: the generic walks leave it.
   bool isSteppedAlone() const { return m_SteppedAlone != 0; }
+  // isEnabled from the body's own first line where it can: a plain root is enabled, as disabling
+  // ends plain flight.
+  bool isEnabledFast() const { return m_PlainRoot != 0 || isEnabled(); }
   // The post-step of such a root without children: its world matrix is its local one.
   void propagateAlone()
   {
@@ -352,7 +355,7 @@ public:
   // Kinematics (BodyKinematics.cpp). Inline: the world turns every body's states at every frame.
   void rotateWorldStates()
   {
-    if (!isEnabled())
+    if (!isEnabledFast())
       return;
     ++m_StateCounter;
     SWorldState* written = m_WriteState;
@@ -610,24 +613,36 @@ protected:
   SoundEngine::ISoundManager* getSoundManager() const;
   float getClientPing(int index) const;
 
-  // What every step reads of a body, together on a few neighbouring cache lines instead of one
-  // line each kilobytes apart: a world of hundreds of free stores keeps its whole step in the
-  // second-level cache only so. The state counter first, in the base's tail: the world's state
-  // rotation after a step reads this line alone of the body's own.
+  // What every step reads of a body, on two lines instead of one line each kilobytes apart: a
+  // world of hundreds of free stores keeps its whole step in the second-level cache only so.
+  // The first line, with the base's enabled note in front, is all the world's walks after the
+  // step read of a store.
+  //
+  // Kept by a class that steps the body alone: set once its check found the body a plain root
+  // (owned, enabled, without parent, children, handler, shape or contacts), cleared by whatever
+  // could end that: a parent, a child, a contact, a shape, disabling, becoming a replica, init
+  // and deinit. Cleared, the class checks again.
+  std::uint8_t m_PlainRoot = 0;
+  std::uint8_t m_SteppedAlone = 0;
+  // Per state a bit for an orientation still to be built (poseBit) and one for its arguments
+  // (argumentsBit).
+  mutable std::uint8_t m_DeferredParts = 0;
   std::int32_t m_StateCounter = 0;
   SWorldState* m_WriteState = &m_WorldStates[0];
   SWorldState* m_CurrentState = &m_WorldStates[1];
   SWorldState* m_PreviousState = &m_WorldStates[2];
-  // The states the matrices are still to be built from (null: built); per state a bit for an
-  // orientation still to be built (poseBit) and one for its arguments (argumentsBit).
+  // The second line: the states the matrices are still to be built from (null: built), and the
+  // rest of what a step reads, up to the count of the commands.
   mutable SWorldState* m_pWorldMatrixFrom = nullptr;
   mutable SWorldState* m_pLocalMatrixFrom = nullptr;
-  CPhysicsBody* m_Parent = nullptr;
   SoundEngine::ISoundObject* m_Sound = nullptr;
   double m_TimeSum = 0.0;
   std::int32_t m_UpdateCount = 0;
   std::int32_t m_CollisionAnimId = DEFAULT_COLLISION_ANIM;
-  mutable std::uint8_t m_DeferredParts = 0;
+  CCommandMap m_Commands;
+  CQuickVector<SAnimationVal> m_OwnArgs;
+  CChildMap m_Children;
+  CPhysicsBody* m_Parent = nullptr;
   std::uint8_t m_NoPhysics = 0;
   std::uint8_t m_Frozen = 0;
   std::uint8_t m_InheritedState = 0;
@@ -636,16 +651,6 @@ protected:
   std::uint8_t m_CollideChildren = 0;
   std::uint8_t m_NetworkActive = 0;
   std::uint8_t m_InfoUpdate = 1;
-  std::uint8_t m_SteppedAlone = 0;
-  // Kept by a class that steps the body alone: set once its check found the body a plain root
-  // (owned, enabled, without parent, children, handler, shape or contacts), cleared by whatever
-  // could end that: a parent, a child, a contact, a shape, disabling, becoming a replica, init
-  // and deinit. Cleared, the class checks again.
-  std::uint8_t m_PlainRoot = 0;
-  // Every step asks whether these are empty: their counts next.
-  CQuickVector<SAnimationVal> m_OwnArgs;
-  CCommandMap m_Commands;
-  CChildMap m_Children;
   // The link in the parent's children that attachChild made, and that parent: a step of an
   // attached body finds its link without searching the parent's map.
   SAttachInfo* m_pParentLink = nullptr;

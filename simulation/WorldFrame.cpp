@@ -85,9 +85,10 @@ bool wasSteppedAlone(const std::uint8_t* slots, int answered, int i, const CPhys
 // store, whose enabled change is the base's, called directly. True when it sent its state.
 bool postStepStore(CPhysicsBody& body, float dt, bool sending)
 {
-  if (body.isEnabled())
+  const bool enabled = body.isEnabledFast();
+  if (enabled)
     body.propagateAlone();
-  if (!body.CNetSimulated::checkEnabledChange() || !sending)
+  if (!body.noteEnabled(enabled) || !sending)
     return false;
   body.sendNetworkState(dt);
   return true;

@@ -93,7 +93,7 @@ public:
   void prefetchPassLines() const
   {
     __builtin_prefetch(this);
-    __builtin_prefetch(&m_StateFlag);
+    __builtin_prefetch(&IsNetwork);
     __builtin_prefetch(&m_PlainRoot);
     __builtin_prefetch(&m_bReleased);
     __builtin_prefetch(&m_pBullet);
@@ -198,8 +198,8 @@ protected:
   float m_fStabAnimValue = 0.0f;
   mutable Vec3f m_vShapeCentre{};
   // Per world state written with its orientation and arguments left for a reader: the bullet's
-  // velocity and the argument values, together as the step writes them.
-  struct SStepRecord
+  // velocity and the argument values, together as the step writes them, each on a line of its own.
+  struct alignas(GAME_OBJECT_ALIGNMENT) SStepRecord
   {
     TVK::CVector3D m_PathVelocity;
     SArgumentValues m_Arguments;
