@@ -51,15 +51,12 @@ function(kalvex_needs_built_data target)
   add_dependencies(${target} kalvex_scripts kalvex_firing_tables)
 endfunction()
 
-# kalvex_test(<target> [PROCESSORS <n>] [EACH_TEST] [DEPS <targets>...]): one GoogleTest executable
-# of every .cpp in the folder. PROCESSORS: the cores one of its suites keeps busy (tests that run
-# game clients beside their server), so a parallel test run does not overload the machine with
-# them. EACH_TEST: one CTest test per test instead of per suite, for programs of long tests.
+# kalvex_test(<target> [PEERS] [EACH_TEST] [DEPS <targets>...]): one GoogleTest executable of every
+# .cpp in the folder. PEERS: its tests run game clients beside their server, in real time; they
+# start first in a parallel run. EACH_TEST: one CTest test per test instead of per suite, for
+# programs of long tests.
 function(kalvex_test target)
-  cmake_parse_arguments(ARG "EACH_TEST" "PROCESSORS" "DEPS" ${ARGN})
-  if(NOT ARG_PROCESSORS)
-    set(ARG_PROCESSORS 1)
-  endif()
+  cmake_parse_arguments(ARG "EACH_TEST;PEERS" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
   kalvex_needs_built_data(${target})
@@ -67,6 +64,7 @@ function(kalvex_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   kalvex_no_pie(${target})
   kalvex_test_program_flags(${target})
+  kalvex_one_batch(${target})
   if(KALVEX_TEST_PCH)
     target_precompile_headers(${target} REUSE_FROM kalvex_test_pch)
   endif()
@@ -75,7 +73,7 @@ function(kalvex_test target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${suites}
             -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D SOURCE_DIR=${CMAKE_SOURCE_DIR}
-            -D PROCESSORS=${ARG_PROCESSORS} -D EACH_TEST=${ARG_EACH_TEST}
+            -D PEERS=${ARG_PEERS} -D EACH_TEST=${ARG_EACH_TEST}
             -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
     BYPRODUCTS ${suites} VERBATIM)
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
@@ -101,6 +99,14 @@ function(kalvex_bench target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
   kalvex_sanitized_program_flags(${target})
+  kalvex_one_batch(${target})
+endfunction()
+
+# kalvex_one_batch(<target>): with KALVEX_UNITY a test or benchmark program compiles as one batch.
+# Most of a test source's compile time is parsing the library headers it shares with the program's
+# other sources: one batch instead of batches of eight halves the programs' compile time.
+function(kalvex_one_batch target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
 endfunction()
 
 # kalvex_sanitized_program_flags(<target>): under the sanitizers a benchmark program's own sources
@@ -112,9 +118,10 @@ function(kalvex_sanitized_program_flags target)
   endif()
 endfunction()
 
-# kalvex_test_program_flags(<target>): a test program's own sources build at -O0 in every build
-# type: the tests check the libraries' code, built at the build's own level, and their
-# assertion-heavy sources cost a fifth more compile time at -Og or -O1 for no gain.
+# kalvex_test_program_flags(<target>): a test program's own sources (and those of the peer
+# processes the tests start) build at -O0 in every build type: the tests check the libraries'
+# code, built at the build's own level, and their assertion-heavy sources cost a fifth more compile
+# time at -Og or -O1 for no gain.
 function(kalvex_test_program_flags target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
