@@ -9,31 +9,37 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <vector>
 
 namespace SimulationSystem
 {
 namespace
 {
+// The channel's record (key, u16 length, code) packed in one buffer and written with one call.
 template <class T>
 bool encodeAs(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream)
 {
+  using CCoderOf = CEncoderFELICS<T, unsigned short>;
+  constexpr std::size_t header = sizeof(current.m_iKey) + sizeof(std::uint16_t);
   static thread_local std::vector<T> differences;
-  differences.resize(std::size_t(current.m_Values.size()));
-  for (int i = 0; i < current.m_Values.size(); ++i)
-  {
-    std::uint32_t base = i < previous.m_Values.size() ? std::uint32_t(previous.m_Values[i]) : 0u;
-    differences[std::size_t(i)] = T(std::uint32_t(current.m_Values[i]) - base);
-  }
-  // One coder per width, its buffer reused from channel to channel.
-  static thread_local CEncoderFELICS<T, unsigned short> coder;
-  coder.open();
-  coder.encode(differences.data(), std::uint32_t(differences.size()));
-  if (coder.getDataSize() > CObjectTracker::MAX_CODED)
+  static thread_local std::vector<std::uint8_t> record;
+  const auto count = std::uint32_t(current.m_Values.size());
+  differences.resize(count);
+  const int shared = std::min(current.m_Values.size(), previous.m_Values.size());
+  for (int i = 0; i < shared; ++i)
+    differences[std::size_t(i)] = T(std::uint32_t(current.m_Values[i]) - std::uint32_t(previous.m_Values[i]));
+  for (int i = shared; i < int(count); ++i)
+    differences[std::size_t(i)] = T(std::uint32_t(current.m_Values[i]));
+  if (record.size() < header + CCoderOf::packBound(count))
+    record.resize(header + CCoderOf::packBound(count));
+  const std::int64_t size = (CCoderOf::pack(differences.data(), count, record.data() + header) + 7) / 8;
+  if (size > CObjectTracker::MAX_CODED)
     return false;
-  putField(stream, current.m_iKey);
-  putField(stream, std::uint16_t(coder.getDataSize()));
-  stream.Write(coder.getData(), coder.getDataSize());
+  const auto length = std::uint16_t(size);
+  std::memcpy(record.data(), &current.m_iKey, sizeof(current.m_iKey));
+  std::memcpy(record.data() + sizeof(current.m_iKey), &length, sizeof(length));
+  stream.Write(record.data(), std::int32_t(header + std::size_t(size)));
   return true;
 }
 
@@ -55,12 +61,6 @@ bool decodeAs(const std::uint8_t* data, std::int32_t size, const STrackChannel& 
   return true;
 }
 } // namespace
-
-CMemStream& trackScratchStream()
-{
-  static CMemStream stream;
-  return stream;
-}
 
 CRecorderFactory* CObjectTracker::getFactory() const
 {
@@ -191,12 +191,12 @@ std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
   m_iCurrent ^= 1;
   CChannelMap& current = m_Channels[m_iCurrent];
   const CChannelMap& previous = m_Channels[m_iCurrent ^ 1];
-  CMemStream& scratch = trackScratchStream();
-  scratch.Close();
-  std::int32_t state = writeState(scratch);
-  putField(stream, std::uint32_t(scratch.GetSize()));
-  stream.Write(scratch.GetDataPointer(), scratch.GetSize());
-  scratch.Close();
+  // The state block goes straight after its size, which is set once the block is written.
+  const std::int32_t sizeAt = stream.GetPosition();
+  putField(stream, std::uint32_t(0));
+  const std::int32_t state = writeState(stream);
+  const auto stateSize = std::uint32_t(stream.GetPosition() - sizeAt - std::int32_t(sizeof(std::uint32_t)));
+  std::memcpy(stream.GetDataPointer() + sizeAt, &stateSize, sizeof(stateSize));
   const std::int32_t countAt = stream.GetPosition();
   putField(stream, std::uint8_t(0));
   std::uint8_t count = 0;
@@ -222,10 +222,7 @@ std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
     else
       channel.m_Values.clear();
   }
-  const std::int32_t end = stream.GetPosition();
-  stream.Seek(countAt);
-  putField(stream, count);
-  stream.Seek(end);
+  stream.GetDataPointer()[countAt] = count;
   return state == 0 && count == 0 ? 0 : stream.GetSize();
 }
 

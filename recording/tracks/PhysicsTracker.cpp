@@ -2,6 +2,7 @@
 
 #include "interfaces/common/CfgReader.h"
 #include "objects/HitDecals.h"
+#include "objects/PacketFields.h"
 #include "objects/PhysicsBody.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "recording/tracks/TrackBody.h"
@@ -22,6 +23,9 @@ namespace
 constexpr std::int32_t SOUND_FIRST = 5000;
 constexpr std::int32_t SOUND_LAST = 9999;
 constexpr std::uint16_t BODY_KNOWN_BITS = 0x01FF;
+// The fixed fields of a state block at most: flags, parent and site, position, orientation,
+// auxiliary vector, deltas, flag words, out of action and radius.
+constexpr int PHYSICS_FIXED_BYTES = 2 + 5 + 24 + 8 + 12 + 6 + 8 + 3;
 
 template <std::size_t N>
 void putFixed(CMemStream& stream, const char (&field)[N])
@@ -360,40 +364,44 @@ std::int32_t CPhysicsTracker::writeState(CMemStream& stream)
   if (changed)
     flags |= BODY_DECALS;
 
-  putField(stream, flags);
+  // The fixed fields go together into one buffer and leave in one write.
+  std::uint8_t fixed[PHYSICS_FIXED_BYTES];
+  CFieldCursor fields(fixed);
+  fields.put(flags);
   if (flags & BODY_PARENT)
   {
-    putField(stream, state.m_iParentId);
-    putField(stream, std::uint8_t(state.m_iParentId == -1 ? 255 : state.m_iAttachSite));
+    fields.put(state.m_iParentId);
+    fields.put(std::uint8_t(state.m_iParentId == -1 ? 255 : state.m_iAttachSite));
   }
   if (flags & BODY_POSITION)
     for (double value : position)
-      putField(stream, value);
+      fields.put(value);
   if (flags & BODY_ORIENTATION)
   {
-    putField(stream, packed[0]);
-    putField(stream, packed[1]);
+    fields.put(packed[0]);
+    fields.put(packed[1]);
   }
   if (flags & BODY_AUX)
     for (float value : aux)
-      putField(stream, value);
+      fields.put(value);
   if (flags & BODY_DELTA)
     for (std::int16_t value : delta)
-      putField(stream, value);
+      fields.put(value);
   if (flags & BODY_FLAGS)
   {
     m_iInfoFlags = m_pBody->getInfoFlags();
     m_iLocalFlags = m_pBody->getLocalFlags();
-    putField(stream, m_iInfoFlags);
-    putField(stream, m_iLocalFlags);
+    fields.put(m_iInfoFlags);
+    fields.put(m_iLocalFlags);
   }
   if (flags & BODY_OUT)
   {
     m_uOutOfAction = out;
     m_fShapeRadius = radius;
-    putField(stream, out);
-    putField(stream, std::int16_t(packUnit(radius, 100.0f, 32767.0f)));
+    fields.put(out);
+    fields.put(std::int16_t(packUnit(radius, 100.0f, 32767.0f)));
   }
+  stream.Write(fixed, fields.size());
   if (flags & BODY_NAMES)
   {
     const std::string_view skin = fieldText<sizeof(m_Init.m_sSkin)>(m_pBody->getSkin());
