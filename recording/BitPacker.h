@@ -59,8 +59,10 @@ public:
     return std::int64_t(m_pOut - m_pStart) * 8 + m_iPending;
   }
 
-private:
+  // The low n bits set (n at most 63).
   static std::uint64_t ones(int n) { return (std::uint64_t(1) << n) - 1; }
+
+private:
 
   std::uint8_t* m_pOut;
   const std::uint8_t* m_pStart;

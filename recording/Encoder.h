@@ -27,7 +27,7 @@ public:
 
   // Bytes pack may use for count elements: a count and, per element, its code (a direction bit or
   // none, a value of at most ESCAPE_ONES + 32 bits) and a run of at most as many, then the slack.
-  static std::size_t packBound(std::uint32_t count)
+  static constexpr std::size_t packBound(std::uint32_t count)
   {
     constexpr std::size_t widest = CCoder::ESCAPE_ONES + 32;
     return (widest + std::size_t(count) * (2 + 2 * widest) + 7) / 8 + CBitPacker::SLACK;
@@ -42,10 +42,9 @@ protected:
       ++j;
     return j;
   }
-  // The run bit and length of the run starting at i; returns the next element to code.
-  static std::uint32_t packRun(CBitPacker& bits, const T* array, std::uint32_t i, std::uint32_t count)
+  // The run bit and length of the run of equal elements i..j - 1; returns the next element to code.
+  static std::uint32_t packRun(CBitPacker& bits, std::uint32_t i, std::uint32_t j)
   {
-    std::uint32_t j = runEnd(array, i, count);
     if (j - i == 1)
     {
       bits.putBit(false);
@@ -115,10 +114,24 @@ public:
       T down = T(previous - value);
       // A tie, v = p included, counts as up.
       bool isDown = down < up;
-      bits.putBit(isDown);
-      bits.putRice(isDown ? down : up, MAGNITUDE_PARAMETER);
-      i = Base::packRun(bits, array, i, count);
+      const std::uint32_t magnitude = isDown ? down : up;
+      const std::uint32_t quotient = magnitude >> MAGNITUDE_PARAMETER;
+      const std::uint32_t end = Base::runEnd(array, i, count);
       previous = value;
+      if (quotient < std::uint32_t(CCoder::ESCAPE_ONES) && end == i + 1)
+      {
+        // Most elements: the direction bit, the magnitude's code and a clear run bit in one field
+        // (at most 1 + 24 + 5 + 1 bits).
+        const int unary = int(quotient) + 1;
+        bits.put(std::uint64_t(isDown) | (CBitPacker::ones(int(quotient)) << 1) |
+                   (std::uint64_t(magnitude & CBitPacker::ones(MAGNITUDE_PARAMETER)) << (unary + 1)),
+                 unary + MAGNITUDE_PARAMETER + 2);
+        ++i;
+        continue;
+      }
+      bits.putBit(isDown);
+      bits.putRice(magnitude, MAGNITUDE_PARAMETER);
+      i = Base::packRun(bits, i, end);
     }
     return bits.finish();
   }
@@ -163,7 +176,7 @@ public:
     for (std::uint32_t i = 0; i < count;)
     {
       bits.put(array[i], CEncoder<T, unsigned long>::WIDTH);
-      i = CEncoder<T, unsigned long>::packRun(bits, array, i, count);
+      i = CEncoder<T, unsigned long>::packRun(bits, i, CEncoder<T, unsigned long>::runEnd(array, i, count));
     }
     return bits.finish();
   }

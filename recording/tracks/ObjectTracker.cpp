@@ -16,31 +16,50 @@ namespace SimulationSystem
 {
 namespace
 {
-// The channel's record (key, u16 length, code) packed in one buffer and written with one call.
+// Channels up to this many values are coded in buffers on the stack.
+constexpr std::uint32_t SMALL_CHANNEL = 64;
+constexpr std::size_t CHANNEL_HEADER = sizeof(std::int8_t) + sizeof(std::uint16_t);
+
+// The channel's record (key, u16 length, code) packed in one buffer and written with one call;
+// the buffers hold the differences and the record.
+template <class T>
+bool encodeInto(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream, T* differences,
+                std::uint8_t* record)
+{
+  const int count = current.m_Values.size();
+  const int shared = std::min(count, previous.m_Values.size());
+  for (int i = 0; i < shared; ++i)
+    differences[i] = T(std::uint32_t(current.m_Values[i]) - std::uint32_t(previous.m_Values[i]));
+  for (int i = shared; i < count; ++i)
+    differences[i] = T(std::uint32_t(current.m_Values[i]));
+  const std::int64_t bits = CEncoderFELICS<T, unsigned short>::pack(differences, std::uint32_t(count), record + CHANNEL_HEADER);
+  const std::int64_t size = (bits + 7) / 8;
+  if (size > CObjectTracker::MAX_CODED)
+    return false;
+  const auto length = std::uint16_t(size);
+  std::memcpy(record, &current.m_iKey, sizeof(current.m_iKey));
+  std::memcpy(record + sizeof(current.m_iKey), &length, sizeof(length));
+  stream.Write(record, std::int32_t(CHANNEL_HEADER + std::size_t(size)));
+  return true;
+}
+
 template <class T>
 bool encodeAs(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream)
 {
   using CCoderOf = CEncoderFELICS<T, unsigned short>;
-  constexpr std::size_t header = sizeof(current.m_iKey) + sizeof(std::uint16_t);
+  const auto count = std::uint32_t(current.m_Values.size());
+  if (count <= SMALL_CHANNEL)
+  {
+    T differences[SMALL_CHANNEL];
+    std::uint8_t record[CHANNEL_HEADER + CCoderOf::packBound(SMALL_CHANNEL)];
+    return encodeInto(current, previous, stream, differences, record);
+  }
   static thread_local std::vector<T> differences;
   static thread_local std::vector<std::uint8_t> record;
-  const auto count = std::uint32_t(current.m_Values.size());
   differences.resize(count);
-  const int shared = std::min(current.m_Values.size(), previous.m_Values.size());
-  for (int i = 0; i < shared; ++i)
-    differences[std::size_t(i)] = T(std::uint32_t(current.m_Values[i]) - std::uint32_t(previous.m_Values[i]));
-  for (int i = shared; i < int(count); ++i)
-    differences[std::size_t(i)] = T(std::uint32_t(current.m_Values[i]));
-  if (record.size() < header + CCoderOf::packBound(count))
-    record.resize(header + CCoderOf::packBound(count));
-  const std::int64_t size = (CCoderOf::pack(differences.data(), count, record.data() + header) + 7) / 8;
-  if (size > CObjectTracker::MAX_CODED)
-    return false;
-  const auto length = std::uint16_t(size);
-  std::memcpy(record.data(), &current.m_iKey, sizeof(current.m_iKey));
-  std::memcpy(record.data() + sizeof(current.m_iKey), &length, sizeof(length));
-  stream.Write(record.data(), std::int32_t(header + std::size_t(size)));
-  return true;
+  if (record.size() < CHANNEL_HEADER + CCoderOf::packBound(count))
+    record.resize(CHANNEL_HEADER + CCoderOf::packBound(count));
+  return encodeInto(current, previous, stream, differences.data(), record.data());
 }
 
 template <class T>

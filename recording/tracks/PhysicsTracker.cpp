@@ -514,9 +514,10 @@ bool CPhysicsTracker::readDecals(CTrackReader& stream)
 
 void CPhysicsTracker::sampleCommands(bool dispatched, CQuickVector<std::int32_t>& values) const
 {
-  values.clear();
-  values.push_back(0);
+  // Filled in place: the count, the (id, flag word) pairs, then the values.
   const auto& commands = m_pBody->getCommands();
+  values.resize(1 + 3 * commands.size(), false);
+  std::int32_t* pairs = values.data() + 1;
   std::int32_t count = 0;
   for (int i = 0; i < commands.size(); ++i)
   {
@@ -524,21 +525,21 @@ void CPhysicsTracker::sampleCommands(bool dispatched, CQuickVector<std::int32_t>
     const SAnimationVal& command = commands.valueAt(i);
     if (id < SOUND_FIRST || id > SOUND_LAST || ((command.m_uFlags & ANIM_REPORT_CHANGE) != 0) != dispatched)
       continue;
-    values.push_back(id);
-    values.push_back(command.m_uFlags);
+    pairs[2 * count] = id;
+    pairs[2 * count + 1] = command.m_uFlags;
     ++count;
   }
+  std::int32_t* sampled = pairs + 2 * count;
   for (int i = 0; i < commands.size() && count > 0; ++i)
   {
     const std::int32_t id = commands.keyAt(i);
     const SAnimationVal& command = commands.valueAt(i);
     if (id < SOUND_FIRST || id > SOUND_LAST || ((command.m_uFlags & ANIM_REPORT_CHANGE) != 0) != dispatched)
       continue;
-    values.push_back(std::clamp(std::int32_t(command.getValue() * 20.0f), 0, 65535));
+    *sampled++ = std::clamp(std::int32_t(command.getValue() * 20.0f), 0, 65535);
   }
-  if (count == 0)
-    values.clear();
-  else
+  values.resize(count == 0 ? 0 : 1 + 3 * count, false);
+  if (count != 0)
     values[0] = count;
 }
 
@@ -551,16 +552,24 @@ void CPhysicsTracker::sampleChannel(std::int8_t key, CQuickVector<std::int32_t>&
   switch (key)
   {
   case 0:
+  {
+    values.resize(arguments.size(), false);
+    std::int32_t* out = values.data();
     for (const SAnimationVal& argument : arguments)
     {
       const std::int32_t code = (argument.m_uFlags & 0x01) ? 1 : (argument.m_uFlags & 0x80) ? 2 : 0;
-      values.push_back(std::int32_t(std::uint32_t(argument.m_iId) << 2) | code);
+      *out++ = std::int32_t(std::uint32_t(argument.m_iId) << 2) | code;
     }
     break;
+  }
   case 1:
+  {
+    values.resize(arguments.size(), false);
+    std::int32_t* out = values.data();
     for (const SAnimationVal& argument : arguments)
-      values.push_back(std::int32_t(std::clamp(argument.getValue(), 0.0f, 1.0f) * 65535.0f + 0.5f));
+      *out++ = std::int32_t(std::clamp(argument.getValue(), 0.0f, 1.0f) * 65535.0f + 0.5f);
     break;
+  }
   case 2:
   case 3:
     sampleCommands(key == 3, values);

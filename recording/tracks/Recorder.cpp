@@ -146,9 +146,10 @@ void CRecorder::writeUpdated(std::int32_t count)
       continue;
     const auto [id, tracker] = m_Updates[std::size_t(i)];
     tracker->beginWrite();
+    // The id, and room for the length.
+    const std::int32_t header[2] = {id, 0};
     m_Update.Close(false);
-    putField(m_Update, id);
-    putField(m_Update, std::uint32_t(0));
+    m_Update.Write(header, UPDATE_HEADER);
     if (tracker->writeUpdate(m_Update) == 0)
       continue;
     const auto length = std::uint32_t(m_Update.GetSize() - UPDATE_HEADER);
