@@ -219,6 +219,9 @@ std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
   const std::int32_t countAt = stream.GetPosition();
   putField(stream, std::uint8_t(0));
   std::uint8_t count = 0;
+  // A due channel that lost its values is news too: without an update the reader would keep them
+  // and take the next differences against them.
+  bool emptied = false;
   // Both maps hold the same keys: they are walked side by side.
   const std::int32_t tick = getTick();
   auto before = previous.begin();
@@ -232,17 +235,18 @@ std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
     }
     channel.m_Values.clear();
     sampleChannel(entry->first, channel.m_Values);
-    if (channel.m_Values.empty())
-      continue;
     // A list too long for its record is dropped on both sides: the reader sees a due channel
     // without a record and empties it too.
-    if (encodeChannel(channel, before->second, stream))
+    if (!channel.m_Values.empty() && encodeChannel(channel, before->second, stream))
       ++count;
     else
+    {
       channel.m_Values.clear();
+      emptied = emptied || !before->second.m_Values.empty();
+    }
   }
   stream.GetDataPointer()[countAt] = count;
-  return state == 0 && count == 0 ? 0 : stream.GetSize();
+  return state == 0 && count == 0 && !emptied ? 0 : stream.GetSize();
 }
 
 bool CObjectTracker::readUpdate(CTrackReader& stream)
