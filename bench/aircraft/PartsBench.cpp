@@ -57,6 +57,8 @@ void BM_CollisionMapBomber(benchmark::State& state)
   }
   const int type = TVK::CAeroplane::getPlaneType("bomber_a");
   const SNamedPlanePart* table = findNamedPlaneParts(type);
+  // The reports are the process's: what earlier benchmarks left is not this run's.
+  TVK::CDebugInfo::clearReports();
   for (auto _ : state)
   {
     CCollisionMap map;

@@ -7,10 +7,13 @@ std::int32_t CMemStream::Write(const void* data, std::int32_t count)
 {
   if (!data || count <= 0)
     return 0;
-  std::size_t end = std::size_t(m_iPos) + std::size_t(count);
-  if (end > m_Data.size())
-    m_Data.resize(end);
-  std::memcpy(m_Data.data() + m_iPos, data, std::size_t(count));
+  // What lies before the end is overwritten, the rest appended: a growing stream's bytes are
+  // copied once, not zeroed first.
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const std::size_t over = std::min(m_Data.size() - std::size_t(m_iPos), std::size_t(count));
+  if (over)
+    std::memcpy(m_Data.data() + m_iPos, bytes, over);
+  m_Data.insert(m_Data.end(), bytes + over, bytes + count);
   m_iPos += count;
   return count;
 }

@@ -140,7 +140,7 @@ std::int32_t CCameraTracker::writeState(CMemStream& stream)
   m_WrittenWords[0] = words[0];
   m_WrittenWords[1] = words[1];
   m_iWrittenFov = fov;
-  return stream.GetSize();
+  return flags != 0 ? stream.GetSize() : 0;
 }
 
 bool CCameraTracker::readState(CTrackReader& stream)

@@ -9,32 +9,57 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <vector>
 
 namespace SimulationSystem
 {
 namespace
 {
+// Channels up to this many values are coded in buffers on the stack.
+constexpr std::uint32_t SMALL_CHANNEL = 64;
+constexpr std::size_t CHANNEL_HEADER = sizeof(std::int8_t) + sizeof(std::uint16_t);
+
+// The channel's record (key, u16 length, code) packed in one buffer and written with one call;
+// the buffers hold the differences and the record.
+template <class T>
+bool encodeInto(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream, T* differences,
+                std::uint8_t* record)
+{
+  const int count = current.m_Values.size();
+  const int shared = std::min(count, previous.m_Values.size());
+  for (int i = 0; i < shared; ++i)
+    differences[i] = T(std::uint32_t(current.m_Values[i]) - std::uint32_t(previous.m_Values[i]));
+  for (int i = shared; i < count; ++i)
+    differences[i] = T(std::uint32_t(current.m_Values[i]));
+  const std::int64_t bits = CEncoderFELICS<T, unsigned short>::pack(differences, std::uint32_t(count), record + CHANNEL_HEADER);
+  const std::int64_t size = (bits + 7) / 8;
+  if (size > CObjectTracker::MAX_CODED)
+    return false;
+  const auto length = std::uint16_t(size);
+  std::memcpy(record, &current.m_iKey, sizeof(current.m_iKey));
+  std::memcpy(record + sizeof(current.m_iKey), &length, sizeof(length));
+  stream.Write(record, std::int32_t(CHANNEL_HEADER + std::size_t(size)));
+  return true;
+}
+
 template <class T>
 bool encodeAs(const STrackChannel& current, const STrackChannel& previous, CMemStream& stream)
 {
-  static thread_local std::vector<T> differences;
-  differences.resize(std::size_t(current.m_Values.size()));
-  for (int i = 0; i < current.m_Values.size(); ++i)
+  using CCoderOf = CEncoderFELICS<T, unsigned short>;
+  const auto count = std::uint32_t(current.m_Values.size());
+  if (count <= SMALL_CHANNEL)
   {
-    std::uint32_t base = i < previous.m_Values.size() ? std::uint32_t(previous.m_Values[i]) : 0u;
-    differences[std::size_t(i)] = T(std::uint32_t(current.m_Values[i]) - base);
+    T differences[SMALL_CHANNEL];
+    std::uint8_t record[CHANNEL_HEADER + CCoderOf::packBound(SMALL_CHANNEL)];
+    return encodeInto(current, previous, stream, differences, record);
   }
-  // One coder per width, its buffer reused from channel to channel.
-  static thread_local CEncoderFELICS<T, unsigned short> coder;
-  coder.open();
-  coder.encode(differences.data(), std::uint32_t(differences.size()));
-  if (coder.getDataSize() > CObjectTracker::MAX_CODED)
-    return false;
-  putField(stream, current.m_iKey);
-  putField(stream, std::uint16_t(coder.getDataSize()));
-  stream.Write(coder.getData(), coder.getDataSize());
-  return true;
+  static thread_local std::vector<T> differences;
+  static thread_local std::vector<std::uint8_t> record;
+  differences.resize(count);
+  if (record.size() < CHANNEL_HEADER + CCoderOf::packBound(count))
+    record.resize(CHANNEL_HEADER + CCoderOf::packBound(count));
+  return encodeInto(current, previous, stream, differences.data(), record.data());
 }
 
 template <class T>
@@ -55,12 +80,6 @@ bool decodeAs(const std::uint8_t* data, std::int32_t size, const STrackChannel& 
   return true;
 }
 } // namespace
-
-CMemStream& trackScratchStream()
-{
-  static CMemStream stream;
-  return stream;
-}
 
 CRecorderFactory* CObjectTracker::getFactory() const
 {
@@ -191,15 +210,18 @@ std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
   m_iCurrent ^= 1;
   CChannelMap& current = m_Channels[m_iCurrent];
   const CChannelMap& previous = m_Channels[m_iCurrent ^ 1];
-  CMemStream& scratch = trackScratchStream();
-  scratch.Close();
-  std::int32_t state = writeState(scratch);
-  putField(stream, std::uint32_t(scratch.GetSize()));
-  stream.Write(scratch.GetDataPointer(), scratch.GetSize());
-  scratch.Close();
+  // The state block goes straight after its size, which is set once the block is written.
+  const std::int32_t sizeAt = stream.GetPosition();
+  putField(stream, std::uint32_t(0));
+  const std::int32_t state = writeState(stream);
+  const auto stateSize = std::uint32_t(stream.GetPosition() - sizeAt - std::int32_t(sizeof(std::uint32_t)));
+  std::memcpy(stream.GetDataPointer() + sizeAt, &stateSize, sizeof(stateSize));
   const std::int32_t countAt = stream.GetPosition();
   putField(stream, std::uint8_t(0));
   std::uint8_t count = 0;
+  // A due channel that lost its values is news too: without an update the reader would keep them
+  // and take the next differences against them.
+  bool emptied = false;
   // Both maps hold the same keys: they are walked side by side.
   const std::int32_t tick = getTick();
   auto before = previous.begin();
@@ -213,20 +235,18 @@ std::int32_t CObjectTracker::writeUpdate(CMemStream& stream)
     }
     channel.m_Values.clear();
     sampleChannel(entry->first, channel.m_Values);
-    if (channel.m_Values.empty())
-      continue;
     // A list too long for its record is dropped on both sides: the reader sees a due channel
     // without a record and empties it too.
-    if (encodeChannel(channel, before->second, stream))
+    if (!channel.m_Values.empty() && encodeChannel(channel, before->second, stream))
       ++count;
     else
+    {
       channel.m_Values.clear();
+      emptied = emptied || !before->second.m_Values.empty();
+    }
   }
-  const std::int32_t end = stream.GetPosition();
-  stream.Seek(countAt);
-  putField(stream, count);
-  stream.Seek(end);
-  return state == 0 && count == 0 ? 0 : stream.GetSize();
+  stream.GetDataPointer()[countAt] = count;
+  return state == 0 && count == 0 && !emptied ? 0 : stream.GetSize();
 }
 
 bool CObjectTracker::readUpdate(CTrackReader& stream)

@@ -36,9 +36,6 @@ struct STrackerInit
   virtual bool read(CTrackReader& stream) = 0;
 };
 
-// The memory stream all trackers build their state blocks and channel data in.
-CMemStream& trackScratchStream();
-
 class CObjectTracker
 {
 public:
@@ -50,7 +47,8 @@ public:
   CObjectTracker(const CObjectTracker&) = delete;
   CObjectTracker& operator=(const CObjectTracker&) = delete;
 
-  // The per-tick state block; its size, 0 when nothing in it changed.
+  // Appends the per-tick state block to the stream; 0 when nothing in it changed, else the
+  // stream's size.
   virtual std::int32_t writeState(CMemStream& stream) { return 0; }
   virtual void sampleChannel(std::int8_t key, CQuickVector<std::int32_t>& values) {}
   // False when the block is malformed.

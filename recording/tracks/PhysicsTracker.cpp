@@ -2,6 +2,7 @@
 
 #include "interfaces/common/CfgReader.h"
 #include "objects/HitDecals.h"
+#include "objects/PacketFields.h"
 #include "objects/PhysicsBody.h"
 #include "recording/tracks/RecorderFactory.h"
 #include "recording/tracks/TrackBody.h"
@@ -22,6 +23,9 @@ namespace
 constexpr std::int32_t SOUND_FIRST = 5000;
 constexpr std::int32_t SOUND_LAST = 9999;
 constexpr std::uint16_t BODY_KNOWN_BITS = 0x01FF;
+// The fixed fields of a state block at most: flags, parent and site, position, orientation,
+// auxiliary vector, deltas, flag words, out of action and radius.
+constexpr int PHYSICS_FIXED_BYTES = 2 + 5 + 24 + 8 + 12 + 6 + 8 + 3;
 
 template <std::size_t N>
 void putFixed(CMemStream& stream, const char (&field)[N])
@@ -360,40 +364,44 @@ std::int32_t CPhysicsTracker::writeState(CMemStream& stream)
   if (changed)
     flags |= BODY_DECALS;
 
-  putField(stream, flags);
+  // The fixed fields go together into one buffer and leave in one write.
+  std::uint8_t fixed[PHYSICS_FIXED_BYTES];
+  CFieldCursor fields(fixed);
+  fields.put(flags);
   if (flags & BODY_PARENT)
   {
-    putField(stream, state.m_iParentId);
-    putField(stream, std::uint8_t(state.m_iParentId == -1 ? 255 : state.m_iAttachSite));
+    fields.put(state.m_iParentId);
+    fields.put(std::uint8_t(state.m_iParentId == -1 ? 255 : state.m_iAttachSite));
   }
   if (flags & BODY_POSITION)
     for (double value : position)
-      putField(stream, value);
+      fields.put(value);
   if (flags & BODY_ORIENTATION)
   {
-    putField(stream, packed[0]);
-    putField(stream, packed[1]);
+    fields.put(packed[0]);
+    fields.put(packed[1]);
   }
   if (flags & BODY_AUX)
     for (float value : aux)
-      putField(stream, value);
+      fields.put(value);
   if (flags & BODY_DELTA)
     for (std::int16_t value : delta)
-      putField(stream, value);
+      fields.put(value);
   if (flags & BODY_FLAGS)
   {
     m_iInfoFlags = m_pBody->getInfoFlags();
     m_iLocalFlags = m_pBody->getLocalFlags();
-    putField(stream, m_iInfoFlags);
-    putField(stream, m_iLocalFlags);
+    fields.put(m_iInfoFlags);
+    fields.put(m_iLocalFlags);
   }
   if (flags & BODY_OUT)
   {
     m_uOutOfAction = out;
     m_fShapeRadius = radius;
-    putField(stream, out);
-    putField(stream, std::int16_t(packUnit(radius, 100.0f, 32767.0f)));
+    fields.put(out);
+    fields.put(std::int16_t(packUnit(radius, 100.0f, 32767.0f)));
   }
+  stream.Write(fixed, fields.size());
   if (flags & BODY_NAMES)
   {
     const std::string_view skin = fieldText<sizeof(m_Init.m_sSkin)>(m_pBody->getSkin());
@@ -506,9 +514,10 @@ bool CPhysicsTracker::readDecals(CTrackReader& stream)
 
 void CPhysicsTracker::sampleCommands(bool dispatched, CQuickVector<std::int32_t>& values) const
 {
-  values.clear();
-  values.push_back(0);
+  // Filled in place: the count, the (id, flag word) pairs, then the values.
   const auto& commands = m_pBody->getCommands();
+  values.resize(1 + 3 * commands.size(), false);
+  std::int32_t* pairs = values.data() + 1;
   std::int32_t count = 0;
   for (int i = 0; i < commands.size(); ++i)
   {
@@ -516,21 +525,21 @@ void CPhysicsTracker::sampleCommands(bool dispatched, CQuickVector<std::int32_t>
     const SAnimationVal& command = commands.valueAt(i);
     if (id < SOUND_FIRST || id > SOUND_LAST || ((command.m_uFlags & ANIM_REPORT_CHANGE) != 0) != dispatched)
       continue;
-    values.push_back(id);
-    values.push_back(command.m_uFlags);
+    pairs[2 * count] = id;
+    pairs[2 * count + 1] = command.m_uFlags;
     ++count;
   }
+  std::int32_t* sampled = pairs + 2 * count;
   for (int i = 0; i < commands.size() && count > 0; ++i)
   {
     const std::int32_t id = commands.keyAt(i);
     const SAnimationVal& command = commands.valueAt(i);
     if (id < SOUND_FIRST || id > SOUND_LAST || ((command.m_uFlags & ANIM_REPORT_CHANGE) != 0) != dispatched)
       continue;
-    values.push_back(std::clamp(std::int32_t(command.getValue() * 20.0f), 0, 65535));
+    *sampled++ = std::clamp(std::int32_t(command.getValue() * 20.0f), 0, 65535);
   }
-  if (count == 0)
-    values.clear();
-  else
+  values.resize(count == 0 ? 0 : 1 + 3 * count, false);
+  if (count != 0)
     values[0] = count;
 }
 
@@ -543,16 +552,24 @@ void CPhysicsTracker::sampleChannel(std::int8_t key, CQuickVector<std::int32_t>&
   switch (key)
   {
   case 0:
+  {
+    values.resize(arguments.size(), false);
+    std::int32_t* out = values.data();
     for (const SAnimationVal& argument : arguments)
     {
       const std::int32_t code = (argument.m_uFlags & 0x01) ? 1 : (argument.m_uFlags & 0x80) ? 2 : 0;
-      values.push_back(std::int32_t(std::uint32_t(argument.m_iId) << 2) | code);
+      *out++ = std::int32_t(std::uint32_t(argument.m_iId) << 2) | code;
     }
     break;
+  }
   case 1:
+  {
+    values.resize(arguments.size(), false);
+    std::int32_t* out = values.data();
     for (const SAnimationVal& argument : arguments)
-      values.push_back(std::int32_t(std::clamp(argument.getValue(), 0.0f, 1.0f) * 65535.0f + 0.5f));
+      *out++ = std::int32_t(std::clamp(argument.getValue(), 0.0f, 1.0f) * 65535.0f + 0.5f);
     break;
+  }
   case 2:
   case 3:
     sampleCommands(key == 3, values);

@@ -5,6 +5,7 @@
 #include "recording/tracks/TrackBytes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace SimulationSystem
@@ -119,8 +120,9 @@ void CRecorder::writeCreated()
 
 void CRecorder::writeUpdated(std::int32_t count)
 {
-  const std::int32_t countAt = m_pFactory->tell();
-  writeField(m_pFactory, std::uint16_t(count));
+  // The section is built in memory and leaves in one write, its count set in place at the end.
+  m_Scratch.Close(false);
+  putField(m_Scratch, std::uint16_t(count));
   std::uint16_t written = 0;
   // The trackers first, so the memory of the ones a few places ahead can be fetched while
   // one is written: a tick touches every object once, mostly out of cache.
@@ -144,19 +146,20 @@ void CRecorder::writeUpdated(std::int32_t count)
       continue;
     const auto [id, tracker] = m_Updates[std::size_t(i)];
     tracker->beginWrite();
-    if (tracker->writeUpdate(m_Scratch) != 0)
-    {
-      writeField(m_pFactory, id);
-      writeField(m_pFactory, std::uint32_t(m_Scratch.GetSize()));
-      m_pFactory->writeBytes(m_Scratch.GetDataPointer(), m_Scratch.GetSize());
-      ++written;
-    }
-    m_Scratch.Close(false);
+    // The id, and room for the length.
+    const std::int32_t header[2] = {id, 0};
+    m_Update.Close(false);
+    m_Update.Write(header, UPDATE_HEADER);
+    if (tracker->writeUpdate(m_Update) == 0)
+      continue;
+    const auto length = std::uint32_t(m_Update.GetSize() - UPDATE_HEADER);
+    std::memcpy(m_Update.GetDataPointer() + sizeof(id), &length, sizeof(length));
+    m_Scratch.Write(m_Update.GetDataPointer(), m_Update.GetSize());
+    ++written;
   }
-  const std::int32_t end = m_pFactory->tell();
-  m_pFactory->seek(countAt);
-  writeField(m_pFactory, written);
-  m_pFactory->seek(end);
+  std::memcpy(m_Scratch.GetDataPointer(), &written, sizeof(written));
+  m_pFactory->writeBytes(m_Scratch.GetDataPointer(), m_Scratch.GetSize());
+  m_Scratch.Close(false);
 }
 
 bool CRecorder::readTick()

@@ -91,6 +91,10 @@ private:
   void writeCreated();
   void writeUpdated(std::int32_t count);
 
+  // An update's id and length ahead of its bytes.
+  static constexpr std::int32_t UPDATE_HEADER = 8;
+  // One object's update, built before it joins the section.
+  CMemStream m_Update;
   // Objects between fetching a tracker's memory and writing it.
   static constexpr std::ptrdiff_t PREFETCH_AHEAD = 4;
   std::vector<std::pair<std::int32_t, CObjectTracker*>> m_Updates;

@@ -309,3 +309,112 @@ TEST(Coder, RunsOfBitsMatchTheBitAtATimeStream)
   EXPECT_FALSE(coder.write(1, 1));
   EXPECT_EQ(coder.getDataSize(), 0);
 }
+
+// The packer lays down what the coder's calls do, field for field, from any starting bit.
+TEST(Coder, PackedFieldsMatchTheCodersCalls)
+{
+  std::mt19937 random(61);
+  for (int round = 0; round < 40; ++round)
+  {
+    CCoder coder;
+    coder.open();
+    std::vector<std::uint8_t> packed(4096 + CBitPacker::SLACK, 0xEE);
+    CBitPacker packer(packed.data());
+    for (int i = 0; i < 200; ++i)
+    {
+      const std::uint32_t value = random() >> (random() % 32);
+      if (random() % 2)
+      {
+        const int k = int(random() % 32);
+        ASSERT_TRUE(coder.write(value, k));
+        packer.putRice(value, k);
+      }
+      else
+      {
+        const int width = int(random() % 33);
+        const std::uint32_t low = width == 32 ? value : value & ((1u << width) - 1);
+        ASSERT_TRUE(coder.writeValue(low, width));
+        packer.put(low, width);
+      }
+    }
+    const std::int64_t bits = packer.finish();
+    ASSERT_EQ((bits + 7) / 8, coder.getDataSize());
+    EXPECT_EQ(std::vector<std::uint8_t>(packed.begin(), packed.begin() + coder.getDataSize()),
+              std::vector<std::uint8_t>(coder.getData(), coder.getData() + coder.getDataSize()));
+  }
+}
+
+namespace
+{
+// The difference code written one field at a time through the coder's own calls.
+template <class T, int CountParameter, int MagnitudeParameter>
+std::vector<std::uint8_t> felicsFieldByField(const std::vector<T>& values, int leadingBits)
+{
+  CCoder coder;
+  coder.open();
+  coder.writeValue(0x5, leadingBits);
+  coder.write(std::uint32_t(values.size()), CountParameter);
+  T previous = 0;
+  for (std::size_t i = 0; i < values.size();)
+  {
+    const T up = T(values[i] - previous);
+    const T down = T(previous - values[i]);
+    coder.writeBit(down < up);
+    coder.write(down < up ? down : up, MagnitudeParameter);
+    std::size_t j = i + 1;
+    while (j < values.size() && values[j] == values[i])
+      ++j;
+    previous = values[i];
+    coder.writeBit(j - i > 1);
+    if (j - i == 1)
+    {
+      ++i;
+      continue;
+    }
+    const std::uint32_t r = std::min<std::uint32_t>(std::uint32_t(j - i - 2), 255);
+    coder.write(r, 3);
+    i += r + 2;
+  }
+  return std::vector<std::uint8_t>(coder.getData(), coder.getData() + coder.getDataSize());
+}
+
+template <class T>
+void packedDifferencesMatch(std::mt19937& random)
+{
+  using CTrackCoder = CEncoderFELICS<T, unsigned short>;
+  for (int round = 0; round < 30; ++round)
+  {
+    // Small steps, runs (some past 257) and now and then a jump to any value.
+    std::vector<T> values(random() % 600);
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+      const std::uint32_t pick = random() % 10;
+      const T before = i > 0 ? values[i - 1] : T(0);
+      values[i] = pick < 4 ? before : pick < 8 ? T(before + T(random() % 64) - T(32)) : T(random());
+      if (random() % 50 == 0)
+        for (std::size_t end = std::min(values.size(), i + 300); i + 1 < end; ++i)
+          values[i + 1] = values[i];
+    }
+    const auto count = std::uint32_t(values.size());
+    std::vector<std::uint8_t> packed(CTrackCoder::packBound(count));
+    const std::int64_t bits = CTrackCoder::pack(values.data(), count, packed.data());
+    packed.resize(std::size_t((bits + 7) / 8));
+    EXPECT_EQ(packed, (felicsFieldByField<T, CTrackCoder::COUNT_PARAMETER, CTrackCoder::MAGNITUDE_PARAMETER>(values, 0)));
+    // Through the coder, after three bits already written.
+    CTrackCoder coder;
+    coder.open();
+    coder.writeValue(0x5, 3);
+    ASSERT_TRUE(coder.encode(values.data(), count));
+    EXPECT_EQ(std::vector<std::uint8_t>(coder.getData(), coder.getData() + coder.getDataSize()),
+              (felicsFieldByField<T, CTrackCoder::COUNT_PARAMETER, CTrackCoder::MAGNITUDE_PARAMETER>(values, 3)));
+  }
+}
+} // namespace
+
+TEST(Coder, PackedDifferenceCodesAreTheFieldByFieldBytes)
+{
+  std::mt19937 random(71);
+  packedDifferencesMatch<std::uint8_t>(random);
+  packedDifferencesMatch<std::uint16_t>(random);
+  packedDifferencesMatch<std::uint32_t>(random);
+}

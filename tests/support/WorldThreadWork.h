@@ -6,12 +6,16 @@
 #include "interfaces/sound/SoundManager.h"
 #include "platform/WinTime.h"
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
-// The interface sound object whose volume change runs the queued work.
+// The interface sound object whose volume change runs the queued work. Work is taken under the
+// lock, so a caller that gives up can tell whether the world has started it: queued work is
+// withdrawn, started work is waited for, and nothing of a caller's frame is touched after it left.
 class CWorkRunnerSound : public SoundEngine::ISoundObject
 {
 public:
@@ -19,15 +23,64 @@ public:
   void stop(SoundEngine::SOUND_TYPES, bool) override {}
   void setLVar(SoundEngine::SOUND_VALUES, float) override
   {
-    if (m_Work)
-      m_Work();
-    m_Work = nullptr;
-    m_bDone = true;
+    std::function<void()> work;
+    std::uint64_t serial = 0;
+    {
+      std::lock_guard lock(m_Lock);
+      // A volume change of a post whose work was withdrawn or already run carries nothing.
+      if (!m_Work)
+        return;
+      work = std::move(m_Work);
+      m_Work = nullptr;
+      serial = m_uQueued;
+      m_uStarted = serial;
+    }
+    work();
+    {
+      std::lock_guard lock(m_Lock);
+      m_uFinished = serial;
+    }
+    m_Changed.notify_all();
   }
   void setTransform(const double*) override {}
 
+  // Queues work for the next volume change; its serial.
+  std::uint64_t queue(std::function<void()> work)
+  {
+    std::lock_guard lock(m_Lock);
+    m_Work = std::move(work);
+    return ++m_uQueued;
+  }
+  // True once the work of serial ran. Work the world has not started within the bound is
+  // withdrawn (false); work it has started is waited for to its end.
+  bool wait(std::uint64_t serial, std::chrono::milliseconds bound)
+  {
+    std::unique_lock lock(m_Lock);
+    if (m_Changed.wait_for(lock, bound, [&] { return m_uFinished >= serial; }))
+      return true;
+    if (m_uStarted < serial)
+    {
+      m_Work = nullptr;
+      return false;
+    }
+    m_Changed.wait(lock, [&] { return m_uFinished >= serial; });
+    return true;
+  }
+  // Withdraws the work of serial unless the world has started it.
+  void withdraw(std::uint64_t serial)
+  {
+    std::lock_guard lock(m_Lock);
+    if (m_uStarted < serial && m_uQueued == serial)
+      m_Work = nullptr;
+  }
+
+private:
+  std::mutex m_Lock;
+  std::condition_variable m_Changed;
   std::function<void()> m_Work;
-  std::atomic<bool> m_bDone{false};
+  std::uint64_t m_uQueued = 0;
+  std::uint64_t m_uStarted = 0;
+  std::uint64_t m_uFinished = 0;
 };
 
 // Gives the world the runner as its interface sound and passes everything else on to the test's
@@ -84,9 +137,13 @@ private:
 };
 
 // Posts work to the world's inbox as an interface sound volume and waits until the world ran it;
-// false when the world never did.
+// false when the world never started it (the work is then withdrawn and never runs). Work the
+// world has started is always waited for: it may hold references into the caller's frame.
+// The bound is generous: a loaded or instrumented world may take long over a frame before it reads
+// its inbox.
 template <class TWorld>
-bool runOnWorldThread(TWorld& world, CWorkRunnerSound& runner, std::function<void()> work)
+bool runOnWorldThread(TWorld& world, CWorkRunnerSound& runner, std::function<void()> work,
+                      std::chrono::milliseconds startBound = std::chrono::minutes(2))
 {
   // Inbox record 1: the sound number, then the volume; a positive number with a volume sets it.
   constexpr std::int32_t INTERFACE_SOUND_VOLUME = 1;
@@ -95,12 +152,11 @@ bool runOnWorldThread(TWorld& world, CWorkRunnerSound& runner, std::function<voi
     std::int32_t m_iSound = 1;
     float m_fVolume = 1.0f;
   } record;
-  runner.m_Work = std::move(work);
-  runner.m_bDone = false;
+  const std::uint64_t serial = runner.queue(std::move(work));
   if (!world.postMessage(INTERFACE_SOUND_VOLUME, sizeof(record), &record))
+  {
+    runner.withdraw(serial);
     return false;
-  for (int i = 0; i < 10000 && !runner.m_bDone.load(); ++i)
-    Sleep(1);
-  return runner.m_bDone.load();
+  }
+  return runner.wait(serial, startBound);
 }
-

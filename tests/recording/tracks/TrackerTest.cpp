@@ -53,6 +53,20 @@ protected:
     });
     return bytes;
   }
+  // One tick of a writing tracker's samples, read by the reading one; the update's bytes.
+  template <class TTracker>
+  std::vector<std::uint8_t> carry(TTracker& writer, TTracker& reader, std::vector<std::int32_t> narrow,
+                                  std::vector<std::int32_t> wide)
+  {
+    writer.m_Sample[0] = std::move(narrow);
+    writer.m_Sample[1] = std::move(wide);
+    std::vector<std::uint8_t> bytes = update(writer);
+    m_World.onThread([&] {
+      CTrackReader in(bytes.data(), std::int32_t(bytes.size()));
+      EXPECT_TRUE(bytes.empty() || reader.readUpdate(in));
+    });
+    return bytes;
+  }
   std::uint16_t flagsOf(const std::vector<std::uint8_t>& bytes) { return fieldAt<std::uint16_t>(bytes, STATE_FLAGS); }
 
   CTempDir m_Dir;
@@ -158,14 +172,7 @@ TEST_F(Trackers, ChannelsCarryWrappedDifferencesAndKeepValuesBetweenSamples)
     reader.init(nullptr);
   });
   auto step = [&](std::vector<std::int32_t> narrow, std::vector<std::int32_t> wide) {
-    writer.m_Sample[0] = narrow;
-    writer.m_Sample[1] = wide;
-    std::vector<std::uint8_t> bytes = update(writer);
-    m_World.onThread([&] {
-      CTrackReader in(bytes.data(), std::int32_t(bytes.size()));
-      EXPECT_TRUE(bytes.empty() || reader.readUpdate(in));
-    });
-    return bytes;
+    return carry(writer, reader, std::move(narrow), std::move(wide));
   };
   step({250}, {1000, 2000});
   EXPECT_EQ(reader.m_Applied[0], (std::vector<std::int32_t>{250}));
@@ -218,4 +225,34 @@ TEST_F(Trackers, AQuietMissionTickWritesItsFlagsAndTheTimeOnly)
     EXPECT_EQ(fieldAt<std::uint16_t>({stream.GetDataPointer(), stream.GetDataPointer() + 3}, 1), 1);
   });
   m_World.leave(&mission);
+}
+
+TEST_F(Trackers, LongListsRoundTripAndEmptiedOrOversizedOnesEmptyTheReadersToo)
+{
+  CChannelTracker writer(bodies(), -1);
+  CChannelTracker reader(bodies(), -1);
+  m_World.onThread([&] {
+    writer.init(nullptr);
+    reader.init(nullptr);
+  });
+  std::vector<std::int32_t> list(300);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    list[i] = std::int32_t(i * 37 % 256);
+  carry(writer, reader, list, {});
+  EXPECT_EQ(reader.m_Applied[0], list);
+  // Steps of half the byte's range cost 22 bits each: 30,000 of them pass the record's 65,535 bytes.
+  std::vector<std::int32_t> tooLong(30000);
+  for (std::size_t i = 0; i < tooLong.size(); ++i)
+    tooLong[i] = std::int32_t(i % 2 * 128);
+  carry(writer, reader, tooLong, {});
+  EXPECT_TRUE(reader.m_Applied[0].empty());
+  EXPECT_TRUE(valuesOf(writer.findChannel(0)).empty());
+  EXPECT_TRUE(valuesOf(reader.findChannel(0)).empty());
+  // The next list is coded against the emptied one on both sides.
+  carry(writer, reader, list, {});
+  EXPECT_EQ(reader.m_Applied[0], list);
+  // A list that empties while nothing else changed still reaches the reader.
+  EXPECT_FALSE(carry(writer, reader, {}, {}).empty());
+  EXPECT_TRUE(reader.m_Applied[0].empty());
+  EXPECT_TRUE(carry(writer, reader, {}, {}).empty());
 }
