@@ -289,6 +289,36 @@ TEST_F(WeaponPasses, ARoundEntersAPartOfAJumpingReplicaOnce)
   EXPECT_EQ(entries(), (std::map<std::pair<unsigned, int>, int>{{{first, 0}, 1}, {{second, 0}, 1}}));
 }
 
+// A round that went through a plate and stops in it when it is crossed again: its owner hears
+// where it stopped, without an impact velocity, so the plate takes no second hit.
+TEST_F(WeaponPasses, ARoundStoppingInAPartItEnteredBeforeReportsOnlyWhereItStopped)
+{
+  CTestBallistics handler(nullptr, nullptr);
+  setUpBullet(handler);
+  CHitBody* body = target(0x805);
+  // 50 J at 100 m/s: the first crossing costs nothing, the second all of it.
+  handler.m_Losses = {0.0f, 50.0f};
+  SBatchProjectileRecord record = projectile(100.0f);
+  for (int crossing = 0; crossing < 2; ++crossing)
+  {
+    CSimulationThread::CBatchHits hits;
+    plate(hits, body, 1.0f, 0.02f);
+    m_World.penetrateProjectile(handler, record, hits);
+  }
+  EXPECT_TRUE(handler.m_bStopped);
+  const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);
+  ASSERT_EQ(reports.size(), 2u);
+  std::vector<std::int16_t> speeds;
+  for (const SSent& sent : reports)
+  {
+    ASSERT_EQ(sent.m_Data.size(), sizeof(SPackedHit));
+    SPackedHit hit;
+    std::memcpy(&hit, sent.m_Data.data(), sizeof(hit));
+    speeds.push_back(hit.m_Velocity[0]);
+  }
+  EXPECT_EQ(speeds, (std::vector<std::int16_t>{2000, 0})); // 100 m/s, then none
+}
+
 TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
 {
   CCubes three(true);
