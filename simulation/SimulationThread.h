@@ -13,6 +13,7 @@
 #include "mission/CraftSetup.h"
 #include "simulation/FrameClock.h"
 #include "simulation/FrameStats.h"
+#include "simulation/RoundEntries.h"
 #include "simulation/ServerStatus.h"
 #include "simulation/TimeStep.h"
 #include "simulation/ToolKeys.h"
@@ -804,6 +805,9 @@ private:
   // diagonal; the number of the cell's own, 0 when no pair can come of them.
   int gatherCellBodies(int cell);
   void collideProjectiles();
+  // Adds a hit of this machine's round to the frame's hit report, each entry of the round once.
+  void reportHit(const CBatchBallistics& handler, const SBatchProjectileRecord& record, const SBodyContact& hit,
+                 bool last);
   void collideBallistics(float dt);
   // The first store from the index on that may meet something, passing over those far from every
   // filed body with no static array to meet; the list's size when none.
@@ -903,6 +907,7 @@ private:
   std::uint8_t m_RecordingAllowed = 1;
   std::int16_t m_RecordingCount = 0;
   std::int32_t m_LastFriendlyFireFrame = 0;
+  CRoundEntries m_RoundEntries;
   // Collision pass scratch: links by pair key, and the cells visited this frame as a list and
   // as one flag per grid cell (the last for the outside list).
   std::map<std::uint64_t, CLinkList> m_LinkMap;

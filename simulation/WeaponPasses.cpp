@@ -143,6 +143,7 @@ void CSimulationThread::collideProjectiles()
   // A dedicated server never tests what only bit 1 marks.
   const std::uint32_t mask = m_Dedicated ? ~2u : ~0u;
   CBatchHits hits;
+  m_RoundEntries.forget(m_SimTime);
   for (std::int32_t h = 0; h < m_BatchFactory->getHandlerCount(); ++h)
   {
     auto* handler = dynamic_cast<CBatchBallistics*>(m_BatchFactory->getHandler(h));
@@ -329,6 +330,25 @@ void CSimulationThread::penetrateProjectile(CBatchBallistics& handler, SBatchPro
   }
 }
 
+void CSimulationThread::reportHit(const CBatchBallistics& handler, const SBatchProjectileRecord& record,
+                                  const SBodyContact& hit, bool last)
+{
+  const bool entry = Math::lengthSquared(hit.m_Velocity) > NEGLIGIBLE_VELOCITY;
+  // An entry the round made before is no hit again; where it stopped is still reported.
+  if (entry && !m_RoundEntries.enter(std::uint32_t(handler.getHandlerId()), record.m_uSerial,
+                                     hit.m_pOther->getId(), partIndex(hit), m_SimTime))
+  {
+    if (last)
+    {
+      g_ReportedHits.push_back(hit);
+      g_ReportedHits.back().m_Velocity = {};
+    }
+    return;
+  }
+  if (entry || last)
+    g_ReportedHits.push_back(hit);
+}
+
 void CSimulationThread::applyBatchHits(CBatchBallistics& handler, SBatchProjectileRecord& record, CBatchHits& hits,
                                        int count, bool replay, bool final)
 {
@@ -344,8 +364,8 @@ void CSimulationThread::applyBatchHits(CBatchBallistics& handler, SBatchProjecti
     CDamage* damage = body ? body->getDamage() : nullptr;
     if (!damage)
       continue;
-    if (!reported && (Math::lengthSquared(hit.m_Velocity) > NEGLIGIBLE_VELOCITY || (final && i == count - 1)))
-      g_ReportedHits.push_back(hit);
+    if (!reported)
+      reportHit(handler, record, hit, final && i == count - 1);
     const Vec3f relative = velocityOf(record) - body->getPointVelocity(&hit.m_Point);
     const SDamageHit probe = damageHit(hit, Math::normalized(relative));
     const std::int32_t material = damage->getHitMaterial(probe.m_pPart, probe.m_Point);

@@ -112,11 +112,16 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   client.send("leave");
   ASSERT_FALSE(client.expect("sent").empty());
   ASSERT_TRUE(waitLong([&] { return player().m_iState == 0; }));
-  // A client in a craft sends no request: its replica hears of the new state with the next packet.
-  Sleep(500);
-  world.onThread([&] { revision = dynamic_cast<CAirfield*>(world.getObject(fieldId))->getChangeCounter(); });
-  client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0");
-  EXPECT_EQ(client.expect("message 36 2 ", 10000), "message 36 2 4");
+  // A client in a craft sends no request, and its replica hears of the new state with a later
+  // packet: the request goes again until it is answered.
+  std::string reply;
+  for (int attempt = 0; attempt < 30 && reply.empty(); ++attempt)
+  {
+    world.onThread([&] { revision = dynamic_cast<CAirfield*>(world.getObject(fieldId))->getChangeCounter(); });
+    client.send("spawn " + std::to_string(fieldId) + " " + std::to_string(revision) + " 0 0");
+    reply = client.expect("message 36 2 ", 1000);
+  }
+  EXPECT_EQ(reply, "message 36 2 4");
   const std::string value = client.expect("value ");
   ASSERT_FALSE(value.empty());
   const double left = std::stod(value.substr(6));

@@ -23,7 +23,11 @@ namespace
 
 const char* const BODY_KEY_TEXT = "5a3c9621";
 
-std::vector<SInetResult> collect(CInetServiceThread& thread, std::size_t count, int timeoutMs = 15000)
+// The bound is longer than a request's own time-out of 40 s: on a loaded machine the web service
+// stand-in and the proxy choice before a first request answer slowly, but they do answer.
+constexpr int RESULT_WAIT_MS = 60000;
+
+std::vector<SInetResult> collect(CInetServiceThread& thread, std::size_t count, int timeoutMs = RESULT_WAIT_MS)
 {
   std::vector<SInetResult> all, some;
   std::uint64_t deadline = GetTickCount64() + std::uint64_t(timeoutMs);
@@ -34,6 +38,20 @@ std::vector<SInetResult> collect(CInetServiceThread& thread, std::size_t count, 
     Sleep(5);
   }
   return all;
+}
+
+// Polls until the condition holds; false when it still does not after the bound.
+template <class TCondition>
+bool waitUntil(TCondition condition, int timeoutMs = RESULT_WAIT_MS)
+{
+  const std::uint64_t deadline = GetTickCount64() + std::uint64_t(timeoutMs);
+  while (!condition())
+  {
+    if (GetTickCount64() >= deadline)
+      return false;
+    Sleep(5);
+  }
+  return true;
 }
 
 std::string dataText(const SInetResult& result)
@@ -393,17 +411,21 @@ TEST_F(OnlineServiceTest, PreconnectFillsTheRegisteredRecord)
   payload.append(reinterpret_cast<const char*>(&handle), sizeof(handle));
   SInetResult result = serve(57, payload);
   EXPECT_EQ(result.m_iRequest, 56);
-  ASSERT_TRUE(record.done.load());
+  // The result is added before the record is filled: the owner polls the record's flag.
+  ASSERT_TRUE(waitUntil([&] { return record.done.load(); }));
   EXPECT_EQ(record.status, 14);
   EXPECT_EQ(record.missionCrc, 77);
   EXPECT_STREQ(record.fullMissionName, "Missions/a.mission");
   EXPECT_EQ(record.port, 28000);
 
-  // An unknown handle fills nothing.
-  SPreconnectData other;
-  payload.replace(payload.size() - sizeof(handle), sizeof(handle), "\x7f\x7f\x7f\x7f", 4);
-  serve(57, payload);
-  EXPECT_FALSE(other.done.load());
+  // A handle is served once: the second time it is unknown and fills nothing. The thread is ready
+  // again only once the request, filling included, is over.
+  record.done.store(false);
+  record.port = 0;
+  EXPECT_EQ(serve(57, payload).m_iRequest, 56);
+  ASSERT_TRUE(waitUntil([&] { return thread().state() == 1; }));
+  EXPECT_FALSE(record.done.load());
+  EXPECT_EQ(record.port, 0);
 }
 
 TEST(InetServiceThreadTest, WaitingRequestsAreServedBeforeARestartOrAStop)

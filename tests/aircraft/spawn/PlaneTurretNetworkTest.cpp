@@ -148,6 +148,21 @@ SProjectileCount stationShots(CMissionWorld& world, std::int32_t id)
   return countProjectiles(world.getBatchFactory(), id, -1);
 }
 
+// Whether the peer's own station has stepped and runs no position change, which would drop a
+// trigger, within a generous bound.
+bool positionChangeOver(CPeerProcess& peer)
+{
+  return waitFor(
+    [&] {
+      peer.send("station changing");
+      std::istringstream in(peer.expect("changing ", 5000));
+      std::string word;
+      long steps = -1, changing = 1;
+      return in >> word >> steps >> changing && steps > 0 && changing == 0;
+    },
+    30000);
+}
+
 std::vector<long> fields(const std::string& line)
 {
   std::istringstream in(line);
@@ -178,7 +193,7 @@ TEST_F(PlaneTurretNetwork, TheClientsStationFiresItsOwnProjectilesAndTheServerSp
   EXPECT_EQ(before[4], 0);
 
   // The station's start runs its position change first: no trigger reaches the guns during it.
-  Sleep(2000);
+  ASSERT_TRUE(positionChangeOver(client));
   client.send("station fire 1");
   ASSERT_EQ(client.expect("sent", 5000), "sent");
   std::vector<long> firing;
@@ -270,7 +285,7 @@ TEST_F(PlaneTurretImageNetwork, AnotherClientsImageOfTheStationFiresWithItAndHea
 
   // A's station fires a burst once its start's position change is over: the image's guns fire
   // with it (each shot heats them).
-  Sleep(2000);
+  ASSERT_TRUE(positionChangeOver(a));
   a.send("station fire 1");
   ASSERT_EQ(a.expect("sent", 5000), "sent");
   EXPECT_TRUE(waitFor([&] { return askImage(b, station, image) && image.m_iHeat > 0; }, 15000)) << image.m_iHeat;

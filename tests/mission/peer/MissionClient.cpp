@@ -1404,9 +1404,10 @@ std::string takeStatusReports(CSimulationThread& world)
 }
 
 // "station fire <0|1>" holds or releases the own station's triggers (a reload order first, so the
-// guns are cocked); "station" answers "station <turret id> <its projectiles> <tracers> <rounds>
-// <heat, thousandths>": the live gun projectiles the station fired in this world and its guns'
-// rounds.
+// guns are cocked); "station changing" answers "changing <steps> <0|1>": the steps the station
+// has run and whether a position change is under way (which drops any trigger); "station" answers
+// "station <turret id> <its projectiles> <tracers> <rounds> <heat, thousandths>": the live gun
+// projectiles the station fired in this world and its guns' rounds.
 std::string station(CSimulationThread& world, std::istringstream& in)
 {
   const int saved = world.beginPause();
@@ -1422,6 +1423,14 @@ std::string station(CSimulationThread& world, std::istringstream& in)
     turret->pullTrigger(on != 0);
     world.endPause(saved);
     return "sent";
+  }
+  if (verb == "changing")
+  {
+    const std::string text = turret ? "changing " + std::to_string(turret->getUpdateCount()) + " " +
+                                        std::to_string(turret->isPositionChanging() ? 1 : 0)
+                                    : "changing -1 0";
+    world.endPause(saved);
+    return text;
   }
   const std::string text = "station " + describeStationGuns(world, turret);
   world.endPause(saved);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <utility>
 
 using namespace HitTest;
 
@@ -224,6 +227,96 @@ TEST_F(WeaponPasses, OnTheDedicatedServerProjectilesPassBodiesMarkedOnlyForBitOn
     handler->getRecord(index)->m_fLife = 0.0f;
     m_World.simulateFrame(0.02f);
   }
+}
+
+// Another peer's aircraft whose images arrive late and out of order: from frame to frame its
+// replica lies behind a round, in its way, jumps ahead into its way again, falls back behind it
+// with an older image and jumps ahead once more. The round crosses the same part each time, but
+// the part's owner hears of the entry, and so takes the damage, once; the next round is reported.
+TEST_F(WeaponPasses, ARoundEntersAPartOfAJumpingReplicaOnce)
+{
+  auto* handler = static_cast<CBatchBallistics*>(m_Batches->findHandlerByScript(path("Bullet.txt").c_str()));
+  ASSERT_NE(handler, nullptr);
+  CDamagedHitBody* replica = target(0x805);
+  replica->setShape(m_Cubes.make());
+  replica->setFlags(false, false, true);
+  // Each image a step of the replica.
+  std::int32_t steps = 1;
+  const auto placeAt = [&](double x) {
+    CPhysicsBody::Mat4d at = Math::Matrix<4, double>::identity();
+    at.m[3][0] = x;
+    at.m[3][2] = 1000.0;
+    replica->place(at);
+    replica->setUpdateCount(++steps);
+  };
+  placeAt(990.0);
+  m_World.file(replica);
+  // Entries reported per (round, part).
+  const auto entries = [&] {
+    std::map<std::pair<unsigned, int>, int> counted;
+    for (const SSent& sent : m_World.m_Mission.of(GMM_HIT_REPORT))
+      for (std::size_t at = 0; at + sizeof(SPackedHit) <= sent.m_Data.size(); at += sizeof(SPackedHit))
+      {
+        SPackedHit hit;
+        std::memcpy(&hit, sent.m_Data.data() + at, sizeof(hit));
+        if (Math::lengthSquared(hit.getOffset()) != 0.0f)
+          ++counted[{hit.m_Sequence, hit.m_iPart}];
+      }
+    return counted;
+  };
+  const auto fire = [&] {
+    auto* round = static_cast<SBatchProjectileRecord*>(handler->allocateObject());
+    const double start[3] = {1000.0, 0.0, 1000.0};
+    const float velocity[3] = {800.0f, 0.0f, 0.0f};
+    CBatchBallistics::setMotion(round, start, velocity, nullptr);
+    round->m_iOwner = 0x402;
+    return handler->getObjectCount() - 1;
+  };
+  const std::int32_t index = fire();
+  const unsigned first = handler->getRecord(index)->m_uSerial;
+  // Where each frame finds the replica from the round, which crosses 16 m a frame.
+  for (double ahead : {-5.0, 10.0, 10.0, -5.0, 10.0})
+  {
+    placeAt(handler->getRecord(index)->m_Position[0] + ahead);
+    m_World.simulateFrame(0.02f);
+  }
+  EXPECT_GT(handler->getRecord(index)->m_Position[0], 1040.0);
+  EXPECT_EQ(entries(), (std::map<std::pair<unsigned, int>, int>{{{first, 0}, 1}}));
+
+  placeAt(1010.0);
+  const unsigned second = handler->getRecord(fire())->m_uSerial;
+  m_World.simulateFrame(0.02f);
+  EXPECT_EQ(entries(), (std::map<std::pair<unsigned, int>, int>{{{first, 0}, 1}, {{second, 0}, 1}}));
+}
+
+// A round that went through a plate and stops in it when it is crossed again: its owner hears
+// where it stopped, without an impact velocity, so the plate takes no second hit.
+TEST_F(WeaponPasses, ARoundStoppingInAPartItEnteredBeforeReportsOnlyWhereItStopped)
+{
+  CTestBallistics handler(nullptr, nullptr);
+  setUpBullet(handler);
+  CHitBody* body = target(0x805);
+  // 50 J at 100 m/s: the first crossing costs nothing, the second all of it.
+  handler.m_Losses = {0.0f, 50.0f};
+  SBatchProjectileRecord record = projectile(100.0f);
+  for (int crossing = 0; crossing < 2; ++crossing)
+  {
+    CSimulationThread::CBatchHits hits;
+    plate(hits, body, 1.0f, 0.02f);
+    m_World.penetrateProjectile(handler, record, hits);
+  }
+  EXPECT_TRUE(handler.m_bStopped);
+  const std::vector<SSent> reports = m_World.m_Mission.of(GMM_HIT_REPORT);
+  ASSERT_EQ(reports.size(), 2u);
+  std::vector<std::int16_t> speeds;
+  for (const SSent& sent : reports)
+  {
+    ASSERT_EQ(sent.m_Data.size(), sizeof(SPackedHit));
+    SPackedHit hit;
+    std::memcpy(&hit, sent.m_Data.data(), sizeof(hit));
+    speeds.push_back(hit.m_Velocity[0]);
+  }
+  EXPECT_EQ(speeds, (std::vector<std::int16_t>{2000, 0})); // 100 m/s, then none
 }
 
 TEST_F(WeaponPasses, AnExplosionReachingThreePartsOfABodyIsReportedOnce)
