@@ -333,6 +333,58 @@ TEST(ServerRun, EveryThreadOfARunningServerHasANameOfItsOwn)
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), name)) << name << ::testing::PrintToString(names);
 }
 
+// The offline log parser is a child of the server: no log, chat log or mission log of a running
+// server may stay open in it.
+TEST(ServerRun, EveryFileARunningServerHoldsOpenIsCloseOnExec)
+{
+  CTempRoot root;
+  const char* source = std::getenv("KALVEX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::remove_all(root.data());
+  std::filesystem::copy(std::filesystem::path(source) / "data", root.data(), std::filesystem::copy_options::recursive);
+  std::string settings = readRunFile(root.data() / "startup.cfg");
+  const std::size_t chatLog = settings.find("chatlog = 0");
+  ASSERT_NE(chatLog, std::string::npos);
+  settings.replace(chatLog, 11, "chatlog = 1");
+  root.write(root.data() / "startup.cfg", settings);
+  const std::string game = std::to_string(TestSupport::freeTcpPort());
+  root.write(root.data() / "files.sds",
+             "mode = 1\nServerName = \"Files\"\nServerIP = \"127.0.0.1\"\nTCPPort = " + game +
+                 "\nUDPPort = " + game + "\nDownloaderPort = " +
+                 std::to_string(TestSupport::freeTcpPort()) + "\n[rotation]\nfile = \"Dogfight/example\"\n[end]\n");
+  std::vector<std::string> files;
+  std::vector<std::string> inherited;
+  SRun run = runServer(root, {"../../data/files.sds"}, SIGTERM, "... Mission loaded successfully", [&](pid_t pid) {
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator(process / "fd", error))
+    {
+      // The standard streams are the test's own files.
+      const std::string number = fd.path().filename().string();
+      if (std::stoi(number) <= STDERR_FILENO || !std::filesystem::is_regular_file(fd.path(), error))
+        continue;
+      const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+      std::ifstream info(process / "fdinfo" / number);
+      std::string key;
+      std::string flags;
+      while (info >> key >> flags && key != "flags:")
+        ;
+      files.push_back(target);
+      if (key != "flags:" || (std::stoul(flags, nullptr, 8) & O_CLOEXEC) == 0)
+        inherited.push_back(target);
+    }
+  });
+  EXPECT_EQ(run.m_iStatus, 0) << run.m_sErr;
+  ASSERT_NE(run.m_sOut.find("... Mission loaded successfully"), std::string::npos) << run.m_sOut;
+  auto holds = [&](const std::string& part) {
+    return std::any_of(files.begin(), files.end(),
+                       [&](const std::string& file) { return file.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(holds("/Kalvex_")) << ::testing::PrintToString(files);
+  EXPECT_TRUE(holds(".chatlog")) << ::testing::PrintToString(files);
+  EXPECT_TRUE(inherited.empty()) << ::testing::PrintToString(inherited);
+}
+
 TEST(ServerRun, ManageSdsWritesTheFileInFullAndPrintsItsPath)
 {
   CTempRoot root;
