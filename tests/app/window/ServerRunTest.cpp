@@ -359,11 +359,13 @@ TEST(ServerRun, EveryFileARunningServerHoldsOpenIsCloseOnExec)
     std::error_code error;
     for (const auto& fd : std::filesystem::directory_iterator(process / "fd", error))
     {
-      // The standard streams are the test's own files.
+      // Only the server's own files: the standard streams and what the test's caller left open
+      // lie outside the game root.
       const std::string number = fd.path().filename().string();
-      if (std::stoi(number) <= STDERR_FILENO || !std::filesystem::is_regular_file(fd.path(), error))
-        continue;
       const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+      if (std::stoi(number) <= STDERR_FILENO || !std::filesystem::is_regular_file(fd.path(), error) ||
+          target.rfind(std::filesystem::weakly_canonical(root.root()).string(), 0) != 0)
+        continue;
       std::ifstream info(process / "fdinfo" / number);
       std::string key;
       std::string flags;
