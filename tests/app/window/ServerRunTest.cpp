@@ -133,6 +133,23 @@ SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal 
   return run;
 }
 
+// The repository's data tree in the root and "<name>.sds", a dogfight server on free loopback ports
+// that serves the dogfight example; false without the source folder.
+bool writeDogfightRoot(const CTempRoot& root, const std::string& name)
+{
+  const char* source = std::getenv("KALVEX_SOURCE_DIR");
+  if (!source)
+    return false;
+  std::filesystem::remove_all(root.data());
+  std::filesystem::copy(std::filesystem::path(source) / "data", root.data(), std::filesystem::copy_options::recursive);
+  const std::string game = std::to_string(TestSupport::freeTcpPort());
+  root.write(root.data() / (name + ".sds"),
+             "mode = 1\nServerName = \"" + name + "\"\nServerIP = \"127.0.0.1\"\nTCPPort = " + game +
+                 "\nUDPPort = " + game + "\nDownloaderPort = " + std::to_string(TestSupport::freeTcpPort()) +
+                 "\n[rotation]\nfile = \"Dogfight/example\"\n[end]\n");
+  return true;
+}
+
 const char* const GOOD_SDS = "mode = 0\nServerName = \"Test server\"\n";
 const char* const UNINIT_BANNER = "\t=====\tServer uninit\t=====\n";
 
@@ -304,15 +321,7 @@ TEST(ServerRun, TheTimingGraphIsWrittenBesideTheLog)
 TEST(ServerRun, EveryThreadOfARunningServerHasANameOfItsOwn)
 {
   CTempRoot root;
-  const char* source = std::getenv("KALVEX_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::filesystem::remove_all(root.data());
-  std::filesystem::copy(std::filesystem::path(source) / "data", root.data(), std::filesystem::copy_options::recursive);
-  const std::string game = std::to_string(TestSupport::freeTcpPort());
-  root.write(root.data() / "names.sds",
-             "mode = 1\nServerName = \"Names\"\nServerIP = \"127.0.0.1\"\nTCPPort = " + game +
-                 "\nUDPPort = " + game + "\nDownloaderPort = " +
-                 std::to_string(TestSupport::freeTcpPort()) + "\n[rotation]\nfile = \"Dogfight/example\"\n[end]\n");
+  ASSERT_TRUE(writeDogfightRoot(root, "names"));
   std::vector<std::string> names;
   SRun run = runServer(root, {"../../data/names.sds"}, SIGTERM, "... Mission loaded successfully", [&](pid_t pid) {
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -338,20 +347,12 @@ TEST(ServerRun, EveryThreadOfARunningServerHasANameOfItsOwn)
 TEST(ServerRun, EveryFileARunningServerHoldsOpenIsCloseOnExec)
 {
   CTempRoot root;
-  const char* source = std::getenv("KALVEX_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::filesystem::remove_all(root.data());
-  std::filesystem::copy(std::filesystem::path(source) / "data", root.data(), std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(writeDogfightRoot(root, "files"));
   std::string settings = readRunFile(root.data() / "startup.cfg");
   const std::size_t chatLog = settings.find("chatlog = 0");
   ASSERT_NE(chatLog, std::string::npos);
   settings.replace(chatLog, 11, "chatlog = 1");
   root.write(root.data() / "startup.cfg", settings);
-  const std::string game = std::to_string(TestSupport::freeTcpPort());
-  root.write(root.data() / "files.sds",
-             "mode = 1\nServerName = \"Files\"\nServerIP = \"127.0.0.1\"\nTCPPort = " + game +
-                 "\nUDPPort = " + game + "\nDownloaderPort = " +
-                 std::to_string(TestSupport::freeTcpPort()) + "\n[rotation]\nfile = \"Dogfight/example\"\n[end]\n");
   std::vector<std::string> files;
   std::vector<std::string> inherited;
   SRun run = runServer(root, {"../../data/files.sds"}, SIGTERM, "... Mission loaded successfully", [&](pid_t pid) {
