@@ -183,9 +183,10 @@ std::size_t CMissionLogs::cutPart(CMLogger& logger, bool& reported)
 {
   const std::vector<CMLogger::SDroppedPart> dropped = logger.cutPart();
   for (const CMLogger::SDroppedPart& part : dropped)
-    postText(OUT_ERROR, "Mission log part " + part.m_sPath + " is dropped with its " + std::to_string(part.m_uEvents) +
-              " events: its folder could not be written and the parts waiting for it hold " +
-              std::to_string(CMLogger::HELD_EVENT_BUDGET) + " events at most");
+    postText(OUT_ERROR, "Mission log part " + part.m_sPath + " is dropped with its " +
+                          std::to_string(part.m_uEvents) +
+                          " events: its folder could not be written and the parts waiting for it hold " +
+                          std::to_string(CMLogger::HELD_EVENT_BUDGET) + " events at most");
   checkWritten(logger, reported);
   return dropped.size();
 }
@@ -224,8 +225,8 @@ void CMissionLogs::checkWritten(const CMLogger& logger, bool& reported)
     return;
   }
   if (!reported)
-    postText(OUT_ERROR, "Mission log part " + logger.getPath() + " cannot be written (" + logger.getWriteError() +
-              "): the parts wait in memory until it can");
+    postText(OUT_ERROR, "Mission log part " + logger.getPath() + " cannot be written (" +
+                          logger.getWriteError() + "): the parts wait in memory until it can");
   reported = true;
 }
 
