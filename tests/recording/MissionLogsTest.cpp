@@ -56,6 +56,19 @@ protected:
     return event;
   }
   static void touch(const std::string& path) { std::ofstream(path) << "x"; }
+  // Messages 13 of the binary parts 0, 1 and 2 (the last final) in order from the posted one.
+  void expectThreePartsAnnounced(std::size_t first, const std::string& folder) const
+  {
+    ASSERT_GE(m_pHost->m_Posted.size(), first + 3);
+    for (std::int32_t i = 0; i < 3; ++i)
+    {
+      const SStructMessage& part = m_pHost->m_Posted[first + std::size_t(i)];
+      EXPECT_EQ(part.m_iType, CMissionLogs::OUT_LOG_PART);
+      EXPECT_EQ(part.m_iParam1, i);
+      EXPECT_EQ(part.m_iParam2 >> 24, i == 2 ? 1 : 0);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(part.m_pData)), folder + "part[" + std::to_string(i) + "].mlg");
+    }
+  }
 
   CLogFolder m_Folder;
   CCommonSettings m_Store;
@@ -252,13 +265,7 @@ TEST_F(MissionLogParts, AnUnwritableFolderIsReportedOnceAndItsPartsWaitUntilItCa
   fs::remove("Bin");
   logs.newPart(2, "part[2]", true);
   ASSERT_EQ(m_pHost->m_Posted.size(), 4u);
-  for (std::int32_t i = 0; i < 3; ++i)
-  {
-    const SStructMessage& part = m_pHost->m_Posted[std::size_t(i) + 1];
-    EXPECT_EQ(part.m_iType, CMissionLogs::OUT_LOG_PART);
-    EXPECT_EQ(part.m_iParam1, i);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(part.m_pData)), "Bin/part[" + std::to_string(i) + "].mlg");
-  }
+  expectThreePartsAnnounced(1, "Bin/");
   EXPECT_EQ(m_pHost->m_Posted[3].m_iParam2 >> 24, 1);
   // The first holds the events of the waiting time, the others their version line.
   EXPECT_EQ(readFile("Bin/part[0].mlg").size(), 12u + 8u);
@@ -290,14 +297,7 @@ TEST_F(MissionLogParts, PartsWaitingForTheirFolderKeepTheirNumbersAndEvents)
   logs.logEvent(endEvent());
   logs.newPart(2, "part[2]", true);
   ASSERT_EQ(m_pHost->m_Posted.size(), 5u);
-  for (std::int32_t i = 0; i < 3; ++i)
-  {
-    const SStructMessage& part = m_pHost->m_Posted[std::size_t(i) + 2];
-    EXPECT_EQ(part.m_iType, CMissionLogs::OUT_LOG_PART);
-    EXPECT_EQ(part.m_iParam1, i);
-    EXPECT_EQ(part.m_iParam2 >> 24, i == 2 ? 1 : 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(part.m_pData)), "Logs/part[" + std::to_string(i) + "].mlg");
-  }
+  expectThreePartsAnnounced(2, "Logs/");
   const std::vector<std::string> lines[] = {
     {"T:0 AType:15 VER:17", "T:7 AType:7 "},
     {"T:0 AType:15 VER:17", "T:7 AType:19 ", "T:7 AType:19 "},
