@@ -83,6 +83,12 @@ void CDFMission::requestDefaultSpawn()
     m_pSpawnRequestManager->sendDefaultSpawnRequest(getLocalNetIndex());
 }
 
+void CDFMission::refuseSpawnRequest()
+{
+  if (m_pSpawnRequestManager)
+    m_pSpawnRequestManager->refuseUnsent();
+}
+
 std::int32_t CDFMission::getSpawnRequestStatus(std::int32_t& serial, double& value) const
 {
   if (!m_pSpawnRequestManager)

@@ -249,10 +249,10 @@ void CDFMission::receiveSpawnReport(std::int32_t sender, const SStructMessage&)
 void CDFMission::receiveSpawnRequest(std::int32_t sender, const SStructMessage& message)
 {
   const SPlayerRecord* player = findPlayer(sender);
-  if (!player)
-    return;
   const std::int32_t size = message.m_pData ? message.m_iSize : 0;
-  if (!m_pSpawnRequestManager || player->m_iState != 0)
+  // Every request gets its answer: one without a player record, or made while the mission ends
+  // (the next load drops every connection, and the client joins that mission afresh), is refused.
+  if (!player || !m_pSpawnRequestManager || player->m_iState != 0 || getState() >= GMS_REPORT)
   {
     std::int32_t serial = 0;
     if (size >= std::int32_t(sizeof(SSpawnRequest)))

@@ -118,6 +118,8 @@ public:
   // Client services (DFClientServices.cpp): the simulation's inbox 17 to 24.
   void requestSpawn(std::int32_t airfieldId, std::int32_t revision, std::int32_t entry, std::int32_t kind);
   void requestDefaultSpawn();
+  // A spawn asked while the mission is not in play: refused at once on this peer.
+  void refuseSpawnRequest();
   std::int32_t getSpawnRequestStatus(std::int32_t& serial, double& value) const;
   void postAirfieldList(std::int32_t kind);
   void postAirfieldInfo(std::int32_t airfieldId);

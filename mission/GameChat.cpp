@@ -102,6 +102,17 @@ void CGameChat::update(double dt)
     m_Queue.purgeOthers();
   m_Queue.update(float(dt));
   m_fElapsed += float(dt);
+  flushChatLog();
+}
+
+void CGameChat::flushChatLog()
+{
+  // A crash loses at most the lines of the last CHAT_LOG_FLUSH_SECONDS.
+  if (m_pChatLog && m_fChatLogDue >= 0.0f && m_fElapsed >= m_fChatLogDue)
+  {
+    std::fflush(m_pChatLog);
+    m_fChatLogDue = -1.0f;
+  }
 }
 
 void CGameChat::sendCreate()
@@ -161,6 +172,8 @@ void CGameChat::formatLogLine(const std::string& text)
   localtime_r(&now, &local);
   const std::string line = makeLogLine(SUVarValues(text), local);
   std::fwrite(line.data(), 1, line.size(), m_pChatLog);
+  if (m_fChatLogDue < 0.0f)
+    m_fChatLogDue = m_fElapsed + CHAT_LOG_FLUSH_SECONDS;
 }
 
 std::string CGameChat::makePartPath(const std::string& base, std::int32_t part)
@@ -181,12 +194,13 @@ void CGameChat::openChatLog(const char* path)
   {
     std::fclose(m_pChatLog);
     m_pChatLog = nullptr;
+    m_fChatLogDue = -1.0f;
     ++m_iChatLogPart;
   }
   if (m_sChatLogBase.empty())
     return;
   const std::string name = makePartPath(m_sChatLogBase, m_iChatLogPart);
-  m_pChatLog = std::fopen(name.c_str(), "w");
+  m_pChatLog = std::fopen(name.c_str(), "we");
   // Reported once, so a server whose log folder is gone does not flood its own log.
   if (!m_pChatLog && !m_bChatLogFailed)
   {

@@ -61,6 +61,8 @@ public:
   static constexpr int CH_LOG = 11;
   static constexpr int CH_CREATE = 12;
   static constexpr float DEFERRED_RADIO_DELAY = 0.2f;
+  // Longest time a written chat-log line stays in the file buffer, seconds of simulation.
+  static constexpr float CHAT_LOG_FLUSH_SECONDS = 2.0f;
 
   CGameChat(std::int32_t gid, std::uint32_t typeId, IObjectWorld* world);
   ~CGameChat() override;
@@ -132,6 +134,7 @@ private:
   bool sendPayload(int channel, const void* data, int size, std::int16_t recipient);
   void sendCreate();
   void processDeferredRadio();
+  void flushChatLog();
   // A line from another peer, as this server files it: its name and side from the sender's
   // player record, never from the line.
   std::string fromSender(const CNetPacket& packet, std::string text) const;
@@ -153,6 +156,8 @@ private:
   std::int32_t m_iChatLogPart = 0;
   std::string m_sChatLogBase;
   bool m_bChatLogFailed = false;
+  // When the buffered lines go to the file (elapsed time); -1 with none buffered.
+  float m_fChatLogDue = -1.0f;
   std::vector<SDeferredRadio> m_Deferred;
   std::int32_t m_iListenerCoalition = 0;
   bool m_bRadioDebug = false;

@@ -174,6 +174,13 @@ void CSpawnRequestManager::sendDefaultSpawnRequest(std::int32_t clientId)
   send(0, SSpawnRequest{clientId, KIND_SPAWN, -1, ++m_iSerial, -1, 0});
 }
 
+void CSpawnRequestManager::refuseUnsent()
+{
+  ++m_iSerial;
+  m_iLastStatus = SRR_REFUSED;
+  m_dLastValue = 0.0;
+}
+
 bool CSpawnRequestManager::onReply(const SStructMessage& message)
 {
   if (message.m_iParam1 != m_iSerial)

@@ -65,6 +65,9 @@ public:
   void sendSpawnRequest(std::int32_t airfieldId, std::int32_t revision, std::int32_t entry, std::int32_t clientId,
                         std::int32_t kind);
   void sendDefaultSpawnRequest(std::int32_t clientId);
+  // Client: a request this peer cannot send while its mission is not in play is refused here
+  // (code 11) under a serial of its own, so that the status asked next tells the player.
+  void refuseUnsent();
   // Client: message 36; true for an acceptance of the current serial.
   bool onReply(const SStructMessage& message);
 

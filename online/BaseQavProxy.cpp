@@ -4,6 +4,7 @@
 #include "online/QAVProxyOffline.h"
 #include "online/QAVProxyOnline.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -92,12 +93,13 @@ void holdLogPart(SProxyContext& context, const std::string& path, int logPartId)
 
 bool writeHeldLog(const SProxyContext& context, const std::string& path)
 {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  // Close-on-exec: the offline log parser is started from this process.
+  std::FILE* file = std::fopen(path.c_str(), "wbe");
   if (!file)
     return false;
-  if (context.heldLog.GetSize() > 0)
-    file.write(reinterpret_cast<const char*>(context.heldLog.GetDataPointer()), context.heldLog.GetSize());
-  return bool(file);
+  const std::size_t size = context.heldLog.GetSize() > 0 ? std::size_t(context.heldLog.GetSize()) : 0;
+  bool written = size == 0 || std::fwrite(context.heldLog.GetDataPointer(), 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
 }
 
 } // namespace NetConsoleSpace

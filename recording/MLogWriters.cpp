@@ -1,7 +1,6 @@
 #include "recording/MLogger.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace SimulationSystem
@@ -33,28 +32,18 @@ void walkFormat(const char* format, const SLogValue* values, std::size_t count, 
   }
 }
 
-// Opens path and lets the base flush write into it; false, with the reason, when the file cannot
-// be opened.
-bool flushInto(std::FILE*& file, const std::string& path, const char* mode, CMLogger& logger, std::string& error)
-{
-  file = std::fopen(path.c_str(), mode);
-  error = file ? std::string() : std::string(std::strerror(errno));
-  if (!file)
-    return false;
-  logger.CMLogger::flush();
-  std::fclose(file);
-  file = nullptr;
-  return true;
-}
 } // namespace
 
-void CMTextLogger::flush()
+std::FILE* CMTextLogger::openPart(const std::string& path)
 {
-  bool written = std::find(m_WrittenPaths.begin(), m_WrittenPaths.end(), getPath()) != m_WrittenPaths.end();
-  m_bContinuing = written;
-  if (flushInto(m_pFile, getPath(), written ? "ab" : "wb", *this, m_sWriteError) && !written)
-    m_WrittenPaths.push_back(getPath());
-  m_bContinuing = false;
+  m_bContinuing = std::find(m_WrittenPaths.begin(), m_WrittenPaths.end(), path) != m_WrittenPaths.end();
+  return std::fopen(path.c_str(), m_bContinuing ? "abe" : "wbe");
+}
+
+void CMTextLogger::partWritten(const std::string& path)
+{
+  if (std::find(m_WrittenPaths.begin(), m_WrittenPaths.end(), path) == m_WrittenPaths.end())
+    m_WrittenPaths.push_back(path);
 }
 
 void CMTextLogger::clearQueues()
@@ -84,11 +73,6 @@ void CMTextLogger::writeLine(std::int32_t tick, std::int32_t aType, const char* 
       });
   m_sLine += "\r\n";
   std::fwrite(m_sLine.data(), 1, m_sLine.size(), m_pFile);
-}
-
-void CMBinLogger::flush()
-{
-  flushInto(m_pFile, getPath(), "wb", *this, m_sWriteError);
 }
 
 void CMBinLogger::writeLine(std::int32_t tick, std::int32_t aType, const char* format, const SLogValue* values,

@@ -3,6 +3,7 @@
 #include "recording/MissionLogHost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace SimulationSystem
@@ -209,16 +210,70 @@ void CMLogger::registerObject(std::int32_t id, std::int32_t partKey, std::int16_
 
 void CMLogger::flush()
 {
+  cutPart();
+}
+
+std::vector<CMLogger::SDroppedPart> CMLogger::cutPart()
+{
+  writeHeldParts();
+  if (m_Held.empty() && writePart(m_sPath, m_Queue))
+  {
+    m_Queue.clear();
+    return {};
+  }
+  m_Held.push_back({m_sPath, std::move(m_Queue)});
+  m_Queue = std::vector<SMissionEvent>();
+  m_Queue.reserve(QUEUE_RESERVE);
+  return dropOverBudget();
+}
+
+std::size_t CMLogger::writeHeldParts()
+{
+  std::size_t written = 0;
+  for (; !m_Held.empty() && writePart(m_Held.front().m_sPath, m_Held.front().m_Events); ++written)
+    m_Held.pop_front();
+  return written;
+}
+
+std::vector<CMLogger::SDroppedPart> CMLogger::dropOverBudget()
+{
+  std::size_t held = 0;
+  for (const SHeldPart& part : m_Held)
+    held += part.m_Events.size();
+  std::vector<SDroppedPart> dropped;
+  while (held > HELD_EVENT_BUDGET && !m_Held.empty())
+  {
+    held -= m_Held.front().m_Events.size();
+    dropped.push_back({m_Held.front().m_sPath, m_Held.front().m_Events.size()});
+    m_Held.pop_front();
+  }
+  return dropped;
+}
+
+std::FILE* CMLogger::openPart(const std::string& path)
+{
+  return std::fopen(path.c_str(), "wbe");
+}
+
+bool CMLogger::writePart(const std::string& path, const std::vector<SMissionEvent>& events)
+{
+  m_bContinuing = false;
+  m_pFile = openPart(path);
+  m_sWriteError = m_pFile ? std::string() : std::string(std::strerror(errno));
   if (!m_pFile)
-    return;
+    return false;
   if (!m_bContinuing)
   {
     SLogValue version;
     version.m_iValue = LOG_VERSION;
     writeLine(0, MLE_VERSION, "VER:%i", &version, 1);
   }
-  for (const SMissionEvent& event : m_Queue)
+  for (const SMissionEvent& event : events)
     writeEvent(event);
-  m_Queue.clear();
+  std::fclose(m_pFile);
+  m_pFile = nullptr;
+  m_bContinuing = false;
+  partWritten(path);
+  return true;
 }
 } // namespace SimulationSystem

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,15 @@ public:
   static constexpr std::int32_t LOG_VERSION = 17;
   static constexpr std::size_t QUEUE_RESERVE = 2048;
   static constexpr std::size_t MAX_LOGGED_TEXT = 127;
+  // Events (2080 bytes each) a writer holds in parts it could not write; past it the oldest go.
+  static constexpr std::size_t HELD_EVENT_BUDGET = 8192;
+
+  // A part given up to the budget.
+  struct SDroppedPart
+  {
+    std::string m_sPath;
+    std::size_t m_uEvents;
+  };
 
   explicit CMLogger(IMissionLogHost* host);
   virtual ~CMLogger();
@@ -51,8 +61,7 @@ public:
   CMLogger(const CMLogger&) = delete;
   CMLogger& operator=(const CMLogger&) = delete;
 
-  // Writes the version line and the queue into the open file and empties the queue; without an
-  // open file nothing is written and the queue stays.
+  // Cuts the queue into the part of the current path (see cutPart).
   virtual void flush();
   // The next event naming id announces it afresh.
   virtual void forgetObject(std::int32_t id);
@@ -64,6 +73,15 @@ public:
                          std::size_t count)
   {
   }
+
+  // Writes the parts held before, then the queue as the part of the current path (the version
+  // line and one line per event) and empties the queue. A part whose file cannot be opened is
+  // held with its events, and the parts after it, until a later cut or writeHeldParts can write
+  // them in order; the parts given up to the budget, oldest first.
+  std::vector<SDroppedPart> cutPart();
+  // Writes the held parts in order up to the first whose file cannot be opened; how many.
+  std::size_t writeHeldParts();
+  std::size_t getHeldCount() const { return m_Held.size(); }
 
   // Filters, announces what the event names and queues it.
   void logEvent(const SMissionEvent& event);
@@ -81,13 +99,28 @@ public:
   const std::string& getWriteError() const { return m_sWriteError; }
 
 protected:
-  // Open only during a flush.
+  // Opens a part's file for writing, close-on-exec; sets m_bContinuing for a file to continue.
+  virtual std::FILE* openPart(const std::string& path);
+  // A part's file was written whole.
+  virtual void partWritten(const std::string& path) {}
+
+  // Open only while a part is written.
   std::FILE* m_pFile = nullptr;
   std::string m_sWriteError;
   // Set by a writer that continues a file begun by an earlier flush: no second version line.
   bool m_bContinuing = false;
 
 private:
+  struct SHeldPart
+  {
+    std::string m_sPath;
+    std::vector<SMissionEvent> m_Events;
+  };
+
+  // The version line and the events into the part's file; false when it cannot be opened.
+  bool writePart(const std::string& path, const std::vector<SMissionEvent>& events);
+  std::vector<SDroppedPart> dropOverBudget();
+
   struct SAnnounced
   {
     std::int32_t m_iCountry;
@@ -115,6 +148,8 @@ private:
   std::string m_sPath = "mission.log";
   // The joined id and point lists of the line being written.
   std::string m_sJoined;
+  // Parts not written yet, oldest first.
+  std::deque<SHeldPart> m_Held;
 };
 
 // Writes "T:%i AType:%i " and the values in the format's text, lines ended by CR LF as the
@@ -124,11 +159,14 @@ class CMTextLogger : public CMLogger
 public:
   using CMLogger::CMLogger;
 
-  // A part written before (a repeated part index) is continued, not replaced.
-  void flush() override;
   void clearQueues() override;
   void writeLine(std::int32_t tick, std::int32_t aType, const char* format, const SLogValue* values,
                  std::size_t count) override;
+
+protected:
+  // A part written before (a repeated part index) is continued, not replaced.
+  std::FILE* openPart(const std::string& path) override;
+  void partWritten(const std::string& path) override;
 
 private:
   std::vector<std::string> m_WrittenPaths;
@@ -141,7 +179,6 @@ class CMBinLogger : public CMLogger
 public:
   using CMLogger::CMLogger;
 
-  void flush() override;
   void writeLine(std::int32_t tick, std::int32_t aType, const char* format, const SLogValue* values,
                  std::size_t count) override;
 

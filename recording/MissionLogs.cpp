@@ -57,6 +57,8 @@ CMissionLogs::CMissionLogs(std::unique_ptr<IMissionLogHost> host) : m_pHost(std:
 
 CMissionLogs::~CMissionLogs()
 {
+  // A folder writable again at the end still takes the parts that waited for it.
+  retryHeldParts();
   m_pTextLogger.reset();
   // The online-services thread may still be reading parts it has not reported on.
   removeOldBinaryLogs(getUnreportedParts());
@@ -122,9 +124,7 @@ void CMissionLogs::newMission(std::int32_t missionType)
   std::vector<std::string> unreported = getUnreportedParts();
   m_Parts.clear();
   m_Tracks.clear();
-  // Parts never written go with the mission they belong to.
-  m_Waiting.clear();
-  m_bTextFailureReported = m_bBinFailureReported = false;
+  // Parts still waiting for their folder keep their names and are written when it can be.
   std::int32_t mode = logModeOf(missionType);
   for (CMLogger* logger : {static_cast<CMLogger*>(m_pTextLogger.get()), static_cast<CMLogger*>(m_pBinLogger.get())})
     if (logger)
@@ -145,8 +145,7 @@ void CMissionLogs::newPart(std::int32_t index, const char* name, bool final)
     std::string folder = textSetting(kTextLogFolder);
     createFolder(folder);
     m_pTextLogger->setPath(folder + name + ".txt");
-    m_pTextLogger->flush();
-    checkWritten(*m_pTextLogger, m_bTextFailureReported);
+    cutPart(*m_pTextLogger, m_bTextFailureReported);
   }
   if (m_Parts.count(index))
     return;
@@ -154,57 +153,81 @@ void CMissionLogs::newPart(std::int32_t index, const char* name, bool final)
   std::string path = folder + name + ".mlg";
   m_Parts[index].m_sFileName = path;
   createFolder(folder);
-  m_Waiting.push_back({index, path, final});
-  writeWaitingParts();
+  m_pBinLogger->setPath(path);
+  m_Waiting.push_back({index, path,
+                       std::int32_t((std::uint32_t(final ? 1 : 0) << 24) |
+                                    (std::uint32_t(m_pHost->getMissionType()) & 0xFFFFFFu))});
+  const std::size_t held = m_pBinLogger->getHeldCount() + 1;
+  const std::size_t dropped = cutPart(*m_pBinLogger, m_bBinFailureReported);
+  announceWritten(held - dropped - m_pBinLogger->getHeldCount(), dropped);
 }
 
-void CMissionLogs::writeWaitingParts()
+void CMissionLogs::retryHeldParts()
 {
-  // The first waiting part takes every event queued since; the others hold their version line.
-  while (!m_Waiting.empty())
+  if (m_pTextLogger && m_pTextLogger->getHeldCount() != 0)
   {
-    m_pBinLogger->setPath(m_Waiting.front().m_sPath);
-    m_pBinLogger->flush();
-    if (!checkWritten(*m_pBinLogger, m_bBinFailureReported))
-      return;
-    announcePart(m_Waiting.front());
-    m_Waiting.erase(m_Waiting.begin());
+    createFolder(textSetting(kTextLogFolder));
+    m_pTextLogger->writeHeldParts();
+    checkWritten(*m_pTextLogger, m_bTextFailureReported);
   }
+  if (m_pBinLogger->getHeldCount() != 0)
+  {
+    createFolder(textSetting(kBinLogFolder));
+    const std::size_t written = m_pBinLogger->writeHeldParts();
+    checkWritten(*m_pBinLogger, m_bBinFailureReported);
+    announceWritten(written, 0);
+  }
+}
+
+std::size_t CMissionLogs::cutPart(CMLogger& logger, bool& reported)
+{
+  const std::vector<CMLogger::SDroppedPart> dropped = logger.cutPart();
+  for (const CMLogger::SDroppedPart& part : dropped)
+    postText(OUT_ERROR, "Mission log part " + part.m_sPath + " is dropped with its " +
+                          std::to_string(part.m_uEvents) +
+                          " events: its folder could not be written and the parts waiting for it hold " +
+                          std::to_string(CMLogger::HELD_EVENT_BUDGET) + " events at most");
+  checkWritten(logger, reported);
+  return dropped.size();
+}
+
+void CMissionLogs::announceWritten(std::size_t written, std::size_t dropped)
+{
+  // The writer writes its oldest parts first and gives up the oldest of those still held.
+  written = std::min(written, m_Waiting.size());
+  for (std::size_t i = 0; i < written; ++i)
+    announcePart(m_Waiting[i]);
+  m_Waiting.erase(m_Waiting.begin(), m_Waiting.begin() + std::ptrdiff_t(std::min(written + dropped, m_Waiting.size())));
 }
 
 void CMissionLogs::announcePart(const SWaitingPart& part)
 {
+  postText(OUT_LOG_PART, part.m_sPath, part.m_iIndex, part.m_iKind);
+}
+
+void CMissionLogs::postText(std::int32_t type, const std::string& text, std::int32_t param1, std::int32_t param2)
+{
   SStructMessage message;
-  message.m_iType = OUT_LOG_PART;
-  message.m_iSize = std::int32_t(part.m_sPath.size() + 1);
-  message.m_pData = new std::uint8_t[part.m_sPath.size() + 1];
-  std::memcpy(message.m_pData, part.m_sPath.c_str(), part.m_sPath.size() + 1);
-  message.m_iParam1 = part.m_iIndex;
-  message.m_iParam2 = std::int32_t((std::uint32_t(part.m_bFinal ? 1 : 0) << 24) |
-                                   (std::uint32_t(m_pHost->getMissionType()) & 0xFFFFFFu));
+  message.m_iType = type;
+  message.m_iSize = std::int32_t(text.size() + 1);
+  message.m_pData = new std::uint8_t[text.size() + 1];
+  std::memcpy(message.m_pData, text.c_str(), text.size() + 1);
+  message.m_iParam1 = param1;
+  message.m_iParam2 = param2;
   m_pHost->postOutMessage(message);
 }
 
-bool CMissionLogs::checkWritten(const CMLogger& logger, bool& reported)
+void CMissionLogs::checkWritten(const CMLogger& logger, bool& reported)
 {
   if (logger.getWriteError().empty())
   {
     reported = false;
-    return true;
+    return;
   }
   if (!reported)
-  {
-    const std::string text = "Mission log part " + logger.getPath() + " cannot be written (" +
-                             logger.getWriteError() + "): the parts wait in memory until it can";
-    SStructMessage message;
-    message.m_iType = OUT_ERROR;
-    message.m_iSize = std::int32_t(text.size() + 1);
-    message.m_pData = new std::uint8_t[text.size() + 1];
-    std::memcpy(message.m_pData, text.c_str(), text.size() + 1);
-    m_pHost->postOutMessage(message);
-    reported = true;
-  }
-  return false;
+    postText(OUT_ERROR, "Mission log part " + logger.getPath() + " cannot be written (" +
+                          logger.getWriteError() + "): the parts wait in memory until it can");
+  reported = true;
 }
 
 void CMissionLogs::storePartReport(std::int32_t index, const std::string& text)

@@ -33,9 +33,12 @@ public:
   // removes old binary logs, sparing the parts whose report has not arrived.
   void newMission(std::int32_t missionType);
   // Flushes the writers into the part files; a repeated index continues its text part and
-  // writes no binary part. A part that cannot be written is reported (out-queue 72) and waits,
-  // with the parts after it, until its folder can be written or the next mission starts.
+  // writes no binary part. A part that cannot be written is reported (out-queue 72) and waits
+  // with its own events, and the parts after it, until its folder can be written; past the
+  // writer's budget the oldest waiting part is given up with a line that names it.
   void newPart(std::int32_t index, const char* name, bool final);
+  // Writes the waiting parts, in order, whose folder can be written now.
+  void retryHeldParts();
   // Index -1 fills every part still without a report.
   void storePartReport(std::int32_t index, const std::string& text);
   // Empty when the part is unknown or has no report yet.
@@ -62,21 +65,26 @@ private:
     std::string m_sFileName;
   };
 
-  // A binary part not written yet: its events stay queued until its folder can be written.
+  // A binary part not announced yet: the binary writer holds it until its folder can be written.
   struct SWaitingPart
   {
     std::int32_t m_iIndex;
     std::string m_sPath;
-    bool m_bFinal;
+    // The second parameter of its message 13, as it was when the part was cut.
+    std::int32_t m_iKind;
   };
 
   void addWaypoint(const SimulationSystem::SMissionEvent& event);
   std::vector<std::string> getUnreportedParts() const;
-  // Writes the waiting parts in order and announces each written one (message 13).
-  void writeWaitingParts();
+  // Cuts the writer's part and reports the parts it gave up; how many it gave up.
+  std::size_t cutPart(SimulationSystem::CMLogger& logger, bool& reported);
+  // Announces (message 13) the oldest waiting parts that were written and forgets those given up.
+  void announceWritten(std::size_t written, std::size_t dropped);
   void announcePart(const SWaitingPart& part);
-  // True when the writer's last flush wrote; a failure is reported once until one writes again.
-  bool checkWritten(const SimulationSystem::CMLogger& logger, bool& reported);
+  // An out-queue message of the text with its NUL.
+  void postText(std::int32_t type, const std::string& text, std::int32_t param1 = 0, std::int32_t param2 = 0);
+  // A write failure is reported once until the writer writes again.
+  void checkWritten(const SimulationSystem::CMLogger& logger, bool& reported);
 
   std::unique_ptr<SimulationSystem::IMissionLogHost> m_pHost;
   std::unique_ptr<SimulationSystem::CMTextLogger> m_pTextLogger;

@@ -134,9 +134,13 @@ bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message
   const bool started = m_Mission && getCommand() == SCMD_RUNNING && m_Mission->getState() == GMS_STARTED;
   switch (message.m_iType)
   {
+  // A spawn asked while the mission is not in play (it ends, or the next one loads) is refused at
+  // once: the status (18) tells the player, who is never left waiting.
   case SIM_SPAWN_REQUEST:
     if (auto* dogfight = dynamic_cast<CDFMission*>(m_Mission); dogfight && started && message.read(0, request))
       dogfight->requestSpawn(request[0], request[1], request[2], request[3]);
+    else if (dogfight)
+      dogfight->refuseSpawnRequest();
     return true;
   case SIM_SPAWN_STATUS:
   {
@@ -150,6 +154,8 @@ bool CSimulationThread::handleMissionRequest(const SThreadBufferMessage& message
   case SIM_DEFAULT_SPAWN:
     if (auto* dogfight = dynamic_cast<CDFMission*>(m_Mission); dogfight && started)
       dogfight->requestDefaultSpawn();
+    else if (dogfight)
+      dogfight->refuseSpawnRequest();
     return true;
   case SIM_LEAVE_CRAFT:
     if (m_Mission)

@@ -24,6 +24,12 @@ void CSimulationThread::startLogPart(std::int32_t index, const char* name, bool 
     m_MissionLogs->newPart(index, name, final);
 }
 
+void CSimulationThread::retryMissionLogParts()
+{
+  if (m_MissionLogs && m_FrameCount % MISSION_LOG_RETRY_FRAMES == 0)
+    m_MissionLogs->retryHeldParts();
+}
+
 std::string CSimulationThread::getLogPartText(std::int32_t index) const
 {
   return m_MissionLogs ? m_MissionLogs->getPartReport(index) : std::string();

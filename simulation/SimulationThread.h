@@ -245,6 +245,10 @@ public:
   // Mission event log (MissionLogCalls.cpp); nothing without the log facade.
   void logMissionEvent(const SMissionEvent& event) override;
   void startLogPart(std::int32_t index, const char* name, bool final) override;
+  // Every MISSION_LOG_RETRY_FRAMES frames: the log parts waiting for their folder are written
+  // when it can be.
+  void retryMissionLogParts();
+  static constexpr std::int32_t MISSION_LOG_RETRY_FRAMES = 250;
   std::string getLogPartText(std::int32_t index) const override;
   // A new mission's type: the log empties its queues and takes the type's mode.
   void setMissionType(std::int32_t missionType) override;

@@ -322,6 +322,7 @@ void CSimulationThread::simulateFrame(float dt)
     postSystemChat("sysServerOverloaded", "system");
   limitDebris();
   removeDeletedObjects();
+  retryMissionLogParts();
   endFrameLocked();
 
   m_FrameStats.addDuration(preciseNow() - m_FrameStart);

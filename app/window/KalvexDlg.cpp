@@ -199,7 +199,7 @@ void CKalvexDlg::openLogFile()
                 now.m_iMinute);
   m_sLogFileName = name;
   // A second start in the same minute (a restart after a crash) appends: the first run's log stays.
-  m_pLogFile = std::fopen(name, "a");
+  m_pLogFile = std::fopen(name, "ae");
   if (!m_pLogFile)
   {
     std::fprintf(stderr, "!!! ERROR: cannot open the log file %s/%s: %s; the log goes to standard output only\n",

@@ -257,7 +257,7 @@ CPackageFile* CPackageManager::openPath(const std::string& path)
 {
   if (path.empty() || !isRegularFile(path))
     return nullptr;
-  std::FILE* handle = std::fopen(path.c_str(), "rb");
+  std::FILE* handle = std::fopen(path.c_str(), "rbe");
   if (!handle)
     return nullptr;
   struct stat info;

@@ -34,7 +34,7 @@ void copyPackageFile(const std::string& source, const std::string& destination)
   std::unique_ptr<CPackageFile> input(CPackageManager::inst()->open(source));
   if (!input)
     return;
-  std::FILE* output = std::fopen(destination.c_str(), "wb");
+  std::FILE* output = std::fopen(destination.c_str(), "wbe");
   if (!output)
     return;
   std::vector<char> block(COPY_BLOCK);
@@ -140,7 +140,7 @@ bool CRecorderFactory::open(const char* path, bool forReading)
 
 bool CRecorderFactory::openForReading(const char* path)
 {
-  m_pRead = std::fopen(path, "rb");
+  m_pRead = std::fopen(path, "rbe");
   if (!m_pRead)
     return false;
   std::fseek(m_pRead, 0, SEEK_END);
@@ -171,7 +171,7 @@ bool CRecorderFactory::openForReading(const char* path)
 
 bool CRecorderFactory::openForWriting(const char* path)
 {
-  m_pWrite = std::fopen(path, "wb");
+  m_pWrite = std::fopen(path, "wbe");
   if (!m_pWrite)
     return false;
   createRecorders();
@@ -403,7 +403,7 @@ void CRecorderFactorySimTac::openAcmi()
     m_pSetting = std::make_unique<CCommonRecord<int>>(SETTING, 0);
   if (!m_pWrite || m_pSetting->get() == 0 || !m_pWorld || !m_pWorld->isFlightDataExportAllowed())
     return;
-  m_pAcmi = std::fopen(acmiPathOf(m_sPath).c_str(), "w");
+  m_pAcmi = std::fopen(acmiPathOf(m_sPath).c_str(), "we");
   if (m_pAcmi)
     writeAcmiHeader();
 }

@@ -456,13 +456,13 @@ void CExpCompiler::reportHere(std::int32_t code, const SMessageArgument& first, 
 
 void CExpCompiler::clearLogFile()
 {
-  if (std::FILE* file = std::fopen(m_LogFileName.c_str(), "wb"))
+  if (std::FILE* file = std::fopen(m_LogFileName.c_str(), "wbe"))
     std::fclose(file);
 }
 
 void CExpCompiler::appendLog(const char* format, ...)
 {
-  std::FILE* file = std::fopen(m_LogFileName.c_str(), "ab");
+  std::FILE* file = std::fopen(m_LogFileName.c_str(), "abe");
   if (file == nullptr)
     return;
   va_list args;

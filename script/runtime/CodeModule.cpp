@@ -457,7 +457,7 @@ bool CCodeModule::checkTargets()
 
 bool CCodeModule::saveFile(const std::string& path, std::int32_t scrambleIndex, std::string* error)
 {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = std::fopen(path.c_str(), "wbe");
   if (!file)
   {
     if (error)

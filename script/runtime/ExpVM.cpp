@@ -276,7 +276,7 @@ std::int32_t CExpVM::flushErrors(bool truncate, std::string* out)
   const auto count = std::int32_t(m_Messages.size());
   if (count == 0)
     return 0;
-  if (std::FILE* file = std::fopen(m_sLogPath.c_str(), truncate ? "w" : "a"))
+  if (std::FILE* file = std::fopen(m_sLogPath.c_str(), truncate ? "we" : "ae"))
   {
     std::fputs("Runtime errors...\n", file);
     for (const std::string& message : m_Messages)

@@ -48,7 +48,7 @@ void closeDiskSource(std::istream* stream)
 std::uint32_t diskSourceStamp(const std::string& path)
 {
   const std::string found = diskPath(path);
-  std::FILE* file = found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
+  std::FILE* file = found.empty() ? nullptr : std::fopen(found.c_str(), "rbe");
   if (!file)
     return 0;
   struct stat status{};

@@ -8,6 +8,7 @@
 #include "interfaces/mission/MCU.h"
 #include "interfaces/mission/MissionManager.h"
 #include "mission/DFMission.h"
+#include "mission/SpawnRequestManager.h"
 #include "platform/WinTime.h"
 #include "tests/mission/peer/PeerCraft.h"
 #include "tests/support/OnThreadWorld.h"
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,6 +131,108 @@ TEST(DFNetwork, AClientSpawnsAtItsSidesAirfieldAndIsToldTheRespawnTimeOut)
   const double left = std::stod(value.substr(6));
   EXPECT_GT(left, 0.0);
   EXPECT_LT(left, 60.0);
+  client.send("quit");
+  stopLoopbackServer(world);
+}
+
+// A mission ended by force waits for its final report: a client that joins then and asks for a
+// craft is refused at once, while the mission still ends, and takes its craft in the next mission,
+// which the same world loads as the controller's rotation does.
+TEST(DFNetwork, ASpawnAskedWhileTheMissionEndsIsRefusedAndTheNextMissionGrantsIt)
+{
+  CDataFolderScope folder;
+  CLogSettings logs;
+  CGameObjectFactory::setClassTable(&registerServerClasses);
+  TOnThreadWorld<CMissionWorld> world;
+  SServerDesc rules;
+  rules.m_iRoundTime = -1;
+  rules.m_iCtfQuorum = 0;
+  const int port = startDogfightServer(world, rules, "Rotation test server");
+  ASSERT_NE(port, 0);
+  world.onThread([&] { world.getMission()->finishMission(); });
+  auto ending = [&] {
+    std::int32_t state = GMS_IDLE;
+    world.onThread([&] { state = world.getMission()->getState(); });
+    return state >= GMS_REPORT;
+  };
+  ASSERT_TRUE(ending());
+  auto redField = [&](std::int32_t& id, std::int32_t& revision) {
+    world.onThread([&] {
+      for (CPhysicsBody* body : world.getBodies())
+        if (auto* field = dynamic_cast<CAirfield*>(body); field && field->getCoalition() == 1)
+        {
+          id = field->getId();
+          revision = field->getChangeCounter();
+        }
+    });
+    return "spawn " + std::to_string(id) + " " + std::to_string(revision) + " 0 0";
+  };
+  std::int32_t fieldId = -1;
+  std::int32_t revision = 0;
+
+  {
+    CPeerProcess late;
+    ASSERT_TRUE(late.start(MISSION_CLIENT));
+    const int lateIndex = joinLoopbackServer(late, "u1", "Pilot1", port, "dogfight");
+    ASSERT_GE(lateIndex, 0);
+    // The client's own mission is not in play: its first request is refused at once.
+    late.send(redField(fieldId, revision));
+    ASSERT_FALSE(late.expect("sent").empty());
+    late.send("spawnstatus");
+    EXPECT_EQ(late.expect("spawnstatus "), "spawnstatus 11 1");
+    // One that reaches the server while it ends, for a place the airfield still has, is refused
+    // there too: no craft is made for a mission that is over.
+    world.onThread([&] {
+      SSpawnRequest request{lateIndex, 0, fieldId, 7, 0, revision};
+      SStructMessage message;
+      message.m_iType = CDFMission::DFM_SPAWN_REQUEST;
+      message.m_pData = reinterpret_cast<std::uint8_t*>(&request);
+      message.m_iSize = sizeof(request);
+      world.getMission()->receiveMissionMessage(lateIndex, message);
+    });
+    EXPECT_EQ(late.expect("message 36 7 ", 10000), "message 36 7 11");
+    EXPECT_TRUE(ending());
+    late.send("quit");
+  }
+
+  // The rotation's stop and the next load, on the same port.
+  world.requestHalt();
+  world.leaveMission();
+  world.requestStopMission();
+  world.requestDisconnect();
+  world.requestClientUninit();
+  world.requestServerStop();
+  SServerBlock block{};
+  block.m_iTcpPort = port;
+  block.m_iMaxClients = 8;
+  std::strcpy(block.m_sListenAddress, "127.0.0.1");
+  std::strcpy(block.m_sServerName, "Rotation test server");
+  ASSERT_TRUE(world.requestServerStart(&block));
+  ASSERT_TRUE(world.requestClientInit());
+  SConnectRecord connect{};
+  std::snprintf(connect.m_sServerAddress, sizeof(connect.m_sServerAddress), "127.0.0.1:%i", port);
+  ASSERT_TRUE(world.requestConnect(&connect));
+  const SMissionRecord record = makeRecord(::DOGFIGHT_MISSION, SNM_SERVER, true);
+  ASSERT_TRUE(world.requestLoadMission(&record));
+  world.requestStartMission();
+  ASSERT_TRUE(waitLong([&] { return world.getMission() && world.getMission()->getState() == GMS_STARTED; }));
+
+  CPeerProcess client;
+  ASSERT_TRUE(client.start(MISSION_CLIENT));
+  const int index = joinLoopbackServer(client, "u1", "Pilot1", port, "dogfight");
+  ASSERT_GE(index, 0);
+  client.send("coalition 1");
+  ASSERT_FALSE(client.expect("sent").empty());
+  ASSERT_TRUE(waitLong([&] {
+    std::vector<SPlayerRecord> list;
+    world.copyMissionState(nullptr, &list);
+    return std::any_of(list.begin(), list.end(),
+                       [&](const SPlayerRecord& p) { return (p.m_iClientId & 0x3FF) == index && p.m_iCoalition == 1; });
+  }));
+  client.send(redField(fieldId, revision));
+  ASSERT_FALSE(client.expect("sent").empty());
+  EXPECT_EQ(client.expect("message 36 1 ", 10000), "message 36 1 0");
+  EXPECT_EQ(client.expect("craft"), "craft");
   client.send("quit");
   stopLoopbackServer(world);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -162,6 +164,23 @@ TEST_F(GameChatTest, ChatLogPartsTakeSystemLinesAndCuts)
   EXPECT_EQ(m_pChat->getOpenPartPath(), base.substr(0, base.size() - 8) + ".1.chatlog");
   const std::string written = fileText(first);
   EXPECT_NE(written.find(" [\"#\" COALITION 0 TO ALL]: sysPilotConnected;p1\n"), std::string::npos) << written;
+}
+
+// A crash loses at most the last two seconds of chat: the line is in the file while its part is
+// still open. The part is not handed to the server's child processes.
+TEST_F(GameChatTest, ALoggedLineReachesTheFileWithinTwoSecondsOfItsPart)
+{
+  const std::string path = m_pChat->getOpenPartPath();
+  ASSERT_FALSE(path.empty());
+  ASSERT_NE(m_pChat->getChatLogFile(), nullptr);
+  EXPECT_NE(::fcntl(::fileno(m_pChat->getChatLogFile()), F_GETFD) & FD_CLOEXEC, 0);
+  m_World.postSystemChat("sysPilotConnected;p1", "system");
+  std::vector<SStructMessage> posted = m_World.take(34);
+  freeAll(posted);
+  for (int step = 0; step < 110; ++step)
+    m_pChat->update(0.02);
+  EXPECT_EQ(m_pChat->getOpenPartPath(), path);
+  EXPECT_NE(fileText(path).find("]: sysPilotConnected;p1\n"), std::string::npos) << fileText(path);
 }
 
 TEST_F(GameChatTest, ClientLinesTakeTheSendersNameAndSide)

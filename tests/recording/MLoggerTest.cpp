@@ -375,14 +375,24 @@ TEST_F(MissionLog, BoundaryPointCountIsClampedToTheRecord)
   EXPECT_EQ(lines[1], "T:7 AType:14 AID:1 BP()");
 }
 
-TEST_F(MissionLog, UnopenableFileKeepsTheQueue)
+// A part whose file cannot be opened keeps its events and its path: the next flush writes it
+// first, in its own file, once that can be opened.
+TEST_F(MissionLog, UnopenableFileKeepsThePartWithItsEvents)
 {
   SMissionEvent end;
   end.m_iAType = MLE_MISSION_END;
   log(end);
   m_Binary.setPath("missing/folder/events.mlg");
   m_Binary.flush();
-  EXPECT_EQ(m_Binary.getQueuedCount(), 1u);
-  EXPECT_EQ(binaryBytes(), kVersionBytes + std::string("\x07\x00\x00\x00\x07\x00\x00\x0A", 8));
   EXPECT_EQ(m_Binary.getQueuedCount(), 0u);
+  EXPECT_EQ(m_Binary.getHeldCount(), 1u);
+  EXPECT_FALSE(m_Binary.getWriteError().empty());
+  EXPECT_EQ(binaryBytes(), "");
+  EXPECT_EQ(m_Binary.getHeldCount(), 2u);
+
+  std::filesystem::create_directories("missing/folder");
+  EXPECT_EQ(binaryBytes(), kVersionBytes);
+  EXPECT_EQ(m_Binary.getHeldCount(), 0u);
+  EXPECT_TRUE(m_Binary.getWriteError().empty());
+  EXPECT_EQ(readFile("missing/folder/events.mlg"), kVersionBytes + std::string("\x07\x00\x00\x00\x07\x00\x00\x0A", 8));
 }

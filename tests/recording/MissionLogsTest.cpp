@@ -56,6 +56,19 @@ protected:
     return event;
   }
   static void touch(const std::string& path) { std::ofstream(path) << "x"; }
+  // Messages 13 of the binary parts 0, 1 and 2 (the last final) in order from the posted one.
+  void expectThreePartsAnnounced(std::size_t first, const std::string& folder) const
+  {
+    ASSERT_GE(m_pHost->m_Posted.size(), first + 3);
+    for (std::int32_t i = 0; i < 3; ++i)
+    {
+      const SStructMessage& part = m_pHost->m_Posted[first + std::size_t(i)];
+      EXPECT_EQ(part.m_iType, CMissionLogs::OUT_LOG_PART);
+      EXPECT_EQ(part.m_iParam1, i);
+      EXPECT_EQ(part.m_iParam2 >> 24, i == 2 ? 1 : 0);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(part.m_pData)), folder + "part[" + std::to_string(i) + "].mlg");
+    }
+  }
 
   CLogFolder m_Folder;
   CCommonSettings m_Store;
@@ -252,16 +265,75 @@ TEST_F(MissionLogParts, AnUnwritableFolderIsReportedOnceAndItsPartsWaitUntilItCa
   fs::remove("Bin");
   logs.newPart(2, "part[2]", true);
   ASSERT_EQ(m_pHost->m_Posted.size(), 4u);
-  for (std::int32_t i = 0; i < 3; ++i)
-  {
-    const SStructMessage& part = m_pHost->m_Posted[std::size_t(i) + 1];
-    EXPECT_EQ(part.m_iType, CMissionLogs::OUT_LOG_PART);
-    EXPECT_EQ(part.m_iParam1, i);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(part.m_pData)), "Bin/part[" + std::to_string(i) + "].mlg");
-  }
+  expectThreePartsAnnounced(1, "Bin/");
   EXPECT_EQ(m_pHost->m_Posted[3].m_iParam2 >> 24, 1);
   // The first holds the events of the waiting time, the others their version line.
   EXPECT_EQ(readFile("Bin/part[0].mlg").size(), 12u + 8u);
   EXPECT_EQ(readFile("Bin/part[1].mlg").size(), 12u);
   EXPECT_EQ(readFile("Bin/part[2].mlg").size(), 12u);
+}
+
+// The folder comes back after two parts: each part is written under its own number with its own
+// events, text and binary, in order; a retry writes the waiting parts without a new cut.
+TEST_F(MissionLogParts, PartsWaitingForTheirFolderKeepTheirNumbersAndEvents)
+{
+  touch("Logs");
+  CMissionLogs& logs = make("mission_text_log = 1\ntext_log_folder = \"Logs/\"\nbin_log_folder = \"Logs/\"\n");
+  SMissionEvent round;
+  round.m_iAType = MLE_ROUND_END;
+  logs.logEvent(endEvent());
+  logs.newPart(0, "part[0]", false);
+  logs.logEvent(round);
+  logs.logEvent(round);
+  logs.newPart(1, "part[1]", false);
+  // One line for each writer, none for the second part.
+  EXPECT_EQ(m_pHost->m_Posted.size(), 2u);
+  logs.retryHeldParts();
+  EXPECT_EQ(m_pHost->m_Posted.size(), 2u);
+
+  fs::remove("Logs");
+  logs.retryHeldParts();
+  ASSERT_EQ(m_pHost->m_Posted.size(), 4u);
+  logs.logEvent(endEvent());
+  logs.newPart(2, "part[2]", true);
+  ASSERT_EQ(m_pHost->m_Posted.size(), 5u);
+  expectThreePartsAnnounced(2, "Logs/");
+  const std::vector<std::string> lines[] = {
+    {"T:0 AType:15 VER:17", "T:7 AType:7 "},
+    {"T:0 AType:15 VER:17", "T:7 AType:19 ", "T:7 AType:19 "},
+    {"T:0 AType:15 VER:17", "T:7 AType:7 "},
+  };
+  for (std::size_t i = 0; i < 3; ++i)
+  {
+    const std::string name = "Logs/part[" + std::to_string(i) + "]";
+    EXPECT_EQ(readLines(name + ".txt"), lines[i]) << name;
+    EXPECT_EQ(readFile(name + ".mlg").size(), 12u + 8u * (lines[i].size() - 1)) << name;
+  }
+}
+
+// Past the budget the oldest waiting part is given up with a line that says so; the later one
+// is written when it can be.
+TEST_F(MissionLogParts, WaitingPartsPastTheBudgetGiveUpTheOldest)
+{
+  touch("Bin");
+  CMissionLogs& logs = make("bin_log_folder = \"Bin/\"\n");
+  const std::size_t first = CMLogger::HELD_EVENT_BUDGET - 10;
+  for (std::size_t i = 0; i < first; ++i)
+    logs.logEvent(endEvent());
+  logs.newPart(0, "part[0]", false);
+  for (int i = 0; i < 20; ++i)
+    logs.logEvent(endEvent());
+  logs.newPart(1, "part[1]", false);
+  ASSERT_EQ(m_pHost->m_Posted.size(), 2u);
+  EXPECT_EQ(m_pHost->m_Posted[1].m_iType, CMissionLogs::OUT_ERROR);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m_pHost->m_Posted[1].m_pData)),
+            "Mission log part Bin/part[0].mlg is dropped with its " + std::to_string(first) +
+              " events: its folder could not be written and the parts waiting for it hold 8192 events at most");
+
+  fs::remove("Bin");
+  logs.retryHeldParts();
+  ASSERT_EQ(m_pHost->m_Posted.size(), 3u);
+  EXPECT_EQ(m_pHost->m_Posted[2].m_iParam1, 1);
+  EXPECT_FALSE(fs::exists("Bin/part[0].mlg"));
+  EXPECT_EQ(readFile("Bin/part[1].mlg").size(), 12u + 8u * 20u);
 }

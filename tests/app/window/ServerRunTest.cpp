@@ -133,6 +133,23 @@ SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal 
   return run;
 }
 
+// The repository's data tree in the root and "<name>.sds", a dogfight server on free loopback ports
+// that serves the dogfight example; false without the source folder.
+bool writeDogfightRoot(const CTempRoot& root, const std::string& name)
+{
+  const char* source = std::getenv("KALVEX_SOURCE_DIR");
+  if (!source)
+    return false;
+  std::filesystem::remove_all(root.data());
+  std::filesystem::copy(std::filesystem::path(source) / "data", root.data(), std::filesystem::copy_options::recursive);
+  const std::string game = std::to_string(TestSupport::freeTcpPort());
+  root.write(root.data() / (name + ".sds"),
+             "mode = 1\nServerName = \"" + name + "\"\nServerIP = \"127.0.0.1\"\nTCPPort = " + game +
+                 "\nUDPPort = " + game + "\nDownloaderPort = " + std::to_string(TestSupport::freeTcpPort()) +
+                 "\n[rotation]\nfile = \"Dogfight/example\"\n[end]\n");
+  return true;
+}
+
 const char* const GOOD_SDS = "mode = 0\nServerName = \"Test server\"\n";
 const char* const UNINIT_BANNER = "\t=====\tServer uninit\t=====\n";
 
@@ -304,15 +321,7 @@ TEST(ServerRun, TheTimingGraphIsWrittenBesideTheLog)
 TEST(ServerRun, EveryThreadOfARunningServerHasANameOfItsOwn)
 {
   CTempRoot root;
-  const char* source = std::getenv("KALVEX_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::filesystem::remove_all(root.data());
-  std::filesystem::copy(std::filesystem::path(source) / "data", root.data(), std::filesystem::copy_options::recursive);
-  const std::string game = std::to_string(TestSupport::freeTcpPort());
-  root.write(root.data() / "names.sds",
-             "mode = 1\nServerName = \"Names\"\nServerIP = \"127.0.0.1\"\nTCPPort = " + game +
-                 "\nUDPPort = " + game + "\nDownloaderPort = " +
-                 std::to_string(TestSupport::freeTcpPort()) + "\n[rotation]\nfile = \"Dogfight/example\"\n[end]\n");
+  ASSERT_TRUE(writeDogfightRoot(root, "names"));
   std::vector<std::string> names;
   SRun run = runServer(root, {"../../data/names.sds"}, SIGTERM, "... Mission loaded successfully", [&](pid_t pid) {
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -331,6 +340,52 @@ TEST(ServerRun, EveryThreadOfARunningServerHasANameOfItsOwn)
   for (const char* name : {"Controller", "Simulation", "Physics 1", "wclib", "KeepAlive", "DownloadAccept",
                            "DownloadWorker"})
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), name)) << name << ::testing::PrintToString(names);
+}
+
+// The offline log parser is a child of the server: no log, chat log or mission log of a running
+// server may stay open in it.
+TEST(ServerRun, EveryFileARunningServerHoldsOpenIsCloseOnExec)
+{
+  CTempRoot root;
+  ASSERT_TRUE(writeDogfightRoot(root, "files"));
+  std::string settings = readRunFile(root.data() / "startup.cfg");
+  const std::size_t chatLog = settings.find("chatlog = 0");
+  ASSERT_NE(chatLog, std::string::npos);
+  settings.replace(chatLog, 11, "chatlog = 1");
+  root.write(root.data() / "startup.cfg", settings);
+  std::vector<std::string> files;
+  std::vector<std::string> inherited;
+  SRun run = runServer(root, {"../../data/files.sds"}, SIGTERM, "... Mission loaded successfully", [&](pid_t pid) {
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator(process / "fd", error))
+    {
+      // Only the server's own files: the standard streams and what the test's caller left open
+      // lie outside the game root.
+      const std::string number = fd.path().filename().string();
+      const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+      if (std::stoi(number) <= STDERR_FILENO || !std::filesystem::is_regular_file(fd.path(), error) ||
+          target.rfind(std::filesystem::weakly_canonical(root.root()).string(), 0) != 0)
+        continue;
+      std::ifstream info(process / "fdinfo" / number);
+      std::string key;
+      std::string flags;
+      while (info >> key >> flags && key != "flags:")
+        ;
+      files.push_back(target);
+      if (key != "flags:" || (std::stoul(flags, nullptr, 8) & O_CLOEXEC) == 0)
+        inherited.push_back(target);
+    }
+  });
+  EXPECT_EQ(run.m_iStatus, 0) << run.m_sErr;
+  ASSERT_NE(run.m_sOut.find("... Mission loaded successfully"), std::string::npos) << run.m_sOut;
+  auto holds = [&](const std::string& part) {
+    return std::any_of(files.begin(), files.end(),
+                       [&](const std::string& file) { return file.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(holds("/Kalvex_")) << ::testing::PrintToString(files);
+  EXPECT_TRUE(holds(".chatlog")) << ::testing::PrintToString(files);
+  EXPECT_TRUE(inherited.empty()) << ::testing::PrintToString(inherited);
 }
 
 TEST(ServerRun, ManageSdsWritesTheFileInFullAndPrintsItsPath)

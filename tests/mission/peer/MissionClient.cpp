@@ -24,6 +24,7 @@
 //   coalition <n>            inbox 15: the coalition the player asks for
 //   spawn <airfield> <revision> <entry> <kind>
 //                            inbox 17: a spawn request of the dogfight mission
+//   spawnstatus              inbox 18: "spawnstatus <last status> <serial>" of the spawn requests
 //   leave                    message 26 to the mission's owner: the player is out of its craft
 //   airfields                inbox 20: "airfield <id> <coalition> <revision>" for each airfield
 //                            the dogfight replica lists, then "airfields <count>"
@@ -1005,6 +1006,25 @@ void listAirfields(CSimulationThread& world)
     Sleep(10);
   }
   say("airfields " + std::to_string(count));
+}
+
+// Inbox 18: the spawn request manager's last status and serial (out-queue message 36).
+void reportSpawnStatus(CSimulationThread& world)
+{
+  constexpr std::int32_t OUT_SPAWN_STATUS = 36;
+  world.postMessage(18, 0, nullptr);
+  std::string line = "nostatus";
+  for (int waited = 0; waited < 5000 && line == "nostatus"; waited += 10)
+  {
+    SStructMessageList records;
+    world.PeekOutMessages(records);
+    for (const SStructMessage& record : records)
+      if (record.m_iType == OUT_SPAWN_STATUS)
+        line = "spawnstatus " + std::to_string(record.m_iParam1) + " " + std::to_string(record.m_iParam2);
+    CAsyncMessageQueue::freeMessages(records);
+    Sleep(10);
+  }
+  say(line);
 }
 
 // A mission message to the mission's owner.
@@ -3303,6 +3323,8 @@ int main(int argc, char** argv)
       world.postMessage(17, sizeof(request), request);
       say("sent");
     }
+    else if (verb == "spawnstatus")
+      reportSpawnStatus(world);
     else if (verb == "airfields")
       listAirfields(world);
     else if (verb == "leave")
