@@ -60,6 +60,7 @@ local function arrayInto(a, n)
 end
 
 local function h(a, b) return a + b end
+local function hb(a, b) if a then return b + 1 end return b end
 local function handlers()
   local s = 0
   for i = 0, 999 do s = h(i, s) end
@@ -142,7 +143,7 @@ end
 
 local programs = {
   fib = function() return fib(27) end, loop = loop, fileLoop = fileLoop, array = array,
-  arrayInto = arrayInto, fileArray = fileArray, h = h, handlers = handlers, vectors = vectors,
+  arrayInto = arrayInto, fileArray = fileArray, h = h, hb = hb, handlers = handlers, vectors = vectors,
   shapeForCompound = shapeForCompound, shapeForPlus = shapeForPlus, shapeWhileTwo = shapeWhileTwo,
   shapeNested2D = shapeNested2D, shapeCallInLoop = shapeCallInLoop, shapeFileDouble = shapeFileDouble,
   shapeFileVector = shapeFileVector, shapeStringBuild = shapeStringBuild,

@@ -454,6 +454,12 @@ constexpr std::array<ExpHandler, EXP_OPCODE_COUNT> builtinDoubleBinary()
   table[ExpOp::DIV] = realBinary<ExpOp::DIV, double>;
   table[ExpOp::ADD] = realBinary<ExpOp::ADD, double>;
   table[ExpOp::SUB] = realBinary<ExpOp::SUB, double>;
+  table[ExpOp::EQUAL] = realBinary<ExpOp::EQUAL, double>;
+  table[ExpOp::NOTEQUAL] = realBinary<ExpOp::NOTEQUAL, double>;
+  table[ExpOp::LESS] = realBinary<ExpOp::LESS, double>;
+  table[ExpOp::GATE] = realBinary<ExpOp::GATE, double>;
+  table[ExpOp::LESSEQ] = realBinary<ExpOp::LESSEQ, double>;
+  table[ExpOp::GATEEQ] = realBinary<ExpOp::GATEEQ, double>;
   return table;
 }
 } // namespace

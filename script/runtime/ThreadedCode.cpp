@@ -22,6 +22,8 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::LOR, CK_INT},      {ExpOp::LAND, CK_INT},        {ExpOp::REFERENCE, 0},      {ExpOp::ASSIGN, CK_REF},
   {ExpOp::ASSIGN_ADD, CK_OBJECT}, {ExpOp::ASSIGN_SUB, CK_OBJECT}, {ExpOp::LDI_D, 0},
   {ExpOp::MUL, CK_DOUBLE},   {ExpOp::DIV, CK_DOUBLE},      {ExpOp::ADD, CK_DOUBLE},    {ExpOp::SUB, CK_DOUBLE},
+  {ExpOp::EQUAL, CK_DOUBLE}, {ExpOp::NOTEQUAL, CK_DOUBLE}, {ExpOp::LESS, CK_DOUBLE},   {ExpOp::GATE, CK_DOUBLE},
+  {ExpOp::LESSEQ, CK_DOUBLE}, {ExpOp::GATEEQ, CK_DOUBLE}, {ExpOp::PUSH_ARG, CK_DOUBLE},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
@@ -95,7 +97,8 @@ public:
       const SInlinedEntry& e = g_expInlinedEntries[i];
       if (g_expExecHandlers[e.opcode][e.column] == builtinHandler(e.opcode, e.column))
         continue;
-      // Only a declaration's group runs the declaring handler; only statements compute doubles.
+      // Only a declaration's group runs the declaring handler; only statements, operators and
+      // arguments take doubles.
       if (e.opcode == ExpOp::ASSIGN && e.column == CK_REF)
         m_bDeclare = false;
       else if (e.column == CK_DOUBLE)
@@ -231,14 +234,19 @@ private:
       return ETK_SP_STORE;
     case ExpOp::SP_RESTORE: return ETK_SP_RESTORE;
     case ExpOp::ADD_SP: return ETK_ADD_SP;
-    case ExpOp::PUSH_ARG: return ETK_PUSH_ARG;
+    case ExpOp::PUSH_ARG:
+      op.operands = m_DoubleInline[ExpOp::PUSH_ARG] ? 0 : ETO_INT_ONLY;
+      return ETK_PUSH_ARG;
     case ExpOp::ASSIGN: return ETK_ASSIGN;
     case ExpOp::PRE_INC: return ETK_PRE_INC;
     case ExpOp::ARRAYRESOLVE: return ETK_ARRAYRESOLVE;
     // The handler computes with the integer column of + or -, which must still be the built-in one.
     case ExpOp::ASSIGN_ADD: return m_Inline[ExpOp::ADD] ? ETK_ASSIGN_ADD : ETK_GENERIC;
     case ExpOp::ASSIGN_SUB: return m_Inline[ExpOp::SUB] ? ETK_ASSIGN_SUB : ETK_GENERIC;
-    default: return EThreadedKind(ETK_BINARY + (opcode - ExpOp::MUL));
+    default:
+      // Doubles are worked out inline only while the table's double column is the built-in one.
+      op.operands = m_DoubleInline[std::size_t(opcode)] ? 0 : ETO_INT_ONLY;
+      return EThreadedKind(ETK_BINARY + (opcode - ExpOp::MUL));
     }
   }
 
@@ -424,7 +432,7 @@ private:
     op.resume = &m_Ops[std::size_t(store)];
   }
 
-  // A function entry (SP_STORE_LEVEL) followed by declarations of int parameters, the p-th copying
+  // A function entry (SP_STORE_LEVEL) followed by declarations of plain parameters, the p-th copying
   // the argument that the host puts p-th: the host's argument cells, the return record and the
   // locals made before it lie between the top and that argument.
   void countParameters(std::int32_t i)

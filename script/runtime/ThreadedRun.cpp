@@ -48,6 +48,18 @@ inline bool fetchInlineInt(SExpCell& cell)
   return true;
 }
 
+// A double value, or a plain double variable fetched as the table fetches it (its type kept).
+inline bool fetchInlineDouble(SExpCell& cell)
+{
+  if (cell.kind == CK_DOUBLE)
+    return true;
+  if (cell.kind != INT_VARIABLE || !cell.type || cell.type->inlineScalar() != IS_DOUBLE)
+    return false;
+  std::memcpy(&cell.value, cellAddress<void>(cell), sizeof(cell.value));
+  cell.kind = CK_DOUBLE;
+  return true;
+}
+
 inline bool isInlineIntVariable(const SExpCell& cell)
 {
   return cell.kind == INT_VARIABLE && cell.type && cell.type->isInlineInt();
@@ -155,23 +167,32 @@ inline CCBaseType* subscripted(SVMContext& ctx, const SThreadedOp& op, const SEx
   return subscripted(ctx, op, cell, first, address);
 }
 
-// Makes an int local holding value as the declaring handler makes it; false (nothing done) when the
-// argument stack or the local area is full.
-inline bool declareInt(SVMContext& ctx, CCBaseType* type, U64 value)
+// Bytes of a local of a scalar value's own type by the value's kind (char, short, int, float,
+// double, signed or not); 0 for any other cell.
+inline U64 scalarBytes(const SExpCell& value)
 {
+  static constexpr std::uint8_t s_bytes[CK_VALUE_MASK + 1] = {0, 1, 2, 4, 4, 8};
+  return (value.kind & ~(CK_VALUE_MASK | CK_UNSIGNED)) ? 0 : s_bytes[value.kind & CK_VALUE_MASK];
+}
+
+// Makes a plain local of a scalar value's own type (intType for a signed int) holding it, as the
+// declaring handler makes it; false (nothing done) when the value is no scalar or the argument
+// stack or the local area is full.
+inline bool declareScalar(SVMContext& ctx, CCBaseType* intType, const SExpCell& value)
+{
+  // Every scalar type aligns to 8 or less, which the area rounds up to 8.
   constexpr U64 align = DECLARED_INT_ALIGNMENT;
-  constexpr U64 size = DECLARED_INT_SIZE;
+  const U64 size = scalarBytes(value);
   const U64 start = (U64(ctx.m_LocalTop) + align - 1) & ~(align - 1);
-  if (ctx.m_ArgTop < 0 || start + size >= U64(SVMContext::LOCAL_BYTES))
+  if (size == 0 || ctx.m_ArgTop < 0 || start + size >= U64(SVMContext::LOCAL_BYTES))
     return false;
   std::uint8_t* storage = ctx.m_Local + start;
   SExpCell& cell = ctx.m_Args[ctx.m_ArgTop--];
   cell.value = addressValue(storage);
   cell.kind = INT_VARIABLE;
-  cell.type = type;
-  // An inline int is its four bytes: nothing of the area's old content stays.
-  const auto v = std::int32_t(std::uint32_t(value));
-  std::memcpy(storage, &v, sizeof(v));
+  cell.type = value.kind == CK_INT ? intType : getCellType(value);
+  // A scalar is the low bytes of its cell's value: nothing of the area's old content stays.
+  std::memcpy(storage, &value.value, std::size_t(size));
   ctx.m_LocalTop = std::int32_t(start + size);
   return true;
 }
@@ -401,8 +422,26 @@ inline double realOf(const SNumber& number)
   return d;
 }
 
-// The integer column when both are ints, else the double column of + - * /; false for what the
-// plain path must do or report.
+// The double column's comparison of two converted values, an int 0 or 1: equality of the bit
+// patterns (0.0 and -0.0 differ, a NaN equals itself); an unordered pair gives 1 for the orders.
+template <int OP>
+inline U64 realCompare(double a, double b)
+{
+  U64 x;
+  U64 y;
+  std::memcpy(&x, &a, sizeof(x));
+  std::memcpy(&y, &b, sizeof(y));
+  const bool v = OP == ExpOp::EQUAL      ? x == y
+                 : OP == ExpOp::NOTEQUAL ? x != y
+                 : OP == ExpOp::LESS     ? !(a >= b)
+                 : OP == ExpOp::GATE     ? !(a <= b)
+                 : OP == ExpOp::LESSEQ   ? !(a > b)
+                                         : !(a < b);
+  return v ? 1 : 0;
+}
+
+// The integer column when both are ints, else the double column of + - * / and the comparisons;
+// false for what the plain path must do or report.
 template <int OP>
 inline bool combine(const SNumber& l, const SNumber& r, SNumber& out)
 {
@@ -420,7 +459,76 @@ inline bool combine(const SNumber& l, const SNumber& r, SNumber& out)
     out.real = true;
     return true;
   }
+  if constexpr (OP >= ExpOp::EQUAL && OP <= ExpOp::GATEEQ)
+  {
+    out.bits = realCompare<OP>(realOf(l), realOf(r));
+    out.real = false;
+    return true;
+  }
   return false;
+}
+
+// A stack operand as the operator's fetch gives it, when it is an int or double value or a plain
+// int or double variable.
+inline bool stackNumber(const SExpCell& cell, SNumber& number)
+{
+  if (cell.kind == CK_INT || cell.kind == CK_DOUBLE)
+  {
+    number.bits = cell.value;
+    number.real = cell.kind == CK_DOUBLE;
+    return true;
+  }
+  return cell.kind == INT_VARIABLE && cell.type && numberOf(&cell, number);
+}
+
+// + - * / and the comparisons on the operand stack with a double operand (the other a double or
+// an int), as the table's double column does them after converting both: the result takes the
+// second cell's place and keeps its type.
+template <int OP>
+inline bool stackRealBinary(SExpCell* ops, std::int32_t& n, U64 arg)
+{
+  if (n < 2)
+    return false;
+  SExpCell* top = ops + n - 1;
+  SExpCell* second = top - 1;
+  SNumber l;
+  SNumber r;
+  SNumber result;
+  if (!stackNumber(*second, l) || !stackNumber(*top, r) || (!l.real && !r.real))
+    return false;
+  if (!combine<OP>(l, r, result))
+    return false;
+  // The dropped operand is left converted, as the table leaves it.
+  const double right = realOf(r);
+  std::memcpy(&top->value, &right, sizeof(right));
+  top->kind = CK_DOUBLE;
+  second->value = result.bits;
+  second->kind = result.real ? CK_DOUBLE : CK_INT;
+  dropOperands(n, arg);
+  return true;
+}
+
+// x = v for a plain double variable x and an int or double value v (or such a variable), as the
+// assigning handler stores it; with the value used, the stored value takes v's place.
+inline bool assignReal(SExpCell* top, SExpCell* second, U64 arg)
+{
+  SNumber value;
+  if (top->kind != INT_VARIABLE || !top->type || top->type->inlineScalar() != IS_DOUBLE ||
+      (!((arg >> 9) & 1) && top->type->isConst()) || !stackNumber(*second, value))
+    return false;
+  const double v = realOf(value);
+  std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
+  if (dropCount(arg) < 2)
+  {
+    std::memcpy(&second->value, &v, sizeof(v));
+    second->kind = CK_DOUBLE;
+    second->type = top->type;
+    return true;
+  }
+  // The dropped value is left fetched, as the table leaves it.
+  second->value = value.bits;
+  second->kind = value.real ? CK_DOUBLE : CK_INT;
+  return true;
 }
 
 // Whether a statement may write a variable that holds a plain int or double: not const unless it
@@ -574,12 +682,13 @@ inline SExpCell endingReturnRecord(std::int32_t length)
   return true;
 }
 
-// A run that starts at a function's entry with an int argument for each int parameter the form
-// knows (or none for none): the frame made as the entry and the parameters' declarations make it;
-// the record after them, where the run goes on. Null when the form cannot tell or an argument is
-// not an int, which stops before that argument's local: the plain entry then writes the same again.
-inline SThreadedOp* enterWithInts(SVMContext& ctx, SThreadedOp* base, std::int32_t start, std::int32_t length,
-                                  const SExpCell* args, std::int32_t count)
+// A run that starts at a function's entry with a scalar argument (int, float, double, char or
+// bool, short) for each plain parameter the form knows (or none for none): the frame made as the
+// entry and the parameters' declarations make it; the record after them, where the run goes on.
+// Null when the form cannot tell or an argument is no scalar, which stops before that argument's
+// local: the plain entry then writes the same again.
+inline SThreadedOp* enterWithScalars(SVMContext& ctx, SThreadedOp* base, std::int32_t start, std::int32_t length,
+                                     const SExpCell* args, std::int32_t count)
 {
   if (start <= 0 || start >= length)
     return nullptr;
@@ -595,20 +704,23 @@ inline SThreadedOp* enterWithInts(SVMContext& ctx, SThreadedOp* base, std::int32
   save.localTop = 0;
   save.argPtrTop = SVMContext::ARG_CELLS - 1;
   save.level = 1;
+  U64 size = 0;
   for (std::int32_t p = 0; p < count; ++p)
   {
-    if (args[p].kind != CK_INT)
+    size = scalarBytes(args[p]);
+    if (size == 0)
       return nullptr;
     top[2 + p] = args[p];
+    // Each local takes its own 8 bytes, as the declarations one after the other align them.
     std::uint8_t* storage = ctx.m_Local + p * DECLARED_INT_ALIGNMENT;
-    const auto value = std::int32_t(std::uint32_t(args[p].value));
-    std::memcpy(storage, &value, sizeof(value));
-    top[-p] = SExpCell{addressValue(storage), INT_VARIABLE, entry[1 + 3 * p].type};
+    std::memcpy(storage, &args[p].value, std::size_t(size));
+    top[-p] = SExpCell{addressValue(storage), INT_VARIABLE,
+                       args[p].kind == CK_INT ? entry[1 + 3 * p].type : getCellType(args[p])};
   }
   ctx.m_CurrentSave = &save;
   ctx.m_SaveDepth = 2;
   ctx.m_ArgTop = frameTop - count;
-  ctx.m_LocalTop = count > 0 ? (count - 1) * DECLARED_INT_ALIGNMENT + DECLARED_INT_SIZE : 0;
+  ctx.m_LocalTop = count > 0 ? std::int32_t((count - 1) * DECLARED_INT_ALIGNMENT + std::int32_t(size)) : 0;
   return entry + 1 + 3 * count;
 }
 
@@ -684,7 +796,7 @@ bool CExpVM::runThreaded(CCodeModule& module, CExeInst* instance, std::int32_t s
   SExpInstruction* code = module.runningCode();
   std::int32_t length = form.length();
   SThreadedOp* base = form.base();
-  SThreadedOp* ip = enterWithInts(ctx, base, start, length, args, count);
+  SThreadedOp* ip = enterWithScalars(ctx, base, start, length, args, count);
   if (!ip)
   {
     if (!pushArguments(ctx, start, length, args, count))
@@ -897,7 +1009,8 @@ op_BRZ_ER:
   goto generic;
 
 op_PUSH_ARG:
-  if (n >= 1 && ctx.m_ArgTop >= 0 && fetchInlineInt(operands[n - 1]))
+  if (n >= 1 && ctx.m_ArgTop >= 0 &&
+      (fetchInlineInt(operands[n - 1]) || (!(ip->operands & ETO_INT_ONLY) && fetchInlineDouble(operands[n - 1]))))
   {
     ctx.m_Args[ctx.m_ArgTop--] = operands[n - 1];
     --n;
@@ -987,6 +1100,11 @@ op_ASSIGN:
       dropOperands(n, arg);
       KALVEX_NEXT(1);
     }
+    if (assignReal(top, second, arg))
+    {
+      dropOperands(n, arg);
+      KALVEX_NEXT(1);
+    }
   }
   goto generic;
 
@@ -1052,7 +1170,8 @@ op_ARRAYRESOLVE:
   // One operator on the operand stack.
 #define KALVEX_BINARY(OP)                                                                         \
   bin_##OP:                                                                                       \
-  if (stackIntBinary<ExpOp::OP>(operands, n, code[ip->index].arg))                                \
+  if (stackIntBinary<ExpOp::OP>(operands, n, code[ip->index].arg) ||                              \
+      (!(ip->operands & ETO_INT_ONLY) && stackRealBinary<ExpOp::OP>(operands, n, code[ip->index].arg))) \
     KALVEX_NEXT(1);                                                                               \
   goto generic;
   KALVEX_OPERATORS(KALVEX_BINARY)
@@ -1382,16 +1501,17 @@ call_enter:
   KALVEX_RESTORE_RET(local_restore_ret, true)
 #undef KALVEX_RESTORE_RET
 
-  // REFERENCE local; ASSIGN of an int value. A plain int local is made here as the declaring
-  // handler makes it; otherwise the reference's cell goes on the stack and the handler runs at once.
+  // REFERENCE local; ASSIGN of a scalar value. A plain local of the value's type is made here as the
+  // declaring handler makes it; otherwise, for an int, the reference's cell goes on the stack and
+  // the handler runs at once.
 declare_local:
+  if (n >= 1 && n < SVMContext::OPERAND_CELLS && ip->type && declareScalar(ctx, ip->type, operands[n - 1]))
+  {
+    --n;
+    KALVEX_NEXT(2);
+  }
   if (n >= 1 && n < SVMContext::OPERAND_CELLS && operands[n - 1].kind == CK_INT)
   {
-    if (ip->type && declareInt(ctx, ip->type, operands[n - 1].value))
-    {
-      --n;
-      KALVEX_NEXT(2);
-    }
     auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(ip->k));
     SExpCell* top = operands + n;
     if (!reference->getValue(top, &ctx) || cellValueKind(*top) != CK_REF)
@@ -1409,12 +1529,12 @@ declare_local:
   }
   goto generic;
 
-  // LD_STACK o; REFERENCE local; ASSIGN: an int argument copied into its local.
+  // LD_STACK o; REFERENCE local; ASSIGN: a scalar argument copied into its local.
 declare_parameter:
 {
   const I64 slot = I64(ctx.m_ArgTop) + ip->a;
-  if (n >= SVMContext::OPERAND_CELLS - 1 || U64(slot) >= U64(SVMContext::ARG_CELLS) || ctx.m_Args[slot].kind != CK_INT ||
-      !declareInt(ctx, ip->type, ctx.m_Args[slot].value))
+  if (n >= SVMContext::OPERAND_CELLS - 1 || U64(slot) >= U64(SVMContext::ARG_CELLS) ||
+      !declareScalar(ctx, ip->type, ctx.m_Args[slot]))
     goto* ip->plain;
   KALVEX_NEXT(3);
 }

@@ -176,6 +176,33 @@ TEST(PathDifferential, StatementsOfEveryOperandKind)
     expectAlike(test);
 }
 
+// Expressions of several operators on doubles, ints mixed in, as statements, declarations,
+// arguments and returns: the operand-stack forms work out + - * / with a double as the table's
+// double column does, and a double variable takes its value as the assigning handler stores it.
+TEST(PathDifferential, ExpressionsOfSeveralDoubleOperators)
+{
+  const SGlobalCase cases[] = {
+    {"d = 1.5; e = 0.0; e = d * 0.5 + 1.0; f = 0.0; f = (d + 2) * (d - 1) / 4;",
+     0,
+     {{"e", doubleLine(1.75)}, {"f", doubleLine(0.4375)}}},
+    {"auto f(x) { y = x * 0.5 + 1.0; z = y * y - x / 4; return z; }\nr = 0.0; r = f(3.0);", 0, {{"r", doubleLine(5.5)}}},
+    {"a = 3; d = 0.5; e = 0.0; e = a * d + a / 2 + d * d;", 0, {{"e", doubleLine(2.75)}}},
+    {"d = 0.0; e = 0.0; d = e = 2.25 * 2 + 0;", 0, {{"d", doubleLine(4.5)}, {"e", doubleLine(4.5)}}},
+    {"d = 0.0; n = 7; d = n * 1; m = 0; m = d * 0.5 + 0.25;", 0, {{"d", doubleLine(7.0)}, {"m", intLine(3)}}},
+    {"d = 1.0; z = 0.0; e = 0.0; e = d / z + 1; g = 0.0; g = (d - 1) * -2.0 - 0.0;",
+     0,
+     {{"e", doubleLine(1.0 / 0.0)}, {"g", doubleLine(-0.0)}}},
+    {"auto f() { s = 0.0; i = 0; for (i = 0; i < 10; i++) s = s * 0.5 + i * 0.25; return s; }\nr = 0.0; r = f();",
+     0,
+     {{"r", doubleLine(4.0009765625)}}},
+    {"d = 2.5; n = 0; n = d * 2 < 6 && d > 1; e = 0.0; e = d * d % 3 + 0.5;", 0, {{"n", intLine(1)}}},
+    {"v = Vec3d(1, 2, 3); d = 0.5; e = 0.0; e = d * 2 + d; v = v * d + v;", 0, {{"e", doubleLine(1.5)}}},
+    {"speed = 1.0;\nexport void OnUpdate() { speed = speed * 0.5 + 1.0 / speed; }", 3, {}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
 // Loops whose body ends by going back to the test: a turn that goes on keeps the body's frame
 // record when the body left it as it was, and otherwise drops and makes it again; bodies that
 // declare, break, continue or return run as the table runs them.
