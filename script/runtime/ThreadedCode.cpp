@@ -567,6 +567,7 @@ private:
       const bool constant = second == ExpOp::LDI_I;
       op.k = std::int64_t(argAt(i + 1));
       op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+      op.operands = m_DoubleInline[std::size_t(third)] ? 0 : ETO_INT_ONLY;
       const int row = third - ExpOp::MUL;
       if (isCompare(third) && opcodeAt(i + 3) == ExpOp::BRZ_ER && dropCount(argAt(i + 3)) == 0 &&
           inCode(jumpTarget(i + 3)) && group(i, 4))

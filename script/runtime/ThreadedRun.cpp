@@ -15,6 +15,7 @@
 #include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
 
+#include <array>
 #include <cstring>
 
 namespace
@@ -175,6 +176,34 @@ inline U64 scalarBytes(const SExpCell& value)
   return (value.kind & ~(CK_VALUE_MASK | CK_UNSIGNED)) ? 0 : s_bytes[value.kind & CK_VALUE_MASK];
 }
 
+// Writes the low size bytes of a scalar cell's value (1, 2, 4 or 8), as its type stores it.
+inline void storeScalar(std::uint8_t* storage, const U64& value, U64 size)
+{
+  switch (size)
+  {
+  case 1: std::memcpy(storage, &value, 1); break;
+  case 2: std::memcpy(storage, &value, 2); break;
+  case 4: std::memcpy(storage, &value, 4); break;
+  default: std::memcpy(storage, &value, 8); break;
+  }
+}
+
+// The type getCellType gives a scalar value of a kind (value kind and unsigned flag), looked up once.
+inline CCBaseType* scalarTypeOf(std::uint8_t kind)
+{
+  static const auto s_types = [] {
+    std::array<CCBaseType*, CK_UNSIGNED + CK_VALUE_MASK + 1> types{};
+    for (std::size_t k = 0; k < types.size(); ++k)
+    {
+      const std::size_t value = k & CK_VALUE_MASK;
+      if (value >= CK_CHAR && value <= CK_DOUBLE && !(k & CK_BYREF))
+        types[k] = getCellType(SExpCell{0, std::uint8_t(k), nullptr});
+    }
+    return types;
+  }();
+  return s_types[kind & (CK_UNSIGNED | CK_VALUE_MASK)];
+}
+
 // Makes a plain local of a scalar value's own type (intType for a signed int) holding it, as the
 // declaring handler makes it; false (nothing done) when the value is no scalar or the argument
 // stack or the local area is full.
@@ -190,9 +219,9 @@ inline bool declareScalar(SVMContext& ctx, CCBaseType* intType, const SExpCell& 
   SExpCell& cell = ctx.m_Args[ctx.m_ArgTop--];
   cell.value = addressValue(storage);
   cell.kind = INT_VARIABLE;
-  cell.type = value.kind == CK_INT ? intType : getCellType(value);
+  cell.type = value.kind == CK_INT ? intType : scalarTypeOf(value.kind);
   // A scalar is the low bytes of its cell's value: nothing of the area's old content stays.
-  std::memcpy(storage, &value.value, std::size_t(size));
+  storeScalar(storage, value.value, size);
   ctx.m_LocalTop = std::int32_t(start + size);
   return true;
 }
@@ -508,6 +537,63 @@ inline bool stackRealBinary(SExpCell* ops, std::int32_t& n, U64 arg)
   return true;
 }
 
+// The operands of a record of two loads and an operator (the left a variable, the right a local
+// variable or the int constant) when one is a plain double and the other a plain int or double;
+// false otherwise, or while the table's double column of the operator is not the built-in one.
+inline bool realOperands(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, SNumber& l,
+                         SNumber& r, const SExpCell*& left)
+{
+  if (op.operands & ETO_INT_ONLY)
+    return false;
+  left = variableAt(ctx, instance, op.a);
+  if (!left || !numberOf(left, l))
+    return false;
+  if (rightLocal)
+  {
+    const SExpCell* right = variableAt(ctx, false, op.b);
+    if (!right || !numberOf(right, r))
+      return false;
+  }
+  else
+  {
+    r.bits = U64(op.k);
+    r.real = false;
+  }
+  return l.real || r.real;
+}
+
+// Such a record's result pushed as its three instructions push it, with the double column.
+template <int OP>
+inline bool operateReal(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, SExpCell* ops,
+                        std::int32_t& n)
+{
+  SNumber l;
+  SNumber r;
+  SNumber result;
+  const SExpCell* left = nullptr;
+  if (n >= SVMContext::OPERAND_CELLS - 1 || !realOperands(ctx, op, instance, rightLocal, l, r, left) ||
+      !combine<OP>(l, r, result))
+    return false;
+  ops[n++] = SExpCell{result.bits, std::uint8_t(result.real ? CK_DOUBLE : CK_INT), left->type};
+  return true;
+}
+
+// Such a record's comparison with the double column, for the branch after it.
+template <int OP>
+inline bool compareReal(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, std::int32_t n,
+                        bool& holds)
+{
+  SNumber l;
+  SNumber r;
+  SNumber result;
+  const SExpCell* left = nullptr;
+  if (n >= SVMContext::OPERAND_CELLS - 1 || !realOperands(ctx, op, instance, rightLocal, l, r, left) ||
+      !combine<OP>(l, r, result))
+    return false;
+  holds = result.bits != 0;
+  return true;
+}
+
 // x = v for a plain double variable x and an int or double value v (or such a variable), as the
 // assigning handler stores it; with the value used, the stored value takes v's place.
 inline bool assignReal(SExpCell* top, SExpCell* second, U64 arg)
@@ -707,15 +793,24 @@ inline SThreadedOp* enterWithScalars(SVMContext& ctx, SThreadedOp* base, std::in
   U64 size = 0;
   for (std::int32_t p = 0; p < count; ++p)
   {
-    size = scalarBytes(args[p]);
-    if (size == 0)
-      return nullptr;
-    top[2 + p] = args[p];
     // Each local takes its own 8 bytes, as the declarations one after the other align them.
     std::uint8_t* storage = ctx.m_Local + p * DECLARED_INT_ALIGNMENT;
-    std::memcpy(storage, &args[p].value, std::size_t(size));
-    top[-p] = SExpCell{addressValue(storage), INT_VARIABLE,
-                       args[p].kind == CK_INT ? entry[1 + 3 * p].type : getCellType(args[p])};
+    CCBaseType* type = entry[1 + 3 * p].type;
+    if (args[p].kind == CK_INT)
+    {
+      size = DECLARED_INT_SIZE;
+      std::memcpy(storage, &args[p].value, DECLARED_INT_SIZE);
+    }
+    else
+    {
+      size = scalarBytes(args[p]);
+      if (size == 0)
+        return nullptr;
+      storeScalar(storage, args[p].value, size);
+      type = scalarTypeOf(args[p].kind);
+    }
+    top[2 + p] = args[p];
+    top[-p] = SExpCell{addressValue(storage), INT_VARIABLE, type};
   }
   ctx.m_CurrentSave = &save;
   ctx.m_SaveDepth = 2;
@@ -1179,7 +1274,8 @@ op_ARRAYRESOLVE:
 
   // LDS a; LDI_I k (or LDS b); operator: pushes the result.
 // One form: LEFT gives the left variable, RIGHT the right int value or false.
-#define KALVEX_OPERATE(LABEL, OP, LEFT, RIGHT)                                                    \
+// INSTANCE and RIGHT_LOCAL tell the double column's forms where their operands are.
+#define KALVEX_OPERATE(LABEL, OP, LEFT, RIGHT, INSTANCE, RIGHT_LOCAL)                             \
   LABEL:                                                                                          \
   {                                                                                               \
     const SExpCell* left = LEFT;                                                                  \
@@ -1187,14 +1283,18 @@ op_ARRAYRESOLVE:
     U64 result;                                                                                   \
     if (!left || n >= SVMContext::OPERAND_CELLS - 1 || !(RIGHT) ||                                \
         !intResult<ExpOp::OP>(intValue(left), right, result))                                     \
+    {                                                                                             \
+      if (operateReal<ExpOp::OP>(ctx, *ip, INSTANCE, RIGHT_LOCAL, operands, n))                  \
+        KALVEX_NEXT(3);                                                                           \
       goto* ip->plain;                                                                            \
+    }                                                                                             \
     operands[n++] = SExpCell{result, CK_INT, left->type};                                         \
     KALVEX_NEXT(3);                                                                               \
   }
 #define KALVEX_LOCAL_FORMS(OP)                                                                    \
-  KALVEX_OPERATE(lc_##OP, OP, localInt(ctx, ip->a), (right = ip->k, true))                        \
-  KALVEX_OPERATE(ll_##OP, OP, localInt(ctx, ip->a), localValue(ctx, ip->b, right))                \
-  KALVEX_OPERATE(ic_##OP, OP, instanceInt(ctx, ip->a), (right = ip->k, true))
+  KALVEX_OPERATE(lc_##OP, OP, localInt(ctx, ip->a), (right = ip->k, true), false, false)          \
+  KALVEX_OPERATE(ll_##OP, OP, localInt(ctx, ip->a), localValue(ctx, ip->b, right), false, true)   \
+  KALVEX_OPERATE(ic_##OP, OP, instanceInt(ctx, ip->a), (right = ip->k, true), true, false)
   KALVEX_OPERATORS(KALVEX_LOCAL_FORMS)
 #undef KALVEX_LOCAL_FORMS
 #undef KALVEX_OPERATE
@@ -1213,12 +1313,20 @@ op_ARRAYRESOLVE:
     KALVEX_JUMP_TO(target);                                                                       \
   }
 
+// A comparison with a double operand goes the same way after the double column's comparison.
+#define KALVEX_REAL_BRANCH(OP, INSTANCE, RIGHT_LOCAL)                                             \
+  {                                                                                               \
+    bool holds = false;                                                                           \
+    if (!compareReal<ExpOp::OP>(ctx, *ip, INSTANCE, RIGHT_LOCAL, n, holds))                       \
+      goto* ip->plain;                                                                            \
+    KALVEX_BRANCH_TAIL(holds)                                                                     \
+  }
 #define KALVEX_COMPARE_FORMS(OP, SIGN)                                                            \
   blc_##OP:                                                                                       \
   {                                                                                               \
     const SExpCell* left = localInt(ctx, ip->a);                                                  \
     if (!left || n >= SVMContext::OPERAND_CELLS - 1)                                              \
-      goto* ip->plain;                                                                            \
+      KALVEX_REAL_BRANCH(OP, false, false)                                                        \
     KALVEX_BRANCH_TAIL(intValue(left) SIGN ip->k)                                                 \
   }                                                                                               \
   bll_##OP:                                                                                       \
@@ -1226,14 +1334,14 @@ op_ARRAYRESOLVE:
     const SExpCell* left = localInt(ctx, ip->a);                                                  \
     const SExpCell* right = localInt(ctx, ip->b);                                                 \
     if (!left || !right || n >= SVMContext::OPERAND_CELLS - 1)                                    \
-      goto* ip->plain;                                                                            \
+      KALVEX_REAL_BRANCH(OP, false, true)                                                         \
     KALVEX_BRANCH_TAIL(intValue(left) SIGN intValue(right))                                       \
   }                                                                                               \
   bic_##OP:                                                                                       \
   {                                                                                               \
     const SExpCell* left = instanceInt(ctx, ip->a);                                               \
     if (!left || n >= SVMContext::OPERAND_CELLS - 1)                                              \
-      goto* ip->plain;                                                                            \
+      KALVEX_REAL_BRANCH(OP, true, false)                                                         \
     KALVEX_BRANCH_TAIL(intValue(left) SIGN ip->k)                                                 \
   }
   KALVEX_COMPARE_FORMS(EQUAL, ==)
@@ -1243,6 +1351,7 @@ op_ARRAYRESOLVE:
   KALVEX_COMPARE_FORMS(LESSEQ, <=)
   KALVEX_COMPARE_FORMS(GATEEQ, >=)
 #undef KALVEX_COMPARE_FORMS
+#undef KALVEX_REAL_BRANCH
 #undef KALVEX_BRANCH_TAIL
 
   // LDS x; ASSIGN (value unused): the value on the stack goes into an int variable.
