@@ -24,6 +24,7 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::MUL, CK_DOUBLE},   {ExpOp::DIV, CK_DOUBLE},      {ExpOp::ADD, CK_DOUBLE},    {ExpOp::SUB, CK_DOUBLE},
   {ExpOp::EQUAL, CK_DOUBLE}, {ExpOp::NOTEQUAL, CK_DOUBLE}, {ExpOp::LESS, CK_DOUBLE},   {ExpOp::GATE, CK_DOUBLE},
   {ExpOp::LESSEQ, CK_DOUBLE}, {ExpOp::GATEEQ, CK_DOUBLE}, {ExpOp::PUSH_ARG, CK_DOUBLE},
+  {ExpOp::BRZ_ER, CK_CHAR},  {ExpOp::BRZ_ER, CK_SHORT},     {ExpOp::BRZ_ER, CK_FLOAT},  {ExpOp::BRZ_ER, CK_DOUBLE},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
@@ -221,6 +222,7 @@ private:
         return ETK_GENERIC;
       op.target = &m_Ops[std::size_t(jumpTarget(i))];
       op.a = jumpDistance(arg);
+      op.operands = m_DoubleInline[std::size_t(opcode)] ? 0 : ETO_INT_ONLY;
       return opcode == ExpOp::JUMP ? ETK_JUMP : ETK_BRZ_ER;
     case ExpOp::CALL:
       if (!inCode(op.a))

@@ -204,6 +204,29 @@ inline CCBaseType* scalarTypeOf(std::uint8_t kind)
   return s_types[kind & (CK_UNSIGNED | CK_VALUE_MASK)];
 }
 
+// A plain variable of a scalar type that declarations make (char or bool, short, their unsigned
+// kinds, float, or double while the table's double column is the built-in one), fetched for the
+// zero test of a branch: its stored bytes as the value; false for any other cell.
+inline bool fetchBranchScalar(SExpCell& cell, std::int32_t modes)
+{
+  if (cell.kind != INT_VARIABLE || !cell.type)
+    return false;
+  if (cell.type->inlineScalar() == IS_DOUBLE)
+    return !(modes & ETO_INT_ONLY) && fetchInlineDouble(cell);
+  static constexpr std::uint8_t s_kinds[] = {CK_CHAR | CK_UNSIGNED, CK_CHAR, CK_SHORT, CK_SHORT | CK_UNSIGNED, CK_FLOAT};
+  for (const std::uint8_t kind : s_kinds)
+  {
+    if (cell.type != scalarTypeOf(kind))
+      continue;
+    U64 bits = 0;
+    std::memcpy(&bits, cellAddress<void>(cell), std::size_t(scalarBytes(SExpCell{0, kind, nullptr})));
+    cell.value = bits;
+    cell.kind = kind;
+    return true;
+  }
+  return false;
+}
+
 // Makes a plain local of a scalar value's own type (intType for a signed int) holding it, as the
 // declaring handler makes it; false (nothing done) when the value is no scalar or the argument
 // stack or the local area is full.
@@ -1088,7 +1111,7 @@ op_JUMP:
   KALVEX_JUMP_TO(ip->target);
 
 op_BRZ_ER:
-  if (n >= 1 && fetchInlineInt(operands[n - 1]))
+  if (n >= 1 && (fetchInlineInt(operands[n - 1]) || fetchBranchScalar(operands[n - 1], ip->operands)))
   {
     const bool jump = operands[n - 1].value == 0;
     --n;

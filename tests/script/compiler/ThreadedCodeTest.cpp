@@ -387,8 +387,12 @@ TEST_F(ThreadedCode, HostCallsWithScalarArgumentsMakeTheFrameAsTheTableDoes)
   CScriptRunner runner;
   ASSERT_TRUE(runner.compile("auto twice(n) { return n * 2; }\n"
                              "export auto f(a, b, c) { s = a + b; t = twice(c); printi(s * 100 + t); return s - t; }\n"
-                             "export auto g() { u = 5; v = 0.25; w = u * v; printi(twice(w * 8)); return u; }\n"));
+                             "export auto g() { u = 5; v = 0.25; w = u * v; printi(twice(w * 8)); return u; }\n"
+                             "export auto k(a, b, c) { n = 0; if (a) n = n + 1; if (b) n = n + 10; if (c) n = n + 100;\n"
+                             "  printi(n); return n; }\n"));
   const std::int32_t withThree = runner.module.findFunction("f", 3);
+  const std::int32_t flags = runner.module.findFunction("k", 3);
+  ASSERT_GE(flags, 0);
   const std::int32_t withNone = runner.module.findFunction("g", 0);
   ASSERT_GE(withThree, 0);
   ASSERT_GE(withNone, 0);
@@ -453,6 +457,10 @@ TEST_F(ThreadedCode, HostCallsWithScalarArgumentsMakeTheFrameAsTheTableDoes)
     {withThree, 3, {floatArg(0.5f), smallArg(CK_CHAR | CK_UNSIGNED, 1), smallArg(CK_SHORT, 7)}, "164\n"},
     {withThree, 3, {smallArg(CK_INT | CK_UNSIGNED, 9), smallArg(CK_CHAR, -2), intArg(1)}, "702\n"},
     {withThree, 3, {intArg(1), realArg(2.0), text}, ""},
+    // Flags tested as they are: the bytes of a bool, a char, a float or a double (-0.0 is not zero).
+    {flags, 3, {smallArg(CK_CHAR | CK_UNSIGNED, 1), smallArg(CK_CHAR, 0), floatArg(0.5f)}, "101\n"},
+    {flags, 3, {smallArg(CK_CHAR | CK_UNSIGNED, 0), smallArg(CK_SHORT | CK_UNSIGNED, 2), realArg(-0.0)}, "110\n"},
+    {flags, 3, {realArg(0.0), floatArg(0.0f), smallArg(CK_CHAR, -1)}, "100\n"},
     {withNone, 0, {}, "20\n"},
   };
   for (const SCase& test : cases)
