@@ -190,6 +190,75 @@ for (i = 0; i < 1000000; i++)
   v = v + w;
 r = v.z;
 )", 3000000},
+  {"DoubleMix", R"(
+auto f()
+{
+  d = 0.0;
+  v = 0.0;
+  i = 0;
+  for (i = 0; i < 1000000; i++)
+  {
+    v = v * 0.5 + (3.0 - d) * 0.25 + i % 3 * 0.125;
+    d = d + v / 8.0 - 0.01;
+  }
+  return d * 1000;
+}
+r = f();
+)", 3338},
+  {"Switch", R"(
+auto f()
+{
+  s = 0;
+  i = 0;
+  for (i = 0; i < 1000000; i++)
+  {
+    switch (i % 5)
+    {
+    case 0: s = s + 3; break;
+    case 1: s = s - 1; break;
+    case 2: s = s + 7; break;
+    case 3: s = s * 1; break;
+    default: s = s + 1;
+    }
+  }
+  return s;
+}
+r = f();
+)", 2000000},
+  {"WhileAnd", R"(
+auto f()
+{
+  n = 0;
+  i = 0;
+  j = 0;
+  for (j = 0; j < 1000; j++)
+  {
+    i = 0;
+    while (i < 1000 && n >= 0)
+    {
+      n = n + 1;
+      i = i + 1;
+    }
+  }
+  return n;
+}
+r = f();
+)", 1000000},
+  {"StructMembers", R"(
+struct { x = 0.0; y = 0.0; n = 0; } p;
+auto f()
+{
+  i = 0;
+  for (i = 0; i < 1000000; i++)
+  {
+    p.x = p.x + 0.5;
+    p.y = p.x * 2 - p.y;
+    p.n = p.n + 1;
+  }
+  return p.n;
+}
+r = f();
+)", 1000000},
   {"StringBuild", R"(
 b = array<TCHAR>[32];
 n = 0;

@@ -495,7 +495,7 @@ inline U64 realCompare(double a, double b)
 // The integer column when both are ints, else the double column of + - * / and the comparisons;
 // false for what the plain path must do or report.
 template <int OP>
-inline bool combine(const SNumber& l, const SNumber& r, SNumber& out)
+KALVEX_HOT bool combine(const SNumber& l, const SNumber& r, SNumber& out)
 {
   if (!l.real && !r.real)
   {
@@ -522,7 +522,7 @@ inline bool combine(const SNumber& l, const SNumber& r, SNumber& out)
 
 // A stack operand as the operator's fetch gives it, when it is an int or double value or a plain
 // int or double variable.
-inline bool stackNumber(const SExpCell& cell, SNumber& number)
+KALVEX_HOT bool stackNumber(const SExpCell& cell, SNumber& number)
 {
   if (cell.kind == CK_INT || cell.kind == CK_DOUBLE)
   {
@@ -546,9 +546,7 @@ inline bool stackRealBinary(SExpCell* ops, std::int32_t& n, U64 arg)
   SNumber l;
   SNumber r;
   SNumber result;
-  if (!stackNumber(*second, l) || !stackNumber(*top, r) || (!l.real && !r.real))
-    return false;
-  if (!combine<OP>(l, r, result))
+  if (!stackNumber(*second, l) || !stackNumber(*top, r) || (!l.real && !r.real) || !combine<OP>(l, r, result))
     return false;
   // The dropped operand is left converted, as the table leaves it.
   const double right = realOf(r);
@@ -585,33 +583,38 @@ inline bool realOperands(SVMContext& ctx, const SThreadedOp& op, bool instance, 
   return l.real || r.real;
 }
 
-// Such a record's result pushed as its three instructions push it, with the double column.
+// Such a record's operator worked out with the double column, with its left variable.
+template <int OP>
+inline bool realRecord(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, std::int32_t n,
+                       SNumber& result, const SExpCell*& left)
+{
+  SNumber l;
+  SNumber r;
+  return n < SVMContext::OPERAND_CELLS - 1 && realOperands(ctx, op, instance, rightLocal, l, r, left) &&
+         combine<OP>(l, r, result);
+}
+
+// Such a record's result pushed as its three instructions push it.
 template <int OP>
 inline bool operateReal(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, SExpCell* ops,
                         std::int32_t& n)
 {
-  SNumber l;
-  SNumber r;
   SNumber result;
   const SExpCell* left = nullptr;
-  if (n >= SVMContext::OPERAND_CELLS - 1 || !realOperands(ctx, op, instance, rightLocal, l, r, left) ||
-      !combine<OP>(l, r, result))
+  if (!realRecord<OP>(ctx, op, instance, rightLocal, n, result, left))
     return false;
   ops[n++] = SExpCell{result.bits, std::uint8_t(result.real ? CK_DOUBLE : CK_INT), left->type};
   return true;
 }
 
-// Such a record's comparison with the double column, for the branch after it.
+// Such a record's comparison, for the branch after it.
 template <int OP>
 inline bool compareReal(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, std::int32_t n,
                         bool& holds)
 {
-  SNumber l;
-  SNumber r;
   SNumber result;
   const SExpCell* left = nullptr;
-  if (n >= SVMContext::OPERAND_CELLS - 1 || !realOperands(ctx, op, instance, rightLocal, l, r, left) ||
-      !combine<OP>(l, r, result))
+  if (!realRecord<OP>(ctx, op, instance, rightLocal, n, result, left))
     return false;
   holds = result.bits != 0;
   return true;
