@@ -27,6 +27,12 @@ struct SExpBuiltinHandlers
   ExpHandler reference;
   ExpHandler assignDeclared;
   ExpHandler loadDouble;
+  // BRZ_E, BRNZ_E, BRNEG_E and BRZ_ERJ: the branches that keep their operand (or keep it when
+  // they go on).
+  ExpHandler branchZero;
+  ExpHandler branchNotZero;
+  ExpHandler branchNegative;
+  ExpHandler branchZeroDropJump;
 };
 
 extern const SExpBuiltinHandlers g_expBuiltinMachineOps;

@@ -25,6 +25,7 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::EQUAL, CK_DOUBLE}, {ExpOp::NOTEQUAL, CK_DOUBLE}, {ExpOp::LESS, CK_DOUBLE},   {ExpOp::GATE, CK_DOUBLE},
   {ExpOp::LESSEQ, CK_DOUBLE}, {ExpOp::GATEEQ, CK_DOUBLE}, {ExpOp::PUSH_ARG, CK_DOUBLE},
   {ExpOp::BRZ_ER, CK_CHAR},  {ExpOp::BRZ_ER, CK_SHORT},     {ExpOp::BRZ_ER, CK_FLOAT},  {ExpOp::BRZ_ER, CK_DOUBLE},
+  {ExpOp::BRZ_E, CK_INT},    {ExpOp::BRNZ_E, CK_INT},       {ExpOp::BRNEG_E, CK_INT},   {ExpOp::BRZ_ERJ, CK_INT},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
@@ -48,6 +49,10 @@ ExpHandler builtinHandler(int opcode, int column)
   case ExpOp::SP_RESTORE: return b.restoreFrame;
   case ExpOp::ADD_SP: return b.addStack;
   case ExpOp::BRZ_ER: return b.branchZeroDrop;
+  case ExpOp::BRZ_E: return b.branchZero;
+  case ExpOp::BRNZ_E: return b.branchNotZero;
+  case ExpOp::BRNEG_E: return b.branchNegative;
+  case ExpOp::BRZ_ERJ: return b.branchZeroDropJump;
   case ExpOp::PUSH_ARG: return b.pushArgument;
   case ExpOp::ASSIGN: return column == CK_REF ? b.assignDeclared : b.assignObject;
   case ExpOp::REFERENCE: return b.reference;
@@ -158,6 +163,19 @@ private:
 
   bool inCode(std::int32_t target) const { return target >= 0 && target <= m_Length; }
 
+  static EThreadedKind branchKind(std::int32_t opcode)
+  {
+    switch (opcode)
+    {
+    case ExpOp::JUMP: return ETK_JUMP;
+    case ExpOp::BRZ_ER: return ETK_BRZ_ER;
+    case ExpOp::BRZ_E: return ETK_BRZ_E;
+    case ExpOp::BRNZ_E: return ETK_BRNZ_E;
+    case ExpOp::BRNEG_E: return ETK_BRNEG_E;
+    default: return ETK_BRZ_ERJ;
+    }
+  }
+
   // Jump targets, return addresses and function entries start a group; none lies inside one.
   void markEntries()
   {
@@ -218,12 +236,16 @@ private:
     case ExpOp::LD_INST: return arg <= std::uint64_t(INT32_MAX) ? ETK_LD_INST : ETK_GENERIC;
     case ExpOp::JUMP:
     case ExpOp::BRZ_ER:
+    case ExpOp::BRZ_E:
+    case ExpOp::BRNZ_E:
+    case ExpOp::BRNEG_E:
+    case ExpOp::BRZ_ERJ:
       if (!inCode(jumpTarget(i)))
         return ETK_GENERIC;
       op.target = &m_Ops[std::size_t(jumpTarget(i))];
       op.a = jumpDistance(arg);
       op.operands = m_DoubleInline[std::size_t(opcode)] ? 0 : ETO_INT_ONLY;
-      return opcode == ExpOp::JUMP ? ETK_JUMP : ETK_BRZ_ER;
+      return branchKind(opcode);
     case ExpOp::CALL:
       if (!inCode(op.a))
         return ETK_GENERIC;

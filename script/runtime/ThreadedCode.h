@@ -75,6 +75,10 @@ enum EThreadedKind : std::uint16_t
   ETK_LOOP_SET_SUB,
   ETK_PUSH_LOAD, // LDS x, LD_INST x or LDI_I k; PUSH_ARG: an int argument
   ETK_POP_STORE, // ADD_SP k; LDS x (or LD_INST x); ASSIGN (value unused): a call's result stored
+  ETK_BRZ_E,     // the branches on an int that keep it: if zero,
+  ETK_BRNZ_E,    // if not zero (the operand becomes 1),
+  ETK_BRNEG_E,   // if negative,
+  ETK_BRZ_ERJ,   // if zero, dropping it then (a short-circuit's test)
   ETK_COUNT
 };
 

@@ -906,7 +906,7 @@ bool CExpVM::runThreaded(CCodeModule& module, CExeInst* instance, std::int32_t s
     &&accumulate_element, KALVEX_FAMILY(acc), &&loop_store_element, &&loop_accumulate_element,
     KALVEX_FAMILY(loop_acc), &&op_ASSIGN_ADD, &&op_ASSIGN_SUB, &&op_LDI_D, KALVEX_FAMILY(set), &&set_add,
     &&set_sub, &&restore_inc_inst_jump, &&restore_jump, KALVEX_FAMILY(loop_set), &&loop_set_add, &&loop_set_sub,
-    &&push_load, &&pop_store,
+    &&push_load, &&pop_store, &&op_BRZ_E, &&op_BRNZ_E, &&op_BRNEG_E, &&op_BRZ_ERJ,
   };
 
   begin(module, instance);
@@ -1128,6 +1128,31 @@ op_BRZ_ER:
     KALVEX_NEXT(1);
   }
   goto generic;
+
+  // The branches that keep an int operand, fetched in place as the table leaves it; BRZ_ERJ drops
+  // it when it jumps.
+#define KALVEX_KEEPING_BRANCH(LABEL, JUMPS, ON_JUMP)                                              \
+  LABEL:                                                                                          \
+  if (n >= 1 && fetchInlineInt(operands[n - 1]))                                                  \
+  {                                                                                               \
+    SExpCell& tested = operands[n - 1];                                                           \
+    if (JUMPS)                                                                                    \
+    {                                                                                             \
+      ON_JUMP;                                                                                    \
+      dropOperands(n, code[ip->index].arg);                                                       \
+      if (ip->a < 0)                                                                              \
+        KALVEX_SPEND(ip->index);                                                                  \
+      KALVEX_JUMP_TO(ip->target);                                                                 \
+    }                                                                                             \
+    dropOperands(n, code[ip->index].arg);                                                         \
+    KALVEX_NEXT(1);                                                                               \
+  }                                                                                               \
+  goto generic;
+  KALVEX_KEEPING_BRANCH(op_BRZ_E, tested.value == 0, (void)0)
+  KALVEX_KEEPING_BRANCH(op_BRNZ_E, tested.value != 0, tested.value = 1)
+  KALVEX_KEEPING_BRANCH(op_BRNEG_E, std::int32_t(std::uint32_t(tested.value)) < 0, (void)0)
+  KALVEX_KEEPING_BRANCH(op_BRZ_ERJ, tested.value == 0, --n)
+#undef KALVEX_KEEPING_BRANCH
 
 op_PUSH_ARG:
   if (n >= 1 && ctx.m_ArgTop >= 0 &&

@@ -203,6 +203,30 @@ TEST(PathDifferential, ExpressionsOfSeveralDoubleOperators)
     expectAlike(test);
 }
 
+// Switches and short-circuit conditions branch on an int they keep (a case's test, the left side
+// of && and ||) as the table does; a double or a text tested runs as the table runs it.
+TEST(PathDifferential, SwitchesAndShortCircuitConditions)
+{
+  const SGlobalCase cases[] = {
+    {"auto f(v) { r = 0; switch (v) { case 0: r = 100; break; case 1: case 2: r = 200; case 3: r += 5; break;\n"
+     "  case 10: r = 1000; break; case -4: r = -4; break; default: r = -1; } return r; }\n"
+     "x = 0; x = f(0) + f(1) * 10 + f(3) * 100 + f(10) + f(-4) + f(7) * 1000 + f(-9);",
+     0,
+     {{"x", intLine(2645)}}},
+    {"n = 0; i = 0; j = 5; while (i < 10 && j > 0) { i = i + 1; j = j - 1; n = n + 1; }\n"
+     "k = 0; if (i > 100 || j == 0) k = 1; m = 7; m = i && j; q = 0; q = i || j; t = 0; t = j || i < 0;",
+     0,
+     {{"n", intLine(5)}, {"i", intLine(5)}, {"k", intLine(1)}, {"m", intLine(0)}, {"q", intLine(1)}, {"t", intLine(0)}}},
+    {"d = 0.5; z = 0.0; a = 0; a = d && z; b = 0; b = z || d; s = \"x\"; c = 0; c = s && 1;", 0, {}},
+    {"auto f() { n = 0; i = 0; for (i = 0; i < 40; i++) switch (i % 4) { case 0: n = n + 1; break; case 3: n = n + 100; } return n; }\n"
+     "r = f();",
+     0,
+     {{"r", intLine(1010)}}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
 // Loops whose body ends by going back to the test: a turn that goes on keeps the body's frame
 // record when the body left it as it was, and otherwise drops and makes it again; bodies that
 // declare, break, continue or return run as the table runs them.
