@@ -352,6 +352,6 @@ TEST(PathDifferential, CorpusRunsAlikeBothWays)
     EXPECT_EQ(divergence, "") << entry.path();
     ++files;
   }
-  EXPECT_GE(files, 37);
-  EXPECT_GE(ran, 37); // every seed compiles and runs
+  EXPECT_GE(files, 44);
+  EXPECT_GE(ran, 44); // every seed compiles and runs
 }
