@@ -44,6 +44,8 @@ extern const ExpHandler g_expBuiltinAssignSub;
 extern const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinIntBinary;
 // The double column of + - * /, by opcode; null for the other opcodes.
 extern const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinDoubleBinary;
+// The float column of the same operators.
+extern const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinFloatBinary;
 
 // The integer column of a binary operator on whole 64-bit words; the kind byte (and its unsigned
 // flag) stays. False (nothing changed) for a division or remainder by zero.

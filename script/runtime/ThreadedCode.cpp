@@ -26,6 +26,10 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::LESSEQ, CK_DOUBLE}, {ExpOp::GATEEQ, CK_DOUBLE}, {ExpOp::PUSH_ARG, CK_DOUBLE},
   {ExpOp::BRZ_ER, CK_CHAR},  {ExpOp::BRZ_ER, CK_SHORT},     {ExpOp::BRZ_ER, CK_FLOAT},  {ExpOp::BRZ_ER, CK_DOUBLE},
   {ExpOp::BRZ_E, CK_INT},    {ExpOp::BRNZ_E, CK_INT},       {ExpOp::BRNEG_E, CK_INT},   {ExpOp::BRZ_ERJ, CK_INT},
+  // Floats share the int column's flags: an operator runs inline only while both are built in.
+  {ExpOp::MUL, CK_FLOAT},    {ExpOp::DIV, CK_FLOAT},        {ExpOp::ADD, CK_FLOAT},     {ExpOp::SUB, CK_FLOAT},
+  {ExpOp::EQUAL, CK_FLOAT},  {ExpOp::NOTEQUAL, CK_FLOAT},   {ExpOp::LESS, CK_FLOAT},    {ExpOp::GATE, CK_FLOAT},
+  {ExpOp::LESSEQ, CK_FLOAT}, {ExpOp::GATEEQ, CK_FLOAT},     {ExpOp::PUSH_ARG, CK_FLOAT},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
@@ -61,6 +65,8 @@ ExpHandler builtinHandler(int opcode, int column)
   case ExpOp::ASSIGN_ADD: return g_expBuiltinAssignAdd;
   case ExpOp::ASSIGN_SUB: return g_expBuiltinAssignSub;
   default:
+    if (column == CK_FLOAT)
+      return g_expBuiltinFloatBinary[std::size_t(opcode)];
     return column == CK_DOUBLE ? g_expBuiltinDoubleBinary[std::size_t(opcode)] : g_expBuiltinIntBinary[std::size_t(opcode)];
   }
 }

@@ -227,6 +227,20 @@ inline bool fetchBranchScalar(SExpCell& cell, std::int32_t modes)
   return false;
 }
 
+// A float value, or a plain float variable fetched as the table fetches it (its type kept).
+inline bool fetchInlineFloat(SExpCell& cell)
+{
+  if (cell.kind == CK_FLOAT)
+    return true;
+  if (cell.kind != INT_VARIABLE || !cell.type || cell.type != scalarTypeOf(CK_FLOAT))
+    return false;
+  std::uint32_t word;
+  std::memcpy(&word, cellAddress<void>(cell), sizeof(word));
+  cell.value = word;
+  cell.kind = CK_FLOAT;
+  return true;
+}
+
 // Makes a plain local of a scalar value's own type (intType for a signed int) holding it, as the
 // declaring handler makes it; false (nothing done) when the value is no scalar or the argument
 // stack or the local area is full.
@@ -520,22 +534,106 @@ KALVEX_HOT bool combine(const SNumber& l, const SNumber& r, SNumber& out)
   return false;
 }
 
-// A stack operand as the operator's fetch gives it, when it is an int or double value or a plain
-// int or double variable.
-KALVEX_HOT bool stackNumber(const SExpCell& cell, SNumber& number)
+// The column of a stack operand as the operator's fetch gives it, with its value's bits: SK_INT,
+// SK_FLOAT or SK_DOUBLE for such a value or plain variable; SK_NONE for any other cell.
+enum EStackScalar
 {
-  if (cell.kind == CK_INT || cell.kind == CK_DOUBLE)
+  SK_NONE = -1,
+  SK_INT,
+  SK_FLOAT,
+  SK_DOUBLE
+};
+
+KALVEX_HOT EStackScalar stackScalar(const SExpCell& cell, U64& bits)
+{
+  switch (cell.kind)
   {
-    number.bits = cell.value;
-    number.real = cell.kind == CK_DOUBLE;
-    return true;
+  case CK_INT: bits = cell.value; return SK_INT;
+  case CK_FLOAT: bits = cell.value; return SK_FLOAT;
+  case CK_DOUBLE: bits = cell.value; return SK_DOUBLE;
+  case INT_VARIABLE: break;
+  default: return SK_NONE;
   }
-  return cell.kind == INT_VARIABLE && cell.type && numberOf(&cell, number);
+  if (!cell.type)
+    return SK_NONE;
+  switch (cell.type->inlineScalar())
+  {
+  case IS_INT: bits = U64(intValue(&cell)); return SK_INT;
+  case IS_DOUBLE: std::memcpy(&bits, cellAddress<void>(cell), sizeof(bits)); return SK_DOUBLE;
+  default: break;
+  }
+  if (cell.type != scalarTypeOf(CK_FLOAT))
+    return SK_NONE;
+  std::uint32_t word;
+  std::memcpy(&word, cellAddress<void>(cell), sizeof(word));
+  bits = word;
+  return SK_FLOAT;
 }
 
-// + - * / and the comparisons on the operand stack with a double operand (the other a double or
-// an int), as the table's double column does them after converting both: the result takes the
-// second cell's place and keeps its type.
+inline float floatOfBits(U64 bits)
+{
+  const auto word = std::uint32_t(bits);
+  float f;
+  std::memcpy(&f, &word, sizeof(f));
+  return f;
+}
+
+inline U64 bitsOfFloat(float f)
+{
+  std::uint32_t word;
+  std::memcpy(&word, &f, sizeof(word));
+  return word;
+}
+
+inline U64 bitsOfDouble(double d)
+{
+  U64 bits;
+  std::memcpy(&bits, &d, sizeof(bits));
+  return bits;
+}
+
+// A value of a column converted as the table converts it to the double or the float column.
+inline double toDouble(U64 bits, EStackScalar kind)
+{
+  return kind == SK_INT ? double(I64(bits)) : kind == SK_FLOAT ? double(floatOfBits(bits)) : realOf(SNumber{bits, true});
+}
+
+inline float toFloat(U64 bits, EStackScalar kind)
+{
+  return kind == SK_INT ? float(I64(bits)) : kind == SK_FLOAT ? floatOfBits(bits) : float(realOf(SNumber{bits, true}));
+}
+
+// The float column of + - * / and the comparisons; false for the other operators.
+template <int OP>
+inline bool floatResult(float a, float b, U64& out, std::uint8_t& kind)
+{
+  if constexpr (OP == ExpOp::ADD || OP == ExpOp::SUB || OP == ExpOp::MUL || OP == ExpOp::DIV)
+  {
+    out = bitsOfFloat(OP == ExpOp::ADD ? a + b : OP == ExpOp::SUB ? a - b : OP == ExpOp::MUL ? a * b : a / b);
+    kind = CK_FLOAT;
+    return true;
+  }
+  if constexpr (OP >= ExpOp::EQUAL && OP <= ExpOp::GATEEQ)
+  {
+    // The converted cells' value words: the float bits.
+    const U64 x = bitsOfFloat(a);
+    const U64 y = bitsOfFloat(b);
+    const bool v = OP == ExpOp::EQUAL      ? x == y
+                   : OP == ExpOp::NOTEQUAL ? x != y
+                   : OP == ExpOp::LESS     ? !(a >= b)
+                   : OP == ExpOp::GATE     ? !(a <= b)
+                   : OP == ExpOp::LESSEQ   ? !(a > b)
+                                           : !(a < b);
+    out = v ? 1 : 0;
+    kind = CK_INT;
+    return true;
+  }
+  return false;
+}
+
+// + - * / and the comparisons on the operand stack with a double or float operand (the other an
+// int, a float or a double), as the table's double or float column does them after converting
+// both: the result takes the second cell's place and keeps its type.
 template <int OP>
 inline bool stackRealBinary(SExpCell* ops, std::int32_t& n, U64 arg)
 {
@@ -543,17 +641,34 @@ inline bool stackRealBinary(SExpCell* ops, std::int32_t& n, U64 arg)
     return false;
   SExpCell* top = ops + n - 1;
   SExpCell* second = top - 1;
-  SNumber l;
-  SNumber r;
-  SNumber result;
-  if (!stackNumber(*second, l) || !stackNumber(*top, r) || (!l.real && !r.real) || !combine<OP>(l, r, result))
+  U64 lb = 0;
+  U64 rb = 0;
+  const EStackScalar lk = stackScalar(*second, lb);
+  const EStackScalar rk = stackScalar(*top, rb);
+  if (lk == SK_NONE || rk == SK_NONE || (lk == SK_INT && rk == SK_INT))
     return false;
-  // The dropped operand is left converted, as the table leaves it.
-  const double right = realOf(r);
-  std::memcpy(&top->value, &right, sizeof(right));
-  top->kind = CK_DOUBLE;
-  second->value = result.bits;
-  second->kind = result.real ? CK_DOUBLE : CK_INT;
+  U64 result = 0;
+  std::uint8_t kind = CK_INT;
+  if (lk == SK_DOUBLE || rk == SK_DOUBLE)
+  {
+    SNumber out;
+    if (!combine<OP>(SNumber{bitsOfDouble(toDouble(lb, lk)), true}, SNumber{bitsOfDouble(toDouble(rb, rk)), true}, out))
+      return false;
+    result = out.bits;
+    kind = out.real ? CK_DOUBLE : CK_INT;
+    // The dropped operand is left converted, as the table leaves it.
+    top->value = bitsOfDouble(toDouble(rb, rk));
+    top->kind = CK_DOUBLE;
+  }
+  else
+  {
+    if (!floatResult<OP>(toFloat(lb, lk), toFloat(rb, rk), result, kind))
+      return false;
+    top->value = bitsOfFloat(toFloat(rb, rk));
+    top->kind = CK_FLOAT;
+  }
+  second->value = result;
+  second->kind = kind;
   dropOperands(n, arg);
   return true;
 }
@@ -620,26 +735,41 @@ inline bool compareReal(SVMContext& ctx, const SThreadedOp& op, bool instance, b
   return true;
 }
 
-// x = v for a plain double variable x and an int or double value v (or such a variable), as the
-// assigning handler stores it; with the value used, the stored value takes v's place.
+// x = v for a plain double or float variable x and an int, float or double value v (or such a
+// variable), as the assigning handler converts and stores it; with the value used, the stored
+// value takes v's place.
 inline bool assignReal(SExpCell* top, SExpCell* second, U64 arg)
 {
-  SNumber value;
-  if (top->kind != INT_VARIABLE || !top->type || top->type->inlineScalar() != IS_DOUBLE ||
-      (!((arg >> 9) & 1) && top->type->isConst()) || !stackNumber(*second, value))
+  if (top->kind != INT_VARIABLE || !top->type || (!((arg >> 9) & 1) && top->type->isConst()))
     return false;
-  const double v = realOf(value);
-  std::memcpy(cellAddress<void>(*top), &v, sizeof(v));
+  const bool isDouble = top->type->inlineScalar() == IS_DOUBLE;
+  U64 bits = 0;
+  const EStackScalar kind = stackScalar(*second, bits);
+  if ((!isDouble && top->type != scalarTypeOf(CK_FLOAT)) || kind == SK_NONE)
+    return false;
+  U64 stored;
+  if (isDouble)
+  {
+    stored = bitsOfDouble(toDouble(bits, kind));
+    std::memcpy(cellAddress<void>(*top), &stored, sizeof(stored));
+  }
+  else
+  {
+    stored = bitsOfFloat(toFloat(bits, kind));
+    const auto word = std::uint32_t(stored);
+    std::memcpy(cellAddress<void>(*top), &word, sizeof(word));
+  }
   if (dropCount(arg) < 2)
   {
-    std::memcpy(&second->value, &v, sizeof(v));
-    second->kind = CK_DOUBLE;
+    second->value = stored;
+    second->kind = isDouble ? CK_DOUBLE : CK_FLOAT;
     second->type = top->type;
     return true;
   }
   // The dropped value is left fetched, as the table leaves it.
-  second->value = value.bits;
-  second->kind = value.real ? CK_DOUBLE : CK_INT;
+  static constexpr std::uint8_t s_kinds[] = {CK_INT, CK_FLOAT, CK_DOUBLE};
+  second->value = bits;
+  second->kind = s_kinds[kind];
   return true;
 }
 
@@ -1156,7 +1286,8 @@ op_BRZ_ER:
 
 op_PUSH_ARG:
   if (n >= 1 && ctx.m_ArgTop >= 0 &&
-      (fetchInlineInt(operands[n - 1]) || (!(ip->operands & ETO_INT_ONLY) && fetchInlineDouble(operands[n - 1]))))
+      (fetchInlineInt(operands[n - 1]) || fetchInlineFloat(operands[n - 1]) ||
+       (!(ip->operands & ETO_INT_ONLY) && fetchInlineDouble(operands[n - 1]))))
   {
     ctx.m_Args[ctx.m_ArgTop--] = operands[n - 1];
     --n;

@@ -198,6 +198,11 @@ TEST(PathDifferential, ExpressionsOfSeveralDoubleOperators)
     {"d = 2.5; n = 0; n = d * 2 < 6 && d > 1; e = 0.0; e = d * d % 3 + 0.5;", 0, {{"n", intLine(1)}}},
     {"v = Vec3d(1, 2, 3); d = 0.5; e = 0.0; e = d * 2 + d; v = v * d + v;", 0, {{"e", doubleLine(1.5)}}},
     {"speed = 1.0;\nexport void OnUpdate() { speed = speed * 0.5 + 1.0 / speed; }", 3, {}},
+    // Floats work in the float column, with a double in the double one.
+    {"f = 1.5f; g = 0.0f; g = f * 3 - 0.25f / f; h = 0.0; h = f * 0.1; n = 0; n = f < 2 && g != 4.5f;\n"
+     "auto k(x) { y = x * 2.5f + 1; return y; }\nq = 0.0f; q = k(f) + k(2);",
+     0,
+     {{"n", intLine(1)}}},
   };
   for (const SGlobalCase& test : cases)
     expectAlike(test);
