@@ -773,6 +773,17 @@ inline bool assignReal(SExpCell* top, SExpCell* second, U64 arg)
   return true;
 }
 
+// LDS x; ASSIGN (value unused) for a plain double or float variable x of a local slot or an
+// instance record.
+inline bool storeReal(SVMContext& ctx, bool instance, std::int32_t index, SExpCell& value, U64 arg)
+{
+  const SExpCell* variable = variableAt(ctx, instance, index);
+  if (!variable)
+    return false;
+  SExpCell target = *variable;
+  return assignReal(&target, &value, arg);
+}
+
 // Whether a statement may write a variable that holds a plain int or double: not const unless it
 // initialises.
 inline bool writable(const SExpCell* target, std::int32_t modes)
@@ -1537,20 +1548,28 @@ op_ARRAYRESOLVE:
 #undef KALVEX_BRANCH_TAIL
 
   // LDS x; ASSIGN (value unused): the value on the stack goes into an int variable.
-#define KALVEX_STORE(LABEL, VARIABLE)                                                             \
+// A double or float variable takes the value as the assigning handler converts it.
+#define KALVEX_STORE(LABEL, VARIABLE, INSTANCE)                                                   \
   LABEL:                                                                                          \
   {                                                                                               \
     const SExpCell* target = VARIABLE;                                                            \
     if (!target || n < 1 || n >= SVMContext::OPERAND_CELLS || (!((ip->k >> 9) & 1) && target->type->isConst()) || \
         !fetchInlineInt(operands[n - 1]))                                                         \
+    {                                                                                             \
+      if (n >= 1 && n < SVMContext::OPERAND_CELLS && storeReal(ctx, INSTANCE, ip->a, operands[n - 1], U64(ip->k))) \
+      {                                                                                           \
+        --n;                                                                                      \
+        KALVEX_NEXT(2);                                                                           \
+      }                                                                                           \
       goto* ip->plain;                                                                            \
+    }                                                                                             \
     const auto v = std::int32_t(std::uint32_t(operands[n - 1].value));                            \
     std::memcpy(cellAddress<void>(*target), &v, sizeof(v));                                       \
     --n;                                                                                          \
     KALVEX_NEXT(2);                                                                               \
   }
-  KALVEX_STORE(store_local, localInt(ctx, ip->a))
-  KALVEX_STORE(store_inst, instanceInt(ctx, ip->a))
+  KALVEX_STORE(store_local, localInt(ctx, ip->a), false)
+  KALVEX_STORE(store_inst, instanceInt(ctx, ip->a), true)
 #undef KALVEX_STORE
 
   // LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN: x = x + (y OP k).
