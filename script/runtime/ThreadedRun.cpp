@@ -488,15 +488,12 @@ inline double realOf(const SNumber& number)
   return d;
 }
 
-// The double column's comparison of two converted values, an int 0 or 1: equality of the bit
-// patterns (0.0 and -0.0 differ, a NaN equals itself); an unordered pair gives 1 for the orders.
-template <int OP>
-inline U64 realCompare(double a, double b)
+// A real column's comparison of two converted values (T float or double), an int 0 or 1:
+// equality of the value words x and y, their bit patterns (0.0 and -0.0 differ, a NaN equals
+// itself); an unordered pair gives 1 for the orders.
+template <int OP, class T>
+inline U64 realCompare(T a, T b, U64 x, U64 y)
 {
-  U64 x;
-  U64 y;
-  std::memcpy(&x, &a, sizeof(x));
-  std::memcpy(&y, &b, sizeof(y));
   const bool v = OP == ExpOp::EQUAL      ? x == y
                  : OP == ExpOp::NOTEQUAL ? x != y
                  : OP == ExpOp::LESS     ? !(a >= b)
@@ -527,7 +524,13 @@ KALVEX_HOT bool combine(const SNumber& l, const SNumber& r, SNumber& out)
   }
   if constexpr (OP >= ExpOp::EQUAL && OP <= ExpOp::GATEEQ)
   {
-    out.bits = realCompare<OP>(realOf(l), realOf(r));
+    const double a = realOf(l);
+    const double b = realOf(r);
+    U64 x;
+    U64 y;
+    std::memcpy(&x, &a, sizeof(x));
+    std::memcpy(&y, &b, sizeof(y));
+    out.bits = realCompare<OP>(a, b, x, y);
     out.real = false;
     return true;
   }
@@ -615,16 +618,8 @@ inline bool floatResult(float a, float b, U64& out, std::uint8_t& kind)
   }
   if constexpr (OP >= ExpOp::EQUAL && OP <= ExpOp::GATEEQ)
   {
-    // The converted cells' value words: the float bits.
-    const U64 x = bitsOfFloat(a);
-    const U64 y = bitsOfFloat(b);
-    const bool v = OP == ExpOp::EQUAL      ? x == y
-                   : OP == ExpOp::NOTEQUAL ? x != y
-                   : OP == ExpOp::LESS     ? !(a >= b)
-                   : OP == ExpOp::GATE     ? !(a <= b)
-                   : OP == ExpOp::LESSEQ   ? !(a > b)
-                                           : !(a < b);
-    out = v ? 1 : 0;
+    // The converted cells' value words are the float bits.
+    out = realCompare<OP>(a, b, bitsOfFloat(a), bitsOfFloat(b));
     kind = CK_INT;
     return true;
   }
