@@ -163,6 +163,66 @@ void BM_Lua_HandlerCalls1000(benchmark::State& state)
   }
 }
 
+// 1,000 lua_pcall calls of the program with the arguments push gives for i and the sum so far; the
+// final sum must be expected. Lua has no single floats: the float row calls with doubles too.
+template <class PushArgs>
+void luaKindCalls(benchmark::State& state, const char* name, PushArgs push, double expected)
+{
+  CLuaPrograms lua;
+  lua_State* L = lua.state();
+  if (!lua.error().empty() || !lua.push(name))
+  {
+    state.SkipWithError(lua.error().c_str());
+    return;
+  }
+  const int handler = lua_gettop(L);
+  for (auto _ : state)
+  {
+    lua_Number sum = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+      lua_pushvalue(L, handler);
+      push(L, i, sum);
+      if (lua_pcall(L, 2, 1, 0) != LUA_OK)
+      {
+        state.SkipWithError("call failed");
+        return;
+      }
+      sum = lua_tonumber(L, -1);
+      lua_pop(L, 1);
+    }
+    if (sum != expected)
+    {
+      state.SkipWithError("wrong result");
+      return;
+    }
+  }
+}
+
+void pushHalves(lua_State* L, int i, lua_Number sum)
+{
+  lua_pushnumber(L, i * 0.5);
+  lua_pushnumber(L, sum);
+}
+
+void BM_Lua_HandlerCalls1000Double(benchmark::State& state)
+{
+  luaKindCalls(state, "h", pushHalves, 249750.0);
+}
+
+void BM_Lua_HandlerCalls1000Float(benchmark::State& state)
+{
+  luaKindCalls(state, "h", pushHalves, 249750.0);
+}
+
+void BM_Lua_HandlerCalls1000Bool(benchmark::State& state)
+{
+  luaKindCalls(state, "hb", [](lua_State* L, int i, lua_Number sum) {
+    lua_pushboolean(L, i & 1);
+    lua_pushinteger(L, lua_Integer(sum));
+  }, 500.0);
+}
+
 // The loop shapes, with the results of bench_script_vm's rows of the same names.
 void registerShapes()
 {
@@ -173,6 +233,7 @@ void registerShapes()
   } s_shapes[] = {
     {"ForCompound", 2000000}, {"ForPlus", 2000000},   {"WhileTwo", 3000000},   {"Nested2D", 49000000},
     {"CallInLoop", 1000000},  {"FileDouble", 500000}, {"FileVector", 3000000}, {"StringBuild", 488890},
+    {"DoubleMix", 3338},      {"Switch", 2000000},    {"WhileAnd", 1000000},   {"StructMembers", 1000000},
   };
   for (const auto& shape : s_shapes)
   {
@@ -197,3 +258,6 @@ KALVEX_VM_BENCHMARK(BM_Lua_ArrayFillSum1MGrowing, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_Lua_FileLevelArray100x10K, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000InScript, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Double, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Float, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_Lua_HandlerCalls1000Bool, kMicrosecond);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -189,6 +190,75 @@ for (i = 0; i < 1000000; i++)
   v = v + w;
 r = v.z;
 )", 3000000},
+  {"DoubleMix", R"(
+auto f()
+{
+  d = 0.0;
+  v = 0.0;
+  i = 0;
+  for (i = 0; i < 1000000; i++)
+  {
+    v = v * 0.5 + (3.0 - d) * 0.25 + i % 3 * 0.125;
+    d = d + v / 8.0 - 0.01;
+  }
+  return d * 1000;
+}
+r = f();
+)", 3338},
+  {"Switch", R"(
+auto f()
+{
+  s = 0;
+  i = 0;
+  for (i = 0; i < 1000000; i++)
+  {
+    switch (i % 5)
+    {
+    case 0: s = s + 3; break;
+    case 1: s = s - 1; break;
+    case 2: s = s + 7; break;
+    case 3: s = s * 1; break;
+    default: s = s + 1;
+    }
+  }
+  return s;
+}
+r = f();
+)", 2000000},
+  {"WhileAnd", R"(
+auto f()
+{
+  n = 0;
+  i = 0;
+  j = 0;
+  for (j = 0; j < 1000; j++)
+  {
+    i = 0;
+    while (i < 1000 && n >= 0)
+    {
+      n = n + 1;
+      i = i + 1;
+    }
+  }
+  return n;
+}
+r = f();
+)", 1000000},
+  {"StructMembers", R"(
+struct { x = 0.0; y = 0.0; n = 0; } p;
+auto f()
+{
+  i = 0;
+  for (i = 0; i < 1000000; i++)
+  {
+    p.x = p.x + 0.5;
+    p.y = p.x * 2 - p.y;
+    p.n = p.n + 1;
+  }
+  return p.n;
+}
+r = f();
+)", 1000000},
   {"StringBuild", R"(
 b = array<TCHAR>[32];
 n = 0;
@@ -406,6 +476,94 @@ void BM_HandlerCalls1000LargeModule(benchmark::State& state)
   handlerCalls(state, text.c_str());
 }
 
+// Handlers called from the host with arguments of one kind each, as the game passes the values it
+// has: h adds its two numbers, hb counts the calls whose flag is set.
+const char* const s_kindHandlers = R"(
+export auto h(a, b)
+{
+  return a + b;
+}
+export auto hb(a, b)
+{
+  if (a)
+    return b + 1;
+  return b;
+}
+)";
+
+// 1,000 calls of the handler, each with the argument cells makeArgs gives for i and the sum so far
+// (the last call's result); the final sum must be expected.
+template <class MakeArgs>
+void kindCalls(benchmark::State& state, const char* name, MakeArgs makeArgs, double expected)
+{
+  SProgram program(s_kindHandlers);
+  if (!program.error.empty())
+  {
+    state.SkipWithError(program.error.c_str());
+    return;
+  }
+  CExeInst instance(&program.module);
+  const std::int32_t entry = program.module.findFunction(name, 2);
+  for (auto _ : state)
+  {
+    SExpCell sum = makeArgs(0, SExpCell{}).second;
+    for (int i = 0; i < 1000; ++i)
+    {
+      const auto [first, second] = makeArgs(i, sum);
+      const SExpCell args[2] = {first, second};
+      if (!program.vm.call(&instance, entry, &sum, args, 2))
+      {
+        state.SkipWithError("call failed");
+        return;
+      }
+    }
+    if (cellToDouble(sum) != expected)
+    {
+      state.SkipWithError("wrong result");
+      return;
+    }
+  }
+}
+
+std::pair<SExpCell, SExpCell> doubleArgs(int i, const SExpCell& sum)
+{
+  SExpCell half;
+  setCellDouble(half, i * 0.5);
+  SExpCell total;
+  setCellDouble(total, cellToDouble(sum));
+  return {half, total};
+}
+
+std::pair<SExpCell, SExpCell> floatArgs(int i, const SExpCell& sum)
+{
+  SExpCell half;
+  setCellFloat(half, float(i) * 0.5f);
+  SExpCell total;
+  setCellFloat(total, cellToFloat(sum));
+  return {half, total};
+}
+
+std::pair<SExpCell, SExpCell> boolArgs(int i, const SExpCell& sum)
+{
+  // A bool travels as an unsigned char.
+  return {SExpCell{std::uint64_t(i & 1), CK_CHAR | CK_UNSIGNED, nullptr}, SExpCell{std::uint64_t(cellToInt(sum)), CK_INT, nullptr}};
+}
+
+void BM_HandlerCalls1000Double(benchmark::State& state)
+{
+  kindCalls(state, "h", doubleArgs, 249750.0);
+}
+
+void BM_HandlerCalls1000Float(benchmark::State& state)
+{
+  kindCalls(state, "h", floatArgs, 249750.0);
+}
+
+void BM_HandlerCalls1000Bool(benchmark::State& state)
+{
+  kindCalls(state, "hb", boolArgs, 500.0);
+}
+
 // The same arithmetic in C++, for the expected result.
 double vectorLoopResult()
 {
@@ -482,6 +640,23 @@ void BM_RunawayBodyLoopStopped(benchmark::State& state)
   runUntilStopped(state, s_runawayBody);
 }
 
+// Runaway loops of built-in calls on long texts and blocks: the budget counts the bytes each call
+// handles, so they stop about as soon as the plain loops.
+void BM_RunawaySprintfLoopStopped(benchmark::State& state)
+{
+  runUntilStopped(state, "b = array<TCHAR>[4000];\nwhile (1)\n  sprintf(b, \"%3000d\", 5);\n");
+}
+
+void BM_RunawayMemsetLoopStopped(benchmark::State& state)
+{
+  runUntilStopped(state, "b = array<TCHAR>[16384];\nwhile (1)\n  memset(b, 65, 16000);\n");
+}
+
+void BM_RunawayStrlenLoopStopped(benchmark::State& state)
+{
+  runUntilStopped(state, "b = array<TCHAR>[4000];\nsprintf(b, \"%3000d\", 5);\nwhile (1)\n  strlen(b);\n");
+}
+
 // A runaway loop of 200 statements on file-level doubles: the budget counts its work, so it stops
 // about as soon as the empty one.
 std::string runaway200()
@@ -517,6 +692,9 @@ const bool s_vmShapesRegistered = (registerVmShapes(), true);
 KALVEX_VM_BENCHMARK(BM_Runaway200StatementLoopStopped, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_RunawayEmptyLoopStopped, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_RunawayBodyLoopStopped, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_RunawaySprintfLoopStopped, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_RunawayMemsetLoopStopped, kMillisecond);
+KALVEX_VM_BENCHMARK(BM_RunawayStrlenLoopStopped, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_Vec3dLoop1M, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_Fib27, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_IntegerLoop10M, kMillisecond);
@@ -525,3 +703,6 @@ KALVEX_VM_BENCHMARK(BM_ArrayFillSum1M, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_FileLevelArray100x10K, kMillisecond);
 KALVEX_VM_BENCHMARK(BM_HandlerCalls1000, kMicrosecond);
 KALVEX_VM_BENCHMARK(BM_HandlerCalls1000LargeModule, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_HandlerCalls1000Double, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_HandlerCalls1000Float, kMicrosecond);
+KALVEX_VM_BENCHMARK(BM_HandlerCalls1000Bool, kMicrosecond);

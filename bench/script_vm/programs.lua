@@ -60,6 +60,7 @@ local function arrayInto(a, n)
 end
 
 local function h(a, b) return a + b end
+local function hb(a, b) if a then return b + 1 end return b end
 local function handlers()
   local s = 0
   for i = 0, 999 do s = h(i, s) end
@@ -134,6 +135,52 @@ function shapeFileVector()
   return v.z
 end
 
+local function shapeDoubleMix()
+  local d, v = 0.0, 0.0
+  for i = 0, 999999 do
+    v = v * 0.5 + (3.0 - d) * 0.25 + i % 3 * 0.125
+    d = d + v / 8.0 - 0.01
+  end
+  return math.floor(d * 1000)
+end
+
+local function shapeSwitch()
+  local s = 0
+  for i = 0, 999999 do
+    local k = i % 5
+    if k == 0 then s = s + 3
+    elseif k == 1 then s = s - 1
+    elseif k == 2 then s = s + 7
+    elseif k == 3 then s = s * 1
+    else s = s + 1 end
+  end
+  return s
+end
+
+local function shapeWhileAnd()
+  local n = 0
+  for _ = 0, 999 do
+    local i = 0
+    while i < 1000 and n >= 0 do
+      n = n + 1
+      i = i + 1
+    end
+  end
+  return n
+end
+
+-- the struct is a file-level record of three fields
+p = {x = 0.0, y = 0.0, n = 0}
+local function shapeStructMembers()
+  p = {x = 0.0, y = 0.0, n = 0}
+  for _ = 0, 999999 do
+    p.x = p.x + 0.5
+    p.y = p.x * 2 - p.y
+    p.n = p.n + 1
+  end
+  return p.n
+end
+
 local function shapeStringBuild()
   local n = 0
   for i = 0, 99999 do n = n + #string.format("%d", i) end
@@ -142,10 +189,12 @@ end
 
 local programs = {
   fib = function() return fib(27) end, loop = loop, fileLoop = fileLoop, array = array,
-  arrayInto = arrayInto, fileArray = fileArray, h = h, handlers = handlers, vectors = vectors,
+  arrayInto = arrayInto, fileArray = fileArray, h = h, hb = hb, handlers = handlers, vectors = vectors,
   shapeForCompound = shapeForCompound, shapeForPlus = shapeForPlus, shapeWhileTwo = shapeWhileTwo,
   shapeNested2D = shapeNested2D, shapeCallInLoop = shapeCallInLoop, shapeFileDouble = shapeFileDouble,
   shapeFileVector = shapeFileVector, shapeStringBuild = shapeStringBuild,
+  shapeDoubleMix = shapeDoubleMix, shapeSwitch = shapeSwitch, shapeWhileAnd = shapeWhileAnd,
+  shapeStructMembers = shapeStructMembers,
 }
 if not arg then
   return programs

@@ -12,15 +12,11 @@ CExpressionMan::CExpressionMan(bool precompiledOnly)
   , m_DebugSetting("system\\sdebug", 0)
   , m_MemorySetting("system\\script_memory_mb", int(EXP_DEFAULT_ALLOCATION_LIMIT >> 20))
 {
-  setScbFolder(precompiledOnly ? buildFolder() : "LuaScripts\\scb\\");
+  // Relative to the game root the server runs in, whatever folder the binary was built in.
+  setScbFolder("LuaScripts\\scb\\");
   m_Compiler->preprocessor().setIncludeDirectory("LuaScripts\\scommon\\");
   m_VM = std::make_unique<CExpVM>();
   m_VM->setLogPath(m_Compiler->logFileName());
-}
-
-const char* CExpressionMan::buildFolder()
-{
-  return KALVEX_COMPILED_SCRIPTS;
 }
 
 void CExpressionMan::setOutput(const std::string& folder)

@@ -21,8 +21,8 @@ class CScriptCompiler;
 class CExpressionMan : public CECodeMan, public IExpressionMan
 {
 public:
-  // precompiledOnly: only compiled files are read, from the folder the build compiled the data
-  // folder's scripts into; nothing is compiled or written.
+  // precompiledOnly: only compiled files are read, from LuaScripts/scb/ of the game root (the
+  // current folder); nothing is compiled or written.
   explicit CExpressionMan(bool precompiledOnly);
   ~CExpressionMan() override;
 
@@ -46,8 +46,6 @@ public:
   // Writes queued compiler messages and run-time errors to the log; true when there were any.
   bool flushErrors(bool truncate);
 
-  // Where this build put the compiled scripts of the data folder.
-  static const char* buildFolder();
   // Compiled files go to folder/LuaScripts/scb/ and the log to folder/exp.log.
   void setOutput(const std::string& folder);
 

@@ -253,7 +253,7 @@ bool printText(SVMContext* ctx, const SExpCell& cell, std::string& text, bool& f
   const char* characters = cellAddress<const char>(cell);
   const std::int64_t extent = knownExtent(ctx, cell);
   const std::size_t length = extent >= 0 ? strnlen(characters, std::size_t(extent)) : std::strlen(characters);
-  failed = extent >= 0 && length == std::size_t(extent);
+  failed = (extent >= 0 && length == std::size_t(extent)) || !chargeWork(ctx, length);
   text.assign(characters, length);
   return !failed;
 }

@@ -31,6 +31,11 @@ const char* readableText(SVMContext* ctx, const SExpCell& cell, std::size_t* len
 // Whether n bytes may be written (or read) from the cell's address.
 bool fits(SVMContext* ctx, const SExpCell& cell, std::uint64_t n);
 
+// Spends one unit of the run's instruction budget for each byte a call formats, copies, scans or
+// compares, so that a loop of calls on long texts or blocks stops as soon as a loop of plain
+// statements; false (reported) once the budget is spent. Outside a run nothing is counted.
+bool chargeWork(SVMContext* ctx, std::uint64_t bytes);
+
 // Scalar results keep the result cell's type pointer.
 void setIntResult(SExpCell* result, std::int32_t value);
 void setStringResult(SExpCell* result, const char* text);

@@ -128,6 +128,13 @@ std::int64_t knownExtent(SVMContext* ctx, const SExpCell& cell)
   return std::int64_t(start + block.second - address);
 }
 
+bool chargeWork(SVMContext* ctx, std::uint64_t bytes)
+{
+  if (!ctx || !ctx->m_Module || bytes == 0)
+    return true;
+  return ctx->spendBudget(std::int64_t(std::min<std::uint64_t>(bytes, std::uint64_t(INT64_MAX))));
+}
+
 const char* readableText(SVMContext* ctx, const SExpCell& cell, std::size_t* length)
 {
   if (!isCharPointer(cell) || cell.value == 0)
@@ -137,6 +144,9 @@ const char* readableText(SVMContext* ctx, const SExpCell& cell, std::size_t* len
   const std::size_t n = extent >= 0 ? strnlen(text, std::size_t(extent)) : std::strlen(text);
   if (extent >= 0 && n == std::size_t(extent))
     return nullptr; // no terminating zero inside the storage
+  // Every function that reads a text scans it here: the scan is its work.
+  if (!chargeWork(ctx, n))
+    return nullptr;
   if (length)
     *length = n;
   return text;
@@ -176,7 +186,7 @@ bool nativeSprintf(SExpCell* args, std::int32_t count, SExpCell* result, SVMCont
   const char* format = readableText(ctx, args[1]);
   std::string text;
   if (!format || !formatScriptText(format, args + 2, count - 2, text, formatArgumentText, ctx) ||
-      !fits(ctx, destination, text.size() + 1))
+      !fits(ctx, destination, text.size() + 1) || !chargeWork(ctx, text.size() + 1))
     return false;
   std::memcpy(cellAddress<char>(destination), text.c_str(), text.size() + 1);
   setIntResult(result, 1);
@@ -209,7 +219,7 @@ namespace
 // destination's known storage cannot take them.
 bool copyText(SVMContext* ctx, const SExpCell& destination, std::size_t at, const char* source, std::size_t length)
 {
-  if (!fits(ctx, destination, std::uint64_t(at) + length + 1))
+  if (!fits(ctx, destination, std::uint64_t(at) + length + 1) || !chargeWork(ctx, length + 1))
     return false;
   char* target = cellAddress<char>(destination) + at;
   std::memmove(target, source, length);
@@ -261,7 +271,7 @@ bool nativeStrcat(SExpCell* args, std::int32_t count, SExpCell* result, SVMConte
 bool nativeStrlwr(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* ctx)
 {
   std::size_t length = 0;
-  if (count != 1 || !writableTarget(args[0]) || !readableText(ctx, args[0], &length))
+  if (count != 1 || !writableTarget(args[0]) || !readableText(ctx, args[0], &length) || !chargeWork(ctx, length))
     return false;
   char* text = cellAddress<char>(args[0]);
   for (std::size_t i = 0; i < length; ++i)
@@ -277,7 +287,8 @@ bool nativeStrstr(SExpCell* args, std::int32_t count, SExpCell* result, SVMConte
 {
   const char* text = count == 2 ? readableText(ctx, args[0]) : nullptr;
   const char* part = count == 2 ? readableText(ctx, args[1]) : nullptr;
-  if (!text || !part)
+  // The search passes over the text once more.
+  if (!text || !part || !chargeWork(ctx, std::strlen(text)))
     return false;
   setStringResult(result, std::strstr(text, part));
   return true;
@@ -306,7 +317,8 @@ bool nativeMemset(SExpCell* args, std::int32_t count, SExpCell*, SVMContext* ctx
 {
   SExpCell target;
   std::uint64_t size = 0;
-  if (count != 3 || !objectAddress(ctx, args[0], target) || !sizeOf(args[2], size) || !fits(ctx, target, size))
+  if (count != 3 || !objectAddress(ctx, args[0], target) || !sizeOf(args[2], size) || !fits(ctx, target, size) ||
+      !chargeWork(ctx, size))
     return false;
   std::memset(cellAddress<void>(target), int(std::uint8_t(cellToInt(args[1]))), std::size_t(size));
   return true;
@@ -317,7 +329,8 @@ bool nativeMemcmp(SExpCell* args, std::int32_t count, SExpCell* result, SVMConte
   std::uint64_t size = 0;
   if (count != 3 || cellValueKind(args[0]) != CK_OBJECT || !asTypedef(args[0].type) ||
       cellValueKind(args[1]) != CK_OBJECT || !asTypedef(args[1].type) || !sizeOf(args[2], size) ||
-      args[0].value == 0 || args[1].value == 0 || !fits(ctx, args[0], size) || !fits(ctx, args[1], size))
+      args[0].value == 0 || args[1].value == 0 || !fits(ctx, args[0], size) || !fits(ctx, args[1], size) ||
+      !chargeWork(ctx, size))
     return false;
   setIntResult(result, std::memcmp(cellAddress<const void>(args[0]), cellAddress<const void>(args[1]),
                                    std::size_t(size)));
@@ -348,7 +361,8 @@ bool withinLimit(SVMContext* ctx, const std::map<void*, std::size_t>& blocks, st
 bool nativeMalloc(SExpCell* args, std::int32_t count, SExpCell* result, SVMContext* ctx)
 {
   std::map<void*, std::size_t>* blocks = allocationsOf(ctx);
-  if (count != 1 || !isIntTyped(args[0]) || !blocks)
+  // The limit's sum walks every block the instance holds: a loop of small allocations pays for it.
+  if (count != 1 || !isIntTyped(args[0]) || !blocks || !chargeWork(ctx, blocks->size()))
     return false;
   const std::size_t size = std::uint32_t(args[0].value);
   void* block = withinLimit(ctx, *blocks, size, 0) ? std::malloc(size) : nullptr;
@@ -387,6 +401,10 @@ bool nativeRealloc(SExpCell* args, std::int32_t count, SExpCell* result, SVMCont
   if (old && !blocks->count(old))
     return false; // a block this instance did not allocate
   const std::size_t size = std::uint32_t(args[1].value);
+  // The walk of the limit's sum, and the bytes a moved block takes along.
+  const std::size_t kept = old ? std::min((*blocks)[old], size) : 0;
+  if (!chargeWork(ctx, blocks->size() + kept))
+    return false;
   if (size != 0 && !withinLimit(ctx, *blocks, size, old ? (*blocks)[old] : 0))
   {
     // As C's realloc: the old block stays as it was.

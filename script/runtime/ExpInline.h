@@ -27,6 +27,12 @@ struct SExpBuiltinHandlers
   ExpHandler reference;
   ExpHandler assignDeclared;
   ExpHandler loadDouble;
+  // BRZ_E, BRNZ_E, BRNEG_E and BRZ_ERJ: the branches that keep their operand (or keep it when
+  // they go on).
+  ExpHandler branchZero;
+  ExpHandler branchNotZero;
+  ExpHandler branchNegative;
+  ExpHandler branchZeroDropJump;
 };
 
 extern const SExpBuiltinHandlers g_expBuiltinMachineOps;
@@ -38,6 +44,8 @@ extern const ExpHandler g_expBuiltinAssignSub;
 extern const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinIntBinary;
 // The double column of + - * /, by opcode; null for the other opcodes.
 extern const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinDoubleBinary;
+// The float column of the same operators.
+extern const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinFloatBinary;
 
 // The integer column of a binary operator on whole 64-bit words; the kind byte (and its unsigned
 // flag) stays. False (nothing changed) for a division or remainder by zero.

@@ -924,6 +924,10 @@ constinit const SExpBuiltinHandlers g_expBuiltinMachineOps = {
   reference,
   assignDeclared,
   ldiD,
+  branch<ExpOp::BRZ_E>,
+  branch<ExpOp::BRNZ_E>,
+  branch<ExpOp::BRNEG_E>,
+  branch<ExpOp::BRZ_ERJ>,
 };
 
 CCBaseType* functionPointerType()

@@ -447,20 +447,28 @@ constexpr std::array<ExpHandler, EXP_OPCODE_COUNT> builtinIntBinary()
   return table;
 }
 
-constexpr std::array<ExpHandler, EXP_OPCODE_COUNT> builtinDoubleBinary()
+template <class T>
+constexpr std::array<ExpHandler, EXP_OPCODE_COUNT> builtinRealBinary()
 {
   std::array<ExpHandler, EXP_OPCODE_COUNT> table{};
-  table[ExpOp::MUL] = realBinary<ExpOp::MUL, double>;
-  table[ExpOp::DIV] = realBinary<ExpOp::DIV, double>;
-  table[ExpOp::ADD] = realBinary<ExpOp::ADD, double>;
-  table[ExpOp::SUB] = realBinary<ExpOp::SUB, double>;
+  table[ExpOp::MUL] = realBinary<ExpOp::MUL, T>;
+  table[ExpOp::DIV] = realBinary<ExpOp::DIV, T>;
+  table[ExpOp::ADD] = realBinary<ExpOp::ADD, T>;
+  table[ExpOp::SUB] = realBinary<ExpOp::SUB, T>;
+  table[ExpOp::EQUAL] = realBinary<ExpOp::EQUAL, T>;
+  table[ExpOp::NOTEQUAL] = realBinary<ExpOp::NOTEQUAL, T>;
+  table[ExpOp::LESS] = realBinary<ExpOp::LESS, T>;
+  table[ExpOp::GATE] = realBinary<ExpOp::GATE, T>;
+  table[ExpOp::LESSEQ] = realBinary<ExpOp::LESSEQ, T>;
+  table[ExpOp::GATEEQ] = realBinary<ExpOp::GATEEQ, T>;
   return table;
 }
 } // namespace
 
 // Constant-initialised, so it is ready before any registration step runs.
 constinit const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinIntBinary = builtinIntBinary();
-constinit const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinDoubleBinary = builtinDoubleBinary();
+constinit const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinDoubleBinary = builtinRealBinary<double>();
+constinit const std::array<ExpHandler, EXP_OPCODE_COUNT> g_expBuiltinFloatBinary = builtinRealBinary<float>();
 constinit const ExpHandler g_expBuiltinPreIncrement = preStep<1>;
 
 std::uint8_t convertToCommonKind(SExpCell& second, SExpCell& top)

@@ -22,6 +22,14 @@ const SInlinedEntry g_expInlinedEntries[] = {
   {ExpOp::LOR, CK_INT},      {ExpOp::LAND, CK_INT},        {ExpOp::REFERENCE, 0},      {ExpOp::ASSIGN, CK_REF},
   {ExpOp::ASSIGN_ADD, CK_OBJECT}, {ExpOp::ASSIGN_SUB, CK_OBJECT}, {ExpOp::LDI_D, 0},
   {ExpOp::MUL, CK_DOUBLE},   {ExpOp::DIV, CK_DOUBLE},      {ExpOp::ADD, CK_DOUBLE},    {ExpOp::SUB, CK_DOUBLE},
+  {ExpOp::EQUAL, CK_DOUBLE}, {ExpOp::NOTEQUAL, CK_DOUBLE}, {ExpOp::LESS, CK_DOUBLE},   {ExpOp::GATE, CK_DOUBLE},
+  {ExpOp::LESSEQ, CK_DOUBLE}, {ExpOp::GATEEQ, CK_DOUBLE}, {ExpOp::PUSH_ARG, CK_DOUBLE},
+  {ExpOp::BRZ_ER, CK_CHAR},  {ExpOp::BRZ_ER, CK_SHORT},     {ExpOp::BRZ_ER, CK_FLOAT},  {ExpOp::BRZ_ER, CK_DOUBLE},
+  {ExpOp::BRZ_E, CK_INT},    {ExpOp::BRNZ_E, CK_INT},       {ExpOp::BRNEG_E, CK_INT},   {ExpOp::BRZ_ERJ, CK_INT},
+  // Floats share the int column's flags: an operator runs inline only while both are built in.
+  {ExpOp::MUL, CK_FLOAT},    {ExpOp::DIV, CK_FLOAT},        {ExpOp::ADD, CK_FLOAT},     {ExpOp::SUB, CK_FLOAT},
+  {ExpOp::EQUAL, CK_FLOAT},  {ExpOp::NOTEQUAL, CK_FLOAT},   {ExpOp::LESS, CK_FLOAT},    {ExpOp::GATE, CK_FLOAT},
+  {ExpOp::LESSEQ, CK_FLOAT}, {ExpOp::GATEEQ, CK_FLOAT},     {ExpOp::PUSH_ARG, CK_FLOAT},
 };
 const int g_expInlinedEntryCount = int(std::size(g_expInlinedEntries));
 
@@ -45,6 +53,10 @@ ExpHandler builtinHandler(int opcode, int column)
   case ExpOp::SP_RESTORE: return b.restoreFrame;
   case ExpOp::ADD_SP: return b.addStack;
   case ExpOp::BRZ_ER: return b.branchZeroDrop;
+  case ExpOp::BRZ_E: return b.branchZero;
+  case ExpOp::BRNZ_E: return b.branchNotZero;
+  case ExpOp::BRNEG_E: return b.branchNegative;
+  case ExpOp::BRZ_ERJ: return b.branchZeroDropJump;
   case ExpOp::PUSH_ARG: return b.pushArgument;
   case ExpOp::ASSIGN: return column == CK_REF ? b.assignDeclared : b.assignObject;
   case ExpOp::REFERENCE: return b.reference;
@@ -53,6 +65,8 @@ ExpHandler builtinHandler(int opcode, int column)
   case ExpOp::ASSIGN_ADD: return g_expBuiltinAssignAdd;
   case ExpOp::ASSIGN_SUB: return g_expBuiltinAssignSub;
   default:
+    if (column == CK_FLOAT)
+      return g_expBuiltinFloatBinary[std::size_t(opcode)];
     return column == CK_DOUBLE ? g_expBuiltinDoubleBinary[std::size_t(opcode)] : g_expBuiltinIntBinary[std::size_t(opcode)];
   }
 }
@@ -95,7 +109,8 @@ public:
       const SInlinedEntry& e = g_expInlinedEntries[i];
       if (g_expExecHandlers[e.opcode][e.column] == builtinHandler(e.opcode, e.column))
         continue;
-      // Only a declaration's group runs the declaring handler; only statements compute doubles.
+      // Only a declaration's group runs the declaring handler; only statements, operators and
+      // arguments take doubles.
       if (e.opcode == ExpOp::ASSIGN && e.column == CK_REF)
         m_bDeclare = false;
       else if (e.column == CK_DOUBLE)
@@ -153,6 +168,19 @@ private:
   std::int32_t jumpTarget(std::int32_t i) const { return i + jumpDistance(argAt(i)) + 1; }
 
   bool inCode(std::int32_t target) const { return target >= 0 && target <= m_Length; }
+
+  static EThreadedKind branchKind(std::int32_t opcode)
+  {
+    switch (opcode)
+    {
+    case ExpOp::JUMP: return ETK_JUMP;
+    case ExpOp::BRZ_ER: return ETK_BRZ_ER;
+    case ExpOp::BRZ_E: return ETK_BRZ_E;
+    case ExpOp::BRNZ_E: return ETK_BRNZ_E;
+    case ExpOp::BRNEG_E: return ETK_BRNEG_E;
+    default: return ETK_BRZ_ERJ;
+    }
+  }
 
   // Jump targets, return addresses and function entries start a group; none lies inside one.
   void markEntries()
@@ -214,11 +242,16 @@ private:
     case ExpOp::LD_INST: return arg <= std::uint64_t(INT32_MAX) ? ETK_LD_INST : ETK_GENERIC;
     case ExpOp::JUMP:
     case ExpOp::BRZ_ER:
+    case ExpOp::BRZ_E:
+    case ExpOp::BRNZ_E:
+    case ExpOp::BRNEG_E:
+    case ExpOp::BRZ_ERJ:
       if (!inCode(jumpTarget(i)))
         return ETK_GENERIC;
       op.target = &m_Ops[std::size_t(jumpTarget(i))];
       op.a = jumpDistance(arg);
-      return opcode == ExpOp::JUMP ? ETK_JUMP : ETK_BRZ_ER;
+      op.operands = m_DoubleInline[std::size_t(opcode)] ? 0 : ETO_INT_ONLY;
+      return branchKind(opcode);
     case ExpOp::CALL:
       if (!inCode(op.a))
         return ETK_GENERIC;
@@ -231,14 +264,19 @@ private:
       return ETK_SP_STORE;
     case ExpOp::SP_RESTORE: return ETK_SP_RESTORE;
     case ExpOp::ADD_SP: return ETK_ADD_SP;
-    case ExpOp::PUSH_ARG: return ETK_PUSH_ARG;
+    case ExpOp::PUSH_ARG:
+      op.operands = m_DoubleInline[ExpOp::PUSH_ARG] ? 0 : ETO_INT_ONLY;
+      return ETK_PUSH_ARG;
     case ExpOp::ASSIGN: return ETK_ASSIGN;
     case ExpOp::PRE_INC: return ETK_PRE_INC;
     case ExpOp::ARRAYRESOLVE: return ETK_ARRAYRESOLVE;
     // The handler computes with the integer column of + or -, which must still be the built-in one.
     case ExpOp::ASSIGN_ADD: return m_Inline[ExpOp::ADD] ? ETK_ASSIGN_ADD : ETK_GENERIC;
     case ExpOp::ASSIGN_SUB: return m_Inline[ExpOp::SUB] ? ETK_ASSIGN_SUB : ETK_GENERIC;
-    default: return EThreadedKind(ETK_BINARY + (opcode - ExpOp::MUL));
+    default:
+      // Doubles are worked out inline only while the table's double column is the built-in one.
+      op.operands = m_DoubleInline[std::size_t(opcode)] ? 0 : ETO_INT_ONLY;
+      return EThreadedKind(ETK_BINARY + (opcode - ExpOp::MUL));
     }
   }
 
@@ -424,7 +462,7 @@ private:
     op.resume = &m_Ops[std::size_t(store)];
   }
 
-  // A function entry (SP_STORE_LEVEL) followed by declarations of int parameters, the p-th copying
+  // A function entry (SP_STORE_LEVEL) followed by declarations of plain parameters, the p-th copying
   // the argument that the host puts p-th: the host's argument cells, the return record and the
   // locals made before it lie between the top and that argument.
   void countParameters(std::int32_t i)
@@ -559,6 +597,7 @@ private:
       const bool constant = second == ExpOp::LDI_I;
       op.k = std::int64_t(argAt(i + 1));
       op.b = std::int32_t(std::uint32_t(argAt(i + 1)));
+      op.operands = m_DoubleInline[std::size_t(third)] ? 0 : ETO_INT_ONLY;
       const int row = third - ExpOp::MUL;
       if (isCompare(third) && opcodeAt(i + 3) == ExpOp::BRZ_ER && dropCount(argAt(i + 3)) == 0 &&
           inCode(jumpTarget(i + 3)) && group(i, 4))

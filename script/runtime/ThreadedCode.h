@@ -46,8 +46,8 @@ enum EThreadedKind : std::uint16_t
   ETK_CALL_ENTER,       // CALL f, where f starts with SP_STORE_LEVEL
   ETK_RESTORE_RET,      // SP_RESTORE; RET
   ETK_LOCAL_RESTORE_RET, // LDS x; SP_RESTORE; RET (returns a local's value)
-  ETK_DECLARE_LOCAL,    // REFERENCE local; ASSIGN (value unused) of an int value: a declaration
-  ETK_DECLARE_PARAMETER, // LD_STACK o; REFERENCE local; ASSIGN (value unused) of an int argument
+  ETK_DECLARE_LOCAL,    // REFERENCE local; ASSIGN (value unused) of a scalar value: a declaration
+  ETK_DECLARE_PARAMETER, // LD_STACK o; REFERENCE local; ASSIGN (value unused) of a scalar argument
   // In the three element records, "LDS i; ARRAYRESOLVE" stands for one to MAX_SUBSCRIPTS such
   // pairs, each subscript an int local: p[i], p[i][j] ...
   ETK_ELEMENT,          // LDS p; LDS i; ARRAYRESOLVE: the element's reference
@@ -75,6 +75,10 @@ enum EThreadedKind : std::uint16_t
   ETK_LOOP_SET_SUB,
   ETK_PUSH_LOAD, // LDS x, LD_INST x or LDI_I k; PUSH_ARG: an int argument
   ETK_POP_STORE, // ADD_SP k; LDS x (or LD_INST x); ASSIGN (value unused): a call's result stored
+  ETK_BRZ_E,     // the branches on an int that keep it: if zero,
+  ETK_BRNZ_E,    // if not zero (the operand becomes 1),
+  ETK_BRNEG_E,   // if negative,
+  ETK_BRZ_ERJ,   // if zero, dropping it then (a short-circuit's test)
   ETK_COUNT
 };
 
@@ -134,13 +138,13 @@ struct SThreadedOp
   // An element record's subscripts: how many, and the int locals of those after the first.
   std::int32_t subscripts = 1;
   std::int32_t subscript[MAX_SUBSCRIPTS - 1] = {};
-  // A function entry's int parameters, each declared by the record after the one before from the
-  // host's argument of the same position: a host call with int arguments makes them itself. -1 for
+  // A function entry's plain parameters, each declared by the record after the one before from the
+  // host's argument of the same position: a host call with scalar arguments makes them itself. -1 for
   // any other record.
   std::int32_t parameters = -1;
 };
 
-// Int parameters that a host call makes itself at most.
+// Parameters that a host call makes itself at most.
 constexpr std::int32_t MAX_HOST_PARAMETERS = 16;
 
 // Outcomes of comparing a loop's counter with its bound: below, equal, above.

@@ -15,6 +15,7 @@
 #include "script/runtime/Typedef.h"
 #include "script/runtime/VMContext.h"
 
+#include <array>
 #include <cstring>
 
 namespace
@@ -45,6 +46,18 @@ inline bool fetchInlineInt(SExpCell& cell)
   std::memcpy(&v, cellAddress<void>(cell), sizeof(v));
   cell.value = U64(I64(v));
   cell.kind = CK_INT;
+  return true;
+}
+
+// A double value, or a plain double variable fetched as the table fetches it (its type kept).
+inline bool fetchInlineDouble(SExpCell& cell)
+{
+  if (cell.kind == CK_DOUBLE)
+    return true;
+  if (cell.kind != INT_VARIABLE || !cell.type || cell.type->inlineScalar() != IS_DOUBLE)
+    return false;
+  std::memcpy(&cell.value, cellAddress<void>(cell), sizeof(cell.value));
+  cell.kind = CK_DOUBLE;
   return true;
 }
 
@@ -155,23 +168,97 @@ inline CCBaseType* subscripted(SVMContext& ctx, const SThreadedOp& op, const SEx
   return subscripted(ctx, op, cell, first, address);
 }
 
-// Makes an int local holding value as the declaring handler makes it; false (nothing done) when the
-// argument stack or the local area is full.
-inline bool declareInt(SVMContext& ctx, CCBaseType* type, U64 value)
+// Bytes of a local of a scalar value's own type by the value's kind (char, short, int, float,
+// double, signed or not); 0 for any other cell.
+inline U64 scalarBytes(const SExpCell& value)
 {
+  static constexpr std::uint8_t s_bytes[CK_VALUE_MASK + 1] = {0, 1, 2, 4, 4, 8};
+  return (value.kind & ~(CK_VALUE_MASK | CK_UNSIGNED)) ? 0 : s_bytes[value.kind & CK_VALUE_MASK];
+}
+
+// Writes the low size bytes of a scalar cell's value (1, 2, 4 or 8), as its type stores it.
+inline void storeScalar(std::uint8_t* storage, const U64& value, U64 size)
+{
+  switch (size)
+  {
+  case 1: std::memcpy(storage, &value, 1); break;
+  case 2: std::memcpy(storage, &value, 2); break;
+  case 4: std::memcpy(storage, &value, 4); break;
+  default: std::memcpy(storage, &value, 8); break;
+  }
+}
+
+// The type getCellType gives a scalar value of a kind (value kind and unsigned flag), looked up once.
+inline CCBaseType* scalarTypeOf(std::uint8_t kind)
+{
+  static const auto s_types = [] {
+    std::array<CCBaseType*, CK_UNSIGNED + CK_VALUE_MASK + 1> types{};
+    for (std::size_t k = 0; k < types.size(); ++k)
+    {
+      const std::size_t value = k & CK_VALUE_MASK;
+      if (value >= CK_CHAR && value <= CK_DOUBLE && !(k & CK_BYREF))
+        types[k] = getCellType(SExpCell{0, std::uint8_t(k), nullptr});
+    }
+    return types;
+  }();
+  return s_types[kind & (CK_UNSIGNED | CK_VALUE_MASK)];
+}
+
+// A plain variable of a scalar type that declarations make (char or bool, short, their unsigned
+// kinds, float, or double while the table's double column is the built-in one), fetched for the
+// zero test of a branch: its stored bytes as the value; false for any other cell.
+inline bool fetchBranchScalar(SExpCell& cell, std::int32_t modes)
+{
+  if (cell.kind != INT_VARIABLE || !cell.type)
+    return false;
+  if (cell.type->inlineScalar() == IS_DOUBLE)
+    return !(modes & ETO_INT_ONLY) && fetchInlineDouble(cell);
+  static constexpr std::uint8_t s_kinds[] = {CK_CHAR | CK_UNSIGNED, CK_CHAR, CK_SHORT, CK_SHORT | CK_UNSIGNED, CK_FLOAT};
+  for (const std::uint8_t kind : s_kinds)
+  {
+    if (cell.type != scalarTypeOf(kind))
+      continue;
+    U64 bits = 0;
+    std::memcpy(&bits, cellAddress<void>(cell), std::size_t(scalarBytes(SExpCell{0, kind, nullptr})));
+    cell.value = bits;
+    cell.kind = kind;
+    return true;
+  }
+  return false;
+}
+
+// A float value, or a plain float variable fetched as the table fetches it (its type kept).
+inline bool fetchInlineFloat(SExpCell& cell)
+{
+  if (cell.kind == CK_FLOAT)
+    return true;
+  if (cell.kind != INT_VARIABLE || !cell.type || cell.type != scalarTypeOf(CK_FLOAT))
+    return false;
+  std::uint32_t word;
+  std::memcpy(&word, cellAddress<void>(cell), sizeof(word));
+  cell.value = word;
+  cell.kind = CK_FLOAT;
+  return true;
+}
+
+// Makes a plain local of a scalar value's own type (intType for a signed int) holding it, as the
+// declaring handler makes it; false (nothing done) when the value is no scalar or the argument
+// stack or the local area is full.
+inline bool declareScalar(SVMContext& ctx, CCBaseType* intType, const SExpCell& value)
+{
+  // Every scalar type aligns to 8 or less, which the area rounds up to 8.
   constexpr U64 align = DECLARED_INT_ALIGNMENT;
-  constexpr U64 size = DECLARED_INT_SIZE;
+  const U64 size = scalarBytes(value);
   const U64 start = (U64(ctx.m_LocalTop) + align - 1) & ~(align - 1);
-  if (ctx.m_ArgTop < 0 || start + size >= U64(SVMContext::LOCAL_BYTES))
+  if (size == 0 || ctx.m_ArgTop < 0 || start + size >= U64(SVMContext::LOCAL_BYTES))
     return false;
   std::uint8_t* storage = ctx.m_Local + start;
   SExpCell& cell = ctx.m_Args[ctx.m_ArgTop--];
   cell.value = addressValue(storage);
   cell.kind = INT_VARIABLE;
-  cell.type = type;
-  // An inline int is its four bytes: nothing of the area's old content stays.
-  const auto v = std::int32_t(std::uint32_t(value));
-  std::memcpy(storage, &v, sizeof(v));
+  cell.type = value.kind == CK_INT ? intType : scalarTypeOf(value.kind);
+  // A scalar is the low bytes of its cell's value: nothing of the area's old content stays.
+  storeScalar(storage, value.value, size);
   ctx.m_LocalTop = std::int32_t(start + size);
   return true;
 }
@@ -401,10 +488,25 @@ inline double realOf(const SNumber& number)
   return d;
 }
 
-// The integer column when both are ints, else the double column of + - * /; false for what the
-// plain path must do or report.
+// A real column's comparison of two converted values (T float or double), an int 0 or 1:
+// equality of the value words x and y, their bit patterns (0.0 and -0.0 differ, a NaN equals
+// itself); an unordered pair gives 1 for the orders.
+template <int OP, class T>
+inline U64 realCompare(T a, T b, U64 x, U64 y)
+{
+  const bool v = OP == ExpOp::EQUAL      ? x == y
+                 : OP == ExpOp::NOTEQUAL ? x != y
+                 : OP == ExpOp::LESS     ? !(a >= b)
+                 : OP == ExpOp::GATE     ? !(a <= b)
+                 : OP == ExpOp::LESSEQ   ? !(a > b)
+                                         : !(a < b);
+  return v ? 1 : 0;
+}
+
+// The integer column when both are ints, else the double column of + - * / and the comparisons;
+// false for what the plain path must do or report.
 template <int OP>
-inline bool combine(const SNumber& l, const SNumber& r, SNumber& out)
+KALVEX_HOT bool combine(const SNumber& l, const SNumber& r, SNumber& out)
 {
   if (!l.real && !r.real)
   {
@@ -420,7 +522,261 @@ inline bool combine(const SNumber& l, const SNumber& r, SNumber& out)
     out.real = true;
     return true;
   }
+  if constexpr (OP >= ExpOp::EQUAL && OP <= ExpOp::GATEEQ)
+  {
+    const double a = realOf(l);
+    const double b = realOf(r);
+    U64 x;
+    U64 y;
+    std::memcpy(&x, &a, sizeof(x));
+    std::memcpy(&y, &b, sizeof(y));
+    out.bits = realCompare<OP>(a, b, x, y);
+    out.real = false;
+    return true;
+  }
   return false;
+}
+
+// The column of a stack operand as the operator's fetch gives it, with its value's bits: SK_INT,
+// SK_FLOAT or SK_DOUBLE for such a value or plain variable; SK_NONE for any other cell.
+enum EStackScalar
+{
+  SK_NONE = -1,
+  SK_INT,
+  SK_FLOAT,
+  SK_DOUBLE
+};
+
+KALVEX_HOT EStackScalar stackScalar(const SExpCell& cell, U64& bits)
+{
+  switch (cell.kind)
+  {
+  case CK_INT: bits = cell.value; return SK_INT;
+  case CK_FLOAT: bits = cell.value; return SK_FLOAT;
+  case CK_DOUBLE: bits = cell.value; return SK_DOUBLE;
+  case INT_VARIABLE: break;
+  default: return SK_NONE;
+  }
+  if (!cell.type)
+    return SK_NONE;
+  switch (cell.type->inlineScalar())
+  {
+  case IS_INT: bits = U64(intValue(&cell)); return SK_INT;
+  case IS_DOUBLE: std::memcpy(&bits, cellAddress<void>(cell), sizeof(bits)); return SK_DOUBLE;
+  default: break;
+  }
+  if (cell.type != scalarTypeOf(CK_FLOAT))
+    return SK_NONE;
+  std::uint32_t word;
+  std::memcpy(&word, cellAddress<void>(cell), sizeof(word));
+  bits = word;
+  return SK_FLOAT;
+}
+
+inline float floatOfBits(U64 bits)
+{
+  const auto word = std::uint32_t(bits);
+  float f;
+  std::memcpy(&f, &word, sizeof(f));
+  return f;
+}
+
+inline U64 bitsOfFloat(float f)
+{
+  std::uint32_t word;
+  std::memcpy(&word, &f, sizeof(word));
+  return word;
+}
+
+inline U64 bitsOfDouble(double d)
+{
+  U64 bits;
+  std::memcpy(&bits, &d, sizeof(bits));
+  return bits;
+}
+
+// A value of a column converted as the table converts it to the double or the float column.
+inline double toDouble(U64 bits, EStackScalar kind)
+{
+  return kind == SK_INT ? double(I64(bits)) : kind == SK_FLOAT ? double(floatOfBits(bits)) : realOf(SNumber{bits, true});
+}
+
+inline float toFloat(U64 bits, EStackScalar kind)
+{
+  return kind == SK_INT ? float(I64(bits)) : kind == SK_FLOAT ? floatOfBits(bits) : float(realOf(SNumber{bits, true}));
+}
+
+// The float column of + - * / and the comparisons; false for the other operators.
+template <int OP>
+inline bool floatResult(float a, float b, U64& out, std::uint8_t& kind)
+{
+  if constexpr (OP == ExpOp::ADD || OP == ExpOp::SUB || OP == ExpOp::MUL || OP == ExpOp::DIV)
+  {
+    out = bitsOfFloat(OP == ExpOp::ADD ? a + b : OP == ExpOp::SUB ? a - b : OP == ExpOp::MUL ? a * b : a / b);
+    kind = CK_FLOAT;
+    return true;
+  }
+  if constexpr (OP >= ExpOp::EQUAL && OP <= ExpOp::GATEEQ)
+  {
+    // The converted cells' value words are the float bits.
+    out = realCompare<OP>(a, b, bitsOfFloat(a), bitsOfFloat(b));
+    kind = CK_INT;
+    return true;
+  }
+  return false;
+}
+
+// + - * / and the comparisons on the operand stack with a double or float operand (the other an
+// int, a float or a double), as the table's double or float column does them after converting
+// both: the result takes the second cell's place and keeps its type.
+template <int OP>
+inline bool stackRealBinary(SExpCell* ops, std::int32_t& n, U64 arg)
+{
+  if (n < 2)
+    return false;
+  SExpCell* top = ops + n - 1;
+  SExpCell* second = top - 1;
+  U64 lb = 0;
+  U64 rb = 0;
+  const EStackScalar lk = stackScalar(*second, lb);
+  const EStackScalar rk = stackScalar(*top, rb);
+  if (lk == SK_NONE || rk == SK_NONE || (lk == SK_INT && rk == SK_INT))
+    return false;
+  U64 result = 0;
+  std::uint8_t kind = CK_INT;
+  if (lk == SK_DOUBLE || rk == SK_DOUBLE)
+  {
+    SNumber out;
+    if (!combine<OP>(SNumber{bitsOfDouble(toDouble(lb, lk)), true}, SNumber{bitsOfDouble(toDouble(rb, rk)), true}, out))
+      return false;
+    result = out.bits;
+    kind = out.real ? CK_DOUBLE : CK_INT;
+    // The dropped operand is left converted, as the table leaves it.
+    top->value = bitsOfDouble(toDouble(rb, rk));
+    top->kind = CK_DOUBLE;
+  }
+  else
+  {
+    if (!floatResult<OP>(toFloat(lb, lk), toFloat(rb, rk), result, kind))
+      return false;
+    top->value = bitsOfFloat(toFloat(rb, rk));
+    top->kind = CK_FLOAT;
+  }
+  second->value = result;
+  second->kind = kind;
+  dropOperands(n, arg);
+  return true;
+}
+
+// The operands of a record of two loads and an operator (the left a variable, the right a local
+// variable or the int constant) when one is a plain double and the other a plain int or double;
+// false otherwise, or while the table's double column of the operator is not the built-in one.
+inline bool realOperands(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, SNumber& l,
+                         SNumber& r, const SExpCell*& left)
+{
+  if (op.operands & ETO_INT_ONLY)
+    return false;
+  left = variableAt(ctx, instance, op.a);
+  if (!left || !numberOf(left, l))
+    return false;
+  if (rightLocal)
+  {
+    const SExpCell* right = variableAt(ctx, false, op.b);
+    if (!right || !numberOf(right, r))
+      return false;
+  }
+  else
+  {
+    r.bits = U64(op.k);
+    r.real = false;
+  }
+  return l.real || r.real;
+}
+
+// Such a record's operator worked out with the double column, with its left variable.
+template <int OP>
+inline bool realRecord(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, std::int32_t n,
+                       SNumber& result, const SExpCell*& left)
+{
+  SNumber l;
+  SNumber r;
+  return n < SVMContext::OPERAND_CELLS - 1 && realOperands(ctx, op, instance, rightLocal, l, r, left) &&
+         combine<OP>(l, r, result);
+}
+
+// Such a record's result pushed as its three instructions push it.
+template <int OP>
+inline bool operateReal(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, SExpCell* ops,
+                        std::int32_t& n)
+{
+  SNumber result;
+  const SExpCell* left = nullptr;
+  if (!realRecord<OP>(ctx, op, instance, rightLocal, n, result, left))
+    return false;
+  ops[n++] = SExpCell{result.bits, std::uint8_t(result.real ? CK_DOUBLE : CK_INT), left->type};
+  return true;
+}
+
+// Such a record's comparison, for the branch after it.
+template <int OP>
+inline bool compareReal(SVMContext& ctx, const SThreadedOp& op, bool instance, bool rightLocal, std::int32_t n,
+                        bool& holds)
+{
+  SNumber result;
+  const SExpCell* left = nullptr;
+  if (!realRecord<OP>(ctx, op, instance, rightLocal, n, result, left))
+    return false;
+  holds = result.bits != 0;
+  return true;
+}
+
+// x = v for a plain double or float variable x and an int, float or double value v (or such a
+// variable), as the assigning handler converts and stores it; with the value used, the stored
+// value takes v's place.
+inline bool assignReal(SExpCell* top, SExpCell* second, U64 arg)
+{
+  if (top->kind != INT_VARIABLE || !top->type || (!((arg >> 9) & 1) && top->type->isConst()))
+    return false;
+  const bool isDouble = top->type->inlineScalar() == IS_DOUBLE;
+  U64 bits = 0;
+  const EStackScalar kind = stackScalar(*second, bits);
+  if ((!isDouble && top->type != scalarTypeOf(CK_FLOAT)) || kind == SK_NONE)
+    return false;
+  U64 stored;
+  if (isDouble)
+  {
+    stored = bitsOfDouble(toDouble(bits, kind));
+    std::memcpy(cellAddress<void>(*top), &stored, sizeof(stored));
+  }
+  else
+  {
+    stored = bitsOfFloat(toFloat(bits, kind));
+    const auto word = std::uint32_t(stored);
+    std::memcpy(cellAddress<void>(*top), &word, sizeof(word));
+  }
+  if (dropCount(arg) < 2)
+  {
+    second->value = stored;
+    second->kind = isDouble ? CK_DOUBLE : CK_FLOAT;
+    second->type = top->type;
+    return true;
+  }
+  // The dropped value is left fetched, as the table leaves it.
+  static constexpr std::uint8_t s_kinds[] = {CK_INT, CK_FLOAT, CK_DOUBLE};
+  second->value = bits;
+  second->kind = s_kinds[kind];
+  return true;
+}
+
+// LDS x; ASSIGN (value unused) for a plain double or float variable x of a local slot or an
+// instance record.
+inline bool storeReal(SVMContext& ctx, bool instance, std::int32_t index, SExpCell& value, U64 arg)
+{
+  const SExpCell* variable = variableAt(ctx, instance, index);
+  if (!variable)
+    return false;
+  SExpCell target = *variable;
+  return assignReal(&target, &value, arg);
 }
 
 // Whether a statement may write a variable that holds a plain int or double: not const unless it
@@ -574,12 +930,13 @@ inline SExpCell endingReturnRecord(std::int32_t length)
   return true;
 }
 
-// A run that starts at a function's entry with an int argument for each int parameter the form
-// knows (or none for none): the frame made as the entry and the parameters' declarations make it;
-// the record after them, where the run goes on. Null when the form cannot tell or an argument is
-// not an int, which stops before that argument's local: the plain entry then writes the same again.
-inline SThreadedOp* enterWithInts(SVMContext& ctx, SThreadedOp* base, std::int32_t start, std::int32_t length,
-                                  const SExpCell* args, std::int32_t count)
+// A run that starts at a function's entry with a scalar argument (int, float, double, char or
+// bool, short) for each plain parameter the form knows (or none for none): the frame made as the
+// entry and the parameters' declarations make it; the record after them, where the run goes on.
+// Null when the form cannot tell or an argument is no scalar, which stops before that argument's
+// local: the plain entry then writes the same again.
+inline SThreadedOp* enterWithScalars(SVMContext& ctx, SThreadedOp* base, std::int32_t start, std::int32_t length,
+                                     const SExpCell* args, std::int32_t count)
 {
   if (start <= 0 || start >= length)
     return nullptr;
@@ -595,20 +952,32 @@ inline SThreadedOp* enterWithInts(SVMContext& ctx, SThreadedOp* base, std::int32
   save.localTop = 0;
   save.argPtrTop = SVMContext::ARG_CELLS - 1;
   save.level = 1;
+  U64 size = 0;
   for (std::int32_t p = 0; p < count; ++p)
   {
-    if (args[p].kind != CK_INT)
-      return nullptr;
-    top[2 + p] = args[p];
+    // Each local takes its own 8 bytes, as the declarations one after the other align them.
     std::uint8_t* storage = ctx.m_Local + p * DECLARED_INT_ALIGNMENT;
-    const auto value = std::int32_t(std::uint32_t(args[p].value));
-    std::memcpy(storage, &value, sizeof(value));
-    top[-p] = SExpCell{addressValue(storage), INT_VARIABLE, entry[1 + 3 * p].type};
+    CCBaseType* type = entry[1 + 3 * p].type;
+    if (args[p].kind == CK_INT)
+    {
+      size = DECLARED_INT_SIZE;
+      std::memcpy(storage, &args[p].value, DECLARED_INT_SIZE);
+    }
+    else
+    {
+      size = scalarBytes(args[p]);
+      if (size == 0)
+        return nullptr;
+      storeScalar(storage, args[p].value, size);
+      type = scalarTypeOf(args[p].kind);
+    }
+    top[2 + p] = args[p];
+    top[-p] = SExpCell{addressValue(storage), INT_VARIABLE, type};
   }
   ctx.m_CurrentSave = &save;
   ctx.m_SaveDepth = 2;
   ctx.m_ArgTop = frameTop - count;
-  ctx.m_LocalTop = count > 0 ? (count - 1) * DECLARED_INT_ALIGNMENT + DECLARED_INT_SIZE : 0;
+  ctx.m_LocalTop = count > 0 ? std::int32_t((count - 1) * DECLARED_INT_ALIGNMENT + std::int32_t(size)) : 0;
   return entry + 1 + 3 * count;
 }
 
@@ -673,7 +1042,7 @@ bool CExpVM::runThreaded(CCodeModule& module, CExeInst* instance, std::int32_t s
     &&accumulate_element, KALVEX_FAMILY(acc), &&loop_store_element, &&loop_accumulate_element,
     KALVEX_FAMILY(loop_acc), &&op_ASSIGN_ADD, &&op_ASSIGN_SUB, &&op_LDI_D, KALVEX_FAMILY(set), &&set_add,
     &&set_sub, &&restore_inc_inst_jump, &&restore_jump, KALVEX_FAMILY(loop_set), &&loop_set_add, &&loop_set_sub,
-    &&push_load, &&pop_store,
+    &&push_load, &&pop_store, &&op_BRZ_E, &&op_BRNZ_E, &&op_BRNEG_E, &&op_BRZ_ERJ,
   };
 
   begin(module, instance);
@@ -684,7 +1053,7 @@ bool CExpVM::runThreaded(CCodeModule& module, CExeInst* instance, std::int32_t s
   SExpInstruction* code = module.runningCode();
   std::int32_t length = form.length();
   SThreadedOp* base = form.base();
-  SThreadedOp* ip = enterWithInts(ctx, base, start, length, args, count);
+  SThreadedOp* ip = enterWithScalars(ctx, base, start, length, args, count);
   if (!ip)
   {
     if (!pushArguments(ctx, start, length, args, count))
@@ -881,7 +1250,7 @@ op_JUMP:
   KALVEX_JUMP_TO(ip->target);
 
 op_BRZ_ER:
-  if (n >= 1 && fetchInlineInt(operands[n - 1]))
+  if (n >= 1 && (fetchInlineInt(operands[n - 1]) || fetchBranchScalar(operands[n - 1], ip->operands)))
   {
     const bool jump = operands[n - 1].value == 0;
     --n;
@@ -896,8 +1265,35 @@ op_BRZ_ER:
   }
   goto generic;
 
+  // The branches that keep an int operand, fetched in place as the table leaves it; BRZ_ERJ drops
+  // it when it jumps.
+#define KALVEX_KEEPING_BRANCH(LABEL, JUMPS, ON_JUMP)                                              \
+  LABEL:                                                                                          \
+  if (n >= 1 && fetchInlineInt(operands[n - 1]))                                                  \
+  {                                                                                               \
+    SExpCell& tested = operands[n - 1];                                                           \
+    if (JUMPS)                                                                                    \
+    {                                                                                             \
+      ON_JUMP;                                                                                    \
+      dropOperands(n, code[ip->index].arg);                                                       \
+      if (ip->a < 0)                                                                              \
+        KALVEX_SPEND(ip->index);                                                                  \
+      KALVEX_JUMP_TO(ip->target);                                                                 \
+    }                                                                                             \
+    dropOperands(n, code[ip->index].arg);                                                         \
+    KALVEX_NEXT(1);                                                                               \
+  }                                                                                               \
+  goto generic;
+  KALVEX_KEEPING_BRANCH(op_BRZ_E, tested.value == 0, (void)0)
+  KALVEX_KEEPING_BRANCH(op_BRNZ_E, tested.value != 0, tested.value = 1)
+  KALVEX_KEEPING_BRANCH(op_BRNEG_E, std::int32_t(std::uint32_t(tested.value)) < 0, (void)0)
+  KALVEX_KEEPING_BRANCH(op_BRZ_ERJ, tested.value == 0, --n)
+#undef KALVEX_KEEPING_BRANCH
+
 op_PUSH_ARG:
-  if (n >= 1 && ctx.m_ArgTop >= 0 && fetchInlineInt(operands[n - 1]))
+  if (n >= 1 && ctx.m_ArgTop >= 0 &&
+      (fetchInlineInt(operands[n - 1]) || fetchInlineFloat(operands[n - 1]) ||
+       (!(ip->operands & ETO_INT_ONLY) && fetchInlineDouble(operands[n - 1]))))
   {
     ctx.m_Args[ctx.m_ArgTop--] = operands[n - 1];
     --n;
@@ -987,6 +1383,11 @@ op_ASSIGN:
       dropOperands(n, arg);
       KALVEX_NEXT(1);
     }
+    if (assignReal(top, second, arg))
+    {
+      dropOperands(n, arg);
+      KALVEX_NEXT(1);
+    }
   }
   goto generic;
 
@@ -1052,7 +1453,8 @@ op_ARRAYRESOLVE:
   // One operator on the operand stack.
 #define KALVEX_BINARY(OP)                                                                         \
   bin_##OP:                                                                                       \
-  if (stackIntBinary<ExpOp::OP>(operands, n, code[ip->index].arg))                                \
+  if (stackIntBinary<ExpOp::OP>(operands, n, code[ip->index].arg) ||                              \
+      (!(ip->operands & ETO_INT_ONLY) && stackRealBinary<ExpOp::OP>(operands, n, code[ip->index].arg))) \
     KALVEX_NEXT(1);                                                                               \
   goto generic;
   KALVEX_OPERATORS(KALVEX_BINARY)
@@ -1060,7 +1462,8 @@ op_ARRAYRESOLVE:
 
   // LDS a; LDI_I k (or LDS b); operator: pushes the result.
 // One form: LEFT gives the left variable, RIGHT the right int value or false.
-#define KALVEX_OPERATE(LABEL, OP, LEFT, RIGHT)                                                    \
+// INSTANCE and RIGHT_LOCAL tell the double column's forms where their operands are.
+#define KALVEX_OPERATE(LABEL, OP, LEFT, RIGHT, INSTANCE, RIGHT_LOCAL)                             \
   LABEL:                                                                                          \
   {                                                                                               \
     const SExpCell* left = LEFT;                                                                  \
@@ -1068,14 +1471,18 @@ op_ARRAYRESOLVE:
     U64 result;                                                                                   \
     if (!left || n >= SVMContext::OPERAND_CELLS - 1 || !(RIGHT) ||                                \
         !intResult<ExpOp::OP>(intValue(left), right, result))                                     \
+    {                                                                                             \
+      if (operateReal<ExpOp::OP>(ctx, *ip, INSTANCE, RIGHT_LOCAL, operands, n))                  \
+        KALVEX_NEXT(3);                                                                           \
       goto* ip->plain;                                                                            \
+    }                                                                                             \
     operands[n++] = SExpCell{result, CK_INT, left->type};                                         \
     KALVEX_NEXT(3);                                                                               \
   }
 #define KALVEX_LOCAL_FORMS(OP)                                                                    \
-  KALVEX_OPERATE(lc_##OP, OP, localInt(ctx, ip->a), (right = ip->k, true))                        \
-  KALVEX_OPERATE(ll_##OP, OP, localInt(ctx, ip->a), localValue(ctx, ip->b, right))                \
-  KALVEX_OPERATE(ic_##OP, OP, instanceInt(ctx, ip->a), (right = ip->k, true))
+  KALVEX_OPERATE(lc_##OP, OP, localInt(ctx, ip->a), (right = ip->k, true), false, false)          \
+  KALVEX_OPERATE(ll_##OP, OP, localInt(ctx, ip->a), localValue(ctx, ip->b, right), false, true)   \
+  KALVEX_OPERATE(ic_##OP, OP, instanceInt(ctx, ip->a), (right = ip->k, true), true, false)
   KALVEX_OPERATORS(KALVEX_LOCAL_FORMS)
 #undef KALVEX_LOCAL_FORMS
 #undef KALVEX_OPERATE
@@ -1094,12 +1501,20 @@ op_ARRAYRESOLVE:
     KALVEX_JUMP_TO(target);                                                                       \
   }
 
+// A comparison with a double operand goes the same way after the double column's comparison.
+#define KALVEX_REAL_BRANCH(OP, INSTANCE, RIGHT_LOCAL)                                             \
+  {                                                                                               \
+    bool holds = false;                                                                           \
+    if (!compareReal<ExpOp::OP>(ctx, *ip, INSTANCE, RIGHT_LOCAL, n, holds))                       \
+      goto* ip->plain;                                                                            \
+    KALVEX_BRANCH_TAIL(holds)                                                                     \
+  }
 #define KALVEX_COMPARE_FORMS(OP, SIGN)                                                            \
   blc_##OP:                                                                                       \
   {                                                                                               \
     const SExpCell* left = localInt(ctx, ip->a);                                                  \
     if (!left || n >= SVMContext::OPERAND_CELLS - 1)                                              \
-      goto* ip->plain;                                                                            \
+      KALVEX_REAL_BRANCH(OP, false, false)                                                        \
     KALVEX_BRANCH_TAIL(intValue(left) SIGN ip->k)                                                 \
   }                                                                                               \
   bll_##OP:                                                                                       \
@@ -1107,14 +1522,14 @@ op_ARRAYRESOLVE:
     const SExpCell* left = localInt(ctx, ip->a);                                                  \
     const SExpCell* right = localInt(ctx, ip->b);                                                 \
     if (!left || !right || n >= SVMContext::OPERAND_CELLS - 1)                                    \
-      goto* ip->plain;                                                                            \
+      KALVEX_REAL_BRANCH(OP, false, true)                                                         \
     KALVEX_BRANCH_TAIL(intValue(left) SIGN intValue(right))                                       \
   }                                                                                               \
   bic_##OP:                                                                                       \
   {                                                                                               \
     const SExpCell* left = instanceInt(ctx, ip->a);                                               \
     if (!left || n >= SVMContext::OPERAND_CELLS - 1)                                              \
-      goto* ip->plain;                                                                            \
+      KALVEX_REAL_BRANCH(OP, true, false)                                                         \
     KALVEX_BRANCH_TAIL(intValue(left) SIGN ip->k)                                                 \
   }
   KALVEX_COMPARE_FORMS(EQUAL, ==)
@@ -1124,23 +1539,32 @@ op_ARRAYRESOLVE:
   KALVEX_COMPARE_FORMS(LESSEQ, <=)
   KALVEX_COMPARE_FORMS(GATEEQ, >=)
 #undef KALVEX_COMPARE_FORMS
+#undef KALVEX_REAL_BRANCH
 #undef KALVEX_BRANCH_TAIL
 
   // LDS x; ASSIGN (value unused): the value on the stack goes into an int variable.
-#define KALVEX_STORE(LABEL, VARIABLE)                                                             \
+// A double or float variable takes the value as the assigning handler converts it.
+#define KALVEX_STORE(LABEL, VARIABLE, INSTANCE)                                                   \
   LABEL:                                                                                          \
   {                                                                                               \
     const SExpCell* target = VARIABLE;                                                            \
     if (!target || n < 1 || n >= SVMContext::OPERAND_CELLS || (!((ip->k >> 9) & 1) && target->type->isConst()) || \
         !fetchInlineInt(operands[n - 1]))                                                         \
+    {                                                                                             \
+      if (n >= 1 && n < SVMContext::OPERAND_CELLS && storeReal(ctx, INSTANCE, ip->a, operands[n - 1], U64(ip->k))) \
+      {                                                                                           \
+        --n;                                                                                      \
+        KALVEX_NEXT(2);                                                                           \
+      }                                                                                           \
       goto* ip->plain;                                                                            \
+    }                                                                                             \
     const auto v = std::int32_t(std::uint32_t(operands[n - 1].value));                            \
     std::memcpy(cellAddress<void>(*target), &v, sizeof(v));                                       \
     --n;                                                                                          \
     KALVEX_NEXT(2);                                                                               \
   }
-  KALVEX_STORE(store_local, localInt(ctx, ip->a))
-  KALVEX_STORE(store_inst, instanceInt(ctx, ip->a))
+  KALVEX_STORE(store_local, localInt(ctx, ip->a), false)
+  KALVEX_STORE(store_inst, instanceInt(ctx, ip->a), true)
 #undef KALVEX_STORE
 
   // LDS x; LDS y; LDI_I k; OP; ADD; LDS x; ASSIGN: x = x + (y OP k).
@@ -1382,16 +1806,17 @@ call_enter:
   KALVEX_RESTORE_RET(local_restore_ret, true)
 #undef KALVEX_RESTORE_RET
 
-  // REFERENCE local; ASSIGN of an int value. A plain int local is made here as the declaring
-  // handler makes it; otherwise the reference's cell goes on the stack and the handler runs at once.
+  // REFERENCE local; ASSIGN of a scalar value. A plain local of the value's type is made here as the
+  // declaring handler makes it; otherwise, for an int, the reference's cell goes on the stack and
+  // the handler runs at once.
 declare_local:
+  if (n >= 1 && n < SVMContext::OPERAND_CELLS && ip->type && declareScalar(ctx, ip->type, operands[n - 1]))
+  {
+    --n;
+    KALVEX_NEXT(2);
+  }
   if (n >= 1 && n < SVMContext::OPERAND_CELLS && operands[n - 1].kind == CK_INT)
   {
-    if (ip->type && declareInt(ctx, ip->type, operands[n - 1].value))
-    {
-      --n;
-      KALVEX_NEXT(2);
-    }
     auto* reference = reinterpret_cast<CExpReference*>(std::uintptr_t(ip->k));
     SExpCell* top = operands + n;
     if (!reference->getValue(top, &ctx) || cellValueKind(*top) != CK_REF)
@@ -1409,12 +1834,12 @@ declare_local:
   }
   goto generic;
 
-  // LD_STACK o; REFERENCE local; ASSIGN: an int argument copied into its local.
+  // LD_STACK o; REFERENCE local; ASSIGN: a scalar argument copied into its local.
 declare_parameter:
 {
   const I64 slot = I64(ctx.m_ArgTop) + ip->a;
-  if (n >= SVMContext::OPERAND_CELLS - 1 || U64(slot) >= U64(SVMContext::ARG_CELLS) || ctx.m_Args[slot].kind != CK_INT ||
-      !declareInt(ctx, ip->type, ctx.m_Args[slot].value))
+  if (n >= SVMContext::OPERAND_CELLS - 1 || U64(slot) >= U64(SVMContext::ARG_CELLS) ||
+      !declareScalar(ctx, ip->type, ctx.m_Args[slot]))
     goto* ip->plain;
   KALVEX_NEXT(3);
 }

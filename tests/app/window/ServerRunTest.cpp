@@ -87,7 +87,8 @@ struct SRun
 // has written ready to its standard output and reached its loop (after inspect has looked at
 // the running process); without one, the server must end by itself.
 SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal = 0,
-               const std::string& ready = "Cooperative mode", const std::function<void(pid_t)>& inspect = nullptr)
+               const std::string& ready = "Cooperative mode", const std::function<void(pid_t)>& inspect = nullptr,
+               const std::string& executable = KALVEX_EXECUTABLE)
 {
   std::filesystem::path out = root.root() / "stdout.txt";
   std::filesystem::path err = root.root() / "stderr.txt";
@@ -96,7 +97,7 @@ SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal 
   posix_spawn_file_actions_addchdir_np(&actions, root.game().c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string program = KALVEX_EXECUTABLE;
+  std::string program = executable;
   std::vector<char*> argv{program.data()};
   for (std::string& arg : args)
     argv.push_back(arg.data());
@@ -386,6 +387,24 @@ TEST(ServerRun, EveryFileARunningServerHoldsOpenIsCloseOnExec)
   EXPECT_TRUE(holds("/Kalvex_")) << ::testing::PrintToString(files);
   EXPECT_TRUE(holds(".chatlog")) << ::testing::PrintToString(files);
   EXPECT_TRUE(inherited.empty()) << ::testing::PrintToString(inherited);
+}
+
+// A server copied with its data tree to another folder reads the bundled scripts that the build
+// compiled into that tree, relative to the game root it runs in: the one compiled file taken out
+// of the copy is reported by that path, the others load.
+TEST(ServerRun, ACopiedServerRunsTheBundledScriptsOfItsDataTree)
+{
+  CTempRoot root;
+  ASSERT_TRUE(writeDogfightRoot(root, "copy"));
+  ASSERT_TRUE(std::filesystem::exists(root.data() / "LuaScripts/scb/mission.scb"));
+  ASSERT_TRUE(std::filesystem::remove(root.data() / "LuaScripts/scb/flag.scb"));
+  const std::filesystem::path copy = root.game() / "kalvex";
+  std::filesystem::copy_file(KALVEX_EXECUTABLE, copy);
+  SRun run = runServer(root, {"../../data/copy.sds"}, SIGTERM, "... Mission loaded successfully", nullptr, copy.string());
+  EXPECT_EQ(run.m_iStatus, 0) << run.m_sErr;
+  ASSERT_NE(run.m_sOut.find("... Mission loaded successfully"), std::string::npos) << run.m_sOut;
+  EXPECT_EQ(count(run.m_sOut, "file not found: "), 1u) << run.m_sOut;
+  EXPECT_NE(run.m_sOut.find("file not found: 'LuaScripts\\scb\\flag.scb'"), std::string::npos) << run.m_sOut;
 }
 
 TEST(ServerRun, ManageSdsWritesTheFileInFullAndPrintsItsPath)

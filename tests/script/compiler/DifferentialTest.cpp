@@ -56,7 +56,7 @@ TEST_P(Differential, SameOutputAsGcc)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Differential,
-                         testing::Values("arithmetic.c", "control.c", "functions.c", "arrays.c", "builtins.c"),
+                         testing::Values("arithmetic.c", "control.c", "functions.c", "arrays.c", "builtins.c", "doubles.c"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));

@@ -92,6 +92,45 @@ TEST_F(RuntimeErrors, RunawayLoopsOfAnyLengthEndOnTheBudget)
     EXPECT_EQ(run(runawayLoop(c.statements)), c.expected) << c.statements;
 }
 
+// A built-in call spends a unit of the budget per byte it formats, copies or scans (and per block
+// an allocation's limit walks), so a runaway loop of calls ends as soon as one of plain statements
+// would: here each turn handles 3000 bytes or more, and the budget ends the loop before the turn
+// that would print. Short calls cost next to nothing.
+TEST_F(RuntimeErrors, RunawayLoopsOfBuiltInCallsEndOnTheBudgetOfTheirWork)
+{
+  g_expInstructionBudget = 200000;
+  const std::string setup = "b = array<TCHAR>[4000]; t = array<TCHAR>[4000]; sprintf(t, \"%3000d\", 1); n = 0;\n";
+  const struct
+  {
+    const char* body;
+    int turns; // more than the budget allows, for those that stop
+    const char* call; // the call that stopped the run, or null
+  } cases[] = {
+    {"sprintf(b, \"%3000d\", 5);", 67, "sprintf(char * , const char * , int)"},
+    {"memset(b, 65, 3000);", 67, "memset(char * , int, int)"},
+    {"strlen(t);", 67, "strlen(char * )"},
+    {"strcpy(b, t);", 34, "strcpy(char * , char * )"},
+    // 633 allocations walk 200,000 blocks in all.
+    {"malloc(1);", 640, "malloc(int)"},
+    {"strlen(\"ab\");", 1000, nullptr},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string turns = std::to_string(c.turns);
+    const std::string source = setup + "while (n < " + turns + ") {\n  " + c.body +
+                               "\n  n = n + 1;\n}\nif (n == " + turns + ") printi(n);\n";
+    const std::string outcome = run(source);
+    if (!c.call)
+    {
+      EXPECT_EQ(outcome, turns + "\n") << c.body;
+      continue;
+    }
+    const std::string stopped = std::string("failed\nmain.c (3): instruction budget exceeded\n"
+                                            "main.c (3): failed function call '") + c.call + "'\n";
+    EXPECT_EQ(outcome.substr(0, stopped.size()), stopped) << c.body;
+  }
+}
+
 // A script that asks for more than its instance may hold gets 0 and one message per line that
 // asks; what it holds stays usable and the limit counts freed blocks out.
 #define LIMIT_LINE(N) "main.c (" #N "): script memory limit of 1000 bytes reached: allocation refused\n"

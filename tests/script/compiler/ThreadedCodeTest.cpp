@@ -377,17 +377,22 @@ TEST_F(ThreadedCode, HostCallsCopyParametersAsTheTableDoes)
   }
 }
 
-// Once the threaded form is built, a host call with int arguments (or none) makes the entry's frame
-// and the parameters' locals itself; the frame, the locals' bytes and everything the run leaves are
-// the table's. An argument of another kind after ints stops that entry half-way: the plain entry
-// then makes the frame again.
-TEST_F(ThreadedCode, HostCallsWithIntArgumentsMakeTheFrameAsTheTableDoes)
+// Once the threaded form is built, a host call with scalar arguments (int, double, float, bool or
+// char, short, signed or not; or none) makes the entry's frame and the parameters' locals itself, as
+// a script's call and declarations of such values do; the frame, the locals' bytes and everything
+// the run leaves are the table's. An argument of another kind after scalars stops that entry
+// half-way: the plain entry then makes the frame again.
+TEST_F(ThreadedCode, HostCallsWithScalarArgumentsMakeTheFrameAsTheTableDoes)
 {
   CScriptRunner runner;
   ASSERT_TRUE(runner.compile("auto twice(n) { return n * 2; }\n"
                              "export auto f(a, b, c) { s = a + b; t = twice(c); printi(s * 100 + t); return s - t; }\n"
-                             "export auto g() { u = 5; printi(twice(u)); return u; }\n"));
+                             "export auto g() { u = 5; v = 0.25; w = u * v; printi(twice(w * 8)); return u; }\n"
+                             "export auto k(a, b, c) { n = 0; if (a) n = n + 1; if (b) n = n + 10; if (c) n = n + 100;\n"
+                             "  printi(n); return n; }\n"));
   const std::int32_t withThree = runner.module.findFunction("f", 3);
+  const std::int32_t flags = runner.module.findFunction("k", 3);
+  ASSERT_GE(flags, 0);
   const std::int32_t withNone = runner.module.findFunction("g", 0);
   ASSERT_GE(withThree, 0);
   ASSERT_GE(withNone, 0);
@@ -397,6 +402,14 @@ TEST_F(ThreadedCode, HostCallsWithIntArgumentsMakeTheFrameAsTheTableDoes)
     setCellDouble(cell, v);
     return cell;
   };
+  auto floatArg = [](float v) {
+    SExpCell cell;
+    setCellFloat(cell, v);
+    return cell;
+  };
+  auto smallArg = [](std::uint8_t kind, std::int64_t v) { return SExpCell{std::uint64_t(v), kind, nullptr}; };
+  SExpCell text;
+  makeConstCharPtrCell("x", &text);
   // The run's outcome with the frame's cells (local-area addresses as offsets) and the local
   // area's first bytes.
   using SFrameOutcome = std::tuple<bool, std::string, std::vector<std::string>, std::vector<std::int32_t>,
@@ -440,7 +453,15 @@ TEST_F(ThreadedCode, HostCallsWithIntArgumentsMakeTheFrameAsTheTableDoes)
     {withThree, 3, {intArg(-5), intArg(7), intArg(100)}, "400\n"},
     {withThree, 3, {intArg(4), realArg(2.5), intArg(3)}, "656\n"},
     {withThree, 3, {intArg(4), intArg(6), realArg(3.25)}, "1006\n"},
-    {withNone, 0, {}, "10\n"},
+    {withThree, 3, {realArg(1.5), floatArg(2.25f), realArg(-3.0)}, "369\n"},
+    {withThree, 3, {floatArg(0.5f), smallArg(CK_CHAR | CK_UNSIGNED, 1), smallArg(CK_SHORT, 7)}, "164\n"},
+    {withThree, 3, {smallArg(CK_INT | CK_UNSIGNED, 9), smallArg(CK_CHAR, -2), intArg(1)}, "702\n"},
+    {withThree, 3, {intArg(1), realArg(2.0), text}, ""},
+    // Flags tested as they are: the bytes of a bool, a char, a float or a double (-0.0 is not zero).
+    {flags, 3, {smallArg(CK_CHAR | CK_UNSIGNED, 1), smallArg(CK_CHAR, 0), floatArg(0.5f)}, "101\n"},
+    {flags, 3, {smallArg(CK_CHAR | CK_UNSIGNED, 0), smallArg(CK_SHORT | CK_UNSIGNED, 2), realArg(-0.0)}, "110\n"},
+    {flags, 3, {realArg(0.0), floatArg(0.0f), smallArg(CK_CHAR, -1)}, "100\n"},
+    {withNone, 0, {}, "20\n"},
   };
   for (const SCase& test : cases)
   {
@@ -453,7 +474,7 @@ TEST_F(ThreadedCode, HostCallsWithIntArgumentsMakeTheFrameAsTheTableDoes)
       const CTablePath path(g_expInlinedEntries, std::size_t(g_expInlinedEntryCount));
       table = callOnce(test.entry, test.args, test.count);
     }
-    EXPECT_TRUE(std::get<0>(threaded)) << test.output;
+    EXPECT_EQ(std::get<0>(threaded), *test.output != 0) << test.output;
     EXPECT_EQ(std::get<1>(threaded), test.output);
     EXPECT_EQ(threaded, table) << test.output;
   }

@@ -193,12 +193,27 @@ TEST_F(ScriptBinding, ALoadingServerReportsAMissingCompiledFile)
   EXPECT_EQ(server.getModule("LuaScripts/WorldObjects/none.c", CMF_COMPILE | CMF_LOAD | CMF_SAVE), nullptr);
   std::string messages;
   ASSERT_TRUE(server.flushBuildMessages(&messages));
-  // It reads what the build compiled, not the data folder's LuaScripts/scb/.
-  std::string folder = CExpressionMan::buildFolder();
-  std::replace(folder.begin(), folder.end(), '/', '\\');
-  EXPECT_EQ(messages, "file not found: '" + folder + "\\none.scb'\n");
+  // It reads the game root's LuaScripts/scb/ (the current folder's), wherever it was built, and
+  // writes nothing there.
+  EXPECT_EQ(messages, "file not found: 'LuaScripts\\scb\\none.scb'\n");
   EXPECT_FALSE(fs::exists("LuaScripts/scb/none.scb"));
-  EXPECT_FALSE(fs::exists(std::string(CExpressionMan::buildFolder()) + "/none.scb"));
+}
+
+TEST_F(ScriptBinding, ALoadingServerReadsTheCompiledFilesOfTheGameRoot)
+{
+  write("LuaScripts/WorldObjects/root.c", "export void OnRoot() { }\n");
+  {
+    CExpressionMan compiling(false);
+    ASSERT_NE(compiling.getModule("LuaScripts/WorldObjects/root.c", CMF_COMPILE | CMF_LOAD | CMF_SAVE), nullptr);
+  }
+  ASSERT_TRUE(fs::exists("LuaScripts/scb/root.scb"));
+  // Without the source, as a server's data tree holds only the compiled file.
+  fs::remove("LuaScripts/WorldObjects/root.c");
+  CExpressionMan server(true);
+  CCodeModule* module = server.getModule("LuaScripts/WorldObjects/root.c", CMF_LOAD);
+  ASSERT_NE(module, nullptr);
+  EXPECT_GT(module->findFunction("OnRoot", 0), 0);
+  EXPECT_FALSE(server.flushBuildMessages(nullptr));
 }
 
 TEST_F(ScriptBinding, DebugSettingDefinesDebugAndMakesCompiledFilesStale)

@@ -9,7 +9,7 @@
 
 namespace TablePathDetail
 {
-constexpr std::size_t MAX_ENTRIES = 64;
+constexpr std::size_t MAX_ENTRIES = 96;
 inline ExpHandler g_builtin[MAX_ENTRIES] = {};
 inline int g_forwarded = 0;
 

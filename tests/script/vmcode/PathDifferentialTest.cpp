@@ -176,6 +176,62 @@ TEST(PathDifferential, StatementsOfEveryOperandKind)
     expectAlike(test);
 }
 
+// Expressions of several operators on doubles, ints mixed in, as statements, declarations,
+// arguments and returns: the operand-stack forms work out + - * / with a double as the table's
+// double column does, and a double variable takes its value as the assigning handler stores it.
+TEST(PathDifferential, ExpressionsOfSeveralDoubleOperators)
+{
+  const SGlobalCase cases[] = {
+    {"d = 1.5; e = 0.0; e = d * 0.5 + 1.0; f = 0.0; f = (d + 2) * (d - 1) / 4;",
+     0,
+     {{"e", doubleLine(1.75)}, {"f", doubleLine(0.4375)}}},
+    {"auto f(x) { y = x * 0.5 + 1.0; z = y * y - x / 4; return z; }\nr = 0.0; r = f(3.0);", 0, {{"r", doubleLine(5.5)}}},
+    {"a = 3; d = 0.5; e = 0.0; e = a * d + a / 2 + d * d;", 0, {{"e", doubleLine(2.75)}}},
+    {"d = 0.0; e = 0.0; d = e = 2.25 * 2 + 0;", 0, {{"d", doubleLine(4.5)}, {"e", doubleLine(4.5)}}},
+    {"d = 0.0; n = 7; d = n * 1; m = 0; m = d * 0.5 + 0.25;", 0, {{"d", doubleLine(7.0)}, {"m", intLine(3)}}},
+    {"d = 1.0; z = 0.0; e = 0.0; e = d / z + 1; g = 0.0; g = (d - 1) * -2.0 - 0.0;",
+     0,
+     {{"e", doubleLine(1.0 / 0.0)}, {"g", doubleLine(-0.0)}}},
+    {"auto f() { s = 0.0; i = 0; for (i = 0; i < 10; i++) s = s * 0.5 + i * 0.25; return s; }\nr = 0.0; r = f();",
+     0,
+     {{"r", doubleLine(4.0009765625)}}},
+    {"d = 2.5; n = 0; n = d * 2 < 6 && d > 1; e = 0.0; e = d * d % 3 + 0.5;", 0, {{"n", intLine(1)}}},
+    {"v = Vec3d(1, 2, 3); d = 0.5; e = 0.0; e = d * 2 + d; v = v * d + v;", 0, {{"e", doubleLine(1.5)}}},
+    {"speed = 1.0;\nexport void OnUpdate() { speed = speed * 0.5 + 1.0 / speed; }", 3, {}},
+    // Floats work in the float column, with a double in the double one.
+    {"f = 1.5f; g = 0.0f; g = f * 3 - 0.25f / f; h = 0.0; h = f * 0.1; n = 0; n = f < 2 && g != 4.5f;\n"
+     "auto k(x) { y = x * 2.5f + 1; return y; }\nq = 0.0f; q = k(f) + k(2);",
+     0,
+     {{"n", intLine(1)}}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
+// Switches and short-circuit conditions branch on an int they keep (a case's test, the left side
+// of && and ||) as the table does; a double or a text tested runs as the table runs it.
+TEST(PathDifferential, SwitchesAndShortCircuitConditions)
+{
+  const SGlobalCase cases[] = {
+    {"auto f(v) { r = 0; switch (v) { case 0: r = 100; break; case 1: case 2: r = 200; case 3: r += 5; break;\n"
+     "  case 10: r = 1000; break; case -4: r = -4; break; default: r = -1; } return r; }\n"
+     "x = 0; x = f(0) + f(1) * 10 + f(3) * 100 + f(10) + f(-4) + f(7) * 1000 + f(-9);",
+     0,
+     {{"x", intLine(2645)}}},
+    {"n = 0; i = 0; j = 5; while (i < 10 && j > 0) { i = i + 1; j = j - 1; n = n + 1; }\n"
+     "k = 0; if (i > 100 || j == 0) k = 1; m = 7; m = i && j; q = 0; q = i || j; t = 0; t = j || i < 0;",
+     0,
+     {{"n", intLine(5)}, {"i", intLine(5)}, {"k", intLine(1)}, {"m", intLine(0)}, {"q", intLine(1)}, {"t", intLine(0)}}},
+    {"d = 0.5; z = 0.0; a = 0; a = d && z; b = 0; b = z || d; s = \"x\"; c = 0; c = s && 1;", 0, {}},
+    {"auto f() { n = 0; i = 0; for (i = 0; i < 40; i++) switch (i % 4) { case 0: n = n + 1; break; case 3: n = n + 100; } return n; }\n"
+     "r = f();",
+     0,
+     {{"r", intLine(1010)}}},
+  };
+  for (const SGlobalCase& test : cases)
+    expectAlike(test);
+}
+
 // Loops whose body ends by going back to the test: a turn that goes on keeps the body's frame
 // record when the body left it as it was, and otherwise drops and makes it again; bodies that
 // declare, break, continue or return run as the table runs them.
@@ -301,6 +357,6 @@ TEST(PathDifferential, CorpusRunsAlikeBothWays)
     EXPECT_EQ(divergence, "") << entry.path();
     ++files;
   }
-  EXPECT_GE(files, 37);
-  EXPECT_GE(ran, 37); // every seed compiles and runs
+  EXPECT_GE(files, 44);
+  EXPECT_GE(ran, 44); // every seed compiles and runs
 }
