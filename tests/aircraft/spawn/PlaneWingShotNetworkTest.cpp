@@ -240,7 +240,8 @@ TEST_F(PlaneWingShotNetwork, AShotOffWingIsOneFallingFragmentThatRaisesDustOnce)
   // A's gun on B's left wing box, from above its left side; A fires until the wing is off.
   a.send("aimat " + std::to_string(target) + " " + SHOT_BOX + " " + std::to_string(AIMED_GUN) + " " +
          std::to_string(AIM_DISTANCE) + " " + std::to_string(AIM_ELEVATION) + " 1");
-  const std::string aimed = a.expect("aimat", 10000);
+  // Aiming pauses the client's world, which a loaded machine takes long to reach.
+  const std::string aimed = a.expect("aimat", 30000);
   long miss = -1;
   ASSERT_EQ(std::sscanf(aimed.c_str(), "aimat %ld", &miss), 1) << aimed;
   EXPECT_LT(miss, 10);

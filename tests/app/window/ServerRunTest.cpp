@@ -112,7 +112,8 @@ SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal 
 
   if (signal)
   {
-    auto end = Clock::now() + std::chrono::seconds(30);
+    // Bounds for a loaded machine, where a sanitized server takes many times its quiet start-up.
+    auto end = Clock::now() + std::chrono::seconds(120);
     while (Clock::now() < end && readRunFile(out).find(ready) == std::string::npos)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (inspect)
@@ -122,7 +123,7 @@ SRun runServer(const CTempRoot& root, std::vector<std::string> args, int signal 
     kill(pid, signal);
   }
   int status = 0;
-  run.m_bEnded = waitExit(pid, status, std::chrono::seconds(10));
+  run.m_bEnded = waitExit(pid, status, std::chrono::seconds(60));
   if (!run.m_bEnded)
   {
     kill(pid, SIGKILL);

@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,16 @@ std::vector<SOutMessage> takeOut(CSimulationThread& thread)
                    std::string(reinterpret_cast<const char*>(message.m_pData), std::size_t(message.m_iSize))});
     message.freeData();
   }
+  return out;
+}
+
+// The messages of one type: a running world also posts its timing records every second, and its
+// overload warnings on a loaded machine.
+std::vector<SOutMessage> takeOutOf(CSimulationThread& thread, std::int32_t type)
+{
+  std::vector<SOutMessage> out = takeOut(thread);
+  out.erase(std::remove_if(out.begin(), out.end(), [type](const SOutMessage& message) { return message.m_iType != type; }),
+            out.end());
   return out;
 }
 
@@ -580,14 +591,13 @@ TEST_F(SimulationNetworkTest, UnbanAllOnlyWhileRunningAndInPlay)
   setInPlay(false);
   ASSERT_TRUE(m_Thread.postMessage(7, 0, nullptr));
   m_Thread.waitForTwoPasses();
-  EXPECT_TRUE(takeOut(m_Thread).empty());
+  EXPECT_TRUE(takeOutOf(m_Thread, 31).empty());
 
   setInPlay(true);
   ASSERT_TRUE(m_Thread.postMessage(7, 0, nullptr));
   m_Thread.waitForTwoPasses();
-  std::vector<SOutMessage> out = takeOut(m_Thread);
+  std::vector<SOutMessage> out = takeOutOf(m_Thread, 31);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].m_iType, 31);
   EXPECT_TRUE(out[0].m_Data.empty());
 }
 
