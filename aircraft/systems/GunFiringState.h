@@ -34,7 +34,7 @@ struct SGunFiringState
   double m_FlashValues[FLASH_GROUPS] = {};
   std::uint32_t m_uDispersionState = 0;
   double m_dMinCartridgeCaseTime = DEFAULT_MIN_CASE_TIME;
-  // Milliseconds of the world's simulated time, compared modulo 2^32.
+  // Milliseconds of the monotonic clock, compared modulo 2^32.
   std::uint32_t m_LastCaseTime[GUNS] = {};
   bool m_CaseEjected[GUNS] = {};
 };
@@ -43,6 +43,6 @@ struct SGunFiringState
 // the same millisecond clock that wraps at 2^32.
 bool isCaseDue(bool ejected, std::uint32_t nowMs, std::uint32_t lastMs, double minSeconds);
 
-// Simulated seconds as the millisecond count that wraps.
-std::uint32_t caseClockMs(double simSeconds);
+// The monotonic millisecond clock, as a count that wraps.
+std::uint32_t caseClockMs();
 } // namespace SimulationSystem

@@ -22,6 +22,7 @@
 #include "objects/BatchObject.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -88,10 +89,10 @@ bool isCaseDue(bool ejected, std::uint32_t nowMs, std::uint32_t lastMs, double m
   return !ejected || double(std::uint32_t(nowMs - lastMs)) >= minSeconds * 1000.0;
 }
 
-std::uint32_t caseClockMs(double simSeconds)
+std::uint32_t caseClockMs()
 {
-  // Rounded: steps of 0.02 s add up to a hair under whole milliseconds.
-  return std::uint32_t(std::uint64_t(std::llround(simSeconds * 1000.0)));
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 void CPlane::gunsMove()
@@ -718,8 +719,7 @@ TVK::RESULT CPlane::ejectCartridgeCase(int gun, bool releaseMass)
     return TVK::RESULT_NOTHING_TO_DO;
   if (releaseMass)
     releaseRoundMass(gun);
-  // Simulated time: a world stepped faster or slower than real time throws the same cases.
-  const std::uint32_t now = caseClockMs(getWorld() ? getWorld()->getSimTime() : 0.0);
+  const std::uint32_t now = caseClockMs();
   if (!isCaseDue(m_GunFiring.m_CaseEjected[gun], now, m_GunFiring.m_LastCaseTime[gun],
                  m_GunFiring.m_dMinCartridgeCaseTime))
     return TVK::RESULT_NOTHING_TO_DO;

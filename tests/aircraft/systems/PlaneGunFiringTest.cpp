@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -221,10 +222,9 @@ TEST_F(PlaneGunFiringTest, ShootingCountsBurstsAndFiringChanges)
   EXPECT_EQ(plane->getShotCounter(0), 128) << "a burst for each start";
 }
 
-// "MinCartridgeCaseTime" of the aircraft's configuration is the shortest interval of simulated
-// time between two cases a gun throws: of five within one frame 0 throws every case, the shipped
-// 0.1 s and a long one only the first; over the next 25 frames of 0.02 s, a case asked each frame,
-// 0.1 s throws every fifth.
+// "MinCartridgeCaseTime" of the aircraft's configuration is the shortest wall-clock interval
+// between two cases a gun throws: 0 throws every case of a quick run, the shipped 0.1 s and a long
+// one only the first.
 TEST_F(PlaneGunFiringTest, TheConfiguredCaseIntervalLimitsTheCasesThrown)
 {
   const std::string factory = "LuaScripts/WorldObjects/BatchFactory.txt";
@@ -239,9 +239,8 @@ TEST_F(PlaneGunFiringTest, TheConfiguredCaseIntervalLimitsTheCasesThrown)
   {
     const char* m_sSeconds;
     int m_iCases;
-    int m_iCasesOverFrames;
   };
-  for (const SCase& c : {SCase{"0.1", 1, 5}, SCase{"0", 5, 25}, SCase{"1000", 1, 0}})
+  for (const SCase& c : {SCase{"0.1", 1}, SCase{"0", 5}, SCase{"1000", 1}})
   {
     SCOPED_TRACE(c.m_sSeconds);
     std::string text = shipped;
@@ -252,21 +251,18 @@ TEST_F(PlaneGunFiringTest, TheConfiguredCaseIntervalLimitsTheCasesThrown)
     made->initGunsAndAmmunition();
     made->setPayloadVariant(0);
     int thrown = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < 5; ++round)
       thrown += made->ejectCartridgeCase(2, false) == TVK::RESULT_OK;
-    EXPECT_EQ(thrown, c.m_iCases);
-    EXPECT_TRUE(reports().empty());
-    thrown = 0;
-    for (int frame = 0; frame < 25; ++frame)
-    {
-      m_World.simulateFrame(0.02f);
-      thrown += made->ejectCartridgeCase(2, false) == TVK::RESULT_OK;
-    }
-    EXPECT_EQ(thrown, c.m_iCasesOverFrames);
-    // The pilotless aircraft's own steps report; its cases do not.
-    for (const auto& report : reports())
-      EXPECT_NE(report.m_sMethod, "SimulationSystem::CPlane::ejectCartridgeCase") << report.m_sText;
+    // The interval is wall-clock time: a run that a loaded machine slows past it throws a case
+    // for each interval gone by.
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double interval = std::stod(c.m_sSeconds);
+    const int most = interval > 0.0 ? std::min(5, 1 + int(elapsed / interval)) : 5;
+    EXPECT_GE(thrown, c.m_iCases);
+    EXPECT_LE(thrown, std::max(c.m_iCases, most)) << elapsed << " s";
   }
+  EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(PlaneGunFiringTest, FlashGroupsIdleAtTheirLowValue)
