@@ -630,13 +630,17 @@ TEST_F(BodyPacketsTest, InfoAndPositionWithANonFiniteValueAreRefusedWholeAndLogg
   state.m_CenterOfMass = {1, 2, 3};
   state.m_Inertia = {4, 5, 6};
   state.m_fMass = 700;
+  m_Owner.m_ControlState = 4;
   m_Owner.m_UpdateCount = 2;
   m_Owner.writeInfoPacket();
   const std::vector<CNetRecorder::SSent> sent = m_Sender.onChannel(24);
   ASSERT_EQ(sent.size(), 1u);
   deliver(m_Replica, sent[0]);
+  ASSERT_EQ(m_Replica.m_ControlState, 4);
   ASSERT_EQ(m_Replica.m_fReceivedMass, 700.0f);
   m_Replica.m_ControlState = 0;
+  // The seven floats close the packet.
+  const std::size_t massAt = sent[0].m_Bytes.size() - 7 * sizeof(float);
 
   const unsigned errorsBefore = CGlobalError::ms_pErr->count();
   const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
@@ -645,7 +649,7 @@ TEST_F(BodyPacketsTest, InfoAndPositionWithANonFiniteValueAreRefusedWholeAndLogg
     for (float value : bad)
     {
       CNetRecorder::SSent hostile = sent[0];
-      std::memcpy(hostile.m_Bytes.data() + 276 + 4 * field, &value, sizeof(value));
+      std::memcpy(hostile.m_Bytes.data() + massAt + 4 * field, &value, sizeof(value));
       deliver(m_Replica, hostile);
       ++refused;
     }
@@ -663,22 +667,25 @@ TEST_F(BodyPacketsTest, InfoAndPositionWithANonFiniteValueAreRefusedWholeAndLogg
   m_World.m_dTime = 1.0;
   deliver(m_Replica, CNetRecorder::SSent{24, NET_TARGET_ALL, [&] {
                                            std::vector<std::uint8_t> bytes = sent[0].m_Bytes;
-                                           std::memcpy(bytes.data() + 276, &bad[0], sizeof(float));
+                                           std::memcpy(bytes.data() + massAt, &bad[0], sizeof(float));
                                            return bytes;
                                          }()});
   EXPECT_EQ(CGlobalError::ms_pErr->count(), errorsBefore + 2);
   EXPECT_EQ(CGlobalError::ms_pErr->lastText(), std::string(first) + " (" + std::to_string(refused - 1) + " more held back)");
 
   // A position whose x is no number: its country and everything else stay as they were.
-  m_Owner.m_UpdateCount = 3;
+  m_Owner.m_UpdateCount = 1; // a step that sends one
   m_Owner.writePositionPacket(state);
   const std::vector<CNetRecorder::SSent> positions = m_Sender.onChannel(20);
   ASSERT_EQ(positions.size(), 1u);
   CNetRecorder::SSent position = positions[0];
   const std::int16_t country = 77;
   std::memcpy(position.m_Bytes.data() + 4, &country, sizeof(country));
-  ASSERT_EQ(fieldAt<std::uint16_t>(position.m_Bytes, 8) & 0x000F, 0); // no parent, narrow x
-  std::memcpy(position.m_Bytes.data() + 10, &bad[1], sizeof(float));
+  // After the fixed fields: parent and site, originator and belonging as their flags say; x narrow.
+  const std::uint16_t flags = fieldAt<std::uint16_t>(position.m_Bytes, 8);
+  ASSERT_EQ(flags & 0x0008, 0);
+  const std::size_t xAt = 10 + ((flags & 1) ? 5 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 4 : 0);
+  std::memcpy(position.m_Bytes.data() + xAt, &bad[1], sizeof(float));
   const std::int32_t countryBefore = m_Replica.getAttr().m_CountryID;
   deliver(m_Replica, position);
   EXPECT_EQ(m_Replica.getAttr().m_CountryID, countryBefore);
