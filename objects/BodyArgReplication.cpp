@@ -3,12 +3,14 @@
 // at an adaptive rate, and the replica's merge of both streams.
 #include "interfaces/core/Printf.h"
 #include "objects/ArgumentWord.h"
+#include "objects/ObjectWorld.h"
 #include "objects/PacketFields.h"
 #include "objects/PhysicsBody.h"
 #include "recording/Encoder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -334,6 +336,11 @@ void CPhysicsBody::receiveNetArguments(CCommandMap& arguments)
     for (std::uint32_t word : m_ReceivedArgWords)
     {
       const SAnimationVal value = unpackArgument(word);
+      if (arguments.size() >= MAX_REPLICA_TABLE && arguments.find(value.m_iId) < 0)
+      {
+        refuseTableGrowth(getMyIndex(), "arguments");
+        continue;
+      }
       SAnimationVal& entry = arguments.findOrInsert(value.m_iId);
       entry.m_iId = value.m_iId;
       entry.m_uValue = value.m_uValue;
@@ -418,14 +425,16 @@ void CPhysicsBody::writeCommandPacket(const CCommandMap& commands)
 
 namespace
 {
-void applyCommandPairs(CPhysicsBody::CCommandMap& commands, CNetPacket* packet, int pairs, std::uint32_t& cockpitWrites)
+// False when a new id found the table at its ceiling: it was left out.
+bool applyCommandPairs(CPhysicsBody::CCommandMap& commands, CNetPacket* packet, int pairs, std::uint32_t& cockpitWrites)
 {
+  bool whole = true;
   for (int k = 0; k < pairs; ++k)
   {
     std::uint16_t id = 0;
     std::uint32_t value = 0;
     if (!takeField(packet, id) || !takeField(packet, value))
-      return;
+      return whole;
     if (std::uint32_t(id - CPhysicsBody::COCKPIT_COMMAND_BASE) < std::uint32_t(CPhysicsBody::COCKPIT_ARG_LIMIT))
       ++cockpitWrites;
     const int index = commands.find(id);
@@ -436,18 +445,36 @@ void applyCommandPairs(CPhysicsBody::CCommandMap& commands, CNetPacket* packet, 
       entry.m_uValue = value;
       continue;
     }
+    // Each insert shifts the sorted table: a peer naming every id would stall each step.
+    if (commands.size() >= CPhysicsBody::MAX_REPLICA_TABLE)
+    {
+      whole = false;
+      continue;
+    }
     SAnimationVal entry;
     entry.m_iId = id;
     entry.m_uValue = value;
     commands.insert(id, entry);
   }
+  return whole;
 }
 } // namespace
 
+void CPhysicsBody::refuseTableGrowth(std::int32_t sender, const char* table)
+{
+  if (!m_pWorld)
+    return;
+  char kind[32], text[160];
+  std::snprintf(kind, sizeof(kind), "%s full", table);
+  std::snprintf(text, sizeof(text), "Network object #%x holds %d %s: the new ones its owner names are refused",
+                unsigned(getId()), int(MAX_REPLICA_TABLE), table);
+  m_pWorld->reportPeerFault(sender, kind, text);
+}
+
 bool CPhysicsBody::onCommandPacket(CNetPacket* packet)
 {
-  if (packet)
-    applyCommandPairs(m_Commands, packet, packet->size() / 6, m_uCockpitCommandWrites);
+  if (packet && !applyCommandPairs(m_Commands, packet, packet->size() / 6, m_uCockpitCommandWrites))
+    refuseTableGrowth(packet->sender(), "commands");
   return true;
 }
 
@@ -461,7 +488,8 @@ bool CPhysicsBody::onCommandStatesPacket(CNetPacket* packet)
   if (pairs * 6 > packet->remaining())
     return true;
   CPrintf::print("Received commands states: %i\n", pairs);
-  applyCommandPairs(m_Commands, packet, pairs, m_uCockpitCommandWrites);
+  if (!applyCommandPairs(m_Commands, packet, pairs, m_uCockpitCommandWrites))
+    refuseTableGrowth(packet->sender(), "commands");
   return true;
 }
 } // namespace SimulationSystem

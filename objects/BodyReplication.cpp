@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace SimulationSystem
@@ -258,6 +260,11 @@ bool CPhysicsBody::onPositionPacket(CNetPacket* packet)
   SPositionFields f;
   if (!packet || !readPositionFields(packet, f))
     return true;
+  if (!std::all_of(std::begin(f.m_Position), std::end(f.m_Position), [](double v) { return std::isfinite(v); }))
+  {
+    refuseNonFinite(packet, CH_POSITION);
+    return true;
+  }
   m_Intake.m_PreviousReceived = m_Intake.m_Received;
   m_Attr.m_CountryID = f.m_iCountry;
   m_Attr.m_Flags0 = f.m_Flags0;
@@ -368,6 +375,12 @@ bool CPhysicsBody::onInfoPacket(CNetPacket* packet)
       !takeShortText(packet, name, true) || !takeShortText(packet, skin, false) || !takeField(packet, kind) ||
       !takeField(packet, mass))
     return true;
+  // A mass or inertia that is no number would put the body at NaN for good on every machine.
+  if (!std::all_of(std::begin(mass), std::end(mass), [](float v) { return std::isfinite(v); }))
+  {
+    refuseNonFinite(packet, CH_INFO);
+    return true;
+  }
   m_ControlState = controlState;
   m_InfoFlags = infoFlags;
   setMissionObjectName(name.c_str());
@@ -381,6 +394,17 @@ bool CPhysicsBody::onInfoPacket(CNetPacket* packet)
   if (enabled != m_Enabled)
     setEnabled(enabled != 0);
   return true;
+}
+
+void CPhysicsBody::refuseNonFinite(CNetPacket* packet, std::int32_t channel)
+{
+  if (!m_pWorld)
+    return;
+  char kind[32], text[128];
+  std::snprintf(kind, sizeof(kind), "non-finite %d", int(channel));
+  std::snprintf(text, sizeof(text), "Network object #%x: a packet of channel %d with a non-finite value refused",
+                unsigned(getId()), int(channel));
+  m_pWorld->reportPeerFault(packet->sender(), kind, text);
 }
 
 void CPhysicsBody::sendObjectMessage(CPhysicsBody* target, const SObjectMessage& message)

@@ -56,6 +56,13 @@ public:
   virtual CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr) = 0;
   // A fault found while objects are made or stepped, for the frame's error queue.
   virtual void reportObjectError(const char* text) = 0;
+  // A fault in what peer sender sent: of each sender and kind, the world may say fewer lines.
+  virtual void reportPeerFault(std::int32_t sender, const char* kind, const char* text)
+  {
+    (void)sender;
+    (void)kind;
+    reportObjectError(text);
+  }
   // The receiver of the collision shapes' outlines.
   virtual Collision::IOutliner* getOutliner() = 0;
   // Simulated seconds of the world clock.

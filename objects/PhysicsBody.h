@@ -75,6 +75,9 @@ public:
   // Commands of the cockpit arguments: id n is COCKPIT_COMMAND_BASE + n, n = 0 .. 1999.
   static constexpr std::int32_t COCKPIT_COMMAND_BASE = 28000;
   static constexpr std::int32_t COCKPIT_ARG_LIMIT = 2000;
+  // Entries a peer's packets may add to a replica's command table: the cockpit's range and
+  // twice as many again for the body's own.
+  static constexpr int MAX_REPLICA_TABLE = 3 * COCKPIT_ARG_LIMIT;
   static constexpr std::int32_t MISSION_COMMAND_ENABLE = 37;
   static constexpr std::int32_t MISSION_COMMAND_DISABLE = 38;
   // Rest test: this many still samples in a row make a body rest.
@@ -196,6 +199,9 @@ public:
   virtual void readExtraState(CNetPacket* packet) {}
   bool onPositionPacket(CNetPacket* packet);
   bool onInfoPacket(CNetPacket* packet);
+  // A peer's packet with a NaN or infinity is dropped whole, the refusal logged per sender.
+  void refuseNonFinite(CNetPacket* packet, std::int32_t channel);
+  void refuseTableGrowth(std::int32_t sender, const char* table);
   bool onAnimationPacket(CNetPacket* packet);
   bool onAnimationStatesPacket(CNetPacket* packet);
   bool onCommandPacket(CNetPacket* packet);

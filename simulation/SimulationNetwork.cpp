@@ -124,6 +124,7 @@ void CSimulationThread::startServer()
     m_Server->addHostOnlyType(CGameObjectFactory::getTypeId(path));
   for (std::uint32_t typeId : m_SingletonTypes)
     m_Server->addHostOnlyType(typeId);
+  m_Server->setObjectLimits(NET_CLIENT_OBJECT_LIMITS);
   bool started = m_Server->start(block.m_iTcpPort, std::uint16_t(block.m_iMaxClients));
   m_sServerStartError = started ? std::string() : m_Server->getStartError();
   clearSizeAndResult();

@@ -3,6 +3,7 @@
 // through the command word (one requester at a time), its inbox and its out-queue.
 // The two game records come from the controller side; only their data is used here.
 #include "base/Functor.h"
+#include "base/LineThrottle.h"
 #include "base/QuickVector.h"
 #include "base/QuickVectorMap.h"
 #include "base/ThreadBuffer.h"
@@ -492,6 +493,8 @@ public:
   CGameObject* createObject(const char* path, std::int32_t unused, const SObjectAttr* attr) override;
   // Into the factory's error queue; to the error reporter while the world has no factory.
   void reportObjectError(const char* text) override;
+  // At most a line a second of simulated time per sender and kind, with the count held back.
+  void reportPeerFault(std::int32_t sender, const char* kind, const char* text) override;
   Collision::IOutliner* getOutliner() override { return this; }
   bool removeObject(CGameObject* object) override;
   bool isTurretCameraCurrent() const override;
@@ -1018,6 +1021,7 @@ private:
   std::vector<std::int32_t> m_ObjectsPerIndex = std::vector<std::int32_t>(NET_MAX_INDEX, 0);
   std::int32_t m_iMaxClientObjects = DEFAULT_MAX_CLIENT_OBJECTS;
   std::uint64_t m_uRefusedReplicas = 0;
+  CLineThrottle m_PeerFaults;
   std::int32_t m_iCappedIndex = -1; // the client last reported over its cap
   std::set<std::uint32_t> m_SingletonTypes;
   std::uint8_t m_Dedicated;

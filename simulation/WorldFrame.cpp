@@ -21,6 +21,7 @@
 #include "simulation/ParForJob.h"
 #include "simulation/SoundTick.h"
 #include "interfaces/net/Client.h"
+#include "interfaces/net/ServerThread.h"
 #include "interfaces/sound/SoundManager.h"
 
 #include <OpenThreads/ScopedLock>
@@ -523,6 +524,8 @@ void CSimulationThread::postFrameErrors()
     if (!netError.empty())
       m_Factory->pushError(netError.c_str());
   }
+  for (std::string notice; m_Server && m_Server->takeNotice(notice);)
+    m_Factory->pushError(notice.c_str());
   std::string text;
   if (!m_Factory->popError(text))
     return;

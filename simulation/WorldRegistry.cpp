@@ -211,6 +211,13 @@ void CSimulationThread::reportObjectError(const char* text)
     CGlobalError::ms_pErr->message("SimulationSystem::CSimulationThread::reportObjectError", "%s", text);
 }
 
+void CSimulationThread::reportPeerFault(std::int32_t sender, const char* kind, const char* text)
+{
+  const std::string line = m_PeerFaults.pass(sender, kind ? kind : "", text ? text : "", getSimTime());
+  if (!line.empty())
+    reportObjectError(line.c_str());
+}
+
 bool CSimulationThread::removeObject(CGameObject* object)
 {
   if (!object)

@@ -247,7 +247,7 @@ void CPlane::fuelControlsStep(const CPilotControls& controls)
     {179, &TVK::CPilot::switchFuelIndicatorCommand},
   };
   for (const auto& [control, command] : COMMANDS)
-    forEachControlPress(controls, control, [pilot, command] { (pilot->*command)(); });
+    forEachControlPress(controls, control, [pilot, command = command] { (pilot->*command)(); });
 }
 
 void CPlane::gunnerOrdersStep(const CPilotControls& controls)

@@ -216,6 +216,7 @@ void CQAVDedicated::startWorkers()
   // init has made the data folder current: the downloader serves it and nothing above it,
   // and never the open description, wherever it lies.
   m_pDownloader = std::make_unique<nr_FileServer>(GetCurrentFolder(), std::vector<std::string>{m_sSdsPath});
+  m_pDownloader->setRefusalSink([this](const std::string& line) { log(line); });
   m_pKeepAlive = std::make_unique<InetService::CServerKeepAlive>(m_pInetService.get());
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <fcntl.h>
@@ -435,23 +436,35 @@ bool nr_FileServer::readRequest(nr_ClientSocket& connection)
     return answerError(connection, id);
   }
   if (!isServableFileName(name))
-  {
-    std::printf("[worker] error: refused filename \"%s\"\n", printable(name).c_str());
-    return answerError(connection, id);
-  }
+    return refuseName(connection, id, name);
   CPackageFile* file = PACKMAN->openBeneath(m_sFolder, name.c_str());
   if (!file)
     return answerError(connection, id);
   if (holdsSecrets(*file))
   {
     delete file;
-    std::printf("[worker] error: refused filename \"%s\"\n", printable(name).c_str());
-    return answerError(connection, id);
+    return refuseName(connection, id, name);
   }
   m_Requests.emplace_back(type, &connection, file, id);
   std::printf("[worker] new request (id: %u, socket: 0x%016" PRIXPTR ", type: %u)\n", id,
               address(&connection), unsigned(type));
   return true;
+}
+
+bool nr_FileServer::refuseName(nr_ClientSocket& connection, std::uint32_t id, const std::string& name)
+{
+  // Anyone may ask, as often as they like: the log takes a line a second of it per address.
+  const std::string line = m_Refusals.pass(connection.peer(), "refused filename",
+                                           "[worker] error: refused filename \"" + printable(name) + "\"",
+                                           std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  if (!line.empty())
+  {
+    if (m_RefusalSink)
+      m_RefusalSink(line);
+    else
+      std::printf("%s\n", line.c_str());
+  }
+  return answerError(connection, id);
 }
 
 bool nr_FileServer::holdsSecrets(const CPackageFile& file) const

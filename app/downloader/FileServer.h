@@ -3,9 +3,11 @@
 // and get a reply header followed by the file's bytes.
 #include "app/downloader/FileServerSocket.h"
 #include "app/downloader/FileServerThreads.h"
+#include "base/LineThrottle.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -73,6 +75,10 @@ public:
   nr_FileServer(const nr_FileServer&) = delete;
   nr_FileServer& operator=(const nr_FileServer&) = delete;
 
+  // Where the lines about refused requests go (standard output by default), at most one a
+  // second per client address; set before start. The sink is called on the worker thread.
+  void setRefusalSink(std::function<void(const std::string&)> sink) { m_RefusalSink = std::move(sink); }
+
   // Listens on the port (0: any free one) and starts both threads; false when it cannot listen.
   bool start(int port);
   // Stops taking connections and serving; connected clients stay connected until a restart
@@ -101,12 +107,16 @@ private:
   bool readRequest(nr_ClientSocket& connection);
   bool holdsSecrets(const CPackageFile& file) const;
   bool answerError(nr_ClientSocket& connection, std::uint32_t id);
+  // Answers a refused name, and says so at the throttle's pace.
+  bool refuseName(nr_ClientSocket& connection, std::uint32_t id, const std::string& name);
   void dropIgnored(nr_ClientSocket& connection);
   void pruneRequests();
   void pruneConnections();
 
   std::string m_sFolder;
   std::vector<std::string> m_vSecretFiles;
+  std::function<void(const std::string&)> m_RefusalSink;
+  CLineThrottle m_Refusals; // the worker thread's alone
   nr_ServerSocket m_Listen;
   std::list<std::unique_ptr<nr_ClientSocket>> m_Connections;
   std::mutex m_ConnectionLock;

@@ -158,6 +158,8 @@ void BM_HubFanOut(benchmark::State& state)
     CServer hub(SNetInfo("bench", "127.0.0.1", 0), nullptr);
     hub.setLocalIP("127.0.0.1");
     hub.setUdpSegmentOffload(state.range(1) != 0);
+    // As the server runs it: every packet of a client passes its object budget.
+    hub.setObjectLimits(NET_CLIENT_OBJECT_LIMITS);
     if (!hub.start(0, std::uint16_t(clients)))
     {
       state.SkipWithError("hub did not start");
@@ -252,6 +254,7 @@ void BM_HubFanOut(benchmark::State& state)
     double received = double(total->m_uPositionsReceived);
     state.counters["hub_ns_per_delivered"] = received > 0 ? hubCpu.load() * 1e9 / received : 0.0;
     state.counters["pkts_in_per_s"] = double(packetsIn) / elapsed;
+    state.counters["hub_ns_per_pkt_in"] = packetsIn > 0 ? hubCpu.load() * 1e9 / double(packetsIn) : 0.0;
     state.counters["pkts_out_per_s"] = double(packetsOut) / elapsed;
     state.counters["dgrams_out_per_s"] = double(datagrams) / elapsed;
     state.counters["round_p50_ms"] = roundAt(0.50);
@@ -268,7 +271,28 @@ void BM_HubFanOut(benchmark::State& state)
     state.SetIterationTime(elapsed);
   }
 }
+
+// The hub's check of one incoming packet against its sender's object budget: a client's objects
+// in turn, as their positions arrive, so that the last-GID shortcut never answers. The figure to
+// set beside hub_ns_per_pkt_in of the fan-out.
+void BM_HubObjectBudgetCheck(benchmark::State& state)
+{
+  CNetObjectBudget budget(NET_CLIENT_OBJECT_LIMITS);
+  std::vector<std::uint32_t> gids;
+  for (std::uint32_t i = 1; i <= std::uint32_t(OBJECTS); ++i)
+    gids.push_back((i << 10) | 5u);
+  for (std::uint32_t gid : gids)
+    budget.admit(gid, 0.0);
+  std::size_t at = 0;
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(budget.admit(gids[at], 1.0));
+    at = at + 1 == gids.size() ? 0 : at + 1;
+  }
+}
 } // namespace
+
+BENCHMARK(BM_HubObjectBudgetCheck);
 
 BENCHMARK(BM_HubFanOut)
   ->ArgNames({"clients", "segment_offload"})

@@ -123,7 +123,7 @@ bool CNetObject::parse(CNetPacket* packet)
     {
       char text[96];
       std::snprintf(text, sizeof(text), "Network object #%x has no channel %zu", m_uGid, slot);
-      m_pController->setError(text);
+      m_pController->setPeerError(packet->sender(), "no channel", text);
     }
     return false;
   }

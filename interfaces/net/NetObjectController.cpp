@@ -2,6 +2,7 @@
 
 #include "interfaces/net/NetObject.h"
 
+#include <chrono>
 #include <cstdio>
 
 CNetObjectController::~CNetObjectController()
@@ -55,4 +56,13 @@ std::string CNetObjectController::getError()
   std::string text = std::move(m_sError);
   m_sError.clear();
   return text;
+}
+
+void CNetObjectController::setPeerError(int sender, const char* kind, const std::string& text)
+{
+  // Log volume is a matter of real time, whatever pace the world steps at.
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  std::string line = m_PeerErrors.pass(sender, kind, text, now);
+  if (!line.empty())
+    m_sError = std::move(line);
 }

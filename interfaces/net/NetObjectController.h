@@ -1,6 +1,7 @@
 #pragma once
 // The client's registry of network objects by GID, and the road their packets leave by.
 #include "base/Functor.h"
+#include "base/LineThrottle.h"
 #include "interfaces/net/NetTypes.h"
 
 #include <cstdint>
@@ -45,10 +46,13 @@ public:
   // Text of the newest error since the last call (empty when none); reading clears it.
   std::string getError();
   void setError(std::string text) { m_sError = std::move(text); }
+  // An error a peer's packet caused: of each sender and kind, at most a line a second.
+  void setPeerError(int sender, const char* kind, const std::string& text);
 
 private:
   INetPacketSender* m_pSender;
   TIFunctor1<bool, unsigned>* m_pDeleted = nullptr;
   std::unordered_map<std::uint32_t, CNetObject*> m_Objects;
   std::string m_sError;
+  CLineThrottle m_PeerErrors;
 };

@@ -73,6 +73,7 @@ enum ENetKick : std::uint8_t
   NETKICK_PROTOCOL,
   NETKICK_SHUTDOWN,
   NETKICK_FLOOD, // reliable traffic over the sender's budget
+  NETKICK_OBJECTS, // kept naming new objects beyond its budget
 };
 
 // Appends little-endian fields to a byte vector.

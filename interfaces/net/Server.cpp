@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -109,6 +110,7 @@ struct CServer::SPeer
   CNetRate m_SendRate;
   CNetRate m_RecvRate;
   CNetRate m_ReliableRate;
+  std::unique_ptr<CNetObjectBudget> m_pObjects; // a client's, when the hub budgets objects
   bool m_bClosed = false;
   bool m_bCountedRemote = false;
   std::string m_sName;
@@ -509,6 +511,8 @@ void CServer::handleJoin(SPeer& peer, CNetReader& in)
   peer.m_SendRate.setLimit(m_iDefaultSendLimit);
   setRecvRates(peer, m_iDefaultRecvLimit);
   peer.m_sName = join.m_sName;
+  if (index != 0 && m_ObjectLimits.m_iMaxLive > 0)
+    peer.m_pObjects = std::make_unique<CNetObjectBudget>(m_ObjectLimits);
   m_ByIndex[std::size_t(index)] = &peer;
   if (index != 0)
   {
@@ -576,6 +580,9 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& incoming, bool via
       chargeReliable(from, cost);
     return;
   }
+  if (from.m_pObjects && int(frame.m_Header.getIndex()) == from.m_iIndex &&
+      !admitObject(from, frame.m_Header.getGid(), lossTolerant, cost))
+    return;
   if (lossTolerant && !from.m_RecvRate.take(cost, m_dNow))
   {
     ++m_Stats.m_uRateDropped;
@@ -613,6 +620,54 @@ void CServer::routePacket(SPeer& from, const SNetPacketFrame& incoming, bool via
   }
   m_Stats.m_uPacketsOut += delivered;
   m_Stats.m_uBytesOut += delivered * frame.m_uSize;
+}
+
+bool CServer::admitObject(SPeer& from, std::uint32_t gid, bool lossTolerant, double cost)
+{
+  const CNetObjectBudget::EAdmit admitted = from.m_pObjects->admit(gid, m_dNow);
+  if (admitted == CNetObjectBudget::ADMIT_KNOWN || admitted == CNetObjectBudget::ADMIT_NEW)
+    return true;
+  if (admitted == CNetObjectBudget::ADMIT_GONE)
+    return false;
+  // A refusal costs what the packet would have, as any refused packet does.
+  ++m_Stats.m_uObjectsRefused;
+  if (!lossTolerant && !chargeReliable(from, cost))
+    return false;
+  const CNetObjectBudget& budget = *from.m_pObjects;
+  char text[192];
+  if (budget.getRefused() == 1)
+  {
+    std::snprintf(text, sizeof(text), "Client %d holds %zu objects and names new ones beyond its budget: refused",
+                  from.m_iIndex, budget.getLive());
+    notice(text);
+  }
+  if (budget.isOverdrawn() && !from.m_bClosed)
+  {
+    std::snprintf(text, sizeof(text), "Client %d kicked: %llu packets of new objects beyond its budget refused",
+                  from.m_iIndex, static_cast<unsigned long long>(budget.getRefused()));
+    notice(text);
+    ++m_Stats.m_uPeersDropped;
+    dropPeer(from, NETKICK_OBJECTS);
+  }
+  return false;
+}
+
+void CServer::notice(std::string text)
+{
+  std::lock_guard<std::mutex> lock(m_NoticeLock);
+  // A bound, should nobody read them.
+  if (m_Notices.size() < 256)
+    m_Notices.push_back(std::move(text));
+}
+
+bool CServer::takeNotice(std::string& text)
+{
+  std::lock_guard<std::mutex> lock(m_NoticeLock);
+  if (m_Notices.empty())
+    return false;
+  text = std::move(m_Notices.front());
+  m_Notices.erase(m_Notices.begin());
+  return true;
 }
 
 bool CServer::coalesce(const SNetPacketFrame& frame, std::uint32_t record)
@@ -743,6 +798,8 @@ void CServer::handleDelete(SPeer& from, std::uint32_t gid)
   }
   if (!chargeReliable(from, 4))
     return;
+  if (from.m_pObjects)
+    from.m_pObjects->forget(gid, m_dNow);
   auto first = m_Retained.lower_bound(retainKey(gid, 0));
   auto last = m_Retained.upper_bound(retainKey(gid, 0xFFFF));
   for (auto it = first; it != last; ++it)

@@ -10,6 +10,7 @@
 // dropped; a frame that breaks the limits closes that one connection.
 #include "interfaces/net/Net.h"
 #include "interfaces/net/NetDatagramBatch.h"
+#include "interfaces/net/NetObjectBudget.h"
 #include "interfaces/net/NetProtocol.h"
 
 #include <netinet/in.h>
@@ -41,6 +42,7 @@ struct SNetHubStats
   std::atomic<std::uint64_t> m_uDatagramsOut{0};
   std::atomic<std::uint64_t> m_uDatagramsLost{0}; // the socket refused them (full buffer)
   std::atomic<std::uint64_t> m_uPositionsReplaced{0}; // a newer one of the object and channel left instead
+  std::atomic<std::uint64_t> m_uObjectsRefused{0}; // packets of new objects beyond the sender's budget
 };
 
 class CServer : public CNet
@@ -76,6 +78,12 @@ public:
   // Objects of this type id (the mission object's, say) are taken only from the host (index 0),
   // so no client can make the host create a second one. Any thread, any time.
   void addHostOnlyType(std::uint32_t typeId);
+  // The new objects each client may introduce (none bound it by default); set before start.
+  // A packet of an object beyond the budget is neither taken nor relayed, and a client that keeps
+  // naming them is dropped.
+  void setObjectLimits(const SNetObjectLimits& limits) { m_ObjectLimits = limits; }
+  // The next line the hub has to say about a client (a refusal, a kick), oldest first; any thread.
+  bool takeNotice(std::string& text);
 
   // Hub operations (call on the thread that pumps).
   bool kick(int index);
@@ -118,6 +126,9 @@ private:
   SPeer* commandOwner(const SPeer& from, int id) const;
   // False when the sender went over its reliable budget and was dropped.
   bool chargeReliable(SPeer& from, double bytes);
+  // False when the packet names a new object beyond the sender's budget (or one it deleted).
+  bool admitObject(SPeer& from, std::uint32_t gid, bool lossTolerant, double cost);
+  void notice(std::string text);
   void setRecvRates(SPeer& peer, int bytesPerSecond);
   void retain(SPeer& from, std::uint64_t key, const std::vector<std::uint8_t>& frame);
   void queueFrame(SPeer& peer, const std::vector<std::uint8_t>& frame);
@@ -186,4 +197,7 @@ private:
   int m_iDefaultRecvLimit = 0;
   std::uint32_t m_uPingSerial = 0;
   SNetHubStats m_Stats;
+  SNetObjectLimits m_ObjectLimits;
+  std::mutex m_NoticeLock;
+  std::vector<std::string> m_Notices;
 };

@@ -5,6 +5,7 @@
 #include "MissionWorld.h"
 #include "PeerProcess.h"
 
+#include "interfaces/net/NetObjectLimits.h"
 #include "interfaces/net/NetPacketDepot.h"
 #include "mission/DFMission.h"
 #include "mission/Flag.h"
@@ -14,6 +15,8 @@
 #include "tests/support/OnThreadWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -390,6 +393,74 @@ TEST_F(HostileClientTest, TenThousandKickVotesAreBudgetedAndAnotherClientStillJo
   // The burst, and one more every 2 s of the few seconds the test takes.
   EXPECT_GE(notices, CGameMission::VOTE_BURST);
   EXPECT_LE(notices, CGameMission::VOTE_BURST + 10);
+  victim.send("quit");
+  attacker.send("quit");
+  latecomer.send("quit");
+}
+
+// Resident memory of this process, the server's, in bytes.
+static std::size_t residentBytes()
+{
+  std::FILE* file = std::fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (file)
+  {
+    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    std::fclose(file);
+  }
+  return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(HostileClientTest, ElevenHundredNewAircraftFromOneClientBuildItsBurstAloneAndEndIt)
+{
+  start(true);
+  CPeerProcess victim, attacker, latecomer;
+  int victimIndex = 0, attackerIndex = 0;
+  ASSERT_TRUE(connectBoth(victim, attacker, victimIndex, attackerIndex));
+  const std::int32_t plane = fly(victim);
+  ASSERT_GE(plane, 0);
+  std::uint32_t typeId = 0;
+  int slot = -1;
+  m_World.onThread([&] {
+    auto* craft = dynamic_cast<CPhysicsBody*>(m_World.getObject(plane));
+    ASSERT_NE(craft, nullptr);
+    typeId = craft->getTypeId();
+    slot = craft->getChannel(CPhysicsBody::CH_INFO).m_Header.getSlot();
+  });
+  ASSERT_GE(slot, 0);
+  auto attackersObjects = [&] {
+    int count = 0;
+    m_World.onThread([&] {
+      for (CGameObject* object : m_World.getFactory()->getObjectList())
+        count += (object->getId() & 0x3FF) == attackerIndex;
+    });
+    return count;
+  };
+  const int ownBefore = attackersObjects();
+  const std::size_t baseline = residentBytes();
+
+  // 1,100 first packets of new aircraft of the attacker's own index, at once.
+  const std::uint8_t info[16] = {};
+  attacker.send("raw 1100 1 65535 " + std::to_string((5000u << 10) | unsigned(attackerIndex)) + " " +
+                std::to_string(typeId) + " " + std::to_string(slot) + " " + std::to_string(NETMODE_STATE) + " " +
+                hex(info, sizeof(info)));
+  ASSERT_EQ(attacker.expect("sent ", 10000), "sent 1100");
+  int most = 0;
+  // Refused past its burst, then dropped: its player and every object of it leave the world.
+  EXPECT_TRUE(waitLong([&] {
+    most = std::max(most, attackersObjects());
+    return player(attackerIndex).m_iClientId != attackerIndex && attackersObjects() == 0;
+  }));
+  EXPECT_LE(most, ownBefore + int(NET_CLIENT_OBJECT_LIMITS.m_iPerSecond * NET_CLIENT_OBJECT_LIMITS.m_dBurstSeconds) + 2);
+  EXPECT_LT(residentBytes(), baseline + (60u << 20));
+  EXPECT_EQ(m_World.getRefusedReplicas(), 0u); // the world's own cap was never reached
+
+  // The victim answers and the world steps on; a newcomer joins and gets what exists.
+  victim.send("shown");
+  EXPECT_EQ(victim.expect("shown end", 5000), "shown end");
+  EXPECT_GT(framesIn(1000), 10);
+  EXPECT_GT(connect(latecomer, "latecomer", true), 0);
   victim.send("quit");
   attacker.send("quit");
   latecomer.send("quit");

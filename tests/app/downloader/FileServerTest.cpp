@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -603,3 +604,34 @@ TEST_F(FileServerTest, StalledConnectionsAreClosedActiveOnesKept)
 }
 
 } // namespace
+
+TEST_F(FileServerTest, AFloodOfRefusedNamesWritesALineASecond)
+{
+  std::mutex lock;
+  std::vector<std::string> lines;
+  nr_FileServer server(ms_Folder.string());
+  server.setRefusalSink([&](const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock);
+    lines.push_back(line);
+  });
+  ASSERT_TRUE(server.start(0));
+  const auto began = std::chrono::steady_clock::now();
+  CClient client(server.getPort());
+  constexpr std::uint32_t REQUESTS = 5000;
+  Bytes burst;
+  for (std::uint32_t id = 1; id <= REQUESTS; ++id)
+  {
+    const Bytes one = fileRequest("startup.cfg", id);
+    burst.insert(burst.end(), one.begin(), one.end());
+  }
+  client.send(burst);
+  for (std::uint32_t id = 1; id <= REQUESTS; ++id)
+    ASSERT_EQ(client.receive(16), replyHeader(0, id, 2)) << id;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::lock_guard<std::mutex> hold(lock);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "[worker] error: refused filename \"startup.cfg\"");
+  EXPECT_LE(double(lines.size()), 1.0 + seconds);
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    EXPECT_NE(lines[i].find(" more held back)"), std::string::npos) << lines[i];
+}

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -274,6 +276,35 @@ TEST(NetObject, SendsAPayloadOfItsOwnUnderTheChannelsHeader)
     EXPECT_EQ(object.header(0).getSlot(), sender.m_Sent[1].first.getSlot());
     EXPECT_EQ(2, packet->size());
     EXPECT_EQ(0, std::memcmp(packet->data(), "ab", 2));
+  }
+  CGNetPacketDepot::sm_p->forget(&controller);
+}
+
+// 500 packets of channels the object does not have, from one peer as fast as they come: the
+// first is reported at once, then at most one line a second says how many more there were.
+TEST(NetObject, PacketsOfChannelsAnObjectLacksAreReportedOnceASecond)
+{
+  CRecordingSender sender;
+  CNetObjectController controller(&sender);
+  CGNetPacketDepot::sm_p->init(nullptr, &controller);
+  {
+    CSenderRuleObject object;
+    ASSERT_TRUE(object.isAttached());
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 500; ++i)
+    {
+      SNetPacketHeader header = SNetPacketHeader::make(object.getGid(), 1, 3 + i % 30, NETMODE_STATE);
+      CNetPacket packet(header);
+      EXPECT_FALSE(object.parse(&packet));
+      std::string line = controller.getError();
+      if (!line.empty())
+        lines.push_back(line);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Network object #1c03 has no channel 3");
+    EXPECT_LE(double(lines.size()), 1.0 + seconds);
   }
   CGNetPacketDepot::sm_p->forget(&controller);
 }

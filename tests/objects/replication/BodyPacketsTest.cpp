@@ -3,13 +3,16 @@
 // library's own sender interface to a recorder.
 #include "ReplicationSupport.h"
 
+#include "interfaces/core/Error.h"
 #include "interfaces/core/Printf.h"
 #include "recording/Encoder.h"
 #include "tests/support/ServiceWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -617,4 +620,99 @@ TEST_F(BodyPacketsTest, CommandsRatesStatesAndTheStatePeriod)
   const SAnimationVal& entry = m_Replica.getCommands().valueAt(m_Replica.getCommands().find(100));
   EXPECT_EQ(entry.m_uValue, 9u);
   EXPECT_EQ(entry.m_uPrevValue, 7u);
+}
+
+// Every float of an info packet in turn, NaN and either infinity: the packet is refused whole,
+// the replica keeps what it had, and the world says so once, then once a second with a count.
+TEST_F(BodyPacketsTest, InfoAndPositionWithANonFiniteValueAreRefusedWholeAndLoggedOnceASecond)
+{
+  SWorldState& state = *m_Owner.getWriteState();
+  state.m_CenterOfMass = {1, 2, 3};
+  state.m_Inertia = {4, 5, 6};
+  state.m_fMass = 700;
+  m_Owner.m_ControlState = 4;
+  m_Owner.m_UpdateCount = 2;
+  m_Owner.writeInfoPacket();
+  const std::vector<CNetRecorder::SSent> sent = m_Sender.onChannel(24);
+  ASSERT_EQ(sent.size(), 1u);
+  deliver(m_Replica, sent[0]);
+  ASSERT_EQ(m_Replica.m_ControlState, 4);
+  ASSERT_EQ(m_Replica.m_fReceivedMass, 700.0f);
+  m_Replica.m_ControlState = 0;
+  // The seven floats close the packet.
+  const std::size_t massAt = sent[0].m_Bytes.size() - 7 * sizeof(float);
+
+  const unsigned errorsBefore = CGlobalError::ms_pErr->count();
+  const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+  int refused = 0;
+  for (int field = 0; field < 7; ++field)
+    for (float value : bad)
+    {
+      CNetRecorder::SSent hostile = sent[0];
+      std::memcpy(hostile.m_Bytes.data() + massAt + 4 * field, &value, sizeof(value));
+      deliver(m_Replica, hostile);
+      ++refused;
+    }
+  EXPECT_EQ(m_Replica.m_fReceivedMass, 700.0f);
+  EXPECT_EQ(m_Replica.m_ReceivedCenterOfMass, (Vec3f{1, 2, 3}));
+  EXPECT_EQ(m_Replica.m_ReceivedInertia, (Vec3f{4, 5, 6}));
+  EXPECT_EQ(m_Replica.m_ControlState, 0); // nothing of a refused packet is taken
+  EXPECT_EQ(CGlobalError::ms_pErr->count(), errorsBefore + 1);
+  char first[128];
+  std::snprintf(first, sizeof(first), "Network object #%x: a packet of channel 24 with a non-finite value refused",
+                unsigned(m_Replica.getId()));
+  EXPECT_EQ(CGlobalError::ms_pErr->lastText(), first);
+
+  // A second later the next refusal says how many were held back.
+  m_World.m_dTime = 1.0;
+  deliver(m_Replica, CNetRecorder::SSent{24, NET_TARGET_ALL, [&] {
+                                           std::vector<std::uint8_t> bytes = sent[0].m_Bytes;
+                                           std::memcpy(bytes.data() + massAt, &bad[0], sizeof(float));
+                                           return bytes;
+                                         }()});
+  EXPECT_EQ(CGlobalError::ms_pErr->count(), errorsBefore + 2);
+  EXPECT_EQ(CGlobalError::ms_pErr->lastText(), std::string(first) + " (" + std::to_string(refused - 1) + " more held back)");
+
+  // A position whose x is no number: its country and everything else stay as they were.
+  m_Owner.m_UpdateCount = 1; // a step that sends one
+  m_Owner.writePositionPacket(state);
+  const std::vector<CNetRecorder::SSent> positions = m_Sender.onChannel(20);
+  ASSERT_EQ(positions.size(), 1u);
+  CNetRecorder::SSent position = positions[0];
+  const std::int16_t country = 77;
+  std::memcpy(position.m_Bytes.data() + 4, &country, sizeof(country));
+  // After the fixed fields: parent and site, originator and belonging as their flags say; x narrow.
+  const std::uint16_t flags = fieldAt<std::uint16_t>(position.m_Bytes, 8);
+  ASSERT_EQ(flags & 0x0008, 0);
+  const std::size_t xAt = 10 + ((flags & 1) ? 5 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 4 : 0);
+  std::memcpy(position.m_Bytes.data() + xAt, &bad[1], sizeof(float));
+  const std::int32_t countryBefore = m_Replica.getAttr().m_CountryID;
+  deliver(m_Replica, position);
+  EXPECT_EQ(m_Replica.getAttr().m_CountryID, countryBefore);
+  EXPECT_EQ(CGlobalError::ms_pErr->count(), errorsBefore + 3); // its own channel, its own first line
+}
+
+// A peer naming ever new command ids fills the replica's table to its ceiling and no further; the
+// ids it holds still take new values, and the refusal is said once.
+TEST_F(BodyPacketsTest, AReplicasCommandTableStopsAtItsCeiling)
+{
+  const unsigned errorsBefore = CGlobalError::ms_pErr->count();
+  for (std::uint32_t first = 0; first < 65536; first += 1000)
+  {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t id = first; id < std::min(first + 1000, 65536u); ++id)
+    {
+      const std::uint16_t id16 = std::uint16_t(id);
+      const std::uint32_t value = 1;
+      bytes.insert(bytes.end(), reinterpret_cast<const std::uint8_t*>(&id16), reinterpret_cast<const std::uint8_t*>(&id16) + 2);
+      bytes.insert(bytes.end(), reinterpret_cast<const std::uint8_t*>(&value), reinterpret_cast<const std::uint8_t*>(&value) + 4);
+    }
+    deliver(m_Replica, CNetRecorder::SSent{22, NET_TARGET_ALL, bytes});
+  }
+  EXPECT_EQ(m_Replica.getCommands().size(), CPhysicsBody::MAX_REPLICA_TABLE);
+  EXPECT_EQ(CGlobalError::ms_pErr->count(), errorsBefore + 1);
+  deliver(m_Replica, CNetRecorder::SSent{22, NET_TARGET_ALL, {5, 0, 9, 0, 0, 0}});
+  std::int32_t value = 0;
+  ASSERT_TRUE(m_Replica.getCommandRaw(5, value));
+  EXPECT_EQ(value, 9);
 }

@@ -130,6 +130,7 @@ public:
   using CPhysicsBody::m_ReceivedArgs;
   using CPhysicsBody::m_ReceivedArgWords;
   using CPhysicsBody::m_ReceivedCenterOfMass;
+  using CPhysicsBody::m_ReceivedInertia;
   using CPhysicsBody::m_Skin;
   using CPhysicsBody::m_UpdateCount;
 

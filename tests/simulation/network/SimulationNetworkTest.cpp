@@ -5,8 +5,10 @@
 #include "interfaces/common/CRC.h"
 #include "interfaces/common/CfgPool.h"
 #include "interfaces/core/Error.h"
+#include "interfaces/registry/CommonSettings.h"
 #include "interfaces/net/Net.h"
 #include "interfaces/net/NetIndex.h"
+#include "interfaces/net/NetObjectLimits.h"
 #include "interfaces/net/NetPacket.h"
 #include "interfaces/net/NetPacketDepot.h"
 #include "mission/GameMission.h"
@@ -843,6 +845,19 @@ TEST_P(SimulationNetworkModeTest, ExternalClientLifecycle)
 // refused, and its leaving takes all of them along in one pass.
 TEST_F(SimulationNetworkTest, AClientNamingTooManyObjectsIsCappedAndCleanedUp)
 {
+  // The world's own cap, and the objects named, within what the hub lets a client introduce at
+  // once: the world alone refuses the ones beyond its cap.
+  constexpr int CAP = 40;
+  constexpr int NAMED = CAP + 20;
+  struct SSettingsScope
+  {
+    CCommonSettings m_Store;
+    CCommonSettings* m_pSaved = g_pCommonSettings;
+    SSettingsScope() { g_pCommonSettings = &m_Store; }
+    ~SSettingsScope() { g_pCommonSettings = m_pSaved; }
+  } settings;
+  settings.m_Store.LoadFromText("[network]\nmax_client_objects = 40\n");
+  static_assert(NAMED <= NET_CLIENT_OBJECT_LIMITS.m_iPerSecond * NET_CLIENT_OBJECT_LIMITS.m_dBurstSeconds);
   load(SNM_SERVER);
   addMission();
   setInPlay(true);
@@ -855,7 +870,6 @@ TEST_F(SimulationNetworkTest, AClientNamingTooManyObjectsIsCappedAndCleanedUp)
   ASSERT_GT(index, 0);
   peer.send("udp");
   peer.expect("udp", 5000);
-  constexpr int CAP = CSimulationThread::DEFAULT_MAX_CLIENT_OBJECTS;
   auto held = [&] {
     int saved = m_Thread.beginPause();
     int count = 0;
@@ -867,7 +881,7 @@ TEST_F(SimulationNetworkTest, AClientNamingTooManyObjectsIsCappedAndCleanedUp)
   // Sent twice: a datagram lost on the way is sent again.
   for (int round = 0; round < 2; ++round)
   {
-    peer.send("positions 1 " + std::to_string(CAP + 200) + " " + std::to_string(m_uBodyType));
+    peer.send("positions 1 " + std::to_string(NAMED) + " " + std::to_string(m_uBodyType));
     EXPECT_EQ(peer.expect("sent", 5000), "sent");
   }
   EXPECT_TRUE(waitFor([&] { return held() == CAP && m_Thread.getRefusedReplicas() > 0; }));
