@@ -732,6 +732,8 @@ private:
   void addSpotterIcon(CPhysicsBody& spotter, const CPhysicsBody& target);
   // A craft report's country: decimal, or "nocountry" without a mission.
   std::string countryText(const CPhysicsBody* body) const;
+  // This machine's record of the crew bot that flew a craft; 0 when it holds none.
+  std::int32_t seatedBotOf(std::int32_t craftId) const;
   // Message 15 from a peer: the kinds that peers report, about objects of their own.
   void receiveEventReport(std::int32_t sender, const SMissionEvent& event);
   void castVote(int kind, std::int32_t voter, const std::string& userId, bool vote);
@@ -847,8 +849,13 @@ private:
   std::map<std::int32_t, std::set<std::int32_t>> m_VoteMaps[2];
   // Per vote kind: the user ids the local player votes against.
   std::set<std::string> m_LocalVotes[2];
-  // Client id -> simulated time at which its aircraft last moved.
-  std::map<std::int32_t, double> m_IdleSince;
+  // Client id -> simulated time at which its aircraft last moved, and that aircraft's GID.
+  struct SIdleEntry
+  {
+    double m_dSince = 0.0;
+    std::int32_t m_iCraft = -1;
+  };
+  std::map<std::int32_t, SIdleEntry> m_IdleSince;
   // Mission object id of a slot -> GID of the craft made for it.
   std::map<std::int32_t, std::int32_t> m_CreatedObjects;
   // Mission object ids of the slots whose craft was asked for.

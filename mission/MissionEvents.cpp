@@ -7,6 +7,7 @@
 #include "mission/MissionHost.h"
 #include "mission/MissionRecords.h"
 #include "mission/ReportedCraft.h"
+#include "objects/Damage.h"
 #include "objects/GameObjectTypes.h"
 #include "objects/ObjectWorld.h"
 #include "objects/PhysicsBody.h"
@@ -31,6 +32,8 @@ constexpr float PLATFORM_SPEED2 = 1.0f;
 constexpr std::int32_t PLATFORM_CHECKS = 10;
 constexpr std::int32_t LOCAL_FLAG_LEFT = 2;
 constexpr int MAX_LANDING_TARGETS = 2048;
+// Below this health a body counts as killed.
+constexpr float DEAD_HEALTH = 0.001f;
 
 // The event 0 switch text: difficulty keys in their logged order, "" for the two fixed on.
 constexpr const char* LOGGED_SWITCHES[] = {
@@ -161,8 +164,10 @@ void CGameMission::checkLandings()
   for (CPhysicsBody* body : m_pHost->getBodies())
   {
     auto* aircraft = dynamic_cast<IAircraftReports*>(body);
+    // A wreck on the ground has crashed, not landed.
     if (!aircraft || !isSettledActive(body, GOT_PLANE) || !aircraft->isAirborne() ||
-        aircraft->getTrueAltitude() >= LANDED_HEIGHT || speedSquared(body) >= LANDED_SPEED2)
+        aircraft->getTrueAltitude() >= LANDED_HEIGHT || speedSquared(body) >= LANDED_SPEED2 ||
+        getBodyHealth(body) < DEAD_HEALTH)
       continue;
     aircraft->setAirborne(false);
     logEvent(placeEvent(MLE_LANDING, body));

@@ -314,6 +314,7 @@ void CPlane::readCraft(SCraftReading& reading) const
     reading.m_iBotId = pilot->getCrewBody()->getId();
     reading.m_bBotIsPlayer = pilot->isHumanControlled();
   }
+  reading.m_iSeatedBotId = reading.m_iBotId ? reading.m_iBotId : std::max(m_DepartedPilot.getId(), 0);
   if (const TVK::SInstruments* instruments = m_pAeroplane ? m_pAeroplane->getPointerToInstruments() : nullptr)
   {
     reading.m_iBullets = instruments->m_iBullets;

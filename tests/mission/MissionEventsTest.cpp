@@ -6,6 +6,7 @@
 #include "app/settings/ServerDesc.h"
 #include "interfaces/common/UVarValues.h"
 #include "mission/MissionRecords.h"
+#include "objects/Damage.h"
 #include "mission/ReportedCraft.h"
 #include "recording/MissionEvent.h"
 #include "tests/support/OnThreadWorld.h"
@@ -318,6 +319,21 @@ TEST_F(MissionEventsTest, ATouchDownBelow10MetresAndSlowerThan10IsOneLanding)
   EXPECT_FALSE(young->m_bAirborne);
 }
 
+TEST_F(MissionEventsTest, AWreckOnTheGroundNeverLands)
+{
+  CReportPlane* wreck = addPlane(908 << 10);
+  wreck->m_bAirborne = true;
+  wreck->m_fAltitude = 1.0f;
+  m_World.onThread([&] { publishBodyHealth(wreck, 0.0f, 0); });
+  step(40);
+  EXPECT_TRUE(m_World.eventsOf(MLE_LANDING).empty());
+  EXPECT_TRUE(wreck->m_bAirborne);
+  // A damaged but living craft still lands.
+  m_World.onThread([&] { publishBodyHealth(wreck, 0.4f, 0); });
+  step(10);
+  EXPECT_EQ(m_World.eventsOf(MLE_LANDING).size(), 1u);
+}
+
 TEST_F(MissionEventsTest, CraftReportBecomesEvent10WithTheSendersIdentity)
 {
   join(3, "user-3", "pers-3", "Pilot Three");
@@ -424,6 +440,40 @@ TEST_F(MissionEventsTest, PeersReportEventsOnlyOfTheirOwnObjects)
   const std::vector<SMissionEvent> ammo = m_World.eventsOf(MLE_FLIGHT_REPORT);
   ASSERT_EQ(ammo.size(), 1u);
   EXPECT_EQ(fieldAt<std::int32_t>(ammo[0], 40), 77);
+}
+
+TEST_F(MissionEventsTest, AFlightReportNamesThePilotThisMachineSawInTheCraft)
+{
+  join(3, "user-3", "pers-3", "Pilot Three");
+  CReportPlane* plane = addPlane((14 << 10) | 3);
+  // The pilot bailed out of it; the peer's report names the pilot of its craft before.
+  plane->m_Reading.m_iSeatedBotId = (12 << 10) | 3;
+  SCraftStatus status;
+  status.m_iCraftId = plane->getId();
+  status.m_iBotId = (9 << 10) | 3;
+  std::vector<std::uint8_t> bytes(sizeof(status));
+  std::memcpy(bytes.data(), &status, sizeof(status));
+  receive(3, 25, bytes);
+  // A craft this machine does not hold has no pilot it could name.
+  status.m_iCraftId = (15 << 10) | 3;
+  std::memcpy(bytes.data(), &status, sizeof(status));
+  receive(3, 25, bytes);
+  const std::vector<SMissionEvent> flights = m_World.eventsOf(MLE_FLIGHT_REPORT);
+  ASSERT_EQ(flights.size(), 2u);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 32), plane->getId());
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 36), (12 << 10) | 3);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[1], 36), 0);
+
+  // The craft report's pilot is the same record.
+  std::vector<std::uint8_t> report;
+  const double position[3] = {};
+  plane->m_Reading.m_iBotId = (9 << 10) | 3;
+  m_World.onThread([&] { m_pMission->writeCraftReport(plane->getId(), report, position); });
+  plane->m_Reading.m_iBotId = 0;
+  receive(3, 3, report);
+  const std::vector<SMissionEvent> crafts = m_World.eventsOf(MLE_PLAYER_CRAFT);
+  ASSERT_EQ(crafts.size(), 1u);
+  EXPECT_EQ(fieldAt<std::int32_t>(crafts[0], 36), (12 << 10) | 3);
 }
 
 TEST_F(MissionEventsTest, PartsShareTheirBaseNameAndWaitForAnAnswerOr3000Steps)
