@@ -23,6 +23,7 @@ class nr_FileServer;
 namespace SimulationSystem
 {
 class CSimulationThread;
+struct SPlayerRecord;
 }
 namespace inputinterface
 {
