@@ -165,7 +165,7 @@ void CGameMission::logPlayerFlights(std::int32_t clientId)
     aircraft->readCraft(reading);
     SCraftStatus status;
     status.m_iCraftId = body->getId();
-    status.m_iBotId = owner == ownIndex() ? reading.m_iBotId : seatedBotOf(body->getId());
+    status.m_iBotId = seatedBotOf(body->getId());
     status.m_Ammo[0] = reading.m_iBullets;
     status.m_Ammo[1] = reading.m_iBombs;
     status.m_Ammo[2] = reading.m_iRockets;
