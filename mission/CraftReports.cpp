@@ -152,6 +152,16 @@ std::int32_t CGameMission::seatedBotOf(std::int32_t craftId) const
   return reading.m_iSeatedBotId ? reading.m_iSeatedBotId : reading.m_iBotId;
 }
 
+std::int32_t CGameMission::pilotOf(std::int32_t craftId, std::int32_t claimed, std::int32_t sender) const
+{
+  // Before this machine has seen the crew (a report right after the spawn) the peer may name its
+  // own bot, never another's.
+  const std::int32_t seen = seatedBotOf(craftId);
+  if (seen != 0)
+    return seen;
+  return (claimed & 0x3FF) == (sender & 0x3FF) ? claimed : 0;
+}
+
 std::string CGameMission::countryText(const CPhysicsBody* body) const
 {
   return m_pMissionManager && m_pMissionManager->getMission() ? std::to_string(body->getAttr().m_CountryID)
@@ -283,7 +293,7 @@ void CGameMission::logReport(std::int32_t sender, const std::uint8_t* data, std:
   event.m_iAType = MLE_PLAYER_CRAFT;
   SPlayerCraftBody& craft = event.m_Craft;
   craft.m_iPlane = report.m_iCraft;
-  craft.m_iPilot = local ? report.m_iBot : seatedBotOf(report.m_iCraft);
+  craft.m_iPilot = local ? report.m_iBot : pilotOf(report.m_iCraft, report.m_iBot, sender);
   craft.m_iParent = report.m_iParent;
   craft.m_iBullets = report.m_uBullets;
   craft.m_iBombs = report.m_uBombs;

@@ -744,6 +744,9 @@ private:
   std::string countryText(const CPhysicsBody* body) const;
   // This machine's record of the crew bot that flew a craft; 0 when it holds none.
   std::int32_t seatedBotOf(std::int32_t craftId) const;
+  // The pilot of a peer's report of its craft: this machine's record, else the bot the peer names
+  // when that is its own.
+  std::int32_t pilotOf(std::int32_t craftId, std::int32_t claimed, std::int32_t sender) const;
   // Message 15 from a peer: the kinds that peers report, about objects of their own.
   void receiveEventReport(std::int32_t sender, const SMissionEvent& event);
   void castVote(int kind, std::int32_t voter, const std::string& userId, bool vote);

@@ -456,15 +456,20 @@ TEST_F(MissionEventsTest, AFlightReportNamesThePilotThisMachineSawInTheCraft)
   std::vector<std::uint8_t> bytes(sizeof(status));
   std::memcpy(bytes.data(), &status, sizeof(status));
   receive(3, 25, bytes);
-  // A craft this machine does not hold has no pilot it could name.
+  // Of a craft whose crew this machine has not seen the peer may name its own bot, not another's.
   status.m_iCraftId = (15 << 10) | 3;
   std::memcpy(bytes.data(), &status, sizeof(status));
   receive(3, 25, bytes);
+  status.m_iCraftId = (16 << 10) | 3;
+  status.m_iBotId = (9 << 10) | 4;
+  std::memcpy(bytes.data(), &status, sizeof(status));
+  receive(3, 25, bytes);
   const std::vector<SMissionEvent> flights = m_World.eventsOf(MLE_FLIGHT_REPORT);
-  ASSERT_EQ(flights.size(), 2u);
+  ASSERT_EQ(flights.size(), 3u);
   EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 32), plane->getId());
   EXPECT_EQ(fieldAt<std::int32_t>(flights[0], 36), (12 << 10) | 3);
-  EXPECT_EQ(fieldAt<std::int32_t>(flights[1], 36), 0);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[1], 36), (9 << 10) | 3);
+  EXPECT_EQ(fieldAt<std::int32_t>(flights[2], 36), 0);
 
   // The craft report's pilot is the same record.
   std::vector<std::uint8_t> report;
