@@ -189,13 +189,7 @@ TEST_F(MissionNetworkTest, ANewAircraftStartsTheIdleTimeAgain)
   CTestPlane wreck((7 << 10) | 3, &m_World);
   CTestPlane respawned((8 << 10) | 3, &m_World);
   int saved = m_World.beginPause();
-  SPlayerRecord record;
-  std::strcpy(record.m_sName, "Idle");
-  SStructMessage join;
-  join.m_iType = GMM_JOIN;
-  join.m_pData = reinterpret_cast<std::uint8_t*>(&record);
-  join.m_iSize = sizeof(record);
-  m_World.getMission()->receiveMissionMessage(3, join);
+  joinMission(*m_World.getMission(), 3, "Idle");
   m_World.join(&wreck);
   m_World.endPause(saved);
   // 25 s in the wreck, then the player leaves it and spawns again.
